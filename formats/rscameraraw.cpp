@@ -37,11 +37,8 @@ constexpr int64_t kBytesPerFileByte = 1024;
 // The decoder module's calls (rscameraraw_module_p.h), the module opened at the first use;
 // nullptr when it cannot be opened or is of another build.
 const TRsRAWTable* RAWLibOrNull() {
-    static const TRsRAWTable* const table = []() -> const TRsRAWTable* {
-        auto entry = reinterpret_cast<TRsRAWTableProc>(OwnModuleEntry(kRAWModuleFile, kRAWTableEntry));
-        const TRsRAWTable* t = entry ? entry() : nullptr;
-        return t && t->Size == sizeof(TRsRAWTable) ? t : nullptr;
-    }();
+    static const auto* const table =
+        static_cast<const TRsRAWTable*>(OwnModuleTable(kRAWModuleFile, kRAWTableEntry, sizeof(TRsRAWTable)));
     return table;
 }
 

@@ -67,11 +67,8 @@ uint8_t J2000ClampByte(int32_t v) {
 // The library's calls (rsjpeg2000_module_p.h), its module opened at the first use; nullptr
 // when the module cannot be opened or is of another build.
 const TRsJ2000Table* J2000LibOrNull() {
-    static const TRsJ2000Table* const table = []() -> const TRsJ2000Table* {
-        auto entry = reinterpret_cast<TRsJ2000TableProc>(OwnModuleEntry(kJ2000ModuleFile, kJ2000TableEntry));
-        const TRsJ2000Table* t = entry ? entry() : nullptr;
-        return t && t->Size == sizeof(TRsJ2000Table) ? t : nullptr;
-    }();
+    static const auto* const table = static_cast<const TRsJ2000Table*>(
+        OwnModuleTable(kJ2000ModuleFile, kJ2000TableEntry, sizeof(TRsJ2000Table)));
     return table;
 }
 
