@@ -104,11 +104,10 @@ TEST_F(FormatModulesDeathTest, OpenedAtTheFirstImageThatNeedsTheirLibrary) {
         TProblems p;
         // Started and registered: nothing mapped yet.
         Check(p, !Mapped(kJ2000Module) && !Mapped(kRAWModule), "mapped at start");
-        // Detection by signature (JP2, code stream, a camera RAW TIFF, PNG) and the DICOM frame
-        // count of a JPEG 2000 DICOM file need no library.
+        // Detection by signature (JP2, code stream, PNG) and the DICOM frame count of a JPEG
+        // 2000 DICOM file need no library.
         Check(p, DetectFile(kJP2) == ft::JP2, "JP2 detected");
         Check(p, DetectFile(kJ2K) == ft::J2K, "code stream detected");
-        Check(p, DetectFile(kDNG) == ft::RAW, "DNG detected");
         Check(p, DetectFile(kPNG) == ft::PNG, "PNG detected");
         Check(p, GetDICOMFileImageCount(kDicomJ2K) == 1, "DICOM frames counted");
         Check(p, !Mapped(kJ2000Module) && !Mapped(kRAWModule), "mapped by detection");
@@ -116,10 +115,12 @@ TEST_F(FormatModulesDeathTest, OpenedAtTheFirstImageThatNeedsTheirLibrary) {
         TRSBitmap b;
         Check(p, ReadJ2000File(kJP2, b), "JP2 read");
         Check(p, Mapped(kJ2000Module) && !Mapped(kRAWModule), "JPEG 2000 module alone");
-        // A camera RAW file opens the decoder's.
+        // A DNG is no plain TIFF, so its detection reaches the RAW content test, which asks the
+        // decoder: that opens the decoder's module, which then reads it.
+        Check(p, DetectFile(kDNG) == ft::RAW, "DNG detected");
+        Check(p, Mapped(kRAWModule), "RAW module");
         TRSBitmap r;
         Check(p, ReadRAWFile(kDNG, r), "DNG read");
-        Check(p, Mapped(kRAWModule), "RAW module");
         return p;
     });
 }
@@ -165,8 +166,10 @@ TEST_F(FormatModulesDeathTest, WithoutTheModuleTheFormatRaisesItsMissingLibraryE
             s.SetPosition(5);
             Check(p, !IsCameraRAWStream(s) && s.Position() == 5, "RAW content test");
         }
-        // Detection still knows the formats by their signatures.
-        Check(p, DetectFile(kJP2) == ft::JP2 && DetectFile(kDNG) == ft::RAW, "detection");
+        // Detection still knows JPEG 2000 by its signature; a DNG, which only the decoder can
+        // tell from a plain TIFF, is not taken for a camera RAW file.
+        Check(p, DetectFile(kJP2) == ft::JP2, "JP2 detection");
+        Check(p, DetectFile(kDNG) != ft::RAW, "DNG detection");
         Check(p, !Mapped(kJ2000Module) && !Mapped(kRAWModule), "a module was mapped");
         return p;
     });
