@@ -72,23 +72,15 @@ int32_t DetectFile(const std::string& Name) {
     return DetectStreamFormat(s);
 }
 
-bool ReadJ2000File(const std::string& Name, TRSBitmap& B) {
+// Reads the file Name through one of the formats' readers; true when it gave an image.
+bool ReadWith(const std::string& Name, TRSBitmap& B,
+              void (*Reader)(TStream&, TRSBitmap&, TIOParams&, bool, TProgressRec&)) {
     TFileStream s(Name, fmOpenRead);
     TIOParams p;
     bool aborting = false;
     TProgressRec pr;
     pr.Aborting = &aborting;
-    ReadJ2000Stream(s, B, p, false, pr);
-    return !aborting && !B.IsEmpty();
-}
-
-bool ReadRAWFile(const std::string& Name, TRSBitmap& B) {
-    TFileStream s(Name, fmOpenRead);
-    TIOParams p;
-    bool aborting = false;
-    TProgressRec pr;
-    pr.Aborting = &aborting;
-    ReadRAWStream(s, B, p, false, pr);
+    Reader(s, B, p, false, pr);
     return !aborting && !B.IsEmpty();
 }
 
@@ -113,14 +105,14 @@ TEST_F(FormatModulesDeathTest, OpenedAtTheFirstImageThatNeedsTheirLibrary) {
         Check(p, !Mapped(kJ2000Module) && !Mapped(kRAWModule), "mapped by detection");
         // A JPEG 2000 image opens its module only.
         TRSBitmap b;
-        Check(p, ReadJ2000File(kJP2, b), "JP2 read");
+        Check(p, ReadWith(kJP2, b, ReadJ2000Stream), "JP2 read");
         Check(p, Mapped(kJ2000Module) && !Mapped(kRAWModule), "JPEG 2000 module alone");
         // A DNG is no plain TIFF, so its detection reaches the RAW content test, which asks the
         // decoder: that opens the decoder's module, which then reads it.
         Check(p, DetectFile(kDNG) == ft::RAW, "DNG detected");
         Check(p, Mapped(kRAWModule), "RAW module");
         TRSBitmap r;
-        Check(p, ReadRAWFile(kDNG, r), "DNG read");
+        Check(p, ReadWith(kDNG, r, ReadRAWStream), "DNG read");
         return p;
     });
 }
@@ -134,7 +126,7 @@ TEST_F(FormatModulesDeathTest, WithoutTheModuleTheFormatRaisesItsMissingLibraryE
         {
             TRSBitmap b;
             try {
-                ReadJ2000File(kJP2, b);
+                ReadWith(kJP2, b, ReadJ2000Stream);
                 Check(p, false, "JP2 read without the module raised nothing");
             } catch (const ERSJPEG2000Exception& e) {
                 Check(p, e.what() == text, std::string("JP2 read: ") + e.what());
@@ -157,7 +149,7 @@ TEST_F(FormatModulesDeathTest, WithoutTheModuleTheFormatRaisesItsMissingLibraryE
         {
             TRSBitmap b;
             try {
-                ReadRAWFile(kDNG, b);
+                ReadWith(kDNG, b, ReadRAWStream);
                 Check(p, false, "RAW read without the module raised nothing");
             } catch (const ERSRAWException& e) {
                 Check(p, e.what() == text, std::string("RAW read: ") + e.what());
