@@ -157,7 +157,11 @@ bool HeifHasCompatibleBrand(const uint8_t* Data, size_t Size, const char* Brand)
 } // namespace
 
 bool IsHEIFContent(const uint8_t* Data, size_t Size, bool Avif) {
-    if (Size < 12 || std::memcmp(Data + 4, "ftyp", 4) != 0)
+    // A file type box whose major brand is one the library knows (the brands libheif's own
+    // file type test answers for; it refuses every other brand).
+    if (Size < 12 || std::memcmp(Data + 4, "ftyp", 4) != 0 ||
+        !HeifMainBrandIs(Data, {"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm", "hevs", "mif1",
+                                "msf1", "avif", "avis", "vvic"}))
         return false;
     const size_t len = std::min<size_t>(Size, 4096);
     const bool avif = HeifMainBrandIs(Data, {"avif", "avis"}) ||

@@ -3,6 +3,6 @@
 #include "rsheif_module_p.h"
 
 extern "C" __attribute__((visibility("default"))) const void* RsHeifTable() {
-    static const TRsHeifTable table = {sizeof(TRsHeifTable), RS_HEIF_ENTRIES(RS_MODULE_TABLE_VALUE)};
+    static const TRsHeifTable table = {sizeof(TRsHeifTable), RS_MODULE_TABLE_VALUES(RS_HEIF_ENTRIES)};
     return &table;
 }

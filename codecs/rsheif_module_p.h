@@ -9,58 +9,39 @@
 
 #include "rsmodulelib_p.h"
 
-#define RS_HEIF_ENTRIES(X)                                                                                   \
-    X(heif_init)                                                                                             \
-    X(heif_get_version)                                                                                      \
-    X(heif_context_alloc)                                                                                    \
-    X(heif_context_free)                                                                                     \
-    X(heif_context_read_from_memory_without_copy)                                                            \
-    X(heif_context_get_number_of_top_level_images)                                                           \
-    X(heif_context_get_list_of_top_level_image_IDs)                                                          \
-    X(heif_context_get_primary_image_ID)                                                                     \
-    X(heif_context_get_image_handle)                                                                         \
-    X(heif_image_handle_release)                                                                             \
-    X(heif_image_handle_get_width)                                                                           \
-    X(heif_image_handle_get_height)                                                                          \
-    X(heif_image_handle_has_alpha_channel)                                                                   \
-    X(heif_image_handle_get_luma_bits_per_pixel)                                                             \
-    X(heif_image_handle_get_number_of_metadata_blocks)                                                       \
-    X(heif_image_handle_get_list_of_metadata_block_IDs)                                                      \
-    X(heif_image_handle_get_metadata_content_type)                                                           \
-    X(heif_image_handle_get_metadata_size)                                                                   \
-    X(heif_image_handle_get_metadata)                                                                        \
-    X(heif_image_handle_get_color_profile_type)                                                              \
-    X(heif_image_handle_get_raw_color_profile_size)                                                          \
-    X(heif_image_handle_get_raw_color_profile)                                                               \
-    X(heif_image_handle_get_number_of_thumbnails)                                                            \
-    X(heif_image_handle_get_list_of_thumbnail_IDs)                                                           \
-    X(heif_image_handle_get_thumbnail)                                                                       \
-    X(heif_decoding_options_alloc)                                                                           \
-    X(heif_decoding_options_free)                                                                            \
-    X(heif_decode_image)                                                                                     \
-    X(heif_image_release)                                                                                    \
-    X(heif_image_get_plane_readonly)                                                                         \
-    X(heif_image_get_width)                                                                                  \
-    X(heif_image_get_height)                                                                                 \
-    X(heif_image_get_bits_per_pixel_range)
+#define RS_HEIF_ENTRIES(X, A)                                                                                \
+    X(A, heif_init)                                                                                          \
+    X(A, heif_get_version)                                                                                   \
+    X(A, heif_context_alloc)                                                                                 \
+    X(A, heif_context_free)                                                                                  \
+    X(A, heif_context_read_from_memory_without_copy)                                                         \
+    X(A, heif_context_get_number_of_top_level_images)                                                        \
+    X(A, heif_context_get_list_of_top_level_image_IDs)                                                       \
+    X(A, heif_context_get_primary_image_ID)                                                                  \
+    X(A, heif_context_get_image_handle)                                                                      \
+    X(A, heif_image_handle_release)                                                                          \
+    X(A, heif_image_handle_get_width)                                                                        \
+    X(A, heif_image_handle_get_height)                                                                       \
+    X(A, heif_image_handle_has_alpha_channel)                                                                \
+    X(A, heif_image_handle_get_luma_bits_per_pixel)                                                          \
+    X(A, heif_image_handle_get_number_of_metadata_blocks)                                                    \
+    X(A, heif_image_handle_get_list_of_metadata_block_IDs)                                                   \
+    X(A, heif_image_handle_get_metadata_content_type)                                                        \
+    X(A, heif_image_handle_get_metadata_size)                                                                \
+    X(A, heif_image_handle_get_metadata)                                                                     \
+    X(A, heif_image_handle_get_color_profile_type)                                                           \
+    X(A, heif_image_handle_get_raw_color_profile_size)                                                       \
+    X(A, heif_image_handle_get_raw_color_profile)                                                            \
+    X(A, heif_image_handle_get_number_of_thumbnails)                                                         \
+    X(A, heif_image_handle_get_list_of_thumbnail_IDs)                                                        \
+    X(A, heif_image_handle_get_thumbnail)                                                                    \
+    X(A, heif_decoding_options_alloc)                                                                        \
+    X(A, heif_decoding_options_free)                                                                         \
+    X(A, heif_decode_image)                                                                                  \
+    X(A, heif_image_release)                                                                                 \
+    X(A, heif_image_get_plane_readonly)                                                                      \
+    X(A, heif_image_get_width)                                                                               \
+    X(A, heif_image_get_height)                                                                              \
+    X(A, heif_image_get_bits_per_pixel_range)
 
-extern "C" {
-typedef struct TRsHeifTable {
-    uint32_t Size; // sizeof(TRsHeifTable) of the module's build
-    RS_HEIF_ENTRIES(RS_MODULE_TABLE_FIELD)
-} TRsHeifTable;
-}
-
-namespace rs {
-
-struct THeifModule {
-    using Table = TRsHeifTable;
-    static constexpr const char* File = "rsheif.so";
-    static constexpr const char* Entry = "RsHeifTable";
-};
-
-#define RS_HEIF_CALL(Name) RS_MODULE_CALL(THeifModule, Name)
-RS_HEIF_ENTRIES(RS_HEIF_CALL)
-#undef RS_HEIF_CALL
-
-} // namespace rs
+RS_DECLARE_LIBRARY_MODULE(TRsHeifTable, THeifModule, "rsheif.so", "RsHeifTable", RS_HEIF_ENTRIES)

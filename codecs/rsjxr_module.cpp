@@ -3,6 +3,6 @@
 #include "rsjxr_module_p.h"
 
 extern "C" __attribute__((visibility("default"))) const void* RsJxrTable() {
-    static const TRsJxrTable table = {sizeof(TRsJxrTable), RS_JXR_ENTRIES(RS_MODULE_TABLE_VALUE)};
+    static const TRsJxrTable table = {sizeof(TRsJxrTable), RS_MODULE_TABLE_VALUES(RS_JXR_ENTRIES)};
     return &table;
 }

@@ -13,29 +13,14 @@
 #undef min
 #undef max
 
-#define RS_JXR_ENTRIES(X)                                                                                    \
-    X(CreateWS_Memory)                                                                                       \
-    X(PKImageDecode_Create_WMP)                                                                              \
-    X(PKImageEncode_Create_WMP)
+#define RS_JXR_ENTRIES(X, A)                                                                                 \
+    X(A, CreateWS_Memory)                                                                                    \
+    X(A, PKImageDecode_Create_WMP)                                                                           \
+    X(A, PKImageEncode_Create_WMP)
 
-extern "C" {
-typedef struct TRsJxrTable {
-    uint32_t Size; // sizeof(TRsJxrTable) of the module's build
-    RS_JXR_ENTRIES(RS_MODULE_TABLE_FIELD)
-} TRsJxrTable;
-}
+RS_DECLARE_LIBRARY_MODULE(TRsJxrTable, TJxrModule, "rsjxr.so", "RsJxrTable", RS_JXR_ENTRIES)
 
 namespace rs {
-
-struct TJxrModule {
-    using Table = TRsJxrTable;
-    static constexpr const char* File = "rsjxr.so";
-    static constexpr const char* Entry = "RsJxrTable";
-};
-
-#define RS_JXR_CALL(Name) RS_MODULE_CALL(TJxrModule, Name)
-RS_JXR_ENTRIES(RS_JXR_CALL)
-#undef RS_JXR_CALL
 
 // The pixel-format identifiers we read and write. They are part of the format (the container
 // stores them, tag 0xBC01), so they are constants here rather than the library's data; a test

@@ -50,8 +50,27 @@ template <class M, auto Member> struct TModuleCall {
 
 } // namespace rs
 
-// The pieces of a module header's list of entry points (an X-macro over the names): the
-// table's fields, their values in the module, and the call objects in namespace rs.
-#define RS_MODULE_TABLE_FIELD(Name) decltype(&::Name) Name;
-#define RS_MODULE_TABLE_VALUE(Name) &::Name,
+// A module whose entry points keep their names: Entries is an X-macro over the names
+// (`#define RS_X_ENTRIES(X, A) X(A, first_function) X(A, second_function) ...`). Declares the
+// C table TableType (its size in bytes, then one pointer per entry), the description Module
+// (Table, File, Entry) and, in namespace rs, the call objects. The module's own file fills
+// the table with RS_MODULE_TABLE_VALUES(Entries).
+#define RS_MODULE_TABLE_FIELD(A, Name) decltype(&::Name) Name;
+#define RS_MODULE_TABLE_VALUE(A, Name) &::Name,
 #define RS_MODULE_CALL(Module, Name) inline constexpr TModuleCall<Module, &Module::Table::Name> Name{};
+#define RS_MODULE_TABLE_VALUES(Entries) Entries(RS_MODULE_TABLE_VALUE, )
+#define RS_DECLARE_LIBRARY_MODULE(TableType, Module, FileName, EntryName, Entries)                           \
+    extern "C" {                                                                                             \
+    typedef struct TableType {                                                                               \
+        uint32_t Size;                                                                                       \
+        Entries(RS_MODULE_TABLE_FIELD, )                                                                     \
+    } TableType;                                                                                             \
+    }                                                                                                        \
+    namespace rs {                                                                                           \
+    struct Module {                                                                                          \
+        using Table = ::TableType;                                                                           \
+        static constexpr const char* File = FileName;                                                        \
+        static constexpr const char* Entry = EntryName;                                                      \
+    };                                                                                                       \
+    Entries(RS_MODULE_CALL, Module)                                                                          \
+    }

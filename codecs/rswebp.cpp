@@ -1,6 +1,9 @@
 // WebP through libwebp and its demuxer: a still image is one frame; an animation has as
 // many frames as it stores, and frame i is the canvas after frames 0..i were drawn by
 // their blending and disposal rules.
+#include <webp/decode.h>
+#include <webp/demux.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -8,8 +11,10 @@
 
 #include "rsimaging_p.h"
 #include "rsioparams.h"
-#include "rswebp_module_p.h"
 #include "rsxbitmaps.h"
+
+// The library's entry points, through its module.
+#include "rswebp_module_p.h"
 
 namespace rs {
 

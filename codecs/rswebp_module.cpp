@@ -3,6 +3,6 @@
 #include "rswebp_module_p.h"
 
 extern "C" __attribute__((visibility("default"))) const void* RsWebPTable() {
-    static const TRsWebPTable table = {sizeof(TRsWebPTable), RS_WEBP_ENTRIES(RS_MODULE_TABLE_VALUE)};
+    static const TRsWebPTable table = {sizeof(TRsWebPTable), RS_MODULE_TABLE_VALUES(RS_WEBP_ENTRIES)};
     return &table;
 }

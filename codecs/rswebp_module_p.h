@@ -11,39 +11,20 @@
 
 #include "rsmodulelib_p.h"
 
-#define RS_WEBP_ENTRIES(X)                                                                                   \
-    X(WebPGetDecoderVersion)                                                                                 \
-    X(WebPGetFeatures)                                                                                       \
-    X(WebPInitDecoderConfig)                                                                                 \
-    X(WebPDecode)                                                                                            \
-    X(WebPFreeDecBuffer)                                                                                     \
-    X(WebPDemux)                                                                                             \
-    X(WebPDemuxDelete)                                                                                       \
-    X(WebPDemuxGetI)                                                                                         \
-    X(WebPDemuxGetChunk)                                                                                     \
-    X(WebPDemuxReleaseChunkIterator)                                                                         \
-    X(WebPAnimDecoderOptionsInit)                                                                            \
-    X(WebPAnimDecoderNew)                                                                                    \
-    X(WebPAnimDecoderGetNext)                                                                                \
-    X(WebPAnimDecoderDelete)
+#define RS_WEBP_ENTRIES(X, A)                                                                                \
+    X(A, WebPGetDecoderVersion)                                                                              \
+    X(A, WebPGetFeatures)                                                                                    \
+    X(A, WebPInitDecoderConfig)                                                                              \
+    X(A, WebPDecode)                                                                                         \
+    X(A, WebPFreeDecBuffer)                                                                                  \
+    X(A, WebPDemux)                                                                                          \
+    X(A, WebPDemuxDelete)                                                                                    \
+    X(A, WebPDemuxGetI)                                                                                      \
+    X(A, WebPDemuxGetChunk)                                                                                  \
+    X(A, WebPDemuxReleaseChunkIterator)                                                                      \
+    X(A, WebPAnimDecoderOptionsInit)                                                                         \
+    X(A, WebPAnimDecoderNew)                                                                                 \
+    X(A, WebPAnimDecoderGetNext)                                                                             \
+    X(A, WebPAnimDecoderDelete)
 
-extern "C" {
-typedef struct TRsWebPTable {
-    uint32_t Size; // sizeof(TRsWebPTable) of the module's build
-    RS_WEBP_ENTRIES(RS_MODULE_TABLE_FIELD)
-} TRsWebPTable;
-}
-
-namespace rs {
-
-struct TWebPModule {
-    using Table = TRsWebPTable;
-    static constexpr const char* File = "rswebp.so";
-    static constexpr const char* Entry = "RsWebPTable";
-};
-
-#define RS_WEBP_CALL(Name) RS_MODULE_CALL(TWebPModule, Name)
-RS_WEBP_ENTRIES(RS_WEBP_CALL)
-#undef RS_WEBP_CALL
-
-} // namespace rs
+RS_DECLARE_LIBRARY_MODULE(TRsWebPTable, TWebPModule, "rswebp.so", "RsWebPTable", RS_WEBP_ENTRIES)

@@ -33,7 +33,9 @@
 #include "rsioparams.h"
 #include "rsmessages.h"
 #include "rssettings.h"
+#include "rssignatures.h"
 #include "rssquish_module_p.h"
+#include "rsstreams.h"
 #include "rswebp_module_p.h"
 #include "rsxbitmaps.h"
 #include "temp_dir.h"
@@ -97,6 +99,15 @@ std::vector<uint8_t> Ftyp(uint32_t Size, const char* Major, std::vector<const ch
     return b;
 }
 
+// B with Four (four characters) at At, or cut at At when Four is empty.
+std::vector<uint8_t> Put(std::vector<uint8_t> B, size_t At, const char* Four) {
+    if (!*Four)
+        B.resize(At);
+    else
+        std::memcpy(B.data() + At, Four, 4);
+    return B;
+}
+
 TEST(CodecModules, TheHEIFContentTestAnswersAsLibheif) {
     struct Case {
         std::string Name;
@@ -118,15 +129,21 @@ TEST(CodecModules, TheHEIFContentTestAnswersAsLibheif) {
         {"mif1, 64-bit size", Ftyp(1, "mif1", {"avif"}, 28)},
         {"mif1, 64-bit size beyond the data", Ftyp(1, "mif1", {"avif"}, uint64_t{1} << 40)},
         {"mif1, 64-bit size too small", Ftyp(1, "mif1", {"avif"}, 20)},
-        {"mif1, avif past 4096 bytes", Ftyp(5000, "mif1", {"mif1"}, 0, 5000 - 20)},
+        {"mif1, avif past the 4096 bytes read",
+         Put(Ftyp(5000, "mif1", {"mif1"}, 0, 5000 - 20), 4990, "avif")},
         {"MP4", Ftyp(20, "isom", {"mp41"})},
-        {"not a file type box", Ftyp(20, "mif1", {"avif"})},
-        {"eleven bytes", Ftyp(20, "avif", {}, 0)},
+        {"MP4 listing heic", Ftyp(24, "isom", {"mp41", "heic"})},
+        {"major brands the library knows", Ftyp(20, "hevx", {"heic"})},
+        {"", Ftyp(20, "heim", {})},
+        {"", Ftyp(20, "vvic", {})},
+        {"", Ftyp(20, "heix", {})},
+        {"major brands it does not", Ftyp(20, "vvis", {"heic"})},
+        {"", Ftyp(20, "mif2", {"heic"})},
+        {"", Ftyp(20, "jpeg", {"mif1"})},
+        {"", Ftyp(20, "HEIC", {"mif1"})},
+        {"not a file type box", Put(Ftyp(20, "mif1", {"avif"}), 4, "mtyp")},
+        {"eleven bytes", Put(Ftyp(20, "avif", {}), 11, "")},
     };
-    // The brand past the 4096 bytes the test reads.
-    std::memcpy(cases[15].Bytes.data() + 4990, "avif", 4);
-    cases[17].Bytes[4] = 'm';
-    cases[18].Bytes.resize(11);
     // The files of the suite's corpora, HEIF or not.
     for (const char* folder : {"heic", "webp/generated", "dds/generated", "png", "jpeg"}) {
         for (const auto& e : std::filesystem::recursive_directory_iterator(Data(folder))) {
@@ -147,8 +164,8 @@ TEST(CodecModules, TheHEIFContentTestAnswersAsLibheif) {
         }
     }
     // Both answers occur, in the crafted boxes and in the corpus.
-    EXPECT_GT(heif, 5);
-    EXPECT_GT(avif, 5);
+    EXPECT_GE(heif, 4);
+    EXPECT_GE(avif, 4);
 }
 
 // ---------------------------------------------------------------------------
@@ -246,6 +263,29 @@ std::string Outcome(const std::string& File, int32_t Code, bool Write, bool Loss
     return aborted || (!Write && b.IsEmpty()) ? "aborted" : "ok";
 }
 
+// A JPEG XR container as detection sees it (the directory with the size, pixel format and
+// image tags) around four bytes that are no code stream.
+std::vector<uint8_t> JxrContainer() {
+    std::vector<uint8_t> b = {'I', 'I', 0xBC, 0x01, 8, 0, 0, 0, 5, 0};
+    auto entry = [&b](uint16_t Tag, uint16_t Type, uint32_t Count, uint32_t Value) {
+        for (const uint32_t v : {uint32_t{Tag}, uint32_t{Type}})
+            b.insert(b.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+        for (const uint32_t v : {Count, Value})
+            for (int s = 0; s < 32; s += 8)
+                b.push_back(static_cast<uint8_t>(v >> s));
+    };
+    entry(48129, 1, 16, 74); // pixel format, 24-bit BGR
+    entry(48256, 4, 1, 8);   // width
+    entry(48257, 4, 1, 8);   // height
+    entry(48320, 4, 1, 90);  // image offset
+    entry(48321, 4, 1, 4);   // image bytes
+    b.insert(b.end(), 4, 0); // no next directory
+    const auto* guid = reinterpret_cast<const uint8_t*>(&GUID_PKPixelFormat24bppBGR);
+    b.insert(b.end(), guid, guid + 16);
+    b.insert(b.end(), 4, 0);
+    return b;
+}
+
 // Without the modules (the search pointed at an empty folder): detection and registration
 // open none, frame counts that need a library answer 0, reads and writes that need one raise
 // the missing-library error and write nothing, those that need none work. With the search
@@ -262,9 +302,8 @@ int RunWithoutModules() {
     TempDir empty, work;
     SetOwnModuleFoldersForTesting({empty.Path()});
     const std::string missing(SRequiredLibraryFile(GetGlobalSettings()->RastrumVersion().RSLibVersionStr));
-    // A JPEG XR header: the content test's bytes and nothing a decoder could take.
     const std::string jxr = work.File("x.jxr");
-    WriteAll(jxr, std::string("II\xBC\x01\x08\x00\x00\x00", 8) + std::string(64, '\0'));
+    WriteAll(jxr, JxrContainer());
     struct Detect {
         std::string File;
         int32_t Code;
@@ -337,8 +376,10 @@ int RunWithoutModules() {
 
 TEST(CodecModulesDeathTest, WithoutTheModulesReadingAndWritingIsTheMissingLibraryError) {
     // A fresh process: nothing of this one's bound modules carries over.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(RunWithoutModules()), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 } // namespace codec_modules_test
