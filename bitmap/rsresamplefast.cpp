@@ -26,6 +26,7 @@
 #include <functional>
 #include <vector>
 
+#include "rsdibhelpers.h"
 #include "rsmath.h"
 #include "rsresample_p.h"
 #include "rsrowengine.h"
@@ -438,12 +439,6 @@ void FastLinear(TRSBitmap& Src, int32_t SX, int32_t SY, int32_t W, int32_t H, TR
 
 inline bool Bit(const uint8_t* Row, int32_t X) {
     return (Row[X >> 3] & (0x80 >> (X & 7))) != 0;
-}
-inline void SetBit(uint8_t* Row, int32_t X, bool V) {
-    if (V)
-        Row[X >> 3] = static_cast<uint8_t>(Row[X >> 3] | (0x80 >> (X & 7)));
-    else
-        Row[X >> 3] = static_cast<uint8_t>(Row[X >> 3] & ~(0x80 >> (X & 7)));
 }
 inline int32_t RowBytes1(int32_t W) {
     return (W + 7) / 8;

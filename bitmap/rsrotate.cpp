@@ -15,6 +15,7 @@
 #include "rsbitmapflip.h"
 #include "rscolorconv.h"
 #include "rsconvertcolor.h"
+#include "rsdibhelpers.h"
 #include "rsgeometry.h"
 #include "rsmappedrows.h"
 #include "rsmath.h"
@@ -34,9 +35,6 @@ namespace {
 
 constexpr double kDegToRad = std::numbers::pi / 180.0;
 
-inline bool GetBit(const uint8_t* Row, int32_t x) {
-    return (Row[x >> 3] & (0x80 >> (x & 7))) != 0;
-}
 inline void SetBitOn(uint8_t* Row, int32_t x) {
     Row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
 }

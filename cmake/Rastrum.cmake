@@ -121,6 +121,22 @@ function(rs_add_library name)
   endif()
 endfunction()
 
+# rs_add_own_module(<target> <file name without .so> SOURCES <files> LIBS <libraries>)
+# A module of our own (platform/ownmodules.h): a shared object, built into the build's module
+# folder, that alone links LIBS and exports only its C entry (hidden visibility otherwise).
+# The module is recorded in the global property RS_OWN_MODULES, which the install rules put in
+# <libdir>/rastrum (cmake/RastrumInstall.cmake). A library whose code opens the module lists it
+# with add_dependencies, so every program that links the library finds it built.
+function(rs_add_own_module target file)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} MODULE ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${RS_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${file} LIBRARY_OUTPUT_DIRECTORY
+                        ${RS_OWN_MODULE_DIR} C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
+  set_property(GLOBAL APPEND PROPERTY RS_OWN_MODULES ${target})
+endfunction()
+
 # rs_light_program(<target>): a command-line program that reads, processes and writes images.
 # Outside the sanitizer builds it carries the C++ runtime inside (-static-libstdc++,
 # -static-libgcc): binding libstdc++'s two megabytes at every start was a fifth of the start

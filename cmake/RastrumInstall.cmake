@@ -5,8 +5,9 @@
 #   lib/cmake/Rastrum/RastrumConfig*.cmake   find_package(Rastrum): target Rastrum::rastrum
 #   lib/pkgconfig/rastrum.pc            pkg-config --cflags --libs --static rastrum
 #   bin/rastrum-painter                 the painter, with its .desktop file, icon and help texts
-#   lib/rastrum/rsjpeg12.so, rsmedia.so our modules (12-bit JPEG decoder, video), opened at
-#                                       first use (platform/ownmodules.h)
+#   lib/rastrum/*.so                    our modules (12-bit JPEG decoder, video, the HEIF, WebP,
+#                                       JPEG XR, DXT block, JPEG 2000 and camera RAW libraries),
+#                                       opened at first use (platform/ownmodules.h)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -49,8 +50,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/RastrumConfig.cmake ${CMAKE_CURRENT_BI
 configure_file(${CMAKE_SOURCE_DIR}/cmake/rastrum.pc.in ${CMAKE_CURRENT_BINARY_DIR}/rastrum.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/rastrum.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# Our modules, where the library looks for them after install.
-install(TARGETS rs_jpeg12_module rs_media_module LIBRARY DESTINATION ${RS_OWN_MODULE_INSTALL_DIR})
+# Our modules (every rs_add_own_module), where the library looks for them after install.
+get_property(_modules GLOBAL PROPERTY RS_OWN_MODULES)
+install(TARGETS ${_modules} LIBRARY DESTINATION ${RS_OWN_MODULE_INSTALL_DIR})
 
 # The painter.
 install(TARGETS rastrum-painter RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

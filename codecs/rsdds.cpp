@@ -1,8 +1,6 @@
 // DDS textures: our own header parser and writer; compressed blocks (BC1 to BC5) go
-// through libsquish. The first surface (mip level 0, the first face or slice or array
-// element) is the image.
-#include <squish.h>
-
+// through libsquish, which lives in a module of its own (rssquish_module_p.h). The first
+// surface (mip level 0, the first face or slice or array element) is the image.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "classes.h"
 #include "rsimaging_p.h"
 #include "rsioparams.h"
+#include "rssquish_module_p.h"
 #include "rsxbitmaps.h"
 
 namespace rs {

@@ -1,14 +1,17 @@
 // HEIC/HEIF and AVIF through libheif: every top-level image is a frame (sequences read as
 // stills), the library applies the container's rotation, mirror and crop, and the EXIF
-// block of an image skips its 4-byte offset field.
-#include <libheif/heif.h>
-
+// block of an image skips its 4-byte offset field. libheif lives in a module of its own
+// (rsheif_module_p.h), opened at the first file read; the content test reads the file type
+// box itself.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "byteorder.h"
+#include "rsheif_module_p.h"
 #include "rsimaging_p.h"
 #include "rsioparams.h"
 #include "rsxbitmaps.h"
@@ -120,10 +123,33 @@ void ReadHeifMetadata(const heif_image_handle* H, TIOParams& Params, size_t Limi
                         icc.size());
 }
 
-bool HeifMainBrandIs(const uint8_t* Data, size_t Size, std::initializer_list<const char*> Brands) {
-    const heif_brand2 main = heif_read_main_brand(Data, static_cast<int>(std::min<size_t>(Size, 64)));
+// The major brand of the file type box at the start of Data (Size >= 12) is one of Brands.
+bool HeifMainBrandIs(const uint8_t* Data, std::initializer_list<const char*> Brands) {
     for (const char* b : Brands)
-        if (main == heif_fourcc_to_brand(b))
+        if (std::memcmp(Data + 8, b, 4) == 0)
+            return true;
+    return false;
+}
+
+// Brand is among the compatible brands of the file type box at the start of Data: a box that
+// lies wholly in Data (a 32-bit size, or 1 and a 64-bit size), whose brands follow the major
+// brand and minor version. The library's own test answers the same; a box cut short, or one
+// whose size is below its own header, lists none.
+bool HeifHasCompatibleBrand(const uint8_t* Data, size_t Size, const char* Brand) {
+    if (Size < 8)
+        return false;
+    uint64_t box = GetCardinalBE(Data);
+    uint64_t at = 8;
+    if (box == 1) {
+        if (Size < 16)
+            return false;
+        box = uint64_t{GetCardinalBE(Data + 8)} << 32 | GetCardinalBE(Data + 12);
+        at = 16;
+    }
+    if (box < at + 8 || box > Size)
+        return false;
+    for (at += 8; at + 4 <= box; at += 4)
+        if (std::memcmp(Data + at, Brand, 4) == 0)
             return true;
     return false;
 }
@@ -131,15 +157,16 @@ bool HeifMainBrandIs(const uint8_t* Data, size_t Size, std::initializer_list<con
 } // namespace
 
 bool IsHEIFContent(const uint8_t* Data, size_t Size, bool Avif) {
-    if (Size < 12 || std::memcmp(Data + 4, "ftyp", 4) != 0)
+    // A file type box whose major brand is one the library knows (the brands libheif's own
+    // file type test answers for; it refuses every other brand).
+    if (Size < 12 || std::memcmp(Data + 4, "ftyp", 4) != 0 ||
+        !HeifMainBrandIs(Data, {"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm", "hevs", "mif1",
+                                "msf1", "avif", "avis", "vvic"}))
         return false;
-    const int len = static_cast<int>(std::min<size_t>(Size, 4096));
-    if (heif_check_filetype(Data, len) == heif_filetype_no)
-        return false;
-    const bool avif =
-        HeifMainBrandIs(Data, Size, {"avif", "avis"}) ||
-        (HeifMainBrandIs(Data, Size, {"mif1", "msf1"}) && heif_has_compatible_brand(Data, len, "avif") == 1 &&
-         heif_has_compatible_brand(Data, len, "heic") != 1);
+    const size_t len = std::min<size_t>(Size, 4096);
+    const bool avif = HeifMainBrandIs(Data, {"avif", "avis"}) ||
+                      (HeifMainBrandIs(Data, {"mif1", "msf1"}) && HeifHasCompatibleBrand(Data, len, "avif") &&
+                       !HeifHasCompatibleBrand(Data, len, "heic"));
     return Avif == avif;
 }
 

@@ -19,9 +19,7 @@
 #include "rsxbitmaps.h"
 
 // Last: the library's headers define min and max as macros.
-#include <JXRGlue.h>
-#undef min
-#undef max
+#include "rsjxr_module_p.h"
 
 namespace rs {
 
@@ -381,6 +379,8 @@ void ReadJXR(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Pa
         SetAbort(Progress);
         return;
     }
+    // The decode runs in a child: the module is opened here, never first in the child.
+    RequireModule<TJxrModule>();
     TJxrDecoded want;
     if (!JxrContainerHeader(Bytes, want)) {
         SetAbort(Progress);

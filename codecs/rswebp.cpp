@@ -16,6 +16,9 @@
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 
+// The library's entry points, through its module.
+#include "rswebp_module_p.h"
+
 namespace rs {
 
 namespace {

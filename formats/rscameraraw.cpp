@@ -1,15 +1,16 @@
 #include "rscameraraw.h"
 
-#include <libraw/libraw.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <sstream>
 
 #include "datetime.h"
+#include "ownmodules.h"
 #include "rastrumio.h"
+#include "rscameraraw_module_p.h"
 #include "rscrop.h"
 #include "rscrw.h"
 #include "rsexif.h"
@@ -32,6 +33,45 @@ namespace {
 // file.
 constexpr int64_t kFreeBytes = int64_t{64} << 20;
 constexpr int64_t kBytesPerFileByte = 1024;
+
+// The decoder module's calls (rscameraraw_module_p.h), the module opened at the first use;
+// nullptr when it cannot be opened or is of another build.
+const TRsRAWTable* RAWLibOrNull() {
+    static const auto* const table =
+        static_cast<const TRsRAWTable*>(OwnModuleTable(kRAWModuleFile, kRAWTableEntry, sizeof(TRsRAWTable)));
+    return table;
+}
+
+// One decoder of the module, offering the members of the library's own decoder object that
+// the reader uses, under their names: the decoder's records are read as imgdata, as before.
+class TRAWDecoder {
+    const TRsRAWTable& fLib;
+    libraw_data_t* fData;
+
+  public:
+    TRAWDecoder(const TRsRAWTable& Lib, unsigned Flags) : fLib(Lib), fData(Lib.Create(Flags)) {
+        if (!fData)
+            throw std::bad_alloc();
+    }
+    ~TRAWDecoder() { fLib.Free(fData); }
+    TRAWDecoder(const TRAWDecoder&) = delete;
+    TRAWDecoder& operator=(const TRAWDecoder&) = delete;
+
+    libraw_data_t& imgdata = *fData;
+
+    void set_progress_handler(progress_callback Callback, void* Context) {
+        fLib.SetProgressHandler(fData, Callback, Context);
+    }
+    int open_buffer(const void* Data, size_t Size) { return fLib.OpenBuffer(fData, Data, Size); }
+    void get_mem_image_format(int* Width, int* Height, int* Colors, int* Bps) {
+        fLib.GetMemImageFormat(fData, Width, Height, Colors, Bps);
+    }
+    int unpack() { return fLib.Unpack(fData); }
+    int unpack_thumb() { return fLib.UnpackThumb(fData); }
+    int dcraw_process() { return fLib.DcrawProcess(fData); }
+    libraw_processed_image_t* dcraw_make_mem_image(int* Error) { return fLib.MakeMemImage(fData, Error); }
+    libraw_processed_image_t* dcraw_make_mem_thumb(int* Error) { return fLib.MakeMemThumb(fData, Error); }
+};
 
 // The decoder's settings, from the parameters (native) or from an argument list (legacy).
 struct TRAWSettings {
@@ -171,7 +211,7 @@ std::string Num(double V) {
     return FloatToStr(V);
 }
 
-void ApplySettings(LibRaw& R, const TRAWSettings& S) {
+void ApplySettings(TRAWDecoder& R, const TRAWSettings& S) {
     libraw_output_params_t& o = R.imgdata.params;
     o.output_bps = S.Bits16 ? 16 : 8;
     o.half_size = S.HalfSize ? 1 : 0;
@@ -200,11 +240,18 @@ struct TProgressState {
     int32_t Calls = 0;
 };
 
+// Called inside the decoder module: nothing may be thrown out of it, so a failing progress
+// handler stops the decode as an abort does.
 int ProgressCallback(void* Data, enum LibRaw_progress, int, int) {
     auto* st = static_cast<TProgressState*>(Data);
-    if (st->Progress->OnProgress) {
-        const int32_t per = std::clamp(static_cast<int32_t>(std::trunc(st->Calls / 15.0 * 100)), 0, 100);
-        st->Progress->OnProgress(st->Progress->Sender, per);
+    try {
+        if (st->Progress->OnProgress) {
+            const int32_t per = std::clamp(static_cast<int32_t>(std::trunc(st->Calls / 15.0 * 100)), 0, 100);
+            st->Progress->OnProgress(st->Progress->Sender, per);
+        }
+    } catch (...) {
+        SetAbort(*st->Progress);
+        return 1;
     }
     ++st->Calls;
     return st->Progress->Aborting && *st->Progress->Aborting ? 1 : 0;
@@ -215,7 +262,7 @@ std::string Text(const char* P, size_t N) {
 }
 
 // Step 4's EXIF fields from the decoder's records.
-void FillEXIF(LibRaw& R, TIOParams& P) {
+void FillEXIF(TRAWDecoder& R, TIOParams& P) {
     const auto& id = R.imgdata.idata;
     const auto& lens = R.imgdata.lens;
     const auto& shoot = R.imgdata.shootinginfo;
@@ -364,12 +411,12 @@ bool CopyBitmap(const libraw_processed_image_t& Img, TRSBitmap& Bitmap) {
 }
 
 struct TImageDeleter {
-    void operator()(libraw_processed_image_t* P) const { LibRaw::dcraw_clear_mem(P); }
+    void operator()(libraw_processed_image_t* P) const { RAWLibOrNull()->ClearMem(P); }
 };
 using TImage = std::unique_ptr<libraw_processed_image_t, TImageDeleter>;
 
 // The decoder's sizes against the limits, before anything is unpacked.
-bool SizesAllowed(LibRaw& R, int64_t FileBytes) {
+bool SizesAllowed(TRAWDecoder& R, int64_t FileBytes) {
     const auto& sz = R.imgdata.sizes;
     TRSImageHeader raw;
     raw.Width = sz.raw_width;
@@ -425,7 +472,7 @@ void MatchColours(TMemoryStream& Data, TRSBitmap& Bitmap, TIOParams& P) {
 
 void ReadWithLibRaw(TMemoryStream& Data, TRSBitmap& Bitmap, TIOParams& P, bool Preview,
                     TProgressRec& Progress, const TRAWSettings& S, bool Legacy, const TReadState& State) {
-    auto raw = std::make_unique<LibRaw>(LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
+    auto raw = std::make_unique<TRAWDecoder>(*RAWLibOrNull(), LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
     if (!Preview)
         ApplySettings(*raw, S);
     raw->imgdata.params.shot_select = static_cast<unsigned>(std::max(P.ImageIndex(), 0));
@@ -628,10 +675,13 @@ std::vector<std::string> RAWLegacyArguments(const TIOParams& P, bool Preview) {
 void ReadRAWStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool Preview,
                    TProgressRec& Progress) {
     const TRSImagingEngine engine = ActiveCameraRawEngine();
-    if (engine == TRSImagingEngine::rsenDLL)
-        throw ERSRAWException(SRequiredLibraryFile(GetGlobalSettings()->RastrumVersion().RSLibVersionStr));
-    if (engine != TRSImagingEngine::rsenNative && engine != TRSImagingEngine::rsenLegacy)
+    const bool ours = engine == TRSImagingEngine::rsenNative || engine == TRSImagingEngine::rsenLegacy;
+    if (!ours && engine != TRSImagingEngine::rsenDLL)
         return;
+    // The plug-in library is not in this build; both of our engines decode through the
+    // decoder module, without which the library is missing as well.
+    if (!ours || !RAWLibOrNull())
+        throw ERSRAWException(SRequiredLibraryFile(GetGlobalSettings()->RastrumVersion().RSLibVersionStr));
     try {
         ReadEngine(Stream, Bitmap, Params, Preview, Progress, engine == TRSImagingEngine::rsenLegacy);
     } catch (const std::bad_alloc&) {
@@ -645,12 +695,16 @@ bool IsCameraRAWStream(TStream& Stream) {
         return false;
     if (engine != TRSImagingEngine::rsenNative && engine != TRSImagingEngine::rsenLegacy)
         return false;
+    // The test asks the decoder, whose module is opened here: without it no data is RAW.
+    const TRsRAWTable* lib = RAWLibOrNull();
+    if (!lib)
+        return false;
     const int64_t pos = Stream.Position();
     bool result = false;
     try {
         TMemoryStream data;
         CopyRest(Stream, data);
-        auto raw = std::make_unique<LibRaw>(LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
+        auto raw = std::make_unique<TRAWDecoder>(*lib, LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
         result = data.Size() > 0 &&
                  raw->open_buffer(data.Memory(), static_cast<size_t>(data.Size())) == LIBRAW_SUCCESS &&
                  raw->imgdata.sizes.width != 0 && raw->imgdata.sizes.height != 0;

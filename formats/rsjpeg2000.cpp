@@ -1,7 +1,5 @@
 #include "rsjpeg2000.h"
 
-#include <openjpeg.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,11 +9,13 @@
 #include <new>
 #include <vector>
 
+#include "ownmodules.h"
 #include "rastrumio.h"
 #include "rsconvertcolor.h"
 #include "rsformats.h"
 #include "rsimagecheck.h"
 #include "rsioparams.h"
+#include "rsjpeg2000_module_p.h"
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rsplugins.h"
@@ -64,8 +64,23 @@ uint8_t J2000ClampByte(int32_t v) {
     return static_cast<uint8_t>(std::clamp(v, 0, 255));
 }
 
+// The library's calls (rsjpeg2000_module_p.h), its module opened at the first use; nullptr
+// when the module cannot be opened or is of another build.
+const TRsJ2000Table* J2000LibOrNull() {
+    static const auto* const table = static_cast<const TRsJ2000Table*>(
+        OwnModuleTable(kJ2000ModuleFile, kJ2000TableEntry, sizeof(TRsJ2000Table)));
+    return table;
+}
+
+// The library's calls, once RequireJ2000Engine has passed.
+const TRsJ2000Table& J2000Lib() {
+    return *J2000LibOrNull();
+}
+
+// The engine in use must be ours, and our engine needs the library's module: without either
+// the read or write raises the format's missing-library error.
 void RequireJ2000Engine() {
-    if (ActiveJPEG2000Engine() == TRSImagingEngine::rsenDLL)
+    if (ActiveJPEG2000Engine() == TRSImagingEngine::rsenDLL || !J2000LibOrNull())
         throw ERSJPEG2000Exception(
             SRequiredLibraryFile(GetGlobalSettings()->RastrumVersion().RSLibVersionStr));
 }
@@ -143,24 +158,24 @@ OPJ_BOOL J2000SinkSeek(OPJ_OFF_T Offset, void* User) {
 void J2000Silent(const char*, void*) {}
 
 struct TJ2000CodecFree {
-    void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
+    void operator()(opj_codec_t* c) const { J2000Lib().destroy_codec(c); }
 };
 struct TJ2000StreamFree {
-    void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
+    void operator()(opj_stream_t* s) const { J2000Lib().stream_destroy(s); }
 };
 struct TJ2000ImageFree {
-    void operator()(opj_image_t* i) const { opj_image_destroy(i); }
+    void operator()(opj_image_t* i) const { J2000Lib().image_destroy(i); }
 };
 using TJ2000Codec = std::unique_ptr<opj_codec_t, TJ2000CodecFree>;
 using TJ2000Stream = std::unique_ptr<opj_stream_t, TJ2000StreamFree>;
 using TJ2000Image = std::unique_ptr<opj_image_t, TJ2000ImageFree>;
 
 TJ2000Codec NewJ2000Codec(bool Decoder, OPJ_CODEC_FORMAT Format) {
-    TJ2000Codec codec(Decoder ? opj_create_decompress(Format) : opj_create_compress(Format));
+    TJ2000Codec codec(Decoder ? J2000Lib().create_decompress(Format) : J2000Lib().create_compress(Format));
     if (codec) {
-        opj_set_info_handler(codec.get(), J2000Silent, nullptr);
-        opj_set_warning_handler(codec.get(), J2000Silent, nullptr);
-        opj_set_error_handler(codec.get(), J2000Silent, nullptr);
+        J2000Lib().set_info_handler(codec.get(), J2000Silent, nullptr);
+        J2000Lib().set_warning_handler(codec.get(), J2000Silent, nullptr);
+        J2000Lib().set_error_handler(codec.get(), J2000Silent, nullptr);
     }
     return codec;
 }
@@ -479,27 +494,27 @@ void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool P
             return SetAbort(Progress);
     }
     TJ2000Codec codec = NewJ2000Codec(true, format);
-    TJ2000Stream stream(opj_stream_create(size_t{1} << 16, OPJ_TRUE));
+    TJ2000Stream stream(J2000Lib().stream_create(size_t{1} << 16, OPJ_TRUE));
     if (!codec || !stream)
         return SetAbort(Progress);
-    opj_stream_set_user_data(stream.get(), &src, nullptr);
-    opj_stream_set_user_data_length(stream.get(), static_cast<OPJ_UINT64>(src.Length));
-    opj_stream_set_read_function(stream.get(), J2000SourceRead);
-    opj_stream_set_skip_function(stream.get(), J2000SourceSkip);
-    opj_stream_set_seek_function(stream.get(), J2000SourceSeek);
+    J2000Lib().stream_set_user_data(stream.get(), &src, nullptr);
+    J2000Lib().stream_set_user_data_length(stream.get(), static_cast<OPJ_UINT64>(src.Length));
+    J2000Lib().stream_set_read_function(stream.get(), J2000SourceRead);
+    J2000Lib().stream_set_skip_function(stream.get(), J2000SourceSkip);
+    J2000Lib().stream_set_seek_function(stream.get(), J2000SourceSeek);
 
     opj_dparameters_t dp;
-    opj_set_default_decoder_parameters(&dp);
-    if (!opj_setup_decoder(codec.get(), &dp))
+    J2000Lib().set_default_decoder_parameters(&dp);
+    if (!J2000Lib().setup_decoder(codec.get(), &dp))
         return SetAbort(Progress);
     // Data that end early or do not end as they should are refused, not patched over.
-    opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE);
+    J2000Lib().decoder_set_strict_mode(codec.get(), OPJ_TRUE);
     // The size is not known yet: the thread count the setting allows.
-    opj_codec_set_threads(codec.get(), J2000Threads(-1));
+    J2000Lib().codec_set_threads(codec.get(), J2000Threads(-1));
 
     opj_image_t* raw = nullptr;
-    if (!opj_read_header(stream.get(), codec.get(), &raw)) {
-        opj_image_destroy(raw);
+    if (!J2000Lib().read_header(stream.get(), codec.get(), &raw)) {
+        J2000Lib().image_destroy(raw);
         return SetAbort(Progress);
     }
     TJ2000Image image(raw);
@@ -515,13 +530,13 @@ void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool P
     const int32_t precision = static_cast<int32_t>(first.prec);
 
     int32_t resolutions = 1;
-    if (opj_codestream_info_v2_t* info = opj_get_cstr_info(codec.get())) {
+    if (opj_codestream_info_v2_t* info = J2000Lib().get_cstr_info(codec.get())) {
         if (info->m_default_tile_info.tccp_info)
             resolutions = static_cast<int32_t>(info->m_default_tile_info.tccp_info[0].numresolutions);
         for (uint32_t c = 1; c < info->nbcomps && info->m_default_tile_info.tccp_info; ++c)
             resolutions = std::min(
                 resolutions, static_cast<int32_t>(info->m_default_tile_info.tccp_info[c].numresolutions));
-        opj_destroy_cstr_info(&info);
+        J2000Lib().destroy_cstr_info(&info);
     }
     const int64_t fullW = int64_t{image->x1} - image->x0, fullH = int64_t{image->y1} - image->y0;
     const int32_t reduce = J2000ReductionOf(Params, fullW, fullH, resolutions);
@@ -561,9 +576,10 @@ void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool P
         return SetAbort(Progress);
 
     InitJ2000Library();
-    if (reduce > 0 && !opj_set_decoded_resolution_factor(codec.get(), static_cast<OPJ_UINT32>(reduce)))
+    if (reduce > 0 && !J2000Lib().set_decoded_resolution_factor(codec.get(), static_cast<OPJ_UINT32>(reduce)))
         return SetAbort(Progress);
-    if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
+    if (!J2000Lib().decode(codec.get(), stream.get(), image.get()) ||
+        !J2000Lib().end_decompress(codec.get(), stream.get()))
         return SetAbort(Progress);
 
     // The decode may have changed the components: a palette makes colour of one component,
@@ -644,7 +660,7 @@ void WriteJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, int32_t Fo
         parms[c].prec = static_cast<OPJ_UINT32>(bits);
         parms[c].sgnd = 0;
     }
-    TJ2000Image image(opj_image_create(n, parms.data(), gray ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
+    TJ2000Image image(J2000Lib().image_create(n, parms.data(), gray ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
     if (!image)
         return SetAbort(Progress);
     image->x0 = image->y0 = 0;
@@ -732,7 +748,7 @@ void WriteJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, int32_t Fo
         return SetAbort(Progress);
 
     opj_cparameters_t cp;
-    opj_set_default_encoder_parameters(&cp);
+    J2000Lib().set_default_encoder_parameters(&cp);
     cp.tcp_numlayers = 1;
     cp.cp_disto_alloc = 1;
     if (rate < 1.0) {
@@ -752,16 +768,16 @@ void WriteJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, int32_t Fo
 
     TJ2000Codec codec = NewJ2000Codec(false, Format == 0 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     TMemoryStream coded;
-    TJ2000Stream stream(opj_stream_create(size_t{1} << 16, OPJ_FALSE));
-    if (!codec || !stream || !opj_setup_encoder(codec.get(), &cp, image.get()))
+    TJ2000Stream stream(J2000Lib().stream_create(size_t{1} << 16, OPJ_FALSE));
+    if (!codec || !stream || !J2000Lib().setup_encoder(codec.get(), &cp, image.get()))
         return SetAbort(Progress);
-    opj_codec_set_threads(codec.get(), J2000Threads(int64_t{w} * h));
-    opj_stream_set_user_data(stream.get(), &coded, nullptr);
-    opj_stream_set_write_function(stream.get(), J2000SinkWrite);
-    opj_stream_set_skip_function(stream.get(), J2000SinkSkip);
-    opj_stream_set_seek_function(stream.get(), J2000SinkSeek);
-    if (!opj_start_compress(codec.get(), image.get(), stream.get()) ||
-        !opj_encode(codec.get(), stream.get()) || !opj_end_compress(codec.get(), stream.get()))
+    J2000Lib().codec_set_threads(codec.get(), J2000Threads(int64_t{w} * h));
+    J2000Lib().stream_set_user_data(stream.get(), &coded, nullptr);
+    J2000Lib().stream_set_write_function(stream.get(), J2000SinkWrite);
+    J2000Lib().stream_set_skip_function(stream.get(), J2000SinkSkip);
+    J2000Lib().stream_set_seek_function(stream.get(), J2000SinkSeek);
+    if (!J2000Lib().start_compress(codec.get(), image.get(), stream.get()) ||
+        !J2000Lib().encode(codec.get(), stream.get()) || !J2000Lib().end_compress(codec.get(), stream.get()))
         return SetAbort(Progress);
     stream.reset(); // flushes what the library still holds
     const int64_t size = coded.Size();

@@ -143,11 +143,11 @@ QColor DialogQColor(TColor C) {
     return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
 }
 
-TColor FromQColor(const QColor& C) {
+TColor DialogTColor(const QColor& C) {
     return static_cast<TColor>(C.red() | (C.green() << 8) | (C.blue() << 16));
 }
 
-QFont ToQFont(const TFontData& F) {
+QFont DialogQFont(const TFontData& F) {
     QFont f(Q(F.Name));
     const int32_t pixels = F.Height < 0 ? -F.Height : F.Height;
     if (pixels > 0)
@@ -261,7 +261,7 @@ class TQtAutomation : public TDialogAutomation {
     }
     void SelectFont(const TFontData& Font) override {
         if (auto* f = qobject_cast<QFontDialog*>(fDialog.data()))
-            f->setCurrentFont(ToQFont(Font));
+            f->setCurrentFont(DialogQFont(Font));
     }
     TRect BoundsRect() const override {
         if (!fDialog)
@@ -403,12 +403,12 @@ class TQtDialogs : public TDialogService {
         TDialogAnswer a;
         std::vector<TColor> back;
         for (int i = 0; i < 16 && i < QColorDialog::customCount(); ++i)
-            back.push_back(FromQColor(QColorDialog::customColor(i)));
+            back.push_back(DialogTColor(QColorDialog::customColor(i)));
         a.CustomColors = FormatCustomColors(back);
         if (result != QDialog::Accepted)
             return a;
         a.Accepted = true;
-        a.Color = FromQColor(d.selectedColor());
+        a.Color = DialogTColor(d.selectedColor());
         return a;
     }
 
@@ -492,7 +492,7 @@ class TQtDialogs : public TDialogService {
     }
 
     TDialogAnswer FontDialog(const TDialogRequest& R) {
-        QFontDialog d(ToQFont(R.Font), QApplication::activeWindow());
+        QFontDialog d(DialogQFont(R.Font), QApplication::activeWindow());
         d.setOption(QFontDialog::DontUseNativeDialog, true);
         if (R.FontOptions.Contains(TFontDialogOption::fdFixedPitchOnly)) {
             d.setOption(QFontDialog::MonospacedFonts, true);

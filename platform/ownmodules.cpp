@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <cstring>
+#include <mutex>
+#include <optional>
+
 #include "dynlib_p.h"
 #include "sysinfo.h"
 
@@ -33,9 +37,31 @@ void AddModuleFolder(std::vector<std::string>& Folders, std::string Folder) {
     Folders.push_back(std::move(Folder));
 }
 
+// The folders a test put in place of the search order.
+std::mutex gTestFoldersLock;
+std::optional<std::vector<std::string>> gTestFolders;
+
 } // namespace
 
+void SetOwnModuleFoldersForTesting(std::vector<std::string> Folders) {
+    std::vector<std::string> r;
+    for (std::string& f : Folders)
+        AddModuleFolder(r, std::move(f));
+    std::lock_guard<std::mutex> lock(gTestFoldersLock);
+    gTestFolders = std::move(r);
+}
+
+void ResetOwnModuleFoldersForTesting() {
+    std::lock_guard<std::mutex> lock(gTestFoldersLock);
+    gTestFolders.reset();
+}
+
 std::vector<std::string> OwnModuleFolders() {
+    {
+        std::lock_guard<std::mutex> lock(gTestFoldersLock);
+        if (gTestFolders)
+            return *gTestFolders;
+    }
     std::vector<std::string> r;
     const std::string program = GetProgramFolder();
     const std::string fromProgram = RS_OWN_MODULE_FROM_PROGRAM;
@@ -63,6 +89,17 @@ void* OwnModuleEntry(const std::string& File, const char* Name) {
             return entry;
     }
     return nullptr;
+}
+
+const void* OwnModuleTable(const std::string& File, const char* Name, uint32_t Size) {
+    using TTableProc = const void* (*)();
+    const auto entry = reinterpret_cast<TTableProc>(OwnModuleEntry(File, Name));
+    const void* table = entry ? entry() : nullptr;
+    if (!table)
+        return nullptr;
+    uint32_t size = 0;
+    std::memcpy(&size, table, sizeof size);
+    return size == Size ? table : nullptr;
 }
 
 } // namespace rs

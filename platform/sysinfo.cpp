@@ -56,7 +56,7 @@ std::string WithSlash(std::string s) {
     return s;
 }
 
-std::string Trim(const std::string& s) {
+std::string TrimSpace(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos)
         return {};
@@ -95,15 +95,15 @@ int32_t CountPhysicalCoresInCpuInfo(const std::string& cpuinfo) {
         phys = core = -1;
     };
     while (std::getline(in, line)) {
-        if (Trim(line).empty()) { // blank line ends one processor block
+        if (TrimSpace(line).empty()) { // blank line ends one processor block
             flush();
             continue;
         }
         size_t colon = line.find(':');
         if (colon == std::string::npos)
             continue;
-        std::string key = Trim(line.substr(0, colon));
-        std::string val = Trim(line.substr(colon + 1));
+        std::string key = TrimSpace(line.substr(0, colon));
+        std::string val = TrimSpace(line.substr(colon + 1));
         long long v = 0;
         auto r = std::from_chars(val.data(), val.data() + val.size(), v);
         if (r.ec != std::errc())
@@ -127,12 +127,12 @@ int64_t MemInfoValue(const std::string& meminfo, const std::string& key) {
         size_t colon = line.find(':');
         if (colon == std::string::npos || line.compare(0, colon, key) != 0 || colon != key.size())
             continue;
-        std::string val = Trim(line.substr(colon + 1));
+        std::string val = TrimSpace(line.substr(colon + 1));
         long long v = 0;
         auto r = std::from_chars(val.data(), val.data() + val.size(), v);
         if (r.ec != std::errc() || v < 0)
             return -1;
-        std::string unit = Trim(std::string(r.ptr, static_cast<const char*>(val.data() + val.size())));
+        std::string unit = TrimSpace(std::string(r.ptr, static_cast<const char*>(val.data() + val.size())));
         if (unit.empty())
             return v;
         if (unit == "kB" || unit == "KB" || unit == "kb") {

@@ -2,8 +2,9 @@
 # Installs a build tree into a fresh prefix and builds a small outside project against it,
 # once with find_package(Rastrum) and once with pkg-config, and installs both programs into
 # the prefix; each loads a PNG and saves it as JPEG, which ImageMagick then identifies, and
-# decodes a 12-bit JPEG, which needs our decoder module: it must come from the prefix (the
-# program names the file it mapped). Also validates the installed desktop file.
+# decodes files that need our modules (a 12-bit JPEG, a WebP, a HEIF, a DXT-coded DDS): each
+# module must come from the prefix (the program names the modules it mapped). Also validates
+# the installed desktop file.
 #   scripts/check_install.sh <build folder> <work folder> [extra compile and link flags]
 set -euo pipefail
 BUILD=$1
@@ -48,13 +49,20 @@ int main(int argc, char** argv) {
     }
     io->SaveToFile(argv[2], 0);
     if (io->Aborting()) return 1;
-    // The file the 12-bit decoder module was mapped from, when a 12-bit frame opened it.
+    // The files our modules were mapped from, each once: a module opens when a file needs it.
     std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);)
-        if (line.find("/rsjpeg12.so") != std::string::npos) {
-            std::cout << "module " << line.substr(line.find('/')) << "\n";
-            break;
-        }
+    std::string seen;
+    for (std::string line; std::getline(maps, line);) {
+        const size_t slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        const std::string path = line.substr(slash);
+        const std::string name = path.substr(path.rfind('/') + 1);
+        for (const char* m : {"rsjpeg12.so", "rsheif.so", "rswebp.so", "rsjxr.so", "rssquish.so", "rsmedia.so"})
+            if (name == m && seen.find(path + "\n") == std::string::npos) {
+                seen += path + "\n";
+                std::cout << "module " << path << "\n";
+            }
+    }
     return 0;
 }
 CPP
@@ -83,18 +91,28 @@ for prog in "$PREFIX/bin/outside" "$PREFIX/bin/by_pkgconfig"; do
   identify -format '%m %w %h\n' "$WORK/out.jpg"
 done
 
-# Our modules after install: a 12-bit JPEG decodes through the installed decoder module (the
+# Our modules after install: each file below needs one, which must be the installed one (the
 # build's module folder, which the programs also know, comes after the installed one).
 PREFIX_REAL=$(realpath "$PREFIX")
 for prog in "$PREFIX/bin/outside" "$PREFIX/bin/by_pkgconfig"; do
-  rm -f "$WORK/out12.png"
-  mapped=$("$prog" "$SOURCE/tests/data/jpeg/libjpeg-turbo/monkey12.jpg" "$WORK/out12.png")
-  identify -format '%m %w %h\n' "$WORK/out12.png"
-  module=${mapped#module }
-  case "$module" in
-    "$PREFIX_REAL"/*/rastrum/rsjpeg12.so) ;;
-    *) echo "12-bit decoder module not from the installed prefix: '$mapped'" >&2; exit 1 ;;
-  esac
-  test -f "$(dirname "$module")/rsmedia.so"
-  echo "decoder module ${module#"$PREFIX_REAL"/}"
+  for pair in jpeg/libjpeg-turbo/monkey12.jpg:rsjpeg12.so webp/libwebp-test-data/lossless1.webp:rswebp.so \
+              heic/libheif/example.heic:rsheif.so dds/generated/im_dxt1_64.dds:rssquish.so; do
+    input=${pair%%:*}
+    wanted=${pair##*:}
+    rm -f "$WORK/out_module.png"
+    mapped=$("$prog" "$SOURCE/tests/data/$input" "$WORK/out_module.png")
+    identify -format '%m %w %h\n' "$WORK/out_module.png"
+    module=${mapped#module }
+    case "$mapped" in *$'\n'*) echo "$input: more than $wanted mapped: '$mapped'" >&2; exit 1 ;; esac
+    case "$module" in
+      "$PREFIX_REAL"/*/rastrum/"$wanted") ;;
+      *) echo "$input: $wanted not (only) from the installed prefix: '$mapped'" >&2; exit 1 ;;
+    esac
+    echo "module ${module#"$PREFIX_REAL"/}"
+  done
+done
+# The modules no file above opens are installed beside them (the formats' ones serve the
+# painter: the installed library holds no formats).
+for wanted in rsmedia.so rsjxr.so rsjpeg2000.so rscameraraw.so; do
+  test -f "$(dirname "$module")/$wanted"
 done

@@ -1,6 +1,7 @@
 // The installed tree: library, headers, CMake package, pkg-config file, our modules, the
 // painter with its desktop file, icon and help texts; an outside project builds against it
-// both ways, and its installed programs decode a 12-bit JPEG through the installed module.
+// both ways, and its installed programs decode a 12-bit JPEG, a WebP, a HEIF and a DXT-coded
+// DDS each through its installed module.
 #include <gtest/gtest.h>
 
 #include "required_tool.h"
@@ -20,8 +21,16 @@ TEST(PainterInstall, AnOutsideProjectBuildsAgainstTheInstalledTreeBothWays) {
     EXPECT_EQ(rc, 0) << out;
     EXPECT_NE(out.find("JPEG 40 30\nJPEG 40 30\n"), std::string::npos) << out;
     // A 12-bit JPEG decoded by each installed program through the installed decoder module.
-    const std::string twelve = "PNG 149 227\ndecoder module lib/rastrum/rsjpeg12.so\n";
-    EXPECT_NE(out.find(twelve + twelve), std::string::npos) << out;
+    const std::string twelve = "PNG 149 227\nmodule lib/rastrum/rsjpeg12.so\n";
+    EXPECT_NE(out.find(twelve), std::string::npos) << out;
+    // Each module mapped from the prefix by both programs, and by nothing else.
+    for (const char* module : {"rsjpeg12.so", "rswebp.so", "rsheif.so", "rssquish.so"}) {
+        const std::string line = std::string("\nmodule lib/rastrum/") + module + "\n";
+        size_t count = 0;
+        for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1))
+            ++count;
+        EXPECT_EQ(count, 2u) << module << "\n" << out;
+    }
 }
 
 } // namespace painter_install_test

@@ -55,8 +55,8 @@ Bytes RawHeader(int32_t Width, int32_t Height, TRSPixelFormat Format) {
     return v;
 }
 
-// A BITMAPINFOHEADER.
-Bytes InfoHeader(int32_t Width, int32_t Height, uint16_t BitCount, uint32_t Compression) {
+// A BITMAPINFOHEADER with the fields after the compression zero.
+Bytes BareInfoHeader(int32_t Width, int32_t Height, uint16_t BitCount, uint32_t Compression) {
     Bytes v;
     Put32(v, 40);
     Put32(v, static_cast<uint32_t>(Width));
@@ -73,7 +73,7 @@ Bytes InfoHeader(int32_t Width, int32_t Height, uint16_t BitCount, uint32_t Comp
 // An 8-bit RLE DIB of Side x Side pixels whose every row is Runs runs of 255 pixels and
 // an end of line, closed by the end-of-bitmap code.
 Bytes RLE8Dib(int32_t Side, int Runs) {
-    Bytes d = InfoHeader(Side, Side, 8, BI_RLE8);
+    Bytes d = BareInfoHeader(Side, Side, 8, BI_RLE8);
     for (int i = 0; i < 256; ++i)
         Put32(d, static_cast<uint32_t>(i * 0x010101));
     for (int32_t y = 0; y < Side; ++y) {
@@ -160,13 +160,13 @@ std::vector<HostileCase> Cases() {
                  }});
     // A 44-byte YUY2 DIB of 20000 x 20000 (1.2 GB as rs24RGB) pasted from the clipboard.
     v.push_back({"yuy2_dib_20000x20000_paste", [] {
-                     Bytes d = InfoHeader(20000, 20000, 16, MakeFourCC('Y', 'U', 'Y', '2'));
+                     Bytes d = BareInfoHeader(20000, 20000, 16, MakeFourCC('Y', 'U', 'Y', '2'));
                      d.insert(d.end(), {16, 128, 16, 128});
                      return PasteDib(d);
                  }});
     // The same through the DIB section reader.
     v.push_back({"yuy2_dib_20000x20000_section", [] {
-                     Bytes d = InfoHeader(20000, 20000, 16, MakeFourCC('Y', 'U', 'Y', '2'));
+                     Bytes d = BareInfoHeader(20000, 20000, 16, MakeFourCC('Y', 'U', 'Y', '2'));
                      d.insert(d.end(), {16, 128, 16, 128});
                      TRSDibbitmap section;
                      return DIBToDibBitmap(d.data(), d.size(), &section) != 0;

@@ -1,9 +1,12 @@
 // Programs that read, process and write images and draw nothing (the converter and the peer
 // benchmark program) record no GUI library: no Qt, no OpenGL or X11; nor the transfer and
 // crypto libraries, which are bound at their first use (a download, a digest); nor the 12-bit
-// JPEG decoder's library chain (its module is opened at the first 12-bit frame). The libraries are split so
-// that image code reaches the GUI part only through hooks the GUI part fills; a direct call from an image
-// library into the GUI part would bring Qt back into every program, and this test fails.
+// JPEG decoder's library chain (its module is opened at the first 12-bit frame), nor the libraries of the
+// formats that live in modules of their own (HEIF/AVIF, WebP, JPEG XR, DXT blocks, JPEG 2000, camera RAW).
+// The libraries are split so that image code reaches the GUI part only through hooks the GUI part fills; a
+// direct call from an image library into the GUI part would bring Qt back into every program, and this test
+// fails. Beyond that, the programs map at start no library outside a short written-down set: every library
+// added to their start is a failure that names it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,9 +54,12 @@ std::vector<std::string> LoadedBy(const std::string& Program) {
 }
 
 bool IsGuiOrLateLibrary(const std::string& Lib) {
-    for (const char* p : {"libQt", "libGL", "libOpenGL", "libEGL", "libX11", "libxcb", "libdbus", "libicu",
-                          "libcurl", "libcrypto", "libssl", "libfontconfig", "libfreetype", "libdcm",
-                          "libijg", "liboflog", "libofstd", "libav"})
+    for (const char* p :
+         {"libQt",     "libGL",     "libOpenGL",  "libEGL",  "libX11",        "libxcb",      "libdbus",
+          "libicu",    "libcurl",   "libcrypto",  "libssl",  "libfontconfig", "libfreetype", "libdcm",
+          "libijg",    "liboflog",  "libofstd",   "libav",   "libheif",       "libde265",    "libx265",
+          "libdav1d",  "libaom",    "libgomp",    "libnuma", "libwebp",       "libsharpyuv", "libjxrglue",
+          "libjpegxr", "libsquish", "libopenjp2", "libraw"})
         if (Lib.rfind(p, 0) == 0)
             return true;
     return false;
@@ -82,6 +88,50 @@ TEST(ImageOnlyPrograms, LoadNoGuiLibraryThroughOthers) {
         EXPECT_FALSE(loaded.empty()) << program;
         for (const std::string& lib : loaded)
             EXPECT_FALSE(IsGuiOrLateLibrary(lib)) << program << " loads " << lib;
+    }
+}
+
+// A library's name without folder and version ("/lib64/ld-linux-x86-64.so.2": "ld-linux-x86-64").
+std::string LibraryName(const std::string& Lib) {
+    const std::string file = Lib.substr(Lib.find_last_of('/') + 1);
+    return file.substr(0, file.find(".so"));
+}
+
+// What an image-only program maps at start: the loader and the kernel's shared page, the C
+// runtime and the C++ runtime (built into the programs outside the sanitizer builds), zlib, the
+// JPEG and PNG libraries and the colour management library. Every other format library is in a
+// module opened at the first file that needs it (platform/ownmodules.h).
+std::vector<std::string> LightStartSet() {
+    std::vector<std::string> r = {"linux-vdso", "ld-linux-x86-64", "libc", "libm",
+                                  "libstdc++",  "libgcc_s",        "libz", "libjpeg",
+                                  "libpng16",   "liblcms2"};
+#if defined(__SANITIZE_ADDRESS__)
+    r.insert(r.end(), {"libasan", "libubsan"});
+#endif
+#if defined(__SANITIZE_THREAD__)
+    r.push_back("libtsan");
+#endif
+    return r;
+}
+
+TEST(ImageOnlyPrograms, MapAtStartNoLibraryBeyondTheLightSet) {
+    RS_REQUIRE_TOOLS("ldd");
+    const std::vector<std::string> light = LightStartSet();
+    for (const std::string& program : ImageOnlyPrograms()) {
+        std::vector<std::string> names, beyond;
+        for (const std::string& lib : LoadedBy(program)) {
+            names.push_back(LibraryName(lib));
+            if (std::find(light.begin(), light.end(), names.back()) == light.end())
+                beyond.push_back(lib);
+        }
+        std::string all;
+        for (const std::string& n : names)
+            all += " " + n;
+        // The count, and each library beyond the set by name.
+        EXPECT_LE(names.size(), light.size()) << program << " maps " << names.size() << ":" << all;
+        EXPECT_GE(names.size(), 4u) << program << " (the list was read):" << all;
+        for (const std::string& lib : beyond)
+            ADD_FAILURE() << program << " maps " << lib << " at start, beyond the light set";
     }
 }
 
