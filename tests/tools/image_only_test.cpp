@@ -98,13 +98,13 @@ std::string LibraryName(const std::string& Lib) {
 }
 
 // What an image-only program maps at start: the loader and the kernel's shared page, the C
-// runtime and the C++ runtime (built into the programs outside the sanitizer builds), zlib, the
-// JPEG and PNG libraries and the colour management library. Every other format library is in a
-// module opened at the first file that needs it (platform/ownmodules.h).
+// runtime and the C++ runtime (built into the programs outside the sanitizer builds), zlib and
+// libdeflate (TIFF strips), the JPEG and PNG libraries and the colour management library. Every other format
+// library is in a module opened at the first file that needs it (platform/ownmodules.h).
 std::vector<std::string> LightStartSet() {
-    std::vector<std::string> r = {"linux-vdso", "ld-linux-x86-64", "libc", "libm",
-                                  "libstdc++",  "libgcc_s",        "libz", "libjpeg",
-                                  "libpng16",   "liblcms2"};
+    std::vector<std::string> r = {"linux-vdso", "ld-linux-x86-64", "libc",      "libm",
+                                  "libstdc++",  "libgcc_s",        "libz",      "libjpeg",
+                                  "libpng16",   "liblcms2",        "libdeflate"};
 #if defined(__SANITIZE_ADDRESS__)
     r.insert(r.end(), {"libasan", "libubsan"});
 #endif
