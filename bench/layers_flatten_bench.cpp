@@ -29,7 +29,6 @@
 // prints each peer's median over ours per thread count (above 1: we are faster).
 #include <benchmark/benchmark.h>
 
-#include <Magick++.h>
 #ifdef RS_BENCH_HAVE_VIPS
 #include <vips/vips.h>
 #endif
@@ -45,6 +44,7 @@
 #include <vector>
 
 #include "bench_common.h"
+#include "magick_peer.h"
 #include "peer_ratios.h"
 #include "rastrumview.h"
 #include "rsproc_register.h"
@@ -191,12 +191,7 @@ void BM_Repaint(benchmark::State& state) {
 void BM_FlattenMagick(benchmark::State& state) {
     const int32_t threads = Threads(state.range(0));
     Scene();
-    static bool init = (Magick::InitializeMagick(nullptr), true);
-    (void)init;
-    MagickCore::SetMagickResourceLimit(MagickCore::ThreadResource,
-                                       static_cast<MagickCore::MagickSizeType>(threads));
-    Magick::Image photo;
-    photo.read(Files().Ppm());
+    const Magick::Image photo = MagickPhoto(threads);
     std::vector<Magick::Image> layers;
     for (int32_t i = 0; i < 4; ++i) {
         Magick::Image l;

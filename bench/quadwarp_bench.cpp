@@ -17,8 +17,6 @@
 // once: the same hash before and after a change of the sampler shows the same pixels.
 #include <benchmark/benchmark.h>
 
-#include <Magick++.h>
-
 #include <array>
 #include <cinttypes>
 #include <cstdio>
@@ -26,6 +24,7 @@
 #include <vector>
 
 #include "bench_common.h"
+#include "magick_peer.h"
 #include "peer_ratios.h"
 #include "rscrop.h"
 #include "rsprojection.h"
@@ -80,12 +79,7 @@ void BM_Perspective(benchmark::State& state) {
 void BM_PerspectiveMagick(benchmark::State& state) {
     const int32_t threads = Threads(state.range(0));
     Source();
-    static bool init = (Magick::InitializeMagick(nullptr), true);
-    (void)init;
-    MagickCore::SetMagickResourceLimit(MagickCore::ThreadResource,
-                                       static_cast<MagickCore::MagickSizeType>(threads));
-    Magick::Image photo;
-    photo.read(Files().Ppm());
+    const Magick::Image photo = MagickPhoto(threads);
     const auto [ow, oh] = OutSize();
     const std::array<TDPoint, 4> q = Corners();
     const double to[4][2] = {{0, 0}, {double(ow), 0}, {double(ow), double(oh)}, {0, double(oh)}};

@@ -11,6 +11,9 @@
 // thread count (threads:N and the counter "threads"). Run with --benchmark_repetitions=5
 // --benchmark_enable_random_interleaving=true and read the medians. The whole-process
 // comparison (with tiffcp) is bench/peerbench.sh tiff-encode-none.
+// Where our row's time goes (perf, one thread): the row making (B, G, R to R, G, B) is about
+// 2 %; the copy into the new output block and the kernel's first touch of its fresh pages
+// are nearly all the rest, which every side pays for its own output block.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

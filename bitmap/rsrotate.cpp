@@ -679,6 +679,18 @@ __attribute__((target("avx2"))) inline __m128i Load4(const uint8_t* s) {
     return _mm_cvtsi32_si128(v);
 }
 
+// The bilinear mix of four lanes: v00 and v10 the taps of the upper row, v01 and v11 those
+// of the lower, weighted by fx across and fy down; each lane truncated and saturated to a
+// byte, the four bytes in lane order.
+__attribute__((target("avx2"))) inline int32_t MixBilinear4(__m256d v00, __m256d v10, __m256d v01,
+                                                            __m256d v11, __m256d fx, __m256d fy) {
+    const __m256d top = _mm256_add_pd(v00, _mm256_mul_pd(_mm256_sub_pd(v10, v00), fx));
+    const __m256d bottom = _mm256_add_pd(v01, _mm256_mul_pd(_mm256_sub_pd(v11, v01), fx));
+    const __m256d v = _mm256_add_pd(top, _mm256_mul_pd(_mm256_sub_pd(bottom, top), fy));
+    const __m128i w = _mm256_cvttpd_epi32(v);
+    return _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(w, w), w));
+}
+
 // One inner pixel of a 3-byte row, its three channels in the lanes of one vector (the
 // fourth lane is ignored). Stored as four bytes, the extra byte to be overwritten by the next
 // pixel, or as three when Last.
@@ -692,13 +704,7 @@ __attribute__((target("avx2"))) inline void BilinearPixel3Avx2(const TRSMappedRo
     const __m256d v10 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_epi32(Load4(p + 2), 8)));
     const __m256d v01 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(Load4(q)));
     const __m256d v11 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_epi32(Load4(q + 2), 8)));
-    const __m256d vfx = _mm256_broadcast_sd(fx), vfy = _mm256_broadcast_sd(fy);
-    const __m256d top = _mm256_add_pd(v00, _mm256_mul_pd(_mm256_sub_pd(v10, v00), vfx));
-    const __m256d bottom = _mm256_add_pd(v01, _mm256_mul_pd(_mm256_sub_pd(v11, v01), vfx));
-    const __m256d v = _mm256_add_pd(top, _mm256_mul_pd(_mm256_sub_pd(bottom, top), vfy));
-    const __m128i w = _mm256_cvttpd_epi32(v);
-    const __m128i b = _mm_packus_epi16(_mm_packus_epi32(w, w), w);
-    const int32_t bytes = _mm_cvtsi128_si32(b);
+    const int32_t bytes = MixBilinear4(v00, v10, v01, v11, _mm256_broadcast_sd(fx), _mm256_broadcast_sd(fy));
     std::memcpy(out, &bytes, Last ? 3 : 4);
 }
 
@@ -761,12 +767,7 @@ __attribute__((target("avx2"))) void BilinearInner1Avx2(const TRSMappedRows& Row
         const __m256d v10 = _mm256_cvtepi32_pd(_mm_srli_epi32(t, 8));
         const __m256d v01 = _mm256_cvtepi32_pd(_mm_and_si128(u, low));
         const __m256d v11 = _mm256_cvtepi32_pd(_mm_srli_epi32(u, 8));
-        const __m256d top = _mm256_add_pd(v00, _mm256_mul_pd(_mm256_sub_pd(v10, v00), fx));
-        const __m256d bottom = _mm256_add_pd(v01, _mm256_mul_pd(_mm256_sub_pd(v11, v01), fx));
-        const __m256d v = _mm256_add_pd(top, _mm256_mul_pd(_mm256_sub_pd(bottom, top), fy));
-        const __m128i w = _mm256_cvttpd_epi32(v);
-        const __m128i b = _mm_packus_epi16(_mm_packus_epi32(w, w), w);
-        const int32_t bytes = _mm_cvtsi128_si32(b);
+        const int32_t bytes = MixBilinear4(v00, v10, v01, v11, fx, fy);
         std::memcpy(D + x, &bytes, 4);
     }
     for (; x < Last; ++x)

@@ -600,11 +600,10 @@ bool EncodeStrip(const TPagePlan& plan, const std::vector<const uint8_t*>& rows,
     bool aborting = false;
     out.clear();
     TVectorStream vs(out);
-    if (c == 1 || c == 5 || c == kDeflateCode) {
-        std::vector<uint8_t>& dst = c == 1 ? out : raw; // uncompressed rows go straight to the output
-        dst.resize(static_cast<size_t>(rb * n));
+    if (c == 5 || c == kDeflateCode) {
+        raw.resize(static_cast<size_t>(rb * n));
         for (int32_t i = 0; i < n; ++i) {
-            uint8_t* r = dst.data() + rb * i;
+            uint8_t* r = raw.data() + rb * i;
             PrepareRow(plan, rows[static_cast<size_t>(y0 + i)],
                        plan.alpha ? alphaRows[static_cast<size_t>(y0 + i)] : nullptr, width, r, scratch);
             if (plan.predictor == 2)
@@ -666,6 +665,90 @@ bool EncodeStrip(const TPagePlan& plan, const std::vector<const uint8_t*>& rows,
     return !aborting;
 }
 
+// A block of bytes reused from block to block that grows without being filled: every byte
+// of it is written before it is read.
+class TRowBlock {
+  public:
+    uint8_t* Reserve(size_t Bytes) {
+        if (Bytes > fCapacity) {
+            fData = std::make_unique_for_overwrite<uint8_t[]>(Bytes);
+            fCapacity = Bytes;
+        }
+        return fData.get();
+    }
+    const uint8_t* Data() const { return fData.get(); }
+
+  private:
+    std::unique_ptr<uint8_t[]> fData;
+    size_t fCapacity = 0;
+};
+
+// Stored strips (compression 1). Their rows follow one another in the file whatever the
+// strips, so the strips only cut the offset table: the rows are made in blocks of about
+// kStoredBlockBytes, which stay in the processor's cache between being made and written
+// (a strip is 512 KiB and the writing thread would read it back from memory). A block is
+// made on any thread (B, G, R turned to R, G, B on the way) in its slot's buffer and goes
+// out with one write call, in file order; nothing else copies the image.
+constexpr int64_t kStoredBlockBytes = 128 * 1024;
+
+bool WriteStoredStrips(TStream& S, const TPagePlan& plan, TProgressRec& Progress, int32_t rowsPerStrip,
+                       int32_t strips, std::vector<uint32_t>& offsets, std::vector<uint32_t>& counts) {
+    TRSBitmap& b = *plan.bmp;
+    const int32_t h = b.Height(), width = b.Width();
+    const int64_t rb = plan.rowBytes, start = S.Position();
+    if (start < 0 || start + rb * h > 0xFFFFFFFFLL)
+        return false; // the offsets would not fit: nothing is written
+    for (int32_t s = 0; s < strips; ++s) {
+        const int32_t y0 = s * rowsPerStrip;
+        offsets.push_back(static_cast<uint32_t>(start + rb * y0));
+        counts.push_back(static_cast<uint32_t>(rb * std::min(rowsPerStrip, h - y0)));
+    }
+    const auto blockRows = static_cast<int32_t>(std::clamp<int64_t>(kStoredBlockBytes / rb, 1, h));
+    // Rows of a bitmap in memory are read in place on several threads; a bitmap kept
+    // elsewhere lends one row at a time on this thread alone.
+    const bool inMemory = b.Location() == TRSLocation::rsMemory &&
+                          (!plan.alpha || plan.alpha->Location() == TRSLocation::rsMemory);
+    TRSOrderedJob job((h + blockRows - 1) / blockRows);
+    job.Serial(!inMemory).Uses(&b).Uses(plan.alpha).Area(int64_t{width} * h);
+    job.InFlight(4 * job.Threads());
+    std::vector<TRowBlock> blocks(static_cast<size_t>(job.Slots()));
+    std::vector<std::vector<uint8_t>> scratch(static_cast<size_t>(job.Threads())),
+        alphaRow(static_cast<size_t>(job.Threads()));
+    auto rowsOf = [&](int32_t Block) { return std::min(blockRows, h - Block * blockRows); };
+    // Makes the rows of block B in its slot's buffer.
+    auto make = [&](const TRSOrderedBlock& B) {
+        const int32_t y0 = B.Index * blockRows, n = rowsOf(B.Index);
+        uint8_t* out = blocks[static_cast<size_t>(B.Slot)].Reserve(static_cast<size_t>(rb * n));
+        std::vector<uint8_t>& a = alphaRow[static_cast<size_t>(B.Thread)];
+        for (int32_t i = 0; i < n; ++i) {
+            const uint8_t* alpha = nullptr;
+            if (plan.alpha) {
+                alpha = static_cast<const uint8_t*>(plan.alpha->GetScanLine(y0 + i));
+                if (!inMemory) { // a lent row lasts until the next is asked for: kept aside
+                    a.assign(alpha, alpha + width);
+                    alpha = a.data();
+                }
+            }
+            PrepareRow(plan, static_cast<const uint8_t*>(b.GetScanLine(y0 + i)), alpha, width, out + rb * i,
+                       scratch[static_cast<size_t>(B.Thread)]);
+        }
+        return true;
+    };
+    Progress.per1 = 100.0 / std::max(h, 1);
+    int32_t lastPercent = -1;
+    bool failed = false;
+    // Writes block B at the stream's position.
+    auto put = [&](const TRSOrderedBlock& B) {
+        const int32_t n = rowsOf(B.Index);
+        codec_detail::WriteAll(S, failed, blocks[static_cast<size_t>(B.Slot)].Data(), rb * n);
+        const int64_t rowsDone = int64_t{B.Index} * blockRows + n;
+        DoProgressIfChanged(Progress, static_cast<int32_t>(rowsDone * Progress.per1), lastPercent);
+        return !failed && !Aborted(Progress);
+    };
+    const bool done = job.Run([&](const TRSOrderedBlock&) { return !Aborted(Progress); }, make, put);
+    return done && !failed && !Aborted(Progress);
+}
+
 // Writes the strips of the page; fills offsets and counts. False on a write failure or an
 // offset beyond 32 bits.
 //
@@ -684,6 +767,8 @@ bool WriteStrips(TStream& S, const TPagePlan& plan, TProgressRec& Progress, std:
     stripCount = std::clamp<int64_t>(stripCount, 1, h);
     rowsPerStrip = static_cast<int32_t>(std::max<int64_t>(h / stripCount, 1));
     const int32_t strips = (h + rowsPerStrip - 1) / rowsPerStrip;
+    if (plan.compression == 1)
+        return WriteStoredStrips(S, plan, Progress, rowsPerStrip, strips, offsets, counts);
 
     // Rows of a bitmap in memory are read in place on several threads; a bitmap kept
     // elsewhere lends one row at a time, so its strips are copied out one by one.
@@ -736,11 +821,7 @@ bool WriteStrips(TStream& S, const TPagePlan& plan, TProgressRec& Progress, std:
         }
         offsets.push_back(static_cast<uint32_t>(at));
         counts.push_back(static_cast<uint32_t>(data.size()));
-        for (size_t done = 0; done < data.size() && !failed;) {
-            const size_t piece = std::min<size_t>(data.size() - done, size_t{1} << 30);
-            SafeStreamWrite(S, failed, data.data() + done, static_cast<int32_t>(piece));
-            done += piece;
-        }
+        codec_detail::WriteAll(S, failed, data.data(), static_cast<int64_t>(data.size()));
         const int64_t rowsDone = std::min<int64_t>(int64_t{s + 1} * rowsPerStrip, h);
         DoProgressIfChanged(Progress, static_cast<int32_t>(rowsDone * Progress.per1), lastPercent);
     };

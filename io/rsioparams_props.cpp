@@ -90,8 +90,10 @@ constexpr TPropRow FieldRow(const char* FieldName, const TRSFieldOptions& O, int
     if constexpr (!Named) {
         return {};
     } else {
-        TPropRow r{
-            .Name = O.Alias ? O.Alias : FieldName, .UpperName = O.Alias == nullptr, .Elements = Elements};
+        TPropRow r;
+        r.Name = O.Alias ? O.Alias : FieldName;
+        r.UpperName = O.Alias == nullptr;
+        r.Elements = Elements;
         TPropAccess& e = r.Access;
         e.Flags = static_cast<uint8_t>((O.CatchSetter ? pfCatchSetter : 0) |
                                        (O.KeepOnBadText ? pfKeepOnBadText : 0));

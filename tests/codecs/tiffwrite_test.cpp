@@ -14,6 +14,7 @@
 
 #include "bitmap_test_util.h"
 #include "classes.h"
+#include "hash.h"
 #include "rastrumio.h"
 #include "required_tool.h"
 #include "rsexif.h"
@@ -313,7 +314,7 @@ TEST_F(TiffWriteTest, PalettesAndLowBitGreyFromColourImages) {
 }
 
 TEST_F(TiffWriteTest, StraightAlphaIsOneMoreUnassociatedSample) {
-    const std::string convert = FindTool("convert");
+    RS_REQUIRE_TOOLS("convert");
     TempDir dir;
     for (TRSPixelFormat f : {rs24RGB, rs48RGB, rsCMYK}) {
         for (TIOC comp :
@@ -336,7 +337,7 @@ TEST_F(TiffWriteTest, StraightAlphaIsOneMoreUnassociatedSample) {
             EXPECT_EQ(TagOf(path, 258, samples - 1), f == rs48RGB ? 16 : 8); // one value per sample
             EXPECT_EQ(TagOf(path, 317), -1);                                 // no predictor with alpha
             EXPECT_EQ(p.SamplesPerPixel(), samples);
-            if (f == rs24RGB && !convert.empty()) {
+            if (f == rs24RGB) {
                 std::vector<uint8_t> want = ToRGBA8(*bmp);
                 for (size_t i = 0; i < want.size() / 4; ++i)
                     want[4 * i + 3] = static_cast<uint8_t>((i % bmp->Width()) * 7);
@@ -526,6 +527,107 @@ TEST_F(TiffWriteTest, ParallelStripsGiveTheSameBytes) {
     bands.reset();
 }
 
+// Stored (uncompressed) pages, pinned by the SHA-256 of the whole file: their rows are made
+// and written in blocks that are not the strips, so the offsets, byte counts and rows across
+// strip ends are held here to the bytes, on one and eight threads, from rows in memory and
+// from rows the bitmap keeps in a file; libtiff (tiffinfo -D) finds no fault, and Pillow and
+// our reader give the source's pixels back.
+TEST_F(TiffWriteTest, StoredPagesKeepTheirBytes) {
+    RS_REQUIRE_TOOLS("tiffinfo");
+    RS_REQUIRE_PYTHON("PIL.Image");
+    std::optional<test::TBands> bands; // the processing threads, as the settings give them
+    struct Case {
+        const char* Name;
+        TRSPixelFormat Format;
+        int32_t W, H;
+        int32_t StripCount; // 0: the default strips of about 512 KiB
+        bool Alpha;
+        int32_t Bits, Samples;
+        TIOPh Photometric;
+        const char* Sha256;
+    };
+    const std::vector<Case> cases = {
+        {"rgb, default strips", rs24RGB, 1100, 900, 0, false, 8, 3, TIOPh::ioTIFF_RGB,
+         "bba1dac7b3af8d41072c606e3e0e51311c0d85c6a089c2ba3bfecab97948618e"},
+        {"rgb, short last strip", rs24RGB, 301, 203, 6, false, 8, 3, TIOPh::ioTIFF_RGB,
+         "c60feb072ce5a3643a8ef49655404816564118852b0f072168562cdb53e86d73"},
+        {"rgb, one-row strips", rs24RGB, 53, 41, 41, false, 8, 3, TIOPh::ioTIFF_RGB,
+         "e99e7302a9beb5022084ffd6aab99b7cee373f514c609fbf81f2cfe1947bf38e"},
+        {"rgb, one pixel", rs24RGB, 1, 1, 0, false, 8, 3, TIOPh::ioTIFF_RGB,
+         "289d264bce8cce5061227cb567179da1bbafca681f5a588abc4232e0cd38fbd1"},
+        {"rgba", rs24RGB, 301, 203, 6, true, 8, 3, TIOPh::ioTIFF_RGB,
+         "e029280231d571d6f0c1431015413976a4ca65e54ff91d163dec0cf0610f0f5c"},
+        {"grey, default strips", rs8g, 1001, 777, 0, false, 8, 1, TIOPh::ioTIFF_BLACKISZERO,
+         "75e518690fc2eec907c524894535b345a8c947f8b9732aa1b0b2c93a0a9cdf43"},
+        {"bilevel", rs1g, 333, 201, 4, false, 1, 1, TIOPh::ioTIFF_BLACKISZERO,
+         "7c8204f6ec3336dd811335a4e331ac919a18ea4edf98f350ae35dd9715a770cd"},
+        {"rgb48", rs48RGB, 257, 130, 3, false, 16, 3, TIOPh::ioTIFF_RGB,
+         "a95467188bbf591d1583a492d9cdd71087f59711d272baa09a83965cae7eca66"},
+        {"cmyk", rsCMYK, 131, 97, 2, false, 8, 4, TIOPh::ioTIFF_CMYK,
+         "6ee92cced67cd9ee9b84942a82505292bd20673b208da21227b11af8a86d3fa5"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto mem = MakeImage(c.Format, c.W, c.H);
+        if (c.Alpha) {
+            TRSBitmap* a = mem->AlphaChannel();
+            for (int32_t y = 0; y < a->Height(); ++y)
+                for (int32_t x = 0; x < a->Width(); ++x)
+                    static_cast<uint8_t*>(a->GetScanLine(y))[x] = static_cast<uint8_t>(x * 5 + y * 3);
+        }
+        // The same picture with its rows kept in a file.
+        TRSBitmap file;
+        file.SetMinFileSize(1);
+        ASSERT_TRUE(file.Allocate(c.W, c.H, c.Format));
+        ASSERT_EQ(file.Location(), TRSLocation::rsFile);
+        for (int32_t y = 0; y < c.H; ++y)
+            std::memcpy(file.GetScanLine(y), mem->GetScanLine(y), static_cast<size_t>(mem->RowLen()));
+        if (c.Alpha)
+            file.AlphaChannel()->Assign(mem->AlphaChannel());
+        std::vector<uint8_t> first;
+        for (TRSBitmap* b : {mem.get(), &file}) {
+            for (int32_t threads : {1, 8}) {
+                bands.emplace(threads);
+                TIOParams p;
+                p.SetTIFF_Compression(TIOC::ioTIFF_UNCOMPRESSED);
+                p.SetTIFF_StripCount(c.StripCount);
+                p.SetBitsPerSample(c.Bits);
+                p.SetSamplesPerPixel(c.Samples);
+                p.SetTIFF_PhotometInterpret(c.Photometric);
+                const std::vector<uint8_t> out = WriteTiffBytes(*b, p);
+                if (first.empty())
+                    first = out;
+                else
+                    EXPECT_TRUE(out == first) << (b == &file ? "file rows, " : "") << threads << " threads";
+            }
+        }
+        bands.reset();
+        EXPECT_EQ(HashToHex(THashAlgorithm::haSHA256, first.data(), first.size()), c.Sha256);
+        const std::string path = dir.File("stored.tif");
+        stored::WriteFileBytes(path, std::string(first.begin(), first.end()));
+        const ToolView info = TiffInfo(dir, path);
+        EXPECT_EQ(info.rc, 0);
+        EXPECT_EQ(info.err, "") << info.err;
+        auto back = ReadTiffBytes(first, true);
+        ASSERT_TRUE(back->Ok);
+        ASSERT_EQ(back->Bitmap.PixelFormat(), c.Format);
+        for (int32_t y = 0; y < c.H; ++y)
+            ASSERT_EQ(std::memcmp(back->Bitmap.GetScanLine(y), mem->GetScanLine(y),
+                                  static_cast<size_t>(c.Format == rs1g ? (c.W + 7) / 8 : mem->RowLen())),
+                      0)
+                << "row " << y;
+        if (c.Format == rs48RGB || c.Format == rsCMYK)
+            continue; // Pillow has its own view of these layouts
+        std::vector<uint8_t> want = ToRGBA8(*mem);
+        if (c.Alpha)
+            for (int32_t y = 0; y < c.H; ++y)
+                for (int32_t x = 0; x < c.W; ++x)
+                    want[4 * (static_cast<size_t>(y) * c.W + x) + 3] = static_cast<uint8_t>(x * 5 + y * 3);
+        EXPECT_TRUE(PillowRGBA(path) == want);
+    }
+}
+
 // A save stopped by its progress handler part-way ends cleanly on every thread count: the
 // abort flag is set, no strip after the stop goes out and the page gets no directory.
 TEST_F(TiffWriteTest, StoppedSaveEndsOnEveryThreadCount) {
@@ -653,6 +755,7 @@ TEST_F(TiffWriteTest, IPTCCountIsInWholeLongs) {
 }
 
 TEST_F(TiffWriteTest, InsertPutsThePageAtItsIndex) {
+    RS_REQUIRE_TOOLS("tiffinfo");
     TempDir dir;
     // Pages told apart by their width.
     auto page = [](int32_t w) { return MakeImage(rs8g, w, 9); };
@@ -683,7 +786,7 @@ TEST_F(TiffWriteTest, InsertPutsThePageAtItsIndex) {
         EXPECT_EQ(r->Pages, 5);
         EXPECT_EQ(r->Bitmap.Width(), order[i]) << i;
     }
-    if (!FindTool("tiffinfo").empty()) {
+    {
         const std::string path = dir.File("pages.tif");
         m.SaveToFile(path);
         const ToolView info = TiffInfo(dir, path);
@@ -731,27 +834,47 @@ TEST_F(TiffWriteTest, InsertIntoALoopingChainEnds) {
 }
 
 TEST_F(TiffWriteTest, FailedWritesAbortAndLeaveTheBitmap) {
-    auto bmp = MakeImage(rs24RGB, 64, 64);
-    int64_t full = 0;
-    {
-        TMemoryStream m;
-        bool ab = false;
-        TProgressRec pr;
-        pr.Aborting = &ab;
-        TIOParams p;
-        p.SetTIFF_Compression(TIOC::ioTIFF_LZW);
-        ASSERT_EQ(WriteTIFFStream(m, false, bmp.get(), pr, p), 1);
-        full = m.Size();
+    // Stored rows go out in several blocks of their own (the page is about 540 KiB).
+    auto bmp = MakeImage(rs24RGB, 300, 600);
+    for (TIOC comp : {TIOC::ioTIFF_LZW, TIOC::ioTIFF_UNCOMPRESSED}) {
+        int64_t full = 0;
+        {
+            TMemoryStream m;
+            bool ab = false;
+            TProgressRec pr;
+            pr.Aborting = &ab;
+            TIOParams p;
+            p.SetTIFF_Compression(comp);
+            ASSERT_EQ(WriteTIFFStream(m, false, bmp.get(), pr, p), 1);
+            full = m.Size();
+        }
+        for (int64_t limit :
+             {int64_t{0}, int64_t{4}, int64_t{8}, int64_t{100}, full / 3, full / 2, full - 1}) {
+            FullStream s(limit);
+            bool ab = false;
+            TProgressRec pr;
+            pr.Aborting = &ab;
+            TIOParams p;
+            p.SetTIFF_Compression(comp);
+            EXPECT_EQ(WriteTIFFStream(s, false, bmp.get(), pr, p), 0) << limit;
+            EXPECT_TRUE(ab) << limit;
+        }
     }
-    for (int64_t limit : {int64_t{0}, int64_t{4}, int64_t{8}, int64_t{100}, full / 2, full - 1}) {
-        FullStream s(limit);
+    // A page whose offsets would pass 32 bits is refused; stored rows are not even written.
+    for (TIOC comp : {TIOC::ioTIFF_LZW, TIOC::ioTIFF_UNCOMPRESSED}) {
+        TNulStream s;
+        const int64_t start = 0xFFFFFFFFLL - 1000;
+        s.SetPosition(start);
         bool ab = false;
         TProgressRec pr;
         pr.Aborting = &ab;
         TIOParams p;
-        p.SetTIFF_Compression(TIOC::ioTIFF_LZW);
-        EXPECT_EQ(WriteTIFFStream(s, false, bmp.get(), pr, p), 0) << limit;
-        EXPECT_TRUE(ab) << limit;
+        p.SetTIFF_Compression(comp);
+        EXPECT_EQ(WriteTIFFStream(s, false, bmp.get(), pr, p), 0);
+        EXPECT_TRUE(ab);
+        if (comp == TIOC::ioTIFF_UNCOMPRESSED) {
+            EXPECT_LT(s.Size(), start + 4096);
+        }
     }
     // An empty bitmap is refused.
     TRSBitmap empty;
@@ -765,15 +888,14 @@ TEST_F(TiffWriteTest, FailedWritesAbortAndLeaveTheBitmap) {
 }
 
 TEST_F(TiffWriteTest, FloatPagesKeepTheirSamples) {
+    RS_REQUIRE_TOOLS("tiffinfo");
     auto bmp = MakeImage(rs32f);
     TempDir dir;
     TIOParams p;
     const std::string path = WriteToFile(dir, "float.tif", bmp.get(), p);
     EXPECT_EQ(TagOf(path, 339), 3);
     EXPECT_EQ(TagOf(path, 258), 32);
-    if (!FindTool("tiffinfo").empty()) {
-        EXPECT_EQ(TiffInfo(dir, path).err, "");
-    }
+    EXPECT_EQ(TiffInfo(dir, path).err, "");
     // The strip holds the floats as they are (little-endian).
     TFileStream f(path, fmOpenRead);
     TRSTIFFIFDReader r;
@@ -847,7 +969,7 @@ TEST_F(TiffWriteTest, ThroughTheIOComponent) {
 // lists the stream. Colour is written as YCbCr (libtiff takes RGB data for YCbCr), with
 // vertical chroma subsampling only for even heights (libtiff reads whole chroma rows).
 TEST_F(TiffWriteTest, OldStyleJPEGPages) {
-    RS_REQUIRE_TOOLS("tiffinfo", "tiff2rgba");
+    RS_REQUIRE_TOOLS("tiffinfo", "tiff2rgba", "exiftool");
     RS_REQUIRE_PYTHON("PIL.Image");
     struct Case {
         const char* Name;
@@ -926,7 +1048,7 @@ TEST_F(TiffWriteTest, OldStyleJPEGPages) {
             if (c.WantSamples == 3 || i % 4 == 3) // grey of a colour source: alpha only
                 sum += std::abs(int(src[i]) - int(ours[i]));
         EXPECT_LT(sum / double(src.size()), 6.0);
-        if (!exiftool.empty()) {
+        {
             std::string out;
             ASSERT_EQ(RunToolCapture({exiftool, "-G1", "-a", "-s", "-n", path}, out), 0);
             for (const std::string& line :
