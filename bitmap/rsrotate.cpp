@@ -435,7 +435,10 @@ bool RotateQuarterToRows(TRSBitmap& Src, bool Clockwise, const TRSTurnedRows& Pu
     const size_t rowBytes = bits ? (static_cast<size_t>(H) + 7) / 8 : static_cast<size_t>(H) * bpp;
     // Destination rows in groups of kTile: one block of the ordered job each.
     TRSOrderedJob job((W + kTile - 1) / kTile);
-    job.Area(int64_t{W} * H).Uses(&Src);
+    // A 1-bit pixel costs an eighth of a byte pixel's work; a thread pays for its start and
+    // its blocks' fresh memory only with a million pixels or more.
+    const int64_t area = bits ? (int64_t{W} * H + 7) / 8 : int64_t{W} * H;
+    job.Area(area).MinAreaPerThread(int64_t{1} << 20).Uses(&Src);
     const size_t slotBytes = rowBytes * kTile;
     // Every byte of a group's rows is written before Put sees it: no zero fill.
     const std::unique_ptr<uint8_t[]> buf(new uint8_t[slotBytes * static_cast<size_t>(job.Slots())]);

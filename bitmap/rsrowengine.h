@@ -236,6 +236,9 @@ class TRSOrderedJob {
 
     // The size (pixels) that decides whether threads pay; without it threads always may.
     TRSOrderedJob& Area(int64_t Pixels);
+    // At least this much of the Area per thread (jobs whose work is light next to the cost
+    // of starting a thread and of its blocks' memory in a fresh process).
+    TRSOrderedJob& MinAreaPerThread(int64_t Pixels);
     // One thread whatever the size.
     TRSOrderedJob& Serial(bool Value = true);
     // A bitmap whose rows the stages read or write: one thread unless RowsMayBand(B).
@@ -259,6 +262,7 @@ class TRSOrderedJob {
   private:
     int32_t fCount;
     int64_t fArea = -1;
+    int64_t fMinAreaPerThread = 0;
     int32_t fInFlight = 0;
     bool fSerial = false;
     bool fSafe = true;

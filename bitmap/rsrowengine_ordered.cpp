@@ -19,6 +19,11 @@ TRSOrderedJob& TRSOrderedJob::Area(int64_t Pixels) {
     return *this;
 }
 
+TRSOrderedJob& TRSOrderedJob::MinAreaPerThread(int64_t Pixels) {
+    fMinAreaPerThread = std::max<int64_t>(Pixels, 0);
+    return *this;
+}
+
 TRSOrderedJob& TRSOrderedJob::Serial(bool Value) {
     fSerial = Value;
     return *this;
@@ -38,8 +43,9 @@ int32_t TRSOrderedJob::Threads() const {
     if (fSerial || !fSafe || fCount < 2)
         return 1;
     const int64_t area = fArea >= 0 ? fArea : INT32_MAX;
-    const int32_t threads =
-        GetProcessingThreadCount(static_cast<int32_t>(std::min<int64_t>(area, INT32_MAX)), 1);
+    int32_t threads = GetProcessingThreadCount(static_cast<int32_t>(std::min<int64_t>(area, INT32_MAX)), 1);
+    if (fMinAreaPerThread > 0 && fArea >= 0)
+        threads = static_cast<int32_t>(std::min<int64_t>(threads, fArea / fMinAreaPerThread));
     return std::clamp(threads, 1, fCount);
 }
 

@@ -1,6 +1,5 @@
 #include "rstiff.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "rastrumio.h"
 #include "rsannot.h"
 #include "rsccitt.h"
+#include "rsdeflate_p.h"
 #include "rsexif.h"
 #include "rsfileframes.h"
 #include "rsimagecheck.h"
@@ -1136,20 +1136,10 @@ namespace {
 int64_t InflateRaw(const uint8_t* Src, int64_t SrcLen, uint8_t* Dest, int64_t Limit) {
     if (Limit <= 0 || SrcLen <= 0)
         return 0;
-    {
-        struct TDecompressor {
-            libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-            ~TDecompressor() {
-                if (d)
-                    libdeflate_free_decompressor(d);
-            }
-        };
-        thread_local TDecompressor one;
-        size_t produced = 0;
-        if (one.d && libdeflate_zlib_decompress(one.d, Src, static_cast<size_t>(SrcLen), Dest,
-                                                static_cast<size_t>(Limit), &produced) == LIBDEFLATE_SUCCESS)
-            return static_cast<int64_t>(produced);
-    }
+    size_t produced = 0;
+    if (codec_detail::InflateWholeStream(Src, static_cast<size_t>(SrcLen), Dest, static_cast<size_t>(Limit),
+                                         produced))
+        return static_cast<int64_t>(produced);
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         return 0;

@@ -1,7 +1,4 @@
 #include "rstiffwrite.h"
-
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -13,6 +10,7 @@
 
 #include "byteorder.h"
 #include "rsccitt.h"
+#include "rsdeflate_p.h"
 #include "rsdrawhelpers.h"
 #include "rsexactpalette_p.h"
 #include "rsexif.h"
@@ -565,26 +563,7 @@ class TVectorStream : public TStream {
 // the first strip). A strip is one whole stream, so libdeflate compresses it in one call, two
 // to three times as fast as zlib at the same level; each worker keeps one compressor per level.
 bool DeflateInto(const uint8_t* Data, size_t Size, int Level, std::vector<uint8_t>& Out) {
-    struct TCompressors {
-        libdeflate_compressor* byLevel[13] = {};
-        ~TCompressors() {
-            for (libdeflate_compressor* c : byLevel)
-                if (c)
-                    libdeflate_free_compressor(c);
-        }
-    };
-    thread_local TCompressors compressors;
-    Level = std::clamp(Level, 1, 12);
-    libdeflate_compressor*& c = compressors.byLevel[Level];
-    if (!c)
-        c = libdeflate_alloc_compressor(Level);
-    if (!c)
-        return false;
-    const size_t start = Out.size();
-    Out.resize(start + libdeflate_zlib_compress_bound(c, Size));
-    const size_t n = libdeflate_zlib_compress(c, Data, Size, Out.data() + start, Out.size() - start);
-    Out.resize(start + n);
-    return n > 0;
+    return codec_detail::DeflateWholeStream(Data, Size, Level, Out);
 }
 
 // Encodes rows [y0, y0 + n) as one strip.

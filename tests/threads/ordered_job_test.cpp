@@ -241,5 +241,26 @@ TEST(OrderedJobTest, FileStoredBitmapsKeepOneThread) {
     EXPECT_EQ(job.Slots(), 1);
 }
 
+TEST(OrderedJobTest, AnAreaFloorPerThreadLimitsTheThreads) {
+    test::TBands scope(8);
+    struct Case {
+        int64_t Area, Floor;
+        int32_t Blocks, Threads;
+    };
+    const Case cases[] = {
+        {int64_t{24} << 20, int64_t{1} << 20, 100, 8}, // enough work for every thread
+        {int64_t{3} << 20, int64_t{1} << 20, 100, 3},  // three floors' worth
+        {(int64_t{3} << 20) - 1, int64_t{1} << 20, 100, 2},
+        {int64_t{1} << 19, int64_t{1} << 20, 100, 1}, // less than one floor: the calling thread
+        {int64_t{24} << 20, int64_t{1} << 20, 2, 2},  // never more threads than blocks
+        {int64_t{24} << 20, 0, 100, 8},               // no floor
+    };
+    for (const Case& c : cases) {
+        TRSOrderedJob job(c.Blocks);
+        job.Area(c.Area).MinAreaPerThread(c.Floor);
+        EXPECT_EQ(job.Threads(), c.Threads) << c.Area << " / " << c.Floor;
+    }
+}
+
 } // namespace ordered_job_test
 } // namespace rs
