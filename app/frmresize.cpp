@@ -53,8 +53,8 @@ TfrmResize::TfrmResize(TCustomForm* Owner, TRSBitmap* Source) : TForm(Owner), fS
     }
     UpDown1->SetAssociate(Edit1);
     UpDown2->SetAssociate(Edit2);
-    auto* wl = PlaceLabel(this, SizeGroup, "WidthLabel", "Width (pixels)", 8, 22, 90, 18);
-    auto* hl = PlaceLabel(this, SizeGroup, "HeightLabel", "Height (pixels)", 8, 48, 90, 18);
+    PlaceLabel(this, SizeGroup, "WidthLabel", "Width (pixels)", 8, 22, 90, 18);
+    PlaceLabel(this, SizeGroup, "HeightLabel", "Height (pixels)", 8, 48, 90, 18);
     AspectRatio1 = PlaceControl<TCheckBox>(this, SizeGroup, "AspectRatio1", 8, 72, 200, 20);
     AspectRatio1->SetCaption("Aspect ratio");
     LockPreview1 = PlaceControl<TCheckBox>(this, SizeGroup, "LockPreview1", 8, 94, 150, 20);
