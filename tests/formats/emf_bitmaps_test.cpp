@@ -28,41 +28,11 @@ class EmfBitmaps : public Metafile {};
 constexpr uint32_t kGreen = 0x00FF00, kWhite = 0xFFFFFF, kBlack = 0;
 using TDib = TEmfWriter::TDib;
 
-TRGB Px(uint32_t ColorRef) {
-    return TRGB{uint8_t(ColorRef >> 16), uint8_t(ColorRef >> 8), uint8_t(ColorRef)};
-}
-
 // A writer with a red brush and no pen.
 TEmfWriter RedFill(int32_t W = 100, int32_t H = 80) {
     TEmfWriter w(W, H);
     w.Brush(1, kRed).Select(1).Select(kNullPen);
     return w;
-}
-
-// Imports File (kept as a seed) and checks every pixel against Want (a COLORREF, or nothing
-// where any colour will do: the pixels on an edge).
-void PlayAndCheckPixels(const std::string& Name, const Bytes& File,
-                        const std::function<std::optional<uint32_t>(int32_t, int32_t)>& Want) {
-    SCOPED_TRACE(Name);
-    WriteFuzzSeed("emf", Name + ".emf", File);
-    TImported im;
-    Import(File, im);
-    ASSERT_TRUE(im.Ok);
-    int wrong = 0, checked = 0;
-    std::string first;
-    for (int32_t y = 0; y < im.Bitmap.Height(); ++y)
-        for (int32_t x = 0; x < im.Bitmap.Width(); ++x) {
-            const std::optional<uint32_t> want = Want(x, y);
-            if (!want)
-                continue;
-            ++checked;
-            const TRGB p = im.Bitmap.GetPixels_rs24RGB(x, y);
-            if (!(p == Px(*want)) && wrong++ < 5)
-                first += " at " + std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(p.r) +
-                         "," + std::to_string(p.g) + "," + std::to_string(p.b) + ")";
-        }
-    EXPECT_EQ(wrong, 0) << "pixels of the wrong colour, the first:" << first;
-    EXPECT_GT(checked, 0);
 }
 
 // --- Run-length pixels ----------------------------------------------------------------------
