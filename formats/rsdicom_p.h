@@ -1,6 +1,5 @@
 #pragma once
 // Helpers shared by the DICOM reader's units.
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -25,8 +24,6 @@ class TPackBitsReader {
     TPackBitsReader(const uint8_t* Src, int64_t SrcLen) : fSrc(Src), fLen(SrcLen) {}
     // Fills Dst with up to N bytes; fewer only when the source ends.
     int64_t Read(uint8_t* Dst, int64_t N);
-    // Source bytes used so far: a literal cut by the last Read counts whole (within the source).
-    int64_t Consumed() const { return fAt + std::min(fLiteral, fLen - fAt); }
 
   private:
     const uint8_t* fSrc = nullptr;

@@ -1377,9 +1377,9 @@ TEST_F(Dicom, RunLengthSegmentsRunOnAcrossRows) {
         frame += hi + Lo;
         if (frame.size() % 2 != 0)
             frame += '\0';
-        const std::string items = "\xFE\xFF\x00\xE0" + u32(0) + "\xFE\xFF\x00\xE0" +
-                                  u32(static_cast<uint32_t>(frame.size())) + frame + "\xFE\xFF\xDD\xE0" +
-                                  u32(0);
+        const std::string item("\xFE\xFF\x00\xE0", 4), end("\xFE\xFF\xDD\xE0", 4);
+        const std::string items =
+            item + u32(0) + item + u32(static_cast<uint32_t>(frame.size())) + frame + end + u32(0);
         return std::string(128, '\0') + "DICM" +
                Element(0x0002, 0x0010, "UI", std::string("1.2.840.10008.1.2.5\0", 20)) +
                Header(4, 3, 16, 16) + Element(0x7FE0, 0x0010, "OB", items, 0xFFFFFFFF);
