@@ -187,14 +187,9 @@ TEST_F(EmfBitmaps, PatternBrushesPaintTheirPattern) {
     for (uint8_t v : {2, 3, 0, 0, 0, 1, 0, 0})
         indexRows.push_back(v);
     const TDib indexed = TEmfWriter::DibOf(2, 2, 8, 0, {13, 16, 14, 12}, indexRows, true);
-    const auto box = [](double x, double y) { return BoxDistance(x, y, 10, 10, 90, 70); };
-    const auto circle = [](double x, double y) { return 30 - std::hypot(x - 50, y - 40); };
-    struct Case {
-        const char* Name;
-        Bytes File;
-        std::function<double(double, double)> Inside;
-        std::function<uint32_t(int32_t, int32_t)> Colour;
-    } cases[] = {
+    const auto box = InFillBox;
+    const auto circle = InFillCircle;
+    const TShapeFillCase cases[] = {
         {"rectangle",
          TEmfWriter(100, 80)
              .PatternBrush(1, pattern)
@@ -247,13 +242,7 @@ TEST_F(EmfBitmaps, PatternBrushesPaintTheirPattern) {
          TEmfWriter(100, 80).PatternBrush(1, pattern).Select(1).BitBlt(10, 10, 80, 60, 0x00F00021).Finish(),
          box, [&](int32_t x, int32_t y) { return tiled(x, y); }},
     };
-    for (const Case& c : cases)
-        PlayAndCheckPixels(c.Name, c.File, [&](int32_t x, int32_t y) -> std::optional<uint32_t> {
-            const double d = c.Inside(x + 0.5, y + 0.5);
-            if (std::abs(d) <= 1.0)
-                return std::nullopt;
-            return d > 0 ? c.Colour(x, y) : kWhite;
-        });
+    PlayAndCheckFills({std::begin(cases), std::end(cases)}, "emf");
 }
 
 // --- Mask and parallelogram blits -----------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "byte_fields.h"
 #include "formats_started.h"
@@ -175,6 +176,36 @@ inline void PlayAndCheckPixels(const std::string& Name, const Bytes& File,
         }
     EXPECT_EQ(wrong, 0) << "pixels of the wrong colour, the first:" << first;
     EXPECT_GT(checked, 0);
+}
+
+// A case of the pattern-brush tables: a file filling a shape, the signed distance of a point to
+// the shape's edge (positive inside) and the colour (COLORREF) wanted at each pixel inside.
+struct TShapeFillCase {
+    const char* Name;
+    Bytes File;
+    std::function<double(double, double)> Inside;
+    std::function<uint32_t(int32_t, int32_t)> Colour;
+};
+// The shapes of those tables: the box (10, 10) .. (90, 70) and a circle of radius 30 about (50, 40).
+inline double InFillBox(double X, double Y) {
+    return BoxDistance(X, Y, 10, 10, 90, 70);
+}
+inline double InFillCircle(double X, double Y) {
+    return 30 - std::hypot(X - 50, Y - 40);
+}
+// Plays each case: inside the shape its colour, outside white, within a pixel of the edge
+// anything (a blend).
+inline void PlayAndCheckFills(const std::vector<TShapeFillCase>& Cases, const std::string& Corpus) {
+    for (const TShapeFillCase& c : Cases)
+        PlayAndCheckPixels(
+            c.Name, c.File,
+            [&](int32_t x, int32_t y) -> std::optional<uint32_t> {
+                const double d = c.Inside(x + 0.5, y + 0.5);
+                if (std::abs(d) <= 1.0)
+                    return std::nullopt;
+                return d > 0 ? c.Colour(x, y) : 0xFFFFFF;
+            },
+            Corpus);
 }
 
 } // namespace rs::test

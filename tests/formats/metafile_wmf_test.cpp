@@ -259,14 +259,9 @@ TEST_F(Wmf, PatternBrushesPaintTheirPattern) {
         w.Pen(kPenNull, 0, 0).Select(0);
         return w;
     };
-    const auto box = [](double x, double y) { return BoxDistance(x, y, 10, 10, 90, 70); };
-    const auto circle = [](double x, double y) { return 30 - std::hypot(x - 50, y - 40); };
-    struct Case {
-        const char* Name;
-        Bytes File;
-        std::function<double(double, double)> Inside;
-        std::function<uint32_t(int32_t, int32_t)> Colour;
-    } cases[] = {
+    const auto box = InFillBox;
+    const auto circle = InFillCircle;
+    const TShapeFillCase cases[] = {
         {"DIB pattern rectangle", base().DibPatternBrush(dib).Select(1).Rectangle(10, 10, 90, 70).Finish(),
          box, tiled},
         {"DIB pattern ellipse", base().DibPatternBrush(dib).Select(1).Ellipse(20, 10, 80, 70).Finish(),
@@ -297,16 +292,7 @@ TEST_F(Wmf, PatternBrushesPaintTheirPattern) {
              .Finish(),
          box, [&](int32_t, int32_t) { return kBlueRef; }},
     };
-    for (const Case& c : cases)
-        PlayAndCheckPixels(
-            c.Name, c.File,
-            [&](int32_t x, int32_t y) -> std::optional<uint32_t> {
-                const double d = c.Inside(x + 0.5, y + 0.5);
-                if (std::abs(d) <= 1.0)
-                    return std::nullopt;
-                return d > 0 ? c.Colour(x, y) : kWhite;
-            },
-            "wmf");
+    PlayAndCheckFills({std::begin(cases), std::end(cases)}, "wmf");
     // A device pattern whose rows run past its record is damage: the import fails cleanly.
     const Bytes cut = base()
                           .PatternBrush(8, 8, 1, Bytes(rows1.begin(), rows1.begin() + 10))
