@@ -966,8 +966,8 @@ open(sys.argv[1], "wb").write(pl + struct.pack("<H", s) + hdr + body)
 PYWMF
     printf '%-26s %-22s %9s %9s %5s %8s %8s  %s\n' operation program median min runs ratio peakMiB check
     L=(rastrum wmf2gd)
-    # Both are told the size: left to themselves, ours draws the placeable box at the screen
-    # resolution it finds and wmf2gd at most 768 pixels wide.
+    # Both are told the size: left to themselves, ours draws the placeable box at its own
+    # units (2400 x 1600 here, the same) and wmf2gd at most 768 pixels wide.
     C=("$WMFRASTER $DIR/src.wmf $DIR/out_wmf-raster_rastrum.png 2400 1600"
       "$WMF2GD -t png --maxwidth=2400 --maxheight=1600 --maxsize -o $DIR/out_wmf-raster_wmf2gd.png $DIR/src.wmf")
     if run_once "${C[0]}" "$DIR/err.txt" "$DIR/peak_rastrum.txt" &&

@@ -24,24 +24,38 @@ using namespace dicom_detail;
 
 namespace dicom_detail {
 
-int64_t UnpackBits(const uint8_t* Src, int64_t SrcLen, uint8_t* Dst, int64_t Want, int64_t& Consumed) {
-    int64_t i = 0, o = 0;
-    while (o < Want && i < SrcLen) {
-        const auto n = static_cast<int8_t>(Src[i++]);
-        if (n >= 0) {
-            const int64_t k = std::min<int64_t>({n + 1, SrcLen - i, Want - o});
-            std::memcpy(Dst + o, Src + i, static_cast<size_t>(k));
+int64_t TPackBitsReader::Read(uint8_t* Dst, int64_t N) {
+    int64_t o = 0;
+    while (o < N) {
+        if (fLiteral > 0) {
+            const int64_t k = std::min({fLiteral, N - o, fLen - fAt});
+            if (k <= 0) { // the literal runs past the source
+                fLiteral = 0;
+                continue;
+            }
+            std::memcpy(Dst + o, fSrc + fAt, static_cast<size_t>(k));
             o += k;
-            i += std::min<int64_t>(n + 1, SrcLen - i);
-        } else if (n != -128) {
-            if (i >= SrcLen)
+            fAt += k;
+            fLiteral -= k;
+        } else if (fRepeat > 0) {
+            const int64_t k = std::min(fRepeat, N - o);
+            std::memset(Dst + o, fValue, static_cast<size_t>(k));
+            o += k;
+            fRepeat -= k;
+        } else {
+            if (fAt >= fLen)
                 break;
-            const int64_t k = std::min<int64_t>(1 - n, Want - o);
-            std::memset(Dst + o, Src[i++], static_cast<size_t>(k));
-            o += k;
+            const auto c = static_cast<int8_t>(fSrc[fAt++]);
+            if (c >= 0) {
+                fLiteral = c + 1;
+            } else if (c != -128) {
+                if (fAt >= fLen)
+                    break;
+                fValue = fSrc[fAt++];
+                fRepeat = 1 - c;
+            }
         }
     }
-    Consumed = i;
     return o;
 }
 
@@ -70,6 +84,23 @@ TSyntax SyntaxOf(const std::string& Uid) {
         return TSyntax::Refused;
     return TSyntax::NativeFirstFrame;
 }
+
+// Bytes of the stream read into memory: not cleared first, the read overwrites them all.
+class TBytes {
+  public:
+    void Resize(size_t N) {
+        fData.reset(N != 0 ? new uint8_t[N] : nullptr);
+        fSize = N;
+    }
+    uint8_t* data() { return fData.get(); }
+    const uint8_t* data() const { return fData.get(); }
+    size_t size() const { return fSize; }
+    uint8_t operator[](size_t I) const { return fData[I]; }
+
+  private:
+    std::unique_ptr<uint8_t[]> fData;
+    size_t fSize = 0;
+};
 
 struct TFrameReader {
     TDicomReadContext& C;
@@ -103,19 +134,20 @@ struct TFrameReader {
     bool JPEG(int64_t FragmentLen);
     bool JPEG2000(int64_t FragmentLen);
     bool Lossless(int64_t FragmentLen);
-    bool ReadFragment(int64_t Len, std::vector<uint8_t>& Out);
+    bool ReadFragment(int64_t Len, TBytes& Out);
     // The fragment in a memory stream, at its start.
     bool FragmentStream(int64_t Len, TMemoryStream& M);
     uint8_t PaletteByte(const std::vector<uint16_t>& Map, int32_t Colour, int64_t Index) const;
-    // A palette image in 24-bit colour: IndexAt(i) is the palette index of pixel i (rows
-    // from the top); ReportRows sends the row progress.
-    template <class F> bool PaletteImage(F IndexAt, bool ReportRows);
+    // A palette image in 24-bit colour: RowIndices(y, Idx) puts the palette indices of row y
+    // (rows from the top, in turn) into Idx, false when they cannot be had; ReportRows sends
+    // the row progress.
+    template <class F> bool PaletteImage(F RowIndices, bool ReportRows);
 };
 
-bool TFrameReader::ReadFragment(int64_t Len, std::vector<uint8_t>& Out) {
+bool TFrameReader::ReadFragment(int64_t Len, TBytes& Out) {
     if (Len < 0 || S.Position() + Len > C.StreamSize)
         return false;
-    Out.resize(static_cast<size_t>(Len));
+    Out.Resize(static_cast<size_t>(Len));
     return S.ReadFully(Out.data(), Len) == Len;
 }
 
@@ -140,13 +172,16 @@ uint8_t TFrameReader::PaletteByte(const std::vector<uint16_t>& Map, int32_t Colo
     return C.PaletteDepth == 8 ? static_cast<uint8_t>(v) : static_cast<uint8_t>(v / 257);
 }
 
-template <class F> bool TFrameReader::PaletteImage(F IndexAt, bool ReportRows) {
+template <class F> bool TFrameReader::PaletteImage(F RowIndices, bool ReportRows) {
     if (!B.Allocate(W, H, rs24RGB))
         return false;
+    std::vector<uint32_t> idx(static_cast<size_t>(W));
     for (int32_t y = 0; y < H; ++y) {
+        if (!RowIndices(y, idx.data()))
+            return false;
         auto* p = static_cast<TRGB*>(B.GetScanLine(y));
         for (int32_t x = 0; x < W; ++x) {
-            const int64_t v = IndexAt(int64_t{y} * W + x);
+            const int64_t v = idx[static_cast<size_t>(x)];
             p[x] = TRGB{PaletteByte(C.BMap, 2, v), PaletteByte(C.GMap, 1, v), PaletteByte(C.RMap, 0, v)};
         }
         if (ReportRows)
@@ -178,14 +213,27 @@ template <typename T> void TFrameReader::MapValues(bool Is16, int32_t SamplesPer
     }
     const int32_t h = B.Height();
     if (centre == kDicomUnsetWindow || width == kDicomUnsetWindow || (centre == 0 && width == 0)) {
-        int64_t lo = std::numeric_limits<int64_t>::max(), hi = std::numeric_limits<int64_t>::min();
+        // The stored values made signed by a shift pair, so the search runs on whole vectors.
+        int32_t lo = std::numeric_limits<int32_t>::max(), hi = std::numeric_limits<int32_t>::min();
+        const uint32_t mask = BS >= 32 ? 0xFFFFFFFFu : (1u << BS) - 1;
+        const int sh = Signed ? 32 - std::clamp(BS, 1, 32) : 0;
         for (int32_t y = 0; y < h; ++y) {
             const T* r = static_cast<const T*>(B.GetScanLine(y));
-            for (int32_t x = 0; x < SamplesPerRow; ++x) {
-                const int64_t s = Stored(r[x]);
-                lo = std::min(lo, s);
-                hi = std::max(hi, s);
+            int32_t rlo = lo, rhi = hi;
+            if (Signed) {
+                for (int32_t x = 0; x < SamplesPerRow; ++x) {
+                    const int32_t s = static_cast<int32_t>(static_cast<uint32_t>(r[x]) << sh) >> sh;
+                    rlo = std::min(rlo, s);
+                    rhi = std::max(rhi, s);
+                }
+            } else {
+                for (int32_t x = 0; x < SamplesPerRow; ++x) {
+                    const auto s = static_cast<int32_t>(r[x] & mask);
+                    rlo = std::min(rlo, s);
+                    rhi = std::max(rhi, s);
+                }
             }
+            lo = rlo, hi = rhi;
         }
         if (lo > hi)
             lo = hi = 0;
@@ -198,6 +246,9 @@ template <typename T> void TFrameReader::MapValues(bool Is16, int32_t SamplesPer
     P.SetDICOM_WindowCenter(centre);
     P.SetDICOM_WindowWidth(width);
     const double M = Is16 ? 65535.0 : 255.0;
+    // A sample's new value depends on its stored value alone: the mapping is made once for
+    // every value a sample can hold and looked up.
+    constexpr size_t kValues = size_t{1} << (8 * sizeof(T));
     if (range == TRSDicomRange::rsdrAdjust) {
         const double low = std::trunc(centre - 0.5 - (width - 1) / 2);
         const double high = std::trunc(centre - 0.5 + (width - 1) / 2);
@@ -205,36 +256,43 @@ template <typename T> void TFrameReader::MapValues(bool Is16, int32_t SamplesPer
         if (span == 0)
             span = 2;
         const bool mono1 = Is16 && C.PhotometricInterpretation == "MONOCHROME1";
+        std::vector<T> lut(kValues);
+        for (size_t i = 0; i < kValues; ++i) {
+            const double v = Stored(static_cast<uint32_t>(i)) * slope + intercept;
+            auto o = static_cast<T>(std::trunc((std::clamp(v, low, high) - low) / span * M));
+            lut[i] = mono1 ? static_cast<T>(M - o) : o;
+        }
         for (int32_t y = 0; y < h; ++y) {
             T* r = static_cast<T*>(B.GetScanLine(y));
-            for (int32_t x = 0; x < SamplesPerRow; ++x) {
-                const double v = Stored(r[x]) * slope + intercept;
-                auto o = static_cast<T>(std::trunc((std::clamp(v, low, high) - low) / span * M));
-                r[x] = mono1 ? static_cast<T>(M - o) : o;
-            }
+            for (int32_t x = 0; x < SamplesPerRow; ++x)
+                r[x] = lut[r[x]];
             RowDone(y, h);
         }
     } else if (range == TRSDicomRange::rsdrSetBlackWhite) {
         const double half = std::ldexp(1.0, BS - 1);
         const uint32_t top = BS >= 32 ? 0xFFFFFFFFu : (1u << BS) - 1;
         const bool rebase = Signed || slope != 1;
+        const bool mono1 = Is16 && C.PhotometricInterpretation == "MONOCHROME1";
+        std::vector<T> lut(kValues);
+        for (size_t i = 0; i < kValues; ++i) {
+            uint32_t v = static_cast<uint32_t>(i) & top;
+            if (mono1)
+                v = top - v;
+            if (rebase) {
+                double b = v;
+                if (Signed) {
+                    const double c = Stored(v);
+                    b = c >= half ? c - half : c + half;
+                }
+                lut[i] = static_cast<T>(std::clamp(std::trunc(b * slope), 0.0, M));
+            } else {
+                lut[i] = static_cast<T>(v);
+            }
+        }
         for (int32_t y = 0; y < h; ++y) {
             T* r = static_cast<T*>(B.GetScanLine(y));
-            for (int32_t x = 0; x < SamplesPerRow; ++x) {
-                uint32_t v = r[x] & top;
-                if (Is16 && C.PhotometricInterpretation == "MONOCHROME1")
-                    v = top - v;
-                if (rebase) {
-                    double b = v;
-                    if (Signed) {
-                        const double c = Stored(v);
-                        b = c >= half ? c - half : c + half;
-                    }
-                    r[x] = static_cast<T>(std::clamp(std::trunc(b * slope), 0.0, M));
-                } else {
-                    r[x] = static_cast<T>(v);
-                }
-            }
+            for (int32_t x = 0; x < SamplesPerRow; ++x)
+                r[x] = lut[r[x]];
         }
         const double offset = Signed ? half - intercept : -intercept;
         P.SetDICOM_WindowCenterOffset(offset);
@@ -294,7 +352,7 @@ bool TFrameReader::Native(int64_t BitOffset) {
         // Two pixels share one pair of chroma samples: Y1 Y2 Cb Cr.
         if (W % 2 != 0)
             return false;
-        std::vector<uint8_t> d;
+        TBytes d;
         if (!ReadFragment(pixels * 2, d) || !B.Allocate(W, H, rs24RGB))
             return false;
         for (int32_t y = 0; y < H; ++y) {
@@ -314,7 +372,7 @@ bool TFrameReader::Native(int64_t BitOffset) {
     const int64_t firstByte = BitOffset / 8;
     const int64_t bitShift = BitOffset % 8;
     S.Seek(firstByte, TSeekOrigin::soCurrent);
-    std::vector<uint8_t> d;
+    TBytes d;
     if (!ReadFragment((bitShift + frameBits + 7) / 8, d))
         return false;
     // A value of Bits bits at bit position Bit, least significant bit first.
@@ -453,7 +511,14 @@ bool TFrameReader::Native(int64_t BitOffset) {
         return static_cast<uint8_t>((d[static_cast<size_t>(I)] << shift) & 0xFF);
     };
     if (Spp == 1 && palette)
-        return PaletteImage([&](int64_t I) { return d[static_cast<size_t>(I)] & ((1u << BS) - 1); }, true);
+        return PaletteImage(
+            [&](int32_t Y, uint32_t* Idx) {
+                const uint8_t* s = d.data() + int64_t{Y} * W;
+                for (int32_t x = 0; x < W; ++x)
+                    Idx[x] = s[x] & ((1u << BS) - 1);
+                return true;
+            },
+            true);
     if (Spp == 1) {
         // Grey samples keep their stored values: the window maps them.
         if (!B.Allocate(W, H, rs8g))
@@ -496,57 +561,85 @@ bool TFrameReader::Native(int64_t BitOffset) {
 }
 
 bool TFrameReader::RLE(int64_t FragmentLen) {
-    std::vector<uint8_t> d;
+    TBytes d;
     if (FragmentLen < 64 || !ReadFragment(FragmentLen, d))
         return false;
     uint32_t offsets[15];
     uint32_t count;
     std::memcpy(&count, d.data(), 4);
     std::memcpy(offsets, d.data() + 4, 60);
-    const int64_t pixels = int64_t{W} * H;
-    // Segment k decoded into its own plane; false when it is missing or short.
-    auto segment = [&](uint32_t k, std::vector<uint8_t>& Out) {
-        if (k >= count || k >= 15 || offsets[k] < 64 || offsets[k] >= d.size())
-            return false;
-        const int64_t end =
-            (k + 1 < count && k + 1 < 15 && offsets[k + 1] > offsets[k] && offsets[k + 1] <= d.size())
-                ? offsets[k + 1]
-                : static_cast<int64_t>(d.size());
-        Out.assign(static_cast<size_t>(pixels), 0);
-        int64_t used = 0;
-        return UnpackBits(d.data() + offsets[k], end - offsets[k], Out.data(), pixels, used) == pixels;
+    // The segments a layout needs, decoded side by side a row at a time straight into the
+    // bitmap's rows (no plane of a whole segment is ever held). Open: false when one is
+    // missing; Next: a row of each into Row(i), false when one ends short.
+    TPackBitsReader seg[6];
+    size_t segs = 0;
+    std::vector<uint8_t> rows;
+    auto open = [&](std::initializer_list<uint32_t> Ks) {
+        for (const uint32_t k : Ks) {
+            if (k >= count || k >= 15 || offsets[k] < 64 || offsets[k] >= d.size())
+                return false;
+            const int64_t end =
+                (k + 1 < count && k + 1 < 15 && offsets[k + 1] > offsets[k] && offsets[k + 1] <= d.size())
+                    ? offsets[k + 1]
+                    : static_cast<int64_t>(d.size());
+            seg[segs++] = TPackBitsReader(d.data() + offsets[k], end - offsets[k]);
+        }
+        rows.resize(segs * static_cast<size_t>(W));
+        return true;
+    };
+    auto row = [&](size_t I) { return rows.data() + I * static_cast<size_t>(W); };
+    auto next = [&] {
+        for (size_t i = 0; i < segs; ++i)
+            if (seg[i].Read(row(i), W) != W)
+                return false;
+        return true;
     };
     const std::string& pi = C.PhotometricInterpretation;
     const bool palette = pi == "PALETTE COLOR";
-    std::vector<uint8_t> s0, s1, s2;
     if (Spp == 1 && BA == 8) {
-        if (!segment(0, s0))
+        if (!open({0}))
             return false;
         if (palette)
-            return PaletteImage([&](int64_t I) { return s0[static_cast<size_t>(I)]; }, false);
+            return PaletteImage(
+                [&](int32_t, uint32_t* Idx) {
+                    if (!next())
+                        return false;
+                    std::copy(row(0), row(0) + W, Idx);
+                    return true;
+                },
+                false);
         if (!B.Allocate(W, H, rs8g))
             return false;
         for (int32_t y = 0; y < H; ++y)
-            std::memcpy(B.GetScanLine(y), s0.data() + int64_t{y} * W, static_cast<size_t>(W));
+            if (seg[0].Read(static_cast<uint8_t*>(B.GetScanLine(y)), W) != W)
+                return false;
         MapValues<uint8_t>(false, W);
         Invert8();
         return true;
     }
     if (Spp == 1 && BA == 16) {
-        if (!segment(0, s0) || !segment(1, s1))
+        if (!open({0, 1}))
             return false;
         if (palette)
             return PaletteImage(
-                [&](int64_t I) { return s0[static_cast<size_t>(I)] * 256 + s1[static_cast<size_t>(I)]; },
+                [&](int32_t, uint32_t* Idx) {
+                    if (!next())
+                        return false;
+                    const uint8_t *hi = row(0), *lo = row(1);
+                    for (int32_t x = 0; x < W; ++x)
+                        Idx[x] = uint32_t{hi[x]} << 8 | lo[x];
+                    return true;
+                },
                 false);
         if (!B.Allocate(W, H, rs16g))
             return false;
         for (int32_t y = 0; y < H; ++y) {
+            if (!next())
+                return false;
             auto* r = static_cast<uint16_t*>(B.GetScanLine(y));
-            for (int32_t x = 0; x < W; ++x) {
-                const size_t i = static_cast<size_t>(int64_t{y} * W + x);
-                r[x] = static_cast<uint16_t>(s0[i] << 8 | s1[i]);
-            }
+            const uint8_t *hi = row(0), *lo = row(1);
+            for (int32_t x = 0; x < W; ++x)
+                r[x] = static_cast<uint16_t>(hi[x] << 8 | lo[x]);
         }
         MapValues<uint16_t>(true, W);
         return true;
@@ -555,34 +648,34 @@ bool TFrameReader::RLE(int64_t FragmentLen) {
         // One segment per byte of each sample, most significant first: the top two bytes
         // of each sample make its 16-bit value.
         const uint32_t per = static_cast<uint32_t>(BA / 8);
-        std::vector<uint8_t> hi[3], lo[3];
-        for (uint32_t c = 0; c < 3; ++c)
-            if (!segment(c * per, hi[c]) || !segment(c * per + 1, lo[c]))
-                return false;
-        if (!B.Allocate(W, H, rs48RGB))
+        if (!open({0, 1, per, per + 1, 2 * per, 2 * per + 1}) || !B.Allocate(W, H, rs48RGB))
             return false;
         for (int32_t y = 0; y < H; ++y) {
+            if (!next())
+                return false;
             auto* r = static_cast<uint16_t*>(B.GetScanLine(y));
-            for (int32_t x = 0; x < W; ++x) {
-                const size_t i = static_cast<size_t>(int64_t{y} * W + x);
-                for (int c = 0; c < 3; ++c)
-                    r[3 * x + c] = static_cast<uint16_t>(hi[c][i] << 8 | lo[c][i]);
+            for (int c = 0; c < 3; ++c) {
+                const uint8_t *hi = row(2 * c), *lo = row(2 * c + 1);
+                for (int32_t x = 0; x < W; ++x)
+                    r[3 * x + c] = static_cast<uint16_t>(hi[x] << 8 | lo[x]);
             }
         }
         return true;
     }
     if (Spp == 3 && BA == 8) {
-        if (!segment(0, s0) || !segment(1, s1) || !segment(2, s2) || !B.Allocate(W, H, rs24RGB))
+        if (!open({0, 1, 2}) || !B.Allocate(W, H, rs24RGB))
             return false;
         const bool ybr = pi == "YBR_FULL";
         for (int32_t y = 0; y < H; ++y) {
+            if (!next())
+                return false;
             auto* p = static_cast<TRGB*>(B.GetScanLine(y));
+            const uint8_t *s0 = row(0), *s1 = row(1), *s2 = row(2);
             for (int32_t x = 0; x < W; ++x) {
-                const size_t i = static_cast<size_t>(int64_t{y} * W + x);
                 if (ybr)
-                    YbrPixel(p[x], s0[i], s1[i], s2[i]);
+                    YbrPixel(p[x], s0[x], s1[x], s2[x]);
                 else
-                    p[x] = TRGB{s2[i], s1[i], s0[i]};
+                    p[x] = TRGB{s2[x], s1[x], s0[x]};
             }
         }
         return true;
@@ -725,7 +818,7 @@ bool DecodeLosslessFrame(const uint8_t* Data, int64_t Length, TRSBitmap& Bitmap)
 }
 
 bool TFrameReader::Lossless(int64_t FragmentLen) {
-    std::vector<uint8_t> d;
+    TBytes d;
     if (!ReadFragment(FragmentLen, d))
         return false;
     const TRSPixelFormat pf = Spp == 1 ? (BS <= 8    ? rs8g

@@ -1,6 +1,7 @@
 // DICOM writing: the file meta group and the data set from a tag list, then the frames
 // (native, RLE, JPEG baseline, JPEG 2000), and tag injection keeping a file's image bytes.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -263,16 +264,21 @@ void PrepareTags(TIOParams& P, int32_t ImagesCount, std::string& Syntax) {
     t.SetTagString(0x0002, 0x0012, kImplementationClassUID, true);
 }
 
-// PackBits of one row (runs of 3 to 128 bytes, literals of up to 128).
-void PackRow(const uint8_t* Row, int64_t N, std::vector<uint8_t>& Out) {
+// PackBits of one row (runs of 3 to 128 bytes, literals of up to 128) into Out, which holds
+// at least PackRowBound(N) bytes; returns the bytes written.
+int64_t PackRowBound(int64_t N) {
+    return N + (N + 127) / 128;
+}
+int64_t PackRow(const uint8_t* Row, int64_t N, uint8_t* Out) {
+    uint8_t* o = Out;
     int64_t i = 0;
     while (i < N) {
         int64_t run = 1;
         while (i + run < N && run < 128 && Row[i + run] == Row[i])
             ++run;
         if (run >= 3) {
-            Out.push_back(static_cast<uint8_t>(257 - run));
-            Out.push_back(Row[i]);
+            *o++ = static_cast<uint8_t>(257 - run);
+            *o++ = Row[i];
             i += run;
             continue;
         }
@@ -285,10 +291,12 @@ void PackRow(const uint8_t* Row, int64_t N, std::vector<uint8_t>& Out) {
         }
         if (j == i)
             j = std::min<int64_t>(i + 1, N);
-        Out.push_back(static_cast<uint8_t>(j - i - 1));
-        Out.insert(Out.end(), Row + i, Row + j);
+        *o++ = static_cast<uint8_t>(j - i - 1);
+        std::memcpy(o, Row + i, static_cast<size_t>(j - i));
+        o += j - i;
         i = j;
     }
+    return o - Out;
 }
 
 } // namespace
@@ -382,20 +390,26 @@ void AddDICOMFrame(TRSDicomWriteContext* C, TRSBitmap* Bitmap, TMemoryStream* En
             C->W32(static_cast<uint32_t>(segments), false);
             for (int i = 0; i < 15; ++i)
                 C->W32(0, false);
-            std::vector<uint8_t> row(static_cast<size_t>(w)), out;
+            std::vector<uint8_t> row(static_cast<size_t>(w)), out(static_cast<size_t>(PackRowBound(w)));
             for (int32_t seg = 0; seg < segments; ++seg) {
                 C->Patch32(header + 4 + 4 * seg, static_cast<uint32_t>(s.Position() - header), false);
                 for (int32_t y = 0; y < h; ++y) {
                     const auto* src = static_cast<const uint8_t*>(b.GetScanLine(y));
-                    for (int32_t x = 0; x < w; ++x)
-                        row[static_cast<size_t>(x)] =
-                            pf == rs8g    ? src[x]
-                            : pf == rs16g ? static_cast<uint8_t>(reinterpret_cast<const uint16_t*>(src)[x] >>
-                                                                 (seg == 0 ? 8 : 0))
-                                          : src[3 * x + 2 - seg];
-                    out.clear();
-                    PackRow(row.data(), w, out);
-                    s.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+                    // The segment's byte of each sample: grey bytes as they are, the high
+                    // then the low byte of words, red, green, blue of colour pixels.
+                    const uint8_t* bytes = src;
+                    if (pf == rs16g) {
+                        const auto* words = reinterpret_cast<const uint16_t*>(src);
+                        const int shift = seg == 0 ? 8 : 0;
+                        for (int32_t x = 0; x < w; ++x)
+                            row[static_cast<size_t>(x)] = static_cast<uint8_t>(words[x] >> shift);
+                        bytes = row.data();
+                    } else if (pf == rs24RGB) {
+                        for (int32_t x = 0; x < w; ++x)
+                            row[static_cast<size_t>(x)] = src[3 * x + 2 - seg];
+                        bytes = row.data();
+                    }
+                    s.WriteBuffer(out.data(), PackRow(bytes, w, out.data()));
                     C->Progress100(y, h, seg * 100 / segments, segments);
                 }
             }
@@ -419,6 +433,11 @@ void AddDICOMFrame(TRSDicomWriteContext* C, TRSBitmap* Bitmap, TMemoryStream* En
                     const auto* src = static_cast<const uint8_t*>(b.GetScanLine(y));
                     if (pf == rs8g) {
                         row.assign(src, src + w);
+                    } else if (pf == rs16g && swap == (std::endian::native == std::endian::big)) {
+                        // Words already in the file's byte order: the row as it stands.
+                        s.WriteBuffer(src, int64_t{w} * 2);
+                        C->Progress100(y, h, 0, 1);
+                        continue;
                     } else if (pf == rs16g) {
                         row.resize(static_cast<size_t>(w) * 2);
                         for (int32_t x = 0; x < w; ++x) {

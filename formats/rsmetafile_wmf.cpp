@@ -34,6 +34,12 @@ namespace {
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr uint16_t kMetaSetWindowOrg = 0x020B;
 constexpr uint16_t kMetaSetWindowExt = 0x020C;
+constexpr uint16_t kMetaCreatePatternBrush = 0x01F9;
+constexpr uint16_t kMetaDibCreatePatternBrush = 0x0142;
+constexpr uint16_t kMetaCreateBrushIndirect = 0x02FC;
+// The colour-important count of the bitmaps we make of monochrome pattern brushes: no real
+// bitmap header of two colours holds it, so the device knows them as monochrome.
+constexpr uint32_t kMonoPatternMark = 0x4F4E4F4D;
 constexpr int64_t kMiB = int64_t{1} << 20;
 
 // The file's own frame in its logical units: the placeable box, else the first window set
@@ -94,6 +100,90 @@ TWalk WalkRecords(const std::vector<uint8_t>& b) {
         at += words * 2;
     }
     return w; // no end record
+}
+
+void PutLE(std::vector<uint8_t>& B, uint32_t V, int Bytes) {
+    for (int i = 0; i < Bytes; ++i)
+        B.push_back(static_cast<uint8_t>(V >> (8 * i)));
+}
+
+// A record of Function with Params, appended to B.
+void PutRecord(std::vector<uint8_t>& B, uint16_t Function, const std::vector<uint8_t>& Params) {
+    PutLE(B, static_cast<uint32_t>(3 + Params.size() / 2), 4);
+    PutLE(B, Function, 2);
+    B.insert(B.end(), Params.begin(), Params.end());
+}
+
+// The interpreter does not read the bitmap of the older pattern-brush record (a device bitmap:
+// its header, 18 bytes nothing reads, then rows of whole words, top row first): each becomes
+// the device-independent pattern-brush record, which it hands to our device, taking the same
+// object slot. One bit a pixel is marked monochrome (the context's text and background
+// colours paint it, as the enhanced player's monochrome brushes); 24 and 32 bits keep their
+// colours; other depths or no pixels give the grey brush of a pattern we cannot read.
+// Returns the new record's function, 0 when the pattern runs past its record (the file is
+// damaged).
+uint16_t DevicePatternAsDib(const uint8_t* P, size_t N, std::vector<uint8_t>& Params) {
+    Params.clear();
+    if (N < 32)
+        return 0;
+    const int32_t w = MetaI16(P, N, 2), h = MetaI16(P, N, 4);
+    const uint8_t planes = P[8], bits = P[9];
+    if (w <= 0 || h <= 0 || planes != 1 || (bits != 1 && bits != 24 && bits != 32)) {
+        for (const uint32_t v : {0u, 0x8080u, 0x80u, 0u}) // solid grey
+            PutLE(Params, v, 2);
+        return kMetaCreateBrushIndirect;
+    }
+    const size_t stride = ((size_t(w) * bits + 15) >> 4) << 1;
+    if (stride * size_t(h) > N - 32)
+        return 0;
+    const size_t dstride = ((size_t(w) * bits + 31) >> 5) << 2;
+    PutLE(Params, 5, 2); // a DIB pattern of its own colours
+    PutLE(Params, 0, 2);
+    const bool mono = bits == 1;
+    for (const uint32_t v : {40u, uint32_t(w), uint32_t(h)})
+        PutLE(Params, v, 4);
+    PutLE(Params, 1, 2);
+    PutLE(Params, bits, 2);
+    for (const uint32_t v :
+         {0u, uint32_t(dstride * size_t(h)), 0u, 0u, mono ? 2u : 0u, mono ? kMonoPatternMark : 0u})
+        PutLE(Params, v, 4);
+    if (mono) {
+        PutLE(Params, 0, 4);        // 0 bits: black (the text colour paints them)
+        PutLE(Params, 0xFFFFFF, 4); // 1 bits: white (the background colour)
+    }
+    for (int32_t y = h - 1; y >= 0; --y) { // bottom row first
+        const uint8_t* row = P + 32 + size_t(y) * stride;
+        Params.insert(Params.end(), row, row + std::min(stride, dstride));
+        Params.resize(Params.size() + (dstride - std::min(stride, dstride)), 0);
+    }
+    return kMetaDibCreatePatternBrush;
+}
+
+// The file's records with every older pattern-brush record made a DIB one; false when one of
+// them is damaged. Walk.Ok records only.
+bool RewritePatternBrushes(const std::vector<uint8_t>& In, size_t HeaderAt, std::vector<uint8_t>& Out) {
+    const uint8_t* d = In.data();
+    const size_t n = In.size();
+    Out.assign(In.begin(), In.begin() + static_cast<std::ptrdiff_t>(HeaderAt + 18));
+    std::vector<uint8_t> params;
+    size_t at = HeaderAt + 18;
+    while (at + 6 <= n) {
+        const size_t bytes = size_t{MetaU32(d, n, at)} * 2;
+        const uint16_t fn = MetaU16(d, n, at + 4);
+        if (fn == kMetaCreatePatternBrush) {
+            const uint16_t made = DevicePatternAsDib(d + at + 6, bytes - 6, params);
+            if (made == 0)
+                return false;
+            PutRecord(Out, made, params);
+        } else {
+            Out.insert(Out.end(), d + at, d + at + bytes);
+        }
+        at += bytes;
+        if (fn == 0)
+            break;
+    }
+    Out.insert(Out.end(), d + at, d + n); // whatever follows the end record
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -169,6 +259,7 @@ void* CountedRealloc(void* Context, void* Mem, size_t Size) {
 struct TDeviceBitmap {
     std::vector<uint8_t> Bytes;
     gdi::TGdiDib Dib;
+    bool Mono = false; // a monochrome pattern brush's (text and background colours paint it)
 };
 
 uint32_t ColorRef(const wmfRGB& c) {
@@ -216,6 +307,20 @@ class TWmfDevice {
             c.Brush.Style = dc->brush->lbStyle;
             c.Brush.Color = ColorRef(dc->brush->lbColor);
             c.Brush.Hatch = dc->brush->lbHatch;
+            if (c.Brush.Style == gdi::kBrushPattern || c.Brush.Style == gdi::kBrushDibPattern ||
+                c.Brush.Style == gdi::kBrushDibPatternPt) {
+                // Tiled from the target's corner (the format keeps no brush origin), through
+                // the shared unit as the enhanced player's pattern brushes; one whose bitmap we
+                // could not read paints grey.
+                c.Brush.Style = gdi::kBrushDibPatternPt;
+                c.Brush.Color = 0x808080;
+                if (const TDeviceBitmap* b = HeldBitmap(dc->brush->bmp)) {
+                    c.Brush.Pattern = std::shared_ptr<const gdi::TGdiDib>(std::shared_ptr<void>(), &b->Dib);
+                    c.Brush.Mono = b->Mono;
+                } else {
+                    c.Brush.Style = gdi::kBrushSolid;
+                }
+            }
         } else {
             c.Brush.Style = gdi::kBrushNull;
         }
@@ -341,6 +446,7 @@ class TWmfDevice {
         if (hsize < 12 || at > n || held->Dib.Parse(d, n, d + at, n - at) != gdi::TGdiDibStatus::Ok ||
             held->Dib.Width() > 0xFFFF || held->Dib.Height() > 0xFFFF)
             return true; // a bitmap we cannot read is not drawn
+        held->Mono = hsize == 40 && MetaU16(d, n, 14) == 1 && MetaU32(d, n, 36) == kMonoPatternMark;
         r->bmp.width = static_cast<unsigned short>(held->Dib.Width());
         r->bmp.height = static_cast<unsigned short>(held->Dib.Height());
         r->bmp.data = held.get();
@@ -359,11 +465,15 @@ class TWmfDevice {
         b->data = nullptr;
     }
 
-    const gdi::TGdiDib* Bitmap(const wmfBMP& b) const {
+    const TDeviceBitmap* HeldBitmap(const wmfBMP& b) const {
         for (const auto& p : fBitmaps)
             if (p.get() == b.data)
-                return &p->Dib;
+                return p.get();
         return nullptr;
+    }
+    const gdi::TGdiDib* Bitmap(const wmfBMP& b) const {
+        const TDeviceBitmap* p = HeldBitmap(b);
+        return p != nullptr ? &p->Dib : nullptr;
     }
 
   private:
@@ -663,14 +773,19 @@ bool PlayWMF(const TRSMetafile& Meta, TRSBitmap& Target) {
 
     // The interpreter reads a copy whose header states the largest record and the size our
     // walk found: a header claiming more cannot make it allocate more.
-    std::vector<uint8_t> bytes = Meta.Bytes();
+    std::vector<uint8_t> bytes;
+    if (!RewritePatternBrushes(Meta.Bytes(), walk.HeaderAt, bytes))
+        return false;
+    const TWalk rewritten = WalkRecords(bytes);
+    if (!rewritten.Ok)
+        return false;
     const size_t h = walk.HeaderAt;
     auto put32 = [&](size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i)
             bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
     put32(h + 6, static_cast<uint32_t>((bytes.size() - h) / 2));
-    put32(h + 12, walk.LargestWords);
+    put32(h + 12, rewritten.LargestWords);
     if (h != 0) { // the placeable header's checksum, which nothing else depends on
         uint16_t sum = 0;
         for (size_t i = 0; i < 20; i += 2)

@@ -63,9 +63,8 @@ bool SizeEMF(const uint8_t* d, size_t n, TSized& s) {
     return true;
 }
 
-// WMF: a placeable header's box in its units per inch; else the first window extent.
+// WMF: a placeable header's box, else the first window extent, in the file's logical units.
 bool SizeWMF(const uint8_t* d, size_t n, TSized& s) {
-    const TRSRastrumGlobalSettings& g = *GetGlobalSettings();
     size_t at = 0;
     bool placed = false;
     if (MetaU32(d, n, 0) == kPlaceableKey) {
@@ -74,10 +73,10 @@ bool SizeWMF(const uint8_t* d, size_t n, TSized& s) {
         const int32_t inch = MetaU16(d, n, 14);
         if (inch == 0)
             return false;
-        s.Width =
-            (MetaI16(d, n, 10) - MetaI16(d, n, 6)) * static_cast<double>(std::max(g.DefaultDPIX(), 1)) / inch;
-        s.Height =
-            (MetaI16(d, n, 12) - MetaI16(d, n, 8)) * static_cast<double>(std::max(g.DefaultDPIY(), 1)) / inch;
+        // The box in its own units: the header's resolution is its units an inch, so the
+        // picture is as many pixels as the box has units (whatever the default resolution).
+        s.Width = MetaI16(d, n, 10) - MetaI16(d, n, 6);
+        s.Height = MetaI16(d, n, 12) - MetaI16(d, n, 8);
         placed = true;
         at = 22;
     }

@@ -27,7 +27,9 @@ class TRSMetafile {
     TRSMetafileKind Kind() const { return fKind; }
     bool IsWMF() const { return fKind == TRSMetafileKind::rsmkWMF; }
     bool IsEMF() const { return fKind == TRSMetafileKind::rsmkEMF; }
-    // The picture's size in pixels at the global DefaultDPIX and DefaultDPIY (0 when empty).
+    // The picture's size in pixels (0 when empty): an EMF's frame at the global DefaultDPIX and
+    // DefaultDPIY; a WMF's placeable box (pixels at its own units an inch) or first window
+    // extent, one pixel a logical unit.
     int32_t Width() const { return fWidth; }
     int32_t Height() const { return fHeight; }
     const std::vector<uint8_t>& Bytes() const { return fBytes; }

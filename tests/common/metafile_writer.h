@@ -466,6 +466,32 @@ class TWmfWriter {
         b.insert(b.end(), face.begin(), face.end());
         return Raw(0x02FB, b);
     }
+    // DIBCREATEPATTERNBRUSH (0x0142): a pattern brush of the bitmap, its colour table of colours
+    // (Usage 0) or of palette indices (1).
+    TWmfWriter& DibPatternBrush(const TEmfWriter::TDib& Pattern, uint16_t Usage = 0) {
+        Take();
+        Bytes b;
+        Put16(b, 5);
+        Put16(b, Usage);
+        Append(b, Pattern.Info);
+        Append(b, Pattern.Bits);
+        return Raw(0x0142, b);
+    }
+    // CREATEPATTERNBRUSH (0x01F9): a device bitmap of Width x Height, Bits bits a pixel, with the
+    // rows given (top row first, each padded to whole words), after the bitmap header and the
+    // 18 bytes nothing reads.
+    TWmfWriter& PatternBrush(int16_t Width, int16_t Height, uint8_t Bits, const Bytes& Rows) {
+        Take();
+        Bytes b;
+        const auto widthBytes = static_cast<uint16_t>(((Width * Bits + 15) >> 4) << 1);
+        for (uint16_t v : {uint16_t(0), uint16_t(Width), uint16_t(Height), widthBytes})
+            Put16(b, v);
+        b.push_back(1);
+        b.push_back(Bits);
+        b.resize(b.size() + 4 + 18, 0);
+        Append(b, Rows);
+        return Raw(0x01F9, b);
+    }
     TWmfWriter& Select(int16_t Slot) { return Rec(0x012D, {Slot}); }
     TWmfWriter& Delete(int16_t Slot) {
         if (Slot >= 0 && static_cast<size_t>(Slot) < fUsed.size())

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "file_util.h"
+#include "fuzz_seeds.h"
 #include "hash.h"
 #include "input_memory_bound.h"
 #include "manifest_tsv.h"
@@ -1359,6 +1360,46 @@ TEST_F(Dicom, PackBitsRowsAsTheLayoutSays) {
               std::string::npos);
     ASSERT_EQ(RunTool({"dcmdrle", "-q", d.File("run.dcm"), d.File("back.dcm")}), 0);
     EXPECT_EQ(ToolPixelData(d, d.File("back.dcm")), std::vector<uint8_t>(130, 7));
+}
+
+// Run-length segments as the format allows them to be coded: runs and literals running on
+// across rows, the no-op byte, and a second segment one byte short (the frame is refused,
+// not shown with a missing sample).
+TEST_F(Dicom, RunLengthSegmentsRunOnAcrossRows) {
+    const auto u32 = [](uint32_t v) {
+        return U16(static_cast<uint16_t>(v)) + U16(static_cast<uint16_t>(v >> 16));
+    };
+    // 4 x 3 words, high bytes in segment 0, low bytes in segment 1.
+    const std::string hi = std::string("\xFB\x01", 2) + std::string("\x05\x02\x03\x04\x05\x06\x07", 7);
+    const auto file = [&](const std::string& Lo) {
+        std::string frame =
+            u32(2) + u32(64) + u32(64 + static_cast<uint32_t>(hi.size())) + std::string(52, '\0');
+        frame += hi + Lo;
+        if (frame.size() % 2 != 0)
+            frame += '\0';
+        const std::string item("\xFE\xFF\x00\xE0", 4), end("\xFE\xFF\xDD\xE0", 4);
+        const std::string items =
+            item + u32(0) + item + u32(static_cast<uint32_t>(frame.size())) + frame + end + u32(0);
+        return std::string(128, '\0') + "DICM" +
+               Element(0x0002, 0x0010, "UI", std::string("1.2.840.10008.1.2.5\0", 20)) +
+               Header(4, 3, 16, 16) + Element(0x7FE0, 0x0010, "OB", items, 0xFFFFFFFF);
+    };
+    const std::string lo = std::string("\x02\x0A\x0B\x0C\x80\xF8\x20", 7);
+    std::vector<int64_t> want;
+    const uint8_t hiBytes[12] = {1, 1, 1, 1, 1, 1, 2, 3, 4, 5, 6, 7};
+    for (int i = 0; i < 12; ++i)
+        want.push_back(hiBytes[i] * 256 + (i < 3 ? 10 + i : 0x20));
+    const std::string good = file(lo), cut = file(std::string("\x02\x0A\x0B\x0C\xF9\x20", 6));
+    WriteFuzzSeed("dicom", "rle_runs_across_rows.dcm", std::vector<uint8_t>(good.begin(), good.end()));
+    WriteFuzzSeed("dicom", "rle_second_segment_short.dcm", std::vector<uint8_t>(cut.begin(), cut.end()));
+    Read r;
+    ReadBytesOf(good, r);
+    ASSERT_FALSE(r.Aborted);
+    EXPECT_EQ(Values(r.B), want);
+    Read shortRead;
+    ReadBytesOf(cut, shortRead);
+    EXPECT_TRUE(shortRead.Aborted);
+    EXPECT_TRUE(shortRead.B.IsEmpty());
 }
 
 TEST_F(Dicom, InjectionKeepsTheImageBytes) {

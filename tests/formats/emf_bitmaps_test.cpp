@@ -28,41 +28,11 @@ class EmfBitmaps : public Metafile {};
 constexpr uint32_t kGreen = 0x00FF00, kWhite = 0xFFFFFF, kBlack = 0;
 using TDib = TEmfWriter::TDib;
 
-TRGB Px(uint32_t ColorRef) {
-    return TRGB{uint8_t(ColorRef >> 16), uint8_t(ColorRef >> 8), uint8_t(ColorRef)};
-}
-
 // A writer with a red brush and no pen.
 TEmfWriter RedFill(int32_t W = 100, int32_t H = 80) {
     TEmfWriter w(W, H);
     w.Brush(1, kRed).Select(1).Select(kNullPen);
     return w;
-}
-
-// Imports File (kept as a seed) and checks every pixel against Want (a COLORREF, or nothing
-// where any colour will do: the pixels on an edge).
-void PlayAndCheckPixels(const std::string& Name, const Bytes& File,
-                        const std::function<std::optional<uint32_t>(int32_t, int32_t)>& Want) {
-    SCOPED_TRACE(Name);
-    WriteFuzzSeed("emf", Name + ".emf", File);
-    TImported im;
-    Import(File, im);
-    ASSERT_TRUE(im.Ok);
-    int wrong = 0, checked = 0;
-    std::string first;
-    for (int32_t y = 0; y < im.Bitmap.Height(); ++y)
-        for (int32_t x = 0; x < im.Bitmap.Width(); ++x) {
-            const std::optional<uint32_t> want = Want(x, y);
-            if (!want)
-                continue;
-            ++checked;
-            const TRGB p = im.Bitmap.GetPixels_rs24RGB(x, y);
-            if (!(p == Px(*want)) && wrong++ < 5)
-                first += " at " + std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(p.r) +
-                         "," + std::to_string(p.g) + "," + std::to_string(p.b) + ")";
-        }
-    EXPECT_EQ(wrong, 0) << "pixels of the wrong colour, the first:" << first;
-    EXPECT_GT(checked, 0);
 }
 
 // --- Run-length pixels ----------------------------------------------------------------------
@@ -217,14 +187,9 @@ TEST_F(EmfBitmaps, PatternBrushesPaintTheirPattern) {
     for (uint8_t v : {2, 3, 0, 0, 0, 1, 0, 0})
         indexRows.push_back(v);
     const TDib indexed = TEmfWriter::DibOf(2, 2, 8, 0, {13, 16, 14, 12}, indexRows, true);
-    const auto box = [](double x, double y) { return BoxDistance(x, y, 10, 10, 90, 70); };
-    const auto circle = [](double x, double y) { return 30 - std::hypot(x - 50, y - 40); };
-    struct Case {
-        const char* Name;
-        Bytes File;
-        std::function<double(double, double)> Inside;
-        std::function<uint32_t(int32_t, int32_t)> Colour;
-    } cases[] = {
+    const auto box = InFillBox;
+    const auto circle = InFillCircle;
+    const TShapeFillCase cases[] = {
         {"rectangle",
          TEmfWriter(100, 80)
              .PatternBrush(1, pattern)
@@ -277,13 +242,7 @@ TEST_F(EmfBitmaps, PatternBrushesPaintTheirPattern) {
          TEmfWriter(100, 80).PatternBrush(1, pattern).Select(1).BitBlt(10, 10, 80, 60, 0x00F00021).Finish(),
          box, [&](int32_t x, int32_t y) { return tiled(x, y); }},
     };
-    for (const Case& c : cases)
-        PlayAndCheckPixels(c.Name, c.File, [&](int32_t x, int32_t y) -> std::optional<uint32_t> {
-            const double d = c.Inside(x + 0.5, y + 0.5);
-            if (std::abs(d) <= 1.0)
-                return std::nullopt;
-            return d > 0 ? c.Colour(x, y) : kWhite;
-        });
+    PlayAndCheckFills({std::begin(cases), std::end(cases)}, "emf");
 }
 
 // --- Mask and parallelogram blits -----------------------------------------------------------

@@ -58,8 +58,8 @@ TEST_F(Metafile, ImportSizeFollowsTheRequestAndTheLimits) {
     }
 }
 
-// The picture's size comes from the EMF frame or the placeable WMF box at the default
-// resolution; EMF+-only files and bytes that are no metafile hold nothing.
+// The picture's size comes from the EMF frame at the default resolution or the placeable WMF
+// box in its own units; EMF+-only files and bytes that are no metafile hold nothing.
 TEST_F(Metafile, HeaderSizes) {
     TRSMetafile m;
     ASSERT_TRUE(m.LoadFromBytes(TEmfWriter(400, 200).Finish()));
@@ -84,8 +84,8 @@ TEST_F(Metafile, HeaderSizes) {
     Put16(wmf, 0);
     ASSERT_TRUE(m.LoadFromBytes(wmf));
     EXPECT_TRUE(m.IsWMF());
-    EXPECT_EQ(m.Width(), 254);
-    EXPECT_EQ(m.Height(), 127);
+    EXPECT_EQ(m.Width(), 1440); // a pixel a unit of the box, whatever the default resolution
+    EXPECT_EQ(m.Height(), 720);
 
     // An EMF+ header comment: dual files play, EMF+-only ones are refused.
     auto plus = [](uint16_t Flags) {

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "byte_fields.h"
 #include "formats_started.h"
@@ -143,6 +145,67 @@ inline void PlayAndCheckShape(const std::string& Name, const Bytes& File,
     ASSERT_EQ(im.Bitmap.Height(), static_cast<int32_t>(Get32(File, 36)) / 10);
     const int edge = CheckShape(im.Bitmap, Inside, Fill, Back);
     ::testing::Test::RecordProperty("edge pixels " + Name, edge);
+}
+
+inline TRGB Px(uint32_t ColorRef) {
+    return TRGB{uint8_t(ColorRef >> 16), uint8_t(ColorRef >> 8), uint8_t(ColorRef)};
+}
+
+// Imports File (kept as a seed of the Corpus harness) and checks every pixel against Want (a
+// COLORREF, or nothing where any colour will do: the pixels on an edge).
+inline void PlayAndCheckPixels(const std::string& Name, const Bytes& File,
+                               const std::function<std::optional<uint32_t>(int32_t, int32_t)>& Want,
+                               const std::string& Corpus = "emf") {
+    SCOPED_TRACE(Name);
+    WriteFuzzSeed(Corpus, Name + "." + Corpus, File);
+    TImported im;
+    Import(File, im);
+    ASSERT_TRUE(im.Ok);
+    int wrong = 0, checked = 0;
+    std::string first;
+    for (int32_t y = 0; y < im.Bitmap.Height(); ++y)
+        for (int32_t x = 0; x < im.Bitmap.Width(); ++x) {
+            const std::optional<uint32_t> want = Want(x, y);
+            if (!want)
+                continue;
+            ++checked;
+            const TRGB p = im.Bitmap.GetPixels_rs24RGB(x, y);
+            if (!(p == Px(*want)) && wrong++ < 5)
+                first += " at " + std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(p.r) +
+                         "," + std::to_string(p.g) + "," + std::to_string(p.b) + ")";
+        }
+    EXPECT_EQ(wrong, 0) << "pixels of the wrong colour, the first:" << first;
+    EXPECT_GT(checked, 0);
+}
+
+// A case of the pattern-brush tables: a file filling a shape, the signed distance of a point to
+// the shape's edge (positive inside) and the colour (COLORREF) wanted at each pixel inside.
+struct TShapeFillCase {
+    const char* Name;
+    Bytes File;
+    std::function<double(double, double)> Inside;
+    std::function<uint32_t(int32_t, int32_t)> Colour;
+};
+// The shapes of those tables: the box (10, 10) .. (90, 70) and a circle of radius 30 about (50, 40).
+inline double InFillBox(double X, double Y) {
+    return BoxDistance(X, Y, 10, 10, 90, 70);
+}
+inline double InFillCircle(double X, double Y) {
+    return 30 - std::hypot(X - 50, Y - 40);
+}
+// Plays each case: inside the shape its colour, outside white, within a pixel of the edge
+// anything (a blend).
+inline void PlayAndCheckFills(const std::vector<TShapeFillCase>& Cases, const std::string& Corpus) {
+    for (const TShapeFillCase& c : Cases)
+        PlayAndCheckPixels(
+            c.Name, c.File,
+            [&](int32_t x, int32_t y) -> std::optional<uint32_t> {
+                const double d = c.Inside(x + 0.5, y + 0.5);
+                if (std::abs(d) <= 1.0)
+                    return std::nullopt;
+                return d > 0 ? c.Colour(x, y) : 0xFFFFFF;
+            },
+            Corpus);
 }
 
 } // namespace rs::test

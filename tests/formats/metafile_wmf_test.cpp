@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -216,6 +219,92 @@ TEST_F(Wmf, StretchedBitmapKeepsItsBlocks) {
         }
 }
 
+// --- Pattern brushes --------------------------------------------------------------------------
+
+// Pattern brushes of both records fill with their bitmap tiled from the picture's corner, one
+// bitmap pixel a pixel, as the enhanced player's do (a 5 x 3 pattern: sizes that are no power
+// of two catch a wrong wrap): inside a shape every pixel is the pattern's at its place, outside
+// the picture stays white, pixels within a pixel of an edge may blend. The older record's
+// monochrome bitmap paints its 0 bits in the text colour and its 1 bits in the background
+// colour; one of a depth without colours of its own paints grey; either record takes its
+// object slot. (wmf2gd turns DIB patterns upside down and draws no device-bitmap brush: the
+// geometry is the reference.)
+TEST_F(Wmf, PatternBrushesPaintTheirPattern) {
+    constexpr uint32_t kWhite = 0xFFFFFF, kGrey = 0x808080;
+    const std::vector<uint32_t> colours = {kRedRef, kGreenRef, kBlueRef, 0x00FFFF, kBlackRef};
+    const auto colourAt = [&](int32_t x, int32_t y) { return colours[size_t((x + 2 * y) % 5)]; };
+    const auto tiled = [&](int32_t x, int32_t y) { return colourAt(x % 5, y % 3); };
+    const TEmfWriter::TDib dib = TEmfWriter::Dib(5, 3, colourAt);
+    // The same pattern as a device bitmap of 24 bits (blue, green, red; rows of whole words).
+    Bytes rows24;
+    for (int32_t y = 0; y < 3; ++y) {
+        for (int32_t x = 0; x < 5; ++x)
+            for (int shift : {16, 8, 0})
+                rows24.push_back(static_cast<uint8_t>(colourAt(x, y) >> shift));
+        rows24.push_back(0);
+    }
+    // 8 x 8 of one bit a pixel, the first pixel in the top bit.
+    const auto monoBit = [](int32_t x, int32_t y) { return (x / 2 + y) % 2 == 1; };
+    Bytes rows1;
+    for (int32_t y = 0; y < 8; ++y) {
+        uint8_t v = 0;
+        for (int32_t x = 0; x < 8; ++x)
+            v = static_cast<uint8_t>(v | (monoBit(x, y) ? 0x80 >> x : 0));
+        rows1.push_back(v);
+        rows1.push_back(0);
+    }
+    // A white picture, no pen (slot 0), the case's brush in slot 1.
+    const auto base = [](int16_t W = 100, int16_t H = 80) {
+        TWmfWriter w(W, H);
+        w.Pen(kPenNull, 0, 0).Select(0);
+        return w;
+    };
+    const auto box = InFillBox;
+    const auto circle = InFillCircle;
+    const TShapeFillCase cases[] = {
+        {"DIB pattern rectangle", base().DibPatternBrush(dib).Select(1).Rectangle(10, 10, 90, 70).Finish(),
+         box, tiled},
+        {"DIB pattern ellipse", base().DibPatternBrush(dib).Select(1).Ellipse(20, 10, 80, 70).Finish(),
+         circle, tiled},
+        {"DIB pattern blit",
+         base().DibPatternBrush(dib).Select(1).PatBlt(0x00F00021, 10, 10, 80, 60).Finish(), box, tiled},
+        {"device pattern of 24 bits",
+         base().PatternBrush(5, 3, 24, rows24).Select(1).Rectangle(10, 10, 90, 70).Finish(), box, tiled},
+        {"monochrome device pattern: text colour for 0, background colour for 1",
+         base()
+             .PatternBrush(8, 8, 1, rows1)
+             .Select(1)
+             .TextColor(kRedRef)
+             .BkColor(kGreenRef)
+             .BkMode(1) // a transparent background does not matter to patterns
+             .Rectangle(10, 10, 90, 70)
+             .Finish(),
+         box, [&](int32_t x, int32_t y) { return monoBit(x % 8, y % 8) ? kGreenRef : kRedRef; }},
+        {"device pattern of 8 bits: grey",
+         base().PatternBrush(2, 2, 8, Bytes(4, 7)).Select(1).Rectangle(10, 10, 90, 70).Finish(), box,
+         [&](int32_t, int32_t) { return kGrey; }},
+        {"the slot after a device pattern",
+         base()
+             .PatternBrush(8, 8, 1, rows1)
+             .Brush(kBrushSolid, kBlueRef)
+             .Select(2)
+             .Rectangle(10, 10, 90, 70)
+             .Finish(),
+         box, [&](int32_t, int32_t) { return kBlueRef; }},
+    };
+    PlayAndCheckFills({std::begin(cases), std::end(cases)}, "wmf");
+    // A device pattern whose rows run past its record is damage: the import fails cleanly.
+    const Bytes cut = base()
+                          .PatternBrush(8, 8, 1, Bytes(rows1.begin(), rows1.begin() + 10))
+                          .Select(1)
+                          .Rectangle(10, 10, 90, 70)
+                          .Finish();
+    WriteFuzzSeed("wmf", "device pattern cut short.wmf", cut);
+    TImported im;
+    Import(cut, im);
+    EXPECT_FALSE(im.Ok);
+}
+
 // --- Sizes and frames ----------------------------------------------------------------------
 
 // W with a red box of no pen from (L, T) to (R, B), finished.
@@ -228,9 +317,10 @@ Bytes RedBox(TWmfWriter W, int16_t L, int16_t T, int16_t R, int16_t B) {
         .Finish();
 }
 
-// The placeable box in its units an inch gives the size; without one the first window does,
-// and the shapes land where the window puts them (a window whose origin is not 0, and one
-// whose y grows upwards).
+// The placeable box gives the size, a pixel a unit of the box (the header's resolution is its
+// units an inch, whatever the default resolution of the settings); without one the first
+// window does, and the shapes land where the window puts them (a window whose origin is not
+// 0, and one whose y grows upwards).
 TEST_F(Wmf, FramesComeFromTheBoxOrTheWindow) {
     const TRGB red{0, 0, 255}, white{255, 255, 255};
     struct Case {
@@ -241,9 +331,14 @@ TEST_F(Wmf, FramesComeFromTheBoxOrTheWindow) {
     } cases[] = {
         {"placeable, 144 units an inch",
          RedBox(TWmfWriter(200, 100, 144), 0, 0, 100, 50),
+         200,
          100,
-         50,
-         {0, 0, 50, 25}},
+         {0, 0, 100, 50}},
+        {"placeable, 1440 units an inch",
+         RedBox(TWmfWriter(1440, 720, 1440), 360, 180, 1080, 540),
+         1440,
+         720,
+         {360, 180, 1080, 540}},
         {"window at 100, 50",
          RedBox(TWmfWriter(0, 0, 72, false, false).Window(100, 50, 200, 100), 200, 100, 300, 150),
          200,
@@ -255,9 +350,13 @@ TEST_F(Wmf, FramesComeFromTheBoxOrTheWindow) {
          100,
          {0, 50, 100, 100}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
+    // Each case at the fixture's resolution, the placeable ones at another as well.
+    for (const auto& [which, dpi] : {std::pair{0, 72}, {0, 300}, {1, 96}, {1, 300}, {2, 72}, {3, 72}}) {
+        const Case& c = cases[which];
+        SCOPED_TRACE(std::string(c.Name) + " at " + std::to_string(dpi) + " dpi");
         WriteFuzzSeed("wmf", std::string(c.Name) + ".wmf", c.File);
+        GetGlobalSettings()->SetDefaultDPIX(dpi);
+        GetGlobalSettings()->SetDefaultDPIY(dpi);
         TImported im;
         Import(c.File, im);
         ASSERT_TRUE(im.Ok);
