@@ -66,7 +66,6 @@ class TRAWDecoder {
     void set_progress_handler(progress_callback Callback, void* Context) {
         fLib.SetProgressHandler(fData, Callback, Context);
     }
-    int open_buffer(const void* Data, size_t Size) { return fLib.OpenBuffer(fData, Data, Size); }
     int open_source(const TRsRAWSource& Source) { return fLib.OpenSource(fData, &Source); }
     void get_mem_image_format(int* Width, int* Height, int* Colors, int* Bps) {
         fLib.GetMemImageFormat(fData, Width, Height, Colors, Bps);
@@ -80,29 +79,6 @@ class TRAWDecoder {
         return fLib.CopyMemImage(fData, Scan0, Stride, Bgr);
     }
     void release_input() { fLib.ReleaseInput(fData); }
-};
-
-// The bytes of the file from the stream's position to its end, read once into a block of
-// their own (nothing zero-filled first); released as soon as the decoder has consumed them.
-class TRAWData : public TCustomMemoryStream {
-    std::unique_ptr<uint8_t[]> fBlock;
-
-  public:
-    explicit TRAWData(TStream& Stream) {
-        const int64_t left = Stream.Size() - Stream.Position();
-        if (left <= 0)
-            return;
-        if (static_cast<uint64_t>(left) > std::numeric_limits<size_t>::max())
-            throw std::bad_alloc();
-        fBlock = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(left));
-        SetPointer(fBlock.get(), Stream.ReadFully(fBlock.get(), left));
-    }
-    int64_t Write(const void*, int64_t) override { return 0; }
-    void Release() {
-        SetPointer(nullptr, 0);
-        fPosition = 0;
-        fBlock.reset();
-    }
 };
 
 // The decoder's settings, from the parameters (native) or from an argument list (legacy).
@@ -526,23 +502,12 @@ struct TReadState {
     bool ColourMatchRead = false;
 };
 
-// The file's bytes as the decoder reads them: in place from the rest of the stream (View,
-// positions from 0), or from a copy in memory (Copy, when not null) for the few decoders that
-// cannot unpack from a stream (their compressed data must be one block in memory).
-struct TRAWInput {
-    TStream& View;
-    TRAWData* Copy = nullptr;
-};
-
-// How a read ended: done (the abort flag tells success), or to be repeated from a copy in
-// memory.
-enum class TReadEnd { Done, RetryInMemory };
-
-TReadEnd ReadWithLibRaw(TRAWInput& Data, TRSBitmap& Bitmap, TIOParams& P, bool Preview,
-                        TProgressRec& Progress, const TRAWSettings& S, bool Legacy, const TReadState& State);
+// Data: the rest of the file's stream, positions from 0; the decoder reads it in place.
+void ReadWithLibRaw(TStream& Data, TRSBitmap& Bitmap, TIOParams& P, bool Preview, TProgressRec& Progress,
+                    const TRAWSettings& S, bool Legacy, const TReadState& State);
 
 // Step 8: the colours of a 24-bit result matched to the camera's preview.
-void MatchColours(TRAWInput& Data, TRSBitmap& Bitmap, TIOParams& P) {
+void MatchColours(TStream& Data, TRSBitmap& Bitmap, TIOParams& P) {
     if (P.EXIF_Bitmap() != nullptr && !P.EXIF_Bitmap()->IsEmpty()) {
         MatchColorsToReference(*P.EXIF_Bitmap(), Bitmap);
         return;
@@ -557,18 +522,18 @@ void MatchColours(TRAWInput& Data, TRSBitmap& Bitmap, TIOParams& P) {
     bool aborting = false;
     TProgressRec prog;
     prog.Aborting = &aborting;
-    const int64_t pos = Data.View.Position();
+    const int64_t pos = Data.Position();
     TReadState st;
     st.ColourMatchRead = true;
     ReadWithLibRaw(Data, reference, copy, false, prog, NativeSettings(copy), false, st);
-    Data.View.SetPosition(pos);
+    Data.SetPosition(pos);
     if (!aborting && !reference.IsEmpty() && reference.PixelFormat() == TRSPixelFormat::rs24RGB)
         MatchColorsToReference(reference, Bitmap);
 }
 
-TReadEnd ReadWithLibRaw(TRAWInput& Data, TRSBitmap& Bitmap, TIOParams& P, bool Preview,
-                        TProgressRec& Progress, const TRAWSettings& S, bool Legacy, const TReadState& State) {
-    const int64_t bytes = Data.Copy ? Data.Copy->Size() : Data.View.Size();
+void ReadWithLibRaw(TStream& Data, TRSBitmap& Bitmap, TIOParams& P, bool Preview, TProgressRec& Progress,
+                    const TRAWSettings& S, bool Legacy, const TReadState& State) {
+    const int64_t bytes = Data.Size();
     auto raw = std::make_unique<TRAWDecoder>(*RAWLibOrNull(), LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
     if (!Preview)
         ApplySettings(*raw, S);
@@ -577,12 +542,11 @@ TReadEnd ReadWithLibRaw(TRAWInput& Data, TRSBitmap& Bitmap, TIOParams& P, bool P
         static_cast<unsigned>(std::max(kFreeBytes, kBytesPerFileByte * bytes) >> 20);
     TProgressState ps{&Progress, 0};
     raw->set_progress_handler(ProgressCallback, &ps);
-    TStreamInput input{Data.View, 0};
+    TStreamInput input{Data, 0};
     const TRsRAWSource source{&input, TStreamInput::Read, bytes};
-    if ((Data.Copy ? raw->open_buffer(Data.Copy->Memory(), static_cast<size_t>(bytes))
-                   : raw->open_source(source)) != LIBRAW_SUCCESS) {
+    if (raw->open_source(source) != LIBRAW_SUCCESS) {
         SetAbort(Progress);
-        return TReadEnd::Done;
+        return;
     }
     // Step 4.
     int w = 0, h = 0, colors = 0, bps = 0;
@@ -602,10 +566,10 @@ TReadEnd ReadWithLibRaw(TRAWInput& Data, TRSBitmap& Bitmap, TIOParams& P, bool P
     if (!Legacy)
         FillEXIF(*raw, P);
     if (Preview || S.IdentifyOnly)
-        return TReadEnd::Done;
+        return;
     if (!SizesAllowed(*raw, bytes)) {
         SetAbort(Progress);
-        return TReadEnd::Done;
+        return;
     }
 
     // Step 5.
@@ -624,31 +588,22 @@ TReadEnd ReadWithLibRaw(TRAWInput& Data, TRSBitmap& Bitmap, TIOParams& P, bool P
                       thumb.tlength <= static_cast<uint64_t>(bytes) && raw->unpack_thumb() == LIBRAW_SUCCESS;
     }
     if (State.ColourMatchRead && !previewUsed)
-        return TReadEnd::Done;
+        return;
     if (S.Thumbnail && !previewUsed) {
         SetAbort(Progress);
-        return TReadEnd::Done;
+        return;
     }
     if (!previewUsed) {
-        if (raw->unpack() != LIBRAW_SUCCESS) {
-            if (!Data.Copy && !(Progress.Aborting && *Progress.Aborting))
-                return TReadEnd::RetryInMemory;
+        if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS) {
             SetAbort(Progress);
-            return TReadEnd::Done;
-        }
-        if (raw->dcraw_process() != LIBRAW_SUCCESS) {
-            SetAbort(Progress);
-            return TReadEnd::Done;
+            return;
         }
         // From here on the output needs only the decoder's working image: the raw samples
-        // and the file's bytes go before the bitmap is made (the bytes stay for the colour
-        // match's second read).
+        // go before the bitmap is made.
         raw->release_input();
-        if (Data.Copy && !P.RAW_AutoAdjustColors())
-            Data.Copy->Release();
         if (!TakeProcessedImage(*raw, Bitmap)) {
             SetAbort(Progress);
-            return TReadEnd::Done;
+            return;
         }
         raw.reset();
         P.SetWidth(Bitmap.Width());
@@ -656,27 +611,27 @@ TReadEnd ReadWithLibRaw(TRAWInput& Data, TRSBitmap& Bitmap, TIOParams& P, bool P
         if (P.RAW_AutoAdjustColors() && Bitmap.PixelFormat() == TRSPixelFormat::rs24RGB &&
             (!Legacy || P.EXIF_Bitmap() != nullptr))
             MatchColours(Data, Bitmap, P);
-        return TReadEnd::Done;
+        return;
     }
     int err = 0;
     TImage img(raw->dcraw_make_mem_thumb(&err));
     if (!img || err != LIBRAW_SUCCESS) {
         SetAbort(Progress);
-        return TReadEnd::Done;
+        return;
     }
     const int32_t flip = raw->imgdata.sizes.flip;
     if (img->type == LIBRAW_IMAGE_JPEG) {
         if (!DecodeJPEG(*img, Bitmap, P, false)) {
             SetAbort(Progress);
-            return TReadEnd::Done;
+            return;
         }
         if (P.EnableAdjustOrientation())
             OrientPreview(Bitmap, flip);
-        return TReadEnd::Done;
+        return;
     }
     if (!CopyBitmap(*img, Bitmap)) {
         SetAbort(Progress);
-        return TReadEnd::Done;
+        return;
     }
     img.reset();
     raw.reset();
@@ -684,7 +639,6 @@ TReadEnd ReadWithLibRaw(TRAWInput& Data, TRSBitmap& Bitmap, TIOParams& P, bool P
     P.SetHeight(Bitmap.Height());
     if (Bitmap.PixelFormat() != TRSPixelFormat::rs48RGB && P.EnableAdjustOrientation())
         OrientPreview(Bitmap, flip);
-    return TReadEnd::Done;
 }
 
 void ReadEngine(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, bool Preview, TProgressRec& Progress,
@@ -731,14 +685,7 @@ void ReadEngine(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, bool Preview, 
     } else {
         s = NativeSettings(P);
     }
-    TRAWInput input{view};
-    if (ReadWithLibRaw(input, Bitmap, P, Preview, Progress, s, Legacy, TReadState{}) ==
-        TReadEnd::RetryInMemory) {
-        view.SetPosition(0);
-        TRAWData copy(view);
-        input.Copy = &copy;
-        ReadWithLibRaw(input, Bitmap, P, Preview, Progress, s, Legacy, TReadState{});
-    }
+    ReadWithLibRaw(view, Bitmap, P, Preview, Progress, s, Legacy, TReadState{});
 }
 
 } // namespace

@@ -173,14 +173,6 @@ int OpenSource(libraw_data_t* D, const TRsRAWSource* Source) {
     }
 }
 
-int OpenBuffer(libraw_data_t* D, const void* Data, size_t Size) {
-    try {
-        return DecoderOf(D)->open_buffer(const_cast<void*>(Data), Size);
-    } catch (...) {
-        return LIBRAW_UNSPECIFIED_ERROR;
-    }
-}
-
 void GetMemImageFormat(libraw_data_t* D, int* Width, int* Height, int* Colors, int* Bps) {
     DecoderOf(D)->get_mem_image_format(Width, Height, Colors, Bps);
 }
@@ -253,7 +245,7 @@ const TRsRAWTable kTable = {
     .Create = Create,
     .Free = Free,
     .SetProgressHandler = SetProgressHandler,
-    .OpenBuffer = OpenBuffer,
+    .OpenSource = OpenSource,
     .GetMemImageFormat = GetMemImageFormat,
     .Unpack = Unpack,
     .UnpackThumb = UnpackThumb,
@@ -263,7 +255,6 @@ const TRsRAWTable kTable = {
     .ClearMem = ClearMem,
     .CopyMemImage = CopyMemImage,
     .ReleaseInput = ReleaseInput,
-    .OpenSource = OpenSource,
 };
 
 } // namespace

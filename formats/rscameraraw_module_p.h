@@ -31,8 +31,9 @@ typedef struct TRsRAWTable {
     void (*Free)(libraw_data_t* Decoder);
     // Progress: Callback(Context, ...) at each stage; nonzero stops the decode.
     void (*SetProgressHandler)(libraw_data_t* Decoder, progress_callback Callback, void* Context);
-    // LIBRAW_SUCCESS or the library's error code: Data (Size bytes) must outlive the decoder.
-    int (*OpenBuffer)(libraw_data_t* Decoder, const void* Data, size_t Size);
+    // LIBRAW_SUCCESS or the library's error code: Source is read in place and must outlive
+    // the decoder.
+    int (*OpenSource)(libraw_data_t* Decoder, const TRsRAWSource* Source);
     // The size and layout of the image the processing step would make.
     void (*GetMemImageFormat)(libraw_data_t* Decoder, int* Width, int* Height, int* Colors, int* Bps);
     int (*Unpack)(libraw_data_t* Decoder);
@@ -50,9 +51,6 @@ typedef struct TRsRAWTable {
     // Releases what processing has consumed, once the image is processed: the input (the
     // caller's data may then go) and the unpacked raw samples.
     void (*ReleaseInput)(libraw_data_t* Decoder);
-    // Opens Source as OpenBuffer opens memory, for reading the file's parameters (a content
-    // test): Source must outlive the decoder.
-    int (*OpenSource)(libraw_data_t* Decoder, const TRsRAWSource* Source);
 } TRsRAWTable;
 
 // The module's one entry: its table.
