@@ -188,6 +188,15 @@ bool Decode(const std::string& File, const std::function<void(TIOParams&)>& Set,
     return ok;
 }
 
+// A full read of S by the reader itself; true when it did not abort.
+bool ReadWhole(TStream& S, TRSBitmap& B, TIOParams& P) {
+    TProgressRec pr;
+    bool aborting = false;
+    pr.Aborting = &aborting;
+    ReadRAWStream(S, B, P, false, pr);
+    return !aborting;
+}
+
 // The sample files' paths.
 std::vector<std::string> SampleFiles() {
     std::vector<std::string> v;
@@ -454,11 +463,7 @@ TEST_F(CameraRAW, ResolutionInCentimetresAndOrientation) {
         TIOParams p;
         p.SetNativePixelFormat(true);
         p.SetEnableAdjustOrientation(adjust);
-        TProgressRec pr;
-        bool aborting = false;
-        pr.Aborting = &aborting;
-        ReadRAWStream(s, b, p, false, pr);
-        ASSERT_FALSE(aborting);
+        ASSERT_TRUE(ReadWhole(s, b, p));
         EXPECT_EQ(p.DpiX(), 182);
         EXPECT_EQ(p.DpiY(), 182);
         Ppm ref;
@@ -808,11 +813,7 @@ TEST_F(CameraRAW, RowsEqualDcrawEmuWhateverTheStorageAndStreamPosition) {
                     TIOParams p;
                     p.SetNativePixelFormat(!bits8);
                     p.SetEnableAdjustOrientation(adjust);
-                    TProgressRec pr;
-                    bool aborting = false;
-                    pr.Aborting = &aborting;
-                    ReadRAWStream(s, b, p, false, pr);
-                    ASSERT_FALSE(aborting);
+                    ASSERT_TRUE(ReadWhole(s, b, p));
                     EXPECT_EQ(b.Memory() != nullptr, w.OneBlock);
                     ASSERT_EQ(b.PixelFormat(), bits8 ? TRSPixelFormat::rs24RGB : TRSPixelFormat::rs48RGB);
                     ASSERT_EQ(b.Width(), ref.W);
