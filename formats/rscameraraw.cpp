@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include "datetime.h"
 #include "ownmodules.h"
 #include "rastrumio.h"
+#include "rsbufstreams.h"
 #include "rscameraraw_module_p.h"
 #include "rscrop.h"
 #include "rscrw.h"
@@ -33,6 +36,8 @@ namespace {
 // file.
 constexpr int64_t kFreeBytes = int64_t{64} << 20;
 constexpr int64_t kBytesPerFileByte = 1024;
+// The buffer in front of the stream the decoder and the metadata readers read.
+constexpr int32_t kViewBuffer = 64 << 10;
 
 // The decoder module's calls (rscameraraw_module_p.h), the module opened at the first use;
 // nullptr when it cannot be opened or is of another build.
@@ -62,7 +67,7 @@ class TRAWDecoder {
     void set_progress_handler(progress_callback Callback, void* Context) {
         fLib.SetProgressHandler(fData, Callback, Context);
     }
-    int open_buffer(const void* Data, size_t Size) { return fLib.OpenBuffer(fData, Data, Size); }
+    int open_source(const TRsRAWSource& Source) { return fLib.OpenSource(fData, &Source); }
     void get_mem_image_format(int* Width, int* Height, int* Colors, int* Bps) {
         fLib.GetMemImageFormat(fData, Width, Height, Colors, Bps);
     }
@@ -71,6 +76,10 @@ class TRAWDecoder {
     int dcraw_process() { return fLib.DcrawProcess(fData); }
     libraw_processed_image_t* dcraw_make_mem_image(int* Error) { return fLib.MakeMemImage(fData, Error); }
     libraw_processed_image_t* dcraw_make_mem_thumb(int* Error) { return fLib.MakeMemThumb(fData, Error); }
+    int copy_mem_image(void* Scan0, int Stride, int Bgr) {
+        return fLib.CopyMemImage(fData, Scan0, Stride, Bgr);
+    }
+    void release_input() { fLib.ReleaseInput(fData); }
 };
 
 // The decoder's settings, from the parameters (native) or from an argument list (legacy).
@@ -320,7 +329,7 @@ void FillEXIF(TRAWDecoder& R, TIOParams& P) {
 }
 
 // Step 2's metadata of the file itself.
-void ReadFileMetadata(TMemoryStream& Data, TIOParams& P) {
+void ReadFileMetadata(TStream& Data, TIOParams& P) {
     bool found = false;
     if (P.GetMetaData()) {
         Data.SetPosition(0);
@@ -378,16 +387,25 @@ bool DecodeJPEG(const libraw_processed_image_t& Img, TRSBitmap& Bitmap, TIOParam
     return ok;
 }
 
-// Copies a bitmap result (step 5.5): rs24RGB, rs8g or rs48RGB.
+// The bitmap format of a result of Bits bits and Colours colours (step 5.5): rs24RGB, rs8g or
+// rs48RGB; false for any other.
+bool ResultFormat(int Bits, int Colours, TRSPixelFormat& Format) {
+    if (Bits == 16 && Colours == 3)
+        Format = TRSPixelFormat::rs48RGB;
+    else if (Bits == 8 && Colours == 3)
+        Format = TRSPixelFormat::rs24RGB;
+    else if (Bits == 8 && Colours == 1)
+        Format = TRSPixelFormat::rs8g;
+    else
+        return false;
+    return true;
+}
+
+// Copies a bitmap result of the decoder (a preview, or a processed image the decoder could not
+// write into the bitmap's rows itself) into the bitmap.
 bool CopyBitmap(const libraw_processed_image_t& Img, TRSBitmap& Bitmap) {
     TRSPixelFormat f;
-    if (Img.bits == 16 && Img.colors == 3)
-        f = TRSPixelFormat::rs48RGB;
-    else if (Img.bits == 8 && Img.colors == 3)
-        f = TRSPixelFormat::rs24RGB;
-    else if (Img.bits == 8 && Img.colors == 1)
-        f = TRSPixelFormat::rs8g;
-    else
+    if (!ResultFormat(Img.bits, Img.colors, f))
         return false;
     const size_t row = size_t{Img.width} * Img.colors * (Img.bits / 8);
     if (Img.width == 0 || Img.height == 0 || size_t{Img.data_size} < row * Img.height)
@@ -415,6 +433,33 @@ struct TImageDeleter {
 };
 using TImage = std::unique_ptr<libraw_processed_image_t, TImageDeleter>;
 
+// Takes the processed image into the bitmap (step 5.5). A bitmap held in one block of memory
+// gets its rows from the decoder directly, blue first for rs24RGB, with the curve of the
+// decoder's own writers; other storage goes through the decoder's image in memory. The
+// decoder addresses rows with int offsets: an image whose rows span more is refused.
+bool TakeProcessedImage(TRAWDecoder& R, TRSBitmap& Bitmap) {
+    int w = 0, h = 0, colours = 0, bits = 0;
+    R.get_mem_image_format(&w, &h, &colours, &bits);
+    TRSPixelFormat f;
+    if (w <= 0 || h <= 0 || !ResultFormat(bits, colours, f))
+        return false;
+    const int64_t rowBytes = int64_t{w} * colours * (bits / 8);
+    if (rowBytes * h > std::numeric_limits<int>::max() || !Bitmap.Allocate(w, h, f))
+        return false;
+    if (Bitmap.Memory() != nullptr) {
+        auto* first = static_cast<uint8_t*>(Bitmap.GetScanLine(0));
+        const int64_t stride =
+            h > 1 ? static_cast<uint8_t*>(Bitmap.GetScanLine(1)) - first : Bitmap.RowLen64();
+        if (std::abs(stride) >= rowBytes &&
+            std::abs(stride) * (h - 1) + rowBytes <= std::numeric_limits<int>::max())
+            return R.copy_mem_image(first, static_cast<int>(stride), f == TRSPixelFormat::rs24RGB ? 1 : 0) ==
+                   LIBRAW_SUCCESS;
+    }
+    int err = 0;
+    TImage img(R.dcraw_make_mem_image(&err));
+    return img && err == LIBRAW_SUCCESS && CopyBitmap(*img, Bitmap);
+}
+
 // The decoder's sizes against the limits, before anything is unpacked.
 bool SizesAllowed(TRAWDecoder& R, int64_t FileBytes) {
     const auto& sz = R.imgdata.sizes;
@@ -438,15 +483,32 @@ bool SizesAllowed(TRAWDecoder& R, int64_t FileBytes) {
     return commits <= std::max(kFreeBytes, kBytesPerFileByte * FileBytes);
 }
 
+// The rest of a stream as the decoder's input, read in place.
+struct TStreamInput {
+    TStream& Stream;
+    int64_t Start;
+
+    static int64_t Read(void* Context, int64_t Position, void* Buffer, int64_t Bytes) {
+        auto* in = static_cast<TStreamInput*>(Context);
+        try {
+            in->Stream.SetPosition(in->Start + Position);
+            return in->Stream.ReadFully(Buffer, Bytes);
+        } catch (...) {
+            return -1;
+        }
+    }
+};
+
 struct TReadState {
     bool ColourMatchRead = false;
 };
 
-void ReadWithLibRaw(TMemoryStream& Data, TRSBitmap& Bitmap, TIOParams& P, bool Preview,
-                    TProgressRec& Progress, const TRAWSettings& S, bool Legacy, const TReadState& State);
+// Data: the rest of the file's stream, positions from 0; the decoder reads it in place.
+void ReadWithLibRaw(TStream& Data, TRSBitmap& Bitmap, TIOParams& P, bool Preview, TProgressRec& Progress,
+                    const TRAWSettings& S, bool Legacy, const TReadState& State);
 
 // Step 8: the colours of a 24-bit result matched to the camera's preview.
-void MatchColours(TMemoryStream& Data, TRSBitmap& Bitmap, TIOParams& P) {
+void MatchColours(TStream& Data, TRSBitmap& Bitmap, TIOParams& P) {
     if (P.EXIF_Bitmap() != nullptr && !P.EXIF_Bitmap()->IsEmpty()) {
         MatchColorsToReference(*P.EXIF_Bitmap(), Bitmap);
         return;
@@ -470,17 +532,20 @@ void MatchColours(TMemoryStream& Data, TRSBitmap& Bitmap, TIOParams& P) {
         MatchColorsToReference(reference, Bitmap);
 }
 
-void ReadWithLibRaw(TMemoryStream& Data, TRSBitmap& Bitmap, TIOParams& P, bool Preview,
-                    TProgressRec& Progress, const TRAWSettings& S, bool Legacy, const TReadState& State) {
+void ReadWithLibRaw(TStream& Data, TRSBitmap& Bitmap, TIOParams& P, bool Preview, TProgressRec& Progress,
+                    const TRAWSettings& S, bool Legacy, const TReadState& State) {
+    const int64_t bytes = Data.Size();
     auto raw = std::make_unique<TRAWDecoder>(*RAWLibOrNull(), LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
     if (!Preview)
         ApplySettings(*raw, S);
     raw->imgdata.params.shot_select = static_cast<unsigned>(std::max(P.ImageIndex(), 0));
     raw->imgdata.params.max_raw_memory_mb =
-        static_cast<unsigned>(std::max(kFreeBytes, kBytesPerFileByte * Data.Size()) >> 20);
+        static_cast<unsigned>(std::max(kFreeBytes, kBytesPerFileByte * bytes) >> 20);
     TProgressState ps{&Progress, 0};
     raw->set_progress_handler(ProgressCallback, &ps);
-    if (raw->open_buffer(Data.Memory(), static_cast<size_t>(Data.Size())) != LIBRAW_SUCCESS) {
+    TStreamInput input{Data, 0};
+    const TRsRAWSource source{&input, TStreamInput::Read, bytes};
+    if (raw->open_source(source) != LIBRAW_SUCCESS) {
         SetAbort(Progress);
         return;
     }
@@ -503,7 +568,7 @@ void ReadWithLibRaw(TMemoryStream& Data, TRSBitmap& Bitmap, TIOParams& P, bool P
         FillEXIF(*raw, P);
     if (Preview || S.IdentifyOnly)
         return;
-    if (!SizesAllowed(*raw, Data.Size())) {
+    if (!SizesAllowed(*raw, bytes)) {
         SetAbort(Progress);
         return;
     }
@@ -521,8 +586,7 @@ void ReadWithLibRaw(TMemoryStream& Data, TRSBitmap& Bitmap, TIOParams& P, bool P
         th.BitsPerPixel = 24;
         th.Compression = TRSCompressionKind::ckUnbounded;
         previewUsed = CheckImageHeader(th, -1).Result != TRSReadResult::irFailed &&
-                      thumb.tlength <= static_cast<unsigned>(Data.Size()) &&
-                      raw->unpack_thumb() == LIBRAW_SUCCESS;
+                      thumb.tlength <= static_cast<uint64_t>(bytes) && raw->unpack_thumb() == LIBRAW_SUCCESS;
     }
     if (State.ColourMatchRead && !previewUsed)
         return;
@@ -530,17 +594,28 @@ void ReadWithLibRaw(TMemoryStream& Data, TRSBitmap& Bitmap, TIOParams& P, bool P
         SetAbort(Progress);
         return;
     }
-    int err = 0;
-    TImage img;
     if (!previewUsed) {
         if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS) {
             SetAbort(Progress);
             return;
         }
-        img.reset(raw->dcraw_make_mem_image(&err));
-    } else {
-        img.reset(raw->dcraw_make_mem_thumb(&err));
+        // From here on the output needs only the decoder's working image: the raw samples
+        // go before the bitmap is made.
+        raw->release_input();
+        if (!TakeProcessedImage(*raw, Bitmap)) {
+            SetAbort(Progress);
+            return;
+        }
+        raw.reset();
+        P.SetWidth(Bitmap.Width());
+        P.SetHeight(Bitmap.Height());
+        if (P.RAW_AutoAdjustColors() && Bitmap.PixelFormat() == TRSPixelFormat::rs24RGB &&
+            (!Legacy || P.EXIF_Bitmap() != nullptr))
+            MatchColours(Data, Bitmap, P);
+        return;
     }
+    int err = 0;
+    TImage img(raw->dcraw_make_mem_thumb(&err));
     if (!img || err != LIBRAW_SUCCESS) {
         SetAbort(Progress);
         return;
@@ -555,31 +630,16 @@ void ReadWithLibRaw(TMemoryStream& Data, TRSBitmap& Bitmap, TIOParams& P, bool P
             OrientPreview(Bitmap, flip);
         return;
     }
-    TRSBitmap decoded;
-    if (!CopyBitmap(*img, decoded)) {
+    if (!CopyBitmap(*img, Bitmap)) {
         SetAbort(Progress);
         return;
     }
     img.reset();
     raw.reset();
-    Bitmap.Assign(&decoded);
     P.SetWidth(Bitmap.Width());
     P.SetHeight(Bitmap.Height());
-    if (previewUsed && Bitmap.PixelFormat() != TRSPixelFormat::rs48RGB && P.EnableAdjustOrientation())
+    if (Bitmap.PixelFormat() != TRSPixelFormat::rs48RGB && P.EnableAdjustOrientation())
         OrientPreview(Bitmap, flip);
-    if (!previewUsed && !State.ColourMatchRead && P.RAW_AutoAdjustColors() &&
-        Bitmap.PixelFormat() == TRSPixelFormat::rs24RGB && (!Legacy || P.EXIF_Bitmap() != nullptr))
-        MatchColours(Data, Bitmap, P);
-}
-
-// Copies the rest of the stream into memory (step 2).
-void CopyRest(TStream& Stream, TMemoryStream& Data) {
-    const int64_t size = Stream.Size();
-    const int64_t pos = Stream.Position();
-    if (size > pos)
-        Data.SetCapacity(size - pos);
-    Data.CopyFrom(Stream, size > pos ? size - pos : 0);
-    Data.SetPosition(0);
 }
 
 void ReadEngine(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, bool Preview, TProgressRec& Progress,
@@ -612,12 +672,11 @@ void ReadEngine(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, bool Preview, 
             Stream.SetPosition(start);
         }
     }
-    // Step 2.
-    TMemoryStream data;
-    CopyRest(Stream, data);
+    // Step 2: the rest of the stream, read in place (positions from 0).
+    TRSBufferedReadStream view(Stream, kViewBuffer, true);
     if (Progress.Aborting)
         *Progress.Aborting = false;
-    ReadFileMetadata(data, P);
+    ReadFileMetadata(view, P);
     TRAWSettings s;
     if (Legacy) {
         if (!ParseArguments(RAWLegacyArguments(P, Preview), s)) {
@@ -627,7 +686,7 @@ void ReadEngine(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, bool Preview, 
     } else {
         s = NativeSettings(P);
     }
-    ReadWithLibRaw(data, Bitmap, P, Preview, Progress, s, Legacy, TReadState{});
+    ReadWithLibRaw(view, Bitmap, P, Preview, Progress, s, Legacy, TReadState{});
 }
 
 } // namespace
@@ -702,11 +761,12 @@ bool IsCameraRAWStream(TStream& Stream) {
     const int64_t pos = Stream.Position();
     bool result = false;
     try {
-        TMemoryStream data;
-        CopyRest(Stream, data);
+        // The decoder reads the file's parameters from the stream itself: a test copies
+        // nothing.
+        TStreamInput input{Stream, pos};
+        const TRsRAWSource source{&input, TStreamInput::Read, std::max<int64_t>(Stream.Size() - pos, 0)};
         auto raw = std::make_unique<TRAWDecoder>(*lib, LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
-        result = data.Size() > 0 &&
-                 raw->open_buffer(data.Memory(), static_cast<size_t>(data.Size())) == LIBRAW_SUCCESS &&
+        result = source.Size > 0 && raw->open_source(source) == LIBRAW_SUCCESS &&
                  raw->imgdata.sizes.width != 0 && raw->imgdata.sizes.height != 0;
     } catch (...) {
         result = false;

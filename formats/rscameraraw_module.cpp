@@ -1,19 +1,149 @@
 // The camera RAW decoder module: LibRaw's decoder object behind plain C calls (see
 // rscameraraw_module_p.h). Built as a shared object of its own that alone links the library;
 // nothing else of ours is linked into it.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
 #include <libraw/libraw.h>
 
 #include "rscameraraw_module_p.h"
 
 namespace {
 
-LibRaw* DecoderOf(libraw_data_t* D) {
-    return static_cast<LibRaw*>(D->parent_class);
+// The library's input over a caller's source, read in place through a window of recent bytes
+// (the parameters are read a few bytes at a time). Positions outside the input are clamped to
+// it, as in the library's own memory input.
+class TSourceInput : public LibRaw_abstract_datastream {
+    static constexpr int64_t kWindow = 64 << 10;
+    TRsRAWSource fSource;
+    int64_t fPos = 0;
+    std::unique_ptr<unsigned char[]> fWindow{new unsigned char[kWindow]};
+    int64_t fWindowAt = 0;
+    int64_t fWindowBytes = 0;
+
+    // Up to N bytes at the position into Buffer, the position moved past them.
+    int64_t Take(void* Buffer, int64_t N) {
+        N = std::max<int64_t>(0, std::min(N, fSource.Size - fPos));
+        if (N == 0)
+            return 0;
+        if (fPos < fWindowAt || fPos + N > fWindowAt + fWindowBytes) {
+            if (N >= kWindow) {
+                const int64_t got = fSource.Read(fSource.Context, fPos, Buffer, N);
+                if (got <= 0)
+                    return 0;
+                fPos += got;
+                return got;
+            }
+            const int64_t got = fSource.Read(fSource.Context, fPos, fWindow.get(), kWindow);
+            fWindowAt = fPos;
+            fWindowBytes = std::max<int64_t>(got, 0);
+            N = std::min(N, fWindowBytes);
+        }
+        std::memcpy(Buffer, fWindow.get() + (fPos - fWindowAt), static_cast<size_t>(N));
+        fPos += N;
+        return N;
+    }
+
+  public:
+    explicit TSourceInput(const TRsRAWSource& Source) : fSource(Source) {}
+
+    int valid() override { return 1; }
+    int read(void* Buffer, size_t Size, size_t Count) override {
+        if (Size == 0 || Count == 0)
+            return 0;
+        const auto items =
+            static_cast<int64_t>(std::min<size_t>(Count, static_cast<size_t>(fSource.Size) / Size));
+        return static_cast<int>(Take(Buffer, items * static_cast<int64_t>(Size)) /
+                                static_cast<int64_t>(Size));
+    }
+    int seek(INT64 Offset, int Whence) override {
+        int64_t base = 0;
+        if (Whence == SEEK_CUR)
+            base = fPos;
+        else if (Whence == SEEK_END)
+            base = fSource.Size;
+        else if (Whence != SEEK_SET)
+            return -1;
+        const int64_t room = Offset < 0 ? -base : fSource.Size - base;
+        fPos = base + (Offset < 0 ? std::max<int64_t>(Offset, room) : std::min<int64_t>(Offset, room));
+        return 0;
+    }
+    INT64 tell() override { return fPos; }
+    INT64 size() override { return fSource.Size; }
+    int get_char() override {
+        unsigned char c = 0;
+        return Take(&c, 1) == 1 ? c : -1;
+    }
+    char* gets(char* Line, int Room) override {
+        if (Room <= 0 || fPos >= fSource.Size)
+            return nullptr;
+        int n = 0;
+        for (int c; n < Room - 1 && (c = get_char()) >= 0;) {
+            Line[n++] = static_cast<char>(c);
+            if (c == '\n')
+                break;
+        }
+        Line[n] = 0;
+        return Line;
+    }
+    // One value by Format from the next bytes, then on to the next blank (at most 24 bytes),
+    // as the library's memory input does.
+    int scanf_one(const char* Format, void* Value) override {
+        if (fPos >= fSource.Size)
+            return EOF;
+        char text[25] = {};
+        const int64_t at = fPos;
+        Take(text, 24);
+        fPos = at;
+        const int r = std::sscanf(text, Format, Value);
+        if (r > 0)
+            for (int i = 1; fPos < fSource.Size; ++i) {
+                ++fPos;
+                const int c = get_char();
+                --fPos;
+                if (c <= 0 || c == ' ' || c == '\t' || c == '\n' || i > 24)
+                    break;
+            }
+        return r;
+    }
+    int eof() override { return fPos >= fSource.Size; }
+    void* make_jas_stream() override { return nullptr; }
+};
+
+// The library's decoder with what its own interface lacks: releasing the raw samples before
+// the decoder goes (through the decoder's own allocator, which would free them again at the
+// end).
+class TDecoder : public LibRaw {
+  public:
+    using LibRaw::LibRaw;
+
+    // The input of OpenSource; the library does not own it.
+    std::unique_ptr<TSourceInput> fSourceInput;
+
+    void ReleaseRawSamples() {
+        libraw_rawdata_t& r = imgdata.rawdata;
+        // Some decoders unpack into the working image's own buffer: that one stays.
+        if (r.raw_alloc && r.raw_alloc != static_cast<void*>(imgdata.image))
+            free(r.raw_alloc);
+        r.raw_alloc = nullptr;
+        r.raw_image = nullptr;
+        r.color4_image = nullptr;
+        r.color3_image = nullptr;
+        r.float_image = nullptr;
+        r.float3_image = nullptr;
+        r.float4_image = nullptr;
+    }
+};
+
+TDecoder* DecoderOf(libraw_data_t* D) {
+    return static_cast<TDecoder*>(D->parent_class);
 }
 
 libraw_data_t* Create(unsigned Flags) {
     try {
-        auto* r = new LibRaw(Flags);
+        auto* r = new TDecoder(Flags);
         r->imgdata.parent_class = r;
         return &r->imgdata;
     } catch (...) {
@@ -30,9 +160,14 @@ void SetProgressHandler(libraw_data_t* D, progress_callback Callback, void* Cont
     DecoderOf(D)->set_progress_handler(Callback, Context);
 }
 
-int OpenBuffer(libraw_data_t* D, const void* Data, size_t Size) {
+int OpenSource(libraw_data_t* D, const TRsRAWSource* Source) {
     try {
-        return DecoderOf(D)->open_buffer(const_cast<void*>(Data), Size);
+        TDecoder* r = DecoderOf(D);
+        if (!Source || !Source->Read || Source->Size < 0)
+            return LIBRAW_IO_ERROR;
+        r->recycle();
+        r->fSourceInput = std::make_unique<TSourceInput>(*Source);
+        return r->open_datastream(r->fSourceInput.get());
     } catch (...) {
         return LIBRAW_UNSPECIFIED_ERROR;
     }
@@ -88,10 +223,38 @@ void ClearMem(libraw_processed_image_t* Image) {
     LibRaw::dcraw_clear_mem(Image);
 }
 
+int CopyMemImage(libraw_data_t* D, void* Scan0, int Stride, int Bgr) {
+    try {
+        return DecoderOf(D)->copy_mem_image(Scan0, Stride, Bgr);
+    } catch (...) {
+        return LIBRAW_UNSPECIFIED_ERROR;
+    }
+}
+
+// Only after processing: the working image is all the output needs then.
+void ReleaseInput(libraw_data_t* D) {
+    TDecoder* r = DecoderOf(D);
+    if (!(D->progress_flags & LIBRAW_PROGRESS_CONVERT_RGB))
+        return;
+    r->recycle_datastream();
+    r->ReleaseRawSamples();
+}
+
 const TRsRAWTable kTable = {
-    sizeof(TRsRAWTable), Create,   Free,        SetProgressHandler, OpenBuffer,
-    GetMemImageFormat,   Unpack,   UnpackThumb, DcrawProcess,       MakeMemImage,
-    MakeMemThumb,        ClearMem,
+    .Size = sizeof(TRsRAWTable),
+    .Create = Create,
+    .Free = Free,
+    .SetProgressHandler = SetProgressHandler,
+    .OpenSource = OpenSource,
+    .GetMemImageFormat = GetMemImageFormat,
+    .Unpack = Unpack,
+    .UnpackThumb = UnpackThumb,
+    .DcrawProcess = DcrawProcess,
+    .MakeMemImage = MakeMemImage,
+    .MakeMemThumb = MakeMemThumb,
+    .ClearMem = ClearMem,
+    .CopyMemImage = CopyMemImage,
+    .ReleaseInput = ReleaseInput,
 };
 
 } // namespace

@@ -14,6 +14,15 @@
 
 extern "C" {
 
+// Input read in place, without a copy: Read fills Buffer with up to Bytes bytes from Position
+// (counted from the input's start) and returns how many it gave (0 at the end), or -1 on a
+// failure. It must not throw.
+typedef struct TRsRAWSource {
+    void* Context;
+    int64_t (*Read)(void* Context, int64_t Position, void* Buffer, int64_t Bytes);
+    int64_t Size;
+} TRsRAWSource;
+
 typedef struct TRsRAWTable {
     uint32_t Size; // sizeof(TRsRAWTable) of the module's build
 
@@ -22,8 +31,9 @@ typedef struct TRsRAWTable {
     void (*Free)(libraw_data_t* Decoder);
     // Progress: Callback(Context, ...) at each stage; nonzero stops the decode.
     void (*SetProgressHandler)(libraw_data_t* Decoder, progress_callback Callback, void* Context);
-    // LIBRAW_SUCCESS or the library's error code: Data (Size bytes) must outlive the decoder.
-    int (*OpenBuffer)(libraw_data_t* Decoder, const void* Data, size_t Size);
+    // LIBRAW_SUCCESS or the library's error code: Source is read in place and must outlive
+    // the decoder.
+    int (*OpenSource)(libraw_data_t* Decoder, const TRsRAWSource* Source);
     // The size and layout of the image the processing step would make.
     void (*GetMemImageFormat)(libraw_data_t* Decoder, int* Width, int* Height, int* Colors, int* Bps);
     int (*Unpack)(libraw_data_t* Decoder);
@@ -34,6 +44,13 @@ typedef struct TRsRAWTable {
     libraw_processed_image_t* (*MakeMemImage)(libraw_data_t* Decoder, int* Error);
     libraw_processed_image_t* (*MakeMemThumb)(libraw_data_t* Decoder, int* Error);
     void (*ClearMem)(libraw_processed_image_t* Image);
+    // The processed image written straight into the caller's rows (the layout GetMemImageFormat
+    // gives; Stride bytes from one row's start to the next, negative for rows stored bottom
+    // up; Bgr: blue first), without an intermediate image: LIBRAW_SUCCESS or the error code.
+    int (*CopyMemImage)(libraw_data_t* Decoder, void* Scan0, int Stride, int Bgr);
+    // Releases what processing has consumed, once the image is processed: the input (the
+    // caller's data may then go) and the unpacked raw samples.
+    void (*ReleaseInput)(libraw_data_t* Decoder);
 } TRsRAWTable;
 
 // The module's one entry: its table.

@@ -188,6 +188,15 @@ bool Decode(const std::string& File, const std::function<void(TIOParams&)>& Set,
     return ok;
 }
 
+// A full read of S by the reader itself; true when it did not abort.
+bool ReadWhole(TStream& S, TRSBitmap& B, TIOParams& P) {
+    TProgressRec pr;
+    bool aborting = false;
+    pr.Aborting = &aborting;
+    ReadRAWStream(S, B, P, false, pr);
+    return !aborting;
+}
+
 // The sample files' paths.
 std::vector<std::string> SampleFiles() {
     std::vector<std::string> v;
@@ -454,11 +463,7 @@ TEST_F(CameraRAW, ResolutionInCentimetresAndOrientation) {
         TIOParams p;
         p.SetNativePixelFormat(true);
         p.SetEnableAdjustOrientation(adjust);
-        TProgressRec pr;
-        bool aborting = false;
-        pr.Aborting = &aborting;
-        ReadRAWStream(s, b, p, false, pr);
-        ASSERT_FALSE(aborting);
+        ASSERT_TRUE(ReadWhole(s, b, p));
         EXPECT_EQ(p.DpiX(), 182);
         EXPECT_EQ(p.DpiY(), 182);
         Ppm ref;
@@ -754,6 +759,69 @@ TEST_F(CameraRAW, MadeDngPreviewsEqualSimpleDcraw) {
             } else {
                 // Orientation 6 turns the landscape preview upright.
                 EXPECT_EQ(b.Width(), d.Orientation == 6 ? ref.H : ref.W);
+            }
+        }
+    }
+}
+
+// The decoder writes the processed rows into the bitmap itself when the bitmap is one block of
+// memory (rows stored bottom up or top down), through its own image otherwise (file storage);
+// it reads the file in place from wherever the stream stands. Every way gives dcraw_emu's
+// samples, the image turned by the file's orientation or not.
+TEST_F(CameraRAW, RowsEqualDcrawEmuWhateverTheStorageAndStreamPosition) {
+    RS_REQUIRE_TOOLS("dcraw_emu");
+    struct Way {
+        const char* Name;
+        std::function<void(TRSBitmap&)> Prepare;
+        int64_t Offset; // bytes in front of the file in the stream
+        bool OneBlock;  // the bitmap's rows are one block of memory
+    };
+    const Way ways[] = {
+        {"bottom-up rows", [](TRSBitmap& B) { B.SetOrigin(TRSBitmapOrigin::rsboBOTTOMLEFT); }, 0, true},
+        {"top-down rows", [](TRSBitmap& B) { B.SetOrigin(TRSBitmapOrigin::rsboTOPLEFT); }, 0, true},
+        {"file storage",
+         [](TRSBitmap& B) {
+             B.SetMinFileSize(1);
+             B.SetLocation(TRSLocation::rsFile);
+         },
+         0, false},
+        {"inside a larger stream", [](TRSBitmap&) {}, 1001, true},
+    };
+    TempDir dir;
+    const std::string files[] = {kDir + kFiles[0], MakeDng(dir, kMadeDngs[1])}; // the second: orientation 6
+    for (const std::string& f : files) {
+        const std::vector<uint8_t> bytes = ReadBytes(f);
+        for (const bool bits8 : {true, false}) {
+            for (const bool adjust : {false, true}) {
+                std::vector<std::string> args{"-g", "2.222", "4.5", "-q", "0"};
+                if (!adjust)
+                    args.insert(args.end(), {"-t", "0"});
+                Ppm ref;
+                ASSERT_TRUE(Reference(dir, f, args, bits8, ref));
+                for (const Way& w : ways) {
+                    SCOPED_TRACE(f + (bits8 ? " 8-bit " : " 16-bit ") + (adjust ? "turned " : "as stored ") +
+                                 w.Name);
+                    TMemoryStream s;
+                    const std::vector<uint8_t> junk(static_cast<size_t>(w.Offset), 0x5A);
+                    s.WriteBuffer(junk.data(), w.Offset);
+                    s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+                    s.SetPosition(w.Offset);
+                    EXPECT_TRUE(IsRAWStream(s));
+                    EXPECT_EQ(s.Position(), w.Offset);
+                    TRSBitmap b;
+                    w.Prepare(b);
+                    TIOParams p;
+                    p.SetNativePixelFormat(!bits8);
+                    p.SetEnableAdjustOrientation(adjust);
+                    ASSERT_TRUE(ReadWhole(s, b, p));
+                    EXPECT_EQ(b.Memory() != nullptr, w.OneBlock);
+                    ASSERT_EQ(b.PixelFormat(), bits8 ? TRSPixelFormat::rs24RGB : TRSPixelFormat::rs48RGB);
+                    ASSERT_EQ(b.Width(), ref.W);
+                    ASSERT_EQ(b.Height(), ref.H);
+                    EXPECT_EQ(p.Width(), ref.W);
+                    EXPECT_EQ(p.Height(), ref.H);
+                    EXPECT_TRUE(Samples(b) == ref.V);
+                }
             }
         }
     }

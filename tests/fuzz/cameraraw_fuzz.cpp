@@ -1,11 +1,14 @@
 // libFuzzer target for the camera RAW bridge: arbitrary bytes go through the content test,
 // a parameters-only read and a full 8-bit and 16-bit read by both engines. A read that does
 // not abort gives an image of the size its parameters state, in the pixel format they name.
+// The decoder reads the stream in place from where it stands: the same bytes behind others
+// give the same answer and the same image.
 //
 // Build and run: see tests/fuzz/CMakeLists.txt (target cameraraw_fuzz, seeds in
 // corpus/cameraraw).
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "codec_fuzz_util.h"
 #include "formats_fuzz_start.h"
@@ -44,6 +47,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Fail();
             if (b.Width() != p.Width() || b.Height() != p.Height())
                 Fail();
+            if (pass != 1 || legacy)
+                continue;
+            // The same file behind a few other bytes.
+            TMemoryStream behind;
+            behind.WriteBuffer("RS-RAW!", 7);
+            behind.WriteBuffer(data, static_cast<int64_t>(size));
+            behind.SetPosition(7);
+            TRSBitmap c;
+            TIOParams q;
+            q.SetRAW_HalfSize(p.RAW_HalfSize());
+            FuzzProgress again;
+            ReadRAWStream(behind, c, q, false, again.Rec);
+            if (again.Aborting || c.Width() != b.Width() || c.Height() != b.Height() ||
+                c.PixelFormat() != b.PixelFormat())
+                Fail();
+            const size_t row = UsedRowBytes(b);
+            for (int32_t y = 0; y < b.Height(); ++y)
+                if (std::memcmp(b.GetScanLine(y), c.GetScanLine(y), row) != 0)
+                    Fail();
         }
     }
     return 0;
