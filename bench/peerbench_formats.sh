@@ -16,8 +16,9 @@
 #                        so both decode 200 frames) to a PPM: ffmpeg -threads N with
 #                        trim=start_frame=200, ours `rastrum frame in 200 out` (one
 #                        decoder thread whatever N is)
-# Our program's thread setting does not reach these reads (the codecs decode on one
-# thread); the peers are given N where they take it (dcraw_emu through OMP_NUM_THREADS).
+# Ours is given N (`rastrum --threads N`: the camera RAW decoder's parallel steps follow it;
+# the DICOM and video reads decode on one thread); the peers are given N where they take it
+# (dcraw_emu through OMP_NUM_THREADS).
 
 FORMATS_ALL_OPS=(dicom-jpeg-lossless dicom-rle raw-decode video-frame)
 FORMATS_OPS=()
@@ -133,7 +134,7 @@ formats_commands() {
       command -v dcmdrle >/dev/null && add dcmdrle "$(command -v dcmdrle)" "$DIR/grey12_rle.dcm" \
         "$DIR/out_${op}_dcmdrle.dcm" ;;
     raw-decode)
-      add rastrum "$RASTRUM_TOOL" convert "$DIR/rggb12.dng" "$DIR/out_${op}_rastrum.ppm"
+      add rastrum "$RASTRUM_TOOL" --threads "$n" convert "$DIR/rggb12.dng" "$DIR/out_${op}_rastrum.ppm"
       command -v dcraw_emu >/dev/null && add dcraw_emu env "OMP_NUM_THREADS=$n" "$(command -v dcraw_emu)" -q 0 \
         -g 2.222 4.5 -t 0 -Z "$DIR/out_${op}_dcrawemu.ppm" "$DIR/rggb12.dng" ;;
     video-frame)
@@ -161,7 +162,7 @@ formats_rows() {
   IFS=, read -r -a FORMATS_THREADS <<<"$THREADS"
   for n in "${FORMATS_THREADS[@]}"; do
     echo
-    echo "== formats, threads $n: rastrum one decoding thread; dcraw_emu OMP_NUM_THREADS=$n, ffmpeg -threads $n;" \
+    echo "== formats, threads $n: rastrum --threads $n; dcraw_emu OMP_NUM_THREADS=$n, ffmpeg -threads $n;" \
       "dcmdjpeg, dcmdrle 1"
     printf '%-26s %-22s %9s %9s %5s %8s %8s  %s\n' operation program median min runs ratio peakMiB check
     for op in "${FORMATS_OPS[@]}"; do

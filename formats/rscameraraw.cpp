@@ -1,6 +1,7 @@
 #include "rscameraraw.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "rsplugins.h"
 #include "rssettings.h"
 #include "rssignatures.h"
+#include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 #include "sysutils.h"
 
@@ -80,6 +82,7 @@ class TRAWDecoder {
         return fLib.CopyMemImage(fData, Scan0, Stride, Bgr);
     }
     void release_input() { fLib.ReleaseInput(fData); }
+    void set_threads(int Threads) { fLib.SetThreads(Threads); }
 };
 
 // The decoder's settings, from the parameters (native) or from an argument list (legacy).
@@ -595,6 +598,13 @@ void ReadWithLibRaw(TStream& Data, TRSBitmap& Bitmap, TIOParams& P, bool Preview
         return;
     }
     if (!previewUsed) {
+        // The library's parallel steps follow the processing-thread rule of every whole-image
+        // operation, so a caller that asks for one thread gets one.
+        const libraw_image_sizes_t& sz = raw->imgdata.sizes;
+        raw->set_threads(std::max(
+            GetProcessingThreadCount(
+                static_cast<int32_t>(std::min<int64_t>(int64_t{sz.raw_width} * sz.raw_height, INT32_MAX)), 1),
+            1));
         if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS) {
             SetAbort(Progress);
             return;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <libraw/libraw.h>
+#include <omp.h>
 
 #include "rscameraraw_module_p.h"
 
@@ -240,6 +241,10 @@ void ReleaseInput(libraw_data_t* D) {
     r->ReleaseRawSamples();
 }
 
+void SetThreads(int Threads) {
+    omp_set_num_threads(std::max(Threads, 1));
+}
+
 const TRsRAWTable kTable = {
     .Size = sizeof(TRsRAWTable),
     .Create = Create,
@@ -255,6 +260,7 @@ const TRsRAWTable kTable = {
     .ClearMem = ClearMem,
     .CopyMemImage = CopyMemImage,
     .ReleaseInput = ReleaseInput,
+    .SetThreads = SetThreads,
 };
 
 } // namespace

@@ -51,6 +51,9 @@ typedef struct TRsRAWTable {
     // Releases what processing has consumed, once the image is processed: the input (the
     // caller's data may then go) and the unpacked raw samples.
     void (*ReleaseInput)(libraw_data_t* Decoder);
+    // The number of worker threads the library's parallel steps use in the calling thread's
+    // later calls (at least 1).
+    void (*SetThreads)(int Threads);
 } TRsRAWTable;
 
 // The module's one entry: its table.

@@ -9,6 +9,8 @@
 //                      read IN and save it as OUT (format by extension); exit 1 on failure
 //   rastrum frame VIDEO N OUT
 //                      read frame N (from 0) of VIDEO and save it as OUT; exit 1 on failure
+//   rastrum --threads T load|convert|frame ...
+//                      the same with at most T worker threads (0: every core, the default)
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -174,6 +176,17 @@ int main(int argc, char** argv) {
     RegisterFormatsUnits();
     RegisterRastrumIOForBitmaps();
     TRSStaticUnitsScope components;
+    if (argc > 2 && std::strcmp(argv[1], "--threads") == 0) {
+        char* end = nullptr;
+        const long t = std::strtol(argv[2], &end, 10);
+        if (end == argv[2] || *end != '\0' || t < 0 || t > 4096) {
+            std::fprintf(stderr, "%s: not a thread count\n", argv[2]);
+            return 2;
+        }
+        GetGlobalSettings()->SetImageProcMaxThreads(t > 0 ? static_cast<int32_t>(t) : GetCoreCount());
+        argv += 2;
+        argc -= 2;
+    }
     try {
         if (argc == 3 && std::strcmp(argv[1], "load") == 0)
             return LoadCommand(argv[2]);

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -172,6 +174,32 @@ TEST(ImageOnlyPrograms, TheConverterOpensTheTwelveBitDecoderWhenAFrameNeedsIt) {
         ASSERT_EQ(RunToolCapture({RS_RASTRUM_PATH, "load", std::string(RS_TEST_DATA) + "/" + c.File}, out), 0)
             << out;
         EXPECT_NE(out.find(c.Size), std::string::npos) << out;
+    }
+}
+
+// The converter's thread count: any count gives the same camera RAW picture (its decoder's
+// parallel steps follow the count); a count that is not one is refused before any work.
+TEST(ImageOnlyPrograms, TheConverterTakesAThreadCount) {
+    const std::string in = std::string(RS_TEST_DATA) + "/raw/synthetic_rggb_12bit_le.dng";
+    const std::string dir = ::testing::TempDir();
+    std::string first;
+    for (const char* t : {"1", "2", "0"}) {
+        SCOPED_TRACE(t);
+        const std::string outFile = dir + "/threads_" + t + ".ppm";
+        std::string out;
+        ASSERT_EQ(RunToolCapture({RS_RASTRUM_PATH, "--threads", t, "convert", in, outFile}, out), 0) << out;
+        std::ifstream f(outFile, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 100u);
+        if (first.empty())
+            first = bytes;
+        else
+            EXPECT_EQ(bytes, first);
+    }
+    for (const char* t : {"x", "-1", "2x", ""}) {
+        SCOPED_TRACE(t);
+        std::string out;
+        EXPECT_EQ(RunToolCapture({RS_RASTRUM_PATH, "--threads", t, "load", in}, out), 2) << out;
     }
 }
 
