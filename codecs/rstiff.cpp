@@ -1,6 +1,5 @@
 #include "rstiff.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "rastrumio.h"
 #include "rsannot.h"
 #include "rsccitt.h"
+#include "rsdeflate_p.h"
 #include "rsexif.h"
 #include "rsfileframes.h"
 #include "rsimagecheck.h"
@@ -1138,16 +1138,17 @@ int64_t InflateRaw(const uint8_t* Src, int64_t SrcLen, uint8_t* Dest, int64_t Li
         return 0;
     {
         struct TDecompressor {
-            libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+            const codec_detail::TDeflateApi* api = codec_detail::DeflateApi();
+            libdeflate_decompressor* d = api ? api->AllocDecompressor() : nullptr;
             ~TDecompressor() {
                 if (d)
-                    libdeflate_free_decompressor(d);
+                    api->FreeDecompressor(d);
             }
         };
         thread_local TDecompressor one;
         size_t produced = 0;
-        if (one.d && libdeflate_zlib_decompress(one.d, Src, static_cast<size_t>(SrcLen), Dest,
-                                                static_cast<size_t>(Limit), &produced) == LIBDEFLATE_SUCCESS)
+        if (one.d && one.api->ZlibDecompress(one.d, Src, static_cast<size_t>(SrcLen), Dest,
+                                             static_cast<size_t>(Limit), &produced) == LIBDEFLATE_SUCCESS)
             return static_cast<int64_t>(produced);
     }
     z_stream z{};

@@ -1,6 +1,6 @@
 #include "rstiffwrite.h"
 
-#include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +13,7 @@
 
 #include "byteorder.h"
 #include "rsccitt.h"
+#include "rsdeflate_p.h"
 #include "rsdrawhelpers.h"
 #include "rsexactpalette_p.h"
 #include "rsexif.h"
@@ -566,23 +567,33 @@ class TVectorStream : public TStream {
 // to three times as fast as zlib at the same level; each worker keeps one compressor per level.
 bool DeflateInto(const uint8_t* Data, size_t Size, int Level, std::vector<uint8_t>& Out) {
     struct TCompressors {
+        const codec_detail::TDeflateApi* api = codec_detail::DeflateApi();
         libdeflate_compressor* byLevel[13] = {};
         ~TCompressors() {
             for (libdeflate_compressor* c : byLevel)
                 if (c)
-                    libdeflate_free_compressor(c);
+                    api->FreeCompressor(c);
         }
     };
     thread_local TCompressors compressors;
     Level = std::clamp(Level, 1, 12);
+    const size_t start = Out.size();
+    if (!compressors.api) {
+        // Without the one-call library: zlib, at its nearest level.
+        uLongf n = compressBound(static_cast<uLong>(Size));
+        Out.resize(start + n);
+        const bool ok =
+            compress2(Out.data() + start, &n, Data, static_cast<uLong>(Size), std::min(Level, 9)) == Z_OK;
+        Out.resize(start + (ok ? n : 0));
+        return ok;
+    }
     libdeflate_compressor*& c = compressors.byLevel[Level];
     if (!c)
-        c = libdeflate_alloc_compressor(Level);
+        c = compressors.api->AllocCompressor(Level);
     if (!c)
         return false;
-    const size_t start = Out.size();
-    Out.resize(start + libdeflate_zlib_compress_bound(c, Size));
-    const size_t n = libdeflate_zlib_compress(c, Data, Size, Out.data() + start, Out.size() - start);
+    Out.resize(start + compressors.api->ZlibCompressBound(c, Size));
+    const size_t n = compressors.api->ZlibCompress(c, Data, Size, Out.data() + start, Out.size() - start);
     Out.resize(start + n);
     return n > 0;
 }
