@@ -21,19 +21,16 @@ struct TDeflateApi {
 
 // The entries, or nullptr when the library or one of them is missing.
 inline const TDeflateApi* DeflateApi() {
-    static const TDeflateApi* const loaded = []() -> const TDeflateApi* {
-        static TDeflateApi api;
-        TSystemLibraryBinder b("libdeflate.so.0");
-        b.Bind(api.AllocDecompressor, "libdeflate_alloc_decompressor");
-        b.Bind(api.FreeDecompressor, "libdeflate_free_decompressor");
-        b.Bind(api.ZlibDecompress, "libdeflate_zlib_decompress");
-        b.Bind(api.AllocCompressor, "libdeflate_alloc_compressor");
-        b.Bind(api.FreeCompressor, "libdeflate_free_compressor");
-        b.Bind(api.ZlibCompressBound, "libdeflate_zlib_compress_bound");
-        b.Bind(api.ZlibCompress, "libdeflate_zlib_compress");
-        return b.Done() ? &api : nullptr;
-    }();
-    return loaded;
+    return BindSystemLibraryOnce<TDeflateApi>(
+        "libdeflate.so.0", [](TSystemLibraryBinder& b, TDeflateApi& api) {
+            b.Bind(api.AllocDecompressor, "libdeflate_alloc_decompressor");
+            b.Bind(api.FreeDecompressor, "libdeflate_free_decompressor");
+            b.Bind(api.ZlibDecompress, "libdeflate_zlib_decompress");
+            b.Bind(api.AllocCompressor, "libdeflate_alloc_compressor");
+            b.Bind(api.FreeCompressor, "libdeflate_free_compressor");
+            b.Bind(api.ZlibCompressBound, "libdeflate_zlib_compress_bound");
+            b.Bind(api.ZlibCompress, "libdeflate_zlib_compress");
+        });
 }
 
 } // namespace rs::codec_detail

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "dynlib_p.h"
+#include "systemlib.h"
 
 namespace rs {
 
@@ -24,9 +24,7 @@ struct TEngineApi {
 
 // The entries, or nullptr when the library or one of them is missing (no profile opens).
 const TEngineApi* Engine() {
-    static const TEngineApi* const loaded = []() -> const TEngineApi* {
-        static TEngineApi api;
-        TDynamicBinder b("liblcms2.so.2");
+    return BindSystemLibraryOnce<TEngineApi>("liblcms2.so.2", [](TSystemLibraryBinder& b, TEngineApi& api) {
         b.Bind(api.OpenProfileFromMem, "cmsOpenProfileFromMem");
         b.Bind(api.CloseProfile, "cmsCloseProfile");
         b.Bind(api.GetColorSpace, "cmsGetColorSpace");
@@ -34,9 +32,7 @@ const TEngineApi* Engine() {
         b.Bind(api.CreateTransform, "cmsCreateTransform");
         b.Bind(api.DeleteTransform, "cmsDeleteTransform");
         b.Bind(api.DoTransform, "cmsDoTransform");
-        return b.Done() ? &api : nullptr;
-    }();
-    return loaded;
+    });
 }
 
 // Every pixel type is a record of four 16-bit words; unused words are extra channels that

@@ -35,4 +35,18 @@ class TSystemLibraryBinder {
     bool fComplete = true;
 };
 
+// The table of entries Api of the library Soname, bound at the first call by
+// Bind(Binder, Api) (a lambda of Bind calls); nullptr, at that call and every later one, when
+// the library or an entry is missing. One table per Api type and Bind lambda, bound once
+// whatever the threads.
+template <class Api, class BindFn> const Api* BindSystemLibraryOnce(const char* Soname, BindFn Bind) {
+    static const Api* const loaded = [&]() -> const Api* {
+        static Api api;
+        TSystemLibraryBinder b(Soname);
+        Bind(b, api);
+        return b.Done() ? &api : nullptr;
+    }();
+    return loaded;
+}
+
 } // namespace rs
