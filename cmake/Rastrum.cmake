@@ -148,7 +148,6 @@ function(rs_light_program target)
   if(RS_RELR AND RS_PACKED_RELOCS)
     target_link_options(${target} PRIVATE ${RS_PACKED_RELOCS_FLAGS})
   endif()
-  set_property(GLOBAL APPEND PROPERTY RS_LIGHT_PROGRAMS ${target})
 endfunction()
 
 # Packed relative relocations (DT_RELR) for the light programs: the loader reads a bitmap of
