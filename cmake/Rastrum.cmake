@@ -145,7 +145,26 @@ function(rs_light_program target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT RS_SANITIZE AND NOT RS_TSAN AND NOT RS_FUZZ)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
+  if(RS_RELR AND RS_PACKED_RELOCS)
+    target_link_options(${target} PRIVATE ${RS_PACKED_RELOCS_FLAGS})
+  endif()
 endfunction()
+
+# Packed relative relocations (DT_RELR) for the light programs: the loader reads a bitmap of
+# the places to relocate instead of 13,000 24-byte entries (314 KB of .rela.dyn), a tenth of
+# those programs' start. mold writes DT_RELR without the GLIBC_ABI_DT_RELR version need that
+# glibc requires ("DT_RELR without GLIBC_ABI_DT_RELR dependency": the program does not
+# start), so these few programs are linked by the GNU linker, which writes both; every other
+# program keeps the faster linker. The check links and runs a program with the flags, so a
+# linker or C library without DT_RELR leaves the programs as they were.
+option(RS_RELR "Link the light programs with packed relative relocations where the system runs them" ON)
+set(RS_PACKED_RELOCS_FLAGS -fuse-ld=bfd LINKER:-z,pack-relative-relocs)
+if(RS_RELR AND NOT DEFINED RS_PACKED_RELOCS)
+  include(CheckCXXSourceRuns)
+  set(CMAKE_REQUIRED_LINK_OPTIONS ${RS_PACKED_RELOCS_FLAGS})
+  check_cxx_source_runs("int v = 1; int* p = &v; int main() { return *p - 1; }" RS_PACKED_RELOCS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+endif()
 
 # rs_export_link_libs(<targets or libraries>...)
 # Records what the installed library needs at link time (absolute library files and -l

@@ -1,6 +1,10 @@
-// Whole zlib streams through libdeflate: one call for a buffer that is a stream of its own
-// (a TIFF strip, a tile). Each thread keeps its own compressors and decompressor, so bands
-// on the row engine's workers never share one and never set one up per strip.
+// Whole zlib streams in one call (a TIFF strip, a tile: a buffer that is a stream of its own),
+// through the one-call deflate library, whose entries are bound at the first deflated strip
+// read or written (systemlib.h): a program that meets none does not map the library at start.
+// Each thread keeps its own compressors and decompressor, so bands on the row engine's workers
+// never share one and never set one up per strip. Without the library, writing goes through
+// zlib (the same image; the compressed bytes may differ) and reading reports "not whole" so
+// that the caller's zlib path inflates.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +19,7 @@ namespace rs::codec_detail {
 bool InflateWholeStream(const uint8_t* Src, size_t SrcLen, uint8_t* Dest, size_t Limit, size_t& Produced);
 
 // Deflates Size bytes at Data into one zlib stream (window bits 15) at Level (clamped to
-// 1 .. 12) appended to Out; false when no compressor could be made.
+// 1 .. 12; zlib's nearest without the library) appended to Out; false when it could not.
 bool DeflateWholeStream(const uint8_t* Data, size_t Size, int Level, std::vector<uint8_t>& Out);
 
 } // namespace rs::codec_detail

@@ -36,7 +36,8 @@ class TCodecInput : public TStream {
             fSized = true;
             fStart = fSourceAt = pos;
             fEnd = std::max(pos, size);
-            fBuf.resize(kBlock);
+            // Never more than the data: a small file does not zero-fill a whole block.
+            fBuf.resize(static_cast<size_t>(std::clamp<int64_t>(fEnd - pos, 1, kBlock)));
         }
     }
     ~TCodecInput() override {

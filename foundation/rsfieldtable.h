@@ -541,8 +541,11 @@ template <class Owner, class T, class Get, class Set, class Def, class Lim> stru
     static void Copy(Owner& D, const Owner& S) { Set{}(D, Get{}(S)); }
 };
 
+// Not constexpr, on purpose: a table of these entries is built by code at its first use.
+// A constant table would hold eight pointers per field that the loader relocates at every
+// start (the program's largest relocated tables), though most programs never read them.
 template <class Owner, class T, class L, class Get, class Set, class Def, class Lim>
-constexpr TRSFieldInfo<Owner> MakeInfo(const char* Name, L Limits, Get, Set, Def, Lim) {
+TRSFieldInfo<Owner> MakeInfo(const char* Name, L Limits, Get, Set, Def, Lim) {
     using O = TOps<Owner, T, Get, Set, Def, Lim>;
     TRSFieldInfo<Owner> f{Name,        KindOf<T, L>(), false,     0.0,      0.0,       &O::DefaultText,
                           &O::GetText, &O::SetText,    &O::Write, &O::Read, &O::Reset, &O::Copy,
@@ -561,11 +564,11 @@ constexpr TRSFieldInfo<Owner> MakeInfo(const char* Name, L Limits, Get, Set, Def
 } // namespace field_detail
 
 // The entry of a place of a record stored in a form of its own: read and written by the
-// record's own routines; no text form, default or copy.
+// record's own routines; no text form, default or copy. Built at run time, as MakeInfo.
 template <class Owner>
-constexpr TRSFieldInfo<Owner> PlaceInfo(const char* Name, const TRSFieldOptions& Options,
-                                        void (*Write)(const Owner&, TStream&),
-                                        void (*Read)(Owner&, TStream&, const TRSFieldReadContext&)) {
+TRSFieldInfo<Owner> PlaceInfo(const char* Name, const TRSFieldOptions& Options,
+                              void (*Write)(const Owner&, TStream&),
+                              void (*Read)(Owner&, TStream&, const TRSFieldReadContext&)) {
     return {Name,    TRSFieldKind::fkRecord,
             false,   0.0,
             0.0,     nullptr,

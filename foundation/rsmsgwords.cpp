@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "codepage.h"
 #include "component.h"
@@ -33,7 +34,9 @@ constexpr std::size_t kMaxLibraryText = 1 << 16;
 // Everything the message words keep for the process, under one lock.
 struct TWordState {
     std::mutex Lock;
-    std::array<std::string, TMsgLanguageWordsCount> Table;
+    // The words, one per slot; empty until the first word is set, so that a program that
+    // never asks for a word does not build (or fault in) the 881 strings.
+    std::vector<std::string> Table;
     uint8_t LoadedLanguage = kNoLanguage;
     std::vector<TCustomizedWord> Customized;
     std::unique_ptr<TRSSharedLibrary> Library;
@@ -56,11 +59,22 @@ bool ValidWord(TMsgLanguageWords Word) {
     return WordSlot(Word) < TMsgLanguageWordsCount;
 }
 
+// The slot of a valid word, the table made on first use.
+std::string& TableSlotLocked(TWordState& S, TMsgLanguageWords Word) {
+    if (S.Table.empty())
+        S.Table.resize(TMsgLanguageWordsCount);
+    return S.Table[WordSlot(Word)];
+}
+
+bool WordsLoadedLocked(const TWordState& S) {
+    return !S.Table.empty() && !S.Table[0].empty();
+}
+
 // ---- table, with the state locked
 
 void SetDefaultWordLocked(TWordState& S, TMsgLanguageWords Index, const std::string& Text) {
     if (!Text.empty() && ValidWord(Index))
-        S.Table[WordSlot(Index)] = Text;
+        TableSlotLocked(S, Index) = Text;
 }
 
 void LoadDefaultWordsLocked(TWordState& S) {
@@ -90,7 +104,7 @@ void ReloadWordsLocked(TWordState& S, TMsgLanguage Language) {
 }
 
 void EnsureLoadedLocked(TWordState& S) {
-    if (S.Table[0].empty())
+    if (!WordsLoadedLocked(S))
         ReloadWordsLocked(S, TMsgLanguage::msEnglish);
 }
 
@@ -289,10 +303,10 @@ std::string GetMsgWord(TMsgLanguageWords Index) {
     std::lock_guard<std::mutex> guard(S.Lock);
     EnsureLoadedLocked(S);
     if (language == TMsgLanguage::msEnglish)
-        return S.Table[WordSlot(Index)];
+        return TableSlotLocked(S, Index);
     std::string result = LibraryWordLocked(S, language, Index);
     if (result.empty())
-        result = S.Table[WordSlot(Index)];
+        result = TableSlotLocked(S, Index);
     if (const TCustomizedWord* c = FindCustomizedLocked(S, language, Index);
         c != nullptr && !c->Translation.empty())
         result = c->Translation;
@@ -338,14 +352,13 @@ uint8_t LoadedWordsLanguage() {
 bool MsgWordsLoaded() {
     TWordState& S = State();
     std::lock_guard<std::mutex> guard(S.Lock);
-    return !S.Table[0].empty();
+    return WordsLoadedLocked(S);
 }
 
 void ReleaseMsgWords() {
     TWordState& S = State();
     std::lock_guard<std::mutex> guard(S.Lock);
-    for (std::string& s : S.Table)
-        std::string().swap(s);
+    std::vector<std::string>().swap(S.Table);
     std::vector<TCustomizedWord>().swap(S.Customized);
     S.LoadedLanguage = kNoLanguage;
 }

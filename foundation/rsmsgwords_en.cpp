@@ -1,33 +1,36 @@
 // The built-in English texts of the message words, with the name of each word, made from
 // the one list of the words (rsmsgwords_list.h).
-#include <array>
+#include <iterator>
 
 #include "rsmsgwords.h"
+#include "rsstringblock.h"
 
 namespace rs {
 
 namespace {
 
-struct TMsgWordEntry {
-    TMsgLanguageWords Word;
-    const char* Name;
-    const char* Text;
-};
-
 using W = TMsgLanguageWords;
 
-constexpr std::array<TMsgWordEntry, TMsgLanguageWordsCount> kMsgWords{{
-#define RS_MSG_WORD_ENTRY(Name, Number, Text) {W::Name, #Name, Text},
-    RS_MSG_WORDS(RS_MSG_WORD_ENTRY)
-#undef RS_MSG_WORD_ENTRY
-}};
+// Names and texts as two blocks of characters (no pointers: nothing to relocate at start).
+#define RS_MSG_WORD_NAME(Name, Number, Text) #Name "\0"
+#define RS_MSG_WORD_TEXT(Name, Number, Text) Text "\0"
+constexpr auto kMsgWordNames = MakeStringBlock<TMsgLanguageWordsCount>(RS_MSG_WORDS(RS_MSG_WORD_NAME));
+constexpr auto kMsgWordTexts = MakeStringBlock<TMsgLanguageWordsCount>(RS_MSG_WORDS(RS_MSG_WORD_TEXT));
+#undef RS_MSG_WORD_NAME
+#undef RS_MSG_WORD_TEXT
 
-// Every entry stands at the position of its word and has a text.
+// Every word stands at the position of its number and has a text.
 constexpr bool TableInOrder() {
-    for (std::size_t i = 0; i < kMsgWords.size(); ++i) {
-        if (static_cast<std::size_t>(kMsgWords[i].Word) != i)
+    constexpr W kOrder[] = {
+#define RS_MSG_WORD_ORDER(Name, Number, Text) W::Name,
+        RS_MSG_WORDS(RS_MSG_WORD_ORDER)
+#undef RS_MSG_WORD_ORDER
+    };
+    static_assert(std::size(kOrder) == TMsgLanguageWordsCount);
+    for (std::size_t i = 0; i < std::size(kOrder); ++i) {
+        if (static_cast<std::size_t>(kOrder[i]) != i)
             return false;
-        if (kMsgWords[i].Text == nullptr || kMsgWords[i].Text[0] == '\0')
+        if (kMsgWordTexts[i][0] == '\0')
             return false;
     }
     return true;
@@ -38,12 +41,12 @@ static_assert(TableInOrder(), "message word table out of order or with an empty 
 
 const char* MsgWordName(TMsgLanguageWords Word) {
     const auto i = static_cast<std::size_t>(Word);
-    return i < kMsgWords.size() ? kMsgWords[i].Name : "";
+    return i < kMsgWordNames.Size() ? kMsgWordNames[i] : "";
 }
 
 const char* DefaultEnglishWord(TMsgLanguageWords Word) {
     const auto i = static_cast<std::size_t>(Word);
-    return i < kMsgWords.size() ? kMsgWords[i].Text : "";
+    return i < kMsgWordTexts.Size() ? kMsgWordTexts[i] : "";
 }
 
 } // namespace rs

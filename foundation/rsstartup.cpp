@@ -81,7 +81,6 @@ TRSStaticUnitProc gUtilitiesGuiStop = nullptr;
 
 void UtilitiesStart(TChainState& st) {
     GetGlobalSettings();
-    GetCosineRamp();
     st.UtilitiesLock = std::make_unique<TCriticalSection>();
     if (gUtilitiesGuiStart)
         gUtilitiesGuiStart();

@@ -83,10 +83,12 @@ template <class> constexpr bool kNoNameForm = false;
 // The row of a field (Elements > 0: an array): a field whose options say .Named() gets a
 // name, any other an empty row. Get{}(p, i) reads the property, Set{}(p, i, v) writes it
 // (the setters carry the couplings; i is the element of an array). Both are lambdas without
-// captures, so each accessor is a plain function and the whole table is constant data. Set
-// is never instantiated for a name that only reads, nor anything for a field without a name.
+// captures, so each accessor is a plain function. Set is never instantiated for a name that
+// only reads, nor anything for a field without a name. Not constexpr, on purpose: the rows
+// are made by code when the names are first needed (Props), so the program carries no table
+// of accessor pointers for the loader to relocate at every start.
 template <class T, bool Named, bool ReadOnly, class Get, class Set>
-constexpr TPropRow FieldRow(const char* FieldName, const TRSFieldOptions& O, int32_t Elements, Get, Set) {
+TPropRow FieldRow(const char* FieldName, const TRSFieldOptions& O, int32_t Elements, Get, Set) {
     if constexpr (!Named) {
         return {};
     } else {
@@ -215,44 +217,47 @@ void SetAbortingText(TIOParams& p, int32_t, const std::string& v) {
 
 // Every name: the named fields in list order, then the names that are no one field (texts
 // of other fields, the palette, the owner's abort flag, the parts of the system codec's
-// record, values kept outside the lists, couplings that only a name has).
-constexpr TPropRow kPropRows[] = {
-    RS_IOP_ALL_FIELDS(RS_NAMED_FIELD, RS_NAMED_FIELD, RS_NO_NAME)
-        RS_IOP_EXIF_FIELDS(RS_NAMED_FIELD, RS_NAMED_FIELD, RS_NAMED_TAGGED, RS_NAMED_ARRAY)
-            RS_TEXT_R("FILETYPESTR", FileTypeStr),
-    RS_TEXT_R("IMAGEINFOSTR", ImageInfoStr),
-    {.Name = "COLORMAPITEM", .Access = {.Kind = TIOPropKind::pkColor, .Flags = pfPrefix}},
-    RS_INT_R("COLORMAPCOUNT", ColorMapCount),
-    {.Name = "ABORTING",
-     .Access = {.Kind = TIOPropKind::pkBoolean, .GetS = AbortingText, .SetS = SetAbortingText}},
-    {.Name = "TIFF_COMPRESSIONSTR", .Access = {.Kind = TIOPropKind::pkText, .GetS = TIFFCompressionText}},
-    {.Name = "TIFF_PHOTOMETINTEPRETSTR", .Access = {.Kind = TIOPropKind::pkText, .GetS = TIFFPhotometText}},
-    RS_INT("JPEG_WARNINGTOT", JPEG_WarningTot, 0),
-    RS_INT("JPEG_WARNINGCODE", JPEG_WarningCode, 0),
-    RS_INT("JPEG_ORIGINALWIDTH", JPEG_OriginalWidth, 0),
-    RS_INT("JPEG_ORIGINALHEIGHT", JPEG_OriginalHeight, 0),
-    RS_NUM("EXIF_GPSLATITUDE", EXIF_GPSLatitude),
-    RS_NUM("EXIF_GPSLONGITUDE", EXIF_GPSLongitude),
-    {.Name = "RSN_LAYERCOUNT",
-     .Access = {.Kind = TIOPropKind::pkInteger,
-                .GetI = [](TIOParams& p, int32_t) -> int32_t { return p.RSN_LayerCount(); },
-                .SetI = [](TIOParams& p, int32_t, int32_t v) { p.RS_UpdateRSNProps(p.RSN_Version(), v); }}},
-    {.Name = "RSN_VERSION",
-     .Access = {
-         .Kind = TIOPropKind::pkInteger,
-         .GetI = [](TIOParams& p, int32_t) -> int32_t { return p.RSN_Version(); },
-         .SetI = [](TIOParams& p, int32_t, int32_t v) { p.RS_UpdateRSNProps(v, p.RSN_LayerCount()); }}},
-    RS_WIC("WIC_CODECINFONAME", Name),
-    RS_WIC("WIC_CODECINFOAUTHOR", Author),
-    RS_WIC("WIC_CODECINFOVERSION", Version),
-};
-
-// The rows as names: a field's name in upper case, one name per element of an array, the
-// rows of fields without a name left out.
+// record, values kept outside the lists, couplings that only a name has). The rows are made
+// here, at the first lookup, not held as a constant table (see FieldRow). As names: a
+// field's name in upper case, one name per element of an array, the rows of fields without
+// a name left out.
 const std::vector<TPropEntry>& Props() {
     static const std::vector<TPropEntry> kTable = [] {
+        const TPropRow rows[] = {
+            RS_IOP_ALL_FIELDS(RS_NAMED_FIELD, RS_NAMED_FIELD, RS_NO_NAME)
+                RS_IOP_EXIF_FIELDS(RS_NAMED_FIELD, RS_NAMED_FIELD, RS_NAMED_TAGGED, RS_NAMED_ARRAY)
+                    RS_TEXT_R("FILETYPESTR", FileTypeStr),
+            RS_TEXT_R("IMAGEINFOSTR", ImageInfoStr),
+            {.Name = "COLORMAPITEM", .Access = {.Kind = TIOPropKind::pkColor, .Flags = pfPrefix}},
+            RS_INT_R("COLORMAPCOUNT", ColorMapCount),
+            {.Name = "ABORTING",
+             .Access = {.Kind = TIOPropKind::pkBoolean, .GetS = AbortingText, .SetS = SetAbortingText}},
+            {.Name = "TIFF_COMPRESSIONSTR",
+             .Access = {.Kind = TIOPropKind::pkText, .GetS = TIFFCompressionText}},
+            {.Name = "TIFF_PHOTOMETINTEPRETSTR",
+             .Access = {.Kind = TIOPropKind::pkText, .GetS = TIFFPhotometText}},
+            RS_INT("JPEG_WARNINGTOT", JPEG_WarningTot, 0),
+            RS_INT("JPEG_WARNINGCODE", JPEG_WarningCode, 0),
+            RS_INT("JPEG_ORIGINALWIDTH", JPEG_OriginalWidth, 0),
+            RS_INT("JPEG_ORIGINALHEIGHT", JPEG_OriginalHeight, 0),
+            RS_NUM("EXIF_GPSLATITUDE", EXIF_GPSLatitude),
+            RS_NUM("EXIF_GPSLONGITUDE", EXIF_GPSLongitude),
+            {.Name = "RSN_LAYERCOUNT",
+             .Access = {
+                 .Kind = TIOPropKind::pkInteger,
+                 .GetI = [](TIOParams& p, int32_t) -> int32_t { return p.RSN_LayerCount(); },
+                 .SetI = [](TIOParams& p, int32_t, int32_t v) { p.RS_UpdateRSNProps(p.RSN_Version(), v); }}},
+            {.Name = "RSN_VERSION",
+             .Access = {.Kind = TIOPropKind::pkInteger,
+                        .GetI = [](TIOParams& p, int32_t) -> int32_t { return p.RSN_Version(); },
+                        .SetI = [](TIOParams& p, int32_t,
+                                   int32_t v) { p.RS_UpdateRSNProps(v, p.RSN_LayerCount()); }}},
+            RS_WIC("WIC_CODECINFONAME", Name),
+            RS_WIC("WIC_CODECINFOAUTHOR", Author),
+            RS_WIC("WIC_CODECINFOVERSION", Version),
+        };
         std::vector<TPropEntry> Table;
-        for (const TPropRow& r : kPropRows) {
+        for (const TPropRow& r : rows) {
             if (!r.Name)
                 continue;
             const std::string name = r.UpperName ? UpperCase(r.Name) : std::string(r.Name);

@@ -247,7 +247,8 @@ void TIOParams::StoredWrite_DefaultICCProfile(const TIOParams& P, TStream& S) {
 #define RS_IOP_ARRAY_TYPE(Type, N) std::array<Type, N>
 
 std::span<const TRSFieldInfo<TIOParams>> TIOParams::Fields() {
-    static constexpr TRSFieldInfo<TIOParams> kFields[] = {
+    // Built at the first call (MakeInfo), not relocated at every start.
+    static const TRSFieldInfo<TIOParams> kFields[] = {
         RS_IOP_ALL_FIELDS(RS_IOP_INFO, RS_IOP_INFO, RS_IOP_PLACE_INFO) RS_IOP_EXIF_FIELDS(
             RS_IOP_EXIF_INFO, RS_IOP_EXIF_INFO, RS_IOP_EXIF_TAGGED_INFO, RS_IOP_EXIF_ARRAY_INFO)};
     return kFields;

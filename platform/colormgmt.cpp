@@ -4,9 +4,36 @@
 
 #include <algorithm>
 
+#include "systemlib.h"
+
 namespace rs {
 
 namespace {
+
+// The colour engine's entries, bound when the first profile is opened: a program that
+// meets no colour profile does not map the engine at start.
+struct TEngineApi {
+    decltype(&::cmsOpenProfileFromMem) OpenProfileFromMem = nullptr;
+    decltype(&::cmsCloseProfile) CloseProfile = nullptr;
+    decltype(&::cmsGetColorSpace) GetColorSpace = nullptr;
+    decltype(&::cmsGetPCS) GetPCS = nullptr;
+    decltype(&::cmsCreateTransform) CreateTransform = nullptr;
+    decltype(&::cmsDeleteTransform) DeleteTransform = nullptr;
+    decltype(&::cmsDoTransform) DoTransform = nullptr;
+};
+
+// The entries, or nullptr when the library or one of them is missing (no profile opens).
+const TEngineApi* Engine() {
+    return BindSystemLibraryOnce<TEngineApi>("liblcms2.so.2", [](TSystemLibraryBinder& b, TEngineApi& api) {
+        b.Bind(api.OpenProfileFromMem, "cmsOpenProfileFromMem");
+        b.Bind(api.CloseProfile, "cmsCloseProfile");
+        b.Bind(api.GetColorSpace, "cmsGetColorSpace");
+        b.Bind(api.GetPCS, "cmsGetPCS");
+        b.Bind(api.CreateTransform, "cmsCreateTransform");
+        b.Bind(api.DeleteTransform, "cmsDeleteTransform");
+        b.Bind(api.DoTransform, "cmsDoTransform");
+    });
+}
 
 // Every pixel type is a record of four 16-bit words; unused words are extra channels that
 // the engine steps over.
@@ -45,13 +72,16 @@ uint16_t ClampWord(int32_t v) {
 
 TCMSProfile::~TCMSProfile() {
     if (fHandle)
-        cmsCloseProfile(static_cast<cmsHPROFILE>(fHandle));
+        Engine()->CloseProfile(static_cast<cmsHPROFILE>(fHandle));
 }
 
 std::unique_ptr<TCMSProfile> TCMSProfile::OpenFromMemory(const void* Data, size_t Size) {
     if (!Data || Size == 0 || Size > 0x7FFFFFFF)
         return nullptr;
-    cmsHPROFILE h = cmsOpenProfileFromMem(Data, static_cast<cmsUInt32Number>(Size));
+    const TEngineApi* engine = Engine();
+    if (!engine)
+        return nullptr;
+    cmsHPROFILE h = engine->OpenProfileFromMem(Data, static_cast<cmsUInt32Number>(Size));
     if (!h)
         return nullptr;
     std::unique_ptr<TCMSProfile> p(new TCMSProfile());
@@ -60,16 +90,17 @@ std::unique_ptr<TCMSProfile> TCMSProfile::OpenFromMemory(const void* Data, size_
 }
 
 std::string TCMSProfile::ColorSpace() const {
-    return SignatureText(static_cast<cmsUInt32Number>(cmsGetColorSpace(static_cast<cmsHPROFILE>(fHandle))));
+    return SignatureText(
+        static_cast<cmsUInt32Number>(Engine()->GetColorSpace(static_cast<cmsHPROFILE>(fHandle))));
 }
 
 std::string TCMSProfile::ConnectionSpace() const {
-    return SignatureText(static_cast<cmsUInt32Number>(cmsGetPCS(static_cast<cmsHPROFILE>(fHandle))));
+    return SignatureText(static_cast<cmsUInt32Number>(Engine()->GetPCS(static_cast<cmsHPROFILE>(fHandle))));
 }
 
 TCMSTransform::~TCMSTransform() {
     if (fHandle)
-        cmsDeleteTransform(static_cast<cmsHTRANSFORM>(fHandle));
+        Engine()->DeleteTransform(static_cast<cmsHTRANSFORM>(fHandle));
 }
 
 std::unique_ptr<TCMSTransform> TCMSTransform::Create(const TCMSProfile& Input, TCMSPixelType InputType,
@@ -80,9 +111,11 @@ std::unique_ptr<TCMSTransform> TCMSTransform::Create(const TCMSProfile& Input, T
     // precalculated device link: a few times slower, but without the link's interpolation
     // error in the dark tones (up to 3 levels in 8 bits from a CMYK press profile).
     const cmsUInt32Number flags = cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE;
-    cmsHTRANSFORM h = cmsCreateTransform(static_cast<cmsHPROFILE>(Input.fHandle), EngineFormat(InputType),
-                                         static_cast<cmsHPROFILE>(Output.fHandle), EngineFormat(OutputType),
-                                         static_cast<cmsUInt32Number>(Intent), flags);
+    // Both profiles are open, so the engine is bound.
+    cmsHTRANSFORM h =
+        Engine()->CreateTransform(static_cast<cmsHPROFILE>(Input.fHandle), EngineFormat(InputType),
+                                  static_cast<cmsHPROFILE>(Output.fHandle), EngineFormat(OutputType),
+                                  static_cast<cmsUInt32Number>(Intent), flags);
     if (!h)
         return nullptr;
     std::unique_ptr<TCMSTransform> t(new TCMSTransform());
@@ -106,7 +139,8 @@ void TCMSTransform::Translate(const uint16_t* Input, uint16_t* Output, int32_t C
         }
         src = labIn.data();
     }
-    cmsDoTransform(static_cast<cmsHTRANSFORM>(fHandle), src, Output, static_cast<cmsUInt32Number>(Count));
+    Engine()->DoTransform(static_cast<cmsHTRANSFORM>(fHandle), src, Output,
+                          static_cast<cmsUInt32Number>(Count));
     if (fOutputType == TCMSPixelType::Lab16) {
         for (size_t i = 0; i < words; i += 4) {
             Output[i + 1] = ClampWord(Output[i + 1] - kLabOffset);

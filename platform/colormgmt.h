@@ -41,7 +41,8 @@ class TCMSProfile {
     TCMSProfile& operator=(const TCMSProfile&) = delete;
 
     // Opens the Size bytes at Data as a profile; nullptr when the engine refuses them
-    // (not a profile, truncated, unsupported). Never throws for bad data.
+    // (not a profile, truncated, unsupported) or when the engine library cannot be loaded
+    // (it is bound at the first profile). Never throws for bad data.
     static std::unique_ptr<TCMSProfile> OpenFromMemory(const void* Data, size_t Size);
 
     // The 4-character signatures of the data colour space ("RGB ", "CMYK", ...) and of the

@@ -11,13 +11,24 @@ template <typename E, std::size_t N = 256> class TSet {
     static_assert(std::is_enum_v<E>, "TSet holds enumeration values");
     using U = std::underlying_type_t<E>;
     std::bitset<N> bits_;
-    static std::size_t idx(E e) { return static_cast<std::size_t>(static_cast<U>(e)); }
+    static constexpr std::size_t idx(E e) { return static_cast<std::size_t>(static_cast<U>(e)); }
+    // The members below 64 as a bit pattern (bit i = ordinal i).
+    static constexpr unsigned long long LowBits(std::initializer_list<E> values) {
+        unsigned long long b = 0;
+        for (E e : values)
+            if (idx(e) < 64 && idx(e) < N)
+                b |= 1ULL << idx(e);
+        return b;
+    }
 
   public:
     constexpr TSet() = default;
-    TSet(std::initializer_list<E> values) {
+    // Constant when every member is below 64, so a set written in the code needs no
+    // constructor run at start-up.
+    constexpr TSet(std::initializer_list<E> values) : bits_(LowBits(values)) {
         for (E e : values)
-            bits_.set(idx(e));
+            if (idx(e) >= 64 || idx(e) >= N)
+                bits_.set(idx(e)); // beyond N: std::out_of_range, as always
     }
 
     bool Contains(E e) const { return bits_.test(idx(e)); }

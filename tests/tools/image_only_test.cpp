@@ -61,7 +61,7 @@ bool IsGuiOrLateLibrary(const std::string& Lib) {
           "libicu",    "libcurl",   "libcrypto",  "libssl",  "libfontconfig", "libfreetype", "libdcm",
           "libijg",    "liboflog",  "libofstd",   "libav",   "libheif",       "libde265",    "libx265",
           "libdav1d",  "libaom",    "libgomp",    "libnuma", "libwebp",       "libsharpyuv", "libjxrglue",
-          "libjpegxr", "libsquish", "libopenjp2", "libraw"})
+          "libjpegxr", "libsquish", "libopenjp2", "libraw",  "liblcms2",      "libdeflate"})
         if (Lib.rfind(p, 0) == 0)
             return true;
     return false;
@@ -100,13 +100,13 @@ std::string LibraryName(const std::string& Lib) {
 }
 
 // What an image-only program maps at start: the loader and the kernel's shared page, the C
-// runtime and the C++ runtime (built into the programs outside the sanitizer builds), zlib and
-// libdeflate (TIFF strips), the JPEG and PNG libraries and the colour management library. Every other format
-// library is in a module opened at the first file that needs it (platform/ownmodules.h).
+// runtime and the C++ runtime (built into the programs outside the sanitizer builds), zlib, the
+// JPEG and PNG libraries. Every other format library is in a module opened at the first file
+// that needs it (platform/ownmodules.h); the colour engine and libdeflate (TIFF strips) are
+// bound at their first profile or deflated strip (platform/systemlib.h).
 std::vector<std::string> LightStartSet() {
-    std::vector<std::string> r = {"linux-vdso", "ld-linux-x86-64", "libc",      "libm",
-                                  "libstdc++",  "libgcc_s",        "libz",      "libjpeg",
-                                  "libpng16",   "liblcms2",        "libdeflate"};
+    std::vector<std::string> r = {"linux-vdso", "ld-linux-x86-64", "libc",    "libm", "libstdc++", "libgcc_s",
+                                  "libz",       "libjpeg",         "libpng16"};
 #if defined(__SANITIZE_ADDRESS__)
     r.insert(r.end(), {"libasan", "libubsan"});
 #endif
@@ -201,6 +201,33 @@ TEST(ImageOnlyPrograms, TheConverterTakesAThreadCount) {
         std::string out;
         EXPECT_EQ(RunToolCapture({RS_RASTRUM_PATH, "--threads", t, "load", in}, out), 2) << out;
     }
+}
+
+// The light programs are linked with packed relative relocations where the system runs them
+// (cmake/Rastrum.cmake, RS_PACKED_RELOCS): the table is there, with the C library's version
+// need that makes the loader accept it (a linker that writes the table without the need
+// gives a program that does not start), and the programs start and do their work.
+TEST(ImageOnlyPrograms, CarryPackedRelocationsAndStart) {
+    RS_REQUIRE_TOOLS("readelf");
+    for (const std::string& program : ImageOnlyPrograms()) {
+        std::string dyn, versions;
+        ASSERT_EQ(RunToolCapture({"readelf", "-d", "--wide", program}, dyn), 0) << program;
+        ASSERT_EQ(RunToolCapture({"readelf", "-V", "--wide", program}, versions), 0) << program;
+        const bool relr = dyn.find("(RELR)") != std::string::npos;
+        EXPECT_EQ(relr, RS_LIGHT_PROGRAMS_RELR != 0) << program;
+        if (relr)
+            EXPECT_NE(versions.find("GLIBC_ABI_DT_RELR"), std::string::npos) << program;
+    }
+    // They start (the benchmark program's start row is run by its own tests); the converter
+    // reads a deflated TIFF, binding libdeflate at the first strip.
+    std::string out;
+    ASSERT_EQ(
+        RunToolCapture({RS_RASTRUM_PATH, "load",
+                        std::string(RS_TEST_DATA) + "/tiff/read/tiff/generated/tiffcp_deflate_pred2.tif"},
+                       out),
+        0)
+        << out;
+    EXPECT_NE(out.find(": 97 x 73,"), std::string::npos) << out;
 }
 
 } // namespace image_only_test
