@@ -26,7 +26,6 @@ bool GrayBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y
     TRSPixelWalk walk(Bitmap, procpixel::OpFormats(TRSProcOperation::ConvertToGray), x1, y1, x2, y2);
     const TRSGreyWeights w = TRSGreyWeights::FromSettings();
     const int32_t r = walk.Layout().Red, g = walk.Layout().Green, b = walk.Layout().Blue;
-    const int32_t top = walk.Y1();
     if (Progress)
         walk.Progress(Progress);
     return walk.Pixels([w, r, g, b](uint8_t* p) { p[r] = p[g] = p[b] = w.Grey(p[r], p[g], p[b]); });

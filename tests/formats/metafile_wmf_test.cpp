@@ -230,7 +230,7 @@ TEST_F(Wmf, StretchedBitmapKeepsItsBlocks) {
 // object slot. (wmf2gd turns DIB patterns upside down and draws no device-bitmap brush: the
 // geometry is the reference.)
 TEST_F(Wmf, PatternBrushesPaintTheirPattern) {
-    constexpr uint32_t kWhite = 0xFFFFFF, kGrey = 0x808080;
+    constexpr uint32_t kGrey = 0x808080;
     const std::vector<uint32_t> colours = {kRedRef, kGreenRef, kBlueRef, 0x00FFFF, kBlackRef};
     const auto colourAt = [&](int32_t x, int32_t y) { return colours[size_t((x + 2 * y) % 5)]; };
     const auto tiled = [&](int32_t x, int32_t y) { return colourAt(x % 5, y % 3); };
