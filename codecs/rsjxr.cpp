@@ -16,6 +16,7 @@
 #include "rsimaging_p.h"
 #include "rsioparams.h"
 #include "rsmetaquery.h"
+#include "rsutils_mem.h"
 #include "rsxbitmaps.h"
 
 // Last: the library's headers define min and max as macros.
@@ -264,6 +265,19 @@ struct TJxrDecoded {
     float ResX = 0;
     float ResY = 0;
     uint64_t Stride = 0;
+    // 1: the code stream turns the image a quarter (its orientation), so the rows were not
+    // decoded into the bitmap's block; the parent decodes again through a block of its own.
+    uint32_t Turned = 0;
+};
+
+// Where the child decodes the rows: Stride bytes apart from Rows on, bottom-up when FlipV
+// (the library writes the last row first). Block is the bitmap's shared block the rows lie
+// in (AllocSharedMemory), nullptr for a block of the decode's own.
+struct TJxrTarget {
+    uint8_t* Rows = nullptr;
+    uint64_t Stride = 0;
+    bool FlipV = false;
+    void* Block = nullptr;
 };
 
 uint64_t JxrStrideOf(const TJxrFormat& F, int32_t Width) {
@@ -304,10 +318,10 @@ bool JxrContainerHeader(const std::vector<uint8_t>& Bytes, TJxrDecoded& D) {
 
 // The decode proper. The library stops the process on data it does not expect (its
 // assertions), so it runs in a child (RunIsolated). Its header must agree with the
-// container's (Want, read by the parent); the rows go into Rows (the shared block, room for
-// 16 rows more than the image: the library writes whole macroblock rows), and Out receives a
-// TJxrDecoded.
-bool DecodeJxrInChild(const std::vector<uint8_t>& Bytes, const TJxrDecoded& Want, uint8_t* Rows,
+// container's (Want, read by the parent); the rows go where Target says (the bitmap's own
+// shared rows, or a shared block of the decode's own with room for 16 rows more than the
+// image), nothing is decoded without rows (a preview), and Out receives a TJxrDecoded.
+bool DecodeJxrInChild(const std::vector<uint8_t>& Bytes, const TJxrDecoded& Want, const TJxrTarget& Target,
                       std::vector<uint8_t>& Out) {
     WMPStream* stream = nullptr;
     if (Failed(CreateWS_Memory(&stream, const_cast<uint8_t*>(Bytes.data()), Bytes.size())))
@@ -334,18 +348,39 @@ bool DecodeJxrInChild(const std::vector<uint8_t>& Bytes, const TJxrDecoded& Want
         return false;
     d.Format = Want.Format;
     d.Stride = Want.Stride;
-    if (Rows) {
+    if (Target.Rows && Target.FlipV) {
+        // The library writes bottom-up rows by its own vertical flip, composed with the flips
+        // the code stream asks for; a quarter turn is not composed here (the parent takes
+        // the other way).
+        const ORIENTATION o = dec->WMP.wmiI.oOrientation;
+        if (o >= O_RCW || o < O_NONE) {
+            d.Turned = 1;
+            Out.resize(sizeof d);
+            std::memcpy(Out.data(), &d, sizeof d);
+            return true;
+        }
+        dec->WMP.wmiI.oOrientation = static_cast<ORIENTATION>(o ^ O_FLIPV);
+    }
+    // A stray write in front of the bitmap's block ends this child instead of reaching what
+    // the parent frees.
+    if (Target.Block && !PrepareSharedMemoryForChild(Target.Block))
+        return false;
+    if (Target.Rows) {
         if (format->Layout == TJxrLayout::BGRA32 || format->Layout == TJxrLayout::RGBA32 ||
             format->Layout == TJxrLayout::RGBA64)
             dec->WMP.wmiSCP.uAlphaMode = 2; // the planar alpha too
         PKRect rect{0, 0, d.Width, d.Height};
-        if (Failed(dec->Copy(dec.get(), &rect, Rows, static_cast<U32>(d.Stride))))
+        if (Target.Stride > UINT32_MAX ||
+            Failed(dec->Copy(dec.get(), &rect, Target.Rows, static_cast<U32>(Target.Stride))))
             return false;
     }
     Out.resize(sizeof d);
     std::memcpy(Out.data(), &d, sizeof d);
     return true;
 }
+
+// How long a decode may take: generous for the largest images we accept.
+constexpr int32_t kJxrDecodeTimeoutMs = 10 * 60 * 1000;
 
 // The child's record, checked as anything from outside: the size and layout the container
 // gave.
@@ -354,11 +389,34 @@ bool TakeJxrDecoded(const std::vector<uint8_t>& Result, const TJxrDecoded& Want,
         return false;
     std::memcpy(&D, Result.data(), sizeof D);
     return D.Format == Want.Format && D.Width == Want.Width && D.Height == Want.Height &&
-           D.Stride == Want.Stride;
+           D.Stride == Want.Stride && D.Turned <= 1;
 }
 
-// How long a decode may take: generous for the largest images we accept.
-constexpr int32_t kJxrDecodeTimeoutMs = 10 * 60 * 1000;
+// Runs the decode in a child; false when the child failed or its record is not what the
+// container promised.
+bool RunJxrDecode(const std::vector<uint8_t>& Bytes, const TJxrDecoded& Want, const TJxrTarget& Target,
+                  TJxrDecoded& D) {
+    std::vector<uint8_t> result;
+    return RunIsolated([&Bytes, &Want, &Target](
+                           std::vector<uint8_t>& Out) { return DecodeJxrInChild(Bytes, Want, Target, Out); },
+                       static_cast<int64_t>(sizeof(TJxrDecoded)), kJxrDecodeTimeoutMs, result) &&
+           TakeJxrDecoded(result, Want, D);
+}
+
+// The bitmap layout a stored layout is decoded into directly (the library's rows are the
+// bitmap's rows); rsNull when the rows need converting.
+TRSPixelFormat JxrDirectFormat(TJxrLayout Layout, bool Native) {
+    switch (Layout) {
+    case TJxrLayout::BGR24:
+        return TRSPixelFormat::rs24RGB;
+    case TJxrLayout::Grey8:
+        return Native ? TRSPixelFormat::rs8g : TRSPixelFormat::rsNull;
+    case TJxrLayout::Grey16:
+        return Native ? TRSPixelFormat::rs16g : TRSPixelFormat::rsNull;
+    default:
+        return TRSPixelFormat::rsNull;
+    }
+}
 
 // The container is a directory of its own: its descriptive tags, EXIF and GPS directories,
 // XMP packet (700) and ICC profile (34675).
@@ -369,6 +427,26 @@ void ReadJXRMetadata(const std::vector<uint8_t>& Bytes, TIOParams& Params) {
     const std::vector<uint8_t> xmp = MetaBytes(tree.Query("/ifd/{ushort=700}"));
     const std::vector<uint8_t> icc = MetaBytes(tree.Query("/ifd/{ushort=34675}"));
     LoadImagingMetadata(Params, tree, std::string(xmp.begin(), xmp.end()), icc.data(), icc.size());
+}
+
+TRSImagingLoadInfo JxrLoadInfo(const TJxrDecoded& D) {
+    TRSImagingLoadInfo info;
+    info.FileType = kImagingHDP;
+    info.CodecName = "JPEG XR decoder (jxrlib)";
+    info.CodecVersion = "1.2";
+    info.FrameWidth = D.Width;
+    info.FrameHeight = D.Height;
+    info.DpiX = D.ResX;
+    info.DpiY = D.ResY;
+    return info;
+}
+
+// The parameters of a decoded image, its metadata when asked for.
+void FinishJXR(const std::vector<uint8_t>& Bytes, const TJxrDecoded& D, TRSBitmap& Bitmap,
+               TIOParams& Params) {
+    if (Params.GetMetaData())
+        ReadJXRMetadata(Bytes, Params);
+    FinishImagingParams(Params, Bitmap, JxrLoadInfo(D));
 }
 
 } // namespace
@@ -386,8 +464,32 @@ void ReadJXR(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Pa
         SetAbort(Progress);
         return;
     }
-    // The rows come back in memory shared with the child, not through the pipe: the decode
-    // writes them once and the delivery below reads them once.
+    const TJxrFormat& stored = kJxrFormats[want.Format];
+    TJxrDecoded d;
+    // The library's rows are the bitmap's own where the layouts agree: the bitmap's block is
+    // shared with the child, which decodes into it (bottom-up rows by the library's flip), so
+    // the rows are written once and neither copied nor held twice.
+    const TRSPixelFormat direct = JxrDirectFormat(stored.Layout, Params.NativePixelFormat());
+    if (!Preview && direct != TRSPixelFormat::rsNull &&
+        Bitmap.AllocateShared(want.Width, want.Height, direct)) {
+        TJxrTarget target;
+        target.Rows = Bitmap.Memory();
+        target.Stride = static_cast<uint64_t>(Bitmap.RowLen64());
+        target.FlipV = Bitmap.Origin() == TRSBitmapOrigin::rsboBOTTOMLEFT;
+        target.Block = Bitmap.Memory();
+        if (!RunJxrDecode(Bytes, want, target, d)) {
+            Bitmap.FreeImage(true);
+            SetAbort(Progress);
+            return;
+        }
+        if (!d.Turned) {
+            FinishJXR(Bytes, d, Bitmap, Params);
+            return;
+        }
+        Bitmap.FreeImage(true);
+    }
+    // Otherwise the rows come back in a block shared with the child (not through the pipe)
+    // and are turned into the bitmap from there.
     std::unique_ptr<TRSSharedBlock> rows;
     if (!Preview) {
         rows =
@@ -397,26 +499,16 @@ void ReadJXR(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Pa
             return;
         }
     }
-    uint8_t* target = rows ? rows->Data() : nullptr;
-    std::vector<uint8_t> result;
-    TJxrDecoded d;
-    if (!RunIsolated([&Bytes, &want, target](
-                         std::vector<uint8_t>& Out) { return DecodeJxrInChild(Bytes, want, target, Out); },
-                     static_cast<int64_t>(sizeof(TJxrDecoded)), kJxrDecodeTimeoutMs, result) ||
-        !TakeJxrDecoded(result, want, d)) {
+    TJxrTarget target;
+    target.Rows = rows ? rows->Data() : nullptr;
+    target.Stride = want.Stride;
+    if (!RunJxrDecode(Bytes, want, target, d) || d.Turned) {
         SetAbort(Progress);
         return;
     }
     const TJxrFormat& format = kJxrFormats[d.Format];
-    TRSImagingLoadInfo info;
-    info.FileType = kImagingHDP;
-    info.CodecName = "JPEG XR decoder (jxrlib)";
-    info.CodecVersion = "1.2";
-    info.FrameWidth = d.Width;
-    info.FrameHeight = d.Height;
-    info.DpiX = d.ResX;
-    info.DpiY = d.ResY;
     if (Preview) {
+        const TRSImagingLoadInfo info = JxrLoadInfo(d);
         const bool alpha = format.Layout == TJxrLayout::BGRA32 || format.Layout == TJxrLayout::RGBA32 ||
                            format.Layout == TJxrLayout::RGBA64;
         const bool wide = format.Layout == TJxrLayout::Grey16 || format.Layout == TJxrLayout::RGB48 ||
@@ -432,9 +524,7 @@ void ReadJXR(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Pa
         SetAbort(Progress);
         return;
     }
-    if (Params.GetMetaData())
-        ReadJXRMetadata(Bytes, Params);
-    FinishImagingParams(Params, Bitmap, info);
+    FinishJXR(Bytes, d, Bitmap, Params);
 }
 
 namespace {
