@@ -247,6 +247,61 @@ void InitJxrSink(TJxrSink& K) {
     K.Stream.GetPos = JxrSinkGetPos;
 }
 
+// A library stream reading the file's bytes in the child through the kernel (TRSChildBytes).
+struct TJxrSource {
+    WMPStream Stream{};
+    const TRSChildBytes* Bytes = nullptr;
+    size_t Pos = 0;
+};
+
+TJxrSource* SourceOf(WMPStream* S) {
+    return static_cast<TJxrSource*>(S->state.pvObj);
+}
+
+ERR JxrSourceClose(WMPStream** S) {
+    *S = nullptr; // the source belongs to the decode
+    return WMP_errSuccess;
+}
+Bool JxrSourceEOS(WMPStream* S) {
+    return SourceOf(S)->Pos >= SourceOf(S)->Bytes->Size();
+}
+// As the library's own memory stream reads: the bytes there are, up to N (the decoder reads
+// whole packets, the last one past the end of the data).
+ERR JxrSourceRead(WMPStream* S, void* P, size_t N) {
+    TJxrSource* k = SourceOf(S);
+    const size_t size = k->Bytes->Size();
+    if (k->Pos >= size)
+        return WMP_errSuccess;
+    const size_t n = std::min(N, size - k->Pos);
+    if (!k->Bytes->Read(k->Pos, P, n))
+        return WMP_errFileIO;
+    k->Pos += n;
+    return WMP_errSuccess;
+}
+ERR JxrSourceWrite(WMPStream*, const void*, size_t) {
+    return WMP_errFileIO;
+}
+ERR JxrSourceSetPos(WMPStream* S, size_t Pos) {
+    SourceOf(S)->Pos = Pos;
+    return WMP_errSuccess;
+}
+ERR JxrSourceGetPos(WMPStream* S, size_t* Pos) {
+    *Pos = SourceOf(S)->Pos;
+    return WMP_errSuccess;
+}
+
+void InitJxrSource(TJxrSource& K, const TRSChildBytes& Bytes) {
+    K.Bytes = &Bytes;
+    K.Stream.state.pvObj = &K;
+    K.Stream.fMem = 0;
+    K.Stream.Close = JxrSourceClose;
+    K.Stream.EOS = JxrSourceEOS;
+    K.Stream.Read = JxrSourceRead;
+    K.Stream.Write = JxrSourceWrite;
+    K.Stream.SetPos = JxrSourceSetPos;
+    K.Stream.GetPos = JxrSourceGetPos;
+}
+
 } // namespace
 
 bool IsJXRContent(const uint8_t* Data, size_t Size) {
@@ -321,11 +376,18 @@ bool JxrContainerHeader(const std::vector<uint8_t>& Bytes, TJxrDecoded& D) {
 // container's (Want, read by the parent); the rows go where Target says (the bitmap's own
 // shared rows, or a shared block of the decode's own with room for 16 rows more than the
 // image), nothing is decoded without rows (a preview), and Out receives a TJxrDecoded.
-bool DecodeJxrInChild(const std::vector<uint8_t>& Bytes, const TJxrDecoded& Want, const TJxrTarget& Target,
-                      std::vector<uint8_t>& Out) {
+bool DecodeJxrInChild(const std::vector<uint8_t>& Bytes, const TRSChildBytes* File, const TJxrDecoded& Want,
+                      const TJxrTarget& Target, std::vector<uint8_t>& Out) {
+    // The bytes through the kernel where the parent made a memory file of them, else the
+    // inherited copy.
+    TJxrSource source;
     WMPStream* stream = nullptr;
-    if (Failed(CreateWS_Memory(&stream, const_cast<uint8_t*>(Bytes.data()), Bytes.size())))
+    if (File && File->Valid()) {
+        InitJxrSource(source, *File);
+        stream = &source.Stream;
+    } else if (Failed(CreateWS_Memory(&stream, const_cast<uint8_t*>(Bytes.data()), Bytes.size()))) {
         return false;
+    }
     PKImageDecode* raw = nullptr;
     if (Failed(PKImageDecode_Create_WMP(&raw))) {
         stream->Close(&stream);
@@ -396,10 +458,18 @@ bool TakeJxrDecoded(const std::vector<uint8_t>& Result, const TJxrDecoded& Want,
 // container promised.
 bool RunJxrDecode(const std::vector<uint8_t>& Bytes, const TJxrDecoded& Want, const TJxrTarget& Target,
                   TJxrDecoded& D) {
+    // A decode of the rows reads the whole code stream: through a memory file. A preview
+    // reads the header alone, from the inherited bytes.
+    std::unique_ptr<TRSChildBytes> file;
+    if (Target.Rows)
+        file = std::make_unique<TRSChildBytes>(Bytes.data(), Bytes.size());
+    const TRSChildBytes* input = file.get();
     std::vector<uint8_t> result;
-    return RunIsolated([&Bytes, &Want, &Target](
-                           std::vector<uint8_t>& Out) { return DecodeJxrInChild(Bytes, Want, Target, Out); },
-                       static_cast<int64_t>(sizeof(TJxrDecoded)), kJxrDecodeTimeoutMs, result) &&
+    return RunIsolated(
+               [&Bytes, input, &Want, &Target](std::vector<uint8_t>& Out) {
+                   return DecodeJxrInChild(Bytes, input, Want, Target, Out);
+               },
+               static_cast<int64_t>(sizeof(TJxrDecoded)), kJxrDecodeTimeoutMs, result) &&
            TakeJxrDecoded(result, Want, D);
 }
 

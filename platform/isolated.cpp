@@ -15,7 +15,7 @@ namespace rs {
 
 namespace {
 
-// Writes all bytes, as far as the pipe takes them.
+// Writes all bytes, as far as the pipe (or file) takes them.
 bool WriteAllToPipe(int Fd, const uint8_t* Data, size_t Size) {
     while (Size > 0) {
         const ssize_t n = ::write(Fd, Data, Size);
@@ -125,6 +125,40 @@ TRSSharedBlock::TRSSharedBlock(size_t Size) {
 TRSSharedBlock::~TRSSharedBlock() {
     if (fData)
         ::munmap(fData, fSize);
+}
+
+TRSChildBytes::TRSChildBytes(const uint8_t* Data, size_t Size) {
+    const int fd = ::memfd_create("rs-child-bytes", MFD_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (!WriteAllToPipe(fd, Data, Size)) {
+        ::close(fd);
+        return;
+    }
+    fFd = fd;
+    fSize = Size;
+}
+
+TRSChildBytes::~TRSChildBytes() {
+    if (fFd >= 0)
+        ::close(fFd);
+}
+
+bool TRSChildBytes::Read(uint64_t Pos, void* P, size_t N) const {
+    if (fFd < 0 || Pos > fSize || N > fSize - Pos)
+        return false;
+    auto* d = static_cast<uint8_t*>(P);
+    while (N > 0) {
+        const ssize_t n = ::pread(fFd, d, N, static_cast<off_t>(Pos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        d += n;
+        Pos += static_cast<uint64_t>(n);
+        N -= static_cast<size_t>(n);
+    }
+    return true;
 }
 
 } // namespace rs

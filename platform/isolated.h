@@ -36,4 +36,26 @@ class TRSSharedBlock {
     size_t fSize = 0;
 };
 
+// Bytes a forked child reads through the kernel (pread from a memory file made before the
+// fork) rather than through the memory it inherited: every inherited page a child first
+// touches costs it a fault of its own, a read of a memory file does not (a 5 MB input read
+// that way took a decoding child a tenth of the time). Valid() is false when no memory file
+// could be made (read the inherited bytes then).
+class TRSChildBytes {
+  public:
+    TRSChildBytes(const uint8_t* Data, size_t Size);
+    ~TRSChildBytes();
+    TRSChildBytes(const TRSChildBytes&) = delete;
+    TRSChildBytes& operator=(const TRSChildBytes&) = delete;
+
+    bool Valid() const { return fFd >= 0; }
+    size_t Size() const { return fSize; }
+    // Reads N bytes from Pos on; false past the end or when the read fails.
+    bool Read(uint64_t Pos, void* P, size_t N) const;
+
+  private:
+    int fFd = -1;
+    size_t fSize = 0;
+};
+
 } // namespace rs
