@@ -342,7 +342,8 @@ bool TRSBitmap::AllocateShared(int32_t ImageWidth, int32_t ImageHeight, TRSPixel
 }
 
 bool TRSBitmap::SharedMemory() const {
-    return fMemory && fMemory == fRealMemory && IsSharedMemory(fRealMemory);
+    // A caller's memory (encapsulated) has no bookkeeping of ours in front of it.
+    return fMemory && !fEncapsulatedFromMemory && fMemory == fRealMemory && IsSharedMemory(fRealMemory);
 }
 
 // Never raises: running out of memory for the bookkeeping is a failure like any other.

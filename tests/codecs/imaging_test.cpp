@@ -866,6 +866,87 @@ TEST_F(ImagingLayer, JxrEncAppFilesEqualJxrDecApp) {
         }
 }
 
+// The layouts whose rows are the bitmap's own (24-bit colour, grey kept native) decode
+// straight into the bitmap's block, shared with the decoding child, in either row order; a
+// bitmap whose size rule wants a file, and the other layouts, take the way through a block of
+// the decode's own. Every way gives JxrDecApp's samples.
+TEST_F(ImagingLayer, JxrDecodesIntoTheBitmapsOwnRowsInEitherOrder) {
+    RS_REQUIRE_TOOLS("convert", "JxrEncApp", "JxrDecApp");
+    std::string python;
+    ASSERT_TRUE(FoundPython("tifffile", python));
+    TempDir dir;
+    MakeJxrSources(FindTool("convert"), dir);
+    enum class TBitmapKind { BottomUp, TopDown, File };
+    for (const char* source : {"bgr24", "grey8", "grey16", "rgb48"})
+        for (const char* quality : {"1", "0.9"}) {
+            const std::string jxr = dir.File(std::string(source) + quality + ".jxr");
+            const std::string back = dir.File(std::string(source) + quality + ".out.tif");
+            ASSERT_EQ(RunTool({FindTool("JxrEncApp"), "-i", dir.File(std::string(source) + ".tif"), "-o", jxr,
+                               "-q", quality}),
+                      0);
+            ASSERT_EQ(RunTool({FindTool("JxrDecApp"), "-i", jxr, "-o", back}), 0);
+            const std::vector<uint8_t> want = TiffSamples(python, back);
+            ASSERT_FALSE(want.empty());
+            const bool direct = std::string(source) != "rgb48";
+            for (const TBitmapKind kind : {TBitmapKind::BottomUp, TBitmapKind::TopDown, TBitmapKind::File}) {
+                SCOPED_TRACE(jxr + " kind " + std::to_string(static_cast<int>(kind)));
+                TRSBitmap b;
+                b.SetMinFileSize(kind == TBitmapKind::File ? 0 : INT64_MAX);
+                if (kind == TBitmapKind::TopDown)
+                    b.SetOrigin(TRSBitmapOrigin::rsboTOPLEFT);
+                TIOParams p;
+                p.SetNativePixelFormat(true);
+                ASSERT_TRUE(ReadFile(jxr, 29, b, p));
+                EXPECT_EQ(Samples(b), want);
+                EXPECT_EQ(b.SharedMemory(), direct && kind != TBitmapKind::File);
+                EXPECT_EQ(b.Origin(), kind == TBitmapKind::TopDown ? TRSBitmapOrigin::rsboTOPLEFT
+                                                                   : TRSBitmapOrigin::rsboBOTTOMLEFT);
+            }
+        }
+}
+
+// Damaged code streams decode to something or fail with an empty bitmap; the library's
+// stops (its assertions) and stray writes stay in the child, whichever way the rows go.
+TEST_F(ImagingLayer, DamagedJxrCodeStreamsFailCleanly) {
+    RS_REQUIRE_TOOLS("convert", "JxrEncApp");
+    TempDir dir;
+    MakePicture(FindTool("convert"), "BMP3:" + dir.File("p.bmp"), 72, 50, false);
+    ASSERT_EQ(RunTool({FindTool("JxrEncApp"), "-i", dir.File("p.bmp"), "-o", dir.File("p.jxr"), "-q", "0.8"}),
+              0);
+    const std::vector<uint8_t> good = ReadBytes(dir.File("p.jxr"));
+    ASSERT_GT(good.size(), 400u);
+    int failed = 0, cases = 0;
+    for (const bool native : {false, true})
+        for (size_t at = 200; at < good.size(); at += std::max<size_t>(1, good.size() / 40))
+            for (const int cut : {0, 1}) {
+                std::vector<uint8_t> bad = good;
+                if (cut)
+                    bad.resize(at);
+                else
+                    for (size_t i = at; i < std::min(bad.size(), at + 16); ++i)
+                        bad[i] = static_cast<uint8_t>(bad[i] * 37 + 101);
+                TMemoryStream s;
+                LoadBytes(s, bad);
+                TRSBitmap b;
+                TIOParams p;
+                p.SetNativePixelFormat(native);
+                bool aborted = false;
+                TProgressRec prog;
+                prog.Aborting = &aborted;
+                ReadImagingLayerStream(s, 29, b, p, prog, false);
+                ++cases;
+                if (aborted) {
+                    ++failed;
+                    EXPECT_TRUE(b.IsEmpty()) << at << " cut " << cut;
+                } else {
+                    EXPECT_EQ(b.Width(), 72);
+                    EXPECT_EQ(b.Height(), 50);
+                }
+            }
+    // Some of the damage is found (the library refuses or stops on it).
+    EXPECT_GT(failed, 0) << cases;
+}
+
 // The size and pixel layout come from the container, read by our own parser before the
 // decoding child starts; a code stream that disagrees with them is refused, however the
 // library itself would read it (JxrDecApp decodes the code stream's size).
