@@ -323,29 +323,6 @@ bool TRSBitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TColor FillCol
     return result;
 }
 
-bool TRSBitmap::AllocateShared(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat ImagePixelFormat) {
-    bool result = false;
-    if (!fEncapsulatedFromTBitmap && !IsVirtual() && fLocation != TRSLocation::rsTBitmap) {
-        FreeImage(true);
-        fWidth = ImageWidth;
-        fHeight = ImageHeight;
-        fPixelFormat = ImagePixelFormat;
-        fShareMemoryBlock = true;
-        result = AllocateImage() && SharedMemory();
-        fShareMemoryBlock = false;
-        if (!result)
-            FreeImage(true);
-        fFullReallocate = false;
-    }
-    Changed();
-    return result;
-}
-
-bool TRSBitmap::SharedMemory() const {
-    // A caller's memory (encapsulated) has no bookkeeping of ours in front of it.
-    return fMemory && !fEncapsulatedFromMemory && fMemory == fRealMemory && IsSharedMemory(fRealMemory);
-}
-
 // Never raises: running out of memory for the bookkeeping is a failure like any other.
 bool TRSBitmap::AllocateImage() try {
     if (fWidth <= 0 || fHeight <= 0 || !ValidFormat(fPixelFormat))
@@ -378,9 +355,6 @@ bool TRSBitmap::AllocateImage() try {
         fLocation = TRSLocation::rsMemory;
     else if (fLocation == TRSLocation::rsMemory && size > fMinFileSize)
         fLocation = TRSLocation::rsFile;
-    // A shared block or nothing: no file, no fragments.
-    if (fShareMemoryBlock)
-        return fLocation == TRSLocation::rsMemory && AllocateMemoryBlock(size);
 
     bool fileTried = false;
     if (fLocation == TRSLocation::rsFile) {
@@ -416,12 +390,6 @@ bool TRSBitmap::AllocateMemoryBlock(int64_t Size) {
     int64_t total = 0;
     if (!CheckedAddSize(Size, 128, total) || Size > gMaxMemoryBlockSize)
         return false;
-    if (fShareMemoryBlock) {
-        // Page-aligned (so 64-byte aligned as every block), used as it comes.
-        fRealMemory = AllocSharedMemory(total);
-        fMemory = static_cast<uint8_t*>(fRealMemory);
-        return fMemory != nullptr;
-    }
     void* p = nullptr;
     switch (fMemoryAllocator) {
     case TRSMemoryAllocator::rsmaVCL:

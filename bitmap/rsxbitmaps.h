@@ -227,7 +227,6 @@ struct TRSBitmapStorage {
     uint8_t* fMemory = nullptr;
     void* fRealMemory = nullptr;
     bool fEncapsulatedFromMemory = false;
-    bool fShareMemoryBlock = false; // the next memory block is shared with children (AllocateShared)
     int32_t fFragmentsCount = 0;
     int32_t fRowsPerFragment = 0;
     std::vector<uint8_t*> fFragments;
@@ -378,15 +377,6 @@ class TRSBitmap : public TRSBaseBitmap, private TRSBitmapState {
     bool Allocate(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat ImagePixelFormat) override;
     // An rs24RGB image filled with FillColor; an Alpha below 255 fills the alpha channel.
     bool Allocate(int32_t ImageWidth, int32_t ImageHeight, TColor FillColor, int32_t Alpha) override;
-    // Allocates like Allocate, always afresh, with the rows in one memory block shared with
-    // the child processes forked after it (AllocSharedMemory): a child decodes into the
-    // bitmap's own rows (Memory, RowLen64, Origin) and the parent reads them, with no second
-    // block and no copy. The block stays shared with every later fork. False, and the bitmap
-    // 0 x 0, when the image would not lie in one block of memory (MinFileSize gives a file, a
-    // class-library or virtual bitmap) or the block cannot be had: allocate as usual then.
-    bool AllocateShared(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat ImagePixelFormat);
-    // Whether the rows lie in a block of AllocateShared.
-    bool SharedMemory() const;
     // Copies a TRSBitmap (pixels, alpha channel, palette, display properties); nullptr
     // does nothing, any other object raises "Unknown source type".
     void Assign(TObject* Source) override;

@@ -16,7 +16,6 @@
 #include "rsimaging_p.h"
 #include "rsioparams.h"
 #include "rsmetaquery.h"
-#include "rsutils_mem.h"
 #include "rsxbitmaps.h"
 
 // Last: the library's headers define min and max as macros.
@@ -320,19 +319,9 @@ struct TJxrDecoded {
     float ResX = 0;
     float ResY = 0;
     uint64_t Stride = 0;
-    // 1: the code stream turns the image a quarter (its orientation), so the rows were not
-    // decoded into the bitmap's block; the parent decodes again through a block of its own.
+    // 1: the code stream turns or flips the image (its orientation), so no rows were
+    // streamed; the parent decodes again through a block of its own, the library's way.
     uint32_t Turned = 0;
-};
-
-// Where the child decodes the rows: Stride bytes apart from Rows on, bottom-up when FlipV
-// (the library writes the last row first). Block is the bitmap's shared block the rows lie
-// in (AllocSharedMemory), nullptr for a block of the decode's own.
-struct TJxrTarget {
-    uint8_t* Rows = nullptr;
-    uint64_t Stride = 0;
-    bool FlipV = false;
-    void* Block = nullptr;
 };
 
 uint64_t JxrStrideOf(const TJxrFormat& F, int32_t Width) {
@@ -371,20 +360,24 @@ bool JxrContainerHeader(const std::vector<uint8_t>& Bytes, TJxrDecoded& D) {
     return true;
 }
 
-// The decode proper. The library stops the process on data it does not expect (its
-// assertions), so it runs in a child (RunIsolated). Its header must agree with the
-// container's (Want, read by the parent); the rows go where Target says (the bitmap's own
-// shared rows, or a shared block of the decode's own with room for 16 rows more than the
-// image), nothing is decoded without rows (a preview), and Out receives a TJxrDecoded.
-bool DecodeJxrInChild(const std::vector<uint8_t>& Bytes, const TRSChildBytes* File, const TJxrDecoded& Want,
-                      const TJxrTarget& Target, std::vector<uint8_t>& Out) {
-    // The bytes through the kernel where the parent made a memory file of them, else the
-    // inherited copy.
-    TJxrSource source;
+// The library's decoder in the child, over the file's bytes (through the kernel where the
+// parent made a memory file of them, else the inherited copy). Made in place: the stream
+// points at its own record. The decoder goes first (it closes the stream).
+struct TJxrChildDecoder {
+    TJxrSource Source;
+    std::unique_ptr<PKImageDecode, TJxrDecoderFree> Dec;
+    const TJxrFormat* Format = nullptr;
+    TJxrDecoded Record;
+};
+
+// Opens the decoder in the child. Its header must agree with the container's (Want, read by
+// the parent).
+bool OpenJxrInChild(const std::vector<uint8_t>& Bytes, const TRSChildBytes* File, const TJxrDecoded& Want,
+                    TJxrChildDecoder& C) {
     WMPStream* stream = nullptr;
     if (File && File->Valid()) {
-        InitJxrSource(source, *File);
-        stream = &source.Stream;
+        InitJxrSource(C.Source, *File);
+        stream = &C.Source.Stream;
     } else if (Failed(CreateWS_Memory(&stream, const_cast<uint8_t*>(Bytes.data()), Bytes.size()))) {
         return false;
     }
@@ -393,51 +386,78 @@ bool DecodeJxrInChild(const std::vector<uint8_t>& Bytes, const TRSChildBytes* Fi
         stream->Close(&stream);
         return false;
     }
-    std::unique_ptr<PKImageDecode, TJxrDecoderFree> dec(raw);
-    if (Failed(dec->Initialize(dec.get(), stream))) {
+    C.Dec.reset(raw);
+    if (Failed(C.Dec->Initialize(C.Dec.get(), stream))) {
         stream->Close(&stream);
         return false;
     }
-    dec->fStreamOwner = 1; // released with the decoder
+    C.Dec->fStreamOwner = 1; // released with the decoder
     PKPixelFormatGUID guid;
-    TJxrDecoded d;
-    if (Failed(dec->GetPixelFormat(dec.get(), &guid)) || Failed(dec->GetSize(dec.get(), &d.Width, &d.Height)))
+    TJxrDecoded& d = C.Record;
+    if (Failed(C.Dec->GetPixelFormat(C.Dec.get(), &guid)) ||
+        Failed(C.Dec->GetSize(C.Dec.get(), &d.Width, &d.Height)))
         return false;
-    dec->GetResolution(dec.get(), &d.ResX, &d.ResY);
-    const TJxrFormat* format = JxrFormatOf(guid);
-    if (!format || static_cast<uint32_t>(format - kJxrFormats) != Want.Format || d.Width != Want.Width ||
+    C.Dec->GetResolution(C.Dec.get(), &d.ResX, &d.ResY);
+    C.Format = JxrFormatOf(guid);
+    if (!C.Format || static_cast<uint32_t>(C.Format - kJxrFormats) != Want.Format || d.Width != Want.Width ||
         d.Height != Want.Height)
         return false;
     d.Format = Want.Format;
     d.Stride = Want.Stride;
-    if (Target.Rows && Target.FlipV) {
-        // The library writes bottom-up rows by its own vertical flip, composed with the flips
-        // the code stream asks for; a quarter turn is not composed here (the parent takes
-        // the other way).
-        const ORIENTATION o = dec->WMP.wmiI.oOrientation;
-        if (o >= O_RCW || o < O_NONE) {
-            d.Turned = 1;
-            Out.resize(sizeof d);
-            std::memcpy(Out.data(), &d, sizeof d);
-            return true;
-        }
-        dec->WMP.wmiI.oOrientation = static_cast<ORIENTATION>(o ^ O_FLIPV);
-    }
-    // A stray write in front of the bitmap's block ends this child instead of reaching what
-    // the parent frees.
-    if (Target.Block && !PrepareSharedMemoryForChild(Target.Block))
+    if (C.Format->Layout == TJxrLayout::BGRA32 || C.Format->Layout == TJxrLayout::RGBA32 ||
+        C.Format->Layout == TJxrLayout::RGBA64)
+        C.Dec->WMP.wmiSCP.uAlphaMode = 2; // the planar alpha too
+    return true;
+}
+
+// The whole-image decode. The library stops the process on data it does not expect (its
+// assertions), so it runs in a child (RunIsolated). The rows go into Rows (a shared block
+// with room for 16 rows more than the image: the library writes whole macroblock rows;
+// nullptr for a preview, which decodes nothing), and Out receives a TJxrDecoded.
+bool DecodeJxrInChild(const std::vector<uint8_t>& Bytes, const TRSChildBytes* File, const TJxrDecoded& Want,
+                      uint8_t* Rows, std::vector<uint8_t>& Out) {
+    TJxrChildDecoder c;
+    if (!OpenJxrInChild(Bytes, File, Want, c))
         return false;
-    if (Target.Rows) {
-        if (format->Layout == TJxrLayout::BGRA32 || format->Layout == TJxrLayout::RGBA32 ||
-            format->Layout == TJxrLayout::RGBA64)
-            dec->WMP.wmiSCP.uAlphaMode = 2; // the planar alpha too
-        PKRect rect{0, 0, d.Width, d.Height};
-        if (Target.Stride > UINT32_MAX ||
-            Failed(dec->Copy(dec.get(), &rect, Target.Rows, static_cast<U32>(Target.Stride))))
+    if (Rows) {
+        PKRect rect{0, 0, c.Record.Width, c.Record.Height};
+        if (c.Record.Stride > UINT32_MAX ||
+            Failed(c.Dec->Copy(c.Dec.get(), &rect, Rows, static_cast<U32>(c.Record.Stride))))
             return false;
     }
-    Out.resize(sizeof d);
-    std::memcpy(Out.data(), &d, sizeof d);
+    Out.resize(sizeof c.Record);
+    std::memcpy(Out.data(), &c.Record, sizeof c.Record);
+    return true;
+}
+
+// Rows of one macroblock row: what the library decodes per call when fed in bands.
+constexpr int32_t kJxrStreamRows = 16;
+
+// The streamed decode (RunIsolatedStreamed): the record, then the rows top to bottom, Stride
+// bytes each, decoded a macroblock row at a time into a small buffer (the library keeps its
+// place between calls). A code stream with an orientation of its own sends the record alone
+// (Turned).
+bool StreamJxrInChild(const std::vector<uint8_t>& Bytes, const TRSChildBytes* File, const TJxrDecoded& Want,
+                      TRSIsolatedWriter& Out) {
+    TJxrChildDecoder c;
+    if (!OpenJxrInChild(Bytes, File, Want, c))
+        return false;
+    TJxrDecoded& d = c.Record;
+    d.Turned = c.Dec->WMP.wmiI.oOrientation != O_NONE ? 1 : 0;
+    if (!Out.Write(&d, sizeof d))
+        return false;
+    if (d.Turned)
+        return true;
+    if (d.Stride > UINT32_MAX / kJxrStreamRows)
+        return false;
+    std::vector<uint8_t> band(static_cast<size_t>(d.Stride) * kJxrStreamRows);
+    for (int32_t y = 0; y < d.Height; y += kJxrStreamRows) {
+        const int32_t n = std::min(kJxrStreamRows, d.Height - y);
+        PKRect rect{0, y, d.Width, n};
+        if (Failed(c.Dec->Copy(c.Dec.get(), &rect, band.data(), static_cast<U32>(d.Stride))) ||
+            !Out.Write(band.data(), static_cast<size_t>(d.Stride) * n))
+            return false;
+    }
     return true;
 }
 
@@ -446,31 +466,58 @@ constexpr int32_t kJxrDecodeTimeoutMs = 10 * 60 * 1000;
 
 // The child's record, checked as anything from outside: the size and layout the container
 // gave.
-bool TakeJxrDecoded(const std::vector<uint8_t>& Result, const TJxrDecoded& Want, TJxrDecoded& D) {
-    if (Result.size() != sizeof D)
-        return false;
-    std::memcpy(&D, Result.data(), sizeof D);
+bool JxrRecordAgrees(const TJxrDecoded& D, const TJxrDecoded& Want) {
     return D.Format == Want.Format && D.Width == Want.Width && D.Height == Want.Height &&
            D.Stride == Want.Stride && D.Turned <= 1;
 }
 
-// Runs the decode in a child; false when the child failed or its record is not what the
-// container promised.
-bool RunJxrDecode(const std::vector<uint8_t>& Bytes, const TJxrDecoded& Want, const TJxrTarget& Target,
-                  TJxrDecoded& D) {
+// Runs the whole-image decode in a child; false when the child failed or its record is not
+// what the container promised.
+bool RunJxrDecode(const std::vector<uint8_t>& Bytes, const TJxrDecoded& Want, uint8_t* Rows, TJxrDecoded& D) {
     // A decode of the rows reads the whole code stream: through a memory file. A preview
     // reads the header alone, from the inherited bytes.
     std::unique_ptr<TRSChildBytes> file;
-    if (Target.Rows)
+    if (Rows)
         file = std::make_unique<TRSChildBytes>(Bytes.data(), Bytes.size());
     const TRSChildBytes* input = file.get();
     std::vector<uint8_t> result;
-    return RunIsolated(
-               [&Bytes, input, &Want, &Target](std::vector<uint8_t>& Out) {
-                   return DecodeJxrInChild(Bytes, input, Want, Target, Out);
-               },
-               static_cast<int64_t>(sizeof(TJxrDecoded)), kJxrDecodeTimeoutMs, result) &&
-           TakeJxrDecoded(result, Want, D);
+    if (!RunIsolated(
+            [&Bytes, input, &Want, Rows](std::vector<uint8_t>& Out) {
+                return DecodeJxrInChild(Bytes, input, Want, Rows, Out);
+            },
+            static_cast<int64_t>(sizeof(TJxrDecoded)), kJxrDecodeTimeoutMs, result) ||
+        result.size() != sizeof D)
+        return false;
+    std::memcpy(&D, result.data(), sizeof D);
+    return JxrRecordAgrees(D, Want) && !D.Turned;
+}
+
+// Streams the rows from a child straight into the bitmap's rows (allocated here in Format,
+// the layout the stored rows have): no image-sized block besides the bitmap, nothing copied in
+// this process but by the kernel. The bitmap is allocated once the child runs: pages of this
+// process present at the fork would be copied on their first write while the child lives.
+// False when the child failed or sent what the container does not promise; true with
+// D.Turned when the other way must decode the file.
+bool StreamJxrRows(const std::vector<uint8_t>& Bytes, const TJxrDecoded& Want, TRSPixelFormat Format,
+                   TRSBitmap& Bitmap, TJxrDecoded& D) {
+    const TRSChildBytes file(Bytes.data(), Bytes.size());
+    return RunIsolatedStreamed(
+        [&Bytes, &file, &Want](TRSIsolatedWriter& Out) { return StreamJxrInChild(Bytes, &file, Want, Out); },
+        [&Want, Format, &Bitmap, &D](TRSIsolatedReader& In) {
+            if (!In.Read(&D, sizeof D) || !JxrRecordAgrees(D, Want))
+                return false;
+            if (D.Turned)
+                return true;
+            if (!Bitmap.Allocate(Want.Width, Want.Height, Format))
+                return false;
+            for (int32_t y = 0; y < Want.Height; ++y) {
+                void* row = Bitmap.GetScanLine(y);
+                if (!row || !In.Read(row, static_cast<size_t>(Want.Stride)))
+                    return false;
+            }
+            return true;
+        },
+        kJxrDecodeTimeoutMs);
 }
 
 // The bitmap layout a stored layout is decoded into directly (the library's rows are the
@@ -536,18 +583,11 @@ void ReadJXR(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Pa
     }
     const TJxrFormat& stored = kJxrFormats[want.Format];
     TJxrDecoded d;
-    // The library's rows are the bitmap's own where the layouts agree: the bitmap's block is
-    // shared with the child, which decodes into it (bottom-up rows by the library's flip), so
-    // the rows are written once and neither copied nor held twice.
+    // Where the library's rows are the bitmap's own they stream from the child straight into
+    // the bitmap, a macroblock row at a time.
     const TRSPixelFormat direct = JxrDirectFormat(stored.Layout, Params.NativePixelFormat());
-    if (!Preview && direct != TRSPixelFormat::rsNull &&
-        Bitmap.AllocateShared(want.Width, want.Height, direct)) {
-        TJxrTarget target;
-        target.Rows = Bitmap.Memory();
-        target.Stride = static_cast<uint64_t>(Bitmap.RowLen64());
-        target.FlipV = Bitmap.Origin() == TRSBitmapOrigin::rsboBOTTOMLEFT;
-        target.Block = Bitmap.Memory();
-        if (!RunJxrDecode(Bytes, want, target, d)) {
+    if (!Preview && direct != TRSPixelFormat::rsNull) {
+        if (!StreamJxrRows(Bytes, want, direct, Bitmap, d)) {
             Bitmap.FreeImage(true);
             SetAbort(Progress);
             return;
@@ -558,8 +598,8 @@ void ReadJXR(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Pa
         }
         Bitmap.FreeImage(true);
     }
-    // Otherwise the rows come back in a block shared with the child (not through the pipe)
-    // and are turned into the bitmap from there.
+    // Otherwise the whole image comes back in a block shared with the child (not through the
+    // pipe) and is turned into the bitmap from there.
     std::unique_ptr<TRSSharedBlock> rows;
     if (!Preview) {
         rows =
@@ -569,10 +609,7 @@ void ReadJXR(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Pa
             return;
         }
     }
-    TJxrTarget target;
-    target.Rows = rows ? rows->Data() : nullptr;
-    target.Stride = want.Stride;
-    if (!RunJxrDecode(Bytes, want, target, d) || d.Turned) {
+    if (!RunJxrDecode(Bytes, want, rows ? rows->Data() : nullptr, d)) {
         SetAbort(Progress);
         return;
     }

@@ -1,7 +1,6 @@
 #include "rsutils_mem.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -21,7 +20,7 @@ struct BlockHeader {
     void* base;     // what the source returned
     int64_t size;   // payload bytes
     int32_t marker; // 0 heap, 1 global
-    int32_t mapped; // 1: a private mapping of mapLength bytes at base, 2: a shared one
+    int32_t mapped; // 1: a private mapping of mapLength bytes at base
     int64_t mapLength;
 };
 static_assert(sizeof(BlockHeader) <= RSMemoryAlignment);
@@ -107,36 +106,6 @@ void* MappedBlock(int64_t Size) {
     return p;
 }
 
-size_t PageSize() {
-    const long page = ::sysconf(_SC_PAGESIZE);
-    return page > 0 ? static_cast<size_t>(page) : 4096;
-}
-
-// A shared mapping: a page for the bookkeeping, the payload from the next page boundary on,
-// and a page without access after it (the payload rounded up to whole pages).
-void* SharedBlock(int64_t Size) {
-    if (Size <= 0 || Size > kMaxBlock || !MemoryCanHold(Size))
-        return nullptr;
-    const auto page = static_cast<int64_t>(PageSize());
-    const int64_t body = (Size + page - 1) / page * page;
-    const int64_t len = body + 2 * page;
-    void* m =
-        ::mmap(nullptr, static_cast<size_t>(len), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED)
-        return nullptr;
-    auto* base = static_cast<uint8_t*>(m);
-    if (::mprotect(base + page + body, static_cast<size_t>(page), PROT_NONE) != 0) {
-        ::munmap(m, static_cast<size_t>(len));
-        return nullptr;
-    }
-    void* p = Place(base + page - RSMemoryAlignment, Size, 1);
-    BlockHeader* h = HeaderOf(p);
-    h->base = m;
-    h->mapped = 2;
-    h->mapLength = len;
-    return p;
-}
-
 void* GlobalBlock(int64_t Size) {
     size_t total = 0;
     if (!TotalSize(Size, total) || !MemoryCanHold(Size))
@@ -212,32 +181,6 @@ void* AllocLargeMemory(bool ForceGlobal, int64_t Size) {
 
 void FreeLargeMemory(void*& P) {
     Release(P);
-}
-
-void* AllocSharedMemory(int64_t Size) {
-    return SharedBlock(Size);
-}
-
-bool IsSharedMemory(const void* P) {
-    if (!P)
-        return false;
-    const BlockHeader* h = HeaderOf(P);
-    return h->magic == kMagic && h->mapped == 2;
-}
-
-bool PrepareSharedMemoryForChild(void* P) {
-    if (!IsSharedMemory(P))
-        return false;
-    const BlockHeader* h = HeaderOf(P);
-    auto* base = static_cast<uint8_t*>(h->base);
-    const size_t page = PageSize();
-    const size_t body = static_cast<size_t>(h->mapLength) - 2 * page;
-    if (::mprotect(base, page, PROT_NONE) != 0)
-        return false;
-#ifdef MADV_POPULATE_WRITE
-    ::madvise(base + page, body, MADV_POPULATE_WRITE); // a hint: faults still work without it
-#endif
-    return true;
 }
 
 int32_t LargeMemoryMarker(const void* P) {

@@ -37,22 +37,6 @@ void* AllocLargeMemory(bool ForceGlobal, int64_t Size);
 // Frees a block of AllocLargeMemory by the source it came from; P becomes nullptr.
 void FreeLargeMemory(void*& P);
 
-// A zero-filled block of Size bytes (at least 1) in memory shared with the child processes
-// forked after it: what such a child writes there, the parent reads, with no pipe and no copy.
-// It stays shared with every later fork, so children must treat it as the parent's. The
-// block starts on a page boundary; its bookkeeping lies in the page before it and a page
-// without access follows it. Global memory: freed like the others (FreeLargeMemory,
-// FreeGlobalMemory). nullptr when no memory could be had.
-void* AllocSharedMemory(int64_t Size);
-// Whether P is a block of AllocSharedMemory.
-bool IsSharedMemory(const void* P);
-// In a forked child about to run work that may write out of bounds (a library we do not
-// trust) into the shared block P: the page of its bookkeeping becomes inaccessible in this
-// process only (the parent's view does not change), so a stray write in front of the block
-// ends the child instead of corrupting what the parent frees; and the block's pages are made
-// present in one call instead of one fault each. False when the page could not be protected.
-bool PrepareSharedMemoryForChild(void* P);
-
 // Source of a block of these routines: 0 = heap, 1 = global memory, -1 for nullptr or a
 // block already freed. P must be nullptr or a block of these routines.
 int32_t LargeMemoryMarker(const void* P);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -110,6 +111,125 @@ bool RunIsolated(const std::function<bool(std::vector<uint8_t>& Out)>& Work, int
         return false;
     Result.assign(got.begin() + 8, got.end());
     return true;
+}
+
+namespace {
+
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Waits until Fd has something to read (or its writer closed it); false when the deadline
+// passed first.
+bool WaitReadable(int Fd, int64_t DeadlineMs) {
+    for (;;) {
+        const int64_t left = DeadlineMs - SteadyMs();
+        if (left <= 0)
+            return false;
+        pollfd p{Fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, INT32_MAX)));
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r > 0;
+    }
+}
+
+} // namespace
+
+bool TRSIsolatedWriter::Write(const void* P, size_t N) {
+    return WriteAllToPipe(fFd, static_cast<const uint8_t*>(P), N);
+}
+
+bool TRSIsolatedReader::Read(void* P, size_t N) {
+    auto* d = static_cast<uint8_t*>(P);
+    while (N > 0) {
+        if (!WaitReadable(fFd, fDeadlineMs))
+            return false;
+        const ssize_t n = ::read(fFd, d, N);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return false; // the child ended first (or the read failed)
+        d += n;
+        N -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool TRSIsolatedReader::AtEnd() {
+    uint8_t extra;
+    for (;;) {
+        if (!WaitReadable(fFd, fDeadlineMs))
+            return false;
+        const ssize_t n = ::read(fFd, &extra, 1);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        return n == 0;
+    }
+}
+
+bool RunIsolatedStreamed(const std::function<bool(TRSIsolatedWriter& Out)>& Work,
+                         const std::function<bool(TRSIsolatedReader& In)>& Take, int32_t TimeoutMs) {
+    const int64_t deadline = SteadyMs() + TimeoutMs;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        // The child: as RunIsolated's, the work writing to the pipe as it goes.
+        ::close(fds[0]);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        int code = 1;
+        try {
+            TRSIsolatedWriter out(fds[1]);
+            if (Work(out))
+                code = 0;
+        } catch (...) {
+            code = 1;
+        }
+        ::_exit(code);
+    }
+    ::close(fds[1]);
+    bool ok = false;
+    try {
+        TRSIsolatedReader in(fds[0], deadline);
+        ok = Take(in) && in.AtEnd();
+    } catch (...) {
+        ok = false;
+    }
+    ::close(fds[0]);
+    if (!ok)
+        ::kill(pid, SIGKILL); // it may wait on a full pipe, or run on
+    // The stream's end is the child's exit in all but a hostile case (the work closing the pipe
+    // and running on): the wait keeps the deadline too.
+    int status = 0;
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &status, ok ? WNOHANG : 0);
+        if (r == pid)
+            break;
+        if (r < 0 && errno != EINTR)
+            return false;
+        if (r == 0) {
+            if (SteadyMs() >= deadline) {
+                ::kill(pid, SIGKILL);
+                ok = false;
+            } else {
+                ::usleep(100);
+            }
+        }
+    }
+    return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TRSSharedBlock::TRSSharedBlock(size_t Size) {

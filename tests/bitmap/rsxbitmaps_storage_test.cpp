@@ -359,50 +359,6 @@ TEST_F(BitmapStorage, MemoryBlockIsBottomUpAlignedAndFollowsTheAllocator) {
     }
 }
 
-// A shared allocation is made afresh in one memory block a forked child writes and the parent
-// reads, in either row order; where the image would not lie in one block it is declined and
-// the bitmap left empty for an ordinary allocation.
-TEST_F(BitmapStorage, SharedAllocationIsWrittenByChildrenOrDeclined) {
-    for (const Org origin : {Org::rsboBOTTOMLEFT, Org::rsboTOPLEFT}) {
-        TRSBitmap b;
-        b.SetMinFileSize(INT64_MAX);
-        b.SetOrigin(origin);
-        ASSERT_TRUE(b.Allocate(101, 30, PF::rs24RGB));
-        WritePattern(b, 3);
-        ASSERT_TRUE(b.AllocateShared(101, 30, PF::rs24RGB)); // same size: afresh all the same
-        EXPECT_TRUE(b.SharedMemory());
-        EXPECT_EQ(b.Location(), Loc::rsMemory);
-        EXPECT_EQ(b.RowLen(), 304);
-        EXPECT_FALSE(HasPattern(b, 3));
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(b.Memory()) % 64, 0u);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            WritePattern(b, 5);
-            ::_exit(0);
-        }
-        int status = 1;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        EXPECT_TRUE(HasPattern(b, 5));
-        // An ordinary allocation afterwards is private again.
-        ASSERT_TRUE(b.Allocate(50, 30, PF::rs24RGB));
-        EXPECT_FALSE(b.SharedMemory());
-    }
-    // A size the rule puts in a file: declined, empty; the ordinary allocation still works.
-    TRSBitmap f;
-    f.SetMinFileSize(100);
-    EXPECT_FALSE(f.AllocateShared(101, 30, PF::rs24RGB));
-    EXPECT_TRUE(f.IsEmpty());
-    EXPECT_FALSE(f.SharedMemory());
-    ASSERT_TRUE(f.Allocate(101, 30, PF::rs24RGB));
-    EXPECT_EQ(f.Location(), Loc::rsFile);
-    // Bad sizes fail as Allocate's do.
-    TRSBitmap bad;
-    EXPECT_FALSE(bad.AllocateShared(0, 30, PF::rs24RGB));
-    EXPECT_FALSE(bad.AllocateShared(-1, 30, PF::rs24RGB));
-    EXPECT_TRUE(bad.IsEmpty());
-}
-
 TEST_F(BitmapStorage, BitAlignmentDecidesRowLengthAndKeepsPixels) {
     struct Case {
         PF f;

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -866,11 +868,11 @@ TEST_F(ImagingLayer, JxrEncAppFilesEqualJxrDecApp) {
         }
 }
 
-// The layouts whose rows are the bitmap's own (24-bit colour, grey kept native) decode
-// straight into the bitmap's block, shared with the decoding child, in either row order; a
-// bitmap whose size rule wants a file, and the other layouts, take the way through a block of
-// the decode's own. Every way gives JxrDecApp's samples.
-TEST_F(ImagingLayer, JxrDecodesIntoTheBitmapsOwnRowsInEitherOrder) {
+// The layouts whose rows are the bitmap's own (24-bit colour, grey kept native) stream from
+// the decoding child into the bitmap's rows, whatever their order and storage (a file by the
+// size rule too); the other layouts take the way through a block of the decode's own. Every
+// way gives JxrDecApp's samples.
+TEST_F(ImagingLayer, JxrRowsStreamIntoTheBitmapInEveryOrderAndStorage) {
     RS_REQUIRE_TOOLS("convert", "JxrEncApp", "JxrDecApp");
     std::string python;
     ASSERT_TRUE(FoundPython("tifffile", python));
@@ -887,7 +889,6 @@ TEST_F(ImagingLayer, JxrDecodesIntoTheBitmapsOwnRowsInEitherOrder) {
             ASSERT_EQ(RunTool({FindTool("JxrDecApp"), "-i", jxr, "-o", back}), 0);
             const std::vector<uint8_t> want = TiffSamples(python, back);
             ASSERT_FALSE(want.empty());
-            const bool direct = std::string(source) != "rgb48";
             for (const TBitmapKind kind : {TBitmapKind::BottomUp, TBitmapKind::TopDown, TBitmapKind::File}) {
                 SCOPED_TRACE(jxr + " kind " + std::to_string(static_cast<int>(kind)));
                 TRSBitmap b;
@@ -898,7 +899,8 @@ TEST_F(ImagingLayer, JxrDecodesIntoTheBitmapsOwnRowsInEitherOrder) {
                 p.SetNativePixelFormat(true);
                 ASSERT_TRUE(ReadFile(jxr, 29, b, p));
                 EXPECT_EQ(Samples(b), want);
-                EXPECT_EQ(b.SharedMemory(), direct && kind != TBitmapKind::File);
+                EXPECT_EQ(b.Location(),
+                          kind == TBitmapKind::File ? TRSLocation::rsFile : TRSLocation::rsMemory);
                 EXPECT_EQ(b.Origin(), kind == TBitmapKind::TopDown ? TRSBitmapOrigin::rsboTOPLEFT
                                                                    : TRSBitmapOrigin::rsboBOTTOMLEFT);
             }
@@ -906,7 +908,7 @@ TEST_F(ImagingLayer, JxrDecodesIntoTheBitmapsOwnRowsInEitherOrder) {
 }
 
 // Damaged code streams decode to something or fail with an empty bitmap; the library's
-// stops (its assertions) and stray writes stay in the child, whichever way the rows go.
+// stops (its assertions) stay in the child, whichever way the rows go.
 TEST_F(ImagingLayer, DamagedJxrCodeStreamsFailCleanly) {
     RS_REQUIRE_TOOLS("convert", "JxrEncApp");
     TempDir dir;
@@ -1232,5 +1234,78 @@ TEST_F(ImagingLayer, IsolatedWorkSurvivesAbortsAndKeepsItsLimits) {
         100, 200, out));
     EXPECT_TRUE(out.empty());
 }
+// A streamed child's bytes arrive in order as the parent asks for them; a child that ends,
+// fails, sends more than was asked for, or runs out of time, and a parent that stops
+// reading, all give false, and the child is gone.
+TEST_F(ImagingLayer, StreamedIsolationTakesExactlyWhatTheChildSends) {
+    const auto send = [](size_t N, bool Result) {
+        return [N, Result](TRSIsolatedWriter& Out) {
+            std::vector<uint8_t> b(N);
+            for (size_t i = 0; i < N; ++i)
+                b[i] = static_cast<uint8_t>(i * 7);
+            return Out.Write(b.data(), b.size()) && Result;
+        };
+    };
+    // Two megabytes (many times a pipe's room), taken in uneven pieces.
+    const size_t big = size_t{2} << 20;
+    std::vector<uint8_t> got(big);
+    const auto takeAll = [&got](TRSIsolatedReader& In) {
+        for (size_t at = 0; at < got.size();) {
+            const size_t n = std::min<size_t>(got.size() - at, 1000 + at % 7777);
+            if (!In.Read(got.data() + at, n))
+                return false;
+            at += n;
+        }
+        return true;
+    };
+    EXPECT_TRUE(RunIsolatedStreamed(send(big, true), takeAll, 60000));
+    bool same = true;
+    for (size_t i = 0; i < big; ++i)
+        same = same && got[i] == static_cast<uint8_t>(i * 7);
+    EXPECT_TRUE(same);
+    struct TCase {
+        const char* Name;
+        std::function<bool(TRSIsolatedWriter&)> Work;
+        std::function<bool(TRSIsolatedReader&)> Take;
+        int32_t TimeoutMs;
+    };
+    const TCase cases[] = {
+        {"the work fails after sending", send(big, false), takeAll, 60000},
+        {"more than asked for", send(big + 1, true), takeAll, 60000},
+        {"less than asked for", send(big - 1, true), takeAll, 60000},
+        {"the child stops",
+         [](TRSIsolatedWriter& Out) -> bool {
+             Out.Write("ab", 2);
+             std::abort();
+         },
+         takeAll, 60000},
+        {"the parent stops reading", send(big, true),
+         [](TRSIsolatedReader& In) {
+             uint8_t b[10];
+             return In.Read(b, sizeof b) && false;
+         },
+         60000},
+        {"out of time",
+         [](TRSIsolatedWriter& Out) {
+             Out.Write("ab", 2);
+             ::sleep(30);
+             return true;
+         },
+         takeAll, 300},
+        {"out of time after the stream",
+         [](TRSIsolatedWriter&) {
+             ::sleep(30);
+             return true;
+         },
+         [](TRSIsolatedReader&) { return true; }, 300},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(RunIsolatedStreamed(c.Work, c.Take, c.TimeoutMs));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    }
+}
+
 } // namespace imaging_test
 } // namespace rs
