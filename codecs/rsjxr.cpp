@@ -173,7 +173,7 @@ bool JxrDeliver(const TJxrFormat& F, const uint8_t* Rows, size_t Stride, int32_t
 struct TJxrSink {
     WMPStream Stream{};
     uint8_t* Data = nullptr;
-    size_t Size = 0;
+    size_t Used = 0; // bytes written (the stream's end)
     size_t Capacity = 0;
     size_t Pos = 0;
 
@@ -181,6 +181,7 @@ struct TJxrSink {
     TJxrSink(const TJxrSink&) = delete;
     TJxrSink& operator=(const TJxrSink&) = delete;
     ~TJxrSink() { std::free(Data); }
+    size_t Size() const { return Used; }
 
     // Room for at least Want bytes; false when there is none.
     bool Reserve(size_t Want) {
@@ -196,54 +197,61 @@ struct TJxrSink {
     }
 };
 
-TJxrSink* SinkOf(WMPStream* S) {
-    return static_cast<TJxrSink*>(S->state.pvObj);
+// The library's stream over one of our objects K (a TJxrSink, a TJxrSource): its position,
+// its end, and a close that leaves K to its owner.
+template <class K> K* StreamOwner(WMPStream* S) {
+    return static_cast<K*>(S->state.pvObj);
 }
-
-ERR JxrSinkClose(WMPStream** S) {
-    *S = nullptr; // the buffer belongs to the writer
+template <class K> Bool JxrStreamEOS(WMPStream* S) {
+    return StreamOwner<K>(S)->Pos >= StreamOwner<K>(S)->Size();
+}
+template <class K> ERR JxrStreamSetPos(WMPStream* S, size_t Pos) {
+    StreamOwner<K>(S)->Pos = Pos;
     return WMP_errSuccess;
 }
-Bool JxrSinkEOS(WMPStream* S) {
-    return SinkOf(S)->Pos >= SinkOf(S)->Size;
+template <class K> ERR JxrStreamGetPos(WMPStream* S, size_t* Pos) {
+    *Pos = StreamOwner<K>(S)->Pos;
+    return WMP_errSuccess;
 }
+ERR JxrStreamClose(WMPStream** S) {
+    *S = nullptr;
+    return WMP_errSuccess;
+}
+template <class K>
+void InitJxrStream(K& Owner, bool Memory, ERR (*Read)(WMPStream*, void*, size_t),
+                   ERR (*Write)(WMPStream*, const void*, size_t)) {
+    Owner.Stream.state.pvObj = &Owner;
+    Owner.Stream.fMem = Memory ? 1 : 0;
+    Owner.Stream.Close = JxrStreamClose;
+    Owner.Stream.EOS = JxrStreamEOS<K>;
+    Owner.Stream.Read = Read;
+    Owner.Stream.Write = Write;
+    Owner.Stream.SetPos = JxrStreamSetPos<K>;
+    Owner.Stream.GetPos = JxrStreamGetPos<K>;
+}
+
 ERR JxrSinkRead(WMPStream* S, void* P, size_t N) {
-    TJxrSink* k = SinkOf(S);
-    if (k->Pos > k->Size || N > k->Size - k->Pos)
+    TJxrSink* k = StreamOwner<TJxrSink>(S);
+    if (k->Pos > k->Used || N > k->Used - k->Pos)
         return WMP_errFileIO;
     std::memcpy(P, k->Data + k->Pos, N);
     k->Pos += N;
     return WMP_errSuccess;
 }
 ERR JxrSinkWrite(WMPStream* S, const void* P, size_t N) {
-    TJxrSink* k = SinkOf(S);
+    TJxrSink* k = StreamOwner<TJxrSink>(S);
     if (N > SIZE_MAX - k->Pos || !k->Reserve(k->Pos + N))
         return WMP_errOutOfMemory;
-    if (k->Pos > k->Size) // a gap left by a seek past the end reads as zeros
-        std::memset(k->Data + k->Size, 0, k->Pos - k->Size);
+    if (k->Pos > k->Used) // a gap left by a seek past the end reads as zeros
+        std::memset(k->Data + k->Used, 0, k->Pos - k->Used);
     std::memcpy(k->Data + k->Pos, P, N);
     k->Pos += N;
-    k->Size = std::max(k->Size, k->Pos);
-    return WMP_errSuccess;
-}
-ERR JxrSinkSetPos(WMPStream* S, size_t Pos) {
-    SinkOf(S)->Pos = Pos;
-    return WMP_errSuccess;
-}
-ERR JxrSinkGetPos(WMPStream* S, size_t* Pos) {
-    *Pos = SinkOf(S)->Pos;
+    k->Used = std::max(k->Used, k->Pos);
     return WMP_errSuccess;
 }
 
 void InitJxrSink(TJxrSink& K) {
-    K.Stream.state.pvObj = &K;
-    K.Stream.fMem = 1;
-    K.Stream.Close = JxrSinkClose;
-    K.Stream.EOS = JxrSinkEOS;
-    K.Stream.Read = JxrSinkRead;
-    K.Stream.Write = JxrSinkWrite;
-    K.Stream.SetPos = JxrSinkSetPos;
-    K.Stream.GetPos = JxrSinkGetPos;
+    InitJxrStream(K, true, JxrSinkRead, JxrSinkWrite);
 }
 
 // A library stream reading the file's bytes in the child through the kernel (TRSChildBytes).
@@ -251,24 +259,14 @@ struct TJxrSource {
     WMPStream Stream{};
     const TRSChildBytes* Bytes = nullptr;
     size_t Pos = 0;
+    size_t Size() const { return Bytes->Size(); }
 };
 
-TJxrSource* SourceOf(WMPStream* S) {
-    return static_cast<TJxrSource*>(S->state.pvObj);
-}
-
-ERR JxrSourceClose(WMPStream** S) {
-    *S = nullptr; // the source belongs to the decode
-    return WMP_errSuccess;
-}
-Bool JxrSourceEOS(WMPStream* S) {
-    return SourceOf(S)->Pos >= SourceOf(S)->Bytes->Size();
-}
 // As the library's own memory stream reads: the bytes there are, up to N (the decoder reads
 // whole packets, the last one past the end of the data).
 ERR JxrSourceRead(WMPStream* S, void* P, size_t N) {
-    TJxrSource* k = SourceOf(S);
-    const size_t size = k->Bytes->Size();
+    TJxrSource* k = StreamOwner<TJxrSource>(S);
+    const size_t size = k->Size();
     if (k->Pos >= size)
         return WMP_errSuccess;
     const size_t n = std::min(N, size - k->Pos);
@@ -280,25 +278,10 @@ ERR JxrSourceRead(WMPStream* S, void* P, size_t N) {
 ERR JxrSourceWrite(WMPStream*, const void*, size_t) {
     return WMP_errFileIO;
 }
-ERR JxrSourceSetPos(WMPStream* S, size_t Pos) {
-    SourceOf(S)->Pos = Pos;
-    return WMP_errSuccess;
-}
-ERR JxrSourceGetPos(WMPStream* S, size_t* Pos) {
-    *Pos = SourceOf(S)->Pos;
-    return WMP_errSuccess;
-}
 
 void InitJxrSource(TJxrSource& K, const TRSChildBytes& Bytes) {
     K.Bytes = &Bytes;
-    K.Stream.state.pvObj = &K;
-    K.Stream.fMem = 0;
-    K.Stream.Close = JxrSourceClose;
-    K.Stream.EOS = JxrSourceEOS;
-    K.Stream.Read = JxrSourceRead;
-    K.Stream.Write = JxrSourceWrite;
-    K.Stream.SetPos = JxrSourceSetPos;
-    K.Stream.GetPos = JxrSourceGetPos;
+    InitJxrStream(K, false, JxrSourceRead, JxrSourceWrite);
 }
 
 } // namespace
@@ -761,11 +744,11 @@ void WriteJXR(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRe
         }
         enc->Release(&enc);
     }
-    if (!ok || sink.Size == 0) {
+    if (!ok || sink.Used == 0) {
         SetAbort(Progress);
         return;
     }
-    Stream.WriteBuffer(sink.Data, static_cast<int64_t>(sink.Size));
+    Stream.WriteBuffer(sink.Data, static_cast<int64_t>(sink.Used));
 }
 
 } // namespace rs

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace rs {
 
@@ -29,91 +30,6 @@ bool WriteAllToPipe(int Fd, const uint8_t* Data, size_t Size) {
     }
     return true;
 }
-
-} // namespace
-
-bool RunIsolated(const std::function<bool(std::vector<uint8_t>& Out)>& Work, int64_t MaxBytes,
-                 int32_t TimeoutMs, std::vector<uint8_t>& Result) {
-    Result.clear();
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return false;
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return false;
-    }
-    if (pid == 0) {
-        // The child: the work, its bytes after an 8-byte length, and out without running
-        // the parent's exit handlers.
-        ::close(fds[0]);
-        // The library's own messages (an assertion's text) go nowhere.
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        int code = 1;
-        try {
-            std::vector<uint8_t> out;
-            if (Work(out)) {
-                const uint64_t size = out.size();
-                uint8_t head[8];
-                std::memcpy(head, &size, 8);
-                if (WriteAllToPipe(fds[1], head, 8) && WriteAllToPipe(fds[1], out.data(), out.size()))
-                    code = 0;
-            }
-        } catch (...) {
-            code = 1;
-        }
-        ::_exit(code);
-    }
-    ::close(fds[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-    bool ok = true;
-    uint64_t want = UINT64_MAX;
-    std::vector<uint8_t> got;
-    uint8_t buf[65536];
-    while (ok) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                .count();
-        pollfd p{fds[0], POLLIN, 0};
-        const int r = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0) {
-            ok = false; // too slow
-            break;
-        }
-        const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got.insert(got.end(), buf, buf + n);
-        if (want == UINT64_MAX && got.size() >= 8) {
-            std::memcpy(&want, got.data(), 8);
-            if (want > static_cast<uint64_t>(MaxBytes))
-                ok = false;
-        }
-        if (got.size() > static_cast<uint64_t>(MaxBytes) + 8)
-            ok = false;
-    }
-    ::close(fds[0]);
-    if (!ok)
-        ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || want == UINT64_MAX || got.size() != want + 8)
-        return false;
-    Result.assign(got.begin() + 8, got.end());
-    return true;
-}
-
-namespace {
 
 int64_t SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -183,7 +99,8 @@ bool RunIsolatedStreamed(const std::function<bool(TRSIsolatedWriter& Out)>& Work
         return false;
     }
     if (pid == 0) {
-        // The child: as RunIsolated's, the work writing to the pipe as it goes.
+        // The child: the work writing to the pipe as it goes, and out without running the
+        // parent's exit handlers. The library's own messages (an assertion's text) go nowhere.
         ::close(fds[0]);
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (null >= 0) {
@@ -230,6 +147,32 @@ bool RunIsolatedStreamed(const std::function<bool(TRSIsolatedWriter& Out)>& Work
         }
     }
     return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool RunIsolated(const std::function<bool(std::vector<uint8_t>& Out)>& Work, int64_t MaxBytes,
+                 int32_t TimeoutMs, std::vector<uint8_t>& Result) {
+    Result.clear();
+    // The work's bytes after an 8-byte length, taken once the work is done.
+    std::vector<uint8_t> got;
+    const bool ok = RunIsolatedStreamed(
+        [&Work](TRSIsolatedWriter& Out) {
+            std::vector<uint8_t> out;
+            if (!Work(out))
+                return false;
+            const uint64_t size = out.size();
+            return Out.Write(&size, sizeof size) && Out.Write(out.data(), out.size());
+        },
+        [&got, MaxBytes](TRSIsolatedReader& In) {
+            uint64_t size = 0;
+            if (!In.Read(&size, sizeof size) || MaxBytes < 0 || size > static_cast<uint64_t>(MaxBytes))
+                return false;
+            got.resize(static_cast<size_t>(size));
+            return In.Read(got.data(), got.size());
+        },
+        TimeoutMs);
+    if (ok)
+        Result = std::move(got);
+    return ok;
 }
 
 TRSSharedBlock::TRSSharedBlock(size_t Size) {
