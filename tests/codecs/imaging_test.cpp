@@ -564,16 +564,21 @@ std::vector<uint8_t> DDSHeader(uint32_t W, uint32_t H, uint32_t Mips, const char
     return h;
 }
 
-bool ReadBytesFail(const std::vector<uint8_t>& Bytes, int32_t FileType) {
+// Reads the bytes from memory; true when the read was aborted.
+bool ReadBytesAborted(const std::vector<uint8_t>& Bytes, int32_t FileType, TRSBitmap& B, TIOParams& P) {
     TMemoryStream s;
     LoadBytes(s, Bytes);
-    TRSBitmap b;
-    TIOParams p;
     bool aborted = false;
     TProgressRec prog;
     prog.Aborting = &aborted;
-    ReadImagingLayerStream(s, FileType, b, p, prog, false);
-    return aborted && b.IsEmpty();
+    ReadImagingLayerStream(s, FileType, B, P, prog, false);
+    return aborted;
+}
+
+bool ReadBytesFail(const std::vector<uint8_t>& Bytes, int32_t FileType) {
+    TRSBitmap b;
+    TIOParams p;
+    return ReadBytesAborted(Bytes, FileType, b, p) && b.IsEmpty();
 }
 
 TEST_F(ImagingLayer, HostileDDSHeadersFailBeforeDecoding) {
@@ -868,6 +873,15 @@ TEST_F(ImagingLayer, JxrEncAppFilesEqualJxrDecApp) {
         }
 }
 
+// A W x H colour picture coded by JxrEncApp at Quality, as Dir's "p.jxr" and its bytes
+// (empty when a tool failed, which is reported).
+std::vector<uint8_t> JxrEncAppFile(TempDir& Dir, int W, int H, const char* Quality) {
+    MakePicture(FindTool("convert"), "BMP3:" + Dir.File("p.bmp"), W, H, false);
+    EXPECT_EQ(
+        RunTool({FindTool("JxrEncApp"), "-i", Dir.File("p.bmp"), "-o", Dir.File("p.jxr"), "-q", Quality}), 0);
+    return ReadBytes(Dir.File("p.jxr"));
+}
+
 // The layouts whose rows are the bitmap's own (24-bit colour, grey kept native) stream from
 // the decoding child into the bitmap's rows, whatever their order and storage (a file by the
 // size rule too); the other layouts take the way through a block of the decode's own. Every
@@ -912,10 +926,7 @@ TEST_F(ImagingLayer, JxrRowsStreamIntoTheBitmapInEveryOrderAndStorage) {
 TEST_F(ImagingLayer, DamagedJxrCodeStreamsFailCleanly) {
     RS_REQUIRE_TOOLS("convert", "JxrEncApp");
     TempDir dir;
-    MakePicture(FindTool("convert"), "BMP3:" + dir.File("p.bmp"), 72, 50, false);
-    ASSERT_EQ(RunTool({FindTool("JxrEncApp"), "-i", dir.File("p.bmp"), "-o", dir.File("p.jxr"), "-q", "0.8"}),
-              0);
-    const std::vector<uint8_t> good = ReadBytes(dir.File("p.jxr"));
+    const std::vector<uint8_t> good = JxrEncAppFile(dir, 72, 50, "0.8");
     ASSERT_GT(good.size(), 400u);
     int failed = 0, cases = 0;
     for (const bool native : {false, true})
@@ -927,17 +938,11 @@ TEST_F(ImagingLayer, DamagedJxrCodeStreamsFailCleanly) {
                 else
                     for (size_t i = at; i < std::min(bad.size(), at + 16); ++i)
                         bad[i] = static_cast<uint8_t>(bad[i] * 37 + 101);
-                TMemoryStream s;
-                LoadBytes(s, bad);
                 TRSBitmap b;
                 TIOParams p;
                 p.SetNativePixelFormat(native);
-                bool aborted = false;
-                TProgressRec prog;
-                prog.Aborting = &aborted;
-                ReadImagingLayerStream(s, 29, b, p, prog, false);
                 ++cases;
-                if (aborted) {
+                if (ReadBytesAborted(bad, 29, b, p)) {
                     ++failed;
                     EXPECT_TRUE(b.IsEmpty()) << at << " cut " << cut;
                 } else {
@@ -955,10 +960,7 @@ TEST_F(ImagingLayer, DamagedJxrCodeStreamsFailCleanly) {
 TEST_F(ImagingLayer, JxrContainerAndCodeStreamMustAgree) {
     RS_REQUIRE_TOOLS("convert", "JxrEncApp");
     TempDir dir;
-    MakePicture(FindTool("convert"), "BMP3:" + dir.File("p.bmp"), 48, 32, false);
-    ASSERT_EQ(RunTool({FindTool("JxrEncApp"), "-i", dir.File("p.bmp"), "-o", dir.File("p.jxr"), "-q", "1"}),
-              0);
-    const std::vector<uint8_t> good = ReadBytes(dir.File("p.jxr"));
+    const std::vector<uint8_t> good = JxrEncAppFile(dir, 48, 32, "1");
     TRSBitmap b;
     TIOParams p;
     ASSERT_TRUE(ReadFile(dir.File("p.jxr"), 29, b, p));
