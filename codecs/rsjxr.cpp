@@ -173,7 +173,7 @@ bool JxrDeliver(const TJxrFormat& F, const uint8_t* Rows, size_t Stride, int32_t
 struct TJxrSink {
     WMPStream Stream{};
     uint8_t* Data = nullptr;
-    size_t Size = 0;
+    size_t Used = 0; // bytes written (the stream's end)
     size_t Capacity = 0;
     size_t Pos = 0;
 
@@ -181,6 +181,7 @@ struct TJxrSink {
     TJxrSink(const TJxrSink&) = delete;
     TJxrSink& operator=(const TJxrSink&) = delete;
     ~TJxrSink() { std::free(Data); }
+    size_t Size() const { return Used; }
 
     // Room for at least Want bytes; false when there is none.
     bool Reserve(size_t Want) {
@@ -196,54 +197,91 @@ struct TJxrSink {
     }
 };
 
-TJxrSink* SinkOf(WMPStream* S) {
-    return static_cast<TJxrSink*>(S->state.pvObj);
+// The library's stream over one of our objects K (a TJxrSink, a TJxrSource): its position,
+// its end, and a close that leaves K to its owner.
+template <class K> K* StreamOwner(WMPStream* S) {
+    return static_cast<K*>(S->state.pvObj);
 }
-
-ERR JxrSinkClose(WMPStream** S) {
-    *S = nullptr; // the buffer belongs to the writer
+template <class K> Bool JxrStreamEOS(WMPStream* S) {
+    return StreamOwner<K>(S)->Pos >= StreamOwner<K>(S)->Size();
+}
+template <class K> ERR JxrStreamSetPos(WMPStream* S, size_t Pos) {
+    StreamOwner<K>(S)->Pos = Pos;
     return WMP_errSuccess;
 }
-Bool JxrSinkEOS(WMPStream* S) {
-    return SinkOf(S)->Pos >= SinkOf(S)->Size;
+template <class K> ERR JxrStreamGetPos(WMPStream* S, size_t* Pos) {
+    *Pos = StreamOwner<K>(S)->Pos;
+    return WMP_errSuccess;
 }
+ERR JxrStreamClose(WMPStream** S) {
+    *S = nullptr;
+    return WMP_errSuccess;
+}
+template <class K>
+void InitJxrStream(K& Owner, bool Memory, ERR (*Read)(WMPStream*, void*, size_t),
+                   ERR (*Write)(WMPStream*, const void*, size_t)) {
+    Owner.Stream.state.pvObj = &Owner;
+    Owner.Stream.fMem = Memory ? 1 : 0;
+    Owner.Stream.Close = JxrStreamClose;
+    Owner.Stream.EOS = JxrStreamEOS<K>;
+    Owner.Stream.Read = Read;
+    Owner.Stream.Write = Write;
+    Owner.Stream.SetPos = JxrStreamSetPos<K>;
+    Owner.Stream.GetPos = JxrStreamGetPos<K>;
+}
+
 ERR JxrSinkRead(WMPStream* S, void* P, size_t N) {
-    TJxrSink* k = SinkOf(S);
-    if (k->Pos > k->Size || N > k->Size - k->Pos)
+    TJxrSink* k = StreamOwner<TJxrSink>(S);
+    if (k->Pos > k->Used || N > k->Used - k->Pos)
         return WMP_errFileIO;
     std::memcpy(P, k->Data + k->Pos, N);
     k->Pos += N;
     return WMP_errSuccess;
 }
 ERR JxrSinkWrite(WMPStream* S, const void* P, size_t N) {
-    TJxrSink* k = SinkOf(S);
+    TJxrSink* k = StreamOwner<TJxrSink>(S);
     if (N > SIZE_MAX - k->Pos || !k->Reserve(k->Pos + N))
         return WMP_errOutOfMemory;
-    if (k->Pos > k->Size) // a gap left by a seek past the end reads as zeros
-        std::memset(k->Data + k->Size, 0, k->Pos - k->Size);
+    if (k->Pos > k->Used) // a gap left by a seek past the end reads as zeros
+        std::memset(k->Data + k->Used, 0, k->Pos - k->Used);
     std::memcpy(k->Data + k->Pos, P, N);
     k->Pos += N;
-    k->Size = std::max(k->Size, k->Pos);
-    return WMP_errSuccess;
-}
-ERR JxrSinkSetPos(WMPStream* S, size_t Pos) {
-    SinkOf(S)->Pos = Pos;
-    return WMP_errSuccess;
-}
-ERR JxrSinkGetPos(WMPStream* S, size_t* Pos) {
-    *Pos = SinkOf(S)->Pos;
+    k->Used = std::max(k->Used, k->Pos);
     return WMP_errSuccess;
 }
 
 void InitJxrSink(TJxrSink& K) {
-    K.Stream.state.pvObj = &K;
-    K.Stream.fMem = 1;
-    K.Stream.Close = JxrSinkClose;
-    K.Stream.EOS = JxrSinkEOS;
-    K.Stream.Read = JxrSinkRead;
-    K.Stream.Write = JxrSinkWrite;
-    K.Stream.SetPos = JxrSinkSetPos;
-    K.Stream.GetPos = JxrSinkGetPos;
+    InitJxrStream(K, true, JxrSinkRead, JxrSinkWrite);
+}
+
+// A library stream reading the file's bytes in the child through the kernel (TRSChildBytes).
+struct TJxrSource {
+    WMPStream Stream{};
+    const TRSChildBytes* Bytes = nullptr;
+    size_t Pos = 0;
+    size_t Size() const { return Bytes->Size(); }
+};
+
+// As the library's own memory stream reads: the bytes there are, up to N (the decoder reads
+// whole packets, the last one past the end of the data).
+ERR JxrSourceRead(WMPStream* S, void* P, size_t N) {
+    TJxrSource* k = StreamOwner<TJxrSource>(S);
+    const size_t size = k->Size();
+    if (k->Pos >= size)
+        return WMP_errSuccess;
+    const size_t n = std::min(N, size - k->Pos);
+    if (!k->Bytes->Read(k->Pos, P, n))
+        return WMP_errFileIO;
+    k->Pos += n;
+    return WMP_errSuccess;
+}
+ERR JxrSourceWrite(WMPStream*, const void*, size_t) {
+    return WMP_errFileIO;
+}
+
+void InitJxrSource(TJxrSource& K, const TRSChildBytes& Bytes) {
+    K.Bytes = &Bytes;
+    InitJxrStream(K, false, JxrSourceRead, JxrSourceWrite);
 }
 
 } // namespace
@@ -264,6 +302,9 @@ struct TJxrDecoded {
     float ResX = 0;
     float ResY = 0;
     uint64_t Stride = 0;
+    // 1: the code stream turns or flips the image (its orientation), so no rows were
+    // streamed; the parent decodes again through a block of its own, the library's way.
+    uint32_t Turned = 0;
 };
 
 uint64_t JxrStrideOf(const TJxrFormat& F, int32_t Width) {
@@ -302,63 +343,180 @@ bool JxrContainerHeader(const std::vector<uint8_t>& Bytes, TJxrDecoded& D) {
     return true;
 }
 
-// The decode proper. The library stops the process on data it does not expect (its
-// assertions), so it runs in a child (RunIsolated). Its header must agree with the
-// container's (Want, read by the parent); the rows go into Rows (the shared block, room for
-// 16 rows more than the image: the library writes whole macroblock rows), and Out receives a
-// TJxrDecoded.
-bool DecodeJxrInChild(const std::vector<uint8_t>& Bytes, const TJxrDecoded& Want, uint8_t* Rows,
-                      std::vector<uint8_t>& Out) {
+// The library's decoder in the child, over the file's bytes (through the kernel where the
+// parent made a memory file of them, else the inherited copy). Made in place: the stream
+// points at its own record. The decoder goes first (it closes the stream).
+struct TJxrChildDecoder {
+    TJxrSource Source;
+    std::unique_ptr<PKImageDecode, TJxrDecoderFree> Dec;
+    const TJxrFormat* Format = nullptr;
+    TJxrDecoded Record;
+};
+
+// Opens the decoder in the child. Its header must agree with the container's (Want, read by
+// the parent).
+bool OpenJxrInChild(const std::vector<uint8_t>& Bytes, const TRSChildBytes* File, const TJxrDecoded& Want,
+                    TJxrChildDecoder& C) {
     WMPStream* stream = nullptr;
-    if (Failed(CreateWS_Memory(&stream, const_cast<uint8_t*>(Bytes.data()), Bytes.size())))
+    if (File && File->Valid()) {
+        InitJxrSource(C.Source, *File);
+        stream = &C.Source.Stream;
+    } else if (Failed(CreateWS_Memory(&stream, const_cast<uint8_t*>(Bytes.data()), Bytes.size()))) {
         return false;
+    }
     PKImageDecode* raw = nullptr;
     if (Failed(PKImageDecode_Create_WMP(&raw))) {
         stream->Close(&stream);
         return false;
     }
-    std::unique_ptr<PKImageDecode, TJxrDecoderFree> dec(raw);
-    if (Failed(dec->Initialize(dec.get(), stream))) {
+    C.Dec.reset(raw);
+    if (Failed(C.Dec->Initialize(C.Dec.get(), stream))) {
         stream->Close(&stream);
         return false;
     }
-    dec->fStreamOwner = 1; // released with the decoder
+    C.Dec->fStreamOwner = 1; // released with the decoder
     PKPixelFormatGUID guid;
-    TJxrDecoded d;
-    if (Failed(dec->GetPixelFormat(dec.get(), &guid)) || Failed(dec->GetSize(dec.get(), &d.Width, &d.Height)))
+    TJxrDecoded& d = C.Record;
+    if (Failed(C.Dec->GetPixelFormat(C.Dec.get(), &guid)) ||
+        Failed(C.Dec->GetSize(C.Dec.get(), &d.Width, &d.Height)))
         return false;
-    dec->GetResolution(dec.get(), &d.ResX, &d.ResY);
-    const TJxrFormat* format = JxrFormatOf(guid);
-    if (!format || static_cast<uint32_t>(format - kJxrFormats) != Want.Format || d.Width != Want.Width ||
+    C.Dec->GetResolution(C.Dec.get(), &d.ResX, &d.ResY);
+    C.Format = JxrFormatOf(guid);
+    if (!C.Format || static_cast<uint32_t>(C.Format - kJxrFormats) != Want.Format || d.Width != Want.Width ||
         d.Height != Want.Height)
         return false;
     d.Format = Want.Format;
     d.Stride = Want.Stride;
-    if (Rows) {
-        if (format->Layout == TJxrLayout::BGRA32 || format->Layout == TJxrLayout::RGBA32 ||
-            format->Layout == TJxrLayout::RGBA64)
-            dec->WMP.wmiSCP.uAlphaMode = 2; // the planar alpha too
-        PKRect rect{0, 0, d.Width, d.Height};
-        if (Failed(dec->Copy(dec.get(), &rect, Rows, static_cast<U32>(d.Stride))))
-            return false;
-    }
-    Out.resize(sizeof d);
-    std::memcpy(Out.data(), &d, sizeof d);
+    if (C.Format->Layout == TJxrLayout::BGRA32 || C.Format->Layout == TJxrLayout::RGBA32 ||
+        C.Format->Layout == TJxrLayout::RGBA64)
+        C.Dec->WMP.wmiSCP.uAlphaMode = 2; // the planar alpha too
     return true;
 }
 
-// The child's record, checked as anything from outside: the size and layout the container
-// gave.
-bool TakeJxrDecoded(const std::vector<uint8_t>& Result, const TJxrDecoded& Want, TJxrDecoded& D) {
-    if (Result.size() != sizeof D)
+// The whole-image decode. The library stops the process on data it does not expect (its
+// assertions), so it runs in a child (RunIsolated). The rows go into Rows (a shared block
+// with room for 16 rows more than the image: the library writes whole macroblock rows;
+// nullptr for a preview, which decodes nothing), and Out receives a TJxrDecoded.
+bool DecodeJxrInChild(const std::vector<uint8_t>& Bytes, const TRSChildBytes* File, const TJxrDecoded& Want,
+                      uint8_t* Rows, std::vector<uint8_t>& Out) {
+    TJxrChildDecoder c;
+    if (!OpenJxrInChild(Bytes, File, Want, c))
         return false;
-    std::memcpy(&D, Result.data(), sizeof D);
-    return D.Format == Want.Format && D.Width == Want.Width && D.Height == Want.Height &&
-           D.Stride == Want.Stride;
+    if (Rows) {
+        PKRect rect{0, 0, c.Record.Width, c.Record.Height};
+        if (c.Record.Stride > UINT32_MAX ||
+            Failed(c.Dec->Copy(c.Dec.get(), &rect, Rows, static_cast<U32>(c.Record.Stride))))
+            return false;
+    }
+    Out.resize(sizeof c.Record);
+    std::memcpy(Out.data(), &c.Record, sizeof c.Record);
+    return true;
+}
+
+// Rows of one macroblock row: what the library decodes per call when fed in bands.
+constexpr int32_t kJxrStreamRows = 16;
+
+// The streamed decode (RunIsolatedStreamed): the record, then the rows top to bottom, Stride
+// bytes each, decoded a macroblock row at a time into a small buffer (the library keeps its
+// place between calls). A code stream with an orientation of its own sends the record alone
+// (Turned).
+bool StreamJxrInChild(const std::vector<uint8_t>& Bytes, const TRSChildBytes* File, const TJxrDecoded& Want,
+                      TRSIsolatedWriter& Out) {
+    TJxrChildDecoder c;
+    if (!OpenJxrInChild(Bytes, File, Want, c))
+        return false;
+    TJxrDecoded& d = c.Record;
+    d.Turned = c.Dec->WMP.wmiI.oOrientation != O_NONE ? 1 : 0;
+    if (!Out.Write(&d, sizeof d))
+        return false;
+    if (d.Turned)
+        return true;
+    if (d.Stride > UINT32_MAX / kJxrStreamRows)
+        return false;
+    std::vector<uint8_t> band(static_cast<size_t>(d.Stride) * kJxrStreamRows);
+    for (int32_t y = 0; y < d.Height; y += kJxrStreamRows) {
+        const int32_t n = std::min(kJxrStreamRows, d.Height - y);
+        PKRect rect{0, y, d.Width, n};
+        if (Failed(c.Dec->Copy(c.Dec.get(), &rect, band.data(), static_cast<U32>(d.Stride))) ||
+            !Out.Write(band.data(), static_cast<size_t>(d.Stride) * n))
+            return false;
+    }
+    return true;
 }
 
 // How long a decode may take: generous for the largest images we accept.
 constexpr int32_t kJxrDecodeTimeoutMs = 10 * 60 * 1000;
+
+// The child's record, checked as anything from outside: the size and layout the container
+// gave.
+bool JxrRecordAgrees(const TJxrDecoded& D, const TJxrDecoded& Want) {
+    return D.Format == Want.Format && D.Width == Want.Width && D.Height == Want.Height &&
+           D.Stride == Want.Stride && D.Turned <= 1;
+}
+
+// Runs the whole-image decode in a child; false when the child failed or its record is not
+// what the container promised.
+bool RunJxrDecode(const std::vector<uint8_t>& Bytes, const TJxrDecoded& Want, uint8_t* Rows, TJxrDecoded& D) {
+    // A decode of the rows reads the whole code stream: through a memory file. A preview
+    // reads the header alone, from the inherited bytes.
+    std::unique_ptr<TRSChildBytes> file;
+    if (Rows)
+        file = std::make_unique<TRSChildBytes>(Bytes.data(), Bytes.size());
+    const TRSChildBytes* input = file.get();
+    std::vector<uint8_t> result;
+    if (!RunIsolated(
+            [&Bytes, input, &Want, Rows](std::vector<uint8_t>& Out) {
+                return DecodeJxrInChild(Bytes, input, Want, Rows, Out);
+            },
+            static_cast<int64_t>(sizeof(TJxrDecoded)), kJxrDecodeTimeoutMs, result) ||
+        result.size() != sizeof D)
+        return false;
+    std::memcpy(&D, result.data(), sizeof D);
+    return JxrRecordAgrees(D, Want) && !D.Turned;
+}
+
+// Streams the rows from a child straight into the bitmap's rows (allocated here in Format,
+// the layout the stored rows have): no image-sized block besides the bitmap, nothing copied in
+// this process but by the kernel. The bitmap is allocated once the child runs: pages of this
+// process present at the fork would be copied on their first write while the child lives.
+// False when the child failed or sent what the container does not promise; true with
+// D.Turned when the other way must decode the file.
+bool StreamJxrRows(const std::vector<uint8_t>& Bytes, const TJxrDecoded& Want, TRSPixelFormat Format,
+                   TRSBitmap& Bitmap, TJxrDecoded& D) {
+    const TRSChildBytes file(Bytes.data(), Bytes.size());
+    return RunIsolatedStreamed(
+        [&Bytes, &file, &Want](TRSIsolatedWriter& Out) { return StreamJxrInChild(Bytes, &file, Want, Out); },
+        [&Want, Format, &Bitmap, &D](TRSIsolatedReader& In) {
+            if (!In.Read(&D, sizeof D) || !JxrRecordAgrees(D, Want))
+                return false;
+            if (D.Turned)
+                return true;
+            if (!Bitmap.Allocate(Want.Width, Want.Height, Format))
+                return false;
+            for (int32_t y = 0; y < Want.Height; ++y) {
+                void* row = Bitmap.GetScanLine(y);
+                if (!row || !In.Read(row, static_cast<size_t>(Want.Stride)))
+                    return false;
+            }
+            return true;
+        },
+        kJxrDecodeTimeoutMs);
+}
+
+// The bitmap layout a stored layout is decoded into directly (the library's rows are the
+// bitmap's rows); rsNull when the rows need converting.
+TRSPixelFormat JxrDirectFormat(TJxrLayout Layout, bool Native) {
+    switch (Layout) {
+    case TJxrLayout::BGR24:
+        return TRSPixelFormat::rs24RGB;
+    case TJxrLayout::Grey8:
+        return Native ? TRSPixelFormat::rs8g : TRSPixelFormat::rsNull;
+    case TJxrLayout::Grey16:
+        return Native ? TRSPixelFormat::rs16g : TRSPixelFormat::rsNull;
+    default:
+        return TRSPixelFormat::rsNull;
+    }
+}
 
 // The container is a directory of its own: its descriptive tags, EXIF and GPS directories,
 // XMP packet (700) and ICC profile (34675).
@@ -369,6 +527,26 @@ void ReadJXRMetadata(const std::vector<uint8_t>& Bytes, TIOParams& Params) {
     const std::vector<uint8_t> xmp = MetaBytes(tree.Query("/ifd/{ushort=700}"));
     const std::vector<uint8_t> icc = MetaBytes(tree.Query("/ifd/{ushort=34675}"));
     LoadImagingMetadata(Params, tree, std::string(xmp.begin(), xmp.end()), icc.data(), icc.size());
+}
+
+TRSImagingLoadInfo JxrLoadInfo(const TJxrDecoded& D) {
+    TRSImagingLoadInfo info;
+    info.FileType = kImagingHDP;
+    info.CodecName = "JPEG XR decoder (jxrlib)";
+    info.CodecVersion = "1.2";
+    info.FrameWidth = D.Width;
+    info.FrameHeight = D.Height;
+    info.DpiX = D.ResX;
+    info.DpiY = D.ResY;
+    return info;
+}
+
+// The parameters of a decoded image, its metadata when asked for.
+void FinishJXR(const std::vector<uint8_t>& Bytes, const TJxrDecoded& D, TRSBitmap& Bitmap,
+               TIOParams& Params) {
+    if (Params.GetMetaData())
+        ReadJXRMetadata(Bytes, Params);
+    FinishImagingParams(Params, Bitmap, JxrLoadInfo(D));
 }
 
 } // namespace
@@ -386,8 +564,25 @@ void ReadJXR(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Pa
         SetAbort(Progress);
         return;
     }
-    // The rows come back in memory shared with the child, not through the pipe: the decode
-    // writes them once and the delivery below reads them once.
+    const TJxrFormat& stored = kJxrFormats[want.Format];
+    TJxrDecoded d;
+    // Where the library's rows are the bitmap's own they stream from the child straight into
+    // the bitmap, a macroblock row at a time.
+    const TRSPixelFormat direct = JxrDirectFormat(stored.Layout, Params.NativePixelFormat());
+    if (!Preview && direct != TRSPixelFormat::rsNull) {
+        if (!StreamJxrRows(Bytes, want, direct, Bitmap, d)) {
+            Bitmap.FreeImage(true);
+            SetAbort(Progress);
+            return;
+        }
+        if (!d.Turned) {
+            FinishJXR(Bytes, d, Bitmap, Params);
+            return;
+        }
+        Bitmap.FreeImage(true);
+    }
+    // Otherwise the whole image comes back in a block shared with the child (not through the
+    // pipe) and is turned into the bitmap from there.
     std::unique_ptr<TRSSharedBlock> rows;
     if (!Preview) {
         rows =
@@ -397,26 +592,13 @@ void ReadJXR(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Pa
             return;
         }
     }
-    uint8_t* target = rows ? rows->Data() : nullptr;
-    std::vector<uint8_t> result;
-    TJxrDecoded d;
-    if (!RunIsolated([&Bytes, &want, target](
-                         std::vector<uint8_t>& Out) { return DecodeJxrInChild(Bytes, want, target, Out); },
-                     static_cast<int64_t>(sizeof(TJxrDecoded)), kJxrDecodeTimeoutMs, result) ||
-        !TakeJxrDecoded(result, want, d)) {
+    if (!RunJxrDecode(Bytes, want, rows ? rows->Data() : nullptr, d)) {
         SetAbort(Progress);
         return;
     }
     const TJxrFormat& format = kJxrFormats[d.Format];
-    TRSImagingLoadInfo info;
-    info.FileType = kImagingHDP;
-    info.CodecName = "JPEG XR decoder (jxrlib)";
-    info.CodecVersion = "1.2";
-    info.FrameWidth = d.Width;
-    info.FrameHeight = d.Height;
-    info.DpiX = d.ResX;
-    info.DpiY = d.ResY;
     if (Preview) {
+        const TRSImagingLoadInfo info = JxrLoadInfo(d);
         const bool alpha = format.Layout == TJxrLayout::BGRA32 || format.Layout == TJxrLayout::RGBA32 ||
                            format.Layout == TJxrLayout::RGBA64;
         const bool wide = format.Layout == TJxrLayout::Grey16 || format.Layout == TJxrLayout::RGB48 ||
@@ -432,9 +614,7 @@ void ReadJXR(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Pa
         SetAbort(Progress);
         return;
     }
-    if (Params.GetMetaData())
-        ReadJXRMetadata(Bytes, Params);
-    FinishImagingParams(Params, Bitmap, info);
+    FinishJXR(Bytes, d, Bitmap, Params);
 }
 
 namespace {
@@ -564,11 +744,11 @@ void WriteJXR(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRe
         }
         enc->Release(&enc);
     }
-    if (!ok || sink.Size == 0) {
+    if (!ok || sink.Used == 0) {
         SetAbort(Progress);
         return;
     }
-    Stream.WriteBuffer(sink.Data, static_cast<int64_t>(sink.Size));
+    Stream.WriteBuffer(sink.Data, static_cast<int64_t>(sink.Used));
 }
 
 } // namespace rs

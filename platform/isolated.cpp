@@ -7,15 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace rs {
 
 namespace {
 
-// Writes all bytes, as far as the pipe takes them.
+// Writes all bytes, as far as the pipe (or file) takes them.
 bool WriteAllToPipe(int Fd, const uint8_t* Data, size_t Size) {
     while (Size > 0) {
         const ssize_t n = ::write(Fd, Data, Size);
@@ -29,11 +31,64 @@ bool WriteAllToPipe(int Fd, const uint8_t* Data, size_t Size) {
     return true;
 }
 
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Waits until Fd has something to read (or its writer closed it); false when the deadline
+// passed first.
+bool WaitReadable(int Fd, int64_t DeadlineMs) {
+    for (;;) {
+        const int64_t left = DeadlineMs - SteadyMs();
+        if (left <= 0)
+            return false;
+        pollfd p{Fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, INT32_MAX)));
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r > 0;
+    }
+}
+
 } // namespace
 
-bool RunIsolated(const std::function<bool(std::vector<uint8_t>& Out)>& Work, int64_t MaxBytes,
-                 int32_t TimeoutMs, std::vector<uint8_t>& Result) {
-    Result.clear();
+bool TRSIsolatedWriter::Write(const void* P, size_t N) {
+    return WriteAllToPipe(fFd, static_cast<const uint8_t*>(P), N);
+}
+
+bool TRSIsolatedReader::Read(void* P, size_t N) {
+    auto* d = static_cast<uint8_t*>(P);
+    while (N > 0) {
+        if (!WaitReadable(fFd, fDeadlineMs))
+            return false;
+        const ssize_t n = ::read(fFd, d, N);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return false; // the child ended first (or the read failed)
+        d += n;
+        N -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool TRSIsolatedReader::AtEnd() {
+    uint8_t extra;
+    for (;;) {
+        if (!WaitReadable(fFd, fDeadlineMs))
+            return false;
+        const ssize_t n = ::read(fFd, &extra, 1);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        return n == 0;
+    }
+}
+
+bool RunIsolatedStreamed(const std::function<bool(TRSIsolatedWriter& Out)>& Work,
+                         const std::function<bool(TRSIsolatedReader& In)>& Take, int32_t TimeoutMs) {
+    const int64_t deadline = SteadyMs() + TimeoutMs;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
@@ -44,10 +99,9 @@ bool RunIsolated(const std::function<bool(std::vector<uint8_t>& Out)>& Work, int
         return false;
     }
     if (pid == 0) {
-        // The child: the work, its bytes after an 8-byte length, and out without running
-        // the parent's exit handlers.
+        // The child: the work writing to the pipe as it goes, and out without running the
+        // parent's exit handlers. The library's own messages (an assertion's text) go nowhere.
         ::close(fds[0]);
-        // The library's own messages (an assertion's text) go nowhere.
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (null >= 0) {
             ::dup2(null, 1);
@@ -55,61 +109,70 @@ bool RunIsolated(const std::function<bool(std::vector<uint8_t>& Out)>& Work, int
         }
         int code = 1;
         try {
-            std::vector<uint8_t> out;
-            if (Work(out)) {
-                const uint64_t size = out.size();
-                uint8_t head[8];
-                std::memcpy(head, &size, 8);
-                if (WriteAllToPipe(fds[1], head, 8) && WriteAllToPipe(fds[1], out.data(), out.size()))
-                    code = 0;
-            }
+            TRSIsolatedWriter out(fds[1]);
+            if (Work(out))
+                code = 0;
         } catch (...) {
             code = 1;
         }
         ::_exit(code);
     }
     ::close(fds[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-    bool ok = true;
-    uint64_t want = UINT64_MAX;
-    std::vector<uint8_t> got;
-    uint8_t buf[65536];
-    while (ok) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                .count();
-        pollfd p{fds[0], POLLIN, 0};
-        const int r = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0) {
-            ok = false; // too slow
-            break;
-        }
-        const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got.insert(got.end(), buf, buf + n);
-        if (want == UINT64_MAX && got.size() >= 8) {
-            std::memcpy(&want, got.data(), 8);
-            if (want > static_cast<uint64_t>(MaxBytes))
-                ok = false;
-        }
-        if (got.size() > static_cast<uint64_t>(MaxBytes) + 8)
-            ok = false;
+    bool ok = false;
+    try {
+        TRSIsolatedReader in(fds[0], deadline);
+        ok = Take(in) && in.AtEnd();
+    } catch (...) {
+        ok = false;
     }
     ::close(fds[0]);
     if (!ok)
-        ::kill(pid, SIGKILL);
+        ::kill(pid, SIGKILL); // it may wait on a full pipe, or run on
+    // The stream's end is the child's exit in all but a hostile case (the work closing the pipe
+    // and running on): the wait keeps the deadline too.
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &status, ok ? WNOHANG : 0);
+        if (r == pid)
+            break;
+        if (r < 0 && errno != EINTR)
+            return false;
+        if (r == 0) {
+            if (SteadyMs() >= deadline) {
+                ::kill(pid, SIGKILL);
+                ok = false;
+            } else {
+                ::usleep(100);
+            }
+        }
     }
-    if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || want == UINT64_MAX || got.size() != want + 8)
-        return false;
-    Result.assign(got.begin() + 8, got.end());
-    return true;
+    return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool RunIsolated(const std::function<bool(std::vector<uint8_t>& Out)>& Work, int64_t MaxBytes,
+                 int32_t TimeoutMs, std::vector<uint8_t>& Result) {
+    Result.clear();
+    // The work's bytes after an 8-byte length, taken once the work is done.
+    std::vector<uint8_t> got;
+    const bool ok = RunIsolatedStreamed(
+        [&Work](TRSIsolatedWriter& Out) {
+            std::vector<uint8_t> out;
+            if (!Work(out))
+                return false;
+            const uint64_t size = out.size();
+            return Out.Write(&size, sizeof size) && Out.Write(out.data(), out.size());
+        },
+        [&got, MaxBytes](TRSIsolatedReader& In) {
+            uint64_t size = 0;
+            if (!In.Read(&size, sizeof size) || MaxBytes < 0 || size > static_cast<uint64_t>(MaxBytes))
+                return false;
+            got.resize(static_cast<size_t>(size));
+            return In.Read(got.data(), got.size());
+        },
+        TimeoutMs);
+    if (ok)
+        Result = std::move(got);
+    return ok;
 }
 
 TRSSharedBlock::TRSSharedBlock(size_t Size) {
@@ -125,6 +188,40 @@ TRSSharedBlock::TRSSharedBlock(size_t Size) {
 TRSSharedBlock::~TRSSharedBlock() {
     if (fData)
         ::munmap(fData, fSize);
+}
+
+TRSChildBytes::TRSChildBytes(const uint8_t* Data, size_t Size) {
+    const int fd = ::memfd_create("rs-child-bytes", MFD_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (!WriteAllToPipe(fd, Data, Size)) {
+        ::close(fd);
+        return;
+    }
+    fFd = fd;
+    fSize = Size;
+}
+
+TRSChildBytes::~TRSChildBytes() {
+    if (fFd >= 0)
+        ::close(fFd);
+}
+
+bool TRSChildBytes::Read(uint64_t Pos, void* P, size_t N) const {
+    if (fFd < 0 || Pos > fSize || N > fSize - Pos)
+        return false;
+    auto* d = static_cast<uint8_t*>(P);
+    while (N > 0) {
+        const ssize_t n = ::pread(fFd, d, N, static_cast<off_t>(Pos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        d += n;
+        Pos += static_cast<uint64_t>(n);
+        N -= static_cast<size_t>(n);
+    }
+    return true;
 }
 
 } // namespace rs

@@ -16,6 +16,40 @@ namespace rs {
 bool RunIsolated(const std::function<bool(std::vector<uint8_t>& Out)>& Work, int64_t MaxBytes,
                  int32_t TimeoutMs, std::vector<uint8_t>& Result);
 
+// The child's end of a streamed isolation (RunIsolatedStreamed): bytes to the parent, in order.
+class TRSIsolatedWriter {
+  public:
+    explicit TRSIsolatedWriter(int Fd) : fFd(Fd) {}
+    // False when the parent stopped reading.
+    bool Write(const void* P, size_t N);
+
+  private:
+    int fFd;
+};
+
+// The parent's end: what the child wrote, read exactly as asked, within the deadline.
+class TRSIsolatedReader {
+  public:
+    TRSIsolatedReader(int Fd, int64_t DeadlineMs) : fFd(Fd), fDeadlineMs(DeadlineMs) {}
+    // Reads exactly N bytes into P; false when the child ended, or the time ran out, first.
+    bool Read(void* P, size_t N);
+    // True when the child ended its stream here (nothing more to read).
+    bool AtEnd();
+
+  private:
+    int fFd;
+    int64_t fDeadlineMs; // steady clock, milliseconds
+};
+
+// Runs Work in a forked child that streams its result to the parent as it makes it; the
+// parent takes it as it comes (Take, reading straight into where the bytes belong: no buffer
+// of the whole result on either side). True when Take returned true, the child wrote nothing
+// after what Take read and returned true itself. Otherwise, or when the child ended abnormally
+// or took more than TimeoutMs (all told), false and the child is gone. Take must read only
+// what it expects: the bytes come from the work, which is not trusted.
+bool RunIsolatedStreamed(const std::function<bool(TRSIsolatedWriter& Out)>& Work,
+                         const std::function<bool(TRSIsolatedReader& In)>& Take, int32_t TimeoutMs);
+
 // Memory a forked child writes and its parent reads after the child ended: an anonymous
 // shared mapping made before the fork, so large results (decoded rows) need no pipe and no
 // copy. Zero-filled; unmapped when the object goes. Valid() is false when the mapping could not
@@ -33,6 +67,28 @@ class TRSSharedBlock {
 
   private:
     uint8_t* fData = nullptr;
+    size_t fSize = 0;
+};
+
+// Bytes a forked child reads through the kernel (pread from a memory file made before the
+// fork) rather than through the memory it inherited: every inherited page a child first
+// touches costs it a fault of its own, a read of a memory file does not (a 5 MB input read
+// that way took a decoding child a tenth of the time). Valid() is false when no memory file
+// could be made (read the inherited bytes then).
+class TRSChildBytes {
+  public:
+    TRSChildBytes(const uint8_t* Data, size_t Size);
+    ~TRSChildBytes();
+    TRSChildBytes(const TRSChildBytes&) = delete;
+    TRSChildBytes& operator=(const TRSChildBytes&) = delete;
+
+    bool Valid() const { return fFd >= 0; }
+    size_t Size() const { return fSize; }
+    // Reads N bytes from Pos on; false past the end or when the read fails.
+    bool Read(uint64_t Pos, void* P, size_t N) const;
+
+  private:
+    int fFd = -1;
     size_t fSize = 0;
 };
 

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -562,16 +564,21 @@ std::vector<uint8_t> DDSHeader(uint32_t W, uint32_t H, uint32_t Mips, const char
     return h;
 }
 
-bool ReadBytesFail(const std::vector<uint8_t>& Bytes, int32_t FileType) {
+// Reads the bytes from memory; true when the read was aborted.
+bool ReadBytesAborted(const std::vector<uint8_t>& Bytes, int32_t FileType, TRSBitmap& B, TIOParams& P) {
     TMemoryStream s;
     LoadBytes(s, Bytes);
-    TRSBitmap b;
-    TIOParams p;
     bool aborted = false;
     TProgressRec prog;
     prog.Aborting = &aborted;
-    ReadImagingLayerStream(s, FileType, b, p, prog, false);
-    return aborted && b.IsEmpty();
+    ReadImagingLayerStream(s, FileType, B, P, prog, false);
+    return aborted;
+}
+
+bool ReadBytesFail(const std::vector<uint8_t>& Bytes, int32_t FileType) {
+    TRSBitmap b;
+    TIOParams p;
+    return ReadBytesAborted(Bytes, FileType, b, p) && b.IsEmpty();
 }
 
 TEST_F(ImagingLayer, HostileDDSHeadersFailBeforeDecoding) {
@@ -866,16 +873,94 @@ TEST_F(ImagingLayer, JxrEncAppFilesEqualJxrDecApp) {
         }
 }
 
+// A W x H colour picture coded by JxrEncApp at Quality, as Dir's "p.jxr" and its bytes
+// (empty when a tool failed, which is reported).
+std::vector<uint8_t> JxrEncAppFile(TempDir& Dir, int W, int H, const char* Quality) {
+    MakePicture(FindTool("convert"), "BMP3:" + Dir.File("p.bmp"), W, H, false);
+    EXPECT_EQ(
+        RunTool({FindTool("JxrEncApp"), "-i", Dir.File("p.bmp"), "-o", Dir.File("p.jxr"), "-q", Quality}), 0);
+    return ReadBytes(Dir.File("p.jxr"));
+}
+
+// The layouts whose rows are the bitmap's own (24-bit colour, grey kept native) stream from
+// the decoding child into the bitmap's rows, whatever their order and storage (a file by the
+// size rule too); the other layouts take the way through a block of the decode's own. Every
+// way gives JxrDecApp's samples.
+TEST_F(ImagingLayer, JxrRowsStreamIntoTheBitmapInEveryOrderAndStorage) {
+    RS_REQUIRE_TOOLS("convert", "JxrEncApp", "JxrDecApp");
+    std::string python;
+    ASSERT_TRUE(FoundPython("tifffile", python));
+    TempDir dir;
+    MakeJxrSources(FindTool("convert"), dir);
+    enum class TBitmapKind { BottomUp, TopDown, File };
+    for (const char* source : {"bgr24", "grey8", "grey16", "rgb48"})
+        for (const char* quality : {"1", "0.9"}) {
+            const std::string jxr = dir.File(std::string(source) + quality + ".jxr");
+            const std::string back = dir.File(std::string(source) + quality + ".out.tif");
+            ASSERT_EQ(RunTool({FindTool("JxrEncApp"), "-i", dir.File(std::string(source) + ".tif"), "-o", jxr,
+                               "-q", quality}),
+                      0);
+            ASSERT_EQ(RunTool({FindTool("JxrDecApp"), "-i", jxr, "-o", back}), 0);
+            const std::vector<uint8_t> want = TiffSamples(python, back);
+            ASSERT_FALSE(want.empty());
+            for (const TBitmapKind kind : {TBitmapKind::BottomUp, TBitmapKind::TopDown, TBitmapKind::File}) {
+                SCOPED_TRACE(jxr + " kind " + std::to_string(static_cast<int>(kind)));
+                TRSBitmap b;
+                b.SetMinFileSize(kind == TBitmapKind::File ? 0 : INT64_MAX);
+                if (kind == TBitmapKind::TopDown)
+                    b.SetOrigin(TRSBitmapOrigin::rsboTOPLEFT);
+                TIOParams p;
+                p.SetNativePixelFormat(true);
+                ASSERT_TRUE(ReadFile(jxr, 29, b, p));
+                EXPECT_EQ(Samples(b), want);
+                EXPECT_EQ(b.Location(),
+                          kind == TBitmapKind::File ? TRSLocation::rsFile : TRSLocation::rsMemory);
+                EXPECT_EQ(b.Origin(), kind == TBitmapKind::TopDown ? TRSBitmapOrigin::rsboTOPLEFT
+                                                                   : TRSBitmapOrigin::rsboBOTTOMLEFT);
+            }
+        }
+}
+
+// Damaged code streams decode to something or fail with an empty bitmap; the library's
+// stops (its assertions) stay in the child, whichever way the rows go.
+TEST_F(ImagingLayer, DamagedJxrCodeStreamsFailCleanly) {
+    RS_REQUIRE_TOOLS("convert", "JxrEncApp");
+    TempDir dir;
+    const std::vector<uint8_t> good = JxrEncAppFile(dir, 72, 50, "0.8");
+    ASSERT_GT(good.size(), 400u);
+    int failed = 0, cases = 0;
+    for (const bool native : {false, true})
+        for (size_t at = 200; at < good.size(); at += std::max<size_t>(1, good.size() / 40))
+            for (const int cut : {0, 1}) {
+                std::vector<uint8_t> bad = good;
+                if (cut)
+                    bad.resize(at);
+                else
+                    for (size_t i = at; i < std::min(bad.size(), at + 16); ++i)
+                        bad[i] = static_cast<uint8_t>(bad[i] * 37 + 101);
+                TRSBitmap b;
+                TIOParams p;
+                p.SetNativePixelFormat(native);
+                ++cases;
+                if (ReadBytesAborted(bad, 29, b, p)) {
+                    ++failed;
+                    EXPECT_TRUE(b.IsEmpty()) << at << " cut " << cut;
+                } else {
+                    EXPECT_EQ(b.Width(), 72);
+                    EXPECT_EQ(b.Height(), 50);
+                }
+            }
+    // Some of the damage is found (the library refuses or stops on it).
+    EXPECT_GT(failed, 0) << cases;
+}
+
 // The size and pixel layout come from the container, read by our own parser before the
 // decoding child starts; a code stream that disagrees with them is refused, however the
 // library itself would read it (JxrDecApp decodes the code stream's size).
 TEST_F(ImagingLayer, JxrContainerAndCodeStreamMustAgree) {
     RS_REQUIRE_TOOLS("convert", "JxrEncApp");
     TempDir dir;
-    MakePicture(FindTool("convert"), "BMP3:" + dir.File("p.bmp"), 48, 32, false);
-    ASSERT_EQ(RunTool({FindTool("JxrEncApp"), "-i", dir.File("p.bmp"), "-o", dir.File("p.jxr"), "-q", "1"}),
-              0);
-    const std::vector<uint8_t> good = ReadBytes(dir.File("p.jxr"));
+    const std::vector<uint8_t> good = JxrEncAppFile(dir, 48, 32, "1");
     TRSBitmap b;
     TIOParams p;
     ASSERT_TRUE(ReadFile(dir.File("p.jxr"), 29, b, p));
@@ -1151,5 +1236,78 @@ TEST_F(ImagingLayer, IsolatedWorkSurvivesAbortsAndKeepsItsLimits) {
         100, 200, out));
     EXPECT_TRUE(out.empty());
 }
+// A streamed child's bytes arrive in order as the parent asks for them; a child that ends,
+// fails, sends more than was asked for, or runs out of time, and a parent that stops
+// reading, all give false, and the child is gone.
+TEST_F(ImagingLayer, StreamedIsolationTakesExactlyWhatTheChildSends) {
+    const auto send = [](size_t N, bool Result) {
+        return [N, Result](TRSIsolatedWriter& Out) {
+            std::vector<uint8_t> b(N);
+            for (size_t i = 0; i < N; ++i)
+                b[i] = static_cast<uint8_t>(i * 7);
+            return Out.Write(b.data(), b.size()) && Result;
+        };
+    };
+    // Two megabytes (many times a pipe's room), taken in uneven pieces.
+    const size_t big = size_t{2} << 20;
+    std::vector<uint8_t> got(big);
+    const auto takeAll = [&got](TRSIsolatedReader& In) {
+        for (size_t at = 0; at < got.size();) {
+            const size_t n = std::min<size_t>(got.size() - at, 1000 + at % 7777);
+            if (!In.Read(got.data() + at, n))
+                return false;
+            at += n;
+        }
+        return true;
+    };
+    EXPECT_TRUE(RunIsolatedStreamed(send(big, true), takeAll, 60000));
+    bool same = true;
+    for (size_t i = 0; i < big; ++i)
+        same = same && got[i] == static_cast<uint8_t>(i * 7);
+    EXPECT_TRUE(same);
+    struct TCase {
+        const char* Name;
+        std::function<bool(TRSIsolatedWriter&)> Work;
+        std::function<bool(TRSIsolatedReader&)> Take;
+        int32_t TimeoutMs;
+    };
+    const TCase cases[] = {
+        {"the work fails after sending", send(big, false), takeAll, 60000},
+        {"more than asked for", send(big + 1, true), takeAll, 60000},
+        {"less than asked for", send(big - 1, true), takeAll, 60000},
+        {"the child stops",
+         [](TRSIsolatedWriter& Out) -> bool {
+             Out.Write("ab", 2);
+             std::abort();
+         },
+         takeAll, 60000},
+        {"the parent stops reading", send(big, true),
+         [](TRSIsolatedReader& In) {
+             uint8_t b[10];
+             return In.Read(b, sizeof b) && false;
+         },
+         60000},
+        {"out of time",
+         [](TRSIsolatedWriter& Out) {
+             Out.Write("ab", 2);
+             ::sleep(30);
+             return true;
+         },
+         takeAll, 300},
+        {"out of time after the stream",
+         [](TRSIsolatedWriter&) {
+             ::sleep(30);
+             return true;
+         },
+         [](TRSIsolatedReader&) { return true; }, 300},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(RunIsolatedStreamed(c.Work, c.Take, c.TimeoutMs));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    }
+}
+
 } // namespace imaging_test
 } // namespace rs
