@@ -1203,8 +1203,9 @@ TEST_F(ImagingLayer, TheImagingLoadsOfTiffAndJpegTurnUprightByTheOrientationFlag
             EXPECT_EQ(b.Width(), adjust ? 20 : 40);
             EXPECT_EQ(b.Height(), adjust ? 40 : 20);
             EXPECT_EQ(io.Params().EXIF_Orientation(), adjust ? 1 : 6);
-            if (adjust && c.FileType == 1)
+            if (adjust && c.FileType == 1) {
                 EXPECT_EQ(Samples(b), Bytes(upright));
+            }
         }
     }
 }
