@@ -6,16 +6,38 @@
 source "$(dirname "$0")/common.sh"
 rs_install_deps
 
-# The time of each step, printed at the end (the CI's cost is watched step by step).
+# The time of each step, printed at the end (the CI's cost is watched step by step): wall
+# seconds, and the CPU seconds (user + system) of the processes the step waited for. The
+# background ThreadSanitizer build is counted in the step that waits for it, the last one.
 STEP_TIMES=()
-step_start() { STEP_NAME=$1; STEP_T0=$(date +%s); echo "== $1"; }
-step_end() { STEP_TIMES+=("$STEP_NAME: $(( $(date +%s) - STEP_T0 )) s"); }
+STEP_CPU_FILE=$(mktemp)
+# CHILD_CPU: "user system" seconds of the waited-for child processes so far (bash's times,
+# run in this shell: a command substitution would count its own subshell's children).
+rs_child_cpu() {
+  times >"$STEP_CPU_FILE"
+  CHILD_CPU=$(tail -1 "$STEP_CPU_FILE" | awk '{ for (i = 1; i <= 2; ++i) {
+      split($i, p, "m"); sub("s", "", p[2]); v[i] = p[1] * 60 + p[2] }
+    printf "%.1f %.1f\n", v[1], v[2] }')
+}
+step_start() {
+  STEP_NAME=$1
+  STEP_T0=$(date +%s)
+  rs_child_cpu
+  STEP_CPU0=$CHILD_CPU
+  echo "== $1"
+}
+step_end() {
+  rs_child_cpu
+  STEP_TIMES+=("$STEP_NAME: $(( $(date +%s) - STEP_T0 )) s wall, $(echo "$STEP_CPU0 $CHILD_CPU" |
+    awk '{ printf "%.0f s user + %.0f s sys", $3 - $1, $4 - $2 }')")
+}
 TSAN_PID=
 rs_test_exit() {
   if [ -n "$TSAN_PID" ] && kill -0 "$TSAN_PID" 2>/dev/null; then
     kill -- "-$TSAN_PID" 2>/dev/null || true
   fi
   printf "%s\n" "${STEP_TIMES[@]}"
+  rm -f "$STEP_CPU_FILE"
 }
 trap rs_test_exit EXIT
 
