@@ -86,8 +86,11 @@ fi
 TSAN_LOG=$TSAN_BUILD/build.log
 if [ -n "$(ls "$ROOT"/tests/threads/*.cpp 2>/dev/null)" ]; then
   mkdir -p "$TSAN_BUILD"
-  # Its own session (setsid), so that a failed step ends the whole build with it (EXIT trap).
-  setsid bash -c 'set -e
+  # Its own process group (job control for this one start), so that a failed step ends the
+  # whole build with it (EXIT trap). Not its own session: the scheduler groups the processes
+  # of a session, and a session of its own would share the cores equally whatever its nice.
+  set -m
+  bash -c 'set -e
     t0=$(date +%s)
     nice -n 19 cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_TSAN=ON \
       -DRS_BUILD_TESTS=ON -DRS_BUILD_BENCH=OFF \
@@ -96,6 +99,7 @@ if [ -n "$(ls "$ROOT"/tests/threads/*.cpp 2>/dev/null)" ]; then
     echo "ThreadSanitizer build ended after $(( $(date +%s) - t0 )) s"' \
     tsan-build "$ROOT" "$TSAN_BUILD" "$JOBS" >"$TSAN_LOG" 2>&1 </dev/null &
   TSAN_PID=$!
+  set +m
 fi
 
 # 1. AddressSanitizer + UndefinedBehaviorSanitizer + LeakSanitizer: every suite (and the
