@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -32,9 +34,21 @@ bool GuiApplicationExists() {
 void ProcessGuiEvents(int Milliseconds) {
     if (QCoreApplication::instance() == nullptr)
         return;
-    QDeadlineTimer deadline(Milliseconds);
+    if (Milliseconds <= 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    // Between events the thread sleeps in the event dispatcher until the next one or the
+    // deadline (the wake timer's event): asking for events again and again kept a core busy
+    // for the whole time.
+    QDeadlineTimer deadline(Milliseconds, Qt::PreciseTimer);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
     do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!wake.isActive())
+            wake.start(std::max<qint64>(1, deadline.remainingTime()));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     } while (!deadline.hasExpired());
 }
 

@@ -6,11 +6,40 @@
 source "$(dirname "$0")/common.sh"
 rs_install_deps
 
-# The time of each step, printed at the end (the CI's cost is watched step by step).
+# The time of each step, printed at the end (the CI's cost is watched step by step): wall
+# seconds, and the CPU seconds (user + system) of the processes the step waited for. The
+# background ThreadSanitizer build is counted in the step that waits for it, the last one.
 STEP_TIMES=()
-step_start() { STEP_NAME=$1; STEP_T0=$(date +%s); echo "== $1"; }
-step_end() { STEP_TIMES+=("$STEP_NAME: $(( $(date +%s) - STEP_T0 )) s"); }
-trap 'printf "%s\n" "${STEP_TIMES[@]}"' EXIT
+STEP_CPU_FILE=$(mktemp)
+# CHILD_CPU: "user system" seconds of the waited-for child processes so far (bash's times,
+# run in this shell: a command substitution would count its own subshell's children).
+rs_child_cpu() {
+  times >"$STEP_CPU_FILE"
+  CHILD_CPU=$(tail -1 "$STEP_CPU_FILE" | awk '{ for (i = 1; i <= 2; ++i) {
+      split($i, p, "m"); sub("s", "", p[2]); v[i] = p[1] * 60 + p[2] }
+    printf "%.1f %.1f\n", v[1], v[2] }')
+}
+step_start() {
+  STEP_NAME=$1
+  STEP_T0=$(date +%s)
+  rs_child_cpu
+  STEP_CPU0=$CHILD_CPU
+  echo "== $1"
+}
+step_end() {
+  rs_child_cpu
+  STEP_TIMES+=("$STEP_NAME: $(( $(date +%s) - STEP_T0 )) s wall, $(echo "$STEP_CPU0 $CHILD_CPU" |
+    awk '{ printf "%.0f s user + %.0f s sys", $3 - $1, $4 - $2 }')")
+}
+TSAN_PID=
+rs_test_exit() {
+  if [ -n "$TSAN_PID" ] && kill -0 "$TSAN_PID" 2>/dev/null; then
+    kill -- "-$TSAN_PID" 2>/dev/null || true
+  fi
+  printf "%s\n" "${STEP_TIMES[@]}"
+  rm -f "$STEP_CPU_FILE"
+}
+trap rs_test_exit EXIT
 
 # 0. Layout: every C++ file as the repository's .clang-format lays it out.
 step_start "clang-format check"
@@ -48,6 +77,31 @@ if [ -x /usr/bin/python3 ]; then
   export PATH="$PY_DIR:$PATH"
 fi
 
+# 2. ThreadSanitizer: the concurrency suite alone, at -O1 (the level the thread sanitizer is
+#    made for; a quarter less compile time than -O2, reports keep files and lines). Its build
+#    runs beside the sanitizer build and the tests at the lowest priority (nice 19): it takes
+#    only the cores they leave idle (configure steps, the last links, tests waiting for a
+#    child, an X server or the disk) and is finished, or nearly, when the tests end. Its output
+#    goes to build.log in its folder and is printed when it is waited for.
+TSAN_LOG=$TSAN_BUILD/build.log
+if [ -n "$(ls "$ROOT"/tests/threads/*.cpp 2>/dev/null)" ]; then
+  mkdir -p "$TSAN_BUILD"
+  # Its own process group (job control for this one start), so that a failed step ends the
+  # whole build with it (EXIT trap). Not its own session: the scheduler groups the processes
+  # of a session, and a session of its own would share the cores equally whatever its nice.
+  set -m
+  bash -c 'set -e
+    t0=$(date +%s)
+    nice -n 19 cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_TSAN=ON \
+      -DRS_BUILD_TESTS=ON -DRS_BUILD_BENCH=OFF \
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG"
+    nice -n 19 cmake --build "$2" -j "$3" --target test_threads
+    echo "ThreadSanitizer build ended after $(( $(date +%s) - t0 )) s"' \
+    tsan-build "$ROOT" "$TSAN_BUILD" "$JOBS" >"$TSAN_LOG" 2>&1 </dev/null &
+  TSAN_PID=$!
+  set +m
+fi
+
 # 1. AddressSanitizer + UndefinedBehaviorSanitizer + LeakSanitizer: every suite (and the
 #    peer benchmark program, which the tools suite runs). The benchmark programs are built
 #    here too, as a compile-and-link check against these libraries (RS_BENCH_CHECK: their
@@ -58,18 +112,16 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_SAN
 cmake --build "$BUILD" -j "$JOBS"
 step_end
 
-# 2. ThreadSanitizer: the concurrency suite alone, at -O1 (the level the thread sanitizer is
-#    made for; a quarter less compile time than -O2, reports keep files and lines).
-step_start "ThreadSanitizer build and tests/threads"
-cmake -S "$ROOT" -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_TSAN=ON -DRS_BUILD_TESTS=ON -DRS_BUILD_BENCH=OFF \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG"
-if [ -n "$(ls "$ROOT"/tests/threads/*.cpp 2>/dev/null)" ]; then
-  cmake --build "$TSAN_BUILD" -j "$JOBS" --target test_threads
-  "$TSAN_BUILD/tests/test_threads" --gtest_brief=1
-fi
+step_start "tests"
+( cd "$BUILD" && ctest --output-on-failure -j "$JOBS" "$@" )
 step_end
 
-step_start "tests"
-cd "$BUILD"
-ctest --output-on-failure -j "$JOBS" "$@"
-step_end
+if [ -n "$TSAN_PID" ]; then
+  step_start "ThreadSanitizer build (the rest after the tests) and tests/threads"
+  TSAN_RC=0
+  wait "$TSAN_PID" || TSAN_RC=$?
+  cat "$TSAN_LOG"
+  [ "$TSAN_RC" -eq 0 ] || { echo "ThreadSanitizer build failed ($TSAN_RC)"; exit "$TSAN_RC"; }
+  "$TSAN_BUILD/tests/test_threads" --gtest_brief=1
+  step_end
+fi

@@ -74,13 +74,23 @@ wait_alone() {
   done
   fail "the painter still shows $n windows"
 }
+# A checksum of what the screen shows: the virtual server's frame buffer file when it keeps one
+# (RS_XVFB_FRAMEBUFFER, Xvfb -fbdir: a read of 5 MB), else a screenshot through the server (an
+# ImageMagick start each time, seven times the work).
+screen_sum() {
+  if [ -n "${RS_XVFB_FRAMEBUFFER:-}" ] && [ -r "$RS_XVFB_FRAMEBUFFER" ]; then
+    md5sum <"$RS_XVFB_FRAMEBUFFER"
+  else
+    import -window root rgb:- | md5sum
+  fi
+}
 # Waits until the screen stops changing (two equal pictures 0.4 s apart), at most about 10 s
 # (a blinking text cursor never settles; the comparison with the goldens allows for it).
 settle() {
   local previous="" now
   sleep 0.3
   for _ in $(seq 1 25); do
-    now=$(import -window root rgb:- | md5sum)
+    now=$(screen_sum)
     [ "$now" = "$previous" ] && return 0
     previous=$now
     sleep 0.4

@@ -32,7 +32,13 @@ class PainterEndToEnd : public ::testing::Test {
             return;
         }
         test::ScopedEnv noAsanLeaks("ASAN_OPTIONS", "detect_leaks=0");
-        rc = test::RunToolCapture({"timeout", "900", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "bash",
+        // The server keeps its frame buffer in a file, which the script's waits for a still
+        // screen read instead of taking a screenshot each time.
+        const std::string fbDir = work->File("framebuffer");
+        std::filesystem::create_directories(fbDir);
+        test::ScopedEnv framebuffer("RS_XVFB_FRAMEBUFFER", (fbDir + "/Xvfb_screen0").c_str());
+        rc = test::RunToolCapture({"timeout", "900", "xvfb-run", "-a", "-s",
+                                   "-screen 0 1280x1024x24 -fbdir " + fbDir, "bash",
                                    std::string(RS_SOURCE_DIR) + "/tests/app/painter_e2e.sh",
                                    work->File("prefix/bin/rastrum-painter"), work->File("run")},
                                   out);
