@@ -14,10 +14,9 @@
 #                        (the same settings: the parameters' defaults)
 #   video-frame          frame 200 of 250 of an H.264 1920x1080 testsrc2 (one key frame,
 #                        so both decode 200 frames) to a PPM: ffmpeg -threads N with
-#                        trim=start_frame=200, ours `rastrum frame in 200 out` (one
-#                        decoder thread whatever N is)
-# Ours is given N (`rastrum --threads N`: the camera RAW decoder's parallel steps follow it;
-# the DICOM and video reads decode on one thread); the peers are given N where they take it
+#                        trim=start_frame=200, ours `rastrum --threads N frame in 200 out`
+# Ours is given N (`rastrum --threads N`: the camera RAW decoder's parallel steps and the video
+# decoder's threads follow it; the DICOM reads decode on one thread); the peers are given N where they take it
 # (dcraw_emu through OMP_NUM_THREADS).
 
 FORMATS_ALL_OPS=(dicom-jpeg-lossless dicom-rle raw-decode video-frame)
@@ -138,7 +137,7 @@ formats_commands() {
       command -v dcraw_emu >/dev/null && add dcraw_emu env "OMP_NUM_THREADS=$n" "$(command -v dcraw_emu)" -q 0 \
         -g 2.222 4.5 -t 0 -Z "$DIR/out_${op}_dcrawemu.ppm" "$DIR/rggb12.dng" ;;
     video-frame)
-      add rastrum "$RASTRUM_TOOL" frame "$DIR/clip.mkv" 200 "$DIR/out_${op}_rastrum.ppm"
+      add rastrum "$RASTRUM_TOOL" --threads "$n" frame "$DIR/clip.mkv" 200 "$DIR/out_${op}_rastrum.ppm"
       command -v ffmpeg >/dev/null && add ffmpeg "$(command -v ffmpeg)" -v error -y -threads "$n" -i \
         "$DIR/clip.mkv" -vf trim=start_frame=200 -frames:v 1 -pix_fmt rgb24 "$DIR/out_${op}_ffmpeg.ppm" ;;
   esac

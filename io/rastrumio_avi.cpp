@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "rastrumio.h"
 #include "rsimagecheck.h"
 #include "rssettings.h"
+#include "rsutils_sys.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
@@ -66,6 +68,12 @@ void TVideoFilesDeleter::operator()(TVideoFiles* Files) const {
 } // namespace iodetail
 
 namespace {
+
+// The video decoder's worker threads follow the processing-thread setting (at most the
+// cores), as the band threads of every whole-image operation do.
+int32_t MediaDecoderThreads() {
+    return std::max(1, std::min(GetGlobalSettings()->ImageProcMaxThreads(), GetCoreCount()));
+}
 
 bool HasWavExtension(const std::string& Name) {
     size_t slash = Name.find_last_of('/');
@@ -129,6 +137,7 @@ int32_t TRastrumIO::OpenAVIFile(const std::string& FileName) {
     p.SetFileType(0);
     auto reader = std::make_unique<TMediaReader>();
     reader->MaxPixels = ImagePixelBudget();
+    reader->Threads = MediaDecoderThreads();
     reader->Interrupt = [this] {
         AsyncCheckpoint();
         return fAborting;
@@ -365,6 +374,7 @@ int32_t TRastrumIO::OpenMediaFile(const std::string& FileName) {
         fVideo.reset(new iodetail::TVideoFiles);
     auto reader = std::make_unique<TMediaReader>();
     reader->MaxPixels = ImagePixelBudget();
+    reader->Threads = MediaDecoderThreads();
     reader->Interrupt = [this] {
         AsyncCheckpoint();
         return false;

@@ -69,7 +69,7 @@ bool OpenReader(TMediaReader& Reader, TReaderState& Impl, int Handle, const uint
             ::close(Handle);
         return false;
     }
-    Impl.Handle = t->ReaderOpen(Handle, Data, Size, Reader.MaxPixels, AskInterrupt, &Reader);
+    Impl.Handle = t->ReaderOpen(Handle, Data, Size, Reader.MaxPixels, Reader.Threads, AskInterrupt, &Reader);
     if (!Impl.Handle)
         return false;
     t->ReaderInfo(Impl.Handle, &Impl.FrameCount, &Impl.RateNum, &Impl.RateDen, &Impl.Width, &Impl.Height);

@@ -62,6 +62,8 @@ class TMediaReader {
     // The most pixels a frame may have; larger frames are refused before any of their
     // memory is taken. Sides above 32767 are refused whatever this says.
     int64_t MaxPixels = int64_t{1} << 28;
+    // The decoder's worker threads, set before Open (at least 1).
+    int32_t Threads = 1;
 
   private:
     struct TImpl;

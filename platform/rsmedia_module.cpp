@@ -196,6 +196,7 @@ struct TReader {
     TRsMediaInterruptProc InterruptProc = nullptr;
     void* InterruptContext = nullptr;
     int64_t MaxPixels = 0;
+    int32_t Threads = 1;
     TByteSource Source;
     AVIOContext* IO = nullptr;
     AVFormatContext* Fmt = nullptr;
@@ -261,7 +262,8 @@ struct TReader {
         if (!Dec || avcodec_parameters_to_context(Dec, par) < 0)
             return false;
         Dec->max_pixels = MaxPixels;
-        Dec->thread_count = 1;
+        // Frames come out in order whatever the threads; the drain at the end gives the last.
+        Dec->thread_count = std::max(Threads, 1);
         if (avcodec_open2(Dec, codec, nullptr) < 0)
             return false;
         Frame = av_frame_alloc();
@@ -790,7 +792,7 @@ AVRational StreamRate(const AVFormatContext* Fmt, int Stream) {
 // ---- The table: nothing thrown inside leaves it ----
 
 RsMediaReader* ReaderOpen(int32_t Handle, const uint8_t* Data, uint64_t DataSize, int64_t MaxPixels,
-                          TRsMediaInterruptProc Interrupt, void* InterruptContext) {
+                          int32_t Threads, TRsMediaInterruptProc Interrupt, void* InterruptContext) {
     TReader* r = nullptr;
     try {
         r = new TReader;
@@ -802,6 +804,7 @@ RsMediaReader* ReaderOpen(int32_t Handle, const uint8_t* Data, uint64_t DataSize
     r->InterruptProc = Interrupt;
     r->InterruptContext = InterruptContext;
     r->MaxPixels = MaxPixels;
+    r->Threads = Threads;
     r->Source.Handle = Handle;
     if (Handle < 0) {
         r->Source.Data = Data;

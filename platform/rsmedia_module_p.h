@@ -45,9 +45,9 @@ typedef struct TRsMediaTable {
     // closes, also on failure) or, with Handle < 0, on DataSize bytes at Data (which must
     // outlive the reader). Interrupt (may be null) is called with InterruptContext. Null when
     // the input holds no video the libraries decode, its frame size is beyond MaxPixels, or the
-    // work was interrupted.
+    // work was interrupted. Threads: the decoder's worker threads (at least 1).
     RsMediaReader* (*ReaderOpen)(int32_t Handle, const uint8_t* Data, uint64_t DataSize, int64_t MaxPixels,
-                                 TRsMediaInterruptProc Interrupt, void* InterruptContext);
+                                 int32_t Threads, TRsMediaInterruptProc Interrupt, void* InterruptContext);
     void (*ReaderClose)(RsMediaReader* Reader);
     // Frame count, rate, declared size.
     void (*ReaderInfo)(const RsMediaReader* Reader, int64_t* FrameCount, int32_t* RateNum, int32_t* RateDen,
