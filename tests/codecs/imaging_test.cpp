@@ -842,6 +842,18 @@ void MakeJxrSources(const std::string& Convert, TempDir& Dir) {
     }
 }
 
+// Source's TIFF (MakeJxrSources) coded by JxrEncApp at Quality into Dir's
+// "<source><quality>.jxr", and JxrDecApp's samples of that file (empty when a tool failed,
+// which is reported).
+std::vector<uint8_t> JxrToolRoundTrip(TempDir& Dir, const std::string& Python, const std::string& Source,
+                                      const char* Quality) {
+    const std::string jxr = Dir.File(Source + Quality + ".jxr");
+    const std::string back = Dir.File(Source + Quality + ".out.tif");
+    EXPECT_EQ(RunTool({FindTool("JxrEncApp"), "-i", Dir.File(Source + ".tif"), "-o", jxr, "-q", Quality}), 0);
+    EXPECT_EQ(RunTool({FindTool("JxrDecApp"), "-i", jxr, "-o", back}), 0);
+    return TiffSamples(Python, back);
+}
+
 TEST_F(ImagingLayer, JxrEncAppFilesEqualJxrDecApp) {
     RS_REQUIRE_TOOLS("convert", "JxrEncApp", "JxrDecApp");
     std::string python;
@@ -852,13 +864,8 @@ TEST_F(ImagingLayer, JxrEncAppFilesEqualJxrDecApp) {
     for (const char* source : {"bgr24", "bgra32", "rgb48", "grey8", "grey16"})
         for (const char* quality : {"1", "0.9"}) {
             const std::string jxr = dir.File(std::string(source) + quality + ".jxr");
-            const std::string back = dir.File(std::string(source) + quality + ".out.tif");
             SCOPED_TRACE(jxr);
-            ASSERT_EQ(RunTool({FindTool("JxrEncApp"), "-i", dir.File(std::string(source) + ".tif"), "-o", jxr,
-                               "-q", quality}),
-                      0);
-            ASSERT_EQ(RunTool({FindTool("JxrDecApp"), "-i", jxr, "-o", back}), 0);
-            const std::vector<uint8_t> want = TiffSamples(python, back);
+            const std::vector<uint8_t> want = JxrToolRoundTrip(dir, python, source, quality);
             ASSERT_FALSE(want.empty());
             TRSBitmap b;
             TIOParams p;
@@ -896,12 +903,7 @@ TEST_F(ImagingLayer, JxrRowsStreamIntoTheBitmapInEveryOrderAndStorage) {
     for (const char* source : {"bgr24", "grey8", "grey16", "rgb48"})
         for (const char* quality : {"1", "0.9"}) {
             const std::string jxr = dir.File(std::string(source) + quality + ".jxr");
-            const std::string back = dir.File(std::string(source) + quality + ".out.tif");
-            ASSERT_EQ(RunTool({FindTool("JxrEncApp"), "-i", dir.File(std::string(source) + ".tif"), "-o", jxr,
-                               "-q", quality}),
-                      0);
-            ASSERT_EQ(RunTool({FindTool("JxrDecApp"), "-i", jxr, "-o", back}), 0);
-            const std::vector<uint8_t> want = TiffSamples(python, back);
+            const std::vector<uint8_t> want = JxrToolRoundTrip(dir, python, source, quality);
             ASSERT_FALSE(want.empty());
             for (const TBitmapKind kind : {TBitmapKind::BottomUp, TBitmapKind::TopDown, TBitmapKind::File}) {
                 SCOPED_TRACE(jxr + " kind " + std::to_string(static_cast<int>(kind)));
