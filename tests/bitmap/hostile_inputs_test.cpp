@@ -194,7 +194,8 @@ TEST(HostileInputs, FailCleanlyWithLittleMemory) {
         ASSERT_TRUE(r.Exited) << "killed by signal " << r.Signal;
         ASSERT_NE(r.ExitCode, test::kRssCapExit) << "committed more than 1 GiB";
         EXPECT_EQ(r.ExitCode, 0) << "the input was taken as an image";
-        EXPECT_GE(r.PeakGrowth, 0);
+        // The figure arrived (a child whose resident set shrank while it ran reports less than 0).
+        EXPECT_NE(r.PeakGrowth, -1) << "the child reported no figure";
         EXPECT_LT(r.PeakGrowth, kFailureBudget);
     }
 }

@@ -434,7 +434,8 @@ TEST_F(HostileFiles, FailCleanlyOrDecodeWithLittleMemory) {
         ASSERT_TRUE(r.Exited) << "killed by signal " << r.Signal;
         ASSERT_NE(r.ExitCode, test::kRssCapExit) << "committed more than 1 GiB";
         EXPECT_EQ(r.ExitCode, 0) << (r.ExitCode == 1 ? "taken as an image" : "not decoded as it should");
-        EXPECT_GE(r.PeakGrowth, 0);
+        // The figure arrived (a child whose resident set shrank while it ran reports less than 0).
+        EXPECT_NE(r.PeakGrowth, -1) << "the child reported no figure";
         EXPECT_LT(r.PeakGrowth, kGrowthBudget);
     }
 }
