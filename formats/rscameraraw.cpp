@@ -601,10 +601,8 @@ void ReadWithLibRaw(TStream& Data, TRSBitmap& Bitmap, TIOParams& P, bool Preview
         // The library's parallel steps follow the processing-thread rule of every whole-image
         // operation, so a caller that asks for one thread gets one.
         const libraw_image_sizes_t& sz = raw->imgdata.sizes;
-        raw->set_threads(std::max(
-            GetProcessingThreadCount(
-                static_cast<int32_t>(std::min<int64_t>(int64_t{sz.raw_width} * sz.raw_height, INT32_MAX)), 1),
-            1));
+        raw->set_threads(GetProcessingThreadCount(
+            static_cast<int32_t>(std::min<int64_t>(int64_t{sz.raw_width} * sz.raw_height, INT32_MAX)), 1));
         if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS) {
             SetAbort(Progress);
             return;

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -69,10 +69,10 @@ void TVideoFilesDeleter::operator()(TVideoFiles* Files) const {
 
 namespace {
 
-// The video decoder's worker threads follow the processing-thread setting (at most the
-// cores), as the band threads of every whole-image operation do.
+// The video decoder's worker threads follow the processing-thread rule of every whole-image
+// operation; the frame size is not known before the stream is opened, so as for a large one.
 int32_t MediaDecoderThreads() {
-    return std::max(1, std::min(GetGlobalSettings()->ImageProcMaxThreads(), GetCoreCount()));
+    return GetProcessingThreadCount(INT32_MAX, 1);
 }
 
 bool HasWavExtension(const std::string& Name) {

@@ -2,14 +2,14 @@
 
 #include <openssl/evp.h>
 
-#include "dynlib_p.h"
 #include "rtlconsts.h"
+#include "systemlib.h"
 
 namespace rs {
 
 namespace {
 
-// The digests come from the system's crypto library, bound at the first hash (dynlib_p.h):
+// The digests come from the system's crypto library, bound at the first hash (systemlib.h):
 // it is a large library whose start-up binding every program would pay otherwise.
 struct TCryptoApi {
     decltype(&::EVP_md5) md5 = nullptr;
@@ -28,9 +28,7 @@ struct TCryptoApi {
 
 // The entry points, or nullptr when the library or one of them is missing.
 const TCryptoApi* Crypto() {
-    static const TCryptoApi* const loaded = []() -> const TCryptoApi* {
-        static TCryptoApi api;
-        TDynamicBinder b("libcrypto.so.3");
+    return BindSystemLibraryOnce<TCryptoApi>("libcrypto.so.3", [](TSystemLibraryBinder& b, TCryptoApi& api) {
         b.Bind(api.md5, "EVP_md5");
         b.Bind(api.sha1, "EVP_sha1");
         b.Bind(api.sha224, "EVP_sha224");
@@ -43,9 +41,7 @@ const TCryptoApi* Crypto() {
         b.Bind(api.update, "EVP_DigestUpdate");
         b.Bind(api.final, "EVP_DigestFinal_ex");
         b.Bind(api.md_size, "EVP_MD_get_size");
-        return b.Done() ? &api : nullptr;
-    }();
-    return loaded;
+    });
 }
 
 const EVP_MD* DigestOf(THashAlgorithm Algorithm) {

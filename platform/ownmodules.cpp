@@ -6,8 +6,8 @@
 #include <mutex>
 #include <optional>
 
-#include "dynlib_p.h"
 #include "sysinfo.h"
+#include "systemlib.h"
 
 // The folder the build puts the modules in (absolute), the installed folder relative to the
 // installed programs' folder, and the installed folder of the configured prefix (absolute);
@@ -83,7 +83,7 @@ void* OwnModuleEntry(const std::string& File, const char* Name) {
         if (::access(path.c_str(), R_OK) != 0)
             continue;
         void* entry = nullptr;
-        TDynamicBinder b(path.c_str());
+        TSystemLibraryBinder b(path.c_str());
         b.Bind(entry, Name);
         if (b.Done())
             return entry;

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "dynlib_p.h"
+#include "systemlib.h"
 
 namespace rs {
 
@@ -43,9 +43,7 @@ struct TCurlApi {
 
 // The entry points, or nullptr when the library or one of its entry points is missing.
 const TCurlApi* LoadCurl() {
-    static const TCurlApi* const loaded = []() -> const TCurlApi* {
-        static TCurlApi api;
-        TDynamicBinder b(kCurlSoname);
+    return BindSystemLibraryOnce<TCurlApi>(kCurlSoname, [](TSystemLibraryBinder& b, TCurlApi& api) {
         b.Bind(api.global_init, "curl_global_init");
         b.Bind(api.global_cleanup, "curl_global_cleanup");
         b.Bind(api.url, "curl_url");
@@ -60,9 +58,7 @@ const TCurlApi* LoadCurl() {
         b.Bind(api.easy_perform, "curl_easy_perform");
         b.Bind(api.easy_escape, "curl_easy_escape");
         b.Bind(api.easy_strerror, "curl_easy_strerror");
-        return b.Done() ? &api : nullptr;
-    }();
-    return loaded;
+    });
 }
 
 // The entry points where the library is known to be loaded: inside a started state, on a
