@@ -145,10 +145,39 @@ function(rs_light_program target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT RS_SANITIZE AND NOT RS_TSAN AND NOT RS_FUZZ)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
+  # Only the code and data the program reaches: half the size, and half the type information
+  # and virtual tables the loader relocates (a copied page each) at every start.
+  target_link_options(${target} PRIVATE LINKER:--gc-sections)
   if(RS_RELR AND RS_PACKED_RELOCS)
-    target_link_options(${target} PRIVATE ${RS_PACKED_RELOCS_FLAGS})
+    # The GNU linker also places the start's functions side by side (below).
+    target_link_options(${target} PRIVATE ${RS_PACKED_RELOCS_FLAGS} LINKER:-T,${RS_STARTUP_ORDER_SCRIPT})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${RS_STARTUP_ORDER_SCRIPT})
   endif()
 endfunction()
+
+# The start's code side by side. A page of code costs its fault at the first call, and the
+# functions a light program runs from its start to its exit on a small conversion (about 200 KB
+# of code: the start chain, every format's registration, a reader and a writer) lay across
+# the whole program, one or two in each 64 KB the kernel maps at a fault. Outside the sanitizer
+# builds every function and object gets a section of its own (-ffunction-sections,
+# -fdata-sections: the light programs also drop what they never reach); the light programs'
+# link (GNU linker) then gathers the functions named in cmake/startup-order.txt, and the static
+# constructors, ahead of the rest of the code, through a script that only adds to the
+# linker's own (INSERT). scripts/startup_order.sh writes the list from a run of the programs;
+# a name the code no longer has only loses its place.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT RS_SANITIZE AND NOT RS_TSAN AND NOT RS_FUZZ)
+  add_compile_options(-ffunction-sections -fdata-sections)
+endif()
+set(RS_STARTUP_ORDER_SCRIPT ${PROJECT_BINARY_DIR}/startup-order.ld)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/startup-order.txt)
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/startup-order.txt _rs_start_fns REGEX "^[A-Za-z0-9_.]+$")
+set(_rs_ld "/* Written by cmake/Rastrum.cmake from cmake/startup-order.txt. */\nSECTIONS\n{\n  .text.rs_start :\n  {\n")
+string(APPEND _rs_ld "    *(.text.startup .text.startup.*)\n")
+foreach(_fn ${_rs_start_fns})
+  string(APPEND _rs_ld "    *(.text.${_fn})\n")
+endforeach()
+string(APPEND _rs_ld "  }\n}\nINSERT BEFORE .text;\n")
+file(CONFIGURE OUTPUT ${RS_STARTUP_ORDER_SCRIPT} CONTENT "${_rs_ld}" @ONLY)
 
 # Packed relative relocations (DT_RELR) for the light programs: the loader reads a bitmap of
 # the places to relocate instead of 13,000 24-byte entries (314 KB of .rela.dyn), a tenth of

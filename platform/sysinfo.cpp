@@ -64,13 +64,18 @@ std::string TrimSpace(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-// Distinct (package, core) pairs from the sysfs topology of every possible CPU.
+// Distinct (package, core) pairs from the sysfs topology of the online CPUs.
 int32_t CountPhysicalCoresInSysfs() {
     std::set<std::pair<long long, long long>> cores;
-    int32_t logical = GetLogicalCpuCount();
-    // CPU numbers may have holes (offline CPUs); look a little further than the count.
-    int32_t limit = logical * 2 + 64;
-    for (int32_t i = 0; i < limit; ++i) {
+    std::vector<int32_t> cpus = ParseCpuList(ReadWholeFile("/sys/devices/system/cpu/online"));
+    if (cpus.empty()) {
+        // No list: CPU numbers may have holes (offline CPUs), so look a little further than
+        // the count.
+        const int32_t limit = GetLogicalCpuCount() * 2 + 64;
+        for (int32_t i = 0; i < limit; ++i)
+            cpus.push_back(i);
+    }
+    for (int32_t i : cpus) {
         std::string base = "/sys/devices/system/cpu/cpu" + std::to_string(i) + "/topology/";
         long long pkg = 0, core = 0;
         if (!ReadIntFile(base + "core_id", core))
@@ -83,6 +88,40 @@ int32_t CountPhysicalCoresInSysfs() {
 }
 
 } // namespace
+
+std::vector<int32_t> ParseCpuList(const std::string& Text, size_t MaxCount) {
+    std::vector<int32_t> out;
+    const char* p = Text.data();
+    const char* end = p + Text.size();
+    while (end > p && (end[-1] == '\n' || end[-1] == ' '))
+        --end;
+    if (p == end)
+        return out;
+    while (p < end) {
+        int32_t first = 0, last = 0;
+        auto r = std::from_chars(p, end, first);
+        if (r.ec != std::errc() || first < 0)
+            return {};
+        p = r.ptr;
+        last = first;
+        if (p < end && *p == '-') {
+            r = std::from_chars(p + 1, end, last);
+            if (r.ec != std::errc() || last < first)
+                return {};
+            p = r.ptr;
+        }
+        if (static_cast<size_t>(last - first) >= MaxCount - out.size())
+            return {};
+        for (int32_t i = first; i <= last; ++i)
+            out.push_back(i);
+        if (p < end) {
+            if (*p != ',' || p + 1 == end)
+                return {};
+            ++p;
+        }
+    }
+    return out;
+}
 
 int32_t CountPhysicalCoresInCpuInfo(const std::string& cpuinfo) {
     std::set<std::pair<long long, long long>> cores;

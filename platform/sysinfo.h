@@ -3,6 +3,7 @@
 // folders a program needs (temporary files, its own folder, per-user settings).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace rs {
 
@@ -55,6 +56,11 @@ uint64_t GetTickCount64();
 // Counts distinct (physical id, core id) pairs of a /proc/cpuinfo text; 0 when the text
 // carries no such pairs (some architectures do not publish them).
 int32_t CountPhysicalCoresInCpuInfo(const std::string& cpuinfo);
+
+// The CPU numbers of a kernel CPU list ("0-3,8,10-11\n", as in
+// /sys/devices/system/cpu/online), ascending as written; empty when the text is malformed or
+// names more than MaxCount CPUs.
+std::vector<int32_t> ParseCpuList(const std::string& Text, size_t MaxCount = 65536);
 
 // Room left under the tightest memory limit of the control groups named in a
 // /proc/self/cgroup text, with the hierarchies mounted under MountRoot ("/sys/fs/cgroup"):

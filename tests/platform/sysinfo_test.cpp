@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "scoped_env.h"
 #include "temp_dir.h"
@@ -54,6 +55,31 @@ TEST(SysInfoCpu, CpuInfoParsing) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(CountPhysicalCoresInCpuInfo(c.text), c.cores) << c.name;
+}
+
+TEST(SysInfoCpu, CpuListParsing) {
+    struct Case {
+        const char* text;
+        std::vector<int32_t> cpus;
+    };
+    const Case cases[] = {
+        {"0-7\n", {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"0", {0}},
+        {"0-1,4,6-7\n", {0, 1, 4, 6, 7}},
+        {"", {}},
+        {"\n", {}},
+        {"3-1", {}},          // a range running backwards
+        {"0-", {}},           // an open range
+        {"0,,2", {}},         // an empty item
+        {"0,", {}},           // a trailing comma
+        {"-1", {}},           // negative
+        {"0-3x", {}},         // trailing garbage
+        {"0-2147483647", {}}, // more CPUs than any list may name
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseCpuList(c.text), c.cpus) << '"' << c.text << '"';
+    EXPECT_EQ(ParseCpuList("0-3", 4).size(), 4u);
+    EXPECT_TRUE(ParseCpuList("0-4", 4).empty());
 }
 
 TEST(SysInfoMemory, MemInfoParsing) {
