@@ -50,6 +50,11 @@ struct TJxrFormat {
     int BytesPerPixel; // 0: bits, packed (bilevel)
 };
 
+// Layouts that carry an alpha channel (the library decodes it as a plane of its own).
+bool JxrHasAlpha(const TJxrFormat& F) {
+    return F.Layout == TJxrLayout::BGRA32 || F.Layout == TJxrLayout::RGBA32 || F.Layout == TJxrLayout::RGBA64;
+}
+
 const TJxrFormat kJxrFormats[] = {
     {&GUID_PKPixelFormat24bppBGR, TJxrLayout::BGR24, 3},
     {&GUID_PKPixelFormat24bppRGB, TJxrLayout::RGB24, 3},
@@ -387,8 +392,7 @@ bool OpenJxrInChild(const std::vector<uint8_t>& Bytes, const TRSChildBytes* File
         return false;
     d.Format = Want.Format;
     d.Stride = Want.Stride;
-    if (C.Format->Layout == TJxrLayout::BGRA32 || C.Format->Layout == TJxrLayout::RGBA32 ||
-        C.Format->Layout == TJxrLayout::RGBA64)
+    if (JxrHasAlpha(*C.Format))
         C.Dec->WMP.wmiSCP.uAlphaMode = 2; // the planar alpha too
     return true;
 }
@@ -599,8 +603,7 @@ void ReadJXR(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Pa
     const TJxrFormat& format = kJxrFormats[d.Format];
     if (Preview) {
         const TRSImagingLoadInfo info = JxrLoadInfo(d);
-        const bool alpha = format.Layout == TJxrLayout::BGRA32 || format.Layout == TJxrLayout::RGBA32 ||
-                           format.Layout == TJxrLayout::RGBA64;
+        const bool alpha = JxrHasAlpha(format);
         const bool wide = format.Layout == TJxrLayout::Grey16 || format.Layout == TJxrLayout::RGB48 ||
                           format.Layout == TJxrLayout::RGBA64;
         PreviewImagingParams(

@@ -1,4 +1,5 @@
 #include "rstiffwrite.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -558,14 +559,6 @@ class TVectorStream : public TStream {
     std::vector<uint8_t>& v;
 };
 
-// Deflates Size bytes at Data into one zlib stream (window bits 15) appended to Out, whose
-// capacity is reused from strip to strip (no zero-filled buffer of the worst-case size after
-// the first strip). A strip is one whole stream, so libdeflate compresses it in one call, two
-// to three times as fast as zlib at the same level; each worker keeps one compressor per level.
-bool DeflateInto(const uint8_t* Data, size_t Size, int Level, std::vector<uint8_t>& Out) {
-    return codec_detail::DeflateWholeStream(Data, Size, Level, Out);
-}
-
 // Encodes rows [y0, y0 + n) as one strip.
 // Raw is the band's scratch; Out keeps its capacity from strip to strip (fresh large
 // blocks cost a page fault per page).
@@ -600,7 +593,10 @@ bool EncodeStrip(const TPagePlan& plan, const std::vector<const uint8_t*>& rows,
                     id);
             TIFFLZWCompress(nullptr, 0, vs, id);
         } else if (c == kDeflateCode) {
-            if (!DeflateInto(raw.data(), raw.size(), ZLevel(plan.params->TIFF_ZIPCompression()), out))
+            // One whole stream per strip, appended to out (its capacity reused from strip to
+            // strip); each worker keeps its own compressors.
+            if (!codec_detail::DeflateWholeStream(raw.data(), raw.size(),
+                                                  ZLevel(plan.params->TIFF_ZIPCompression()), out))
                 return false;
         }
         return true;
