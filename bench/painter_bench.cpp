@@ -43,7 +43,7 @@ struct TPainterSetup {
         TRastrumIO io;
         io.SetAttachedRSBitmap(&Source());
         io.Params().SetJPEG_Quality(90);
-        io.SaveToFile(jpeg, 3);
+        io.SaveToFile(jpeg, ft::JPEG);
     }
     std::unique_ptr<TRSStaticUnitsScope> started;
     std::unique_ptr<TScopedDialogs> dialogs;
@@ -342,7 +342,7 @@ void BM_SavePngLibrary(benchmark::State& State) {
     auto w = OpenedWindow();
     const std::string out = Files().Path("out.png");
     for (auto _ : State)
-        w->IO().SaveToFile(out, 8);
+        w->IO().SaveToFile(out, ft::PNG);
 }
 BENCHMARK(BM_SavePngLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -352,7 +352,7 @@ void BM_SavePngHandler(benchmark::State& State) {
     Setup();
     auto w = OpenedWindow();
     const std::string out = Files().Path("out.png");
-    w->IO().SaveToFile(out, 8);
+    w->IO().SaveToFile(out, ft::PNG);
     w->FilePath = out;
     w->IO().OnDoPreviews = [](TObject*, bool& Handled) { Handled = true; };
     for (auto _ : State) {

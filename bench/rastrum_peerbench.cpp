@@ -60,17 +60,6 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitNotBuilt = 3;
 
-// File-type codes of the registry (rsformats.h).
-constexpr int32_t kTIFF = 1;
-constexpr int32_t kJPEG = 3;
-constexpr int32_t kBMP = 5;
-constexpr int32_t kPNG = 8;
-constexpr int32_t kPXM = 12;
-constexpr int32_t kPSD = 24;
-constexpr int32_t kHDP = 29;
-constexpr int32_t kHEIF = 33;
-constexpr int32_t kWebP = 34;
-
 // What an operation reads or writes.
 enum class TKind : uint8_t {
     Any,  // any format the library reads (writes)
@@ -544,23 +533,23 @@ TKind PxmKind(TStream& Stream) {
 // The kind of an input of format Code.
 TKind InputKind(int32_t Code, TStream& Stream) {
     switch (Code) {
-    case kTIFF:
+    case ft::TIFF:
         return TKind::TIFF;
-    case kPSD:
+    case ft::PSD:
         return TKind::PSD;
-    case kWebP:
+    case ft::WEBP:
         return TKind::WebP;
-    case kHEIF:
+    case ft::HEIC:
         return TKind::HEIF;
-    case kHDP:
+    case ft::HDP:
         return TKind::JXR;
-    case kJPEG:
+    case ft::JPEG:
         return TKind::JPEG;
-    case kPNG:
+    case ft::PNG:
         return TKind::PNG;
-    case kBMP:
+    case ft::BMP:
         return TKind::BMP;
-    case kPXM:
+    case ft::PXM:
         return PxmKind(Stream);
     default:
         return TKind::Any;
@@ -570,13 +559,13 @@ TKind InputKind(int32_t Code, TStream& Stream) {
 // The kind of an output of format Code named FileName.
 TKind OutputKind(int32_t Code, const std::string& FileName) {
     switch (Code) {
-    case kJPEG:
+    case ft::JPEG:
         return TKind::JPEG;
-    case kPNG:
+    case ft::PNG:
         return TKind::PNG;
-    case kBMP:
+    case ft::BMP:
         return TKind::BMP;
-    case kPXM: {
+    case ft::PXM: {
         const std::string ext = ExtractFileExtLower(FileName, true);
         return ext == ".pbm"   ? TKind::PBM
                : ext == ".pgm" ? TKind::PGM

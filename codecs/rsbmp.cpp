@@ -767,6 +767,16 @@ void WriteBMPStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, boo
 // ---------------------------------------------------------------------------
 // Registration
 
+namespace {
+
+// The version of the header, as the type text names it.
+std::string BMPInfoDetail(const TIOParams& P) {
+    static constexpr const char* kNames[] = {"v1", "v3", "OS/2 v1", "OS/2 v2", "v4", "v5"};
+    return InfoDetailName(kNames, P.BMP_Version());
+}
+
+} // namespace
+
 void RegisterBMPCodec() {
     TRSIOCodec codec;
     codec.Read = [](TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
@@ -789,6 +799,7 @@ void RegisterBMPCodec() {
                             .AdaptCode = ft::BMP,
                             .LoadRoute = TRSLoadRoute::rslrCodec,
                             .NamePatterns = "*.BMP;*.DIB;*.RLE",
+                            .InfoDetail = BMPInfoDetail,
                             .Place = 50,
                             .Detect = {{230, IsBitmapFileHeaderStream}, {250, IsBMHeadStream}},
                             .Codec = std::move(codec)});

@@ -1057,6 +1057,15 @@ void UpdateGIFScreenAndLoop(const std::string& FileName, int32_t LoopCount, int3
 // ---------------------------------------------------------------------------
 // Registration
 
+namespace {
+
+// "Interlaced" for an interlaced image.
+std::string GIFInfoDetail(const TIOParams& P) {
+    return P.GIF_Interlaced() ? "Interlaced" : "";
+}
+
+} // namespace
+
 void RegisterGIFCodec() {
     TRSIOCodec c;
     c.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, bool Preview,
@@ -1103,6 +1112,8 @@ void RegisterGIFCodec() {
                                              .LoadRoute = TRSLoadRoute::rslrCodecPages,
                                              .FrameCount = TRSFrameCount::rsfcGIF,
                                              .NamePatterns = "*.GIF",
+                                             .FrameDelay = TRSFrameDelay::rsfdGIF,
+                                             .InfoDetail = GIFInfoDetail,
                                              .Place = 20,
                                              .Detect = {{20, IsGIFHeadStream}},
                                              .Codec = c});

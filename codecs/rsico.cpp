@@ -26,10 +26,10 @@ namespace rs {
 
 namespace {
 
-constexpr int32_t kPNGFileType = 8;
-constexpr int32_t kBMPFileType = 5;
-constexpr int32_t kICOFileType = 6;
-constexpr int32_t kCURFileType = 7;
+constexpr int32_t kPNGFileType = ft::PNG;
+constexpr int32_t kBMPFileType = ft::BMP;
+constexpr int32_t kICOFileType = ft::ICO;
+constexpr int32_t kCURFileType = ft::CUR;
 
 constexpr uint8_t kPNGSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 

@@ -15,6 +15,7 @@
 #include "rsioparams.h"
 #include "rsmetaquery.h"
 #include "rssettings.h"
+#include "rssignatures.h"
 #include "rsstreams.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
@@ -394,7 +395,63 @@ void WriteImagingLayerStream(TStream& Stream, int32_t FileType, TRSBitmap& Bitma
 
 namespace {
 
-constexpr int32_t kImagingCodes[] = {kImagingHDP, kImagingDDS, kImagingHEIC, kImagingWEBP, kImagingOther};
+// A format the layer reads (DDS also writes): listed only with the imaging component, loaded
+// and counted through it, read as multi-frame files, detected by its test at DetectPlace.
+TRSFormatDescriptor ThroughImagingComponent(TRSFormatDescriptor R, int32_t DetectPlace) {
+    R.CanRead = true;
+    R.Listing = TRSFormatListing::rsflWithImagingComponent;
+    R.AdaptCode = ft::WIC;
+    R.MultiImageRead = true;
+    R.LoadRoute = TRSLoadRoute::rslrImagingComponent;
+    R.FrameCount = TRSFrameCount::rsfcImagingComponent;
+    R.Detect = {{DetectPlace, IsImagingComponentContent}};
+    return R;
+}
+
+// The records of the formats the layer serves, without their routines.
+std::vector<TRSFormatDescriptor> ImagingFormatRecords() {
+    return {
+        {.FileType = ft::HDP,
+         .FullName = "Microsoft HD Photo",
+         .Extensions = "WDP;HDP;JXR",
+         .CanRead = true,
+         .CanWrite = true,
+         .Listing = TRSFormatListing::rsflWithImagingComponent,
+         .SaveRoute = TRSSaveRoute::rssrImagingComponent,
+         .AdaptCode = ft::WIC,
+         .LoadRoute = TRSLoadRoute::rslrImagingComponent,
+         .FrameCount = TRSFrameCount::rsfcImagingComponent,
+         .NamePatterns = "*.WDP;*.JXR;*.HDP",
+         .Place = 260,
+         .Detect = {{50, [](TStream& S, int32_t) { return IsHDPhotoStream(S); }}}},
+        ThroughImagingComponent({.FileType = ft::DDS,
+                                 .FullName = "DirectDraw Surface",
+                                 .Extensions = "DDS",
+                                 .CanWrite = true,
+                                 .SaveRoute = TRSSaveRoute::rssrImagingComponent,
+                                 .NamePatterns = "*.DDS",
+                                 .Place = 280},
+                                290),
+        ThroughImagingComponent({.FileType = ft::HEIC,
+                                 .FullName = "High Efficiency Image File",
+                                 .Extensions = "HEIC;HEIF;HEICS;AVCS;HEIFS",
+                                 .NamePatterns = "*.HEIC;*.HEIF;*.HEICS;*.AVCS;*.HEIFS",
+                                 .Place = 290},
+                                291),
+        ThroughImagingComponent({.FileType = ft::WEBP,
+                                 .FullName = "WebP",
+                                 .Extensions = "WEBP",
+                                 .NamePatterns = "*.WEBP",
+                                 .Place = 300},
+                                292),
+        ThroughImagingComponent({.FileType = ft::WIC,
+                                 .FullName = "Other Windows Images",
+                                 .SaveRoute = TRSSaveRoute::rssrImagingComponent,
+                                 .Place = 310,
+                                 .ComputedExtensions = true},
+                                293),
+    };
+}
 
 } // namespace
 
@@ -402,21 +459,20 @@ void RegisterImagingLayer() {
     SetImagingComponentProbe(TRSImagingComponentProbe{
         [] { return true; }, [](TStream& S, int32_t FileType) { return IsImagingLayerStream(S, FileType); }});
     SetWICFrameCountHook([](const std::string& FileName) { return GetImagingLayerFileFrameCount(FileName); });
-    for (const int32_t code : kImagingCodes) {
-        TRSIOCodec c;
-        c.Read = [code](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, bool Preview,
-                        TRSCodecReadArgs&) { ReadImagingLayerStream(S, code, B, P, Prog, Preview); };
+    for (TRSFormatDescriptor& r : ImagingFormatRecords()) {
+        const int32_t code = r.FileType;
+        r.Codec.Read = [code](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, bool Preview,
+                              TRSCodecReadArgs&) { ReadImagingLayerStream(S, code, B, P, Prog, Preview); };
         if (code == kImagingDDS || code == kImagingHDP)
-            c.Write = [code](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs&) {
-                WriteImagingLayerStream(S, code, B, P, Prog);
-            };
-        RegisterIOCodec(code, std::move(c));
+            r.Codec.Write = [code](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog,
+                                   TRSCodecWriteArgs&) { WriteImagingLayerStream(S, code, B, P, Prog); };
+        RegisterFormatRecord(std::move(r));
     }
 }
 
 void UnregisterImagingLayer() {
-    for (const int32_t code : kImagingCodes)
-        UnregisterIOCodec(code);
+    for (const TRSFormatDescriptor& r : ImagingFormatRecords())
+        UnregisterFormatRecord(r.FileType);
     SetWICFrameCountHook(nullptr);
     SetImagingComponentProbe(TRSImagingComponentProbe{});
 }

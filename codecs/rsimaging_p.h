@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rsdefs.h"
+#include "rsformats.h"
 
 namespace rs {
 
@@ -17,11 +18,11 @@ class TIOParams;
 class TRSMetadataQueryReader;
 
 // The file types the layer serves.
-inline constexpr int32_t kImagingHDP = 29;
-inline constexpr int32_t kImagingDDS = 32;
-inline constexpr int32_t kImagingHEIC = 33;
-inline constexpr int32_t kImagingWEBP = 34;
-inline constexpr int32_t kImagingOther = 99;
+inline constexpr int32_t kImagingHDP = ft::HDP;
+inline constexpr int32_t kImagingDDS = ft::DDS;
+inline constexpr int32_t kImagingHEIC = ft::HEIC;
+inline constexpr int32_t kImagingWEBP = ft::WEBP;
+inline constexpr int32_t kImagingOther = ft::WIC;
 
 // A file's bytes from the stream's position to its end, read whole: from a stream of known
 // size in one block (the bytes are there), from a pipe staged as they arrive

@@ -18,6 +18,7 @@
 #include "rsmarkers.h"
 #include "rsmath.h"
 #include "rsrasterio_p.h"
+#include "rssavesteps.h"
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsstreams.h"
@@ -1051,6 +1052,21 @@ bool EncodeThumbnail(TRSBitmap& Bitmap, TRSArrayOfByte& Jpeg) {
 
 } // namespace
 
+namespace {
+
+// The colour space, as the type text names it.
+std::string JPEGInfoDetail(const TIOParams& P) {
+    static constexpr const char* kNames[] = {"", "Gray Scale", "YCbCr", "CMYK", "YCbCrK"};
+    return InfoDetailName(kNames, P.JPEG_ColorSpace());
+}
+
+// What a save of rows does before the writer: the metadata markers, as a save does.
+void PrepareJPEGRowSave(TIOParams& Params, const std::string&, bool) {
+    AssembleJPEGMarkers(Params);
+}
+
+} // namespace
+
 void RegisterJPEGCodec() {
     TRSIOCodec codec;
     codec.Read = [](TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
@@ -1060,6 +1076,9 @@ void RegisterJPEGCodec() {
     };
     codec.Write = [](TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                      TRSCodecWriteArgs&) { WriteJPEGStream(Stream, Bitmap, IOParams, Progress); };
+    codec.ReadRows = ReadJPEGRows;
+    codec.CreateRowSink = CreateJPEGRowSink;
+    codec.PrepareRowSave = PrepareJPEGRowSave;
     RegisterFormatRecord(
         TRSFormatDescriptor{.FileType = ft::JPEG,
                             .FullName = "JPEG Image",
@@ -1075,6 +1094,8 @@ void RegisterJPEGCodec() {
                             .FileReadBuffer = 65536,
                             .LoadRoute = TRSLoadRoute::rslrCodec,
                             .NamePatterns = "*.JPG;*.JPEG;*.JPE;*.JIF;*.JFIF",
+                            .BlockHeaderLoad = TRSBlockHeaderLoad::rsbhJFIF,
+                            .InfoDetail = JPEGInfoDetail,
                             .Place = 30,
                             .Detect = {{10, IsJPEGBlockStream}, {240, IsJPEGNearStartStream}},
                             .Confirm = IsJPEGAtStartStream,

@@ -19,7 +19,7 @@
 
 #include "classes.h"
 #include "rsdefs.h"
-#include "rsrowpipe.h"
+#include "rsrowsink.h"
 
 namespace rs {
 

@@ -764,6 +764,15 @@ void WriteDCXStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
         *PageCount = static_cast<int32_t>(positions.size());
 }
 
+namespace {
+
+// "Uncompressed" for a file without run-length coding.
+std::string PCXInfoDetail(const TIOParams& P) {
+    return P.PCX_Compression() == TIOPCXCompression::ioPCX_UNCOMPRESSED ? "Uncompressed" : "";
+}
+
+} // namespace
+
 void RegisterPCXCodec() {
     TRSIOCodec pcx;
     pcx.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, bool Preview,
@@ -784,6 +793,8 @@ void RegisterPCXCodec() {
                                              .BlockMagic = "PCX2",
                                              .LoadRoute = TRSLoadRoute::rslrCodec,
                                              .NamePatterns = "*.PCX",
+                                             .BlockHeaderLoad = TRSBlockHeaderLoad::rsbhPCX,
+                                             .InfoDetail = PCXInfoDetail,
                                              .Place = 40,
                                              .Detect = {{30, IsPCXHeadStream}},
                                              .Codec = pcx});

@@ -1286,6 +1286,15 @@ void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
     job.IO.Flush();
 }
 
+namespace {
+
+// "Interlaced" for an interlaced image.
+std::string PNGInfoDetail(const TIOParams& P) {
+    return P.PNG_Interlaced() ? "Interlaced" : "";
+}
+
+} // namespace
+
 void RegisterPNGCodec() {
     TRSIOCodec codec;
     codec.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Pr, bool Preview,
@@ -1304,6 +1313,7 @@ void RegisterPNGCodec() {
                                              .LoadRoute = TRSLoadRoute::rslrCodec,
                                              .NamePatterns = "*.PNG",
                                              .WriteAlphaMask = true,
+                                             .InfoDetail = PNGInfoDetail,
                                              .Place = 90,
                                              .Detect = {{70, IsPNGContentStream}},
                                              .Codec = std::move(codec)});

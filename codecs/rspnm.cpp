@@ -14,6 +14,7 @@
 #include "rsrasterio_p.h"
 #include "rssettings.h"
 #include "rssignatures.h"
+#include "rsutils_text.h"
 #include "rsxbitmaps.h"
 #include "stringlist.h"
 
@@ -665,8 +666,29 @@ std::unique_ptr<TRSRowSink> CreatePXMRowSink(TStream& Stream, TProgressRec& Prog
     return std::make_unique<TPXMRowSink>(Stream, Progress);
 }
 
+namespace {
+
+// What a save of rows does to the parameters: with the layout the caller left as loaded, the
+// file name's kind decides, as a save to a named file does (a bitmap or a graymap is
+// declined by the writer).
+void PreparePXMRowSave(TIOParams& Params, const std::string& FileName, bool LayoutAsLoaded) {
+    if (!LayoutAsLoaded)
+        return;
+    if (FileExtInList(FileName, "*.pbm"))
+        Params.SetBitsPerSample(1), Params.SetSamplesPerPixel(1);
+    else if (FileExtInList(FileName, "*.pgm"))
+        Params.SetBitsPerSample(8), Params.SetSamplesPerPixel(1);
+    else if (FileExtInList(FileName, "*.ppm"))
+        Params.SetBitsPerSample(8), Params.SetSamplesPerPixel(3);
+}
+
+} // namespace
+
 void RegisterPNMCodec() {
     TRSIOCodec codec;
+    codec.ReadRows = ReadPXMRows;
+    codec.CreateRowSink = CreatePXMRowSink;
+    codec.PrepareRowSave = PreparePXMRowSave;
     codec.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Pr, bool Preview,
                     TRSCodecReadArgs&) { ReadPXMStream(S, B, P, Pr, Preview); };
     codec.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Pr, TRSCodecWriteArgs&) {

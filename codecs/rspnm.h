@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "rsdefs.h"
-#include "rsrowpipe.h"
+#include "rsrowsink.h"
 
 namespace rs {
 

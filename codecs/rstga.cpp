@@ -707,6 +707,15 @@ void WriteTGAStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
     WriteTGACore(Stream, Bitmap, IOParams, Progress, AlphaMask);
 }
 
+namespace {
+
+// Whether the pixels are run-length coded.
+std::string TGAInfoDetail(const TIOParams& P) {
+    return P.TGA_Compressed() ? "Compressed" : "Uncompressed";
+}
+
+} // namespace
+
 void RegisterTGACodec() {
     TRSIOCodec c;
     c.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, bool Preview,
@@ -730,6 +739,7 @@ void RegisterTGACodec() {
                             .LoadRoute = TRSLoadRoute::rslrCodec,
                             .NamePatterns = "*.TGA;*.TARGA;*.VDA;*.ICB;*.VST;*.WIN",
                             .WriteAlphaMask = true,
+                            .InfoDetail = TGAInfoDetail,
                             .Place = 130,
                             .Detect = {{110, [](TStream& S, int32_t) { return IsTGAStream(S); }}},
                             .Codec = c});

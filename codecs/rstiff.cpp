@@ -2228,6 +2228,18 @@ int32_t GetTIFFImageCount(TStream& Stream) {
     return std::max(count, 0);
 }
 
+namespace {
+
+// The compression, as the type text names it.
+std::string TIFFInfoDetail(const TIOParams& P) {
+    static constexpr const char* kNames[] = {"Uncompressed", "Huffman", "Group 3 Fax", "Group 3 Fax 2D",
+                                             "Group 4 Fax",  "LZW",     "Jpeg v5",     "Jpeg",
+                                             "PackBits RLE", "ZIP",     "Deflate"};
+    return InfoDetailName(kNames, P.TIFF_Compression());
+}
+
+} // namespace
+
 void RegisterTIFFCodec() {
     TRSIOCodec codec;
     codec.Read = [](TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
@@ -2256,6 +2268,8 @@ void RegisterTIFFCodec() {
                                              .LoadRoute = TRSLoadRoute::rslrCodecPages,
                                              .FrameCount = TRSFrameCount::rsfcTIFF,
                                              .NamePatterns = "*.TIF;*.TIFF;*.FAX;*.G3F;*.G3N",
+                                             .BlockHeaderLoad = TRSBlockHeaderLoad::rsbhTIFF,
+                                             .InfoDetail = TIFFInfoDetail,
                                              .Place = 10,
                                              .Detect = {{40, IsTIFFBlockStream}, {60, IsPlainTIFFStream}},
                                              .Codec = std::move(codec)});

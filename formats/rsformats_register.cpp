@@ -6,6 +6,7 @@
 #include "rscodecs_register.h"
 #include "rscrw.h"
 #include "rsdicom.h"
+#include "rsformats_records.h"
 #include "rsimagetext.h"
 #include "rsjpeg2000.h"
 #include "rspsd.h"
@@ -28,6 +29,8 @@ constexpr std::pair<TRSFormatUnitProc, TRSFormatUnitProc> kFormatsUnits[] = {
 } // namespace
 
 void RegisterFormatsUnits() {
+    // The records first: the units bind their routines to them.
+    RegisterFormatsRecordUnit();
     for (const auto& unit : kFormatsUnits)
         RegisterFormatUnit(unit.first, unit.second);
     RegisterStaticUnit(TRSStaticUnitStep::JPEG2000Glue, nullptr, DoneJ2000Library);

@@ -122,18 +122,18 @@ bool TRastrumIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
         NotifyFinishWork();
         return false;
     }
-    if (code != 26)
+    if (code != ft::RSN)
         CheckAttachedBitmap(false);
-    if (code == 15)
+    if (code == ft::AVI)
         Unsupported(); // video frames
     if (fWicFastLoading &&
-        (code == 8 || (code == 3 && Params().JPEG_Scale() == TIOJPEGScale::ioJPEG_FULLSIZE)))
+        (code == ft::PNG || (code == ft::JPEG && Params().JPEG_Scale() == TIOJPEGScale::ioJPEG_FULLSIZE)))
         return LoadFromFileWIC(FileName, code);
-    if (code == 31) {
-        if (FileFormatInfoByType(8214))
-            code = 8214;
-        else if (FileFormatInfoByType(4118))
-            code = 4118;
+    if (code == ft::SVG) {
+        if (FileFormatInfoByType(ft::SVGImageLibrary))
+            code = ft::SVGImageLibrary;
+        else if (FileFormatInfoByType(ft::SVGPlugIn))
+            code = ft::SVGPlugIn;
     }
     const TRSFileFormatInfo* entry = FileFormatInfoByType(code);
     if (!entry) {
@@ -263,10 +263,10 @@ bool TRastrumIO::LoadFromStream(TStream& Stream, int32_t FileFormat) {
         code = DetectStreamFormat(Stream);
         Stream.SetPosition(pos);
     }
-    if (code != 26)
+    if (code != ft::RSN)
         CheckAttachedBitmap(false);
     if (fWicFastLoading &&
-        (code == 8 || (code == 3 && Params().JPEG_Scale() == TIOJPEGScale::ioJPEG_FULLSIZE)))
+        (code == ft::PNG || (code == ft::JPEG && Params().JPEG_Scale() == TIOJPEGScale::ioJPEG_FULLSIZE)))
         return LoadFromStreamWIC(Stream, code);
     const TRSFileFormatInfo* entry = FileFormatInfoByType(code);
     if (!entry) {
@@ -568,13 +568,13 @@ bool TRastrumIO::ParamsFromSource(const std::string& FileName, TStream* Stream, 
         TRSBitmap scratch;
         if (!entry || entry->InternalFormat) {
             const TRSIOCodec codec = FindIOCodec(code);
-            if (code == 9 || code == 10 || code == 18 || code == 26 || !codec.Read) {
+            if (code == ft::WMF || code == ft::EMF || code == ft::PDF || code == ft::RSN || !codec.Read) {
                 // Metafiles, PDF documents and layer files are not in this build; a
                 // format whose codec is not registered cannot be read either.
                 fAborting = true;
             } else {
                 TRSCodecReadArgs args;
-                if (code == 4)
+                if (code == ft::PCX)
                     args.DataLength = buf.Size();
                 codec.Read(buf, scratch, p, prog, true, args);
             }
@@ -750,7 +750,7 @@ void TRastrumIO::AdaptParamsToBitmap(int32_t FileType) {
             p.SetBMP_HandleTransparency(true);
     }
     p.SetTIFF_JPEGColorSpace(p.JPEG_ColorSpace());
-    if (FileType == 2 || FileType == 4) {
+    if (FileType == ft::GIF || FileType == ft::PCX) {
         p.SetBitsPerSample(std::min(p.BitsPerSample(), 8));
         p.SetSamplesPerPixel(std::min(p.SamplesPerPixel(), 3));
     }

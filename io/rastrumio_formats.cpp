@@ -31,6 +31,7 @@ struct iodetail::TFormatSpec {
     const char* BlockMagic; // "TIFF", "JFIF", "PCX2" or nullptr
     int32_t FileReadBuffer; // buffered read of the file form, 0: none
     bool Imaging = false;   // a load or save of the imaging routes (the ...WIC members)
+    TRSBlockHeaderLoad HeaderLoad = TRSBlockHeaderLoad::rsbhNone; // the stream load's block header
 };
 
 namespace {
@@ -49,7 +50,9 @@ TSpec SpecOf(int32_t Code) {
     const TRSFormatDescriptor* d = FormatRecord(Code);
     if (!d)
         return TSpec{Code, TConv::scNone, TConv::scNone, 0, nullptr, 0};
-    return TSpec{Code, d->FileConvert, d->StreamConvert, d->AdaptCode, d->BlockMagic, d->FileReadBuffer};
+    TSpec spec{Code, d->FileConvert, d->StreamConvert, d->AdaptCode, d->BlockMagic, d->FileReadBuffer};
+    spec.HeaderLoad = d->BlockHeaderLoad;
+    return spec;
 }
 
 } // namespace
@@ -65,9 +68,13 @@ void TRastrumIO::SaveBuiltIn(int32_t Code, TStream* Stream, const std::string* F
 
 namespace {
 
-// The formats of the imaging component go by the code given.
+// The formats of the imaging component go by the code given (a stream load still finds the
+// code's data after its block header).
 TSpec WICSpec(int32_t Code) {
-    return TSpec{Code, TConv::scNone, TConv::scNone, 99, nullptr, 0, true};
+    TSpec spec{Code, TConv::scNone, TConv::scNone, ft::WIC, nullptr, 0, true};
+    if (const TRSFormatDescriptor* d = FormatRecord(Code))
+        spec.HeaderLoad = d->BlockHeaderLoad;
+    return spec;
 }
 
 bool LoadResult(const iodetail::TLoadOutcome& o) {
@@ -229,9 +236,9 @@ void TRastrumIO::FinishImagingLoad(int32_t Code) {
     if (fRSBitmap->IsEmpty())
         throw ERSException("WIC Loading Error");
     TIOParams& p = Params();
-    const bool upright = (Code == 1 && p.TIFF_EnableAdjustOrientation() && p.TIFF_Orientation() > 1 &&
+    const bool upright = (Code == ft::TIFF && p.TIFF_EnableAdjustOrientation() && p.TIFF_Orientation() > 1 &&
                           p.TIFF_Orientation() <= 8) ||
-                         (Code == 3 && p.JPEG_EnableAdjustOrientation());
+                         (Code == ft::JPEG && p.JPEG_EnableAdjustOrientation());
     if (upright)
         p.SetEXIF_Orientation(1);
 }
@@ -239,7 +246,7 @@ void TRastrumIO::FinishImagingLoad(int32_t Code) {
 iodetail::TLoadOutcome TRastrumIO::LoadCore(const TFormatSpec& Spec, const TRSIOCodec& Codec, TStream& Stream,
                                             const std::string& FileName, TRSCodecReadArgs& Args) {
     TLoadOutcome r;
-    if (Spec.Code == 2) {
+    if (Spec.Code == ft::GIF) {
         // GIF frames are composed by their disposal rules.
         r.Pages = ComposeGIFFrame(Stream, FileName);
         r.Ok = !fAborting;
@@ -255,9 +262,9 @@ iodetail::TLoadOutcome TRastrumIO::LoadCore(const TFormatSpec& Spec, const TRSIO
             TIOParams& p = Params();
             p.ResetInfo({});
             fRSBitmap->RemoveAlphaChannel(false, 0);
-            if (Spec.Code == 8)
+            if (Spec.Code == ft::PNG)
                 p.SetPNG_Background(ColorToTRGB(Background()));
-            if (Spec.Code == 5)
+            if (Spec.Code == ft::BMP)
                 Args.IgnoreAlpha = !p.BMP_HandleTransparency();
             Codec.Read(Stream, *fRSBitmap, p, prog, false, Args);
             if (Spec.Imaging)
@@ -267,9 +274,9 @@ iodetail::TLoadOutcome TRastrumIO::LoadCore(const TFormatSpec& Spec, const TRSIO
                 fRSBitmap->SyncAlphaChannel(false);
                 Args.AlphaMask.reset();
             }
-            if (Spec.Code == 8)
+            if (Spec.Code == ft::PNG)
                 SetBackground(RGBToColor(p.PNG_Background()));
-            if (Spec.Code != 28) {
+            if (Spec.Code != ft::DICOM) {
                 EnsureDPI();
                 if (fAutoAdjustDPI)
                     AdjustDPI();
@@ -340,7 +347,7 @@ iodetail::TLoadOutcome TRastrumIO::LoadFileForm(const TFormatSpec& Spec, const s
     fAborting = true;
     TRSWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
     TRSCodecReadArgs args;
-    if (Spec.Code == 4)
+    if (Spec.Code == ft::PCX)
         args.DataLength = file.Size();
     if (Spec.FileReadBuffer > 0) {
         TRSBufferedReadStream buf(file, Spec.FileReadBuffer, true);
@@ -365,8 +372,8 @@ iodetail::TLoadOutcome TRastrumIO::LoadStreamForm(const TFormatSpec& Spec, TStre
     TRSCodecReadArgs args;
     const int64_t start = Stream.Position();
     int64_t dataEnd = -1;
-    switch (Spec.Code) {
-    case 1: {
+    switch (Spec.HeaderLoad) {
+    case TRSBlockHeaderLoad::rsbhTIFF: {
         // TIFF data is read through an 8 KB buffer. With the header the directory offsets
         // count from position 0 of the buffered stream (the stream's start, or with
         // relative streams the header's first byte), without it from the TIFF data.
@@ -385,7 +392,7 @@ iodetail::TLoadOutcome TRastrumIO::LoadStreamForm(const TFormatSpec& Spec, TStre
             Stream.SetPosition(dataEnd);
         return r;
     }
-    case 3: {
+    case TRSBlockHeaderLoad::rsbhJFIF: {
         // A "JFIF" block header is recognised on every stream load.
         int64_t len = 0;
         if (ReadBlockHeader(Stream, "JFIF", len))
@@ -394,7 +401,7 @@ iodetail::TLoadOutcome TRastrumIO::LoadStreamForm(const TFormatSpec& Spec, TStre
             Stream.SetPosition(start);
         break;
     }
-    case 4: {
+    case TRSBlockHeaderLoad::rsbhPCX: {
         if (fStreamHeaders) {
             uint8_t h[StreamBlockHeaderSize];
             if (Stream.Read(h, sizeof h) != static_cast<int64_t>(sizeof h) || std::memcmp(h, "PCX", 3) != 0)
@@ -416,7 +423,7 @@ iodetail::TLoadOutcome TRastrumIO::LoadStreamForm(const TFormatSpec& Spec, TStre
         }
         break;
     }
-    default:
+    case TRSBlockHeaderLoad::rsbhNone:
         break;
     }
     r = LoadCore(Spec, codec, Stream, "", args);
@@ -572,7 +579,7 @@ struct TCodecWrite {
             Bitmap.AlphaChannel()->CopyToTRSMask(mask.get());
             args.AlphaMask = mask.get();
         }
-        if (Code == 3)
+        if (Code == ft::JPEG)
             AssembleJPEGMarkers(*Params);
         if (TruncateStream)
             S.SetSize(0);
@@ -587,9 +594,9 @@ void TRastrumIO::SaveFileForm(const TFormatSpec& Spec, const std::string& FileNa
     TRSIOCodec codec;
     if (!StartSave(Spec, K::rsLoadSaveFile, Reenter, codec))
         return;
-    if (Spec.Code == 24)
+    if (Spec.Code == ft::PSD)
         Params().SetPSD_LargeDocumentFormat(FileExtInList(FileName, "*.psb"));
-    const TConv convert = Spec.Code == 12 ? ChoosePXMKind(FileName) : Spec.FileConvert;
+    const TConv convert = Spec.Code == ft::PXM ? ChoosePXMKind(FileName) : Spec.FileConvert;
     RunSave(Spec.Code, convert, Spec.Adapt, nullptr, nullptr, &FileName,
             TCodecWrite{Spec.Code, codec, &Params(), false});
 }
@@ -599,7 +606,7 @@ void TRastrumIO::SaveStreamForm(const TFormatSpec& Spec, TStream& Stream, std::f
     if (!StartSave(Spec, K::rsLoadSaveStream, Reenter, codec))
         return;
     RunSave(Spec.Code, Spec.StreamConvert, Spec.Adapt, Spec.BlockMagic, &Stream, nullptr,
-            TCodecWrite{Spec.Code, codec, &Params(), Spec.Code == 19});
+            TCodecWrite{Spec.Code, codec, &Params(), Spec.Code == ft::DCX});
 }
 
 int32_t TRastrumIO::InsertPage(const TFormatSpec& Spec, TStream* Stream, const std::string* FileName,
@@ -625,7 +632,7 @@ int32_t TRastrumIO::InsertPage(const TFormatSpec& Spec, TStream* Stream, const s
     std::unique_ptr<TRSWideFileStream> file;
     try {
         TIOParams& p = Params();
-        if (Spec.Code == 2) {
+        if (Spec.Code == ft::GIF) {
             // The logical screen must hold the frame at its position.
             const int64_t w = int64_t{fRSBitmap->Width()} + p.GIF_XPos();
             const int64_t h = int64_t{fRSBitmap->Height()} + p.GIF_YPos();
@@ -634,8 +641,8 @@ int32_t TRastrumIO::InsertPage(const TFormatSpec& Spec, TStream* Stream, const s
             if (p.GIF_WinHeight() < h)
                 p.SetGIF_WinHeight(static_cast<int32_t>(std::min<int64_t>(h, INT32_MAX)));
         }
-        if (Spec.Code == 1 && GetGlobalSettings()->AutoSetBitDepth())
-            AdaptParamsToBitmap(1);
+        if (Spec.Code == ft::TIFF && GetGlobalSettings()->AutoSetBitDepth())
+            AdaptParamsToBitmap(ft::TIFF);
         std::unique_ptr<TRSBitmap> copy;
         TRSBitmap* src = SaveSource(Spec.FileConvert, copy);
         TStream* target = Stream;

@@ -171,7 +171,7 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
         }
     } end{this};
 
-    const TRSIOCodec codec = FindIOCodec(2);
+    const TRSIOCodec codec = FindIOCodec(ft::GIF);
     if (!codec.Read || !PrepareBitmap({})) {
         fAborting = true;
         return 0;
@@ -347,7 +347,7 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
             AdjustDPI();
         SetBackground(RGBToColor(p.GIF_FlagTranspColor() ? p.GIF_TranspColor() : p.GIF_Background()));
         p.SetFileName(FileName);
-        p.SetFileType(2);
+        p.SetFileType(ft::GIF);
         Update();
         ClearModified(false);
     } catch (const std::bad_alloc&) {

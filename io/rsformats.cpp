@@ -58,7 +58,7 @@ TRSFileFormatInfo* FirstOfType(int32_t FileType) {
 
 // The extension string of an entry as lookups see it (code 99: the WICFileTypes list).
 std::string ExtensionsOf(const TRSFileFormatInfo& Info) {
-    return Info.FileType == 99 ? WICExtensionList() : Info.Extensions;
+    return Info.FileType == ft::WIC ? WICExtensionList() : Info.Extensions;
 }
 
 // Item Index (from 0) of a ";"-separated list; empty past the last item. An empty item
@@ -97,7 +97,7 @@ TRSFileFormatInfo* WICEntryOfExtension(const std::string& Ext) {
         return nullptr;
     if ((UpperCase(wic) + ";").find("." + UpperCase(Ext) + ";") == std::string::npos)
         return nullptr;
-    return FileFormatInfoByType(99);
+    return FileFormatInfoByType(ft::WIC);
 }
 
 std::string LowerNoDot(const std::string& Ext) {
@@ -354,7 +354,7 @@ void StopBitmapsUnit() {
 
 TRSFileFormatInfo* FileFormatInfoByType(int32_t FileType) {
     TRSFileFormatInfo* info = FirstOfType(FileType);
-    if (info && FileType == 99)
+    if (info && FileType == ft::WIC)
         info->Extensions = WICExtensionList();
     return info;
 }
@@ -375,7 +375,7 @@ TRSFileFormatInfo* FileFormatInfoByExtension(const std::string& Ext) {
             continue;
         for (const std::string& item : ListItems(ExtensionsOf(*info)))
             if (LowerCase(item) == ext) {
-                if (info->FileType == 99)
+                if (info->FileType == ft::WIC)
                     info->Extensions = WICExtensionList();
                 return info;
             }
@@ -428,7 +428,7 @@ int32_t FileNameToFileType(const std::string& FileName, bool AllowAVI, bool UseR
     // The imaging component's own list only while its entry exists (otherwise the formats
     // named there would have no reader at all).
     const std::string& wic = GetGlobalSettings()->WICFileTypes();
-    if (!wic.empty() && ExtInList(ext, wic) && FirstOfType(99))
+    if (!wic.empty() && ExtInList(ext, wic) && FirstOfType(ft::WIC))
         return 99;
     // The name patterns of the records (no two records share a pattern).
     for (const TRSFormatDescriptor* d : FormatRecords())
@@ -450,9 +450,9 @@ int32_t FileNameToFileType(const std::string& FileName, bool AllowAVI, bool UseR
 int32_t ActivePDFPlugIn() {
     if (PDFRendererAvailable())
         return 18;
-    if (FirstOfType(8222))
+    if (FirstOfType(ft::PDFPlugInPages))
         return 8222;
-    if (FirstOfType(8196))
+    if (FirstOfType(ft::PDFPlugIn))
         return 8196;
     return 0;
 }
@@ -578,7 +578,7 @@ void TFilterBuilder::AddFormat(const TRSFileFormatInfo* Info) {
     bool qualifies;
     if (fForSave)
         qualifies = Info->WriteFunction != nullptr;
-    else if (code == 18)
+    else if (code == ft::PDF)
         qualifies = ActivePDFPlugIn() != 0;
     else
         qualifies = Info->ReadFunction != nullptr;
@@ -599,7 +599,7 @@ void TFilterBuilder::AddFormat(const TRSFileFormatInfo* Info) {
             fCommonList += p;
     }
     patterns = WithoutTrailingSemicolon(patterns);
-    const std::string shown = code == 20 ? CutAtSemicolon(patterns, 7) : patterns;
+    const std::string shown = code == ft::RAW ? CutAtSemicolon(patterns, 7) : patterns;
     const std::string pair = Info->FullName + " (" + shown + ")|" + patterns;
     fFilter += "|" + pair;
     if (code == fDefaultFileType)
@@ -620,12 +620,14 @@ void TFilterBuilder::AddVideo(const char* Name, const char* Patterns, int32_t Co
 std::string TFilterBuilder::Build(const std::string& ExtendedFilters) {
     using enum TRSShowFormats;
     if (fForSave && !GetGlobalSettings()->RSVectBeingUsed())
-        fDone = {25, 27};
+        fDone = {ft::RSV, ft::ALL};
     if (Shows({rssfLayerFormatsOnly, rssfLayerFormatsPriority}))
-        for (int32_t code : {26, 24, 31, 18})
+        for (int32_t code : {ft::RSN, ft::PSD, ft::SVG, ft::PDF})
             AddFormat(FileFormatInfoByType(code));
     if (Shows({rssfImagesAndVideos, rssfImagesOnly, rssfAllOnly, rssfLayerFormatsPriority}))
-        for (int32_t code : {3, 8, 5, 1, 2, 28, 20, 26, 24, 31, 18, 17, 13, 14, 33, 34, 29, 9, 10, 6, 7})
+        for (int32_t code : {ft::JPEG, ft::PNG,  ft::BMP, ft::TIFF, ft::GIF, ft::DICOM, ft::RAW,
+                             ft::RSN,  ft::PSD,  ft::SVG, ft::PDF,  ft::PS,  ft::JP2,   ft::J2K,
+                             ft::HEIC, ft::WEBP, ft::HDP, ft::WMF,  ft::EMF, ft::ICO,   ft::CUR})
             AddFormat(FileFormatInfoByType(code));
     if (Shows({rssfImagesAndVideos, rssfImagesOnly, rssfAllOnly, rssfLayerFormatsPriority,
                rssfMultiImagesAndVideos, rssfMultiImagesOnly}))

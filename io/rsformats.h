@@ -11,9 +11,9 @@
 // its entries; the settings' FileFormats list is a non-owning view of them in registration
 // order, and every lookup takes the first match in that order.
 //
-// Every format has a record (TRSFormatDescriptor): the codec units register the records of
-// their formats from the codecs' start routine, the formats whose code still lives in io/
-// have theirs in rsioformats.h, and a codec plug-in gets one per format. The registry's
+// Every format has a record (TRSFormatDescriptor) beside its codec: the codec units and the
+// formats library register theirs, the formats whose code lives in io/ have theirs in
+// rsioformats.h, and a codec plug-in gets one per format. The registry's
 // entries are made from the records in their fixed order (Place):
 //   1 TIFF, 2 GIF, 3 JPEG, 4 PCX, 5 BMP, 21 raw pixels, 6 ICO, 7 CUR, 8 PNG, 28 DICOM,
 //   9 WMF, 10 EMF, 11 TGA, 12 PBM/PGM/PPM, 16 WBMP, 13 JP2, 14 J2K, 17 PostScript, 18 PDF,
@@ -33,6 +33,7 @@
 #include "classes.h"
 #include "rsdefs.h"
 #include "rsmask.h"
+#include "rsrowsink.h"
 
 namespace rs {
 
@@ -121,6 +122,12 @@ struct TRSIOCodec {
     TRSCodecReadProc Read;             // empty: the format cannot be read
     TRSCodecWriteProc Write;           // empty: the format cannot be written
     TRSCodecDeletePageProc DeletePage; // empty: pages cannot be removed
+    // The row capability (rsrowsink.h): a reader that delivers the rows in order, a writer
+    // that takes them, and what the save does to the parameters before that writer. nullptr:
+    // whole images only.
+    TRSReadRows ReadRows = nullptr;
+    TRSCreateRowSink CreateRowSink = nullptr;
+    TRSPrepareRowSave PrepareRowSave = nullptr;
 };
 
 // The placeholders of the built-in entries: reading and writing do nothing (they only
@@ -141,7 +148,8 @@ inline constexpr int32_t TIFF = 1, GIF = 2, JPEG = 3, PCX = 4, BMP = 5, ICO = 6,
                          EMF = 10, TGA = 11, PXM = 12, JP2 = 13, J2K = 14, AVI = 15, WBMP = 16, PS = 17,
                          PDF = 18, DCX = 19, RAW = 20, BMPRAW = 21, WMV = 22, MPEG = 23, PSD = 24, RSV = 25,
                          RSN = 26, ALL = 27, DICOM = 28, HDP = 29, SVG = 31, DDS = 32, HEIC = 33, WEBP = 34,
-                         WIC = 99, PDFPlugIn = 8196, PDFPlugInPages = 8222;
+                         WIC = 99, SVGPlugIn = 4118, PDFPlugIn = 8196, SVGImageLibrary = 8214,
+                         PDFPlugInPages = 8222;
 } // namespace ft
 
 // How a save prepares the image for its writer (always on a copy).
@@ -183,6 +191,26 @@ enum class TRSLoadRoute : uint8_t {
     rslrVectorObjects,    // the vector-object view
     rslrLayers,           // the layer file of the view
     rslrUnsupported,      // a subsystem this build does not have: "Unsupported file format"
+};
+
+// How the frame delay of the parameters (TIOParams::ImageDelayTime, in milliseconds) is kept
+// for a format.
+enum class TRSFrameDelay : uint8_t {
+    rsfdNone,  // none: 0, a new value is ignored
+    rsfdGIF,   // GIF_DelayTime, in hundredths of a second
+    rsfdAVI,   // AVI_FrameDelayTime
+    rsfdMedia, // MEDIAFILE_FrameDelayTime
+    rsfdDICOM, // the frame time of the DICOM tags
+};
+
+// How the I/O component's stream load finds a format's data after a stream block header.
+enum class TRSBlockHeaderLoad : uint8_t {
+    rsbhNone, // no header is read
+    rsbhTIFF, // through an 8 KB buffer; with stream headers a "TIFF" header is required, and
+              // directory offsets count from the buffer's start
+    rsbhJFIF, // a "JFIF" header is recognised on every stream load
+    rsbhPCX,  // the data length: to the stream's end, or with stream headers a "PCX2" header
+              // (or the legacy "PCX" and one byte, the data up to the end) is required
 };
 
 // How GetFileFrameCount counts the frames of a file of a built-in format.
@@ -245,7 +273,12 @@ struct TRSFormatDescriptor {
     TRSFrameCount FrameCount = TRSFrameCount::rsfcOne;    // how its files' frames are counted
     // The "*.ext" patterns FileNameToFileType knows it by (";"-separated), nullptr: none.
     const char* NamePatterns = nullptr;
-    bool WriteAlphaMask = false; // its writer takes the alpha channel as a mask
+    bool WriteAlphaMask = false;                        // its writer takes the alpha channel as a mask
+    TRSFrameDelay FrameDelay = TRSFrameDelay::rsfdNone; // where its frame delay is kept
+    TRSBlockHeaderLoad BlockHeaderLoad = TRSBlockHeaderLoad::rsbhNone; // its stream load's block header
+    // The detail its type text (TIOParams::FileTypeStr) gives after the extension, "" for
+    // none ("LZW" for a TIFF file); nullptr: none.
+    std::string (*InfoDetail)(const TIOParams& Params) = nullptr;
 
     // Its place in the registry's order; records of equal place keep their registration
     // order, and entries without a record come after every record.
@@ -273,6 +306,12 @@ struct TRSFormatDescriptor {
     TRSWriteImageStream WriteFunction = nullptr;
     TRSTryImageStream TryFunction = nullptr;
 };
+
+// Names[Value], "" past the end: the detail of an enumerated parameter (InfoDetail).
+template <typename E, std::size_t N> std::string InfoDetailName(const char* const (&Names)[N], E Value) {
+    const auto i = static_cast<std::size_t>(Value);
+    return i < N ? Names[i] : "";
+}
 
 // Registers a format's record (a copy) and, while the registry is filled, its entry at the
 // place the record gives (an internal record only when its listing allows; an external

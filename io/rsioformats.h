@@ -1,8 +1,8 @@
 #pragma once
-// The records of the formats whose code still lives in io/ (no codec unit of their own):
-// DICOM, the metafiles, JPEG 2000, PostScript, PDF, camera raw, PSD, the vector-object and
-// layer files, SVG, the imaging component's formats, the videos and the PDF plug-in codes.
-// The codecs' start routine registers them beside the codec units' own records.
+// The records of the formats whose code lives in io/: PostScript, PDF, the vector-object and
+// layer files, SVG, the videos and the PDF plug-in codes. The codec units and the formats
+// library register the records of their own formats beside their codecs; the codecs' start
+// routine registers these with them.
 namespace rs {
 
 void RegisterIOFormats();

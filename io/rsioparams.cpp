@@ -98,15 +98,6 @@ double FrameTimeFromTags(const TRSDicomTags& Tags) {
     return ParseFloatDefW(Trim(Tags.GetTagString(kGrpAcq, kElFrameTime)), 0.0);
 }
 
-// Characters (UTF-8 code points) of S.
-int32_t CharCount(const std::string& S) {
-    int32_t n = 0;
-    for (unsigned char c : S)
-        if ((c & 0xC0) != 0x80)
-            ++n;
-    return n;
-}
-
 // An IPTC value as text for reading: trailing zero characters removed, every carriage
 // return a blank.
 std::string CleanIPTCText(std::string S) {
@@ -518,40 +509,49 @@ void TIOParams::SetImageCount(int32_t v) {
     StoreImageCount(v);
 }
 
+namespace {
+
+// Where the frame delay of a file type is kept (none for a code without record).
+TRSFrameDelay FrameDelayOf(int32_t FileType) {
+    const TRSFormatDescriptor* r = FormatRecord(FileType);
+    return r ? r->FrameDelay : TRSFrameDelay::rsfdNone;
+}
+
+} // namespace
+
 int32_t TIOParams::ImageDelayTime() const {
-    switch (fV.FileType) {
-    case 2:
+    switch (FrameDelayOf(fV.FileType)) {
+    case TRSFrameDelay::rsfdGIF:
         return static_cast<int32_t>(
             std::clamp<int64_t>(int64_t{fV.GIF_DelayTime} * 10, INT32_MIN, INT32_MAX));
-    case 15:
+    case TRSFrameDelay::rsfdAVI:
         return RoundToInt32(fV.AVI_FrameDelayTime);
-    case 22:
-    case 23:
+    case TRSFrameDelay::rsfdMedia:
         return RoundToInt32(fV.MEDIAFILE_FrameDelayTime);
-    case 28:
+    case TRSFrameDelay::rsfdDICOM:
         // Without a tag list there is no frame time; reading creates no list here.
         return fDICOM_Tags ? RoundToInt32(FrameTimeFromTags(*fDICOM_Tags)) : 0;
-    default:
-        return 0;
+    case TRSFrameDelay::rsfdNone:
+        break;
     }
+    return 0;
 }
 
 void TIOParams::SetImageDelayTime(int32_t v) {
-    switch (fV.FileType) {
-    case 2:
+    switch (FrameDelayOf(fV.FileType)) {
+    case TRSFrameDelay::rsfdGIF:
         fV.GIF_DelayTime = v / 10;
         break;
-    case 15:
+    case TRSFrameDelay::rsfdAVI:
         fV.AVI_FrameDelayTime = v;
         break;
-    case 22:
-    case 23:
+    case TRSFrameDelay::rsfdMedia:
         fV.MEDIAFILE_FrameDelayTime = v;
         break;
-    case 28:
+    case TRSFrameDelay::rsfdDICOM:
         SetDICOM_FrameTime(v);
         break;
-    default:
+    case TRSFrameDelay::rsfdNone:
         break;
     }
 }
@@ -750,55 +750,8 @@ std::string TIOParams::FileTypeStr() const {
     const TRSFileFormatInfo* info = FileFormatInfoByType(fV.FileType);
     if (!info)
         return "";
-    static constexpr const char* TIFFNames[] = {"Uncompressed", "Huffman", "Group 3 Fax", "Group 3 Fax 2D",
-                                                "Group 4 Fax",  "LZW",     "Jpeg v5",     "Jpeg",
-                                                "PackBits RLE", "ZIP",     "Deflate"};
-    static constexpr const char* JPEGNames[] = {"", "Gray Scale", "YCbCr", "CMYK", "YCbCrK"};
-    static constexpr const char* BMPNames[] = {"v1", "v3", "OS/2 v1", "OS/2 v2", "v4", "v5"};
-    static constexpr const char* J2000Names[] = {"Gray Scale", "RGB", "YCbCr"};
-    auto pick = [](const auto& Names, auto Value) -> std::string {
-        const auto i = static_cast<std::size_t>(Value);
-        return i < std::size(Names) ? Names[i] : "";
-    };
-    std::string detail;
-    switch (fV.FileType) {
-    case 1:
-        detail = pick(TIFFNames, fV.TIFF_Compression);
-        break;
-    case 2:
-        if (fV.GIF_Interlaced)
-            detail = "Interlaced";
-        break;
-    case 8:
-        if (fV.PNG_Interlaced)
-            detail = "Interlaced";
-        break;
-    case 3:
-        detail = pick(JPEGNames, fV.JPEG_ColorSpace);
-        break;
-    case 4:
-        if (fV.PCX_Compression == TIOPCXCompression::ioPCX_UNCOMPRESSED)
-            detail = "Uncompressed";
-        break;
-    case 5:
-        detail = pick(BMPNames, fV.BMP_Version);
-        break;
-    case 11:
-        detail = fV.TGA_Compressed ? "Compressed" : "Uncompressed";
-        break;
-    case 13:
-    case 14:
-        detail = pick(J2000Names, fV.J2000_ColorSpace);
-        break;
-    case 20: {
-        const std::string camera = Trim(fV.RAW_Camera);
-        if (CharCount(camera) <= 15)
-            detail = camera;
-        break;
-    }
-    default:
-        break;
-    }
+    const TRSFormatDescriptor* record = FormatRecord(fV.FileType);
+    const std::string detail = record && record->InfoDetail ? record->InfoDetail(*this) : std::string();
     const std::string ext = UpperCase(info->SuitableExtension());
     if (detail.empty())
         return info->FullName + " (" + ext + ")";

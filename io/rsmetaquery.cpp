@@ -8,6 +8,7 @@
 #include "codepage.h"
 #include "rsexif.h"
 #include "rsexiffields_p.h"
+#include "rsformats.h"
 #include "rsioparams.h"
 #include "rsmath.h"
 #include "rssettings.h"
@@ -381,7 +382,7 @@ using namespace exiffield;
 class TQueries {
   public:
     TQueries(const TRSMetadataQueryReader& R, int32_t FileType)
-        : fR(R), fPrefix(FileType == 3 ? "/app1" : "") {}
+        : fR(R), fPrefix(FileType == ft::JPEG ? "/app1" : "") {}
 
     TRSMetaValue Get(const char* Dir, uint16_t Tag) const {
         return fR.Query(fPrefix + "/ifd" + Dir + "/{ushort=" + std::to_string(Tag) + "}");

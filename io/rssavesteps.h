@@ -1,7 +1,7 @@
 #pragma once
 // The steps a load and a save of the I/O component take on the parameters around the
 // format's reader and writer, for code that reads and writes files without the component
-// (rows from a reader straight into a writer, codecs/rsrowpipe.h): one piece of code for both.
+// (rows from a reader straight into a writer, rsrowpipe.h): one piece of code for both.
 namespace rs {
 
 class TIOParams;

@@ -504,7 +504,7 @@ bool TRSTIFFHandler::InsertPageAsStream(TStream& Stream, int32_t pageIndex) {
     io.SetAttachedRSBitmap(&bmp);
     if (!io.LoadFromStream(Stream, 0) || io.Aborting())
         return false;
-    if (io.Params().FileType() == 3)
+    if (io.Params().FileType() == ft::JPEG)
         io.Params().SetTIFF_Compression(TIOTIFFCompression::ioTIFF_JPEG);
     TMemoryStream m;
     io.SaveToStreamTIFF(m);

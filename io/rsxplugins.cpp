@@ -366,7 +366,7 @@ void ReadTIFFMetadata(TStream& Stream, TIOParams& IOParams) {
     Stream.SetPosition(0);
     {
         TRastrumIO tiff;
-        tiff.ParamsFromStream(Stream, 1);
+        tiff.ParamsFromStream(Stream, ft::TIFF);
         if (IOParams.IPTC_Info() && tiff.Params().IPTC_Info())
             IOParams.IPTC_Info()->Assign(tiff.Params().IPTC_Info());
         if (!IOParams.EXIF_HasEXIFData() && tiff.Params().EXIF_HasEXIFData())

@@ -7,6 +7,7 @@
 #include "controls.h"
 #include "graphics.h"
 #include "imglist.h"
+#include "rsformats.h"
 #include "rsgdiplus.h"
 #include "rsmsgwords.h"
 #include "rsresample.h"
@@ -20,7 +21,7 @@ namespace rs {
 namespace {
 
 // The file type of PNG (the registry's code).
-constexpr int32_t kPNGFileType = 8;
+constexpr int32_t kPNGFileType = ft::PNG;
 
 TRSImageListColorAdjust& ColorAdjust() {
     static TRSImageListColorAdjust f;

@@ -11,8 +11,8 @@ namespace rs {
 namespace {
 
 // The file types whose pages show for a second when they state no delay: TIFF and PDF.
-constexpr int32_t kTiffFileType = 1;
-constexpr int32_t kPdfFileType = 18;
+constexpr int32_t kTiffFileType = ft::TIFF;
+constexpr int32_t kPdfFileType = ft::PDF;
 
 } // namespace
 

@@ -32,6 +32,7 @@
 #include "rsioparams.h"
 #include "rssettings.h"
 #include "rssignatures.h"
+#include "rsstreams.h"
 #include "rsxbitmaps.h"
 #include "rsxclasses.h"
 #include "temp_dir.h"

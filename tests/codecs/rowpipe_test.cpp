@@ -4,7 +4,9 @@
 // the target as it was.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -318,6 +320,160 @@ TEST_F(RowPipeTest, TurnedBitmapRowsWriteWhatTheSaveWrites) {
     EXPECT_EQ(SaveRowsToFile(dir.File("a.jpg"), ft::JPEG, 200, 70, TRSPixelFormat::rs1g, p, stop),
               TRSRowReadResult::rrrDeclined);
     EXPECT_EQ(dir.Entries().count("a.jpg"), 0u);
+}
+
+// A format made here, with the row capability on its record (a reader that delivers rows, a
+// writer that takes them), streams through the pipeline both ways without a word to the
+// pipeline, and writes what its whole-image routines write. Its file: "TROW", width and
+// height (16 bits little-endian), then R, G, B rows.
+namespace trow {
+
+constexpr int32_t kCode = 4330;
+
+bool ReadHeader(TStream& S, int32_t& W, int32_t& H) {
+    uint8_t h[8];
+    if (S.Read(h, 8) != 8 || std::memcmp(h, "TROW", 4) != 0)
+        return false;
+    W = h[4] | h[5] << 8, H = h[6] | h[7] << 8;
+    return W > 0 && H > 0 && int64_t{W} * H * 3 <= S.Size() - S.Position();
+}
+
+void WriteHeader(TStream& S, int32_t W, int32_t H) {
+    const uint8_t h[8] = {'T',
+                          'R',
+                          'O',
+                          'W',
+                          static_cast<uint8_t>(W),
+                          static_cast<uint8_t>(W >> 8),
+                          static_cast<uint8_t>(H),
+                          static_cast<uint8_t>(H >> 8)};
+    S.WriteBuffer(h, 8);
+}
+
+// A bitmap row (B, G, R) as the file's (R, G, B), and back: the same swap.
+void SwapRow(uint8_t* Row, int32_t W) {
+    for (int32_t x = 0; x < W; ++x)
+        std::swap(Row[3 * x], Row[3 * x + 2]);
+}
+
+TRSRowReadResult ReadRows(TStream& S, TIOParams& P, TProgressRec& Progress, TRSRowSink& Sink) {
+    int32_t w = 0, h = 0;
+    if (!ReadHeader(S, w, h)) {
+        SetAbort(Progress);
+        return TRSRowReadResult::rrrFailed;
+    }
+    P.SetWidth(w), P.SetHeight(h), P.SetBitsPerSample(8), P.SetSamplesPerPixel(3);
+    if (!Sink.Start(w, h, TRSPixelFormat::rs24RGB, P))
+        return TRSRowReadResult::rrrDeclined;
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+    uint8_t* rows[1] = {row.data()};
+    bool ok = true;
+    for (int32_t y = 0; y < h && ok; ++y)
+        ok = S.Read(row.data(), int64_t{w} * 3) == int64_t{w} * 3 && Sink.Put(rows, 1);
+    return Sink.Finish() && ok ? TRSRowReadResult::rrrDone : TRSRowReadResult::rrrFailed;
+}
+
+class TSink final : public TRSRowSink {
+  public:
+    TSink(TStream& S, TProgressRec&) : fS(S) {}
+    bool Start(int32_t W, int32_t H, TRSPixelFormat Format, TIOParams&) override {
+        if (Format != TRSPixelFormat::rs24RGB)
+            return false;
+        WriteHeader(fS, W, H), fW = W;
+        return true;
+    }
+    bool Put(uint8_t* const* Rows, int32_t Count) override {
+        for (int32_t i = 0; i < Count; ++i)
+            fS.WriteBuffer(Rows[i], int64_t{fW} * 3);
+        return true;
+    }
+    bool Finish() override { return true; }
+
+  private:
+    TStream& fS;
+    int32_t fW = 0;
+};
+
+TRSFormatDescriptor Record() {
+    TRSFormatDescriptor r{.FileType = kCode,
+                          .FullName = "Test Rows",
+                          .Extensions = "TROW",
+                          .CanRead = true,
+                          .CanWrite = true,
+                          .SaveRoute = TRSSaveRoute::rssrCodec,
+                          .FileConvert = TRSSaveConvert::scTo24,
+                          .LoadRoute = TRSLoadRoute::rslrCodec,
+                          .Place = 136};
+    r.Codec.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Progress, bool Preview,
+                      TRSCodecReadArgs&) {
+        int32_t w = 0, h = 0;
+        if (!ReadHeader(S, w, h))
+            return SetAbort(Progress);
+        P.SetWidth(w), P.SetHeight(h), P.SetBitsPerSample(8), P.SetSamplesPerPixel(3);
+        if (Preview)
+            return;
+        B.Allocate(w, h, TRSPixelFormat::rs24RGB);
+        for (int32_t y = 0; y < h; ++y) {
+            auto* row = static_cast<uint8_t*>(B.GetScanLine(y));
+            S.ReadBuffer(row, int64_t{w} * 3);
+            SwapRow(row, w);
+        }
+    };
+    r.Codec.Write = [](TStream& S, TRSBitmap& B, TIOParams&, TProgressRec&, TRSCodecWriteArgs&) {
+        WriteHeader(S, B.Width(), B.Height());
+        std::vector<uint8_t> row(static_cast<size_t>(B.Width()) * 3);
+        for (int32_t y = 0; y < B.Height(); ++y) {
+            std::memcpy(row.data(), B.GetScanLine(y), row.size());
+            SwapRow(row.data(), B.Width());
+            S.WriteBuffer(row.data(), static_cast<int64_t>(row.size()));
+        }
+    };
+    r.Codec.ReadRows = ReadRows;
+    r.Codec.CreateRowSink = [](TStream& S, TProgressRec& Progress) -> std::unique_ptr<TRSRowSink> {
+        return std::make_unique<TSink>(S, Progress);
+    };
+    return r;
+}
+
+// The record for one test, removed again however the test ends.
+struct TRecordScope {
+    TRecordScope() { RegisterFormatRecord(Record()); }
+    ~TRecordScope() { UnregisterFormatRecord(kCode); }
+};
+
+} // namespace trow
+
+TEST_F(RowPipeTest, AFormatWithRowsOnItsRecordStreamsBothWays) {
+    TempDir dir;
+    const std::string ppm = dir.File("in.ppm");
+    WriteFileBytes(ppm, MakePixmap(23, 11));
+    const auto asPixmap = [](TIOParams& P) {
+        P.SetBitsPerSample(8);
+        P.SetSamplesPerPixel(3);
+    };
+    {
+        trow::TRecordScope record;
+        // Pixmap to the new format, and the new format to a pixmap: the bytes of a load and a save.
+        ASSERT_TRUE(LoadAndSave(ppm, ft::PXM, dir.File("whole.trow"), trow::kCode, nullptr));
+        ASSERT_EQ(Pipe(ppm, ft::PXM, dir.File("rows.trow"), trow::kCode, nullptr), TRSRowReadResult::rrrDone);
+        const std::string trowBytes = ReadFileBytes(dir.File("whole.trow"));
+        EXPECT_EQ(trowBytes.size(), 8u + 23 * 11 * 3);
+        EXPECT_TRUE(trowBytes == ReadFileBytes(dir.File("rows.trow")));
+
+        ASSERT_TRUE(
+            LoadAndSave(dir.File("rows.trow"), trow::kCode, dir.File("whole.ppm"), ft::PXM, asPixmap));
+        ASSERT_EQ(Pipe(dir.File("rows.trow"), trow::kCode, dir.File("rows.ppm"), ft::PXM, asPixmap),
+                  TRSRowReadResult::rrrDone);
+        EXPECT_TRUE(ReadFileBytes(dir.File("whole.ppm")) == ReadFileBytes(dir.File("rows.ppm")));
+        // The pixels went round whole.
+        const std::string in = ReadFileBytes(ppm), out = ReadFileBytes(dir.File("rows.ppm"));
+        constexpr size_t kPixels = 23 * 11 * 3;
+        ASSERT_GE(out.size(), kPixels);
+        EXPECT_TRUE(out.substr(out.size() - kPixels) == in.substr(in.size() - kPixels));
+    }
+    // Once the record is gone, nothing streams to or from its code.
+    EXPECT_EQ(Pipe(ppm, ft::PXM, dir.File("gone.trow"), trow::kCode, nullptr), TRSRowReadResult::rrrDeclined);
+    EXPECT_EQ(dir.Entries().count("gone.trow"), 0u);
 }
 
 } // namespace rowpipe_test

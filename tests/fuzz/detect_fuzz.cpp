@@ -24,6 +24,7 @@
 #include "fuzz_check.h"
 #include "rscodecs_register.h"
 #include "rsformats.h"
+#include "rsformats_records.h"
 #include "rssettings.h"
 #include "rssignatures.h"
 
@@ -56,6 +57,7 @@ bool KnownCode(int32_t Code) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (!FileFormatsFilled()) {
+        RegisterFormatsRecordUnit();
         RegisterFormatRecords();
         FillFileFormats();
     }

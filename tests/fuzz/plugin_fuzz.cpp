@@ -29,6 +29,7 @@
 #include "rscodecs_register.h"
 #include "rsdefs.h"
 #include "rsformats.h"
+#include "rsformats_records.h"
 #include "rsioparams.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
@@ -172,6 +173,7 @@ void FakeAddParameter(void*, const char*) {}
 
 int32_t Setup() {
     InstallPixelFormatConversion();
+    RegisterFormatsRecordUnit();
     RegisterFormatRecords();
     FillFileFormats();
     TRSXEntryPoints ep;

@@ -25,6 +25,7 @@
 #include "rastrumio.h"
 #include "rscodecs_register.h"
 #include "rsformats.h"
+#include "rsformats_records.h"
 #include "rsmarkers.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
@@ -84,6 +85,7 @@ void CheckPosition(TStream& S) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Every format's record, and the stand-in as the only routines (of TIFF, JPEG and PCX).
+    RegisterFormatsRecordUnit();
     RegisterFormatRecords();
     for (const TRSFormatDescriptor* r : FormatRecords())
         UnregisterIOCodec(r->FileType);

@@ -4,54 +4,25 @@
 #include <memory>
 #include <utility>
 
-#include "rastrumio.h"
 #include "rsbufstreams.h"
 #include "rsformats.h"
 #include "rsioparams.h"
-#include "rsjpeg.h"
-#include "rspnm.h"
 #include "rssavesteps.h"
 #include "rssettings.h"
 #include "rsstreams.h"
-#include "rsutils_text.h"
 
 namespace rs {
 
 namespace {
-
-using TRowReader = TRSRowReadResult (*)(TStream&, TIOParams&, TProgressRec&, TRSRowSink&);
-using TRowSinkMaker = std::unique_ptr<TRSRowSink> (*)(TStream&, TProgressRec&);
-
-TRowReader RowReaderOf(int32_t Code) {
-    switch (Code) {
-    case ft::JPEG:
-        return ReadJPEGRows;
-    case ft::PXM:
-        return ReadPXMRows;
-    default:
-        return nullptr;
-    }
-}
-
-TRowSinkMaker RowSinkOf(int32_t Code) {
-    switch (Code) {
-    case ft::JPEG:
-        return CreateJPEGRowSink;
-    case ft::PXM:
-        return CreatePXMRowSink;
-    default:
-        return nullptr;
-    }
-}
 
 // The save around the format's writer: what a load does to the parameters once the image
 // is read, the caller's changes, what a save does before it writes, and the output file,
 // made only once the writer takes the image, committed only when it is complete.
 class TSaveRowSink final : public TRSRowSink {
   public:
-    TSaveRowSink(const std::string& FileName, int32_t Code,
+    TSaveRowSink(const std::string& FileName, TRSIOCodec Codec,
                  const std::function<void(TIOParams&)>& BeforeWrite, TProgressRec& Progress)
-        : fFileName(FileName), fCode(Code), fBeforeWrite(BeforeWrite), fProgress(Progress) {}
+        : fFileName(FileName), fCodec(std::move(Codec)), fBeforeWrite(BeforeWrite), fProgress(Progress) {}
     ~TSaveRowSink() override {
         if (fFile)
             fFile->Discard();
@@ -65,20 +36,11 @@ class TSaveRowSink final : public TRSRowSink {
         // A save that adapts the parameters to the bitmap's layout goes the whole way.
         if (GetGlobalSettings()->AutoSetBitDepth())
             return false;
-        if (fCode == ft::PXM && Params.BitsPerSample() == bits && Params.SamplesPerPixel() == samples) {
-            // The layout the caller left as loaded: the file name's kind decides, as a save
-            // to a named file does (a bitmap or a graymap is declined by the writer).
-            if (FileExtInList(fFileName, "*.pbm"))
-                Params.SetBitsPerSample(1), Params.SetSamplesPerPixel(1);
-            else if (FileExtInList(fFileName, "*.pgm"))
-                Params.SetBitsPerSample(8), Params.SetSamplesPerPixel(1);
-            else if (FileExtInList(fFileName, "*.ppm"))
-                Params.SetBitsPerSample(8), Params.SetSamplesPerPixel(3);
-        }
-        if (fCode == ft::JPEG)
-            AssembleJPEGMarkers(Params);
+        if (fCodec.PrepareRowSave)
+            fCodec.PrepareRowSave(Params, fFileName,
+                                  Params.BitsPerSample() == bits && Params.SamplesPerPixel() == samples);
         fFile = std::make_unique<TRSWideFileStream>(fFileName, fmCreate);
-        fSink = RowSinkOf(fCode)(*fFile, fProgress);
+        fSink = fCodec.CreateRowSink(*fFile, fProgress);
         if (!fSink->Start(Width, Height, Format, Params)) {
             fSink.reset();
             fFile->Discard();
@@ -103,7 +65,7 @@ class TSaveRowSink final : public TRSRowSink {
 
   private:
     std::string fFileName;
-    int32_t fCode;
+    TRSIOCodec fCodec;
     std::function<void(TIOParams&)> fBeforeWrite;
     TProgressRec& fProgress;
     std::unique_ptr<TRSWideFileStream> fFile;
@@ -115,13 +77,14 @@ class TSaveRowSink final : public TRSRowSink {
 TRSRowReadResult PipeImageFile(const std::string& InputFile, int32_t InCode, const std::string& OutputFile,
                                int32_t OutCode, TIOParams& Params,
                                const std::function<void(TIOParams&)>& BeforeWrite) {
-    const TRowReader read = RowReaderOf(InCode);
-    if (!read || !RowSinkOf(OutCode))
+    const TRSReadRows read = FindIOCodec(InCode).ReadRows;
+    TRSIOCodec writer = FindIOCodec(OutCode);
+    if (!read || !writer.CreateRowSink)
         return TRSRowReadResult::rrrDeclined;
     bool aborting = false;
     TProgressRec progress;
     progress.Aborting = &aborting;
-    TSaveRowSink sink(OutputFile, OutCode, BeforeWrite, progress);
+    TSaveRowSink sink(OutputFile, std::move(writer), BeforeWrite, progress);
     // As a load of the file reads it: through the format's read buffer.
     TRSWideFileStream file(InputFile, fmOpenRead | fmShareDenyWrite);
     Params.ResetInfo({});
@@ -136,12 +99,13 @@ TRSRowReadResult PipeImageFile(const std::string& InputFile, int32_t InCode, con
 TRSRowReadResult SaveRowsToFile(const std::string& OutputFile, int32_t OutCode, int32_t Width, int32_t Height,
                                 TRSPixelFormat Format, TIOParams& Params,
                                 const std::function<bool(TRSRowSink&)>& Produce) {
-    if (!RowSinkOf(OutCode))
+    TRSIOCodec writer = FindIOCodec(OutCode);
+    if (!writer.CreateRowSink)
         return TRSRowReadResult::rrrDeclined;
     bool aborting = false;
     TProgressRec progress;
     progress.Aborting = &aborting;
-    TSaveRowSink sink(OutputFile, OutCode, nullptr, progress);
+    TSaveRowSink sink(OutputFile, std::move(writer), nullptr, progress);
     if (!sink.Start(Width, Height, Format, Params))
         return TRSRowReadResult::rrrDeclined;
     if (!Produce(sink))

@@ -6,53 +6,31 @@
 // memory of the image's size is taken (a fresh 24-MP bitmap costs its 72 MB of pages,
 // which the kernel clears before the reader overwrites them).
 //
-// The readers that can feed a writer (ReadJPEGRows, ReadPXMRows) and the writers that
-// take rows (CreateJPEGRowSink, CreatePXMRowSink) cover the plain cases only; everything
-// else (a colour profile to apply, an EXIF turn, CMYK, other sample sizes) is declined
-// before anything is written, and the caller goes the whole-image way. The output is
-// byte for byte what the whole-image path writes.
+// The readers and writers are the row capability of the formats' records (TRSIOCodec's
+// ReadRows, CreateRowSink and PrepareRowSave; rsrowsink.h): JPEG and the portable anymaps
+// today, in their plain cases only; everything else (a colour profile to apply, an EXIF
+// turn, CMYK, other sample sizes) is declined before anything is written, and the caller goes
+// the whole-image way. The output is byte for byte what the whole-image path writes.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "rsdefs.h"
+#include "rsrowsink.h"
 
 namespace rs {
 
 class TIOParams;
-
-// A writer fed rows in order, Width pixels a row, of Format: rs24RGB samples in a file's
-// R, G, B order (not the bitmaps' B, G, R), or rs1g bits as the bitmaps hold them (a set
-// bit white, the first pixel in the top bit).
-class TRSRowSink {
-  public:
-    virtual ~TRSRowSink() = default;
-    // The reader knows the image and has filled Params as a load would. False declines it:
-    // nothing was written, no row will come.
-    virtual bool Start(int32_t Width, int32_t Height, TRSPixelFormat Format, TIOParams& Params) = 0;
-    // The next Count rows. False stops the reader: the write failed or was stopped.
-    virtual bool Put(uint8_t* const* Rows, int32_t Count) = 0;
-    // Once the reader is through after a Start that took the image (the last row, a stop
-    // or a failure), and possibly after a failure before Start: ends the file; true when it
-    // is complete and sound. Not called when the image was declined.
-    virtual bool Finish() = 0;
-};
-
-enum class TRSRowReadResult : uint8_t {
-    rrrDone,     // every row went to the sink
-    rrrFailed,   // bad or short data, or the sink stopped: the output is not to be kept
-    rrrDeclined, // the reader or the sink cannot stream this image: nothing was written
-};
 
 // Reads InputFile (format InCode) and writes OutputFile (format OutCode) row by row where
 // both formats and the image allow it. Params is filled by the reader as a load fills it;
 // BeforeWrite (may be empty) then changes it as the caller would change it between a load
 // and a save; the writer takes it as a save does. The output is saved safely: written to
 // a new file that replaces OutputFile only when complete, so a failure leaves OutputFile as
-// it was. Declined (no file touched) for any other pair of formats and for what the readers
-// and writers decline; the caller then loads and saves the whole image. Raises as the
-// file streams do when InputFile cannot be opened or OutputFile cannot be created.
+// it was. Declined (no file touched) when InCode's record has no row reader or OutCode's no
+// row writer, and for what the readers and writers decline; the caller then loads and saves the whole image.
+// Raises as the file streams do when InputFile cannot be opened or OutputFile cannot be created.
 TRSRowReadResult PipeImageFile(const std::string& InputFile, int32_t InCode, const std::string& OutputFile,
                                int32_t OutCode, TIOParams& Params,
                                const std::function<void(TIOParams&)>& BeforeWrite);
