@@ -214,6 +214,70 @@ TEST(NewCodec, OneRecordMakesABuiltInFormat) {
                   .find("Test RGB Built In (*.nrgb;*.nrg)"),
               std::string::npos);
 
+    {
+        // What the component asks of a format beyond its reader and writer is on the record too:
+        // the detail of its type text, where its frame delay is kept and the block header its
+        // stream load steps over. The record made here answers all three.
+        TRSFormatDescriptor r = NRGBRecord();
+        r.FrameDelay = TRSFrameDelay::rsfdGIF;
+        r.BlockHeaderLoad = TRSBlockHeaderLoad::rsbhJFIF;
+        r.InfoDetail = [](const TIOParams& P) -> std::string {
+            return P.GIF_DelayTime() > 0 ? "Animated" : "";
+        };
+        RegisterFormatRecord(std::move(r));
+
+        TRastrumIO source;
+        source.AttachedRSBitmap()->Allocate(4, 2, TRSPixelFormat::rs24RGB);
+        source.AttachedRSBitmap()->Fill(0.0);
+        source.AttachedRSBitmap()->SetPixels_rs24RGB(3, 1, TRGB{1, 2, 3});
+        TMemoryStream data;
+        source.SaveToStream(data, kBuiltInCode);
+        ASSERT_FALSE(source.Aborting());
+
+        // The data behind a "JFIF" block header, and bytes of something else after it.
+        const auto len = static_cast<uint32_t>(data.Size());
+        TMemoryStream framed;
+        const uint8_t header[StreamBlockHeaderSize] = {'J',
+                                                       'F',
+                                                       'I',
+                                                       'F',
+                                                       0,
+                                                       0,
+                                                       0,
+                                                       0,
+                                                       static_cast<uint8_t>(len),
+                                                       static_cast<uint8_t>(len >> 8),
+                                                       static_cast<uint8_t>(len >> 16),
+                                                       static_cast<uint8_t>(len >> 24)};
+        framed.WriteBuffer(header, sizeof header);
+        framed.WriteBuffer(data.Memory(), data.Size());
+        framed.WriteBuffer("tail", 4);
+        framed.SetPosition(0);
+        TRastrumIO io;
+        ASSERT_TRUE(io.LoadFromStream(framed, kBuiltInCode));
+        EXPECT_EQ(io.AttachedRSBitmap()->GetPixels_rs24RGB(3, 1), (TRGB{1, 2, 3}));
+        EXPECT_EQ(framed.Position(), StreamBlockHeaderSize + data.Size()); // at the end of the block
+
+        // The type text with the record's detail, and the frame delay where the record keeps it.
+        TIOParams& p = io.Params();
+        EXPECT_EQ(p.FileTypeStr(), "Test RGB Built In (NRGB)");
+        p.SetImageDelayTime(250);
+        EXPECT_EQ(p.GIF_DelayTime(), 25);
+        EXPECT_EQ(p.ImageDelayTime(), 250);
+        EXPECT_EQ(p.FileTypeStr(), "Test RGB Built In (NRGB Animated)");
+
+        // Without the record's header rule the same stream is no image of the format; without a
+        // frame delay the delay is 0 and a new one is ignored.
+        RegisterFormatRecord(NRGBRecord());
+        framed.SetPosition(0);
+        TRastrumIO plain;
+        EXPECT_FALSE(plain.LoadFromStream(framed, kBuiltInCode));
+        p.SetGIF_DelayTime(7);
+        EXPECT_EQ(p.ImageDelayTime(), 0);
+        p.SetImageDelayTime(1000);
+        EXPECT_EQ(p.GIF_DelayTime(), 7);
+    }
+
     // A bad file fails cleanly; then the record leaves with its entry, and nothing knows it.
     WriteAll(named, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20));
     TRastrumIO bad;
@@ -224,70 +288,6 @@ TEST(NewCodec, OneRecordMakesABuiltInFormat) {
     EXPECT_EQ(FileFormatInfoByType(kBuiltInCode), nullptr);
     EXPECT_EQ(DetectFileFormat(hidden, 0), ft::JPEG); // now the marker in its pixels decides
     EXPECT_FALSE(FindIOCodec(kBuiltInCode).Read);
-}
-
-// What the component asks of a format beyond its reader and writer is on the record too: the
-// detail of its type text, where its frame delay is kept and the block header its stream load
-// steps over. A record made here answers all three, and io/ is told nothing of it.
-TEST(NewCodec, TheRecordAnswersWhatTheComponentAsksOfAFormat) {
-    TRegistryScope registry;
-    TRSFormatDescriptor r = NRGBRecord();
-    r.FrameDelay = TRSFrameDelay::rsfdGIF;
-    r.BlockHeaderLoad = TRSBlockHeaderLoad::rsbhJFIF;
-    r.InfoDetail = [](const TIOParams& P) -> std::string { return P.GIF_DelayTime() > 0 ? "Animated" : ""; };
-    RegisterFormatRecord(std::move(r));
-
-    TRastrumIO source;
-    source.AttachedRSBitmap()->Allocate(4, 2, TRSPixelFormat::rs24RGB);
-    source.AttachedRSBitmap()->Fill(0.0);
-    source.AttachedRSBitmap()->SetPixels_rs24RGB(3, 1, TRGB{1, 2, 3});
-    TMemoryStream data;
-    source.SaveToStream(data, kBuiltInCode);
-    ASSERT_FALSE(source.Aborting());
-
-    // The data behind a "JFIF" block header, and bytes of something else after it.
-    const auto len = static_cast<uint32_t>(data.Size());
-    TMemoryStream s;
-    const uint8_t header[StreamBlockHeaderSize] = {'J',
-                                                   'F',
-                                                   'I',
-                                                   'F',
-                                                   0,
-                                                   0,
-                                                   0,
-                                                   0,
-                                                   static_cast<uint8_t>(len),
-                                                   static_cast<uint8_t>(len >> 8),
-                                                   static_cast<uint8_t>(len >> 16),
-                                                   static_cast<uint8_t>(len >> 24)};
-    s.WriteBuffer(header, sizeof header);
-    s.WriteBuffer(data.Memory(), data.Size());
-    s.WriteBuffer("tail", 4);
-    s.SetPosition(0);
-    TRastrumIO io;
-    ASSERT_TRUE(io.LoadFromStream(s, kBuiltInCode));
-    EXPECT_EQ(io.AttachedRSBitmap()->GetPixels_rs24RGB(3, 1), (TRGB{1, 2, 3}));
-    EXPECT_EQ(s.Position(), StreamBlockHeaderSize + data.Size()); // at the end of the block
-
-    // The type text with the record's detail, and the frame delay where the record keeps it.
-    TIOParams& p = io.Params();
-    EXPECT_EQ(p.FileTypeStr(), "Test RGB Built In (NRGB)");
-    p.SetImageDelayTime(250);
-    EXPECT_EQ(p.GIF_DelayTime(), 25);
-    EXPECT_EQ(p.ImageDelayTime(), 250);
-    EXPECT_EQ(p.FileTypeStr(), "Test RGB Built In (NRGB Animated)");
-
-    // Without the record's header rule the same stream is no image of the format; without a
-    // frame delay the delay is 0 and a new one is ignored.
-    RegisterFormatRecord(NRGBRecord());
-    s.SetPosition(0);
-    TRastrumIO plain;
-    EXPECT_FALSE(plain.LoadFromStream(s, kBuiltInCode));
-    p.SetGIF_DelayTime(7);
-    EXPECT_EQ(p.ImageDelayTime(), 0);
-    p.SetImageDelayTime(1000);
-    EXPECT_EQ(p.GIF_DelayTime(), 7);
-    UnregisterFormatRecord(kBuiltInCode);
 }
 
 } // namespace new_codec_test
