@@ -121,6 +121,38 @@ int32_t ComboIndex(const TRSFormItem& I, double V) {
 
 } // namespace
 
+std::vector<TRSFormItem> DefaultItems(const TRSRecordType& Type) {
+    std::vector<TRSFormItem> r;
+    for (std::size_t i = 0, n = Type.Count(); i < n; ++i) {
+        const TRSFieldFacts f = Type.Facts(i);
+        TRSFormItem it;
+        it.Field = std::string(f.Name);
+        it.Caption = it.Field;
+        switch (f.Kind) {
+        case TRSFieldKind::fkBoolean:
+            it.Kind = IK::fikCheckBox;
+            break;
+        case TRSFieldKind::fkInteger:
+        case TRSFieldKind::fkEnum:
+            it.Kind = f.Limited ? IK::fikSpinEdit : IK::fikEdit;
+            break;
+        case TRSFieldKind::fkColor:
+            it.Kind = IK::fikColor;
+            break;
+        case TRSFieldKind::fkNumber:
+        case TRSFieldKind::fkText:
+            it.Kind = IK::fikEdit;
+            break;
+        case TRSFieldKind::fkSet:
+        case TRSFieldKind::fkArray:
+        case TRSFieldKind::fkRecord:
+            continue;
+        }
+        r.push_back(std::move(it));
+    }
+    return r;
+}
+
 struct TRSFormPage::TBound {
     TRSFormItem Item;
     int32_t Index = -1; // the field (-1: none)

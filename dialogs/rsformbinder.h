@@ -55,17 +55,17 @@ enum class TRSUnmatched : uint8_t {
 
 // One item of a page description.
 struct TRSFormItem {
-    std::string Field; // the record's field ("" for a control of the page's own)
+    std::string Field{}; // the record's field ("" for a control of the page's own)
     TRSFormItemKind Kind = TRSFormItemKind::fikEdit;
-    std::string Name;               // the control's name ("" : the kind's prefix and the field)
-    int32_t Word = -1;              // the caption's message word (-1: Caption as it stands)
-    std::string Caption;            // the caption without a word
-    int32_t SubWord = -1;           // a second word, in brackets after the first ("Position (inch)")
-    TRect Bounds{};                 // in the parent; empty: the next row of the page
-    TRect LabelBounds{};            // the caption's label of a placed control (empty: no label)
-    std::string Parent;             // a group box of the page ("": the page itself)
-    std::vector<std::string> Items; // combo boxes
-    std::vector<double> Values;     // combo boxes: each item's value (empty: its index)
+    std::string Name{};               // the control's name ("" : the kind's prefix and the field)
+    int32_t Word = -1;                // the caption's message word (-1: Caption as it stands)
+    std::string Caption{};            // the caption without a word
+    int32_t SubWord = -1;             // a second word, in brackets after the first ("Position (inch)")
+    TRect Bounds{};                   // in the parent; empty: the next row of the page
+    TRect LabelBounds{};              // the caption's label of a placed control (empty: no label)
+    std::string Parent{};             // a group box of the page ("": the page itself)
+    std::vector<std::string> Items{}; // combo boxes
+    std::vector<double> Values{};     // combo boxes: each item's value (empty: its index)
     TRSUnmatched Unmatched = TRSUnmatched::umNone;
     double Scale = 1; // numbers: the control shows Round(value x Scale)
     int32_t Min = 0;  // track bars and spin edits of a field without limits
@@ -77,7 +77,7 @@ struct TRSFormItem {
     bool Colon = true;  // captions of labels end with ":"
     bool Visible = true;
     // The user changed the control: runs instead of the page's store and OnChange.
-    std::function<void()> OnChange;
+    std::function<void()> OnChange{};
 };
 
 // The automatic rows: a label at LabelLeft, the control at ControlLeft.
@@ -90,6 +90,13 @@ struct TRSFormLayout {
     int32_t ControlWidth = 130;
     int32_t Height = 22;
 };
+
+// A description that edits every field of a record with a text form, one row each in the
+// table's order, captioned with the field's name: a check box for a Boolean, a spin edit for
+// a whole number or an enumeration with limits, a colour button for a colour, an edit for
+// the rest (sets, arrays and places are left out). A page for a record known only by its type
+// (an operation row's parameters) needs nothing more.
+std::vector<TRSFormItem> DefaultItems(const TRSRecordType& Type);
 
 class TRSFormPage {
   public:

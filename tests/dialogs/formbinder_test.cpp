@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "formhost.h"
+#include "rastrumprocops.h"
+#include "rsedges.h"
 #include "rsfieldrecord.h"
 #include "rsformbinder.h"
 
@@ -156,6 +158,34 @@ TEST(FormBinder, TheUsersChangesThroughTheWidgetsReachTheRecordAndRaiseTheEvent)
         if (didChange)
             changed.push_back(field);
     EXPECT_EQ(changed, (std::vector<std::string>{"Radius", "Mode", "Amount"}));
+}
+
+// A page for an operation made from its row alone: the row's parameter record, the default
+// description of its fields, and the user's edits stored into a record of the operation's
+// own type.
+TEST(FormBinder, AnOperationRowGivesAPageForItsParameters) {
+    const TRSRecordType& type = *ProcOp(TRSProcOperation::WallisFilter).Params;
+    const TRSRecordInstance made(type);
+    TFormHost host;
+    TRSFormPage page(host, "Wallis", made.Record(), DefaultItems(type));
+    page.Load();
+    const std::vector<std::string> fields = {"WinWidth", "WinHeight", "Mean",  "StDev",
+                                             "InGain",   "Edge",      "Limit", "Thresholding"};
+    EXPECT_EQ(page.Fields(), fields);
+    EXPECT_EQ(page.Control("lblMean").Caption, "Mean:");
+    EXPECT_EQ(page.Control("edMean").Text, "50");
+    EXPECT_EQ(page.Control("edInGain").Text, "1");
+    EXPECT_EQ(page.Control("chkThresholding").Caption, "Thresholding");
+    page.Control("edMean").Text = "70";
+    page.Control("edInGain").Text = "1,5"; // a decimal comma is read too
+    page.Control("chkThresholding").Checked = true;
+    EXPECT_TRUE(page.Store());
+    const auto& wallis = *static_cast<const TRSWallisParams*>(made.Record().Object());
+    EXPECT_EQ(wallis.Mean, 70);
+    EXPECT_DOUBLE_EQ(wallis.InGain, 1.5);
+    EXPECT_TRUE(wallis.Thresholding);
+    EXPECT_TRUE(DefaultItems(*ProcOp(TRSProcOperation::Blur).Params).empty())
+        << "an operation without parameters";
 }
 
 } // namespace rs::formbinder_test
