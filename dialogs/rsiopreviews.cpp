@@ -142,28 +142,6 @@ std::unique_ptr<TRastrumView> NewPreviewView(int32_t Cursor) {
 
 using IK = TRSFormItemKind;
 
-// A caption of its own (a message word, or Text without one).
-TRSFormItem Caption(std::string Name, TRect Bounds, int32_t WordIndex, bool Colon = true,
-                    std::string Parent = {}) {
-    TRSFormItem i;
-    i.Kind = IK::fikLabel;
-    i.Name = std::move(Name);
-    i.Bounds = Bounds;
-    i.Word = WordIndex;
-    i.Colon = Colon;
-    i.Parent = std::move(Parent);
-    return i;
-}
-TRSFormItem Text(std::string Name, TRect Bounds, std::string Text, std::string Parent = {}) {
-    TRSFormItem i = Caption(std::move(Name), Bounds, -1, false, std::move(Parent));
-    i.Caption = std::move(Text);
-    return i;
-}
-TRSFormItem Group(std::string Name, TRect Bounds, int32_t WordIndex) {
-    TRSFormItem i = Caption(std::move(Name), Bounds, WordIndex);
-    i.Kind = IK::fikGroupBox;
-    return i;
-}
 // A control of Field (none: a control the page fills itself), with its label at LabelAt
 // when it has a caption word.
 TRSFormItem Bound(IK Kind, std::string Field, std::string Name, TRect Bounds, int32_t WordIndex = -1,
@@ -176,6 +154,23 @@ TRSFormItem Bound(IK Kind, std::string Field, std::string Name, TRect Bounds, in
     i.Word = WordIndex;
     i.LabelBounds = LabelAt;
     i.Parent = std::move(Parent);
+    return i;
+}
+// A caption of its own (a message word, or Text without one).
+TRSFormItem Caption(std::string Name, TRect Bounds, int32_t WordIndex, bool Colon = true,
+                    std::string Parent = {}) {
+    TRSFormItem i = Bound(IK::fikLabel, {}, std::move(Name), Bounds, WordIndex, {}, std::move(Parent));
+    i.Colon = Colon;
+    return i;
+}
+TRSFormItem Text(std::string Name, TRect Bounds, std::string Text, std::string Parent = {}) {
+    TRSFormItem i = Caption(std::move(Name), Bounds, -1, false, std::move(Parent));
+    i.Caption = std::move(Text);
+    return i;
+}
+TRSFormItem Group(std::string Name, TRect Bounds, int32_t WordIndex) {
+    TRSFormItem i = Caption(std::move(Name), Bounds, WordIndex);
+    i.Kind = IK::fikGroupBox;
     return i;
 }
 TRSFormItem Combo(std::string Field, std::string Name, TRect Bounds, std::vector<std::string> Items,
