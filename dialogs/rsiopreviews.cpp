@@ -8,7 +8,9 @@
 #include "rastrumio.h"
 #include "rastrumproc.h"
 #include "rastrumview.h"
+#include "rsfieldrecord.h"
 #include "rsformats.h"
+#include "rsformbinder.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
@@ -77,11 +79,15 @@ struct TPageInfo {
     const char* Tab;     // the tab's name (and the prefix of its controls)
     const char* Caption; // the tab's caption
     int32_t FileType;    // written by OK
+    TIOPreviewPage Full; // the full form of the page (whose fields OK writes)
 };
 constexpr TPageInfo kPages[TIOPreviewPageCount] = {
-    {"JPEG", "JPEG", 3}, {"JPEGS", "JPEG", 3}, {"TIFF", "TIFF", 1},       {"TIFFS", "TIFF", 1},
-    {"GIF", "GIF", 2},   {"GIFS", "GIF", 2},   {"BMP", "BMP", 5},         {"PCX", "PCX", 4},
-    {"PNG", "PNG", 8},   {"TGA", "TGA", 11},   {"J2000", "JPEG2000", 14},
+    {"JPEG", "JPEG", ft::JPEG, pgJPEG},      {"JPEGS", "JPEG", ft::JPEG, pgJPEG},
+    {"TIFF", "TIFF", ft::TIFF, pgTIFF},      {"TIFFS", "TIFF", ft::TIFF, pgTIFF},
+    {"GIF", "GIF", ft::GIF, pgGIF},          {"GIFS", "GIF", ft::GIF, pgGIF},
+    {"BMP", "BMP", ft::BMP, pgBMP},          {"PCX", "PCX", ft::PCX, pgPCX},
+    {"PNG", "PNG", ft::PNG, pgPNG},          {"TGA", "TGA", ft::TGA, pgTGA},
+    {"J2000", "JPEG2000", ft::J2K, pgJ2000},
 };
 
 const TPageInfo& Info(TIOPreviewPage P) {
@@ -101,6 +107,17 @@ constexpr TPageBit kFullOrder[] = {{pgJPEG, PI::ppJPEG}, {pgTIFF, PI::ppTIFF},  
                                    {pgBMP, PI::ppBMP},   {pgPCX, PI::ppPCX},    {pgPNG, PI::ppPNG},
                                    {pgTGA, PI::ppTGA},   {pgJ2000, PI::ppJ2000}};
 
+// What the simplified pages do not show.
+struct TFullOnly {
+    TIOPreviewPage Page;
+    const char* Control;
+};
+constexpr TFullOnly kFullOnly[] = {
+    {pgPNG, "lblPNGBackground"},      {pgPNG, "btnPNGBackground"},     {pgPNG, "grpPNGAdvanced"},
+    {pgJ2000, "lblJ2000Photometric"}, {pgJ2000, "cbJ2000Photometric"}, {pgTGA, "lblTGABackground"},
+    {pgTGA, "btnTGABackground"},      {pgTGA, "lblTGAName"},           {pgTGA, "edTGAName"},
+    {pgTGA, "lblTGADescription"},     {pgTGA, "edTGADescription"}};
+
 // Row geometry of the pages.
 constexpr int32_t kRow = 24;
 TRect Cell(int32_t Col, int32_t Row, int32_t Width = 130) {
@@ -119,6 +136,245 @@ std::unique_ptr<TRastrumView> NewPreviewView(int32_t Cursor) {
     v->SetCursor(Cursor);
     v->SetZoomFilter(GetGlobalSettings()->DefaultPreviewsZoomFilter());
     return v;
+}
+
+// ---- The page descriptions ----
+
+using IK = TRSFormItemKind;
+
+// A control of Field (none: a control the page fills itself), with its label at LabelAt
+// when it has a caption word.
+TRSFormItem Bound(IK Kind, std::string Field, std::string Name, TRect Bounds, int32_t WordIndex = -1,
+                  TRect LabelAt = {}, std::string Parent = {}) {
+    TRSFormItem i;
+    i.Kind = Kind;
+    i.Field = std::move(Field);
+    i.Name = std::move(Name);
+    i.Bounds = Bounds;
+    i.Word = WordIndex;
+    i.LabelBounds = LabelAt;
+    i.Parent = std::move(Parent);
+    return i;
+}
+// A caption of its own (a message word, or Text without one).
+TRSFormItem Caption(std::string Name, TRect Bounds, int32_t WordIndex, bool Colon = true,
+                    std::string Parent = {}) {
+    TRSFormItem i = Bound(IK::fikLabel, {}, std::move(Name), Bounds, WordIndex, {}, std::move(Parent));
+    i.Colon = Colon;
+    return i;
+}
+TRSFormItem Text(std::string Name, TRect Bounds, std::string Text, std::string Parent = {}) {
+    TRSFormItem i = Caption(std::move(Name), Bounds, -1, false, std::move(Parent));
+    i.Caption = std::move(Text);
+    return i;
+}
+TRSFormItem Group(std::string Name, TRect Bounds, int32_t WordIndex) {
+    TRSFormItem i = Caption(std::move(Name), Bounds, WordIndex);
+    i.Kind = IK::fikGroupBox;
+    return i;
+}
+TRSFormItem Combo(std::string Field, std::string Name, TRect Bounds, std::vector<std::string> Items,
+                  int32_t WordIndex = -1, TRect LabelAt = {}, std::string Parent = {}) {
+    TRSFormItem i = Bound(IK::fikComboBox, std::move(Field), std::move(Name), Bounds, WordIndex, LabelAt,
+                          std::move(Parent));
+    i.Items = std::move(Items);
+    return i;
+}
+TRSFormItem Track(std::string Field, std::string Name, TRect Bounds, int32_t Max, int32_t Line, int32_t Page,
+                  double Scale = 1) {
+    TRSFormItem i = Bound(IK::fikTrackBar, std::move(Field), std::move(Name), Bounds);
+    i.Max = Max;
+    i.LineSize = Line;
+    i.PageSize = Page;
+    i.Scale = Scale;
+    return i;
+}
+// A label and a control in the rows of a page.
+TRSFormItem Row(IK Kind, std::string Field, std::string Name, int32_t RowIndex, int32_t Width,
+                int32_t WordIndex) {
+    return Bound(Kind, std::move(Field), std::move(Name), Cell(1, RowIndex, Width), WordIndex,
+                 Cell(0, RowIndex, 108));
+}
+TRSFormItem RowCombo(std::string Field, std::string Name, int32_t RowIndex, std::vector<std::string> Items,
+                     int32_t WordIndex) {
+    return Combo(std::move(Field), std::move(Name), Cell(1, RowIndex), std::move(Items), WordIndex,
+                 Cell(0, RowIndex, 108));
+}
+
+// The original and compressed size rows of a page: their captions and values.
+std::string SizeRowName(const std::string& Tab, int32_t K) {
+    static constexpr const char* kSuffix[] = {"OriginalSize", "OriginalSizeValue", "CompressedSize",
+                                              "CompressedSizeValue"};
+    return "lbl" + Tab + kSuffix[K];
+}
+void SizeRows(std::vector<TRSFormItem>& Items, const std::string& Tab, int32_t RowIndex) {
+    Items.push_back(Caption(SizeRowName(Tab, 0), Cell(0, RowIndex, 108), 43));
+    Items.push_back(Text(SizeRowName(Tab, 1), Cell(1, RowIndex, 160), {}));
+    Items.push_back(Caption(SizeRowName(Tab, 2), Cell(0, RowIndex + 1, 108), 44));
+    Items.push_back(Text(SizeRowName(Tab, 3), Cell(1, RowIndex + 1, 160), {}));
+}
+
+// The TIFF compression list, item by item.
+std::vector<double> TIFFCompressionValues() {
+    std::vector<double> v;
+    for (TC c : kTIFFCompressions)
+        v.push_back(static_cast<double>(static_cast<int32_t>(c)));
+    return v;
+}
+
+// Every page's description, in the page control's order. Each page's controls are bound to
+// the working copy of the field they edit.
+std::vector<TRSFormItem> PageItems(TIOPreviewPage Page) {
+    std::vector<TRSFormItem> r;
+    const std::vector<std::string> tiffCompressions = {
+        "Uncompressed", "CCITT1D", "G3Fax1D", "G3Fax2D", "G4Fax", "LZW", "JPEG", "Packbits", "ZIP"};
+    const std::vector<std::string> gifColors = {"B/W", "4", "8", "16", "32", "64", "128", "256"};
+    const std::vector<double> gifBits = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::string tab = Info(Page).Tab;
+    auto add = [&](TRSFormItem I) -> TRSFormItem& { return r.emplace_back(std::move(I)); };
+    switch (Page) {
+    case pgJPEG: {
+        add(Row(IK::fikEdit, "JPEG_Quality", "edJPEGQuality", 0, 40, 38)).Stores = false;
+        add(Track("JPEG_Quality", "tbJPEGQuality", TRect{8, 32, 236, 58}, 100, 1, 5));
+        add(Group("grpJPEGAdvanced", TRect{244, 0, 462, 136}, 45));
+        const std::string g = "grpJPEGAdvanced";
+        add(Combo("JPEG_DCTMethod", "cbJPEGDCT", TRect{104, 20, 208, 42}, {"ISlow", "IFast", "Float"}, 39,
+                  TRect{8, 20, 100, 42}, g));
+        add(Bound(IK::fikEdit, "JPEG_Smooth", "edJPEGSmooth", TRect{104, 46, 154, 68}, 40,
+                  TRect{8, 46, 100, 68}, g));
+        add(Combo("JPEG_ColorSpace", "cbJPEGPhotometric", TRect{104, 72, 208, 94},
+                  {"RGB", "GrayScale", "YCbCr", "CMYK", "YCbCrK"}, 49, TRect{8, 72, 100, 94}, g));
+        add(Bound(IK::fikCheckBox, "JPEG_OptimalHuffman", "chkJPEGOptimalHuffman", TRect{8, 94, 208, 114}, 42,
+                  {}, g));
+        add(Bound(IK::fikCheckBox, "JPEG_Progressive", "chkJPEGProgressive", TRect{8, 114, 208, 134}, 46, {},
+                  g));
+        SizeRows(r, tab, 3);
+        break;
+    }
+    case pgJPEGSimple:
+        add(Row(IK::fikEdit, "JPEG_Quality", "edJPEGSQuality", 0, 40, 38)).Stores = false;
+        add(Track("JPEG_Quality", "tbJPEGSQuality", TRect{164, 4, 440, 30}, 100, 1, 5));
+        SizeRows(r, tab, 2);
+        break;
+    case pgTIFF: {
+        TRSFormItem& comp = add(RowCombo("TIFF_Compression", "cbTIFFCompression", 0, tiffCompressions, 47));
+        comp.Values = TIFFCompressionValues();
+        comp.Unmatched = TRSUnmatched::umFirst; // the codes without an entry show as uncompressed
+        add(Row(IK::fikSpinEdit, "TIFF_ImageIndex", "edTIFFImageIndex", 1, 60, 48)).Max = 1000;
+        add(RowCombo("TIFF_PhotometInterpret", "cbTIFFPhotometric", 2,
+                     {"WhiteIsZero/Gray", "BlackIsZero/Gray", "RGB", "RGBPalette", "TransPMask", "CMYK",
+                      "YCbCr", "CIELab"},
+                     49));
+        add(RowCombo({}, "cbTIFFColors", 3, {"B/W", "16", "256", "65,536", "16M"}, 57));
+        add(Group("grpTIFFDocument", TRect{244, 0, 462, 210}, 50));
+        struct TDoc {
+            const char* Field;
+            const char* Name;
+            int32_t Word, SubWord;
+        };
+        const TDoc doc[] = {{"TIFF_XPos", "edTIFFXPos", 62, 56},
+                            {"TIFF_YPos", "edTIFFYPos", 63, 56},
+                            {"TIFF_DocumentName", "edTIFFName", 51, -1},
+                            {"TIFF_ImageDescription", "edTIFFDescription", 52, -1},
+                            {"TIFF_PageName", "edTIFFPageName", 53, -1},
+                            {"TIFF_PageNumber", "edTIFFPageNumber", 54, -1}};
+        for (int32_t i = 0; i < 6; ++i) {
+            const int32_t y = 18 + i * 26;
+            add(Bound(IK::fikEdit, doc[i].Field, doc[i].Name, TRect{106, y, i == 5 ? 140 : 210, y + 22},
+                      doc[i].Word, TRect{8, y, 104, y + 22}, "grpTIFFDocument"))
+                .SubWord = doc[i].SubWord;
+        }
+        add(Caption("lblTIFFPageCount", TRect{144, 148, 166, 170}, 55, false, "grpTIFFDocument"));
+        add(Bound(IK::fikEdit, "TIFF_PageCount", "edTIFFPageCount", TRect{218, 158, 280, 180}, -1, {},
+                  "grpTIFFDocument"));
+        SizeRows(r, tab, 5);
+        break;
+    }
+    case pgTIFFSimple: {
+        TRSFormItem& comp = add(RowCombo("TIFF_Compression", "cbTIFFSCompression", 0, tiffCompressions, 47));
+        comp.Values = TIFFCompressionValues();
+        comp.Unmatched = TRSUnmatched::umFirst;
+        add(RowCombo({}, "cbTIFFSColors", 1, {"2", "16", "256", "16M"}, 57));
+        SizeRows(r, tab, 2);
+        break;
+    }
+    case pgGIF: {
+        add(Row(IK::fikSpinEdit, "GIF_ImageIndex", "edGIFImageIndex", 0, 60, 48)).Max = 1000;
+        TRSFormItem& colors = add(RowCombo("GIF_BitsPerSample", "cbGIFColors", 1, gifColors, 57));
+        colors.Values = gifBits;
+        colors.Unmatched = TRSUnmatched::umNearest;
+        add(Bound(IK::fikCheckBox, "GIF_FlagTranspColor", "chkGIFTransparent", Cell(0, 2, 108), 58));
+        add(Row(IK::fikColor, "GIF_TranspColor", "btnGIFTranspColor", 3, 130, 59));
+        add(Bound(IK::fikCheckBox, "GIF_Interlaced", "chkGIFInterlaced", Cell(0, 4, 108), 60));
+        add(Row(IK::fikColor, "GIF_Background", "btnGIFBackground", 5, 130, 61));
+        add(Group("grpGIFAdvanced", TRect{244, 0, 462, 110}, 45));
+        struct TAdv {
+            const char* Field;
+            const char* Name;
+            int32_t Word;
+        };
+        const TAdv adv[] = {{"GIF_DelayTime", "edGIFDelay", 64},
+                            {"GIF_XPos", "edGIFXPos", 62},
+                            {"GIF_YPos", "edGIFYPos", 63}};
+        for (int32_t i = 0; i < 3; ++i) {
+            const int32_t y = 18 + i * 26;
+            add(Bound(IK::fikEdit, adv[i].Field, adv[i].Name, TRect{126, y, 164, y + 22}, adv[i].Word,
+                      TRect{8, y, 124, y + 22}, "grpGIFAdvanced"));
+        }
+        add(Text("lblGIFDelayUnit", TRect{168, 18, 216, 40}, "1/100 s", "grpGIFAdvanced"));
+        SizeRows(r, tab, 6);
+        break;
+    }
+    case pgGIFSimple: {
+        TRSFormItem& colors = add(RowCombo("GIF_BitsPerSample", "cbGIFSColors", 0, gifColors, 57));
+        colors.Values = gifBits;
+        colors.Unmatched = TRSUnmatched::umNearest;
+        SizeRows(r, tab, 2);
+        break;
+    }
+    case pgBMP:
+    case pgPCX: {
+        add(RowCombo(tab + "_Compression", "cb" + tab + "Compression", 0, {"Uncompressed", "RLE"}, 47));
+        std::vector<std::string> colors = {"B/W", "16", "256", "16M"};
+        if (Page == pgBMP)
+            colors.push_back("16M (32bit)");
+        add(RowCombo(tab + "_BitsPerPixel", "cb" + tab + "Colors", 1, colors, 57));
+        SizeRows(r, tab, 2);
+        break;
+    }
+    case pgPNG: {
+        add(RowCombo("PNG_Colors", "cbPNGColors", 0, {"B/W", "256", "16M"}, 57));
+        add(Row(IK::fikColor, "PNG_Background", "btnPNGBackground", 1, 130, 61));
+        add(Group("grpPNGAdvanced", TRect{244, 0, 462, 110}, 45));
+        const std::string g = "grpPNGAdvanced";
+        add(Combo("PNG_Filter", "cbPNGFilter", TRect{104, 18, 208, 40}, {"None", "Sub", "Paeth"}, 65,
+                  TRect{8, 18, 100, 40}, g));
+        add(Combo("PNG_Compression", "cbPNGCompression", TRect{104, 46, 208, 68},
+                  {"None", "1", "2", "3", "4", "5", "6", "7", "8", "Max"}, 47, TRect{8, 46, 100, 68}, g))
+            .Unmatched = TRSUnmatched::umNearest;
+        add(Bound(IK::fikCheckBox, "PNG_Interlaced", "chkPNGInterlaced", TRect{8, 74, 200, 96}, 60, {}, g));
+        SizeRows(r, tab, 2);
+        break;
+    }
+    case pgTGA:
+        add(RowCombo("TGA_Colors", "cbTGAColors", 0, {"B/W", "256", "16M"}, 57));
+        add(Row(IK::fikColor, "TGA_Background", "btnTGABackground", 1, 130, 61));
+        add(Bound(IK::fikCheckBox, "TGA_Compressed", "chkTGACompressed", Cell(0, 2, 200), 47));
+        add(Bound(IK::fikEdit, "TGA_ImageName", "edTGAName", Cell(3, 0, 124), 51, Cell(2, 0, 88)));
+        add(Bound(IK::fikEdit, "TGA_Descriptor", "edTGADescription", Cell(3, 1, 124), 52, Cell(2, 1, 88)));
+        SizeRows(r, tab, 3);
+        break;
+    case pgJ2000: {
+        TRSFormItem& rate = add(Row(IK::fikEdit, "J2000_Rate", "edJ2000Rate", 0, 50, 127));
+        rate.Scale = 1000;
+        rate.Stores = false;
+        add(Track("J2000_Rate", "tbJ2000Rate", TRect{172, 4, 440, 30}, 1000, 10, 50, 1000));
+        add(RowCombo("J2000_ColorSpace", "cbJ2000Photometric", 1, {"GrayScale", "RGB", "YCbCr"}, 49));
+        SizeRows(r, tab, 2);
+        break;
+    }
+    }
+    return r;
 }
 
 } // namespace
@@ -150,274 +406,116 @@ TfIOPreviews::TfIOPreviews() : fResult(std::make_unique<TRSBitmap>()) {
 
 TfIOPreviews::~TfIOPreviews() = default;
 
-TFormControl& TfIOPreviews::Add(const std::string& Name, TFormControlKind Kind, const std::string& Parent,
-                                TRect Bounds, const std::string& Caption) {
-    TFormControl& c = fControls.emplace_back();
-    c.Name = Name;
-    c.Kind = Kind;
-    c.Parent = Parent;
-    c.Bounds = Bounds;
-    c.Caption = Caption;
-    fByName[Name] = &c;
-    fHost.Controls.push_back(&c);
-    return c;
+TFormControl& TfIOPreviews::AddFrame(TFormControl& C, const std::string& Name, TFormControlKind Kind,
+                                     const std::string& Caption) {
+    C.Name = Name;
+    C.Kind = Kind;
+    C.Caption = Caption;
+    fFrame.push_back(&C);
+    fHost.Controls.push_back(&C);
+    return C;
 }
 
 TFormControl& TfIOPreviews::Control(const std::string& Name) {
-    auto it = fByName.find(Name);
-    if (it == fByName.end())
-        throw ERSException("Unknown control " + Name);
-    return *it->second;
+    for (TFormControl* c : fFrame)
+        if (c->Name == Name)
+            return *c;
+    for (const auto& p : fPages)
+        if (TFormControl* c = p->Find(Name))
+            return *c;
+    throw ERSException("Unknown control " + Name);
 }
 
-void TfIOPreviews::Sync(const std::string& Name) {
-    fHost.Sync(Control(Name));
+TRSColorButton& TfIOPreviews::GIFTranspColorButton() {
+    return *Page(pgGIF).ColorButton("btnGIFTranspColor");
+}
+TRSColorButton& TfIOPreviews::GIFBackgroundButton() {
+    return *Page(pgGIF).ColorButton("btnGIFBackground");
+}
+TRSColorButton& TfIOPreviews::PNGBackgroundButton() {
+    return *Page(pgPNG).ColorButton("btnPNGBackground");
+}
+TRSColorButton& TfIOPreviews::TGABackgroundButton() {
+    return *Page(pgTGA).ColorButton("btnTGABackground");
 }
 
 void TfIOPreviews::SyncPage() {
     fHost.SyncAll();
 }
 
-void TfIOPreviews::AddSizeLabels(const std::string& Page, int32_t Row) {
-    Add("lbl" + Page + "OriginalSize", FK::fckLabel, Page, Cell(0, Row, 108), "Original size:");
-    Add("lbl" + Page + "OriginalSizeValue", FK::fckLabel, Page, Cell(1, Row, 160));
-    Add("lbl" + Page + "CompressedSize", FK::fckLabel, Page, Cell(0, Row + 1, 108), "Compressed size:");
-    Add("lbl" + Page + "CompressedSizeValue", FK::fckLabel, Page, Cell(1, Row + 1, 160));
-}
-
-void TfIOPreviews::AddColorButton(std::unique_ptr<TRSColorButton>& Button, const std::string& Name,
-                                  const std::string& Parent, TRect Bounds) {
-    Button = std::make_unique<TRSColorButton>();
-    TFormControl& c = Button->Control();
-    c.Name = Name;
-    c.Parent = Parent;
-    c.Bounds = TRect{Bounds.Left, Bounds.Top, Bounds.Left + 50, Bounds.Top + 22};
-    fByName[Name] = &c;
-    fHost.Controls.push_back(&c);
-    TRSColorButton* b = Button.get();
-    b->OnInvalidate = [this, b] { fHost.Sync(b->Control()); };
-    b->OnClientOrigin = [this, b] { return fHost.ClientOrigin(b->Control()); };
-    b->OnChange = [this, b](TObject*) { ColorButtonChange(*b); };
-}
-
 void TfIOPreviews::BuildPages() {
     // The frame: views, labels, progress bar, buttons, the lock.
-    Add("rsnSource", FK::fckWinControl, "", {}).WinControl = frsnSource.get();
-    Add("rsnPreview", FK::fckWinControl, "", {}).WinControl = frsnPreview.get();
-    Add("lblSource", FK::fckLabel, "", {}, "Original:");
-    Add("lblPreview", FK::fckLabel, "", {}, "Result:");
-    Add("pbrPreview", FK::fckProgressBar, "", {}).Visible = false;
-    TFormControl& ok = Add("btnOK", FK::fckButton, "", {}, "OK");
-    ok.Default = true;
-    ok.ModalResult = TModalResult::mrOk;
-    ok.OnClick = [this] { btnOKClick(); };
-    Add("btnCancel", FK::fckButton, "", {}, "Cancel").ModalResult = TModalResult::mrCancel;
-    Add("btnPreview", FK::fckButton, "", {}, "Preview").OnClick = [this] { btnPreviewClick(); };
-    TFormControl& apply = Add("btnApply", FK::fckButton, "", {}, "Apply");
-    apply.Enabled = false;
-    apply.Visible = false;
-    apply.OnClick = [this] { btnApplyClick(); };
-    TFormControl& lock = Add("chkLockPreview", FK::fckCheckBox, "", {}, "Lock preview");
-    lock.Hint = "Automatically updates your preview with the changes you have selected";
-    lock.OnChange = [this] { chkLockPreviewClick(); };
+    AddFrame(frsnSourceBox, "rsnSource", FK::fckWinControl).WinControl = frsnSource.get();
+    AddFrame(frsnPreviewBox, "rsnPreview", FK::fckWinControl).WinControl = frsnPreview.get();
+    AddFrame(flblSource, "lblSource", FK::fckLabel, "Original:");
+    AddFrame(flblPreview, "lblPreview", FK::fckLabel, "Result:");
+    AddFrame(fpbrPreview, "pbrPreview", FK::fckProgressBar).Visible = false;
+    AddFrame(fbtnOK, "btnOK", FK::fckButton, "OK");
+    fbtnOK.Default = true;
+    fbtnOK.ModalResult = TModalResult::mrOk;
+    fbtnOK.OnClick = [this] { btnOKClick(); };
+    AddFrame(fbtnCancel, "btnCancel", FK::fckButton, "Cancel").ModalResult = TModalResult::mrCancel;
+    AddFrame(fbtnPreview, "btnPreview", FK::fckButton, "Preview").OnClick = [this] { btnPreviewClick(); };
+    AddFrame(fbtnApply, "btnApply", FK::fckButton, "Apply");
+    fbtnApply.Enabled = false;
+    fbtnApply.Visible = false;
+    fbtnApply.OnClick = [this] { btnApplyClick(); };
+    AddFrame(fchkLockPreview, "chkLockPreview", FK::fckCheckBox, "Lock preview");
+    fchkLockPreview.Hint = "Automatically updates your preview with the changes you have selected";
+    fchkLockPreview.OnChange = [this] { chkLockPreviewClick(); };
 
-    auto combo = [&](const std::string& Name, const std::string& Parent, TRect B,
-                     std::vector<std::string> Items, std::function<void()> OnChange) -> TFormControl& {
-        TFormControl& c = Add(Name, FK::fckComboBox, Parent, B);
-        c.Items = std::move(Items);
-        c.ItemIndex = 0;
-        c.OnChange = std::move(OnChange);
-        return c;
-    };
-    auto check = [&](const std::string& Name, const std::string& Parent, TRect B, const std::string& Caption,
-                     std::function<void()> OnChange) -> TFormControl& {
-        TFormControl& c = Add(Name, FK::fckCheckBox, Parent, B, Caption);
-        c.OnChange = std::move(OnChange);
-        return c;
-    };
-    auto edit = [&](const std::string& Name, const std::string& Parent, TRect B,
-                    std::function<void()> OnChange) -> TFormControl& {
-        TFormControl& c = Add(Name, FK::fckEdit, Parent, B);
-        c.OnChange = std::move(OnChange);
-        return c;
-    };
-    auto track = [&](const std::string& Name, const std::string& Parent, TRect B, int32_t Max, int32_t Line,
-                     int32_t Page, std::function<void()> OnChange) -> TFormControl& {
-        TFormControl& c = Add(Name, FK::fckTrackBar, Parent, B);
-        c.Max = Max;
-        c.LineSize = Line;
-        c.PageSize = Page;
-        c.OnChange = std::move(OnChange);
-        return c;
-    };
-    auto spin = [&](const std::string& Name, const std::string& Parent, TRect B, int32_t Max,
-                    std::function<void()> OnChange) -> TFormControl& {
-        TFormControl& c = Add(Name, FK::fckSpinEdit, Parent, B);
-        c.Max = Max;
-        c.OnChange = std::move(OnChange);
-        return c;
-    };
-    const std::vector<std::string> tiffCompressions = {
-        "Uncompressed", "CCITT1D", "G3Fax1D", "G3Fax2D", "G4Fax", "LZW", "JPEG", "Packbits", "ZIP"};
-
-    // JPEG, full.
-    Add("lblJPEGQuality", FK::fckLabel, "JPEG", Cell(0, 0, 108), "Quality:");
-    edit("edJPEGQuality", "JPEG", Cell(1, 0, 40), [this] { JPEGTextChange(); });
-    track("tbJPEGQuality", "JPEG", TRect{8, 32, 236, 58}, 100, 1, 5, [this] { JPEGChange(); });
-    Add("grpJPEGAdvanced", FK::fckGroupBox, "JPEG", TRect{244, 0, 462, 136}, " Advanced ");
-    Add("lblJPEGDCT", FK::fckLabel, "grpJPEGAdvanced", TRect{8, 20, 100, 42}, "DCT method:");
-    combo("cbJPEGDCT", "grpJPEGAdvanced", TRect{104, 20, 208, 42}, {"ISlow", "IFast", "Float"},
-          [this] { JPEGChange(); });
-    Add("lblJPEGSmooth", FK::fckLabel, "grpJPEGAdvanced", TRect{8, 46, 100, 68}, "Smoothing:");
-    edit("edJPEGSmooth", "grpJPEGAdvanced", TRect{104, 46, 154, 68}, [this] { JPEGTextChange(); });
-    Add("lblJPEGPhotometric", FK::fckLabel, "grpJPEGAdvanced", TRect{8, 72, 100, 94}, "Photometric:");
-    combo("cbJPEGPhotometric", "grpJPEGAdvanced", TRect{104, 72, 208, 94},
-          {"RGB", "GrayScale", "YCbCr", "CMYK", "YCbCrK"}, [this] { JPEGChange(); });
-    check("chkJPEGOptimalHuffman", "grpJPEGAdvanced", TRect{8, 94, 208, 114}, "Optimal Huffman",
-          [this] { JPEGChange(); });
-    check("chkJPEGProgressive", "grpJPEGAdvanced", TRect{8, 114, 208, 134}, "Progressive",
-          [this] { JPEGChange(); });
-    AddSizeLabels("JPEG", 3);
-
-    // JPEG, simplified.
-    Add("lblJPEGSQuality", FK::fckLabel, "JPEGS", Cell(0, 0, 108), "Quality:");
-    edit("edJPEGSQuality", "JPEGS", Cell(1, 0, 40), [this] { JPEGSimpleTextChange(); });
-    track("tbJPEGSQuality", "JPEGS", TRect{164, 4, 440, 30}, 100, 1, 5, [this] { JPEGSimpleTrackChange(); });
-    AddSizeLabels("JPEGS", 2);
-
-    // TIFF, full.
-    auto tiff = [this](const char* Sender) { return [this, Sender] { TIFFChange(Sender); }; };
-    Add("lblTIFFCompression", FK::fckLabel, "TIFF", Cell(0, 0, 108), "Compression:");
-    combo("cbTIFFCompression", "TIFF", Cell(1, 0), tiffCompressions, tiff("cbTIFFCompression"));
-    Add("lblTIFFImageIndex", FK::fckLabel, "TIFF", Cell(0, 1, 108), "Image index:");
-    spin("edTIFFImageIndex", "TIFF", Cell(1, 1, 60), 1000, tiff("edTIFFImageIndex"));
-    Add("lblTIFFPhotometric", FK::fckLabel, "TIFF", Cell(0, 2, 108), "Photometric:");
-    combo("cbTIFFPhotometric", "TIFF", Cell(1, 2),
-          {"WhiteIsZero/Gray", "BlackIsZero/Gray", "RGB", "RGBPalette", "TransPMask", "CMYK", "YCbCr",
-           "CIELab"},
-          tiff("cbTIFFPhotometric"));
-    Add("lblTIFFColors", FK::fckLabel, "TIFF", Cell(0, 3, 108), "Colors:");
-    combo("cbTIFFColors", "TIFF", Cell(1, 3), {"B/W", "16", "256", "65,536", "16M"}, tiff("cbTIFFColors"));
-    Add("grpTIFFDocument", FK::fckGroupBox, "TIFF", TRect{244, 0, 462, 210}, " Scanned document info ");
-    const char* tiffFields[][2] = {{"edTIFFXPos", "Horz. Position (inch):"},
-                                   {"edTIFFYPos", "Vert. Position (inch):"},
-                                   {"edTIFFName", "Name:"},
-                                   {"edTIFFDescription", "Description:"},
-                                   {"edTIFFPageName", "Page name:"},
-                                   {"edTIFFPageNumber", "Page number:"}};
-    for (int32_t i = 0; i < 6; ++i) {
-        const std::string n = tiffFields[i][0];
-        Add("lbl" + n.substr(2), FK::fckLabel, "grpTIFFDocument", TRect{8, 18 + i * 26, 104, 40 + i * 26},
-            tiffFields[i][1]);
-        edit(n, "grpTIFFDocument", TRect{106, 18 + i * 26, i == 5 ? 140 : 210, 40 + i * 26},
-             [this, n] { TIFFChange(n); });
+    // The pages, each control's change going to its page's handler.
+    const TRSFieldRecord values(static_cast<TIOPreviewValues&>(*this));
+    for (int32_t i = 0; i < TIOPreviewPageCount; ++i) {
+        const auto page = static_cast<TIOPreviewPage>(i);
+        std::vector<TRSFormItem> items = PageItems(page);
+        for (TRSFormItem& it : items) {
+            if (it.Kind == IK::fikLabel || it.Kind == IK::fikGroupBox)
+                continue;
+            const std::string n = it.Name;
+            // Each page's handlers: of its edits, and of its other controls.
+            using THandler = void (TfIOPreviews::*)();
+            using T = TfIOPreviews;
+            static constexpr std::pair<THandler, THandler> kHandlers[TIOPreviewPageCount] = {
+                {&T::JPEGTextChange, &T::JPEGChange},
+                {&T::JPEGSimpleTextChange, &T::JPEGSimpleTrackChange},
+                {nullptr, nullptr}, // TIFF: the sender's name
+                {&T::TIFFSimpleCompressionChange, &T::TIFFSimpleCompressionChange},
+                {&T::GIFChange, &T::GIFChange},
+                {&T::GIFSimpleChange, &T::GIFSimpleChange},
+                {&T::BMPChange, &T::BMPChange},
+                {&T::PCXChange, &T::PCXChange},
+                {&T::PNGChange, &T::PNGChange},
+                {&T::TGATextChange, &T::TGAChange},
+                {&T::J2000TextChange, &T::J2000TrackChange}};
+            const auto& [onEdit, onOther] = kHandlers[i];
+            THandler m = it.Kind == IK::fikEdit ? onEdit : onOther;
+            if (page == pgTIFFSimple && it.Field.empty())
+                m = &T::TIFFSimpleColorsChange; // the colour list, which has no field
+            std::function<void()> h = [this, m] { (this->*m)(); };
+            if (page == pgTIFF)
+                h = [this, n] { TIFFChange(n); };
+            if (it.Kind == IK::fikColor)
+                h = [this, page, n] { ColorButtonChange(*Page(page).ColorButton(n)); };
+            it.OnChange = std::move(h);
+        }
+        fPages[static_cast<size_t>(i)] =
+            std::make_unique<TRSFormPage>(fHost, Info(page).Tab, values, std::move(items));
+        const std::string t = Info(page).Tab;
+        TRSFormPage& p = Page(page);
+        for (int32_t k = 0; k < 4; ++k)
+            fSizeRows[static_cast<size_t>(i)][static_cast<size_t>(k)] = p.Find(SizeRowName(t, k));
     }
-    Add("lblTIFFPageCount", FK::fckLabel, "grpTIFFDocument", TRect{144, 148, 166, 170}, "of");
-    edit("edTIFFPageCount", "grpTIFFDocument", TRect{218, 158, 280, 180},
-         [this] { TIFFChange("edTIFFPageCount"); });
-    AddSizeLabels("TIFF", 5);
-
-    // TIFF, simplified.
-    Add("lblTIFFSCompression", FK::fckLabel, "TIFFS", Cell(0, 0, 108), "Compression:");
-    combo("cbTIFFSCompression", "TIFFS", Cell(1, 0), tiffCompressions,
-          [this] { TIFFSimpleCompressionChange(); });
-    Add("lblTIFFSColors", FK::fckLabel, "TIFFS", Cell(0, 1, 108), "Colors:");
-    combo("cbTIFFSColors", "TIFFS", Cell(1, 1), {"2", "16", "256", "16M"},
-          [this] { TIFFSimpleColorsChange(); });
-    AddSizeLabels("TIFFS", 2);
-
-    // GIF, full.
-    const std::vector<std::string> gifColors = {"B/W", "4", "8", "16", "32", "64", "128", "256"};
-    Add("lblGIFImageIndex", FK::fckLabel, "GIF", Cell(0, 0, 108), "Image index:");
-    spin("edGIFImageIndex", "GIF", Cell(1, 0, 60), 1000, [this] { GIFChange(); });
-    Add("lblGIFColors", FK::fckLabel, "GIF", Cell(0, 1, 108), "Colors:");
-    combo("cbGIFColors", "GIF", Cell(1, 1), gifColors, [this] { GIFChange(); });
-    check("chkGIFTransparent", "GIF", Cell(0, 2, 108), "Transparent", [this] { GIFChange(); });
-    Add("lblGIFTranspColor", FK::fckLabel, "GIF", Cell(0, 3, 108), "Transparent color:");
-    AddColorButton(fGIFTranspColor, "btnGIFTranspColor", "GIF", Cell(1, 3));
-    fGIFTranspColor->OnGetPalette = [this](TObject*, TRGB*& P, int32_t& N) { GIFGetPalette(P, N); };
-    check("chkGIFInterlaced", "GIF", Cell(0, 4, 108), "Interlaced", [this] { GIFChange(); });
-    Add("lblGIFBackground", FK::fckLabel, "GIF", Cell(0, 5, 108), "Background:");
-    AddColorButton(fGIFBackground, "btnGIFBackground", "GIF", Cell(1, 5));
-    fGIFBackground->OnGetPalette = [this](TObject*, TRGB*& P, int32_t& N) { GIFGetPalette(P, N); };
-    Add("grpGIFAdvanced", FK::fckGroupBox, "GIF", TRect{244, 0, 462, 110}, " Advanced ");
-    const char* gifFields[][2] = {
-        {"edGIFDelay", "Delay time:"}, {"edGIFXPos", "Horz. Position:"}, {"edGIFYPos", "Vert. Position:"}};
-    for (int32_t i = 0; i < 3; ++i) {
-        const std::string n = gifFields[i][0];
-        Add("lbl" + n.substr(2), FK::fckLabel, "grpGIFAdvanced", TRect{8, 18 + i * 26, 124, 40 + i * 26},
-            gifFields[i][1]);
-        edit(n, "grpGIFAdvanced", TRect{126, 18 + i * 26, 164, 40 + i * 26}, [this] { GIFChange(); });
-    }
-    Add("lblGIFDelayUnit", FK::fckLabel, "grpGIFAdvanced", TRect{168, 18, 216, 40}, "1/100 s");
-    AddSizeLabels("GIF", 6);
-
-    // GIF, simplified.
-    Add("lblGIFSColors", FK::fckLabel, "GIFS", Cell(0, 0, 108), "Colors:");
-    combo("cbGIFSColors", "GIFS", Cell(1, 0), gifColors, [this] { GIFSimpleChange(); });
-    AddSizeLabels("GIFS", 2);
-
-    // BMP and PCX.
-    for (const char* page : {"BMP", "PCX"}) {
-        const std::string p = page;
-        const bool bmp = p == "BMP";
-        auto change = [this, bmp] {
-            if (bmp)
-                BMPChange();
-            else
-                PCXChange();
-        };
-        Add("lbl" + p + "Compression", FK::fckLabel, p, Cell(0, 0, 108), "Compression:");
-        combo("cb" + p + "Compression", p, Cell(1, 0), {"Uncompressed", "RLE"}, change);
-        Add("lbl" + p + "Colors", FK::fckLabel, p, Cell(0, 1, 108), "Colors:");
-        std::vector<std::string> colors = {"B/W", "16", "256", "16M"};
-        if (bmp)
-            colors.push_back("16M (32bit)");
-        combo("cb" + p + "Colors", p, Cell(1, 1), colors, change);
-        AddSizeLabels(p, 2);
-    }
-
-    // PNG.
-    Add("lblPNGColors", FK::fckLabel, "PNG", Cell(0, 0, 108), "Colors:");
-    combo("cbPNGColors", "PNG", Cell(1, 0), {"B/W", "256", "16M"}, [this] { PNGChange(); });
-    Add("lblPNGBackground", FK::fckLabel, "PNG", Cell(0, 1, 108), "Background:");
-    AddColorButton(fPNGBackground, "btnPNGBackground", "PNG", Cell(1, 1));
-    fPNGBackground->OnGetPalette = [this](TObject*, TRGB*& P, int32_t& N) { ResultGetPalette(P, N); };
-    Add("grpPNGAdvanced", FK::fckGroupBox, "PNG", TRect{244, 0, 462, 110}, " Advanced ");
-    Add("lblPNGFilter", FK::fckLabel, "grpPNGAdvanced", TRect{8, 18, 100, 40}, "Filter:");
-    combo("cbPNGFilter", "grpPNGAdvanced", TRect{104, 18, 208, 40}, {"None", "Sub", "Paeth"},
-          [this] { PNGChange(); });
-    Add("lblPNGCompression", FK::fckLabel, "grpPNGAdvanced", TRect{8, 46, 100, 68}, "Compression:");
-    combo("cbPNGCompression", "grpPNGAdvanced", TRect{104, 46, 208, 68},
-          {"None", "1", "2", "3", "4", "5", "6", "7", "8", "Max"}, [this] { PNGChange(); });
-    check("chkPNGInterlaced", "grpPNGAdvanced", TRect{8, 74, 200, 96}, "Interlaced", [this] { PNGChange(); });
-    AddSizeLabels("PNG", 2);
-
-    // TGA.
-    Add("lblTGAColors", FK::fckLabel, "TGA", Cell(0, 0, 108), "Colors:");
-    combo("cbTGAColors", "TGA", Cell(1, 0), {"B/W", "256", "16M"}, [this] { TGAChange(); });
-    Add("lblTGABackground", FK::fckLabel, "TGA", Cell(0, 1, 108), "Background:");
-    AddColorButton(fTGABackground, "btnTGABackground", "TGA", Cell(1, 1));
-    fTGABackground->OnGetPalette = [this](TObject*, TRGB*& P, int32_t& N) { ResultGetPalette(P, N); };
-    check("chkTGACompressed", "TGA", Cell(0, 2, 200), "Compressed", [this] { TGAChange(); });
-    Add("lblTGAName", FK::fckLabel, "TGA", Cell(2, 0, 88), "Name:");
-    edit("edTGAName", "TGA", Cell(3, 0, 124), [this] { TGATextChange(); });
-    Add("lblTGADescription", FK::fckLabel, "TGA", Cell(2, 1, 88), "Description:");
-    edit("edTGADescription", "TGA", Cell(3, 1, 124), [this] { TGATextChange(); });
-    AddSizeLabels("TGA", 3);
-
-    // JPEG 2000.
-    Add("lblJ2000Rate", FK::fckLabel, "J2000", Cell(0, 0, 108), "Rate:");
-    edit("edJ2000Rate", "J2000", Cell(1, 0, 50), [this] { J2000TextChange(); });
-    track("tbJ2000Rate", "J2000", TRect{172, 4, 440, 30}, 1000, 10, 50, [this] { J2000TrackChange(); });
-    Add("lblJ2000Photometric", FK::fckLabel, "J2000", Cell(0, 1, 108), "Photometric:");
-    combo("cbJ2000Photometric", "J2000", Cell(1, 1), {"GrayScale", "RGB", "YCbCr"},
-          [this] { J2000TrackChange(); });
-    AddSizeLabels("J2000", 2);
+    fTIFFColors = Page(pgTIFF).Find("cbTIFFColors");
+    fTIFFSColors = Page(pgTIFFSimple).Find("cbTIFFSColors");
+    GIFTranspColorButton().OnGetPalette = [this](TObject*, TRGB*& P, int32_t& N) { GIFGetPalette(P, N); };
+    GIFBackgroundButton().OnGetPalette = [this](TObject*, TRGB*& P, int32_t& N) { GIFGetPalette(P, N); };
+    PNGBackgroundButton().OnGetPalette = [this](TObject*, TRGB*& P, int32_t& N) { ResultGetPalette(P, N); };
+    TGABackgroundButton().OnGetPalette = [this](TObject*, TRGB*& P, int32_t& N) { ResultGetPalette(P, N); };
 }
 
 void TfIOPreviews::SetApplyVisible(bool Value) {
-    Control("btnApply").Visible = Value;
+    fbtnApply.Visible = Value;
 }
 
 void TfIOPreviews::SetSimplified(bool Value) {
@@ -439,24 +537,23 @@ void TfIOPreviews::FormResize(int32_t W, int32_t H, bool User) {
     const int32_t margin = 8;
     const int32_t pageHeight = fSimplified ? 150 : 250;
     const int32_t buttonW = 80;
-    TFormControl& lock = Control("chkLockPreview");
-    lock.Bounds = TRect{margin, H - 28, margin + 200, H - 6};
+    fchkLockPreview.Bounds = TRect{margin, H - 28, margin + 200, H - 6};
     const int32_t right = W - margin - buttonW - margin;
     fHost.PageBounds = TRect{margin, H - 34 - pageHeight, right, H - 34};
-    const char* buttons[] = {"btnOK", "btnCancel", "btnPreview", "btnApply"};
+    TFormControl* buttons[] = {&fbtnOK, &fbtnCancel, &fbtnPreview, &fbtnApply};
     for (int32_t i = 0; i < 4; ++i)
-        Control(buttons[i]).Bounds = TRect{W - margin - buttonW, fHost.PageBounds.Top + 4 + i * 32,
-                                           W - margin, fHost.PageBounds.Top + 30 + i * 32};
+        buttons[i]->Bounds = TRect{W - margin - buttonW, fHost.PageBounds.Top + 4 + i * 32, W - margin,
+                                   fHost.PageBounds.Top + 30 + i * 32};
     const int32_t barTop = fHost.PageBounds.Top - 14;
-    Control("pbrPreview").Bounds = TRect{margin, barTop, right, barTop + 10};
+    fpbrPreview.Bounds = TRect{margin, barTop, right, barTop + 10};
     const int32_t viewsTop = margin + 20;
     const int32_t half = (right - margin - margin) / 2;
-    Control("lblSource").Bounds = TRect{margin, margin, margin + half, viewsTop};
-    Control("rsnSource").Bounds = TRect{margin, viewsTop, margin + half, barTop - 4};
-    Control("lblPreview").Bounds = TRect{right - half, margin, right, viewsTop};
-    Control("rsnPreview").Bounds = TRect{right - half, viewsTop, right, barTop - 4};
-    for (const char* name : {"rsnSource", "rsnPreview"}) {
-        const TFormControl& c = Control(name);
+    flblSource.Bounds = TRect{margin, margin, margin + half, viewsTop};
+    frsnSourceBox.Bounds = TRect{margin, viewsTop, margin + half, barTop - 4};
+    flblPreview.Bounds = TRect{right - half, margin, right, viewsTop};
+    frsnPreviewBox.Bounds = TRect{right - half, viewsTop, right, barTop - 4};
+    for (const TFormControl* box : {&frsnSourceBox, &frsnPreviewBox}) {
+        const TFormControl& c = *box;
         c.WinControl->SetBounds(c.Bounds.Left, c.Bounds.Top, std::max(c.Bounds.Width(), 1),
                                 std::max(c.Bounds.Height(), 1));
     }
@@ -500,61 +597,15 @@ void TfIOPreviews::FormPaintBackground(TCanvas& Canvas, int32_t W, int32_t H) {
 
 void TfIOPreviews::UpdateLanguage() {
     fHost.Caption = Word(37);
-    auto label = [&](const std::string& Name, int W) { Control(Name).Caption = Word(W) + ":"; };
-    auto plain = [&](const std::string& Name, int W) { Control(Name).Caption = Word(W); };
-    auto group = [&](const std::string& Name, int W) { Control(Name).Caption = " " + Word(W) + " "; };
-    plain("btnPreview", 0);
-    label("lblSource", 1);
-    label("lblPreview", 2);
-    plain("btnOK", 3);
-    plain("btnCancel", 4);
-    plain("chkLockPreview", 5);
-    plain("btnApply", 124);
-    label("lblJPEGQuality", 38);
-    label("lblJPEGSQuality", 38);
-    label("lblJPEGDCT", 39);
-    label("lblJPEGSmooth", 40);
-    plain("chkJPEGOptimalHuffman", 42);
-    plain("chkJPEGProgressive", 46);
-    group("grpJPEGAdvanced", 45);
-    group("grpGIFAdvanced", 45);
-    group("grpPNGAdvanced", 45);
-    for (const TPageInfo& p : kPages) {
-        label(std::string("lbl") + p.Tab + "OriginalSize", 43);
-        label(std::string("lbl") + p.Tab + "CompressedSize", 44);
-    }
-    for (const char* n : {"lblTIFFCompression", "lblTIFFSCompression", "lblBMPCompression",
-                          "lblPCXCompression", "lblPNGCompression"})
-        label(n, 47);
-    plain("chkTGACompressed", 47);
-    label("lblTIFFImageIndex", 48);
-    label("lblGIFImageIndex", 48);
-    for (const char* n : {"lblJPEGPhotometric", "lblTIFFPhotometric", "lblJ2000Photometric"})
-        label(n, 49);
-    group("grpTIFFDocument", 50);
-    label("lblTIFFName", 51);
-    label("lblTGAName", 51);
-    label("lblTIFFDescription", 52);
-    label("lblTGADescription", 52);
-    label("lblTIFFPageName", 53);
-    label("lblTIFFPageNumber", 54);
-    plain("lblTIFFPageCount", 55);
-    for (const char* n : {"lblTIFFColors", "lblTIFFSColors", "lblGIFColors", "lblGIFSColors", "lblBMPColors",
-                          "lblPCXColors", "lblPNGColors", "lblTGAColors"})
-        label(n, 57);
-    plain("chkGIFTransparent", 58);
-    label("lblGIFTranspColor", 59);
-    plain("chkGIFInterlaced", 60);
-    plain("chkPNGInterlaced", 60);
-    for (const char* n : {"lblGIFBackground", "lblPNGBackground", "lblTGABackground"})
-        label(n, 61);
-    label("lblGIFXPos", 62);
-    label("lblGIFYPos", 63);
-    Control("lblTIFFXPos").Caption = Word(62) + " (" + Word(56) + "):";
-    Control("lblTIFFYPos").Caption = Word(63) + " (" + Word(56) + "):";
-    label("lblGIFDelay", 64);
-    label("lblPNGFilter", 65);
-    label("lblJ2000Rate", 127);
+    fbtnPreview.Caption = Word(0);
+    flblSource.Caption = Word(1) + ":";
+    flblPreview.Caption = Word(2) + ":";
+    fbtnOK.Caption = Word(3);
+    fbtnCancel.Caption = Word(4);
+    fchkLockPreview.Caption = Word(5);
+    fbtnApply.Caption = Word(124);
+    for (const auto& p : fPages)
+        p->UpdateLanguage();
 }
 
 void TfIOPreviews::SetSourceImage(TRSBitmap* Image) {
@@ -564,7 +615,7 @@ void TfIOPreviews::SetSourceImage(TRSBitmap* Image) {
         if (Params)
             fSourceIO->Params().Assign(*Params);
         fSourceIO->OnProgress = [this](TObject*, int32_t p) {
-            TFormControl& bar = Control("pbrPreview");
+            TFormControl& bar = fpbrPreview;
             bar.Visible = true;
             bar.Position = static_cast<int32_t>(Round(static_cast<double>(p) / xdiv)) + xper;
             fHost.Sync(bar);
@@ -579,29 +630,29 @@ bool TfIOPreviews::SetPreviewParams(TPreviewParams pp) {
     fpp = pp;
     if (fpp.Contains(PI::ppAUTO) && Params) {
         switch (Params->FileType()) {
-        case 1:
+        case ft::TIFF:
             fpp.Include(PI::ppTIFF);
             break;
-        case 2:
+        case ft::GIF:
             fpp.Include(PI::ppGIF);
             break;
-        case 3:
+        case ft::JPEG:
             fpp.Include(PI::ppJPEG);
             break;
-        case 4:
+        case ft::PCX:
             fpp.Include(PI::ppPCX);
             break;
-        case 5:
+        case ft::BMP:
             fpp.Include(PI::ppBMP);
             break;
-        case 8:
+        case ft::PNG:
             fpp.Include(PI::ppPNG);
             break;
-        case 11:
+        case ft::TGA:
             fpp.Include(PI::ppTGA);
             break;
-        case 13:
-        case 14:
+        case ft::JP2:
+        case ft::J2K:
             fpp.Include(PI::ppJ2000);
             break;
         default:
@@ -637,10 +688,9 @@ void TfIOPreviews::FirstActivation() {
     if (fSourceIO && Params)
         fSourceIO->Params().Assign(*Params);
     fDoChange = true;
-    TFormControl& lock = Control("chkLockPreview");
-    lock.Checked = DefaultLockPreview;
-    Control("btnPreview").Visible = !DefaultLockPreview;
-    Control("btnPreview").Enabled = !DefaultLockPreview;
+    fchkLockPreview.Checked = DefaultLockPreview;
+    fbtnPreview.Visible = !DefaultLockPreview;
+    fbtnPreview.Enabled = !DefaultLockPreview;
     fHost.PagesVisible = false;
     for (TFormTab& t : fHost.Tabs)
         t.Visible = false;
@@ -665,17 +715,14 @@ void TfIOPreviews::FirstActivation() {
     fActivePage = anyActive ? active : first;
     fHost.ActiveTab = TabOf(fActivePage);
     if (fSimplified) {
-        for (const char* n : {"lblPNGBackground", "btnPNGBackground", "grpPNGAdvanced", "lblJ2000Photometric",
-                              "cbJ2000Photometric", "lblTGABackground", "btnTGABackground", "lblTGAName",
-                              "edTGAName", "lblTGADescription", "edTGADescription"})
-            Control(n).Visible = false;
+        for (const TFullOnly& f : kFullOnly)
+            Page(f.Page).Control(f.Control).Visible = false;
         // The size rows of every page move to the rows of the simplified JPEG page.
-        for (const TPageInfo& p : kPages) {
-            const std::string t = p.Tab;
-            Control("lbl" + t + "OriginalSize").Bounds = Cell(0, 2, 108);
-            Control("lbl" + t + "OriginalSizeValue").Bounds = Cell(1, 2, 160);
-            Control("lbl" + t + "CompressedSize").Bounds = Cell(0, 3, 108);
-            Control("lbl" + t + "CompressedSizeValue").Bounds = Cell(1, 3, 160);
+        for (auto& rows : fSizeRows) {
+            rows[0]->Bounds = Cell(0, 2, 108);
+            rows[1]->Bounds = Cell(1, 2, 160);
+            rows[2]->Bounds = Cell(0, 3, 108);
+            rows[3]->Bounds = Cell(1, 3, 160);
         }
     }
     // Both views: the preview background of the settings, chessboard cells of 12.
@@ -702,49 +749,29 @@ void TfIOPreviews::PageChanged() {
     fDoChange = true;
     ResetParameters();
     ApplyParameters();
-    if (Control("chkLockPreview").Checked)
+    if (fchkLockPreview.Checked)
         DoPreview();
-    Control("btnApply").Enabled = false;
+    fbtnApply.Enabled = false;
     SyncPage();
 }
+
+namespace {
+
+// The working copies read from the parameters: every field of theirs the parameters have.
+const TRSFieldCopy<TIOPreviewValues, TIOParams>& FromParams() {
+    static const TRSFieldCopy<TIOPreviewValues, TIOParams> k;
+    return k;
+}
+
+} // namespace
 
 void TfIOPreviews::ResetParameters() {
     if (!Params)
         return;
     const TIOParams& p = *Params;
-    JPEG_Quality = p.JPEG_Quality();
-    JPEG_Photometric = static_cast<int32_t>(p.JPEG_ColorSpace());
-    const int32_t dct = static_cast<int32_t>(p.JPEG_DCTMethod());
-    if (dct >= 0 && dct <= 2)
-        JPEG_DCTMethod = dct;
-    JPEG_OptimalHuffman = p.JPEG_OptimalHuffman();
-    JPEG_Smooth = p.JPEG_Smooth();
-    JPEG_Progressive = p.JPEG_Progressive();
-    J2000_Rate = p.J2000_Rate();
-    J2000_ColorSpace = static_cast<int32_t>(p.J2000_ColorSpace());
-    TIFF_Compression = p.TIFF_Compression();
-    TIFF_ImageIndex = p.TIFF_ImageIndex();
-    TIFF_PhotometInterpret = p.TIFF_PhotometInterpret();
-    TIFF_XPos = p.TIFF_XPos();
-    TIFF_YPos = p.TIFF_YPos();
-    TIFF_DocumentName = p.TIFF_DocumentName();
-    TIFF_ImageDescription = p.TIFF_ImageDescription();
-    TIFF_PageName = p.TIFF_PageName();
-    TIFF_PageNumber = p.TIFF_PageNumber();
-    TIFF_PageCount = p.TIFF_PageCount();
-    TIFF_BitsPerSample = p.BitsPerSample();
+    FromParams().Assign(*this, p);
+    TIFF_BitsPerSample = GIF_BitsPerSample = p.BitsPerSample();
     TIFF_SamplesPerPixel = p.SamplesPerPixel();
-    GIF_ImageIndex = p.GIF_ImageIndex();
-    GIF_XPos = p.GIF_XPos();
-    GIF_YPos = p.GIF_YPos();
-    GIF_DelayTime = p.GIF_DelayTime();
-    GIF_FlagTranspColor = p.GIF_FlagTranspColor();
-    GIF_TranspColor = p.GIF_TranspColor();
-    GIF_Interlaced = p.GIF_Interlaced();
-    GIF_Background = p.GIF_Background();
-    GIF_BitsPerSample = p.BitsPerSample();
-    BMP_Compression = p.BMP_Compression();
-    PCX_Compression = p.PCX_Compression();
     const int32_t bits = p.BitsPerSample();
     const int32_t samples = p.SamplesPerPixel();
     if (samples == 1) {
@@ -760,14 +787,6 @@ void TfIOPreviews::ResetParameters() {
     }
     const int32_t colors = samples == 1 ? (bits == 1 ? 0 : 1) : 2;
     PNG_Colors = TGA_Colors = colors;
-    PNG_Interlaced = p.PNG_Interlaced();
-    PNG_Background = p.PNG_Background();
-    PNG_Filter = static_cast<int32_t>(p.PNG_Filter());
-    PNG_Compression = p.PNG_Compression();
-    TGA_Background = p.TGA_Background();
-    TGA_Compressed = p.TGA_Compressed();
-    TGA_Name = p.TGA_ImageName();
-    TGA_Description = p.TGA_Descriptor();
 }
 
 void TfIOPreviews::ApplyTIFFColors(bool Full) {
@@ -793,54 +812,27 @@ void TfIOPreviews::ApplyTIFFColors(bool Full) {
             i = b == 1 ? 0 : 2;
             break;
         }
-        Control("cbTIFFColors").ItemIndex = i;
+        fTIFFColors->ItemIndex = i;
     } else {
         int32_t i = 3;
         if (TIFF_SamplesPerPixel == 1)
             i = b == 1 ? 0 : (b >= 2 && b <= 4) ? 1 : 2;
-        Control("cbTIFFSColors").ItemIndex = i;
+        fTIFFSColors->ItemIndex = i;
     }
+}
+
+void TfIOPreviews::ShowGIFTransparency() {
+    TRSFormPage& p = Page(pgGIF);
+    p.LabelOf("GIF_TranspColor").Enabled = GIF_FlagTranspColor;
+    GIFTranspColorButton().SetEnabled(GIF_FlagTranspColor);
 }
 
 void TfIOPreviews::ApplyParameters() {
     const bool save = fDoChange;
     fDoChange = false;
-    auto setText = [&](const std::string& Name, const std::string& Text) { Control(Name).Text = Text; };
-    switch (fActivePage) {
-    case pgJPEG:
-        setText("edJPEGQuality", IntToStr(JPEG_Quality));
-        Control("tbJPEGQuality").Position = JPEG_Quality;
-        Control("cbJPEGPhotometric").ItemIndex = JPEG_Photometric;
-        Control("cbJPEGDCT").ItemIndex = JPEG_DCTMethod;
-        Control("chkJPEGOptimalHuffman").Checked = JPEG_OptimalHuffman;
-        Control("chkJPEGProgressive").Checked = JPEG_Progressive;
-        setText("edJPEGSmooth", IntToStr(JPEG_Smooth));
-        break;
-    case pgJPEGSimple:
-        setText("edJPEGSQuality", IntToStr(JPEG_Quality));
-        Control("tbJPEGSQuality").Position = JPEG_Quality;
-        break;
-    case pgJ2000:
-        setText("edJ2000Rate", IntToStr(Round(J2000_Rate * 1000)));
-        Control("tbJ2000Rate").Position = static_cast<int32_t>(Round(J2000_Rate * 1000));
-        Control("cbJ2000Photometric").ItemIndex = J2000_ColorSpace;
-        break;
-    case pgTIFF:
-        Control("cbTIFFCompression").ItemIndex = TIFFCompressionIndex(TIFF_Compression);
-        Control("edTIFFImageIndex").Position = TIFF_ImageIndex;
-        Control("cbTIFFPhotometric").ItemIndex = static_cast<int32_t>(TIFF_PhotometInterpret);
-        ApplyTIFFColors(true);
-        setText("edTIFFName", TIFF_DocumentName);
-        setText("edTIFFDescription", TIFF_ImageDescription);
-        setText("edTIFFPageName", TIFF_PageName);
-        setText("edTIFFPageNumber", IntToStr(TIFF_PageNumber));
-        setText("edTIFFPageCount", IntToStr(TIFF_PageCount));
-        setText("edTIFFXPos", IntToStr(TIFF_XPos));
-        setText("edTIFFYPos", IntToStr(TIFF_YPos));
-        break;
-    case pgTIFFSimple: {
+    if (fActivePage == pgTIFFSimple) {
+        // The fax codes take two colours, JPEG true colour.
         const int32_t ci = TIFFCompressionIndex(TIFF_Compression);
-        Control("cbTIFFSCompression").ItemIndex = ci;
         if (ci >= 1 && ci <= 4) {
             TIFF_BitsPerSample = 1;
             TIFF_SamplesPerPixel = 1;
@@ -848,46 +840,19 @@ void TfIOPreviews::ApplyParameters() {
             TIFF_BitsPerSample = 8;
             TIFF_SamplesPerPixel = 3;
         }
+    }
+    Page(fActivePage).Load();
+    switch (fActivePage) {
+    case pgTIFF:
+        ApplyTIFFColors(true);
+        break;
+    case pgTIFFSimple:
         ApplyTIFFColors(false);
         break;
-    }
     case pgGIF:
-        Control("cbGIFColors").ItemIndex = std::clamp(GIF_BitsPerSample - 1, 0, 7);
-        Control("edGIFImageIndex").Position = GIF_ImageIndex;
-        Control("chkGIFTransparent").Checked = GIF_FlagTranspColor;
-        Control("lblGIFTranspColor").Enabled = GIF_FlagTranspColor;
-        fGIFTranspColor->SetEnabled(GIF_FlagTranspColor);
-        fGIFTranspColor->SetSelectedColor(RGBToColor(GIF_TranspColor));
-        Control("chkGIFInterlaced").Checked = GIF_Interlaced;
-        setText("edGIFXPos", IntToStr(GIF_XPos));
-        setText("edGIFYPos", IntToStr(GIF_YPos));
-        setText("edGIFDelay", IntToStr(GIF_DelayTime));
-        fGIFBackground->SetSelectedColor(RGBToColor(GIF_Background));
+        ShowGIFTransparency();
         break;
-    case pgGIFSimple:
-        Control("cbGIFSColors").ItemIndex = std::clamp(GIF_BitsPerSample - 1, 0, 7);
-        break;
-    case pgBMP:
-        Control("cbBMPCompression").ItemIndex = static_cast<int32_t>(BMP_Compression);
-        Control("cbBMPColors").ItemIndex = BMP_BitsPerPixel;
-        break;
-    case pgPCX:
-        Control("cbPCXCompression").ItemIndex = static_cast<int32_t>(PCX_Compression);
-        Control("cbPCXColors").ItemIndex = PCX_BitsPerPixel;
-        break;
-    case pgPNG:
-        Control("cbPNGColors").ItemIndex = PNG_Colors;
-        Control("chkPNGInterlaced").Checked = PNG_Interlaced;
-        fPNGBackground->SetSelectedColor(RGBToColor(PNG_Background));
-        Control("cbPNGFilter").ItemIndex = PNG_Filter <= 2 ? PNG_Filter : -1;
-        Control("cbPNGCompression").ItemIndex = std::clamp(PNG_Compression, 0, 9);
-        break;
-    case pgTGA:
-        Control("cbTGAColors").ItemIndex = TGA_Colors;
-        fTGABackground->SetSelectedColor(RGBToColor(TGA_Background));
-        Control("chkTGACompressed").Checked = TGA_Compressed;
-        setText("edTGAName", TGA_Name);
-        setText("edTGADescription", TGA_Description);
+    default:
         break;
     }
     ShowOriginalSize();
@@ -898,8 +863,8 @@ void TfIOPreviews::ApplyParameters() {
 void TfIOPreviews::ShowOriginalSize() {
     const int64_t size = fSource ? static_cast<int64_t>(fSource->RowLen()) * fSource->Height() : 0;
     const std::string text = FormatSizeBytesOrKB(size, 102400);
-    for (const TPageInfo& p : kPages)
-        Control(std::string("lbl") + p.Tab + "OriginalSizeValue").Caption = text;
+    for (auto& rows : fSizeRows)
+        rows[1]->Caption = text;
 }
 
 void TfIOPreviews::SetCompressedSize(int64_t Size) {
@@ -907,9 +872,11 @@ void TfIOPreviews::SetCompressedSize(int64_t Size) {
     // Both forms of a page show the size.
     const std::string t = Info(fActivePage).Tab;
     const std::string base = t.size() > 1 && t.back() == 'S' && t != "BMP" ? t.substr(0, t.size() - 1) : t;
-    for (const TPageInfo& p : kPages)
-        if (p.Tab == base || p.Tab == base + "S")
-            Control(std::string("lbl") + p.Tab + "CompressedSizeValue").Caption = text;
+    for (int32_t i = 0; i < TIOPreviewPageCount; ++i) {
+        const std::string tab = kPages[i].Tab;
+        if (tab == base || tab == base + "S")
+            fSizeRows[static_cast<size_t>(i)][3]->Caption = text;
+    }
 }
 
 // ---- Edits ----
@@ -917,12 +884,12 @@ void TfIOPreviews::SetCompressedSize(int64_t Size) {
 void TfIOPreviews::Edited(bool Changed) {
     if (Changed)
         ScheduleOrRun();
-    Control("btnApply").Enabled = true;
+    fbtnApply.Enabled = true;
     SyncPage();
 }
 
 void TfIOPreviews::ScheduleOrRun() {
-    if (!Control("chkLockPreview").Checked)
+    if (!fchkLockPreview.Checked)
         return;
     ftmrApplyAct->SetEnabled(false);
     ftmrApplyAct->SetEnabled(true);
@@ -931,37 +898,26 @@ void TfIOPreviews::ScheduleOrRun() {
 void TfIOPreviews::JPEGChange() {
     if (!fDoChange)
         return;
-    const int32_t q = Control("tbJPEGQuality").Position;
-    const int32_t dct = Control("cbJPEGDCT").ItemIndex;
-    const int32_t ph = Control("cbJPEGPhotometric").ItemIndex;
-    const bool oh = Control("chkJPEGOptimalHuffman").Checked;
-    const bool pr = Control("chkJPEGProgressive").Checked;
-    const int32_t sm = NumberOr(Control("edJPEGSmooth").Text, 0);
-    const bool changed = q != JPEG_Quality || dct != JPEG_DCTMethod || ph != JPEG_Photometric ||
-                         oh != JPEG_OptimalHuffman || pr != JPEG_Progressive || sm != JPEG_Smooth;
-    if (changed) {
-        JPEG_Quality = q;
-        JPEG_DCTMethod = dct;
-        JPEG_Photometric = ph;
-        JPEG_OptimalHuffman = oh;
-        JPEG_Progressive = pr;
-        JPEG_Smooth = sm;
-        Control("edJPEGQuality").Text = IntToStr(q);
-    }
+    TRSFormPage& p = Page(pgJPEG);
+    const bool changed = p.Store();
+    if (changed)
+        p.Load("JPEG_Quality"); // the edit shows the track bar's quality
     Edited(changed);
 }
 
 void TfIOPreviews::JPEGTextChange() {
     if (!fDoChange)
         return;
-    const int32_t q = std::clamp(NumberOr(Control("edJPEGQuality").Text, 50), 0, 100);
-    const int32_t sm = NumberOr(Control("edJPEGSmooth").Text, 0);
+    TRSFormPage& p = Page(pgJPEG);
+    TFormControl& edit = p.ControlOf("JPEG_Quality", IK::fikEdit);
+    const int32_t q = std::clamp(NumberOr(edit.Text, 50), 0, 100);
+    const int32_t sm = NumberOr(p.ControlOf("JPEG_Smooth").Text, 0);
     if (q != JPEG_Quality || sm != JPEG_Smooth) {
-        Control("tbJPEGQuality").Position = q;
+        p.ControlOf("JPEG_Quality").Position = q;
         // The track bar's own edit stores everything, the quality text included.
-        const std::string typed = Control("edJPEGQuality").Text;
+        const std::string typed = edit.Text;
         JPEGChange();
-        Control("edJPEGQuality").Text = typed;
+        edit.Text = typed;
         return;
     }
     Edited(false);
@@ -970,35 +926,32 @@ void TfIOPreviews::JPEGTextChange() {
 void TfIOPreviews::JPEGSimpleTextChange() {
     if (!fDoChange)
         return;
-    const int32_t q = std::clamp(NumberOr(Control("edJPEGSQuality").Text, 50), 0, 100);
-    Control("tbJPEGSQuality").Position = q;
-    if (q != JPEG_Quality) {
-        JPEG_Quality = q;
-        Edited(true);
-        return;
-    }
-    Edited(false);
+    TRSFormPage& p = Page(pgJPEGSimple);
+    const std::string& typed = p.ControlOf("JPEG_Quality", IK::fikEdit).Text;
+    p.ControlOf("JPEG_Quality").Position = std::clamp(NumberOr(typed, 50), 0, 100);
+    Edited(p.Store());
 }
 
 void TfIOPreviews::JPEGSimpleTrackChange() {
     if (!fDoChange)
         return;
-    const int32_t q = Control("tbJPEGSQuality").Position;
-    const bool changed = q != JPEG_Quality;
-    JPEG_Quality = q;
-    Control("edJPEGSQuality").Text = IntToStr(q);
+    TRSFormPage& p = Page(pgJPEGSimple);
+    const bool changed = p.Store();
+    p.Load("JPEG_Quality");
     Edited(changed);
 }
 
 void TfIOPreviews::J2000TextChange() {
     if (!fDoChange)
         return;
-    const int32_t r = NumberOr(Control("edJ2000Rate").Text, 1000);
+    TRSFormPage& p = Page(pgJ2000);
+    TFormControl& edit = p.ControlOf("J2000_Rate", IK::fikEdit);
+    const int32_t r = NumberOr(edit.Text, 1000);
     if (r / 1000.0 != J2000_Rate) {
-        Control("tbJ2000Rate").Position = std::clamp(r, 0, 1000);
-        const std::string typed = Control("edJ2000Rate").Text;
+        p.ControlOf("J2000_Rate").Position = std::clamp(r, 0, 1000);
+        const std::string typed = edit.Text;
         J2000TrackChange();
-        Control("edJ2000Rate").Text = typed;
+        edit.Text = typed;
         SyncPage();
         return;
     }
@@ -1008,21 +961,19 @@ void TfIOPreviews::J2000TextChange() {
 void TfIOPreviews::J2000TrackChange() {
     if (!fDoChange)
         return;
-    const double rate = Control("tbJ2000Rate").Position / 1000.0;
-    const int32_t cs = Control("cbJ2000Photometric").ItemIndex;
-    const bool changed = rate != J2000_Rate || cs != J2000_ColorSpace;
-    J2000_Rate = rate;
-    J2000_ColorSpace = cs;
-    Control("edJ2000Rate").Text = IntToStr(Round(J2000_Rate * 1000));
+    TRSFormPage& p = Page(pgJ2000);
+    const bool changed = p.Store();
+    p.Load("J2000_Rate"); // the edit shows the rate in thousandths
     Edited(changed);
 }
 
 void TfIOPreviews::TIFFChange(const std::string& Sender) {
     if (!fDoChange)
         return;
-    TFormControl& colors = Control("cbTIFFColors");
-    TFormControl& photo = Control("cbTIFFPhotometric");
-    if (Sender == "cbTIFFPhotometric") {
+    TRSFormPage& p = Page(pgTIFF);
+    TFormControl& colors = *fTIFFColors;
+    TFormControl& photo = p.ControlOf("TIFF_PhotometInterpret");
+    if (Sender == photo.Name) {
         switch (static_cast<TP>(std::max(photo.ItemIndex, 0))) {
         case TP::ioTIFF_WHITEISZERO:
         case TP::ioTIFF_BLACKISZERO:
@@ -1041,7 +992,7 @@ void TfIOPreviews::TIFFChange(const std::string& Sender) {
         case TP::ioTIFF_TRANSPMASK:
             break;
         }
-    } else if (Sender == "cbTIFFColors") {
+    } else if (Sender == colors.Name) {
         const int32_t ph = photo.ItemIndex;
         if (colors.ItemIndex == 0)
             photo.ItemIndex = std::min(ph, static_cast<int32_t>(TP::ioTIFF_BLACKISZERO));
@@ -1050,38 +1001,31 @@ void TfIOPreviews::TIFFChange(const std::string& Sender) {
         else if (colors.ItemIndex == 2 && ph >= static_cast<int32_t>(TP::ioTIFF_RGB))
             photo.ItemIndex = static_cast<int32_t>(TP::ioTIFF_RGBPALETTE);
     }
-    const TC comp = kTIFFCompressions[std::clamp(Control("cbTIFFCompression").ItemIndex, 0, 8)];
-    const TP ph = static_cast<TP>(std::clamp(photo.ItemIndex, 0, 7));
-    const TShape shape = ph == TP::ioTIFF_CMYK ? TShape{8, 4} : ShapeAt(kTIFFShapes, colors.ItemIndex);
+    const TC comp = TIFF_Compression;
+    const TP ph = TIFF_PhotometInterpret;
+    p.Store();
+    const TShape shape =
+        TIFF_PhotometInterpret == TP::ioTIFF_CMYK ? TShape{8, 4} : ShapeAt(kTIFFShapes, colors.ItemIndex);
     const bool changed = comp != TIFF_Compression || ph != TIFF_PhotometInterpret ||
                          shape.Bits != TIFF_BitsPerSample || shape.Samples != TIFF_SamplesPerPixel;
-    TIFF_Compression = comp;
-    TIFF_PhotometInterpret = ph;
     TIFF_BitsPerSample = shape.Bits;
     TIFF_SamplesPerPixel = shape.Samples;
-    TIFF_ImageIndex = Control("edTIFFImageIndex").Position;
-    TIFF_XPos = NumberOr(Control("edTIFFXPos").Text, 0);
-    TIFF_YPos = NumberOr(Control("edTIFFYPos").Text, 0);
-    TIFF_PageNumber = NumberOr(Control("edTIFFPageNumber").Text, 0);
-    TIFF_PageCount = NumberOr(Control("edTIFFPageCount").Text, 0);
-    TIFF_DocumentName = Control("edTIFFName").Text;
-    TIFF_ImageDescription = Control("edTIFFDescription").Text;
-    TIFF_PageName = Control("edTIFFPageName").Text;
     Edited(changed);
 }
 
 void TfIOPreviews::TIFFSimpleCompressionChange() {
     if (!fDoChange)
         return;
-    const int32_t ci = std::clamp(Control("cbTIFFSCompression").ItemIndex, 0, 8);
-    TIFF_Compression = kTIFFCompressions[ci];
+    TRSFormPage& p = Page(pgTIFFSimple);
+    p.Store();
+    const int32_t ci = std::clamp(p.ControlOf("TIFF_Compression").ItemIndex, 0, 8);
     if (ci >= 1 && ci <= 4) {
-        Control("cbTIFFSColors").ItemIndex = 0;
+        fTIFFSColors->ItemIndex = 0;
         TIFF_BitsPerSample = 1;
         TIFF_SamplesPerPixel = 1;
         TIFF_PhotometInterpret = TP::ioTIFF_BLACKISZERO;
     } else if (ci == kTIFFJpegIndex) {
-        Control("cbTIFFSColors").ItemIndex = 3;
+        fTIFFSColors->ItemIndex = 3;
         TIFF_BitsPerSample = 8;
         TIFF_SamplesPerPixel = 3;
         TIFF_PhotometInterpret = TP::ioTIFF_YCBCR;
@@ -1092,15 +1036,16 @@ void TfIOPreviews::TIFFSimpleCompressionChange() {
 void TfIOPreviews::TIFFSimpleColorsChange() {
     if (!fDoChange)
         return;
-    const TShape s = ShapeAt(kTIFFSimpleShapes, Control("cbTIFFSColors").ItemIndex);
+    TRSFormPage& p = Page(pgTIFFSimple);
+    const TShape s = ShapeAt(kTIFFSimpleShapes, fTIFFSColors->ItemIndex);
     TIFF_BitsPerSample = s.Bits;
     TIFF_SamplesPerPixel = s.Samples;
-    TFormControl& comp = Control("cbTIFFSCompression");
+    TFormControl& comp = p.ControlOf("TIFF_Compression");
     if (s.Bits > 1 && comp.ItemIndex >= 0 && comp.ItemIndex <= 4)
         comp.ItemIndex = 0;
     if (comp.ItemIndex == kTIFFJpegIndex && !(s.Bits == 8 || s.Samples == 3))
         comp.ItemIndex = 0;
-    TIFF_Compression = kTIFFCompressions[std::clamp(comp.ItemIndex, 0, 8)];
+    p.Store();
     // The photometric value follows the shape: a palette or grey image is no longer RGB.
     if (s.Samples == 1 && TIFF_PhotometInterpret >= TP::ioTIFF_RGB)
         TIFF_PhotometInterpret = TP::ioTIFF_RGBPALETTE;
@@ -1114,86 +1059,60 @@ void TfIOPreviews::TIFFSimpleColorsChange() {
 void TfIOPreviews::GIFChange() {
     if (!fDoChange)
         return;
-    const int32_t bits = Control("cbGIFColors").ItemIndex + 1;
-    const bool inter = Control("chkGIFInterlaced").Checked;
-    const bool changed = bits != GIF_BitsPerSample || inter != GIF_Interlaced;
-    GIF_BitsPerSample = bits;
-    GIF_Interlaced = inter;
-    GIF_ImageIndex = Control("edGIFImageIndex").Position;
-    GIF_XPos = NumberOr(Control("edGIFXPos").Text, 0);
-    GIF_YPos = NumberOr(Control("edGIFYPos").Text, 0);
-    GIF_DelayTime = NumberOr(Control("edGIFDelay").Text, 0);
-    GIF_FlagTranspColor = Control("chkGIFTransparent").Checked;
-    Control("lblGIFTranspColor").Enabled = GIF_FlagTranspColor;
-    fGIFTranspColor->SetEnabled(GIF_FlagTranspColor);
-    Edited(changed);
+    const int32_t bits = GIF_BitsPerSample;
+    const bool inter = GIF_Interlaced;
+    Page(pgGIF).Store();
+    ShowGIFTransparency();
+    Edited(bits != GIF_BitsPerSample || inter != GIF_Interlaced);
 }
 
 void TfIOPreviews::GIFSimpleChange() {
     if (!fDoChange)
         return;
-    const int32_t bits = Control("cbGIFSColors").ItemIndex + 1;
-    const bool changed = bits != GIF_BitsPerSample;
-    GIF_BitsPerSample = bits;
-    Edited(changed);
+    Edited(Page(pgGIFSimple).Store());
 }
 
 void TfIOPreviews::BMPChange() {
     if (!fDoChange)
         return;
-    BMP_BitsPerPixel = std::max(Control("cbBMPColors").ItemIndex, 0);
-    BMP_Compression = Control("cbBMPCompression").ItemIndex != 0 ? TIOBMPCompression::ioBMP_RLE
-                                                                 : TIOBMPCompression::ioBMP_UNCOMPRESSED;
+    Page(pgBMP).Store();
     Edited(true);
 }
 
 void TfIOPreviews::PCXChange() {
     if (!fDoChange)
         return;
-    PCX_BitsPerPixel = std::max(Control("cbPCXColors").ItemIndex, 0);
-    PCX_Compression = Control("cbPCXCompression").ItemIndex != 0 ? TIOPCXCompression::ioPCX_RLE
-                                                                 : TIOPCXCompression::ioPCX_UNCOMPRESSED;
+    Page(pgPCX).Store();
     Edited(true);
 }
 
 void TfIOPreviews::PNGChange() {
     if (!fDoChange)
         return;
-    PNG_Colors = std::max(Control("cbPNGColors").ItemIndex, 0);
-    PNG_Interlaced = Control("chkPNGInterlaced").Checked;
-    PNG_Filter = std::max(Control("cbPNGFilter").ItemIndex, 0);
-    PNG_Compression = std::max(Control("cbPNGCompression").ItemIndex, 0);
+    Page(pgPNG).Store();
     Edited(true);
 }
 
 void TfIOPreviews::TGAChange() {
     if (!fDoChange)
         return;
-    TGA_Colors = std::max(Control("cbTGAColors").ItemIndex, 0);
-    TGA_Compressed = Control("chkTGACompressed").Checked;
+    Page(pgTGA).Store();
     Edited(true);
 }
 
 void TfIOPreviews::TGATextChange() {
     if (!fDoChange)
         return;
-    TGA_Name = Control("edTGAName").Text;
-    TGA_Description = Control("edTGADescription").Text;
+    Page(pgTGA).Store();
     Edited(false);
 }
 
 void TfIOPreviews::ColorButtonChange(TRSColorButton& Button) {
     if (!fDoChange)
         return;
-    const TRGB c = ColorToTRGB(Button.SelectedColor());
-    if (&Button == fGIFTranspColor.get())
-        GIF_TranspColor = c;
-    else if (&Button == fGIFBackground.get())
-        GIF_Background = c;
-    else if (&Button == fPNGBackground.get())
-        PNG_Background = c;
-    else if (&Button == fTGABackground.get())
-        TGA_Background = c;
+    for (const auto& p : fPages)
+        if (p->ColorButton(Button.Control().Name) == &Button)
+            p->Store(Button.Control().Name);
     Edited(false);
 }
 
@@ -1226,7 +1145,7 @@ void TfIOPreviews::btnOKClick() {
 
 void TfIOPreviews::btnApplyClick() {
     WriteParameters();
-    Control("btnApply").Enabled = false;
+    fbtnApply.Enabled = false;
     SyncPage();
 }
 
@@ -1235,9 +1154,9 @@ void TfIOPreviews::btnPreviewClick() {
 }
 
 void TfIOPreviews::chkLockPreviewClick() {
-    const bool locked = Control("chkLockPreview").Checked;
-    Control("btnPreview").Visible = !locked;
-    Control("btnPreview").Enabled = !locked;
+    const bool locked = fchkLockPreview.Checked;
+    fbtnPreview.Visible = !locked;
+    fbtnPreview.Enabled = !locked;
     if (locked)
         DoPreview();
     SyncPage();
@@ -1252,8 +1171,29 @@ void TfIOPreviews::tmrApplyActTimer() {
 
 namespace {
 
-// The active page's copies into Target; the file type for OK (ForPreview: the shape the
-// preview writes with).
+using TToParams = TRSFieldCopy<TIOParams, TIOPreviewValues>;
+
+// What a page writes by name: the working copies of its full form's fields that are
+// parameters too (a simplified page writes what its full form shows).
+const TToParams& ToParams(TIOPreviewPage Page) {
+    static const auto kCopies = [] {
+        std::array<std::unique_ptr<TToParams>, TIOPreviewPageCount> r;
+        for (int32_t i = 0; i < TIOPreviewPageCount; ++i) {
+            std::vector<std::string> names;
+            for (const TRSFormItem& it : PageItems(Info(static_cast<TIOPreviewPage>(i)).Full))
+                if (!it.Field.empty() && FindField<TIOParams>(it.Field) &&
+                    std::find(names.begin(), names.end(), it.Field) == names.end())
+                    names.push_back(it.Field);
+            r[static_cast<size_t>(i)] = std::make_unique<TToParams>(names);
+        }
+        return r;
+    }();
+    return *kCopies[static_cast<size_t>(Page)];
+}
+
+// The active page's copies into Target: the fields of the same names, then what has no
+// field of its own (the shapes of the colour lists) or goes through a property (the frame
+// index); ForPreview: the shape the preview writes with.
 struct TPageWriter {
     const TfIOPreviews& D;
     TIOPreviewPage Page;
@@ -1263,77 +1203,44 @@ struct TPageWriter {
         T.SetSamplesPerPixel(S.Samples);
     }
     void Write(TIOParams& T, bool ForPreview) const {
+        ToParams(Page).Assign(T, D);
         switch (Page) {
         case pgJPEG:
         case pgJPEGSimple:
-            T.SetJPEG_Quality(D.JPEG_Quality);
-            T.SetJPEG_ColorSpace(static_cast<TIOJPEGColorspace>(std::clamp(D.JPEG_Photometric, 0, 4)));
-            if (D.JPEG_DCTMethod >= 0 && D.JPEG_DCTMethod <= 2)
-                T.SetJPEG_DCTMethod(static_cast<TIOJPEGDctMethod>(D.JPEG_DCTMethod));
-            T.SetJPEG_OptimalHuffman(D.JPEG_OptimalHuffman);
-            T.SetJPEG_Smooth(D.JPEG_Smooth);
-            T.SetJPEG_Progressive(D.JPEG_Progressive);
             break;
         case pgTIFF:
         case pgTIFFSimple:
-            T.SetTIFF_Compression(D.TIFF_Compression);
             T.SetTIFF_ImageIndex(D.TIFF_ImageIndex);
-            T.SetTIFF_PhotometInterpret(D.TIFF_PhotometInterpret);
-            T.SetTIFF_XPos(D.TIFF_XPos);
-            T.SetTIFF_YPos(D.TIFF_YPos);
-            T.SetTIFF_DocumentName(D.TIFF_DocumentName);
-            T.SetTIFF_ImageDescription(D.TIFF_ImageDescription);
-            T.SetTIFF_PageName(D.TIFF_PageName);
-            T.SetTIFF_PageNumber(D.TIFF_PageNumber);
-            T.SetTIFF_PageCount(D.TIFF_PageCount);
             Shape(T, {D.TIFF_BitsPerSample, D.TIFF_SamplesPerPixel});
             break;
         case pgGIF:
         case pgGIFSimple:
             T.SetGIF_ImageIndex(D.GIF_ImageIndex);
-            T.SetGIF_XPos(D.GIF_XPos);
-            T.SetGIF_YPos(D.GIF_YPos);
-            T.SetGIF_DelayTime(D.GIF_DelayTime);
-            T.SetGIF_FlagTranspColor(D.GIF_FlagTranspColor);
-            T.SetGIF_TranspColor(D.GIF_TranspColor);
-            T.SetGIF_Interlaced(D.GIF_Interlaced);
-            T.SetGIF_Background(D.GIF_Background);
             T.SetBitsPerSample(D.GIF_BitsPerSample);
             if (ForPreview)
                 T.SetSamplesPerPixel(1);
             break;
         case pgBMP:
-            T.SetBMP_Compression(D.BMP_Compression);
             Shape(T, ShapeAt(kBMPShapes, D.BMP_BitsPerPixel));
             // "16M (32bit)" keeps the alpha channel in the file; "16M" is 24-bit.
             if (D.BMP_BitsPerPixel >= 3)
                 T.SetBMP_HandleTransparency(D.BMP_BitsPerPixel == 4);
             break;
         case pgPCX:
-            T.SetPCX_Compression(D.PCX_Compression);
             Shape(T, ShapeAt(kPCXShapes, D.PCX_BitsPerPixel));
             break;
         case pgPNG:
             Shape(T, ShapeAt(kPNGShapes, D.PNG_Colors));
-            T.SetPNG_Background(D.PNG_Background);
-            T.SetPNG_Interlaced(D.PNG_Interlaced);
+            // The list offers the first three filters; another one stored shows no entry.
             T.SetPNG_Filter(static_cast<TIOPNGFilter>(std::clamp(D.PNG_Filter, 0, 2)));
-            T.SetPNG_Compression(D.PNG_Compression);
             break;
         case pgTGA:
             Shape(T, ShapeAt(kPNGShapes, D.TGA_Colors));
-            T.SetTGA_Background(D.TGA_Background);
-            T.SetTGA_Compressed(D.TGA_Compressed);
-            T.SetTGA_ImageName(D.TGA_Name);
-            T.SetTGA_Descriptor(D.TGA_Description);
             break;
-        case pgJ2000: {
-            const auto cs = static_cast<TIOJ2000ColorSpace>(std::clamp(D.J2000_ColorSpace, 0, 2));
-            Shape(T, cs == TIOJ2000ColorSpace::ioJ2000_GRAYLEV && !ForPreview ? TShape{8, 1} : TShape{8, 3});
-            T.SetJ2000_ColorSpace(cs);
-            T.SetJ2000_Rate(D.J2000_Rate);
+        case pgJ2000:
+            Shape(T, D.J2000_ColorSpace == TIOJ2000ColorSpace::ioJ2000_GRAYLEV && !ForPreview ? TShape{8, 1}
+                                                                                              : TShape{8, 3});
             break;
-        }
         }
     }
 };
@@ -1345,9 +1252,9 @@ void TfIOPreviews::WriteParameters() {
         return;
     TPageWriter{*this, fActivePage}.Write(*Params, false);
     int32_t type = Info(fActivePage).FileType;
-    // A JPEG 2000 file stays a file (13); only a code stream or another type becomes 14.
-    if (fActivePage == pgJ2000 && Params->FileType() == 13)
-        type = 13;
+    // A JPEG 2000 file stays a file; only a code stream or another type becomes a code stream.
+    if (fActivePage == pgJ2000 && Params->FileType() == ft::JP2)
+        type = ft::JP2;
     Params->SetFileType(type);
 }
 
@@ -1363,7 +1270,7 @@ void TfIOPreviews::DoPreview() {
     // The hourglass while the preview is computed; the cursor before comes back in any case.
     const TScreenCursorScope hourglass(crHourGlass);
     ++fPreviewRuns;
-    TFormControl& bar = Control("pbrPreview");
+    TFormControl& bar = fpbrPreview;
     try {
         fResultIO->SetDefaultDitherMethod(fDefaultDitherMethod);
         xper = 0;
@@ -1377,7 +1284,7 @@ void TfIOPreviews::DoPreview() {
         const TIOTIFFPhotometInterpret ph = sp.TIFF_PhotometInterpret();
         if (page == pgJPEG || page == pgJPEGSimple || page == pgJ2000) {
             xdiv = 2;
-            const int32_t type = page == pgJ2000 ? 13 : 3;
+            const int32_t type = page == pgJ2000 ? ft::JP2 : ft::JPEG;
             TMemoryStream ms;
             fSourceIO->SaveToStream(ms, type);
             SetCompressedSize(ms.Size());

@@ -8,14 +8,15 @@
 // The dialog never changes the image it is given for anything but its own preview: the
 // caller hands it a copy (TRastrumIO::DoPreviews does).
 //
-// Every control handler is a named member the tests call; the same member is bound to its
-// control. The window is a form host (formhost.h) built from the controls here.
+// Each page is a page description bound to the working copies (rsformbinder.h): the
+// controls, their loading and storing come from it. Every change handler is a named member
+// the tests call; the same member is bound to its controls. The window is a form host
+// (formhost.h).
 //
 // Main thread only.
+#include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "formhost.h"
 #include "rscolorbutton.h"
 #include "rsdefs.h"
+#include "rsfieldtable.h"
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
 
@@ -52,7 +54,66 @@ enum class TIOPreviewPage : uint8_t {
 constexpr int TIOPreviewPageCount = 11;
 static_assert(static_cast<int>(TIOPreviewPage::pgJ2000) + 1 == TIOPreviewPageCount);
 
-class TfIOPreviews {
+// The pages' working copies: what the pages edit, read from the caller's parameters and
+// written back by OK through the fields of the same names (TIOParams::Fields()), and the
+// dialog's own choices (the colour lists' entries, the shapes of the TIFF and GIF pages).
+// clang-format off
+#define RS_IOPREVIEW_FIELDS(F)                                                                               \
+    F(int32_t, JPEG_Quality, kAnyValue, 0)                                                                   \
+    F(TIOJPEGColorspace, JPEG_ColorSpace, kAnyValue.Ordinals(TIOJPEGColorspaceCount),                        \
+      TIOJPEGColorspace::ioJPEG_RGB)                                                                         \
+    F(TIOJPEGDctMethod, JPEG_DCTMethod, kAnyValue.Ordinals(3), TIOJPEGDctMethod::ioJPEG_ISLOW)               \
+    F(bool, JPEG_OptimalHuffman, kAnyValue, false)                                                           \
+    F(int32_t, JPEG_Smooth, kAnyValue, 0)                                                                    \
+    F(bool, JPEG_Progressive, kAnyValue, false)                                                              \
+    F(double, J2000_Rate, kAnyValue, 0)                                                                      \
+    F(TIOJ2000ColorSpace, J2000_ColorSpace, kAnyValue.Ordinals(3), TIOJ2000ColorSpace::ioJ2000_GRAYLEV)      \
+    F(TIOTIFFCompression, TIFF_Compression, kAnyValue.Ordinals(TIOTIFFCompressionCount),                     \
+      TIOTIFFCompression::ioTIFF_UNCOMPRESSED)                                                               \
+    F(int32_t, TIFF_ImageIndex, kAnyValue, 0)                                                                \
+    F(TIOTIFFPhotometInterpret, TIFF_PhotometInterpret, kAnyValue.Ordinals(TIOTIFFPhotometInterpretCount),   \
+      TIOTIFFPhotometInterpret::ioTIFF_RGB)                                                                  \
+    F(int32_t, TIFF_XPos, kAnyValue, 0)                                                                      \
+    F(int32_t, TIFF_YPos, kAnyValue, 0)                                                                      \
+    F(std::string, TIFF_DocumentName, kAnyValue, )                                                           \
+    F(std::string, TIFF_ImageDescription, kAnyValue, )                                                       \
+    F(std::string, TIFF_PageName, kAnyValue, )                                                               \
+    F(int32_t, TIFF_PageNumber, kAnyValue, 0)                                                                \
+    F(int32_t, TIFF_PageCount, kAnyValue, 0)                                                                 \
+    F(int32_t, TIFF_BitsPerSample, kAnyValue, 8)                                                             \
+    F(int32_t, TIFF_SamplesPerPixel, kAnyValue, 3)                                                           \
+    F(int32_t, GIF_ImageIndex, kAnyValue, 0)                                                                 \
+    F(int32_t, GIF_XPos, kAnyValue, 0)                                                                       \
+    F(int32_t, GIF_YPos, kAnyValue, 0)                                                                       \
+    F(int32_t, GIF_DelayTime, kAnyValue, 0)                                                                  \
+    F(bool, GIF_FlagTranspColor, kAnyValue, false)                                                           \
+    F(TRGB, GIF_TranspColor, kColorValue, )                                                                  \
+    F(bool, GIF_Interlaced, kAnyValue, false)                                                                \
+    F(TRGB, GIF_Background, kColorValue, )                                                                   \
+    F(int32_t, GIF_BitsPerSample, kAnyValue, 8)                                                              \
+    F(TIOBMPCompression, BMP_Compression, kAnyValue.Ordinals(2), TIOBMPCompression::ioBMP_UNCOMPRESSED)      \
+    F(int32_t, BMP_BitsPerPixel, kAnyValue, 3)                                                               \
+    F(TIOPCXCompression, PCX_Compression, kAnyValue.Ordinals(2), TIOPCXCompression::ioPCX_RLE)               \
+    F(int32_t, PCX_BitsPerPixel, kAnyValue, 3)                                                               \
+    F(int32_t, PNG_Colors, kAnyValue, 2)                                                                     \
+    F(bool, PNG_Interlaced, kAnyValue, false)                                                                \
+    F(TRGB, PNG_Background, kColorValue, )                                                                   \
+    F(int32_t, PNG_Filter, kAnyValue, 0)                                                                     \
+    F(int32_t, PNG_Compression, kAnyValue, 5)                                                                \
+    F(int32_t, TGA_Colors, kAnyValue, 2)                                                                     \
+    F(TRGB, TGA_Background, kColorValue, )                                                                   \
+    F(bool, TGA_Compressed, kAnyValue, false)                                                                \
+    F(std::string, TGA_ImageName, kAnyValue, )                                                               \
+    F(std::string, TGA_Descriptor, kAnyValue, )
+// clang-format on
+
+struct TIOPreviewValues {
+    RS_FIELD_DATA_TABLE(TIOPreviewValues, RS_IOPREVIEW_FIELDS)
+};
+
+class TRSFormPage;
+
+class TfIOPreviews : public TIOPreviewValues {
   public:
     TfIOPreviews();
     ~TfIOPreviews();
@@ -100,56 +161,11 @@ class TfIOPreviews {
     TFormHost& Host() { return fHost; }
     // A control by name ("cbGIFColors"); ERSException for an unknown name.
     TFormControl& Control(const std::string& Name);
-    TRSColorButton& GIFTranspColorButton() { return *fGIFTranspColor; }
-    TRSColorButton& GIFBackgroundButton() { return *fGIFBackground; }
-    TRSColorButton& PNGBackgroundButton() { return *fPNGBackground; }
-    TRSColorButton& TGABackgroundButton() { return *fTGABackground; }
+    TRSColorButton& GIFTranspColorButton();
+    TRSColorButton& GIFBackgroundButton();
+    TRSColorButton& PNGBackgroundButton();
+    TRSColorButton& TGABackgroundButton();
     TTimer& ApplyTimer() { return *ftmrApplyAct; }
-
-    // ---- Working copies ----
-    int32_t JPEG_Quality = 0;
-    int32_t JPEG_Photometric = 0;
-    int32_t JPEG_DCTMethod = 0;
-    bool JPEG_OptimalHuffman = false;
-    int32_t JPEG_Smooth = 0;
-    bool JPEG_Progressive = false;
-    double J2000_Rate = 0;
-    int32_t J2000_ColorSpace = 0;
-    TIOTIFFCompression TIFF_Compression = TIOTIFFCompression::ioTIFF_UNCOMPRESSED;
-    int32_t TIFF_ImageIndex = 0;
-    TIOTIFFPhotometInterpret TIFF_PhotometInterpret = TIOTIFFPhotometInterpret::ioTIFF_RGB;
-    int32_t TIFF_XPos = 0;
-    int32_t TIFF_YPos = 0;
-    std::string TIFF_DocumentName;
-    std::string TIFF_ImageDescription;
-    std::string TIFF_PageName;
-    int32_t TIFF_PageNumber = 0;
-    int32_t TIFF_PageCount = 0;
-    int32_t TIFF_BitsPerSample = 8;
-    int32_t TIFF_SamplesPerPixel = 3;
-    int32_t GIF_ImageIndex = 0;
-    int32_t GIF_XPos = 0;
-    int32_t GIF_YPos = 0;
-    int32_t GIF_DelayTime = 0;
-    bool GIF_FlagTranspColor = false;
-    TRGB GIF_TranspColor{};
-    bool GIF_Interlaced = false;
-    TRGB GIF_Background{};
-    int32_t GIF_BitsPerSample = 8;
-    TIOBMPCompression BMP_Compression = TIOBMPCompression::ioBMP_UNCOMPRESSED;
-    int32_t BMP_BitsPerPixel = 3;
-    TIOPCXCompression PCX_Compression = TIOPCXCompression::ioPCX_RLE;
-    int32_t PCX_BitsPerPixel = 3;
-    int32_t PNG_Colors = 2;
-    bool PNG_Interlaced = false;
-    TRGB PNG_Background{};
-    int32_t PNG_Filter = 0;
-    int32_t PNG_Compression = 5;
-    int32_t TGA_Colors = 2;
-    TRGB TGA_Background{};
-    bool TGA_Compressed = false;
-    std::string TGA_Name;
-    std::string TGA_Description;
 
     // ---- Steps and handlers ----
     // The first activation (ShowModal runs it once the window is shown; later calls do
@@ -198,30 +214,33 @@ class TfIOPreviews {
     void FormPaintBackground(TCanvas& Canvas, int32_t W, int32_t H);
 
   private:
-    TFormControl& Add(const std::string& Name, TFormControlKind Kind, const std::string& Parent, TRect Bounds,
-                      const std::string& Caption = {});
+    TFormControl& AddFrame(TFormControl& C, const std::string& Name, TFormControlKind Kind,
+                           const std::string& Caption = {});
     void BuildPages();
-    void AddSizeLabels(const std::string& Page, int32_t Top);
-    void AddColorButton(std::unique_ptr<TRSColorButton>& Button, const std::string& Name,
-                        const std::string& Parent, TRect Bounds);
+    TRSFormPage& Page(TIOPreviewPage P) { return *fPages[static_cast<size_t>(P)]; }
     void Edited(bool Changed);
     void ScheduleOrRun();
     void PreviewParamsToSource();
     void ShowOriginalSize();
     void SetCompressedSize(int64_t Size);
     void SyncPage();
-    void Sync(const std::string& Name);
     int32_t TabOf(TIOPreviewPage Page) const;
     TIOPreviewPage PageOfTab(int32_t Tab) const;
     void ApplyTIFFColors(bool Full);
+    void ShowGIFTransparency();
 
     TFormHost fHost;
-    std::deque<TFormControl> fControls;
-    std::map<std::string, TFormControl*> fByName;
-    std::unique_ptr<TRSColorButton> fGIFTranspColor;
-    std::unique_ptr<TRSColorButton> fGIFBackground;
-    std::unique_ptr<TRSColorButton> fPNGBackground;
-    std::unique_ptr<TRSColorButton> fTGABackground;
+    // The frame around the pages.
+    TFormControl frsnSourceBox, frsnPreviewBox, flblSource, flblPreview, fpbrPreview, fbtnOK, fbtnCancel,
+        fbtnPreview, fbtnApply, fchkLockPreview;
+    std::vector<TFormControl*> fFrame;
+    // The pages, in the page control's order, bound to this object's working copies.
+    std::array<std::unique_ptr<TRSFormPage>, TIOPreviewPageCount> fPages;
+    // Each page's size rows: original, its value, compressed, its value.
+    std::array<std::array<TFormControl*, 4>, TIOPreviewPageCount> fSizeRows{};
+    // The colour lists of the TIFF pages (no field: the pages set them from the shape).
+    TFormControl* fTIFFColors = nullptr;
+    TFormControl* fTIFFSColors = nullptr;
     std::unique_ptr<TTimer> ftmrApplyAct;
     TPreviewParams fpp{};
     TIOPreviewPage fActivePage = TIOPreviewPage::pgJPEG;

@@ -11,6 +11,7 @@
 #include "rsconvertcolor.h"
 #include "rsdicomtags.h"
 #include "rsdictionary.h"
+#include "rsfieldrecord.h"
 #include "rsformats.h"
 #include "rsmarkers.h"
 #include "rsmsgwords.h"
@@ -132,6 +133,89 @@ const char* DicomTransferSyntax(TRSDicomCompression C) {
 }
 
 // ---------------------------------------------------------------------------
+// Fields copied by name
+
+namespace {
+
+using TFromSettings = TRSFieldCopy<TIOParams, TIOParamDefaults>;
+
+// Every default the settings keep for new parameters, by the fields' names.
+const TFromSettings& SettingsDefaults() {
+    static const TFromSettings k;
+    return k;
+}
+const TFromSettings& EmbeddedJpegDefaults() {
+    static const TFromSettings k{"RAW_GetEmbeddedJpeg", "RAW_EmbeddedJpegMinWidth",
+                                 "RAW_EmbeddedJpegMinHeight", "RAW_EmbeddedJpegLoading"};
+    return k;
+}
+const TFromSettings& DCTMethodDefault() {
+    static const TFromSettings k{"JPEG_DCTMethod"};
+    return k;
+}
+
+// What AssignCompressionInfo copies as it is (the orientation and the DICOM compression go
+// through their properties), and the PDF page it copies on request.
+const TRSFieldCopy<TIOParams>& CompressionFields() {
+    static const TRSFieldCopy<TIOParams> k{"BitsPerSample",
+                                           "SamplesPerPixel",
+                                           "TIFF_Compression",
+                                           "TIFF_PhotometInterpret",
+                                           "TIFF_PlanarConf",
+                                           "TIFF_EnableAdjustOrientation",
+                                           "TIFF_JPEGQuality",
+                                           "TIFF_JPEGColorSpace",
+                                           "TIFF_FillOrder",
+                                           "TIFF_ZIPCompression",
+                                           "TIFF_StripCount",
+                                           "TIFF_Normalize32fImages",
+                                           "GIF_Interlaced",
+                                           "JPEG_ColorSpace",
+                                           "JPEG_Quality",
+                                           "JPEG_DCTMethod",
+                                           "JPEG_CromaSubsampling",
+                                           "JPEG_OptimalHuffman",
+                                           "JPEG_Smooth",
+                                           "JPEG_Progressive",
+                                           "J2000_ColorSpace",
+                                           "J2000_Rate",
+                                           "J2000_ScalableBy",
+                                           "J2000_SubSamplingH",
+                                           "J2000_SubSamplingV",
+                                           "J2000_Reduce",
+                                           "J2000_Quality",
+                                           "PCX_Version",
+                                           "PCX_Compression",
+                                           "BMP_Version",
+                                           "BMP_Compression",
+                                           "BMP_HandleTransparency",
+                                           "ICO_Format",
+                                           "PNG_Interlaced",
+                                           "PNG_Filter",
+                                           "PNG_Compression",
+                                           "TGA_Compressed",
+                                           "TGA_GrayLevel",
+                                           "PS_Compression",
+                                           "PDF_Compression",
+                                           "DICOM_Range",
+                                           "DICOM_JPEGQuality",
+                                           "DICOM_J2000Rate",
+                                           "RSN_Compression",
+                                           "SVG_ImageCompression",
+                                           "PSD_LargeDocumentFormat",
+                                           "HDP_ImageQuality",
+                                           "HDP_Lossless"};
+    return k;
+}
+const TRSFieldCopy<TIOParams>& PDFPageFields() {
+    static const TRSFieldCopy<TIOParams> k{"PDF_ImageOptions", "PDF_PaperWidth", "PDF_PageMargin",
+                                           "PDF_PaperHeight"};
+    return k;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
 // Construction
 
 TIOParams::TIOParams(TObject* AttachTo) {
@@ -202,29 +286,14 @@ void TIOParams::SetDefaultParams() {
 
     SetImageIndex(0); // an active PDF viewer goes to page 0
     SetImageCount(0);
-    fV.EnableAdjustOrientation = adjustOrientation;
 
-    // Values that come from the settings.
+    // Values that come from the settings: every default of theirs by its name (the
+    // orientation switch, JPEG, PSD, DICOM and RAW), then the ones stored under other names.
+    SettingsDefaults().Assign(*this, d);
     fV.TIFF_EnableAdjustOrientation = adjustOrientation;
-    fV.TIFF_JPEGQuality = d.JPEG_Quality();
-    fV.JPEG_Quality = d.JPEG_Quality();
-    fV.JPEG_DCTMethod = d.JPEG_DCTMethod();
-    fV.JPEG_Scale = d.JPEG_Scale();
     fV.JPEG_EnableAdjustOrientation = adjustOrientation;
-    fV.PSD_LoadLayers = d.PSD_LoadLayers();
+    fV.TIFF_JPEGQuality = fV.DICOM_JPEGQuality = d.JPEG_Quality();
     fV.TGA_Date = Date();
-    fV.DICOM_Range = d.DICOM_Range();
-    fV.DICOM_JPEGQuality = d.JPEG_Quality();
-    fV.RAW_HalfSize = d.RAW_HalfSize();
-    fV.RAW_Interpolation = d.RAW_Interpolation();
-    fV.RAW_QuickInterpolate = d.RAW_QuickInterpolate();
-    fV.RAW_UseAutoWB = d.RAW_UseAutoWB();
-    fV.RAW_UseCameraWB = d.RAW_UseCameraWB();
-    fV.RAW_GetEmbeddedJpeg = d.RAW_GetEmbeddedJpeg();
-    fV.RAW_EmbeddedJpegLoading = d.RAW_EmbeddedJpegLoading();
-    fV.RAW_EmbeddedJpegMinWidth = d.RAW_EmbeddedJpegMinWidth();
-    fV.RAW_EmbeddedJpegMinHeight = d.RAW_EmbeddedJpegMinHeight();
-    fV.RAW_AutoAdjustColors = d.RAW_AutoAdjustColors();
 
     // Owned objects, in the order of the groups.
     fGIF_Comments->Clear();
@@ -302,63 +371,11 @@ void TIOParams::Assign(const TIOParams& Source) {
 }
 
 void TIOParams::AssignCompressionInfo(const TIOParams& Source, bool IncludePDFInfo) {
-    const TValues& s = Source.fV;
-    fV.BitsPerSample = s.BitsPerSample;
-    fV.SamplesPerPixel = s.SamplesPerPixel;
-    fV.TIFF_Compression = s.TIFF_Compression;
-    fV.TIFF_PhotometInterpret = s.TIFF_PhotometInterpret;
-    fV.TIFF_PlanarConf = s.TIFF_PlanarConf;
-    SetTIFF_Orientation(s.TIFF_Orientation);
-    fV.TIFF_EnableAdjustOrientation = s.TIFF_EnableAdjustOrientation;
-    fV.TIFF_JPEGQuality = s.TIFF_JPEGQuality;
-    fV.TIFF_JPEGColorSpace = s.TIFF_JPEGColorSpace;
-    fV.TIFF_FillOrder = s.TIFF_FillOrder;
-    fV.TIFF_ZIPCompression = s.TIFF_ZIPCompression;
-    fV.TIFF_StripCount = s.TIFF_StripCount;
-    fV.TIFF_Normalize32fImages = s.TIFF_Normalize32fImages;
-    fV.GIF_Interlaced = s.GIF_Interlaced;
-    fV.JPEG_ColorSpace = s.JPEG_ColorSpace;
-    fV.JPEG_Quality = s.JPEG_Quality;
-    fV.JPEG_DCTMethod = s.JPEG_DCTMethod;
-    fV.JPEG_CromaSubsampling = s.JPEG_CromaSubsampling;
-    fV.JPEG_OptimalHuffman = s.JPEG_OptimalHuffman;
-    fV.JPEG_Smooth = s.JPEG_Smooth;
-    fV.JPEG_Progressive = s.JPEG_Progressive;
-    fV.J2000_ColorSpace = s.J2000_ColorSpace;
-    fV.J2000_Rate = s.J2000_Rate;
-    fV.J2000_ScalableBy = s.J2000_ScalableBy;
-    fV.J2000_SubSamplingH = s.J2000_SubSamplingH;
-    fV.J2000_SubSamplingV = s.J2000_SubSamplingV;
-    fV.J2000_Reduce = s.J2000_Reduce;
-    fV.J2000_Quality = s.J2000_Quality;
-    fV.PCX_Version = s.PCX_Version;
-    fV.PCX_Compression = s.PCX_Compression;
-    fV.BMP_Version = s.BMP_Version;
-    fV.BMP_Compression = s.BMP_Compression;
-    fV.BMP_HandleTransparency = s.BMP_HandleTransparency;
-    fV.ICO_Format = s.ICO_Format;
-    fV.PNG_Interlaced = s.PNG_Interlaced;
-    fV.PNG_Filter = s.PNG_Filter;
-    fV.PNG_Compression = s.PNG_Compression;
-    fV.TGA_Compressed = s.TGA_Compressed;
-    fV.TGA_GrayLevel = s.TGA_GrayLevel;
-    fV.PS_Compression = s.PS_Compression;
-    fV.PDF_Compression = s.PDF_Compression;
-    if (IncludePDFInfo) {
-        fV.PDF_ImageOptions = s.PDF_ImageOptions;
-        fV.PDF_PaperWidth = s.PDF_PaperWidth;
-        fV.PDF_PageMargin = s.PDF_PageMargin;
-        fV.PDF_PaperHeight = s.PDF_PaperHeight;
-    }
-    fV.DICOM_Range = s.DICOM_Range;
+    CompressionFields().Assign(*this, Source);
+    SetTIFF_Orientation(Source.fV.TIFF_Orientation);
+    if (IncludePDFInfo)
+        PDFPageFields().Assign(*this, Source);
     SetDICOM_Compression(Source.DICOM_Compression());
-    fV.DICOM_JPEGQuality = s.DICOM_JPEGQuality;
-    fV.DICOM_J2000Rate = s.DICOM_J2000Rate;
-    fV.RSN_Compression = s.RSN_Compression;
-    fV.SVG_ImageCompression = s.SVG_ImageCompression;
-    fV.PSD_LargeDocumentFormat = s.PSD_LargeDocumentFormat;
-    fV.HDP_ImageQuality = s.HDP_ImageQuality;
-    fV.HDP_Lossless = s.HDP_Lossless;
 }
 
 void TIOParams::OptimizeLoadingParams(int32_t DisplayWidth, int32_t DisplayHeight, bool AllowThumbnails) {
@@ -371,15 +388,12 @@ void TIOParams::OptimizeLoadingParams(int32_t DisplayWidth, int32_t DisplayHeigh
     fV.AutoScaleImport = !noSize;
     fV.JPEG_Scale = noSize ? d.JPEG_Scale() : TIOJPEGScale::ioJPEG_AUTOCALC;
     SetJPEG_GetExifThumbnail(thumbs && DisplayWidth <= 120 && DisplayHeight <= 120);
-    fV.JPEG_DCTMethod = d.JPEG_DCTMethod();
+    DCTMethodDefault().Assign(*this, d);
     fV.LoadToWidth = DisplayWidth;
     fV.LoadToHeight = DisplayHeight;
     fV.RAW_HalfSize = noSize ? d.RAW_HalfSize() : (DisplayWidth <= 1400 && DisplayHeight <= 1400);
     if (noSize) {
-        fV.RAW_GetEmbeddedJpeg = d.RAW_GetEmbeddedJpeg();
-        fV.RAW_EmbeddedJpegMinWidth = d.RAW_EmbeddedJpegMinWidth();
-        fV.RAW_EmbeddedJpegMinHeight = d.RAW_EmbeddedJpegMinHeight();
-        fV.RAW_EmbeddedJpegLoading = d.RAW_EmbeddedJpegLoading();
+        EmbeddedJpegDefaults().Assign(*this, d);
     } else {
         fV.RAW_GetEmbeddedJpeg = true;
         fV.RAW_EmbeddedJpegMinWidth = DisplayWidth;

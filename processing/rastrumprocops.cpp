@@ -3,6 +3,10 @@
 
 #include <array>
 
+#include "rsedges.h"
+#include "rseffects.h"
+#include "rsfieldrecord.h"
+
 namespace rs {
 
 namespace {
@@ -48,8 +52,22 @@ using enum TMsgLanguageWords;
 constexpr TMsgLanguageWords None = TMsgLanguageWords(0);
 } // namespace words
 
+// The parameter record of a row.
+constexpr const TRSRecordType* ParamsOf(TRSProcOperation Op) {
+    switch (Op) {
+#define RS_PROC_OP_PARAMS_CASE(Name, Type)                                                                   \
+    case TRSProcOperation::Name:                                                                             \
+        return &RecordTypeOf<Type>();
+        RS_PROC_OP_PARAMS(RS_PROC_OP_PARAMS_CASE)
+#undef RS_PROC_OP_PARAMS_CASE
+    default:
+        return &RecordTypeOf<TRSNoParams>();
+    }
+}
+
 #define RS_PROC_OP_ROW(Name, ID, Caption, Formats, Flags)                                                    \
-    TRSProcOp{TRSProcOperation::Name, #Name, ID, words::Caption, Formats, Flags},
+    TRSProcOp{TRSProcOperation::Name,          #Name, ID, words::Caption, Formats, Flags,                    \
+              ParamsOf(TRSProcOperation::Name)},
 const std::array kRows{RS_PROC_OPS(RS_PROC_OP_ROW)};
 #undef RS_PROC_OP_ROW
 

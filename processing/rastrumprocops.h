@@ -15,6 +15,8 @@
 
 namespace rs {
 
+struct TRSRecordType;
+
 // The undo operation codes: the number recorded with an undo entry and reported by
 // GetUndoInfo / GetRedoInfo. The values are public (callers and stored sessions compare them).
 enum class TRSProcOpID : int32_t {
@@ -296,6 +298,15 @@ using TRSProcOpFlags = TSet<TRSProcOpFlag, 8>;
     X(AutoVevirUdhance3, opAutoEnhance3, RSMsg_AutoEnhance, fs24, fgNone)                                    \
     X(SeparateObjects, opNone, None, fsAny, fgAnalysis)
 
+// The rows whose operation takes a parameter record (a field table: rsfieldtable.h):
+// P(row name, record type). Every other row's record is TRSNoParams (no fields). A dialog
+// page, a command or a test is made from a row through its record type (TRSProcOp::Params).
+// A new operation whose arguments are a record adds its line here.
+#define RS_PROC_OP_PARAMS(P)                                                                                 \
+    P(EdgeDetect_ShenCastan, TRSShenCastanParams)                                                            \
+    P(WallisFilter, TRSWallisParams)                                                                         \
+    P(PencilSketch, TRSPencilSketchParams)
+
 // The row names: TRSProcOperation::Blur is the row of Blur.
 enum class TRSProcOperation : uint16_t {
 #define RS_PROC_OP_NAME(Name, ID, Caption, Formats, Flags) Name,
@@ -311,6 +322,10 @@ struct TRSProcOp {
     TMsgLanguageWords Caption;
     TRSPixelFormatSet Formats; // accepted as they are; empty: any
     TRSProcOpFlags Flags;
+    // The operation's parameter record (never null; TRSNoParams's type for an operation
+    // without one): its name and fields, and a record made with the defaults
+    // (TRSRecordInstance). See rsfieldrecord.h.
+    const TRSRecordType* Params;
     bool Has(TRSProcOpFlag F) const { return Flags.Contains(F); }
 };
 

@@ -179,9 +179,10 @@ TEST_F(IOPreviews, ThePreviewReducesTheResultToWhatTheFormatStores) {
         const auto colors = test::DistinctColors(d.ResultImage());
         EXPECT_LE(colors.size(), c.MaxColors);
         EXPECT_GE(colors.size(), 2u);
-        if (c.Grey)
+        if (c.Grey) {
             for (const auto& [r, g, b] : colors)
                 EXPECT_TRUE(r == g && g == b) << r << "," << g << "," << b;
+        }
         EXPECT_EQ(test::DistinctColors(*image).size(), test::DistinctColors(*test::PreviewTestImage()).size())
             << "the source is never reduced";
     }

@@ -1,4 +1,5 @@
 // Field tables: properties, limits, the stream record and access by name, from one list.
+#include "rsfieldrecord.h"
 #include "rsfieldtable.h"
 
 #include <gtest/gtest.h>
@@ -345,6 +346,69 @@ TEST(FieldTable, AliasesColoursAndArraysAsText) {
     EXPECT_EQ(FindField<TTestVersioned>("Back")->Kind, TRSFieldKind::fkColor);
     EXPECT_EQ(FindField<TTestVersioned>("Triple")->Kind, TRSFieldKind::fkArray);
     EXPECT_FALSE(FindField<TTestVersioned>("Scratch")->Options.Stored);
+}
+
+// A record of defaults that shares three names with TTestOptions (one of another type).
+#define RS_TESTDEFAULTS_FIELDS(F)                                                                            \
+    F(int32_t, Quality, kAnyValue, 90)                                                                       \
+    F(int32_t, Dither, kAnyValue, 7)                                                                         \
+    F(std::string, Comment, kAnyValue, "from defaults")                                                      \
+    F(int32_t, Unshared, kAnyValue, 1)
+
+class TTestDefaults : public TObject {
+    RS_FIELD_TABLE(TTestDefaults, RS_TESTDEFAULTS_FIELDS)
+};
+
+TEST(FieldTable, FieldsAreCopiedByNameWithinAndAcrossRecords) {
+    // Across types: every name both have, through the text form, so the destination's
+    // limits apply (150 and the ordinal 7 come in held at the limits).
+    TTestOptions o;
+    TTestDefaults d;
+    d.SetQuality(150);
+    const TRSFieldCopy<TTestOptions, TTestDefaults> shared;
+    EXPECT_EQ(shared.Names(), (std::vector<std::string_view>{"Quality", "Dither", "Comment"}));
+    shared.Assign(o, d);
+    EXPECT_EQ(o.Quality(), 100);
+    EXPECT_EQ(o.Dither(), TTestDither::tdDiffusion);
+    EXPECT_EQ(o.Comment(), "from defaults");
+    EXPECT_DOUBLE_EQ(o.Gamma(), 2.2) << "a field the source lacks stays";
+
+    // Within one type: the named fields only, as they are.
+    TTestOptions a, b;
+    b.SetGamma(3.5);
+    b.SetOffset(9);
+    b.SetComment("x");
+    const TRSFieldCopy<TTestOptions> part{"Gamma", "offset"};
+    part.Assign(a, b);
+    EXPECT_DOUBLE_EQ(a.Gamma(), 3.5);
+    EXPECT_EQ(a.Offset(), 9);
+    EXPECT_EQ(a.Comment(), "none");
+
+    // A name one of the records lacks is the caller's fault, found when the copy is made.
+    EXPECT_THROW((TRSFieldCopy<TTestOptions, TTestDefaults>{"Unshared"}), ERSException);
+    EXPECT_THROW((TRSFieldCopy<TTestOptions>{"Gama"}), ERSException);
+}
+
+TEST(FieldTable, ARecordSeenWithoutItsType) {
+    const TRSRecordType& type = RecordTypeOf<TTestVersioned>();
+    EXPECT_EQ(type.Name, "TTestVersioned");
+    const TRSRecordInstance made(type);
+    const TRSFieldRecord rec = made.Record();
+    ASSERT_EQ(rec.Count(), TTestVersioned::Fields().size());
+    const int32_t title = rec.IndexOf("titel"); // by its alias
+    ASSERT_GE(title, 0);
+    EXPECT_EQ(rec.Facts(static_cast<std::size_t>(title)).Name, "Title");
+    EXPECT_EQ(rec.GetText(static_cast<std::size_t>(title)), "t");
+    EXPECT_TRUE(rec.SetText(static_cast<std::size_t>(title), "new"));
+    EXPECT_EQ(static_cast<const TTestVersioned*>(rec.Object())->Title(), "new");
+    // An ordinal outside the enumeration is no value of the field.
+    const auto dither = static_cast<std::size_t>(rec.IndexOf("Dither"));
+    const TRSFieldFacts facts = rec.Facts(dither);
+    EXPECT_TRUE(facts.Limited);
+    EXPECT_EQ(facts.Max, 2);
+    EXPECT_FALSE(rec.SetText(dither, "3"));
+    EXPECT_EQ(rec.GetText(dither), rec.DefaultText(dither));
+    EXPECT_EQ(RecordTypeOf<TRSNoParams>().Count(), 0u);
 }
 
 } // namespace rsfieldtable_test

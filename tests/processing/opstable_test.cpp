@@ -17,7 +17,9 @@
 #include "random.h"
 #include "rastrumprocops.h"
 #include "rsconvolve.h"
+#include "rsedges.h"
 #include "rsfft.h"
+#include "rsfieldrecord.h"
 #include "rsmorph.h"
 
 namespace rs {
@@ -427,6 +429,40 @@ TEST(OperationsTable, EveryRowHasACaseAndAWellFormedRow) {
             EXPECT_FALSE(ProcCaption(op.Caption).empty());
     }
     EXPECT_EQ(names.size(), Cases().size()) << "a case without a row";
+}
+
+// Every row names its parameter record: one made from the row holds the defaults of its
+// table and takes values by name, so a dialog page, a command or a test can be made from the
+// row alone.
+TEST(OperationsTable, EveryRowNamesItsParameterRecord) {
+    std::map<std::string_view, std::string_view> withFields;
+    for (const TRSProcOp& op : ProcOps()) {
+        SCOPED_TRACE(std::string(op.Name));
+        ASSERT_NE(op.Params, nullptr);
+        const TRSRecordInstance made(*op.Params);
+        const TRSFieldRecord rec = made.Record();
+        for (std::size_t i = 0; i < rec.Count(); ++i)
+            EXPECT_EQ(rec.GetText(i), rec.DefaultText(i)) << rec.Facts(i).Name;
+        if (rec.Count() > 0)
+            withFields[op.Name] = op.Params->Name;
+        else
+            EXPECT_EQ(op.Params->Name, "TRSNoParams");
+    }
+    const std::map<std::string_view, std::string_view> expected = {
+        {"EdgeDetect_ShenCastan", "TRSShenCastanParams"},
+        {"PencilSketch", "TRSPencilSketchParams"},
+        {"WallisFilter", "TRSWallisParams"}};
+    EXPECT_EQ(withFields, expected);
+
+    // The record made from the row is the operation's own type.
+    const TRSRecordInstance made(*ProcOp(TRSProcOperation::WallisFilter).Params);
+    const TRSFieldRecord rec = made.Record();
+    const int32_t mean = rec.IndexOf("mean");
+    ASSERT_GE(mean, 0);
+    EXPECT_TRUE(rec.SetText(static_cast<std::size_t>(mean), "70"));
+    EXPECT_FALSE(rec.SetText(static_cast<std::size_t>(mean), "seventy"));
+    EXPECT_EQ(static_cast<const TRSWallisParams*>(rec.Object())->Mean, 70);
+    EXPECT_EQ(rec.IndexOf("NoSuchField"), -1);
 }
 
 // Same bytes with 1 to 8 bands; the row's undo entry brings the image back.
