@@ -222,6 +222,9 @@ inline constexpr TRSAnyValue kLayerKeyOnly = kAnyValue.NotStored();
 // The ordinal count's place of a plain field that is a colour (an Int32 written as a
 // colour name or number, read with the random forms).
 inline constexpr int32_t kLayerColorField = -1;
+// ... of a plain Int32 field that is a line width, font height or shape size (a record
+// holding one beyond +-2^16 is damaged).
+inline constexpr int32_t kLayerExtentField = -2;
 
 // Makers of the entries and the walks over them (a friend of the layer classes).
 struct TRSLayerFields {
@@ -281,7 +284,7 @@ struct TRSLayerFields {
     // (Boolean byte, Int32, Double, Unicode string, enumeration byte with Ordinals values)
     // and the key Name names (Name without "RSLP_": no key): the key reads the member, or
     // Get when given, and writes the member, or calls Set when given. Ordinals
-    // kLayerColorField: an Int32 colour.
+    // kLayerColorField: an Int32 colour; kLayerExtentField: an Int32 extent.
     template <auto M, int32_t Ordinals = 0, auto Set = nullptr, auto Get = nullptr>
     static TRSLayerField Field(const char* Name, TRSAnyValue Limits = kAnyValue) {
         using G = TPlain<M, Ordinals, Set, Get>;
@@ -329,6 +332,9 @@ struct TRSLayerFields {
     template <std::unique_ptr<TRSVSoftShadow> TRSLayer::*M>
     static void ShadowKeys(std::vector<TRSLayerField>& Keys, const char* const (&Names)[6]);
 
+    // The entry's stream routines reach the record stream through the layer (the entry's
+    // signatures carry none); one routine serves both directions, and writing changes
+    // nothing of the layer.
     template <class Io> static void WriteVia(const TRSLayer& L, TStream&) {
         Io{}(*L.fRecordIO, const_cast<TRSLayer&>(L));
     }
@@ -383,6 +389,8 @@ struct TRSLayerFields {
                 io.Bool(v);
             else if constexpr (std::is_enum_v<T>)
                 io.Enum(v, Ordinals);
+            else if constexpr (std::is_same_v<T, int32_t> && Ordinals == kLayerExtentField)
+                io.Extent(v);
             else if constexpr (std::is_same_v<T, int32_t>)
                 io.Int32(v);
             else if constexpr (std::is_same_v<T, double>)

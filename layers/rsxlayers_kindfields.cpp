@@ -128,24 +128,18 @@ std::span<const TRSLayerField> TRSLineLayer::FieldTable() const {
     using K = TRSLineLayer;
     using F = TRSLayerFields;
     static const TRSLayerField kFields[] = {
-        F::Place(
-            "Line",
-            [](io_t& io, L_t& L) {
-                auto& k = static_cast<K&>(L);
-                io.Int32(k.fLineColor);
-                io.Extent(k.fLineWidth);
-                io.Int32(k.fLineFillColor);
-                io.Font(*k.fFont);
-                io.Text(k.fLabelText);
-                io.Enum(k.fLabelAlignment, TRSAlignmentCount);
-                io.Enum(k.fLabelPosition, TRSLineLabelPosCount);
-                io.Enum(k.fLabelShape, TRSShapeCount);
-                io.Bool(k.fReadOnly);
-                io.Extent(k.fShapeSize);
-                io.Enum(k.fStartShape, TRSLineEndShapeCount);
-                io.Enum(k.fEndShape, TRSLineEndShapeCount);
-            },
-            kLayerStored),
+        F::Field<&K::fLineColor, kLayerColorField, &K::SetLineColor>("RSLP_LineColor", kLayerStored),
+        F::Field<&K::fLineWidth, kLayerExtentField, &K::SetLineWidth>("RSLP_LineWidth", kLayerStored),
+        F::Field<&K::fLineFillColor, kLayerColorField, &K::SetShapeFillColor>("RSLP_LineFillColor", kLayerStored),
+        F::Place("Font", [](io_t& io, L_t& L) { io.Font(*static_cast<K&>(L).fFont); }, kLayerStored),
+        F::Field<&K::fLabelText, 0, &K::SetLabelText>("RSLP_LabelText", kLayerStored),
+        F::Field<&K::fLabelAlignment, TRSAlignmentCount, &K::SetLabelAlignment>("RSLP_LabelAlignment", kLayerStored),
+        F::Field<&K::fLabelPosition, TRSLineLabelPosCount, &K::SetLabelPosition>("RSLP_LabelPosition", kLayerStored),
+        F::Field<&K::fLabelShape, TRSShapeCount, &K::SetLabelShape>("RSLP_BorderShape", kLayerStored),
+        F::Field<&K::fReadOnly, 0, &K::SetReadOnly>("RSLP_ReadOnly", kLayerStored),
+        F::Field<&K::fShapeSize, kLayerExtentField, &K::SetShapeSize>("RSLP_LineShapeSize", kLayerStored),
+        F::Field<&K::fStartShape, TRSLineEndShapeCount, &K::SetStartShape>("RSLP_LineStartShape", kLayerStored),
+        F::Field<&K::fEndShape, TRSLineEndShapeCount, &K::SetEndShape>("RSLP_LineEndShape", kLayerStored),
         F::Field<&K::fCurve, 0, &K::SetCurve>("RSLP_LineCurve", Since(kKindV9000)),
         F::Place(
             "Reserved7001", [](io_t& io, L_t&) { io.Skip(8); }, Between(kKindOld, kKindV7001 + 1)),
@@ -156,15 +150,10 @@ std::span<const TRSLayerField> TRSLineLayer::FieldTable() const {
         F::Place(
             "RulerBefore10101", [](io_t& io, L_t& L) { TRSLayerFields::OldRuler(io, L); },
             Between(kKindV7004, kKindV10101)),
-        F::Place(
-            "LabelMargins",
-            [](io_t& io, L_t& L) {
-                auto& k = static_cast<K&>(L);
-                io.Double(k.fLabelHorzMargin);
-                io.Double(k.fLabelVertMargin);
-                io.Enum(k.fTextOverflow, TRSTextOverflowCount);
-            },
-            Since(kKindV8000)),
+        F::Field<&K::fLabelHorzMargin, 0, &K::SetLabelHorzMargin>("RSLP_HorzMargin", Since(kKindV8000)),
+        F::Field<&K::fLabelVertMargin, 0, &K::SetLabelVertMargin>("RSLP_VertMargin", Since(kKindV8000)),
+        F::Field<&K::fTextOverflow, TRSTextOverflowCount, &K::SetTextOverflow>("RSLP_TextOverflow",
+                                                                              Since(kKindV8000)),
         F::Place(
             "Points",
             [](io_t& io, L_t& L) {
@@ -204,28 +193,9 @@ std::span<const TRSLayerField> TRSLineLayer::FieldTable() const {
             kLayerStored),
 
         // ---- keys ----
-        F::Field<&K::fLineColor, kLayerColorField, &K::SetLineColor>("RSLP_LineColor", kLayerKeyOnly),
-        F::Field<&K::fLineWidth, 0, &K::SetLineWidth>("RSLP_LineWidth", kLayerKeyOnly),
-        F::Field<&K::fLineFillColor, kLayerColorField, &K::SetShapeFillColor>("RSLP_LineFillColor",
-                                                                              kLayerKeyOnly),
-        F::Field<&K::fLabelText, 0, &K::SetLabelText>("RSLP_LabelText", kLayerKeyOnly),
-        F::Field<&K::fLabelAlignment, TRSAlignmentCount, &K::SetLabelAlignment>("RSLP_LabelAlignment",
-                                                                                kLayerKeyOnly),
-        F::Field<&K::fLabelPosition, TRSLineLabelPosCount, &K::SetLabelPosition>("RSLP_LabelPosition",
-                                                                                 kLayerKeyOnly),
         F::Field<&K::fBorderColor, kLayerColorField, &K::SetLabelBorderColor>("RSLP_LabelColor",
                                                                               kLayerKeyOnly),
         F::Field<&K::fBorderWidth, 0, &K::SetLabelBorderWidth>("RSLP_LabelWidth", kLayerKeyOnly),
-        F::Field<&K::fLabelShape, TRSShapeCount, &K::SetLabelShape>("RSLP_BorderShape", kLayerKeyOnly),
-        F::Field<&K::fReadOnly, 0, &K::SetReadOnly>("RSLP_ReadOnly", kLayerKeyOnly),
-        F::Field<&K::fTextOverflow, TRSTextOverflowCount, &K::SetTextOverflow>("RSLP_TextOverflow",
-                                                                               kLayerKeyOnly),
-        F::Field<&K::fLabelHorzMargin, 0, &K::SetLabelHorzMargin>("RSLP_HorzMargin", kLayerKeyOnly),
-        F::Field<&K::fLabelVertMargin, 0, &K::SetLabelVertMargin>("RSLP_VertMargin", kLayerKeyOnly),
-        F::Field<&K::fEndShape, TRSLineEndShapeCount, &K::SetEndShape>("RSLP_LineEndShape", kLayerKeyOnly),
-        F::Field<&K::fShapeSize, 0, &K::SetShapeSize>("RSLP_LineShapeSize", kLayerKeyOnly),
-        F::Field<&K::fStartShape, TRSLineEndShapeCount, &K::SetStartShape>("RSLP_LineStartShape",
-                                                                           kLayerKeyOnly),
         F::Key(
             "RSLP_LinePoints", TRSFieldKind::fkText,
             [](L_t& L) {
@@ -341,13 +311,14 @@ std::span<const TRSLayerField> TRSAngleLayer::FieldTable() const {
             "Before8005", [](io_t&, L_t&) { throw ERSException(SUnexpectedVersion()); },
             Between(kKindOld, kKindV8005)),
         F::Place(
-            "Angle",
+            "Font", [](io_t& io, L_t& L) { io.Font(*static_cast<K&>(L).fFont); }, Since(kKindV8005)),
+        F::Field<&K::fLabelText, 0, &K::SetLabelText>("RSLP_LabelText", Since(kKindV8005)),
+        F::Field<&K::fLabelDecimalPlaces>("LabelDecimalPlaces", Since(kKindV8005)),
+        F::Field<&K::fAngleMode, TRSAngleModeCount, &K::SetAngleMode>("RSLP_AngleMode", Since(kKindV8005)),
+        F::Place(
+            "Arms",
             [](io_t& io, L_t& L) {
                 auto& k = static_cast<K&>(L);
-                io.Font(*k.fFont);
-                io.Text(k.fLabelText);
-                io.Int32(k.fLabelDecimalPlaces);
-                io.Enum(k.fAngleMode, TRSAngleModeCount);
                 for (TPoint& p : k.fPoints)
                     io.Point(p);
                 io.Double(k.fRealPosX);
@@ -390,7 +361,6 @@ std::span<const TRSLayerField> TRSAngleLayer::FieldTable() const {
         F::Key(
             "RSLP_PosY", TRSFieldKind::fkInteger, [](L_t& L) { return TReal::Get(L, 1, L.PosY()); },
             [](L_t& L, S_t V) { TReal::Set(L, 1, PropInt(V)); }),
-        F::Field<&K::fLabelText, 0, &K::SetLabelText>("RSLP_LabelText", kLayerKeyOnly),
         F::Key(
             "RSLP_AnglePoints", TRSFieldKind::fkText,
             [](L_t& L) { return RangePointsText(static_cast<K&>(L), 3); },
@@ -402,7 +372,6 @@ std::span<const TRSLayerField> TRSAngleLayer::FieldTable() const {
                 static_cast<K&>(L).Clear();
                 static_cast<K&>(L).SetPoints(p, TRSPointBase::rspbRange);
             }),
-        F::Field<&K::fAngleMode, TRSAngleModeCount, &K::SetAngleMode>("RSLP_AngleMode", kLayerKeyOnly),
         FontNameKey(),
         FontSizeKey(),
         FontColorKey(),
@@ -433,13 +402,8 @@ std::span<const TRSLayerField> TRSTextLayer::FieldTable() const {
         F::Place(
             "Text", [](io_t& io, L_t& L) { io.Text(static_cast<K&>(L).fText); }, kLayerStored),
         F::Place(
-            "RichText",
-            [](io_t& io, L_t& L) {
-                auto& k = static_cast<K&>(L);
-                io.Text(k.fRichText);
-                io.Bool(k.fEnableFormatting);
-            },
-            Since(kKindV8006)),
+            "RichText", [](io_t& io, L_t& L) { io.Text(static_cast<K&>(L).fRichText); }, Since(kKindV8006)),
+        F::Field<&K::fEnableFormatting>("RSLP_EnableFormatting", Since(kKindV8006)),
         F::Place(
             "NoFormattingBefore8006",
             [](io_t& io, L_t& L) {
@@ -447,28 +411,18 @@ std::span<const TRSLayerField> TRSTextLayer::FieldTable() const {
                     static_cast<K&>(L).fEnableFormatting = false;
             },
             Between(kKindOld, kKindV8006)),
+        F::Field<&K::fBorderShape, TRSShapeCount, &K::SetBorderShape>("RSLP_BorderShape", kLayerStored),
         F::Place(
-            "Frame",
-            [](io_t& io, L_t& L) {
-                auto& k = static_cast<K&>(L);
-                io.Enum(k.fBorderShape, TRSShapeCount);
-                io.Font(*k.fFont);
-                io.Bool(k.fAutoSize);
-                io.Bool(k.fReadOnly);
-                io.Enum(k.fAlignment, TRSAlignmentCount);
-                io.Enum(k.fLayout, TRSLayoutCount);
-            },
-            kLayerStored),
-        F::Place(
-            "Wrapping",
-            [](io_t& io, L_t& L) {
-                auto& k = static_cast<K&>(L);
-                io.Bool(k.fWordWrap);
-                io.Double(k.fHorzMargin);
-                io.Double(k.fVertMargin);
-                io.Enum(k.fTextOverflow, TRSTextOverflowCount);
-            },
-            Since(kKindV8000)),
+            "Font", [](io_t& io, L_t& L) { io.Font(*static_cast<K&>(L).fFont); }, kLayerStored),
+        F::Field<&K::fAutoSize, 0, &K::SetAutoSize>("RSLP_AutoSize", kLayerStored),
+        F::Field<&K::fReadOnly, 0, &K::SetReadOnly>("RSLP_ReadOnly", kLayerStored),
+        F::Field<&K::fAlignment, TRSAlignmentCount>("RSLP_TextAlignment", kLayerStored),
+        F::Field<&K::fLayout, TRSLayoutCount>("RSLP_TextLayout", kLayerStored),
+        F::Field<&K::fWordWrap>("RSLP_WordWrap", Since(kKindV8000)),
+        F::Field<&K::fHorzMargin, 0, &K::SetHorzMargin>("RSLP_HorzMargin", Since(kKindV8000)),
+        F::Field<&K::fVertMargin, 0, &K::SetVertMargin>("RSLP_VertMargin", Since(kKindV8000)),
+        F::Field<&K::fTextOverflow, TRSTextOverflowCount, &K::SetTextOverflow>("RSLP_TextOverflow",
+                                                                               Since(kKindV8000)),
         F::Place(
             "RulerBefore10101", [](io_t& io, L_t& L) { TRSLayerFields::OldRuler(io, L); },
             Between(kKindV8000, kKindV10101)),
@@ -485,17 +439,6 @@ std::span<const TRSLayerField> TRSTextLayer::FieldTable() const {
             "RSLP_RichText", TRSFieldKind::fkText,
             [](L_t& L) { return EscapePropLineBreaks(static_cast<K&>(L).RichText()); },
             [](L_t& L, S_t V) { static_cast<K&>(L).SetRichText(UnescapePropLineBreaks(V)); }),
-        F::Field<&K::fEnableFormatting>("RSLP_EnableFormatting", kLayerKeyOnly),
-        F::Field<&K::fAlignment, TRSAlignmentCount>("RSLP_TextAlignment", kLayerKeyOnly),
-        F::Field<&K::fLayout, TRSLayoutCount>("RSLP_TextLayout", kLayerKeyOnly),
-        F::Field<&K::fWordWrap>("RSLP_WordWrap", kLayerKeyOnly),
-        F::Field<&K::fBorderShape, TRSShapeCount, &K::SetBorderShape>("RSLP_BorderShape", kLayerKeyOnly),
-        F::Field<&K::fReadOnly, 0, &K::SetReadOnly>("RSLP_ReadOnly", kLayerKeyOnly),
-        F::Field<&K::fTextOverflow, TRSTextOverflowCount, &K::SetTextOverflow>("RSLP_TextOverflow",
-                                                                               kLayerKeyOnly),
-        F::Field<&K::fHorzMargin, 0, &K::SetHorzMargin>("RSLP_HorzMargin", kLayerKeyOnly),
-        F::Field<&K::fVertMargin, 0, &K::SetVertMargin>("RSLP_VertMargin", kLayerKeyOnly),
-        F::Field<&K::fAutoSize, 0, &K::SetAutoSize>("RSLP_AutoSize", kLayerKeyOnly),
         FontNameKey(),
         FontSizeKey(),
         FontColorKey(),
