@@ -311,7 +311,8 @@ std::vector<TRSLayerField> TRSLayerFields::CommonKeys() {
             [](L_t& L) { return PropIntText(static_cast<int32_t>(L.fTextStyling->BorderLineJoin)); },
             [](L_t& L, S_t V) {
                 L.fTextStyling->BorderLineJoin = PropEnum<TRSCanvasPenLineJoin>(V, TRSCanvasPenLineJoinCount);
-            }),
+            },
+            TRSCanvasPenLineJoinCount),
         Key(
             "RSLP_TextFillTransparency1", fkInteger,
             [](L_t& L) { return PropIntText(L.fTextStyling->FillTransparency1); },
@@ -328,7 +329,8 @@ std::vector<TRSLayerField> TRSLayerFields::CommonKeys() {
             [](L_t& L) { return PropIntText(static_cast<int32_t>(L.fTextStyling->FillGradient)); },
             [](L_t& L, S_t V) {
                 L.fTextStyling->FillGradient = PropEnum<TRSGDIPlusGradient>(V, TRSGDIPlusGradientCount);
-            }),
+            },
+            TRSGDIPlusGradientCount),
 
         // ---- commands ----
         InKey("RSLP_LAYER_CACHE_CLEAR", fkBoolean, [](L_t& L, S_t) { L.ClearLayerCache(); }),

@@ -251,9 +251,11 @@ struct TRSLayerFields {
                     f.Read(L, io.Stream(), context);
             }
     }
+    // L's kind's own table.
+    static std::span<const TRSLayerField> KindTable(const TRSLayer& L) { return L.FieldTable(); }
     // The entry of L's key Name (its kind's first, then the common one), or null.
     static const TRSLayerField* FindKey(TRSLayer& L, std::string_view Name) {
-        for (std::span<const TRSLayerField> t : {L.FieldTable(), Base()})
+        for (std::span<const TRSLayerField> t : {KindTable(L), Base()})
             for (const TRSLayerField& f : t)
                 if (f.Options.Named && SameText(f.Name, Name))
                     return &f;
@@ -265,10 +267,15 @@ struct TRSLayerFields {
     template <class Io> static TRSLayerField Place(const char* Name, Io, TRSAnyValue Limits = kAnyValue) {
         return PlaceInfo<TRSLayer>(Name, Limits.Opt, &WriteVia<Io>, &ReadVia<Io>);
     }
-    // A key that no record stores: Get(L) gives its text, Set(L, Text) takes one.
-    template <class Get, class Set> static TRSLayerField Key(const char* Name, TRSFieldKind Kind, Get, Set) {
-        TRSLayerField f = PlaceInfo<TRSLayer>(Name, kAnyValue.NotStored().Named().Opt, nullptr, nullptr);
+    // A key that no record stores: Get(L) gives its text, Set(L, Text) takes one (an
+    // enumeration's ordinals 0..Ordinals-1).
+    template <class Get, class Set>
+    static TRSLayerField Key(const char* Name, TRSFieldKind Kind, Get, Set, int32_t Ordinals = 0) {
+        TRSLayerField f =
+            PlaceInfo<TRSLayer>(Name, kAnyValue.NotStored().Named().Ordinals(Ordinals).Opt, nullptr, nullptr);
         f.Kind = Kind;
+        f.Limited = Ordinals > 0;
+        f.Max = Ordinals > 0 ? Ordinals - 1 : 0;
         f.GetText = &GetVia<Get>;
         f.SetText = &SetVia<Set>;
         return f;
