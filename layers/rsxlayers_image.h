@@ -77,8 +77,9 @@ class TRSImageLayer : public TRSLayer {
     void SwapKindData(TRSLayer* OtherLayer) override;
 
   private:
-    friend struct TRSLayerRecordAccess;
-    friend struct TRSLayerPropsAccess;
+    // The field tables reach the kind's fields; the kind's own table.
+    friend struct TRSLayerFields;
+    std::span<const TRSFieldInfo<TRSLayer>> FieldTable() const override;
     void WaitForOwnerImage();
     void PaintMagnifier(TRSBitmap* DstBitmap, TResampleFilter Filter);
     void FreeOwnedBitmap();

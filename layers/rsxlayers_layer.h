@@ -103,6 +103,9 @@ inline constexpr int32_t LayerRecordOldestVersion = 6400;
 // A new random GUID (version 4), as every new layer gets one.
 TGUID NewLayerGuid();
 
+class TRSLayerRecordIO;
+template <class Owner> struct TRSFieldInfo;
+
 class TRSLayer : public TObject {
   public:
     explicit TRSLayer(IRSLayerOwner* Owner);
@@ -415,9 +418,11 @@ class TRSLayer : public TObject {
     // The common part of a record; the reader returns the record's version.
     void SaveCommonToStream(TStream& Stream);
     int32_t LoadCommonFromStream(TStream& Stream);
-    // The record and property units reach the fields of every kind.
-    friend struct TRSLayerRecordAccess;
-    friend struct TRSLayerPropsAccess;
+    // The field tables (records and property keys) reach the fields of every kind.
+    friend struct TRSLayerFields;
+    // The kind's own field table: its record tail in stored order and its property keys
+    // (rsxlayers_fields_p.h). The common fields are TRSLayerFields::Base().
+    virtual std::span<const TRSFieldInfo<TRSLayer>> FieldTable() const { return {}; }
 
     // The position a PosX/PosY value gives on one axis (special values align to layer 0).
     bool ResolvePos(int32_t Value, bool Horz, int32_t& Pos) const;
@@ -521,6 +526,8 @@ class TRSLayer : public TObject {
     std::unique_ptr<TRSVSoftShadow> fSoftShadow;
     std::unique_ptr<TRSVSoftShadow> fInnerGlow;
     TRSLayerMagnification fMagnify;
+    // The record stream the field tables are writing or reading (null outside a record).
+    TRSLayerRecordIO* fRecordIO = nullptr;
 
   public:
     // Cached mask bitmap the view keeps for this layer (owned).

@@ -114,9 +114,9 @@ class TRSPolylineLayer : public TRSLayer {
     void SetRS_ScalePending(bool Value) { fScalePending = Value; }
 
   protected:
-    // The record and property units reach the kind's fields.
-    friend struct TRSLayerRecordAccess;
-    friend struct TRSLayerPropsAccess;
+    // The field tables reach the kind's fields; the kind's own table.
+    friend struct TRSLayerFields;
+    std::span<const TRSFieldInfo<TRSLayer>> FieldTable() const override;
     void AssignKindData(TRSLayer* Source) override;
     void SwapKindData(TRSLayer* OtherLayer) override;
     void KindMoved(bool SetX, bool SetY, double X, double Y, int64_t dx, int64_t dy) override;

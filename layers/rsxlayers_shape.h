@@ -46,9 +46,9 @@ class TRSShapeLayer : public TRSLayer {
     bool RS_LastDrawnDirect() const { return fLastDrawnDirect; }
 
   protected:
-    // The record and property units reach the kind's fields.
-    friend struct TRSLayerRecordAccess;
-    friend struct TRSLayerPropsAccess;
+    // The field tables reach the kind's fields; the kind's own table.
+    friend struct TRSLayerFields;
+    std::span<const TRSFieldInfo<TRSLayer>> FieldTable() const override;
     void AssignKindData(TRSLayer* Source) override;
     void SwapKindData(TRSLayer* OtherLayer) override;
 
