@@ -82,6 +82,7 @@ class TRSAngleLayer : public TRSLayer {
     void SetSweepAngle(double Value);
     // Swaps the first and the third point.
     void InvertAngle();
+    bool KeyCommand(TRSLayerKeyCommand Command) override;
 
     // ---- label ----
     // "%s" takes the angle.

@@ -22,6 +22,7 @@
 #include "menus.h"
 #include "rsbitmapowner.h"
 #include "rsinteracttypes.h"
+#include "rsitemstack.h"
 #include "rslayerowner.h"
 #include "rsmouseinteract.h"
 #include "rsmsgwords.h"
@@ -375,17 +376,13 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void FocusChanged(bool Gained) override;
 
     // --- layer list and current layer ---
-    int32_t LayersCount() const override { return static_cast<int32_t>(fLayers.size()); }
+    int32_t LayersCount() const override { return fLayers.Count(); }
     TRSLayer* GetLayer(int32_t Index) override;
-    TRSLayer* CurrentLayer() { return GetLayer(fLayersCurrent); }
+    TRSLayer* CurrentLayer() { return GetLayer(fLayers.CurrentIndex()); }
     // The current layer, nullptr while a list operation leaves none current.
-    TRSLayer* CurrentLayerOrNull() {
-        return fLayersCurrent >= 0 && fLayersCurrent < LayersCount()
-                   ? fLayers[static_cast<size_t>(fLayersCurrent)].get()
-                   : nullptr;
-    }
+    TRSLayer* CurrentLayerOrNull() { return fLayers.Current(); }
     int32_t LayersIndexOf(const TRSLayer* Layer) const override;
-    int32_t LayersCurrent() const override { return fLayersCurrent; }
+    int32_t LayersCurrent() const override { return fLayers.CurrentIndex(); }
     void SetLayersCurrent(int32_t Value) override { SetLayersCurrentEx(Value, false, false, true); }
     bool SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDeselectAll, bool DoUpdate);
     TRSBitmap* LayerBitmap(int32_t Index) override;
@@ -846,9 +843,9 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     int32_t FinishInsert(int32_t Index);
     // Whether the overloads ask for undo (loAutoUndoChangesByCode and AutoUndo).
     bool InsertUndoAsked();
-    // One list item from From to To, exchanging Locked and Selectable with the layer that
-    // stops or starts being layer 0 when SwapBackgroundProps.
-    void MoveLayerItem(int32_t From, int32_t To, bool SwapBackgroundProps);
+    // Before a layer moves from From to To: exchanges Locked and Selectable between layer 0
+    // and the layer that starts being layer 0.
+    void SwapBackgroundTraits(int32_t From, int32_t To);
     int32_t fNextLayerPosition = 0;
     std::unique_ptr<TStringList> fLayerDefaults;
 
@@ -1672,7 +1669,7 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void SetZoomFields();
 
     TRSBitmap* fRSBitmap = nullptr;
-    std::vector<std::unique_ptr<TRSLayer>> fLayers;
+    TRSItemStack<TRSLayer> fLayers; // the layers, bottom first, and the current one
     TRSLayerOptions fLayerOptions = DefaultLayerOptions();
     bool fLayersSelectConstrains = true;
     bool fLayersCropped = false;
@@ -1724,7 +1721,6 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     TRSDisplayOptions fDisplayOptions;
     bool fEnableAlphaChannel = true;
     TRSRectangle fLayersRect{0, 0, 1, 1};
-    int32_t fLayersCurrent = 0;
 
     // Coordinate tables: whole-image tables and the windows into them (offsets).
     std::vector<int32_t> fGXScr2Bmp, fGYScr2Bmp, fGXBmp2Scr, fGYBmp2Scr;
