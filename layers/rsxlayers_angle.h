@@ -83,6 +83,7 @@ class TRSAngleLayer : public TRSLayer {
     // Swaps the first and the third point.
     void InvertAngle();
     bool KeyCommand(TRSLayerKeyCommand Command) override;
+    bool EditsByPoints() const override { return true; }
 
     // ---- label ----
     // "%s" takes the angle.

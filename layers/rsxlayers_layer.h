@@ -153,6 +153,11 @@ class TRSLayer : public TObject, public IRSStackItem {
     virtual bool IsImage() const { return false; }
     // The bitmap of a layer that is a picture (IsImage), else nullptr.
     TRSBitmap* ImageBitmap() { return IsImage() ? Bitmap() : nullptr; }
+    // Whether the layer is edited by its points (grips on each point, points added and
+    // moved by the mouse).
+    virtual bool EditsByPoints() const { return false; }
+    // Whether a polyline layer can be made of the layer's outline.
+    virtual bool ConvertsToPolyline() const { return false; }
     // Whether a double click edits the layer's text in place.
     virtual bool EditsTextInPlace() const { return false; }
     // Whether the grips resize the layer as the segment between its ends: never with a kept

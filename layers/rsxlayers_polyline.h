@@ -108,6 +108,7 @@ class TRSPolylineLayer : public TRSLayer {
         return true;
     }
     bool DrawnPointsClosed() const override { return fPolylineClosed; }
+    bool EditsByPoints() const override { return true; }
 
     // ---- raw state (the record keeps these) ----
     const TDPointArrayRec& RS_Points() const { return fPoints; }

@@ -1593,8 +1593,7 @@ void TRastrumView::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKin
             continue;
         std::unique_ptr<TRSLayer> New;
         if (NewKind == TRSLayerKind::rslkPolyline) {
-            const TRSLayerKind k = L->Kind();
-            if (k == TRSLayerKind::rslkShape || k == TRSLayerKind::rslkLine || k == TRSLayerKind::rslkText)
+            if (L->ConvertsToPolyline())
                 New = std::make_unique<TRSPolylineLayer>(this, L);
         } else if (!L->IsImage()) {
             auto Img = std::make_unique<TRSImageLayer>(this, L, QualityFactor, CropAlpha);

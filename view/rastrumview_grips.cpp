@@ -49,10 +49,6 @@ bool GripRectEmpty(const TRect& R) {
     return R.Left == -1 && R.Right == -1;
 }
 
-bool GripPointKind(TRSLayerKind K) {
-    return K == TRSLayerKind::rslkLine || K == TRSLayerKind::rslkPolyline || K == TRSLayerKind::rslkAngle;
-}
-
 // The rotation handle's direction: the displayed rotation less 90 degrees.
 double GripHandleAngle(TRSLayer& L) {
     return L.GetUIRotateValue(false) - 90;
@@ -197,7 +193,7 @@ void TRastrumView::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, in
     if (LayerIndex < 0 || LayerIndex >= LayersCount())
         return;
     TRSLayer* l = fLayers[static_cast<size_t>(LayerIndex)].get();
-    if (l->Locked() || !GripPointKind(l->Kind()) || l->DrawnPointCount() < 1 || !l->Visible())
+    if (l->Locked() || !l->EditsByPoints() || l->DrawnPointCount() < 1 || !l->Visible())
         return;
     const int32_t g = MulDiv(fLyrGripStyle.Size, 3, 4);
     const TRect b = l->ClientAreaBox();
@@ -336,7 +332,7 @@ void TRastrumView::DrawLayerOuter(TRSBitmap& Bitmap, int32_t Index) {
 
 void TRastrumView::DrawLayerPoints(TCanvas& ACanvas, int32_t idx) {
     TRSLayer& l = *GetLayer(idx);
-    if (l.Locked() || !GripPointKind(l.Kind()))
+    if (l.Locked() || !l.EditsByPoints())
         return;
     const int32_t g = MulDiv(fLyrGripStyle.Size, 3, 4);
     for (int32_t i = 0; i < l.DrawnPointCount(); ++i)
