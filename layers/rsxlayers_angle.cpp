@@ -285,6 +285,13 @@ void TRSAngleLayer::SetSweepAngle(double Value) {
     fSweepAngle = Shown;
 }
 
+bool TRSAngleLayer::KeyCommand(TRSLayerKeyCommand Command) {
+    if (Command != TRSLayerKeyCommand::InvertAngle)
+        return false;
+    InvertAngle();
+    return true;
+}
+
 void TRSAngleLayer::InvertAngle() {
     if (PointCount() < 3)
         return;

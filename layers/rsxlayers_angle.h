@@ -82,6 +82,8 @@ class TRSAngleLayer : public TRSLayer {
     void SetSweepAngle(double Value);
     // Swaps the first and the third point.
     void InvertAngle();
+    bool KeyCommand(TRSLayerKeyCommand Command) override;
+    bool EditsByPoints() const override { return true; }
 
     // ---- label ----
     // "%s" takes the angle.

@@ -29,6 +29,7 @@ class TRSImageLayer : public TRSLayer {
 
     void SetDefaults() override;
     TRSBitmap* GetBitmap() override { return fBitmap; }
+    bool IsImage() const override { return true; }
     void DrawLayer(TRSBitmap& Dest, int32_t Width, int32_t Height, bool FastDrawing, bool EnableAlpha,
                    bool UseDisplayAR, uint8_t Mode, bool EnlargeOnly) override;
     bool Modified() const override;

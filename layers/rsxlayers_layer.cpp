@@ -40,6 +40,20 @@ TGUID NewLayerGuid() {
     return G;
 }
 
+uint64_t LayerGuidIdentity(const TGUID& Guid) {
+    uint64_t lo = 0;
+    for (int i = 0; i < 8; ++i)
+        lo = lo << 8 | Guid.D4[i];
+    const uint64_t hi = uint64_t(Guid.D1) << 32 | uint64_t(Guid.D2) << 16 | Guid.D3;
+    const uint64_t id = hi ^ lo;
+    return id != 0 ? id : 1;
+}
+
+void TRSLayer::WriteStackRecord(TStream& Stream, bool WithContent) {
+    constexpr int32_t kRawBitmap = -2;
+    SaveToStream(Stream, !WithContent, kRawBitmap);
+}
+
 namespace {
 
 // Shadow and glow of a new layer: no offsets, radius 3; the shadow black at full

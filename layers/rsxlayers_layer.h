@@ -15,6 +15,7 @@
 
 #include "graphics_types.h"
 #include "rsdefs.h"
+#include "rsitemstack.h"
 #include "rslayerowner.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
@@ -100,13 +101,18 @@ inline constexpr int32_t LayerPosAlignEnd = 2147483638;
 inline constexpr int32_t LayerRecordVersion = 10310;
 inline constexpr int32_t LayerRecordOldestVersion = 6400;
 
+// The key commands that belong to one kind of layer.
+enum class TRSLayerKeyCommand { InvertAngle, IncreaseCurve, DecreaseCurve };
+
 // A new random GUID (version 4), as every new layer gets one.
 TGUID NewLayerGuid();
+// A layer's identity in its view: the GUID folded to 64 bits, never 0.
+uint64_t LayerGuidIdentity(const TGUID& Guid);
 
 class TRSLayerRecordIO;
 template <class Owner> struct TRSFieldInfo;
 
-class TRSLayer : public TObject {
+class TRSLayer : public TObject, public IRSStackItem {
   public:
     explicit TRSLayer(IRSLayerOwner* Owner);
     ~TRSLayer() override;
@@ -146,6 +152,31 @@ class TRSLayer : public TObject {
     IRSLayerOwner* Owner() const { return fOwner; }
     const TRSDrawingInfo& DrawingInfo() const { return fDrawingInfo; }
     TRSBitmap* Bitmap() { return GetBitmap(); }
+    // Whether the layer is a picture of its own (its pixels are what it is), not a drawing.
+    virtual bool IsImage() const { return false; }
+    // The bitmap of a layer that is a picture (IsImage), else nullptr.
+    TRSBitmap* ImageBitmap() { return IsImage() ? Bitmap() : nullptr; }
+    // Whether the layer is edited by its points (grips on each point, points added and
+    // moved by the mouse).
+    virtual bool EditsByPoints() const { return false; }
+    // Whether a polyline layer can be made of the layer's outline.
+    virtual bool ConvertsToPolyline() const { return false; }
+    // Whether a double click edits the layer's text in place.
+    virtual bool EditsTextInPlace() const { return false; }
+    // Whether the grips resize the layer as the segment between its ends: never with a kept
+    // ratio, and by the steps the pointer makes.
+    virtual bool ResizesAsSegment() const { return false; }
+    // Whether the drawn points close into a ring (the side from the last point to the first
+    // is one of the layer's lines too).
+    virtual bool DrawnPointsClosed() const { return false; }
+    // Makes the turn part of the drawn points, so the layer is drawn unturned; false for a
+    // kind that keeps its turn.
+    virtual bool BakeRotation() { return false; }
+    // Carries out a key command of the kind; false for a kind without that command.
+    virtual bool KeyCommand(TRSLayerKeyCommand Command) {
+        (void)Command;
+        return false;
+    }
     // A new random GUID (version 4) for every layer made; Assign never copies it.
     const TGUID& Guid() const { return fGuid; }
     void SetGuid(const TGUID& Value);
@@ -368,6 +399,17 @@ class TRSLayer : public TObject {
                                       uint8_t& Kind);
     // The size of the record last written or read.
     int32_t RS_LayerSize() const { return fLayerSize; }
+
+    // ---- the layer as an item of its view's stack ----
+    uint64_t StackIdentity() const override { return LayerGuidIdentity(fGuid); }
+    bool StackSelected() const override { return Selected(); }
+    // A mask masks the layer below it and goes wherever that layer goes.
+    bool StackRidesBelow() const override { return IsMask(); }
+    // Only a picture may be the background.
+    bool StackMayBeBottom() const override { return IsImage(); }
+    // The record with raw bitmap pixels; a picture's pixels only WithContent.
+    void WriteStackRecord(TStream& Stream, bool WithContent) override;
+    void ReadStackRecord(TStream& Stream) override { LoadFromStream(Stream); }
 
     // ---- property text ----
     // Clears Props and adds one line "key=value" per property key that applies to the

@@ -137,6 +137,22 @@ int32_t TRSLineLayer::MinHeight() const {
     return fLineWidth + fOffset.Top + fOffset.Bottom;
 }
 
+bool TRSLineLayer::KeyCommand(TRSLayerKeyCommand Command) {
+    if (Command != TRSLayerKeyCommand::IncreaseCurve && Command != TRSLayerKeyCommand::DecreaseCurve)
+        return false;
+    const bool increase = Command == TRSLayerKeyCommand::IncreaseCurve;
+    double c = Curve();
+    if (c == 0) {
+        c = increase ? 8 : -8;
+    } else {
+        c *= (c > 0) == increase ? 0.9 : 1.1;
+        if (c < -8 || c > 8)
+            c = 0;
+    }
+    SetCurve(c);
+    return true;
+}
+
 double TRSLineLayer::Rotate() const {
     ApplyPendingRotate();
     double a = RadToDeg(LineAngle(fPoints[0].X, fPoints[0].Y, fPoints[1].X, fPoints[1].Y));

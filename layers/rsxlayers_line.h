@@ -46,6 +46,12 @@ class TRSLineLayer : public TRSLayer {
     int32_t MinHeight() const override;
     // The direction from the start to the end point (a pending rotation applied first).
     double Rotate() const override;
+    bool ResizesAsSegment() const override { return true; }
+    bool EditsByPoints() const override { return true; }
+    bool ConvertsToPolyline() const override { return true; }
+    // The curve keys: from straight to the strongest bend (8, or -8), then each step 10 %
+    // flatter or 10 % stronger, and straight again beyond 8.
+    bool KeyCommand(TRSLayerKeyCommand Command) override;
 
     // The common border and fill accessors serve the line: line colour, line width and the
     // fill of closed end shapes (the base's fill is set too).

@@ -103,6 +103,12 @@ class TRSPolylineLayer : public TRSLayer {
     bool SmoothJaggedEdges();
     // Bakes the rotation into the points (the outline keeps its place on screen).
     void FixRotation();
+    bool BakeRotation() override {
+        FixRotation();
+        return true;
+    }
+    bool DrawnPointsClosed() const override { return fPolylineClosed; }
+    bool EditsByPoints() const override { return true; }
 
     // ---- raw state (the record keeps these) ----
     const TDPointArrayRec& RS_Points() const { return fPoints; }

@@ -22,6 +22,7 @@ class TRSShapeLayer : public TRSLayer {
     void CopyToBitmap(TRSBitmap& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
                       bool UseDisplayAR) override;
     bool SupportsFeature(TRSLayerFeatures Feature) override;
+    bool ConvertsToPolyline() const override { return true; }
     std::string GetDescription() override;
     std::string GetAsSVG() override;
     double PreferredAspectRatio() override;

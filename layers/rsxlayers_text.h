@@ -38,6 +38,8 @@ class TRSTextLayer : public TRSLayer {
     void CopyToBitmap(TRSBitmap& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
                       bool UseDisplayAR) override;
     bool SupportsFeature(TRSLayerFeatures Feature) override;
+    bool EditsTextInPlace() const override { return true; }
+    bool ConvertsToPolyline() const override { return true; }
     // Alignment, layout and formatting besides the font changes of every layer.
     void SetTextProperties(TRSTextAdjustment Adjust, int32_t Value) override;
     std::string GetDescription() override;

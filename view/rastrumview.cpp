@@ -48,7 +48,7 @@ TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner) {
     layer0->SetVisibleBox(false);
     layer0->SetLocked(true);
     fRSBitmap = layer0->Bitmap();
-    fLayers.push_back(std::move(layer0));
+    fLayers.Add(std::move(layer0));
     fPendingLayersChange = false; // setting up layer 0 changes no image
     fLayersRect = TRSRectangle{0, 0, fRSBitmap->Width(), fRSBitmap->Height()};
     fSelectionMask = std::make_unique<TRSMask>();
@@ -91,7 +91,7 @@ TRastrumView::~TRastrumView() {
     // The layers own the bitmaps: listeners told of the destruction find none.
     fRSBitmap = nullptr;
     fRSBitmapValid = false;
-    fLayers.clear();
+    fLayers.Clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1224,7 +1224,7 @@ void TRastrumView::ImageChange(int32_t ChangeSource) {
     if (OnImageChangeEx)
         OnImageChangeEx(this, ChangeSource);
     if (!fImageHasContent && fUpdateReason != TRSUpdateReason::rsurComponentStuffChanged &&
-        fLayersCurrent == 0)
+        fLayers.CurrentIndex() == 0)
         fImageHasContent = true;
     CallBitmapChangeEvents(TRSChangeType::rsctImageChange);
     // A new frame keeps the rhythm of its own delay.
@@ -1260,7 +1260,7 @@ bool TRastrumView::IsEmpty(bool QuickCheck) {
         return true;
     if (QuickCheck)
         return fRSBitmap->Width() < 2 && fRSBitmap->Height() < 2;
-    if (fImageHasContent && fLayersCurrent == 0)
+    if (fImageHasContent && fLayers.CurrentIndex() == 0)
         return false;
     if (fRSBitmap->Width() > 1 && fRSBitmap->Height() > 1 && fRSBitmap->Modified())
         return false;
@@ -1346,7 +1346,7 @@ int32_t TRastrumView::DragCacheLayer() const {
         return fMovingLayer;
     if (fRotatingLayer >= 0)
         return fRotatingLayer;
-    return fLayerResizing != TRSGrip::rsNone ? fLayersCurrent : -1;
+    return fLayerResizing != TRSGrip::rsNone ? fLayers.CurrentIndex() : -1;
 }
 
 std::vector<double> TRastrumView::DragCacheKey(const TRSBitmap& ABitmap, int32_t Below) {
@@ -1358,10 +1358,10 @@ std::vector<double> TRastrumView::DragCacheKey(const TRSBitmap& ABitmap, int32_t
                           static_cast<double>(fOffY),
                           static_cast<double>(frx),
                           static_cast<double>(fry),
-                          fo1x,
-                          fo1y,
-                          fo2x,
-                          fo2y,
+                          static_cast<double>(fo1x),
+                          static_cast<double>(fo1y),
+                          static_cast<double>(fo2x),
+                          static_cast<double>(fo2y),
                           fZoomX,
                           fZoomY,
                           static_cast<double>(fViewStable >= 1),
@@ -1378,7 +1378,7 @@ std::vector<double> TRastrumView::DragCacheKey(const TRSBitmap& ABitmap, int32_t
                           static_cast<double>(fMinBitmapSize)};
     for (int32_t i = 0; i < Below; ++i) {
         TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
-        const TRSBitmap* b = l->Kind() == TRSLayerKind::rslkImage ? l->Bitmap() : nullptr;
+        const TRSBitmap* b = l->ImageBitmap();
         const double more[] = {static_cast<double>(reinterpret_cast<uintptr_t>(l)),
                                static_cast<double>(reinterpret_cast<uintptr_t>(b)),
                                static_cast<double>(l->Visible()),
@@ -1427,7 +1427,7 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
             TRSLayer* layer = fLayers[static_cast<size_t>(i)].get();
             if (!layer->Visible())
                 continue;
-            if (layer->Kind() == TRSLayerKind::rslkImage) {
+            if (layer->IsImage()) {
                 TRSBitmap* b = layer->Bitmap();
                 if (!b || (b->Width() < fMinBitmapSize && b->Height() < fMinBitmapSize))
                     continue;
@@ -1440,7 +1440,7 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
             if (!Drawn && drawBackground) {
                 // The first layer drawn hides the background when it covers the whole target
                 // opaquely from (0, 0), unturned, in the canvas's own size.
-                TRSBitmap* b = layer->Kind() == TRSLayerKind::rslkImage ? layer->Bitmap() : nullptr;
+                TRSBitmap* b = layer->ImageBitmap();
                 const bool opaque =
                     layer->Transparency() == 255 && layer->Opacity() == 1 &&
                     layer->Operation() == TRSRenderOperation::rslNormal && b &&
@@ -1461,7 +1461,7 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
                            fEnableAlphaChannel, !Drawn && BackgroundStyle() == TRSBackgroundStyle::rsbsSolid,
                            filter, TRSAntialiasMode::rsrNone, false);
             Drawn = true;
-            if (drawGadgets && i == fLayersCurrent && layer->DrawOuter())
+            if (drawGadgets && i == fLayers.CurrentIndex() && layer->DrawOuter())
                 DrawLayerOuter(Dest, i);
             if (OnDrawLayer)
                 OnDrawLayer(this, Dest, i);
@@ -1478,7 +1478,7 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
         const bool whole =
             !UpdRect || (UpdRect->Left <= 0 && UpdRect->Top <= 0 && UpdRect->Right >= ABitmap.Width() &&
                          UpdRect->Bottom >= ABitmap.Height());
-        const bool cacheable = below > 0 && below < LayersCount() && below == fLayersCurrent &&
+        const bool cacheable = below > 0 && below < LayersCount() && below == fLayers.CurrentIndex() &&
                                &ABitmap == fBackBuffer.get() && drawBackground && drawGadgets && whole &&
                                ABitmap.PixelFormat() == TRSPixelFormat::rs24RGB &&
                                !ABitmap.HasAlphaChannel() && !OnDrawBackground && !OnDrawLayer &&
@@ -1544,38 +1544,27 @@ TRSLayer* TRastrumView::GetLayer(int32_t Index) {
 }
 
 int32_t TRastrumView::LayersIndexOf(const TRSLayer* Layer) const {
-    for (size_t i = 0; i < fLayers.size(); ++i)
-        if (fLayers[i].get() == Layer)
-            return static_cast<int32_t>(i);
-    return -1;
+    return fLayers.IndexOf(Layer);
 }
 
 TRSBitmap* TRastrumView::LayerBitmap(int32_t Index) {
-    if (Index < 0 || Index >= LayersCount())
-        return nullptr;
-    TRSLayer* l = fLayers[static_cast<size_t>(Index)].get();
-    return l->Kind() == TRSLayerKind::rslkImage ? l->Bitmap() : nullptr;
+    TRSLayer* l = fLayers.Item(Index);
+    return l ? l->ImageBitmap() : nullptr;
 }
 
 uint64_t TRastrumView::LayerIdentity(int32_t Index) const {
-    return Index >= 0 && Index < LayersCount()
-               ? LayerGuidIdentity(fLayers[static_cast<size_t>(Index)]->Guid())
-               : 0;
+    const TRSLayer* l = fLayers.Item(Index);
+    return l ? l->StackIdentity() : 0;
 }
 
 int32_t TRastrumView::LayerIndexOf(uint64_t Identity) const {
-    if (Identity == 0)
-        return -1;
-    for (size_t i = 0; i < fLayers.size(); ++i)
-        if (LayerGuidIdentity(fLayers[i]->Guid()) == Identity)
-            return static_cast<int32_t>(i);
-    return -1;
+    return Identity == 0 ? -1 : fLayers.IndexOfIdentity(Identity);
 }
 
 int32_t TRastrumView::LayersAdd(std::unique_ptr<TRSLayer> Layer) {
     Layer->RS_SetOwner(this);
     MakeLayerGuidUnique(*Layer);
-    fLayers.push_back(std::move(Layer));
+    fLayers.Add(std::move(Layer));
     fPendingLayersChange = true;
     return LayersCount() - 1;
 }
@@ -1595,8 +1584,8 @@ void TRastrumView::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKin
         LayerIndex == -2 || LayerIndex == -3 || (LayerIndex >= 1 && LayerIndex < LayersCount());
     if (!Valid || (NewKind != TRSLayerKind::rslkImage && NewKind != TRSLayerKind::rslkPolyline))
         return;
-    const int32_t Current = fLayersCurrent;
-    fLayersCurrent = -1;
+    const int32_t Current = fLayers.CurrentIndex();
+    fLayers.SetCurrentIndex(-1);
     for (int32_t i = 0; i < LayersCount(); ++i) {
         TRSLayer* L = fLayers[static_cast<size_t>(i)].get();
         const bool Match = LayerIndex == -3 || (LayerIndex == -2 ? L->Selected() : i == LayerIndex);
@@ -1604,10 +1593,9 @@ void TRastrumView::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKin
             continue;
         std::unique_ptr<TRSLayer> New;
         if (NewKind == TRSLayerKind::rslkPolyline) {
-            const TRSLayerKind k = L->Kind();
-            if (k == TRSLayerKind::rslkShape || k == TRSLayerKind::rslkLine || k == TRSLayerKind::rslkText)
+            if (L->ConvertsToPolyline())
                 New = std::make_unique<TRSPolylineLayer>(this, L);
-        } else if (L->Kind() != TRSLayerKind::rslkImage) {
+        } else if (!L->IsImage()) {
             auto Img = std::make_unique<TRSImageLayer>(this, L, QualityFactor, CropAlpha);
             if (!SmoothEdges)
                 Img->RS_ApplySmoothing = clNone;
@@ -1698,22 +1686,23 @@ bool TRastrumView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDes
             }
         }
     }
-    if (Value >= 0 && Value < LayersCount() && Value != fLayersCurrent) {
+    if (Value >= 0 && Value < LayersCount() && Value != fLayers.CurrentIndex()) {
         // The selection follows the current layer: kept on the stack, then placed on the new
         // layer's pixels by the two layers' positions.
-        const bool carried = fSelected && fLayersCurrent >= 0 && fLayersCurrent < LayersCount();
+        const bool carried =
+            fSelected && fLayers.CurrentIndex() >= 0 && fLayers.CurrentIndex() < LayersCount();
         if (carried)
             SaveSelection();
         // A layer that cannot be selected hands the current role to the nearest selectable
         // layer below it, ending at layer 0.
         for (;;) {
-            fLayersCurrent = Value;
+            fLayers.SetCurrentIndex(Value);
             if (fLayers[static_cast<size_t>(Value)]->Selectable() || Value == 0 || !fLayersSelectConstrains)
                 break;
             --Value;
         }
         TRSLayer* l = fLayers[static_cast<size_t>(Value)].get();
-        fRSBitmapValid = l->Kind() == TRSLayerKind::rslkImage;
+        fRSBitmapValid = l->IsImage();
         fRSBitmap = fRSBitmapValid ? l->Bitmap() : fLayers[0]->Bitmap();
         if (carried)
             RestoreSelection(true, TRSRSOptions::rsrsSyncLayers);
@@ -1729,8 +1718,8 @@ bool TRastrumView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDes
     }
     if (changed && DoUpdate)
         Update();
-    if (changed && fLayersCurrent >= 0)
-        DoLayerSelectionChange(fLayers[static_cast<size_t>(fLayersCurrent)].get());
+    if (changed && fLayers.CurrentIndex() >= 0)
+        DoLayerSelectionChange(fLayers[static_cast<size_t>(fLayers.CurrentIndex())].get());
     return changed;
 }
 
@@ -1790,13 +1779,15 @@ TIOParams* TRastrumView::IOParams() {
 int32_t TRastrumView::RSBitmap_Width() {
     if (fRSBitmapValid)
         return fRSBitmap->Width();
-    return fLayersCurrent >= 0 && fLayersCurrent < LayersCount() ? CurrentLayer()->Width() : 0;
+    return fLayers.CurrentIndex() >= 0 && fLayers.CurrentIndex() < LayersCount() ? CurrentLayer()->Width()
+                                                                                 : 0;
 }
 
 int32_t TRastrumView::RSBitmap_Height() {
     if (fRSBitmapValid)
         return fRSBitmap->Height();
-    return fLayersCurrent >= 0 && fLayersCurrent < LayersCount() ? CurrentLayer()->Height() : 0;
+    return fLayers.CurrentIndex() >= 0 && fLayers.CurrentIndex() < LayersCount() ? CurrentLayer()->Height()
+                                                                                 : 0;
 }
 
 } // namespace rs

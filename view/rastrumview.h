@@ -20,8 +20,10 @@
 
 #include "controls.h"
 #include "menus.h"
+#include "rastrumview_records.h"
 #include "rsbitmapowner.h"
 #include "rsinteracttypes.h"
+#include "rsitemstack.h"
 #include "rslayerowner.h"
 #include "rsmouseinteract.h"
 #include "rsmsgwords.h"
@@ -30,6 +32,7 @@
 #include "rsvectorizedselection.h"
 #include "rsview.h"
 #include "rsviewgestures.h"
+#include "rsviewtypes.h"
 #include "rsxuserinteractions.h"
 #include "tset.h"
 
@@ -46,141 +49,12 @@ class TStrings;
 class TStringList;
 class TTimer;
 
-// One running copy of a view's frames into another view: a ring of bitmaps written from
-// the source and read into the target Delay ms later, on a timer of Interval ms.
-class TRSPostFramesTarget : public TObject {
-  public:
-    // Interval must be at least 1 (BeginPostFrames checks it).
-    TRSPostFramesTarget(TRastrumView* Source, TRastrumView* Target, int32_t Delay, int32_t Interval);
-    ~TRSPostFramesTarget() override;
-    TRastrumView* Target() const { return fTarget; }
-    int32_t BufferCount() const { return static_cast<int32_t>(fBuffers.size()); }
-    int32_t Elapsed() const { return fElapsed; }
-    // One tick, as the timer runs it.
-    void Tick();
-
-  private:
-    TRastrumView* fSource;
-    TRastrumView* fTarget;
-    int32_t fDelay;
-    int32_t fInterval;
-    std::unique_ptr<TTimer> fTimer;
-    std::vector<std::unique_ptr<TRSBitmap>> fBuffers;
-    int32_t fElapsed = 0;
-    int32_t fNextToRead = 0;
-    int32_t fNextToWrite = 0;
-};
-
-// What a layer event tells the application.
-enum class TRSLayerEvent : uint8_t {
-    rslSelected,
-    rslMoved,
-    rslResized,
-    rslMoving,
-    rslResizing,
-    rslRotating,
-    rslRotated,
-    rslBeginResizing,
-    rslBeginRotating,
-    rslBeginMoving,
-    rslDeselected,
-    rslEdited,
-    rslBeginCreating,
-    rslCreating,
-    rslCreated,
-    rslAction,
-    rslLeftClicked,
-    rslRightClicked,
-    rslDblClicked,
-    rslMouseOver,
-    rslEditedPoints,
-    rslAddedPoint,
-    rslMovedPoint,
-    rslArranged,
-    rslBeforeRemove,
-    rslRemoved,
-    rslEditedProps,
-    rslTextEditorClick,
-    rslTextEditorChange,
-    rslNewLayer,
-};
-
-enum class TRSScrollCommand : uint8_t {
-    rsscPosition,
-    rsscBottom,
-    rsscTop,
-    rsscLineDown,
-    rsscLineUp,
-    rsscPageDown,
-    rsscPageUp,
-};
-
-// The display options the view acts on so far.
-// When resizing a layer by its grips keeps its aspect ratio: never, while Alt is held,
-// always, on corner grips (or with Alt), on corner grips of layers with a preferred ratio.
-enum class TRSLayersResizeAspectRatio : uint8_t {
-    rsarDisabled,
-    rsarALTKey,
-    rsarAlways,
-    rsarAlwaysOnCornerGrip,
-    rsarLayerDefaultOnCornerGrip,
-};
-
-// How the view draws what lies outside the background image (layer 0).
-enum class TRSSoftCropMode : uint8_t { rssfNone, rssfAlphaBlend, rssfGrid, rssfAdd };
-
-enum class TRSDisplayOptionsItem : uint8_t {
-    rsdoMaintainAROnZoomSelect,
-    rsdoDisableAutoFitWhenZoom,
-    rsdoPaintWhenOffScreen,
-};
-using TRSDisplayOptions = TSet<TRSDisplayOptionsItem, 8>;
-
-// How a view works with the view linked as its navigator.
-enum class TRSNavigatorOptionsItem : uint8_t {
-    rsnoMouseWheelZoom,                // the navigator's wheel zooms the source view
-    rsnoMarkOuter,                     // the navigator darkens what lies outside its frame
-    rsnoDontAssignNavBitmap,           // the navigator keeps its own bitmap
-    rsnoDontPaintSrcBitmap,            // the source is not repainted when the frame follows it
-    rsnoDontRefreshSrcIfNavNotFocused, // moving the frame scrolls the source only with the focus
-};
-using TRSNavigatorOptions = TSet<TRSNavigatorOptionsItem, 8>;
-
-// How a transition's steps are spread over its duration.
-enum class TRSTransitionTiming : uint8_t { rsttLinear = 0, rsttExponential = 1, rsttLogarithmic = 2 };
-
-// What the view draws as a grid over the image.
-enum class TRSGridKind : uint8_t {
-    rsdgNone,
-    rsdgPixelGrid,
-    rsdgGuideLines,
-    rsdgRulerGuides,
-    rsdgSnapPoints,
-    rsdgAuto,
-};
-
-// The processing component of a view is made by the processing library, which sits above
-// the view: it fills this hook at start-up. The component is owned by the view.
-using TRSViewProcFactory = std::function<TComponent*(TRastrumView* View)>;
-void SetViewProcFactory(TRSViewProcFactory Factory);
-
-// Fills the view's automatic pop-up menu with the actions of a mode's buttons (menu
-// identifiers from MenuIdBase); the actions library installs it. Without it the automatic
-// menu stays empty and is not shown.
-using TRSViewPopupMenuFiller =
-    std::function<void(TPopupMenu& Popup, TRastrumView& View, TRSViewMode Mode, int32_t MenuIdBase)>;
-void SetViewPopupMenuFiller(TRSViewPopupMenuFiller Filler);
-
-// Interaction sets as forms of older versions stored them: one set "MouseInteract" whose
-// element names are recognised by a checksum (the sum over the characters of position,
-// counted from 1, xor character code). The general modes of those days add themselves to
-// General; their layer modes (named with "mi" for "ml", the angle layers excepted) add the
-// layer mode to Layers; other names are ignored. False when the name was ignored.
-bool ReadOldMouseInteractName(const std::string& Name, TRSMouseInteract& General,
-                              TRSMouseInteractLayers& Layers);
-
 // Undo in the image's drawn size changes from the I/O component.
-class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner, public IRSUndoSnapshots {
+class TRastrumView : public TRSView,
+                     public IRSLayerOwner,
+                     public IRSBitmapOwner,
+                     public IRSUndoSnapshots,
+                     protected TRSViewState {
   public:
     explicit TRastrumView(TComponent* AOwner = nullptr);
     ~TRastrumView() override;
@@ -375,17 +249,13 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void FocusChanged(bool Gained) override;
 
     // --- layer list and current layer ---
-    int32_t LayersCount() const override { return static_cast<int32_t>(fLayers.size()); }
+    int32_t LayersCount() const override { return fLayers.Count(); }
     TRSLayer* GetLayer(int32_t Index) override;
-    TRSLayer* CurrentLayer() { return GetLayer(fLayersCurrent); }
+    TRSLayer* CurrentLayer() { return GetLayer(fLayers.CurrentIndex()); }
     // The current layer, nullptr while a list operation leaves none current.
-    TRSLayer* CurrentLayerOrNull() {
-        return fLayersCurrent >= 0 && fLayersCurrent < LayersCount()
-                   ? fLayers[static_cast<size_t>(fLayersCurrent)].get()
-                   : nullptr;
-    }
+    TRSLayer* CurrentLayerOrNull() { return fLayers.Current(); }
     int32_t LayersIndexOf(const TRSLayer* Layer) const override;
-    int32_t LayersCurrent() const override { return fLayersCurrent; }
+    int32_t LayersCurrent() const override { return fLayers.CurrentIndex(); }
     void SetLayersCurrent(int32_t Value) override { SetLayersCurrentEx(Value, false, false, true); }
     bool SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDeselectAll, bool DoUpdate);
     TRSBitmap* LayerBitmap(int32_t Index) override;
@@ -486,7 +356,6 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void SetLayersRotationFilter(TRSAntialiasMode V) { fLayersRotationFilter = V; }
 
   protected:
-    TRSAntialiasMode fLayersRotationFilter = TRSAntialiasMode::rsrNone;
     bool LayerMatches(int32_t Index, int32_t Layer);
     // Adds Layer and moves it to idx (1 .. the end); its index.
     int32_t InsertCreatedLayer(std::unique_ptr<TRSLayer> Layer, int32_t idx);
@@ -650,23 +519,6 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     bool InRotationZone(int32_t X, int32_t Y);
     // The client point the layer turns about.
     static TPoint LayerRotationCentreScr(TRSLayer& Layer);
-    int32_t fMovingLayer = -1;
-    int32_t fRotatingLayer = -1;
-    double fRotatingLayerOffset = 0;
-    TPoint fRotatingLayerCenter{0, 0};
-    bool fRotatingLayerAlternate = false;
-    int32_t fMovingRotationCenter = -1;
-    TRSGrip fLayerResizing = TRSGrip::rsNone;
-    bool fMovResRotLayerStarted = false;
-    bool fLayerDragCopied = false;
-    TRect fLyrResizingClientAreaBox{0, 0, 0, 0};
-    double fLayersResizingAR = 1;
-    TPoint fLayerDragPress{0, 0}, fLayerDragPrev{0, 0};
-    bool fLayerDragPointerMoved = false;
-    TRSLayersResizeAspectRatio fLayersResizeAspectRatio = TRSLayersResizeAspectRatio::rsarALTKey;
-    int32_t fLayersRotateStep = 45;
-    int32_t fLayerEditHintOp = 0;
-    std::string fLayerEditHintText, fLayerEditHintMinText;
 
   public:
     // --- layer grips, point handles and snapping (rastrumview_grips.cpp) ---
@@ -710,18 +562,12 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     std::function<void(TObject* Sender, TCanvas& ACanvas, int32_t LayerIndex)> OnDrawLayerBox;
 
   protected:
-    TRSShiftLock fShiftKeyLock;
-    TRSMouseInteract fMsInteractGeneral;
-    TRSMouseInteractLayers fMsInteractLayers;
-    TRSGripStyle fLyrGripStyle;
     struct TLayersBoxPen {
         TPenStyle Style = TPenStyle::psDot;
         TPenMode Mode = TPenMode::pmNot;
         int32_t Width = 1;
         TColor Color = clBlack;
     } fLayersBoxPen;
-    TRSFastDrawing fLayersFastDrawing = TRSFastDrawing::rsfDelayed;
-    bool fLayersDrawBox = false;
     // MouseInteractLayers empty and MouseInteractGeneral at most zoom and scroll.
     bool PureViewingMode() const;
     // The boxes, grips and rotation centres of the layers over the composed picture.
@@ -846,10 +692,9 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     int32_t FinishInsert(int32_t Index);
     // Whether the overloads ask for undo (loAutoUndoChangesByCode and AutoUndo).
     bool InsertUndoAsked();
-    // One list item from From to To, exchanging Locked and Selectable with the layer that
-    // stops or starts being layer 0 when SwapBackgroundProps.
-    void MoveLayerItem(int32_t From, int32_t To, bool SwapBackgroundProps);
-    int32_t fNextLayerPosition = 0;
+    // Before a layer moves from From to To: exchanges Locked and Selectable between layer 0
+    // and the layer that starts being layer 0.
+    void SwapBackgroundTraits(int32_t From, int32_t To);
     std::unique_ptr<TStringList> fLayerDefaults;
 
   public:
@@ -896,7 +741,6 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // Every layer composited into Dest (opaque on Background with Opaque), and its place.
     void LayersFlatten(TRSBitmap& Dest, int32_t& X, int32_t& Y, bool Opaque);
     bool SaveMergedWith(const std::function<void(TRastrumIO& IO)>& Save);
-    TResampleFilter fLayersMergeFilter = TResampleFilter::rfLanczos3;
 
   public:
     // --- selection (rastrumview_select*.cpp) ---
@@ -1346,38 +1190,20 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void SetScaleY(double V);
 
   protected:
-    // Text editor state.
-    int32_t fEditingLayer = -1;
-    bool fKeyboardShortcuts = true;
     std::unique_ptr<TEdit> fTextEditor;
-    bool fTextEditorPlacementQueued = false;
-    bool fDestroying = false;
     void TextEditorKeyDown(TObject* Sender, TVirtualKey& Key, const TShiftState& Shift);
     void TextEditorChange(TObject* Sender);
     void TextEditorClick(TObject* Sender);
-    int32_t fEditStartWidth = 0;
     // Called when the origin or the zoom changed: one placement of the editor, queued.
     void QueueTextEditorPlacement();
     // The queued placement arriving; false for other notices.
     bool TextEditorNotice(int32_t Msg);
-    // Smooth scrolling and zooming.
-    int32_t fSmoothScrollValue = 8, fSmoothZoomValue = 8;
     std::unique_ptr<TTimer> fSmoothScrollTimer, fSmoothZoomTimer;
-    int32_t fSmoothScrollDestX = 0, fSmoothScrollDestY = 0;
-    double fSmoothZoomDest = 0;
-    TPoint fSmoothZoomPos{-1, -1};
     std::vector<std::unique_ptr<TRSPostFramesTarget>> fPostFrames;
     // Posts of other views that copy into this one (ended when this view goes).
     std::vector<TRastrumView*> fPostFrameSources;
     void ReleasePostFrames();
-    std::string fInteractionHint, fInteractionHintMinText;
-    int32_t fInteractionHintX = 0, fInteractionHintY = 0;
-    bool fInteractionHintCentered = false;
-    bool fEnableInteractionHints = true;
-    // Messages and keys.
-    TRSViewModes fPopupMenus;
     std::unique_ptr<TPopupMenu> fAutoPopupMenu;
-    double fScaleX = 1.0, fScaleY = 1.0;
     // The arrow keys on the selected layers: moved (sizing: resized) by dx, dy, notified.
     void MoveLayersByKeyboard(int32_t dx, int32_t dy, bool Sizing);
 
@@ -1572,35 +1398,10 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // ===== end of the entry points =====
 
   protected:
-    // Fields of the mouse machine.
-    TRSMouseInteract fPrevMsInteractGeneral;
-    TRSMouseInteractLayers fPrevMsInteractLayers;
-    int32_t fMouseDownX = 0, fMouseDownY = 0;
-    int32_t fHSX0 = 0, fHSY0 = 0, fHSX1 = 0, fHSY1 = 0, fHSVX1 = 0, fHSVY1 = 0;
-    int32_t fMMoveX = 0, fMMoveY = 0, fPredX = 0, fPredY = 0, fPredLX = 0, fPredLY = 0;
-    int32_t fLastMouseMoveX = 0, fLastMouseMoveY = 0;
-    TShiftState fLastMouseMoveShift;
-    int32_t fStartingPolyCount = 0;
-    bool fMouseMoveScrolling = false;
-    double fMouseScrollRate = 1.0;
-    bool fEnableShiftKey = true;
-    double fBaseBlackValue = 0, fBaseWhiteValue = 0;
-    bool fDragSelectingLayers = false;
-    bool fLayerMoved = false;
-    int32_t fLCursor = 1785, fCursor = 1785, fWasScreenCursor = -1;
-    bool fAutoCursors = false;
     std::vector<std::unique_ptr<TRSUserInteraction>> fUserInteractions;
     std::vector<TRSInteractionTool> fUserInteractionKinds;
     // Fn (tool) for every enabled tool in list order until it answers true.
     template <class F> void ForEachEnabledTool(F&& Fn);
-    // A press of the machine's own waits for its release (a release without one is only
-    // passed to the tools).
-    bool fMousePressPending = false;
-    TMouseButton fMousePressButton = TMouseButton::mbLeft;
-    // The selection changed during this press (OnSelectionChange at the release).
-    bool fSelChangedByMouse = false;
-    // The grip or selection drag of this press happened.
-    bool fSelGripDragged = false;
     static constexpr int32_t kAutoScrollTimerId = 32;
     static constexpr int32_t kAutoScrollInterval = 50;
     // Applies the mode rules after a setter and switches tools, cursors and the selection.
@@ -1619,7 +1420,6 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // The hand-point cursor over a live link; the interaction-hint operation of hover hints.
     static constexpr int32_t kHandPointCursor = -21;
     static constexpr int32_t kHoverHintOp = 801;
-    bool fHoverHintShown = false;
     bool MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void MouseUpEnd(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     // Ends a click polygon selection (Shift state of the event).
@@ -1671,36 +1471,8 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void SetZoomFields(double ZX, double ZY);
     void SetZoomFields();
 
-    TRSBitmap* fRSBitmap = nullptr;
-    std::vector<std::unique_ptr<TRSLayer>> fLayers;
+    TRSItemStack<TRSLayer> fLayers; // the layers, bottom first, and the current one
     TRSLayerOptions fLayerOptions = DefaultLayerOptions();
-    bool fLayersSelectConstrains = true;
-    bool fLayersCropped = false;
-    int32_t fLayersCaching = 0;
-    bool fRSBitmapValid = true;
-    int32_t fBitmapWidth = 0, fBitmapHeight = 0;
-    bool fIsUpdating = false;
-    bool fPendingLayersChange = false;
-    bool fImageHasContent = false;
-    bool fModified = false;
-    TRSTask fProgressTask = TRSTask::rstUnknown;
-    TRSHAlign fImageHorizAlignment = TRSHAlign::rshCenter;
-    TRSVAlign fImageVertAlignment = TRSVAlign::rsvCenter;
-    TResampleFilter fZoomFilter = TResampleFilter::rfNone;
-    TResampleFilter fActualZoomFilter = TResampleFilter::rfNone;
-    bool fDelayZoomFilter = false;
-    double fRXScroll = 1.0, fRYScroll = 1.0;
-    bool fFullUpdateRequest = true;
-    bool fBlockPaint = false;
-    bool fUpdateInsideUpdate = false;
-    int32_t fMinBitmapSize = 2;
-    TRSSoftCropMode fSoftCrop = TRSSoftCropMode::rssfNone;
-    int32_t fSoftCropValue = 60;
-    // The layer whose cached mask the next Update drops (-1: every layer's).
-    int32_t fUpdate_MaskCache = -1;
-    int32_t fDelayZoomTicks = 4, fDelayAniSelTicks = 2;
-    int32_t fViewStable = 0, fSelStable = 0;
-    bool fUpdateBackBuffer = true;
     std::unique_ptr<TRSBitmap> fBackBuffer;
     // The composition of the background and the layers below the layer a drag moves, turns or
     // resizes, made at the drag's first paint: each move copies it and draws the dragged layer
@@ -1708,68 +1480,22 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // not made by the drag itself drops it, as does the drag's end.
     std::unique_ptr<TRSBitmap> fDragBelow;
     std::vector<double> fDragBelowKey;
-    bool fDragBelowDrawn = false;
     int32_t DragCacheLayer() const;
     std::vector<double> DragCacheKey(const TRSBitmap& ABitmap, int32_t Below);
     void DropDragCache();
-    double fZoomX = 100, fZoomY = 100;
-    double fZoomD100X = 1, f100DZoomX = 1, fZoomD100Y = 1, f100DZoomY = 1;
-    int32_t fLockPaint = 0;
-    int32_t fOffX = 0, fOffY = 0, fExtX = 0, fExtY = 0, fZZWW = 0, fZZHH = 0, fViewX = 0, fViewY = 0;
-    int32_t fUpdateLocked = 0;
-    bool fAutoStretch = false, fAutoShrink = false;
-    double fFitCropping = 0;
-    bool fTempDisableAutoFit = false;
-    bool fUpdateInvalidate = true;
-    TRSDisplayOptions fDisplayOptions;
-    bool fEnableAlphaChannel = true;
-    TRSRectangle fLayersRect{0, 0, 1, 1};
-    int32_t fLayersCurrent = 0;
 
-    // Coordinate tables: whole-image tables and the windows into them (offsets).
-    std::vector<int32_t> fGXScr2Bmp, fGYScr2Bmp, fGXBmp2Scr, fGYBmp2Scr;
-    int32_t fGXScr2BmpSize = 0, fGYScr2BmpSize = 0;
-    int32_t fXScr2BmpStart = 0, fYScr2BmpStart = 0, fXBmp2ScrStart = 0, fYBmp2ScrStart = 0;
-    int32_t fXBmp2ScrBase = 0, fYBmp2ScrBase = 0;
-    int32_t fXScr2BmpSize = 0, fYScr2BmpSize = 0, fXBmp2ScrSize = 0, fYBmp2ScrSize = 0;
-    double fLutLastZoomX = -1, fLutLastZoomY = -1;
-    int32_t fLutLastFRX = -1, fLutLastFRY = -1, fLutLastMaxLayerWidth = -1, fLutLastMaxLayerHeight = -1;
-    int32_t fo1x = 0, fo1y = 0, fo2x = 0, fo2y = 0, frx = 0, fry = 0;
-
-    // Selection state (rastrumview_select*.cpp).
-    bool fSelected = false;
     std::unique_ptr<TRSMask> fSelectionMask;
-    int32_t fSelectionMaskDepth = 1;
-    int32_t fSelectionIntensity = 1;
     std::unique_ptr<TRSVectorizedSelection> fVectorizedSelection;
-    TRSSelectionBase fSelectionBase = TRSSelectionBase::rssbClientArea;
     TRSSelectionOptions fSelectionOptions{TRSSelectionOption::rssoAnimated,
                                           TRSSelectionOption::rssoSizeable,
                                           TRSSelectionOption::rssoMoveable,
                                           TRSSelectionOption::rssoCanScroll,
                                           TRSSelectionOption::rssoAllowMoveByKeyboard,
                                           TRSSelectionOption::rssoCircleSizeable};
-    int32_t fMagicWandSize = 1;
-    int32_t fMagicWandTolerance = 15;
-    TRSMagicWandMode fMagicWandMode = TRSMagicWandMode::rswInclusive;
-    bool fMagicWandMaxFilter = false;
     std::unique_ptr<TRSChromaKeyOptions> fChromaKeyOptions;
-    double fSelectionAspectRatio = -1;
-    int32_t fSelectionAbsWidth = 100, fSelectionAbsHeight = 100;
-    bool fPolySelecting = false, fLassoSelecting = false, fRectSelecting = false, fCircSelecting = false;
-    int32_t fSelectMoving = -1;
-    TRSGrip fSelectResizing = TRSGrip::rsNone;
-    int32_t fAniCounter = 0;
     std::unique_ptr<TTimer> fAnimPolyTimer;
-    int32_t fDelayTimer = -20;
-    bool fDelayDisplaySelection = true;
-    TRSGripStyle fGripStyle;
-    bool fExtendedGrips = true;
-    int32_t fSelectionGridWidth = 1, fSelectionGridHeight = 1;
-    TRect fNavigatorActualRect;
     int32_t flx1 = 0, fly1 = 0, flx2 = 0, fly2 = 0;
     std::unique_ptr<TBitmap> fFrontBuffer;
-    bool fRectMoving = false;
     std::vector<std::unique_ptr<TMemoryStream>> fSavedSelection;
 
     // Selection helpers (rastrumview_select*.cpp).
@@ -1836,7 +1562,6 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
         std::vector<TPoint> Points;
     };
     TMaskOutlineTrace fMaskOutline;
-    int32_t fOutlineDrawTime = 0;
     // The trace for the current layer's drawing (traced now when stale); nullptr without a
     // current layer.
     const TMaskOutlineTrace* MaskOutlineTrace();
@@ -1869,30 +1594,8 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // On a navigator with rsnoMarkOuter: the current layer's drawn part outside the frame
     // darkened (black at 150 of 255).
     void MarkNavigatorOuter(TBitmap& Front, const TRect& Rect);
-    TRSGridKind fDisplayGridKind = TRSGridKind::rsdgNone;
-    int32_t fDisplayGridLyr = -1;
-    TPoint fHighlightedPixel{-1, -1};
-    TColor fHighlightedPixelColor = clRed;
-    int32_t fLayersSnapDist = 10;
-    TRSCursorShape fZoneCursor = TRSCursorShape::rscsDefault;
-    TSize fZoneCursorSize{50, 50};
-    TRSCursorShape fCurrZoneCursor = TRSCursorShape::rscsDefault;
-    TSize fCurrZoneCursorSize{50, 50};
-    TPoint fZoneCursorPos{-1, -1};
-    TRect fLastZoneCursorRect{0, 0, 0, 0};
-    TCanvas* fToolPaintCanvas = nullptr;
-    bool fRubberBand = false;
-    TPoint fRubberBandPoint{0, 0}, fRubberBandMouse{0, 0};
     TColor fMarkOuterColor = static_cast<TColor>(0xFFFFFF);
-    int32_t fMarkOuterAlpha = -1;
 
-    // Navigator links: the navigator of this view, and on a navigator its source view.
-    TRastrumView* fNavigator = nullptr;
-    TRastrumView* fNavigatorSource = nullptr;
-    TRSNavigatorOptions fNavigatorOptions;
-    bool fNavigatorInside = false;
-    bool fIsNavigator = false;
-    TRSBitmap* fExternalBitmap = nullptr;
     // Both ends of the navigator link dropped, from whichever side.
     void ReleaseNavigator();
 
@@ -1900,12 +1603,6 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     static constexpr int32_t kPlayTimerId = 1;
     void StartPlayTimer();
     void StopPlayTimer();
-    TRSTransitionTiming fTransitionTiming = TRSTransitionTiming::rsttLinear;
-    bool fPlaying = false;
-    bool fPlayLoop = true;
-    double fPlaySpeed = 1.0;
-    int32_t fPlayTimer = 0;
-    int32_t fPlayInterval = 0;
 
   private:
     std::unique_ptr<TRSViewerGestures> fGestures;
@@ -1916,7 +1613,6 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     int32_t ScrollTarget(TRSScrollCommand Command, int32_t Position, bool Vertical);
     void SourceWindow();
     void ApplyScrollBars();
-    bool fInitialized = false;
 };
 
 // Installs the I/O component's route to layer files (LoadFromStreamRSN and the others go

@@ -88,7 +88,7 @@ void AnnotPlace(TRSLayer& L, const TRect& R) {
     L.SetPosXD(R.Left);
     L.SetPosYD(R.Top);
     const double w = double(R.Right) - R.Left, h = double(R.Bottom) - R.Top;
-    if (L.Kind() == TRSLayerKind::rslkImage && (w < 1 || h < 1))
+    if (L.IsImage() && (w < 1 || h < 1))
         return;
     L.SetWidthD(std::max(w, 1.0));
     L.SetHeightD(std::max(h, 1.0));

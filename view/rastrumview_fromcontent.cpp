@@ -290,10 +290,10 @@ void TRastrumView::LayersCopyToAlpha(int32_t DestLayer) {
 }
 
 void TRastrumView::LayersFixSizes(int32_t layer) {
-    const int32_t saved = fLayersCurrent;
+    const int32_t saved = fLayers.CurrentIndex();
     for (int32_t i = 0; i < LayersCount(); ++i) {
         TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
-        if (!LayerMatches(i, layer) || l->Kind() != TRSLayerKind::rslkImage || l->IsOriginalSize())
+        if (!LayerMatches(i, layer) || !l->IsImage() || l->IsOriginalSize())
             continue;
         SetLayersCurrentEx(i, false, false, false);
         const TResampleFilter f = l->UseResampleFilter() ? l->ResampleFilter() : fLayersMergeFilter;
@@ -308,23 +308,19 @@ void TRastrumView::LayersFixSizes(int32_t layer) {
 void TRastrumView::LayersFixBorders(int32_t layer) {
     for (int32_t i = 0; i < LayersCount(); ++i) {
         TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
-        if (LayerMatches(i, layer) && l->Kind() == TRSLayerKind::rslkImage && l->Bitmap())
+        if (LayerMatches(i, layer) && l->ImageBitmap())
             CropLayerToOpaque(*l->Bitmap());
     }
 }
 
 void TRastrumView::LayersFixRotations(int32_t layer) {
     WaitForImageReady();
-    const int32_t saved = fLayersCurrent;
+    const int32_t saved = fLayers.CurrentIndex();
     for (int32_t i = 0; i < LayersCount(); ++i) {
         TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
         if (!LayerMatches(i, layer) || l->Rotate() == 0)
             continue;
-        if (l->Kind() == TRSLayerKind::rslkPolyline) {
-            static_cast<TRSPolylineLayer*>(l)->FixRotation();
-            continue;
-        }
-        if (l->Kind() != TRSLayerKind::rslkImage)
+        if (l->BakeRotation() || !l->IsImage())
             continue;
         LayersFixSizes(i);
         SetLayersCurrentEx(i, false, false, false);

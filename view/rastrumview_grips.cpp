@@ -49,10 +49,6 @@ bool GripRectEmpty(const TRect& R) {
     return R.Left == -1 && R.Right == -1;
 }
 
-bool GripPointKind(TRSLayerKind K) {
-    return K == TRSLayerKind::rslkLine || K == TRSLayerKind::rslkPolyline || K == TRSLayerKind::rslkAngle;
-}
-
 // The rotation handle's direction: the displayed rotation less 90 degrees.
 double GripHandleAngle(TRSLayer& L) {
     return L.GetUIRotateValue(false) - 90;
@@ -60,7 +56,7 @@ double GripHandleAngle(TRSLayer& L) {
 
 // The rotated corners of a turned image layer, in the order the layer keeps them.
 bool GripRotatedCorners(TRSLayer& L, std::array<TPoint, 4>& P) {
-    if (L.Kind() != TRSLayerKind::rslkImage || !L.ImageDrawingIsRotated())
+    if (!L.IsImage() || !L.ImageDrawingIsRotated())
         return false;
     P = static_cast<TRSImageLayer&>(L).RotatedClientAreaPts;
     return true;
@@ -133,7 +129,7 @@ TRSGrip TRastrumView::FindLayerGrip(int32_t X, int32_t Y) {
     if (!CurrentLayerOrNull())
         return TRSGrip::rsNone;
     bool hit;
-    return LayerGripAt(fLayersCurrent, X, Y, hit);
+    return LayerGripAt(fLayers.CurrentIndex(), X, Y, hit);
 }
 
 TRSGrip TRastrumView::FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& LayerIndex, bool InclPointLayers) {
@@ -145,7 +141,7 @@ TRSGrip TRastrumView::FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& Layer
     if (TRSLayer* cur = CurrentLayerOrNull(); cur && gripsShown(cur))
         g = FindLayerGrip(x, y);
     if (g != TRSGrip::rsNone || !fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect)) {
-        LayerIndex = fLayersCurrent;
+        LayerIndex = fLayers.CurrentIndex();
         return g;
     }
     for (int32_t i = 1; i < LayersCount(); ++i) {
@@ -187,7 +183,7 @@ void TRastrumView::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, in
                                     bool CheckInsideLayer) {
     FoundIndex = LayerPoint = LayerPointBeforeLine = -1;
     if (LayerIndex == -2)
-        LayerIndex = fLayersCurrent;
+        LayerIndex = fLayers.CurrentIndex();
     if (LayerIndex == -3) {
         for (int32_t i = LayersCount() - 1; i >= 0 && FoundIndex < 0; --i)
             FindLayerPointAt(X, Y, i, FoundIndex, LayerPoint, CheckIntraLines, LayerPointBeforeLine,
@@ -197,18 +193,14 @@ void TRastrumView::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, in
     if (LayerIndex < 0 || LayerIndex >= LayersCount())
         return;
     TRSLayer* l = fLayers[static_cast<size_t>(LayerIndex)].get();
-    if (l->Locked() || !GripPointKind(l->Kind()) || l->DrawnPointCount() < 1 || !l->Visible())
+    if (l->Locked() || !l->EditsByPoints() || l->DrawnPointCount() < 1 || !l->Visible())
         return;
     const int32_t g = MulDiv(fLyrGripStyle.Size, 3, 4);
     const TRect b = l->ClientAreaBox();
     if (!PointInRectXY(X, Y, b.Left - g, b.Top - g, b.Right + g, b.Bottom + g))
         return;
-    bool closed = false;
-    if (l->Kind() == TRSLayerKind::rslkPolyline) {
-        auto& poly = static_cast<TRSPolylineLayer&>(*l);
-        poly.FixRotation();
-        closed = poly.PolylineClosed();
-    }
+    l->BakeRotation();
+    const bool closed = l->DrawnPointsClosed();
     const int32_t n = l->DrawnPointCount();
     for (int32_t i = 0; i < n; ++i) {
         const TPoint p = l->GetDrawnPoints(i);
@@ -340,7 +332,7 @@ void TRastrumView::DrawLayerOuter(TRSBitmap& Bitmap, int32_t Index) {
 
 void TRastrumView::DrawLayerPoints(TCanvas& ACanvas, int32_t idx) {
     TRSLayer& l = *GetLayer(idx);
-    if (l.Locked() || !GripPointKind(l.Kind()))
+    if (l.Locked() || !l.EditsByPoints())
         return;
     const int32_t g = MulDiv(fLyrGripStyle.Size, 3, 4);
     for (int32_t i = 0; i < l.DrawnPointCount(); ++i)

@@ -60,7 +60,7 @@ int32_t TRastrumView::AppendLayersFromStream(TStream& Stream) {
     SetLayersCurrentEx(LayersCount() - 1, false, true, false);
     DoLayerSelectionChange(CurrentLayerOrNull());
     ImageChange(3);
-    return fLayersCurrent;
+    return fLayers.CurrentIndex();
 }
 
 int32_t TRastrumView::AddEmptyImageLayer() {

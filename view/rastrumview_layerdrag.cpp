@@ -47,10 +47,6 @@ bool LayerDragSizeGrip(TRSGrip G) {
     return G >= TRSGrip::rsTopLeft && G <= TRSGrip::rsBottomSide;
 }
 
-bool LayerDragIsLine(const TRSLayer& L) {
-    return L.Kind() == TRSLayerKind::rslkLine;
-}
-
 // Which edges a grip moves on a layer turned by Angle degrees (0 <= Angle < 360): the left
 // edge (else the right one) and the top edge (else the bottom one). Turned layers swap the
 // roles by quadrant so that the edge under the pointer follows it.
@@ -144,9 +140,9 @@ bool TRastrumView::InRotationZone(int32_t X, int32_t Y) {
     if (!cur || cur->Locked() || !cur->SupportsFeature(TRSLayerFeatures::rslfRotation))
         return false;
     TRSGrip nearest;
-    return NearestLayerGrip(fLayersCurrent, X, Y, nearest) <
+    return NearestLayerGrip(fLayers.CurrentIndex(), X, Y, nearest) <
                GetGlobalSettings()->LayerRotationGripMaxDist() &&
-           !IsPointOverLayer(X, Y, 10, fLayersCurrent);
+           !IsPointOverLayer(X, Y, 10, fLayers.CurrentIndex());
 }
 
 TPoint TRastrumView::LayerRotationCentreScr(TRSLayer& Layer) {
@@ -219,7 +215,7 @@ bool TRastrumView::LayerDragPress(TMouseButton Button, const TShiftState& Shift,
         if (TRSLayer* cur = CurrentLayerOrNull()) {
             fLyrResizingClientAreaBox = cur->ClientAreaBox();
             fLayerResizing = grip;
-            DoLayerNotify(fLayersCurrent, TRSLayerEvent::rslBeginResizing);
+            DoLayerNotify(fLayers.CurrentIndex(), TRSLayerEvent::rslBeginResizing);
             return true;
         }
         return false;
@@ -231,17 +227,17 @@ bool TRastrumView::LayerDragPress(TMouseButton Button, const TShiftState& Shift,
         bool centreHit = false;
         if (cur && cur->SupportsFeature(TRSLayerFeatures::rslfMoveRotationCenter)) {
             std::array<TRect, 10> r;
-            GetLayerGripRects(fLayersCurrent, r);
+            GetLayerGripRects(fLayers.CurrentIndex(), r);
             centreHit = PointInRect(X, Y, r[static_cast<size_t>(TRSGrip::rsRotationCenter) - 1]);
         }
         if (cur && centreHit) {
-            fMovingRotationCenter = fLayersCurrent;
+            fMovingRotationCenter = fLayers.CurrentIndex();
             return true;
         }
         if (cur && cur->SupportsFeature(TRSLayerFeatures::rslfRotation)) {
             const bool byGrip = fLayerOptions.Contains(TRSLayerOption::loShowRotationGrip);
             bool start = false;
-            int32_t rotLayer = fLayersCurrent;
+            int32_t rotLayer = fLayers.CurrentIndex();
             if (byGrip) {
                 start = grip == TRSGrip::rsRotate && gripLayer >= 0;
                 if (!resizeMode) {
@@ -276,7 +272,7 @@ bool TRastrumView::LayerDragPress(TMouseButton Button, const TShiftState& Shift,
                             RadToDeg(LineAngle(fRotatingLayerCenter.X, fRotatingLayerCenter.Y, X, Y));
                         fRotatingLayerOffset = a - cur->GetUIRotateValue(fRotatingLayerAlternate);
                     }
-                    fRotatingLayer = fLayersCurrent;
+                    fRotatingLayer = fLayers.CurrentIndex();
                     for (auto& l : fLayers)
                         if (l->Selected() || l.get() == cur)
                             l->RS_SaveUnrotatedSize();
@@ -301,7 +297,7 @@ bool TRastrumView::LayerDragPress(TMouseButton Button, const TShiftState& Shift,
             // A copy of the layer above it becomes the moving layer; its insertion's undo
             // entry (the whole stack) also covers the move.
             TRSLayer* src = fLayers[static_cast<size_t>(hit)].get();
-            TRSBitmap* bmp = src->Kind() == TRSLayerKind::rslkImage ? src->Bitmap() : nullptr;
+            TRSBitmap* bmp = src->ImageBitmap();
             const int32_t idx =
                 LayersInsertEx(hit + 1, src->Kind(), -1, -1, 0, 0, bmp, true, UndoByUser(), true, true);
             fLayers[static_cast<size_t>(idx)]->Assign(src);
@@ -313,7 +309,7 @@ bool TRastrumView::LayerDragPress(TMouseButton Button, const TShiftState& Shift,
         if (hit < 0 && !shift && !fShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_AddLyrSel)) {
             if (fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect)) {
                 LayersDeselectAll();
-            } else if (fLayersCurrent != 0) {
+            } else if (fLayers.CurrentIndex() != 0) {
                 SetLayersCurrentEx(0, true, false, true);
                 DoLayerNotify(0, TRSLayerEvent::rslSelected);
             }
@@ -425,13 +421,13 @@ bool TRastrumView::LayerMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
             SetLayerEditHint(kResizeLayersOp,
                              std::to_string(cur->Width()) + " x " + std::to_string(cur->Height()),
                              "0000 x 0000");
-        maskCache = fLayersCurrent;
-        if (fLayersCurrent >= 2 && cur->IsMask() &&
-            fLayers[static_cast<size_t>(fLayersCurrent) - 1]->Kind() != TRSLayerKind::rslkImage)
+        maskCache = fLayers.CurrentIndex();
+        if (fLayers.CurrentIndex() >= 2 && cur->IsMask() &&
+            !fLayers[static_cast<size_t>(fLayers.CurrentIndex()) - 1]->IsImage())
             maskCache = -1;
         if (SelectionModeSet() && fSelected)
             Deselect();
-        DoLayerNotify(fLayersCurrent, TRSLayerEvent::rslResizing);
+        DoLayerNotify(fLayers.CurrentIndex(), TRSLayerEvent::rslResizing);
     }
     SetUpdate_MaskCache(maskCache);
     LayerDragSettle();
@@ -503,7 +499,7 @@ void TRastrumView::ResizeLayersByGrip(TRSGrip G, int32_t X, int32_t Y, bool Cons
     const double angle = cur->Rotate();
     const bool turned = cur->ImageDrawingIsRotated();
     const bool corner = LayerDragCorner(G);
-    const bool line = LayerDragIsLine(*cur);
+    const bool line = cur->ResizesAsSegment();
     bool keep = false;
     if (corner && cur->AspectRatioLocked()) {
         keep = true;
@@ -669,7 +665,7 @@ void TRastrumView::LayerMouseUp(TMouseButton Button, TShiftState Shift, int32_t 
     } else if (fLayerResizing != TRSGrip::rsNone) {
         fLayerResizing = TRSGrip::rsNone;
         if (fLayerDragPointerMoved)
-            DoLayerNotify(fLayersCurrent, TRSLayerEvent::rslResized);
+            DoLayerNotify(fLayers.CurrentIndex(), TRSLayerEvent::rslResized);
         RefreshLayersRect();
         Update();
     }
@@ -677,7 +673,7 @@ void TRastrumView::LayerMouseUp(TMouseButton Button, TShiftState Shift, int32_t 
         Button == TMouseButton::mbLeft) {
         int32_t hit =
             FindLayerAt(X, Y, true, fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers));
-        if (hit >= 0 && !(hit == fLayersCurrent && !LayerDragShift(Shift)))
+        if (hit >= 0 && !(hit == fLayers.CurrentIndex() && !LayerDragShift(Shift)))
             LayersSelectEx(hit, LayerDragShift(Shift));
     }
     fMovResRotLayerStarted = false;

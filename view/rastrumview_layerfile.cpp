@@ -139,18 +139,18 @@ void TRastrumView::LayersSaveToStream(TStream& Stream, int32_t CompressionFormat
         int32_t Current;
         bool Constrains;
         ~TRestore() {
-            if (V.fLayersCurrent != Current && Current >= 0 && Current < V.LayersCount())
+            if (V.fLayers.CurrentIndex() != Current && Current >= 0 && Current < V.LayersCount())
                 V.SetLayersCurrent(Current);
             V.fLayersSelectConstrains = Constrains;
         }
-    } restore{*this, fLayersCurrent, fLayersSelectConstrains};
+    } restore{*this, fLayers.CurrentIndex(), fLayersSelectConstrains};
     fLayersSelectConstrains = false;
 
     std::vector<int32_t> written;
     for (int32_t i = 0; i < LayersCount(); ++i) {
         TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
-        if ((!SelectedOnly || l->Selected()) &&
-            !(ExcludeImageLayers && l->Kind() == TRSLayerKind::rslkImage) && !(ExcludeLayer0 && i == 0))
+        if ((!SelectedOnly || l->Selected()) && !(ExcludeImageLayers && l->IsImage()) &&
+            !(ExcludeLayer0 && i == 0))
             written.push_back(i);
     }
     const int32_t count = static_cast<int32_t>(written.size());
@@ -319,8 +319,8 @@ void TRastrumView::ApplyParsedLayers(TParsedLayers& Parsed, bool Append) {
     const int32_t before = LayersCount();
     if (!Append) {
         // Every layer above layer 0 goes; layer 0 becomes the current layer.
-        fLayers.resize(1);
-        fLayersCurrent = -1;
+        fLayers.KeepBottom(1);
+        fLayers.SetCurrentIndex(-1);
         fRSBitmapValid = true;
         fRSBitmap = fLayers[0]->Bitmap();
     }
@@ -342,7 +342,7 @@ void TRastrumView::ApplyParsedLayers(TParsedLayers& Parsed, bool Append) {
     // one: undo entries find layers by it.
     for (; next < Parsed.Layers.size(); ++next) {
         MakeLayerGuidUnique(*Parsed.Layers[next]);
-        fLayers.push_back(std::move(Parsed.Layers[next]));
+        fLayers.Add(std::move(Parsed.Layers[next]));
     }
     Parsed.Layers.clear();
     fPendingLayersChange = true;
@@ -366,7 +366,7 @@ void TRastrumView::ApplyParsedLayers(TParsedLayers& Parsed, bool Append) {
     if (!Append) {
         SetLayersCurrentEx(0, false, true, true);
     } else if (LayersCount() > before) {
-        fLayersCurrent = std::min(fLayersCurrent, before - 1);
+        fLayers.SetCurrentIndex(std::min(fLayers.CurrentIndex(), before - 1));
         SetLayersCurrentEx(LayersCount() - 1, false, true, true);
     }
 }
@@ -432,8 +432,8 @@ int32_t TRastrumView::LayersImport(const std::string& FileName, TStream* Stream,
             TRastrumView& V;
             ~TUnlock() { V.UnlockUpdate(); }
         } unlock{*this};
-        fLayers.resize(1);
-        fLayersCurrent = -1;
+        fLayers.KeepBottom(1);
+        fLayers.SetCurrentIndex(-1);
         fRSBitmap = fLayers[0]->Bitmap();
         fRSBitmapValid = true;
         if (LegacyBitmap())

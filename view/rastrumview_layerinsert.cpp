@@ -209,7 +209,7 @@ int32_t TRastrumView::LayersAdd(int32_t StartOpacity, int32_t EndOpacity, TRSGDI
     // A mask goes directly above the topmost image layer (the one it is meant for).
     int32_t at = LayersCount();
     for (int32_t i = LayersCount() - 1; i >= 0; --i)
-        if (fLayers[static_cast<size_t>(i)]->Kind() == TRSLayerKind::rslkImage) {
+        if (fLayers[static_cast<size_t>(i)]->IsImage()) {
             at = i + 1;
             break;
         }

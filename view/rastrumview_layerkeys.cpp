@@ -11,8 +11,6 @@
 #include "rssettings.h"
 #include "rsviewcontent.h"
 #include "rsxlayers.h"
-#include "rsxlayers_angle.h"
-#include "rsxlayers_line.h"
 
 namespace rs {
 
@@ -25,16 +23,6 @@ constexpr int32_t kAddCursor = 1791;
 constexpr int32_t kSubtractCursor = 1792;
 constexpr int32_t kPolygonCursor = 1793;
 constexpr int32_t kPolygonAddCursor = 1794;
-
-// The next curve of a line layer: from straight to the strongest bend (8, or -8), then
-// each step 10 % flatter (Flatter) or 10 % stronger, and straight again beyond 8.
-double LayerKeysCurveStep(double c, bool Increase) {
-    if (c == 0)
-        return Increase ? 8 : -8;
-    const double f = (c > 0) == Increase ? 0.9 : 1.1;
-    c *= f;
-    return c < -8 || c > 8 ? 0 : c;
-}
 
 } // namespace
 
@@ -64,7 +52,7 @@ void TRastrumView::LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shi
                        TRSUndoSource::rsuLayer, kEditLayerTextOp);
     };
     auto edited = [&] {
-        DoLayerNotify(fLayersCurrent, TRSLayerEvent::rslEdited);
+        DoLayerNotify(fLayers.CurrentIndex(), TRSLayerEvent::rslEdited);
         Update();
     };
     const bool protect = fLayerOptions.Contains(loProtectBackground);
@@ -79,28 +67,23 @@ void TRastrumView::LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shi
 
     if (is(rssDelete) && AllowDelete && !fLayerOptions.Contains(loPreventLayerDelete)) {
         Key = 0;
-        if (protect && (fLayers[0]->Selected() || fLayersCurrent == 0))
+        if (protect && (fLayers[0]->Selected() || fLayers.CurrentIndex() == 0))
             return;
         if (LayersCount() > 1)
             LayersRemoveEx(-2, UndoByUser(), true, fLayerOptions.Contains(loSwapBackgroundProps), true);
         return;
     }
     if (is(rssEditText) && textEditing) {
-        LayersActivateTextEditor(fLayersCurrent);
+        LayersActivateTextEditor(fLayers.CurrentIndex());
         return;
     }
-    if (is(rssProperties) && !(protect && fLayersCurrent == 0)) {
-        LayersShowPropertiesDialog(fLayersCurrent);
+    if (is(rssProperties) && !(protect && fLayers.CurrentIndex() == 0)) {
+        LayersShowPropertiesDialog(fLayers.CurrentIndex());
         return;
     }
-    if (is(rssInvertAngle) && cur->Kind() == TRSLayerKind::rslkAngle) {
-        static_cast<TRSAngleLayer*>(cur)->InvertAngle();
-        Update();
-        return;
-    }
-    if ((is(rssIncreaseCurve) || is(rssDecreaseCurve)) && cur->Kind() == TRSLayerKind::rslkLine) {
-        auto* line = static_cast<TRSLineLayer*>(cur);
-        line->SetCurve(LayerKeysCurveStep(line->Curve(), is(rssIncreaseCurve)));
+    if ((is(rssInvertAngle) && cur->KeyCommand(TRSLayerKeyCommand::InvertAngle)) ||
+        (is(rssIncreaseCurve) && cur->KeyCommand(TRSLayerKeyCommand::IncreaseCurve)) ||
+        (is(rssDecreaseCurve) && cur->KeyCommand(TRSLayerKeyCommand::DecreaseCurve))) {
         Update();
         return;
     }
@@ -174,14 +157,14 @@ void TRastrumView::LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shi
         bool allowed = true;
         if (protect)
             allowed = LayersCount() >= 2 && !fLayers[0]->Selected() &&
-                      !(LayersCount() > 1 && fLayers[1]->Selected()) && fLayersCurrent > 1;
+                      !(LayersCount() > 1 && fLayers[1]->Selected()) && fLayers.CurrentIndex() > 1;
         if (allowed)
             LayersArrangeEx(-2, shift ? -9 : -8, UndoByUser(), true,
                             fLayerOptions.Contains(loSwapBackgroundProps));
         return;
     }
     if (isEither(rssBringForward) && AllowArrange) {
-        if (!(protect && (fLayers[0]->Selected() || fLayersCurrent == 0)))
+        if (!(protect && (fLayers[0]->Selected() || fLayers.CurrentIndex() == 0)))
             LayersArrangeEx(-2, shift ? -6 : -7, UndoByUser(), true,
                             fLayerOptions.Contains(loSwapBackgroundProps));
         return;

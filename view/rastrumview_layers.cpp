@@ -3,6 +3,7 @@
 // name. Each operation checks its arguments first and records its undo entry just before
 // the first change (LayersSaveUndo), so a call that changes nothing records nothing.
 #include <algorithm>
+#include <functional>
 
 #include "rastrumview.h"
 #include "rsmessages.h"
@@ -34,22 +35,10 @@ constexpr int32_t kOpRemoveLayer = 122;
 constexpr int32_t kOpArrangeLayers = 124;
 constexpr int32_t kOpLayerProperties = 125;
 
-// Whether Match holds for any index below Count.
-template <class TMatch> bool AnyLayerIndex(int32_t Count, TMatch Match) {
-    for (int32_t i = 0; i < Count; ++i)
-        if (Match(i))
-            return true;
-    return false;
-}
-
-bool IsImageLayer(const TRSLayer& L) {
-    return L.Kind() == TRSLayerKind::rslkImage;
-}
-
 } // namespace
 
 bool TRastrumView::LayerIsMaskAt(int32_t Index) const {
-    return Index >= 0 && Index < LayersCount() && fLayers[static_cast<size_t>(Index)]->IsMask();
+    return fLayers.RidesBelowAt(Index);
 }
 
 TStringList& TRastrumView::LayerDefaults() {
@@ -106,12 +95,7 @@ int32_t TRastrumView::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int32_
     }
     MakeLayerGuidUnique(*layer);
 
-    int32_t idx = Position;
-    if (Position < LayersCount() && LayerIsMaskAt(Position))
-        idx = Position - 1;
-    if (idx <= 0 && Kind != TRSLayerKind::rslkImage)
-        idx = 1;
-    idx = std::clamp(idx, 0, LayersCount());
+    const int32_t idx = fLayers.InsertionPlace(Position, layer->StackMayBeBottom());
 
     SaveInsertUndo(Kind, DoSaveUndo);
 
@@ -136,13 +120,13 @@ int32_t TRastrumView::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int32_
     if (AssignDefaults && fLayerDefaults && fLayerDefaults->Count() > 0)
         layer->SetProperties(*fLayerDefaults);
 
-    const int32_t oldCurrent = fLayersCurrent;
-    fLayers.insert(fLayers.begin() + idx, std::move(layer));
+    const int32_t oldCurrent = fLayers.CurrentIndex();
+    fLayers.Insert(idx, std::move(layer));
     fPendingLayersChange = true;
     int32_t makeCurrent = idx;
     if (!SelLayer)
         makeCurrent = oldCurrent >= idx ? oldCurrent + 1 : oldCurrent;
-    fLayersCurrent = -1;
+    fLayers.SetCurrentIndex(-1);
     SetLayersCurrentEx(std::clamp(makeCurrent, 0, LayersCount() - 1), false, true, true);
     return idx;
 }
@@ -190,7 +174,7 @@ int32_t TRastrumView::LayersInsert(int32_t Position, TRSBitmap* Bitmap, int32_t 
 
 int32_t TRastrumView::LayersInsert(int32_t Position, TRSLayer* Layer, int32_t PosX, int32_t PosY,
                                    int32_t Width, int32_t Height) {
-    TRSBitmap* src = IsImageLayer(*Layer) ? Layer->Bitmap() : nullptr;
+    TRSBitmap* src = Layer->ImageBitmap();
     const int32_t idx =
         LayersInsertEx(Position, Layer->Kind(), -1, -1, 0, 0, src, true, InsertUndoAsked(), true, true);
     TRSLayer* l = fLayers[static_cast<size_t>(idx)].get();
@@ -238,29 +222,24 @@ void TRastrumView::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLaye
         DoLayerNotify(LyrIndex, TRSLayerEvent::rslBeforeRemove);
     const bool multi = fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect);
     if (LyrIndex == -2 && !multi)
-        LyrIndex = fLayersCurrent;
+        LyrIndex = fLayers.CurrentIndex();
     const bool protect = fLayerOptions.Contains(TRSLayerOption::loProtectBackground);
-    auto matches = [&](int32_t c) {
-        if (LyrIndex == -2)
-            return fLayers[static_cast<size_t>(c)]->Selected() && !(c == 0 && protect);
-        return c == LyrIndex;
-    };
-    if (!AnyLayerIndex(LayersCount(), matches))
+    if (!fLayers.AnyTarget(LyrIndex, protect))
         return; // nothing would be removed: no undo entry either
     LayersSaveUndo(SaveUndo, GetMsgWord(TMsgLanguageWords::RSMsg_RemoveLayer),
                    TRSUndoSource::rsuObjectsAndLayers, kOpRemoveLayer);
 
-    const int32_t oldCurrent = fLayersCurrent;
+    const int32_t oldCurrent = fLayers.CurrentIndex();
     int32_t removedIndex = -1;
     for (int32_t c = LayersCount() - 1; c >= 0; --c) {
-        if (c >= LayersCount() || !matches(c))
+        if (c >= LayersCount() || !fLayers.Targets(LyrIndex, c, protect))
             continue;
         if (LayerIsMaskAt(c + 1))
-            fLayers.erase(fLayers.begin() + c + 1);
-        const bool hasImageAbove = LayersCount() > 1 && IsImageLayer(*fLayers[1]);
+            fLayers.Remove(c + 1);
+        const bool hasImageAbove = LayersCount() > 1 && fLayers[1]->StackMayBeBottom();
         if (c == 0 && !hasImageAbove) {
             static_cast<TRSImageLayer*>(fLayers[0].get())->Clear(static_cast<TColor>(0xFFFFFF), 1, 1);
-            if (fLayersCurrent == 0) {
+            if (fLayers.CurrentIndex() == 0) {
                 fRSBitmap = fLayers[0]->Bitmap();
                 fRSBitmapValid = true;
             }
@@ -269,14 +248,9 @@ void TRastrumView::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLaye
                 fLayers[1]->SetLocked(fLayers[0]->Locked());
                 fLayers[1]->SetSelectable(fLayers[0]->Selectable());
             }
-            const bool wasCurrent = c == fLayersCurrent;
-            fLayers.erase(fLayers.begin() + c);
+            fLayers.Remove(c);
             removedIndex = c;
-            if (wasCurrent || fLayersCurrent >= LayersCount())
-                fLayersCurrent = -1;
-            else if (fLayersCurrent > c)
-                --fLayersCurrent;
-            if (fLayersCurrent < 0)
+            if (fLayers.CurrentIndex() < 0)
                 fRSBitmap = fLayers[0]->Bitmap(); // never left pointing at a freed bitmap
         }
         fPendingLayersChange = true;
@@ -285,9 +259,9 @@ void TRastrumView::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLaye
     }
     if (!UpdateSelection)
         return;
-    if (fLayersCurrent == -1)
+    if (fLayers.CurrentIndex() == -1)
         SetLayersCurrent(std::min(oldCurrent, LayersCount() - 1));
-    else if (fLayersCurrent == 0)
+    else if (fLayers.CurrentIndex() == 0)
         Update();
     if (CallLayerNotify && removedIndex >= 0)
         DoLayerNotify(removedIndex, TRSLayerEvent::rslRemoved);
@@ -300,8 +274,8 @@ void TRastrumView::LayersRemove(int32_t LyrIndex, bool SwapBackgroundProps) {
 }
 
 void TRastrumView::LayersClear(bool ClearLayer0) {
-    fLayers.erase(fLayers.begin() + 1, fLayers.end());
-    fLayersCurrent = -1;
+    fLayers.KeepBottom(1);
+    fLayers.SetCurrentIndex(-1);
     fRSBitmap = fLayers[0]->Bitmap();
     fPendingLayersChange = true;
     SetLayersCurrent(0);
@@ -314,8 +288,8 @@ void TRastrumView::LayersClear(bool ClearLayer0) {
     }
 }
 
-void TRastrumView::MoveLayerItem(int32_t From, int32_t To, bool SwapBackgroundProps) {
-    if (SwapBackgroundProps && (From == 0 || To == 0) && LayersCount() > 1) {
+void TRastrumView::SwapBackgroundTraits(int32_t From, int32_t To) {
+    if ((From == 0 || To == 0) && LayersCount() > 1) {
         TRSLayer& comes = To == 0 ? *fLayers[static_cast<size_t>(From)] : *fLayers[1];
         TRSLayer& l0 = *fLayers[0];
         const bool locked = comes.Locked(), selectable = comes.Selectable();
@@ -324,100 +298,35 @@ void TRastrumView::MoveLayerItem(int32_t From, int32_t To, bool SwapBackgroundPr
         l0.SetLocked(locked);
         l0.SetSelectable(selectable);
     }
-    auto l = std::move(fLayers[static_cast<size_t>(From)]);
-    fLayers.erase(fLayers.begin() + From);
-    fLayers.insert(fLayers.begin() + To, std::move(l));
-    fPendingLayersChange = true;
 }
 
 void TRastrumView::LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool SaveUndo, bool CallLayerNotify,
                                    bool SwapBackgroundProps) {
     if (CurIndex != -2 && (CurIndex < 0 || CurIndex >= LayersCount()))
         return;
-    const int32_t count = LayersCount();
     if (CurIndex == -2 && !fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect))
-        CurIndex = fLayersCurrent;
+        CurIndex = fLayers.CurrentIndex();
     if (CurIndex < 0 && CurIndex != -2)
         return;
 
     // Where the layers go, worked out before anything changes.
-    std::vector<int32_t> members;
-    if (CurIndex >= 0) {
-        if (NewIndex == -9)
-            NewIndex = 0;
-        else if (NewIndex == -6)
-            NewIndex = count - 1;
-        else if (NewIndex == -8)
-            NewIndex = CurIndex - 1;
-        else if (NewIndex == -7)
-            NewIndex = CurIndex + 1;
-        if (NewIndex == 0 && !IsImageLayer(*fLayers[static_cast<size_t>(CurIndex)]))
-            NewIndex = 1;
-        const bool hasMask = LayerIsMaskAt(CurIndex + 1);
-        if (hasMask && NewIndex == CurIndex + 1)
-            ++NewIndex;
-        if (NewIndex >= 0 && NewIndex < count && NewIndex != CurIndex) {
-            members.push_back(CurIndex);
-            if (hasMask)
-                members.push_back(CurIndex + 1);
-        }
-    } else {
-        bool allImages = true;
-        for (int32_t i = 0; i < count; ++i) {
-            const bool sel = fLayers[static_cast<size_t>(i)]->Selected();
-            const bool maskOfSel =
-                i > 0 && LayerIsMaskAt(i) && fLayers[static_cast<size_t>(i - 1)]->Selected();
-            if (sel || maskOfSel) {
-                members.push_back(i);
-                allImages = allImages && IsImageLayer(*fLayers[static_cast<size_t>(i)]);
-            }
-        }
-        if (!members.empty()) {
-            if (NewIndex == -9)
-                NewIndex = 0;
-            else if (NewIndex == -6)
-                NewIndex = count - 1;
-            else if (NewIndex == -8)
-                NewIndex = std::max(0, members.front() - 1);
-            else if (NewIndex == -7)
-                NewIndex = std::min(count - 1, members.back() + 1);
-            if (NewIndex == 0 && !allImages)
-                NewIndex = 1;
-            if (NewIndex < 0 || NewIndex >= count)
-                members.clear();
-        }
-    }
+    const std::vector<int32_t> members = fLayers.ArrangeMembers(CurIndex, NewIndex);
 
     TRSLayer* remembered = CurrentLayerOrNull();
     if (!members.empty())
         LayersSaveUndo(SaveUndo, GetMsgWord(TMsgLanguageWords::RSMsg_ArrangeLayers),
                        TRSUndoSource::rsuObjectsAndLayers, kOpArrangeLayers);
-    fLayersCurrent = -1;
-    if (CurIndex >= 0 && !members.empty()) {
-        const bool hasMask = members.size() > 1;
-        TRSLayer* moving = fLayers[static_cast<size_t>(CurIndex)].get();
-        TRSLayer* mask = hasMask ? fLayers[static_cast<size_t>(CurIndex + 1)].get() : nullptr;
-        MoveLayerItem(CurIndex, NewIndex, SwapBackgroundProps);
-        if (mask) {
-            // The mask goes directly above its owner's new place.
-            const int32_t owner = LayersIndexOf(moving), at = LayersIndexOf(mask);
-            MoveLayerItem(at, at < owner ? owner : owner + 1, false);
-        }
-    } else if (!members.empty()) {
-        std::vector<TRSLayer*> objs;
-        for (int32_t i : members)
-            objs.push_back(fLayers[static_cast<size_t>(i)].get());
-        if (members.front() < NewIndex)
-            for (TRSLayer* o : objs)
-                MoveLayerItem(LayersIndexOf(o), NewIndex, SwapBackgroundProps);
-        else
-            for (auto it = objs.rbegin(); it != objs.rend(); ++it)
-                MoveLayerItem(LayersIndexOf(*it), NewIndex, SwapBackgroundProps);
-    }
+    fLayers.SetCurrentIndex(-1);
+    std::function<void(int32_t, int32_t)> beforeMove;
+    if (SwapBackgroundProps)
+        beforeMove = [this](int32_t From, int32_t To) { SwapBackgroundTraits(From, To); };
+    fLayers.Arrange(CurIndex, members, NewIndex, beforeMove);
+    if (!members.empty())
+        fPendingLayersChange = true;
     if (remembered) {
         SetLayersCurrent(LayersIndexOf(remembered));
         if (CallLayerNotify)
-            DoLayerNotify(fLayersCurrent, TRSLayerEvent::rslArranged);
+            DoLayerNotify(fLayers.CurrentIndex(), TRSLayerEvent::rslArranged);
     }
     if (!members.empty())
         Update();
@@ -433,12 +342,9 @@ void TRastrumView::LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props, co
     if (LayerIndex != -2 && LayerIndex != -3 && (LayerIndex < 0 || LayerIndex >= LayersCount()))
         return;
     if (LayerIndex == -2 && !fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect))
-        LayerIndex = fLayersCurrent;
-    auto matches = [&](int32_t i) {
-        return LayerIndex == -3 ||
-               (LayerIndex == -2 ? fLayers[static_cast<size_t>(i)]->Selected() : i == LayerIndex);
-    };
-    if (!AnyLayerIndex(LayersCount(), matches))
+        LayerIndex = fLayers.CurrentIndex();
+    auto matches = [&](int32_t i) { return LayerIndex == -3 || fLayers.Targets(LayerIndex, i); };
+    if (LayerIndex != -3 && !fLayers.AnyTarget(LayerIndex))
         return;
     LayersSaveUndo(SaveUndo,
                    UndoMsg.empty() ? GetMsgWord(TMsgLanguageWords::RSMsg_SetLayerProperties) : UndoMsg,

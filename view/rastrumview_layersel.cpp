@@ -30,7 +30,7 @@ void TRastrumView::LayersSelectEx(int32_t& Idx, bool AddToSel) {
     if (Idx == -9997 || Idx == -9998) {
         const int32_t n = LayersCount();
         const int32_t step = Idx == -9997 ? -1 : 1;
-        int32_t i = fLayersCurrent;
+        int32_t i = fLayers.CurrentIndex();
         Idx = -1;
         for (int32_t k = 0; k < n; ++k) {
             i += step;
@@ -60,7 +60,7 @@ void TRastrumView::LayersSelectEx(int32_t& Idx, bool AddToSel) {
     } else {
         const bool wasSelected = l->Selected();
         if (SetLayersCurrentEx(Idx, true, !(AddToSel || wasSelected), false))
-            DoLayerNotify(fLayersCurrent, TRSLayerEvent::rslSelected);
+            DoLayerNotify(fLayers.CurrentIndex(), TRSLayerEvent::rslSelected);
         Update();
     }
     DoLayerSelectionChange(CurrentLayerOrNull());
@@ -139,8 +139,8 @@ int32_t TRastrumView::LayersSelCount(bool bCountBackgroundLayer) {
         return n;
     }
     if (bCountBackgroundLayer)
-        return fLayersCurrent >= 0 ? 1 : 0;
-    return fLayersCurrent > 0 ? 1 : 0;
+        return fLayers.CurrentIndex() >= 0 ? 1 : 0;
+    return fLayers.CurrentIndex() > 0 ? 1 : 0;
 }
 
 void TRastrumView::LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool UserAction) {

@@ -14,33 +14,16 @@
 
 #include "classes.h"
 #include "rastrumview.h"
+#include "rslayerstack.h"
 #include "rsmessages.h"
 #include "rsstreamrecords.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
-#include "rsxlayers_factory.h"
 
 namespace rs {
 
-namespace {
-
-constexpr int32_t kStackRawBitmap = -2;      // pixels as a raw bitmap
-constexpr int64_t kStackMinRecordSize = 12;  // the smallest record a layer reads
-constexpr int32_t kStackMaxLayers = 1 << 20; // far more layers than a view can show
-
-[[noreturn]] void RaiseStackCorrupted() {
-    throw ERSException(SRSNFileCorrupted());
-}
-
-} // namespace
-
 uint64_t TRastrumView::LayerGuidIdentity(const TGUID& Guid) {
-    uint64_t lo = 0;
-    for (int i = 0; i < 8; ++i)
-        lo = lo << 8 | Guid.D4[i];
-    const uint64_t hi = uint64_t(Guid.D1) << 32 | uint64_t(Guid.D2) << 16 | Guid.D3;
-    const uint64_t id = hi ^ lo;
-    return id != 0 ? id : 1;
+    return rs::LayerGuidIdentity(Guid);
 }
 
 void TRastrumView::MakeLayerGuidUnique(TRSLayer& Layer) {
@@ -77,16 +60,10 @@ bool TRastrumView::SaveUndoSnapshot(TRSUndoSource Source, TStream& Stream) {
         return true;
     case TRSUndoSource::rsuLayer:
     case TRSUndoSource::rsuFullLayer:
-        for (int32_t i = 0; i < LayersCount(); ++i) {
-            const bool pixels = Source == TRSUndoSource::rsuFullLayer && i == fLayersCurrent;
-            fLayers[static_cast<size_t>(i)]->SaveToStream(Stream, !pixels, kStackRawBitmap);
-        }
+        fLayers.WriteRecords(Stream, Source == TRSUndoSource::rsuFullLayer ? fLayers.CurrentIndex() : -1);
         return true;
     case TRSUndoSource::rsuObjectsAndLayers:
-        WriteInt32LE(Stream, LayersCount());
-        WriteInt32LE(Stream, fLayersCurrent);
-        for (const auto& l : fLayers)
-            l->SaveToStream(Stream, false, kStackRawBitmap);
+        fLayers.WriteStack(Stream);
         return true;
     default:
         return false; // images are the recorder's; objects belong to the vector view
@@ -100,20 +77,8 @@ void TRastrumView::RestoreUndoSnapshot(TRSUndoSource Source, TStream& Stream) {
         return;
     case TRSUndoSource::rsuLayer:
     case TRSUndoSource::rsuFullLayer: {
-        const int64_t size = Stream.Size();
-        while (Stream.Position() < size) {
-            const int64_t at = Stream.Position();
-            int32_t recSize = 0;
-            TGUID guid;
-            uint8_t kind = 0;
-            TRSLayer::PeekLayerRecordHeader(Stream, true, recSize, guid, kind);
-            if (recSize < kStackMinRecordSize || recSize > size - at)
-                RaiseStackCorrupted();
-            const int32_t idx = LayerIndexOf(LayerGuidIdentity(guid));
-            if (idx >= 0 && CompareGUIDs(fLayers[static_cast<size_t>(idx)]->Guid(), guid))
-                fLayers[static_cast<size_t>(idx)]->LoadFromStream(Stream);
-            Stream.SetPosition(at + recSize);
-        }
+        TRSLayerStackReader reader(this);
+        fLayers.ReadRecords(Stream, reader, TRSLayerStackReader::RecordIsLayers);
         fPendingLayersChange = true;
         Update();
         return;
@@ -127,33 +92,17 @@ void TRastrumView::RestoreUndoSnapshot(TRSUndoSource Source, TStream& Stream) {
 }
 
 void TRastrumView::RestoreLayerStack(TStream& Stream) {
-    const int64_t size = Stream.Size();
-    const int32_t count = ReadInt32LE(Stream);
-    const int32_t current = ReadInt32LE(Stream);
-    if (count < 1 || count > kStackMaxLayers || count > (size - Stream.Position()) / kStackMinRecordSize)
-        RaiseStackCorrupted();
-    std::vector<std::unique_ptr<TRSLayer>> layers;
-    layers.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t recSize = 0;
-        TGUID guid;
-        uint8_t kind = 0;
-        TRSLayer::PeekLayerRecordHeader(Stream, true, recSize, guid, kind);
-        if (kind >= TRSLayerKindCount || (i == 0 && kind != static_cast<uint8_t>(TRSLayerKind::rslkImage)))
-            RaiseStackCorrupted();
-        std::unique_ptr<TRSLayer> l = NewLayerOfKind(static_cast<TRSLayerKind>(kind), this);
-        l->LoadFromStream(Stream);
-        l->SetGuid(guid);
-        layers.push_back(std::move(l));
-    }
+    TRSLayerStackReader reader(this);
+    int32_t current = 0;
+    TRSLayerStack::TList layers = TRSLayerStack::ReadStack(Stream, reader, 1, current);
     // Every record was read: the new stack replaces the old one.
     if (fExternalBitmap && fExternalBitmap->RS_Owner() == this)
         fExternalBitmap->RS_SetOwner(nullptr);
     fExternalBitmap = nullptr;
-    fLayersCurrent = -1;
+    fLayers.SetCurrentIndex(-1);
     fRSBitmap = layers[0]->Bitmap();
     fRSBitmapValid = false;
-    fLayers.swap(layers);
+    fLayers.Replace(layers);
     layers.clear();
     fPendingLayersChange = true;
     SetLayersCurrentEx(std::clamp(current, 0, LayersCount() - 1), false, false, false);

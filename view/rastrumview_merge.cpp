@@ -26,13 +26,13 @@ constexpr TRSTask kLayersTask = TRSTask::rstProcessing;
 // current and unlocks, also when a step raises (fTarget is then the layer that was current).
 class TLayerListGuard {
   public:
-    TLayerListGuard(TRastrumView& View, int32_t& Current) : fView(View), fCurrent(Current) {
+    TLayerListGuard(TRastrumView& View, TRSItemStack<TRSLayer>& Layers) : fView(View), fLayers(Layers) {
         fView.LockUpdate();
     }
     ~TLayerListGuard() {
         try {
-            if (fCurrent < 0 || fCurrent >= fView.LayersCount())
-                fCurrent = -1;
+            if (fLayers.CurrentIndex() < 0 || fLayers.CurrentIndex() >= fView.LayersCount())
+                fLayers.SetCurrentIndex(-1);
             fView.SetLayersCurrent(std::clamp(fTarget, 0, fView.LayersCount() - 1));
         } catch (...) {
         }
@@ -42,7 +42,7 @@ class TLayerListGuard {
 
   private:
     TRastrumView& fView;
-    int32_t& fCurrent;
+    TRSItemStack<TRSLayer>& fLayers;
 };
 
 // The navigator shows this view's image: while a merge replaces it the navigator is
@@ -105,8 +105,7 @@ std::unique_ptr<TRSImageLayer> TRastrumView::CombinedMask(int32_t Lower, int32_t
     TRSLayer* lowerMask = LayerIsMaskAt(Lower + 1) ? GetLayer(Lower + 1) : nullptr;
     TRSLayer* upperMask = LayerIsMaskAt(Upper + 1) ? GetLayer(Upper + 1) : nullptr;
     // Only an image mask can hold the joined pixels (other kinds draw their own).
-    if (!lowerMask || !upperMask || lowerMask->Kind() != TRSLayerKind::rslkImage || !lowerMask->Bitmap() ||
-        !upperMask->Bitmap())
+    if (!lowerMask || !upperMask || !lowerMask->IsImage() || !lowerMask->Bitmap() || !upperMask->Bitmap())
         return nullptr;
     auto copy = std::make_unique<TRSBitmap>();
     copy->Assign(lowerMask->Bitmap());
@@ -231,12 +230,12 @@ void TRastrumView::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperL
     merged->SetVisibleBox(L->VisibleBox());
     merged->SetSelectable(L->Selectable());
     // The list changes only now, with the new layer complete.
-    fLayersCurrent = -1;
+    fLayers.SetCurrentIndex(-1);
     fRSBitmap = fLayers[0]->Bitmap();
     if (RemoveUpperLayer) {
         if (!H->IsMask() && LayerIsMaskAt(hi + 1))
-            fLayers.erase(fLayers.begin() + hi + 1);
-        fLayers.erase(fLayers.begin() + hi);
+            fLayers.Remove(hi + 1);
+        fLayers.Remove(hi);
     }
     fLayers[static_cast<size_t>(lo)] = std::move(merged);
     InstallCombinedMask(fLayers[static_cast<size_t>(lo)].get(), joined.get());
@@ -276,8 +275,8 @@ void TRastrumView::LayersMerge(const std::vector<int32_t>& LayerList) {
     const TRSTask oldTask = ProgressTask();
     SetProgressTask(kLayersTask);
     TNavigatorUnlink unlink(*this);
-    TLayerListGuard guard(*this, fLayersCurrent);
-    guard.fTarget = fLayersCurrent; // a merge that fails leaves the current layer as it was
+    TLayerListGuard guard(*this, fLayers);
+    guard.fTarget = fLayers.CurrentIndex(); // a merge that fails leaves the current layer as it was
     std::unique_ptr<TRSImageLayer> merged, joined;
     try {
         if (LayerList.empty() && OnProgress)
@@ -295,17 +294,15 @@ void TRastrumView::LayersMerge(const std::vector<int32_t>& LayerList) {
             gone.push_back(fLayers[static_cast<size_t>(items[n] + 1)].get());
     }
     TRSLayer* targetLayer = fLayers[static_cast<size_t>(items[0])].get();
-    fLayersCurrent = -1;
+    fLayers.SetCurrentIndex(-1);
     fRSBitmapValid = false;
     fRSBitmap = nullptr;
     TRSLayer* const targetLayerNew = merged.get();
-    for (auto it = fLayers.begin(); it != fLayers.end();) {
-        if (it->get() == targetLayer)
-            *it++ = std::move(merged);
-        else if (std::find(gone.begin(), gone.end(), it->get()) != gone.end())
-            it = fLayers.erase(it);
-        else
-            ++it;
+    for (int32_t i = LayersCount() - 1; i >= 0; --i) {
+        if (fLayers[static_cast<size_t>(i)].get() == targetLayer)
+            fLayers[static_cast<size_t>(i)] = std::move(merged);
+        else if (std::find(gone.begin(), gone.end(), fLayers[static_cast<size_t>(i)].get()) != gone.end())
+            fLayers.Remove(i);
     }
     InstallCombinedMask(targetLayerNew, joined.get());
     fRSBitmap = fLayers[0]->Bitmap();

@@ -109,7 +109,7 @@ void TRastrumView::MoveByArrowKey(TVirtualKey Key, const TShiftState& Shift) {
     const bool byKeyboard = fSelectionOptions.Contains(TRSSelectionOption::rssoAllowMoveByKeyboard);
     if (fSelected && byKeyboard) {
         MoveSelection(dx, dy, sizing);
-    } else if (fLayersCurrent > 0 && fLayerOptions.Contains(TRSLayerOption::loKeyboardShortcuts)) {
+    } else if (fLayers.CurrentIndex() > 0 && fLayerOptions.Contains(TRSLayerOption::loKeyboardShortcuts)) {
         MoveLayersByKeyboard(dx, dy, sizing);
     } else if (byKeyboard) {
         SetViewXY(fViewX + dx, fViewY + dy);
@@ -118,7 +118,7 @@ void TRastrumView::MoveByArrowKey(TVirtualKey Key, const TShiftState& Shift) {
 
 void TRastrumView::MoveLayersByKeyboard(int32_t dx, int32_t dy, bool Sizing) {
     LayersRepositionAll(dx, dy, true, Sizing, false);
-    DoLayerNotify(fLayersCurrent, Sizing ? TRSLayerEvent::rslResized : TRSLayerEvent::rslMoved);
+    DoLayerNotify(fLayers.CurrentIndex(), Sizing ? TRSLayerEvent::rslResized : TRSLayerEvent::rslMoved);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -129,7 +129,7 @@ bool TRastrumView::PopupMenuMode(const TPoint& MousePos, TRSViewMode& Mode) {
     // The PDF modes come with the PDF viewer tool.
     if (fPopupMenus.Contains(rsvLayerSelection)) {
         const bool transparent = fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers);
-        if (FindLayerAt(MousePos.X, MousePos.Y, true, transparent) == fLayersCurrent) {
+        if (FindLayerAt(MousePos.X, MousePos.Y, true, transparent) == fLayers.CurrentIndex()) {
             Mode = rsvLayerSelection;
             return true;
         }

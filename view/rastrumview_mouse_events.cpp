@@ -142,7 +142,7 @@ void TRastrumView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
         (fMsInteractLayers - kLayerTransform).Empty()) {
         int32_t idx =
             FindLayerAt(X, Y, true, fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers));
-        if (idx >= 0 && idx != fLayersCurrent && FindLayerGrip(X, Y) == TRSGrip::rsNone) {
+        if (idx >= 0 && idx != fLayers.CurrentIndex() && FindLayerGrip(X, Y) == TRSGrip::rsNone) {
             LayersSelectEx(idx, false);
             picked = true;
         }
@@ -154,7 +154,7 @@ void TRastrumView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     bool allowed = true;
     if (fSelectionOptions.Contains(TRSSelectionOption::rssoSelectOnlyImageLayers)) {
         TRSLayer* cur = CurrentLayerOrNull();
-        allowed = cur && cur->Kind() == TRSLayerKind::rslkImage;
+        allowed = cur && cur->IsImage();
     }
     if (picked)
         allowed = allowed && FindLayerGrip(X, Y) == TRSGrip::rsNone;
@@ -488,7 +488,7 @@ void TRastrumView::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32
         return;
     }
     if (!(fMsInteractLayers * kLayerTransform).Empty()) {
-        int32_t gripLayer = fLayersCurrent;
+        int32_t gripLayer = fLayers.CurrentIndex();
         const TRSGrip grip = HoverLayerGrip(X, Y, gripLayer);
         if (grip == TRSGrip::rsRotate) {
             const TPoint c = LayerRotationCentreScr(*GetLayer(gripLayer));
@@ -517,7 +517,7 @@ void TRastrumView::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32
 }
 
 TRSGrip TRastrumView::HoverLayerGrip(int32_t X, int32_t Y, int32_t& GripLayer) {
-    GripLayer = fLayersCurrent;
+    GripLayer = fLayers.CurrentIndex();
     const TRSMouseInteractLayers& L = fMsInteractLayers;
     TRSLayer* cur = CurrentLayerOrNull();
     // Near the grips of the current layer but off it: turning.
@@ -870,8 +870,7 @@ void TRastrumView::ViewDblClick(int32_t X, int32_t Y, bool ShiftHeld) {
         FindLayerPointAt(fMouseDownX, fMouseDownY, idx, found, point, false, before, false);
         pointBlocks = point >= 0;
     }
-    if (l->Kind() == TRSLayerKind::rslkText &&
-        !fLayerOptions.Contains(TRSLayerOption::loDisableTextEditOnDblClick))
+    if (l->EditsTextInPlace() && !fLayerOptions.Contains(TRSLayerOption::loDisableTextEditOnDblClick))
         LayersActivateTextEditor(idx);
     else if (idx > 0 && fLayerOptions.Contains(TRSLayerOption::loPropsOnDblClick) && !pointBlocks)
         LayersShowPropertiesDialog(idx);

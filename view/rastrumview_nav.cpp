@@ -40,7 +40,7 @@ void TRastrumView::ReleaseNavigator() {
 void TRastrumView::SetNavigator(TRastrumView* Nav, const TRSNavigatorOptions& Options) {
     if (Nav == this)
         return;
-    if (Nav && (!CurrentLayerOrNull() || CurrentLayer()->Kind() != TRSLayerKind::rslkImage))
+    if (Nav && (!CurrentLayerOrNull() || !CurrentLayer()->IsImage()))
         SetLayersCurrent(0);
     ReleaseNavigator();
     if (!Nav)
@@ -169,7 +169,7 @@ void TRastrumView::SetExternalBitmap(TRSBitmap* Bmp) {
     WaitForImageReady();
     if (!CurrentLayerOrNull())
         return;
-    if (CurrentLayer()->Kind() != TRSLayerKind::rslkImage)
+    if (!CurrentLayer()->IsImage())
         SetLayersCurrent(0);
     auto* layer = dynamic_cast<TRSImageLayer*>(CurrentLayerOrNull());
     if (!layer)
@@ -209,13 +209,13 @@ void TRastrumView::RSBitmapDestroyed(TRSBitmap* Bitmap) {
         return;
     // The caller freed the bitmap it lent: back to an own, empty one, shown at once.
     Bitmap->RS_SetOwner(nullptr);
-    const int32_t current = fLayersCurrent;
+    const int32_t current = fLayers.CurrentIndex();
     for (int32_t i = 0; i < LayersCount(); ++i)
         if (LayerBitmap(i) == Bitmap) {
-            fLayersCurrent = i;
+            fLayers.SetCurrentIndex(i);
             SetExternalBitmap(nullptr);
         }
-    fLayersCurrent = std::min(current, LayersCount() - 1);
+    fLayers.SetCurrentIndex(std::min(current, LayersCount() - 1));
     fExternalBitmap = nullptr;
     Update();
 }
@@ -276,12 +276,12 @@ void TRastrumView::MoveContentTo(TRastrumView* Destination) {
 
     // Destination's layers go; it takes ours, with their identities, the image and a lent
     // bitmap's link.
-    Destination->fLayers.clear();
+    Destination->fLayers.Clear();
     Destination->fLayers = std::move(fLayers);
     for (auto& layer : Destination->fLayers)
         layer->RS_SetOwner(Destination);
     Destination->fRSBitmap = fRSBitmap;
-    Destination->fLayersCurrent = fLayersCurrent;
+    Destination->fLayers.SetCurrentIndex(fLayers.CurrentIndex());
     if (Destination->fExternalBitmap && Destination->fExternalBitmap->RS_Owner() == Destination)
         Destination->fExternalBitmap->RS_SetOwner(nullptr);
     Destination->fExternalBitmap = fExternalBitmap;
@@ -290,7 +290,7 @@ void TRastrumView::MoveContentTo(TRastrumView* Destination) {
     fExternalBitmap = nullptr;
 
     // This view starts again with an empty layer 0 over a new bitmap.
-    fLayers.clear();
+    fLayers.Clear();
     auto bmp = std::make_unique<TRSBitmap>();
     bmp->SetLocation(legacy ? TRSLocation::rsTBitmap : TRSLocation::rsFile);
     bmp->Allocate(1, 1, TRSPixelFormat::rs24RGB);
@@ -298,8 +298,8 @@ void TRastrumView::MoveContentTo(TRastrumView* Destination) {
     layer0->SetVisibleBox(false);
     layer0->SetLocked(true);
     fRSBitmap = layer0->Bitmap();
-    fLayers.push_back(std::move(layer0));
-    fLayersCurrent = 0;
+    fLayers.Add(std::move(layer0));
+    fLayers.SetCurrentIndex(0);
 
     Destination->CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
     CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
@@ -323,18 +323,18 @@ bool TRastrumView::ChangeResolution(int32_t NewDPI, TResampleFilter ResampleFilt
     const double oldDPI = p.DpiY();
     auto scaled = [&](double V) { return RoundI(V / oldDPI * NewDPI); };
     LockUpdate();
-    const int32_t current = fLayersCurrent;
+    const int32_t current = fLayers.CurrentIndex();
     {
         struct TEnd {
             TRastrumView* V;
             int32_t Current;
             ~TEnd() {
-                V->fLayersCurrent = Current;
+                V->fLayers.SetCurrentIndex(Current);
                 V->UnlockUpdate();
             }
         } end{this, current};
         for (int32_t i = 0; i < LayersCount(); ++i) {
-            fLayersCurrent = i;
+            fLayers.SetCurrentIndex(i);
             TRSLayer* layer = fLayers[static_cast<size_t>(i)].get();
             if (auto* image = dynamic_cast<TRSImageLayer*>(layer)) {
                 TRSBitmap* bmp = image->Bitmap();

@@ -146,7 +146,8 @@ void TRastrumView::SetPolygonRubberBand(bool Active, const TPoint& LastPoint, co
 // Into the composed image
 
 void TRastrumView::PaintPixelGrid(TRSBitmap& ABitmap) {
-    int32_t index = fDisplayGridLyr >= 0 ? std::min(fDisplayGridLyr, LayersCount() - 1) : fLayersCurrent;
+    int32_t index =
+        fDisplayGridLyr >= 0 ? std::min(fDisplayGridLyr, LayersCount() - 1) : fLayers.CurrentIndex();
     if (index < 0 || index >= LayersCount())
         return;
     TRSLayer* layer = fLayers[static_cast<size_t>(index)].get();

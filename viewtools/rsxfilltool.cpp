@@ -46,8 +46,7 @@ bool TRSFillToolInteraction::TargetAt(int32_t X, int32_t Y, int32_t& Layer, TPoi
     if (Layer < 0)
         return false;
     TRSLayer* l = v.GetLayer(Layer);
-    if (!l ||
-        (Layer > 0 && l->Kind() != TRSLayerKind::rslkImage && Mode() != TRSFillToolMode::rsftmColorPicker)) {
+    if (!l || (Layer > 0 && !l->IsImage() && Mode() != TRSFillToolMode::rsftmColorPicker)) {
         Layer = -1;
         return false;
     }
@@ -59,7 +58,7 @@ bool TRSFillToolInteraction::TargetAt(int32_t X, int32_t Y, int32_t& Layer, TPoi
 TColor TRSFillToolInteraction::ColorAt(int32_t Layer, const TPoint& BmpPt) {
     TRastrumView& v = *fParent;
     TRSLayer* l = v.GetLayer(Layer);
-    TRSBitmap* bmp = Layer > 0 && l && l->Kind() == TRSLayerKind::rslkImage ? l->Bitmap() : v.RSBitmap();
+    TRSBitmap* bmp = Layer > 0 && l && l->IsImage() ? l->Bitmap() : v.RSBitmap();
     if (!bmp || BmpPt.X >= bmp->Width() || BmpPt.Y >= bmp->Height())
         return ToColor(0);
     return RGBToColor(bmp->GetPixels(BmpPt.X, BmpPt.Y));

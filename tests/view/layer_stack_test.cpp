@@ -317,6 +317,19 @@ TEST_F(LayerStack, ArrangeWithMasks) {
     }
 }
 
+TEST_F(LayerStack, RemovingAMaskedLayerKeepsTheCurrentLayerAbove) {
+    // The owner goes with its mask: the current layer above both, below the top, stays
+    // current (it used to end one layer higher).
+    auto v = ViewWithMask();
+    v->LayersAdd(TRSLayerKind::rslkShape, 30, 30, 50, 50);
+    v->GetLayer(4)->SetName("top");
+    v->SetLayersCurrent(3);
+    v->LayersRemoveEx(1, false, false, false, true);
+    EXPECT_EQ(Names(*v), (std::vector<std::string>{"other", "top"}));
+    ASSERT_EQ(v->LayersCurrent(), 1);
+    EXPECT_EQ(v->CurrentLayer()->Name(), "other");
+}
+
 TEST_F(LayerStack, RemovingLayerZero) {
     // Above a shape layer layer 0 stays, cleared to 1 x 1 white.
     auto v = NewView();

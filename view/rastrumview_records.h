@@ -1,0 +1,261 @@
+#pragma once
+// The image view's state in records by concern, as its plain values (what the view owns
+// through pointers, its layers and its buffers stay members of the view). The view inherits
+// them all (TRSViewState), so its code names the fields as before; a new field goes into the
+// record of its concern.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "controls.h"
+#include "graphics_types.h"
+#include "rsdefs.h"
+#include "rsinteracttypes.h"
+#include "rslayerowner.h"
+#include "rsmouseinteract.h"
+#include "rsselectiontypes.h"
+#include "rsview.h"
+#include "rsviewtypes.h"
+#include "tset.h"
+
+namespace rs {
+
+class TCanvas;
+class TRastrumView;
+class TRSBitmap;
+
+// Zoom and placement: the zoom and its filter, the image's alignment and fit, the
+// offsets and extents of the drawn image, the coordinate tables and what they were made for.
+struct TRSViewZoomRecord {
+    TRSHAlign fImageHorizAlignment = TRSHAlign::rshCenter;
+    TRSVAlign fImageVertAlignment = TRSVAlign::rsvCenter;
+    TResampleFilter fZoomFilter = TResampleFilter::rfNone;
+    TResampleFilter fActualZoomFilter = TResampleFilter::rfNone;
+    bool fDelayZoomFilter = false;
+    int32_t fDelayZoomTicks = 4, fDelayAniSelTicks = 2;
+    double fZoomX = 100, fZoomY = 100;
+    double fZoomD100X = 1, f100DZoomX = 1, fZoomD100Y = 1, f100DZoomY = 1;
+    int32_t fOffX = 0, fOffY = 0, fExtX = 0, fExtY = 0, fZZWW = 0, fZZHH = 0, fViewX = 0, fViewY = 0;
+    bool fAutoStretch = false, fAutoShrink = false;
+    double fFitCropping = 0;
+    bool fTempDisableAutoFit = false;
+    TRSDisplayOptions fDisplayOptions;
+    TRSRectangle fLayersRect{0, 0, 1, 1};
+    // Coordinate tables: whole-image tables and the windows into them (offsets).
+    std::vector<int32_t> fGXScr2Bmp, fGYScr2Bmp, fGXBmp2Scr, fGYBmp2Scr;
+    int32_t fGXScr2BmpSize = 0, fGYScr2BmpSize = 0;
+    int32_t fXScr2BmpStart = 0, fYScr2BmpStart = 0, fXBmp2ScrStart = 0, fYBmp2ScrStart = 0;
+    int32_t fXBmp2ScrBase = 0, fYBmp2ScrBase = 0;
+    int32_t fXScr2BmpSize = 0, fYScr2BmpSize = 0, fXBmp2ScrSize = 0, fYBmp2ScrSize = 0;
+    double fLutLastZoomX = -1, fLutLastZoomY = -1;
+    int32_t fLutLastFRX = -1, fLutLastFRY = -1, fLutLastMaxLayerWidth = -1, fLutLastMaxLayerHeight = -1;
+    int32_t fo1x = 0, fo1y = 0, fo2x = 0, fo2y = 0, frx = 0, fry = 0;
+};
+
+// Scrolling: the scroll-bar ratios, smooth scrolling and zooming, the pointer's scrolling.
+struct TRSViewScrollRecord {
+    // Smooth scrolling and zooming.
+    int32_t fSmoothScrollValue = 8, fSmoothZoomValue = 8;
+    int32_t fSmoothScrollDestX = 0, fSmoothScrollDestY = 0;
+    double fSmoothZoomDest = 0;
+    TPoint fSmoothZoomPos{-1, -1};
+    int32_t fHSX0 = 0, fHSY0 = 0, fHSX1 = 0, fHSY1 = 0, fHSVX1 = 0, fHSVY1 = 0;
+    bool fMouseMoveScrolling = false;
+    double fMouseScrollRate = 1.0;
+    double fRXScroll = 1.0, fRYScroll = 1.0;
+};
+
+// The selection: its mask's form, the magic wand, the selecting gestures under way,
+// the marching outline and the selection's grips.
+struct TRSViewSelectionRecord {
+    int32_t fStartingPolyCount = 0;
+    // The selection changed during this press (OnSelectionChange at the release).
+    bool fSelChangedByMouse = false;
+    // The grip or selection drag of this press happened.
+    bool fSelGripDragged = false;
+    // Selection state (rastrumview_select*.cpp).
+    bool fSelected = false;
+    int32_t fSelectionMaskDepth = 1;
+    int32_t fSelectionIntensity = 1;
+    TRSSelectionBase fSelectionBase = TRSSelectionBase::rssbClientArea;
+    int32_t fMagicWandSize = 1;
+    int32_t fMagicWandTolerance = 15;
+    TRSMagicWandMode fMagicWandMode = TRSMagicWandMode::rswInclusive;
+    bool fMagicWandMaxFilter = false;
+    double fSelectionAspectRatio = -1;
+    int32_t fSelectionAbsWidth = 100, fSelectionAbsHeight = 100;
+    bool fPolySelecting = false, fLassoSelecting = false, fRectSelecting = false, fCircSelecting = false;
+    int32_t fSelectMoving = -1;
+    TRSGrip fSelectResizing = TRSGrip::rsNone;
+    int32_t fAniCounter = 0;
+    int32_t fDelayTimer = -20;
+    bool fDelayDisplaySelection = true;
+    TRSGripStyle fGripStyle;
+    bool fExtendedGrips = true;
+    int32_t fSelectionGridWidth = 1, fSelectionGridHeight = 1;
+    bool fRectMoving = false;
+};
+
+// Overlays: the grid, the highlighted pixel, the zone cursor, the rubber band, the outer
+// darkening, the interaction and hover hints, the soft crop.
+struct TRSViewOverlayRecord {
+    std::string fInteractionHint, fInteractionHintMinText;
+    int32_t fInteractionHintX = 0, fInteractionHintY = 0;
+    bool fInteractionHintCentered = false;
+    bool fEnableInteractionHints = true;
+    bool fHoverHintShown = false;
+    TRSSoftCropMode fSoftCrop = TRSSoftCropMode::rssfNone;
+    int32_t fSoftCropValue = 60;
+    int32_t fOutlineDrawTime = 0;
+    TRSGridKind fDisplayGridKind = TRSGridKind::rsdgNone;
+    int32_t fDisplayGridLyr = -1;
+    TPoint fHighlightedPixel{-1, -1};
+    TColor fHighlightedPixelColor = clRed;
+    TRSCursorShape fZoneCursor = TRSCursorShape::rscsDefault;
+    TSize fZoneCursorSize{50, 50};
+    TRSCursorShape fCurrZoneCursor = TRSCursorShape::rscsDefault;
+    TSize fCurrZoneCursorSize{50, 50};
+    TPoint fZoneCursorPos{-1, -1};
+    TRect fLastZoneCursorRect{0, 0, 0, 0};
+    TCanvas* fToolPaintCanvas = nullptr;
+    bool fRubberBand = false;
+    TPoint fRubberBandPoint{0, 0}, fRubberBandMouse{0, 0};
+    int32_t fMarkOuterAlpha = -1;
+};
+
+// Playback of frames and transitions.
+struct TRSViewPlaybackRecord {
+    TRSTransitionTiming fTransitionTiming = TRSTransitionTiming::rsttLinear;
+    bool fPlaying = false;
+    bool fPlayLoop = true;
+    double fPlaySpeed = 1.0;
+    int32_t fPlayTimer = 0;
+    int32_t fPlayInterval = 0;
+};
+
+// The in-place text editor.
+struct TRSViewTextEditorRecord {
+    // Text editor state.
+    int32_t fEditingLayer = -1;
+    bool fTextEditorPlacementQueued = false;
+    int32_t fEditStartWidth = 0;
+};
+
+// Editing the layer stack: the drag under way (move, resize, rotation), its hint, the
+// grips, the box, snapping, placing new layers, merging and caching.
+struct TRSViewLayerEditRecord {
+    TRSAntialiasMode fLayersRotationFilter = TRSAntialiasMode::rsrNone;
+    int32_t fMovingLayer = -1;
+    int32_t fRotatingLayer = -1;
+    double fRotatingLayerOffset = 0;
+    TPoint fRotatingLayerCenter{0, 0};
+    bool fRotatingLayerAlternate = false;
+    int32_t fMovingRotationCenter = -1;
+    TRSGrip fLayerResizing = TRSGrip::rsNone;
+    bool fMovResRotLayerStarted = false;
+    bool fLayerDragCopied = false;
+    TRect fLyrResizingClientAreaBox{0, 0, 0, 0};
+    double fLayersResizingAR = 1;
+    TPoint fLayerDragPress{0, 0}, fLayerDragPrev{0, 0};
+    bool fLayerDragPointerMoved = false;
+    TRSLayersResizeAspectRatio fLayersResizeAspectRatio = TRSLayersResizeAspectRatio::rsarALTKey;
+    int32_t fLayersRotateStep = 45;
+    int32_t fLayerEditHintOp = 0;
+    std::string fLayerEditHintText, fLayerEditHintMinText;
+    TRSGripStyle fLyrGripStyle;
+    TRSFastDrawing fLayersFastDrawing = TRSFastDrawing::rsfDelayed;
+    bool fLayersDrawBox = false;
+    int32_t fNextLayerPosition = 0;
+    TResampleFilter fLayersMergeFilter = TResampleFilter::rfLanczos3;
+    bool fDragSelectingLayers = false;
+    bool fLayerMoved = false;
+    bool fLayersSelectConstrains = true;
+    bool fLayersCropped = false;
+    int32_t fLayersCaching = 0;
+    int32_t fLayersSnapDist = 10;
+};
+
+// Updating and painting: the update and paint locks, what the next update must do, the
+// back buffer's state and the paint settings of the layers.
+struct TRSViewPaintRecord {
+    bool fIsUpdating = false;
+    bool fPendingLayersChange = false;
+    bool fFullUpdateRequest = true;
+    bool fBlockPaint = false;
+    bool fUpdateInsideUpdate = false;
+    int32_t fMinBitmapSize = 2;
+    // The layer whose cached mask the next Update drops (-1: every layer's).
+    int32_t fUpdate_MaskCache = -1;
+    int32_t fViewStable = 0, fSelStable = 0;
+    bool fUpdateBackBuffer = true;
+    bool fDragBelowDrawn = false;
+    int32_t fLockPaint = 0;
+    int32_t fUpdateLocked = 0;
+    bool fUpdateInvalidate = true;
+    bool fEnableAlphaChannel = true;
+};
+
+// Mouse and keys: the interaction sets, the press and the moves, the cursors.
+struct TRSViewMouseRecord {
+    TRSShiftLock fShiftKeyLock;
+    TRSMouseInteract fMsInteractGeneral;
+    TRSMouseInteractLayers fMsInteractLayers;
+    bool fKeyboardShortcuts = true;
+    // Fields of the mouse machine.
+    TRSMouseInteract fPrevMsInteractGeneral;
+    TRSMouseInteractLayers fPrevMsInteractLayers;
+    int32_t fMouseDownX = 0, fMouseDownY = 0;
+    int32_t fMMoveX = 0, fMMoveY = 0, fPredX = 0, fPredY = 0, fPredLX = 0, fPredLY = 0;
+    int32_t fLastMouseMoveX = 0, fLastMouseMoveY = 0;
+    TShiftState fLastMouseMoveShift;
+    bool fEnableShiftKey = true;
+    int32_t fLCursor = 1785, fCursor = 1785, fWasScreenCursor = -1;
+    bool fAutoCursors = false;
+    // A press of the machine's own waits for its release (a release without one is only
+    // passed to the tools).
+    bool fMousePressPending = false;
+    TMouseButton fMousePressButton = TMouseButton::mbLeft;
+};
+
+// The navigator link.
+struct TRSViewNavigatorRecord {
+    TRect fNavigatorActualRect;
+    // Navigator links: the navigator of this view, and on a navigator its source view.
+    TRastrumView* fNavigator = nullptr;
+    TRastrumView* fNavigatorSource = nullptr;
+    TRSNavigatorOptions fNavigatorOptions;
+    bool fNavigatorInside = false;
+    bool fIsNavigator = false;
+};
+
+// The image: the current bitmap, a lent bitmap, its size and state, the display range
+// and the measurement scale, and the view's own life.
+struct TRSViewImageRecord {
+    bool fDestroying = false;
+    // Messages and keys.
+    TRSViewModes fPopupMenus;
+    double fScaleX = 1.0, fScaleY = 1.0;
+    double fBaseBlackValue = 0, fBaseWhiteValue = 0;
+    TRSBitmap* fRSBitmap = nullptr;
+    bool fRSBitmapValid = true;
+    int32_t fBitmapWidth = 0, fBitmapHeight = 0;
+    bool fImageHasContent = false;
+    bool fModified = false;
+    TRSTask fProgressTask = TRSTask::rstUnknown;
+    TRSBitmap* fExternalBitmap = nullptr;
+    bool fInitialized = false;
+};
+
+struct TRSViewState : TRSViewZoomRecord,
+                      TRSViewScrollRecord,
+                      TRSViewSelectionRecord,
+                      TRSViewOverlayRecord,
+                      TRSViewPlaybackRecord,
+                      TRSViewTextEditorRecord,
+                      TRSViewLayerEditRecord,
+                      TRSViewPaintRecord,
+                      TRSViewMouseRecord,
+                      TRSViewNavigatorRecord,
+                      TRSViewImageRecord {};
+
+} // namespace rs
