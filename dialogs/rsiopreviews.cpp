@@ -10,6 +10,7 @@
 #include "rastrumview.h"
 #include "rsformats.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
 #include "rsstreams.h"
@@ -166,7 +167,7 @@ TFormControl& TfIOPreviews::Add(const std::string& Name, TFormControlKind Kind, 
 TFormControl& TfIOPreviews::Control(const std::string& Name) {
     auto it = fByName.find(Name);
     if (it == fByName.end())
-        throw ERSException("Unknown control " + Name);
+        throw ERSException(SUnknownControl(Name));
     return *it->second;
 }
 
