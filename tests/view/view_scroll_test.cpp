@@ -11,13 +11,6 @@
 namespace rs {
 namespace view_scroll_test {
 
-int32_t TruncToInt32(double v) {
-    return static_cast<int32_t>(Trunc(v));
-}
-int32_t RoundToInt32(double v) {
-    return static_cast<int32_t>(Round(v));
-}
-
 // A 300 x 200 image, not centred, with layer 1 showing a 100 x 80 bitmap in a box of
 // 50 x 40 at (30, 20).
 std::unique_ptr<TRastrumView> ViewWithHalfSizeLayer(double Zoom) {
