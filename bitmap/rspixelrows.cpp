@@ -42,11 +42,6 @@ namespace {
 
 using enum TRSPixelFormat;
 
-// Low 32 bits of Trunc (Value), as a Delphi Integer receives it.
-int32_t TruncInt(double v) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Trunc(v))));
-}
-
 // ---- colour rows into grey: the settings' weights ----
 //
 // The weighted sum divided by 100, limited to 0..255. Sixteen pixels at a time with byte
@@ -321,7 +316,7 @@ std::array<TRSPixelRows, TRSPixelFormatCount> BuildRows() {
          .ReadPixel =
              [](const uint8_t* r, int32_t x, const TRSRowContext&) {
                  return Grey3(
-                     static_cast<uint8_t>(TruncInt(static_cast<double>(LoadAt<float>(r, x)) * 255.0)));
+                     static_cast<uint8_t>(TruncLow32(static_cast<double>(LoadAt<float>(r, x)) * 255.0)));
              },
          .WritePixel =
              [](uint8_t* r, int32_t x, TRGB c) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "rsmessages.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -54,7 +55,7 @@ TRSPixelWalk& TRSPixelWalk::Reads(TRSBaseBitmap* B) {
             r = B;
             return *this;
         }
-    throw ERSException("A pixel walk reads at most four other bitmaps");
+    throw ERSException(SPixelWalkTooManySources());
 }
 
 void TRSPixelWalk::Prepare(TRSRowJob& Job) {

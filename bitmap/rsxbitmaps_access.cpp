@@ -32,11 +32,6 @@ namespace {
 
 using enum TRSPixelFormat;
 
-// Low 32 bits of Trunc (Value), as a Delphi Integer receives it.
-int32_t TruncWrap32(double v) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Trunc(v))));
-}
-
 bool IsPureWhite(TRGB c) {
     return c.r == 255 && c.g == 255 && c.b == 255;
 }
@@ -331,7 +326,7 @@ void TRSBitmap::Fill(double Value) {
         Changed();
         return;
     }
-    const int32_t v = TruncWrap32(Value);
+    const int32_t v = TruncLow32(Value);
     const int64_t len = fRowLen;
     const TRSPixelLayout& L = PixelLayout(fPixelFormat);
     std::vector<uint8_t> rowTemplate;
@@ -414,7 +409,7 @@ void TRSBitmap::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double 
         return;
     if (!pixdetail::ClipInclusiveRect(*this, x1, y1, x2, y2))
         return;
-    const int32_t v = TruncWrap32(Value);
+    const int32_t v = TruncLow32(Value);
     const int32_t w = x2 - x1 + 1;
     const TRSPixelLayout& L = PixelLayout(fPixelFormat);
     {
@@ -461,10 +456,10 @@ void TRSBitmap::GradientFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
     const TRSPixelLayout& L = PixelLayout(fPixelFormat);
     const bool valueFormat = IsLevelFormat(L);
     // Value at position t (0..span). A gradient one pixel long is its start value.
-    const int32_t s = TruncWrap32(StartValue);
-    const int32_t d = TruncWrap32(EndValue - StartValue);
-    const TRGB c0 = ColorToTRGB(TruncWrap32(StartValue));
-    const TRGB c1 = ColorToTRGB(TruncWrap32(EndValue));
+    const int32_t s = TruncLow32(StartValue);
+    const int32_t d = TruncLow32(EndValue - StartValue);
+    const TRGB c0 = ColorToTRGB(TruncLow32(StartValue));
+    const TRGB c1 = ColorToTRGB(TruncLow32(EndValue));
     auto lerp = [span](int32_t t, int32_t delta, int32_t start) {
         return span == 0 ? start : MulDiv(t, delta, span) + start;
     };

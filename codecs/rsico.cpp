@@ -15,6 +15,7 @@
 #include "rsexactpalette_p.h"
 #include "rsimagecheck.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsquantizer.h"
 #include "rssettings.h"
 #include "rssignatures.h"
@@ -699,7 +700,7 @@ std::unique_ptr<TRSBitmap> CopyOf(TRSBitmap& Src) {
     c->SetMinFileSize(Src.MinFileSize());
     c->AssignEx(&Src, false);
     if (c->IsEmpty() && !Src.IsEmpty())
-        throw EOutOfMemory("Out of memory");
+        throw EOutOfMemory(SOutOfMemory());
     return c;
 }
 

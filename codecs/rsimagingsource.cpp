@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsquantizer.h"
 #include "rsresample.h"
 #include "rssettings.h"
@@ -319,7 +320,7 @@ TRSWICPixelFormat RSPixelFormatToWIC(TRSPixelFormat Format) {
     case PF::rs48RGB:
         return WPF::wpf48bppRGB;
     default:
-        throw ERSException("Unsupported pixel format");
+        throw ERSException(SUnsupportedPixelFormat());
     }
 }
 

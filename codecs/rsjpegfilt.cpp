@@ -12,6 +12,7 @@
 #include <jerror.h>
 
 #include "rsjpegfilt_p.h"
+#include "rsmessages.h"
 #include "rsplugins.h"
 #include "rssettings.h"
 
@@ -301,7 +302,7 @@ void TRSNativeJPEG::RaiseLibraryError(j_common_ptr record) {
         jpeg_abort(record);
     if (tooFewRows)
         return; // ended early on purpose: no error
-    throw ERSJpegException(text[0] ? text : "Corrupted");
+    throw ERSJpegException(text[0] ? std::string(text) : SJpegCorrupted());
 }
 
 void TRSNativeJPEG::Decomp_AllocDecompStruct() {

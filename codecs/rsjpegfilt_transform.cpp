@@ -9,6 +9,7 @@
 
 #include "rsjpegfilt_p.h"
 #include "rsjpegtransform_p.h"
+#include "rsmessages.h"
 
 namespace rs {
 
@@ -212,7 +213,7 @@ void TRSNativeJPEG::CreateTransformOption(int32_t transform, bool trim, bool for
                                           uint32_t yoffs, uint32_t newWidth, uint32_t newHeight) {
     FreeTransformOption();
     if (transform < 0 || transform > 8)
-        throw ERSJpegException("Unsupported lossless transform");
+        throw ERSJpegException(SJpegUnsupportedTransform());
     transformoption = new TRSJPEGTransformInfo;
     transformoption->transform = static_cast<TRSJPEGTransform>(transform);
     transformoption->trim = trim;
@@ -230,18 +231,18 @@ void TRSNativeJPEG::FreeTransformOption() {
 
 void TRSNativeJPEG::JTransformRequestWorkspace() {
     if (!dinfo || !transformoption)
-        throw ERSJpegException("Improper call to JPEG library");
+        throw ERSJpegException(SJpegImproperCall());
     TRSJPEGTransformInfo& t = *transformoption;
     const jpeg_decompress_struct& d = *dinfo;
     if (d.num_components < 1 || d.num_components > MAX_COMPONENTS || d.image_width == 0 ||
         d.image_height == 0)
-        throw ERSJpegException("Bogus JPEG colorspace");
+        throw ERSJpegException(SJpegBogusColorspace());
 
     if (t.forceGrayscale) {
         const bool ycc = d.jpeg_color_space == JCS_YCbCr && d.num_components == 3;
         const bool grey = d.jpeg_color_space == JCS_GRAYSCALE && d.num_components == 1;
         if (!ycc && !grey)
-            throw ERSJpegException("Unsupported color conversion request");
+            throw ERSJpegException(SJpegUnsupportedColorConversion());
         t.numComponents = 1;
     } else {
         t.numComponents = d.num_components;
@@ -268,7 +269,7 @@ void TRSNativeJPEG::JTransformRequestWorkspace() {
         break;
     case Crop: {
         if (t.cropWidth == 0 || t.cropHeight == 0 || t.cropX >= W || t.cropY >= H)
-            throw ERSJpegException("Invalid crop request");
+            throw ERSJpegException(SJpegInvalidCrop());
         t.xOffsetIMCU = t.cropX / imcuW;
         t.yOffsetIMCU = t.cropY / imcuH;
         const uint32_t x0 = t.xOffsetIMCU * imcuW, y0 = t.yOffsetIMCU * imcuH;
@@ -325,7 +326,7 @@ void TRSNativeJPEG::JTransformRequestWorkspace() {
 
 void* TRSNativeJPEG::ReadCoefficients() {
     if (!dinfo)
-        throw ERSJpegException("Improper call to JPEG library");
+        throw ERSJpegException(SJpegImproperCall());
     jvirt_barray_ptr* arrays = nullptr;
     {
         THookScope hook(dinfo, transformoption);
@@ -336,7 +337,7 @@ void* TRSNativeJPEG::ReadCoefficients() {
     if (transformoption && transformoption->dataLost) {
         if (jerr && jerr->aborting)
             *jerr->aborting = true;
-        throw ERSJpegException("Corrupt JPEG data");
+        throw ERSJpegException(SJpegCorruptData());
     }
     // The whole image is in the coefficients: finishing is no early stop.
     dinfo->output_scanline = dinfo->output_height;
@@ -345,13 +346,13 @@ void* TRSNativeJPEG::ReadCoefficients() {
 
 void TRSNativeJPEG::CopyCritialParameters() {
     if (!dinfo || !cinfo)
-        throw ERSJpegException("Improper call to JPEG library");
+        throw ERSJpegException(SJpegImproperCall());
     Guarded(reinterpret_cast<j_common_ptr>(cinfo), [&] { jpeg_copy_critical_parameters(dinfo, cinfo); });
 }
 
 void* TRSNativeJPEG::JTransformAdjustParameters(void* sourceCoefArrays) {
     if (!dinfo || !cinfo || !transformoption)
-        throw ERSJpegException("Improper call to JPEG library");
+        throw ERSJpegException(SJpegImproperCall());
     TRSJPEGTransformInfo& t = *transformoption;
     if (t.forceGrayscale && cinfo->num_components != 1) {
         // Only the luminance stays, with its quantisation table, sampled 1 x 1.
@@ -383,7 +384,7 @@ void* TRSNativeJPEG::JTransformAdjustParameters(void* sourceCoefArrays) {
 
 void TRSNativeJPEG::WriteCoefficients(void* destCoefArrays) {
     if (!cinfo || !destCoefArrays)
-        throw ERSJpegException("Improper call to JPEG library");
+        throw ERSJpegException(SJpegImproperCall());
     Guarded(reinterpret_cast<j_common_ptr>(cinfo),
             [&] { jpeg_write_coefficients(cinfo, static_cast<jvirt_barray_ptr*>(destCoefArrays)); });
 }
@@ -407,7 +408,7 @@ void TRSNativeJPEG::JCopyMarkersExecute(int32_t copyOption) {
 
 void TRSNativeJPEG::JTransformExecuteTransformation(void* sourceCoefArrays) {
     if (!dinfo || !transformoption || !sourceCoefArrays)
-        throw ERSJpegException("Improper call to JPEG library");
+        throw ERSJpegException(SJpegImproperCall());
     TRSJPEGTransformInfo& t = *transformoption;
     // No rows are passed to the compressor: the coefficients hold them all, so finishing
     // is no early stop. (Markers can no longer be written after this.)

@@ -13,6 +13,7 @@
 #include "rsioparams.h"
 #include "rsjpegfilt.h"
 #include "rsjpegmarkers.h"
+#include "rsmessages.h"
 #include "rssignatures.h"
 #include "rsstreams.h"
 #include "safesave.h"
@@ -209,7 +210,7 @@ void JPEGLosslessTransform(TStream& InStream, TStream& OutStream, TProgressRec& 
                 // Nothing is allocated for the coefficients before the declared size has
                 // been checked against the data there are.
                 if (!HeaderFits(*engine, bytesLeft))
-                    throw ERSJpegException("Image too large for its data");
+                    throw ERSJpegException(SJpegImageTooLarge());
                 engine->JTransformRequestWorkspace();
                 void* source = engine->ReadCoefficients();
                 engine->CopyCritialParameters();

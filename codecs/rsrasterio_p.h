@@ -9,6 +9,7 @@
 #include "classes.h"
 #include "rsdrawhelpers.h"
 #include "rsimagecheck.h"
+#include "rtlconsts.h"
 
 namespace rs::codec_detail {
 
@@ -165,7 +166,7 @@ class TCodecInput : public TStream {
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
         if (Offset == 0 && Origin == TSeekOrigin::soCurrent)
             return fStart + fTaken;
-        throw EStreamError("Stream seek error");
+        throw EStreamError(SSeekError());
     }
     int64_t Size() override { return fSized ? fEnd : -1; }
 

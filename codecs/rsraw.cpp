@@ -8,6 +8,7 @@
 
 #include "rastrumio.h"
 #include "rsioparams.h"
+#include "rsmessages.h"
 #include "rsrasterio_p.h"
 #include "rssignatures.h"
 #include "rsutils_sys.h"
@@ -253,7 +254,7 @@ void ReadBMPRAWStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, T
     const bool text = df != TIOBMPRAWDataFormat::dfBinary;
     const bool hex = df == TIOBMPRAWDataFormat::dfTextHex;
     if (hex && l.Valid && l.Kind == TSampleKind::Float)
-        throw ERSException("Format unsupported");
+        throw ERSException(SFormatUnsupported());
     if (Bitmap.IsEmpty() || !l.Valid || IOParams.BMPRAW_HeaderSize() < 0)
         return SetAbort(Progress);
 

@@ -12,6 +12,7 @@
 #include "rsformats.h"
 #include "rsformbinder.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
 #include "rsstreams.h"
@@ -423,7 +424,7 @@ TFormControl& TfIOPreviews::Control(const std::string& Name) {
     for (const auto& p : fPages)
         if (TFormControl* c = p->Find(Name))
             return *c;
-    throw ERSException("Unknown control " + Name);
+    throw ERSException(SUnknownControl(Name));
 }
 
 TRSColorButton& TfIOPreviews::GIFTranspColorButton() {

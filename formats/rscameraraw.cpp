@@ -295,7 +295,7 @@ void FillEXIF(TRAWDecoder& R, TIOParams& P) {
     P.SetEXIF_ExposureMode(shoot.ExposureMode);
     if (shoot.ExposureProgram != -1)
         P.SetEXIF_ExposureProgram(shoot.ExposureProgram);
-    P.SetEXIF_ISOSpeedRatings(0, static_cast<int32_t>(std::lround(other.iso_speed)));
+    P.SetEXIF_ISOSpeedRatings(0, RoundToInt32(other.iso_speed));
     if (other.shutter > 0)
         P.SetEXIF_ShutterSpeedValue(std::log2(1.0 / other.shutter));
     if (other.aperture != 0)

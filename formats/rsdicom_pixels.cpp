@@ -1004,7 +1004,7 @@ void TDicomReadContext::GetImage(TRSBitmap& DstBitmap, TIOParams& Params, bool P
         Stream->SetPosition(frameStart);
         if (ImageStream->CopyFrom(*Stream, frameEnd - frameStart) != frameEnd - frameStart ||
             Stream->Position() != frameEnd)
-            throw ERSException("Unexpected read error");
+            throw ERSException(SDicomUnexpectedReadError());
     }
 }
 

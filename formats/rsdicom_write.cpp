@@ -126,10 +126,7 @@ void TRSDicomWriteContext::WriteTag(const TRSDicomTag& T) {
     const bool pad = (len & 1) != 0 && T.Children.empty();
     const int64_t written = len + (pad ? 1 : 0);
     if (!longLength && written > 0xFFFF) {
-        char key[16];
-        std::snprintf(key, sizeof key, "%04X,%04X", T.Group, T.Element);
-        throw ERSException(std::string("DICOM saving: the value of tag ") + key +
-                           " is too long for its representation");
+        throw ERSException(SDicomValueTooLong(T.Group, T.Element));
     }
     if (longLength) {
         W16(0, false);
@@ -226,7 +223,7 @@ void PrepareTags(TIOParams& P, int32_t ImagesCount, std::string& Syntax) {
     else if (spp == 1 && (bps == 1 || bps == 8 || bps == 16))
         pi = "MONOCHROME2", bits = bps;
     else
-        throw ERSException("DICOM saving: unsupported SamplesPerPixel and/or BitsPerSample");
+        throw ERSException(SDicomSaveSampleLayout());
     t.SetTagString(0x0028, 0x0004, pi, true);
     // Samples of more than 8 bits travel in words.
     t.SetTagNumeric(0x0028, 0x0100, bits, true);
@@ -241,7 +238,7 @@ void PrepareTags(TIOParams& P, int32_t ImagesCount, std::string& Syntax) {
     t.SetTagNumeric(0x0028, 0x0010, P.Height(), true);
     t.SetTagNumeric(0x0028, 0x0103, 0, true);
     if (P.DICOM_Range() != TRSDicomRange::rsdrAdjust)
-        throw ERSException("DICOM_Range = rsdrSetBlackWhite not supported for saving");
+        throw ERSException(SDicomSaveBlackWhiteRange());
     for (const auto& [g, e] : {std::pair<uint16_t, uint16_t>{0x0028, 0x1050},
                                {0x0028, 0x1051},
                                {0x0028, 0x1052},
@@ -510,10 +507,10 @@ bool InjectDICOMTags(TStream& InputStream, const TRSDicomTags* Tags, TStream& Ou
     if (aborting)
         return false;
     if (rc.FrameCount > 1)
-        throw ERSException("Tags cannot be injected into multi-frame DICOM files");
+        throw ERSException(SDicomInjectMultiFrame());
     const bool hasImage = rc.ImagePos != -1 || rc.ThumbPos != -1;
     if (hasImage && encoded.Size() == 0)
-        throw ERSException("Image content could not be read");
+        throw ERSException(SDicomImageUnreadable());
     TIOParams out;
     TRSDicomTags& t = *out.DICOM_Tags();
     t.Clear();
@@ -539,7 +536,7 @@ bool InjectDICOMTags(TStream& InputStream, const TRSDicomTags* Tags, TStream& Ou
     if (inSyntax.empty() || inSyntax == "1.2.840.10008.1.2")
         t.SetTagString(0x0002, 0x0010, kExplicitLE, true);
     if (!hasImage && t.IndexOf(0x0040, 0xA730) < 0)
-        throw ERSException("Tag only dicom files require \"Content Sequence\" attribute");
+        throw ERSException(SDicomTagOnlyNeedsContent());
     // A big-endian input's values stay as they are stored: so does its syntax.
     out.SetBitsPerSample(rc.BitsAllocated);
     TProgressRec wprog;

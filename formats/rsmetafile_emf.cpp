@@ -342,7 +342,7 @@ class TEMFPlayer {
     TPoint DevicePixel(double x, double y) const {
         const TDPoint p = fDevice->Device().Apply(x, y);
         auto px = [](double v) {
-            return static_cast<int32_t>(std::lround(std::isfinite(v) ? std::clamp(v, -1e9, 1e9) : 0));
+            return RoundHalfAwayToInt32(std::isfinite(v) ? std::clamp(v, -1e9, 1e9) : 0);
         };
         return TPoint(px(p.X), px(p.Y));
     }

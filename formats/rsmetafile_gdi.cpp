@@ -829,7 +829,7 @@ double TGdiDevice::Text(const TGdiDC& DC, double X, double Y, const std::string&
     // A character taller than the target is bounded by it: larger draws nothing more.
     const double most = std::max(8.0, 2.0 * std::max(fTarget.Width(), fTarget.Height()));
     h = std::clamp(h, -most, most);
-    int32_t hpx = static_cast<int32_t>(std::lround(h));
+    int32_t hpx = RoundHalfAwayToInt32(h);
     if (hpx == 0)
         hpx = -1;
     font.SetHeight(hpx);
@@ -859,7 +859,7 @@ double TGdiDevice::Text(const TGdiDC& DC, double X, double Y, const std::string&
         box = PixelBox(Full(DC), Rect->Left, Rect->Top, Rect->Right, Rect->Bottom);
         options = Options & (kTextOpaque | kTextClipped);
     }
-    const int32_t x = static_cast<int32_t>(std::lround(at.X)), y = static_cast<int32_t>(std::lround(at.Y));
+    const int32_t x = RoundHalfAwayToInt32(at.X), y = RoundHalfAwayToInt32(at.Y);
     auto paint = [&] { c.ExtTextOut(x, y, options, options ? &box : nullptr, Utf8); };
     if (DC.Clip.Whole()) {
         paint();
@@ -881,9 +881,7 @@ TRect TGdiDevice::PixelBox(const TGdiXForm& X, double L, double T, double R, dou
         l = std::min(l, q.X), r = std::max(r, q.X), t = std::min(t, q.Y), b = std::max(b, q.Y);
     }
     constexpr double lim = 1 << 30;
-    auto px = [&](double v) {
-        return static_cast<int32_t>(std::lround(std::isfinite(v) ? std::clamp(v, -lim, lim) : 0));
-    };
+    auto px = [&](double v) { return RoundHalfAwayToInt32(std::isfinite(v) ? std::clamp(v, -lim, lim) : 0); };
     return TRect(px(l), px(t), px(r), px(b));
 }
 
@@ -1193,7 +1191,7 @@ void TGdiDevice::OffsetClip(TGdiDC& DC, double Dx, double Dy) const {
     const double x = f.M11 * Dx + f.M21 * Dy, y = f.M12 * Dx + f.M22 * Dy;
     if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e9 || std::abs(y) > 1e9)
         return;
-    DC.Clip.Offset(static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y)));
+    DC.Clip.Offset(RoundHalfAwayToInt32(x), RoundHalfAwayToInt32(y));
 }
 
 } // namespace gdi

@@ -483,7 +483,7 @@ class TWmfDevice {
         constexpr double kFar = 1e7;
         return std::isfinite(v) ? std::clamp(v, -kFar, kFar) : 0.0;
     }
-    static int32_t Pixel(double v) { return static_cast<int32_t>(std::lround(std::clamp(v, -1e9, 1e9))); }
+    static int32_t Pixel(double v) { return RoundHalfAwayToInt32(std::clamp(v, -1e9, 1e9)); }
 
     gdi::TGdiDevice fGdi;
     TRSBitmap& fTarget;
@@ -651,7 +651,7 @@ void DrawText(wmfAPI* API, wmfDrawText_t* t) {
         gdi::TGdiDC c = d.Context(t->dc);
         // libwmf has placed the point on the start of the baseline by the alignment.
         c.TextAlign = gdi::kAlignBaseline;
-        c.Font.Height = -static_cast<int32_t>(std::lround(std::clamp(t->font_height, 0.0, 1e6)));
+        c.Font.Height = -RoundHalfAwayToInt32(std::clamp(t->font_height, 0.0, 1e6));
         const std::string text = Win1252ToUTF8(t->str);
         const double reach = std::abs(c.Font.Height) * (text.size() + 1) * d.Gdi().Scale(c);
         const TDPoint at = c.World.Apply(t->pt.x, t->pt.y);

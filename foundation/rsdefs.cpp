@@ -74,27 +74,6 @@ int32_t CalcColorCount(int32_t BitsPerSample, int32_t SamplesPerPixel) {
     return static_cast<int32_t>(result);
 }
 
-int32_t PixelFormatBitCount(TPixelFormat F) {
-    switch (F) {
-    case TPixelFormat::pf1bit:
-        return 1;
-    case TPixelFormat::pf4bit:
-        return 4;
-    case TPixelFormat::pf8bit:
-        return 8;
-    case TPixelFormat::pf15bit:
-        return 15;
-    case TPixelFormat::pf16bit:
-        return 16;
-    case TPixelFormat::pf24bit:
-        return 24;
-    case TPixelFormat::pf32bit:
-        return 32;
-    default:
-        return 0;
-    }
-}
-
 TRSPixelFormat TBitmapFormatToPixelFormat(TPixelFormat F) {
     switch (F) {
     case TPixelFormat::pf1bit:

@@ -1039,8 +1039,6 @@ int64_t CalcRowLength(int32_t Width, int32_t BitsPerPixel, int32_t AlignBits);
 // 1 when SamplesPerPixel <= 0.
 int32_t CalcColorCount(int32_t BitsPerSample, int32_t SamplesPerPixel);
 
-// Bit count of a class-library bitmap format; 0 for pfDevice and pfCustom.
-int32_t PixelFormatBitCount(TPixelFormat F);
 // How the pixel container sees a wrapped class-library bitmap: pf1bit is rs1g, pf4bit and
 // pf8bit are rs8p, everything else rs24RGB.
 TRSPixelFormat TBitmapFormatToPixelFormat(TPixelFormat F);

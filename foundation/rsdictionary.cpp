@@ -74,23 +74,13 @@ void AppendHex(std::string& Out, uint32_t V, int Digits) {
         Out += kHex[(V >> (4 * i)) & 0xF];
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Parses Digits hex digits at S[i]; -1 when they are not all hex.
 int64_t ParseHex(std::string_view S, size_t i, size_t Digits) {
     if (i + Digits > S.size())
         return -1;
     int64_t v = 0;
     for (size_t k = 0; k < Digits; ++k) {
-        const int h = HexValue(S[i + k]);
+        const int h = HexDigitValue(S[i + k]);
         if (h < 0)
             return -1;
         v = v * 16 + h;

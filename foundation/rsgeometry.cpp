@@ -23,12 +23,6 @@ constexpr int64_t kMaxEllipseVertices = 65536;
 int32_t Sat32(int64_t V) {
     return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX));
 }
-int32_t RoundSat(double V) {
-    return Sat32(Round(V));
-}
-int32_t TruncSat(double V) {
-    return Sat32(Trunc(V));
-}
 
 // The number of leading elements a routine may touch: Count limited to 0..Size.
 size_t Leading(int32_t Count, size_t Size) {
@@ -208,8 +202,8 @@ double DistanceToPolyline(int32_t X, int32_t Y, std::span<const TPoint> Points, 
     if (n == 0)
         return result;
     auto map = [&](const TPoint& P) {
-        return TPoint(RoundSat((static_cast<double>(P.X) - OriginX) * ScaleX + OffsetX),
-                      RoundSat((static_cast<double>(P.Y) - OriginY) * ScaleY + OffsetY));
+        return TPoint(RoundToInt32((static_cast<double>(P.X) - OriginX) * ScaleX + OffsetX),
+                      RoundToInt32((static_cast<double>(P.Y) - OriginY) * ScaleY + OffsetY));
     };
     const int32_t h = PenWidth > 1 ? PenWidth / 2 : 0;
     auto measure = [&](const TPoint& A, const TPoint& B) {
@@ -252,8 +246,8 @@ double DistanceToEllipse(int32_t X, int32_t Y, int32_t Left, int32_t Top, int32_
         n = std::clamp<int64_t>(n, 2, kMaxEllipseVertices);
         auto vertex = [&](int64_t j) {
             const double a = kTwoPi * static_cast<double>(j) / static_cast<double>(n);
-            return TPoint(TruncSat(static_cast<double>(rx) * std::cos(a)),
-                          TruncSat(static_cast<double>(ry) * std::sin(a)));
+            return TPoint(TruncToInt32(static_cast<double>(rx) * std::cos(a)),
+                          TruncToInt32(static_cast<double>(ry) * std::sin(a)));
         };
         TPoint prev(Sat32(rx), 0);
         for (int64_t j = 1; j < n; ++j) {
@@ -377,14 +371,16 @@ void CalcRotatedSize(int32_t W, int32_t H, double Angle, TSize& Size) {
     }
     const double a = DegToRad(Angle);
     const double c = std::cos(a), s = std::sin(a);
-    Size = {RoundSat(std::fabs(W * c) + std::fabs(H * s)), RoundSat(std::fabs(W * s) + std::fabs(H * c))};
+    Size = {RoundToInt32(std::fabs(W * c) + std::fabs(H * s)),
+            RoundToInt32(std::fabs(W * s) + std::fabs(H * c))};
 }
 
 void CalcRotatedRectSize(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, double Angle, TSize& Size) {
     const double w = static_cast<double>(X1) - X2, h = static_cast<double>(Y1) - Y2;
     const double a = DegToRad(-Angle);
     const double c = std::cos(a), s = std::sin(a);
-    Size = {TruncSat(std::fabs(c * w) + std::fabs(s * h)), TruncSat(std::fabs(w * s) + std::fabs(h * c))};
+    Size = {TruncToInt32(std::fabs(c * w) + std::fabs(s * h)),
+            TruncToInt32(std::fabs(w * s) + std::fabs(h * c))};
 }
 
 void CalcRotatedBounds(const TDRect& Rect, const TDPoint& Centre, double Angle, TDRect& Bounds) {
@@ -406,8 +402,8 @@ void CalcRotatedBoundsSize(int32_t W, int32_t H, const TDPoint& Centre, double A
                            int32_t& Height) {
     TDRect b;
     CalcRotatedBounds({0.0, 0.0, W - 1.0, H - 1.0}, Centre, Angle, b);
-    Width = RoundSat(b.Right - b.Left + 1.0);
-    Height = RoundSat(b.Bottom - b.Top + 1.0);
+    Width = RoundToInt32(b.Right - b.Left + 1.0);
+    Height = RoundToInt32(b.Bottom - b.Top + 1.0);
 }
 
 void CalcRotatedBoundsSizeD(int32_t W, int32_t H, double Angle, std::array<double, 2>& Size) {
@@ -422,7 +418,7 @@ double CalcRotatedAspectRatio(double R, double Angle) {
     if (Angle == 90.0 || Angle == 270.0)
         return 1.0 / R;
     int32_t w = 0, h = 0;
-    CalcRotatedBoundsSize(RoundSat(R * 1000.0), 1000, {0.0, 0.0}, Angle, w, h);
+    CalcRotatedBoundsSize(RoundToInt32(R * 1000.0), 1000, {0.0, 0.0}, Angle, w, h);
     return h == 0 ? R : static_cast<double>(w) / h;
 }
 
@@ -475,7 +471,7 @@ void RectBorderPointAtAngle(const TRect& Rect, TPoint& P, double Angle) {
         x = cx + (h / (2.0 * std::tan(q))) * sx;
         y = cy + (h / 2.0) * sy;
     }
-    P = TPoint(RoundSat(x), RoundSat(y));
+    P = TPoint(RoundToInt32(x), RoundToInt32(y));
 }
 
 void GetLineEndsFromAngle(const TRect& Rect, int32_t Angle, TPoint& P1, TPoint& P2) {
@@ -495,15 +491,15 @@ void GetLineEndsFromAngle(const TRect& Rect, int32_t Angle, TPoint& P1, TPoint& 
         double c = std::fabs(std::tan((90 - a) * rad) * h / 2.0);
         if (a >= 46)
             c = -c;
-        A = TPoint(RoundSat(cx - c), Rect.Top);
-        B = TPoint(RoundSat(cx + c), Rect.Bottom);
+        A = TPoint(RoundToInt32(cx - c), Rect.Top);
+        B = TPoint(RoundToInt32(cx + c), Rect.Bottom);
     };
     auto flat = [&](TPoint& A, TPoint& B) {
         double c = std::fabs(std::tan(a * rad) * w / 2.0);
         if (a < 0)
             c = -c;
-        A = TPoint(Rect.Left, RoundSat(cy + c));
-        B = TPoint(Rect.Right, RoundSat(cy - c));
+        A = TPoint(Rect.Left, RoundToInt32(cy + c));
+        B = TPoint(Rect.Right, RoundToInt32(cy - c));
     };
     const bool isSteep = a < -45 || a > 45;
     if (isSteep)
@@ -809,7 +805,7 @@ int32_t BilinearInterpolate(int32_t V00, int32_t V10, int32_t V01, double X, dou
         fx += 1.0;
     if (fy < 0.0)
         fy += 1.0;
-    return TruncSat((1.0 - fy) * ((1.0 - fx) * V00 + fx * V10) + fy * ((1.0 - fx) * V01 + fx * V11));
+    return TruncToInt32((1.0 - fy) * ((1.0 - fx) * V00 + fx * V10) + fy * ((1.0 - fx) * V01 + fx * V11));
 }
 
 TRSRectangle MakeRectangle(int32_t x, int32_t y, int32_t width, int32_t height) {

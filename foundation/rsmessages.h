@@ -104,6 +104,9 @@ inline constexpr TMsgText<> SInvalidPalette{"Invalid Palette!"};
 inline constexpr TMsgText<> SNoSourceBitmap{"No source bitmap"};
 inline constexpr TMsgText<> SInvalidPaletteColorCount{"Invalid number of palette colours"};
 
+// ---- pixel walks
+inline constexpr TMsgText<> SPixelWalkTooManySources{"A pixel walk reads at most four other bitmaps"};
+
 // ---- the antialiased drawing surface
 inline constexpr TMsgText<> SCanvasCreateError{
     "Cannot create TRSCanvas. Ensure GDI+ is installed on system."};
@@ -122,6 +125,10 @@ inline constexpr TMsgText<> SNoBitmapInLayer{"Active layer does not contain bitm
 inline constexpr TMsgText<> SWorkerWaitsForOwnCall{
     "A worker cannot wait for an unfinished call of its own component"};
 inline constexpr TMsgText<> SDicomSaveFormat{"DICOM saving: unsupported pixel format"};
+inline constexpr TMsgText<> SWICLoadingError{"WIC Loading Error"};
+// Layer files are written from the layers of an image view.
+inline constexpr TMsgText<> SRSNNeedsView{"Must be attached to a TRastrumView to save in RSN format"};
+inline constexpr TMsgText<> SAVIAudioOnlyWAV{"Only WAV supported for AVI audio"};
 
 // ---- image annotations
 inline constexpr TMsgText<> STargetNotRastrumView{"Target not a TRastrumView"};
@@ -157,6 +164,20 @@ inline constexpr TMsgText<std::string_view> SRequiredLibraryFile{
     "A required library file (devaroru.dll, devaroru32.dll, rslib.dll or veroz32.dll) was not found, or is "
     "outdated (Version expected: %s)"};
 
+// ---- JPEG lossless transforms and their data checks (the JPEG library's own texts)
+inline constexpr TMsgText<> SJpegUnsupportedTransform{"Unsupported lossless transform"};
+inline constexpr TMsgText<> SJpegImproperCall{"Improper call to JPEG library"};
+inline constexpr TMsgText<> SJpegBogusColorspace{"Bogus JPEG colorspace"};
+inline constexpr TMsgText<> SJpegUnsupportedColorConversion{"Unsupported color conversion request"};
+inline constexpr TMsgText<> SJpegInvalidCrop{"Invalid crop request"};
+inline constexpr TMsgText<> SJpegCorruptData{"Corrupt JPEG data"};
+inline constexpr TMsgText<> SJpegImageTooLarge{"Image too large for its data"};
+// A fatal error of the JPEG library that left no text of its own.
+inline constexpr TMsgText<> SJpegCorrupted{"Corrupted"};
+
+// ---- raw pixels
+inline constexpr TMsgText<> SFormatUnsupported{"Format unsupported"};
+
 // ---------------------------------------------------------------------------
 // layers/
 
@@ -188,6 +209,11 @@ inline constexpr TMsgText<> SInvalidPointsArrayIndex{"Invalid Points array index
 inline constexpr TMsgText<> SInvalidPointsArraySize{"Invalid Points array size"};
 inline constexpr TMsgText<> SInvalidObjectIndex{"Invalid object index"};
 inline constexpr TMsgText<> SArrayLengthInvalid{"Array length invalid"};
+inline constexpr TMsgText<> SLayerDrawingNoCanvas{"Layer drawing has no canvas"};
+inline constexpr TMsgText<> SMaskLayersTooFarApart{"Mask layers too far apart to merge"};
+// The file name.
+inline constexpr TMsgText<std::string_view> SCannotLoadTextFile{"Cannot load text file: %s"};
+inline constexpr TMsgText<std::string_view> SCannotLoadWordDocument{"Cannot load Word document: %s"};
 
 // ---------------------------------------------------------------------------
 // view/
@@ -203,14 +229,50 @@ inline constexpr TMsgText<int32_t> SLayerInsertionInvalidType{"Layer insertion e
 inline constexpr TMsgText<int32_t> SFailedToAddLayer{"Failed to add layer #%d"};
 // A selection arc whose radius is below one pixel.
 inline constexpr TMsgText<> SCannotGenerateSelectionCurve{"Cannot generate selection curve"};
+// The opacity given.
+inline constexpr TMsgText<int32_t> SMaskOpacityOutOfRange{"Mask opacity out of range (0 to 255): %d"};
+// Unit conversions of the view.
+inline constexpr TMsgText<> SInvalidUnit{"Invalid TRSUnit"};
+inline constexpr TMsgText<> SViewDPINotSet{"DPI not set"};
+inline constexpr TMsgText<> SInvalidScaleValue{"Invalid scale value"};
+// Selection transfers: a destination the call does not know, a source without alpha.
+inline constexpr TMsgText<> SInvalidDest{"Invalid Dest"};
+inline constexpr TMsgText<> SBitmapHasNoAlpha{"Bitmap does not have an alpha channel"};
+inline constexpr TMsgText<> SInvalidFrameInterval{"Invalid frame interval"};
 
 // ---------------------------------------------------------------------------
 // viewtools/
 // A rotate-tool drag on a view that holds no image bitmap.
 inline constexpr TMsgText<> SRotateOnlyImageLayers{"Rotate only supported for image layers"};
+inline constexpr TMsgText<> SBrushOnlyImageLayers{"Brush only supported for image layers"};
+inline constexpr TMsgText<> SUnexpectedPixelFormat{"Unexpected PixelFormat"};
 
 // ---------------------------------------------------------------------------
 // processing/
 inline constexpr TMsgText<> SPixelFormatMustBe24{"Pixel format must be 24bit"};
+inline constexpr TMsgText<> SBitmapsNot24Bit{"Bitmaps are not 24bit"};
+inline constexpr TMsgText<> SBitmapsNotSameSize{"Bitmaps are not same size"};
+
+// ---------------------------------------------------------------------------
+// dialogs/
+// The control name asked for.
+inline constexpr TMsgText<std::string_view> SUnknownControl{"Unknown control %s"};
+
+// ---------------------------------------------------------------------------
+// formats/
+
+// ---- DICOM
+inline constexpr TMsgText<> SDicomUnexpectedReadError{"Unexpected read error"};
+// Group and element of the tag.
+inline constexpr TMsgText<uint16_t, uint16_t> SDicomValueTooLong{
+    "DICOM saving: the value of tag %.4x,%.4x is too long for its representation"};
+inline constexpr TMsgText<> SDicomSaveSampleLayout{
+    "DICOM saving: unsupported SamplesPerPixel and/or BitsPerSample"};
+inline constexpr TMsgText<> SDicomSaveBlackWhiteRange{
+    "DICOM_Range = rsdrSetBlackWhite not supported for saving"};
+inline constexpr TMsgText<> SDicomInjectMultiFrame{"Tags cannot be injected into multi-frame DICOM files"};
+inline constexpr TMsgText<> SDicomImageUnreadable{"Image content could not be read"};
+inline constexpr TMsgText<> SDicomTagOnlyNeedsContent{
+    "Tag only dicom files require \"Content Sequence\" attribute"};
 
 } // namespace rs

@@ -20,10 +20,6 @@ int32_t CountOf(size_t n) {
     return static_cast<int32_t>(n);
 }
 
-int32_t RoundClampInt32(double v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(Round(v), INT32_MIN, INT32_MAX));
-}
-
 bool HasHighBytes(std::string_view S) {
     return std::any_of(S.begin(), S.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
 }
@@ -145,11 +141,11 @@ void ReadFontFromStream(TStream& Stream, TRSFontRecord& Font) {
 // ---------------------------------------------------------------- TRSVSoftShadow
 
 int32_t TRSVSoftShadow::OffsetX() const {
-    return RoundClampInt32(fOffsetXD);
+    return RoundToInt32(fOffsetXD);
 }
 
 int32_t TRSVSoftShadow::OffsetY() const {
-    return RoundClampInt32(fOffsetYD);
+    return RoundToInt32(fOffsetYD);
 }
 
 void TRSVSoftShadow::Assign(const TRSVSoftShadow& Source) {

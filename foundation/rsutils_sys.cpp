@@ -38,23 +38,6 @@ int32_t ClampToInt32(int64_t v) {
     return static_cast<int32_t>(v);
 }
 
-int32_t RoundToInt32(double v) {
-    return ClampToInt32(Round(v));
-}
-int32_t TruncToInt32(double v) {
-    return ClampToInt32(Trunc(v));
-}
-
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 char UpperAsciiChar(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -70,6 +53,16 @@ std::string TrimSpaces(const std::string& s) {
 }
 
 } // namespace
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 // ---------------------------------------------------------------------------
 // Processor, memory and system
@@ -459,19 +452,7 @@ constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x
 } // namespace
 
 void LogFontAToW(const TLogFontA& Src, TLogFontW& Dst) {
-    Dst.lfHeight = Src.lfHeight;
-    Dst.lfWidth = Src.lfWidth;
-    Dst.lfEscapement = Src.lfEscapement;
-    Dst.lfOrientation = Src.lfOrientation;
-    Dst.lfWeight = Src.lfWeight;
-    Dst.lfItalic = Src.lfItalic;
-    Dst.lfUnderline = Src.lfUnderline;
-    Dst.lfStrikeOut = Src.lfStrikeOut;
-    Dst.lfCharSet = Src.lfCharSet;
-    Dst.lfOutPrecision = Src.lfOutPrecision;
-    Dst.lfClipPrecision = Src.lfClipPrecision;
-    Dst.lfQuality = Src.lfQuality;
-    Dst.lfPitchAndFamily = Src.lfPitchAndFamily;
+    static_cast<TLogFontFields&>(Dst) = Src;
     std::fill(std::begin(Dst.lfFaceName), std::end(Dst.lfFaceName), u'\0');
     // The source may lack its terminator: at most LF_FACESIZE - 1 characters are taken.
     for (int i = 0; i < LF_FACESIZE - 1; ++i) {

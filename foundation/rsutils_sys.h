@@ -159,7 +159,8 @@ void CalcFitFillSize(int32_t SrcWidth, int32_t SrcHeight, int32_t CellWidth, int
 constexpr int LF_FACESIZE = 32;
 constexpr int32_t FW_BOLD = 700;
 
-struct TLogFontA {
+// The fields the two records share: everything but the face name.
+struct TLogFontFields {
     int32_t lfHeight = 0;
     int32_t lfWidth = 0;
     int32_t lfEscapement = 0;
@@ -173,25 +174,15 @@ struct TLogFontA {
     uint8_t lfClipPrecision = 0;
     uint8_t lfQuality = 0;
     uint8_t lfPitchAndFamily = 0;
-    char lfFaceName[LF_FACESIZE] = {}; // Windows-1252, NUL-terminated
 };
 
-struct TLogFontW {
-    int32_t lfHeight = 0;
-    int32_t lfWidth = 0;
-    int32_t lfEscapement = 0;
-    int32_t lfOrientation = 0;
-    int32_t lfWeight = 0;
-    uint8_t lfItalic = 0;
-    uint8_t lfUnderline = 0;
-    uint8_t lfStrikeOut = 0;
-    uint8_t lfCharSet = 0;
-    uint8_t lfOutPrecision = 0;
-    uint8_t lfClipPrecision = 0;
-    uint8_t lfQuality = 0;
-    uint8_t lfPitchAndFamily = 0;
-    char16_t lfFaceName[LF_FACESIZE] = {}; // UTF-16, NUL-terminated
-};
+// The face name NUL-terminated: Windows-1252 bytes (TLogFontA) or UTF-16 units (TLogFontW).
+template <typename Char> struct TLogFontOf : TLogFontFields { Char lfFaceName[LF_FACESIZE] = {}; };
+using TLogFontA = TLogFontOf<char>;
+using TLogFontW = TLogFontOf<char16_t>;
+
+// The value of a hexadecimal digit (either case); -1 for any other character.
+int HexDigitValue(char c);
 
 // Copies the integer and byte fields and converts the face name from Windows-1252.
 void LogFontAToW(const TLogFontA& Src, TLogFontW& Dst);

@@ -7,42 +7,11 @@
 
 #include "graphics.h"
 #include "rsmath.h"
-#include "rssavesteps.h"
 #include "rssettings.h"
 #include "rsstartup.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
-
-// ---------------------------------------------------------------------------
-// The EXIF block builder
-
-namespace {
-
-struct TCodecTable {
-    std::mutex Lock;
-    TRSEXIFBlockBuilder EXIFBuilder;
-};
-
-TCodecTable& Codecs() {
-    static TCodecTable t;
-    return t;
-}
-
-} // namespace
-
-void SetEXIFBlockBuilder(TRSEXIFBlockBuilder Builder) {
-    TCodecTable& t = Codecs();
-    std::lock_guard guard(t.Lock);
-    t.EXIFBuilder = std::move(Builder);
-}
-
-// Read by the JPEG save (rssavesteps.cpp).
-TRSEXIFBlockBuilder CurrentEXIFBlockBuilder() {
-    TCodecTable& t = Codecs();
-    std::lock_guard guard(t.Lock);
-    return t.EXIFBuilder;
-}
 
 // ---------------------------------------------------------------------------
 // Construction

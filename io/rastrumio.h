@@ -47,6 +47,7 @@
 #include "rsioview.h"
 #include "rsmask.h"
 #include "rsmessages.h"
+#include "rssavesteps.h"
 
 namespace rs {
 
@@ -61,12 +62,6 @@ class TRastrumIO;
 // Codecs of the built-in formats: their routines (TRSIOCodec, RegisterIOCodec, FindIOCodec)
 // are part of the format's record (rsformats.h).
 
-// Builds the EXIF block of a JPEG APP1 marker ("Exif", two zero bytes, the TIFF
-// structure) from the parameters; installed with the TIFF writer. Without it a JPEG save
-// keeps the EXIF marker the parameters already hold.
-using TRSEXIFBlockBuilder = std::function<std::vector<uint8_t>(TIOParams& Params)>;
-void SetEXIFBlockBuilder(TRSEXIFBlockBuilder Builder);
-
 // The SVG document (file type 31) of View's layers, or of Bitmap alone when View has none:
 // the whole file's bytes, or empty with the progress record's abort flag set when there is
 // nothing to write. The layers library installs it (views and layers live above this floor);
@@ -74,6 +69,12 @@ void SetEXIFBlockBuilder(TRSEXIFBlockBuilder Builder);
 using TRSSVGDocumentMaker =
     std::function<std::string(IRSView* View, TRSBitmap* Bitmap, int32_t ImageFormat, TProgressRec& Progress)>;
 void SetSVGDocumentMaker(TRSSVGDocumentMaker Maker);
+
+// Decodes the largest JPEG stored in a CRW stream into the bitmap (the camera-raw subsystem
+// installs it; TRastrumIO::LoadJpegFromFileCRW calls it); false when there is none. Empty:
+// none.
+using TRSCRWJPEGLoader = std::function<bool(TRSBitmap& Bitmap, TStream& Stream)>;
+void SetCRWLargestJPEGLoader(TRSCRWJPEGLoader Loader);
 
 // The layer file (file type 26) of the image view. The view library installs the route
 // (views live above this floor); without it layer files raise "Unsupported file format".
@@ -130,21 +131,6 @@ inline constexpr const char* kRSIONoBitmap = SNoBitmapInLayer.Text();
 // The 12-byte block header in front of TIFF, JPEG and PCX data inside a larger stream:
 // 4 magic bytes, 4 zero bytes, Int32 little-endian length of the data that follows.
 constexpr int32_t StreamBlockHeaderSize = 12;
-
-// The 29-byte signature of an XMP APP1 block: the XMP namespace and a zero byte.
-inline constexpr char kXMPSignature[] = "http://ns.adobe.com/xap/1.0/";
-// The offset of the XMP packet in an XMP APP1 block (after the first zero byte), or -1
-// when the block is not one (shorter than 30 bytes, or not starting with the first 24
-// bytes of the signature).
-int64_t IsXMPBlock(const void* Data, int64_t Length);
-// Puts the packet of an XMP block into Params.XMP_Info; false when it is not one.
-bool ReadXMPBlock(const void* Data, int64_t Length, TIOParams& Params);
-// The XMP block of Params.XMP_Info: the signature with its zero, then the packet.
-std::vector<uint8_t> BuildXMPBlock(const TIOParams& Params);
-// Writes DpiX and DpiY (16.16 fixed point, units 1) into the "8BIM" 0x03ED resolution
-// resource of the first APP13 marker when that resource holds at least 16 data bytes
-// wholly inside the marker; anything else leaves the markers as they are.
-void UpdateJPEGResolutionBlock(TIOParams& Params);
 
 // Installs what the bitmap library needs of the I/O component: TRSBitmap's Read and Write
 // (and so LoadFromResource) go through a temporary TRastrumIO bound to the bitmap; also
@@ -536,7 +522,7 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     void FinishImagingLoad(int32_t Code);
     bool LoadFromFileJpeg(const std::string& FileName);
     // The largest JPEG stored in a CRW camera file (the installed CRW JPEG loader,
-    // rsxplugins.h): the parameters are reset and, on success, name the file with file type
+    // SetCRWLargestJPEGLoader): the parameters are reset and, on success, name the file with file type
     // 20. False (Aborting) when the file holds none or no loader is installed.
     bool LoadJpegFromFileCRW(const std::string& FileName);
     bool LoadFromStreamJpeg(TStream& Stream);
@@ -694,6 +680,7 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     void IOParamsDpiChanged() override {}
     bool IOParamsAborting() const override { return fAborting; }
     void SetIOParamsAborting(bool Value) override { fAborting = Value; }
+    TObject* IOParamsView() const override { return dynamic_cast<TObject*>(fRastrumView); }
 
   protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -13,6 +13,7 @@
 #include "mediafile.h"
 #include "rastrumio.h"
 #include "rsimagecheck.h"
+#include "rsmessages.h"
 #include "rssettings.h"
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
@@ -230,10 +231,10 @@ TRSCreateAVIFileResult TRastrumIO::CreateAVIFile(const std::string& FileName, do
                                                  const std::string& codec, const std::string& WavFilename) {
     fAborting = false;
     if (!WavFilename.empty() && !HasWavExtension(WavFilename))
-        throw ERSException("Only WAV supported for AVI audio");
+        throw ERSException(SAVIAudioOnlyWAV());
     // Choosing a compressor in a dialog of the system is not offered here.
     if (codec.empty())
-        throw ERSException("Unsupported operation");
+        throw ERSException(SUnsupportedOperation());
     if (!fVideo)
         fVideo.reset(new iodetail::TVideoFiles);
     if (fVideo->Writer)
@@ -413,7 +414,7 @@ void TRastrumIO::CloseMediaFile() {
 }
 
 void* TRastrumIO::MediaFoundationSourceReader() {
-    throw ERSException("Unsupported operation");
+    throw ERSException(SUnsupportedOperation());
 }
 
 } // namespace rs

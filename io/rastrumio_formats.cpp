@@ -2,6 +2,7 @@
 // metadata markers assembled before a JPEG save, and the multi-page insertions.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -16,7 +17,6 @@
 #include "rsstreams.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
-#include "rsxplugins.h"
 
 namespace rs {
 
@@ -118,18 +118,6 @@ void WriteBlockHeader(TStream& S, const char* Magic, int64_t Length) {
     S.WriteBuffer(h, sizeof h);
 }
 
-uint32_t ReadBE32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
-void PutBE32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
-
 // Puts a save's new file in place when the save succeeded; otherwise drops it, and the
 // previous file stays as it was.
 void EndSafeFile(std::unique_ptr<TRSWideFileStream>& File, bool Aborting) {
@@ -153,71 +141,6 @@ void AbandonSave(TRastrumIO& IO, std::unique_ptr<TRSWideFileStream>& File) {
 } // namespace
 
 // ---------------------------------------------------------------------------
-// XMP blocks and the resolution resource
-
-int64_t IsXMPBlock(const void* Data, int64_t Length) {
-    if (!Data || Length < 30)
-        return -1;
-    const auto* d = static_cast<const uint8_t*>(Data);
-    if (std::memcmp(d, kXMPSignature, 24) != 0)
-        return -1;
-    const auto* z = static_cast<const uint8_t*>(std::memchr(d, 0, static_cast<size_t>(Length)));
-    if (!z)
-        return -1;
-    return z - d + 1;
-}
-
-bool ReadXMPBlock(const void* Data, int64_t Length, TIOParams& Params) {
-    const int64_t off = IsXMPBlock(Data, Length);
-    if (off < 0)
-        return false;
-    const auto* d = static_cast<const char*>(Data);
-    Params.SetXMP_Info(std::string(d + off, static_cast<size_t>(Length - off)));
-    return true;
-}
-
-std::vector<uint8_t> BuildXMPBlock(const TIOParams& Params) {
-    const std::string& x = Params.XMP_Info();
-    std::vector<uint8_t> r(sizeof kXMPSignature + x.size());
-    std::memcpy(r.data(), kXMPSignature, sizeof kXMPSignature); // with its zero byte
-    std::memcpy(r.data() + sizeof kXMPSignature, x.data(), x.size());
-    return r;
-}
-
-void UpdateJPEGResolutionBlock(TIOParams& Params) {
-    TRSMarkerList& m = *Params.JPEG_MarkerList();
-    const int32_t idx = m.IndexOf(JPEG_APP13);
-    if (idx < 0)
-        return;
-    const size_t len = m.GetMarkerLength(idx);
-    if (len == 0)
-        return;
-    std::vector<uint8_t> d(m.GetMarkerData(idx), m.GetMarkerData(idx) + len);
-    static const uint8_t sig[6] = {'8', 'B', 'I', 'M', 0x03, 0xED};
-    for (size_t i = 0; i + 6 <= len; ++i) {
-        if (std::memcmp(d.data() + i, sig, 6) != 0)
-            continue;
-        size_t j = i + 6;
-        if (j + 2 > len)
-            return;
-        j += 2 + (static_cast<size_t>(d[j]) << 8 | d[j + 1]); // the name
-        if (j + 4 > len)
-            return;
-        const uint32_t size = ReadBE32(d.data() + j);
-        j += 4;
-        if (size < 16 || j + 16 > len)
-            return;
-        uint8_t* p = d.data() + j;
-        PutBE32(p, static_cast<uint32_t>(Params.DpiX()) << 16);
-        p[4] = 0, p[5] = 1, p[6] = 0, p[7] = 1;
-        PutBE32(p + 8, static_cast<uint32_t>(Params.DpiY()) << 16);
-        p[12] = 0, p[13] = 1, p[14] = 0, p[15] = 1;
-        m.SetMarker(idx, JPEG_APP13, d.data(), static_cast<uint16_t>(len));
-        return;
-    }
-}
-
-// ---------------------------------------------------------------------------
 // Cores
 
 void TRastrumIO::DropForeignLoadFailure() {
@@ -234,7 +157,7 @@ void TRastrumIO::FinishImagingLoad(int32_t Code) {
     if (fAborting)
         return;
     if (fRSBitmap->IsEmpty())
-        throw ERSException("WIC Loading Error");
+        throw ERSException(SWICLoadingError());
     TIOParams& p = Params();
     const bool upright = (Code == ft::TIFF && p.TIFF_EnableAdjustOrientation() && p.TIFF_Orientation() > 1 &&
                           p.TIFF_Orientation() <= 8) ||
@@ -757,9 +680,31 @@ RS_SAVE_MEMBERS(PSD, ft::PSD)
 RS_SAVE_MEMBERS(DICOM, ft::DICOM)
 #undef RS_SAVE_MEMBERS
 
+namespace {
+struct TCRWJPEGLoaderSlot {
+    std::mutex Lock;
+    TRSCRWJPEGLoader Loader;
+};
+TCRWJPEGLoaderSlot& CRWJPEGLoaderSlot() {
+    static TCRWJPEGLoaderSlot s;
+    return s;
+}
+} // namespace
+
+void SetCRWLargestJPEGLoader(TRSCRWJPEGLoader Loader) {
+    TCRWJPEGLoaderSlot& s = CRWJPEGLoaderSlot();
+    std::lock_guard guard(s.Lock);
+    s.Loader = std::move(Loader);
+}
+
 bool TRastrumIO::LoadJpegFromFileCRW(const std::string& FileName) {
     fAborting = true;
-    const TRSCRWJPEGLoader loader = CRWLargestJPEGLoader();
+    TRSCRWJPEGLoader loader;
+    {
+        TCRWJPEGLoaderSlot& s = CRWJPEGLoaderSlot();
+        std::lock_guard guard(s.Lock);
+        loader = s.Loader;
+    }
     if (!loader || !PrepareBitmap({}))
         return false;
     TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
@@ -921,7 +866,7 @@ bool TRastrumIO::LoadFromFileRSN(const std::string& FileName, bool Append) {
 void TRastrumIO::SaveToStreamRSN(TStream& Stream) {
     const TRSLayerFileRoute& route = LayerFileRoute();
     if (!fRastrumView)
-        throw ERSException("Must be attached to a TRastrumView to save in RSN format");
+        throw ERSException(SRSNNeedsView());
     if (!route.HasLayers(fRastrumView))
         throw EInvalidCast();
     SetProgressTask(TRSTask::rstSaving);
@@ -942,7 +887,7 @@ void TRastrumIO::SaveToStreamRSN(TStream& Stream) {
 void TRastrumIO::SaveToFileRSN(const std::string& FileName) {
     const TRSLayerFileRoute& route = LayerFileRoute();
     if (!fRastrumView)
-        throw ERSException("Must be attached to a TRastrumView to save in RSN format");
+        throw ERSException(SRSNNeedsView());
     if (!route.HasLayers(fRastrumView))
         throw EInvalidCast();
     fAborting = true;

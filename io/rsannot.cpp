@@ -6,7 +6,6 @@
 #include <map>
 
 #include "codepage.h"
-#include "rastrumio.h"
 #include "rsdibhelpers.h"
 #include "rsmath.h"
 #include "rsmessages.h"
@@ -208,7 +207,7 @@ TRSAnnotViewOps& AnnotViewOpsSlot() {
 const TRSAnnotViewOps& ViewOps() {
     const TRSAnnotViewOps& o = AnnotViewOpsSlot();
     if (!o.IsImageView || !o.MarksFromView || !o.MarksToView || !o.SaveLayers || !o.AppendLayers ||
-        !o.DrawOver || !o.HeaderLayerCount)
+        !o.DrawOver || !o.HeaderLayerCount || !o.ParamsView)
         throw ERSException(SUnsupportedOperation());
     return o;
 }
@@ -217,8 +216,7 @@ const TRSAnnotViewOps& ViewOps() {
 // of the parameters that own the annotation.
 TObject& ViewTarget(TObject* Target, const TIOParams* Parent, const TRSAnnotViewOps& Ops) {
     if (Target == nullptr && Parent != nullptr)
-        if (const auto* io = dynamic_cast<const TRastrumIO*>(Parent->RastrumIO()))
-            Target = dynamic_cast<TObject*>(io->AttachedRastrum());
+        Target = Ops.ParamsView(*Parent);
     if (Target == nullptr || !Ops.IsImageView(Target))
         throw ERSException(STargetNotRastrumView());
     return *Target;

@@ -263,6 +263,8 @@ struct TRSAnnotViewOps {
     std::function<void(TRSBitmap& Target, const std::function<void(TObject& View)>& Fill)> DrawOver;
     // The layer count in a layers stream's header; false when the header does not read.
     std::function<bool(TStream& Stream, int32_t& Count)> HeaderLayerCount;
+    // The view attached to the I/O component that owns Params; nullptr when there is none.
+    std::function<TObject*(const TIOParams& Params)> ParamsView;
 };
 void SetAnnotViewOps(TRSAnnotViewOps Ops);
 

@@ -27,16 +27,6 @@ namespace rs {
 
 namespace {
 
-// Value truncated toward zero into the Integer range (NaN gives 0).
-int32_t TruncToInt32(double V) {
-    const int64_t t = Trunc(V);
-    return static_cast<int32_t>(std::clamp<int64_t>(t, INT32_MIN, INT32_MAX));
-}
-int32_t RoundToInt32(double V) {
-    const int64_t r = Round(V);
-    return static_cast<int32_t>(std::clamp<int64_t>(r, INT32_MIN, INT32_MAX));
-}
-
 struct TPaperEntry {
     TIOPDFPaperSize Size;
     const char* Name;

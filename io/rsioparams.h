@@ -336,6 +336,9 @@ class IRSIOParamsOwner {
     // The component's abort flag.
     virtual bool IOParamsAborting() const = 0;
     virtual void SetIOParamsAborting(bool Value) = 0;
+    // The view attached to the component as an object (an annotation copies to and from its
+    // layers); nullptr without one.
+    virtual TObject* IOParamsView() const { return nullptr; }
 
   protected:
     ~IRSIOParamsOwner() = default;

@@ -24,10 +24,9 @@ constexpr uint16_t META_SETWINDOWEXT = 0x020C;
 // Metafiles larger than this are not read (far beyond any drawing a file holds).
 constexpr int64_t kMaxMetafileBytes = int64_t{1} << 30;
 
+// A side in pixels: never negative.
 int32_t ClampSide(double v) {
-    if (!(v > 0.0))
-        return 0;
-    return static_cast<int32_t>(std::min<double>(Round(v), 0x7FFFFFFF));
+    return std::max(0, RoundToInt32(v));
 }
 
 struct TSized {

@@ -136,8 +136,8 @@ bool ReadTIFFMetadataBlock(TStream& S, TIOParams& P) {
             P.IPTC_Info()->LoadFromStandardBuffer(std::span<const uint8_t>(iptc->data(), iptc->size()));
         P.SetTIFF_DocumentName(r.ReadString(kDocumentName, true));
         P.SetTIFF_PageName(r.ReadString(kPageName, true));
-        P.SetTIFF_XPos(static_cast<int32_t>(std::lround(r.ReadURational(kXPosition, 0, 0))));
-        P.SetTIFF_YPos(static_cast<int32_t>(std::lround(r.ReadURational(kYPosition, 0, 0))));
+        P.SetTIFF_XPos(RoundToInt32(r.ReadURational(kXPosition, 0, 0)));
+        P.SetTIFF_YPos(RoundToInt32(r.ReadURational(kYPosition, 0, 0)));
         P.SetTIFF_NewSubfileType(static_cast<int32_t>(r.ReadInteger(kNewSubfileType, 0, 0)));
         if (r.FindTAG(kPageNumber) >= 0) {
             P.SetTIFF_PageNumber(static_cast<int32_t>(r.ReadInteger(kPageNumber, 0, -1)));

@@ -261,6 +261,10 @@ class TRSTIFFIFDWriter : public TObject {
     // Aligns, writes the bytes and returns the position they went to; -1 (Aborting set)
     // when the position cannot be stored in a value field.
     int64_t WriteAligned(TStream& Stream, const void* Data, int64_t Size, bool& Aborting);
+    // Count values whose little-endian bytes are Bytes: in the value field when they fit
+    // (every reader takes them from there), out of line otherwise.
+    void WriteValues(TStream& Stream, uint16_t Tag, uint16_t DataType, std::span<const uint8_t> Bytes,
+                     size_t Count, bool& Aborting);
 };
 
 // ---------------------------------------------------------------------------

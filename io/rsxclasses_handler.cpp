@@ -11,6 +11,7 @@
 #include "rsstreams.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
+#include "rtlconsts.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -324,7 +325,7 @@ void TRSTIFFHandler::WriteStream(TStream& S, int32_t page) {
         S.SetPosition(base + 8);
     }
     if (failed)
-        throw EWriteError("Stream write error");
+        throw EWriteError(SWriteError());
 }
 
 void TRSTIFFHandler::WriteDirectory(TStream& S, TEntries& Dir, bool& Failed, int64_t& NextField,

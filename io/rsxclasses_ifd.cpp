@@ -668,42 +668,33 @@ void TRSTIFFIFDWriter::WriteArrayOfByte(TStream& Stream, uint16_t Tag, uint16_t 
         AddTag(Tag, DataType, static_cast<int32_t>(Buffer.size()), static_cast<uint32_t>(pos));
 }
 
-void TRSTIFFIFDWriter::WriteMultiLongEx(TStream& Stream, uint16_t tag, std::span<const uint32_t> arr,
-                                        bool& Aborting) {
-    if (arr.empty())
+void TRSTIFFIFDWriter::WriteValues(TStream& Stream, uint16_t Tag, uint16_t DataType,
+                                   std::span<const uint8_t> Bytes, size_t Count, bool& Aborting) {
+    if (Count == 0)
         return;
-    // A single value can only be in the value field: every reader takes it from there.
-    if (arr.size() == 1) {
-        AddTag(tag, TIFF_LONG, 1, arr[0]);
+    if (Bytes.size() <= 4) {
+        AddTag(Tag, DataType, static_cast<int32_t>(Count), InlineBytes(Bytes.data(), Bytes.size()));
         return;
     }
+    const int64_t pos = WriteAligned(Stream, Bytes.data(), static_cast<int64_t>(Bytes.size()), Aborting);
+    if (pos >= 0)
+        AddTag(Tag, DataType, static_cast<int32_t>(Count), static_cast<uint32_t>(pos));
+}
+
+void TRSTIFFIFDWriter::WriteMultiLongEx(TStream& Stream, uint16_t tag, std::span<const uint32_t> arr,
+                                        bool& Aborting) {
     std::vector<uint8_t> data(arr.size() * 4);
     for (size_t i = 0; i < arr.size(); ++i)
         PutCardinalLE(data.data() + 4 * i, arr[i]);
-    const int64_t pos = WriteAligned(Stream, data.data(), static_cast<int64_t>(data.size()), Aborting);
-    if (pos >= 0)
-        AddTag(tag, TIFF_LONG, static_cast<int32_t>(arr.size()), static_cast<uint32_t>(pos));
+    WriteValues(Stream, tag, TIFF_LONG, data, arr.size(), Aborting);
 }
 
 void TRSTIFFIFDWriter::WriteMultiShort(TStream& Stream, uint16_t tag, std::span<const uint16_t> vals,
                                        bool& Aborting) {
-    if (vals.empty())
-        return;
-    const auto count = static_cast<int32_t>(vals.size());
-    if (vals.size() == 1) {
-        AddTag(tag, TIFF_SHORT, count, vals[0]);
-        return;
-    }
-    if (vals.size() == 2) {
-        AddTag(tag, TIFF_SHORT, count, uint32_t(vals[0]) | (uint32_t(vals[1]) << 16));
-        return;
-    }
     std::vector<uint8_t> data(vals.size() * 2);
     for (size_t i = 0; i < vals.size(); ++i)
         PutWordLE(data.data() + 2 * i, vals[i]);
-    const int64_t pos = WriteAligned(Stream, data.data(), static_cast<int64_t>(data.size()), Aborting);
-    if (pos >= 0)
-        AddTag(tag, TIFF_SHORT, count, static_cast<uint32_t>(pos));
+    WriteValues(Stream, tag, TIFF_SHORT, data, vals.size(), Aborting);
 }
 
 int64_t TRSTIFFIFDWriter::WriteIFD(TStream& Stream, uint32_t NextIFD, bool& Aborting) {

@@ -46,7 +46,6 @@ TPluginList& Plugins() {
 
 std::mutex gHookLock;
 TRSCRWMetadataReader gCRWReader;
-TRSCRWJPEGLoader gCRWJPEGLoader;
 
 thread_local int32_t tNestedReads = 0;
 
@@ -864,16 +863,6 @@ void PluginSetParameter(const char* Param, const char* value, void* UserData) {
 void SetCRWMetadataReader(TRSCRWMetadataReader Reader) {
     std::lock_guard<std::mutex> guard(gHookLock);
     gCRWReader = std::move(Reader);
-}
-
-void SetCRWLargestJPEGLoader(TRSCRWJPEGLoader Loader) {
-    std::lock_guard<std::mutex> guard(gHookLock);
-    gCRWJPEGLoader = std::move(Loader);
-}
-
-TRSCRWJPEGLoader CRWLargestJPEGLoader() {
-    std::lock_guard<std::mutex> guard(gHookLock);
-    return gCRWJPEGLoader;
 }
 
 } // namespace rs

@@ -249,11 +249,4 @@ void PluginSetParameter(const char* Param, const char* value, void* UserData);
 using TRSCRWMetadataReader = std::function<void(TStream& Stream, TIOParams& IOParams)>;
 void SetCRWMetadataReader(TRSCRWMetadataReader Reader);
 
-// Decodes the largest JPEG stored in a CRW stream into the bitmap (the camera-raw subsystem
-// installs it; TRastrumIO::LoadJpegFromFileCRW calls it); false when there is none. Empty:
-// none.
-using TRSCRWJPEGLoader = std::function<bool(TRSBitmap& Bitmap, TStream& Stream)>;
-void SetCRWLargestJPEGLoader(TRSCRWJPEGLoader Loader);
-TRSCRWJPEGLoader CRWLargestJPEGLoader();
-
 } // namespace rs

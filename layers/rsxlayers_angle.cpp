@@ -346,23 +346,11 @@ void TRSAngleLayer::SetAngleMode(TRSAngleMode Value) {
 }
 
 void TRSAngleLayer::SetLabelFont(const TFont& Value) {
-    if (&Value == fFont.get())
-        return;
-    {
-        TRSScopedFlag Updating(fUpdating);
-        fFont->Assign(Value);
-    }
-    RelayoutChange();
+    AssignTextFont(Value, [this] { RelayoutChange(); });
 }
 
 void TRSAngleLayer::SetLabelTextStyling(const TRSCanvasTextStyling& Value) {
-    if (&Value == fTextStyling.get())
-        return;
-    {
-        TRSScopedFlag Updating(fUpdating);
-        fTextStyling->Assign(Value);
-    }
-    RelayoutChange();
+    AssignTextStyling(Value, [this] { RelayoutChange(); });
 }
 
 std::string TRSAngleLayer::FormattedLabel() {

@@ -9,6 +9,7 @@
 #include "graphics.h"
 #include "rsgeometry.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rssettings.h"
 #include "rsutils.h"
 #include "rsxbitmaps.h"
@@ -22,14 +23,6 @@ constexpr double kDegToRad = kPi / 180.0;
 
 double SmallerZoom(double ZoomX, double ZoomY) {
     return std::min(ZoomX, ZoomY);
-}
-
-int32_t RoundInt(double v) {
-    return static_cast<int32_t>(Round(v));
-}
-
-int32_t TruncInt(double v) {
-    return static_cast<int32_t>(Trunc(v));
 }
 
 // Puts back what the drawing routines change on the canvas: smoothing, text rendering and
@@ -64,7 +57,7 @@ void SetTextRenderingFor(TRSCanvas& Canvas, bool AntiAlias) {
 
 void ApplyTextStyling(TRSCanvas& Canvas, const TRSLayerTextStyling& S, double Zoom) {
     TRSCanvasTextStyling& t = Canvas.TextStyling();
-    t.SetBorderWidth(RoundInt(Zoom * S.OutlineWidth));
+    t.SetBorderWidth(RoundToInt32(Zoom * S.OutlineWidth));
     t.BorderColor = S.OutlineColor;
     t.BorderLineJoin = S.OutlineJoin;
     t.FillTransparency1 = S.FillTransparency1;
@@ -221,7 +214,7 @@ TRSCanvas& PrepareKindBitmap(TRSBitmap& Dest, int32_t Width, int32_t Height, boo
     }
     TRSCanvas* C = Dest.RSCanvas();
     if (!C)
-        throw ERSException("Layer drawing has no canvas");
+        throw ERSException(SLayerDrawingNoCanvas());
     C->SetCompositingMode(TRSCanvasCompositingMode::rsCompositingModeSourceOver,
                           TRSCanvasCompositingQuality::rsCompositingQualityDefault);
     return *C;
@@ -283,7 +276,7 @@ void DrawLayerOutline(TRSCanvas& Canvas, int32_t Left, int32_t Top, int32_t Widt
 
     int32_t border = Style.BorderColor == clNone ? 0 : Style.BorderWidth;
     if (border > 0)
-        border = std::max(1, RoundInt(border * SmallerZoom(ZoomX, ZoomY)));
+        border = std::max(1, RoundToInt32(border * SmallerZoom(ZoomX, ZoomY)));
     const bool gradient = Style.FillGradient != TRSGDIPlusGradient::gpgNone &&
                           Style.FillColor2 != Style.FillColor && Style.FillColor != clNone &&
                           Style.FillColor2 != clNone;
@@ -299,7 +292,8 @@ void DrawLayerOutline(TRSCanvas& Canvas, int32_t Left, int32_t Top, int32_t Widt
     int32_t L = Left, T = Top, W1 = W, H1 = H;
     double Dx = D0x, Dy = D0y;
     if (AspectRatio != 0) {
-        FitImageBounds(RoundInt(AspectRatio * 1000), 1000, L, T, W1, H1, true, true, true, true, 0, false);
+        FitImageBounds(RoundToInt32(AspectRatio * 1000), 1000, L, T, W1, H1, true, true, true, true, 0,
+                       false);
         Dx = std::max(0, W1 - border);
         Dy = std::max(0, H1 - border);
     }
@@ -390,10 +384,10 @@ void DrawBasicShapeScaled(TRSCanvas& Canvas, int32_t Left, int32_t Top, int32_t 
     const double z = SmallerZoom(ZoomX, ZoomY);
     int32_t bw = 0;
     if (Style.BorderColor != clNone && Style.BorderWidth > 0)
-        bw = std::max(1, RoundInt(Style.BorderWidth * z));
+        bw = std::max(1, RoundToInt32(Style.BorderWidth * z));
     DrawShapeOnCanvas(Canvas, Left, Top, Width, Height, Style.BorderColor, bw, Style.BorderOpacity,
                       Style.FillColor, Style.FillColor2, Style.FillGradient, Style.FillOpacity, Shape,
-                      RoundInt(20 * z), AntiAlias);
+                      RoundToInt32(20 * z), AntiAlias);
 }
 
 // ---------------------------------------------------------------------------
@@ -436,14 +430,14 @@ void DrawLayerText(TRSCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, 
 
     // 2. Inset and spacing.
     const bool boxVisible = BoxVisible(P.Box), fillVisible = FillVisible(P.Box);
-    const int32_t b = boxVisible ? RoundInt(z * (P.Box.BorderWidth + 3)) : 0;
+    const int32_t b = boxVisible ? RoundToInt32(z * (P.Box.BorderWidth + 3)) : 0;
     int32_t q;
     if ((mode == 0 || mode == 1) && P.Alignment == TRSAlignment::rsjCenter)
         q = 0;
     else if (mode == 2)
-        q = RoundInt(2 * z);
+        q = RoundToInt32(2 * z);
     else
-        q = RoundInt(2 - z * P.Styling.OutlineWidth);
+        q = RoundToInt32(2 - z * P.Styling.OutlineWidth);
 
     // 3. Angle and font.
     int32_t angle = P.TextAngle;
@@ -452,13 +446,14 @@ void DrawLayerText(TRSCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, 
     if (font) {
         if (P.Font)
             font->Assign(*P.Font);
-        font->SetHeight(RoundInt(font->Height() * z));
+        font->SetHeight(RoundToInt32(font->Height() * z));
     }
 
     // 4. A box of a fixed ratio, possibly turned.
     if (P.AspectRatio != 0 && P.Layout == TRSLayout::rslCenter && P.Alignment == TRSAlignment::rsjCenter) {
         int32_t l = Left, t = Top, w = Right - Left, h = Bottom - Top;
-        FitImageBounds(RoundInt(P.AspectRatio * 1000), 1000, l, t, w, h, true, true, true, true, 0, false);
+        FitImageBounds(RoundToInt32(P.AspectRatio * 1000), 1000, l, t, w, h, true, true, true, true, 0,
+                       false);
         if (P.BorderRotate != 0) {
             std::array<TPoint, 4> c{TPoint{l, t}, TPoint{l + w, t}, TPoint{l + w, t + h}, TPoint{l, t + h}};
             RotatePoints(c, 4, P.BorderRotate, l + w / 2, t + h / 2);
@@ -479,8 +474,8 @@ void DrawLayerText(TRSCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, 
     // 5. Margins.
     int32_t hm = 0, vm = 0;
     if (mode != 2 && (boxVisible || fillVisible)) {
-        hm = RoundInt(W * P.HorzMargin);
-        vm = RoundInt(H * P.VertMargin);
+        hm = RoundToInt32(W * P.HorzMargin);
+        vm = RoundToInt32(H * P.VertMargin);
     }
 
     // 6. Measuring.
@@ -547,7 +542,7 @@ void DrawLayerText(TRSCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, 
                 }
                 if (!text.empty() && P.LabelSide != 0) {
                     const double dh = th0 - th, a = angle * kDegToRad;
-                    int32_t dx = TruncInt(std::sin(a) * dh), dy = TruncInt(std::cos(a) * dh);
+                    int32_t dx = TruncToInt32(std::sin(a) * dh), dy = TruncToInt32(std::cos(a) * dh);
                     if (P.LabelSide == 2) {
                         dx = -dx;
                         dy = -dy;
@@ -575,8 +570,8 @@ void DrawLayerText(TRSCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, 
     const double ex = std::fabs(std::cos(r)) * tw + std::fabs(std::sin(r)) * th;
     const double ey = std::fabs(std::sin(r)) * tw + std::fabs(std::cos(r)) * th;
     if (mode == 2) {
-        Right = Left + TruncInt(ex) + 3 * b + 2 * RoundInt(tw * P.HorzMargin);
-        Bottom = Top + TruncInt(ey) + 2 * b + 2 * RoundInt(th * P.VertMargin);
+        Right = Left + TruncToInt32(ex) + 3 * b + 2 * RoundToInt32(tw * P.HorzMargin);
+        Bottom = Top + TruncToInt32(ey) + 2 * b + 2 * RoundToInt32(th * P.VertMargin);
         int32_t extraX = 0, extraY = 0;
         if (P.BorderShape != TRSShape::rssRectangle && P.BorderShape != TRSShape::rssRoundRect) {
             const TSize w = MeasureLayerText(Canvas, "W", unbounded, 0);
@@ -584,8 +579,8 @@ void DrawLayerText(TRSCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, 
             extraY = w.cy;
         }
         if (boxVisible || fillVisible) {
-            extraX += RoundInt(P.HorzMargin * 2 * (Right + extraX + 1) * P.ZoomX);
-            extraY += RoundInt(P.VertMargin * 2 * (Bottom + extraY + 1) * P.ZoomY);
+            extraX += RoundToInt32(P.HorzMargin * 2 * (Right + extraX + 1) * P.ZoomX);
+            extraY += RoundToInt32(P.VertMargin * 2 * (Bottom + extraY + 1) * P.ZoomY);
         }
         Out.NeededSize = TSize{Right + extraX + 1, Bottom + extraY + 1};
     } else {
@@ -597,18 +592,18 @@ void DrawLayerText(TRSCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, 
         x = Left + b + hm;
         break;
     case TRSAlignment::rsjRight:
-        x = Left + TruncInt(Right - Left - ex) - b - hm;
+        x = Left + TruncToInt32(Right - Left - ex) - b - hm;
         break;
     default:
-        x = Left + TruncInt(Right - Left - ex) / 2;
+        x = Left + TruncToInt32(Right - Left - ex) / 2;
         break;
     }
     switch (P.Layout) {
     case TRSLayout::rslBottom:
-        y = TruncInt(Bottom - ey) - b - vm;
+        y = TruncToInt32(Bottom - ey) - b - vm;
         break;
     case TRSLayout::rslCenter:
-        y = Top + TruncInt(Bottom - Top - ey) / 2;
+        y = Top + TruncToInt32(Bottom - Top - ey) / 2;
         break;
     default:
         y = Top + b + vm;
@@ -617,8 +612,8 @@ void DrawLayerText(TRSCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, 
 
     // 10. The text rectangle.
     TRect textRect{x, y, Right, Bottom};
-    Out.TextRect = TRect{RoundInt(x / P.ZoomX), RoundInt(y / P.ZoomY), RoundInt(Right / P.ZoomX),
-                         RoundInt(Bottom / P.ZoomY)};
+    Out.TextRect = TRect{RoundToInt32(x / P.ZoomX), RoundToInt32(y / P.ZoomY), RoundToInt32(Right / P.ZoomX),
+                         RoundToInt32(Bottom / P.ZoomY)};
     if (angle == 0)
         textRect.Bottom += static_cast<int32_t>(th);
     Out.ShownText = text;
@@ -640,7 +635,7 @@ void DrawLayerText(TRSCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, 
             Canvas.Brush().SetStyle(TBrushStyle::bsSolid);
             if (font)
                 Canvas.Brush().SetColor(font->Color());
-            const int32_t ox = RoundInt(W * P.TextOffsetX), oy = RoundInt(H * P.TextOffsetY);
+            const int32_t ox = RoundToInt32(W * P.TextOffsetX), oy = RoundToInt32(H * P.TextOffsetY);
             Canvas.DrawText(
                 text, TRect{textRect.Left + ox, textRect.Top + oy, textRect.Right + ox, textRect.Bottom + oy},
                 -angle);
@@ -685,7 +680,7 @@ namespace {
 void LineEndShape(TRSCanvas& Canvas, int32_t OtherX, int32_t OtherY, int32_t X, int32_t Y,
                   TRSLineEndShape Kind, int32_t ShapeSize, double ZoomX, double ZoomY, double Curve,
                   bool AtLineEnd, TRSEndShapeDrawInfo& Info, bool Paint) {
-    const int32_t s = RoundInt(ShapeSize * SmallerZoom(ZoomX, ZoomY));
+    const int32_t s = RoundToInt32(ShapeSize * SmallerZoom(ZoomX, ZoomY));
     if (s < 2) {
         Info.PointCount = 0;
         return;
@@ -694,7 +689,7 @@ void LineEndShape(TRSCanvas& Canvas, int32_t OtherX, int32_t OtherY, int32_t X, 
     const double bx = -std::cos(theta), by = std::sin(theta); // back along the line
     const double nx = std::sin(theta), ny = std::cos(theta);  // across it
     auto at = [&](double back, double side) {
-        return TPoint{RoundInt(X + back * bx + side * nx), RoundInt(Y + back * by + side * ny)};
+        return TPoint{RoundToInt32(X + back * bx + side * nx), RoundToInt32(Y + back * by + side * ny)};
     };
     const TPoint E{X, Y};
     std::vector<TPoint> kept;
@@ -751,7 +746,7 @@ void LineEndShape(TRSCanvas& Canvas, int32_t OtherX, int32_t OtherY, int32_t X, 
     Info.Shape = Kind;
     Info.PointCount = static_cast<int32_t>(kept.size());
     for (size_t i = 0; i < kept.size() && i < Info.Points.size(); ++i)
-        Info.Points[i] = TPoint{RoundInt(kept[i].X / ZoomX), RoundInt(kept[i].Y / ZoomY)};
+        Info.Points[i] = TPoint{RoundToInt32(kept[i].X / ZoomX), RoundToInt32(kept[i].Y / ZoomY)};
 }
 } // namespace
 
@@ -771,7 +766,7 @@ void DrawLineLayerContent(TRSCanvas& Canvas, int32_t Left, int32_t Top, const TP
     const double zx = P.ZoomX, zy = P.ZoomY;
     const int32_t mode = P.Mode;
     auto zoomed = [&](const TPoint& p) {
-        return TPoint{Left + RoundInt(p.X * zx), Top + RoundInt(p.Y * zy)};
+        return TPoint{Left + RoundToInt32(p.X * zx), Top + RoundToInt32(p.Y * zy)};
     };
 
     // 1. Points and direction.
@@ -801,7 +796,7 @@ void DrawLineLayerContent(TRSCanvas& Canvas, int32_t Left, int32_t Top, const TP
     else if (pos == TRSLineLabelPos::rslpAutoBelow)
         pos = (L <= 90 || L > 270) ? TRSLineLabelPos::rslpBelow : TRSLineLabelPos::rslpAbove;
     const bool along = pos == TRSLineLabelPos::rslpAbove || pos == TRSLineLabelPos::rslpBelow;
-    int32_t labelAngle = along ? RoundInt(L) : 0;
+    int32_t labelAngle = along ? RoundToInt32(L) : 0;
     TRSBoxStyle labelBox = P.LabelBox;
     TRSAlignment labelAlign = P.LabelAlignment;
     if (along) {
@@ -823,7 +818,7 @@ void DrawLineLayerContent(TRSCanvas& Canvas, int32_t Left, int32_t Top, const TP
         SetSmoothing(Canvas, P.AntiAlias);
         SetTextRenderingFor(Canvas, P.TextAntiAlias);
         if (P.LineWidth > 0 && P.LineColor != clNone)
-            w = std::max(1, RoundInt(P.LineWidth * (zx + zy) / 2));
+            w = std::max(1, RoundToInt32(P.LineWidth * (zx + zy) / 2));
         SetLinePen(Canvas, P.LineColor, w);
         Canvas.Brush().SetStyle(TBrushStyle::bsClear);
     }
@@ -855,8 +850,8 @@ void DrawLineLayerContent(TRSCanvas& Canvas, int32_t Left, int32_t Top, const TP
         if (info.PointCount > 0) {
             arrowDrawn = arrowDrawn || kind == TRSLineEndShape::rsesArrow;
             for (int32_t i = 0; i < info.PointCount; ++i)
-                GrowBounds(bounds, info.Points[size_t(i)].X - RoundInt(Left / zx),
-                           info.Points[size_t(i)].Y - RoundInt(Top / zy));
+                GrowBounds(bounds, info.Points[size_t(i)].X - RoundToInt32(Left / zx),
+                           info.Points[size_t(i)].Y - RoundToInt32(Top / zy));
         }
     };
     if (labelOnStart)
@@ -916,7 +911,7 @@ void DrawLineLayerContent(TRSCanvas& Canvas, int32_t Left, int32_t Top, const TP
             left = C.X - (truncX ? std::trunc(lw / 2) : std::ceil(lw / 2));
             top = C.Y - (truncY ? std::trunc(lh / 2) : std::ceil(lh / 2));
         } else {
-            const double alpha = RoundInt(L) * kDegToRad;
+            const double alpha = RoundToInt32(L) * kDegToRad;
             double d = static_cast<double>(Round(h0 / 2 + P.LineWidth));
             if (pos == TRSLineLabelPos::rslpBelow)
                 d = -d;
@@ -924,7 +919,7 @@ void DrawLineLayerContent(TRSCanvas& Canvas, int32_t Left, int32_t Top, const TP
                 std::min(P1.X, P2.X) + Round((std::abs(P1.X - P2.X) - lw) / 2) + Trunc(std::sin(-alpha) * d);
             top =
                 std::min(P1.Y, P2.Y) + Round((std::abs(P1.Y - P2.Y) - lh) / 2) - Trunc(std::cos(-alpha) * d);
-            maxTextWidth = TruncInt(0.9 * PointDistance(z1.X, z1.Y, z2.X, z2.Y));
+            maxTextWidth = TruncToInt32(0.9 * PointDistance(z1.X, z1.Y, z2.X, z2.Y));
             side = (P.LabelPosition == TRSLineLabelPos::rslpAbove ||
                     P.LabelPosition == TRSLineLabelPos::rslpAutoAbove)
                        ? 1
@@ -940,23 +935,24 @@ void DrawLineLayerContent(TRSCanvas& Canvas, int32_t Left, int32_t Top, const TP
         tp.LabelSide = side;
         tp.Mode = mode;
         TRSLayerTextResult r;
-        const int32_t bl = Left + TruncInt(left * zx), bt = Top + TruncInt(top * zy);
-        const int32_t br = Left + TruncInt(static_cast<double>(Round(left + lw)) * zx),
-                      bb = Top + TruncInt(static_cast<double>(Round(top + lh)) * zy);
+        const int32_t bl = Left + TruncToInt32(left * zx), bt = Top + TruncToInt32(top * zy);
+        const int32_t br = Left + TruncToInt32(static_cast<double>(Round(left + lw)) * zx),
+                      bb = Top + TruncToInt32(static_cast<double>(Round(top + lh)) * zy);
         DrawLayerText(Canvas, bl, bt, br, bb, tp, CachedShapePoints, DrawnPoints, r);
         Out.LabelAngle = labelAngle;
         Out.LabelText = r.ShownText;
         if (along)
             Out.LabelRect = r.TextRect;
         else
-            Out.LabelRect = TRect{TruncInt(left), TruncInt(top), static_cast<int32_t>(Round(left + lw)),
-                                  static_cast<int32_t>(Round(top + lh))};
+            Out.LabelRect =
+                TRect{TruncToInt32(left), TruncToInt32(top), static_cast<int32_t>(Round(left + lw)),
+                      static_cast<int32_t>(Round(top + lh))};
         Out.TextDrawPos = Out.LabelRect.TopLeft();
         if (r.DrawnRect != TRect{-1, -1, -1, -1}) {
-            GrowBounds(bounds, RoundInt((r.DrawnRect.Left - Left) / zx),
-                       RoundInt((r.DrawnRect.Top - Top) / zy));
-            GrowBounds(bounds, RoundInt((r.DrawnRect.Right - Left) / zx),
-                       RoundInt((r.DrawnRect.Bottom - Top) / zy));
+            GrowBounds(bounds, RoundToInt32((r.DrawnRect.Left - Left) / zx),
+                       RoundToInt32((r.DrawnRect.Top - Top) / zy));
+            GrowBounds(bounds, RoundToInt32((r.DrawnRect.Right - Left) / zx),
+                       RoundToInt32((r.DrawnRect.Bottom - Top) / zy));
         }
     }
 
@@ -1020,7 +1016,7 @@ void DrawAngleLayerContent(TRSCanvas& Canvas, std::span<const TPoint> Points, co
         SetSmoothing(Canvas, P.AntiAlias);
         SetTextRenderingFor(Canvas, P.TextAntiAlias);
         SetLinePen(Canvas, P.LineColor,
-                   P.LineWidth > 0 ? std::max(1, RoundInt(P.LineWidth * (zx + zy) / 2)) : 0);
+                   P.LineWidth > 0 ? std::max(1, RoundToInt32(P.LineWidth * (zx + zy) / 2)) : 0);
         Canvas.Brush().SetStyle(TBrushStyle::bsClear);
         for (size_t i = 1; i < pts.size(); ++i)
             Canvas.DrawLine(pts[i - 1].X, pts[i - 1].Y, pts[i].X, pts[i].Y);
@@ -1031,8 +1027,8 @@ void DrawAngleLayerContent(TRSCanvas& Canvas, std::span<const TPoint> Points, co
         const TPoint& a = pts[0];
         const TPoint& v = pts[1];
         const TPoint& c = pts[2];
-        const int32_t r = std::min(TruncInt(PointDistance(v.X, v.Y, a.X, a.Y)) / 4,
-                                   TruncInt(PointDistance(v.X, v.Y, c.X, c.Y)) / 4);
+        const int32_t r = std::min(TruncToInt32(PointDistance(v.X, v.Y, a.X, a.Y)) / 4,
+                                   TruncToInt32(PointDistance(v.X, v.Y, c.X, c.Y)) / 4);
         const double shown = ShownAngleValue(P.Angle, P.AngleMode);
         const bool otherSide = shown != P.Angle;
         if (draws && r > 0) {
@@ -1054,14 +1050,14 @@ void DrawAngleLayerContent(TRSCanvas& Canvas, std::span<const TPoint> Points, co
         if (font) {
             if (P.Font)
                 font->Assign(*P.Font);
-            font->SetHeight(RoundInt(font->Height() * z));
+            font->SetHeight(RoundToInt32(font->Height() * z));
             ApplyTextStyling(Canvas, P.Styling, z);
             const TSize ts = Canvas.MeasureText(text, 0);
             const double bw = std::max<double>(r, bounds.Right - bounds.Left);
             const double bh = std::max<double>(r, bounds.Bottom - bounds.Top);
             if (ts.cx > bw && ts.cy > bh && ts.cx > 0 && ts.cy > 0) {
                 const double f = std::min(bw / ts.cx, bh / ts.cy);
-                font->SetHeight(-std::abs(RoundInt(f * font->Height())));
+                font->SetHeight(-std::abs(RoundToInt32(f * font->Height())));
             }
             const TSize t2 = Canvas.MeasureText(text, 0);
             const TPoint pos{v.X, v.Y + t2.cy / 3};

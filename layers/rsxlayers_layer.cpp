@@ -763,6 +763,28 @@ void TRSLayer::HookTextRelayout(const std::function<void()>& Relayout) {
     fTextStyling->OnSizeChange = OnChange;
 }
 
+namespace {
+// Part takes Value while the layer counts as updating itself, then Changed runs once.
+template <typename T>
+void AssignAsUpdate(T& Part, const T& Value, bool& Updating, const std::function<void()>& Changed) {
+    if (&Value == &Part)
+        return;
+    {
+        TRSScopedFlag Flag(Updating);
+        Part.Assign(Value);
+    }
+    Changed();
+}
+} // namespace
+
+void TRSLayer::AssignTextFont(const TFont& Value, const std::function<void()>& Changed) {
+    AssignAsUpdate(*fFont, Value, fUpdating, Changed);
+}
+
+void TRSLayer::AssignTextStyling(const TRSCanvasTextStyling& Value, const std::function<void()>& Changed) {
+    AssignAsUpdate(*fTextStyling, Value, fUpdating, Changed);
+}
+
 void TRSLayer::MeasureDpi(double& DpiX, double& DpiY) {
     DpiX = DpiY = 0;
     if (!fOwner)

@@ -508,6 +508,10 @@ class TRSLayer : public TObject, public IRSStackItem {
     // Makes changes of the layer's font and size changes of its text styling call Relayout,
     // except while the layer is updating itself (kinds whose layout follows the label).
     void HookTextRelayout(const std::function<void()>& Relayout);
+    // Assigns Value to the layer's font or text styling as the layer's own update (the change
+    // hooks stay quiet), then calls Changed once; nothing when Value is the layer's own.
+    void AssignTextFont(const TFont& Value, const std::function<void()>& Changed);
+    void AssignTextStyling(const TRSCanvasTextStyling& Value, const std::function<void()>& Changed);
     // Area or perimeter (by Aspect; the default is the area) of the box (0, 0, Width,
     // Height) in RulerUnits at the view's resolution, as an ellipse or a rectangle.
     double BoxRulerValue(TRSRulerAspect Aspect, bool Ellipse);

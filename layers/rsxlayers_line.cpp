@@ -26,10 +26,6 @@ TDPoint LinePointAtAngle(const TDPoint& P, double Distance, double Angle) {
     return TDPoint{P.X + Distance * std::cos(a), P.Y - Distance * std::sin(a)};
 }
 
-int32_t LineRound(double v) {
-    return static_cast<int32_t>(Round(v));
-}
-
 } // namespace
 
 TRSLineLayer::TRSLineLayer(IRSLayerOwner* Owner) : TRSLayer(Owner) {
@@ -305,7 +301,7 @@ void TRSLineLayer::GetPointEx(std::span<TPoint> Pts, TRSPointBase PointBase) {
         throw ERSException(SArrayLengthInvalid());
     for (int32_t i = 0; i < 2; ++i) {
         const TDPoint p = GetPointEx(i, PointBase);
-        Pts[static_cast<size_t>(i)] = TPoint{LineRound(p.X), LineRound(p.Y)};
+        Pts[static_cast<size_t>(i)] = TPoint{RoundToInt32(p.X), RoundToInt32(p.Y)};
     }
 }
 
@@ -315,12 +311,12 @@ void TRSLineLayer::GetPointEx(TRSLineIPoints& Pts, TRSPointBase PointBase) {
 
 TPoint TRSLineLayer::LinePoint1() const {
     ApplyPendingRotate();
-    return TPoint{LineRound(fPoints[0].X), LineRound(fPoints[0].Y)};
+    return TPoint{RoundToInt32(fPoints[0].X), RoundToInt32(fPoints[0].Y)};
 }
 
 TPoint TRSLineLayer::LinePoint2() const {
     ApplyPendingRotate();
-    return TPoint{LineRound(fPoints[1].X), LineRound(fPoints[1].Y)};
+    return TPoint{RoundToInt32(fPoints[1].X), RoundToInt32(fPoints[1].Y)};
 }
 
 void TRSLineLayer::SetLinePoint1(const TPoint& Value) {
@@ -333,7 +329,7 @@ void TRSLineLayer::SetLinePoint2(const TPoint& Value) {
 
 TRect TRSLineLayer::LinePoints() const {
     const TDRect B = PointsBounds();
-    return TRect{LineRound(B.Left), LineRound(B.Top), LineRound(B.Right), LineRound(B.Bottom)};
+    return TRect{RoundToInt32(B.Left), RoundToInt32(B.Top), RoundToInt32(B.Right), RoundToInt32(B.Bottom)};
 }
 
 void TRSLineLayer::SetLinePoints(const TRect& Value) {
@@ -343,7 +339,7 @@ void TRSLineLayer::SetLinePoints(const TRect& Value) {
 TPoint TRSLineLayer::GetPointR(int32_t Index) {
     Update();
     const TDPoint p = GetPointEx(Index, TRSPointBase::rspbRange);
-    return TPoint{LineRound(p.X), LineRound(p.Y)};
+    return TPoint{RoundToInt32(p.X), RoundToInt32(p.Y)};
 }
 
 void TRSLineLayer::SetPointR(int32_t Index, const TPoint& Pt) {
@@ -352,7 +348,7 @@ void TRSLineLayer::SetPointR(int32_t Index, const TPoint& Pt) {
 
 int32_t TRSLineLayer::LineLength() const {
     ApplyPendingRotate();
-    return LineRound(std::hypot(fPoints[1].X - fPoints[0].X, fPoints[1].Y - fPoints[0].Y));
+    return RoundToInt32(std::hypot(fPoints[1].X - fPoints[0].X, fPoints[1].Y - fPoints[0].Y));
 }
 
 void TRSLineLayer::SetLineLength(int32_t Value) {
@@ -497,23 +493,11 @@ void TRSLineLayer::SetLabelFillGradient(TRSGDIPlusGradient Value) {
 }
 
 void TRSLineLayer::SetLabelFont(const TFont& Value) {
-    if (&Value == fFont.get())
-        return;
-    {
-        TRSScopedFlag Updating(fUpdating);
-        fFont->Assign(Value);
-    }
-    RelayoutChange();
+    AssignTextFont(Value, [this] { RelayoutChange(); });
 }
 
 void TRSLineLayer::SetLabelTextStyling(const TRSCanvasTextStyling& Value) {
-    if (&Value == fTextStyling.get())
-        return;
-    {
-        TRSScopedFlag Updating(fUpdating);
-        fTextStyling->Assign(Value);
-    }
-    RelayoutChange();
+    AssignTextStyling(Value, [this] { RelayoutChange(); });
 }
 
 void TRSLineLayer::SetTextProperties(TRSTextAdjustment Adjust, int32_t Value) {
@@ -576,8 +560,8 @@ void TRSLineLayer::DrawPass(TRSBitmap& Dest, int32_t W, int32_t H, bool FastDraw
     const TDRect B = PointsBounds();
     TPoint P[2];
     for (size_t i = 0; i < 2; ++i)
-        P[i] = TPoint{LineRound(ox / sx + fOffset.Left + fPoints[i].X - B.Left),
-                      LineRound(oy / sy + fOffset.Top + fPoints[i].Y - B.Top)};
+        P[i] = TPoint{RoundToInt32(ox / sx + fOffset.Left + fPoints[i].X - B.Left),
+                      RoundToInt32(oy / sy + fOffset.Top + fPoints[i].Y - B.Top)};
     TRSLineLayerParams Prm;
     Prm.ZoomX = sx;
     Prm.ZoomY = sy;
@@ -619,8 +603,8 @@ void TRSLineLayer::DrawPass(TRSBitmap& Dest, int32_t W, int32_t H, bool FastDraw
         const TRect& E = Out.Bounds;
         fOffset.Left = std::abs(E.Left);
         fOffset.Top = std::abs(E.Top);
-        fOffset.Right = std::max(0, LineRound(E.Right - std::max(P[0].X, P[1].X)));
-        fOffset.Bottom = std::max(0, LineRound(E.Bottom - std::max(P[0].Y, P[1].Y)));
+        fOffset.Right = std::max(0, RoundToInt32(E.Right - std::max(P[0].X, P[1].X)));
+        fOffset.Bottom = std::max(0, RoundToInt32(E.Bottom - std::max(P[0].Y, P[1].Y)));
     }
 }
 

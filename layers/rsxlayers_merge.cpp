@@ -12,6 +12,7 @@
 
 #include "rsblend.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsrowengine.h"
 #include "rssettings.h"
 #include "rsxlayers_image.h"
@@ -145,7 +146,7 @@ void MergeLayerMasks(TRSLayer& Self, TRSLayer& Other) {
     const int64_t ur = std::max(ax + a->Width(), bx + b->Width()),
                   ub = std::max(ay + a->Height(), by + b->Height());
     if (ur - ux > INT32_MAX || ub - uy > INT32_MAX)
-        throw ERSException("Mask layers too far apart to merge");
+        throw ERSException(SMaskLayersTooFarApart());
     if (a->PixelFormat() != TRSPixelFormat::rs8g)
         a->SetPixelFormat(TRSPixelFormat::rs8g);
     a->Resize(static_cast<int32_t>(ax - ux), static_cast<int32_t>(ay - uy),

@@ -26,13 +26,6 @@ bool FastEffect(TRSLayerFastDrawingEffect E) {
     return GetGlobalSettings()->LayerFastDrawingEffects().Contains(E);
 }
 
-int32_t I32(double v) {
-    return static_cast<int32_t>(Trunc(v));
-}
-int32_t R32(double v) {
-    return static_cast<int32_t>(Round(v));
-}
-
 } // namespace
 
 bool TRSLayer::UseCacheAt(int32_t LyrIdx) const {
@@ -123,14 +116,14 @@ void TRSLayer::CalcDrawingInfo(int32_t W, int32_t H, int32_t& xDst, int32_t& yDs
         TRSLayer* L0 = fOwner->GetLayer(0);
         const int32_t L0x = L0->PosX(), L0y = L0->PosY(), L0w = L0->Width(), L0h = L0->Height();
         if (fOwner->XScr2Bmp(xDst, false) < L0x) {
-            const int32_t d = I32(static_cast<double>(PosX() - L0x) * W / Width());
+            const int32_t d = TruncToInt32(static_cast<double>(PosX() - L0x) * W / Width());
             xSrc = -d;
             dxSrc = W - xSrc;
             xDst = fOwner->XBmp2Scr(L0x, false);
             dxDst = fOwner->XBmp2Scr(PosX() + Width(), false) - xDst;
         }
         if (fOwner->YScr2Bmp(yDst, false) < L0y) {
-            const int32_t d = I32(static_cast<double>(PosY() - L0y) * H / Height());
+            const int32_t d = TruncToInt32(static_cast<double>(PosY() - L0y) * H / Height());
             ySrc = -d;
             dySrc = H - ySrc;
             yDst = fOwner->YBmp2Scr(L0y, false);
@@ -139,11 +132,11 @@ void TRSLayer::CalcDrawingInfo(int32_t W, int32_t H, int32_t& xDst, int32_t& yDs
         const int32_t BoxW = Box.Right - Box.Left, BoxH = Box.Bottom - Box.Top;
         if (L0x + L0w < fOwner->XScr2Bmp(xDst + dxDst, false)) {
             dxDst = fOwner->XBmp2Scr(L0x + L0w, false) - xDst;
-            dxSrc = BoxW > 0 ? I32(static_cast<double>(W) / BoxW * dxDst) : 0;
+            dxSrc = BoxW > 0 ? TruncToInt32(static_cast<double>(W) / BoxW * dxDst) : 0;
         }
         if (L0y + L0h < fOwner->YScr2Bmp(yDst + dyDst, false)) {
             dyDst = fOwner->YBmp2Scr(L0y + L0h, false) - yDst;
-            dySrc = BoxH > 0 ? I32(static_cast<double>(H) / BoxH * dyDst) : 0;
+            dySrc = BoxH > 0 ? TruncToInt32(static_cast<double>(H) / BoxH * dyDst) : 0;
         }
     }
     fDrawingInfo = TRSDrawingInfo{xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc};
@@ -170,8 +163,8 @@ void TRSLayer::PaintTo(TRSBitmap* DstBitmap, int32_t LyrIdx, TRSBitmap::TRSRende
                            fKind == TRSLayerKind::rslkAngle;
     if (fOwner && !fForceLayerCaching && (PointKind || UseCache || !Fast)) {
         if (fScaled) {
-            W = R32(W * fOwner->ZoomX() / 100);
-            H = R32(H * fOwner->ZoomY() / 100);
+            W = RoundToInt32(W * fOwner->ZoomX() / 100);
+            H = RoundToInt32(H * fOwner->ZoomY() / 100);
         }
         const int32_t BoxW = fClientAreaBox.Right - fClientAreaBox.Left;
         const int32_t BoxH = fClientAreaBox.Bottom - fClientAreaBox.Top;
@@ -253,21 +246,21 @@ void TRSLayer::CompositeTo(TRSBitmap* DstBitmap, int32_t LyrIdx, TRSBitmap* Imag
     if (fScaled && fOwner)
         s = (fOwner->ZoomX() + fOwner->ZoomY()) / 200;
     if (Glow)
-        Hooks.InnerShadow(*Image, I32(fInnerGlow->OffsetX() * s), I32(fInnerGlow->OffsetY() * s),
-                          ShadowTColor(fInnerGlow->ShadowColor),
+        Hooks.InnerShadow(*Image, TruncToInt32(fInnerGlow->OffsetX() * s),
+                          TruncToInt32(fInnerGlow->OffsetY() * s), ShadowTColor(fInnerGlow->ShadowColor),
                           static_cast<double>(Trunc(fInnerGlow->Radius * s)));
     if (Shadow) {
         const int32_t w0 = Image->Width(), h0 = Image->Height();
-        Hooks.SoftShadow(*Image, I32(fSoftShadow->OffsetX() * s), I32(fSoftShadow->OffsetY() * s),
-                         GetGlobalSettings()->LayerShadowAlphaThreshold(),
-                         ShadowTColor(fSoftShadow->ShadowColor), true, fSoftShadow->Intensity,
-                         static_cast<double>(Trunc(fSoftShadow->Radius * s)));
+        Hooks.SoftShadow(
+            *Image, TruncToInt32(fSoftShadow->OffsetX() * s), TruncToInt32(fSoftShadow->OffsetY() * s),
+            GetGlobalSettings()->LayerShadowAlphaThreshold(), ShadowTColor(fSoftShadow->ShadowColor), true,
+            fSoftShadow->Intensity, static_cast<double>(Trunc(fSoftShadow->Radius * s)));
         const int32_t dW = Image->Width() - w0, dH = Image->Height() - h0;
         if (w0 > 0 && h0 > 0) {
-            xDst -= R32(Width() * (dW / 2.0) / w0 * s);
-            yDst -= R32(Height() * (dH / 2.0) / h0 * s);
-            dxDst += R32(static_cast<double>(dW) * Width() / w0 * s);
-            dyDst += R32(static_cast<double>(dH) * Height() / h0 * s);
+            xDst -= RoundToInt32(Width() * (dW / 2.0) / w0 * s);
+            yDst -= RoundToInt32(Height() * (dH / 2.0) / h0 * s);
+            dxDst += RoundToInt32(static_cast<double>(dW) * Width() / w0 * s);
+            dyDst += RoundToInt32(static_cast<double>(dH) * Height() / h0 * s);
         }
         xSrc = std::max(0, xSrc - dW / 2);
         ySrc = std::max(0, ySrc - dH / 2);
@@ -378,29 +371,29 @@ bool TRSLayer::PointOverLayer(int32_t ScrX, int32_t ScrY, bool CanSelectAlpha, i
 int32_t TRSLayer::ConvXScr2Bmp(int32_t x) {
     if (!fOwner || Width() == 0)
         return 0;
-    const int32_t v = fOwner->XScr2Bmp(x - I32(PosX() * fOwner->ZoomX() / 100), false);
-    return I32(static_cast<double>(v) * OriginalWidth() / Width());
+    const int32_t v = fOwner->XScr2Bmp(x - TruncToInt32(PosX() * fOwner->ZoomX() / 100), false);
+    return TruncToInt32(static_cast<double>(v) * OriginalWidth() / Width());
 }
 
 int32_t TRSLayer::ConvYScr2Bmp(int32_t y) {
     if (!fOwner || Height() == 0)
         return 0;
-    const int32_t v = fOwner->YScr2Bmp(y - I32(PosY() * fOwner->ZoomY() / 100), false);
-    return I32(static_cast<double>(v) * OriginalHeight() / Height());
+    const int32_t v = fOwner->YScr2Bmp(y - TruncToInt32(PosY() * fOwner->ZoomY() / 100), false);
+    return TruncToInt32(static_cast<double>(v) * OriginalHeight() / Height());
 }
 
 int32_t TRSLayer::ConvXBmp2Scr(int32_t x) {
     if (!fOwner || OriginalWidth() <= 0)
         return 0;
-    return fOwner->XBmp2Scr(I32(static_cast<double>(Width()) * x / OriginalWidth()), false) +
-           I32(PosX() * fOwner->ZoomX() / 100);
+    return fOwner->XBmp2Scr(TruncToInt32(static_cast<double>(Width()) * x / OriginalWidth()), false) +
+           TruncToInt32(PosX() * fOwner->ZoomX() / 100);
 }
 
 int32_t TRSLayer::ConvYBmp2Scr(int32_t y) {
     if (!fOwner || OriginalHeight() <= 0)
         return 0;
-    return fOwner->YBmp2Scr(I32(static_cast<double>(Height()) * y / OriginalHeight()), false) +
-           I32(PosY() * fOwner->ZoomY() / 100);
+    return fOwner->YBmp2Scr(TruncToInt32(static_cast<double>(Height()) * y / OriginalHeight()), false) +
+           TruncToInt32(PosY() * fOwner->ZoomY() / 100);
 }
 
 void TRSLayer::ConvertPointBase(double& X, double& Y, double Height, double Width, double PosY, double PosX,
@@ -410,8 +403,8 @@ void TRSLayer::ConvertPointBase(double& X, double& Y, double Height, double Widt
     TRSPointBase b = FromBase;
     if (b == rspbClientArea && ToBase != rspbClientArea) {
         if (fOwner) {
-            X = fOwner->XScr2Bmp(R32(X), false);
-            Y = fOwner->YScr2Bmp(R32(Y), false);
+            X = fOwner->XScr2Bmp(RoundToInt32(X), false);
+            Y = fOwner->YScr2Bmp(RoundToInt32(Y), false);
         }
         b = rspbBitmap;
     }
@@ -427,8 +420,8 @@ void TRSLayer::ConvertPointBase(double& X, double& Y, double Height, double Widt
     }
     if (b == rspbBitmap && ToBase != rspbBitmap) {
         if (fOwner) {
-            X = fOwner->XBmp2Scr(R32(X), false);
-            Y = fOwner->YBmp2Scr(R32(Y), false);
+            X = fOwner->XBmp2Scr(RoundToInt32(X), false);
+            Y = fOwner->YBmp2Scr(RoundToInt32(Y), false);
         }
         b = rspbClientArea;
     }
@@ -440,8 +433,8 @@ void TRSLayer::ConvertPointBase(int32_t& X, int32_t& Y, double Height, double Wi
                                 TRSPointBase FromBase, TRSPointBase ToBase) {
     double x = X, y = Y;
     ConvertPointBase(x, y, Height, Width, PosY, PosX, FromBase, ToBase);
-    X = R32(x);
-    Y = R32(y);
+    X = RoundToInt32(x);
+    Y = RoundToInt32(y);
 }
 
 void TRSLayer::SnapPointAngle(double& X, double& Y, const TDPoint& Anchor) {
@@ -467,8 +460,8 @@ void TRSLayer::SnapPointAngle(int32_t& X, int32_t& Y, int32_t BoxWidth, int32_t 
     SnapPointAngle(x, y, A);
     x = static_cast<double>(Trunc(x));
     y = static_cast<double>(Trunc(y));
-    X = w > 0 ? R32(x / w * 1000) : 0;
-    Y = h > 0 ? R32(y / h * 1000) : 0;
+    X = w > 0 ? RoundToInt32(x / w * 1000) : 0;
+    Y = h > 0 ? RoundToInt32(y / h * 1000) : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -484,7 +477,7 @@ void TRSLayer::GetCornerPoints(std::array<TPoint, 4>& Points) {
         r = fOriginalAspectRatio;
         if (r != 0) {
             const TRect f =
-                CalcFitImageRect(R32(r * 1000), 1000, w, h, x, y, true, true, true, true, 0, false);
+                CalcFitImageRect(RoundToInt32(r * 1000), 1000, w, h, x, y, true, true, true, true, 0, false);
             x = f.Left;
             y = f.Top;
             w = f.Right - f.Left;
@@ -513,7 +506,7 @@ void TRSLayer::GetCornerPoints(std::array<TPoint, 4>& Points) {
     const double sx = static_cast<double>(f.Right - f.Left) / (maxx - minx);
     const double sy = static_cast<double>(f.Bottom - f.Top) / (maxy - miny);
     for (TPoint& p : Points)
-        p = TPoint{f.Left + R32((p.X - minx) * sx), f.Top + R32((p.Y - miny) * sy)};
+        p = TPoint{f.Left + RoundToInt32((p.X - minx) * sx), f.Top + RoundToInt32((p.Y - miny) * sy)};
 }
 
 TSize TRSLayer::CalcUnrotatedSize() {
@@ -543,8 +536,8 @@ void TRSLayer::GetPDFPlacement(double& Scale, int32_t& Margin, int32_t& OffsetX,
         return;
     int32_t PageW = P ? P->PDF_PaperWidth() : 0, PageH = P ? P->PDF_PaperHeight() : 0;
     if (PageW <= 0 || PageH <= 0) {
-        PageW = R32(R.width / 110.0 * 72) + 2 * Margin;
-        PageH = R32(R.height / 110.0 * 72) + 2 * Margin;
+        PageW = RoundToInt32(R.width / 110.0 * 72) + 2 * Margin;
+        PageH = RoundToInt32(R.height / 110.0 * 72) + 2 * Margin;
     }
     Scale = std::min(static_cast<double>(PageH - 2 * Margin) / R.height,
                      static_cast<double>(PageW - 2 * Margin) / R.width);

@@ -13,6 +13,7 @@
 #include "graphics.h"
 #include "rsgdiplus.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rssettings.h"
 #include "rsutils_fit.h"
 #include "rsxcanvasutils_shapes.h"
@@ -357,23 +358,11 @@ void TRSTextLayer::SetWordWrap(bool Value) {
 }
 
 void TRSTextLayer::SetFont(const TFont& Value) {
-    if (&Value == fFont.get())
-        return;
-    {
-        TRSScopedFlag Updating(fUpdating);
-        fFont->Assign(Value);
-    }
-    FontChanged();
+    AssignTextFont(Value, [this] { FontChanged(); });
 }
 
 void TRSTextLayer::SetTextStyling(const TRSCanvasTextStyling& Value) {
-    if (&Value == fTextStyling.get())
-        return;
-    {
-        TRSScopedFlag Updating(fUpdating);
-        fTextStyling->Assign(Value);
-    }
-    FontChanged();
+    AssignTextStyling(Value, [this] { FontChanged(); });
 }
 
 bool TRSTextLayer::IsFormatted() const {
@@ -647,10 +636,10 @@ std::string ReadWholeTextFile(const std::string& FileName) {
     TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
     const int64_t size = f.Size();
     if (size < 0 || size > (int64_t(1) << 28))
-        throw ERSException("Cannot load text file: " + FileName);
+        throw ERSException(SCannotLoadTextFile(FileName));
     std::string data(static_cast<size_t>(size), '\0');
     if (size > 0 && f.Read(data.data(), size) != size)
-        throw ERSException("Cannot load text file: " + FileName);
+        throw ERSException(SCannotLoadTextFile(FileName));
     return data;
 }
 
@@ -660,7 +649,7 @@ void TRSTextLayer::LoadTextFromFile(const std::string& FileName) {
     if (EndsWithNoCase(FileName, ".doc") || EndsWithNoCase(FileName, ".docx")) {
         // Word import goes through the rich-text editor of the view tools; without it the
         // import fails as a failed import does.
-        throw ERSException("Cannot load Word document: " + FileName);
+        throw ERSException(SCannotLoadWordDocument(FileName));
     }
     std::string data = ReadWholeTextFile(FileName);
     if (EndsWithNoCase(FileName, ".rtf")) {
@@ -677,7 +666,7 @@ void TRSTextLayer::LoadTextFromFile(const std::string& FileName) {
     else if (data.rfind("\xEF\xBB\xBF", 0) == 0)
         data.erase(0, 3);
     if (data.empty())
-        throw ERSException("Cannot load text file: " + FileName);
+        throw ERSException(SCannotLoadTextFile(FileName));
     SetText(data);
 }
 

@@ -34,10 +34,6 @@ std::string SvgPx(int64_t V) {
     return std::to_string(V) + "px";
 }
 
-int32_t SvgRound(double V) {
-    return static_cast<int32_t>(Round(V));
-}
-
 // Attribute with one leading blank: ` name="value"` (value already escaped).
 std::string SvgAttr(const char* Name, const std::string& Value) {
     return std::string(" ") + Name + "=\"" + Value + "\"";
@@ -86,7 +82,8 @@ std::string SVGOpacity(int32_t Alpha) {
 std::string SVGTransform(double Angle, int32_t CX, int32_t CY) {
     if (Angle == 0)
         return {};
-    return " transform=\"rotate(" + SvgInt(-SvgRound(Angle)) + " " + SvgInt(CX) + " " + SvgInt(CY) + ")\"";
+    return " transform=\"rotate(" + SvgInt(-RoundToInt32(Angle)) + " " + SvgInt(CX) + " " + SvgInt(CY) +
+           ")\"";
 }
 
 std::string SVGEscape(const std::string& Text) {
@@ -212,7 +209,7 @@ std::string SVGPolyline(std::span<const TPoint> Points, bool Closed, int32_t Str
 std::string SVGPolylineD(std::span<const TDPoint> Points, bool Closed, int32_t StrokeWidth,
                          TColor StrokeColor, TColor FillColor, double Angle, const TPoint& Centre,
                          int32_t Alpha, const std::string& Title) {
-    return SvgPolyElement(SvgPointList(Points, [](double v) { return SvgRound(v); }), Closed, StrokeWidth,
+    return SvgPolyElement(SvgPointList(Points, [](double v) { return RoundToInt32(v); }), Closed, StrokeWidth,
                           StrokeColor, FillColor, Angle, Centre, Alpha, Title);
 }
 

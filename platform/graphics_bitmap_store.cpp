@@ -102,21 +102,9 @@ TCanvasFactory& CanvasFactory() {
 } // namespace
 
 int32_t BitsOf(TPixelFormat f) {
-    switch (f) {
-    case TPixelFormat::pf1bit:
-        return 1;
-    case TPixelFormat::pf4bit:
-        return 4;
-    case TPixelFormat::pf8bit:
-        return 8;
-    case TPixelFormat::pf15bit:
-    case TPixelFormat::pf16bit:
-        return 16;
-    case TPixelFormat::pf32bit:
-        return 32;
-    default:
-        return 24;
-    }
+    // 15-bit pixels take 16 bits; a device or custom format is kept as 24-bit pixels.
+    const int32_t bits = PixelFormatBitCount(f);
+    return bits == 15 ? 16 : bits == 0 ? 24 : bits;
 }
 
 bool IsIndexed(TPixelFormat f) {

@@ -20,4 +20,26 @@ enum class TPixelFormat : uint8_t {
 constexpr int TPixelFormatCount = 9;
 static_assert(static_cast<int>(TPixelFormat::pfCustom) + 1 == TPixelFormatCount);
 
+// Bit count of a format; 0 for pfDevice and pfCustom.
+constexpr int32_t PixelFormatBitCount(TPixelFormat F) {
+    switch (F) {
+    case TPixelFormat::pf1bit:
+        return 1;
+    case TPixelFormat::pf4bit:
+        return 4;
+    case TPixelFormat::pf8bit:
+        return 8;
+    case TPixelFormat::pf15bit:
+        return 15;
+    case TPixelFormat::pf16bit:
+        return 16;
+    case TPixelFormat::pf24bit:
+        return 24;
+    case TPixelFormat::pf32bit:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
 } // namespace rs

@@ -47,6 +47,36 @@ inline int64_t Trunc(double x) {
     return static_cast<int64_t>(x);
 }
 
+// Round and Trunc into the Integer range: values beyond it give INT32_MAX or INT32_MIN, NaN
+// gives 0. Pixel positions, sizes and stored 32-bit fields take these.
+inline int32_t RoundToInt32(double x) {
+    const int64_t r = Round(x);
+    return static_cast<int32_t>(r > INT32_MAX ? INT32_MAX : r < INT32_MIN ? INT32_MIN : r);
+}
+inline int32_t TruncToInt32(double x) {
+    const int64_t t = Trunc(x);
+    return static_cast<int32_t>(t > INT32_MAX ? INT32_MAX : t < INT32_MIN ? INT32_MIN : t);
+}
+
+// The low 32 bits of Trunc (x), as a 32-bit Integer receives a larger value (the fill value
+// of a bitmap wraps this way; its tests pin it).
+inline int32_t TruncLow32(double x) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Trunc(x))));
+}
+
+// Round with halves away from zero (0.5 -> 1, -2.5 -> -3), the rule of the window system's
+// and the metafile players' own coordinates; everything else rounds with Round. Into the
+// Integer range like RoundToInt32 (NaN gives 0).
+inline int32_t RoundHalfAwayToInt32(double x) {
+    if (std::isnan(x))
+        return 0;
+    if (x >= 2147483647.0)
+        return INT32_MAX;
+    if (x <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(std::lround(x));
+}
+
 // a * b / c with a 64-bit product, the quotient rounded half away from zero.
 // Gives -1 for a zero divisor or a result outside the 32-bit range, as the OS routine does.
 inline int32_t MulDiv(int32_t a, int32_t b, int32_t c) {

@@ -13,6 +13,7 @@ namespace rs {
 // ---- streams and files
 inline constexpr TMsgText<> SReadError{"Stream read error"};
 inline constexpr TMsgText<> SWriteError{"Stream write error"};
+inline constexpr TMsgText<> SSeekError{"Stream seek error"};
 inline constexpr TMsgText<> SMemoryStreamError{"Out of memory while expanding memory stream"};
 // The system's text of the error.
 inline constexpr TMsgText<std::string_view> SStreamSetSizeError{"Cannot set the stream size. %s"};

@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "controls_p.h"
+#include "rsmath.h"
 #include "viewcontrol.h"
 
 namespace rs {
@@ -38,13 +39,13 @@ TPenPointerInfo PenInfo(const QTabletEvent& E) {
     const QPoint g = E.globalPosition().toPoint();
     info.ScreenPos = TPoint{g.x(), g.y()};
     const double p = contact ? E.pressure() : 0.0;
-    info.Pressure =
-        static_cast<uint32_t>(std::clamp<long>(std::lround(p * kPenPressureMax), 0, kPenPressureMax));
-    info.Rotation = static_cast<int32_t>(std::lround(E.rotation())) % 360;
+    info.Pressure = static_cast<uint32_t>(
+        std::clamp<int32_t>(RoundHalfAwayToInt32(p * kPenPressureMax), 0, kPenPressureMax));
+    info.Rotation = RoundHalfAwayToInt32(E.rotation()) % 360;
     if (info.Rotation < 0)
         info.Rotation += 360;
-    info.TiltX = static_cast<int32_t>(std::lround(E.xTilt()));
-    info.TiltY = static_cast<int32_t>(std::lround(E.yTilt()));
+    info.TiltX = RoundHalfAwayToInt32(E.xTilt());
+    info.TiltY = RoundHalfAwayToInt32(E.yTilt());
     info.Shift = QtModifiersToShiftState(E.modifiers());
     return info;
 }
@@ -158,7 +159,7 @@ uint64_t RotateArgumentFromAngle(double Radians) {
     const double v = (Radians + 2 * std::numbers::pi) / (4 * std::numbers::pi) * kRotateArgumentMax;
     if (!(v > 0))
         return 0;
-    return static_cast<uint64_t>(std::lround(std::min(v, kRotateArgumentMax)));
+    return static_cast<uint64_t>(RoundHalfAwayToInt32(std::min(v, kRotateArgumentMax)));
 }
 
 double RotateAngleFromArgument(uint64_t Argument) {
@@ -174,7 +175,7 @@ std::vector<TGestureInfo> GestureSteps(const TTouchGesture& G) {
         return {
             TGestureInfo{flags, kGestureIdPan, TPoint{G.Point.X + G.Offset.X, G.Point.Y + G.Offset.Y}, 0}};
     const double d = std::isfinite(G.ScaleFactor) ? G.ScaleFactor * kPinchUnitDistance : 0.0;
-    const auto distance = static_cast<uint64_t>(std::lround(std::clamp(d, 0.0, 2147483647.0)));
+    const auto distance = static_cast<uint64_t>(RoundHalfAwayToInt32(std::clamp(d, 0.0, 2147483647.0)));
     const double turn = std::isfinite(G.RotationAngle) ? G.RotationAngle * std::numbers::pi / 180 : 0.0;
     return {TGestureInfo{flags, kGestureIdZoom, G.Point, distance},
             TGestureInfo{flags, kGestureIdRotate, G.Point, RotateArgumentFromAngle(turn)}};

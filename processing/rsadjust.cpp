@@ -12,6 +12,7 @@
 #include "rsconvertcolor.h"
 #include "rsedges.h"
 #include "rsmask.h"
+#include "rsmessages.h"
 #include "rspixelrows.h"
 #include "rsprocpixel_p.h"
 #include "rsresample.h"
@@ -511,16 +512,16 @@ const TRSPixelFormatSet& ChannelImageFormats() {
 void CheckRGBChannels(TRSBitmap& R, TRSBitmap& G, TRSBitmap& B) {
     if (!InFormats(R, ChannelImageFormats()) || !InFormats(G, ChannelImageFormats()) ||
         !InFormats(B, ChannelImageFormats()))
-        throw ERSException("Bitmaps are not 24bit");
+        throw ERSException(SBitmapsNot24Bit());
     if (R.Width() != G.Width() || R.Width() != B.Width() || R.Height() != G.Height() ||
         R.Height() != B.Height())
-        throw ERSException("Bitmaps are not same size");
+        throw ERSException(SBitmapsNotSameSize());
 }
 
 void MergeRGBChannels(TRSBitmap& Dst, TRSBitmap& R, TRSBitmap& G, TRSBitmap& B) {
     CheckRGBChannels(R, G, B);
     if (&Dst == &R || &Dst == &G || &Dst == &B)
-        throw ERSException("Bitmaps are not same size");
+        throw ERSException(SBitmapsNotSameSize());
     if (!Dst.Allocate(R.Width(), R.Height(), R.PixelFormat()))
         return;
     const int32_t w = R.Width();

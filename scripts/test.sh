@@ -56,6 +56,11 @@ step_start "layer check"
 bash "$ROOT/scripts/check_layers.sh" "$ROOT"
 step_end
 
+# 0b'. Include circles between the units of a folder: only those still on the list.
+step_start "include circle check"
+python3 "$ROOT/scripts/include_cycles.py" --allow "$ROOT/scripts/include_cycles_allowed.txt" "$ROOT"
+step_end
+
 # 0c. Unity batches: no file-local name twice in one library folder.
 step_start "unity-name check"
 python3 "$ROOT/scripts/check_unity_names.py" "$ROOT"

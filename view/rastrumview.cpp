@@ -260,7 +260,7 @@ void TRastrumView::DoViewChanging(int32_t Change, double& Value) {
 void TRastrumView::DoViewChanging(int32_t Change, int32_t& Value) {
     double v = Value;
     DoViewChanging(Change, v);
-    Value = RoundI(v);
+    Value = RoundToInt32(v);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -295,9 +295,9 @@ void TRastrumView::RestartViewStable(bool Now) {
 
 void TRastrumView::ApplyZoomKeepCentre(double v, TScrollStyle UpdateDir) {
     const int32_t h = ImageAreaWidth() / 2, k = ImageAreaHeight() / 2;
-    const int32_t cx = RoundI((RulerAreaLeft() + h + fViewX - fOffX) * 100.0 / fZoomX);
-    const int32_t cy = RoundI((RulerAreaTop() + k + fViewY - fOffY) * 100.0 / fZoomY);
-    const int32_t nx = TruncI(cx * v / 100 - h), ny = TruncI(cy * v / 100 - k);
+    const int32_t cx = RoundToInt32((RulerAreaLeft() + h + fViewX - fOffX) * 100.0 / fZoomX);
+    const int32_t cy = RoundToInt32((RulerAreaTop() + k + fViewY - fOffY) * 100.0 / fZoomY);
+    const int32_t nx = TruncToInt32(cx * v / 100 - h), ny = TruncToInt32(cy * v / 100 - k);
     int32_t minX, minY, maxX, maxY;
     switch (UpdateDir) {
     case TScrollStyle::ssBoth:
@@ -363,9 +363,10 @@ void TRastrumView::ZoomAt(int32_t X, int32_t Y, double ZoomVal, bool Center) {
     SetZoom(ZoomVal);
     const double f = fZoomX / 100;
     if (Center)
-        SetViewXY(TruncI(bx * f - ImageAreaWidth() / 2), TruncI(by * f - ImageAreaHeight() / 2));
+        SetViewXY(TruncToInt32(bx * f - ImageAreaWidth() / 2), TruncToInt32(by * f - ImageAreaHeight() / 2));
     else
-        SetViewXY(TruncI(RulerAreaLeft() + (bx * f - X) + f), TruncI(RulerAreaTop() + (by * f - Y) + f));
+        SetViewXY(TruncToInt32(RulerAreaLeft() + (bx * f - X) + f),
+                  TruncToInt32(RulerAreaTop() + (by * f - Y) + f));
     lock.Unlock();
     BuildLuts();
 }
@@ -609,14 +610,14 @@ void TRastrumView::SetCenter(bool V) {
 
 void TRastrumView::CenterImage() {
     // Centred on the image area in both directions (the area less the rulers).
-    SetViewXY(TruncI((fRSBitmap->Width() * fZoomX / 100 - ImageAreaWidth()) / 2),
-              TruncI((fRSBitmap->Height() * fZoomY / 100 - ImageAreaHeight()) / 2));
+    SetViewXY(TruncToInt32((fRSBitmap->Width() * fZoomX / 100 - ImageAreaWidth()) / 2),
+              TruncToInt32((fRSBitmap->Height() * fZoomY / 100 - ImageAreaHeight()) / 2));
 }
 
 void TRastrumView::PlaceImage() {
     const int32_t a = ImageAreaWidth(), b = ImageAreaHeight();
-    fZZWW = RoundI(fLayersRect.width * fZoomX / 100);
-    fZZHH = RoundI(fLayersRect.height * fZoomY / 100);
+    fZZWW = RoundToInt32(fLayersRect.width * fZoomX / 100);
+    fZZHH = RoundToInt32(fLayersRect.height * fZoomY / 100);
     fOffX = fOffY = 0;
     fExtX = std::min(fZZWW, a);
     fExtY = std::min(fZZHH, b);
@@ -653,16 +654,16 @@ void TRastrumView::GetMinViewXY(int32_t& mx, int32_t& my, bool AllowNegative) co
 
 void TRastrumView::GetMaxViewXY(int32_t& mx, int32_t& my) {
     const int32_t lw = fLayersRect.width, lh = fLayersRect.height;
-    int32_t w = TruncI(lw * fZoomX / 100), h = TruncI(lh * fZoomY / 100);
+    int32_t w = TruncToInt32(lw * fZoomX / 100), h = TruncToInt32(lh * fZoomY / 100);
     const int32_t aw = ImageAreaWidth(), ah = ImageAreaHeight();
     if (fZoomX != fZoomY) {
         if (w > aw + 10)
-            w = TruncI((lw + 1) * fZoomX / 100);
+            w = TruncToInt32((lw + 1) * fZoomX / 100);
         if (h > ah + 10)
-            h = TruncI((lh + 1) * fZoomY / 100);
+            h = TruncToInt32((lh + 1) * fZoomY / 100);
     } else if (w > aw + 10 && h > ah + 10 && ScrollBars() != TScrollStyle::ssNone) {
-        w = TruncI((lw + 1) * fZoomX / 100);
-        h = TruncI((lh + 1) * fZoomY / 100);
+        w = TruncToInt32((lw + 1) * fZoomX / 100);
+        h = TruncToInt32((lh + 1) * fZoomY / 100);
     }
     if (w < 1 || h < 1) {
         mx = my = 0;
@@ -671,9 +672,9 @@ void TRastrumView::GetMaxViewXY(int32_t& mx, int32_t& my) {
     mx = w - aw;
     my = h - ah;
     // Less than one bitmap pixel to scroll is nothing to scroll.
-    if (mx < 0 || TruncI(mx * 100 / fZoomX) == 0)
+    if (mx < 0 || TruncToInt32(mx * 100 / fZoomX) == 0)
         mx = 0;
-    if (my < 0 || TruncI(my * 100 / fZoomY) == 0)
+    if (my < 0 || TruncToInt32(my * 100 / fZoomY) == 0)
         my = 0;
     const int32_t cw = Width() - RulerAreaLeft() - RulerAreaRight();
     const int32_t ch = Height() - RulerAreaTop() - RulerAreaBottom();
@@ -712,9 +713,9 @@ void TRastrumView::SetViewXY(int32_t X, int32_t Y) {
     fFullUpdateRequest = true;
     InvalidateClient();
     if (ScrollBars() == TScrollStyle::ssHorizontal || ScrollBars() == TScrollStyle::ssBoth)
-        SetScrollBarPosition(TScrollBarKind::sbHorizontal, TruncI(fViewX / fRXScroll));
+        SetScrollBarPosition(TScrollBarKind::sbHorizontal, TruncToInt32(fViewX / fRXScroll));
     if (ScrollBars() == TScrollStyle::ssVertical || ScrollBars() == TScrollStyle::ssBoth)
-        SetScrollBarPosition(TScrollBarKind::sbVertical, TruncI(fViewY / fRYScroll));
+        SetScrollBarPosition(TScrollBarKind::sbVertical, TruncToInt32(fViewY / fRYScroll));
     DoViewChange(0);
 }
 
@@ -727,7 +728,7 @@ void TRastrumView::SetViewY(int32_t V) {
 }
 
 int32_t TRastrumView::ScrollTarget(TRSScrollCommand Command, int32_t Position, bool Vertical) {
-    const int32_t s = std::max(TruncI((Vertical ? fZoomY : fZoomX) / 100), 1);
+    const int32_t s = std::max(TruncToInt32((Vertical ? fZoomY : fZoomX) / 100), 1);
     const TRSScrollBarParams& p = Vertical ? VScrollBarParams() : HScrollBarParams();
     const int32_t page = Vertical ? ImageAreaHeight() : ImageAreaWidth();
     const int32_t cur = Vertical ? fViewY : fViewX;
@@ -794,7 +795,7 @@ void TRastrumView::ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t 
         [[fallthrough]];
     case TScrollCode::scPosition:
         cmd = TRSScrollCommand::rsscPosition;
-        pos = RoundI(Position * (vert ? fRYScroll : fRXScroll));
+        pos = RoundToInt32(Position * (vert ? fRYScroll : fRXScroll));
         break;
     default:
         cmd = TRSScrollCommand::rsscPosition;
@@ -828,8 +829,8 @@ void TRastrumView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
         const double zoom = horiz ? fZoomX : fZoomY;
         const int32_t extent = horiz ? ImageAreaWidth() : ImageAreaHeight();
         const int32_t step = p.Variation == TRSMouseWheelParamsVariation::rsmwAbsolute
-                                 ? p.Value * d * std::max(TruncI(zoom / 100), 1)
-                                 : d * std::max(RoundI(extent * p.Value / 100.0), 1);
+                                 ? p.Value * d * std::max(TruncToInt32(zoom / 100), 1)
+                                 : d * std::max(RoundToInt32(extent * p.Value / 100.0), 1);
         if (horiz)
             SetViewX(fViewX + step);
         else
@@ -840,7 +841,7 @@ void TRastrumView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
     case TRSMouseWheelParamsAction::rsmwZoomView: {
         double z = p.Variation == TRSMouseWheelParamsVariation::rsmwAbsolute
                        ? fZoomX + p.Value * d
-                       : fZoomX + d * std::max(RoundI(fZoomX * p.Value / 100), 1);
+                       : fZoomX + d * std::max(RoundToInt32(fZoomX * p.Value / 100), 1);
         if (z > fZoomX && OnZoomIn)
             OnZoomIn(this, z);
         else if (z < fZoomX && OnZoomOut)
@@ -879,34 +880,34 @@ void TRastrumView::SourceWindow() {
     const int32_t lw = fLayersRect.width, lh = fLayersRect.height;
     if (fZZWW != 0) {
         const double r = static_cast<double>(lw) / fZZWW;
-        fo1x = RoundI(Snapped(fViewX, false) * r);
-        fo2x = RoundI(r * fExtX);
+        fo1x = RoundToInt32(Snapped(fViewX, false) * r);
+        fo2x = RoundToInt32(r * fExtX);
         if (fo1x + fo2x > lw)
             fo2x -= 1;
     }
     if (fZZHH != 0) {
         const double r = static_cast<double>(lh) / fZZHH;
-        fo1y = RoundI(Snapped(fViewY, true) * r);
-        fo2y = RoundI(r * fExtY);
+        fo1y = RoundToInt32(Snapped(fViewY, true) * r);
+        fo2y = RoundToInt32(r * fExtY);
         if (fo1y + fo2y > lh)
             fo2y -= 1;
     }
     if (fZoomX <= 100) {
         frx = fExtX;
     } else {
-        frx = TruncI(fo2x * fZoomX / 100);
+        frx = TruncToInt32(fo2x * fZoomX / 100);
         if (frx < fExtX && fo1x + fo2x + 1 <= lw) {
             ++fo2x;
-            frx = TruncI(fo2x * fZoomX / 100);
+            frx = TruncToInt32(fo2x * fZoomX / 100);
         }
     }
     if (fZoomY <= 100) {
         fry = fExtY;
     } else {
-        fry = TruncI(fo2y * fZoomY / 100);
+        fry = TruncToInt32(fo2y * fZoomY / 100);
         if (fry < fExtY && fo1y + fo2y + 1 <= lh) {
             ++fo2y;
-            fry = TruncI(fo2y * fZoomY / 100);
+            fry = TruncToInt32(fo2y * fZoomY / 100);
         }
     }
 }
@@ -917,23 +918,23 @@ namespace {
 void FillAxis(double Zoom, int32_t ZZ, int32_t R, int32_t LayersSize, std::vector<int32_t>& S2B,
               std::vector<int32_t>& B2S, int32_t& S2BSize, int32_t& Scr2BmpSize, int32_t& Bmp2ScrSize) {
     Scr2BmpSize = R;
-    Bmp2ScrSize = TruncI(R * 100 / Zoom);
+    Bmp2ScrSize = TruncToInt32(R * 100 / Zoom);
     const int32_t i = ZZ + R + 1;
-    const int32_t j = TruncI(i * 100 / Zoom) + 1;
+    const int32_t j = TruncToInt32(i * 100 / Zoom) + 1;
     S2BSize = ZZ + R + 2;
     S2B.assign(static_cast<size_t>(S2BSize), 0);
     B2S.assign(static_cast<size_t>(j) + 1, 0);
     const int32_t w = std::max(LayersSize - 1, 0);
     if (Zoom <= 100) {
         for (int32_t c = j - 1; c >= 0; --c) {
-            const int32_t s = TruncI(c * Zoom / 100);
+            const int32_t s = TruncToInt32(c * Zoom / 100);
             B2S[static_cast<size_t>(c)] = s;
             if (s < S2BSize)
                 S2B[static_cast<size_t>(s)] = std::min(c, w);
         }
     } else {
         for (int32_t s = i - 1; s >= 0; --s) {
-            const int32_t c = TruncI(s * 100 / Zoom);
+            const int32_t c = TruncToInt32(s * 100 / Zoom);
             if (c <= j)
                 B2S[static_cast<size_t>(c)] = s;
             S2B[static_cast<size_t>(s)] = std::min(c, w);
@@ -1022,7 +1023,7 @@ int32_t TRastrumView::XScr2Bmp(int32_t x, bool CurrentLayer) {
     const int32_t d = x - fOffX;
     if (d >= 0 && d < fXScr2BmpSize)
         return fGXScr2Bmp[static_cast<size_t>(fXScr2BmpStart + d)];
-    return TruncI(d * 100.0 / fZoomX + fo1x);
+    return TruncToInt32(d * 100.0 / fZoomX + fo1x);
 }
 
 int32_t TRastrumView::YScr2Bmp(int32_t y, bool CurrentLayer) {
@@ -1031,7 +1032,7 @@ int32_t TRastrumView::YScr2Bmp(int32_t y, bool CurrentLayer) {
     const int32_t d = y - fOffY;
     if (d >= 0 && d < fYScr2BmpSize)
         return fGYScr2Bmp[static_cast<size_t>(fYScr2BmpStart + d)];
-    return TruncI(d * 100.0 / fZoomY + fo1y);
+    return TruncToInt32(d * 100.0 / fZoomY + fo1y);
 }
 
 int32_t TRastrumView::XBmp2Scr(int32_t x, bool CurrentLayer) {
@@ -1041,7 +1042,7 @@ int32_t TRastrumView::XBmp2Scr(int32_t x, bool CurrentLayer) {
     if (d >= 0 && d < fXBmp2ScrSize)
         return fOffX + fGXBmp2Scr[static_cast<size_t>(fXBmp2ScrStart + d)] - fXBmp2ScrBase;
     const int32_t s = Snapped(fViewX, false);
-    return RoundI((static_cast<double>(x) - RoundI(s * 100.0 / fZoomX)) * fZoomX / 100 + fOffX);
+    return RoundToInt32((static_cast<double>(x) - RoundToInt32(s * 100.0 / fZoomX)) * fZoomX / 100 + fOffX);
 }
 
 int32_t TRastrumView::YBmp2Scr(int32_t y, bool CurrentLayer) {
@@ -1051,7 +1052,7 @@ int32_t TRastrumView::YBmp2Scr(int32_t y, bool CurrentLayer) {
     if (d >= 0 && d < fYBmp2ScrSize)
         return fOffY + fGYBmp2Scr[static_cast<size_t>(fYBmp2ScrStart + d)] - fYBmp2ScrBase;
     const int32_t s = Snapped(fViewY, true);
-    return RoundI((static_cast<double>(y) - RoundI(s * 100.0 / fZoomY)) * fZoomY / 100 + fOffY);
+    return RoundToInt32((static_cast<double>(y) - RoundToInt32(s * 100.0 / fZoomY)) * fZoomY / 100 + fOffY);
 }
 
 bool TRastrumView::RefreshLayersRect() {

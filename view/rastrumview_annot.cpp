@@ -390,6 +390,10 @@ void RegisterAnnotationViewOps() {
         ops.AppendLayers = AnnotAppendLayers;
         ops.DrawOver = AnnotDrawOver;
         ops.HeaderLayerCount = AnnotHeaderLayerCount;
+        ops.ParamsView = [](const TIOParams& Params) -> TObject* {
+            const IRSIOParamsOwner* io = Params.RastrumIO();
+            return io ? io->IOParamsView() : nullptr;
+        };
         SetAnnotViewOps(std::move(ops));
         return true;
     }();

@@ -92,8 +92,8 @@ void TRastrumView::GetLayerGripRects(int32_t Index, std::array<TRect, 10>& Rects
         Rects[7] = GripSquare(TPoint{m.X, b.Bottom}, s);
         RectBorderPointAtAngle(b, start, a);
     }
-    const TPoint centre{l.ConvXBmp2Scr(RoundI(l.OriginalWidth() * l.RotateCenterX())),
-                        l.ConvYBmp2Scr(RoundI(l.OriginalHeight() * l.RotateCenterY()))};
+    const TPoint centre{l.ConvXBmp2Scr(RoundToInt32(l.OriginalWidth() * l.RotateCenterX())),
+                        l.ConvYBmp2Scr(RoundToInt32(l.OriginalHeight() * l.RotateCenterY()))};
     Rects[8] = GripSquare(centre, s);
     if (l.Width() > 9 && l.Height() > 9 && fLayerOptions.Contains(TRSLayerOption::loShowRotationGrip)) {
         TPoint h;
@@ -391,7 +391,7 @@ void TRastrumView::PaintLayerGadgets(TRSBitmap& ABitmap) {
 // Snapping and drawing quality
 
 int32_t TRastrumView::LayerSnapPos(double Pos) {
-    const int32_t r = RoundI(Pos);
+    const int32_t r = RoundToInt32(Pos);
     if (fLayersSnapDist <= 5 || !fLayerOptions.Contains(TRSLayerOption::loSnapToPos) || LayersCount() == 0)
         return r;
     return SnapToGrid(0, fLayers[0]->BorderWidth(), r, fLayersSnapDist);

@@ -624,7 +624,7 @@ void TRastrumView::ResizeLayersByGrip(TRSGrip G, int32_t X, int32_t Y, bool Cons
         const bool vert = topGrip || bottomGrip || (keep && (leftGrip || rightGrip));
         LayerDragResizeAxis(horz, moveLeft, keepInside && l != l0, f, w, l0x, l0r, x, nw);
         LayerDragResizeAxis(vert, moveTop, keepInside && l != l0, f, h, l0y, l0b, y, nh);
-        int32_t ix = RoundI(x), iy = RoundI(y), iw = RoundI(nw), ih = RoundI(nh);
+        int32_t ix = RoundToInt32(x), iy = RoundToInt32(y), iw = RoundToInt32(nw), ih = RoundToInt32(nh);
         if (OnLayerMoveSize)
             OnLayerMoveSize(this, i, TRSLayerEvent::rslResizing, ix, iy, iw, ih);
         l->SetBounds(ix, iy, iw, ih);

@@ -25,7 +25,7 @@ TColor GreyOf(int32_t Value) {
 
 void CheckOpacityByte(int32_t Value) {
     if (Value < 0 || Value > 255)
-        throw ERSException("Mask opacity out of range (0 to 255): " + std::to_string(Value));
+        throw ERSException(SMaskOpacityOutOfRange(Value));
 }
 
 } // namespace

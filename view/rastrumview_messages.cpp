@@ -7,6 +7,7 @@
 #include "rastrumview.h"
 #include "rastrumview_p.h"
 #include "rsioparams.h"
+#include "rsmessages.h"
 #include "rsxlayers.h"
 
 namespace rs {
@@ -242,13 +243,13 @@ void TRastrumView::SetScale(int32_t PixelsX, double ValueX, int32_t PixelsY, dou
         f = 1.0 / 63360;
         break;
     default:
-        throw ERSException("Invalid TRSUnit");
+        throw ERSException(SInvalidUnit());
     }
     const int32_t dx = DpiX(), dy = DpiY();
     if (dx <= 0 || dy <= 0)
-        throw ERSException("DPI not set");
+        throw ERSException(SViewDPINotSet());
     if (ValueX == 0 || ValueY == 0 || !std::isfinite(ValueX) || !std::isfinite(ValueY))
-        throw ERSException("Invalid scale value");
+        throw ERSException(SInvalidScaleValue());
     SetScaleX(PixelsX / (dx * ValueX / f));
     SetScaleY(PixelsY / (dy * ValueY / f));
     Update();

@@ -116,8 +116,8 @@ void TRastrumView::ZoomSelection(bool AspectRatio) {
         SetZoomX(zx);
         SetZoomY(zy);
     }
-    SetViewXY(TruncI(x1 * fZoomX / 100) - (ImageAreaWidth() - TruncI(w * fZoomX / 100)) / 2,
-              TruncI(y1 * fZoomY / 100) - (ImageAreaHeight() - TruncI(h * fZoomY / 100)) / 2);
+    SetViewXY(TruncToInt32(x1 * fZoomX / 100) - (ImageAreaWidth() - TruncToInt32(w * fZoomX / 100)) / 2,
+              TruncToInt32(y1 * fZoomY / 100) - (ImageAreaHeight() - TruncToInt32(h * fZoomY / 100)) / 2);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -287,8 +287,8 @@ void TRastrumView::TrackRectangle(TShiftState Shift, int32_t x, int32_t y) {
     MouseAutoScroll();
     int32_t ax = fHSX1, ay = fHSY1, ex = x, ey = y;
     if (fSelectionAspectRatio == 0) {
-        const int32_t w2 = RoundI(fSelectionAbsWidth * fZoomX / 100) / 2;
-        const int32_t h2 = RoundI(fSelectionAbsHeight * fZoomY / 100) / 2;
+        const int32_t w2 = RoundToInt32(fSelectionAbsWidth * fZoomX / 100) / 2;
+        const int32_t h2 = RoundToInt32(fSelectionAbsHeight * fZoomY / 100) / 2;
         ax = x - w2;
         ay = y - h2;
         ex = x + w2 - 1;
@@ -314,8 +314,8 @@ void TRastrumView::TrackEllipse(TShiftState Shift, int32_t x, int32_t y) {
     if (fSelectionAspectRatio == 0) {
         ax = x;
         ay = y;
-        x += RoundI(fSelectionAbsWidth * fZoomX / 100) / 2;
-        y += RoundI(fSelectionAbsHeight * fZoomY / 100) / 2;
+        x += RoundToInt32(fSelectionAbsWidth * fZoomX / 100) / 2;
+        y += RoundToInt32(fSelectionAbsHeight * fZoomY / 100) / 2;
     }
     TRSVectorizedSelection& v = *fVectorizedSelection;
     int32_t value = fSelectionIntensity;
@@ -334,10 +334,10 @@ void TRastrumView::TrackEllipse(TShiftState Shift, int32_t x, int32_t y) {
         rx = ry = std::max(dx, dy);
     } else if (fSelectionAspectRatio > 0) {
         rx = std::max(dx, dy);
-        ry = RoundI(rx * fSelectionAspectRatio);
+        ry = RoundToInt32(rx * fSelectionAspectRatio);
     }
-    rx = TruncI(rx * 100.0 / fZoomX);
-    ry = TruncI(ry * 100.0 / fZoomY);
+    rx = TruncToInt32(rx * 100.0 / fZoomX);
+    ry = TruncToInt32(ry * 100.0 / fZoomY);
     fSelected = true;
     AddEllipseSelPoints(XScr2Bmp(ax), YScr2Bmp(ay), 0, 2 * ry, 2 * rx);
     v.Layout = RS_SEL_LAYOUT_ELLIPSE;
@@ -383,7 +383,7 @@ void TRastrumView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         int32_t mx = 0, my = 0;
         GetMaxViewXY(mx, my);
         const double fx = std::clamp(X, 0, cw - 1), fy = std::clamp(Y, 0, ch - 1);
-        SetViewXY(TruncI((fx / cw - 0.02) * 1.05 * mx), TruncI((fy / ch - 0.02) * 1.05 * my));
+        SetViewXY(TruncToInt32((fx / cw - 0.02) * 1.05 * mx), TruncToInt32((fy / ch - 0.02) * 1.05 * my));
     }
     // 10.
     if (!claimed)
@@ -540,8 +540,8 @@ TRSGrip TRastrumView::HoverLayerGrip(int32_t X, int32_t Y, int32_t& GripLayer) {
 bool TRastrumView::MouseMoveCaptured(TShiftState Shift, int32_t X, int32_t Y, int32_t cx, int32_t cy) {
     const TRSMouseInteract& G = fMsInteractGeneral;
     if (G.Contains(miScroll) && fMousePressButton == TMouseButton::mbLeft) {
-        SetViewXY(fHSVX1 - TruncI((X - fMouseDownX) * fMouseScrollRate),
-                  fHSVY1 - TruncI((Y - fMouseDownY) * fMouseScrollRate));
+        SetViewXY(fHSVX1 - TruncToInt32((X - fMouseDownX) * fMouseScrollRate),
+                  fHSVY1 - TruncToInt32((Y - fMouseDownY) * fMouseScrollRate));
         return false;
     }
     if (G.Contains(miAdjustBlackWhite) && fRSBitmapValid) {
@@ -679,8 +679,8 @@ bool TRastrumView::MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t 
     if (!left)
         return false;
     if (G.Contains(miScroll) && HasScrollableExtent()) {
-        SetViewXY(fHSVX1 - TruncI((X - fMouseDownX) * fMouseScrollRate),
-                  fHSVY1 - TruncI((Y - fMouseDownY) * fMouseScrollRate));
+        SetViewXY(fHSVX1 - TruncToInt32((X - fMouseDownX) * fMouseScrollRate),
+                  fHSVY1 - TruncToInt32((Y - fMouseDownY) * fMouseScrollRate));
         RestoreCursor();
         return false;
     }

@@ -99,8 +99,9 @@ void TRastrumView::UpdateNavigatorSelection() {
     if (srcWidth <= 0 || navWidth <= 0)
         return;
     const double ratio = static_cast<double>(navWidth) / srcWidth;
-    const int32_t x1 = RoundI(XScr2Bmp(fOffX) * ratio), y1 = RoundI(YScr2Bmp(fOffY) * ratio);
-    const int32_t x2 = RoundI(XScr2Bmp(fOffX + fExtX) * ratio), y2 = RoundI(YScr2Bmp(fOffY + fExtY) * ratio);
+    const int32_t x1 = RoundToInt32(XScr2Bmp(fOffX) * ratio), y1 = RoundToInt32(YScr2Bmp(fOffY) * ratio);
+    const int32_t x2 = RoundToInt32(XScr2Bmp(fOffX + fExtX) * ratio),
+                  y2 = RoundToInt32(YScr2Bmp(fOffY + fExtY) * ratio);
     TRastrumView& nav = *fNavigator;
     nav.SetSelectionAbsWidth(x2 - x1);
     nav.SetSelectionAbsHeight(y2 - y1);
@@ -129,8 +130,8 @@ void TRastrumView::NavigatorSelectionChanging() {
     if (srcWidth <= 0 || navWidth <= 0)
         return;
     const double ratio = static_cast<double>(srcWidth) / navWidth;
-    SetViewXY(RoundI(fNavigator->SelX1() * ratio * fZoomX / 100),
-              RoundI(fNavigator->SelY1() * ratio * fZoomY / 100));
+    SetViewXY(RoundToInt32(fNavigator->SelX1() * ratio * fZoomX / 100),
+              RoundToInt32(fNavigator->SelY1() * ratio * fZoomY / 100));
 }
 
 void TRastrumView::NavigatorMouseWheel(int32_t WheelDelta, const TPoint& MousePos, bool& Handled) {
@@ -153,8 +154,8 @@ void TRastrumView::NavigatorMouseWheel(int32_t WheelDelta, const TPoint& MousePo
         // The navigator's client point, through its bitmap, to this view's client.
         const int32_t srcWidth = RSBitmap_Width(), navWidth = fNavigator->RSBitmap_Width();
         const double ratio = navWidth > 0 ? static_cast<double>(srcWidth) / navWidth : 1.0;
-        const int32_t bx = RoundI(fNavigator->XScr2Bmp(MousePos.X) * ratio);
-        const int32_t by = RoundI(fNavigator->YScr2Bmp(MousePos.Y) * ratio);
+        const int32_t bx = RoundToInt32(fNavigator->XScr2Bmp(MousePos.X) * ratio);
+        const int32_t by = RoundToInt32(fNavigator->YScr2Bmp(MousePos.Y) * ratio);
         ZoomAt(XBmp2Scr(bx), YBmp2Scr(by), z, false);
     } else {
         SetZoom(z);
@@ -321,7 +322,7 @@ bool TRastrumView::ChangeResolution(int32_t NewDPI, TResampleFilter ResampleFilt
     if (p.DpiX() <= 0 || p.DpiY() <= 0)
         return false;
     const double oldDPI = p.DpiY();
-    auto scaled = [&](double V) { return RoundI(V / oldDPI * NewDPI); };
+    auto scaled = [&](double V) { return RoundToInt32(V / oldDPI * NewDPI); };
     LockUpdate();
     const int32_t current = fLayers.CurrentIndex();
     {
@@ -341,7 +342,8 @@ bool TRastrumView::ChangeResolution(int32_t NewDPI, TResampleFilter ResampleFilt
                 if (!bmp || bmp->Width() <= 0 || bmp->Height() <= 0)
                     continue;
                 const int32_t h = std::max(1, scaled(bmp->Height()));
-                const int32_t w = std::max(1, RoundI(static_cast<double>(bmp->Width()) * h / bmp->Height()));
+                const int32_t w =
+                    std::max(1, RoundToInt32(static_cast<double>(bmp->Width()) * h / bmp->Height()));
                 const TRSTask task = fProgressTask;
                 fProgressTask = TRSTask::rstProcessing;
                 ResampleBitmapInPlace(*bmp, ResampleFilter, w, h, this, OnProgress);

@@ -334,7 +334,7 @@ void TRastrumView::PaintSelectionOutline(TBitmap& Dest, const TRect& Clip) {
         fOutlineDrawTime = static_cast<int32_t>(std::min<int64_t>(ms.count(), INT32_MAX));
         if (fDelayTimer < 0 && HasParentWindow())
             SelectionTimer().SetInterval(
-                std::max<int32_t>(210, TruncI(fOutlineDrawTime * 100.0 / -fDelayTimer)));
+                std::max<int32_t>(210, TruncToInt32(fOutlineDrawTime * 100.0 / -fDelayTimer)));
     }
     PaintSelectionGrips(Dest);
 }
@@ -449,12 +449,12 @@ void TRastrumView::DrawSelectionGrid(TBitmap& Dest, int32_t x1, int32_t y1, int3
     c.Pen().SetStyle(TPenStyle::psSolid);
     c.Pen().SetWidth(1);
     for (int32_t e = 1; e < rows; ++e) {
-        const int32_t y = y1 + TruncI(double(e) * (y2 - y1) / rows);
+        const int32_t y = y1 + TruncToInt32(double(e) * (y2 - y1) / rows);
         c.MoveTo(x1, y);
         c.LineTo(x2, y);
     }
     for (int32_t f = 1; f < cols; ++f) {
-        const int32_t x = x1 + TruncI(double(f) * (x2 - x1) / cols);
+        const int32_t x = x1 + TruncToInt32(double(f) * (x2 - x1) / cols);
         c.MoveTo(x, y1);
         c.LineTo(x, y2);
     }
@@ -551,7 +551,7 @@ TRSGrip TRastrumView::SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y, bo
         switch (Grip) {
         case TRSGrip::rsLeftSide:
         case TRSGrip::rsTopLeft: {
-            auto f = [&](int32_t X) { return RoundI((d + X - flx2 - 1 + d * fly2) / d); };
+            auto f = [&](int32_t X) { return RoundToInt32((d + X - flx2 - 1 + d * fly2) / d); };
             by = f(bx);
             while (by < 0 && bx < W) {
                 ++bx;
@@ -561,7 +561,7 @@ TRSGrip TRastrumView::SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y, bo
             break;
         }
         case TRSGrip::rsTopRight: {
-            auto f = [&](int32_t X) { return RoundI((flx1 - X - 1 + d * fly2) / d); };
+            auto f = [&](int32_t X) { return RoundToInt32((flx1 - X - 1 + d * fly2) / d); };
             by = f(bx);
             while (by < 0 && bx > 0) {
                 --bx;
@@ -571,11 +571,11 @@ TRSGrip TRastrumView::SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y, bo
         }
         case TRSGrip::rsRightSide:
         case TRSGrip::rsBottomRight:
-            by = RoundI((bx - flx1 + 1 + d * fly1 - d) / d);
+            by = RoundToInt32((bx - flx1 + 1 + d * fly1 - d) / d);
             Grip = TRSGrip::rsBottomRight;
             break;
         case TRSGrip::rsBottomLeft: {
-            auto f = [&](int32_t X) { return RoundI((d + flx2 - X + 1 + d * fly1) / d); };
+            auto f = [&](int32_t X) { return RoundToInt32((d + flx2 - X + 1 + d * fly1) / d); };
             by = f(bx);
             while (by > H && bx < W) {
                 ++bx;
@@ -584,7 +584,7 @@ TRSGrip TRastrumView::SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y, bo
             break;
         }
         case TRSGrip::rsTopSide: {
-            auto f = [&](int32_t Y) { return RoundI(-d * fly2 + d * Y - d + flx2 + 1); };
+            auto f = [&](int32_t Y) { return RoundToInt32(-d * fly2 + d * Y - d + flx2 + 1); };
             bx = f(by);
             while (bx < 0 && by < H) {
                 ++by;
@@ -594,7 +594,7 @@ TRSGrip TRastrumView::SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y, bo
             break;
         }
         case TRSGrip::rsBottomSide: {
-            auto f = [&](int32_t Y) { return RoundI(d + d * Y - d * fly1 + flx1 - 1); };
+            auto f = [&](int32_t Y) { return RoundToInt32(d + d * Y - d * fly1 + flx1 - 1); };
             bx = f(by);
             while (bx > W && by > 0) {
                 --by;
@@ -644,13 +644,13 @@ TRSGrip TRastrumView::SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y, bo
     if (KeepAspect) {
         const double r = 1 / d;
         if (y2 >= H)
-            x2 = RoundI((H - y1 - 1 + r * x1) / r);
+            x2 = RoundToInt32((H - y1 - 1 + r * x1) / r);
         else if (y1 < 0)
-            x1 = RoundI((r * x2 - y2) / r);
+            x1 = RoundToInt32((r * x2 - y2) / r);
         else if (x2 < W && x1 < 0)
-            y1 = RoundI(y2 - r * x2);
+            y1 = RoundToInt32(y2 - r * x2);
         else if (x2 >= W)
-            y2 = RoundI(y1 + r * (W - x1 - 1));
+            y2 = RoundToInt32(y1 + r * (W - x1 - 1));
     }
     x1 = std::clamp(x1, 0, W);
     x2 = std::clamp(x2, 0, W);
@@ -709,7 +709,8 @@ void TRastrumView::RebuildSelectionBox(int32_t x1, int32_t y1, int32_t x2, int32
                                   : values[std::min<size_t>(size_t(v.CountPolygons()), values.size() - 1)]);
             continue;
         }
-        v.AddPt(x1 + RoundI((p.X - ox) * (x2 - x1) / ow), y1 + RoundI((p.Y - oy) * (y2 - y1) / oh));
+        v.AddPt(x1 + RoundToInt32((p.X - ox) * (x2 - x1) / ow),
+                y1 + RoundToInt32((p.Y - oy) * (y2 - y1) / oh));
     }
     v.Values = values;
     v.RX1 = x1;

@@ -161,11 +161,11 @@ void TRastrumView::PaintPixelGrid(TRSBitmap& ABitmap) {
     TCanvas& canvas = *ABitmap.Canvas();
     TGridPen pen(canvas);
     for (int32_t i = 0; i <= d.WidthSrc; ++i) {
-        const int32_t x = RoundI(d.XDst + static_cast<double>(i) * d.WidthDst / d.WidthSrc);
+        const int32_t x = RoundToInt32(d.XDst + static_cast<double>(i) * d.WidthDst / d.WidthSrc);
         pen.Line(i, x, d.YDst, x, d.YDst + d.HeightDst);
     }
     for (int32_t i = 0; i <= d.HeightSrc; ++i) {
-        const int32_t y = RoundI(d.YDst + static_cast<double>(i) * d.HeightDst / d.HeightSrc);
+        const int32_t y = RoundToInt32(d.YDst + static_cast<double>(i) * d.HeightDst / d.HeightSrc);
         pen.Line(i, d.XDst, y, d.XDst + d.WidthDst, y);
     }
     if (fHighlightedPixel.X >= 0 && fHighlightedPixel.Y >= 0) {
@@ -245,9 +245,9 @@ void TRastrumView::MarkNavigatorOuter(TBitmap& Front, const TRect& Rect) {
     TRSLayer* layer = CurrentLayerOrNull();
     if (!layer || f.Right <= f.Left || f.Bottom <= f.Top)
         return;
-    const TRect frame{fOffX + RoundI(f.Left * fZoomX / 100), fOffY + RoundI(f.Top * fZoomY / 100),
-                      fOffX + RoundI(f.Right * fZoomX / 100) - 1,
-                      fOffY + RoundI(f.Bottom * fZoomY / 100) - 1};
+    const TRect frame{fOffX + RoundToInt32(f.Left * fZoomX / 100), fOffY + RoundToInt32(f.Top * fZoomY / 100),
+                      fOffX + RoundToInt32(f.Right * fZoomX / 100) - 1,
+                      fOffY + RoundToInt32(f.Bottom * fZoomY / 100) - 1};
     const TRSDrawingInfo& d = layer->DrawingInfo();
     const int32_t x0 = std::max({d.XDst, Rect.Left, 0}),
                   x1 = std::min({d.XDst + d.WidthDst, Rect.Right, Front.Width()});
@@ -281,18 +281,18 @@ void TRastrumView::PaintWindowOverlays(TBitmap& Front, const TRect& Rect) {
         TGridPen pen(Canvas);
         const int32_t cw = std::max(1, ClientWidth()), ch = std::max(1, ClientHeight());
         const int32_t n = GetGlobalSettings()->GuidelineCount();
-        const int32_t nx = RoundI(static_cast<double>(n) * fExtX / cw);
-        const int32_t ny = RoundI(static_cast<double>(n) * fExtY / ch);
+        const int32_t nx = RoundToInt32(static_cast<double>(n) * fExtX / cw);
+        const int32_t ny = RoundToInt32(static_cast<double>(n) * fExtY / ch);
         int32_t vcount = std::max(std::max(nx, ny), 1);
         if (cw >= ch)
-            vcount = std::max(1, RoundI(static_cast<double>(vcount) * fExtX / fExtY));
+            vcount = std::max(1, RoundToInt32(static_cast<double>(vcount) * fExtX / fExtY));
         const int32_t hcount = std::max(ny, 1);
         for (int32_t i = 1; i <= vcount; ++i) {
-            const int32_t x = fOffX + RoundI(static_cast<double>(i) * fExtX / (vcount + 1));
+            const int32_t x = fOffX + RoundToInt32(static_cast<double>(i) * fExtX / (vcount + 1));
             pen.Line(i, x, fOffY, x, fOffY + fExtY);
         }
         for (int32_t j = 1; j <= hcount; ++j) {
-            const int32_t y = fOffY + RoundI(static_cast<double>(j) * fExtY / (hcount + 1));
+            const int32_t y = fOffY + RoundToInt32(static_cast<double>(j) * fExtY / (hcount + 1));
             pen.Line(j, fOffX, y, fOffX + fExtX, y);
         }
     } else if (kind == TRSGridKind::rsdgSnapPoints && fLayersSnapDist >= 5 && LayersCount() > 0) {
@@ -326,8 +326,9 @@ void TRastrumView::PaintWindowOverlays(TBitmap& Front, const TRect& Rect) {
         Canvas.Pen().SetWidth(1);
         Canvas.Pen().SetColor(SelColor1());
         Canvas.Brush().SetStyle(TBrushStyle::bsClear);
-        Canvas.Rectangle(fOffX + RoundI(f.Left * fZoomX / 100), fOffY + RoundI(f.Top * fZoomY / 100),
-                         fOffX + RoundI(f.Right * fZoomX / 100), fOffY + RoundI(f.Bottom * fZoomY / 100));
+        Canvas.Rectangle(
+            fOffX + RoundToInt32(f.Left * fZoomX / 100), fOffY + RoundToInt32(f.Top * fZoomY / 100),
+            fOffX + RoundToInt32(f.Right * fZoomX / 100), fOffY + RoundToInt32(f.Bottom * fZoomY / 100));
     }
     // The enabled tools draw their marks (the clone source, for one) over the image and
     // under the hint.

@@ -24,14 +24,6 @@ TRSViewSelectionKernels& Kernels() {
     return k;
 }
 
-int32_t RoundSel(double v) {
-    return static_cast<int32_t>(Round(v));
-}
-
-int32_t TruncSel(double v) {
-    return static_cast<int32_t>(Trunc(v));
-}
-
 // A mask value as a strength 0..255 (1-bit masks: 255 when selected).
 int32_t Strength(TRSMask& Mask, int32_t x, int32_t y) {
     const int32_t v = Mask.GetPixel(x, y);
@@ -139,11 +131,11 @@ TPoint TRastrumView::SelToBmp(int32_t x, int32_t y, bool Clamp) {
 }
 
 int32_t TRastrumView::SelSizeToBmpX(int32_t v) const {
-    return fSelectionBase == TRSSelectionBase::rssbClientArea ? TruncSel(v * 100.0 / fZoomX) : v;
+    return fSelectionBase == TRSSelectionBase::rssbClientArea ? TruncToInt32(v * 100.0 / fZoomX) : v;
 }
 
 int32_t TRastrumView::SelSizeToBmpY(int32_t v) const {
-    return fSelectionBase == TRSSelectionBase::rssbClientArea ? TruncSel(v * 100.0 / fZoomY) : v;
+    return fSelectionBase == TRSSelectionBase::rssbClientArea ? TruncToInt32(v * 100.0 / fZoomY) : v;
 }
 
 void TRastrumView::BeginSelShape(TRSSelOp Op) {
@@ -336,11 +328,11 @@ void TRastrumView::SelectRectCore(int32_t x1, int32_t y1, int32_t x2, int32_t y2
     if (Square && ratio == -1) {
         y2 = y1 + (x2 - x1);
     } else if (ratio > 0) {
-        y2 = y1 + RoundSel(ratio * (x2 - x1));
+        y2 = y1 + RoundToInt32(ratio * (x2 - x1));
         if (y2 >= h)
-            x2 = RoundSel((h - y1 - 1 + x1 * ratio) / ratio);
+            x2 = RoundToInt32((h - y1 - 1 + x1 * ratio) / ratio);
         else if (y2 < 0)
-            x2 = RoundSel((x1 * ratio - y1) / ratio);
+            x2 = RoundToInt32((x1 * ratio - y1) / ratio);
     }
     if (PushInside) {
         auto push = [](int32_t& lo, int32_t& hi, int32_t size) {
@@ -392,7 +384,7 @@ void TRastrumView::AddEllipseSelPoints(int32_t cx, int32_t cy, int32_t n, int32_
     v.EnsureCapacity(v.PointsCount() + n);
     for (int32_t g = 0; g < n; ++g) {
         const double t = 2 * std::numbers::pi / n * g;
-        AddClampedSelPoint(RoundSel(std::cos(t) * rx + cx), RoundSel(std::sin(t) * ry + cy));
+        AddClampedSelPoint(RoundToInt32(std::cos(t) * rx + cx), RoundToInt32(std::sin(t) * ry + cy));
     }
     if (wasEmpty)
         v.Layout = RS_SEL_LAYOUT_ELLIPSE;
@@ -622,7 +614,7 @@ void TRastrumView::AddSelCurve(int32_t EndX, int32_t EndY, double RadiusMult, in
     LockPaint();
     for (int32_t k = 1; k <= PtCount; ++k) {
         const double a = (start + k * sweep / PtCount) * std::numbers::pi / 180;
-        AddSelPointBmp(RoundSel(cx + radius * std::cos(a)), RoundSel(cy - radius * std::sin(a)));
+        AddSelPointBmp(RoundToInt32(cx + radius * std::cos(a)), RoundToInt32(cy - radius * std::sin(a)));
     }
     UnlockPaint();
 }
@@ -687,7 +679,7 @@ void TRastrumView::MakeSelectionFeather(double radius) {
         m.SyncRect();
     if (m.IsEmpty())
         return;
-    const int32_t a = std::max(TruncSel(std::min(radius * 5, 1e6)), 1);
+    const int32_t a = std::max(TruncToInt32(std::min(radius * 5, 1e6)), 1);
     const int32_t x1 = std::max(m.X1() - a, 0), y1 = std::max(m.Y1() - a, 0);
     const int32_t x2 = std::min(m.X2() + a, m.Width() - 1), y2 = std::min(m.Y2() + a, m.Height() - 1);
     // The rectangle goes through an 8-bit grey bitmap and back.
@@ -816,7 +808,7 @@ TPoint TRastrumView::CalcSelectionCentroid() {
         }
         if (sc == 0)
             return TPoint(0, 0);
-        return TPoint(TruncSel(sx / (3 * sc)), TruncSel(sy / (3 * sc)));
+        return TPoint(TruncToInt32(sx / (3 * sc)), TruncToInt32(sy / (3 * sc)));
     }
     TRSMask& m = *fSelectionMask;
     if (m.IsEmpty())
@@ -833,7 +825,7 @@ TPoint TRastrumView::CalcSelectionCentroid() {
     if (n == 0)
         return TPoint(0, 0);
     // Pixel coordinates counted from 1, as the selection's callers have always had them.
-    return TPoint(RoundSel(sx / n + 1), RoundSel(sy / n + 1));
+    return TPoint(RoundToInt32(sx / n + 1), RoundToInt32(sy / n + 1));
 }
 
 double TRastrumView::CalcSelectionLen(TRSUnits Units) {

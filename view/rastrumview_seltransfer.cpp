@@ -6,6 +6,7 @@
 #include "graphics.h"
 #include "rastrumview.h"
 #include "rsdefs.h"
+#include "rsmessages.h"
 #include "rsresample.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
@@ -211,7 +212,7 @@ void TRastrumView::AssignSelTo(TObject* Dest) {
     if (auto* view = dynamic_cast<TRastrumView*>(Dest)) {
         TRSBitmap* target = view->RSBitmap();
         if (target == nullptr || view == this)
-            throw ERSException("Invalid Dest");
+            throw ERSException(SInvalidDest());
         if (masked)
             CopySelectionToBitmap(target, true);
         else
@@ -229,7 +230,7 @@ void TRastrumView::AssignSelTo(TObject* Dest) {
         tb->Modified();
         return;
     }
-    throw ERSException("Invalid Dest");
+    throw ERSException(SInvalidDest());
 }
 
 void TRastrumView::CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32_t DestY) {
@@ -239,7 +240,7 @@ void TRastrumView::CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32_t D
     if (Dest->PixelFormat() != TPixelFormat::pf24bit)
         Dest->SetPixelFormat(TPixelFormat::pf24bit);
     if (!bmp->HasAlphaChannel())
-        throw ERSException("Bitmap does not have an alpha channel");
+        throw ERSException(SBitmapHasNoAlpha());
     const int32_t w = bmp->Width(), h = bmp->Height();
     bmp->RenderToTBitmap(Dest, nullptr, nullptr, nullptr, DestX, DestY, w, h, 0, 0, w, h, true, false, 255,
                          TResampleFilter::rfNone, false, TRSRenderOperation::rslNormal, 1.0);

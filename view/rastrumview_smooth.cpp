@@ -6,6 +6,7 @@
 #include "graphics.h"
 #include "rastrumview.h"
 #include "rastrumview_p.h"
+#include "rsmessages.h"
 #include "rsutils_enc.h"
 #include "rsutils_fit.h"
 #include "rsxbitmaps.h"
@@ -60,7 +61,8 @@ void TRastrumView::SmoothScrollStep() {
         return;
     const int32_t ox = fViewX, oy = fViewY;
     const double d = std::max(1, fSmoothScrollValue);
-    SetViewXY(RoundI(ox - (ox - fSmoothScrollDestX) / d), RoundI(oy - (oy - fSmoothScrollDestY) / d));
+    SetViewXY(RoundToInt32(ox - (ox - fSmoothScrollDestX) / d),
+              RoundToInt32(oy - (oy - fSmoothScrollDestY) / d));
     if ((fViewX == ox && fViewY == oy) || PrimaryMouseButtonDown())
         StopSmoothScroll();
 }
@@ -155,7 +157,7 @@ void TRSPostFramesTarget::Tick() {
 
 void TRastrumView::BeginPostFrames(TRastrumView* Target, int32_t Delay, int32_t Interval) {
     if (Interval <= 0)
-        throw ERSException("Invalid frame interval");
+        throw ERSException(SInvalidFrameInterval());
     if (Target == nullptr || Target == this)
         return;
     EndPostFrames(Target);
@@ -265,7 +267,7 @@ void TRastrumView::SetVisibleBitmapRect(const TRect& Value) {
     if (!(z > 0))
         return;
     SetZoom(z * 100);
-    SetViewXY(RoundI(r.Left * z), RoundI(r.Top * z));
+    SetViewXY(RoundToInt32(r.Left * z), RoundToInt32(r.Top * z));
     lock.Unlock();
 }
 

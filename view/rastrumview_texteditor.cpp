@@ -77,9 +77,9 @@ void TRastrumView::LayersActivateTextEditor(int32_t LayerIdx) {
     const int32_t drawn = text ? text->TextDrawFontHeight() : line->TextDrawFontHeight();
     font.Assign(text ? text->Font() : line->LabelFont());
     if (overflow == TRSTextOverflow::rsoShrink && drawn != 0)
-        font.SetHeight(text ? RoundI(drawn * zoom) : drawn);
+        font.SetHeight(text ? RoundToInt32(drawn * zoom) : drawn);
     else if (layer->Scaled())
-        font.SetHeight(RoundI(font.Height() * zoom));
+        font.SetHeight(RoundToInt32(font.Height() * zoom));
     ed.SetFont(font);
     std::string scratch;
     ed.SetText(*EditedText(layer, scratch));
@@ -111,8 +111,8 @@ void TRastrumView::PositionTextEditor() {
     if (auto* line = dynamic_cast<TRSLineLayer*>(layer)) {
         const TRect& l = line->LabelRect();
         fTextEditor->SetBounds(
-            o + b.Left + RoundI(l.Left * fZoomX / 100), o + b.Top + RoundI(l.Top * fZoomY / 100),
-            RoundI((l.Right - l.Left) * fZoomX / 100), RoundI((l.Bottom - l.Top) * fZoomY / 100));
+            o + b.Left + RoundToInt32(l.Left * fZoomX / 100), o + b.Top + RoundToInt32(l.Top * fZoomY / 100),
+            RoundToInt32((l.Right - l.Left) * fZoomX / 100), RoundToInt32((l.Bottom - l.Top) * fZoomY / 100));
     } else {
         fTextEditor->SetBounds(o + b.Left, o + b.Top, b.Right - b.Left, b.Bottom - b.Top);
     }
@@ -163,7 +163,7 @@ void TRastrumView::TextEditorChange(TObject* Sender) {
     if (auto* text = dynamic_cast<TRSTextLayer*>(layer)) {
         if (text->AutoSize() && fZoomX > 0) {
             ed.SetWidth(w);
-            text->SetWidth(TruncI((w + ed.TextWidth("M")) / (fZoomX / 100)));
+            text->SetWidth(TruncToInt32((w + ed.TextWidth("M")) / (fZoomX / 100)));
             Update();
         }
     } else {

@@ -2,12 +2,11 @@
 
 #include <array>
 
-#include "rastrumview.h"
-
 namespace rs {
 
 // ---------------------------------------------------------------------------------------
-// The base: every slot does nothing and answers false.
+// The base: every slot does nothing and answers false. What an interaction asks of its view
+// (repaint, cursor, events) is the view's side (rastrumview_interaction.cpp).
 
 bool TRSUserInteraction::MouseDownExclusive(TMouseButton, TShiftState, int32_t, int32_t) {
     return false;
@@ -35,26 +34,6 @@ bool TRSUserInteraction::NeedLayerBox(int32_t) {
 void TRSUserInteraction::ImageChanged() {
     if (!fOwnChanges)
         Reset();
-}
-
-void TRSUserInteraction::Refresh() {
-    if (fParent)
-        fParent->InvalidateClient();
-}
-
-void TRSUserInteraction::SetToolCursor(int32_t Cursor) {
-    if (fParent)
-        fParent->SetTempCursor(Cursor, false);
-}
-
-void TRSUserInteraction::RestoreToolCursor() {
-    if (fParent)
-        fParent->RestoreCursor();
-}
-
-void TRSUserInteraction::FireUserInteractionEvent(TRSUserInteractionEvent Event, int32_t Info) {
-    if (fParent && fParent->OnUserInteraction)
-        fParent->OnUserInteraction(fParent, Event, Info);
 }
 
 // ---------------------------------------------------------------------------------------

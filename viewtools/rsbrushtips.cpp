@@ -9,15 +9,12 @@
 
 #include "random.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "sysutils.h"
 
 namespace rs {
 
 namespace {
-
-int32_t TipRound(double V) {
-    return static_cast<int32_t>(Round(V));
-}
 
 // Where a sample point (in the tip's turned box) lies in the shape's own box.
 struct TipFrame {
@@ -95,7 +92,7 @@ std::unique_ptr<TRSBitmap> NewBrushLayerBitmap(int32_t Width, int32_t Height, TC
     if (Width <= 0 || Height <= 0)
         return b;
     if (!b->Allocate(Width, Height, TRSPixelFormat::rs24RGB))
-        throw EOutOfMemory("Out of memory");
+        throw EOutOfMemory(SOutOfMemory());
     const TRGB c = ColorToTRGB(Color);
     TRSBitmap* a = b->AlphaChannel();
     for (int32_t y = 0; y < Height; ++y) {
@@ -122,8 +119,8 @@ TSize TurnedBoxSize(int32_t Width, int32_t Height, double Degrees) {
         return TSize{Width, Height};
     const double r = Degrees * std::numbers::pi / 180;
     const double c = std::abs(std::cos(r)), s = std::abs(std::sin(r));
-    return TSize{std::max(1, TipRound(Width * c + Height * s)),
-                 std::max(1, TipRound(Width * s + Height * c))};
+    return TSize{std::max(1, RoundToInt32(Width * c + Height * s)),
+                 std::max(1, RoundToInt32(Width * s + Height * c))};
 }
 
 std::unique_ptr<TRSBitmap> MakeShapeTip(const TRSShapeTipSpec& Spec) {
@@ -271,7 +268,7 @@ RS_TEXTURE_KERNEL void TextureRow(uint8_t* __restrict A, const uint32_t* __restr
 void TextureFill(TRSBitmap& Bitmap, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, TColor Color, int32_t Lo,
                  int32_t Hi, bool Elliptical, bool Centred) {
     if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB)
-        throw ERSException("Unexpected PixelFormat");
+        throw ERSException(SUnexpectedPixelFormat());
     const int32_t w = X1 - X0, h = Y1 - Y0;
     const int32_t cx0 = std::max(X0, 0), cy0 = std::max(Y0, 0);
     const int32_t cx1 = std::min(X1, Bitmap.Width()), cy1 = std::min(Y1, Bitmap.Height());
@@ -301,9 +298,9 @@ void TextureFill(TRSBitmap& Bitmap, int32_t X0, int32_t Y0, int32_t X1, int32_t 
             for (int32_t x = first; x < last; ++x) {
                 const double f =
                     std::max(0.0, 1 - (std::abs(x + 0.5 - mx) + std::abs(y + 0.5 - my)) / (w + h + 2) * 2);
-                const int32_t l = TipRound(Lo * f);
+                const int32_t l = RoundToInt32(Lo * f);
                 lo[x - first] = l;
-                range[x - first] = static_cast<uint32_t>(std::clamp(TipRound(Hi * f) - l, 0, 65535));
+                range[x - first] = static_cast<uint32_t>(std::clamp(RoundToInt32(Hi * f) - l, 0, 65535));
             }
         RandomSteps(states.data(), n);
         TextureRow(BrushAlphaRow(Bitmap, y) + first, states.data(), lo.data(), range.data(), n);
@@ -317,7 +314,7 @@ void SprayDots(TRSBitmap& Bitmap, int32_t X, int32_t Y, int32_t W, int32_t H, TC
     if (W <= 0 || H <= 0)
         return;
     const TRGB c = ColorToTRGB(Color);
-    const int32_t n = std::max<int32_t>(0, TipRound(std::min(W, H) * Density) + 1);
+    const int32_t n = std::max<int32_t>(0, RoundToInt32(std::min(W, H) * Density) + 1);
     const bool ellipse = Shape != TRSCursorShape::rscsRectangle && W > 1 && H > 1;
     // The ellipse a dot must fall in, in the area's coordinates.
     double ex = 0, ey = 0, ew = W, eh = H;
@@ -328,7 +325,7 @@ void SprayDots(TRSBitmap& Bitmap, int32_t X, int32_t Y, int32_t W, int32_t H, TC
         eh = H - 2 * ey;
     }
     const uint8_t plain = RoundToByte(Opacity * 255);
-    const int32_t lo = TipRound(Opacity * AlphaMin), hi = TipRound(Opacity * AlphaMax);
+    const int32_t lo = RoundToInt32(Opacity * AlphaMin), hi = RoundToInt32(Opacity * AlphaMax);
     TRSBitmap* alpha = Bitmap.AlphaChannel();
     for (int32_t i = 0; i < n; ++i) {
         int32_t px = 0, py = 0;

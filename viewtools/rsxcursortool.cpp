@@ -7,6 +7,7 @@
 #include "rastrumview.h"
 #include "rsbrushtips.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsmsgwords.h"
 #include "rsundostore.h"
 #include "rsxlayers.h"
@@ -19,10 +20,6 @@ namespace {
 
 // Pen events this close to a mouse press make the press the pen's own.
 constexpr uint32_t kPenMouseGapMs = 333;
-
-int32_t CursorRound(double V) {
-    return static_cast<int32_t>(Round(V));
-}
 
 } // namespace
 
@@ -363,13 +360,13 @@ bool TRSCursorToolInteraction::MouseDownExclusive(TMouseButton Button, TShiftSta
     if (Button != TMouseButton::mbLeft)
         return false;
     if (!LayerBitmap())
-        throw ERSException("Brush only supported for image layers");
+        throw ERSException(SBrushOnlyImageLayers());
     fLastStepPt = TPoint{-1, -1};
     const int32_t bx = fParent->XScr2Bmp(X, true), by = fParent->YScr2Bmp(Y, true);
     if (SnapHeld(fParent, Shift)) {
         const int32_t g = std::max(10, std::min(CurrentBrushSizeX(), CurrentBrushSizeY()));
-        fSnapOffset = TPoint{bx - g * CursorRound(static_cast<double>(bx) / g),
-                             by - g * CursorRound(static_cast<double>(by) / g)};
+        fSnapOffset = TPoint{bx - g * RoundToInt32(static_cast<double>(bx) / g),
+                             by - g * RoundToInt32(static_cast<double>(by) / g)};
     } else {
         fSnapOffset = TPoint{0, 0};
     }
@@ -393,8 +390,8 @@ bool TRSCursorToolInteraction::MouseMoveExclusive(TShiftState Shift, int32_t X, 
     int32_t bx = fParent->XScr2Bmp(X, true), by = fParent->YScr2Bmp(Y, true);
     if (SnapHeld(fParent, Shift)) {
         const int32_t g = std::max(10, std::min(CurrentBrushSizeX(), CurrentBrushSizeY()));
-        bx = g * CursorRound(static_cast<double>(bx) / g) + fSnapOffset.X;
-        by = g * CursorRound(static_cast<double>(by) / g) + fSnapOffset.Y;
+        bx = g * RoundToInt32(static_cast<double>(bx) / g) + fSnapOffset.X;
+        by = g * RoundToInt32(static_cast<double>(by) / g) + fSnapOffset.Y;
     }
     TRect r{0, 0, 0, 0};
     const bool spray =

@@ -17,10 +17,6 @@ namespace {
 // Free room the overlay keeps around a dab when it grows.
 constexpr int32_t kOverlayGrowMargin = 30;
 
-int32_t DabRound(double V) {
-    return static_cast<int32_t>(Round(V));
-}
-
 // A dab coordinate on the BrushStep grid (each dab centred in its cell).
 int32_t SnapDab(int32_t V, int32_t Step) {
     if (Step < 2)
@@ -82,7 +78,7 @@ TRect TRSCursorToolInteraction::PaintTo(int32_t X, int32_t Y) {
         const int32_t longer = std::max(adx, ady), shorter = std::min(adx, ady);
         const int32_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
         for (int32_t i = 0; i <= longer; ++i) {
-            const int32_t off = DabRound(static_cast<double>(i) / longer * shorter);
+            const int32_t off = RoundToInt32(static_cast<double>(i) / longer * shorter);
             int32_t px, py;
             if (adx >= ady) {
                 px = prevX + sx * i;
@@ -293,8 +289,8 @@ void TRSCursorToolInteraction::DrawPlainDab(int32_t X, int32_t Y, int32_t W, int
                   fBrushTextureAlphaMax);
     } else if ((fill == TRSBrushFill::rsbfTextured || fill == TRSBrushFill::rsbfCenteredTexture) && !small) {
         ReseedRandom();
-        TextureFill(ov, X, Y, X + W, Y + H, color, DabRound(opacity * fBrushTextureAlphaMin),
-                    DabRound(opacity * fBrushTextureAlphaMax), shape == TRSCursorShape::rscsCircle,
+        TextureFill(ov, X, Y, X + W, Y + H, color, RoundToInt32(opacity * fBrushTextureAlphaMin),
+                    RoundToInt32(opacity * fBrushTextureAlphaMax), shape == TRSCursorShape::rscsCircle,
                     fill == TRSBrushFill::rsbfCenteredTexture);
     } else {
         FillPlainShape(ov, X, Y, W, H, shape == TRSCursorShape::rscsRectangle, color, alpha);
@@ -339,8 +335,8 @@ std::unique_ptr<TRSBitmap> TRSCursorToolInteraction::GetBrushPreview(
     } else if (brush && (Fill == TRSBrushFill::rsbfTextured || Fill == TRSBrushFill::rsbfCenteredTexture)) {
         r = NewBrushLayerBitmap(s.Width, s.Height, clWhite, 0);
         ReseedRandom();
-        TextureFill(*r, 0, 0, s.Width, s.Height, ColorToRGB(Color1), DabRound(opacity * amin),
-                    DabRound(opacity * amax), Shape == TRSCursorShape::rscsCircle,
+        TextureFill(*r, 0, 0, s.Width, s.Height, ColorToRGB(Color1), RoundToInt32(opacity * amin),
+                    RoundToInt32(opacity * amax), Shape == TRSCursorShape::rscsCircle,
                     Fill == TRSBrushFill::rsbfCenteredTexture);
     } else if (brush && (Fill == TRSBrushFill::rsbfSpray || Fill == TRSBrushFill::rsbfTexturedSpray)) {
         r = NewBrushLayerBitmap(s.Width, s.Height, clWhite, 0);

@@ -49,6 +49,40 @@ const RoundCase kRoundCases[] = {
     {-kNaN, 0, 0},
 };
 
+struct Int32Case {
+    double x;
+    int32_t round, trunc, low32, halfAway;
+};
+
+// Into the Integer range: RoundToInt32 and TruncToInt32 clamp, TruncLow32 keeps the low 32 bits
+// of the truncated value, RoundHalfAwayToInt32 takes halves away from zero and clamps.
+const Int32Case kInt32Cases[] = {
+    {0.5, 0, 0, 0, 1},
+    {1.5, 2, 1, 1, 2},
+    {2.5, 2, 2, 2, 3},
+    {-0.5, 0, 0, 0, -1},
+    {-2.5, -2, -2, -2, -3},
+    {-3.7, -4, -3, -3, -4},
+    {2147483646.5, 2147483646, 2147483646, 2147483646, INT32_MAX},
+    {2147483647.4, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+    {2147483648.0, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MAX},
+    {4294967301.9, INT32_MAX, INT32_MAX, 5, INT32_MAX},
+    {-2147483648.4, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+    {-2147483649.0, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MIN},
+    {1e300, INT32_MAX, INT32_MAX, -1, INT32_MAX},
+    {-kInf, INT32_MIN, INT32_MIN, 0, INT32_MIN},
+    {kNaN, 0, 0, 0, 0},
+};
+
+TEST(RsMath, Int32RoundingCases) {
+    for (const Int32Case& c : kInt32Cases) {
+        EXPECT_EQ(RoundToInt32(c.x), c.round) << c.x;
+        EXPECT_EQ(TruncToInt32(c.x), c.trunc) << c.x;
+        EXPECT_EQ(TruncLow32(c.x), c.low32) << c.x;
+        EXPECT_EQ(RoundHalfAwayToInt32(c.x), c.halfAway) << c.x;
+    }
+}
+
 // Doubles around every magnitude a kernel meets, with exact halves among them.
 std::vector<double> Samples() {
     std::mt19937_64 rng(26);

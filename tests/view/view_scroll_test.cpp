@@ -11,13 +11,6 @@
 namespace rs {
 namespace view_scroll_test {
 
-int32_t TruncI(double v) {
-    return static_cast<int32_t>(Trunc(v));
-}
-int32_t RoundI(double v) {
-    return static_cast<int32_t>(Round(v));
-}
-
 // A 300 x 200 image, not centred, with layer 1 showing a 100 x 80 bitmap in a box of
 // 50 x 40 at (30, 20).
 std::unique_ptr<TRastrumView> ViewWithHalfSizeLayer(double Zoom) {
@@ -54,7 +47,7 @@ TEST(ViewCoordinates, CurrentLayerConversions) {
         // Back to the client: the first client pixel of that layer pixel.
         EXPECT_EQ(v->XScr2Bmp(v->XBmp2Scr(c.BmpX, true), true), c.BmpX);
         // The view's own conversion ignores the layer.
-        EXPECT_EQ(v->XScr2Bmp(c.Scr, false), TruncI(c.Scr * 100 / c.Zoom));
+        EXPECT_EQ(v->XScr2Bmp(c.Scr, false), TruncToInt32(c.Scr * 100 / c.Zoom));
     }
     // Layer 0 current: its box is the image, so both conversions agree.
     auto v = ViewWithHalfSizeLayer(200);
@@ -84,8 +77,8 @@ void ExpectBar(TRastrumView& v, TScrollBarKind K, int32_t Area, int32_t Span, in
     ASSERT_TRUE(v.ScrollBarEnabled(K));
     const double r = Span / 65535.0;
     EXPECT_EQ(v.ScrollBarMax(K), 65535);
-    EXPECT_EQ(v.ScrollBarPage(K), TruncI(Area / r));
-    EXPECT_EQ(v.ScrollBarPosition(K), TruncI(Origin / r));
+    EXPECT_EQ(v.ScrollBarPage(K), TruncToInt32(Area / r));
+    EXPECT_EQ(v.ScrollBarPosition(K), TruncToInt32(Origin / r));
 }
 
 class ScrollBars : public test::TCodecsStartedTest {};
@@ -119,7 +112,7 @@ TEST_F(ScrollBars, RangesPagesAndPositions) {
         SCOPED_TRACE(z);
         v->SetZoom(z);
         ProcessGuiEvents(20);
-        const int32_t w = TruncI(1001 * z / 100), h = TruncI(801 * z / 100);
+        const int32_t w = TruncToInt32(1001 * z / 100), h = TruncToInt32(801 * z / 100);
         v->GetMaxViewXY(mx, my);
         EXPECT_EQ(mx, w - aw);
         EXPECT_EQ(my, h - ah);
@@ -133,7 +126,7 @@ TEST_F(ScrollBars, RangesPagesAndPositions) {
     v->SetZoom(100);
     v->SetViewXY(0, 0);
     v->ScrollMessage(TScrollBarKind::sbHorizontal, TScrollCode::scTrack, 32768);
-    EXPECT_EQ(v->ViewX(), RoundI(32768 * (1001 / 65535.0)));
+    EXPECT_EQ(v->ViewX(), RoundToInt32(32768 * (1001 / 65535.0)));
 }
 
 TEST_F(ScrollBars, ResizingUntilTheImageFits) {
