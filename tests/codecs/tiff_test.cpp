@@ -529,6 +529,43 @@ int64_t PeakRSSKiB() {
     return u.ru_maxrss;
 }
 
+// A size tag must hold one integer: a LONG of count 4609 (whose first value, read from
+// wherever its offset points, gave a side of millions) or a rational is no size, and the
+// page is refused as libtiff refuses it; one SHORT, LONG or BYTE is a size.
+TEST_F(TiffReadTest, SizeTagsOfAnotherTypeOrCountAreRefused) {
+    using B = TiffBuilder;
+    struct Case {
+        const char* Name;
+        uint16_t Tag, Type;
+        std::vector<uint32_t> Values;
+        bool Loads;
+    } const cases[] = {
+        {"length LONG x 1", 257, 4, {2}, true},
+        {"length SHORT x 1", 257, 3, {2}, true},
+        {"length BYTE x 1", 257, 1, {2}, true},
+        {"length LONG x 4609", 257, 4, std::vector<uint32_t>(4609, 2771273), false},
+        {"length SHORT x 2", 257, 3, {2, 2}, false},
+        {"length RATIONAL", 257, 5, {2, 1}, false},
+        {"width ASCII", 256, 2, {'3', 0}, false},
+        {"width LONG x 0", 256, 4, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes f =
+            GreyFile(3, 2, Bytes(6, 0x80), [&](B::Page& p) { B::Set(p, c.Tag, c.Type, c.Values); });
+        for (bool native : {false, true}) {
+            auto r = ReadTiffBytes(f, native);
+            EXPECT_EQ(r->Ok, c.Loads);
+            if (c.Loads) {
+                EXPECT_EQ(r->Bitmap.Width(), 3);
+                EXPECT_EQ(r->Bitmap.Height(), 2);
+            } else {
+                EXPECT_TRUE(r->Bitmap.IsEmpty());
+            }
+        }
+    }
+}
+
 TEST_F(TiffReadTest, HostileShapesFailCleanly) {
     using B = TiffBuilder;
     struct Shape {

@@ -936,20 +936,20 @@ TEST_F(Dicom, DamagedFilesFailCleanly) {
     const Case cases[] = {
         {"whole", good, false},
         {"pixels cut short", good.substr(0, good.size() - 1), true},
-        {"no pixel data", Preamble() + Header(4, 2), false},
+        // No picture found is a failed load, never an empty success.
+        {"no pixel data", Preamble() + Header(4, 2), true},
         {"a value longer than the file",
          Preamble() + Element(0x0010, 0x0010, "PN", "x", 0x7FFF) + Header(4, 2) +
              Element(0x7FE0, 0x0010, "OB", std::string(8, 'x')),
-         false},
-        {"a sequence longer than the file", Preamble() + Element(0x0008, 0x1140, "SQ", "", 0x7FFFFFF0),
-         false},
+         true},
+        {"a sequence longer than the file", Preamble() + Element(0x0008, 0x1140, "SQ", "", 0x7FFFFFF0), true},
         {"rows x columns beyond the budget",
          Preamble() + Header(65535, 65535) + Element(0x7FE0, 0x0010, "OB", std::string(8, 'x')), true},
         {"bits allocated 13",
          Preamble() + Header(4, 2) + Element(0x0028, 0x0100, "US", U16(13)) +
              Element(0x7FE0, 0x0010, "OB", std::string(8, 'x')),
          true},
-        {"nothing", "", false},
+        {"nothing", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -975,7 +975,7 @@ TEST_F(Dicom, DeepNestingEndsTheWalk) {
              std::string(4, '\xFF');
     Read r;
     ReadBytesOf(f, r);
-    EXPECT_FALSE(r.Aborted); // no image, no crash
+    EXPECT_TRUE(r.Aborted); // no image, no crash
     int levels = 0;
     const TRSDicomTags* l = r.P.DICOM_Tags();
     while (l && l->Count() > 0 && !l->GetTag(0)->Children.empty()) {
@@ -1129,7 +1129,7 @@ TEST_F(Dicom, SampleFilesEqualTheirReferences) {
             // Damaged (cut short, impossible sizes and depths) or without any image: no
             // picture, and never a crash.
             EXPECT_TRUE(r.B.IsEmpty());
-            EXPECT_TRUE(r.Aborted || !r.P.DICOM_ContainsImage());
+            EXPECT_TRUE(r.Aborted);
             continue;
         }
         const auto l = std::find_if(std::begin(listed), std::end(listed),
@@ -1145,7 +1145,8 @@ TEST_F(Dicom, SampleFilesEqualTheirReferences) {
             continue;
         }
         if (row.Sha256.empty()) {
-            EXPECT_FALSE(r.Aborted);
+            // A valid file without pixel data holds no picture: the load fails.
+            EXPECT_EQ(r.Aborted, !r.P.DICOM_ContainsImage());
             continue;
         }
         ASSERT_FALSE(r.Aborted);
