@@ -566,6 +566,57 @@ TEST_F(TiffReadTest, SizeTagsOfAnotherTypeOrCountAreRefused) {
     }
 }
 
+// Multi-byte samples are in the file's byte order, 24-bit ones too (as libtiff reads them);
+// an extra sample that ExtraSamples calls unspecified is data, not alpha; 12-bit grey keeps
+// its bits (the high 8 when delivered as 8 bits).
+TEST_F(TiffReadTest, SampleByteOrderExtraSamplesAndTwelveBitGrey) {
+    using B = TiffBuilder;
+    const uint32_t v24[] = {0x000000, 0x123456, 0x800000, 0xFFFFFF};
+    for (bool be : {false, true}) {
+        SCOPED_TRACE(be ? "big-endian" : "little-endian");
+        Bytes strip;
+        for (uint32_t v : v24)
+            if (be)
+                strip.insert(strip.end(), {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+            else
+                strip.insert(strip.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)});
+        auto r = ReadTiffBytes(GreyFile(4, 1, strip, {}, be, 24));
+        ASSERT_TRUE(r->Ok);
+        const Bytes px = RGBA8(r->Bitmap, r->Alpha.get());
+        const uint8_t want[] = {0x00, 0x12, 0x80, 0xFF};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(px[size_t(i) * 4], want[i]) << i;
+    }
+    {
+        // 0x00F 0x010 0x7FF 0xFF7, packed most significant bit first.
+        auto r = ReadTiffBytes(GreyFile(4, 1, Bytes{0x00, 0xF0, 0x10, 0x7F, 0xFF, 0xF7}, {}, false, 12));
+        ASSERT_TRUE(r->Ok);
+        const Bytes px = RGBA8(r->Bitmap, r->Alpha.get());
+        const uint8_t want[] = {0x00, 0x01, 0x7F, 0xFF};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(px[size_t(i) * 4], want[i]) << i;
+        auto n =
+            ReadTiffBytes(GreyFile(4, 1, Bytes{0x00, 0xF0, 0x10, 0x7F, 0xFF, 0xF7}, {}, false, 12), true);
+        ASSERT_TRUE(n->Ok);
+        ASSERT_EQ(n->Bitmap.PixelFormat(), TRSPixelFormat::rs16g);
+        const auto* w = static_cast<const uint16_t*>(n->Bitmap.GetScanLine(0));
+        EXPECT_EQ(w[0], 0x00F0);
+        EXPECT_EQ(w[3], 0xFF70);
+    }
+    for (uint32_t extra : {0u, 1u, 2u}) {
+        SCOPED_TRACE(extra);
+        TiffBuilder b;
+        auto& p = b.SimplePage(2, 1, 8, 2, 1);
+        B::Set(p, 338, 3, {extra});
+        p.Strips.push_back(Bytes{10, 0, 20, 128});
+        auto r = ReadTiffBytes(b.Build());
+        ASSERT_TRUE(r->Ok);
+        const Bytes px = RGBA8(r->Bitmap, r->Alpha.get());
+        EXPECT_EQ(px[3], extra == 0 ? 255 : 0);
+        EXPECT_EQ(px[7], extra == 0 ? 255 : 128);
+    }
+}
+
 TEST_F(TiffReadTest, HostileShapesFailCleanly) {
     using B = TiffBuilder;
     struct Shape {

@@ -342,6 +342,35 @@ TEST_F(Dicom, StoredValuesOfEveryLayoutAndSyntaxEqualTheSource) {
     }
 }
 
+// JPEG baseline colour frames, coded from RGB (an Adobe marker of transform 0) and from YCbCr,
+// read as the toolkit decodes them (dcmdjpeg, then dcm2pnm): red stays red.
+TEST_F(Dicom, ColourJPEGFramesEqualTheToolkitsDecoding) {
+    RS_REQUIRE_TOOLS("convert", "img2dcm", "dcmcjpeg", "dcmdjpeg", "dcm2pnm");
+    TempDir d;
+    ASSERT_EQ(RunTool({"convert", "-size", "64x48", "gradient:red-blue", "-fill", "lime", "-draw",
+                       "rectangle 0,0 20,15", "BMP3:" + d.File("src.bmp")}),
+              0);
+    ASSERT_EQ(RunTool({"img2dcm", "-i", "BMP", d.File("src.bmp"), d.File("raw.dcm")}), 0);
+    for (const char* colour : {"+cr", "+cy"}) {
+        SCOPED_TRACE(colour);
+        const std::string jpeg = d.File(std::string("jpeg") + colour + ".dcm");
+        ASSERT_EQ(RunTool({"dcmcjpeg", "+eb", colour, d.File("raw.dcm"), jpeg}), 0);
+        ASSERT_EQ(RunTool({"dcmdjpeg", jpeg, d.File("plain.dcm")}), 0);
+        ASSERT_EQ(RunTool({"dcm2pnm", d.File("plain.dcm"), d.File("ref.ppm")}), 0);
+        const std::vector<uint8_t> ppm = ReadBytes(d.File("ref.ppm"));
+        const std::string head = "P6\n64 48\n255\n";
+        ASSERT_GT(ppm.size(), head.size());
+        ASSERT_EQ(std::string(ppm.begin(), ppm.begin() + static_cast<long>(head.size())), head);
+        Read r;
+        ReadFile(jpeg, r);
+        ASSERT_FALSE(r.Aborted);
+        ASSERT_EQ(r.B.Width(), 64);
+        ASSERT_EQ(r.B.Height(), 48);
+        std::vector<int64_t> want(ppm.begin() + static_cast<long>(head.size()), ppm.end());
+        EXPECT_EQ(Values(r.B), want);
+    }
+}
+
 // The pixel data of a file as the tool writes it (dcmdump +W), little-endian samples.
 std::vector<uint8_t> ToolPixelData(const TempDir& D, const std::string& File) {
     const std::string dir = D.File("w_" + std::to_string(std::hash<std::string>{}(File)));
