@@ -65,7 +65,7 @@ for n in "${NAMES[@]}"; do
   [ -d "$ROOT/tests/fuzz/corpus/$n" ] && seeds+=("$ROOT/tests/fuzz/corpus/$n")
   extra=()
   [ -f "$ROOT/tests/fuzz/$n.dict" ] && extra+=("-dict=$ROOT/tests/fuzz/$n.dict")
-  before=$(find "$found" -type f | wc -l)
+  before=$(find "$found" -maxdepth 1 -type f | wc -l)
   execs=0
   runs=0
   end=$(( $(date +%s) + SECONDS_EACH ))
@@ -74,6 +74,8 @@ for n in "${NAMES[@]}"; do
     left=$(( end - $(date +%s) ))
     [ "$left" -lt 1 ] && break
     runs=$((runs + 1))
+    listed=$(mktemp)
+    find "$found" -maxdepth 1 -type f | sort >"$listed"
     set +e
     "$prog" -max_total_time="$left" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=25 \
       -print_final_stats=1 -artifact_prefix="$found/" "${extra[@]}" "$work" "${seeds[@]}" \
@@ -86,9 +88,18 @@ for n in "${NAMES[@]}"; do
     execs=$((execs + n_exec))
     # Each run's statistics are counted once.
     sed -i 's/^stat::number_of_executed_units:/counted::number_of_executed_units:/' "$log"
-    [ "$rc" -eq 0 ] && break
+    if [ "$rc" -eq 0 ]; then
+      # A run that ended well found nothing: files written meanwhile come from the decoding
+      # children (they inherit libFuzzer's signal handlers; a library's stop there is a failed
+      # decode the harness accepts). They are kept aside, not counted.
+      mkdir -p "$found/children"
+      find "$found" -maxdepth 1 -type f | sort | comm -13 "$listed" - | xargs -r mv -t "$found/children"
+      rm -f "$listed"
+      break
+    fi
+    rm -f "$listed"
   done
-  after=$(find "$found" -type f | wc -l)
+  after=$(find "$found" -maxdepth 1 -type f | wc -l)
   new=$((after - before))
   TOTAL_FINDINGS=$((TOTAL_FINDINGS + new))
   line=$(printf "%-16s %12d executions  %3d findings" "$n" "$execs" "$new")
