@@ -348,6 +348,29 @@ bool JxrContainerHeader(const std::vector<uint8_t>& Bytes, TJxrDecoded& D) {
     return true;
 }
 
+// Whether the file holds the whole code stream (and the planar alpha's) its directory points
+// at. The library decodes a cut file as though the missing bytes were there, so a file that
+// ends early is reported here, as a short JPEG is: what was decoded is kept, the load aborted.
+bool JxrCodeStreamHeld(const std::vector<uint8_t>& Bytes) {
+    TRSMetadataQueryReader tree;
+    if (!tree.Open(Bytes.data(), Bytes.size(), false))
+        return false;
+    const auto held = [&](const char* Offset, const char* Count, bool EndForCount) {
+        const int64_t at = MetaInteger(tree.Query(Offset), -1);
+        const int64_t n = MetaInteger(tree.Query(Count), -1);
+        if (at < 0 && n < 0)
+            return true; // no such plane
+        const auto size = static_cast<int64_t>(Bytes.size());
+        if (at < 0 || n < 0 || at > size)
+            return false;
+        // The reference encoder writes the planar alpha's end position where its byte count
+        // belongs: a "count" beyond the offset is taken as that end.
+        return n <= size - at || (EndForCount && n > at && n <= size);
+    };
+    return held("/ifd/{ushort=48320}", "/ifd/{ushort=48321}", false) &&
+           held("/ifd/{ushort=48322}", "/ifd/{ushort=48323}", true);
+}
+
 // The library's decoder in the child, over the file's bytes (through the kernel where the
 // parent made a memory file of them, else the inherited copy). Made in place: the stream
 // points at its own record. The decoder goes first (it closes the stream).
@@ -581,6 +604,8 @@ void ReadJXR(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Pa
         }
         if (!d.Turned) {
             FinishJXR(Bytes, d, Bitmap, Params);
+            if (!JxrCodeStreamHeld(Bytes))
+                SetAbort(Progress);
             return;
         }
         Bitmap.FreeImage(true);
@@ -618,6 +643,8 @@ void ReadJXR(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Pa
         return;
     }
     FinishJXR(Bytes, d, Bitmap, Params);
+    if (!JxrCodeStreamHeld(Bytes))
+        SetAbort(Progress);
 }
 
 namespace {

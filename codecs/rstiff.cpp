@@ -562,10 +562,25 @@ void TTIFFReaderContext::ReadTags(TIOParams& p) {
     auto i32 = [&](uint16_t tag, int64_t def) {
         return static_cast<int32_t>(std::clamp<int64_t>(m.ReadInteger(tag, 0, def), INT32_MIN, INT32_MAX));
     };
-    TileWidth = m.FindTAG(kTileWidth) >= 0 ? i32(kTileWidth, -1) : -1;
-    TileLength = m.FindTAG(kTileLength) >= 0 ? i32(kTileLength, -1) : -1;
-    ImageWidth = i32(kImageWidth, 0);
-    ImageHeight = i32(kImageLength, 0);
+    // A size is one integer (SHORT or LONG as written; any integer type as libraries read
+    // it); a tag of another type or count holds no size, and the image is refused rather
+    // than given a side read from its first value.
+    auto size = [&](uint16_t tag, int32_t missing, int32_t misfit) {
+        const int32_t t = m.FindTAG(tag);
+        if (t < 0)
+            return missing;
+        const uint16_t type = m.GetDataType(t);
+        const bool integer = type == TIFF_BYTE || type == TIFF_SHORT || type == TIFF_LONG ||
+                             type == TIFF_SBYTE || type == TIFF_SSHORT || type == TIFF_SLONG ||
+                             type == TIFF_LONG8 || type == TIFF_SLONG8;
+        if (m.GetDataNum(t) != 1 || !integer)
+            return misfit;
+        return i32(tag, misfit);
+    };
+    TileWidth = size(kTileWidth, -1, 0);
+    TileLength = size(kTileLength, -1, 0);
+    ImageWidth = size(kImageWidth, 0, 0);
+    ImageHeight = size(kImageLength, 0, 0);
     if (p.TIFF_GetTile() != -1 && TileWidth > 0 && TileLength > 0) {
         ImageWidth = TileWidth;
         ImageHeight = TileLength;
@@ -754,7 +769,12 @@ void TTIFFReaderContext::ReadStream(TRSBitmap& Bitmap, TStream& Stream, int32_t&
     }
 
     // Alpha.
-    if (!IgnoreAlpha) {
+    // Extra samples that ExtraSamples marks as neither associated nor unassociated alpha are
+    // data of unspecified meaning: they stay out of the alpha channel.
+    const bool unspecifiedExtras =
+        !ExtraSamplesVal.empty() && std::none_of(ExtraSamplesVal.begin(), ExtraSamplesVal.end(),
+                                                 [](int32_t v) { return v == 1 || v == 2; });
+    if (!IgnoreAlpha && !unspecifiedExtras) {
         const bool wants = (SamplesPerPixel == 4 && ExtraSamples == 2) ||
                            (SamplesPerPixel >= 4 && !ExtraSamplesVal.empty()) ||
                            (SamplesPerPixel == 2 && BitsPerSample == 8) ||
@@ -1079,8 +1099,9 @@ void TTIFFReaderContext::ChooseLayout(TRSPixelFormat Format, bool WithAlpha) {
             e.AlphaSample = alpha;
             e.Associated = associated && (l == L::RGB8 || l == L::RGB16);
         }
-        // Grey with more samples: the second is the alpha (associated when the file says so).
-        if ((l == L::GreyA8 || l == L::Grey16) && s >= 2) {
+        // Grey with more samples: the second is the alpha (associated when the file says so),
+        // unless the file calls it data of unspecified meaning.
+        if ((l == L::GreyA8 || l == L::Grey16) && s >= 2 && (ExtraSamplesVal.empty() || alpha == 1)) {
             e.AlphaSample = 1;
             e.Associated = associated && alpha == 1;
         }
@@ -1252,9 +1273,18 @@ bool TTIFFReaderContext::DecompressPlane(const uint8_t* data, int64_t size, int3
 
 // Brings 16-, 32- and 64-bit samples of a big-endian file into host order.
 void TTIFFReaderContext::SwapSamples(uint8_t* row, int64_t bytes) const {
+    const int32_t b = BitsPerSample;
+    // Samples of whole bytes other than 16, 32 and 64 bits are unpacked most significant byte
+    // first: in a little-endian file their bytes are turned (they are stored in the file's
+    // byte order, as every multi-byte sample is).
+    if (LittleEndian && b > 8 && b % 8 == 0 && b != 16 && b != 32 && b != 64) {
+        const int64_t n = b / 8;
+        for (int64_t i = 0; i + n <= bytes; i += n)
+            std::reverse(row + i, row + i + n);
+        return;
+    }
     if (LittleEndian || (Predictor == 3 && SampleFormat == 3))
         return;
-    const int32_t b = BitsPerSample;
     if (b == 16)
         for (int64_t i = 0; i + 1 < bytes; i += 2)
             std::swap(row[i], row[i + 1]);
@@ -1393,6 +1423,9 @@ const uint8_t* TTIFFReaderContext::Unpack(const uint8_t* row, int32_t pixels,
     const int64_t n = int64_t{pixels} * spp;
     const bool whole = b == 16 || b == 32 || b == 64;
     const bool isSigned = SampleFormat == 2;
+    // Unsigned 12-bit grey keeps its bits as they stand: the 8-bit delivery drops the low 4,
+    // the 16-bit one puts them at the top (no rounding, no scaling).
+    const bool grey12 = b == 12 && !isSigned && Photometric < 2 && SamplesPerPixel == 1;
     const uint64_t maxv = b < 64 ? (uint64_t{1} << b) - 1 : ~uint64_t{0};
     const uint64_t signBit = uint64_t{1} << (std::clamp(b, 1, 64) - 1);
     // Reads sample i (unsigned, signed ones offset by half the range).
@@ -1433,15 +1466,23 @@ const uint8_t* TTIFFReaderContext::Unpack(const uint8_t* row, int32_t pixels,
         break;
     case TUnpack::Int8:
         buf.resize(static_cast<size_t>(n));
-        for (int64_t i = 0; i < n; ++i)
-            buf[static_cast<size_t>(i)] = static_cast<uint8_t>((sample(i) * 255 + maxv / 2) / maxv);
+        if (grey12) // the high 8 of the 12 bits
+            for (int64_t i = 0; i < n; ++i)
+                buf[static_cast<size_t>(i)] = static_cast<uint8_t>(sample(i) >> 4);
+        else
+            for (int64_t i = 0; i < n; ++i)
+                buf[static_cast<size_t>(i)] = static_cast<uint8_t>((sample(i) * 255 + maxv / 2) / maxv);
         break;
     case TUnpack::Int16: {
         buf.resize(static_cast<size_t>(n) * 2);
         auto* d = reinterpret_cast<uint16_t*>(buf.data());
-        for (int64_t i = 0; i < n; ++i)
-            d[i] =
-                static_cast<uint16_t>((static_cast<unsigned __int128>(sample(i)) * 65535 + maxv / 2) / maxv);
+        if (grey12) // the 12 bits at the top of the 16
+            for (int64_t i = 0; i < n; ++i)
+                d[i] = static_cast<uint16_t>(sample(i) << 4);
+        else
+            for (int64_t i = 0; i < n; ++i)
+                d[i] = static_cast<uint16_t>((static_cast<unsigned __int128>(sample(i)) * 65535 + maxv / 2) /
+                                             maxv);
         break;
     }
     case TUnpack::FloatTo16: {

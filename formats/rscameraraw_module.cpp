@@ -265,6 +265,7 @@ const TRsRAWTable kTable = {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const TRsRAWTable* RsCameraRAWTable() {
+// The entry returns an untyped pointer: the loader calls every table entry through one type.
+extern "C" __attribute__((visibility("default"))) const void* RsCameraRAWTable() {
     return &kTable;
 }

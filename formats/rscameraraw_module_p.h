@@ -57,7 +57,7 @@ typedef struct TRsRAWTable {
 } TRsRAWTable;
 
 // The module's one entry: its table.
-typedef const TRsRAWTable* (*TRsRAWTableProc)(void);
+typedef const void* (*TRsRAWTableProc)(void);
 }
 
 namespace rs {

@@ -230,10 +230,11 @@ struct TJPEGChoice {
 
 // A string of the value: up to a zero byte or the value's end, from Skip bytes in.
 std::string ValueString(const std::vector<uint8_t>& V, size_t& Skip) {
-    size_t end = Skip;
+    const size_t start = std::min(Skip, V.size());
+    size_t end = start;
     while (end < V.size() && V[end] != 0)
         ++end;
-    std::string s(V.begin() + static_cast<std::ptrdiff_t>(std::min(Skip, V.size())),
+    std::string s(V.begin() + static_cast<std::ptrdiff_t>(start),
                   V.begin() + static_cast<std::ptrdiff_t>(end));
     Skip = end + 1;
     return s;

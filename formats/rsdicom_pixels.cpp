@@ -705,8 +705,10 @@ bool TFrameReader::JPEG(int64_t FragmentLen) {
     ReadJPEGStream(m, nullptr, B, fresh, prog, false, keep, false, false, false, false, -1, true);
     if (aborting || B.IsEmpty())
         return false;
-    if (keep && B.PixelFormat() == rs24RGB) {
-        // Kept samples stand in memory order: the first component in the first byte.
+    // Kept samples stand in memory order (the first component in the first byte) when the
+    // stream calls itself YCbCr or says nothing; a stream marked RGB (an Adobe marker of
+    // transform 0) is read as RGB colour pixels already.
+    if (keep && B.PixelFormat() == rs24RGB && fresh.JPEG_ColorSpace() != TIOJPEGColorspace::ioJPEG_RGB) {
         for (int32_t y = 0; y < B.Height(); ++y) {
             auto* p = static_cast<TRGB*>(B.GetScanLine(y));
             for (int32_t x = 0; x < B.Width(); ++x)
@@ -893,7 +895,10 @@ void TDicomReadContext::GetImage(TRSBitmap& DstBitmap, TIOParams& Params, bool P
     else if (ThumbPos != -1)
         Stream->SetPosition(ThumbPos);
     else {
+        // No pixel data (or an element whose length ran past the file ended the walk before
+        // it): there is no picture, and the load says so.
         DstBitmap.FreeImage(true);
+        SetAbort(Progress);
         return;
     }
     const TSyntax syn = ImagePos == -1 ? TSyntax::JPEG : SyntaxOf(TransferSyntax);

@@ -504,11 +504,12 @@ bool InjectDICOMTags(TStream& InputStream, const TRSDicomTags* Tags, TStream& Ou
     TRSBitmap b;
     TMemoryStream encoded;
     rc.GetImage(b, in, false, &encoded);
-    if (aborting)
+    // A file without pixel data fails as an image, but its tags can still be injected.
+    const bool hasImage = rc.ImagePos != -1 || rc.ThumbPos != -1;
+    if (aborting && hasImage)
         return false;
     if (rc.FrameCount > 1)
         throw ERSException(SDicomInjectMultiFrame());
-    const bool hasImage = rc.ImagePos != -1 || rc.ThumbPos != -1;
     if (hasImage && encoded.Size() == 0)
         throw ERSException(SDicomImageUnreadable());
     TIOParams out;

@@ -477,6 +477,92 @@ bool J2000StoreRows(const TJ2000Layout& L, const TJ2000Plane* Planes, const TJ20
     return true;
 }
 
+// Whether every tile-part the code stream announces lies within the bytes present: walked
+// from the start of the code stream (a JP2's "jp2c" box) by the marker lengths and each
+// tile-part's length, before the library commits anything for the tiles. A tile-part that
+// reaches past the end, or bytes where a marker belongs, make the answer false; a last
+// tile-part of length 0 (up to the end) and a walk of very many tile-parts end it true (the
+// library's strict reading judges the rest). The stream's position is kept.
+bool J2000TilePartsHeld(TStream& S, int64_t Start, int64_t Length) {
+    const int64_t keep = S.Position();
+    struct TRestore {
+        TStream& S;
+        int64_t At;
+        ~TRestore() { S.SetPosition(At); }
+    } restore{S, keep};
+    auto read = [&](int64_t At, uint8_t* Buf, int64_t N) {
+        S.SetPosition(At);
+        return S.ReadFully(Buf, N) == N;
+    };
+    auto be = [](const uint8_t* P, int N) {
+        uint64_t v = 0;
+        for (int i = 0; i < N; ++i)
+            v = (v << 8) | P[i];
+        return v;
+    };
+    int64_t cs = Start, end = Start + Length;
+    uint8_t b[16];
+    if (!read(Start, b, 2))
+        return false;
+    if (!(b[0] == 0xFF && b[1] == 0x4F)) {
+        // A JP2: the boxes up to the code stream's.
+        int64_t at = Start;
+        bool found = false;
+        for (int n = 0; n < 4096 && at + 8 <= end; ++n) {
+            if (!read(at, b, 8))
+                return false;
+            int64_t len = static_cast<int64_t>(be(b, 4)), head = 8;
+            if (len == 1) {
+                if (!read(at + 8, b + 8, 8))
+                    return false;
+                len = static_cast<int64_t>(be(b + 8, 8) & 0x7FFFFFFFFFFFFFFF);
+                head = 16;
+            } else if (len == 0) {
+                len = end - at;
+            }
+            if (len < head)
+                return false;
+            if (std::memcmp(b + 4, "jp2c", 4) == 0) {
+                cs = at + head;
+                end = std::min(end, at + len);
+                found = true;
+                break;
+            }
+            at += len;
+        }
+        if (!found)
+            return true; // the library finds what is wrong
+    }
+    int64_t at = cs + 2;
+    for (int n = 0; n < (1 << 20); ++n) {
+        if (!read(at, b, 2) || b[0] != 0xFF)
+            return false;
+        const uint16_t marker = static_cast<uint16_t>(be(b, 2));
+        if (marker == 0xFFD9)
+            return true; // the end of the code stream
+        if (marker >= 0xFF30 && marker <= 0xFF3F) {
+            at += 2; // reserved markers without a segment
+            continue;
+        }
+        if (!read(at + 2, b, 8))
+            return false;
+        if (marker == 0xFF90) {
+            const int64_t psot = static_cast<int64_t>(be(b + 4, 4));
+            if (psot == 0)
+                return true; // the last tile-part, up to the end
+            if (psot < 14 || psot > end - at)
+                return false;
+            at += psot;
+            continue;
+        }
+        const int64_t len = static_cast<int64_t>(be(b, 2));
+        if (len < 2 || len > end - at - 2)
+            return false;
+        at += 2 + len;
+    }
+    return true;
+}
+
 void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool ParamsOnly,
                    TProgressRec& Progress) {
     TJ2000Source src;
@@ -575,6 +661,8 @@ void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool P
     if (commit > std::max(kJ2000FreeBytes, src.Length * kJ2000BytesPerStoredByte))
         return SetAbort(Progress);
 
+    if (!J2000TilePartsHeld(*src.Stream, src.Start, src.Length))
+        return SetAbort(Progress);
     InitJ2000Library();
     if (reduce > 0 && !J2000Lib().set_decoded_resolution_factor(codec.get(), static_cast<OPJ_UINT32>(reduce)))
         return SetAbort(Progress);

@@ -13,6 +13,7 @@ const TRsJ2000Table kTable = {sizeof(TRsJ2000Table),
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const TRsJ2000Table* RsJPEG2000Table() {
+// The entry returns an untyped pointer: the loader calls every table entry through one type.
+extern "C" __attribute__((visibility("default"))) const void* RsJPEG2000Table() {
     return &kTable;
 }

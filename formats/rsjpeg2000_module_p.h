@@ -54,7 +54,7 @@ typedef struct TRsJ2000Table {
 } TRsJ2000Table;
 
 // The module's one entry: its table.
-typedef const TRsJ2000Table* (*TRsJ2000TableProc)(void);
+typedef const void* (*TRsJ2000TableProc)(void);
 }
 
 namespace rs {

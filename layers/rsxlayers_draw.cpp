@@ -8,6 +8,7 @@
 
 #include "graphics.h"
 #include "rsgeometry.h"
+#include "rsimagecheck.h"
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rssettings.h"
@@ -204,8 +205,15 @@ TRSCanvas& PrepareKindBitmap(TRSBitmap& Dest, int32_t Width, int32_t Height, boo
     const TRSPixelFormat Format = EnableAlpha ? TRSPixelFormat::rs32RGB : TRSPixelFormat::rs24RGB;
     Width = std::max(Width, 1);
     Height = std::max(Height, 1);
-    if (Dest.Width() != Width || Dest.Height() != Height || Dest.PixelFormat() != Format)
-        Dest.Allocate(Width, Height, Format);
+    // A layer larger than the pixel budget (a size read from a file) is laid out and drawn on
+    // one pixel: its measures stay right and the drawing is clipped away, where a canvas of its
+    // size cannot exist (or would be a file of gigabytes).
+    if (int64_t{Width} * Height > ImagePixelBudget())
+        Width = Height = 1;
+    if (Dest.Width() != Width || Dest.Height() != Height || Dest.PixelFormat() != Format) {
+        if (!Dest.Allocate(Width, Height, Format) || Dest.Width() != Width || Dest.Height() != Height)
+            Dest.Allocate(1, 1, Format);
+    }
     if (EnableAlpha) {
         Dest.Fill(TRGBA{255, 255, 255, 0});
         Dest.AlphaFill(0, false);

@@ -925,7 +925,9 @@ TEST_F(ImagingLayer, JxrRowsStreamIntoTheBitmapInEveryOrderAndStorage) {
 }
 
 // Damaged code streams decode to something or fail with an empty bitmap; the library's
-// stops (its assertions) stay in the child, whichever way the rows go.
+// stops (its assertions) stay in the child, whichever way the rows go. A file cut short
+// always fails: with what was decoded kept (the library reads the missing bytes as though
+// they were there) or nothing, as a short JPEG does.
 TEST_F(ImagingLayer, DamagedJxrCodeStreamsFailCleanly) {
     RS_REQUIRE_TOOLS("convert", "JxrEncApp");
     TempDir dir;
@@ -945,9 +947,15 @@ TEST_F(ImagingLayer, DamagedJxrCodeStreamsFailCleanly) {
                 TIOParams p;
                 p.SetNativePixelFormat(native);
                 ++cases;
-                if (ReadBytesAborted(bad, 29, b, p)) {
+                const bool aborted = ReadBytesAborted(bad, 29, b, p);
+                EXPECT_TRUE(aborted || !cut) << at;
+                if (aborted) {
                     ++failed;
-                    EXPECT_TRUE(b.IsEmpty()) << at << " cut " << cut;
+                    if (cut) {
+                        EXPECT_TRUE(b.IsEmpty() || (b.Width() == 72 && b.Height() == 50)) << at;
+                    } else {
+                        EXPECT_TRUE(b.IsEmpty()) << at;
+                    }
                 } else {
                     EXPECT_EQ(b.Width(), 72);
                     EXPECT_EQ(b.Height(), 50);

@@ -529,6 +529,94 @@ int64_t PeakRSSKiB() {
     return u.ru_maxrss;
 }
 
+// A size tag must hold one integer: a LONG of count 4609 (whose first value, read from
+// wherever its offset points, gave a side of millions) or a rational is no size, and the
+// page is refused as libtiff refuses it; one SHORT, LONG or BYTE is a size.
+TEST_F(TiffReadTest, SizeTagsOfAnotherTypeOrCountAreRefused) {
+    using B = TiffBuilder;
+    struct Case {
+        const char* Name;
+        uint16_t Tag, Type;
+        std::vector<uint32_t> Values;
+        bool Loads;
+    } const cases[] = {
+        {"length LONG x 1", 257, 4, {2}, true},
+        {"length SHORT x 1", 257, 3, {2}, true},
+        {"length BYTE x 1", 257, 1, {2}, true},
+        {"length LONG x 4609", 257, 4, std::vector<uint32_t>(4609, 2771273), false},
+        {"length SHORT x 2", 257, 3, {2, 2}, false},
+        {"length RATIONAL", 257, 5, {2, 1}, false},
+        {"width ASCII", 256, 2, {'3', 0}, false},
+        {"width LONG x 0", 256, 4, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes f =
+            GreyFile(3, 2, Bytes(6, 0x80), [&](B::Page& p) { B::Set(p, c.Tag, c.Type, c.Values); });
+        for (bool native : {false, true}) {
+            auto r = ReadTiffBytes(f, native);
+            EXPECT_EQ(r->Ok, c.Loads);
+            if (c.Loads) {
+                EXPECT_EQ(r->Bitmap.Width(), 3);
+                EXPECT_EQ(r->Bitmap.Height(), 2);
+            } else {
+                EXPECT_TRUE(r->Bitmap.IsEmpty());
+            }
+        }
+    }
+}
+
+// Multi-byte samples are in the file's byte order, 24-bit ones too (as libtiff reads them);
+// an extra sample that ExtraSamples calls unspecified is data, not alpha; 12-bit grey keeps
+// its bits (the high 8 when delivered as 8 bits).
+TEST_F(TiffReadTest, SampleByteOrderExtraSamplesAndTwelveBitGrey) {
+    using B = TiffBuilder;
+    const uint32_t v24[] = {0x000000, 0x123456, 0x800000, 0xFFFFFF};
+    for (bool be : {false, true}) {
+        SCOPED_TRACE(be ? "big-endian" : "little-endian");
+        Bytes strip;
+        for (uint32_t v : v24)
+            if (be)
+                strip.insert(strip.end(), {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+            else
+                strip.insert(strip.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)});
+        auto r = ReadTiffBytes(GreyFile(4, 1, strip, {}, be, 24));
+        ASSERT_TRUE(r->Ok);
+        const Bytes px = RGBA8(r->Bitmap, r->Alpha.get());
+        const uint8_t want[] = {0x00, 0x12, 0x80, 0xFF};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(px[size_t(i) * 4], want[i]) << i;
+    }
+    {
+        // 0x00F 0x010 0x7FF 0xFF7, packed most significant bit first.
+        auto r = ReadTiffBytes(GreyFile(4, 1, Bytes{0x00, 0xF0, 0x10, 0x7F, 0xFF, 0xF7}, {}, false, 12));
+        ASSERT_TRUE(r->Ok);
+        const Bytes px = RGBA8(r->Bitmap, r->Alpha.get());
+        const uint8_t want[] = {0x00, 0x01, 0x7F, 0xFF};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(px[size_t(i) * 4], want[i]) << i;
+        auto n =
+            ReadTiffBytes(GreyFile(4, 1, Bytes{0x00, 0xF0, 0x10, 0x7F, 0xFF, 0xF7}, {}, false, 12), true);
+        ASSERT_TRUE(n->Ok);
+        ASSERT_EQ(n->Bitmap.PixelFormat(), TRSPixelFormat::rs16g);
+        const auto* w = static_cast<const uint16_t*>(n->Bitmap.GetScanLine(0));
+        EXPECT_EQ(w[0], 0x00F0);
+        EXPECT_EQ(w[3], 0xFF70);
+    }
+    for (uint32_t extra : {0u, 1u, 2u}) {
+        SCOPED_TRACE(extra);
+        TiffBuilder b;
+        auto& p = b.SimplePage(2, 1, 8, 2, 1);
+        B::Set(p, 338, 3, {extra});
+        p.Strips.push_back(Bytes{10, 0, 20, 128});
+        auto r = ReadTiffBytes(b.Build());
+        ASSERT_TRUE(r->Ok);
+        const Bytes px = RGBA8(r->Bitmap, r->Alpha.get());
+        EXPECT_EQ(px[3], extra == 0 ? 255 : 0);
+        EXPECT_EQ(px[7], extra == 0 ? 255 : 128);
+    }
+}
+
 TEST_F(TiffReadTest, HostileShapesFailCleanly) {
     using B = TiffBuilder;
     struct Shape {

@@ -342,6 +342,35 @@ TEST_F(Dicom, StoredValuesOfEveryLayoutAndSyntaxEqualTheSource) {
     }
 }
 
+// JPEG baseline colour frames, coded from RGB (an Adobe marker of transform 0) and from YCbCr,
+// read as the toolkit decodes them (dcmdjpeg, then dcm2pnm): red stays red.
+TEST_F(Dicom, ColourJPEGFramesEqualTheToolkitsDecoding) {
+    RS_REQUIRE_TOOLS("convert", "img2dcm", "dcmcjpeg", "dcmdjpeg", "dcm2pnm");
+    TempDir d;
+    ASSERT_EQ(RunTool({"convert", "-size", "64x48", "gradient:red-blue", "-fill", "lime", "-draw",
+                       "rectangle 0,0 20,15", "BMP3:" + d.File("src.bmp")}),
+              0);
+    ASSERT_EQ(RunTool({"img2dcm", "-i", "BMP", d.File("src.bmp"), d.File("raw.dcm")}), 0);
+    for (const char* colour : {"+cr", "+cy"}) {
+        SCOPED_TRACE(colour);
+        const std::string jpeg = d.File(std::string("jpeg") + colour + ".dcm");
+        ASSERT_EQ(RunTool({"dcmcjpeg", "+eb", colour, d.File("raw.dcm"), jpeg}), 0);
+        ASSERT_EQ(RunTool({"dcmdjpeg", jpeg, d.File("plain.dcm")}), 0);
+        ASSERT_EQ(RunTool({"dcm2pnm", d.File("plain.dcm"), d.File("ref.ppm")}), 0);
+        const std::vector<uint8_t> ppm = ReadBytes(d.File("ref.ppm"));
+        const std::string head = "P6\n64 48\n255\n";
+        ASSERT_GT(ppm.size(), head.size());
+        ASSERT_EQ(std::string(ppm.begin(), ppm.begin() + static_cast<long>(head.size())), head);
+        Read r;
+        ReadFile(jpeg, r);
+        ASSERT_FALSE(r.Aborted);
+        ASSERT_EQ(r.B.Width(), 64);
+        ASSERT_EQ(r.B.Height(), 48);
+        std::vector<int64_t> want(ppm.begin() + static_cast<long>(head.size()), ppm.end());
+        EXPECT_EQ(Values(r.B), want);
+    }
+}
+
 // The pixel data of a file as the tool writes it (dcmdump +W), little-endian samples.
 std::vector<uint8_t> ToolPixelData(const TempDir& D, const std::string& File) {
     const std::string dir = D.File("w_" + std::to_string(std::hash<std::string>{}(File)));
@@ -936,20 +965,20 @@ TEST_F(Dicom, DamagedFilesFailCleanly) {
     const Case cases[] = {
         {"whole", good, false},
         {"pixels cut short", good.substr(0, good.size() - 1), true},
-        {"no pixel data", Preamble() + Header(4, 2), false},
+        // No picture found is a failed load, never an empty success.
+        {"no pixel data", Preamble() + Header(4, 2), true},
         {"a value longer than the file",
          Preamble() + Element(0x0010, 0x0010, "PN", "x", 0x7FFF) + Header(4, 2) +
              Element(0x7FE0, 0x0010, "OB", std::string(8, 'x')),
-         false},
-        {"a sequence longer than the file", Preamble() + Element(0x0008, 0x1140, "SQ", "", 0x7FFFFFF0),
-         false},
+         true},
+        {"a sequence longer than the file", Preamble() + Element(0x0008, 0x1140, "SQ", "", 0x7FFFFFF0), true},
         {"rows x columns beyond the budget",
          Preamble() + Header(65535, 65535) + Element(0x7FE0, 0x0010, "OB", std::string(8, 'x')), true},
         {"bits allocated 13",
          Preamble() + Header(4, 2) + Element(0x0028, 0x0100, "US", U16(13)) +
              Element(0x7FE0, 0x0010, "OB", std::string(8, 'x')),
          true},
-        {"nothing", "", false},
+        {"nothing", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -975,7 +1004,7 @@ TEST_F(Dicom, DeepNestingEndsTheWalk) {
              std::string(4, '\xFF');
     Read r;
     ReadBytesOf(f, r);
-    EXPECT_FALSE(r.Aborted); // no image, no crash
+    EXPECT_TRUE(r.Aborted); // no image, no crash
     int levels = 0;
     const TRSDicomTags* l = r.P.DICOM_Tags();
     while (l && l->Count() > 0 && !l->GetTag(0)->Children.empty()) {
@@ -1129,7 +1158,7 @@ TEST_F(Dicom, SampleFilesEqualTheirReferences) {
             // Damaged (cut short, impossible sizes and depths) or without any image: no
             // picture, and never a crash.
             EXPECT_TRUE(r.B.IsEmpty());
-            EXPECT_TRUE(r.Aborted || !r.P.DICOM_ContainsImage());
+            EXPECT_TRUE(r.Aborted);
             continue;
         }
         const auto l = std::find_if(std::begin(listed), std::end(listed),
@@ -1145,7 +1174,8 @@ TEST_F(Dicom, SampleFilesEqualTheirReferences) {
             continue;
         }
         if (row.Sha256.empty()) {
-            EXPECT_FALSE(r.Aborted);
+            // A valid file without pixel data holds no picture: the load fails.
+            EXPECT_EQ(r.Aborted, !r.P.DICOM_ContainsImage());
             continue;
         }
         ASSERT_FALSE(r.Aborted);

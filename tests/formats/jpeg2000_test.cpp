@@ -922,6 +922,32 @@ std::vector<uint8_t> BareCodeStream(uint32_t W, uint32_t H) {
 
 // Sides beyond the budget, and pictures far larger than their data could make, are refused
 // from the header, before any sample is allocated; the header alone still gives the size.
+// A tiled code stream cut short (tile-parts that reach past the end) is refused before the
+// library commits its tiles; the whole file decodes.
+TEST_F(JPEG2000, TilePartsBeyondTheDataAreRefused) {
+    RS_REQUIRE_TOOLS("convert", "opj_compress");
+    TempDir d;
+    ASSERT_EQ(RunTool({"convert", "-size", "512x512", "-seed", "1", "plasma:fractal", "-colorspace", "gray",
+                       "-depth", "8", d.File("src.pgm")}),
+              0);
+    ASSERT_EQ(RunTool({"opj_compress", "-i", d.File("src.pgm"), "-o", d.File("t.j2k"), "-t", "64,64"}), 0);
+    const std::vector<uint8_t> whole = ReadBytes(d.File("t.j2k"));
+    ASSERT_GT(whole.size(), 1000u);
+    TRSBitmap b;
+    TIOParams p;
+    ASSERT_TRUE(OurDecode(whole, b, p));
+    EXPECT_EQ(b.Width(), 512);
+    for (const int percent : {40, 70, 99}) {
+        SCOPED_TRACE(percent);
+        const std::vector<uint8_t> cut(whole.begin(),
+                                       whole.begin() + static_cast<long>(whole.size() * percent / 100));
+        TRSBitmap c;
+        TIOParams q;
+        EXPECT_FALSE(OurDecode(cut, c, q));
+        EXPECT_TRUE(c.IsEmpty());
+    }
+}
+
 TEST_F(JPEG2000, HostileHeadersAreRefusedBeforeDecoding) {
     for (const auto& [w, h] :
          {std::pair<uint32_t, uint32_t>{40000, 40000}, {8000, 8000}, {0x7FFFFFFF, 1}, {1, 0x7FFFFFFF}}) {

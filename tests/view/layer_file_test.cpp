@@ -525,6 +525,34 @@ TEST_F(LayerFile, RefusedStreamsLeaveTheViewAsItWas) {
     EXPECT_EQ(v->LayersCount(), 3);
 }
 
+// An angle layer larger than any bitmap (its size read from a file) is laid out, saved and
+// read back without a canvas of its size: the save once stopped the program.
+TEST_F(LayerFile, AngleLayerLargerThanAnyBitmapSavesAndReadsBack) {
+    auto src = TRastrumView::Create();
+    src->RSBitmap()->Allocate(31, 17, TRSPixelFormat::rs24RGB);
+    auto angle = std::make_unique<TRSAngleLayer>(src.get());
+    const TPoint pts[] = {{15, 8}, {15, 40}, {50, 40}};
+    angle->SetPoints(pts, TRSPointBase::rspbBitmap);
+    angle->SetBounds(0, 0, 60000, 60000); // 3.6 gigapixels, beyond the pixel budget
+    src->LayersAdd(std::move(angle));
+    TMemoryStream s;
+    ASSERT_NO_THROW(src->LayersSaveToStream(s, -2));
+    const Bytes saved = ToBytes(s);
+    test::WriteFuzzSeed("layers_stream", "huge-angle-layer", 0, saved);
+    auto v = TRastrumView::Create();
+    TMemoryStream in;
+    Into(saved, in);
+    ASSERT_TRUE(v->LayersLoadFromStream(in));
+    ASSERT_EQ(v->LayersCount(), 2);
+    EXPECT_GT(v->GetLayer(1)->Width(), 50000);
+    TMemoryStream again;
+    ASSERT_NO_THROW(v->LayersSaveToStream(again, -2));
+    auto w = TRastrumView::Create();
+    again.SetPosition(0);
+    ASSERT_TRUE(w->LayersLoadFromStream(again));
+    EXPECT_EQ(w->LayersCount(), 2);
+}
+
 // The I/O component reads and writes layer files through the image view it is attached to,
 // and merges them into its bitmap when it has no view.
 TEST_F(LayerFile, IOComponentGoesThroughTheViewsLayers) {

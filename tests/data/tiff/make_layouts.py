@@ -29,6 +29,9 @@ def expected_int(v, bits, signed, rgb):
     if bits <= 8:
         e = scale(v, bits, 255).astype(np.uint8)
         return ('rs24RGB', e[..., ::-1].tobytes()) if rgb else ('rs8g', e.tobytes())
+    if bits == 12 and not signed and not rgb:
+        # Unsigned 12-bit grey keeps its bits: at the top of the 16, not scaled.
+        return ('rs16g', (v * 16).astype('<u2').tobytes())
     e = scale(v, bits, 65535).astype('<u2')
     return ('rs48RGB', e.tobytes()) if rgb else ('rs16g', e.tobytes())
 
@@ -190,6 +193,26 @@ for name, bits, spp, white, rgba in im_cases:
     maxv = (1 << bits) - 1
     v = (q.astype(object) * maxv + 32767) // 65535
     v = np.asarray(v, dtype=object).reshape((H, W, spp) if spp == 3 else (H, W))
+    if bits == 24:
+        # ImageMagick stores 24-bit samples most significant byte first in a little-endian
+        # file too; the reader, as libtiff, takes them in the file's byte order: the samples
+        # are the file's own bytes read so.
+        with tifffile.TiffFile(path(name)) as t:
+            pg = t.pages[0]
+            with open(path(name), 'rb') as f:
+                raw = b''
+                for o, n in zip(pg.dataoffsets, pg.databytecounts):
+                    f.seek(o)
+                    raw += f.read(n)
+        b3 = np.frombuffer(raw, dtype=np.uint8).astype(np.int64).reshape(-1, 3)
+        s24 = b3[:, 0] | (b3[:, 1] << 8) | (b3[:, 2] << 16)
+        if name.startswith('im-rgb-planar'):
+            s24 = s24.reshape(3, H, W).transpose(1, 2, 0)
+        v = np.asarray(s24.astype(object), dtype=object).reshape(v.shape)
+    if white and bits == 12 and spp == 1:
+        # White-is-zero 12-bit grey: the stored bits at the top of the 16, then inverted.
+        add(name, 'load', 'rs16g', (65535 - v.astype(np.int64) * 16).astype('<u2').tobytes(), rgba)
+        continue
     if white:
         # ImageMagick reads min-is-white values back as they are stored; the reader, as
         # libtiff, takes them as white-is-zero.
