@@ -587,6 +587,16 @@ void TFrmMain::BindCommandKeys() {
 }
 
 void TFrmMain::RunCommandKey(const std::string& Command) {
+    // The clipboard and selection commands work on the current layer: on the Paint page that is
+    // the brush layer, which their page (Edit) takes away first, as a click on it would.
+    static const char* const kOnTheImage[] = {"painter.Cut", "painter.Copy", "painter.Paste",
+                                              "painter.Delete", "painter.SelectAll"};
+    const bool onImage = std::find_if(std::begin(kOnTheImage), std::end(kOnTheImage),
+                                      [&](const char* C) { return Command == C; }) != std::end(kOnTheImage);
+    if (onImage && PageControl2->ActivePage() == PaintTab2) {
+        PageControl2->SetActivePage(EditTab2);
+        PageControl2Change();
+    }
     // A key of a toggle puts its button down first, as a click on a button that is up does.
     for (const auto& [name, button] : fCommandButtons) {
         if (name == Command && button->Style() == TToolButtonStyle::tbsCheck &&

@@ -55,8 +55,9 @@ TEST_F(PainterCommands, TheRibbonIsBuiltFromTheRows) {
                 continue;
             ASSERT_LT(r, rows.size()) << b->Name();
             EXPECT_EQ(b->Caption(), rows[r]->CaptionText()) << b->Name();
-            if (b != W().Undo1 && b != W().Redo1) // their hints name the next step
+            if (b != W().Undo1 && b != W().Redo1) { // their hints name the next step
                 EXPECT_EQ(b->Hint(), rows[r]->Hint) << b->Name();
+            }
             EXPECT_EQ(W().CommandButton(rows[r]->Name) != nullptr, true);
             ++r;
             ++buttons;
@@ -114,8 +115,15 @@ TEST_F(PainterCommands, ARowAddedToAPageCategoryGetsAButton) {
 TEST_F(PainterCommands, KeysRunTheirCommands) {
     Quarters();
     W().Proc().ClearUndoAndRedo();
+    // On the Paint page the brush layer is current: the keys of the image's commands leave it
+    // for the Edit page first.
+    W().PageControl2->SetActivePage(W().PaintTab2);
+    W().PageControl2Change();
+    ASSERT_EQ(W().View().LayersCount(), 2);
     // Select all, delete: the image's pixels cleared, one undo step.
     ASSERT_TRUE(W().PressKey("Ctrl+A"));
+    EXPECT_EQ(W().PageControl2->ActivePage(), W().EditTab2);
+    EXPECT_EQ(W().View().LayersCount(), 1);
     EXPECT_TRUE(W().View().Selected());
     const TRGB before = Img().GetPixels(5, 5);
     ASSERT_TRUE(W().PressKey("Del"));
