@@ -637,7 +637,12 @@ void TFrmMain::SelectAllKey() {
     TRSBitmap* image = HasImage() ? RastrumView1->LayerBitmap(kImageLayer) : nullptr;
     if (image == nullptr)
         return;
-    RastrumView1->Select(0, 0, image->Width(), image->Height());
+    // The rectangle in bitmap pixels, whatever part of the image the window shows.
+    TRastrumView& v = *RastrumView1;
+    const TRSSelectionBase base = v.SelectionBase();
+    v.SetSelectionBase(TRSSelectionBase::rssbBitmap);
+    v.Select(0, 0, image->Width(), image->Height());
+    v.SetSelectionBase(base);
 }
 
 void TFrmMain::DeleteKey() {

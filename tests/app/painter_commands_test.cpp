@@ -129,6 +129,9 @@ TEST_F(PainterCommands, KeysRunTheirCommands) {
     ASSERT_TRUE(W().PressKey("Del"));
     EXPECT_EQ(W().Proc().UndoCount(), 1);
     EXPECT_NE(Img().GetPixels(5, 5), before);
+    // Every pixel, also those the window does not show at 100 %.
+    for (const TPoint p : {TPoint{0, 0}, TPoint{639, 0}, TPoint{0, 479}, TPoint{639, 479}, TPoint{320, 240}})
+        EXPECT_EQ(Img().GetPixels(p.X, p.Y), Img().GetPixels(5, 5)) << p.X << "," << p.Y;
     // Undo with Ctrl+Z, redo with both redo keys.
     ASSERT_TRUE(W().PressKey("Ctrl+Z"));
     EXPECT_EQ(Img().GetPixels(5, 5), before);
