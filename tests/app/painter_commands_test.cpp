@@ -26,15 +26,6 @@ class PainterCommands : public test::PainterWindow {
         W().View().SetZoom(100);
     }
     TRSBitmap& Img() { return *W().View().LayerBitmap(0); }
-    void Quarters() {
-        Img().Allocate(640, 480, TRSPixelFormat::rs24RGB);
-        Img().FillRect(0, 0, 319, 239, static_cast<double>(clRed));
-        Img().FillRect(320, 0, 639, 239, static_cast<double>(clLime));
-        Img().FillRect(0, 240, 319, 479, static_cast<double>(clBlue));
-        Img().FillRect(320, 240, 639, 479, static_cast<double>(clWhite));
-        Img().AlphaFill(255, false);
-        W().View().Update();
-    }
 };
 
 // Every ribbon page holds one button per row of its category, in the rows' order, with the
