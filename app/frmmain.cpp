@@ -27,16 +27,6 @@ namespace {
 
 constexpr const char* kSettingsSection = "Settings";
 
-// One ribbon or quick-access button and the command it runs.
-struct TButtonSpec {
-    TToolButton* TFrmMain::*Field;
-    const char* Name;
-    const char* Caption;
-    const char* Hint;
-    TToolButtonStyle Style;
-    void (TFrmMain::*Command)();
-};
-
 template <class T> T* Named(T* C, const char* Name) {
     C->SetName(Name);
     return C;
@@ -85,6 +75,7 @@ TFrmMain::TFrmMain(const TPainterOptions& Options) : fOptions(Options) {
     Open2->SetDropdownMenu(PopupMenuMRU);
     Open2->SetIndeterminate(true);
     BindDrawingControls();
+    BindCommandKeys();
 
     FormCreate();
 }
@@ -113,180 +104,6 @@ bool TFrmMain::HasImage() const {
 
 // ---------------------------------------------------------------------------------------
 // The component tree
-
-void TFrmMain::BuildQuickAccessBar() {
-    QuickAccessBar = Named(new TToolBar(this), "QuickAccessBar");
-    QuickAccessBar->SetParent(this);
-    QuickAccessBar->SetIconSize(16);
-    QuickAccessBar->SetHeight(24);
-    QuickAccessBar->SetAlign(TAlign::alTop);
-    static const TButtonSpec kQuick[] = {
-        {&TFrmMain::Undo2, "Undo2", "", "Undo the last change", TToolButtonStyle::tbsButton,
-         &TFrmMain::Undo1Click},
-        {&TFrmMain::Redo2, "Redo2", "", "Redo the last undo", TToolButtonStyle::tbsButton,
-         &TFrmMain::Redo1Click},
-        {&TFrmMain::ToolButton8, "ToolButton8", "", "Open an image from disk", TToolButtonStyle::tbsButton,
-         &TFrmMain::Open1Click},
-        {&TFrmMain::ToolButton3, "ToolButton3", "", "Save image to disk", TToolButtonStyle::tbsButton,
-         &TFrmMain::Save1Click},
-        {&TFrmMain::ToolButton4, "ToolButton4", "", "Save image to disk with a new filename",
-         TToolButtonStyle::tbsButton, &TFrmMain::SaveAsClick},
-        {&TFrmMain::ToolButton6, "ToolButton6", "", "Exit Rastrum Painter", TToolButtonStyle::tbsButton,
-         &TFrmMain::Exit1Click},
-    };
-    static const char* const kQuickIcons[] = {"Undo", "Redo", "Open", "Save", "SaveAs", "Exit"};
-    size_t k = 0;
-    for (const auto& s : kQuick) {
-        auto* b = Named(new TToolButton(this, QuickAccessBar, s.Style), s.Name);
-        b->SetHint(s.Hint);
-        b->SetGlyph(PainterIcon(kQuickIcons[k++], 16));
-        const auto cmd = s.Command;
-        b->OnClick = [this, cmd](TObject*) { (this->*cmd)(); };
-        this->*s.Field = b;
-    }
-}
-
-void TFrmMain::BuildRibbon() {
-    PageControl2 = Named(new TPageControl(this), "PageControl2");
-    PageControl2->SetParent(this);
-    PageControl2->SetHeight(93);
-    PageControl2->SetAlign(TAlign::alTop);
-    using S = TToolButtonStyle;
-    constexpr S kBtn = S::tbsButton, kChk = S::tbsCheck, kSep = S::tbsSeparator;
-    struct TPageSpec {
-        TTabSheet* TFrmMain::*Field;
-        const char* Name;
-        const char* Caption;
-        std::vector<TButtonSpec> Buttons;
-    };
-    const std::vector<TPageSpec> pages = {
-        {&TFrmMain::FileTab2,
-         "FileTab2",
-         "File",
-         {{&TFrmMain::New1, "New1", "New", "", kBtn, &TFrmMain::New1Click},
-          {&TFrmMain::Open2, "Open2", "Open", "Open image", S::tbsDropDown, &TFrmMain::Open1Click},
-          {&TFrmMain::Save1, "Save1", "Save", "Save image to disk", kBtn, &TFrmMain::Save1Click},
-          {&TFrmMain::SaveAs, "SaveAs", "SaveAs", "Save image to disk with a new filename", kBtn,
-           &TFrmMain::SaveAsClick},
-          {nullptr, "ToolButton1", "", "", kSep, nullptr},
-          {&TFrmMain::Exit, "Exit", "Exit", "", kBtn, &TFrmMain::Exit1Click}}},
-        {&TFrmMain::DrawTab2,
-         "DrawTab2",
-         "Draw",
-         {{&TFrmMain::PaintPoint, "PaintPoint", "Draw", "Draw With Pen", kChk, &TFrmMain::PaintPointClick},
-          {&TFrmMain::PaintLine, "PaintLine", "Line", "Draw line", kChk, &TFrmMain::PaintLineClick},
-          {&TFrmMain::PaintRectangle, "PaintRectangle", "Rectangle", "Draw Rectangle", kChk,
-           &TFrmMain::PaintRectangleClick},
-          {&TFrmMain::PaintEllipse, "PaintEllipse", "Ellipse", "Draw Ellipse", kChk,
-           &TFrmMain::PaintEllipseClick},
-          {&TFrmMain::Erase1, "Erase1", "Erase", "Erase Pixels", kChk, &TFrmMain::Erase1Click},
-          {&TFrmMain::Fill1, "Fill1", "Fill", "Fill With Color", kChk, &TFrmMain::Fill1Click},
-          {&TFrmMain::PickColor1, "PickColor1", "Pick Color", "Pick Color", kChk, &TFrmMain::PickColor1Click},
-          {&TFrmMain::PickTransparent1, "PickTransparent1", "Pick Transparent", "Pick Transparent Color",
-           kChk, &TFrmMain::PickTransparent1Click}}},
-        {&TFrmMain::PaintTab2,
-         "PaintTab2",
-         "Paint",
-         {{&TFrmMain::RectangleButton, "RectangleButton", "Rectangle Brush", "Paint With Rectangle Brush",
-           kChk, &TFrmMain::RectangleButtonClick},
-          {&TFrmMain::CircleButton, "CircleButton", "Circle Brush", "Paint With Round Brush", kChk,
-           &TFrmMain::CircleButtonClick},
-          {&TFrmMain::PointsButton, "PointsButton", "Spray Brush", "Paint With Spray Brush", kChk,
-           &TFrmMain::PointsButtonClick}}},
-        {&TFrmMain::EditTab2,
-         "EditTab2",
-         "Edit",
-         {{&TFrmMain::Undo1, "Undo1", "Undo", "Undo Last Edit", kBtn, &TFrmMain::Undo1Click},
-          {&TFrmMain::Redo1, "Redo1", "Redo", "Redo Last Undo", kBtn, &TFrmMain::Redo1Click},
-          {&TFrmMain::Cut1, "Cut1", "Cut", "Cut To Clipboard", kBtn, &TFrmMain::Cut1Click},
-          {&TFrmMain::Copy1, "Copy1", "Copy", "Copy To clipboard", kBtn, &TFrmMain::Copy1Click},
-          {&TFrmMain::Paste1, "Paste1", "Paste", "Paste Clipboard To Image", kBtn, &TFrmMain::Paste1Click},
-          {nullptr, "ToolButton5", "", "", kSep, nullptr},
-          {&TFrmMain::Crop1, "Crop1", "Crop", "Crop To Selection", kBtn, &TFrmMain::Crop1Click},
-          {&TFrmMain::Resize1, "Resize1", "Resize", "Resize Image With Cropping", kBtn,
-           &TFrmMain::Resize1Click},
-          {&TFrmMain::Resample1, "Resample1", "Resample", "Resize Image With Stretching", kBtn,
-           &TFrmMain::Resample1Click},
-          {&TFrmMain::Rotate1, "Rotate1", "Rotate", "Rotate The Image", kBtn, &TFrmMain::Rotate1Click},
-          {&TFrmMain::Flip1, "Flip1", "Flip", "Flip The Image", kBtn, &TFrmMain::Flip1Click}}},
-        {&TFrmMain::SelectTab2,
-         "SelectTab2",
-         "Select",
-         {{&TFrmMain::SelectNone1, "SelectNone1", "None", "Select None", kChk, &TFrmMain::SelectNone1Click},
-          {&TFrmMain::SelectRectangle1, "SelectRectangle1", "Rectangle", "Select Rectangle", kChk,
-           &TFrmMain::SelectRectangle1Click},
-          {&TFrmMain::SelectEllipse1, "SelectEllipse1", "Ellipse", "Select Ellipse", kChk,
-           &TFrmMain::SelectEllipse1Click},
-          {&TFrmMain::SelectZoom1, "SelectZoom1", "Zoom", "Zoom", kChk, &TFrmMain::SelectZoom1Click},
-          {&TFrmMain::ToolButton2, "ToolButton2", "Zoom Rect", "Zoom To Selection", kChk,
-           &TFrmMain::ToolButton2Click},
-          {&TFrmMain::SelectLasso1, "SelectLasso1", "Lasso", "Select With Lasso", kChk,
-           &TFrmMain::SelectLasso1Click},
-          {&TFrmMain::SelectPolygon1, "SelectPolygon1", "Polygon", "Select A Polygon", kChk,
-           &TFrmMain::SelectPolygon1Click},
-          {&TFrmMain::SelectMagicWand1, "SelectMagicWand1", "MagicWand", "Magic Wand Selection", kChk,
-           &TFrmMain::SelectMagicWand1Click},
-          {nullptr, "ToolButton7", "", "", kSep, nullptr},
-          {&TFrmMain::SaveSelection1, "SaveSelection1", "Save", "Save Selection", kBtn,
-           &TFrmMain::SaveSelection1Click},
-          {&TFrmMain::RestoreSelection1, "RestoreSelection1", "Restore", "Restore Saved Selection", kBtn,
-           &TFrmMain::RestoreSelection1Click}}},
-        {&TFrmMain::ConvertTab2,
-         "ConvertTab2",
-         "Convert",
-         {{&TFrmMain::ConvertTo32Bit1, "ConvertTo32Bit1", "To 32-Bit", "Convert To 32-Bit", kBtn,
-           &TFrmMain::ConvertTo32Bit1Click},
-          {&TFrmMain::ConvertTo24Bit1, "ConvertTo24Bit1", "To 24-Bit", "Convert To 24-Bit", kBtn,
-           &TFrmMain::ConvertTo24Bit1Click},
-          {&TFrmMain::ConvertTo8Bit1, "ConvertTo8Bit1", "To 8-Bit", "Convert To 8-Bit", kBtn,
-           &TFrmMain::ConvertTo8Bit1Click},
-          {&TFrmMain::ConvertTo4Bit1, "ConvertTo4Bit1", "To 4-Bit", "Convert To 4-Bit", kBtn,
-           &TFrmMain::ConvertTo4Bit1Click}}},
-        {&TFrmMain::ViewTab2,
-         "ViewTab2",
-         "View",
-         {{&TFrmMain::N100, "N100", "100%", "Zoom To 100%", kChk, &TFrmMain::N100Click},
-          {&TFrmMain::Fit1, "Fit1", "Fit", "Fit Image To Window", kChk, &TFrmMain::Fit1Click}}},
-        {&TFrmMain::HelpTab2,
-         "HelpTab2",
-         "Help",
-         {{&TFrmMain::About1, "About1", "About", "About Rastrum Painter", kBtn, &TFrmMain::About1Click},
-          {&TFrmMain::Help1, "Help1", "Help", "Rastrum Painter Transparency Help", kBtn,
-           &TFrmMain::Help1Click}}},
-    };
-    for (const auto& p : pages) {
-        auto* sheet = Named(new TTabSheet(this, PageControl2), p.Name);
-        sheet->SetCaption(p.Caption);
-        this->*p.Field = sheet;
-        auto* bar = Named(new TToolBar(this), (std::string(p.Name) + "Bar").c_str());
-        bar->SetShowCaptions(true);
-        bar->SetIconSize(32);
-        bar->SetParent(sheet);
-        bar->SetAlign(TAlign::alClient);
-        for (const auto& s : p.Buttons) {
-            auto* b = Named(new TToolButton(this, bar, s.Style), s.Name);
-            if (s.Style != kSep) {
-                b->SetCaption(s.Caption);
-                b->SetHint(s.Hint);
-                b->SetGlyph(PainterIcon(s.Name, 32));
-            }
-            if (s.Style == kChk) {
-                b->SetGrouped(true);
-                // The Select page's group keeps one button down.
-                b->SetAllowAllUp(p.Field != &TFrmMain::SelectTab2);
-            }
-            if (s.Command) {
-                const auto cmd = s.Command;
-                b->OnClick = [this, cmd](TObject*) { (this->*cmd)(); };
-            }
-            if (s.Field)
-                this->*s.Field = b;
-        }
-    }
-    SelectNone1->SetDown(true);
-    N100->SetDown(true);
-    PageControl2->OnChange = [this](TObject*) { PageControl2Change(); };
-}
 
 namespace {
 

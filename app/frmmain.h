@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "forms.h"
 #include "graphics_types.h"
@@ -15,6 +17,7 @@
 
 namespace rs {
 
+struct TRSCommand;
 class TColorDialog;
 class TEdit;
 class TComboBox;
@@ -162,6 +165,17 @@ class TFrmMain : public TForm {
     void ConvertTo8Bit1Click();
     void ConvertTo4Bit1Click();
 
+    // --- commands without a button, run by their keys -----------------------------------
+    void ZoomInKey();
+    void ZoomOutKey();
+    void SelectAllKey();
+    void DeleteKey();
+    // Runs what Sequence (a portable key text: "Ctrl+Z") is bound to, as the key would; false
+    // when no command has it.
+    bool PressKey(const std::string& Sequence);
+    // The first button that runs the command row named Command, or null.
+    TToolButton* CommandButton(const std::string& Command) const;
+
     // --- the components the commands work on -------------------------------------------
     TRastrumView& View() const { return *RastrumView1; }
     TRastrumIO& IO() const;
@@ -285,8 +299,15 @@ class TFrmMain : public TForm {
     std::unique_ptr<class TPickDialog> fPickDialog;
     std::unique_ptr<class TPickDialog> fClosedPickDialog;
 
+    // The bars are built from the command rows (frmmain_commands.cpp).
     void BuildQuickAccessBar();
     void BuildRibbon();
+    TToolButton* AddCommandButton(TToolBar& Bar, const TRSCommand& Row, const std::string& Name,
+                                  bool DropDown);
+    void BindCommandKeys();
+    void RunCommandKey(const std::string& Command);
+    class TKeyBindings* fKeys = nullptr;
+    std::vector<std::pair<std::string, TToolButton*>> fCommandButtons;
     void BuildOptionPages();
     void BuildCanvas();
     void ApplySettings(const TMemIniFile& Ini);

@@ -12,6 +12,7 @@
 #include "rsgif.h"
 #include "rsico.h"
 #include "rsimaging.h"
+#include "rsiocommands.h"
 #include "rsioformats.h"
 #include "rsjpeg.h"
 #include "rspcx.h"
@@ -82,9 +83,11 @@ void BitmapUnitStart() {
     RegisterFormatRecords();
     StartBitmapsUnit();
     BindWinInet();
+    RegisterIOCommands();
 }
 
 void BitmapUnitStop() {
+    UnregisterIOCommands();
     UnbindWinInet();
     StopBitmapsUnit();
     UnregisterFormatRecords();

@@ -323,6 +323,19 @@ TToolButton::TToolButton(TComponent* AOwner, TToolBar* ToolBar, TToolButtonStyle
         Guarded([this] { Click(); });
     });
 }
+void TToolButton::SetShortCutText(const std::string& V) {
+    fShortCutText = V;
+    SetHint(Hint());
+}
+std::string TToolButton::ToolTip() const {
+    if (fShortCutText.empty())
+        return Hint();
+    return Hint().empty() ? fShortCutText : Hint() + " (" + fShortCutText + ")";
+}
+void TToolButton::SetHint(const std::string& V) {
+    TWinControl::SetHint(V);
+    As<QToolButton>(*this)->setToolTip(QStr(ToolTip()));
+}
 void TToolButton::SetCaption(const std::string& V) {
     fCaption = V;
     As<QToolButton>(*this)->setText(QStr(V));

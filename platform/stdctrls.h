@@ -179,6 +179,13 @@ class TToolButton : public TWinControl {
     TPopupMenu* DropdownMenu() const { return fDropdownMenu; }
     void SetDropdownMenu(TPopupMenu* V);
     void SetGlyph(const TGlyph& G);
+    // The keys that run the button's command, as a person reads them ("Ctrl+Z"): shown after
+    // the hint in the button's tool tip; Hint() stays the hint alone.
+    void SetShortCutText(const std::string& V);
+    const std::string& ShortCutText() const { return fShortCutText; }
+    // What the tool tip shows: the hint, then the keys in brackets.
+    std::string ToolTip() const;
+    void SetHint(const std::string& V) override;
     // The user's click: check buttons change state as the group allows, then OnClick.
     void Click();
     TNotifyEvent OnClick;
@@ -188,6 +195,7 @@ class TToolButton : public TWinControl {
     TToolBar* fToolBar;
     TToolButtonStyle fStyle;
     std::string fCaption;
+    std::string fShortCutText;
     bool fGrouped = false;
     bool fAllowAllUp = false;
     bool fDown = false;

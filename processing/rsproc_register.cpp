@@ -6,6 +6,7 @@
 #include "rschains.h"
 #include "rsmagicwand.h"
 #include "rspolycopy.h"
+#include "rsproccommands.h"
 #include "rsstartup.h"
 #include "rsviewcontent.h"
 #include "rsxlayers_layer.h"
@@ -126,9 +127,11 @@ void ProcessingUnitStart() {
     SetViewSelectionKernels(std::move(k));
     SetViewContentKernels(ContentKernels());
     SetToolProcKernels(ToolKernels());
+    RegisterProcessingCommands();
 }
 
 void ProcessingUnitStop() {
+    UnregisterProcessingCommands();
     SetViewProcFactory(nullptr);
     SetLayerEffectHooks({});
     SetViewSelectionKernels({});

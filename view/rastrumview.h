@@ -1328,12 +1328,14 @@ class TRastrumView : public TRSView,
     }
     TRSUserInteraction* FindUserInteraction(TRSInteractionTool Tool) const;
     TRSUserInteraction* UserInteraction(TRSInteractionTool Tool);
-    TRSUserInteraction* CropTool() { return UserInteraction(TRSInteractionTool::rsitCrop); }
-    TRSUserInteraction* BrushTool() { return UserInteraction(TRSInteractionTool::rsitBrush); }
-    TRSUserInteraction* RetouchTool() { return UserInteraction(TRSInteractionTool::rsitRetouch); }
-    TRSUserInteraction* CloneTool() { return UserInteraction(TRSInteractionTool::rsitClone); }
-    TRSUserInteraction* RotateTool() { return UserInteraction(TRSInteractionTool::rsitRotate); }
-    TRSUserInteraction* FillTool() { return UserInteraction(TRSInteractionTool::rsitFill); }
+    // The tool registered for a general mode (made when missing); null when none is.
+    TRSUserInteraction* ToolOfItem(TRSMouseInteractItems Item);
+    TRSUserInteraction* CropTool() { return ToolOfItem(TRSMouseInteractItems::miCropTool); }
+    TRSUserInteraction* BrushTool() { return ToolOfItem(TRSMouseInteractItems::miBrushTool); }
+    TRSUserInteraction* RetouchTool() { return ToolOfItem(TRSMouseInteractItems::miRetouchTool); }
+    TRSUserInteraction* CloneTool() { return ToolOfItem(TRSMouseInteractItems::miCloneTool); }
+    TRSUserInteraction* RotateTool() { return ToolOfItem(TRSMouseInteractItems::miRotateTool); }
+    TRSUserInteraction* FillTool() { return ToolOfItem(TRSMouseInteractItems::miColorFill); }
     bool IsAnyCursorToolEnabled() const;
     bool IsPdfViewerEnabled() const;
     // Cancel of every enabled tool that cancels on a mode change.

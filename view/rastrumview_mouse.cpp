@@ -16,58 +16,30 @@ namespace {
 inline constexpr TMsgText<std::string_view> SInteractionNotAvailable{
     "This interaction is not available: the %s is missing"};
 
-// The tool that serves a general item; false for items the view handles itself.
-bool ToolOfItem(TRSMouseInteractItems Item, TRSInteractionTool& Tool) {
-    using enum TRSMouseInteractItems;
-    using enum TRSInteractionTool;
-    switch (Item) {
-    case miCropTool:
-        Tool = rsitCrop;
-        return true;
-    case miBrushTool:
-        Tool = rsitBrush;
-        return true;
-    case miCloneTool:
-        Tool = rsitClone;
-        return true;
-    case miRotateTool:
-        Tool = rsitRotate;
-        return true;
-    case miColorFill:
-    case miAlphaFill:
-    case miColorPicker:
-        Tool = rsitFill;
-        return true;
-    case miRetouchTool:
-        Tool = rsitRetouch;
-        return true;
-    case miMeasureLength:
-    case miMeasurePath:
-    case miMeasureAngle:
-        Tool = rsitLayerPoints;
-        return true;
-    case miMeasureRect:
-    case miMeasureEllipse:
-        Tool = rsitLayerCreate;
-        return true;
-    default:
-        return false;
-    }
+// Whether a general item is served by a tool (the mode rules' tools and measures) rather
+// than by the view itself.
+bool ItemNeedsTool(TRSMouseInteractItems Item) {
+    const TRSMouseItemRule& r = kMouseItemRules[static_cast<int>(Item)];
+    return r.Tool || r.MeasureKind != kNoKind;
 }
 
-// The tool that serves a layer item; false for move, resize and rotate.
-bool ToolOfLayerItem(TRSMouseInteractLayerItems Item, TRSInteractionTool& Tool) {
-    using enum TRSMouseInteractLayerItems;
+// Whether a layer item is served by a tool: creating layers and editing their points; the
+// view itself moves, resizes and turns them.
+bool LayerItemNeedsTool(TRSMouseInteractLayerItems Item) {
     const TRSMouseLayerItemRule& r = kMouseLayerItemRules[static_cast<int>(Item)];
-    if (r.DragCreate) {
-        Tool = TRSInteractionTool::rsitLayerCreate;
-        return true;
+    return r.DragCreate || r.ClickCreate || Item == TRSMouseInteractLayerItems::mlEditLayerPoints;
+}
+
+// Whether the item's tool is at hand: a view that has one, or a registered factory. Name
+// gets the tool's name for the refusal.
+template <class Item> bool ToolAvailable(const TRastrumView& View, Item I, std::string& Name) {
+    const TRSInteractionToolKind* k = InteractionToolKindOf(I);
+    if (k == nullptr) {
+        Name = "tool";
+        return false;
     }
-    if (r.ClickCreate || Item == mlEditLayerPoints) {
-        Tool = TRSInteractionTool::rsitLayerPoints;
-        return true;
-    }
-    return false;
+    Name = InteractionToolName(k->Tool);
+    return View.FindUserInteraction(k->Tool) != nullptr || UserInteractionRegistered(k->Tool);
 }
 
 } // namespace
@@ -77,28 +49,25 @@ bool ToolOfLayerItem(TRSMouseInteractLayerItems Item, TRSInteractionTool& Tool) 
 
 void TRastrumView::CheckMouseInteractAvailable(const TRSMouseInteract& G,
                                                const TRSMouseInteractLayers& L) const {
+    std::string name;
     for (int i = 0; i < TRSMouseInteractItemsCount; ++i) {
         const auto item = static_cast<TRSMouseInteractItems>(i);
-        TRSInteractionTool t;
-        if (G.Contains(item) && ToolOfItem(item, t) && !FindUserInteraction(t) &&
-            !UserInteractionRegistered(t))
-            throw ERSException(SInteractionNotAvailable(InteractionToolName(t)));
+        if (G.Contains(item) && ItemNeedsTool(item) && !ToolAvailable(*this, item, name))
+            throw ERSException(SInteractionNotAvailable(name));
     }
     for (int i = 0; i < TRSMouseInteractLayerItemsCount; ++i) {
         const auto item = static_cast<TRSMouseInteractLayerItems>(i);
-        TRSInteractionTool t;
-        if (L.Contains(item) && ToolOfLayerItem(item, t) && !FindUserInteraction(t) &&
-            !UserInteractionRegistered(t))
-            throw ERSException(SInteractionNotAvailable(InteractionToolName(t)));
+        if (L.Contains(item) && LayerItemNeedsTool(item) && !ToolAvailable(*this, item, name))
+            throw ERSException(SInteractionNotAvailable(name));
     }
 }
 
 TRSMouseInteract TRastrumView::AvailableMouseInteract(const TRSMouseInteract& Value) const {
     TRSMouseInteract r = Value;
+    std::string name;
     for (int i = 0; i < TRSMouseInteractItemsCount; ++i) {
         const auto item = static_cast<TRSMouseInteractItems>(i);
-        TRSInteractionTool t;
-        if (ToolOfItem(item, t) && !FindUserInteraction(t) && !UserInteractionRegistered(t))
+        if (ItemNeedsTool(item) && !ToolAvailable(*this, item, name))
             r.Exclude(item);
     }
     return r;
@@ -106,10 +75,10 @@ TRSMouseInteract TRastrumView::AvailableMouseInteract(const TRSMouseInteract& Va
 
 TRSMouseInteractLayers TRastrumView::AvailableMouseInteractLayers(const TRSMouseInteractLayers& Value) const {
     TRSMouseInteractLayers r = Value;
+    std::string name;
     for (int i = 0; i < TRSMouseInteractLayerItemsCount; ++i) {
         const auto item = static_cast<TRSMouseInteractLayerItems>(i);
-        TRSInteractionTool t;
-        if (ToolOfLayerItem(item, t) && !FindUserInteraction(t) && !UserInteractionRegistered(t))
+        if (LayerItemNeedsTool(item) && !ToolAvailable(*this, item, name))
             r.Exclude(item);
     }
     return r;
@@ -177,60 +146,28 @@ void TRastrumView::ApplyMouseInteract(const TRSMouseInteract& NewG, const TRSMou
     const TRSMouseInteract& G = m.General;
     const TRSMouseInteractLayers& L = m.Layers;
 
-    // 9. The tools by their bits.
-    struct TToolBit {
-        TRSInteractionTool Tool;
-        TRSMouseInteractItems Item;
-    };
-    static constexpr TToolBit kToolBits[] = {
-        {TRSInteractionTool::rsitCrop, miCropTool},       {TRSInteractionTool::rsitBrush, miBrushTool},
-        {TRSInteractionTool::rsitRetouch, miRetouchTool}, {TRSInteractionTool::rsitClone, miCloneTool},
-        {TRSInteractionTool::rsitRotate, miRotateTool},
-    };
-    bool toolOn = false;
-    for (const TToolBit& b : kToolBits) {
-        const bool on = G.Contains(b.Item);
-        toolOn = toolOn || on;
-        if (TRSUserInteraction* t = on ? UserInteraction(b.Tool) : FindUserInteraction(b.Tool))
-            t->SetEnabled(on);
-    }
-    const bool fillOn = G.Contains(miColorFill) || G.Contains(miAlphaFill) || G.Contains(miColorPicker);
-    if (TRSUserInteraction* t = fillOn ? FillTool() : FindUserInteraction(TRSInteractionTool::rsitFill)) {
-        TRSToolSetup s = t->Setup();
-        s.FillMode = G.Contains(miColorFill)   ? TRSFillToolMode::rsftmColorFill
-                     : G.Contains(miAlphaFill) ? TRSFillToolMode::rsftmAlphaFill
-                                               : TRSFillToolMode::rsftmColorPicker;
-        t->SetSetup(s);
-        t->SetEnabled(fillOn);
+    // 9., 10. The tools, in the order of their registrations: each is switched on or off as
+    // its kind says, with the setup the modes ask of it. The picker keeps the previous sets
+    // to return to.
+    bool removesSelection = false;
+    for (const TRSInteractionToolKind* k : InteractionToolKinds()) {
+        if (!k->On && k->Items.Empty() && k->LayerItems.Empty())
+            continue; // a tool no mode drives (the overlay buttons, the PDF viewer)
+        const bool on = k->On ? k->On(m) : !(G * k->Items).Empty() || !(L * k->LayerItems).Empty();
+        removesSelection = removesSelection || (on && !k->KeepsSelection);
+        TRSUserInteraction* t = on ? UserInteraction(k->Tool) : FindUserInteraction(k->Tool);
+        if (t == nullptr)
+            continue;
+        if (k->Setup) {
+            TRSToolSetup s = t->Setup();
+            k->Setup(m, s);
+            t->SetSetup(s);
+        }
+        t->SetEnabled(on);
     }
     if (!G.Contains(miColorPicker)) {
         fPrevMsInteractGeneral = G;
         fPrevMsInteractLayers = L;
-    }
-    // 10. The layer tools.
-    const bool measureArea = G.Contains(miMeasureRect) || G.Contains(miMeasureEllipse);
-    const bool measureLine =
-        G.Contains(miMeasureLength) || G.Contains(miMeasurePath) || G.Contains(miMeasureAngle);
-    const bool createOn = m.DragCreate || measureArea;
-    const bool pointsOn = m.ClickCreate || L.Contains(mlEditLayerPoints) || measureLine;
-    if (TRSUserInteraction* t = createOn ? UserInteraction(TRSInteractionTool::rsitLayerCreate)
-                                         : FindUserInteraction(TRSInteractionTool::rsitLayerCreate)) {
-        TRSToolSetup s = t->Setup();
-        s.LayerKind = m.Kind;
-        s.Ruler = measureArea;
-        t->SetSetup(s);
-        t->SetEnabled(createOn);
-    }
-    if (TRSUserInteraction* t = pointsOn ? UserInteraction(TRSInteractionTool::rsitLayerPoints)
-                                         : FindUserInteraction(TRSInteractionTool::rsitLayerPoints)) {
-        TRSToolSetup s = t->Setup();
-        s.LayerKind = m.Kind;
-        s.ContinuousDrawing = L.Contains(mlDrawCreatePolylineLayers);
-        s.AllowCreate = m.ClickCreate;
-        s.AllowEdit = L.Contains(mlEditLayerPoints);
-        s.Ruler = measureLine;
-        t->SetSetup(s);
-        t->SetEnabled(pointsOn);
     }
     // 11. Borders and rotations baked when rotating ends.
     if (oldL.Contains(mlRotateLayers)) {
@@ -244,7 +181,7 @@ void TRastrumView::ApplyMouseInteract(const TRSMouseInteract& NewG, const TRSMou
     fMsInteractLayers = L;
     if (G.Contains(miSelectMagicWand) && fMagicWandSize > 1)
         SetCurrentZoneCursor(TRSCursorShape::rscsCircle, fMagicWandSize, fMagicWandSize);
-    if ((toolOn || createOn || pointsOn) && fSelected)
+    if (removesSelection && fSelected)
         Deselect();
     if (!L.Empty() && (L - TRSMouseInteractLayers{mlMoveLayers, mlResizeLayers, mlRotateLayers}).Empty() &&
         !(G * SelectionModes()).Empty() && L.Contains(mlRotateLayers))
@@ -269,8 +206,12 @@ TRSUserInteraction* TRastrumView::FindUserInteraction(TRSInteractionTool Tool) c
 TRSUserInteraction* TRastrumView::UserInteraction(TRSInteractionTool Tool) {
     if (TRSUserInteraction* t = FindUserInteraction(Tool))
         return t;
-    if (Tool == TRSInteractionTool::rsitPdfViewer)
-        UserInteraction(TRSInteractionTool::rsitButtonParams);
+    if (const TRSInteractionToolKind* k = FindInteractionToolKind(Tool)) {
+        const std::vector<TRSInteractionTool> first = k->Requires;
+        for (TRSInteractionTool r : first)
+            if (r != Tool)
+                UserInteraction(r);
+    }
     std::unique_ptr<TRSUserInteraction> t = CreateUserInteraction(Tool, this);
     if (!t)
         return nullptr;
@@ -279,17 +220,32 @@ TRSUserInteraction* TRastrumView::UserInteraction(TRSInteractionTool Tool) {
     return fUserInteractions.back().get();
 }
 
-bool TRastrumView::IsAnyCursorToolEnabled() const {
-    for (TRSInteractionTool t :
-         {TRSInteractionTool::rsitBrush, TRSInteractionTool::rsitRetouch, TRSInteractionTool::rsitClone})
-        if (const TRSUserInteraction* u = FindUserInteraction(t); u && u->Enabled())
+TRSUserInteraction* TRastrumView::ToolOfItem(TRSMouseInteractItems Item) {
+    const TRSInteractionToolKind* k = InteractionToolKindOf(Item);
+    return k ? UserInteraction(k->Tool) : nullptr;
+}
+
+namespace {
+
+// Whether an enabled tool of the view is of a kind Flag marks.
+bool AnyEnabledOfKind(const std::vector<std::unique_ptr<TRSUserInteraction>>& Tools,
+                      const std::vector<TRSInteractionTool>& Keys, bool TRSInteractionToolKind::*Flag) {
+    for (size_t i = 0; i < Tools.size(); ++i) {
+        const TRSInteractionToolKind* k = FindInteractionToolKind(Keys[i]);
+        if (k && k->*Flag && Tools[i]->Enabled())
             return true;
+    }
     return false;
 }
 
+} // namespace
+
+bool TRastrumView::IsAnyCursorToolEnabled() const {
+    return AnyEnabledOfKind(fUserInteractions, fUserInteractionKinds, &TRSInteractionToolKind::CursorTool);
+}
+
 bool TRastrumView::IsPdfViewerEnabled() const {
-    const TRSUserInteraction* u = FindUserInteraction(TRSInteractionTool::rsitPdfViewer);
-    return u && u->Enabled();
+    return AnyEnabledOfKind(fUserInteractions, fUserInteractionKinds, &TRSInteractionToolKind::PdfViewer);
 }
 
 void TRastrumView::CancelTools() {

@@ -1,6 +1,6 @@
 #include "rsxuserinteractions.h"
 
-#include <array>
+#include <algorithm>
 
 namespace rs {
 
@@ -41,32 +41,92 @@ void TRSUserInteraction::ImageChanged() {
 
 namespace {
 
-std::array<TRSUserInteractionFactory, TRSInteractionToolCount>& Factories() {
-    static std::array<TRSUserInteractionFactory, TRSInteractionToolCount> f;
-    return f;
+struct TToolEntry {
+    TRSInteractionToolKind Kind;
+    TRSUserInteractionFactory Factory;
+    bool HasKind = false;
+};
+
+std::vector<TToolEntry>& Entries() {
+    static std::vector<TToolEntry> e;
+    return e;
+}
+
+TToolEntry* EntryOf(TRSInteractionTool Tool) {
+    for (TToolEntry& e : Entries())
+        if (e.Kind.Tool == Tool)
+            return &e;
+    return nullptr;
+}
+
+TToolEntry& MakeEntry(TRSInteractionTool Tool) {
+    if (TToolEntry* e = EntryOf(Tool))
+        return *e;
+    Entries().push_back({});
+    Entries().back().Kind.Tool = Tool;
+    return Entries().back();
 }
 
 } // namespace
 
+void RegisterInteractionToolKind(TRSInteractionToolKind Kind) {
+    TToolEntry& e = MakeEntry(Kind.Tool);
+    e.Kind = std::move(Kind);
+    e.HasKind = true;
+}
+
+void UnregisterInteractionToolKind(TRSInteractionTool Tool) {
+    auto& v = Entries();
+    v.erase(std::remove_if(v.begin(), v.end(), [Tool](const TToolEntry& e) { return e.Kind.Tool == Tool; }),
+            v.end());
+}
+
+const TRSInteractionToolKind* FindInteractionToolKind(TRSInteractionTool Tool) {
+    const TToolEntry* e = EntryOf(Tool);
+    return e && e->HasKind ? &e->Kind : nullptr;
+}
+
+const TRSInteractionToolKind* InteractionToolKindOf(TRSMouseInteractItems Item) {
+    for (const TToolEntry& e : Entries())
+        if (e.HasKind && e.Kind.Items.Contains(Item))
+            return &e.Kind;
+    return nullptr;
+}
+
+const TRSInteractionToolKind* InteractionToolKindOf(TRSMouseInteractLayerItems Item) {
+    for (const TToolEntry& e : Entries())
+        if (e.HasKind && e.Kind.LayerItems.Contains(Item))
+            return &e.Kind;
+    return nullptr;
+}
+
+std::vector<const TRSInteractionToolKind*> InteractionToolKinds() {
+    std::vector<const TRSInteractionToolKind*> v;
+    for (const TToolEntry& e : Entries())
+        if (e.HasKind)
+            v.push_back(&e.Kind);
+    return v;
+}
+
 void RegisterUserInteraction(TRSInteractionTool Tool, TRSUserInteractionFactory Factory) {
-    Factories()[static_cast<size_t>(Tool)] = std::move(Factory);
+    if (!Factory && !EntryOf(Tool))
+        return;
+    MakeEntry(Tool).Factory = std::move(Factory);
 }
 
 bool UserInteractionRegistered(TRSInteractionTool Tool) {
-    return static_cast<bool>(Factories()[static_cast<size_t>(Tool)]);
+    const TToolEntry* e = EntryOf(Tool);
+    return e && static_cast<bool>(e->Factory);
 }
 
 std::unique_ptr<TRSUserInteraction> CreateUserInteraction(TRSInteractionTool Tool, TRastrumView* View) {
-    const TRSUserInteractionFactory& f = Factories()[static_cast<size_t>(Tool)];
-    return f ? f(View) : nullptr;
+    const TToolEntry* e = EntryOf(Tool);
+    return e && e->Factory ? e->Factory(View) : nullptr;
 }
 
-const char* InteractionToolName(TRSInteractionTool Tool) {
-    static constexpr std::array<const char*, TRSInteractionToolCount> kNames{
-        "crop tool", "brush tool",          "retouch tool",      "clone tool",      "rotate tool",
-        "fill tool", "layer creation tool", "layer points tool", "overlay buttons", "PDF viewer",
-    };
-    return kNames[static_cast<size_t>(Tool)];
+std::string InteractionToolName(TRSInteractionTool Tool) {
+    const TRSInteractionToolKind* k = FindInteractionToolKind(Tool);
+    return k && !k->Name.empty() ? k->Name : std::string("tool");
 }
 
 } // namespace rs

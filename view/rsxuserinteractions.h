@@ -10,9 +10,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "graphics_types.h"
 #include "rslayerowner.h"
+#include "rsmouseinteract.h"
 #include "sysutils.h"
 #include "uitypes.h"
 
@@ -88,21 +91,11 @@ static_assert(static_cast<int>(TRSUserInteractionEvent::rsiPdfPrintEnd) + 1 == T
 using TRSUserInteractionNotify =
     std::function<void(TObject* Sender, TRSUserInteractionEvent Event, int32_t Info)>;
 
-// The tools a view can hold; one of each at most.
-enum class TRSInteractionTool : uint8_t {
-    rsitCrop,
-    rsitBrush,
-    rsitRetouch,
-    rsitClone,
-    rsitRotate,
-    rsitFill,
-    rsitLayerCreate,
-    rsitLayerPoints,
-    rsitButtonParams,
-    rsitPdfViewer,
-};
-inline constexpr int TRSInteractionToolCount = 10;
-static_assert(static_cast<int>(TRSInteractionTool::rsitPdfViewer) + 1 == TRSInteractionToolCount);
+// A tool's registration key: the number the library that holds the tool gives it
+// (viewtools/ names the keys of its tools in rsviewtools_keys.h). The view keeps no list of
+// tools: which of its modes switch a tool on, and what the tool's setup says, come with the
+// tool's registration (TRSInteractionToolKind). A view holds one tool of each key at most.
+enum class TRSInteractionTool : uint8_t {};
 
 // Pen input as the view reports it (pressure 0..1024): touching, moving in contact, lifted,
 // hovering in range, anything else.
@@ -190,16 +183,55 @@ class TRSUserInteraction : public TObject {
     TRSToolSetup fSetup;
 };
 
-// The registry of tool factories. The view library has none; the tools' library registers
-// its factories when it starts. A mode whose tool has no factory is refused by the view.
+// The registry of tools. The view library has none; the library that holds a tool registers
+// its kind (what the view needs to know of it) and its factory when it starts. A mode that
+// needs a tool (an item the mode rules call a tool or a measure, a layer item that creates
+// or edits layers) and whose tool has no factory is refused by the view.
 using TRSUserInteractionFactory = std::function<std::unique_ptr<TRSUserInteraction>(TRastrumView* View)>;
+
+// What the view knows of a tool, given by its registration.
+struct TRSInteractionToolKind {
+    TRSInteractionTool Tool{};
+    std::string Name;                  // as messages show it ("brush tool")
+    TRSMouseInteract Items;            // the general modes the tool serves
+    TRSMouseInteractLayers LayerItems; // the layer modes it serves
+    // Whether the modes the view settles on switch the tool on; empty: one of Items or
+    // LayerItems is set.
+    std::function<bool(const TRSMouseModes& Modes)> On;
+    // What the modes ask of the tool beyond on and off, written before it is enabled (the
+    // fill mode, the kind of layer, measuring); empty: nothing.
+    std::function<void(const TRSMouseModes& Modes, TRSToolSetup& Setup)> Setup;
+    // Switching the tool on leaves the selection (the fill tool and the picker work in it);
+    // every other tool removes it.
+    bool KeepsSelection = false;
+    // A tool that paints under a zone cursor (brush, retouch, clone): IsAnyCursorToolEnabled.
+    bool CursorTool = false;
+    // The PDF viewer: while it is enabled the view keeps only the modes that work on pages.
+    bool PdfViewer = false;
+    // A tool the view makes first when it makes this one (the PDF viewer's overlay buttons).
+    std::vector<TRSInteractionTool> Requires;
+};
+
+// Registers (or replaces) a tool's kind. The kinds are applied in registration order, which
+// is the order a view makes the tools the modes switch on.
+void RegisterInteractionToolKind(TRSInteractionToolKind Kind);
+// Removes the kind (and its factory).
+void UnregisterInteractionToolKind(TRSInteractionTool Tool);
+// The kind of Tool, or null.
+const TRSInteractionToolKind* FindInteractionToolKind(TRSInteractionTool Tool);
+// The kind that serves a general (or layer) item, or null when none is registered for it.
+const TRSInteractionToolKind* InteractionToolKindOf(TRSMouseInteractItems Item);
+const TRSInteractionToolKind* InteractionToolKindOf(TRSMouseInteractLayerItems Item);
+// Every registered kind in registration order.
+std::vector<const TRSInteractionToolKind*> InteractionToolKinds();
+
 // Registers (or, with an empty factory, removes) the factory of Tool. Main thread, before
 // views ask for the tool.
 void RegisterUserInteraction(TRSInteractionTool Tool, TRSUserInteractionFactory Factory);
 bool UserInteractionRegistered(TRSInteractionTool Tool);
 // A new tool of that kind for View; nullptr when none is registered.
 std::unique_ptr<TRSUserInteraction> CreateUserInteraction(TRSInteractionTool Tool, TRastrumView* View);
-// The tool's name as messages show it ("brush tool").
-const char* InteractionToolName(TRSInteractionTool Tool);
+// The tool's name as messages show it ("brush tool"): its kind's name, "tool" without one.
+std::string InteractionToolName(TRSInteractionTool Tool);
 
 } // namespace rs

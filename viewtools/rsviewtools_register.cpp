@@ -1,5 +1,6 @@
 #include "rsviewtools_register.h"
 
+#include "rsviewtools_keys.h"
 #include "rsxbrushtool.h"
 #include "rsxclonetool.h"
 #include "rsxfilltool.h"
@@ -8,6 +9,8 @@
 namespace rs {
 
 void RegisterViewTools() {
+    RegisterViewToolKinds();
+    RegisterViewToolCommands();
     RegisterBrushTool();
     RegisterCloneTool();
     RegisterFillTool();

@@ -2,6 +2,7 @@
 
 #include "rastrumview.h"
 #include "rsmsgwords.h"
+#include "rsviewtools_keys.h"
 
 namespace rs {
 
@@ -44,7 +45,7 @@ void TRSBrushToolInteraction::UndoCaption(TMsgLanguageWords& Word, int32_t& Oper
 }
 
 void RegisterBrushTool() {
-    RegisterUserInteraction(TRSInteractionTool::rsitBrush, [](TRastrumView* View) {
+    RegisterUserInteraction(rsitBrush, [](TRastrumView* View) {
         return std::unique_ptr<TRSUserInteraction>(new TRSBrushToolInteraction(View));
     });
 }

@@ -6,6 +6,7 @@
 #include "rastrumview.h"
 #include "rsbrushtips.h"
 #include "rsmath.h"
+#include "rsviewtools_keys.h"
 #include "rsxlayers_layer.h"
 
 namespace rs {
@@ -235,7 +236,7 @@ void TRSCloneToolInteraction::DrawDab(int32_t X, int32_t Y, int32_t W, int32_t H
 }
 
 void RegisterCloneTool() {
-    RegisterUserInteraction(TRSInteractionTool::rsitClone, [](TRastrumView* View) {
+    RegisterUserInteraction(rsitClone, [](TRastrumView* View) {
         return std::unique_ptr<TRSUserInteraction>(new TRSCloneToolInteraction(View));
     });
 }

@@ -512,11 +512,8 @@ void TRSCursorToolInteraction::SetEnabled(bool Value) {
         UpdateZoneCursor();
     } else if (fParent && fParent->AutoCursors()) {
         bool other = false;
-        for (TRSInteractionTool t : {TRSInteractionTool::rsitBrush, TRSInteractionTool::rsitRetouch,
-                                     TRSInteractionTool::rsitClone}) {
-            TRSUserInteraction* u = fParent->FindUserInteraction(t);
-            other = other || (u && u != this && u->Enabled());
-        }
+        for (const auto& u : fParent->UserInteractions())
+            other = other || (u.get() != this && u->IsCursorTool() && u->Enabled());
         if (!other)
             fParent->SetCurrentZoneCursor(TRSCursorShape::rscsDefault, 0, 0);
     }

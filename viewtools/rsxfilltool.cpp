@@ -3,6 +3,7 @@
 #include "rastrumview.h"
 #include "rssettings.h"
 #include "rsutils_gui.h"
+#include "rsviewtools_keys.h"
 #include "rsxbitmaps.h"
 #include "rsxcursortool.h"
 #include "rsxlayers_layer.h"
@@ -160,9 +161,8 @@ bool TRSFillToolInteraction::MouseUpExclusive(TMouseButton Button, TShiftState S
 }
 
 void RegisterFillTool() {
-    RegisterUserInteraction(TRSInteractionTool::rsitFill, [](TRastrumView* View) {
-        return std::make_unique<TRSFillToolInteraction>(View);
-    });
+    RegisterUserInteraction(
+        rsitFill, [](TRastrumView* View) { return std::make_unique<TRSFillToolInteraction>(View); });
 }
 
 } // namespace rs

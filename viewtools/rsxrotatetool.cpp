@@ -10,6 +10,7 @@
 #include "rsundostore.h"
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
+#include "rsviewtools_keys.h"
 #include "rsxbitmaps.h"
 #include "rsxtoolproc.h"
 #include "timers.h"
@@ -252,9 +253,8 @@ void TRSRotateToolInteraction::SetEnabled(bool Value) {
 }
 
 void RegisterRotateTool() {
-    RegisterUserInteraction(TRSInteractionTool::rsitRotate, [](TRastrumView* View) {
-        return std::make_unique<TRSRotateToolInteraction>(View);
-    });
+    RegisterUserInteraction(
+        rsitRotate, [](TRastrumView* View) { return std::make_unique<TRSRotateToolInteraction>(View); });
 }
 
 } // namespace rs

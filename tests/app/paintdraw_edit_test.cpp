@@ -26,18 +26,6 @@ class EditCommands : public test::PainterWindow {
         W().View().SetZoom(100); // selections in bitmap pixels without rounding
     }
     TRSBitmap& Img() { return *W().View().LayerBitmap(0); }
-    // A 640 x 480 image in four coloured quarters, opaque.
-    void Quarters() {
-        Img().Allocate(640, 480, TRSPixelFormat::rs24RGB);
-        Img().FillRect(0, 0, 319, 239, static_cast<double>(clRed));
-        Img().FillRect(320, 0, 639, 239, static_cast<double>(clLime));
-        Img().FillRect(0, 240, 319, 479, static_cast<double>(clBlue));
-        Img().FillRect(320, 240, 639, 479, static_cast<double>(clWhite));
-        Img().AlphaFill(255, false);
-        W().IO().Params().SetWidth(640);
-        W().IO().Params().SetHeight(480);
-        W().View().Update();
-    }
     // Answers the next modal form with Action, then presses OK (or Cancel).
     template <class Form, class F> void AnswerForm(F Action, bool Ok = true) {
         Dlg().AnswerForm([Action, Ok](TCustomForm& F0) {

@@ -6,7 +6,9 @@
 # pen line, paints three brush stamps and undoes the last; resamples to half size; saves as
 # PNG and as JPEG at quality 50 through the save-parameters dialog, then cancels that dialog
 # once; copies the picture for another program (xclip reads it into <work>/files/copied.png)
-# and pastes a picture xclip offers, saved as <work>/files/pasted.ppm; exits. A screenshot
+# and pastes a picture xclip offers, saved as <work>/files/pasted.ppm; presses the keys of the
+# commands (zoom, select all, delete, undo, redo, cut, copy, paste, open, save, save as) and
+# checks what each did; exits. A screenshot
 # after each step goes to <work>/shots/<step>.png. Settings, data and cache folders start
 # empty in the work folder; the style is Fusion and the only fonts are DejaVu.
 set -euo pipefail
@@ -330,6 +332,96 @@ shot 23-pasted
 click "$X_SAVEAS" "$Y_QUICK"
 answer_file_dialog '^Save As$' "$FILES/pasted.ppm"
 wait_alone
+
+# The keys, pressed on the main window (the canvas view has the focus; a focused edit would
+# keep the editing keys). Each one's effect is checked here: the status bar's strip for the
+# zoom keys, the saved files for the others.
+MAIN=$(xdotool search --onlyvisible --pid $PID | head -1)
+press() {
+  wait_alone
+  xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+  xdotool key --clearmodifiers "$1"
+  settle
+}
+status_strip() {
+  wait_alone
+  settle
+  import -window root -crop 800x20+0+580 +repage "$WORK/shots/status-$1.png"
+}
+same_picture() {
+  [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = 0 ]
+}
+colours() {
+  identify -format %k "$1"
+}
+# Zoom: 100 %, a step in, a step out (100 % again), fit, 100 %, Ctrl with the wheel.
+press ctrl+1
+status_strip zoom100
+press plus
+status_strip zoomin
+same_picture "$WORK/shots/status-zoom100.png" "$WORK/shots/status-zoomin.png" && fail "+ did not zoom"
+press minus
+status_strip zoomout
+same_picture "$WORK/shots/status-zoom100.png" "$WORK/shots/status-zoomout.png" || fail "- did not zoom back"
+press ctrl+0
+status_strip fit
+same_picture "$WORK/shots/status-zoom100.png" "$WORK/shots/status-fit.png" && fail "Ctrl+0 did not fit"
+press ctrl+1
+status_strip zoom100-again
+same_picture "$WORK/shots/status-zoom100.png" "$WORK/shots/status-zoom100-again.png" || fail "Ctrl+1 is not 100 %"
+xdotool mousemove $((PHOTO_X + 10)) $((PHOTO_Y + 10))
+xdotool keydown ctrl click 4 keyup ctrl
+status_strip wheel
+same_picture "$WORK/shots/status-zoomin.png" "$WORK/shots/status-wheel.png" || fail "Ctrl+wheel did not zoom in"
+press ctrl+1
+
+# Select all and delete; Save As by its key.
+press ctrl+a
+press Delete
+xdotool key --clearmodifiers ctrl+shift+s
+answer_file_dialog '^Save As$' "$FILES/keys.ppm"
+wait_alone
+[ "$(colours "$FILES/keys.ppm")" = 1 ] || fail "Ctrl+A, Delete did not clear the picture: $(colours "$FILES/keys.ppm") colours"
+# Undo and save by their keys: the pasted picture again.
+press ctrl+z
+press ctrl+s
+same_picture "$FILES/keys.ppm" "$FILES/pasted.ppm" || fail "Ctrl+Z, Ctrl+S did not save the undone picture"
+# Redo by either key.
+press ctrl+y
+press ctrl+s
+[ "$(colours "$FILES/keys.ppm")" = 1 ] || fail "Ctrl+Y did not redo"
+press ctrl+z
+press ctrl+shift+z
+press ctrl+s
+[ "$(colours "$FILES/keys.ppm")" = 1 ] || fail "Ctrl+Shift+Z did not redo"
+press ctrl+z
+# Copy for another program, cut, paste back at 1 : 1.
+press ctrl+a
+press ctrl+c
+for attempt in 1 2 3; do
+  timeout 20 xclip -selection clipboard -t image/png -o >"$FILES/keys-copied.png" && [ -s "$FILES/keys-copied.png" ] && break
+  sleep "$attempt"
+done
+same_picture "$FILES/keys-copied.png" "$FILES/pasted.ppm" || fail "Ctrl+C did not copy the picture"
+press ctrl+x
+press ctrl+s
+[ "$(colours "$FILES/keys.ppm")" = 1 ] || fail "Ctrl+X did not cut"
+xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+xdotool key --clearmodifiers ctrl+v
+wait_dialog "$PASTE" >/dev/null
+click_in_dialog "$PASTE" "$X_PASTE_OPTION" "$Y_PASTE_ONE_TO_ONE"
+close_dialog_with "$PASTE" "$X_PASTE_OK" "$Y_PASTE_OK"
+press ctrl+s
+same_picture "$FILES/keys.ppm" "$FILES/pasted.ppm" || fail "Ctrl+V did not paste the copied picture"
+# Open by its key: the dialog comes; cancelled, it leaves the recent files alone.
+xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+xdotool key --clearmodifiers ctrl+o
+OPEN_DLG=$(wait_dialog '^Open$')
+settle
+xdotool windowactivate --sync "$OPEN_DLG" 2>/dev/null || true
+xdotool key --clearmodifiers Escape
+dialog_closed '^Open$' || fail "the Open dialog of Ctrl+O did not close"
+echo "keys done"
 
 # Exit through the quick-access bar: the settings are written.
 click "$X_EXIT" "$Y_QUICK"

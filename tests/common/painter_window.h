@@ -51,6 +51,20 @@ class PainterWindow : public ::testing::Test {
     TFrmMain& W() { return *fWindow; }
     TScriptedDialogs& Dlg() { return **fDialogs; }
     TRSBitmap& Image() { return *fWindow->View().RSBitmap(); }
+    // The image (layer 0) becomes 640 x 480 in four coloured quarters, opaque: red, lime,
+    // blue and white.
+    void Quarters() {
+        TRSBitmap& img = *fWindow->View().LayerBitmap(0);
+        img.Allocate(640, 480, TRSPixelFormat::rs24RGB);
+        img.FillRect(0, 0, 319, 239, static_cast<double>(clRed));
+        img.FillRect(320, 0, 639, 239, static_cast<double>(clLime));
+        img.FillRect(0, 240, 319, 479, static_cast<double>(clBlue));
+        img.FillRect(320, 240, 639, 479, static_cast<double>(clWhite));
+        img.AlphaFill(255, false);
+        fWindow->IO().Params().SetWidth(640);
+        fWindow->IO().Params().SetHeight(480);
+        fWindow->View().Update();
+    }
     // The saving side of the parameters dialog: counts the calls and answers OK.
     int32_t CountPreviews() {
         auto count = std::make_shared<int32_t>(0);

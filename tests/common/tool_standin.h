@@ -3,6 +3,7 @@
 // take the modes of that tool (the stand-in is the tool base, which does nothing).
 #include <memory>
 
+#include "rsviewtools_keys.h"
 #include "rsxuserinteractions.h"
 
 namespace rs::test {
@@ -10,6 +11,7 @@ namespace rs::test {
 class ScopedToolStandIn {
   public:
     explicit ScopedToolStandIn(TRSInteractionTool Tool) : fTool(Tool), fWas(UserInteractionRegistered(Tool)) {
+        RegisterViewToolKinds(); // the modes each tool serves
         if (!fWas)
             RegisterUserInteraction(
                 Tool, [](TRastrumView* View) { return std::make_unique<TRSUserInteraction>(View); });

@@ -60,8 +60,8 @@ class TToolViewTest : public TLayerStackTest {
     }
     void TearDown() override {
         v.reset();
-        for (int32_t t = 0; t < TRSInteractionToolCount; ++t)
-            RegisterUserInteraction(static_cast<TRSInteractionTool>(t), nullptr);
+        for (const TRSInteractionToolKind* k : InteractionToolKinds())
+            RegisterUserInteraction(k->Tool, nullptr);
     }
     std::unique_ptr<TRastrumView> v;
     TToolEvents events;

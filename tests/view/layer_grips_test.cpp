@@ -302,7 +302,7 @@ TEST(LayerGrips, WhenLayersDrawFast) {
             v->RestartViewStable(false);
         ASSERT_EQ(v->ViewStable() > 0, c.Settling);
         // Measuring takes the layer points tool, which lives above the view.
-        test::ScopedToolStandIn points(TRSInteractionTool::rsitLayerPoints);
+        test::ScopedToolStandIn points(rsitLayerPoints);
         if (c.Measuring)
             v->SetMouseInteractGeneral(TRSMouseInteract{TRSMouseInteractItems::miMeasureLength});
         v->SetLayersFastDrawing(c.Mode);

@@ -18,6 +18,7 @@
 #include "rsmask.h"
 #include "rsproc_register.h"
 #include "rsstartup.h"
+#include "rsviewtools_keys.h"
 #include "rsxbitmaps.h"
 #include "rsxuserinteractions.h"
 #include "temp_dir.h"
@@ -92,6 +93,7 @@ class Mouse : public ::testing::Test {
   protected:
     void SetUp() override {
         RegisterProcessingUnit();
+        RegisterViewToolKinds(); // what the view knows of the tools, no factories
         started = std::make_unique<TRSStaticUnitsScope>();
     }
     // A 200 x 160 client whose top-left W x H pixels are the image at zoom 100: client and
@@ -434,13 +436,13 @@ TEST_F(Mouse, ModesWithoutTheirToolAreRefused) {
 }
 
 TEST_F(Mouse, ToolsFollowTheSetsAndThePickerReturns) {
-    TToolsRegistered reg({TRSInteractionTool::rsitBrush, TRSInteractionTool::rsitFill});
+    TToolsRegistered reg({rsitBrush, rsitFill});
     auto v = MakeView();
     v->SetMouseInteractGeneral({miSelect});
     v->Select(10, 10, 50, 50);
     v->SetMouseInteractGeneral({miSelect, miBrushTool});
     EXPECT_TRUE(v->MouseInteractGeneral() == TRSMouseInteract{miBrushTool});
-    ASSERT_NE(v->FindUserInteraction(TRSInteractionTool::rsitBrush), nullptr);
+    ASSERT_NE(v->FindUserInteraction(rsitBrush), nullptr);
     EXPECT_TRUE(v->BrushTool()->Enabled());
     EXPECT_TRUE(v->IsAnyCursorToolEnabled());
     EXPECT_FALSE(v->Selected()); // a tool removes the selection
@@ -462,8 +464,41 @@ TEST_F(Mouse, ToolsFollowTheSetsAndThePickerReturns) {
     EXPECT_NE(std::find(reg.Log.begin(), reg.Log.end(), "brush tool:cancel"), reg.Log.end());
 }
 
+// A tool the view has never heard of, registered here with a key of its own: the view
+// switches it on with the modes its kind names and writes the setup its kind asks for.
+TEST_F(Mouse, AToolRegisteredOutsideTheViewFollowsItsKind) {
+    const TRSInteractionTool key{kFirstFreeToolKey + 1};
+    std::vector<std::string> log;
+    TRSInteractionToolKind kind;
+    kind.Tool = key;
+    kind.Name = "black point tool";
+    kind.On = [](const TRSMouseModes& M) { return M.General.Contains(miAdjustBlackWhite); };
+    kind.Setup = [](const TRSMouseModes& M, TRSToolSetup& S) { S.Ruler = M.General.Contains(miSmoothZoom); };
+    RegisterInteractionToolKind(kind);
+    RegisterUserInteraction(key, [&log](TRastrumView* v) {
+        return std::make_unique<TRecordingTool>(v, "black point tool", &log);
+    });
+    auto v = MakeView();
+    v->SetMouseInteractGeneral({miAdjustBlackWhite});
+    TRSUserInteraction* t = v->FindUserInteraction(key);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->Enabled());
+    EXPECT_FALSE(t->Setup().Ruler);
+    v->SetMouseInteractGeneral({miAdjustBlackWhite, miSmoothZoom});
+    EXPECT_TRUE(t->Setup().Ruler);
+    v->SetMouseInteractGeneral({miSelect});
+    EXPECT_FALSE(t->Enabled());
+    EXPECT_EQ(v->UserInteractions().size(), 1u);
+    // Without its factory the kind's modes are the view's own again: nothing is refused.
+    UnregisterInteractionToolKind(key);
+    EXPECT_FALSE(UserInteractionRegistered(key));
+    auto w = MakeView();
+    w->SetMouseInteractGeneral({miAdjustBlackWhite});
+    EXPECT_TRUE(w->UserInteractions().empty());
+}
+
 TEST_F(Mouse, AddingALayerCancelsTheToolsThatCancelOnModeChanges) {
-    TToolsRegistered reg({TRSInteractionTool::rsitBrush});
+    TToolsRegistered reg({rsitBrush});
     auto v = MakeView();
     v->SetMouseInteractGeneral({miBrushTool});
     ASSERT_TRUE(v->BrushTool()->Enabled());
@@ -492,7 +527,7 @@ TEST_F(Mouse, AddingALayerCancelsTheToolsThatCancelOnModeChanges) {
 }
 
 TEST_F(Mouse, DispatchToEnabledToolsInOrder) {
-    TToolsRegistered reg({TRSInteractionTool::rsitBrush, TRSInteractionTool::rsitFill});
+    TToolsRegistered reg({rsitBrush, rsitFill});
     auto v = MakeView();
     auto* brush = static_cast<TRecordingTool*>(v->BrushTool());
     auto* fill = static_cast<TRecordingTool*>(v->FillTool());

@@ -1,0 +1,105 @@
+// The command registry (see rscommands.h).
+#include "rscommands.h"
+
+#include "msgtext.h"
+#include "rsdefs.h"
+
+namespace rs {
+
+namespace {
+
+inline constexpr TMsgText<> SCommandRowIncomplete{"A command needs a name"};
+// The command's name.
+inline constexpr TMsgText<std::string_view> SCommandNotRegistered{"No command is registered as \"%s\""};
+
+} // namespace
+
+std::string TRSCommand::CaptionText() const {
+    return static_cast<int>(CaptionWord) != 0 ? GetMsgWord(CaptionWord) : Caption;
+}
+
+const TRSCommand& TRSCommandRegistry::Register(TRSCommand Row) {
+    if (Row.Name.empty())
+        throw ERSException(SCommandRowIncomplete());
+    for (auto& r : fRows) {
+        if (r->Name == Row.Name) {
+            *r = std::move(Row);
+            return *r;
+        }
+    }
+    fRows.push_back(std::make_unique<TRSCommand>(std::move(Row)));
+    return *fRows.back();
+}
+
+bool TRSCommandRegistry::Unregister(std::string_view Name) {
+    for (auto it = fRows.begin(); it != fRows.end(); ++it) {
+        if ((*it)->Name == Name) {
+            fRows.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+const TRSCommand* TRSCommandRegistry::Find(std::string_view Name) const {
+    for (const auto& r : fRows)
+        if (r->Name == Name)
+            return r.get();
+    return nullptr;
+}
+
+std::vector<const TRSCommand*> TRSCommandRegistry::All() const {
+    std::vector<const TRSCommand*> v;
+    v.reserve(fRows.size());
+    for (const auto& r : fRows)
+        v.push_back(r.get());
+    return v;
+}
+
+std::vector<const TRSCommand*> TRSCommandRegistry::InCategory(std::string_view Category) const {
+    std::vector<const TRSCommand*> v;
+    for (const auto& r : fRows)
+        if (r->Category == Category)
+            v.push_back(r.get());
+    return v;
+}
+
+std::vector<const TRSCommand*> TRSCommandRegistry::WithPrefix(std::string_view Prefix) const {
+    std::vector<const TRSCommand*> v;
+    for (const auto& r : fRows)
+        if (std::string_view(r->Name).starts_with(Prefix))
+            v.push_back(r.get());
+    return v;
+}
+
+TRSCommandRegistry& Commands() {
+    static TRSCommandRegistry registry;
+    return registry;
+}
+
+bool CommandEnabled(const TRSCommand& Row, const TRSCommandContext& Context) {
+    if (!Row.Execute)
+        return false;
+    return !Row.Enabled || Row.Enabled(Context);
+}
+
+bool RunCommand(const TRSCommand& Row, TRSCommandContext Context) {
+    if (!CommandEnabled(Row, Context))
+        return false;
+    std::unique_ptr<TRSCommandParams> defaults;
+    if (Context.Params == nullptr && Row.MakeParams) {
+        defaults = Row.MakeParams();
+        Context.Params = defaults.get();
+    }
+    Row.Execute(Context);
+    return true;
+}
+
+bool RunCommand(std::string_view Name, TRSCommandContext Context) {
+    const TRSCommand* row = Commands().Find(Name);
+    if (row == nullptr)
+        throw ERSException(SCommandNotRegistered(Name));
+    return RunCommand(*row, Context);
+}
+
+} // namespace rs

@@ -1,0 +1,34 @@
+#pragma once
+// The registration keys of the view's interaction tools and what the view needs to know of
+// each (the modes it serves, its setup, its order). The view keeps no list of its own: it
+// learns the tools from RegisterViewToolKinds, which RegisterViewTools calls, and a library
+// or a test may register further kinds under keys of its own (numbers from
+// kFirstFreeToolKey up).
+#include "rsxuserinteractions.h"
+
+namespace rs {
+
+inline constexpr TRSInteractionTool rsitCrop{0};
+inline constexpr TRSInteractionTool rsitBrush{1};
+inline constexpr TRSInteractionTool rsitRetouch{2};
+inline constexpr TRSInteractionTool rsitClone{3};
+inline constexpr TRSInteractionTool rsitRotate{4};
+inline constexpr TRSInteractionTool rsitFill{5};
+inline constexpr TRSInteractionTool rsitLayerCreate{6};
+inline constexpr TRSInteractionTool rsitLayerPoints{7};
+inline constexpr TRSInteractionTool rsitButtonParams{8};
+inline constexpr TRSInteractionTool rsitPdfViewer{9};
+// Keys below this number are this library's.
+inline constexpr int kFirstFreeToolKey = 32;
+
+// Registers the kinds of the tools above (crop, brush, retouch, clone, rotate, fill, layer
+// creation, layer points, overlay buttons, PDF viewer, in that order: the order a view makes
+// and drives them), with no factories; the tools' own registrations add those.
+void RegisterViewToolKinds();
+
+// The modes the tools serve as rows of the command registry (rscommands.h), "tool.<mode>",
+// category "view tools": each puts an image view (the target) into its mode; enabled when
+// the mode's tool is at hand. RegisterViewTools registers them.
+void RegisterViewToolCommands();
+
+} // namespace rs
