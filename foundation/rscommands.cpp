@@ -1,18 +1,10 @@
 // The command registry (see rscommands.h).
 #include "rscommands.h"
 
-#include "msgtext.h"
 #include "rsdefs.h"
+#include "rsmessages.h"
 
 namespace rs {
-
-namespace {
-
-inline constexpr TMsgText<> SCommandRowIncomplete{"A command needs a name"};
-// The command's name.
-inline constexpr TMsgText<std::string_view> SCommandNotRegistered{"No command is registered as \"%s\""};
-
-} // namespace
 
 std::string TRSCommand::CaptionText() const {
     return static_cast<int>(CaptionWord) != 0 ? GetMsgWord(CaptionWord) : Caption;

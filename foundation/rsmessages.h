@@ -59,6 +59,11 @@ inline constexpr TMsgText<std::string_view> SPlugInFolderNotAbsolute{
     "The plug-in folder must be an absolute path: %s"};
 inline constexpr TMsgText<> SPlugInLoadedByUnit{"This plug-in is loaded by the plug-in unit itself"};
 
+// ---- the command registry
+inline constexpr TMsgText<> SCommandRowIncomplete{"A command needs a name"};
+// The command's name.
+inline constexpr TMsgText<std::string_view> SCommandNotRegistered{"No command is registered as \"%s\""};
+
 // ---- start and stop of the components; the print log
 inline constexpr TMsgText<> SStartStopReentered{
     "The components cannot be started or stopped from a start or stop routine"};
