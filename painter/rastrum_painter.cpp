@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "clipboard.h"
@@ -33,9 +34,26 @@ class TDesktopClipboard {
     std::unique_ptr<rs::TClipboard> fMemory;
 };
 
+// The first file named on the command line (the desktop's "%F" passes every file chosen;
+// the painter shows one image): the first argument that is no option, or the one after "--".
+std::string FirstFileArgument(int argc, char** argv) {
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (options && a == "--") {
+            options = false;
+            continue;
+        }
+        if (options && !a.empty() && a[0] == '-')
+            continue;
+        return a;
+    }
+    return {};
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     try {
         rs::RegisterFoundationGui();
         rs::RegisterCodecsUnits();
@@ -49,6 +67,8 @@ int main() {
         {
             rs::TFrmMain main;
             TDesktopClipboard desktop;
+            if (const std::string file = FirstFileArgument(argc, argv); !file.empty())
+                main.OpenStartFile(file);
             code = rs::RunApplication(main, "Rastrum Painter");
         }
         return code;
