@@ -18,6 +18,7 @@
 #include "rsstartup.h"
 #include "rsutils_gui.h"
 #include "rsviewtools_register.h"
+#include "timers.h"
 
 namespace {
 
@@ -67,8 +68,18 @@ int main(int argc, char** argv) {
         {
             rs::TFrmMain main;
             TDesktopClipboard desktop;
-            if (const std::string file = FirstFileArgument(argc, argv); !file.empty())
-                main.OpenStartFile(file);
+            // The file opens once the window is shown at its size (its fit and the view's
+            // origin are those of the shown canvas, as after Open).
+            rs::TTimer opener(nullptr);
+            opener.SetEnabled(false);
+            if (const std::string file = FirstFileArgument(argc, argv); !file.empty()) {
+                opener.SetInterval(1);
+                opener.OnTimer = [&main, &opener, file](rs::TObject*) {
+                    opener.SetEnabled(false);
+                    main.OpenStartFile(file);
+                };
+                opener.SetEnabled(true);
+            }
             code = rs::RunApplication(main, "Rastrum Painter");
         }
         return code;
