@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "painterfiles.h"
 #include "paintericons.h"
+#include "rssettings.h"
 
 namespace rs {
 
@@ -99,7 +100,7 @@ TfrmAbout::TfrmAbout(TComponent* Owner, const std::string& DataFolder)
 void TfrmAbout::FormCreate() {
     Title->SetCaption("Rastrum Painter");
     Title->SetFont("Segoe UI", -19, true, static_cast<TColor>(0xC45300));
-    Version->SetCaption("Version 2.0");
+    Version->SetCaption("Version " + GetGlobalSettings()->RastrumVersion().VersionStr);
     Logo->SetPicture(PainterIcon("PaintEllipse", 70));
 }
 

@@ -44,7 +44,8 @@ TFrmMain::TFrmMain(const TPainterOptions& Options) : fOptions(Options) {
     // The bottom bars before the side and client areas (the order the alignment follows).
     StatusBar1 = Named(new TStatusBar(this), "StatusBar1");
     StatusBar1->SetParent(this);
-    StatusBar1->SetPanelWidths({250, 125, 100, 100, 100, 100, 100, 100, 100, 50, 50});
+    // Wide enough for their texts ("12345 x 12345", "Colors: 16,777,216", "Zoom: 1234.5%").
+    StatusBar1->SetPanelWidths({200, 125, 110, 60, 150, 120, 110, 100, 100, 50, 50});
     StatusBar1->SetAlign(TAlign::alBottom);
     ScrollBar1 = Named(new TScrollBar(this), "ScrollBar1");
     ScrollBar1->SetParent(this);
@@ -76,6 +77,13 @@ TFrmMain::TFrmMain(const TPainterOptions& Options) : fOptions(Options) {
     Open2->SetIndeterminate(true);
     BindDrawingControls();
     BindCommandKeys();
+    // The document's changes are asked about before the window closes (Exit, or the
+    // window's close button); the zoom panel follows the view's zoom however it changes.
+    OnCloseQuery = [this](TObject*, bool& CanClose) { CanClose = QuerySaveChanges(); };
+    RastrumView1->OnViewChange = [this](TObject*, int32_t Change) {
+        if (Change == 1 && fCreated)
+            ShowZoom();
+    };
 
     FormCreate();
 }
@@ -84,6 +92,7 @@ TFrmMain::~TFrmMain() {
     // The controls go one by one below: no page change may reach the handlers meanwhile.
     PageControl1->OnChange = nullptr;
     PageControl2->OnChange = nullptr;
+    RastrumView1->OnViewChange = nullptr;
     fPickDialog.reset();
     fClosedPickDialog.reset();
     FormDestroy();
@@ -107,16 +116,20 @@ bool TFrmMain::HasImage() const {
 
 namespace {
 
+// The option groups' rows: a label wide enough for the longest caption ("MagicWand
+// Tolerance", "Brush Transparency"), then the field (an edit has its arrows after it).
+constexpr int32_t kLabelWidth = 124, kFieldLeft = 134, kFieldWidth = 48;
+
 // A caption label and an edit with its up-down arrows in a group.
 TEdit* EditWithArrows(TFrmMain& F, TWinControl& Group, const char* Name, const char* Label, const char* Text,
                       int32_t Y, int32_t Min, int32_t Max, int32_t Increment, TUpDown*& Arrows) {
     auto* l = new TLabel(&F);
     l->SetParent(&Group);
     l->SetCaption(Label);
-    l->SetBounds(8, Y, 110, 21);
+    l->SetBounds(8, Y, kLabelWidth, 21);
     auto* e = Named(new TEdit(&F), Name);
     e->SetParent(&Group);
-    e->SetBounds(120, Y, 60, 21);
+    e->SetBounds(kFieldLeft, Y, kFieldWidth, 21);
     e->SetText(Text);
     e->SetHint(Label);
     Arrows = Named(new TUpDown(&F), (std::string(Name) + "UpDown").c_str());
@@ -132,10 +145,10 @@ TPanel* ColorPanel(TFrmMain& F, TWinControl& Group, const char* Name, const char
     auto* l = new TLabel(&F);
     l->SetParent(&Group);
     l->SetCaption(Label);
-    l->SetBounds(8, Y, 110, 21);
+    l->SetBounds(8, Y, kLabelWidth, 21);
     auto* p = Named(new TPanel(&F), Name);
     p->SetParent(&Group);
-    p->SetBounds(120, Y, 60, 21);
+    p->SetBounds(kFieldLeft, Y, kFieldWidth, 21);
     p->SetColor(Color);
     p->SetHint(Label);
     return p;
@@ -187,14 +200,14 @@ void TFrmMain::BuildOptionPages() {
     PaintColor = ColorPanel(*this, *g, "PaintColor", "Pen Color", clBlack, 20);
     FillColor = ColorPanel(*this, *g, "FillColor", "Fill Color", clMenuHighlight, 46);
     TransparentColor = ColorPanel(*this, *g, "TransparentColor", "Transparent Color", clNone, 72);
-    DrawBorderOpague1 = CheckBox(*this, *g, "DrawBorderOpague1", "Draw Border Opague", true, 98);
+    DrawBorderOpague1 = CheckBox(*this, *g, "DrawBorderOpague1", "Draw Border Opaque", true, 98);
     Filled1 = CheckBox(*this, *g, "Filled1", "Draw Filled Rect && Ellipse", false, 124);
     Transparent1 = CheckBox(*this, *g, "Transparent1", "Draw Transparent", false, 150);
     Opacity1 = EditWithArrows(*this, *g, "Opacity1", "Opacity", "100", 176, 0, 100, 10, Opacity1UpDown);
     g = Group(*this, *DrawTab, "GroupBoxFill", "Fill", 256, 52);
     FillTolerance1 = EditWithArrows(*this, *g, "FillTolerance1", "Fill Tolerance", "1", 20, 1, 255, 1,
                                     FillTolerance1UpDown);
-    chkContinuous = CheckBox(*this, *DrawTab, "chkContinuous", "chkContinuous", true, 314);
+    chkContinuous = CheckBox(*this, *DrawTab, "chkContinuous", "Continuous Line", true, 314);
 
     // Paint.
     page(PaintTab, "PaintTab", "Paint");
@@ -413,12 +426,20 @@ void TFrmMain::UpdateStatusBar() {
     StatusBar1->SetPanelText(3, std::to_string(p.SamplesPerPixel() * p.BitsPerSample()) + " bit");
     StatusBar1->SetPanelText(4, "Colors: ");
     fColorCountTimer->SetEnabled(true);
+    StatusBar1->SetPanelText(6, "Undo Count: " + std::to_string(Proc().UndoCount()));
+    StatusBar1->SetPanelText(7, "Undo Limit: " + std::to_string(Proc().UndoLimit()));
+    ShowZoom();
+}
+
+void TFrmMain::ShowZoom() {
     const double zoom = RastrumView1->Zoom();
+    // Reductions average the pixels each screen pixel covers, so a 1-pixel line stays
+    // visible (picking every n-th pixel drops it); at 100 % and above every image pixel
+    // stays a crisp block, as an editor shows it.
+    RastrumView1->SetZoomFilter(zoom < 100 ? TResampleFilter::rfFastLinear : TResampleFilter::rfNone);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.1f", zoom);
     StatusBar1->SetPanelText(5, std::string("Zoom: ") + buf + "%");
-    StatusBar1->SetPanelText(6, "Undo Count: " + std::to_string(Proc().UndoCount()));
-    StatusBar1->SetPanelText(7, "Undo Limit: " + std::to_string(Proc().UndoLimit()));
     const int32_t rounded = static_cast<int32_t>(Round(zoom));
     ScrollBar1->SetHint("Zoom - " + std::to_string(rounded) + "%");
     MoveZoomBar(rounded);

@@ -86,6 +86,23 @@ class TFrmMain : public TForm {
     // false when the file could not be loaded (the document is then as it was).
     bool LoadImageFile(const std::string& FileName);
     void LoadPostProcessing();
+    // The file named on the command line: opened as Open does (and listed in the recent
+    // files); a relative name is taken from the current folder.
+    bool OpenStartFile(const std::string& FileName);
+
+    // --- the document ------------------------------------------------------------------
+    // Whether the image changed since it was opened, made or saved: shown in the caption
+    // ("*" before the name) and asked about before it is closed, replaced or made anew.
+    bool Modified() const { return fModified; }
+    void SetModified(bool Value);
+    // The document's file ("" for an image never saved).
+    std::string DocumentFile() const;
+    // Before the image is closed or replaced: true when it may go (not modified, or the
+    // user saved it or chose Discard); false when the user chose Cancel or the save did not
+    // happen.
+    bool QuerySaveChanges();
+    // Save: to the document's file, else through Save As; true when the file was written.
+    bool SaveDocument();
 
     // --- view, options, help -----------------------------------------------------------
     void N100Click();
@@ -318,7 +335,21 @@ class TFrmMain : public TForm {
     // Runs a file command with the hourglass cursor, restored on every path; an exception
     // is reported in a message box.
     template <class F> void WithHourglass(F&& Fn);
-    void SaveTo(const std::string& Path, bool SaveAsCaption);
+    // Writes the image to Path; true when written. A failure is reported and leaves the
+    // document's file as it was.
+    bool SaveTo(const std::string& Path);
+    bool SaveAsDocument();
+    // The caption: "*" when modified, the document's file name, " - Rastrum Painter".
+    void ShowCaption();
+    // The zoom panel, the zoom bar and its hint (the view's zoom changes also on its own:
+    // the zoom tool, the wheel).
+    void ShowZoom();
+    // Records an undo image of the image layer (a change of the user's: the document is
+    // modified from here on, also when the undo limit records nothing).
+    void RecordChange(const std::string& Caption, bool ClearRedo);
+    bool fModified = false;
+    // The folder of the last file opened or saved: where Save As starts for a new image.
+    std::string fLastFolder;
 
     TPainterOptions fOptions;
     class TFrmMsg* fBusy = nullptr;

@@ -195,7 +195,7 @@ void TFrmMain::PaintBrushMove(TShiftState Shift, int32_t X, int32_t Y) {
     layer->SetPosY(py);
     layer->SetOperation(static_cast<TRSRenderOperation>(k));
     if (v.MouseCapture() && w > 0 && h > 0) {
-        RecordImageUndo(Proc(), "", false);
+        RecordChange("", false);
         brush->RenderToTRSBitmapEx(image, px, py, dw, dh, 0, 0, w, h, true, 255,
                                    antialias ? TResampleFilter::rfFastLinear : TResampleFilter::rfNone,
                                    static_cast<TRSRenderOperation>(k), 1.0);

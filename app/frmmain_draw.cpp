@@ -199,6 +199,7 @@ void TFrmMain::MakeColorTransparent(TColor Color) {
     if (img == nullptr || img->Width() == 0)
         return;
     img->SetTransparentColors(Color, Color, 0);
+    SetModified(true);
     RastrumView1->Update();
 }
 
@@ -248,7 +249,7 @@ void TFrmMain::RastrumView1MouseDown(TMouseButton Button, TShiftState Shift, int
         TRSBitmap& img = *ImageBitmap();
         TRastrumProc& proc = Proc();
         if (DrawPageShown() && PaintPoint->Down()) {
-            RecordImageUndo(proc, "", false);
+            RecordChange("", false);
             const TPoint p = ViewToBitmap(X, Y);
             fLastPointX = p.X;
             fLastPointY = p.Y;
@@ -256,10 +257,10 @@ void TFrmMain::RastrumView1MouseDown(TMouseButton Button, TShiftState Shift, int
             RastrumView1->Update();
             UpdateUndoRedoButtons();
         } else if (DrawPageShown() && (PaintLine->Down() || PaintRectangle->Down() || PaintEllipse->Down())) {
-            RecordImageUndo(proc, "", false);
+            RecordChange("", false);
             UpdateUndoRedoButtons();
         } else if (DrawPageShown() && Fill1->Down()) {
-            RecordImageUndo(proc, "", false);
+            RecordChange("", false);
             proc.CastColor(RastrumView1->XScr2Bmp(X, true), RastrumView1->YScr2Bmp(Y, true),
                            FillColor->Color(), StrToInt(FillTolerance1->Text()), 1, false);
             RastrumView1->Update();
@@ -269,11 +270,11 @@ void TFrmMain::RastrumView1MouseDown(TMouseButton Button, TShiftState Shift, int
             PaintColor->SetColor(c);
             BrushColor->SetColor(c);
         } else if (DrawPageShown() && Erase1->Down()) {
-            RecordImageUndo(proc, "", false);
+            RecordChange("", false);
             ErasePoint(X, Y);
             UpdateUndoRedoButtons();
         } else if (PaintPageShown()) {
-            RecordImageUndo(proc, "", false);
+            RecordChange("", false);
             UpdateUndoRedoButtons();
             RastrumView1MouseMove(Shift, X, Y);
         }

@@ -110,6 +110,7 @@ void TFrmMain::Undo1Click() {
     proc.SaveRedoOfLayer(proc.UndoCaptions(0), kImageLayer);
     proc.Undo(false);
     proc.ClearUndo();
+    SetModified(true);
     UpdateUndoRedoButtons();
     ImageSizeToParams();
     RastrumView1->Update();
@@ -122,7 +123,7 @@ void TFrmMain::Redo1Click() {
     TRastrumProc& proc = Proc();
     if (proc.RedoCount() == 0)
         return;
-    RecordImageUndo(proc, proc.RedoCaptions(0), false);
+    RecordChange(proc.RedoCaptions(0), false);
     proc.Redo(false);
     proc.ClearRedo();
     RefreshAfterImageChange();
@@ -141,7 +142,7 @@ void TFrmMain::Cut1Click() {
         return;
     TRastrumProc& proc = Proc();
     if (RastrumView1->Selected()) {
-        RecordImageUndo(proc, UndoCaption(proc, "Cut "), true);
+        RecordChange(UndoCaption(proc, "Cut "), true);
         proc.CutToClipboard(TRSCopyPasteType::rscpSelection, false, false);
         UpdateUndoRedoButtons();
         UpdateStatusBar();
@@ -166,12 +167,12 @@ void TFrmMain::Paste1Click() {
         return;
     TRastrumProc& proc = Proc();
     if (dlg.PasteTypeRadioGroup1->ItemIndex() == 0) {
-        RecordImageUndo(proc, UndoCaption(proc, "Paste "), true);
+        RecordChange(UndoCaption(proc, "Paste "), true);
         proc.PasteFromClipboard(TRSCopyPasteType::rscpAuto, true, true, true);
     } else {
         if (!RastrumView1->Selected() || !RastrumView1->VisibleSelection())
             return;
-        RecordImageUndo(proc, UndoCaption(proc, "PasteFromClipStretch "), false);
+        RecordChange(UndoCaption(proc, "PasteFromClipStretch "), false);
         proc.PasteFromClipboard(TRSCopyPasteType::rscpSelection, true, false, true);
     }
     RefreshAfterImageChange();
@@ -186,7 +187,7 @@ void TFrmMain::Crop1Click() {
     }
     TFrmMsg* busy = ShowBusy("Cropping the Picture...");
     TRastrumProc& proc = Proc();
-    RecordImageUndo(proc, UndoCaption(proc, "Crop "), true);
+    RecordChange(UndoCaption(proc, "Crop "), true);
     proc.CropSel(false);
     RastrumView1->Deselect();
     RefreshAfterImageChange();

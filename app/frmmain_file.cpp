@@ -1,5 +1,6 @@
 // The File commands: New, Open (also from the recent-files menu), Save, Save As and Exit.
 #include <algorithm>
+#include <filesystem>
 
 #include "dialogs.h"
 #include "frmmain.h"
@@ -18,7 +19,7 @@ namespace rs {
 
 namespace {
 
-constexpr const char* kCaptionSuffix = "- Rastrum Painter";
+constexpr const char* kProgramName = "Rastrum Painter";
 
 // The file types the save-parameters dialog has a page for.
 bool HasSaveParametersPage(int32_t FileType) {
@@ -43,6 +44,8 @@ template <class F> void TFrmMain::WithHourglass(F&& Fn) {
 }
 
 void TFrmMain::New1Click() {
+    if (!QuerySaveChanges())
+        return;
     TRastrumView& v = *RastrumView1;
     if (v.LayersCount() > 1)
         v.LayersRemove(1);
@@ -52,13 +55,17 @@ void TFrmMain::New1Click() {
     const int32_t height = std::max(1, StrToIntDefault(NewHeight1->Text(), 480));
     proc.ImageResize(width, height, TRSHAlign::rshLeft, TRSVAlign::rsvTop, 255);
     proc.CastColor(0, 0, BackGroundColor->Color(), 1, 1, false);
-    // A new document starts without history: the old steps belong to the old image.
+    // A new document starts without history (the old steps belong to the old image) and
+    // without a file: Save asks for a name rather than writing over the last file.
     proc.ClearUndoAndRedo();
     IO().Params().SetWidth(v.RSBitmap()->Width());
     IO().Params().SetHeight(v.RSBitmap()->Height());
+    IO().Params().SetFileName("");
+    FilePath.clear();
     PointsButton->SetDown(false);
     if (AutoFitOnLoad1->Checked())
         v.Fit(true, 0);
+    SetModified(false);
     UpdateUndoRedoButtons();
     Undo1->SetEnabled(false);
     UpdateStatusBar();
@@ -70,7 +77,7 @@ void TFrmMain::Open1Click() {
     OpenPictureDialog1->SetFilterIndex(1);
     OpenPictureDialog1->SetFileName("");
     OpenPictureDialog1->SetDefaultExt("jpg");
-    if (!OpenPictureDialog1->Execute())
+    if (!QuerySaveChanges() || !OpenPictureDialog1->Execute())
         return;
     const std::string path = OpenPictureDialog1->FileName();
     FilePath = path;
@@ -82,9 +89,20 @@ void TFrmMain::Open1Click() {
 void TFrmMain::MRUItemClick(TMenuItem* Item) {
     RastrumView1->SetLayersCurrent(0);
     FilePath = Item->Caption();
-    if (!FileExists(FilePath))
+    if (!FileExists(FilePath) || !QuerySaveChanges())
         return;
     LoadImageFile(FilePath);
+}
+
+bool TFrmMain::OpenStartFile(const std::string& FileName) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(FileName, ec);
+    const std::string path = ec ? FileName : absolute.lexically_normal().string();
+    RastrumView1->SetLayersCurrent(0);
+    FilePath = path;
+    MRUFiles->Add(path);
+    AddMRUItem(path);
+    return LoadImageFile(path);
 }
 
 bool TFrmMain::LoadImageFile(const std::string& FileName) {
@@ -95,11 +113,9 @@ bool TFrmMain::LoadImageFile(const std::string& FileName) {
     before.Swap(v.RSBitmap());
     TIOParams paramsBefore;
     paramsBefore.Assign(IO().Params());
-    const std::string captionBefore = Caption();
     bool loaded = false;
     std::string error;
     try {
-        SetCaption(PathFileName(FileName) + kCaptionSuffix);
         loaded = IO().LoadFromFile(FileName, true) && !IO().Aborting();
     } catch (const std::exception& e) {
         error = e.what();
@@ -108,12 +124,15 @@ bool TFrmMain::LoadImageFile(const std::string& FileName) {
         v.RSBitmap()->Swap(&before);
         IO().Params().Assign(paramsBefore);
         v.Update();
-        SetCaption(captionBefore);
         FilePath = paramsBefore.FileName();
         ReportError(error.empty() ? "Cannot open the image \"" + FileName + "\"." : error);
         return false;
     }
+    // The opened file starts its own history: no step of the previous image may be undone
+    // into it.
+    Proc().ClearUndoAndRedo();
     WithHourglass([this] { LoadPostProcessing(); });
+    SetModified(false);
     return true;
 }
 
@@ -154,50 +173,70 @@ void TFrmMain::LoadPostProcessing() {
 }
 
 void TFrmMain::Save1Click() {
-    if (!HasImage())
-        return;
-    // A document that has no file yet (or whose file is gone) is named first.
-    if (!FileExists(FilePath)) {
-        SaveAsClick();
-        return;
-    }
-    SaveTo(FilePath, false);
+    SaveDocument();
 }
 
-void TFrmMain::SaveTo(const std::string& Path, bool SaveAsCaption) {
+bool TFrmMain::SaveDocument() {
+    if (!HasImage())
+        return false;
+    // A document that has no file yet (or whose file is gone) is named first.
+    const std::string file = DocumentFile();
+    if (file.empty() || !FileExists(file))
+        return SaveAsDocument();
+    return SaveTo(file);
+}
+
+bool TFrmMain::SaveTo(const std::string& Path) {
+    bool saved = false;
+    TIOParams& p = IO().Params();
+    const std::string documentBefore = p.FileName();
     WithHourglass([&] {
         const std::string ext = LowerExtension(Path);
-        TIOParams& p = IO().Params();
         const int32_t fileType = RegistryFileTypeOfExtension(ext);
         if (fileType <= 0) {
             ReportError("No image format is known for the file name \"" + PathFileName(Path) +
                         "\"; choose a name with the extension of a format.");
             return;
         }
+        if (!TRastrumIO::CanWriteFileType(fileType, true)) {
+            ReportError("\"" + PathFileName(Path) + "\": the " + FileFormatInfoByType(fileType)->FullName +
+                        " format cannot be written; choose another format.");
+            return;
+        }
         p.SetBMP_HandleTransparency(true);
         p.SetBMP_Version(TIOBMPVersion::ioBMP_BM3);
         p.SetFileType(fileType);
-        bool write = true;
         if (HasSaveParametersPage(fileType) && ext != ".ico") {
             IO().SetPreviewsParams(TIOPreviewsParams{TIOPreviewsParamsItem::ioppDefaultLockPreview});
-            write = IO().DoPreviews(TPreviewParams{TPreviewParamsItem::ppAUTO});
+            if (!IO().DoPreviews(TPreviewParams{TPreviewParamsItem::ppAUTO}))
+                return;
         }
-        if (write) {
-            IO().SaveToFile(Path, 0);
-            if (IO().Aborting())
-                ReportError("The image could not be saved to \"" + Path + "\".");
+        IO().SaveToFile(Path, 0);
+        if (IO().Aborting()) {
+            ReportError("The image could not be saved to \"" + Path + "\".");
+            return;
         }
-        SetCaption(SaveAsCaption ? Path : PathFileName(Path) + kCaptionSuffix);
-        UpdateUndoRedoButtons();
-        UpdateStatusBar();
+        saved = true;
     });
+    // The document keeps its file unless this one was written.
+    p.SetFileName(saved ? Path : documentBefore);
+    if (saved)
+        SetModified(false);
+    UpdateUndoRedoButtons();
+    UpdateStatusBar();
+    ShowCaption();
+    return saved;
 }
 
 void TFrmMain::SaveAsClick() {
+    SaveAsDocument();
+}
+
+bool TFrmMain::SaveAsDocument() {
     if (!HasImage())
-        return;
-    const std::string current = IO().Params().FileName();
-    std::string folder = PathFolder(current);
+        return false;
+    const std::string current = DocumentFile();
+    std::string folder = current.empty() ? fLastFolder : PathFolder(current);
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     SavePictureDialog1->SetFilter(PainterDialogFilter(true));
@@ -206,15 +245,64 @@ void TFrmMain::SaveAsClick() {
     SavePictureDialog1->SetFileName(PathFileName(current));
     SavePictureDialog1->SetDefaultExt("png");
     if (!SavePictureDialog1->Execute())
-        return;
-    FilePath = SavePictureDialog1->FileName();
-    if (FilePath.empty())
-        return;
-    SaveTo(FilePath, true);
+        return false;
+    const std::string chosen = SavePictureDialog1->FileName();
+    if (chosen.empty())
+        return false;
+    FilePath = chosen;
+    return SaveTo(chosen);
 }
 
 void TFrmMain::Exit1Click() {
     Close();
+}
+
+// ---------------------------------------------------------------------------------------
+// The document
+
+std::string TFrmMain::DocumentFile() const {
+    return IO().Params().FileName();
+}
+
+void TFrmMain::SetModified(bool Value) {
+    fModified = Value;
+    ShowCaption();
+}
+
+void TFrmMain::ShowCaption() {
+    const std::string file = DocumentFile();
+    if (!file.empty())
+        fLastFolder = PathFolder(file);
+    const std::string caption =
+        (fModified ? "*" : "") + (file.empty() ? std::string() : PathFileName(file) + " - ") + kProgramName;
+    if (caption != Caption())
+        SetCaption(caption);
+}
+
+void TFrmMain::RecordChange(const std::string& Caption, bool ClearRedo) {
+    RecordImageUndo(Proc(), Caption, ClearRedo);
+    SetModified(true);
+}
+
+bool TFrmMain::QuerySaveChanges() {
+    if (!fModified)
+        return true;
+    const std::string file = DocumentFile();
+    TDialogRequest r;
+    r.Kind = TDialogKind::dkMessage;
+    r.Title = "Unsaved Changes";
+    r.Message = (file.empty() ? std::string("The new image") : "The image \"" + PathFileName(file) + "\"") +
+                " has changed. Save the changes?";
+    r.MsgType = TMsgDlgType::mtWarning;
+    r.Buttons = {TMsgDlgBtn::mbSave, TMsgDlgBtn::mbDiscard, TMsgDlgBtn::mbCancel};
+    switch (Dialogs().Execute(r).ModalResult) {
+    case TModalResult::mrYes:
+        return SaveDocument();
+    case TModalResult::mrNo:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace rs

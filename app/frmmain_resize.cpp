@@ -39,15 +39,15 @@ void TFrmMain::RunResizeCommand(bool Resampling) {
     int32_t w = 0, h = 0;
     const bool valid = dlg.TargetSize(img->Width(), img->Height(), w, h);
     const bool changes = valid && (Resampling || w != img->Width() || h != img->Height());
-    TFrmMsg* busy = ShowBusy(Resampling ? "Resamping the Picture..." : "Resizing the Picture...");
+    TFrmMsg* busy = ShowBusy(Resampling ? "Resampling the Picture..." : "Resizing the Picture...");
     if (changes) {
         TRastrumProc& proc = Proc();
         if (Resampling) {
-            RecordImageUndo(proc, UndoCaption(proc, "Resample "), true);
+            RecordChange(UndoCaption(proc, "Resample "), true);
             proc.Resample(w, h, static_cast<TResampleFilter>(std::max(0, dlg.ComboBox1->ItemIndex())), false);
         } else {
             proc.ClearAllRedo();
-            RecordImageUndo(proc, UndoCaption(proc, "Resize "), false);
+            RecordChange(UndoCaption(proc, "Resize "), false);
             proc.ImageResize(w, h, TRSHAlign::rshLeft, TRSVAlign::rsvTop, 255);
         }
         RefreshAfterImageChange();

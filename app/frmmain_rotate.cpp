@@ -22,7 +22,7 @@ void TFrmMain::Rotate1Click() {
         return;
     TFrmMsg* busy = ShowBusy("Rotating the Picture...");
     TRastrumProc& proc = Proc();
-    RecordImageUndo(proc, UndoCaption(proc, "Rotate "), true);
+    RecordChange(UndoCaption(proc, "Rotate "), true);
     // The command always rotates fast, whatever the preview used.
     proc.Rotate(dlg.Angle(), TRSAntialiasMode::rsrFast, static_cast<TColor>(-1));
     ImageSizeToParams();
@@ -42,7 +42,7 @@ void TFrmMain::Flip1Click() {
         if (dlg.ShowModal() == TModalResult::mrOk) {
             TFrmMsg* busy = ShowBusy("Flipping the Picture...");
             TRastrumProc& proc = Proc();
-            RecordImageUndo(proc, UndoCaption(proc, "Flip "), true);
+            RecordChange(UndoCaption(proc, "Flip "), true);
             // Without a direction chosen the image flips vertically.
             proc.Flip(dlg.RadioGroup1->ItemIndex() == 0 ? TFlipDir::fdHorizontal : TFlipDir::fdVertical);
             RastrumView1->Update();
@@ -64,7 +64,7 @@ void TFrmMain::ConvertDepth(const std::string& Message, const std::string& Capti
         return;
     TFrmMsg* busy = ShowBusy(Message);
     TRastrumProc& proc = Proc();
-    RecordImageUndo(proc, UndoCaption(proc, Caption), true);
+    RecordChange(UndoCaption(proc, Caption), true);
     Work(*img, IO().Params());
     FinishBusy(busy);
     RastrumView1->Update();

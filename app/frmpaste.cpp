@@ -44,7 +44,7 @@ TfrmPaste::TfrmPaste(TCustomForm* Owner) : TForm(Owner) {
     Text1->SetWordWrap(true);
     Text1->SetCaption(
         "You are about to paste an image into the current icon frame.  Specify the type of paste to "
-        "preform:");
+        "perform:");
     PasteTypeRadioGroup1 = PlaceControl<TRadioGroup>(this, this, "PasteTypeRadioGroup1", 8, 70, 335, 74);
     PasteTypeRadioGroup1->SetCaption("Paste Options");
     PasteTypeRadioGroup1->AddItem("Paste at a scale of 1: 1 (Overwrite the image)");

@@ -25,15 +25,16 @@ constexpr TPreset kPresets[] = {{"16 x 16", 16, 16},     {"24 x 24", 24, 24},   
 constexpr const char* kFilters[] = {"None", "Triangle", "Hermite", "Bell", "BSpline", "Lanczos3", "Mitchell"};
 
 constexpr const char* kBackgrounds[] = {
-    "Solid",       "Horizontal",     "Vertical",    "Foreward Diagonal", "Backward Diagonal",
-    "Cross",       "Diagonal Cross", "Chessboard",  "Diagonals",         "Cropped",
+    "Solid",       "Horizontal",     "Vertical",    "Forward Diagonal", "Backward Diagonal",
+    "Cross",       "Diagonal Cross", "Chessboard",  "Diagonals",        "Cropped",
     "CropShadow ", "Gradient",       "Soft Shadow", "Photo Like "};
 
 } // namespace
 
 TfrmResize::TfrmResize(TCustomForm* Owner, TRSBitmap* Source) : TForm(Owner), fSource(Source) {
     SetName("frmResize");
-    CentreOnOwner(*this, Owner, 751, 318);
+    // Wider than designed (751) so that the presets' captions ("1024 x 768") show whole.
+    CentreOnOwner(*this, Owner, 801, 318);
     OriginalWidth1 = PlaceLabel(this, this, "OriginalWidth1", "Original Width:", 8, 8, 220, 16);
     OriginalHeight1 = PlaceLabel(this, this, "OriginalHeight1", "Original Height:", 8, 26, 220, 16);
     NewWidth1 = PlaceLabel(this, this, "NewWidth1", "New Width:", 8, 44, 220, 16);
@@ -78,7 +79,7 @@ TfrmResize::TfrmResize(TCustomForm* Owner, TRSBitmap* Source) : TForm(Owner), fS
         ComboBox1->AddItem(f);
     ComboBox1->SetItemIndex(0);
 
-    RadioGroup1 = PlaceControl<TRadioGroup>(this, this, "RadioGroup1", 246, 8, 250, 110);
+    RadioGroup1 = PlaceControl<TRadioGroup>(this, this, "RadioGroup1", 246, 8, 300, 110);
     RadioGroup1->SetCaption("Other");
     RadioGroup1->SetColumns(3);
     for (const TPreset& p : kPresets)
@@ -92,10 +93,10 @@ TfrmResize::TfrmResize(TCustomForm* Owner, TRSBitmap* Source) : TForm(Owner), fS
         Background1->AddItem(b);
     Background1->SetItemIndex(static_cast<int32_t>(TRSBackgroundStyle::rsbsChessboard));
 
-    RastrumView1 = PlaceControl<TRastrumView>(this, this, "RastrumView1", 504, 8, 239, 270);
+    RastrumView1 = PlaceControl<TRastrumView>(this, this, "RastrumView1", 554, 8, 239, 270);
     RastrumView1->Init();
-    OKBtn = PlaceButton(this, this, "OKBtn", "OK", 587, 286, 75, 25, TModalResult::mrOk);
-    CancelBtn = PlaceButton(this, this, "CancelBtn", "Cancel", 668, 286, 75, 25, TModalResult::mrCancel);
+    OKBtn = PlaceButton(this, this, "OKBtn", "OK", 637, 286, 75, 25, TModalResult::mrOk);
+    CancelBtn = PlaceButton(this, this, "CancelBtn", "Cancel", 718, 286, 75, 25, TModalResult::mrCancel);
 
     FormCreate();
     Edit1->OnChange = [this](TObject*) { Edit1Change(); };
@@ -153,6 +154,8 @@ void TfrmResize::FormActivate() {
     OriginalWidth1->SetCaption("Original Width: " + std::to_string(OrgWidth) + " pixels");
     OriginalHeight1->SetCaption("Original Height: " + std::to_string(OrgHeight) + " pixels");
     ComboBox1->SetItemIndex(0);
+    // The size the preview has now, so the "New" lines are not left empty until a preview.
+    ShowNewSize();
     Edit1->SetFocus();
     Edit1->SelectAll();
     Edit2->SelectAll();

@@ -122,7 +122,7 @@ TFrmFlip::TFrmFlip(TCustomForm* Owner, TRSBitmap* Source) : TForm(Owner) {
     Preview->View()->SetAutoFit(true);
     RadioGroup1 = PlaceControl<TRadioGroup>(this, this, "RadioGroup1", 8, 224, 257, 60);
     RadioGroup1->SetCaption("Flip");
-    RadioGroup1->AddItem("Horzontal");
+    RadioGroup1->AddItem("Horizontal");
     RadioGroup1->AddItem("Vertical");
     OKBtn = PlaceButton(this, this, "OKBtn", "OK", 109, 290, 75, 25, TModalResult::mrOk);
     CancelBtn = PlaceButton(this, this, "CancelBtn", "Cancel", 190, 290, 75, 25, TModalResult::mrCancel);

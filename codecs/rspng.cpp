@@ -453,11 +453,12 @@ void ReadPNG(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
                  (((d == 8 || d == 16) && (ct == PNG_COLOR_TYPE_GRAY || ct == PNG_COLOR_TYPE_PALETTE)) ||
                   (d == 16 && ct == PNG_COLOR_TYPE_RGB));
     ReadParams(job, P);
-    // The bits delivered: 16-bit samples outside the native layout arrive as 8 bits.
-    if (d == 16 && !job.Native)
-        P.SetBitsPerSample(8);
+    // A header-only read describes the file (16 bits a sample stay 16); a read delivers
+    // 16-bit samples outside the native layout as 8 bits.
     if (Preview)
         return;
+    if (d == 16 && !job.Native)
+        P.SetBitsPerSample(8);
 
     int32_t samples = 1;
     switch (ct) {

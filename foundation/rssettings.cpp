@@ -43,7 +43,8 @@ constexpr const char* kDefaultCustomColors =
     "ColorM=B9DAFF\r\nColorN=00D7FF\r\nColorO=20A5DA\r\nColorP=1E69D2";
 
 // Version of the components and its build date.
-constexpr int32_t kVersionMajor = 1, kVersionMinor = 0, kVersionRelease = 0;
+constexpr int32_t kVersionMajor = RS_VERSION_MAJOR, kVersionMinor = RS_VERSION_MINOR,
+                  kVersionRelease = RS_VERSION_PATCH;
 constexpr int32_t kBuildYear = 2026, kBuildMonth = 12, kBuildDay = 12;
 constexpr const char* kRSLibVersion = "6.0.1.0";
 

@@ -69,6 +69,8 @@ class TRastrumIO;
 using TRSSVGDocumentMaker =
     std::function<std::string(IRSView* View, TRSBitmap* Bitmap, int32_t ImageFormat, TProgressRec& Progress)>;
 void SetSVGDocumentMaker(TRSSVGDocumentMaker Maker);
+// Whether a maker is installed (SVG documents can be written).
+bool HasSVGDocumentMaker();
 
 // Decodes the largest JPEG stored in a CRW stream into the bitmap (the camera-raw subsystem
 // installs it; TRastrumIO::LoadJpegFromFileCRW calls it); false when there is none. Empty:
@@ -482,6 +484,12 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
 
     // The code of a file name's extension (rsformats.h).
     static int32_t FileNameToFileType(const std::string& FileName, bool AllowAVI, bool UseRegistry);
+    // Whether a save in the format of FileType can write a file in this program: the
+    // format's record allows writing and the routine its save goes through is there (a
+    // codec's writer, the imaging layer's, the SVG maker, the registry entry's own). False
+    // for read-only formats and for formats whose writer is not part of the build. The
+    // layers file is written from an image view only (WithView).
+    static bool CanWriteFileType(int32_t FileType, bool WithView);
     // Bits per sample, samples per pixel and the colour spaces of the save parameters
     // from the working bitmap's pixel format.
     void AdaptParamsToBitmap(int32_t FileType);

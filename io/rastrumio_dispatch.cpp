@@ -99,12 +99,23 @@ std::string URLPath(const std::string& URL) {
     throw ERSException(SUnsupportedFileFormat());
 }
 
+// A program that loads or saves before the formats are registered learns what to call
+// (a silent "could not be read" would send it looking at the file).
+void RequireFileFormats() {
+    if (!FileFormatsFilled())
+        throw ERSException(
+            "The image formats are not started: call rs::RegisterCodecsUnits() once and hold an "
+            "rs::TRSStaticUnitsScope (or call rs::StartStaticUnits()) before the first load or "
+            "save");
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Loading by name
 
 bool TRastrumIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
+    RequireFileFormats();
     if (!fRSBitmap && !fRastrumView)
         return false;
     if (FileName.empty()) {
@@ -257,6 +268,7 @@ bool TRastrumIO::LoadFromFileFormat(const std::string& FileName, int32_t FileFor
 // Loading from streams, memory, resources and URLs
 
 bool TRastrumIO::LoadFromStream(TStream& Stream, int32_t FileFormat) {
+    RequireFileFormats();
     int32_t code = FileFormat;
     if (code == 0) {
         const int64_t pos = Stream.Position();
@@ -384,6 +396,7 @@ bool TRastrumIO::LoadFromURL(const std::string& URL) {
 // Saving
 
 void TRastrumIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
+    RequireFileFormats();
     if (FileName.empty()) {
         fAborting = true; // refused: the flag must not tell of an earlier call
         return;
@@ -428,6 +441,7 @@ void TRastrumIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
 }
 
 void TRastrumIO::SaveToStream(TStream& Stream, int32_t FileType) {
+    RequireFileFormats();
     int32_t code = FileType;
     if (code == 0)
         code = Params().FileType();
@@ -493,6 +507,29 @@ bool TRastrumIO::SaveByRoute(TRSSaveRoute Route, int32_t Code, TStream* Stream, 
         break;
     }
     return false;
+}
+
+bool TRastrumIO::CanWriteFileType(int32_t FileType, bool WithView) {
+    const TRSFormatDescriptor* format = FileType > 0 ? FormatRecord(FileType) : nullptr;
+    if (format == nullptr || format->External)
+        return static_cast<bool>(EntryWriter(FileFormatInfoByType(FileType)));
+    if (!format->CanWrite)
+        return false;
+    switch (format->SaveRoute) {
+    case TRSSaveRoute::rssrUnsupported:
+        return false;
+    case TRSSaveRoute::rssrCodec:
+        return static_cast<bool>(FindIOCodec(FileType).Write);
+    case TRSSaveRoute::rssrSVGDocument:
+        return HasSVGDocumentMaker();
+    case TRSSaveRoute::rssrImagingComponent:
+        return true;
+    case TRSSaveRoute::rssrLayers:
+        return WithView;
+    case TRSSaveRoute::rssrRegistry:
+        break;
+    }
+    return static_cast<bool>(EntryWriter(FileFormatInfoByType(FileType)));
 }
 
 void TRastrumIO::SaveByRegistry(TStream* Stream, const std::string* FileName, int32_t FileType) {

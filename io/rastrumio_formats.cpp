@@ -421,6 +421,10 @@ void SetSVGDocumentMaker(TRSSVGDocumentMaker Maker) {
     SVGDocumentMakerSlot() = std::move(Maker);
 }
 
+bool HasSVGDocumentMaker() {
+    return static_cast<bool>(SVGDocumentMakerSlot());
+}
+
 void TRastrumIO::SaveSVGDocument(TStream* Stream, const std::string* FileName) {
     const TRSSVGDocumentMaker& make = SVGDocumentMakerSlot();
     if (!make)

@@ -609,8 +609,12 @@ void WriteTIFFEXIFTags(TStream& Stream, TRSTIFFIFDWriter& Main, const TIOParams&
         const int64_t at = i.WriteIFD(s, 0, ab);
         e.WriteSingleLong(kInteropIFD, static_cast<uint32_t>(at));
     }
-    const int64_t exifAt = e.WriteIFD(s, 0, ab);
-    Main.WriteSingleLong(kExifIFD, static_cast<uint32_t>(exifAt));
+    // No EXIF directory without a tag for it: a directory of no entries is refused by
+    // libtiff and ImageMagick ("zero tag directories not supported").
+    if (e.Count() > 0) {
+        const int64_t exifAt = e.WriteIFD(s, 0, ab);
+        Main.WriteSingleLong(kExifIFD, static_cast<uint32_t>(exifAt));
+    }
 
     if (!p.EXIF_GPSVersionID().empty()) {
         TRSTIFFIFDWriter g;

@@ -327,8 +327,15 @@ void TRSPolylineLayer::InsertPoint(int32_t AfterIndex, int32_t X, int32_t Y, TRS
         return;
     double x = X, y = Y;
     ToBitmap(x, y, PointBase);
-    std::vector<TDPoint> P(fPoints.Pts.begin(), fPoints.Pts.begin() + fPoints.PtCount);
-    P.insert(P.begin() + (AfterIndex + 1), TDPoint{x, y});
+    // Built front to back into room made beforehand (an insertion in the middle of a copy
+    // made the optimiser warn of an overflow it could not rule out).
+    const auto first = fPoints.Pts.begin();
+    const auto at = first + (AfterIndex + 1);
+    std::vector<TDPoint> P;
+    P.reserve(static_cast<size_t>(fPoints.PtCount) + 1);
+    P.insert(P.end(), first, at);
+    P.push_back(TDPoint{x, y});
+    P.insert(P.end(), at, first + fPoints.PtCount);
     SetPointsD(P, static_cast<int32_t>(P.size()), TRSPointBase::rspbBitmap);
 }
 

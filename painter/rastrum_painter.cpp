@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "clipboard.h"
@@ -17,6 +18,7 @@
 #include "rsstartup.h"
 #include "rsutils_gui.h"
 #include "rsviewtools_register.h"
+#include "timers.h"
 
 namespace {
 
@@ -33,9 +35,26 @@ class TDesktopClipboard {
     std::unique_ptr<rs::TClipboard> fMemory;
 };
 
+// The first file named on the command line (the desktop's "%F" passes every file chosen;
+// the painter shows one image): the first argument that is no option, or the one after "--".
+std::string FirstFileArgument(int argc, char** argv) {
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (options && a == "--") {
+            options = false;
+            continue;
+        }
+        if (options && !a.empty() && a[0] == '-')
+            continue;
+        return a;
+    }
+    return {};
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     try {
         rs::RegisterFoundationGui();
         rs::RegisterCodecsUnits();
@@ -49,6 +68,18 @@ int main() {
         {
             rs::TFrmMain main;
             TDesktopClipboard desktop;
+            // The file opens once the window is shown at its size (its fit and the view's
+            // origin are those of the shown canvas, as after Open).
+            rs::TTimer opener(nullptr);
+            opener.SetEnabled(false);
+            if (const std::string file = FirstFileArgument(argc, argv); !file.empty()) {
+                opener.SetInterval(1);
+                opener.OnTimer = [&main, &opener, file](rs::TObject*) {
+                    opener.SetEnabled(false);
+                    main.OpenStartFile(file);
+                };
+                opener.SetEnabled(true);
+            }
             code = rs::RunApplication(main, "Rastrum Painter");
         }
         return code;

@@ -126,14 +126,19 @@ std::string S(const QString& Q) {
     return Q.toUtf8().toStdString();
 }
 
-// "JPEG (*.jpg)" + "*.jpg;*.jpeg" -> "JPEG (*.jpg) (*.jpg *.jpeg)": Qt reads the patterns
-// from the last parentheses.
+// "JPEG" + "*.jpg;*.jpeg" -> "JPEG (*.jpg *.jpeg)": Qt reads the patterns from the last
+// parentheses. A description that already ends with its patterns in parentheses ("JPEG
+// (*.jpg;*.jpeg)", as the registry writes them) has them replaced, not repeated.
 QStringList QtNameFilters(const std::string& Filter) {
     QStringList list;
     for (const auto& [desc, patterns] : SplitDialogFilter(Filter)) {
         QString p = Q(patterns);
         p.replace(QLatin1Char(';'), QLatin1Char(' '));
-        list << (Q(desc) + QStringLiteral(" (") + p.simplified() + QLatin1Char(')'));
+        QString name = Q(desc).trimmed();
+        const qsizetype open = name.lastIndexOf(QLatin1Char('('));
+        if (name.endsWith(QLatin1Char(')')) && open > 0 && name.mid(open).contains(QLatin1Char('*')))
+            name = name.left(open).trimmed();
+        list << (name + QStringLiteral(" (") + p.simplified() + QLatin1Char(')'));
     }
     return list;
 }
@@ -425,6 +430,8 @@ class TQtDialogs : public TDialogService {
             {TMsgDlgBtn::mbAbort, QMessageBox::Abort, TModalResult::mrAbort},
             {TMsgDlgBtn::mbRetry, QMessageBox::Retry, TModalResult::mrRetry},
             {TMsgDlgBtn::mbIgnore, QMessageBox::Ignore, TModalResult::mrIgnore},
+            {TMsgDlgBtn::mbSave, QMessageBox::Save, TModalResult::mrYes},
+            {TMsgDlgBtn::mbDiscard, QMessageBox::Discard, TModalResult::mrNo},
         };
         QMessageBox d(QApplication::activeWindow());
         d.setText(Q(R.Message));

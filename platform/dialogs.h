@@ -114,7 +114,18 @@ enum class TDialogKind : uint8_t {
 
 // Message boxes (the class library's MessageDlg).
 enum class TMsgDlgType : uint8_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
-enum class TMsgDlgBtn : uint8_t { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore };
+// Save and Discard (the desktop's buttons for a changed document) answer mrYes and mrNo.
+enum class TMsgDlgBtn : uint8_t {
+    mbYes,
+    mbNo,
+    mbOK,
+    mbCancel,
+    mbAbort,
+    mbRetry,
+    mbIgnore,
+    mbSave,
+    mbDiscard
+};
 
 // What a dialog is asked to show. Only the fields of its kind matter.
 struct TDialogRequest {

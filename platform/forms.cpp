@@ -65,6 +65,23 @@ int64_t DistanceSq(const TRect& R, const TPoint& P) {
     return dx * dx + dy * dy;
 }
 
+// The window system's close request (the title bar's close button) goes through the form's
+// close query; a refused close leaves the window as it is.
+class TCloseQueryFilter : public QObject {
+  public:
+    TCloseQueryFilter(TCustomForm& Form, QObject* Parent) : QObject(Parent), fForm(Form) {}
+    bool eventFilter(QObject*, QEvent* E) override {
+        if (E->type() == QEvent::Close && !fForm.CloseQuery()) {
+            E->ignore();
+            return true;
+        }
+        return false;
+    }
+
+  private:
+    TCustomForm& fForm;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -73,6 +90,8 @@ int64_t DistanceSq(const TRect& R, const TPoint& P) {
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
     Impl().Widget->setWindowFlag(Qt::Window, true);
     Impl().Widget->resize(320, 240);
+    // Owned by the widget, which the form outlives.
+    Impl().Widget->installEventFilter(new TCloseQueryFilter(*this, Impl().Widget));
     Screen().AddForm(this);
 }
 
@@ -127,7 +146,15 @@ void TCustomForm::SetModalResult(TModalResult V) {
 }
 
 void TCustomForm::Close() {
-    Hide();
+    if (CloseQuery())
+        Hide();
+}
+
+bool TCustomForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    return canClose;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -289,7 +316,8 @@ int RunApplication(TCustomForm& MainForm, const std::string& Title) {
     class TMainFormWatch : public QObject {
       public:
         bool eventFilter(QObject*, QEvent* E) override {
-            if (E->type() == QEvent::Hide || E->type() == QEvent::Close)
+            // A close the form's close query refused leaves it shown: only hiding ends.
+            if (E->type() == QEvent::Hide)
                 QCoreApplication::quit();
             return false;
         }

@@ -67,12 +67,19 @@ class TCustomForm : public TWinControl {
     // Hides the form with a modal result.
     TModalResult ModalResult() const { return fModalResult; }
     void SetModalResult(TModalResult V);
+    // Closes the form unless OnCloseQuery refuses (the window system's close button asks
+    // the same question).
     void Close();
+    // Whether the form may close now: OnCloseQuery's answer, true without a handler.
+    bool CloseQuery();
     // Shows the form modally through the dialog service (dialogs.h), so that tests answer
     // it; returns its modal result (mrCancel when closed without one).
     TModalResult ShowModal();
     // Runs when the form becomes the active window.
     std::function<void(TObject* Sender)> OnActivate;
+    // Asked before the form closes (Close, or the window's close button); setting CanClose
+    // to false keeps it open.
+    std::function<void(TObject* Sender, bool& CanClose)> OnCloseQuery;
     void WindowActivated() override;
 
   private:

@@ -3,8 +3,9 @@
 # once with find_package(Rastrum) and once with pkg-config, and installs both programs into
 # the prefix; each loads a PNG and saves it as JPEG, which ImageMagick then identifies, and
 # decodes files that need our modules (a 12-bit JPEG, a WebP, a HEIF, a DXT-coded DDS): each
-# module must come from the prefix (the program names the modules it mapped). Also validates
-# the installed desktop file.
+# module must come from the prefix (the program names the modules it mapped). The README's
+# example program is built both ways too and converts a PNG to JPEG. Also validates the
+# installed desktop file (and that it passes the chosen files on: Exec with %F).
 #   scripts/check_install.sh <build folder> <work folder> [extra compile and link flags]
 set -euo pipefail
 BUILD=$1
@@ -14,6 +15,7 @@ PREFIX="$WORK/prefix"
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
 desktop-file-validate "$PREFIX/share/applications/rastrum-painter.desktop"
+grep -qx 'Exec=rastrum-painter %F' "$PREFIX/share/applications/rastrum-painter.desktop"
 test -x "$PREFIX/bin/rastrum-painter"
 test -f "$PREFIX/share/icons/hicolor/scalable/apps/rastrum-painter.svg"
 test -f "$PREFIX/share/rastrum-painter/Rastrum Painter Help.rtf"
@@ -90,6 +92,35 @@ for prog in "$PREFIX/bin/outside" "$PREFIX/bin/by_pkgconfig"; do
   "$prog" "$WORK/in.png" "$WORK/out.jpg"
   identify -format '%m %w %h\n' "$WORK/out.jpg"
 done
+
+# The README's example program, as the README shows it, built both ways against the installed
+# tree: it converts a PNG to a JPEG.
+mkdir -p "$WORK/readme"
+awk '/^```cpp$/ { on = 1; next } /^```$/ { on = 0 } on' "$SOURCE/README.md" > "$WORK/readme/convert.cpp"
+test -s "$WORK/readme/convert.cpp"
+cat > "$WORK/readme/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(ReadmeConvert CXX)
+find_package(Rastrum REQUIRED)
+add_executable(convert convert.cpp)
+target_link_libraries(convert PRIVATE Rastrum::rastrum)
+CMAKE
+cmake -S "$WORK/readme" -B "$WORK/readme/build" -G Ninja -DCMAKE_PREFIX_PATH="$PREFIX" \
+  -DCMAKE_CXX_FLAGS="$EXTRA" -DCMAKE_EXE_LINKER_FLAGS="$EXTRA" >/dev/null
+cmake --build "$WORK/readme/build" >/dev/null
+# shellcheck disable=SC2086
+g++ $EXTRA "$WORK/readme/convert.cpp" -o "$WORK/readme/convert_pkgconfig" \
+  $(PKG_CONFIG_PATH="$PREFIX/lib/pkgconfig" pkg-config --cflags --libs rastrum)
+for prog in "$WORK/readme/build/convert" "$WORK/readme/convert_pkgconfig"; do
+  rm -f "$WORK/readme/out.jpg"
+  "$prog" "$WORK/in.png" "$WORK/readme/out.jpg"
+  echo "readme $(identify -format '%m %w %h' "$WORK/readme/out.jpg")"
+done
+# A wrong call and a missing file: the program's own answers.
+set +e
+"$WORK/readme/build/convert" >/dev/null 2>&1; echo "readme usage exit $?"
+"$WORK/readme/build/convert" "$WORK/missing.png" "$WORK/readme/x.jpg" 2>/dev/null; echo "readme missing exit $?"
+set -e
 
 # Our modules after install: each file below needs one, which must be the installed one (the
 # build's module folder, which the programs also know, comes after the installed one).

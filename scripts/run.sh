@@ -12,7 +12,9 @@ if [ "${RS_RUN_PROGRAM:-}" = rastrum ]; then
   cmake --build "$BUILD" -j "$JOBS" --target rastrum
   exec "$BUILD/tools/rastrum" "$@"
 fi
-cmake --build "$BUILD" -j "$JOBS" --target rastrum-painter
+# Everything the install puts in place (the library's archive, our modules, both programs),
+# so that `cmake --install` works right after this script.
+cmake --build "$BUILD" -j "$JOBS"
 PAINTER="$BUILD/painter/rastrum-painter"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$PAINTER" "$@"

@@ -1,27 +1,21 @@
-// rastrum: the command-line face of the components until the painter window lands.
-//
-//   rastrum            what the components know of this machine and their defaults
-//   rastrum check      allocate an image in memory and in a temporary file, fill it with a
-//                      gradient, read it back and report where it lived and how fast
-//   rastrum load FILE  read FILE (format by content) and print its size and pixel format;
-//                      exit 1 when it cannot be read
-//   rastrum convert IN OUT
-//                      read IN and save it as OUT (format by extension); exit 1 on failure
-//   rastrum frame VIDEO N OUT
-//                      read frame N (from 0) of VIDEO and save it as OUT; exit 1 on failure
-//   rastrum --threads T load|convert|frame ...
-//                      the same with at most T worker threads (0: every core, the default)
+// rastrum: the command-line companion of the painter. `rastrum --help` prints its usage
+// (the text below, kUsage); the commands read and write images through the I/O component.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "rastrumio.h"
 #include "rscodecs_register.h"
+#include "rsformats.h"
 #include "rsformats_register.h"
 #include "rssettings.h"
 #include "rssignatures.h"
@@ -30,10 +24,45 @@
 #include "rsutils.h"
 #include "rsxbitmaps.h"
 #include "sysinfo.h"
+#include "sysutils.h"
 
 using namespace rs;
 
 namespace {
+
+constexpr const char* kUsage =
+    "Usage: rastrum [--threads T] [COMMAND [ARGUMENTS]]\n"
+    "\n"
+    "Commands:\n"
+    "  (none), info         what the components know of this machine and their defaults\n"
+    "  check                allocate an image in memory and in a temporary file, fill it,\n"
+    "                       read it back and report where it lived and how fast\n"
+    "  load FILE            read FILE (format by content) and print its size and the bits\n"
+    "                       per pixel the file holds\n"
+    "  convert IN OUT       read IN and save it as OUT (format by OUT's extension)\n"
+    "  frame VIDEO N OUT    read frame N (from 0) of VIDEO and save it as OUT\n"
+    "  formats              every file extension the library knows: whether its format is\n"
+    "                       read and written, and the format's name\n"
+    "  help, --help         this text; `rastrum COMMAND --help` too\n"
+    "\n"
+    "Options:\n"
+    "  --threads T          at most T worker threads (0: every core, the default); before\n"
+    "                       the command\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  done\n"
+    "  1  the command failed (the message names the file and why)\n"
+    "  2  unknown command or wrong arguments (the usage goes to standard error)\n";
+
+// The usage on standard error and the exit code of a wrong call.
+int WrongCall(const std::string& Why) {
+    std::fprintf(stderr, "rastrum: %s\n\n%s", Why.c_str(), kUsage);
+    return 2;
+}
+
+bool IsHelp(const char* Arg) {
+    return std::strcmp(Arg, "--help") == 0 || std::strcmp(Arg, "-h") == 0 || std::strcmp(Arg, "help") == 0;
+}
 
 const char* LocationName(TRSLocation l) {
     switch (l) {
@@ -90,23 +119,67 @@ bool CheckOne(int32_t w, int32_t h, int64_t minFileSize) {
     return ok;
 }
 
+// Why a path cannot be read as a file ("" when it can be opened).
+std::string UnreadableReason(const std::string& FileName) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(FileName, ec);
+    if (!std::filesystem::exists(status))
+        return "no such file";
+    if (std::filesystem::is_directory(status))
+        return "a folder, not a file";
+    if (!std::filesystem::is_regular_file(status))
+        return "not a regular file";
+    return "";
+}
+
+// The registry's name of a format ("JPEG Bitmap"), or "image" when it has none.
+std::string FormatName(int32_t FileType) {
+    const TRSFileFormatInfo* info = FileType > 0 ? FileFormatInfoByType(FileType) : nullptr;
+    return info && !info->FullName.empty() ? info->FullName : std::string("image");
+}
+
+// Why a file could not be written at Path: the folder's or the file's state, else the
+// writer refused the image.
+std::string UnwritableReason(const std::string& Path) {
+    std::error_code ec;
+    const std::filesystem::path p(Path);
+    if (std::filesystem::is_directory(p, ec))
+        return "a folder of that name exists";
+    const std::filesystem::path folder = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+    if (!std::filesystem::is_directory(folder, ec))
+        return "no such folder";
+    if (::access(folder.c_str(), W_OK) != 0)
+        return "the folder is not writable";
+    if (std::filesystem::exists(p, ec) && ::access(p.c_str(), W_OK) != 0)
+        return "the file is not writable";
+    return "the writer refused the image (a pixel format or size the format cannot hold, or a full disk)";
+}
+
 // Reads FileName into Image through the I/O component; prints why not on failure.
 bool LoadImage(const std::string& FileName, TRSBitmap& Image, std::unique_ptr<TRastrumIO>& IO) {
+    if (const std::string why = UnreadableReason(FileName); !why.empty()) {
+        std::fprintf(stderr, "%s: %s\n", FileName.c_str(), why.c_str());
+        return false;
+    }
     int32_t code = 0;
     try {
         TRSWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
         code = DetectStreamFormat(file);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", FileName.c_str(), e.what());
+        std::fprintf(stderr, "%s: cannot be read: %s\n", FileName.c_str(), e.what());
         return false;
     }
+    // Formats without a signature (WBMP, headerless raw pixels) go by the extension.
+    if (code == 0)
+        code = TRastrumIO::FileNameToFileType(FileName, false, true);
     if (code == 0) {
         std::fprintf(stderr, "%s: not an image format the library knows\n", FileName.c_str());
         return false;
     }
     IO = TRastrumIO::CreateFromBitmap(&Image);
     if (!IO->LoadFromFile(FileName, code) || IO->Aborting()) {
-        std::fprintf(stderr, "%s: the image could not be read\n", FileName.c_str());
+        std::fprintf(stderr, "%s: the image could not be read (damaged or unsupported %s data)\n",
+                     FileName.c_str(), FormatName(code).c_str());
         return false;
     }
     return true;
@@ -117,8 +190,17 @@ int LoadCommand(const std::string& FileName) {
     std::unique_ptr<TRastrumIO> io;
     if (!LoadImage(FileName, image, io))
         return 1;
-    std::printf("%s: %d x %d, %d bits per pixel\n", FileName.c_str(), image.Width(), image.Height(),
-                image.BitCount());
+    // What the file holds (a 16-bit RGBA PNG: 64), which the pixels in memory may not show
+    // (the alpha channel is kept beside them, deep samples are reduced to 8 bits): the
+    // parameters of a header-only read, which describe the file as it is.
+    TRSBitmap header;
+    std::unique_ptr<TRastrumIO> headerIO = TRastrumIO::CreateFromBitmap(&header);
+    const bool described = headerIO->ParamsFromFile(FileName, io->Params().FileType());
+    const TIOParams& p = described ? headerIO->Params() : io->Params();
+    int32_t bits = p.BitsPerSample() * p.SamplesPerPixel();
+    if (bits <= 0)
+        bits = image.BitCount() + (image.HasAlphaChannel() ? 8 : 0);
+    std::printf("%s: %d x %d, %d bits per pixel\n", FileName.c_str(), image.Width(), image.Height(), bits);
     return 0;
 }
 
@@ -129,9 +211,20 @@ int SaveImage(TRastrumIO& IO, const std::string& Output) {
         std::fprintf(stderr, "%s: no image format has this extension\n", Output.c_str());
         return 1;
     }
-    IO.SaveToFile(Output, outCode);
+    if (!TRastrumIO::CanWriteFileType(outCode, false)) {
+        std::fprintf(stderr, "%s: the %s format cannot be written\n", Output.c_str(),
+                     FormatName(outCode).c_str());
+        return 1;
+    }
+    try {
+        IO.SaveToFile(Output, outCode);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: the image could not be written: %s\n", Output.c_str(), e.what());
+        return 1;
+    }
     if (IO.Aborting()) {
-        std::fprintf(stderr, "%s: the image could not be written\n", Output.c_str());
+        std::fprintf(stderr, "%s: the image could not be written: %s\n", Output.c_str(),
+                     UnwritableReason(Output).c_str());
         return 1;
     }
     return 0;
@@ -148,10 +241,8 @@ int ConvertCommand(const std::string& Input, const std::string& Output) {
 int FrameCommand(const std::string& Video, const std::string& Index, const std::string& Output) {
     char* end = nullptr;
     const long n = std::strtol(Index.c_str(), &end, 10);
-    if (Index.empty() || *end != '\0' || n < 0 || n > INT32_MAX) {
-        std::fprintf(stderr, "%s: not a frame number\n", Index.c_str());
-        return 1;
-    }
+    if (Index.empty() || *end != '\0' || n < 0 || n > INT32_MAX)
+        return WrongCall(Index + ": not a frame number");
     TRSBitmap image;
     std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&image);
     const int32_t count = io->OpenMediaFile(Video);
@@ -169,40 +260,107 @@ int FrameCommand(const std::string& Video, const std::string& Index, const std::
     return SaveImage(*io, Output);
 }
 
+// One line per extension: "ext<TAB>read|-<TAB>write|-<TAB>name", in the registry's order.
+int FormatsCommand() {
+    for (const TRSFormatDescriptor* r : FormatRecords()) {
+        const TRSFileFormatInfo* info = FileFormatInfoByType(r->FileType);
+        if (info == nullptr)
+            continue;
+        const bool read = info->ReadFunction != nullptr && r->LoadRoute != TRSLoadRoute::rslrUnsupported;
+        const bool write = TRastrumIO::CanWriteFileType(r->FileType, false);
+        for (int32_t i = 0;; ++i) {
+            const std::string ext = FileFormatExtension(r->FileType, i);
+            if (ext.empty())
+                break;
+            std::printf("%s\t%s\t%s\t%s\n", LowerCase(ext).c_str(), read ? "read" : "-",
+                        write ? "write" : "-", info->FullName.c_str());
+        }
+    }
+    return 0;
+}
+
+struct TCommand {
+    const char* Name;
+    size_t Arguments;
+    const char* Usage;
+};
+
+constexpr TCommand kCommands[] = {
+    {"info", 0, "info"},
+    {"check", 0, "check"},
+    {"load", 1, "load FILE"},
+    {"convert", 2, "convert IN OUT"},
+    {"frame", 3, "frame VIDEO N OUT"},
+    {"formats", 0, "formats"},
+};
+
+int RunCommand(const std::vector<std::string>& Args) {
+    if (Args.empty()) {
+        PrintInfo();
+        return 0;
+    }
+    if (IsHelp(Args[0].c_str()) || (Args.size() > 1 && IsHelp(Args[1].c_str()))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    const TCommand* command = nullptr;
+    for (const TCommand& c : kCommands)
+        if (Args[0] == c.Name)
+            command = &c;
+    if (command == nullptr)
+        return WrongCall("unknown command \"" + Args[0] + "\"");
+    if (Args.size() - 1 != command->Arguments)
+        return WrongCall(std::string(Args.size() - 1 < command->Arguments ? "missing" : "too many") +
+                         " arguments: rastrum " + command->Usage);
+    try {
+        if (Args[0] == "load")
+            return LoadCommand(Args[1]);
+        if (Args[0] == "convert")
+            return ConvertCommand(Args[1], Args[2]);
+        if (Args[0] == "frame")
+            return FrameCommand(Args[1], Args[2], Args[3]);
+        if (Args[0] == "formats")
+            return FormatsCommand();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "rastrum: %s\n", e.what());
+        return 1;
+    }
+    PrintInfo();
+    if (Args[0] == "check") {
+        std::printf("Storage check\n");
+        return CheckOne(4000, 3000, INT64_MAX) && CheckOne(4000, 3000, 0) ? 0 : 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "--threads") {
+        if (args.size() < 2)
+            return WrongCall("--threads needs a count");
+        char* end = nullptr;
+        const long t = std::strtol(args[1].c_str(), &end, 10);
+        if (args[1].empty() || *end != '\0' || t < 0 || t > 4096)
+            return WrongCall(args[1] + ": not a thread count");
+        args.erase(args.begin(), args.begin() + 2);
+        // Applied once the components are started (the settings object lives from then).
+        RegisterCodecsUnits();
+        RegisterFormatsUnits();
+        RegisterRastrumIOForBitmaps();
+        TRSStaticUnitsScope components;
+        GetGlobalSettings()->SetImageProcMaxThreads(t > 0 ? static_cast<int32_t>(t) : GetCoreCount());
+        return RunCommand(args);
+    }
+    // Help and wrong calls need no started components.
+    if (!args.empty() && (IsHelp(args[0].c_str()) || (args.size() > 1 && IsHelp(args[1].c_str())))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     RegisterCodecsUnits();
     RegisterFormatsUnits();
     RegisterRastrumIOForBitmaps();
     TRSStaticUnitsScope components;
-    if (argc > 2 && std::strcmp(argv[1], "--threads") == 0) {
-        char* end = nullptr;
-        const long t = std::strtol(argv[2], &end, 10);
-        if (end == argv[2] || *end != '\0' || t < 0 || t > 4096) {
-            std::fprintf(stderr, "%s: not a thread count\n", argv[2]);
-            return 2;
-        }
-        GetGlobalSettings()->SetImageProcMaxThreads(t > 0 ? static_cast<int32_t>(t) : GetCoreCount());
-        argv += 2;
-        argc -= 2;
-    }
-    try {
-        if (argc == 3 && std::strcmp(argv[1], "load") == 0)
-            return LoadCommand(argv[2]);
-        if (argc == 4 && std::strcmp(argv[1], "convert") == 0)
-            return ConvertCommand(argv[2], argv[3]);
-        if (argc == 5 && std::strcmp(argv[1], "frame") == 0)
-            return FrameCommand(argv[2], argv[3], argv[4]);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    PrintInfo();
-    if (argc > 1 && std::strcmp(argv[1], "check") == 0) {
-        std::printf("Storage check\n");
-        bool ok = CheckOne(4000, 3000, INT64_MAX) && CheckOne(4000, 3000, 0);
-        return ok ? 0 : 1;
-    }
-    return 0;
+    return RunCommand(args);
 }

@@ -8,9 +8,15 @@
 # once; copies the picture for another program (xclip reads it into <work>/files/copied.png)
 # and pastes a picture xclip offers, saved as <work>/files/pasted.ppm; presses the keys of the
 # commands (zoom, select all, delete, undo, redo, cut, copy, paste, open, save, save as) and
-# checks what each did; exits. A screenshot
-# after each step goes to <work>/shots/<step>.png. Settings, data and cache folders start
-# empty in the work folder; the style is Fusion and the only fonts are DejaVu.
+# checks what each did; exits.
+# Then the document's safety, each start with a file on the command line: the file is shown;
+# a change to it, then Open asks Save / Discard / Cancel (Discard), and the file opened next
+# has no history of the first (Undo changes nothing, Save writes its own pixels); Open, New,
+# Save asks for a name (cancelled: the opened file is untouched); a change, then the window's
+# close button asks (Cancel keeps the window, Discard quits and the file is untouched); a
+# change, then Exit asks (Save writes the file and quits). A screenshot after each step goes
+# to <work>/shots/<step>.png. Settings, data and cache folders start empty in the work
+# folder; the style is Fusion and the only fonts are DejaVu.
 set -euo pipefail
 PAINTER=$1
 WORK=$2
@@ -27,9 +33,12 @@ X_EDIT_UNDO=28 X_EDIT_REDO=76 X_EDIT_COPY=165 X_EDIT_PASTE=214 X_EDIT_CROP=270 X
 X_DRAW_PEN=28 X_DRAW_ELLIPSE=199 X_PAINT_CIRCLE=164
 Y_OPTIONS=130 X_OPTIONS_DRAW=99 X_CHECK=20 Y_FILLED=281 X_OPACITY=155 Y_OPACITY=333
 PHOTO_X=349 PHOTO_Y=219 CROP_X=409 CROP_Y=259
-X_RESAMPLE_EDIT=147 Y_RESAMPLE_WIDTH=114 Y_RESAMPLE_HEIGHT=140 X_DIALOG_OK=623 Y_RESAMPLE_OK=298
+X_RESAMPLE_EDIT=147 Y_RESAMPLE_WIDTH=114 Y_RESAMPLE_HEIGHT=140 X_DIALOG_OK=673 Y_RESAMPLE_OK=298
 X_PARAMS_BUTTON=531 Y_PARAMS_OK=222 Y_PARAMS_CANCEL=254 X_PARAMS_QUALITY=147 Y_PARAMS_QUALITY=250
 X_PASTE_OPTION=28 Y_PASTE_ONE_TO_ONE=105 X_PASTE_OK=224 Y_PASTE_OK=164
+X_TAB_FILE=21 X_FILE_NEW=25
+# The Save / Discard / Cancel question: its buttons from the dialog's top-left corner.
+Y_QUESTION=60 X_QUESTION_SAVE=204 X_QUESTION_DISCARD=290 X_QUESTION_CANCEL=377
 mkdir -p "$WORK/shots" "$WORK/config" "$WORK/data" "$WORK/cache" "$WORK/fontcache" "$FILES"
 export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache"
 export QT_QPA_PLATFORM=xcb
@@ -64,6 +73,64 @@ xdotool search --sync --onlyvisible --name '^Rastrum Painter$' >/dev/null
 fail() {
   echo "$*" >&2
   exit 1
+}
+# Starts the painter with the arguments given and waits for its main window, named Title.
+start_painter() {
+  local title=$1
+  shift
+  "$PAINTER" "$@" >>"$WORK/painter.log" 2>&1 &
+  PID=$!
+  wait_dialog "$title" >/dev/null
+}
+# Waits (about 15 s) until the painter has ended; fails when it has not.
+wait_exit() {
+  for _ in $(seq 1 60); do
+    kill -0 $PID 2>/dev/null || break
+    sleep 0.25
+  done
+  kill -0 $PID 2>/dev/null && fail "the painter did not end"
+  wait $PID
+}
+# True while the painter runs and shows a window named Title.
+shows_window() {
+  kill -0 $PID 2>/dev/null && xdotool search --onlyvisible --pid $PID --name "$1" >/dev/null 2>&1
+}
+# The window system's close request for the painter's main window, as its title bar's close
+# button sends it (WM_DELETE_WINDOW; the virtual display runs no window manager to draw one).
+close_main_window() {
+  local win
+  win=$(xdotool search --onlyvisible --pid $PID --name 'Rastrum Painter$' | head -1)
+  python3 - "$win" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+e = XEvent()
+e.xclient.type = 33  # ClientMessage
+e.xclient.window = int(sys.argv[1])
+e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.xclient.format = 32
+e.xclient.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(e))
+x.XFlush(d)
+x.XCloseDisplay(d)
+PY
+}
+# A file's bytes and modification time, to tell that it was left alone.
+file_state() {
+  echo "$(md5sum <"$1") $(stat -c %Y.%y "$1")"
 }
 # Waits (up to about 30 s) until the painter shows its main window alone: dialogs and the
 # busy window are gone.
@@ -136,8 +203,19 @@ drag() {
 canvas() {
   echo $((OX + $1)) $((OY + $2))
 }
+# The window named Name once it shows (about 30 s at most). The search is made again when a
+# window that goes away meanwhile (a dialog just closed) makes it fail.
 wait_dialog() {
-  xdotool search --sync --onlyvisible --name "$1" | head -1
+  local id
+  for _ in $(seq 1 120); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.25
+  done
+  fail "no window named $1"
 }
 # Clicks (X, Y) in the dialog named Name.
 click_in_dialog() {
@@ -430,6 +508,102 @@ for _ in $(seq 1 40); do
   sleep 0.25
 done
 wait $PID
-trap - EXIT
 [ -z "$XCLIP_PID" ] || kill $XCLIP_PID 2>/dev/null || true
+XCLIP_PID=
 echo "painter exited"
+
+# --- The document's safety ------------------------------------------------------------
+QUESTION='^Unsaved Changes$'
+# The files: the photo again under other names, and a second picture to open after it.
+cp "$FILES/photo.png" "$FILES/cmdline.png"
+cp "$FILES/photo.png" "$FILES/target.png"
+convert -size 160x120 gradient:'#20a040'-'#e0e0e0' -fill '#4040c0' -draw 'rectangle 30,30 90,70' -depth 8 \
+  "$FILES/victim.png"
+cp -p "$FILES/victim.png" "$FILES/victim-before.png"
+convert "$FILES/photo.png" -quality 90 "$FILES/big.jpg"
+cp -p "$FILES/big.jpg" "$FILES/big-before.jpg"
+STATE_BIG=$(file_state "$FILES/big.jpg")
+STATE_TARGET=$(file_state "$FILES/target.png")
+
+# A file named on the command line is shown (fitted to the window).
+start_painter '^cmdline.png - Rastrum Painter$' "$FILES/cmdline.png"
+shot 24-command-line
+
+# A pen line on the photo at 100 %: the caption marks the change.
+ribbon "$X_TAB_VIEW" "$X_VIEW_100"
+OX=$PHOTO_X OY=$PHOTO_Y
+ribbon "$X_TAB_DRAW" "$X_DRAW_PEN"
+settle
+drag $(canvas 20 100) $(canvas 120 100) 8
+wait_dialog '^\*cmdline.png - Rastrum Painter$' >/dev/null
+shot 25-drawn
+# Open asks first: Discard, then the other picture.
+click "$X_OPEN" "$Y_QUICK"
+wait_dialog "$QUESTION" >/dev/null
+dialog_shot 25-question
+close_dialog_with "$QUESTION" "$X_QUESTION_DISCARD" "$Y_QUESTION"
+answer_file_dialog '^Open$' "$FILES/victim.png"
+wait_dialog '^victim.png - Rastrum Painter$' >/dev/null
+# Undo has nothing of the photo to bring back; Save writes the picture's own pixels.
+click "$X_UNDO" "$Y_QUICK"
+shot 26-victim-undo
+click "$X_SAVE" "$Y_QUICK"
+PARAMS='^Parameters Preview$'
+wait_dialog "$PARAMS" >/dev/null
+close_dialog_with "$PARAMS" "$X_PARAMS_BUTTON" "$Y_PARAMS_OK"
+wait_alone
+
+# Open a JPEG, New, Save: a name is asked for (the dialog cancelled), the JPEG is untouched.
+click "$X_OPEN" "$Y_QUICK"
+answer_file_dialog '^Open$' "$FILES/big.jpg"
+wait_dialog '^big.jpg - Rastrum Painter$' >/dev/null
+ribbon "$X_TAB_FILE" "$X_FILE_NEW"
+wait_dialog '^Rastrum Painter$' >/dev/null
+click "$X_SAVE" "$Y_QUICK"
+wait_dialog '^Save As$' >/dev/null
+dialog_shot 27-new-save-asks-a-name
+for attempt in 1 2 3; do
+  xdotool windowactivate --sync "$(wait_dialog '^Save As$')" 2>/dev/null || true
+  xdotool key Escape
+  dialog_closed '^Save As$' && break
+done
+wait_alone
+[ "$(file_state "$FILES/big.jpg")" = "$STATE_BIG" ] || fail "big.jpg changed after New and Save"
+click "$X_EXIT" "$Y_QUICK"
+wait_exit
+
+# Starts the painter with target.png and draws a pen line on row 100 from column 20 to 120
+# at 100 %; the caption then marks the change.
+draw_on_target() {
+  start_painter '^target.png - Rastrum Painter$' "$FILES/target.png"
+  ribbon "$X_TAB_VIEW" "$X_VIEW_100"
+  ribbon "$X_TAB_DRAW" "$X_DRAW_PEN"
+  settle
+  drag $(canvas 20 100) $(canvas 120 100) 8
+  wait_dialog '^\*target.png - Rastrum Painter$' >/dev/null
+}
+
+# A change, then the window's close button: Cancel keeps the window, Discard quits and the
+# file is untouched.
+draw_on_target
+close_main_window
+wait_dialog "$QUESTION" >/dev/null
+close_dialog_with "$QUESTION" "$X_QUESTION_CANCEL" "$Y_QUESTION"
+shot 28-close-cancelled
+shows_window '^\*target.png - Rastrum Painter$' || fail "Cancel did not keep the window"
+close_main_window
+wait_dialog "$QUESTION" >/dev/null
+close_dialog_with "$QUESTION" "$X_QUESTION_DISCARD" "$Y_QUESTION"
+wait_exit
+[ "$(file_state "$FILES/target.png")" = "$STATE_TARGET" ] || fail "target.png changed after Discard"
+
+# A change, then Exit: Save writes the file (through its parameters dialog) and quits.
+draw_on_target
+click "$X_EXIT" "$Y_QUICK"
+wait_dialog "$QUESTION" >/dev/null
+close_dialog_with "$QUESTION" "$X_QUESTION_SAVE" "$Y_QUESTION"
+wait_dialog "$PARAMS" >/dev/null
+close_dialog_with "$PARAMS" "$X_PARAMS_BUTTON" "$Y_PARAMS_OK"
+wait_exit
+trap - EXIT
+echo "document checks done"

@@ -1,7 +1,8 @@
 // The installed painter as its own process under a virtual X display, driven by xdotool
 // (tests/app/painter_e2e.sh): open a photo through the real file dialog, zoom, select, crop,
 // undo, redo, draw, paint, resample, save through the real save and parameters dialogs,
-// cancel, copy to and paste from another program, exit. The files it wrote are read by
+// cancel, copy to and paste from another program, exit; then with a file on the command line,
+// the questions before Open, New, the close button and Exit. The files it wrote are read by
 // Pillow, ImageMagick and Python's configparser; the X screenshots after each step are
 // compared with golden pictures.
 #include <gtest/gtest.h>
@@ -73,6 +74,7 @@ class PainterEndToEnd : public ::testing::Test {
     void JpegAtQualityFiftyAndTheCancelledSaveLeavesTheFile();
     void ClipboardWithAnotherProgram();
     void ScreenshotsAfterEachStepMatchTheGoldens();
+    void NoFileWasOverwrittenAndSaveWroteTheChange();
 
     static inline std::unique_ptr<test::TempDir> work;
     static inline int rc = -1;
@@ -91,9 +93,11 @@ void PainterEndToEnd::OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart() {
                      " c['Settings']['Height'], c['Settings']['AutoFitOnLoad'])\n",
                      {work->File("run/config/RastrumPainter/RastrumPainter.ini")}),
               "12 800 600 1\n");
-    // Save As and the clipboard leave the recent files alone.
+    // Save As and the clipboard leave the recent files alone; the files opened later (the
+    // dialog's and the command line's, each start's) are added in turn.
     EXPECT_EQ(test::ReadAll(work->File("run/config/RastrumPainter/RastrumPainterMRU.txt")),
-              File("photo.png") + "\r\n");
+              File("photo.png") + "\r\n" + File("cmdline.png") + "\r\n" + File("victim.png") + "\r\n" +
+                  File("big.jpg") + "\r\n" + File("target.png") + "\r\n" + File("target.png") + "\r\n");
 }
 
 // The rectangle dragged from (60, 40) to (260, 200) of the photo crops to 200 x 160 there.
@@ -179,13 +183,31 @@ void PainterEndToEnd::ClipboardWithAnotherProgram() {
               "(30, 40, 3) 0\n");
 }
 
+// The document's checks: the picture opened after a discarded change was saved with its own
+// pixels (nothing of the first file came back through Undo); after New, Save asked for a name
+// and the JPEG opened before is untouched (the script compares bytes and times); Discard at
+// the close button left target.png alone (the script), and Save at Exit wrote the pen line.
+void PainterEndToEnd::NoFileWasOverwrittenAndSaveWroteTheChange() {
+    EXPECT_EQ(Python("a=rgb(sys.argv[1]); b=rgb(sys.argv[2]); print(a.shape, int(abs(a-b).max()))\n",
+                     {File("victim.png"), File("victim-before.png")}),
+              "(120, 160, 3) 0\n");
+    EXPECT_EQ(test::ReadAll(File("big.jpg")), test::ReadAll(File("big-before.jpg")));
+    // The line from (20, 100) to (120, 100) is black in the saved file; the rest is the photo.
+    EXPECT_EQ(Python("a=rgb(sys.argv[1]); b=rgb(sys.argv[2]); keep=np.ones(a.shape[:2], bool)\n"
+                     "keep[99:102, 19:122]=False\n"
+                     "print(a.shape, a[100, 20:121].max(), int(abs(a-b)[keep].max()))\n",
+                     {File("target.png"), File("photo.png")}),
+              "(240, 320, 3) 0 0\n");
+}
+
 void PainterEndToEnd::ScreenshotsAfterEachStepMatchTheGoldens() {
     for (const char* step : {"01-started",        "02-opened",       "03-zoom100",         "04-fit",
                              "05-saved",          "06-selected",     "07-cropped",         "08-crop-saved",
                              "09-crop-undone",    "10-crop-redone",  "11-ellipse",         "12-pen-line",
                              "13-stamps",         "14-stamp-undone", "15-resample-dialog", "16-resampled",
                              "17-png-parameters", "18-png-saved",    "19-jpeg-parameters", "20-jpeg-saved",
-                             "21-save-cancelled", "22-paste-dialog", "23-pasted"})
+                             "21-save-cancelled", "22-paste-dialog", "23-pasted",          "24-command-line",
+                             "26-victim-undo"})
         test::ExpectFileMatchesGolden(work->File(std::string("run/shots/") + step + ".png"),
                                       std::string("app/") + step + ".png", 24, 0.01);
 }
@@ -210,6 +232,10 @@ TEST_F(PainterEndToEnd, ThePhotoEditedWithRealInputInTheInstalledProgram) {
     {
         SCOPED_TRACE("ClipboardWithAnotherProgram");
         ClipboardWithAnotherProgram();
+    }
+    {
+        SCOPED_TRACE("NoFileWasOverwrittenAndSaveWroteTheChange");
+        NoFileWasOverwrittenAndSaveWroteTheChange();
     }
     {
         SCOPED_TRACE("ScreenshotsAfterEachStepMatchTheGoldens");

@@ -53,7 +53,7 @@ TEST_F(PainterWindow, OpenMakesTheBottomLeftColourOfA32BitImageTransparentAsASte
     Dlg().AcceptFile(src);
     w.Open1Click();
     ASSERT_EQ(Image().Width(), 4);
-    EXPECT_EQ(w.Caption(), "rgba.png- Rastrum Painter");
+    EXPECT_EQ(w.Caption(), "rgba.png - Rastrum Painter");
     EXPECT_EQ(w.TransparentColor->Color(), RGB(255, 255, 255));
     EXPECT_EQ(Image().GetAlpha(0, 2), 0);
     EXPECT_EQ(Image().GetAlpha(0, 0), 255);
@@ -69,7 +69,7 @@ TEST_F(PainterWindow, OpenMakesTheBottomLeftColourOfA32BitImageTransparentAsASte
                      "print([im.getpixel((x,y))[3] for y in range(3) for x in range(4)])\n",
                      {out}),
               "[255, 255, 255, 255, 0, 0, 255, 0, 0, 0, 0, 0]\n");
-    EXPECT_EQ(w.Caption(), out);
+    EXPECT_EQ(w.Caption(), "again.png - Rastrum Painter");
     // The transparency is undone like any step.
     w.Proc().Undo(true);
     EXPECT_EQ(Image().GetAlpha(0, 2), 255);
@@ -141,15 +141,15 @@ TEST_F(PainterWindow, SaveShowsTheParametersDialogOnlyForFormatsWithAPage) {
         EXPECT_EQ(Previews() - seen, c.Previews) << c.Name;
         seen = Previews();
         EXPECT_TRUE(std::filesystem::exists(path)) << c.Name;
-        EXPECT_EQ(w.Caption(), path);
-        // Save (not Save As) writes the same file again under the short caption.
+        EXPECT_EQ(w.Caption(), std::string(c.Name) + " - Rastrum Painter");
+        // Save (not Save As) writes the same file again.
         w.Save1Click();
-        EXPECT_EQ(w.Caption(), std::string(c.Name) + "- Rastrum Painter");
+        EXPECT_EQ(w.Caption(), std::string(c.Name) + " - Rastrum Painter");
         seen = Previews();
     }
     const TDialogRequest& save = Dlg().Requests()[0];
     EXPECT_EQ(save.Kind, TDialogKind::dkSave);
-    EXPECT_EQ(save.Filter, BuildFileDialogFilter(true, TRSShowFormats::rssfImagesAndVideos, -1, 0, ""));
+    EXPECT_EQ(save.Filter, PainterDialogFilter(true));
     EXPECT_EQ(save.FilterIndex, 1);
     EXPECT_EQ(save.DefaultExt, "png");
     EXPECT_EQ(Pillow("print(Image.open(sys.argv[1]).size, Image.open(sys.argv[2]).format)\n",
@@ -202,8 +202,9 @@ TEST_F(PainterWindow, SaveKeepsTheUndoAndRedoListsAndNewClearsBoth) {
     EXPECT_FALSE(w.Redo2->Enabled());
     const TRGB c = Image().GetPixels(639, 479);
     EXPECT_EQ(RGB(c.r, c.g, c.b), RGB(1, 2, 3));
-    // The status bar still names the last file.
-    EXPECT_EQ(w.StatusBar1->PanelText(1), "kept.png");
+    // The new image has no file (Save asks for a name rather than writing over kept.png).
+    EXPECT_EQ(w.StatusBar1->PanelText(1), "");
+    EXPECT_EQ(w.DocumentFile(), "");
 }
 
 // The colours panel, once its count arrives after the command, against Pillow's count of the

@@ -20,6 +20,10 @@ TEST(PainterInstall, AnOutsideProjectBuildsAgainstTheInstalledTreeBothWays) {
                                         out);
     EXPECT_EQ(rc, 0) << out;
     EXPECT_NE(out.find("JPEG 40 30\nJPEG 40 30\n"), std::string::npos) << out;
+    // The README's example program, built with find_package and with pkg-config.
+    EXPECT_NE(out.find("readme JPEG 40 30\nreadme JPEG 40 30\nreadme usage exit 2\nreadme missing exit 1\n"),
+              std::string::npos)
+        << out;
     // A 12-bit JPEG decoded by each installed program through the installed decoder module.
     const std::string twelve = "PNG 149 227\nmodule lib/rastrum/rsjpeg12.so\n";
     EXPECT_NE(out.find(twelve), std::string::npos) << out;

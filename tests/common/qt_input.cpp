@@ -56,6 +56,13 @@ bool QtWidgetShown(const std::string& Name, const std::string& Window) {
     return Find(Name, Window) != nullptr;
 }
 
+bool QtCloseWindow(const std::string& Window) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowTitle() == QString::fromStdString(Window))
+            return top->close();
+    return false;
+}
+
 void QtPress(const std::string& Name, TMouseButton Button, TPoint P, const std::string& Window) {
     QWidget* w = Need(Name, Window);
     QTest::mousePress(w, QtButton(Button), Qt::NoModifier, At(w, P));

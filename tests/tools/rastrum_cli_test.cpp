@@ -1,0 +1,327 @@
+// The command-line program as a person calls it: help, wrong calls, files that are missing or
+// are folders, outputs that cannot be written, every extension of the format registry written
+// from an RGBA PNG (read-only formats included) and read back, the bits per pixel a file
+// holds, and a TIFF made from a JPEG with EXIF data read by libtiff, ImageMagick and
+// exiftool. Each call's exit code and the first line it printed (standard output, else
+// standard error) are checked; the table of them is printed for the record.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "required_tool.h"
+#include "tool_runner.h"
+
+namespace rs::test {
+namespace rastrum_cli_test {
+
+struct TCall {
+    int Code = -1;
+    std::string Out, Err;
+    // The first line of standard output, else of standard error.
+    std::string FirstLine() const {
+        const std::string& s = Out.empty() ? Err : Out;
+        return s.substr(0, s.find('\n'));
+    }
+};
+
+std::string ReadFile(const std::string& Path) {
+    std::ifstream f(Path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class RastrumCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fDir = ::testing::TempDir() + "rastrum_cli_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(fDir);
+        std::filesystem::create_directories(fDir);
+    }
+    void TearDown() override { std::filesystem::remove_all(fDir); }
+
+    std::string File(const std::string& Name) const { return fDir + "/" + Name; }
+
+    TCall Run(std::vector<std::string> Args) const {
+        Args.insert(Args.begin(), RS_RASTRUM_PATH);
+        TCall c;
+        c.Code = RunTool(Args, File("stdout.txt"), File("stderr.txt"));
+        c.Out = ReadFile(File("stdout.txt"));
+        c.Err = ReadFile(File("stderr.txt"));
+        return c;
+    }
+
+    // A 24 x 16 RGBA PNG with a transparent corner and a half-transparent row, 8 bits a
+    // sample (ImageMagick writes it).
+    std::string RgbaPng() const {
+        const std::string path = File("rgba.png");
+        EXPECT_EQ(RunTool({"convert", "-size", "24x16", "gradient:#ff0000-#0000ff", "-alpha", "set", "-fill",
+                           "rgba(0,255,0,0.5)", "-draw", "rectangle 0,4 23,5", "-fill", "none", "-draw",
+                           "color 0,0 point", "-depth", "8", "PNG32:" + path}),
+                  0);
+        return path;
+    }
+
+    std::string fDir;
+};
+
+TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
+    RS_REQUIRE_TOOLS("convert");
+    const std::string png = RgbaPng();
+    std::filesystem::create_directories(File("folder"));
+    std::filesystem::create_directories(File("locked"));
+    ::chmod(File("locked").c_str(), 0500);
+    struct TCase {
+        std::vector<std::string> Args;
+        int Code;
+        // Text the first line holds; with Usage the usage also goes to standard error alone.
+        std::string FirstLineHas;
+        bool UsageOnStderr;
+    };
+    const std::string usage = "Usage: rastrum [--threads T] [COMMAND [ARGUMENTS]]";
+    const std::vector<TCase> cases = {
+        {{"--help"}, 0, usage, false},
+        {{"help"}, 0, usage, false},
+        {{"-h"}, 0, usage, false},
+        {{"load", "--help"}, 0, usage, false},
+        {{"convert", "--help"}, 0, usage, false},
+        {{"--threads", "2", "help"}, 0, usage, false},
+        {{"lod", png}, 2, "rastrum: unknown command \"lod\"", true},
+        {{"load"}, 2, "rastrum: missing arguments: rastrum load FILE", true},
+        {{"convert", png}, 2, "rastrum: missing arguments: rastrum convert IN OUT", true},
+        {{"load", png, png}, 2, "rastrum: too many arguments: rastrum load FILE", true},
+        {{"frame", png, "x", File("f.png")}, 2, "rastrum: x: not a frame number", true},
+        {{"--threads", "many", "load", png}, 2, "rastrum: many: not a thread count", true},
+        {{"--threads"}, 2, "rastrum: --threads needs a count", true},
+        {{"load", File("missing.png")}, 1, File("missing.png") + ": no such file", false},
+        {{"load", File("folder")}, 1, File("folder") + ": a folder, not a file", false},
+        {{"convert", png, File("folder")}, 1, File("folder") + ": no image format has this extension", false},
+        {{"convert", png, File("nowhere/out.png")},
+         1,
+         File("nowhere/out.png") + ": the image could not be written: Cannot create file",
+         false},
+        {{"convert", png, File("out.xyz")},
+         1,
+         File("out.xyz") + ": no image format has this extension",
+         false},
+        {{"load", png}, 0, png + ": 24 x 16, 32 bits per pixel", false},
+    };
+    std::string table;
+    for (const TCase& c : cases) {
+        std::string line;
+        for (const std::string& a : c.Args)
+            line += " " + a;
+        SCOPED_TRACE(line);
+        const TCall r = Run(c.Args);
+        EXPECT_EQ(r.Code, c.Code) << r.Out << r.Err;
+        EXPECT_NE(r.FirstLine().find(c.FirstLineHas), std::string::npos) << r.FirstLine();
+        if (c.UsageOnStderr) {
+            EXPECT_TRUE(r.Out.empty()) << r.Out;
+            EXPECT_NE(r.Err.find(usage), std::string::npos) << r.Err;
+            EXPECT_NE(r.Err.find("Exit codes:"), std::string::npos);
+        }
+        if (c.Code == 0 && c.FirstLineHas == usage) {
+            for (const char* part : {"--threads T", "load FILE", "convert IN OUT", "frame VIDEO N OUT",
+                                     "formats", "Exit codes:", "  2  unknown command or wrong arguments"})
+                EXPECT_NE(r.Out.find(part), std::string::npos) << part;
+        }
+        table += std::to_string(r.Code) + " |" + line + " | " + r.FirstLine() + "\n";
+    }
+    // As root every folder is writable: the locked folder says nothing then.
+    if (::geteuid() != 0) {
+        const TCall r = Run({"convert", png, File("locked/out.png")});
+        EXPECT_EQ(r.Code, 1);
+        EXPECT_EQ(r.FirstLine(),
+                  File("locked/out.png") + ": the image could not be written: the folder is not writable");
+        table += std::to_string(r.Code) + " | convert rgba.png locked/out.png | " + r.FirstLine() + "\n";
+    }
+    ::chmod(File("locked").c_str(), 0700);
+    std::printf("%s", table.c_str());
+}
+
+// The bits per pixel the file holds, not what the pixels in memory use.
+TEST_F(RastrumCli, LoadReportsTheBitsPerPixelOfTheFile) {
+    RS_REQUIRE_TOOLS("convert");
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Make;
+        int Bits;
+    };
+    const std::vector<TCase> cases = {
+        {"rgb8.png", {"-depth", "8", "PNG24:"}, 24},
+        {"rgba8.png", {"-alpha", "set", "-depth", "8", "PNG32:"}, 32},
+        {"rgb16.png", {"-depth", "16", "PNG48:"}, 48},
+        {"rgba16.png", {"-alpha", "set", "-depth", "16", "PNG64:"}, 64},
+        {"gray8.png", {"-colorspace", "gray", "-depth", "8", "PNG8:"}, 8},
+        {"rgb16.tif", {"-depth", "16", "TIFF:"}, 48},
+        {"rgb8.jpg", {"-depth", "8", "JPEG:"}, 24},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> make = {"convert", "-size", "8x6", "gradient:#102030-#f0e0d0"};
+        make.insert(make.end(), c.Make.begin(), c.Make.end() - 1);
+        make.push_back(c.Make.back() + File(c.Name));
+        ASSERT_EQ(RunTool(make), 0);
+        const TCall r = Run({"load", File(c.Name)});
+        EXPECT_EQ(r.Code, 0) << r.Err;
+        EXPECT_EQ(r.FirstLine(), File(c.Name) + ": 8 x 6, " + std::to_string(c.Bits) + " bits per pixel");
+    }
+}
+
+// Every extension the registry lists, written from an RGBA PNG: a writable format gives a
+// file the program reads back at the same size; a read-only one (or one whose writer is not
+// part of the build) says so and leaves no file.
+TEST_F(RastrumCli, EveryExtensionOfTheRegistryFromAnRgbaPng) {
+    RS_REQUIRE_TOOLS("convert");
+    const std::string png = RgbaPng();
+    const TCall formats = Run({"formats"});
+    ASSERT_EQ(formats.Code, 0) << formats.Err;
+    std::istringstream lines(formats.Out);
+    std::string table;
+    int written = 0, refused = 0;
+    std::set<std::string> formatsRead; // each format read back once (its first extension)
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string ext, read, write, name;
+        std::getline(fields, ext, '\t');
+        std::getline(fields, read, '\t');
+        std::getline(fields, write, '\t');
+        std::getline(fields, name);
+        SCOPED_TRACE(line);
+        const std::string out = File("out." + ext);
+        const TCall r = Run({"convert", png, out});
+        table += std::to_string(r.Code) + " | convert rgba.png out." + ext + " | " + r.FirstLine() + "\n";
+        if (write == "write") {
+            ++written;
+            EXPECT_EQ(r.Code, 0) << r.Err;
+            EXPECT_TRUE(std::filesystem::exists(out));
+            if (read == "read" && r.Code == 0 && formatsRead.insert(name).second) {
+                const TCall back = Run({"load", out});
+                EXPECT_EQ(back.Code, 0) << back.Err;
+                // Icons and cursors may hold the picture in a standard icon size.
+                if (ext != "ico" && ext != "cur") {
+                    EXPECT_NE(back.FirstLine().find(": 24 x 16, "), std::string::npos) << back.FirstLine();
+                }
+                table += std::to_string(back.Code) + " | load out." + ext + " | " + back.FirstLine() + "\n";
+            }
+        } else {
+            ++refused;
+            EXPECT_EQ(r.Code, 1);
+            EXPECT_EQ(r.FirstLine(), out + ": the " + name + " format cannot be written");
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+    }
+    // The registry holds both kinds (WebP and HEIF are read-only, PNG and JPEG are written).
+    EXPECT_GT(written, 10);
+    EXPECT_GT(refused, 2);
+    for (const char* ext :
+         {"\nwebp\tread\t-\t", "\nheic\tread\t-\t", "\npng\tread\twrite\t", "\njpg\tread\twrite\t"})
+        EXPECT_NE(("\n" + formats.Out).find(ext), std::string::npos) << ext;
+    std::printf("%s", table.c_str());
+}
+
+// A TIFF made from a JPEG whose EXIF data has only main-directory tags (no EXIF directory)
+// and from one with an EXIF directory: libtiff and ImageMagick read it without a complaint,
+// and exiftool finds the JPEG's EXIF values in it.
+TEST_F(RastrumCli, TiffFromAJpegWithExifCarriesTheSameTags) {
+    RS_REQUIRE_TOOLS("convert", "exiftool", "tiffinfo", "identify");
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Tags;
+    };
+    const std::vector<TCase> cases = {
+        {"main-only", {"-Make=TestMake", "-Model=TestModel", "-Artist=me"}},
+        {"with-exif-dir",
+         {"-Make=TestMake", "-DateTimeOriginal=2020:01:02 03:04:05", "-ExposureTime=1/125", "-FNumber=2.8",
+          "-ISO=200", "-UserComment=hello"}},
+    };
+    // The tags compared: the EXIF group's values the JPEG has, but the ones that describe the
+    // file's own layout (the TIFF writer decides resolution, orientation and sample layout).
+    const std::string fields = "-s -s -G1 -EXIF:Make -EXIF:Model -EXIF:Artist -EXIF:DateTimeOriginal "
+                               "-EXIF:ExposureTime -EXIF:FNumber -EXIF:ISO -EXIF:UserComment";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string jpg = File(std::string(c.Name) + ".jpg"), tif = File(std::string(c.Name) + ".tif");
+        ASSERT_EQ(RunTool({"convert", "-size", "32x24", "gradient:red-blue", jpg}), 0);
+        std::vector<std::string> tag = {"exiftool", "-q", "-overwrite_original"};
+        tag.insert(tag.end(), c.Tags.begin(), c.Tags.end());
+        tag.push_back(jpg);
+        ASSERT_EQ(RunTool(tag), 0);
+        const TCall r = Run({"convert", jpg, tif});
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        // libtiff and ImageMagick: no error, no warning.
+        ASSERT_EQ(RunTool({"tiffinfo", tif}, File("tiffinfo.out"), File("tiffinfo.err")), 0);
+        EXPECT_EQ(ReadFile(File("tiffinfo.err")), "");
+        ASSERT_EQ(RunTool({"identify", tif}, File("identify.out"), File("identify.err")), 0);
+        EXPECT_EQ(ReadFile(File("identify.err")), "");
+        std::string validate;
+        RunToolCapture({"exiftool", "-validate", "-warning", "-a", "-s", tif}, validate);
+        EXPECT_EQ(validate.find("zero"), std::string::npos) << validate;
+        // The same values, each group name aside (IFD0 and ExifIFD in both).
+        std::vector<std::string> read = {"exiftool"};
+        std::istringstream f(fields);
+        for (std::string a; f >> a;)
+            read.push_back(a);
+        std::string fromJpeg, fromTiff;
+        read.push_back(jpg);
+        ASSERT_EQ(RunToolCapture(read, fromJpeg), 0);
+        read.back() = tif;
+        ASSERT_EQ(RunToolCapture(read, fromTiff), 0);
+        EXPECT_FALSE(fromJpeg.empty());
+        EXPECT_EQ(fromTiff, fromJpeg);
+    }
+}
+
+// The painter's desktop file passes the chosen files on and names the MIME type (as the
+// desktop's MIME database knows it) of every extension the library reads.
+TEST_F(RastrumCli, TheDesktopFileListsTheTypeOfEveryReadableExtension) {
+    RS_REQUIRE_TOOLS("desktop-file-validate");
+    const std::string desktop = std::string(RS_SOURCE_DIR) + "/app/rastrum-painter.desktop";
+    ASSERT_EQ(RunTool({"desktop-file-validate", desktop}), 0);
+    const std::string text = ReadFile(desktop);
+    EXPECT_NE(text.find("\nExec=rastrum-painter %F\n"), std::string::npos);
+    const size_t at = text.find("\nMimeType=");
+    ASSERT_NE(at, std::string::npos);
+    const std::string listed = ";" + text.substr(at + 10, text.find('\n', at + 1) - at - 10);
+    // The shared MIME database (shared-mime-info): "weight:type:*.ext" lines.
+    const std::string globs = ReadFile("/usr/share/mime/globs2");
+    ASSERT_FALSE(globs.empty()) << "/usr/share/mime/globs2 is missing (Debian package shared-mime-info)";
+    std::map<std::string, std::vector<std::string>> typesOf;
+    std::istringstream g(globs);
+    for (std::string line; std::getline(g, line);) {
+        const size_t a = line.find(':'), b = line.find(':', a + 1);
+        if (line.empty() || line[0] == '#' || b == std::string::npos)
+            continue;
+        std::string pattern = line.substr(b + 1);
+        pattern = pattern.substr(0, pattern.find(':'));
+        if (pattern.compare(0, 2, "*.") == 0)
+            typesOf[pattern.substr(2)].push_back(line.substr(a + 1, b - a - 1));
+    }
+    const TCall formats = Run({"formats"});
+    ASSERT_EQ(formats.Code, 0);
+    std::istringstream lines(formats.Out);
+    int checked = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string ext = line.substr(0, line.find('\t'));
+        if (line.find("\tread\t") == std::string::npos || ext == "vda" || ext == "vst")
+            continue; // the Targa "vda" and "vst" are also a drawing program's types
+        for (const std::string& type : typesOf[ext]) {
+            ++checked;
+            EXPECT_NE(listed.find(";" + type + ";"), std::string::npos) << ext << ": " << type;
+        }
+    }
+    EXPECT_GT(checked, 30);
+}
+
+} // namespace rastrum_cli_test
+} // namespace rs::test
