@@ -5,6 +5,7 @@
 #   lib/cmake/Rastrum/RastrumConfig*.cmake   find_package(Rastrum): target Rastrum::rastrum
 #   lib/pkgconfig/rastrum.pc            pkg-config --cflags --libs --static rastrum
 #   bin/rastrum-painter                 the painter, with its .desktop file, icon and help texts
+#   bin/rastrum                         the command-line program (load, convert, video frames)
 #   lib/rastrum/*.so                    our modules (12-bit JPEG decoder, video, the HEIF, WebP,
 #                                       JPEG XR, DXT block, JPEG 2000 and camera RAW libraries),
 #                                       opened at first use (platform/ownmodules.h)
@@ -54,8 +55,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/rastrum.pc DESTINATION ${CMAKE_INSTALL
 get_property(_modules GLOBAL PROPERTY RS_OWN_MODULES)
 install(TARGETS ${_modules} LIBRARY DESTINATION ${RS_OWN_MODULE_INSTALL_DIR})
 
-# The painter.
-install(TARGETS rastrum-painter RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The painter and the command-line program; both find the modules above relative to <bindir>.
+install(TARGETS rastrum-painter rastrum RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/app/rastrum-painter.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/app/rastrum-painter.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

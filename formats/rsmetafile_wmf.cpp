@@ -37,6 +37,15 @@ constexpr uint16_t kMetaSetWindowExt = 0x020C;
 constexpr uint16_t kMetaCreatePatternBrush = 0x01F9;
 constexpr uint16_t kMetaDibCreatePatternBrush = 0x0142;
 constexpr uint16_t kMetaCreateBrushIndirect = 0x02FC;
+constexpr uint16_t kMetaCreatePenIndirect = 0x02FA;
+constexpr uint16_t kMetaCreateFontIndirect = 0x02FB;
+constexpr uint16_t kMetaCreateRegion = 0x06FF;
+constexpr uint16_t kMetaCreatePalette = 0x00F7;
+constexpr uint16_t kMetaDeleteObject = 0x01F0;
+constexpr uint16_t kMetaSelectPalette = 0x0234;
+constexpr uint16_t kMetaSetPalEntries = 0x0037;
+constexpr uint16_t kMetaAnimatePalette = 0x0436;
+constexpr uint16_t kMetaResizePalette = 0x0139;
 // The colour-important count of the bitmaps we make of monochrome pattern brushes: no real
 // bitmap header of two colours holds it, so the device knows them as monochrome.
 constexpr uint32_t kMonoPatternMark = 0x4F4E4F4D;
@@ -159,13 +168,138 @@ uint16_t DevicePatternAsDib(const uint8_t* P, size_t N, std::vector<uint8_t>& Pa
     return kMetaDibCreatePatternBrush;
 }
 
-// The file's records with every older pattern-brush record made a DIB one; false when one of
-// them is damaged. Walk.Ok records only.
+// The logical palettes of the file as its records make, change, select and delete them,
+// followed object slot by object slot (each new object takes the lowest free slot), so that
+// a pattern brush whose colour table holds palette indices can be given the colours they
+// name.
+class TPaletteTracker {
+  public:
+    // Follows the record of Function with its Params (Size bytes).
+    void Record(uint16_t Function, const uint8_t* P, size_t N) {
+        switch (Function) {
+        case kMetaCreatePalette: {
+            auto pal = std::make_shared<std::vector<uint32_t>>();
+            const uint32_t count = std::min<uint32_t>(MetaU16(P, N, 2), kMaxEntries);
+            for (uint32_t i = 0; i < count && 4 + 4 * size_t{i} + 4 <= N; ++i)
+                pal->push_back(MetaU32(P, N, 4 + 4 * size_t{i}) & 0xFFFFFF);
+            Take(std::move(pal));
+            break;
+        }
+        case kMetaCreatePatternBrush:
+        case kMetaDibCreatePatternBrush:
+        case kMetaCreateBrushIndirect:
+        case kMetaCreatePenIndirect:
+        case kMetaCreateFontIndirect:
+        case kMetaCreateRegion:
+            Take(nullptr);
+            break;
+        case kMetaDeleteObject: {
+            const size_t slot = MetaU16(P, N, 0);
+            if (slot < fSlots.size())
+                fSlots[slot] = {false, nullptr};
+            break;
+        }
+        case kMetaSelectPalette: {
+            const size_t slot = MetaU16(P, N, 0);
+            if (slot < fSlots.size() && fSlots[slot].Palette != nullptr)
+                fSelected = fSlots[slot].Palette;
+            break;
+        }
+        case kMetaSetPalEntries:
+        case kMetaAnimatePalette:
+            if (fSelected != nullptr) {
+                const uint32_t start = MetaU16(P, N, 0), count = MetaU16(P, N, 2);
+                for (uint32_t i = 0; i < count && start + i < fSelected->size() && 4 + 4 * size_t{i} + 4 <= N;
+                     ++i)
+                    (*fSelected)[start + i] = MetaU32(P, N, 4 + 4 * size_t{i}) & 0xFFFFFF;
+            }
+            break;
+        case kMetaResizePalette:
+            if (fSelected != nullptr)
+                fSelected->resize(std::min<uint32_t>(MetaU16(P, N, 0), kMaxEntries), 0);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The selected palette, or the default one.
+    const std::vector<uint32_t>& Selected() const {
+        return fSelected != nullptr ? *fSelected : gdi::GdiDefaultPalette();
+    }
+
+  private:
+    static constexpr uint32_t kMaxEntries = 1024;
+    struct TSlot {
+        bool Used = false;
+        std::shared_ptr<std::vector<uint32_t>> Palette;
+    };
+    void Take(std::shared_ptr<std::vector<uint32_t>> Palette) {
+        for (TSlot& slot : fSlots)
+            if (!slot.Used) {
+                slot = {true, std::move(Palette)};
+                return;
+            }
+        if (fSlots.size() < 0x10000)
+            fSlots.push_back({true, std::move(Palette)});
+    }
+    std::vector<TSlot> fSlots;
+    std::shared_ptr<std::vector<uint32_t>> fSelected; // nullptr: the default palette
+};
+
+// A device-independent pattern brush whose colour table holds 16-bit indices into the
+// selected palette (colour usage 1) as one of colours (usage 0) with the palette's entries;
+// false (Params untouched) when it is no such brush or its table runs past the record.
+bool PaletteIndexPatternAsColours(const uint8_t* P, size_t N, const std::vector<uint32_t>& Palette,
+                                  std::vector<uint8_t>& Params) {
+    if (N < 4 + 12 || MetaU16(P, N, 2) != 1 || MetaU16(P, N, 0) == 3)
+        return false; // colours already, or a device pattern (whose usage does not count)
+    const uint8_t* d = P + 4;
+    const size_t n = N - 4;
+    const uint32_t hsize = MetaU32(d, n, 0);
+    uint32_t bits = 0, used = 0;
+    if (hsize == 12) {
+        bits = MetaU16(d, n, 10);
+    } else if (hsize >= 40) {
+        bits = MetaU16(d, n, 14);
+        used = MetaU32(d, n, 32);
+    } else {
+        return false;
+    }
+    if (bits == 0 || bits > 8)
+        return false; // no colour table
+    const uint32_t most = 1u << bits;
+    const uint32_t count = used == 0 || used > most ? most : used;
+    if (hsize > n || size_t{count} * 2 > n - hsize)
+        return false;
+    const size_t entry = hsize == 12 ? 3 : 4;
+    Params.assign(P, P + 4 + hsize);
+    Params[2] = 0; // colours now
+    Params[3] = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t index = MetaU16(d, n, hsize + 2 * size_t{i});
+        const uint32_t c = Palette.empty() ? 0 : Palette[std::min(index, Palette.size() - 1)];
+        Params.push_back(static_cast<uint8_t>(c >> 16)); // blue, green, red
+        Params.push_back(static_cast<uint8_t>(c >> 8));
+        Params.push_back(static_cast<uint8_t>(c));
+        if (entry == 4)
+            Params.push_back(0);
+    }
+    Params.insert(Params.end(), d + hsize + size_t{count} * 2, d + n);
+    if (Params.size() % 2 != 0)
+        Params.push_back(0); // records are whole words
+    return true;
+}
+
+// The file's records with every older pattern-brush record made a DIB one and every pattern
+// brush of palette indices made one of the colours they name; false when one of them is
+// damaged. Walk.Ok records only.
 bool RewritePatternBrushes(const std::vector<uint8_t>& In, size_t HeaderAt, std::vector<uint8_t>& Out) {
     const uint8_t* d = In.data();
     const size_t n = In.size();
     Out.assign(In.begin(), In.begin() + static_cast<std::ptrdiff_t>(HeaderAt + 18));
     std::vector<uint8_t> params;
+    TPaletteTracker palettes;
     size_t at = HeaderAt + 18;
     while (at + 6 <= n) {
         const size_t bytes = size_t{MetaU32(d, n, at)} * 2;
@@ -175,9 +309,13 @@ bool RewritePatternBrushes(const std::vector<uint8_t>& In, size_t HeaderAt, std:
             if (made == 0)
                 return false;
             PutRecord(Out, made, params);
+        } else if (fn == kMetaDibCreatePatternBrush &&
+                   PaletteIndexPatternAsColours(d + at + 6, bytes - 6, palettes.Selected(), params)) {
+            PutRecord(Out, fn, params);
         } else {
             Out.insert(Out.end(), d + at, d + at + bytes);
         }
+        palettes.Record(fn, d + at + 6, bytes - 6);
         at += bytes;
         if (fn == 0)
             break;

@@ -468,6 +468,15 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
                         bool MaintainAR);
     // The parameters of the metafile at the stream's position (its own size), nothing drawn.
     bool MetafileParamsFromStream(TStream& Stream);
+    // Draws the metafile of FileName over the working image, its top-left corner at (x, y),
+    // stretched to Width x Height (negative: derived from the other side keeping the
+    // metafile's aspect ratio; both negative: its own size; the larger side at most 16,000).
+    // What the metafile does not paint keeps the image's pixels; its last column and row fall
+    // outside (the pixels changed are x .. x + Width - 2, y .. y + Height - 2, clipped to the
+    // image); the alpha channel is left alone. Width or Height 0 changes nothing; a file that
+    // is no metafile, a size of 0, a raster beyond the pixel budget or records the player
+    // refuses set Aborting. An edit: the image stays modified.
+    void MergeMetafile(const std::string& FileName, int32_t x, int32_t y, int32_t Width, int32_t Height);
 
     // Header-only reading (parameters, no pixels). Format 0 is detected.
     virtual bool ParamsFromFile(const std::string& FileName, int32_t Format);
@@ -712,6 +721,8 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     void FreeOwnBitmap();
     void ForgetView();
     void WrapAttachedTBitmap();
+    // The drawing of MergeMetafile (its finish notice is the caller's).
+    void DrawMetafileOver(const std::string& FileName, int32_t x, int32_t y, int32_t Width, int32_t Height);
 
     // Shared steps.
     void InitProgress(TProgressRec& Progress);

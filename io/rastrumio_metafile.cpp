@@ -1,4 +1,5 @@
 // Metafile import of the I/O component: sizing, the raster and its transparency.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -169,6 +170,87 @@ bool TRastrumIO::MetafileParamsFromStream(TStream& Stream) {
     }
     SetMetafileParams(Params(), meta, meta.Width(), meta.Height());
     return true;
+}
+
+void TRastrumIO::MergeMetafile(const std::string& FileName, int32_t x, int32_t y, int32_t Width,
+                               int32_t Height) {
+    try {
+        DrawMetafileOver(FileName, x, y, Width, Height);
+    } catch (...) {
+        NotifyFinishWork();
+        throw;
+    }
+    NotifyFinishWork();
+}
+
+void TRastrumIO::DrawMetafileOver(const std::string& FileName, int32_t x, int32_t y, int32_t Width,
+                                  int32_t Height) {
+    fAborting = false;
+    if (Width == 0 || Height == 0 || !PrepareBitmap({}))
+        return;
+    TRSMetafile meta;
+    if (!meta.LoadFromFile(FileName) || meta.Width() <= 0 || meta.Height() <= 0) {
+        fAborting = true;
+        return;
+    }
+    int64_t w = Width, h = Height;
+    if (Width < 0 && Height < 0) {
+        w = meta.Width();
+        h = meta.Height();
+    } else if (Width < 0) {
+        w = int64_t(Height) * meta.Width() / meta.Height();
+    } else if (Height < 0) {
+        h = int64_t(Width) * meta.Height() / meta.Width();
+    }
+    if (w <= 0 || h <= 0) {
+        fAborting = true;
+        return;
+    }
+    constexpr int64_t kMaxMergeSide = 16000;
+    if (w > kMaxMergeSide || h > kMaxMergeSide) {
+        if (w >= h) {
+            h = std::max<int64_t>(1, kMaxMergeSide * h / w);
+            w = kMaxMergeSide;
+        } else {
+            w = std::max<int64_t>(1, kMaxMergeSide * w / h);
+            h = kMaxMergeSide;
+        }
+    }
+    TRSImageHeader header;
+    header.Width = static_cast<int32_t>(w);
+    header.Height = static_cast<int32_t>(h);
+    header.BitsPerPixel = 32;
+    header.Compression = TRSCompressionKind::ckUnbounded;
+    const TRSMetafilePlayer& play = MetafilePlayer();
+    TRSBitmap raster;
+    if (!play || CheckImageHeader(header, -1).Result != TRSReadResult::irOK ||
+        !raster.Allocate(header.Width, header.Height, TRSPixelFormat::rs32RGB)) {
+        fAborting = true;
+        return;
+    }
+    // The metafile is drawn over the image's own pixels (no background of its own), in the
+    // box of the drawn size less its last column and row, clipped to the image.
+    const int32_t left = std::max(0, x), top = std::max(0, y);
+    const int32_t right = static_cast<int32_t>(std::min<int64_t>(fRSBitmap->Width(), int64_t(x) + w - 1));
+    const int32_t bottom = static_cast<int32_t>(std::min<int64_t>(fRSBitmap->Height(), int64_t(y) + h - 1));
+    raster.Fill(TRGBA{0, 0, 0, 255});
+    for (int32_t row = top; row < bottom; ++row) {
+        auto* dst = static_cast<TRGBA*>(raster.GetScanLine(row - y));
+        for (int32_t col = left; col < right; ++col) {
+            const TRGB p = fRSBitmap->GetPixels(col, row);
+            dst[col - x] = TRGBA{p.b, p.g, p.r, 255};
+        }
+    }
+    if (!play(meta, raster))
+        fAborting = true;
+    for (int32_t row = top; row < bottom; ++row) {
+        const auto* src = static_cast<const TRGBA*>(raster.GetScanLine(row - y));
+        for (int32_t col = left; col < right; ++col) {
+            const TRGBA& p = src[col - x];
+            fRSBitmap->SetPixels(col, row, TRGB{p.b, p.g, p.r});
+        }
+    }
+    Update();
 }
 
 } // namespace rs

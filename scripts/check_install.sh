@@ -4,8 +4,10 @@
 # the prefix; each loads a PNG and saves it as JPEG, which ImageMagick then identifies, and
 # decodes files that need our modules (a 12-bit JPEG, a WebP, a HEIF, a DXT-coded DDS): each
 # module must come from the prefix (the program names the modules it mapped). The README's
-# example program is built both ways too and converts a PNG to JPEG. Also validates the
-# installed desktop file (and that it passes the chosen files on: Exec with %F).
+# example program is built both ways too and converts a PNG to JPEG. The installed
+# command-line program decodes a 12-bit lossy DICOM frame and a video frame, each through the
+# installed module (the dynamic loader names the files it opens). Also validates the installed
+# desktop file (and that it passes the chosen files on: Exec with %F).
 #   scripts/check_install.sh <build folder> <work folder> [extra compile and link flags]
 set -euo pipefail
 BUILD=$1
@@ -17,6 +19,7 @@ cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
 desktop-file-validate "$PREFIX/share/applications/rastrum-painter.desktop"
 grep -qx 'Exec=rastrum-painter %F' "$PREFIX/share/applications/rastrum-painter.desktop"
 test -x "$PREFIX/bin/rastrum-painter"
+test -x "$PREFIX/bin/rastrum"
 test -f "$PREFIX/share/icons/hicolor/scalable/apps/rastrum-painter.svg"
 test -f "$PREFIX/share/rastrum-painter/Rastrum Painter Help.rtf"
 
@@ -147,3 +150,29 @@ done
 for wanted in rsmedia.so rsjxr.so rsjpeg2000.so rscameraraw.so; do
   test -f "$(dirname "$module")/$wanted"
 done
+
+# The installed command-line program: Wanted must be opened from the prefix, and only from it.
+# The program finds its modules relative to its own folder, so the path may hold "bin/..".
+installed_rastrum() {
+  local wanted=$1 loaded=
+  shift
+  local trace
+  trace=$(LD_DEBUG=files "$PREFIX/bin/rastrum" "$@" 2>&1 >/dev/null) || {
+    echo "rastrum $*: failed" >&2
+    exit 1
+  }
+  while read -r path; do
+    loaded+="$(realpath "$path")"$'\n'
+  done < <(grep -o "file=[^ ]*/$wanted " <<<"$trace" | sed 's/^file=//; s/ $//')
+  loaded=$(sort -u <<<"$loaded" | sed '/^$/d')
+  case "$loaded" in
+    "$PREFIX_REAL"/*/rastrum/"$wanted") ;;
+    *) echo "rastrum $*: $wanted not (only) from the installed prefix: '$loaded'" >&2; exit 1 ;;
+  esac
+  echo "rastrum module ${loaded#"$PREFIX_REAL"/}"
+}
+installed_rastrum rsjpeg12.so convert "$SOURCE/tests/data/dicom/pydicom/JPEG-lossy.dcm" "$WORK/dicom12.png"
+identify -format '%m %w %h\n' "$WORK/dicom12.png"
+ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -frames:v 6 -c:v mpeg4 "$WORK/clip.avi"
+installed_rastrum rsmedia.so frame "$WORK/clip.avi" 3 "$WORK/frame3.png"
+identify -format '%m %w %h\n' "$WORK/frame3.png"

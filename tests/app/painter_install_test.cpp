@@ -1,7 +1,8 @@
 // The installed tree: library, headers, CMake package, pkg-config file, our modules, the
 // painter with its desktop file, icon and help texts; an outside project builds against it
 // both ways, and its installed programs decode a 12-bit JPEG, a WebP, a HEIF and a DXT-coded
-// DDS each through its installed module.
+// DDS each through its installed module; the installed command-line program decodes a 12-bit
+// lossy DICOM frame and a video frame through the installed modules.
 #include <gtest/gtest.h>
 
 #include "required_tool.h"
@@ -12,7 +13,7 @@ namespace rs {
 namespace painter_install_test {
 
 TEST(PainterInstall, AnOutsideProjectBuildsAgainstTheInstalledTreeBothWays) {
-    RS_REQUIRE_TOOLS("cmake", "pkg-config", "g++", "convert", "identify", "desktop-file-validate");
+    RS_REQUIRE_TOOLS("cmake", "pkg-config", "g++", "convert", "identify", "desktop-file-validate", "ffmpeg");
     test::TempDir work;
     std::string out;
     const int rc = test::RunToolCapture({"bash", std::string(RS_SOURCE_DIR) + "/scripts/check_install.sh",
@@ -35,6 +36,10 @@ TEST(PainterInstall, AnOutsideProjectBuildsAgainstTheInstalledTreeBothWays) {
             ++count;
         EXPECT_EQ(count, 2u) << module << "\n" << out;
     }
+    // The installed command-line program: the DICOM frame (256 x 1024, 12 bits, lossy JPEG)
+    // and the fourth frame of a video, each through the module in the prefix.
+    EXPECT_NE(out.find("rastrum module lib/rastrum/rsjpeg12.so\nPNG 256 1024\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("rastrum module lib/rastrum/rsmedia.so\nPNG 64 48\n"), std::string::npos) << out;
 }
 
 } // namespace painter_install_test

@@ -4,9 +4,13 @@
 // Pillow and ImageMagick open with every size) and icons handed over by the desktop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -1144,6 +1148,92 @@ TEST_F(IcoTest, DesktopIconsOfFilesAndThemes) {
     ASSERT_TRUE(IconHandleToBitmap(jumbo.get(), j, RSIcoCropLarge));
     EXPECT_LE(j.Width(), 256);
     EXPECT_FALSE(LoadThemeIconPixels("no-such-icon-anywhere", 32, probe));
+}
+
+// The icon theme's own image for a MIME type, found the way the freedesktop specifications
+// say, without Qt: the type from the shared MIME database's globs (a folder is
+// inode/directory), its icon name ("image/png" gives "image-png"), else its generic icon
+// from the database, else "<media>-x-generic"; the image of that name in the 32-pixel folders
+// of the system's default theme, then of hicolor. Empty when none is there.
+std::string ThemeFileForType(const std::string& Path, bool Folder) {
+    namespace fs = std::filesystem;
+    std::string type;
+    if (Folder) {
+        type = "inode/directory";
+    } else {
+        const std::string ext = "*" + fs::path(Path).extension().string();
+        std::ifstream globs("/usr/share/mime/globs2");
+        for (std::string line; type.empty() && std::getline(globs, line);) {
+            const size_t a = line.find(':'), b = line.rfind(':');
+            if (a != std::string::npos && b > a && line.substr(b + 1) == ext)
+                type = line.substr(a + 1, b - a - 1);
+        }
+    }
+    if (type.empty())
+        return {};
+    std::vector<std::string> names{type};
+    std::replace(names[0].begin(), names[0].end(), '/', '-');
+    std::string generic;
+    std::ifstream icons("/usr/share/mime/generic-icons");
+    for (std::string line; std::getline(icons, line);)
+        if (line.rfind(type + ":", 0) == 0)
+            generic = line.substr(type.size() + 1);
+    names.push_back(generic.empty() ? type.substr(0, type.find('/')) + "-x-generic" : generic);
+    std::string theme = "hicolor";
+    std::ifstream def("/usr/share/icons/default/index.theme");
+    for (std::string line; std::getline(def, line);)
+        if (line.rfind("Inherits=", 0) == 0)
+            theme =
+                line.substr(9, line.find(',') == std::string::npos ? std::string::npos : line.find(',') - 9);
+    for (const std::string& name : names)
+        for (const std::string& t : {theme, std::string("hicolor")})
+            for (const char* context : {"mimetypes", "places"}) {
+                const std::string f = "/usr/share/icons/" + t + "/32x32/" + context + "/" + name + ".png";
+                if (fs::exists(f))
+                    return f;
+            }
+    return {};
+}
+
+TEST_F(IcoTest, FileIconsAreTheThemesImagesOfTheirTypes) {
+    test::TempDir tmp;
+    const std::string png = tmp.File("picture.png"), pdf = tmp.File("paper.pdf"), folder = tmp.File("album");
+    std::ofstream(png, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8);
+    std::ofstream(pdf, std::ios::binary) << "%PDF-1.4\n%%EOF\n";
+    std::filesystem::create_directory(folder);
+    for (const auto& [path, isFolder] : {std::pair{png, false}, {pdf, false}, {folder, true}}) {
+        SCOPED_TRACE(path);
+        const std::string themeFile = ThemeFileForType(path, isFolder);
+        ASSERT_FALSE(themeFile.empty())
+            << test::NotInstalled("the icon themes", "adwaita-icon-theme hicolor-icon-theme");
+        std::unique_ptr<TRSIconPixels> icon = GetFileShellIcon(path, 32);
+        ASSERT_NE(icon, nullptr);
+        ASSERT_FALSE(icon->IsEmpty());
+        TRSBitmap want;
+        TRastrumIO io;
+        io.SetAttachedRSBitmap(&want);
+        ASSERT_TRUE(io.LoadFromFile(themeFile, 0)) << themeFile;
+        ASSERT_EQ(want.Width(), icon->Width) << themeFile;
+        ASSERT_EQ(want.Height(), icon->Height) << themeFile;
+        ASSERT_TRUE(want.HasAlphaChannel()) << themeFile;
+        int wrong = 0, opaque = 0;
+        for (int32_t y = 0; y < want.Height(); ++y)
+            for (int32_t x = 0; x < want.Width(); ++x) {
+                const uint8_t* p = icon->Rgba.data() + (static_cast<size_t>(y) * icon->Width + x) * 4;
+                const TRGB c = want.GetPixels_rs24RGB(x, y);
+                const int alpha = want.AlphaChannel()->GetPixels_rs8(x, y);
+                // Colours count where the pixel shows (premultiplied storage rounds faint ones).
+                const int tol = alpha >= 128 ? 2 : 255;
+                opaque += alpha == 255;
+                if (std::abs(p[3] - alpha) > 1 || std::abs(p[0] - c.r) > tol || std::abs(p[1] - c.g) > tol ||
+                    std::abs(p[2] - c.b) > tol)
+                    ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << themeFile;
+        EXPECT_GT(opaque, 200) << themeFile;
+        std::cout << "[ figure ] " << std::filesystem::path(path).filename().string() << ": " << themeFile
+                  << ", " << wrong << " of " << want.Width() * want.Height() << " pixels differ\n";
+    }
 }
 
 } // namespace ico_test

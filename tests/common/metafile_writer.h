@@ -492,6 +492,16 @@ class TWmfWriter {
         Append(b, Rows);
         return Raw(0x01F9, b);
     }
+    // CREATEPALETTE (0x00F7) of the colours (COLORREF), in the next free slot.
+    TWmfWriter& Palette(const std::vector<uint32_t>& Colours) {
+        Take();
+        return Raw(0x00F7, PaletteEntries(0x300, Colours));
+    }
+    TWmfWriter& SelectPalette(int16_t Slot) { return Rec(0x0234, {Slot}); }
+    // SETPALENTRIES (0x0037): the colours from entry Start of the selected palette on.
+    TWmfWriter& SetPalEntries(uint16_t Start, const std::vector<uint32_t>& Colours) {
+        return Raw(0x0037, PaletteEntries(Start, Colours));
+    }
     TWmfWriter& Select(int16_t Slot) { return Rec(0x012D, {Slot}); }
     TWmfWriter& Delete(int16_t Slot) {
         if (Slot >= 0 && static_cast<size_t>(Slot) < fUsed.size())
@@ -619,6 +629,15 @@ class TWmfWriter {
   private:
     static int32_t Lo(uint32_t v) { return static_cast<int32_t>(v & 0xFFFF); }
     static int32_t Hi(uint32_t v) { return static_cast<int32_t>(v >> 16); }
+    // A first word, the count and the colours as palette entries (red, green, blue, flags).
+    static Bytes PaletteEntries(uint32_t First, const std::vector<uint32_t>& Colours) {
+        Bytes b;
+        Put16(b, First);
+        Put16(b, static_cast<uint32_t>(Colours.size()));
+        for (uint32_t c : Colours)
+            Put32(b, c & 0xFFFFFF);
+        return b;
+    }
     void Take() {
         for (size_t i = 0; i < fUsed.size(); ++i)
             if (!fUsed[i]) {

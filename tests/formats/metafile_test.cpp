@@ -3,12 +3,16 @@
 // transparency, and bad files failing cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "bitmap_test_util.h"
 #include "formats_started.h"
 #include "fuzz_seeds.h"
 #include "metafile_test_util.h"
@@ -20,6 +24,7 @@
 #include "rssettings.h"
 #include "rsstreams.h"
 #include "rsxbitmaps.h"
+#include "temp_dir.h"
 
 namespace rs {
 namespace metafile_test {
@@ -266,6 +271,119 @@ TEST_F(Metafile, UndrawnAreaBecomesTransparent) {
         EXPECT_EQ(a->GetPixels_rs8(x, y), 0) << x << "," << y;
     EXPECT_EQ(a->GetPixels_rs8(50, 50), 255);
     EXPECT_TRUE(im.Bitmap.GetPixels_rs24RGB(50, 50) == (TRGB{0, 0, 255}));
+}
+
+// --- Merging over an image -----------------------------------------------------------------
+
+void WriteBytes(const std::string& File, const Bytes& B) {
+    std::ofstream(File, std::ios::binary)
+        .write(reinterpret_cast<const char*>(B.data()), static_cast<std::streamsize>(B.size()));
+}
+
+TEST_F(Metafile, MergeDrawsOverThePhotoInsideItsBoxOnly) {
+    // A red box and a blue disc on nothing, 100 x 80, merged at (30, 20) 120 wide (the height
+    // follows: 96); the box changed is 119 x 95.
+    const Bytes f = TEmfWriter(100, 80)
+                        .Brush(1, kRed)
+                        .Brush(2, kBlue)
+                        .Select(kNullPen)
+                        .Select(1)
+                        .Rectangle(10, 10, 60, 50)
+                        .Select(2)
+                        .Ellipse(50, 30, 90, 70)
+                        .Finish();
+    test::TempDir tmp;
+    const std::string file = tmp.File("shapes.emf");
+    WriteBytes(file, f);
+    TRSBitmap photo, merged;
+    ASSERT_TRUE(test::ReadPPM(std::string(RS_TEST_DATA) + "/pnm/testorig.ppm", photo));
+    ASSERT_TRUE(test::ReadPPM(std::string(RS_TEST_DATA) + "/pnm/testorig.ppm", merged));
+    TRastrumIO io;
+    io.SetAttachedRSBitmap(&merged);
+    io.MergeMetafile(file, 30, 20, 120, -1);
+    EXPECT_FALSE(io.Aborting());
+    EXPECT_FALSE(merged.HasAlphaChannel());
+
+    // The metafile alone at the drawn size, its undrawn area transparent.
+    TImported alone;
+    Import(f, alone, 120, 96, true);
+    ASSERT_TRUE(alone.Ok);
+    ASSERT_EQ(alone.Bitmap.Width(), 120);
+    ASSERT_EQ(alone.Bitmap.Height(), 96);
+    TRSBitmap* a = alone.Bitmap.AlphaChannel();
+    int outside = 0, painted = 0, uncovered = 0, edge = 0, wrong = 0;
+    std::string first;
+    for (int32_t y = 0; y < photo.Height(); ++y)
+        for (int32_t x = 0; x < photo.Width(); ++x) {
+            const TRGB was = photo.GetPixels_rs24RGB(x, y), now = merged.GetPixels_rs24RGB(x, y);
+            const bool inBox = x >= 30 && x < 30 + 119 && y >= 20 && y < 20 + 95;
+            bool ok = true;
+            if (!inBox) {
+                ++outside;
+                ok = now == was;
+            } else {
+                const TRGB m = alone.Bitmap.GetPixels_rs24RGB(x - 30, y - 20);
+                if (a->GetPixels_rs8(x - 30, y - 20) == 0) {
+                    ++uncovered;
+                    ok = now == was;
+                } else if (m == kRedPx || m == TRGB{255, 0, 0}) {
+                    ++painted;
+                    ok = now == m;
+                } else {
+                    // An antialiased edge: drawn over the photo it blends with the photo's pixel.
+                    ++edge;
+                    const auto within = [](uint8_t v, uint8_t p, uint8_t fillLo, uint8_t fillHi) {
+                        return v + 1 >= std::min({p, fillLo}) && v <= std::max({p, fillHi}) + 1;
+                    };
+                    ok = within(now.r, was.r, 0, 255) && within(now.g, was.g, 0, 0) &&
+                         within(now.b, was.b, 0, 255);
+                }
+            }
+            if (!ok && wrong++ < 5)
+                first += " at " + std::to_string(x) + "," + std::to_string(y);
+        }
+    EXPECT_EQ(wrong, 0) << "pixels wrong, the first:" << first;
+    EXPECT_GT(painted, 2500);
+    EXPECT_GT(uncovered, 4000);
+    EXPECT_GT(outside, 20000);
+    EXPECT_LT(edge, 400); // the two outlines, a pixel wide
+    std::cout << "[ figure ] merge at (30, 20), 120 x 96: " << outside << " pixels outside unchanged, "
+              << uncovered << " inside not drawn unchanged, " << painted
+              << " drawn equal to the metafile alone, " << edge
+              << " antialiased edge pixels between the two\n";
+}
+
+TEST_F(Metafile, MergeOfNothingOrOfNoMetafileLeavesTheImage) {
+    test::TempDir tmp;
+    const std::string good = tmp.File("box.emf"), bad = tmp.File("bad.emf");
+    WriteBytes(good, TEmfWriter(40, 40).Brush(1, kRed).Select(1).Rectangle(0, 0, 40, 40).Finish());
+    WriteBytes(bad, Bytes(64, 7));
+    TRSBitmap photo, b;
+    ASSERT_TRUE(test::ReadPPM(std::string(RS_TEST_DATA) + "/pnm/testorig.ppm", photo));
+    struct TCase {
+        const char* Name;
+        std::string File;
+        int32_t Width, Height;
+        bool Aborting;
+    };
+    for (const TCase& c : {TCase{"width 0", good, 0, 40, false}, TCase{"height 0", good, 40, 0, false},
+                           TCase{"no metafile", bad, 40, 40, true},
+                           TCase{"one pixel, its column and row outside", good, 1, -1, false}}) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(test::ReadPPM(std::string(RS_TEST_DATA) + "/pnm/testorig.ppm", b));
+        TRastrumIO io;
+        io.SetAttachedRSBitmap(&b);
+        io.MergeMetafile(c.File, 5, 5, c.Width, c.Height);
+        EXPECT_EQ(io.Aborting(), c.Aborting);
+        for (int32_t y = 0; y < b.Height(); y += 3)
+            for (int32_t x = 0; x < b.Width(); x += 3)
+                ASSERT_TRUE(b.GetPixels_rs24RGB(x, y) == photo.GetPixels_rs24RGB(x, y)) << x << "," << y;
+    }
+    // A file that cannot be opened: the error passes to the caller, the image stays.
+    TRastrumIO io;
+    io.SetAttachedRSBitmap(&b);
+    EXPECT_ANY_THROW(io.MergeMetafile(tmp.File("none.emf"), 5, 5, 40, 40));
+    EXPECT_TRUE(b.GetPixels_rs24RGB(10, 10) == photo.GetPixels_rs24RGB(10, 10));
 }
 
 // --- Bad files ----------------------------------------------------------------------------

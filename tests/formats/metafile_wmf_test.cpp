@@ -253,6 +253,16 @@ TEST_F(Wmf, PatternBrushesPaintTheirPattern) {
         rows1.push_back(v);
         rows1.push_back(0);
     }
+    // 2 x 2 pixels of colour-table entries 0 (top left), 1, 2, 3 whose table holds palette
+    // indices: 2, 3, 0, 1 of a palette of our own (green, grey, red, blue), 13, 16, 14, 12 of the
+    // default palette (red, blue, green, grey): red, blue over green, grey either way.
+    const Bytes indexRows{2, 3, 0, 0, 0, 1, 0, 0}; // bottom row first
+    const TEmfWriter::TDib indexed = TEmfWriter::DibOf(2, 2, 8, 0, {2, 3, 0, 1}, indexRows, true);
+    const TEmfWriter::TDib indexedDefault = TEmfWriter::DibOf(2, 2, 8, 0, {13, 16, 14, 12}, indexRows, true);
+    const auto indexedColour = [](uint32_t TopLeft, uint32_t TopRight, uint32_t BottomLeft,
+                                  uint32_t BottomRight, int32_t x, int32_t y) {
+        return y % 2 == 0 ? (x % 2 == 0 ? TopLeft : TopRight) : (x % 2 == 0 ? BottomLeft : BottomRight);
+    };
     // A white picture, no pen (slot 0), the case's brush in slot 1.
     const auto base = [](int16_t W = 100, int16_t H = 80) {
         TWmfWriter w(W, H);
@@ -283,6 +293,31 @@ TEST_F(Wmf, PatternBrushesPaintTheirPattern) {
         {"device pattern of 8 bits: grey",
          base().PatternBrush(2, 2, 8, Bytes(4, 7)).Select(1).Rectangle(10, 10, 90, 70).Finish(), box,
          [&](int32_t, int32_t) { return kGrey; }},
+        // Palette indices: of the selected palette, after its entries were changed, and of the
+        // default palette when none is selected.
+        {"palette indices into the selected palette",
+         base()
+             .Palette({kGreenRef, kGrey, kRedRef, kBlueRef})
+             .SelectPalette(1)
+             .DibPatternBrush(indexed, 1)
+             .Select(2)
+             .Rectangle(10, 10, 90, 70)
+             .Finish(),
+         box, [&](int32_t x, int32_t y) { return indexedColour(kRedRef, kBlueRef, kGreenRef, kGrey, x, y); }},
+        {"palette indices after the palette's entries changed",
+         base()
+             .Palette({kGreenRef, kGrey, kRedRef, kBlueRef})
+             .SelectPalette(1)
+             .SetPalEntries(2, {kBlackRef})
+             .DibPatternBrush(indexed, 1)
+             .Select(2)
+             .Ellipse(20, 10, 80, 70)
+             .Finish(),
+         circle,
+         [&](int32_t x, int32_t y) { return indexedColour(kBlackRef, kBlueRef, kGreenRef, kGrey, x, y); }},
+        {"palette indices into the default palette",
+         base().DibPatternBrush(indexedDefault, 1).Select(1).Rectangle(10, 10, 90, 70).Finish(), box,
+         [&](int32_t x, int32_t y) { return indexedColour(kRedRef, kBlueRef, kGreenRef, kGrey, x, y); }},
         {"the slot after a device pattern",
          base()
              .PatternBrush(8, 8, 1, rows1)
