@@ -104,6 +104,9 @@ void BM_MouseDragMove(benchmark::State& state, TDrag Drag) {
         x0 = box.Right + 20;
         y0 = box.Bottom + 20;
         break;
+    case TDrag::MoveFull:
+    case TDrag::RotateFull:
+        break; // turned into Move and Rotate above
     }
     const TShiftState left{TShiftStateItem::ssLeft};
     v.MouseDown(TMouseButton::mbLeft, left, x0, y0);

@@ -179,10 +179,11 @@ TEST_F(ImagingLayer, EveryCorpusFileDecodesAsItsReferenceAndEveryBadOneFailsClea
                     EXPECT_EQ(RGBA8(b), HeifConvertRGBA(CodecDataDir(format) + row.Path));
                 else if (!IsKnownDifference(path))
                     EXPECT_EQ(RGBA8Hash(b), row.Sha256);
-                else if (KnownDifference(path)->MagickWithin >= 0)
+                else if (KnownDifference(path)->MagickWithin >= 0) {
                     EXPECT_LE(MaxDifference(RGBA8(b),
                                             MagickRGBA(FindTool("convert"), CodecDataDir(format) + row.Path)),
                               KnownDifference(path)->MagickWithin);
+                }
             } else if (row.Expect == "invalid") {
                 EXPECT_TRUE(!ok || IsKnownDifference(path));
             } else if (ok && !row.Sha256.empty()) {
@@ -261,8 +262,9 @@ TEST_F(ImagingLayer, WebPStillsEqualDwebp) {
         ASSERT_TRUE(ReadFile(webp, 34, b, np));
         EXPECT_EQ(b.PixelFormat(), c.Alpha ? TRSPixelFormat::rs32RGB : TRSPixelFormat::rs24RGB);
         EXPECT_EQ(RGBA8(b), want);
-        if (c.Alpha)
+        if (c.Alpha) {
             EXPECT_EQ(static_cast<const TRGBA*>(b.GetScanLine(5))[7].a, want[(5 * 67 + 7) * 4 + 3]);
+        }
     }
 }
 

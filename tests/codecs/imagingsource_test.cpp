@@ -88,8 +88,9 @@ TEST_F(ImagingSource, EveryPaletteTypeAndDitherGivesValidIndicesAndThePromisedSi
             for (int32_t i = 0; i < dst.PaletteUsed(); ++i) {
                 const TRGB e = dst.GetPalette(i);
                 entries.insert(e.r << 16 | e.g << 8 | e.b);
-                if (c.Grey)
+                if (c.Grey) {
                     EXPECT_TRUE(e.r == e.g && e.g == e.b) << i;
+                }
             }
             EXPECT_EQ(static_cast<int32_t>(entries.size()), c.Size) << "palette entries are distinct";
             for (uint8_t v : Rows(dst))

@@ -1117,8 +1117,9 @@ TEST_F(PNGCodec, ImagesOfManyBlocksAreOneValidStreamNearOneStreamsSize) {
                     want[(size_t(y) * c.W + x) * 4 + 3] =
                         static_cast<const uint8_t*>(mask->GetScanLine(y))[x];
         EXPECT_TRUE(RGBA8(back->bitmap) == want);
-        if (c.Bits == 8)
+        if (c.Bits == 8) {
             EXPECT_EQ(PillowPixels(py, file), std::string(want.begin(), want.end()));
+        }
     }
 }
 

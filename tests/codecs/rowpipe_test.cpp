@@ -265,8 +265,9 @@ TEST_F(RowPipeTest, AFailurePartWayLeavesTheTargetAsItWas) {
             if (existing)
                 WriteFileBytes(out, "the old content");
             EXPECT_EQ(Pipe(src.File(c.In), c.InCode, out, c.OutCode, nullptr), TRSRowReadResult::rrrFailed);
-            if (existing)
+            if (existing) {
                 EXPECT_EQ(ReadFileBytes(out), "the old content");
+            }
             EXPECT_EQ(dir.Entries().size(), existing ? 1u : 0u);
         }
     }

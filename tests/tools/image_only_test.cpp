@@ -215,8 +215,9 @@ TEST(ImageOnlyPrograms, CarryPackedRelocationsAndStart) {
         ASSERT_EQ(RunToolCapture({"readelf", "-V", "--wide", program}, versions), 0) << program;
         const bool relr = dyn.find("(RELR)") != std::string::npos;
         EXPECT_EQ(relr, RS_LIGHT_PROGRAMS_RELR != 0) << program;
-        if (relr)
+        if (relr) {
             EXPECT_NE(versions.find("GLIBC_ABI_DT_RELR"), std::string::npos) << program;
+        }
     }
     // They start (the benchmark program's start row is run by its own tests); the converter
     // reads a deflated TIFF, binding libdeflate at the first strip.

@@ -86,12 +86,13 @@ TEST(ViewBackground, FifteenStylesMatchGoldens) {
         const std::string drawn = dir.File(std::string(c.Name) + ".ppm");
         const std::string golden = std::string(RS_TEST_DATA) + "/view/background_" + c.Name + ".png";
         test::WriteTBitmapPPM(bmp, drawn);
-        if (update)
+        if (update) {
             ASSERT_EQ(
                 test::RunTool({python, "-c",
                                "import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])",
                                drawn, golden}),
                 0);
+        }
         args.push_back(drawn);
         args.push_back(golden);
     }

@@ -126,8 +126,9 @@ TEST_F(LayerClipboard, CutRemovesTheLayersUnlessPrevented) {
         const std::vector<uint8_t> before = Shown(*a);
         ASSERT_TRUE(Proc(*a).CutToClipboard(TRSCopyPasteType::rscpLayer, false, false));
         EXPECT_EQ(a->LayersCount(), prevent ? 3 : 1);
-        if (prevent)
+        if (prevent) {
             EXPECT_EQ(Shown(*a), before);
+        }
         // The copy happened either way.
         auto b = View();
         EXPECT_EQ(Proc(*b).PasteFromClipboard_Layer(), 2);

@@ -106,8 +106,9 @@ TEST(LayerGrips, NoRotationHandleOnNarrowLayersOrWithoutTheOption) {
         std::array<TRect, 10> r;
         v->GetLayerGripRects(1, r);
         EXPECT_EQ(r[9].Left != -1, c.Handle) << c.Box.Right - c.Box.Left << " x " << c.Box.Bottom - c.Box.Top;
-        if (!c.Handle)
+        if (!c.Handle) {
             EXPECT_EQ(r[9].Right, -1);
+        }
     }
 }
 

@@ -280,8 +280,9 @@ TEST_F(FromContent, CropBackgroundNeverEnlargesOrNeverCuts) {
         EXPECT_EQ(v->GetLayer(b)->PosX(), c.right.X);
         EXPECT_EQ(v->GetLayer(b)->PosY(), c.right.Y);
         TRSBitmap* bg = l0->Bitmap();
-        if (c.oldOrigin.X >= 0 && c.oldOrigin.Y >= 0)
+        if (c.oldOrigin.X >= 0 && c.oldOrigin.Y >= 0) {
             EXPECT_EQ(bg->GetPixels(c.oldOrigin.X, c.oldOrigin.Y), kBlue);
+        }
         if (c.enlarge) {
             // A new margin pixel: the view's background colour, alpha as asked.
             EXPECT_EQ(bg->GetPixels(bg->Width() - 1, bg->Height() - 1), (TRGB{.b = 0, .g = 255, .r = 0}));

@@ -143,11 +143,12 @@ TEST_F(Outline, MaskAntsMoveOnePixelAStep) {
     for (size_t k = 0; k < a.size(); ++k) {
         ASSERT_TRUE(a[k] == kBlack || a[k] == kWhite) << k;
         black += a[k] == kBlack;
-        if (k >= 8)
+        if (k >= 8) {
             ASSERT_EQ(a[k], a[k - 8]) << k; // period 8
+        }
+        EXPECT_EQ(black, 20); // four of each
+        v->SelectionTimerTick();
     }
-    EXPECT_EQ(black, 20); // four of each
-    v->SelectionTimerTick();
     Grab(*v, g1);
     const std::vector<TRGB> b = row(g1);
     EXPECT_NE(a, b);

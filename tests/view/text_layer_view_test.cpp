@@ -106,10 +106,12 @@ TEST_F(TextInView, ZoomsAndAnglesAgainstGoldens) {
             EXPECT_GE(ink.Top, 10 * z);
             EXPECT_LE(ink.Bottom, 110 * z);
             const int32_t inkW = ink.Right - ink.Left, inkH = ink.Bottom - ink.Top;
-            if (angle == 0)
+            if (angle == 0) {
                 EXPECT_GT(inkW, 2 * inkH);
-            if (angle == 90)
+            }
+            if (angle == 90) {
                 EXPECT_GT(inkH, 2 * inkW);
+            }
             // What the view composes is what the window shows.
             TRSBitmap composed = test::ComposeView(*v, W, H);
             int wrong = 0;

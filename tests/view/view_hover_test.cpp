@@ -147,11 +147,13 @@ TEST_F(Hover, HintsAndLinksOfLayersInTheViewingModes) {
         SCOPED_TRACE(c.Name);
         v->MouseMove(TShiftState{}, c.At.X, c.At.Y);
         EXPECT_EQ(v->InteractionHint(), c.Hint);
-        if (!c.Hint.empty())
+        if (!c.Hint.empty()) {
             EXPECT_EQ(v->InteractionHintPos(), c.At);
+        }
         // A hinted layer that is also a link: the hint is shown and the hand is not.
-        if (c.Hint != "Pier")
+        if (c.Hint != "Pier") {
             EXPECT_EQ(v->CurrentCursor(), c.Cursor);
+        }
     }
     for (int32_t op : ops)
         EXPECT_EQ(op, 801);

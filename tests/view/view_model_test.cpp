@@ -143,20 +143,26 @@ TEST(ViewModel, TablesAtZoom50_100_300) {
         const auto& s2b = *i.GXScr2Bmp;
         const auto& b2s = *i.GXBmp2Scr;
         for (int s = 0; s < 90; ++s) {
-            if (c.Zoom == 100)
+            if (c.Zoom == 100) {
                 EXPECT_EQ(s2b[s], s);
-            if (c.Zoom == 50)
+            }
+            if (c.Zoom == 50) {
                 EXPECT_EQ(s2b[s], 2 * s) << "the lower of the two columns";
-            if (c.Zoom == 300)
+            }
+            if (c.Zoom == 300) {
                 EXPECT_EQ(s2b[s], s / 3);
+            }
         }
         for (int col = 0; col < 30; ++col) {
-            if (c.Zoom == 100)
+            if (c.Zoom == 100) {
                 EXPECT_EQ(b2s[col], col);
-            if (c.Zoom == 300)
+            }
+            if (c.Zoom == 300) {
                 EXPECT_EQ(b2s[col], 3 * col) << "the lowest of its three offsets";
-            if (c.Zoom == 50)
+            }
+            if (c.Zoom == 50) {
                 EXPECT_EQ(b2s[col], col / 2);
+            }
         }
     }
 }

@@ -346,8 +346,9 @@ TEST_F(ViewServices, TheNavigatorFrameFollowsFitAndFullSize) {
         // The frame is the part the source shows (the frame's right and bottom exclusive).
         const TRect shown = src->VisibleBitmapRect();
         EXPECT_EQ(nav->NavigatorFrame(), (TRect{shown.Left, shown.Top, shown.Right + 1, shown.Bottom + 1}));
-        if (s.Zoom == 50)
+        if (s.Zoom == 50) {
             EXPECT_EQ(nav->NavigatorFrame(), (TRect{0, 0, 400, 300}));
+        }
     }
 }
 

@@ -123,8 +123,9 @@ TEST_F(PenAndTouch, PressuresInOneTenAtOnePlaceFireOnce) {
         Pen(TTabletAction::taMove, 10, 10, pressure);
         want += fires;
         ASSERT_EQ(pens.size(), want);
-        if (fires)
+        if (fires) {
             EXPECT_EQ(pens.back().Pressure, pressure);
+        }
     }
     // Another place fires whatever the pressure.
     Pen(TTabletAction::taMove, 11, 10, 140);
