@@ -576,8 +576,9 @@ TEST_F(KindLayers, ShapeDrawsDirectOrThroughItsOutline) {
         EXPECT_EQ(b.GetPixels_rs24RGB(50, 50).r, 255);
         EXPECT_EQ(b.GetPixels_rs24RGB(50, 50).b, 0);
         EXPECT_GT(b.GetAlpha(50, 50), 200);
-        if (c.Shape != TRSShape::rssRectangle)
+        if (c.Shape != TRSShape::rssRectangle) {
             EXPECT_EQ(b.GetAlpha(0, 0), 0);
+        }
     }
 }
 

@@ -146,9 +146,9 @@ TEST_F(Outline, MaskAntsMoveOnePixelAStep) {
         if (k >= 8) {
             ASSERT_EQ(a[k], a[k - 8]) << k; // period 8
         }
-        EXPECT_EQ(black, 20); // four of each
-        v->SelectionTimerTick();
     }
+    EXPECT_EQ(black, 20); // four of each
+    v->SelectionTimerTick();
     Grab(*v, g1);
     const std::vector<TRGB> b = row(g1);
     EXPECT_NE(a, b);
