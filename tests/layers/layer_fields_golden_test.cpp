@@ -228,11 +228,12 @@ std::vector<std::string> Outcomes() {
 
 TEST(LayerFieldsGolden, RecordsAndTextsAsBefore) {
     const std::vector<std::string> got = Outcomes();
+    // RS_UPDATE_GOLDEN=1 rewrites the golden first (as the picture goldens do); the
+    // comparison below runs either way.
     if (const char* update = std::getenv("RS_UPDATE_GOLDEN"); update && *update == '1') {
-        std::ofstream f(kGolden, std::ios::binary);
+        std::ofstream out(kGolden, std::ios::binary);
         for (const std::string& s : got)
-            f << s << "\n";
-        GTEST_SKIP() << "golden written";
+            out << s << "\n";
     }
     std::ifstream f(kGolden, std::ios::binary);
     ASSERT_TRUE(f) << kGolden;
