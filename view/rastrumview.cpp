@@ -1309,11 +1309,12 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
             if (fBackBuffer->Width() != cw || fBackBuffer->Height() != ch) {
                 fBackBuffer->Allocate(cw, ch, TRSPixelFormat::rs24RGB);
                 fUpdateBackBuffer = true;
+                r = TRect{0, 0, cw, ch}; // nothing of a new buffer is composed yet
             }
             // A tool that draws into the back buffer (a brush stroke under way) has it
             // recomposed for every paint.
             if (fUpdateBackBuffer || ToolsNeedBackBufferUpdate()) {
-                PaintToEx(*fBackBuffer, &r, true, true);
+                ComposeBackBuffer(r);
                 ToolsPaintBackBuffer(*fBackBuffer);
                 if (OnDrawBackBuffer)
                     OnDrawBackBuffer(this);
@@ -1334,6 +1335,40 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
             OnPaint(this);
     } catch (...) {
         // Nothing of a failed paint leaves the paint event.
+    }
+}
+
+void TRastrumView::ComposeBackBuffer(const TRect& Part) {
+    TRSBitmap& back = *fBackBuffer;
+    const int32_t w = back.Width(), h = back.Height();
+    const TRect p{std::max(0, Part.Left), std::max(0, Part.Top), std::min(w, Part.Right),
+                  std::min(h, Part.Bottom)};
+    if (p.Left <= 0 && p.Top <= 0 && p.Right >= w && p.Bottom >= h) {
+        fBackBufferKeep.reset();
+        PaintToEx(back, &Part, true, true);
+        return;
+    }
+    if (p.Right <= p.Left || p.Bottom <= p.Top)
+        return;
+    if (!fBackBufferKeep)
+        fBackBufferKeep = std::make_unique<TRSBitmap>();
+    TRSBitmap& keep = *fBackBufferKeep;
+    if (keep.Width() != w || keep.Height() != h || keep.PixelFormat() != back.PixelFormat())
+        keep.Allocate(w, h, back.PixelFormat());
+    const size_t row = static_cast<size_t>(w) * 3;
+    for (int32_t y = 0; y < h; ++y)
+        std::memcpy(keep.GetScanLine(y), back.GetScanLine(y), row);
+    PaintToEx(back, &Part, true, true);
+    const size_t left = static_cast<size_t>(p.Left) * 3, right = static_cast<size_t>(p.Right) * 3;
+    for (int32_t y = 0; y < h; ++y) {
+        auto* d = static_cast<uint8_t*>(back.GetScanLine(y));
+        const auto* s = static_cast<const uint8_t*>(keep.GetScanLine(y));
+        if (y < p.Top || y >= p.Bottom) {
+            std::memcpy(d, s, row);
+        } else {
+            std::memcpy(d, s, left);
+            std::memcpy(d + right, s + right, row - right);
+        }
     }
 }
 

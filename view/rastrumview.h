@@ -1482,6 +1482,11 @@ class TRastrumView : public TRSView,
     // not made by the drag itself drops it, as does the drag's end.
     std::unique_ptr<TRSBitmap> fDragBelow;
     std::vector<double> fDragBelowKey;
+    // The back buffer as it was before a paint that recomposes only a part of it: the
+    // composition draws background and overlays over the whole buffer, so everything outside
+    // that part is put back from here.
+    std::unique_ptr<TRSBitmap> fBackBufferKeep;
+    void ComposeBackBuffer(const TRect& Part);
     int32_t DragCacheLayer() const;
     std::vector<double> DragCacheKey(const TRSBitmap& ABitmap, int32_t Below);
     void DropDragCache();

@@ -586,9 +586,11 @@ draw_on_target() {
 # A change, then the window's close button: Cancel keeps the window, Discard quits and the
 # file is untouched.
 draw_on_target
+shot 27-before-close
 close_main_window
 wait_dialog "$QUESTION" >/dev/null
 close_dialog_with "$QUESTION" "$X_QUESTION_CANCEL" "$Y_QUESTION"
+settle
 shot 28-close-cancelled
 shows_window '^\*target.png - Rastrum Painter$' || fail "Cancel did not keep the window"
 close_main_window

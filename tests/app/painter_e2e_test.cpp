@@ -192,6 +192,13 @@ void PainterEndToEnd::NoFileWasOverwrittenAndSaveWroteTheChange() {
                      {File("victim.png"), File("victim-before.png")}),
               "(120, 160, 3) 0\n");
     EXPECT_EQ(test::ReadAll(File("big.jpg")), test::ReadAll(File("big-before.jpg")));
+    // The question answered with Cancel: the canvas shows the drawn picture as before the
+    // question, not the background where the question's box was.
+    EXPECT_EQ(
+        Python("a=rgb(sys.argv[1])[130:540, 230:780]; b=rgb(sys.argv[2])[130:540, 230:780]\n"
+               "print(int(abs(a-b).max()))\n",
+               {work->File("run/shots/27-before-close.png"), work->File("run/shots/28-close-cancelled.png")}),
+        "0\n");
     // The line from (20, 100) to (120, 100) is black in the saved file; the rest is the photo.
     EXPECT_EQ(Python("a=rgb(sys.argv[1]); b=rgb(sys.argv[2]); keep=np.ones(a.shape[:2], bool)\n"
                      "keep[99:102, 19:122]=False\n"

@@ -86,6 +86,27 @@ TEST_F(Overlays, PixelGridAt800WithHighlightedPixel) {
     EXPECT_EQ(Px(shot, 0, 3), kWhite);
 }
 
+// A stroke repaints only its own rectangle; the rest of the back buffer keeps the picture,
+// so the next whole expose (a dialog closing over the view) shows the image, not the
+// background alone.
+TEST_F(Overlays, PartialUpdateKeepsThePictureOutsideItsRectangle) {
+    auto v = Shown(80, 60, 40, 30);
+    TBitmap shot;
+    Grab(*v, shot);
+    ASSERT_EQ(Px(shot, 30, 20), kWhite);
+    for (int y = 10; y < 14; ++y)
+        for (int x = 10; x < 14; ++x)
+            std::fill_n(static_cast<uint8_t*>(v->RSBitmap()->GetScanLine(y)) + 3 * x, 3, uint8_t{0});
+    v->UpdateRect(TRect{10, 10, 14, 14}, true);
+    ProcessGuiEvents(20);
+    v->InvalidateClient();
+    Grab(*v, shot);
+    EXPECT_EQ(Px(shot, 12, 12), kBlack);
+    EXPECT_EQ(Px(shot, 30, 20), kWhite);
+    EXPECT_EQ(Px(shot, 5, 25), kWhite);
+    EXPECT_EQ(Px(shot, 70, 50), 0xC0C0C0u);
+}
+
 TEST_F(Overlays, AutoGridFollowsTheZoomThreshold) {
     auto v = Shown(80, 60, 8, 6);
     v->SetDisplayGridKind(TRSGridKind::rsdgAuto);
