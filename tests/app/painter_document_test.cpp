@@ -194,6 +194,18 @@ TEST_F(PainterDocument, ModifiedImageAsksSaveDiscardOrCancel) {
     Dlg().AcceptColor(clRed);
     W().TransparentColorClick();
     EXPECT_TRUE(W().Modified());
+    // The Delete key over a selection (pressed as a person would) also; closing then asks.
+    Dlg().AnswerMessage(TModalResult::mrNo);
+    W().New1Click();
+    ASSERT_FALSE(W().Modified());
+    ASSERT_TRUE(W().PressKey("Ctrl+A"));
+    ASSERT_TRUE(W().PressKey("Del"));
+    EXPECT_TRUE(W().Modified());
+    EXPECT_EQ(W().Caption(), "*Rastrum Painter");
+    asked = Dlg().Requests().size();
+    Dlg().AnswerMessage(TModalResult::mrCancel);
+    EXPECT_FALSE(W().CloseQuery());
+    ExpectQuestion(asked);
 }
 
 // The window's close button asks the same question: Cancel keeps the window shown,
