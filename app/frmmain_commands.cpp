@@ -649,7 +649,7 @@ void TFrmMain::DeleteKey() {
     if (!HasImage() || !RastrumView1->Selected())
         return;
     TRastrumProc& proc = Proc();
-    RecordImageUndo(proc, UndoCaption(proc, "Delete "), true);
+    RecordChange(UndoCaption(proc, "Delete "), true);
     proc.CutToClipboard(TRSCopyPasteType::rscpSelection, false, true);
     UpdateUndoRedoButtons();
     UpdateStatusBar();

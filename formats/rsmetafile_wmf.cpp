@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -195,8 +196,10 @@ class TPaletteTracker {
             break;
         case kMetaDeleteObject: {
             const size_t slot = MetaU16(P, N, 0);
-            if (slot < fSlots.size())
+            if (slot < fSlots.size() && fSlots[slot].Used) {
                 fSlots[slot] = {false, nullptr};
+                fFree.insert(slot);
+            }
             break;
         }
         case kMetaSelectPalette: {
@@ -234,16 +237,19 @@ class TPaletteTracker {
         bool Used = false;
         std::shared_ptr<std::vector<uint32_t>> Palette;
     };
+    // The lowest free slot: one a deleted object left, else a new one at the end (a file of
+    // many objects costs no walk over the table for each).
     void Take(std::shared_ptr<std::vector<uint32_t>> Palette) {
-        for (TSlot& slot : fSlots)
-            if (!slot.Used) {
-                slot = {true, std::move(Palette)};
-                return;
-            }
+        if (!fFree.empty()) {
+            fSlots[*fFree.begin()] = {true, std::move(Palette)};
+            fFree.erase(fFree.begin());
+            return;
+        }
         if (fSlots.size() < 0x10000)
             fSlots.push_back({true, std::move(Palette)});
     }
     std::vector<TSlot> fSlots;
+    std::set<size_t> fFree;                           // the slots below fSlots.size() that no object holds
     std::shared_ptr<std::vector<uint32_t>> fSelected; // nullptr: the default palette
 };
 

@@ -315,9 +315,11 @@ int RunApplication(TCustomForm& MainForm, const std::string& Title) {
     Application().SetMainForm(&MainForm);
     class TMainFormWatch : public QObject {
       public:
-        bool eventFilter(QObject*, QEvent* E) override {
-            // A close the form's close query refused leaves it shown: only hiding ends.
-            if (E->type() == QEvent::Hide)
+        bool eventFilter(QObject* Obj, QEvent* E) override {
+            // A close the form's close query refused leaves it shown: only hiding ends. The
+            // window system's own hiding (a minimised window, another desktop shown) leaves
+            // the window visible to the program, and the program running.
+            if (E->type() == QEvent::Hide && !static_cast<QWidget*>(Obj)->isVisible())
                 QCoreApplication::quit();
             return false;
         }

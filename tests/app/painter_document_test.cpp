@@ -17,6 +17,7 @@
 #include "qt_input.h"
 #include "stdctrls.h"
 #include "syscolors.h"
+#include "timers.h"
 #include "tool_runner.h"
 
 namespace rs {
@@ -194,6 +195,18 @@ TEST_F(PainterDocument, ModifiedImageAsksSaveDiscardOrCancel) {
     Dlg().AcceptColor(clRed);
     W().TransparentColorClick();
     EXPECT_TRUE(W().Modified());
+    // The Delete key over a selection (pressed as a person would) also; closing then asks.
+    Dlg().AnswerMessage(TModalResult::mrNo);
+    W().New1Click();
+    ASSERT_FALSE(W().Modified());
+    ASSERT_TRUE(W().PressKey("Ctrl+A"));
+    ASSERT_TRUE(W().PressKey("Del"));
+    EXPECT_TRUE(W().Modified());
+    EXPECT_EQ(W().Caption(), "*Rastrum Painter");
+    asked = Dlg().Requests().size();
+    Dlg().AnswerMessage(TModalResult::mrCancel);
+    EXPECT_FALSE(W().CloseQuery());
+    ExpectQuestion(asked);
 }
 
 // The window's close button asks the same question: Cancel keeps the window shown,
@@ -218,6 +231,37 @@ TEST_F(PainterDocument, TheCloseButtonAsksToo) {
     const size_t before = Dlg().Requests().size();
     EXPECT_TRUE(test::QtCloseWindow("Rastrum Painter"));
     EXPECT_EQ(Dlg().Requests().size(), before);
+}
+
+// Minimising the window (the window system then hides it for a while) leaves the program
+// running; only closing the window ends it.
+TEST_F(PainterDocument, MinimisingTheWindowKeepsTheProgramRunning) {
+    W().SetBounds(0, 0, 800, 600);
+    bool minimised = false, ranOn = false;
+    TTimer minimise, close, stop;
+    minimise.SetInterval(20);
+    close.SetEnabled(false);
+    close.SetInterval(200);
+    minimise.OnTimer = [&](TObject*) {
+        minimise.SetEnabled(false);
+        minimised = test::QtMinimizeWindow("Rastrum Painter");
+        close.SetEnabled(true);
+    };
+    close.OnTimer = [&](TObject*) {
+        close.SetEnabled(false);
+        ranOn = true;
+        W().Close();
+    };
+    stop.SetInterval(10000); // should the window never close, the loop still ends
+    stop.OnTimer = [&](TObject*) {
+        stop.SetEnabled(false);
+        W().Hide();
+    };
+    RunApplication(W(), "Rastrum Painter");
+    Application().SetMainForm(nullptr);
+    EXPECT_TRUE(minimised);
+    EXPECT_TRUE(ranOn) << "the program ended when its window was minimised";
+    EXPECT_FALSE(W().Visible());
 }
 
 // A name whose format is read but not written is refused with a message naming the format;

@@ -63,6 +63,15 @@ bool QtCloseWindow(const std::string& Window) {
     return false;
 }
 
+bool QtMinimizeWindow(const std::string& Window) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowTitle() == QString::fromStdString(Window)) {
+            top->showMinimized();
+            return top->isMinimized();
+        }
+    return false;
+}
+
 void QtPress(const std::string& Name, TMouseButton Button, TPoint P, const std::string& Window) {
     QWidget* w = Need(Name, Window);
     QTest::mousePress(w, QtButton(Button), Qt::NoModifier, At(w, P));

@@ -26,6 +26,9 @@ void QtWheel(const std::string& Name, int32_t Delta, TPoint P = {-1, -1}, const 
 // The window system's close request (its title bar's close button) to the shown top-level
 // window titled Window; true when the window closed, false when it refused (or none is shown).
 bool QtCloseWindow(const std::string& Window);
+// The window system minimising the shown top-level window titled Window (its title bar's
+// button); true when the window is minimised now.
+bool QtMinimizeWindow(const std::string& Window);
 // The cursor shown over every window now, as a cursor number: crDefault (0) without one,
 // crHourGlass (-11) for the wait cursor, -1 for any other.
 int32_t QtOverrideCursor();

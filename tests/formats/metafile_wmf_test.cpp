@@ -318,6 +318,18 @@ TEST_F(Wmf, PatternBrushesPaintTheirPattern) {
         {"palette indices into the default palette",
          base().DibPatternBrush(indexedDefault, 1).Select(1).Rectangle(10, 10, 90, 70).Finish(), box,
          [&](int32_t x, int32_t y) { return indexedColour(kRedRef, kBlueRef, kGreenRef, kGrey, x, y); }},
+        {"a palette in the slot a deleted object left",
+         base()
+             .Brush(kBrushSolid, kBlueRef)
+             .Brush(kBrushSolid, kBlueRef)
+             .Delete(1)
+             .Palette({kGreenRef, kGrey, kRedRef, kBlueRef})
+             .SelectPalette(1)
+             .DibPatternBrush(indexed, 1)
+             .Select(3)
+             .Rectangle(10, 10, 90, 70)
+             .Finish(),
+         box, [&](int32_t x, int32_t y) { return indexedColour(kRedRef, kBlueRef, kGreenRef, kGrey, x, y); }},
         {"the slot after a device pattern",
          base()
              .PatternBrush(8, 8, 1, rows1)
@@ -498,6 +510,18 @@ TEST_F(Wmf, HeaderClaimsAreNotTrusted) {
         ASSERT_TRUE(im.Ok);
         EXPECT_TRUE(im.Bitmap.GetPixels_rs24RGB(25, 20) == red);
     }
+}
+
+// Object records by the hundred thousand (2.4 MB, in a table the header calls empty): each is
+// followed without a walk over the slots the ones before it took, and the import ends cleanly.
+TEST_F(Wmf, ObjectsByTheHundredThousandEndCleanly) {
+    TWmfWriter w(50, 40);
+    for (int i = 0; i < 400000; ++i)
+        w.Rec(0x02FC, {}); // a brush record without its fields
+    TImported im;
+    Import(w.Finish(), im);
+    EXPECT_FALSE(im.Ok);
+    EXPECT_TRUE(im.Aborting);
 }
 
 // Drawing work is bounded by the target's size: ten thousand full-picture boxes at 64 x 48

@@ -201,6 +201,33 @@ TEST(IOParamsDefaults, FromTheSettings) {
     GetGlobalSettings()->SetDefaultDPIX(oldDpi);
 }
 
+// Every default the settings keep reaches new parameters under its own name: each one moved
+// off its value (a Boolean turned, a number raised, an enumeration to its next ordinal).
+TEST(IOParamsDefaults, EveryDefaultOfTheSettingsArrives) {
+    TIOParamDefaults& d = *GetGlobalSettings()->IOParamDefaults();
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const TRSFieldInfo<TIOParamDefaults>& f : TIOParamDefaults::Fields()) {
+        const std::string name(f.Name), was = GetFieldText(d, name);
+        saved.emplace_back(name, was);
+        std::string moved;
+        if (f.Kind == TRSFieldKind::fkBoolean)
+            moved = was == "1" ? "0" : "1";
+        else if (f.Kind == TRSFieldKind::fkEnum && f.Limited)
+            moved = std::to_string((std::stoi(was) + 1) % (static_cast<int>(f.Max) + 1));
+        else
+            moved = std::to_string(std::stoi(was) + 1);
+        ASSERT_TRUE(SetFieldText(d, name, moved)) << name << "=" << moved;
+    }
+    TIOParams p;
+    for (const auto& [name, was] : saved) {
+        ASSERT_NE(FindField<TIOParams>(name), nullptr) << name << ": no parameter of that name";
+        EXPECT_NE(GetFieldText(d, name), was) << name;
+        EXPECT_EQ(GetFieldText(p, name), GetFieldText(d, name)) << name;
+    }
+    for (const auto& [name, was] : saved)
+        SetFieldText(d, name, was);
+}
+
 TEST(IOParamsDefaults, SetDefaultParamsKeepsWhatItShould) {
     TIOParams p;
     p.SetWidth(640);
