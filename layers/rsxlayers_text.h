@@ -116,6 +116,10 @@ class TRSTextLayer : public TRSLayer {
     void AssignKindData(TRSLayer* Source) override;
     void SwapKindData(TRSLayer* OtherLayer) override;
     double GetCornerAngle() override { return fBorderRotate; }
+    // The grip turns the text, its border shape or both, as the owner's
+    // LayersTextRotateMode says (the text alone without an owner).
+    double GetUIRotateValue(bool Alternative) override;
+    void SetUIRotateChange(double Change, bool Alternative) override;
     // A label shows the ruler value: formatting goes off.
     void KindRulerModeChanged() override;
     // An auto-sized layer sizes itself to its turned text.
