@@ -74,6 +74,10 @@ enum class TRSLayerKind : uint8_t {
 inline constexpr int32_t TRSLayerKindCount = 6;
 static_assert(static_cast<int32_t>(TRSLayerKind::rslkAngle) + 1 == TRSLayerKindCount);
 
+// What turning a text layer turns: its text (Rotate), its border shape (BorderRotate) or
+// both.
+enum class TRSRotateMode : uint8_t { rsrmTextOnly = 0, rsrmShapeOnly = 1, rsrmBoth = 2 };
+
 class IRSLayerOwner {
   public:
     // --- the layer list ---
@@ -156,6 +160,8 @@ class IRSLayerOwner {
     virtual TResampleFilter LayersMergeFilter() const { return TResampleFilter::rfNone; }
     // Opens the in-place text editor over the layer at LayerIndex (views with an editor).
     virtual void LayersEditLabel(int32_t LayerIndex) { (void)LayerIndex; }
+    // What the rotate grip turns of a text layer.
+    virtual TRSRotateMode LayersTextRotateMode() const { return TRSRotateMode::rsrmTextOnly; }
     // The view's processing component records undo by itself (its AutoUndo).
     virtual bool AutoUndo() const { return false; }
 

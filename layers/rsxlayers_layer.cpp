@@ -417,6 +417,10 @@ double TRSLayer::GetUIRotateValue(bool Alternative) {
 void TRSLayer::SetUIRotateChange(double Change, bool Alternative) {
     (void)Alternative;
     SetRotate(Rotate() + Change);
+    ResizeToRotation();
+}
+
+void TRSLayer::ResizeToRotation() {
     const bool Resizes = fKind == TRSLayerKind::rslkShape || fKind == TRSLayerKind::rslkPolyline ||
                          fKind == TRSLayerKind::rslkText;
     if (!Resizes || !fAspectRatioLocked || !fOwner ||

@@ -236,6 +236,9 @@ class TRSLayer : public TObject, public IRSStackItem {
     void SetRotateCenterY(double Value);
     virtual double GetUIRotateValue(bool Alternative);
     virtual void SetUIRotateChange(double Change, bool Alternative);
+    // After a turn by the grip: a shape, polyline or text layer with its aspect ratio locked
+    // takes the box of its unrotated size turned by Rotate (with loResizeOnRotate).
+    void ResizeToRotation();
     void RS_SaveUnrotatedSize();
     TFlipDir Flip() const { return fFlip; }
     void SetFlip(TFlipDir Value);

@@ -333,6 +333,24 @@ void TRSTextLayer::SetBorderRotate(double Value) {
     LayerChange(true);
 }
 
+double TRSTextLayer::GetUIRotateValue(bool Alternative) {
+    if (Owner() && Owner()->LayersTextRotateMode() == TRSRotateMode::rsrmShapeOnly)
+        return fBorderRotate;
+    return TRSLayer::GetUIRotateValue(Alternative);
+}
+
+void TRSTextLayer::SetUIRotateChange(double Change, bool Alternative) {
+    const TRSRotateMode mode = Owner() ? Owner()->LayersTextRotateMode() : TRSRotateMode::rsrmTextOnly;
+    if (mode == TRSRotateMode::rsrmTextOnly) {
+        TRSLayer::SetUIRotateChange(Change, Alternative);
+        return;
+    }
+    SetBorderRotate(fBorderRotate + Change);
+    if (mode == TRSRotateMode::rsrmBoth)
+        SetRotate(Rotate() + Change);
+    ResizeToRotation();
+}
+
 void TRSTextLayer::SetTextOffsetX(double Value) {
     if (Value == fTextOffsetX)
         return;

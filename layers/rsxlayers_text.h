@@ -108,6 +108,10 @@ class TRSTextLayer : public TRSLayer {
     // and the name); ".rtf": formatted text; any other file: plain text (UTF-8, or UTF-16
     // with its byte-order mark); an empty one raises "Cannot load text file: " and the name.
     void LoadTextFromFile(const std::string& FileName);
+    // The grip turns the text, its border shape or both, as the owner's
+    // LayersTextRotateMode says (the text alone without an owner).
+    double GetUIRotateValue(bool Alternative) override;
+    void SetUIRotateChange(double Change, bool Alternative) override;
 
   protected:
     // The field tables reach the kind's fields; the kind's own table.

@@ -139,8 +139,10 @@ bool TRastrumView::CanPaint() const {
 }
 
 void TRastrumView::SetBackground(TColor Value) {
-    if (Value != Background())
+    if (Value != Background()) {
         TRSView::SetBackground(Value);
+        fNeedUpdateLiveBackground = true;
+    }
     fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
     Update();
     fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
@@ -852,7 +854,10 @@ void TRastrumView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
             ZoomAt(X, Y, z, false);
         break;
     }
-    default: // navigation waits for frame seeking through the view
+    case TRSMouseWheelParamsAction::rsmwNavigate:
+        Seek(d < 0 ? TRSIOSeekDestination::rsioSeekPrior : TRSIOSeekDestination::rsioSeekNext, true);
+        break;
+    default:
         break;
     }
 }
@@ -1110,6 +1115,7 @@ void TRastrumView::Update() {
             V->fIsUpdating = false;
         }
     } end{this};
+    UpkeepLiveBackground();
     // Only the drag's own update keeps the composition below the dragged layer.
     if (fUpdate_MaskCache == -1 || fUpdate_MaskCache != DragCacheLayer())
         DropDragCache();
@@ -1218,19 +1224,28 @@ void TRastrumView::ApplyScrollBars() {
 
 void TRastrumView::ImageChange(int32_t ChangeSource) {
     fModified = true;
-    if (ChangeSource == 0)
+    // A layer being dragged out or having its points edited tells of itself when it is done.
+    if (ChangeSource == 3) {
+        bool held = false;
+        ForEachEnabledTool([&](TRSUserInteraction& t) { return held = t.HoldsLayerChanges(); });
+        if (held)
+            return;
+    }
+    if (ChangeSource == 0 && !fPlaying)
         fTempDisableAutoFit = false;
     if (OnImageChange)
         OnImageChange(this);
     if (OnImageChangeEx)
         OnImageChangeEx(this, ChangeSource);
+    ToolsImageChanged();
+    fNeedUpdateLiveBackground = true;
+    // A new frame keeps the rhythm of its own delay.
+    if (fPlaying)
+        StartPlayTimer();
     if (!fImageHasContent && fUpdateReason != TRSUpdateReason::rsurComponentStuffChanged &&
         fLayers.CurrentIndex() == 0)
         fImageHasContent = true;
     CallBitmapChangeEvents(TRSChangeType::rsctImageChange);
-    // A new frame keeps the rhythm of its own delay.
-    if (fPlaying)
-        StartPlayTimer();
 }
 
 void TRastrumView::Clear() {
@@ -1281,6 +1296,7 @@ void TRastrumView::UpdateRect(const TRect& Rect, bool UpdateNow) {
 void TRastrumView::Resized() {
     if (fIsUpdating)
         return;
+    fNeedUpdateLiveBackground = true;
     fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
     Update();
 }
@@ -1445,8 +1461,10 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
             OnDrawBackground(this, canvas, TRect{0, 0, Dest.Width(), Dest.Height()}, handled);
         if (handled)
             return;
+        UpkeepLiveBackground();
         TRSViewBackgroundParams p = BackgroundParams();
         p.CanvasOnly = true;
+        p.Blurred = fLiveBackground.get();
         p.ImageRect = TRect{fOffX, fOffY, fOffX + frx, fOffY + fry};
         p.Width = Dest.Width();
         p.Height = Dest.Height();
@@ -1493,10 +1511,13 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
                                                ? TResampleFilter::rfNone
                                                : fActualZoomFilter;
             // OnBeforeDrawLayer fires inside PaintTo, just before the layer is composited.
-            layer->PaintTo(&Dest, i, nullptr, nullptr, Upd, fOffX, fOffY, frx, fry, fo1x, fo1y, fo2x, fo2y,
-                           fEnableAlphaChannel, !Drawn && BackgroundStyle() == TRSBackgroundStyle::rsbsSolid,
-                           filter, TRSAntialiasMode::rsrNone, false);
+            layer->PaintTo(
+                &Dest, i, nullptr, nullptr, Upd, fOffX, fOffY, frx, fry, fo1x, fo1y, fo2x, fo2y,
+                fEnableAlphaChannel, !Drawn && BackgroundStyle() == TRSBackgroundStyle::rsbsSolid, filter,
+                fLayersRotationUseFilterOnPreview ? fLayersRotationFilter : TRSAntialiasMode::rsrNone,
+                fLayerResizing != TRSGrip::rsNone);
             Drawn = true;
+            DoAfterPaintLayer(i, Dest, Upd);
             if (drawGadgets && i == fLayers.CurrentIndex() && layer->DrawOuter())
                 DrawLayerOuter(Dest, i);
             if (OnDrawLayer)

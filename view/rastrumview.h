@@ -242,6 +242,83 @@ class TRastrumView : public TRSView,
     // The next Update drops only this layer's cached mask (-1: every layer's, the default).
     void SetUpdate_MaskCache(int32_t LayerIndex) { fUpdate_MaskCache = LayerIndex; }
 
+    // --- fitting to one side, ideal sizes, seeking, the grid switch, the selection grips,
+    // pending invalidation, the live background and the paint hooks (rastrumview_fit.cpp,
+    // rastrumview_seek.cpp, rastrumview_notice.cpp) ---
+    // The width (height) of the layers fills the client; the first zoom may bring up the
+    // other scroll bar, so the second one measures the image area again. Nothing for layers
+    // narrower or lower than 2 pixels.
+    void FitToWidth() { FitToSide(false); }
+    void FitToHeight() { FitToSide(true); }
+    // The control size that shows the layers whole at the current zoom (scroll bars and
+    // rulers included), and the room fitting leaves the image inside the control.
+    int32_t IdealComponentWidth() const;
+    int32_t IdealComponentHeight() const;
+    int32_t IdealImageWidth() const;
+    int32_t IdealImageHeight() const;
+    // The current layer when selected; else the first selected layer from the bottom; else
+    // the current layer (nullptr without layers).
+    TRSLayer* FirstSelectedLayer();
+    // The selection's grips (not the layers'); nothing repaints.
+    void SetSelectionGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
+                               int32_t GripSize, bool ExtendedGrips, TRSGripShape Shape);
+    void SetSelectionGripStyle(const TRSGripStyle& Style) { fGripStyle = Style; }
+    void GetSelectionGripStyle(TColor& GripColor1, TColor& GripColor2, TBrushStyle& GripBrushStyle,
+                               int32_t& GripSize, bool& ExtendedGrips, TRSGripShape& Shape) const;
+    // Fired by the I/O component before it seeks a frame: may change NewIndex.
+    std::function<void(TObject* Sender, TRSIOSeekDestination Destination, const std::string& FileName,
+                       int32_t& NewIndex)>
+        OnImageSeek;
+    void ImageSeek(TRSIOSeekDestination Destination, const std::string& FileName, int32_t& NewIndex) override;
+    // Frame navigation of the loaded file, or with NavigateLayers over a view of several
+    // layers the previous or next selectable layer (wrapping). CanSeek: whether a step that
+    // way exists (always for layers).
+    void Seek(TRSIOSeekDestination Destination, bool NavigateLayers = false);
+    bool CanSeek(TRSIOSeekDestination Destination, bool NavigateLayers = false);
+    // True when a grid kind is set; writing false sets rsdgNone, true rsdgPixelGrid unless a
+    // kind is set already.
+    bool DisplayGrid() const { return fDisplayGridKind != TRSGridKind::rsdgNone; }
+    void SetDisplayGrid(bool Value);
+    // Invalidation gathered over several changes: Reset empties it; otherwise a rectangle
+    // with Left and Right both 0 is ignored and the others are united. InvalidatePendingRect
+    // invalidates what was gathered (nothing when empty) and empties it.
+    void AddToPendingInvalidateRect(const TRect& Rect, bool Reset);
+    void InvalidatePendingRect();
+    TRect PendingInvalidateRect() const { return fPendingInvalidateRect; }
+    // The blurred picture behind the image of rsbsBlurredImage (control-sized, empty until
+    // the background needs it or when there is no image).
+    const TRSBitmap* LiveBackground() const { return fLiveBackground.get(); }
+    // Rebuilds it from Source now (the next Update or paint rebuilds it from layer 0 when the
+    // image changed).
+    void UpdateLiveBackground(TRSBitmap* Source);
+    // The layers rectangle and the tables recomputed; the destination of the image in the
+    // client and the visible source window.
+    void GetRenderRectangles(int32_t& xDst, int32_t& yDst, int32_t& dxDst, int32_t& dyDst, int32_t& xSrc,
+                             int32_t& ySrc, int32_t& dxSrc, int32_t& dySrc);
+    // Called after each layer is composed into Dest (empty here).
+    virtual void DoAfterPaintLayer(int32_t LayerIndex, TRSBitmap& Dest, const TRect* UpdRect);
+    // Turned layers are drawn with LayersRotationFilter on the screen too (else only when
+    // they are merged or saved).
+    bool LayersRotationUseFilterOnPreview() const { return fLayersRotationUseFilterOnPreview; }
+    void SetLayersRotationUseFilterOnPreview(bool V);
+    // Drawn on the window after the image and the grid overlays, with the client rectangle.
+    std::function<void(TObject* Sender, TCanvas& Canvas, const TRect& Rect)> OnDrawCanvas;
+    // What turning a text layer by its grip turns: the text (rsrmTextOnly), its border
+    // shape (rsrmShapeOnly) or both.
+    TRSRotateMode LayersTextRotateMode() const override { return fLayersTextRotateMode; }
+    void SetLayersTextRotateMode(TRSRotateMode V) { fLayersTextRotateMode = V; }
+    // The layer (-3 all, -2 the selected ones) drawn into an image layer in its place, with
+    // the undo entry by the code rule; then an update.
+    void LayersConvertToImageLayers(int32_t LayerIdx, double QualityFactor = 1, bool CropAlpha = true,
+                                    bool ConvertImages = false);
+
+  protected:
+    void FitToSide(bool Vertical);
+    std::unique_ptr<TRSBitmap> fLiveBackground;
+    // Rebuilds the live background when the image changed and the style shows it.
+    void UpkeepLiveBackground();
+
+  public:
     // --- window glue ---
     void Resized() override;
     void ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) override;

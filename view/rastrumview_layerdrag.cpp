@@ -790,6 +790,9 @@ void TRastrumView::LayersSizeAll(double HorzSizing, double VertSizing, bool bSel
     }
     if (bFixSizes)
         LayersFixSizes(bSelectedOnly ? -2 : -3);
+    // One notice for the layers, given here rather than by the update that follows.
+    fPendingLayersChange = false;
+    ImageChange(3);
     Update();
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "forms.h"
 #include "graphics.h"
 #include "msgtext.h"
 #include "rastrumview.h"
@@ -335,16 +336,22 @@ void TRastrumView::SetTempCursor(int32_t Value, bool bOnMouseDown) {
         OnSetCursor(this, Value);
     if (!fAutoCursors)
         return;
-    if (bOnMouseDown && fWasScreenCursor == -1)
-        fWasScreenCursor = fCursor;
     fCursor = Value;
     SetControlCursor(Value);
+    // A press shows its cursor over the whole program until the release (a drag leaving
+    // the window keeps it); the program's own cursor comes back with RestoreCursor.
+    if (bOnMouseDown) {
+        if (fWasScreenCursor == -1)
+            fWasScreenCursor = Screen().Cursor();
+        Screen().SetCursor(Value);
+    }
 }
 
 void TRastrumView::RestoreCursor() {
     SetTempCursor(fLCursor, false);
     if (fWasScreenCursor == -1 || fCurrZoneCursor != TRSCursorShape::rscsDefault)
         return;
+    Screen().SetCursor(fWasScreenCursor);
     fWasScreenCursor = -1;
 }
 

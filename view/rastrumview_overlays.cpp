@@ -187,7 +187,7 @@ void TRastrumView::PaintPixelGrid(TRSBitmap& ABitmap) {
 bool TRastrumView::HasWindowOverlays() const {
     const TRSGridKind k = DisplayGridKindInEffect();
     return k == TRSGridKind::rsdgGuideLines || k == TRSGridKind::rsdgSnapPoints ||
-           fCurrZoneCursor != TRSCursorShape::rscsDefault || fRubberBand || fIsNavigator ||
+           fCurrZoneCursor != TRSCursorShape::rscsDefault || fRubberBand || fIsNavigator || OnDrawCanvas ||
            (fEnableInteractionHints && !fInteractionHint.empty());
 }
 
@@ -308,6 +308,8 @@ void TRastrumView::PaintWindowOverlays(TBitmap& Front, const TRect& Rect) {
         const int32_t sy = static_cast<int32_t>(Trunc(fCurrZoneCursorSize.cy * fZoomY / 100));
         fLastZoneCursorRect = PaintZoneCursor(Canvas, fCurrZoneCursor, fZoneCursorPos, sx, sy, true);
     }
+    if (OnDrawCanvas)
+        OnDrawCanvas(this, Canvas, TRect{0, 0, ClientWidth(), ClientHeight()});
     if (fRubberBand) {
         TRSLayer* layer = CurrentLayerOrNull();
         if (layer) {

@@ -173,6 +173,8 @@ struct TRSViewLayerEditRecord {
     bool fLayersCropped = false;
     int32_t fLayersCaching = 0;
     int32_t fLayersSnapDist = 10;
+    bool fLayersRotationUseFilterOnPreview = false;
+    TRSRotateMode fLayersTextRotateMode = TRSRotateMode::rsrmTextOnly;
 };
 
 // Updating and painting: the update and paint locks, what the next update must do, the
@@ -193,6 +195,10 @@ struct TRSViewPaintRecord {
     int32_t fUpdateLocked = 0;
     bool fUpdateInvalidate = true;
     bool fEnableAlphaChannel = true;
+    // Invalidation gathered by AddToPendingInvalidateRect ((0, 0, 0, 0): none).
+    TRect fPendingInvalidateRect{0, 0, 0, 0};
+    // The blurred live background must be made again before it is shown.
+    bool fNeedUpdateLiveBackground = true;
 };
 
 // Mouse and keys: the interaction sets, the press and the moves, the cursors.

@@ -155,6 +155,9 @@ class TRSUserInteraction : public TObject {
     virtual bool NeedLayerBox(int32_t idx);
     // The view's image or layers changed: resets the tool unless the change is its own.
     virtual void ImageChanged();
+    // True while the tool is dragging out a layer or editing a layer's points: the view's
+    // layer-change notices wait until it is done (the layer creation and points tools).
+    virtual bool HoldsLayerChanges() const { return false; }
     // The cursor tools (brush, retouch, clone) paint with the pen: the view hands pen input
     // to the first enabled one (pressure 0..1024, client pixels).
     virtual bool IsCursorTool() const { return false; }

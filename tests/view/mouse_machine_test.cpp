@@ -566,10 +566,10 @@ TEST_F(Mouse, DispatchToEnabledToolsInOrder) {
     fill->Prepared = true;
     EXPECT_TRUE(v->EnactCurrentTool());
     fill->SetOwnChanges(true);
-    v->ToolsImageChanged();
+    v->ImageChange(2);
     EXPECT_TRUE(fill->Prepared);
     fill->SetOwnChanges(false);
-    v->ToolsImageChanged();
+    v->ImageChange(2);
     EXPECT_FALSE(fill->Prepared);
     fill->FireUserInteractionEvent(TRSUserInteractionEvent::rsiColorFill, 7); // no handler: dropped
     std::vector<int32_t> events;

@@ -129,6 +129,43 @@ TEST_F(TextInView, ZoomsAndAnglesAgainstGoldens) {
     }
 }
 
+// Turning the layer by 30 degrees as its grip does, in the three text rotate modes: the text
+// alone (Rotate), the frame alone (BorderRotate) or both; each picture against its golden.
+TEST_F(TextInView, RotateModesTurnTextFrameOrBoth) {
+    struct TCase {
+        TRSRotateMode Mode;
+        const char* Name;
+        double Rotate, BorderRotate, UIValue;
+    } cases[] = {
+        {TRSRotateMode::rsrmTextOnly, "textonly", 30, 0, 30},
+        {TRSRotateMode::rsrmShapeOnly, "shapeonly", 0, 30, 30},
+        {TRSRotateMode::rsrmBoth, "both", 30, 30, 30},
+    };
+    std::printf("text layer with a border turned 30 degrees by its grip:\n");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto v = Shown(130, 120);
+        v->SetLayersTextRotateMode(c.Mode);
+        layer->SetUIRotateChange(30, false);
+        EXPECT_EQ(layer->Rotate(), c.Rotate);
+        EXPECT_EQ(layer->BorderRotate(), c.BorderRotate);
+        EXPECT_EQ(layer->GetUIRotateValue(false), c.UIValue);
+        std::printf("  %-9s Rotate %g BorderRotate %g\n", c.Name, layer->Rotate(), layer->BorderRotate());
+        TBitmap shot;
+        Grab(*v, shot);
+        // The frame's left edge at mid-height stays only when the frame does not turn.
+        const Px border = At(shot, 10, 60);
+        EXPECT_EQ(border.r > 200 && border.g < 60, c.BorderRotate == 0);
+        test::ExpectMatchesGolden(shot, std::string("view/text_layer_rotatemode_") + c.Name + ".png", 24,
+                                  0.003);
+    }
+    // Without a view the grip turns the text.
+    TRSTextLayer alone(nullptr);
+    alone.SetUIRotateChange(30, false);
+    EXPECT_EQ(alone.Rotate(), 30);
+    EXPECT_EQ(alone.BorderRotate(), 0);
+}
+
 // The same once more as a real X client on a virtual display.
 TEST(TextInViewOnX, UnderAVirtualDisplay) {
     RS_REQUIRE_TOOLS("import");

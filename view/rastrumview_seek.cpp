@@ -1,0 +1,51 @@
+// Frame and layer navigation (Seek, CanSeek and the I/O component's seek event) and the
+// display grid's on-off switch.
+#include "rastrumio.h"
+#include "rastrumview.h"
+
+namespace rs {
+
+namespace {
+
+bool SeeksBackwards(TRSIOSeekDestination D) {
+    return D == TRSIOSeekDestination::rsioSeekFirst || D == TRSIOSeekDestination::rsioSeekPrior;
+}
+
+} // namespace
+
+void TRastrumView::ImageSeek(TRSIOSeekDestination Destination, const std::string& FileName,
+                             int32_t& NewIndex) {
+    if (OnImageSeek)
+        OnImageSeek(this, Destination, FileName, NewIndex);
+}
+
+void TRastrumView::Seek(TRSIOSeekDestination Destination, bool NavigateLayers) {
+    if (NavigateLayers && LayersCount() > 1) {
+        // The previous or next selectable layer, wrapping round the list.
+        int32_t idx = SeeksBackwards(Destination) ? -9997 : -9998;
+        LayersSelectEx(idx, false);
+        return;
+    }
+    IO().Seek(Destination, std::string());
+}
+
+bool TRastrumView::CanSeek(TRSIOSeekDestination Destination, bool NavigateLayers) {
+    if (NavigateLayers && LayersCount() > 1)
+        return true;
+    if (!HasIO())
+        return false;
+    const TIOParams& p = IO().Params();
+    const int32_t count = p.ImageCount(), index = p.ImageIndex();
+    if (count <= 1)
+        return false;
+    return SeeksBackwards(Destination) ? index > 0 : index < count - 1;
+}
+
+void TRastrumView::SetDisplayGrid(bool Value) {
+    if (!Value)
+        SetDisplayGridKind(TRSGridKind::rsdgNone);
+    else if (fDisplayGridKind == TRSGridKind::rsdgNone)
+        SetDisplayGridKind(TRSGridKind::rsdgPixelGrid);
+}
+
+} // namespace rs
