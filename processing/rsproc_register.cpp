@@ -82,6 +82,15 @@ TRSToolProcKernels ToolKernels() {
                              TRSCropAlgorithm CropAlgorithm) {
         proc(View).RotateAndCrop(Angle, Mode, Rate, CropAlgorithm);
     };
+    // An upright box takes the plain crop: the turned one would give the image an alpha
+    // channel for corners that do not exist.
+    k.Crop = [proc](TRastrumView& View, const TRect& Rect, double Rotation, TRSAntialiasMode Mode) {
+        if (Rotation == 0)
+            proc(View).Crop(Rect);
+        else
+            proc(View).Crop(Rect, Rotation, Mode);
+    };
+    k.CropQuad = [proc](TRastrumView& View, const std::array<TDPoint, 4>& Quad) { proc(View).Crop(Quad); };
     return k;
 }
 

@@ -3,6 +3,7 @@
 #include "rsviewtools_keys.h"
 #include "rsxbrushtool.h"
 #include "rsxclonetool.h"
+#include "rsxcroptool.h"
 #include "rsxfilltool.h"
 #include "rsxrotatetool.h"
 
@@ -11,6 +12,7 @@ namespace rs {
 void RegisterViewTools() {
     RegisterViewToolKinds();
     RegisterViewToolCommands();
+    RegisterCropTool();
     RegisterBrushTool();
     RegisterCloneTool();
     RegisterFillTool();

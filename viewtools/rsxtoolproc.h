@@ -3,6 +3,7 @@
 // them: the processing library fills these hooks when it starts (RegisterProcessingUnit).
 // Each hook works on the view's own component; a tool that finds a hook empty raises
 // "Image processing not available", as the view's Proc does.
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -32,6 +33,12 @@ struct TRSToolProcKernels {
     std::function<void(TRastrumView& View, double Angle, TRSAntialiasMode Mode, double Rate,
                        TRSCropAlgorithm CropAlgorithm)>
         RotateAndCrop;
+    // Crops the current layer's image to Rect (inclusive corners, in its bitmap pixels) turned
+    // by Rotation degrees about its centre (0: the plain crop); undo entry and update are the
+    // component's.
+    std::function<void(TRastrumView& View, const TRect& Rect, double Rotation, TRSAntialiasMode Mode)> Crop;
+    // The quadrilateral (top left, top right, bottom right, bottom left) made upright.
+    std::function<void(TRastrumView& View, const std::array<TDPoint, 4>& Quad)> CropQuad;
 };
 
 // Main thread, at start and stop.
