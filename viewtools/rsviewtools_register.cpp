@@ -2,6 +2,7 @@
 
 #include "rsviewtools_keys.h"
 #include "rsxbrushtool.h"
+#include "rsxbuttons.h"
 #include "rsxclonetool.h"
 #include "rsxcroptool.h"
 #include "rsxfilltool.h"
@@ -17,6 +18,7 @@ void RegisterViewTools() {
     RegisterCloneTool();
     RegisterFillTool();
     RegisterRotateTool();
+    RegisterButtonTool();
 }
 
 } // namespace rs
