@@ -74,6 +74,8 @@ TRSToolProcKernels ToolKernels() {
     };
     k.AutoUndo = [proc](TRastrumView& View) { return proc(View).AutoUndo(); };
     k.SetAutoUndo = [proc](TRastrumView& View, bool Value) { proc(View).SetAutoUndo(Value); };
+    k.UndoCount = [proc](TRastrumView& View) { return proc(View).UndoCount(); };
+    k.ClearUndo = [proc](TRastrumView& View) { proc(View).ClearUndo(); };
     k.Flip = [proc](TRastrumView& View, TFlipDir Dir) { proc(View).Flip(Dir); };
     k.Rotate = [proc](TRastrumView& View, double Angle, TRSAntialiasMode Mode, TColor BackgroundColor) {
         proc(View).Rotate(Angle, Mode, BackgroundColor);

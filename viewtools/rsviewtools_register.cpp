@@ -6,6 +6,7 @@
 #include "rsxclonetool.h"
 #include "rsxcroptool.h"
 #include "rsxfilltool.h"
+#include "rsxlayercreate.h"
 #include "rsxrotatetool.h"
 
 namespace rs {
@@ -18,6 +19,7 @@ void RegisterViewTools() {
     RegisterCloneTool();
     RegisterFillTool();
     RegisterRotateTool();
+    RegisterLayerCreateTool();
     RegisterButtonTool();
 }
 

@@ -26,6 +26,9 @@ struct TRSToolProcKernels {
     // The component's automatic undo entries, read and switched.
     std::function<bool(TRastrumView& View)> AutoUndo;
     std::function<void(TRastrumView& View, bool Value)> SetAutoUndo;
+    // How many undo entries the component holds, and the newest one taken back unused.
+    std::function<int32_t(TRastrumView& View)> UndoCount;
+    std::function<void(TRastrumView& View)> ClearUndo;
     // Turning and flipping the view's image (BackgroundColor -1: the component's own).
     std::function<void(TRastrumView& View, TFlipDir Dir)> Flip;
     std::function<void(TRastrumView& View, double Angle, TRSAntialiasMode Mode, TColor BackgroundColor)>
