@@ -7,6 +7,7 @@
 #include "rsxcroptool.h"
 #include "rsxfilltool.h"
 #include "rsxlayercreate.h"
+#include "rsxlayerpoints.h"
 #include "rsxrotatetool.h"
 
 namespace rs {
@@ -20,6 +21,7 @@ void RegisterViewTools() {
     RegisterFillTool();
     RegisterRotateTool();
     RegisterLayerCreateTool();
+    RegisterLayerPointsTool();
     RegisterButtonTool();
 }
 
