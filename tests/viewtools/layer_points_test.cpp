@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "classes.h"
 #include "rastrumproc.h"
 #include "rastrumview.h"
 #include "rssettings.h"
@@ -78,6 +80,31 @@ TEST_F(LayerPoints, ClicksAndADoubleClickKeepExactlyTheClickedPoints) {
     for (int32_t i = 0; i < 4; ++i)
         EXPECT_EQ(p->GetPoint(i, TRSPointBase::rspbClientArea), pts[size_t(i)]) << i;
     EXPECT_FALSE(p->PolylineClosed());
+}
+
+// What the tools made is an ordinary stack: saved and loaded again it is the same.
+TEST_F(LayerPoints, MadeLayersReloadEqual) {
+    Use({mlClickCreateLineLayers});
+    Clicks({{40, 50}, {200, 90}});
+    Use({mlClickCreatePolylineLayers});
+    Clicks({{30, 30}, {150, 40}, {170, 150}});
+    DoubleClick({170, 150});
+    Use({mlClickCreateAngleLayers});
+    Clicks({{200, 150}, {100, 150}, {100, 50}});
+    ASSERT_EQ(v->LayersCount(), 4);
+    // The tools' layers, unselected (a record holds its selection; layer 0's the view's).
+    v->LayersDeselectAll();
+    std::vector<std::string> before = test::StackRecords(*v);
+    before.erase(before.begin());
+    TMemoryStream s;
+    v->LayersSaveToStream(s);
+    s.SetPosition(0);
+    auto w = test::ViewOverBackground(400, 300, 360, 240, 0);
+    ASSERT_TRUE(w->LayersLoadFromStream(s));
+    w->LayersDeselectAll();
+    std::vector<std::string> after = test::StackRecords(*w);
+    after.erase(after.begin());
+    EXPECT_TRUE(test::SameStack(after, before));
 }
 
 TEST_F(LayerPoints, NearTheStartAPolylineClosesWithoutADuplicateEnd) {
