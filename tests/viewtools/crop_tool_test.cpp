@@ -11,6 +11,8 @@
 #include "rastrumproc.h"
 #include "rastrumview.h"
 #include "required_tool.h"
+#include "rsresources.h"
+#include "rsutils_cursor.h"
 #include "rsxbitmaps.h"
 #include "rsxcroptool.h"
 #include "rsxlayers_layer.h"
@@ -189,6 +191,7 @@ TEST_F(CropTool, AShiftSnappedTurnCropsTheTurnedBox) {
             diff += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
             ++n;
         }
+    RecordProperty("MeanChannelDifference", std::to_string(diff / n / 3));
     EXPECT_LT(diff / n / 3, 6.0) << "mean difference per channel";
 }
 
@@ -348,6 +351,9 @@ TEST_F(CropTool, HitTestsFollowTheOptions) {
 }
 
 TEST_F(CropTool, HoverCursorsTurnWithTheBox) {
+    // The sizing cursor is made from the built-in picture at any angle.
+    for (double a : {0.0, 30.0, -45.0, 90.0})
+        EXPECT_TRUE(CreateRotatedCursor(RS_RES_CURSOR_SIZE, a)) << a;
     v->SetAutoCursors(true);
     Tool().SetBitmapPolygon(TRect{60, 40, 160, 120});
     const struct {
