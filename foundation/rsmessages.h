@@ -250,6 +250,7 @@ inline constexpr TMsgText<> SInvalidFrameInterval{"Invalid frame interval"};
 // A rotate-tool drag on a view that holds no image bitmap.
 inline constexpr TMsgText<> SRotateOnlyImageLayers{"Rotate only supported for image layers"};
 inline constexpr TMsgText<> SBrushOnlyImageLayers{"Brush only supported for image layers"};
+inline constexpr TMsgText<> SCropOnlyImageLayers{"Cropping only supported for image layers"};
 inline constexpr TMsgText<> SUnexpectedPixelFormat{"Unexpected PixelFormat"};
 
 // ---------------------------------------------------------------------------

@@ -61,6 +61,9 @@ constexpr int32_t RT_GROUP_ICON = 14;
 // Resource numbers of the built-in resources.
 // The rotate tool's cursor: 32 x 32, 1 bit, a turning arrow around the hot spot (15, 15).
 constexpr int32_t RS_RES_CURSOR_ROTATE = 13;
+// The crop tool's sizing cursor: 32 x 32, 1 bit, an upright double arrow through the hot spot
+// (15, 15); the tool turns it to the grip's direction.
+constexpr int32_t RS_RES_CURSOR_SIZE = 14;
 
 // A resource opened for reading: a memory stream over its bytes (writes move nothing).
 class TRSResourceStream : public TCustomMemoryStream {

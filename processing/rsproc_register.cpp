@@ -74,6 +74,8 @@ TRSToolProcKernels ToolKernels() {
     };
     k.AutoUndo = [proc](TRastrumView& View) { return proc(View).AutoUndo(); };
     k.SetAutoUndo = [proc](TRastrumView& View, bool Value) { proc(View).SetAutoUndo(Value); };
+    k.UndoCount = [proc](TRastrumView& View) { return proc(View).UndoCount(); };
+    k.ClearUndo = [proc](TRastrumView& View) { proc(View).ClearUndo(); };
     k.Flip = [proc](TRastrumView& View, TFlipDir Dir) { proc(View).Flip(Dir); };
     k.Rotate = [proc](TRastrumView& View, double Angle, TRSAntialiasMode Mode, TColor BackgroundColor) {
         proc(View).Rotate(Angle, Mode, BackgroundColor);
@@ -82,6 +84,15 @@ TRSToolProcKernels ToolKernels() {
                              TRSCropAlgorithm CropAlgorithm) {
         proc(View).RotateAndCrop(Angle, Mode, Rate, CropAlgorithm);
     };
+    // An upright box takes the plain crop: the turned one would give the image an alpha
+    // channel for corners that do not exist.
+    k.Crop = [proc](TRastrumView& View, const TRect& Rect, double Rotation, TRSAntialiasMode Mode) {
+        if (Rotation == 0)
+            proc(View).Crop(Rect);
+        else
+            proc(View).Crop(Rect, Rotation, Mode);
+    };
+    k.CropQuad = [proc](TRastrumView& View, const std::array<TDPoint, 4>& Quad) { proc(View).Crop(Quad); };
     return k;
 }
 

@@ -18,6 +18,19 @@ inline constexpr TRSInteractionTool rsitLayerCreate{6};
 inline constexpr TRSInteractionTool rsitLayerPoints{7};
 inline constexpr TRSInteractionTool rsitButtonParams{8};
 inline constexpr TRSInteractionTool rsitPdfViewer{9};
+// The view's cursors the tools show: the four turning cursors by the quarter the pointer is
+// in, and the move cursor.
+inline constexpr int32_t kToolCursorUpperLeft = 1814, kToolCursorLowerLeft = 1811,
+                         kToolCursorUpperRight = 1812, kToolCursorLowerRight = 1813, kToolCursorMove = 1790;
+// The turning cursor for a pointer at (X, Y) around the centre; 0 exactly on an axis.
+inline int32_t ToolRotateCursor(double X, double Y, double CenterX, double CenterY) {
+    if (X == CenterX || Y == CenterY)
+        return 0;
+    const bool left = X < CenterX, up = Y < CenterY;
+    return left ? (up ? kToolCursorUpperLeft : kToolCursorLowerLeft)
+                : (up ? kToolCursorUpperRight : kToolCursorLowerRight);
+}
+
 // Keys below this number are this library's.
 inline constexpr int kFirstFreeToolKey = 32;
 

@@ -2,8 +2,12 @@
 
 #include "rsviewtools_keys.h"
 #include "rsxbrushtool.h"
+#include "rsxbuttons.h"
 #include "rsxclonetool.h"
+#include "rsxcroptool.h"
 #include "rsxfilltool.h"
+#include "rsxlayercreate.h"
+#include "rsxlayerpoints.h"
 #include "rsxrotatetool.h"
 
 namespace rs {
@@ -11,10 +15,14 @@ namespace rs {
 void RegisterViewTools() {
     RegisterViewToolKinds();
     RegisterViewToolCommands();
+    RegisterCropTool();
     RegisterBrushTool();
     RegisterCloneTool();
     RegisterFillTool();
     RegisterRotateTool();
+    RegisterLayerCreateTool();
+    RegisterLayerPointsTool();
+    RegisterButtonTool();
 }
 
 } // namespace rs

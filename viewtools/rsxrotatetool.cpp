@@ -24,9 +24,6 @@ constexpr int32_t kPreviewDelayMs = 10;
 // Undo operation codes and the hint's operation.
 constexpr int32_t kOpRotate = 84;
 constexpr int32_t kOpRotateAndCrop = 85;
-// The rotation cursors by the quadrant of the image the pointer is over.
-constexpr int32_t kCursorUpperLeft = 1814, kCursorLowerLeft = 1811, kCursorUpperRight = 1812,
-                  kCursorLowerRight = 1813;
 
 int32_t Normalized(int32_t A) {
     NormalizeAngleSignedInt(A);
@@ -145,11 +142,8 @@ bool TRSRotateToolInteraction::MouseMoveExclusive(TShiftState Shift, int32_t X, 
     if (TRSBitmap* image = v.RSBitmap()) {
         const int32_t bx = v.XScr2Bmp(X), by = v.YScr2Bmp(Y);
         const double hx = image->Width() / 2.0, hy = image->Height() / 2.0;
-        if (bx != hx && by != hy) {
-            const bool left = bx < hx, upper = by < hy;
-            SetToolCursor(left ? (upper ? kCursorUpperLeft : kCursorLowerLeft)
-                               : (upper ? kCursorUpperRight : kCursorLowerRight));
-        }
+        if (const int32_t c = ToolRotateCursor(bx, by, hx, hy))
+            SetToolCursor(c);
     }
     if (!Captured || fMouseRotateStep <= 0)
         return false;

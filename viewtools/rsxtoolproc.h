@@ -3,6 +3,7 @@
 // them: the processing library fills these hooks when it starts (RegisterProcessingUnit).
 // Each hook works on the view's own component; a tool that finds a hook empty raises
 // "Image processing not available", as the view's Proc does.
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -25,6 +26,9 @@ struct TRSToolProcKernels {
     // The component's automatic undo entries, read and switched.
     std::function<bool(TRastrumView& View)> AutoUndo;
     std::function<void(TRastrumView& View, bool Value)> SetAutoUndo;
+    // How many undo entries the component holds, and the newest one taken back unused.
+    std::function<int32_t(TRastrumView& View)> UndoCount;
+    std::function<void(TRastrumView& View)> ClearUndo;
     // Turning and flipping the view's image (BackgroundColor -1: the component's own).
     std::function<void(TRastrumView& View, TFlipDir Dir)> Flip;
     std::function<void(TRastrumView& View, double Angle, TRSAntialiasMode Mode, TColor BackgroundColor)>
@@ -32,6 +36,12 @@ struct TRSToolProcKernels {
     std::function<void(TRastrumView& View, double Angle, TRSAntialiasMode Mode, double Rate,
                        TRSCropAlgorithm CropAlgorithm)>
         RotateAndCrop;
+    // Crops the current layer's image to Rect (inclusive corners, in its bitmap pixels) turned
+    // by Rotation degrees about its centre (0: the plain crop); undo entry and update are the
+    // component's.
+    std::function<void(TRastrumView& View, const TRect& Rect, double Rotation, TRSAntialiasMode Mode)> Crop;
+    // The quadrilateral (top left, top right, bottom right, bottom left) made upright.
+    std::function<void(TRastrumView& View, const std::array<TDPoint, 4>& Quad)> CropQuad;
 };
 
 // Main thread, at start and stop.

@@ -1,0 +1,162 @@
+// Layers dragged out on the view: what size is kept, stamping, Escape taking back the layer
+// and only its own undo entry, and the measuring labels that vanish at the release.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rastrumproc.h"
+#include "rastrumview.h"
+#include "rsviewtools_keys.h"
+#include "rsxlayercreate.h"
+#include "rsxlayers_layer.h"
+#include "tool_view.h"
+
+namespace rs {
+namespace layer_create_test {
+
+using E = TRSUserInteractionEvent;
+using enum TRSMouseInteractLayerItems;
+
+class LayerCreate : public test::TToolViewTest {
+  protected:
+    void SetUp() override {
+        TToolViewTest::SetUp();
+        proc = &ProcOf(*v);
+        TRSLayerOptions o = v->LayerOptions();
+        o.Include(TRSLayerOption::loAutoUndoChangesByUser);
+        v->SetLayerOptions(o);
+    }
+    void Use(TRSMouseInteractLayerItems Item) { v->SetMouseInteractLayers(TRSMouseInteractLayers{Item}); }
+    TRSLayerCreateInteraction& Tool() {
+        return dynamic_cast<TRSLayerCreateInteraction&>(*v->FindUserInteraction(rsitLayerCreate));
+    }
+    // A drag through the view's mouse machine in steps of 10 pixels.
+    void Drag(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, bool Release = true) {
+        const TShiftState held{TShiftStateItem::ssLeft};
+        v->MouseDown(TMouseButton::mbLeft, held, X0, Y0);
+        for (int k = 1; k <= 10; ++k)
+            v->MouseMove(held, X0 + (X1 - X0) * k / 10, Y0 + (Y1 - Y0) * k / 10);
+        if (Release)
+            v->MouseUp(TMouseButton::mbLeft, {}, X1, Y1);
+    }
+    TRastrumProc* proc = nullptr;
+};
+
+// Lines and angles count when one side is above 4 pixels, other kinds need 5 x 5.
+TEST_F(LayerCreate, WhatSizeIsKept) {
+    struct Case {
+        TRSMouseInteractLayerItems Item;
+        TPoint From, To;
+        bool Kept;
+    };
+    const Case cases[] = {
+        {mlCreateLineLayers, {20, 10}, {24, 110}, true},  {mlCreateShapeLayers, {20, 10}, {24, 110}, false},
+        {mlCreateShapeLayers, {20, 10}, {60, 50}, true},  {mlCreateTextLayers, {30, 30}, {90, 34}, false},
+        {mlCreateAngleLayers, {30, 30}, {34, 34}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Item));
+        Use(c.Item);
+        const int32_t before = v->LayersCount();
+        Drag(c.From.X, c.From.Y, c.To.X, c.To.Y);
+        EXPECT_EQ(v->LayersCount(), before + (c.Kept ? 1 : 0));
+        // A line's box is its own business; the other kinds take the dragged box.
+        if (c.Kept && c.Item != mlCreateLineLayers) {
+            TRSLayer* l = v->GetLayer(v->LayersCount() - 1);
+            EXPECT_EQ(l->PosX(), std::min(c.From.X, c.To.X));
+            EXPECT_EQ(l->Width(), std::abs(c.To.X - c.From.X));
+            EXPECT_EQ(l->Height(), std::abs(c.To.Y - c.From.Y));
+        }
+    }
+    EXPECT_EQ(events.Count(E::rsiLayerCreateEnacted), 2);
+    // A click creates nothing and makes layer 0 current.
+    Use(mlCreateShapeLayers);
+    const int32_t before = v->LayersCount();
+    test::ClickAt(*v, 100, 100);
+    EXPECT_EQ(v->LayersCount(), before);
+    EXPECT_EQ(v->LayersCurrent(), 0);
+}
+
+TEST_F(LayerCreate, LockedWidthAndStamping) {
+    Use(mlCreateShapeLayers);
+    Tool().SetLockWidth(100);
+    Drag(10, 10, 40, 60);
+    ASSERT_EQ(v->LayersCount(), 2);
+    EXPECT_EQ(v->GetLayer(1)->Width(), 100);
+    EXPECT_EQ(v->GetLayer(1)->Height(), 50);
+    Tool().SetLockWidth(0);
+    // A stamp is a layer of the default size centred on the click.
+    TRSLayerOptions o = v->LayerOptions();
+    o.Include(TRSLayerOption::loStampMode);
+    v->SetLayerOptions(o);
+    test::ClickAt(*v, 80, 70);
+    ASSERT_EQ(v->LayersCount(), 3);
+    TRSLayer* s = v->GetLayer(2);
+    EXPECT_GT(s->Width(), 1);
+    EXPECT_NEAR(s->PosX() + s->Width() / 2.0, 80, 1);
+    EXPECT_NEAR(s->PosY() + s->Height() / 2.0, 70, 1);
+}
+
+// Escape while dragging removes the new layer and the entry its insertion saved, and only
+// that one: the user's own earlier entry stays.
+TEST_F(LayerCreate, EscapeTakesBackOnlyItsOwnUndoEntry) {
+    proc->SaveUndo("mine", TRSUndoSource::rsuImage, true, 1);
+    ASSERT_EQ(proc->UndoCount(), 1);
+    Use(mlCreateShapeLayers);
+    Drag(20, 20, 80, 70, false);
+    ASSERT_EQ(v->LayersCount(), 2);
+    EXPECT_EQ(proc->UndoCount(), 2);
+    {
+        TVirtualKey k = vkEscape;
+        v->KeyDown(k, {});
+    }
+    EXPECT_EQ(v->LayersCount(), 1);
+    EXPECT_EQ(proc->UndoCount(), 1);
+    EXPECT_EQ(events.Count(E::rsiLayerCreateCanceled), 1);
+    v->MouseUp(TMouseButton::mbLeft, {}, 80, 70);
+    EXPECT_EQ(v->LayersCount(), 1);
+    // Without automatic undo nothing is saved, and a cancel removes nothing of the user's.
+    proc->SetAutoUndo(false);
+    Drag(20, 20, 80, 70, false);
+    {
+        TVirtualKey k = vkEscape;
+        v->KeyDown(k, {});
+    }
+    EXPECT_EQ(proc->UndoCount(), 1);
+}
+
+// The measuring rectangle and ellipse: the area in pixels while dragging, gone at the release
+// with the undo stack as it was.
+TEST_F(LayerCreate, MeasuringLabelsVanishAtTheRelease) {
+    proc->SaveUndo("mine", TRSUndoSource::rsuImage, true, 1);
+    struct Case {
+        TRSMouseInteractItems Item;
+        TRSMeasureType Want;
+    };
+    const Case cases[] = {{TRSMouseInteractItems::miMeasureRect, TRSMeasureType::rsmRectArea},
+                          {TRSMouseInteractItems::miMeasureEllipse, TRSMeasureType::rsmEllipseArea}};
+    for (const Case& c : cases) {
+        v->SetMouseInteractGeneral(TRSMouseInteract{c.Item});
+        TRSMeasureType got{};
+        double value = 0;
+        int calls = 0;
+        Tool().OnMeasure = [&](TObject*, TRSMeasureType M, TRSLayer*, double V, TRSUnits&) {
+            got = M;
+            value = V;
+            ++calls;
+        };
+        Drag(20, 20, 220, 120, false);
+        EXPECT_EQ(v->LayersCount(), 2);
+        EXPECT_GT(calls, 0);
+        EXPECT_EQ(got, c.Want);
+        EXPECT_GT(value, 0);
+        v->MouseUp(TMouseButton::mbLeft, {}, 220, 120);
+        EXPECT_EQ(v->LayersCount(), 1);
+        EXPECT_EQ(proc->UndoCount(), 1);
+    }
+    EXPECT_GT(events.Count(E::rsiMeasuringArea), 0);
+    EXPECT_EQ(events.Count(E::rsiLayerCreateCanceled), 0);
+}
+
+} // namespace layer_create_test
+} // namespace rs

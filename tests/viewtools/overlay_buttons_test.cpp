@@ -1,0 +1,166 @@
+// The overlay buttons: their hit zones, the zoom button toggling between fit and 100 %, the
+// keys that step the frames of a GIF, what the window shows with and without hovering, and
+// a view too narrow for them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "golden_png.h"
+#include "graphics.h"
+#include "rastrumio.h"
+#include "rastrumview.h"
+#include "required_tool.h"
+#include "rsioparams.h"
+#include "rsxbuttons.h"
+#include "tbitmap_pixels.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+#include "tool_view.h"
+
+namespace rs {
+namespace overlay_buttons_test {
+
+using B = TRSVButton;
+
+// The rows of a 24-bit bitmap, to compare two window pictures.
+std::vector<uint8_t> Pixels(const TBitmap& Bmp) {
+    std::vector<uint8_t> out;
+    for (int32_t y = 0; y < Bmp.Height(); ++y) {
+        const uint8_t* r = Bmp.ScanLine(y);
+        out.insert(out.end(), r, r + 3 * Bmp.Width());
+    }
+    return out;
+}
+
+class OverlayButtons : public test::TToolViewTest {
+  protected:
+    void SetUp() override {
+        TToolViewTest::SetUp();
+        v = test::ViewOverBackground(400, 300, 800, 600, 0x806040);
+        v->Fit();
+    }
+    TRSButtonInteraction& Tool() { return *ButtonParams(*v); }
+    void All() { SetShowButtons(*v, {B::rsbtPrevious, B::rsbtNext, B::rsbtZoomIn, B::rsbtZoomOut}); }
+    std::vector<uint8_t> Shot() {
+        TBitmap b(0, 0);
+        v->GrabClient(b);
+        return Pixels(b);
+    }
+};
+
+TEST_F(OverlayButtons, HitZones) {
+    All();
+    ASSERT_TRUE(Tool().Enabled());
+    // s = 25, o = 40, half 12: the left strip is x < 77, the right x > 323, the corner also y > 223.
+    struct Case {
+        TPoint At;
+        bool Hit;
+        B Want;
+    };
+    const Case cases[] = {
+        {{5, 3}, true, B::rsbtPrevious},
+        {{76, 150}, true, B::rsbtPrevious},
+        {{10, 297}, true, B::rsbtPrevious},
+        {{77, 150}, false, {}},
+        {{200, 150}, false, {}},
+        {{324, 10}, true, B::rsbtNext},
+        {{324, 223}, true, B::rsbtNext},
+        {{324, 224}, true, B::rsbtZoomIn},
+        {{399, 299}, true, B::rsbtZoomIn},
+        {{323, 290}, false, {}},
+    };
+    for (const Case& c : cases) {
+        B got{};
+        EXPECT_EQ(Tool().FindButtonAt(c.At.X, c.At.Y, got), c.Hit) << c.At.X << "," << c.At.Y;
+        if (c.Hit) {
+            EXPECT_EQ(got, c.Want) << c.At.X << "," << c.At.Y;
+        }
+    }
+    // A button the application hides has no zone.
+    Tool().OnButtonState = [](TObject*, B Button, bool& Visible, bool&) { Visible = Button != B::rsbtNext; };
+    B got{};
+    EXPECT_FALSE(Tool().FindButtonAt(330, 10, got));
+    EXPECT_EQ(Tool().GetButtonState(B::rsbtNext), 0);
+}
+
+TEST_F(OverlayButtons, TheZoomButtonTogglesFitAndFullSize) {
+    All();
+    EXPECT_EQ(v->ZoomX(), 50);
+    EXPECT_EQ(Tool().ZoomState(), B::rsbtZoomIn);
+    test::ClickAt(*v, 390, 290);
+    EXPECT_EQ(v->ZoomX(), 100);
+    EXPECT_EQ(Tool().ZoomState(), B::rsbtZoomOut);
+    test::ClickAt(*v, 390, 290);
+    EXPECT_EQ(v->ZoomX(), 50);
+    // A right click only tells.
+    int told = 0;
+    Tool().OnButtonClickEx = [&](TObject*, B, TMouseButton, TShiftState, bool& Handled) {
+        ++told;
+        Handled = false;
+    };
+    test::ClickAt(*v, 390, 290, {}, TMouseButton::mbRight);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(v->ZoomX(), 50);
+    // An application that handles the click keeps the view as it is.
+    Tool().OnButtonClick = [](TObject*, B, TMouseButton, TShiftState, bool&) {};
+    test::ClickAt(*v, 390, 290);
+    EXPECT_EQ(v->ZoomX(), 50);
+}
+
+TEST_F(OverlayButtons, PageKeysStepTheFrames) {
+    RS_REQUIRE_TOOLS("convert");
+    test::TempDir dir;
+    const std::string gif = dir.File("three.gif");
+    ASSERT_EQ(test::RunTool({"convert", "-size", "60x40", "xc:red", "xc:lime", "xc:blue", gif}), 0);
+    ASSERT_TRUE(v->IO().LoadFromFileAuto(gif));
+    ASSERT_EQ(v->IO().Params().ImageCount(), 3);
+    All();
+    struct Step {
+        TVirtualKey Key;
+        int32_t Index;
+        uint8_t Green; // the frame's green, to see it was loaded
+    };
+    const Step steps[] = {{vkNext, 1, 255}, {vkNext, 2, 0}, {vkHome, 0, 0}, {vkEnd, 2, 0}, {vkPrior, 1, 255}};
+    for (const Step& s : steps) {
+        TVirtualKey k = s.Key;
+        v->KeyDown(k, {});
+        k = s.Key;
+        v->KeyUp(k, {});
+        EXPECT_EQ(v->IO().Params().ImageIndex(), s.Index) << int(s.Key);
+        EXPECT_EQ(v->RSBitmap()->GetPixels(5, 5).g, s.Green) << int(s.Key);
+    }
+}
+
+// With OnlyOnHover the window shows the image alone until the pointer reaches a button; then
+// the buttons of that side appear (the golden a developer looked at), and leaving hides them.
+TEST_F(OverlayButtons, OnlyOnHoverShowsNothingUntilHovered) {
+    const std::vector<uint8_t> plain = Shot();
+    All();
+    const std::vector<uint8_t> always = Shot();
+    EXPECT_NE(always, plain);
+    Tool().SetOnlyOnHover(true);
+    v->InvalidateClient();
+    EXPECT_EQ(Shot(), plain);
+    v->MouseMove({}, 390, 150);
+    EXPECT_EQ(Tool().ActiveButton(), static_cast<int32_t>(B::rsbtNext));
+    EXPECT_EQ(v->InteractionHint(), "Next");
+    TBitmap hovered(0, 0);
+    v->GrabClient(hovered);
+    test::ExpectMatchesGolden(hovered, "viewtools/buttons_hover_next.png");
+    Tool().MouseLeave();
+    EXPECT_EQ(Shot(), plain);
+}
+
+TEST_F(OverlayButtons, ANarrowViewShowsNone) {
+    v->SetBounds(0, 0, 2 * 25 + 3 * 40 - 1, 300);
+    v->Update();
+    const std::vector<uint8_t> plain = Shot();
+    All();
+    EXPECT_EQ(Shot(), plain);
+    B got{};
+    EXPECT_TRUE(Tool().FindButtonAt(3, 100, got));
+}
+
+} // namespace overlay_buttons_test
+} // namespace rs

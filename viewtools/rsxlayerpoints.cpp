@@ -1,0 +1,523 @@
+#include "rsxlayerpoints.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rastrumview.h"
+#include "rsmath.h"
+#include "rsmsgwords.h"
+#include "rssettings.h"
+#include "rsundostore.h"
+#include "rsutils_gui.h"
+#include "rsviewtools_keys.h"
+#include "rsxlayers_angle.h"
+#include "rsxlayers_layer.h"
+#include "rsxlayers_line.h"
+#include "rsxlayers_polyline.h"
+#include "rsxtoolproc.h"
+
+namespace rs {
+
+namespace {
+
+constexpr int32_t kPointsEditOp = 129;
+constexpr TColor kMeasureRed = ToColor(0x0000FF);
+
+} // namespace
+
+TRSLayerPointsInteraction::TRSLayerPointsInteraction(TRastrumView* Parent) : TRSUserInteraction(Parent) {
+    fCancelOnModeChange = true;
+    fSetup.LayerKind = TRSLayerKind::rslkLine;
+}
+
+TRSLayerKind TRSLayerPointsInteraction::LayerKind() const {
+    using enum TRSMouseInteractItems;
+    if (IsRuler()) {
+        const TRSMouseInteract g = fParent->MouseInteractGeneral();
+        return g.Contains(miMeasurePath)    ? TRSLayerKind::rslkPolyline
+               : g.Contains(miMeasureAngle) ? TRSLayerKind::rslkAngle
+                                            : TRSLayerKind::rslkLine;
+    }
+    const TRSLayerKind k = fSetup.LayerKind;
+    return k == TRSLayerKind::rslkPolyline || k == TRSLayerKind::rslkAngle ? k : TRSLayerKind::rslkLine;
+}
+
+TRSLayer* TRSLayerPointsInteraction::CreatingLayer() {
+    return fCreatingLayerIdx >= 0 && fCreatingLayerIdx < fParent->LayersCount()
+               ? fParent->GetLayer(fCreatingLayerIdx)
+               : nullptr;
+}
+
+bool TRSLayerPointsInteraction::LineLock(TShiftState Shift) const {
+    return Shift.Contains(TShiftStateItem::ssShift) ||
+           fParent->ShiftKeyLock().Contains(TRSShiftLockItem::rsssShift_LineLock);
+}
+
+TDPoint TRSLayerPointsInteraction::LimitToLayer0(const TDPoint& P) {
+    TRastrumView& v = *fParent;
+    TRSLayer* l0 = v.GetLayer(0);
+    if (!v.LayerOptions().Contains(TRSLayerOption::loPreventOutOfBounds) || !l0)
+        return P;
+    const int32_t bx = std::clamp(v.XScr2Bmp(RoundToInt32(P.X)), l0->PosX(), l0->PosX() + l0->Width());
+    const int32_t by = std::clamp(v.YScr2Bmp(RoundToInt32(P.Y)), l0->PosY(), l0->PosY() + l0->Height());
+    return {double(v.XBmp2Scr(bx)), double(v.YBmp2Scr(by))};
+}
+
+void TRSLayerPointsInteraction::SaveEditUndo() {
+    TRastrumView& v = *fParent;
+    const TRSToolProcKernels& k = ToolProcKernels();
+    if (k.AutoUndo && k.AutoUndo(v) && v.LayerOptions().Contains(TRSLayerOption::loAutoUndoChangesByUser))
+        if (IRSUndoRecorder* r = v.UndoRecorder())
+            r->SaveUndo(GetMsgWord(TMsgLanguageWords::RSMsg_EditPointsOfLayerLines),
+                        TRSUndoSource::rsuObjectsAndLayers, true, kPointsEditOp);
+}
+
+// ---------------------------------------------------------------------------------------
+// Mouse
+
+bool TRSLayerPointsInteraction::MouseDownExclusive(TMouseButton Button, TShiftState Shift, int32_t X,
+                                                   int32_t Y) {
+    TRastrumView& v = *fParent;
+    fShift = Shift;
+    if (Button == TMouseButton::mbRight) {
+        Cancel();
+        return false;
+    }
+    if (Button != TMouseButton::mbLeft)
+        return false;
+    if (fActive && !Editing()) {
+        const TRSLayerKind k = LayerKind();
+        if (k == TRSLayerKind::rslkLine && fCreatingPtCount >= 2) {
+            Enact();
+        } else if (k == TRSLayerKind::rslkAngle && fCreatingPtCount >= 2) {
+            fCreatingPtCount = 3;
+            fCreatingPtConfirmed = true;
+            Enact();
+        } else if (std::abs(X - fScreenPtPrev.X) > 1 || std::abs(Y - fScreenPtPrev.Y) > 1) {
+            if (fCreatingPtCount > 0) {
+                fCreatingPtConfirmed = true;
+                ++fCreatingPtCount;
+            }
+            fScreenPtPrev = {double(X), double(Y)};
+        }
+        return true;
+    }
+    fEditingLayerIdx = -1;
+    fEditingLayerPt = -1;
+    fLastMousePos = {-1, -1};
+    int32_t found = -1, point = -1, before = -1;
+    if (CanEdit()) {
+        // The hit test reads the layer's client box and drawn points, which a paint leaves;
+        // they are brought up to date first.
+        if (TRSLayer* cur = v.CurrentLayer())
+            cur->CalcClientAreaBox(true);
+        v.FindLayerPointAt(X, Y, -2, found, point, true, before, false);
+        TRSLayer* l = found > 0 ? v.GetLayer(found) : nullptr;
+        if (l && point < 0 && before >= 0) {
+            if (l->Kind() == TRSLayerKind::rslkLine)
+                return false; // the line's body: the view moves it
+            if (auto* p = dynamic_cast<TRSPolylineLayer*>(l)) {
+                SaveEditUndo();
+                p->InsertPoint(before, X, Y, TRSPointBase::rspbClientArea);
+                point = before + 1;
+                FireUserInteractionEvent(TRSUserInteractionEvent::rsiLayerPointAdded, point);
+            }
+        }
+        if (!l)
+            found = -1;
+    }
+    const bool hit = found > 0 && point >= 0;
+    using enum TRSMouseInteractLayerItems;
+    const TRSMouseInteractLayers ml = v.MouseInteractLayers();
+    const bool layerModes = ml.Contains(mlResizeLayers) || ml.Contains(mlMoveLayers);
+    if (!(CanCreate() || IsRuler() || hit) || !(hit || !layerModes || v.FindLayerAt(X, Y, true, false) <= 0))
+        return false;
+    fActive = true;
+    if (hit && (Shift.Contains(TShiftStateItem::ssCtrl) ||
+                v.ShiftKeyLock().Contains(TRSShiftLockItem::rsssCtrl_DelPoint))) {
+        fEditingLayerIdx = found;
+        fEditingLayerPt = point;
+        DeletePoint();
+        ResetState();
+        return true;
+    }
+    if (!hit) {
+        fScreenPt1 = LimitToLayer0({double(X), double(Y)});
+        fScreenPtPrev = fScreenPt1;
+        fCreatingPtCount = 0;
+        fCreatingPtConfirmed = false;
+        if (!IsRuler()) {
+            v.DoLayerNotify(-1, TRSLayerEvent::rslBeginCreating);
+            FireUserInteractionEvent(TRSUserInteractionEvent::rsiLayerPointsStart, 0);
+        }
+        return true;
+    }
+    fEditingLayerIdx = found;
+    fEditingLayerPt = point;
+    fScreenPt1 = {double(X), double(Y)};
+    if (auto* line = dynamic_cast<TRSLineLayer*>(v.GetLayer(found))) {
+        const TPoint e = point != 0 ? line->LinePoint2() : line->LinePoint1();
+        fScreenPt1 = {double(v.XBmp2Scr(e.X)), double(v.YBmp2Scr(e.Y))};
+    }
+    fScreenPt2 = {double(X), double(Y)};
+    if (!(before >= 0 && point == before + 1))
+        SaveEditUndo();
+    return true;
+}
+
+bool TRSLayerPointsInteraction::MouseMoveExclusive(TShiftState Shift, int32_t X, int32_t Y, bool) {
+    if (!fActive || (X == fLastMousePos.X && Y == fLastMousePos.Y))
+        return false;
+    fLastMousePos = {X, Y};
+    fShift = Shift;
+    fScreenPt2 = {double(X), double(Y)};
+    fOwnChanges = true;
+    if (Editing())
+        EditingMove(Shift);
+    else
+        CreatingMove(Shift);
+    fOwnChanges = false;
+    Refresh();
+    return true;
+}
+
+void TRSLayerPointsInteraction::Measure(TRSLayer& L, TRSMeasureType Type) {
+    if (!OnMeasure)
+        return;
+    TRSUnits u = Type == TRSMeasureType::rsmAngle ? TRSUnits{} : L.RulerUnits();
+    const double value = Type == TRSMeasureType::rsmAngle && dynamic_cast<TRSAngleLayer*>(&L)
+                             ? static_cast<TRSAngleLayer&>(L).SweepAngle()
+                             : L.RulerValue(TRSRulerAspect::rsrDefault);
+    OnMeasure(fParent, Type, &L, value, u);
+    if (Type != TRSMeasureType::rsmAngle)
+        L.SetRulerUnits(u);
+}
+
+void TRSLayerPointsInteraction::CreatingMove(TShiftState Shift) {
+    TRastrumView& v = *fParent;
+    if (fCreatingPtCount == 0 && fScreenPt2.X == fScreenPt1.X && fScreenPt2.Y == fScreenPt1.Y)
+        return;
+    fScreenPt2 = LimitToLayer0(fScreenPt2);
+    const TRSLayerKind kind = LayerKind();
+    if (!CreatingLayer()) {
+        const TRSToolProcKernels& k = ToolProcKernels();
+        const bool undo = !IsRuler() && k.AutoUndo && k.AutoUndo(v) &&
+                          v.LayerOptions().Contains(TRSLayerOption::loAutoUndoChangesByUser);
+        fUndoCountBefore = undo && k.UndoCount ? k.UndoCount(v) : -1;
+        fCreatingLayerIdx = v.LayersAddEx(kind, -1, -1, 0, 0, nullptr, false, undo, true, true);
+        TRSLayer* l = CreatingLayer();
+        if (l && IsRuler()) {
+            const double s = GetDPIScale(&v), a = l->Scaled() ? s * 100 / v.ZoomX() : 1 / s;
+            const int32_t w = std::max(1, RoundToInt32(2 * a));
+            l->SetRulerMode(kind == TRSLayerKind::rslkPolyline ? TRSRulerMode::rsrmHintOnly
+                                                               : TRSRulerMode::rsrmLabel);
+            if (kind != TRSLayerKind::rslkAngle)
+                l->SetRulerUnits(GetGlobalSettings()->DefaultMeasureUnit());
+            l->SetBorderColor(kMeasureRed);
+            l->SetBorderWidth(w);
+            if (TFont* f = l->RS_Font()) {
+                f->SetColor(kMeasureRed);
+                f->SetHeight(std::max(5, TruncToInt32(18 * a)));
+            }
+        }
+        if (!IsRuler()) {
+            v.DoNewLayer(fCreatingLayerIdx, kind);
+            v.DoLayerNotify(fCreatingLayerIdx, TRSLayerEvent::rslNewLayer);
+        }
+    }
+    TRSLayer* l = CreatingLayer();
+    if (!l) {
+        fActive = false;
+        return;
+    }
+    if (!IsRuler())
+        v.DoLayerNotify(fCreatingLayerIdx, TRSLayerEvent::rslCreating);
+    const bool lock = LineLock(Shift);
+    if (auto* line = dynamic_cast<TRSLineLayer*>(l)) {
+        line->SetPoints(fScreenPt1.X, fScreenPt1.Y, fScreenPt2.X, fScreenPt2.Y, TRSPointBase::rspbClientArea,
+                        lock, true);
+        fCreatingPtCount = 2;
+        if (IsRuler())
+            Measure(*l, TRSMeasureType::rsmLength);
+    } else if (auto* p = dynamic_cast<TRSPolylineLayer*>(l)) {
+        if (fCreatingPtCount == 0) {
+            p->ClearAllPoints();
+            p->AddPoint(RoundToInt32(fScreenPt1.X), RoundToInt32(fScreenPt1.Y), TRSPointBase::rspbClientArea,
+                        false);
+            fScreenPtPrev = fScreenPt1;
+            fCreatingPtCount = 1;
+        }
+        const int32_t x = RoundToInt32(fScreenPt2.X), y = RoundToInt32(fScreenPt2.Y);
+        if (p->PointCount() > fCreatingPtCount) {
+            p->SetPoint(fCreatingPtCount, x, y, TRSPointBase::rspbClientArea, lock);
+        } else {
+            p->AddPoint(x, y, TRSPointBase::rspbClientArea, lock);
+            v.DoLayerNotify(fCreatingLayerIdx, TRSLayerEvent::rslAddedPoint);
+            fCreatingPtConfirmed = false;
+        }
+        if (Continuous() && std::abs(fScreenPt2.X - fScreenPtPrev.X) >= 3 &&
+            std::abs(fScreenPt2.Y - fScreenPtPrev.Y) >= 3) {
+            ++fCreatingPtCount;
+            fScreenPtPrev = fScreenPt2;
+            fCreatingPtConfirmed = false;
+        }
+        if (IsRuler())
+            Measure(*l, TRSMeasureType::rsmPath);
+    } else if (auto* a = dynamic_cast<TRSAngleLayer*>(l)) {
+        if (fCreatingPtCount == 0) {
+            a->Clear();
+            a->SetPoints(0, RoundToInt32(fScreenPt1.X), RoundToInt32(fScreenPt1.Y),
+                         TRSPointBase::rspbClientArea, false);
+            fScreenPtPrev = fScreenPt1;
+            fCreatingPtCount = 1;
+        }
+        const bool isNew = a->PointCount() <= fCreatingPtCount;
+        a->SetPoints(std::min(fCreatingPtCount, 2), RoundToInt32(fScreenPt2.X), RoundToInt32(fScreenPt2.Y),
+                     TRSPointBase::rspbClientArea, lock);
+        if (isNew)
+            v.DoLayerNotify(fCreatingLayerIdx, TRSLayerEvent::rslAddedPoint);
+        if (IsRuler())
+            Measure(*l, TRSMeasureType::rsmAngle);
+    }
+    if (IsRuler()) {
+        v.SetInteractionHintEx(800, l->RulerHint(), RoundToInt32(fScreenPt2.X), RoundToInt32(fScreenPt2.Y),
+                               "", false);
+        FireUserInteractionEvent(TRSUserInteractionEvent::rsiMeasuringLength, 0);
+    }
+}
+
+void TRSLayerPointsInteraction::EditingMove(TShiftState Shift) {
+    TRastrumView& v = *fParent;
+    if (std::abs(fScreenPt2.X - fScreenPt1.X) < 2 && std::abs(fScreenPt2.Y - fScreenPt1.Y) < 2)
+        return;
+    fScreenPt2 = LimitToLayer0(fScreenPt2);
+    TRSLayer* l = fEditingLayerIdx < v.LayersCount() ? v.GetLayer(fEditingLayerIdx) : nullptr;
+    if (!l)
+        return;
+    const int32_t x = RoundToInt32(fScreenPt2.X), y = RoundToInt32(fScreenPt2.Y);
+    const bool lock = LineLock(Shift);
+    if (auto* line = dynamic_cast<TRSLineLayer*>(l))
+        line->SetPoints(std::min(fEditingLayerPt, 1), v.XScr2Bmp(x), v.YScr2Bmp(y), TRSPointBase::rspbBitmap,
+                        lock);
+    else if (auto* p = dynamic_cast<TRSPolylineLayer*>(l))
+        p->SetPoint(fEditingLayerPt, x, y, TRSPointBase::rspbClientArea, lock);
+    else if (auto* a = dynamic_cast<TRSAngleLayer*>(l))
+        a->SetPoints(std::min(fEditingLayerPt, 2), x, y, TRSPointBase::rspbClientArea, lock);
+    v.DoLayerNotify(fEditingLayerIdx, TRSLayerEvent::rslMovedPoint);
+    FireUserInteractionEvent(TRSUserInteractionEvent::rsiLayerPointMoving, fEditingLayerPt);
+}
+
+bool TRSLayerPointsInteraction::MouseUpExclusive(TMouseButton, TShiftState, int32_t X, int32_t Y) {
+    if (!fActive)
+        return false;
+    TRSLayer* l = CreatingLayer();
+    const TRSLayerKind kind = LayerKind();
+    if (IsRuler()) {
+        if (kind == TRSLayerKind::rslkLine || (kind == TRSLayerKind::rslkAngle && fCreatingPtCount >= 3))
+            Cancel();
+        return false;
+    }
+    if (Editing())
+        return Enact();
+    if (!l)
+        return false;
+    bool finish = false;
+    if (kind == TRSLayerKind::rslkLine)
+        finish = fCreatingPtCount >= 2 && (std::abs(X - fScreenPt1.X) > 1 || std::abs(Y - fScreenPt1.Y) > 1);
+    else if (kind == TRSLayerKind::rslkAngle)
+        finish = fCreatingPtCount >= 3;
+    else if (Continuous())
+        finish = true;
+    else if (fAutoClose != TRSClosePolylines::rscmNever && fCreatingPtCount > 2) {
+        const int32_t d = GetGlobalSettings()->PolygonAutoCloseDistance();
+        finish = std::abs(X - fScreenPt1.X) < d && std::abs(Y - fScreenPt1.Y) < d;
+    }
+    if (!finish)
+        return false;
+    if (!fCreatingPtConfirmed && kind == TRSLayerKind::rslkPolyline) {
+        fCreatingPtConfirmed = true;
+        ++fCreatingPtCount;
+    }
+    return Enact();
+}
+
+bool TRSLayerPointsInteraction::DoubleClickExclusive(int32_t, int32_t) {
+    if (!fActive || Editing())
+        return false;
+    if (TRSLayer* l = CreatingLayer()) {
+        auto* p = dynamic_cast<TRSPolylineLayer*>(l);
+        if (!fCreatingPtConfirmed && p && p->PointCount() > fCreatingPtCount) {
+            fCreatingPtConfirmed = true;
+            ++fCreatingPtCount;
+        }
+    }
+    return Enact();
+}
+
+void TRSLayerPointsInteraction::VirtualKey(uint32_t VKey, uint32_t, bool KeyDown) {
+    TRastrumView& v = *fParent;
+    if (!KeyDown || !v.LayerOptions().Contains(TRSLayerOption::loKeyboardShortcuts))
+        return;
+    if (VKey == vkReturn)
+        Enact();
+    else if (VKey == vkEscape)
+        Cancel();
+    else if (VKey == vkDelete && fActive) {
+        DeletePoint();
+        v.SetTempCursor(1785, false);
+        v.Update();
+    }
+}
+
+void TRSLayerPointsInteraction::DeletePoint() {
+    TRastrumView& v = *fParent;
+    fOwnChanges = true;
+    if (!Editing()) {
+        auto* p = dynamic_cast<TRSPolylineLayer*>(CreatingLayer());
+        if (p && p->PointCount() > 2) {
+            p->RemovePoint(p->PointCount() - 1);
+            --fCreatingPtCount;
+            if (p->PointCount() > 0)
+                p->SetPoint(p->PointCount() - 1, RoundToInt32(fScreenPt2.X), RoundToInt32(fScreenPt2.Y),
+                            TRSPointBase::rspbClientArea, false);
+            FireUserInteractionEvent(TRSUserInteractionEvent::rsiLayerPointRemoved, fCreatingPtCount);
+        } else if (OnBeep) {
+            OnBeep();
+        }
+    } else {
+        auto* p = dynamic_cast<TRSPolylineLayer*>(v.GetLayer(fEditingLayerIdx));
+        if (p && p->PointCount() > 2) {
+            SaveEditUndo();
+            const int32_t removed = fEditingLayerPt;
+            p->RemovePoint(removed);
+            fEditingLayerPt = -1;
+            FireUserInteractionEvent(TRSUserInteractionEvent::rsiLayerPointRemoved, removed);
+        } else if (OnBeep) {
+            OnBeep();
+        }
+    }
+    fOwnChanges = false;
+}
+
+void TRSLayerPointsInteraction::ClosePolyline(TRSLayer& L) {
+    auto* p = dynamic_cast<TRSPolylineLayer*>(&L);
+    if (!p || p->PointCount() <= 2)
+        return;
+    const int32_t d = GetGlobalSettings()->PolygonAutoCloseDistance();
+    const TPoint a = p->GetPoint(0, TRSPointBase::rspbClientArea);
+    const TPoint b = p->GetPoint(p->PointCount() - 1, TRSPointBase::rspbClientArea);
+    const bool near = std::abs(a.X - b.X) <= d && std::abs(a.Y - b.Y) <= d;
+    if (fAutoClose == TRSClosePolylines::rscmAlways ||
+        (fAutoClose == TRSClosePolylines::rscmOnNearFinish && near))
+        p->SetPolylineClosed(true);
+    if (p->PolylineClosed() && near)
+        p->RemovePoint(p->PointCount() - 1);
+}
+
+bool TRSLayerPointsInteraction::NeedLayerBox(int32_t idx) {
+    if (IsRuler() && idx == fCreatingLayerIdx)
+        return false;
+    if (idx == fCreatingLayerIdx || (Editing() && idx == fEditingLayerIdx))
+        return true;
+    if (CanEdit() && idx == fParent->LayersCurrent())
+        if (TRSLayer* l = fParent->GetLayer(idx))
+            return l->Kind() == TRSLayerKind::rslkLine || l->Kind() == TRSLayerKind::rslkPolyline;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Finishing and cancelling
+
+bool TRSLayerPointsInteraction::Enact() {
+    TRastrumView& v = *fParent;
+    if (!fActive)
+        return false;
+    if (IsRuler()) {
+        Cancel();
+        return false;
+    }
+    if (Editing()) {
+        if (TRSLayer* l = fEditingLayerIdx < v.LayersCount() ? v.GetLayer(fEditingLayerIdx) : nullptr) {
+            fOwnChanges = true;
+            if (auto* p = dynamic_cast<TRSPolylineLayer*>(l))
+                if (fEditingLayerPt == 0 || fEditingLayerPt == p->PointCount() - 1)
+                    ClosePolyline(*l);
+            l->RecordAspectRatio();
+            v.Update();
+            fOwnChanges = false;
+            v.DoLayerNotify(fEditingLayerIdx, TRSLayerEvent::rslEditedPoints);
+        }
+        ResetState();
+        v.ImageChange(3);
+        FireUserInteractionEvent(TRSUserInteractionEvent::rsiLayerPointsEdited, 0);
+        return true;
+    }
+    TRSLayer* l = CreatingLayer();
+    if (!l || fCreatingPtCount == 0 || (l->Width() <= 4 && l->Height() <= 4)) {
+        Cancel();
+        return false;
+    }
+    fOwnChanges = true;
+    if (auto* p = dynamic_cast<TRSPolylineLayer*>(l)) {
+        if (!fCreatingPtConfirmed && p->PointCount() > fCreatingPtCount)
+            p->RemovePoint(p->PointCount() - 1);
+        if (p->PointCount() < 3) {
+            fOwnChanges = false;
+            Cancel();
+            return false;
+        }
+        ClosePolyline(*l);
+    }
+    l->RecordAspectRatio();
+    v.Update();
+    fOwnChanges = false;
+    fCreatingLayerIdx = -1;
+    fUndoCountBefore = -1;
+    ResetState();
+    v.DoLayerNotify(v.LayersCurrent(), TRSLayerEvent::rslCreated);
+    FireUserInteractionEvent(TRSUserInteractionEvent::rsiLayerPointsCreated, 0);
+    return true;
+}
+
+void TRSLayerPointsInteraction::ResetState() {
+    TRastrumView& v = *fParent;
+    fActive = false;
+    if (fCreatingLayerIdx >= 0) {
+        fOwnChanges = true;
+        const TRSToolProcKernels& k = ToolProcKernels();
+        // Only the entry the layer's addition saved is taken back.
+        if (fUndoCountBefore >= 0 && k.UndoCount && k.ClearUndo && k.UndoCount(v) > fUndoCountBefore)
+            k.ClearUndo(v);
+        if (fCreatingLayerIdx < v.LayersCount())
+            v.LayersRemoveEx(fCreatingLayerIdx, false, true, false, true);
+        fOwnChanges = false;
+    }
+    fCreatingLayerIdx = -1;
+    fEditingLayerIdx = -1;
+    fEditingLayerPt = -1;
+    fCreatingPtCount = 0;
+    fUndoCountBefore = -1;
+    v.SetInteractionHintEx(0, "", 0, 0, "", false);
+    Refresh();
+    RestoreToolCursor();
+}
+
+void TRSLayerPointsInteraction::Cancel() {
+    const bool tell = !IsRuler() && fActive;
+    ResetState();
+    if (tell)
+        FireUserInteractionEvent(TRSUserInteractionEvent::rsiLayerPointsCanceled, 0);
+}
+
+void TRSLayerPointsInteraction::Reset() {
+    if (fActive)
+        Cancel();
+}
+
+void RegisterLayerPointsTool() {
+    RegisterUserInteraction(rsitLayerPoints, [](TRastrumView* View) {
+        return std::unique_ptr<TRSUserInteraction>(new TRSLayerPointsInteraction(View));
+    });
+}
+
+} // namespace rs
