@@ -568,6 +568,31 @@ struct TRichEditBox::TImpl {
     int32_t ResourceCount = 0;
     TRichCharFormat Default;
     QImage LayoutDevice{1, 1, QImage::Format_RGB32};
+    // Copies of the document for rendering, kept while the document does not change: as it
+    // is, and with every character black (the alpha pass).
+    mutable std::unique_ptr<QTextDocument> Plain, Black;
+    mutable int PlainRevision = -1, BlackRevision = -1;
+    // Counts every change of the text or its formats.
+    int Revision = 0;
+    mutable int32_t BlackCopiesMade = 0;
+
+    QTextDocument& RenderCopy(bool AllBlack) const {
+        std::unique_ptr<QTextDocument>& d = AllBlack ? Black : Plain;
+        int& rev = AllBlack ? BlackRevision : PlainRevision;
+        if (!d || rev != Revision) {
+            d = Clone();
+            rev = Revision;
+            if (AllBlack) {
+                QTextCursor c(d.get());
+                c.select(QTextCursor::Document);
+                QTextCharFormat black;
+                black.setForeground(Qt::black);
+                c.mergeCharFormat(black);
+                ++BlackCopiesMade;
+            }
+        }
+        return *d;
+    }
 
     QTextDocument* Doc() const { return Edit->document(); }
 
@@ -671,6 +696,8 @@ TRichEditBox::TRichEditBox(TComponent* AOwner)
     fD->LayoutDevice.setDotsPerMeterX(3780);
     fD->LayoutDevice.setDotsPerMeterY(3780);
     fD->Doc()->setDocumentMargin(0);
+    QObject::connect(fD->Doc(), &QTextDocument::contentsChange, fD->Edit,
+                     [this](int, int, int) { ++fD->Revision; });
     QObject::connect(fD->Edit, &QTextEdit::textChanged, fD->Edit, [this] {
         try {
             if (OnChange && !IsDestroying())
@@ -688,8 +715,10 @@ TRichEditBox::TRichEditBox(TComponent* AOwner)
 }
 
 TRichEditBox::~TRichEditBox() {
-    if (fD->Edit)
+    if (fD->Edit) {
         QObject::disconnect(fD->Edit, nullptr, nullptr, nullptr);
+        QObject::disconnect(fD->Doc(), nullptr, fD->Edit, nullptr);
+    }
 }
 
 TRTFDocument TRichEditBox::Document() const {
@@ -757,6 +786,7 @@ void TRichEditBox::SetDocument(const TRTFDocument& Doc) {
     }
     d->setUndoRedoEnabled(true);
     d->setModified(false);
+    ++fD->Revision;
     fD->Edit->moveCursor(QTextCursor::Start);
     if (OnChange)
         OnChange(this);
@@ -1148,14 +1178,7 @@ TRichRenderInfo TRichEditBox::Render(TRichPixels& Pixels, const TRect& R, TRichH
     L.Right = static_cast<int32_t>(R.Right * tx / ScaleX);
     L.Bottom = static_cast<int32_t>(R.Bottom * ty / ScaleY);
     info.LayoutTwips = L;
-    auto d = fD->Clone();
-    if (AllBlack) {
-        QTextCursor c(d.get());
-        c.select(QTextCursor::Document);
-        QTextCharFormat black;
-        black.setForeground(Qt::black);
-        c.mergeCharFormat(black);
-    }
+    QTextDocument* d = &fD->RenderCopy(AllBlack);
     d->setTextWidth(std::max(0, L.Right - L.Left) / kTwipsPerPixel);
     const int32_t usedW = std::min<int32_t>(static_cast<int32_t>(std::ceil(d->idealWidth() * kTwipsPerPixel)),
                                             std::max(0, L.Right - L.Left));
@@ -1184,6 +1207,10 @@ TRichRenderInfo TRichEditBox::Render(TRichPixels& Pixels, const TRect& R, TRichH
     d->drawContents(&p,
                     QRectF(0, 0, (P.Right - P.Left) / kTwipsPerPixel, (P.Bottom - P.Top) / kTwipsPerPixel));
     return info;
+}
+
+int32_t TRichEditBox::BlackCopiesMade() const {
+    return fD->BlackCopiesMade;
 }
 
 void TRichEditBox::DrawPlainInto(TRichPixels& Pixels, const TRect& R, double ScaleX, double ScaleY) const {

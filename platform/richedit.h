@@ -194,9 +194,13 @@ class TRichEditBox : public TWinControl {
     int32_t TextHeight(int32_t Width, int32_t DpiX = 96, int32_t DpiY = 96) const;
     // Renders the document into Pixels (which keeps its size and content around the text)
     // at the rectangle R of a target with the given resolution, placed and scaled as asked.
-    // AllBlack draws every character in black (the alpha pass).
+    // AllBlack draws every character in black (the alpha pass). Both copies of the document
+    // that rendering lays out are kept until the document changes.
     TRichRenderInfo Render(TRichPixels& Pixels, const TRect& R, TRichHAlign HAlign, TRichVAlign VAlign,
                            double ScaleX, double ScaleY, int32_t DpiX, int32_t DpiY, bool AllBlack) const;
+    // How many times the all-black copy was made: once per change of the document, so
+    // renderings of unchanged text reuse it.
+    int32_t BlackCopiesMade() const;
     // Qt's own drawing of the same document laid out in R (no placement), for comparisons.
     void DrawPlainInto(TRichPixels& Pixels, const TRect& R, double ScaleX, double ScaleY) const;
 
