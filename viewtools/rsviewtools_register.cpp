@@ -4,6 +4,7 @@
 #include "rsxbrushtool.h"
 #include "rsxclonetool.h"
 #include "rsxfilltool.h"
+#include "rsxrichedit.h"
 #include "rsxrotatetool.h"
 
 namespace rs {
@@ -15,6 +16,7 @@ void RegisterViewTools() {
     RegisterCloneTool();
     RegisterFillTool();
     RegisterRotateTool();
+    RegisterRichTextEngine();
 }
 
 } // namespace rs

@@ -14,6 +14,7 @@
 #include "rssettings.h"
 #include "rsutils.h"
 #include "rsxbitmaps.h"
+#include "rsxlayers_text.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -130,7 +131,6 @@ RS_RICH_BOOL(Link, Link, richcf::Link)
 RS_RICH_BOOL(Protected, Protected, richcf::Protected)
 RS_RICH_BOOL(Underline, Underline, richcf::Underline)
 #undef RS_RICH_BOOL
-
 
 TFontCharset TRSTextAttributes::Charset() const {
     return Read().Charset;
@@ -1093,6 +1093,50 @@ bool TRSRichEdit::InsertObjectFromFile(const std::string& FileName, bool) {
         return false;
     o.Name = ExtractFileName(FileName);
     return InsertObject(o);
+}
+
+// ---- the engine of formatted text layers ----
+
+namespace {
+
+class TRSRichEditTextEngine final : public IRSRichTextEngine {
+  public:
+    TRSRichEditTextEngine() {
+        fEdit.SetVisible(false);
+        fEdit.SetWordWrap(false);
+    }
+    void SetRTF(const std::string& RTF) override {
+        if (fLoaded && RTF == fRTF)
+            return;
+        fRTF = RTF;
+        fLoaded = true;
+        fEdit.SetRTFText(RTF);
+    }
+    std::string RTF() const override { return fEdit.RTFText(); }
+    std::string PlainText() const override { return fEdit.Text(); }
+    int32_t TextWidth() override { return fEdit.TextWidth(); }
+    int32_t TextHeight(int32_t Width) override { return fEdit.TextHeight(Width); }
+    int32_t DefaultFontHeight() override {
+        uint32_t m = 0;
+        const TRichCharFormat f = fEdit.CharFormat(TRichScope::rsSelection, m);
+        return MulDivRound(f.SizeTwips / 20, 96, 72);
+    }
+    void PaintTo(TRSBitmap& Dest, int32_t Width, int32_t Height, const TRect& R, double ZoomX,
+                 double ZoomY) override {
+        Dest.Allocate(std::max(1, Width), std::max(1, Height), TRSPixelFormat::rs24RGB);
+        fEdit.PaintTo(Dest, R, TRSHAlign::rshLeft, TRSVAlign::rsvTop, false, true, ZoomX, ZoomY);
+    }
+
+  private:
+    mutable TRSRichEdit fEdit;
+    std::string fRTF;
+    bool fLoaded = false;
+};
+
+} // namespace
+
+void RegisterRichTextEngine() {
+    SetRichTextEngineMaker([] { return std::make_unique<TRSRichEditTextEngine>(); });
 }
 
 } // namespace rs

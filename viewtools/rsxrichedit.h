@@ -469,4 +469,7 @@ class TRSRichEdit : public TRichEditBox {
     int32_t fRenderDpiX = 96, fRenderDpiY = 96;
 };
 
+// Makes the editor the rich-text engine of formatted text layers (RegisterViewTools does).
+void RegisterRichTextEngine();
+
 } // namespace rs

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "golden_png.h"
+#include "rsviewtools_register.h"
 #include "rsxbitmaps.h"
+#include "rsxlayers_text.h"
 #include "rsxrichedit.h"
 #include "rtfreader.h"
 #include "temp_dir.h"
@@ -530,6 +533,139 @@ TEST_F(TFindFixture, NothingToFindBeeps) {
     EXPECT_FALSE(e.CanFindNext());
     EXPECT_FALSE(e.FindNext());
     EXPECT_EQ(beeps, 1);
+}
+
+// ---- formatted text layers ----
+
+const char* kLayerRtf =
+    R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}{\f1 DejaVu Serif;}}{\colortbl;\red200\green0\blue0;\red0\green0\blue160;})"
+    R"(\pard\qc{\f1\fs28\b\cf1 Rich}{\f0\fs28  text}\par\pard{\f0\fs20\i\cf2 second line}})";
+
+// The layer drawn with alpha at a size, laid over a light grey cell with its opacity.
+void DrawCell(TRSTextLayer& L, int32_t W, int32_t H, TRSBitmap& Sheet, int32_t X0, int32_t Y0) {
+    TRSBitmap d;
+    L.CopyToBitmap(d, W, H, true, false);
+    ASSERT_TRUE(d.HasAlphaChannel());
+    TRSBitmap* a = d.AlphaChannel();
+    for (int32_t y = 0; y < d.Height() && Y0 + y < Sheet.Height(); ++y) {
+        const auto* s = static_cast<const uint8_t*>(d.GetScanLine(y));
+        const auto* al = static_cast<const uint8_t*>(a->GetScanLine(y));
+        auto* o = static_cast<uint8_t*>(Sheet.GetScanLine(Y0 + y));
+        for (int32_t x = 0; x < d.Width() && X0 + x < Sheet.Width(); ++x) {
+            const double k = al[x] / 255.0 * L.Opacity();
+            for (int c = 0; c < 3; ++c)
+                o[3 * (X0 + x) + c] =
+                    static_cast<uint8_t>(s[3 * x + c] * k + o[3 * (X0 + x) + c] * (1 - k) + 0.5);
+        }
+    }
+}
+
+void WriteBitmapPPM(TRSBitmap& B, const std::string& File) {
+    std::ofstream f(File, std::ios::binary);
+    f << "P6\n" << B.Width() << " " << B.Height() << "\n255\n";
+    for (int32_t y = 0; y < B.Height(); ++y) {
+        const auto* r = static_cast<const uint8_t*>(B.GetScanLine(y));
+        for (int32_t x = 0; x < B.Width(); ++x) {
+            const char px[3] = {static_cast<char>(r[3 * x + 2]), static_cast<char>(r[3 * x + 1]),
+                                static_cast<char>(r[3 * x])};
+            f.write(px, 3);
+        }
+    }
+}
+
+class FormattedTextLayer : public ::testing::Test {
+  protected:
+    void SetUp() override { RegisterRichTextEngine(); }
+    void TearDown() override { SetRichTextEngineMaker(nullptr); }
+    static std::unique_ptr<TRSTextLayer> Layer() {
+        auto l = std::make_unique<TRSTextLayer>(nullptr);
+        l->SetWidth(160);
+        l->SetHeight(70);
+        l->SetEnableFormatting(true);
+        l->SetRichText(kLayerRtf);
+        return l;
+    }
+};
+
+TEST_F(FormattedTextLayer, DrawsItsFormattingAtZoomsTurnsAndInItsBox) {
+    auto plain = Layer();
+    EXPECT_EQ(plain->Text(), "Rich text\r\nsecond line");
+    auto turned = Layer();
+    turned->SetWidth(70); // an upright box: the turned text runs along its height
+    turned->SetHeight(160);
+    turned->SetRotate(90);
+    auto boxed = Layer();
+    boxed->SetBorderColor(RGB(0, 120, 0));
+    boxed->SetBorderWidth(2);
+    boxed->SetFillColor(RGB(255, 255, 200));
+    boxed->SetFillColor2(RGB(180, 220, 255));
+    boxed->SetFillGradient(TRSGDIPlusGradient::gpgVertical);
+    boxed->SetOpacity(0.6);
+    TRSBitmap sheet;
+    sheet.Allocate(760, 190, TRSPixelFormat::rs24RGB);
+    sheet.Fill(TRGBA{230, 230, 230, 255});
+    DrawCell(*plain, 160, 70, sheet, 5, 5);
+    DrawCell(*plain, 400, 175, sheet, 170, 5);
+    DrawCell(*turned, 70, 160, sheet, 585, 5);
+    DrawCell(*boxed, 160, 70, sheet, 5, 90);
+    // The layer's RichText stays as it was given.
+    EXPECT_EQ(plain->RichText(), kLayerRtf);
+    test::TempDir dir;
+    const std::string ppm = dir.File("sheet.ppm");
+    WriteBitmapPPM(sheet, ppm);
+    test::ExpectFileMatchesGolden(ppm, "viewtools/rich_text_layers.png", 24, 0.01);
+}
+
+TEST_F(FormattedTextLayer, ZoomedDrawingIsTheSameLayoutScaled) {
+    // At 250 % the text sits where the 100 % drawing has it, two and a half times as far.
+    auto l = Layer();
+    TRSBitmap a, b;
+    l->CopyToBitmap(a, 160, 70, true, false);
+    l->CopyToBitmap(b, 400, 175, true, false);
+    auto inkBox = [](TRSBitmap& B) {
+        TRect r{B.Width(), B.Height(), -1, -1};
+        for (int32_t y = 0; y < B.Height(); ++y) {
+            const auto* al = static_cast<const uint8_t*>(B.AlphaChannel()->GetScanLine(y));
+            for (int32_t x = 0; x < B.Width(); ++x)
+                if (al[x] > 128) {
+                    r.Left = std::min(r.Left, x);
+                    r.Top = std::min(r.Top, y);
+                    r.Right = std::max(r.Right, x);
+                    r.Bottom = std::max(r.Bottom, y);
+                }
+        }
+        return r;
+    };
+    const TRect ra = inkBox(a), rb = inkBox(b);
+    ASSERT_GE(ra.Right, 0);
+    EXPECT_NEAR(rb.Left, ra.Left * 2.5, 4);
+    EXPECT_NEAR(rb.Right, ra.Right * 2.5, 6);
+    EXPECT_NEAR(rb.Bottom, ra.Bottom * 2.5, 6);
+}
+
+TEST_F(FormattedTextLayer, AutoSizeFollowsTheText) {
+    auto l = Layer();
+    l->SetAutoSize(true);
+    const int32_t w = l->Width(), h = l->Height();
+    EXPECT_GT(w, 40);
+    EXPECT_GT(h, 20);
+    l->SetRichText(
+        R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}\f0\fs28 a much longer first line of text\par two\par three})");
+    EXPECT_GT(l->Width(), w);
+    EXPECT_GT(l->Height(), h);
+}
+
+TEST_F(FormattedTextLayer, LoadsRtfFilesThroughTheEditor) {
+    test::TempDir dir;
+    const std::string file = dir.File("in.rtf");
+    WriteFile(file, R"({\rtf1 {\b Bold} plain})");
+    auto l = Layer();
+    l->LoadTextFromFile(file);
+    EXPECT_TRUE(l->EnableFormatting());
+    EXPECT_EQ(l->Text(), "Bold plain");
+    EXPECT_EQ(ParseRTF(l->RichText()).Paragraphs.at(0).Runs.at(0).Bold, true);
+    WriteFile(dir.File("w.docx"), "PK");
+    EXPECT_THROW(l->LoadTextFromFile(dir.File("w.docx")), ERSException);
 }
 
 } // namespace richedit_test
