@@ -9,6 +9,7 @@
 #include "classes.h"
 #include "dialogs.h"
 #include "rastrumio.h"
+#include "rastrumview.h"
 #include "rsioparams.h"
 #include "rspng.h"
 #include "rssettings.h"
@@ -1137,6 +1138,8 @@ class TRSRichEditTextEngine final : public IRSRichTextEngine {
 
 void RegisterRichTextEngine() {
     SetRichTextEngineMaker([] { return std::make_unique<TRSRichEditTextEngine>(); });
+    TRastrumView::SetRichEditorMaker(
+        []() -> std::unique_ptr<TRichEditBox> { return std::make_unique<TRSRichEdit>(); });
 }
 
 } // namespace rs

@@ -469,7 +469,8 @@ class TRSRichEdit : public TRichEditBox {
     int32_t fRenderDpiX = 96, fRenderDpiY = 96;
 };
 
-// Makes the editor the rich-text engine of formatted text layers (RegisterViewTools does).
+// Makes the editor the rich-text engine of formatted text layers and the image view's rich
+// in-place editor (RegisterViewTools does).
 void RegisterRichTextEngine();
 
 } // namespace rs
