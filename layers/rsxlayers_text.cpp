@@ -14,8 +14,10 @@
 #include "rsgdiplus.h"
 #include "rsmath.h"
 #include "rsmessages.h"
+#include "rsrotate.h"
 #include "rssettings.h"
 #include "rsutils_fit.h"
+#include "rsxbitmaps.h"
 #include "rsxcanvasutils_shapes.h"
 
 namespace rs {
@@ -194,6 +196,31 @@ std::string RichTextToPlainText(const std::string& RichText) {
 // ---------------------------------------------------------------------------
 // Life cycle
 
+namespace {
+TRSRichTextEngineMaker& RichTextEngineMaker() {
+    static TRSRichTextEngineMaker maker;
+    return maker;
+}
+} // namespace
+
+void SetRichTextEngineMaker(TRSRichTextEngineMaker Maker) {
+    RichTextEngineMaker() = std::move(Maker);
+}
+
+bool HasRichTextEngine() {
+    return static_cast<bool>(RichTextEngineMaker());
+}
+
+IRSRichTextEngine* TRSTextLayer::RichEngine() {
+    if (!HasRichTextEngine())
+        return nullptr;
+    if (!fRichEditor)
+        fRichEditor = RichTextEngineMaker()();
+    if (fRichEditor)
+        fRichEditor->SetRTF(fRichText);
+    return fRichEditor.get();
+}
+
 TRSTextLayer::TRSTextLayer(IRSLayerOwner* Owner) : TRSLayer(Owner) {
     TRSScopedFlag Updating(fUpdating);
     fKind = TRSLayerKind::rslkText;
@@ -269,7 +296,8 @@ void TRSTextLayer::SetRichText(const std::string& Value) {
     if (Value == fRichText)
         return;
     fRichText = Value;
-    fText = RichTextToPlainText(Value);
+    IRSRichTextEngine* engine = Value.empty() ? nullptr : RichEngine();
+    fText = engine ? engine->PlainText() : RichTextToPlainText(Value);
     TextExtentChanged();
 }
 
@@ -565,8 +593,12 @@ void TRSTextLayer::DrawLayer(TRSBitmap& Dest, int32_t Width, int32_t Height, boo
     const int32_t LW = std::max(this->Width(), 1), LH = std::max(this->Height(), 1);
     const double sx = static_cast<double>(Width) / LW, sy = static_cast<double>(Height) / LH;
 
-    // Formatted text waits for the rich-text editor of the view tools: until then it is drawn
-    // as its plain text, turned in quarter turns as formatted text is.
+    if (IsFormatted() && HasRichTextEngine()) {
+        DrawRichText(Dest, Width, Height, FastDrawing, EnableAlpha, UseDisplayAR, Mode, EnlargeOnly);
+        return;
+    }
+    // Formatted text without the rich-text editor of the view tools is drawn as its plain
+    // text, turned in quarter turns as formatted text is.
     int32_t Angle;
     if (IsFormatted()) {
         double r = std::fmod(Rotate(), 360.0);
@@ -609,6 +641,180 @@ void TRSTextLayer::DrawLayer(TRSBitmap& Dest, int32_t Width, int32_t Height, boo
         DoBeforeDrawLayer(&Dest);
         break;
     }
+}
+
+namespace {
+
+// Dest turned by Quarters quarter turns counter-clockwise, its alpha channel with it.
+void TurnQuarters(TRSBitmap& Dest, int32_t Quarters) {
+    if (Quarters % 4 == 0)
+        return;
+    auto turn = [Quarters](TRSBitmap& Src) {
+        TRSBitmap out;
+        if (Quarters == 2)
+            RotateHalf(Src, out);
+        else
+            RotateQuarter(Src, out, Quarters == 3);
+        Src.Assign(&out);
+    };
+    std::unique_ptr<TRSBitmap> alpha;
+    if (Dest.HasAlphaChannel()) {
+        alpha = std::make_unique<TRSBitmap>();
+        alpha->Assign(Dest.AlphaChannel());
+        turn(*alpha);
+    }
+    turn(Dest);
+    if (alpha)
+        Dest.ReplaceAlphaChannel(std::move(alpha));
+}
+
+// Lays Src (rs24RGB with its alpha channel) over Dest as PrepareKindBitmap made it: rs32RGB
+// with the alpha in the fourth byte, or rs24RGB.
+void OverlayText(TRSBitmap& Dest, TRSBitmap& Src) {
+    const bool four = Dest.PixelFormat() == TRSPixelFormat::rs32RGB;
+    TRSBitmap* sa = Src.HasAlphaChannel() ? Src.AlphaChannel() : nullptr;
+    const int32_t w = std::min(Dest.Width(), Src.Width()), h = std::min(Dest.Height(), Src.Height());
+    for (int32_t y = 0; y < h; ++y) {
+        auto* d = static_cast<uint8_t*>(Dest.GetScanLine(y));
+        const auto* s = static_cast<const uint8_t*>(Src.GetScanLine(y));
+        const auto* a = sa ? static_cast<const uint8_t*>(sa->GetScanLine(y)) : nullptr;
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t al = a ? a[x] : 255;
+            if (al == 0)
+                continue;
+            uint8_t* px = d + x * (four ? 4 : 3);
+            for (int c = 0; c < 3; ++c)
+                px[c] = static_cast<uint8_t>((s[3 * x + c] * al + px[c] * (255 - al) + 127) / 255);
+            if (four)
+                px[3] = static_cast<uint8_t>(al + (px[3] * (255 - al) + 127) / 255);
+        }
+    }
+}
+
+} // namespace
+
+void TRSTextLayer::DrawRichText(TRSBitmap& Dest, int32_t Width, int32_t Height, bool FastDrawing,
+                                bool EnableAlpha, bool UseDisplayAR, uint8_t Mode, bool EnlargeOnly) {
+    // Formatted text turns in quarter turns; an odd one swaps the drawing's sides.
+    double rot = std::fmod(Rotate(), 360.0);
+    if (rot < 0)
+        rot += 360;
+    const int32_t q = static_cast<int32_t>(Trunc((rot + 45) / 90)) % 4;
+    const int32_t LW = std::max(this->Width(), 1), LH = std::max(this->Height(), 1);
+    double sx = static_cast<double>(Width) / LW, sy = static_cast<double>(Height) / LH;
+    if (q % 2 == 1) {
+        std::swap(Width, Height);
+        std::swap(sx, sy);
+    }
+    IRSRichTextEngine& engine = *RichEngine();
+
+    TRSCanvas* Canvas = &PrepareKindBitmap(Dest, Width, Height, EnableAlpha);
+    TRect R{0, 0, Width, Height};
+    if (UseDisplayAR)
+        R = CalcFitImageRect(LW, LH, Width, Height, 0, 0, true, true, true, true, 0, false);
+    const bool Smooth = fAntiAlias && !FastDrawing;
+    const bool borderVisible = BorderColor() != clNone && BorderWidth() >= 1;
+    const bool boxVisible = borderVisible || FillColor() != clNone;
+    // The box (border shape and fill) is the text routine's, drawn with no text.
+    if (Mode < 2 && boxVisible) {
+        TRSLayerTextParams P = TextParams(sx, sy, 0, Mode, Smooth);
+        P.Text.clear();
+        TRSLayerTextResult Out;
+        DrawLayerText(*Canvas, R.Left, R.Top, R.Right, R.Bottom, P, fCachedShapePoints, fDrawnPoints, Out);
+    }
+    const double z = std::min(sx, sy);
+    const int32_t b = borderVisible ? static_cast<int32_t>(Round(z * (BorderWidth() + 3))) : 0;
+    const int32_t sp =
+        Mode < 2 && fAlignment == TRSAlignment::rsjCenter ? 0 : static_cast<int32_t>(Round(2 * z));
+    const int32_t W = R.Right - R.Left, H = R.Bottom - R.Top;
+    const int32_t hm = Mode != 2 && boxVisible ? static_cast<int32_t>(Round(W * fHorzMargin)) : 0;
+    const int32_t vm = Mode != 2 && boxVisible ? static_cast<int32_t>(Round(H * fVertMargin)) : 0;
+    int32_t tw, th;
+    if (Mode == 2 || fAutoSize) {
+        tw = engine.TextWidth();
+        th = engine.TextHeight(0);
+        if (Mode != 2) {
+            tw = static_cast<int32_t>(Round(tw * sx));
+            th = static_cast<int32_t>(Round(th * sy));
+        }
+    } else {
+        tw = fAlignment == TRSAlignment::rsjLeft
+                 ? W - 2 * b - 2 * hm
+                 : std::min(W, static_cast<int32_t>(Round(engine.TextWidth() * sx)));
+        th = static_cast<int32_t>(
+            Round(sy * engine.TextHeight(std::max<int32_t>(1, static_cast<int32_t>(Round(tw / sx))))));
+    }
+    tw += 2 * sp;
+    int32_t Right = R.Right, Bottom = R.Bottom;
+    if (Mode == 2) {
+        Right = R.Left + tw + 3 * b;
+        Bottom = R.Top + th + 2 * b;
+        if (fBorderShape != TRSShape::rssRectangle && fBorderShape != TRSShape::rssRoundRect) {
+            // Shapes other than rectangles take room in their corners.
+            Right += Right / 3;
+            Bottom += Bottom / 3;
+        }
+        fTextDrawFontH = 0;
+        const int32_t NW = Right + 1, NH = Bottom + 1;
+        if (EnlargeOnly) {
+            SetWidth(std::max(this->Width(), NW));
+            SetHeight(std::max(this->Height(), NH));
+        } else {
+            SetWidth(std::max(NW, 10));
+            SetHeight(std::max(NH, 10));
+        }
+        return;
+    }
+    int32_t x;
+    switch (fAlignment) {
+    case TRSAlignment::rsjLeft:
+        x = R.Left + b + hm + sp;
+        break;
+    case TRSAlignment::rsjRight:
+        x = R.Left + (Right - R.Left - tw) - b - hm + sp;
+        break;
+    default:
+        x = R.Left + (Right - R.Left - tw) / 2 + sp;
+        break;
+    }
+    int32_t y;
+    switch (fLayout) {
+    case TRSLayout::rslBottom:
+        y = Bottom - th - b - vm;
+        break;
+    case TRSLayout::rslCenter:
+        y = R.Top + (Bottom - R.Top - th) / 2;
+        break;
+    default:
+        y = R.Top + b + vm;
+        break;
+    }
+    const TRect T{x, y, x + std::max(1, tw - 2 * sp), Bottom - b - vm};
+    switch (q) {
+    case 1:
+        fTextDrawPos = TPoint{T.Left, T.Bottom};
+        break;
+    case 2:
+        fTextDrawPos = TPoint{T.Right, T.Bottom};
+        break;
+    case 3:
+        fTextDrawPos = TPoint{T.Right, T.Top};
+        break;
+    default:
+        fTextDrawPos = TPoint{T.Left, T.Top};
+        break;
+    }
+    fTextDrawFontH = engine.DefaultFontHeight();
+    if (Mode == 3)
+        return;
+    const int32_t ox = static_cast<int32_t>(Round(Width * fTextOffsetX));
+    const int32_t oy = static_cast<int32_t>(Round(Height * fTextOffsetY));
+    TRSBitmap text;
+    engine.PaintTo(text, Width, Height, TRect{T.Left + ox, T.Top + oy, T.Right + ox, T.Bottom + oy}, sx, sy);
+    OverlayText(Dest, text);
+    FinishKindBitmap(Dest, EnableAlpha);
+    TurnQuarters(Dest, q);
+    DoBeforeDrawLayer(&Dest);
 }
 
 void TRSTextLayer::CopyToBitmap(TRSBitmap& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
@@ -672,6 +878,13 @@ void TRSTextLayer::LoadTextFromFile(const std::string& FileName) {
     std::string data = ReadWholeTextFile(FileName);
     if (EndsWithNoCase(FileName, ".rtf")) {
         fEnableFormatting = true;
+        // The editor's RTF of what it read, when the editor is there.
+        if (HasRichTextEngine()) {
+            if (!fRichEditor)
+                fRichEditor = RichTextEngineMaker()();
+            fRichEditor->SetRTF(data);
+            data = fRichEditor->RTF();
+        }
         SetRichText(data);
         return;
     }

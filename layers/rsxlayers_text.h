@@ -3,12 +3,15 @@
 // border shape with fill, margins, alignment, vertical layout, word wrap, overflow handling
 // and offsets; it can size itself to its text.
 //
-// Formatted text (RTF in RichText) is kept byte for byte, so a formatted layer loses nothing
-// through files, undo or copies. It is laid out by the rich-text editor of the view tools,
-// which this build does not have yet: until it comes a formatted layer draws its plain text
-// (Text, which setting RichText fills from the RTF), turned in quarter turns as formatted
-// text is.
+// Formatted text (RTF in RichText) is kept byte for byte until the user edits it, so a
+// formatted layer loses nothing through files, undo or copies. It is laid out, measured and
+// drawn by the rich-text editor of the view tools, which installs itself as the layers'
+// rich-text engine when the tools are registered; a program without it draws a formatted
+// layer's plain text (Text, which setting RichText fills from the RTF), turned in quarter
+// turns as formatted text is.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "graphics_types.h"
@@ -26,6 +29,32 @@ class TRSCanvasTextStyling;
 // tabs kept, "\'hh" escapes read as Windows-1252 and "\uN" as Unicode (the fallback
 // character after it skipped), all as UTF-8. Text that is not RTF comes back as it is.
 std::string RichTextToPlainText(const std::string& RichText);
+
+// What a formatted text layer asks of the rich-text editor that holds its RTF. The editor
+// lays its text out at 96 pixels per inch; drawing scales that layout.
+class IRSRichTextEngine {
+  public:
+    virtual ~IRSRichTextEngine() = default;
+    // Loads the RTF (nothing when it is the one loaded).
+    virtual void SetRTF(const std::string& RTF) = 0;
+    // The content as the editor writes it, and its plain text (paragraphs with CR LF).
+    virtual std::string RTF() const = 0;
+    virtual std::string PlainText() const = 0;
+    // Width in pixels of the unwrapped text; height of the text laid out Width pixels wide
+    // (0: unwrapped).
+    virtual int32_t TextWidth() = 0;
+    virtual int32_t TextHeight(int32_t Width) = 0;
+    // The height in pixels of the editor's default font.
+    virtual int32_t DefaultFontHeight() = 0;
+    // Draws the text into R of Dest (rs24RGB, resized to Width x Height) at the zoom, with
+    // an alpha channel made from the glyphs.
+    virtual void PaintTo(TRSBitmap& Dest, int32_t Width, int32_t Height, const TRect& R, double ZoomX,
+                         double ZoomY) = 0;
+};
+using TRSRichTextEngineMaker = std::function<std::unique_ptr<IRSRichTextEngine>()>;
+// Installed by the view tools at start; empty: formatted layers draw their plain text.
+void SetRichTextEngineMaker(TRSRichTextEngineMaker Maker);
+bool HasRichTextEngine();
 
 class TRSTextLayer : public TRSLayer {
   public:
@@ -135,6 +164,11 @@ class TRSTextLayer : public TRSLayer {
     void TextExtentChanged();
     // The text the drawing and the vector outputs show: Text, or the ruler value of a label.
     std::string ShownText();
+    // The formatted pass of DrawLayer (the rich-text engine lays out and draws the RTF).
+    void DrawRichText(TRSBitmap& Dest, int32_t Width, int32_t Height, bool FastDrawing, bool EnableAlpha,
+                      bool UseDisplayAR, uint8_t Mode, bool EnlargeOnly);
+    // The layer's engine with RichText loaded (made on first need); null without an engine.
+    IRSRichTextEngine* RichEngine();
     // What DrawLayer hands the text routine.
     TRSLayerTextParams TextParams(double ZoomX, double ZoomY, int32_t Angle, uint8_t Mode, bool Smooth);
 
@@ -153,6 +187,7 @@ class TRSTextLayer : public TRSLayer {
     double fTextOffsetX = 0, fTextOffsetY = 0;
     TPoint fTextDrawPos{0, 0};
     int32_t fTextDrawFontH = 0;
+    std::unique_ptr<IRSRichTextEngine> fRichEditor;
 };
 
 } // namespace rs

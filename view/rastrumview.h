@@ -21,6 +21,7 @@
 #include "controls.h"
 #include "menus.h"
 #include "rastrumview_records.h"
+#include "richedit.h"
 #include "rsbitmapowner.h"
 #include "rsinteracttypes.h"
 #include "rsitemstack.h"
@@ -43,6 +44,7 @@ class TRastrumView;
 class IRSUndoRecorder;
 class TRSLayer;
 class TRSImageLayer;
+class TRSTextLayer;
 struct TGUID;
 class TStream;
 class TStrings;
@@ -1155,8 +1157,8 @@ class TRastrumView : public TRSView,
     // --- the in-place text editor (rastrumview_texteditor.cpp) ---
     // A line layer's label or a plain text layer's text is edited in a one-line box laid
     // over the layer, sized and zoomed like it. Positioning never processes pending window
-    // events: a zoom or scroll while editing asks for one queued placement. A formatted text
-    // layer waits for the rich-text editor of the view tools and does not open.
+    // events: a zoom or scroll while editing asks for one queued placement. A text layer
+    // with formatting opens in the rich editor below.
     // (LayersActivateTextEditor, LayersCancelEditor and LayersEditingLayer are declared with
     // the entry points of the mouse machine.) Ending with SaveChanges writes the text back
     // with one "Edit Layer Text" undo entry, only when the text changed.
@@ -1171,6 +1173,28 @@ class TRastrumView : public TRSView,
     std::function<void(TObject* Sender, int32_t LayerIdx, TWinControl* Editor)> OnDeactivateTextEditor;
     TKeyEvent OnTextEditorKeyDown;
 
+    // --- the rich in-place editor of formatted text layers (rastrumview_richeditor.cpp) ---
+    // A text layer with formatting opens in a formatted-text box over the layer, loaded with
+    // its RichText (or its Text). Ending with SaveChanges writes Text and RichText back with
+    // one "Edit Layer Text" undo entry, only when the content changed; Escape changes
+    // nothing. The view tools install the maker of their editor (with its shortcuts); without
+    // it the platform's box serves.
+    using TRichEditorMaker = std::function<std::unique_ptr<TRichEditBox>()>;
+    static void SetRichEditorMaker(TRichEditorMaker Maker);
+    // The rich editor while a formatted layer is being edited, else nullptr.
+    TRichEditBox* LayersRichTextEditor();
+
+  private:
+    std::unique_ptr<TRichEditBox> fRichEditor;
+    bool fRichEditing = false;
+    std::string fRichEditStart; // the editor's RTF when editing began
+    int32_t fRichEditStartHeight = 0;
+    void ActivateRichEditor(TRSTextLayer& Layer);
+    void PositionRichEditor();
+    void EndRichEditor(TRSLayer* Layer, bool SaveChanges);
+    void RichEditorChange();
+
+  public:
     // --- smooth scrolling and zooming, frame posting, view services (rastrumview_smooth.cpp) ---
     // Each step of a smooth scroll or zoom (30 ms timer) covers 1/value of what is left; 0
     // jumps at once. A step that changes nothing, or the primary button held down, ends it

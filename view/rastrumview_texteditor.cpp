@@ -1,5 +1,6 @@
 // The in-place editor of text layers and line labels: a one-line box over the layer, zoomed
-// like it, that writes the text back when editing ends.
+// like it, that writes the text back when editing ends (formatted text layers open in the
+// rich editor of rastrumview_richeditor.cpp).
 #include "controls.h"
 #include "graphics.h"
 #include "rastrumview.h"
@@ -52,12 +53,18 @@ void TRastrumView::LayersActivateTextEditor(int32_t LayerIdx) {
     auto* line = dynamic_cast<TRSLineLayer*>(layer);
     if (text == nullptr && line == nullptr)
         return;
-    // Formatted text needs the rich-text editor: the plain box would drop the formatting.
-    if (text && text->IsFormatted())
-        return;
     // Another layer's edit is written back before the box is taken for this one.
     if (fEditingLayer >= 0 && fEditingLayer != LayerIdx)
         LayersCancelEditor(true);
+    // Formatted text opens in the rich editor: the plain box would drop the formatting.
+    if (text && text->EnableFormatting() && text->RulerMode() != TRSRulerMode::rsrmLabel) {
+        fEditingLayer = LayerIdx;
+        ActivateRichEditor(*text);
+        return;
+    }
+    // Only one editor at a time: the rich one goes.
+    fRichEditor.reset();
+    fRichEditing = false;
     fEditingLayer = LayerIdx;
     fEditStartWidth = layer->Width();
     if (!fTextEditor) {
@@ -100,7 +107,14 @@ void TRastrumView::PositionTextEditor() {
     if (fEditingLayer >= LayersCount()) {
         if (fTextEditor)
             fTextEditor->SetVisible(false);
+        if (fRichEditor)
+            fRichEditor->SetVisible(false);
+        fRichEditing = false;
         fEditingLayer = -1;
+    }
+    if (fRichEditing) {
+        PositionRichEditor();
+        return;
     }
     if (fEditingLayer < 0 || !fTextEditor)
         return;
@@ -140,8 +154,10 @@ void TRastrumView::TextEditorKeyDown(TObject* Sender, TVirtualKey& Key, const TS
         return;
     bool save;
     if (Key == vkReturn) {
-        // With returns allowed, a modified Enter is a line break for the editor.
-        if (fLayerOptions.Contains(TRSLayerOption::loAllowReturnsInRichText) && !Shift.Empty())
+        // With returns allowed, a modified Enter, or any Enter in the rich editor, is a line
+        // break for the editor.
+        if (fLayerOptions.Contains(TRSLayerOption::loAllowReturnsInRichText) &&
+            (!Shift.Empty() || (fRichEditing && Sender == fRichEditor.get())))
             return;
         save = true;
     } else if (Key == vkEscape) {
@@ -183,7 +199,9 @@ void TRastrumView::LayersCancelEditor(bool SaveChanges) {
         return;
     const int32_t idx = fEditingLayer;
     TRSLayer* layer = idx < LayersCount() ? GetLayer(idx) : nullptr;
-    if (layer && fTextEditor) {
+    if (fRichEditing) {
+        EndRichEditor(layer, SaveChanges);
+    } else if (layer && fTextEditor) {
         // Typing widened an auto-sized layer: it takes its width back first, so that the
         // undo entry holds the layer as it was and a cancelled edit leaves it unchanged.
         if (layer->Width() != fEditStartWidth)
@@ -199,7 +217,7 @@ void TRastrumView::LayersCancelEditor(bool SaveChanges) {
                 line->SetLabelText(typed);
         }
     }
-    if (fTextEditor) {
+    if (fTextEditor && !fRichEditor) {
         fTextEditor->OnChange = nullptr;
         fTextEditor->SetVisible(false);
         if (OnDeactivateTextEditor)

@@ -8,6 +8,7 @@
 #include "rsxfilltool.h"
 #include "rsxlayercreate.h"
 #include "rsxlayerpoints.h"
+#include "rsxrichedit.h"
 #include "rsxrotatetool.h"
 
 namespace rs {
@@ -23,6 +24,7 @@ void RegisterViewTools() {
     RegisterLayerCreateTool();
     RegisterLayerPointsTool();
     RegisterButtonTool();
+    RegisterRichTextEngine();
 }
 
 } // namespace rs

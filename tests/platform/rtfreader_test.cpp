@@ -1,6 +1,7 @@
 // The RTF reader and the rich-text box over it.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,189 @@ TEST(RtfReader, DeepNestingAndHugeNumbersStaySafe) {
         EXPECT_DOUBLE_EQ(r.SizePt, 12) << r.Text;
         EXPECT_FALSE(r.HasColor) << r.Text;
     }
+}
+
+TEST(RtfReader, ParagraphFormats) {
+    const TRTFDocument d = ParseRTF(
+        R"({\rtf1\pard\qr\li720\ri360\fi-240\sb120\sa240\sl360\slmult1\tqr\tldot\tx2880\tqc\tx4320\tx5000 one\par)"
+        R"(\pard two\par)"
+        R"({\*\pn\pnlvlblt\pnf1\pnindent360{\pntxtb\'b7}}{\pntext\'b7\tab}bullet\par)"
+        R"(\pard{\*\pn\pnlvlbody\pnucrm\pnstart4}{\pntext IV.\tab}roman})");
+    ASSERT_EQ(d.Paragraphs.size(), 4u);
+    const TRTFParagraph& p = d.Paragraphs[0];
+    EXPECT_EQ(p.Align, TRTFAlign::raRight);
+    EXPECT_EQ(p.LeftIndent, 720);
+    EXPECT_EQ(p.RightIndent, 360);
+    EXPECT_EQ(p.FirstIndent, -240);
+    EXPECT_EQ(p.SpaceBefore, 120);
+    EXPECT_EQ(p.SpaceAfter, 240);
+    EXPECT_EQ(p.LineSpacing, 360);
+    EXPECT_TRUE(p.LineSpacingMultiple);
+    const std::vector<TRTFTab> tabs = {{2880, TRTFTabAlign::rtRight, TRTFTabLeader::rlDots},
+                                       {4320, TRTFTabAlign::rtCenter, TRTFTabLeader::rlNone},
+                                       {5000, TRTFTabAlign::rtLeft, TRTFTabLeader::rlNone}};
+    EXPECT_EQ(p.Tabs, tabs);
+    EXPECT_TRUE(d.Paragraphs[1].SameFormat(TRTFParagraph{}));
+    EXPECT_EQ(d.Paragraphs[2].Numbering, TRTFNumbering::rnBullet);
+    EXPECT_EQ(d.Paragraphs[2].Runs.at(0).Text, "bullet"); // the shown bullet text is not content
+    EXPECT_EQ(d.Paragraphs[3].Numbering, TRTFNumbering::rnUpperRoman);
+    EXPECT_EQ(d.Paragraphs[3].NumberingStart, 4);
+    EXPECT_EQ(d.Paragraphs[3].Runs.at(0).Text, "roman");
+}
+
+TEST(RtfReader, ListTables) {
+    // Word-style lists: the override number leads to the list, whose first level's number
+    // format (23 bullet, 0 arabic, 4 lower letter) and start decide the numbering.
+    const TRTFDocument d = ParseRTF(
+        R"({\rtf1{\*\listtable{\list\listtemplateid1{\listlevel\levelnfc23\levelstartat1{\leveltext\'01\'b7;}}\listid10})"
+        R"({\list{\listlevel\levelnfc4\levelstartat3{\leveltext\'02\'00.;}}{\listlevel\levelnfc0}\listid20}})"
+        R"({\*\listoverridetable{\listoverride\listid20\ls1}{\listoverride\listid10\ls2}})"
+        R"(\pard\ls2{\listtext\'b7\tab}dot\par\pard\ls1{\listtext c.\tab}letter\par\pard\ls9 unknown})");
+    ASSERT_EQ(d.Paragraphs.size(), 3u);
+    EXPECT_EQ(d.Paragraphs[0].Numbering, TRTFNumbering::rnBullet);
+    EXPECT_EQ(d.Paragraphs[1].Numbering, TRTFNumbering::rnLowerLetter);
+    EXPECT_EQ(d.Paragraphs[1].NumberingStart, 3);
+    EXPECT_EQ(d.Paragraphs[2].Numbering, TRTFNumbering::rnBullet);
+    EXPECT_EQ(d.PlainText(), "dot\nletter\nunknown");
+}
+
+TEST(RtfReader, CharacterFormats) {
+    const TRTFDocument d = ParseRTF(
+        R"({\rtf1{\colortbl;\red255\green0\blue0;\red255\green255\blue0;\red0\green0\blue255;})"
+        R"({\sub lo}{\super hi}{\up6 raised}{\dn4 lowered}{\highlight2 marked}{\cb3 back}{\v hidden})"
+        R"({\protect locked}{\disabled off}{\ulwave\ulc1 wave}{\uldb double}{\ul\ulnone none}{\ulw words}})");
+    ASSERT_EQ(d.Paragraphs.size(), 1u);
+    std::map<std::string, TRTFRun> runs;
+    for (const auto& r : d.Paragraphs[0].Runs)
+        runs[r.Text] = r;
+    EXPECT_EQ(runs["lo"].Vertical, TRTFVertical::rvSubscript);
+    EXPECT_EQ(runs["hi"].Vertical, TRTFVertical::rvSuperscript);
+    EXPECT_EQ(runs["raised"].OffsetHalfPt, 6);
+    EXPECT_EQ(runs["lowered"].OffsetHalfPt, -4);
+    EXPECT_TRUE(runs["marked"].HasBackColor);
+    EXPECT_EQ(runs["marked"].BackColor, RGB(255, 255, 0));
+    EXPECT_EQ(runs["back"].BackColor, RGB(0, 0, 255));
+    EXPECT_TRUE(runs["hidden"].Hidden);
+    EXPECT_TRUE(runs["locked"].Protected);
+    EXPECT_TRUE(runs["off"].Disabled);
+    EXPECT_EQ(runs["wave"].UnderlineKind, TRTFUnderline::ruWave);
+    EXPECT_TRUE(runs["wave"].HasUnderlineColor);
+    EXPECT_EQ(runs["wave"].UnderlineColor, RGB(255, 0, 0));
+    EXPECT_EQ(runs["double"].UnderlineKind, TRTFUnderline::ruDouble);
+    EXPECT_FALSE(runs["none"].Underline);
+    EXPECT_EQ(runs["words"].UnderlineKind, TRTFUnderline::ruWords);
+    EXPECT_TRUE(runs["words"].Underline);
+}
+
+TEST(RtfReader, LinksPicturesAndObjects) {
+    const TRTFDocument d = ParseRTF(
+        R"({\rtf1 see {\field{\*\fldinst{HYPERLINK "https://example.org/a b"}}{\fldrslt{\ul site}}} now)"
+        R"({\field{\*\fldinst HYPERLINK \\l "anchor" "file.rtf"}{\fldrslt other}})"
+        R"({\*\shppict{\pict\pngblip\picw2\pich3\picwgoal30\pichgoal45 89504e47}}{\nonshppict{\pict\wmetafile8 0102}})"
+        "{\\pict\\jpegblip\\bin3 \xff\xd8\xff}{\\pict\\wmetafile8 0102}"
+        R"({\object\objemb{\*\objclass RastrumFile}{\*\objname notes.txt}{\*\objdata 6869}{\result{x}}})"
+        R"({\object\objemb{\*\objclass Package}{\*\objdata 6869}})"
+        "}");
+    ASSERT_EQ(d.Paragraphs.size(), 1u);
+    const auto& runs = d.Paragraphs[0].Runs;
+    ASSERT_EQ(runs.size(), 7u);
+    EXPECT_EQ(runs[0].Text, "see ");
+    EXPECT_EQ(runs[1].Text, "site");
+    EXPECT_EQ(runs[1].Link, "https://example.org/a b");
+    EXPECT_TRUE(runs[1].Underline);
+    EXPECT_EQ(runs[2].Text, " now");
+    EXPECT_TRUE(runs[2].Link.empty());
+    EXPECT_EQ(runs[3].Link, "file.rtf");
+    ASSERT_EQ(runs[4].Kind, TRTFRunKind::rkPicture);
+    EXPECT_EQ(runs[4].Picture.Format, TRTFPictureFormat::rpPNG);
+    EXPECT_EQ(runs[4].Picture.Data, std::string("\x89PNG"));
+    EXPECT_EQ(runs[4].Picture.Width, 2);
+    EXPECT_EQ(runs[4].Picture.GoalHeight, 45);
+    ASSERT_EQ(runs[5].Kind, TRTFRunKind::rkPicture);
+    EXPECT_EQ(runs[5].Picture.Data, std::string("\xff\xd8\xff"));
+    ASSERT_EQ(runs[6].Kind, TRTFRunKind::rkObject);
+    EXPECT_EQ(runs[6].Object.Name, "notes.txt");
+    EXPECT_EQ(runs[6].Object.Data, "hi");
+    EXPECT_EQ(d.PlainText(), "see site nowother");
+}
+
+TEST(RtfReader, HostileCountsStayBounded) {
+    // A binary block claiming 2 GiB takes what the input holds; a picture claiming a huge
+    // size is only numbers; a million nested groups stop at the depth limit.
+    const TRTFDocument bin = ParseRTF("{\\rtf1 a{\\pict\\pngblip\\bin2147483647 abc}}");
+    EXPECT_EQ(bin.PlainText(), "a"); // the block ate the rest: the picture never closed
+    EXPECT_TRUE(bin.Paragraphs.at(0).Runs.size() == 1u);
+    const TRTFDocument big = ParseRTF("{\\rtf1{\\pict\\pngblip\\picw60000\\pich60000\\bin3 abc}}");
+    ASSERT_EQ(big.Paragraphs.at(0).Runs.size(), 1u);
+    EXPECT_EQ(big.Paragraphs[0].Runs[0].Picture.Data, "abc");
+    EXPECT_EQ(big.Paragraphs[0].Runs[0].Picture.Width, 60000);
+    std::string nested = "{\\rtf1 ";
+    for (int i = 0; i < 1000000; ++i)
+        nested += "{\\b ";
+    nested += "x";
+    EXPECT_EQ(ParseRTF(nested).PlainText(), "");
+}
+
+TEST(RtfWriter, WritesWhatTheReaderReads) {
+    TRTFDocument d;
+    TRTFParagraph p;
+    p.Align = TRTFAlign::raCenter;
+    p.LeftIndent = 200;
+    p.FirstIndent = -100;
+    p.RightIndent = 60;
+    p.SpaceBefore = 40;
+    p.SpaceAfter = 80;
+    p.LineSpacing = 480;
+    p.LineSpacingMultiple = true;
+    p.Tabs = {{720, TRTFTabAlign::rtDecimal, TRTFTabLeader::rlEquals},
+              {1440, TRTFTabAlign::rtLeft, TRTFTabLeader::rlThick}};
+    p.Numbering = TRTFNumbering::rnLowerRoman;
+    p.NumberingStart = 3;
+    TRTFRun r;
+    r.Text = "caf\xC3\xA9 {x}\\ \xF0\x9F\x98\x8A\tend";
+    r.FontName = "DejaVu Sans";
+    r.SizePt = 13.5;
+    r.Bold = r.Italic = r.Strike = r.Hidden = r.Protected = r.Disabled = true;
+    r.Underline = true;
+    r.UnderlineKind = TRTFUnderline::ruDashDot;
+    r.HasUnderlineColor = true;
+    r.UnderlineColor = RGB(0, 128, 0);
+    r.HasColor = true;
+    r.Color = RGB(1, 2, 3);
+    r.HasBackColor = true;
+    r.BackColor = RGB(250, 240, 230);
+    r.Vertical = TRTFVertical::rvSuperscript;
+    r.OffsetHalfPt = -3;
+    r.Link = "https://example.org/\xC3\xA9?q=1&r=\\x";
+    p.Runs.push_back(r);
+    TRTFRun pic;
+    pic.Kind = TRTFRunKind::rkPicture;
+    pic.Picture = {TRTFPictureFormat::rpPNG, std::string("\x89PNG\r\n\x1a\n\0\1", 10), 4, 5, 60, 75, false};
+    p.Runs.push_back(pic);
+    TRTFRun obj;
+    obj.Kind = TRTFRunKind::rkObject;
+    obj.Object = {"a {b}.bin", std::string("\0\xff", 2)};
+    p.Runs.push_back(obj);
+    d.Paragraphs.push_back(p);
+    d.Paragraphs.emplace_back(); // an empty paragraph in the middle keeps its place
+    TRTFParagraph last;
+    TRTFRun plain;
+    plain.Text = "plain";
+    last.Runs.push_back(plain);
+    d.Paragraphs.push_back(last);
+
+    const std::string rtf = WriteRTF(d);
+    for (const char c : rtf)
+        EXPECT_LT(static_cast<unsigned char>(c), 0x80u);
+    const TRTFDocument back = ParseRTF(rtf);
+    ASSERT_EQ(back.Paragraphs.size(), 3u) << rtf;
+    EXPECT_TRUE(back.Paragraphs[0].SameFormat(d.Paragraphs[0])) << rtf;
+    ASSERT_EQ(back.Paragraphs[0].Runs.size(), 3u) << rtf;
+    EXPECT_EQ(back.Paragraphs[0].Runs[0], r) << rtf;
+    EXPECT_EQ(back.Paragraphs[0].Runs[1], pic) << rtf;
+    EXPECT_EQ(back.Paragraphs[0].Runs[2], obj) << rtf;
+    EXPECT_EQ(back, d) << rtf;
+    EXPECT_EQ(WriteRTF(back), rtf);
 }
 
 TEST(RichEdit, ShowsTheDocumentWithItsFormatting) {

@@ -71,22 +71,30 @@ TEST_F(TextEditor, OpensOverTheLayerWithItsText) {
 }
 
 TEST_F(TextEditor, RefusesWhatItCannotEdit) {
-    // Layer 0 (an image), an index outside the list, and formatted text (the rich-text
-    // editor's, which the plain box would strip of its formatting) open nothing.
+    // Layer 0 (an image) and an index outside the list open nothing; formatted text opens
+    // the rich editor, never the plain box (which would strip its formatting).
     auto v = Shown();
     const int32_t shape = v->LayersAdd(TRSLayerKind::rslkShape, 10, 10, 20, 20);
     const int32_t rich = v->LayersAdd(TRSLayerKind::rslkText, 10, 100, 100, 30);
     Text(*v, rich)->SetEnableFormatting(true);
     Text(*v, rich)->SetRichText("{\\rtf1 {\\b bold} text}");
     ASSERT_TRUE(Text(*v, rich)->IsFormatted());
-    for (int32_t i : {0, shape, rich, 99, -1}) {
+    for (int32_t i : {0, shape, 99, -1}) {
         SCOPED_TRACE(i);
         v->LayersActivateTextEditor(i);
         EXPECT_EQ(v->LayersEditingLayer(), -1);
         EXPECT_EQ(v->LayersTextEditor(), nullptr);
+        EXPECT_EQ(v->LayersRichTextEditor(), nullptr);
     }
+    v->LayersActivateTextEditor(rich);
+    EXPECT_EQ(v->LayersEditingLayer(), rich);
+    EXPECT_EQ(v->LayersTextEditor(), nullptr);
+    ASSERT_NE(v->LayersRichTextEditor(), nullptr);
+    EXPECT_EQ(v->LayersRichTextEditor()->Text(), "bold text");
+    v->LayersCancelEditor(false);
     v->LayersCancelEditor(true); // without editing: nothing
     EXPECT_EQ(ProcOf(*v).UndoCount(), 0);
+    EXPECT_EQ(Text(*v, rich)->RichText(), "{\\rtf1 {\\b bold} text}");
 }
 
 TEST_F(TextEditor, DefaultTextIsSelectedForReplacing) {

@@ -1,0 +1,672 @@
+// The rich-text editor: attributes through the editor's own objects, RTF in and out (cross-
+// checked with unrtf and pandoc), the files it writes (plain text, OpenDocument read by odfpy,
+// PDF checked by qpdf and poppler's tools), rendering with an alpha channel, and find and
+// replace.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "golden_png.h"
+#include "rsviewtools_register.h"
+#include "rsxbitmaps.h"
+#include "rsxlayers_text.h"
+#include "rsxrichedit.h"
+#include "rtfreader.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace rs {
+namespace richedit_test {
+
+using test::RunTool;
+using test::RunToolCapture;
+using test::TempDir;
+
+std::string ReadFile(const std::string& Name) {
+    std::ifstream f(Name, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string& Name, const std::string& Bytes) {
+    std::ofstream f(Name, std::ios::binary);
+    f << Bytes;
+}
+
+// Types Text as a new paragraph at the end and selects it.
+void AddParagraph(TRSRichEdit& E, const std::string& Text) {
+    const int32_t start = E.TextLength() > 0 ? E.TextLength() + 1 : 0;
+    E.SetSelection(E.TextLength(), E.TextLength(), false);
+    E.SetSelText(E.TextLength() > 0 ? "\r\n" + Text : Text);
+    E.SetSelection(start, start + static_cast<int32_t>(Text.size()), false);
+}
+
+// The document of the attribute table: one paragraph per row, each formatted through the
+// attribute objects.
+struct TRow {
+    const char* Text;
+    std::function<void(TRSRichEdit&)> Format;
+};
+
+std::vector<TRow> AttributeRows() {
+    using enum TRSUnderlineType;
+    return {
+        {"Serif sixteen",
+         [](TRSRichEdit& e) {
+             e.SelAttributes().SetName("DejaVu Serif");
+             e.SelAttributes().SetSize(16);
+         }},
+        {"Bold italic",
+         [](TRSRichEdit& e) {
+             e.SelAttributes().SetStyle({TFontStyle::fsBold, TFontStyle::fsItalic});
+         }},
+        {"Double underline", [](TRSRichEdit& e) { e.SelAttributes().SetUnderlineType(utDouble); }},
+        {"Wave underline red",
+         [](TRSRichEdit& e) {
+             e.SelAttributes().SetUnderlineType(utWave);
+             e.SelAttributes().SetUnderlineColor(TRSUnderlineColor::ucRed);
+         }},
+        {"Struck", [](TRSRichEdit& e) { e.SelAttributes().SetStrikeOut(true); }},
+        {"Blue text", [](TRSRichEdit& e) { e.SelAttributes().SetColor(RGB(0, 0, 255)); }},
+        {"Yellow back", [](TRSRichEdit& e) { e.SelAttributes().SetBackColor(RGB(255, 255, 0)); }},
+        {"Lowered",
+         [](TRSRichEdit& e) { e.SelAttributes().SetSubscriptStyle(TRSSubscriptStyle::sbSubscript); }},
+        {"Raised",
+         [](TRSRichEdit& e) { e.SelAttributes().SetSubscriptStyle(TRSSubscriptStyle::sbSuperscript); }},
+        {"Centred", [](TRSRichEdit& e) { e.Paragraph().SetAlignment(TRSParaAlignment::paCenter); }},
+        {"Right", [](TRSRichEdit& e) { e.Paragraph().SetAlignment(TRSParaAlignment::paRightJustify); }},
+        {"Justified", [](TRSRichEdit& e) { e.Paragraph().SetAlignment(TRSParaAlignment::paJustify); }},
+        {"Indented",
+         [](TRSRichEdit& e) {
+             e.Paragraph().SetFirstIndent(36);
+             e.Paragraph().SetLeftIndent(18);
+             e.Paragraph().SetRightIndent(12);
+         }},
+        {"Spaced",
+         [](TRSRichEdit& e) {
+             e.Paragraph().SetSpaceBefore(6);
+             e.Paragraph().SetSpaceAfter(12);
+             e.Paragraph().SetLineSpacingRule(TRSLineSpacing::lsAtLeast);
+             e.Paragraph().SetLineSpacing(20);
+         }},
+        {"Tabs\tright\tcentre",
+         [](TRSRichEdit& e) {
+             e.Paragraph().SetTab(0, 144);
+             e.Paragraph().SetTabAlignment(0, TRSTabAlignment::tbRight);
+             e.Paragraph().SetTabLeader(0, TRSTabLeader::tlDotted);
+             e.Paragraph().SetTab(1, 216);
+             e.Paragraph().SetTabAlignment(1, TRSTabAlignment::tbCenter);
+         }},
+        {"Bullet", [](TRSRichEdit& e) { e.Paragraph().SetNumbering(TRSNumbering::nbBullet); }},
+        {"Arabic", [](TRSRichEdit& e) { e.Paragraph().SetNumbering(TRSNumbering::nbArabicNumbers); }},
+        {"Lower letter", [](TRSRichEdit& e) { e.Paragraph().SetNumbering(TRSNumbering::nbLoCaseLetters); }},
+        {"Upper letter", [](TRSRichEdit& e) { e.Paragraph().SetNumbering(TRSNumbering::nbUpCaseLetters); }},
+        {"Lower roman", [](TRSRichEdit& e) { e.Paragraph().SetNumbering(TRSNumbering::nbLoCaseRoman); }},
+        {"Upper roman", [](TRSRichEdit& e) { e.Paragraph().SetNumbering(TRSNumbering::nbUpCaseRoman); }},
+        {"Linked", [](TRSRichEdit& e) { e.SetSelectionAsLink(); }},
+    };
+}
+
+// What the attribute objects read for each row's paragraph, as one text per row.
+std::vector<std::string> AttributeTable(TRSRichEdit& E) {
+    std::vector<std::string> out;
+    int32_t pos = 0;
+    for (const TRow& row : AttributeRows()) {
+        const int32_t len = static_cast<int32_t>(std::string(row.Text).size());
+        E.SetSelection(pos, pos + len, false);
+        TRSTextAttributes& a = E.SelAttributes();
+        TRSParaAttributes& p = E.Paragraph();
+        std::ostringstream s;
+        s << a.Name() << "|" << a.Size() << "|" << a.Bold() << a.Italic() << a.StrikeOut() << "|"
+          << static_cast<int>(a.UnderlineType()) << "/" << static_cast<int>(a.UnderlineColor()) << "|"
+          << std::hex << a.Color() << "|" << a.BackColor() << std::dec << "|"
+          << static_cast<int>(a.SubscriptStyle()) << "|" << a.Link() << "|" << static_cast<int>(p.Alignment())
+          << "|" << p.FirstIndent() << "," << p.LeftIndent() << "," << p.RightIndent() << "|"
+          << p.SpaceBefore() << "," << p.SpaceAfter() << "," << static_cast<int>(p.LineSpacingRule()) << ","
+          << p.LineSpacing() << "|" << p.TabCount();
+        for (int32_t t = 0; t < p.TabCount(); ++t)
+            s << "," << p.Tab(t) << ":" << static_cast<int>(p.TabAlignment(t)) << ":"
+              << static_cast<int>(p.TabLeader(t));
+        s << "|" << static_cast<int>(p.Numbering());
+        out.push_back(s.str());
+        pos += len + 1;
+    }
+    return out;
+}
+
+TEST(RichEditRtf, AttributeTableGoesOutAndComesBack) {
+    TRSRichEdit e;
+    TFont font;
+    font.SetName("DejaVu Sans");
+    font.SetSize(11);
+    for (const TRow& row : AttributeRows()) {
+        AddParagraph(e, row.Text);
+        e.SelAttributes().Assign(font);
+        row.Format(e);
+    }
+    const std::vector<std::string> table = AttributeTable(e);
+    TempDir dir;
+    const std::string file = dir.Path() + "/table.rtf";
+    ASSERT_TRUE(e.SaveToFile(file));
+    EXPECT_FALSE(e.Modified());
+    EXPECT_EQ(e.Filename(), file);
+    const std::string rtf = ReadFile(file);
+
+    // An outside reader: unrtf's HTML keeps the fonts, sizes, colours, styles, paragraphs
+    // and the link.
+    std::string html;
+    ASSERT_EQ(RunToolCapture({"unrtf", "--html", file}, html), 0) << "unrtf is needed (scripts/deps.txt)";
+    for (const char* want : {"DejaVu Serif", "DejaVu Sans", "Serif sixteen", "<b>", "<i>", "<s>", "<sub>",
+                             "<sup>", "#0000ff", "Upper roman", "Linked"})
+        EXPECT_NE(html.find(want), std::string::npos) << want << "\n" << html;
+    EXPECT_NE(html.find("font-size:16pt"), std::string::npos) << html;
+    EXPECT_NE(html.find("<u>"), std::string::npos) << html;
+
+    // Reading it back gives the same table; a second save the same bytes.
+    TRSRichEdit back;
+    ASSERT_TRUE(back.OpenFromFile(file));
+    EXPECT_EQ(AttributeTable(back), table);
+    const std::string again = dir.Path() + "/again.rtf";
+    ASSERT_TRUE(back.SaveToFile(again));
+    EXPECT_EQ(ReadFile(again), rtf);
+}
+
+TEST(RichEditRtf, PicturesAndEmbeddedFilesTravel) {
+    TempDir dir;
+    TRSBitmap bmp;
+    bmp.Allocate(4, 3, TRSPixelFormat::rs24RGB);
+    bmp.Fill(TRGBA{0, 128, 255, 255});
+    TRSRichEdit e;
+    e.SetText("before ");
+    e.SetSelection(7, 7, false);
+    ASSERT_TRUE(e.InsertImage(bmp, false));
+    const std::string notes = dir.Path() + "/notes.txt";
+    WriteFile(notes, std::string("attached\0bytes", 14));
+    ASSERT_TRUE(e.InsertObjectFromFile(notes, true));
+    EXPECT_FALSE(e.InsertObject("Paint.Picture", false));
+    EXPECT_FALSE(e.InsertLinkToFile(notes, false));
+    const TRTFDocument d = ParseRTF(e.RTFText());
+    ASSERT_EQ(d.Paragraphs.size(), 1u);
+    ASSERT_EQ(d.Paragraphs[0].Runs.size(), 3u);
+    const TRTFRun& pic = d.Paragraphs[0].Runs[1];
+    ASSERT_EQ(pic.Kind, TRTFRunKind::rkPicture);
+    EXPECT_EQ(pic.Picture.Format, TRTFPictureFormat::rpPNG);
+    EXPECT_EQ(pic.Picture.Width, 4);
+    EXPECT_FALSE(pic.Picture.Sizeable);
+    const TRTFRun& obj = d.Paragraphs[0].Runs[2];
+    ASSERT_EQ(obj.Kind, TRTFRunKind::rkObject);
+    EXPECT_EQ(obj.Object.Name, "notes.txt");
+    EXPECT_EQ(obj.Object.Data, std::string("attached\0bytes", 14));
+    // The picture is a real PNG of the bitmap.
+    const std::string png = dir.Path() + "/pic.png";
+    WriteFile(png, pic.Picture.Data);
+    std::string info;
+    ASSERT_EQ(RunToolCapture({"identify", "-format", "%w %h", png}, info), 0);
+    EXPECT_EQ(info, "4 3");
+}
+
+TEST(RichEditRtf, OtherWritersRtfComesIn) {
+    TempDir dir;
+    const std::string rtf = dir.Path() + "/pandoc.rtf";
+    ASSERT_EQ(RunTool({"pandoc", "-s", "-t", "rtf", std::string(RS_TEST_DATA) + "/rtf/pandoc_fixture.md",
+                       "-o", rtf}),
+              0)
+        << "pandoc is needed (scripts/deps.txt)";
+    TRSRichEdit e;
+    ASSERT_TRUE(e.OpenFromFile(rtf));
+    const std::string text = e.Text();
+    EXPECT_NE(text.find("Heading one\r\nPlain paragraph with bold"), std::string::npos) << text;
+    auto select = [&](const std::string& Word) {
+        const int32_t at = e.FindText(Word, 0, e.TextLength(), {TRSSearchType::stMatchCase});
+        ASSERT_GE(at, 0) << Word;
+        e.SetSelection(at, at + static_cast<int32_t>(Word.size()), false);
+    };
+    select("Heading one");
+    EXPECT_TRUE(e.SelAttributes().Bold());
+    EXPECT_EQ(e.SelAttributes().Size(), 18);
+    select("bold");
+    EXPECT_TRUE(e.SelAttributes().Bold());
+    select("italic");
+    EXPECT_TRUE(e.SelAttributes().Italic());
+    select("code");
+    EXPECT_EQ(e.SelAttributes().Name(), "Courier");
+    select("link");
+    EXPECT_TRUE(e.SelAttributes().Link());
+    EXPECT_NE(e.RTFText().find("HYPERLINK \"https://example.org/page\""), std::string::npos);
+    select("struck");
+    EXPECT_TRUE(e.SelAttributes().StrikeOut());
+    select("2O");
+    e.SetSelLength(1);
+    EXPECT_EQ(e.SelAttributes().SubscriptStyle(), TRSSubscriptStyle::sbSubscript);
+    select("A quotation.");
+    EXPECT_EQ(e.Paragraph().FirstIndent(), 36);
+    select("first bullet");
+    EXPECT_EQ(e.Paragraph().LeftIndent(), 18); // pandoc's hanging indent: \li360\fi-360
+
+    // The painter's help keeps its text and styles.
+    TRSRichEdit help;
+    ASSERT_TRUE(help.OpenFromFile(std::string(RS_TEST_DATA) + "/rtf/help.rtf"));
+    EXPECT_EQ(help.Text().rfind("Rastrum Painter Help", 0), 0u);
+    help.SetSelection(0, 20, false);
+    EXPECT_TRUE(help.SelAttributes().Bold());
+    EXPECT_EQ(help.SelAttributes().Size(), 16);
+    EXPECT_EQ(help.SelAttributes().Color(), RGB(0, 83, 196));
+    EXPECT_EQ(help.Paragraph().Alignment(), TRSParaAlignment::paCenter);
+    EXPECT_EQ(ParseRTF(help.RTFText()).PlainText(),
+              ParseRTF(ReadFile(std::string(RS_TEST_DATA) + "/rtf/help.rtf")).PlainText());
+}
+
+TEST(RichEditAttributes, EdgeCasesOfTheFormats) {
+    TRSRichEdit e;
+    e.SetText("one paragraph");
+    e.SetSelection(0, 3, false);
+    TRSParaAttributes& p = e.Paragraph();
+    // Tab 31 cannot be written; writing tab 5 over two stops makes six.
+    p.SetTab(0, 36);
+    p.SetTab(1, 72);
+    ASSERT_EQ(p.TabCount(), 2);
+    p.SetTab(31, 500);
+    EXPECT_EQ(p.TabCount(), 2);
+    EXPECT_EQ(p.Tab(31), 0);
+    p.SetTab(5, 200);
+    EXPECT_EQ(p.TabCount(), 6);
+    EXPECT_EQ(p.Tab(5), 200);
+    EXPECT_EQ(p.Tab(3), 0);
+    EXPECT_EQ(p.TabAlignment(5), TRSTabAlignment::tbOrdinary);
+    EXPECT_EQ(p.TabLeader(5), TRSTabLeader::tlNone);
+    // A bullet raises a left indent of 4 to 10; no numbering sets it to 0.
+    p.SetLeftIndent(4);
+    p.SetNumbering(TRSNumbering::nbBullet);
+    EXPECT_EQ(p.LeftIndent(), 10);
+    EXPECT_EQ(p.Numbering(), TRSNumbering::nbBullet);
+    p.SetNumbering(TRSNumbering::nbNone);
+    EXPECT_EQ(p.LeftIndent(), 0);
+    // Heading styles.
+    EXPECT_EQ(p.HeadingStyle(), 0);
+    p.SetHeadingStyle(1);
+    EXPECT_EQ(p.HeadingStyle(), 1);
+    // The underline colour needs an underline.
+    TRSTextAttributes& a = e.SelAttributes();
+    a.SetUnderlineColor(TRSUnderlineColor::ucRed);
+    EXPECT_EQ(a.UnderlineType(), TRSUnderlineType::utNone);
+    EXPECT_EQ(a.UnderlineColor(), TRSUnderlineColor::ucBlack);
+    a.SetUnderlineType(TRSUnderlineType::utDotted);
+    a.SetUnderlineColor(TRSUnderlineColor::ucRed);
+    EXPECT_EQ(a.UnderlineColor(), TRSUnderlineColor::ucRed);
+    EXPECT_TRUE(a.Underline());
+    a.SetUnderlineType(TRSUnderlineType::utNone);
+    EXPECT_FALSE(a.Underline());
+    EXPECT_EQ(a.UnderlineColor(), TRSUnderlineColor::ucBlack);
+    // Colours: automatic reads as the window colours.
+    EXPECT_EQ(a.Color(), clWindowText);
+    EXPECT_EQ(a.BackColor(), clWindow);
+    a.SetColor(clRed);
+    EXPECT_EQ(a.Color(), clRed);
+    a.SetColor(clDefault);
+    EXPECT_EQ(a.Color(), clWindowText);
+    // Names are cut to 31 characters; the height follows the size at 96 pixels per inch.
+    a.SetName(std::string(40, 'N'));
+    EXPECT_EQ(a.Name(), std::string(31, 'N'));
+    a.SetSize(12);
+    EXPECT_EQ(a.Height(), 16);
+    // A mixed selection is not consistent in what differs.
+    e.SetSelection(0, 1, false);
+    a.SetBold(true);
+    e.SetSelection(0, 3, false);
+    EXPECT_FALSE(a.ConsistentAttributes().Contains(TRSConsistentAttribute::caBold));
+    EXPECT_TRUE(a.ConsistentAttributes().Contains(TRSConsistentAttribute::caItalic));
+    EXPECT_TRUE(e.DefAttributes().ConsistentAttributes().Empty());
+}
+
+TEST(RichEditFiles, TextOdfPdfAndWord) {
+    TempDir dir;
+    TRSRichEdit e;
+    e.SetRTFText(
+        R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}{\f1 DejaVu Serif;}}\f0\fs24 Plain {\b bold} text\par{\f1\i Serif italic}})");
+    // TXT in capitals writes plain text; no extension writes RTF.
+    const std::string txt = dir.Path() + "/out.TXT";
+    ASSERT_TRUE(e.SaveToFile(txt));
+    EXPECT_EQ(ReadFile(txt), "Plain bold text\r\nSerif italic");
+    const std::string bare = dir.Path() + "/out";
+    ASSERT_TRUE(e.SaveToFile(bare));
+    EXPECT_EQ(ReadFile(bare).rfind("{\\rtf1", 0), 0u);
+
+    // OpenDocument: odfpy finds the paragraphs, the spans and their styles.
+    const std::string odt = dir.Path() + "/out.odt";
+    ASSERT_TRUE(e.SaveToFile(odt));
+    const std::string py = test::FindPython("odf.opendocument");
+    ASSERT_FALSE(py.empty()) << "python3-odf is needed (scripts/deps.txt)";
+    std::string odf;
+    ASSERT_EQ(
+        RunToolCapture({py, "-c",
+                        "import sys\n"
+                        "from odf.opendocument import load\n"
+                        "from odf import text, style, teletype\n"
+                        "d = load(sys.argv[1])\n"
+                        "bold = set(); italic = set(); fonts = {}\n"
+                        "for s in d.automaticstyles.getElementsByType(style.Style):\n"
+                        "  for t in s.getElementsByType(style.TextProperties):\n"
+                        "    if t.getAttribute('fontweight') == 'bold': bold.add(s.getAttribute('name'))\n"
+                        "    if t.getAttribute('fontstyle') == 'italic': italic.add(s.getAttribute('name'))\n"
+                        "for p in d.getElementsByType(text.P): print('P', teletype.extractText(p))\n"
+                        "for s in d.getElementsByType(text.Span):\n"
+                        "  n = s.getAttribute('stylename')\n"
+                        "  print('S', teletype.extractText(s), 'bold' if n in bold else '', 'italic' if n in "
+                        "italic else '')\n",
+                        odt},
+                       odf),
+        0);
+    EXPECT_NE(odf.find("P Plain bold text"), std::string::npos) << odf;
+    EXPECT_NE(odf.find("P Serif italic"), std::string::npos) << odf;
+    EXPECT_NE(odf.find("S bold bold"), std::string::npos) << odf;
+    EXPECT_NE(odf.find("S Serif italic  italic"), std::string::npos) << odf;
+
+    // PDF: a valid file with the text and the fonts used.
+    const std::string pdf = dir.Path() + "/out.pdf";
+    ASSERT_TRUE(e.SaveToFile(pdf));
+    EXPECT_EQ(RunTool({"qpdf", "--check", pdf}), 0) << "qpdf is needed (scripts/deps.txt)";
+    std::string pdfText, fonts;
+    ASSERT_EQ(RunToolCapture({"pdftotext", pdf, "-"}, pdfText), 0) << "poppler-utils is needed";
+    EXPECT_NE(pdfText.find("Plain bold text"), std::string::npos) << pdfText;
+    EXPECT_NE(pdfText.find("Serif italic"), std::string::npos) << pdfText;
+    ASSERT_EQ(RunToolCapture({"pdffonts", pdf}, fonts), 0);
+    EXPECT_NE(fonts.find("DejaVuSans-Bold"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("DejaVuSerif-Italic"), std::string::npos) << fonts;
+
+    // Word documents: no converter, nothing changes.
+    EXPECT_FALSE(e.CanImportExport());
+    e.SetModified(true);
+    const std::string before = e.RTFText(), name = e.Filename();
+    for (const char* n : {"/out.doc", "/out.DOCX"})
+        EXPECT_FALSE(e.SaveToFile(dir.Path() + n)) << n;
+    WriteFile(dir.Path() + "/in.docx", "PK\3\4");
+    for (const char* n : {"/in.docx", "/in.doc", "/in.pdf"})
+        EXPECT_FALSE(e.OpenFromFile(dir.Path() + n)) << n;
+    EXPECT_EQ(e.RTFText(), before);
+    EXPECT_EQ(e.Filename(), name);
+    EXPECT_TRUE(e.Modified());
+
+    // An empty RTF text empties the editor; an empty name does nothing.
+    e.SetRTFText("");
+    EXPECT_EQ(e.TextLength(), 0);
+    EXPECT_FALSE(e.OpenFromFile(""));
+}
+
+TEST(RichEditRender, AlphaFromTheGlyphs) {
+    TRSRichEdit e;
+    e.SetRTFText(R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}{\colortbl;\red200\green0\blue0;}\f0\fs48\cf1\b IH})");
+    TRSBitmap a, b;
+    a.Allocate(120, 60, TRSPixelFormat::rs24RGB);
+    b.Allocate(120, 60, TRSPixelFormat::rs24RGB);
+    const int32_t made = e.BlackCopiesMade();
+    e.PaintTo(a, TRect{0, 0, 0, 0}, TRSHAlign::rshLeft, TRSVAlign::rsvTop, false, true, 1, 1);
+    e.PaintTo(b, TRect{0, 0, 0, 0}, TRSHAlign::rshLeft, TRSVAlign::rsvTop, false, true, 1, 1);
+    EXPECT_EQ(e.BlackCopiesMade(), made + 1); // the second came from the kept copy
+    ASSERT_TRUE(a.HasAlphaChannel());
+    TRSBitmap* aa = a.AlphaChannel();
+    TRSBitmap* ba = b.AlphaChannel();
+    int zero = 0, full = 0, partial = 0;
+    for (int32_t y = 0; y < 60; ++y) {
+        const auto* ra = static_cast<const uint8_t*>(aa->GetScanLine(y));
+        const auto* rb = static_cast<const uint8_t*>(ba->GetScanLine(y));
+        for (int32_t x = 0; x < 120; ++x) {
+            EXPECT_EQ(ra[x], rb[x]);
+            if (ra[x] == 0)
+                ++zero;
+            else if (ra[x] == 255)
+                ++full;
+            else
+                ++partial;
+        }
+    }
+    EXPECT_GT(zero, 120 * 60 / 2);
+    EXPECT_GT(full, 50);
+    EXPECT_GT(partial, 0);
+    // Away from the glyphs: nothing; inside the stem of the I: opaque, in the text colour.
+    EXPECT_EQ(static_cast<const uint8_t*>(aa->GetScanLine(55))[110], 0);
+    int32_t stem = -1;
+    for (int32_t x = 0; x < 30 && stem < 0; ++x)
+        if (static_cast<const uint8_t*>(aa->GetScanLine(25))[x] == 255)
+            stem = x;
+    ASSERT_GE(stem, 0);
+    const auto* px = static_cast<const uint8_t*>(a.GetScanLine(25)) + 3 * stem;
+    EXPECT_EQ(px[2], 200);
+    EXPECT_EQ(px[1], 0);
+
+    // With a background the picture keeps no alpha channel.
+    e.PaintTo(a, TRect{0, 0, 0, 0}, TRSHAlign::rshLeft, TRSVAlign::rsvTop, true, true, 1, 1);
+    EXPECT_FALSE(a.HasAlphaChannel());
+    // Measuring: unwrapped height is one line.
+    EXPECT_EQ(e.TextHeight(0), e.TextHeight(e.TextWidth() + 5));
+}
+
+struct TFindFixture : ::testing::Test {
+    TRSRichEdit e;
+    int notFound = 0;
+    int beeps = 0;
+    std::string lastNotFound;
+    void SetUp() override {
+        e.SetText("a cat, a Cat and a scatter of cats");
+        e.OnTextNotFound = [this](TObject*, const std::string& S) {
+            ++notFound;
+            lastNotFound = S;
+        };
+        SetMessageBeepHook([this](uint32_t) { ++beeps; });
+    }
+    void TearDown() override { SetMessageBeepHook(nullptr); }
+};
+
+TEST_F(TFindFixture, DownUpWholeWordAndCase) {
+    struct TCase {
+        const char* Name;
+        TFindOptions Options;
+        int32_t From;
+        std::vector<int32_t> Found; // successive selections
+    };
+    using enum TFindOption;
+    const std::vector<TCase> cases = {
+        {"down", {frDown}, 0, {2, 9, 20, 30}},
+        {"down, match case", {frDown, frMatchCase}, 0, {2, 20, 30}},
+        {"down, whole word", {frDown, frWholeWord}, 0, {2, 9}},
+        {"up from the end", {}, 34, {30, 20, 9, 2}},
+        {"up, whole word, case", {frWholeWord, frMatchCase}, 34, {2}},
+    };
+    for (const auto& c : cases) {
+        TRSFindDialog& d = e.FindDialog("cat");
+        d.Options = c.Options;
+        e.SetSelection(c.From, c.From, false);
+        for (const int32_t want : c.Found) {
+            d.Find();
+            EXPECT_EQ(e.SelStart(), want) << c.Name;
+            EXPECT_EQ(e.SelLength(), 3) << c.Name;
+        }
+        const int before = notFound;
+        beeps = 0;
+        d.Find();
+        EXPECT_EQ(notFound, before + 1) << c.Name;
+        EXPECT_EQ(beeps, 1) << c.Name;
+        // FindNext repeats the last search and beeps when nothing is left.
+        beeps = 0;
+        EXPECT_FALSE(e.FindNext()) << c.Name;
+        EXPECT_EQ(beeps, 1) << c.Name;
+    }
+}
+
+TEST_F(TFindFixture, ReplaceAllEndsAndReplacesEachOnce) {
+    e.SetText("a banana and a pear");
+    int selectionChanges = 0;
+    e.OnSelectionChange = [&](TObject*) { ++selectionChanges; };
+    TRSReplaceDialog& r = e.ReplaceDialog("a", "aa");
+    r.Options = {}; // upwards: a replacement holding the search text is not found again
+    e.SetSelection(e.TextLength(), e.TextLength(), false);
+    selectionChanges = 0;
+    r.ReplaceAll();
+    EXPECT_EQ(e.Text(), "aa baanaanaa aand aa peaar");
+    EXPECT_EQ(selectionChanges, 1);
+    EXPECT_EQ(notFound, 0);
+
+    // No match: OnTextNotFound once, and the selection handler is back.
+    r.FindText = "zebra";
+    r.ReplaceAll();
+    EXPECT_EQ(notFound, 1);
+    EXPECT_EQ(lastNotFound, "zebra");
+    selectionChanges = 0;
+    e.SetSelection(0, 2, false);
+    EXPECT_EQ(selectionChanges, 1);
+
+    // Replace: the selected match, then the next one is selected.
+    r.FindText = "pe";
+    r.ReplaceText = "be";
+    r.Options = {TFindOption::frDown};
+    e.SetSelection(0, 0, false);
+    r.Find();
+    r.Replace();
+    EXPECT_EQ(e.Text(), "aa baanaanaa aand aa beaar");
+}
+
+TEST_F(TFindFixture, NothingToFindBeeps) {
+    EXPECT_FALSE(e.CanFindNext());
+    EXPECT_FALSE(e.FindNext());
+    EXPECT_EQ(beeps, 1);
+}
+
+// ---- formatted text layers ----
+
+const char* kLayerRtf =
+    R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}{\f1 DejaVu Serif;}}{\colortbl;\red200\green0\blue0;\red0\green0\blue160;})"
+    R"(\pard\qc{\f1\fs28\b\cf1 Rich}{\f0\fs28  text}\par\pard{\f0\fs20\i\cf2 second line}})";
+
+// The layer drawn with alpha at a size, laid over a light grey cell with its opacity.
+void DrawCell(TRSTextLayer& L, int32_t W, int32_t H, TRSBitmap& Sheet, int32_t X0, int32_t Y0) {
+    TRSBitmap d;
+    L.CopyToBitmap(d, W, H, true, false);
+    ASSERT_TRUE(d.HasAlphaChannel());
+    TRSBitmap* a = d.AlphaChannel();
+    for (int32_t y = 0; y < d.Height() && Y0 + y < Sheet.Height(); ++y) {
+        const auto* s = static_cast<const uint8_t*>(d.GetScanLine(y));
+        const auto* al = static_cast<const uint8_t*>(a->GetScanLine(y));
+        auto* o = static_cast<uint8_t*>(Sheet.GetScanLine(Y0 + y));
+        for (int32_t x = 0; x < d.Width() && X0 + x < Sheet.Width(); ++x) {
+            const double k = al[x] / 255.0 * L.Opacity();
+            for (int c = 0; c < 3; ++c)
+                o[3 * (X0 + x) + c] =
+                    static_cast<uint8_t>(s[3 * x + c] * k + o[3 * (X0 + x) + c] * (1 - k) + 0.5);
+        }
+    }
+}
+
+void WriteBitmapPPM(TRSBitmap& B, const std::string& File) {
+    std::ofstream f(File, std::ios::binary);
+    f << "P6\n" << B.Width() << " " << B.Height() << "\n255\n";
+    for (int32_t y = 0; y < B.Height(); ++y) {
+        const auto* r = static_cast<const uint8_t*>(B.GetScanLine(y));
+        for (int32_t x = 0; x < B.Width(); ++x) {
+            const char px[3] = {static_cast<char>(r[3 * x + 2]), static_cast<char>(r[3 * x + 1]),
+                                static_cast<char>(r[3 * x])};
+            f.write(px, 3);
+        }
+    }
+}
+
+class FormattedTextLayer : public ::testing::Test {
+  protected:
+    void SetUp() override { RegisterRichTextEngine(); }
+    void TearDown() override { SetRichTextEngineMaker(nullptr); }
+    static std::unique_ptr<TRSTextLayer> Layer() {
+        auto l = std::make_unique<TRSTextLayer>(nullptr);
+        l->SetWidth(160);
+        l->SetHeight(70);
+        l->SetEnableFormatting(true);
+        l->SetRichText(kLayerRtf);
+        return l;
+    }
+};
+
+TEST_F(FormattedTextLayer, DrawsItsFormattingAtZoomsTurnsAndInItsBox) {
+    auto plain = Layer();
+    EXPECT_EQ(plain->Text(), "Rich text\r\nsecond line");
+    auto turned = Layer();
+    turned->SetWidth(70); // an upright box: the turned text runs along its height
+    turned->SetHeight(160);
+    turned->SetRotate(90);
+    auto boxed = Layer();
+    boxed->SetBorderColor(RGB(0, 120, 0));
+    boxed->SetBorderWidth(2);
+    boxed->SetFillColor(RGB(255, 255, 200));
+    boxed->SetFillColor2(RGB(180, 220, 255));
+    boxed->SetFillGradient(TRSGDIPlusGradient::gpgVertical);
+    boxed->SetOpacity(0.6);
+    TRSBitmap sheet;
+    sheet.Allocate(760, 190, TRSPixelFormat::rs24RGB);
+    sheet.Fill(TRGBA{230, 230, 230, 255});
+    DrawCell(*plain, 160, 70, sheet, 5, 5);
+    DrawCell(*plain, 400, 175, sheet, 170, 5);
+    DrawCell(*turned, 70, 160, sheet, 585, 5);
+    DrawCell(*boxed, 160, 70, sheet, 5, 90);
+    // The layer's RichText stays as it was given.
+    EXPECT_EQ(plain->RichText(), kLayerRtf);
+    test::TempDir dir;
+    const std::string ppm = dir.File("sheet.ppm");
+    WriteBitmapPPM(sheet, ppm);
+    test::ExpectFileMatchesGolden(ppm, "viewtools/rich_text_layers.png", 24, 0.01);
+}
+
+TEST_F(FormattedTextLayer, ZoomedDrawingIsTheSameLayoutScaled) {
+    // At 250 % the text sits where the 100 % drawing has it, two and a half times as far.
+    auto l = Layer();
+    TRSBitmap a, b;
+    l->CopyToBitmap(a, 160, 70, true, false);
+    l->CopyToBitmap(b, 400, 175, true, false);
+    auto inkBox = [](TRSBitmap& B) {
+        TRect r{B.Width(), B.Height(), -1, -1};
+        for (int32_t y = 0; y < B.Height(); ++y) {
+            const auto* al = static_cast<const uint8_t*>(B.AlphaChannel()->GetScanLine(y));
+            for (int32_t x = 0; x < B.Width(); ++x)
+                if (al[x] > 128) {
+                    r.Left = std::min(r.Left, x);
+                    r.Top = std::min(r.Top, y);
+                    r.Right = std::max(r.Right, x);
+                    r.Bottom = std::max(r.Bottom, y);
+                }
+        }
+        return r;
+    };
+    const TRect ra = inkBox(a), rb = inkBox(b);
+    ASSERT_GE(ra.Right, 0);
+    EXPECT_NEAR(rb.Left, ra.Left * 2.5, 4);
+    EXPECT_NEAR(rb.Right, ra.Right * 2.5, 6);
+    EXPECT_NEAR(rb.Bottom, ra.Bottom * 2.5, 6);
+}
+
+TEST_F(FormattedTextLayer, AutoSizeFollowsTheText) {
+    auto l = Layer();
+    l->SetAutoSize(true);
+    const int32_t w = l->Width(), h = l->Height();
+    EXPECT_GT(w, 40);
+    EXPECT_GT(h, 20);
+    l->SetRichText(
+        R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}\f0\fs28 a much longer first line of text\par two\par three})");
+    EXPECT_GT(l->Width(), w);
+    EXPECT_GT(l->Height(), h);
+}
+
+TEST_F(FormattedTextLayer, LoadsRtfFilesThroughTheEditor) {
+    test::TempDir dir;
+    const std::string file = dir.File("in.rtf");
+    WriteFile(file, R"({\rtf1 {\b Bold} plain})");
+    auto l = Layer();
+    l->LoadTextFromFile(file);
+    EXPECT_TRUE(l->EnableFormatting());
+    EXPECT_EQ(l->Text(), "Bold plain");
+    EXPECT_EQ(ParseRTF(l->RichText()).Paragraphs.at(0).Runs.at(0).Bold, true);
+    WriteFile(dir.File("w.docx"), "PK");
+    EXPECT_THROW(l->LoadTextFromFile(dir.File("w.docx")), ERSException);
+}
+
+} // namespace richedit_test
+} // namespace rs

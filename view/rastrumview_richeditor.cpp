@@ -1,0 +1,134 @@
+// The rich in-place editor of formatted text layers: a formatted-text box over the layer that
+// writes Text and RichText back when editing ends.
+#include <algorithm>
+
+#include "controls.h"
+#include "graphics.h"
+#include "rastrumview.h"
+#include "rastrumview_p.h"
+#include "richedit.h"
+#include "rsmsgwords.h"
+#include "rsxlayers.h"
+#include "rtfreader.h"
+#include "syscolors.h"
+
+namespace rs {
+
+namespace {
+
+TRastrumView::TRichEditorMaker& RichEditorMaker() {
+    static TRastrumView::TRichEditorMaker maker;
+    return maker;
+}
+
+// The layer's font as the editor's default character format.
+TRichCharFormat DefaultFormatOf(const TFont& Font) {
+    TRichCharFormat f;
+    f.Face = Font.Name();
+    f.SizeTwips = std::max(1, Font.Size()) * 20;
+    f.Bold = Font.Style().Contains(TFontStyle::fsBold);
+    f.Italic = Font.Style().Contains(TFontStyle::fsItalic);
+    f.Underline = Font.Style().Contains(TFontStyle::fsUnderline);
+    f.UnderlineType = f.Underline ? 1 : 0;
+    f.StrikeOut = Font.Style().Contains(TFontStyle::fsStrikeOut);
+    f.AutoColor = Font.Color() == clWindowText || Font.Color() == clDefault;
+    f.Color = ColorToRGB(Font.Color());
+    return f;
+}
+
+} // namespace
+
+void TRastrumView::SetRichEditorMaker(TRichEditorMaker Maker) {
+    RichEditorMaker() = std::move(Maker);
+}
+
+TRichEditBox* TRastrumView::LayersRichTextEditor() {
+    return fRichEditing && fEditingLayer > 0 ? fRichEditor.get() : nullptr;
+}
+
+void TRastrumView::ActivateRichEditor(TRSTextLayer& Layer) {
+    // Only one editor at a time: the plain box goes.
+    fTextEditor.reset();
+    if (!fRichEditor) {
+        fRichEditor = RichEditorMaker() ? RichEditorMaker()() : std::make_unique<TRichEditBox>(nullptr);
+        fRichEditor->SetVisible(false);
+        fRichEditor->SetFrame(false);
+        fRichEditor->SetScrollBars(false);
+    }
+    TRichEditBox& ed = *fRichEditor;
+    fRichEditing = true;
+    fRichEditStartHeight = Layer.Height();
+    ed.SetParent(this);
+    ed.OnChange = nullptr;
+    ed.OnKeyDown = nullptr;
+    PositionRichEditor();
+    ed.SetColor(Layer.FillColor() == clNone ? clWhite : Layer.FillColor());
+    ed.SetCharFormat(TRichScope::rsDefault, DefaultFormatOf(Layer.Font()), richcf::All);
+    if (!Layer.RichText().empty())
+        ed.SetDocument(ParseRTF(Layer.RichText()));
+    else
+        ed.SetText(Layer.Text());
+    ed.SetZoom(Layer.Scaled() ? RoundToInt32(fZoomX) : 100);
+    ed.ClearUndo();
+    fRichEditStart = WriteRTF(ed.Document());
+    ed.OnKeyDown = [this](TObject* Sender, TVirtualKey& Key, const TShiftState& Shift) {
+        TextEditorKeyDown(Sender, Key, Shift);
+    };
+    ed.OnChange = [this](TObject*) { RichEditorChange(); };
+    if (ed.Text() == GetGlobalSettings()->DefaultLayerText())
+        ed.SelectAll();
+    ed.SetVisible(true);
+    ed.SetFocus();
+    if (OnActivateTextEditor)
+        OnActivateTextEditor(this, fEditingLayer, &ed);
+}
+
+void TRastrumView::PositionRichEditor() {
+    if (!fRichEditing || !fRichEditor || fEditingLayer < 0 || fEditingLayer >= LayersCount())
+        return;
+    const TRect b = GetLayer(fEditingLayer)->ClientAreaBox();
+    const int32_t o = BorderWidth();
+    fRichEditor->SetBounds(o + b.Left, o + b.Top, b.Right - b.Left, b.Bottom - b.Top);
+}
+
+void TRastrumView::RichEditorChange() {
+    if (!fRichEditing || fEditingLayer < 0 || fEditingLayer >= LayersCount() || !fRichEditor)
+        return;
+    auto* text = dynamic_cast<TRSTextLayer*>(GetLayer(fEditingLayer));
+    if (text && text->AutoSize() && fZoomY > 0) {
+        // The box grows to the text's height at the layer's width.
+        const int32_t h = fRichEditor->TextHeight(std::max(1, text->Width())) + 4;
+        const int32_t shown =
+            std::max(RoundToInt32(text->Height() * fZoomY / 100), RoundToInt32(h * fZoomY / 100));
+        fRichEditor->SetHeight(shown);
+        text->SetHeight(TruncToInt32(shown / (fZoomY / 100)));
+        Update();
+    }
+    DoLayerNotify(fEditingLayer, TRSLayerEvent::rslTextEditorChange);
+}
+
+void TRastrumView::EndRichEditor(TRSLayer* Layer, bool SaveChanges) {
+    if (!fRichEditor)
+        return;
+    auto* text = dynamic_cast<TRSTextLayer*>(Layer);
+    if (text) {
+        // Typing grew an auto-sized layer: it takes its height back first, so that the undo
+        // entry holds the layer as it was and a cancelled edit leaves it unchanged.
+        if (text->Height() != fRichEditStartHeight)
+            text->SetHeight(fRichEditStartHeight);
+        const std::string rtf = WriteRTF(fRichEditor->Document());
+        if (SaveChanges && rtf != fRichEditStart) {
+            LayersSaveUndo(fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser),
+                           GetMsgWord(TMsgLanguageWords::RSMsg_EditLayerText), TRSUndoSource::rsuLayer, 125);
+            text->SetText(fRichEditor->Text());
+            text->SetRichText(rtf);
+        }
+    }
+    fRichEditor->OnChange = nullptr;
+    fRichEditor->SetVisible(false);
+    fRichEditing = false;
+    if (OnDeactivateTextEditor)
+        OnDeactivateTextEditor(this, fEditingLayer, fRichEditor.get());
+}
+
+} // namespace rs

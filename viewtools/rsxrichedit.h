@@ -1,0 +1,476 @@
+#pragma once
+// TRSRichEdit: the components' rich-text editor. It is the in-place editor of formatted text
+// layers, the object that holds, measures and renders a text layer's RTF, and a general
+// editor control.
+//
+// It stands on the platform's formatted-text box (richedit.h): the box holds the document,
+// this unit gives it the editor's attribute objects (TRSTextAttributes, TRSParaAttributes),
+// search and replace with the find and replace dialogs, files (RTF, plain text, OpenDocument
+// and PDF export), measuring and rendering into bitmaps with an alpha channel built from the
+// glyphs, pictures and embedded files, and the keyboard shortcuts.
+//
+// What has no meaning here is stored and read back with no effect: language and input
+// method options, spell checking, advanced typography, the BiDi options, gutter selection,
+// OLE drag and drop. Word documents have no converter on this system: CanImportExport is
+// false, and .doc, .docx and .pdf names fail to open (and .doc and .docx to save) with
+// nothing changed. Objects other than embedded files (new objects by class, links to files,
+// the object dialogs, in-place activation) are not available: those calls return false.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "graphics.h"
+#include "richedit.h"
+#include "rsdefs.h"
+#include "tset.h"
+#include "uitypes.h"
+
+namespace rs {
+
+class TRSBitmap;
+class TRSRichEdit;
+
+enum class TRSAttributeType : uint8_t { atDefaultText, atSelected, atWord };
+
+enum class TRSConsistentAttribute : uint8_t {
+    caBold,
+    caColor,
+    caFace,
+    caItalic,
+    caSize,
+    caStrikeOut,
+    caUnderline,
+    caProtected,
+    caOffset,
+    caHidden,
+    caCharset,
+    caLink,
+    caBackColor,
+    caDisabled,
+    caWeight,
+    caSubscript,
+    caRevAuthor,
+};
+using TRSConsistentAttributes = TSet<TRSConsistentAttribute, 17>;
+
+enum class TRSSubscriptStyle : uint8_t { sbNone, sbSubscript, sbSuperscript };
+enum class TRSUnderlineType : uint8_t {
+    utNone,
+    utSolid,
+    utWord,
+    utDouble,
+    utDotted,
+    utDash,
+    utDashDot,
+    utDashDotDot,
+    utWave,
+    utThick,
+    utHair,
+    utDoubleWave,
+    utHeavyWave,
+    utLongDash,
+};
+enum class TRSUnderlineColor : uint8_t {
+    ucBlack,
+    ucBlue,
+    ucAqua,
+    ucLime,
+    ucFuchsia,
+    ucRed,
+    ucYellow,
+    ucWhite,
+    ucNavy,
+    ucTeal,
+    ucGreen,
+    ucPurple,
+    ucMaroon,
+    ucOlive,
+    ucGray,
+    ucSilver,
+};
+enum class TRSParaAlignment : uint8_t { paLeftJustify, paRightJustify, paCenter, paJustify };
+enum class TRSNumbering : uint8_t {
+    nbNone,
+    nbBullet,
+    nbArabicNumbers,
+    nbLoCaseLetters,
+    nbUpCaseLetters,
+    nbLoCaseRoman,
+    nbUpCaseRoman,
+};
+enum class TRSNumberingStyle : uint8_t { nsParenthesis, nsPeriod, nsEnclosed, nsSimple };
+enum class TRSTabAlignment : uint8_t { tbOrdinary, tbCenter, tbRight, tbDecimal, tbWordBar };
+enum class TRSTabLeader : uint8_t { tlNone, tlDotted, tlDashed, tlUnderlined, tlThick, tlDouble };
+enum class TRSLineSpacing : uint8_t { lsSingle, lsOneAndHalf, lsDouble, lsAtLeast, lsExactly, lsMultiple };
+enum class TRSParaTableStyle : uint8_t { ptNone, ptTableRow, ptTableCellEnd, ptTableCell };
+using TRSHeadingStyle = int32_t; // 0 .. 9
+
+enum class TRSSearchType : uint8_t { stWholeWord, stMatchCase, stBackward, stSetSelection };
+using TRSSearchTypes = TSet<TRSSearchType, 4>;
+
+// The character format of a scope of the editor: every read asks the editor, every write
+// changes just that field.
+class TRSTextAttributes {
+  public:
+    TRSTextAttributes(TRSRichEdit& Owner, TRSAttributeType Type) : fRichEdit(Owner), fType(Type) {}
+
+    // clWindow: no back colour of its own; writing clWindow or clDefault removes it.
+    TColor BackColor() const;
+    void SetBackColor(TColor Value);
+    bool Bold() const;
+    void SetBold(bool Value);
+    bool Italic() const;
+    void SetItalic(bool Value);
+    bool Underline() const;
+    void SetUnderline(bool Value);
+    bool StrikeOut() const;
+    void SetStrikeOut(bool Value);
+    TFontCharset Charset() const;
+    void SetCharset(TFontCharset Value);
+    // clWindowText: the automatic colour; writing clWindowText or clDefault sets it.
+    TColor Color() const;
+    void SetColor(TColor Value);
+    // Fields the same over the whole scope; empty for the default attributes.
+    TRSConsistentAttributes ConsistentAttributes() const;
+    bool Disabled() const;
+    void SetDisabled(bool Value);
+    // Pixels at the screen's resolution.
+    int32_t Height() const;
+    void SetHeight(int32_t Value);
+    bool Hidden() const;
+    void SetHidden(bool Value);
+    bool Link() const;
+    void SetLink(bool Value);
+    std::string Name() const;
+    // At most 31 characters are kept.
+    void SetName(const std::string& Value);
+    // Points.
+    int32_t Offset() const;
+    void SetOffset(int32_t Value);
+    TFontPitch Pitch() const;
+    // Kept with the format; it changes nothing drawn.
+    void SetPitch(TFontPitch Value);
+    bool Protected() const;
+    void SetProtected(bool Value);
+    // Points.
+    int32_t Size() const;
+    void SetSize(int32_t Value);
+    TFontStyles Style() const;
+    void SetStyle(const TFontStyles& Value);
+    TRSSubscriptStyle SubscriptStyle() const;
+    void SetSubscriptStyle(TRSSubscriptStyle Value);
+    TRSUnderlineType UnderlineType() const;
+    void SetUnderlineType(TRSUnderlineType Value);
+    TRSUnderlineColor UnderlineColor() const;
+    // Ignored while the underline type is utNone.
+    void SetUnderlineColor(TRSUnderlineColor Value);
+
+    void Assign(const TFont& Source);
+    void Assign(const TRSTextAttributes& Source);
+    void AssignTo(TFont& Dest) const;
+
+  private:
+    TRichCharFormat Read(uint32_t& Mask) const;
+    TRichCharFormat Read() const;
+    void Write(const TRichCharFormat& Format, uint32_t Mask);
+    TRichScope Scope() const;
+
+    TRSRichEdit& fRichEdit;
+    TRSAttributeType fType;
+};
+
+// The paragraph format of the selection.
+class TRSParaAttributes {
+  public:
+    explicit TRSParaAttributes(TRSRichEdit& Owner) : fRichEdit(Owner) {}
+
+    TRSParaAlignment Alignment() const;
+    void SetAlignment(TRSParaAlignment Value);
+    // Points: the first line's indent, the other lines' indent relative to it, the right.
+    int32_t FirstIndent() const;
+    void SetFirstIndent(int32_t Value);
+    int32_t LeftIndent() const;
+    void SetLeftIndent(int32_t Value);
+    int32_t RightIndent() const;
+    void SetRightIndent(int32_t Value);
+    TRSHeadingStyle HeadingStyle() const;
+    void SetHeadingStyle(TRSHeadingStyle Value);
+    int32_t LineSpacing() const;
+    void SetLineSpacing(int32_t Value);
+    TRSLineSpacing LineSpacingRule() const;
+    void SetLineSpacingRule(TRSLineSpacing Value);
+    // nbNone sets the left indent to 0; a numbering raises a left indent below 10 to 10.
+    TRSNumbering Numbering() const;
+    void SetNumbering(TRSNumbering Value);
+    int32_t NumberingStart() const;
+    void SetNumberingStart(int32_t Value);
+    TRSNumberingStyle NumberingStyle() const;
+    void SetNumberingStyle(TRSNumberingStyle Value);
+    uint16_t NumberingTab() const;
+    void SetNumberingTab(uint16_t Value);
+    int32_t SpaceAfter() const;
+    void SetSpaceAfter(int32_t Value);
+    int32_t SpaceBefore() const;
+    void SetSpaceBefore(int32_t Value);
+    int32_t TabCount() const;
+    void SetTabCount(int32_t Value);
+    TRSParaTableStyle TableStyle() const;
+    void SetTableStyle(TRSParaTableStyle Value);
+    // Tab stops 0 .. 31 (points); writes take 0 .. 30, the 32nd is read only.
+    int32_t Tab(int32_t Index) const;
+    void SetTab(int32_t Index, int32_t Value);
+    TRSTabAlignment TabAlignment(int32_t Index) const;
+    void SetTabAlignment(int32_t Index, TRSTabAlignment Value);
+    TRSTabLeader TabLeader(int32_t Index) const;
+    void SetTabLeader(int32_t Index, TRSTabLeader Value);
+
+    void Assign(const TRSParaAttributes& Source);
+
+  private:
+    TRichParaFormat Read() const;
+    void Write(const TRichParaFormat& Format, uint32_t Mask);
+    // The "current" writes of a tab stop: the count grows to Index + 1 with the new stops
+    // cleared; Fn changes the stop.
+    template <class F> void WriteTab(int32_t Index, F&& Fn);
+
+    TRSRichEdit& fRichEdit;
+};
+
+// Options of the find and replace dialogs (the class library's TFindOption).
+enum class TFindOption : uint8_t { frDown, frFindNext, frMatchCase, frWholeWord, frReplace, frReplaceAll };
+using TFindOptions = TSet<TFindOption, 8>;
+
+// The find dialog: a small window of its own with the text, the direction and the two
+// match options. Find() acts as its Find Next button, Close() as its close box.
+class TRSFindDialog {
+  public:
+    virtual ~TRSFindDialog() = default;
+    std::string FindText;
+    TFindOptions Options{TFindOption::frDown};
+    bool Visible = false;
+    // Where the dialog sits on the screen.
+    TRect Bounds{0, 0, 360, 120};
+
+    void Execute() { Visible = true; }
+    void Find() {
+        Options.Include(TFindOption::frFindNext);
+        if (OnFind)
+            OnFind(this);
+    }
+    void Close() {
+        Visible = false;
+        if (OnClose)
+            OnClose(this);
+    }
+    virtual bool IsReplace() const { return false; }
+
+    std::function<void(TRSFindDialog* Sender)> OnFind;
+    std::function<void(TRSFindDialog* Sender)> OnClose;
+};
+
+// The replace dialog: the find dialog with the replacement and the Replace and Replace All
+// buttons.
+class TRSReplaceDialog : public TRSFindDialog {
+  public:
+    std::string ReplaceText;
+    bool IsReplace() const override { return true; }
+    void Replace() { Press(TFindOption::frReplace); }
+    void ReplaceAll() { Press(TFindOption::frReplaceAll); }
+    std::function<void(TRSFindDialog* Sender)> OnReplace;
+
+  private:
+    void Press(TFindOption Which) {
+        Options.Exclude(TFindOption::frReplace).Exclude(TFindOption::frReplaceAll).Include(Which);
+        if (OnReplace)
+            OnReplace(this);
+    }
+};
+
+enum class TRSLanguageOption : uint8_t {
+    rlAutoKeyboard,
+    rlAutoFont,
+    rlImeCancelComplete,
+    rlImeAlwaysSendNotify,
+    rlAutoFontSizeAdjust,
+    rlUIFonts,
+    rlNoImplicitLang,
+    rlDualFont,
+    rlNoKbdLidFixup,
+    rlSpellChecking,
+};
+using TRSLanguageOptions = TSet<TRSLanguageOption, 16>;
+
+class TRSRichEdit : public TRichEditBox {
+  public:
+    explicit TRSRichEdit(TComponent* AOwner = nullptr);
+    ~TRSRichEdit() override;
+
+    // ---- attributes ----
+    TRSTextAttributes& DefAttributes() { return *fDefAttributes; }
+    TRSTextAttributes& SelAttributes() { return *fSelAttributes; }
+    TRSTextAttributes& WordAttributes() { return *fWordAttributes; }
+    TRSParaAttributes& Paragraph() { return *fParagraph; }
+    // The selection's face, size and colour, refreshed on every change.
+    std::string RS_SelAttributes_Name;
+    int32_t RS_SelAttributes_Size = 0;
+    TColor RS_SelAttributes_Color = clBlack;
+
+    // ---- properties kept with no effect on this system ----
+    bool AdvancedTypography() const { return fAdvancedTypography; }
+    void SetAdvancedTypography(bool V) { fAdvancedTypography = V; }
+    bool AutoURLDetect() const { return fAutoURLDetect; }
+    void SetAutoURLDetect(bool V) { fAutoURLDetect = V; }
+    TRSLanguageOptions LanguageOptions() const { return fLanguageOptions; }
+    void SetLanguageOptions(const TRSLanguageOptions& V) { fLanguageOptions = V; }
+    bool SpellChecking() const { return fSpellChecking; }
+    void SetSpellChecking(bool V) { fSpellChecking = V; }
+    bool AllowGutterSelection() const { return fGutterSelection; }
+    void SetAllowGutterSelection(bool V) { fGutterSelection = V; }
+    bool OLEDragDrop() const { return fOLEDragDrop; }
+    void SetOLEDragDrop(bool V) { fOLEDragDrop = V; }
+    bool AllowObjects() const { return fAllowObjects; }
+    void SetAllowObjects(bool V) { fAllowObjects = V; }
+    bool AllowInPlace() const { return fAllowInPlace; }
+    void SetAllowInPlace(bool V) { fAllowInPlace = V; }
+    bool HideScrollBars() const { return fHideScrollBars; }
+    void SetHideScrollBars(bool V) { fHideScrollBars = V; }
+    // The hover toolbar and the automatic context menu belong to the actions library,
+    // which this system does not have yet: the values are kept and nothing is shown.
+    bool AutoToolbar() const { return fAutoToolbar; }
+    void SetAutoToolbar(bool V) { fAutoToolbar = V; }
+    bool PopupMenuAuto() const { return fPopupMenuAuto; }
+    void SetPopupMenuAuto(bool V) { fPopupMenuAuto = V; }
+    // 8: the editor this system has.
+    static int32_t RichEditVersion() { return 8; }
+
+    // ---- properties with an effect ----
+    bool KeyboardShortcuts() const { return fKeyboardShortcuts; }
+    void SetKeyboardShortcuts(bool V) { fKeyboardShortcuts = V; }
+    bool WordSelection() const { return fWordSelection; }
+    void SetWordSelection(bool V) { fWordSelection = V; }
+    int32_t UndoLimit() const { return fUndoLimit; }
+    void SetUndoLimit(int32_t V);
+    bool UndoOnReplace() const { return fUndoOnReplace; }
+    void SetUndoOnReplace(bool V) { fUndoOnReplace = V; }
+    int32_t Zoom() const { return fZoom; }
+    // 0 switches zoom off (100).
+    void SetZoom(int32_t V);
+    bool WantReturns() const { return fWantReturns; }
+    void SetWantReturns(bool V) { fWantReturns = V; }
+    TColor Color() const { return fColor; }
+    void SetColor(TColor V);
+    const std::string& Filename() const { return fFilename; }
+    void SetFilename(const std::string& V) { fFilename = V; }
+    // The screen's pixels per inch the editor measures with (Height of the attributes).
+    TPoint ScreenLogPixels() const { return {96, 96}; }
+
+    // ---- text ----
+    // The content as RTF; writing an empty text empties the editor.
+    std::string RTFText() const;
+    void SetRTFText(const std::string& Value);
+    void SetSelText(const std::string& Value);
+    void SetSelStart(int32_t Value) { SetSelection(Value, Value, false); }
+    void SetSelLength(int32_t Value) { SetSelection(SelStart(), SelStart() + Value, true); }
+    std::string GetTextRange(int32_t StartPos, int32_t EndPos) const { return TextRange(StartPos, EndPos); }
+    int32_t GetTextLengthEx() const { return TextLength(); }
+    std::string WordAtCursor() const;
+    void InsertFormattedText(int32_t Index, const std::string& NewText, const TFont* AFont);
+    void AddFormattedText(const std::string& NewText, const TFont* AFont);
+    void AddLine(const std::string& NewText);
+    void RemoveCurrentFormatting();
+    void SetSelectionAsLink();
+    void Clear();
+
+    // ---- search ----
+    // The position found, or -1; with stSetSelection the match is selected.
+    int32_t FindText(const std::string& SearchStr, int32_t StartPos, int32_t Length,
+                     const TRSSearchTypes& Options);
+    TRSFindDialog& FindDialog(const std::string& SearchStr);
+    TRSReplaceDialog& ReplaceDialog(const std::string& SearchStr, const std::string& ReplaceStr);
+    bool FindNext();
+    bool CanFindNext() const;
+
+    // ---- files ----
+    bool OpenFromFile(const std::string& AFilename);
+    bool SaveToFile(const std::string& AFilename);
+    bool PromptToOpen(const std::string& Caption, bool AllowImport);
+    bool PromptToSave(const std::string& Caption, bool AllowExport);
+    bool CanImportExport() { return false; }
+    bool ImportFromWord(const std::string&) { return false; }
+    bool ExportToWord(const std::string&) { return false; }
+
+    // ---- rendering ----
+    // Renders the first page of text into R of Bitmap (an empty R: the whole bitmap), placed
+    // and scaled as asked. With PaintBackground the bitmap is filled with Color first and
+    // keeps no alpha channel; with EnableAlpha (and no background) the text is drawn on
+    // 0xFFFEFF and the alpha channel made from the glyphs: 0 away from them, 255 inside.
+    void PaintTo(TRSBitmap& Bitmap, TRect R, TRSHAlign HAlign, TRSVAlign VAlign, bool PaintBackground,
+                 bool EnableAlpha, double ScaleX, double ScaleY);
+    // The rectangle is the bitmap less Margin on every side.
+    void PaintTo(TRSBitmap& Bitmap, int32_t Margin, TRSHAlign HAlign, TRSVAlign VAlign, bool PaintBackground,
+                 bool EnableAlpha, double ScaleX, double ScaleY);
+    // The target's resolution (pixels per inch) for the next renderings; 96 by default.
+    void SetRenderDPI(int32_t DpiX, int32_t DpiY) {
+        fRenderDpiX = DpiX;
+        fRenderDpiY = DpiY;
+    }
+
+    // ---- pictures and objects ----
+    bool InsertImage(TRSBitmap& Bitmap, bool Sizeable);
+    // PNG and JPEG files go in as they are; other images through the bitmap.
+    bool InsertImage(const std::string& FileName, bool Sizeable);
+    // The file embedded, shown as an icon with its name.
+    bool InsertObjectFromFile(const std::string& FileName, bool Iconic);
+    // A new object of a class by name: not available.
+    bool InsertObject(const std::string&, bool) { return false; }
+    using TRichEditBox::InsertObject;
+    bool InsertLinkToFile(const std::string&, bool) { return false; }
+    bool InsertObjectDialog() { return false; }
+    bool PasteSpecialDialog() { return false; }
+    bool ObjectPropertiesDialog() { return false; }
+    void CloseActiveObject() {}
+
+    // ---- events ----
+    std::function<void(TObject* Sender, const std::string& SearchText)> OnTextNotFound;
+    std::function<void(TObject* Sender, TRSFindDialog* Dialog)> OnCloseFindDialog;
+
+    void KeyDown(TVirtualKey& Key, const TShiftState& Shift) override;
+    void KeyPress(char& Key) override;
+
+  protected:
+    virtual void TextNotFound(const std::string& SearchText);
+    virtual void CloseFindDialog(TRSFindDialog* Dialog);
+
+  private:
+    friend class TRSTextAttributes;
+    friend class TRSParaAttributes;
+
+    void SetupFindDialog(TRSFindDialog& Dialog, const std::string& SearchStr, const std::string* ReplaceStr);
+    bool FindEditText(TRSFindDialog& Dialog, bool MoveDialog, bool ReportNotFound);
+    void ReplaceDialogReplace(TRSFindDialog& Dialog);
+    void Changed();
+    bool SaveDocument(const std::string& FileName);
+
+    std::unique_ptr<TRSTextAttributes> fDefAttributes, fSelAttributes, fWordAttributes;
+    std::unique_ptr<TRSParaAttributes> fParagraph;
+    bool fAdvancedTypography = true, fAutoURLDetect = true, fGutterSelection = true, fHideScrollBars = true;
+    TRSLanguageOptions fLanguageOptions{TRSLanguageOption::rlAutoFont};
+    bool fOLEDragDrop = true, fSpellChecking = false, fAllowObjects = false, fAllowInPlace = true;
+    bool fAutoToolbar = false, fPopupMenuAuto = true;
+    bool fKeyboardShortcuts = true, fWordSelection = true, fUndoOnReplace = true, fWantReturns = true;
+    int32_t fUndoLimit = 100;
+    int32_t fZoom = 100;
+    TColor fColor = clWindow;
+    std::string fFilename;
+    std::unique_ptr<TRSFindDialog> fFindDialog;
+    std::unique_ptr<TRSReplaceDialog> fReplaceDialog;
+    TRSFindDialog* fLastFind = nullptr;
+    int32_t fRenderDpiX = 96, fRenderDpiY = 96;
+};
+
+// Makes the editor the rich-text engine of formatted text layers and the image view's rich
+// in-place editor (RegisterViewTools does).
+void RegisterRichTextEngine();
+
+} // namespace rs
