@@ -14,6 +14,7 @@
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rsmsgwords.h"
+#include "rsprnform.h"
 #include "rssettings.h"
 #include "rsstreams.h"
 #include "rsutils_gui.h"
@@ -1411,6 +1412,7 @@ bool DoMultiImagePreviews(TIOMultiPreviewsRequest& Request, int32_t Index, TPrev
 }
 
 void RegisterDialogsUnit() {
+    RegisterPrintDialogs();
     SetIOPreviewsDialog([](TRastrumIO& IO, TPreviewParams Pages, TRSBitmap& Image) {
         auto* view = dynamic_cast<TRSView*>(IO.AttachedRastrum());
         return RunPreviews(

@@ -289,7 +289,7 @@ bool DoMultiImagePreviews(TIOMultiPreviewsRequest& Request, int32_t Index, TPrev
 // set up as the component asks (lock, Apply, simplified pages, dither method, the attached
 // view's wheel settings), then, when it has pages to show, the component's OnIOPreview and
 // the attached view's OnShowDialog (rsfIOPreview) before it shows. A program with windows
-// calls it once at start-up.
+// calls it once at start-up. It installs the print dialog (RegisterPrintDialogs) too.
 void RegisterDialogsUnit();
 
 } // namespace rs

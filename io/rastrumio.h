@@ -47,11 +47,16 @@
 #include "rsioview.h"
 #include "rsmask.h"
 #include "rsmessages.h"
+#include "rsprintlayout.h"
+#include "rsprintparams.h"
 #include "rssavesteps.h"
 
 namespace rs {
 
 class TBitmap;
+class TCanvas;
+class TFont;
+class TPrinter;
 class TRSBitmap;
 class TRSMetafile;
 class TStream;
@@ -267,6 +272,22 @@ enum class TRSCreateAVIFileResult : uint8_t {
     rsaviUNSUPPORTED = 3,
     rsaviUNKNOWNERROR = 4,
 };
+
+// OnPrintPage: before a page is laid out; the handler may change the heading (and its font).
+// Index is the component's PrintIndex; sizes are inches.
+using TRSPrintPageEvent =
+    std::function<void(TObject* Sender, int32_t Index, bool ThumbnailPrinting, int32_t DpiX, int32_t DpiY,
+                       double PrintWidth, double PrintHeight, std::string& Heading, TFont& HeadingFont)>;
+
+// The print dialog's two forms: dialog-sized or a large window.
+enum class TRSDialogType : uint8_t { rsdtDialog = 0, rsdtMaxi = 1 };
+// The print dialog (a floor above this one installs it at start-up): shows IO's print bitmap
+// (prepared) and answers whether the user printed.
+using TIOPrintPreviewDialog =
+    std::function<bool(TRastrumIO& IO, TRSDialogType DialogType, const std::string& TaskName,
+                       bool PrintAnnotations, const std::string& Caption)>;
+// Installs the dialog DoPrintPreviewDialog opens and returns the previous one.
+TIOPrintPreviewDialog SetPrintPreviewDialog(TIOPrintPreviewDialog Dialog);
 
 // OnDoPreviews: Handled true means the handler did the work and DoPreviews returns true.
 using TRSDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
@@ -699,6 +720,82 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     void SetIOParamsAborting(bool Value) override { fAborting = Value; }
     TObject* IOParamsView() const override { return dynamic_cast<TObject*>(fRastrumView); }
 
+    // ---- Printing one image (rastrumio_print.cpp) ----
+    // Lengths are inches. A null canvas means the process's printer: a document is started
+    // (titled after the program when the printer has no title) and ended there unless the
+    // printer is already printing. Each step writes a line to the print log when one is set.
+    //
+    // Filter used only when the image is printed smaller than its pixel size (rfNone: none).
+    TResampleFilter PrintingFilterOnSubsampling() const { return fPrintingFilterOnSubsampling; }
+    void SetPrintingFilterOnSubsampling(TResampleFilter v) { fPrintingFilterOnSubsampling = v; }
+    // Keep the aspect ratio where the size mode leaves it open.
+    bool PrintingMaintainAR() const { return fPrintingMaintainAR; }
+    void SetPrintingMaintainAR(bool v) { fPrintingMaintainAR = v; }
+    // Handed to OnPrintPage.
+    int32_t PrintIndex() const { return fPrintIndex; }
+    void SetPrintIndex(int32_t v) { fPrintIndex = v; }
+    // The print dialogs' remembered settings (owned).
+    TIOPrintPreviewParams& PrintPreviewParams() { return *fPrintPreviewParams; }
+    TRSPrintPageEvent OnPrintPage;
+
+    // Chooses the bitmap to print (PrintBitmap): the working bitmap itself. False without
+    // an image. The annotation and layer flags are taken for the view's merged print image,
+    // which the working bitmap stands for until the view offers one.
+    bool PreparePrintBitmap(bool PrintAnnotations, bool PrintLayers);
+    TRSBitmap* PrintBitmap() const { return fPrintBitmap; }
+
+    // Draws PrintBMP into the box (x, y, Width, Height) of PrtCanvas at dpix x dpiy device
+    // pixels per inch; with MaintainAR fitted into the box, centred. Reductions use
+    // PrintingFilterOnSubsampling.
+    void PrintImagePosEx(TRSBitmap* PrintBMP, TCanvas* PrtCanvas, int32_t dpix, int32_t dpiy, double x,
+                         double y, double Width, double Height, double GammaCorrection, bool MaintainAR);
+    // The working image at a position (the printer's canvas when PrtCanvas is null).
+    void PrintImagePos(TCanvas* PrtCanvas, double x, double y, double Width, double Height,
+                       double GammaCorrection, bool PrintAnnotations, bool PrintLayers);
+    // One page layout (CalcPrintLayout): dpix, dpiy of -1 take the canvas's resolution,
+    // pagewidth, pageheight of -1 its printable size. A heading (every "###" removed) of
+    // HeadingHeight per cent of the page height is centred under the top margin, shortened
+    // with "..." to fit. A poster prints all its pages (bPrinting: a new printer page before
+    // each after the first) or, without bPrinting, the page PreviewPage (the first for -1).
+    // Margins that leave no printable area raise ERSException "The margins leave no room
+    // for the image" when printing; a preview then stays empty.
+    void PrintImageEx(TRSBitmap* PrintBMP, TCanvas* PrtCanvas, int32_t dpix, int32_t dpiy, double pagewidth,
+                      double pageheight, double MarginLeft, double MarginTop, double MarginRight,
+                      double MarginBottom, TRSVerticalPos VerticalPos, TRSHorizontalPos HorizontalPos,
+                      TRSSize Size, double SpecWidth, double SpecHeight, double GammaCorrection,
+                      const std::string& Heading, int32_t HeadingHeight, TColor HeadingColor, bool bPrinting,
+                      int32_t PreviewPage);
+    // The working image, one page layout, on PrtCanvas or the printer.
+    void PrintImage(TCanvas* PrtCanvas, double MarginLeft, double MarginTop, double MarginRight,
+                    double MarginBottom, TRSVerticalPos VerticalPos, TRSHorizontalPos HorizontalPos,
+                    TRSSize Size, double SpecWidth, double SpecHeight, double GammaCorrection,
+                    bool PrintAnnotations = false, bool PrintLayers = false,
+                    const std::string& Heading = std::string(), int32_t HeadingHeight = 5,
+                    TColor HeadingColor = 0);
+    // The page as PrinterObj (null: the process's printer) would print it, scaled into
+    // MaxBitmapWidth x MaxBitmapHeight less 5 pixels, on white, with the margins as a
+    // dotted silver frame. DestBitmap becomes 24-bit; nothing at all happens when the
+    // scaled page would be empty.
+    void PreviewPrintImageEx(TRSBitmap* PrintBMP, TBitmap* DestBitmap, int32_t MaxBitmapWidth,
+                             int32_t MaxBitmapHeight, TPrinter* PrinterObj, double MarginLeft,
+                             double MarginTop, double MarginRight, double MarginBottom,
+                             TRSVerticalPos VerticalPos, TRSHorizontalPos HorizontalPos, TRSSize Size,
+                             double SpecWidth, double SpecHeight, double GammaCorrection,
+                             const std::string& Heading, int32_t HeadingHeight, TColor HeadingColor,
+                             int32_t PreviewPage);
+    // The print dialog for the image: false without a printer (and without a PDF output:
+    // the user is told), without an image or with one of a pixel or less, and when the user
+    // did not print; an empty TaskName becomes the program's name.
+    bool DoPrintPreviewDialog(TRSDialogType DialogType = TRSDialogType::rsdtDialog,
+                              const std::string& TaskName = std::string(), bool PrintAnnotations = false,
+                              const std::string& Caption = std::string(), bool PrintLayers = false);
+    void PreviewPrintImage(TBitmap* DestBitmap, int32_t MaxBitmapWidth, int32_t MaxBitmapHeight,
+                           TPrinter* PrinterObj, double MarginLeft, double MarginTop, double MarginRight,
+                           double MarginBottom, TRSVerticalPos VerticalPos, TRSHorizontalPos HorizontalPos,
+                           TRSSize Size, double SpecWidth, double SpecHeight, double GammaCorrection,
+                           bool PrintAnnotations, bool PrintLayers, const std::string& Heading,
+                           int32_t HeadingHeight, TColor HeadingColor, int32_t PreviewPage);
+
   protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -801,6 +898,11 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     bool fChangeBackground = false;
     bool fStreamHeaders = false;
     TRSDialogsMeasureUnit fDialogsMeasureUnit = TRSDialogsMeasureUnit::rsduInches;
+    TResampleFilter fPrintingFilterOnSubsampling = TResampleFilter::rfFastLinear;
+    bool fPrintingMaintainAR = true;
+    int32_t fPrintIndex = 0;
+    std::unique_ptr<TIOPrintPreviewParams> fPrintPreviewParams = std::make_unique<TIOPrintPreviewParams>();
+    TRSBitmap* fPrintBitmap = nullptr;
     bool fAutoAdjustDPI = false;
     int32_t fLayoutBits = 8, fLayoutSamples = 3; // the parameters' defaults until a load or save
     bool fFilteredAdjustDPI = false;

@@ -1639,36 +1639,22 @@ void TQtCanvas::CopyRect(const TRect& Dest, TCanvas& Source, const TRect& Source
                span(SourceRect.Top, SourceRect.Bottom), fCopyMode);
 }
 
-int32_t TQtCanvas::StretchDIBits(int32_t XDest, int32_t YDest, int32_t DestWidth, int32_t DestHeight,
-                                 int32_t XSrc, int32_t YSrc, int32_t SrcWidth, int32_t SrcHeight,
-                                 const void* Bits, const TDIBDescription& Info, TCopyMode Rop) {
-    const RopSpec rop = RopOf(Rop);
-    if (!rop.ok || !fBitmap || Bits == nullptr || Info.Width <= 0 || Info.Height == 0)
-        return 0;
+QImage DIBToImage(const void* Bits, const TDIBDescription& Info, const QRect& Inside) {
     const int bc = Info.BitCount;
-    if (bc != 1 && bc != 4 && bc != 8 && bc != 24 && bc != 32)
-        return 0;
+    if (Bits == nullptr || Info.Width <= 0 || Info.Height == 0 ||
+        (bc != 1 && bc != 4 && bc != 8 && bc != 24 && bc != 32))
+        return QImage();
     const int w = Info.Width, h = std::abs(Info.Height);
     if (w > (1 << 18) || h > (1 << 18))
-        return 0;
+        return QImage();
+    const QRect inside = Inside & QRect(0, 0, w, h);
+    if (inside.isEmpty())
+        return QImage();
     const int64_t rowLen = ((int64_t(w) * bc + 31) / 32) * 4;
     const bool bottomUp = Info.Height > 0;
-    // Source rectangle in top-down rows; only its part inside the memory is read.
-    if (SrcWidth == 0 || SrcHeight == 0)
-        return 0;
-    const int64_t lim = 1 << 30;
-    const int64_t sw = std::min<int64_t>(std::abs(int64_t(SrcWidth)), lim);
-    const int64_t sh = std::min<int64_t>(std::abs(int64_t(SrcHeight)), lim);
-    const int64_t sx0 = std::clamp<int64_t>(SrcWidth < 0 ? int64_t(XSrc) + SrcWidth + 1 : XSrc, -lim, lim);
-    const int64_t sy0 = std::clamp<int64_t>(SrcHeight < 0 ? int64_t(YSrc) + SrcHeight + 1 : YSrc, -lim, lim);
-    const int64_t sy = bottomUp ? h - sy0 - sh : sy0;
-    const QRect want(int(sx0), int(std::clamp(sy, -lim, lim)), int(sw), int(sh));
-    const QRect inside = want & QRect(0, 0, w, h);
-    if (inside.isEmpty())
-        return 0;
     QImage img(inside.size(), QImage::Format_RGB32);
     if (img.isNull())
-        return 0;
+        return img;
     const auto* base = static_cast<const uint8_t*>(Bits);
     std::vector<QRgb> table;
     for (TColor c : Info.ColorTable)
@@ -1700,6 +1686,38 @@ int32_t TQtCanvas::StretchDIBits(int32_t XDest, int32_t YDest, int32_t DestWidth
             o[x] = v;
         }
     }
+    return img;
+}
+
+int32_t TQtCanvas::StretchDIBits(int32_t XDest, int32_t YDest, int32_t DestWidth, int32_t DestHeight,
+                                 int32_t XSrc, int32_t YSrc, int32_t SrcWidth, int32_t SrcHeight,
+                                 const void* Bits, const TDIBDescription& Info, TCopyMode Rop) {
+    const RopSpec rop = RopOf(Rop);
+    if (!rop.ok || !fBitmap || Bits == nullptr || Info.Width <= 0 || Info.Height == 0)
+        return 0;
+    const int bc = Info.BitCount;
+    if (bc != 1 && bc != 4 && bc != 8 && bc != 24 && bc != 32)
+        return 0;
+    const int w = Info.Width, h = std::abs(Info.Height);
+    if (w > (1 << 18) || h > (1 << 18))
+        return 0;
+    const bool bottomUp = Info.Height > 0;
+    // Source rectangle in top-down rows; only its part inside the memory is read.
+    if (SrcWidth == 0 || SrcHeight == 0)
+        return 0;
+    const int64_t lim = 1 << 30;
+    const int64_t sw = std::min<int64_t>(std::abs(int64_t(SrcWidth)), lim);
+    const int64_t sh = std::min<int64_t>(std::abs(int64_t(SrcHeight)), lim);
+    const int64_t sx0 = std::clamp<int64_t>(SrcWidth < 0 ? int64_t(XSrc) + SrcWidth + 1 : XSrc, -lim, lim);
+    const int64_t sy0 = std::clamp<int64_t>(SrcHeight < 0 ? int64_t(YSrc) + SrcHeight + 1 : YSrc, -lim, lim);
+    const int64_t sy = bottomUp ? h - sy0 - sh : sy0;
+    const QRect want(int(sx0), int(std::clamp(sy, -lim, lim)), int(sw), int(sh));
+    const QRect inside = want & QRect(0, 0, w, h);
+    if (inside.isEmpty())
+        return 0;
+    const QImage img = DIBToImage(Bits, Info, inside);
+    if (img.isNull())
+        return 0;
     BlitPart(*this, want, inside, img, SrcWidth < 0, SrcHeight < 0, XDest, YDest, DestWidth, DestHeight, rop);
     return inside.height();
 }

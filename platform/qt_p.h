@@ -40,6 +40,10 @@ TColor FromQRgb(QRgb Value);
 // fqNonAntialiased). Orientation is not part of a QFont: rotate the painter.
 QFont ToQFont(const TFont& Font);
 
+// The part Inside (top-down row coordinates, clipped to the memory) of DIB memory as an
+// opaque RGB32 image; a null image for a description StretchDIBits refuses or an empty part.
+QImage DIBToImage(const void* Bits, const TDIBDescription& Info, const QRect& Inside);
+
 // A world transform as a QTransform (on pixel indices).
 QTransform ToQTransform(const TXForm& XForm);
 TXForm FromQTransform(const QTransform& T);

@@ -31,6 +31,8 @@ inline std::string DebianPackageOf(const std::string& Tool, bool Python = false)
         {"libjpeg-turbo-progs", "cjpeg djpeg jpegtran"},
         {"netpbm", "pnm* pam* ppm* pbm* pgm* pcxtoppm wbmptopbm"},
         {"jq", "jq"},
+        {"poppler-utils", "pdfinfo pdftoppm pdftotext"},
+        {"qpdf", "qpdf"},
         {"libxml2-utils", "xmllint"},
         {"liblcms2-utils", "transicc"},
         {"ffmpeg", "ffmpeg"},

@@ -1,0 +1,104 @@
+#pragma once
+// TfrsPrnForm: the print dialog of one image with a live preview of the page. One
+// implementation with two layouts: plMaxi, a large window with the settings in a strip across
+// the top and the preview below, and plDialog, a dialog-sized window with the settings on
+// the left, the preview on the right and a choice of inches or centimetres. Both read the
+// I/O component's print settings record when first activated and write it back when closed
+// with anything but Cancel; the page is laid out and drawn by the component
+// (rastrumio_print.cpp), so the preview is the printed page scaled.
+//
+// Lengths in the edits are in the dialog's unit (factor 2.54 for centimetres); the layout
+// gets inches. Every handler is a named member the tests call; the same member is bound to
+// its control. The window is a form host (formhost.h). Main thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formhost.h"
+#include "rastrumio.h"
+
+namespace rs {
+
+class TBitmap;
+class TPrinter;
+
+enum class TRSPrnFormLayout : uint8_t { plMaxi = 0, plDialog = 1 };
+
+class TfrsPrnForm {
+  public:
+    explicit TfrsPrnForm(TRSPrnFormLayout Layout);
+    ~TfrsPrnForm();
+    TfrsPrnForm(const TfrsPrnForm&) = delete;
+    TfrsPrnForm& operator=(const TfrsPrnForm&) = delete;
+
+    // ---- Set up by the caller ----
+    TRastrumIO* io = nullptr; // owns the print bitmap (PreparePrintBitmap done)
+    TRSDialogsMeasureUnit fDialogsMeasureUnit = TRSDialogsMeasureUnit::rsduInches;
+    std::string fTaskName;
+    TIOPrintPreviewParams* fPrintPreviewParams = nullptr; // borrowed
+    bool fPrintAnnotations = false;
+    bool fMaintainAR = true;
+    TPrinter* PrinterObj = nullptr; // null: the process's printer
+    const std::string& DialogCaption() const { return fDialogCaption; }
+    void SetDialogCaption(const std::string& Value);
+    void UpdateLanguage();
+    TModalResult ShowModal();
+
+    // ---- State ----
+    TRSPrnFormLayout Layout() const { return fLayout; }
+    int32_t fPosterPage = 0;
+    // Pages of the poster the edits ask for (1 for the other modes).
+    int32_t PageCount() const { return fPageCount; }
+    // The page preview as last drawn.
+    TBitmap& PreviewBitmap() { return *fPreview; }
+    // Whether the last print call printed.
+    bool Printed() const { return fPrinted; }
+    // Inches per unit shown: 2.54 for the centimetre units, else 1.
+    double UnitFactor() const;
+    TFormHost& Host() { return fHost; }
+    // A control by name ("Edit1", "cmbPrintSize", "btnNext" ...); ERSException for none.
+    TFormControl& Control(const std::string& Name);
+
+    // ---- Steps and handlers ----
+    void FormActivate();
+    void FormClose(TModalResult Result);
+    void LoadParameters();
+    void SaveParameters();
+    // Sender: the control's name. The print or OK button prints; any other sender redraws
+    // the preview.
+    void PrintPreview(const std::string& Sender);
+    void cmbPrintSizeChange();
+    void cmbMeasurementChange();
+    void btnSetupClick();
+    void btnOKClick();
+    // An up-down arrow of an edit (Edit1..Edit4, edtWidth, edtHeight, edtPagesWide,
+    // edtPagesHigh, edtGamma).
+    void UpDownClick(const std::string& Edit, bool Up);
+    void rsnPreviewButtonClick(bool Next);
+
+  private:
+    TFormControl& Add(const std::string& Name, TFormControlKind Kind, const std::string& Parent, TRect Bounds,
+                      const std::string& Caption = {});
+    void Build();
+    void FieldStates();
+    void UpdateCaption();
+    std::string Unit() const;
+    void SetNumber(const std::string& Edit, double Value);
+
+    TRSPrnFormLayout fLayout;
+    TFormHost fHost;
+    std::vector<std::unique_ptr<TFormControl>> fControls;
+    std::unique_ptr<TBitmap> fPreview;
+    std::string fDialogCaption;
+    bool fActivated = false;
+    bool fLoading = false;
+    bool fPrinted = false;
+    int32_t fPageCount = 1;
+    int32_t fActivatedW = 0, fActivatedH = 0, fClientW = 0, fClientH = 0;
+};
+
+// Installs the print dialog the I/O component opens (TRastrumIO::DoPrintPreviewDialog).
+void RegisterPrintDialogs();
+
+} // namespace rs

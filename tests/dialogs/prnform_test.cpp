@@ -1,0 +1,242 @@
+// The print dialog of one image: its fields from and to the print settings record, the unit
+// switch, the aspect ratio kept while typing, the poster's pages and their navigation, the
+// floors of the up-down arrows, Cancel, and printing to the PDF printer from the dialog and
+// through the I/O component's DoPrintPreviewDialog with the window shown offscreen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "classes.h"
+#include "formhost.h"
+#include "graphics.h"
+#include "printers.h"
+#include "rastrumio.h"
+#include "rsprnform.h"
+#include "rsxbitmaps.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace rs::prnform_test {
+
+std::vector<uint8_t> Stored(const TIOPrintPreviewParams& P) {
+    TMemoryStream m;
+    P.SaveToStream(m);
+    const auto* b = static_cast<const uint8_t*>(m.Memory());
+    return {b, b + m.Size()};
+}
+
+class PrnForm : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(io.RSBitmap()->Allocate(600, 300, TRSPixelFormat::rs24RGB));
+        io.RSBitmap()->Fill(40.0);
+        io.Params().SetDpi(300);
+        ASSERT_TRUE(io.PreparePrintBitmap(false, false));
+        Printer().SetOutputFileName(dir.File("out.pdf"));
+        Printer().SetResolution(600);
+        Printer().SetPaperName("Letter");
+        Printer().SetOrientation(TPrinterOrientation::poPortrait);
+    }
+    void TearDown() override {
+        TFormHost::SetAutomation(nullptr);
+        Printer().SetOutputFileName("");
+    }
+    void Open(TfrsPrnForm& F, TRSDialogsMeasureUnit Unit = TRSDialogsMeasureUnit::rsduSelectableDefInches) {
+        F.io = &io;
+        F.fDialogsMeasureUnit = Unit;
+        F.fPrintPreviewParams = &io.PrintPreviewParams();
+        F.fMaintainAR = true;
+        F.FormActivate();
+    }
+    void Choose(TfrsPrnForm& F, const char* Combo, int32_t Index) {
+        F.Control(Combo).ItemIndex = Index;
+        if (std::string(Combo) == "cmbPrintSize")
+            F.cmbPrintSizeChange();
+        else if (std::string(Combo) == "cmbMeasurement")
+            F.cmbMeasurementChange();
+        else
+            F.PrintPreview(Combo);
+    }
+    void Type(TfrsPrnForm& F, const char* Edit, const std::string& Text) {
+        F.Control(Edit).Text = Text;
+        F.PrintPreview(Edit);
+    }
+    test::TempDir dir;
+    TRastrumIO io;
+};
+
+TEST_F(PrnForm, LoadsTheRecordAndDrawsThePage) {
+    io.PrintPreviewParams().MarginTop = 0.5;
+    io.PrintPreviewParams().Position = TIOPrintPreviewPosition::ppBottomRight;
+    io.PrintPreviewParams().Size = TIOPrintPreviewSize::psSpecifiedSize;
+    io.PrintPreviewParams().Width = 3;
+    io.PrintPreviewParams().Height = -1;
+    for (TRSPrnFormLayout layout : {TRSPrnFormLayout::plDialog, TRSPrnFormLayout::plMaxi}) {
+        TfrsPrnForm f(layout);
+        Open(f);
+        EXPECT_EQ(f.Control("Edit1").Text, "0.5");
+        EXPECT_EQ(f.Control("Edit2").Text, "1");
+        EXPECT_EQ(f.Control("cmbPosition").ItemIndex, 8);
+        EXPECT_EQ(f.Control("cmbPrintSize").ItemIndex, 4);
+        EXPECT_EQ(f.Control("edtWidth").Text, "3");
+        EXPECT_EQ(f.Control("edtHeight").Text, "1"); // the image's own height: 300 px at 300 DPI
+        EXPECT_TRUE(f.Control("edtWidth").Enabled);
+        EXPECT_FALSE(f.Control("edtPagesWide").Visible);
+        // The page preview fits the preview box less 5 pixels, Letter's proportions.
+        const TFormControl& v = f.Control("rsnPreview");
+        EXPECT_LE(f.PreviewBitmap().Width(), v.Bounds.Right - v.Bounds.Left - 5);
+        EXPECT_LE(f.PreviewBitmap().Height(), v.Bounds.Bottom - v.Bounds.Top - 5);
+        EXPECT_NEAR(double(f.PreviewBitmap().Width()) / f.PreviewBitmap().Height(), 8.5 / 11, 0.01);
+    }
+}
+
+TEST_F(PrnForm, InchesToCentimetres) {
+    TfrsPrnForm f(TRSPrnFormLayout::plDialog);
+    Open(f);
+    EXPECT_TRUE(f.Control("cmbMeasurement").Enabled);
+    Choose(f, "cmbMeasurement", 1);
+    for (const char* e : {"Edit1", "Edit2", "Edit3", "Edit4"})
+        EXPECT_EQ(f.Control(e).Text, "2.54") << e;
+    EXPECT_EQ(f.Control("lblWidthUnit").Caption, "cm");
+    EXPECT_NE(f.Control("grpMargins").Caption.find("(cm)"), std::string::npos);
+    Choose(f, "cmbMeasurement", 0);
+    EXPECT_EQ(f.Control("Edit1").Text, "1");
+    // A fixed unit offers no choice.
+    TfrsPrnForm g(TRSPrnFormLayout::plDialog);
+    Open(g, TRSDialogsMeasureUnit::rsduCm);
+    EXPECT_FALSE(g.Control("cmbMeasurement").Enabled);
+    EXPECT_EQ(g.Control("Edit1").Text, "1"); // the record's margins are in the dialog's unit
+}
+
+TEST_F(PrnForm, SpecifiedSizeKeepsTheAspectRatio) {
+    TfrsPrnForm f(TRSPrnFormLayout::plDialog);
+    Open(f);
+    Choose(f, "cmbPrintSize", 4);
+    Type(f, "edtWidth", "4");
+    EXPECT_EQ(f.Control("edtHeight").Text, "2");
+    Type(f, "edtHeight", "0.5");
+    EXPECT_EQ(f.Control("edtWidth").Text, "1");
+    // Without the setting the other edit stays.
+    f.fMaintainAR = false;
+    Type(f, "edtWidth", "5");
+    EXPECT_EQ(f.Control("edtHeight").Text, "0.5");
+}
+
+TEST_F(PrnForm, PosterPagesAndNavigation) {
+    TfrsPrnForm f(TRSPrnFormLayout::plDialog);
+    Open(f);
+    Choose(f, "cmbPrintSize", 5);
+    EXPECT_TRUE(f.Control("edtPagesWide").Visible);
+    EXPECT_FALSE(f.Control("edtWidth").Visible);
+    Type(f, "edtPagesWide", "2");
+    Type(f, "edtPagesHigh", "2");
+    EXPECT_EQ(f.PageCount(), 4);
+    EXPECT_FALSE(f.Control("btnPrevPage").Visible);
+    EXPECT_TRUE(f.Control("btnNextPage").Visible);
+    EXPECT_NE(f.Host().Caption.find("(Page 1 of 4)"), std::string::npos) << f.Host().Caption;
+    for (int i = 0; i < 3; ++i)
+        f.rsnPreviewButtonClick(true);
+    EXPECT_EQ(f.fPosterPage, 3);
+    EXPECT_TRUE(f.Control("btnPrevPage").Visible);
+    EXPECT_FALSE(f.Control("btnNextPage").Visible);
+    EXPECT_NE(f.Host().Caption.find("(Page 4 of 4)"), std::string::npos);
+    // Counts of 0 or no number: one page, nothing divides by zero.
+    Type(f, "edtPagesWide", "0");
+    Type(f, "edtPagesHigh", "x");
+    EXPECT_EQ(f.PageCount(), 1);
+    EXPECT_EQ(f.fPosterPage, 0);
+}
+
+TEST_F(PrnForm, UpDownFloors) {
+    TfrsPrnForm f(TRSPrnFormLayout::plDialog);
+    Open(f);
+    f.Control("edtGamma").Text = "0.2";
+    f.UpDownClick("edtGamma", false);
+    f.UpDownClick("edtGamma", false);
+    EXPECT_EQ(f.Control("edtGamma").Text, "0.1");
+    f.Control("edtPagesWide").Text = "1";
+    f.UpDownClick("edtPagesWide", false);
+    EXPECT_EQ(f.Control("edtPagesWide").Text, "1");
+    f.UpDownClick("edtPagesWide", true);
+    EXPECT_EQ(f.Control("edtPagesWide").Text, "2");
+    f.Control("Edit1").Text = "0.005";
+    f.UpDownClick("Edit1", false);
+    EXPECT_EQ(f.Control("Edit1").Text, "0");
+    f.UpDownClick("Edit1", true);
+    EXPECT_EQ(f.Control("Edit1").Text, "0.01");
+}
+
+TEST_F(PrnForm, CancelLeavesTheRecordOtherCloseStoresIt) {
+    const std::vector<uint8_t> before = Stored(io.PrintPreviewParams());
+    {
+        TfrsPrnForm f(TRSPrnFormLayout::plDialog);
+        Open(f);
+        Type(f, "Edit1", "2");
+        Choose(f, "cmbPrintSize", 0);
+        f.FormClose(TModalResult::mrCancel);
+    }
+    EXPECT_EQ(Stored(io.PrintPreviewParams()), before);
+    TfrsPrnForm f(TRSPrnFormLayout::plDialog);
+    Open(f);
+    Type(f, "Edit1", "2");
+    Choose(f, "cmbPrintSize", 0);
+    f.FormClose(TModalResult::mrOk);
+    EXPECT_EQ(io.PrintPreviewParams().MarginTop, 2);
+    EXPECT_EQ(io.PrintPreviewParams().Size, TIOPrintPreviewSize::psNormal);
+    EXPECT_EQ(io.PrintPreviewParams().Width, -1);
+    EXPECT_EQ(io.PrintPreviewParams().DlgWidth, -1); // not resized
+}
+
+TEST_F(PrnForm, PrintWritesThePage) {
+    TfrsPrnForm f(TRSPrnFormLayout::plDialog);
+    Open(f);
+    Choose(f, "cmbPosition", 0);
+    Choose(f, "cmbPrintSize", 0);
+    f.btnOKClick();
+    EXPECT_TRUE(f.Printed());
+    std::string info;
+    ASSERT_EQ(test::RunToolCapture({"pdfinfo", dir.File("out.pdf")}, info), 0);
+    EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << info;
+    // Margins that leave no room: told, not printed.
+    Type(f, "Edit2", "5");
+    Type(f, "Edit3", "5");
+    TFormHost::SetAutomation(nullptr);
+    f.btnOKClick();
+    EXPECT_FALSE(f.Printed());
+}
+
+TEST_F(PrnForm, DoPrintPreviewDialogShowsAndPrints) {
+    RegisterPrintDialogs();
+    int shown = 0;
+    std::string caption;
+    TFormHost::SetAutomation([&](TFormHost& h) {
+        ++shown;
+        caption = h.Caption;
+        h.UserClick("btnOK");
+    });
+    EXPECT_TRUE(io.DoPrintPreviewDialog(TRSDialogType::rsdtDialog, "job"));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(caption.rfind("Print - ", 0), 0u) << caption;
+    EXPECT_TRUE(std::filesystem::exists(dir.File("out.pdf")));
+    // Cancel: not printed, the record unchanged.
+    const std::vector<uint8_t> before = Stored(io.PrintPreviewParams());
+    TFormHost::SetAutomation([](TFormHost& h) {
+        h.UserSetText("Edit1", "3");
+        h.UserClick("btnCancel");
+    });
+    EXPECT_FALSE(io.DoPrintPreviewDialog(TRSDialogType::rsdtMaxi));
+    EXPECT_EQ(Stored(io.PrintPreviewParams()), before);
+    // A 1 x 1 image shows no dialog.
+    shown = 0;
+    TFormHost::SetAutomation([&](TFormHost& h) {
+        ++shown;
+        h.UserClick("btnCancel");
+    });
+    ASSERT_TRUE(io.RSBitmap()->Allocate(1, 1, TRSPixelFormat::rs24RGB));
+    EXPECT_FALSE(io.DoPrintPreviewDialog());
+    EXPECT_EQ(shown, 0);
+}
+
+} // namespace rs::prnform_test
