@@ -7,7 +7,7 @@
 namespace rs {
 
 std::string TRSCommand::CaptionText() const {
-    return static_cast<int>(CaptionWord) != 0 ? GetMsgWord(CaptionWord) : Caption;
+    return CaptionWord ? GetMsgWord(*CaptionWord) : Caption;
 }
 
 const TRSCommand& TRSCommandRegistry::Register(TRSCommand Row) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -91,9 +92,9 @@ struct TRSCommandKeys {
 };
 
 struct TRSCommand {
-    std::string Name;                                     // unique: "<owner>.<command>"
-    TMsgLanguageWords CaptionWord = TMsgLanguageWords(0); // the caption as a message word, or 0
-    std::string Caption;                                  // the caption when there is no word
+    std::string Name;                             // unique: "<owner>.<command>"
+    std::optional<TMsgLanguageWords> CaptionWord; // the caption as a message word, if any
+    std::string Caption;                          // the caption when there is no word
     std::string Hint;
     std::string Icon; // the picture's name in the owner's icon set ("" none)
     TRSCommandKeys Keys;

@@ -36,6 +36,16 @@ TRSCommand Row(const std::string& Name, const std::string& Category) {
     return r;
 }
 
+// The caption: the row's word in the current language when it names one (the first word of
+// the catalogue included), its own text otherwise.
+TEST(CommandRegistry, CaptionComesFromTheWordWhenTheRowNamesOne) {
+    TRSCommand r = Row("t.P", "one");
+    EXPECT_EQ(r.CaptionText(), "t.P");
+    r.CaptionWord = TMsgLanguageWords::RSMSG_PREVIEW;
+    EXPECT_EQ(r.CaptionText(), GetMsgWord(TMsgLanguageWords::RSMSG_PREVIEW));
+    EXPECT_EQ(r.CaptionText(), "Preview");
+}
+
 TEST(CommandRegistry, RowsKeepTheirOrderAndAreReplacedInPlace) {
     TRSCommandRegistry reg;
     reg.Register(Row("t.A", "one"));
