@@ -94,4 +94,36 @@ bool RunCommand(std::string_view Name, TRSCommandContext Context) {
     return RunCommand(*row, Context);
 }
 
+std::vector<std::string> TRSCommandParamsOfType::FieldNames() const {
+    const TRSFieldRecord r = Record();
+    std::vector<std::string> names;
+    for (std::size_t i = 0, n = r.Count(); i < n; ++i)
+        names.emplace_back(r.Facts(i).Name);
+    return names;
+}
+
+std::string TRSCommandParamsOfType::FieldText(std::string_view Name) const {
+    const TRSFieldRecord r = Record();
+    const int32_t i = r.IndexOf(Name);
+    return i < 0 ? std::string() : r.GetText(static_cast<std::size_t>(i));
+}
+
+bool TRSCommandParamsOfType::SetFieldText(std::string_view Name, std::string_view Text) {
+    const TRSFieldRecord r = Record();
+    const int32_t i = r.IndexOf(Name);
+    return i >= 0 && r.SetText(static_cast<std::size_t>(i), Text);
+}
+
+std::unique_ptr<TRSCommandParams> TRSCommandParamsOfType::Clone() const {
+    auto copy = std::make_unique<TRSCommandParamsOfType>(*fType);
+    const TRSFieldRecord from = Record(), to = copy->Record();
+    for (std::size_t i = 0, n = from.Count(); i < n; ++i)
+        to.SetText(i, from.GetText(i));
+    return copy;
+}
+
+std::unique_ptr<TRSCommandParams> MakeCommandParams(const TRSRecordType& Type) {
+    return std::make_unique<TRSCommandParamsOfType>(Type);
+}
+
 } // namespace rs

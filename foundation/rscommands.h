@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "keyseq.h"
+#include "rsfieldrecord.h"
 #include "rsfieldtable.h"
 #include "rsmsgwords.h"
 #include "sysutils.h"
@@ -72,6 +73,28 @@ template <class Rec> class TRSCommandParamsOf final : public TRSCommandParams {
 template <class Rec> std::unique_ptr<TRSCommandParams> MakeCommandParams() {
     return std::make_unique<TRSCommandParamsOf<Rec>>();
 }
+
+// The parameter record of a type known only when the program runs (an operation row's
+// record type): a record with every default, read and set by field name through the type.
+class TRSCommandParamsOfType final : public TRSCommandParams {
+  public:
+    explicit TRSCommandParamsOfType(const TRSRecordType& Type)
+        : fType(&Type), fInstance(std::make_unique<TRSRecordInstance>(Type)) {}
+    TRSFieldRecord Record() const { return fInstance->Record(); }
+    std::vector<std::string> FieldNames() const override;
+    std::string FieldText(std::string_view Name) const override;
+    bool SetFieldText(std::string_view Name, std::string_view Text) override;
+    void Reset() override { fInstance = std::make_unique<TRSRecordInstance>(*fType); }
+    // A record of the same type with every field's text copied.
+    std::unique_ptr<TRSCommandParams> Clone() const override;
+
+  private:
+    const TRSRecordType* fType;
+    std::unique_ptr<TRSRecordInstance> fInstance;
+};
+
+// The factory of a row whose parameter record is of Type.
+std::unique_ptr<TRSCommandParams> MakeCommandParams(const TRSRecordType& Type);
 
 // What a row runs with: the target it is bound to and, for a command with a parameter
 // record, the values (null: the record's defaults).

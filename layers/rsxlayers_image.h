@@ -54,6 +54,13 @@ class TRSImageLayer : public TRSLayer {
     void SetAlphaEdgeFeathering(int32_t Value) override;
     void SetMaskInverted(bool Value) override;
     bool ImageDrawingIsRotated() override;
+    // Turned, its box is the four corners it placed when it was last painted.
+    bool ItemTurnedCorners(std::array<TPoint, 4>& Corners) override {
+        if (!ImageDrawingIsRotated())
+            return false;
+        Corners = RotatedClientAreaPts;
+        return true;
+    }
 
     // DoCopy copies bmp's content into the layer's bitmap; otherwise the layer uses bmp
     // itself (ownership as RS_FreeBitmapOnDestroy says).

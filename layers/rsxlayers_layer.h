@@ -15,7 +15,7 @@
 
 #include "graphics_types.h"
 #include "rsdefs.h"
-#include "rsitemstack.h"
+#include "rsedititem.h"
 #include "rslayerowner.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
@@ -112,7 +112,7 @@ uint64_t LayerGuidIdentity(const TGUID& Guid);
 class TRSLayerRecordIO;
 template <class Owner> struct TRSFieldInfo;
 
-class TRSLayer : public TObject, public IRSStackItem {
+class TRSLayer : public TObject, public IRSEditItem {
   public:
     explicit TRSLayer(IRSLayerOwner* Owner);
     ~TRSLayer() override;
@@ -413,6 +413,59 @@ class TRSLayer : public TObject, public IRSStackItem {
     // The record with raw bitmap pixels; a picture's pixels only WithContent.
     void WriteStackRecord(TStream& Stream, bool WithContent) override;
     void ReadStackRecord(TStream& Stream) override { LoadFromStream(Stream); }
+
+    // ---- the layer as an item of the stack editor ----
+    double ItemLeftD() const override { return PosXD(); }
+    double ItemTopD() const override { return PosYD(); }
+    double ItemWidthD() const override { return WidthD(); }
+    double ItemHeightD() const override { return HeightD(); }
+    int32_t ItemLeft() const override { return PosX(); }
+    int32_t ItemTop() const override { return PosY(); }
+    int32_t ItemWidth() const override { return Width(); }
+    int32_t ItemHeight() const override { return Height(); }
+    void ItemSetBounds(int32_t X, int32_t Y, int32_t W, int32_t H) override { SetBounds(X, Y, W, H); }
+    void ItemSetBoundsD(double X, double Y, double W, double H) override { SetBounds(X, Y, W, H); }
+    int32_t ItemMinWidth() const override { return MinWidth(); }
+    int32_t ItemMinHeight() const override { return MinHeight(); }
+    bool ItemAspectLocked() const override { return AspectRatioLocked(); }
+    double ItemPreferredAspect() override { return PreferredAspectRatio(); }
+    void ItemRecordAspect() override { RecordAspectRatio(); }
+    bool ItemResizesAsSegment() const override { return ResizesAsSegment(); }
+    bool ItemScaled() const override { return Scaled(); }
+    bool ItemLocked() const override { return Locked(); }
+    bool ItemVisible() const override { return Visible(); }
+    bool ItemEditsPoints() override { return SupportsFeature(TRSLayerFeatures::rslfPointEditing); }
+    bool ItemRotatable() override { return SupportsFeature(TRSLayerFeatures::rslfRotation); }
+    double ItemRotation() const override { return Rotate(); }
+    double ItemUIRotation(bool Alternate) override { return GetUIRotateValue(Alternate); }
+    void ItemChangeUIRotation(double Change, bool Alternate) override {
+        SetUIRotateChange(Change, Alternate);
+    }
+    void ItemKeepUnrotatedSize() override { RS_SaveUnrotatedSize(); }
+    bool ItemCentreMovable() override { return SupportsFeature(TRSLayerFeatures::rslfMoveRotationCenter); }
+    double ItemCentreX() const override { return RotateCenterX(); }
+    double ItemCentreY() const override { return RotateCenterY(); }
+    void ItemSetCentre(double X, double Y) override {
+        SetRotateCenterX(X);
+        SetRotateCenterY(Y);
+    }
+    int32_t ItemOriginalWidth() const override { return OriginalWidth(); }
+    int32_t ItemOriginalHeight() const override { return OriginalHeight(); }
+    bool ItemDrawnTurned() override { return ImageDrawingIsRotated(); }
+    bool ItemTurnedCorners(std::array<TPoint, 4>&) override { return false; }
+    TRect ItemClientBox() override { return ClientAreaBox(); }
+    bool ItemHitAt(int32_t X, int32_t Y, int32_t Tolerance) override {
+        CalcClientAreaBox(true);
+        return PointOverLayer(X, Y, true, Tolerance);
+    }
+    int32_t ItemXScr2Bmp(int32_t X) override { return ConvXScr2Bmp(X); }
+    int32_t ItemYScr2Bmp(int32_t Y) override { return ConvYScr2Bmp(Y); }
+    int32_t ItemXBmp2Scr(int32_t X) override { return ConvXBmp2Scr(X); }
+    int32_t ItemYBmp2Scr(int32_t Y) override { return ConvYBmp2Scr(Y); }
+    bool ItemIsRuler() const override { return IsRuler(); }
+    std::string ItemRulerHint() override { return RulerHint(); }
+    int32_t ItemBorderWidth() const override { return BorderWidth(); }
+    bool ItemHasPicture() const override { return IsImage(); }
 
     // ---- property text ----
     // Clears Props and adds one line "key=value" per property key that applies to the

@@ -104,6 +104,12 @@ void RegisterProcessingCommands() {
             };
             row.MakeParams = inv->MakeParams;
         }
+        // Every other row with a parameter record offers it too, so that a page, an action or
+        // a test can be made from the row before its call is wired.
+        if (!row.MakeParams && op.Params->Count() > 0) {
+            const TRSRecordType* type = op.Params;
+            row.MakeParams = [type] { return MakeCommandParams(*type); };
+        }
         Commands().Register(std::move(row));
     }
 }

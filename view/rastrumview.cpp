@@ -34,6 +34,8 @@ void SetViewProcFactory(TRSViewProcFactory Factory) {
 }
 
 TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner) {
+    fStackHost = NewStackHost(*this);
+    fStackEditor = std::make_unique<TRSStackEditor>(*fStackHost);
     LockUpdate();
     // A view with an owner (on a form) brings its cursors; each such view loads them again.
     if (AOwner)
@@ -1394,11 +1396,7 @@ void TRastrumView::DropDragCache() {
 }
 
 int32_t TRastrumView::DragCacheLayer() const {
-    if (fMovingLayer >= 0)
-        return fMovingLayer;
-    if (fRotatingLayer >= 0)
-        return fRotatingLayer;
-    return fLayerResizing != TRSGrip::rsNone ? fLayers.CurrentIndex() : -1;
+    return fStackEditor->DraggedItem();
 }
 
 std::vector<double> TRastrumView::DragCacheKey(const TRSBitmap& ABitmap, int32_t Below) {

@@ -29,6 +29,7 @@
 #include "rsmouseinteract.h"
 #include "rsmsgwords.h"
 #include "rsselectiontypes.h"
+#include "rsstackeditor.h"
 #include "rsundostore.h"
 #include "rsvectorizedselection.h"
 #include "rsview.h"
@@ -369,8 +370,8 @@ class TRastrumView : public TRSView,
     void SetLayersCaching(int32_t Value);
     bool LayersFastOutput() const override { return false; }
     bool LayersFastDrawingActive() override;
-    int32_t LayersRotateStep() const override { return fLayersRotateStep; }
-    void SetLayersRotateStep(int32_t Value) { fLayersRotateStep = Value; }
+    int32_t LayersRotateStep() const override { return fStackEditor->RotateStep; }
+    void SetLayersRotateStep(int32_t Value) { fStackEditor->RotateStep = Value; }
     bool HasBeforeDrawLayer() const override { return static_cast<bool>(OnBeforeDrawLayer); }
     void DoBeforeDrawLayer(TRSBitmap* Bitmap, int32_t LayerIndex) override;
     void RS_SetLayerChangePending(bool v) override { fPendingLayersChange = v; }
@@ -520,18 +521,20 @@ class TRastrumView : public TRSView,
     // A click on a layer with a URL, while links are live.
     std::function<void(TObject* Sender, const std::string& URL, int32_t LayerIndex)> OnClickLink;
 
-    // --- mouse editing of layers (rastrumview_layerdrag.cpp) ---
+    // --- mouse editing of layers: the stack editor (layers/rsstackeditor.h) ---
     // With mlMoveLayers, mlResizeLayers or mlRotateLayers in MouseInteractLayers a press
     // starts at most one drag (move, resize by a grip, rotation, or the rotation centre),
     // captured moves step it and the release ends it (LayerMouseDown, LayerMouseMove and
     // LayerMouseUp of the mouse machine; X, Y client coordinates). A drag records one undo
-    // entry, at the first step that changes a layer: a click records none.
-    int32_t MovingLayer() const { return fMovingLayer; }
-    int32_t RotatingLayer() const { return fRotatingLayer; }
+    // entry, at the first step that changes a layer: a click records none. The view holds
+    // the editor and answers what it asks (rastrumview_stackhost.cpp).
+    TRSStackEditor& StackEditor() { return *fStackEditor; }
+    int32_t MovingLayer() const { return fStackEditor->MovingItem(); }
+    int32_t RotatingLayer() const { return fStackEditor->RotatingItem(); }
     // The running drag paints from its composition of the layers below the dragged one.
     bool DragBelowCached() const { return fDragBelow != nullptr; }
-    TRSGrip LayerResizing() const { return fLayerResizing; }
-    void RS_SetMovingLayer(int32_t idx) { fMovingLayer = idx; }
+    TRSGrip LayerResizing() const { return fStackEditor->Resizing(); }
+    void RS_SetMovingLayer(int32_t idx) { fStackEditor->SetMovingItem(idx); }
     // Moves the unlocked layers (SelectedOnly: the selected ones) by MoveX, MoveY, or with
     // Sizing changes their sizes by them. The special values $7FFFFFF4 (left/top),
     // $7FFFFFF5 (centre) and $7FFFFFF6 (right/bottom) align each layer to layer 0, or with
@@ -545,17 +548,17 @@ class TRastrumView : public TRSView,
     // centre or, with ScalePosition, scaling the positions too; bFixSizes bakes them in.
     void LayersSizeAll(double HorzSizing, double VertSizing, bool bSelectedOnly, bool bFixSizes,
                        bool ScalePosition);
-    TRSLayersResizeAspectRatio LayersResizeAspectRatio() const { return fLayersResizeAspectRatio; }
-    void SetLayersResizeAspectRatio(TRSLayersResizeAspectRatio V) { fLayersResizeAspectRatio = V; }
+    TRSLayersResizeAspectRatio LayersResizeAspectRatio() const { return fStackEditor->ResizeAspectRatio; }
+    void SetLayersResizeAspectRatio(TRSLayersResizeAspectRatio V) { fStackEditor->ResizeAspectRatio = V; }
     bool AutoFixRotationBorders() const { return fLayerOptions.Contains(TRSLayerOption::loAutoFixBorders); }
     void SetAutoFixRotationBorders(bool Value);
     // While Alt is held with mlRotateLayers: the alternate rotation value is shown and dragged.
-    bool RotatingLayerAlternate() const { return fRotatingLayerAlternate; }
+    bool RotatingLayerAlternate() const { return fStackEditor->RotatingAlternate(); }
     // The last hint of a layer drag or key edit: its operation code (119 move, 120 resize,
     // 121 rotate, 800 a ruler layer's hint), text and minimum text.
-    int32_t LayerEditHintOp() const { return fLayerEditHintOp; }
-    const std::string& LayerEditHintText() const { return fLayerEditHintText; }
-    const std::string& LayerEditHintMinText() const { return fLayerEditHintMinText; }
+    int32_t LayerEditHintOp() const { return fStackEditor->HintOp(); }
+    const std::string& LayerEditHintText() const { return fStackEditor->HintText(); }
+    const std::string& LayerEditHintMinText() const { return fStackEditor->HintMinText(); }
     // May change every new position and size of a drag or a reposition before it applies.
     std::function<void(TObject* Sender, int32_t Layer, TRSLayerEvent Event, int32_t& PosX, int32_t& PosY,
                        int32_t& Width, int32_t& Height)>
@@ -573,47 +576,36 @@ class TRastrumView : public TRSView,
     void LayersKeyUp(TVirtualKey& Key, const TShiftState& Shift);
 
   protected:
-    // The layer press; whether a drag began.
-    bool LayerDragPress(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y);
-    // With mlRotateLayers, two or more layers and no rotation running, the Alt key itself
-    // switches the rotation value shown and dragged to the layer's alternate one.
-    void LayersAltRule(TVirtualKey Key, const TShiftState& Shift);
-    // A drag's hint (SetInteractionHintEx's values for the next paint).
-    void SetLayerEditHint(int32_t Op, const std::string& Text, const std::string& MinText);
-    // Moves the selected unlocked layers by (dx, dy) bitmap pixels.
-    void MoveSelectedLayers(double dx, double dy);
-    // Rotates the selected unlocked layers and the rotating one to v (snapping with Snap).
-    void RotateLayersTo(double v, bool Snap);
-    // Resizes the selected unlocked layers by grip G to the client point (X, Y).
-    void ResizeLayersByGrip(TRSGrip G, int32_t X, int32_t Y, bool Constrain);
-    // The pointer passed through LayerSnapPos in bitmap coordinates (with loSnapToPos).
-    void SnapLayerPointer(int32_t& X, int32_t& Y);
-    // The undo entry of the running drag, once (DoSaveUndo: loAutoUndoChangesByUser).
-    void LayerDragUndo(TMsgLanguageWords Word, TRSUndoSource Source, int32_t Op);
     bool UndoByUser() const { return fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser); }
-    // The settling countdown of a layer drag with rsfDelayed.
-    void LayerDragSettle();
-    // The pointer lies near a grip of the unlocked, turnable current layer and not over it:
-    // a press there turns the layer (without the rotation grip).
-    bool InRotationZone(int32_t X, int32_t Y);
-    // The client point the layer turns about.
-    static TPoint LayerRotationCentreScr(TRSLayer& Layer);
+    // The holder side of the stack editor, and the editor.
+    friend class TRSViewStackHost;
+    static std::unique_ptr<IRSStackEditorHost> NewStackHost(TRastrumView& View);
+    std::unique_ptr<IRSStackEditorHost> fStackHost;
+    std::unique_ptr<TRSStackEditor> fStackEditor;
 
   public:
-    // --- layer grips, point handles and snapping (rastrumview_grips.cpp) ---
+    // --- layer grips (the stack editor's), point handles and snapping (rastrumview_grips.cpp) ---
     // The ten grip rectangles of a layer in client coordinates, in grip order (rsTopLeft ..
     // rsRotate); an empty rotation handle has Left and Right -1.
-    void GetLayerGripRects(int32_t Index, std::array<TRect, 10>& Rects);
+    void GetLayerGripRects(int32_t Index, std::array<TRect, 10>& Rects) {
+        fStackEditor->GripRects(Index, Rects);
+    }
     // The grip of the current layer under a client point.
-    TRSGrip FindLayerGrip(int32_t X, int32_t Y);
-    TRSGrip FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& LayerIndex, bool InclPointLayers);
+    TRSGrip FindLayerGrip(int32_t X, int32_t Y) { return fStackEditor->CurrentGripAt(X, Y); }
+    TRSGrip FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& LayerIndex, bool InclPointLayers) {
+        return fStackEditor->GripOfAnySelected(x, y, LayerIndex, InclPointLayers);
+    }
     // The distance from the point to the centre of the nearest size grip.
-    double NearestLayerGrip(int32_t Index, int32_t X, int32_t Y, TRSGrip& Grip);
+    double NearestLayerGrip(int32_t Index, int32_t X, int32_t Y, TRSGrip& Grip) {
+        return fStackEditor->NearestGrip(Index, X, Y, Grip);
+    }
     // The point (LayerPoint) or segment (LayerPointBeforeLine) of a line, polyline or angle
     // layer under a client point; LayerIndex -2 the current layer, -3 the topmost that has one.
     void FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, int32_t& FoundIndex, int32_t& LayerPoint,
                           bool CheckIntraLines, int32_t& LayerPointBeforeLine, bool CheckInsideLayer);
-    bool IsPointOverLayer(int32_t X, int32_t Y, int32_t Tolerance, int32_t Index);
+    bool IsPointOverLayer(int32_t X, int32_t Y, int32_t Tolerance, int32_t Index) {
+        return fStackEditor->PointOverItem(X, Y, Tolerance, Index);
+    }
     // The painters of boxes, grips and point handles (the paint pipeline calls them).
     void DrawLayerGrips(TRSBitmap& Bitmap, int32_t Index);
     void DrawLayerRotateGrip(TRSBitmap& Bitmap, int32_t Index);
@@ -625,11 +617,11 @@ class TRastrumView : public TRSView,
     void SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode, int32_t PenWidth, TColor PenColor);
     void SetLayersGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
                             int32_t GripSize, TRSGripShape Shape);
-    void SetLayersGripStyle(const TRSGripStyle& Style) { fLyrGripStyle = Style; }
-    const TRSGripStyle& GetLayersGripStyle() const { return fLyrGripStyle; }
+    void SetLayersGripStyle(const TRSGripStyle& Style) { fStackEditor->GripStyle = Style; }
+    const TRSGripStyle& GetLayersGripStyle() const { return fStackEditor->GripStyle; }
     // Pos rounded, snapped with loSnapToPos to the grid of step LayersSnapDist (above 5)
     // whose origin is layer 0's border width.
-    int32_t LayerSnapPos(double Pos);
+    int32_t LayerSnapPos(double Pos) { return fStackEditor->SnapPos(Pos); }
     TRSFastDrawing LayersFastDrawing() const { return fLayersFastDrawing; }
     void SetLayersFastDrawing(TRSFastDrawing V) { fLayersFastDrawing = V; }
     // Boxes of all layers, not only of the selected ones.
@@ -651,9 +643,6 @@ class TRastrumView : public TRSView,
     bool PureViewingMode() const;
     // The boxes, grips and rotation centres of the layers over the composed picture.
     void PaintLayerGadgets(TRSBitmap& ABitmap);
-    // The grip of Index's rectangles under the point after the rules of the rotation grips;
-    // Hit tells whether any of its rectangles holds the point.
-    TRSGrip LayerGripAt(int32_t Index, int32_t X, int32_t Y, bool& Hit);
 
   public:
     // --- layer stack: adding, inserting, removing, arranging (rastrumview_layers.cpp) ---
@@ -1102,7 +1091,7 @@ class TRastrumView : public TRSView,
     void SetHighlightedPixel(const TPoint& Value);
     TColor HighlightedPixelColor() const { return fHighlightedPixelColor; }
     void SetHighlightedPixelColor(TColor Value);
-    int32_t LayersSnapDist() const { return fLayersSnapDist; }
+    int32_t LayersSnapDist() const { return fStackEditor->SnapDistance; }
     void SetLayersSnapDist(int32_t Value);
     // The zone (brush) cursor: its shape and size in bitmap pixels. The size reads as the
     // width when square, else height + width x 10000, and is written the same way.

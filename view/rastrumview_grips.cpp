@@ -1,6 +1,6 @@
-// The grips of layers in the image view: where the size grips, the rotation centre and the
-// rotation handle lie, which grip or point handle is under the mouse, how boxes, grips and
-// point handles are drawn, snapping of positions, and when layers draw in fast quality.
+// The grips of layers in the image view: which point handle is under the mouse, how boxes,
+// grips and point handles are drawn, and when layers draw in fast quality. Where the grips
+// lie and which one is under the mouse is the stack editor's (layers/rsstackeditor.h).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -33,150 +33,12 @@ void PaintGripShape(TCanvas& Canvas, const TRSGripStyle& Style, const TRect& Rec
 
 namespace {
 
-// The square of half-width S about C (saturating: a grip size is the application's to set).
-TRect GripSquare(const TPoint& C, int64_t S) {
-    auto sat = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    return TRect{sat(C.X - S), sat(C.Y - S), sat(C.X + S), sat(C.Y + S)};
-}
-
-// Midpoints are halved sums rounded toward zero.
-TPoint GripMidpoint(const TPoint& A, const TPoint& B) {
-    return TPoint{static_cast<int32_t>((int64_t{A.X} + B.X) / 2),
-                  static_cast<int32_t>((int64_t{A.Y} + B.Y) / 2)};
-}
-
-bool GripRectEmpty(const TRect& R) {
-    return R.Left == -1 && R.Right == -1;
-}
-
 // The rotation handle's direction: the displayed rotation less 90 degrees.
 double GripHandleAngle(TRSLayer& L) {
     return L.GetUIRotateValue(false) - 90;
 }
 
-// The rotated corners of a turned image layer, in the order the layer keeps them.
-bool GripRotatedCorners(TRSLayer& L, std::array<TPoint, 4>& P) {
-    if (!L.IsImage() || !L.ImageDrawingIsRotated())
-        return false;
-    P = static_cast<TRSImageLayer&>(L).RotatedClientAreaPts;
-    return true;
-}
-
 } // namespace
-
-void TRastrumView::GetLayerGripRects(int32_t Index, std::array<TRect, 10>& Rects) {
-    TRSLayer& l = *GetLayer(Index);
-    const int32_t s = fLyrGripStyle.Size;
-    const double a = GripHandleAngle(l);
-    TPoint start;
-    std::array<TPoint, 4> p;
-    if (GripRotatedCorners(l, p)) {
-        for (size_t i = 0; i < 4; ++i)
-            Rects[i] = GripSquare(p[i], s);
-        Rects[4] = GripSquare(GripMidpoint(p[0], p[3]), s);
-        Rects[5] = GripSquare(GripMidpoint(p[1], p[2]), s);
-        Rects[6] = GripSquare(GripMidpoint(p[0], p[1]), s);
-        Rects[7] = GripSquare(GripMidpoint(p[2], p[3]), s);
-        start = GripMidpoint(p[2], p[3]);
-    } else {
-        const TRect b = l.ClientAreaBox();
-        const TPoint tl{b.Left, b.Top}, br{b.Right, b.Bottom};
-        const TPoint m = GripMidpoint(tl, br);
-        Rects[0] = GripSquare(tl, s);
-        Rects[1] = GripSquare(TPoint{b.Right, b.Top}, s);
-        Rects[2] = GripSquare(br, s);
-        Rects[3] = GripSquare(TPoint{b.Left, b.Bottom}, s);
-        Rects[4] = GripSquare(TPoint{b.Left, m.Y}, s);
-        Rects[5] = GripSquare(TPoint{b.Right, m.Y}, s);
-        Rects[6] = GripSquare(TPoint{m.X, b.Top}, s);
-        Rects[7] = GripSquare(TPoint{m.X, b.Bottom}, s);
-        RectBorderPointAtAngle(b, start, a);
-    }
-    const TPoint centre{l.ConvXBmp2Scr(RoundToInt32(l.OriginalWidth() * l.RotateCenterX())),
-                        l.ConvYBmp2Scr(RoundToInt32(l.OriginalHeight() * l.RotateCenterY()))};
-    Rects[8] = GripSquare(centre, s);
-    if (l.Width() > 9 && l.Height() > 9 && fLayerOptions.Contains(TRSLayerOption::loShowRotationGrip)) {
-        TPoint h;
-        OffsetPointByAngle(start, h, 6.0 * s, a);
-        Rects[9] = GripSquare(h, 2 * int64_t{s});
-    } else {
-        Rects[9] = TRect{-1, -1, -1, -1};
-    }
-}
-
-TRSGrip TRastrumView::LayerGripAt(int32_t Index, int32_t X, int32_t Y, bool& Hit) {
-    std::array<TRect, 10> r;
-    GetLayerGripRects(Index, r);
-    Hit = false;
-    for (size_t i = 0; i < r.size(); ++i) {
-        if (!PointInRect(X, Y, r[i]))
-            continue;
-        Hit = true;
-        const auto g = static_cast<TRSGrip>(i + 1);
-        const bool rotate = fMsInteractLayers.Contains(TRSMouseInteractLayerItems::mlRotateLayers);
-        if (g == TRSGrip::rsRotationCenter)
-            return rotate && !fMsInteractLayers.Contains(TRSMouseInteractLayerItems::mlMoveLayers)
-                       ? g
-                       : TRSGrip::rsNone;
-        if (g == TRSGrip::rsRotate)
-            return rotate && !GripRectEmpty(r[i]) ? g : TRSGrip::rsNone;
-        return g;
-    }
-    return TRSGrip::rsNone;
-}
-
-TRSGrip TRastrumView::FindLayerGrip(int32_t X, int32_t Y) {
-    if (!CurrentLayerOrNull())
-        return TRSGrip::rsNone;
-    bool hit;
-    return LayerGripAt(fLayers.CurrentIndex(), X, Y, hit);
-}
-
-TRSGrip TRastrumView::FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& LayerIndex, bool InclPointLayers) {
-    LayerIndex = -1;
-    auto gripsShown = [&](TRSLayer* l) {
-        return !l->Locked() && (InclPointLayers || !l->SupportsFeature(TRSLayerFeatures::rslfPointEditing));
-    };
-    TRSGrip g = TRSGrip::rsNone;
-    if (TRSLayer* cur = CurrentLayerOrNull(); cur && gripsShown(cur))
-        g = FindLayerGrip(x, y);
-    if (g != TRSGrip::rsNone || !fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect)) {
-        LayerIndex = fLayers.CurrentIndex();
-        return g;
-    }
-    for (int32_t i = 1; i < LayersCount(); ++i) {
-        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
-        if (!l->Selected() || !gripsShown(l))
-            continue;
-        bool hit;
-        g = LayerGripAt(i, x, y, hit);
-        if (!hit)
-            continue;
-        if (g != TRSGrip::rsNone)
-            LayerIndex = i;
-        return g;
-    }
-    return TRSGrip::rsNone;
-}
-
-double TRastrumView::NearestLayerGrip(int32_t Index, int32_t X, int32_t Y, TRSGrip& Grip) {
-    Grip = TRSGrip::rsNone;
-    double best = 2147483647;
-    if (Index < 0)
-        return best;
-    std::array<TRect, 10> r;
-    GetLayerGripRects(Index, r);
-    for (size_t i = 0; i < 8; ++i) {
-        const double cx = (static_cast<double>(r[i].Left) + r[i].Right) / 2;
-        const double cy = (static_cast<double>(r[i].Top) + r[i].Bottom) / 2;
-        const double d = std::hypot(X - cx, Y - cy);
-        if (d < best) {
-            best = d;
-            Grip = static_cast<TRSGrip>(i + 1);
-        }
-    }
-    return best;
-}
 
 void TRastrumView::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, int32_t& FoundIndex,
                                     int32_t& LayerPoint, bool CheckIntraLines, int32_t& LayerPointBeforeLine,
@@ -195,7 +57,7 @@ void TRastrumView::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, in
     TRSLayer* l = fLayers[static_cast<size_t>(LayerIndex)].get();
     if (l->Locked() || !l->EditsByPoints() || l->DrawnPointCount() < 1 || !l->Visible())
         return;
-    const int32_t g = MulDiv(fLyrGripStyle.Size, 3, 4);
+    const int32_t g = MulDiv(fStackEditor->GripStyle.Size, 3, 4);
     const TRect b = l->ClientAreaBox();
     if (!PointInRectXY(X, Y, b.Left - g, b.Top - g, b.Right + g, b.Bottom + g))
         return;
@@ -233,16 +95,6 @@ void TRastrumView::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, in
         FoundIndex = LayerIndex;
 }
 
-bool TRastrumView::IsPointOverLayer(int32_t X, int32_t Y, int32_t Tolerance, int32_t Index) {
-    if (Index < 0 || Index >= LayersCount())
-        return false;
-    TRSLayer* l = fLayers[static_cast<size_t>(Index)].get();
-    if (!l->Visible())
-        return false;
-    l->CalcClientAreaBox(true);
-    return l->PointOverLayer(X, Y, true, Tolerance);
-}
-
 // ---------------------------------------------------------------------------------------
 // Drawing
 
@@ -256,21 +108,21 @@ void TRastrumView::DrawLayerGrips(TRSBitmap& Bitmap, int32_t Index) {
     }
     TCanvas& c = *Bitmap.Canvas();
     for (size_t i = 0; i < 8; ++i)
-        PaintGripShape(c, fLyrGripStyle, r[i]);
+        PaintGripShape(c, fStackEditor->GripStyle, r[i]);
 }
 
 void TRastrumView::DrawLayerRotateGrip(TRSBitmap& Bitmap, int32_t Index) {
     std::array<TRect, 10> r;
     GetLayerGripRects(Index, r);
     const TRect& handle = r[9];
-    if (GripRectEmpty(handle))
+    if (StackGripRectEmpty(handle))
         return;
     if (OnDrawLayerGrip) {
         OnDrawLayerGrip(this, Bitmap, Index, 9, handle);
         return;
     }
-    const int32_t s = fLyrGripStyle.Size;
-    const TPoint h = GripMidpoint(TPoint{handle.Left, handle.Top}, TPoint{handle.Right, handle.Bottom});
+    const int32_t s = fStackEditor->GripStyle.Size;
+    const TPoint h = StackGripMidpoint(TPoint{handle.Left, handle.Top}, TPoint{handle.Right, handle.Bottom});
     TPoint e;
     OffsetPointByAngle(h, e, 6.0 * s, GripHandleAngle(*fLayers[static_cast<size_t>(Index)]) - 180);
     TCanvas& c = *Bitmap.Canvas();
@@ -280,13 +132,13 @@ void TRastrumView::DrawLayerRotateGrip(TRSBitmap& Bitmap, int32_t Index) {
     c.Pen().SetColor(fLayersBoxPen.Color);
     c.MoveTo(h.X, h.Y);
     c.LineTo(e.X, e.Y);
-    PaintGripShape(c, fLyrGripStyle, handle);
+    PaintGripShape(c, fStackEditor->GripStyle, handle);
 }
 
 void TRastrumView::DrawLayerRotationCenter(TRSBitmap& Bitmap, int32_t Index) {
     std::array<TRect, 10> r;
     GetLayerGripRects(Index, r);
-    PaintGripShape(*Bitmap.Canvas(), fLyrGripStyle, r[8]);
+    PaintGripShape(*Bitmap.Canvas(), fStackEditor->GripStyle, r[8]);
 }
 
 void TRastrumView::DrawLayerBox(TCanvas& Canvas, int32_t Index) {
@@ -301,7 +153,7 @@ void TRastrumView::DrawLayerBox(TCanvas& Canvas, int32_t Index) {
     Canvas.Pen().SetColor(fLayersBoxPen.Color);
     Canvas.Brush().SetStyle(TBrushStyle::bsClear);
     std::array<TPoint, 4> p;
-    if (GripRotatedCorners(l, p)) {
+    if (l.ItemTurnedCorners(p)) {
         Canvas.Polygon(p.data(), 4);
         return;
     }
@@ -334,9 +186,9 @@ void TRastrumView::DrawLayerPoints(TCanvas& ACanvas, int32_t idx) {
     TRSLayer& l = *GetLayer(idx);
     if (l.Locked() || !l.EditsByPoints())
         return;
-    const int32_t g = MulDiv(fLyrGripStyle.Size, 3, 4);
+    const int32_t g = MulDiv(fStackEditor->GripStyle.Size, 3, 4);
     for (int32_t i = 0; i < l.DrawnPointCount(); ++i)
-        PaintGripShape(ACanvas, fLyrGripStyle, GripSquare(l.GetDrawnPoints(i), g));
+        PaintGripShape(ACanvas, fStackEditor->GripStyle, StackGripSquare(l.GetDrawnPoints(i), g));
 }
 
 void TRastrumView::SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode, int32_t PenWidth,
@@ -346,7 +198,7 @@ void TRastrumView::SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode, int32
 
 void TRastrumView::SetLayersGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
                                       int32_t GripSize, TRSGripShape Shape) {
-    fLyrGripStyle = TRSGripStyle{GripSize, GripColor1, GripColor2, GripBrushStyle, Shape};
+    fStackEditor->GripStyle = TRSGripStyle{GripSize, GripColor1, GripColor2, GripBrushStyle, Shape};
 }
 
 void TRastrumView::SetLayersDrawBox(bool Value) {
@@ -388,14 +240,7 @@ void TRastrumView::PaintLayerGadgets(TRSBitmap& ABitmap) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Snapping and drawing quality
-
-int32_t TRastrumView::LayerSnapPos(double Pos) {
-    const int32_t r = RoundToInt32(Pos);
-    if (fLayersSnapDist <= 5 || !fLayerOptions.Contains(TRSLayerOption::loSnapToPos) || LayersCount() == 0)
-        return r;
-    return SnapToGrid(0, fLayers[0]->BorderWidth(), r, fLayersSnapDist);
-}
+// Drawing quality
 
 bool TRastrumView::LayersFastDrawingActive() {
     switch (fLayersFastDrawing) {
@@ -411,7 +256,8 @@ bool TRastrumView::LayersFastDrawingActive() {
     bool active = fViewStable >= 1;
     if (!active && GetGlobalSettings()->LayerFastDrawingEffects().Contains(
                        TRSLayerFastDrawingEffect::rsleNoUpdateWhileSizing))
-        active = fMousePressPending && (fMovingLayer >= 0 || fLayerResizing != TRSGrip::rsNone);
+        active = fMousePressPending &&
+                 (fStackEditor->MovingItem() >= 0 || fStackEditor->Resizing() != TRSGrip::rsNone);
     using enum TRSMouseInteractItems;
     const TRSMouseInteract measuring{miMeasureLength, miMeasureRect, miMeasureEllipse, miMeasurePath,
                                      miMeasureAngle};

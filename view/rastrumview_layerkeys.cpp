@@ -1,6 +1,7 @@
 // Keyboard editing of layers in the image view: the configurable shortcuts (delete, arrange,
-// select, clipboard, text styling, borders, line curve, angle inversion), the selection
-// cursors while modifier keys are held and the Alt key's alternate rotation value.
+// select, clipboard, text styling, borders, line curve, angle inversion) and the selection
+// cursors while modifier keys are held; the Alt key's alternate rotation value is the stack
+// editor's.
 #include <cstdint>
 #include <string>
 
@@ -188,7 +189,7 @@ void TRastrumView::LayersKeyDown(TVirtualKey& Key, const TShiftState& Shift) {
         else if (MouseSubtracting(Shift) && Cursor() == kDefaultCursor)
             SetTempCursor(kSubtractCursor, false);
     }
-    LayersAltRule(Key, Shift);
+    fStackEditor->AltKey(Key, Shift);
     LayersProcessKeyDown(Key, Shift, true, true, true);
 }
 
@@ -197,15 +198,7 @@ void TRastrumView::LayersKeyUp(TVirtualKey& Key, const TShiftState& Shift) {
     if ((!MouseAdding(Shift) && (c == kAddCursor || c == kPolygonAddCursor)) ||
         (!MouseSubtracting(Shift) && c == kSubtractCursor))
         RestoreCursor();
-    LayersAltRule(Key, Shift);
-}
-
-void TRastrumView::LayersAltRule(TVirtualKey Key, const TShiftState& Shift) {
-    if (fRotatingLayer < 0 && fMsInteractLayers.Contains(TRSMouseInteractLayerItems::mlRotateLayers) &&
-        Key == vkMenu && LayersCount() >= 2) {
-        fRotatingLayerAlternate = Shift.Contains(TShiftStateItem::ssAlt);
-        Update();
-    }
+    fStackEditor->AltKey(Key, Shift);
 }
 
 } // namespace rs

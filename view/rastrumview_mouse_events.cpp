@@ -148,7 +148,7 @@ void TRastrumView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
         }
     }
     // 4.
-    fLayerMoved = false;
+    fStackEditor->ClearMoved();
     const bool noNewSelection =
         fSelectionOptions.Contains(TRSSelectionOption::rssoDisableNewSelection) && fSelected;
     bool allowed = true;
@@ -375,7 +375,7 @@ void TRastrumView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         return false;
     });
     // 6., 7. The zone cursor follows the pointer while nothing else repaints.
-    if (fCurrZoneCursor != TRSCursorShape::rscsDefault && moved && !handled && !fDragSelectingLayers)
+    if (fCurrZoneCursor != TRSCursorShape::rscsDefault && moved && !handled && !fStackEditor->RubberBand())
         SetZoneCursorPos(TPoint{X, Y});
     // 8. Hovering scroll: the origin follows the pointer's place in the client area.
     if (!claimed && !captured && moved && fMsInteractGeneral.Contains(miMovingScroll)) {
@@ -491,7 +491,7 @@ void TRastrumView::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32
         int32_t gripLayer = fLayers.CurrentIndex();
         const TRSGrip grip = HoverLayerGrip(X, Y, gripLayer);
         if (grip == TRSGrip::rsRotate) {
-            const TPoint c = LayerRotationCentreScr(*GetLayer(gripLayer));
+            const TPoint c = TRSStackEditor::RotationCentreScr(*GetLayer(gripLayer));
             const bool left = X < c.X, above = Y < c.Y;
             SetTempCursor(left ? (above ? 1814 : 1811) : (above ? 1812 : 1813), false);
         } else if (grip != TRSGrip::rsNone && grip != TRSGrip::rsRotationCenter) {
@@ -522,7 +522,7 @@ TRSGrip TRastrumView::HoverLayerGrip(int32_t X, int32_t Y, int32_t& GripLayer) {
     TRSLayer* cur = CurrentLayerOrNull();
     // Near the grips of the current layer but off it: turning.
     if (L.Contains(mlRotateLayers) && !fLayerOptions.Contains(TRSLayerOption::loShowRotationGrip) &&
-        InRotationZone(X, Y))
+        fStackEditor->InRotationZone(X, Y))
         return TRSGrip::rsRotate;
     if (!L.Contains(mlResizeLayers) && !L.Contains(mlRotateLayers))
         return TRSGrip::rsNone;
@@ -831,8 +831,8 @@ void TRastrumView::MouseUpEnd(TMouseButton Button, TShiftState Shift, int32_t X,
         fActualZoomFilter = fZoomFilter;
         Update();
     }
-    if (fDragSelectingLayers) {
-        fDragSelectingLayers = false;
+    if (fStackEditor->RubberBand()) {
+        fStackEditor->EndRubberBand();
         const int32_t sx = fMouseDownX + fHSVX1 - fViewX, sy = fMouseDownY + fHSVY1 - fViewY;
         LayersSelectRange(TRect{std::min(sx, fLastMouseMoveX), std::min(sy, fLastMouseMoveY),
                                 std::max(sx, fLastMouseMoveX), std::max(sy, fLastMouseMoveY)});

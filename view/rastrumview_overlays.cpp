@@ -83,7 +83,7 @@ void TRastrumView::SetHighlightedPixelColor(TColor Value) {
 }
 
 void TRastrumView::SetLayersSnapDist(int32_t Value) {
-    fLayersSnapDist = Value;
+    fStackEditor->SnapDistance = Value;
     InvalidateClient();
 }
 
@@ -295,9 +295,9 @@ void TRastrumView::PaintWindowOverlays(TBitmap& Front, const TRect& Rect) {
             const int32_t y = fOffY + RoundToInt32(static_cast<double>(j) * fExtY / (hcount + 1));
             pen.Line(j, fOffX, y, fOffX + fExtX, y);
         }
-    } else if (kind == TRSGridKind::rsdgSnapPoints && fLayersSnapDist >= 5 && LayersCount() > 0) {
+    } else if (kind == TRSGridKind::rsdgSnapPoints && fStackEditor->SnapDistance >= 5 && LayersCount() > 0) {
         TGridPen pen(Canvas);
-        const int32_t d = fLayersSnapDist;
+        const int32_t d = fStackEditor->SnapDistance;
         const int32_t b = fLayers[0]->BorderWidth();
         for (int32_t a = (b + fOffX) / d + 1; a <= (fOffX + fExtX) / d; ++a)
             for (int32_t i = (b + fOffY) / d + 1; i <= (fOffY + fExtY) / d; ++i)

@@ -141,38 +141,17 @@ struct TRSViewTextEditorRecord {
     int32_t fEditStartWidth = 0;
 };
 
-// Editing the layer stack: the drag under way (move, resize, rotation), its hint, the
-// grips, the box, snapping, placing new layers, merging and caching.
+// Editing the layer stack beyond what the stack editor keeps (the drag, its hint, the grips
+// and snapping): the box, fast drawing, placing new layers, merging and caching.
 struct TRSViewLayerEditRecord {
     TRSAntialiasMode fLayersRotationFilter = TRSAntialiasMode::rsrNone;
-    int32_t fMovingLayer = -1;
-    int32_t fRotatingLayer = -1;
-    double fRotatingLayerOffset = 0;
-    TPoint fRotatingLayerCenter{0, 0};
-    bool fRotatingLayerAlternate = false;
-    int32_t fMovingRotationCenter = -1;
-    TRSGrip fLayerResizing = TRSGrip::rsNone;
-    bool fMovResRotLayerStarted = false;
-    bool fLayerDragCopied = false;
-    TRect fLyrResizingClientAreaBox{0, 0, 0, 0};
-    double fLayersResizingAR = 1;
-    TPoint fLayerDragPress{0, 0}, fLayerDragPrev{0, 0};
-    bool fLayerDragPointerMoved = false;
-    TRSLayersResizeAspectRatio fLayersResizeAspectRatio = TRSLayersResizeAspectRatio::rsarALTKey;
-    int32_t fLayersRotateStep = 45;
-    int32_t fLayerEditHintOp = 0;
-    std::string fLayerEditHintText, fLayerEditHintMinText;
-    TRSGripStyle fLyrGripStyle;
     TRSFastDrawing fLayersFastDrawing = TRSFastDrawing::rsfDelayed;
     bool fLayersDrawBox = false;
     int32_t fNextLayerPosition = 0;
     TResampleFilter fLayersMergeFilter = TResampleFilter::rfLanczos3;
-    bool fDragSelectingLayers = false;
-    bool fLayerMoved = false;
     bool fLayersSelectConstrains = true;
     bool fLayersCropped = false;
     int32_t fLayersCaching = 0;
-    int32_t fLayersSnapDist = 10;
     bool fLayersRotationUseFilterOnPreview = false;
     TRSRotateMode fLayersTextRotateMode = TRSRotateMode::rsrmTextOnly;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics_types.h"
+#include "rsstackedittypes.h"
 #include "tset.h"
 #include "uitypes.h"
 
@@ -22,31 +23,6 @@ enum class TRSSelOp : uint8_t { rsspReplace = 0, rsspAdd = 1, rsspSubtract = 2 }
 
 // The coordinate space of the coordinates given to the selection operations: client
 // coordinates of the view, or bitmap coordinates (top row 0).
-// The grips of selections and layers.
-enum class TRSGrip : uint8_t {
-    rsNone = 0,
-    rsTopLeft = 1,
-    rsTopRight = 2,
-    rsBottomRight = 3,
-    rsBottomLeft = 4,
-    rsLeftSide = 5,
-    rsRightSide = 6,
-    rsTopSide = 7,
-    rsBottomSide = 8,
-    rsRotationCenter = 9,
-    rsRotate = 10,
-};
-
-// How selection grips look: Size is the half-width in client pixels.
-enum class TRSGripShape : uint8_t { rsgsBox, rsgsCircle };
-struct TRSGripStyle {
-    int32_t Size = 5;
-    TColor Color = clBlack;
-    TColor FillColor = static_cast<TColor>(0x9DF5FF);
-    TBrushStyle BrushStyle = TBrushStyle::bsSolid;
-    TRSGripShape Shape = TRSGripShape::rsgsCircle;
-};
-
 enum class TRSSelectionBase : uint8_t { rssbClientArea = 0, rssbBitmap = 1 };
 
 // The selection options, in bit order.

@@ -11,6 +11,7 @@
 #include "classes.h"
 #include "menus.h"
 #include "rsmouseinteract.h"
+#include "rsstackedittypes.h"
 #include "rsview.h"
 #include "tset.h"
 
@@ -45,40 +46,6 @@ class TRSPostFramesTarget : public TObject {
     int32_t fNextToWrite = 0;
 };
 
-// What a layer event tells the application.
-enum class TRSLayerEvent : uint8_t {
-    rslSelected,
-    rslMoved,
-    rslResized,
-    rslMoving,
-    rslResizing,
-    rslRotating,
-    rslRotated,
-    rslBeginResizing,
-    rslBeginRotating,
-    rslBeginMoving,
-    rslDeselected,
-    rslEdited,
-    rslBeginCreating,
-    rslCreating,
-    rslCreated,
-    rslAction,
-    rslLeftClicked,
-    rslRightClicked,
-    rslDblClicked,
-    rslMouseOver,
-    rslEditedPoints,
-    rslAddedPoint,
-    rslMovedPoint,
-    rslArranged,
-    rslBeforeRemove,
-    rslRemoved,
-    rslEditedProps,
-    rslTextEditorClick,
-    rslTextEditorChange,
-    rslNewLayer,
-};
-
 enum class TRSScrollCommand : uint8_t {
     rsscPosition,
     rsscBottom,
@@ -90,16 +57,6 @@ enum class TRSScrollCommand : uint8_t {
 };
 
 // The display options the view acts on so far.
-// When resizing a layer by its grips keeps its aspect ratio: never, while Alt is held,
-// always, on corner grips (or with Alt), on corner grips of layers with a preferred ratio.
-enum class TRSLayersResizeAspectRatio : uint8_t {
-    rsarDisabled,
-    rsarALTKey,
-    rsarAlways,
-    rsarAlwaysOnCornerGrip,
-    rsarLayerDefaultOnCornerGrip,
-};
-
 // How the view draws what lies outside the background image (layer 0).
 enum class TRSSoftCropMode : uint8_t { rssfNone, rssfAlphaBlend, rssfGrid, rssfAdd };
 

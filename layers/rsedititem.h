@@ -1,0 +1,82 @@
+#pragma once
+// The item interface of the stack editor (rsstackeditor.h): what it moves, resizes and turns.
+// Layers implement it; so may any other kind of item a stack holds.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "graphics_types.h"
+#include "rsitemstack.h"
+
+namespace rs {
+
+// What the stack editor asks of an item beyond its place in the stack. Positions and sizes
+// are in the stack's coordinates (the view's bitmap pixels); client coordinates are the
+// window's.
+class IRSEditItem : public IRSStackItem {
+  public:
+    // Place and size, exact and as the item reads them in whole pixels.
+    virtual double ItemLeftD() const = 0;
+    virtual double ItemTopD() const = 0;
+    virtual double ItemWidthD() const = 0;
+    virtual double ItemHeightD() const = 0;
+    virtual int32_t ItemLeft() const = 0;
+    virtual int32_t ItemTop() const = 0;
+    virtual int32_t ItemWidth() const = 0;
+    virtual int32_t ItemHeight() const = 0;
+    virtual void ItemSetBounds(int32_t X, int32_t Y, int32_t W, int32_t H) = 0;
+    virtual void ItemSetBoundsD(double X, double Y, double W, double H) = 0;
+    // The smallest size and the ratio rules of a resize.
+    virtual int32_t ItemMinWidth() const = 0;
+    virtual int32_t ItemMinHeight() const = 0;
+    virtual bool ItemAspectLocked() const = 0;
+    virtual double ItemPreferredAspect() = 0;
+    // After a free resize: the item takes its new ratio as its own.
+    virtual void ItemRecordAspect() = 0;
+    // Resized as a segment between two points: no kept ratio, stepwise.
+    virtual bool ItemResizesAsSegment() const = 0;
+    // Whether the item's size is in stack pixels (else in client pixels at any zoom).
+    virtual bool ItemScaled() const = 0;
+
+    virtual bool ItemLocked() const = 0;
+    virtual bool ItemVisible() const = 0;
+    // Its handles are edited point by point (no size grips while points are edited).
+    virtual bool ItemEditsPoints() = 0;
+
+    // Rotation: whether the item turns, its turn, the value shown and dragged (Alternate: the
+    // item's second rotation value) and what a turn changes; the centre it turns about as a
+    // fraction of its unturned size, and whether a drag may move that centre.
+    virtual bool ItemRotatable() = 0;
+    virtual double ItemRotation() const = 0;
+    virtual double ItemUIRotation(bool Alternate) = 0;
+    virtual void ItemChangeUIRotation(double Change, bool Alternate) = 0;
+    virtual void ItemKeepUnrotatedSize() = 0;
+    virtual bool ItemCentreMovable() = 0;
+    virtual double ItemCentreX() const = 0;
+    virtual double ItemCentreY() const = 0;
+    virtual void ItemSetCentre(double X, double Y) = 0;
+    virtual int32_t ItemOriginalWidth() const = 0;
+    virtual int32_t ItemOriginalHeight() const = 0;
+    // Drawn turned (its box is then its four turned corners, Corners).
+    virtual bool ItemDrawnTurned() = 0;
+    virtual bool ItemTurnedCorners(std::array<TPoint, 4>& Corners) = 0;
+
+    // In client coordinates: the box as last placed, whether a point lies over the item
+    // (Tolerance pixels around it), and the item's own conversions to and from its pixels.
+    virtual TRect ItemClientBox() = 0;
+    virtual bool ItemHitAt(int32_t X, int32_t Y, int32_t Tolerance) = 0;
+    virtual int32_t ItemXScr2Bmp(int32_t X) = 0;
+    virtual int32_t ItemYScr2Bmp(int32_t Y) = 0;
+    virtual int32_t ItemXBmp2Scr(int32_t X) = 0;
+    virtual int32_t ItemYBmp2Scr(int32_t Y) = 0;
+
+    // A measuring item shows its own hint while it is dragged.
+    virtual bool ItemIsRuler() const { return false; }
+    virtual std::string ItemRulerHint() { return {}; }
+    // The bottom item's border is the origin of the snapping grid.
+    virtual int32_t ItemBorderWidth() const { return 0; }
+    // Holds a picture of its own (a rider over an item without one repaints everything).
+    virtual bool ItemHasPicture() const { return false; }
+};
+
+} // namespace rs

@@ -1,0 +1,212 @@
+#pragma once
+// The stack editor: what a person does to the items of a stack with the pointer. It finds the
+// grips of an item's box (eight size grips, the rotation centre and the rotation handle),
+// tells which grip or item lies under a point, runs one drag between a press and its release
+// (move, resize by a grip, rotate, move the rotation centre), snaps positions to the stack's
+// grid and keeps the hints of the running drag.
+//
+// It works over the items' own interface (IRSEditItem, which layers implement and other item
+// kinds may) and asks its holder (IRSStackEditorHost: the image view today, a vector-object
+// view later) for everything else: the items by index, the conversion between client and
+// stack coordinates, selection, undo entries, events, cursors and repainting. It owns the
+// drag's state and the editing settings (grip style, rotation step, snap distance, when a
+// resize keeps the ratio); it paints nothing.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "graphics_types.h"
+#include "rsedititem.h"
+#include "rslayerowner.h"
+#include "rsmsgwords.h"
+#include "rsstackedittypes.h"
+#include "rsundostore.h"
+#include "uitypes.h"
+
+namespace rs {
+
+// The kinds of drag the editor runs.
+enum class TRSStackDrag : uint8_t { None, Move, Resize, Rotate, RotationCentre };
+
+// What the holder's interaction modes and held keys allow the editor, read at each event.
+struct TRSStackEditModes {
+    bool Move = false, Resize = false, Rotate = false, EditPoints = false;
+    // The right button selects the item under it (and starts no drag).
+    bool RightButtonSelects = false;
+    // A move drag may scroll the window at its edges.
+    bool CanScroll = false;
+    // Keys locked down: Shift adds to the selection, Shift snaps a rotation, Alt keeps the ratio.
+    bool AddToSelectionLock = false, RotateSnapLock = false, KeepRatioLock = false;
+};
+
+// What the stack editor asks of the view that holds it.
+class IRSStackEditorHost {
+  public:
+    virtual ~IRSStackEditorHost() = default;
+    // The items bottom first and the current one (-1: none).
+    virtual int32_t EditItemCount() const = 0;
+    virtual IRSEditItem* EditItem(int32_t Index) = 0;
+    virtual int32_t EditCurrentIndex() const = 0;
+    // Client to stack coordinates and back, and the zoom in percent.
+    virtual int32_t EditXScr2Bmp(int32_t X) = 0;
+    virtual int32_t EditYScr2Bmp(int32_t Y) = 0;
+    virtual int32_t EditXBmp2Scr(int32_t X) = 0;
+    virtual int32_t EditYBmp2Scr(int32_t Y) = 0;
+    virtual double EditZoom() const = 0;
+    virtual TRSLayerOptions EditOptions() const = 0;
+    virtual TRSStackEditModes EditModes() const = 0;
+    // The topmost selectable item under a client point (-1: none).
+    virtual int32_t EditFindItemAt(int32_t X, int32_t Y) = 0;
+    // Selects Index (Add: toggles it in a multi-selection); Index becomes the item acted on.
+    virtual void EditSelect(int32_t& Index, bool Add) = 0;
+    virtual void EditDeselectAll() = 0;
+    // Makes Index current (DeselectOthers: alone in the selection), as a person's action.
+    virtual void EditSetCurrent(int32_t Index, bool DeselectOthers) = 0;
+    // Bakes the rotations of every item in (before a resize of a turned item).
+    virtual void EditFixRotations() = 0;
+    // A copy of the item at Index inserted above it; its index.
+    virtual int32_t EditCopyAbove(int32_t Index) = 0;
+    // The undo entry of a drag (once per drag), as the holder records a person's edits.
+    virtual void EditSaveUndo(TMsgLanguageWords Caption, TRSUndoSource Source, int32_t Operation) = 0;
+    virtual void EditNotify(int32_t Index, TRSLayerEvent Event) = 0;
+    // May change every new place and size of a drag before it applies.
+    virtual void EditMoveSize(int32_t Index, TRSLayerEvent Event, int32_t& X, int32_t& Y, int32_t& W,
+                              int32_t& H) = 0;
+    // The hint of the running drag at the pointer.
+    virtual void EditShowHint(int32_t Operation, const std::string& Text, const std::string& MinText) = 0;
+    // The moving cursor while a move runs; the cursor before it.
+    virtual void EditMovingCursor() = 0;
+    virtual void EditRestoreCursor() = 0;
+    virtual void EditAutoScroll() = 0;
+    // A drag began or stepped: the holder's settling countdown of fast drawing.
+    virtual void EditSettle() = 0;
+    // A resize step is about to change the current item (the holder drops what it cannot keep).
+    virtual void EditResizeStep() = 0;
+    // A drag step changed the items: repaint, dropping the cached mask of MaskCacheItem only
+    // (-1: every one).
+    virtual void EditStepDone(int32_t MaskCacheItem) = 0;
+    // A drag ended: repaint, after the items' rectangle was refreshed (RefreshRect).
+    virtual void EditDragDone(TRSStackDrag Drag) = 0;
+    // The Alt key switched the rotation value shown.
+    virtual void EditRepaint() = 0;
+};
+
+// The square of half-width S about C (saturating: a grip size is the application's to set).
+TRect StackGripSquare(const TPoint& C, int64_t S);
+// Midpoints are halved sums rounded toward zero.
+TPoint StackGripMidpoint(const TPoint& A, const TPoint& B);
+// The rotation handle's rectangle when there is none.
+bool StackGripRectEmpty(const TRect& R);
+
+class TRSStackEditor {
+  public:
+    // The hint operations of the drags: 119 move, 120 resize, 121 rotate, 800 a ruler's hint.
+    static constexpr int32_t kMoveOp = 119;
+    static constexpr int32_t kResizeOp = 120;
+    static constexpr int32_t kRotateOp = 121;
+    static constexpr int32_t kRulerHintOp = 800;
+
+    explicit TRSStackEditor(IRSStackEditorHost& Host) : fHost(Host) {}
+
+    // ---- settings ----
+    TRSGripStyle GripStyle;
+    int32_t RotateStep = 45;
+    // The snapping grid's step (loSnapToPos; a step of 5 or less does not snap).
+    int32_t SnapDistance = 10;
+    TRSLayersResizeAspectRatio ResizeAspectRatio = TRSLayersResizeAspectRatio::rsarALTKey;
+
+    // ---- grips ----
+    // The ten grip rectangles of an item in client coordinates, in grip order (rsTopLeft ..
+    // rsRotate); an empty rotation handle has Left and Right -1.
+    void GripRects(int32_t Index, std::array<TRect, 10>& Rects);
+    // The grip of Index's rectangles under the point after the rules of the rotation grips;
+    // Hit tells whether any of its rectangles holds the point.
+    TRSGrip GripAt(int32_t Index, int32_t X, int32_t Y, bool& Hit);
+    // The grip of the current item under a point.
+    TRSGrip CurrentGripAt(int32_t X, int32_t Y);
+    // The grip under a point of the current item or, with multi-selection, of any selected
+    // unlocked item (InclPointItems: items edited by points too).
+    TRSGrip GripOfAnySelected(int32_t X, int32_t Y, int32_t& Index, bool InclPointItems);
+    // The distance from the point to the centre of the nearest size grip of Index.
+    double NearestGrip(int32_t Index, int32_t X, int32_t Y, TRSGrip& Grip);
+    // The point lies near a grip of the unlocked, turnable current item and not over it: a
+    // press there turns the item (without the rotation grip).
+    bool InRotationZone(int32_t X, int32_t Y);
+    // Whether the point lies over the visible item at Index (Tolerance pixels around it).
+    bool PointOverItem(int32_t X, int32_t Y, int32_t Tolerance, int32_t Index);
+    // The client point an item turns about.
+    static TPoint RotationCentreScr(IRSEditItem& Item);
+
+    // ---- snapping ----
+    // Pos rounded, snapped with loSnapToPos to the grid of step SnapDistance (above 5) whose
+    // origin is the bottom item's border width.
+    int32_t SnapPos(double Pos);
+    // A client point passed through SnapPos in stack coordinates (with loSnapToPos).
+    void SnapPointer(int32_t& X, int32_t& Y);
+
+    // ---- the drag ----
+    // A press with move, resize or rotate allowed: starts at most one drag (or selects the
+    // item under the right button); false when no drag began. With nothing under the point,
+    // multi-selection and drag selection a rubber band of items begins (RubberBand).
+    bool Press(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y);
+    // A captured move: one step of the drag in progress; true when a drag took it.
+    bool Step(const TShiftState& Shift, int32_t X, int32_t Y);
+    // The release: ends the drag in progress and, with rotation allowed, selects the item
+    // under a click that did not move.
+    void Release(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y);
+    bool DragActive() const {
+        return fMoving >= 0 || fRotating >= 0 || fMovingCentre >= 0 || fResizing != TRSGrip::rsNone;
+    }
+    // The item the running drag moves, turns or resizes (-1: none).
+    int32_t DraggedItem() const;
+    int32_t MovingItem() const { return fMoving; }
+    void SetMovingItem(int32_t Index) { fMoving = Index; }
+    int32_t RotatingItem() const { return fRotating; }
+    TRSGrip Resizing() const { return fResizing; }
+    // The moving drag changed a position.
+    bool Moved() const { return fMoved; }
+    void ClearMoved() { fMoved = false; }
+    bool RubberBand() const { return fRubberBand; }
+    void EndRubberBand() { fRubberBand = false; }
+    // While Alt is held with rotation: the alternate rotation value is shown and dragged.
+    bool RotatingAlternate() const { return fRotatingAlternate; }
+    // The Alt key itself, with rotation allowed, two or more items and no rotation running,
+    // switches the rotation value shown and dragged.
+    void AltKey(TVirtualKey Key, const TShiftState& Shift);
+
+    // The last hint of a drag: its operation, text and minimum text.
+    int32_t HintOp() const { return fHintOp; }
+    const std::string& HintText() const { return fHintText; }
+    const std::string& HintMinText() const { return fHintMinText; }
+
+    // ---- the steps, for code that moves items as a drag does ----
+    // Moves the selected unlocked items by (dx, dy) stack pixels.
+    void MoveSelected(double dx, double dy);
+    // Rotates the selected unlocked items and the rotating one to v (snapping with Snap).
+    void RotateTo(double v, bool Snap);
+    // Resizes the selected unlocked items by grip G to the client point (X, Y).
+    void ResizeByGrip(TRSGrip G, int32_t X, int32_t Y, bool Constrain);
+
+  private:
+    IRSEditItem* Item(int32_t Index) { return fHost.EditItem(Index); }
+    int32_t Count() const { return fHost.EditItemCount(); }
+    IRSEditItem* Current() { return fHost.EditItem(fHost.EditCurrentIndex()); }
+    void SetHint(int32_t Op, const std::string& Text, const std::string& MinText);
+    // The undo entry of the running drag, once.
+    void DragUndo(TMsgLanguageWords Word, TRSUndoSource Source, int32_t Op);
+
+    IRSStackEditorHost& fHost;
+    int32_t fMoving = -1, fRotating = -1, fMovingCentre = -1;
+    TRSGrip fResizing = TRSGrip::rsNone;
+    double fRotatingOffset = 0;
+    TPoint fRotatingCentre{0, 0};
+    bool fRotatingAlternate = false;
+    bool fUndoTaken = false, fCopied = false, fMoved = false, fPointerMoved = false, fRubberBand = false;
+    TRect fResizeBox{0, 0, 0, 0};
+    double fResizeRatio = 1;
+    TPoint fPress{0, 0}, fPrev{0, 0};
+    int32_t fHintOp = 0;
+    std::string fHintText, fHintMinText;
+};
+
+} // namespace rs
