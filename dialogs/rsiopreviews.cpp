@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "dialogs.h"
 #include "graphics.h"
 #include "rastrumio.h"
 #include "rastrumproc.h"
@@ -1421,6 +1422,22 @@ void RegisterDialogsUnit() {
                 if (IO.OnIOPreview)
                     IO.OnIOPreview(&IO, Dlg);
             });
+    });
+    // The compressor of an AVI file written without a code: one of the media module's
+    // encoders, chosen in a list (the first, raw frames, offered first).
+    SetAVICompressorDialog([](const std::vector<std::string>& Encoders, std::string& FourCC) {
+        if (Encoders.empty())
+            return false;
+        TDialogRequest r;
+        r.Kind = TDialogKind::dkChoice;
+        r.Title = GetMsgWord(TMsgLanguageWords::RSMSG_COMPRESSION);
+        r.Message = r.Title;
+        r.Items = Encoders;
+        const TDialogAnswer a = Dialogs().Execute(r);
+        if (!a.Accepted || a.ItemIndex < 0 || a.ItemIndex >= static_cast<int32_t>(Encoders.size()))
+            return false;
+        FourCC = Encoders[static_cast<size_t>(a.ItemIndex)];
+        return true;
     });
 }
 

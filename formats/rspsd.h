@@ -23,6 +23,7 @@
 // version 2. Without layers the merged picture's alpha channel is written as an extra
 // channel, so it survives a round trip.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ namespace rs {
 class TStream;
 class TRSBitmap;
 class TIOParams;
+class TObject;
 
 // One layer of a document, as read or as to be written.
 struct TRSPSDLayer {
@@ -92,6 +94,25 @@ void PackBitsEncodeRow(const uint8_t* Row, int32_t Count, std::vector<uint8_t>& 
 // the image into Alpha (0: transparent), else Alpha stays empty.
 void LoadPSDMerged(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                    bool Preview, std::unique_ptr<class TRSMask>& Alpha);
+
+// The image view's side of layered documents. The formats library knows no view; the view
+// part of the library (rs_formats_view, RegisterPSDViewRoute) fills this. Without it, or for a
+// component whose attached view is not an image view, loads and saves use the merged picture
+// only. View is the component's attached view (IRSIOParamsOwner::IOParamsView).
+struct TRSPSDViewRoute {
+    // True when View takes layers.
+    std::function<bool(TObject* View)> TakesLayers;
+    // Puts the read layers into View (taking their bitmaps): with Replace the view's layers
+    // are cleared first and layer 0 receives the first layer; otherwise they are appended.
+    // A first layer that does not lie at (0, 0) gets a transparent layer of the document's
+    // Width x Height below it.
+    std::function<void(TObject* View, TRSPSDLayers& Layers, int32_t Width, int32_t Height, bool Replace)>
+        AddLayers;
+    // The view's layers to write (bottom first) and their composite in the pixel format of
+    // its layer 0; false when there is nothing to write.
+    std::function<bool(TObject* View, TRSPSDLayers& Layers, TRSBitmap& Merged)> CollectLayers;
+};
+void SetPSDViewRoute(TRSPSDViewRoute Route);
 
 // Binds the reader and writer to the PSD members of the I/O component (RegisterIOCodec).
 void RegisterPSDCodec();

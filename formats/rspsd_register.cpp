@@ -74,7 +74,25 @@ bool PSDComposeLayers(TRSPSDLayers& Layers, int32_t W, int32_t H, TRSBitmap& Out
     return true;
 }
 
+TRSPSDViewRoute& ViewRoute() {
+    static TRSPSDViewRoute r;
+    return r;
+}
+
+// The image view attached to the component whose parameters these are, when the route
+// knows it as one that takes layers.
+TObject* LayerView(TIOParams& IOParams) {
+    const TRSPSDViewRoute& r = ViewRoute();
+    IRSIOParamsOwner* io = IOParams.RastrumIO();
+    TObject* v = io ? io->IOParamsView() : nullptr;
+    return v && r.TakesLayers && r.TakesLayers(v) ? v : nullptr;
+}
+
 } // namespace
+
+void SetPSDViewRoute(TRSPSDViewRoute Route) {
+    ViewRoute() = std::move(Route);
+}
 
 void LoadPSDMerged(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                    bool Preview, std::unique_ptr<TRSMask>& Alpha) {
@@ -82,6 +100,14 @@ void LoadPSDMerged(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
     ReadPSDStream(Stream, Bitmap, IOParams, &layers, IOParams.PSD_LoadLayers(), Progress, Preview);
     if (Preview || Aborted(Progress))
         return;
+    // Layers asked for and a view to take them: they arrive as the view's layers. Nothing of
+    // Bitmap is touched afterwards (replacing the layers may have freed the one read into).
+    if (IOParams.PSD_LoadLayers() && !layers.empty())
+        if (TObject* view = LayerView(IOParams)) {
+            ViewRoute().AddLayers(view, layers, IOParams.Width(), IOParams.Height(),
+                                  IOParams.PSD_ReplaceLayers());
+            return;
+        }
     if (Bitmap.IsEmpty()) {
         // No merged picture: the layers make it.
         if (layers.empty() || IOParams.GetThumbnail() ||
@@ -103,6 +129,15 @@ void RegisterPSDCodec() {
     c.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, bool Preview,
                 TRSCodecReadArgs& Args) { LoadPSDMerged(S, B, P, Prog, Preview, Args.AlphaMask); };
     c.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs&) {
+        // With an image view attached its layers are written, over their composite.
+        if (TObject* view = LayerView(P)) {
+            TRSPSDLayers layers;
+            TRSBitmap merged;
+            if (ViewRoute().CollectLayers && ViewRoute().CollectLayers(view, layers, merged)) {
+                WritePSDStream(S, P, Prog, layers, &merged);
+                return;
+            }
+        }
         TRSPSDLayers none;
         WritePSDStream(S, P, Prog, none, &B);
     };

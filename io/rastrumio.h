@@ -305,6 +305,14 @@ using TIOPreviewsDialog = std::function<bool(TRastrumIO& IO, TPreviewParams Page
 // Installs the dialog DoPreviews opens and returns the previous one (empty: none).
 TIOPreviewsDialog SetIOPreviewsDialog(TIOPreviewsDialog Dialog);
 
+// The choice of a video compressor for CreateAVIFile with an empty code (a floor above this
+// one installs it at start-up): Encoders are the four-character codes the media module can
+// write; it sets FourCC to the one chosen and answers false when the user cancelled.
+using TAVICompressorDialog =
+    std::function<bool(const std::vector<std::string>& Encoders, std::string& FourCC)>;
+// Installs the dialog and returns the previous one (empty: none).
+TAVICompressorDialog SetAVICompressorDialog(TAVICompressorDialog Dialog);
+
 // Internals of the component's load and save steps (rastrumio_formats.cpp).
 namespace iodetail {
 struct TFormatSpec; // the particulars of a built-in format
@@ -675,8 +683,10 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // Starts writing FileName, Rate frames per second, codec a four-character code ("DIB "
     // for raw frames, "MJPG", "XVID", "MSVC", "CVID", "HFYU", "FFV1"), WavFilename an
     // optional WAV sound track. The file is replaced only when CloseAVIFile ends it well.
-    // Raises "Only WAV supported for AVI audio" for another sound file and "Unsupported
-    // operation" for an empty codec (the system's compressor dialog).
+    // Raises "Only WAV supported for AVI audio" for another sound file. An empty codec asks
+    // the installed compressor dialog (SetAVICompressorDialog) to choose among the media
+    // module's encoders: cancelled, the result is rsaviNOCOMPRESSOR with Aborting set;
+    // without a dialog it raises "Unsupported operation".
     TRSCreateAVIFileResult CreateAVIFile(const std::string& FileName, double Rate, const std::string& codec,
                                          const std::string& WavFilename = "");
     // Appends the bitmap as the next frame (8-bit paletted when the parameters say 8 bits

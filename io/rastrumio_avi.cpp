@@ -12,6 +12,7 @@
 
 #include "mediafile.h"
 #include "rastrumio.h"
+
 #include "rsimagecheck.h"
 #include "rsmessages.h"
 #include "rssettings.h"
@@ -21,6 +22,7 @@
 #include "rsxbitmaps_convert.h"
 #include "safesave.h"
 #include "sysinfo.h"
+#include <utility>
 
 namespace rs {
 
@@ -227,14 +229,33 @@ bool TRastrumIO::LoadVideoFrame(bool Media, int32_t FrameIndex) {
 // ---------------------------------------------------------------------------
 // Writing
 
+namespace {
+TAVICompressorDialog& AVICompressorDialog() {
+    static TAVICompressorDialog d;
+    return d;
+}
+} // namespace
+
+TAVICompressorDialog SetAVICompressorDialog(TAVICompressorDialog Dialog) {
+    return std::exchange(AVICompressorDialog(), std::move(Dialog));
+}
+
 TRSCreateAVIFileResult TRastrumIO::CreateAVIFile(const std::string& FileName, double Rate,
                                                  const std::string& codec, const std::string& WavFilename) {
     fAborting = false;
     if (!WavFilename.empty() && !HasWavExtension(WavFilename))
         throw ERSException(SAVIAudioOnlyWAV());
-    // Choosing a compressor in a dialog of the system is not offered here.
-    if (codec.empty())
-        throw ERSException(SUnsupportedOperation());
+    if (codec.empty()) {
+        TAVICompressorDialog& dialog = AVICompressorDialog();
+        if (!dialog)
+            throw ERSException(SUnsupportedOperation());
+        std::string chosen;
+        if (!dialog(TAviWriter::Encoders(), chosen) || chosen.empty()) {
+            fAborting = true;
+            return TRSCreateAVIFileResult::rsaviNOCOMPRESSOR;
+        }
+        return CreateAVIFile(FileName, Rate, chosen, WavFilename);
+    }
     if (!fVideo)
         fVideo.reset(new iodetail::TVideoFiles);
     if (fVideo->Writer)

@@ -15,6 +15,7 @@
 #include "rsiopreviews.h"
 #include "rsmetafile_emf.h"
 #include "rsproc_register.h"
+#include "rspsd_view.h"
 #include "rsstartup.h"
 #include "rsutils_gui.h"
 #include "rsviewtools_register.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
         rs::RegisterFoundationGui();
         rs::RegisterCodecsUnits();
         rs::RegisterFormatsUnits();
+        rs::RegisterPSDViewRoute();
         rs::RegisterMetafilePlayer();
         rs::RegisterProcessingUnit();
         rs::RegisterDialogsUnit();

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -326,6 +327,8 @@ class TQtDialogs : public TDialogService {
             return MessageBox(R);
         case TDialogKind::dkForm:
             return ModalForm(R);
+        case TDialogKind::dkChoice:
+            return ChoiceDialog(R);
         }
         return {};
     }
@@ -462,6 +465,29 @@ class TQtDialogs : public TDialogService {
         return a;
     }
 
+    // One item of a list: the list shown, the request's item chosen first.
+    TDialogAnswer ChoiceDialog(const TDialogRequest& R) {
+        QInputDialog d(QApplication::activeWindow());
+        QStringList items;
+        for (const std::string& i : R.Items)
+            items << Q(i);
+        d.setOptions(QInputDialog::UseListViewForComboBoxItems);
+        d.setComboBoxItems(items);
+        d.setComboBoxEditable(false);
+        if (R.ItemIndex >= 0 && R.ItemIndex < items.size())
+            d.setTextValue(items[R.ItemIndex]);
+        d.setLabelText(Q(R.Message));
+        if (!R.Title.empty())
+            d.setWindowTitle(Q(R.Title));
+        TDialogAnswer a;
+        if (Run(d, R, {}) != QDialog::Accepted)
+            return a;
+        a.ItemIndex = static_cast<int32_t>(items.indexOf(d.textValue()));
+        a.Accepted = a.ItemIndex >= 0;
+        a.ModalResult = a.Accepted ? TModalResult::mrOk : TModalResult::mrCancel;
+        return a;
+    }
+
     // The program's own form, shown modally until it hides itself (a button with a modal
     // result, or the window closed).
     static TDialogAnswer ModalForm(const TDialogRequest& R) {
@@ -555,6 +581,8 @@ const char* KindName(TDialogKind K) {
         return "message";
     case TDialogKind::dkForm:
         return "form";
+    case TDialogKind::dkChoice:
+        return "choice";
     }
     return "?";
 }
@@ -625,6 +653,14 @@ void TScriptedDialogs::AnswerForm(std::function<void(TCustomForm& Form)> Action)
     TDialogAnswer a;
     a.FormAction = std::move(Action);
     fAnswers.push_back({static_cast<int32_t>(TDialogKind::dkForm), std::move(a)});
+}
+
+void TScriptedDialogs::AnswerChoice(int32_t Index) {
+    TDialogAnswer a;
+    a.Accepted = Index >= 0;
+    a.ItemIndex = Index;
+    a.ModalResult = a.Accepted ? TModalResult::mrOk : TModalResult::mrCancel;
+    fAnswers.push_back({static_cast<int32_t>(TDialogKind::dkChoice), std::move(a)});
 }
 
 void TScriptedDialogs::Cancel() {

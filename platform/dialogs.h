@@ -109,7 +109,8 @@ enum class TDialogKind : uint8_t {
     dkColor = 2,
     dkFont = 3,
     dkMessage = 4,
-    dkForm = 5
+    dkForm = 5,
+    dkChoice = 6
 };
 
 // Message boxes (the class library's MessageDlg).
@@ -155,6 +156,9 @@ struct TDialogRequest {
     std::vector<TMsgDlgBtn> Buttons;
     // A form of the program shown modally (dkForm).
     TCustomForm* Form = nullptr;
+    // A choice of one of Items (dkChoice), Message its label, ItemIndex the one chosen first.
+    std::vector<std::string> Items;
+    int32_t ItemIndex = 0;
     // Called once with the dialog's window after it is created and before it is shown
     // to the user; may move it. Set by the dialog classes (their OnShow event).
     std::function<void(TWinControl& Window)> OnShow;
@@ -173,6 +177,8 @@ struct TDialogAnswer {
     std::vector<std::string> CustomColors;
     // Font dialog.
     TFontData Font;
+    // Choice: the index of the item chosen.
+    int32_t ItemIndex = -1;
     // Message boxes and forms: the modal result (mrCancel when not accepted).
     TModalResult ModalResult = TModalResult::mrCancel;
     // Forms, in the scripted service: what the "user" does with the form before it closes
@@ -255,6 +261,8 @@ class TScriptedDialogs : public TDialogService {
     // A modal form: Action runs on the shown form (it fills controls and presses a button,
     // or sets the form's ModalResult); the form's ModalResult is the answer.
     void AnswerForm(std::function<void(TCustomForm& Form)> Action);
+    // A choice answered with the item Index.
+    void AnswerChoice(int32_t Index);
     void Cancel();
     // Any answer (FilterIndex 0 keeps the request's filter index).
     void Answer(const TDialogAnswer& Answer);

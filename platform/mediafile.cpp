@@ -146,6 +146,16 @@ bool TAviWriter::HasEncoder(const std::string& FourCC) {
     return t && t->HasEncoder(FourCC.c_str()) != 0;
 }
 
+std::vector<std::string> TAviWriter::Encoders() {
+    // Every code the writer knows; the module answers which it can encode on this machine.
+    static const char* const kCodes[] = {"DIB ", "MJPG", "XVID", "MSVC", "CVID", "HFYU", "FFV1"};
+    std::vector<std::string> r;
+    for (const char* c : kCodes)
+        if (HasEncoder(c))
+            r.emplace_back(c);
+    return r;
+}
+
 TAviWriteResult TAviWriter::Create(int Handle, const std::string& FourCC, int32_t RateNum, int32_t RateDen,
                                    int32_t Width, int32_t Height) {
     const TRsMediaTable* t = MediaTable();

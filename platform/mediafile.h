@@ -98,6 +98,9 @@ class TAviWriter {
 
     // Whether FourCC names an encoder the writer has (case as given: "MJPG", "DIB ", ...).
     static bool HasEncoder(const std::string& FourCC);
+    // The codes of the encoders the media module has, in the order a person is offered
+    // them (raw frames first); empty without the module.
+    static std::vector<std::string> Encoders();
 
     // Starts the file: NoCompressor for an unknown code, Unsupported for a rate or size the
     // container cannot hold, UnknownError when the output cannot be set up.

@@ -17,13 +17,16 @@
 #include "file_util.h"
 #include "formats_started.h"
 #include "rastrumio.h"
+#include "rastrumview.h"
 #include "required_tool.h"
 #include "rsioparams.h"
 #include "rsmarkers.h"
 #include "rspsd.h"
+#include "rspsd_view.h"
 #include "rsstreams.h"
 #include "rsxbitmaps.h"
 #include "rsxicc.h"
+#include "rsxlayers.h"
 #include "temp_dir.h"
 
 namespace rs {
@@ -552,37 +555,28 @@ TPoint MagickOffset(const std::string& Convert, const std::string& File, int N) 
 }
 
 // ImageMagick's layered document: the first image is the merged picture, the others the
-// layers (one with transparency), at page offsets, at Depth bits.
-int MakeMagickLayers(const std::string& Convert, const std::string& File, const char* Depth) {
-    return RunTool({Convert,
-                    "-size",
-                    "60x40",
-                    "gradient:white-orange",
-                    "(",
-                    "-size",
-                    "20x10",
-                    "gradient:red-yellow",
-                    "-alpha",
-                    "set",
-                    "-channel",
-                    "A",
-                    "-evaluate",
-                    "set",
-                    "60%",
-                    "+channel",
-                    "-repage",
-                    "+5+7",
-                    ")",
-                    "(",
-                    "-size",
-                    "15x12",
-                    "gradient:blue-lime",
-                    "-repage",
-                    "+30+20",
-                    ")",
-                    "-depth",
-                    Depth,
-                    File});
+// layers (one with transparency), at page offsets, at Depth bits; with Named the layers are
+// called "Sun" and "Sea".
+int MakeMagickLayers(const std::string& Convert, const std::string& File, const char* Depth,
+                     bool Named = false) {
+    auto label = [&](const char* Name) {
+        return Named ? std::vector<std::string>{"-set", "label", Name} : std::vector<std::string>{};
+    };
+    std::vector<std::string> args = {Convert,     "-size", "60x40",    "gradient:white-orange",
+                                     "(",         "-size", "20x10",    "gradient:red-yellow",
+                                     "-alpha",    "set",   "-channel", "A",
+                                     "-evaluate", "set",   "60%",      "+channel"};
+    for (const std::string& a : label("Sun"))
+        args.push_back(a);
+    for (const char* a : {"-repage", "+5+7", ")", "(", "-size", "15x12", "gradient:blue-lime"})
+        args.push_back(a);
+    for (const std::string& a : label("Sea"))
+        args.push_back(a);
+    for (const char* a : {"-repage", "+30+20", ")", "-depth"})
+        args.push_back(a);
+    args.push_back(Depth);
+    args.push_back(File);
+    return RunTool(args);
 }
 
 TEST_F(PSD, MagickLayersComeWithTheirPixelsAtTheirPageOffsets) {
@@ -1154,6 +1148,122 @@ TEST_F(PSD, SavingThroughTheComponentTakesTheLargeFormatFromTheName) {
     TRastrumIO back;
     ASSERT_TRUE(back.LoadFromFile(f, 0));
     EXPECT_EQ(RGBA8(*back.RSBitmap()), RGBA8(*io.RSBitmap()));
+}
+
+// ---------------------------------------------------------------------------
+// Layers through an image view
+
+class PSDView : public PSD {
+  protected:
+    void SetUp() override {
+        PSD::SetUp();
+        RegisterPSDViewRoute();
+    }
+    void TearDown() override {
+        SetPSDViewRoute({});
+        PSD::TearDown();
+    }
+};
+
+// The largest difference between two RGBA byte runs of one size (-1 for other sizes).
+int WorstDifference(const Bytes& A, const Bytes& B) {
+    if (A.size() != B.size())
+        return -1;
+    int worst = 0;
+    for (size_t i = 0; i < A.size(); ++i)
+        worst = std::max(worst, std::abs(int(A[i]) - int(B[i])));
+    return worst;
+}
+
+std::string MagickLabel(const std::string& Convert, const std::string& File, int N) {
+    std::string out;
+    EXPECT_EQ(RunToolCapture({Convert, File + "[" + std::to_string(N) + "]", "-format", "%l", "info:"}, out),
+              0);
+    return out;
+}
+
+int MagickFrameCount(const std::string& Convert, const std::string& File) {
+    std::string out;
+    EXPECT_EQ(RunToolCapture({Convert, File, "-format", "%n\n", "info:"}, out), 0);
+    return std::atoi(out.c_str());
+}
+
+// A document of ImageMagick's with two named layers (one 60 % transparent) opens into a view
+// as its layers, on a transparent background of the document's size since the first lies
+// at (5, 7); the view saved as PSD gives ImageMagick the same layers back; without a view
+// the component reads and writes the merged picture as before.
+TEST_F(PSDView, LayersOpenIntoTheViewAndAreSavedFromIt) {
+    std::string convert;
+    ASSERT_TRUE(FoundTool("convert", convert));
+    TempDir dir;
+    const std::string f = dir.Path() + "/named.psd";
+    ASSERT_EQ(MakeMagickLayers(convert, f, "8", true), 0);
+    // Our own writer's document of the same layers serves as the second source.
+    const std::string ours = dir.Path() + "/ours.psd";
+    // Layer n of the view is ImageMagick's frame n + Shift (frame 0 is the merged picture).
+    auto check = [&](TRastrumView& V, const std::string& File, int Shift) {
+        ASSERT_EQ(V.LayersCount(), 3);
+        TRSLayer& bg = *V.GetLayer(0);
+        EXPECT_TRUE(bg.Locked());
+        ASSERT_EQ(bg.Bitmap()->Width(), 60);
+        ASSERT_EQ(bg.Bitmap()->Height(), 40);
+        ASSERT_TRUE(bg.Bitmap()->HasAlphaChannel());
+        EXPECT_EQ(static_cast<const uint8_t*>(bg.Bitmap()->AlphaChannel()->GetScanLine(20))[30], 0);
+        std::printf("%s in a view:", File.c_str() + dir.Path().size() + 1);
+        for (int n = 1; n <= 2; ++n) {
+            SCOPED_TRACE(n);
+            TRSLayer& l = *V.GetLayer(n);
+            const TPoint at = MagickOffset(convert, File, n + Shift);
+            EXPECT_EQ(l.PosX(), at.X);
+            EXPECT_EQ(l.PosY(), at.Y);
+            EXPECT_EQ(l.Name(), MagickLabel(convert, File, n + Shift));
+            EXPECT_EQ(l.Opacity(), 1.0);
+            const int worst = WorstDifference(RGBA8(*l.Bitmap()), MagickRGBA(convert, File, n + Shift));
+            EXPECT_GE(worst, 0);
+            EXPECT_LE(worst, 1);
+            std::printf(" [%d] \"%s\" at (%d, %d) %dx%d opacity %g worst %d;", n, l.Name().c_str(), l.PosX(),
+                        l.PosY(), l.Width(), l.Height(), l.Opacity(), worst);
+        }
+        std::printf("\n");
+    };
+    {
+        auto v = TRastrumView::Create();
+        v->IO().Params().SetPSD_LoadLayers(true);
+        ASSERT_TRUE(v->IO().LoadFromFilePSD(f));
+        // The first layer lies at (5, 7): a transparent layer 0 comes below it.
+        check(*v, f, 0);
+        // Saved from the view: ImageMagick finds the merged picture and the three layers.
+        v->IO().SaveToFilePSD(ours);
+        ASSERT_EQ(MagickFrameCount(convert, ours), 4);
+        for (int n = 1; n <= 3; ++n) {
+            SCOPED_TRACE(n);
+            TRSLayer& l = *v->GetLayer(n - 1);
+            const TPoint at = MagickOffset(convert, ours, n);
+            EXPECT_EQ(at.X, l.PosX());
+            EXPECT_EQ(at.Y, l.PosY());
+            EXPECT_EQ(MagickLabel(convert, ours, n), l.Name());
+            EXPECT_LE(WorstDifference(MagickRGBA(convert, ours, n), RGBA8(*l.Bitmap())), 1);
+        }
+        // Appending instead of replacing keeps the layers there and adds the document's.
+        v->IO().Params().SetPSD_ReplaceLayers(false);
+        ASSERT_TRUE(v->IO().LoadFromFilePSD(f));
+        EXPECT_EQ(v->LayersCount(), 6);
+        EXPECT_EQ(v->GetLayer(4)->Name(), "Sun");
+    }
+    {
+        auto v = TRastrumView::Create();
+        v->IO().Params().SetPSD_LoadLayers(true);
+        ASSERT_TRUE(v->IO().LoadFromFilePSD(ours));
+        // Our file holds that transparent layer as its first.
+        check(*v, ours, 1);
+    }
+    // Without a view: the merged picture, and a save without layers.
+    TRastrumIO io;
+    ASSERT_TRUE(io.LoadFromFilePSD(f));
+    EXPECT_LE(WorstDifference(RGBA8(*io.RSBitmap()), MagickRGBA(convert, f, 0)), 0);
+    const std::string plain = dir.Path() + "/plain.psd";
+    io.SaveToFilePSD(plain);
+    EXPECT_EQ(MagickFrameCount(convert, plain), 1);
 }
 
 } // namespace psd_test

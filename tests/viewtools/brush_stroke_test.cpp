@@ -39,6 +39,19 @@ int CountOffRim(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B,
     return off;
 }
 
+// How many pixels of A and B differ and the largest difference.
+struct TRimBound {
+    int Count = 0, Worst = 0;
+};
+TRimBound RimBound(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B, int W, int H) {
+    TRimBound r;
+    for (size_t i = 0; i < static_cast<size_t>(W) * H && i < A.size() && i < B.size(); ++i)
+        if (A[i] != B[i]) {
+            ++r.Count;
+            r.Worst = std::max(r.Worst, std::abs(int(A[i]) - int(B[i])));
+        }
+    return r;
+}
 TEST_F(BrushStroke, RoundStrokeMatchesImageMagickLineAndUndoRestoresTheFile) {
     RS_REQUIRE_TOOLS("convert");
     const std::string white = tmp.File("white.png");
@@ -46,11 +59,16 @@ TEST_F(BrushStroke, RoundStrokeMatchesImageMagickLineAndUndoRestoresTheFile) {
     struct Case {
         const char* Name;
         TPoint From, To;
+        // Differing pixels allowed on the rim and their largest difference: a little above
+        // what the stroke shows (224, 284, 279 pixels by at most 74, 74, 189); ImageMagick's
+        // line one pixel wider differs from its own in 164, 204, 314 pixels by up to 255,
+        // 255, 190 and fails each.
+        int RimLimit, WorstLimit;
     };
     const Case cases[] = {
-        {"horizontal", {20, 50}, {80, 50}},
-        {"vertical", {30, 10}, {30, 90}},
-        {"diagonal", {15, 20}, {85, 75}},
+        {"horizontal", {20, 50}, {80, 50}, 240, 96},
+        {"vertical", {30, 10}, {30, 90}, 300, 96},
+        {"diagonal", {15, 20}, {85, 75}, 290, 192},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -100,8 +118,22 @@ TEST_F(BrushStroke, RoundStrokeMatchesImageMagickLineAndUndoRestoresTheFile) {
         ASSERT_EQ(b.size(), 10000u);
         int rim = 0;
         EXPECT_EQ(CountOffRim(a, b, b, 100, 100, rim), 0);
-        std::printf("[ brush ] %s stroke: %d pixels differ from ImageMagick's line, all on the rim\n", c.Name,
-                    rim);
+        // The rim is bounded too: few of its pixels differ, and by little. A line one pixel
+        // wider than ImageMagick's own (its 11-pixel line against its 10) breaks the bound.
+        const TRimBound bound = RimBound(a, b, 100, 100);
+        EXPECT_LE(bound.Count, c.RimLimit);
+        EXPECT_LE(bound.Worst, c.WorstLimit);
+        const std::string wider = tmp.File(std::string("im11_") + c.Name + ".png");
+        Magick({white, "-stroke", "black", "-strokewidth", "11", "-draw",
+                "stroke-linecap round line " + f(c.From.X) + "," + f(c.From.Y) + " " + f(c.To.X) + "," +
+                    f(c.To.Y),
+                wider});
+        const TRimBound tooWide = RimBound(MagickRaw(wider, "gray"), b, 100, 100);
+        EXPECT_TRUE(tooWide.Count > c.RimLimit || tooWide.Worst > c.WorstLimit);
+        std::printf(
+            "[ brush ] %s stroke: %d pixels differ from ImageMagick's line, all on the rim, by at most "
+            "%d (bound %d, %d); a line one pixel wider: %d pixels, at most %d\n",
+            c.Name, rim, bound.Worst, c.RimLimit, c.WorstLimit, tooWide.Count, tooWide.Worst);
         RecordProperty(std::string("rim_") + c.Name, rim);
 
         // One undo entry brings back the file's pixels exactly.
