@@ -178,36 +178,30 @@ void WritePPM(const std::string& File, const TPPM& P) {
     f.write(reinterpret_cast<const char*>(P.Px.data()), static_cast<std::streamsize>(P.Px.size()));
 }
 
-// The box of the pixels that are not (nearly) white: left, top, right, bottom (exclusive).
-TRect InkBox(const TPPM& P) {
+// The box of the pixels Keep (p: r, g, b) takes: left, top, right, bottom (exclusive).
+template <class F> TRect BoxOf(const TPPM& P, F Keep) {
     TRect r{P.W, P.H, 0, 0};
     for (int y = 0; y < P.H; ++y)
-        for (int x = 0; x < P.W; ++x) {
-            const uint8_t* p = P.At(x, y);
-            if (p[0] < 200 || p[1] < 200 || p[2] < 200) {
+        for (int x = 0; x < P.W; ++x)
+            if (Keep(P.At(x, y))) {
                 r.Left = std::min(r.Left, x);
                 r.Top = std::min(r.Top, y);
                 r.Right = std::max(r.Right, x + 1);
                 r.Bottom = std::max(r.Bottom, y + 1);
             }
-        }
     return r;
 }
 
-// The box of the pixels near the colour (R, G, B) (each channel within 40).
+// The pixels that are not (nearly) white.
+TRect InkBox(const TPPM& P) {
+    return BoxOf(P, [](const uint8_t* p) { return p[0] < 200 || p[1] < 200 || p[2] < 200; });
+}
+
+// The pixels near the colour (R, G, B) (each channel within 40).
 TRect ColourBox(const TPPM& P, int R, int G, int B) {
-    TRect r{P.W, P.H, 0, 0};
-    for (int y = 0; y < P.H; ++y)
-        for (int x = 0; x < P.W; ++x) {
-            const uint8_t* p = P.At(x, y);
-            if (std::abs(p[0] - R) <= 40 && std::abs(p[1] - G) <= 40 && std::abs(p[2] - B) <= 40) {
-                r.Left = std::min(r.Left, x);
-                r.Top = std::min(r.Top, y);
-                r.Right = std::max(r.Right, x + 1);
-                r.Bottom = std::max(r.Bottom, y + 1);
-            }
-        }
-    return r;
+    return BoxOf(P, [&](const uint8_t* p) {
+        return std::abs(p[0] - R) <= 40 && std::abs(p[1] - G) <= 40 && std::abs(p[2] - B) <= 40;
+    });
 }
 
 // An rs24RGB image; Pixel (x, y) gives r, g, b.

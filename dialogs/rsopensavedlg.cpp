@@ -1,0 +1,62 @@
+#include "rsopensavedlg.h"
+
+#include "rsformats.h"
+#include "rsmath.h"
+#include "sysutils.h"
+
+namespace rs {
+
+std::vector<std::string> ParseDialogFileNames(std::string_view Buffer, bool ExplorerStyle) {
+    const char sep = ExplorerStyle ? '\0' : ' ';
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start < Buffer.size()) {
+        size_t end = Buffer.find(sep, start);
+        if (end == std::string_view::npos)
+            end = Buffer.size();
+        if (end == start)
+            break; // the empty item ends the list
+        items.emplace_back(Buffer.substr(start, end - start));
+        start = end + 1;
+    }
+    if (items.size() <= 1)
+        return items;
+    std::string folder = items.front();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    std::vector<std::string> names;
+    for (size_t i = 1; i < items.size(); ++i)
+        names.push_back(items[i].front() == '/' ? items[i] : folder + items[i]);
+    return names;
+}
+
+std::string ExtensionOfPattern(std::string_view Patterns) {
+    const size_t dot = Patterns.find('.');
+    if (dot == std::string_view::npos)
+        return {};
+    const size_t semi = Patterns.find(';', dot);
+    return std::string(
+        Patterns.substr(dot, semi == std::string_view::npos ? std::string_view::npos : semi - dot));
+}
+
+std::string SyncFileNameExtension(const std::string& Typed, std::string_view NewPatterns) {
+    const std::string ext = LowerCase(ExtractFileExt(Typed));
+    const std::string next = ExtensionOfPattern(NewPatterns);
+    if (ext.empty() || next.empty() || next.find('*') != std::string::npos ||
+        RegistryFileTypeOfExtension(ext) == 0)
+        return Typed;
+    return ChangeFileExt(Typed, next);
+}
+
+std::string DialogInitialDir(std::string Dir) {
+    if (Dir.size() > 1 && Dir.back() == '/')
+        Dir.pop_back();
+    return Dir;
+}
+
+int64_t PreviewMemorySize(int32_t Width, int32_t Height, int32_t SamplesPerPixel, int32_t BitsPerSample) {
+    const double bits = SamplesPerPixel == 1 && BitsPerSample == 1 ? 1 : 24;
+    return Trunc((bits * Width + 31) / 32 * 4 * Height);
+}
+
+} // namespace rs
