@@ -644,17 +644,17 @@ struct TRichEditBox::TImpl {
         const QByteArray data = F.property(kPropData).toByteArray();
         if (F.intProperty(kPropKind) == 2) {
             r.Kind = TRTFRunKind::rkObject;
-            r.Object.Name = StdStr(F.stringProperty(kPropObjectName));
-            r.Object.Data.assign(data.constData(), static_cast<size_t>(data.size()));
+            r.Object.Edit().Name = StdStr(F.stringProperty(kPropObjectName));
+            r.Object.Edit().Data.assign(data.constData(), static_cast<size_t>(data.size()));
         } else {
             r.Kind = TRTFRunKind::rkPicture;
-            r.Picture.Format = static_cast<TRTFPictureFormat>(F.intProperty(kPropPictureFormat));
-            r.Picture.Data.assign(data.constData(), static_cast<size_t>(data.size()));
-            r.Picture.Width = F.intProperty(kPropPictureWidth);
-            r.Picture.Height = F.intProperty(kPropPictureHeight);
-            r.Picture.GoalWidth = F.intProperty(kPropGoalWidth);
-            r.Picture.GoalHeight = F.intProperty(kPropGoalHeight);
-            r.Picture.Sizeable = !F.hasProperty(kPropSizeable) || F.boolProperty(kPropSizeable);
+            r.Picture.Edit().Format = static_cast<TRTFPictureFormat>(F.intProperty(kPropPictureFormat));
+            r.Picture.Edit().Data.assign(data.constData(), static_cast<size_t>(data.size()));
+            r.Picture.Edit().Width = F.intProperty(kPropPictureWidth);
+            r.Picture.Edit().Height = F.intProperty(kPropPictureHeight);
+            r.Picture.Edit().GoalWidth = F.intProperty(kPropGoalWidth);
+            r.Picture.Edit().GoalHeight = F.intProperty(kPropGoalHeight);
+            r.Picture.Edit().Sizeable = !F.hasProperty(kPropSizeable) || F.boolProperty(kPropSizeable);
         }
         return r;
     }
@@ -770,11 +770,11 @@ void TRichEditBox::SetDocument(const TRTFDocument& Doc) {
             QTextCharFormat cf;
             ToQt(FromRun(r), richcf::All, cf);
             if (r.Kind == TRTFRunKind::rkPicture) {
-                QTextImageFormat f = fD->PictureFormat(r.Picture);
+                QTextImageFormat f = fD->PictureFormat(*r.Picture);
                 f.merge(cf);
                 c.insertImage(f);
             } else if (r.Kind == TRTFRunKind::rkObject) {
-                QTextImageFormat f = fD->ObjectFormat(r.Object);
+                QTextImageFormat f = fD->ObjectFormat(*r.Object);
                 f.merge(cf);
                 c.insertImage(f);
             } else {

@@ -15,9 +15,15 @@ namespace {
 
 constexpr int32_t kRtfMaxDepth = 200;
 constexpr size_t kRtfMaxText = 64u << 20;
-// What one run or paragraph costs against the text budget besides its characters, so that
-// a document of many tiny runs is bounded as its text is.
-constexpr size_t kRtfRunCost = 16;
+// What one run or paragraph costs against the budget besides its characters (its record
+// and the slack of its list), so that a document of many tiny runs is bounded as its text
+// is. The budget: 64 MiB, and for inputs below 2 MiB the larger of 40 MiB and 32 bytes per
+// input byte, so that no input commits much more than max(64 MiB, 64 x its size).
+constexpr size_t kRtfRunCost = 2 * sizeof(TRTFRun);
+constexpr size_t kRtfParagraphCost = 2 * sizeof(TRTFParagraph);
+size_t RtfBudget(size_t InputSize) {
+    return std::min(kRtfMaxText, std::max<size_t>(40u << 20, 32 * InputSize));
+}
 constexpr size_t kRtfMaxTabs = 32;
 
 // Which table or data a group's characters fill.
@@ -149,10 +155,12 @@ std::string HyperlinkTarget(const std::string& Inst) {
 
 class TRtfParser {
   public:
-    explicit TRtfParser(std::string_view In) : fIn(In) { fDoc.Paragraphs.emplace_back(); }
+    explicit TRtfParser(std::string_view In) : fIn(In), fBudget(RtfBudget(In.size())) {
+        fDoc.Paragraphs.emplace_back();
+    }
 
     TRTFDocument Run() {
-        while (fPos < fIn.size() && fTextSize < kRtfMaxText) {
+        while (fPos < fIn.size() && fTextSize < fBudget) {
             const char c = fIn[fPos++];
             if (c == '{') {
                 if (static_cast<int32_t>(fStack.size()) >= kRtfMaxDepth)
@@ -678,7 +686,7 @@ class TRtfParser {
         if (fState.Skip || fState.Sink != TRtfSink::None)
             return;
         ApplyParagraphFormat();
-        fTextSize += kRtfRunCost;
+        fTextSize += kRtfParagraphCost;
         fDoc.Paragraphs.emplace_back();
         ApplyParagraphFormat();
         fFormatChanged = true;
@@ -716,7 +724,7 @@ class TRtfParser {
     }
 
     void AddRun(TRTFRun R) {
-        fTextSize += kRtfRunCost + R.Picture.Data.size() + R.Object.Data.size();
+        fTextSize += kRtfRunCost + R.Picture->Data.size() + R.Object->Data.size();
         ApplyParagraphFormat();
         CurrentParagraph().Runs.push_back(std::move(R));
     }
@@ -744,6 +752,7 @@ class TRtfParser {
     static constexpr const char* kOwnObjectClass = "RastrumFile";
 
     std::string_view fIn;
+    size_t fBudget;
     size_t fPos = 0;
     size_t fTextSize = 0;
     TRTFDocument fDoc;
@@ -949,10 +958,10 @@ class TRtfWriter {
             Escaped(R.Text);
             break;
         case TRTFRunKind::rkPicture:
-            Picture(R.Picture);
+            Picture(*R.Picture);
             break;
         case TRTFRunKind::rkObject:
-            Object(R.Object);
+            Object(*R.Object);
             break;
         }
         fOut += '}';

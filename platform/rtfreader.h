@@ -15,12 +15,14 @@
 // characters (\'hh in the Windows-1252 code page, \uN with \ucN fallback characters skipped)
 // and the special characters. Destinations it does not know ({\*\...} and the known non-text
 // groups) are skipped. Malformed input never fails: what can be read is kept; group nesting
-// deeper than 200 and documents larger than 64 MiB of text stop the reading there, and
-// binary data is never larger than the input holds.
+// deeper than 200 and documents larger than 64 MiB of text and runs (less for small inputs
+// of very many runs) stop the reading there, and binary data is never larger than the input
+// holds.
 //
 // The writer emits exactly what the reader reads, so reading a written document gives the
 // same model and writing that again gives the same bytes.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +68,37 @@ struct TRTFObject {
     bool operator==(const TRTFObject&) const = default;
 };
 
+// A value kept on the heap, so that runs without one stay small; copies are deep, equality
+// compares the values (an empty box reads as a default value).
+template <class T> class TRTFBox {
+  public:
+    TRTFBox() = default;
+    TRTFBox(T Value) : fValue(std::make_unique<T>(std::move(Value))) {}
+    TRTFBox(const TRTFBox& O) : fValue(O.fValue ? std::make_unique<T>(*O.fValue) : nullptr) {}
+    TRTFBox(TRTFBox&&) noexcept = default;
+    TRTFBox& operator=(const TRTFBox& O) {
+        if (this != &O)
+            fValue = O.fValue ? std::make_unique<T>(*O.fValue) : nullptr;
+        return *this;
+    }
+    TRTFBox& operator=(TRTFBox&&) noexcept = default;
+    const T& operator*() const { return fValue ? *fValue : Empty(); }
+    const T* operator->() const { return &**this; }
+    T& Edit() {
+        if (!fValue)
+            fValue = std::make_unique<T>();
+        return *fValue;
+    }
+    bool operator==(const TRTFBox& O) const { return **this == *O; }
+
+  private:
+    static const T& Empty() {
+        static const T empty{};
+        return empty;
+    }
+    std::unique_ptr<T> fValue;
+};
+
 enum class TRTFRunKind : uint8_t { rkText, rkPicture, rkObject };
 
 struct TRTFRun {
@@ -89,9 +122,9 @@ struct TRTFRun {
     bool Hidden = false;
     bool Protected = false;
     bool Disabled = false;
-    std::string Link;    // the target of a link, empty when none
-    TRTFPicture Picture; // rkPicture
-    TRTFObject Object;   // rkObject
+    std::string Link;             // the target of a link, empty when none
+    TRTFBox<TRTFPicture> Picture; // rkPicture
+    TRTFBox<TRTFObject> Object;   // rkObject
     bool operator==(const TRTFRun&) const = default;
     // Everything but the text and the embedded data.
     bool SameFormat(const TRTFRun& O) const;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "input_memory_bound.h"
 #include "rtfreader.h"
 #include "stdctrls.h"
 
@@ -191,15 +192,15 @@ TEST(RtfReader, LinksPicturesAndObjects) {
     EXPECT_TRUE(runs[2].Link.empty());
     EXPECT_EQ(runs[3].Link, "file.rtf");
     ASSERT_EQ(runs[4].Kind, TRTFRunKind::rkPicture);
-    EXPECT_EQ(runs[4].Picture.Format, TRTFPictureFormat::rpPNG);
-    EXPECT_EQ(runs[4].Picture.Data, std::string("\x89PNG"));
-    EXPECT_EQ(runs[4].Picture.Width, 2);
-    EXPECT_EQ(runs[4].Picture.GoalHeight, 45);
+    EXPECT_EQ(runs[4].Picture->Format, TRTFPictureFormat::rpPNG);
+    EXPECT_EQ(runs[4].Picture->Data, std::string("\x89PNG"));
+    EXPECT_EQ(runs[4].Picture->Width, 2);
+    EXPECT_EQ(runs[4].Picture->GoalHeight, 45);
     ASSERT_EQ(runs[5].Kind, TRTFRunKind::rkPicture);
-    EXPECT_EQ(runs[5].Picture.Data, std::string("\xff\xd8\xff"));
+    EXPECT_EQ(runs[5].Picture->Data, std::string("\xff\xd8\xff"));
     ASSERT_EQ(runs[6].Kind, TRTFRunKind::rkObject);
-    EXPECT_EQ(runs[6].Object.Name, "notes.txt");
-    EXPECT_EQ(runs[6].Object.Data, "hi");
+    EXPECT_EQ(runs[6].Object->Name, "notes.txt");
+    EXPECT_EQ(runs[6].Object->Data, "hi");
     EXPECT_EQ(d.PlainText(), "see site nowother");
 }
 
@@ -211,13 +212,48 @@ TEST(RtfReader, HostileCountsStayBounded) {
     EXPECT_TRUE(bin.Paragraphs.at(0).Runs.size() == 1u);
     const TRTFDocument big = ParseRTF("{\\rtf1{\\pict\\pngblip\\picw60000\\pich60000\\bin3 abc}}");
     ASSERT_EQ(big.Paragraphs.at(0).Runs.size(), 1u);
-    EXPECT_EQ(big.Paragraphs[0].Runs[0].Picture.Data, "abc");
-    EXPECT_EQ(big.Paragraphs[0].Runs[0].Picture.Width, 60000);
+    EXPECT_EQ(big.Paragraphs[0].Runs[0].Picture->Data, "abc");
+    EXPECT_EQ(big.Paragraphs[0].Runs[0].Picture->Width, 60000);
     std::string nested = "{\\rtf1 ";
     for (int i = 0; i < 1000000; ++i)
         nested += "{\\b ";
     nested += "x";
     EXPECT_EQ(ParseRTF(nested).PlainText(), "");
+}
+
+TEST(RtfReader, HostileInputsStayWithinTheirMemoryBound) {
+    // No input of N bytes commits more than max(64 MiB, 64 N) while it is read and written.
+    std::vector<test::TNamedInput> inputs = test::CorpusInputs("rtf");
+    auto add = [&](const std::string& Name, const std::string& Text) {
+        inputs.push_back({Name, std::vector<uint8_t>(Text.begin(), Text.end())});
+    };
+    std::string nested = "{\\rtf1 ";
+    for (int i = 0; i < 1000000; ++i)
+        nested += '{';
+    add("million-groups", nested);
+    add("bin-2GiB", "{\\rtf1{\\pict\\pngblip\\bin2147483648 " + std::string(1000, 'x') + "}}");
+    add("pict-60000",
+        "{\\rtf1{\\pict\\pngblip\\picw60000\\pich60000\\picwgoal900000\\pichgoal900000 89504e47}}");
+    std::string runs = "{\\rtf1 ";
+    while (runs.size() < (4u << 20))
+        runs += "\\b a\\b0 a";
+    add("4MiB-of-tiny-runs", runs);
+    std::string pars = "{\\rtf1 ";
+    while (pars.size() < (4u << 20))
+        pars += "\\par\\tx1\\tx2 ";
+    add("4MiB-of-paragraphs", pars);
+    test::ExpectEachInputWithinItsMemoryBound(
+        "RTF reader and writer", inputs,
+        [](const std::vector<uint8_t>& Bytes) {
+            const TRTFDocument d =
+                ParseRTF(std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
+            const std::string out = WriteRTF(d);
+            if (out.empty())
+                std::abort();
+        },
+        [](const test::TNamedInput& In) {
+            return std::max<int64_t>(int64_t{64} << 20, 64 * static_cast<int64_t>(In.Bytes.size()));
+        });
 }
 
 TEST(RtfWriter, WritesWhatTheReaderReads) {
@@ -254,11 +290,12 @@ TEST(RtfWriter, WritesWhatTheReaderReads) {
     p.Runs.push_back(r);
     TRTFRun pic;
     pic.Kind = TRTFRunKind::rkPicture;
-    pic.Picture = {TRTFPictureFormat::rpPNG, std::string("\x89PNG\r\n\x1a\n\0\1", 10), 4, 5, 60, 75, false};
+    pic.Picture =
+        TRTFPicture{TRTFPictureFormat::rpPNG, std::string("\x89PNG\r\n\x1a\n\0\1", 10), 4, 5, 60, 75, false};
     p.Runs.push_back(pic);
     TRTFRun obj;
     obj.Kind = TRTFRunKind::rkObject;
-    obj.Object = {"a {b}.bin", std::string("\0\xff", 2)};
+    obj.Object = TRTFObject{"a {b}.bin", std::string("\0\xff", 2)};
     p.Runs.push_back(obj);
     d.Paragraphs.push_back(p);
     d.Paragraphs.emplace_back(); // an empty paragraph in the middle keeps its place

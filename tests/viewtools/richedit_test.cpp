@@ -195,16 +195,16 @@ TEST(RichEditRtf, PicturesAndEmbeddedFilesTravel) {
     ASSERT_EQ(d.Paragraphs[0].Runs.size(), 3u);
     const TRTFRun& pic = d.Paragraphs[0].Runs[1];
     ASSERT_EQ(pic.Kind, TRTFRunKind::rkPicture);
-    EXPECT_EQ(pic.Picture.Format, TRTFPictureFormat::rpPNG);
-    EXPECT_EQ(pic.Picture.Width, 4);
-    EXPECT_FALSE(pic.Picture.Sizeable);
+    EXPECT_EQ(pic.Picture->Format, TRTFPictureFormat::rpPNG);
+    EXPECT_EQ(pic.Picture->Width, 4);
+    EXPECT_FALSE(pic.Picture->Sizeable);
     const TRTFRun& obj = d.Paragraphs[0].Runs[2];
     ASSERT_EQ(obj.Kind, TRTFRunKind::rkObject);
-    EXPECT_EQ(obj.Object.Name, "notes.txt");
-    EXPECT_EQ(obj.Object.Data, std::string("attached\0bytes", 14));
+    EXPECT_EQ(obj.Object->Name, "notes.txt");
+    EXPECT_EQ(obj.Object->Data, std::string("attached\0bytes", 14));
     // The picture is a real PNG of the bitmap.
     const std::string png = dir.Path() + "/pic.png";
-    WriteFile(png, pic.Picture.Data);
+    WriteFile(png, pic.Picture->Data);
     std::string info;
     ASSERT_EQ(RunToolCapture({"identify", "-format", "%w %h", png}, info), 0);
     EXPECT_EQ(info, "4 3");
