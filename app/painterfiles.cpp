@@ -8,6 +8,7 @@
 #include "rastrumio.h"
 #include "rsdefs.h"
 #include "rsformats.h"
+#include "rsutils_text.h"
 #include "stringlist.h"
 #include "sysinfo.h"
 
@@ -82,7 +83,15 @@ bool LoadRecentFiles(const std::string& FileName, TStrings& List) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(FileName, ec))
         return false;
-    List.LoadFromFile(FileName);
+    TStringList lines;
+    lines.LoadFromFile(FileName);
+    // Plain absolute paths only: a line that is an address (the component would download it)
+    // or a relative name (taken from whatever folder is current) is not a file we listed.
+    for (int32_t i = 0; i < lines.Count(); ++i) {
+        const std::string& line = lines.Strings(i);
+        if (!line.empty() && line[0] == '/' && GetURLType(line) == 0)
+            List.Add(line);
+    }
     return true;
 }
 

@@ -34,7 +34,8 @@ std::optional<int32_t> StrToIntStrict(const std::string& S);
 int32_t StrToIntDefault(const std::string& Text, int32_t Default);
 
 // The recent-files file: one path a line, CR LF after each; lines are read with CR LF or LF.
-// A missing file gives false and leaves List empty.
+// Only plain absolute paths are taken: addresses (http://, https://, ftp://) and relative
+// names are left out. A missing file gives false and leaves List empty.
 bool LoadRecentFiles(const std::string& FileName, TStrings& List);
 void SaveRecentFiles(const std::string& FileName, const TStrings& List);
 

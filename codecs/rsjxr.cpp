@@ -471,8 +471,20 @@ bool StreamJxrInChild(const std::vector<uint8_t>& Bytes, const TRSChildBytes* Fi
     return true;
 }
 
-// How long a decode may take: generous for the largest images we accept.
-constexpr int32_t kJxrDecodeTimeoutMs = 10 * 60 * 1000;
+// What a decoding child may use, by the image's size: 20 seconds and a second for each million
+// pixels (at most 10 minutes) of wall clock and of processor time, and 256 MiB besides 16 bytes
+// a pixel and twice the file's bytes of memory. The child keeps no descriptor but the memory
+// file it reads.
+TRSIsolationLimits JxrChildLimits(const TJxrDecoded& Want, const TRSChildBytes* File, size_t DataBytes) {
+    const int64_t pixels = int64_t{Want.Width} * Want.Height;
+    TRSIsolationLimits l;
+    l.TimeoutMs = static_cast<int32_t>(std::min<int64_t>(20'000 + pixels / 1000, 10 * 60 * 1000));
+    l.CpuSeconds = l.TimeoutMs / 1000;
+    l.MemoryBytes = (int64_t{256} << 20) + pixels * 16 + static_cast<int64_t>(DataBytes) * 2;
+    if (File && File->Valid())
+        l.KeepFds.push_back(File->Handle());
+    return l;
+}
 
 // The child's record, checked as anything from outside: the size and layout the container
 // gave.
@@ -495,7 +507,7 @@ bool RunJxrDecode(const std::vector<uint8_t>& Bytes, const TJxrDecoded& Want, ui
             [&Bytes, input, &Want, Rows](std::vector<uint8_t>& Out) {
                 return DecodeJxrInChild(Bytes, input, Want, Rows, Out);
             },
-            static_cast<int64_t>(sizeof(TJxrDecoded)), kJxrDecodeTimeoutMs, result) ||
+            static_cast<int64_t>(sizeof(TJxrDecoded)), JxrChildLimits(Want, input, Bytes.size()), result) ||
         result.size() != sizeof D)
         return false;
     std::memcpy(&D, result.data(), sizeof D);
@@ -527,7 +539,7 @@ bool StreamJxrRows(const std::vector<uint8_t>& Bytes, const TJxrDecoded& Want, T
             }
             return true;
         },
-        kJxrDecodeTimeoutMs);
+        JxrChildLimits(Want, &file, Bytes.size()));
 }
 
 // The bitmap layout a stored layout is decoded into directly (the library's rows are the

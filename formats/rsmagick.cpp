@@ -2,6 +2,7 @@
 
 #include <Magick++.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +22,7 @@
 #include "rsformats.h"
 #include "rsimagecheck.h"
 #include "rsioparams.h"
+#include "rsmagick_svg_p.h"
 #include "rsmath.h"
 #include "rsplugins.h"
 #include "rssettings.h"
@@ -57,6 +60,57 @@ constexpr TRSImageMagickFormat kMagickFormats[ImageMagickFormatCount] = {
     {8216, "Microsoft XML Paper Specification", "XPS"},
 };
 
+// What each row may do. The library reaches only what the fixed policy below allows: raster
+// coders that decode in process. Vector, page-description and script formats would hand the
+// data to outside interpreters or draw other files and coders the data names; the videos run an
+// outside decoder.
+enum class TMagickRoute : uint8_t {
+    mrLibrary,   // read and written by the library; its content and extensions select it
+    mrWriteOnly, // written by the library, never read (reading needs an interpreter); by code only
+    mrRendered,  // SVG: read by our renderer without external references, never by the library;
+                 // by code only
+    mrRefused,   // PDF, PostScript, XPS: neither read nor written; by code only
+    mrDropped,   // the videos: not registered (our media module reads them by their extensions)
+};
+
+TMagickRoute MagickRouteOf(int32_t FileType) {
+    switch (FileType) {
+    case 8195: // PCL
+        return TMagickRoute::mrWriteOnly;
+    case 8209: // MSVG
+    case 8214: // SVG
+        return TMagickRoute::mrRendered;
+    case 8196: // PDF
+    case 8211: // PostScript
+    case 8216: // XPS
+        return TMagickRoute::mrRefused;
+    case 8204: // MPEG
+    case 8208: // MP4
+        return TMagickRoute::mrDropped;
+    default:
+        return TMagickRoute::mrLibrary;
+    }
+}
+
+// The policy the bridge installs before the library reads anything. The library applies the
+// last matching rule, and this one comes after every policy file it found (the system's, or
+// one that MAGICK_CONFIGURE_PATH names): no outside program (delegate) may run, no coder but
+// those listed may read or write, no file list ("@name") is read, no filter runs. Names
+// such as "text:", "msl:", "http:" or "ephemeral:" are coders too, and none of them is listed.
+// The helpers are coders the listed ones call inside the library (PTIF writes TIFF, CALS
+// decodes its Group 4 data through a TIFF, JNG and MNG hold PNG and JPEG streams).
+constexpr const char* kMagickPolicy =
+    "<policymap>"
+    "<policy domain=\"delegate\" rights=\"none\" pattern=\"*\"/>"
+    "<policy domain=\"filter\" rights=\"none\" pattern=\"*\"/>"
+    "<policy domain=\"path\" rights=\"none\" pattern=\"@*\"/>"
+    "<policy domain=\"coder\" rights=\"none\" pattern=\"*\"/>"
+    "<policy domain=\"coder\" rights=\"read|write\" "
+    "pattern=\"{FITS,FTS,PCD,PCDS,BIE,JBIG,JBG,CIN,EXR,DFONT,DPX,JNG,MAT,MIFF,MNG,PES,CALS,PTIF,XCF,"
+    "TIFF,TIF,GROUP4,PNG,JPEG,GRAY}\"/>"
+    "<policy domain=\"coder\" rights=\"write\" pattern=\"PCL\"/>"
+    "</policymap>";
+
 // What a read may commit: as every reader, max(64 MiB, 1024 bytes for each byte of data).
 constexpr int64_t kMagickFreeBytes = int64_t{64} << 20;
 constexpr int64_t kMagickBytesPerStoredByte = 1024;
@@ -69,6 +123,13 @@ bool gMagickReady = false;
 void StartMagick() {
     try {
         Magick::InitializeMagick(nullptr);
+        // Our policy before anything else: when it cannot be installed, the bridge is not
+        // usable (it never reads under the system's policy alone).
+        std::unique_ptr<MagickCore::ExceptionInfo, decltype(&MagickCore::DestroyExceptionInfo)> e(
+            MagickCore::AcquireExceptionInfo(), MagickCore::DestroyExceptionInfo);
+        if (!MagickCore::SetMagickSecurityPolicy(kMagickPolicy, e.get()) ||
+            e->severity >= MagickCore::ErrorException)
+            return;
         // The library's own limits follow ours: no image beyond the pixel budget, no pixel
         // cache on disk (a large image fails instead of filling the disk).
         Magick::ResourceLimits::area(static_cast<MagickCore::MagickSizeType>(ImagePixelBudget()) *
@@ -153,12 +214,10 @@ bool MagickStage(TStream& Stream, std::vector<uint8_t>& Out, int64_t Limit = INT
     return true;
 }
 
-// How a read renders: the "density" option ("" for the coder's own), a transparent
-// background (vector formats leave uncovered areas clear), and where the decode reports its
-// progress (the first half of the load; nullptr for none).
+// How a read renders: the "density" option ("" for the coder's own) and where the decode
+// reports its progress (the first half of the load; nullptr for none).
 struct TMagickReadOptions {
     std::string Density;
-    bool TransparentBackground = false;
     TProgressRec* Progress = nullptr;
 };
 
@@ -191,8 +250,6 @@ bool MagickLoad(const std::vector<uint8_t>& Data, const std::string& Coder, int3
         Magick::Image probe;
         probe.quiet(true);
         probe.magick(Coder);
-        if (Options.TransparentBackground)
-            probe.backgroundColor(Magick::Color("#00000000"));
         std::unique_ptr<MagickCore::ImageInfo, decltype(&MagickCore::DestroyImageInfo)> info(
             MagickCore::CloneImageInfo(probe.constImageInfo()), MagickCore::DestroyImageInfo);
         info->scene = static_cast<size_t>(Index);
@@ -233,8 +290,6 @@ bool MagickLoad(const std::vector<uint8_t>& Data, const std::string& Coder, int3
     }
 }
 
-constexpr int32_t kMagickSVG = 8214;
-
 // The two resolutions of a density text ("144", "144x72", "144,72"); false for anything
 // else or values outside 1..65535.
 bool MagickDensityValues(const std::string& Text, double& X, double& Y) {
@@ -258,9 +313,13 @@ bool MagickDensityValues(const std::string& Text, double& X, double& Y) {
 // AutoScaleImport, LoadToWidth and LoadToHeight where a key is 0) as the resolution that
 // renders that size (both given with "ImageMagick:AspectRatio" > 0: fitted into the box; one
 // given: the other from the aspect ratio). Density stays empty when none applies or
-// the image has no resolution of its own. False when the header cannot be read.
-bool MagickDensity(TIOParams& P, const std::vector<uint8_t>& Data, const std::string& Coder,
-                   std::string& Density) {
+// the image has no resolution of its own. False when the header cannot be read. Head gives
+// the image's size and resolution (asked only when a scale or size is wanted).
+struct TMagickHead {
+    int32_t Width = 0, Height = 0;
+    double XResolution = 0, YResolution = 0;
+};
+bool MagickDensity(TIOParams& P, const std::function<bool(TMagickHead&)>& Head, std::string& Density) {
     Density.clear();
     TRSDictionary& d = *P.Dict();
     auto integer = [&d](const char* Key) { return d.HasKey(Key) ? d.GetInteger(Key) : 0; };
@@ -277,10 +336,10 @@ bool MagickDensity(TIOParams& P, const std::vector<uint8_t>& Data, const std::st
         wantH = P.LoadToHeight();
     if (scale <= 0 && wantW <= 0 && wantH <= 0)
         return true;
-    Magick::Image head;
-    if (!MagickLoad(Data, Coder, P.ImageIndex(), true, head))
+    TMagickHead head;
+    if (!Head(head))
         return false;
-    const double x = head.xResolution(), y = head.yResolution();
+    const double x = head.XResolution, y = head.YResolution;
     auto density = [&Density](double dx, double dy) {
         Density = IntToStr(Round(dx)) + "x" + IntToStr(Round(dy));
     };
@@ -288,7 +347,7 @@ bool MagickDensity(TIOParams& P, const std::vector<uint8_t>& Data, const std::st
         density(scale * x, scale * y);
         return true;
     }
-    const auto w0 = static_cast<int32_t>(head.columns()), h0 = static_cast<int32_t>(head.rows());
+    const int32_t w0 = head.Width, h0 = head.Height;
     if (x <= 0 || y <= 0 || w0 <= 0 || h0 <= 0)
         return true;
     int32_t w = wantW, h = wantH;
@@ -302,9 +361,91 @@ bool MagickDensity(TIOParams& P, const std::vector<uint8_t>& Data, const std::st
     return true;
 }
 
+// The bound of every read: the header check and, for what the decode commits, at most
+// max(64 MiB, 1024 bytes for each byte of data).
+bool MagickSizeAllowed(int64_t W, int64_t H, size_t DataBytes) {
+    TRSImageHeader declared;
+    declared.Width = W;
+    declared.Height = H;
+    declared.BitsPerPixel = 32;
+    declared.Compression = TRSCompressionKind::ckUnbounded;
+    return CheckImageHeader(declared, static_cast<int64_t>(DataBytes)).Result != TRSReadResult::irFailed &&
+           W * H * (kMagickBytesPerPixel + 4) <=
+               std::max(kMagickFreeBytes, static_cast<int64_t>(DataBytes) * kMagickBytesPerStoredByte);
+}
+
+// The SVG rows: our renderer, which follows no reference outside the data, at the density the
+// dictionary asks for (the document's own resolution is the CSS one, 96 pixels to the inch),
+// over transparency.
+void ReadSafeSVG(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress, bool Preview) {
+    constexpr double kCSSResolution = 96;
+    std::vector<uint8_t> data;
+    if (P.ImageIndex() != 0 || !MagickStage(Stream, data))
+        return SetAbort(Progress);
+    const TRSSafeSVG svg(data);
+    if (!svg.Valid())
+        return SetAbort(Progress);
+    std::string density;
+    auto head = [&svg](TMagickHead& H) {
+        H = {SafeSVGPixels(svg.Width(), 1), SafeSVGPixels(svg.Height(), 1), kCSSResolution, kCSSResolution};
+        return true;
+    };
+    double dx = kCSSResolution, dy = kCSSResolution;
+    if (!MagickDensity(P, head, density) || (!density.empty() && !MagickDensityValues(density, dx, dy)))
+        return SetAbort(Progress);
+    const double sx = dx / kCSSResolution, sy = dy / kCSSResolution;
+    const int32_t w = SafeSVGPixels(svg.Width(), sx), h = SafeSVGPixels(svg.Height(), sy);
+    if (!MagickSizeAllowed(w, h, data.size()))
+        return SetAbort(Progress);
+    P.SetImageCount(1);
+    P.FreeColorMap();
+    P.SetWidth(w);
+    P.SetHeight(h);
+    P.SetOriginalWidth(w);
+    P.SetOriginalHeight(h);
+    P.SetDpiX(static_cast<int32_t>(Trunc(dx)));
+    P.SetDpiY(static_cast<int32_t>(Trunc(dy)));
+    P.SetBitsPerSample(8);
+    P.SetSamplesPerPixel(3);
+    if (Preview)
+        return;
+    int32_t last = -1;
+    std::vector<uint8_t> bgra;
+    if (!svg.Render(w, h, sx, sy, bgra))
+        return SetAbort(Progress);
+    if (!DoProgressIfChanged(Progress, 50, last))
+        return;
+    Bitmap.FreeImage(true);
+    if (!Bitmap.Allocate(w, h, TRSPixelFormat::rs24RGB))
+        return SetAbort(Progress);
+    TRSBitmap* alpha = Bitmap.AlphaChannel();
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* in = &bgra[static_cast<size_t>(y) * static_cast<size_t>(w) * 4];
+        auto* out = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
+        auto* a = static_cast<uint8_t*>(alpha->GetScanLine(y));
+        for (int32_t x = 0; x < w; ++x, in += 4) {
+            std::memcpy(out + 3 * x, in, 3);
+            a[x] = in[3];
+        }
+        if (!DoProgressIfChanged(Progress, 50 + static_cast<int32_t>(int64_t{y + 1} * 50 / h), last))
+            return;
+    }
+    alpha->SyncFull();
+}
+
 void ReadMagickCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress, bool Preview) {
     const TRSImageMagickFormat* row = ImageMagickFormatOf(P.FileType());
-    if (!row || !ImageMagickAvailable())
+    if (!row)
+        return SetAbort(Progress);
+    switch (MagickRouteOf(row->FileType)) {
+    case TMagickRoute::mrLibrary:
+        break;
+    case TMagickRoute::mrRendered:
+        return ReadSafeSVG(Stream, Bitmap, P, Progress, Preview);
+    default:
+        return SetAbort(Progress);
+    }
+    if (!ImageMagickAvailable())
         return SetAbort(Progress);
     std::vector<uint8_t> data;
     if (!MagickStage(Stream, data))
@@ -313,9 +454,16 @@ void ReadMagickCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressR
     if (!MagickCoderIntact(coder))
         return SetAbort(Progress);
     TMagickReadOptions options;
-    options.TransparentBackground = P.FileType() == kMagickSVG;
     options.Progress = &Progress;
-    if (!MagickDensity(P, data, coder, options.Density))
+    auto libraryHead = [&](TMagickHead& H) {
+        Magick::Image head;
+        if (!MagickLoad(data, coder, P.ImageIndex(), true, head))
+            return false;
+        H = {static_cast<int32_t>(head.columns()), static_cast<int32_t>(head.rows()), head.xResolution(),
+             head.yResolution()};
+        return true;
+    };
+    if (!MagickDensity(P, libraryHead, options.Density))
         return SetAbort(Progress);
     // The header first: the size is checked before the library decodes anything.
     Magick::Image head;
@@ -335,14 +483,7 @@ void ReadMagickCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressR
         w = std::max<int64_t>(w, static_cast<int64_t>(std::ceil(static_cast<double>(w) * dx / bx)));
         h = std::max<int64_t>(h, static_cast<int64_t>(std::ceil(static_cast<double>(h) * dy / by)));
     }
-    TRSImageHeader declared;
-    declared.Width = w;
-    declared.Height = h;
-    declared.BitsPerPixel = 32;
-    declared.Compression = TRSCompressionKind::ckUnbounded;
-    if (CheckImageHeader(declared, static_cast<int64_t>(data.size())).Result == TRSReadResult::irFailed ||
-        w * h * (kMagickBytesPerPixel + 4) >
-            std::max(kMagickFreeBytes, static_cast<int64_t>(data.size()) * kMagickBytesPerStoredByte))
+    if (!MagickSizeAllowed(w, h, data.size()))
         return SetAbort(Progress);
 
     auto* settings = GetGlobalSettings();
@@ -447,7 +588,11 @@ void ReadMagickCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressR
 
 void WriteMagickCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress) {
     const TRSImageMagickFormat* row = ImageMagickFormatOf(P.FileType());
-    if (!row || !ImageMagickAvailable() || Bitmap.IsEmpty() || !MagickCoderIntact(MagickCoderOf(*row)))
+    if (!row || Bitmap.IsEmpty())
+        return SetAbort(Progress);
+    const TMagickRoute route = MagickRouteOf(row->FileType);
+    if ((route != TMagickRoute::mrLibrary && route != TMagickRoute::mrWriteOnly) || !ImageMagickAvailable() ||
+        !MagickCoderIntact(MagickCoderOf(*row)))
         return SetAbort(Progress);
     // The rows go out as 24-bit colour: other layouts are converted in a copy.
     std::unique_ptr<TRSBitmap> copy;
@@ -521,9 +666,15 @@ bool RegisterImageMagickFormats() {
             continue; // registered already
         if (f.FileType == ft::PDFPlugIn && pdfPlugIn)
             continue;
-        RegisterFileFormat(std::make_unique<TRSFileFormatInfo>(f.FileType, f.FullName, f.Extensions, false,
-                                                               TPreviewParams{}, ReadImageMagickStream,
-                                                               WriteImageMagickStream, TryImageMagickStream));
+        const TMagickRoute route = MagickRouteOf(f.FileType);
+        if (route == TMagickRoute::mrDropped)
+            continue; // their extensions stay with our own media module
+        const bool detected = route == TMagickRoute::mrLibrary;
+        auto entry = std::make_unique<TRSFileFormatInfo>(
+            f.FileType, f.FullName, f.Extensions, false, TPreviewParams{}, ReadImageMagickStream,
+            WriteImageMagickStream, detected ? TryImageMagickStream : nullptr);
+        entry->ExplicitOnly = !detected;
+        RegisterFileFormat(std::move(entry));
     }
     // The system's own PDF and PostScript entries stay: their extensions still reach them
     // first, and the rows above are there for whoever asks for them by code.
@@ -551,7 +702,7 @@ void WriteImageMagickStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOPar
 
 bool TryImageMagickStream(TStream& Stream, int32_t FileType) {
     const TRSImageMagickFormat* row = ImageMagickFormatOf(FileType);
-    if (!row || !ImageMagickAvailable())
+    if (!row || MagickRouteOf(FileType) != TMagickRoute::mrLibrary || !ImageMagickAvailable())
         return false;
     std::vector<uint8_t> head;
     int64_t pos = 0;
@@ -587,7 +738,8 @@ bool TryImageMagickStream(TStream& Stream, int32_t FileType) {
 
 int32_t GetImageMagickPageCount(TStream& Stream, int32_t FileType) {
     const TRSImageMagickFormat* row = ImageMagickFormatOf(FileType);
-    if (!row || !ImageMagickAvailable() || !MagickCoderIntact(MagickCoderOf(*row)))
+    if (!row || MagickRouteOf(FileType) != TMagickRoute::mrLibrary || !ImageMagickAvailable() ||
+        !MagickCoderIntact(MagickCoderOf(*row)))
         return 0;
     std::vector<uint8_t> data;
     if (!MagickStage(Stream, data) || data.empty())

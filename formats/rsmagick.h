@@ -2,13 +2,20 @@
 // The formats of the external imaging library (file types 8193 to 8216: FITS, DPX, MIFF,
 // XCF, SVG, PDF ...), through its C++ interface.
 //
-// The bridge answers the plug-in gate of rspiImageMagick: when the gate passes, every row
-// of the format table joins the file-format registry (the PDF row only while no other PDF
-// plug-in is active), next to the system's own PDF and PostScript entries, which stay.
+// The bridge answers the plug-in gate of rspiImageMagick: when the gate passes, the rows of
+// the format table join the file-format registry (the PDF row only while no other PDF
+// plug-in is active), next to the system's own PDF and PostScript entries, which stay. The
+// video rows (8204 MPEG, 8208 MP4) are not registered: our own media module reads those
+// extensions. PCL, PDF, PostScript, SVG, MSVG and XPS are registered ExplicitOnly, without
+// a content test: only a caller naming their code reaches them. SVG and MSVG are rendered by
+// a renderer that follows no reference outside the data, never by the library; PDF,
+// PostScript and XPS are refused (the library would hand them to interpreters); PCL is
+// written only.
 // Reading always goes through memory with the row's coder named explicitly: a caller's
 // file name never reaches the library, so names like "|cmd" or "msl:x" mean nothing there.
 // The library's resource limits follow the pixel budget and the memory bound of every
-// reader; its security policy is the system's (formats it forbids fail cleanly). Grey
+// reader. Its security policy is its own (see rsmagick.cpp): no outside program runs and only
+// raster coders are reached; vector, page and video rows are reached only by their code. Grey
 // images keep their grey levels (rs1g, rs8g, or rs16g with NativePixelFormat); colour ones
 // load as rs24RGB, with alpha as rs32RGB's alpha channel. Frames are chosen by ImageIndex.
 #include <cstdint>

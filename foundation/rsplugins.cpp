@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <fenv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -70,12 +72,23 @@ void LoadFile(TPlugInSlot& s, const std::string& name) {
     if (s.Module)
         return;
     // Only absolute paths: a bare name would go through the system's search path.
+    // The version its file name carries is checked before the library is opened: opening
+    // runs its start-up code, which a library of another version must not get to run.
+    const std::string version = IsAbsolute(name) ? GetFileVersion(name) : std::string();
+    if (IsAbsolute(name) && FileExists(name) && version != kRequiredVersion) {
+        LogDLLLoading(name + ": 0");
+        LogDLLLoading("Version MISMATCH");
+        LogDLLLoading(std::string(s.LogName) + " Expected Version: " + kRequiredVersion);
+        LogDLLLoading(std::string(s.LogName) + " File Version: " + version);
+        s.GateRefused = true;
+        return;
+    }
     s.Module = IsAbsolute(name) ? TRSSharedLibrary::Load(name) : nullptr;
     LogDLLLoading(name + ": " + (s.Module ? "1" : "0"));
     if (!s.Module)
         return;
     s.GateRefused = false; // a library loaded on request gets its own gate check
-    s.FileVersion = GetFileVersion(name);
+    s.FileVersion = version;
     LogDLLLoading(std::string(s.LogName) + " Version: " + s.FileVersion);
     auto create = reinterpret_cast<RSVPlugInCreateProc>(s.Module->Symbol(s.CreateExport));
     const RSVPlugInInterface* intf = nullptr;
@@ -219,9 +232,53 @@ class TFPEnvKeeper {
 };
 } // namespace
 
+namespace {
+// Whether a file or folder may hold code we run: owned by the superuser or by us, and
+// writable by nobody else (world-writable never; group-writable only for our own group).
+bool TrustedEntry(const struct stat& St) {
+    const uid_t me = ::geteuid();
+    if (St.st_uid != 0 && St.st_uid != me)
+        return false;
+    if ((St.st_mode & S_IWOTH) != 0)
+        return false;
+    return (St.st_mode & S_IWGRP) == 0 || St.st_gid == ::getegid() || St.st_gid == 0;
+}
+} // namespace
+
+bool PlugInFileTrusted(const std::string& AbsolutePath, std::string* Reason) {
+    auto refuse = [Reason](const char* Why) {
+        if (Reason)
+            *Reason = Why;
+        return false;
+    };
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(AbsolutePath, ec);
+    if (ec)
+        return refuse("file not found");
+    struct stat file {
+    }, folder{};
+    if (::stat(real.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+        return refuse("not a regular file");
+    if (::stat(real.parent_path().c_str(), &folder) != 0)
+        return refuse("folder not found");
+    if (!TrustedEntry(folder))
+        return refuse("folder owned or writable by another user");
+    if (!TrustedEntry(file))
+        return refuse("file owned or writable by another user");
+    return true;
+}
+
 std::unique_ptr<TRSSharedLibrary> TRSSharedLibrary::Load(const std::string& AbsolutePath) {
     if (!IsAbsolute(AbsolutePath))
         return nullptr;
+    // Nobody but us or the superuser can change what was checked (the file and its folder).
+    std::string reason;
+    if (!PlugInFileTrusted(AbsolutePath, &reason)) {
+        std::error_code ec;
+        if (std::filesystem::exists(AbsolutePath, ec))
+            LogDLLLoading("Library refused (" + reason + "): " + AbsolutePath);
+        return nullptr;
+    }
     void* h;
     {
         TFPEnvKeeper keep;

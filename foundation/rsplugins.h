@@ -43,10 +43,17 @@ struct RSVPlugInInterface {
 typedef int32_t (*RSVPlugInCreateProc)(const RSVPlugInInterface** Lib);
 }
 
+// Whether the file (links resolved) may be loaded as code: it and its folder are owned by
+// the superuser or the calling user, and nobody else may write them (world-writable never,
+// group-writable only for the caller's or the superuser's group). Reason, when given, says
+// why not.
+bool PlugInFileTrusted(const std::string& AbsolutePath, std::string* Reason = nullptr);
+
 // An open shared object, closed when freed.
 class TRSSharedLibrary : public TObject {
   public:
-    // Opens the file (RTLD_NOW | RTLD_LOCAL). Nil when the path is not absolute or the
+    // Opens the file (RTLD_NOW | RTLD_LOCAL). Nil when the path is not absolute, when the
+    // file or its folder is not trusted (PlugInFileTrusted; logged in the load log), or the
     // file does not load. The calling thread's floating-point environment is kept across
     // the library's start-up code, and across its clean-up code when it is closed.
     static std::unique_ptr<TRSSharedLibrary> Load(const std::string& AbsolutePath);

@@ -328,6 +328,9 @@ class TRSRastrumGlobalSettings : public TObject {
     void SetProxyPassword(const std::string& v);
     // Largest resource a download accepts, in bytes (0 or less: the built-in 512 MiB).
     RS_PROPERTY(int64_t, DownloadMaxSize, int64_t{512} * 1024 * 1024)
+    // Seconds a whole download may take, however steadily its data arrive (0 or less: no
+    // limit); a server trickling its reply cannot hold a load open for longer.
+    RS_PROPERTY(int32_t, DownloadTimeout, 60)
     // A PEM file of certificate authorities that downloads trust in addition to the
     // system's (empty: the system's only). Certificates are always verified.
     RS_PROPERTY_REF(std::string, DownloadCAFile)

@@ -122,6 +122,7 @@ TRSDownloadOptions DownloadOptionsFromSettings() {
     if (s != nullptr) {
         if (s->DownloadMaxSize() > 0)
             o.MaxSize = s->DownloadMaxSize();
+        o.TotalTimeout = s->DownloadTimeout();
         o.CAFile = s->DownloadCAFile();
     }
     return o;
@@ -246,6 +247,7 @@ bool DownloadURL(const std::string& URL, TStream& Stream, const std::string& Pro
     request.ConnectTimeout = Options.ConnectTimeout;
     request.LowSpeedLimit = Options.LowSpeedLimit;
     request.LowSpeedTime = Options.LowSpeedTime;
+    request.TotalTimeout = Options.TotalTimeout;
     request.MaxRedirects = Options.MaxRedirects;
     request.ShouldStop = [Aborting] { return FlagSet(Aborting); };
     request.OnData = [&](const uint8_t* Data, size_t Size, int64_t ContentLength) {

@@ -43,10 +43,12 @@ struct TRSDownloadOptions {
     int32_t ConnectTimeout = 30; // seconds to set up the connection
     int32_t LowSpeedLimit = 1;   // bytes per second ...
     int32_t LowSpeedTime = 60;   // ... below which the download fails after this many seconds
-    int32_t MaxRedirects = 5;    // http and https redirects followed at most
+    // Seconds the whole download may take (DownloadTimeout); 0 or less: no limit.
+    int32_t TotalTimeout = 60;
+    int32_t MaxRedirects = 5; // http and https redirects followed at most
 };
 
-// The options of the global settings: DownloadMaxSize and DownloadCAFile, the other
+// The options of the global settings: DownloadMaxSize, DownloadTimeout and DownloadCAFile, the other
 // fields at their defaults.
 TRSDownloadOptions DownloadOptionsFromSettings();
 

@@ -371,7 +371,7 @@ TRSFileFormatInfo* FileFormatInfoByExtension(const std::string& Ext) {
     if (ext.empty())
         return nullptr;
     for (TRSFileFormatInfo* info : *list) {
-        if (!info)
+        if (!info || info->ExplicitOnly)
             continue;
         for (const std::string& item : ListItems(ExtensionsOf(*info)))
             if (LowerCase(item) == ext) {

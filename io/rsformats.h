@@ -75,6 +75,11 @@ class TRSFileFormatInfo : public TObject {
     TRSReadImageStream ReadFunction = nullptr;   // nullptr: cannot be read
     TRSWriteImageStream WriteFunction = nullptr; // nullptr: cannot be written
     TRSTryImageStream TryFunction = nullptr;     // the content test, may be nullptr
+    // True for a format that only a caller naming its code reaches: neither an extension
+    // (FileFormatInfoByExtension and every lookup over it) nor content detection picks it.
+    // Formats whose data are programs or documents that may reference other files are
+    // registered so (the imaging library's vector and page formats).
+    bool ExplicitOnly = false;
 
     // The first extension in lower case ("jpeg" for JPEG); empty when there is none.
     std::string SuitableExtension() const;
@@ -371,7 +376,7 @@ void StopBitmapsUnit();
 TRSFileFormatInfo* FileFormatInfoByType(int32_t FileType);
 // The entry of an extension (with or without its dot, any case): the code-99 entry when
 // the extension is listed in the WICFileTypes setting and that entry exists; otherwise the
-// first entry, in registry order, listing it.
+// first entry, in registry order, listing it that is not ExplicitOnly.
 TRSFileFormatInfo* FileFormatInfoByExtension(const std::string& Ext);
 // The Index-th (from 0) extension of the type as stored; empty past the last or for a
 // type without an entry.

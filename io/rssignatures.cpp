@@ -304,7 +304,7 @@ int32_t DetectAt(TStream& Stream, int64_t Start) {
     // registry order.
     auto registryPass = [&]() -> int32_t {
         for (const TRSFileFormatInfo* info : RegistryEntries()) {
-            if (!info || !info->TryFunction)
+            if (!info || !info->TryFunction || info->ExplicitOnly)
                 continue;
             Stream.SetPosition(Start);
             const bool match = info->TryFunction(Stream, info->FileType);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -105,6 +106,21 @@ std::string AllowedPluginPath(const std::string& FileName, std::string& Reason) 
     }
     Reason = "not in the plug-in folder";
     return {};
+}
+
+// The version a codec plug-in declares beside itself, read without running any of its code:
+// the first line of "<library>.version" (a file as trusted as the library). Empty when
+// there is none.
+std::string DeclaredPluginVersion(const std::string& Path) {
+    const std::string side = Path + ".version";
+    if (!PlugInFileTrusted(side))
+        return {};
+    std::ifstream in(side, std::ios::binary);
+    std::string line;
+    std::getline(in, line, '\n');
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line.size() <= 64 ? line : std::string();
 }
 
 // The library's answer to the version gate, or empty when it does not export one.
@@ -502,6 +518,20 @@ int32_t AddCodecPlugin(const std::string& FileName) {
     const std::string path = AllowedPluginPath(FileName, reason);
     if (path.empty()) {
         LogDLLLoading("Codec plug-in refused (" + reason + "): " + FileName);
+        return -1;
+    }
+    if (!PlugInFileTrusted(path, &reason)) {
+        LogDLLLoading("Codec plug-in refused (" + reason + "): " + FileName);
+        return -1;
+    }
+    // The version first, from the side file: opening the library runs its start-up code,
+    // which a library of another version must not get to run.
+    const std::string expected = GetGlobalSettings()->RastrumVersion().RSLibVersionStr;
+    const std::string declared = DeclaredPluginVersion(path);
+    if (declared != expected) {
+        LogDLLLoading("Codec plug-in Version MISMATCH: " + path);
+        LogDLLLoading("Codec plug-in Expected Version: " + expected);
+        LogDLLLoading("Codec plug-in File Version: " + LibraryText(declared.c_str()));
         return -1;
     }
     bool gateChecked = false;

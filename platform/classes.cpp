@@ -141,7 +141,7 @@ void THandleStream::SetSize(int64_t NewSize) {
 TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : fFileName(AFileName) {
     int fd;
     if ((Mode & fmCreate) == fmCreate) {
-        if (BeginSafeSave(AFileName, fSave)) {
+        if (BeginSafeSave(AFileName, fSave, false, (Mode & fmWriteSpecial) != 0)) {
             fSave.NewFileMode = 0644;
             fPending = true;
             fUncaught = std::uncaught_exceptions();

@@ -37,6 +37,9 @@ enum class TSeekOrigin : uint8_t { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 // File-mode word of TFileStream: one access mode, optionally or-ed with one share mode;
 // or fmCreate alone, which creates (or truncates) the file for reading and writing.
 constexpr uint16_t fmCreate = 0xFF00;
+// With fmCreate: a target that is a device, a pipe or a socket is written in place (without
+// it such a target is refused: a save never writes into one by accident).
+constexpr uint16_t fmWriteSpecial = 0x0008;
 constexpr uint16_t fmOpenRead = 0x0000;
 constexpr uint16_t fmOpenWrite = 0x0001;
 constexpr uint16_t fmOpenReadWrite = 0x0002;

@@ -4,12 +4,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -29,6 +33,54 @@ bool WriteAllToPipe(int Fd, const uint8_t* Data, size_t Size) {
         Size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+// In the child, before the work: standard streams to /dev/null, every other descriptor but
+// Keep closed, no core file, no new privileges, the limits set. Only calls that are safe
+// after a fork of a threaded process.
+void ConfineChild(const TRSIsolationLimits& Limits, int Pipe) {
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+    }
+    int keep[64];
+    size_t n = 0;
+    keep[n++] = Pipe;
+    for (const int fd : Limits.KeepFds)
+        if (fd > 2 && n < sizeof keep / sizeof keep[0])
+            keep[n++] = fd;
+    std::sort(keep, keep + n);
+    unsigned first = 3;
+    for (size_t i = 0; i < n; ++i) {
+        if (static_cast<unsigned>(keep[i]) > first)
+            ::close_range(first, static_cast<unsigned>(keep[i]) - 1, 0);
+        first = std::max(first, static_cast<unsigned>(keep[i]) + 1);
+    }
+    ::close_range(first, ~0u, 0);
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    if (Limits.CpuSeconds > 0) {
+        const rlimit cpu{static_cast<rlim_t>(Limits.CpuSeconds), static_cast<rlim_t>(Limits.CpuSeconds) + 1};
+        ::setrlimit(RLIMIT_CPU, &cpu);
+    }
+    if (Limits.MemoryBytes > 0) {
+        // On top of what the process maps already (a sanitizer's shadow, the parent's heap).
+        unsigned long pages = 0;
+        const int statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+        if (statm >= 0) {
+            char text[64] = {};
+            if (::read(statm, text, sizeof text - 1) > 0)
+                pages = std::strtoul(text, nullptr, 10);
+            ::close(statm);
+        }
+        const auto mapped = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+        const rlimit as{mapped + static_cast<rlim_t>(Limits.MemoryBytes),
+                        mapped + static_cast<rlim_t>(Limits.MemoryBytes)};
+        ::setrlimit(RLIMIT_AS, &as);
+    }
 }
 
 int64_t SteadyMs() {
@@ -88,7 +140,15 @@ bool TRSIsolatedReader::AtEnd() {
 
 bool RunIsolatedStreamed(const std::function<bool(TRSIsolatedWriter& Out)>& Work,
                          const std::function<bool(TRSIsolatedReader& In)>& Take, int32_t TimeoutMs) {
-    const int64_t deadline = SteadyMs() + TimeoutMs;
+    TRSIsolationLimits limits;
+    limits.TimeoutMs = TimeoutMs;
+    return RunIsolatedStreamed(Work, Take, limits);
+}
+
+bool RunIsolatedStreamed(const std::function<bool(TRSIsolatedWriter& Out)>& Work,
+                         const std::function<bool(TRSIsolatedReader& In)>& Take,
+                         const TRSIsolationLimits& Limits) {
+    const int64_t deadline = SteadyMs() + Limits.TimeoutMs;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
@@ -101,12 +161,7 @@ bool RunIsolatedStreamed(const std::function<bool(TRSIsolatedWriter& Out)>& Work
     if (pid == 0) {
         // The child: the work writing to the pipe as it goes, and out without running the
         // parent's exit handlers. The library's own messages (an assertion's text) go nowhere.
-        ::close(fds[0]);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
+        ConfineChild(Limits, fds[1]);
         int code = 1;
         try {
             TRSIsolatedWriter out(fds[1]);
@@ -151,6 +206,13 @@ bool RunIsolatedStreamed(const std::function<bool(TRSIsolatedWriter& Out)>& Work
 
 bool RunIsolated(const std::function<bool(std::vector<uint8_t>& Out)>& Work, int64_t MaxBytes,
                  int32_t TimeoutMs, std::vector<uint8_t>& Result) {
+    TRSIsolationLimits limits;
+    limits.TimeoutMs = TimeoutMs;
+    return RunIsolated(Work, MaxBytes, limits, Result);
+}
+
+bool RunIsolated(const std::function<bool(std::vector<uint8_t>& Out)>& Work, int64_t MaxBytes,
+                 const TRSIsolationLimits& Limits, std::vector<uint8_t>& Result) {
     Result.clear();
     // The work's bytes after an 8-byte length, taken once the work is done.
     std::vector<uint8_t> got;
@@ -169,7 +231,7 @@ bool RunIsolated(const std::function<bool(std::vector<uint8_t>& Out)>& Work, int
             got.resize(static_cast<size_t>(size));
             return In.Read(got.data(), got.size());
         },
-        TimeoutMs);
+        Limits);
     if (ok)
         Result = std::move(got);
     return ok;

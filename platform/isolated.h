@@ -9,12 +9,25 @@
 
 namespace rs {
 
+// What a child may use. The child keeps no descriptor of the parent but its end of the
+// result pipe, standard input, output and error (all three to /dev/null) and KeepFds; it
+// writes no core file and gains no privileges.
+struct TRSIsolationLimits {
+    int32_t TimeoutMs = 0;    // the whole run, wall clock
+    int64_t MemoryBytes = 0;  // address space the child may add to what it had at the fork; 0: no cap
+    int32_t CpuSeconds = 0;   // processor time of the child; 0: no cap
+    std::vector<int> KeepFds; // descriptors the work reads (TRSChildBytes::Handle)
+};
+
 // Runs Work in a forked child and returns the bytes it put into its argument when it
 // returned true. False when the child failed, ended abnormally (a signal, an abort), gave
 // more than MaxBytes or took more than TimeoutMs; the child is gone then. Whatever the work
 // allocates dies with the child.
 bool RunIsolated(const std::function<bool(std::vector<uint8_t>& Out)>& Work, int64_t MaxBytes,
                  int32_t TimeoutMs, std::vector<uint8_t>& Result);
+// The same within Limits (its TimeoutMs; a child over a limit fails).
+bool RunIsolated(const std::function<bool(std::vector<uint8_t>& Out)>& Work, int64_t MaxBytes,
+                 const TRSIsolationLimits& Limits, std::vector<uint8_t>& Result);
 
 // The child's end of a streamed isolation (RunIsolatedStreamed): bytes to the parent, in order.
 class TRSIsolatedWriter {
@@ -49,6 +62,9 @@ class TRSIsolatedReader {
 // what it expects: the bytes come from the work, which is not trusted.
 bool RunIsolatedStreamed(const std::function<bool(TRSIsolatedWriter& Out)>& Work,
                          const std::function<bool(TRSIsolatedReader& In)>& Take, int32_t TimeoutMs);
+bool RunIsolatedStreamed(const std::function<bool(TRSIsolatedWriter& Out)>& Work,
+                         const std::function<bool(TRSIsolatedReader& In)>& Take,
+                         const TRSIsolationLimits& Limits);
 
 // Memory a forked child writes and its parent reads after the child ended: an anonymous
 // shared mapping made before the fork, so large results (decoded rows) need no pipe and no
@@ -84,6 +100,8 @@ class TRSChildBytes {
 
     bool Valid() const { return fFd >= 0; }
     size_t Size() const { return fSize; }
+    // The memory file's descriptor (for TRSIsolationLimits::KeepFds); -1 when not Valid.
+    int Handle() const { return fFd; }
     // Reads N bytes from Pos on; false past the end or when the read fails.
     bool Read(uint64_t Pos, void* P, size_t N) const;
 

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 
 namespace rs {
 
@@ -106,9 +107,23 @@ mode_t CurrentUmask() {
 // Longest chain of symbolic links followed (the kernel's own limit).
 constexpr int kMaxLinks = 40;
 
+// Whether the link at Path (its lstat in Link) may be followed by hand: see
+// SafeSaveMayFollowLink. False with errno EACCES (as the kernel refuses a protected link).
+bool MayFollow(const std::string& Path, const struct stat& Link) {
+    struct stat folder {};
+    if (::stat(FolderOf(Path).c_str(), &folder) != 0)
+        return false;
+    if (SafeSaveMayFollowLink(::geteuid(), Link.st_uid, folder.st_uid, folder.st_mode))
+        return true;
+    errno = EACCES;
+    return false;
+}
+
 // A symbolic link is saved through: the file it names, following a chain of links (a
-// relative link is taken from the folder it lies in), whether that file exists or not.
-// FileName itself when it is no link; false with errno ELOOP when the chain does not end.
+// relative link is taken from the folder it lies in), whether that file exists or not,
+// as long as every link of the chain may be followed (MayFollow). FileName itself when it
+// is no link; false with errno ELOOP when the chain does not end, EACCES for a link that
+// may not be followed.
 bool ResolveLink(const std::string& FileName, std::string& Target) {
     std::string path = FileName;
     for (int i = 0; i < kMaxLinks; ++i) {
@@ -117,6 +132,8 @@ bool ResolveLink(const std::string& FileName, std::string& Target) {
             Target = std::move(path);
             return true;
         }
+        if (!MayFollow(path, st))
+            return false;
         std::string link(PATH_MAX, '\0');
         const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
         if (n <= 0 || static_cast<size_t>(n) >= link.size()) {
@@ -272,6 +289,20 @@ int LinkNameless(int Fd, const std::string& Target, std::string& Name) {
 
 } // namespace
 
+bool SafeSaveMayFollowLink(uint32_t Caller, uint32_t LinkOwner, uint32_t FolderOwner, uint32_t FolderMode) {
+    // The kernel's rule for shared sticky folders, applied whatever its own setting: there a
+    // link is followed only when it is the caller's or the folder owner's.
+    const bool stickyShared = (FolderMode & S_ISVTX) != 0 && (FolderMode & S_IWOTH) != 0;
+    if (stickyShared && LinkOwner != Caller && LinkOwner != FolderOwner)
+        return false;
+    if (LinkOwner == Caller || FolderOwner == Caller)
+        return true;
+    // Another user's folder: only a link its owner put there that nobody else can have
+    // replaced (the folder is sticky, or nobody else may write it).
+    return LinkOwner == FolderOwner &&
+           ((FolderMode & S_ISVTX) != 0 || (FolderMode & (S_IWGRP | S_IWOTH)) == 0);
+}
+
 bool SafeSaveNamelessFiles() {
     return gNameless.load();
 }
@@ -316,11 +347,20 @@ namespace {
 // keep Target open to be written over at the finish.
 bool BeginRewrite(std::string& Target, int FolderErr, TSafeSaveFile& Save) {
     int target;
+    // The target was resolved and found a regular file: a link or a pipe put in its place
+    // since is neither followed nor waited for.
     do {
-        target = ::open(Target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        target = ::open(Target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     } while (target < 0 && errno == EINTR);
     if (target < 0)
         return false;
+    struct stat st {};
+    if (::fstat(target, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(target);
+        errno = EACCES;
+        return false;
+    }
+    (void)::fcntl(target, F_SETFL, ::fcntl(target, F_GETFL) & ~O_NONBLOCK);
     const int staged = CreateStagingFile();
     if (staged < 0) {
         ::close(target);
@@ -338,10 +378,15 @@ bool BeginRewrite(std::string& Target, int FolderErr, TSafeSaveFile& Save) {
 } // namespace
 
 bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save) {
-    return BeginSafeSave(FileName, Save, false);
+    return BeginSafeSave(FileName, Save, false, false);
 }
 
 bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool ReplaceReadOnly) {
+    return BeginSafeSave(FileName, Save, ReplaceReadOnly, false);
+}
+
+bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool ReplaceReadOnly,
+                   bool SpecialTargets) {
     Save = TSafeSaveFile{};
     if (FileName.empty()) {
         errno = ENOENT;
@@ -358,13 +403,20 @@ bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool Replac
         }
         if (!S_ISREG(st.st_mode)) {
             // A device, a pipe or a socket has no content to keep and must never be
-            // replaced by a file: it is written as it is.
+            // replaced by a file. Written as it is only when the caller asked for that; the
+            // open never waits (a pipe nobody reads fails with ENXIO) and never follows a
+            // link put in its place meanwhile.
+            if (!SpecialTargets) {
+                errno = EINVAL;
+                return false;
+            }
             int fd;
             do {
-                fd = ::open(target.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+                fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
             } while (fd < 0 && errno == EINTR);
             if (fd < 0)
                 return false;
+            (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             Save.Handle = fd;
             Save.Target = std::move(target);
             Save.InPlace = true;

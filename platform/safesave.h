@@ -23,7 +23,13 @@
 // moment that can leave a mixed file; nothing can shorten it further on POSIX.
 //
 // A symbolic link is saved through: the file it names (following a chain of links) is
-// replaced or, for a dangling link, created, and the link stays.
+// replaced or, for a dangling link, created, and the link stays; but only a link that
+// SafeSaveMayFollowLink allows (a link another user planted in a shared sticky folder, or in
+// a folder of someone else that others may write, is refused with EACCES).
+//
+// A target that is a device, a pipe or a socket is refused (EINVAL) unless the caller asks
+// for it to be written in place; even then the open never waits for a reader.
+#include <cstdint>
 #include <string>
 
 namespace rs {
@@ -35,8 +41,8 @@ struct TSafeSaveFile {
     // Permissions of a target that does not exist yet, before the umask.
     unsigned NewFileMode = 0666;
     bool Nameless = false; // the temporary file has no directory entry (O_TMPFILE)
-    // The target is not a regular file (a device, a pipe, a socket): it is written in
-    // place, as nothing can replace it.
+    // The target is not a regular file (a device, a pipe, a socket) and the caller asked
+    // for it: it is written in place, as nothing can replace it.
     bool InPlace = false;
     // The folder takes no new file but the target may be written: Handle is the staged
     // content (elsewhere), and the finish copies it over the target through RewriteHandle.
@@ -52,13 +58,25 @@ struct TSafeSaveFile {
 // (Rewrite). Fails, returning false with errno set, when the folder takes no new file and
 // Target cannot be rewritten, when Target is a folder, when a chain of symbolic links does
 // not end (ELOOP), or when Target exists and may not be written (EACCES), as overwriting
-// it in place would. An existing Target that is a device, a pipe or a socket is opened for
-// writing as it is (InPlace).
+// it in place would, or when a link of the chain may not be followed (EACCES). An existing
+// Target that is a device, a pipe or a socket fails with EINVAL (see the form with
+// SpecialTargets).
 bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save);
 // The same; with ReplaceReadOnly an existing Target that may not be written is replaced all
 // the same (the folder must take the new file), and the new file gets its permissions: for
 // callers told to rewrite a read-only file.
 bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool ReplaceReadOnly);
+// The same; with SpecialTargets an existing Target that is a device, a pipe or a socket is
+// opened for writing as it is (InPlace; ENXIO for a pipe nobody reads); without it such a
+// Target fails with EINVAL.
+bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool ReplaceReadOnly,
+                   bool SpecialTargets);
+
+// Whether a save follows by hand a symbolic link owned by LinkOwner in a folder owned by
+// FolderOwner with mode FolderMode, for the user Caller. In a sticky folder that everyone may
+// write, only a link of the caller or of the folder's owner (the kernel's protected-links
+// rule, applied whatever the kernel's setting). Elsewhere a link of the caller or in the
+// caller's folder, or one that the folder's owner put in a folder nobody else may write.
 
 // Puts the temporary file in place of the target: gives it the permissions (and, where
 // allowed, the owner) of the file it replaces, or NewFileMode less the umask for a new file,
@@ -79,6 +97,8 @@ void AbandonSafeSave(TSafeSaveFile& Save);
 // its folder) that belong to this user and whose creator no longer holds them open.
 // Returns how many were removed.
 int RemoveStaleSafeSaveFiles(const std::string& FileName);
+
+bool SafeSaveMayFollowLink(uint32_t Caller, uint32_t LinkOwner, uint32_t FolderOwner, uint32_t FolderMode);
 
 // Whether the nameless form is used where the file system offers it (default true). Tests
 // switch it off to exercise the named form; process-wide.

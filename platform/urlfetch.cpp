@@ -338,6 +338,8 @@ bool SetOptions(CURL* c, const TUrlFetchRequest& R, const TUrlParts& Parts, TFet
         // An ftp server that keeps the control connection silent is as stuck as a slow one.
         set(CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(R.LowSpeedTime));
     }
+    if (R.TotalTimeout > 0)
+        set(CURLOPT_TIMEOUT, static_cast<long>(R.TotalTimeout));
     set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(Ctx.MaxSize));
     set(CURLOPT_WRITEFUNCTION, &WriteBody);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&Ctx));

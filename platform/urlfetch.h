@@ -63,7 +63,7 @@ enum class TUrlFetchError : uint8_t {
     ufeHttpStatus, // the server answered with a status other than 2xx
     ufeTooLarge,   // the resource is larger than MaxSize
     ufeAborted,    // OnData or ShouldStop asked to stop
-    ufeTimedOut,   // the transfer was slower than the low-speed limit for too long
+    ufeTimedOut,   // slower than the low-speed limit for too long, or over TotalTimeout
     ufeTransfer,   // the connection dropped or the data ended early
     ufeRefused     // the server refused the login, the access or the file (ftp)
 };
@@ -88,6 +88,9 @@ struct TUrlFetchRequest {
     int32_t ConnectTimeout = 30; // seconds to set up the connection
     int32_t LowSpeedLimit = 1;   // bytes per second ...
     int32_t LowSpeedTime = 60;   // ... below which the transfer ends after this many seconds
+    // Seconds the whole transfer may take, however steadily the data arrives (a server that
+    // trickles a byte a second passes the low-speed limit); 0 or less: no limit.
+    int32_t TotalTimeout = 0;
     int32_t MaxRedirects = 5;
     // Each block of body as it arrives, with the announced body size (-1 when unknown);
     // return false to stop the transfer. Runs on the calling thread; must not throw.

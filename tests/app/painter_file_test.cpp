@@ -11,6 +11,7 @@
 #include "required_tool.h"
 #include "rsformats.h"
 #include "stringlist.h"
+#include "temp_dir.h"
 #include "tool_runner.h"
 
 namespace rs {
@@ -43,6 +44,21 @@ void MakeRgbaPng(const std::string& Path) {
            "im.putpixel((2,1),(254,255,255,255))\n"
            "im.save(sys.argv[1])\n",
            {Path});
+}
+
+// The recent-files file is outside data: only plain absolute paths come back from it, never an
+// address (the component would download it) or a relative name.
+TEST(PainterRecentFiles, OnlyPlainAbsolutePathsAreRead) {
+    test::TempDir dir;
+    const std::string file = dir.File("mru.txt");
+    test::WriteAll(file, std::string("/home/a/photo.png\r\nhttp://example.invalid/x.svg\r\n"
+                                     "HTTPS://example.invalid/y.mpg\nftp://h/z.png\nrelative/pic.png\n\n"
+                                     "/srv/http:/odd but plain.png\r\n"));
+    TStringList list;
+    ASSERT_TRUE(LoadRecentFiles(file, list));
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Strings(0), "/home/a/photo.png");
+    EXPECT_EQ(list.Strings(1), "/srv/http:/odd but plain.png");
 }
 
 TEST_F(PainterWindow, OpenMakesTheBottomLeftColourOfA32BitImageTransparentAsAStepOfItsOwn) {

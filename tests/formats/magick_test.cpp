@@ -81,15 +81,37 @@ bool Read(TStream& S, int32_t Type, TRSBitmap& B, TIOParams& P) {
     return !aborting && !B.IsEmpty();
 }
 
+// The rows join the registry, but the videos stay with our own media module, and the vector,
+// page and printer rows are reached only by their code: no content test, and their extensions
+// name another entry or none.
 TEST_F(ImageMagickBridge, RowsJoinTheRegistryBesideTheSystemEntries) {
+    const std::vector<int32_t> dropped = {8204, 8208};
+    const std::vector<int32_t> byCodeOnly = {8195, 8196, 8209, 8211, 8214, 8216};
     for (int i = 0; i < ImageMagickFormatCount; ++i) {
         const TRSImageMagickFormat& f = ImageMagickFormats()[i];
         SCOPED_TRACE(f.FileType);
         const TRSFileFormatInfo* e = FileFormatInfoByType(f.FileType);
+        if (std::find(dropped.begin(), dropped.end(), f.FileType) != dropped.end()) {
+            EXPECT_EQ(e, nullptr);
+            continue;
+        }
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->Extensions, f.Extensions);
         EXPECT_FALSE(e->InternalFormat);
+        const bool explicitOnly =
+            std::find(byCodeOnly.begin(), byCodeOnly.end(), f.FileType) != byCodeOnly.end();
+        EXPECT_EQ(e->ExplicitOnly, explicitOnly);
+        EXPECT_EQ(e->TryFunction == nullptr, explicitOnly);
+        std::string ext = f.Extensions;
+        ext = ext.substr(0, ext.find(';'));
+        const TRSFileFormatInfo* byExt = FileFormatInfoByExtension(ext);
+        if (explicitOnly) {
+            EXPECT_TRUE(byExt == nullptr || byExt->FileType != f.FileType) << ext;
+        }
     }
+    // The video extensions name our media module's code.
+    for (const char* ext : {"mpg", "mpeg"})
+        EXPECT_EQ(RegistryFileTypeOfExtension(ext), ft::MPEG) << ext;
     // The system's PostScript and PDF entries stay.
     EXPECT_NE(FileFormatInfoByType(ft::PS), nullptr);
     EXPECT_NE(FileFormatInfoByType(ft::PDF), nullptr);
@@ -298,20 +320,19 @@ TEST_F(ImageMagickBridge, GreyKeepsItsLevels) {
     }
 }
 
-// Vector pages render at the density the dictionary asks for, directly or as a scale or a
-// wanted size (the density that size is at the page's reported resolution), and keep their
-// uncovered areas transparent; the pixels are those the library's own program renders at
-// that density. The load reports its progress in two
-// halves, decoding and transfer, rising to 100.
+// SVG renders at the density the dictionary asks for, directly or as a scale or a wanted size
+// (the density that size is at the document's resolution, 96 to the inch), and keeps its
+// uncovered areas transparent; the pixels are those the renderer's own program gives at
+// that zoom. The load reports its progress in two halves, rendering and transfer, rising
+// to 100.
 TEST_F(ImageMagickBridge, DensityScaleSizeKeysAndTransparentSVG) {
-    RS_REQUIRE_TOOLS("convert");
+    RS_REQUIRE_TOOLS("convert", "rsvg-convert");
     TempDir d;
     const std::string svg = d.File("t.svg");
     WriteAll(svg, std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\">"
                               "<rect x=\"0\" y=\"0\" width=\"50\" height=\"50\" fill=\"red\"/></svg>"));
     const std::vector<uint8_t> bytes = ReadBytes(svg);
-    // The page is 100 x 50 at the 96 dots per inch the library's decoder reports for it
-    // (and renders it from).
+    // The page is 100 x 50 CSS pixels, 96 to the inch.
     struct TCase {
         const char* Name;
         std::vector<std::pair<const char*, std::string>> Texts;
@@ -374,25 +395,13 @@ TEST_F(ImageMagickBridge, DensityScaleSizeKeysAndTransparentSVG) {
             EXPECT_EQ(b.Height(), c.Height);
             continue;
         }
-        std::vector<std::string> args = {"convert", "-background", "none"};
-        if (*c.Density) {
-            args.push_back("-density");
-            args.push_back(c.Density);
-        }
+        // The renderer's own program at the zoom that density gives (the document's own
+        // resolution is 96 to the inch); its PNG unpacked to RGBA by the imaging library's.
+        const std::string zoom = std::to_string((*c.Density ? std::atof(c.Density) : 96.0) / 96.0);
+        ASSERT_EQ(RunTool({"rsvg-convert", "-x", zoom, "-y", zoom, "-o", d.File("ref.png"), svg}), 0);
         std::string rgba, size;
-        for (const std::string& out : {std::string("rgba:-"), std::string("info:-")}) {
-            std::vector<std::string> a = args;
-            a.push_back(svg);
-            if (out == "info:-") {
-                a.push_back("-format");
-                a.push_back("%w %h");
-            } else {
-                a.push_back("-depth");
-                a.push_back("8");
-            }
-            a.push_back(out);
-            ASSERT_EQ(RunToolCapture(a, out == "info:-" ? size : rgba), 0);
-        }
+        ASSERT_EQ(RunToolCapture({"convert", d.File("ref.png"), "-format", "%w %h", "info:-"}, size), 0);
+        ASSERT_EQ(RunToolCapture({"convert", d.File("ref.png"), "-depth", "8", "rgba:-"}, rgba), 0);
         EXPECT_EQ(std::to_string(b.Width()) + " " + std::to_string(b.Height()), size);
         // Transparent where nothing was drawn: an alpha channel, red on the left, clear on the right.
         ASSERT_TRUE(b.HasAlphaChannel());
@@ -404,9 +413,8 @@ TEST_F(ImageMagickBridge, DensityScaleSizeKeysAndTransparentSVG) {
                 ours += {static_cast<char>(px.r), static_cast<char>(px.g), static_cast<char>(px.b),
                          static_cast<char>(a)};
             }
-        // The library's program writes no colour under full transparency: compare colour where
-        // there is coverage and the transparency everywhere, within one level (its 8-bit output
-        // rounds the 16-bit samples its own way).
+        // No colour counts under full transparency: compare colour where there is coverage and
+        // the transparency everywhere, within one level.
         ASSERT_EQ(ours.size(), rgba.size());
         size_t differences = 0;
         for (size_t i = 0; i < ours.size(); i += 4)

@@ -171,15 +171,22 @@ TEST_F(RSPlugIns, OnlyAbsolutePathsAndRealLibrariesLoad) {
     LoadRSLib(text, false);
     LoadDEVaroru(fDir.File("missing.so"), false);
     LoadDEVaroru(text, false);
+    // A file without the version in its name is refused before it is opened.
     const std::vector<std::string> expected = {"RSLIB INITIALIZATION...",
                                                "rslib.so: 0",
                                                "RSLIB INITIALIZATION...",
                                                text + ": 0",
+                                               "Version MISMATCH",
+                                               "RSLib Expected Version: 6.0.1.0",
+                                               "RSLib File Version: ",
                                                "DEVARORU INITIALIZATION...",
                                                fDir.File("missing.so") + ": 0",
                                                "File exists? false",
                                                "DEVARORU INITIALIZATION...",
                                                text + ": 0",
+                                               "Version MISMATCH",
+                                               "DEVaroru Expected Version: 6.0.1.0",
+                                               "DEVaroru File Version: ",
                                                "File exists? true"};
     EXPECT_EQ(LogLines(), expected);
     EXPECT_THROW(SetPlugInFolder("relative/folder"), ERSException);
@@ -218,20 +225,26 @@ TEST_F(RSPlugIns, ALibraryOfTheRightVersionIsHandedOut) {
     EXPECT_EQ(GetDEVaroruLibrary(), nullptr);
 }
 
+// A library whose file name carries another version (or none) is never opened, so its
+// start-up code never runs; one whose name is right but whose answer is not is unloaded.
 TEST_F(RSPlugIns, AWrongVersionIsUnloadedAndHandsOutNothing) {
     const struct {
         const char* RealName;
         const char* Reported;
-        std::vector<std::string> Expected; // the log after "RSLib Create: ok"
+        const char* After;                 // the log line the expected lines follow
+        std::vector<std::string> Expected; // the log after it
     } cases[] = {
         {"rslib.so.6.0.1.1",
          "6.0.1.1",
+         "RSLIB INITIALIZATION...",
          {"Version MISMATCH", "RSLib Expected Version: 6.0.1.0", "RSLib File Version: 6.0.1.1"}},
         {"rslib.so",
          "6.0.1.0", // no version in the file name
+         "RSLIB INITIALIZATION...",
          {"Version MISMATCH", "RSLib Expected Version: 6.0.1.0", "RSLib File Version: "}},
         {"rslib.so.6.0.1.0",
          "5.9",
+         "RSLib Create: ok",
          {"Version MISMATCH", "RSLib Expected Version: 6.0.1.0", "RSLib File Version: 6.0.1.0",
           "RSLib DLL Version: 5.9"}},
     };
@@ -244,9 +257,20 @@ TEST_F(RSPlugIns, AWrongVersionIsUnloadedAndHandsOutNothing) {
         SetPlugInFolder(dir.Path());
         EXPECT_FALSE(RSLibAvailable(false));
         auto lines = LogLines();
-        const auto ok = std::find(lines.begin(), lines.end(), "RSLib Create: ok");
+        const auto ok = std::find(lines.begin(), lines.end(), c.After);
         ASSERT_NE(ok, lines.end());
-        EXPECT_EQ(std::vector<std::string>(ok + 1, lines.end()), c.Expected);
+        std::vector<std::string> after(ok + 1, lines.end());
+        if (std::string(c.After) == "RSLIB INITIALIZATION...") {
+            // Never opened: named as not loaded, among the other candidate names (missing).
+            EXPECT_NE(std::find(after.begin(), after.end(), dir.File("rslib.so") + ": 0"), after.end());
+            EXPECT_EQ(std::find(lines.begin(), lines.end(), "RSLib Create: ok"), lines.end());
+            after.erase(std::remove_if(after.begin(), after.end(),
+                                       [](const std::string& L) {
+                                           return L.size() > 3 && L.compare(L.size() - 3, 3, ": 0") == 0;
+                                       }),
+                        after.end());
+        }
+        EXPECT_EQ(after, c.Expected);
         EXPECT_EQ(GetRSLib(), nullptr);
         EXPECT_FALSE(GetGlobalSettings()->ActivePlugIns().Contains(TRSPlugIn::rspiRSLib));
         // Not loaded again behind the caller's back; the automatic engine is native.
@@ -256,9 +280,9 @@ TEST_F(RSPlugIns, AWrongVersionIsUnloadedAndHandsOutNothing) {
         EXPECT_EQ(GetGlobalSettings()->DLLLoadingLog().size(), logSize);
         // Nothing of the library stays mapped.
         EXPECT_EQ(dlopen(dir.File(c.RealName).c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
-        // Loading it on request checks it again.
-        LoadRSLib(dir.File("rslib.so"), false);
+        // Loading it on request checks it again (before opening it, or once it is open).
         GetGlobalSettings()->SetDLLLoadingLog("");
+        LoadRSLib(dir.File("rslib.so"), false);
         EXPECT_FALSE(RSLibAvailable(false));
         EXPECT_TRUE(LogHas("Version MISMATCH"));
     }

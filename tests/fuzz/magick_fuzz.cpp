@@ -1,10 +1,25 @@
 // libFuzzer target for the bridge to the external imaging library: arbitrary bytes are read
 // through the row the library's magic names (if any) and through one row picked by the size,
 // for the parameters only and whole, from memory and through a pipe; the page count is asked
-// too. Rows whose coders run other programs (PCL, PDF, PostScript, XPS, the videos) are left
-// out. An image that reads is written as MIFF and must read back the same.
+// too. Every row is fuzzed, those of programs and documents (PCL, PDF, PostScript, SVG, XPS,
+// the videos) included: the bridge's fixed policy must keep them from starting anything. The
+// harness forbids itself to start a process (a seccomp filter installed before the first
+// input: executing a program, forking or spawning stops the run with a report). An image that reads is
+// written as MIFF and must read back the same.
 //
-// Build and run: see tests/fuzz/CMakeLists.txt (target magick_fuzz, seeds in corpus/magick).
+// Build and run: see tests/fuzz/CMakeLists.txt (target magick_fuzz, seeds in corpus/magick:
+// among them SVG with a reference to a local file, MVG, MSL, PostScript and a playlist).
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <signal.h>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,14 +30,60 @@
 using namespace rs;
 using namespace rs::fuzz;
 
-namespace {
+namespace magick_fuzz {
 
-bool MagickFuzzRowRuns(int32_t Type) {
-    for (const int32_t t : {8195, 8196, 8204, 8208, 8211, 8216})
-        if (t == Type)
-            return true;
-    return false;
+[[noreturn]] void ChildProcessAttempt(int, siginfo_t* Info, void*) {
+    static const char kText[] = "fuzz harness: the bridge tried to start a process\n";
+    (void)!::write(2, kText, sizeof kText - 1);
+    (void)Info;
+    ::abort();
 }
+
+// No process may start from here on: execve, execveat, fork and vfork trap (SIGSYS, which
+// aborts with a report), and so does a clone that copies the process or spawns one; clone3
+// answers ENOSYS so that thread creation takes the clone path, where its flags can be seen.
+void ForbidChildProcesses() {
+    struct sigaction sa {};
+    sa.sa_sigaction = ChildProcessAttempt;
+    sa.sa_flags = SA_SIGINFO;
+    ::sigaction(SIGSYS, &sa, nullptr);
+    constexpr unsigned kArch = 0xC000003E; // AUDIT_ARCH_X86_64
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_execve, 6, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_execveat, 5, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fork, 4, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_vfork, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 3, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        // clone (its flags are the low word of the first argument): a spawn (CLONE_VFORK) or a
+        // copy of the process (no CLONE_VM) traps; threads, and the leak checker's tracer that
+        // shares the memory, go on.
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_VFORK, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_VM, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+    };
+    sock_fprog prog{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &prog) != 0)
+        Fail("the seccomp filter could not be installed");
+    // The filter answers: clone3 now fails with ENOSYS (without it, with EFAULT or EINVAL).
+    errno = 0;
+    if (::syscall(SYS_clone3, nullptr, 0) != -1 || errno != ENOSYS)
+        Fail("the seccomp filter is not in force");
+}
+
+} // namespace magick_fuzz
+
+namespace {
 
 void MagickFuzzRow(const uint8_t* data, size_t size, int32_t Type) {
     {
@@ -69,6 +130,14 @@ void MagickFuzzRow(const uint8_t* data, size_t size, int32_t Type) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The library started (its policy installed) before the filter: nothing after may fork.
+    if (!ImageMagickAvailable())
+        Fail("the imaging library is not usable");
+    magick_fuzz::ForbidChildProcesses();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ImageMagickAvailable())
         Fail();
@@ -77,14 +146,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FillStream(s, data, size);
     for (int i = 0; i < ImageMagickFormatCount; ++i) {
         const int32_t t = ImageMagickFormats()[i].FileType;
-        if (!MagickFuzzRowRuns(t) && TryImageMagickStream(s, t))
+        if (TryImageMagickStream(s, t))
             rows.push_back(t);
         if (s.Position() != 0)
             Fail();
     }
     const int32_t bySize = ImageMagickFormats()[size % ImageMagickFormatCount].FileType;
-    if (!MagickFuzzRowRuns(bySize) && (rows.empty() || rows[0] != bySize))
+    if (rows.empty() || rows[0] != bySize)
         rows.push_back(bySize);
+    // The rows of programs and documents, every time: none of them may start anything.
+    for (const int32_t t : {8195, 8196, 8204, 8208, 8209, 8211, 8214, 8216})
+        if (std::find(rows.begin(), rows.end(), t) == rows.end())
+            rows.push_back(t);
     for (const int32_t t : rows)
         MagickFuzzRow(data, size, t);
     return 0;

@@ -684,6 +684,30 @@ TEST_F(DownloadTest, StalledServerTimesOut) {
     EXPECT_EQ(s.Size(), 0);
 }
 
+// A server that sends a byte a second keeps above the low-speed limit forever: the overall
+// time limit cuts it, and the stream keeps what it held. The limit comes from the settings
+// (60 seconds unless set).
+TEST_F(DownloadTest, TricklingServerIsCutAtTheTimeLimit) {
+    EXPECT_EQ(TRSDownloadOptions{}.TotalTimeout, 60);
+    const int32_t before = GetGlobalSettings()->DownloadTimeout();
+    EXPECT_EQ(before, 60);
+    GetGlobalSettings()->SetDownloadTimeout(2);
+    TRSDownloadOptions o = DownloadOptionsFromSettings();
+    GetGlobalSettings()->SetDownloadTimeout(before);
+    EXPECT_EQ(o.TotalTimeout, 2);
+    o.CAFile = gServers->CertFile;
+    TMemoryStream s;
+    s.WriteBuffer("abc", 3);
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = Get(HttpUrl("/endless?delay=1&block=1"), s, o);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(StreamText(s), "abc");
+    // Not a speed check: without the limit the trickle would go on for 20 seconds.
+    EXPECT_GE(took, std::chrono::seconds(2));
+    EXPECT_LT(took, std::chrono::seconds(10));
+}
+
 TEST_F(DownloadTest, LoginGoesToTheServerOnly) {
     const std::string secret = "s3cr%3Aet"; // as written in the address
     const std::string plain = "s3cr:et";    // as the server receives it

@@ -8,10 +8,14 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -94,12 +98,16 @@ class Plugins : public ::testing::Test {
         UnloadCodecPlugins();
         SetPlugInFolder(fSavedFolder);
     }
-    // The test library copied into the plug-in folder under Name; its path.
-    std::string Install(const std::string& Name, const std::string& Folder = "") {
+    // The test library copied into the plug-in folder under Name, with the side file that
+    // declares its version; its path.
+    std::string Install(const std::string& Name, const std::string& Folder = "",
+                        const std::string& Version = "6.0.1.0") {
         const std::string path = (Folder.empty() ? fDir.Path() : Folder) + "/" + Name;
         // Never over an existing file: it may be loaded (its pages are mapped).
         if (!std::filesystem::exists(path))
             std::filesystem::copy_file(RS_TESTCODEC_PATH, path);
+        if (!std::filesystem::exists(path + ".version"))
+            WriteAll(path + ".version", Version + "\n");
         return path;
     }
     int32_t AddTestCodec() { return AddCodecPlugin(Install("testcodec.so")); }
@@ -229,6 +237,75 @@ TEST_F(Plugins, TheVersionGateRefusesOtherVersionsBeforeCallingTheLibrary) {
     }
     ScopedEnv version("RS_TESTCODEC_VERSION", "6.0.1.0");
     EXPECT_EQ(AddTestCodec(), 4097);
+}
+
+// Libraries that another user could have changed, or whose declared version is not ours, are
+// never opened: their start-up code (which creates a marker file) does not run. A library
+// owned by another user can only be made by the superuser (as CI runs): run by anyone else,
+// the test says in its output that it checked the other cases only.
+TEST_F(Plugins, UntrustedOrOtherVersionLibrariesNeverRun) {
+    const std::string marker = fDir.File("started");
+    ScopedEnv markerEnv("RS_TESTCODEC_MARKER", marker.c_str());
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* What;
+        std::function<std::string(const std::string& Folder)> Make; // the library's path
+        const char* Logged;
+    };
+    const std::vector<Case> cases = {
+        {"a folder everyone may write",
+         [&](const std::string& F) {
+             ::chmod(F.c_str(), 0777);
+             return Install("testcodec.so", F);
+         },
+         "folder owned or writable by another user"},
+        {"a file everyone may write",
+         [&](const std::string& F) {
+             const std::string p = Install("testcodec.so", F);
+             ::chmod(p.c_str(), 0666);
+             return p;
+         },
+         "file owned or writable by another user"},
+        {"a file of another version",
+         [&](const std::string& F) { return Install("testcodec.so", F, "6.0.1.1"); },
+         "Codec plug-in File Version: 6.0.1.1"},
+        {"a file that declares no version",
+         [&](const std::string& F) {
+             const std::string p = Install("testcodec.so", F);
+             std::filesystem::remove(p + ".version");
+             return p;
+         },
+         "Codec plug-in File Version: \r\n"},
+    };
+    std::vector<Case> all = cases;
+    if (root)
+        all.push_back({"a file owned by another user",
+                       [&](const std::string& F) {
+                           const std::string p = Install("testcodec.so", F);
+                           EXPECT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+                           return p;
+                       },
+                       "file owned or writable by another user"});
+    else
+        std::printf("[ NOTE ] not root: a library owned by another user cannot be made here; "
+                    "the other untrusted cases ran\n");
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.What);
+        TempDir folder;
+        SetPlugInFolder(folder.Path());
+        GetGlobalSettings()->SetDLLLoadingLog("");
+        const std::string path = c.Make(folder.Path());
+        EXPECT_EQ(AddCodecPlugin(path), -1);
+        EXPECT_EQ(CodecPluginCount(), 0);
+        EXPECT_FALSE(std::filesystem::exists(marker));
+        EXPECT_FALSE(IsLoaded(path));
+        EXPECT_NE(Log().find(c.Logged), std::string::npos) << Log();
+        ::chmod(folder.Path().c_str(), 0700);
+    }
+    // The same library, trusted and of our version, runs its start-up code when it loads.
+    SetPlugInFolder(fDir.Path());
+    EXPECT_EQ(AddTestCodec(), 4097);
+    EXPECT_TRUE(std::filesystem::exists(marker));
 }
 
 TEST_F(Plugins, OnlyAbsolutePathsInThePlugInFolderAreLoaded) {

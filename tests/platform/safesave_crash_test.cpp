@@ -221,10 +221,11 @@ TEST_P(FileStreamCreate, OldContentUntilCommitAndItsModeAfter) {
     EXPECT_EQ(dir.Entries(), std::set<std::string>{"a.bin"});
 }
 
-// Targets that are not regular files are written as they are, never replaced.
+// Targets that are not regular files are written as they are when the caller asks for it,
+// never replaced.
 TEST(FileStreamCreateSpecial, DevicesAndPipesAreWrittenInPlace) {
     {
-        TFileStream f("/dev/null", fmCreate);
+        TFileStream f("/dev/null", fmCreate | fmWriteSpecial);
         f.WriteBuffer("discarded", 9);
         f.Commit();
     }
@@ -238,7 +239,7 @@ TEST(FileStreamCreateSpecial, DevicesAndPipesAreWrittenInPlace) {
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     {
-        TFileStream f(fifo, fmCreate);
+        TFileStream f(fifo, fmCreate | fmWriteSpecial);
         f.WriteBuffer("through", 7);
     }
     char back[8] = {};

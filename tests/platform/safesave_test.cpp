@@ -1,18 +1,23 @@
 #include "safesave.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <utility>
 #include <vector>
 
+#include "classes.h"
 #include "file_util.h"
 #include "forked_child.h"
 #include "safesave_forms.h"
@@ -200,6 +205,134 @@ TEST(SafeSave, ReadOnlyTargetReplacedOnlyWhenAsked) {
     EXPECT_EQ(ReadAll(ro), "new");
     EXPECT_EQ(ModeOf(ro), 0444u) << "the new file stays read-only";
     EXPECT_EQ(dir.Entries(), std::set<std::string>{"ro.txt"});
+}
+
+} // namespace safesave_test
+} // namespace rs
+
+namespace rs {
+namespace safesave_test {
+
+// The rule for links followed by hand, as a table: the kernel's protected-links rule in
+// shared sticky folders (also where the kernel's own setting is off), and no link of a
+// stranger in another user's folder that others may write.
+TEST(SafeSaveLinks, WhichLinksAreFollowed) {
+    constexpr uint32_t me = 1000, other = 1001, root = 0;
+    struct Case {
+        const char* What;
+        uint32_t Caller, LinkOwner, FolderOwner, FolderMode;
+        bool Follow;
+    };
+    const Case cases[] = {
+        {"my link in my folder", me, me, me, 0700, true},
+        {"a stranger's link in my folder", me, other, me, 0755, true},
+        {"my link in a shared sticky folder", me, me, root, 01777, true},
+        {"the folder owner's link in a shared sticky folder", me, root, root, 01777, true},
+        {"a stranger's link in a shared sticky folder", me, other, root, 01777, false},
+        {"a stranger's link in a shared sticky folder, for the superuser", root, other, root, 01777, false},
+        {"a group member's link in a group-writable sticky folder", me, other, root, 01775, false},
+        {"the owner's link in a group-writable sticky folder", me, root, root, 01775, true},
+        {"a stranger's link in another's folder others may write", me, other, root, 0777, false},
+        {"the owner's link in another's closed folder", me, root, root, 0755, true},
+        {"the owner's link in another's group-writable folder", me, root, root, 0775, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(SafeSaveMayFollowLink(c.Caller, c.LinkOwner, c.FolderOwner, c.FolderMode), c.Follow);
+    }
+}
+
+// A link that another user planted in a shared sticky folder, pointing at a private file:
+// the save is refused, at once, and the file keeps its bytes and its mode. Only the superuser
+// can give a link to another user: as root (as CI runs) the link becomes nobody's with
+// lchown and the save runs as root, the user the planted link aims at; as anyone else the
+// end-to-end case cannot be built, the rule is checked by the table above, and the test says
+// so in its output.
+TEST(SafeSaveLinks, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
+    if (::geteuid() != 0) {
+        std::printf("[ NOTE ] not root: a link owned by another user cannot be made; the foreign-link "
+                    "rule is checked through SafeSaveLinks.WhichLinksAreFollowed only\n");
+        RecordProperty("foreign_link_case", "rule table only (not root)");
+        return;
+    }
+    test::TempDir dir;
+    const std::string shared = dir.File("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string secret = dir.File("secret");
+    WriteAll(secret, "private bytes");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    const std::string link = shared + "/out.png";
+    ASSERT_EQ(::symlink(secret.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), test::kOrdinaryUser, test::kOrdinaryUser), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    TSafeSaveFile save;
+    errno = 0;
+    EXPECT_FALSE(BeginSafeSave(link, save));
+    EXPECT_EQ(errno, EACCES);
+    bool raised = false;
+    try {
+        TFileStream f(link, fmCreate);
+        f.WriteBuffer("overwritten", 11);
+        f.Commit();
+    } catch (const EFCreateError&) {
+        raised = true;
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(ReadAll(secret), "private bytes");
+    EXPECT_EQ(ModeOf(secret), 0600u);
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    // The folder holds nothing new.
+    EXPECT_EQ(std::filesystem::directory_iterator(shared)->path().filename(), "out.png");
+}
+
+// Targets that are no regular file: a pipe nobody reads, a socket and a device. A save that
+// did not ask for them is refused at once and leaves them as they are; one that asked for a
+// pipe nobody reads fails at once too instead of waiting for a reader.
+TEST(SafeSaveSpecialTargets, RefusedUnlessAskedAndNeverWaiting) {
+    test::TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string sock = dir.File("sock");
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    struct Case {
+        std::string Name;
+        bool Asked;
+        mode_t Type;
+    };
+    const Case cases[] = {{fifo, false, S_IFIFO},
+                          {fifo, true, S_IFIFO},
+                          {sock, false, S_IFSOCK},
+                          {sock, true, S_IFSOCK},
+                          {"/dev/null", false, S_IFCHR}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name + (c.Asked ? " (asked)" : ""));
+        const auto start = std::chrono::steady_clock::now();
+        bool raised = false;
+        try {
+            TFileStream f(c.Name, c.Asked ? fmCreate | fmWriteSpecial : fmCreate);
+            f.WriteBuffer("bytes", 5);
+            f.Commit();
+        } catch (const EFCreateError&) {
+            raised = true;
+        }
+        EXPECT_TRUE(raised);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        struct stat st {};
+        ASSERT_EQ(::lstat(c.Name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.Type);
+    }
+    ::close(s);
+    EXPECT_EQ(dir.Entries(), (std::set<std::string>{"fifo", "sock"}));
 }
 
 } // namespace safesave_test

@@ -18,6 +18,7 @@
 //   RS_TESTCODEC_SLOW       ExecuteRead waits 20 ms (to let calls overlap)
 //   RS_TESTCODEC_PARAMBUF   the buffer size used to ask for the comment (default 256)
 //   RS_TESTCODEC_TIFFMETA   ask the system to read the file's TIFF-structured metadata
+//   RS_TESTCODEC_MARKER     a file the library's start-up code creates when it is opened
 // testcodec_max_concurrency reports the most ExecuteRead calls seen running at once.
 #include <atomic>
 #include <chrono>
@@ -180,6 +181,13 @@ int32_t DoWrite(THandle& H) {
 }
 
 } // namespace
+
+// Start-up code: runs when the library is opened, before any entry point is looked up.
+__attribute__((constructor)) void TestCodecStarts() {
+    if (const char* marker = std::getenv("RS_TESTCODEC_MARKER"))
+        if (FILE* f = std::fopen(marker, "w"))
+            std::fclose(f);
+}
 
 extern "C" {
 
