@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Loads every file of the hostile set (bench/hostile_files.py, built afresh in a private
-# folder) with our command-line tool and with Pillow, one process per load, and prints the
-# input size, the peak resident memory (/usr/bin/time %M) and the wall time of each, with
-# the outcome: "ok WxH" for a decoded image, "refused" for a clean failure, "killed" past
-# the time cap, "crash" for anything else.
+# folder) with our command-line tool (a video's first frame through its frame command), with
+# Pillow and with ffmpeg (its first frame decoded to RGB and dropped), one process per load,
+# and prints the input size, the peak resident memory (/usr/bin/time %M) and the wall time of
+# each, with the outcome: "ok WxH" for a decoded image ("ok" alone for ffmpeg), "refused" for
+# a clean failure, "killed" past the time cap, "crash" for anything else.
 #
 # usage: bench/hostile.sh [--program PATH] [--timeout S] [--keep] [--tsv FILE]
 #   --program PATH  the rastrum tool to run (default: build/release/tools/rastrum, built
@@ -44,6 +45,7 @@ fi
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 2; }
 pillow=/usr/bin/python3
 "$pillow" -c "import PIL" 2>/dev/null || { echo "needs Pillow (Debian package python3-pil)" >&2; exit 2; }
+command -v ffmpeg >/dev/null || { echo "needs ffmpeg (Debian package ffmpeg)" >&2; exit 2; }
 
 work=$(mktemp -d /dev/shm/rs-hostile.XXXXXX 2>/dev/null || mktemp -d)
 if [ $keep = 0 ]; then trap 'rm -rf "$work"' EXIT; else echo "files in $work"; fi
@@ -57,10 +59,11 @@ run() {
     rc=$?
     set -e
     stats=$(tail -1 "$work/time")
+    # Any other failure exit (ours gives 1, ffmpeg 1 or 69) is a clean refusal; a signal is not.
     case $rc in
     0) echo "$stats ok:${out}" ;;
-    1) echo "$stats refused" ;;
     124 | 137) echo "$stats killed" ;;
+    [1-9] | [1-9][0-9] | 1[01][0-9] | 12[0-7]) echo "$stats refused" ;;
     *) echo "$stats crash($rc)" ;;
     esac
 }
@@ -81,17 +84,24 @@ except Exception:
 print("%dx%d" % im.size, end="")
 '
 
-printf "%-30s %9s | %9s %7s %-18s | %9s %7s %-12s\n" file bytes "ours KiB" "s" outcome "Pillow KiB" "s" outcome
-[ -z "$tsv" ] || printf "file\tbytes\tours_kib\tours_s\tours\tpillow_kib\tpillow_s\tpillow\n" >"$tsv"
+printf "%-40s %9s | %9s %7s %-18s | %9s %7s %-12s | %9s %7s %-8s\n" file bytes "ours KiB" "s" outcome \
+    "Pillow KiB" "s" outcome "ffmpeg KiB" "s" outcome
+[ -z "$tsv" ] ||
+    printf "file\tbytes\tours_kib\tours_s\tours\tpillow_kib\tpillow_s\tpillow\tffmpeg_kib\tffmpeg_s\tffmpeg\n" >"$tsv"
 while IFS=$'\t' read -r name size what; do
     f=$work/files/$name
-    read -r ok_kib ok_s ok_out < <(run "$program" load "$f")
+    case $name in
+    *.avi) read -r ok_kib ok_s ok_out < <(run "$program" frame "$f" 0 "$work/frame.bmp") ;;
+    *) read -r ok_kib ok_s ok_out < <(run "$program" load "$f") ;;
+    esac
     ok_out=${ok_out/: /}
     ok_out=${ok_out/ bits per pixel/bpp}
     ok_out=${ok_out#ok:$f}
     read -r pl_kib pl_s pl_out < <(run "$pillow" -c "$pillow_load" "$f")
-    printf "%-30s %9s | %9s %7s %-18s | %9s %7s %-12s\n" "$name" "$size" "$ok_kib" "$ok_s" "$ok_out" \
-        "$pl_kib" "$pl_s" "$pl_out"
-    [ -z "$tsv" ] || printf "%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n" "$name" "$size" "$ok_kib" "$ok_s" "$ok_out" \
-        "$pl_kib" "$pl_s" "$pl_out" >>"$tsv"
+    read -r ff_kib ff_s ff_out < <(run ffmpeg -nostdin -v quiet -i "$f" -frames:v 1 -pix_fmt rgb24 -f null -)
+    ff_out=${ff_out%:}
+    printf "%-40s %9s | %9s %7s %-18s | %9s %7s %-12s | %9s %7s %-8s\n" "$name" "$size" "$ok_kib" "$ok_s" \
+        "$ok_out" "$pl_kib" "$pl_s" "$pl_out" "$ff_kib" "$ff_s" "$ff_out"
+    [ -z "$tsv" ] || printf "%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n" "$name" "$size" "$ok_kib" "$ok_s" \
+        "$ok_out" "$pl_kib" "$pl_s" "$pl_out" "$ff_kib" "$ff_s" "$ff_out" >>"$tsv"
 done <"$work/list"

@@ -229,6 +229,37 @@ def psd_layer(top, left, bottom, right, channels, name=b"L"):
     return rec, data
 
 
+def j2k_cut(width, height, tile, data_len, claimed_len):
+    """A grey code stream in tiles of tile x tile whose first tile-part says it holds
+    claimed_len bytes and holds data_len (bytes of no meaning), with no end marker."""
+    siz = struct.pack(">HHIIIIIIIIHBBB", 41, 0, width, height, 0, 0, tile, tile, 0, 0, 1, 7, 1, 1)
+    cod = struct.pack(">HBBHBBBBBB", 12, 0, 0, 1, 0, 5, 4, 4, 0, 1)
+    qcd = struct.pack(">HB", 19, 0x40) + b"\x40" * 16
+    sot = struct.pack(">HHIBB", 10, 0, claimed_len, 0, 1)
+    body = bytes((i * 131 + (i >> 7)) & 0xFF for i in range(data_len))
+    return (b"\xff\x4f\xff\x51" + siz + b"\xff\x52" + cod + b"\xff\x5c" + qcd + b"\xff\x90" + sot +
+            b"\xff\x93" + body)
+
+
+def avi_of_frame(width, height, fourcc, frame):
+    """An AVI file of one video stream holding one frame (a key frame) coded as fourcc."""
+    def ck(kind, data):
+        return kind + struct.pack("<I", len(data)) + data + (b"\x00" if len(data) & 1 else b"")
+
+    def lst(kind, data):
+        return ck(b"LIST", kind + data)
+    avih = struct.pack("<IIIIIIIIII", 40000, 0, 0, 0x10, 1, 0, 1, len(frame), width, height) + bytes(16)
+    strh = (b"vids" + fourcc + struct.pack("<IHHIIIIIIIIhhhh", 0, 0, 0, 0, 1, 25, 0, 1, len(frame), 0xFFFFFFFF,
+                                           0, 0, 0, width, height))
+    strf = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, struct.unpack("<I", fourcc)[0],
+                       width * height * 3, 0, 0, 0, 0)
+    hdrl = lst(b"hdrl", ck(b"avih", avih) + lst(b"strl", ck(b"strh", strh) + ck(b"strf", strf)))
+    movi = lst(b"movi", ck(b"00dc", frame))
+    idx1 = ck(b"idx1", b"00dc" + struct.pack("<III", 0x10, 4, len(frame)))
+    body = b"AVI " + hdrl + movi + idx1
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
 def build():
     files = []
 
@@ -252,6 +283,11 @@ def build():
     add("gif-lzw-bomb-12k.gif", gif(12000, 12000, [(0, 0, 12000, 12000, bomb, 2)]),
         "LZW bomb: 12000x12000 frame that its data fill")
 
+    bomb = gif_lzw_bits(2, lzw_run_codes(2, 36000))
+    add("gif-16384sq-2-frames-lzw-bomb.gif",
+        gif(16384, 16384, [(0, 0, 16384, 16384, bomb, 2), (0, 0, 16384, 16384, bomb, 2)]),
+        "LZW bomb: two 16384x16384 frames, each with data for about half its pixels")
+
     # PNG: no pixel data, a zlib bomb, data for a few rows.
     add("png-no-idat.png", png(16100, 16100, 8, 2, [], chunk(b"tEXt", b"Comment\x00" + b"x" * 22)),
         "16100x16100 RGB, no IDAT")
@@ -274,6 +310,19 @@ def build():
     add("png-few-rows-interlaced.png",
         b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", z) + chunk(b"IEND", b""),
         "2300x2300 RGB interlaced with a few rows of data")
+
+    ihdr = struct.pack(">IIBBBBB", 16000, 8192, 1, 3, 0, 0, 1)
+    add("png-16000x8192-interlaced-palette-short.png",
+        b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"PLTE", b"\x00\x00\x00\xff\xff\xff") +
+        chunk(b"IDAT", zlib.compress(bytes(24), 9)) + chunk(b"IEND", b""),
+        "16000x8192 1-bit palette, interlaced, 24 bytes of data")
+
+    # AVI: one frame, a PNG whose zlib data expand to a whole 1-bit 16000 x 15000 picture (the
+    # largest the video library takes is a little under 16384 x 16384).
+    raw = b"".join(b"\x00" + bytes(2000) for _ in range(15000))
+    frame = png(16000, 15000, 1, 0, [zlib.compress(raw, 9)])
+    add("avi-png-frame-zlib-bomb.avi", avi_of_frame(16000, 15000, b"MPNG", frame),
+        "one PNG frame of 16000x15000 from %d KB of zlib (read through the frame command)" % (len(frame) // 1024))
 
     # JPEG: padding counted as data, a header without scans, endless empty scans.
     head = jpeg_head(32768, 32768)
@@ -304,6 +353,8 @@ def build():
     add("j2k-8000sq.j2k", j2k(8000, 8000), "8000x8000 grey code stream, one empty tile")
     add("j2k-2^31x1.j2k", j2k(0x7FFFFFFF, 1), "2^31-1 x 1 grey code stream")
     add("jp2-8000sq.jp2", jp2(j2k(8000, 8000)), "8000x8000 grey JP2, one empty tile")
+    add("j2k-tile-part-cut.j2k", j2k_cut(8000, 8000, 1024, 31000, 400000),
+        "8000x8000 grey code stream in 1024 tiles, the first tile-part cut at 31 KB of 400 KB")
 
     # PNM, TGA, WBMP: stored pixels declared, none there.
     add("ppm-header-only.ppm", b"P6\n30000 30000\n255\n" + bytes(16), "30000x30000 P6, 16 bytes of pixels")

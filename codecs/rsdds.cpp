@@ -140,12 +140,23 @@ TDdsLayout DdsLayoutOf(const uint8_t* D, size_t Size) {
     const int bits = static_cast<int>(DdsField(D, 88));
     if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return TDdsLayout{};
-    const uint32_t a = (flags & (kDdsAlphaPixels | kDdsAlphaOnly)) ? DdsField(D, 104) : 0;
-    if (flags & kDdsLuminance)
-        return DdsMasks(bits, DdsField(D, 92), 0, 0, a, true);
-    if (flags & kDdsRGB)
-        return DdsMasks(bits, DdsField(D, 92), DdsField(D, 96), DdsField(D, 100), a, false);
-    if (flags & kDdsAlphaOnly)
+    uint32_t a = (flags & (kDdsAlphaPixels | kDdsAlphaOnly)) ? DdsField(D, 104) : 0;
+    if (flags & kDdsLuminance) {
+        // Writers that leave a luminance layout's masks empty store the grey level in the low
+        // byte (or both bytes of a 16-bit pixel without alpha), alpha in the high byte.
+        uint32_t l = DdsField(D, 92);
+        if (bits == 16 && a == 0 && l == 0 && (flags & kDdsAlphaPixels))
+            a = 0xFF00;
+        if (l == 0)
+            l = bits == 8 ? 0xFF : bits == 16 ? (a != 0 ? 0xFF : 0xFFFF) : 0;
+        // Still no grey: a layout of nothing, not a black picture.
+        return l != 0 ? DdsMasks(bits, l, 0, 0, a, true) : TDdsLayout{};
+    }
+    if (flags & kDdsRGB) {
+        const uint32_t r = DdsField(D, 92), g = DdsField(D, 96), b = DdsField(D, 100);
+        return (r | g | b | a) != 0 ? DdsMasks(bits, r, g, b, a, false) : TDdsLayout{};
+    }
+    if ((flags & kDdsAlphaOnly) && a != 0)
         return DdsMasks(bits, 0, 0, 0, a, false);
     return TDdsLayout{};
 }
@@ -271,13 +282,13 @@ void ReadDDS(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Pa
     }
     std::vector<uint8_t> rgba;
     DdsDecode(layout, d + layout.DataOffset, info.FrameWidth, info.FrameHeight, rgba);
-    // BC1 says alpha only where a block uses its transparent colour.
-    bool alpha = layout.Alpha;
-    if (alpha && layout.SquishFlags == squish::kDxt1) {
-        alpha = false;
-        for (size_t i = 3; i < rgba.size() && !alpha; i += 4)
-            alpha = rgba[i] != 255;
-    }
+    // A layout with alpha gives an alpha channel only when a pixel is not opaque (BC1 has
+    // alpha only where a block uses its transparent colour; a surface of opaque alpha values
+    // is an opaque picture), as the writer decides: so a surface read, written and read again
+    // comes back the same.
+    bool alpha = false;
+    for (size_t i = 3; layout.Alpha && i < rgba.size() && !alpha; i += 4)
+        alpha = rgba[i] != 255;
     if (!DeliverRGBA8(Bitmap, rgba.data(), int64_t{info.FrameWidth} * 4, info.FrameWidth, info.FrameHeight, 4,
                       alpha, Params.NativePixelFormat())) {
         SetAbort(Progress);

@@ -180,6 +180,15 @@ bool DecodeFrame(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec&
     // The indices go to a zero-filled block whose pages are committed only as the decoder
     // writes them: data that end early cost only the rows they reach.
     const int64_t frameBytes = int64_t{W} * H;
+    // Data that fill only part of the frame still make a whole bitmap: kept while it costs
+    // no more than such data may make a reader commit (codes that expand well, an LZW bomb,
+    // cut short in a frame of hundreds of megapixels are refused before anything is made).
+    if (GIFLZWDecodedPixels(codes.data(), codes.size(), minCode, frameBytes) < frameBytes &&
+        frameBytes * (1 + (ih.OutputBitsPerPixel + 7) / 8) >
+            InputMemoryBound(static_cast<int64_t>(codes.size()) + 1)) {
+        SetAbort(Progress, Aborted);
+        return false;
+    }
     const std::unique_ptr<uint8_t, void (*)(uint8_t*)> block(
         static_cast<uint8_t*>(AllocGlobalMemory(frameBytes)), [](uint8_t* p) {
             void* v = p;

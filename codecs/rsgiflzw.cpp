@@ -82,6 +82,19 @@ class TPixelSink {
     int32_t fPass = 0, fStep = 8;
 };
 
+// What a decode would place, counted up to a limit, without placing anything.
+class TPixelCount {
+  public:
+    explicit TPixelCount(int64_t Limit) : fLimit(std::max<int64_t>(Limit, 0)) {}
+    bool Full() const { return fCount >= fLimit; }
+    void Add(int64_t N) { fCount = std::min(fLimit, fCount + N); }
+    int64_t Count() const { return fCount; }
+
+  private:
+    int64_t fLimit;
+    int64_t fCount = 0;
+};
+
 // ---------------------------------------------------------------------------
 // Decoder.
 
@@ -146,6 +159,7 @@ struct TGIFDecoder {
     }
 
     // Writes the string of Code to the sink.
+    void Output(int32_t Code, TPixelCount& Sink) { Sink.Add(Table.Length(Code)); }
     void Output(int32_t Code, TPixelSink& Sink) {
         const int32_t n = Table.Length(Code);
         if (n <= Sink.RoomInRow()) {
@@ -157,7 +171,7 @@ struct TGIFDecoder {
         Sink.Put(Stack.data(), n);
     }
 
-    TGIFLZWDecodeResult Run(TPixelSink& Sink) {
+    template <class TSink> TGIFLZWDecodeResult Run(TSink& Sink) {
         using enum TGIFLZWDecodeResult;
         int32_t code = 0;
         if (Len == 0 || Sink.Full() || !Read(code))
@@ -337,6 +351,18 @@ TGIFLZWDecodeResult GIFLZWDecodeCodes(const uint8_t* Data, size_t Len, int32_t M
     dec->Len = Data ? Len : 0;
     dec->Init(MinCodeSize);
     return dec->Run(sink);
+}
+
+int64_t GIFLZWDecodedPixels(const uint8_t* Data, size_t Len, int32_t MinCodeSize, int64_t Limit) {
+    if (MinCodeSize < 1 || MinCodeSize > 9)
+        return 0;
+    TPixelCount count(Limit);
+    auto dec = std::make_unique<TGIFDecoder>();
+    dec->Data = Data;
+    dec->Len = Data ? Len : 0;
+    dec->Init(MinCodeSize);
+    dec->Run(count);
+    return count.Count();
 }
 
 void GIFLZWDecompress(TStream& Stream, int32_t Height, int32_t Width, bool Interlaced, uint8_t* FData,

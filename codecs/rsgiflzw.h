@@ -48,6 +48,11 @@ enum class TGIFLZWDecodeResult : uint8_t {
 TGIFLZWDecodeResult GIFLZWDecodeCodes(const uint8_t* Data, size_t Len, int32_t MinCodeSize, int32_t Height,
                                       int32_t Width, bool Interlaced, uint8_t* FData);
 
+// How many pixels GIFLZWDecodeCodes would place from the same codes, at most Limit: the
+// codes are walked and the string lengths added up, nothing is written (0 for a code size
+// the decoder refuses).
+int64_t GIFLZWDecodedPixels(const uint8_t* Data, size_t Len, int32_t MinCodeSize, int64_t Limit);
+
 // The string table of both LZW decoders (GIF and TIFF): for each code its prefix code,
 // length, last byte and first byte, side by side so that a lookup touches one place.
 class TLZWStringTable {

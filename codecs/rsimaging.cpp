@@ -67,7 +67,7 @@ bool ReadImagingInput(TStream& Stream, std::vector<uint8_t>& Bytes) {
 }
 
 int64_t ImagingMemoryBound(int64_t InputBytes) {
-    return std::max<int64_t>(int64_t{64} << 20, 1024 * std::max<int64_t>(InputBytes, 0));
+    return InputMemoryBound(InputBytes);
 }
 
 bool ImagingHeaderFits(int64_t Width, int64_t Height, int64_t WorkBytesPerPixel, int64_t InputBytes) {

@@ -30,6 +30,7 @@
 #include "rsrowengine.h"
 #include "rssettings.h"
 #include "rssignatures.h"
+#include "rsutils_mem.h"
 #include "rsxbitmaps.h"
 #include "stringlist.h"
 
@@ -107,9 +108,13 @@ struct TPngReadJob {
     int Passes = 1;
     int Channels = 0;
     size_t RowBytes = 0;
-    // Four channels: one row (or the whole image when interlaced) of B, G, R, A; other
-    // interlaced images: the whole image as the bitmap's rows.
+    // Four channels: one row of B, G, R, A (not interlaced).
     std::vector<uint8_t> Buffer;
+    // Interlaced: the whole image as the library's rows (B, G, R, A with four channels), in
+    // a zero block whose pages are committed only as passes write them, and which rows a
+    // pass reached: data that end early cost only the rows they hold.
+    uint8_t* Whole = nullptr;
+    std::vector<uint8_t> Touched;
     TRSBitmap* Alpha = nullptr;
     int32_t RowsDone = 0;
     double Step = 0.0;
@@ -121,6 +126,10 @@ struct TPngReadJob {
     ~TPngReadJob() {
         if (Png)
             png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr);
+        if (Whole) {
+            void* w = Whole;
+            FreeGlobalMemory(w);
+        }
     }
 };
 
@@ -213,7 +222,7 @@ void SplitAlphaRow(const uint8_t* Src, uint8_t* Rgb, uint8_t* A, uint32_t Width)
 // Where row Y of the current pass is decoded to.
 uint8_t* RowTarget(TPngReadJob* J, uint32_t Y) {
     if (J->Passes > 1)
-        return J->Buffer.data() + static_cast<size_t>(Y) * J->RowBytes;
+        return J->Whole + static_cast<size_t>(Y) * J->RowBytes;
     if (J->Channels == 4)
         return J->Buffer.data();
     return static_cast<uint8_t*>(J->Bitmap->GetScanLine(static_cast<int32_t>(Y)));
@@ -234,8 +243,12 @@ bool ReadRows(TPngReadJob* J) {
     if (setjmp(png_jmpbuf(J->Png)))
         return false;
     for (int pass = 0; pass < J->Passes && !J->Stopped; ++pass) {
+        // A pass whose columns or rows the image does not have writes nothing.
+        const bool writes = J->Passes == 1 || PNG_PASS_COLS(J->Width, pass) > 0;
         for (uint32_t y = 0; y < J->Height && !J->Stopped; ++y) {
             png_read_row(J->Png, RowTarget(J, y), nullptr);
+            if (J->Passes > 1 && writes && PNG_ROW_IN_INTERLACE_PASS(y, pass))
+                J->Touched[y] = 1;
             RowDone(J, y);
         }
     }
@@ -250,13 +263,20 @@ bool ReadEnd(TPngReadJob* J) {
 }
 
 // An interlaced image is combined in the whole-image buffer; its rows then go to the bitmap.
+// Rows no pass reached are zero there, as the bitmap's own rows start: they are left alone
+// (only their transparency is set, clear).
 void CopyInterlacedRows(TPngReadJob& J) {
     for (uint32_t y = 0; y < J.Height; ++y) {
-        const uint8_t* src = J.Buffer.data() + static_cast<size_t>(y) * J.RowBytes;
-        auto* row = static_cast<uint8_t*>(J.Bitmap->GetScanLine(static_cast<int32_t>(y)));
+        const auto row32 = static_cast<int32_t>(y);
+        if (!J.Touched[y]) {
+            if (J.Channels == 4)
+                std::memset(J.Alpha->GetScanLine(row32), 0, J.Width);
+            continue;
+        }
+        const uint8_t* src = J.Whole + static_cast<size_t>(y) * J.RowBytes;
+        auto* row = static_cast<uint8_t*>(J.Bitmap->GetScanLine(row32));
         if (J.Channels == 4)
-            SplitAlphaRow(src, row, static_cast<uint8_t*>(J.Alpha->GetScanLine(static_cast<int32_t>(y))),
-                          J.Width);
+            SplitAlphaRow(src, row, static_cast<uint8_t*>(J.Alpha->GetScanLine(row32)), J.Width);
         else
             std::memcpy(row, src, J.RowBytes);
     }
@@ -527,10 +547,15 @@ void ReadPNG(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
         return;
     }
     try {
-        if (job.Passes > 1)
-            job.Buffer.resize(job.RowBytes * job.Height);
-        else if (job.Channels == 4)
+        if (job.Passes > 1) {
+            job.Whole =
+                static_cast<uint8_t*>(AllocGlobalMemory(static_cast<int64_t>(job.RowBytes) * job.Height));
+            if (!job.Whole)
+                throw std::bad_alloc();
+            job.Touched.assign(job.Height, 0);
+        } else if (job.Channels == 4) {
             job.Buffer.resize(job.RowBytes);
+        }
     } catch (const std::bad_alloc&) {
         aborting = true;
         return;

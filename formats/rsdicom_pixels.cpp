@@ -126,7 +126,15 @@ struct TFrameReader {
         return static_cast<int32_t>(V);
     }
 
+    // The window of interest the file or the strategy gives; false when it is to be found
+    // from the pixels.
+    bool GivenWindow(bool Is16, double& Centre, double& Width) const;
+    // The window over stored values Lo .. Hi.
+    void WindowOfStored(double Lo, double Hi, double& Centre, double& Width) const;
+    void KeepWindow(double Centre, double Width);
+    static void WindowBounds(double Centre, double Width, double& Low, double& High);
     template <typename T> void MapValues(bool Is16, int32_t SamplesPerRow);
+    void MapFloats();
     void Invert8();
     bool Decode(TSyntax Syn, int64_t FragmentLen, int64_t NativeBitOffset);
     bool Native(int64_t BitOffset);
@@ -190,15 +198,13 @@ template <class F> bool TFrameReader::PaletteImage(F RowIndices, bool ReportRows
     return true;
 }
 
-template <typename T> void TFrameReader::MapValues(bool Is16, int32_t SamplesPerRow) {
-    const TRSDicomRange range = P.DICOM_Range();
+bool TFrameReader::GivenWindow(bool Is16, double& Centre, double& Width) const {
     double centre = C.WindowCenter, width = C.WindowWidth;
     const TRSDICOMWindowingStrategy strategy = GetGlobalSettings()->DICOMWindowingStrategy();
     if (width == 0)
         centre = width = kDicomUnsetWindow;
     if (!Is16 && strategy == TRSDICOMWindowingStrategy::rswsCalculateFromActualPixels)
         centre = width = kDicomUnsetWindow;
-    const double slope = C.RescaleSlope, intercept = C.RescaleIntercept;
     if (centre == kDicomUnsetWindow || width == kDicomUnsetWindow) {
         if (strategy == TRSDICOMWindowingStrategy::rswsUseProvidedPixelRanges &&
             C.SmallestImagePixelValue != 2147483647 && C.LargestImagePixelValue != 2147483647) {
@@ -211,8 +217,35 @@ template <typename T> void TFrameReader::MapValues(bool Is16, int32_t SamplesPer
             width = std::ldexp(1.0, BS) - 1;
         }
     }
+    Centre = centre;
+    Width = width;
+    return !(centre == kDicomUnsetWindow || width == kDicomUnsetWindow || (centre == 0 && width == 0));
+}
+
+void TFrameReader::WindowOfStored(double Lo, double Hi, double& Centre, double& Width) const {
+    const double t = C.RescaleIntercept + C.RescaleSlope * Lo;
+    Width = (Hi * C.RescaleSlope + C.RescaleIntercept) - t + 1;
+    Centre = t + Width / 2;
+}
+
+void TFrameReader::KeepWindow(double Centre, double Width) {
+    C.WindowCenter = Centre;
+    C.WindowWidth = Width;
+    P.SetDICOM_WindowCenter(Centre);
+    P.SetDICOM_WindowWidth(Width);
+}
+
+void TFrameReader::WindowBounds(double Centre, double Width, double& Low, double& High) {
+    Low = std::trunc(Centre - 0.5 - (Width - 1) / 2);
+    High = std::trunc(Centre - 0.5 + (Width - 1) / 2);
+}
+
+template <typename T> void TFrameReader::MapValues(bool Is16, int32_t SamplesPerRow) {
+    const TRSDicomRange range = P.DICOM_Range();
+    double centre = 0, width = 0;
+    const double slope = C.RescaleSlope, intercept = C.RescaleIntercept;
     const int32_t h = B.Height();
-    if (centre == kDicomUnsetWindow || width == kDicomUnsetWindow || (centre == 0 && width == 0)) {
+    if (!GivenWindow(Is16, centre, width)) {
         // The stored values made signed by a shift pair, so the search runs on whole vectors.
         int32_t lo = std::numeric_limits<int32_t>::max(), hi = std::numeric_limits<int32_t>::min();
         const uint32_t mask = BS >= 32 ? 0xFFFFFFFFu : (1u << BS) - 1;
@@ -237,21 +270,16 @@ template <typename T> void TFrameReader::MapValues(bool Is16, int32_t SamplesPer
         }
         if (lo > hi)
             lo = hi = 0;
-        const double t = intercept + slope * static_cast<double>(lo);
-        width = (static_cast<double>(hi) * slope + intercept) - t + 1;
-        centre = t + width / 2;
+        WindowOfStored(lo, hi, centre, width);
     }
-    C.WindowCenter = centre;
-    C.WindowWidth = width;
-    P.SetDICOM_WindowCenter(centre);
-    P.SetDICOM_WindowWidth(width);
+    KeepWindow(centre, width);
     const double M = Is16 ? 65535.0 : 255.0;
     // A sample's new value depends on its stored value alone: the mapping is made once for
     // every value a sample can hold and looked up.
     constexpr size_t kValues = size_t{1} << (8 * sizeof(T));
     if (range == TRSDicomRange::rsdrAdjust) {
-        const double low = std::trunc(centre - 0.5 - (width - 1) / 2);
-        const double high = std::trunc(centre - 0.5 + (width - 1) / 2);
+        double low = 0, high = 0;
+        WindowBounds(centre, width, low, high);
         double span = high - low;
         if (span == 0)
             span = 2;
@@ -303,6 +331,60 @@ template <typename T> void TFrameReader::MapValues(bool Is16, int32_t SamplesPer
             shown = static_cast<double>(top) * (rebase ? slope : 1.0) - shown;
         B.SetBlackValue(shown - Round(width / 2));
         B.SetWhiteValue(shown + std::trunc(width / 2));
+    }
+}
+
+// 32-bit samples (doses, counts) through the same window as words: as values 0 (black) to 1
+// (white) of the window, or with rsdrSetBlackWhite kept with the window as the bitmap's black
+// and white values. Read as they are stored, a window of millions would show nothing but white.
+void TFrameReader::MapFloats() {
+    const TRSDicomRange range = P.DICOM_Range();
+    const int32_t h = B.Height(), w = B.Width();
+    double centre = 0, width = 0;
+    if (!GivenWindow(true, centre, width)) {
+        float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
+        for (int32_t y = 0; y < h; ++y) {
+            const auto* r = static_cast<const float*>(B.GetScanLine(y));
+            for (int32_t x = 0; x < w; ++x) {
+                lo = std::min(lo, r[x]);
+                hi = std::max(hi, r[x]);
+            }
+        }
+        if (lo > hi)
+            lo = hi = 0;
+        WindowOfStored(lo, hi, centre, width);
+    }
+    KeepWindow(centre, width);
+    const bool mono1 = C.PhotometricInterpretation == "MONOCHROME1";
+    const double slope = C.RescaleSlope, intercept = C.RescaleIntercept;
+    if (range == TRSDicomRange::rsdrAdjust) {
+        double low = 0, high = 0;
+        WindowBounds(centre, width, low, high);
+        const double span = high - low == 0 ? 2 : high - low;
+        for (int32_t y = 0; y < h; ++y) {
+            auto* r = static_cast<float*>(B.GetScanLine(y));
+            for (int32_t x = 0; x < w; ++x) {
+                const double o = (std::clamp(r[x] * slope + intercept, low, high) - low) / span;
+                r[x] = static_cast<float>(mono1 ? 1 - o : o);
+            }
+            RowDone(y, h);
+        }
+    } else if (range == TRSDicomRange::rsdrSetBlackWhite) {
+        // The stored values stay; the window, in stored units, tells what is black and white.
+        P.SetDICOM_WindowCenterOffset(-intercept);
+        const double shown = slope != 0 ? (centre - intercept) / slope : centre;
+        const double half = slope != 0 ? width / 2 / std::abs(slope) : width / 2;
+        if (mono1) {
+            // Inverted: the values turn, and the window with them.
+            for (int32_t y = 0; y < h; ++y) {
+                auto* r = static_cast<float*>(B.GetScanLine(y));
+                for (int32_t x = 0; x < w; ++x)
+                    r[x] = -r[x];
+            }
+        }
+        const double from = mono1 ? -shown : shown;
+        B.SetBlackValue(from - half);
+        B.SetWhiteValue(from + half);
     }
 }
 
@@ -488,6 +570,7 @@ bool TFrameReader::Native(int64_t BitOffset) {
                 r[x] = Signed ? static_cast<float>(static_cast<int32_t>(v)) : static_cast<float>(v);
             }
         }
+        MapFloats();
         return true;
     }
     if (Spp == 3 && BA == 16) {

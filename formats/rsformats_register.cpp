@@ -9,6 +9,7 @@
 #include "rsformats_records.h"
 #include "rsimagetext.h"
 #include "rsjpeg2000.h"
+#include "rsmetafile_remote.h"
 #include "rspsd.h"
 #include "rsstartup.h"
 
@@ -24,6 +25,7 @@ constexpr std::pair<TRSFormatUnitProc, TRSFormatUnitProc> kFormatsUnits[] = {
     {RegisterCameraRAWCodec, UnregisterCameraRAWCodec},
     {RegisterImageText, UnregisterImageText},
     {RegisterDICOMCodec, UnregisterDICOMCodec},
+    {RegisterMetafileModulePlayer, UnregisterMetafileModulePlayer},
 };
 
 } // namespace

@@ -305,6 +305,16 @@ bool J2000LayoutOf(const opj_image_t& Image, TJ2000Layout& L) {
             L.Alpha = i;
             break;
         }
+    // One component more than the colours and nothing saying what it is (a code stream has
+    // no channel definitions): the opacity, as grey + alpha and RGBA pictures store it, when it
+    // covers the picture as the first colour component does.
+    const auto extra = static_cast<uint32_t>(L.ColourCount);
+    if (L.Alpha < 0 && n == extra + 1) {
+        const opj_image_comp_t& a = Image.comps[extra];
+        const opj_image_comp_t& c = Image.comps[0];
+        if (a.dx == c.dx && a.dy == c.dy && a.w == c.w && a.h == c.h)
+            L.Alpha = extra;
+    }
     return true;
 }
 
@@ -638,7 +648,8 @@ void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool P
     if (CheckImageHeader(declared, src.Length).Result == TRSReadResult::irFailed || fullW > INT32_MAX ||
         fullH > INT32_MAX)
         return SetAbort(Progress);
-    FillJ2000Params(Params, precision, layout.ColourCount, layout.Space, fullW, fullH, w, h);
+    FillJ2000Params(Params, precision, layout.ColourCount + (layout.Alpha >= 0 ? 1 : 0), layout.Space, fullW,
+                    fullH, w, h);
     if (ParamsOnly)
         return;
 
@@ -677,9 +688,10 @@ void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool P
         return SetAbort(Progress);
     const TRSPixelFormat pf = J2000PixelFormatOf(
         decoded, static_cast<int32_t>(image->comps[decoded.Colour[0]].prec), Params.NativePixelFormat());
-    if (decoded.Space != layout.Space)
+    if (decoded.Space != layout.Space || (decoded.Alpha >= 0) != (layout.Alpha >= 0))
         FillJ2000Params(Params, static_cast<int32_t>(image->comps[decoded.Colour[0]].prec),
-                        decoded.ColourCount, decoded.Space, fullW, fullH, w, h);
+                        decoded.ColourCount + (decoded.Alpha >= 0 ? 1 : 0), decoded.Space, fullW, fullH, w,
+                        h);
     TJ2000Plane planes[4];
     for (int32_t i = 0; i < decoded.ColourCount; ++i)
         if (!J2000PlaneOf(*image, decoded.Colour[i], reduce, x0, y0, static_cast<int32_t>(w),
@@ -695,6 +707,8 @@ void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool P
     if (!J2000StoreRows(decoded, planes, hasAlpha && pf != TRSPixelFormat::rs1g ? &alphaPlane : nullptr,
                         Bitmap, Progress))
         return;
+    if (hasAlpha && pf == TRSPixelFormat::rs1g)
+        Params.SetSamplesPerPixel(decoded.ColourCount); // a 1-bit picture keeps no alpha
     if (decoded.Space == TJ2000Space::CMYK) {
         // Ink is delivered as 8-bit rsCMYK, or as colour without NativePixelFormat.
         Params.SetBitsPerSample(8);
@@ -711,7 +725,7 @@ void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool P
             if (Bitmap.HasAlphaChannel())
                 rgb.ReplaceAlphaChannel(Bitmap.DetachAlphaChannel(false));
             Bitmap.Swap(&rgb);
-            Params.SetSamplesPerPixel(3);
+            Params.SetSamplesPerPixel(Bitmap.HasAlphaChannel() ? 4 : 3);
         }
     }
 }
@@ -735,8 +749,10 @@ void WriteJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, int32_t Fo
     if (!(rate > 0.0) || bits < 1 || bits > 16)
         return SetAbort(Progress);
     const bool gray = P.J2000_ColorSpace() == TIOJ2000ColorSpace::ioJ2000_GRAYLEV;
-    const bool alpha = !gray && Bitmap.HasAlphaChannel() && !Bitmap.AlphaChannel()->Full();
-    const uint32_t n = gray ? 1 : alpha ? 4 : 3;
+    // Transparency goes with the colour as one more component (not for a 1-bit picture).
+    const bool alpha = Bitmap.HasAlphaChannel() && !Bitmap.AlphaChannel()->Full() && bits > 1;
+    const uint32_t colours = gray ? 1 : 3;
+    const uint32_t n = colours + (alpha ? 1 : 0);
     const int32_t w = Bitmap.Width(), h = Bitmap.Height();
     const double maxval = static_cast<double>((1u << bits) - 1);
 
@@ -755,7 +771,7 @@ void WriteJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, int32_t Fo
     image->x1 = static_cast<OPJ_UINT32>(w);
     image->y1 = static_cast<OPJ_UINT32>(h);
     if (alpha)
-        image->comps[3].alpha = 1;
+        image->comps[colours].alpha = 1;
 
     // The samples into the library's planes, in row bands on the processing threads. Each
     // sample is scaled to the precision exactly: v x maxval / 255 (or / 65535), truncated.
@@ -771,6 +787,12 @@ void WriteJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, int32_t Fo
     const auto fillRow = [&](int32_t y) {
         const auto* row = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
         const size_t base = static_cast<size_t>(y) * static_cast<size_t>(w);
+        if (alphaChannel) {
+            const auto* a = static_cast<const uint8_t*>(alphaChannel->GetScanLine(y));
+            OPJ_INT32* o = image->comps[colours].data + base;
+            for (int32_t x = 0; x < w; ++x)
+                o[x] = from8[a[x]];
+        }
         if (gray) {
             OPJ_INT32* g = image->comps[0].data + base;
             for (int32_t x = 0; x < w; ++x) {
@@ -816,12 +838,6 @@ void WriteJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, int32_t Fo
                 g[x] = from8[p[1]];
                 b[x] = from8[p[0]];
             }
-        }
-        if (alphaChannel) {
-            const auto* a = static_cast<const uint8_t*>(alphaChannel->GetScanLine(y));
-            OPJ_INT32* o = image->comps[3].data + base;
-            for (int32_t x = 0; x < w; ++x)
-                o[x] = from8[a[x]];
         }
     };
     // An abort stops the write: nothing is coded, nothing written.

@@ -157,7 +157,8 @@ struct TPSDReadContext {
     int32_t TranspIndex = -1;
     bool ThumbnailLoaded = false;
     bool HasICC = false;
-    int64_t PixelBytes = 0; // bytes of every bitmap allocated so far (checked against the bound)
+    int64_t PixelBytes = 0;          // bytes of every bitmap allocated so far (checked against the bound)
+    bool NegativeLayerCount = false; // the merged picture's transparency is its first extra channel
 };
 
 // ---------------------------------------------------------------------------
@@ -678,6 +679,7 @@ bool PSDReadLayers(TPSDReadContext& C, TRSPSDLayers* Layers, bool LoadLayers) {
         return in.Seek(sectionEnd);
     int32_t count = static_cast<int16_t>(in.U16());
     C.P.SetPSD_HasPremultipliedAlpha(count < 0);
+    C.NegativeLayerCount = count < 0;
     count = std::abs(count);
     if ((count > 1 && !LoadLayers) || !Layers || count == 0)
         return in.Seek(sectionEnd);
@@ -815,6 +817,73 @@ bool PSDReadLayers(TPSDReadContext& C, TRSPSDLayers* Layers, bool LoadLayers) {
     return in.Seek(sectionEnd);
 }
 
+// Whether the merged picture's colours carry the white matte a document with transparency is
+// flattened onto (its layer count negative): colour = straight colour x alpha + white x
+// (1 - alpha). Every sample of such a picture is at least white's share, and a fully
+// transparent pixel is white; a picture stored straight (as some writers do under the same
+// negative count) breaks that almost at once.
+template <typename T> bool PSDCarriesWhiteMatte(TRSBitmap& B, int32_t Colours) {
+    constexpr int64_t kMax = std::numeric_limits<T>::max();
+    // An 8-bit alpha of a 16-bit document is the high byte of its own: allow for the low byte.
+    constexpr int64_t kSlack = sizeof(T) == 1 ? 0 : 255;
+    TRSBitmap* alpha = B.AlphaChannel();
+    for (int32_t y = 0; y < B.Height(); ++y) {
+        const auto* c = static_cast<const T*>(B.GetScanLine(y));
+        const auto* a = static_cast<const uint8_t*>(alpha->GetScanLine(y));
+        for (int32_t x = 0; x < B.Width(); ++x, c += Colours) {
+            const int64_t white = kMax - int64_t{a[x]} * (kMax / 255) - kSlack;
+            for (int32_t k = 0; k < Colours; ++k)
+                if (c[k] < white || (a[x] == 0 && c[k] != kMax))
+                    return false;
+        }
+    }
+    return true;
+}
+
+// Takes the white matte out: straight = (colour - white x (1 - alpha)) / alpha, rounded.
+template <typename T> void PSDRemoveWhiteMatte(TRSBitmap& B, int32_t Colours) {
+    constexpr int64_t kMax = std::numeric_limits<T>::max();
+    TRSBitmap* alpha = B.AlphaChannel();
+    for (int32_t y = 0; y < B.Height(); ++y) {
+        auto* c = static_cast<T*>(B.GetScanLine(y));
+        const auto* a = static_cast<const uint8_t*>(alpha->GetScanLine(y));
+        for (int32_t x = 0; x < B.Width(); ++x, c += Colours) {
+            const int64_t k = int64_t{a[x]} * (kMax / 255);
+            if (k == 0 || k == kMax)
+                continue;
+            for (int32_t i = 0; i < Colours; ++i) {
+                const int64_t v = ((int64_t{c[i]} - (kMax - k)) * kMax + k / 2) / k;
+                c[i] = static_cast<T>(std::clamp<int64_t>(v, 0, kMax));
+            }
+        }
+    }
+}
+
+void PSDUnmatteMerged(TRSBitmap& B) {
+    if (B.IsEmpty() || !B.HasAlphaChannel())
+        return;
+    switch (B.PixelFormat()) {
+    case rs24RGB:
+        if (PSDCarriesWhiteMatte<uint8_t>(B, 3))
+            PSDRemoveWhiteMatte<uint8_t>(B, 3);
+        break;
+    case rs8g:
+        if (PSDCarriesWhiteMatte<uint8_t>(B, 1))
+            PSDRemoveWhiteMatte<uint8_t>(B, 1);
+        break;
+    case rs48RGB:
+        if (PSDCarriesWhiteMatte<uint16_t>(B, 3))
+            PSDRemoveWhiteMatte<uint16_t>(B, 3);
+        break;
+    case rs16g:
+        if (PSDCarriesWhiteMatte<uint16_t>(B, 1))
+            PSDRemoveWhiteMatte<uint16_t>(B, 1);
+        break;
+    default:
+        break; // ink and indexed pictures are not flattened onto white
+    }
+}
+
 // The merged picture: all channels after one compression word.
 bool PSDReadMerged(TPSDReadContext& C, TRSBitmap& B) {
     TPSDIn& in = C.In;
@@ -847,6 +916,8 @@ bool PSDReadMerged(TPSDReadContext& C, TRSBitmap& B) {
         DoProgress(C.Progress, static_cast<int32_t>(Trunc((ch + 1) * 100.0 / H.Channels)));
     }
     PSDApplyTranspIndex(B, C.TranspIndex);
+    if (C.NegativeLayerCount)
+        PSDUnmatteMerged(B);
     if (!complete)
         SetAbort(C.Progress);
     return true;
@@ -1050,7 +1121,7 @@ int32_t PSDFormatBits(TRSPixelFormat Format) {
 }
 
 int64_t PSDMemoryBound(int64_t DocumentBytes) {
-    return std::max<int64_t>(int64_t{64} << 20, 1024 * std::max<int64_t>(0, DocumentBytes));
+    return InputMemoryBound(DocumentBytes);
 }
 
 void PSDDescribeDelivered(TRSBitmap& B, TIOParams& P) {

@@ -38,6 +38,13 @@ void SetImagePixelBudget(int64_t Pixels) {
     gPixelBudget.store(Pixels > 0 ? Pixels : RSDefaultImagePixelBudget, std::memory_order_relaxed);
 }
 
+int64_t InputMemoryBound(int64_t InputBytes) {
+    constexpr int64_t kFree = int64_t{64} << 20;
+    constexpr int64_t kPerByte = 1024;
+    const int64_t n = std::max<int64_t>(InputBytes, 0);
+    return n > (INT64_MAX - kFree) / kPerByte ? INT64_MAX : std::max(kFree, kPerByte * n);
+}
+
 int64_t MaxCompressionRatio(TRSCompressionKind Kind) {
     switch (Kind) {
     case TRSCompressionKind::ckNone:

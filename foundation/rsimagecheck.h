@@ -66,6 +66,11 @@ void SetImagePixelBudget(int64_t Pixels);
 // for progressive end-of-band runs); 0 for ckUnbounded (no bound).
 int64_t MaxCompressionRatio(TRSCompressionKind Kind);
 
+// What reading an input of InputBytes may commit at most when the input turns out to hold
+// no valid image that needs more (data that end early, a coding that gives less than the
+// header promises): max(64 MiB, 1024 x InputBytes).
+int64_t InputMemoryBound(int64_t InputBytes);
+
 // What a header declares.
 struct TRSImageHeader {
     int64_t Width = 0;

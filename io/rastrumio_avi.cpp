@@ -181,23 +181,27 @@ bool TRastrumIO::LoadVideoFrame(bool Media, int32_t FrameIndex) {
             TIOParams& p = Params();
             if (!Media)
                 p.SetImageCount(static_cast<int32_t>(reader->FrameCount()));
-            ok = reader->ReadFrame(FrameIndex, frame);
-            if (ok) {
+            // The frame passes the checks of a still image before its bitmap is made, and its
+            // rows go straight into the bitmap: no second copy of the frame.
+            frame.Sink = [this](int32_t W, int32_t H, const uint8_t* RGB) {
                 TRSImageHeader h;
-                h.Width = frame.Width;
-                h.Height = frame.Height;
+                h.Width = W;
+                h.Height = H;
                 h.BitsPerPixel = 24;
                 h.Compression = TRSCompressionKind::ckUnbounded;
-                ok = CheckImageHeader(h, -1).Result == TRSReadResult::irOK &&
-                     fRSBitmap->Allocate(frame.Width, frame.Height, TRSPixelFormat::rs24RGB);
-            }
-            if (ok) {
-                const uint8_t* src = frame.RGB.data();
-                for (int32_t y = 0; y < frame.Height; ++y) {
+                if (CheckImageHeader(h, -1).Result != TRSReadResult::irOK ||
+                    !fRSBitmap->Allocate(W, H, TRSPixelFormat::rs24RGB))
+                    return false;
+                const uint8_t* src = RGB;
+                for (int32_t y = 0; y < H; ++y) {
                     auto* row = static_cast<TRGB*>(fRSBitmap->GetScanLine(y));
-                    for (int32_t x = 0; x < frame.Width; ++x, src += 3)
+                    for (int32_t x = 0; x < W; ++x, src += 3)
                         row[x] = TRGB{src[2], src[1], src[0]};
                 }
+                return true;
+            };
+            ok = reader->ReadFrame(FrameIndex, frame);
+            if (ok) {
                 double delay = FrameDelay(*reader);
                 if (Media)
                     p.SetMEDIAFILE_FrameDelayTime(delay);

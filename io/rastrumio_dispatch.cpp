@@ -473,6 +473,15 @@ std::optional<bool> TRastrumIO::LoadByRoute(TRSLoadRoute Route, int32_t Code, TS
         return FileName ? LoadVectorObjectsFile(*FileName, Code) : LoadVectorObjectsStream(*Stream, Code);
     case TRSLoadRoute::rslrLayers:
         return FileName ? LoadFromFileRSN(*FileName, false) : LoadFromStreamRSN(*Stream, false);
+    case TRSLoadRoute::rslrMetafile: {
+        // At the load size (none asked: the metafile's own), transparent where nothing is
+        // drawn unless a default background is set.
+        const TColor back = GetGlobalSettings()->DefEMFBackgroundColor();
+        const int32_t w = Params().LoadToWidth() > 0 ? Params().LoadToWidth() : -1;
+        const int32_t h = Params().LoadToHeight() > 0 ? Params().LoadToHeight() : -1;
+        return FileName ? ImportMetafile(*FileName, w, h, back == clNone, back, true)
+                        : ImportMetafile(*Stream, w, h, back == clNone, back, true);
+    }
     case TRSLoadRoute::rslrUnsupported:
         Unsupported();
     case TRSLoadRoute::rslrRegistry:

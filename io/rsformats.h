@@ -196,6 +196,7 @@ enum class TRSLoadRoute : uint8_t {
     rslrVectorObjects,    // the vector-object view
     rslrLayers,           // the layer file of the view
     rslrUnsupported,      // a subsystem this build does not have: "Unsupported file format"
+    rslrMetafile,         // a metafile imported at the load size through the bound player
 };
 
 // How the frame delay of the parameters (TIOParams::ImageDelayTime, in milliseconds) is kept

@@ -50,6 +50,13 @@ int32_t AskInterrupt(void* Context) {
 int32_t TakeFrame(void* Context, int32_t Width, int32_t Height, const uint8_t* RGB) {
     try {
         auto* frame = static_cast<TMediaFrame*>(Context);
+        if (frame->Sink) {
+            if (!frame->Sink(Width, Height, RGB))
+                return 1;
+            frame->Width = Width;
+            frame->Height = Height;
+            return 0;
+        }
         const size_t bytes = static_cast<size_t>(Width) * static_cast<size_t>(Height) * 3;
         std::vector<uint8_t> rgb(RGB, RGB + bytes);
         frame->Width = Width;

@@ -26,6 +26,10 @@ struct TMediaFrame {
     int32_t Width = 0;
     int32_t Height = 0;
     std::vector<uint8_t> RGB;
+    // When set, the decoded rows go here instead of into RGB (which stays empty): the
+    // receiver checks the size and puts the rows where they belong, so no copy of the whole
+    // frame is made on the way. False from it fails the read.
+    std::function<bool(int32_t Width, int32_t Height, const uint8_t* RGB)> Sink;
 };
 
 class TMediaReader {

@@ -382,6 +382,7 @@ struct TReader {
         int dstStride[4] = {w * 3, 0, 0, 0};
         if (sws_scale(Sws, Frame->data, Frame->linesize, 0, h, dst, dstStride) != h)
             return false;
+        av_frame_unref(Frame); // the coded frame's planes are not needed while the rows go out
         return Deliver(Context, w, h, rgb.data()) == 0;
     }
 

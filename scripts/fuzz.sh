@@ -2,10 +2,14 @@
 # Builds the fuzz harnesses as libFuzzer programs (clang, RS_FUZZ=ON) in build/fuzz and runs
 # each for a given time, then prints per harness the inputs executed and the findings.
 #
-#   scripts/fuzz.sh [-t SECONDS] [-j JOBS] [-n] [HARNESS ...]
+#   scripts/fuzz.sh [-t SECONDS] [-j JOBS] [-n | -r] [-s REF] [HARNESS ...]
 #     -t  time per harness (default 600)
 #     -j  build jobs (default: the processors)
 #     -n  build only, run nothing
+#     -r  run only the harnesses built before (no configure, no build): several runs at once,
+#         each pinned to a core of its own, share one build
+#     -s  only the harnesses whose source changed since the git revision REF (all of them when
+#         a header they share changed; none: nothing to do)
 #     HARNESS: short names (tiff, dicom, layers_stream ...); all of tests/fuzz/ by default
 #
 # The harnesses run one after another. A run's own corpus is build/fuzz/corpus/<name> (the
@@ -18,18 +22,36 @@ source "$(dirname "$0")/common.sh"
 
 SECONDS_EACH=600
 BUILD_ONLY=0
-while getopts "t:j:n" opt; do
+RUN_ONLY=0
+SINCE=""
+while getopts "t:j:nrs:" opt; do
   case $opt in
     t) SECONDS_EACH=$OPTARG ;;
     j) JOBS=$OPTARG ;;
     n) BUILD_ONLY=1 ;;
-    *) echo "usage: $0 [-t seconds] [-j jobs] [-n] [harness ...]" >&2; exit 2 ;;
+    r) RUN_ONLY=1 ;;
+    s) SINCE=$OPTARG ;;
+    *) echo "usage: $0 [-t seconds] [-j jobs] [-n | -r] [-s ref] [harness ...]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 
 BUILD=$ROOT/build/fuzz
-if [ $# -gt 0 ]; then
+if [ -n "$SINCE" ]; then
+  changed=$(git -C "$ROOT" diff --name-only "$SINCE" -- tests/fuzz/)
+  NAMES=()
+  if echo "$changed" | grep -q '^tests/fuzz/[^/]*\.h$'; then
+    for f in "$ROOT"/tests/fuzz/*_fuzz.cpp; do NAMES+=("$(basename "$f" _fuzz.cpp)"); done
+  else
+    for f in $(echo "$changed" | grep '^tests/fuzz/[^/]*_fuzz\.cpp$'); do
+      [ -f "$ROOT/$f" ] && NAMES+=("$(basename "$f" _fuzz.cpp)")
+    done
+  fi
+  if [ ${#NAMES[@]} -eq 0 ]; then
+    echo "no harness changed since $SINCE"
+    exit 0
+  fi
+elif [ $# -gt 0 ]; then
   NAMES=("$@")
 else
   NAMES=()
@@ -42,12 +64,18 @@ for n in "${NAMES[@]}"; do
   [ -f "$ROOT/tests/fuzz/${n}_fuzz.cpp" ] || { echo "no harness tests/fuzz/${n}_fuzz.cpp" >&2; exit 2; }
 done
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DRS_FUZZ=ON -DRS_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-TARGETS=()
-for n in "${NAMES[@]}"; do TARGETS+=("${n}_fuzz"); done
-cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
-[ "$BUILD_ONLY" = 1 ] && exit 0
+if [ "$RUN_ONLY" = 1 ]; then
+  for n in "${NAMES[@]}"; do
+    [ -x "$BUILD/tests/fuzz/${n}_fuzz" ] || { echo "not built: $BUILD/tests/fuzz/${n}_fuzz" >&2; exit 2; }
+  done
+else
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DRS_FUZZ=ON -DRS_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  TARGETS=()
+  for n in "${NAMES[@]}"; do TARGETS+=("${n}_fuzz"); done
+  cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
+  [ "$BUILD_ONLY" = 1 ] && exit 0
+fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

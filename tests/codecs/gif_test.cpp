@@ -570,6 +570,73 @@ TEST(GIFRead, BadDataSetsTheAbortFlagAndLeavesTheBitmap) {
     EXPECT_EQ(r1.Bitmap.GetPixels(3, 0), kBlue);
 }
 
+// Codes of minimum size 2 packed least significant bit first, in sub-blocks: Clear, then
+// Count codes of index 0 (one pixel each; the table grows with every code, the width with
+// it, up to 12 bits).
+std::vector<uint8_t> LiteralCodes(int Count) {
+    std::vector<uint8_t> data;
+    uint32_t acc = 0;
+    int bits = 0, width = 3, next = 6;
+    auto put = [&](uint32_t Code) {
+        acc |= Code << bits;
+        for (bits += width; bits >= 8; bits -= 8, acc >>= 8)
+            data.push_back(static_cast<uint8_t>(acc));
+    };
+    put(4);
+    for (int i = 0; i < Count; ++i) {
+        put(0);
+        if (i > 0 && next < 4096 && ++next == (1 << width) && width < 12)
+            ++width;
+    }
+    if (bits > 0)
+        data.push_back(static_cast<uint8_t>(acc));
+    std::vector<uint8_t> blocks = {2}; // the minimum code size
+    for (size_t i = 0; i < data.size(); i += 255) {
+        const size_t n = std::min<size_t>(255, data.size() - i);
+        blocks.push_back(static_cast<uint8_t>(n));
+        blocks.insert(blocks.end(), data.begin() + static_cast<std::ptrdiff_t>(i),
+                      data.begin() + static_cast<std::ptrdiff_t>(i + n));
+    }
+    blocks.push_back(0);
+    return blocks;
+}
+
+// A frame whose codes give only part of it is kept (what was decoded)
+// while its bitmap costs no more than such data may make a reader commit: an 8192 x 8192
+// frame of 100 KB of codes that give 67,000 pixels (enough bytes for the coding's ratio, far
+// too few pixels) is refused before anything is made; a small frame of too few codes is kept.
+TEST(GIFRead, FramesTheirCodesFillOnlyInPartCostNoMoreThanTheirData) {
+    const std::vector<TRGB> four = {kBlack, kWhite, kRed, kBlue};
+    auto frameOf = [&](int W, int H, int Codes) {
+        std::vector<uint8_t> f = TGifBuilder().Header(W, H, four).B;
+        f.insert(f.end(), {0x2C, 0, 0, 0, 0, static_cast<uint8_t>(W), static_cast<uint8_t>(W >> 8),
+                           static_cast<uint8_t>(H), static_cast<uint8_t>(H >> 8), 0});
+        const std::vector<uint8_t> codes = LiteralCodes(Codes);
+        f.insert(f.end(), codes.begin(), codes.end());
+        f.push_back(0x3B);
+        return f;
+    };
+    TGifRead large;
+    ASSERT_TRUE(large.Bitmap.Allocate(2, 3, TRSPixelFormat::rs8g));
+    ReadGIFBytes(frameOf(8192, 8192, 67000), large);
+    EXPECT_TRUE(large.Aborted);
+    EXPECT_EQ(large.Bitmap.Width(), 2);
+    EXPECT_EQ(large.Bitmap.PixelFormat(), TRSPixelFormat::rs8g);
+
+    TGifRead small;
+    ReadGIFBytes(frameOf(300, 200, 20000), small);
+    ASSERT_EQ(small.Bitmap.Width(), 300);
+    EXPECT_EQ(small.Bitmap.GetPixels(0, 0), kBlack);
+    // The walk without writing counts what the decoder places.
+    const std::vector<uint8_t> blocks = LiteralCodes(20000);
+    std::vector<uint8_t> codes;
+    for (size_t i = 1; i < blocks.size() && blocks[i] != 0; i += 1 + blocks[i])
+        codes.insert(codes.end(), blocks.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                     blocks.begin() + static_cast<std::ptrdiff_t>(i + 1 + blocks[i]));
+    EXPECT_EQ(GIFLZWDecodedPixels(codes.data(), codes.size(), 2, 300 * 200), 20000);
+    EXPECT_EQ(GIFLZWDecodedPixels(codes.data(), codes.size(), 2, 1000), 1000);
+}
+
 TEST(GIFRead, IndicesBeyondTheTableAndFramesWithoutTables) {
     // Code size 8 over a 2-entry table: index 200 has no colour and shows black; no table
     // at all gives black entries.

@@ -608,6 +608,50 @@ TEST_F(ImagingLayer, HostileDDSHeadersFailBeforeDecoding) {
     EXPECT_FALSE(ReadBytesFail(with(DDSHeader(4, 4, 3, "DXT1"), 8), 32));
 }
 
+// Grey and grey + alpha surfaces with their masks written out and left empty (some writers
+// leave them empty) read as Pillow reads them; a layout whose masks say nothing is refused
+// rather than read as black.
+TEST_F(ImagingLayer, LuminanceSurfacesReadTheirGreyWithOrWithoutMasks) {
+    std::string python;
+    ASSERT_TRUE(FoundPython("PIL.Image", python));
+    TempDir dir;
+    constexpr uint32_t kW = 24, kH = 20;
+    struct TCase {
+        const char* Name;
+        uint32_t Flags, Bits, Grey, Alpha;
+    };
+    const TCase cases[] = {
+        {"l8", 0x20000, 8, 0xFF, 0},          {"l8_no_mask", 0x20000, 8, 0, 0},
+        {"l8a8", 0x20001, 16, 0xFF, 0xFF00},  {"l8a8_no_grey_mask", 0x20001, 16, 0, 0xFF00},
+        {"l8a8_no_masks", 0x20001, 16, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> f = DDSHeader(kW, kH, 1, nullptr, c.Bits);
+        PutCardinalLE(f.data() + 80, c.Flags);
+        PutCardinalLE(f.data() + 92, c.Grey);
+        PutCardinalLE(f.data() + 96, 0);
+        PutCardinalLE(f.data() + 100, 0);
+        PutCardinalLE(f.data() + 104, c.Alpha);
+        for (uint32_t i = 0; i < kW * kH; ++i) {
+            f.push_back(static_cast<uint8_t>(i * 7 + 3));
+            if (c.Bits == 16)
+                f.push_back(static_cast<uint8_t>(255 - i));
+        }
+        const std::string file = dir.File(std::string(c.Name) + ".dds");
+        WriteAll(file, f);
+        const std::vector<uint8_t> ours = ReadRGBA(file, 32);
+        ASSERT_FALSE(ours.empty());
+        EXPECT_EQ(ours, PillowRGBA(python, file));
+    }
+    // RGB flags with every mask empty.
+    std::vector<uint8_t> empty = DDSHeader(4, 4, 1, nullptr, 32);
+    for (const size_t at : {92, 96, 100, 104})
+        PutCardinalLE(empty.data() + at, 0);
+    empty.resize(empty.size() + 64, 0x80);
+    EXPECT_TRUE(ReadBytesFail(empty, 32));
+}
+
 TEST_F(ImagingLayer, HostileHEIFAndWebPSizesFailBeforeDecoding) {
     for (const char* file :
          {"heic/bad/generated/ispe_2pow31-1.heic", "webp/bad/generated/vp8x_canvas_16384.webp"}) {

@@ -5,10 +5,13 @@
 // when it is missing (Debian packages pngcheck, python3-pil, imagemagick,
 // libimage-exiftool-perl).
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include "byteorder.h"
 #include "codecs_started.h"
 #include "manifest_tsv.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -413,6 +416,69 @@ TEST_F(PNGCodec, InterlacedFilesEqualTheirTwins) {
         EXPECT_EQ(a->progressCalls, a->bitmap.Height());
         EXPECT_EQ(b->progressCalls, 7 * b->bitmap.Height());
         EXPECT_EQ(b->lastPercent, 100);
+    }
+}
+
+// An interlaced image whose data end early keeps the passes that came in, with the abort
+// flag: every pixel is the whole image's or, where no pass reached it, zero (clear with
+// alpha). Rows no pass reached are left as the bitmap starts them.
+TEST_F(PNGCodec, InterlacedImagesCutShortKeepThePassesThatCameIn) {
+    for (const char* file : {"pngsuite/basi6a08.png", "pngsuite/basi2c08.png", "pngsuite/basi3p08.png"}) {
+        SCOPED_TRACE(file);
+        const Bytes whole = ReadFile(kDir + file);
+        auto full = ReadBytes(whole);
+        ASSERT_TRUE(full->ok);
+        // The image data again in chunks of 64 bytes (the library reads a chunk whole), cut
+        // after the chunk where 40% of them have come: the first passes are there.
+        Bytes idat;
+        for (const Chunk& c : Chunks(whole))
+            if (c.type == "IDAT")
+                idat.insert(idat.end(), c.data.begin(), c.data.end());
+        ASSERT_GT(idat.size(), 100u);
+        Bytes cut(whole.begin(), whole.begin() + 33); // signature and header chunk
+        for (const Chunk& c : Chunks(whole))
+            if (c.type == "PLTE" || c.type == "tRNS") {
+                const size_t at = cut.size();
+                cut.resize(at + 8);
+                PutCardinalBE(cut.data() + at, static_cast<uint32_t>(c.data.size()));
+                std::memcpy(cut.data() + at + 4, c.type.data(), 4);
+                cut.insert(cut.end(), c.data.begin(), c.data.end());
+                const uint32_t crc = static_cast<uint32_t>(
+                    crc32(crc32(0, cut.data() + at + 4, 4), c.data.data(), static_cast<uInt>(c.data.size())));
+                cut.resize(cut.size() + 4);
+                PutCardinalBE(cut.data() + cut.size() - 4, crc);
+            }
+        for (size_t i = 0; i < idat.size() * 4 / 10; i += 64) {
+            const size_t n = std::min<size_t>(64, idat.size() - i);
+            const size_t at = cut.size();
+            cut.resize(at + 8);
+            PutCardinalBE(cut.data() + at, static_cast<uint32_t>(n));
+            std::memcpy(cut.data() + at + 4, "IDAT", 4);
+            cut.insert(cut.end(), idat.begin() + static_cast<std::ptrdiff_t>(i),
+                       idat.begin() + static_cast<std::ptrdiff_t>(i + n));
+            const uint32_t crc =
+                static_cast<uint32_t>(crc32(0, cut.data() + at + 4, static_cast<uInt>(n + 4)));
+            cut.resize(cut.size() + 4);
+            PutCardinalBE(cut.data() + cut.size() - 4, crc);
+        }
+        auto part = ReadBytes(cut);
+        EXPECT_FALSE(part->ok);
+        ASSERT_EQ(part->bitmap.Width(), full->bitmap.Width());
+        const std::vector<uint8_t> a = RGBA8(full->bitmap), b = RGBA8(part->bitmap);
+        ASSERT_EQ(a.size(), b.size());
+        const bool alpha = full->bitmap.HasAlphaChannel();
+        size_t kept = 0, zero = 0;
+        for (size_t i = 0; i < a.size(); i += 4) {
+            const bool same = std::equal(a.begin() + i, a.begin() + i + 4, b.begin() + i);
+            const bool none = b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 0 && b[i + 3] == (alpha ? 0 : 255);
+            ASSERT_TRUE(same || none) << "pixel " << i / 4;
+            kept += same;
+            zero += none && !same;
+        }
+        // Pass 1 reached (0, 0); more than half of the pixels (passes 6 and 7) are still empty.
+        EXPECT_TRUE(std::equal(a.begin(), a.begin() + 4, b.begin()));
+        EXPECT_GT(kept, 16u);
+        EXPECT_GT(zero, a.size() / 4 / 2);
     }
 }
 

@@ -493,6 +493,69 @@ TEST_F(Dicom, MappedValuesFollowTheWindowAsDcmj2pnm) {
     std::cout << "[ figure ] largest mapped difference against dcmj2pnm (16-bit): " << largest << "\n";
 }
 
+// 32-bit grey (a dose grid: two frames of values up to about two million, with a window given
+// and without) goes through the window as words do: 0 .. 1 of the window as the tool shows
+// it, not the stored values (which are white from 1 up); kept values carry the window as black
+// and white.
+TEST_F(Dicom, ThirtyTwoBitSamplesFollowTheWindowAsDcmj2pnm) {
+    RS_REQUIRE_TOOLS("dump2dcm", "dcmj2pnm");
+    TempDir d;
+    constexpr int kW = 32, kH = 24, kFrames = 2;
+    std::vector<uint8_t> raw;
+    for (int f = 0; f < kFrames; ++f)
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const uint32_t v = uint32_t(x * x + y * y) * uint32_t(1000 + 500 * f) + 7;
+                for (int b = 0; b < 4; ++b)
+                    raw.push_back(uint8_t(v >> (8 * b)));
+            }
+    const std::string dose = "(0008,0060) CS [RTDOSE]\n(3004,0002) CS [GY]\n(3004,000e) DS [1.5e-05]\n";
+    struct TCase {
+        Made M;
+        std::vector<std::string> Window;
+    };
+    const TCase cases[] = {
+        {{"dose_minmax", kW, kH, kFrames, 1, 32, 32, 0, "MONOCHROME2", 0, dose}, {"+Wm"}},
+        {{"dose_window", kW, kH, kFrames, 1, 32, 32, 0, "MONOCHROME2", 0,
+          dose + "(0028,1050) DS [600000]\n(0028,1051) DS [800000]\n"},
+         {"+Wi", "1"}},
+    };
+    int64_t largest = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.M.Name);
+        const std::string src = d.File(std::string(c.M.Name) + ".dcm");
+        ASSERT_TRUE(MakeFile(d, c.M, src, &raw));
+        for (int f = 0; f < kFrames; ++f) {
+            SCOPED_TRACE(f);
+            std::vector<std::string> args = {"dcmj2pnm", "-q", "+opw", "+F", std::to_string(f + 1)};
+            args.insert(args.end(), c.Window.begin(), c.Window.end());
+            args.insert(args.end(), {src, d.File("out.pgm")});
+            ASSERT_EQ(RunTool(args), 0);
+            const std::vector<int64_t> ref = Pgm16(d.File("out.pgm"));
+            Read shown;
+            ReadFile(src, shown, f, TRSDicomRange::rsdrAdjust);
+            ASSERT_FALSE(shown.Aborted);
+            ASSERT_EQ(shown.B.PixelFormat(), TRSPixelFormat::rs32f);
+            ASSERT_EQ(ref.size(), size_t(kW * kH));
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x) {
+                    const double v = shown.B.GetPixels_rs32f(x, y) * 65535.0;
+                    largest = std::max(largest, std::abs(int64_t(std::lround(v)) - ref[size_t(y * kW + x)]));
+                }
+            // Kept: the stored values, black and white the window's ends.
+            Read kept;
+            ReadFile(src, kept, f);
+            ASSERT_FALSE(kept.Aborted);
+            EXPECT_EQ(kept.B.GetPixels_rs32f(5, 3), float((25 + 9) * (1000 + 500 * f) + 7));
+            EXPECT_LT(kept.B.BlackValue(), kept.B.WhiteValue());
+            EXPECT_GT(kept.B.WhiteValue(), 1000.0);
+        }
+    }
+    EXPECT_LE(largest, 1);
+    std::cout << "[ figure ] largest 32-bit display difference against dcmj2pnm (16-bit): " << largest
+              << "\n";
+}
+
 // --- Photometric layouts against the tools -------------------------------------------------
 
 // Words of a table as the little-endian file of an OW value holds them.

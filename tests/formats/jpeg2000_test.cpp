@@ -277,7 +277,11 @@ TEST_F(JPEG2000, EqualsTheToolsDecodeForEveryLayout) {
         {"rgb16", "jp2", 3, 16, false, {}, {}},
         {"rgb16_native", "j2k", 3, 16, false, {}, {}, 0, true},
         {"rgb8_signed", "j2k", 3, 8, true, {}, {}},
+        // A component after the colours with nothing saying what it is: the opacity, as the
+        // tool's own decode (and other readers) take it.
         {"rgba_raw", "j2k", 4, 8, false, {}, {}},
+        {"grey_alpha_raw", "j2k", 2, 8, false, {}, {}},
+        {"grey_alpha_raw_jp2", "jp2", 2, 12, false, {}, {}},
         {"tiles", "jp2", 3, 8, false, {}, {"-t", "24,20", "-n", "3"}},
         {"tiles_rpcl", "j2k", 1, 8, false, {}, {"-t", "32,32", "-n", "3", "-p", "RPCL"}},
         {"precincts", "jp2", 3, 8, false, {}, {"-c", "[32,32],[16,16]", "-n", "3", "-b", "16,16"}},
@@ -318,9 +322,13 @@ TEST_F(JPEG2000, EqualsTheToolsDecodeForEveryLayout) {
         EXPECT_EQ(p.OriginalHeight(), h);
         EXPECT_EQ(p.BitsPerSample(), m.Bits);
         const bool ycc = m.YCbCr;
+        const bool alpha = m.Comps == 2 || m.Comps == 4;
+        EXPECT_EQ(p.SamplesPerPixel(), m.Comps);
         std::vector<Plane> used(planes.begin(),
                                 planes.begin() + std::min<size_t>(planes.size(), m.Comps >= 3 ? 3 : 1));
-        EXPECT_EQ(CompareWithTool(b, used, ycc, m.Native, false), "");
+        if (alpha)
+            used.push_back(planes.back());
+        EXPECT_EQ(CompareWithTool(b, used, ycc, m.Native, alpha), "");
     }
 }
 
@@ -690,34 +698,58 @@ TEST_F(JPEG2000, ThreadCountsCodeTheSameFileAndSamplesScaleExactly) {
 }
 
 // An alpha channel that is not entirely opaque is the fourth component, marked as opacity.
+// Colour and grey with transparency are written with one more component, the opacity, in a
+// JP2 file and in a bare code stream alike; both read back with their alpha (a code stream
+// says nothing of its components' meaning), and grey with alpha is handed on as two samples a
+// pixel, so that saving it again (as PNG, say) keeps the alpha levels.
 TEST_F(JPEG2000, AlphaIsWrittenAsOpacity) {
     RS_REQUIRE_TOOLS("opj_decompress");
-    TRSBitmap b;
-    FillPattern(b, 40, 30, TRSPixelFormat::rs24RGB);
-    TRSBitmap* a = b.AlphaChannel();
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x)
-            static_cast<uint8_t*>(a->GetScanLine(y))[x] = static_cast<uint8_t>(x * 6 + y);
-    a->SyncFull();
-    TIOParams p;
-    p.SetJ2000_Rate(1.0);
-    p.SetBitsPerSample(8);
-    TempDir d;
-    WriteAll(d.File("a.jp2"), OurEncode(b, p, 0));
-    const std::vector<Plane> planes = ToolDecode(d, d.File("a.jp2"));
-    ASSERT_EQ(planes.size(), 4u);
-    TRSBitmap back;
-    TIOParams bp;
-    ASSERT_TRUE(OurDecode(ReadBytes(d.File("a.jp2")), back, bp));
-    EXPECT_EQ(CompareWithTool(back, planes, false, false, true), "");
-    EXPECT_EQ(planes[3].V[5 * 40 + 7], 7 * 6 + 5);
+    using enum TRSPixelFormat;
+    for (const TRSPixelFormat f : {rs24RGB, rs8g, rs16g}) {
+        for (const int format : {0, 1}) {
+            SCOPED_TRACE(std::to_string(int(f)) + (format ? " j2k" : " jp2"));
+            const size_t colours = f == rs24RGB ? 3 : 1;
+            TRSBitmap b;
+            FillPattern(b, 40, 30, f);
+            TRSBitmap* a = b.AlphaChannel();
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 40; ++x)
+                    static_cast<uint8_t*>(a->GetScanLine(y))[x] = static_cast<uint8_t>(x * 6 + y);
+            a->SyncFull();
+            TIOParams p;
+            p.SetJ2000_Rate(1.0);
+            p.SetBitsPerSample(8);
+            TempDir d;
+            const std::string name = d.File(format ? "a.j2k" : "a.jp2");
+            WriteAll(name, OurEncode(b, p, format));
+            const std::vector<Plane> planes = ToolDecode(d, name);
+            ASSERT_EQ(planes.size(), colours + 1);
+            TRSBitmap back;
+            TIOParams bp;
+            ASSERT_TRUE(OurDecode(ReadBytes(name), back, bp));
+            EXPECT_EQ(CompareWithTool(back, planes, false, false, true), "");
+            EXPECT_EQ(Top(planes.back(), planes.back().V[5 * 40 + 7], 8), 7u * 6 + 5);
+            EXPECT_EQ(bp.SamplesPerPixel(), int32_t(colours + 1));
+            if (f == rs8g && format == 0) {
+                // Through the component into PNG and back: every alpha level stays.
+                TRastrumIO io;
+                ASSERT_TRUE(io.LoadFromFile(name, false));
+                io.SaveToFile(d.File("a.png"), 8);
+                ASSERT_FALSE(io.Aborting());
+                TRastrumIO png;
+                ASSERT_TRUE(png.LoadFromFile(d.File("a.png"), false));
+                EXPECT_EQ(png.RSBitmap()->AlphaChannel()->GetPixels_rs8(7, 5), 7 * 6 + 5);
+                EXPECT_EQ(png.RSBitmap()->AlphaChannel()->GetPixels_rs8(39, 29), 39 * 6 + 29);
+            }
 
-    // Entirely opaque: three components.
-    for (int y = 0; y < 30; ++y)
-        std::memset(a->GetScanLine(y), 255, 40);
-    a->SyncFull();
-    WriteAll(d.File("o.jp2"), OurEncode(b, p, 0));
-    EXPECT_EQ(ToolDecode(d, d.File("o.jp2")).size(), 3u);
+            // Entirely opaque: the colour components alone.
+            for (int y = 0; y < 30; ++y)
+                std::memset(a->GetScanLine(y), 255, 40);
+            a->SyncFull();
+            WriteAll(d.File("o.jp2"), OurEncode(b, p, 0));
+            EXPECT_EQ(ToolDecode(d, d.File("o.jp2")).size(), colours);
+        }
+    }
 }
 
 // Pillow and ImageMagick read our lossless files exactly.

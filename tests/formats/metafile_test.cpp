@@ -414,8 +414,8 @@ TEST_F(Metafile, BadFilesFailCleanly) {
     }
 }
 
-// A program that did not bind the player (one that only converts files) refuses the import
-// and leaves the attached image as it was.
+// Without a player bound (neither the players nor their module's) the import is refused and
+// the attached image left as it was.
 TEST_F(Metafile, WithoutThePlayerTheImportFailsAndDrawsNothing) {
     UnregisterMetafilePlayer();
     TRSBitmap b;

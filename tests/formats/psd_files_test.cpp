@@ -61,8 +61,9 @@ const TDifference kDifferences[] = {
      "the reference tool disagrees with ImageMagick, which we equal"},
     {"psd-tools/note.psd", TRule::Magick, 0, 0,
      "its version resource says there is no merged picture: the layers are composed, as ImageMagick does"},
-    {"psd-tools/transparency/fill-opacity.psd", TRule::PillowColour, 0, 0,
-     "one layer: the image's transparency is that layer's, placed at its position"},
+    {"psd-tools/transparency/fill-opacity.psd", TRule::MagickColour, 0, 1,
+     "one layer: the image's transparency is that layer's, placed at its position; the merged colours "
+     "lose the white the document was flattened onto, as ImageMagick's do"},
     {"psd-tools/colormodes/4x4_16bit_multichannel.psd", TRule::SizeOnly, 0, 0,
      "multichannel inks are shown as the grey of the first one; the reference tools mix them as colours"},
 };

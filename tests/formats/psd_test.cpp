@@ -1032,6 +1032,84 @@ TEST_F(PSD, TheMergedTransparencyWithoutLayersAndTheTransparentIndex) {
     EXPECT_EQ(r.Bitmap.AlphaChannel()->GetPixels_rs8(3, 0), 255);
 }
 
+// A document with transparency whose layer count is negative keeps its merged picture
+// flattened onto white, the transparency in the first extra channel: the reader takes the
+// white out again. Writers that store the merged colours straight under the same count keep
+// them as stored, and so do documents with a positive count.
+TEST_F(PSD, AMergedPictureFlattenedOntoWhiteLosesItsMatte) {
+    constexpr int32_t kW = 8, kH = 2;
+    // Straight colours (dark, far from white) and their transparency, a row of each.
+    const uint8_t straight[3][kW] = {{200, 10, 60, 0, 255, 90, 30, 128},
+                                     {40, 200, 0, 120, 255, 90, 60, 128},
+                                     {10, 90, 170, 250, 255, 90, 90, 128}};
+    const uint8_t alpha[kW] = {0, 32, 64, 96, 128, 192, 254, 255};
+    auto merged = [&](bool Matte, int Depth) {
+        Bytes samples;
+        auto put = [&](uint32_t V) {
+            if (Depth == 16)
+                Put16(samples, uint16_t(V * 257));
+            else
+                samples.push_back(uint8_t(V));
+        };
+        for (int c = 0; c < 4; ++c)
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x) {
+                    if (c == 3) {
+                        put(alpha[x]);
+                        continue;
+                    }
+                    const uint32_t v = straight[c][x];
+                    // Flattened onto white as the writer does: c x a + 255 x (1 - a), rounded.
+                    put(Matte ? (v * alpha[x] + 255 * (255 - alpha[x]) + 127) / 255 : v);
+                }
+        return samples;
+    };
+    struct TCase {
+        const char* Name;
+        bool Matte;
+        int16_t Count;
+        int Depth;
+        bool Unmatted; // the reader takes the white out
+    };
+    const TCase cases[] = {
+        {"flattened onto white, negative count", true, -1, 8, true},
+        {"flattened onto white, negative count, 16 bits", true, -1, 16, true},
+        {"stored straight, negative count", false, -1, 8, false},
+        {"flattened onto white, positive count", true, 1, 8, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDoc d;
+        d.Channels = 4;
+        d.Rows = kH;
+        d.Columns = kW;
+        d.Depth = uint16_t(c.Depth);
+        // One layer holding nothing: only its count matters here.
+        d.LayerInfo = LayerInfo({TLayerRec{}}, false, c.Count);
+        d.Merged = RawMerged(merged(c.Matte, c.Depth));
+        TRead r;
+        ReadDoc(Build(d), r, false);
+        ASSERT_FALSE(r.Aborted);
+        ASSERT_TRUE(r.Bitmap.HasAlphaChannel());
+        for (int32_t x = 0; x < kW; ++x) {
+            SCOPED_TRACE(x);
+            EXPECT_EQ(r.Bitmap.AlphaChannel()->GetPixels_rs8(x, 1), alpha[x]);
+            if (alpha[x] == 0)
+                continue;
+            const TRGB px = r.Bitmap.GetPixels(x, 1);
+            const uint8_t got[3] = {px.r, px.g, px.b};
+            for (int k = 0; k < 3; ++k) {
+                const int stored = c.Matte ? (straight[k][x] * alpha[x] + 255 * (255 - alpha[x]) + 127) / 255
+                                           : straight[k][x];
+                const int want = c.Unmatted ? straight[k][x] : stored;
+                // Flattening rounds to a step of 255 / alpha: taking it out is exact to half that.
+                const int within = c.Unmatted ? (255 + alpha[x] - 1) / alpha[x] / 2 + 1 : 0;
+                EXPECT_NEAR(got[k], want, within) << k;
+            }
+        }
+    }
+}
+
 TEST_F(PSD, MetadataGoesAndComesBack) {
     TRSBitmap b;
     FillPattern(b, 12, 9, 1);

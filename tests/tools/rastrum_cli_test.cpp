@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "metafile_writer.h"
 #include "required_tool.h"
 #include "tool_runner.h"
 
@@ -228,6 +230,53 @@ TEST_F(RastrumCli, EveryExtensionOfTheRegistryFromAnRgbaPng) {
          {"\nwebp\tread\t-\t", "\nheic\tread\t-\t", "\npng\tread\twrite\t", "\njpg\tread\twrite\t"})
         EXPECT_NE(("\n" + formats.Out).find(ext), std::string::npos) << ext;
     std::printf("%s", table.c_str());
+}
+
+// Windows and enhanced metafiles convert (the players' module is mapped at the first
+// metafile; the program's start stays without the GUI libraries, which the image-only test
+// checks): the picture at its size, red where the metafile fills red and only there.
+TEST_F(RastrumCli, MetafilesConvertThroughThePlayersModule) {
+    constexpr uint32_t kRed = 0x0000FF; // a COLORREF: red in the low byte
+    struct TCase {
+        const char* Name;
+        Bytes File;
+        const char* Size; // as `load` prints it
+    };
+    const TCase cases[] = {
+        // 72 units an inch at 72 pixels an inch: 40 x 30 pixels, the left half red.
+        {"f.wmf", TWmfWriter(40, 30).Brush(0, kRed).Select(0).Rectangle(0, 0, 20, 30).Finish(),
+         ": 40 x 30, "},
+        // A frame of 254 x 127 pixels at 254 dots an inch (an inch by half an inch): 300 x 150
+        // at the default 300 dots an inch.
+        {"f.emf", TEmfWriter(254, 127).Brush(1, kRed).Select(1).Rectangle(0, 0, 127, 127).Finish(),
+         ": 300 x 150, "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::ofstream(File(c.Name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.File.data()), static_cast<std::streamsize>(c.File.size()));
+        const TCall r = Run({"convert", File(c.Name), File("out.png")});
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        const TCall back = Run({"load", File("out.png")});
+        EXPECT_EQ(back.Code, 0);
+        EXPECT_NE(back.FirstLine().find(c.Size), std::string::npos) << back.FirstLine();
+        // The pixels: through a binary PPM (P6, maximum 255).
+        ASSERT_EQ(Run({"convert", File("out.png"), File("out.ppm")}).Code, 0);
+        std::istringstream ppm(ReadFile(File("out.ppm")));
+        std::string magic;
+        int w = 0, h = 0, max = 0;
+        ppm >> magic >> w >> h >> max;
+        ppm.get();
+        std::string px((std::istreambuf_iterator<char>(ppm)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(magic, "P6");
+        ASSERT_EQ(px.size(), size_t(w) * h * 3);
+        auto at = [&](int x, int y) {
+            const size_t i = (size_t(y) * w + x) * 3;
+            return std::vector<int>{uint8_t(px[i]), uint8_t(px[i + 1]), uint8_t(px[i + 2])};
+        };
+        EXPECT_EQ(at(w / 4, h / 2), (std::vector<int>{255, 0, 0}));
+        EXPECT_NE(at(w - 2, h / 2), (std::vector<int>{255, 0, 0}));
+    }
 }
 
 // A TIFF made from a JPEG whose EXIF data has only main-directory tags (no EXIF directory)

@@ -1,0 +1,79 @@
+// The metafile players' module (see rsmetafile_module_p.h): built as a shared object of its
+// own over the players, the GUI part they draw with and Qt; a program maps it at its first
+// metafile through the formats library's player (rsmetafile_remote.cpp).
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "qtapp.h"
+#include "rsimagecheck.h"
+#include "rsmetafile.h"
+#include "rsmetafile_emf.h"
+#include "rsmetafile_module_p.h"
+#include "rssettings.h"
+#include "rsstartup.h"
+#include "rsutils_gui.h"
+#include "rsxbitmaps.h"
+
+namespace {
+
+// The module's own components, started once; they stay for the life of the process.
+void StartOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        rs::RegisterFoundationGui();
+        // A converting program has no application of Qt's: the players draw off screen, not
+        // on the user's display.
+        if (!rs::GuiApplicationExists() && !std::getenv("QT_QPA_PLATFORM"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        rs::EnsureGuiApplication();
+        static auto* const started = new rs::TRSStaticUnitsScope();
+        (void)started;
+    });
+}
+
+int32_t Play(const uint8_t* Bytes, size_t Len, int32_t Width, int32_t Height, uint8_t* Pixels, int64_t Stride,
+             const TRsMetafileSettings* Settings) {
+    // One play at a time: the settings below are the module's process-wide ones.
+    static std::mutex lock;
+    try {
+        if (!Bytes || !Pixels || !Settings || Width <= 0 || Height <= 0 || Stride < int64_t{Width} * 4)
+            return 0;
+        StartOnce();
+        std::lock_guard<std::mutex> hold(lock);
+        rs::TRSRastrumGlobalSettings& g = *rs::GetGlobalSettings();
+        g.SetDefaultDPIX(Settings->DefaultDPIX);
+        g.SetDefaultDPIY(Settings->DefaultDPIY);
+        g.SetUseGDIPlus(Settings->UseGDIPlus != 0);
+        g.SetMaxImageEMFSize(Settings->MaxImageEMFSize);
+        g.SetMaxImageEMFMatrixSize(Settings->MaxImageEMFMatrixSize);
+        rs::SetImagePixelBudget(Settings->PixelBudget);
+        rs::TRSMetafile meta;
+        if (!meta.LoadFromBytes(std::vector<uint8_t>(Bytes, Bytes + Len)))
+            return 0;
+        rs::TRSBitmap target;
+        if (!target.Allocate(Width, Height, rs::TRSPixelFormat::rs32RGB))
+            return 0;
+        const auto rowBytes = static_cast<size_t>(Width) * 4;
+        for (int32_t y = 0; y < Height; ++y)
+            std::memcpy(target.GetScanLine(y), Pixels + y * Stride, rowBytes);
+        if (!rs::PlayMetafile(meta, target))
+            return 0;
+        for (int32_t y = 0; y < Height; ++y)
+            std::memcpy(Pixels + y * Stride, target.GetScanLine(y), rowBytes);
+        return 1;
+    } catch (...) {
+        return 0; // nothing leaves the module
+    }
+}
+
+const TRsMetafileTable kTable = {sizeof(TRsMetafileTable), Play};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const void* RsMetafileTable() {
+    return &kTable;
+}
