@@ -132,9 +132,10 @@ TEST_F(LayerCreate, MeasuringLabelsVanishAtTheRelease) {
     struct Case {
         TRSMouseInteractItems Item;
         TRSMeasureType Want;
+        double Area; // of the 200 x 100 box, in pixels; 0: only reported
     };
-    const Case cases[] = {{TRSMouseInteractItems::miMeasureRect, TRSMeasureType::rsmRectArea},
-                          {TRSMouseInteractItems::miMeasureEllipse, TRSMeasureType::rsmEllipseArea}};
+    const Case cases[] = {{TRSMouseInteractItems::miMeasureRect, TRSMeasureType::rsmRectArea, 20000},
+                          {TRSMouseInteractItems::miMeasureEllipse, TRSMeasureType::rsmEllipseArea, 0}};
     for (const Case& c : cases) {
         v->SetMouseInteractGeneral(TRSMouseInteract{c.Item});
         TRSMeasureType got{};
@@ -149,7 +150,11 @@ TEST_F(LayerCreate, MeasuringLabelsVanishAtTheRelease) {
         EXPECT_EQ(v->LayersCount(), 2);
         EXPECT_GT(calls, 0);
         EXPECT_EQ(got, c.Want);
-        EXPECT_GT(value, 0);
+        if (c.Area > 0) {
+            EXPECT_NEAR(value, c.Area, 1e-6 * c.Area);
+        } else {
+            EXPECT_GT(value, 0);
+        }
         v->MouseUp(TMouseButton::mbLeft, {}, 220, 120);
         EXPECT_EQ(v->LayersCount(), 1);
         EXPECT_EQ(proc->UndoCount(), 1);
