@@ -1513,7 +1513,7 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
                 &Dest, i, nullptr, nullptr, Upd, fOffX, fOffY, frx, fry, fo1x, fo1y, fo2x, fo2y,
                 fEnableAlphaChannel, !Drawn && BackgroundStyle() == TRSBackgroundStyle::rsbsSolid, filter,
                 fLayersRotationUseFilterOnPreview ? fLayersRotationFilter : TRSAntialiasMode::rsrNone,
-                fLayerResizing != TRSGrip::rsNone);
+                LayerResizing() != TRSGrip::rsNone);
             Drawn = true;
             DoAfterPaintLayer(i, Dest, Upd);
             if (drawGadgets && i == fLayers.CurrentIndex() && layer->DrawOuter())

@@ -246,8 +246,9 @@ void RunReproducers() {
         if (!f.MayRender) {
             // Refused, or (an SVG that a reader of ours takes by its name or content) drawn
             // without the picture it names.
-            if (loaded)
+            if (loaded) {
                 EXPECT_FALSE(HasSecretRed(b));
+            }
             continue;
         }
         // Rendered without the reference: the left half (the picture's place) stays clear,
