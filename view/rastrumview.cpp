@@ -67,6 +67,7 @@ void TRastrumView::Init() {
     fInitialized = true;
     // The annotations of the image's parameters reach the layers through the view.
     RegisterAnnotationViewOps();
+    UpdateRulers(false);
     UnlockUpdate();
     fRSBitmap->SetModified(false);
     fModified = false;
@@ -250,6 +251,7 @@ int32_t TRastrumView::ImageAreaHeight() const {
 void TRastrumView::DoViewChange(int32_t Change) {
     if (OnViewChange)
         OnViewChange(this, Change);
+    UpdateRulers(true);
     UpdateNavigatorSelection();
     QueueTextEditorPlacement();
 }
@@ -1180,6 +1182,7 @@ void TRastrumView::Update() {
     }
     PlaceImage();
     BuildLuts();
+    UpdateRulers(false);
     fUpdateBackBuffer = true;
     fFullUpdateRequest = true;
     if (CanPaint() && !fBlockPaint && fUpdateInvalidate)

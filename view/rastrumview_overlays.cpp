@@ -188,7 +188,7 @@ bool TRastrumView::HasWindowOverlays() const {
     const TRSGridKind k = DisplayGridKindInEffect();
     return k == TRSGridKind::rsdgGuideLines || k == TRSGridKind::rsdgSnapPoints ||
            fCurrZoneCursor != TRSCursorShape::rscsDefault || fRubberBand || fIsNavigator || OnDrawCanvas ||
-           (fEnableInteractionHints && !fInteractionHint.empty());
+           (fEnableInteractionHints && !fInteractionHint.empty()) || (fRulerParams && !fShowRulers.Empty());
 }
 
 TRect TRastrumView::PaintZoneCursor(TCanvas& Canvas, TRSCursorShape Shape, const TPoint& CenterPt,
