@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "tset.h"
 #include "uitypes.h"
@@ -31,6 +32,10 @@ class IRSViewRulers {
     virtual bool HandleMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) = 0;
     // Arrow keys move the selected guide; true when one moved.
     virtual bool HandleSpecialKey(TVirtualKey Key, TShiftState Shift) = 0;
+    // The client positions of the ruler-guide lines along the ruler of direction D (x for the
+    // horizontal ruler, y for the vertical one), one at every label of the scale inside the
+    // image; none when that ruler is not shown.
+    virtual std::vector<int32_t> GuideLines(TRulerDir D) = 0;
     virtual int32_t RulerAreaLeft() const = 0;
     virtual int32_t RulerAreaTop() const = 0;
     virtual int32_t RulerAreaRight() const = 0;

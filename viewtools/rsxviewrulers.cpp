@@ -225,6 +225,35 @@ void TRSViewRulerParams::Paint(TCanvas& Canvas) {
         fVert->DrawToCanvas(Canvas, vr.Left, vr.Top);
 }
 
+std::vector<int32_t> TRSViewRulerParams::GuideLines(TRulerDir D) {
+    std::vector<int32_t> out;
+    const bool h = D == TRulerDir::rdHorizontal;
+    const TRSRuler& r = h ? *fHorz : *fVert;
+    const double p = r.DotPerUnit(), v = r.ViewPos();
+    double f = fHorz->LabelFrequency();
+    if (!Shown(D) || !(p > 0) || !(f > 0) || !std::isfinite(p * f))
+        return out;
+    const int32_t minSpacing = fHorz->MinLabelSpacing();
+    while (minSpacing > 0 && std::max(1, RoundToInt32(p * f)) < minSpacing)
+        f *= 2;
+    const int32_t client = h ? fView.ClientWidth() : fView.ClientHeight();
+    const int32_t start = h ? RulerAreaLeft() : RulerAreaTop(),
+                  end = h ? RulerAreaRight() : RulerAreaBottom();
+    const double limit = h ? fView.MaxLayerWidth() : fView.MaxLayerHeight();
+    const bool negatives = r.DisplayNegativeValues() == TRSNegativeValueDisplay::rsnvAlways;
+    const int64_t n = static_cast<int64_t>(client / p / f) + 2;
+    for (int64_t g = 0; g < n; ++g) {
+        const double o = f * (std::trunc(v / f) + static_cast<double>(g));
+        int32_t c = start + RoundToInt32(p * (o - v));
+        const bool inside = c > start && ((o >= 0 && o <= limit) || negatives);
+        if (r.Inverted())
+            c = client + start - c - end;
+        if (inside)
+            out.push_back(c);
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------------------------------
 // Values, positions, snapping
 

@@ -7,6 +7,7 @@
 // gives views their maker.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "rsdefs.h"
 #include "rsviewrulers.h"
@@ -36,6 +37,7 @@ class TRSViewRulerParams : public TObject, public IRSViewRulers {
     bool HandleMouseMove(TShiftState Shift, int32_t X, int32_t Y, bool Captured) override;
     bool HandleMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     bool HandleSpecialKey(TVirtualKey Key, TShiftState Shift) override;
+    std::vector<int32_t> GuideLines(TRulerDir D) override;
     int32_t RulerAreaLeft() const override;
     int32_t RulerAreaTop() const override;
     int32_t RulerAreaRight() const override;

@@ -262,5 +262,18 @@ TEST_F(ViewRulers, ArrowKeysMoveThePickedGuideAndStopAtTheImage) {
     EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), 320);
 }
 
+TEST_F(ViewRulers, TheAutomaticGridDrawsALineAtEveryLabelInsideTheImage) {
+    v->SetDisplayGridKind(TRSGridKind::rsdgAuto);
+    ASSERT_EQ(v->DisplayGridKindInEffect(), TRSGridKind::rsdgRulerGuides);
+    // Labels every 40 pixels; the line at the image's first column would stand on the ruler.
+    const std::vector<int32_t> want{80, 120, 160, 200, 240, 280, 320, 360};
+    EXPECT_EQ(Rulers()->GuideLines(D::rdHorizontal), want);
+    EXPECT_EQ(Rulers()->GuideLines(D::rdVertical), (std::vector<int32_t>{80, 120, 160, 200, 240, 280}));
+    Rulers()->SetHorzInverted(true);
+    EXPECT_EQ(Rulers()->GuideLines(D::rdHorizontal).front(), 400 - 40);
+    v->SetShowRulers({});
+    EXPECT_EQ(v->DisplayGridKindInEffect(), TRSGridKind::rsdgGuideLines);
+}
+
 } // namespace view_rulers_test
 } // namespace rs
