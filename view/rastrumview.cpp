@@ -69,6 +69,7 @@ void TRastrumView::Init() {
     fInitialized = true;
     // The annotations of the image's parameters reach the layers through the view.
     RegisterAnnotationViewOps();
+    UpdateRulers(false);
     UnlockUpdate();
     fRSBitmap->SetModified(false);
     fModified = false;
@@ -252,6 +253,7 @@ int32_t TRastrumView::ImageAreaHeight() const {
 void TRastrumView::DoViewChange(int32_t Change) {
     if (OnViewChange)
         OnViewChange(this, Change);
+    UpdateRulers(true);
     UpdateNavigatorSelection();
     QueueTextEditorPlacement();
 }
@@ -1182,6 +1184,7 @@ void TRastrumView::Update() {
     }
     PlaceImage();
     BuildLuts();
+    UpdateRulers(false);
     fUpdateBackBuffer = true;
     fFullUpdateRequest = true;
     if (CanPaint() && !fBlockPaint && fUpdateInvalidate)

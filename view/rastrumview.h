@@ -9,7 +9,7 @@
 //
 // Layer 0 is the view's own bitmap. Branches that wait for their subsystems stay inert here:
 // the interaction tools, transitions, the PDF viewer, the hover toolbar and pop-up menu,
-// rulers (their areas are 0), the navigator, selections beyond the mask.
+// rulers without a registered maker (their areas are 0), the navigator, selections beyond the mask.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -34,6 +34,7 @@
 #include "rsvectorizedselection.h"
 #include "rsview.h"
 #include "rsviewgestures.h"
+#include "rsviewrulers.h"
 #include "rsviewtypes.h"
 #include "rsxuserinteractions.h"
 #include "tset.h"
@@ -105,10 +106,21 @@ class TRastrumView : public TRSView,
     int32_t ImageAreaWidth() const;
     int32_t ImageAreaHeight() const;
     virtual bool CanPaint() const;
-    int32_t RulerAreaLeft() const { return 0; }
-    int32_t RulerAreaTop() const { return 0; }
-    int32_t RulerAreaRight() const { return 0; }
-    int32_t RulerAreaBottom() const { return 0; }
+    // --- rulers (rastrumview_rulers.cpp): made by the registered maker, none without ---
+    int32_t RulerAreaLeft() const;
+    int32_t RulerAreaTop() const;
+    int32_t RulerAreaRight() const;
+    int32_t RulerAreaBottom() const;
+    TRulerDirs ShowRulers() const { return fShowRulers; }
+    void SetShowRulers(const TRulerDirs& Value);
+    IRSViewRulers* RulerParams() const { return fRulerParams.get(); }
+
+  private:
+    void UpdateRulers(bool DoInvalidate);
+    TRulerDirs fShowRulers;
+    std::unique_ptr<IRSViewRulers> fRulerParams;
+
+  public:
     TRSDisplayOptions DisplayOptions() const { return fDisplayOptions; }
     void SetDisplayOptions(const TRSDisplayOptions& V) { fDisplayOptions = V; }
 

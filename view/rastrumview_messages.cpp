@@ -83,8 +83,9 @@ bool TRastrumView::WantSpecialKey(TVirtualKey Key, const TShiftState& Shift) {
     }
     if (IsArrowKey(Key) && KeyIsDown(Key)) {
         wanted = true;
-        MoveByArrowKey(Key, Shift);
-        // The rulers take the arrows too once they exist.
+        // A guide picked on a ruler takes the arrows before the layers.
+        if (!fRulerParams || !fRulerParams->HandleSpecialKey(Key, Shift))
+            MoveByArrowKey(Key, Shift);
     }
     return wanted;
 }

@@ -127,6 +127,8 @@ void TRastrumView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     TCustomViewControl::MouseDown(Button, Shift, X, Y);
     if (Visible() && HasParentWindow())
         SetFocus();
+    if (fRulerParams && fRulerParams->HandleMouseDown(Button, Shift, X, Y))
+        return;
     // A right press while the left button is held is no gesture.
     if (Button == TMouseButton::mbRight && Shift.Contains(ssLeft))
         return;
@@ -356,6 +358,8 @@ void TRastrumView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     fLastMouseMoveX = X;
     fLastMouseMoveY = Y;
     fLastMouseMoveShift = Shift;
+    if (fRulerParams && fRulerParams->HandleMouseMove(Shift, X, Y, fMousePressPending) && !fMousePressPending)
+        return;
     TRestore<TRSSelectionBase> base{fSelectionBase, fSelectionBase};
     fSelectionBase = TRSSelectionBase::rssbClientArea;
     const TPoint c = ClampToLayerBox(X, Y);
@@ -613,6 +617,8 @@ void TRastrumView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
         fHoverHintShown = false;
         InvalidateClient();
     }
+    if (fRulerParams && fRulerParams->HandleMouseUp(Button, Shift, X, Y))
+        return;
     if (!fMousePressPending || Button != fMousePressButton) {
         // A release without a press of the machine (the right button pressed while the left
         // was held, or the press of a double click completed already) is only the tools'.

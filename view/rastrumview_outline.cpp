@@ -250,6 +250,9 @@ TBitmap* TRastrumView::ComposeFrontBuffer(const TRect& Rect, const std::vector<T
         PaintWindowOverlays(*fFrontBuffer, Rect);
     if (outline)
         PaintSelectionOutline(*fFrontBuffer, r);
+    // The rulers stand over everything at the client's edges.
+    if (fRulerParams && !fShowRulers.Empty())
+        fRulerParams->Paint(*fFrontBuffer->Canvas());
     return fFrontBuffer.get();
 }
 

@@ -63,8 +63,7 @@ TRSGridKind TRastrumView::DisplayGridKindInEffect() const {
     const double minZoom = GetGlobalSettings()->MinZoomDisplayGrid();
     if (fZoomX >= minZoom || fZoomY >= minZoom)
         return TRSGridKind::rsdgPixelGrid;
-    // Ruler guides once the view has rulers; without them guide lines.
-    return TRSGridKind::rsdgGuideLines;
+    return fRulerParams && !fShowRulers.Empty() ? TRSGridKind::rsdgRulerGuides : TRSGridKind::rsdgGuideLines;
 }
 
 void TRastrumView::SetDisplayGridLyr(int32_t Value) {
@@ -186,9 +185,10 @@ void TRastrumView::PaintPixelGrid(TRSBitmap& ABitmap) {
 
 bool TRastrumView::HasWindowOverlays() const {
     const TRSGridKind k = DisplayGridKindInEffect();
-    return k == TRSGridKind::rsdgGuideLines || k == TRSGridKind::rsdgSnapPoints ||
-           fCurrZoneCursor != TRSCursorShape::rscsDefault || fRubberBand || fIsNavigator || OnDrawCanvas ||
-           (fEnableInteractionHints && !fInteractionHint.empty());
+    return k == TRSGridKind::rsdgGuideLines || k == TRSGridKind::rsdgRulerGuides ||
+           k == TRSGridKind::rsdgSnapPoints || fCurrZoneCursor != TRSCursorShape::rscsDefault ||
+           fRubberBand || fIsNavigator || OnDrawCanvas ||
+           (fEnableInteractionHints && !fInteractionHint.empty()) || (fRulerParams && !fShowRulers.Empty());
 }
 
 TRect TRastrumView::PaintZoneCursor(TCanvas& Canvas, TRSCursorShape Shape, const TPoint& CenterPt,
@@ -295,6 +295,17 @@ void TRastrumView::PaintWindowOverlays(TBitmap& Front, const TRect& Rect) {
             const int32_t y = fOffY + RoundToInt32(static_cast<double>(j) * fExtY / (hcount + 1));
             pen.Line(j, fOffX, y, fOffX + fExtX, y);
         }
+    } else if (kind == TRSGridKind::rsdgRulerGuides && fRulerParams) {
+        // A line at every label of each shown ruler, across the image area.
+        TGridPen pen(Canvas);
+        const int32_t l = RulerAreaLeft(), t = RulerAreaTop();
+        const int32_t r = ClientWidth() - RulerAreaRight(), b = ClientHeight() - RulerAreaBottom();
+        int32_t i = 0;
+        for (const int32_t x : fRulerParams->GuideLines(TRulerDir::rdHorizontal))
+            pen.Line(++i, x, t, x, b);
+        i = 0;
+        for (const int32_t y : fRulerParams->GuideLines(TRulerDir::rdVertical))
+            pen.Line(++i, l, y, r, y);
     } else if (kind == TRSGridKind::rsdgSnapPoints && fStackEditor->SnapDistance >= 5 && LayersCount() > 0) {
         TGridPen pen(Canvas);
         const int32_t d = fStackEditor->SnapDistance;

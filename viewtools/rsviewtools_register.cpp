@@ -10,6 +10,7 @@
 #include "rsxlayerpoints.h"
 #include "rsxrichedit.h"
 #include "rsxrotatetool.h"
+#include "rsxviewrulers.h"
 
 namespace rs {
 
@@ -24,6 +25,7 @@ void RegisterViewTools() {
     RegisterLayerCreateTool();
     RegisterLayerPointsTool();
     RegisterButtonTool();
+    RegisterViewRulers();
     RegisterRichTextEngine();
 }
 

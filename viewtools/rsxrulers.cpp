@@ -15,17 +15,15 @@ namespace rs {
 
 namespace {
 
-constexpr double kHiddenPos = -10000;
-
 // The largest number of ticks a series draws: a ruler is at most a screen long, and a
 // spacing below a pixel per tick is what the label doubling prevents.
 constexpr int64_t kMaxTicks = 1 << 16;
 
-bool AutoScaling() {
+} // namespace
+
+bool RulerAutoScaling() {
     return GetGlobalSettings()->AutoScale() == TRSDPIScaling::rsdsEnabled;
 }
-
-} // namespace
 
 TRSRuler::TRSRuler(TControl* Owner)
     : fOwner(Owner), fBitmap(std::make_unique<TBitmap>(0, 0, TPixelFormat::pf24bit)),
@@ -76,7 +74,7 @@ int32_t TRSRuler::RulerBandSize() {
     const int32_t h = std::abs(c.TextHeight("0"));
     int32_t band;
     if (ViewOwner()) {
-        const double k = AutoScaling() ? DPIFactor() : 1.0;
+        const double k = RulerAutoScaling() ? DPIFactor() : 1.0;
         band = std::max(s - RoundToInt32(k * fMaxGripHeight), RoundToInt32(h + 3 + 3 * k));
         if (fMaxGripHeight > 0 && s < band + 3)
             band = s - 3;
@@ -315,7 +313,7 @@ bool TRSRuler::LabelSpacing(double& L, double& F) const {
         return false;
     if (fMinLabelSpacing > 0) {
         const int32_t spacing =
-            AutoScaling() ? RoundToInt32(fMinLabelSpacing * DPIFactor()) : fMinLabelSpacing;
+            RulerAutoScaling() ? RoundToInt32(fMinLabelSpacing * DPIFactor()) : fMinLabelSpacing;
         while (std::max(1.0, std::round(dpu * L)) < spacing) {
             L *= 2;
             F *= 2;
@@ -342,7 +340,7 @@ void TRSRuler::DrawRulerBand() {
         return;
     TFont f;
     f.Assign(RulerFont());
-    if (ViewOwner() && AutoScaling())
+    if (ViewOwner() && RulerAutoScaling())
         f.SetHeight(TruncToInt32(f.Height() * DPIFactor()));
     f.SetOrientation(horz ? 0 : up ? 900 : -900);
     c.SetFont(f);
@@ -430,7 +428,7 @@ void TRSRuler::GripShape(int32_t I, std::vector<TPoint>& Pts) {
     Pts.clear();
     const int32_t bpos = GripScreenPos(I);
     int32_t base = fGripBaseDim;
-    if (ViewOwner() && AutoScaling())
+    if (ViewOwner() && RulerAutoScaling())
         base = RoundToInt32(base * DPIFactor());
     const int32_t f = base / 2;
     const TGripKind kind = fGrips[size_t(I)].Kind;
@@ -536,7 +534,7 @@ void TRSRuler::DrawGrips() {
     c.Pen().SetColor(fGripPenColor);
     for (int32_t i = 0; i < GripsCount(); ++i) {
         const TRSRulerGrip& g = fGrips[size_t(i)];
-        if (g.Kind == TGripKind::gkNone || g.Pos == kHiddenPos)
+        if (g.Kind == TGripKind::gkNone || g.Pos == kRulerHiddenPos)
             continue;
         GripShape(i, pts);
         c.Brush().SetColor(g.Color);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "graphics_types.h"
+#include "rsviewrulers.h"
 #include "uitypes.h"
 
 namespace rs {
@@ -27,7 +28,6 @@ class TFont;
 class TRastrumView;
 
 enum class TGripsDir : uint8_t { gdUp, gdDown };
-enum class TRulerDir : uint8_t { rdHorizontal, rdVertical };
 enum class TGripKind : uint8_t {
     gkTriangle,
     gkLeftTriangle,
@@ -43,6 +43,11 @@ enum class TGripKind : uint8_t {
 // How values outside the valid extent (below 0, beyond the view's image) show: in the
 // disabled colour, not at all, ticks without labels, like the others.
 enum class TRSNegativeValueDisplay : uint8_t { rsnvDisabled, rsnvNever, rsnvTicksOnly, rsnvAlways };
+
+// The position of a grip the ruler never draws (a view's cursor grip before the first move).
+constexpr double kRulerHiddenPos = -10000;
+// Whether pixel sizes of rulers scale with the control's DPI (the global AutoScale setting).
+bool RulerAutoScaling();
 
 struct TRSRulerGrip {
     double Pos = 0;

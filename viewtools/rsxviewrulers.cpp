@@ -14,356 +14,463 @@ namespace rs {
 
 namespace {
 
-constexpr double kHiddenGripPos = -10000;
+bool Horizontal(const TRSRuler& R) {
+    return R.RulerDir() == TRulerDir::rdHorizontal;
+}
+
+bool InColumns(const TRect& R, int32_t X) {
+    return X >= R.Left && X <= R.Right;
+}
+
+bool InRows(const TRect& R, int32_t Y) {
+    return Y >= R.Top && Y <= R.Bottom;
+}
+
+void SetUpRuler(TRSRuler& R, TRastrumView& View) {
+    R.LockUpdate();
+    R.SetLabelPrecision(2);
+    R.SetRulerColor(clBtnShadow);
+    R.SetShowBorder(true);
+    R.SetGripColorDefault(cl3DLight);
+    R.SetGripsCount(1);
+    R.SetGripsKind(0, TGripKind::gkLine);
+    R.SetGripsPos(0, kRulerHiddenPos);
+    R.OnInvalidate = [&View] { View.InvalidateClient(); };
+    R.UnlockUpdate(true, false);
+}
 
 } // namespace
 
-TRSViewRulerParams::TRSViewRulerParams(TRastrumView* Owner)
-    : fView(Owner), fHorz(std::make_unique<TRSRuler>(Owner)), fVert(std::make_unique<TRSRuler>(Owner)) {
-    for (bool vertical : {false, true}) {
-        TRSRuler& e = Engine(vertical);
-        e.LockUpdate();
-        e.SetRulerDir(vertical ? TRulerDir::rdVertical : TRulerDir::rdHorizontal);
-        e.SetLabelPrecision(2);
-        e.SetRulerColor(clBtnShadow);
-        e.SetShowBorder(true);
-        e.SetGripColorDefault(cl3DLight);
-        e.SetGripsKind(0, TGripKind::gkLine);
-        e.SetGripsPos(0, kHiddenGripPos);
-        e.OnCanUpdate = [this, vertical] {
-            return fShow.Contains(vertical ? TRulerDir::rdVertical : TRulerDir::rdHorizontal) &&
-                   fView->LockUpdateCount() == 0;
-        };
-        e.OnInvalidate = [this] { fView->InvalidateClient(); };
-        e.UnlockUpdate(false, false);
-    }
+TRSViewRulerParams::TRSViewRulerParams(TRastrumView& View)
+    : fView(View), fHorz(std::make_unique<TRSRuler>(&View)), fVert(std::make_unique<TRSRuler>(&View)) {
+    fVert->SetRulerDir(TRulerDir::rdVertical);
+    SetUpRuler(*fHorz, View);
+    SetUpRuler(*fVert, View);
+    // The view draws a ruler only while it is shown.
+    fHorz->OnCanUpdate = [this] { return Shown(TRulerDir::rdHorizontal); };
+    fVert->OnCanUpdate = [this] { return Shown(TRulerDir::rdVertical); };
+    fHorz->OnViewScroll = [this](int32_t k) {
+        const int32_t before = fView.ViewX();
+        fView.SetViewX(before + k);
+        return fView.ViewX() != before;
+    };
+    fVert->OnViewScroll = [this](int32_t k) {
+        const int32_t before = fView.ViewY();
+        fView.SetViewY(before + k);
+        return fView.ViewY() != before;
+    };
     Update(false);
 }
 
 TRSViewRulerParams::~TRSViewRulerParams() = default;
 
-void TRSViewRulerParams::SetShowRulers(const TRulerDirs& V) {
-    fShow = V;
-    Update(true);
+bool TRSViewRulerParams::Shown(TRulerDir D) const {
+    return fView.ShowRulers().Contains(D);
 }
 
-int32_t TRSViewRulerParams::H() const {
-    return GetGlobalSettings()->AutoScale() == TRSDPIScaling::rsdsEnabled
-               ? RoundToInt32(fHorzHeight * GetDPIScale(fView))
-               : fHorzHeight;
+int32_t TRSViewRulerParams::ScaledHeight() const {
+    return RulerAutoScaling() ? RoundToInt32(fHorzHeight * GetDPIScale(&fView)) : fHorzHeight;
 }
 
-int32_t TRSViewRulerParams::W() const {
-    return GetGlobalSettings()->AutoScale() == TRSDPIScaling::rsdsEnabled
-               ? RoundToInt32(fVertWidth * GetDPIScale(fView))
-               : fVertWidth;
+int32_t TRSViewRulerParams::ScaledWidth() const {
+    return RulerAutoScaling() ? RoundToInt32(fVertWidth * GetDPIScale(&fView)) : fVertWidth;
 }
 
 int32_t TRSViewRulerParams::RulerAreaLeft() const {
-    return fShow.Contains(TRulerDir::rdVertical) && fVertPos == TGripsDir::gdUp ? W() : 0;
+    return Shown(TRulerDir::rdVertical) && fVertPos == TGripsXDir::gdLeft ? ScaledWidth() : 0;
 }
 
 int32_t TRSViewRulerParams::RulerAreaRight() const {
-    return fShow.Contains(TRulerDir::rdVertical) && fVertPos == TGripsDir::gdDown ? W() : 0;
+    return Shown(TRulerDir::rdVertical) && fVertPos == TGripsXDir::gdRight ? ScaledWidth() : 0;
 }
 
 int32_t TRSViewRulerParams::RulerAreaTop() const {
-    return fShow.Contains(TRulerDir::rdHorizontal) && fHorzPos == TGripsDir::gdUp ? H() : 0;
+    return Shown(TRulerDir::rdHorizontal) && fHorzPos == TGripsDir::gdUp ? ScaledHeight() : 0;
 }
 
 int32_t TRSViewRulerParams::RulerAreaBottom() const {
-    return fShow.Contains(TRulerDir::rdHorizontal) && fHorzPos == TGripsDir::gdDown ? H() : 0;
+    return Shown(TRulerDir::rdHorizontal) && fHorzPos == TGripsDir::gdDown ? ScaledHeight() : 0;
 }
 
 TRect TRSViewRulerParams::HorzRulerRect() const {
-    if (!fShow.Contains(TRulerDir::rdHorizontal))
+    if (!Shown(TRulerDir::rdHorizontal))
         return TRect{0, 0, -1, -1};
-    const int32_t cw = fView->ClientWidth(), ch = fView->ClientHeight();
-    const int32_t top = fHorzPos == TGripsDir::gdUp ? 0 : ch - H();
-    return TRect{RulerAreaLeft(), top, cw - RulerAreaRight(), top + H()};
+    const int32_t cw = fView.ClientWidth(), ch = fView.ClientHeight(), h = ScaledHeight();
+    const bool up = fHorzPos == TGripsDir::gdUp;
+    return TRect{RulerAreaLeft(), up ? 0 : ch - h, cw - RulerAreaRight(), up ? h : ch};
 }
 
 TRect TRSViewRulerParams::VertRulerRect() const {
-    if (!fShow.Contains(TRulerDir::rdVertical))
+    if (!Shown(TRulerDir::rdVertical))
         return TRect{0, 0, -1, -1};
-    const int32_t cw = fView->ClientWidth(), ch = fView->ClientHeight();
-    const int32_t left = fVertPos == TGripsDir::gdUp ? 0 : cw - W();
-    return TRect{left, RulerAreaTop(), left + W(), ch - RulerAreaBottom()};
+    const int32_t cw = fView.ClientWidth(), ch = fView.ClientHeight(), w = ScaledWidth();
+    const bool left = fVertPos == TGripsXDir::gdLeft;
+    return TRect{left ? 0 : cw - w, RulerAreaTop(), left ? w : cw, ch - RulerAreaBottom()};
 }
 
-void TRSViewRulerParams::PixelsPerUnit(double& Px, double& Py) const {
-    const double dx = fView->DpiX() * fView->ScaleX(), dy = fView->DpiY() * fView->ScaleY();
-    using enum TRSUnits;
-    TRSUnits u = fUnits;
+void TRSViewRulerParams::UnlockBoth(bool DoInvalidate) {
+    fHorz->UnlockUpdate(true, DoInvalidate);
+    fVert->UnlockUpdate(true, DoInvalidate);
+}
+
+void TRSViewRulerParams::PixelsPerUnit(double& px, double& py) {
+    const double dx = fView.DpiX() * fView.ScaleX(), dy = fView.DpiY() * fView.ScaleY();
     if (dx < 1 || dy < 1)
-        u = rsuPixels;
-    switch (u) {
-    case rsuPixels:
-        Px = Py = 1;
+        fUnits = TRSUnits::rsuPixels;
+    switch (fUnits) {
+    case TRSUnits::rsuPixels:
+        px = py = 1;
         break;
-    case rsuInches:
-        Px = dx, Py = dy;
+    case TRSUnits::rsuInches:
+        px = dx;
+        py = dy;
         break;
-    case rsuCentimeters:
-        Px = dx / 2.54, Py = dy / 2.54;
+    case TRSUnits::rsuCentimeters:
+        px = dx / 2.54;
+        py = dy / 2.54;
         break;
-    case rsuMillimeters:
-        Px = dx / 25.4, Py = dy / 25.4;
+    case TRSUnits::rsuMillimeters:
+        px = dx / 25.4;
+        py = dy / 25.4;
         break;
     default: {
-        const double inches = ConvertUnits(u, rsuInches, 1, 0);
-        Px = dx * inches, Py = dy * inches;
-        break;
+        const double k = ConvertUnits(fUnits, TRSUnits::rsuInches, 1, 0);
+        px = k * dx;
+        py = k * dy;
     }
     }
+}
+
+double TRSViewRulerParams::ViewPosOf(const TRSRuler& R, double Ratio, double PerUnit) const {
+    const bool h = Horizontal(R);
+    const double extent = (h ? fView.MaxLayerWidth() : fView.MaxLayerHeight()) * Ratio;
+    const double view = h ? fView.ViewX() : fView.ViewY();
+    const double off = h ? fView.OffsetX() : fView.OffsetY();
+    const double ext = h ? fView.ExtentX() : fView.ExtentY();
+    const double client = h ? fView.ClientWidth() : fView.ClientHeight();
+    if (!R.Inverted())
+        return ((h ? RulerAreaLeft() : RulerAreaTop()) + view - off) / Ratio / PerUnit;
+    if (extent > client)
+        return (extent - view - ext) / Ratio / PerUnit;
+    return (off + ext + (h ? RulerAreaRight() : RulerAreaBottom()) - client) / Ratio / PerUnit;
 }
 
 void TRSViewRulerParams::Update(bool DoInvalidate) {
-    if (fShow.Empty())
+    if (fView.ShowRulers().Empty())
         return;
-    TRastrumView& v = *fView;
     fHorz->LockUpdate();
     fVert->LockUpdate();
     fHorz->SetOffsetX(0);
     fVert->SetOffsetY(0);
     const TRect hr = HorzRulerRect(), vr = VertRulerRect();
-    fHorz->UpdateSize(hr.Right - hr.Left, hr.Bottom - hr.Top);
-    fVert->UpdateSize(vr.Right - vr.Left, vr.Bottom - vr.Top);
+    fHorz->UpdateSize(std::max(0, hr.Right - hr.Left), std::max(0, hr.Bottom - hr.Top));
+    fVert->UpdateSize(std::max(0, vr.Right - vr.Left), std::max(0, vr.Bottom - vr.Top));
     double px = 1, py = 1;
     PixelsPerUnit(px, py);
-    const double rx = v.ZoomX() / 100, ry = v.ZoomY() / 100;
-    auto viewPos = [&](bool Vertical) {
-        const double r = Vertical ? ry : rx, p = Vertical ? py : px;
-        const double ext = (Vertical ? v.MaxLayerHeight() : v.MaxLayerWidth()) * r;
-        const int32_t client = Vertical ? v.ClientHeight() : v.ClientWidth();
-        const int32_t start = Vertical ? RulerAreaTop() : RulerAreaLeft();
-        const int32_t end = Vertical ? RulerAreaBottom() : RulerAreaRight();
-        const int32_t scroll = Vertical ? v.ViewY() : v.ViewX(), off = Vertical ? v.OffsetY() : v.OffsetX();
-        const int32_t extent = Vertical ? v.ExtentY() : v.ExtentX();
-        if (!Engine(Vertical).Inverted())
-            return (start + scroll - off) / r / p;
-        if (ext > client)
-            return (ext - scroll - extent) / r / p;
-        return (off + extent + end - client) / r / p;
-    };
-    fHorz->SetViewPos(viewPos(false));
-    fVert->SetViewPos(viewPos(true));
-    // A new unit keeps every guide where it was on the screen.
+    const double rx = fView.ZoomX() / 100, ry = fView.ZoomY() / 100;
+    fHorz->SetViewPos(ViewPosOf(*fHorz, rx, px));
+    fVert->SetViewPos(ViewPosOf(*fVert, ry, py));
+    fHorz->InsideLimit = fView.MaxLayerWidth() / px;
+    fVert->InsideLimit = fView.MaxLayerHeight() / py;
     if (fUnits != fPrevUnits) {
-        for (bool vertical : {false, true}) {
-            TRSRuler& e = Engine(vertical);
-            const double ratio = e.DotPerUnit() / ((vertical ? py : px) * (vertical ? ry : rx));
-            for (int32_t i = 1; i < e.GripsCount(); ++i)
-                if (e.GetGripsPos(i) != kHiddenGripPos)
-                    e.SetGripsPos(i, e.GetGripsPos(i) * ratio);
-        }
+        // Every grip keeps its place on the screen.
+        auto keep = [](TRSRuler& R, double NewDpu) {
+            const double old = R.DotPerUnit();
+            for (int32_t i = 0; i < R.GripsCount(); ++i) {
+                const double p = R.GetGripsPos(i);
+                if (p != kRulerHiddenPos && NewDpu > 0)
+                    R.SetGripsPos(i, p * old / NewDpu);
+            }
+        };
+        keep(*fHorz, px * rx);
+        keep(*fVert, py * ry);
         fPrevUnits = fUnits;
     }
     fHorz->SetDotPerUnit(rx * px);
     fVert->SetDotPerUnit(ry * py);
-    // Values inside the image: 0 up to its extent in ruler units.
-    fHorz->InsideLimit = v.MaxLayerWidth() / px;
-    fVert->InsideLimit = v.MaxLayerHeight() / py;
-    fHorz->UnlockUpdate(true, false);
-    fVert->UnlockUpdate(true, false);
+    UnlockBoth(false);
     if (DoInvalidate && fHorz->LockUpdateCount() == 0)
-        v.InvalidateClient();
+        fView.InvalidateClient();
+}
+
+void TRSViewRulerParams::ViewUpdate() {
+    fView.Update();
+    Update(true);
+}
+
+void TRSViewRulerParams::Paint(TCanvas& Canvas) {
+    const bool h = Shown(TRulerDir::rdHorizontal), v = Shown(TRulerDir::rdVertical);
+    if (!h && !v)
+        return;
+    const TRect hr = HorzRulerRect(), vr = VertRulerRect();
+    if (h && v) {
+        // The corner where the two rulers meet: the tick bands continue, the rest is plain.
+        const TRect corner{vr.Left, hr.Top, vr.Right, hr.Bottom};
+        Canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+        Canvas.Brush().SetColor(fHorz->RulerColor());
+        Canvas.FillRect(corner);
+        const int32_t bh = fHorz->RulerBandSize(), bv = fVert->RulerBandSize();
+        const bool up = fHorzPos == TGripsDir::gdUp, left = fVertPos == TGripsXDir::gdLeft;
+        const TRect inner{left ? corner.Left + bv : corner.Left, up ? corner.Top + bh : corner.Top,
+                          left ? corner.Right : corner.Right - bv, up ? corner.Bottom : corner.Bottom - bh};
+        Canvas.Brush().SetColor(fHorz->Background());
+        Canvas.FillRect(inner);
+        if (fHorz->ShowBorder())
+            Canvas.SetPixels(left ? corner.Right - 1 : corner.Left, up ? corner.Bottom - 1 : corner.Top,
+                             clBtnShadow);
+    }
+    if (h)
+        fHorz->DrawToCanvas(Canvas, hr.Left, hr.Top);
+    if (v)
+        fVert->DrawToCanvas(Canvas, vr.Left, vr.Top);
+}
+
+std::vector<int32_t> TRSViewRulerParams::GuideLines(TRulerDir D) {
+    std::vector<int32_t> out;
+    const bool h = D == TRulerDir::rdHorizontal;
+    const TRSRuler& r = h ? *fHorz : *fVert;
+    const double p = r.DotPerUnit(), v = r.ViewPos();
+    double f = fHorz->LabelFrequency();
+    if (!Shown(D) || !(p > 0) || !(f > 0) || !std::isfinite(p * f))
+        return out;
+    const int32_t minSpacing = fHorz->MinLabelSpacing();
+    while (minSpacing > 0 && std::max(1, RoundToInt32(p * f)) < minSpacing)
+        f *= 2;
+    const int32_t client = h ? fView.ClientWidth() : fView.ClientHeight();
+    const int32_t start = h ? RulerAreaLeft() : RulerAreaTop(),
+                  end = h ? RulerAreaRight() : RulerAreaBottom();
+    const double limit = h ? fView.MaxLayerWidth() : fView.MaxLayerHeight();
+    const bool negatives = r.DisplayNegativeValues() == TRSNegativeValueDisplay::rsnvAlways;
+    const int64_t n = static_cast<int64_t>(client / p / f) + 2;
+    for (int64_t g = 0; g < n; ++g) {
+        const double o = f * (std::trunc(v / f) + static_cast<double>(g));
+        int32_t c = start + RoundToInt32(p * (o - v));
+        const bool inside = c > start && ((o >= 0 && o <= limit) || negatives);
+        if (r.Inverted())
+            c = client + start - c - end;
+        if (inside)
+            out.push_back(c);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Values, positions, snapping
+
+double TRSViewRulerParams::ValueOfClient(const TRSRuler& R, double C) const {
+    const double dpu = R.DotPerUnit();
+    if (dpu <= 0)
+        return R.ViewPos();
+    if (Horizontal(R))
+        return (R.Inverted() ? fView.ClientWidth() - C - RulerAreaRight() : C - RulerAreaLeft()) / dpu +
+               R.ViewPos();
+    return (R.Inverted() ? fView.ClientHeight() - C - RulerAreaBottom() : C - RulerAreaTop()) / dpu +
+           R.ViewPos();
+}
+
+int32_t TRSViewRulerParams::ClientOfValue(const TRSRuler& R, double V) const {
+    const int32_t d = RoundToInt32(R.DotPerUnit() * (V - R.ViewPos()));
+    if (Horizontal(R))
+        return R.Inverted() ? fView.ClientWidth() - RulerAreaRight() - d : d + RulerAreaLeft();
+    return R.Inverted() ? fView.ClientHeight() - RulerAreaBottom() - d : d + RulerAreaTop();
+}
+
+double TRSViewRulerParams::PublicPos(const TRSRuler& R, double V) const {
+    switch (fGripsPosBase) {
+    case TRSRulerPosBase::rsrbRuler:
+        return V;
+    case TRSRulerPosBase::rsrbScreen:
+        return ClientOfValue(R, V);
+    case TRSRulerPosBase::rsrbBitmap:
+        break;
+    }
+    const int32_t c = ClientOfValue(R, V);
+    return Horizontal(R) ? fView.XScr2Bmp(c) : fView.YScr2Bmp(c);
+}
+
+double TRSViewRulerParams::RulerValue(const TRSRuler& R, double V) const {
+    switch (fGripsPosBase) {
+    case TRSRulerPosBase::rsrbRuler:
+        return V;
+    case TRSRulerPosBase::rsrbScreen:
+        return ValueOfClient(R, V);
+    case TRSRulerPosBase::rsrbBitmap:
+        break;
+    }
+    const int32_t b = RoundToInt32(V);
+    return ValueOfClient(R, Horizontal(R) ? fView.XBmp2Scr(b) : fView.YBmp2Scr(b));
+}
+
+double TRSViewRulerParams::LowerBound(const TRSRuler& R) const {
+    const double dpu = R.DotPerUnit();
+    return dpu > 0 ? (Horizontal(R) ? R.OffsetX() : R.OffsetY()) / dpu : 0;
+}
+
+double TRSViewRulerParams::UpperBound(const TRSRuler& R) const {
+    // The layers' far edge in ruler units.
+    const double dpu = R.DotPerUnit();
+    if (dpu <= 0)
+        return 0;
+    const bool h = Horizontal(R);
+    const TRSRectangle lr = fView.LayersRect(false, false);
+    const double zoom = (h ? fView.ZoomX() : fView.ZoomY()) / 100;
+    return ((h ? lr.width : lr.height) * zoom + (h ? R.OffsetX() : R.OffsetY())) / dpu;
+}
+
+double TRSViewRulerParams::SnapValue(const TRSRuler& R, double V, bool Snap) const {
+    if (V == kRulerHiddenPos)
+        return V;
+    if (Snap) {
+        switch (fSnapGrips) {
+        case TRSRulerSnapping::rssnNone:
+            break;
+        case TRSRulerSnapping::rssnSnapToTick:
+            if (R.Frequency() > 0)
+                V = std::round(V / R.Frequency()) * R.Frequency();
+            break;
+        case TRSRulerSnapping::rssnSnapToLabel:
+            if (R.LabelFrequency() > 0)
+                V = std::round(V / R.LabelFrequency()) * R.LabelFrequency();
+            break;
+        case TRSRulerSnapping::rssnSnapToWholeNumber:
+            V = std::round(V);
+            break;
+        }
+    }
+    if (fConstrainGrips)
+        V = std::clamp(V, LowerBound(R), std::max(LowerBound(R), UpperBound(R)));
+    return V;
+}
+
+void TRSViewRulerParams::SetHorzGripsPos(int32_t I, double V) {
+    fHorz->SetGripsPos(I + 1, SnapValue(*fHorz, RulerValue(*fHorz, V), true));
+}
+
+void TRSViewRulerParams::SetVertGripsPos(int32_t I, double V) {
+    fVert->SetGripsPos(I + 1, SnapValue(*fVert, RulerValue(*fVert, V), true));
+}
+
+void TRSViewRulerParams::ResnapAll() {
+    for (TRSRuler* r : {fHorz.get(), fVert.get()}) {
+        r->LockUpdate();
+        for (int32_t i = 0; i < r->GripsCount(); ++i) {
+            const double p = r->GetGripsPos(i);
+            if (p != kRulerHiddenPos)
+                r->SetGripsPos(i, SnapValue(*r, ValueOfClient(*r, ClientOfValue(*r, p)), true));
+        }
+    }
+    UnlockBoth(true);
+}
+
+void TRSViewRulerParams::SetSnapGrips(TRSRulerSnapping V) {
+    fSnapGrips = V;
+    ResnapAll();
+}
+
+void TRSViewRulerParams::SetConstrainGrips(bool V) {
+    fConstrainGrips = V;
+    ResnapAll();
 }
 
 void TRSViewRulerParams::SetUnits(TRSUnits V) {
     if (V == fUnits)
         return;
-    using enum TRSUnits;
+    fUnits = V;
     double f = 10, l = 100;
     switch (V) {
-    case rsuInches:
-    case rsuFeet:
-    case rsuYards:
-    case rsuMiles:
-        f = 0.03125, l = 0.25;
+    case TRSUnits::rsuInches:
+    case TRSUnits::rsuFeet:
+    case TRSUnits::rsuYards:
+    case TRSUnits::rsuMiles:
+        f = 0.03125;
+        l = 0.25;
         break;
-    case rsuKM:
-    case rsuMeters:
-    case rsuCentimeters:
-        f = 0.05, l = 0.25;
+    case TRSUnits::rsuKM:
+    case TRSUnits::rsuMeters:
+    case TRSUnits::rsuCentimeters:
+        f = 0.05;
+        l = 0.25;
         break;
-    case rsuMillimeters:
-    case rsuMicrons:
-    case rsuNanometers:
-        f = 0.5, l = 2.5;
+    case TRSUnits::rsuMillimeters:
+    case TRSUnits::rsuMicrons:
+    case TRSUnits::rsuNanometers:
+        f = 0.5;
+        l = 2.5;
         break;
-    case rsuPixels:
+    default:
         break;
     }
-    fUnits = V;
-    for (bool vertical : {false, true}) {
-        Engine(vertical).LockUpdate();
-        Engine(vertical).SetFrequency(f);
-        Engine(vertical).SetLabelFrequency(l);
-        Engine(vertical).UnlockUpdate(false, false);
+    fHorz->LockUpdate();
+    fVert->LockUpdate();
+    for (TRSRuler* r : {fHorz.get(), fVert.get()}) {
+        r->SetFrequency(f);
+        r->SetLabelFrequency(l);
     }
+    UnlockBoth(false);
     Update(true);
 }
 
+void TRSViewRulerParams::SetHorzPos(TGripsDir V) {
+    if (V == fHorzPos)
+        return;
+    fHorzPos = V;
+    fHorz->SetGripsDir(V);
+    ViewUpdate();
+}
+
+void TRSViewRulerParams::SetVertPos(TGripsXDir V) {
+    if (V == fVertPos)
+        return;
+    fVertPos = V;
+    fVert->SetGripsDir(static_cast<TGripsDir>(V));
+    ViewUpdate();
+}
+
 void TRSViewRulerParams::SetHorzHeight(int32_t V) {
-    if (V != fHorzHeight) {
-        fHorzHeight = V;
-        fView->Update();
-        Update(true);
-    }
+    if (V == fHorzHeight)
+        return;
+    fHorzHeight = V;
+    ViewUpdate();
 }
 
 void TRSViewRulerParams::SetVertWidth(int32_t V) {
-    if (V != fVertWidth) {
-        fVertWidth = V;
-        fView->Update();
-        Update(true);
-    }
+    if (V == fVertWidth)
+        return;
+    fVertWidth = V;
+    ViewUpdate();
 }
 
-void TRSViewRulerParams::SetHorzPos(TGripsDir V) {
-    if (V != fHorzPos) {
-        fHorzPos = V;
-        fHorz->SetGripsDir(V);
-        fView->Update();
-        Update(true);
-    }
+void TRSViewRulerParams::SetHorzInverted(bool V) {
+    fHorz->SetInverted(V);
+    Update(true);
 }
 
-void TRSViewRulerParams::SetVertPos(TGripsDir V) {
-    if (V != fVertPos) {
-        fVertPos = V;
-        fVert->SetGripsDir(V);
-        fView->Update();
-        Update(true);
-    }
+void TRSViewRulerParams::SetVertInverted(bool V) {
+    fVert->SetInverted(V);
+    Update(true);
 }
 
-// ---------------------------------------------------------------------------------------
-// Values
-
-double TRSViewRulerParams::ValueOfClient(bool Vertical, int32_t C) const {
-    const TRSRuler& e = Engine(Vertical);
-    const double dpu = e.DotPerUnit();
-    const int32_t start = Vertical ? RulerAreaTop() : RulerAreaLeft();
-    const int32_t end = Vertical ? RulerAreaBottom() : RulerAreaRight();
-    const int32_t client = Vertical ? fView->ClientHeight() : fView->ClientWidth();
-    if (!(dpu > 0))
-        return e.ViewPos();
-    return e.Inverted() ? (client - C - end) / dpu + e.ViewPos() : (C - start) / dpu + e.ViewPos();
+void TRSViewRulerParams::SetCursorGripKind(TGripKind V) {
+    fHorz->SetGripsKind(0, V);
+    fVert->SetGripsKind(0, V);
 }
 
-int32_t TRSViewRulerParams::ClientOfValue(bool Vertical, double V) const {
-    const TRSRuler& e = Engine(Vertical);
-    const int32_t d = RoundToInt32(e.DotPerUnit() * (V - e.ViewPos()));
-    const int32_t start = Vertical ? RulerAreaTop() : RulerAreaLeft();
-    const int32_t end = Vertical ? RulerAreaBottom() : RulerAreaRight();
-    const int32_t client = Vertical ? fView->ClientHeight() : fView->ClientWidth();
-    return e.Inverted() ? client - end - d : d + start;
-}
-
-double TRSViewRulerParams::FromRuler(bool Vertical, double V) const {
-    switch (fPosBase) {
-    case TRSRulerPosBase::rsrbRuler:
-        return V;
-    case TRSRulerPosBase::rsrbScreen:
-        return ClientOfValue(Vertical, V);
-    case TRSRulerPosBase::rsrbBitmap:
-        break;
-    }
-    const int32_t c = ClientOfValue(Vertical, V);
-    return Vertical ? fView->YScr2Bmp(c) : fView->XScr2Bmp(c);
-}
-
-double TRSViewRulerParams::ToRuler(bool Vertical, double V) const {
-    switch (fPosBase) {
-    case TRSRulerPosBase::rsrbRuler:
-        return V;
-    case TRSRulerPosBase::rsrbScreen:
-        return ValueOfClient(Vertical, RoundToInt32(V));
-    case TRSRulerPosBase::rsrbBitmap:
-        break;
-    }
-    const int32_t b = RoundToInt32(V);
-    return ValueOfClient(Vertical, Vertical ? fView->YBmp2Scr(b) : fView->XBmp2Scr(b));
-}
-
-double TRSViewRulerParams::LowerBound(bool Vertical) const {
-    const TRSRuler& e = Engine(Vertical);
-    return (Vertical ? e.OffsetY() : e.OffsetX()) / e.DotPerUnit();
-}
-
-double TRSViewRulerParams::UpperBound(bool Vertical) const {
-    const TRSRuler& e = Engine(Vertical);
-    TRastrumView& v = *fView;
-    const double edge = Vertical ? v.YBmp2Scr(v.MaxLayerHeight()) + e.OffsetY() + v.ViewY() - v.OffsetY()
-                                 : v.XBmp2Scr(v.MaxLayerWidth()) + e.OffsetX() + v.ViewX() - v.OffsetX();
-    return edge / e.DotPerUnit();
-}
-
-double TRSViewRulerParams::SnapValue(bool Vertical, double V, bool Snap) const {
-    if (V == kHiddenGripPos)
-        return V;
-    const TRSRuler& e = Engine(Vertical);
-    if (Snap)
-        switch (fSnap) {
-        case TRSRulerSnapping::rssnNone:
-            break;
-        case TRSRulerSnapping::rssnSnapToTick:
-            if (e.Frequency() > 0)
-                V = RoundToInt32(V / e.Frequency()) * e.Frequency();
-            break;
-        case TRSRulerSnapping::rssnSnapToLabel:
-            if (e.LabelFrequency() > 0)
-                V = RoundToInt32(V / e.LabelFrequency()) * e.LabelFrequency();
-            break;
-        case TRSRulerSnapping::rssnSnapToWholeNumber:
-            V = RoundToInt32(V);
-            break;
-        }
-    if (fConstrain && e.DotPerUnit() > 0)
-        V = std::clamp(V, LowerBound(Vertical), std::max(LowerBound(Vertical), UpperBound(Vertical)));
-    return V;
-}
-
-void TRSViewRulerParams::SetGuide(bool Vertical, int32_t EngineGrip, double V) {
-    Engine(Vertical).SetGripsPos(EngineGrip, SnapValue(Vertical, ToRuler(Vertical, V), true));
-}
-
-void TRSViewRulerParams::Resnap() {
-    for (bool vertical : {false, true}) {
-        TRSRuler& e = Engine(vertical);
-        e.LockUpdate();
-        for (int32_t i = 1; i < e.GripsCount(); ++i) {
-            const double p = e.GetGripsPos(i);
-            if (p == kHiddenGripPos)
-                continue;
-            e.SetGripsPos(i, SnapValue(vertical, ValueOfClient(vertical, ClientOfValue(vertical, p)), true));
-        }
-        e.UnlockUpdate(false, true);
-    }
-}
-
-void TRSViewRulerParams::SetSnapGrips(TRSRulerSnapping V) {
-    fSnap = V;
-    Resnap();
-}
-
-void TRSViewRulerParams::SetConstrainGrips(bool V) {
-    fConstrain = V;
-    Resnap();
+void TRSViewRulerParams::SetGripHeight(int32_t V) {
+    fHorz->StoreMaxGripHeight(V);
+    fVert->StoreMaxGripHeight(V);
+    Update(true);
 }
 
 // ---------------------------------------------------------------------------------------
-// Input and painting
+// Input
 
 bool TRSViewRulerParams::HandleMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     const TRect hr = HorzRulerRect(), vr = VertRulerRect();
-    if (X >= hr.Left && X < hr.Right && Y >= hr.Top && Y < hr.Bottom) {
+    if (hr.Contains(TPoint{X, Y})) {
         fHorz->HandleMouseDown(Button, Shift, X - hr.Left, Y - hr.Top);
         return true;
     }
-    if (X >= vr.Left && X < vr.Right && Y >= vr.Top && Y < vr.Bottom) {
+    if (vr.Contains(TPoint{X, Y})) {
         fVert->HandleMouseDown(Button, Shift, X - vr.Left, Y - vr.Top);
         return true;
     }
@@ -372,87 +479,106 @@ bool TRSViewRulerParams::HandleMouseDown(TMouseButton Button, TShiftState Shift,
     return false;
 }
 
-bool TRSViewRulerParams::HandleMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-    if (!fView->MouseCapture() && X == fLastX && Y == fLastY && Shift == fLastShift)
+bool TRSViewRulerParams::HandleMouseMove(TShiftState Shift, int32_t X, int32_t Y, bool Captured) {
+    const bool dragging = fHorz->ClickedGrip() >= 0 || fVert->ClickedGrip() >= 0;
+    if (!Captured && !dragging && X == fLastX && Y == fLastY && Shift == fLastShift)
         return fLastResult;
     const TRect hr = HorzRulerRect(), vr = VertRulerRect();
+    const bool hs = Shown(TRulerDir::rdHorizontal), vs = Shown(TRulerDir::rdVertical);
     bool result = false;
-    auto snapping = [this](bool Vertical) {
-        return [this, Vertical](TObject*, double& V) { V = SnapValue(Vertical, V, true); };
-    };
-    if (fHorz->ClickedGrip() >= 0 || (Y >= hr.Top && Y <= hr.Bottom)) {
-        fHorz->HandleMouseMoveEx(Shift, X - hr.Left, Y - hr.Top, snapping(false));
+    if (hs && (fHorz->ClickedGrip() >= 0 || InRows(hr, Y))) {
+        fHorz->HandleMouseMoveEx(Shift, X - hr.Left, Y - hr.Top,
+                                 [this](TObject*, double& V) { V = SnapValue(*fHorz, V, true); });
         result = true;
     }
-    if (fVert->ClickedGrip() >= 0 || (X >= vr.Left && X <= vr.Right)) {
-        fVert->HandleMouseMoveEx(Shift, X - vr.Left, Y - vr.Top, snapping(true));
+    if (vs && (fVert->ClickedGrip() >= 0 || InColumns(vr, X))) {
+        fVert->HandleMouseMoveEx(Shift, X - vr.Left, Y - vr.Top,
+                                 [this](TObject*, double& V) { V = SnapValue(*fVert, V, true); });
         result = true;
     }
-    const bool overImage = (X < vr.Left || X > vr.Right) && (Y < hr.Top || Y > hr.Bottom);
-    if (overImage && fHorz->MaxGripHeight() != 0 && fHorz->GetGripsKind(0) != TGripKind::gkNone) {
+    if ((!vs || !InColumns(vr, X)) && (!hs || !InRows(hr, Y)) && GripHeight() != 0 &&
+        CursorGripKind() != TGripKind::gkNone) {
+        // Over the image: the cursor grips follow the pointer.
         fHorz->LockUpdate();
         fVert->LockUpdate();
-        if (fHorz->GripsCount() == 0)
-            fHorz->SetGripsCount(1);
-        if (fVert->GripsCount() == 0)
-            fVert->SetGripsCount(1);
-        fHorz->SetGripsPos(0, SnapValue(false, ValueOfClient(false, X), false));
-        fVert->SetGripsPos(0, SnapValue(true, ValueOfClient(true, Y), false));
+        for (TRSRuler* r : {fHorz.get(), fVert.get()}) {
+            if (r->GripsCount() == 0)
+                r->SetGripsCount(1);
+            r->SetGripsPos(0, SnapValue(*r, ValueOfClient(*r, r == fHorz.get() ? X : Y), false));
+        }
         fHorz->UnlockUpdate(false, true);
         fVert->UnlockUpdate(false, true);
     }
-    fLastX = X, fLastY = Y, fLastShift = Shift, fLastResult = result;
+    fLastX = X;
+    fLastY = Y;
+    fLastShift = Shift;
+    fLastResult = result;
     return result;
 }
 
 bool TRSViewRulerParams::HandleMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     if (fHorz->ClickedGrip() >= 0) {
-        const TRect r = HorzRulerRect();
-        fHorz->HandleMouseUp(Button, Shift, X - r.Left, Y - r.Top);
+        const TRect hr = HorzRulerRect();
+        fHorz->HandleMouseUp(Button, Shift, X - hr.Left, Y - hr.Top);
         return true;
     }
     if (fVert->ClickedGrip() >= 0) {
-        const TRect r = VertRulerRect();
-        fVert->HandleMouseUp(Button, Shift, X - r.Left, Y - r.Top);
+        const TRect vr = VertRulerRect();
+        fVert->HandleMouseUp(Button, Shift, X - vr.Left, Y - vr.Top);
         return true;
     }
     return false;
 }
 
-void TRSViewRulerParams::HandleSpecialKey(uint16_t CharCode, TShiftState Shift) {
+bool TRSViewRulerParams::HandleSpecialKey(TVirtualKey Key, TShiftState Shift) {
     const double step =
         Shift.Contains(TShiftStateItem::ssShift) ? fHorz->LabelFrequency() : fHorz->Frequency();
-    const bool horzKey = CharCode == vkLeft || CharCode == vkRight;
-    if (!horzKey && CharCode != vkUp && CharCode != vkDown)
-        return;
-    const bool vertical = !horzKey;
-    TRSRuler& e = Engine(vertical);
-    const int32_t g = e.SelectedGrip();
-    if (g <= 0 || g >= e.GripsCount() ||
-        !fShow.Contains(vertical ? TRulerDir::rdVertical : TRulerDir::rdHorizontal))
-        return;
-    const bool back = CharCode == vkLeft || CharCode == vkUp;
-    double v = e.GetGripsPos(g) + (back ? -step : step);
-    if (fConstrain)
-        v = back ? std::max(v, LowerBound(vertical)) : std::min(v, UpperBound(vertical));
-    e.SetGripsPos(g, v);
+    const bool horzKey = Key == vkLeft || Key == vkRight;
+    if (!horzKey && Key != vkUp && Key != vkDown)
+        return false;
+    TRSRuler& r = horzKey ? *fHorz : *fVert;
+    const int32_t g = r.SelectedGrip();
+    if (g < 1 || g >= r.GripsCount() || !Shown(r.RulerDir()))
+        return false;
+    const bool back = Key == vkLeft || Key == vkUp;
+    double v = r.GetGripsPos(g) + (back ? -step : step);
+    if (fConstrainGrips)
+        v = back ? std::max(v, LowerBound(r)) : std::min(v, UpperBound(r));
+    r.SetGripsPos(g, v);
+    if (horzKey)
+        ScrollToHorzGrip(g - 1);
+    else
+        ScrollToVertGrip(g - 1);
+    return true;
 }
 
-void TRSViewRulerParams::Paint(TCanvas& Canvas) {
-    if (fShow.Empty())
+void TRSViewRulerParams::ScrollToGrip(TRSRuler& R, int32_t G) {
+    const bool h = Horizontal(R);
+    const int32_t c = ClientOfValue(R, R.GetGripsPos(G + 1));
+    const int32_t p = h ? fView.XScr2Bmp(c) : fView.YScr2Bmp(c);
+    const double z = h ? fView.ZoomX() : fView.ZoomY();
+    const int32_t view = h ? fView.ViewX() : fView.ViewY(), extent = h ? fView.ExtentX() : fView.ExtentY();
+    int32_t to = view;
+    if (p < RoundToInt32(view / z * 100))
+        to = RoundToInt32(z / 100 * p);
+    else if (p > RoundToInt32((view + extent) / z * 100))
+        to = RoundToInt32(z / 100 * (p - RoundToInt32(extent / z * 100)));
+    if (to == view)
         return;
-    const TRect hr = HorzRulerRect(), vr = VertRulerRect();
-    if (fShow.Contains(TRulerDir::rdHorizontal) && fShow.Contains(TRulerDir::rdVertical)) {
-        const int32_t x = fVertPos == TGripsDir::gdUp ? 0 : vr.Left;
-        const int32_t y = fHorzPos == TGripsDir::gdUp ? 0 : hr.Top;
-        Canvas.Brush().SetStyle(TBrushStyle::bsSolid);
-        Canvas.Brush().SetColor(fHorz->RulerColor());
-        Canvas.FillRect(TRect{x, y, x + W(), y + H()});
-    }
-    if (fShow.Contains(TRulerDir::rdHorizontal))
-        fHorz->DrawToCanvas(Canvas, hr.Left, hr.Top);
-    if (fShow.Contains(TRulerDir::rdVertical))
-        fVert->DrawToCanvas(Canvas, vr.Left, vr.Top);
+    if (h)
+        fView.SetViewX(to);
+    else
+        fView.SetViewY(to);
+}
+
+TRSViewRulerParams* ViewRulerParams(TRastrumView& V) {
+    return dynamic_cast<TRSViewRulerParams*>(V.RulerParams());
+}
+
+void RegisterViewRulers() {
+    SetViewRulersMaker([](TRastrumView& View) -> std::unique_ptr<IRSViewRulers> {
+        return std::make_unique<TRSViewRulerParams>(View);
+    });
 }
 
 } // namespace rs

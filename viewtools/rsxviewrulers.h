@@ -1,114 +1,161 @@
 #pragma once
 // The rulers of an image view: a horizontal ruler along its top or bottom edge and a vertical
-// one along its left or right edge, measured in Units (from the image's resolution and the
-// view's scale) and following zoom and scrolling. Each carries an internal grip 0 that
-// follows the pointer over the image and any number of guides the user drags, snaps and
-// moves with the arrow keys. Public guide indexes start at 0 (engine grip 1).
-//
-// This object computes the rulers, their rectangles and areas, takes mouse and key input and
-// paints; the view's layout, dispatch and paint reach it through the view's rulers hook.
+// one along its left or right edge, measured in the chosen unit from the image's resolution
+// and following zoom and scrolling. Grip 0 of each ruler is internal and follows the pointer
+// over the image; the application's grips (guides) are numbered from 0 here and are grip
+// i + 1 of the engines. The view holds this object through IRSViewRulers; RegisterViewRulers
+// gives views their maker.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
-#include "graphics_types.h"
 #include "rsdefs.h"
+#include "rsviewrulers.h"
 #include "rsxrulers.h"
-#include "tset.h"
 
 namespace rs {
 
-class TCanvas;
-class TRastrumView;
-
-using TRulerDirs = TSet<TRulerDir, 8>;
 enum class TRSRulerSnapping : uint8_t { rssnNone, rssnSnapToTick, rssnSnapToLabel, rssnSnapToWholeNumber };
+enum class TGripsXDir : uint8_t { gdLeft, gdRight };
+// The unit of public grip positions: ruler units, bitmap pixels, client pixels.
 enum class TRSRulerPosBase : uint8_t { rsrbRuler, rsrbBitmap, rsrbScreen };
 
-class TRSViewRulerParams : public TObject {
+class TRSViewRulerParams : public TObject, public IRSViewRulers {
   public:
-    explicit TRSViewRulerParams(TRastrumView* Owner);
+    explicit TRSViewRulerParams(TRastrumView& View);
     ~TRSViewRulerParams() override;
+    TRSViewRulerParams(const TRSViewRulerParams&) = delete;
+    TRSViewRulerParams& operator=(const TRSViewRulerParams&) = delete;
 
     TRSRuler& HorzRuler() { return *fHorz; }
     TRSRuler& VertRuler() { return *fVert; }
-    // Which rulers show (the view's ShowRulers).
-    TRulerDirs ShowRulers() const { return fShow; }
-    void SetShowRulers(const TRulerDirs& V);
 
-    void Update(bool DoInvalidate);
-    void Paint(TCanvas& Canvas);
-    bool HandleMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
-    bool HandleMouseMove(TShiftState Shift, int32_t X, int32_t Y);
-    bool HandleMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
-    void HandleSpecialKey(uint16_t CharCode, TShiftState Shift);
+    // --- IRSViewRulers ---
+    void Update(bool DoInvalidate) override;
+    void Paint(TCanvas& Canvas) override;
+    bool HandleMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    bool HandleMouseMove(TShiftState Shift, int32_t X, int32_t Y, bool Captured) override;
+    bool HandleMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    bool HandleSpecialKey(TVirtualKey Key, TShiftState Shift) override;
+    std::vector<int32_t> GuideLines(TRulerDir D) override;
+    int32_t RulerAreaLeft() const override;
+    int32_t RulerAreaTop() const override;
+    int32_t RulerAreaRight() const override;
+    int32_t RulerAreaBottom() const override;
 
-    int32_t RulerAreaLeft() const;
-    int32_t RulerAreaRight() const;
-    int32_t RulerAreaTop() const;
-    int32_t RulerAreaBottom() const;
+    // The rulers' rectangles in the client area ((0, 0, -1, -1) when not shown).
     TRect HorzRulerRect() const;
     TRect VertRulerRect() const;
 
-    // Guides, in the unit of GripsPosBase.
+    // Application grips, positions and limits in the unit of GripsPosBase.
     int32_t HorzGripsCount() const { return fHorz->GripsCount() - 1; }
     void SetHorzGripsCount(int32_t V) { fHorz->SetGripsCount(V + 1); }
     int32_t VertGripsCount() const { return fVert->GripsCount() - 1; }
     void SetVertGripsCount(int32_t V) { fVert->SetGripsCount(V + 1); }
-    double HorzGripsPos(int32_t I) const { return FromRuler(false, fHorz->GetGripsPos(I + 1)); }
-    void SetHorzGripsPos(int32_t I, double V) { SetGuide(false, I + 1, V); }
-    double VertGripsPos(int32_t I) const { return FromRuler(true, fVert->GetGripsPos(I + 1)); }
-    void SetVertGripsPos(int32_t I, double V) { SetGuide(true, I + 1, V); }
+    double HorzGripsPos(int32_t I) const { return PublicPos(*fHorz, fHorz->GetGripsPos(I + 1)); }
+    void SetHorzGripsPos(int32_t I, double V);
+    double VertGripsPos(int32_t I) const { return PublicPos(*fVert, fVert->GetGripsPos(I + 1)); }
+    void SetVertGripsPos(int32_t I, double V);
+    TGripKind HorzGripsKind(int32_t I) const { return fHorz->GetGripsKind(I + 1); }
+    void SetHorzGripsKind(int32_t I, TGripKind V) { fHorz->SetGripsKind(I + 1, V); }
+    TGripKind VertGripsKind(int32_t I) const { return fVert->GetGripsKind(I + 1); }
+    void SetVertGripsKind(int32_t I, TGripKind V) { fVert->SetGripsKind(I + 1, V); }
+    void SetHorzGripsMin(int32_t I, double V) { fHorz->SetGripsMin(I + 1, RulerValue(*fHorz, V)); }
+    void SetHorzGripsMax(int32_t I, double V) { fHorz->SetGripsMax(I + 1, RulerValue(*fHorz, V)); }
+    void SetVertGripsMin(int32_t I, double V) { fVert->SetGripsMin(I + 1, RulerValue(*fVert, V)); }
+    void SetVertGripsMax(int32_t I, double V) { fVert->SetGripsMax(I + 1, RulerValue(*fVert, V)); }
 
-    TRSRulerSnapping SnapGrips() const { return fSnap; }
-    void SetSnapGrips(TRSRulerSnapping V);
-    bool ConstrainGrips() const { return fConstrain; }
-    void SetConstrainGrips(bool V);
+    // Scrolls the view so that application grip G is visible.
+    void ScrollToHorzGrip(int32_t G) { ScrollToGrip(*fHorz, G); }
+    void ScrollToVertGrip(int32_t G) { ScrollToGrip(*fVert, G); }
+
+    // Ruler value of client coordinate C and back (along the ruler's own axis).
+    double ValueOfClient(const TRSRuler& R, double C) const;
+    int32_t ClientOfValue(const TRSRuler& R, double V) const;
+
     TRSUnits Units() const { return fUnits; }
     void SetUnits(TRSUnits V);
-    TRSRulerPosBase GripsPosBase() const { return fPosBase; }
-    void SetGripsPosBase(TRSRulerPosBase V) { fPosBase = V; }
+    TRSRulerSnapping SnapGrips() const { return fSnapGrips; }
+    void SetSnapGrips(TRSRulerSnapping V);
+    bool ConstrainGrips() const { return fConstrainGrips; }
+    void SetConstrainGrips(bool V);
+    TRSRulerPosBase GripsPosBase() const { return fGripsPosBase; }
+    void SetGripsPosBase(TRSRulerPosBase V) { fGripsPosBase = V; }
+    TGripsDir HorzPos() const { return fHorzPos; }
+    void SetHorzPos(TGripsDir V);
+    TGripsXDir VertPos() const { return fVertPos; }
+    void SetVertPos(TGripsXDir V);
     int32_t HorzHeight() const { return fHorzHeight; }
     void SetHorzHeight(int32_t V);
     int32_t VertWidth() const { return fVertWidth; }
     void SetVertWidth(int32_t V);
-    // gdUp: the horizontal ruler at the top, the vertical one at the left.
-    TGripsDir HorzPos() const { return fHorzPos; }
-    void SetHorzPos(TGripsDir V);
-    TGripsDir VertPos() const { return fVertPos; }
-    void SetVertPos(TGripsDir V);
+    bool HorzInverted() const { return fHorz->Inverted(); }
+    void SetHorzInverted(bool V);
+    bool VertInverted() const { return fVert->Inverted(); }
+    void SetVertInverted(bool V);
+    TGripKind CursorGripKind() const { return fHorz->GetGripsKind(0); }
+    void SetCursorGripKind(TGripKind V);
+    // Applied to both rulers.
+    double Frequency() const { return fHorz->Frequency(); }
+    void SetFrequency(double V) { Both(&TRSRuler::SetFrequency, V); }
+    double LabelFrequency() const { return fHorz->LabelFrequency(); }
+    void SetLabelFrequency(double V) { Both(&TRSRuler::SetLabelFrequency, V); }
+    int32_t GripHeight() const { return fHorz->MaxGripHeight(); }
+    void SetGripHeight(int32_t V);
+    TRSNegativeValueDisplay DisplayNegativeValues() const { return fHorz->DisplayNegativeValues(); }
+    void SetDisplayNegativeValues(TRSNegativeValueDisplay V) { Both(&TRSRuler::SetDisplayNegativeValues, V); }
+    bool AlignToImage() const { return DisplayNegativeValues() == TRSNegativeValueDisplay::rsnvNever; }
+    void SetAlignToImage(bool V) {
+        SetDisplayNegativeValues(V ? TRSNegativeValueDisplay::rsnvNever
+                                   : TRSNegativeValueDisplay::rsnvAlways);
+    }
 
-    // A ruler value and a client coordinate (Vertical: the vertical ruler).
-    double ValueOfClient(bool Vertical, int32_t C) const;
-    int32_t ClientOfValue(bool Vertical, double V) const;
-    // Snapped (SnapGrips) and held within the layers (ConstrainGrips).
-    double SnapValue(bool Vertical, double V, bool Snap) const;
-    // The constraint's bounds in ruler units.
-    double LowerBound(bool Vertical) const;
-    double UpperBound(bool Vertical) const;
+    // The snapped and constrained value of V on ruler R (the hidden position stays).
+    double SnapValue(const TRSRuler& R, double V, bool Snap) const;
 
   private:
-    int32_t H() const;
-    int32_t W() const;
-    TRSRuler& Engine(bool Vertical) const { return Vertical ? *fVert : *fHorz; }
-    double FromRuler(bool Vertical, double V) const;
-    double ToRuler(bool Vertical, double V) const;
-    void SetGuide(bool Vertical, int32_t EngineGrip, double V);
-    void Resnap();
-    void PixelsPerUnit(double& Px, double& Py) const;
+    template <class T> void Both(void (TRSRuler::*Setter)(T), T V) {
+        fHorz->LockUpdate();
+        fVert->LockUpdate();
+        ((*fHorz).*Setter)(V);
+        ((*fVert).*Setter)(V);
+        UnlockBoth(false);
+        Update(true);
+    }
+    void UnlockBoth(bool DoInvalidate);
+    bool Shown(TRulerDir D) const;
+    int32_t ScaledHeight() const;
+    int32_t ScaledWidth() const;
+    void PixelsPerUnit(double& px, double& py);
+    double ViewPosOf(const TRSRuler& R, double Ratio, double PerUnit) const;
+    double PublicPos(const TRSRuler& R, double V) const;
+    double RulerValue(const TRSRuler& R, double V) const;
+    double LowerBound(const TRSRuler& R) const;
+    double UpperBound(const TRSRuler& R) const;
+    void ResnapAll();
+    void ScrollToGrip(TRSRuler& R, int32_t G);
+    void ViewUpdate();
 
-    TRastrumView* fView;
+    TRastrumView& fView;
     std::unique_ptr<TRSRuler> fHorz, fVert;
-    TRulerDirs fShow;
-    TRSRulerSnapping fSnap = TRSRulerSnapping::rssnNone;
-    bool fConstrain = true;
+    TRSRulerSnapping fSnapGrips = TRSRulerSnapping::rssnNone;
+    bool fConstrainGrips = true;
     TRSUnits fUnits = TRSUnits::rsuPixels;
     TRSUnits fPrevUnits = TRSUnits::rsuPixels;
-    TGripsDir fHorzPos = TGripsDir::gdUp, fVertPos = TGripsDir::gdUp;
-    int32_t fHorzHeight = 40, fVertWidth = 40;
-    TRSRulerPosBase fPosBase = TRSRulerPosBase::rsrbBitmap;
+    TGripsDir fHorzPos = TGripsDir::gdUp;
+    TGripsXDir fVertPos = TGripsXDir::gdLeft;
+    int32_t fHorzHeight = 40;
+    int32_t fVertWidth = 40;
+    TRSRulerPosBase fGripsPosBase = TRSRulerPosBase::rsrbBitmap;
     int32_t fLastX = -99, fLastY = -99;
     TShiftState fLastShift;
     bool fLastResult = false;
 };
+
+// The rulers of V (null when it has none or they are not these).
+TRSViewRulerParams* ViewRulerParams(TRastrumView& V);
+
+// Gives the views made afterwards their rulers.
+void RegisterViewRulers();
 
 } // namespace rs

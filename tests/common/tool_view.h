@@ -62,6 +62,7 @@ class TToolViewTest : public TLayerStackTest {
         v.reset();
         for (const TRSInteractionToolKind* k : InteractionToolKinds())
             RegisterUserInteraction(k->Tool, nullptr);
+        SetViewRulersMaker(nullptr);
     }
     std::unique_ptr<TRastrumView> v;
     TToolEvents events;

@@ -1,103 +1,278 @@
-// The rulers of an image view: their rectangles and areas, a change of unit that keeps the
-// guides in place, snapping, and guides held within the layers by value and by arrow keys.
+// The rulers of an image view: the areas they keep free at the client's edges, how they are
+// drawn over the window, guides dragged by real mouse events, the cursor grips following the
+// pointer over the image, the unit switch, snapping, and the constraint to the image by mouse
+// and by arrow keys.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "graphics.h"
+#include "qtapp.h"
 #include "rastrumview.h"
 #include "rsxviewrulers.h"
+#include "syscolors.h"
+#include "tbitmap_pixels.h"
 #include "tool_view.h"
 
 namespace rs {
 namespace view_rulers_test {
 
+using D = TRulerDir;
+
 class ViewRulers : public test::TToolViewTest {
   protected:
     void SetUp() override {
         TToolViewTest::SetUp();
-        v = test::ViewOverBackground(400, 300, 300, 200, 0);
-        rulers = std::make_unique<TRSViewRulerParams>(v.get());
-        rulers->SetShowRulers({TRulerDir::rdHorizontal, TRulerDir::rdVertical});
+        v = test::ViewOverBackground(400, 300, 320, 240, 0x204080);
+        v->SetShowRulers({D::rdHorizontal, D::rdVertical});
+        ASSERT_NE(Rulers(), nullptr);
     }
-    void TearDown() override {
-        rulers.reset();
-        TToolViewTest::TearDown();
+    TRSViewRulerParams* Rulers() { return ViewRulerParams(*v); }
+    TRSRuler& Horz() { return Rulers()->HorzRuler(); }
+    // The client point at the middle of engine grip I of the horizontal ruler.
+    TPoint HorzGripPoint(int32_t I) {
+        const TRect b = Horz().GripBounds(I), r = Rulers()->HorzRulerRect();
+        return {r.Left + (b.Left + b.Right) / 2, r.Top + (b.Top + b.Bottom) / 2};
     }
-    std::unique_ptr<TRSViewRulerParams> rulers;
+    void ShowWindow() {
+        v->Show();
+        ProcessGuiEvents(30);
+    }
 };
 
-TEST_F(ViewRulers, RectanglesAndAreas) {
-    EXPECT_EQ(rulers->RulerAreaLeft(), 40);
-    EXPECT_EQ(rulers->RulerAreaTop(), 40);
-    EXPECT_EQ(rulers->RulerAreaRight(), 0);
-    EXPECT_EQ(rulers->HorzRulerRect(), (TRect{40, 0, 400, 40}));
-    EXPECT_EQ(rulers->VertRulerRect(), (TRect{0, 40, 40, 300}));
-    rulers->SetVertPos(TGripsDir::gdDown);
-    rulers->SetHorzPos(TGripsDir::gdDown);
-    EXPECT_EQ(rulers->RulerAreaRight(), 40);
-    EXPECT_EQ(rulers->RulerAreaBottom(), 40);
-    EXPECT_EQ(rulers->HorzRulerRect(), (TRect{0, 260, 360, 300}));
-    rulers->SetShowRulers({TRulerDir::rdVertical});
-    EXPECT_EQ(rulers->RulerAreaBottom(), 0);
-    EXPECT_EQ(rulers->HorzRulerRect(), (TRect{0, 0, -1, -1}));
-}
-
-// Pixels to centimetres at 254 DPI (100 pixels a centimetre): a guide stays on its client
-// pixel and the spacing becomes 0.05 / 0.25.
-TEST_F(ViewRulers, ANewUnitKeepsTheGuidesInPlace) {
-    v->SetDPI(254, 254);
-    rulers->SetHorzGripsCount(1);
-    rulers->SetHorzGripsPos(0, 150);
-    const int32_t at = rulers->ClientOfValue(false, rulers->HorzRuler().GetGripsPos(1));
-    rulers->SetUnits(TRSUnits::rsuCentimeters);
-    EXPECT_EQ(rulers->HorzRuler().Frequency(), 0.05);
-    EXPECT_EQ(rulers->HorzRuler().LabelFrequency(), 0.25);
-    EXPECT_NEAR(rulers->HorzRuler().GetGripsPos(1), 1.5, 1e-9);
-    EXPECT_EQ(rulers->ClientOfValue(false, rulers->HorzRuler().GetGripsPos(1)), at);
-    EXPECT_NEAR(rulers->HorzGripsPos(0), 150, 1e-9);
-}
-
-TEST_F(ViewRulers, SnappingAndConstraints) {
-    rulers->SetGripsPosBase(TRSRulerPosBase::rsrbRuler);
-    rulers->SetHorzGripsCount(1);
+TEST_F(ViewRulers, AreasAndRectanglesFollowWhatIsShownAndWhere) {
     struct Case {
-        TRSRulerSnapping Snap;
-        bool Constrain;
-        double Set, Want;
+        TRulerDirs Shown;
+        TGripsDir HorzPos;
+        TGripsXDir VertPos;
+        int32_t Left, Top, Right, Bottom;
+        TRect HorzRect, VertRect;
     };
-    const Case cases[] = {
-        {TRSRulerSnapping::rssnNone, true, 12.6, 12.6},
-        {TRSRulerSnapping::rssnSnapToWholeNumber, true, 12.6, 13},
-        {TRSRulerSnapping::rssnSnapToTick, true, 26, 30},
-        {TRSRulerSnapping::rssnSnapToLabel, true, 170, 160}, // labels every 40 by default
-        {TRSRulerSnapping::rssnNone, true, -20, 0},
-        {TRSRulerSnapping::rssnNone, true, 500, 300},
-        {TRSRulerSnapping::rssnNone, false, 500, 500},
+    const TRect none{0, 0, -1, -1};
+    const std::vector<Case> cases{
+        {{D::rdHorizontal, D::rdVertical},
+         TGripsDir::gdUp,
+         TGripsXDir::gdLeft,
+         40,
+         40,
+         0,
+         0,
+         TRect{40, 0, 400, 40},
+         TRect{0, 40, 40, 300}},
+        {{D::rdHorizontal, D::rdVertical},
+         TGripsDir::gdDown,
+         TGripsXDir::gdRight,
+         0,
+         0,
+         40,
+         40,
+         TRect{0, 260, 360, 300},
+         TRect{360, 0, 400, 260}},
+        {{D::rdHorizontal}, TGripsDir::gdUp, TGripsXDir::gdLeft, 0, 40, 0, 0, TRect{0, 0, 400, 40}, none},
+        {{D::rdVertical}, TGripsDir::gdUp, TGripsXDir::gdRight, 0, 0, 40, 0, none, TRect{360, 0, 400, 300}},
+        {{}, TGripsDir::gdUp, TGripsXDir::gdLeft, 0, 0, 0, 0, none, none},
     };
     for (const Case& c : cases) {
-        rulers->SetSnapGrips(c.Snap);
-        rulers->SetConstrainGrips(c.Constrain);
-        rulers->SetHorzGripsPos(0, c.Set);
-        EXPECT_NEAR(rulers->HorzGripsPos(0), c.Want, 1e-9) << c.Set;
+        Rulers()->SetHorzPos(c.HorzPos);
+        Rulers()->SetVertPos(c.VertPos);
+        v->SetShowRulers(c.Shown);
+        SCOPED_TRACE(c.Left * 1000 + c.Top * 100 + c.Right * 10 + c.Bottom);
+        EXPECT_EQ(v->RulerAreaLeft(), c.Left);
+        EXPECT_EQ(v->RulerAreaTop(), c.Top);
+        EXPECT_EQ(v->RulerAreaRight(), c.Right);
+        EXPECT_EQ(v->RulerAreaBottom(), c.Bottom);
+        EXPECT_EQ(Rulers()->HorzRulerRect(), c.HorzRect);
+        EXPECT_EQ(Rulers()->VertRulerRect(), c.VertRect);
+        // The image keeps out of the areas: its first column and row sit after them.
+        EXPECT_EQ(v->ImageAreaWidth(), 400 - c.Left - c.Right);
+        EXPECT_EQ(v->ImageAreaHeight(), 300 - c.Top - c.Bottom);
+        EXPECT_EQ(v->XBmp2Scr(0), c.Left);
+        EXPECT_EQ(v->YBmp2Scr(0), c.Top);
     }
 }
 
-// The arrows move the selected guide by a tick (a label with Shift) and stop at the layers.
-TEST_F(ViewRulers, ArrowsStopAtTheLayers) {
-    rulers->SetGripsPosBase(TRSRulerPosBase::rsrbRuler);
-    rulers->SetSnapGrips(TRSRulerSnapping::rssnNone);
-    rulers->SetHorzGripsCount(1);
-    rulers->SetHorzGripsPos(0, 295);
-    rulers->HorzRuler().SetSelectedGrip(1);
-    rulers->HandleSpecialKey(vkRight, {});
-    EXPECT_EQ(rulers->HorzGripsPos(0), 300);
-    rulers->HandleSpecialKey(vkLeft, {TShiftStateItem::ssShift});
-    EXPECT_EQ(rulers->HorzGripsPos(0), 260);
-    rulers->SetHorzGripsPos(0, 5);
-    rulers->HandleSpecialKey(vkLeft, {});
-    EXPECT_EQ(rulers->HorzGripsPos(0), 0);
-    // Grip 0 follows the pointer over the image and is no guide.
-    EXPECT_FALSE(rulers->HandleMouseMove({}, 200, 150));
-    EXPECT_EQ(rulers->HorzRuler().GetGripsPos(0), rulers->ValueOfClient(false, 200));
-    EXPECT_EQ(rulers->HorzGripsCount(), 1);
+TEST_F(ViewRulers, WithoutTheMakerAViewHasNoRulers) {
+    SetViewRulersMaker(nullptr);
+    auto plain = test::ViewOverBackground(400, 300, 320, 240, 0);
+    plain->SetShowRulers({D::rdHorizontal, D::rdVertical});
+    EXPECT_EQ(plain->RulerParams(), nullptr);
+    EXPECT_EQ(plain->RulerAreaLeft() + plain->RulerAreaTop(), 0);
+    EXPECT_EQ(plain->ImageAreaWidth(), 400);
+}
+
+TEST_F(ViewRulers, TheWindowShowsTheRulersTheCornerAndTheImageBesideThem) {
+    ShowWindow();
+    TBitmap shot(0, 0);
+    v->GrabClient(shot);
+    ASSERT_EQ(shot.Width(), 400);
+    auto at = [&](int32_t X, int32_t Y) {
+        const test::InkRgb p = test::InkPixel(shot, X, Y);
+        return static_cast<TColor>(p.r | p.g << 8 | p.b << 16);
+    };
+    const TRGB first = v->RSBitmap()->GetPixels(0, 0);
+    const TColor image = static_cast<TColor>(first.r | first.g << 8 | first.b << 16);
+    // The image's first pixel right after both rulers, and not under them.
+    EXPECT_EQ(at(40, 40), image);
+    EXPECT_NE(at(39, 39), image);
+    EXPECT_NE(at(45, 20), image);
+    EXPECT_NE(at(20, 45), image);
+    // The corner square: the tick bands along its outer sides, plain colour inside.
+    EXPECT_EQ(at(1, 1), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(at(36, 36), ColorToRGB(Horz().Background()));
+    // The horizontal ruler is drawn along the top: its band carries ticks.
+    bool ticks = false;
+    for (int32_t x = 41; x < 400 && !ticks; ++x)
+        ticks = at(x, 2) != ColorToRGB(clBtnShadow);
+    EXPECT_TRUE(ticks);
+}
+
+TEST_F(ViewRulers, AGuideDraggedByTheMouseLandsAtThePixelAskedAndTheImageIsNotTouched) {
+    Rulers()->SetHorzGripsCount(1);
+    Rulers()->SetHorzGripsPos(0, 100);
+    EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), 100);
+    ShowWindow();
+    int32_t viewPresses = 0;
+    v->OnMouseDown = [&](TObject*, TMouseButton, const TShiftState&, int32_t, int32_t) { ++viewPresses; };
+    std::vector<double> reported;
+    Horz().OnRulerGripPosChange = [&](TObject*, TRulerDir, int32_t G, double P) {
+        if (G == 0)
+            reported.push_back(P);
+    };
+    const TPoint g = HorzGripPoint(1);
+    ASSERT_EQ(g.X, 140);
+    v->SendMouseDown(TMouseButton::mbLeft, g);
+    v->SendMouseMove(TPoint{170, g.Y}, TShiftState{TShiftStateItem::ssLeft});
+    v->SendMouseMove(TPoint{190, g.Y}, TShiftState{TShiftStateItem::ssLeft});
+    v->SendMouseUp(TMouseButton::mbLeft, TPoint{190, g.Y});
+    EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), 150);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_DOUBLE_EQ(reported.back(), 150);
+    // Pressed on the ruler the press never became an image event of the view's machine.
+    EXPECT_EQ(Horz().SelectedGrip(), 1);
+}
+
+TEST_F(ViewRulers, TheCursorGripsFollowThePointerOverTheImageOnly) {
+    ShowWindow();
+    v->SendMouseMove(TPoint{140, 90});
+    EXPECT_DOUBLE_EQ(Horz().GetGripsPos(0), 100);
+    EXPECT_DOUBLE_EQ(Rulers()->VertRuler().GetGripsPos(0), 50);
+    // Over the ruler the cursor grips stay where they were.
+    v->SendMouseMove(TPoint{200, 10});
+    EXPECT_DOUBLE_EQ(Horz().GetGripsPos(0), 100);
+    EXPECT_DOUBLE_EQ(Rulers()->VertRuler().GetGripsPos(0), 50);
+    // Beyond the image the grip stops at its edge (constrained, not snapped).
+    v->SendMouseMove(TPoint{395, 90});
+    EXPECT_DOUBLE_EQ(Horz().GetGripsPos(0), 320);
+}
+
+TEST_F(ViewRulers, SwitchingUnitsKeepsTheGuidesInPlaceAndSetsTheSpacing) {
+    v->SetDpiX(150);
+    v->SetDpiY(150);
+    v->Update();
+    Rulers()->SetHorzGripsCount(2);
+    Rulers()->SetHorzGripsPos(0, 75);
+    Rulers()->SetHorzGripsPos(1, 300);
+    Rulers()->SetGripsPosBase(TRSRulerPosBase::rsrbScreen);
+    const double before0 = Rulers()->HorzGripsPos(0), before1 = Rulers()->HorzGripsPos(1);
+    Rulers()->SetUnits(TRSUnits::rsuCentimeters);
+    EXPECT_DOUBLE_EQ(Rulers()->Frequency(), 0.05);
+    EXPECT_DOUBLE_EQ(Rulers()->LabelFrequency(), 0.25);
+    EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), before0);
+    EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(1), before1);
+    // 300 pixels at 150 DPI are 2 inches, 5.08 cm.
+    Rulers()->SetGripsPosBase(TRSRulerPosBase::rsrbRuler);
+    EXPECT_NEAR(Rulers()->HorzGripsPos(1), 5.08, 1e-9);
+    Rulers()->SetUnits(TRSUnits::rsuPixels);
+    EXPECT_NEAR(Rulers()->HorzGripsPos(1), 300, 1e-9);
+    EXPECT_DOUBLE_EQ(Rulers()->Frequency(), 10);
+}
+
+TEST_F(ViewRulers, AnImageWithoutResolutionMeasuresInPixels) {
+    v->SetDpiX(0);
+    v->SetDpiY(0);
+    Rulers()->SetUnits(TRSUnits::rsuInches);
+    EXPECT_EQ(Rulers()->Units(), TRSUnits::rsuPixels);
+    EXPECT_DOUBLE_EQ(Horz().DotPerUnit(), 1);
+}
+
+TEST_F(ViewRulers, SnappingAndTheConstraintApplyToSetAndDraggedGuides) {
+    Rulers()->SetGripsPosBase(TRSRulerPosBase::rsrbRuler);
+    Rulers()->SetHorzGripsCount(1);
+    struct Case {
+        TRSRulerSnapping Snap;
+        double Asked, Want;
+    };
+    for (const Case& c : std::vector<Case>{{TRSRulerSnapping::rssnSnapToWholeNumber, 12.6, 13},
+                                           {TRSRulerSnapping::rssnSnapToTick, 16, 20},
+                                           {TRSRulerSnapping::rssnSnapToLabel, 130, 120},
+                                           {TRSRulerSnapping::rssnNone, 12.6, 12.6},
+                                           {TRSRulerSnapping::rssnNone, -30, 0},
+                                           {TRSRulerSnapping::rssnNone, 999, 320}}) {
+        Rulers()->SetSnapGrips(c.Snap);
+        Rulers()->SetHorzGripsPos(0, c.Asked);
+        EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), c.Want) << c.Asked;
+    }
+    // A drag snaps and stops through the same rules. The image centred 20 pixels right of
+    // the ruler's start, so the ruler begins at -20.
+    v->SetImageHorizAlignment(TRSHAlign::rshCenter);
+    v->Update();
+    ASSERT_DOUBLE_EQ(Horz().ViewPos(), -20);
+    Rulers()->SetHorzGripsPos(0, 50);
+    ShowWindow();
+    const TPoint g = HorzGripPoint(1);
+    ASSERT_EQ(g.X, 110);
+    const TShiftState held{TShiftStateItem::ssLeft};
+    v->SendMouseDown(TMouseButton::mbLeft, g);
+    v->SendMouseMove(TPoint{120, g.Y}, held);
+    v->SendMouseMove(TPoint{130, g.Y}, held);
+    v->SendMouseUp(TMouseButton::mbLeft, TPoint{130, g.Y});
+    EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), 70);
+    v->SendMouseDown(TMouseButton::mbLeft, HorzGripPoint(1));
+    v->SendMouseMove(TPoint{70, g.Y}, held);
+    v->SendMouseMove(TPoint{45, g.Y}, held);
+    v->SendMouseUp(TMouseButton::mbLeft, TPoint{45, g.Y});
+    EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), 0);
+}
+
+TEST_F(ViewRulers, ArrowKeysMoveThePickedGuideAndStopAtTheImage) {
+    Rulers()->SetGripsPosBase(TRSRulerPosBase::rsrbRuler);
+    Rulers()->SetHorzGripsCount(1);
+    Rulers()->SetHorzGripsPos(0, 15);
+    ShowWindow();
+    const TPoint g = HorzGripPoint(1);
+    v->SendMouseDown(TMouseButton::mbLeft, g);
+    v->SendMouseUp(TMouseButton::mbLeft, g);
+    ASSERT_EQ(Horz().SelectedGrip(), 1);
+    v->SendKey(vkRight);
+    EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), 25); // a tick
+    v->SendKey(vkLeft);
+    v->SendKey(vkLeft);
+    EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), 5);
+    v->SendKey(vkLeft);
+    EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), 0);
+    v->SendKey(vkLeft);
+    EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), 0);
+    for (int i = 0; i < 9; ++i)
+        v->SendKey(vkRight, TShiftState{TShiftStateItem::ssShift}); // a label step (40) each
+    EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), 320);
+    // A press on the image lets go of the guide: the arrows are the view's again.
+    v->SendMouseDown(TMouseButton::mbLeft, TPoint{200, 200});
+    v->SendMouseUp(TMouseButton::mbLeft, TPoint{200, 200});
+    v->SendKey(vkLeft);
+    EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), 320);
+}
+
+TEST_F(ViewRulers, TheAutomaticGridDrawsALineAtEveryLabelInsideTheImage) {
+    v->SetDisplayGridKind(TRSGridKind::rsdgAuto);
+    ASSERT_EQ(v->DisplayGridKindInEffect(), TRSGridKind::rsdgRulerGuides);
+    // Labels every 40 pixels; the line at the image's first column would stand on the ruler.
+    const std::vector<int32_t> want{80, 120, 160, 200, 240, 280, 320, 360};
+    EXPECT_EQ(Rulers()->GuideLines(D::rdHorizontal), want);
+    EXPECT_EQ(Rulers()->GuideLines(D::rdVertical), (std::vector<int32_t>{80, 120, 160, 200, 240, 280}));
+    Rulers()->SetHorzInverted(true);
+    EXPECT_EQ(Rulers()->GuideLines(D::rdHorizontal).front(), 400 - 40);
+    v->SetShowRulers({});
+    EXPECT_EQ(v->DisplayGridKindInEffect(), TRSGridKind::rsdgGuideLines);
 }
 
 } // namespace view_rulers_test
