@@ -739,7 +739,8 @@ TEST_F(JPEG2000, AlphaIsWrittenAsOpacity) {
                 TRastrumIO png;
                 ASSERT_TRUE(png.LoadFromFile(d.File("a.png"), false));
                 EXPECT_EQ(png.RSBitmap()->AlphaChannel()->GetPixels_rs8(7, 5), 7 * 6 + 5);
-                EXPECT_EQ(png.RSBitmap()->AlphaChannel()->GetPixels_rs8(39, 29), 39 * 6 + 29);
+                EXPECT_EQ(png.RSBitmap()->AlphaChannel()->GetPixels_rs8(39, 29),
+                          static_cast<uint8_t>(39 * 6 + 29));
             }
 
             // Entirely opaque: the colour components alone.
