@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include <libraw/libraw.h>
@@ -51,13 +52,19 @@ class TSourceInput : public LibRaw_abstract_datastream {
     explicit TSourceInput(const TRsRAWSource& Source) : fSource(Source) {}
 
     int valid() override { return 1; }
+    // A read that finds fewer bytes than asked leaves the rest of the buffer zero: the
+    // decoder ignores short reads of pixel data (strips placed past the end of the file), and
+    // what it did not get must not be whatever the buffer held before.
     int read(void* Buffer, size_t Size, size_t Count) override {
         if (Size == 0 || Count == 0)
             return 0;
         const auto items =
             static_cast<int64_t>(std::min<size_t>(Count, static_cast<size_t>(fSource.Size) / Size));
-        return static_cast<int>(Take(Buffer, items * static_cast<int64_t>(Size)) /
-                                static_cast<int64_t>(Size));
+        const int64_t got = Take(Buffer, items * static_cast<int64_t>(Size));
+        if (Count <= std::numeric_limits<size_t>::max() / Size && static_cast<uint64_t>(got) < Size * Count)
+            std::memset(static_cast<unsigned char*>(Buffer) + got, 0,
+                        Size * Count - static_cast<size_t>(got));
+        return static_cast<int>(got / static_cast<int64_t>(Size));
     }
     int seek(INT64 Offset, int Whence) override {
         int64_t base = 0;

@@ -652,6 +652,56 @@ TEST_F(ImagingLayer, LuminanceSurfacesReadTheirGreyWithOrWithoutMasks) {
     EXPECT_TRUE(ReadBytesFail(empty, 32));
 }
 
+// A layout that carries alpha gives an alpha channel only when some pixel is not opaque, as
+// the writer decides; so a surface read, written losslessly and read again is the same, alpha
+// or none (a grey + alpha column of opaque pixels once came back without the alpha it had).
+TEST_F(ImagingLayer, DDSAlphaLayoutsKeepAlphaOnlyWhenTranslucentAndRoundTrip) {
+    struct TCase {
+        const char* Name;
+        uint32_t W, H, Flags, Bits, Grey, Alpha;
+        bool Translucent;
+    };
+    const TCase cases[] = {
+        {"l8a8 opaque 1x20", 1, 20, 0x20001, 16, 0xFF, 0xFF00, false},
+        {"l8a8 one translucent", 1, 20, 0x20001, 16, 0xFF, 0xFF00, true},
+        {"rgba32 opaque", 4, 3, 0x41, 32, 0, 0xFF000000, false},
+        {"rgba32 one translucent", 4, 3, 0x41, 32, 0, 0xFF000000, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> f = DDSHeader(c.W, c.H, 1, nullptr, c.Bits);
+        PutCardinalLE(f.data() + 80, c.Flags);
+        if (c.Grey != 0)
+            PutCardinalLE(f.data() + 92, c.Grey);
+        PutCardinalLE(f.data() + 104, c.Alpha);
+        const uint32_t bytes = c.Bits / 8;
+        for (uint32_t i = 0; i < c.W * c.H; ++i)
+            for (uint32_t k = 0; k < bytes; ++k)
+                f.push_back(k == bytes - 1 ? uint8_t{0xFF} : static_cast<uint8_t>(i * 37 + k * 11));
+        if (c.Translucent)
+            f[128 + bytes * (c.W * c.H / 2) + bytes - 1] = 0x40;
+        TRSBitmap image;
+        TIOParams p;
+        ASSERT_FALSE(ReadBytesAborted(f, 32, image, p));
+        ASSERT_EQ(image.AlphaChannelOpt() != nullptr, c.Translucent);
+        TIOParams out;
+        out.SetHDP_Lossless(true);
+        TMemoryStream w;
+        bool aborted = false;
+        TProgressRec prog;
+        prog.Aborting = &aborted;
+        WriteImagingLayerStream(w, 32, image, out, prog);
+        ASSERT_FALSE(aborted);
+        w.SetPosition(0);
+        TRSBitmap back;
+        TIOParams q;
+        ReadImagingLayerStream(w, 32, back, q, prog, false);
+        ASSERT_FALSE(aborted);
+        EXPECT_EQ(RGBA8(back), RGBA8(image));
+        EXPECT_EQ(back.AlphaChannelOpt() != nullptr, c.Translucent);
+    }
+}
+
 TEST_F(ImagingLayer, HostileHEIFAndWebPSizesFailBeforeDecoding) {
     for (const char* file :
          {"heic/bad/generated/ispe_2pow31-1.heic", "webp/bad/generated/vp8x_canvas_16384.webp"}) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -415,6 +416,34 @@ TEST_F(CameraRAW, BrokenFilesFailCleanly) {
                 EXPECT_TRUE(b.IsEmpty());
             }
         }
+    }
+}
+
+// Pixel data the file does not hold (a strip placed past its end) reads as zeros: the picture
+// is the one the decoder makes of zero data (4,122 of its 9,660 samples are 0, the rest come
+// from its processing), the same on every read wherever the file stands in its stream. It once
+// held whatever the decoder's buffer held before (the sanitizer build fills new buffers with a
+// non-zero byte, which gave another picture here; in a long run the result followed the files
+// read before).
+TEST_F(CameraRAW, PixelDataPastTheEndReadsAsZeros) {
+    UseEngine(TRSImagingEngine::rsenNative);
+    const std::vector<uint8_t> bytes = ReadBytes(kDir + "cfa_strips_past_end.tif");
+    ASSERT_FALSE(bytes.empty());
+    for (const int64_t at : {0, 7}) {
+        SCOPED_TRACE(at);
+        TMemoryStream s;
+        s.WriteBuffer("RS-RAW!", at);
+        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        s.SetPosition(at);
+        TRSBitmap b;
+        TIOParams p;
+        p.SetNativePixelFormat(true);
+        ASSERT_TRUE(ReadWhole(s, b, p));
+        ASSERT_FALSE(b.IsEmpty());
+        const std::vector<uint16_t> v = Samples(b);
+        ASSERT_EQ(v.size(), 9660u);
+        EXPECT_EQ(std::count(v.begin(), v.end(), uint16_t{0}), 4122);
+        EXPECT_EQ(std::accumulate(v.begin(), v.end(), uint64_t{0}), uint64_t{180013917});
     }
 }
 
