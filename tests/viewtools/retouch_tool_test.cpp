@@ -3,6 +3,7 @@
 // clamped coefficients.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "brush_fixture.h"
@@ -214,6 +215,26 @@ TEST_F(RetouchTool, PixelizeDabsSnapToTheBlockGrid) {
         EXPECT_GE(changed, 3);
         ProcOf(*fView).Undo(false);
     }
+}
+
+// With the default angle the motion blur runs along the line from the stroke's first point to
+// its last: the same stroke with that angle given gives the same picture, another angle not.
+TEST_F(RetouchTool, MotionBlurFollowsTheStroke) {
+    OpenRetouch();
+    fTool->SetRetouchMode(TRSRetouchMode::rsrmMotionBlur);
+    auto strokeAt = [&](double Angle) {
+        fTool->MotionBlurAngle = Angle;
+        Stroke({{30, 40}, {60, 55}, {85, 80}});
+        auto r = Layer();
+        ProcOf(*fView).Undo(false);
+        return r;
+    };
+    const double along = std::atan2(80.0 - 40, 85.0 - 30) * 180 / M_PI;
+    const auto byDefault = strokeAt(-1);
+    const auto given = strokeAt(along);
+    const auto across = strokeAt(along + 90);
+    EXPECT_EQ(CountDiffs(*byDefault, *given), 0);
+    EXPECT_GT(CountDiffs(*byDefault, *across), 0);
 }
 
 // Grey coefficients adding up to more than 100 make a bright stroke white, never dark.
