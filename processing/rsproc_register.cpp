@@ -2,11 +2,14 @@
 
 #include "rastrumproc.h"
 #include "rastrumview.h"
+#include "rsadjust.h"
 #include "rsbwshadow.h"
 #include "rschains.h"
+#include "rsdistort.h"
 #include "rsmagicwand.h"
 #include "rspolycopy.h"
 #include "rsproccommands.h"
+#include "rsprocconvert.h"
 #include "rsstartup.h"
 #include "rsviewcontent.h"
 #include "rsxlayers_layer.h"
@@ -28,6 +31,43 @@ TRSLayerEffectHooks LayerEffects() {
                          Radius);
     };
     return h;
+}
+
+// The retouch tool's filters: a component of its own on the bitmap (no undo, no progress),
+// or the bitmap workers themselves.
+void AddRetouchFilters(TRSToolProcKernels& k) {
+    auto on = [](TRSBitmap& Bitmap) { return TRastrumProc::CreateFromBitmap(&Bitmap); };
+    k.Blur = [on](TRSBitmap& B, double Radius) { on(B)->Blur(Radius); };
+    k.MotionBlur = [on](TRSBitmap& B, double Angle, int32_t Radius, int32_t Sigma) {
+        on(B)->MotionBlur(Angle, Radius, Sigma);
+    };
+    k.AutoSharpen = [on](TRSBitmap& B, int32_t Intensity, double Rate) { on(B)->AutoSharp(Intensity, Rate); };
+    k.Sharpen = [on](TRSBitmap& B, int32_t Intensity, int32_t Neighbourhood) {
+        on(B)->Sharpen(Intensity, Neighbourhood);
+    };
+    k.Unsharp = [on](TRSBitmap& B, double Radius, double Amount, double Threshold) {
+        on(B)->UnsharpMask(Radius, Amount, Threshold);
+    };
+    k.Smooth = [on](TRSBitmap& B, int32_t Radius) { on(B)->SymmetricNearestNeighbour(Radius); };
+    // The component's block is Ceil(Amount x (width + height) / 2): half a pixel less than
+    // the block keeps the rounding on BlockSize.
+    k.Pixelize = [on](TRSBitmap& B, int32_t BlockSize) {
+        if (BlockSize >= 1 && B.Width() + B.Height() > 0)
+            on(B)->Pixelize((BlockSize - 0.5) * 2 / (static_cast<double>(B.Width()) + B.Height()));
+    };
+    k.Saturation = [on](TRSBitmap& B, int32_t Amount) { on(B)->AdjustSaturation(Amount); };
+    k.PencilSketch = [on](TRSBitmap& B, bool GrayScale, int32_t LevelSteps, double LineThickness,
+                          double LineAlpha, double LineDensity) {
+        on(B)->PencilSketch(GrayScale, LevelSteps, 2147483647, 4, 0.5, LineThickness, 0.1, LineAlpha,
+                            LineDensity, 4.0, false);
+    };
+    k.Wave = [](TRSBitmap& B, int32_t Amplitude, int32_t WaveLength, int32_t Phase) {
+        WaveBitmap(B, Amplitude, WaveLength, false, Phase);
+    };
+    k.Intensity = [](TRSBitmap& B, int32_t R, int32_t G, int32_t Bl) {
+        IntensityRGBAllBitmap(B, 0, 0, B.Width(), B.Height(), R, G, Bl);
+    };
+    k.Grey = [](TRSBitmap& B) { GrayBitmap(B, 0, 0, B.Width(), B.Height(), {}); };
 }
 
 // The view's layers from content: outlines of the selection, text through the view's own
@@ -93,6 +133,7 @@ TRSToolProcKernels ToolKernels() {
             proc(View).Crop(Rect, Rotation, Mode);
     };
     k.CropQuad = [proc](TRastrumView& View, const std::array<TDPoint, 4>& Quad) { proc(View).Crop(Quad); };
+    AddRetouchFilters(k);
     return k;
 }
 

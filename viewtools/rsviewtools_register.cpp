@@ -8,6 +8,7 @@
 #include "rsxfilltool.h"
 #include "rsxlayercreate.h"
 #include "rsxlayerpoints.h"
+#include "rsxretouchtool.h"
 #include "rsxrichedit.h"
 #include "rsxrotatetool.h"
 #include "rsxviewrulers.h"
@@ -19,6 +20,7 @@ void RegisterViewTools() {
     RegisterViewToolCommands();
     RegisterCropTool();
     RegisterBrushTool();
+    RegisterRetouchTool();
     RegisterCloneTool();
     RegisterFillTool();
     RegisterRotateTool();

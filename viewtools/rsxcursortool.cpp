@@ -150,14 +150,14 @@ int32_t CurrentSide(const TRSCursorToolInteraction& T, bool Horizontal, bool Ima
 
 int32_t TRSCursorToolInteraction::CurrentBrushSizeX() const {
     const bool image = fKind == TRSCursorToolKind::rsctBrush && EffectiveFill() == TRSBrushFill::rsbfImage;
-    const bool pen = fPenMode && EffectiveFill() != TRSBrushFill::rsbfEraser && !image;
+    const bool pen = fPenMode && PressureSizesDabs() && EffectiveFill() != TRSBrushFill::rsbfEraser && !image;
     return CurrentSide(*this, true, image, pen, fBrushSize.X, fPenCurrentSizePressure,
                        fPenEffects.BrushSizeStrength());
 }
 
 int32_t TRSCursorToolInteraction::CurrentBrushSizeY() const {
     const bool image = fKind == TRSCursorToolKind::rsctBrush && EffectiveFill() == TRSBrushFill::rsbfImage;
-    const bool pen = fPenMode && EffectiveFill() != TRSBrushFill::rsbfEraser && !image;
+    const bool pen = fPenMode && PressureSizesDabs() && EffectiveFill() != TRSBrushFill::rsbfEraser && !image;
     return CurrentSide(*this, false, image, pen, fBrushSize.Y, fPenCurrentSizePressure,
                        fPenEffects.BrushSizeStrength());
 }

@@ -209,6 +209,11 @@ class TRSCursorToolInteraction : public TRSUserInteraction {
     // True when the dabs smudge (the retouch tool's smudge mode): each dab carries the layer's
     // pixels from the previous dab's place.
     virtual bool SmudgeDabs() const { return false; }
+    // The room the overlay keeps around each dab when it grows (the retouch tool's motion
+    // blur reaches past the dabs). The base keeps none.
+    virtual int32_t OverlayMargin() const { return 0; }
+    // False when pen pressure leaves the dab size alone. The base answers true.
+    virtual bool PressureSizesDabs() const { return true; }
     // The smudge strength 0..100 (15 by default).
     int32_t SmudgePressure() const { return fSmudgePressure; }
     void SetSmudgePressure(int32_t Value) { fSmudgePressure = Value; }

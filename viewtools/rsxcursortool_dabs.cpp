@@ -43,7 +43,7 @@ TRect TRSCursorToolInteraction::PaintTo(int32_t X, int32_t Y) {
         X = fLastStepPt.X;
         Y = fLastStepPt.Y;
     }
-    const int32_t m = 0;
+    const int32_t m = OverlayMargin();
     int32_t w = CurrentBrushSizeX(), h = CurrentBrushSizeY();
     const TRSBrushFill fill = EffectiveFill();
     if (fBrushRotate != 0 && (fill == TRSBrushFill::rsbfSolid || fill == TRSBrushFill::rsbfGradient)) {

@@ -17,6 +17,7 @@
 
 #include "graphics_types.h"
 #include "rsviewrulers.h"
+#include "sysutils.h"
 #include "uitypes.h"
 
 namespace rs {

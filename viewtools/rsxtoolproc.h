@@ -13,6 +13,7 @@
 namespace rs {
 
 class TRastrumView;
+class TRSBitmap;
 
 struct TRSToolProcKernels {
     // Flood fills of the region of similar colour around the bitmap point of the current
@@ -42,6 +43,26 @@ struct TRSToolProcKernels {
     std::function<void(TRastrumView& View, const TRect& Rect, double Rotation, TRSAntialiasMode Mode)> Crop;
     // The quadrilateral (top left, top right, bottom right, bottom left) made upright.
     std::function<void(TRastrumView& View, const std::array<TDPoint, 4>& Quad)> CropQuad;
+
+    // The retouch tool's filters: each works in place on the whole bitmap it is given (the
+    // stroke overlay), without progress events and without an undo entry.
+    std::function<void(TRSBitmap& Bitmap, double Radius)> Blur;
+    std::function<void(TRSBitmap& Bitmap, double Angle, int32_t Radius, int32_t Sigma)> MotionBlur;
+    std::function<void(TRSBitmap& Bitmap, int32_t Intensity, double Rate)> AutoSharpen;
+    std::function<void(TRSBitmap& Bitmap, int32_t Intensity, int32_t Neighbourhood)> Sharpen;
+    std::function<void(TRSBitmap& Bitmap, double Radius, double Amount, double Threshold)> Unsharp;
+    std::function<void(TRSBitmap& Bitmap, int32_t Radius)> Smooth;
+    // Blocks of BlockSize pixels from the bitmap's top left corner take their average.
+    std::function<void(TRSBitmap& Bitmap, int32_t BlockSize)> Pixelize;
+    std::function<void(TRSBitmap& Bitmap, int32_t Amount)> Saturation;
+    std::function<void(TRSBitmap& Bitmap, bool GrayScale, int32_t LevelSteps, double LineThickness,
+                       double LineAlpha, double LineDensity)>
+        PencilSketch;
+    std::function<void(TRSBitmap& Bitmap, int32_t Amplitude, int32_t WaveLength, int32_t Phase)> Wave;
+    // Red, green and blue each moved by R, G, B, clamped to 0..255.
+    std::function<void(TRSBitmap& Bitmap, int32_t R, int32_t G, int32_t B)> Intensity;
+    // An rs24RGB bitmap turned grey with the global grey coefficients; others stay.
+    std::function<void(TRSBitmap& Bitmap)> Grey;
 };
 
 // Main thread, at start and stop.

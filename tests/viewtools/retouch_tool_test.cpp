@@ -1,0 +1,262 @@
+// Strokes of the retouch tool: each mode's result against the processing component's own
+// operation on the stroke's overlay, the smudge click, the pixelize grid and the grey mode's
+// clamped coefficients.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "brush_fixture.h"
+#include "rastrumproc.h"
+#include "rsadjust.h"
+#include "rsbrushtips.h"
+#include "rsdistort.h"
+#include "rsprocconvert.h"
+#include "rssettings.h"
+#include "rsxretouchtool.h"
+
+namespace retouch_tool_test {
+
+using namespace rs;
+using namespace rs::test;
+
+class RetouchTool : public TBrushViewTest {
+  protected:
+    // A 24-bit picture with detail everywhere, opened with the retouch tool enabled.
+    void OpenRetouch() {
+        RS_REQUIRE_TOOLS("convert");
+        const std::string file = tmp.File("plasma.png");
+        Magick(
+            {"-seed", "7", "-size", "120x120", "plasma:navy-orange", "-type", "TrueColor", "PNG24:" + file});
+        OpenRetouch(file);
+        fTool->SetBrushSize(20);
+    }
+    // File opened with the retouch tool enabled, its edge hard.
+    void OpenRetouch(const std::string& File) {
+        OpenView(File);
+        TRSMouseInteract mi;
+        mi.Include(TRSMouseInteractItems::miRetouchTool);
+        fView->SetMouseInteract(mi);
+        fTool = dynamic_cast<TRSRetouchToolInteraction*>(fView->RetouchTool());
+        ASSERT_NE(fTool, nullptr);
+        ASSERT_TRUE(fTool->Enabled());
+        fTool->SetFeathering(0);
+    }
+    // A copy of the view's current image.
+    std::unique_ptr<TRSBitmap> Layer() { return std::make_unique<TRSBitmap>(fView->GetRSBitmap()); }
+    // Paints Points as one stroke; Overlay gets the stroke's overlay (before its filter) and
+    // its place just before the stroke ends.
+    void Stroke(std::initializer_list<TPoint> Points, std::unique_ptr<TRSBitmap>* Overlay = nullptr,
+                TPoint* Pos = nullptr) {
+        auto it = Points.begin();
+        fTool->StartPainting(it->X, it->Y);
+        for (++it; it != Points.end(); ++it)
+            fTool->AddToPainting(it->X, it->Y);
+        ASSERT_NE(fTool->CurrentOverlay(), nullptr);
+        if (Overlay) {
+            // A deep copy, row by row: the stroke's own overlay is filtered in place at the end.
+            auto& src = const_cast<TRSBitmap&>(*fTool->CurrentOverlay());
+            auto copy = std::make_unique<TRSBitmap>(src.Width(), src.Height(), TRSPixelFormat::rs24RGB);
+            copy->AlphaChannel();
+            for (int32_t y = 0; y < src.Height(); ++y) {
+                std::copy_n(BrushRow(src, y), src.Width(), BrushRow(*copy, y));
+                std::copy_n(BrushAlphaRow(src, y), src.Width(), BrushAlphaRow(*copy, y));
+            }
+            *Overlay = std::move(copy);
+        }
+        if (Pos)
+            *Pos = fTool->CurrentOverlayPos();
+        fTool->EndPainting();
+    }
+    TRSRetouchToolInteraction* fTool = nullptr;
+};
+
+// The pixels of A and B that differ (both rs24RGB, the same size).
+int CountDiffs(TRSBitmap& A, TRSBitmap& B) {
+    int n = 0;
+    for (int32_t y = 0; y < A.Height(); ++y)
+        for (int32_t x = 0; x < A.Width(); ++x)
+            n += !(A.GetPixels(x, y) == B.GetPixels(x, y));
+    return n;
+}
+
+using TProcOp = std::function<void(TRSBitmap& Overlay, const TRSRetouchToolInteraction& Tool)>;
+auto Proc(TRSBitmap& B) {
+    return TRastrumProc::CreateFromBitmap(&B);
+}
+
+TEST_F(RetouchTool, EachModeEqualsItsOperationOnTheOverlayMerged) {
+    OpenRetouch();
+    struct Case {
+        const char* Name;
+        TRSRetouchMode Mode;
+        TProcOp Op;
+    };
+    const Case cases[] = {
+        {"smudge", TRSRetouchMode::rsrmSmudge, [](TRSBitmap& B, auto& T) { Proc(B)->Blur(T.SmudgeBlur); }},
+        {"blur", TRSRetouchMode::rsrmBlur, [](TRSBitmap& B, auto& T) { Proc(B)->Blur(T.BlurRadius); }},
+        {"motion blur at 30 degrees", TRSRetouchMode::rsrmMotionBlur,
+         [](TRSBitmap& B, auto& T) { Proc(B)->MotionBlur(30, T.MotionBlurRadius, T.MotionBlurSigma); }},
+        {"auto sharpen", TRSRetouchMode::rsrmAutoSharpen,
+         [](TRSBitmap& B, auto& T) { Proc(B)->AutoSharp(T.AutoSharpenIntensity, T.AutoSharpenRate); }},
+        {"sharpen", TRSRetouchMode::rsrmSharpen,
+         [](TRSBitmap& B, auto& T) { Proc(B)->Sharpen(T.SharpenIntensity, T.SharpenNeighbourhood); }},
+        {"unsharp", TRSRetouchMode::rsrmUnsharpen,
+         [](TRSBitmap& B, auto& T) {
+             Proc(B)->UnsharpMask(T.UnsharpenRadius, T.UnsharpenAmount, T.UnsharpenThreshold);
+         }},
+        {"smooth", TRSRetouchMode::rsrmSmooth,
+         [](TRSBitmap& B, auto& T) { Proc(B)->SymmetricNearestNeighbour(T.SmoothRadius); }},
+        {"denoise without the plug-in smooths", TRSRetouchMode::rsrmDEVaroruSmooth,
+         [](TRSBitmap& B, auto& T) { Proc(B)->SymmetricNearestNeighbour(T.SmoothRadius); }},
+        {"brightness", TRSRetouchMode::rsrmBrightness,
+         [](TRSBitmap& B, auto& T) {
+             const int32_t a = T.BrightnessAdjustment;
+             IntensityRGBAllBitmap(B, 0, 0, B.Width(), B.Height(), a, a, a);
+         }},
+        {"saturation", TRSRetouchMode::rsrmSaturation,
+         [](TRSBitmap& B, auto& T) { Proc(B)->AdjustSaturation(T.SaturationAmount + 100); }},
+        {"wave", TRSRetouchMode::rsrmWave,
+         [](TRSBitmap& B, auto& T) { WaveBitmap(B, T.WaveAmplitude, T.WaveLength, false, T.WavePhase); }},
+        {"custom grey", TRSRetouchMode::rsrmCustom,
+         [](TRSBitmap& B, auto&) { GrayBitmap(B, 0, 0, B.Width(), B.Height(), {}); }},
+    };
+    const auto original = Layer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fTool->SetRetouchMode(c.Mode);
+        fTool->MotionBlurAngle = 30;
+        std::unique_ptr<TRSBitmap> ov;
+        TPoint pos;
+        Stroke({{30, 40}, {60, 55}, {85, 80}}, &ov, &pos);
+        const auto after = Layer();
+        // The expected picture: the operation on the overlay, merged where the stroke went.
+        auto expected = std::make_unique<TRSBitmap>(original.get());
+        for (int32_t y = 0; y < ov->Height(); ++y)
+            for (int32_t x = 0; x < ov->Width(); ++x) {
+                const int32_t lx = pos.X + x, ly = pos.Y + y;
+                if (lx < 0 || ly < 0 || lx >= expected->Width() || ly >= expected->Height())
+                    continue;
+                // The whole overlay holds the layer's own pixels, the filters' surroundings
+                // included (the smudge's dabs carry them along instead).
+                if (c.Mode != TRSRetouchMode::rsrmSmudge) {
+                    ASSERT_EQ(BrushRow(*ov, y)[x], original->GetPixels(lx, ly));
+                }
+            }
+        c.Op(*ov, *fTool);
+        int touched = 0;
+        for (int32_t y = 0; y < ov->Height(); ++y)
+            for (int32_t x = 0; x < ov->Width(); ++x) {
+                const int32_t lx = pos.X + x, ly = pos.Y + y;
+                if (lx < 0 || ly < 0 || lx >= expected->Width() || ly >= expected->Height())
+                    continue;
+                const uint8_t a = BrushAlphaRow(*ov, y)[x];
+                if (a == 255) {
+                    expected->SetPixels(lx, ly, BrushRow(*ov, y)[x]);
+                    ++touched;
+                } else if (a != 0) {
+                    // A filter that spreads the alpha (motion blur) blends at the edge: the
+                    // blend's rounding may differ by one there.
+                    const TRGB o = BrushRow(*ov, y)[x], l = original->GetPixels(lx, ly);
+                    const TRGB got = after->GetPixels(lx, ly);
+                    auto mix = [a](int O, int L) { return (O * a + L * (255 - a) + 127) / 255; };
+                    EXPECT_LE(std::abs(got.r - mix(o.r, l.r)), 1);
+                    EXPECT_LE(std::abs(got.g - mix(o.g, l.g)), 1);
+                    EXPECT_LE(std::abs(got.b - mix(o.b, l.b)), 1);
+                    expected->SetPixels(lx, ly, got);
+                }
+            }
+        EXPECT_GT(touched, 1000);
+        EXPECT_EQ(CountDiffs(*after, *expected), 0);
+        EXPECT_GT(CountDiffs(*after, *original), 0) << "the stroke changed nothing";
+        ProcOf(*fView).Undo(false);
+        EXPECT_EQ(CountDiffs(*Layer(), *original), 0) << "one undo entry takes the stroke back";
+    }
+}
+
+TEST_F(RetouchTool, SmudgeClickChangesNothing) {
+    OpenRetouch();
+    ASSERT_EQ(fTool->RetouchMode(), TRSRetouchMode::rsrmSmudge);
+    const auto original = Layer();
+    Stroke({{60, 60}});
+    EXPECT_EQ(CountDiffs(*Layer(), *original), 0);
+}
+
+TEST_F(RetouchTool, PixelizeDabsSnapToTheBlockGrid) {
+    OpenRetouch();
+    fTool->SetRetouchMode(TRSRetouchMode::rsrmPixelize);
+    fTool->PixelizeBlockSize = 8;
+    fTool->SetBrushShape(TRSCursorShape::rscsRectangle);
+    fTool->SetBrushSize(16);
+    const auto original = Layer();
+    struct Click {
+        int X, Y;
+    };
+    for (const Click c : {Click{37, 45}, Click{61, 23}, Click{90, 91}}) {
+        SCOPED_TRACE(std::to_string(c.X) + "," + std::to_string(c.Y));
+        Stroke({{c.X, c.Y}});
+        const auto after = Layer();
+        // Every changed pixel lies in a changed block whose pixels are one colour.
+        int changed = 0;
+        for (int32_t by = 0; by + 8 <= after->Height(); by += 8)
+            for (int32_t bx = 0; bx + 8 <= after->Width(); bx += 8) {
+                bool any = false, flat = true;
+                const TRGB first = after->GetPixels(bx, by);
+                for (int32_t y = by; y < by + 8; ++y)
+                    for (int32_t x = bx; x < bx + 8; ++x) {
+                        any |= !(after->GetPixels(x, y) == original->GetPixels(x, y));
+                        flat &= after->GetPixels(x, y) == first;
+                    }
+                if (any) {
+                    ++changed;
+                    EXPECT_TRUE(flat) << "block " << bx << "," << by << " is not one colour";
+                }
+            }
+        EXPECT_GE(changed, 3);
+        ProcOf(*fView).Undo(false);
+    }
+}
+
+// With the default angle the motion blur runs along the line from the stroke's first point to
+// its last: the same stroke with that angle given gives the same picture, another angle not.
+TEST_F(RetouchTool, MotionBlurFollowsTheStroke) {
+    OpenRetouch();
+    fTool->SetRetouchMode(TRSRetouchMode::rsrmMotionBlur);
+    auto strokeAt = [&](double Angle) {
+        fTool->MotionBlurAngle = Angle;
+        Stroke({{30, 40}, {60, 55}, {85, 80}});
+        auto r = Layer();
+        ProcOf(*fView).Undo(false);
+        return r;
+    };
+    const double along = std::atan2(80.0 - 40, 85.0 - 30) * 180 / M_PI;
+    const auto byDefault = strokeAt(-1);
+    const auto given = strokeAt(along);
+    const auto across = strokeAt(along + 90);
+    EXPECT_EQ(CountDiffs(*byDefault, *given), 0);
+    EXPECT_GT(CountDiffs(*byDefault, *across), 0);
+}
+
+// Grey coefficients adding up to more than 100 make a bright stroke white, never dark.
+TEST_F(RetouchTool, CustomGreyClampsCoefficientsAboveAHundred) {
+    RS_REQUIRE_TOOLS("convert");
+    const std::string file = tmp.File("light.png");
+    Magick({"-size", "60x60", "xc:rgb(250,240,230)", "-type", "TrueColor", "PNG24:" + file});
+    OpenRetouch(file);
+    fTool->SetRetouchMode(TRSRetouchMode::rsrmCustom);
+    auto* s = GetGlobalSettings();
+    const int32_t r = s->RedToGrayCoef(), g = s->GreenToGrayCoef(), b = s->BlueToGrayCoef();
+    s->SetRedToGrayCoef(60);
+    s->SetGreenToGrayCoef(60);
+    s->SetBlueToGrayCoef(60);
+    Stroke({{30, 30}, {31, 30}});
+    s->SetRedToGrayCoef(r);
+    s->SetGreenToGrayCoef(g);
+    s->SetBlueToGrayCoef(b);
+    const TRGB c = fView->GetRSBitmap()->GetPixels(30, 30);
+    EXPECT_EQ(c.r, 255);
+    EXPECT_EQ(c.g, 255);
+    EXPECT_EQ(c.b, 255);
+}
+
+} // namespace retouch_tool_test
