@@ -472,8 +472,10 @@ void RegisterPainterCommands() {
         row.Enabled = [](const TRSCommandContext& C) { return dynamic_cast<TFrmMain*>(C.Target) != nullptr; };
         const TCommandFn fn = r.Handler;
         row.Execute = [fn](TRSCommandContext& C) {
-            if (auto* w = dynamic_cast<TFrmMain*>(C.Target))
+            auto* w = dynamic_cast<TFrmMain*>(C.Target);
+            if (w)
                 (w->*fn)();
+            return w != nullptr;
         };
         Commands().Register(std::move(row));
     }

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "rsdibsection.h"
+#include "rsutils_mem.h"
 #include "rsutils_sys.h"
 #include "rsworkers.h"
 #include "rsxbitmaps.h"
@@ -97,7 +98,17 @@ TRSRowJob& TRSRowJob::Reads(TRSBaseBitmap* B) {
 }
 TRSRowJob& TRSRowJob::Writes(TRSBaseBitmap* B) {
     Declare(B, &kRowsWrite);
+    if (const auto* b = dynamic_cast<const TRSBitmap*>(B);
+        b && b->Location() == TRSLocation::rsMemory && !b->IsVirtual() && b->Memory())
+        fCommit.push_back({b->Memory(), b->ImageSize()});
     return *this;
+}
+
+void TRSRowJob::CommitSlice(int32_t Band, int32_t Bands) const {
+    for (const TCommit& c : fCommit) {
+        const int64_t lo = c.Size * Band / Bands, hi = c.Size * (Band + 1) / Bands;
+        CommitMemoryRange(c.Memory + lo, hi - lo);
+    }
 }
 TRSRowJob& TRSRowJob::Updates(TRSBaseBitmap* B) {
     Declare(B, &kRowsReadWrite);
@@ -171,12 +182,14 @@ void TRSRowJob::Run(const std::function<void(TRSRowBand& Band)>& Kernel) {
     }
     fBand0Count = band[0].Count;
     if (bands == 1) {
+        CommitSlice(0, 1);
         Kernel(band[0]);
         return;
     }
     std::vector<std::exception_ptr> failure(static_cast<size_t>(bands));
     const std::function<void(int32_t)> runBand = [&](int32_t b) {
         try {
+            CommitSlice(b, bands);
             Kernel(band[b]);
         } catch (...) {
             failure[b] = std::current_exception();

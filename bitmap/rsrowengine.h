@@ -106,7 +106,9 @@ class TRSRowJob {
     // The bitmaps the job touches: each decides with RowsMayBand whether bands may run,
     // and, for file storage, gets the access for the life of the job object (Reads: rows
     // only read; Writes: rows only written, every used byte; Updates: both; Uses: access
-    // left as it is). nullptr is ignored.
+    // left as it is). nullptr is ignored. The memory of a bitmap the job Writes is committed
+    // by the bands, a slice each, before their kernel runs: every byte of it is about to be
+    // written, and one commit per slice costs much less than a page fault per page.
     TRSRowJob& Reads(TRSBaseBitmap* B);
     TRSRowJob& Writes(TRSBaseBitmap* B);
     TRSRowJob& Updates(TRSBaseBitmap* B);
@@ -179,6 +181,12 @@ class TRSRowJob {
     int32_t fBand0Count = 0;
     std::atomic<bool> fStop{false};
     std::vector<std::unique_ptr<TRSRowAccess>> fScopes;
+    struct TCommit {
+        uint8_t* Memory;
+        int64_t Size;
+    };
+    std::vector<TCommit> fCommit; // memory of the bitmaps the job writes
+    void CommitSlice(int32_t Band, int32_t Bands) const;
 };
 
 // Every row of B (a TRSBitmap) in the bands of a job of its own: Row(p, y) for each row,

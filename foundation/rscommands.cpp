@@ -1,6 +1,8 @@
 // The command registry (see rscommands.h).
 #include "rscommands.h"
 
+#include <typeinfo>
+
 #include "rsdefs.h"
 #include "rsmessages.h"
 
@@ -79,12 +81,16 @@ bool RunCommand(const TRSCommand& Row, TRSCommandContext Context) {
     if (!CommandEnabled(Row, Context))
         return false;
     std::unique_ptr<TRSCommandParams> defaults;
-    if (Context.Params == nullptr && Row.MakeParams) {
+    if (Row.MakeParams) {
+        // Values of another record would be read as nothing: the row would run with its
+        // defaults and seem to have done what was asked.
         defaults = Row.MakeParams();
-        Context.Params = defaults.get();
+        if (Context.Params == nullptr)
+            Context.Params = defaults.get();
+        else if (typeid(*Context.Params) != typeid(*defaults))
+            throw ERSException(SCommandParamsOfOtherKind(Row.Name));
     }
-    Row.Execute(Context);
-    return true;
+    return Row.Execute(Context);
 }
 
 bool RunCommand(std::string_view Name, TRSCommandContext Context) {

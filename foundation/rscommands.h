@@ -126,7 +126,8 @@ struct TRSCommand {
     // Whether the command can run on the context's target (empty: whenever Execute is set;
     // a row without Execute never runs).
     std::function<bool(const TRSCommandContext&)> Enabled;
-    std::function<void(TRSCommandContext&)> Execute;
+    // Runs the command; false when it ran and failed (a file that could not be loaded).
+    std::function<bool(TRSCommandContext&)> Execute;
     // A fresh parameter record with its defaults (empty: the command takes none).
     std::function<std::unique_ptr<TRSCommandParams>()> MakeParams;
 
@@ -162,7 +163,8 @@ TRSCommandRegistry& Commands();
 // Whether the row can run on Context's target.
 bool CommandEnabled(const TRSCommand& Row, const TRSCommandContext& Context);
 // Runs the row when it is enabled; a row with a parameter record and no Params in Context
-// runs with its defaults. False when it was not enabled.
+// runs with its defaults. False when it was not enabled or when it ran and failed. Raises
+// ERSException when Params is a record of another kind than the row's.
 bool RunCommand(const TRSCommand& Row, TRSCommandContext Context);
 // The same by name; raises ERSException for a name no row has.
 bool RunCommand(std::string_view Name, TRSCommandContext Context);

@@ -63,6 +63,8 @@ inline constexpr TMsgText<> SPlugInLoadedByUnit{"This plug-in is loaded by the p
 inline constexpr TMsgText<> SCommandRowIncomplete{"A command needs a name"};
 // The command's name.
 inline constexpr TMsgText<std::string_view> SCommandNotRegistered{"No command is registered as \"%s\""};
+inline constexpr TMsgText<std::string_view> SCommandParamsOfOtherKind{
+    "The command \"%s\" was given parameters of another kind than its own"};
 
 // ---- start and stop of the components; the print log
 inline constexpr TMsgText<> SStartStopReentered{

@@ -1,6 +1,7 @@
 #include "rsutils_mem.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -196,6 +197,22 @@ void* AllocHeapMemory(int64_t Size) {
 
 void FreeHeapMemory(void*& P) {
     Release(P);
+}
+
+void CommitMemoryRange(void* Addr, int64_t Len) {
+#ifdef MADV_POPULATE_WRITE
+    if (!Addr || Len < kMapThreshold)
+        return;
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto lo = reinterpret_cast<uintptr_t>(Addr) & ~(page - 1);
+    const auto hi =
+        (reinterpret_cast<uintptr_t>(Addr) + static_cast<uintptr_t>(Len) + page - 1) & ~(page - 1);
+    // A failure (an old kernel, memory short) leaves the pages to be committed as written.
+    (void)::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_POPULATE_WRITE);
+#else
+    (void)Addr;
+    (void)Len;
+#endif
 }
 
 } // namespace rs

@@ -46,6 +46,13 @@ int32_t LargeMemoryMarker(const void* P);
 void* AllocHeapMemory(int64_t Size);
 void FreeHeapMemory(void*& P);
 
+// Commits the pages of [Addr, Addr + Len) now, in one call per range, instead of one page
+// fault per page as they are first written. Large blocks are committed lazily (a reader
+// commits only what it decodes); work that is about to write every byte of a range asks
+// for it here, where the system can (elsewhere, and on any failure, the pages are simply
+// committed as they are written). Ranges below a few megabytes are left to the faults.
+void CommitMemoryRange(void* Addr, int64_t Len);
+
 // Overflow-checked products and sums of non-negative sizes: false when the result does
 // not fit in int64_t.
 bool CheckedMulSize(int64_t a, int64_t b, int64_t& result);

@@ -18,8 +18,9 @@ bool IsIO(const TRSCommandContext& C) {
     return dynamic_cast<TRastrumIO*>(C.Target) != nullptr;
 }
 
+// Run answers whether the file was loaded or saved.
 TRSCommand FileRow(const char* Name, TMsgLanguageWords Word,
-                   void (*Run)(TRastrumIO&, const TRSIOFileCommandParams&)) {
+                   bool (*Run)(TRastrumIO&, const TRSIOFileCommandParams&)) {
     TRSCommand r;
     r.Name = Name;
     r.CaptionWord = Word;
@@ -27,8 +28,8 @@ TRSCommand FileRow(const char* Name, TMsgLanguageWords Word,
     r.Enabled = IsIO;
     r.MakeParams = &MakeCommandParams<TRSIOFileCommandParams>;
     r.Execute = [Run](TRSCommandContext& C) {
-        if (auto* io = dynamic_cast<TRastrumIO*>(C.Target))
-            Run(*io, FileParams(C));
+        auto* io = dynamic_cast<TRastrumIO*>(C.Target);
+        return io != nullptr && Run(*io, FileParams(C));
     };
     return r;
 }
@@ -36,12 +37,15 @@ TRSCommand FileRow(const char* Name, TMsgLanguageWords Word,
 } // namespace
 
 void RegisterIOCommands() {
-    Commands().Register(FileRow(
-        "io.LoadFromFile", TMsgLanguageWords::RSMSG_LOAD,
-        [](TRastrumIO& IO, const TRSIOFileCommandParams& P) { IO.LoadFromFile(P.FileName, P.FileFormat); }));
-    Commands().Register(FileRow(
-        "io.SaveToFile", TMsgLanguageWords::RSMSG_SAVE,
-        [](TRastrumIO& IO, const TRSIOFileCommandParams& P) { IO.SaveToFile(P.FileName, P.FileFormat); }));
+    Commands().Register(FileRow("io.LoadFromFile", TMsgLanguageWords::RSMSG_LOAD,
+                                [](TRastrumIO& IO, const TRSIOFileCommandParams& P) {
+                                    return IO.LoadFromFile(P.FileName, P.FileFormat);
+                                }));
+    Commands().Register(FileRow("io.SaveToFile", TMsgLanguageWords::RSMSG_SAVE,
+                                [](TRastrumIO& IO, const TRSIOFileCommandParams& P) {
+                                    IO.SaveToFile(P.FileName, P.FileFormat);
+                                    return !IO.Aborting();
+                                }));
 }
 
 void UnregisterIOCommands() {

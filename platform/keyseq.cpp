@@ -107,10 +107,18 @@ struct TKeyBindings::TImpl {
     };
     QPointer<QWidget> Window;
     std::vector<std::unique_ptr<TBinding>> Bindings;
+    // A handler may bind its own key anew or clear the bindings: the shortcut that is
+    // running it is silenced now and deleted once its signal has returned.
+    static void Retire(TBinding& B) {
+        if (QShortcut* sc = B.Shortcut.data()) {
+            QObject::disconnect(sc, nullptr, nullptr, nullptr);
+            sc->setEnabled(false);
+            sc->deleteLater();
+        }
+    }
     void Clear() {
         for (auto& b : Bindings)
-            if (b->Shortcut)
-                delete b->Shortcut.data();
+            Retire(*b);
         Bindings.clear();
     }
 };
@@ -121,7 +129,9 @@ TKeyBindings::TKeyBindings(TCustomForm* Window) : TComponent(Window), fImpl(std:
 }
 
 TKeyBindings::~TKeyBindings() {
-    fImpl->Clear();
+    for (auto& b : fImpl->Bindings)
+        if (b->Shortcut)
+            delete b->Shortcut.data();
 }
 
 bool TKeyBindings::Add(std::string_view Sequence, std::function<void()> Handler) {
@@ -132,8 +142,7 @@ bool TKeyBindings::Add(std::string_view Sequence, std::function<void()> Handler)
     // A later binding of the same sequence replaces the earlier one.
     for (auto it = fImpl->Bindings.begin(); it != fImpl->Bindings.end(); ++it) {
         if ((*it)->Sequence == text) {
-            if ((*it)->Shortcut)
-                delete (*it)->Shortcut.data();
+            TImpl::Retire(**it);
             fImpl->Bindings.erase(it);
             break;
         }
@@ -146,8 +155,9 @@ bool TKeyBindings::Add(std::string_view Sequence, std::function<void()> Handler)
         sc->setContext(Qt::WindowShortcut);
         TImpl::TBinding* raw = b.get();
         QObject::connect(sc, &QShortcut::activated, sc, [raw] {
-            if (raw->Handler)
-                Guarded(raw->Handler);
+            // A copy: the handler may replace or clear its own binding.
+            if (const std::function<void()> h = raw->Handler)
+                Guarded(h);
         });
         b->Shortcut = sc;
     }
@@ -174,7 +184,8 @@ bool TKeyBindings::Press(std::string_view Sequence) const {
     const std::string text = NormalKeySequence(Sequence);
     for (const auto& b : fImpl->Bindings) {
         if (b->Sequence == text && b->Handler) {
-            b->Handler();
+            const std::function<void()> h = b->Handler; // it may rebind or clear its key
+            h();
             return true;
         }
     }

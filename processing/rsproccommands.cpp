@@ -99,8 +99,10 @@ void RegisterProcessingCommands() {
             const auto run = inv->Run;
             row.Enabled = [](const TRSCommandContext& C) { return HasImage(C.Target); };
             row.Execute = [run](TRSCommandContext& C) {
-                if (TRastrumProc* p = ProcOf(C.Target))
+                TRastrumProc* p = ProcOf(C.Target);
+                if (p)
                     run(*p, C);
+                return p != nullptr;
             };
             row.MakeParams = inv->MakeParams;
         }

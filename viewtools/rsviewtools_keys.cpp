@@ -139,8 +139,10 @@ void RegisterViewToolCommands() {
             return v && v->AvailableMouseInteract({item}).Contains(item);
         };
         r.Execute = [item](TRSCommandContext& C) {
-            if (auto* v = dynamic_cast<TRastrumView*>(C.Target))
+            auto* v = dynamic_cast<TRastrumView*>(C.Target);
+            if (v)
                 v->SetMouseInteractGeneral({item});
+            return v != nullptr;
         };
         Commands().Register(std::move(r));
     }

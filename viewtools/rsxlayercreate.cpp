@@ -367,7 +367,8 @@ bool TRSLayerCreateInteraction::Enact() {
 void TRSLayerCreateInteraction::Cancel() {
     TRastrumView& v = *fParent;
     const bool tell = fCreatingLayerIdx >= 0 && !IsRuler();
-    fCreatingLayer = false;
+    // The layer's removal is still held back (HoldsLayerChanges): a cancelled drag tells of
+    // nothing, as its insertion told nothing.
     if (fCreatingLayerIdx >= 0) {
         fOwnChanges = true;
         const TRSToolProcKernels& k = ToolProcKernels();
@@ -378,6 +379,7 @@ void TRSLayerCreateInteraction::Cancel() {
             v.LayersRemoveEx(fCreatingLayerIdx, false, true, false, true);
         fOwnChanges = false;
     }
+    fCreatingLayer = false;
     fCreatingLayerIdx = -1;
     fUndoCountBefore = -1;
     v.SetInteractionHintEx(0, "", 0, 0, "", false);

@@ -60,6 +60,8 @@ class TRSLayerCreateInteraction : public TRSUserInteraction {
     void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     void VirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown) override;
     bool NeedBackBufferUpdate() override { return fCreatingLayer && fCreatingLayerIdx >= 0; }
+    // The layer being dragged out tells of itself once, when the drag is done.
+    bool HoldsLayerChanges() const override { return fCreatingLayer; }
     bool NeedLayerBox(int32_t idx) override;
     bool Enact() override;
     void Cancel() override;

@@ -44,6 +44,8 @@ class TRSLayerPointsInteraction : public TRSUserInteraction {
     bool DoubleClickExclusive(int32_t X, int32_t Y) override;
     void VirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown) override;
     bool NeedBackBufferUpdate() override { return fActive; }
+    // A layer being clicked out or having its points edited tells of itself when done.
+    bool HoldsLayerChanges() const override { return fActive; }
     bool NeedLayerBox(int32_t idx) override;
     bool Enact() override;
     void Cancel() override;

@@ -85,6 +85,7 @@ TEST_F(PainterCommands, ARowAddedToAPageCategoryGetsAButton) {
             w->View().SetZoom(200);
             ++runs;
         }
+        return true;
     };
     Commands().Register(row);
     Start();

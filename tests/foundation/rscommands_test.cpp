@@ -16,6 +16,10 @@ namespace rscommands_test {
 struct TTestRecord {
     RS_FIELD_DATA_TABLE(TTestRecord, RS_TESTRECORD_FIELDS)
 };
+// The same fields in a record of another kind.
+struct TOtherRecord {
+    RS_FIELD_DATA_TABLE(TOtherRecord, RS_TESTRECORD_FIELDS)
+};
 
 class TTarget : public TObject {
   public:
@@ -32,6 +36,7 @@ TRSCommand Row(const std::string& Name, const std::string& Category) {
     r.Execute = [](TRSCommandContext& C) {
         if (auto* t = dynamic_cast<TTarget*>(C.Target))
             ++t->Runs;
+        return true;
     };
     return r;
 }
@@ -98,8 +103,10 @@ TEST(CommandRegistry, ARowWithAParameterRecordRunsWithDefaultsOrTheGivenValues) 
     r.Execute = [](TRSCommandContext& C) {
         auto* t = dynamic_cast<TTarget*>(C.Target);
         auto* p = dynamic_cast<TRSCommandParamsOf<TTestRecord>*>(C.Params);
-        ASSERT_NE(p, nullptr);
-        t->LastRadius = p->Record.Radius;
+        EXPECT_NE(p, nullptr);
+        if (p)
+            t->LastRadius = p->Record.Radius;
+        return p != nullptr;
     };
     TRSCommandRegistry reg;
     const TRSCommand& row = reg.Register(r);
@@ -123,6 +130,20 @@ TEST(CommandRegistry, ARowWithAParameterRecordRunsWithDefaultsOrTheGivenValues) 
     EXPECT_EQ(t.LastRadius, 50);
     p->Reset();
     EXPECT_EQ(p->FieldText("Radius"), "3");
+
+    // A record of another kind is refused, not read as the defaults.
+    TRSCommandParamsOf<TOtherRecord> other;
+    t.LastRadius = 0;
+    EXPECT_THROW(RunCommand(row, {&t, &other}), ERSException);
+    EXPECT_EQ(t.LastRadius, 0);
+}
+
+// A row whose work failed answers false, as a row that could not run does.
+TEST(CommandRegistry, AFailedRunAnswersFalse) {
+    TRSCommand r = Row("test.Fails", "test");
+    r.Execute = [](TRSCommandContext&) { return false; };
+    TTarget t;
+    EXPECT_FALSE(RunCommand(r, {&t}));
 }
 
 } // namespace rscommands_test

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "forked_child.h"
 #include "rsutils_mem.h"
 
 using namespace rs;
@@ -95,6 +96,25 @@ TEST(GlobalMemory, ZeroFilledAlignedAndDistinctForSizeZero) {
     EXPECT_TRUE(Aligned(p));
     EXPECT_EQ(LargeMemoryMarker(p), 1);
     EXPECT_TRUE(AllZero(p, 3 * 1048576 + 7));
+    FreeGlobalMemory(p);
+}
+
+// A large block costs no resident memory until it is written or its pages are committed
+// on request; the request keeps the zeros and may start and end inside a page.
+TEST(GlobalMemory, LargeBlocksCommitWhenWrittenOrAsked) {
+    constexpr int64_t kSize = int64_t{64} << 20;
+    const int64_t before = rs::test::ResidentBytes(false);
+    void* p = AllocGlobalMemory(kSize);
+    ASSERT_NE(p, nullptr);
+    const int64_t allocated = rs::test::ResidentBytes(false);
+    EXPECT_LT(allocated - before, kSize / 4);
+    CommitMemoryRange(static_cast<uint8_t*>(p) + 1, kSize - 2);
+    const int64_t committed = rs::test::ResidentBytes(false);
+    EXPECT_GT(committed - allocated, kSize * 3 / 4);
+    EXPECT_TRUE(AllZero(p, kSize));
+    // Small ranges and nullptr are no-ops.
+    CommitMemoryRange(nullptr, kSize);
+    CommitMemoryRange(p, 100);
     FreeGlobalMemory(p);
 }
 

@@ -97,6 +97,27 @@ TEST_F(LayerCreate, LockedWidthAndStamping) {
     EXPECT_NEAR(s->PosY() + s->Height() / 2.0, 70, 1);
 }
 
+// The image-change notice of a dragged-out layer comes once, at the release; a cancelled
+// drag changes nothing and tells nothing.
+TEST_F(LayerCreate, TheImageChangeNoticeWaitsForTheRelease) {
+    int32_t notices = 0;
+    v->OnImageChange = [&](TObject*) { ++notices; };
+    Use(mlCreateShapeLayers);
+    Drag(20, 20, 80, 70, false);
+    ASSERT_EQ(v->LayersCount(), 2);
+    EXPECT_EQ(notices, 0);
+    v->MouseUp(TMouseButton::mbLeft, {}, 80, 70);
+    EXPECT_EQ(notices, 1);
+    Drag(100, 20, 160, 70, false);
+    {
+        TVirtualKey k = vkEscape;
+        v->KeyDown(k, {});
+    }
+    v->MouseUp(TMouseButton::mbLeft, {}, 160, 70);
+    EXPECT_EQ(v->LayersCount(), 2);
+    EXPECT_EQ(notices, 1);
+}
+
 // Escape while dragging removes the new layer and the entry its insertion saved, and only
 // that one: the user's own earlier entry stays.
 TEST_F(LayerCreate, EscapeTakesBackOnlyItsOwnUndoEntry) {

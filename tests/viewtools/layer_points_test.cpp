@@ -68,6 +68,20 @@ TEST_F(LayerPoints, TwoClicksMakeALine) {
     EXPECT_EQ(proc->UndoCount(), 1);
 }
 
+// While a polyline is being clicked out nothing is told of it; the double click that ends
+// it tells once.
+TEST_F(LayerPoints, TheImageChangeNoticeWaitsForTheLastPoint) {
+    int32_t notices = 0;
+    v->OnImageChange = [&](TObject*) { ++notices; };
+    Use({mlClickCreatePolylineLayers});
+    const std::vector<TPoint> pts = {{30, 30}, {150, 40}, {170, 150}};
+    Clicks(pts);
+    ASSERT_EQ(v->LayersCount(), 2);
+    EXPECT_EQ(notices, 0);
+    DoubleClick(pts[2]);
+    EXPECT_EQ(notices, 1);
+}
+
 TEST_F(LayerPoints, ClicksAndADoubleClickKeepExactlyTheClickedPoints) {
     Use({mlClickCreatePolylineLayers});
     const std::vector<TPoint> pts = {{30, 30}, {150, 40}, {170, 150}, {60, 120}};
