@@ -119,6 +119,20 @@ const TRSBitmap& Reference() {
         SetShadow(false);
         KeepInMemory(r);
         Scene().LayersSaveMergedTo(&r);
+        // RS_FLATTEN_SAVE names a file that receives it as a binary pixmap (to compare
+        // the pixels of two builds).
+        if (const char* save = std::getenv("RS_FLATTEN_SAVE")) {
+            std::ofstream f(save, std::ios::binary);
+            f << "P6\n" << r.Width() << ' ' << r.Height() << "\n255\n";
+            std::vector<char> row(static_cast<size_t>(r.Width()) * 3);
+            for (int32_t y = 0; y < r.Height(); ++y) {
+                const auto* p = static_cast<const uint8_t*>(r.GetScanLine(y));
+                for (int32_t x = 0; x < r.Width(); ++x)
+                    for (int32_t c = 0; c < 3; ++c)
+                        row[3 * x + c] = static_cast<char>(p[3 * x + 2 - c]);
+                f.write(row.data(), static_cast<std::streamsize>(row.size()));
+            }
+        }
     }
     return r;
 }

@@ -157,6 +157,8 @@ namespace {
 // in blocks of 8 x 8 pixels, one 64-bit bit-matrix transpose each.
 
 constexpr int32_t kTile = 64;
+// The least work (pixels, or bytes of 1-bit rows) for which a quarter turn starts a thread.
+constexpr int64_t kQuarterAreaPerThread = int64_t{1} << 20;
 
 // Destination row y of a clockwise turn takes source column y from the bottom row up;
 // counter-clockwise it takes source column W - 1 - y from the top row down. Source row of
@@ -338,12 +340,44 @@ inline uint64_t TransposeBits8x8(uint64_t x) {
     return x ^ t ^ (t << 28);
 }
 
+// The vector loops (on at start; tests compare them with the plain ones).
+std::atomic<bool> gRotateSimd{true};
+
+#ifdef RS_ROTATE_X86
+// Eight 8 x 8 blocks at once, of the eight source rows S at bytes B .. B + 7: destination
+// byte I of the rows of source columns 8B .. 8B + 63. The bytes are interleaved so that
+// each 16-byte vector holds two blocks, each block's eight rows last row first; the sign
+// bits of a vector (one per byte) are then one column of both blocks, row 0 in the top bit
+// of each half: the transposed rows, one column per doubling of the vector. The bytes are
+// those of TransposeBits8x8. Put(Column, Byte) stores them.
+template <class TPut> inline void TransposeBlocksSse2(const uint8_t* const* S, int32_t B, TPut&& Put) {
+    auto row = [&](int32_t k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(S[k] + B)); };
+    const __m128i t0 = _mm_unpacklo_epi8(row(7), row(6)), t1 = _mm_unpacklo_epi8(row(5), row(4));
+    const __m128i t2 = _mm_unpacklo_epi8(row(3), row(2)), t3 = _mm_unpacklo_epi8(row(1), row(0));
+    const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpacklo_epi16(t2, t3);
+    const __m128i u2 = _mm_unpackhi_epi16(t0, t1), u3 = _mm_unpackhi_epi16(t2, t3);
+    const __m128i v[4] = {_mm_unpacklo_epi32(u0, u1), _mm_unpackhi_epi32(u0, u1), _mm_unpacklo_epi32(u2, u3),
+                          _mm_unpackhi_epi32(u2, u3)};
+    for (int32_t j = 0; j < 4; ++j) {
+        __m128i x = v[j];
+        const int32_t c = 8 * (B + 2 * j); // source column of the first block's first row
+        for (int32_t n = 0; n < 8; ++n) {
+            const auto m = static_cast<uint32_t>(_mm_movemask_epi8(x));
+            Put(c + n, static_cast<uint8_t>(m));
+            Put(c + 8 + n, static_cast<uint8_t>(m >> 8));
+            x = _mm_add_epi8(x, x);
+        }
+    }
+}
+#endif
+
 // Destination rows y0 .. y1 - 1 of a 1-bit quarter turn (whole bytes written; the unused
 // bits of a partial last byte end up clear). Destination byte i of row y holds the pixels
 // 8i .. 8i + 7, which come from source rows SrcRow(8i + k) at column SrcCol(y). For each
 // destination byte i the eight source rows are taken once, and each of their bytes b the
 // rows cover makes one 8 x 8 block: its eight bytes (one a row) transposed give byte i of
-// the eight destination rows of source columns 8b .. 8b + 7. Blocks all clear or all set
+// the eight destination rows of source columns 8b .. 8b + 7. Eight blocks side by side are
+// transposed together in vectors; the others one by one, where blocks all clear or all set
 // (white paper, solid black) need no transpose.
 void QuarterBits(const TQuarter& Q, const TRSMappedRows& Rows, uint8_t* const* D, int32_t y0, int32_t y1) {
     const int32_t dw = Q.H; // destination width
@@ -352,13 +386,32 @@ void QuarterBits(const TQuarter& Q, const TRSMappedRows& Rows, uint8_t* const* D
     const int32_t bLo = std::min(cA, cB) >> 3, bHi = std::max(cA, cB) >> 3;
     // Source rows past the last (the bits beyond the destination width) read as 0.
     std::vector<uint8_t> none(dw % 8 != 0 ? static_cast<size_t>(bHi + 1) : 0);
+    // The destination row of source column c.
+    auto destRow = [&](int32_t c) { return Q.Clockwise ? c : Q.W - 1 - c; };
+#ifdef RS_ROTATE_X86
+    const bool vectors = gRotateSimd.load(std::memory_order_relaxed);
+#endif
     // No zero fill first: every byte 0 .. bytes - 1 of every row y0 .. y1 - 1 is written
     // below (its column lies in the bytes bLo .. bHi).
     for (int32_t i = 0; i < bytes; ++i) {
         const uint8_t* s[8];
         for (int32_t k = 0; k < 8; ++k)
             s[k] = 8 * i + k < dw ? Rows[Q.SrcRow(8 * i + k)] : none.data();
-        for (int32_t b = bLo; b <= bHi; ++b) {
+        int32_t b = bLo;
+#ifdef RS_ROTATE_X86
+        for (; vectors && b + 8 <= bHi + 1; b += 8) {
+            const int32_t r0 = destRow(8 * b), r1 = destRow(8 * b + 63);
+            if (std::min(r0, r1) >= y0 && std::max(r0, r1) < y1)
+                TransposeBlocksSse2(s, b, [&](int32_t c, uint8_t v) { D[destRow(c) - y0][i] = v; });
+            else
+                TransposeBlocksSse2(s, b, [&](int32_t c, uint8_t v) {
+                    const int32_t y = destRow(c);
+                    if (y >= y0 && y < y1)
+                        D[y - y0][i] = v;
+                });
+        }
+#endif
+        for (; b <= bHi; ++b) {
             uint64_t m = 0;
             for (int32_t k = 0; k < 8; ++k)
                 m = m << 8 | s[k][b];
@@ -366,7 +419,7 @@ void QuarterBits(const TQuarter& Q, const TRSMappedRows& Rows, uint8_t* const* D
                 m = TransposeBits8x8(m);
             // Row n of the transposed block holds source column 8b + n: destination row
             // 8b + n clockwise, W - 1 - 8b - n counter-clockwise.
-            const int32_t first = Q.Clockwise ? 8 * b : Q.W - 1 - 8 * b;
+            const int32_t first = destRow(8 * b);
             const int32_t last = Q.Clockwise ? first + 7 : first - 7;
             if (std::min(first, last) >= y0 && std::max(first, last) < y1) {
                 if (Q.Clockwise)
@@ -399,6 +452,14 @@ void RotateQuarter(TRSBitmap& Src, TRSBitmap& Dst, bool Clockwise) {
     const int32_t bpp = BytesPerPixel(Src);
     TRSRowJob job(0, W, H); // destination rows, H pixels each
     job.Reads(&Src).Writes(&Dst);
+    if (bits) {
+        // A 1-bit pixel is an eighth of a byte pixel's work: a band (a thread) pays for its
+        // start only with a million bytes of rows or more, as in RotateQuarterToRows.
+        const int64_t rowBytes = (int64_t{H} + 7) / 8;
+        job.Area(rowBytes * W)
+            .MinUnitsPerBand(static_cast<int32_t>(
+                std::max<int64_t>(1, (kQuarterAreaPerThread + rowBytes - 1) / rowBytes)));
+    }
     TRSMappedRows rows(Src);
     job.Run([&](TRSRowBand& band) {
         // Destination rows come in groups of kTile (for 1-bit images 64 rows: eight source
@@ -438,7 +499,7 @@ bool RotateQuarterToRows(TRSBitmap& Src, bool Clockwise, const TRSTurnedRows& Pu
     // A 1-bit pixel costs an eighth of a byte pixel's work; a thread pays for its start and
     // its blocks' fresh memory only with a million pixels or more.
     const int64_t area = bits ? (int64_t{W} * H + 7) / 8 : int64_t{W} * H;
-    job.Area(area).MinAreaPerThread(int64_t{1} << 20).Uses(&Src);
+    job.Area(area).MinAreaPerThread(kQuarterAreaPerThread).Uses(&Src);
     const size_t slotBytes = rowBytes * kTile;
     // Every byte of a group's rows is written before Put sees it: no zero fill.
     const std::unique_ptr<uint8_t[]> buf(new uint8_t[slotBytes * static_cast<size_t>(job.Slots())]);
@@ -657,8 +718,6 @@ TSpan Intersect(TSpan A, TSpan B) {
     const int32_t first = std::max(A.First, B.First);
     return {first, std::max(first, std::min(A.Last, B.Last))};
 }
-
-std::atomic<bool> gRotateSimd{true};
 
 // One pixel of the inner run (all four taps inside; sx, sy >= 0, so the conversion to an
 // integer is the floor).

@@ -15,6 +15,7 @@
 #include "rslosslessjpeg.h"
 #include "rsmath.h"
 #include "rsmessages.h"
+#include "rsrowengine.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
 
@@ -860,46 +861,40 @@ bool TFrameReader::JPEG2000(int64_t FragmentLen) {
 }
 
 // A frame of the lossless syntaxes into the bitmap the pixel reader allocated (rs8g, rs16g
-// or rs24RGB at the frame's size). The stream is decoded into words whatever its precision
-// (12-bit stored data comes with precision 16 as often as 12), then narrowed: samples of the
-// 8-bit formats keep their low byte (bits above the stored ones carry no image), colour rows
-// are turned from the stream's red-green-blue into our blue-green-red.
+// or rs24RGB at the frame's size), row by row as the rows are decoded (no image of words
+// first). The stream is decoded into words whatever its precision (12-bit stored data comes
+// with precision 16 as often as 12), then narrowed: samples of the 8-bit formats keep their
+// low byte (bits above the stored ones carry no image), colour rows are turned from the
+// stream's red-green-blue into our blue-green-red.
 bool DecodeLosslessFrame(const uint8_t* Data, int64_t Length, TRSBitmap& Bitmap) {
     const TRSPixelFormat pf = Bitmap.PixelFormat();
     const int32_t comps = pf == rs24RGB ? 3 : 1;
     if ((pf != rs8g && pf != rs16g && pf != rs24RGB) || Length <= 0)
         return false;
-    const int32_t w = Bitmap.Width();
-    const int32_t h = Bitmap.Height();
-    const size_t rowSamples = static_cast<size_t>(w) * comps;
-    std::vector<uint16_t> samples(rowSamples * static_cast<size_t>(h));
+    const size_t rowSamples = static_cast<size_t>(Bitmap.Width()) * comps;
     TLosslessJPEGTarget t;
-    t.Rows = h;
-    t.Columns = w;
+    t.Rows = Bitmap.Height();
+    t.Columns = Bitmap.Width();
     t.Components = comps;
-    t.Output16 = samples.data();
-    t.Capacity = samples.size();
-    if (!DecodeLosslessJPEGBuffer(Data, static_cast<size_t>(Length), t))
-        return false;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint16_t* src = samples.data() + rowSamples * static_cast<size_t>(y);
+    t.RowsAnyThread = RowsMayBand(&Bitmap);
+    t.OnRow = [&](int32_t Y, const uint16_t* Src) {
         if (pf == rs16g) {
-            std::copy(src, src + rowSamples, static_cast<uint16_t*>(Bitmap.GetScanLine(y)));
-            continue;
+            std::copy(Src, Src + rowSamples, static_cast<uint16_t*>(Bitmap.GetScanLine(Y)));
+            return;
         }
-        uint8_t* dst = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
+        auto* dst = static_cast<uint8_t*>(Bitmap.GetScanLine(Y));
         if (comps == 1) {
             for (size_t x = 0; x < rowSamples; ++x)
-                dst[x] = static_cast<uint8_t>(src[x] & 0xFF);
+                dst[x] = static_cast<uint8_t>(Src[x] & 0xFF);
         } else {
             for (size_t x = 0; x < rowSamples; x += 3) {
-                dst[x] = static_cast<uint8_t>(src[x + 2] & 0xFF);
-                dst[x + 1] = static_cast<uint8_t>(src[x + 1] & 0xFF);
-                dst[x + 2] = static_cast<uint8_t>(src[x] & 0xFF);
+                dst[x] = static_cast<uint8_t>(Src[x + 2] & 0xFF);
+                dst[x + 1] = static_cast<uint8_t>(Src[x + 1] & 0xFF);
+                dst[x + 2] = static_cast<uint8_t>(Src[x] & 0xFF);
             }
         }
-    }
-    return true;
+    };
+    return DecodeLosslessJPEGBuffer(Data, static_cast<size_t>(Length), t);
 }
 
 bool TFrameReader::Lossless(int64_t FragmentLen) {

@@ -12,9 +12,12 @@
 // a scan whose components are not the frame's. Entropy-coded data that ends early reads as
 // zero bits, and a code longer than any of its table decodes as difference 0: the frame is
 // still filled whole. Samples are shifted left by the point transform. A restart interval
-// starts prediction afresh, its first row predicted as the frame's first row.
+// starts prediction afresh, its first row predicted as the frame's first row. Restart
+// intervals of whole rows decode on the band threads when no progress is asked for; the
+// samples are the same as one after the other.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "rsdefs.h"
 
@@ -22,9 +25,10 @@ namespace rs {
 
 class TStream;
 
-// The frame the caller expects and the buffer it supplies: exactly one of Output8 and
-// Output16 is set, holding Rows × Columns × Components samples, components interleaved,
-// rows top to bottom.
+// The frame the caller expects and where its samples go: exactly one of Output8 and
+// Output16 (a buffer of Rows × Columns × Components samples, components interleaved, rows
+// top to bottom) and OnRow (each row's Columns × Components samples as word output holds
+// them, handed over once decoded; the pointer is valid during the call) is set.
 struct TLosslessJPEGTarget {
     int32_t Rows = 0;
     int32_t Columns = 0;
@@ -33,6 +37,11 @@ struct TLosslessJPEGTarget {
     uint16_t* Output16 = nullptr;
     size_t Capacity = 0;   // samples the supplied buffer holds
     int32_t Precision = 0; // the precision the caller expects, 0 for any its buffer holds
+    std::function<void(int32_t Row, const uint16_t* Samples)> OnRow;
+    // OnRow may be called from several threads at once, for different rows in any order
+    // (streams whose restart intervals hold whole rows decode them side by side); without
+    // it, rows come in order on the calling thread.
+    bool RowsAnyThread = false;
 };
 
 // Decodes Length bytes of memory. OnProgress (when set) receives Sender and the percentage
@@ -41,7 +50,8 @@ bool DecodeLosslessJPEGBuffer(const uint8_t* Data, size_t Length, const TLossles
                               const TRSProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
 
 // Reads Length bytes from the stream's position (they must all be there: a shorter stream
-// fails without reading a larger buffer than it holds) and decodes them as above.
+// fails without reading a larger buffer than it holds) and decodes them as above; from a
+// memory stream they are decoded where they lie.
 bool DecodeLosslessJPEG(TStream& Stream, const TLosslessJPEGTarget& Target,
                         const TRSProgressEvent& OnProgress, TObject* Sender, int64_t Length);
 

@@ -482,6 +482,7 @@ int FinishSafeSave(TSafeSaveFile& Save) {
         if (::fchmod(Save.Handle, static_cast<mode_t>(Save.NewFileMode & 07777) & ~CurrentUmask()) != 0)
             err = errno;
     }
+    // The content on the disk before any name points at it.
     if (!err && ::fsync(Save.Handle) != 0)
         err = errno;
     if (!err && Save.Nameless)
@@ -494,7 +495,8 @@ int FinishSafeSave(TSafeSaveFile& Save) {
         Save.TempName.clear();
         return err;
     }
-    // Make the new directory entry durable too; a failure here loses nothing already written.
+    // The rename is durable only once the folder is flushed: until then a power cut may bring
+    // back the folder naming the old file. A failure here loses nothing already written.
     int dir = ::open(FolderOf(Save.Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         (void)::fsync(dir);

@@ -80,13 +80,18 @@ bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool Replac
 
 // Puts the temporary file in place of the target: gives it the permissions (and, where
 // allowed, the owner) of the file it replaces, or NewFileMode less the umask for a new file,
-// flushes it to disk, gives a nameless file its temporary name, renames it over the target
-// and flushes the folder. Returns 0, or the errno value of the failed step, in which case
-// the temporary file is removed and the target is untouched. The handle stays open either
-// way. A Rewrite first reserves the room the new content needs (a full disk fails here,
-// the target untouched), then writes it over the old content from the start, cuts the
-// file to its length and flushes it; the target keeps its owner and permissions. Only an
-// error in that copy itself (after the room was reserved) can leave the target mixed.
+// flushes it to disk, gives a nameless file its temporary name, renames it over the target and
+// flushes the folder. Both flushes are needed: the file's puts the content on the disk before
+// the name points at it (so a power cut leaves the old file or the whole new one, never the
+// target's name over data that never arrived), and the folder's after the rename is what makes
+// the rename itself durable (without it the folder may come back after a power cut still
+// naming the old file, though the save reported success). Returns 0, or the errno value of the
+// failed step, in which case the temporary file is removed and the target is untouched. The
+// handle stays open either way. A Rewrite first reserves the room the new content needs (a
+// full disk fails here, the target untouched), then writes it over the old content from the
+// start, cuts the file to its length and flushes it; the target keeps its owner and
+// permissions. Only an error in that copy itself (after the room was reserved) can leave the
+// target mixed.
 int FinishSafeSave(TSafeSaveFile& Save);
 
 // Drops the temporary file; the target is untouched. The handle stays open (a nameless

@@ -811,8 +811,11 @@ class TRastrumView : public TRSView,
     // image layer (not in the list); the layers themselves do not change.
     // With CombineMasks, an item whose mask meets a mask on the first item is merged whole
     // and its mask joins a copy of the first item's mask, returned there (MergeLayerMasks).
+    // With Into (a bitmap of no layer), the result's pixels are made there: the returned
+    // layer shows Into without owning it.
     std::unique_ptr<TRSImageLayer> MergeLayerItems(const std::vector<int32_t>& Items, int32_t Target,
-                                                   std::unique_ptr<TRSImageLayer>* CombineMasks = nullptr);
+                                                   std::unique_ptr<TRSImageLayer>* CombineMasks = nullptr,
+                                                   TRSBitmap* Into = nullptr);
     // A copy of the mask above Lower joined with the mask above Upper; nullptr unless both
     // have masks and the lower one is an image layer.
     std::unique_ptr<TRSImageLayer> CombinedMask(int32_t Lower, int32_t Upper);

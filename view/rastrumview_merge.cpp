@@ -132,12 +132,10 @@ void TRastrumView::InstallCombinedMask(TRSLayer* OwnerLayer, TRSImageLayer* Comb
 
 std::unique_ptr<TRSImageLayer> TRastrumView::MergeLayerItems(const std::vector<int32_t>& Items,
                                                              int32_t Target,
-                                                             std::unique_ptr<TRSImageLayer>* CombineMasks) {
+                                                             std::unique_ptr<TRSImageLayer>* CombineMasks,
+                                                             TRSBitmap* Into) {
     TRSLayer* first = GetLayer(Items[0]);
     std::unique_ptr<TRSImageLayer> acc;
-    // The pixels of the result before the last one, taken over by the next result: a stack
-    // merges into two bitmaps in turn instead of a new one per layer.
-    std::unique_ptr<TRSBitmap> spare;
     for (size_t n = 1; n < Items.size(); ++n) {
         TRSLayer* lower = acc ? acc.get() : first;
         TRSLayer* upper = GetLayer(Items[n]);
@@ -153,11 +151,24 @@ std::unique_ptr<TRSImageLayer> TRastrumView::MergeLayerItems(const std::vector<i
             if (*CombineMasks && mask->Bitmap())
                 mask = nullptr;
         }
-        auto bmp = spare ? std::move(spare) : std::make_unique<TRSBitmap>();
+        // The first result is made in Into or a new bitmap; every later one in the result
+        // before it, which the merge changes in place where the box stays the same (only
+        // the upper layer's pixels are touched) and replaces otherwise.
+        std::unique_ptr<TRSBitmap> fresh;
+        TRSBitmap* bmp = acc ? acc->Bitmap() : Into;
+        if (!bmp) {
+            fresh = std::make_unique<TRSBitmap>();
+            bmp = fresh.get();
+        }
+        const bool owned = acc ? acc->RS_FreeBitmapOnDestroy() : !Into;
         int32_t x = 0, y = 0;
-        MergeLayersToBitmap(lower, upper, mask, bmp.get(), fLayersMergeFilter, Background(), Target > 0,
+        MergeLayersToBitmap(lower, upper, mask, bmp, fLayersMergeFilter, Background(), Target > 0,
                             fLayersCropped, &x, &y);
-        auto next = std::make_unique<TRSImageLayer>(this, bmp.release(), true);
+        auto next = std::make_unique<TRSImageLayer>(this, bmp, true);
+        next->RS_SetFreeBitmapOnDestroy(owned);
+        (void)fresh.release();
+        if (acc)
+            acc->RS_SetFreeBitmapOnDestroy(false); // the bitmap passed to the next result
         next->SetPosX(x);
         next->SetPosY(y);
         next->SetLocked(first->Locked());
@@ -165,10 +176,6 @@ std::unique_ptr<TRSImageLayer> TRastrumView::MergeLayerItems(const std::vector<i
         next->SetSelectable(first->Selectable());
         if (Target == 0)
             next->SetCropped(fLayersCropped || upper->Cropped());
-        if (acc) {
-            spare = std::make_unique<TRSBitmap>();
-            acc->Bitmap()->SwitchTo(spare.get());
-        }
         acc = std::move(next);
     }
     return acc;
@@ -360,13 +367,24 @@ void TRastrumView::LayersFlatten(TRSBitmap& Dest, int32_t& X, int32_t& Y, bool O
     for (int32_t i = 0; i < LayersCount(); ++i)
         if (!fLayers[static_cast<size_t>(i)]->IsMask())
             items.push_back(i);
+    // The merge makes its pixels in Dest itself (no copy of the result at the end) unless
+    // Dest is the bitmap of a layer it still has to read, or class-library storage. Dest
+    // starts as a new bitmap would, as after a copy of the merged one.
+    bool into = items.size() >= 2 && Dest.Location() != TRSLocation::rsTBitmap;
+    for (int32_t i = 0; into && i < LayersCount(); ++i)
+        into = fLayers[static_cast<size_t>(i)]->Bitmap() != &Dest;
+    if (into) {
+        TRSBitmap blank;
+        Dest.Assign(&blank);
+    }
     std::unique_ptr<TRSImageLayer> merged;
     if (items.size() >= 2)
-        merged = MergeLayerItems(items, 0);
+        merged = MergeLayerItems(items, 0, nullptr, into ? &Dest : nullptr);
     TRSLayer& top = merged ? *merged : *fLayers[0];
     X = top.PosX();
     Y = top.PosY();
-    Dest.Assign(top.Bitmap());
+    if (top.Bitmap() != &Dest)
+        Dest.Assign(top.Bitmap());
     if (!merged) {
         // A single layer still goes through the merge's copy of its look (size, alpha).
         TRSImageLayer none(nullptr, 1, 1);

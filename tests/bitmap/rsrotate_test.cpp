@@ -10,6 +10,7 @@
 #include <numbers>
 #include <random>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "required_tool.h"
@@ -160,6 +161,37 @@ INSTANTIATE_TEST_SUITE_P(Formats, RotateRightAngle,
                                            RightAngleCase{TRSPixelFormat::rs32RGB, 4, 6},
                                            RightAngleCase{TRSPixelFormat::rs48RGB, 3, 5},
                                            RightAngleCase{TRSPixelFormat::rs1g, 1, 1}));
+
+// 1-bit quarter turns of pages wide and tall enough for the vector transposes (eight source
+// bytes at once), with partial bytes on both sides, move every pixel where the plain loop
+// does, with and without vectors, clockwise and back.
+TEST(RotateRightAngle, OneBitQuarterTurnsWithAndWithoutVectors) {
+    struct TSize {
+        int32_t W, H;
+    };
+    for (bool simd : {true, false}) {
+        SetRotateSimdEnabled(simd);
+        for (const TSize z :
+             {TSize{203, 77}, TSize{77, 203}, TSize{64, 64}, TSize{1000, 9}, TSize{9, 1000}}) {
+            SCOPED_TRACE(std::to_string(z.W) + "x" + std::to_string(z.H) + (simd ? " vectors" : " plain"));
+            auto src = Noise(z.W, z.H, TRSPixelFormat::rs1g, static_cast<uint32_t>(z.W));
+            TRSBitmap cw, ccw;
+            RotateQuarter(*src, cw, true);
+            RotateQuarter(*src, ccw, false);
+            ASSERT_EQ(cw.Width(), z.H);
+            ASSERT_EQ(ccw.Height(), z.W);
+            ExpectMapped(*src, cw, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
+                sx = y;
+                sy = z.H - 1 - x;
+            });
+            ExpectMapped(*src, ccw, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
+                sx = z.W - 1 - y;
+                sy = x;
+            });
+        }
+    }
+    SetRotateSimdEnabled(true);
+}
 
 TEST(RotateNearest, QuarterTurnOf100x50PutsTopRightAtTopLeft) {
     auto b = Noise(100, 50, TRSPixelFormat::rs24RGB);

@@ -66,10 +66,8 @@ inline ::testing::AssertionResult SameStack(const std::vector<std::string>& A,
     return ::testing::AssertionSuccess();
 }
 
-// The merged picture of the stack (LayersSaveMergedTo): size, rows and alpha rows.
-inline std::string MergedPixels(TRastrumView& View) {
-    TRSBitmap b;
-    EXPECT_TRUE(View.LayersSaveMergedTo(&b));
+// A picture's size, rows and alpha rows (rs24RGB rows; other formats give the size alone).
+inline std::string PictureRows(TRSBitmap& b) {
     std::string out = std::to_string(b.Width()) + "x" + std::to_string(b.Height()) + ":";
     const int32_t row = b.PixelFormat() == TRSPixelFormat::rs24RGB ? 3 * b.Width() : 0;
     for (int32_t y = 0; y < b.Height(); ++y) {
@@ -79,6 +77,13 @@ inline std::string MergedPixels(TRastrumView& View) {
                        static_cast<size_t>(b.Width()));
     }
     return out;
+}
+
+// The merged picture of the stack (LayersSaveMergedTo): size, rows and alpha rows.
+inline std::string MergedPixels(TRastrumView& View) {
+    TRSBitmap b;
+    EXPECT_TRUE(View.LayersSaveMergedTo(&b));
+    return PictureRows(b);
 }
 
 // An image layer's bitmap of W x H filled with one colour (TColor $00BBGGRR).

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -211,14 +214,23 @@ std::vector<uint16_t> Samples(const Options& O) {
     return v;
 }
 
+TLosslessJPEGTarget Target(int32_t Rows, int32_t Columns, int32_t Components, uint8_t* Output8,
+                           uint16_t* Output16, size_t Capacity, int32_t Precision = 0) {
+    TLosslessJPEGTarget t;
+    t.Rows = Rows;
+    t.Columns = Columns;
+    t.Components = Components;
+    t.Output8 = Output8;
+    t.Output16 = Output16;
+    t.Capacity = Capacity;
+    t.Precision = Precision;
+    return t;
+}
+
 bool Decode(const std::vector<uint8_t>& Stream, const Options& O, std::vector<uint16_t>& Out) {
     const size_t n =
         static_cast<size_t>(O.Rows) * static_cast<size_t>(O.Columns) * static_cast<size_t>(O.Components);
-    TLosslessJPEGTarget t;
-    t.Rows = O.Rows;
-    t.Columns = O.Columns;
-    t.Components = O.Components;
-    t.Capacity = n;
+    TLosslessJPEGTarget t = Target(O.Rows, O.Columns, O.Components, nullptr, nullptr, n);
     Out.assign(n, 0);
     if (O.Precision > 8) {
         t.Output16 = Out.data();
@@ -325,7 +337,7 @@ TEST(LosslessJPEG, StreamEntryReadsTheFragmentAndReportsProgress) {
     s.WriteBuffer(lead, 3);
     s.WriteBuffer(stream.data(), static_cast<int64_t>(stream.size()));
     std::vector<uint16_t> out(src.size());
-    TLosslessJPEGTarget t{o.Rows, o.Columns, 1, nullptr, out.data(), out.size()};
+    TLosslessJPEGTarget t = Target(o.Rows, o.Columns, 1, nullptr, out.data(), out.size());
     std::vector<int32_t> seen;
     TRSProgressEvent ev = [&](TObject*, int32_t per) { seen.push_back(per); };
     s.SetPosition(3);
@@ -389,7 +401,7 @@ TEST(LosslessJPEG, RefusesBrokenAndMismatchedStreams) {
             static_cast<size_t>(o.Rows) * static_cast<size_t>(o.Columns) * static_cast<size_t>(o.Components);
         std::vector<uint16_t> words(n, 0x5A5A);
         std::vector<uint8_t> bytes(n, 0x5A);
-        TLosslessJPEGTarget t{o.Rows, o.Columns, o.Components, nullptr, nullptr, n, o.Precision};
+        TLosslessJPEGTarget t = Target(o.Rows, o.Columns, o.Components, nullptr, nullptr, n, o.Precision);
         if (o.Precision > 8)
             t.Output16 = words.data();
         else
@@ -402,7 +414,7 @@ TEST(LosslessJPEG, RefusesBrokenAndMismatchedStreams) {
     // A buffer too small for the frame, both outputs, or none, fail too.
     std::vector<uint16_t> out(src.size());
     std::vector<uint8_t> bytes(src.size());
-    TLosslessJPEGTarget t{good.Rows, good.Columns, 1, nullptr, out.data(), out.size() - 1};
+    TLosslessJPEGTarget t = Target(good.Rows, good.Columns, 1, nullptr, out.data(), out.size() - 1);
     EXPECT_FALSE(DecodeLosslessJPEGBuffer(base.data(), base.size(), t));
     t.Capacity = out.size();
     t.Output8 = bytes.data();
@@ -424,6 +436,170 @@ TEST(LosslessJPEG, CutEntropyDataStillFillsTheFrame) {
     ASSERT_TRUE(Decode(s, o, out));
     EXPECT_EQ(out[0], src[0]);
     EXPECT_EQ(out[1], src[1]);
+}
+
+// Damaged streams decode as they always have: bytes of the entropy data overwritten (markers
+// and codes no table holds among them), the data cut, a stray marker or restart marker put
+// in, a restart marker taken out, bytes left between restarts. The decoded samples of each
+// are pinned by a hash (FNV-1a, 64 bits, over the samples as bytes or little-endian words).
+TEST(LosslessJPEG, DamagedStreamsDecodeAsPinned) {
+    struct Base {
+        const char* Name;
+        Options O;
+    };
+    std::vector<Base> bases;
+    {
+        Options o = With(16, 1, 4);
+        o.Rows = 30;
+        bases.push_back({"p16_pred4", o});
+        o = With(8, 3, 7);
+        o.Restart = 5;
+        o.Tables = 2;
+        o.Selectors = {0, 1, 1};
+        bases.push_back({"rgb_restart_inside_rows", o});
+        o = With(12, 1, 6);
+        o.Rows = 24;
+        o.Restart = o.Columns * 2;
+        bases.push_back({"p12_restart_two_rows", o});
+        o = With(10, 1, 5);
+        o.PointTransform = 2;
+        o.Restart = o.Columns;
+        bases.push_back({"p10_point_transform_restart_each_row", o});
+    }
+    using Edit = std::function<void(std::vector<uint8_t>&, size_t Data)>;
+    auto nthRestart = [](const std::vector<uint8_t>& S, size_t From, int32_t N) {
+        for (size_t i = From; i + 1 < S.size(); ++i)
+            if (S[i] == 0xFF && S[i + 1] >= 0xD0 && S[i + 1] <= 0xD7 && N-- == 0)
+                return i;
+        return S.size();
+    };
+    const std::pair<const char*, Edit> damages[] = {
+        {"overwritten",
+         [](std::vector<uint8_t>& s, size_t d) {
+             uint32_t r = 99;
+             for (int32_t k = 0; k < 12; ++k) {
+                 r = r * 1103515245u + 12345u;
+                 s[d + (r >> 8) % (s.size() - 2 - d)] = static_cast<uint8_t>(r >> 20);
+             }
+         }},
+        {"cut", [](std::vector<uint8_t>& s, size_t d) { s.resize(d + (s.size() - d) * 3 / 5); }},
+        {"stray_marker",
+         [](std::vector<uint8_t>& s, size_t d) {
+             s.insert(s.begin() + static_cast<std::ptrdiff_t>(d + (s.size() - d) / 3), {0xFF, 0xE0});
+         }},
+        {"stray_restart",
+         [](std::vector<uint8_t>& s, size_t d) {
+             s.insert(s.begin() + static_cast<std::ptrdiff_t>(d + (s.size() - d) / 4), {0xFF, 0xD3});
+         }},
+        {"restart_taken_out",
+         [&](std::vector<uint8_t>& s, size_t d) {
+             const size_t at = nthRestart(s, d, 1);
+             if (at < s.size())
+                 s.erase(s.begin() + static_cast<std::ptrdiff_t>(at),
+                         s.begin() + static_cast<std::ptrdiff_t>(at + 2));
+         }},
+        {"bytes_between_restarts",
+         [&](std::vector<uint8_t>& s, size_t d) {
+             const size_t at = nthRestart(s, d, 0);
+             if (at < s.size())
+                 s.insert(s.begin() + static_cast<std::ptrdiff_t>(at + 2), {0x12, 0xFF, 0x00, 0x9C, 0xFF});
+         }},
+    };
+    // base, damage, hash
+    const std::map<std::string, uint64_t> pinned = {
+        {"p16_pred4/overwritten", 0x4fdaf8638ced274full},
+        {"p16_pred4/cut", 0x723c434032bdd043ull},
+        {"p16_pred4/stray_marker", 0x1e31c0a04fceac7full},
+        {"p16_pred4/stray_restart", 0x84caff9c4550b089ull},
+        {"p16_pred4/restart_taken_out", 0xf3aa3e734d0b16b1ull},
+        {"p16_pred4/bytes_between_restarts", 0xf3aa3e734d0b16b1ull},
+        {"rgb_restart_inside_rows/overwritten", 0xa54f10442c1c30c8ull},
+        {"rgb_restart_inside_rows/cut", 0xe8d32558616f8b65ull},
+        {"rgb_restart_inside_rows/stray_marker", 0x685e85d29d0554b4ull},
+        {"rgb_restart_inside_rows/stray_restart", 0x65323ea277f68796ull},
+        {"rgb_restart_inside_rows/restart_taken_out", 0x76fccb3afb681338ull},
+        {"rgb_restart_inside_rows/bytes_between_restarts", 0x8b8fbe61af9ac046ull},
+        {"p12_restart_two_rows/overwritten", 0x036678931fde6577ull},
+        {"p12_restart_two_rows/cut", 0x97f3a1be6835a320ull},
+        {"p12_restart_two_rows/stray_marker", 0x52954332dfc39a67ull},
+        {"p12_restart_two_rows/stray_restart", 0x0fcc719be6687eb6ull},
+        {"p12_restart_two_rows/restart_taken_out", 0x0b7b023b4b716641ull},
+        {"p12_restart_two_rows/bytes_between_restarts", 0x40b2a737ab215ea2ull},
+        {"p10_point_transform_restart_each_row/overwritten", 0x434b9de7e5f09ec9ull},
+        {"p10_point_transform_restart_each_row/cut", 0x76a49f6a6b55232eull},
+        {"p10_point_transform_restart_each_row/stray_marker", 0x7a35aea88beb9948ull},
+        {"p10_point_transform_restart_each_row/stray_restart", 0x9c0c5f370249b8a0ull},
+        {"p10_point_transform_restart_each_row/restart_taken_out", 0x24e9a158102f2b81ull},
+        {"p10_point_transform_restart_each_row/bytes_between_restarts", 0xbd457d6db951a8d9ull},
+    };
+    std::string got;
+    for (const Base& b : bases) {
+        const std::vector<uint8_t> clean = Encode(Samples(b.O), b.O);
+        const size_t data = Find(clean, 0xDA) + 2 +
+                            ((size_t{clean[Find(clean, 0xDA) + 2]} << 8) | clean[Find(clean, 0xDA) + 3]);
+        for (const auto& [name, edit] : damages) {
+            std::vector<uint8_t> s = clean;
+            edit(s, data);
+            std::vector<uint16_t> out;
+            ASSERT_TRUE(Decode(s, b.O, out)) << b.Name << " " << name;
+            uint64_t h = 14695981039346656037ull;
+            for (uint16_t v : out)
+                for (int32_t k = 0; k < (b.O.Precision > 8 ? 2 : 1); ++k) {
+                    h ^= static_cast<uint8_t>(v >> (8 * k));
+                    h *= 1099511628211ull;
+                }
+            const std::string key = std::string(b.Name) + "/" + name;
+            char line[128];
+            std::snprintf(line, sizeof line, "        {\"%s\", 0x%016llxull},\n", key.c_str(),
+                          static_cast<unsigned long long>(h));
+            got += line;
+            const auto it = pinned.find(key);
+            EXPECT_TRUE(it != pinned.end() && it->second == h) << key;
+        }
+    }
+    if (HasFailure())
+        std::printf("the hashes decoded:\n%s", got.c_str());
+}
+
+// Restart intervals of whole rows decode on the band threads (the frame is large enough for
+// several): the samples equal those of the decoding one interval after the other (which a
+// progress function asks for), for a clean stream and for a damaged one, into a buffer and
+// through rows handed over from any thread.
+TEST(LosslessJPEG, RestartIntervalsOnBandsDecodeAsInTurn) {
+    Options o = With(16, 1, 4);
+    o.Rows = 400;
+    o.Columns = 300;
+    o.Restart = 2 * o.Columns;
+    const std::vector<uint16_t> src = Samples(o);
+    const std::vector<uint8_t> clean = Encode(src, o);
+    std::vector<uint8_t> damaged = clean;
+    for (size_t k = 1; k < 9; ++k)
+        damaged[damaged.size() * k / 10] ^= 0x5A;
+    const std::vector<uint8_t>* const streams[] = {&clean, &damaged};
+    for (const std::vector<uint8_t>* s : streams) {
+        SCOPED_TRACE(s == &clean ? "clean" : "damaged");
+        const size_t n = src.size();
+        std::vector<uint16_t> inTurn(n), onBands(n), byRows(n);
+        TLosslessJPEGTarget t = Target(o.Rows, o.Columns, 1, nullptr, inTurn.data(), n);
+        ASSERT_TRUE(DecodeLosslessJPEGBuffer(s->data(), s->size(), t, [](TObject*, int32_t) {}));
+        t.Output16 = onBands.data();
+        ASSERT_TRUE(DecodeLosslessJPEGBuffer(s->data(), s->size(), t));
+        EXPECT_EQ(onBands, inTurn);
+        t.Output16 = nullptr;
+        t.Capacity = 0;
+        t.RowsAnyThread = true;
+        std::vector<int32_t> seen(static_cast<size_t>(o.Rows), 0);
+        t.OnRow = [&](int32_t Y, const uint16_t* Row) {
+            ++seen[static_cast<size_t>(Y)];
+            std::copy(Row, Row + o.Columns, byRows.begin() + static_cast<std::ptrdiff_t>(Y) * o.Columns);
+        };
+        ASSERT_TRUE(DecodeLosslessJPEGBuffer(s->data(), s->size(), t));
+        EXPECT_EQ(byRows, inTurn);
+        EXPECT_EQ(seen, std::vector<int32_t>(static_cast<size_t>(o.Rows), 1));
+        if (s == &clean) {
+            EXPECT_EQ(inTurn, src);
+        }
+    }
 }
 
 // DCMTK's lossless coder (each predictor, 8 and 12 to 16 bits stored) writes the stream
@@ -477,7 +653,7 @@ TEST(LosslessJPEG, DecodesDCMTKStreamsExactly) {
             const size_t n = src.size();
             std::vector<uint16_t> words(n);
             std::vector<uint8_t> bytes(n);
-            TLosslessJPEGTarget t{o.Rows, o.Columns, 1, nullptr, nullptr, n};
+            TLosslessJPEGTarget t = Target(o.Rows, o.Columns, 1, nullptr, nullptr, n);
             if (d.Allocated == 8)
                 t.Output8 = bytes.data();
             else

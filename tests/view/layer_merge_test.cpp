@@ -194,6 +194,125 @@ TEST_F(LayerMerge, MergeRules) {
     }
 }
 
+// A picture of random bytes (every alpha value when WithAlpha), the same for the same Seed.
+std::unique_ptr<TRSBitmap> RandomPicture(int32_t W, int32_t H, uint32_t Seed, bool WithAlpha,
+                                         TRSPixelFormat Format = TRSPixelFormat::rs24RGB) {
+    auto b = std::make_unique<TRSBitmap>();
+    b->Allocate(W, H, Format);
+    uint32_t r = Seed;
+    auto next = [&r] {
+        r = r * 1664525u + 1013904223u;
+        return static_cast<uint8_t>(r >> 24);
+    };
+    const int32_t bytes = Format == TRSPixelFormat::rs24RGB ? 3 * W : W;
+    for (int32_t y = 0; y < H; ++y) {
+        auto* p = static_cast<uint8_t*>(b->GetScanLine(y));
+        for (int32_t i = 0; i < bytes; ++i)
+            p[i] = next();
+    }
+    if (WithAlpha)
+        for (int32_t y = 0; y < H; ++y) {
+            auto* a = static_cast<uint8_t*>(b->AlphaChannel()->GetScanLine(y));
+            for (int32_t x = 0; x < W; ++x)
+                a[x] = next();
+        }
+    return b;
+}
+
+// The composite's vector loop and its plain loop give the same bytes, and so does a merge
+// into the lower layer's own bitmap (in place where the box stays, the pixels moved out of
+// the way where it grows), for every rule the composite has: lower alpha or none, weights
+// that do not sum to 1, a hidden lower layer, a mask, a blend operation, cropping. Odd widths
+// leave runs that end between the vector's groups.
+TEST_F(LayerMerge, VectorLoopAndMergeInPlaceGiveThePlainBytes) {
+    struct TCase {
+        const char* Name;
+        bool LowerAlpha;
+        double LowerOpacity;
+        bool LowerVisible;
+        double UpperOpacity;
+        int32_t UpperTransparency;
+        bool Mask;
+        TRSRenderOperation Op;
+        int32_t UpperX, UpperY; // the upper layer (41 x 29) over the lower one (53 x 37)
+        bool Crop;
+    } cases[] = {
+        {"opaque lower, upper inside", false, 1, true, 0.7, 255, false, TRSRenderOperation::rslNormal, 7, 5,
+         false},
+        {"lower with alpha, upper reaching out", true, 1, true, 0.7, 255, false,
+         TRSRenderOperation::rslNormal, 30, 20, false},
+        {"upper above and left", false, 1, true, 0.5, 255, false, TRSRenderOperation::rslNormal, -9, -4,
+         false},
+        {"half opaque lower", false, 0.5, true, 0.7, 200, false, TRSRenderOperation::rslNormal, 7, 5, false},
+        {"hidden lower", true, 1, false, 0.7, 255, false, TRSRenderOperation::rslNormal, 7, 5, false},
+        {"upper through a mask", true, 1, true, 1, 255, true, TRSRenderOperation::rslNormal, 7, 5, false},
+        {"multiplied upper", false, 1, true, 0.7, 255, false, TRSRenderOperation::rslMul, 30, 20, false},
+        {"cropped to the lower layer", true, 0.8, true, 0.7, 255, true, TRSRenderOperation::rslNormal, 30, 20,
+         true},
+    };
+    struct TSimdBack {
+        ~TSimdBack() { SetMergeSimdEnabled(true); }
+    } back;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto layer = [](std::unique_ptr<TRSBitmap> B, int32_t X, int32_t Y) {
+            auto l = std::make_unique<TRSImageLayer>(nullptr, B.release(), true);
+            l->SetPosX(X);
+            l->SetPosY(Y);
+            return l;
+        };
+        auto lower = layer(RandomPicture(53, 37, 1, c.LowerAlpha), 0, 0);
+        lower->SetOpacity(c.LowerOpacity);
+        lower->SetVisible(c.LowerVisible);
+        auto upper = layer(RandomPicture(41, 29, 2, true), c.UpperX, c.UpperY);
+        upper->SetOpacity(c.UpperOpacity);
+        upper->SetTransparency(c.UpperTransparency);
+        upper->SetOperation(c.Op);
+        std::unique_ptr<TRSImageLayer> mask;
+        if (c.Mask)
+            mask = layer(RandomPicture(30, 40, 3, false, TRSPixelFormat::rs8g), 12, -6);
+        auto merge = [&](TRSLayer* Lower, TRSBitmap* Dest, bool Simd) {
+            SetMergeSimdEnabled(Simd);
+            int32_t x = 0, y = 0;
+            MergeLayersToBitmap(Lower, upper.get(), mask.get(), Dest, TResampleFilter::rfNone, clWhite, true,
+                                c.Crop, &x, &y);
+            return std::to_string(x) + "," + std::to_string(y) + " " + test::PictureRows(*Dest);
+        };
+        TRSBitmap plain, vector;
+        const std::string expect = merge(lower.get(), &plain, false);
+        EXPECT_EQ(merge(lower.get(), &vector, true), expect);
+        auto own = layer(RandomPicture(53, 37, 1, c.LowerAlpha), 0, 0);
+        own->SetOpacity(c.LowerOpacity);
+        own->SetVisible(c.LowerVisible);
+        EXPECT_EQ(merge(own.get(), own->Bitmap(), true), expect);
+    }
+}
+
+// Flattening into the bitmap of one of the layers gives the picture a new bitmap gets: the
+// merge does not make its pixels where it still reads a layer.
+TEST_F(LayerMerge, FlattenIntoALayersOwnBitmap) {
+    auto bg = RandomPicture(60, 50, 4, false);
+    auto stack = [&bg] {
+        auto v = test::OffscreenView(300, 200);
+        v->RSBitmap()->Assign(bg.get());
+        v->Update();
+        for (int32_t i = 0; i < 3; ++i) {
+            auto b = RandomPicture(30, 20, 5 + static_cast<uint32_t>(i), true);
+            v->LayersAdd(b.get(), 10 * i, 8 * i, true);
+            v->GetLayer(v->LayersCount() - 1)->SetOpacity(0.7);
+        }
+        return v;
+    };
+    const std::string expect = test::MergedPixels(*stack());
+    for (int32_t target : {0, 1, 3}) {
+        SCOPED_TRACE(target);
+        auto v = stack();
+        TRSBitmap* dest = v->GetLayer(target)->Bitmap();
+        ASSERT_TRUE(v->LayersSaveMergedTo(dest));
+        EXPECT_EQ(test::PictureRows(*dest), expect);
+    }
+}
+
 // A soft shadow grows the merge's copy, never moves the layer itself.
 TEST_F(LayerMerge, SoftShadowLeavesTheLayerInPlace) {
     auto v = test::OffscreenView(300, 200);
