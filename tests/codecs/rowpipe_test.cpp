@@ -559,17 +559,17 @@ TEST_F(RowPipeTest, TiffToEveryRowWriterWritesWhatTheSaveWrites) {
     }
 }
 
-// Tiles, whole and cut at the image's edges, and files that lack blocks (a tile, the last
-// strips): black where a bitmap would be, as the whole image gives it.
+// Tiles, whole and cut at the image's edges, files that lack blocks (a tile, the last
+// strips: black where a bitmap would be, as the whole image gives it), and 16-bit samples.
 TEST_F(RowPipeTest, TiledAndIncompleteTiffsStreamAsTheyLoad) {
     using tiff::TiffBuilder;
     TempDir dir;
-    // RGB samples of pixel (x, y) in block k.
-    const auto block = [](int32_t W, int32_t H, int32_t K) {
+    // RGB samples of pixel (x, y) in block k, of Bytes bytes each.
+    const auto block = [](int32_t W, int32_t H, int32_t K, int32_t Bytes) {
         tiff::Bytes b;
         for (int32_t y = 0; y < H; ++y)
             for (int32_t x = 0; x < W; ++x)
-                for (int32_t c = 0; c < 3; ++c)
+                for (int32_t c = 0; c < 3 * Bytes; ++c)
                     b.push_back(static_cast<uint8_t>(x * 7 + y * 3 + K * 40 + c * 60));
         return b;
     };
@@ -577,17 +577,19 @@ TEST_F(RowPipeTest, TiledAndIncompleteTiffsStreamAsTheyLoad) {
         const char* Name;
         int32_t W, H, BlockW, BlockH, Blocks;
         bool Tiles;
+        int32_t Bits = 8;
     };
     const TCase cases[] = {
         {"tiles cut at the edges", 40, 35, 16, 16, 9, true},
         {"tiles of the image's width", 32, 48, 32, 16, 3, true},
         {"a tile missing", 40, 35, 16, 16, 8, true},
         {"strips missing at the end", 30, 40, 30, 8, 3, false},
+        {"16-bit strips", 30, 40, 30, 8, 5, false, 16},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TiffBuilder b;
-        auto& p = b.SimplePage(c.W, c.H, 8, 3, 2);
+        auto& p = b.SimplePage(c.W, c.H, c.Bits, 3, 2);
         if (c.Tiles) {
             p.Tags.erase(278);
             TiffBuilder::Set(p, 322, 3, {uint32_t(c.BlockW)});
@@ -597,7 +599,7 @@ TEST_F(RowPipeTest, TiledAndIncompleteTiffsStreamAsTheyLoad) {
             TiffBuilder::Set(p, 278, 4, {uint32_t(c.BlockH)});
         }
         for (int32_t k = 0; k < c.Blocks; ++k)
-            p.Strips.push_back(block(c.BlockW, c.BlockH, k));
+            p.Strips.push_back(block(c.BlockW, c.BlockH, k, c.Bits / 8));
         const tiff::Bytes file = b.Build();
         WriteFileBytes(dir.File("in.tif"), std::string(file.begin(), file.end()));
         ASSERT_TRUE(LoadAndSave(dir.File("in.tif"), ft::TIFF, dir.File("whole.png"), ft::PNG, nullptr));
