@@ -120,6 +120,9 @@ struct TPngReadJob {
     int32_t RowsDone = 0;
     double Step = 0.0;
     bool Stopped = false; // the progress event asked to stop
+    // Rows for a writer (rsrowsink.h): R, G, B, a batch of them at a time in Buffer.
+    TRSRowSink* Sink = nullptr;
+    bool SinkFailed = false;
     // The largest block the library may allocate: 64 MiB (far more than a row or a chunk of
     // any real image needs) plus the bytes the stream holds.
     png_alloc_size_t AllocLimit = png_alloc_size_t{64} << 20;
@@ -197,7 +200,8 @@ bool SetTransforms(TPngReadJob* J) {
         if ((ct == PNG_COLOR_TYPE_GRAY || ct == PNG_COLOR_TYPE_GRAY_ALPHA) && d > 1)
             png_set_gray_to_rgb(png);
         if (d > 1 || ct == PNG_COLOR_TYPE_PALETTE) {
-            png_set_bgr(png);
+            if (!J->Sink)
+                png_set_bgr(png);
             png_set_tRNS_to_alpha(png);
         }
     }
@@ -252,6 +256,28 @@ bool ReadRows(TPngReadJob* J) {
                 J->Touched[y] = 1;
             RowDone(J, y);
         }
+    }
+    return true;
+}
+
+// Rows to the job's sink, kPngSinkRows at a time (a single pass of three channels).
+constexpr uint32_t kPngSinkRows = 16;
+bool ReadRowsToSink(TPngReadJob* J) {
+    if (setjmp(png_jmpbuf(J->Png)))
+        return false;
+    uint8_t* rows[kPngSinkRows];
+    for (uint32_t i = 0; i < kPngSinkRows; ++i)
+        rows[i] = J->Buffer.data() + size_t{i} * J->RowBytes;
+    for (uint32_t y = 0; y < J->Height && !J->Stopped && !J->SinkFailed;) {
+        const uint32_t n = std::min(kPngSinkRows, J->Height - y);
+        for (uint32_t i = 0; i < n; ++i)
+            png_read_row(J->Png, rows[i], nullptr);
+        if (!J->Sink->Put(rows, static_cast<int32_t>(n)))
+            J->SinkFailed = true;
+        J->RowsDone += static_cast<int32_t>(n);
+        y += n;
+        if (!DoProgress(*J->Progress, static_cast<int32_t>(J->RowsDone * J->Step)))
+            J->Stopped = true;
     }
     return true;
 }
@@ -450,10 +476,15 @@ void NativeTransparency(TPngReadJob& J) {
     }
 }
 
-void ReadPNG(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress, bool Preview) {
+// With Sink the rows go to it instead of into Bitmap (which stays as it was); an image that
+// needs more than its rows in colour (alpha, interlacing, native layouts, one bit) sets
+// Declined once the header is read, before any row.
+void ReadPNG(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress, bool Preview,
+             TRSRowSink* Sink = nullptr, bool* Declined = nullptr) {
     bool localAbort = false;
     bool& aborting = Progress.Aborting ? *Progress.Aborting : localAbort;
     TPngReadJob job;
+    job.Sink = Sink;
     job.In = &In;
     job.Bitmap = &Bitmap;
     job.Progress = &Progress;
@@ -516,8 +547,34 @@ void ReadPNG(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
         aborting = true;
         return;
     }
+    if (Sink && (job.Native || (d == 1 && ct != PNG_COLOR_TYPE_PALETTE))) {
+        *Declined = true;
+        return;
+    }
     if (!SetTransforms(&job)) {
         aborting = true;
+        return;
+    }
+    if (Sink) {
+        if (job.Passes != 1 || job.Channels != 3 || job.RowBytes != size_t{job.Width} * 3 ||
+            !Sink->Start(static_cast<int32_t>(job.Width), static_cast<int32_t>(job.Height), rs24RGB, P)) {
+            *Declined = true;
+            return;
+        }
+        try {
+            job.Buffer.resize(job.RowBytes * kPngSinkRows);
+        } catch (const std::bad_alloc&) {
+            aborting = true;
+            return;
+        }
+        job.Step = 100.0 / static_cast<double>(job.Height);
+        if (!ReadRowsToSink(&job) || job.SinkFailed) {
+            aborting = true;
+        } else if (!aborting) {
+            job.Error.Severity = TPngSeverity::pngesWarning;
+            if (!ReadEnd(&job) && job.Error.Severity == TPngSeverity::pngesError)
+                aborting = true;
+        }
         return;
     }
 
@@ -1114,6 +1171,22 @@ void ReadPNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
     ReadPNG(in, Bitmap, IOParams, Progress, Preview);
 }
 
+TRSRowReadResult ReadPNGRows(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress, TRSRowSink& Sink) {
+    RequireNativeEngine();
+    bool localAbort = false;
+    TProgressRec progress = Progress;
+    if (!progress.Aborting)
+        progress.Aborting = &localAbort;
+    TRSBitmap unused;
+    bool declined = false;
+    TCodecInput in(Stream);
+    ReadPNG(in, unused, IOParams, progress, false, &Sink, &declined);
+    if (declined)
+        return TRSRowReadResult::rrrDeclined;
+    const bool finished = Sink.Finish();
+    return finished && !*progress.Aborting ? TRSRowReadResult::rrrDone : TRSRowReadResult::rrrFailed;
+}
+
 void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                     TRSMask* AlphaMask) {
     RequireNativeEngine();
@@ -1460,6 +1533,7 @@ std::string PNGInfoDetail(const TIOParams& P) {
 void RegisterPNGCodec() {
     TRSIOCodec codec;
     codec.CreateRowSink = CreatePNGRowSink;
+    codec.ReadRows = ReadPNGRows;
     codec.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Pr, bool Preview,
                     TRSCodecReadArgs&) { ReadPNGStream(S, B, P, Pr, Preview); };
     codec.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Pr, TRSCodecWriteArgs& Args) {

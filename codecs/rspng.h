@@ -83,6 +83,12 @@ void ReadPNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
 void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                     TRSMask* AlphaMask);
 
+// The rows of a PNG as ReadPNGStream reads it from a file, in order, to Sink (rsrowsink.h),
+// red first: images that load as rs24RGB without transparency and are not interlaced (RGB,
+// grey and palettes of 2 bits or more, 16-bit samples cut to 8); everything else is
+// declined before a row is read.
+TRSRowReadResult ReadPNGRows(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress, TRSRowSink& Sink);
+
 // The writer fed rows (rsrowsink.h): rs24RGB rows in the file's R, G, B order, written as
 // WritePNGStream writes an rs24RGB bitmap without transparency, byte for byte, holding only
 // the rows of a run of blocks. It declines what needs the whole image first: one sample

@@ -483,10 +483,10 @@ TEST_F(RowPipeTest, AFormatWithRowsOnItsRecordStreamsBothWays) {
 
 // ---- TIFF in, PNG out, and the component's conversion
 
-// A TIFF of Pixmap's image as our writer saves it with Setup's parameters, the image first
-// brought to Format (a palette, grey).
-void MakeTiff(TempDir& Dir, const std::string& Name, const std::string& Pixmap, const TPrepare& Setup,
-              TRSPixelFormat Format = TRSPixelFormat::rs24RGB) {
+// A file of format Code of Pixmap's image as our writer saves it with Setup's parameters,
+// the image first brought to Format (a palette, grey).
+void MakeFile(TempDir& Dir, const std::string& Name, int32_t Code, const std::string& Pixmap,
+              const TPrepare& Setup, TRSPixelFormat Format = TRSPixelFormat::rs24RGB) {
     WriteFileBytes(Dir.File("src.ppm"), Pixmap);
     TRSBitmap b;
     auto io = TRastrumIO::CreateFromBitmap(&b);
@@ -495,8 +495,13 @@ void MakeTiff(TempDir& Dir, const std::string& Name, const std::string& Pixmap, 
         b.SetPixelFormat(Format);
     if (Setup)
         Setup(io->Params());
-    io->SaveToFile(Dir.File(Name), ft::TIFF);
+    io->SaveToFile(Dir.File(Name), Code);
     ASSERT_FALSE(io->Aborting());
+}
+
+void MakeTiff(TempDir& Dir, const std::string& Name, const std::string& Pixmap, const TPrepare& Setup,
+              TRSPixelFormat Format = TRSPixelFormat::rs24RGB) {
+    MakeFile(Dir, Name, ft::TIFF, Pixmap, Setup, Format);
 }
 
 TPrepare TiffCoding(TIOTIFFCompression C, int32_t Strips = 0) {
@@ -722,6 +727,82 @@ TEST_F(RowPipeTest, TheComponentsConversionStreamsWhereItCan) {
     SetImagePixelBudget(budget);
     ClearPixelBudgetRefusal();
     EXPECT_EQ(LastPixelBudgetRefusal().Width, 0);
+}
+
+// PNG files the reader turns into colour without transparency, not interlaced, to every
+// writer of rows: the same bytes as a load and a save; interlaced and transparent ones, and
+// a grey one kept grey, are declined, as is a PNG of one sample (grey, a palette) to PNG,
+// whose writer chooses grey or a palette from every pixel.
+TEST_F(RowPipeTest, PngStreamsAsItLoadsOrIsDeclined) {
+    TempDir dir;
+    const std::string pixmap = MakePixmap(45, 70);
+    const auto samples = [](int32_t Bits, int32_t Samples) {
+        return [Bits, Samples](TIOParams& P) {
+            P.SetBitsPerSample(Bits);
+            P.SetSamplesPerPixel(Samples);
+        };
+    };
+    struct TCase {
+        const char* Name;
+        TPrepare Make;
+        TRSPixelFormat Format = TRSPixelFormat::rs24RGB;
+        TPrepare Setup = nullptr;
+        bool Streams = true;
+        bool ToPng = true;
+    };
+    const TCase cases[] = {
+        {"rgb", samples(8, 3)},
+        {"rgb, every filter, level 9",
+         [](TIOParams& P) {
+             P.SetPNG_Filter(TIOPNGFilter::ioPNG_FILTER_ALL);
+             P.SetPNG_Compression(9);
+         }},
+        {"grey", samples(8, 1), TRSPixelFormat::rs8g, nullptr, true, false},
+        {"palette", samples(8, 1), TRSPixelFormat::rs8p, nullptr, true, false},
+        {"interlaced", [](TIOParams& P) { P.SetPNG_Interlaced(true); }, TRSPixelFormat::rs24RGB, nullptr,
+         false},
+        {"grey kept grey", samples(8, 1), TRSPixelFormat::rs8g,
+         [](TIOParams& P) { P.SetNativePixelFormat(true); }, false},
+        {"black and white", samples(1, 1), TRSPixelFormat::rs1g, nullptr, false},
+    };
+    const std::pair<const char*, int32_t> outs[] = {{"png", ft::PNG}, {"ppm", ft::PXM}, {"jpg", ft::JPEG}};
+    for (const TCase& c : cases) {
+        MakeFile(dir, "in.png", ft::PNG, pixmap, c.Make, c.Format);
+        for (const auto& [ext, code] : outs) {
+            SCOPED_TRACE(std::string(c.Name) + " -> " + ext);
+            const std::string rows = dir.File(std::string("rows.") + ext);
+            std::remove(rows.c_str());
+            const TRSRowReadResult r = Pipe(dir.File("in.png"), ft::PNG, rows, code, nullptr, c.Setup);
+            if (!c.Streams || (!c.ToPng && code == ft::PNG)) {
+                EXPECT_EQ(r, TRSRowReadResult::rrrDeclined);
+                EXPECT_EQ(dir.Entries().count(std::string("rows.") + ext), 0u);
+                continue;
+            }
+            ASSERT_EQ(r, TRSRowReadResult::rrrDone);
+            const std::string whole = dir.File(std::string("whole.") + ext);
+            ASSERT_TRUE(LoadAndSave(dir.File("in.png"), ft::PNG, whole, code, nullptr));
+            EXPECT_TRUE(ReadFileBytes(whole) == ReadFileBytes(rows));
+        }
+    }
+    // An alpha channel: the writer needs the transparency beside the rows.
+    WriteFileBytes(dir.File("in.ppm"), pixmap);
+    TRSBitmap b;
+    auto io = TRastrumIO::CreateFromBitmap(&b);
+    ASSERT_TRUE(io->LoadFromFile(dir.File("in.ppm"), ft::PXM));
+    b.AlphaChannel()->Fill(100.0);
+    b.AlphaChannel()->SyncFull();
+    io->SaveToFile(dir.File("alpha.png"), ft::PNG);
+    ASSERT_FALSE(io->Aborting());
+    EXPECT_EQ(Pipe(dir.File("alpha.png"), ft::PNG, dir.File("a.ppm"), ft::PXM, nullptr),
+              TRSRowReadResult::rrrDeclined);
+    // Cut short: fails, and the target keeps its bytes.
+    MakeFile(dir, "in.png", ft::PNG, MakePixmap(300, 200), nullptr);
+    const std::string whole = ReadFileBytes(dir.File("in.png"));
+    WriteFileBytes(dir.File("cut.png"), whole.substr(0, whole.size() / 2));
+    WriteFileBytes(dir.File("a.ppm"), "old");
+    EXPECT_EQ(Pipe(dir.File("cut.png"), ft::PNG, dir.File("a.ppm"), ft::PXM, nullptr),
+              TRSRowReadResult::rrrFailed);
+    EXPECT_EQ(ReadFileBytes(dir.File("a.ppm")), "old");
 }
 
 } // namespace rowpipe_test
