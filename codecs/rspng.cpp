@@ -1173,18 +1173,14 @@ void ReadPNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
 
 TRSRowReadResult ReadPNGRows(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress, TRSRowSink& Sink) {
     RequireNativeEngine();
-    bool localAbort = false;
-    TProgressRec progress = Progress;
-    if (!progress.Aborting)
-        progress.Aborting = &localAbort;
+    TRSRowReadProgress progress(Progress);
     TRSBitmap unused;
     bool declined = false;
     TCodecInput in(Stream);
-    ReadPNG(in, unused, IOParams, progress, false, &Sink, &declined);
+    ReadPNG(in, unused, IOParams, progress.Rec, false, &Sink, &declined);
     if (declined)
         return TRSRowReadResult::rrrDeclined;
-    const bool finished = Sink.Finish();
-    return finished && !*progress.Aborting ? TRSRowReadResult::rrrDone : TRSRowReadResult::rrrFailed;
+    return FinishRows(Sink, progress);
 }
 
 void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,

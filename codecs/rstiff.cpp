@@ -2418,10 +2418,8 @@ void ReadTIFFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& numi, TIOParams
 
 TRSRowReadResult ReadTIFFRows(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress,
                               TRSRowSink& Sink) {
-    bool localAbort = false;
-    TProgressRec progress = Progress;
-    if (!progress.Aborting)
-        progress.Aborting = &localAbort;
+    TRSRowReadProgress rows(Progress);
+    TProgressRec& progress = rows.Rec;
     TTIFFReaderContext ctx;
     ctx.RowSink = &Sink;
     TRSBitmap unused;
