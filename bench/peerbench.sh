@@ -20,6 +20,11 @@
 #                    for comparing them) and the raw times
 #   --no-hyperfine   time with the simple loop even when hyperfine is installed
 #   --magick PATH    the ImageMagick program (default: RS_MAGICK, else magick, else convert)
+#   --through-convert  the plain conversions (start, ppm-copy, jpeg-decode, png-decode,
+#                    bmp-copy) time the product's own `rastrum convert IN OUT` as ours (row
+#                    "rastrum"), the driver beside it (row "rastrum_peerbench"); tiff-lzw-png
+#                    always goes through `rastrum convert` (the rastrum program next to the
+#                    driver's folder: ../tools/rastrum)
 # OP: the operations to time (default all; see rastrum_peerbench's usage, and wmf-raster below).
 #
 # With hyperfine each round is one hyperfine call over every program of the operation
@@ -94,6 +99,9 @@
 #                     Dither.NONE, ImageMagick +dither): the palette's own share of the error
 #   start, grey, pbm-rotate90 also beside netpbm: pamtopnm (a copy), ppmtopgm (0.299/0.587/0.114)
 #                     and pamflip -cw
+#   tiff-lzw-png      the LZW TIFF with the predictor (src_lzw.tif) to PNG: ours `rastrum
+#                     convert` (rows straight from reader to writer), vips copy, ImageMagick
+#                     and Pillow with their defaults
 #   bw-floyd          Floyd-Steinberg to PBM: ours serpentine, ImageMagick -dither
 #                     FloydSteinberg -monochrome after -grayscale Rec601Luma, Pillow
 #                     convert("1") (left to right on every row)
@@ -106,7 +114,7 @@ ALL_OPS=(start ppm-read ppm-copy jpeg-decode-only jpeg-decode jpeg-encode png-de
   tiff-encode-none tiff-encode-lzw tiff-encode-zip tiff-decode-none tiff-decode-lzw tiff-decode-zip psd-decode-only
   webp-decode heif-decode jxr-decode j2k-encode
   median3 median5 conv3x3 unsharp-s2 hist-equalise gamma2.2 levels negate sobel perspective autocrop
-  psnr bw-threshold bw-floyd wmf-raster)
+  psnr bw-threshold bw-floyd wmf-raster tiff-lzw-png)
 # The format libraries' own rows (format_peer_commands below).
 ALL_OPS+=(j2k-decode jxr-encode)
 
@@ -118,6 +126,7 @@ SIZE=6000x4000
 KEEP=0
 NO_HYPERFINE=0
 MAGICK=${RS_MAGICK:-}
+THROUGH_CONVERT=0
 OPS=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -129,6 +138,7 @@ while [ $# -gt 0 ]; do
     --keep) KEEP=1; shift ;;
     --no-hyperfine) NO_HYPERFINE=1; shift ;;
     --magick) MAGICK=$2; shift 2 ;;
+    --through-convert) THROUGH_CONVERT=1; shift ;;
     -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -*) echo "peerbench: unknown option $1" >&2; exit 2 ;;
     *) OPS+=("$1"); shift ;;
@@ -156,10 +166,12 @@ if [ -z "$PROGRAM" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRS_SANITIZE=OFF -DRS_BUILD_TESTS=OFF \
       -DRS_BUILD_BENCH=ON >/dev/null
   fi
-  cmake --build "$BUILD" --target rastrum_peerbench >/dev/null
+  cmake --build "$BUILD" --target rastrum_peerbench rastrum >/dev/null
   PROGRAM=$BUILD/bench/rastrum_peerbench
 fi
 [ -x "$PROGRAM" ] || { echo "peerbench: $PROGRAM is not a program" >&2; exit 2; }
+# The product's command-line program, for the rows timed through `rastrum convert`.
+RASTRUM_CLI=$(cd "$(dirname "$PROGRAM")/.." && pwd)/tools/rastrum
 
 VIPS=$(command -v vips || true)
 [ -n "$MAGICK" ] || MAGICK=$(command -v magick || command -v convert || true)
@@ -250,7 +262,7 @@ def main():
     if op in ("ppm-read", "jpeg-decode-only", "png-decode-only", "bmp-read", "psd-decode-only") or op.startswith("tiff-decode-"):
         im.load()
         return
-    if op in ("start", "ppm-copy", "jpeg-decode", "png-decode", "bmp-copy", "webp-decode", "j2k-decode"):
+    if op in ("start", "ppm-copy", "jpeg-decode", "png-decode", "bmp-copy", "webp-decode", "j2k-decode", "tiff-lzw-png"):
         im.save(out)
     elif op == "j2k-encode":
         im.save(out, irreversible=False)  # lossless 5/3, as opj_compress
@@ -424,6 +436,7 @@ op_input() {
     bmp-read | bmp-copy) echo "$DIR/src.bmp" ;;
     gif-encode) echo "$DIR/src256.ppm" ;;
     tiff-decode-*) echo "$DIR/src_${1#tiff-decode-}.tif" ;;
+    tiff-lzw-png) echo "$DIR/src_lzw.tif" ;;
     psd-decode-only) echo "$DIR/src.psd" ;;
     webp-decode) echo "$DIR/src.webp" ;;
     heif-decode) echo "$DIR/src.heic" ;;
@@ -443,7 +456,7 @@ op_ext() {
     j2k-encode) echo jp2 ;;
     jxr-encode) echo jxr ;;
     jpeg-encode) echo jpg ;;
-    png-encode | quantise256 | quantise256-nodither) echo png ;;
+    png-encode | quantise256 | quantise256-nodither | tiff-lzw-png) echo png ;;
     grey | pgm-resize-lanczos3-down | sobel) echo pgm ;;
     pbm-rotate90 | bw-threshold | bw-floyd) echo pbm ;;
     gif-encode) echo gif ;;
@@ -483,6 +496,10 @@ op_commands() {
 
   if [ "$op" = psnr ]; then
     add rastrum "$PROGRAM" --threads "$n" psnr "$in" "$DIR/src_q75.ppm"
+  elif [ "$op" = tiff-lzw-png ] || { [ "$THROUGH_CONVERT" = 1 ] && [[ $op =~ ^(start|ppm-copy|jpeg-decode|png-decode|bmp-copy)$ ]]; }; then
+    # The product's own conversion is ours; the driver (which knows no tiff-lzw-png) beside it.
+    add rastrum "$RASTRUM_CLI" --threads "$n" convert "$in" "$(o rastrum)"
+    [ "$op" = tiff-lzw-png ] || add rastrum_peerbench "$PROGRAM" --threads "$n" "$op" "$in" "$(o rastrum_peerbench)"
   else
     add rastrum "$PROGRAM" --threads "$n" "$op" "$in" "$(o rastrum)"
   fi
@@ -505,7 +522,7 @@ op_commands() {
     vo=$(o vips)
     case $op in
       ppm-read | jpeg-decode-only | png-decode-only | bmp-read | tiff-decode-*) add vips "$v" avg "$in" ;;
-      start | ppm-copy | jpeg-decode | png-decode | bmp-copy) add vips "$v" copy "$in" "$vo" ;;
+      start | ppm-copy | jpeg-decode | png-decode | bmp-copy | tiff-lzw-png) add vips "$v" copy "$in" "$vo" ;;
       jpeg-encode) add vips "$v" copy "$in" "${vo}[Q=90,subsample-mode=on,optimize-coding=false,interlace=false]" ;;
       png-encode) add vips "$v" copy "$in" "${vo}[compression=6,filter=all]" ;;
       resize-lanczos3-down | pgm-resize-lanczos3-down) add vips "$v" resize "$in" "$vo" 0.333333333333 --kernel lanczos3 ;;
@@ -544,7 +561,7 @@ op_commands() {
       ppm-read | jpeg-decode-only | png-decode-only | bmp-read | tiff-decode-*) add magick "$m" "$in" null: ;;
       # The merged picture alone (frame 0: ImageMagick then skips the layers).
       psd-decode-only) add magick "$m" "${in}[0]" null: ;;
-      start | ppm-copy | jpeg-decode | png-decode) add magick "$m" "$in" "$mo" ;;
+      start | ppm-copy | jpeg-decode | png-decode | tiff-lzw-png) add magick "$m" "$in" "$mo" ;;
       bmp-copy) add magick "$m" "$in" "BMP3:$mo" ;;
       jpeg-encode) add magick "$m" "$in" -quality 90 -sampling-factor 2x2 -interlace none \
         -define jpeg:optimize-coding=false "$mo" ;;
@@ -841,7 +858,7 @@ for i, (label, ts) in enumerate(times.items()):
     ratio = "%.2f" % (med / ours) if ours else "-"
     print("%-26s %-22s %9.4f %9.4f %5d %8s %8s  %s" % (op if i == 0 else "", label, med, min(ts), len(ts), ratio,
                                                      peak(label), check.get(label, "-")))
-    if label != "rastrum" and (best is None or med < best[1]):
+    if not label.startswith("rastrum") and (best is None or med < best[1]):
         best = (label, med)
 if ours is not None:
     row = [op, threads, "%.4f" % ours, peak("rastrum"), check.get("rastrum", "-")]

@@ -724,19 +724,15 @@ int32_t ReadJPEGStream(TStream& Stream, TStream* TableStream, TRSBitmap& Bitmap,
 
 TRSRowReadResult ReadJPEGRows(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress,
                               TRSRowSink& Sink) {
-    bool localAbort = false;
-    TProgressRec progress = Progress;
-    if (!progress.Aborting)
-        progress.Aborting = &localAbort;
+    TRSRowReadProgress progress(Progress);
     TRSBitmap unused;
     bool declined = false;
     // As the registered reader reads a file.
-    ReadJPEG(Stream, nullptr, unused, IOParams, progress, false, false, true, false, true, true, -1,
+    ReadJPEG(Stream, nullptr, unused, IOParams, progress.Rec, false, false, true, false, true, true, -1,
              IOParams.NativePixelFormat(), true, &Sink, declined);
     if (declined)
         return TRSRowReadResult::rrrDeclined;
-    const bool finished = Sink.Finish();
-    return finished && !*progress.Aborting ? TRSRowReadResult::rrrDone : TRSRowReadResult::rrrFailed;
+    return FinishRows(Sink, progress);
 }
 
 // ---------------------------------------------------------------------------

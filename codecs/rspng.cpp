@@ -28,6 +28,7 @@
 #include "rsquantizer.h"
 #include "rsrasterio_p.h"
 #include "rsrowengine.h"
+#include "rsrowsink.h"
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsutils_mem.h"
@@ -119,6 +120,9 @@ struct TPngReadJob {
     int32_t RowsDone = 0;
     double Step = 0.0;
     bool Stopped = false; // the progress event asked to stop
+    // Rows for a writer (rsrowsink.h): R, G, B, a batch of them at a time in Buffer.
+    TRSRowSink* Sink = nullptr;
+    bool SinkFailed = false;
     // The largest block the library may allocate: 64 MiB (far more than a row or a chunk of
     // any real image needs) plus the bytes the stream holds.
     png_alloc_size_t AllocLimit = png_alloc_size_t{64} << 20;
@@ -196,7 +200,8 @@ bool SetTransforms(TPngReadJob* J) {
         if ((ct == PNG_COLOR_TYPE_GRAY || ct == PNG_COLOR_TYPE_GRAY_ALPHA) && d > 1)
             png_set_gray_to_rgb(png);
         if (d > 1 || ct == PNG_COLOR_TYPE_PALETTE) {
-            png_set_bgr(png);
+            if (!J->Sink)
+                png_set_bgr(png);
             png_set_tRNS_to_alpha(png);
         }
     }
@@ -251,6 +256,28 @@ bool ReadRows(TPngReadJob* J) {
                 J->Touched[y] = 1;
             RowDone(J, y);
         }
+    }
+    return true;
+}
+
+// Rows to the job's sink, kPngSinkRows at a time (a single pass of three channels).
+constexpr uint32_t kPngSinkRows = 16;
+bool ReadRowsToSink(TPngReadJob* J) {
+    if (setjmp(png_jmpbuf(J->Png)))
+        return false;
+    uint8_t* rows[kPngSinkRows];
+    for (uint32_t i = 0; i < kPngSinkRows; ++i)
+        rows[i] = J->Buffer.data() + size_t{i} * J->RowBytes;
+    for (uint32_t y = 0; y < J->Height && !J->Stopped && !J->SinkFailed;) {
+        const uint32_t n = std::min(kPngSinkRows, J->Height - y);
+        for (uint32_t i = 0; i < n; ++i)
+            png_read_row(J->Png, rows[i], nullptr);
+        if (!J->Sink->Put(rows, static_cast<int32_t>(n)))
+            J->SinkFailed = true;
+        J->RowsDone += static_cast<int32_t>(n);
+        y += n;
+        if (!DoProgress(*J->Progress, static_cast<int32_t>(J->RowsDone * J->Step)))
+            J->Stopped = true;
     }
     return true;
 }
@@ -449,10 +476,15 @@ void NativeTransparency(TPngReadJob& J) {
     }
 }
 
-void ReadPNG(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress, bool Preview) {
+// With Sink the rows go to it instead of into Bitmap (which stays as it was); an image that
+// needs more than its rows in colour (alpha, interlacing, native layouts, one bit) sets
+// Declined once the header is read, before any row.
+void ReadPNG(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress, bool Preview,
+             TRSRowSink* Sink = nullptr, bool* Declined = nullptr) {
     bool localAbort = false;
     bool& aborting = Progress.Aborting ? *Progress.Aborting : localAbort;
     TPngReadJob job;
+    job.Sink = Sink;
     job.In = &In;
     job.Bitmap = &Bitmap;
     job.Progress = &Progress;
@@ -515,8 +547,34 @@ void ReadPNG(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
         aborting = true;
         return;
     }
+    if (Sink && (job.Native || (d == 1 && ct != PNG_COLOR_TYPE_PALETTE))) {
+        *Declined = true;
+        return;
+    }
     if (!SetTransforms(&job)) {
         aborting = true;
+        return;
+    }
+    if (Sink) {
+        if (job.Passes != 1 || job.Channels != 3 || job.RowBytes != size_t{job.Width} * 3 ||
+            !Sink->Start(static_cast<int32_t>(job.Width), static_cast<int32_t>(job.Height), rs24RGB, P)) {
+            *Declined = true;
+            return;
+        }
+        try {
+            job.Buffer.resize(job.RowBytes * kPngSinkRows);
+        } catch (const std::bad_alloc&) {
+            aborting = true;
+            return;
+        }
+        job.Step = 100.0 / static_cast<double>(job.Height);
+        if (!ReadRowsToSink(&job) || job.SinkFailed) {
+            aborting = true;
+        } else if (!aborting) {
+            job.Error.Severity = TPngSeverity::pngesWarning;
+            if (!ReadEnd(&job) && job.Error.Severity == TPngSeverity::pngesError)
+                aborting = true;
+        }
         return;
     }
 
@@ -871,11 +929,44 @@ bool WriteRows(TPngWriteJob* J) {
     return true;
 }
 
-// The image data of an image that is not interlaced: blocks of rows filtered and deflated
-// on several threads (rspng_p.h), stored as IDAT chunks of 128 KiB (the last one shorter),
-// then the end chunk. False when zlib refused; a stream that fails or an abort from the
-// progress event ends the writing without the end chunk.
-bool WriteImageData(TPngWriteJob& J) {
+// The image data cut into IDAT chunks of 128 KiB (the last one shorter), then the end chunk.
+struct TPngIdatChunks {
+    TPngWriteJob& J;
+    std::vector<uint8_t> Chunk = std::vector<uint8_t>(size_t{1} << 17);
+    size_t Used = 0;
+
+    bool Put(const uint8_t* Data, size_t Length) {
+        while (Length > 0) {
+            const size_t take = std::min(Length, Chunk.size() - Used);
+            std::memcpy(Chunk.data() + Used, Data, take);
+            Used += take;
+            Data += take;
+            Length -= take;
+            if (Used == Chunk.size()) {
+                J.IO.PutChunk("IDAT", Chunk.data(), Used);
+                Used = 0;
+            }
+        }
+        return !*J.IO.Aborting;
+    }
+    // Progress row by row as the blocks come in (each percent once, as the rows went before).
+    bool RowsDone(uint32_t Rows) {
+        for (; J.RowsDone < static_cast<int32_t>(Rows); ++J.RowsDone)
+            if (!DoProgressIfChanged(*J.Progress, static_cast<int32_t>((J.RowsDone + 1) * J.Step),
+                                     J.LastPercent))
+                return false;
+        return !*J.IO.Aborting;
+    }
+    // After the last block: the last IDAT and the end chunk.
+    void End() {
+        if (Used > 0)
+            J.IO.PutChunk("IDAT", Chunk.data(), Used);
+        J.IO.PutChunk("IEND", nullptr, 0);
+    }
+};
+
+// The rows of a job as the blockwise coder takes them; MakeRow makes row Y.
+codec_detail::TPngRows PngRowsOf(const TPngWriteJob& J) {
     codec_detail::TPngRows rows;
     rows.Width = J.Width;
     rows.Height = J.Height;
@@ -885,41 +976,26 @@ bool WriteImageData(TPngWriteJob& J) {
     rows.Level = J.Level;
     rows.Pixels = int64_t{J.Width} * J.Height;
     rows.Source = J.Src;
+    return rows;
+}
+
+// The image data of an image that is not interlaced: blocks of rows filtered and deflated
+// on several threads (rspng_p.h), stored as IDAT chunks, then the end chunk. False when zlib
+// refused; a stream that fails or an abort from the progress event ends the writing without
+// the end chunk.
+bool WriteImageData(TPngWriteJob& J) {
+    codec_detail::TPngRows rows = PngRowsOf(J);
     rows.MakeRow = [&J](uint32_t Y, uint8_t* Out, std::vector<uint8_t>& Scratch) {
         return MakeRow(&J, Y, Out, Scratch);
     };
-    std::vector<uint8_t> chunk(size_t{1} << 17);
-    size_t used = 0;
-    auto put = [&](const uint8_t* Data, size_t Length) {
-        while (Length > 0) {
-            const size_t take = std::min(Length, chunk.size() - used);
-            std::memcpy(chunk.data() + used, Data, take);
-            used += take;
-            Data += take;
-            Length -= take;
-            if (used == chunk.size()) {
-                J.IO.PutChunk("IDAT", chunk.data(), used);
-                used = 0;
-            }
-        }
-        return !*J.IO.Aborting;
-    };
-    // Progress row by row as the blocks come in (each percent once, as the rows went before).
-    auto rowsDone = [&](uint32_t Rows) {
-        for (; J.RowsDone < static_cast<int32_t>(Rows); ++J.RowsDone)
-            if (!DoProgressIfChanged(*J.Progress, static_cast<int32_t>((J.RowsDone + 1) * J.Step),
-                                     J.LastPercent))
-                return false;
-        return !*J.IO.Aborting;
-    };
-    const codec_detail::TPngDeflateResult r = codec_detail::DeflatePngRows(rows, put, rowsDone);
+    TPngIdatChunks chunks{J};
+    const codec_detail::TPngDeflateResult r = codec_detail::DeflatePngRows(
+        rows, [&chunks](const uint8_t* D, size_t N) { return chunks.Put(D, N); },
+        [&chunks](uint32_t Rows) { return chunks.RowsDone(Rows); });
     if (r == codec_detail::TPngDeflateResult::pdrFailed)
         return false;
-    if (r == codec_detail::TPngDeflateResult::pdrDone) {
-        if (used > 0)
-            J.IO.PutChunk("IDAT", chunk.data(), used);
-        J.IO.PutChunk("IEND", nullptr, 0);
-    }
+    if (r == codec_detail::TPngDeflateResult::pdrDone)
+        chunks.End();
     return true;
 }
 
@@ -1052,6 +1128,40 @@ int FilterFlags(TIOPNGFilter F) {
     return PNG_FILTER_NONE;
 }
 
+// What the parameters give every kind of image: the background at the image's depth (a
+// 16-bit bKGD in an 8-bit image is refused), the resolution, filters, level and text, and
+// the sizes of a row. BgIndex: the palette entry of the background (-1: entry 0).
+void SetJobFromParams(TPngWriteJob& job, TIOParams& IOParams, int32_t bgIndex) {
+    const TRGB bg = IOParams.PNG_Background();
+    job.HasBackground = true;
+    if (job.ColorType == PNG_COLOR_TYPE_PALETTE) {
+        job.Background.index = static_cast<png_byte>(bgIndex >= 0 ? bgIndex : 0);
+    } else if (job.ColorType == PNG_COLOR_TYPE_GRAY) {
+        const uint8_t g = GreyOfFixedWeights(bg);
+        job.Background.gray = job.Depth == 1 ? (g >= 128 ? 1 : 0) : job.Depth == 16 ? g * 257 : g;
+    } else {
+        const int scale = job.Depth == 16 ? 257 : 1;
+        job.Background.red = static_cast<png_uint_16>(bg.r * scale);
+        job.Background.green = static_cast<png_uint_16>(bg.g * scale);
+        job.Background.blue = static_cast<png_uint_16>(bg.b * scale);
+    }
+    auto ppm = [](int32_t Dpi) {
+        return static_cast<png_uint_32>(std::clamp<int64_t>(Round(Dpi * 100 / 2.54), 0, PNG_UINT_31_MAX));
+    };
+    job.ResX = ppm(IOParams.DpiX());
+    job.ResY = ppm(IOParams.DpiY());
+    job.FilterFlags = FilterFlags(IOParams.PNG_Filter());
+    job.Level = std::clamp(IOParams.PNG_Compression(), 0, 9);
+    PrepareText(job, IOParams);
+    job.IO.Block.resize(size_t{1} << 17);
+    const int channels = job.ColorType == PNG_COLOR_TYPE_RGB         ? 3
+                         : job.ColorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                                                                     : 1;
+    job.RowBytes = (size_t{job.Width} * static_cast<size_t>(job.Depth * channels) + 7) / 8;
+    job.PixelBytes = static_cast<size_t>(std::max((job.Depth * channels) / 8, 1));
+    job.Row.resize(job.RowBytes);
+}
+
 } // namespace
 
 void ReadPNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
@@ -1059,6 +1169,18 @@ void ReadPNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
     RequireNativeEngine();
     TCodecInput in(Stream);
     ReadPNG(in, Bitmap, IOParams, Progress, Preview);
+}
+
+TRSRowReadResult ReadPNGRows(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress, TRSRowSink& Sink) {
+    RequireNativeEngine();
+    TRSRowReadProgress progress(Progress);
+    TRSBitmap unused;
+    bool declined = false;
+    TCodecInput in(Stream);
+    ReadPNG(in, unused, IOParams, progress.Rec, false, &Sink, &declined);
+    if (declined)
+        return TRSRowReadResult::rrrDeclined;
+    return FinishRows(Sink, progress);
 }
 
 void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
@@ -1244,34 +1366,7 @@ void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
     }
     job.Quant = quant.get();
 
-    // The background at the image's depth (a 16-bit bKGD in an 8-bit image is refused).
-    job.HasBackground = true;
-    if (job.ColorType == PNG_COLOR_TYPE_PALETTE) {
-        job.Background.index = static_cast<png_byte>(bgIndex >= 0 ? bgIndex : 0);
-    } else if (job.ColorType == PNG_COLOR_TYPE_GRAY) {
-        const uint8_t g = GreyOfFixedWeights(bg);
-        job.Background.gray = job.Depth == 1 ? (g >= 128 ? 1 : 0) : job.Depth == 16 ? g * 257 : g;
-    } else {
-        const int scale = job.Depth == 16 ? 257 : 1;
-        job.Background.red = static_cast<png_uint_16>(bg.r * scale);
-        job.Background.green = static_cast<png_uint_16>(bg.g * scale);
-        job.Background.blue = static_cast<png_uint_16>(bg.b * scale);
-    }
-    auto ppm = [](int32_t Dpi) {
-        return static_cast<png_uint_32>(std::clamp<int64_t>(Round(Dpi * 100 / 2.54), 0, PNG_UINT_31_MAX));
-    };
-    job.ResX = ppm(IOParams.DpiX());
-    job.ResY = ppm(IOParams.DpiY());
-    job.FilterFlags = FilterFlags(IOParams.PNG_Filter());
-    job.Level = std::clamp(IOParams.PNG_Compression(), 0, 9);
-    PrepareText(job, IOParams);
-    job.IO.Block.resize(size_t{1} << 17);
-    const int channels = job.ColorType == PNG_COLOR_TYPE_RGB         ? 3
-                         : job.ColorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                                                                     : 1;
-    job.RowBytes = (size_t{job.Width} * static_cast<size_t>(job.Depth * channels) + 7) / 8;
-    job.PixelBytes = static_cast<size_t>(std::max((job.Depth * channels) / 8, 1));
-    job.Row.resize(job.RowBytes);
+    SetJobFromParams(job, IOParams, bgIndex);
     // Rows of bitmaps in memory are read in place from several threads.
     if (RowsMayBand(src)) {
         job.SrcRows.resize(job.Height);
@@ -1312,6 +1407,116 @@ void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
     job.IO.Flush();
 }
 
+// ---- rows straight from a reader
+
+namespace {
+
+// The writer as the end of a row pipeline: colour rows (already in the file's R, G, B
+// order) as 8-bit RGB that is not interlaced, the rows a save of an rs24RGB bitmap without
+// transparency and with more than one sample writes. The blocks are coded a run at a time
+// as the rows arrive (the same blocks and bytes as the whole image gives); only the rows
+// of the run and the few before it that the next run's window reads are held.
+class TPNGRowSink final : public TRSRowSink {
+  public:
+    TPNGRowSink(TStream& Stream, TProgressRec& Progress) {
+        fJob.IO.Stream = &Stream;
+        fJob.IO.Aborting = Progress.Aborting ? Progress.Aborting : &fLocalAbort;
+        fJob.Progress = &Progress;
+    }
+
+    bool Start(int32_t Width, int32_t Height, TRSPixelFormat Format, TIOParams& Params) override {
+        // One sample (grey or a palette) looks at every pixel first; interlacing reorders rows.
+        if (Format != rs24RGB || Params.SamplesPerPixel() == 1 || Params.BitsPerSample() == 1 ||
+            Params.PNG_Interlaced() || Width <= 0 || Height <= 0)
+            return false;
+        RequireNativeEngine();
+        if (Params.BitsPerSample() > 8)
+            Params.SetBitsPerSample(16);
+        TPngWriteJob& job = fJob;
+        job.Width = static_cast<uint32_t>(Width);
+        job.Height = static_cast<uint32_t>(Height);
+        job.ColorType = PNG_COLOR_TYPE_RGB;
+        job.Depth = 8;
+        job.Kind = TPngRowKind::Rgb8;
+        SetJobFromParams(job, Params, -1);
+        if (!CreateWriteStruct(&job) || !WriteHead(&job))
+            throw EInvalidGraphic(std::string(SErrorCreatingPNG.Text()));
+        job.Step = 100.0 / static_cast<double>(job.Height);
+        codec_detail::TPngRows rows = PngRowsOf(job);
+        rows.MakeRow = [this](uint32_t Y, uint8_t*, std::vector<uint8_t>&) {
+            return fRows.data() + size_t{Y - fFirstRow} * fJob.RowBytes;
+        };
+        fDeflater = std::make_unique<codec_detail::TPngDeflater>(rows);
+        fChunks = std::make_unique<TPngIdatChunks>(TPngIdatChunks{job});
+        // Runs of blocks large enough for every thread to take several.
+        const int32_t threads = std::max(GetGlobalSettings()->ImageProcMaxThreads(), 1);
+        fRunBlocks = std::max(32, 4 * threads);
+        return !*job.IO.Aborting;
+    }
+    bool Put(uint8_t* const* Rows, int32_t Count) override {
+        const size_t rb = fJob.RowBytes;
+        for (int32_t i = 0; i < Count; ++i) {
+            const size_t at = fRows.size();
+            fRows.resize(at + rb);
+            std::memcpy(fRows.data() + at, Rows[i], rb);
+        }
+        fNextRow += static_cast<uint32_t>(Count);
+        const uint32_t per = fDeflater->RowsPerBlock();
+        // Whole runs as soon as their rows are there; the last blocks wait for Finish.
+        while (fNextBlock + fRunBlocks < fDeflater->Blocks() &&
+               fNextRow >= static_cast<uint32_t>(fNextBlock + fRunBlocks) * per)
+            if (!CodeRun(fNextBlock + fRunBlocks))
+                return false;
+        return !*fJob.IO.Aborting;
+    }
+    bool Finish() override {
+        if (!fDeflater || fFailed || *fJob.IO.Aborting || fNextRow != fJob.Height)
+            return false;
+        if (!CodeRun(fDeflater->Blocks()))
+            return false;
+        fChunks->End();
+        fJob.IO.Flush();
+        return !*fJob.IO.Aborting;
+    }
+
+  private:
+    // Codes the blocks up to End from the rows held, then keeps only the rows the next run reads.
+    bool CodeRun(int32_t End) {
+        const codec_detail::TPngDeflateResult r = fDeflater->Code(
+            fNextBlock, End, [this](const uint8_t* D, size_t N) { return fChunks->Put(D, N); },
+            [this](uint32_t Rows) { return fChunks->RowsDone(Rows); });
+        if (r == codec_detail::TPngDeflateResult::pdrFailed)
+            throw EInvalidGraphic(std::string(SErrorCreatingPNG.Text()));
+        if (r != codec_detail::TPngDeflateResult::pdrDone) {
+            fFailed = true;
+            return false;
+        }
+        fNextBlock = End;
+        if (End < fDeflater->Blocks()) {
+            const uint32_t keep = fDeflater->FirstRowNeeded(End);
+            const size_t drop = size_t{keep - fFirstRow} * fJob.RowBytes;
+            fRows.erase(fRows.begin(), fRows.begin() + static_cast<std::ptrdiff_t>(drop));
+            fFirstRow = keep;
+        }
+        return true;
+    }
+
+    bool fLocalAbort = false;
+    TPngWriteJob fJob;
+    std::unique_ptr<codec_detail::TPngDeflater> fDeflater;
+    std::unique_ptr<TPngIdatChunks> fChunks;
+    std::vector<uint8_t> fRows; // rows fFirstRow .. fNextRow - 1, in the file's layout
+    uint32_t fFirstRow = 0, fNextRow = 0;
+    int32_t fNextBlock = 0, fRunBlocks = 32;
+    bool fFailed = false;
+};
+
+} // namespace
+
+std::unique_ptr<TRSRowSink> CreatePNGRowSink(TStream& Stream, TProgressRec& Progress) {
+    return std::make_unique<TPNGRowSink>(Stream, Progress);
+}
+
 namespace {
 
 // "Interlaced" for an interlaced image.
@@ -1323,6 +1528,8 @@ std::string PNGInfoDetail(const TIOParams& P) {
 
 void RegisterPNGCodec() {
     TRSIOCodec codec;
+    codec.CreateRowSink = CreatePNGRowSink;
+    codec.ReadRows = ReadPNGRows;
     codec.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Pr, bool Preview,
                     TRSCodecReadArgs&) { ReadPNGStream(S, B, P, Pr, Preview); };
     codec.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Pr, TRSCodecWriteArgs& Args) {

@@ -12,9 +12,11 @@
 // system's imaging component do not exist in this build, so an active PNG engine other
 // than rsenNative raises ERSPNGException with the missing-library text. The content test
 // is IsPNGStream (rssignatures.h).
+#include <memory>
 #include <string>
 
 #include "rsdefs.h"
+#include "rsrowsink.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -80,6 +82,18 @@ void ReadPNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
 // of the library raises EInvalidGraphic "Error on creating PNG".
 void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                     TRSMask* AlphaMask);
+
+// The rows of a PNG as ReadPNGStream reads it from a file, in order, to Sink (rsrowsink.h),
+// red first: images that load as rs24RGB without transparency and are not interlaced (RGB,
+// grey and palettes of 2 bits or more, 16-bit samples cut to 8); everything else is
+// declined before a row is read.
+TRSRowReadResult ReadPNGRows(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress, TRSRowSink& Sink);
+
+// The writer fed rows (rsrowsink.h): rs24RGB rows in the file's R, G, B order, written as
+// WritePNGStream writes an rs24RGB bitmap without transparency, byte for byte, holding only
+// the rows of a run of blocks. It declines what needs the whole image first: one sample
+// (grey or a palette is chosen from every pixel), one bit, interlacing.
+std::unique_ptr<TRSRowSink> CreatePNGRowSink(TStream& Stream, TProgressRec& Progress);
 
 // Registers the reader and writer with the I/O component (file type 8). The registered
 // reader leaves transparency in the bitmap's alpha channel (not in the codec's AlphaMask).

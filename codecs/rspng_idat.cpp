@@ -255,34 +255,65 @@ uint32_t PngRowsPerBlock(const TPngRows& Rows) {
     return static_cast<uint32_t>(std::clamp<size_t>(rows, 1, std::max<uint32_t>(Rows.Height, 1)));
 }
 
-TPngDeflateResult DeflatePngRows(const TPngRows& Rows, const std::function<bool(const uint8_t*, size_t)>& Put,
-                                 const std::function<bool(uint32_t)>& RowsDone) {
+// The coders of the threads and the stream's running state between runs of blocks.
+struct TPngDeflater::TState {
+    std::vector<std::unique_ptr<TPngBlockCoder>> Coders;
+    std::vector<TPngCodedBlock> Coded;
+    uLong Adler = 1;
+};
+
+TPngDeflater::TPngDeflater(const TPngRows& Rows)
+    : fRows(Rows), fPerBlock(PngRowsPerBlock(Rows)),
+      fBlocks(static_cast<int32_t>((uint64_t{Rows.Height} + fPerBlock - 1) / fPerBlock)),
+      fBits(PngWindowBits(Rows)), fLevel(std::clamp(Rows.Level, 0, 9)), fFilters(PngUsableFilters(Rows)),
+      fState(std::make_unique<TState>()) {}
+
+TPngDeflater::~TPngDeflater() = default;
+
+uint32_t TPngDeflater::FirstRowNeeded(int32_t Block) const {
+    const uint32_t y0 = static_cast<uint32_t>(Block) * fPerBlock;
+    if (Block <= 0)
+        return 0;
+    const size_t fr = fRows.RowBytes + 1;
+    const auto back = static_cast<uint32_t>(std::min<size_t>((kPngWindowBytes + fr - 1) / fr, y0));
+    // The row above the first dictionary row as well.
+    return y0 - back == 0 ? 0 : y0 - back - 1;
+}
+
+TPngDeflateResult TPngDeflater::Code(int32_t First, int32_t End,
+                                     const std::function<bool(const uint8_t*, size_t)>& Put,
+                                     const std::function<bool(uint32_t)>& RowsDone) {
+    const TPngRows& Rows = fRows;
     const uint32_t h = Rows.Height;
     const size_t rb = Rows.RowBytes, fr = rb + 1;
-    const uint32_t perBlock = PngRowsPerBlock(Rows);
-    const int32_t blocks = static_cast<int32_t>((uint64_t{h} + perBlock - 1) / perBlock);
-    const int bits = PngWindowBits(Rows);
-    const int level = std::clamp(Rows.Level, 0, 9);
-    const int filters = PngUsableFilters(Rows);
+    const uint32_t perBlock = fPerBlock;
+    const int32_t blocks = fBlocks;
+    const int bits = fBits;
+    const int level = fLevel;
+    const int filters = fFilters;
     // As libpng: filtered rows are coded with the strategy made for them.
     const int strategy = filters == kPngFilterNone ? Z_DEFAULT_STRATEGY : Z_FILTERED;
+    TState& st = *fState;
 
-    TRSOrderedJob job(blocks);
+    TRSOrderedJob job(std::max(End - First, 0));
     job.Uses(Rows.Source).Area(Rows.Pixels);
-    std::vector<std::unique_ptr<TPngBlockCoder>> coders(static_cast<size_t>(job.Threads()));
-    std::vector<TPngCodedBlock> coded(static_cast<size_t>(job.Slots()));
+    if (st.Coders.size() < static_cast<size_t>(job.Threads()))
+        st.Coders.resize(static_cast<size_t>(job.Threads()));
+    if (st.Coded.size() < static_cast<size_t>(job.Slots()))
+        st.Coded.resize(static_cast<size_t>(job.Slots()));
     std::atomic<bool> refused{false};
 
     auto work = [&](const TRSOrderedBlock& B) {
-        auto& owner = coders[static_cast<size_t>(B.Thread)];
+        const int32_t index = First + B.Index;
+        auto& owner = st.Coders[static_cast<size_t>(B.Thread)];
         if (!owner)
             owner = std::make_unique<TPngBlockCoder>();
         TPngBlockCoder& c = *owner;
-        const uint32_t y0 = static_cast<uint32_t>(B.Index) * perBlock;
+        const uint32_t y0 = static_cast<uint32_t>(index) * perBlock;
         const uint32_t y1 = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{y0} + perBlock, h));
         // The rows before the block that fill the window are filtered again for its dictionary.
         uint32_t d0 = y0;
-        if (B.Index > 0) {
+        if (index > 0) {
             const auto back = static_cast<uint32_t>(std::min<size_t>((kPngWindowBytes + fr - 1) / fr, y0));
             d0 = y0 - back;
         }
@@ -302,7 +333,7 @@ TPngDeflateResult DeflatePngRows(const TPngRows& Rows, const std::function<bool(
         const size_t length = size_t{y1 - y0} * fr;
         const size_t dict = std::min(size_t{y0 - d0} * fr, size_t{1} << bits);
 
-        TPngCodedBlock& out = coded[static_cast<size_t>(B.Slot)];
+        TPngCodedBlock& out = st.Coded[static_cast<size_t>(B.Slot)];
         out.Adler = adler32_z(1, data, length);
         out.Length = length;
         if (!c.Ready) {
@@ -319,39 +350,46 @@ TPngDeflateResult DeflatePngRows(const TPngRows& Rows, const std::function<bool(
             refused = true;
             return false;
         }
-        if (!DeflateBlock(c.Z, data, length, B.Index + 1 == blocks ? Z_FINISH : Z_SYNC_FLUSH, out)) {
+        if (!DeflateBlock(c.Z, data, length, index + 1 == blocks ? Z_FINISH : Z_SYNC_FLUSH, out)) {
             refused = true;
             return false;
         }
         return true;
     };
 
-    uLong adler = 1;
     auto consume = [&](const TRSOrderedBlock& B) {
-        if (B.Index == 0) {
+        const int32_t index = First + B.Index;
+        if (index == 0) {
             uint8_t head[2];
             PngZlibHeader(Rows, bits, level, head);
             if (!Put(head, 2))
                 return false;
         }
-        const TPngCodedBlock& b = coded[static_cast<size_t>(B.Slot)];
+        const TPngCodedBlock& b = st.Coded[static_cast<size_t>(B.Slot)];
         if (!Put(b.Data.data(), b.Size))
             return false;
-        adler = adler32_combine(adler, b.Adler, static_cast<z_off_t>(b.Length));
-        if (B.Index + 1 == blocks) {
+        st.Adler = adler32_combine(st.Adler, b.Adler, static_cast<z_off_t>(b.Length));
+        if (index + 1 == blocks) {
+            const uLong adler = st.Adler;
             const uint8_t tail[4] = {static_cast<uint8_t>(adler >> 24), static_cast<uint8_t>(adler >> 16),
                                      static_cast<uint8_t>(adler >> 8), static_cast<uint8_t>(adler)};
             if (!Put(tail, 4))
                 return false;
         }
         const auto done =
-            static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(B.Index + 1) * perBlock, h));
+            static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(index + 1) * perBlock, h));
         return RowsDone(done);
     };
 
     if (job.Run(nullptr, work, consume))
         return TPngDeflateResult::pdrDone;
     return refused ? TPngDeflateResult::pdrFailed : TPngDeflateResult::pdrStopped;
+}
+
+TPngDeflateResult DeflatePngRows(const TPngRows& Rows, const std::function<bool(const uint8_t*, size_t)>& Put,
+                                 const std::function<bool(uint32_t)>& RowsDone) {
+    TPngDeflater deflater(Rows);
+    return deflater.Code(0, deflater.Blocks(), Put, RowsDone);
 }
 
 } // namespace rs::codec_detail

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace rs {
@@ -71,6 +72,35 @@ enum class TPngDeflateResult : uint8_t { pdrDone, pdrStopped, pdrFailed };
 // std::bad_alloc) pass through.
 TPngDeflateResult DeflatePngRows(const TPngRows& Rows, const std::function<bool(const uint8_t*, size_t)>& Put,
                                  const std::function<bool(uint32_t)>& RowsDone);
+
+// The same stream coded a run of blocks at a time, for rows that arrive in order (a writer
+// fed rows): the runs Code is given, one after the other from block 0 to Blocks(), give
+// the bytes DeflatePngRows gives. A run asks MakeRow only for rows from
+// FirstRowNeeded(First) up to the end of its last block.
+class TPngDeflater {
+  public:
+    explicit TPngDeflater(const TPngRows& Rows);
+    ~TPngDeflater();
+    TPngDeflater(const TPngDeflater&) = delete;
+    TPngDeflater& operator=(const TPngDeflater&) = delete;
+
+    int32_t Blocks() const { return fBlocks; }
+    uint32_t RowsPerBlock() const { return fPerBlock; }
+    // The first row a run from Block reads (the rows of the window before it and the row
+    // above those).
+    uint32_t FirstRowNeeded(int32_t Block) const;
+    // Codes blocks First .. End - 1; Put and RowsDone as DeflatePngRows calls them.
+    TPngDeflateResult Code(int32_t First, int32_t End, const std::function<bool(const uint8_t*, size_t)>& Put,
+                           const std::function<bool(uint32_t)>& RowsDone);
+
+  private:
+    struct TState;
+    TPngRows fRows;
+    uint32_t fPerBlock;
+    int32_t fBlocks;
+    int fBits, fLevel, fFilters;
+    std::unique_ptr<TState> fState;
+};
 
 } // namespace codec_detail
 } // namespace rs

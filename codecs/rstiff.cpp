@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <numeric>
 
@@ -24,6 +25,7 @@
 #include "rsmask.h"
 #include "rsmath.h"
 #include "rsrowengine.h"
+#include "rsrowsink.h"
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rstifflzw.h"
@@ -101,6 +103,7 @@ struct TWriteEnv {
     int32_t PaletteCount = 0;
     TIOParams* Params = nullptr;
     TRSConvertColorFunction Convert;
+    bool RedFirst = false; // RGB8 into rows in a file's R, G, B order (rows for a writer)
 };
 
 uint8_t Unpremultiply(uint8_t c, uint8_t a) {
@@ -154,6 +157,10 @@ void WriteRow(const TWriteEnv& e, const uint8_t* src, int32_t n, uint8_t* dst, u
     case TLayout::None:
         return;
     case TLayout::RGB8:
+        if (e.RedFirst && spp == 3 && e.AlphaSample < 0) {
+            std::memcpy(dst, src, static_cast<size_t>(n) * 3);
+            return;
+        }
         for (int32_t i = 0; i < n; ++i) {
             const uint8_t* s = src + static_cast<size_t>(i) * spp;
             uint8_t r = s[0], g = s[1], b = s[2];
@@ -167,6 +174,8 @@ void WriteRow(const TWriteEnv& e, const uint8_t* src, int32_t n, uint8_t* dst, u
                     b = Unpremultiply(b, a);
                 }
             }
+            if (e.RedFirst)
+                std::swap(r, b);
             dst[i * 3] = b;
             dst[i * 3 + 1] = g;
             dst[i * 3 + 2] = r;
@@ -495,6 +504,31 @@ class TTIFFReaderContext {
     void ReadColorMap();
     int64_t RowBytesOf(int64_t Width) const;
     bool DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgressRec& Progress);
+    // The image's strips or tiles in file order; false (and the abort flag) when it has none
+    // or a block's size is impossible. Missing: data outside the file.
+    bool ListBlocks(std::vector<TBlock>& Blocks, bool& Missing, TProgressRec& Progress) const;
+    // Reads and decodes Blocks[First .. End) on the row engine's ordered job, each block
+    // into the rows MapRows gives it; Target the bitmap written (nullptr: rows in memory, and
+    // no JPEG blocks). False (and the abort flag) when a block failed.
+    struct TDecodeProgress {
+        int64_t RowsDone = 0;
+        int32_t LastPercent = -1;
+    };
+    bool DecodeBlocks(std::vector<TBlock>& Blocks, size_t First, size_t End, TStream& Stream,
+                      TProgressRec& Progress, TRSBitmap* Target, const std::function<void(TBlock&)>& MapRows,
+                      TDecodeProgress& Done);
+
+  public:
+    // Rows instead of a bitmap: set before ReadStream, which then hands the rows to the sink
+    // (or declines the image, Declined set, before any row is read).
+    TRSRowSink* RowSink = nullptr;
+    bool Declined = false;
+    bool Started = false;  // the sink took the image
+    bool Finished = false; // and was told the rows ended
+
+  private:
+    // The image's rows, decoded in bands of whole strips or tile rows, to RowSink.
+    bool DecodeToSink(TStream& Stream, TProgressRec& Progress);
     bool DecompressPlane(const uint8_t* data, int64_t size, int32_t width, int32_t rows, int64_t rowBytes,
                          TRawBytes& out) const;
     void UndoPredictor(uint8_t* row, int32_t pixels, int32_t samples) const;
@@ -774,15 +808,28 @@ void TTIFFReaderContext::ReadStream(TRSBitmap& Bitmap, TStream& Stream, int32_t&
     const bool unspecifiedExtras =
         !ExtraSamplesVal.empty() && std::none_of(ExtraSamplesVal.begin(), ExtraSamplesVal.end(),
                                                  [](int32_t v) { return v == 1 || v == 2; });
-    if (!IgnoreAlpha && !unspecifiedExtras) {
-        const bool wants = (SamplesPerPixel == 4 && ExtraSamples == 2) ||
-                           (SamplesPerPixel >= 4 && !ExtraSamplesVal.empty()) ||
-                           (SamplesPerPixel == 2 && BitsPerSample == 8) ||
-                           (SamplesPerPixel >= 2 && !ExtraSamplesVal.empty() && ExtraSamplesVal[0] == 1) ||
-                           (SamplesPerPixel == 4 && Photometric == 2);
-        if (wants && !Alpha)
-            Alpha = std::make_unique<TRSMask>();
+    const bool wantsAlpha =
+        !IgnoreAlpha && !unspecifiedExtras &&
+        ((SamplesPerPixel == 4 && ExtraSamples == 2) || (SamplesPerPixel >= 4 && !ExtraSamplesVal.empty()) ||
+         (SamplesPerPixel == 2 && BitsPerSample == 8) ||
+         (SamplesPerPixel >= 2 && !ExtraSamplesVal.empty() && ExtraSamplesVal[0] == 1) ||
+         (SamplesPerPixel == 4 && Photometric == 2));
+    if (RowSink) {
+        // Rows go to a writer only where the image is its rows as decoded into 24-bit
+        // colour: no alpha, no turn, no colour profile, no JPEG, float or native layout.
+        const bool turn = p.TIFF_EnableAdjustOrientation() && Orientation > 1 && Orientation <= 8;
+        const bool profile = p.InputICCProfile_Assigned() && p.InputICCProfile()->IsValid();
+        if (oldJPEG || Compression == 7 || wantsAlpha || Alpha || turn || profile || p.TIFF_GetTile() >= 0 ||
+            ChoosePixelFormat(p.NativePixelFormat()) != TRSPixelFormat::rs24RGB) {
+            Declined = true;
+            return;
+        }
+        if (!DecodeToSink(Stream, Progress))
+            SetAbort(Progress);
+        return;
     }
+    if (wantsAlpha && !Alpha)
+        Alpha = std::make_unique<TRSMask>();
     if (Alpha && ImageWidth > 0 && ImageHeight > 0) {
         Alpha->AllocateBits(ImageWidth, ImageHeight, 8, true);
         Alpha->Fill(255);
@@ -2029,7 +2076,8 @@ void TTIFFReaderContext::ReadOldJPEG(TRSBitmap& Bitmap, TStream& Stream, TProgre
 // ---------------------------------------------------------------------------
 // Strips and tiles
 
-bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgressRec& Progress) {
+bool TTIFFReaderContext::ListBlocks(std::vector<TBlock>& blocks, bool& missing,
+                                    TProgressRec& Progress) const {
     const int64_t base = MainIFD.StreamBase;
     const bool tiled = TileWidth > 0 && TileLength > 0;
     const std::vector<int64_t>* offsets = tiled ? &TileOffsets : &StripOffsets;
@@ -2055,8 +2103,8 @@ bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgr
     const int64_t rowBytes = RowBytesOf(bw);
 
     // The list of blocks, in file order of the first plane.
-    std::vector<TBlock> blocks;
-    bool missing = false;
+    blocks.clear();
+    missing = false;
     const int32_t getTile = RefParams->TIFF_GetTile();
     int64_t first = 0, last = perPlane;
     if (tiled && getTile >= 0) {
@@ -2143,41 +2191,36 @@ bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgr
         }
         blocks = std::move(joined);
     }
+    return true;
+}
 
-    // Destination rows: each block takes the pointers of its own rows when it is read.
-    const int64_t imageRows = Bitmap.Height();
-    auto mapRows = [&](TBlock& b) {
-        const int64_t n = std::clamp<int64_t>(imageRows - b.Row, 0, b.Rows);
-        b.Dst.resize(static_cast<size_t>(n));
-        for (int64_t r = 0; r < n; ++r)
-            b.Dst[static_cast<size_t>(r)] =
-                static_cast<uint8_t*>(Bitmap.GetScanLine(static_cast<int32_t>(b.Row + r)));
-        if (AlphaChannel) {
-            b.MaskDst.resize(static_cast<size_t>(n));
-            for (int64_t r = 0; r < n; ++r)
-                b.MaskDst[static_cast<size_t>(r)] =
-                    static_cast<uint8_t*>(AlphaChannel->GetScanLine(static_cast<int32_t>(b.Row + r)));
-        }
-    };
+bool TTIFFReaderContext::DecodeBlocks(std::vector<TBlock>& blocks, size_t First, size_t End, TStream& Stream,
+                                      TProgressRec& Progress, TRSBitmap* Target,
+                                      const std::function<void(TBlock&)>& mapRows, TDecodeProgress& Done) {
+    const bool tiled = TileWidth > 0 && TileLength > 0;
+    const bool planar = PlanarConfiguration == 2 && SamplesPerPixel > 1;
+    const int32_t planes = planar ? SamplesPerPixel : 1;
+    const int32_t bw = tiled ? TileWidth : ImageWidth;
     // Blocks are read in file order on this thread, decoded on any thread into their own
     // rows and counted in order (an ordered job of the row engine), so the image does not
     // depend on the thread count. Layouts that go through the colour converter (16-bit RGB,
     // CMYK, Lab, YCbCr) decode in parallel too: the converter makes its profiles and
     // transform once and shares them. Bitmaps outside memory take one thread.
-    TRSOrderedJob job(static_cast<int32_t>(std::min<size_t>(blocks.size(), INT32_MAX)));
-    job.Uses(&Bitmap).Area(int64_t{ImageWidth} * ImageHeight);
+    TRSOrderedJob job(static_cast<int32_t>(std::min<size_t>(End - First, INT32_MAX)));
+    job.Uses(Target).Area(int64_t{ImageWidth} * ImageHeight);
     const int32_t threads = job.Threads();
     // At most kInFlight bytes wait for a decoder (many small strips may all be read ahead), but
     // never fewer blocks than keep every thread busy.
     constexpr int64_t kInFlight = int64_t{48} << 20;
     int64_t biggest = 1;
-    for (const TBlock& b : blocks)
-        biggest = std::max(biggest, std::accumulate(std::begin(b.Count), std::end(b.Count), int64_t{0}));
+    for (size_t i = First; i < End; ++i)
+        biggest = std::max(
+            biggest, std::accumulate(std::begin(blocks[i].Count), std::end(blocks[i].Count), int64_t{0}));
     job.InFlight(static_cast<int32_t>(std::clamp<int64_t>(kInFlight / biggest, threads + 1, 1024)));
 
     Progress.per1 = 100.0 / std::max(ImageHeight, 1);
-    int32_t lastPercent = -1;
-    int64_t rowsDone = 0;
+    int32_t& lastPercent = Done.LastPercent;
+    int64_t& rowsDone = Done.RowsDone;
     std::atomic<bool> failed{false};
     // Reports progress from the calling thread; false once the read is to stop.
     auto report = [&] {
@@ -2194,7 +2237,7 @@ bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgr
         [&](const TRSOrderedBlock& B) {
             if (Aborted(Progress))
                 return false;
-            TBlock& b = blocks[static_cast<size_t>(B.Index)];
+            TBlock& b = blocks[First + static_cast<size_t>(B.Index)];
             for (int32_t p = 0; p < planes; ++p) {
                 if (b.Count[p] <= 0)
                     continue;
@@ -2212,8 +2255,8 @@ bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgr
         },
         // Decodes it into its rows and gives its memory back.
         [&](const TRSOrderedBlock& B) {
-            TBlock& b = blocks[static_cast<size_t>(B.Index)];
-            const bool ok = Compression == 7 ? DecodeJPEGBlock(b, Bitmap)
+            TBlock& b = blocks[First + static_cast<size_t>(B.Index)];
+            const bool ok = Compression == 7 ? DecodeJPEGBlock(b, *Target)
                                              : DecodeBlock(b, scratch[static_cast<size_t>(B.Thread)]);
             for (auto& d : b.Data)
                 TRawBytes().swap(d);
@@ -2224,14 +2267,131 @@ bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgr
             return ok;
         },
         [&](const TRSOrderedBlock& B) {
-            rowsDone += blocks[static_cast<size_t>(B.Index)].Rows;
+            rowsDone += blocks[First + static_cast<size_t>(B.Index)].Rows;
             return report();
         });
     if (failed)
         SetAbort(Progress);
+    return !failed;
+}
+
+bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgressRec& Progress) {
+    std::vector<TBlock> blocks;
+    bool missing = false;
+    if (!ListBlocks(blocks, missing, Progress))
+        return false;
+    // Destination rows: each block takes the pointers of its own rows when it is read.
+    const int64_t imageRows = Bitmap.Height();
+    auto mapRows = [&](TBlock& b) {
+        const int64_t n = std::clamp<int64_t>(imageRows - b.Row, 0, b.Rows);
+        b.Dst.resize(static_cast<size_t>(n));
+        for (int64_t r = 0; r < n; ++r)
+            b.Dst[static_cast<size_t>(r)] =
+                static_cast<uint8_t*>(Bitmap.GetScanLine(static_cast<int32_t>(b.Row + r)));
+        if (AlphaChannel) {
+            b.MaskDst.resize(static_cast<size_t>(n));
+            for (int64_t r = 0; r < n; ++r)
+                b.MaskDst[static_cast<size_t>(r)] =
+                    static_cast<uint8_t*>(AlphaChannel->GetScanLine(static_cast<int32_t>(b.Row + r)));
+        }
+    };
+    TDecodeProgress done;
+    const bool ok = DecodeBlocks(blocks, 0, blocks.size(), Stream, Progress, &Bitmap, mapRows, done);
     if (missing)
         SetAbort(Progress);
-    return !failed && !missing;
+    return ok && !missing;
+}
+
+bool TTIFFReaderContext::DecodeToSink(TStream& Stream, TProgressRec& Progress) {
+    std::vector<TBlock> blocks;
+    bool missing = false;
+    if (!ListBlocks(blocks, missing, Progress) || blocks.empty()) {
+        // No data to stream (a tiled image without offsets is blank): the whole-image way.
+        Declined = !Aborted(Progress);
+        return false;
+    }
+    // Data outside the file: the image is not complete, as the whole-image read finds.
+    if (missing)
+        return false;
+    const TRSPixelFormat pf = TRSPixelFormat::rs24RGB;
+    ChooseLayout(pf, false);
+    fEnv.RedFirst = true;
+    // As the whole-image read leaves the parameters: the bitmap's bits and samples.
+    RefParams->SetBitsPerSample(8);
+    RefParams->SetSamplesPerPixel(3);
+    if (!RowSink->Start(ImageWidth, ImageHeight, pf, *RefParams)) {
+        Declined = true;
+        return false;
+    }
+    Started = true;
+    // Bands of whole strips or tile rows, at least kBandBytes of rows (or one block's rows).
+    constexpr int64_t kBandBytes = int64_t{8} << 20;
+    const int64_t rowLen = int64_t{ImageWidth} * 3;
+    const bool tiled = TileWidth > 0 && TileLength > 0;
+    const int64_t across = tiled ? (ImageWidth + int64_t{TileWidth} - 1) / TileWidth : 1;
+    const int64_t bandRows = std::max<int64_t>(kBandBytes / rowLen, 1);
+    TRawBytes band;
+    std::vector<uint8_t*> rows;
+    TDecodeProgress done;
+    bool ok = true;
+    int64_t next = 0; // the first image row not handed to the sink
+    for (size_t first = 0; first < blocks.size() && ok;) {
+        // The band: every block that starts before bandStart + bandRows (blocks in row order).
+        const int64_t bandStart = next;
+        size_t end = first;
+        int64_t bandEnd = bandStart;
+        while (end < blocks.size() && (end == first || blocks[end].Row < bandStart + bandRows)) {
+            bandEnd = std::max(bandEnd, blocks[end].Row + blocks[end].Rows);
+            ++end;
+        }
+        bandEnd = std::min<int64_t>(bandEnd, ImageHeight);
+        const int64_t n = bandEnd - bandStart;
+        // Rows no block writes (a strip or tile the file lacks) are black, as in a fresh bitmap.
+        bool covered = blocks[first].Row == bandStart;
+        if (tiled) {
+            covered =
+                covered && static_cast<int64_t>(end - first) == across * ((n + TileLength - 1) / TileLength);
+        } else {
+            for (size_t i = first + 1; i < end && covered; ++i)
+                covered = blocks[i].Row == blocks[i - 1].Row + blocks[i - 1].Rows;
+        }
+        band.resize(static_cast<size_t>(n * rowLen));
+        if (!covered)
+            std::memset(band.data(), 0, band.size());
+        auto mapRows = [&](TBlock& b) {
+            const int64_t m = std::clamp<int64_t>(bandEnd - b.Row, 0, b.Rows);
+            b.Dst.resize(static_cast<size_t>(m));
+            for (int64_t r = 0; r < m; ++r)
+                b.Dst[static_cast<size_t>(r)] = band.data() + (b.Row - bandStart + r) * rowLen;
+        };
+        ok = DecodeBlocks(blocks, first, end, Stream, Progress, nullptr, mapRows, done) && !Aborted(Progress);
+        if (!ok)
+            break;
+        if (fEnv.Layout != TLayout::RGB8)
+            for (int64_t r = 0; r < n; ++r)
+                SwapRGB(band.data() + r * rowLen, ImageWidth);
+        rows.resize(static_cast<size_t>(n));
+        for (int64_t r = 0; r < n; ++r)
+            rows[static_cast<size_t>(r)] = band.data() + r * rowLen;
+        ok = RowSink->Put(rows.data(), static_cast<int32_t>(n));
+        next = bandEnd;
+        first = end;
+    }
+    // Rows past the last block (fewer strips than the image needs) are black, as in a bitmap.
+    if (ok && next < ImageHeight) {
+        const int64_t n = std::min<int64_t>(ImageHeight - next, bandRows);
+        band.assign(static_cast<size_t>(n * rowLen), 0);
+        rows.assign(static_cast<size_t>(n), nullptr);
+        for (int64_t r = 0; r < n; ++r)
+            rows[static_cast<size_t>(r)] = band.data() + r * rowLen;
+        for (; ok && next < ImageHeight; next += n)
+            ok = RowSink->Put(rows.data(), static_cast<int32_t>(std::min<int64_t>(n, ImageHeight - next)));
+    }
+    if (!ok)
+        SetAbort(Progress);
+    Finished = true;
+    const bool finished = RowSink->Finish();
+    return ok && finished;
 }
 
 void ReadTIFFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& numi, TIOParams& IOParams,
@@ -2254,6 +2414,37 @@ void ReadTIFFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& numi, TIOParams
     // the profile.
     if (IOParams.InputICCProfile_Assigned() && !Preview && IOParams.InputICCProfile()->IsValid())
         Bitmap.ColorProfile()->Assign(IOParams.InputICCProfile());
+}
+
+TRSRowReadResult ReadTIFFRows(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress,
+                              TRSRowSink& Sink) {
+    TRSRowReadProgress rows(Progress);
+    TProgressRec& progress = rows.Rec;
+    TTIFFReaderContext ctx;
+    ctx.RowSink = &Sink;
+    TRSBitmap unused;
+    std::unique_ptr<TRSMask> alpha;
+    int32_t numi = 0;
+    try {
+        // As the registered reader reads a file.
+        ctx.ReadStream(unused, Stream, numi, IOParams, progress, false, alpha, true, false, false, false,
+                       nullptr);
+    } catch (const std::bad_alloc&) {
+        SetAbortFlag(progress.Aborting);
+    } catch (const std::length_error&) {
+        SetAbortFlag(progress.Aborting);
+    }
+    if (ctx.Started && !ctx.Finished) // memory ran out part way: the output is not kept
+        Sink.Finish();
+    if (ctx.Declined && !ctx.Started)
+        return TRSRowReadResult::rrrDeclined;
+    if (!ctx.Started) {
+        // Refused or failed before a row: what the whole-image read refuses too.
+        SetAbortFlag(progress.Aborting);
+        Sink.Finish();
+        return TRSRowReadResult::rrrFailed;
+    }
+    return *progress.Aborting ? TRSRowReadResult::rrrFailed : TRSRowReadResult::rrrDone;
 }
 
 int32_t GetTIFFImageCount(TStream& Stream) {
@@ -2283,6 +2474,7 @@ std::string TIFFInfoDetail(const TIOParams& P) {
 
 void RegisterTIFFCodec() {
     TRSIOCodec codec;
+    codec.ReadRows = ReadTIFFRows;
     codec.Read = [](TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                     bool Preview, TRSCodecReadArgs& Args) {
         int32_t numi = 0;

@@ -22,6 +22,7 @@
 
 #include "classes.h"
 #include "rsdefs.h"
+#include "rsrowsink.h"
 
 namespace rs {
 
@@ -43,6 +44,14 @@ void ReadTIFFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& numi, TIOParams
                     TProgressRec& Progress, bool Preview, std::unique_ptr<TRSMask>& AlphaChannel,
                     bool TranslateBase, bool IgnoreAlpha, bool IsExifThumb, bool IsEXIFData,
                     const TTIFFHeader* ProvidedHeader);
+
+// The rows of the image as ReadTIFFStream reads it from a file, in order, to Sink
+// (rsrowsink.h): strips and tiles decoded a band of whole strips or tile rows at a time
+// (about 8 MB of rows), so no bitmap of the image is made. Taken: images that load as
+// 24-bit colour without alpha, EXIF turn or colour profile (every layout the reader turns
+// into rs24RGB: RGB, palettes, grey, CMYK, Lab, YCbCr); declined: everything else (JPEG
+// data, alpha, bilevel, float, native formats, one tile asked for).
+TRSRowReadResult ReadTIFFRows(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress, TRSRowSink& Sink);
 
 // The page count of the TIFF at the stream's position (offsets from there); 0 when its
 // header or first directory cannot be read. The position is restored.

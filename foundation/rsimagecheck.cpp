@@ -5,9 +5,11 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include "rsdefs.h"
+#include "rsmessages.h"
 #include "rsutils_mem.h"
 
 namespace rs {
@@ -15,6 +17,8 @@ namespace rs {
 namespace {
 
 std::atomic<int64_t> gPixelBudget{RSDefaultImagePixelBudget};
+std::mutex gRefusalLock;
+TRSBudgetRefusal gRefusal;
 
 constexpr int64_t kMaxSide = std::numeric_limits<int32_t>::max();
 constexpr int64_t kFirstChunk = int64_t{64} << 10;
@@ -36,6 +40,23 @@ int64_t ImagePixelBudget() {
 
 void SetImagePixelBudget(int64_t Pixels) {
     gPixelBudget.store(Pixels > 0 ? Pixels : RSDefaultImagePixelBudget, std::memory_order_relaxed);
+}
+
+TRSBudgetRefusal LastPixelBudgetRefusal() {
+    std::lock_guard lock(gRefusalLock);
+    return gRefusal;
+}
+
+void ClearPixelBudgetRefusal() {
+    std::lock_guard lock(gRefusalLock);
+    gRefusal = {};
+}
+
+std::string PixelBudgetRefusalText(const TRSBudgetRefusal& Refusal) {
+    int64_t pixels = 0;
+    if (!CheckedMulSize(Refusal.Width, Refusal.Height, pixels))
+        pixels = INT64_MAX;
+    return SImageOverPixelBudget(Refusal.Width, Refusal.Height, pixels, ImagePixelBudget());
 }
 
 int64_t InputMemoryBound(int64_t InputBytes) {
@@ -68,8 +89,11 @@ TRSImageCheck CheckImageHeader(const TRSImageHeader& Header, int64_t BytesLeft) 
         Header.BitsPerPixel <= 0)
         return Refuse(TRSReadResult::irFailed, "Invalid image size");
     int64_t pixels = 0;
-    if (!CheckedMulSize(Header.Width, Header.Height, pixels) || pixels > ImagePixelBudget())
+    if (!CheckedMulSize(Header.Width, Header.Height, pixels) || pixels > ImagePixelBudget()) {
+        std::lock_guard lock(gRefusalLock);
+        gRefusal = {Header.Width, Header.Height};
         return Refuse(TRSReadResult::irFailed, "Image exceeds the pixel budget");
+    }
 
     int64_t bytes = Header.StoredBytes;
     if (bytes < 0) {

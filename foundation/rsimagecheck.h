@@ -19,6 +19,7 @@
 // allocates the image once the data are there, so a header that lies costs nothing.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "classes.h"
@@ -58,6 +59,17 @@ inline constexpr int64_t RSDefaultImagePixelBudget = int64_t{1} << 28;
 // readers allocate larger images; a value of 0 or less restores the default.
 int64_t ImagePixelBudget();
 void SetImagePixelBudget(int64_t Pixels);
+
+// The sides of the last image CheckImageHeader refused for the pixel budget, process-wide
+// (0 x 0: none since the last clear), so that a program can tell its user why a file did
+// not open and how large it is; readers only report a failed read.
+struct TRSBudgetRefusal {
+    int64_t Width = 0, Height = 0;
+};
+TRSBudgetRefusal LastPixelBudgetRefusal();
+void ClearPixelBudgetRefusal();
+// "Image exceeds the pixel budget: W x H is P pixels, the budget B pixels" for a refusal.
+std::string PixelBudgetRefusalText(const TRSBudgetRefusal& Refusal);
 
 // The most decoded bytes one stored byte can give in Kind: ckNone 1, ckRLE 256 (a
 // two-byte run gives at most 255 pixels; the margin takes end-of-line codes), ckLZW 2731

@@ -33,6 +33,11 @@ inline constexpr TMsgText<> SHashCreateError{"Unable to create hash"};
 inline constexpr TMsgText<std::string_view> SHashStreamNotBuffered{
     "%s error. Hash stream not Buffered, please create Buffered stream."};
 
+// ---- image header checks
+// The image's width, height and pixels, and the pixel budget.
+inline constexpr TMsgText<int64_t, int64_t, int64_t, int64_t> SImageOverPixelBudget{
+    "Image exceeds the pixel budget: %d x %d is %d pixels, the budget %d pixels"};
+
 // ---- lists and dictionaries
 inline constexpr TMsgText<int32_t> SInvalidRecordSize{"Invalid record size (%d)"};
 inline constexpr TMsgText<int32_t> SInvalidBucketCount{"Invalid bucket count (%d)"};

@@ -467,6 +467,19 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // At the stream's position; FileType 0: Params.FileType, else JPEG.
     virtual void SaveToStream(TStream& Stream, int32_t FileType);
 
+    // What ConvertFile did.
+    enum class TConvertResult : uint8_t { crDone, crReadFailed, crWriteFailed };
+    // Reads InputFile (format InCode; 0: by its content) and saves it as OutputFile (OutCode;
+    // 0: by its name), as LoadFromFile followed by SaveToFile write it, byte for byte. Where
+    // both formats and the image allow it (the formats' row capability, rsrowpipe.h) and the
+    // component works plainly on a bitmap (no view, no asynchronous mode, no DPI adjustment,
+    // no imaging component), the reader's rows go straight to the writer: no bitmap of the
+    // image is made and the attached bitmap stays as it was; Params are left as the load
+    // fills them. Otherwise the image is loaded into the attached bitmap and saved. The
+    // output is saved safely either way: a failure leaves OutputFile as it was.
+    TConvertResult ConvertFile(const std::string& InputFile, int32_t InCode, const std::string& OutputFile,
+                               int32_t OutCode);
+
     // ---- Text forms ----
     // The image encoded as ImageFormat (ignored for ASCII art), written as text. The file
     // form sets Params.FileName first (the identifiers of the Pascal and C forms come from

@@ -15,6 +15,7 @@
 #include "rsbufstreams.h"
 #include "rsdownload.h"
 #include "rsformats.h"
+#include "rsrowpipe.h"
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsstreams.h"
@@ -438,6 +439,36 @@ void TRastrumIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
         return;
     }
     SaveByRegistry(nullptr, &FileName, code);
+}
+
+TRastrumIO::TConvertResult TRastrumIO::ConvertFile(const std::string& InputFile, int32_t InCode,
+                                                   const std::string& OutputFile, int32_t OutCode) {
+    RequireFileFormats();
+    if (OutCode <= 0)
+        OutCode = FileNameToFileType(OutputFile, false, true);
+    const bool plain = fRSBitmap && !fRastrumView && !fAsyncMode && !fAutoAdjustDPI && !fWicFastLoading &&
+                       !IsCalledFromWorker() && GetURLType(InputFile) == 0 && OutCode > 0;
+    if (plain) {
+        const int32_t code = InCode != 0 ? InCode : DetectFileFormat(InputFile, 0);
+        bool writerFailed = false;
+        fAborting = true; // until the rows are through
+        switch (PipeImageFile(InputFile, code, OutputFile, OutCode, Params(), nullptr, &writerFailed)) {
+        case TRSRowReadResult::rrrDone:
+            fAborting = false;
+            Params().SetFileName(InputFile);
+            Params().SetFileType(code);
+            return TConvertResult::crDone;
+        case TRSRowReadResult::rrrFailed:
+            return writerFailed ? TConvertResult::crWriteFailed : TConvertResult::crReadFailed;
+        case TRSRowReadResult::rrrDeclined:
+            break; // the whole image, below
+        }
+        InCode = code;
+    }
+    if (!LoadFromFile(InputFile, InCode) || fAborting)
+        return TConvertResult::crReadFailed;
+    SaveToFile(OutputFile, OutCode);
+    return fAborting ? TConvertResult::crWriteFailed : TConvertResult::crDone;
 }
 
 void TRastrumIO::SaveToStream(TStream& Stream, int32_t FileType) {

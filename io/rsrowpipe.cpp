@@ -49,11 +49,17 @@ class TSaveRowSink final : public TRSRowSink {
         }
         return true;
     }
-    bool Put(uint8_t* const* Rows, int32_t Count) override { return fSink->Put(Rows, Count); }
+    bool Put(uint8_t* const* Rows, int32_t Count) override {
+        const bool ok = fSink->Put(Rows, Count);
+        fWriterFailed |= !ok;
+        return ok;
+    }
     bool Finish() override {
         if (!fSink)
             return false;
-        const bool ok = fSink->Finish() && !*fProgress.Aborting;
+        const bool written = fSink->Finish();
+        fWriterFailed |= !written;
+        const bool ok = written && !*fProgress.Aborting;
         fSink.reset();
         if (ok)
             fFile->Commit();
@@ -63,7 +69,11 @@ class TSaveRowSink final : public TRSRowSink {
         return ok;
     }
 
+    // The writer refused a row or could not end the file (rather than the reader failing).
+    bool WriterFailed() const { return fWriterFailed; }
+
   private:
+    bool fWriterFailed = false;
     std::string fFileName;
     TRSIOCodec fCodec;
     std::function<void(TIOParams&)> fBeforeWrite;
@@ -76,7 +86,7 @@ class TSaveRowSink final : public TRSRowSink {
 
 TRSRowReadResult PipeImageFile(const std::string& InputFile, int32_t InCode, const std::string& OutputFile,
                                int32_t OutCode, TIOParams& Params,
-                               const std::function<void(TIOParams&)>& BeforeWrite) {
+                               const std::function<void(TIOParams&)>& BeforeWrite, bool* WriterFailed) {
     const TRSReadRows read = FindIOCodec(InCode).ReadRows;
     TRSIOCodec writer = FindIOCodec(OutCode);
     if (!read || !writer.CreateRowSink)
@@ -89,11 +99,16 @@ TRSRowReadResult PipeImageFile(const std::string& InputFile, int32_t InCode, con
     TRSWideFileStream file(InputFile, fmOpenRead | fmShareDenyWrite);
     Params.ResetInfo({});
     const TRSFormatDescriptor* record = FormatRecord(InCode);
+    TRSRowReadResult r;
     if (record && record->FileReadBuffer > 0) {
         TRSBufferedReadStream buffered(file, record->FileReadBuffer, true);
-        return read(buffered, Params, progress, sink);
+        r = read(buffered, Params, progress, sink);
+    } else {
+        r = read(file, Params, progress, sink);
     }
-    return read(file, Params, progress, sink);
+    if (WriterFailed)
+        *WriterFailed = r == TRSRowReadResult::rrrFailed && sink.WriterFailed();
+    return r;
 }
 
 TRSRowReadResult SaveRowsToFile(const std::string& OutputFile, int32_t OutCode, int32_t Width, int32_t Height,

@@ -7,10 +7,10 @@
 // which the kernel clears before the reader overwrites them).
 //
 // The readers and writers are the row capability of the formats' records (TRSIOCodec's
-// ReadRows, CreateRowSink and PrepareRowSave; rsrowsink.h): JPEG and the portable anymaps
-// today, in their plain cases only; everything else (a colour profile to apply, an EXIF
-// turn, CMYK, other sample sizes) is declined before anything is written, and the caller goes
-// the whole-image way. The output is byte for byte what the whole-image path writes.
+// ReadRows, CreateRowSink and PrepareRowSave; rsrowsink.h): JPEG, the portable anymaps and
+// TIFF read, JPEG, the portable anymaps and PNG written, in their plain cases only; everything else (a colour
+// profile to apply, an EXIF turn, CMYK, other sample sizes) is declined before anything is written, and the
+// caller goes the whole-image way. The output is byte for byte what the whole-image path writes.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,9 +31,12 @@ class TIOParams;
 // it was. Declined (no file touched) when InCode's record has no row reader or OutCode's no
 // row writer, and for what the readers and writers decline; the caller then loads and saves the whole image.
 // Raises as the file streams do when InputFile cannot be opened or OutputFile cannot be created.
+// WriterFailed (may be nullptr) tells of a Failed pipe whether the writer failed (a full disk)
+// rather than the reader (bad or short data).
 TRSRowReadResult PipeImageFile(const std::string& InputFile, int32_t InCode, const std::string& OutputFile,
                                int32_t OutCode, TIOParams& Params,
-                               const std::function<void(TIOParams&)>& BeforeWrite);
+                               const std::function<void(TIOParams&)>& BeforeWrite,
+                               bool* WriterFailed = nullptr);
 
 // Writes an image that is made row by row (a quarter turn of a loaded image) to OutputFile
 // (format OutCode) as a save of it with Params would, saved safely: Produce hands the

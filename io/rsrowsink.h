@@ -39,6 +39,26 @@ enum class TRSRowReadResult : uint8_t {
     rrrDeclined, // the reader or the sink cannot stream this image: nothing was written
 };
 
+// The progress a reader of rows works with: the caller's, with an abort flag of its own
+// when the caller gave none.
+struct TRSRowReadProgress {
+    bool LocalAbort = false;
+    TProgressRec Rec;
+    explicit TRSRowReadProgress(const TProgressRec& Progress) : Rec(Progress) {
+        if (!Rec.Aborting)
+            Rec.Aborting = &LocalAbort;
+    }
+    TRSRowReadProgress(const TRSRowReadProgress&) = delete;
+    TRSRowReadProgress& operator=(const TRSRowReadProgress&) = delete;
+};
+
+// How a reader of rows ends once Sink took the image: Sink told the rows are through, Done
+// when it finished the file and nothing aborted.
+inline TRSRowReadResult FinishRows(TRSRowSink& Sink, const TRSRowReadProgress& Progress) {
+    const bool finished = Sink.Finish();
+    return finished && !*Progress.Rec.Aborting ? TRSRowReadResult::rrrDone : TRSRowReadResult::rrrFailed;
+}
+
 // Reads the image at the stream's position as the format's load does (filling IOParams as
 // it fills them) and hands its rows to Sink in order; Progress.Aborting as the readers use it.
 using TRSReadRows = TRSRowReadResult (*)(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress,

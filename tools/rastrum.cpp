@@ -1,5 +1,6 @@
 // rastrum: the command-line companion of the painter. `rastrum --help` prints its usage
 // (the text below, kUsage); the commands read and write images through the I/O component.
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "rscodecs_register.h"
 #include "rsformats.h"
 #include "rsformats_register.h"
+#include "rsimagecheck.h"
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsstartup.h"
@@ -31,7 +33,7 @@ using namespace rs;
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: rastrum [--threads T] [COMMAND [ARGUMENTS]]\n"
+    "Usage: rastrum [--threads T] [--pixel-budget P] [COMMAND [ARGUMENTS]]\n"
     "\n"
     "Commands:\n"
     "  (none), info         what the components know of this machine and their defaults\n"
@@ -39,7 +41,10 @@ constexpr const char* kUsage =
     "                       read it back and report where it lived and how fast\n"
     "  load FILE            read FILE (format by content) and print its size and the bits\n"
     "                       per pixel the file holds\n"
-    "  convert IN OUT       read IN and save it as OUT (format by OUT's extension)\n"
+    "  convert IN OUT       read IN and save it as OUT (format by OUT's extension); the\n"
+    "                       rows go straight from reader to writer where both formats\n"
+    "                       allow (TIFF, JPEG, PPM in; PNG, JPEG, PPM out), so a large\n"
+    "                       image needs no memory of its size\n"
     "  frame VIDEO N OUT    read frame N (from 0) of VIDEO and save it as OUT\n"
     "  formats              every file extension the library knows: whether its format is\n"
     "                       read and written, and the format's name\n"
@@ -48,6 +53,9 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --threads T          at most T worker threads (0: every core, the default); before\n"
     "                       the command\n"
+    "  --pixel-budget P     read images of up to P pixels (width x height; 0: the default,\n"
+    "                       268435456 = 16384 x 16384); larger ones are refused with their\n"
+    "                       size. Before the command\n"
     "\n"
     "Exit codes:\n"
     "  0  done\n"
@@ -155,11 +163,12 @@ std::string UnwritableReason(const std::string& Path) {
     return "the writer refused the image (a pixel format or size the format cannot hold, or a full disk)";
 }
 
-// Reads FileName into Image through the I/O component; prints why not on failure.
-bool LoadImage(const std::string& FileName, TRSBitmap& Image, std::unique_ptr<TRastrumIO>& IO) {
+// The format of FileName by its content (or, for formats without a signature, its
+// extension); 0 after printing why there is none.
+int32_t InputFormat(const std::string& FileName) {
     if (const std::string why = UnreadableReason(FileName); !why.empty()) {
         std::fprintf(stderr, "%s: %s\n", FileName.c_str(), why.c_str());
-        return false;
+        return 0;
     }
     int32_t code = 0;
     try {
@@ -167,19 +176,37 @@ bool LoadImage(const std::string& FileName, TRSBitmap& Image, std::unique_ptr<TR
         code = DetectStreamFormat(file);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: cannot be read: %s\n", FileName.c_str(), e.what());
-        return false;
+        return 0;
     }
     // Formats without a signature (WBMP, headerless raw pixels) go by the extension.
     if (code == 0)
         code = TRastrumIO::FileNameToFileType(FileName, false, true);
-    if (code == 0) {
+    if (code == 0)
         std::fprintf(stderr, "%s: not an image format the library knows\n", FileName.c_str());
-        return false;
+    return code;
+}
+
+// Why FileName (format Code) could not be read: its size against the pixel budget when the
+// budget refused it, else damaged or unsupported data.
+void ReadFailure(const std::string& FileName, int32_t Code) {
+    if (const TRSBudgetRefusal r = LastPixelBudgetRefusal(); r.Width > 0) {
+        std::fprintf(stderr, "%s: %s (raise it with --pixel-budget)\n", FileName.c_str(),
+                     PixelBudgetRefusalText(r).c_str());
+        return;
     }
+    std::fprintf(stderr, "%s: the image could not be read (damaged or unsupported %s data)\n",
+                 FileName.c_str(), FormatName(Code).c_str());
+}
+
+// Reads FileName into Image through the I/O component; prints why not on failure.
+bool LoadImage(const std::string& FileName, TRSBitmap& Image, std::unique_ptr<TRastrumIO>& IO) {
+    const int32_t code = InputFormat(FileName);
+    if (code == 0)
+        return false;
     IO = TRastrumIO::CreateFromBitmap(&Image);
+    ClearPixelBudgetRefusal();
     if (!IO->LoadFromFile(FileName, code) || IO->Aborting()) {
-        std::fprintf(stderr, "%s: the image could not be read (damaged or unsupported %s data)\n",
-                     FileName.c_str(), FormatName(code).c_str());
+        ReadFailure(FileName, code);
         return false;
     }
     return true;
@@ -204,38 +231,70 @@ int LoadCommand(const std::string& FileName) {
     return 0;
 }
 
-// Saves the component's image as Output (format by extension); the command's exit code.
-int SaveImage(TRastrumIO& IO, const std::string& Output) {
+// The format of Output by its extension; 0 after printing why it cannot be written.
+int32_t OutputFormat(const std::string& Output) {
     const int32_t outCode = TRastrumIO::FileNameToFileType(Output, false, true);
     if (outCode == 0) {
         std::fprintf(stderr, "%s: no image format has this extension\n", Output.c_str());
-        return 1;
+        return 0;
     }
     if (!TRastrumIO::CanWriteFileType(outCode, false)) {
         std::fprintf(stderr, "%s: the %s format cannot be written\n", Output.c_str(),
                      FormatName(outCode).c_str());
-        return 1;
+        return 0;
     }
+    return outCode;
+}
+
+int WriteFailure(const std::string& Output) {
+    std::fprintf(stderr, "%s: the image could not be written: %s\n", Output.c_str(),
+                 UnwritableReason(Output).c_str());
+    return 1;
+}
+
+// Saves the component's image as Output (format by extension); the command's exit code.
+int SaveImage(TRastrumIO& IO, const std::string& Output) {
+    const int32_t outCode = OutputFormat(Output);
+    if (outCode == 0)
+        return 1;
     try {
         IO.SaveToFile(Output, outCode);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: the image could not be written: %s\n", Output.c_str(), e.what());
         return 1;
     }
-    if (IO.Aborting()) {
-        std::fprintf(stderr, "%s: the image could not be written: %s\n", Output.c_str(),
-                     UnwritableReason(Output).c_str());
-        return 1;
-    }
-    return 0;
+    return IO.Aborting() ? WriteFailure(Output) : 0;
 }
 
+// Through the component's conversion: rows from reader to writer where the formats allow.
 int ConvertCommand(const std::string& Input, const std::string& Output) {
-    TRSBitmap image;
-    std::unique_ptr<TRastrumIO> io;
-    if (!LoadImage(Input, image, io))
+    const int32_t inCode = InputFormat(Input);
+    if (inCode == 0)
         return 1;
-    return SaveImage(*io, Output);
+    const int32_t outCode = OutputFormat(Output);
+    if (outCode == 0)
+        return 1;
+    TRSBitmap image;
+    const std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&image);
+    ClearPixelBudgetRefusal();
+    TRastrumIO::TConvertResult r;
+    try {
+        r = io->ConvertFile(Input, inCode, Output, outCode);
+    } catch (const std::exception& e) {
+        // The input opened (above): what raises is the output that cannot be made.
+        std::fprintf(stderr, "%s: the image could not be written: %s\n", Output.c_str(), e.what());
+        return 1;
+    }
+    switch (r) {
+    case TRastrumIO::TConvertResult::crDone:
+        return 0;
+    case TRastrumIO::TConvertResult::crReadFailed:
+        ReadFailure(Input, inCode);
+        return 1;
+    case TRastrumIO::TConvertResult::crWriteFailed:
+        break;
+    }
+    return WriteFailure(Output);
 }
 
 int FrameCommand(const std::string& Video, const std::string& Index, const std::string& Output) {
@@ -333,26 +392,41 @@ int RunCommand(const std::vector<std::string>& Args) {
     return 0;
 }
 
+// Reads the leading options into Threads and Budget (-1: not given); false after printing
+// the wrong call (Exit set).
+bool ReadOptions(std::vector<std::string>& Args, long& Threads, long long& Budget, int& Exit) {
+    while (!Args.empty() && (Args[0] == "--threads" || Args[0] == "--pixel-budget")) {
+        const bool threads = Args[0] == "--threads";
+        if (Args.size() < 2) {
+            Exit = WrongCall(Args[0] + (threads ? " needs a count" : " needs a number of pixels"));
+            return false;
+        }
+        char* end = nullptr;
+        const std::string& v = Args[1];
+        errno = 0;
+        const long long n = std::strtoll(v.c_str(), &end, 10);
+        if (v.empty() || *end != '\0' || errno != 0 || n < 0 || (threads && n > 4096)) {
+            Exit = WrongCall(v + (threads ? ": not a thread count" : ": not a number of pixels"));
+            return false;
+        }
+        if (threads)
+            Threads = static_cast<long>(n);
+        else
+            Budget = n;
+        Args.erase(Args.begin(), Args.begin() + 2);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && args[0] == "--threads") {
-        if (args.size() < 2)
-            return WrongCall("--threads needs a count");
-        char* end = nullptr;
-        const long t = std::strtol(args[1].c_str(), &end, 10);
-        if (args[1].empty() || *end != '\0' || t < 0 || t > 4096)
-            return WrongCall(args[1] + ": not a thread count");
-        args.erase(args.begin(), args.begin() + 2);
-        // Applied once the components are started (the settings object lives from then).
-        RegisterCodecsUnits();
-        RegisterFormatsUnits();
-        RegisterRastrumIOForBitmaps();
-        TRSStaticUnitsScope components;
-        GetGlobalSettings()->SetImageProcMaxThreads(t > 0 ? static_cast<int32_t>(t) : GetCoreCount());
-        return RunCommand(args);
-    }
+    long threads = -1;
+    long long budget = -1;
+    int exit = 0;
+    if (!ReadOptions(args, threads, budget, exit))
+        return exit;
     // Help and wrong calls need no started components.
     if (!args.empty() && (IsHelp(args[0].c_str()) || (args.size() > 1 && IsHelp(args[1].c_str())))) {
         std::fputs(kUsage, stdout);
@@ -362,5 +436,11 @@ int main(int argc, char** argv) {
     RegisterFormatsUnits();
     RegisterRastrumIOForBitmaps();
     TRSStaticUnitsScope components;
+    // Applied once the components are started (the settings object lives from then).
+    if (threads >= 0)
+        GetGlobalSettings()->SetImageProcMaxThreads(threads > 0 ? static_cast<int32_t>(threads)
+                                                                : GetCoreCount());
+    if (budget >= 0)
+        SetImagePixelBudget(budget);
     return RunCommand(args);
 }

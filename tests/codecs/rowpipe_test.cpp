@@ -13,11 +13,13 @@
 
 #include "rastrumio.h"
 #include "rsformats.h"
+#include "rsimagecheck.h"
 #include "rsioparams.h"
 #include "rsrotate.h"
 #include "rsrowpipe.h"
 #include "rsxbitmaps.h"
 #include "stored_raster_test_util.h"
+#include "tiff_test_util.h"
 
 namespace rs {
 namespace rowpipe_test {
@@ -209,7 +211,9 @@ TEST_F(RowPipeTest, DeclinesWhatItDoesNotStream) {
         {DataPath("jpeg/generated/cjpeg_420.jpg"), ft::JPEG, "a.pgm", ft::PXM, nullptr},
         {DataPath("jpeg/generated/cjpeg_420.jpg"), ft::JPEG, "a.pbm", ft::PXM, nullptr},
         {DataPath("jpeg/generated/cjpeg_420.jpg"), ft::JPEG, "a.ppm", ft::PXM, grey},
-        {DataPath("jpeg/generated/cjpeg_420.jpg"), ft::JPEG, "a.png", ft::PNG, nullptr},
+        {dir.File("colour.ppm"), ft::PXM, "a.png", ft::PNG, grey},
+        {dir.File("colour.ppm"), ft::PXM, "a.png", ft::PNG, [](TIOParams& P) { P.SetPNG_Interlaced(true); }},
+        {dir.File("colour.ppm"), ft::PXM, "a.png", ft::PNG, [](TIOParams& P) { P.SetBitsPerSample(1); }},
         {dir.File("grey.pgm"), ft::PXM, "a.jpg", ft::JPEG, nullptr},
         {dir.File("plain.ppm"), ft::PXM, "a.jpg", ft::JPEG, nullptr},
         {dir.File("wide.ppm"), ft::PXM, "a.jpg", ft::JPEG, nullptr},
@@ -475,6 +479,330 @@ TEST_F(RowPipeTest, AFormatWithRowsOnItsRecordStreamsBothWays) {
     // Once the record is gone, nothing streams to or from its code.
     EXPECT_EQ(Pipe(ppm, ft::PXM, dir.File("gone.trow"), trow::kCode, nullptr), TRSRowReadResult::rrrDeclined);
     EXPECT_EQ(dir.Entries().count("gone.trow"), 0u);
+}
+
+// ---- TIFF in, PNG out, and the component's conversion
+
+// A file of format Code of Pixmap's image as our writer saves it with Setup's parameters,
+// the image first brought to Format (a palette, grey).
+void MakeFile(TempDir& Dir, const std::string& Name, int32_t Code, const std::string& Pixmap,
+              const TPrepare& Setup, TRSPixelFormat Format = TRSPixelFormat::rs24RGB) {
+    WriteFileBytes(Dir.File("src.ppm"), Pixmap);
+    TRSBitmap b;
+    auto io = TRastrumIO::CreateFromBitmap(&b);
+    ASSERT_TRUE(io->LoadFromFile(Dir.File("src.ppm"), ft::PXM));
+    if (Format != TRSPixelFormat::rs24RGB)
+        b.SetPixelFormat(Format);
+    if (Setup)
+        Setup(io->Params());
+    io->SaveToFile(Dir.File(Name), Code);
+    ASSERT_FALSE(io->Aborting());
+}
+
+void MakeTiff(TempDir& Dir, const std::string& Name, const std::string& Pixmap, const TPrepare& Setup,
+              TRSPixelFormat Format = TRSPixelFormat::rs24RGB) {
+    MakeFile(Dir, Name, ft::TIFF, Pixmap, Setup, Format);
+}
+
+TPrepare TiffCoding(TIOTIFFCompression C, int32_t Strips = 0) {
+    return [C, Strips](TIOParams& P) {
+        P.SetTIFF_Compression(C);
+        P.SetTIFF_StripCount(Strips);
+    };
+}
+
+// TIFF files of every coding and of the layouts the reader turns into colour, in strips and
+// in tiles, to PNG, pixmap and JPEG: the same bytes as a load and a save.
+TEST_F(RowPipeTest, TiffToEveryRowWriterWritesWhatTheSaveWrites) {
+    using C = TIOTIFFCompression;
+    TempDir dir;
+    const std::string pixmap = MakePixmap(61, 37);
+    struct TIn {
+        const char* Name;
+        TPrepare Setup;
+        TRSPixelFormat Format = TRSPixelFormat::rs24RGB;
+    };
+    const TIn ins[] = {
+        {"lzw", TiffCoding(C::ioTIFF_LZW)},
+        {"lzw, a strip a row", TiffCoding(C::ioTIFF_LZW, 37)},
+        {"lzw, 5 strips", TiffCoding(C::ioTIFF_LZW, 5)},
+        {"deflate", TiffCoding(C::ioTIFF_DEFLATE, 4)},
+        {"zip", TiffCoding(C::ioTIFF_ZIP)},
+        {"packbits", TiffCoding(C::ioTIFF_PACKBITS, 3)},
+        {"stored", TiffCoding(C::ioTIFF_UNCOMPRESSED)},
+        {"stored, 6 strips", TiffCoding(C::ioTIFF_UNCOMPRESSED, 6)},
+        {"palette", TiffCoding(C::ioTIFF_LZW), TRSPixelFormat::rs8p},
+        {"grey", TiffCoding(C::ioTIFF_LZW, 3), TRSPixelFormat::rs8g},
+        {"cmyk",
+         [](TIOParams& P) {
+             TiffCoding(C::ioTIFF_LZW)(P);
+             P.SetTIFF_PhotometInterpret(TIOTIFFPhotometInterpret::ioTIFF_CMYK);
+         }},
+        {"resolution",
+         [](TIOParams& P) {
+             TiffCoding(C::ioTIFF_LZW)(P);
+             P.SetDpiX(300);
+             P.SetDpiY(150);
+         }},
+    };
+    struct TOut {
+        const char* Name;
+        int32_t Code;
+    };
+    const TOut outs[] = {{"png", ft::PNG}, {"ppm", ft::PXM}, {"jpg", ft::JPEG}};
+    for (const TIn& in : ins) {
+        MakeTiff(dir, "in.tif", pixmap, in.Setup, in.Format);
+        for (const TOut& out : outs) {
+            SCOPED_TRACE(std::string(in.Name) + " -> " + out.Name);
+            const std::string whole = dir.File(std::string("whole.") + out.Name);
+            const std::string rows = dir.File(std::string("rows.") + out.Name);
+            ASSERT_TRUE(LoadAndSave(dir.File("in.tif"), ft::TIFF, whole, out.Code, nullptr));
+            ASSERT_EQ(Pipe(dir.File("in.tif"), ft::TIFF, rows, out.Code, nullptr), TRSRowReadResult::rrrDone);
+            EXPECT_GT(ReadFileBytes(whole).size(), 100u);
+            EXPECT_TRUE(ReadFileBytes(whole) == ReadFileBytes(rows));
+        }
+    }
+}
+
+// Tiles, whole and cut at the image's edges, files that lack blocks (a tile, the last
+// strips: black where a bitmap would be, as the whole image gives it), and 16-bit samples.
+TEST_F(RowPipeTest, TiledAndIncompleteTiffsStreamAsTheyLoad) {
+    using tiff::TiffBuilder;
+    TempDir dir;
+    // RGB samples of pixel (x, y) in block k, of Bytes bytes each.
+    const auto block = [](int32_t W, int32_t H, int32_t K, int32_t Bytes) {
+        tiff::Bytes b;
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x)
+                for (int32_t c = 0; c < 3 * Bytes; ++c)
+                    b.push_back(static_cast<uint8_t>(x * 7 + y * 3 + K * 40 + c * 60));
+        return b;
+    };
+    struct TCase {
+        const char* Name;
+        int32_t W, H, BlockW, BlockH, Blocks;
+        bool Tiles;
+        int32_t Bits = 8;
+    };
+    const TCase cases[] = {
+        {"tiles cut at the edges", 40, 35, 16, 16, 9, true},
+        {"tiles of the image's width", 32, 48, 32, 16, 3, true},
+        {"a tile missing", 40, 35, 16, 16, 8, true},
+        {"strips missing at the end", 30, 40, 30, 8, 3, false},
+        {"16-bit strips", 30, 40, 30, 8, 5, false, 16},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TiffBuilder b;
+        auto& p = b.SimplePage(c.W, c.H, c.Bits, 3, 2);
+        if (c.Tiles) {
+            p.Tags.erase(278);
+            TiffBuilder::Set(p, 322, 3, {uint32_t(c.BlockW)});
+            TiffBuilder::Set(p, 323, 3, {uint32_t(c.BlockH)});
+            p.Tiles = true;
+        } else {
+            TiffBuilder::Set(p, 278, 4, {uint32_t(c.BlockH)});
+        }
+        for (int32_t k = 0; k < c.Blocks; ++k)
+            p.Strips.push_back(block(c.BlockW, c.BlockH, k, c.Bits / 8));
+        const tiff::Bytes file = b.Build();
+        WriteFileBytes(dir.File("in.tif"), std::string(file.begin(), file.end()));
+        ASSERT_TRUE(LoadAndSave(dir.File("in.tif"), ft::TIFF, dir.File("whole.png"), ft::PNG, nullptr));
+        ASSERT_EQ(Pipe(dir.File("in.tif"), ft::TIFF, dir.File("rows.png"), ft::PNG, nullptr),
+                  TRSRowReadResult::rrrDone);
+        EXPECT_TRUE(ReadFileBytes(dir.File("whole.png")) == ReadFileBytes(dir.File("rows.png")));
+    }
+}
+
+// Large enough for several bands of the TIFF reader and several runs of the PNG writer's
+// blocks, on one thread and on several: the bytes of a load and a save.
+TEST_F(RowPipeTest, ALargeTiffStreamsToPngAsItSaves) {
+    TempDir dir;
+    MakeTiff(dir, "in.tif", MakePixmap(2000, 2600), TiffCoding(TIOTIFFCompression::ioTIFF_LZW));
+    ASSERT_TRUE(LoadAndSave(dir.File("in.tif"), ft::TIFF, dir.File("whole.png"), ft::PNG, nullptr));
+    const std::string whole = ReadFileBytes(dir.File("whole.png"));
+    auto* s = GetGlobalSettings();
+    const int32_t threads = s->ImageProcMaxThreads();
+    for (const int32_t t : {1, 4}) {
+        SCOPED_TRACE(t);
+        s->SetImageProcMaxThreads(t);
+        const TRSRowReadResult r = Pipe(dir.File("in.tif"), ft::TIFF, dir.File("rows.png"), ft::PNG, nullptr);
+        s->SetImageProcMaxThreads(threads);
+        ASSERT_EQ(r, TRSRowReadResult::rrrDone);
+        EXPECT_TRUE(whole == ReadFileBytes(dir.File("rows.png")));
+    }
+}
+
+// What the TIFF reader does not stream is declined before a file is touched; a TIFF whose data
+// end early fails and leaves the target as it was.
+TEST_F(RowPipeTest, TiffDeclinesWhatNeedsTheWholeImageAndFailsWhatIsCut) {
+    using C = TIOTIFFCompression;
+    TempDir dir;
+    const std::string pixmap = MakePixmap(40, 30);
+    struct TCase {
+        const char* Name;
+        TPrepare Make;
+        TRSPixelFormat Format = TRSPixelFormat::rs24RGB;
+        TPrepare Setup = nullptr;
+    };
+    const TCase cases[] = {
+        {"bilevel",
+         [](TIOParams& P) {
+             TiffCoding(C::ioTIFF_G4FAX)(P);
+             P.SetBitsPerSample(1);
+             P.SetSamplesPerPixel(1);
+         },
+         TRSPixelFormat::rs1g},
+        {"jpeg", TiffCoding(C::ioTIFF_JPEG)},
+        {"grey kept grey", TiffCoding(C::ioTIFF_LZW), TRSPixelFormat::rs8g,
+         [](TIOParams& P) { P.SetNativePixelFormat(true); }},
+        {"one tile asked for", TiffCoding(C::ioTIFF_LZW), TRSPixelFormat::rs24RGB,
+         [](TIOParams& P) { P.SetTIFF_GetTile(0); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MakeTiff(dir, "in.tif", pixmap, c.Make, c.Format);
+        EXPECT_EQ(Pipe(dir.File("in.tif"), ft::TIFF, dir.File("a.png"), ft::PNG, nullptr, c.Setup),
+                  TRSRowReadResult::rrrDeclined);
+        EXPECT_EQ(dir.Entries().count("a.png"), 0u);
+    }
+    // An alpha sample: the writer needs the transparency beside the rows.
+    {
+        tiff::TiffBuilder b;
+        auto& p = b.SimplePage(4, 3, 8, 4, 2);
+        tiff::TiffBuilder::Set(p, 338, 3, {2});
+        p.Strips.push_back(tiff::Bytes(4 * 3 * 4, 200));
+        const tiff::Bytes file = b.Build();
+        WriteFileBytes(dir.File("alpha.tif"), std::string(file.begin(), file.end()));
+        EXPECT_EQ(Pipe(dir.File("alpha.tif"), ft::TIFF, dir.File("a.png"), ft::PNG, nullptr),
+                  TRSRowReadResult::rrrDeclined);
+        EXPECT_EQ(dir.Entries().count("a.png"), 0u);
+    }
+    MakeTiff(dir, "in.tif", MakePixmap(300, 200), TiffCoding(C::ioTIFF_UNCOMPRESSED, 4));
+    const std::string whole = ReadFileBytes(dir.File("in.tif"));
+    WriteFileBytes(dir.File("cut.tif"), whole.substr(0, whole.size() / 2));
+    WriteFileBytes(dir.File("a.png"), "old");
+    EXPECT_EQ(Pipe(dir.File("cut.tif"), ft::TIFF, dir.File("a.png"), ft::PNG, nullptr),
+              TRSRowReadResult::rrrFailed);
+    EXPECT_EQ(ReadFileBytes(dir.File("a.png")), "old");
+}
+
+// The component's own conversion streams where the formats allow (its bitmap stays empty)
+// and loads and saves the whole image where not, writing in both cases what a load and a
+// save write; an image above the pixel budget is refused with its size, and converts once
+// the budget is raised.
+TEST_F(RowPipeTest, TheComponentsConversionStreamsWhereItCan) {
+    TempDir dir;
+    MakeTiff(dir, "in.tif", MakePixmap(50, 40), TiffCoding(TIOTIFFCompression::ioTIFF_LZW));
+    for (const auto& [name, code] : {std::pair{"a.png", ft::PNG}, std::pair{"a.bmp", ft::BMP}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(
+            LoadAndSave(dir.File("in.tif"), ft::TIFF, dir.File(std::string("whole-") + name), code, nullptr));
+        TRSBitmap b;
+        auto io = TRastrumIO::CreateFromBitmap(&b);
+        EXPECT_EQ(io->ConvertFile(dir.File("in.tif"), ft::TIFF, dir.File(name), 0),
+                  TRastrumIO::TConvertResult::crDone);
+        EXPECT_FALSE(io->Aborting());
+        EXPECT_EQ(b.IsEmpty(), code == ft::PNG) << "streamed only where the writer takes rows";
+        EXPECT_EQ(io->Params().Width(), 50);
+        EXPECT_TRUE(ReadFileBytes(dir.File(std::string("whole-") + name)) == ReadFileBytes(dir.File(name)));
+    }
+    // Above the budget: refused, with the image's size on record.
+    const int64_t budget = ImagePixelBudget();
+    SetImagePixelBudget(1999);
+    ClearPixelBudgetRefusal();
+    TRSBitmap b;
+    auto io = TRastrumIO::CreateFromBitmap(&b);
+    EXPECT_EQ(io->ConvertFile(dir.File("in.tif"), ft::TIFF, dir.File("big.png"), ft::PNG),
+              TRastrumIO::TConvertResult::crReadFailed);
+    EXPECT_EQ(dir.Entries().count("big.png"), 0u);
+    const TRSBudgetRefusal r = LastPixelBudgetRefusal();
+    EXPECT_EQ(r.Width, 50);
+    EXPECT_EQ(r.Height, 40);
+    EXPECT_EQ(PixelBudgetRefusalText(r),
+              "Image exceeds the pixel budget: 50 x 40 is 2000 pixels, the budget 1999 pixels");
+    SetImagePixelBudget(2000);
+    EXPECT_EQ(io->ConvertFile(dir.File("in.tif"), ft::TIFF, dir.File("big.png"), ft::PNG),
+              TRastrumIO::TConvertResult::crDone);
+    SetImagePixelBudget(budget);
+    ClearPixelBudgetRefusal();
+    EXPECT_EQ(LastPixelBudgetRefusal().Width, 0);
+}
+
+// PNG files the reader turns into colour without transparency, not interlaced, to every
+// writer of rows: the same bytes as a load and a save; interlaced and transparent ones, and
+// a grey one kept grey, are declined, as is a PNG of one sample (grey, a palette) to PNG,
+// whose writer chooses grey or a palette from every pixel.
+TEST_F(RowPipeTest, PngStreamsAsItLoadsOrIsDeclined) {
+    TempDir dir;
+    const std::string pixmap = MakePixmap(45, 70);
+    const auto samples = [](int32_t Bits, int32_t Samples) {
+        return [Bits, Samples](TIOParams& P) {
+            P.SetBitsPerSample(Bits);
+            P.SetSamplesPerPixel(Samples);
+        };
+    };
+    struct TCase {
+        const char* Name;
+        TPrepare Make;
+        TRSPixelFormat Format = TRSPixelFormat::rs24RGB;
+        TPrepare Setup = nullptr;
+        bool Streams = true;
+        bool ToPng = true;
+    };
+    const TCase cases[] = {
+        {"rgb", samples(8, 3)},
+        {"rgb, every filter, level 9",
+         [](TIOParams& P) {
+             P.SetPNG_Filter(TIOPNGFilter::ioPNG_FILTER_ALL);
+             P.SetPNG_Compression(9);
+         }},
+        {"grey", samples(8, 1), TRSPixelFormat::rs8g, nullptr, true, false},
+        {"palette", samples(8, 1), TRSPixelFormat::rs8p, nullptr, true, false},
+        {"interlaced", [](TIOParams& P) { P.SetPNG_Interlaced(true); }, TRSPixelFormat::rs24RGB, nullptr,
+         false},
+        {"grey kept grey", samples(8, 1), TRSPixelFormat::rs8g,
+         [](TIOParams& P) { P.SetNativePixelFormat(true); }, false},
+        {"black and white", samples(1, 1), TRSPixelFormat::rs1g, nullptr, false},
+    };
+    const std::pair<const char*, int32_t> outs[] = {{"png", ft::PNG}, {"ppm", ft::PXM}, {"jpg", ft::JPEG}};
+    for (const TCase& c : cases) {
+        MakeFile(dir, "in.png", ft::PNG, pixmap, c.Make, c.Format);
+        for (const auto& [ext, code] : outs) {
+            SCOPED_TRACE(std::string(c.Name) + " -> " + ext);
+            const std::string rows = dir.File(std::string("rows.") + ext);
+            std::remove(rows.c_str());
+            const TRSRowReadResult r = Pipe(dir.File("in.png"), ft::PNG, rows, code, nullptr, c.Setup);
+            if (!c.Streams || (!c.ToPng && code == ft::PNG)) {
+                EXPECT_EQ(r, TRSRowReadResult::rrrDeclined);
+                EXPECT_EQ(dir.Entries().count(std::string("rows.") + ext), 0u);
+                continue;
+            }
+            ASSERT_EQ(r, TRSRowReadResult::rrrDone);
+            const std::string whole = dir.File(std::string("whole.") + ext);
+            ASSERT_TRUE(LoadAndSave(dir.File("in.png"), ft::PNG, whole, code, nullptr));
+            EXPECT_TRUE(ReadFileBytes(whole) == ReadFileBytes(rows));
+        }
+    }
+    // An alpha channel: the writer needs the transparency beside the rows.
+    WriteFileBytes(dir.File("in.ppm"), pixmap);
+    TRSBitmap b;
+    auto io = TRastrumIO::CreateFromBitmap(&b);
+    ASSERT_TRUE(io->LoadFromFile(dir.File("in.ppm"), ft::PXM));
+    b.AlphaChannel()->Fill(100.0);
+    b.AlphaChannel()->SyncFull();
+    io->SaveToFile(dir.File("alpha.png"), ft::PNG);
+    ASSERT_FALSE(io->Aborting());
+    EXPECT_EQ(Pipe(dir.File("alpha.png"), ft::PNG, dir.File("a.ppm"), ft::PXM, nullptr),
+              TRSRowReadResult::rrrDeclined);
+    // Cut short: fails, and the target keeps its bytes.
+    MakeFile(dir, "in.png", ft::PNG, MakePixmap(300, 200), nullptr);
+    const std::string whole = ReadFileBytes(dir.File("in.png"));
+    WriteFileBytes(dir.File("cut.png"), whole.substr(0, whole.size() / 2));
+    WriteFileBytes(dir.File("a.ppm"), "old");
+    EXPECT_EQ(Pipe(dir.File("cut.png"), ft::PNG, dir.File("a.ppm"), ft::PXM, nullptr),
+              TRSRowReadResult::rrrFailed);
+    EXPECT_EQ(ReadFileBytes(dir.File("a.ppm")), "old");
 }
 
 } // namespace rowpipe_test

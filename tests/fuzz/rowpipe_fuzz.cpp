@@ -1,5 +1,5 @@
 // libFuzzer target for rows handed from a reader straight to a writer: arbitrary bytes, as a
-// JPEG file and as a pixmap file, are converted to a pixmap and to a JPEG file. What the
+// JPEG file, a pixmap file and a TIFF file, are converted to a pixmap, a JPEG and a PNG file. What the
 // pipeline writes must be byte for byte what a load of the whole image and a save write;
 // what it declines or fails on must leave the target file as it was.
 //
@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         int32_t In, Out;
     };
     for (const TPair p : {TPair{ft::JPEG, ft::PXM}, TPair{ft::JPEG, ft::JPEG}, TPair{ft::PXM, ft::JPEG},
-                          TPair{ft::PXM, ft::PXM}}) {
+                          TPair{ft::PXM, ft::PXM}, TPair{ft::JPEG, ft::PNG}, TPair{ft::PXM, ft::PNG},
+                          TPair{ft::TIFF, ft::PNG}, TPair{ft::TIFF, ft::PXM}}) {
         Put(out, kOld, sizeof kOld - 1);
         TRSRowReadResult r = TRSRowReadResult::rrrFailed;
         try {

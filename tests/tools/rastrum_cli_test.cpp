@@ -90,7 +90,10 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
         std::string FirstLineHas;
         bool UsageOnStderr;
     };
-    const std::string usage = "Usage: rastrum [--threads T] [COMMAND [ARGUMENTS]]";
+    const std::string usage = "Usage: rastrum [--threads T] [--pixel-budget P] [COMMAND [ARGUMENTS]]";
+    const std::string overBudget =
+        ": Image exceeds the pixel budget: 24 x 16 is 384 pixels, the budget 383 pixels (raise it with "
+        "--pixel-budget)";
     const std::vector<TCase> cases = {
         {{"--help"}, 0, usage, false},
         {{"help"}, 0, usage, false},
@@ -105,6 +108,14 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
         {{"frame", png, "x", File("f.png")}, 2, "rastrum: x: not a frame number", true},
         {{"--threads", "many", "load", png}, 2, "rastrum: many: not a thread count", true},
         {{"--threads"}, 2, "rastrum: --threads needs a count", true},
+        {{"--pixel-budget", "-5", "load", png}, 2, "rastrum: -5: not a number of pixels", true},
+        {{"--threads", "1", "--pixel-budget"}, 2, "rastrum: --pixel-budget needs a number of pixels", true},
+        {{"--pixel-budget", "383", "load", png}, 1, png + overBudget, false},
+        {{"--threads", "1", "--pixel-budget", "383", "convert", png, File("out.ppm")},
+         1,
+         png + overBudget,
+         false},
+        {{"--pixel-budget", "384", "convert", png, File("out.ppm")}, 0, "", false},
         {{"load", File("missing.png")}, 1, File("missing.png") + ": no such file", false},
         {{"load", File("folder")}, 1, File("folder") + ": a folder, not a file", false},
         {{"convert", png, File("folder")}, 1, File("folder") + ": no image format has this extension", false},
@@ -133,8 +144,9 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
             EXPECT_NE(r.Err.find("Exit codes:"), std::string::npos);
         }
         if (c.Code == 0 && c.FirstLineHas == usage) {
-            for (const char* part : {"--threads T", "load FILE", "convert IN OUT", "frame VIDEO N OUT",
-                                     "formats", "Exit codes:", "  2  unknown command or wrong arguments"})
+            for (const char* part :
+                 {"--threads T", "--pixel-budget P", "load FILE", "convert IN OUT", "frame VIDEO N OUT",
+                  "formats", "Exit codes:", "  2  unknown command or wrong arguments"})
                 EXPECT_NE(r.Out.find(part), std::string::npos) << part;
         }
         table += std::to_string(r.Code) + " |" + line + " | " + r.FirstLine() + "\n";
