@@ -20,6 +20,7 @@
 
 namespace rs {
 
+class TFont;
 class TIOParams;
 class TRastrumIO;
 class TRastrumView;
@@ -105,6 +106,7 @@ class TRSCommonDialog : public TComponent {
     virtual void DoShow();
     TFormHost fHost;
     TFormFileDialog fFile;
+    std::unique_ptr<TFont> fFont; // the dialog font, pinned
 };
 
 class TOpenRastrumDialog : public TRSCommonDialog {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "graphics.h"
 #include "rastrumio.h"
 #include "rastrumview.h"
 #include "rsfileframes.h"
@@ -53,8 +54,9 @@ constexpr int32_t kZoomPercents[] = {25, 50, 75, 100, 125, 150, 175, 200, 300, 4
 
 // ---- TRSCommonDialog ----
 
-TRSCommonDialog::TRSCommonDialog(TComponent* AOwner) : TComponent(AOwner) {
+TRSCommonDialog::TRSCommonDialog(TComponent* AOwner) : TComponent(AOwner), fFont(std::make_unique<TFont>()) {
     fHost.FileDialog = &fFile;
+    fHost.Font = fFont.get();
 }
 
 TRSCommonDialog::~TRSCommonDialog() = default;
