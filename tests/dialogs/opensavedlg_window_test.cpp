@@ -139,6 +139,40 @@ TEST_F(FileDialogWindow, AJpegStaysReducedUntilAZoomReloadsItAtFullSize) {
     EXPECT_TRUE(fullAt100);
 }
 
+TEST_F(FileDialogWindow, TheLargePreviewShowsTheWholeFileAndPreviewOffEmptiesTheLines) {
+    const std::string png = Picture("wide.png", 300, 150);
+    TOpenRastrumDialog d;
+    d.SetInitialDir(dir.Path());
+    std::string largeCaption;
+    int32_t largeW = 0, largeH = 0, largeImageW = 0;
+    std::string linesAfterOff = "unset";
+    TFormHost::SetAutomation([&](TFormHost& h) {
+        if (!h.FileDialog) {
+            // The large preview: its window is named after the file and sized to the image.
+            largeCaption = h.Caption;
+            largeW = h.ClientWidth;
+            largeH = h.ClientHeight;
+            for (TFormControl* c : h.Controls)
+                if (c->WinControl)
+                    largeImageW = dynamic_cast<TRastrumView&>(*c->WinControl).RSBitmap()->Width();
+            h.Close(TModalResult::mrCancel);
+            return;
+        }
+        h.UserSelectFile(png);
+        h.UserWait([&] { return d.Control("PreviewButton").Enabled; });
+        h.UserClick("PreviewButton");
+        h.UserSetChecked("PreviewCheck", false);
+        linesAfterOff = Caption(d, "PicLabel1") + Caption(d, "PicLabel2") + Caption(d, "PicLabel3");
+        h.Close(TModalResult::mrCancel);
+    });
+    EXPECT_FALSE(d.Execute());
+    EXPECT_EQ(largeCaption, png);
+    EXPECT_EQ(largeW, 300);
+    EXPECT_EQ(largeH, 200) << "a side below 200 pixels gets 200";
+    EXPECT_EQ(largeImageW, 300);
+    EXPECT_EQ(linesAfterOff, "");
+}
+
 TEST_F(FileDialogWindow, ZoomListAndDefaultTypeOverTwoShowings) {
     TOpenRastrumDialog d;
     d.SetInitialDir(dir.Path());
