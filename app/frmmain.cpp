@@ -15,6 +15,7 @@
 #include "rastrumproc.h"
 #include "rastrumview.h"
 #include "rsmath.h"
+#include "rsopensavedlg.h"
 #include "rsprocconvert.h"
 #include "rsxbitmaps.h"
 #include "stringlist.h"
@@ -69,6 +70,8 @@ TFrmMain::TFrmMain(const TPainterOptions& Options) : fOptions(Options) {
     SavePictureDialog1 = Named(new TSaveDialog(this), "SavePictureDialog1");
     SavePictureDialog1->SetTitle("Save As");
     SavePictureDialog1->SetDefaultExt("png");
+    OpenRastrumDialog1 = Named(new TOpenRastrumDialog(this), "OpenRastrumDialog1");
+    SaveRastrumDialog1 = Named(new TSaveRastrumDialog(this), "SaveRastrumDialog1");
     PopupMenuMRU = Named(new TPopupMenu(this), "PopupMenuMRU");
     PopupMenuMRU->Items().Add("Recent Files")->SetEnabled(false);
     PopupMenuMRU->Items().Add("Clear", [this](TObject*) { Clear1Click(); });

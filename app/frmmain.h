@@ -24,6 +24,8 @@ class TComboBox;
 class TMemIniFile;
 class TMenuItem;
 class TOpenDialog;
+class TOpenRastrumDialog;
+class TSaveRastrumDialog;
 class TPopupMenu;
 class TRastrumIO;
 class TRastrumProc;
@@ -278,6 +280,9 @@ class TFrmMain : public TForm {
     TColorDialog* ColorDialog1 = nullptr;
     TOpenDialog* OpenPictureDialog1 = nullptr;
     TSaveDialog* SavePictureDialog1 = nullptr;
+    // The library's own file dialogs: the picture dialogs above take their filter text.
+    TOpenRastrumDialog* OpenRastrumDialog1 = nullptr;
+    TSaveRastrumDialog* SaveRastrumDialog1 = nullptr;
     TPopupMenu* PopupMenuMRU = nullptr;
 
   private:

@@ -11,6 +11,7 @@
 #include "rastrumview.h"
 #include "rsformats.h"
 #include "rsmath.h"
+#include "rsopensavedlg.h"
 #include "rsxbitmaps.h"
 #include "stringlist.h"
 #include "sysutils.h"
@@ -73,7 +74,7 @@ void TFrmMain::New1Click() {
 
 void TFrmMain::Open1Click() {
     RastrumView1->SetLayersCurrent(0);
-    OpenPictureDialog1->SetFilter(PainterDialogFilter(false));
+    OpenPictureDialog1->SetFilter(OpenRastrumDialog1->Filter());
     OpenPictureDialog1->SetFilterIndex(1);
     OpenPictureDialog1->SetFileName("");
     OpenPictureDialog1->SetDefaultExt("jpg");
@@ -239,7 +240,7 @@ bool TFrmMain::SaveAsDocument() {
     std::string folder = current.empty() ? fLastFolder : PathFolder(current);
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    SavePictureDialog1->SetFilter(PainterDialogFilter(true));
+    SavePictureDialog1->SetFilter(SaveRastrumDialog1->Filter());
     SavePictureDialog1->SetFilterIndex(1);
     SavePictureDialog1->SetInitialDir(folder);
     SavePictureDialog1->SetFileName(PathFileName(current));

@@ -102,60 +102,6 @@ void SaveRecentFiles(const std::string& FileName, const TStrings& List) {
     lines.SaveToFile(FileName);
 }
 
-namespace {
-
-std::vector<std::string> SplitAt(const std::string& Text, char Separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = Text.find(Separator, start);
-        parts.push_back(Text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos)
-            return parts;
-        start = at + 1;
-    }
-}
-
-// Whether a save to a name matching Pattern ("*.jpg") writes a file in this build.
-bool WritablePattern(const std::string& Pattern) {
-    if (Pattern.size() < 3 || Pattern.compare(0, 2, "*.") != 0)
-        return false;
-    const int32_t type = RegistryFileTypeOfExtension(Pattern.substr(1));
-    return type > 0 && TRastrumIO::CanWriteFileType(type, true);
-}
-
-// The save filter without the formats this build cannot write: their entries go, and the
-// combined entries lose their patterns (and the list in their description).
-std::string WritableOnly(const std::string& Filter) {
-    const std::vector<std::string> parts = SplitAt(Filter, '|');
-    std::string out;
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-        std::string kept;
-        for (const std::string& p : SplitAt(parts[i + 1], ';'))
-            if (WritablePattern(p))
-                kept += (kept.empty() ? "" : ";") + p;
-        if (kept.empty())
-            continue;
-        std::string desc = parts[i];
-        if (kept != parts[i + 1]) {
-            const size_t open = desc.rfind(" (");
-            if (open != std::string::npos && desc.back() == ')')
-                desc = desc.substr(0, open) + " (" + kept + ")";
-        }
-        out += (out.empty() ? "" : "|") + desc + "|" + kept;
-    }
-    return out;
-}
-
-} // namespace
-
-std::string PainterDialogFilter(bool ForSave) {
-    // As the library's dialogs build it by default: every image and video format, no
-    // preferred type, no limit in the combined entry, no extra entries.
-    const std::string filter = BuildFileDialogFilter(ForSave, TRSShowFormats::rssfImagesAndVideos, -1, 0, "");
-    return ForSave ? WritableOnly(filter) : filter;
-}
-
 std::string PathFileName(const std::string& Path) {
     const size_t slash = Path.find_last_of('/');
     return slash == std::string::npos ? Path : Path.substr(slash + 1);

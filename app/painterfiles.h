@@ -39,11 +39,6 @@ int32_t StrToIntDefault(const std::string& Text, int32_t Default);
 bool LoadRecentFiles(const std::string& FileName, TStrings& List);
 void SaveRecentFiles(const std::string& FileName, const TStrings& List);
 
-// The filter text of the painter's open and save dialogs: the registry's filter with the
-// arguments the library's own open and save dialogs give it by default; for saving, only
-// the formats this build writes.
-std::string PainterDialogFilter(bool ForSave);
-
 // The file-name part and the folder part (with its trailing "/") of a path.
 std::string PathFileName(const std::string& Path);
 std::string PathFolder(const std::string& Path);

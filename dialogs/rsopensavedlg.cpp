@@ -1,5 +1,6 @@
 #include "rsopensavedlg.h"
 
+#include "rastrumio.h"
 #include "rsformats.h"
 #include "rsmath.h"
 #include "sysutils.h"
@@ -57,6 +58,51 @@ std::string DialogInitialDir(std::string Dir) {
 int64_t PreviewMemorySize(int32_t Width, int32_t Height, int32_t SamplesPerPixel, int32_t BitsPerSample) {
     const double bits = SamplesPerPixel == 1 && BitsPerSample == 1 ? 1 : 24;
     return Trunc((bits * Width + 31) / 32 * 4 * Height);
+}
+
+namespace {
+
+std::vector<std::string> SplitAt(const std::string& Text, char Separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = Text.find(Separator, start);
+        parts.push_back(Text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos)
+            return parts;
+        start = at + 1;
+    }
+}
+
+// Whether a save to a name matching Pattern ("*.jpg") writes a file in this build.
+bool WritablePattern(const std::string& Pattern) {
+    if (Pattern.size() < 3 || Pattern.compare(0, 2, "*.") != 0)
+        return false;
+    const int32_t type = RegistryFileTypeOfExtension(Pattern.substr(1));
+    return type > 0 && TRastrumIO::CanWriteFileType(type, true);
+}
+
+} // namespace
+
+std::string WritableFilterOnly(const std::string& Filter) {
+    const std::vector<std::string> parts = SplitAt(Filter, '|');
+    std::string out;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string kept;
+        for (const std::string& p : SplitAt(parts[i + 1], ';'))
+            if (WritablePattern(p))
+                kept += (kept.empty() ? "" : ";") + p;
+        if (kept.empty())
+            continue;
+        std::string desc = parts[i];
+        if (kept != parts[i + 1]) {
+            const size_t open = desc.rfind(" (");
+            if (open != std::string::npos && desc.back() == ')')
+                desc = desc.substr(0, open) + " (" + kept + ")";
+        }
+        out += (out.empty() ? "" : "|") + desc + "|" + kept;
+    }
+    return out;
 }
 
 } // namespace rs

@@ -1,13 +1,30 @@
 #pragma once
-// The components' own open and save dialogs: the rules they follow that need no window,
-// kept as plain functions so the dialogs and their tests share them. (The dialogs
-// themselves, a file dialog with the preview panel beside its list, come on top of these.)
+// The components' own open and save dialogs: a file dialog (the platform's form host in
+// its file-dialog form) with a preview panel beside the list (an image view, the zoom
+// choice, a large-preview button and three information lines) and a strip below it (the
+// "Preview" check box, "Advanced..." and two information lines). The rules they follow
+// that need no window are plain functions, shared by the dialogs and their tests.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "component.h"
+#include "dialogs.h"
+#include "formhost.h"
+#include "rsdefs.h"
+#include "stringlist.h"
+#include "tset.h"
+
 namespace rs {
+
+class TFont;
+class TIOParams;
+class TRastrumIO;
+class TRastrumView;
+class TTimer;
 
 // The chosen names of a multi-selection as the file name text holds them: the folder, then
 // the names, separated by NUL characters (ExplorerStyle) or by spaces, ended by an empty
@@ -31,5 +48,244 @@ std::string DialogInitialDir(std::string Dir);
 // pixel for black and white (one sample of one bit), 24 bits otherwise, aligned to 32 bits,
 // computed in floating point and truncated.
 int64_t PreviewMemorySize(int32_t Width, int32_t Height, int32_t SamplesPerPixel, int32_t BitsPerSample);
+
+// The save filter without the formats this build cannot write: their entries go, and the
+// combined entries lose their patterns (and the list in their description).
+std::string WritableFilterOnly(const std::string& Filter);
+
+// View modes of the file list: the list for the icon modes, the detail view for
+// rsdvDetails (the others have no meaning here and are only stored).
+enum class TRSCommonDialogView : uint8_t {
+    rsdvDefault = 0,
+    rsdvSmallIcons = 1,
+    rsdvMediumIcons = 2,
+    rsdvLargeIcons = 3,
+    rsdvExtraLargeIcons = 4,
+    rsdvTiles = 5,
+    rsdvList = 6,
+    rsdvDetails = 7,
+};
+enum class TRSDBorderStyle : uint8_t {
+    rspsDefault = 0,
+    rspsCropped = 1,
+    rspsCropShadow = 2,
+    rspsSoftShadow = 3
+};
+enum class TRSPreviewSize : uint8_t { rsspDefault = 0, rsspTall = 1, rsspLarge = 2 };
+
+// OnPreviewFile: replaces the dialog's own loading; Viewer is the preview view, ParamsOnly
+// asks for the file's parameters alone.
+using TRSFileDlgPreviewEvent =
+    std::function<void(TObject* Sender, TObject* Viewer, const std::string& FileName, bool ParamsOnly)>;
+using TRSCanCloseEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+// The base of the file dialogs: the window's look and its open and close notices.
+class TRSCommonDialog : public TComponent {
+  public:
+    explicit TRSCommonDialog(TComponent* AOwner = nullptr);
+    ~TRSCommonDialog() override;
+
+    bool Ctl3D = false;
+    int32_t HelpContext = 0;
+    bool ShowPlacesBar = true; // the places beside the list
+    TRSCommonDialogView FileView = TRSCommonDialogView::rsdvDefault;
+    // False leaves out the strip below the list and the preview's lines and zoom choice.
+    bool ExtendedDialog = true;
+    std::function<void(TObject* Sender)> OnClose;
+    std::function<void(TObject* Sender)> OnShow;
+
+    // True while the dialog's window is up.
+    bool Showing() const { return fHost.Showing(); }
+    virtual bool Execute() = 0;
+
+    // The window (tests drive it through the host's User... members).
+    TFormHost& Host() { return fHost; }
+
+  protected:
+    virtual void DoClose();
+    virtual void DoShow();
+    TFormHost fHost;
+    TFormFileDialog fFile;
+    std::unique_ptr<TFont> fFont; // the dialog font, pinned
+};
+
+class TOpenRastrumDialog : public TRSCommonDialog {
+  public:
+    explicit TOpenRastrumDialog(TComponent* AOwner = nullptr);
+    ~TOpenRastrumDialog() override;
+
+    // The filter text ("Description|patterns|..."), built by DefaultFilter while AutoSetFilter.
+    const std::string& Filter() const { return fFilter; }
+    void SetFilter(const std::string& V) { fFilter = V; }
+    // 1-based; while shown, the entry the user has chosen.
+    int32_t FilterIndex() const;
+    void SetFilterIndex(int32_t V) { fFilterIndex = V; }
+    // The file type whose entry is chosen first (-1: none).
+    int32_t FilterDefault = -1;
+    bool AutoSetFilter() const { return fAutoSetFilter; }
+    void SetAutoSetFilter(bool V);
+    int32_t AutoSetFilterFileType() const { return fAutoSetFilterFileType; }
+    void SetAutoSetFilterFileType(int32_t V);
+    TRSShowFormats ShowFormats() const { return fShowFormats; }
+    void SetShowFormats(TRSShowFormats V);
+    // Entries appended by the filter builder ("Name|patterns|...").
+    std::string ExtendedFilters;
+    const std::string& InitialDir() const { return fInitialDir; }
+    void SetInitialDir(const std::string& V) { fInitialDir = DialogInitialDir(V); }
+    std::string Title;
+    std::string DefaultExt; // with or without its dot
+    // While shown: the path of the current selection.
+    std::string FileName() const;
+    void SetFileName(const std::string& V) { fFileName = V; }
+    TOpenOptions Options{TOpenOption::ofHideReadOnly, TOpenOption::ofEnableSizing};
+    bool AlwaysAnimate() const { return fAlwaysAnimate; }
+    void SetAlwaysAnimate(bool V);
+    bool ShowAllFrames = true;
+    TRSDBorderStyle PreviewBorderStyle = TRSDBorderStyle::rspsDefault;
+    TRSPreviewSize PreviewSize = TRSPreviewSize::rsspDefault;
+    TResampleFilter ZoomFilter() const { return fZoomFilter; }
+    void SetZoomFilter(TResampleFilter V);
+    bool AutoAdjustDPI = false;
+    bool FilteredAdjustDPI = false;
+    bool GetExifThumbnail = false;
+    // The plain file dialog of the dialog service, without the preview.
+    bool ModernDialog = false;
+    std::function<void(TObject* Sender)> OnSelectionChange;
+    std::function<void(TObject* Sender)> OnFolderChange;
+    std::function<void(TObject* Sender)> OnTypeChange;
+    TRSCanCloseEvent OnCanClose;
+    std::function<void(TObject* Sender)> OnCreateCustomControls;
+    std::function<void(TObject* Sender)> OnDestroyCustomControls;
+    TRSFileDlgPreviewEvent OnPreviewFile;
+
+    // Every chosen name after Execute (FileName is the first).
+    TStringList& Files() { return fFiles; }
+    const TStringList& Files() const { return fFiles; }
+    TStringList& HistoryList() { return fHistoryList; }
+    // The frame last chosen in the thumbnail strip (0: the strip is not shown here).
+    int32_t SelectedFrame = 0;
+
+    // The filter for the current settings, from the format registry.
+    std::string DefaultFilter() const;
+    bool Execute() override;
+
+    // The preview's view, the panels' control records (by their names: "ZoomCombo",
+    // "PicLabel1".."PicLabel3", "InfoLabel1", "InfoLabel2", "PreviewCheck",
+    // "AdvancedButton", "PreviewButton", "PlayButton").
+    TRastrumView& View() { return *fView; }
+    TFormControl& Control(const std::string& Name);
+    // Whether the preview holds the file at its full size (not a reduced load).
+    bool PreviewFullSize() const { return fFullSize; }
+    // The zoom list's choice as the user makes it (0: "Fit").
+    void ChooseZoom(int32_t ItemIndex);
+    // The large preview of the file; its window is a form host too.
+    void ShowLargePreview();
+
+  protected:
+    virtual bool IsSaveDialog() const { return false; }
+    // The dialog service's plain dialog (ModernDialog) with the settings; D is an open or a
+    // save dialog.
+    bool ExecutePlain(TOpenDialog& D);
+    // OnCreateCustomControls now, OnDestroyCustomControls when the scope ends.
+    struct TCustomControlsScope {
+        explicit TCustomControlsScope(TOpenRastrumDialog& Dialog);
+        ~TCustomControlsScope();
+        TOpenRastrumDialog& D;
+    };
+    // Runs the window with the save or open form; true with names chosen.
+    bool ExecuteDialog(bool Save);
+    virtual void DoSelectionChange();
+    virtual void DoFolderChange();
+    virtual void DoTypeChange();
+    virtual bool DoCanClose();
+    void DoClose() override;
+    void DoShow() override;
+    virtual void ApplyPreviewZoom();
+    bool LoadPreview(bool LoadImage, bool FullSize);
+    void ShowFileInfo(const TIOParams* Params);
+    void ClearPreview();
+    void LayoutPreviewControls();
+    void UpdateDialogCaptions();
+    // The patterns of the chosen entry ("*.jpg;*.jpeg").
+    std::string SelType() const { return fSelType; }
+    // The patterns of the 1-based entry of the filter in use.
+    std::string PatternsOf(int32_t Index) const;
+    // Filter := DefaultFilter while AutoSetFilter.
+    void RebuildFilter();
+
+    bool fShowPreview = true;
+    std::string fCurrentExt; // set by the save dialog
+
+  private:
+    std::string PreviewFileName() const;
+    void AddControl(TFormControl& C, std::string Name, TFormControlKind Kind, std::string Parent,
+                    TRect Bounds);
+    void PreviewCheckClick();
+
+    std::string fFilter;
+    int32_t fFilterIndex = 1;
+    int32_t fCurIndex = 1;
+    bool fAutoSetFilter = true;
+    int32_t fAutoSetFilterFileType = -1;
+    TRSShowFormats fShowFormats = TRSShowFormats::rssfImagesAndVideos;
+    std::string fInitialDir;
+    std::string fFileName;
+    bool fAlwaysAnimate = false;
+    TResampleFilter fZoomFilter;
+    TStringList fFiles;
+    TStringList fHistoryList;
+    std::string fSelType;
+    std::string fSelected; // the path the list's selection names
+    int64_t fFileSize = 0;
+    int32_t fFrames = 1;
+    bool fFullSize = false;
+    bool fInSelectionChange = false;
+
+    std::unique_ptr<TRastrumView> fView;
+    TFormControl fInfoLabel1, fInfoLabel2, fAdvancedButton, fPreviewCheck;
+    TFormControl fPicLabel1, fPicLabel2, fPicLabel3, fZoomCombo, fPreviewButton, fPlayButton, fViewBox;
+    std::vector<int32_t> fZoomValues;
+};
+
+enum class TRSSaveDlgOpt : uint8_t { sdShowPreview = 0, sdShowAdvanced = 1 };
+using TRSSaveDlgOpts = TSet<TRSSaveDlgOpt, 8>;
+
+// The save dialog: the open dialog in its save form with "Advanced...", which opens the
+// save-parameters dialog of the chosen format for the attached component; Cancel undoes
+// what it changed there.
+class TSaveRastrumDialog : public TOpenRastrumDialog {
+  public:
+    explicit TSaveRastrumDialog(TComponent* AOwner = nullptr);
+    ~TSaveRastrumDialog() override;
+
+    TRSSaveDlgOpts ExOptions{TRSSaveDlgOpt::sdShowPreview, TRSSaveDlgOpt::sdShowAdvanced};
+    bool AutoMultiOnly = true;
+    // The component whose save parameters "Advanced..." edits: an I/O component or an
+    // image view (its I/O component). Null detaches; the component must outlive the
+    // attachment (Notification clears it when the component goes).
+    TComponent* AttachedRastrumIO() const { return fAttached; }
+    void SetAttachedRastrumIO(TComponent* V);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    bool Execute() override;
+    // The page set and file type the dialog's current name (or chosen entry) stands for.
+    void FileFormatOfDialog(TPreviewParams& Pages, int32_t& FileType) const;
+    void UpdateAdvancedButton();
+    void AdvancedButtonClick();
+    // The watch timer runs while the window is up (every 100 ms) and stops when it closes.
+    bool WatchTimerRunning() const;
+
+  protected:
+    bool IsSaveDialog() const override { return true; }
+    void DoTypeChange() override;
+    void DoShow() override;
+    void DoClose() override;
+    virtual void SyncFileNameExtension();
+
+  private:
+    TRastrumIO* AttachedIO() const;
+    TComponent* fAttached = nullptr;
+    std::unique_ptr<TTimer> fTimer;
+};
 
 } // namespace rs

@@ -8,6 +8,7 @@
 #include "dialogs.h"
 #include "graphics.h"
 #include "printers.h"
+#include "rastrumview.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
@@ -108,10 +109,10 @@ const std::vector<TPlace>& Places() {
         {"updEdit4Up", "grpMargins", B(210, 44, 14, 11), B(227, 48, 16, 11)},
         {"updEdit4Down", "grpMargins", B(210, 55, 14, 11), B(227, 59, 16, 11)},
         // Gamma and the unit.
-        {"lblGamma", "grpOther", B(8, 50, 100, 17), B(8, 22, 110, 17)},
-        {"edtGamma", "grpOther", B(110, 46, 60, 22), B(120, 18, 60, 22)},
-        {"updEdtGammaUp", "grpOther", B(170, 46, 14, 11), B(180, 18, 16, 11)},
-        {"updEdtGammaDown", "grpOther", B(170, 57, 14, 11), B(180, 29, 16, 11)},
+        {"lblGamma", "grpOther", B(8, 50, 112, 17), B(8, 22, 110, 17)},
+        {"edtGamma", "grpOther", B(122, 46, 52, 22), B(120, 18, 60, 22)},
+        {"updEdtGammaUp", "grpOther", B(174, 46, 14, 11), B(180, 18, 16, 11)},
+        {"updEdtGammaDown", "grpOther", B(174, 57, 14, 11), B(180, 29, 16, 11)},
         {"lblMeasurement", "grpOther", {}, B(8, 50, 110, 17)},
         {"cmbMeasurement", "grpOther", {}, B(120, 46, 100, 22)},
         // The page and its poster navigation.
@@ -140,11 +141,20 @@ const char* kEditNames[] = {"Edit1",     "Edit2",        "Edit3",        "Edit4"
 
 } // namespace
 
-TfrsPrnForm::TfrsPrnForm(TRSPrnFormLayout Layout) : fLayout(Layout), fPreview(std::make_unique<TBitmap>()) {
+TfrsPrnForm::TfrsPrnForm(TRSPrnFormLayout Layout)
+    : fLayout(Layout), fPreview(std::make_unique<TBitmap>()), fFont(std::make_unique<TFont>()) {
     fHost.Caption = "Print";
+    fHost.Font = fFont.get();
     if (Layout == TRSPrnFormLayout::plMaxi) {
         fHost.ClientWidth = 864;
         fHost.ClientHeight = 661;
+        fView = TRastrumView::Create();
+        fView->SetBackground(clBtnFace);
+        fView->SetBackgroundStyle(GetGlobalSettings()->PreviewImageBackgroundStyle());
+        fView->SetMouseInteract(
+            TRSMouseInteract{TRSMouseInteractItems::miZoom, TRSMouseInteractItems::miScroll});
+        fView->SetCenter(true);
+        fView->SetZoomFilter(GetGlobalSettings()->DefaultPreviewsZoomFilter());
     } else {
         fHost.ClientWidth = 603;
         fHost.ClientHeight = 381;
@@ -214,8 +224,10 @@ void TfrsPrnForm::Build() {
         else if (name.rfind("Edit", 0) == 0 || name.rfind("edt", 0) == 0)
             kind = TFormControlKind::fckEdit;
         else if (name == "rsnPreview")
-            kind = TFormControlKind::fckPaintBox;
+            kind = fView ? TFormControlKind::fckWinControl : TFormControlKind::fckPaintBox;
         TFormControl& c = Add(name, kind, p->Parent, r);
+        if (name == "rsnPreview")
+            c.WinControl = fView.get();
         if (kind == TFormControlKind::fckEdit)
             c.OnChange = [this, name] {
                 if (!fLoading)
@@ -529,6 +541,12 @@ void TfrsPrnForm::PrintPreview(const std::string& Sender) {
     Control("btnNextPage").Visible = fPosterPage < fPageCount - 1;
     fHost.Sync(Control("btnPrevPage"));
     fHost.Sync(Control("btnNextPage"));
+    if (fView) {
+        const TRSBitmap page(fPreview.get());
+        fView->RSBitmap()->Assign(const_cast<TRSBitmap*>(&page));
+        fView->SetAutoShrink(true);
+        fView->Update();
+    }
     fHost.Sync(Control("rsnPreview"));
     UpdateCaption();
 }

@@ -20,7 +20,10 @@
 
 namespace rs {
 
+class TRastrumView;
+
 class TBitmap;
+class TFont;
 class TPrinter;
 
 enum class TRSPrnFormLayout : uint8_t { plMaxi = 0, plDialog = 1 };
@@ -52,11 +55,14 @@ class TfrsPrnForm {
     int32_t PageCount() const { return fPageCount; }
     // The page preview as last drawn.
     TBitmap& PreviewBitmap() { return *fPreview; }
+    // The large window's preview view (nullptr in the dialog-sized layout).
+    TRastrumView* PreviewView() const { return fView.get(); }
     // Whether the last print call printed.
     bool Printed() const { return fPrinted; }
     // Inches per unit shown: 2.54 for the centimetre units, else 1.
     double UnitFactor() const;
     TFormHost& Host() { return fHost; }
+    TFont& Font() { return *fFont; }
     // A control by name ("Edit1", "cmbPrintSize", "btnNext" ...); ERSException for none.
     TFormControl& Control(const std::string& Name);
 
@@ -90,6 +96,11 @@ class TfrsPrnForm {
     TFormHost fHost;
     std::vector<std::unique_ptr<TFormControl>> fControls;
     std::unique_ptr<TBitmap> fPreview;
+    // The large window shows the page in an image view (zoom and scrolling); the dialog
+    // paints it in its box.
+    std::unique_ptr<TRastrumView> fView;
+    // The window's font, pinned (the dialog font) so that the window looks the same anywhere.
+    std::unique_ptr<TFont> fFont;
     std::string fDialogCaption;
     bool fActivated = false;
     bool fLoading = false;

@@ -761,10 +761,16 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     TIOPrintPreviewParams& PrintPreviewParams() { return *fPrintPreviewParams; }
     TRSPrintPageEvent OnPrintPage;
 
-    // Chooses the bitmap to print (PrintBitmap): the working bitmap itself. False without
-    // an image. The annotation and layer flags are taken for the view's merged print image,
-    // which the working bitmap stands for until the view offers one.
+    // Chooses the bitmap to print (PrintBitmap). A copy of its own (kept until the next
+    // call or FreePrintBitmap) when annotations or layers are asked for, or when the working
+    // bitmap is partly transparent: with PrintLayers and an attached image view of several
+    // layers, the layers merged on white; else a copy of the working bitmap; with
+    // PrintAnnotations made true colour (from 1, 8 or 16 bits) and the Wang marks drawn on
+    // it, else the components' own annotation block. Otherwise the working bitmap itself.
+    // False without an image.
     bool PreparePrintBitmap(bool PrintAnnotations, bool PrintLayers);
+    // Frees the copy PreparePrintBitmap made (PrintBitmap is then the working bitmap).
+    void FreePrintBitmap();
     TRSBitmap* PrintBitmap() const { return fPrintBitmap; }
 
     // Draws PrintBMP into the box (x, y, Width, Height) of PrtCanvas at dpix x dpiy device
@@ -926,6 +932,7 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     int32_t fPrintIndex = 0;
     std::unique_ptr<TIOPrintPreviewParams> fPrintPreviewParams = std::make_unique<TIOPrintPreviewParams>();
     TRSBitmap* fPrintBitmap = nullptr;
+    std::unique_ptr<TRSBitmap> fOwnedPrintBitmap; // the copy made for printing, if any
     bool fAutoAdjustDPI = false;
     int32_t fLayoutBits = 8, fLayoutSamples = 3; // the parameters' defaults until a load or save
     bool fFilteredAdjustDPI = false;

@@ -9,6 +9,7 @@
 #include "graphics.h"
 #include "printers.h"
 #include "rastrumio.h"
+#include "rsannot.h"
 #include "rsmath.h"
 #include "rsstartup.h"
 #include "rsutils_text.h"
@@ -18,6 +19,16 @@
 #include "sysutils.h"
 
 namespace rs {
+
+namespace {
+
+// Frees the copy made for printing when the print call ends.
+struct TPrintBitmapScope {
+    TRastrumIO& IO;
+    ~TPrintBitmapScope() { IO.FreePrintBitmap(); }
+};
+
+} // namespace
 
 namespace {
 
@@ -97,6 +108,8 @@ bool TRastrumIO::DoPrintPreviewDialog(TRSDialogType DialogType, const std::strin
     }
     if (!PrepareBitmap({}) || !PreparePrintBitmap(PrintAnnotations, PrintLayers))
         return false;
+    // The copy made for printing goes when the dialog has ended.
+    const TPrintBitmapScope scope{*this};
     if (fPrintBitmap->Width() <= 1 && fPrintBitmap->Height() <= 1)
         return false;
     const TIOPrintPreviewDialog& dialog = PrintDialogHook();
@@ -107,9 +120,36 @@ bool TRastrumIO::DoPrintPreviewDialog(TRSDialogType DialogType, const std::strin
     return dialog(*this, DialogType, task, PrintAnnotations, Caption);
 }
 
-bool TRastrumIO::PreparePrintBitmap(bool, bool) {
+bool TRastrumIO::PreparePrintBitmap(bool PrintAnnotations, bool PrintLayers) {
+    FreePrintBitmap();
+    if (!fRSBitmap || fRSBitmap->IsEmpty())
+        return false;
+    const TRSAnnotViewOps& ops = InstalledAnnotViewOps();
+    TObject* view = IOParamsView();
+    const bool translucent = fRSBitmap->HasAlphaChannel() && !fRSBitmap->AlphaChannel()->SyncFull();
+    if (!PrintAnnotations && !PrintLayers && !translucent)
+        return true;
+    auto copy = std::make_unique<TRSBitmap>();
+    if (!(PrintLayers && view && ops.MergedOnWhite && ops.MergedOnWhite(*view, *copy)))
+        copy->Assign(fRSBitmap);
+    if (PrintAnnotations) {
+        const TRSPixelFormat pf = copy->PixelFormat();
+        if (pf == TRSPixelFormat::rs1g || pf == TRSPixelFormat::rs8p || pf == TRSPixelFormat::rs8g ||
+            pf == TRSPixelFormat::rs16g)
+            copy->SetPixelFormat(TRSPixelFormat::rs24RGB);
+        if (Params().ImagingAnnot_Assigned() && Params().ImagingAnnot()->ObjectsCount() > 0)
+            Params().ImagingAnnot()->DrawToBitmap(copy.get(), true);
+        else if (Params().DiverezUzuvo() && !Params().DiverezUzuvo()->IsEmpty())
+            Params().DiverezUzuvo()->DrawToBitmap(copy.get(), true);
+    }
+    fOwnedPrintBitmap = std::move(copy);
+    fPrintBitmap = fOwnedPrintBitmap.get();
+    return true;
+}
+
+void TRastrumIO::FreePrintBitmap() {
     fPrintBitmap = fRSBitmap;
-    return fPrintBitmap && !fPrintBitmap->IsEmpty();
+    fOwnedPrintBitmap.reset();
 }
 
 void TRastrumIO::PrintImagePosEx(TRSBitmap* PrintBMP, TCanvas* PrtCanvas, int32_t dpix, int32_t dpiy,
@@ -136,6 +176,7 @@ void TRastrumIO::PrintImagePos(TCanvas* PrtCanvas, double x, double y, double Wi
                                double GammaCorrection, bool PrintAnnotations, bool PrintLayers) {
     if (!PrepareBitmap({}) || !PreparePrintBitmap(PrintAnnotations, PrintLayers))
         return;
+    const TPrintBitmapScope scope{*this};
     TPrinterDocument doc(PrtCanvas == nullptr);
     TCanvas& canvas = PrtCanvas ? *PrtCanvas : Printer().Canvas();
     const int32_t dpi = CanvasDpi(canvas);
@@ -255,6 +296,7 @@ void TRastrumIO::PrintImage(TCanvas* PrtCanvas, double MarginLeft, double Margin
     PrintTrace("TRastrumIO.PrintImage: begin");
     if (!PrepareBitmap({}) || !PreparePrintBitmap(PrintAnnotations, PrintLayers))
         return;
+    const TPrintBitmapScope scope{*this};
     PrintImageEx(fPrintBitmap, PrtCanvas, -1, -1, -1, -1, MarginLeft, MarginTop, MarginRight, MarginBottom,
                  VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight, GammaCorrection, Heading,
                  HeadingHeight, HeadingColor, true, -1);
@@ -309,6 +351,7 @@ void TRastrumIO::PreviewPrintImage(TBitmap* DestBitmap, int32_t MaxBitmapWidth, 
                                    TColor HeadingColor, int32_t PreviewPage) {
     if (!PrepareBitmap({}) || !PreparePrintBitmap(PrintAnnotations, PrintLayers))
         return;
+    const TPrintBitmapScope scope{*this};
     PreviewPrintImageEx(fPrintBitmap, DestBitmap, MaxBitmapWidth, MaxBitmapHeight, PrinterObj, MarginLeft,
                         MarginTop, MarginRight, MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth,
                         SpecHeight, GammaCorrection, Heading, HeadingHeight, HeadingColor, PreviewPage);

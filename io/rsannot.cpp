@@ -233,6 +233,10 @@ void SetAnnotViewOps(TRSAnnotViewOps Ops) {
     AnnotViewOpsSlot() = std::move(Ops);
 }
 
+const TRSAnnotViewOps& InstalledAnnotViewOps() {
+    return AnnotViewOpsSlot();
+}
+
 // ===========================================================================
 // Colours, fonts, attributes
 

@@ -265,7 +265,13 @@ struct TRSAnnotViewOps {
     std::function<bool(TStream& Stream, int32_t& Count)> HeaderLayerCount;
     // The view attached to the I/O component that owns Params; nullptr when there is none.
     std::function<TObject*(const TIOParams& Params)> ParamsView;
+    // All layers of View merged into Into over white (the view's own background is put
+    // back afterwards), without an alpha channel; false, Into untouched, when View is no
+    // image view or has a single layer.
+    std::function<bool(TObject& View, TRSBitmap& Into)> MergedOnWhite;
 };
 void SetAnnotViewOps(TRSAnnotViewOps Ops);
+// The operations installed so far (members empty before the view library started).
+const TRSAnnotViewOps& InstalledAnnotViewOps();
 
 } // namespace rs

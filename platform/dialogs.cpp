@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "controls_p.h"
+#include "filedialog_p.h"
 #include "forms.h"
 #include "graphics.h"
 #include "qtapp.h"
@@ -101,16 +102,37 @@ std::vector<std::pair<std::string, std::string>> SplitDialogFilter(const std::st
     return out;
 }
 
-namespace {
-
-std::string DirectoryOf(const TDialogRequest& R) {
-    if (!R.InitialDir.empty())
-        return R.InitialDir;
-    const std::filesystem::path p(R.FileName);
+std::string FileDialogStartFolder(const std::string& InitialDir, const std::string& FileName) {
+    if (!InitialDir.empty())
+        return InitialDir;
+    const std::filesystem::path p(FileName);
     if (p.has_parent_path())
         return p.parent_path().string();
     std::error_code ec;
     return std::filesystem::current_path(ec).string();
+}
+
+// "JPEG" + "*.jpg;*.jpeg" -> "JPEG (*.jpg *.jpeg)": Qt reads the patterns from the last
+// parentheses. A description that already ends with its patterns in parentheses ("JPEG
+// (*.jpg;*.jpeg)", as the registry writes them) has them replaced, not repeated.
+QStringList QtNameFilters(const std::string& Filter) {
+    QStringList list;
+    for (const auto& [desc, patterns] : SplitDialogFilter(Filter)) {
+        QString p = QString::fromStdString(patterns);
+        p.replace(QLatin1Char(';'), QLatin1Char(' '));
+        QString name = QString::fromStdString(desc).trimmed();
+        const qsizetype open = name.lastIndexOf(QLatin1Char('('));
+        if (name.endsWith(QLatin1Char(')')) && open > 0 && name.mid(open).contains(QLatin1Char('*')))
+            name = name.left(open).trimmed();
+        list << (name + QStringLiteral(" (") + p.simplified() + QLatin1Char(')'));
+    }
+    return list;
+}
+
+namespace {
+
+std::string DirectoryOf(const TDialogRequest& R) {
+    return FileDialogStartFolder(R.InitialDir, R.FileName);
 }
 
 std::string Join(const std::string& Dir, const std::string& Name) {
@@ -125,23 +147,6 @@ QString Q(const std::string& S) {
 }
 std::string S(const QString& Q) {
     return Q.toUtf8().toStdString();
-}
-
-// "JPEG" + "*.jpg;*.jpeg" -> "JPEG (*.jpg *.jpeg)": Qt reads the patterns from the last
-// parentheses. A description that already ends with its patterns in parentheses ("JPEG
-// (*.jpg;*.jpeg)", as the registry writes them) has them replaced, not repeated.
-QStringList QtNameFilters(const std::string& Filter) {
-    QStringList list;
-    for (const auto& [desc, patterns] : SplitDialogFilter(Filter)) {
-        QString p = Q(patterns);
-        p.replace(QLatin1Char(';'), QLatin1Char(' '));
-        QString name = Q(desc).trimmed();
-        const qsizetype open = name.lastIndexOf(QLatin1Char('('));
-        if (name.endsWith(QLatin1Char(')')) && open > 0 && name.mid(open).contains(QLatin1Char('*')))
-            name = name.left(open).trimmed();
-        list << (name + QStringLiteral(" (") + p.simplified() + QLatin1Char(')'));
-    }
-    return list;
 }
 
 QColor DialogQColor(TColor C) {

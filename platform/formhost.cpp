@@ -1,9 +1,16 @@
 #include "formhost.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -27,10 +34,12 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "controls_p.h"
 #include "cursors_p.h"
+#include "filedialog_p.h"
 #include "graphics.h"
 #include "modalguard_p.h"
 #include "qt_p.h"
@@ -166,6 +175,27 @@ class TClientArea : public QWidget {
     }
 };
 
+// The file dialog of a form host: the close query runs before the dialog takes the names.
+class TFileDialogWindow : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+    std::function<bool(const std::vector<std::string>&)> CanClose;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        // A folder typed or chosen is entered by the dialog itself, not taken.
+        const bool folder = files.size() == 1 && QFileInfo(files.front()).isDir();
+        if (CanClose && !files.isEmpty() && !folder) {
+            std::vector<std::string> names;
+            for (const QString& f : files)
+                names.push_back(f.toStdString());
+            if (!CanClose(names))
+                return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 QRect BoundsToQRect(const TRect& R) {
     return QRect(R.Left, R.Top, std::max(R.Width(), 0), std::max(R.Height(), 0));
 }
@@ -179,6 +209,9 @@ struct TFormHost::Impl : TModalGuard {
     std::vector<QWidget*> tabWidgets;
     std::map<std::string, QPointer<QWidget>> widgets;
     std::map<std::string, TFormControl*> records;
+    // The file dialog's panels other than the client area, by name ("InfoPanel").
+    std::map<std::string, QPointer<QWidget>> panels;
+    QPointer<TFileDialogWindow> fileDialog;
     // The class-library controls placed in the window, and their parents' stand-ins.
     std::vector<TWinControl*> borrowed;
     std::map<QWidget*, std::unique_ptr<TWinControl>> parents;
@@ -204,6 +237,8 @@ struct TFormHost::Impl : TModalGuard {
     QWidget* ParentOf(const TFormControl& C) {
         if (C.Parent.empty())
             return area;
+        if (auto p = panels.find(C.Parent); p != panels.end() && p->second)
+            return p->second;
         for (size_t i = 0; i < owner->Tabs.size(); ++i)
             if (owner->Tabs[i].Name == C.Parent)
                 return tabWidgets[i];
@@ -211,6 +246,7 @@ struct TFormHost::Impl : TModalGuard {
         return it != widgets.end() && it->second ? it->second.data() : area.data();
     }
     QWidget* Make(TFormControl& C, QWidget* Parent);
+    QDialog* MakeFileDialog(QDialog* Holder);
     void Apply(const TFormControl& C, QWidget* W);
     void ApplyTabs();
     void Changed(TFormControl& C) {
@@ -419,6 +455,89 @@ bool TFormHost::Showing() const {
     return fImpl->Showing();
 }
 
+namespace {
+
+// The 1-based entry of a name filter in the dialog's list (0: none).
+int32_t FilterIndexIn(const QFileDialog& D, const QString& Filter) {
+    return static_cast<int32_t>(D.nameFilters().indexOf(Filter)) + 1;
+}
+
+} // namespace
+
+// The file dialog with the client area beside its list and the info strip below it.
+QDialog* TFormHost::Impl::MakeFileDialog(QDialog* Holder) {
+    TFormFileDialog& F = *owner->FileDialog;
+    auto* d = new TFileDialogWindow(Holder);
+    d->setWindowFlags(Qt::Widget);
+    d->setOption(QFileDialog::DontUseNativeDialog, true);
+    d->setSizeGripEnabled(false);
+    d->setAcceptMode(F.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (F.MultiSelect && !F.Save)
+        d->setFileMode(QFileDialog::ExistingFiles);
+    else if (F.FileMustExist && !F.Save)
+        d->setFileMode(QFileDialog::ExistingFile);
+    else
+        d->setFileMode(QFileDialog::AnyFile);
+    if (F.Save && !F.OverwritePrompt)
+        d->setOption(QFileDialog::DontConfirmOverwrite, true);
+    d->setViewMode(F.DetailView ? QFileDialog::Detail : QFileDialog::List);
+    if (!F.ShowSidebar)
+        if (auto* side = d->findChild<QWidget*>(QStringLiteral("sidebar")))
+            side->hide();
+    if (!F.DefaultExt.empty())
+        d->setDefaultSuffix(QString::fromStdString(F.DefaultExt));
+    const QStringList filters = QtNameFilters(F.Filter);
+    if (!filters.isEmpty()) {
+        d->setNameFilters(filters);
+        const int idx = F.FilterIndex >= 1 && F.FilterIndex <= filters.size() ? F.FilterIndex : 1;
+        d->selectNameFilter(filters[idx - 1]);
+    }
+    d->setDirectory(QString::fromStdString(FileDialogStartFolder(F.InitialDir, F.FileName)));
+    if (!F.FileName.empty())
+        d->selectFile(QFileInfo(QString::fromStdString(F.FileName)).fileName());
+    d->CanClose = [this](const std::vector<std::string>& Files) {
+        bool ok = true;
+        Guard([&] {
+            if (owner->FileDialog->OnCanClose)
+                ok = owner->FileDialog->OnCanClose(Files);
+        });
+        return ok;
+    };
+    QObject::connect(d, &QFileDialog::currentChanged, d, [this](const QString& Path) {
+        Guard([&] {
+            if (owner->FileDialog->OnSelectionChange)
+                owner->FileDialog->OnSelectionChange(Path.toStdString());
+        });
+    });
+    QObject::connect(d, &QFileDialog::directoryEntered, d, [this](const QString& Dir) {
+        Guard([&] {
+            if (owner->FileDialog->OnFolderChange)
+                owner->FileDialog->OnFolderChange(Dir.toStdString());
+        });
+    });
+    // The dialog rewrites a typed name's extension for the new type on its own; the name
+    // rule is the owner's, so the name goes back to what it was before the owner hears of
+    // the change.
+    auto* typed = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto before = std::make_shared<QString>();
+    if (auto* combo = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")); combo && typed)
+        QObject::connect(combo, &QComboBox::currentIndexChanged, d,
+                         [typed, before](int) { *before = typed->text(); });
+    QObject::connect(d, &QFileDialog::filterSelected, d, [this, d, typed, before](const QString& Filter) {
+        if (typed && typed->text() != *before)
+            typed->setText(*before);
+        Guard([&] {
+            if (owner->FileDialog->OnTypeChange)
+                owner->FileDialog->OnTypeChange(FilterIndexIn(*d, Filter));
+        });
+    });
+    // The dialog's own buttons end the holder's loop.
+    QObject::connect(d, &QDialog::accepted, Holder, &QDialog::accept);
+    QObject::connect(d, &QDialog::rejected, Holder, &QDialog::reject);
+    fileDialog = d;
+    return d;
+}
+
 TModalResult TFormHost::ShowModal() {
     const bool headless = NoUserCanAnswer();
     const auto automation = FormHostAutomation();
@@ -439,11 +558,31 @@ TModalResult TFormHost::ShowModal() {
     fImpl->settingUp = true;
     auto* area = new TClientArea(&dlg);
     fImpl->area = area;
-    area->Background = &OnPaintBackground;
+    fImpl->panels.clear();
     area->Guard = fImpl->Guarder();
-    area->setGeometry(0, 0, ClientWidth, ClientHeight);
+    if (FileDialog) {
+        // The list, the panel beside it, the strip below; the window lays them out.
+        QDialog* file = fImpl->MakeFileDialog(&dlg);
+        auto* info = new TClientArea(&dlg);
+        info->setObjectName(QStringLiteral("InfoPanel"));
+        info->setFixedHeight(std::max(FileDialog->InfoHeight, 0));
+        info->setVisible(FileDialog->InfoHeight > 0);
+        fImpl->panels["InfoPanel"] = info;
+        area->setObjectName(QStringLiteral("PicturePanel"));
+        area->setFixedWidth(ClientWidth);
+        area->setMinimumHeight(ClientHeight);
+        area->setVisible(FileDialog->PanelVisible);
+        auto* grid = new QGridLayout(&dlg);
+        grid->setContentsMargins(0, 0, 6, 0);
+        grid->addWidget(file, 0, 0);
+        grid->addWidget(area, 0, 1);
+        grid->addWidget(info, 1, 0, 1, 2);
+    } else {
+        area->Background = &OnPaintBackground;
+        area->setGeometry(0, 0, ClientWidth, ClientHeight);
+    }
     fImpl->tabWidgets.clear();
-    if (!Tabs.empty()) {
+    if (!Tabs.empty() && !FileDialog) {
         auto* pages = new QTabWidget(area);
         pages->setObjectName(QStringLiteral("PageControl1"));
         for (const TFormTab& t : Tabs) {
@@ -471,6 +610,7 @@ TModalResult TFormHost::ShowModal() {
         for (TFormControl* c : pending) {
             const bool parentReady =
                 c->Parent.empty() || fImpl->widgets.count(c->Parent) != 0 ||
+                fImpl->panels.count(c->Parent) != 0 ||
                 std::any_of(Tabs.begin(), Tabs.end(), [&](const TFormTab& t) { return t.Name == c->Parent; });
             const bool parentKnown =
                 parentReady || std::any_of(pending.begin(), pending.end(),
@@ -489,8 +629,11 @@ TModalResult TFormHost::ShowModal() {
             break; // a cycle of parents: leave them out
         pending = std::move(later);
     }
-    dlg.setMinimumSize(MinClientWidth, MinClientHeight);
-    dlg.resize(ClientWidth, ClientHeight);
+    const QSize size =
+        FileDialog ? QSize(FileDialog->Width, FileDialog->Height) : QSize(ClientWidth, ClientHeight);
+    if (!FileDialog)
+        dlg.setMinimumSize(MinClientWidth, MinClientHeight);
+    dlg.resize(size);
     area->OnResized = [this](int W, int H) {
         ClientWidth = W;
         ClientHeight = H;
@@ -501,21 +644,23 @@ TModalResult TFormHost::ShowModal() {
         SyncAll();
     };
     SyncAll();
-    TModalGuard::CenterOnScreen(dlg, QSize(ClientWidth, ClientHeight));
-    // The client area follows the dialog's size.
-    class TFollow : public QObject {
-      public:
-        TFollow(QDialog* D, QWidget* A) : QObject(D), fArea(A) { D->installEventFilter(this); }
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Resize)
-                fArea->resize(static_cast<QResizeEvent*>(e)->size());
-            return false;
-        }
+    TModalGuard::CenterOnScreen(dlg, size);
+    if (!FileDialog) {
+        // The client area follows the dialog's size.
+        class TFollow : public QObject {
+          public:
+            TFollow(QDialog* D, QWidget* A) : QObject(D), fArea(A) { D->installEventFilter(this); }
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Resize)
+                    fArea->resize(static_cast<QResizeEvent*>(e)->size());
+                return false;
+            }
 
-      private:
-        QWidget* fArea;
-    };
-    new TFollow(&dlg, area);
+          private:
+            QWidget* fArea;
+        };
+        new TFollow(&dlg, area);
+    }
     const bool accepted = fImpl->Exec(dlg, [this, automation] {
         fImpl->settingUp = false;
         if (OnShow)
@@ -523,9 +668,20 @@ TModalResult TFormHost::ShowModal() {
         if (automation)
             automation(*this);
     });
+    if (FileDialog && fImpl->fileDialog) {
+        FileDialog->Files.clear();
+        if (accepted) {
+            for (const QString& f : fImpl->fileDialog->selectedFiles())
+                FileDialog->Files.push_back(f.toStdString());
+            FileDialog->ChosenFilterIndex =
+                FilterIndexIn(*fImpl->fileDialog, fImpl->fileDialog->selectedNameFilter());
+        }
+    }
     fImpl->GiveBack();
     fImpl->area = nullptr;
     fImpl->pages = nullptr;
+    fImpl->fileDialog = nullptr;
+    fImpl->panels.clear();
     fImpl->widgets.clear();
     fImpl->records.clear();
     fImpl->tabWidgets.clear();
@@ -626,6 +782,100 @@ void TFormHost::UserSelectTab(int32_t Index) {
 void TFormHost::UserResize(int32_t W, int32_t H) {
     if (fImpl->dialog)
         fImpl->dialog->resize(W, H);
+}
+
+std::string TFormHost::FileSpec() const {
+    auto* d = fImpl->fileDialog.data();
+    auto* edit = d ? d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    return edit ? edit->text().toStdString() : std::string();
+}
+
+void TFormHost::SetFileSpec(const std::string& Text) {
+    auto* d = fImpl->fileDialog.data();
+    if (auto* edit = d ? d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr)
+        edit->setText(QString::fromStdString(Text));
+}
+
+std::string TFormHost::FileFolder() const {
+    auto* d = fImpl->fileDialog.data();
+    return d ? d->directory().absolutePath().toStdString() : std::string();
+}
+
+int32_t TFormHost::FileFilterIndex() const {
+    auto* d = fImpl->fileDialog.data();
+    return d ? FilterIndexIn(*d, d->selectedNameFilter()) : 0;
+}
+
+std::string TFormHost::FileCurrentPath() const {
+    auto* d = fImpl->fileDialog.data();
+    if (!d)
+        return {};
+    const QStringList files = d->selectedFiles();
+    return files.isEmpty() ? std::string() : files.front().toStdString();
+}
+
+void TFormHost::UserSelectFile(const std::string& Path) {
+    auto* d = fImpl->fileDialog.data();
+    if (!d)
+        return;
+    const QFileInfo info(QString::fromStdString(Path));
+    if (info.absolutePath() != d->directory().absolutePath())
+        d->setDirectory(info.absolutePath());
+    // A click on the file's row: the list of a folder fills in its own time, so the row is
+    // waited for first.
+    auto* view = d->findChild<QAbstractItemView*>(
+        d->viewMode() == QFileDialog::Detail ? QStringLiteral("treeView") : QStringLiteral("listView"));
+    auto* files = view ? qobject_cast<QFileSystemModel*>(view->model()) : nullptr;
+    if (!files) {
+        d->selectFile(info.fileName());
+        return;
+    }
+    const QString path = info.absoluteFilePath();
+    const auto row = [files, path] {
+        const QModelIndex i = files->index(path);
+        return i.isValid() && files->canFetchMore(i.parent()) == false ? i : QModelIndex();
+    };
+    UserWait([&] { return row().isValid(); }, 3000);
+    if (const QModelIndex i = row(); i.isValid())
+        view->setCurrentIndex(i);
+}
+
+void TFormHost::UserTypeFileName(const std::string& Text) {
+    auto* d = fImpl->fileDialog.data();
+    if (auto* edit = d ? d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr) {
+        edit->setFocus();
+        edit->selectAll();
+        edit->insert(QString::fromStdString(Text)); // as typed: raises textEdited
+    }
+}
+
+void TFormHost::UserSelectFilter(int32_t Index) {
+    auto* d = fImpl->fileDialog.data();
+    auto* combo = d ? d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")) : nullptr;
+    if (!combo || Index < 1 || Index > combo->count())
+        return;
+    // As chosen from the list: the dialog and its notice hear the activation.
+    combo->setCurrentIndex(Index - 1);
+    emit combo->activated(Index - 1);
+    emit combo->textActivated(combo->itemText(Index - 1));
+}
+
+void TFormHost::UserAccept() {
+    if (auto* d = fImpl->fileDialog.data())
+        d->accept();
+    else if (fImpl->dialog)
+        fImpl->dialog->accept();
+}
+
+bool TFormHost::UserWait(const std::function<bool()>& Done, int32_t TimeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!Done()) {
+        if (clock.elapsed() >= TimeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 bool TFormHost::UserSees(const std::string& Name) const {

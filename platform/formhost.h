@@ -88,6 +88,41 @@ struct TFormControl {
     std::function<void(TVirtualKey Key, const TShiftState& Shift)> OnKeyUp;
 };
 
+// A form host shown as a file dialog (TFormHost::FileDialog): the file list, the folder
+// choice, the name box and the type list of a (non-native) file dialog, with the host's
+// controls in two panels: those without a Parent right of the list in a panel of
+// ClientWidth, those with the Parent "InfoPanel" below it in a strip of InfoHeight. The
+// dialog's own notices stand for the hooks of a system dialog: the selection, the folder
+// and the type changes, and the close query before the dialog takes the chosen names.
+struct TFormFileDialog {
+    bool Save = false;
+    bool MultiSelect = false;
+    bool FileMustExist = false;
+    bool OverwritePrompt = false;
+    bool ShowSidebar = true; // the places beside the list
+    bool DetailView = false; // the list in detail view
+    // The class library's filter text ("Description|patterns|..."), 1-based FilterIndex.
+    std::string Filter;
+    int32_t FilterIndex = 1;
+    std::string InitialDir;
+    std::string FileName;
+    std::string DefaultExt; // without the dot
+    int32_t InfoHeight = 0; // 0: no strip below the list
+    bool PanelVisible = true;
+    int32_t Width = 760; // the whole window
+    int32_t Height = 440;
+
+    std::function<void(const std::string& Path)> OnSelectionChange;
+    std::function<void(const std::string& Folder)> OnFolderChange;
+    std::function<void(int32_t FilterIndex)> OnTypeChange;
+    // Asked with the chosen names before the dialog closes with OK; false keeps it open.
+    std::function<bool(const std::vector<std::string>& Files)> OnCanClose;
+
+    // After OK: the chosen names (absolute) and the type entry in use.
+    std::vector<std::string> Files;
+    int32_t ChosenFilterIndex = 0;
+};
+
 struct TFormTab {
     std::string Name;
     std::string Caption;
@@ -117,6 +152,9 @@ class TFormHost {
 
     // The user chose another tab (ActiveTab already holds it).
     std::function<void(int32_t OldTab)> OnTabChange;
+    // Not null: the window is a file dialog with the controls beside and below its list
+    // (see TFormFileDialog); the caption, tabs and background do not apply.
+    TFormFileDialog* FileDialog = nullptr;
     // Once the window is shown (before the automation handler).
     std::function<void()> OnShow;
     // The client area's new size; User is false while the window is being set up.
@@ -145,6 +183,23 @@ class TFormHost {
     void UserMouseDown(const std::string& Name, TMouseButton Button, const TShiftState& Shift);
     void UserSelectTab(int32_t Index);
     void UserResize(int32_t W, int32_t H);
+    // File dialogs while shown: the text of the name box (what the user typed or the
+    // selection put there) and its replacement, the folder shown, the type entry chosen
+    // (1-based) and the path of the current selection ("" when none).
+    std::string FileSpec() const;
+    void SetFileSpec(const std::string& Text);
+    std::string FileFolder() const;
+    int32_t FileFilterIndex() const;
+    std::string FileCurrentPath() const;
+    // File dialogs, as a user: select a file of the list (the folder entered first),
+    // type into the name box, choose a type entry (1-based), press the accept button.
+    void UserSelectFile(const std::string& Path);
+    void UserTypeFileName(const std::string& Text);
+    void UserSelectFilter(int32_t Index);
+    void UserAccept();
+    // Lets the window's events run until Done answers true or TimeoutMs passed; true when
+    // Done answered true (automation waits for what the window does in its own time).
+    bool UserWait(const std::function<bool()>& Done, int32_t TimeoutMs = 5000);
     // Whether a control's widget is shown to the user now (its tab active, its parents shown).
     bool UserSees(const std::string& Name) const;
 

@@ -376,6 +376,25 @@ bool AnnotHeaderLayerCount(TStream& Stream, int32_t& Count) {
     return true;
 }
 
+// The layers merged as printing wants them: on white, without transparency.
+bool AnnotMergedOnWhite(TObject& View, TRSBitmap& Into) {
+    auto* view = dynamic_cast<TRastrumView*>(&View);
+    if (!view || view->LayersCount() < 2)
+        return false;
+    const TColor background = view->Background();
+    view->SetBackground(clWhite);
+    struct TRestore {
+        TRastrumView* V;
+        TColor C;
+        ~TRestore() { V->SetBackground(C); }
+    } restore{view, background};
+    if (!view->LayersSaveMergedTo(&Into))
+        return false;
+    if (Into.HasAlphaChannel())
+        Into.RemoveAlphaChannel(true, clWhite);
+    return true;
+}
+
 } // namespace
 
 void RegisterAnnotationViewOps() {
@@ -394,6 +413,7 @@ void RegisterAnnotationViewOps() {
             const IRSIOParamsOwner* io = Params.RastrumIO();
             return io ? io->IOParamsView() : nullptr;
         };
+        ops.MergedOnWhite = AnnotMergedOnWhite;
         SetAnnotViewOps(std::move(ops));
         return true;
     }();

@@ -10,6 +10,7 @@
 #include "painterfiles.h"
 #include "required_tool.h"
 #include "rsformats.h"
+#include "rsopensavedlg.h"
 #include "stringlist.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
@@ -126,6 +127,9 @@ TEST_F(PainterWindow, TheOpenDialogTakesTheRegistrysFilterAndAFailedLoadKeepsThe
     const TDialogRequest& open = Dlg().Requests()[0];
     EXPECT_EQ(open.Kind, TDialogKind::dkOpen);
     EXPECT_EQ(open.Filter, BuildFileDialogFilter(false, TRSShowFormats::rssfImagesAndVideos, -1, 0, ""));
+    // The filter text is the library open dialog's own.
+    EXPECT_EQ(open.Filter, TOpenRastrumDialog().DefaultFilter());
+    EXPECT_EQ(open.Filter, w.OpenRastrumDialog1->Filter());
     EXPECT_EQ(open.FilterIndex, 1);
     EXPECT_EQ(open.DefaultExt, "jpg");
     EXPECT_EQ(open.FileName, "");
@@ -165,7 +169,9 @@ TEST_F(PainterWindow, SaveShowsTheParametersDialogOnlyForFormatsWithAPage) {
     }
     const TDialogRequest& save = Dlg().Requests()[0];
     EXPECT_EQ(save.Kind, TDialogKind::dkSave);
-    EXPECT_EQ(save.Filter, PainterDialogFilter(true));
+    // The filter text is the library save dialog's own.
+    EXPECT_EQ(save.Filter, TSaveRastrumDialog().DefaultFilter());
+    EXPECT_EQ(save.Filter, w.SaveRastrumDialog1->Filter());
     EXPECT_EQ(save.FilterIndex, 1);
     EXPECT_EQ(save.DefaultExt, "png");
     EXPECT_EQ(Pillow("print(Image.open(sys.argv[1]).size, Image.open(sys.argv[2]).format)\n",

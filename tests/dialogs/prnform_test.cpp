@@ -10,6 +10,7 @@
 
 #include "classes.h"
 #include "formhost.h"
+#include "golden_png.h"
 #include "graphics.h"
 #include "printers.h"
 #include "rastrumio.h"
@@ -237,6 +238,36 @@ TEST_F(PrnForm, DoPrintPreviewDialogShowsAndPrints) {
     ASSERT_TRUE(io.RSBitmap()->Allocate(1, 1, TRSPixelFormat::rs24RGB));
     EXPECT_FALSE(io.DoPrintPreviewDialog());
     EXPECT_EQ(shown, 0);
+}
+
+TEST_F(PrnForm, BothLayoutsLookAsDesigned) {
+    struct LookCase {
+        TRSPrnFormLayout Layout;
+        const char* Golden;
+        int32_t Width, Height;
+    };
+    const LookCase cases[] = {
+        {TRSPrnFormLayout::plDialog, "dialogs/prnform_dialog.png", 603, 381},
+        {TRSPrnFormLayout::plMaxi, "dialogs/prnform_maxi.png", 864, 661},
+    };
+    for (const LookCase& c : cases) {
+        SCOPED_TRACE(c.Golden);
+        TfrsPrnForm f(c.Layout);
+        f.io = &io;
+        f.fDialogsMeasureUnit = TRSDialogsMeasureUnit::rsduSelectableDefInches;
+        f.fPrintPreviewParams = &io.PrintPreviewParams();
+        TBitmap shot;
+        bool grabbed = false;
+        TFormHost::SetAutomation([&](TFormHost& h) {
+            grabbed = h.Grab(shot);
+            h.Close(TModalResult::mrCancel);
+        });
+        EXPECT_EQ(f.ShowModal(), TModalResult::mrCancel);
+        ASSERT_TRUE(grabbed);
+        EXPECT_EQ(shot.Width(), c.Width);
+        EXPECT_EQ(shot.Height(), c.Height);
+        test::ExpectMatchesGolden(shot, c.Golden);
+    }
 }
 
 } // namespace rs::prnform_test
