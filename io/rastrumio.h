@@ -704,6 +704,18 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // Writes the document (the six PDF_ texts of the parameters); the builder and the file
     // are released also when writing raises.
     void ClosePDFFile();
+    // A page of a PDF document (page ImageIndex) rendered at Width x Height (0 or less: the
+    // reader's choice), with the password. Through a PDF reader plug-in registered for file
+    // type 8222 (else 8196), which takes the size and password from the parameters'
+    // dictionary ("PDF:DesiredWidth", "PDF:DesiredHeight", "PDF:Password"); the password is
+    // erased again after the read, so it is never kept or stored. Without a reader the PDF
+    // engine's rendering is needed: when it is missing a synchronous call raises
+    // ERSException "A required library file (rspdf32.dll) was not found" and an asynchronous
+    // one returns false. A damaged document gives false. The file form sets FileName also
+    // after a failed load.
+    bool LoadFromStreamPDF(TStream& Stream, int32_t Width, int32_t Height, const std::string& Password);
+    bool LoadFromFilePDF(const std::string& FileName, int32_t Width, int32_t Height,
+                         const std::string& Password);
     void SaveToFileWIC(const std::string& FileName, int32_t FileFormat);
     void SaveToStreamWIC(TStream& Stream, int32_t FileFormat);
 

@@ -8,6 +8,8 @@
 #include "codecs_started.h"
 #include "pdf_test_util.h"
 #include "rastrumio.h"
+#include "rsdictionary.h"
+#include "rsformats.h"
 #include "rspdfpagecount.h"
 #include "rspdfwrite_register.h"
 #include "rsxbitmaps.h"
@@ -106,6 +108,51 @@ TEST_F(IOPDF, AnOpenDocumentIsFinishedWhenTheComponentGoes) {
     }
     ExpectQpdfClean(f);
     EXPECT_EQ(PdfInfo(f, "Pages"), "1");
+}
+
+// What the PDF reader plug-in of the next test saw in the parameters' dictionary.
+struct TSeen {
+    bool Password = false;
+    std::string PasswordText;
+    int32_t Width = 0;
+} gSeen;
+
+void FakePDFReader(TStream&, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec&, bool) {
+    TRSDictionary& d = *Params.Dict();
+    gSeen.Password = d.HasKey("PDF:Password");
+    gSeen.PasswordText = gSeen.Password ? d.GetString("PDF:Password") : "";
+    gSeen.Width = d.HasKey("PDF:DesiredWidth") ? d.GetInteger("PDF:DesiredWidth") : 0;
+    Bitmap.Allocate(30, 20, TRSPixelFormat::rs24RGB);
+}
+
+TEST_F(IOPDF, PagesAreReadThroughAReaderAndThePasswordDoesNotStay) {
+    const std::string f = fDir.File("doc.pdf");
+    WriteAll(f, std::string("%PDF-1.4\n"));
+    // No reader and no PDF engine: the synchronous call says which library is missing, and
+    // the file name is kept.
+    try {
+        fIO.LoadFromFilePDF(f, 400, 0, "");
+        ADD_FAILURE() << "no error";
+    } catch (const ERSException& e) {
+        EXPECT_NE(std::string(e.what()).find("rspdf32.dll"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(fIO.Params().FileName(), f);
+    fIO.SetAsyncMode(true);
+    TBytesStream none;
+    EXPECT_FALSE(fIO.LoadFromStreamPDF(none, 0, 0, ""));
+    fIO.SetAsyncMode(false);
+
+    RegisterFileFormat(std::make_unique<TRSFileFormatInfo>(8222, "Adobe PDF", "PDF", false, TPreviewParams{},
+                                                           FakePDFReader, nullptr, nullptr));
+    EXPECT_TRUE(fIO.LoadFromFilePDF(f, 400, 300, "secret"));
+    UnregisterFileFormat(8222);
+    EXPECT_TRUE(gSeen.Password);
+    EXPECT_EQ(gSeen.PasswordText, "secret");
+    EXPECT_EQ(gSeen.Width, 400);
+    EXPECT_FALSE(fIO.Params().Dict()->HasKey("PDF:Password"));
+    EXPECT_EQ(fBitmap.Width(), 30);
+    EXPECT_EQ(fIO.Params().FileType(), 18);
+    EXPECT_EQ(fIO.Params().FileName(), f);
 }
 
 } // namespace rastrumio_pdf_test
