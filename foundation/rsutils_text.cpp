@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "codepage.h"
 #include "rsmath.h"
 #include "rssettings.h"
 #include "rsutils_sys.h"
@@ -563,6 +564,46 @@ bool PageInRange(int32_t Page, const std::string& Range) {
         }
     }
     return false;
+}
+
+void WrapTextLines(const std::string& Text, int32_t Left, int32_t Right,
+                   const std::function<int32_t(const std::string&)>& Width,
+                   const std::function<void(const std::string&)>& Emit) {
+    const std::string text = Text + " ";
+    std::string line, word;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t start = pos;
+        NextUTF8CodePoint(text, pos);
+        const std::string ch = text.substr(start, pos - start);
+        const bool last = pos >= text.size();
+        if (ch == "\n" || ch == "\r" || ch == " ") {
+            const std::string candidate = line.empty() || word.empty() ? line + word : line + " " + word;
+            if (ch == "\n") {
+                // A line break ends the line with its last word.
+                Emit(candidate);
+                line.clear();
+            } else if (Width(candidate) + Left >= Right && !line.empty()) {
+                Emit(line);
+                line = word;
+            } else {
+                line = candidate;
+            }
+            word.clear();
+            if (last && !line.empty())
+                Emit(line);
+        } else {
+            if (!word.empty() && Width(word + ch) + Left >= Right) {
+                if (!line.empty()) {
+                    Emit(line);
+                    line.clear();
+                }
+                Emit(word);
+                word.clear();
+            }
+            word += ch;
+        }
+    }
 }
 
 } // namespace rs

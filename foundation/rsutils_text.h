@@ -243,4 +243,14 @@ bool NameMatchesFilter(const std::string& Name, const std::string& Filter);
 // ("7-5") matches nothing.
 bool PageInRange(int32_t Page, const std::string& Range);
 
+// Word wrap for a room from Left to Right: Text (UTF-8) is broken at blanks; a word joins
+// the current line while Width (line + " " + word) + Left stays below Right, else it starts
+// the next line; a word that alone reaches Right is cut where the next character would reach
+// it; a line feed (or carriage return followed by nothing else) ends the line with its last
+// word. Emit receives every line in order, blank ones (of consecutive line feeds) included:
+// what a blank line does is the caller's.
+void WrapTextLines(const std::string& Text, int32_t Left, int32_t Right,
+                   const std::function<int32_t(const std::string&)>& Width,
+                   const std::function<void(const std::string&)>& Emit);
+
 } // namespace rs

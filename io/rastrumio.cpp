@@ -9,6 +9,7 @@
 #include "rsmath.h"
 #include "rssettings.h"
 #include "rsstartup.h"
+#include "rsstreams.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -36,6 +37,15 @@ std::unique_ptr<TRastrumIO> TRastrumIO::CreateFromBitmap(TBitmap* Bitmap) {
 TRastrumIO::~TRastrumIO() {
     // Never freed under a running worker.
     WaitThreads(false);
+    // Open documents are finished; a destructor reports nothing.
+    try {
+        ClosePSFile();
+    } catch (...) {
+    }
+    try {
+        ClosePDFFile();
+    } catch (...) {
+    }
     UnregisterViewCallback();
     // Free notifications and owned components while this object is whole.
     BeforeDestruction();

@@ -59,6 +59,7 @@ class TFont;
 class TPrinter;
 class TRSBitmap;
 class TRSMetafile;
+class TRSWideFileStream;
 class TStream;
 class TRSIOThread;
 class TRastrumIO;
@@ -76,6 +77,35 @@ using TRSSVGDocumentMaker =
 void SetSVGDocumentMaker(TRSSVGDocumentMaker Maker);
 // Whether a maker is installed (SVG documents can be written).
 bool HasSVGDocumentMaker();
+
+// The multi-page PDF and PostScript documents (CreatePDFFile / SaveToPDF / ClosePDFFile and
+// the PostScript calls). The writers live above this floor and install them at start
+// (SetDocumentWriters); without them those calls raise "Unsupported file format".
+class IRSPDFDocument {
+  public:
+    virtual ~IRSPDFDocument() = default;
+    // A new page holding the bitmap (rs1g or rs24RGB) placed by the PDF_ page parameters.
+    virtual void AddPageWithImage(TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress) = 0;
+    // A new page drawn by the layers of the view of Params' component when it holds more
+    // than one layer; false, adding nothing, otherwise.
+    virtual bool AddPageWithLayers(TIOParams& Params, TProgressRec& Progress) = 0;
+    // The whole document, with the six PDF_ texts of Params and the current time.
+    virtual void SaveToStream(TStream& Stream, const TIOParams& Params) = 0;
+};
+class IRSPSDocument {
+  public:
+    virtual ~IRSPSDocument() = default;
+    // Appends a page (rs1g or rs24RGB) and raises the document's page count.
+    virtual void AddPage(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress) = 0;
+    // The trailer after the last page.
+    virtual void Close(TStream& Stream) = 0;
+};
+struct TRSDocumentWriters {
+    std::function<std::unique_ptr<IRSPDFDocument>()> NewPDF;
+    // Writes the document header at the stream's position.
+    std::function<std::unique_ptr<IRSPSDocument>(TStream& Stream, TIOParams& Params)> BeginPS;
+};
+void SetDocumentWriters(TRSDocumentWriters Writers);
 
 // Decodes the largest JPEG stored in a CRW stream into the bitmap (the camera-raw subsystem
 // installs it; TRastrumIO::LoadJpegFromFileCRW calls it); false when there is none. Empty:
@@ -669,6 +699,36 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     void SaveToStreamDICOM(TStream& Stream);
     void SaveToFileHDP(const std::string& FileName);
     void SaveToStreamHDP(TStream& Stream);
+    // ---- PostScript and PDF documents ----
+    // One image as a one-page document (file types 17 and 18, through the save dispatch).
+    void SaveToFilePS(const std::string& FileName);
+    void SaveToStreamPS(TStream& Stream);
+    void SaveToFilePDF(const std::string& FileName);
+    void SaveToStreamPDF(TStream& Stream);
+    // Many images as the pages of one document: create, one SaveTo call per page, close.
+    // The file appears complete at close. A create while a document of the kind is open,
+    // and a SaveTo call without one, raise ERSException; closing without a document does
+    // nothing. The component's destruction closes both.
+    void CreatePSFile(const std::string& FileName);
+    void SaveToPS();
+    void ClosePSFile();
+    void CreatePDFFile(const std::string& FileName);
+    void SaveToPDF();
+    // Writes the document (the six PDF_ texts of the parameters); the builder and the file
+    // are released also when writing raises.
+    void ClosePDFFile();
+    // A page of a PDF document (page ImageIndex) rendered at Width x Height (0 or less: the
+    // reader's choice), with the password. Through a PDF reader plug-in registered for file
+    // type 8222 (else 8196), which takes the size and password from the parameters'
+    // dictionary ("PDF:DesiredWidth", "PDF:DesiredHeight", "PDF:Password"); the password is
+    // erased again after the read, so it is never kept or stored. Without a reader the PDF
+    // engine's rendering is needed: when it is missing a synchronous call raises
+    // ERSException "A required library file (rspdf32.dll) was not found" and an asynchronous
+    // one returns false. A damaged document gives false. The file form sets FileName also
+    // after a failed load.
+    bool LoadFromStreamPDF(TStream& Stream, int32_t Width, int32_t Height, const std::string& Password);
+    bool LoadFromFilePDF(const std::string& FileName, int32_t Width, int32_t Height,
+                         const std::string& Password);
     void SaveToFileWIC(const std::string& FileName, int32_t FileFormat);
     void SaveToStreamWIC(TStream& Stream, int32_t FileFormat);
 
@@ -947,6 +1007,13 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
         void operator()(TMergedGIF* P) const;
     };
     std::unique_ptr<TMergedGIF, TMergedGIFDeleter> fMergedGif;
+    // The open multi-page documents and their files (rastrumio_documents.cpp).
+    std::unique_ptr<IRSPSDocument> fPS_handle;
+    std::unique_ptr<TRSWideFileStream> fPS_stream;
+    std::unique_ptr<IRSPDFDocument> fPDF_handle;
+    std::unique_ptr<TRSWideFileStream> fPDF_stream;
+    // The page's bitmap of a multi-page call: false when there is none to add.
+    TRSBitmap* DocumentPage(std::unique_ptr<TRSBitmap>& Copy, TProgressRec& Progress);
     bool fAborting = false;
     TRSTask fProgressTask = TRSTask::rstUnknown;
 

@@ -13,6 +13,7 @@
 
 #include "rastrumio.h"
 #include "rsbufstreams.h"
+#include "rsdictionary.h"
 #include "rsdownload.h"
 #include "rsformats.h"
 #include "rsrowpipe.h"
@@ -231,6 +232,73 @@ bool TRastrumIO::RunRegistryRead(const TRSRegistryRead& Read, int32_t FileType, 
     }
     NotifyImageLoaded();
     NotifyFinishWork();
+    return ok;
+}
+
+bool TRastrumIO::LoadFromStreamPDF(TStream& Stream, int32_t Width, int32_t Height,
+                                   const std::string& Password) {
+    fAborting = false;
+    SetProgressTask(TRSTask::rstLoading);
+    TRSRegistryRead read = EntryReader(FileFormatInfoByType(ft::PDFPlugInPages));
+    int32_t code = ft::PDFPlugInPages;
+    if (!read) {
+        read = EntryReader(FileFormatInfoByType(ft::PDFPlugIn));
+        code = ft::PDFPlugIn;
+    }
+    if (!read) {
+        // Rendering needs the PDF engine; this build renders no page without it.
+        fAborting = true;
+        if (!PDFRendererAvailable() && !fAsyncMode)
+            throw ERSException("A required library file (rspdf32.dll) was not found");
+        NotifyImageLoaded();
+        NotifyFinishWork();
+        return false;
+    }
+    TProgressRec prog;
+    InitProgress(prog);
+    if (!PrepareBitmap({})) {
+        NotifyFinishWork();
+        return false;
+    }
+    TIOParams& p = Params();
+    p.ResetInfo({});
+    fRSBitmap->RemoveAlphaChannel(false, clWhite);
+    TRSDictionary& dict = *p.Dict();
+    if (Width > 0 && Height > 0) {
+        dict.Insert("PDF:DesiredWidth", Width);
+        dict.Insert("PDF:DesiredHeight", Height);
+    }
+    // The password reaches the reader and leaves with the call: parameters are copied and
+    // stored as text, a password must not travel with them.
+    struct TForget {
+        TRSDictionary& Dict;
+        ~TForget() { Dict.Erase("PDF:Password"); }
+    } forget{dict};
+    if (!Password.empty())
+        dict.Insert("PDF:Password", Password);
+    const bool ok = RunRegistryRead(read, code, &Stream, "", prog);
+    if (ok)
+        EnsureDPI();
+    p.SetFileName("");
+    p.SetFileType(ft::PDF);
+    return ok;
+}
+
+bool TRastrumIO::LoadFromFilePDF(const std::string& FileName, int32_t Width, int32_t Height,
+                                 const std::string& Password) {
+    CheckAttachedBitmap(true);
+    fAborting = true;
+    bool ok = false;
+    {
+        TRSWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+        try {
+            ok = LoadFromStreamPDF(file, Width, Height, Password);
+        } catch (...) {
+            Params().SetFileName(FileName);
+            throw;
+        }
+    }
+    Params().SetFileName(FileName);
     return ok;
 }
 

@@ -36,6 +36,7 @@ class TRSAngleLayer : public TRSLayer {
     bool SupportsFeature(TRSLayerFeatures Feature) override;
     std::string GetDescription() override;
     std::string GetAsSVG() override;
+    bool AddToPDF(TRSPDFBuilder& Dest) override;
     double PreferredAspectRatio() override;
     double RulerValue(TRSRulerAspect Aspect) override;
     std::string RulerHint() override;

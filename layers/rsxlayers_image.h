@@ -44,6 +44,7 @@ class TRSImageLayer : public TRSLayer {
     bool SupportsFeature(TRSLayerFeatures Feature) override;
     std::string GetDescription() override;
     std::string GetAsSVG() override;
+    bool AddToPDF(TRSPDFBuilder& Dest) override;
     double WidthD() const override;
     double HeightD() const override;
     int32_t OriginalWidth() const override;

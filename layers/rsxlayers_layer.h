@@ -26,6 +26,7 @@ namespace rs {
 
 class TCanvas;
 class TFont;
+class TRSPDFBuilder;
 class TStream;
 class TStrings;
 class TRSCanvasTextStyling;
@@ -145,6 +146,10 @@ class TRSLayer : public TObject, public IRSEditItem {
     virtual std::string GetDescription();
     // The layer as SVG elements (one line of the document; empty: nothing to write).
     virtual std::string GetAsSVG() { return {}; }
+    // Adds the layer to the current page of Dest as vector objects (an image layer: its
+    // bitmap), placed as the view's layers fit the page (GetPDFPlacement). False without an
+    // owner view. The base raises EAbstractError (rsxlayers_pdf.cpp).
+    virtual bool AddToPDF(TRSPDFBuilder& Dest);
     std::string AsSVG() { return GetAsSVG(); }
 
     // ---- identity and state ----

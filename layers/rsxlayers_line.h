@@ -33,6 +33,7 @@ class TRSLineLayer : public TRSLayer {
     bool SupportsFeature(TRSLayerFeatures Feature) override;
     std::string GetDescription() override;
     std::string GetAsSVG() override;
+    bool AddToPDF(TRSPDFBuilder& Dest) override;
     double RulerValue(TRSRulerAspect Aspect) override;
     std::string RulerHint() override;
     void SetTextProperties(TRSTextAdjustment Adjust, int32_t Value) override;

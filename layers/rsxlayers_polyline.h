@@ -43,6 +43,7 @@ class TRSPolylineLayer : public TRSLayer {
     bool SupportsFeature(TRSLayerFeatures Feature) override;
     std::string GetDescription() override;
     std::string GetAsSVG() override;
+    bool AddToPDF(TRSPDFBuilder& Dest) override;
     double RulerValue(TRSRulerAspect Aspect) override;
     std::string RulerHint() override;
     int32_t MinWidth() const override { return fBorderWidth + 2; }

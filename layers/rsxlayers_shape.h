@@ -25,6 +25,7 @@ class TRSShapeLayer : public TRSLayer {
     bool ConvertsToPolyline() const override { return true; }
     std::string GetDescription() override;
     std::string GetAsSVG() override;
+    bool AddToPDF(TRSPDFBuilder& Dest) override;
     double PreferredAspectRatio() override;
     bool GetOutlineShape(TRSShape& Value) override {
         Value = fShape;

@@ -74,6 +74,7 @@ class TRSTextLayer : public TRSLayer {
     std::string GetDescription() override;
     double PreferredAspectRatio() override;
     std::string GetAsSVG() override;
+    bool AddToPDF(TRSPDFBuilder& Dest) override;
 
     // ---- text ----
     const std::string& Text() const { return fText; }

@@ -16,6 +16,7 @@
 #include "rsmath.h"
 #include "rssettings.h"
 #include "rsutils_enc.h"
+#include "rsutils_text.h"
 #include "rsxlayers_image.h"
 #include "rsxlayers_layer.h"
 #include "rsxlayers_shapehooks.h"
@@ -426,41 +427,7 @@ std::string SVGTextBox(const std::string& Text, const TFont& Font, const TRect& 
         width(t);
         yrun += lastHeight;
     };
-    const std::string text = Text + " ";
-    std::string line, word;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const size_t start = pos;
-        NextUTF8CodePoint(text, pos);
-        const std::string ch = text.substr(start, pos - start);
-        const bool last = pos >= text.size();
-        if (ch == "\n" || ch == "\r" || ch == " ") {
-            const std::string candidate = line.empty() || word.empty() ? line + word : line + " " + word;
-            if (ch == "\n") {
-                // A line break ends the line with its last word.
-                emit(candidate);
-                line.clear();
-            } else if (width(candidate) + Box.Left >= limit && !line.empty()) {
-                emit(line);
-                line = word;
-            } else {
-                line = candidate;
-            }
-            word.clear();
-            if (last && !line.empty())
-                emit(line);
-        } else {
-            if (!word.empty() && width(word + ch) + Box.Left >= limit) {
-                if (!line.empty()) {
-                    emit(line);
-                    line.clear();
-                }
-                emit(word);
-                word.clear();
-            }
-            word += ch;
-        }
-    }
+    WrapTextLines(Text, Box.Left, limit, width, emit);
     return out;
 }
 

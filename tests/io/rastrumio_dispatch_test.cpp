@@ -155,7 +155,17 @@ TEST_F(RastrumIODispatch, UnavailableAndUnsupportedFormats) {
     EXPECT_THROW(io->LoadFromFile(f, 26), ERSException); // layer files need the view library
     EXPECT_THROW(io->SaveToFile(fDir.File("x.rsn"), 0), ERSException);
     EXPECT_THROW(io->SaveToFile(fDir.File("x.svg"), 0), ERSException);
-    EXPECT_THROW(io->SaveToFile(fDir.File("x.ps"), 0), ERSException);
+    // PostScript and PDF: their writers live above this library; without them nothing is
+    // written and the component says so.
+    for (const char* name : {"x.ps", "x.pdf"}) {
+        io->SetAborting(false);
+        io->SaveToFile(fDir.File(name), 0);
+        EXPECT_TRUE(io->Aborting()) << name;
+        EXPECT_FALSE(std::filesystem::exists(fDir.File(name))) << name;
+    }
+    EXPECT_FALSE(io->CanWriteFileType(17, false));
+    EXPECT_THROW(io->CreatePDFFile(fDir.File("doc.pdf")), ERSException);
+    EXPECT_THROW(io->CreatePSFile(fDir.File("doc.ps")), ERSException);
     EXPECT_THROW(io->LoadFromFile(fDir.File("clip.wmv"), 22), ERSException);
     // Vector objects without a view: the registry has no writer for them.
     io->SetAborting(false);

@@ -1,0 +1,132 @@
+// The I/O component's PostScript and PDF documents: one image per call through the save
+// dispatch, or many images as the pages of one document built across calls.
+#include <mutex>
+
+#include "rastrumio.h"
+#include "rsstreams.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+namespace {
+
+struct TWritersSlot {
+    std::mutex Lock;
+    TRSDocumentWriters Writers;
+};
+
+TWritersSlot& Slot() {
+    static auto* slot = new TWritersSlot;
+    return *slot;
+}
+
+TRSDocumentWriters Writers() {
+    TWritersSlot& s = Slot();
+    std::lock_guard<std::mutex> g(s.Lock);
+    return s.Writers;
+}
+
+[[noreturn]] void NoWriter() {
+    throw ERSException(SUnsupportedFileFormat());
+}
+
+} // namespace
+
+void SetDocumentWriters(TRSDocumentWriters W) {
+    TWritersSlot& s = Slot();
+    std::lock_guard<std::mutex> g(s.Lock);
+    s.Writers = std::move(W);
+}
+
+void TRastrumIO::SaveToFilePS(const std::string& FileName) {
+    SaveToFile(FileName, ft::PS);
+}
+void TRastrumIO::SaveToStreamPS(TStream& Stream) {
+    SaveToStream(Stream, ft::PS);
+}
+void TRastrumIO::SaveToFilePDF(const std::string& FileName) {
+    SaveToFile(FileName, ft::PDF);
+}
+void TRastrumIO::SaveToStreamPDF(TStream& Stream) {
+    SaveToStream(Stream, ft::PDF);
+}
+
+TRSBitmap* TRastrumIO::DocumentPage(std::unique_ptr<TRSBitmap>& Copy, TProgressRec& Progress) {
+    fAborting = false;
+    InitProgress(Progress);
+    if (!PrepareBitmap({}))
+        return nullptr;
+    SetProgressTask(TRSTask::rstSaving);
+    return SaveSource(TSaveConvert::scTo24, Copy);
+}
+
+void TRastrumIO::CreatePSFile(const std::string& FileName) {
+    if (fPS_handle)
+        throw ERSException("A PostScript document is already open");
+    const TRSDocumentWriters w = Writers();
+    if (!w.BeginPS)
+        NoWriter();
+    fAborting = false;
+    auto file = std::make_unique<TRSWideFileStream>(FileName, fmCreate);
+    fPS_handle = w.BeginPS(*file, Params());
+    fPS_stream = std::move(file);
+}
+
+void TRastrumIO::SaveToPS() {
+    if (!fPS_handle)
+        throw ERSException("No PostScript document is open");
+    TProgressRec prog;
+    std::unique_ptr<TRSBitmap> copy;
+    TRSBitmap* page = DocumentPage(copy, prog);
+    if (!page)
+        return;
+    fPS_handle->AddPage(*fPS_stream, *page, Params(), prog);
+}
+
+void TRastrumIO::ClosePSFile() {
+    std::unique_ptr<IRSPSDocument> doc = std::move(fPS_handle);
+    std::unique_ptr<TRSWideFileStream> file = std::move(fPS_stream);
+    if (doc && file) {
+        doc->Close(*file);
+        file->Commit();
+    }
+}
+
+void TRastrumIO::CreatePDFFile(const std::string& FileName) {
+    if (fPDF_handle)
+        throw ERSException("A PDF document is already open");
+    const TRSDocumentWriters w = Writers();
+    if (!w.NewPDF)
+        NoWriter();
+    fAborting = false;
+    auto file = std::make_unique<TRSWideFileStream>(FileName, fmCreate);
+    fPDF_handle = w.NewPDF();
+    fPDF_stream = std::move(file);
+}
+
+void TRastrumIO::SaveToPDF() {
+    if (!fPDF_handle)
+        throw ERSException("No PDF document is open");
+    TProgressRec prog;
+    fAborting = false;
+    InitProgress(prog);
+    if (fPDF_handle->AddPageWithLayers(Params(), prog))
+        return;
+    std::unique_ptr<TRSBitmap> copy;
+    TRSBitmap* page = DocumentPage(copy, prog);
+    if (!page)
+        return;
+    fPDF_handle->AddPageWithImage(*page, Params(), prog);
+}
+
+void TRastrumIO::ClosePDFFile() {
+    // Both are released whatever happens while writing.
+    std::unique_ptr<IRSPDFDocument> doc = std::move(fPDF_handle);
+    std::unique_ptr<TRSWideFileStream> file = std::move(fPDF_stream);
+    if (doc && file) {
+        doc->SaveToStream(*file, Params());
+        file->Commit();
+    }
+}
+
+} // namespace rs

@@ -1,0 +1,162 @@
+// The PostScript writer: pages rendered by ghostscript against their source, the page count
+// field, and files that other tools accept.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <regex>
+#include <string>
+
+#include "codecs_started.h"
+#include "pdf_test_util.h"
+#include "rsioparams.h"
+#include "rspswriter.h"
+#include "rsstreams.h"
+#include "rsxbitmaps.h"
+
+namespace ps_writer_test {
+
+using namespace rs;
+using namespace rs::test;
+using namespace rs::test::pdf;
+
+class PSWriter : public CodecsStarted {
+  protected:
+    void SetUp() override {
+        CodecsStarted::SetUp();
+        RS_REQUIRE_TOOLS("gs", "ps2pdf", "qpdf");
+    }
+    std::string Write(const std::string& Name, TRSBitmap& B, TIOParams& P) {
+        const std::string f = fDir.File(Name);
+        TRSWideFileStream s(f, fmCreate);
+        TProgressRec prog;
+        WritePSStream(s, B, P, prog);
+        s.Commit();
+        return f;
+    }
+    TempDir fDir;
+};
+
+TEST_F(PSWriter, PagesComeBackThroughGhostscript) {
+    struct Case {
+        bool Bilevel;
+        TIOPSCompression Compression;
+        bool Exact;
+    };
+    const Case cases[] = {{false, TIOPSCompression::ioPS_RLE, true},
+                          {false, TIOPSCompression::ioPS_G4FAX, true}, // colour: run-length all the same
+                          {false, TIOPSCompression::ioPS_JPEG, false},
+                          {true, TIOPSCompression::ioPS_RLE, true},
+                          {true, TIOPSCompression::ioPS_G4FAX, true},
+                          {true, TIOPSCompression::ioPS_G3FAX2D, true},
+                          {true, TIOPSCompression::ioPS_JPEG, true}}; // no 1-bit JPEG: run-length
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Bilevel) + " " + std::to_string(static_cast<int>(c.Compression)));
+        TRSBitmap bmp;
+        if (c.Bilevel)
+            MakeBilevel(bmp, 100, 80);
+        else
+            MakeColour(bmp, 100, 80, c.Exact);
+        TIOParams p;
+        // Paper of exactly twice the image: each sample a 2 x 2 block at 72 dpi.
+        p.SetPS_PaperWidth(200);
+        p.SetPS_PaperHeight(160);
+        p.SetPS_Compression(c.Compression);
+        p.SetJPEG_Quality(90);
+        const std::string f = Write("page.ps", bmp, p);
+        const std::string ps = ReadAll(f);
+        EXPECT_EQ(ps.find_first_of(std::string("\x80\xFF\0", 3)), std::string::npos); // 7-bit
+        EXPECT_NE(ps.find("%%Pages: 1     \r\n"), std::string::npos);
+        EXPECT_NE(ps.find("%%BoundingBox: 0 0 199 159\r\n"), std::string::npos);
+        EXPECT_NE(ps.find("\r\n200 -160 scale\r\n"), std::string::npos);
+        const TPicture want = Enlarged(PictureOf(bmp), 2, 200, 160);
+        const TPicture got = Ghostscript(fDir, f, 72, 1, 200, 160);
+        if (c.Exact) {
+            std::string where;
+            EXPECT_EQ(MaxDiff(got, want, &where), 0) << where;
+        } else {
+            EXPECT_GE(PSNR(got, want), 38.0);
+        }
+    }
+}
+
+TEST_F(PSWriter, TwelvePagesAreCountedAndConvertToAValidPDF) {
+    const std::string f = fDir.File("twelve.ps");
+    TIOParams p;
+    p.SetPS_Compression(TIOPSCompression::ioPS_G4FAX);
+    {
+        TRSWideFileStream s(f, fmCreate);
+        auto ctx = BeginPSStream(s, p);
+        TProgressRec prog;
+        for (int i = 0; i < 12; ++i) {
+            TRSBitmap bmp;
+            if (i % 2)
+                MakeBilevel(bmp, 100, 40);
+            else
+                MakeColour(bmp, 100, 40, false);
+            AddPSPage(*ctx, s, bmp, p, prog);
+        }
+        EndPSStream(ctx.get(), s);
+        EndPSStream(nullptr, s); // nothing
+        s.Commit();
+    }
+    const std::string ps = ReadAll(f);
+    EXPECT_NE(ps.find("%%Pages: 12    \r\n"), std::string::npos);
+    EXPECT_NE(ps.find("%%Page: 12 12\r\n"), std::string::npos);
+    EXPECT_EQ(ps.substr(ps.size() - 18), "%%Trailer\r\n%%EOF\r\n");
+    // 100 x 40 on A4 is drawn 595 x 238.
+    EXPECT_NE(ps.find("\r\n595 -238 scale\r\n"), std::string::npos);
+    // ghostscript runs the file and finds twelve pages.
+    const std::string boxes = fDir.File("boxes.txt");
+    EXPECT_EQ(
+        RunTool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=bbox", f}, "/dev/null", boxes), 0);
+    const std::string report = ReadAll(boxes);
+    size_t n = 0;
+    for (size_t at = 0; (at = report.find("%%BoundingBox:", at)) != std::string::npos; ++at)
+        ++n;
+    EXPECT_EQ(n, 12u) << report;
+    const std::string pdf = fDir.File("twelve.pdf");
+    ASSERT_EQ(RunTool({"ps2pdf", f, pdf}), 0);
+    ExpectQpdfClean(pdf);
+    EXPECT_EQ(PdfInfo(pdf, "Pages"), "12");
+    EXPECT_EQ(PdfInfo(pdf, "Page size").substr(0, 13), "595 x 842 pts");
+}
+
+TEST_F(PSWriter, TheCreationDateIsEnglishUnderAnyLocale) {
+    TRSBitmap bmp;
+    MakeBilevel(bmp, 8, 8);
+    TIOParams p;
+    const char* saved = std::setlocale(LC_ALL, nullptr);
+    const std::string keep = saved ? saved : "C";
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "locales-all is needed";
+    const std::string f = Write("de.ps", bmp, p);
+    std::setlocale(LC_ALL, keep.c_str());
+    const std::string ps = ReadAll(f);
+    EXPECT_TRUE(std::regex_search(ps, std::regex("%%CreationDate: (Sun|Mon|Tue|Wed|Thu|Fri|Sat) "
+                                                 "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d\\d "
+                                                 "\\d\\d:\\d\\d:\\d\\d \\d{4}\r\n")))
+        << ps.substr(0, 200);
+}
+
+TEST_F(PSWriter, TheEncodedCountLeavesOutLineBreaksAndEndMarkers) {
+    TRSBitmap bmp;
+    MakeColour(bmp, 30, 3, true);
+    TIOParams p;
+    p.SetPS_Compression(TIOPSCompression::ioPS_RLE);
+    TMemoryStream m;
+    TProgressRec prog;
+    p.SetSamplesPerPixel(3);
+    p.SetBitsPerSample(8);
+    const int32_t n = EncodePSImage(m, bmp, p, prog);
+    std::string text(static_cast<const char*>(m.Memory()), static_cast<size_t>(m.Size()));
+    size_t blocks = 0;
+    for (size_t at = 0; (at = text.find("~>\r\n", at)) != std::string::npos; at += 4)
+        ++blocks;
+    EXPECT_EQ(blocks, 9u); // one per channel row
+    std::string bare;
+    for (const char ch : text)
+        if (ch != '\r' && ch != '\n')
+            bare += ch;
+    EXPECT_EQ(static_cast<size_t>(n), bare.size() - 2 * blocks);
+}
+
+} // namespace ps_writer_test
