@@ -6,7 +6,6 @@
 #include "painttools.h"
 #include "rastrumio.h"
 #include "rastrumproc.h"
-#include "rastrumview.h"
 #include "rsxbitmaps.h"
 
 namespace rs {

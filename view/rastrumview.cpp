@@ -1619,17 +1619,19 @@ int32_t TRastrumView::LayerIndexOf(uint64_t Identity) const {
     return Identity == 0 ? -1 : fLayers.IndexOfIdentity(Identity);
 }
 
-int32_t TRastrumView::LayersAdd(std::unique_ptr<TRSLayer> Layer) {
-    Layer->RS_SetOwner(this);
-    MakeLayerGuidUnique(*Layer);
-    fLayers.Add(std::move(Layer));
-    fPendingLayersChange = true;
-    return LayersCount() - 1;
+int32_t TRSViewLayerOps::LayersAdd(std::unique_ptr<TRSLayer> Layer) {
+    TRastrumView& V = View();
+    Layer->RS_SetOwner(&V);
+    V.MakeLayerGuidUnique(*Layer);
+    V.fLayers.Add(std::move(Layer));
+    V.fPendingLayersChange = true;
+    return V.LayersCount() - 1;
 }
 
-int32_t TRastrumView::LayersAddKind(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
-                                    int32_t Height) {
-    std::unique_ptr<TRSLayer> l = NewLayerOfKind(Kind, this);
+int32_t TRSViewLayerOps::LayersAddKind(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
+                                       int32_t Height) {
+    TRastrumView& V = View();
+    std::unique_ptr<TRSLayer> l = NewLayerOfKind(Kind, &V);
     SetLayerPlace(*l, PosX, PosY, Width, Height);
     return LayersAdd(std::move(l));
 }

@@ -21,7 +21,6 @@
 #include "controls.h"
 #include "menus.h"
 #include "rastrumview_records.h"
-#include "richedit.h"
 #include "rsbitmapowner.h"
 #include "rsinteracttypes.h"
 #include "rsitemstack.h"
@@ -34,7 +33,15 @@
 #include "rsvectorizedselection.h"
 #include "rsview.h"
 #include "rsviewgestures.h"
+#include "rsviewlayerediting.h"
+#include "rsviewlayerfiles.h"
+#include "rsviewlayerops.h"
+#include "rsviewmouse.h"
+#include "rsviewplayback.h"
 #include "rsviewrulers.h"
+#include "rsviewselection.h"
+#include "rsviewservices.h"
+#include "rsviewtextediting.h"
 #include "rsviewtypes.h"
 #include "rsxuserinteractions.h"
 #include "tset.h"
@@ -58,7 +65,24 @@ class TRastrumView : public TRSView,
                      public IRSLayerOwner,
                      public IRSBitmapOwner,
                      public IRSUndoSnapshots,
+                     public TRSViewSelection,
+                     public TRSViewLayerOps,
+                     public TRSViewLayerEditing,
+                     public TRSViewLayerFiles,
+                     public TRSViewTextEditing,
+                     public TRSViewServices,
+                     public TRSViewMouse,
+                     public TRSViewPlayback,
                      protected TRSViewState {
+    friend class TRSViewSelection;
+    friend class TRSViewLayerOps;
+    friend class TRSViewLayerEditing;
+    friend class TRSViewLayerFiles;
+    friend class TRSViewTextEditing;
+    friend class TRSViewServices;
+    friend class TRSViewMouse;
+    friend class TRSViewPlayback;
+
   public:
     explicit TRastrumView(TComponent* AOwner = nullptr);
     ~TRastrumView() override;
@@ -288,6 +312,8 @@ class TRastrumView : public TRSView,
     // Frame navigation of the loaded file, or with NavigateLayers over a view of several
     // layers the previous or next selectable layer (wrapping). CanSeek: whether a step that
     // way exists (always for layers).
+    // With a tool that seeks through buttons of its own (the overlay buttons while the
+    // application handles their clicks) both go through its previous or next button first.
     void Seek(TRSIOSeekDestination Destination, bool NavigateLayers = false);
     bool CanSeek(TRSIOSeekDestination Destination, bool NavigateLayers = false);
     // True when a grid kind is set; writing false sets rsdgNone, true rsdgPixelGrid unless a
@@ -329,6 +355,8 @@ class TRastrumView : public TRSView,
 
   protected:
     void FitToSide(bool Vertical);
+    // The tool that seeks through buttons of its own, or null.
+    TRSUserInteraction* SeekButtonsTool(bool Forward);
     std::unique_ptr<TRSBitmap> fLiveBackground;
     // Rebuilds the live background when the image changed and the style shows it.
     void UpkeepLiveBackground();
@@ -353,14 +381,6 @@ class TRastrumView : public TRSView,
     TRSBitmap* LayerBitmap(int32_t Index) override;
     uint64_t LayerIdentity(int32_t Index) const override;
     int32_t LayerIndexOf(uint64_t Identity) const override;
-    // Adds a layer at the end (layers of another kind never go to index 0); the view owns it.
-    int32_t LayersAdd(std::unique_ptr<TRSLayer> Layer);
-    // A new layer of Kind with the kind's defaults at the end of the list, placed at (PosX,
-    // PosY) (-1: where the kind puts it) and sized Width x Height (0: the kind's size);
-    // returns its index. Raises "Layer insertion error - Invalid Type: <n>" for a kind the
-    // view cannot make.
-    int32_t LayersAddKind(TRSLayerKind Kind, int32_t PosX = -1, int32_t PosY = -1, int32_t Width = 0,
-                          int32_t Height = 0);
     // Replaces the layer at LayerIndex (-3 all, -2 the selected ones; layer 0 never alone) by
     // a polyline layer of its outline (shape, line and text layers) or an image layer of its
     // drawing (other kinds; image layers only with ConvertImages: their opacity is then taken
@@ -397,42 +417,6 @@ class TRastrumView : public TRSView,
     int32_t RSBitmap_Width();
     int32_t RSBitmap_Height();
     void CallBitmapChangeEvents(TRSChangeType Change) override { TRSView::CallBitmapChangeEvents(Change); }
-
-    // --- layers from content, fixed layers, the background fitted (rastrumview_fromcontent.cpp) ---
-    // idx -1 (or beyond the list) puts the new layer at the end; layer arguments: -3 all
-    // layers, -2 the selected ones, else an index.
-    // The selection's box (or, without one, the current layer's drawing) as a new image layer
-    // shown at the current layer's scale and place; the selection is removed.
-    int32_t LayersCreateFromSelection(int32_t idx);
-    // One polyline layer for each outline of the selection mask at least 3 pixels wide or
-    // high, placed on the current layer's pixels; the index of the last one, -1 for none.
-    int32_t LayersCreatePolylineFromSelection(int32_t idx, bool ClosePolygon);
-    // A new image layer loaded from Filename; -1, and no new layer, when it does not load.
-    int32_t LayersCreateFromFile(const std::string& Filename, int32_t idx);
-    // A closed polyline layer of the outline of the region around the point (client or
-    // bitmap coordinates as SelectionBase says); -1 when none was found.
-    int32_t LayersCreateFromEdge(int32_t x, int32_t y, int32_t Tolerance, bool MaxFilter, int32_t idx);
-    // A new current image layer holding the text cropped to its ink: unturned text smooth on a
-    // transparent background, turned text (Angle degrees, counter-clockwise) without
-    // smoothing with its white made transparent; optionally a soft black shadow.
-    int32_t LayersCreateFromText(const std::string& Text, const std::string& sFontName, int32_t iFontSize,
-                                 TColor cFontColor, const TFontStyles& Style, bool bAddShadow,
-                                 int32_t iBlurRadius, int32_t iShadowOffset, int32_t Angle, bool bAntiAlias);
-    // A new image layer of the current image's alpha channel (grey); raises "Method only
-    // supported for image layers" on another kind.
-    int32_t LayersCreateFromAlpha();
-    // The current image becomes the alpha channel of DestLayer's bitmap (grey, sized to it).
-    void LayersCopyToAlpha(int32_t DestLayer);
-    // Image layers shown at another size are resampled to it.
-    void LayersFixSizes(int32_t layer);
-    // Image layers lose their transparent borders (position unchanged).
-    void LayersFixBorders(int32_t layer);
-    // Turned image layers get their turn (and border) baked into the bitmap, keeping what is
-    // shown where it was; polyline layers turn their points.
-    void LayersFixRotations(int32_t layer);
-    // Layer 0 made to cover exactly the other (or the selected) layers: it grows (with
-    // AllowEnlarge; new area Background and FillAlpha) and shrinks (with AllowReduce).
-    void LayersCropBackground(bool SelectedOnly, int32_t FillAlpha, bool AllowReduce, bool AllowEnlarge);
     // Layers through the clipboard (rastrumview_layerclip.cpp): the processing component's
     // layer copies, cuts and pastes go through these.
     bool HasSelectedLayers() override;
@@ -441,22 +425,7 @@ class TRastrumView : public TRSView,
     bool RemoveCutLayers(bool RecordUndo) override;
     int32_t AppendLayersFromStream(TStream& Stream) override;
     int32_t AddEmptyImageLayer() override;
-    // Pastes layers from the clipboard (or an image there as a new layer): the new current
-    // layer, -1 when nothing was pasted.
-    int32_t LayersCreateFromClipboard();
-    TRSAntialiasMode LayersRotationFilter() const { return fLayersRotationFilter; }
-    void SetLayersRotationFilter(TRSAntialiasMode V) { fLayersRotationFilter = V; }
 
-  protected:
-    bool LayerMatches(int32_t Index, int32_t Layer);
-    // Adds Layer and moves it to idx (1 .. the end); its index.
-    int32_t InsertCreatedLayer(std::unique_ptr<TRSLayer> Layer, int32_t idx);
-    // A polyline layer of Points (bitmap pixels of the layer at OriginX, OriginY); -1 for
-    // bounds at or left/above 0, and with SkipSmall below 3 x 3.
-    int32_t AddPolylineFromPoints(std::vector<TPoint>& Points, int32_t idx, int32_t OriginX, int32_t OriginY,
-                                  bool ClosePolygon, bool SkipSmall);
-
-  public:
     // --- layer stack: undo of layer operations (rastrumview_layerundo.cpp) ---
     // A layer's identity is its GUID folded to 64 bits (never 0): it follows the layer
     // through arranging, conversion and an undo that rebuilds the list, so undo entries
@@ -490,34 +459,6 @@ class TRastrumView : public TRSView,
     void RestoreLayerStack(TStream& Stream);
 
   public:
-    // --- layer selection, alignment and grouping (rastrumview_layersel.cpp) ---
-    // Selects layer Idx, or -9997 the previous / -9998 the next visible selectable layer
-    // (wrapping around the list); Idx returns the layer acted on, or -1. With multi-selection
-    // a selected layer given with AddToSel is deselected with its group and its mask. An
-    // index outside the list raises "Invalid layer index: %d".
-    void LayersSelectEx(int32_t& Idx, bool AddToSel);
-    // Multi-selection only: every layer but layer 0 (locked ones only with bIncludeLocked).
-    void LayersSelectAll(bool bIncludeLocked);
-    void LayersDeselectAll();
-    // Exactly the layers whose client box overlaps ScrRect (touching is not overlapping).
-    void LayersSelectRange(const TRect& ScrRect);
-    int32_t LayersSelCount(bool bCountBackgroundLayer);
-    // With loAutoSelectMask: the mask directly above the layer follows bSelect.
-    void LayersSelectMaskOfLayer(int32_t iLayerIndex, bool bSelect, bool bUserAction);
-    // The topmost layer under a client point (2 pixels of tolerance), -1 for none.
-    int32_t FindLayerAt(int32_t ScrX, int32_t ScrY, bool SelectablesOnly, bool SelectTransparent);
-    // In a pure viewing mode: the hint of the layer under the point.
-    std::string FindLayerHintAt(int32_t ScrX, int32_t ScrY);
-    // The layer under the point when it has a URL (-1 otherwise); -2 when links are not live
-    // and OnlyIfClickable asks for them to be.
-    int32_t FindLayerLinkAt(int32_t ScrX, int32_t ScrY, bool OnlyIfClickable);
-    // Index: a layer (1 or above), -2 the selected layers, -3 all; layer 0 never moves.
-    // Records an undo entry only when the alignment runs.
-    void LayersAlign(TRSAlignLayers Alignment, int32_t Index);
-    // Every layer (or the selected ones) into a new group: 1000, or one above the largest
-    // group number when some group is 1000 or above.
-    void LayersGroup(bool bSelectedOnly);
-    void LayersUngroup(bool bSelectedOnly);
     TRSShiftLock ShiftKeyLock() const { return fShiftKeyLock; }
     void SetShiftKeyLock(const TRSShiftLock& V) { fShiftKeyLock = V; }
     // The interaction sets (rastrumview_mouse.cpp): what the mouse does in general and with
@@ -533,521 +474,29 @@ class TRastrumView : public TRSView,
     // A click on a layer with a URL, while links are live.
     std::function<void(TObject* Sender, const std::string& URL, int32_t LayerIndex)> OnClickLink;
 
-    // --- mouse editing of layers: the stack editor (layers/rsstackeditor.h) ---
-    // With mlMoveLayers, mlResizeLayers or mlRotateLayers in MouseInteractLayers a press
-    // starts at most one drag (move, resize by a grip, rotation, or the rotation centre),
-    // captured moves step it and the release ends it (LayerMouseDown, LayerMouseMove and
-    // LayerMouseUp of the mouse machine; X, Y client coordinates). A drag records one undo
-    // entry, at the first step that changes a layer: a click records none. The view holds
-    // the editor and answers what it asks (rastrumview_stackhost.cpp).
-    TRSStackEditor& StackEditor() { return *fStackEditor; }
-    int32_t MovingLayer() const { return fStackEditor->MovingItem(); }
-    int32_t RotatingLayer() const { return fStackEditor->RotatingItem(); }
+    // --- layer editing settings kept with the view's own state (rsviewlayerediting.h) ---
     // The running drag paints from its composition of the layers below the dragged one.
     bool DragBelowCached() const { return fDragBelow != nullptr; }
-    TRSGrip LayerResizing() const { return fStackEditor->Resizing(); }
-    void RS_SetMovingLayer(int32_t idx) { fStackEditor->SetMovingItem(idx); }
-    // Moves the unlocked layers (SelectedOnly: the selected ones) by MoveX, MoveY, or with
-    // Sizing changes their sizes by them. The special values $7FFFFFF4 (left/top),
-    // $7FFFFFF5 (centre) and $7FFFFFF6 (right/bottom) align each layer to layer 0, or with
-    // MaintainRelativePos the layers' bounding rectangle as one.
-    void LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool SelectedOnly, bool Sizing,
-                             bool MaintainRelativePos);
-    // Adds Value degrees to the rotation of the unlocked (selected) layers; bFixRotations
-    // bakes the rotations in.
-    void LayersRotateAll(double Value, bool bSelectedOnly, bool bFixRotations);
-    // Multiplies the sizes of the unlocked (selected) layers (at least 1 pixel), keeping each
-    // centre or, with ScalePosition, scaling the positions too; bFixSizes bakes them in.
-    void LayersSizeAll(double HorzSizing, double VertSizing, bool bSelectedOnly, bool bFixSizes,
-                       bool ScalePosition);
-    TRSLayersResizeAspectRatio LayersResizeAspectRatio() const { return fStackEditor->ResizeAspectRatio; }
-    void SetLayersResizeAspectRatio(TRSLayersResizeAspectRatio V) { fStackEditor->ResizeAspectRatio = V; }
     bool AutoFixRotationBorders() const { return fLayerOptions.Contains(TRSLayerOption::loAutoFixBorders); }
-    void SetAutoFixRotationBorders(bool Value);
-    // While Alt is held with mlRotateLayers: the alternate rotation value is shown and dragged.
-    bool RotatingLayerAlternate() const { return fStackEditor->RotatingAlternate(); }
-    // The last hint of a layer drag or key edit: its operation code (119 move, 120 resize,
-    // 121 rotate, 800 a ruler layer's hint), text and minimum text.
-    int32_t LayerEditHintOp() const { return fStackEditor->HintOp(); }
-    const std::string& LayerEditHintText() const { return fStackEditor->HintText(); }
-    const std::string& LayerEditHintMinText() const { return fStackEditor->HintMinText(); }
-    // May change every new position and size of a drag or a reposition before it applies.
-    std::function<void(TObject* Sender, int32_t Layer, TRSLayerEvent Event, int32_t& PosX, int32_t& PosY,
-                       int32_t& Width, int32_t& Height)>
-        OnLayerMoveSize;
-
-    // --- keyboard editing of layers (rastrumview_layerkeys.cpp) ---
-    // Runs the command of the shortcut table (global settings) bound to Key with Shift, if
-    // any, on the current layer; Key becomes 0 only for the delete command. Nothing without
-    // loKeyboardShortcuts or a current layer.
-    void LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shift, bool AllowDelete, bool AllowArrange,
-                              bool AllowTextChanges);
-    // The view's part of a key press and release: the selection cursors while modifier keys
-    // are down, the Alt rule of layer rotation, then (key down) LayersProcessKeyDown.
-    void LayersKeyDown(TVirtualKey& Key, const TShiftState& Shift);
-    void LayersKeyUp(TVirtualKey& Key, const TShiftState& Shift);
-
-  protected:
-    bool UndoByUser() const { return fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser); }
-    // The holder side of the stack editor, and the editor.
-    friend class TRSViewStackHost;
-    static std::unique_ptr<IRSStackEditorHost> NewStackHost(TRastrumView& View);
-    std::unique_ptr<IRSStackEditorHost> fStackHost;
-    std::unique_ptr<TRSStackEditor> fStackEditor;
-
-  public:
-    // --- layer grips (the stack editor's), point handles and snapping (rastrumview_grips.cpp) ---
-    // The ten grip rectangles of a layer in client coordinates, in grip order (rsTopLeft ..
-    // rsRotate); an empty rotation handle has Left and Right -1.
-    void GetLayerGripRects(int32_t Index, std::array<TRect, 10>& Rects) {
-        fStackEditor->GripRects(Index, Rects);
-    }
-    // The grip of the current layer under a client point.
-    TRSGrip FindLayerGrip(int32_t X, int32_t Y) { return fStackEditor->CurrentGripAt(X, Y); }
-    TRSGrip FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& LayerIndex, bool InclPointLayers) {
-        return fStackEditor->GripOfAnySelected(x, y, LayerIndex, InclPointLayers);
-    }
-    // The distance from the point to the centre of the nearest size grip.
-    double NearestLayerGrip(int32_t Index, int32_t X, int32_t Y, TRSGrip& Grip) {
-        return fStackEditor->NearestGrip(Index, X, Y, Grip);
-    }
-    // The point (LayerPoint) or segment (LayerPointBeforeLine) of a line, polyline or angle
-    // layer under a client point; LayerIndex -2 the current layer, -3 the topmost that has one.
-    void FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, int32_t& FoundIndex, int32_t& LayerPoint,
-                          bool CheckIntraLines, int32_t& LayerPointBeforeLine, bool CheckInsideLayer);
-    bool IsPointOverLayer(int32_t X, int32_t Y, int32_t Tolerance, int32_t Index) {
-        return fStackEditor->PointOverItem(X, Y, Tolerance, Index);
-    }
-    // The painters of boxes, grips and point handles (the paint pipeline calls them).
-    void DrawLayerGrips(TRSBitmap& Bitmap, int32_t Index);
-    void DrawLayerRotateGrip(TRSBitmap& Bitmap, int32_t Index);
-    void DrawLayerRotationCenter(TRSBitmap& Bitmap, int32_t Index);
-    void DrawLayerBox(TCanvas& Canvas, int32_t Index);
-    // Dims what lies outside the layer's box with a grey checker (24-bit bitmaps).
-    void DrawLayerOuter(TRSBitmap& Bitmap, int32_t Index);
-    void DrawLayerPoints(TCanvas& ACanvas, int32_t idx);
-    void SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode, int32_t PenWidth, TColor PenColor);
-    void SetLayersGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
-                            int32_t GripSize, TRSGripShape Shape);
-    void SetLayersGripStyle(const TRSGripStyle& Style) { fStackEditor->GripStyle = Style; }
-    const TRSGripStyle& GetLayersGripStyle() const { return fStackEditor->GripStyle; }
-    // Pos rounded, snapped with loSnapToPos to the grid of step LayersSnapDist (above 5)
-    // whose origin is layer 0's border width.
-    int32_t LayerSnapPos(double Pos) { return fStackEditor->SnapPos(Pos); }
     TRSFastDrawing LayersFastDrawing() const { return fLayersFastDrawing; }
     void SetLayersFastDrawing(TRSFastDrawing V) { fLayersFastDrawing = V; }
     // Boxes of all layers, not only of the selected ones.
     bool LayersDrawBox() const { return fLayersDrawBox; }
-    void SetLayersDrawBox(bool Value);
-    std::function<void(TObject* Sender, TRSBitmap& ABitmap, int32_t LayerIndex, int32_t Grip,
-                       const TRect& Rect)>
-        OnDrawLayerGrip;
-    std::function<void(TObject* Sender, TCanvas& ACanvas, int32_t LayerIndex)> OnDrawLayerBox;
 
   protected:
-    struct TLayersBoxPen {
-        TPenStyle Style = TPenStyle::psDot;
-        TPenMode Mode = TPenMode::pmNot;
-        int32_t Width = 1;
-        TColor Color = clBlack;
-    } fLayersBoxPen;
-    // MouseInteractLayers empty and MouseInteractGeneral at most zoom and scroll.
-    bool PureViewingMode() const;
-    // The boxes, grips and rotation centres of the layers over the composed picture.
-    void PaintLayerGadgets(TRSBitmap& ABitmap);
+    bool UndoByUser() const { return fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser); }
+    // The holder side of the stack editor (rastrumview_stackhost.cpp).
+    friend class TRSViewStackHost;
+    static std::unique_ptr<IRSStackEditorHost> NewStackHost(TRastrumView& View);
 
   public:
-    // --- layer stack: adding, inserting, removing, arranging (rastrumview_layers.cpp) ---
-    // Creates a layer of Kind and inserts it at Position (0 .. LayersCount; a position at a
-    // mask puts the new layer below the mask's owner, and no kind but an image goes to 0).
-    // Image layers take SrcBitmap (a copy with DoCopyBitmap, else the object itself), else a
-    // new bitmap (Width x Height when both > 0, else the current image's size and format)
-    // filled with Background. PosX and PosY -1 place it by the cascade 40, 80, 120 ... A kind
-    // outside the six raises "Layer insertion error - Invalid Type: <n>" and a position
-    // outside the list raises the list's index error, both before anything is made or
-    // recorded. The new layer (SelLayer) or the old current one becomes current.
-    int32_t LayersInsertEx(int32_t Position, TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
-                           int32_t Height, TRSBitmap* SrcBitmap, bool DoCopyBitmap, bool DoSaveUndo,
-                           bool AssignDefaults, bool SelLayer);
-    int32_t LayersAddEx(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height,
-                        TRSBitmap* SrcBitmap, bool DoCopyBitmap, bool DoSaveUndo, bool AssignDefaults,
-                        bool SelLayer);
-    // The insertion overloads: undo per loAutoUndoChangesByCode, the new layer current,
-    // OnNewLayer, ImageChange (3). The Add forms insert at the end.
-    int32_t LayersInsert(int32_t Position, TRSLayerKind Kind, int32_t PosX = -1, int32_t PosY = -1,
-                         int32_t Width = 0, int32_t Height = 0);
-    int32_t LayersInsert(int32_t Position, TRSBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy);
-    // A layer of Layer's kind made equal to it (Assign), then placed and sized when given.
-    int32_t LayersInsert(int32_t Position, TRSLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width,
-                         int32_t Height);
-    int32_t LayersAdd(TRSLayerKind Kind, int32_t PosX = -1, int32_t PosY = -1, int32_t Width = 0,
-                      int32_t Height = 0);
-    int32_t LayersAdd(TRSBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy);
-    int32_t LayersAdd(TRSLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
-    // Removes a layer (-2 the selected ones, -3 all: LayersClear (True)) with the mask above
-    // it. Layer 0 under a layer that is no image is cleared to 1 x 1 white instead; under an
-    // image layer, that layer becomes the background (with SwapBackgroundProps taking layer
-    // 0's Locked and Selectable).
-    void LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLayerNotify, bool SwapBackgroundProps,
-                        bool UpdateSelection);
-    virtual void LayersRemove(int32_t LyrIndex, bool SwapBackgroundProps = false);
-    // Removes every layer above 0; with ClearLayer0 layer 0 takes its defaults and the image
-    // is cleared. No undo entry.
-    void LayersClear(bool ClearLayer0);
-    // Moves a layer (-2 the selected ones) to NewIndex or by a relative code (-9 bottom, -8 one
-    // down, -7 one up, -6 top); a layer's mask moves with it.
-    void LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool SaveUndo, bool CallLayerNotify,
-                         bool SwapBackgroundProps);
-    void LayersMove(int32_t CurIndex, int32_t NewIndex);
-    // Property keys (TRSLayer::SetProperties) for a layer, -2 the selected ones or -3 all;
-    // undo source rsuLayer with UndoMsg or "Layer Properties".
-    void LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props, const std::string& PropName,
-                               const std::string& Value, bool SaveUndo, const std::string& UndoMsg);
-    void LayersSetProperties(int32_t LayerIndex, const std::string& PropName, const std::string& Value);
-    // Name=value properties given to every layer inserted with defaults (made on first use).
-    TStringList& LayerDefaults();
-    int32_t NextLayerPosition() const { return fNextLayerPosition; }
-    virtual void DoNewLayer(int32_t LayerIdx, TRSLayerKind LayerKind);
-    std::function<void(TObject* Sender, int32_t LayerIdx, TRSLayerKind LayerKind)> OnNewLayer;
-
-    // PosX and PosY when >= 0, Width and Height when > 0.
-    static void SetLayerPlace(TRSLayer& Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
-
-    // --- layer stack: the insertion overloads of each kind (rastrumview_layerinsert.cpp) ---
-    // A layer of Kind on Rect.
-    int32_t LayersInsert(int32_t Position, TRSLayerKind Kind, const TRect& Rect);
-    // An image layer of a new max(Width, 1) x max(Height, 1) bitmap in PixelFormat.
-    int32_t LayersInsert(int32_t Position, int32_t Width, int32_t Height, TRSPixelFormat PixelFormat,
-                         int32_t PosX, int32_t PosY);
-    // An image layer of the file's picture; -1, and nothing inserted or recorded, when the
-    // file does not load.
-    int32_t LayersInsert(int32_t Position, const std::string& FileName, int32_t PosX, int32_t PosY);
-    // A line layer from StartPoint to EndPoint (bitmap pixels); the colour unless clNone, the
-    // width when above 0.
-    int32_t LayersInsert(int32_t Position, const TPoint& StartPoint, const TPoint& EndPoint, TColor LineColor,
-                         int32_t LineWidth);
-    int32_t LayersInsert(int32_t Position, TRSShape Shape, int32_t PosX, int32_t PosY, int32_t Width,
-                         int32_t Height);
-    int32_t LayersInsert(int32_t Position, TRSShape Shape, const TRect& Rect, TColor BorderColor,
-                         int32_t BorderWidth, TColor FillColor);
-    // A text layer sized to its text; the font's name, size, colour and style where given
-    // (not empty, above 0, not clNone, not empty).
-    int32_t LayersInsert(int32_t Position, const std::string& Text, int32_t FontSize, TColor FontColor,
-                         const std::string& FontName, const TFontStyles& FontStyle, int32_t PosX,
-                         int32_t PosY);
-    // A hidden gradient mask (a shape layer filled from the grey StartOpacity to the grey
-    // EndOpacity, both 0 .. 255, swapped when MaskInverted). Above a layer it takes that
-    // layer's size when Width or Height is not above 0, and its place when PosX or PosY is -1.
-    int32_t LayersInsert(int32_t Position, int32_t StartOpacity, int32_t EndOpacity,
-                         TRSGDIPlusGradient MaskGradient, TRSShape MaskShape, int32_t PosX, int32_t PosY,
-                         int32_t Width, int32_t Height, bool MaskInverted);
-    int32_t LayersAdd(TRSLayerKind Kind, const TRect& Rect);
-    int32_t LayersAdd(int32_t Width, int32_t Height, TRSPixelFormat PixelFormat, int32_t PosX, int32_t PosY);
-    int32_t LayersAdd(const std::string& FileName, int32_t PosX, int32_t PosY);
-    int32_t LayersAdd(const TPoint& StartPoint, const TPoint& EndPoint, TColor LineColor, int32_t LineWidth);
-    int32_t LayersAdd(TRSShape Shape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
-    int32_t LayersAdd(TRSShape Shape, const TRect& Rect, TColor BorderColor, int32_t BorderWidth,
-                      TColor FillColor);
-    int32_t LayersAdd(const std::string& Text, int32_t FontSize, TColor FontColor,
-                      const std::string& FontName, const TFontStyles& FontStyle, int32_t PosX, int32_t PosY);
-    // The mask goes directly above the topmost image layer; its index.
-    int32_t LayersAdd(int32_t StartOpacity, int32_t EndOpacity, TRSGDIPlusGradient MaskGradient,
-                      TRSShape MaskShape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height,
-                      bool MaskInverted);
-
-  protected:
-    int32_t InsertKindLayer(int32_t Position, TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
-                            int32_t Height);
-    int32_t InsertOwnBitmap(int32_t Position, std::unique_ptr<TRSBitmap> Bitmap, int32_t PosX, int32_t PosY);
-    // The insertion's undo entry for a layer of Kind ("New Image Layer" ...), when DoSaveUndo.
-    void SaveInsertUndo(TRSLayerKind Kind, bool DoSaveUndo);
-    // The picture of a file read into Dest; false when it does not load.
-    static bool LoadLayerFile(const std::string& FileName, TRSBitmap& Dest);
-    // --- end of the insertion overloads ---
-
-  public:
-  protected:
-    bool LayerIsMaskAt(int32_t Index) const;
-    // The end of every insertion overload: OnNewLayer and ImageChange (3); returns Index.
-    int32_t FinishInsert(int32_t Index);
-    // Whether the overloads ask for undo (loAutoUndoChangesByCode and AutoUndo).
-    bool InsertUndoAsked();
-    // Before a layer moves from From to To: exchanges Locked and Selectable between layer 0
-    // and the layer that starts being layer 0.
-    void SwapBackgroundTraits(int32_t From, int32_t To);
-    std::unique_ptr<TStringList> fLayerDefaults;
-
-  public:
-    // --- layer stack: merging and drawing layers (rastrumview_merge.cpp) ---
-    // The two layers composited into Destination (MergeLayersToBitmap; a layer with its own
-    // mask: the lower layer through it onto transparency). The list and every layer stay as
-    // they are (other kinds are drawn into temporary copies).
-    void LayersMergeTo(int32_t Layer1, int32_t Layer2, TRSBitmap* Destination);
-    // The lower of the two replaced by their composite (and, with RemoveUpperLayer, the upper
-    // one and its mask removed). Indexes are checked before the undo entry.
-    void LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer);
-    // The listed layers (all with an empty list) merged into the first one's place; masks
-    // come along with their owners.
-    void LayersMerge(const std::vector<int32_t>& LayerList);
-    // The selected layers (with IncludeBackground layer 0 too).
-    void LayersMerge(bool IncludeBackground);
-    // All layers into layer 0: with AlphaCompositing keeping transparency, else one opaque
-    // layer on Background whose position is the layers' top-left corner (negative when a
-    // layer lies left of or above layer 0).
-    void LayersMergeAll(bool AlphaCompositing);
-    // All layers drawn into Destination at 100 % on Background (resized to the layers'
-    // rectangle with AdjustBitmap; else its top-left corner at (0, 0) of Destination).
-    void LayersDrawTo(TRSBitmap* Destination, bool AdjustBitmap);
-    // A merged copy of all layers (their transparency kept) to a bitmap, a file or a stream;
-    // the view does not change. False when the write was aborted.
-    bool LayersSaveMergedTo(TRSBitmap* Destination, bool FastOutput = false);
-    bool LayersSaveMergedTo(const std::string& FileName, bool FastOutput = false);
-    bool LayersSaveMergedTo(TStream& Stream, int32_t FileType, bool FastOutput = false);
-    TResampleFilter LayersMergeFilter() const { return fLayersMergeFilter; }
-    void SetLayersMergeFilter(TResampleFilter Value) { fLayersMergeFilter = Value; }
-
-  protected:
-    // The items (indexes, masks excluded) composited one by one over the first, as a new
-    // image layer (not in the list); the layers themselves do not change.
-    // With CombineMasks, an item whose mask meets a mask on the first item is merged whole
-    // and its mask joins a copy of the first item's mask, returned there (MergeLayerMasks).
-    // With Into (a bitmap of no layer), the result's pixels are made there: the returned
-    // layer shows Into without owning it.
-    std::unique_ptr<TRSImageLayer> MergeLayerItems(const std::vector<int32_t>& Items, int32_t Target,
-                                                   std::unique_ptr<TRSImageLayer>* CombineMasks = nullptr,
-                                                   TRSBitmap* Into = nullptr);
-    // A copy of the mask above Lower joined with the mask above Upper; nullptr unless both
-    // have masks and the lower one is an image layer.
-    std::unique_ptr<TRSImageLayer> CombinedMask(int32_t Lower, int32_t Upper);
-    // The joined mask's pixels and box given to the mask above OwnerLayer.
-    void InstallCombinedMask(TRSLayer* OwnerLayer, TRSImageLayer* Combined);
-    // Every layer composited into Dest (opaque on Background with Opaque), and its place.
-    void LayersFlatten(TRSBitmap& Dest, int32_t& X, int32_t& Y, bool Opaque);
-    bool SaveMergedWith(const std::function<void(TRastrumIO& IO)>& Save);
-
-  public:
-    // --- selection (rastrumview_select*.cpp) ---
-    // One selection over the image bitmap, held twice: the mask (the truth for every
-    // consumer; as large as the bitmap, 1 or 8 bits per pixel) and the polygon list (bitmap
-    // coordinates, for the outline and the grips). Coordinates given to the operations are
-    // client coordinates with rssbClientArea and bitmap coordinates (top row 0) with
-    // rssbBitmap. The mask stores its rows bottom row first; TRSMask::GetScanLine (Row) takes
-    // a bitmap row (top row 0) and is the one place that converts. Every reader and writer
-    // of mask rows here goes through it or through the mask's pixel access.
+    // --- selection (rsviewselection.h; the view answers the image contract's part) ---
     bool Selected() override { return fSelected; }
     TRSMask* SelectionMask() override { return fSelectionMask.get(); }
     // The polygon points in bitmap coordinates, separators included.
     std::vector<TPoint> PolySelection() override;
     void Deselect() override;
-    TRSVectorizedSelection& VectorizedSelection() { return *fVectorizedSelection; }
-    int32_t SelectionMaskDepth() const { return fSelectionMaskDepth; }
-    // 1 or 8 (anything else is ignored): converts the mask and sets the intensity to 1 or 255.
-    void SetSelectionMaskDepth(int32_t Value);
-    int32_t SelectionIntensity() const { return fSelectionIntensity; }
-    // Limited to 1..255 (1 on a 1-bit mask); an 8-bit selection takes the new strength.
-    void SetSelectionIntensity(int32_t Value);
-    TRSSelectionBase SelectionBase() const { return fSelectionBase; }
-    void SetSelectionBase(TRSSelectionBase V) { fSelectionBase = V; }
-    TRSSelectionOptions SelectionOptions() const { return fSelectionOptions; }
-    // The dimming outside the selection (rssoMarkOuter): colour and opacity (-1: the mask's
-    // own default).
-    TColor MarkOuterColor() const { return fMarkOuterColor; }
-    void SetMarkOuterColor(TColor Value);
-    int32_t MarkOuterAlpha() const { return fMarkOuterAlpha; }
-    void SetMarkOuterAlpha(int32_t Value);
-    void SetSelectionOptions(const TRSSelectionOptions& Value);
-    bool VisibleSelection() const { return fVectorizedSelection->Enabled; }
-    void SetVisibleSelection(bool Value);
-    int32_t MagicWandSize() const { return fMagicWandSize; }
-    void SetMagicWandSize(int32_t V) { fMagicWandSize = V; }
-    int32_t MagicWandTolerance() const { return fMagicWandTolerance; }
-    void SetMagicWandTolerance(int32_t V) { fMagicWandTolerance = V; }
-    TRSMagicWandMode MagicWandMode() const { return fMagicWandMode; }
-    void SetMagicWandMode(TRSMagicWandMode V) { fMagicWandMode = V; }
-    bool MagicWandMaxFilter() const { return fMagicWandMaxFilter; }
-    void SetMagicWandMaxFilter(bool V) { fMagicWandMaxFilter = V; }
-    TRSChromaKeyOptions& ChromaKeyOptions() { return *fChromaKeyOptions; }
-    double SelectionAspectRatio() const { return fSelectionAspectRatio; }
-    // A ratio other than 0 makes new selections sizeable (rssoSizeable), 0 takes that away.
-    void SetSelectionAspectRatio(double V);
-    int32_t SelectionAbsWidth() const { return fSelectionAbsWidth; }
-    void SetSelectionAbsWidth(int32_t V) { fSelectionAbsWidth = V; }
-    int32_t SelectionAbsHeight() const { return fSelectionAbsHeight; }
-    void SetSelectionAbsHeight(int32_t V) { fSelectionAbsHeight = V; }
-
-    // Shapes. Nothing happens on a view without a valid image, or on an image wider or
-    // higher than RS_MAX_SELECTION_SIDE.
-    virtual void Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSSelOp Op = TRSSelOp::rsspReplace);
-    void SelectEllipse(int32_t CenterX, int32_t CenterY, int32_t Width, int32_t Height,
-                       TRSSelOp Op = TRSSelOp::rsspReplace);
-    void SelectRoundRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t RoundWidth,
-                         int32_t RoundHeight, TRSSelOp Op = TRSSelOp::rsspReplace);
-    void SelectMagicWand(int32_t x, int32_t y, TRSSelOp Op = TRSSelOp::rsspReplace);
-    // Pixels whose R, G and B each lie in StartColor .. EndColor (inclusive).
-    void SelectColors(TRGB StartColor, TRGB EndColor, TRSSelOp Op = TRSSelOp::rsspReplace);
-    void SelectColors(TRGB Color, TRSSelOp Op = TRSSelOp::rsspReplace);
-    // Pixels of that palette index (8-bit palette images only).
-    void SelectColors(int32_t ColorIndex, TRSSelOp Op = TRSSelOp::rsspReplace);
-    // The alpha channel as selection strength: replace takes it, add keeps the larger
-    // value, subtract weakens the selection by it.
-    void SelectNonAlpha(TRSSelOp Op = TRSSelOp::rsspReplace);
-    void SelectChromaKey(TRSSelOp Op = TRSSelOp::rsspReplace);
-    // The key colour is the pixel's (-1 for either coordinate: detected).
-    void SelectChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, TRSSelOp Op = TRSSelOp::rsspReplace);
-    // For callers that wrote the mask themselves.
-    void SelectCustom();
-    // Rasterises the polygon list into the mask; an empty result deselects.
-    virtual void EndSelect();
-    virtual void AddSelPoint(int32_t x, int32_t y);
-    void AddSelBreak();
-    void DelLastSelPoint();
-    // Raises ERSException "Cannot generate selection curve" for an arc radius below 1.
-    void AddSelCurve(int32_t EndX, int32_t EndY, double RadiusMult, int32_t PtCount);
-    int32_t PolySelCount() const { return fVectorizedSelection->PointsCount(); }
-    const TPoint* PolySelPoints() const { return fVectorizedSelection->Points(); }
-    TPoint GetPolySel(int32_t idx) const;
-    // Moves the selection by (MoveX, MoveY) bitmap pixels; with Sizing its bottom-right grip
-    // is dragged by (MoveX, MoveY) client pixels instead.
-    void MoveSelection(int32_t MoveX, int32_t MoveY, bool Sizing = false);
-    bool IsPointInsideSelection(int32_t x, int32_t y);
-    // 1 rectangle, 2 ellipse, 0 other.
-    int32_t SelectionShape() const;
-    void MakeSelectionFeather(double radius);
-    // The mask at 8 bits, doubled (nearest neighbour) and halved again with Filter.
-    void MakeSelectionAntiAliased(TResampleFilter Filter);
-    // The polygon area of Source copied into the image at Position (bitmap coordinates;
-    // the image grows to hold it), and the image area at Position copied into the polygon
-    // area of Dest.
-    void CopyFromPolygon(TBitmap* Source, const TPoint* Polygon, int32_t PolygonLen, TPoint Position);
-    void CopyToPolygon(TBitmap* Dest, const TPoint* Polygon, int32_t PolygonLen, TPoint Position);
-    // A fully selected mask deselects; otherwise the mask is inverted.
-    void InvertSelection();
-    double CalcSelectionArea(TRSUnits Units = TRSUnits::rsuPixels);
-    TPoint CalcSelectionCentroid();
-    double CalcSelectionLen(TRSUnits Units = TRSUnits::rsuPixels);
-
-    // Persistence: the selection block (mask and polygons) in a stream or file, and a
-    // stack of saved selections. Readers return False and leave the view as it was on a
-    // block they refuse (bad version, sizes, depth, box or counts, or too few bytes).
-    void SaveSelectionToStream(TStream& Stream);
-    bool LoadSelectionFromStream(TStream& Stream, TRSRSOptions Options = TRSRSOptions::rsrsNone);
-    bool MergeSelectionFromStream(TStream& Stream);
-    void SaveSelectionToFile(const std::string& FileName);
-    bool LoadSelectionFromFile(const std::string& FileName, TRSRSOptions Options = TRSRSOptions::rsrsNone);
-    bool MergeSelectionFromFile(const std::string& FileName);
-    void SaveSelection();
-    bool RestoreSelection(bool Remove = true, TRSRSOptions Options = TRSRSOptions::rsrsNone);
-    bool DiscardSavedSelection();
-    int32_t SavedSelectionsCount() const { return static_cast<int32_t>(fSavedSelection.size()); }
-
-    // Transfers (rastrumview_seltransfer.cpp). Bounds are bitmap coordinates, inclusive:
-    // the outline's box while it is being drawn or resized, else the mask's box.
-    int32_t SelX1();
-    int32_t SelY1();
-    int32_t SelX2();
-    int32_t SelY2();
-    // The selection's box; the whole bitmap without a selection; empty without an image.
-    TRSRectangle SelectedRect();
-    // Alpha (0..255, clamped) for the selected pixels, or the whole image without a
-    // selection; -1 gives the pixels of an 8-bit mask alpha 255 - mask value.
-    void SetSelectedAreaAlpha(int32_t Alpha);
-    // Pastes SrcBitmap (nearest neighbour) into the selection's box through the mask, or
-    // over the whole image without a selection. With MaintainAspectRatio it is fitted into
-    // the box at its top-left corner, enlarged only with CanStretch. With MergeAlpha the
-    // source's alpha narrows the selection first.
-    void ApplyBitmapToSelection(TBitmap* SrcBitmap, bool MaintainAspectRatio = true, bool CanStretch = true);
-    void ApplyBitmapToSelection(TRSBitmap* SrcBitmap, bool MergeAlpha = true, bool MaintainAspectRatio = true,
-                                bool CanStretch = true);
-    // The selection's box into DestBitmap: unselected pixels Background with FillBackground,
-    // else transparent. Without a selection the whole image. Raise ERSException "Method only
-    // supported for image layers" without an image layer.
-    void CopySelectionToBitmap(TRSBitmap* DestBitmap, bool FillBackground = true);
-    void CopySelectionToBitmap(TBitmap* DestBitmap, bool FillBackground = true);
-    void CopySelectionToRSBitmap(TRSBitmap* DestBitmap, bool FillBackground = true) {
-        CopySelectionToBitmap(DestBitmap, FillBackground);
-    }
-    // The selection (or the whole image) into another view or a class-library bitmap;
-    // anything else raises ERSException "Invalid Dest".
-    void AssignSelTo(TObject* Dest);
-    // The image with its alpha blended over Dest at (DestX, DestY); raises ERSException
-    // "Bitmap does not have an alpha channel" without one.
-    void CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32_t DestY);
-    // 24-bit images only: the selected pixels, or those whose alpha lies in AlphaMin ..
-    // AlphaMax, take Color. Both mark the image changed.
-    void SetSelectedPixelsColor(TRGB Color);
-    void SetAlphaRangePixelsColor(int32_t AlphaMin, int32_t AlphaMax, TRGB Color);
-
-    // Outline, grips and animation (rastrumview_outline.cpp). The outline is drawn into the
-    // front buffer (the back buffer with the outline over it) while the view paints; the
-    // selection timer moves the dashes and asks for a paint of the outline's rectangle.
-    TColor SelColor1() const { return fVectorizedSelection->Color1; }
-    void SetSelColor1(TColor Value);
-    TColor SelColor2() const { return fVectorizedSelection->Color2; }
-    void SetSelColor2(TColor Value);
-    // Positive: fixed timer interval in ms; negative: the interval follows the time a mask
-    // outline takes (max (210, time x 100 / -DelayTimer)).
-    int32_t DelayTimer() const { return fDelayTimer; }
-    void SetDelayTimer(int32_t Value);
-    bool DelayDisplaySelection() const { return fDelayDisplaySelection; }
-    void SetDelayDisplaySelection(bool V) { fDelayDisplaySelection = V; }
-    // Whether the selection-stable countdown has run out (the outline of a mask animates and
-    // the delayed previews of the tools show); setting it, whatever the value, restarts the
-    // countdown (a brush stroke with feathering does so on every painted move).
-    bool RS_SelIsStable() const { return fSelStable == 0; }
-    void SetRS_SelIsStable(bool Value);
-    TRSGripStyle& GripStyle() { return fGripStyle; }
-    bool ExtendedGrips() const { return fExtendedGrips; }
-    void SetExtendedGrips(bool V) { fExtendedGrips = V; }
-    int32_t SelectionGridWidth() const { return fSelectionGridWidth; }
-    void SetSelectionGridWidth(int32_t V) { fSelectionGridWidth = V; }
-    int32_t SelectionGridHeight() const { return fSelectionGridHeight; }
-    void SetSelectionGridHeight(int32_t V) { fSelectionGridHeight = V; }
-    int32_t SelectionGridSize() const { return std::max(fSelectionGridWidth, fSelectionGridHeight); }
-    void SetSelectionGridSize(int32_t Value);
-    TRect NavigatorActualRect() const { return fNavigatorActualRect; }
-    int32_t AniCounter() const { return fAniCounter; }
-    // Advances the dashes when Sender is the selection timer (and nothing is being dragged),
-    // asks for a paint of the outline and keeps the timer running only while it is needed.
-    void DrawSelectionOutline(TObject* Sender, bool SkipWhenCanvasLocked);
-    // One step of the selection timer.
-    void SelectionTimerTick();
-    bool SelectionTimerRunning() const;
-    int32_t SelectionTimerInterval();
-    // Milliseconds the last mask outline took to draw (tracing it included when it was
-    // traced anew), which the adaptive interval follows.
-    int32_t OutlineDrawTime() const { return fOutlineDrawTime; }
-    // Client point to grip (rsNone when none is there).
-    TRSGrip GetGripAt(int32_t x, int32_t y);
-    TRSGrip SelectionGripAt(int32_t x, int32_t y, const TShiftState& Shift);
-    // 0 when a press at the client point may drag the selection, -1 otherwise.
-    int32_t CanMoveSelectionAt(int32_t x, int32_t y, const TShiftState& Shift);
-    // A grip drag: Begin keeps the start box, Resize drags Grip to the client point and
-    // returns the grip (mirrored when the box turned over; the box keeps at least one
-    // pixel), End rasterises the new shape into the mask.
-    void BeginSelectionGripDrag(TRSGrip Grip);
-    TRSGrip SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y, bool Exact, bool KeepAspect);
-    void EndSelectionGripDrag();
-    std::function<void(TObject* Sender, int32_t Polygon, int32_t Point, int32_t x, int32_t y)> OnDrawPolygon;
-
-    std::function<void(TObject* Sender)> OnSelectionChanging;
-    std::function<void(TObject* Sender)> OnSelectionChange;
-    std::function<void(TObject* Sender)> OnBeforeSelectionChange;
-    // --- frame playback (rastrumview_play.cpp) ---
-    // Plays the frames or pages of the loaded file on a window timer: each tick seeks the
-    // I/O component to the next frame (without progress events), wrapping to the first
-    // unless PlayLoop is off, where the last frame stops playback. The frame's own delay
-    // (or 1000 ms for TIFF and PDF pages, 100 ms otherwise) is divided by PlaySpeed. A file
-    // of one image sets no timer; a failed frame load stops playback.
-    bool Playing() const { return fPlaying; }
-    void SetPlaying(bool Value);
-    bool PlayLoop() const { return fPlayLoop; }
-    void SetPlayLoop(bool Value) { fPlayLoop = Value; }
-    double PlaySpeed() const { return fPlaySpeed; }
-    void SetPlaySpeed(double Value) { fPlaySpeed = Value; }
-    // The running playback timer's interval in milliseconds, 0 when none is set.
-    int32_t PlayInterval() const { return fPlayTimer != 0 ? fPlayInterval : 0; }
-    // One playback step, as the timer runs it.
-    void PlayFrame();
+    // The window timers: playback (rsviewplayback.h) and auto-scrolling (rsviewmouse.h).
     void TimerMessage(int32_t Id) override;
 
     // --- navigator, external bitmap, resolution (rastrumview_nav.cpp) ---
@@ -1059,6 +508,7 @@ class TRastrumView : public TRSView,
     TRastrumView* Navigator() const { return fNavigator; }
     bool IsNavigator() const { return fIsNavigator; }
     TRSNavigatorOptions NavigatorOptions() const { return fNavigatorOptions; }
+    TRect NavigatorActualRect() const { return fNavigatorActualRect; }
     // On a navigator: the frame, which is its selection (a rectangle that is drawn but never
     // rasterised into its mask), in its bitmap's pixels (right and bottom exclusive).
     TRect NavigatorFrame() const;
@@ -1138,125 +588,18 @@ class TRastrumView : public TRSView,
     // polygon's last point (pixels of the current layer). Active false: none.
     void SetPolygonRubberBand(bool Active, const TPoint& LastPoint, const TPoint& MousePos);
 
-    // --- transitions ---
-    // Transitions need the transition engine, which this build does not have: preparing or
-    // running one on a view with a client area raises "Transition has not been prepared!";
-    // with an empty client area they do nothing. No transition ever runs.
-    bool TransitionRunning() const { return false; }
-    void PrepareTransition();
-    void RunTransition(int32_t Effect, int32_t Duration);
-    // The pan-and-zoom form between two rectangles of the image.
-    void RunTransition(int32_t Effect, int32_t Duration, const TRect& StartRect, const TRect& EndRect,
-                       bool MaintainAspectRatio, int32_t Smoothing);
-    void AbortTransition() {}
-    // The transition engine's events and timing. They are kept here until an engine exists
-    // to take them; writing them needs none.
-    std::function<void(TObject* Sender)> OnTransitionStop;
-    std::function<void(TObject* Sender, int32_t Step)> OnTransitionStep;
-    std::function<void(TObject* Sender, TBitmap* Bitmap, TObject* Transition, int32_t Step)>
-        OnTransitionPaint;
-    TRSTransitionTiming TransitionTiming() const { return fTransitionTiming; }
-    void SetTransitionTiming(TRSTransitionTiming Value) { fTransitionTiming = Value; }
-
-    // --- the in-place text editor (rastrumview_texteditor.cpp) ---
-    // A line layer's label or a plain text layer's text is edited in a one-line box laid
-    // over the layer, sized and zoomed like it. Positioning never processes pending window
-    // events: a zoom or scroll while editing asks for one queued placement. A text layer
-    // with formatting opens in the rich editor below.
-    // (LayersActivateTextEditor, LayersCancelEditor and LayersEditingLayer are declared with
-    // the entry points of the mouse machine.) Ending with SaveChanges writes the text back
-    // with one "Edit Layer Text" undo entry, only when the text changed.
-    // The editor while a layer above layer 0 is being edited, else nullptr.
-    TEdit* LayersTextEditor();
+    // --- the in-place text editor (rsviewtextediting.h) and the interaction hint ---
     void LayersEditLabel(int32_t LayerIndex) override { LayersActivateTextEditor(LayerIndex); }
     // Enter, Escape and the layer commands of the keyboard are on (the default).
     bool KeyboardShortcuts() const { return fKeyboardShortcuts; }
     void SetKeyboardShortcuts(bool V) { fKeyboardShortcuts = V; }
-    void PositionTextEditor();
-    std::function<void(TObject* Sender, int32_t LayerIdx, TWinControl* Editor)> OnActivateTextEditor;
-    std::function<void(TObject* Sender, int32_t LayerIdx, TWinControl* Editor)> OnDeactivateTextEditor;
-    TKeyEvent OnTextEditorKeyDown;
-
-    // --- the rich in-place editor of formatted text layers (rastrumview_richeditor.cpp) ---
-    // A text layer with formatting opens in a formatted-text box over the layer, loaded with
-    // its RichText (or its Text). Ending with SaveChanges writes Text and RichText back with
-    // one "Edit Layer Text" undo entry, only when the content changed; Escape changes
-    // nothing. The view tools install the maker of their editor (with its shortcuts); without
-    // it the platform's box serves.
-    using TRichEditorMaker = std::function<std::unique_ptr<TRichEditBox>()>;
-    static void SetRichEditorMaker(TRichEditorMaker Maker);
-    // The rich editor while a formatted layer is being edited, else nullptr.
-    TRichEditBox* LayersRichTextEditor();
-
-  private:
-    std::unique_ptr<TRichEditBox> fRichEditor;
-    bool fRichEditing = false;
-    std::string fRichEditStart; // the editor's RTF when editing began
-    int32_t fRichEditStartHeight = 0;
-    void ActivateRichEditor(TRSTextLayer& Layer);
-    void PositionRichEditor();
-    void EndRichEditor(TRSLayer* Layer, bool SaveChanges);
-    void RichEditorChange();
-
-  public:
-    // --- smooth scrolling and zooming, frame posting, view services (rastrumview_smooth.cpp) ---
-    // Each step of a smooth scroll or zoom (30 ms timer) covers 1/value of what is left; 0
-    // jumps at once. A step that changes nothing, or the primary button held down, ends it
-    // (OnFinishSmoothTask). A call while one runs only changes the target.
-    int32_t SmoothScrollValue() const { return fSmoothScrollValue; }
-    void SetSmoothScrollValue(int32_t V) { fSmoothScrollValue = std::max(0, V); }
-    int32_t SmoothZoomValue() const { return fSmoothZoomValue; }
-    void SetSmoothZoomValue(int32_t V) { fSmoothZoomValue = std::max(0, V); }
-    void SetViewXYSmooth(int32_t x, int32_t y);
-    // ZoomX, ZoomY: the client point to zoom about, (-1, -1) the view's centre.
-    void SetZoomSmooth(double Zoom, int32_t ZoomX, int32_t ZoomY);
-    bool SmoothScrolling() const;
-    bool SmoothZooming() const;
-    // One step, as the timers run them.
-    void SmoothScrollStep();
-    void SmoothZoomStep();
-    void StopSmoothScroll();
-    void StopSmoothZoom();
-    std::function<void(TObject* Sender, TRSSmoothTask Task)> OnFinishSmoothTask;
-    // The view's background as it paints it (style, colours, chessboard, gradient,
-    // wallpaper) on ACanvas over (0, 0, iWidth, iHeight); (-1, -1) is the control's size.
-    void DrawBackgroundToCanvas(TCanvas& ACanvas, int32_t iWidth, int32_t iHeight);
-
-    // Target shows this view's image about Delay ms late, copied every Interval ms. Raises
-    // "Invalid frame interval" for Interval <= 0 and ignores a null target or this view; a
-    // negative Delay counts as 0. The posting ends with EndPostFrames or when either view
-    // goes away.
-    void BeginPostFrames(TRastrumView* Target, int32_t Delay, int32_t Interval);
-    void EndPostFrames(TRastrumView* Target);
-    int32_t PostFramesCount() const { return static_cast<int32_t>(fPostFrames.size()); }
-    TRSPostFramesTarget* PostFrames(int32_t Index) const {
-        return fPostFrames.at(static_cast<size_t>(Index)).get();
-    }
-
-    // The hint a tool asks the view to show (painted with the overlays).
-    void SetInteractionHint(const std::string& Text, int32_t x, int32_t y, const std::string& MinText,
-                            bool Center);
-    void SetInteractionHintEx(int32_t Op, const std::string& Text, int32_t x, int32_t y, std::string MinText,
-                              bool Center);
+    // The hint a tool asked for (SetInteractionHint, rsviewservices.h).
     const std::string& InteractionHint() const { return fInteractionHint; }
     const std::string& InteractionHintMinText() const { return fInteractionHintMinText; }
     TPoint InteractionHintPos() const { return TPoint{fInteractionHintX, fInteractionHintY}; }
     bool InteractionHintCentered() const { return fInteractionHintCentered; }
     bool EnableInteractionHints() const { return fEnableInteractionHints; }
     void SetEnableInteractionHints(bool V) { fEnableInteractionHints = V; }
-    std::function<void(TObject* Sender, int32_t Op, int32_t& X, int32_t& Y, std::string& Text)>
-        OnInteractionHint;
-
-    // The part of the image shown, in bitmap pixels (inclusive); setting it zooms and
-    // scrolls to show that rectangle (its aspect made the display area's first).
-    TRect VisibleBitmapRect();
-    void SetVisibleBitmapRect(const TRect& Value);
-    // The part of the display area the image may cover (client pixels, inclusive).
-    void VisibleClientRect(TRect& Rect);
-    static std::string RastrumVersion() { return "10.3.0"; }
-    // A form of an older version stored MouseInteract with these element names: a result
-    // that is not empty replaces the two interaction sets through their setters.
-    void LoadOldMouseInteract(const std::vector<std::string>& Names);
 
     // --- window messages, keys, menus, measurement scale (rastrumview_messages.cpp) ---
     // Keys: the interaction tools and OnVirtualKey see every key down and up; OnSpecialKey
@@ -1295,170 +638,23 @@ class TRastrumView : public TRSView,
     void SetScaleY(double V);
 
   protected:
-    std::unique_ptr<TEdit> fTextEditor;
-    void TextEditorKeyDown(TObject* Sender, TVirtualKey& Key, const TShiftState& Shift);
-    void TextEditorChange(TObject* Sender);
-    void TextEditorClick(TObject* Sender);
-    // Called when the origin or the zoom changed: one placement of the editor, queued.
-    void QueueTextEditorPlacement();
-    // The queued placement arriving; false for other notices.
-    bool TextEditorNotice(int32_t Msg);
-    std::unique_ptr<TTimer> fSmoothScrollTimer, fSmoothZoomTimer;
-    std::vector<std::unique_ptr<TRSPostFramesTarget>> fPostFrames;
-    // Posts of other views that copy into this one (ended when this view goes).
-    std::vector<TRastrumView*> fPostFrameSources;
-    void ReleasePostFrames();
     std::unique_ptr<TPopupMenu> fAutoPopupMenu;
     // The arrow keys on the selected layers: moved (sizing: resized) by dx, dy, notified.
     void MoveLayersByKeyboard(int32_t dx, int32_t dy, bool Sizing);
 
   public:
-    // --- layer files and the view state (rastrumview_layerfile.cpp, rastrumview_state.cpp) ---
-    // The layers stream: "RASTRUMLAYERS", version 10310, the records' compression format,
-    // the record count, the layers rectangle's size, a description, whether the first
-    // record is layer 0, an optional JPEG thumbnail, then one layer record per layer, bottom
-    // first. Readers parse the whole stream into a list of their own and put it in place
-    // only when every record has been read and checked: a stream they refuse returns False
-    // and leaves the view exactly as it was.
-    //
-    // Writes the layers that pass the filters (SelectedOnly: the selected ones only; the
-    // image layers and layer 0 left out on request). The thumbnail (SaveThumbnail, and a
-    // ThumbnailSize of the settings of 1 or more) is the merged picture with its smaller
-    // side brought down to ThumbnailSize. ProgressEvent gets 0 and a percentage per layer.
-    void LayersSaveToStream(TStream& Stream, int32_t CompressionFormat = -1, bool SelectedOnly = false,
-                            bool ExcludeLayer0 = false, bool ExcludeImageLayers = false,
-                            bool SaveThumbnail = false, const TRSProgressEvent& ProgressEvent = nullptr);
-    // Replaces the layers by the stream's (layer 0 takes the first record when the stream
-    // holds one for it) or, with Append, adds them above the existing ones. False, nothing
-    // changed, for a wrong magic, a version below 1 or above 10310, a count or length the
-    // stream cannot hold, or any record that does not read.
-    bool LayersLoadFromStream(TStream& Stream, bool Append = false,
-                              const TRSProgressEvent& ProgressEvent = nullptr);
-    // The file forms: every layer, no thumbnail; the file is replaced only when written whole.
-    void LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat = -1);
-    bool LayersLoadFromFile(const std::string& FileName, bool Append = false);
-    // Reads the header of a layers stream: the first 25 bytes (magic, version, compression,
-    // count), the size and description (version 7000 on, else 0 and empty), whether layer 0
-    // comes first (True before version 8002) and, with ReadThumbnail, the thumbnail, decoded
-    // into Thumbnail when one is given (cleared when the stream has none) and skipped
-    // otherwise. False for another magic, a version outside 1 .. 10310 or a field the
-    // stream does not hold; the stream then stands anywhere in what was read.
-    static bool ReadLayersStreamHeader(TStream& Stream, std::array<uint8_t, 25>& Header, int32_t& Width,
-                                       int32_t& Height, std::string& Description, bool& Layer0Included,
-                                       bool ReadThumbnail, TRSBitmap* Thumbnail);
-    // Layers from a file of another kind: an image file (FileFormat 0: detected) replaces
-    // the image unless Append and adds no layer (0); vector-object, combined and drawing
-    // exchange files need the vector-object view and give -1, as every file that cannot be
-    // read does (the view then unchanged).
-    int32_t LayersImport(const std::string& FileName, TStream* Stream, int32_t FileFormat, bool Append);
-
-    // The view state stream: "RASTRUMVIEWSTATE", version 86, the selection block, zoom,
-    // origin, alignments, filter, background, grid, fit flags, the option and interaction
-    // sets, scroll bars, the alpha setting, the sizes of the client and the control (not
-    // read back) and the layers stream. The reader takes versions 1 to 86; it reads and
-    // checks everything (ordinals, sets, zooms from 0.01 to 100000, the selection block, the
-    // layers) before anything is applied, and returns False, the view unchanged, otherwise.
-    void SaveState(TStream& Stream);
-    void SaveState(const std::string& FileName);
-    bool LoadState(TStream& Stream);
-    bool LoadState(const std::string& FileName);
-    // Back to the empty state of a new view: no playback, no selection, no layers but an
-    // empty layer 0, default I/O parameters, zoom 100 at the origin, centred, no undo.
-    void ResetState();
-    // Reads a selection block at the stream's position without applying it and leaves the
-    // stream after it; false for a block LoadSelectionFromStream refuses.
-    static bool CheckSelectionBlock(TStream& Stream);
-
-  protected:
-    struct TParsedLayers;
-    // The layers stream read whole into Parsed (nothing of the view changes); false when it
-    // is refused.
-    bool ParseLayersStream(TStream& Stream, bool Append, TParsedLayers& Parsed,
-                           const TRSProgressEvent& ProgressEvent);
-    // Puts a parsed stream in place (cannot fail) and sets the I/O parameters.
-    void ApplyParsedLayers(TParsedLayers& Parsed, bool Append);
-
-  public:
-    // --- mouse: the state machine, tools and cursors (rastrumview_mouse*.cpp) ---
+    // --- mouse: the window's events (the machine, tools and cursors: rsviewmouse.h) ---
     // Every press, move and release passes the rulers, then the tools that may claim it,
     // then the view's own modes, then every enabled tool.
     void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseEnterLeave(bool Entered) override;
-    // Zooms to the selection's box and removes the selection (nothing without one of at
-    // least 2 x 2 pixels); AspectRatio keeps one zoom for both axes.
-    void ZoomSelection(bool AspectRatio);
-    // Back to the sets remembered before the colour picker was chosen.
-    void RestorePrevMouseInteractions();
-    // The sets a state stream or a caller may give, less the modes whose tools are missing.
-    TRSMouseInteract AvailableMouseInteract(const TRSMouseInteract& Value) const;
-    TRSMouseInteractLayers AvailableMouseInteractLayers(const TRSMouseInteractLayers& Value) const;
-    bool ForceALTkey() const { return fShiftKeyLock.Contains(TRSShiftLockItem::rsssAlt_MaintainAR); }
-    void SetForceALTkey(bool Value);
-    bool EnableShiftKey() const { return fEnableShiftKey; }
-    void SetEnableShiftKey(bool Value) { fEnableShiftKey = Value; }
     double MouseScrollRate() const { return fMouseScrollRate; }
     void SetMouseScrollRate(double Value) { fMouseScrollRate = Value; }
-    // Subtracts (dx, dy) from the remembered pointer positions (the view origin moved).
-    virtual void OffsetMousePositions(int32_t dx, int32_t dy);
-    // The client point of the last press and the last move.
-    TPoint MouseDownPos() const { return TPoint{fMouseDownX, fMouseDownY}; }
-    TPoint LastMouseMovePos() const { return TPoint{fLastMouseMoveX, fLastMouseMoveY}; }
     // A selection or layer is being dragged and the pointer is outside the image area: the
     // auto-scroll timer runs until the pointer is back or the left button is up.
     bool MouseMoveScrolling() const { return fMouseMoveScrolling; }
-    // Starts the auto-scroll timer when the pointer lies outside the image area (a drag step
-    // calls it); the timer scrolls, moves the remembered points with the origin and repeats
-    // the drag step at the pointer, and stops by itself.
-    void MouseAutoScroll();
-    // One step of the auto-scroll timer (the timer calls it; tests may too).
-    void MouseAutoScrollStep();
-
-    // Cursors: the base cursor (Cursor), a temporary one (SetTempCursor), the base back.
-    int32_t Cursor() const { return fLCursor; }
-    void SetCursor(int32_t Value);
-    int32_t CurrentCursor() const { return fCursor; }
-    void SetTempCursor(int32_t Value, bool bOnMouseDown);
-    void RestoreCursor();
-    bool IsCursorCustom() const;
-    bool AutoCursors() const { return fAutoCursors; }
-    void SetAutoCursors(bool Value) { fAutoCursors = Value; }
-    std::function<void(TObject* Sender, int32_t& Cursor)> OnSetCursor;
-
-    // The tools, in creation order (rsxuserinteractions.h). The getters make the tool on
-    // first use from its registered factory (nullptr when none is registered).
-    const std::vector<std::unique_ptr<TRSUserInteraction>>& UserInteractions() const {
-        return fUserInteractions;
-    }
-    TRSUserInteraction* FindUserInteraction(TRSInteractionTool Tool) const;
-    TRSUserInteraction* UserInteraction(TRSInteractionTool Tool);
-    // The tool registered for a general mode (made when missing); null when none is.
-    TRSUserInteraction* ToolOfItem(TRSMouseInteractItems Item);
-    TRSUserInteraction* CropTool() { return ToolOfItem(TRSMouseInteractItems::miCropTool); }
-    TRSUserInteraction* BrushTool() { return ToolOfItem(TRSMouseInteractItems::miBrushTool); }
-    TRSUserInteraction* RetouchTool() { return ToolOfItem(TRSMouseInteractItems::miRetouchTool); }
-    TRSUserInteraction* CloneTool() { return ToolOfItem(TRSMouseInteractItems::miCloneTool); }
-    TRSUserInteraction* RotateTool() { return ToolOfItem(TRSMouseInteractItems::miRotateTool); }
-    TRSUserInteraction* FillTool() { return ToolOfItem(TRSMouseInteractItems::miColorFill); }
-    bool IsAnyCursorToolEnabled() const;
-    bool IsPdfViewerEnabled() const;
-    // Cancel of every enabled tool that cancels on a mode change.
-    void CancelTools();
-    // Enact of every enabled tool; true when any did something.
-    bool EnactCurrentTool();
-    // The dispatch to the enabled tools in list order, for the paint pipeline, the keys and
-    // the change notification.
-    void ToolsPaintBackBuffer(TRSBitmap& BackBuffer);
-    void ToolsPaintRect(const TRect& UpdateRect);
-    bool ToolsPaintRectExclusive(const TRect& UpdateRect);
-    // True when any tool is enabled: it may draw on the front buffer.
-    bool AnyToolEnabled();
-    bool ToolsNeedBackBufferUpdate();
-    bool ToolsNeedLayerBox(int32_t idx);
-    void ToolsImageChanged();
-    void ToolsVirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown);
-    TRSUserInteractionNotify OnUserInteraction;
 
     // --- touch gestures and pen input (rastrumview_gestures.cpp) ---
     // The gesture options (made on first use); switching a kind on or off asks the window
@@ -1504,50 +700,6 @@ class TRastrumView : public TRSView,
     virtual bool LayersShowPropertiesDialog(int32_t LayerIdx);
     // ===== end of the entry points =====
 
-  protected:
-    std::vector<std::unique_ptr<TRSUserInteraction>> fUserInteractions;
-    std::vector<TRSInteractionTool> fUserInteractionKinds;
-    // Fn (tool) for every enabled tool in list order until it answers true.
-    template <class F> void ForEachEnabledTool(F&& Fn);
-    static constexpr int32_t kAutoScrollTimerId = 32;
-    static constexpr int32_t kAutoScrollInterval = 50;
-    // Applies the mode rules after a setter and switches tools, cursors and the selection.
-    void ApplyMouseInteract(const TRSMouseInteract& G, const TRSMouseInteractLayers& L, bool GeneralChange);
-    // Raises for a mode whose tool is not registered.
-    void CheckMouseInteractAvailable(const TRSMouseInteract& G, const TRSMouseInteractLayers& L) const;
-    // The parts of the machine.
-    void MouseDownModes(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y, int32_t px, int32_t py,
-                        bool SelectionAllowed, bool NoNewSelection);
-    bool MouseMoveCaptured(TShiftState Shift, int32_t X, int32_t Y, int32_t cx, int32_t cy);
-    void MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32_t cx, int32_t cy);
-    // The grip a hovering pointer is over in the layer modes (GripLayer: whose grip).
-    TRSGrip HoverLayerGrip(int32_t X, int32_t Y, int32_t& GripLayer);
-    // A layer's hint, or a link's, under the hovering pointer.
-    void MouseMoveHints(int32_t X, int32_t Y);
-    // The hand-point cursor over a live link; the interaction-hint operation of hover hints.
-    static constexpr int32_t kHandPointCursor = -21;
-    static constexpr int32_t kHoverHintOp = 801;
-    bool MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
-    void MouseUpEnd(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
-    // Ends a click polygon selection (Shift state of the event).
-    void EndPolySelection(TShiftState Shift, bool RemoveLast);
-    // Tracks the rectangle or ellipse being drawn to the client point.
-    void TrackRectangle(TShiftState Shift, int32_t x, int32_t y);
-    void TrackEllipse(TShiftState Shift, int32_t x, int32_t y);
-    // Adding, subtracting, constraining by keys and the held-key lock.
-    bool MouseAdding(const TShiftState& Shift) const;
-    bool MouseSubtracting(const TShiftState& Shift) const;
-    bool MouseConstraining(const TShiftState& Shift) const;
-    // The point clamped to the current layer's client box, and to the image area.
-    TPoint ClampToLayerBox(int32_t X, int32_t Y);
-    // The mask is kept (adding or subtracting) or emptied before the polygons are rasterised.
-    void FinishPolygonShape(TShiftState Shift);
-    // A client point joins the polygon being drawn.
-    void AddMouseSelPoint(int32_t x, int32_t y);
-    // The view's own modes may start a selection at the press.
-    bool SelectionModeSet() const;
-
-  public:
     // --- events ---
     std::function<void(TObject* Sender)> OnImageChange;
     std::function<void(TObject* Sender, int32_t ChangeSource)> OnImageChangeEx;
@@ -1596,109 +748,14 @@ class TRastrumView : public TRSView,
     std::vector<double> DragCacheKey(const TRSBitmap& ABitmap, int32_t Below);
     void DropDragCache();
 
-    std::unique_ptr<TRSMask> fSelectionMask;
-    std::unique_ptr<TRSVectorizedSelection> fVectorizedSelection;
-    TRSSelectionOptions fSelectionOptions{TRSSelectionOption::rssoAnimated,
-                                          TRSSelectionOption::rssoSizeable,
-                                          TRSSelectionOption::rssoMoveable,
-                                          TRSSelectionOption::rssoCanScroll,
-                                          TRSSelectionOption::rssoAllowMoveByKeyboard,
-                                          TRSSelectionOption::rssoCircleSizeable};
-    std::unique_ptr<TRSChromaKeyOptions> fChromaKeyOptions;
-    std::unique_ptr<TTimer> fAnimPolyTimer;
-    int32_t flx1 = 0, fly1 = 0, flx2 = 0, fly2 = 0;
-    std::unique_ptr<TBitmap> fFrontBuffer;
-    std::vector<std::unique_ptr<TMemoryStream>> fSavedSelection;
-
-    // Selection helpers (rastrumview_select*.cpp).
-    // The bitmap the selection works on, or nullptr when there is none or it is too large.
-    TRSBitmap* SelectionBitmap();
-    // Shows the outline (Enabled) and draws it; hiding clears Enabled and repaints.
-    virtual void ShowSelectionOutline();
-    virtual void HideSelectionOutline();
-    // Marks the back buffer and repaints unless painting is locked.
-    void SelectionRepaint();
-    // A point or size in the selection base converted to bitmap coordinates.
-    TPoint SelToBmp(int32_t x, int32_t y, bool Clamp);
-    int32_t SelSizeToBmpX(int32_t v) const;
-    int32_t SelSizeToBmpY(int32_t v) const;
-    // Begins a shape with Op (clears for replace; value 0 for subtract).
-    void BeginSelShape(TRSSelOp Op);
-    // Appends a bitmap point clamped to 0..width, 0..height.
-    void AddClampedSelPoint(int32_t x, int32_t y);
-    // Prepares the mask for an operation that writes it directly and returns the value to
-    // write: replace clears list and mask, subtract rasterises and clears the list (0).
-    int32_t PrepareMaskOp(TRSSelOp Op);
-    // Ends an operation that wrote the mask directly: Selected, outline, back buffer, paint.
-    void FinishMaskOp();
-    // Keeps the mask at the bitmap's size (called by Update when the size changed).
-    void SyncSelectionMaskSize();
-    // The rectangle core of Select.
-    void SelectRectCore(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSSelOp Op, bool Square,
-                        bool PushInside);
-    void MoveSelectionBy(int32_t ox, int32_t oy);
-    // The image bitmap (mask kept at its size); raises "Method only supported for image
-    // layers" without one.
-    TRSBitmap* ImageLayerBitmapOrRaise();
-    // A shape is being drawn, a grip dragged or a rectangle moved: the outline is ahead of
-    // the mask.
-    bool OutlineBeingEdited() const;
-    // The selection's bounds come from the outline, not the mask (SelX1 and the others).
-    bool SelBoundsFromOutline() const;
-    // Outline helpers (rastrumview_outline.cpp).
+    // The window was shown or hidden: the selection timer follows.
     void ShownChanged(bool Shown) override;
-    TTimer& SelectionTimer();
-    // Runs the selection timer while an animated outline is shown or a settling countdown
-    // is pending, and only while the view is shown.
-    void UpkeepSelectionTimer();
-    bool OutlineIsVector() const;
-    bool OutlineShown() const;
-    TRect OutlineClientRect();
-    void InvalidateOutline();
-    bool SideGrips() const;
-    // The back buffer's Rect copied into the front buffer with the window overlays and the
-    // selection outline over it (the back buffer itself when there is neither).
-    // Parts (when given) are the rectangles of the painted region: only they are copied.
-    TBitmap* ComposeFrontBuffer(const TRect& Rect, const std::vector<TRect>& Parts = {});
-    void PaintSelectionOutline(TBitmap& Dest, const TRect& Clip);
-    // The mask's border pixels (client pixels) as last traced, with what they were traced
-    // from (the layer's drawn and source rectangles, the mask's size, depth and box): a
-    // timer step only stamps them again in the new phase. A selection change or a
-    // recomposed back buffer drops them; another key traces them again.
-    struct TMaskOutlineTrace {
-        bool Valid = false;
-        std::array<int32_t, 15> Key{};
-        TRect Scanned{0, 0, 0, 0};
-        TRect Bounds{0, 0, 0, 0}; // the border pixels' box (right and bottom exclusive)
-        std::vector<TRect> Rects; // the 32-pixel tiles they cross, as runs along each row
-        std::vector<TPoint> Points;
-    };
-    TMaskOutlineTrace fMaskOutline;
-    // The trace for the current layer's drawing (traced now when stale); nullptr without a
-    // current layer.
-    const TMaskOutlineTrace* MaskOutlineTrace();
-    void DropMaskOutline() { fMaskOutline.Valid = false; }
-    void PaintSelectionGrips(TBitmap& Dest);
-    virtual void DrawSelectionGrid(TBitmap& Dest, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-    void DoDrawPolygon(int32_t Polygon, int32_t Point, int32_t x, int32_t y);
-    void RebuildSelectionBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-    // Runs Copy on the image's class-library form and takes its changes back, restoring the
-    // image's storage; false (nothing run) without an image or without Other.
-    bool WithImageTBitmap(TBitmap* Other, const std::function<void(TBitmap* Image)>& Copy);
-    // Adds n points of the ellipse of Width x Height about (cx, cy) (n <= 0: one per pixel
-    // of the smaller radius' circumference, at least 50), clamped to the bitmap.
-    void AddEllipseSelPoints(int32_t cx, int32_t cy, int32_t n, int32_t Height, int32_t Width);
-    // Appends a bitmap point (clamped), selected, outline shown.
-    void AddSelPointBmp(int32_t x, int32_t y);
 
     std::unique_ptr<TRastrumIO> fRastrumIO;
     std::unique_ptr<TComponent> fRastrumProc;
 
-    // Overlays drawn into the composed image (PaintToEx): the selection's fill and dimming
-    // (the selection model fills this in) and the pixel grid.
-    // With rssoFilled the selection is inverted, with rssoMarkOuter what lies outside it is
-    // dimmed, over the current layer's drawn rectangle; nothing while the outline is hidden.
-    virtual void PaintSelectionOverlay(TRSBitmap& ABitmap);
+    // Overlays drawn into the composed image (PaintToEx): the pixel grid (the selection's fill
+    // and dimming are the selection's PaintSelectionOverlay).
     void PaintPixelGrid(TRSBitmap& ABitmap);
     // Overlays drawn over the composed image in the window, through the front buffer.
     bool HasWindowOverlays() const;
@@ -1706,15 +763,9 @@ class TRastrumView : public TRSView,
     // On a navigator with rsnoMarkOuter: the current layer's drawn part outside the frame
     // darkened (black at 150 of 255).
     void MarkNavigatorOuter(TBitmap& Front, const TRect& Rect);
-    TColor fMarkOuterColor = static_cast<TColor>(0xFFFFFF);
 
     // Both ends of the navigator link dropped, from whichever side.
     void ReleaseNavigator();
-
-    // Playback: the timer's identifier (0: none) and interval.
-    static constexpr int32_t kPlayTimerId = 1;
-    void StartPlayTimer();
-    void StopPlayTimer();
 
   private:
     std::unique_ptr<TRSViewerGestures> fGestures;

@@ -79,52 +79,56 @@ const TRSViewContentKernels& ViewContentKernels() {
     return ContentKernelStore();
 }
 
-bool TRastrumView::LayerMatches(int32_t Index, int32_t Layer) {
+bool TRSViewLayerOps::LayerMatches(int32_t Index, int32_t Layer) {
+    TRastrumView& V = View();
     if (Layer == -3)
         return true;
     if (Layer == -2)
-        return fLayers[static_cast<size_t>(Index)]->Selected();
+        return V.fLayers[static_cast<size_t>(Index)]->Selected();
     return Index == Layer;
 }
 
-int32_t TRastrumView::InsertCreatedLayer(std::unique_ptr<TRSLayer> Layer, int32_t idx) {
+int32_t TRSViewLayerOps::InsertCreatedLayer(std::unique_ptr<TRSLayer> Layer, int32_t idx) {
+    TRastrumView& V = View();
     // The insertion's undo entry of the layer's kind, as the insertion overloads record it.
     SaveInsertUndo(Layer->Kind(), InsertUndoAsked());
     const int32_t at = LayersAdd(std::move(Layer));
     if (idx >= 1 && idx < at)
         LayersArrangeEx(at, idx, false, false, false); // part of the insertion's entry
-    return LayersIndexOf(fLayers[static_cast<size_t>(idx >= 1 && idx < at ? idx : at)].get());
+    return V.LayersIndexOf(V.fLayers[static_cast<size_t>(idx >= 1 && idx < at ? idx : at)].get());
 }
 
-int32_t TRastrumView::LayersCreateFromSelection(int32_t idx) {
-    TContentUpdateLock lock(*this);
-    TRSLayer* cur = CurrentLayer();
+int32_t TRSViewLayerOps::LayersCreateFromSelection(int32_t idx) {
+    TRastrumView& V = View();
+    TContentUpdateLock lock(V);
+    TRSLayer* cur = V.CurrentLayer();
     auto bmp = std::make_unique<TRSBitmap>();
     int32_t px = cur->PosX(), py = cur->PosY();
     const int32_t W = cur->Width(), H = cur->Height();
     const int32_t OW = cur->OriginalWidth(), OH = cur->OriginalHeight();
-    if (fSelected) {
-        CopySelectionToBitmap(bmp.get(), !fEnableAlphaChannel);
-        px = ContentScaledRound(SelX1(), W, OW) + cur->PosX();
-        py = ContentScaledRound(SelY1(), H, OH) + cur->PosY();
+    if (V.fSelected) {
+        V.CopySelectionToBitmap(bmp.get(), !V.fEnableAlphaChannel);
+        px = ContentScaledRound(V.SelX1(), W, OW) + cur->PosX();
+        py = ContentScaledRound(V.SelY1(), H, OH) + cur->PosY();
     } else if (TRSBitmap* src = cur->Bitmap()) {
         bmp->Assign(src);
     }
     if (idx < 0)
-        idx = LayersCount();
-    auto layer = std::make_unique<TRSImageLayer>(this, bmp.release(), true);
+        idx = V.LayersCount();
+    auto layer = std::make_unique<TRSImageLayer>(&V, bmp.release(), true);
     TRSLayer* l = layer.get();
     idx = InsertCreatedLayer(std::move(layer), idx);
     l->SetPosX(px);
     l->SetPosY(py);
     l->SetWidth(ContentScaledRound(l->Width(), W, OW));
     l->SetHeight(ContentScaledRound(l->Height(), H, OH));
-    Deselect();
+    V.Deselect();
     return idx;
 }
 
-int32_t TRastrumView::AddPolylineFromPoints(std::vector<TPoint>& Points, int32_t idx, int32_t OriginX,
-                                            int32_t OriginY, bool ClosePolygon, bool SkipSmall) {
+int32_t TRSViewLayerOps::AddPolylineFromPoints(std::vector<TPoint>& Points, int32_t idx, int32_t OriginX,
+                                               int32_t OriginY, bool ClosePolygon, bool SkipSmall) {
+    TRastrumView& V = View();
     const auto n = static_cast<int32_t>(Points.size());
     int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
     GetPointsBounds(Points, n, minX, minY, maxX, maxY);
@@ -133,8 +137,8 @@ int32_t TRastrumView::AddPolylineFromPoints(std::vector<TPoint>& Points, int32_t
     if (SkipSmall && maxX - minX < 3 && maxY - minY < 3)
         return -1;
     if (idx < 0)
-        idx = LayersCount();
-    auto layer = std::make_unique<TRSPolylineLayer>(this);
+        idx = V.LayersCount();
+    auto layer = std::make_unique<TRSPolylineLayer>(&V);
     TRSPolylineLayer* l = layer.get();
     idx = InsertCreatedLayer(std::move(layer), idx);
     l->SetPosX(OriginX + minX);
@@ -146,9 +150,10 @@ int32_t TRastrumView::AddPolylineFromPoints(std::vector<TPoint>& Points, int32_t
     return idx;
 }
 
-int32_t TRastrumView::LayersCreatePolylineFromSelection(int32_t idx, bool ClosePolygon) {
-    TRSMask* mask = fSelectionMask.get();
-    if (!fSelected || mask == nullptr || mask->IsEmpty())
+int32_t TRSViewLayerOps::LayersCreatePolylineFromSelection(int32_t idx, bool ClosePolygon) {
+    TRastrumView& V = View();
+    TRSMask* mask = V.fSelectionMask.get();
+    if (!V.fSelected || mask == nullptr || mask->IsEmpty())
         return -1;
     if (!ContentKernelStore().TraceMaskOutlines)
         throw ERSException(SProcessingNotAvailable());
@@ -156,7 +161,7 @@ int32_t TRastrumView::LayersCreatePolylineFromSelection(int32_t idx, bool CloseP
         ContentKernelStore().TraceMaskOutlines(*mask, mask->X1(), mask->Y1(), mask->X2(), mask->Y2());
     if (pts.size() <= 1)
         return -1;
-    const int32_t ox = CurrentLayer()->PosX(), oy = CurrentLayer()->PosY();
+    const int32_t ox = V.CurrentLayer()->PosX(), oy = V.CurrentLayer()->PosY();
     int32_t result = -1;
     std::vector<TPoint> poly;
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -176,83 +181,87 @@ int32_t TRastrumView::LayersCreatePolylineFromSelection(int32_t idx, bool CloseP
         }
         poly.clear();
     }
-    Deselect();
+    V.Deselect();
     return result;
 }
 
-int32_t TRastrumView::LayersCreateFromClipboard() {
+int32_t TRSViewLayerOps::LayersCreateFromClipboard() {
+    TRastrumView& V = View();
     if (!ContentKernelStore().PasteLayers)
         throw ERSException(SProcessingNotAvailable());
-    return ContentKernelStore().PasteLayers(*this);
+    return ContentKernelStore().PasteLayers(V);
 }
 
-int32_t TRastrumView::LayersCreateFromFile(const std::string& Filename, int32_t idx) {
+int32_t TRSViewLayerOps::LayersCreateFromFile(const std::string& Filename, int32_t idx) {
+    TRastrumView& V = View();
     // The open dialog for an empty name waits for the I/O component's dialogs. A file that
     // does not load leaves no layer behind.
     auto bmp = std::make_unique<TRSBitmap>();
     if (!LoadLayerFile(Filename, *bmp))
         return -1;
     if (idx < 0)
-        idx = LayersCount();
-    auto layer = std::make_unique<TRSImageLayer>(this, bmp.release(), true);
+        idx = V.LayersCount();
+    auto layer = std::make_unique<TRSImageLayer>(&V, bmp.release(), true);
     layer->RestoreSize();
     idx = InsertCreatedLayer(std::move(layer), idx);
-    Update();
+    V.Update();
     return idx;
 }
 
-int32_t TRastrumView::LayersCreateFromEdge(int32_t x, int32_t y, int32_t Tolerance, bool MaxFilter,
-                                           int32_t idx) {
-    WaitForImageReady();
-    if (fSelectionBase == TRSSelectionBase::rssbClientArea) {
-        x = XScr2Bmp(x);
-        y = YScr2Bmp(y);
+int32_t TRSViewLayerOps::LayersCreateFromEdge(int32_t x, int32_t y, int32_t Tolerance, bool MaxFilter,
+                                              int32_t idx) {
+    TRastrumView& V = View();
+    V.WaitForImageReady();
+    if (V.fSelectionBase == TRSSelectionBase::rssbClientArea) {
+        x = V.XScr2Bmp(x);
+        y = V.YScr2Bmp(y);
     }
     const auto& wand = ViewSelectionKernels().MagicWandTrace;
     if (!wand)
         throw ERSException(SProcessingNotAvailable());
-    TRSBitmap* bmp = IsRSBitmapValid() ? fRSBitmap : nullptr;
+    TRSBitmap* bmp = V.IsRSBitmapValid() ? V.fRSBitmap : nullptr;
     if (bmp == nullptr || bmp->IsEmpty() || x < 0 || y < 0 || x >= bmp->Width() || y >= bmp->Height())
         return -1;
     std::vector<TPoint> pts = wand(*bmp, x, y, MaxFilter, Tolerance, 1);
     if (pts.empty())
         return -1;
     const int32_t made =
-        AddPolylineFromPoints(pts, idx, CurrentLayer()->PosX(), CurrentLayer()->PosY(), true, false);
+        AddPolylineFromPoints(pts, idx, V.CurrentLayer()->PosX(), V.CurrentLayer()->PosY(), true, false);
     if (made >= 0)
-        Update();
+        V.Update();
     return made;
 }
 
-int32_t TRastrumView::LayersCreateFromText(const std::string& Text, const std::string& sFontName,
-                                           int32_t iFontSize, TColor cFontColor, const TFontStyles& Style,
-                                           bool bAddShadow, int32_t iBlurRadius, int32_t iShadowOffset,
-                                           int32_t Angle, bool bAntiAlias) {
+int32_t TRSViewLayerOps::LayersCreateFromText(const std::string& Text, const std::string& sFontName,
+                                              int32_t iFontSize, TColor cFontColor, const TFontStyles& Style,
+                                              bool bAddShadow, int32_t iBlurRadius, int32_t iShadowOffset,
+                                              int32_t Angle, bool bAntiAlias) {
+    TRastrumView& V = View();
     (void)bAntiAlias; // unturned text is always drawn smooth, turned text never
     if (!ContentKernelStore().DrawText)
         throw ERSException(SProcessingNotAvailable());
-    TContentPaintLock paint(*this);
-    const int32_t idx = InsertCreatedLayer(std::make_unique<TRSImageLayer>(this, 1, 1), -1);
-    TRSLayer* l = fLayers[static_cast<size_t>(idx)].get();
-    SetLayersCurrentEx(idx, false, false, false);
+    TContentPaintLock paint(V);
+    const int32_t idx = InsertCreatedLayer(std::make_unique<TRSImageLayer>(&V, 1, 1), -1);
+    TRSLayer* l = V.fLayers[static_cast<size_t>(idx)].get();
+    V.SetLayersCurrentEx(idx, false, false, false);
     TRSBitmap* bmp = l->Bitmap();
     bmp->Allocate(1, 1, TRSPixelFormat::rs24RGB);
     if (Angle == 0) {
         bmp->AlphaFill(0, false);
-        ContentKernelStore().DrawText(*this, Text, sFontName, iFontSize, cFontColor, Style, 0, true);
+        ContentKernelStore().DrawText(V, Text, sFontName, iFontSize, cFontColor, Style, 0, true);
     } else {
-        const TColor saved = Background();
-        SetBackground(clWhite);
+        const TColor saved = V.Background();
+        V.SetBackground(clWhite);
         try {
             bmp->SetPixels(0, 0, TRGB{255, 255, 255});
-            ContentKernelStore().DrawText(*this, Text, sFontName, iFontSize, cFontColor, Style, Angle, false);
+            ContentKernelStore().DrawText(V, Text, sFontName, iFontSize, cFontColor, Style, Angle, false);
             bmp = l->Bitmap();
             bmp->SetTransparentColors(clWhite, clWhite, 0);
         } catch (...) {
-            SetBackground(saved);
+            V.SetBackground(saved);
             throw;
         }
-        SetBackground(saved);
+        V.SetBackground(saved);
     }
     bmp = l->Bitmap();
     if (bAddShadow && LayerEffectHooks().SoftShadow)
@@ -260,70 +269,75 @@ int32_t TRastrumView::LayersCreateFromText(const std::string& Text, const std::s
                                       iBlurRadius);
     CropLayerToOpaque(*bmp);
     static_cast<TRSImageLayer*>(l)->RestoreSize();
-    fPendingLayersChange = true;
+    V.fPendingLayersChange = true;
     return idx;
 }
 
-int32_t TRastrumView::LayersCreateFromAlpha() {
-    if (!IsRSBitmapValid() || fRSBitmap == nullptr)
+int32_t TRSViewLayerOps::LayersCreateFromAlpha() {
+    TRastrumView& V = View();
+    if (!V.IsRSBitmapValid() || V.fRSBitmap == nullptr)
         throw ERSException(kContentImageLayersOnly);
     auto copy = std::make_unique<TRSBitmap>();
-    copy->Assign(fRSBitmap->AlphaChannel());
-    const int32_t idx = InsertCreatedLayer(std::make_unique<TRSImageLayer>(this, copy.release(), true), -1);
-    Update();
+    copy->Assign(V.fRSBitmap->AlphaChannel());
+    const int32_t idx = InsertCreatedLayer(std::make_unique<TRSImageLayer>(&V, copy.release(), true), -1);
+    V.Update();
     return idx;
 }
 
-void TRastrumView::LayersCopyToAlpha(int32_t DestLayer) {
-    if (!IsRSBitmapValid() || fRSBitmap == nullptr)
+void TRSViewLayerOps::LayersCopyToAlpha(int32_t DestLayer) {
+    TRastrumView& V = View();
+    if (!V.IsRSBitmapValid() || V.fRSBitmap == nullptr)
         throw ERSException(kContentImageLayersOnly);
-    TRSBitmap* dest = GetLayer(DestLayer)->Bitmap();
-    if (dest == nullptr || dest == fRSBitmap)
+    TRSBitmap* dest = V.GetLayer(DestLayer)->Bitmap();
+    if (dest == nullptr || dest == V.fRSBitmap)
         return;
     TRSBitmap* alpha = dest->AlphaChannel();
-    alpha->AssignImage(fRSBitmap);
+    alpha->AssignImage(V.fRSBitmap);
     alpha->Resize(dest->Width(), dest->Height(), 255, 255, TRSHAlign::rshLeft, TRSVAlign::rsvTop);
     alpha->SetPixelFormat(TRSPixelFormat::rs8g);
     dest->SyncFull();
     dest->Changed();
-    Update();
+    V.Update();
 }
 
-void TRastrumView::LayersFixSizes(int32_t layer) {
-    const int32_t saved = fLayers.CurrentIndex();
-    for (int32_t i = 0; i < LayersCount(); ++i) {
-        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+void TRSViewLayerOps::LayersFixSizes(int32_t layer) {
+    TRastrumView& V = View();
+    const int32_t saved = V.fLayers.CurrentIndex();
+    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
         if (!LayerMatches(i, layer) || !l->IsImage() || l->IsOriginalSize())
             continue;
-        SetLayersCurrentEx(i, false, false, false);
+        V.SetLayersCurrentEx(i, false, false, false);
         const TResampleFilter f = l->UseResampleFilter() ? l->ResampleFilter() : fLayersMergeFilter;
         l->Bitmap()->Resample(l->Width(), l->Height(), f, false, false);
         l->SetWidthD(0);
         l->SetHeightD(0);
     }
-    SetLayersCurrentEx(saved, false, false, false);
-    Update();
+    V.SetLayersCurrentEx(saved, false, false, false);
+    V.Update();
 }
 
-void TRastrumView::LayersFixBorders(int32_t layer) {
-    for (int32_t i = 0; i < LayersCount(); ++i) {
-        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+void TRSViewLayerOps::LayersFixBorders(int32_t layer) {
+    TRastrumView& V = View();
+    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
         if (LayerMatches(i, layer) && l->ImageBitmap())
             CropLayerToOpaque(*l->Bitmap());
     }
 }
 
-void TRastrumView::LayersFixRotations(int32_t layer) {
-    WaitForImageReady();
-    const int32_t saved = fLayers.CurrentIndex();
-    for (int32_t i = 0; i < LayersCount(); ++i) {
-        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+void TRSViewLayerOps::LayersFixRotations(int32_t layer) {
+    TRastrumView& V = View();
+    V.WaitForImageReady();
+    const int32_t saved = V.fLayers.CurrentIndex();
+    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
         if (!LayerMatches(i, layer) || l->Rotate() == 0)
             continue;
         if (l->BakeRotation() || !l->IsImage())
             continue;
         LayersFixSizes(i);
-        SetLayersCurrentEx(i, false, false, false);
+        V.SetLayersCurrentEx(i, false, false, false);
         TRSBitmap* bmp = l->Bitmap();
         const int32_t W = l->Width(), H = l->Height();
         std::array<TPoint, 4> corners{TPoint{0, 0}, TPoint{W, 0}, TPoint{W, H}, TPoint{0, H}};
@@ -342,7 +356,7 @@ void TRastrumView::LayersFixRotations(int32_t layer) {
         }
         l->SetBorderWidth(0);
         const double angle = l->Rotate();
-        bmp->Rotate(angle, fLayersRotationFilter, Background());
+        bmp->Rotate(angle, fLayersRotationFilter, V.Background());
         RotatePoints(corners, 4, angle, static_cast<int32_t>(std::trunc(W * l->RotateCenterX())),
                      static_cast<int32_t>(std::trunc(H * l->RotateCenterY())));
         int32_t minX = corners[0].X, minY = corners[0].Y;
@@ -365,29 +379,30 @@ void TRastrumView::LayersFixRotations(int32_t layer) {
         static_cast<TRSImageLayer*>(l)->RestoreSize();
         l->LayerChange(true);
     }
-    SetLayersCurrentEx(saved, false, false, false);
-    fPendingLayersChange = true;
-    Update();
+    V.SetLayersCurrentEx(saved, false, false, false);
+    V.fPendingLayersChange = true;
+    V.Update();
 }
 
-void TRastrumView::LayersCropBackground(bool SelectedOnly, int32_t FillAlpha, bool AllowReduce,
-                                        bool AllowEnlarge) {
+void TRSViewLayerOps::LayersCropBackground(bool SelectedOnly, int32_t FillAlpha, bool AllowReduce,
+                                           bool AllowEnlarge) {
+    TRastrumView& V = View();
     if (!AllowReduce && !AllowEnlarge)
         return;
-    TRSLayer* l0 = fLayers[0].get();
+    TRSLayer* l0 = V.fLayers[0].get();
     TRSBitmap* bmp = l0->Bitmap();
     if (bmp == nullptr)
         return;
     double SX = bmp->Width() >= 2 ? static_cast<double>(l0->Width()) / bmp->Width() : 1.0;
     double SY = bmp->Height() >= 2 ? static_cast<double>(l0->Height()) / bmp->Height() : 1.0;
     const TRSRectangle B{0, 0, l0->Width(), l0->Height()};
-    TRSRectangle C = LayersRect(SelectedOnly, true);
+    TRSRectangle C = V.LayersRect(SelectedOnly, true);
     if (C.width <= 0 || C.height <= 0)
         return;
     // The entry is made once it is clear that something changes.
-    LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_CropBackgroundToSelection),
-                   TRSUndoSource::rsuObjectsAndLayers, 38);
-    TContentUpdateLock lock(*this);
+    V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_CropBackgroundToSelection),
+                     TRSUndoSource::rsuObjectsAndLayers, 38);
+    TContentUpdateLock lock(V);
     int32_t addLeft = static_cast<int32_t>(Round((B.x - C.x) / SX));
     int32_t addTop = static_cast<int32_t>(Round((B.y - C.y) / SY));
     int32_t addRight = static_cast<int32_t>(Round((static_cast<double>(C.x) + C.width - B.x - B.width) / SX));
@@ -401,8 +416,8 @@ void TRastrumView::LayersCropBackground(bool SelectedOnly, int32_t FillAlpha, bo
         ClampContentMargins(origin, margins, false);
     if (!AllowEnlarge)
         ClampContentMargins(origin, margins, true);
-    for (int32_t i = 0; i < LayersCount(); ++i) {
-        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
         if (!SelectedOnly || l->Selected() || i == 0) {
             l->SetPosX(l->PosX() - C.x);
             l->SetPosY(l->PosY() - C.y);
@@ -413,16 +428,16 @@ void TRastrumView::LayersCropBackground(bool SelectedOnly, int32_t FillAlpha, bo
     const int64_t newW = static_cast<int64_t>(bmp->Width()) + addLeft + addRight;
     const int64_t newH = static_cast<int64_t>(bmp->Height()) + addTop + addBottom;
     if (newW >= 1 && newH >= 1) {
-        bmp->Resize(addLeft, addTop, addRight, addBottom, static_cast<double>(Background()), FillAlpha);
+        bmp->Resize(addLeft, addTop, addRight, addBottom, static_cast<double>(V.Background()), FillAlpha);
     } else {
-        bmp->Allocate(C.width, C.height, Background(), FillAlpha);
+        bmp->Allocate(C.width, C.height, V.Background(), FillAlpha);
         SX = SY = 1.0;
     }
     const auto w = static_cast<int32_t>(Round(bmp->Width() * SX));
     const auto h = static_cast<int32_t>(Round(bmp->Height() * SY));
     l0->SetWidthD(w == bmp->Width() ? 0 : w);
     l0->SetHeightD(h == bmp->Height() ? 0 : h);
-    fPendingLayersChange = true;
+    V.fPendingLayersChange = true;
     bmp->Changed();
 }
 

@@ -18,6 +18,9 @@
 
 namespace rs {
 
+TRSViewLayerEditing::TRSViewLayerEditing() = default;
+TRSViewLayerEditing::~TRSViewLayerEditing() = default;
+
 void PaintGripShape(TCanvas& Canvas, const TRSGripStyle& Style, const TRect& Rect) {
     Canvas.Pen().SetColor(Style.Color);
     Canvas.Pen().SetStyle(TPenStyle::psSolid);
@@ -40,21 +43,22 @@ double GripHandleAngle(TRSLayer& L) {
 
 } // namespace
 
-void TRastrumView::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, int32_t& FoundIndex,
-                                    int32_t& LayerPoint, bool CheckIntraLines, int32_t& LayerPointBeforeLine,
-                                    bool CheckInsideLayer) {
+void TRSViewLayerEditing::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, int32_t& FoundIndex,
+                                           int32_t& LayerPoint, bool CheckIntraLines,
+                                           int32_t& LayerPointBeforeLine, bool CheckInsideLayer) {
+    TRastrumView& V = View();
     FoundIndex = LayerPoint = LayerPointBeforeLine = -1;
     if (LayerIndex == -2)
-        LayerIndex = fLayers.CurrentIndex();
+        LayerIndex = V.fLayers.CurrentIndex();
     if (LayerIndex == -3) {
-        for (int32_t i = LayersCount() - 1; i >= 0 && FoundIndex < 0; --i)
+        for (int32_t i = V.LayersCount() - 1; i >= 0 && FoundIndex < 0; --i)
             FindLayerPointAt(X, Y, i, FoundIndex, LayerPoint, CheckIntraLines, LayerPointBeforeLine,
                              CheckInsideLayer);
         return;
     }
-    if (LayerIndex < 0 || LayerIndex >= LayersCount())
+    if (LayerIndex < 0 || LayerIndex >= V.LayersCount())
         return;
-    TRSLayer* l = fLayers[static_cast<size_t>(LayerIndex)].get();
+    TRSLayer* l = V.fLayers[static_cast<size_t>(LayerIndex)].get();
     if (l->Locked() || !l->EditsByPoints() || l->DrawnPointCount() < 1 || !l->Visible())
         return;
     const int32_t g = MulDiv(fStackEditor->GripStyle.Size, 3, 4);
@@ -98,12 +102,13 @@ void TRastrumView::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, in
 // ---------------------------------------------------------------------------------------
 // Drawing
 
-void TRastrumView::DrawLayerGrips(TRSBitmap& Bitmap, int32_t Index) {
+void TRSViewLayerEditing::DrawLayerGrips(TRSBitmap& Bitmap, int32_t Index) {
+    TRastrumView& V = View();
     std::array<TRect, 10> r;
     GetLayerGripRects(Index, r);
     if (OnDrawLayerGrip) {
         for (int32_t k = 0; k < 9; ++k)
-            OnDrawLayerGrip(this, Bitmap, Index, k, r[static_cast<size_t>(k)]);
+            OnDrawLayerGrip(&V, Bitmap, Index, k, r[static_cast<size_t>(k)]);
         return;
     }
     TCanvas& c = *Bitmap.Canvas();
@@ -111,20 +116,21 @@ void TRastrumView::DrawLayerGrips(TRSBitmap& Bitmap, int32_t Index) {
         PaintGripShape(c, fStackEditor->GripStyle, r[i]);
 }
 
-void TRastrumView::DrawLayerRotateGrip(TRSBitmap& Bitmap, int32_t Index) {
+void TRSViewLayerEditing::DrawLayerRotateGrip(TRSBitmap& Bitmap, int32_t Index) {
+    TRastrumView& V = View();
     std::array<TRect, 10> r;
     GetLayerGripRects(Index, r);
     const TRect& handle = r[9];
     if (StackGripRectEmpty(handle))
         return;
     if (OnDrawLayerGrip) {
-        OnDrawLayerGrip(this, Bitmap, Index, 9, handle);
+        OnDrawLayerGrip(&V, Bitmap, Index, 9, handle);
         return;
     }
     const int32_t s = fStackEditor->GripStyle.Size;
     const TPoint h = StackGripMidpoint(TPoint{handle.Left, handle.Top}, TPoint{handle.Right, handle.Bottom});
     TPoint e;
-    OffsetPointByAngle(h, e, 6.0 * s, GripHandleAngle(*fLayers[static_cast<size_t>(Index)]) - 180);
+    OffsetPointByAngle(h, e, 6.0 * s, GripHandleAngle(*V.fLayers[static_cast<size_t>(Index)]) - 180);
     TCanvas& c = *Bitmap.Canvas();
     c.Pen().SetStyle(fLayersBoxPen.Style);
     c.Pen().SetMode(fLayersBoxPen.Mode);
@@ -135,18 +141,19 @@ void TRastrumView::DrawLayerRotateGrip(TRSBitmap& Bitmap, int32_t Index) {
     PaintGripShape(c, fStackEditor->GripStyle, handle);
 }
 
-void TRastrumView::DrawLayerRotationCenter(TRSBitmap& Bitmap, int32_t Index) {
+void TRSViewLayerEditing::DrawLayerRotationCenter(TRSBitmap& Bitmap, int32_t Index) {
     std::array<TRect, 10> r;
     GetLayerGripRects(Index, r);
     PaintGripShape(*Bitmap.Canvas(), fStackEditor->GripStyle, r[8]);
 }
 
-void TRastrumView::DrawLayerBox(TCanvas& Canvas, int32_t Index) {
+void TRSViewLayerEditing::DrawLayerBox(TCanvas& Canvas, int32_t Index) {
+    TRastrumView& V = View();
     if (OnDrawLayerBox) {
-        OnDrawLayerBox(this, Canvas, Index);
+        OnDrawLayerBox(&V, Canvas, Index);
         return;
     }
-    TRSLayer& l = *GetLayer(Index);
+    TRSLayer& l = *V.GetLayer(Index);
     Canvas.Pen().SetStyle(fLayersBoxPen.Style);
     Canvas.Pen().SetMode(fLayersBoxPen.Mode);
     Canvas.Pen().SetWidth(fLayersBoxPen.Width);
@@ -160,17 +167,18 @@ void TRastrumView::DrawLayerBox(TCanvas& Canvas, int32_t Index) {
     const TRect b = l.ClientAreaBox();
     // A mask over a selected owner of the same box: the owner's box stands for both.
     if (l.IsMask() && Index > 0) {
-        TRSLayer& owner = *fLayers[static_cast<size_t>(Index - 1)];
+        TRSLayer& owner = *V.fLayers[static_cast<size_t>(Index - 1)];
         if (owner.Selected() && owner.ClientAreaBox() == b)
             return;
     }
     Canvas.Rectangle(b);
 }
 
-void TRastrumView::DrawLayerOuter(TRSBitmap& Bitmap, int32_t Index) {
+void TRSViewLayerEditing::DrawLayerOuter(TRSBitmap& Bitmap, int32_t Index) {
+    TRastrumView& V = View();
     if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB)
         return;
-    const TRect b = GetLayer(Index)->ClientAreaBox();
+    const TRect b = V.GetLayer(Index)->ClientAreaBox();
     for (int32_t y = 0; y < Bitmap.Height(); ++y) {
         uint8_t* row = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
         const bool rowInside = y >= b.Top && y < b.Bottom;
@@ -182,8 +190,9 @@ void TRastrumView::DrawLayerOuter(TRSBitmap& Bitmap, int32_t Index) {
     }
 }
 
-void TRastrumView::DrawLayerPoints(TCanvas& ACanvas, int32_t idx) {
-    TRSLayer& l = *GetLayer(idx);
+void TRSViewLayerEditing::DrawLayerPoints(TCanvas& ACanvas, int32_t idx) {
+    TRastrumView& V = View();
+    TRSLayer& l = *V.GetLayer(idx);
     if (l.Locked() || !l.EditsByPoints())
         return;
     const int32_t g = MulDiv(fStackEditor->GripStyle.Size, 3, 4);
@@ -191,43 +200,45 @@ void TRastrumView::DrawLayerPoints(TCanvas& ACanvas, int32_t idx) {
         PaintGripShape(ACanvas, fStackEditor->GripStyle, StackGripSquare(l.GetDrawnPoints(i), g));
 }
 
-void TRastrumView::SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode, int32_t PenWidth,
-                                     TColor PenColor) {
+void TRSViewLayerEditing::SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode, int32_t PenWidth,
+                                            TColor PenColor) {
     fLayersBoxPen = TLayersBoxPen{PenStyle, PenMode, PenWidth, PenColor};
 }
 
-void TRastrumView::SetLayersGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
-                                      int32_t GripSize, TRSGripShape Shape) {
+void TRSViewLayerEditing::SetLayersGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
+                                             int32_t GripSize, TRSGripShape Shape) {
     fStackEditor->GripStyle = TRSGripStyle{GripSize, GripColor1, GripColor2, GripBrushStyle, Shape};
 }
 
-void TRastrumView::SetLayersDrawBox(bool Value) {
-    if (Value == fLayersDrawBox)
+void TRSViewLayerEditing::SetLayersDrawBox(bool Value) {
+    TRastrumView& V = View();
+    if (Value == V.fLayersDrawBox)
         return;
-    fLayersDrawBox = Value;
-    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
-    Update();
+    V.fLayersDrawBox = Value;
+    V.fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
+    V.Update();
 }
 
-void TRastrumView::PaintLayerGadgets(TRSBitmap& ABitmap) {
+void TRSViewLayerEditing::PaintLayerGadgets(TRSBitmap& ABitmap) {
+    TRastrumView& V = View();
     using enum TRSMouseInteractLayerItems;
-    const bool move = fMsInteractLayers.Contains(mlMoveLayers),
-               resize = fMsInteractLayers.Contains(mlResizeLayers),
-               rotate = fMsInteractLayers.Contains(mlRotateLayers);
-    TRSLayer* cur = CurrentLayerOrNull();
-    const bool editingPoints = fMsInteractLayers.Contains(mlEditLayerPoints) && cur &&
+    const bool move = V.fMsInteractLayers.Contains(mlMoveLayers),
+               resize = V.fMsInteractLayers.Contains(mlResizeLayers),
+               rotate = V.fMsInteractLayers.Contains(mlRotateLayers);
+    TRSLayer* cur = V.CurrentLayerOrNull();
+    const bool editingPoints = V.fMsInteractLayers.Contains(mlEditLayerPoints) && cur &&
                                cur->SupportsFeature(TRSLayerFeatures::rslfPointEditing);
     TCanvas& canvas = *ABitmap.Canvas();
-    for (int32_t i = 0; i < LayersCount(); ++i) {
-        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
         if (!l->VisibleBox())
             continue;
         if (!l->Selected()) {
-            if (fLayersDrawBox)
+            if (V.fLayersDrawBox)
                 DrawLayerBox(canvas, i);
             continue;
         }
-        if (move || resize || rotate || fLayersDrawBox)
+        if (move || resize || rotate || V.fLayersDrawBox)
             DrawLayerBox(canvas, i);
         const bool grips = !l->Locked() && !editingPoints;
         if (rotate && grips)

@@ -47,13 +47,14 @@ bool TRastrumView::LayerDragActive() const {
     return fStackEditor->DragActive();
 }
 
-void TRastrumView::SetAutoFixRotationBorders(bool Value) {
-    TRSLayerOptions o = fLayerOptions;
+void TRSViewLayerEditing::SetAutoFixRotationBorders(bool Value) {
+    TRastrumView& V = View();
+    TRSLayerOptions o = V.fLayerOptions;
     if (Value)
         o.Include(TRSLayerOption::loAutoFixBorders);
     else
         o.Exclude(TRSLayerOption::loAutoFixBorders);
-    SetLayerOptions(o);
+    V.SetLayerOptions(o);
 }
 
 void TRastrumView::LayerMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -71,8 +72,9 @@ void TRastrumView::LayerMouseUp(TMouseButton Button, TShiftState Shift, int32_t 
 // ---------------------------------------------------------------------------------------
 // Programmatic moves, rotations and sizes
 
-void TRastrumView::LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool SelectedOnly, bool Sizing,
-                                       bool MaintainRelativePos) {
+void TRSViewLayerEditing::LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool SelectedOnly, bool Sizing,
+                                              bool MaintainRelativePos) {
+    TRastrumView& V = View();
     if (Sizing) {
         if (LayerDragSpecialPos(MoveX))
             MoveX = 0;
@@ -81,9 +83,9 @@ void TRastrumView::LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool Select
     }
     if (MoveX == 0 && MoveY == 0)
         return;
-    TRSLayer* l0 = fLayers[0].get();
+    TRSLayer* l0 = V.fLayers[0].get();
     if (!Sizing && MaintainRelativePos && (LayerDragSpecialPos(MoveX) || LayerDragSpecialPos(MoveY))) {
-        const TRSRectangle R = LayersRect(SelectedOnly, true);
+        const TRSRectangle R = V.LayersRect(SelectedOnly, true);
         auto offset = [](int64_t v) {
             return static_cast<int32_t>(std::clamp<int64_t>(v, -0x7FFFFFF3, 0x7FFFFFF3));
         };
@@ -95,15 +97,15 @@ void TRastrumView::LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool Select
             return;
     }
     std::vector<int32_t> targets;
-    for (int32_t i = 0; i < LayersCount(); ++i) {
-        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
         if (!l->Locked() && (!SelectedOnly || l->Selected()))
             targets.push_back(i);
     }
     if (targets.empty())
         return;
     for (int32_t i : targets) {
-        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
         if (Sizing) {
             const int32_t dx = std::max(MoveX, 1 - l->Width());
             const int32_t dy = std::max(MoveY, 1 - l->Height());
@@ -111,7 +113,7 @@ void TRastrumView::LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool Select
             int32_t w = static_cast<int32_t>(std::min<int64_t>(int64_t{l->Width()} + dx, INT32_MAX));
             int32_t h = static_cast<int32_t>(std::min<int64_t>(int64_t{l->Height()} + dy, INT32_MAX));
             if (OnLayerMoveSize)
-                OnLayerMoveSize(this, i, TRSLayerEvent::rslResizing, x, y, w, h);
+                OnLayerMoveSize(&V, i, TRSLayerEvent::rslResizing, x, y, w, h);
             l->SetWidth(std::max(w, 1));
             l->SetHeight(std::max(h, 1));
             continue;
@@ -125,7 +127,7 @@ void TRastrumView::LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool Select
         int32_t w = l->Width(), h = l->Height();
         const int32_t ox = x, oy = y;
         if (OnLayerMoveSize)
-            OnLayerMoveSize(this, i, TRSLayerEvent::rslMoving, x, y, w, h);
+            OnLayerMoveSize(&V, i, TRSLayerEvent::rslMoving, x, y, w, h);
         // Special values are resolved by the layer (aligning itself to layer 0); other
         // positions keep their fraction unless the event changed them.
         auto apply = [&](int32_t v, int32_t asked, double exact, bool horz) {
@@ -137,34 +139,36 @@ void TRastrumView::LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool Select
         apply(x, ox, nx, true);
         apply(y, oy, ny, false);
     }
-    Update();
+    V.Update();
 }
 
-void TRastrumView::LayersRotateAll(double Value, bool bSelectedOnly, bool bFixRotations) {
+void TRSViewLayerEditing::LayersRotateAll(double Value, bool bSelectedOnly, bool bFixRotations) {
+    TRastrumView& V = View();
     std::vector<TRSLayer*> targets;
-    for (auto& l : fLayers)
+    for (auto& l : V.fLayers)
         if (!l->Locked() && (!bSelectedOnly || l->Selected()) &&
             l->SupportsFeature(TRSLayerFeatures::rslfRotation))
             targets.push_back(l.get());
     if (targets.empty() || (Value == 0 && !bFixRotations) || !std::isfinite(Value))
         return;
-    LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_RotateLayers),
-                   bFixRotations ? TRSUndoSource::rsuObjectsAndLayers : TRSUndoSource::rsuLayer,
-                   kRotateLayersOp);
+    V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_RotateLayers),
+                     bFixRotations ? TRSUndoSource::rsuObjectsAndLayers : TRSUndoSource::rsuLayer,
+                     kRotateLayersOp);
     for (TRSLayer* l : targets)
         l->SetRotate(l->Rotate() + Value);
     if (bFixRotations)
-        LayersFixRotations(bSelectedOnly ? -2 : -3);
+        V.LayersFixRotations(bSelectedOnly ? -2 : -3);
     else
-        Update();
+        V.Update();
 }
 
-void TRastrumView::LayersSizeAll(double HorzSizing, double VertSizing, bool bSelectedOnly, bool bFixSizes,
-                                 bool ScalePosition) {
+void TRSViewLayerEditing::LayersSizeAll(double HorzSizing, double VertSizing, bool bSelectedOnly,
+                                        bool bFixSizes, bool ScalePosition) {
+    TRastrumView& V = View();
     if (!std::isfinite(HorzSizing) || !std::isfinite(VertSizing) || HorzSizing < 0 || VertSizing < 0)
         return;
-    for (int32_t i = 0; i < LayersCount(); ++i) {
-        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
         if (l->Locked() || (bSelectedOnly && !l->Selected()))
             continue;
         const double ow = l->WidthD(), oh = l->HeightD();
@@ -178,11 +182,11 @@ void TRastrumView::LayersSizeAll(double HorzSizing, double VertSizing, bool bSel
         l->SetBounds(x, y, nw, nh);
     }
     if (bFixSizes)
-        LayersFixSizes(bSelectedOnly ? -2 : -3);
+        V.LayersFixSizes(bSelectedOnly ? -2 : -3);
     // One notice for the layers, given here rather than by the update that follows.
-    fPendingLayersChange = false;
-    ImageChange(3);
-    Update();
+    V.fPendingLayersChange = false;
+    V.ImageChange(3);
+    V.Update();
 }
 
 } // namespace rs

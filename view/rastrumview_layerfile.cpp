@@ -30,6 +30,9 @@
 
 namespace rs {
 
+TRSViewLayerFiles::TRSViewLayerFiles() = default;
+TRSViewLayerFiles::~TRSViewLayerFiles() = default;
+
 namespace {
 
 constexpr char kLayersMagic[] = "RASTRUMLAYERS";
@@ -120,11 +123,12 @@ std::unique_ptr<TMemoryStream> ReadRestOfStream(TStream& Stream) {
 // ---------------------------------------------------------------------------------------
 // Writing
 
-void TRastrumView::LayersSaveToStream(TStream& Stream, int32_t CompressionFormat, bool SelectedOnly,
-                                      bool ExcludeLayer0, bool ExcludeImageLayers, bool SaveThumbnail,
-                                      const TRSProgressEvent& ProgressEvent) {
-    WaitForImageReady();
-    TObject* sender = HasIO() ? static_cast<TObject*>(fRastrumIO.get()) : static_cast<TObject*>(this);
+void TRSViewLayerFiles::LayersSaveToStream(TStream& Stream, int32_t CompressionFormat, bool SelectedOnly,
+                                           bool ExcludeLayer0, bool ExcludeImageLayers, bool SaveThumbnail,
+                                           const TRSProgressEvent& ProgressEvent) {
+    TRastrumView& V = View();
+    V.WaitForImageReady();
+    TObject* sender = V.HasIO() ? static_cast<TObject*>(V.fRastrumIO.get()) : static_cast<TObject*>(&V);
     if (ProgressEvent)
         ProgressEvent(sender, 0);
     int32_t format = CompressionFormat;
@@ -143,32 +147,32 @@ void TRastrumView::LayersSaveToStream(TStream& Stream, int32_t CompressionFormat
                 V.SetLayersCurrent(Current);
             V.fLayersSelectConstrains = Constrains;
         }
-    } restore{*this, fLayers.CurrentIndex(), fLayersSelectConstrains};
-    fLayersSelectConstrains = false;
+    } restore{V, V.fLayers.CurrentIndex(), V.fLayersSelectConstrains};
+    V.fLayersSelectConstrains = false;
 
     std::vector<int32_t> written;
-    for (int32_t i = 0; i < LayersCount(); ++i) {
-        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
         if ((!SelectedOnly || l->Selected()) && !(ExcludeImageLayers && l->IsImage()) &&
             !(ExcludeLayer0 && i == 0))
             written.push_back(i);
     }
     const int32_t count = static_cast<int32_t>(written.size());
-    const TRSRectangle rect = LayersRect(false, false);
+    const TRSRectangle rect = V.LayersRect(false, false);
     Stream.WriteBuffer(kLayersMagic, kLayersMagicLen);
     WriteInt32LE(Stream, kLayersStreamVersion);
     WriteInt32LE(Stream, format);
     WriteInt32LE(Stream, count);
     WriteInt32LE(Stream, rect.width);
     WriteInt32LE(Stream, rect.height);
-    WriteWideStringToStream(Stream, HasIO() ? IO().Params().RSN_Description() : std::string());
+    WriteWideStringToStream(Stream, V.HasIO() ? V.IO().Params().RSN_Description() : std::string());
     WriteByte(Stream, ExcludeLayer0 ? 0 : 1);
 
     std::unique_ptr<TRSBitmap> thumb;
     const int32_t side = st->ThumbnailSize();
     if (SaveThumbnail && side >= 1) {
         thumb = std::make_unique<TRSBitmap>();
-        LayersSaveMergedTo(thumb.get(), side < 1000);
+        V.LayersSaveMergedTo(thumb.get(), side < 1000);
         const int32_t w = thumb->Width(), h = thumb->Height();
         if (w < kLayersMinThumbnailSide || h < kLayersMinThumbnailSide)
             thumb.reset();
@@ -197,11 +201,11 @@ void TRastrumView::LayersSaveToStream(TStream& Stream, int32_t CompressionFormat
     for (const int32_t i : written) {
         if (ProgressEvent)
             ProgressEvent(sender, MulDiv(i + 1, 100, count + 1));
-        fLayers[static_cast<size_t>(i)]->SaveToStream(Stream, false, format);
+        V.fLayers[static_cast<size_t>(i)]->SaveToStream(Stream, false, format);
     }
 }
 
-void TRastrumView::LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat) {
+void TRSViewLayerFiles::LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat) {
     TFileStream f(FileName, fmCreate);
     LayersSaveToStream(f, CompressionFormat, false, false, false, false, nullptr);
     f.Commit();
@@ -210,9 +214,10 @@ void TRastrumView::LayersSaveToFile(const std::string& FileName, int32_t Compres
 // ---------------------------------------------------------------------------------------
 // Reading
 
-bool TRastrumView::ReadLayersStreamHeader(TStream& Stream, std::array<uint8_t, 25>& Header, int32_t& Width,
-                                          int32_t& Height, std::string& Description, bool& Layer0Included,
-                                          bool ReadThumbnail, TRSBitmap* Thumbnail) {
+bool TRSViewLayerFiles::ReadLayersStreamHeader(TStream& Stream, std::array<uint8_t, 25>& Header,
+                                               int32_t& Width, int32_t& Height, std::string& Description,
+                                               bool& Layer0Included, bool ReadThumbnail,
+                                               TRSBitmap* Thumbnail) {
     Width = 0;
     Height = 0;
     Description.clear();
@@ -263,8 +268,9 @@ bool TRastrumView::ReadLayersStreamHeader(TStream& Stream, std::array<uint8_t, 2
     }
 }
 
-bool TRastrumView::ParseLayersStream(TStream& Stream, bool Append, TParsedLayers& Parsed,
-                                     const TRSProgressEvent& ProgressEvent) {
+bool TRSViewLayerFiles::ParseLayersStream(TStream& Stream, bool Append, TParsedLayers& Parsed,
+                                          const TRSProgressEvent& ProgressEvent) {
+    TRastrumView& V = View();
     std::array<uint8_t, 25> header{};
     bool layer0 = true;
     if (!ReadLayersStreamHeader(Stream, header, Parsed.Width, Parsed.Height, Parsed.Description, layer0, true,
@@ -279,7 +285,7 @@ bool TRastrumView::ParseLayersStream(TStream& Stream, bool Append, TParsedLayers
     if (count < 0 || left < 0 || count > left / (legacy ? kLayersMinLegacyRecord : kLayersMinRecord))
         return false;
     Parsed.FirstIsLayer0 = !Append && layer0 && count > 0;
-    TObject* sender = HasIO() ? static_cast<TObject*>(fRastrumIO.get()) : static_cast<TObject*>(this);
+    TObject* sender = V.HasIO() ? static_cast<TObject*>(V.fRastrumIO.get()) : static_cast<TObject*>(&V);
     try {
         for (int32_t i = 0; i < count; ++i) {
             if (ProgressEvent)
@@ -297,7 +303,7 @@ bool TRastrumView::ParseLayersStream(TStream& Stream, bool Append, TParsedLayers
             // Layer 0 is an image layer: a stream whose layer 0 is of another kind is damaged.
             if (i == 0 && Parsed.FirstIsLayer0 && kind != TRSLayerKind::rslkImage)
                 return false;
-            std::unique_ptr<TRSLayer> layer = NewLayerOfKind(kind, this);
+            std::unique_ptr<TRSLayer> layer = NewLayerOfKind(kind, &V);
             if (legacy)
                 layer->LoadFromLegacyStream(Stream, Parsed.Version, Parsed.Compression);
             else
@@ -310,53 +316,54 @@ bool TRastrumView::ParseLayersStream(TStream& Stream, bool Append, TParsedLayers
     return true;
 }
 
-void TRastrumView::ApplyParsedLayers(TParsedLayers& Parsed, bool Append) {
-    LockUpdate();
+void TRSViewLayerFiles::ApplyParsedLayers(TParsedLayers& Parsed, bool Append) {
+    TRastrumView& V = View();
+    V.LockUpdate();
     struct TUnlock {
         TRastrumView& V;
         ~TUnlock() { V.UnlockUpdate(); }
-    } unlock{*this};
-    const int32_t before = LayersCount();
+    } unlock{V};
+    const int32_t before = V.LayersCount();
     if (!Append) {
         // Every layer above layer 0 goes; layer 0 becomes the current layer.
-        fLayers.KeepBottom(1);
-        fLayers.SetCurrentIndex(-1);
-        fRSBitmapValid = true;
-        fRSBitmap = fLayers[0]->Bitmap();
+        V.fLayers.KeepBottom(1);
+        V.fLayers.SetCurrentIndex(-1);
+        V.fRSBitmapValid = true;
+        V.fRSBitmap = V.fLayers[0]->Bitmap();
     }
     size_t next = 0;
     if (Parsed.FirstIsLayer0 && !Parsed.Layers.empty()) {
-        TRSLayer* l0 = fLayers[0].get();
+        TRSLayer* l0 = V.fLayers[0].get();
         TRSLayer* read = Parsed.Layers[0].get();
-        if (LegacyBitmap()) {
+        if (V.LegacyBitmap()) {
             // The image keeps its class-library storage: the read layer is copied into it.
             l0->Assign(read);
             l0->SetGuid(read->Guid());
         } else {
             l0->Swap(read);
         }
-        fRSBitmap = fLayers[0]->Bitmap();
+        V.fRSBitmap = V.fLayers[0]->Bitmap();
         next = 1;
     }
     // A layer whose GUID another layer of the list has (a file appended twice) gets a new
     // one: undo entries find layers by it.
     for (; next < Parsed.Layers.size(); ++next) {
-        MakeLayerGuidUnique(*Parsed.Layers[next]);
-        fLayers.Add(std::move(Parsed.Layers[next]));
+        V.MakeLayerGuidUnique(*Parsed.Layers[next]);
+        V.fLayers.Add(std::move(Parsed.Layers[next]));
     }
     Parsed.Layers.clear();
-    fPendingLayersChange = true;
+    V.fPendingLayersChange = true;
 
-    if (HasIO()) {
-        TIOParams& p = IO().Params();
+    if (V.HasIO()) {
+        TIOParams& p = V.IO().Params();
         p.SetRSN_Compression(Parsed.Compression);
         p.RS_UpdateRSNProps(Parsed.Version, Parsed.Count);
         p.SetRSN_Description(Parsed.Description);
         p.SetImageCount(1);
         int32_t w = Parsed.Width, h = Parsed.Height;
         if (Parsed.Version < kLayersV7000) {
-            w = fLayers[0]->Bitmap() ? fLayers[0]->Bitmap()->Width() : 0;
-            h = fLayers[0]->Bitmap() ? fLayers[0]->Bitmap()->Height() : 0;
+            w = V.fLayers[0]->Bitmap() ? V.fLayers[0]->Bitmap()->Width() : 0;
+            h = V.fLayers[0]->Bitmap() ? V.fLayers[0]->Bitmap()->Height() : 0;
         }
         p.SetWidth(w);
         p.SetHeight(h);
@@ -364,17 +371,19 @@ void TRastrumView::ApplyParsedLayers(TParsedLayers& Parsed, bool Append) {
         p.SetOriginalHeight(h);
     }
     if (!Append) {
-        SetLayersCurrentEx(0, false, true, true);
-    } else if (LayersCount() > before) {
-        fLayers.SetCurrentIndex(std::min(fLayers.CurrentIndex(), before - 1));
-        SetLayersCurrentEx(LayersCount() - 1, false, true, true);
+        V.SetLayersCurrentEx(0, false, true, true);
+    } else if (V.LayersCount() > before) {
+        V.fLayers.SetCurrentIndex(std::min(V.fLayers.CurrentIndex(), before - 1));
+        V.SetLayersCurrentEx(V.LayersCount() - 1, false, true, true);
     }
 }
 
-bool TRastrumView::LayersLoadFromStream(TStream& Stream, bool Append, const TRSProgressEvent& ProgressEvent) {
-    WaitForImageReady();
+bool TRSViewLayerFiles::LayersLoadFromStream(TStream& Stream, bool Append,
+                                             const TRSProgressEvent& ProgressEvent) {
+    TRastrumView& V = View();
+    V.WaitForImageReady();
     if (ProgressEvent)
-        ProgressEvent(HasIO() ? static_cast<TObject*>(fRastrumIO.get()) : static_cast<TObject*>(this), 0);
+        ProgressEvent(V.HasIO() ? static_cast<TObject*>(V.fRastrumIO.get()) : static_cast<TObject*>(&V), 0);
     std::unique_ptr<TMemoryStream> buffered;
     TStream* src = &Stream;
     if (StreamBytesLeft(Stream) < 0) {
@@ -388,7 +397,7 @@ bool TRastrumView::LayersLoadFromStream(TStream& Stream, bool Append, const TRSP
     return true;
 }
 
-bool TRastrumView::LayersLoadFromFile(const std::string& FileName, bool Append) {
+bool TRSViewLayerFiles::LayersLoadFromFile(const std::string& FileName, bool Append) {
     TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
     return LayersLoadFromStream(f, Append, nullptr);
 }
@@ -396,9 +405,10 @@ bool TRastrumView::LayersLoadFromFile(const std::string& FileName, bool Append) 
 // ---------------------------------------------------------------------------------------
 // Import
 
-int32_t TRastrumView::LayersImport(const std::string& FileName, TStream* Stream, int32_t FileFormat,
-                                   bool Append) {
-    WaitForImageReady();
+int32_t TRSViewLayerFiles::LayersImport(const std::string& FileName, TStream* Stream, int32_t FileFormat,
+                                        bool Append) {
+    TRastrumView& V = View();
+    V.WaitForImageReady();
     int32_t format = FileFormat;
     if (format == 0) {
         if (!FileName.empty() && ExtractFileExtLower(FileName, true) == ".dxf")
@@ -427,22 +437,22 @@ int32_t TRastrumView::LayersImport(const std::string& FileName, TStream* Stream,
     if (!ok || !image || image->IsEmpty())
         return -1;
     if (!Append) {
-        LockUpdate();
+        V.LockUpdate();
         struct TUnlock {
             TRastrumView& V;
             ~TUnlock() { V.UnlockUpdate(); }
-        } unlock{*this};
-        fLayers.KeepBottom(1);
-        fLayers.SetCurrentIndex(-1);
-        fRSBitmap = fLayers[0]->Bitmap();
-        fRSBitmapValid = true;
-        if (LegacyBitmap())
-            fRSBitmap->Assign(image);
+        } unlock{V};
+        V.fLayers.KeepBottom(1);
+        V.fLayers.SetCurrentIndex(-1);
+        V.fRSBitmap = V.fLayers[0]->Bitmap();
+        V.fRSBitmapValid = true;
+        if (V.LegacyBitmap())
+            V.fRSBitmap->Assign(image);
         else
-            fRSBitmap->Swap(image);
-        IO().Params().Assign(tmp->IO().Params());
-        SetLayersCurrentEx(0, false, true, true);
-        ImageChange(2);
+            V.fRSBitmap->Swap(image);
+        V.IO().Params().Assign(tmp->IO().Params());
+        V.SetLayersCurrentEx(0, false, true, true);
+        V.ImageChange(2);
     }
     return 0;
 }

@@ -30,7 +30,7 @@ void CheckOpacityByte(int32_t Value) {
 
 } // namespace
 
-bool TRastrumView::LoadLayerFile(const std::string& FileName, TRSBitmap& Dest) {
+bool TRSViewLayerOps::LoadLayerFile(const std::string& FileName, TRSBitmap& Dest) {
     if (FileName.empty())
         return false;
     try {
@@ -42,14 +42,14 @@ bool TRastrumView::LoadLayerFile(const std::string& FileName, TRSBitmap& Dest) {
     }
 }
 
-int32_t TRastrumView::InsertKindLayer(int32_t Position, TRSLayerKind Kind, int32_t PosX, int32_t PosY,
-                                      int32_t Width, int32_t Height) {
+int32_t TRSViewLayerOps::InsertKindLayer(int32_t Position, TRSLayerKind Kind, int32_t PosX, int32_t PosY,
+                                         int32_t Width, int32_t Height) {
     return LayersInsertEx(Position, Kind, PosX, PosY, Width, Height, nullptr, false, InsertUndoAsked(), true,
                           true);
 }
 
-int32_t TRastrumView::InsertOwnBitmap(int32_t Position, std::unique_ptr<TRSBitmap> Bitmap, int32_t PosX,
-                                      int32_t PosY) {
+int32_t TRSViewLayerOps::InsertOwnBitmap(int32_t Position, std::unique_ptr<TRSBitmap> Bitmap, int32_t PosX,
+                                         int32_t PosY) {
     // The checks of the insertion come before the layer takes the bitmap.
     const int32_t idx = LayersInsertEx(Position, TRSLayerKind::rslkImage, PosX, PosY, -1, -1, Bitmap.get(),
                                        false, InsertUndoAsked(), true, true);
@@ -57,19 +57,19 @@ int32_t TRastrumView::InsertOwnBitmap(int32_t Position, std::unique_ptr<TRSBitma
     return FinishInsert(idx);
 }
 
-int32_t TRastrumView::LayersInsert(int32_t Position, TRSLayerKind Kind, const TRect& Rect) {
+int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSLayerKind Kind, const TRect& Rect) {
     return LayersInsert(Position, Kind, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
 }
 
-int32_t TRastrumView::LayersInsert(int32_t Position, int32_t Width, int32_t Height,
-                                   TRSPixelFormat PixelFormat, int32_t PosX, int32_t PosY) {
+int32_t TRSViewLayerOps::LayersInsert(int32_t Position, int32_t Width, int32_t Height,
+                                      TRSPixelFormat PixelFormat, int32_t PosX, int32_t PosY) {
     auto bmp = std::make_unique<TRSBitmap>();
     bmp->Allocate(std::max(Width, 1), std::max(Height, 1), PixelFormat);
     return InsertOwnBitmap(Position, std::move(bmp), PosX, PosY);
 }
 
-int32_t TRastrumView::LayersInsert(int32_t Position, const std::string& FileName, int32_t PosX,
-                                   int32_t PosY) {
+int32_t TRSViewLayerOps::LayersInsert(int32_t Position, const std::string& FileName, int32_t PosX,
+                                      int32_t PosY) {
     // The file is read before the layer exists: a file that does not load leaves neither a
     // blank layer nor an undo entry behind, and answers -1.
     auto bmp = std::make_unique<TRSBitmap>();
@@ -78,10 +78,11 @@ int32_t TRastrumView::LayersInsert(int32_t Position, const std::string& FileName
     return InsertOwnBitmap(Position, std::move(bmp), PosX, PosY);
 }
 
-int32_t TRastrumView::LayersInsert(int32_t Position, const TPoint& StartPoint, const TPoint& EndPoint,
-                                   TColor LineColor, int32_t LineWidth) {
+int32_t TRSViewLayerOps::LayersInsert(int32_t Position, const TPoint& StartPoint, const TPoint& EndPoint,
+                                      TColor LineColor, int32_t LineWidth) {
+    TRastrumView& V = View();
     const int32_t idx = InsertKindLayer(Position, TRSLayerKind::rslkLine, 0, 0, 0, 0);
-    auto& line = static_cast<TRSLineLayer&>(*fLayers[static_cast<size_t>(idx)]);
+    auto& line = static_cast<TRSLineLayer&>(*V.fLayers[static_cast<size_t>(idx)]);
     line.SetPoints(StartPoint.X, StartPoint.Y, EndPoint.X, EndPoint.Y, TRSPointBase::rspbBitmap, false, true);
     if (LineColor != clNone)
         line.SetLineColor(LineColor);
@@ -90,18 +91,20 @@ int32_t TRastrumView::LayersInsert(int32_t Position, const TPoint& StartPoint, c
     return FinishInsert(idx);
 }
 
-int32_t TRastrumView::LayersInsert(int32_t Position, TRSShape Shape, int32_t PosX, int32_t PosY,
-                                   int32_t Width, int32_t Height) {
+int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSShape Shape, int32_t PosX, int32_t PosY,
+                                      int32_t Width, int32_t Height) {
+    TRastrumView& V = View();
     const int32_t idx = InsertKindLayer(Position, TRSLayerKind::rslkShape, PosX, PosY, Width, Height);
-    static_cast<TRSShapeLayer&>(*fLayers[static_cast<size_t>(idx)]).SetShape(Shape);
+    static_cast<TRSShapeLayer&>(*V.fLayers[static_cast<size_t>(idx)]).SetShape(Shape);
     return FinishInsert(idx);
 }
 
-int32_t TRastrumView::LayersInsert(int32_t Position, TRSShape Shape, const TRect& Rect, TColor BorderColor,
-                                   int32_t BorderWidth, TColor FillColor) {
+int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSShape Shape, const TRect& Rect, TColor BorderColor,
+                                      int32_t BorderWidth, TColor FillColor) {
+    TRastrumView& V = View();
     const int32_t idx = InsertKindLayer(Position, TRSLayerKind::rslkShape, Rect.Left, Rect.Top,
                                         Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
-    auto& shape = static_cast<TRSShapeLayer&>(*fLayers[static_cast<size_t>(idx)]);
+    auto& shape = static_cast<TRSShapeLayer&>(*V.fLayers[static_cast<size_t>(idx)]);
     shape.SetShape(Shape);
     shape.SetBorderColor(BorderColor);
     shape.SetBorderWidth(BorderWidth);
@@ -109,11 +112,12 @@ int32_t TRastrumView::LayersInsert(int32_t Position, TRSShape Shape, const TRect
     return FinishInsert(idx);
 }
 
-int32_t TRastrumView::LayersInsert(int32_t Position, const std::string& Text, int32_t FontSize,
-                                   TColor FontColor, const std::string& FontName,
-                                   const TFontStyles& FontStyle, int32_t PosX, int32_t PosY) {
+int32_t TRSViewLayerOps::LayersInsert(int32_t Position, const std::string& Text, int32_t FontSize,
+                                      TColor FontColor, const std::string& FontName,
+                                      const TFontStyles& FontStyle, int32_t PosX, int32_t PosY) {
+    TRastrumView& V = View();
     const int32_t idx = InsertKindLayer(Position, TRSLayerKind::rslkText, PosX, PosY, 0, 0);
-    auto& text = static_cast<TRSTextLayer&>(*fLayers[static_cast<size_t>(idx)]);
+    auto& text = static_cast<TRSTextLayer&>(*V.fLayers[static_cast<size_t>(idx)]);
     text.SetText(Text);
     if (!FontName.empty())
         text.Font().SetName(FontName);
@@ -127,15 +131,16 @@ int32_t TRastrumView::LayersInsert(int32_t Position, const std::string& Text, in
     return FinishInsert(idx);
 }
 
-int32_t TRastrumView::LayersInsert(int32_t Position, int32_t StartOpacity, int32_t EndOpacity,
-                                   TRSGDIPlusGradient MaskGradient, TRSShape MaskShape, int32_t PosX,
-                                   int32_t PosY, int32_t Width, int32_t Height, bool MaskInverted) {
+int32_t TRSViewLayerOps::LayersInsert(int32_t Position, int32_t StartOpacity, int32_t EndOpacity,
+                                      TRSGDIPlusGradient MaskGradient, TRSShape MaskShape, int32_t PosX,
+                                      int32_t PosY, int32_t Width, int32_t Height, bool MaskInverted) {
+    TRastrumView& V = View();
     CheckOpacityByte(StartOpacity);
     CheckOpacityByte(EndOpacity);
     if (Position > 0) {
         // The mask covers the layer it goes above unless told otherwise (the accessor raises
         // for a position beyond the list, before anything is made).
-        TRSLayer* below = GetLayer(Position - 1);
+        TRSLayer* below = V.GetLayer(Position - 1);
         if (Width <= 0 || Height <= 0) {
             Width = below->Width();
             Height = below->Height();
@@ -148,7 +153,7 @@ int32_t TRastrumView::LayersInsert(int32_t Position, int32_t StartOpacity, int32
     if (MaskInverted)
         std::swap(StartOpacity, EndOpacity);
     const int32_t idx = InsertKindLayer(Position, TRSLayerKind::rslkShape, PosX, PosY, Width, Height);
-    auto& mask = static_cast<TRSShapeLayer&>(*fLayers[static_cast<size_t>(idx)]);
+    auto& mask = static_cast<TRSShapeLayer&>(*V.fLayers[static_cast<size_t>(idx)]);
     mask.SetShape(MaskShape);
     mask.SetFillGradient(MaskGradient);
     mask.SetFillColor(GreyOf(StartOpacity));
@@ -162,54 +167,63 @@ int32_t TRastrumView::LayersInsert(int32_t Position, int32_t StartOpacity, int32
 
 // Every add form first cancels the enabled tools that cancel on a mode change: a half-made
 // stroke or crop belongs to the stack as it was.
-int32_t TRastrumView::LayersAdd(TRSLayerKind Kind, const TRect& Rect) {
-    CancelTools();
-    return LayersInsert(LayersCount(), Kind, Rect);
+int32_t TRSViewLayerOps::LayersAdd(TRSLayerKind Kind, const TRect& Rect) {
+    TRastrumView& V = View();
+    V.CancelTools();
+    return LayersInsert(V.LayersCount(), Kind, Rect);
 }
 
-int32_t TRastrumView::LayersAdd(int32_t Width, int32_t Height, TRSPixelFormat PixelFormat, int32_t PosX,
-                                int32_t PosY) {
-    CancelTools();
-    return LayersInsert(LayersCount(), Width, Height, PixelFormat, PosX, PosY);
+int32_t TRSViewLayerOps::LayersAdd(int32_t Width, int32_t Height, TRSPixelFormat PixelFormat, int32_t PosX,
+                                   int32_t PosY) {
+    TRastrumView& V = View();
+    V.CancelTools();
+    return LayersInsert(V.LayersCount(), Width, Height, PixelFormat, PosX, PosY);
 }
 
-int32_t TRastrumView::LayersAdd(const std::string& FileName, int32_t PosX, int32_t PosY) {
-    CancelTools();
-    return LayersInsert(LayersCount(), FileName, PosX, PosY);
+int32_t TRSViewLayerOps::LayersAdd(const std::string& FileName, int32_t PosX, int32_t PosY) {
+    TRastrumView& V = View();
+    V.CancelTools();
+    return LayersInsert(V.LayersCount(), FileName, PosX, PosY);
 }
 
-int32_t TRastrumView::LayersAdd(const TPoint& StartPoint, const TPoint& EndPoint, TColor LineColor,
-                                int32_t LineWidth) {
-    CancelTools();
-    return LayersInsert(LayersCount(), StartPoint, EndPoint, LineColor, LineWidth);
+int32_t TRSViewLayerOps::LayersAdd(const TPoint& StartPoint, const TPoint& EndPoint, TColor LineColor,
+                                   int32_t LineWidth) {
+    TRastrumView& V = View();
+    V.CancelTools();
+    return LayersInsert(V.LayersCount(), StartPoint, EndPoint, LineColor, LineWidth);
 }
 
-int32_t TRastrumView::LayersAdd(TRSShape Shape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height) {
-    CancelTools();
-    return LayersInsert(LayersCount(), Shape, PosX, PosY, Width, Height);
+int32_t TRSViewLayerOps::LayersAdd(TRSShape Shape, int32_t PosX, int32_t PosY, int32_t Width,
+                                   int32_t Height) {
+    TRastrumView& V = View();
+    V.CancelTools();
+    return LayersInsert(V.LayersCount(), Shape, PosX, PosY, Width, Height);
 }
 
-int32_t TRastrumView::LayersAdd(TRSShape Shape, const TRect& Rect, TColor BorderColor, int32_t BorderWidth,
-                                TColor FillColor) {
-    CancelTools();
-    return LayersInsert(LayersCount(), Shape, Rect, BorderColor, BorderWidth, FillColor);
+int32_t TRSViewLayerOps::LayersAdd(TRSShape Shape, const TRect& Rect, TColor BorderColor, int32_t BorderWidth,
+                                   TColor FillColor) {
+    TRastrumView& V = View();
+    V.CancelTools();
+    return LayersInsert(V.LayersCount(), Shape, Rect, BorderColor, BorderWidth, FillColor);
 }
 
-int32_t TRastrumView::LayersAdd(const std::string& Text, int32_t FontSize, TColor FontColor,
-                                const std::string& FontName, const TFontStyles& FontStyle, int32_t PosX,
-                                int32_t PosY) {
-    CancelTools();
-    return LayersInsert(LayersCount(), Text, FontSize, FontColor, FontName, FontStyle, PosX, PosY);
+int32_t TRSViewLayerOps::LayersAdd(const std::string& Text, int32_t FontSize, TColor FontColor,
+                                   const std::string& FontName, const TFontStyles& FontStyle, int32_t PosX,
+                                   int32_t PosY) {
+    TRastrumView& V = View();
+    V.CancelTools();
+    return LayersInsert(V.LayersCount(), Text, FontSize, FontColor, FontName, FontStyle, PosX, PosY);
 }
 
-int32_t TRastrumView::LayersAdd(int32_t StartOpacity, int32_t EndOpacity, TRSGDIPlusGradient MaskGradient,
-                                TRSShape MaskShape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height,
-                                bool MaskInverted) {
-    CancelTools();
+int32_t TRSViewLayerOps::LayersAdd(int32_t StartOpacity, int32_t EndOpacity, TRSGDIPlusGradient MaskGradient,
+                                   TRSShape MaskShape, int32_t PosX, int32_t PosY, int32_t Width,
+                                   int32_t Height, bool MaskInverted) {
+    TRastrumView& V = View();
+    V.CancelTools();
     // A mask goes directly above the topmost image layer (the one it is meant for).
-    int32_t at = LayersCount();
-    for (int32_t i = LayersCount() - 1; i >= 0; --i)
-        if (fLayers[static_cast<size_t>(i)]->IsImage()) {
+    int32_t at = V.LayersCount();
+    for (int32_t i = V.LayersCount() - 1; i >= 0; --i)
+        if (V.fLayers[static_cast<size_t>(i)]->IsImage()) {
             at = i + 1;
             break;
         }

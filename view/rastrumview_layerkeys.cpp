@@ -27,12 +27,13 @@ constexpr int32_t kPolygonAddCursor = 1794;
 
 } // namespace
 
-void TRastrumView::LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shift, bool AllowDelete,
-                                        bool AllowArrange, bool AllowTextChanges) {
+void TRSViewLayerEditing::LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shift, bool AllowDelete,
+                                               bool AllowArrange, bool AllowTextChanges) {
+    TRastrumView& V = View();
     using enum TRSKeyboardShortcut;
     using enum TRSLayerOption;
-    TRSLayer* cur = CurrentLayerOrNull();
-    if (!fLayerOptions.Contains(loKeyboardShortcuts) || !cur)
+    TRSLayer* cur = V.CurrentLayerOrNull();
+    if (!V.fLayerOptions.Contains(loKeyboardShortcuts) || !cur)
         return;
     const auto& settings = *GetGlobalSettings();
     TShiftState noShift = Shift;
@@ -49,14 +50,14 @@ void TRastrumView::LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shi
         return v != 0 && (v == s || v == s2);
     };
     auto undo = [&] {
-        LayersSaveUndo(UndoByUser(), GetMsgWord(TMsgLanguageWords::RSMsg_EditLayerText),
-                       TRSUndoSource::rsuLayer, kEditLayerTextOp);
+        V.LayersSaveUndo(V.UndoByUser(), GetMsgWord(TMsgLanguageWords::RSMsg_EditLayerText),
+                         TRSUndoSource::rsuLayer, kEditLayerTextOp);
     };
     auto edited = [&] {
-        DoLayerNotify(fLayers.CurrentIndex(), TRSLayerEvent::rslEdited);
-        Update();
+        V.DoLayerNotify(V.fLayers.CurrentIndex(), TRSLayerEvent::rslEdited);
+        V.Update();
     };
-    const bool protect = fLayerOptions.Contains(loProtectBackground);
+    const bool protect = V.fLayerOptions.Contains(loProtectBackground);
     const bool hasFont = cur->SupportsFeature(TRSLayerFeatures::rslfFont);
     const bool textEditing = cur->SupportsFeature(TRSLayerFeatures::rslfTextEditing);
     const bool hasBorder = cur->SupportsFeature(TRSLayerFeatures::rslfBorder);
@@ -66,42 +67,42 @@ void TRastrumView::LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shi
         edited();
     };
 
-    if (is(rssDelete) && AllowDelete && !fLayerOptions.Contains(loPreventLayerDelete)) {
+    if (is(rssDelete) && AllowDelete && !V.fLayerOptions.Contains(loPreventLayerDelete)) {
         Key = 0;
-        if (protect && (fLayers[0]->Selected() || fLayers.CurrentIndex() == 0))
+        if (protect && (V.fLayers[0]->Selected() || V.fLayers.CurrentIndex() == 0))
             return;
-        if (LayersCount() > 1)
-            LayersRemoveEx(-2, UndoByUser(), true, fLayerOptions.Contains(loSwapBackgroundProps), true);
+        if (V.LayersCount() > 1)
+            V.LayersRemoveEx(-2, V.UndoByUser(), true, V.fLayerOptions.Contains(loSwapBackgroundProps), true);
         return;
     }
     if (is(rssEditText) && textEditing) {
-        LayersActivateTextEditor(fLayers.CurrentIndex());
+        V.LayersActivateTextEditor(V.fLayers.CurrentIndex());
         return;
     }
-    if (is(rssProperties) && !(protect && fLayers.CurrentIndex() == 0)) {
-        LayersShowPropertiesDialog(fLayers.CurrentIndex());
+    if (is(rssProperties) && !(protect && V.fLayers.CurrentIndex() == 0)) {
+        V.LayersShowPropertiesDialog(V.fLayers.CurrentIndex());
         return;
     }
     if ((is(rssInvertAngle) && cur->KeyCommand(TRSLayerKeyCommand::InvertAngle)) ||
         (is(rssIncreaseCurve) && cur->KeyCommand(TRSLayerKeyCommand::IncreaseCurve)) ||
         (is(rssDecreaseCurve) && cur->KeyCommand(TRSLayerKeyCommand::DecreaseCurve))) {
-        Update();
+        V.Update();
         return;
     }
     if (is(rssSelectAll)) {
-        LayersSelectAll(true);
+        V.LayersSelectAll(true);
         return;
     }
     if (is(rssCopy) || is(rssCut) || is(rssPaste)) {
         const int32_t cmd = is(rssCopy) ? 0 : is(rssCut) ? 1 : 2;
         if (!ViewContentKernels().ClipboardCommand)
             throw ERSException(SProcessingNotAvailable());
-        ViewContentKernels().ClipboardCommand(*this, cmd);
+        ViewContentKernels().ClipboardCommand(V, cmd);
         return;
     }
     if (Shift.Contains(TShiftStateItem::ssCtrl) && Key == vkTab) {
         int32_t idx = shift ? -9997 : -9998;
-        LayersSelectEx(idx, false);
+        V.LayersSelectEx(idx, false);
         return;
     }
     if (AllowTextChanges && hasFont) {
@@ -157,47 +158,49 @@ void TRastrumView::LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shi
     if (isEither(rssSendBackward) && AllowArrange) {
         bool allowed = true;
         if (protect)
-            allowed = LayersCount() >= 2 && !fLayers[0]->Selected() &&
-                      !(LayersCount() > 1 && fLayers[1]->Selected()) && fLayers.CurrentIndex() > 1;
+            allowed = V.LayersCount() >= 2 && !V.fLayers[0]->Selected() &&
+                      !(V.LayersCount() > 1 && V.fLayers[1]->Selected()) && V.fLayers.CurrentIndex() > 1;
         if (allowed)
-            LayersArrangeEx(-2, shift ? -9 : -8, UndoByUser(), true,
-                            fLayerOptions.Contains(loSwapBackgroundProps));
+            V.LayersArrangeEx(-2, shift ? -9 : -8, V.UndoByUser(), true,
+                              V.fLayerOptions.Contains(loSwapBackgroundProps));
         return;
     }
     if (isEither(rssBringForward) && AllowArrange) {
-        if (!(protect && (fLayers[0]->Selected() || fLayers.CurrentIndex() == 0)))
-            LayersArrangeEx(-2, shift ? -6 : -7, UndoByUser(), true,
-                            fLayerOptions.Contains(loSwapBackgroundProps));
+        if (!(protect && (V.fLayers[0]->Selected() || V.fLayers.CurrentIndex() == 0)))
+            V.LayersArrangeEx(-2, shift ? -6 : -7, V.UndoByUser(), true,
+                              V.fLayerOptions.Contains(loSwapBackgroundProps));
         return;
     }
     if (is(rssBackColorSelect) && cur->SupportsFeature(TRSLayerFeatures::rslfFill)) {
         TColor c = cur->FillColor();
         if (ExecuteColorDialog(c)) {
             cur->SetFillColor(c);
-            Update();
+            V.Update();
         }
     }
 }
 
-void TRastrumView::LayersKeyDown(TVirtualKey& Key, const TShiftState& Shift) {
+void TRSViewLayerEditing::LayersKeyDown(TVirtualKey& Key, const TShiftState& Shift) {
+    TRastrumView& V = View();
     // The held key's cursor over the plain (or polygon) selection cursor, as a pointer move
     // with the key held would show it.
-    if (SelectionModeSet()) {
-        if (MouseAdding(Shift) && EnableShiftKey() &&
-            (Cursor() == kDefaultCursor || Cursor() == kPolygonCursor))
-            SetTempCursor(Cursor() == kDefaultCursor ? kAddCursor : kPolygonAddCursor, false);
-        else if (MouseSubtracting(Shift) && Cursor() == kDefaultCursor)
-            SetTempCursor(kSubtractCursor, false);
+    if (V.SelectionModeSet()) {
+        if (V.MouseAdding(Shift) && V.EnableShiftKey() &&
+            (V.Cursor() == kDefaultCursor || V.Cursor() == kPolygonCursor))
+            V.SetTempCursor(V.Cursor() == kDefaultCursor ? kAddCursor : kPolygonAddCursor, false);
+        else if (V.MouseSubtracting(Shift) && V.Cursor() == kDefaultCursor)
+            V.SetTempCursor(kSubtractCursor, false);
     }
     fStackEditor->AltKey(Key, Shift);
     LayersProcessKeyDown(Key, Shift, true, true, true);
 }
 
-void TRastrumView::LayersKeyUp(TVirtualKey& Key, const TShiftState& Shift) {
-    const int32_t c = CurrentCursor();
-    if ((!MouseAdding(Shift) && (c == kAddCursor || c == kPolygonAddCursor)) ||
-        (!MouseSubtracting(Shift) && c == kSubtractCursor))
-        RestoreCursor();
+void TRSViewLayerEditing::LayersKeyUp(TVirtualKey& Key, const TShiftState& Shift) {
+    TRastrumView& V = View();
+    const int32_t c = V.CurrentCursor();
+    if ((!V.MouseAdding(Shift) && (c == kAddCursor || c == kPolygonAddCursor)) ||
+        (!V.MouseSubtracting(Shift) && c == kSubtractCursor))
+        V.RestoreCursor();
     fStackEditor->AltKey(Key, Shift);
 }
 

@@ -17,6 +17,9 @@
 
 namespace rs {
 
+TRSViewLayerOps::TRSViewLayerOps() = default;
+TRSViewLayerOps::~TRSViewLayerOps() = default;
+
 namespace {
 
 struct TLayerInsertUndo {
@@ -37,29 +40,33 @@ constexpr int32_t kOpLayerProperties = 125;
 
 } // namespace
 
-bool TRastrumView::LayerIsMaskAt(int32_t Index) const {
-    return fLayers.RidesBelowAt(Index);
+bool TRSViewLayerOps::LayerIsMaskAt(int32_t Index) const {
+    const TRastrumView& V = View();
+    return V.fLayers.RidesBelowAt(Index);
 }
 
-TStringList& TRastrumView::LayerDefaults() {
+TStringList& TRSViewLayerOps::LayerDefaults() {
     if (!fLayerDefaults)
         fLayerDefaults = std::make_unique<TStringList>();
     return *fLayerDefaults;
 }
 
-void TRastrumView::DoNewLayer(int32_t LayerIdx, TRSLayerKind LayerKind) {
+void TRSViewLayerOps::DoNewLayer(int32_t LayerIdx, TRSLayerKind LayerKind) {
+    TRastrumView& V = View();
     if (OnNewLayer)
-        OnNewLayer(this, LayerIdx, LayerKind);
+        OnNewLayer(&V, LayerIdx, LayerKind);
 }
 
-int32_t TRastrumView::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int32_t PosX, int32_t PosY,
-                                     int32_t Width, int32_t Height, TRSBitmap* SrcBitmap, bool DoCopyBitmap,
-                                     bool DoSaveUndo, bool AssignDefaults, bool SelLayer) {
+int32_t TRSViewLayerOps::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int32_t PosX, int32_t PosY,
+                                        int32_t Width, int32_t Height, TRSBitmap* SrcBitmap,
+                                        bool DoCopyBitmap, bool DoSaveUndo, bool AssignDefaults,
+                                        bool SelLayer) {
+    TRastrumView& V = View();
     const auto kindNo = static_cast<int32_t>(Kind);
     if (kindNo < 0 || kindNo >= TRSLayerKindCount)
         throw ERSException(SLayerInsertionInvalidType(kindNo));
     // A position outside the list is refused before anything is made or recorded.
-    if (Position < 0 || Position > LayersCount())
+    if (Position < 0 || Position > V.LayersCount())
         throw EListError(SListIndexError(Position));
 
     std::unique_ptr<TRSLayer> layer;
@@ -77,25 +84,25 @@ int32_t TRastrumView::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int32_
             auto fresh = std::make_unique<TRSBitmap>();
             if (Width > 0 && Height > 0) {
                 fresh->Allocate(Width, Height, TRSPixelFormat::rs24RGB);
-            } else if (fRSBitmapValid && fRSBitmap) {
-                fresh->SetLocation(fRSBitmap->Location());
-                fresh->Allocate(std::max(1, fRSBitmap->Width()), std::max(1, fRSBitmap->Height()),
-                                fRSBitmap->PixelFormat());
+            } else if (V.fRSBitmapValid && V.fRSBitmap) {
+                fresh->SetLocation(V.fRSBitmap->Location());
+                fresh->Allocate(std::max(1, V.fRSBitmap->Width()), std::max(1, V.fRSBitmap->Height()),
+                                V.fRSBitmap->PixelFormat());
             } else {
-                fresh->Allocate(std::max(1, RSBitmap_Width()), std::max(1, RSBitmap_Height()),
+                fresh->Allocate(std::max(1, V.RSBitmap_Width()), std::max(1, V.RSBitmap_Height()),
                                 TRSPixelFormat::rs24RGB);
             }
-            fresh->Fill(static_cast<double>(static_cast<uint32_t>(ColorToRGB(Background())) & 0xFFFFFF));
+            fresh->Fill(static_cast<double>(static_cast<uint32_t>(ColorToRGB(V.Background())) & 0xFFFFFF));
             fresh->RemoveAlphaChannel(false, clNone);
             bmp = fresh.release();
         }
-        layer = std::make_unique<TRSImageLayer>(this, bmp, true);
+        layer = std::make_unique<TRSImageLayer>(&V, bmp, true);
     } else {
-        layer = NewLayerOfKind(Kind, this);
+        layer = NewLayerOfKind(Kind, &V);
     }
-    MakeLayerGuidUnique(*layer);
+    V.MakeLayerGuidUnique(*layer);
 
-    const int32_t idx = fLayers.InsertionPlace(Position, layer->StackMayBeBottom());
+    const int32_t idx = V.fLayers.InsertionPlace(Position, layer->StackMayBeBottom());
 
     SaveInsertUndo(Kind, DoSaveUndo);
 
@@ -107,7 +114,7 @@ int32_t TRastrumView::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int32_
         layer->SetPosX(PosX);
         layer->SetPosY(PosY);
     } else {
-        const double vw = ImageAreaWidth() / (fZoomX / 100), vh = ImageAreaHeight() / (fZoomY / 100);
+        const double vw = V.ImageAreaWidth() / (V.fZoomX / 100), vh = V.ImageAreaHeight() / (V.fZoomY / 100);
         const int32_t w = layer->Width(), h = layer->Height();
         if (!(w + 90 >= vw || h + 90 >= vh)) {
             fNextLayerPosition += 40;
@@ -120,70 +127,76 @@ int32_t TRastrumView::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int32_
     if (AssignDefaults && fLayerDefaults && fLayerDefaults->Count() > 0)
         layer->SetProperties(*fLayerDefaults);
 
-    const int32_t oldCurrent = fLayers.CurrentIndex();
-    fLayers.Insert(idx, std::move(layer));
-    fPendingLayersChange = true;
+    const int32_t oldCurrent = V.fLayers.CurrentIndex();
+    V.fLayers.Insert(idx, std::move(layer));
+    V.fPendingLayersChange = true;
     int32_t makeCurrent = idx;
     if (!SelLayer)
         makeCurrent = oldCurrent >= idx ? oldCurrent + 1 : oldCurrent;
-    fLayers.SetCurrentIndex(-1);
-    SetLayersCurrentEx(std::clamp(makeCurrent, 0, LayersCount() - 1), false, true, true);
+    V.fLayers.SetCurrentIndex(-1);
+    V.SetLayersCurrentEx(std::clamp(makeCurrent, 0, V.LayersCount() - 1), false, true, true);
     return idx;
 }
 
-void TRastrumView::SaveInsertUndo(TRSLayerKind Kind, bool DoSaveUndo) {
+void TRSViewLayerOps::SaveInsertUndo(TRSLayerKind Kind, bool DoSaveUndo) {
+    TRastrumView& V = View();
     const auto kindNo = static_cast<int32_t>(Kind);
     if (kindNo < 0 || kindNo >= TRSLayerKindCount)
         return;
     const TLayerInsertUndo& u = kLayerInsertUndo[kindNo];
-    LayersSaveUndo(DoSaveUndo, GetMsgWord(u.Caption), TRSUndoSource::rsuObjectsAndLayers, u.Operation);
+    V.LayersSaveUndo(DoSaveUndo, GetMsgWord(u.Caption), TRSUndoSource::rsuObjectsAndLayers, u.Operation);
 }
 
-int32_t TRastrumView::LayersAddEx(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
-                                  int32_t Height, TRSBitmap* SrcBitmap, bool DoCopyBitmap, bool DoSaveUndo,
-                                  bool AssignDefaults, bool SelLayer) {
-    const int32_t idx = LayersInsertEx(LayersCount(), Kind, PosX, PosY, Width, Height, SrcBitmap,
+int32_t TRSViewLayerOps::LayersAddEx(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
+                                     int32_t Height, TRSBitmap* SrcBitmap, bool DoCopyBitmap, bool DoSaveUndo,
+                                     bool AssignDefaults, bool SelLayer) {
+    TRastrumView& V = View();
+    const int32_t idx = LayersInsertEx(V.LayersCount(), Kind, PosX, PosY, Width, Height, SrcBitmap,
                                        DoCopyBitmap, DoSaveUndo, AssignDefaults, SelLayer);
-    if (idx >= LayersCount())
+    if (idx >= V.LayersCount())
         throw ERSException(SFailedToAddLayer(idx));
     return idx;
 }
 
-int32_t TRastrumView::FinishInsert(int32_t Index) {
-    DoNewLayer(Index, fLayers[static_cast<size_t>(Index)]->Kind());
-    ImageChange(3);
+int32_t TRSViewLayerOps::FinishInsert(int32_t Index) {
+    TRastrumView& V = View();
+    DoNewLayer(Index, V.fLayers[static_cast<size_t>(Index)]->Kind());
+    V.ImageChange(3);
     return Index;
 }
 
-bool TRastrumView::InsertUndoAsked() {
-    IRSUndoRecorder* r = UndoByCode() ? UndoRecorder() : nullptr;
+bool TRSViewLayerOps::InsertUndoAsked() {
+    TRastrumView& V = View();
+    IRSUndoRecorder* r = V.UndoByCode() ? V.UndoRecorder() : nullptr;
     return r != nullptr && r->AutoUndo();
 }
 
-int32_t TRastrumView::LayersInsert(int32_t Position, TRSLayerKind Kind, int32_t PosX, int32_t PosY,
-                                   int32_t Width, int32_t Height) {
+int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSLayerKind Kind, int32_t PosX, int32_t PosY,
+                                      int32_t Width, int32_t Height) {
     return FinishInsert(LayersInsertEx(Position, Kind, PosX, PosY, Width, Height, nullptr, false,
                                        InsertUndoAsked(), true, true));
 }
 
-int32_t TRastrumView::LayersInsert(int32_t Position, TRSBitmap* Bitmap, int32_t PosX, int32_t PosY,
-                                   bool DoCopy) {
+int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSBitmap* Bitmap, int32_t PosX, int32_t PosY,
+                                      bool DoCopy) {
     return FinishInsert(LayersInsertEx(Position, TRSLayerKind::rslkImage, PosX, PosY, -1, -1, Bitmap, DoCopy,
                                        InsertUndoAsked(), true, true));
 }
 
-int32_t TRastrumView::LayersInsert(int32_t Position, TRSLayer* Layer, int32_t PosX, int32_t PosY,
-                                   int32_t Width, int32_t Height) {
+int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSLayer* Layer, int32_t PosX, int32_t PosY,
+                                      int32_t Width, int32_t Height) {
+    TRastrumView& V = View();
     TRSBitmap* src = Layer->ImageBitmap();
     const int32_t idx =
         LayersInsertEx(Position, Layer->Kind(), -1, -1, 0, 0, src, true, InsertUndoAsked(), true, true);
-    TRSLayer* l = fLayers[static_cast<size_t>(idx)].get();
+    TRSLayer* l = V.fLayers[static_cast<size_t>(idx)].get();
     l->Assign(Layer);
     SetLayerPlace(*l, PosX, PosY, Width, Height);
     return FinishInsert(idx);
 }
 
-void TRastrumView::SetLayerPlace(TRSLayer& Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height) {
+void TRSViewLayerOps::SetLayerPlace(TRSLayer& Layer, int32_t PosX, int32_t PosY, int32_t Width,
+                                    int32_t Height) {
     if (PosX >= 0)
         Layer.SetPosX(PosX);
     if (PosY >= 0)
@@ -194,104 +207,112 @@ void TRastrumView::SetLayerPlace(TRSLayer& Layer, int32_t PosX, int32_t PosY, in
         Layer.SetHeight(Height);
 }
 
-int32_t TRastrumView::LayersAdd(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
-                                int32_t Height) {
-    CancelTools();
-    return LayersInsert(LayersCount(), Kind, PosX, PosY, Width, Height);
+int32_t TRSViewLayerOps::LayersAdd(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
+                                   int32_t Height) {
+    TRastrumView& V = View();
+    V.CancelTools();
+    return LayersInsert(V.LayersCount(), Kind, PosX, PosY, Width, Height);
 }
 
-int32_t TRastrumView::LayersAdd(TRSBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy) {
-    CancelTools();
-    return LayersInsert(LayersCount(), Bitmap, PosX, PosY, DoCopy);
+int32_t TRSViewLayerOps::LayersAdd(TRSBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy) {
+    TRastrumView& V = View();
+    V.CancelTools();
+    return LayersInsert(V.LayersCount(), Bitmap, PosX, PosY, DoCopy);
 }
 
-int32_t TRastrumView::LayersAdd(TRSLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height) {
-    CancelTools();
-    return LayersInsert(LayersCount(), Layer, PosX, PosY, Width, Height);
+int32_t TRSViewLayerOps::LayersAdd(TRSLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width,
+                                   int32_t Height) {
+    TRastrumView& V = View();
+    V.CancelTools();
+    return LayersInsert(V.LayersCount(), Layer, PosX, PosY, Width, Height);
 }
 
-void TRastrumView::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLayerNotify,
-                                  bool SwapBackgroundProps, bool UpdateSelection) {
+void TRSViewLayerOps::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLayerNotify,
+                                     bool SwapBackgroundProps, bool UpdateSelection) {
+    TRastrumView& V = View();
     if (LyrIndex == -3) {
         LayersClear(true);
         return;
     }
-    if (LyrIndex != -2 && (LyrIndex < 0 || LyrIndex >= LayersCount()))
+    if (LyrIndex != -2 && (LyrIndex < 0 || LyrIndex >= V.LayersCount()))
         return;
     if (CallLayerNotify)
-        DoLayerNotify(LyrIndex, TRSLayerEvent::rslBeforeRemove);
-    const bool multi = fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect);
+        V.DoLayerNotify(LyrIndex, TRSLayerEvent::rslBeforeRemove);
+    const bool multi = V.fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect);
     if (LyrIndex == -2 && !multi)
-        LyrIndex = fLayers.CurrentIndex();
-    const bool protect = fLayerOptions.Contains(TRSLayerOption::loProtectBackground);
-    if (!fLayers.AnyTarget(LyrIndex, protect))
+        LyrIndex = V.fLayers.CurrentIndex();
+    const bool protect = V.fLayerOptions.Contains(TRSLayerOption::loProtectBackground);
+    if (!V.fLayers.AnyTarget(LyrIndex, protect))
         return; // nothing would be removed: no undo entry either
-    LayersSaveUndo(SaveUndo, GetMsgWord(TMsgLanguageWords::RSMsg_RemoveLayer),
-                   TRSUndoSource::rsuObjectsAndLayers, kOpRemoveLayer);
+    V.LayersSaveUndo(SaveUndo, GetMsgWord(TMsgLanguageWords::RSMsg_RemoveLayer),
+                     TRSUndoSource::rsuObjectsAndLayers, kOpRemoveLayer);
 
-    const int32_t oldCurrent = fLayers.CurrentIndex();
+    const int32_t oldCurrent = V.fLayers.CurrentIndex();
     int32_t removedIndex = -1;
-    for (int32_t c = LayersCount() - 1; c >= 0; --c) {
-        if (c >= LayersCount() || !fLayers.Targets(LyrIndex, c, protect))
+    for (int32_t c = V.LayersCount() - 1; c >= 0; --c) {
+        if (c >= V.LayersCount() || !V.fLayers.Targets(LyrIndex, c, protect))
             continue;
         if (LayerIsMaskAt(c + 1))
-            fLayers.Remove(c + 1);
-        const bool hasImageAbove = LayersCount() > 1 && fLayers[1]->StackMayBeBottom();
+            V.fLayers.Remove(c + 1);
+        const bool hasImageAbove = V.LayersCount() > 1 && V.fLayers[1]->StackMayBeBottom();
         if (c == 0 && !hasImageAbove) {
-            static_cast<TRSImageLayer*>(fLayers[0].get())->Clear(static_cast<TColor>(0xFFFFFF), 1, 1);
-            if (fLayers.CurrentIndex() == 0) {
-                fRSBitmap = fLayers[0]->Bitmap();
-                fRSBitmapValid = true;
+            static_cast<TRSImageLayer*>(V.fLayers[0].get())->Clear(static_cast<TColor>(0xFFFFFF), 1, 1);
+            if (V.fLayers.CurrentIndex() == 0) {
+                V.fRSBitmap = V.fLayers[0]->Bitmap();
+                V.fRSBitmapValid = true;
             }
         } else {
-            if (SwapBackgroundProps && c == 0 && LayersCount() > 1) {
-                fLayers[1]->SetLocked(fLayers[0]->Locked());
-                fLayers[1]->SetSelectable(fLayers[0]->Selectable());
+            if (SwapBackgroundProps && c == 0 && V.LayersCount() > 1) {
+                V.fLayers[1]->SetLocked(V.fLayers[0]->Locked());
+                V.fLayers[1]->SetSelectable(V.fLayers[0]->Selectable());
             }
-            fLayers.Remove(c);
+            V.fLayers.Remove(c);
             removedIndex = c;
-            if (fLayers.CurrentIndex() < 0)
-                fRSBitmap = fLayers[0]->Bitmap(); // never left pointing at a freed bitmap
+            if (V.fLayers.CurrentIndex() < 0)
+                V.fRSBitmap = V.fLayers[0]->Bitmap(); // never left pointing at a freed bitmap
         }
-        fPendingLayersChange = true;
+        V.fPendingLayersChange = true;
         if (LyrIndex != -2)
             break;
     }
     if (!UpdateSelection)
         return;
-    if (fLayers.CurrentIndex() == -1)
-        SetLayersCurrent(std::min(oldCurrent, LayersCount() - 1));
-    else if (fLayers.CurrentIndex() == 0)
-        Update();
+    if (V.fLayers.CurrentIndex() == -1)
+        V.SetLayersCurrent(std::min(oldCurrent, V.LayersCount() - 1));
+    else if (V.fLayers.CurrentIndex() == 0)
+        V.Update();
     if (CallLayerNotify && removedIndex >= 0)
-        DoLayerNotify(removedIndex, TRSLayerEvent::rslRemoved);
+        V.DoLayerNotify(removedIndex, TRSLayerEvent::rslRemoved);
     else
-        ImageChange(3);
+        V.ImageChange(3);
 }
 
-void TRastrumView::LayersRemove(int32_t LyrIndex, bool SwapBackgroundProps) {
-    LayersRemoveEx(LyrIndex, UndoByCode(), false, SwapBackgroundProps, true);
+void TRSViewLayerOps::LayersRemove(int32_t LyrIndex, bool SwapBackgroundProps) {
+    TRastrumView& V = View();
+    LayersRemoveEx(LyrIndex, V.UndoByCode(), false, SwapBackgroundProps, true);
 }
 
-void TRastrumView::LayersClear(bool ClearLayer0) {
-    fLayers.KeepBottom(1);
-    fLayers.SetCurrentIndex(-1);
-    fRSBitmap = fLayers[0]->Bitmap();
-    fPendingLayersChange = true;
-    SetLayersCurrent(0);
+void TRSViewLayerOps::LayersClear(bool ClearLayer0) {
+    TRastrumView& V = View();
+    V.fLayers.KeepBottom(1);
+    V.fLayers.SetCurrentIndex(-1);
+    V.fRSBitmap = V.fLayers[0]->Bitmap();
+    V.fPendingLayersChange = true;
+    V.SetLayersCurrent(0);
     if (ClearLayer0) {
-        TRSLayer& l0 = *fLayers[0];
+        TRSLayer& l0 = *V.fLayers[0];
         l0.SetDefaults();
         l0.SetVisibleBox(false);
         l0.SetLocked(true);
-        Clear();
+        V.Clear();
     }
 }
 
-void TRastrumView::SwapBackgroundTraits(int32_t From, int32_t To) {
-    if ((From == 0 || To == 0) && LayersCount() > 1) {
-        TRSLayer& comes = To == 0 ? *fLayers[static_cast<size_t>(From)] : *fLayers[1];
-        TRSLayer& l0 = *fLayers[0];
+void TRSViewLayerOps::SwapBackgroundTraits(int32_t From, int32_t To) {
+    TRastrumView& V = View();
+    if ((From == 0 || To == 0) && V.LayersCount() > 1) {
+        TRSLayer& comes = To == 0 ? *V.fLayers[static_cast<size_t>(From)] : *V.fLayers[1];
+        TRSLayer& l0 = *V.fLayers[0];
         const bool locked = comes.Locked(), selectable = comes.Selectable();
         comes.SetLocked(l0.Locked());
         comes.SetSelectable(l0.Selectable());
@@ -300,57 +321,60 @@ void TRastrumView::SwapBackgroundTraits(int32_t From, int32_t To) {
     }
 }
 
-void TRastrumView::LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool SaveUndo, bool CallLayerNotify,
-                                   bool SwapBackgroundProps) {
-    if (CurIndex != -2 && (CurIndex < 0 || CurIndex >= LayersCount()))
+void TRSViewLayerOps::LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool SaveUndo, bool CallLayerNotify,
+                                      bool SwapBackgroundProps) {
+    TRastrumView& V = View();
+    if (CurIndex != -2 && (CurIndex < 0 || CurIndex >= V.LayersCount()))
         return;
-    if (CurIndex == -2 && !fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect))
-        CurIndex = fLayers.CurrentIndex();
+    if (CurIndex == -2 && !V.fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect))
+        CurIndex = V.fLayers.CurrentIndex();
     if (CurIndex < 0 && CurIndex != -2)
         return;
 
     // Where the layers go, worked out before anything changes.
-    const std::vector<int32_t> members = fLayers.ArrangeMembers(CurIndex, NewIndex);
+    const std::vector<int32_t> members = V.fLayers.ArrangeMembers(CurIndex, NewIndex);
 
-    TRSLayer* remembered = CurrentLayerOrNull();
+    TRSLayer* remembered = V.CurrentLayerOrNull();
     if (!members.empty())
-        LayersSaveUndo(SaveUndo, GetMsgWord(TMsgLanguageWords::RSMsg_ArrangeLayers),
-                       TRSUndoSource::rsuObjectsAndLayers, kOpArrangeLayers);
-    fLayers.SetCurrentIndex(-1);
+        V.LayersSaveUndo(SaveUndo, GetMsgWord(TMsgLanguageWords::RSMsg_ArrangeLayers),
+                         TRSUndoSource::rsuObjectsAndLayers, kOpArrangeLayers);
+    V.fLayers.SetCurrentIndex(-1);
     std::function<void(int32_t, int32_t)> beforeMove;
     if (SwapBackgroundProps)
         beforeMove = [this](int32_t From, int32_t To) { SwapBackgroundTraits(From, To); };
-    fLayers.Arrange(CurIndex, members, NewIndex, beforeMove);
+    V.fLayers.Arrange(CurIndex, members, NewIndex, beforeMove);
     if (!members.empty())
-        fPendingLayersChange = true;
+        V.fPendingLayersChange = true;
     if (remembered) {
-        SetLayersCurrent(LayersIndexOf(remembered));
+        V.SetLayersCurrent(V.LayersIndexOf(remembered));
         if (CallLayerNotify)
-            DoLayerNotify(fLayers.CurrentIndex(), TRSLayerEvent::rslArranged);
+            V.DoLayerNotify(V.fLayers.CurrentIndex(), TRSLayerEvent::rslArranged);
     }
     if (!members.empty())
-        Update();
+        V.Update();
 }
 
-void TRastrumView::LayersMove(int32_t CurIndex, int32_t NewIndex) {
-    LayersArrangeEx(CurIndex, NewIndex, UndoByCode(), false, false);
+void TRSViewLayerOps::LayersMove(int32_t CurIndex, int32_t NewIndex) {
+    TRastrumView& V = View();
+    LayersArrangeEx(CurIndex, NewIndex, V.UndoByCode(), false, false);
 }
 
-void TRastrumView::LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props, const std::string& PropName,
-                                         const std::string& Value, bool SaveUndo,
-                                         const std::string& UndoMsg) {
-    if (LayerIndex != -2 && LayerIndex != -3 && (LayerIndex < 0 || LayerIndex >= LayersCount()))
+void TRSViewLayerOps::LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props, const std::string& PropName,
+                                            const std::string& Value, bool SaveUndo,
+                                            const std::string& UndoMsg) {
+    TRastrumView& V = View();
+    if (LayerIndex != -2 && LayerIndex != -3 && (LayerIndex < 0 || LayerIndex >= V.LayersCount()))
         return;
-    if (LayerIndex == -2 && !fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect))
-        LayerIndex = fLayers.CurrentIndex();
-    auto matches = [&](int32_t i) { return LayerIndex == -3 || fLayers.Targets(LayerIndex, i); };
-    if (LayerIndex != -3 && !fLayers.AnyTarget(LayerIndex))
+    if (LayerIndex == -2 && !V.fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect))
+        LayerIndex = V.fLayers.CurrentIndex();
+    auto matches = [&](int32_t i) { return LayerIndex == -3 || V.fLayers.Targets(LayerIndex, i); };
+    if (LayerIndex != -3 && !V.fLayers.AnyTarget(LayerIndex))
         return;
-    LayersSaveUndo(SaveUndo,
-                   UndoMsg.empty() ? GetMsgWord(TMsgLanguageWords::RSMsg_SetLayerProperties) : UndoMsg,
-                   TRSUndoSource::rsuLayer, kOpLayerProperties);
-    for (int32_t i = LayersCount() - 1; i >= 0; --i) {
-        TRSLayer& l = *fLayers[static_cast<size_t>(i)];
+    V.LayersSaveUndo(SaveUndo,
+                     UndoMsg.empty() ? GetMsgWord(TMsgLanguageWords::RSMsg_SetLayerProperties) : UndoMsg,
+                     TRSUndoSource::rsuLayer, kOpLayerProperties);
+    for (int32_t i = V.LayersCount() - 1; i >= 0; --i) {
+        TRSLayer& l = *V.fLayers[static_cast<size_t>(i)];
         if (!matches(i))
             continue;
         if (Props)
@@ -360,13 +384,14 @@ void TRastrumView::LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props, co
         if (LayerIndex >= 0)
             break;
     }
-    fPendingLayersChange = true;
-    Update();
+    V.fPendingLayersChange = true;
+    V.Update();
 }
 
-void TRastrumView::LayersSetProperties(int32_t LayerIndex, const std::string& PropName,
-                                       const std::string& Value) {
-    LayersSetPropertiesEx(LayerIndex, nullptr, PropName, Value, UndoByCode(), std::string());
+void TRSViewLayerOps::LayersSetProperties(int32_t LayerIndex, const std::string& PropName,
+                                          const std::string& Value) {
+    TRastrumView& V = View();
+    LayersSetPropertiesEx(LayerIndex, nullptr, PropName, Value, V.UndoByCode(), std::string());
 }
 
 void TRastrumView::SetLayersCaching(int32_t Value) {

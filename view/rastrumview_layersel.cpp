@@ -26,11 +26,12 @@ bool LayerSelBoxesOverlap(const TRect& A, const TRect& B) {
 
 } // namespace
 
-void TRastrumView::LayersSelectEx(int32_t& Idx, bool AddToSel) {
+void TRSViewLayerOps::LayersSelectEx(int32_t& Idx, bool AddToSel) {
+    TRastrumView& V = View();
     if (Idx == -9997 || Idx == -9998) {
-        const int32_t n = LayersCount();
+        const int32_t n = V.LayersCount();
         const int32_t step = Idx == -9997 ? -1 : 1;
-        int32_t i = fLayers.CurrentIndex();
+        int32_t i = V.fLayers.CurrentIndex();
         Idx = -1;
         for (int32_t k = 0; k < n; ++k) {
             i += step;
@@ -38,7 +39,7 @@ void TRastrumView::LayersSelectEx(int32_t& Idx, bool AddToSel) {
                 i = n - 1;
             else if (i >= n)
                 i = 0;
-            const TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+            const TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
             if (l->Visible() && l->Selectable()) {
                 Idx = i;
                 break;
@@ -47,100 +48,104 @@ void TRastrumView::LayersSelectEx(int32_t& Idx, bool AddToSel) {
     }
     if (Idx < 0)
         return;
-    TRSLayer* l = GetLayer(Idx);
-    if (fShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_AddLyrSel))
+    TRSLayer* l = V.GetLayer(Idx);
+    if (V.fShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_AddLyrSel))
         AddToSel = true;
-    if (LayerSelMultiSelect(fLayerOptions) && l->RS_SelectedEx() && AddToSel) {
+    if (LayerSelMultiSelect(V.fLayerOptions) && l->RS_SelectedEx() && AddToSel) {
         l->SetRS_SelectedEx(false);
-        DoLayerNotify(Idx, TRSLayerEvent::rslDeselected);
-        LayersSelectByGroupIndex(l->GroupIndex(), false, true);
+        V.DoLayerNotify(Idx, TRSLayerEvent::rslDeselected);
+        V.LayersSelectByGroupIndex(l->GroupIndex(), false, true);
         LayersSelectMaskOfLayer(Idx, false, true);
         Idx = -1;
-        Update();
+        V.Update();
     } else {
         const bool wasSelected = l->Selected();
-        if (SetLayersCurrentEx(Idx, true, !(AddToSel || wasSelected), false))
-            DoLayerNotify(fLayers.CurrentIndex(), TRSLayerEvent::rslSelected);
-        Update();
+        if (V.SetLayersCurrentEx(Idx, true, !(AddToSel || wasSelected), false))
+            V.DoLayerNotify(V.fLayers.CurrentIndex(), TRSLayerEvent::rslSelected);
+        V.Update();
     }
-    DoLayerSelectionChange(CurrentLayerOrNull());
+    V.DoLayerSelectionChange(V.CurrentLayerOrNull());
 }
 
-void TRastrumView::LayersSelectAll(bool bIncludeLocked) {
-    if (!LayerSelMultiSelect(fLayerOptions))
+void TRSViewLayerOps::LayersSelectAll(bool bIncludeLocked) {
+    TRastrumView& V = View();
+    if (!LayerSelMultiSelect(V.fLayerOptions))
         return;
-    LockUpdate();
+    V.LockUpdate();
     try {
-        fLayers[0]->SetRS_SelectedEx(false);
-        for (int32_t i = 1; i < LayersCount(); ++i) {
-            TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+        V.fLayers[0]->SetRS_SelectedEx(false);
+        for (int32_t i = 1; i < V.LayersCount(); ++i) {
+            TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
             if (l->Locked() && !bIncludeLocked)
                 continue;
             l->SetRS_SelectedEx(true);
-            DoLayerNotify(i, TRSLayerEvent::rslSelected);
+            V.DoLayerNotify(i, TRSLayerEvent::rslSelected);
         }
     } catch (...) {
-        UnlockUpdateEx();
+        V.UnlockUpdateEx();
         throw;
     }
-    UnlockUpdate();
-    DoLayerSelectionChange(CurrentLayerOrNull());
+    V.UnlockUpdate();
+    V.DoLayerSelectionChange(V.CurrentLayerOrNull());
 }
 
-void TRastrumView::LayersDeselectAll() {
-    LockUpdate();
+void TRSViewLayerOps::LayersDeselectAll() {
+    TRastrumView& V = View();
+    V.LockUpdate();
     try {
-        for (int32_t i = 0; i < LayersCount(); ++i) {
-            TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+        for (int32_t i = 0; i < V.LayersCount(); ++i) {
+            TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
             if (!l->RS_SelectedEx())
                 continue;
             l->SetRS_SelectedEx(false);
-            DoLayerNotify(i, TRSLayerEvent::rslDeselected);
+            V.DoLayerNotify(i, TRSLayerEvent::rslDeselected);
         }
     } catch (...) {
-        UnlockUpdateEx();
+        V.UnlockUpdateEx();
         throw;
     }
-    UnlockUpdate();
-    DoLayerSelectionChange(CurrentLayerOrNull());
+    V.UnlockUpdate();
+    V.DoLayerSelectionChange(V.CurrentLayerOrNull());
 }
 
-void TRastrumView::LayersSelectRange(const TRect& ScrRect) {
+void TRSViewLayerOps::LayersSelectRange(const TRect& ScrRect) {
+    TRastrumView& V = View();
     const TRect r{std::min(ScrRect.Left, ScrRect.Right), std::min(ScrRect.Top, ScrRect.Bottom),
                   std::max(ScrRect.Left, ScrRect.Right), std::max(ScrRect.Top, ScrRect.Bottom)};
     // Without multi-selection only the current layer counts as selected: the range then
     // only chooses the current layer.
-    const bool multi = LayerSelMultiSelect(fLayerOptions);
+    const bool multi = LayerSelMultiSelect(V.fLayerOptions);
     int32_t highest = -1;
-    for (int32_t i = 0; i < LayersCount(); ++i) {
-        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
         const bool should = (l->Selectable() || !fLayersSelectConstrains) && l->Visible() &&
                             LayerSelBoxesOverlap(l->ClientAreaBox(), r);
         if (should)
             highest = i;
         if (multi && should != l->RS_SelectedEx()) {
             l->SetRS_SelectedEx(should);
-            DoLayerNotify(i, should ? TRSLayerEvent::rslSelected : TRSLayerEvent::rslDeselected);
+            V.DoLayerNotify(i, should ? TRSLayerEvent::rslSelected : TRSLayerEvent::rslDeselected);
         }
     }
-    TRSLayer* cur = CurrentLayerOrNull();
+    TRSLayer* cur = V.CurrentLayerOrNull();
     if (highest >= 0 && !(cur && cur->Selected())) {
-        SetLayersCurrentEx(highest, true, false, false);
-        DoLayerNotify(highest, TRSLayerEvent::rslSelected);
+        V.SetLayersCurrentEx(highest, true, false, false);
+        V.DoLayerNotify(highest, TRSLayerEvent::rslSelected);
     }
-    Update();
+    V.Update();
 }
 
-int32_t TRastrumView::LayersSelCount(bool bCountBackgroundLayer) {
-    if (LayerSelMultiSelect(fLayerOptions)) {
+int32_t TRSViewLayerOps::LayersSelCount(bool bCountBackgroundLayer) {
+    TRastrumView& V = View();
+    if (LayerSelMultiSelect(V.fLayerOptions)) {
         int32_t n = 0;
-        for (int32_t i = bCountBackgroundLayer ? 0 : 1; i < LayersCount(); ++i)
-            n += fLayers[static_cast<size_t>(i)]->RS_SelectedEx() ? 1 : 0;
+        for (int32_t i = bCountBackgroundLayer ? 0 : 1; i < V.LayersCount(); ++i)
+            n += V.fLayers[static_cast<size_t>(i)]->RS_SelectedEx() ? 1 : 0;
         return n;
     }
     if (bCountBackgroundLayer)
-        return fLayers.CurrentIndex() >= 0 ? 1 : 0;
-    return fLayers.CurrentIndex() > 0 ? 1 : 0;
+        return V.fLayers.CurrentIndex() >= 0 ? 1 : 0;
+    return V.fLayers.CurrentIndex() > 0 ? 1 : 0;
 }
 
 void TRastrumView::LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool UserAction) {
@@ -161,22 +166,25 @@ void TRastrumView::LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, boo
         DoLayerSelectionChange(CurrentLayerOrNull());
 }
 
-void TRastrumView::LayersSelectMaskOfLayer(int32_t iLayerIndex, bool bSelect, bool bUserAction) {
-    if (!fLayerOptions.Contains(TRSLayerOption::loAutoSelectMask) || iLayerIndex < 0 ||
-        iLayerIndex + 1 >= LayersCount())
+void TRSViewLayerOps::LayersSelectMaskOfLayer(int32_t iLayerIndex, bool bSelect, bool bUserAction) {
+    TRastrumView& V = View();
+    if (!V.fLayerOptions.Contains(TRSLayerOption::loAutoSelectMask) || iLayerIndex < 0 ||
+        iLayerIndex + 1 >= V.LayersCount())
         return;
-    TRSLayer* mask = fLayers[static_cast<size_t>(iLayerIndex + 1)].get();
+    TRSLayer* mask = V.fLayers[static_cast<size_t>(iLayerIndex + 1)].get();
     if (!mask->IsMask() || mask->RS_SelectedEx() == bSelect)
         return;
     mask->SetRS_SelectedEx(bSelect);
     if (bUserAction)
-        DoLayerNotify(iLayerIndex + 1, bSelect ? TRSLayerEvent::rslSelected : TRSLayerEvent::rslDeselected);
-    DoLayerSelectionChange(CurrentLayerOrNull());
+        V.DoLayerNotify(iLayerIndex + 1, bSelect ? TRSLayerEvent::rslSelected : TRSLayerEvent::rslDeselected);
+    V.DoLayerSelectionChange(V.CurrentLayerOrNull());
 }
 
-int32_t TRastrumView::FindLayerAt(int32_t ScrX, int32_t ScrY, bool SelectablesOnly, bool SelectTransparent) {
-    for (int32_t i = LayersCount() - 1; i >= 0; --i) {
-        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+int32_t TRSViewLayerOps::FindLayerAt(int32_t ScrX, int32_t ScrY, bool SelectablesOnly,
+                                     bool SelectTransparent) {
+    TRastrumView& V = View();
+    for (int32_t i = V.LayersCount() - 1; i >= 0; --i) {
+        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
         if (!l->Visible() || (!l->Selectable() && SelectablesOnly && fLayersSelectConstrains))
             continue;
         l->CalcClientAreaBox(true);
@@ -186,27 +194,30 @@ int32_t TRastrumView::FindLayerAt(int32_t ScrX, int32_t ScrY, bool SelectablesOn
     return -1;
 }
 
-bool TRastrumView::PureViewingMode() const {
+bool TRSViewLayerEditing::PureViewingMode() const {
+    const TRastrumView& V = View();
     TRSMouseInteract viewing{TRSMouseInteractItems::miZoom, TRSMouseInteractItems::miScroll};
-    return fMsInteractLayers.Empty() && (fMsInteractGeneral - viewing).Empty();
+    return V.fMsInteractLayers.Empty() && (V.fMsInteractGeneral - viewing).Empty();
 }
 
-std::string TRastrumView::FindLayerHintAt(int32_t ScrX, int32_t ScrY) {
-    if (!PureViewingMode())
+std::string TRSViewLayerOps::FindLayerHintAt(int32_t ScrX, int32_t ScrY) {
+    TRastrumView& V = View();
+    if (!V.PureViewingMode())
         return {};
     const int32_t i = FindLayerAt(ScrX, ScrY, false,
-                                  fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers));
-    return i >= 0 ? fLayers[static_cast<size_t>(i)]->Hint() : std::string();
+                                  V.fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers));
+    return i >= 0 ? V.fLayers[static_cast<size_t>(i)]->Hint() : std::string();
 }
 
-int32_t TRastrumView::FindLayerLinkAt(int32_t ScrX, int32_t ScrY, bool OnlyIfClickable) {
-    if (OnlyIfClickable && (!PureViewingMode() || !OnClickLink))
+int32_t TRSViewLayerOps::FindLayerLinkAt(int32_t ScrX, int32_t ScrY, bool OnlyIfClickable) {
+    TRastrumView& V = View();
+    if (OnlyIfClickable && (!V.PureViewingMode() || !V.OnClickLink))
         return -2;
     const int32_t i = FindLayerAt(ScrX, ScrY, false,
-                                  fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers));
+                                  V.fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers));
     if (i < 0)
         return -1;
-    return fLayers[static_cast<size_t>(i)]->URL().empty() ? -1 : i;
+    return V.fLayers[static_cast<size_t>(i)]->URL().empty() ? -1 : i;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -270,8 +281,9 @@ int32_t LayerAlignClamp(int64_t v) {
 
 } // namespace
 
-void TRastrumView::LayersAlign(TRSAlignLayers Alignment, int32_t Index) {
-    TRSLayer* l0 = fLayers[0].get();
+void TRSViewLayerOps::LayersAlign(TRSAlignLayers Alignment, int32_t Index) {
+    TRastrumView& V = View();
+    TRSLayer* l0 = V.fLayers[0].get();
     if (l0->Width() < 2 && l0->Height() < 2 && LayerAlignIsToBackground(Alignment))
         Alignment = static_cast<TRSAlignLayers>(static_cast<int32_t>(Alignment) +
                                                 static_cast<int32_t>(ilaAlignLeftEdges));
@@ -279,14 +291,14 @@ void TRastrumView::LayersAlign(TRSAlignLayers Alignment, int32_t Index) {
     std::vector<TRSLayer*> targets;
     int32_t count = 0;
     if (Index == -3 || Index == -2) {
-        for (int32_t i = 1; i < LayersCount(); ++i) {
-            TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+        for (int32_t i = 1; i < V.LayersCount(); ++i) {
+            TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
             if (Index == -3 || l->Selected())
                 targets.push_back(l);
         }
-        count = Index == -3 ? LayersCount() - 1 : LayersSelCount(true);
-    } else if (Index >= 1 && Index < LayersCount()) {
-        targets.push_back(fLayers[static_cast<size_t>(Index)].get());
+        count = Index == -3 ? V.LayersCount() - 1 : LayersSelCount(true);
+    } else if (Index >= 1 && Index < V.LayersCount()) {
+        targets.push_back(V.fLayers[static_cast<size_t>(Index)].get());
         count = 1;
     }
     const bool amongTargets = !LayerAlignIsToBackground(Alignment) && !LayerAlignIsMatch(Alignment);
@@ -369,11 +381,11 @@ void TRastrumView::LayersAlign(TRSAlignLayers Alignment, int32_t Index) {
     if (!std::any_of(targets.begin(), targets.end(), [&](TRSLayer* l) { return newValue(l) != oldValue(l); }))
         return;
     if (LayerAlignIsMatch(Alignment))
-        LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_ResizeLayers),
-                       TRSUndoSource::rsuLayer, kLayerSelResizeOp);
+        V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_ResizeLayers),
+                         TRSUndoSource::rsuLayer, kLayerSelResizeOp);
     else
-        LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MoveLayers), TRSUndoSource::rsuLayer,
-                       kLayerSelMoveOp);
+        V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MoveLayers),
+                         TRSUndoSource::rsuLayer, kLayerSelMoveOp);
     for (TRSLayer* l : targets) {
         const int32_t v = newValue(l);
         switch (act.Field) {
@@ -391,34 +403,36 @@ void TRastrumView::LayersAlign(TRSAlignLayers Alignment, int32_t Index) {
             break;
         }
     }
-    Update();
+    V.Update();
 }
 
-void TRastrumView::LayersGroup(bool bSelectedOnly) {
+void TRSViewLayerOps::LayersGroup(bool bSelectedOnly) {
+    TRastrumView& V = View();
     int32_t g = 1000, largest = 0;
-    for (const auto& l : fLayers)
+    for (const auto& l : V.fLayers)
         largest = std::max(largest, l->GroupIndex());
     if (largest >= 1000)
         g = largest == INT32_MAX ? largest : largest + 1;
     const auto inGroup = [&](TRSLayer* l) { return !bSelectedOnly || l->Selected(); };
-    if (!std::any_of(fLayers.begin(), fLayers.end(), [&](const auto& l) { return inGroup(l.get()); }))
+    if (!std::any_of(V.fLayers.begin(), V.fLayers.end(), [&](const auto& l) { return inGroup(l.get()); }))
         return;
-    LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_GroupLayers), TRSUndoSource::rsuLayer,
-                   kLayerSelGroupOp);
-    for (const auto& l : fLayers)
+    V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_GroupLayers),
+                     TRSUndoSource::rsuLayer, kLayerSelGroupOp);
+    for (const auto& l : V.fLayers)
         if (inGroup(l.get()))
             l->SetRS_GroupIndexEx(g);
 }
 
-void TRastrumView::LayersUngroup(bool bSelectedOnly) {
+void TRSViewLayerOps::LayersUngroup(bool bSelectedOnly) {
+    TRastrumView& V = View();
     const auto inGroup = [&](TRSLayer* l) {
         return (!bSelectedOnly || l->Selected()) && l->GroupIndex() != 0;
     };
-    if (!std::any_of(fLayers.begin(), fLayers.end(), [&](const auto& l) { return inGroup(l.get()); }))
+    if (!std::any_of(V.fLayers.begin(), V.fLayers.end(), [&](const auto& l) { return inGroup(l.get()); }))
         return;
-    LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_UngroupLayers), TRSUndoSource::rsuLayer,
-                   kLayerSelGroupOp);
-    for (const auto& l : fLayers)
+    V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_UngroupLayers),
+                     TRSUndoSource::rsuLayer, kLayerSelGroupOp);
+    for (const auto& l : V.fLayers)
         if (inGroup(l.get()))
             l->SetRS_GroupIndexEx(0);
 }

@@ -101,9 +101,10 @@ void ComposeOnBackground(TRSBitmap& Bmp, TColor Background) {
 
 } // namespace
 
-std::unique_ptr<TRSImageLayer> TRastrumView::CombinedMask(int32_t Lower, int32_t Upper) {
-    TRSLayer* lowerMask = LayerIsMaskAt(Lower + 1) ? GetLayer(Lower + 1) : nullptr;
-    TRSLayer* upperMask = LayerIsMaskAt(Upper + 1) ? GetLayer(Upper + 1) : nullptr;
+std::unique_ptr<TRSImageLayer> TRSViewLayerOps::CombinedMask(int32_t Lower, int32_t Upper) {
+    TRastrumView& V = View();
+    TRSLayer* lowerMask = LayerIsMaskAt(Lower + 1) ? V.GetLayer(Lower + 1) : nullptr;
+    TRSLayer* upperMask = LayerIsMaskAt(Upper + 1) ? V.GetLayer(Upper + 1) : nullptr;
     // Only an image mask can hold the joined pixels (other kinds draw their own).
     if (!lowerMask || !upperMask || !lowerMask->IsImage() || !lowerMask->Bitmap() || !upperMask->Bitmap())
         return nullptr;
@@ -116,13 +117,14 @@ std::unique_ptr<TRSImageLayer> TRastrumView::CombinedMask(int32_t Lower, int32_t
     return combined;
 }
 
-void TRastrumView::InstallCombinedMask(TRSLayer* OwnerLayer, TRSImageLayer* Combined) {
+void TRSViewLayerOps::InstallCombinedMask(TRSLayer* OwnerLayer, TRSImageLayer* Combined) {
+    TRastrumView& V = View();
     if (!Combined)
         return;
-    const int32_t at = LayersIndexOf(OwnerLayer) + 1;
+    const int32_t at = V.LayersIndexOf(OwnerLayer) + 1;
     if (!LayerIsMaskAt(at))
         return;
-    TRSLayer& mask = *fLayers[static_cast<size_t>(at)];
+    TRSLayer& mask = *V.fLayers[static_cast<size_t>(at)];
     mask.Bitmap()->Assign(Combined->Bitmap());
     mask.SetPosX(Combined->PosX());
     mask.SetPosY(Combined->PosY());
@@ -130,17 +132,18 @@ void TRastrumView::InstallCombinedMask(TRSLayer* OwnerLayer, TRSImageLayer* Comb
     mask.SetHeight(Combined->Height());
 }
 
-std::unique_ptr<TRSImageLayer> TRastrumView::MergeLayerItems(const std::vector<int32_t>& Items,
-                                                             int32_t Target,
-                                                             std::unique_ptr<TRSImageLayer>* CombineMasks,
-                                                             TRSBitmap* Into) {
-    TRSLayer* first = GetLayer(Items[0]);
+std::unique_ptr<TRSImageLayer> TRSViewLayerOps::MergeLayerItems(const std::vector<int32_t>& Items,
+                                                                int32_t Target,
+                                                                std::unique_ptr<TRSImageLayer>* CombineMasks,
+                                                                TRSBitmap* Into) {
+    TRastrumView& V = View();
+    TRSLayer* first = V.GetLayer(Items[0]);
     std::unique_ptr<TRSImageLayer> acc;
     for (size_t n = 1; n < Items.size(); ++n) {
         TRSLayer* lower = acc ? acc.get() : first;
-        TRSLayer* upper = GetLayer(Items[n]);
+        TRSLayer* upper = V.GetLayer(Items[n]);
         const int32_t maskIdx = Items[n] + 1;
-        TRSLayer* mask = LayerIsMaskAt(maskIdx) ? GetLayer(maskIdx) : nullptr;
+        TRSLayer* mask = LayerIsMaskAt(maskIdx) ? V.GetLayer(maskIdx) : nullptr;
         if (CombineMasks && mask && LayerIsMaskAt(Items[0] + 1)) {
             // Both have masks: the upper one's joins the first item's mask (a copy, put in
             // place by the caller) and the upper layer is merged whole.
@@ -162,9 +165,9 @@ std::unique_ptr<TRSImageLayer> TRastrumView::MergeLayerItems(const std::vector<i
         }
         const bool owned = acc ? acc->RS_FreeBitmapOnDestroy() : !Into;
         int32_t x = 0, y = 0;
-        MergeLayersToBitmap(lower, upper, mask, bmp, fLayersMergeFilter, Background(), Target > 0,
+        MergeLayersToBitmap(lower, upper, mask, bmp, fLayersMergeFilter, V.Background(), Target > 0,
                             fLayersCropped, &x, &y);
-        auto next = std::make_unique<TRSImageLayer>(this, bmp, true);
+        auto next = std::make_unique<TRSImageLayer>(&V, bmp, true);
         next->RS_SetFreeBitmapOnDestroy(owned);
         (void)fresh.release();
         if (acc)
@@ -181,13 +184,14 @@ std::unique_ptr<TRSImageLayer> TRastrumView::MergeLayerItems(const std::vector<i
     return acc;
 }
 
-void TRastrumView::LayersMergeTo(int32_t Layer1, int32_t Layer2, TRSBitmap* Destination) {
+void TRSViewLayerOps::LayersMergeTo(int32_t Layer1, int32_t Layer2, TRSBitmap* Destination) {
+    TRastrumView& V = View();
     const int32_t lo = std::min(Layer1, Layer2), hi = std::max(Layer1, Layer2);
-    TRSLayer* L = GetLayer(lo);
-    TRSLayer* H = GetLayer(hi);
+    TRSLayer* L = V.GetLayer(lo);
+    TRSLayer* H = V.GetLayer(hi);
     if (!H->IsMask()) {
-        TRSLayer* mask = LayerIsMaskAt(hi + 1) ? GetLayer(hi + 1) : nullptr;
-        MergeLayersToBitmap(L, H, mask, Destination, fLayersMergeFilter, Background(), lo > 0, false);
+        TRSLayer* mask = LayerIsMaskAt(hi + 1) ? V.GetLayer(hi + 1) : nullptr;
+        MergeLayersToBitmap(L, H, mask, Destination, fLayersMergeFilter, V.Background(), lo > 0, false);
         return;
     }
     // A layer with its own mask: the lower layer through the mask onto transparent black.
@@ -199,20 +203,21 @@ void TRastrumView::LayersMergeTo(int32_t Layer1, int32_t Layer2, TRSBitmap* Dest
     base.Assign(L);
     base.Bitmap()->Fill(0.0);
     base.Bitmap()->AlphaChannel()->Fill(0.0);
-    MergeLayersToBitmap(&base, L, H, Destination, fLayersMergeFilter, Background(), lo > 0, false);
+    MergeLayersToBitmap(&base, L, H, Destination, fLayersMergeFilter, V.Background(), lo > 0, false);
 }
 
-void TRastrumView::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer) {
+void TRSViewLayerOps::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer) {
+    TRastrumView& V = View();
     const int32_t lo = std::min(Layer1, Layer2), hi = std::max(Layer1, Layer2);
-    GetLayer(lo);
-    GetLayer(hi); // both indexes checked before anything is recorded
+    V.GetLayer(lo);
+    V.GetLayer(hi); // both indexes checked before anything is recorded
     if (lo == hi)
         return;
-    LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
-                   TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
-    TNavigatorUnlink unlink(*this);
-    TRSLayer* L = fLayers[static_cast<size_t>(lo)].get();
-    TRSLayer* H = fLayers[static_cast<size_t>(hi)].get();
+    V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
+                     TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
+    TNavigatorUnlink unlink(V);
+    TRSLayer* L = V.fLayers[static_cast<size_t>(lo)].get();
+    TRSLayer* H = V.fLayers[static_cast<size_t>(hi)].get();
     if (fLayersCropped)
         H->SetCropped(true);
     auto bmp = std::make_unique<TRSBitmap>();
@@ -220,10 +225,10 @@ void TRastrumView::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperL
     // is merged whole.
     std::unique_ptr<TRSImageLayer> joined = RemoveUpperLayer && !H->IsMask() ? CombinedMask(lo, hi) : nullptr;
     if (joined)
-        MergeLayersToBitmap(L, H, nullptr, bmp.get(), fLayersMergeFilter, Background(), lo > 0, false);
+        MergeLayersToBitmap(L, H, nullptr, bmp.get(), fLayersMergeFilter, V.Background(), lo > 0, false);
     else
         LayersMergeTo(lo, hi, bmp.get());
-    auto merged = std::make_unique<TRSImageLayer>(this, bmp.release(), true);
+    auto merged = std::make_unique<TRSImageLayer>(&V, bmp.release(), true);
     if (lo == 0) {
         const bool cropped = fLayersCropped || H->Cropped();
         merged->SetCropped(cropped);
@@ -237,142 +242,146 @@ void TRastrumView::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperL
     merged->SetVisibleBox(L->VisibleBox());
     merged->SetSelectable(L->Selectable());
     // The list changes only now, with the new layer complete.
-    fLayers.SetCurrentIndex(-1);
-    fRSBitmap = fLayers[0]->Bitmap();
+    V.fLayers.SetCurrentIndex(-1);
+    V.fRSBitmap = V.fLayers[0]->Bitmap();
     if (RemoveUpperLayer) {
         if (!H->IsMask() && LayerIsMaskAt(hi + 1))
-            fLayers.Remove(hi + 1);
-        fLayers.Remove(hi);
+            V.fLayers.Remove(hi + 1);
+        V.fLayers.Remove(hi);
     }
-    fLayers[static_cast<size_t>(lo)] = std::move(merged);
-    InstallCombinedMask(fLayers[static_cast<size_t>(lo)].get(), joined.get());
-    fRSBitmap = fLayers[0]->Bitmap();
-    fPendingLayersChange = true;
-    SetLayersCurrent(lo);
-    ImageChange(2);
+    V.fLayers[static_cast<size_t>(lo)] = std::move(merged);
+    InstallCombinedMask(V.fLayers[static_cast<size_t>(lo)].get(), joined.get());
+    V.fRSBitmap = V.fLayers[0]->Bitmap();
+    V.fPendingLayersChange = true;
+    V.SetLayersCurrent(lo);
+    V.ImageChange(2);
 }
 
-void TRastrumView::LayersMerge(const std::vector<int32_t>& LayerList) {
+void TRSViewLayerOps::LayersMerge(const std::vector<int32_t>& LayerList) {
+    TRastrumView& V = View();
     if (LayerList.size() == 1)
         return;
-    if (LayerList.size() == 2 && LayerList[1] >= 0 && LayerList[1] < LayersCount() && LayerList[0] >= 0 &&
-        LayerList[0] < LayersCount() && GetLayer(LayerList[0])->GetLayerMaskIndex() == LayerList[1]) {
+    if (LayerList.size() == 2 && LayerList[1] >= 0 && LayerList[1] < V.LayersCount() && LayerList[0] >= 0 &&
+        LayerList[0] < V.LayersCount() && V.GetLayer(LayerList[0])->GetLayerMaskIndex() == LayerList[1]) {
         LayersMerge(LayerList[0], LayerList[1], true);
         return;
     }
-    if (LayerList.empty() && LayersCount() == 2 && LayerIsMaskAt(1)) {
+    if (LayerList.empty() && V.LayersCount() == 2 && LayerIsMaskAt(1)) {
         LayersMerge(0, 1, true);
         return;
     }
     std::vector<int32_t> items;
     if (LayerList.empty()) {
-        for (int32_t i = 0; i < LayersCount(); ++i)
-            if (!fLayers[static_cast<size_t>(i)]->IsMask())
+        for (int32_t i = 0; i < V.LayersCount(); ++i)
+            if (!V.fLayers[static_cast<size_t>(i)]->IsMask())
                 items.push_back(i);
     } else {
         for (int32_t i : LayerList)
-            if (!GetLayer(i)->IsMask()) // an index outside the list raises here, before any change
+            if (!V.GetLayer(i)->IsMask()) // an index outside the list raises here, before any change
                 items.push_back(i);
     }
     if (items.size() < 2)
         return;
     const int32_t target = LayerList.empty() ? 0 : LayerList[0];
-    LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
-                   TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
-    const TRSTask oldTask = ProgressTask();
-    SetProgressTask(kLayersTask);
-    TNavigatorUnlink unlink(*this);
-    TLayerListGuard guard(*this, fLayers);
-    guard.fTarget = fLayers.CurrentIndex(); // a merge that fails leaves the current layer as it was
+    V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
+                     TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
+    const TRSTask oldTask = V.ProgressTask();
+    V.SetProgressTask(kLayersTask);
+    TNavigatorUnlink unlink(V);
+    TLayerListGuard guard(V, V.fLayers);
+    guard.fTarget = V.fLayers.CurrentIndex(); // a merge that fails leaves the current layer as it was
     std::unique_ptr<TRSImageLayer> merged, joined;
     try {
-        if (LayerList.empty() && OnProgress)
-            OnProgress(this, MulDiv(1, 100, static_cast<int32_t>(items.size())));
+        if (LayerList.empty() && V.OnProgress)
+            V.OnProgress(&V, MulDiv(1, 100, static_cast<int32_t>(items.size())));
         merged = MergeLayerItems(items, target, &joined);
     } catch (...) {
-        SetProgressTask(oldTask);
+        V.SetProgressTask(oldTask);
         throw;
     }
     // Replace the items (and their masks) by the merged layer at the target's place.
     std::vector<TRSLayer*> gone;
     for (size_t n = 0; n < items.size(); ++n) {
-        gone.push_back(fLayers[static_cast<size_t>(items[n])].get());
+        gone.push_back(V.fLayers[static_cast<size_t>(items[n])].get());
         if (n > 0 && LayerIsMaskAt(items[n] + 1))
-            gone.push_back(fLayers[static_cast<size_t>(items[n] + 1)].get());
+            gone.push_back(V.fLayers[static_cast<size_t>(items[n] + 1)].get());
     }
-    TRSLayer* targetLayer = fLayers[static_cast<size_t>(items[0])].get();
-    fLayers.SetCurrentIndex(-1);
-    fRSBitmapValid = false;
-    fRSBitmap = nullptr;
+    TRSLayer* targetLayer = V.fLayers[static_cast<size_t>(items[0])].get();
+    V.fLayers.SetCurrentIndex(-1);
+    V.fRSBitmapValid = false;
+    V.fRSBitmap = nullptr;
     TRSLayer* const targetLayerNew = merged.get();
-    for (int32_t i = LayersCount() - 1; i >= 0; --i) {
-        if (fLayers[static_cast<size_t>(i)].get() == targetLayer)
-            fLayers[static_cast<size_t>(i)] = std::move(merged);
-        else if (std::find(gone.begin(), gone.end(), fLayers[static_cast<size_t>(i)].get()) != gone.end())
-            fLayers.Remove(i);
+    for (int32_t i = V.LayersCount() - 1; i >= 0; --i) {
+        if (V.fLayers[static_cast<size_t>(i)].get() == targetLayer)
+            V.fLayers[static_cast<size_t>(i)] = std::move(merged);
+        else if (std::find(gone.begin(), gone.end(), V.fLayers[static_cast<size_t>(i)].get()) != gone.end())
+            V.fLayers.Remove(i);
     }
     InstallCombinedMask(targetLayerNew, joined.get());
-    fRSBitmap = fLayers[0]->Bitmap();
-    fPendingLayersChange = true;
-    guard.fTarget = std::min(target, LayersCount() - 1);
-    if (LayerList.empty() && OnFinishWork)
-        OnFinishWork(this);
-    SetProgressTask(oldTask);
-    CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-    ImageChange(2);
+    V.fRSBitmap = V.fLayers[0]->Bitmap();
+    V.fPendingLayersChange = true;
+    guard.fTarget = std::min(target, V.LayersCount() - 1);
+    if (LayerList.empty() && V.OnFinishWork)
+        V.OnFinishWork(&V);
+    V.SetProgressTask(oldTask);
+    V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+    V.ImageChange(2);
 }
 
-void TRastrumView::LayersMerge(bool IncludeBackground) {
+void TRSViewLayerOps::LayersMerge(bool IncludeBackground) {
+    TRastrumView& V = View();
     std::vector<int32_t> sel;
-    for (int32_t i = 0; i < LayersCount(); ++i)
-        if (fLayers[static_cast<size_t>(i)]->Selected())
+    for (int32_t i = 0; i < V.LayersCount(); ++i)
+        if (V.fLayers[static_cast<size_t>(i)]->Selected())
             sel.push_back(i);
     if (sel.empty())
         return;
-    if (IncludeBackground && fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect) &&
-        !fLayers[0]->Selected()) {
-        fLayers[0]->SetRS_SelectedEx(true);
+    if (IncludeBackground && V.fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect) &&
+        !V.fLayers[0]->Selected()) {
+        V.fLayers[0]->SetRS_SelectedEx(true);
         sel.insert(sel.begin(), 0);
     }
     LayersMerge(sel);
 }
 
-void TRastrumView::LayersMergeAll(bool AlphaCompositing) {
-    if (LayersCount() < 2)
+void TRSViewLayerOps::LayersMergeAll(bool AlphaCompositing) {
+    TRastrumView& V = View();
+    if (V.LayersCount() < 2)
         return;
     if (AlphaCompositing) {
         LayersMerge(std::vector<int32_t>{});
         return;
     }
-    LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
-                   TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
-    TNavigatorUnlink unlink(*this);
+    V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
+                     TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
+    TNavigatorUnlink unlink(V);
     TRSBitmap flat;
     int32_t x = 0, y = 0;
     LayersFlatten(flat, x, y, true);
     LayersClear(false);
-    TRSLayer& l0 = *fLayers[0];
+    TRSLayer& l0 = *V.fLayers[0];
     l0.Bitmap()->AssignEx(&flat, false);
     static_cast<TRSImageLayer&>(l0).RestoreSize();
     l0.SetPosX(x);
     l0.SetPosY(y);
-    fRSBitmap = l0.Bitmap();
-    fPendingLayersChange = true;
-    Update();
-    ImageChange(2);
+    V.fRSBitmap = l0.Bitmap();
+    V.fPendingLayersChange = true;
+    V.Update();
+    V.ImageChange(2);
 }
 
-void TRastrumView::LayersFlatten(TRSBitmap& Dest, int32_t& X, int32_t& Y, bool Opaque) {
+void TRSViewLayerOps::LayersFlatten(TRSBitmap& Dest, int32_t& X, int32_t& Y, bool Opaque) {
+    TRastrumView& V = View();
     std::vector<int32_t> items;
-    for (int32_t i = 0; i < LayersCount(); ++i)
-        if (!fLayers[static_cast<size_t>(i)]->IsMask())
+    for (int32_t i = 0; i < V.LayersCount(); ++i)
+        if (!V.fLayers[static_cast<size_t>(i)]->IsMask())
             items.push_back(i);
     // The merge makes its pixels in Dest itself (no copy of the result at the end) unless
     // Dest is the bitmap of a layer it still has to read, or class-library storage. Dest
     // starts as a new bitmap would, as after a copy of the merged one.
     bool into = items.size() >= 2 && Dest.Location() != TRSLocation::rsTBitmap;
-    for (int32_t i = 0; into && i < LayersCount(); ++i)
-        into = fLayers[static_cast<size_t>(i)]->Bitmap() != &Dest;
+    for (int32_t i = 0; into && i < V.LayersCount(); ++i)
+        into = V.fLayers[static_cast<size_t>(i)]->Bitmap() != &Dest;
     if (into) {
         TRSBitmap blank;
         Dest.Assign(&blank);
@@ -380,7 +389,7 @@ void TRastrumView::LayersFlatten(TRSBitmap& Dest, int32_t& X, int32_t& Y, bool O
     std::unique_ptr<TRSImageLayer> merged;
     if (items.size() >= 2)
         merged = MergeLayerItems(items, 0, nullptr, into ? &Dest : nullptr);
-    TRSLayer& top = merged ? *merged : *fLayers[0];
+    TRSLayer& top = merged ? *merged : *V.fLayers[0];
     X = top.PosX();
     Y = top.PosY();
     if (top.Bitmap() != &Dest)
@@ -391,14 +400,14 @@ void TRastrumView::LayersFlatten(TRSBitmap& Dest, int32_t& X, int32_t& Y, bool O
         none.SetVisible(false);
         none.SetPosX(X);
         none.SetPosY(Y);
-        MergeLayersToBitmap(&top, &none, nullptr, &Dest, fLayersMergeFilter, Background(), false, true, &X,
+        MergeLayersToBitmap(&top, &none, nullptr, &Dest, fLayersMergeFilter, V.Background(), false, true, &X,
                             &Y);
     }
     if (Opaque && Dest.HasAlphaChannel())
-        ComposeOnBackground(Dest, Background());
+        ComposeOnBackground(Dest, V.Background());
 }
 
-void TRastrumView::LayersDrawTo(TRSBitmap* Destination, bool AdjustBitmap) {
+void TRSViewLayerOps::LayersDrawTo(TRSBitmap* Destination, bool AdjustBitmap) {
     TRSBitmap flat;
     int32_t x = 0, y = 0;
     LayersFlatten(flat, x, y, true);
@@ -410,38 +419,39 @@ void TRastrumView::LayersDrawTo(TRSBitmap* Destination, bool AdjustBitmap) {
                     std::min(flat.Height(), Destination->Height()), false);
 }
 
-bool TRastrumView::LayersSaveMergedTo(TRSBitmap* Destination, bool FastOutput) {
+bool TRSViewLayerOps::LayersSaveMergedTo(TRSBitmap* Destination, bool FastOutput) {
     (void)FastOutput;
     int32_t x = 0, y = 0;
     LayersFlatten(*Destination, x, y, false);
     return true;
 }
 
-bool TRastrumView::SaveMergedWith(const std::function<void(TRastrumIO& IO)>& Save) {
-    const TRSTask oldTask = ProgressTask();
-    SetProgressTask(kLayersTask);
+bool TRSViewLayerOps::SaveMergedWith(const std::function<void(TRastrumIO& IO)>& Save) {
+    TRastrumView& V = View();
+    const TRSTask oldTask = V.ProgressTask();
+    V.SetProgressTask(kLayersTask);
     struct TTaskBack {
         TRastrumView& V;
         TRSTask T;
         ~TTaskBack() { V.SetProgressTask(T); }
-    } back{*this, oldTask};
+    } back{V, oldTask};
     TRSBitmap flat;
     int32_t x = 0, y = 0;
     LayersFlatten(flat, x, y, false);
     TRastrumIO io;
-    io.Params().Assign(IO().Params());
+    io.Params().Assign(V.IO().Params());
     io.SetAttachedRSBitmap(&flat);
-    io.OnProgress = OnProgress;
+    io.OnProgress = V.OnProgress;
     Save(io);
     return !io.Aborting();
 }
 
-bool TRastrumView::LayersSaveMergedTo(const std::string& FileName, bool FastOutput) {
+bool TRSViewLayerOps::LayersSaveMergedTo(const std::string& FileName, bool FastOutput) {
     (void)FastOutput;
     return SaveMergedWith([&](TRastrumIO& io) { io.SaveToFile(FileName, 0); });
 }
 
-bool TRastrumView::LayersSaveMergedTo(TStream& Stream, int32_t FileType, bool FastOutput) {
+bool TRSViewLayerOps::LayersSaveMergedTo(TStream& Stream, int32_t FileType, bool FastOutput) {
     (void)FastOutput;
     return SaveMergedWith([&](TRastrumIO& io) { io.SaveToStream(Stream, FileType); });
 }

@@ -12,6 +12,9 @@
 
 namespace rs {
 
+TRSViewMouse::TRSViewMouse() = default;
+TRSViewMouse::~TRSViewMouse() = default;
+
 namespace {
 
 inline constexpr TMsgText<std::string_view> SInteractionNotAvailable{
@@ -48,38 +51,41 @@ template <class Item> bool ToolAvailable(const TRastrumView& View, Item I, std::
 // ---------------------------------------------------------------------------------------
 // Interaction sets
 
-void TRastrumView::CheckMouseInteractAvailable(const TRSMouseInteract& G,
+void TRSViewMouse::CheckMouseInteractAvailable(const TRSMouseInteract& G,
                                                const TRSMouseInteractLayers& L) const {
+    const TRastrumView& V = View();
     std::string name;
     for (int i = 0; i < TRSMouseInteractItemsCount; ++i) {
         const auto item = static_cast<TRSMouseInteractItems>(i);
-        if (G.Contains(item) && ItemNeedsTool(item) && !ToolAvailable(*this, item, name))
+        if (G.Contains(item) && ItemNeedsTool(item) && !ToolAvailable(V, item, name))
             throw ERSException(SInteractionNotAvailable(name));
     }
     for (int i = 0; i < TRSMouseInteractLayerItemsCount; ++i) {
         const auto item = static_cast<TRSMouseInteractLayerItems>(i);
-        if (L.Contains(item) && LayerItemNeedsTool(item) && !ToolAvailable(*this, item, name))
+        if (L.Contains(item) && LayerItemNeedsTool(item) && !ToolAvailable(V, item, name))
             throw ERSException(SInteractionNotAvailable(name));
     }
 }
 
-TRSMouseInteract TRastrumView::AvailableMouseInteract(const TRSMouseInteract& Value) const {
+TRSMouseInteract TRSViewMouse::AvailableMouseInteract(const TRSMouseInteract& Value) const {
+    const TRastrumView& V = View();
     TRSMouseInteract r = Value;
     std::string name;
     for (int i = 0; i < TRSMouseInteractItemsCount; ++i) {
         const auto item = static_cast<TRSMouseInteractItems>(i);
-        if (ItemNeedsTool(item) && !ToolAvailable(*this, item, name))
+        if (ItemNeedsTool(item) && !ToolAvailable(V, item, name))
             r.Exclude(item);
     }
     return r;
 }
 
-TRSMouseInteractLayers TRastrumView::AvailableMouseInteractLayers(const TRSMouseInteractLayers& Value) const {
+TRSMouseInteractLayers TRSViewMouse::AvailableMouseInteractLayers(const TRSMouseInteractLayers& Value) const {
+    const TRastrumView& V = View();
     TRSMouseInteractLayers r = Value;
     std::string name;
     for (int i = 0; i < TRSMouseInteractLayerItemsCount; ++i) {
         const auto item = static_cast<TRSMouseInteractLayerItems>(i);
-        if (LayerItemNeedsTool(item) && !ToolAvailable(*this, item, name))
+        if (LayerItemNeedsTool(item) && !ToolAvailable(V, item, name))
             r.Exclude(item);
     }
     return r;
@@ -111,39 +117,41 @@ void TRastrumView::SetMouseInteractLayers(const TRSMouseInteractLayers& Value) {
     ApplyMouseInteract(fMsInteractGeneral, v, false);
 }
 
-void TRastrumView::RestorePrevMouseInteractions() {
-    SetMouseInteractGeneral(fPrevMsInteractGeneral);
-    SetMouseInteractLayers(fPrevMsInteractLayers);
+void TRSViewMouse::RestorePrevMouseInteractions() {
+    TRastrumView& V = View();
+    V.SetMouseInteractGeneral(fPrevMsInteractGeneral);
+    V.SetMouseInteractLayers(fPrevMsInteractLayers);
 }
 
-void TRastrumView::SetForceALTkey(bool Value) {
+void TRSViewMouse::SetForceALTkey(bool Value) {
     if (Value)
         fShiftKeyLock.Include(TRSShiftLockItem::rsssAlt_MaintainAR);
     else
         fShiftKeyLock.Exclude(TRSShiftLockItem::rsssAlt_MaintainAR);
 }
 
-void TRastrumView::ApplyMouseInteract(const TRSMouseInteract& NewG, const TRSMouseInteractLayers& NewL,
+void TRSViewMouse::ApplyMouseInteract(const TRSMouseInteract& NewG, const TRSMouseInteractLayers& NewL,
                                       bool GeneralChange) {
+    TRastrumView& V = View();
     using enum TRSMouseInteractItems;
     using enum TRSMouseInteractLayerItems;
     // 1. Tools and a click polygon in progress are cancelled.
     CancelTools();
-    if (fPolySelecting && !fLassoSelecting && fMsInteractGeneral.Contains(miSelectPolygon)) {
-        fVectorizedSelection->RemoveLastPoint();
-        fSelectionMask->Empty();
-        EndSelect();
-        fPolySelecting = false;
-        SelectionRepaint();
+    if (V.fPolySelecting && !V.fLassoSelecting && fMsInteractGeneral.Contains(miSelectPolygon)) {
+        V.fVectorizedSelection->RemoveLastPoint();
+        V.fSelectionMask->Empty();
+        V.EndSelect();
+        V.fPolySelecting = false;
+        V.SelectionRepaint();
     }
     // 2. The zone cursor and the cursor.
-    SetCurrentZoneCursor(TRSCursorShape::rscsDefault, fZoneCursorSize.cx, fZoneCursorSize.cy);
+    V.SetCurrentZoneCursor(TRSCursorShape::rscsDefault, V.fZoneCursorSize.cx, V.fZoneCursorSize.cy);
     RestoreCursor();
 
     const TRSMouseInteractLayers oldL = fMsInteractLayers;
     const TRSMouseModes m =
         ApplyMouseInteractRules(NewG, NewL, fMsInteractGeneral, fMsInteractLayers, GeneralChange,
-                                fLayerOptions.Contains(TRSLayerOption::loShowRotationGrip));
+                                V.fLayerOptions.Contains(TRSLayerOption::loShowRotationGrip));
     const TRSMouseInteract& G = m.General;
     const TRSMouseInteractLayers& L = m.Layers;
 
@@ -172,39 +180,40 @@ void TRastrumView::ApplyMouseInteract(const TRSMouseInteract& NewG, const TRSMou
     }
     // 11. Borders and rotations baked when rotating ends.
     if (oldL.Contains(mlRotateLayers)) {
-        if (L.Contains(mlRotateLayers) && fLayerOptions.Contains(TRSLayerOption::loAutoFixBorders))
-            LayersFixBorders(-3);
-        else if (!L.Contains(mlRotateLayers) && fLayerOptions.Contains(TRSLayerOption::loAutoFixRotation))
-            LayersFixRotations(-3);
+        if (L.Contains(mlRotateLayers) && V.fLayerOptions.Contains(TRSLayerOption::loAutoFixBorders))
+            V.LayersFixBorders(-3);
+        else if (!L.Contains(mlRotateLayers) && V.fLayerOptions.Contains(TRSLayerOption::loAutoFixRotation))
+            V.LayersFixRotations(-3);
     }
     // 12. Stored; the zone cursor of the magic wand; the selection goes for tools.
     fMsInteractGeneral = G;
     fMsInteractLayers = L;
-    if (G.Contains(miSelectMagicWand) && fMagicWandSize > 1)
-        SetCurrentZoneCursor(TRSCursorShape::rscsCircle, fMagicWandSize, fMagicWandSize);
-    if (removesSelection && fSelected)
-        Deselect();
+    if (G.Contains(miSelectMagicWand) && V.fMagicWandSize > 1)
+        V.SetCurrentZoneCursor(TRSCursorShape::rscsCircle, V.fMagicWandSize, V.fMagicWandSize);
+    if (removesSelection && V.fSelected)
+        V.Deselect();
     if (!L.Empty() && (L - TRSMouseInteractLayers{mlMoveLayers, mlResizeLayers, mlRotateLayers}).Empty() &&
         !(G * SelectionModes()).Empty() && L.Contains(mlRotateLayers))
-        fLayerOptions.Include(TRSLayerOption::loShowRotationGrip);
-    Update();
+        V.fLayerOptions.Include(TRSLayerOption::loShowRotationGrip);
+    V.Update();
 }
 
-bool TRastrumView::SelectionModeSet() const {
+bool TRSViewMouse::SelectionModeSet() const {
     return !(fMsInteractGeneral * SelectionModes()).Empty();
 }
 
 // ---------------------------------------------------------------------------------------
 // Tools
 
-TRSUserInteraction* TRastrumView::FindUserInteraction(TRSInteractionTool Tool) const {
+TRSUserInteraction* TRSViewMouse::FindUserInteraction(TRSInteractionTool Tool) const {
     for (size_t i = 0; i < fUserInteractionKinds.size(); ++i)
         if (fUserInteractionKinds[i] == Tool)
             return fUserInteractions[i].get();
     return nullptr;
 }
 
-TRSUserInteraction* TRastrumView::UserInteraction(TRSInteractionTool Tool) {
+TRSUserInteraction* TRSViewMouse::UserInteraction(TRSInteractionTool Tool) {
+    TRastrumView& V = View();
     if (TRSUserInteraction* t = FindUserInteraction(Tool))
         return t;
     if (const TRSInteractionToolKind* k = FindInteractionToolKind(Tool)) {
@@ -213,7 +222,7 @@ TRSUserInteraction* TRastrumView::UserInteraction(TRSInteractionTool Tool) {
             if (r != Tool)
                 UserInteraction(r);
     }
-    std::unique_ptr<TRSUserInteraction> t = CreateUserInteraction(Tool, this);
+    std::unique_ptr<TRSUserInteraction> t = CreateUserInteraction(Tool, &V);
     if (!t)
         return nullptr;
     fUserInteractions.push_back(std::move(t));
@@ -221,7 +230,7 @@ TRSUserInteraction* TRastrumView::UserInteraction(TRSInteractionTool Tool) {
     return fUserInteractions.back().get();
 }
 
-TRSUserInteraction* TRastrumView::ToolOfItem(TRSMouseInteractItems Item) {
+TRSUserInteraction* TRSViewMouse::ToolOfItem(TRSMouseInteractItems Item) {
     const TRSInteractionToolKind* k = InteractionToolKindOf(Item);
     return k ? UserInteraction(k->Tool) : nullptr;
 }
@@ -241,15 +250,15 @@ bool AnyEnabledOfKind(const std::vector<std::unique_ptr<TRSUserInteraction>>& To
 
 } // namespace
 
-bool TRastrumView::IsAnyCursorToolEnabled() const {
+bool TRSViewMouse::IsAnyCursorToolEnabled() const {
     return AnyEnabledOfKind(fUserInteractions, fUserInteractionKinds, &TRSInteractionToolKind::CursorTool);
 }
 
-bool TRastrumView::IsPdfViewerEnabled() const {
+bool TRSViewMouse::IsPdfViewerEnabled() const {
     return AnyEnabledOfKind(fUserInteractions, fUserInteractionKinds, &TRSInteractionToolKind::PdfViewer);
 }
 
-void TRastrumView::CancelTools() {
+void TRSViewMouse::CancelTools() {
     ForEachEnabledTool([](TRSUserInteraction& t) {
         if (t.CancelOnModeChange())
             t.Cancel();
@@ -257,7 +266,7 @@ void TRastrumView::CancelTools() {
     });
 }
 
-bool TRastrumView::EnactCurrentTool() {
+bool TRSViewMouse::EnactCurrentTool() {
     bool any = false;
     ForEachEnabledTool([&](TRSUserInteraction& t) {
         any = t.Enact() || any;
@@ -266,52 +275,52 @@ bool TRastrumView::EnactCurrentTool() {
     return any;
 }
 
-void TRastrumView::ToolsPaintBackBuffer(TRSBitmap& BackBuffer) {
+void TRSViewMouse::ToolsPaintBackBuffer(TRSBitmap& BackBuffer) {
     ForEachEnabledTool([&](TRSUserInteraction& t) {
         t.PaintBackBuffer(BackBuffer);
         return false;
     });
 }
 
-void TRastrumView::ToolsPaintRect(const TRect& UpdateRect) {
+void TRSViewMouse::ToolsPaintRect(const TRect& UpdateRect) {
     ForEachEnabledTool([&](TRSUserInteraction& t) {
         t.PaintRect(UpdateRect);
         return false;
     });
 }
 
-bool TRastrumView::AnyToolEnabled() {
+bool TRSViewMouse::AnyToolEnabled() {
     bool any = false;
     ForEachEnabledTool([&](TRSUserInteraction&) { return any = true; });
     return any;
 }
 
-bool TRastrumView::ToolsPaintRectExclusive(const TRect& UpdateRect) {
+bool TRSViewMouse::ToolsPaintRectExclusive(const TRect& UpdateRect) {
     bool claimed = false;
     ForEachEnabledTool([&](TRSUserInteraction& t) { return claimed = t.PaintRectExclusive(UpdateRect); });
     return claimed;
 }
 
-bool TRastrumView::ToolsNeedBackBufferUpdate() {
+bool TRSViewMouse::ToolsNeedBackBufferUpdate() {
     bool any = false;
     ForEachEnabledTool([&](TRSUserInteraction& t) { return any = t.NeedBackBufferUpdate(); });
     return any;
 }
 
-bool TRastrumView::ToolsNeedLayerBox(int32_t idx) {
+bool TRSViewMouse::ToolsNeedLayerBox(int32_t idx) {
     bool any = false;
     ForEachEnabledTool([&](TRSUserInteraction& t) { return any = t.NeedLayerBox(idx); });
     return any;
 }
 
-void TRastrumView::ToolsImageChanged() {
+void TRSViewMouse::ToolsImageChanged() {
     ForEachEnabledTool([](TRSUserInteraction& t) {
         t.ImageChanged();
         return false;
     });
 }
 
-void TRastrumView::ToolsVirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown) {
+void TRSViewMouse::ToolsVirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown) {
     ForEachEnabledTool([&](TRSUserInteraction& t) {
         t.VirtualKey(VKey, KeyData, KeyDown);
         return false;
@@ -321,23 +330,25 @@ void TRastrumView::ToolsVirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown
 // ---------------------------------------------------------------------------------------
 // Cursors
 
-void TRastrumView::SetCursor(int32_t Value) {
+void TRSViewMouse::SetCursor(int32_t Value) {
+    TRastrumView& V = View();
     if (OnSetCursor)
-        OnSetCursor(this, Value);
+        OnSetCursor(&V, Value);
     fLCursor = Value;
     fCursor = Value;
-    SetControlCursor(Value);
+    V.SetControlCursor(Value);
 }
 
-void TRastrumView::SetTempCursor(int32_t Value, bool bOnMouseDown) {
-    if (fCurrZoneCursor != TRSCursorShape::rscsDefault)
+void TRSViewMouse::SetTempCursor(int32_t Value, bool bOnMouseDown) {
+    TRastrumView& V = View();
+    if (V.fCurrZoneCursor != TRSCursorShape::rscsDefault)
         Value = -1;
     if (OnSetCursor)
-        OnSetCursor(this, Value);
+        OnSetCursor(&V, Value);
     if (!fAutoCursors)
         return;
     fCursor = Value;
-    SetControlCursor(Value);
+    V.SetControlCursor(Value);
     // A press shows its cursor over the whole program until the release (a drag leaving
     // the window keeps it); the program's own cursor comes back with RestoreCursor.
     if (bOnMouseDown) {
@@ -347,15 +358,16 @@ void TRastrumView::SetTempCursor(int32_t Value, bool bOnMouseDown) {
     }
 }
 
-void TRastrumView::RestoreCursor() {
+void TRSViewMouse::RestoreCursor() {
+    TRastrumView& V = View();
     SetTempCursor(fLCursor, false);
-    if (fWasScreenCursor == -1 || fCurrZoneCursor != TRSCursorShape::rscsDefault)
+    if (fWasScreenCursor == -1 || V.fCurrZoneCursor != TRSCursorShape::rscsDefault)
         return;
     Screen().SetCursor(fWasScreenCursor);
     fWasScreenCursor = -1;
 }
 
-bool TRastrumView::IsCursorCustom() const {
+bool TRSViewMouse::IsCursorCustom() const {
     return fCursor != fLCursor && fCursor != 0 && fCursor != 1790 && fCursor != 1791 && fCursor != 1792;
 }
 

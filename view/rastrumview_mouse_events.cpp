@@ -37,27 +37,28 @@ TPoint ConstrainLineEnd(int32_t x0, int32_t y0, int32_t x, int32_t y) {
 // ---------------------------------------------------------------------------------------
 // Helpers
 
-bool TRastrumView::MouseAdding(const TShiftState& Shift) const {
+bool TRSViewMouse::MouseAdding(const TShiftState& Shift) const {
     return Shift.Contains(ssShift) || fShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_AddToSel);
 }
 
-bool TRastrumView::MouseSubtracting(const TShiftState& Shift) const {
+bool TRSViewMouse::MouseSubtracting(const TShiftState& Shift) const {
     return Shift.Contains(ssCtrl) || fShiftKeyLock.Contains(TRSShiftLockItem::rsssCtrl_SubFromSel);
 }
 
-bool TRastrumView::MouseConstraining(const TShiftState& Shift) const {
+bool TRSViewMouse::MouseConstraining(const TShiftState& Shift) const {
     return Shift.Contains(ssAlt) || fShiftKeyLock.Contains(TRSShiftLockItem::rsssAlt_MaintainAR);
 }
 
-TPoint TRastrumView::ClampToLayerBox(int32_t X, int32_t Y) {
-    TRect box{fOffX, fOffY, fOffX + fExtX, fOffY + fExtY};
-    if (TRSLayer* cur = CurrentLayerOrNull())
+TPoint TRSViewMouse::ClampToLayerBox(int32_t X, int32_t Y) {
+    TRastrumView& V = View();
+    TRect box{V.fOffX, V.fOffY, V.fOffX + V.fExtX, V.fOffY + V.fExtY};
+    if (TRSLayer* cur = V.CurrentLayerOrNull())
         box = cur->ClientAreaBox();
     return TPoint{std::clamp(X, box.Left, std::max(box.Left, box.Right)),
                   std::clamp(Y, box.Top, std::max(box.Top, box.Bottom))};
 }
 
-void TRastrumView::OffsetMousePositions(int32_t dx, int32_t dy) {
+void TRSViewMouse::OffsetMousePositions(int32_t dx, int32_t dy) {
     fMMoveX -= dx;
     fMMoveY -= dy;
     fPredX -= dx;
@@ -66,58 +67,63 @@ void TRastrumView::OffsetMousePositions(int32_t dx, int32_t dy) {
     fPredLY -= dy;
 }
 
-void TRastrumView::AddMouseSelPoint(int32_t x, int32_t y) {
+void TRSViewMouse::AddMouseSelPoint(int32_t x, int32_t y) {
+    TRastrumView& V = View();
     // The polygon was begun with its value (0 for subtracting): the point only joins it.
-    if (SelectionBitmap() == nullptr)
+    if (V.SelectionBitmap() == nullptr)
         return;
-    const TPoint p = SelToBmp(x, y, true);
-    AddSelPointBmp(p.X, p.Y);
-    SelectionRepaint();
+    const TPoint p = V.SelToBmp(x, y, true);
+    V.AddSelPointBmp(p.X, p.Y);
+    V.SelectionRepaint();
 }
 
-void TRastrumView::FinishPolygonShape(TShiftState Shift) {
+void TRSViewMouse::FinishPolygonShape(TShiftState Shift) {
+    TRastrumView& V = View();
     // Adding and subtracting keep what the mask holds: a value-0 polygon carves out of it,
     // also where the selection exists in the mask alone (a magic wand, a colour selection).
     if (!((MouseAdding(Shift) && fEnableShiftKey) || MouseSubtracting(Shift)))
-        fSelectionMask->Empty();
-    EndSelect();
+        V.fSelectionMask->Empty();
+    V.EndSelect();
 }
 
-void TRastrumView::EndPolySelection(TShiftState Shift, bool RemoveLast) {
+void TRSViewMouse::EndPolySelection(TShiftState Shift, bool RemoveLast) {
+    TRastrumView& V = View();
     if (RemoveLast)
-        fVectorizedSelection->RemoveLastPoint();
+        V.fVectorizedSelection->RemoveLastPoint();
     FinishPolygonShape(Shift);
-    fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
-    Update();
-    fPolySelecting = false;
-    SetPolygonRubberBand(false, TPoint{0, 0}, TPoint{0, 0});
-    SelectionRepaint();
-    if (OnSelectionChange)
-        OnSelectionChange(this);
+    V.fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
+    V.Update();
+    V.fPolySelecting = false;
+    V.SetPolygonRubberBand(false, TPoint{0, 0}, TPoint{0, 0});
+    V.SelectionRepaint();
+    if (V.OnSelectionChange)
+        V.OnSelectionChange(&V);
 }
 
-void TRastrumView::ZoomSelection(bool AspectRatio) {
-    if (!fSelected && !OutlineBeingEdited())
+void TRSViewMouse::ZoomSelection(bool AspectRatio) {
+    TRastrumView& V = View();
+    if (!V.fSelected && !V.OutlineBeingEdited())
         return;
-    const int32_t x1 = SelX1(), y1 = SelY1();
-    const int32_t w = SelX2() - x1 + 1, h = SelY2() - y1 + 1;
+    const int32_t x1 = V.SelX1(), y1 = V.SelY1();
+    const int32_t w = V.SelX2() - x1 + 1, h = V.SelY2() - y1 + 1;
     if (x1 < 0 || y1 < 0 || w < 2 || h < 2)
         return;
-    const double cw = ClientWidth(), ch = ClientHeight();
-    fRectSelecting = fCircSelecting = false;
-    Deselect();
+    const double cw = V.ClientWidth(), ch = V.ClientHeight();
+    V.fRectSelecting = V.fCircSelecting = false;
+    V.Deselect();
     double zx = cw / (w / 100.0), zy = ch / (h / 100.0);
     double z = std::min(zx, zy);
-    if (OnZoomIn)
-        OnZoomIn(this, z);
+    if (V.OnZoomIn)
+        V.OnZoomIn(&V, z);
     if (AspectRatio) {
-        SetZoom(z);
+        V.SetZoom(z);
     } else {
-        SetZoomX(zx);
-        SetZoomY(zy);
+        V.SetZoomX(zx);
+        V.SetZoomY(zy);
     }
-    SetViewXY(TruncToInt32(x1 * fZoomX / 100) - (ImageAreaWidth() - TruncToInt32(w * fZoomX / 100)) / 2,
-              TruncToInt32(y1 * fZoomY / 100) - (ImageAreaHeight() - TruncToInt32(h * fZoomY / 100)) / 2);
+    V.SetViewXY(
+        TruncToInt32(x1 * V.fZoomX / 100) - (V.ImageAreaWidth() - TruncToInt32(w * V.fZoomX / 100)) / 2,
+        TruncToInt32(y1 * V.fZoomY / 100) - (V.ImageAreaHeight() - TruncToInt32(h * V.fZoomY / 100)) / 2);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -206,91 +212,93 @@ void TRastrumView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     });
 }
 
-void TRastrumView::MouseDownModes(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y, int32_t px,
+void TRSViewMouse::MouseDownModes(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y, int32_t px,
                                   int32_t py, bool SelectionAllowed, bool NoNewSelection) {
+    TRastrumView& V = View();
     const bool left = Button == TMouseButton::mbLeft;
     const TRSMouseInteract& G = fMsInteractGeneral;
     // The preparation shared by the selection branches; true when a new shape may begin.
     auto prepare = [&]() {
-        if (fLayerOptions.Contains(TRSLayerOption::loAutoFixRotation))
-            LayersFixRotations(-3);
-        if (OnBeforeSelectionChange)
-            OnBeforeSelectionChange(this);
-        const TRSGrip grip = SelectionGripAt(X, Y, Shift);
+        if (V.fLayerOptions.Contains(TRSLayerOption::loAutoFixRotation))
+            V.LayersFixRotations(-3);
+        if (V.OnBeforeSelectionChange)
+            V.OnBeforeSelectionChange(&V);
+        const TRSGrip grip = V.SelectionGripAt(X, Y, Shift);
         if (grip != TRSGrip::rsNone) {
-            BeginSelectionGripDrag(grip);
+            V.BeginSelectionGripDrag(grip);
             return false;
         }
-        fSelectMoving = CanMoveSelectionAt(px, py, Shift);
-        return fSelectMoving < 0 && !NoNewSelection;
+        V.fSelectMoving = V.CanMoveSelectionAt(px, py, Shift);
+        return V.fSelectMoving < 0 && !NoNewSelection;
     };
     const bool pdfRgn = G.Contains(miPdfSelectRgn) && IsPdfViewerEnabled();
     if (left && (G.Contains(miSelectPolygon) || G.Contains(miSelectLasso)) && SelectionAllowed) {
         if (prepare()) {
-            TRSVectorizedSelection& v = *fVectorizedSelection;
+            TRSVectorizedSelection& v = *V.fVectorizedSelection;
             if (MouseConstraining(Shift) && !v.IsEmpty() &&
                 !TRSVectorizedSelection::IsSeparator(v.Point(v.PointsCount() - 1))) {
                 const TPoint last = v.Point(v.PointsCount() - 1);
-                const TPoint c = ConstrainLineEnd(XBmp2Scr(last.X), YBmp2Scr(last.Y), px, py);
+                const TPoint c = ConstrainLineEnd(V.XBmp2Scr(last.X), V.YBmp2Scr(last.Y), px, py);
                 px = c.X;
                 py = c.Y;
             }
-            if (!fPolySelecting) {
+            if (!V.fPolySelecting) {
                 if (MouseAdding(Shift) && fEnableShiftKey) {
-                    v.BeginNewPolygon(fSelectionIntensity);
+                    v.BeginNewPolygon(V.fSelectionIntensity);
                 } else if (MouseSubtracting(Shift)) {
                     v.BeginNewPolygon(0);
-                } else if (!fSelectionOptions.Contains(TRSSelectionOption::rssoDisableOneClickDeselect)) {
-                    Deselect();
-                    fVectorizedSelection->BeginNewPolygon(fSelectionIntensity);
+                } else if (!V.fSelectionOptions.Contains(TRSSelectionOption::rssoDisableOneClickDeselect)) {
+                    V.Deselect();
+                    V.fVectorizedSelection->BeginNewPolygon(V.fSelectionIntensity);
                 } else if (v.IsEmpty()) {
-                    v.BeginNewPolygon(fSelectionIntensity);
+                    v.BeginNewPolygon(V.fSelectionIntensity);
                 }
             }
             AddMouseSelPoint(px, py);
-            fPolySelecting = true;
-            fLassoSelecting = G.Contains(miSelectLasso);
-            if (OnSelectionChanging)
-                OnSelectionChanging(this);
+            V.fPolySelecting = true;
+            V.fLassoSelecting = G.Contains(miSelectLasso);
+            if (V.OnSelectionChanging)
+                V.OnSelectionChanging(&V);
         }
     } else if (left && (G.Contains(miSelect) || pdfRgn || G.Contains(miSelectCircle)) && SelectionAllowed) {
         if (prepare()) {
-            fCircSelecting = G.Contains(miSelectCircle);
-            fRectSelecting = !fCircSelecting;
-            if (fSelectionAspectRatio == 0) {
-                if (fCircSelecting)
+            V.fCircSelecting = G.Contains(miSelectCircle);
+            V.fRectSelecting = !V.fCircSelecting;
+            if (V.fSelectionAspectRatio == 0) {
+                if (V.fCircSelecting)
                     TrackEllipse(Shift, px, py);
                 else
                     TrackRectangle(Shift, px, py);
             }
-            if (OnSelectionChanging)
-                OnSelectionChanging(this);
+            if (V.OnSelectionChanging)
+                V.OnSelectionChanging(&V);
         }
     } else if (left && G.Contains(miSelectZoom)) {
-        fRectSelecting = true;
-        if (OnSelectionChanging)
-            OnSelectionChanging(this);
-        SaveSelection();
+        V.fRectSelecting = true;
+        if (V.OnSelectionChanging)
+            V.OnSelectionChanging(&V);
+        V.SaveSelection();
     } else if (left && (G.Contains(miSelectMagicWand) || G.Contains(miSelectChromaKey)) && SelectionAllowed) {
         prepare();
     } else if ((left || (Button == TMouseButton::mbRight &&
-                         fSelectionOptions.Contains(TRSSelectionOption::rssoRightButtonSelectLayers))) &&
+                         V.fSelectionOptions.Contains(TRSSelectionOption::rssoRightButtonSelectLayers))) &&
                !(fMsInteractLayers * kLayerTransform).Empty()) {
-        LayerMouseDown(Button, Shift, X, Y);
+        V.LayerMouseDown(Button, Shift, X, Y);
     }
 }
 
 // ---------------------------------------------------------------------------------------
 // Tracking shapes
 
-void TRastrumView::TrackRectangle(TShiftState Shift, int32_t x, int32_t y) {
-    if (SelectionBitmap() == nullptr)
+void TRSViewMouse::TrackRectangle(TShiftState Shift, int32_t x, int32_t y) {
+    TRastrumView& V = View();
+    if (V.SelectionBitmap() == nullptr)
         return;
     MouseAutoScroll();
-    int32_t ax = fHSX1, ay = fHSY1, ex = x, ey = y;
-    if (fSelectionAspectRatio == 0) {
-        const int32_t w2 = RoundToInt32(fSelectionAbsWidth * fZoomX / 100) / 2;
-        const int32_t h2 = RoundToInt32(fSelectionAbsHeight * fZoomY / 100) / 2;
+    int32_t ax = V.fHSX1, ay = V.fHSY1, ex = x, ey = y;
+    if (V.fSelectionAspectRatio == 0) {
+        const int32_t w2 = RoundToInt32(V.fSelectionAbsWidth * V.fZoomX / 100) / 2;
+        const int32_t h2 = RoundToInt32(V.fSelectionAbsHeight * V.fZoomY / 100) / 2;
         ax = x - w2;
         ay = y - h2;
         ex = x + w2 - 1;
@@ -298,31 +306,32 @@ void TRastrumView::TrackRectangle(TShiftState Shift, int32_t x, int32_t y) {
     }
     TRSSelOp op = TRSSelOp::rsspReplace;
     if ((MouseAdding(Shift) && fEnableShiftKey) || MouseSubtracting(Shift)) {
-        if (PolySelCount() > fStartingPolyCount)
-            fVectorizedSelection->RemoveLastPolygon();
+        if (V.PolySelCount() > V.fStartingPolyCount)
+            V.fVectorizedSelection->RemoveLastPolygon();
         op = MouseAdding(Shift) && fEnableShiftKey ? TRSSelOp::rsspAdd : TRSSelOp::rsspSubtract;
     }
-    SelectRectCore(ax, ay, ex, ey, op, MouseConstraining(Shift),
-                   !fSelectionOptions.Contains(TRSSelectionOption::rssoSizeable));
-    if (OnSelectionChanging)
-        OnSelectionChanging(this);
+    V.SelectRectCore(ax, ay, ex, ey, op, MouseConstraining(Shift),
+                     !V.fSelectionOptions.Contains(TRSSelectionOption::rssoSizeable));
+    if (V.OnSelectionChanging)
+        V.OnSelectionChanging(&V);
 }
 
-void TRastrumView::TrackEllipse(TShiftState Shift, int32_t x, int32_t y) {
-    if (SelectionBitmap() == nullptr)
+void TRSViewMouse::TrackEllipse(TShiftState Shift, int32_t x, int32_t y) {
+    TRastrumView& V = View();
+    if (V.SelectionBitmap() == nullptr)
         return;
     MouseAutoScroll();
-    int32_t ax = fHSX1, ay = fHSY1;
-    if (fSelectionAspectRatio == 0) {
+    int32_t ax = V.fHSX1, ay = V.fHSY1;
+    if (V.fSelectionAspectRatio == 0) {
         ax = x;
         ay = y;
-        x += RoundToInt32(fSelectionAbsWidth * fZoomX / 100) / 2;
-        y += RoundToInt32(fSelectionAbsHeight * fZoomY / 100) / 2;
+        x += RoundToInt32(V.fSelectionAbsWidth * V.fZoomX / 100) / 2;
+        y += RoundToInt32(V.fSelectionAbsHeight * V.fZoomY / 100) / 2;
     }
-    TRSVectorizedSelection& v = *fVectorizedSelection;
-    int32_t value = fSelectionIntensity;
+    TRSVectorizedSelection& v = *V.fVectorizedSelection;
+    int32_t value = V.fSelectionIntensity;
     if ((MouseAdding(Shift) && fEnableShiftKey) || MouseSubtracting(Shift)) {
-        if (PolySelCount() > fStartingPolyCount)
+        if (V.PolySelCount() > V.fStartingPolyCount)
             v.RemoveLastPolygon();
         if (!(MouseAdding(Shift) && fEnableShiftKey))
             value = 0;
@@ -332,21 +341,21 @@ void TRastrumView::TrackEllipse(TShiftState Shift, int32_t x, int32_t y) {
     v.BeginNewPolygon(value);
     const int32_t dx = std::abs(x - ax), dy = std::abs(y - ay);
     int32_t rx = dx, ry = dy;
-    if (MouseConstraining(Shift) && fSelectionAspectRatio == -1) {
+    if (MouseConstraining(Shift) && V.fSelectionAspectRatio == -1) {
         rx = ry = std::max(dx, dy);
-    } else if (fSelectionAspectRatio > 0) {
+    } else if (V.fSelectionAspectRatio > 0) {
         rx = std::max(dx, dy);
-        ry = RoundToInt32(rx * fSelectionAspectRatio);
+        ry = RoundToInt32(rx * V.fSelectionAspectRatio);
     }
-    rx = TruncToInt32(rx * 100.0 / fZoomX);
-    ry = TruncToInt32(ry * 100.0 / fZoomY);
-    fSelected = true;
-    AddEllipseSelPoints(XScr2Bmp(ax), YScr2Bmp(ay), 0, 2 * ry, 2 * rx);
+    rx = TruncToInt32(rx * 100.0 / V.fZoomX);
+    ry = TruncToInt32(ry * 100.0 / V.fZoomY);
+    V.fSelected = true;
+    V.AddEllipseSelPoints(V.XScr2Bmp(ax), V.YScr2Bmp(ay), 0, 2 * ry, 2 * rx);
     v.Layout = RS_SEL_LAYOUT_ELLIPSE;
-    ShowSelectionOutline();
-    SelectionRepaint();
-    if (OnSelectionChanging)
-        OnSelectionChanging(this);
+    V.ShowSelectionOutline();
+    V.SelectionRepaint();
+    if (V.OnSelectionChanging)
+        V.OnSelectionChanging(&V);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -410,15 +419,16 @@ void TRastrumView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     fPredLY = Y;
 }
 
-void TRastrumView::MouseMoveHints(int32_t X, int32_t Y) {
+void TRSViewMouse::MouseMoveHints(int32_t X, int32_t Y) {
+    TRastrumView& V = View();
     // A layer's hint, else a live link's hint or address with the hand-point cursor. A hover
     // hint goes again when the pointer leaves its layer.
-    std::string hint = FindLayerHintAt(X, Y);
+    std::string hint = V.FindLayerHintAt(X, Y);
     int32_t link = -1;
     if (hint.empty()) {
-        link = FindLayerLinkAt(X, Y, true);
+        link = V.FindLayerLinkAt(X, Y, true);
         if (link >= 0) {
-            const TRSLayer* l = GetLayer(link);
+            const TRSLayer* l = V.GetLayer(link);
             hint = l->Hint().empty() ? l->URL() : l->Hint();
         }
     }
@@ -427,40 +437,41 @@ void TRastrumView::MouseMoveHints(int32_t X, int32_t Y) {
     else if (fCursor == kHandPointCursor)
         RestoreCursor();
     if (!hint.empty()) {
-        SetInteractionHintEx(kHoverHintOp, hint, X, Y, "", false);
-        fHoverHintShown = true;
-        InvalidateClient();
-    } else if (fHoverHintShown) {
-        fHoverHintShown = false;
-        SetInteractionHint("", 0, 0, "", false);
-        InvalidateClient();
+        V.SetInteractionHintEx(kHoverHintOp, hint, X, Y, "", false);
+        V.fHoverHintShown = true;
+        V.InvalidateClient();
+    } else if (V.fHoverHintShown) {
+        V.fHoverHintShown = false;
+        V.SetInteractionHint("", 0, 0, "", false);
+        V.InvalidateClient();
     }
 }
 
-void TRastrumView::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32_t cx, int32_t cy) {
-    if (fPolySelecting && !fLassoSelecting) {
+void TRSViewMouse::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32_t cx, int32_t cy) {
+    TRastrumView& V = View();
+    if (V.fPolySelecting && !V.fLassoSelecting) {
         // The rubber band from the last point to the pointer.
-        const TRSVectorizedSelection& v = *fVectorizedSelection;
+        const TRSVectorizedSelection& v = *V.fVectorizedSelection;
         if (!v.IsEmpty() && !TRSVectorizedSelection::IsSeparator(v.Point(v.PointsCount() - 1))) {
             const TPoint last = v.Point(v.PointsCount() - 1);
             if (MouseConstraining(Shift)) {
-                const TPoint k = ConstrainLineEnd(XBmp2Scr(last.X), YBmp2Scr(last.Y), cx, cy);
+                const TPoint k = ConstrainLineEnd(V.XBmp2Scr(last.X), V.YBmp2Scr(last.Y), cx, cy);
                 cx = k.X;
                 cy = k.Y;
             }
             fMMoveX = cx;
             fMMoveY = cy;
-            SetPolygonRubberBand(true, last, TPoint{cx, cy});
+            V.SetPolygonRubberBand(true, last, TPoint{cx, cy});
         }
-        if (OnSelectionChanging)
-            OnSelectionChanging(this);
+        if (V.OnSelectionChanging)
+            V.OnSelectionChanging(&V);
         return;
     }
     const bool pureTransform = !fMsInteractLayers.Empty() && (fMsInteractLayers - kLayerTransform).Empty();
-    if (SelectionModeSet() && !(pureTransform && FindLayerGrip(X, Y) != TRSGrip::rsNone)) {
-        const TRSGrip grip = SelectionGripAt(X, Y, Shift);
-        if (OnMouseInResizingGrip)
-            OnMouseInResizingGrip(this, grip);
+    if (SelectionModeSet() && !(pureTransform && V.FindLayerGrip(X, Y) != TRSGrip::rsNone)) {
+        const TRSGrip grip = V.SelectionGripAt(X, Y, Shift);
+        if (V.OnMouseInResizingGrip)
+            V.OnMouseInResizingGrip(&V, grip);
         switch (grip) {
         case TRSGrip::rsTopLeft:
         case TRSGrip::rsBottomRight:
@@ -481,7 +492,7 @@ void TRastrumView::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32
         default:
             break;
         }
-        if (CanMoveSelectionAt(cx, cy, Shift) == 0)
+        if (V.CanMoveSelectionAt(cx, cy, Shift) == 0)
             SetTempCursor(1790, false);
         else if (MouseAdding(Shift) && fEnableShiftKey && (fLCursor == 1785 || fLCursor == 1793))
             SetTempCursor(fLCursor == 1785 ? 1791 : 1794, false);
@@ -492,10 +503,10 @@ void TRastrumView::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32
         return;
     }
     if (!(fMsInteractLayers * kLayerTransform).Empty()) {
-        int32_t gripLayer = fLayers.CurrentIndex();
+        int32_t gripLayer = V.fLayers.CurrentIndex();
         const TRSGrip grip = HoverLayerGrip(X, Y, gripLayer);
         if (grip == TRSGrip::rsRotate) {
-            const TPoint c = TRSStackEditor::RotationCentreScr(*GetLayer(gripLayer));
+            const TPoint c = TRSStackEditor::RotationCentreScr(*V.GetLayer(gripLayer));
             const bool left = X < c.X, above = Y < c.Y;
             SetTempCursor(left ? (above ? 1814 : 1811) : (above ? 1812 : 1813), false);
         } else if (grip != TRSGrip::rsNone && grip != TRSGrip::rsRotationCenter) {
@@ -504,107 +515,110 @@ void TRastrumView::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32
             const bool horz = grip == TRSGrip::rsLeftSide || grip == TRSGrip::rsRightSide;
             SetTempCursor(diag1 ? 1786 : diag2 ? 1788 : horz ? 1789 : 1787, false);
         } else {
-            const int32_t idx = FindLayerAt(
-                X, Y, true, fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers));
-            TRSLayer* l = idx >= 0 ? GetLayer(idx) : nullptr;
+            const int32_t idx = V.FindLayerAt(
+                X, Y, true, V.fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers));
+            TRSLayer* l = idx >= 0 ? V.GetLayer(idx) : nullptr;
             if (grip == TRSGrip::rsNone && l && !l->Locked() && fMsInteractLayers.Contains(mlMoveLayers))
                 SetTempCursor(1790, false);
             else
                 RestoreCursor();
         }
-        if ((OnLayerNotify || OnLayerNotifyEx) && LayersCount() >= 2) {
-            const int32_t idx = FindLayerAt(X, Y, false, true);
+        if ((V.OnLayerNotify || V.OnLayerNotifyEx) && V.LayersCount() >= 2) {
+            const int32_t idx = V.FindLayerAt(X, Y, false, true);
             if (idx >= 0)
-                DoLayerNotify(idx, TRSLayerEvent::rslMouseOver);
+                V.DoLayerNotify(idx, TRSLayerEvent::rslMouseOver);
         }
     }
 }
 
-TRSGrip TRastrumView::HoverLayerGrip(int32_t X, int32_t Y, int32_t& GripLayer) {
-    GripLayer = fLayers.CurrentIndex();
+TRSGrip TRSViewMouse::HoverLayerGrip(int32_t X, int32_t Y, int32_t& GripLayer) {
+    TRastrumView& V = View();
+    GripLayer = V.fLayers.CurrentIndex();
     const TRSMouseInteractLayers& L = fMsInteractLayers;
-    TRSLayer* cur = CurrentLayerOrNull();
+    TRSLayer* cur = V.CurrentLayerOrNull();
     // Near the grips of the current layer but off it: turning.
-    if (L.Contains(mlRotateLayers) && !fLayerOptions.Contains(TRSLayerOption::loShowRotationGrip) &&
-        fStackEditor->InRotationZone(X, Y))
+    if (L.Contains(mlRotateLayers) && !V.fLayerOptions.Contains(TRSLayerOption::loShowRotationGrip) &&
+        V.fStackEditor->InRotationZone(X, Y))
         return TRSGrip::rsRotate;
     if (!L.Contains(mlResizeLayers) && !L.Contains(mlRotateLayers))
         return TRSGrip::rsNone;
     TRSGrip grip = TRSGrip::rsNone;
-    if (fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect))
-        grip = FindGripOfAnySelLayer(X, Y, GripLayer, !L.Contains(mlEditLayerPoints));
+    if (V.fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect))
+        grip = V.FindGripOfAnySelLayer(X, Y, GripLayer, !L.Contains(mlEditLayerPoints));
     else if (cur && !cur->Locked() &&
              (!L.Contains(mlEditLayerPoints) || !cur->SupportsFeature(TRSLayerFeatures::rslfPointEditing)))
-        grip = FindLayerGrip(X, Y);
+        grip = V.FindLayerGrip(X, Y);
     if (GripLayer < 0 || (grip != TRSGrip::rsRotate && !L.Contains(mlResizeLayers)))
         return TRSGrip::rsNone;
     return grip;
 }
 
-bool TRastrumView::MouseMoveCaptured(TShiftState Shift, int32_t X, int32_t Y, int32_t cx, int32_t cy) {
+bool TRSViewMouse::MouseMoveCaptured(TShiftState Shift, int32_t X, int32_t Y, int32_t cx, int32_t cy) {
+    TRastrumView& V = View();
     const TRSMouseInteract& G = fMsInteractGeneral;
     if (G.Contains(miScroll) && fMousePressButton == TMouseButton::mbLeft) {
-        SetViewXY(fHSVX1 - TruncToInt32((X - fMouseDownX) * fMouseScrollRate),
-                  fHSVY1 - TruncToInt32((Y - fMouseDownY) * fMouseScrollRate));
+        V.SetViewXY(V.fHSVX1 - TruncToInt32((X - fMouseDownX) * V.fMouseScrollRate),
+                    V.fHSVY1 - TruncToInt32((Y - fMouseDownY) * V.fMouseScrollRate));
         return false;
     }
-    if (G.Contains(miAdjustBlackWhite) && fRSBitmapValid) {
+    if (G.Contains(miAdjustBlackWhite) && V.fRSBitmapValid) {
         SetTempCursor(1817, false);
-        const TRSPixelFormat pf = fRSBitmap->PixelFormat();
-        double range = fBaseWhiteValue - fBaseBlackValue + 1;
-        double centre = fBaseBlackValue + 0.5 + (range - 1) / 2;
+        const TRSPixelFormat pf = V.fRSBitmap->PixelFormat();
+        double range = V.fBaseWhiteValue - V.fBaseBlackValue + 1;
+        double centre = V.fBaseBlackValue + 0.5 + (range - 1) / 2;
         const double t =
-            (X - fMouseDownX) / static_cast<double>(std::max(1, ClientWidth())) * 8 / fMouseScrollRate;
+            (X - fMouseDownX) / static_cast<double>(std::max(1, V.ClientWidth())) * 8 / V.fMouseScrollRate;
         range = std::max(0.01, range * std::pow(2.0, t));
         const double s = pf == TRSPixelFormat::rs16g   ? 2730.625
                          : pf == TRSPixelFormat::rs32f ? 1.0 / 24
                                                        : 255;
-        centre -= (Y - fMouseDownY) / static_cast<double>(std::max(1, ClientHeight())) * s * fMouseScrollRate;
+        centre -=
+            (Y - fMouseDownY) / static_cast<double>(std::max(1, V.ClientHeight())) * s * V.fMouseScrollRate;
         const double black = centre - 0.5 - (range - 1) / 2;
         double white = centre - 0.5 + (range - 1) / 2;
         if (pf != TRSPixelFormat::rs32f && white < black + 1)
             white = black + 1;
-        fRSBitmap->SetBlackValue(black);
-        fRSBitmap->SetWhiteValue(white);
-        fUpdateBackBuffer = true;
-        InvalidateClient();
-        DoViewChange(3);
+        V.fRSBitmap->SetBlackValue(black);
+        V.fRSBitmap->SetWhiteValue(white);
+        V.fUpdateBackBuffer = true;
+        V.InvalidateClient();
+        V.DoViewChange(3);
         return true;
     }
-    if (fSelectResizing != TRSGrip::rsNone) {
+    if (V.fSelectResizing != TRSGrip::rsNone) {
         MouseAutoScroll();
-        fSelectResizing = SelectionGripResize(fSelectResizing, cx, cy, false,
-                                              MouseConstraining(Shift) || fSelectionAspectRatio > 0);
-        fSelGripDragged = true;
-        if (OnSelectionChanging)
-            OnSelectionChanging(this);
+        V.fSelectResizing = V.SelectionGripResize(V.fSelectResizing, cx, cy, false,
+                                                  MouseConstraining(Shift) || V.fSelectionAspectRatio > 0);
+        V.fSelGripDragged = true;
+        if (V.OnSelectionChanging)
+            V.OnSelectionChanging(&V);
         return false;
     }
-    if (fSelectMoving >= 0) {
-        if (fSelectionOptions.Contains(TRSSelectionOption::rssoCanScroll))
+    if (V.fSelectMoving >= 0) {
+        if (V.fSelectionOptions.Contains(TRSSelectionOption::rssoCanScroll))
             MouseAutoScroll();
-        MoveSelectionBy(XScr2Bmp(cx) - XScr2Bmp(fPredX), YScr2Bmp(cy) - YScr2Bmp(fPredY));
-        fSelGripDragged = true;
-        if (OnSelectionChanging)
-            OnSelectionChanging(this);
+        V.MoveSelectionBy(V.XScr2Bmp(cx) - V.XScr2Bmp(fPredX), V.YScr2Bmp(cy) - V.YScr2Bmp(fPredY));
+        V.fSelGripDragged = true;
+        if (V.OnSelectionChanging)
+            V.OnSelectionChanging(&V);
         return false;
     }
-    if (fRectSelecting) {
+    if (V.fRectSelecting) {
         TrackRectangle(Shift, cx, cy);
         return false;
     }
-    if (fPolySelecting) {
+    if (V.fPolySelecting) {
         MouseAutoScroll();
         AddMouseSelPoint(cx, cy);
-        if (OnSelectionChanging)
-            OnSelectionChanging(this);
+        if (V.OnSelectionChanging)
+            V.OnSelectionChanging(&V);
         return false;
     }
-    if (fCircSelecting) {
+    if (V.fCircSelecting) {
         TrackEllipse(Shift, cx, cy);
         return false;
     }
-    return LayerMouseMove(Shift, X, Y);
+    return V.LayerMouseMove(Shift, X, Y);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -647,27 +661,28 @@ void TRastrumView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
     MouseUpEnd(Button, Shift, X, Y);
 }
 
-bool TRastrumView::MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+bool TRSViewMouse::MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    TRastrumView& V = View();
     const TRSMouseInteract& G = fMsInteractGeneral;
     const bool left = Button == TMouseButton::mbLeft;
     const TPoint h = ClampToLayerBox(X, Y);
-    const bool still = h.X == fHSX1 && h.Y == fHSY1 && !fSelGripDragged;
+    const bool still = h.X == V.fHSX1 && h.Y == V.fHSY1 && !V.fSelGripDragged;
     const bool oneClickDeselect =
-        !fSelectionOptions.Contains(TRSSelectionOption::rssoDisableOneClickDeselect);
+        !V.fSelectionOptions.Contains(TRSSelectionOption::rssoDisableOneClickDeselect);
     const bool adding = MouseAdding(Shift) && fEnableShiftKey;
     auto selectionChanged = [&] {
-        fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
-        Update();
+        V.fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
+        V.Update();
     };
-    if (OnLayerNotify || OnLayerNotifyEx) {
-        const int32_t idx = FindLayerAt(X, Y, false, true);
+    if (V.OnLayerNotify || V.OnLayerNotifyEx) {
+        const int32_t idx = V.FindLayerAt(X, Y, false, true);
         if (idx >= 0 && (left || Button == TMouseButton::mbRight))
-            DoLayerNotify(idx, left ? TRSLayerEvent::rslLeftClicked : TRSLayerEvent::rslRightClicked);
+            V.DoLayerNotify(idx, left ? TRSLayerEvent::rslLeftClicked : TRSLayerEvent::rslRightClicked);
     }
-    if (left && OnClickLink) {
-        const int32_t link = FindLayerLinkAt(X, Y, true);
+    if (left && V.OnClickLink) {
+        const int32_t link = V.FindLayerLinkAt(X, Y, true);
         if (link >= 0) {
-            OnClickLink(this, GetLayer(link)->URL(), link);
+            V.OnClickLink(&V, V.GetLayer(link)->URL(), link);
             return false;
         }
     }
@@ -675,99 +690,99 @@ bool TRastrumView::MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t 
         if (left) {
             if (G.Contains(miScroll))
                 RestoreCursor();
-            ZoomIn(false, X, Y);
-        } else if (Button == TMouseButton::mbRight && PopupMenu() == nullptr) {
-            ZoomOut(false, X, Y);
+            V.ZoomIn(false, X, Y);
+        } else if (Button == TMouseButton::mbRight && V.PopupMenu() == nullptr) {
+            V.ZoomOut(false, X, Y);
         }
-        fPolySelecting = false;
+        V.fPolySelecting = false;
         return false;
     }
     if (!left)
         return false;
-    if (G.Contains(miScroll) && HasScrollableExtent()) {
-        SetViewXY(fHSVX1 - TruncToInt32((X - fMouseDownX) * fMouseScrollRate),
-                  fHSVY1 - TruncToInt32((Y - fMouseDownY) * fMouseScrollRate));
+    if (G.Contains(miScroll) && V.HasScrollableExtent()) {
+        V.SetViewXY(V.fHSVX1 - TruncToInt32((X - fMouseDownX) * V.fMouseScrollRate),
+                    V.fHSVY1 - TruncToInt32((Y - fMouseDownY) * V.fMouseScrollRate));
         RestoreCursor();
         return false;
     }
     if (G.Contains(miSelectZoom)) {
-        ZoomSelection(fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoMaintainAROnZoomSelect));
-        fRectSelecting = false;
-        RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt);
+        ZoomSelection(V.fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoMaintainAROnZoomSelect));
+        V.fRectSelecting = false;
+        V.RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt);
         return false;
     }
-    const bool rectLike = G.Contains(miSelect) || (G.Contains(miPdfSelectRgn) && fRectSelecting);
+    const bool rectLike = G.Contains(miSelect) || (G.Contains(miPdfSelectRgn) && V.fRectSelecting);
     if (rectLike || G.Contains(miSelectCircle)) {
         const bool circle = !rectLike;
-        if (!still || fSelectResizing != TRSGrip::rsNone || fSelectMoving >= 0) {
-            if ((fRectSelecting || fCircSelecting || fSelectResizing != TRSGrip::rsNone) &&
+        if (!still || V.fSelectResizing != TRSGrip::rsNone || V.fSelectMoving >= 0) {
+            if ((V.fRectSelecting || V.fCircSelecting || V.fSelectResizing != TRSGrip::rsNone) &&
                 !(adding || MouseSubtracting(Shift)))
-                fSelectionMask->Empty();
-            if (fSelectResizing != TRSGrip::rsNone)
-                fSelectResizing = TRSGrip::rsNone;
-            EndSelect();
-            fRectSelecting = fCircSelecting = false;
-            fSelectMoving = -1;
+                V.fSelectionMask->Empty();
+            if (V.fSelectResizing != TRSGrip::rsNone)
+                V.fSelectResizing = TRSGrip::rsNone;
+            V.EndSelect();
+            V.fRectSelecting = V.fCircSelecting = false;
+            V.fSelectMoving = -1;
             selectionChanged();
             return true;
         }
-        if (circle && fSelectionAspectRatio == 0)
+        if (circle && V.fSelectionAspectRatio == 0)
             return false;
-        fRectSelecting = fCircSelecting = false;
+        V.fRectSelecting = V.fCircSelecting = false;
         if (oneClickDeselect) {
-            Deselect();
+            V.Deselect();
             return !circle;
         }
         return false;
     }
     if (G.Contains(miSelectLasso)) {
-        if (still && fSelectMoving < 0 && fSelectResizing == TRSGrip::rsNone) {
-            fPolySelecting = false;
+        if (still && V.fSelectMoving < 0 && V.fSelectResizing == TRSGrip::rsNone) {
+            V.fPolySelecting = false;
             if (oneClickDeselect) {
-                Deselect();
+                V.Deselect();
                 return true;
             }
             return false;
         }
-        if (fPolySelecting || fSelectResizing != TRSGrip::rsNone) {
-            fSelectResizing = TRSGrip::rsNone;
+        if (V.fPolySelecting || V.fSelectResizing != TRSGrip::rsNone) {
+            V.fSelectResizing = TRSGrip::rsNone;
             FinishPolygonShape(Shift);
         } else {
-            EndSelect();
+            V.EndSelect();
         }
-        fPolySelecting = false;
-        fSelectMoving = -1;
+        V.fPolySelecting = false;
+        V.fSelectMoving = -1;
         selectionChanged();
         return true;
     }
     if (G.Contains(miSelectPolygon)) {
         bool changed = false;
-        if (fSelectResizing != TRSGrip::rsNone) {
-            fSelectResizing = TRSGrip::rsNone;
+        if (V.fSelectResizing != TRSGrip::rsNone) {
+            V.fSelectResizing = TRSGrip::rsNone;
             FinishPolygonShape(Shift);
             changed = true;
         }
-        if (fSelectMoving >= 0) {
-            EndSelect();
-            fSelectMoving = -1;
+        if (V.fSelectMoving >= 0) {
+            V.EndSelect();
+            V.fSelectMoving = -1;
             changed = true;
         }
         selectionChanged();
         return changed;
     }
     if (G.Contains(miSelectMagicWand) || G.Contains(miSelectChromaKey)) {
-        if (fSelectMoving >= 0 || fSelectResizing != TRSGrip::rsNone) {
-            if (fSelectResizing != TRSGrip::rsNone) {
-                fSelectResizing = TRSGrip::rsNone;
+        if (V.fSelectMoving >= 0 || V.fSelectResizing != TRSGrip::rsNone) {
+            if (V.fSelectResizing != TRSGrip::rsNone) {
+                V.fSelectResizing = TRSGrip::rsNone;
                 FinishPolygonShape(Shift);
             } else {
-                EndSelect();
+                V.EndSelect();
             }
-            fSelectMoving = -1;
+            V.fSelectMoving = -1;
             selectionChanged();
             return true;
         }
-        if (fSelectionOptions.Contains(TRSSelectionOption::rssoDisableNewSelection) && fSelected)
+        if (V.fSelectionOptions.Contains(TRSSelectionOption::rssoDisableNewSelection) && V.fSelected)
             return false;
         const TRSSelOp op = adding                    ? TRSSelOp::rsspAdd
                             : MouseSubtracting(Shift) ? TRSSelOp::rsspSubtract
@@ -775,9 +790,9 @@ bool TRastrumView::MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t 
         SetTempCursor(-11, false);
         try {
             if (G.Contains(miSelectChromaKey))
-                SelectChromaKey(X, Y, op);
+                V.SelectChromaKey(X, Y, op);
             else
-                SelectMagicWand(X, Y, op);
+                V.SelectMagicWand(X, Y, op);
         } catch (const ERSException&) {
             // A point outside the image selects nothing.
         }
@@ -788,60 +803,61 @@ bool TRastrumView::MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t 
     return false;
 }
 
-void TRastrumView::MouseUpEnd(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+void TRSViewMouse::MouseUpEnd(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    TRastrumView& V = View();
     if (Button == TMouseButton::mbLeft) {
-        if (fRectMoving) {
-            fRectMoving = false;
-            fSelectionMask->Empty();
-            EndSelect();
+        if (V.fRectMoving) {
+            V.fRectMoving = false;
+            V.fSelectionMask->Empty();
+            V.EndSelect();
         }
-        LayerMouseUp(Button, Shift, X, Y);
-        if (fSelectResizing != TRSGrip::rsNone) {
-            fSelectResizing = TRSGrip::rsNone;
+        V.LayerMouseUp(Button, Shift, X, Y);
+        if (V.fSelectResizing != TRSGrip::rsNone) {
+            V.fSelectResizing = TRSGrip::rsNone;
             FinishPolygonShape(Shift);
         }
-        fRectSelecting = fCircSelecting = false;
-        if (fLassoSelecting)
-            fPolySelecting = false;
-        fSelectMoving = -1;
-        if (fSelChangedByMouse) {
-            fSelChangedByMouse = false;
-            if (OnSelectionChange)
-                OnSelectionChange(this);
+        V.fRectSelecting = V.fCircSelecting = false;
+        if (V.fLassoSelecting)
+            V.fPolySelecting = false;
+        V.fSelectMoving = -1;
+        if (V.fSelChangedByMouse) {
+            V.fSelChangedByMouse = false;
+            if (V.OnSelectionChange)
+                V.OnSelectionChange(&V);
         }
     }
-    if (fPolySelecting && !fLassoSelecting) {
+    if (V.fPolySelecting && !V.fLassoSelecting) {
         const bool rightEnds =
             Button == TMouseButton::mbRight &&
-            fSelectionOptions.Contains(TRSSelectionOption::rssoRightButtonTerminatePolySelect);
+            V.fSelectionOptions.Contains(TRSSelectionOption::rssoRightButtonTerminatePolySelect);
         bool nearFirst = false;
         if (Button == TMouseButton::mbLeft &&
-            fSelectionOptions.Contains(TRSSelectionOption::rssoAutoTerminatePolySelect) &&
-            PolySelCount() > 1) {
+            V.fSelectionOptions.Contains(TRSSelectionOption::rssoAutoTerminatePolySelect) &&
+            V.PolySelCount() > 1) {
             // The first point of the polygon being drawn (after its last separator).
-            const TRSVectorizedSelection& v = *fVectorizedSelection;
+            const TRSVectorizedSelection& v = *V.fVectorizedSelection;
             int32_t first = v.PointsCount() - 1;
             while (first > 0 && !TRSVectorizedSelection::IsSeparator(v.Point(first - 1)))
                 --first;
             if (v.PointsCount() - first > 1) {
                 const TPoint f = v.Point(first);
                 const int32_t PolygonAutoCloseDistance = GetGlobalSettings()->PolygonAutoCloseDistance();
-                nearFirst = std::abs(XBmp2Scr(f.X) - X) < PolygonAutoCloseDistance &&
-                            std::abs(YBmp2Scr(f.Y) - Y) < PolygonAutoCloseDistance;
+                nearFirst = std::abs(V.XBmp2Scr(f.X) - X) < PolygonAutoCloseDistance &&
+                            std::abs(V.YBmp2Scr(f.Y) - Y) < PolygonAutoCloseDistance;
             }
         }
         if (rightEnds || nearFirst)
             EndPolySelection(Shift, false);
     }
-    if (fActualZoomFilter != fZoomFilter) {
-        fActualZoomFilter = fZoomFilter;
-        Update();
+    if (V.fActualZoomFilter != V.fZoomFilter) {
+        V.fActualZoomFilter = V.fZoomFilter;
+        V.Update();
     }
-    if (fStackEditor->RubberBand()) {
-        fStackEditor->EndRubberBand();
-        const int32_t sx = fMouseDownX + fHSVX1 - fViewX, sy = fMouseDownY + fHSVY1 - fViewY;
-        LayersSelectRange(TRect{std::min(sx, fLastMouseMoveX), std::min(sy, fLastMouseMoveY),
-                                std::max(sx, fLastMouseMoveX), std::max(sy, fLastMouseMoveY)});
+    if (V.fStackEditor->RubberBand()) {
+        V.fStackEditor->EndRubberBand();
+        const int32_t sx = fMouseDownX + V.fHSVX1 - V.fViewX, sy = fMouseDownY + V.fHSVY1 - V.fViewY;
+        V.LayersSelectRange(TRect{std::min(sx, fLastMouseMoveX), std::min(sy, fLastMouseMoveY),
+                                  std::max(sx, fLastMouseMoveX), std::max(sy, fLastMouseMoveY)});
     }
 }
 
@@ -886,53 +902,55 @@ void TRastrumView::ViewDblClick(int32_t X, int32_t Y, bool ShiftHeld) {
 // ---------------------------------------------------------------------------------------
 // Auto-scroll
 
-void TRastrumView::MouseAutoScroll() {
-    if (fMouseMoveScrolling || !fMousePressPending)
+void TRSViewMouse::MouseAutoScroll() {
+    TRastrumView& V = View();
+    if (V.fMouseMoveScrolling || !fMousePressPending)
         return;
     const int32_t x = fLastMouseMoveX, y = fLastMouseMoveY;
-    if (x >= fOffX && x < fOffX + fExtX && y >= fOffY && y < fOffY + fExtY)
+    if (x >= V.fOffX && x < V.fOffX + V.fExtX && y >= V.fOffY && y < V.fOffY + V.fExtY)
         return;
-    fMouseMoveScrolling = true;
-    SetWindowTimer(kAutoScrollTimerId, kAutoScrollInterval);
+    V.fMouseMoveScrolling = true;
+    V.SetWindowTimer(kAutoScrollTimerId, kAutoScrollInterval);
     MouseAutoScrollStep();
 }
 
-void TRastrumView::MouseAutoScrollStep() {
+void TRSViewMouse::MouseAutoScrollStep() {
+    TRastrumView& V = View();
     // The timer stops once the button that drags is up (its release ends the press) or the
     // pointer is back over the image.
-    auto stop = [this] {
-        KillWindowTimer(kAutoScrollTimerId);
-        fMouseMoveScrolling = false;
+    auto stop = [this, &V] {
+        V.KillWindowTimer(kAutoScrollTimerId);
+        V.fMouseMoveScrolling = false;
     };
     if (!fMousePressPending || fMousePressButton != TMouseButton::mbLeft) {
         stop();
         return;
     }
     const int32_t x = fLastMouseMoveX, y = fLastMouseMoveY;
-    const int32_t right = fOffX + fExtX - 1, bottom = fOffY + fExtY - 1;
-    const int32_t dx = x < fOffX ? x - fOffX : x > right ? x - right : 0;
-    const int32_t dy = y < fOffY ? y - fOffY : y > bottom ? y - bottom : 0;
+    const int32_t right = V.fOffX + V.fExtX - 1, bottom = V.fOffY + V.fExtY - 1;
+    const int32_t dx = x < V.fOffX ? x - V.fOffX : x > right ? x - right : 0;
+    const int32_t dy = y < V.fOffY ? y - V.fOffY : y > bottom ? y - bottom : 0;
     if (dx == 0 && dy == 0) {
         stop();
         return;
     }
-    const int32_t ox = fViewX, oy = fViewY;
-    SetViewXY(ox + dx, oy + dy);
-    BuildLuts();
-    const int32_t chx = ox - fViewX, chy = oy - fViewY;
+    const int32_t ox = V.fViewX, oy = V.fViewY;
+    V.SetViewXY(ox + dx, oy + dy);
+    V.BuildLuts();
+    const int32_t chx = ox - V.fViewX, chy = oy - V.fViewY;
     if (chx == 0 && chy == 0) {
         stop();
         return;
     }
-    fHSX0 += chx;
-    fHSY0 += chy;
-    fHSX1 += chx;
-    fHSY1 += chy;
+    V.fHSX0 += chx;
+    V.fHSY0 += chy;
+    V.fHSX1 += chx;
+    V.fHSY1 += chy;
     OffsetMousePositions(-chx, -chy);
     // The drag goes on at the pointer over the moved image.
-    const bool scrolling = fMouseMoveScrolling;
-    MouseMove(fLastMouseMoveShift, x, y);
-    fMouseMoveScrolling = scrolling;
+    const bool scrolling = V.fMouseMoveScrolling;
+    V.MouseMove(fLastMouseMoveShift, x, y);
+    V.fMouseMoveScrolling = scrolling;
 }
 
 } // namespace rs

@@ -84,28 +84,28 @@ bool MovesBottom(TRSGrip G) {
 // ---------------------------------------------------------------------------------------
 // Settings
 
-void TRastrumView::SetSelColor1(TColor Value) {
+void TRSViewSelection::SetSelColor1(TColor Value) {
     fVectorizedSelection->Color1 = Value;
     InvalidateOutline();
 }
 
-void TRastrumView::SetSelColor2(TColor Value) {
+void TRSViewSelection::SetSelColor2(TColor Value) {
     fVectorizedSelection->Color2 = Value;
     InvalidateOutline();
 }
 
-void TRastrumView::SetDelayTimer(int32_t Value) {
+void TRSViewSelection::SetDelayTimer(int32_t Value) {
     fDelayTimer = Value;
     if (Value > 0)
         SelectionTimer().SetInterval(Value);
 }
 
-void TRastrumView::SetSelectionGridSize(int32_t Value) {
+void TRSViewSelection::SetSelectionGridSize(int32_t Value) {
     fSelectionGridWidth = fSelectionGridHeight = Value;
     InvalidateOutline();
 }
 
-TTimer& TRastrumView::SelectionTimer() {
+TTimer& TRSViewSelection::SelectionTimer() {
     if (!fAnimPolyTimer) {
         fAnimPolyTimer = std::make_unique<TTimer>();
         fAnimPolyTimer->SetEnabled(false);
@@ -115,11 +115,11 @@ TTimer& TRastrumView::SelectionTimer() {
     return *fAnimPolyTimer;
 }
 
-int32_t TRastrumView::SelectionTimerInterval() {
+int32_t TRSViewSelection::SelectionTimerInterval() {
     return SelectionTimer().Interval();
 }
 
-bool TRastrumView::SelectionTimerRunning() const {
+bool TRSViewSelection::SelectionTimerRunning() const {
     return fAnimPolyTimer && fAnimPolyTimer->Enabled();
 }
 
@@ -134,46 +134,51 @@ void TRastrumView::ShownChanged(bool Shown) {
 // ---------------------------------------------------------------------------------------
 // Drawing
 
-bool TRastrumView::OutlineIsVector() const {
+bool TRSViewSelection::OutlineIsVector() const {
     return fSelectionMask->IsEmpty() || OutlineBeingEdited();
 }
 
-bool TRastrumView::OutlineShown() const {
+bool TRSViewSelection::OutlineShown() const {
+    const TRastrumView& V = View();
     const TRSVectorizedSelection& v = *fVectorizedSelection;
-    if (!v.Enabled || !Visible())
+    if (!v.Enabled || !V.Visible())
         return false;
     if (OutlineIsVector())
         return v.PointsCount() > 1;
     return fSelected;
 }
 
-TRect TRastrumView::OutlineClientRect() {
+TRect TRSViewSelection::OutlineClientRect() {
+    TRastrumView& V = View();
     if (!OutlineIsVector()) {
         // The ants' own pixels when they are traced for the present drawing, else the client.
-        const TMaskOutlineTrace* t = fLockPaint == 0 ? MaskOutlineTrace() : nullptr;
-        return t != nullptr ? t->Bounds : TRect{0, 0, ClientWidth(), ClientHeight()};
+        const TMaskOutlineTrace* t = V.fLockPaint == 0 ? MaskOutlineTrace() : nullptr;
+        return t != nullptr ? t->Bounds : TRect{0, 0, V.ClientWidth(), V.ClientHeight()};
     }
     const TRSVectorizedSelection& v = *fVectorizedSelection;
     const int32_t m = fGripStyle.Size + 12; // grips and the centre cross reach past the box
-    return TRect{XBmp2Scr(v.RX1) - m, YBmp2Scr(v.RY1) - m, XBmp2Scr(v.RX2) + m + 1, YBmp2Scr(v.RY2) + m + 1};
+    return TRect{V.XBmp2Scr(v.RX1) - m, V.YBmp2Scr(v.RY1) - m, V.XBmp2Scr(v.RX2) + m + 1,
+                 V.YBmp2Scr(v.RY2) + m + 1};
 }
 
-void TRastrumView::InvalidateOutline() {
-    if (fLockPaint != 0 || !CanPaint())
+void TRSViewSelection::InvalidateOutline() {
+    TRastrumView& V = View();
+    if (V.fLockPaint != 0 || !V.CanPaint())
         return;
     // The ants of a traced mask: only the tiles they cross.
     if (!OutlineIsVector())
         if (const TMaskOutlineTrace* t = MaskOutlineTrace()) {
             for (const TRect& r : t->Rects)
-                InvalidateClientRect(r);
+                V.InvalidateClientRect(r);
             return;
         }
-    InvalidateClientRect(OutlineClientRect());
+    V.InvalidateClientRect(OutlineClientRect());
 }
 
-void TRastrumView::DrawSelectionOutline(TObject* Sender, bool SkipWhenCanvasLocked) {
+void TRSViewSelection::DrawSelectionOutline(TObject* Sender, bool SkipWhenCanvasLocked) {
+    TRastrumView& V = View();
     (void)SkipWhenCanvasLocked;
-    if (!CanPaint() || !Visible())
+    if (!V.CanPaint() || !V.Visible())
         return;
     TRSVectorizedSelection& v = *fVectorizedSelection;
     const bool fromTimer = fAnimPolyTimer && Sender == fAnimPolyTimer.get();
@@ -187,36 +192,40 @@ void TRastrumView::DrawSelectionOutline(TObject* Sender, bool SkipWhenCanvasLock
     if (OutlineShown())
         InvalidateOutline();
     UpkeepSelectionTimer();
-    if (fViewStable > 0 && --fViewStable == 0)
-        Update();
+    if (V.fViewStable > 0 && --V.fViewStable == 0)
+        V.Update();
     // A tool's preview that waited for the countdown (a feathered brush stroke) shows now.
-    if (fSelStable > 0 && --fSelStable == 0 && ToolsNeedBackBufferUpdate())
-        InvalidateClient();
+    if (fSelStable > 0 && --fSelStable == 0 && V.ToolsNeedBackBufferUpdate())
+        V.InvalidateClient();
 }
 
-void TRastrumView::SetRS_SelIsStable(bool Value) {
+void TRSViewSelection::SetRS_SelIsStable(bool Value) {
+    TRastrumView& V = View();
     (void)Value;
-    fSelStable = fDelayAniSelTicks;
+    fSelStable = V.fDelayAniSelTicks;
     UpkeepSelectionTimer();
 }
 
-void TRastrumView::UpkeepSelectionTimer() {
-    if (!HasParentWindow())
+void TRSViewSelection::UpkeepSelectionTimer() {
+    TRastrumView& V = View();
+    if (!V.HasParentWindow())
         return;
     const TRSVectorizedSelection& v = *fVectorizedSelection;
-    const bool want = Visible() && (fViewStable != 0 || fSelStable != 0 || (v.Animated && OutlineShown()));
+    const bool want =
+        V.Visible() && (V.fViewStable != 0 || fSelStable != 0 || (v.Animated && OutlineShown()));
     if (want || fAnimPolyTimer)
         SelectionTimer().SetEnabled(want);
 }
 
-void TRastrumView::SelectionTimerTick() {
+void TRSViewSelection::SelectionTimerTick() {
     DrawSelectionOutline(&SelectionTimer(), true);
 }
 
-TBitmap* TRastrumView::ComposeFrontBuffer(const TRect& Rect, const std::vector<TRect>& Parts) {
+TBitmap* TRSViewSelection::ComposeFrontBuffer(const TRect& Rect, const std::vector<TRect>& Parts) {
+    TRastrumView& V = View();
     UpkeepSelectionTimer();
-    TBitmap* back = fBackBuffer->VclBitmap();
-    const bool outline = OutlineShown(), overlays = HasWindowOverlays() || AnyToolEnabled();
+    TBitmap* back = V.fBackBuffer->VclBitmap();
+    const bool outline = OutlineShown(), overlays = V.HasWindowOverlays() || V.AnyToolEnabled();
     if ((!outline && !overlays) || back == nullptr)
         return back;
     const int32_t w = back->Width(), h = back->Height();
@@ -247,17 +256,18 @@ TBitmap* TRastrumView::ComposeFrontBuffer(const TRect& Rect, const std::vector<T
             copy(c);
     }
     if (overlays)
-        PaintWindowOverlays(*fFrontBuffer, Rect);
+        V.PaintWindowOverlays(*fFrontBuffer, Rect);
     if (outline)
         PaintSelectionOutline(*fFrontBuffer, r);
     // The rulers stand over everything at the client's edges.
-    if (fRulerParams && !fShowRulers.Empty())
-        fRulerParams->Paint(*fFrontBuffer->Canvas());
+    if (V.fRulerParams && !V.fShowRulers.Empty())
+        V.fRulerParams->Paint(*fFrontBuffer->Canvas());
     return fFrontBuffer.get();
 }
 
-void TRastrumView::PaintSelectionOutline(TBitmap& Dest, const TRect& Clip) {
-    if (fLockPaint != 0 || Clip.Right <= Clip.Left || Clip.Bottom <= Clip.Top)
+void TRSViewSelection::PaintSelectionOutline(TBitmap& Dest, const TRect& Clip) {
+    TRastrumView& V = View();
+    if (V.fLockPaint != 0 || Clip.Right <= Clip.Left || Clip.Bottom <= Clip.Top)
         return;
     auto stampRgb = [&](int32_t x, int32_t y, const TRGB& rgb) {
         if (x < Clip.Left || y < Clip.Top || x >= Clip.Right || y >= Clip.Bottom)
@@ -286,11 +296,11 @@ void TRastrumView::PaintSelectionOutline(TBitmap& Dest, const TRect& Clip) {
         };
         const int32_t n = v.PointsCount();
         const TPoint* p = v.Points();
-        auto cx = [&](int32_t i) { return XBmp2Scr(p[i].X); };
-        auto cy = [&](int32_t i) { return YBmp2Scr(p[i].Y); };
+        auto cx = [&](int32_t i) { return V.XBmp2Scr(p[i].X); };
+        auto cy = [&](int32_t i) { return V.YBmp2Scr(p[i].Y); };
         if (v.IsRectangle() && !fPolySelecting) {
             const int32_t x1 = cx(0), y1 = cy(0), x2 = cx(2) - 1, y2 = cy(2) - 1;
-            fNavigatorActualRect = TRect{x1, y1, x2, y2};
+            V.fNavigatorActualRect = TRect{x1, y1, x2, y2};
             const TPoint corners[4] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
             for (int32_t e = 0; e < 4; ++e) {
                 const TPoint a = corners[e], b = corners[(e + 1) % 4];
@@ -313,8 +323,8 @@ void TRastrumView::PaintSelectionOutline(TBitmap& Dest, const TRect& Clip) {
             }
             if (!fPolySelecting && first < n)
                 WalkLine(cx(n - 1), cy(n - 1), cx(first), cy(first), dash);
-            const int32_t bx1 = XBmp2Scr(v.RX1), by1 = YBmp2Scr(v.RY1);
-            const int32_t bx2 = XBmp2Scr(v.RX2), by2 = YBmp2Scr(v.RY2);
+            const int32_t bx1 = V.XBmp2Scr(v.RX1), by1 = V.YBmp2Scr(v.RY1);
+            const int32_t bx2 = V.XBmp2Scr(v.RX2), by2 = V.YBmp2Scr(v.RY2);
             if (v.ShowCenter && n > 1 && bx2 > bx1 && by2 > by1) {
                 const int32_t mx = (bx1 + bx2) / 2, my = (by1 + by2) / 2;
                 WalkLine(mx - 11, my, mx + 11, my, dash);
@@ -331,19 +341,20 @@ void TRastrumView::PaintSelectionOutline(TBitmap& Dest, const TRect& Clip) {
         const TRGB c1 = ColorToTRGB(v.Color1), c2 = ColorToTRGB(v.Color2);
         for (const TPoint& p : t->Points)
             stampRgb(p.X, p.Y, TRSMask::OutlineSecondColor(p.X, p.Y, fAniCounter) ? c2 : c1);
-        fNavigatorActualRect = t->Scanned;
+        V.fNavigatorActualRect = t->Scanned;
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
         fOutlineDrawTime = static_cast<int32_t>(std::min<int64_t>(ms.count(), INT32_MAX));
-        if (fDelayTimer < 0 && HasParentWindow())
+        if (fDelayTimer < 0 && V.HasParentWindow())
             SelectionTimer().SetInterval(
                 std::max<int32_t>(210, TruncToInt32(fOutlineDrawTime * 100.0 / -fDelayTimer)));
     }
     PaintSelectionGrips(Dest);
 }
 
-const TRastrumView::TMaskOutlineTrace* TRastrumView::MaskOutlineTrace() {
-    TRSLayer* layer = CurrentLayerOrNull();
+const TRSViewSelection::TMaskOutlineTrace* TRSViewSelection::MaskOutlineTrace() {
+    TRastrumView& V = View();
+    TRSLayer* layer = V.CurrentLayerOrNull();
     if (layer == nullptr)
         return nullptr;
     const TRSDrawingInfo& d = layer->DrawingInfo();
@@ -396,7 +407,7 @@ const TRastrumView::TMaskOutlineTrace* TRastrumView::MaskOutlineTrace() {
     return &t;
 }
 
-bool TRastrumView::SideGrips() const {
+bool TRSViewSelection::SideGrips() const {
     const TRSVectorizedSelection& v = *fVectorizedSelection;
     if (v.IsRectangle())
         return fExtendedGrips;
@@ -405,7 +416,8 @@ bool TRastrumView::SideGrips() const {
     return fSelectionOptions.Contains(TRSSelectionOption::rssoPolygonSizeable);
 }
 
-void TRastrumView::PaintSelectionGrips(TBitmap& Dest) {
+void TRSViewSelection::PaintSelectionGrips(TBitmap& Dest) {
+    TRastrumView& V = View();
     const TRSVectorizedSelection& v = *fVectorizedSelection;
     const bool rect = v.IsRectangle();
     if (!v.Sizeable || !(rect || SideGrips()) || fRectSelecting || fPolySelecting || fCircSelecting ||
@@ -420,7 +432,7 @@ void TRastrumView::PaintSelectionGrips(TBitmap& Dest) {
     for (const TPoint& p : v.PointSpan()) {
         if (TRSVectorizedSelection::IsSeparator(p))
             continue;
-        const int32_t x = XBmp2Scr(p.X), y = YBmp2Scr(p.Y);
+        const int32_t x = V.XBmp2Scr(p.X), y = V.YBmp2Scr(p.Y);
         if (rect)
             grip(x, y);
         x1 = std::min(x1, x);
@@ -438,7 +450,7 @@ void TRastrumView::PaintSelectionGrips(TBitmap& Dest) {
     DrawSelectionGrid(Dest, x1, y1, x2, y2);
 }
 
-void TRastrumView::DrawSelectionGrid(TBitmap& Dest, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+void TRSViewSelection::DrawSelectionGrid(TBitmap& Dest, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const int32_t cols = fSelectionGridWidth, rows = fSelectionGridHeight;
     if (cols <= 1 && rows <= 1)
         return;
@@ -463,15 +475,16 @@ void TRastrumView::DrawSelectionGrid(TBitmap& Dest, int32_t x1, int32_t y1, int3
     }
 }
 
-void TRastrumView::DoDrawPolygon(int32_t Polygon, int32_t Point, int32_t x, int32_t y) {
+void TRSViewSelection::DoDrawPolygon(int32_t Polygon, int32_t Point, int32_t x, int32_t y) {
     if (OnDrawPolygon)
-        OnDrawPolygon(this, Polygon, Point, x, y);
+        OnDrawPolygon(&View(), Polygon, Point, x, y);
 }
 
 // ---------------------------------------------------------------------------------------
 // Grips under the pointer
 
-TRSGrip TRastrumView::GetGripAt(int32_t x, int32_t y) {
+TRSGrip TRSViewSelection::GetGripAt(int32_t x, int32_t y) {
+    TRastrumView& V = View();
     const TRSVectorizedSelection& v = *fVectorizedSelection;
     const bool rect = v.IsRectangle();
     if (!v.Enabled || !v.Sizeable || !(rect || SideGrips()) || fRectSelecting || fPolySelecting ||
@@ -480,13 +493,14 @@ TRSGrip TRastrumView::GetGripAt(int32_t x, int32_t y) {
     const int32_t s = fGripStyle.Size;
     if (rect) {
         for (int32_t i = 0; i < 4; ++i) {
-            const int32_t gx = XBmp2Scr(v.Point(i).X), gy = YBmp2Scr(v.Point(i).Y);
+            const int32_t gx = V.XBmp2Scr(v.Point(i).X), gy = V.YBmp2Scr(v.Point(i).Y);
             if (x >= gx - s && x <= gx + s && y >= gy - s && y <= gy + s)
                 return static_cast<TRSGrip>(i + 1);
         }
         return TRSGrip::rsNone;
     }
-    const int32_t x1 = XBmp2Scr(v.RX1), y1 = YBmp2Scr(v.RY1), x2 = XBmp2Scr(v.RX2), y2 = YBmp2Scr(v.RY2);
+    const int32_t x1 = V.XBmp2Scr(v.RX1), y1 = V.YBmp2Scr(v.RY1), x2 = V.XBmp2Scr(v.RX2),
+                  y2 = V.YBmp2Scr(v.RY2);
     auto near = [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
         return PointToSegmentDistance(x, y, ax, ay, bx, by) < 3;
     };
@@ -501,17 +515,18 @@ TRSGrip TRastrumView::GetGripAt(int32_t x, int32_t y) {
     return TRSGrip::rsNone;
 }
 
-TRSGrip TRastrumView::SelectionGripAt(int32_t x, int32_t y, const TShiftState& Shift) {
+TRSGrip TRSViewSelection::SelectionGripAt(int32_t x, int32_t y, const TShiftState& Shift) {
     if (Shift.Contains(TShiftStateItem::ssShift))
         return TRSGrip::rsNone;
     return GetGripAt(x, y);
 }
 
-int32_t TRastrumView::CanMoveSelectionAt(int32_t x, int32_t y, const TShiftState& Shift) {
+int32_t TRSViewSelection::CanMoveSelectionAt(int32_t x, int32_t y, const TShiftState& Shift) {
+    TRastrumView& V = View();
     if (Shift.Contains(TShiftStateItem::ssShift) || Shift.Contains(TShiftStateItem::ssCtrl) ||
         fSelectionMask->IsEmpty() || fRectSelecting || fPolySelecting || fCircSelecting)
         return -1;
-    const int32_t bx = XScr2Bmp(x), by = YScr2Bmp(y);
+    const int32_t bx = V.XScr2Bmp(x), by = V.YScr2Bmp(y);
     if (fSelectionMask->GetPixel(bx, by) == 0)
         return -1;
     return fSelectionOptions.Contains(TRSSelectionOption::rssoMoveable) ? 0 : -1;
@@ -520,7 +535,7 @@ int32_t TRastrumView::CanMoveSelectionAt(int32_t x, int32_t y, const TShiftState
 // ---------------------------------------------------------------------------------------
 // Resizing by a grip
 
-void TRastrumView::BeginSelectionGripDrag(TRSGrip Grip) {
+void TRSViewSelection::BeginSelectionGripDrag(TRSGrip Grip) {
     const TRSVectorizedSelection& v = *fVectorizedSelection;
     fSelectResizing = Grip;
     flx1 = v.RX1;
@@ -529,7 +544,7 @@ void TRastrumView::BeginSelectionGripDrag(TRSGrip Grip) {
     fly2 = v.RY2 - 1;
 }
 
-void TRastrumView::EndSelectionGripDrag() {
+void TRSViewSelection::EndSelectionGripDrag() {
     if (fSelectResizing == TRSGrip::rsNone)
         return;
     fSelectResizing = TRSGrip::rsNone;
@@ -538,13 +553,15 @@ void TRastrumView::EndSelectionGripDrag() {
     SelectionRepaint();
 }
 
-TRSGrip TRastrumView::SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y, bool Exact, bool KeepAspect) {
+TRSGrip TRSViewSelection::SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y, bool Exact,
+                                              bool KeepAspect) {
+    TRastrumView& V = View();
     TRSBitmap* bmp = SelectionBitmap();
     TRSVectorizedSelection& v = *fVectorizedSelection;
     if (bmp == nullptr || v.PointsCount() < 2 || Grip == TRSGrip::rsNone)
         return Grip;
     const int32_t W = bmp->Width(), H = bmp->Height();
-    int32_t bx = std::clamp(XScr2Bmp(x), 0, W), by = std::clamp(YScr2Bmp(y), 0, H);
+    int32_t bx = std::clamp(V.XScr2Bmp(x), 0, W), by = std::clamp(V.YScr2Bmp(y), 0, H);
     double d = 1;
     if (KeepAspect) {
         if (fly1 == fly2 + 1)
@@ -675,7 +692,7 @@ TRSGrip TRastrumView::SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y, bo
     return Grip;
 }
 
-void TRastrumView::RebuildSelectionBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+void TRSViewSelection::RebuildSelectionBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     TRSVectorizedSelection& v = *fVectorizedSelection;
     const int32_t value = v.Values.empty() ? fSelectionIntensity : v.Values.back();
     if (v.IsRectangle()) {
@@ -725,30 +742,33 @@ void TRastrumView::RebuildSelectionBox(int32_t x1, int32_t y1, int32_t x2, int32
 // ---------------------------------------------------------------------------------------
 // Selection fill and outer dimming, in the composed image
 
-void TRastrumView::SetMarkOuterColor(TColor Value) {
+void TRSViewSelection::SetMarkOuterColor(TColor Value) {
+    TRastrumView& V = View();
     if (fMarkOuterColor == Value)
         return;
     fMarkOuterColor = Value;
     if (fSelectionOptions.Contains(TRSSelectionOption::rssoMarkOuter))
-        Update();
+        V.Update();
 }
 
-void TRastrumView::SetMarkOuterAlpha(int32_t Value) {
+void TRSViewSelection::SetMarkOuterAlpha(int32_t Value) {
+    TRastrumView& V = View();
     Value = std::clamp(Value, -1, 255);
     if (fMarkOuterAlpha == Value)
         return;
     fMarkOuterAlpha = Value;
     if (fSelectionOptions.Contains(TRSSelectionOption::rssoMarkOuter))
-        Update();
+        V.Update();
 }
 
-void TRastrumView::PaintSelectionOverlay(TRSBitmap& ABitmap) {
+void TRSViewSelection::PaintSelectionOverlay(TRSBitmap& ABitmap) {
+    TRastrumView& V = View();
     const bool filled = fSelectionOptions.Contains(TRSSelectionOption::rssoFilled);
     const bool outer = fSelectionOptions.Contains(TRSSelectionOption::rssoMarkOuter);
     if ((!filled && !outer) || !fSelected || !fVectorizedSelection->Enabled || !fSelectionMask ||
         fSelectionMask->IsEmpty())
         return;
-    TRSLayer* layer = CurrentLayerOrNull();
+    TRSLayer* layer = V.CurrentLayerOrNull();
     if (layer == nullptr)
         return;
     const TRSDrawingInfo& d = layer->DrawingInfo();

@@ -36,7 +36,7 @@ class TPaintLockGuard {
     bool fReleased = false;
 };
 
-template <class F> void TRastrumView::ForEachEnabledTool(F&& Fn) {
+template <class F> void TRSViewMouse::ForEachEnabledTool(F&& Fn) {
     // A tool may add tools (the list grows) while it is called: walk by index.
     for (size_t i = 0; i < fUserInteractions.size(); ++i)
         if (fUserInteractions[i]->Enabled())

@@ -8,6 +8,9 @@
 
 namespace rs {
 
+TRSViewPlayback::TRSViewPlayback() = default;
+TRSViewPlayback::~TRSViewPlayback() = default;
+
 namespace {
 
 // The file types whose pages show for a second when they state no delay: TIFF and PDF.
@@ -16,7 +19,7 @@ constexpr int32_t kPdfFileType = ft::PDF;
 
 } // namespace
 
-void TRastrumView::SetPlaying(bool Value) {
+void TRSViewPlayback::SetPlaying(bool Value) {
     if (Value == fPlaying)
         return;
     fPlaying = Value;
@@ -26,14 +29,15 @@ void TRastrumView::SetPlaying(bool Value) {
         StopPlayTimer();
 }
 
-void TRastrumView::StartPlayTimer() {
+void TRSViewPlayback::StartPlayTimer() {
+    TRastrumView& V = View();
     StopPlayTimer();
     if (!fPlaying)
         return;
     int32_t interval = 0;
     // Only a file of two or more images plays; asking creates no I/O component.
-    if (fRastrumIO && fRastrumIO->Params().ImageCount() >= 2) {
-        TIOParams& p = fRastrumIO->Params();
+    if (V.fRastrumIO && V.fRastrumIO->Params().ImageCount() >= 2) {
+        TIOParams& p = V.fRastrumIO->Params();
         if (fPlaySpeed == 0)
             fPlaySpeed = 1;
         int32_t delay = p.ImageDelayTime();
@@ -43,15 +47,15 @@ void TRastrumView::StartPlayTimer() {
         const double ms = static_cast<double>(delay) / fPlaySpeed;
         interval = static_cast<int32_t>(std::clamp<double>(Round(ms), 1.0, 0x7FFFFFFF));
     }
-    if (interval > 0 && CanPaint() && SetWindowTimer(kPlayTimerId, interval)) {
+    if (interval > 0 && V.CanPaint() && V.SetWindowTimer(kPlayTimerId, interval)) {
         fPlayTimer = kPlayTimerId;
         fPlayInterval = interval;
     }
 }
 
-void TRastrumView::StopPlayTimer() {
+void TRSViewPlayback::StopPlayTimer() {
     if (fPlayTimer != 0) {
-        KillWindowTimer(kPlayTimerId);
+        View().KillWindowTimer(kPlayTimerId);
         fPlayTimer = 0;
         fPlayInterval = 0;
     }
@@ -64,11 +68,12 @@ void TRastrumView::TimerMessage(int32_t Id) {
         MouseAutoScrollStep();
 }
 
-void TRastrumView::PlayFrame() {
+void TRSViewPlayback::PlayFrame() {
+    TRastrumView& V = View();
     StopPlayTimer();
     if (!fPlaying)
         return;
-    TRastrumIO& io = IO();
+    TRastrumIO& io = V.IO();
     // Frame loads report no progress: the handler is put back however the step ends.
     TRSProgressEvent progress = std::move(io.OnProgress);
     io.OnProgress = nullptr;
@@ -97,22 +102,24 @@ void TRastrumView::PlayFrame() {
     StartPlayTimer();
 }
 
-void TRastrumView::PrepareTransition() {
-    if (ClientWidth() <= 0 || ClientHeight() <= 0)
+void TRSViewPlayback::PrepareTransition() {
+    TRastrumView& V = View();
+    if (V.ClientWidth() <= 0 || V.ClientHeight() <= 0)
         return;
     throw ERSException(STransitionNotPrepared());
 }
 
-void TRastrumView::RunTransition(int32_t Effect, int32_t Duration) {
+void TRSViewPlayback::RunTransition(int32_t Effect, int32_t Duration) {
+    TRastrumView& V = View();
     (void)Effect;
     (void)Duration;
-    if (ClientWidth() <= 0 || ClientHeight() <= 0)
+    if (V.ClientWidth() <= 0 || V.ClientHeight() <= 0)
         return;
     throw ERSException(STransitionNotPrepared());
 }
 
-void TRastrumView::RunTransition(int32_t Effect, int32_t Duration, const TRect& StartRect,
-                                 const TRect& EndRect, bool MaintainAspectRatio, int32_t Smoothing) {
+void TRSViewPlayback::RunTransition(int32_t Effect, int32_t Duration, const TRect& StartRect,
+                                    const TRect& EndRect, bool MaintainAspectRatio, int32_t Smoothing) {
     (void)StartRect;
     (void)EndRect;
     (void)MaintainAspectRatio;

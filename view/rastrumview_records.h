@@ -65,8 +65,8 @@ struct TRSViewScrollRecord {
     double fRXScroll = 1.0, fRYScroll = 1.0;
 };
 
-// The selection: its mask's form, the magic wand, the selecting gestures under way,
-// the marching outline and the selection's grips.
+// The selection (the view's TRSViewSelection holds it): its mask's form, the magic wand, the selecting
+// gestures under way, the marching outline and the selection's grips.
 struct TRSViewSelectionRecord {
     int32_t fStartingPolyCount = 0;
     // The selection changed during this press (OnSelectionChange at the release).
@@ -94,6 +94,11 @@ struct TRSViewSelectionRecord {
     bool fExtendedGrips = true;
     int32_t fSelectionGridWidth = 1, fSelectionGridHeight = 1;
     bool fRectMoving = false;
+    // The selection-stable countdown (RS_SelIsStable), the last outline's drawing time and the
+    // dimming's opacity outside the selection.
+    int32_t fSelStable = 0;
+    int32_t fOutlineDrawTime = 0;
+    int32_t fMarkOuterAlpha = -1;
 };
 
 // Overlays: the grid, the highlighted pixel, the zone cursor, the rubber band, the outer
@@ -106,7 +111,6 @@ struct TRSViewOverlayRecord {
     bool fHoverHintShown = false;
     TRSSoftCropMode fSoftCrop = TRSSoftCropMode::rssfNone;
     int32_t fSoftCropValue = 60;
-    int32_t fOutlineDrawTime = 0;
     TRSGridKind fDisplayGridKind = TRSGridKind::rsdgNone;
     int32_t fDisplayGridLyr = -1;
     TPoint fHighlightedPixel{-1, -1};
@@ -120,7 +124,6 @@ struct TRSViewOverlayRecord {
     TCanvas* fToolPaintCanvas = nullptr;
     bool fRubberBand = false;
     TPoint fRubberBandPoint{0, 0}, fRubberBandMouse{0, 0};
-    int32_t fMarkOuterAlpha = -1;
 };
 
 // Playback of frames and transitions.
@@ -141,8 +144,9 @@ struct TRSViewTextEditorRecord {
     int32_t fEditStartWidth = 0;
 };
 
-// Editing the layer stack beyond what the stack editor keeps (the drag, its hint, the grips
-// and snapping): the box, fast drawing, placing new layers, merging and caching.
+// (The view's TRSViewLayerOps holds this record.) Editing the layer stack beyond what the stack editor keeps
+// (the drag, its hint, the grips and snapping): the box, fast drawing, placing new layers, merging and
+// caching.
 struct TRSViewLayerEditRecord {
     TRSAntialiasMode fLayersRotationFilter = TRSAntialiasMode::rsrNone;
     TRSFastDrawing fLayersFastDrawing = TRSFastDrawing::rsfDelayed;
@@ -167,7 +171,7 @@ struct TRSViewPaintRecord {
     int32_t fMinBitmapSize = 2;
     // The layer whose cached mask the next Update drops (-1: every layer's).
     int32_t fUpdate_MaskCache = -1;
-    int32_t fViewStable = 0, fSelStable = 0;
+    int32_t fViewStable = 0;
     bool fUpdateBackBuffer = true;
     bool fDragBelowDrawn = false;
     int32_t fLockPaint = 0;
@@ -232,14 +236,8 @@ struct TRSViewImageRecord {
 };
 
 struct TRSViewState : TRSViewZoomRecord,
-                      TRSViewScrollRecord,
-                      TRSViewSelectionRecord,
                       TRSViewOverlayRecord,
-                      TRSViewPlaybackRecord,
-                      TRSViewTextEditorRecord,
-                      TRSViewLayerEditRecord,
                       TRSViewPaintRecord,
-                      TRSViewMouseRecord,
                       TRSViewNavigatorRecord,
                       TRSViewImageRecord {};
 

@@ -38,15 +38,16 @@ TRichCharFormat DefaultFormatOf(const TFont& Font) {
 
 } // namespace
 
-void TRastrumView::SetRichEditorMaker(TRichEditorMaker Maker) {
+void TRSViewTextEditing::SetRichEditorMaker(TRichEditorMaker Maker) {
     RichEditorMaker() = std::move(Maker);
 }
 
-TRichEditBox* TRastrumView::LayersRichTextEditor() {
+TRichEditBox* TRSViewTextEditing::LayersRichTextEditor() {
     return fRichEditing && fEditingLayer > 0 ? fRichEditor.get() : nullptr;
 }
 
-void TRastrumView::ActivateRichEditor(TRSTextLayer& Layer) {
+void TRSViewTextEditing::ActivateRichEditor(TRSTextLayer& Layer) {
+    TRastrumView& V = View();
     // Only one editor at a time: the plain box goes.
     fTextEditor.reset();
     if (!fRichEditor) {
@@ -58,7 +59,7 @@ void TRastrumView::ActivateRichEditor(TRSTextLayer& Layer) {
     TRichEditBox& ed = *fRichEditor;
     fRichEditing = true;
     fRichEditStartHeight = Layer.Height();
-    ed.SetParent(this);
+    ed.SetParent(&V);
     ed.OnChange = nullptr;
     ed.OnKeyDown = nullptr;
     PositionRichEditor();
@@ -68,7 +69,7 @@ void TRastrumView::ActivateRichEditor(TRSTextLayer& Layer) {
         ed.SetDocument(ParseRTF(Layer.RichText()));
     else
         ed.SetText(Layer.Text());
-    ed.SetZoom(Layer.Scaled() ? RoundToInt32(fZoomX) : 100);
+    ed.SetZoom(Layer.Scaled() ? RoundToInt32(V.fZoomX) : 100);
     ed.ClearUndo();
     fRichEditStart = WriteRTF(ed.Document());
     ed.OnKeyDown = [this](TObject* Sender, TVirtualKey& Key, const TShiftState& Shift) {
@@ -80,34 +81,37 @@ void TRastrumView::ActivateRichEditor(TRSTextLayer& Layer) {
     ed.SetVisible(true);
     ed.SetFocus();
     if (OnActivateTextEditor)
-        OnActivateTextEditor(this, fEditingLayer, &ed);
+        OnActivateTextEditor(&V, fEditingLayer, &ed);
 }
 
-void TRastrumView::PositionRichEditor() {
-    if (!fRichEditing || !fRichEditor || fEditingLayer < 0 || fEditingLayer >= LayersCount())
+void TRSViewTextEditing::PositionRichEditor() {
+    TRastrumView& V = View();
+    if (!fRichEditing || !fRichEditor || fEditingLayer < 0 || fEditingLayer >= V.LayersCount())
         return;
-    const TRect b = GetLayer(fEditingLayer)->ClientAreaBox();
-    const int32_t o = BorderWidth();
+    const TRect b = V.GetLayer(fEditingLayer)->ClientAreaBox();
+    const int32_t o = V.BorderWidth();
     fRichEditor->SetBounds(o + b.Left, o + b.Top, b.Right - b.Left, b.Bottom - b.Top);
 }
 
-void TRastrumView::RichEditorChange() {
-    if (!fRichEditing || fEditingLayer < 0 || fEditingLayer >= LayersCount() || !fRichEditor)
+void TRSViewTextEditing::RichEditorChange() {
+    TRastrumView& V = View();
+    if (!fRichEditing || fEditingLayer < 0 || fEditingLayer >= V.LayersCount() || !fRichEditor)
         return;
-    auto* text = dynamic_cast<TRSTextLayer*>(GetLayer(fEditingLayer));
-    if (text && text->AutoSize() && fZoomY > 0) {
+    auto* text = dynamic_cast<TRSTextLayer*>(V.GetLayer(fEditingLayer));
+    if (text && text->AutoSize() && V.fZoomY > 0) {
         // The box grows to the text's height at the layer's width.
         const int32_t h = fRichEditor->TextHeight(std::max(1, text->Width())) + 4;
         const int32_t shown =
-            std::max(RoundToInt32(text->Height() * fZoomY / 100), RoundToInt32(h * fZoomY / 100));
+            std::max(RoundToInt32(text->Height() * V.fZoomY / 100), RoundToInt32(h * V.fZoomY / 100));
         fRichEditor->SetHeight(shown);
-        text->SetHeight(TruncToInt32(shown / (fZoomY / 100)));
-        Update();
+        text->SetHeight(TruncToInt32(shown / (V.fZoomY / 100)));
+        V.Update();
     }
-    DoLayerNotify(fEditingLayer, TRSLayerEvent::rslTextEditorChange);
+    V.DoLayerNotify(fEditingLayer, TRSLayerEvent::rslTextEditorChange);
 }
 
-void TRastrumView::EndRichEditor(TRSLayer* Layer, bool SaveChanges) {
+void TRSViewTextEditing::EndRichEditor(TRSLayer* Layer, bool SaveChanges) {
+    TRastrumView& V = View();
     if (!fRichEditor)
         return;
     auto* text = dynamic_cast<TRSTextLayer*>(Layer);
@@ -118,8 +122,9 @@ void TRastrumView::EndRichEditor(TRSLayer* Layer, bool SaveChanges) {
             text->SetHeight(fRichEditStartHeight);
         const std::string rtf = WriteRTF(fRichEditor->Document());
         if (SaveChanges && rtf != fRichEditStart) {
-            LayersSaveUndo(fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser),
-                           GetMsgWord(TMsgLanguageWords::RSMsg_EditLayerText), TRSUndoSource::rsuLayer, 125);
+            V.LayersSaveUndo(V.fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser),
+                             GetMsgWord(TMsgLanguageWords::RSMsg_EditLayerText), TRSUndoSource::rsuLayer,
+                             125);
             text->SetText(fRichEditor->Text());
             text->SetRichText(rtf);
         }
@@ -128,7 +133,7 @@ void TRastrumView::EndRichEditor(TRSLayer* Layer, bool SaveChanges) {
     fRichEditor->SetVisible(false);
     fRichEditing = false;
     if (OnDeactivateTextEditor)
-        OnDeactivateTextEditor(this, fEditingLayer, fRichEditor.get());
+        OnDeactivateTextEditor(&V, fEditingLayer, fRichEditor.get());
 }
 
 } // namespace rs

@@ -2,6 +2,7 @@
 // display grid's on-off switch.
 #include "rastrumio.h"
 #include "rastrumview.h"
+#include "rsxuserinteractions.h"
 
 namespace rs {
 
@@ -19,7 +20,24 @@ void TRastrumView::ImageSeek(TRSIOSeekDestination Destination, const std::string
         OnImageSeek(this, Destination, FileName, NewIndex);
 }
 
+// The tool that seeks through buttons of its own (the overlay buttons while the application
+// handles their clicks), or null.
+TRSUserInteraction* TRastrumView::SeekButtonsTool(bool Forward) {
+    for (const auto& t : UserInteractions())
+        if (t->SeekButtonState(Forward) >= 0)
+            return t.get();
+    return nullptr;
+}
+
 void TRastrumView::Seek(TRSIOSeekDestination Destination, bool NavigateLayers) {
+    const bool forward = !SeeksBackwards(Destination);
+    if (TRSUserInteraction* t = SeekButtonsTool(forward)) {
+        // First and last are the buttons with Shift.
+        const bool toEnd = Destination == TRSIOSeekDestination::rsioSeekFirst ||
+                           Destination == TRSIOSeekDestination::rsioSeekLast;
+        if (t->SeekButtonClick(forward, toEnd))
+            return;
+    }
     if (NavigateLayers && LayersCount() > 1) {
         // The previous or next selectable layer, wrapping round the list.
         int32_t idx = SeeksBackwards(Destination) ? -9997 : -9998;
@@ -30,6 +48,9 @@ void TRastrumView::Seek(TRSIOSeekDestination Destination, bool NavigateLayers) {
 }
 
 bool TRastrumView::CanSeek(TRSIOSeekDestination Destination, bool NavigateLayers) {
+    const bool forward = !SeeksBackwards(Destination);
+    if (TRSUserInteraction* t = SeekButtonsTool(forward))
+        return t->SeekButtonState(forward) > 1;
     if (NavigateLayers && LayersCount() > 1)
         return true;
     if (!HasIO())

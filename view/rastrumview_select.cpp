@@ -70,23 +70,31 @@ const TRSViewSelectionKernels& ViewSelectionKernels() {
 }
 
 // ---------------------------------------------------------------------------------------
+// The selection as a part of its view
+
+TRSViewSelection::TRSViewSelection() = default;
+TRSViewSelection::~TRSViewSelection() = default;
+
+// ---------------------------------------------------------------------------------------
 // Helpers
 
-TRSBitmap* TRastrumView::SelectionBitmap() {
-    WaitForImageReady();
-    if (!fRSBitmapValid || fRSBitmap == nullptr)
+TRSBitmap* TRSViewSelection::SelectionBitmap() {
+    TRastrumView& V = View();
+    V.WaitForImageReady();
+    if (!V.fRSBitmapValid || V.fRSBitmap == nullptr)
         return nullptr;
-    const int32_t w = fRSBitmap->Width(), h = fRSBitmap->Height();
+    const int32_t w = V.fRSBitmap->Width(), h = V.fRSBitmap->Height();
     if (w <= 0 || h <= 0 || w > RS_MAX_SELECTION_SIDE || h > RS_MAX_SELECTION_SIDE)
         return nullptr;
     SyncSelectionMaskSize();
-    return fRSBitmap;
+    return V.fRSBitmap;
 }
 
-void TRastrumView::SyncSelectionMaskSize() {
-    if (!fRSBitmapValid || fRSBitmap == nullptr)
+void TRSViewSelection::SyncSelectionMaskSize() {
+    TRastrumView& V = View();
+    if (!V.fRSBitmapValid || V.fRSBitmap == nullptr)
         return;
-    const int32_t w = fRSBitmap->Width(), h = fRSBitmap->Height();
+    const int32_t w = V.fRSBitmap->Width(), h = V.fRSBitmap->Height();
     TRSMask& m = *fSelectionMask;
     if (m.Width() == w && m.Height() == h)
         return;
@@ -100,45 +108,50 @@ void TRastrumView::SyncSelectionMaskSize() {
     fVectorizedSelection->ClampTo(w, h);
 }
 
-void TRastrumView::ShowSelectionOutline() {
+void TRSViewSelection::ShowSelectionOutline() {
     fVectorizedSelection->Enabled = true;
 }
 
-void TRastrumView::HideSelectionOutline() {
+void TRSViewSelection::HideSelectionOutline() {
+    TRastrumView& V = View();
     fVectorizedSelection->Enabled = false;
-    if (fLockPaint == 0)
-        InvalidateClient();
+    if (V.fLockPaint == 0)
+        V.InvalidateClient();
 }
 
-void TRastrumView::SelectionRepaint() {
+void TRSViewSelection::SelectionRepaint() {
+    TRastrumView& V = View();
     DropMaskOutline();
-    fUpdateBackBuffer = true;
-    if (fLockPaint == 0 && CanPaint())
-        InvalidateClient();
+    V.fUpdateBackBuffer = true;
+    if (V.fLockPaint == 0 && V.CanPaint())
+        V.InvalidateClient();
 }
 
-TPoint TRastrumView::SelToBmp(int32_t x, int32_t y, bool Clamp) {
+TPoint TRSViewSelection::SelToBmp(int32_t x, int32_t y, bool Clamp) {
+    TRastrumView& V = View();
     TPoint p(x, y);
     if (fSelectionBase == TRSSelectionBase::rssbClientArea) {
-        p.X = XScr2Bmp(x);
-        p.Y = YScr2Bmp(y);
+        p.X = V.XScr2Bmp(x);
+        p.Y = V.YScr2Bmp(y);
     }
     if (Clamp) {
-        p.X = std::clamp(p.X, 0, fRSBitmap->Width());
-        p.Y = std::clamp(p.Y, 0, fRSBitmap->Height());
+        p.X = std::clamp(p.X, 0, V.fRSBitmap->Width());
+        p.Y = std::clamp(p.Y, 0, V.fRSBitmap->Height());
     }
     return p;
 }
 
-int32_t TRastrumView::SelSizeToBmpX(int32_t v) const {
-    return fSelectionBase == TRSSelectionBase::rssbClientArea ? TruncToInt32(v * 100.0 / fZoomX) : v;
+int32_t TRSViewSelection::SelSizeToBmpX(int32_t v) const {
+    const TRastrumView& V = View();
+    return fSelectionBase == TRSSelectionBase::rssbClientArea ? TruncToInt32(v * 100.0 / V.fZoomX) : v;
 }
 
-int32_t TRastrumView::SelSizeToBmpY(int32_t v) const {
-    return fSelectionBase == TRSSelectionBase::rssbClientArea ? TruncToInt32(v * 100.0 / fZoomY) : v;
+int32_t TRSViewSelection::SelSizeToBmpY(int32_t v) const {
+    const TRastrumView& V = View();
+    return fSelectionBase == TRSSelectionBase::rssbClientArea ? TruncToInt32(v * 100.0 / V.fZoomY) : v;
 }
 
-void TRastrumView::BeginSelShape(TRSSelOp Op) {
+void TRSViewSelection::BeginSelShape(TRSSelOp Op) {
     switch (Op) {
     case TRSSelOp::rsspReplace:
         fVectorizedSelection->Clear();
@@ -154,11 +167,13 @@ void TRastrumView::BeginSelShape(TRSSelOp Op) {
     }
 }
 
-void TRastrumView::AddClampedSelPoint(int32_t x, int32_t y) {
-    fVectorizedSelection->AddPt(std::clamp(x, 0, fRSBitmap->Width()), std::clamp(y, 0, fRSBitmap->Height()));
+void TRSViewSelection::AddClampedSelPoint(int32_t x, int32_t y) {
+    TRastrumView& V = View();
+    fVectorizedSelection->AddPt(std::clamp(x, 0, V.fRSBitmap->Width()),
+                                std::clamp(y, 0, V.fRSBitmap->Height()));
 }
 
-int32_t TRastrumView::PrepareMaskOp(TRSSelOp Op) {
+int32_t TRSViewSelection::PrepareMaskOp(TRSSelOp Op) {
     switch (Op) {
     case TRSSelOp::rsspReplace:
         fVectorizedSelection->Clear();
@@ -176,7 +191,7 @@ int32_t TRastrumView::PrepareMaskOp(TRSSelOp Op) {
     return fSelectionIntensity;
 }
 
-void TRastrumView::FinishMaskOp() {
+void TRSViewSelection::FinishMaskOp() {
     fSelectionMask->SyncRect();
     fSelectionMask->SyncFull();
     fSelected = !fSelectionMask->IsEmpty();
@@ -194,7 +209,7 @@ std::vector<TPoint> TRastrumView::PolySelection() {
     return std::vector<TPoint>(pts.begin(), pts.end());
 }
 
-void TRastrumView::SetSelectionMaskDepth(int32_t Value) {
+void TRSViewSelection::SetSelectionMaskDepth(int32_t Value) {
     if ((Value != 1 && Value != 8) || Value == fSelectionMaskDepth)
         return;
     fSelectionMaskDepth = Value;
@@ -205,7 +220,7 @@ void TRastrumView::SetSelectionMaskDepth(int32_t Value) {
         SelectionRepaint();
 }
 
-void TRastrumView::SetSelectionIntensity(int32_t Value) {
+void TRSViewSelection::SetSelectionIntensity(int32_t Value) {
     // 0 would turn every added shape into a cut, values above 255 would wrap.
     fSelectionIntensity = std::clamp(Value, 1, 255);
     TRSMask& m = *fSelectionMask;
@@ -227,31 +242,33 @@ void TRastrumView::SetSelectionIntensity(int32_t Value) {
     SelectionRepaint();
 }
 
-void TRastrumView::SetSelectionOptions(const TRSSelectionOptions& Value) {
+void TRSViewSelection::SetSelectionOptions(const TRSSelectionOptions& Value) {
+    TRastrumView& V = View();
     fSelectionOptions = Value;
     fVectorizedSelection->Animated = Value.Contains(TRSSelectionOption::rssoAnimated);
     fVectorizedSelection->Sizeable = Value.Contains(TRSSelectionOption::rssoSizeable);
     fVectorizedSelection->ShowCenter = Value.Contains(TRSSelectionOption::rssoShowCenter);
-    fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
-    Update();
+    V.fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
+    V.Update();
 }
 
-void TRastrumView::SetVisibleSelection(bool Value) {
+void TRSViewSelection::SetVisibleSelection(bool Value) {
+    TRastrumView& V = View();
     if (Value)
         ShowSelectionOutline();
     else
         HideSelectionOutline();
-    fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
-    Update();
+    V.fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
+    V.Update();
 }
 
-TPoint TRastrumView::GetPolySel(int32_t idx) const {
+TPoint TRSViewSelection::GetPolySel(int32_t idx) const {
     if (idx < 0 || idx >= fVectorizedSelection->PointsCount())
         return TPoint(0, 0);
     return fVectorizedSelection->Point(idx);
 }
 
-int32_t TRastrumView::SelectionShape() const {
+int32_t TRSViewSelection::SelectionShape() const {
     if (fVectorizedSelection->IsRectangle())
         return RS_SEL_LAYOUT_RECTANGLE;
     return fVectorizedSelection->Layout == RS_SEL_LAYOUT_ELLIPSE ? RS_SEL_LAYOUT_ELLIPSE : RS_SEL_LAYOUT_FREE;
@@ -260,11 +277,12 @@ int32_t TRastrumView::SelectionShape() const {
 // ---------------------------------------------------------------------------------------
 // Finishing and removing
 
-void TRastrumView::EndSelect() {
+void TRSViewSelection::EndSelect() {
+    TRastrumView& V = View();
     DropMaskOutline();
     // A navigator's frame stays an outline: nothing is rasterised, and its empty mask does
     // not end it.
-    if (fIsNavigator)
+    if (V.fIsNavigator)
         return;
     if (!fVectorizedSelection->IsEmpty()) {
         fVectorizedSelection->Rasterize(*fSelectionMask);
@@ -278,9 +296,9 @@ void TRastrumView::EndSelect() {
     // The fill and the dimming are drawn into the composed image from the mask.
     if (fSelectionOptions.Contains(TRSSelectionOption::rssoMarkOuter) ||
         fSelectionOptions.Contains(TRSSelectionOption::rssoFilled)) {
-        fUpdateBackBuffer = true;
-        if (CanPaint())
-            InvalidateClient();
+        V.fUpdateBackBuffer = true;
+        if (V.CanPaint())
+            V.InvalidateClient();
     }
 }
 
@@ -301,7 +319,7 @@ void TRastrumView::Deselect() {
     Update();
 }
 
-void TRastrumView::SelectCustom() {
+void TRSViewSelection::SelectCustom() {
     if (SelectionBitmap() == nullptr)
         return;
     FinishMaskOp();
@@ -310,13 +328,14 @@ void TRastrumView::SelectCustom() {
 // ---------------------------------------------------------------------------------------
 // Shapes
 
-void TRastrumView::SelectRectCore(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSSelOp Op, bool Square,
-                                  bool PushInside) {
+void TRSViewSelection::SelectRectCore(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSSelOp Op,
+                                      bool Square, bool PushInside) {
+    TRastrumView& V = View();
     if (x1 == x2 || y1 == y2)
         return;
     if (SelectionBitmap() == nullptr)
         return;
-    const int32_t w = fRSBitmap->Width(), h = fRSBitmap->Height();
+    const int32_t w = V.fRSBitmap->Width(), h = V.fRSBitmap->Height();
     const TPoint a = SelToBmp(x1, y1, false), b = SelToBmp(x2, y2, false);
     x1 = a.X;
     y1 = a.Y;
@@ -367,7 +386,7 @@ void TRastrumView::SelectRectCore(int32_t x1, int32_t y1, int32_t x2, int32_t y2
     SelectionRepaint();
 }
 
-void TRastrumView::Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSSelOp Op) {
+void TRSViewSelection::Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSSelOp Op) {
     if (x1 == x2 || y1 == y2 || SelectionBitmap() == nullptr)
         return;
     SelectRectCore(x1, y1, x2, y2, Op, false, false);
@@ -375,7 +394,7 @@ void TRastrumView::Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSSel
     SelectionRepaint();
 }
 
-void TRastrumView::AddEllipseSelPoints(int32_t cx, int32_t cy, int32_t n, int32_t Height, int32_t Width) {
+void TRSViewSelection::AddEllipseSelPoints(int32_t cx, int32_t cy, int32_t n, int32_t Height, int32_t Width) {
     TRSVectorizedSelection& v = *fVectorizedSelection;
     const bool wasEmpty = v.IsEmpty();
     const int32_t rx = Width / 2, ry = Height / 2;
@@ -391,8 +410,8 @@ void TRastrumView::AddEllipseSelPoints(int32_t cx, int32_t cy, int32_t n, int32_
     fSelected = true;
 }
 
-void TRastrumView::SelectEllipse(int32_t CenterX, int32_t CenterY, int32_t Width, int32_t Height,
-                                 TRSSelOp Op) {
+void TRSViewSelection::SelectEllipse(int32_t CenterX, int32_t CenterY, int32_t Width, int32_t Height,
+                                     TRSSelOp Op) {
     if (SelectionBitmap() == nullptr)
         return;
     const TPoint c = SelToBmp(CenterX, CenterY, true);
@@ -410,8 +429,8 @@ void TRastrumView::SelectEllipse(int32_t CenterX, int32_t CenterY, int32_t Width
         ShowSelectionOutline();
 }
 
-void TRastrumView::SelectRoundRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
-                                   int32_t RoundWidth, int32_t RoundHeight, TRSSelOp Op) {
+void TRSViewSelection::SelectRoundRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                                       int32_t RoundWidth, int32_t RoundHeight, TRSSelOp Op) {
     if (SelectionBitmap() == nullptr)
         return;
     const TPoint a = SelToBmp(Left, Top, false), b = SelToBmp(Right, Bottom, false);
@@ -444,7 +463,7 @@ void TRastrumView::SelectRoundRect(int32_t Left, int32_t Top, int32_t Right, int
 // ---------------------------------------------------------------------------------------
 // Colour regions
 
-void TRastrumView::SelectMagicWand(int32_t x, int32_t y, TRSSelOp Op) {
+void TRSViewSelection::SelectMagicWand(int32_t x, int32_t y, TRSSelOp Op) {
     TRSBitmap* bmp = SelectionBitmap();
     if (bmp == nullptr)
         return;
@@ -482,7 +501,7 @@ void TRastrumView::SelectMagicWand(int32_t x, int32_t y, TRSSelOp Op) {
     FinishMaskOp();
 }
 
-void TRastrumView::SelectColors(TRGB StartColor, TRGB EndColor, TRSSelOp Op) {
+void TRSViewSelection::SelectColors(TRGB StartColor, TRGB EndColor, TRSSelOp Op) {
     TRSBitmap* bmp = SelectionBitmap();
     if (bmp == nullptr)
         return;
@@ -502,11 +521,11 @@ void TRastrumView::SelectColors(TRGB StartColor, TRGB EndColor, TRSSelOp Op) {
     FinishMaskOp();
 }
 
-void TRastrumView::SelectColors(TRGB Color, TRSSelOp Op) {
+void TRSViewSelection::SelectColors(TRGB Color, TRSSelOp Op) {
     SelectColors(Color, Color, Op);
 }
 
-void TRastrumView::SelectColors(int32_t ColorIndex, TRSSelOp Op) {
+void TRSViewSelection::SelectColors(int32_t ColorIndex, TRSSelOp Op) {
     TRSBitmap* bmp = SelectionBitmap();
     if (bmp == nullptr || bmp->PixelFormat() != TRSPixelFormat::rs8p)
         return;
@@ -518,9 +537,10 @@ void TRastrumView::SelectColors(int32_t ColorIndex, TRSSelOp Op) {
     FinishMaskOp();
 }
 
-void TRastrumView::SelectNonAlpha(TRSSelOp Op) {
+void TRSViewSelection::SelectNonAlpha(TRSSelOp Op) {
+    TRastrumView& V = View();
     TRSBitmap* bmp = SelectionBitmap();
-    if (bmp == nullptr || !fEnableAlphaChannel)
+    if (bmp == nullptr || !V.fEnableAlphaChannel)
         return;
     PrepareMaskOp(Op);
     TRSMask& m = *fSelectionMask;
@@ -540,9 +560,10 @@ void TRastrumView::SelectNonAlpha(TRSSelOp Op) {
     FinishMaskOp();
 }
 
-void TRastrumView::SelectChromaKey(TRSSelOp Op) {
+void TRSViewSelection::SelectChromaKey(TRSSelOp Op) {
+    TRastrumView& V = View();
     TRSBitmap* bmp = SelectionBitmap();
-    if (bmp == nullptr || !fEnableAlphaChannel)
+    if (bmp == nullptr || !V.fEnableAlphaChannel)
         return;
     const TRSViewSelectionKernels& k = RequireKernels();
     const TRSChromaKeyOptions& o = *fChromaKeyOptions;
@@ -554,7 +575,7 @@ void TRastrumView::SelectChromaKey(TRSSelOp Op) {
     FinishMaskOp();
 }
 
-void TRastrumView::SelectChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, TRSSelOp Op) {
+void TRSViewSelection::SelectChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, TRSSelOp Op) {
     TRSBitmap* bmp = SelectionBitmap();
     if (bmp == nullptr)
         return;
@@ -570,13 +591,13 @@ void TRastrumView::SelectChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, TRSSelO
 // ---------------------------------------------------------------------------------------
 // Polygons drawn point by point
 
-void TRastrumView::AddSelPointBmp(int32_t x, int32_t y) {
+void TRSViewSelection::AddSelPointBmp(int32_t x, int32_t y) {
     AddClampedSelPoint(x, y);
     fSelected = true;
     ShowSelectionOutline();
 }
 
-void TRastrumView::AddSelPoint(int32_t x, int32_t y) {
+void TRSViewSelection::AddSelPoint(int32_t x, int32_t y) {
     if (SelectionBitmap() == nullptr)
         return;
     if (fVectorizedSelection->IsEmpty())
@@ -586,18 +607,19 @@ void TRastrumView::AddSelPoint(int32_t x, int32_t y) {
     SelectionRepaint();
 }
 
-void TRastrumView::AddSelBreak() {
+void TRSViewSelection::AddSelBreak() {
     fVectorizedSelection->BeginNewPolygon(fSelectionIntensity);
 }
 
-void TRastrumView::DelLastSelPoint() {
+void TRSViewSelection::DelLastSelPoint() {
     if (fVectorizedSelection->IsEmpty())
         return;
     fVectorizedSelection->RemoveLastPoint();
     SelectionRepaint();
 }
 
-void TRastrumView::AddSelCurve(int32_t EndX, int32_t EndY, double RadiusMult, int32_t PtCount) {
+void TRSViewSelection::AddSelCurve(int32_t EndX, int32_t EndY, double RadiusMult, int32_t PtCount) {
+    TRastrumView& V = View();
     if (SelectionBitmap() == nullptr || fVectorizedSelection->IsEmpty())
         return;
     const TPoint from = fVectorizedSelection->Point(fVectorizedSelection->PointsCount() - 1);
@@ -611,18 +633,19 @@ void TRastrumView::AddSelCurve(int32_t EndX, int32_t EndY, double RadiusMult, in
     // Angles count anticlockwise on the screen (upwards positive).
     const double a0 = (start - 180) * std::numbers::pi / 180;
     const double cx = from.X + radius * std::cos(a0), cy = from.Y - radius * std::sin(a0);
-    LockPaint();
+    V.LockPaint();
     for (int32_t k = 1; k <= PtCount; ++k) {
         const double a = (start + k * sweep / PtCount) * std::numbers::pi / 180;
         AddSelPointBmp(RoundToInt32(cx + radius * std::cos(a)), RoundToInt32(cy - radius * std::sin(a)));
     }
-    UnlockPaint();
+    V.UnlockPaint();
 }
 
 // ---------------------------------------------------------------------------------------
 // Moving, testing, feathering, inverting
 
-void TRastrumView::MoveSelectionBy(int32_t ox, int32_t oy) {
+void TRSViewSelection::MoveSelectionBy(int32_t ox, int32_t oy) {
+    TRastrumView& V = View();
     TRSVectorizedSelection& v = *fVectorizedSelection;
     TRSMask& m = *fSelectionMask;
     const bool cut = fSelectionOptions.Contains(TRSSelectionOption::rssoCutBorders);
@@ -637,11 +660,12 @@ void TRastrumView::MoveSelectionBy(int32_t ox, int32_t oy) {
         m.TranslateBitmap(ox, oy, cut);
     if (ox == 0 && oy == 0)
         return;
-    v.Move(ox, oy, fRSBitmap->Width(), fRSBitmap->Height(), cut);
+    v.Move(ox, oy, V.fRSBitmap->Width(), V.fRSBitmap->Height(), cut);
     SelectionRepaint();
 }
 
-void TRastrumView::MoveSelection(int32_t MoveX, int32_t MoveY, bool Sizing) {
+void TRSViewSelection::MoveSelection(int32_t MoveX, int32_t MoveY, bool Sizing) {
+    TRastrumView& V = View();
     if (SelectionBitmap() == nullptr || !fSelected)
         return;
     if (Sizing) {
@@ -651,8 +675,8 @@ void TRastrumView::MoveSelection(int32_t MoveX, int32_t MoveY, bool Sizing) {
         if (v.PointsCount() < 2)
             return;
         BeginSelectionGripDrag(TRSGrip::rsBottomRight);
-        SelectionGripResize(TRSGrip::rsBottomRight, XBmp2Scr(v.RX2) + MoveX, YBmp2Scr(v.RY2) + MoveY, true,
-                            false);
+        SelectionGripResize(TRSGrip::rsBottomRight, V.XBmp2Scr(v.RX2) + MoveX, V.YBmp2Scr(v.RY2) + MoveY,
+                            true, false);
         EndSelectionGripDrag();
         return;
     }
@@ -662,14 +686,14 @@ void TRastrumView::MoveSelection(int32_t MoveX, int32_t MoveY, bool Sizing) {
     SelectionRepaint();
 }
 
-bool TRastrumView::IsPointInsideSelection(int32_t x, int32_t y) {
+bool TRSViewSelection::IsPointInsideSelection(int32_t x, int32_t y) {
     if (SelectionBitmap() == nullptr)
         return false;
     const TPoint p = SelToBmp(x, y, false);
     return fSelectionMask->IsPointInside(p.X, p.Y);
 }
 
-void TRastrumView::MakeSelectionFeather(double radius) {
+void TRSViewSelection::MakeSelectionFeather(double radius) {
     if (!fSelected || !(radius > 0) || SelectionBitmap() == nullptr)
         return;
     SetSelectionMaskDepth(8);
@@ -691,7 +715,7 @@ void TRastrumView::MakeSelectionFeather(double radius) {
     FinishMaskOp();
 }
 
-void TRastrumView::MakeSelectionAntiAliased(TResampleFilter Filter) {
+void TRSViewSelection::MakeSelectionAntiAliased(TResampleFilter Filter) {
     if (!fSelected || SelectionBitmap() == nullptr)
         return;
     SetSelectionMaskDepth(8);
@@ -707,13 +731,14 @@ void TRastrumView::MakeSelectionAntiAliased(TResampleFilter Filter) {
     FinishMaskOp();
 }
 
-void TRastrumView::InvertSelection() {
+void TRSViewSelection::InvertSelection() {
+    TRastrumView& V = View();
     if (SelectionBitmap() == nullptr)
         return;
     TRSMask& m = *fSelectionMask;
     m.SyncRect();
     if (m.SyncFull()) {
-        Deselect();
+        V.Deselect();
         return;
     }
     fVectorizedSelection->Clear();
@@ -727,7 +752,7 @@ void TRastrumView::InvertSelection() {
 // ---------------------------------------------------------------------------------------
 // Polygon copies between class-library bitmaps and the image
 
-bool TRastrumView::WithImageTBitmap(TBitmap* Other, const std::function<void(TBitmap* Image)>& Copy) {
+bool TRSViewSelection::WithImageTBitmap(TBitmap* Other, const std::function<void(TBitmap* Image)>& Copy) {
     TRSBitmap* bmp = SelectionBitmap();
     if (bmp == nullptr || Other == nullptr)
         return false;
@@ -742,15 +767,17 @@ bool TRastrumView::WithImageTBitmap(TBitmap* Other, const std::function<void(TBi
     return image != nullptr;
 }
 
-void TRastrumView::CopyFromPolygon(TBitmap* Source, const TPoint* Polygon, int32_t PolygonLen,
-                                   TPoint Position) {
+void TRSViewSelection::CopyFromPolygon(TBitmap* Source, const TPoint* Polygon, int32_t PolygonLen,
+                                       TPoint Position) {
+    TRastrumView& V = View();
     if (WithImageTBitmap(Source, [&](TBitmap* Image) {
             Kernels().CopyPolygonToPosition(Source, Polygon, PolygonLen, Position, Image);
         }))
-        Update();
+        V.Update();
 }
 
-void TRastrumView::CopyToPolygon(TBitmap* Dest, const TPoint* Polygon, int32_t PolygonLen, TPoint Position) {
+void TRSViewSelection::CopyToPolygon(TBitmap* Dest, const TPoint* Polygon, int32_t PolygonLen,
+                                     TPoint Position) {
     WithImageTBitmap(Dest, [&](TBitmap* Image) {
         Kernels().CopyPositionToPolygon(Image, Polygon, PolygonLen, Position, Dest);
     });
@@ -759,9 +786,10 @@ void TRastrumView::CopyToPolygon(TBitmap* Dest, const TPoint* Polygon, int32_t P
 // ---------------------------------------------------------------------------------------
 // Measures
 
-double TRastrumView::CalcSelectionArea(TRSUnits Units) {
+double TRSViewSelection::CalcSelectionArea(TRSUnits Units) {
+    TRastrumView& V = View();
     double ux = 1, uy = 1;
-    GetUnitsPerPixel(Units, ux, uy, DpiX(), DpiY());
+    GetUnitsPerPixel(Units, ux, uy, V.DpiX(), V.DpiY());
     TRSMask& m = *fSelectionMask;
     const TRSVectorizedSelection& v = *fVectorizedSelection;
     if (m.IsEmpty() && v.PointsCount() > 2) {
@@ -791,7 +819,7 @@ double TRastrumView::CalcSelectionArea(TRSUnits Units) {
     return static_cast<double>(n) * ux * uy;
 }
 
-TPoint TRastrumView::CalcSelectionCentroid() {
+TPoint TRSViewSelection::CalcSelectionCentroid() {
     const TRSVectorizedSelection& v = *fVectorizedSelection;
     if (v.PointsCount() >= 3) {
         int32_t end = 0;
@@ -828,13 +856,14 @@ TPoint TRastrumView::CalcSelectionCentroid() {
     return TPoint(RoundToInt32(sx / n + 1), RoundToInt32(sy / n + 1));
 }
 
-double TRastrumView::CalcSelectionLen(TRSUnits Units) {
+double TRSViewSelection::CalcSelectionLen(TRSUnits Units) {
+    TRastrumView& V = View();
     const TRSVectorizedSelection& v = *fVectorizedSelection;
     const int32_t n = v.PointsCount();
     if (n < 2)
         return 0;
     double ux = 1, uy = 1;
-    GetUnitsPerPixel(Units, ux, uy, DpiX(), DpiY());
+    GetUnitsPerPixel(Units, ux, uy, V.DpiX(), V.DpiY());
     auto seg = [&](const TPoint& a, const TPoint& b) {
         return std::hypot((b.X - a.X) * ux, (b.Y - a.Y) * uy);
     };

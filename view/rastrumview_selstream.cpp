@@ -101,7 +101,8 @@ bool ReadSelBlock(TStream& Stream, TSelBlock& B) {
 
 } // namespace
 
-void TRastrumView::SaveSelectionToStream(TStream& Stream) {
+void TRSViewSelection::SaveSelectionToStream(TStream& Stream) {
+    TRastrumView& V = View();
     TRSMask& m = *fSelectionMask;
     const TRSVectorizedSelection& v = *fVectorizedSelection;
     WriteInt32LE(Stream, kSelVersion);
@@ -109,7 +110,7 @@ void TRastrumView::SaveSelectionToStream(TStream& Stream) {
     WriteInt32LE(Stream, m.Height());
     v.SavePointsToStream(Stream);
     WriteByte(Stream, fSelected ? 1 : 0);
-    TRSLayer* layer = CurrentLayer();
+    TRSLayer* layer = V.CurrentLayer();
     WriteInt32LE(Stream, layer != nullptr ? layer->PosX() : 0);
     WriteInt32LE(Stream, layer != nullptr ? layer->PosY() : 0);
     WriteInt32LE(Stream, v.Layout);
@@ -124,7 +125,8 @@ void TRastrumView::SaveSelectionToStream(TStream& Stream) {
         Stream.WriteBuffer(m.Bits(), bytes);
 }
 
-bool TRastrumView::LoadSelectionFromStream(TStream& Stream, TRSRSOptions Options) {
+bool TRSViewSelection::LoadSelectionFromStream(TStream& Stream, TRSRSOptions Options) {
+    TRastrumView& V = View();
     TRSBitmap* bmp = SelectionBitmap();
     if (bmp == nullptr)
         return false;
@@ -142,13 +144,13 @@ bool TRastrumView::LoadSelectionFromStream(TStream& Stream, TRSRSOptions Options
     }
     fSelectionMask->Assign(&sm);
     TRSMask& m = *fSelectionMask;
-    LockUpdate();
+    V.LockUpdate();
     if (Options == TRSRSOptions::rsrsSyncLayers) {
         fVectorizedSelection->Clear();
         // Stored pixel (x, y) lands on (x + LayerPosX - PosX, y + LayerPosY - PosY) of the
         // image; what falls left of or above the stored layer's origin is cut, as is what
         // leaves the image.
-        TRSLayer* layer = CurrentLayer();
+        TRSLayer* layer = V.CurrentLayer();
         const int64_t dx = static_cast<int64_t>(B.LayerPosX) - (layer != nullptr ? layer->PosX() : 0);
         const int64_t dy = static_cast<int64_t>(B.LayerPosY) - (layer != nullptr ? layer->PosY() : 0);
         m.AllocateBits(iw, ih, sm.BitsPerPixel(), true);
@@ -190,18 +192,18 @@ bool TRastrumView::LoadSelectionFromStream(TStream& Stream, TRSRSOptions Options
     fVectorizedSelection->ClampTo(iw, ih);
     if (m.IsEmpty()) {
         fSelected = true; // Deselect hides the outline of a selection
-        UnlockUpdateEx();
-        Deselect();
+        V.UnlockUpdateEx();
+        V.Deselect();
         return true;
     }
     fSelected = true;
     ShowSelectionOutline();
     SelectionRepaint();
-    UnlockUpdate();
+    V.UnlockUpdate();
     return true;
 }
 
-bool TRastrumView::MergeSelectionFromStream(TStream& Stream) {
+bool TRSViewSelection::MergeSelectionFromStream(TStream& Stream) {
     if (SelectionBitmap() == nullptr)
         return false;
     TSelBlock B;
@@ -232,34 +234,34 @@ bool TRastrumView::MergeSelectionFromStream(TStream& Stream) {
     return true;
 }
 
-bool TRastrumView::CheckSelectionBlock(TStream& Stream) {
+bool TRSViewLayerFiles::CheckSelectionBlock(TStream& Stream) {
     TSelBlock B;
     return ReadSelBlock(Stream, B);
 }
 
-void TRastrumView::SaveSelectionToFile(const std::string& FileName) {
+void TRSViewSelection::SaveSelectionToFile(const std::string& FileName) {
     TFileStream f(FileName, fmCreate);
     SaveSelectionToStream(f);
     f.Commit();
 }
 
-bool TRastrumView::LoadSelectionFromFile(const std::string& FileName, TRSRSOptions Options) {
+bool TRSViewSelection::LoadSelectionFromFile(const std::string& FileName, TRSRSOptions Options) {
     TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
     return LoadSelectionFromStream(f, Options);
 }
 
-bool TRastrumView::MergeSelectionFromFile(const std::string& FileName) {
+bool TRSViewSelection::MergeSelectionFromFile(const std::string& FileName) {
     TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
     return MergeSelectionFromStream(f);
 }
 
-void TRastrumView::SaveSelection() {
+void TRSViewSelection::SaveSelection() {
     auto s = std::make_unique<TMemoryStream>();
     SaveSelectionToStream(*s);
     fSavedSelection.push_back(std::move(s));
 }
 
-bool TRastrumView::RestoreSelection(bool Remove, TRSRSOptions Options) {
+bool TRSViewSelection::RestoreSelection(bool Remove, TRSRSOptions Options) {
     if (fSavedSelection.empty())
         return false;
     TMemoryStream& s = *fSavedSelection.back();
@@ -270,7 +272,7 @@ bool TRastrumView::RestoreSelection(bool Remove, TRSRSOptions Options) {
     return r;
 }
 
-bool TRastrumView::DiscardSavedSelection() {
+bool TRSViewSelection::DiscardSavedSelection() {
     if (fSavedSelection.empty())
         return false;
     fSavedSelection.pop_back();

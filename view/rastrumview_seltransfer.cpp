@@ -25,64 +25,68 @@ void To24UnlessMono(TBitmap* B) {
 
 } // namespace
 
-TRSBitmap* TRastrumView::ImageLayerBitmapOrRaise() {
-    if (!IsRSBitmapValid() || fRSBitmap == nullptr)
+TRSBitmap* TRSViewSelection::ImageLayerBitmapOrRaise() {
+    TRastrumView& V = View();
+    if (!V.IsRSBitmapValid() || V.fRSBitmap == nullptr)
         throw ERSException(kOnlyImageLayers);
     SyncSelectionMaskSize();
-    return fRSBitmap;
+    return V.fRSBitmap;
 }
 
-bool TRastrumView::OutlineBeingEdited() const {
+bool TRSViewSelection::OutlineBeingEdited() const {
     return fPolySelecting || fRectSelecting || fCircSelecting || fSelectResizing != TRSGrip::rsNone ||
            fRectMoving;
 }
 
-bool TRastrumView::SelBoundsFromOutline() const {
+bool TRSViewSelection::SelBoundsFromOutline() const {
+    const TRastrumView& V = View();
     // A navigator's frame is never rasterised: its box is the outline's.
-    return OutlineBeingEdited() || fIsNavigator;
+    return OutlineBeingEdited() || V.fIsNavigator;
 }
 
 // ---------------------------------------------------------------------------------------
 // Bounds
 
-int32_t TRastrumView::SelX1() {
+int32_t TRSViewSelection::SelX1() {
     if (SelBoundsFromOutline())
         return fVectorizedSelection->RX1;
     return fSelectionMask->X1();
 }
 
-int32_t TRastrumView::SelY1() {
+int32_t TRSViewSelection::SelY1() {
     if (SelBoundsFromOutline())
         return fVectorizedSelection->RY1;
     return fSelectionMask->Y1();
 }
 
-int32_t TRastrumView::SelX2() {
+int32_t TRSViewSelection::SelX2() {
     if (SelBoundsFromOutline())
         return fVectorizedSelection->RX2 - 1;
     return fSelectionMask->X2();
 }
 
-int32_t TRastrumView::SelY2() {
+int32_t TRSViewSelection::SelY2() {
     if (SelBoundsFromOutline())
         return fVectorizedSelection->RY2 - 1;
     return fSelectionMask->Y2();
 }
 
-TRSRectangle TRastrumView::SelectedRect() {
+TRSRectangle TRSViewSelection::SelectedRect() {
+    TRastrumView& V = View();
     if (fSelected) {
         const int32_t x1 = SelX1(), y1 = SelY1();
         return TRSRectangle{x1, y1, SelX2() - x1 + 1, SelY2() - y1 + 1};
     }
-    if (IsRSBitmapValid() && fRSBitmap != nullptr)
-        return TRSRectangle{0, 0, fRSBitmap->Width(), fRSBitmap->Height()};
+    if (V.IsRSBitmapValid() && V.fRSBitmap != nullptr)
+        return TRSRectangle{0, 0, V.fRSBitmap->Width(), V.fRSBitmap->Height()};
     return TRSRectangle{};
 }
 
 // ---------------------------------------------------------------------------------------
 // Alpha of the selected area
 
-void TRastrumView::SetSelectedAreaAlpha(int32_t Alpha) {
+void TRSViewSelection::SetSelectedAreaAlpha(int32_t Alpha) {
+    TRastrumView& V = View();
     TRSBitmap* bmp = SelectionBitmap();
     if (bmp == nullptr)
         return;
@@ -107,14 +111,14 @@ void TRastrumView::SetSelectedAreaAlpha(int32_t Alpha) {
             }
         alpha->SetFull(false);
     }
-    Update();
-    ImageChange(2);
+    V.Update();
+    V.ImageChange(2);
 }
 
 // ---------------------------------------------------------------------------------------
 // Pasting into the selection
 
-void TRastrumView::ApplyBitmapToSelection(TBitmap* SrcBitmap, bool MaintainAspectRatio, bool CanStretch) {
+void TRSViewSelection::ApplyBitmapToSelection(TBitmap* SrcBitmap, bool MaintainAspectRatio, bool CanStretch) {
     if (SrcBitmap == nullptr || SrcBitmap->Empty())
         return;
     To24UnlessMono(SrcBitmap);
@@ -123,8 +127,9 @@ void TRastrumView::ApplyBitmapToSelection(TBitmap* SrcBitmap, bool MaintainAspec
     ApplyBitmapToSelection(&src, false, MaintainAspectRatio, CanStretch);
 }
 
-void TRastrumView::ApplyBitmapToSelection(TRSBitmap* SrcBitmap, bool MergeAlpha, bool MaintainAspectRatio,
-                                          bool CanStretch) {
+void TRSViewSelection::ApplyBitmapToSelection(TRSBitmap* SrcBitmap, bool MergeAlpha, bool MaintainAspectRatio,
+                                              bool CanStretch) {
+    TRastrumView& V = View();
     TRSBitmap* bmp = SelectionBitmap();
     if (bmp == nullptr || SrcBitmap == nullptr || SrcBitmap->IsEmpty())
         return;
@@ -160,18 +165,19 @@ void TRastrumView::ApplyBitmapToSelection(TRSBitmap* SrcBitmap, bool MergeAlpha,
         m.CombineWithAlpha(tmp.AlphaChannelOpt(), m.X1(), m.Y1(), true);
     if (!m.IsEmpty())
         tmp.CopyWithMask2(bmp, &m);
-    Update();
-    ImageChange(2);
+    V.Update();
+    V.ImageChange(2);
 }
 
 // ---------------------------------------------------------------------------------------
 // Copying the selection out
 
-void TRastrumView::CopySelectionToBitmap(TRSBitmap* DestBitmap, bool FillBackground) {
+void TRSViewSelection::CopySelectionToBitmap(TRSBitmap* DestBitmap, bool FillBackground) {
+    TRastrumView& V = View();
     TRSBitmap* bmp = ImageLayerBitmapOrRaise();
     if (DestBitmap == nullptr)
         return;
-    if (fEnableAlphaChannel && !FillBackground)
+    if (V.fEnableAlphaChannel && !FillBackground)
         bmp->AlphaChannel();
     // An outline being dragged or drawn as a rectangle is what the caller sees: it goes
     // into the mask first.
@@ -185,7 +191,7 @@ void TRastrumView::CopySelectionToBitmap(TRSBitmap* DestBitmap, bool FillBackgro
         DestBitmap->Assign(bmp);
         return;
     }
-    bmp->CopyWithMask1(DestBitmap, &m, FillBackground ? Background() : clBlack);
+    bmp->CopyWithMask1(DestBitmap, &m, FillBackground ? V.Background() : clBlack);
     if (FillBackground)
         return;
     // Outside the selection the copy is transparent; inside it keeps the image's alpha.
@@ -195,7 +201,7 @@ void TRastrumView::CopySelectionToBitmap(TRSBitmap* DestBitmap, bool FillBackgro
     da->SetFull(false);
 }
 
-void TRastrumView::CopySelectionToBitmap(TBitmap* DestBitmap, bool FillBackground) {
+void TRSViewSelection::CopySelectionToBitmap(TBitmap* DestBitmap, bool FillBackground) {
     ImageLayerBitmapOrRaise();
     if (DestBitmap == nullptr)
         return;
@@ -206,7 +212,8 @@ void TRastrumView::CopySelectionToBitmap(TBitmap* DestBitmap, bool FillBackgroun
     DestBitmap->Modified();
 }
 
-void TRastrumView::AssignSelTo(TObject* Dest) {
+void TRSViewSelection::AssignSelTo(TObject* Dest) {
+    TRastrumView& V = View();
     TRSBitmap* bmp = ImageLayerBitmapOrRaise();
     const bool masked = fSelected && !fSelectionMask->IsEmpty();
     if (auto* view = dynamic_cast<TRastrumView*>(Dest)) {
@@ -217,7 +224,7 @@ void TRastrumView::AssignSelTo(TObject* Dest) {
             CopySelectionToBitmap(target, true);
         else
             target->Assign(bmp);
-        view->SetBackground(Background());
+        view->SetBackground(V.Background());
         view->Update();
         view->ImageChange(2);
         return;
@@ -233,7 +240,7 @@ void TRastrumView::AssignSelTo(TObject* Dest) {
     throw ERSException(SInvalidDest());
 }
 
-void TRastrumView::CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32_t DestY) {
+void TRSViewSelection::CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32_t DestY) {
     TRSBitmap* bmp = ImageLayerBitmapOrRaise();
     if (Dest == nullptr)
         return;
@@ -250,7 +257,8 @@ void TRastrumView::CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32_t D
 // ---------------------------------------------------------------------------------------
 // Recolouring
 
-void TRastrumView::SetSelectedPixelsColor(TRGB Color) {
+void TRSViewSelection::SetSelectedPixelsColor(TRGB Color) {
+    TRastrumView& V = View();
     TRSBitmap* bmp = ImageLayerBitmapOrRaise();
     if (bmp->PixelFormat() != TRSPixelFormat::rs24RGB)
         return;
@@ -264,18 +272,19 @@ void TRastrumView::SetSelectedPixelsColor(TRGB Color) {
                 bmp->SetPixels_rs24RGB(x, y, Color);
                 changed = true;
             }
-    Update();
+    V.Update();
     if (changed)
-        ImageChange(2);
+        V.ImageChange(2);
 }
 
-void TRastrumView::SetAlphaRangePixelsColor(int32_t AlphaMin, int32_t AlphaMax, TRGB Color) {
+void TRSViewSelection::SetAlphaRangePixelsColor(int32_t AlphaMin, int32_t AlphaMax, TRGB Color) {
+    TRastrumView& V = View();
     TRSBitmap* bmp = ImageLayerBitmapOrRaise();
     if (bmp->AlphaChannelOpt() == nullptr || bmp->PixelFormat() != TRSPixelFormat::rs24RGB)
         return;
     bmp->SetColorFromAlpha(AlphaMin, AlphaMax, RGBToColor(Color));
-    Update();
-    ImageChange(2);
+    V.Update();
+    V.ImageChange(2);
 }
 
 } // namespace rs

@@ -14,6 +14,9 @@
 
 namespace rs {
 
+TRSViewServices::TRSViewServices() = default;
+TRSViewServices::~TRSViewServices() = default;
+
 namespace {
 
 constexpr int32_t kSmoothStepInterval = 30;
@@ -35,17 +38,18 @@ void StartSmoothTimer(std::unique_ptr<TTimer>& Timer, std::function<void()> Step
 // ---------------------------------------------------------------------------------------
 // Smooth scrolling
 
-bool TRastrumView::SmoothScrolling() const {
+bool TRSViewServices::SmoothScrolling() const {
     return fSmoothScrollTimer && fSmoothScrollTimer->Enabled();
 }
 
-bool TRastrumView::SmoothZooming() const {
+bool TRSViewServices::SmoothZooming() const {
     return fSmoothZoomTimer && fSmoothZoomTimer->Enabled();
 }
 
-void TRastrumView::SetViewXYSmooth(int32_t x, int32_t y) {
+void TRSViewServices::SetViewXYSmooth(int32_t x, int32_t y) {
+    TRastrumView& V = View();
     if (fSmoothScrollValue == 0) {
-        SetViewXY(x, y);
+        V.SetViewXY(x, y);
         return;
     }
     fSmoothScrollDestX = x;
@@ -56,35 +60,38 @@ void TRastrumView::SetViewXYSmooth(int32_t x, int32_t y) {
     SmoothScrollStep();
 }
 
-void TRastrumView::SmoothScrollStep() {
+void TRSViewServices::SmoothScrollStep() {
+    TRastrumView& V = View();
     if (!SmoothScrolling())
         return;
-    const int32_t ox = fViewX, oy = fViewY;
+    const int32_t ox = V.fViewX, oy = V.fViewY;
     const double d = std::max(1, fSmoothScrollValue);
-    SetViewXY(RoundToInt32(ox - (ox - fSmoothScrollDestX) / d),
-              RoundToInt32(oy - (oy - fSmoothScrollDestY) / d));
-    if ((fViewX == ox && fViewY == oy) || PrimaryMouseButtonDown())
+    V.SetViewXY(RoundToInt32(ox - (ox - fSmoothScrollDestX) / d),
+                RoundToInt32(oy - (oy - fSmoothScrollDestY) / d));
+    if ((V.fViewX == ox && V.fViewY == oy) || PrimaryMouseButtonDown())
         StopSmoothScroll();
 }
 
-void TRastrumView::StopSmoothScroll() {
+void TRSViewServices::StopSmoothScroll() {
+    TRastrumView& V = View();
     if (!SmoothScrolling())
         return;
     fSmoothScrollTimer->SetEnabled(false);
     if (OnFinishSmoothTask)
-        OnFinishSmoothTask(this, TRSSmoothTask::rsstScroll);
+        OnFinishSmoothTask(&V, TRSSmoothTask::rsstScroll);
 }
 
 // ---------------------------------------------------------------------------------------
 // Smooth zooming
 
-void TRastrumView::SetZoomSmooth(double Zoom, int32_t ZoomX, int32_t ZoomY) {
+void TRSViewServices::SetZoomSmooth(double Zoom, int32_t ZoomX, int32_t ZoomY) {
+    TRastrumView& V = View();
     fSmoothZoomPos = TPoint{ZoomX, ZoomY};
     if (fSmoothZoomValue == 0) {
         if (ZoomX == -1 && ZoomY == -1)
-            SetZoom(Zoom);
+            V.SetZoom(Zoom);
         else
-            ZoomAt(ZoomX, ZoomY, Zoom, false);
+            V.ZoomAt(ZoomX, ZoomY, Zoom, false);
         return;
     }
     fSmoothZoomDest = Zoom;
@@ -94,29 +101,31 @@ void TRastrumView::SetZoomSmooth(double Zoom, int32_t ZoomX, int32_t ZoomY) {
     SmoothZoomStep();
 }
 
-void TRastrumView::SmoothZoomStep() {
+void TRSViewServices::SmoothZoomStep() {
+    TRastrumView& V = View();
     if (!SmoothZooming())
         return;
     const double v = std::max(1, fSmoothZoomValue);
-    const double d = (fZoomX - fSmoothZoomDest) / v;
+    const double d = (V.fZoomX - fSmoothZoomDest) / v;
     const bool last = std::fabs(d) <= 1.0 / v;
-    const double old = fZoomX;
-    const double z = last ? fSmoothZoomDest : fZoomX - d;
+    const double old = V.fZoomX;
+    const double z = last ? fSmoothZoomDest : V.fZoomX - d;
     if (fSmoothZoomPos.X == -1 && fSmoothZoomPos.Y == -1)
-        SetZoom(z);
+        V.SetZoom(z);
     else
-        ZoomAt(fSmoothZoomPos.X, fSmoothZoomPos.Y, z, false);
+        V.ZoomAt(fSmoothZoomPos.X, fSmoothZoomPos.Y, z, false);
     // A zoom the view refuses or limits would never come closer: that ends it too.
-    if (last || fZoomX == old || PrimaryMouseButtonDown())
+    if (last || V.fZoomX == old || PrimaryMouseButtonDown())
         StopSmoothZoom();
 }
 
-void TRastrumView::StopSmoothZoom() {
+void TRSViewServices::StopSmoothZoom() {
+    TRastrumView& V = View();
     if (!SmoothZooming())
         return;
     fSmoothZoomTimer->SetEnabled(false);
     if (OnFinishSmoothTask)
-        OnFinishSmoothTask(this, TRSSmoothTask::rsstZoom);
+        OnFinishSmoothTask(&V, TRSSmoothTask::rsstZoom);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -155,17 +164,18 @@ void TRSPostFramesTarget::Tick() {
     }
 }
 
-void TRastrumView::BeginPostFrames(TRastrumView* Target, int32_t Delay, int32_t Interval) {
+void TRSViewServices::BeginPostFrames(TRastrumView* Target, int32_t Delay, int32_t Interval) {
+    TRastrumView& V = View();
     if (Interval <= 0)
         throw ERSException(SInvalidFrameInterval());
-    if (Target == nullptr || Target == this)
+    if (Target == nullptr || Target == &V)
         return;
     EndPostFrames(Target);
-    fPostFrames.push_back(std::make_unique<TRSPostFramesTarget>(this, Target, Delay, Interval));
-    Target->fPostFrameSources.push_back(this);
+    fPostFrames.push_back(std::make_unique<TRSPostFramesTarget>(&V, Target, Delay, Interval));
+    Target->fPostFrameSources.push_back(&V);
 }
 
-void TRastrumView::EndPostFrames(TRastrumView* Target) {
+void TRSViewServices::EndPostFrames(TRastrumView* Target) {
     const auto it = std::find_if(fPostFrames.begin(), fPostFrames.end(),
                                  [Target](const auto& p) { return p->Target() == Target; });
     if (it == fPostFrames.end())
@@ -176,31 +186,34 @@ void TRastrumView::EndPostFrames(TRastrumView* Target) {
     fPostFrames.erase(it);
 }
 
-void TRastrumView::ReleasePostFrames() {
+void TRSViewServices::ReleasePostFrames() {
+    TRastrumView& V = View();
     while (!fPostFrames.empty())
         EndPostFrames(fPostFrames.front()->Target());
     // Views still copying into this one stop before it goes.
     while (!fPostFrameSources.empty())
-        fPostFrameSources.front()->EndPostFrames(this);
+        fPostFrameSources.front()->EndPostFrames(&V);
 }
 
 // ---------------------------------------------------------------------------------------
 // Interaction hint
 
-void TRastrumView::SetInteractionHint(const std::string& Text, int32_t x, int32_t y,
-                                      const std::string& MinText, bool Center) {
-    fInteractionHint = Text;
-    fInteractionHintX = x;
-    fInteractionHintY = y;
-    fInteractionHintMinText = MinText;
-    fInteractionHintCentered = Center;
+void TRSViewServices::SetInteractionHint(const std::string& Text, int32_t x, int32_t y,
+                                         const std::string& MinText, bool Center) {
+    TRastrumView& V = View();
+    V.fInteractionHint = Text;
+    V.fInteractionHintX = x;
+    V.fInteractionHintY = y;
+    V.fInteractionHintMinText = MinText;
+    V.fInteractionHintCentered = Center;
 }
 
-void TRastrumView::SetInteractionHintEx(int32_t Op, const std::string& Text, int32_t x, int32_t y,
-                                        std::string MinText, bool Center) {
+void TRSViewServices::SetInteractionHintEx(int32_t Op, const std::string& Text, int32_t x, int32_t y,
+                                           std::string MinText, bool Center) {
+    TRastrumView& V = View();
     std::string t = Text;
     if (OnInteractionHint)
-        OnInteractionHint(this, Op, x, y, t);
+        OnInteractionHint(&V, Op, x, y, t);
     if (t != Text && !MinText.empty() && MinText.size() < t.size())
         MinText = t;
     SetInteractionHint(t, x, y, MinText, Center);
@@ -209,10 +222,11 @@ void TRastrumView::SetInteractionHintEx(int32_t Op, const std::string& Text, int
 // ---------------------------------------------------------------------------------------
 // The background on another canvas
 
-void TRastrumView::DrawBackgroundToCanvas(TCanvas& ACanvas, int32_t iWidth, int32_t iHeight) {
+void TRSViewServices::DrawBackgroundToCanvas(TCanvas& ACanvas, int32_t iWidth, int32_t iHeight) {
+    TRastrumView& V = View();
     if (iWidth == -1 && iHeight == -1) {
-        iWidth = Width();
-        iHeight = Height();
+        iWidth = V.Width();
+        iHeight = V.Height();
     }
     if (iWidth <= 0 || iHeight <= 0)
         return;
@@ -220,9 +234,9 @@ void TRastrumView::DrawBackgroundToCanvas(TCanvas& ACanvas, int32_t iWidth, int3
     TBitmap b;
     b.SetPixelFormat(TPixelFormat::pf24bit);
     b.SetSize(iWidth, iHeight);
-    TRSViewBackgroundParams p = BackgroundParams();
+    TRSViewBackgroundParams p = V.BackgroundParams();
     p.CanvasOnly = true;
-    p.ImageRect = TRect{fOffX, fOffY, fOffX + frx, fOffY + fry};
+    p.ImageRect = TRect{V.fOffX, V.fOffY, V.fOffX + V.frx, V.fOffY + V.fry};
     p.Width = iWidth;
     p.Height = iHeight;
     PaintViewBackground(b, p);
@@ -232,7 +246,7 @@ void TRastrumView::DrawBackgroundToCanvas(TCanvas& ACanvas, int32_t iWidth, int3
 // ---------------------------------------------------------------------------------------
 // Selection aspect ratio
 
-void TRastrumView::SetSelectionAspectRatio(double V) {
+void TRSViewSelection::SetSelectionAspectRatio(double V) {
     if (V == fSelectionAspectRatio)
         return;
     fSelectionAspectRatio = V;
@@ -247,33 +261,37 @@ void TRastrumView::SetSelectionAspectRatio(double V) {
 // ---------------------------------------------------------------------------------------
 // Visible rectangle
 
-TRect TRastrumView::VisibleBitmapRect() {
+TRect TRSViewServices::VisibleBitmapRect() {
+    TRastrumView& V = View();
     // The part of the client the image is drawn on, from OffsetX for ExtentX pixels: that
     // is the shown part however the image is aligned or scrolled.
-    return TRect{XScr2Bmp(fOffX), YScr2Bmp(fOffY), XScr2Bmp(fOffX + fExtX) - 1, YScr2Bmp(fOffY + fExtY) - 1};
+    return TRect{V.XScr2Bmp(V.fOffX), V.YScr2Bmp(V.fOffY), V.XScr2Bmp(V.fOffX + V.fExtX) - 1,
+                 V.YScr2Bmp(V.fOffY + V.fExtY) - 1};
 }
 
-void TRastrumView::SetVisibleBitmapRect(const TRect& Value) {
-    TPaintLockGuard lock(*this);
+void TRSViewServices::SetVisibleBitmapRect(const TRect& Value) {
+    TRastrumView& V = View();
+    TPaintLockGuard lock(V);
     TRect r = Value;
-    const int32_t w = ImageAreaWidth(), h = ImageAreaHeight();
-    if (fRSBitmap && !fRSBitmap->IsEmpty())
-        r = AdjustRectToAspectRatio(r, fRSBitmap->Width(), fRSBitmap->Height(), w, h, 0);
+    const int32_t w = V.ImageAreaWidth(), h = V.ImageAreaHeight();
+    if (V.fRSBitmap && !V.fRSBitmap->IsEmpty())
+        r = AdjustRectToAspectRatio(r, V.fRSBitmap->Width(), V.fRSBitmap->Height(), w, h, 0);
     // An empty rectangle gives no zoom.
     if (r.Right - r.Left <= 0 || r.Bottom - r.Top <= 0)
         return;
-    const double z = std::min(static_cast<double>(ClientWidth()) / (r.Right - r.Left),
-                              static_cast<double>(ClientHeight()) / (r.Bottom - r.Top));
+    const double z = std::min(static_cast<double>(V.ClientWidth()) / (r.Right - r.Left),
+                              static_cast<double>(V.ClientHeight()) / (r.Bottom - r.Top));
     if (!(z > 0))
         return;
-    SetZoom(z * 100);
-    SetViewXY(RoundToInt32(r.Left * z), RoundToInt32(r.Top * z));
+    V.SetZoom(z * 100);
+    V.SetViewXY(RoundToInt32(r.Left * z), RoundToInt32(r.Top * z));
     lock.Unlock();
 }
 
-void TRastrumView::VisibleClientRect(TRect& Rect) {
-    const int32_t a = std::abs(std::min(fOffX, 0)), b = std::abs(std::min(fOffY, 0));
-    Rect = TRect{a, b, ImageAreaWidth() - a - 1, ImageAreaHeight() - b - 1};
+void TRSViewServices::VisibleClientRect(TRect& Rect) {
+    TRastrumView& V = View();
+    const int32_t a = std::abs(std::min(V.fOffX, 0)), b = std::abs(std::min(V.fOffY, 0));
+    Rect = TRect{a, b, V.ImageAreaWidth() - a - 1, V.ImageAreaHeight() - b - 1};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -344,7 +362,8 @@ bool ReadOldMouseInteractName(const std::string& Name, TRSMouseInteract& General
     return false;
 }
 
-void TRastrumView::LoadOldMouseInteract(const std::vector<std::string>& Names) {
+void TRSViewServices::LoadOldMouseInteract(const std::vector<std::string>& Names) {
+    TRastrumView& V = View();
     TRSMouseInteract g;
     TRSMouseInteractLayers l;
     for (const std::string& n : Names)
@@ -352,8 +371,8 @@ void TRastrumView::LoadOldMouseInteract(const std::vector<std::string>& Names) {
     if (g.Empty() && l.Empty())
         return;
     // Layers first: the mode rules of a layer set would take zoom and scroll away again.
-    SetMouseInteractLayers(l);
-    SetMouseInteractGeneral(g);
+    V.SetMouseInteractLayers(l);
+    V.SetMouseInteractGeneral(g);
 }
 
 } // namespace rs

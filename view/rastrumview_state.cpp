@@ -147,50 +147,52 @@ void ReadStateFields(TStream& S, int32_t Version, TStateValues& V) {
 
 } // namespace
 
-void TRastrumView::SaveState(TStream& Stream) {
+void TRSViewLayerFiles::SaveState(TStream& Stream) {
+    TRastrumView& V = View();
     Stream.WriteBuffer(kStateMagic, kStateMagicLen);
     WriteInt32LE(Stream, kStateVersion);
-    SaveSelectionToStream(Stream);
-    WriteDoubleLE(Stream, fZoomX);
-    WriteDoubleLE(Stream, fZoomY);
-    WriteInt32LE(Stream, fViewX);
-    WriteInt32LE(Stream, fViewY);
-    WriteByte(Stream, LegacyBitmap() ? 1 : 0);
-    WriteByte(Stream, static_cast<uint8_t>(fImageHorizAlignment));
-    WriteByte(Stream, static_cast<uint8_t>(fImageVertAlignment));
-    WriteByte(Stream, static_cast<uint8_t>(fZoomFilter));
-    WriteByte(Stream, static_cast<uint8_t>(BackgroundStyle()));
-    WriteByte(Stream, static_cast<uint8_t>(fDisplayGridKind));
-    WriteByte(Stream, fAutoStretch ? 1 : 0);
-    WriteByte(Stream, fAutoShrink ? 1 : 0);
-    WriteInt32LE(Stream, static_cast<int32_t>(fSelectionOptions.ToBits()));
-    WriteInt32LE(Stream, static_cast<int32_t>(fMsInteractGeneral.ToBits()));
-    WriteInt16LE(Stream, static_cast<int16_t>(fMsInteractLayers.ToBits()));
-    WriteByte(Stream, ScrollBarsAlwaysVisible() ? 1 : 0);
-    WriteByte(Stream, fEnableAlphaChannel ? 1 : 0);
-    WriteByte(Stream, static_cast<uint8_t>(ScrollBars()));
-    WriteByte(Stream, static_cast<uint8_t>(fDisplayOptions.ToBits()));
-    WriteInt32LE(Stream, ClientWidth());
-    WriteInt32LE(Stream, ClientHeight());
-    WriteInt32LE(Stream, Width());
-    WriteInt32LE(Stream, Height());
+    V.SaveSelectionToStream(Stream);
+    WriteDoubleLE(Stream, V.fZoomX);
+    WriteDoubleLE(Stream, V.fZoomY);
+    WriteInt32LE(Stream, V.fViewX);
+    WriteInt32LE(Stream, V.fViewY);
+    WriteByte(Stream, V.LegacyBitmap() ? 1 : 0);
+    WriteByte(Stream, static_cast<uint8_t>(V.fImageHorizAlignment));
+    WriteByte(Stream, static_cast<uint8_t>(V.fImageVertAlignment));
+    WriteByte(Stream, static_cast<uint8_t>(V.fZoomFilter));
+    WriteByte(Stream, static_cast<uint8_t>(V.BackgroundStyle()));
+    WriteByte(Stream, static_cast<uint8_t>(V.fDisplayGridKind));
+    WriteByte(Stream, V.fAutoStretch ? 1 : 0);
+    WriteByte(Stream, V.fAutoShrink ? 1 : 0);
+    WriteInt32LE(Stream, static_cast<int32_t>(V.fSelectionOptions.ToBits()));
+    WriteInt32LE(Stream, static_cast<int32_t>(V.fMsInteractGeneral.ToBits()));
+    WriteInt16LE(Stream, static_cast<int16_t>(V.fMsInteractLayers.ToBits()));
+    WriteByte(Stream, V.ScrollBarsAlwaysVisible() ? 1 : 0);
+    WriteByte(Stream, V.fEnableAlphaChannel ? 1 : 0);
+    WriteByte(Stream, static_cast<uint8_t>(V.ScrollBars()));
+    WriteByte(Stream, static_cast<uint8_t>(V.fDisplayOptions.ToBits()));
+    WriteInt32LE(Stream, V.ClientWidth());
+    WriteInt32LE(Stream, V.ClientHeight());
+    WriteInt32LE(Stream, V.Width());
+    WriteInt32LE(Stream, V.Height());
     // The selection is kept on the stack while the layers are written and comes back as it
     // was, also when the writing fails.
-    SaveSelection();
+    V.SaveSelection();
     struct TPop {
         TRastrumView& V;
         ~TPop() { V.RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt); }
-    } pop{*this};
+    } pop{V};
     LayersSaveToStream(Stream, -1, false, false, false, false, nullptr);
 }
 
-void TRastrumView::SaveState(const std::string& FileName) {
+void TRSViewLayerFiles::SaveState(const std::string& FileName) {
     TFileStream f(FileName, fmCreate);
     SaveState(f);
     f.Commit();
 }
 
-bool TRastrumView::LoadState(TStream& Stream) {
+bool TRSViewLayerFiles::LoadState(TStream& Stream) {
+    TRastrumView& V = View();
     std::unique_ptr<TMemoryStream> buffered;
     TStream* src = &Stream;
     TStateValues values;
@@ -237,67 +239,68 @@ bool TRastrumView::LoadState(TStream& Stream) {
 
     // Everything was read: apply. The layers come first, so that the stored selection is
     // fitted to the image it was saved with rather than to the one it replaces.
-    LockPaint();
+    V.LockPaint();
     struct TUnlockPaint {
         TRastrumView& V;
         ~TUnlockPaint() { V.UnlockPaint(); }
-    } unlock{*this};
+    } unlock{V};
     ApplyParsedLayers(parsed, false);
-    LoadSelectionFromStream(selection, TRSRSOptions::rsrsMoveToAdapt);
-    SaveSelection();
-    SetLegacyBitmap(values.LegacyBitmap);
-    SetImageHorizAlignment(values.HAlign);
-    SetImageVertAlignment(values.VAlign);
-    SetZoomX(values.ZoomX);
-    SetZoomY(values.ZoomY);
-    SetViewX(values.ViewX);
-    SetViewY(values.ViewY);
-    SetZoomFilter(values.ZoomFilter);
-    SetBackgroundStyle(values.BackgroundStyle);
+    V.LoadSelectionFromStream(selection, TRSRSOptions::rsrsMoveToAdapt);
+    V.SaveSelection();
+    V.SetLegacyBitmap(values.LegacyBitmap);
+    V.SetImageHorizAlignment(values.HAlign);
+    V.SetImageVertAlignment(values.VAlign);
+    V.SetZoomX(values.ZoomX);
+    V.SetZoomY(values.ZoomY);
+    V.SetViewX(values.ViewX);
+    V.SetViewY(values.ViewY);
+    V.SetZoomFilter(values.ZoomFilter);
+    V.SetBackgroundStyle(values.BackgroundStyle);
     if (values.GridKind)
-        SetDisplayGridKind(*values.GridKind);
-    SetAutoStretch(values.AutoStretch || values.Fit);
-    SetAutoShrink(values.AutoShrink || values.Fit);
-    SetSelectionOptions(values.SelectionOptions);
+        V.SetDisplayGridKind(*values.GridKind);
+    V.SetAutoStretch(values.AutoStretch || values.Fit);
+    V.SetAutoShrink(values.AutoShrink || values.Fit);
+    V.SetSelectionOptions(values.SelectionOptions);
     // Modes whose tools this program lacks are left out rather than refusing the state.
-    SetMouseInteractGeneral(AvailableMouseInteract(values.General));
+    V.SetMouseInteractGeneral(V.AvailableMouseInteract(values.General));
     if (values.Layers)
-        SetMouseInteractLayers(AvailableMouseInteractLayers(*values.Layers));
-    SetScrollBarsAlwaysVisible(values.ScrollBarsAlwaysVisible);
-    SetEnableAlphaChannel(values.EnableAlphaChannel);
-    SetScrollBars(values.ScrollBars);
+        V.SetMouseInteractLayers(V.AvailableMouseInteractLayers(*values.Layers));
+    V.SetScrollBarsAlwaysVisible(values.ScrollBarsAlwaysVisible);
+    V.SetEnableAlphaChannel(values.EnableAlphaChannel);
+    V.SetScrollBars(values.ScrollBars);
     if (values.DisplayOptions)
-        fDisplayOptions = *values.DisplayOptions;
-    RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt);
+        V.fDisplayOptions = *values.DisplayOptions;
+    V.RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt);
     return true;
 }
 
-bool TRastrumView::LoadState(const std::string& FileName) {
+bool TRSViewLayerFiles::LoadState(const std::string& FileName) {
     TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
     return LoadState(f);
 }
 
-void TRastrumView::ResetState() {
-    LockUpdate();
+void TRSViewLayerFiles::ResetState() {
+    TRastrumView& V = View();
+    V.LockUpdate();
     struct TUnlock {
         TRastrumView& V;
         ~TUnlock() { V.UnlockUpdate(); }
-    } unlock{*this};
-    SetPlaying(false);
-    Deselect();
-    LayersClear(true);
-    Blank();
-    if (HasIO())
-        IO().Params().SetDefaultParams();
-    SetZoom(100);
-    SetViewX(0);
-    SetViewY(0);
-    SetImageHorizAlignment(TRSHAlign::rshCenter);
-    SetImageVertAlignment(TRSVAlign::rsvCenter);
-    if (auto* undo = dynamic_cast<IRSUndoRecorder*>(fRastrumProc.get()))
+    } unlock{V};
+    V.SetPlaying(false);
+    V.Deselect();
+    V.LayersClear(true);
+    V.Blank();
+    if (V.HasIO())
+        V.IO().Params().SetDefaultParams();
+    V.SetZoom(100);
+    V.SetViewX(0);
+    V.SetViewY(0);
+    V.SetImageHorizAlignment(TRSHAlign::rshCenter);
+    V.SetImageVertAlignment(TRSVAlign::rsvCenter);
+    if (auto* undo = dynamic_cast<IRSUndoRecorder*>(V.fRastrumProc.get()))
         undo->ClearUndoAndRedo();
-    if (!LegacyBitmap() && fRSBitmap)
-        fRSBitmap->SetLocation(TRSLocation::rsMemory);
+    if (!V.LegacyBitmap() && V.fRSBitmap)
+        V.fRSBitmap->SetLocation(TRSLocation::rsMemory);
 }
 
 } // namespace rs

@@ -5,11 +5,15 @@
 #include "graphics.h"
 #include "rastrumview.h"
 #include "rastrumview_p.h"
+#include "richedit.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
 #include "rsxlayers.h"
 
 namespace rs {
+
+TRSViewTextEditing::TRSViewTextEditing() = default;
+TRSViewTextEditing::~TRSViewTextEditing() = default;
 
 namespace {
 
@@ -41,7 +45,7 @@ bool TRastrumView::LayersShowPropertiesDialog(int32_t) {
     return false;
 }
 
-TEdit* TRastrumView::LayersTextEditor() {
+TEdit* TRSViewTextEditing::LayersTextEditor() {
     return fEditingLayer > 0 ? fTextEditor.get() : nullptr;
 }
 
@@ -103,8 +107,9 @@ void TRastrumView::LayersActivateTextEditor(int32_t LayerIdx) {
         OnActivateTextEditor(this, fEditingLayer, &ed);
 }
 
-void TRastrumView::PositionTextEditor() {
-    if (fEditingLayer >= LayersCount()) {
+void TRSViewTextEditing::PositionTextEditor() {
+    TRastrumView& V = View();
+    if (fEditingLayer >= V.LayersCount()) {
         if (fTextEditor)
             fTextEditor->SetVisible(false);
         if (fRichEditor)
@@ -118,28 +123,30 @@ void TRastrumView::PositionTextEditor() {
     }
     if (fEditingLayer < 0 || !fTextEditor)
         return;
-    TRSLayer* layer = GetLayer(fEditingLayer);
+    TRSLayer* layer = V.GetLayer(fEditingLayer);
     const TRect b = layer->ClientAreaBox();
     // The box is a child of the window, whose client area starts inside the border.
-    const int32_t o = BorderWidth();
+    const int32_t o = V.BorderWidth();
     if (auto* line = dynamic_cast<TRSLineLayer*>(layer)) {
         const TRect& l = line->LabelRect();
-        fTextEditor->SetBounds(
-            o + b.Left + RoundToInt32(l.Left * fZoomX / 100), o + b.Top + RoundToInt32(l.Top * fZoomY / 100),
-            RoundToInt32((l.Right - l.Left) * fZoomX / 100), RoundToInt32((l.Bottom - l.Top) * fZoomY / 100));
+        fTextEditor->SetBounds(o + b.Left + RoundToInt32(l.Left * V.fZoomX / 100),
+                               o + b.Top + RoundToInt32(l.Top * V.fZoomY / 100),
+                               RoundToInt32((l.Right - l.Left) * V.fZoomX / 100),
+                               RoundToInt32((l.Bottom - l.Top) * V.fZoomY / 100));
     } else {
         fTextEditor->SetBounds(o + b.Left, o + b.Top, b.Right - b.Left, b.Bottom - b.Top);
     }
 }
 
-void TRastrumView::QueueTextEditorPlacement() {
-    if (fEditingLayer < 0 || fTextEditorPlacementQueued || fDestroying)
+void TRSViewTextEditing::QueueTextEditorPlacement() {
+    TRastrumView& V = View();
+    if (fEditingLayer < 0 || fTextEditorPlacementQueued || V.fDestroying)
         return;
     fTextEditorPlacementQueued = true;
-    PostNotice(WM_VIEWPLACETEXTEDITOR, 0);
+    V.PostNotice(WM_VIEWPLACETEXTEDITOR, 0);
 }
 
-bool TRastrumView::TextEditorNotice(int32_t Msg) {
+bool TRSViewTextEditing::TextEditorNotice(int32_t Msg) {
     if (Msg != WM_VIEWPLACETEXTEDITOR)
         return false;
     fTextEditorPlacementQueued = false;
@@ -147,16 +154,17 @@ bool TRastrumView::TextEditorNotice(int32_t Msg) {
     return true;
 }
 
-void TRastrumView::TextEditorKeyDown(TObject* Sender, TVirtualKey& Key, const TShiftState& Shift) {
+void TRSViewTextEditing::TextEditorKeyDown(TObject* Sender, TVirtualKey& Key, const TShiftState& Shift) {
+    TRastrumView& V = View();
     if (OnTextEditorKeyDown)
         OnTextEditorKeyDown(Sender, Key, Shift);
-    if (!fKeyboardShortcuts)
+    if (!V.fKeyboardShortcuts)
         return;
     bool save;
     if (Key == vkReturn) {
         // With returns allowed, a modified Enter, or any Enter in the rich editor, is a line
         // break for the editor.
-        if (fLayerOptions.Contains(TRSLayerOption::loAllowReturnsInRichText) &&
+        if (V.fLayerOptions.Contains(TRSLayerOption::loAllowReturnsInRichText) &&
             (!Shift.Empty() || (fRichEditing && Sender == fRichEditor.get())))
             return;
         save = true;
@@ -166,32 +174,34 @@ void TRastrumView::TextEditorKeyDown(TObject* Sender, TVirtualKey& Key, const TS
         return;
     }
     Key = 0;
-    LayersCancelEditor(save);
+    V.LayersCancelEditor(save);
 }
 
-void TRastrumView::TextEditorChange(TObject* Sender) {
+void TRSViewTextEditing::TextEditorChange(TObject* Sender) {
+    TRastrumView& V = View();
     (void)Sender;
-    if (fEditingLayer < 0 || fEditingLayer >= LayersCount() || !fTextEditor)
+    if (fEditingLayer < 0 || fEditingLayer >= V.LayersCount() || !fTextEditor)
         return;
     TEdit& ed = *fTextEditor;
-    TRSLayer* layer = GetLayer(fEditingLayer);
+    TRSLayer* layer = V.GetLayer(fEditingLayer);
     const int32_t w = ed.TextWidth(ed.Text());
     if (auto* text = dynamic_cast<TRSTextLayer*>(layer)) {
-        if (text->AutoSize() && fZoomX > 0) {
+        if (text->AutoSize() && V.fZoomX > 0) {
             ed.SetWidth(w);
-            text->SetWidth(TruncToInt32((w + ed.TextWidth("M")) / (fZoomX / 100)));
-            Update();
+            text->SetWidth(TruncToInt32((w + ed.TextWidth("M")) / (V.fZoomX / 100)));
+            V.Update();
         }
     } else {
         ed.SetWidth(w);
     }
-    DoLayerNotify(fEditingLayer, TRSLayerEvent::rslTextEditorChange);
+    V.DoLayerNotify(fEditingLayer, TRSLayerEvent::rslTextEditorChange);
 }
 
-void TRastrumView::TextEditorClick(TObject* Sender) {
+void TRSViewTextEditing::TextEditorClick(TObject* Sender) {
+    TRastrumView& V = View();
     (void)Sender;
     if (fEditingLayer >= 0)
-        DoLayerNotify(fEditingLayer, TRSLayerEvent::rslTextEditorClick);
+        V.DoLayerNotify(fEditingLayer, TRSLayerEvent::rslTextEditorClick);
 }
 
 void TRastrumView::LayersCancelEditor(bool SaveChanges) {

@@ -165,6 +165,20 @@ class TRSUserInteraction : public TObject {
                               int32_t Y, int32_t Pressure) {
         (void)Event, (void)Button, (void)Shift, (void)X, (void)Y, (void)Pressure;
     }
+    // Frame navigation through the tool's own buttons (the overlay buttons while the
+    // application handles their clicks): clicks the previous (Forward false) or the next
+    // button, with Shift for the first or the last frame (ToEnd). False: the tool takes no
+    // part in seeking, and the view seeks by itself.
+    virtual bool SeekButtonClick(bool Forward, bool ToEnd) {
+        (void)Forward, (void)ToEnd;
+        return false;
+    }
+    // The state of that button (0 hidden, 1 disabled, 2 enabled); -1 when the tool takes no
+    // part in seeking.
+    virtual int32_t SeekButtonState(bool Forward) {
+        (void)Forward;
+        return -1;
+    }
     // Carries out what the tool prepared; true when something was done.
     virtual bool Enact() { return false; }
     virtual void Cancel() {}

@@ -1,6 +1,5 @@
 #include "rsxbrushtool.h"
 
-#include "rastrumview.h"
 #include "rsmsgwords.h"
 #include "rsviewtools_keys.h"
 

@@ -260,6 +260,22 @@ void TRSButtonInteraction::PaintRect(const TRect&) {
     }
 }
 
+bool TRSButtonInteraction::SeekButtonClick(bool Forward, bool ToEnd) {
+    if (!OnButtonClickEx)
+        return false;
+    TShiftState shift;
+    if (ToEnd)
+        shift.Include(TShiftStateItem::ssShift);
+    ClickButton(Forward ? TRSVButton::rsbtNext : TRSVButton::rsbtPrevious, TMouseButton::mbLeft, shift);
+    return true;
+}
+
+int32_t TRSButtonInteraction::SeekButtonState(bool Forward) {
+    if (!OnButtonClickEx)
+        return -1;
+    return GetButtonState(Forward ? TRSVButton::rsbtNext : TRSVButton::rsbtPrevious);
+}
+
 TRSButtonInteraction* ButtonParams(TRastrumView& View) {
     return dynamic_cast<TRSButtonInteraction*>(View.UserInteraction(rsitButtonParams));
 }

@@ -69,6 +69,10 @@ class TRSButtonInteraction : public TRSUserInteraction {
     void VirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown) override;
     void PaintRect(const TRect& UpdateRect) override;
     void Reset() override;
+    // The view's Seek and CanSeek go through the previous and next buttons while
+    // OnButtonClickEx is assigned.
+    bool SeekButtonClick(bool Forward, bool ToEnd) override;
+    int32_t SeekButtonState(bool Forward) override;
 
     TRSVButtonClickEvent OnButtonClick; // the view's
     TRSVButtonStateEvent OnButtonState; // the view's

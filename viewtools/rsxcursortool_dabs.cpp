@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "rastrumview.h"
 #include "rsbrushtips.h"
 #include "rsmath.h"
 #include "rsxcursortool.h"

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <functional>
 
-#include "rastrumview.h"
 #include "rsbrushtips.h"
 #include "rsviewtools_keys.h"
 #include "rsxtoolproc.h"

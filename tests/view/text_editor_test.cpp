@@ -15,6 +15,7 @@
 #include "offscreen_view.h"
 #include "qtapp.h"
 #include "required_tool.h"
+#include "richedit.h"
 #include "rssettings.h"
 #include "rsxlayers_line.h"
 #include "rsxlayers_text.h"

@@ -132,6 +132,69 @@ TEST_F(OverlayButtons, PageKeysStepTheFrames) {
     }
 }
 
+// While the application handles the buttons' clicks (OnButtonClickEx), the view's Seek
+// clicks them: the previous or the next button with the left mouse button, with Shift for the
+// first and the last frame, whatever NavigateLayers asks; CanSeek is the button's enabled
+// state. Without that handler Seek walks the layers again.
+TEST_F(OverlayButtons, SeekClicksTheButtonsTheApplicationHandles) {
+    using D = TRSIOSeekDestination;
+    All();
+    v->LayersAdd(TRSLayerKind::rslkShape);
+    v->LayersAdd(TRSLayerKind::rslkShape);
+    ASSERT_EQ(v->LayersCount(), 3);
+    v->SetLayersCurrent(0);
+    struct Click {
+        B Button;
+        TMouseButton Mouse;
+        bool Shift;
+    };
+    std::vector<Click> got;
+    Tool().OnButtonClickEx = [&](TObject* Sender, B Button, TMouseButton Mouse, TShiftState Shift, bool&) {
+        EXPECT_EQ(Sender, v.get());
+        got.push_back({Button, Mouse, Shift.Contains(TShiftStateItem::ssShift)});
+    };
+    struct Case {
+        D Destination;
+        B Button;
+        bool Shift;
+    };
+    const Case cases[] = {{D::rsioSeekFirst, B::rsbtPrevious, true},
+                          {D::rsioSeekPrior, B::rsbtPrevious, false},
+                          {D::rsioSeekNext, B::rsbtNext, false},
+                          {D::rsioSeekLast, B::rsbtNext, true}};
+    for (const Case& c : cases) {
+        got.clear();
+        v->Seek(c.Destination, true);
+        ASSERT_EQ(got.size(), 1u) << int(c.Destination);
+        EXPECT_EQ(got[0].Button, c.Button) << int(c.Destination);
+        EXPECT_EQ(got[0].Mouse, TMouseButton::mbLeft) << int(c.Destination);
+        EXPECT_EQ(got[0].Shift, c.Shift) << int(c.Destination);
+    }
+    // The handler kept the clicks: no layer was selected and no frame loaded.
+    EXPECT_EQ(v->LayersCurrent(), 0);
+    // No file is loaded, yet the buttons say a step is possible; a disabled or hidden button
+    // says it is not.
+    EXPECT_TRUE(v->CanSeek(D::rsioSeekNext));
+    EXPECT_TRUE(v->CanSeek(D::rsioSeekFirst));
+    Tool().OnButtonStateEx = [](TObject*, B Button, bool& Visible, bool& Enabled) {
+        if (Button == B::rsbtNext)
+            Enabled = false;
+        if (Button == B::rsbtPrevious)
+            Visible = false;
+    };
+    for (D d : {D::rsioSeekFirst, D::rsioSeekPrior, D::rsioSeekNext, D::rsioSeekLast})
+        EXPECT_FALSE(v->CanSeek(d, true)) << int(d);
+    // Without the application's handler the view seeks by itself: the next layer.
+    Tool().OnButtonClickEx = nullptr;
+    Tool().OnButtonStateEx = nullptr;
+    got.clear();
+    v->Seek(D::rsioSeekNext, true);
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(v->LayersCurrent(), 1);
+    EXPECT_TRUE(v->CanSeek(D::rsioSeekPrior, true));
+    EXPECT_FALSE(v->CanSeek(D::rsioSeekPrior, false));
+}
+
 // With OnlyOnHover the window shows the image alone until the pointer reaches a button; then
 // the buttons of that side appear (the golden a developer looked at), and leaving hides them.
 TEST_F(OverlayButtons, OnlyOnHoverShowsNothingUntilHovered) {

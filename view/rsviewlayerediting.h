@@ -1,0 +1,145 @@
+#pragma once
+// Editing the image view's layers by hand (TRSViewLayerEditing): the stack editor the view
+// holds (drags, grips, snapping, hints), moving, turning and sizing every layer at once,
+// the layer keys, and the painters of the layers' boxes, grips and point handles. A public
+// base of TRastrumView, so the view keeps each name (View->LayerSnapPos,
+// View->GetLayerGripRects) while this header holds them; the definitions live in
+// rastrumview_layerdrag.cpp, rastrumview_layerkeys.cpp and rastrumview_grips.cpp and reach
+// the view through View().
+//
+// With mlMoveLayers, mlResizeLayers or mlRotateLayers in MouseInteractLayers a press
+// starts at most one drag (move, resize by a grip, rotation, or the rotation centre),
+// captured moves step it and the release ends it (LayerMouseDown, LayerMouseMove and
+// LayerMouseUp of the mouse machine; X, Y client coordinates). A drag records one undo
+// entry, at the first step that changes a layer: a click records none. The view holds
+// the editor and answers what it asks (rastrumview_stackhost.cpp).
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "graphics_types.h"
+#include "rsstackeditor.h"
+#include "rsstackedittypes.h"
+#include "rsviewpart.h"
+#include "uitypes.h"
+
+namespace rs {
+
+class TCanvas;
+class TObject;
+class TRastrumView;
+class TRSBitmap;
+
+class TRSViewLayerEditing : public TRSViewPart<TRSViewLayerEditing> {
+  public:
+    TRSStackEditor& StackEditor() { return *fStackEditor; }
+    int32_t MovingLayer() const { return fStackEditor->MovingItem(); }
+    int32_t RotatingLayer() const { return fStackEditor->RotatingItem(); }
+    TRSGrip LayerResizing() const { return fStackEditor->Resizing(); }
+    void RS_SetMovingLayer(int32_t idx) { fStackEditor->SetMovingItem(idx); }
+    // Moves the unlocked layers (SelectedOnly: the selected ones) by MoveX, MoveY, or with
+    // Sizing changes their sizes by them. The special values $7FFFFFF4 (left/top),
+    // $7FFFFFF5 (centre) and $7FFFFFF6 (right/bottom) align each layer to layer 0, or with
+    // MaintainRelativePos the layers' bounding rectangle as one.
+    void LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool SelectedOnly, bool Sizing,
+                             bool MaintainRelativePos);
+    // Adds Value degrees to the rotation of the unlocked (selected) layers; bFixRotations
+    // bakes the rotations in.
+    void LayersRotateAll(double Value, bool bSelectedOnly, bool bFixRotations);
+    // Multiplies the sizes of the unlocked (selected) layers (at least 1 pixel), keeping each
+    // centre or, with ScalePosition, scaling the positions too; bFixSizes bakes them in.
+    void LayersSizeAll(double HorzSizing, double VertSizing, bool bSelectedOnly, bool bFixSizes,
+                       bool ScalePosition);
+    TRSLayersResizeAspectRatio LayersResizeAspectRatio() const { return fStackEditor->ResizeAspectRatio; }
+    void SetLayersResizeAspectRatio(TRSLayersResizeAspectRatio V) { fStackEditor->ResizeAspectRatio = V; }
+    void SetAutoFixRotationBorders(bool Value);
+    // While Alt is held with mlRotateLayers: the alternate rotation value is shown and dragged.
+    bool RotatingLayerAlternate() const { return fStackEditor->RotatingAlternate(); }
+    // The last hint of a layer drag or key edit: its operation code (119 move, 120 resize,
+    // 121 rotate, 800 a ruler layer's hint), text and minimum text.
+    int32_t LayerEditHintOp() const { return fStackEditor->HintOp(); }
+    const std::string& LayerEditHintText() const { return fStackEditor->HintText(); }
+    const std::string& LayerEditHintMinText() const { return fStackEditor->HintMinText(); }
+    // May change every new position and size of a drag or a reposition before it applies.
+    std::function<void(TObject* Sender, int32_t Layer, TRSLayerEvent Event, int32_t& PosX, int32_t& PosY,
+                       int32_t& Width, int32_t& Height)>
+        OnLayerMoveSize;
+
+    // --- keyboard editing of layers (rastrumview_layerkeys.cpp) ---
+    // Runs the command of the shortcut table (global settings) bound to Key with Shift, if
+    // any, on the current layer; Key becomes 0 only for the delete command. Nothing without
+    // loKeyboardShortcuts or a current layer.
+    void LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shift, bool AllowDelete, bool AllowArrange,
+                              bool AllowTextChanges);
+    // The view's part of a key press and release: the selection cursors while modifier keys
+    // are down, the Alt rule of layer rotation, then (key down) LayersProcessKeyDown.
+    void LayersKeyDown(TVirtualKey& Key, const TShiftState& Shift);
+    void LayersKeyUp(TVirtualKey& Key, const TShiftState& Shift);
+
+    // --- layer grips (the stack editor's), point handles and snapping (rastrumview_grips.cpp) ---
+    // The ten grip rectangles of a layer in client coordinates, in grip order (rsTopLeft ..
+    // rsRotate); an empty rotation handle has Left and Right -1.
+    void GetLayerGripRects(int32_t Index, std::array<TRect, 10>& Rects) {
+        fStackEditor->GripRects(Index, Rects);
+    }
+    // The grip of the current layer under a client point.
+    TRSGrip FindLayerGrip(int32_t X, int32_t Y) { return fStackEditor->CurrentGripAt(X, Y); }
+    TRSGrip FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& LayerIndex, bool InclPointLayers) {
+        return fStackEditor->GripOfAnySelected(x, y, LayerIndex, InclPointLayers);
+    }
+    // The distance from the point to the centre of the nearest size grip.
+    double NearestLayerGrip(int32_t Index, int32_t X, int32_t Y, TRSGrip& Grip) {
+        return fStackEditor->NearestGrip(Index, X, Y, Grip);
+    }
+    // The point (LayerPoint) or segment (LayerPointBeforeLine) of a line, polyline or angle
+    // layer under a client point; LayerIndex -2 the current layer, -3 the topmost that has one.
+    void FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, int32_t& FoundIndex, int32_t& LayerPoint,
+                          bool CheckIntraLines, int32_t& LayerPointBeforeLine, bool CheckInsideLayer);
+    bool IsPointOverLayer(int32_t X, int32_t Y, int32_t Tolerance, int32_t Index) {
+        return fStackEditor->PointOverItem(X, Y, Tolerance, Index);
+    }
+    // The painters of boxes, grips and point handles (the paint pipeline calls them).
+    void DrawLayerGrips(TRSBitmap& Bitmap, int32_t Index);
+    void DrawLayerRotateGrip(TRSBitmap& Bitmap, int32_t Index);
+    void DrawLayerRotationCenter(TRSBitmap& Bitmap, int32_t Index);
+    void DrawLayerBox(TCanvas& Canvas, int32_t Index);
+    // Dims what lies outside the layer's box with a grey checker (24-bit bitmaps).
+    void DrawLayerOuter(TRSBitmap& Bitmap, int32_t Index);
+    void DrawLayerPoints(TCanvas& ACanvas, int32_t idx);
+    void SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode, int32_t PenWidth, TColor PenColor);
+    void SetLayersGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
+                            int32_t GripSize, TRSGripShape Shape);
+    void SetLayersGripStyle(const TRSGripStyle& Style) { fStackEditor->GripStyle = Style; }
+    const TRSGripStyle& GetLayersGripStyle() const { return fStackEditor->GripStyle; }
+    // Pos rounded, snapped with loSnapToPos to the grid of step LayersSnapDist (above 5)
+    // whose origin is layer 0's border width.
+    int32_t LayerSnapPos(double Pos) { return fStackEditor->SnapPos(Pos); }
+    void SetLayersDrawBox(bool Value);
+    std::function<void(TObject* Sender, TRSBitmap& ABitmap, int32_t LayerIndex, int32_t Grip,
+                       const TRect& Rect)>
+        OnDrawLayerGrip;
+    std::function<void(TObject* Sender, TCanvas& ACanvas, int32_t LayerIndex)> OnDrawLayerBox;
+
+  protected:
+    TRSViewLayerEditing();
+    ~TRSViewLayerEditing();
+
+    // The holder side of the stack editor (the view makes it), and the editor.
+    std::unique_ptr<IRSStackEditorHost> fStackHost;
+    std::unique_ptr<TRSStackEditor> fStackEditor;
+
+    struct TLayersBoxPen {
+        TPenStyle Style = TPenStyle::psDot;
+        TPenMode Mode = TPenMode::pmNot;
+        int32_t Width = 1;
+        TColor Color = clBlack;
+    } fLayersBoxPen;
+    // MouseInteractLayers empty and MouseInteractGeneral at most zoom and scroll.
+    bool PureViewingMode() const;
+    // The boxes, grips and rotation centres of the layers over the composed picture.
+    void PaintLayerGadgets(TRSBitmap& ABitmap);
+};
+
+} // namespace rs
