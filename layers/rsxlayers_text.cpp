@@ -308,6 +308,12 @@ void TRSTextLayer::SetEnableFormatting(bool Value) {
     TextExtentChanged();
 }
 
+double TRSTextLayer::RulerValue(TRSRulerAspect Aspect) {
+    if (!fOwner || fBorderShape != TRSShape::rssEllipse)
+        return TRSLayer::RulerValue(Aspect);
+    return BoxRulerValue(Aspect, true);
+}
+
 void TRSTextLayer::SetBorderShape(TRSShape Value) {
     if (Value == fBorderShape)
         return;

@@ -73,6 +73,8 @@ class TRSTextLayer : public TRSLayer {
     void SetTextProperties(TRSTextAdjustment Adjust, int32_t Value) override;
     std::string GetDescription() override;
     double PreferredAspectRatio() override;
+    // An elliptical border measures as an ellipse.
+    double RulerValue(TRSRulerAspect Aspect) override;
     std::string GetAsSVG() override;
     bool AddToPDF(TRSPDFBuilder& Dest) override;
 

@@ -153,10 +153,14 @@ TEST_F(LayerCreate, MeasuringLabelsVanishAtTheRelease) {
     struct Case {
         TRSMouseInteractItems Item;
         TRSMeasureType Want;
-        double Area; // of the 200 x 100 box, in pixels; 0: only reported
+        double Area; // of the 200 x 100 box, in pixels
+        double Tolerance;
     };
-    const Case cases[] = {{TRSMouseInteractItems::miMeasureRect, TRSMeasureType::rsmRectArea, 20000},
-                          {TRSMouseInteractItems::miMeasureEllipse, TRSMeasureType::rsmEllipseArea, 0}};
+    // The ellipse's area comes from the drawn outline's polygon: within half a per cent of
+    // pi x 100 x 50.
+    const Case cases[] = {{TRSMouseInteractItems::miMeasureRect, TRSMeasureType::rsmRectArea, 20000, 1e-6},
+                          {TRSMouseInteractItems::miMeasureEllipse, TRSMeasureType::rsmEllipseArea,
+                           3.14159265358979 * 100 * 50, 5e-3}};
     for (const Case& c : cases) {
         v->SetMouseInteractGeneral(TRSMouseInteract{c.Item});
         TRSMeasureType got{};
@@ -171,11 +175,7 @@ TEST_F(LayerCreate, MeasuringLabelsVanishAtTheRelease) {
         EXPECT_EQ(v->LayersCount(), 2);
         EXPECT_GT(calls, 0);
         EXPECT_EQ(got, c.Want);
-        if (c.Area > 0) {
-            EXPECT_NEAR(value, c.Area, 1e-6 * c.Area);
-        } else {
-            EXPECT_GT(value, 0);
-        }
+        EXPECT_NEAR(value, c.Area, c.Tolerance * c.Area);
         v->MouseUp(TMouseButton::mbLeft, {}, 220, 120);
         EXPECT_EQ(v->LayersCount(), 1);
         EXPECT_EQ(proc->UndoCount(), 1);
