@@ -98,8 +98,11 @@ TRSRowJob& TRSRowJob::Reads(TRSBaseBitmap* B) {
 }
 TRSRowJob& TRSRowJob::Writes(TRSBaseBitmap* B) {
     Declare(B, &kRowsWrite);
-    if (const auto* b = dynamic_cast<const TRSBitmap*>(B);
-        b && b->Location() == TRSLocation::rsMemory && !b->IsVirtual() && b->Memory())
+    // Only a job over every row commits: a job writing a few rows of a large bitmap would
+    // walk the whole block for nothing.
+    if (const auto* b = dynamic_cast<const TRSBitmap*>(B); b && b->Location() == TRSLocation::rsMemory &&
+                                                           !b->IsVirtual() && b->Memory() && fFirst == 0 &&
+                                                           fCount == b->Height())
         fCommit.push_back({b->Memory(), b->ImageSize()});
     return *this;
 }
