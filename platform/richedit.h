@@ -143,6 +143,9 @@ class TRichEditBox : public TWinControl {
     void SelectAll();
     // The word at a position: its start and end.
     void WordBounds(int32_t Pos, int32_t& Start, int32_t& End) const;
+    // The top-left corner of the character at Pos in the box's client coordinates, as
+    // the box shows it now (scrolled and zoomed).
+    TPoint CharPos(int32_t Pos) const;
 
     // ---- formats ----
     // Reads the format; Mask receives the fields that hold over the whole scope.

@@ -8,6 +8,7 @@
 
 #include "classes.h"
 #include "dialogs.h"
+#include "forms.h"
 #include "rastrumio.h"
 #include "rastrumview.h"
 #include "rsioparams.h"
@@ -15,6 +16,7 @@
 #include "rssettings.h"
 #include "rsutils.h"
 #include "rsxbitmaps.h"
+#include "rsxfindform.h"
 #include "rsxlayers_text.h"
 #include "sysutils.h"
 
@@ -708,14 +710,37 @@ bool TRSRichEdit::FindEditText(TRSFindDialog& Dialog, bool MoveDialog, bool Repo
     if (!Dialog.FindText.empty())
         fLastFind = &Dialog;
     if (found) {
-        if (MoveDialog && Dialog.Visible) {
-            // The dialog moves off the match when it covers it (the screen is the view's
-            // business here: the dialog keeps its place).
-        }
+        if (MoveDialog)
+            AdjustFindDialogPosition(Dialog);
     } else if (ReportNotFound) {
         TextNotFound(Dialog.FindText);
     }
     return found;
+}
+
+void TRSRichEdit::AdjustFindDialogPosition(TRSFindDialog& Dialog) {
+    TRSFindForm* f = Dialog.Form();
+    if (!f)
+        return;
+    const int32_t s = SelStart(), e = s + SelLength();
+    const TPoint p1 = ClientToScreen(CharPos(s));
+    TPoint p2 = ClientToScreen(CharPos(e));
+    p2.Y += 20;
+    const TRect r = f->BoundsRect();
+    auto inside = [&r](const TPoint& P) {
+        return P.X >= r.Left && P.X < r.Right && P.Y >= r.Top && P.Y < r.Bottom;
+    };
+    if (!inside(p1) && !inside(p2))
+        return;
+    const int32_t h = r.Bottom - r.Top;
+    int32_t top = r.Top;
+    if (h + 20 < p1.Y)
+        top = p1.Y - 20 - h; // above the match
+    else if (p1.Y + h < Screen().Height())
+        top = p1.Y + 40; // below it
+    else
+        return;
+    f->SetBounds(r.Left, top, r.Right - r.Left, h);
 }
 
 namespace {
