@@ -977,6 +977,7 @@ void TRichEditBox::SetCharFormat(TRichScope Scope, const TRichCharFormat& Format
             font.setFamilies({Utf8(fD->Default.Face)});
         font.setPointSizeF(fD->Default.SizeTwips / 20.0);
         fD->Doc()->setDefaultFont(font);
+        ++fD->Revision; // no change of the contents is signalled for the default font
         if (TextLength() == 0) {
             fD->Edit->setCurrentCharFormat(q);
             QTextCursor c(fD->Doc());
@@ -1274,6 +1275,10 @@ TRichRenderInfo TRichEditBox::Render(TRichPixels& Pixels, const TRect& R, TRichH
     d->drawContents(&p,
                     QRectF(0, 0, (P.Right - P.Left) / kTwipsPerPixel, (P.Bottom - P.Top) / kTwipsPerPixel));
     return info;
+}
+
+int32_t TRichEditBox::ContentRevision() const {
+    return fD->Revision;
 }
 
 int32_t TRichEditBox::BlackCopiesMade() const {

@@ -204,6 +204,8 @@ class TRichEditBox : public TWinControl {
     // How many times the all-black copy was made: once per change of the document, so
     // renderings of unchanged text reuse it.
     int32_t BlackCopiesMade() const;
+    // Counts every change of the text or its formats (renderings of one value are alike).
+    int32_t ContentRevision() const;
     // Qt's own drawing of the same document laid out in R (no placement), for comparisons.
     void DrawPlainInto(TRichPixels& Pixels, const TRect& R, double ScaleX, double ScaleY) const;
 

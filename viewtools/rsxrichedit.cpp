@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "classes.h"
 #include "dialogs.h"
@@ -994,8 +996,91 @@ bool TRSRichEdit::PromptToSave(const std::string& Caption, bool AllowExport) {
 
 // ---- rendering ----
 
+struct TRSRichEdit::TPaintCache {
+    struct TKey {
+        int32_t Revision = -1, Width = 0, Height = 0;
+        TRect R{};
+        TRSHAlign HAlign{};
+        TRSVAlign VAlign{};
+        bool PaintBackground = false, EnableAlpha = false;
+        double ScaleX = 0, ScaleY = 0;
+        int32_t DpiX = 0, DpiY = 0;
+        TColor Color = clNone;
+        bool operator==(const TKey&) const = default;
+    };
+    TKey Key;
+    std::vector<uint8_t> Rgb, Alpha; // rows of Width x 3 and Width bytes
+
+    // Keeps Bitmap (rs24RGB, and its alpha channel when the key has one).
+    void Store(const TKey& K, TRSBitmap& Bitmap) {
+        Key = K;
+        const auto w = static_cast<size_t>(K.Width);
+        Rgb.resize(w * 3 * static_cast<size_t>(K.Height));
+        for (int32_t y = 0; y < K.Height; ++y)
+            std::memcpy(&Rgb[w * 3 * static_cast<size_t>(y)], Bitmap.GetScanLine(y), w * 3);
+        Alpha.clear();
+        if (TRSBitmap* a = HasAlpha() ? Bitmap.AlphaChannel() : nullptr) {
+            Alpha.resize(w * static_cast<size_t>(K.Height));
+            for (int32_t y = 0; y < K.Height; ++y)
+                std::memcpy(&Alpha[w * static_cast<size_t>(y)], a->GetScanLine(y), w);
+        }
+    }
+    void Restore(TRSBitmap& Bitmap) const {
+        const auto w = static_cast<size_t>(Key.Width);
+        for (int32_t y = 0; y < Key.Height; ++y)
+            std::memcpy(Bitmap.GetScanLine(y), &Rgb[w * 3 * static_cast<size_t>(y)], w * 3);
+        if (!HasAlpha()) {
+            Bitmap.RemoveAlphaChannel(false, clNone);
+            return;
+        }
+        TRSBitmap* a = Bitmap.AlphaChannel();
+        if (a->Width() != Key.Width || a->Height() != Key.Height || a->PixelFormat() != TRSPixelFormat::rs8g)
+            a->Allocate(Key.Width, Key.Height, TRSPixelFormat::rs8g);
+        for (int32_t y = 0; y < Key.Height; ++y)
+            std::memcpy(a->GetScanLine(y), &Alpha[w * static_cast<size_t>(y)], w);
+        a->SetFull(false);
+        a->SyncFull();
+    }
+    bool HasAlpha() const { return Key.EnableAlpha && !Key.PaintBackground; }
+};
+
 void TRSRichEdit::PaintTo(TRSBitmap& Bitmap, TRect R, TRSHAlign HAlign, TRSVAlign VAlign,
                           bool PaintBackground, bool EnableAlpha, double ScaleX, double ScaleY) {
+    const int32_t w0 = Bitmap.Width(), h0 = Bitmap.Height();
+    if (w0 <= 0 || h0 <= 0)
+        return;
+    if (R.Right - R.Left <= 0 || R.Bottom - R.Top <= 0)
+        R = TRect{R.Left, R.Top, w0, h0};
+    // With a background or an alpha channel nothing of the bitmap's earlier pixels shows:
+    // the rendering depends on the text and these values alone.
+    const bool own = PaintBackground || EnableAlpha;
+    const TPaintCache::TKey key{ContentRevision(),
+                                w0,
+                                h0,
+                                R,
+                                HAlign,
+                                VAlign,
+                                PaintBackground,
+                                EnableAlpha,
+                                ScaleX,
+                                ScaleY,
+                                fRenderDpiX,
+                                fRenderDpiY,
+                                PaintBackground ? fColor : clNone};
+    if (own && fPaintCache && fPaintCache->Key == key && Bitmap.PixelFormat() == TRSPixelFormat::rs24RGB) {
+        fPaintCache->Restore(Bitmap);
+        return;
+    }
+    PaintUncached(Bitmap, R, HAlign, VAlign, PaintBackground, EnableAlpha, ScaleX, ScaleY);
+    if (own) {
+        if (!fPaintCache)
+            fPaintCache = std::make_unique<TPaintCache>();
+        fPaintCache->Store(key, Bitmap);
+    }
+}
+
+void TRSRichEdit::PaintUncached(TRSBitmap& Bitmap, TRect R, TRSHAlign HAlign, TRSVAlign VAlign,
+                                bool PaintBackground, bool EnableAlpha, double ScaleX, double ScaleY) {
     const int32_t w = Bitmap.Width(), h = Bitmap.Height();
     if (w <= 0 || h <= 0)
         return;

@@ -458,6 +458,8 @@ class TRSRichEdit : public TRichEditBox {
     friend class TRSTextAttributes;
     friend class TRSParaAttributes;
 
+    void PaintUncached(TRSBitmap& Bitmap, TRect R, TRSHAlign HAlign, TRSVAlign VAlign, bool PaintBackground,
+                       bool EnableAlpha, double ScaleX, double ScaleY);
     void SetupFindDialog(TRSFindDialog& Dialog, const std::string& SearchStr, const std::string* ReplaceStr);
     bool FindEditText(TRSFindDialog& Dialog, bool MoveDialog, bool ReportNotFound);
     // Moves a shown dialog off the selection when it covers it.
@@ -481,6 +483,10 @@ class TRSRichEdit : public TRichEditBox {
     std::unique_ptr<TRSReplaceDialog> fReplaceDialog;
     TRSFindDialog* fLastFind = nullptr;
     int32_t fRenderDpiX = 96, fRenderDpiY = 96;
+    // The last rendering that did not depend on the bitmap's earlier pixels, with what made
+    // it: the same rendering again is a copy.
+    struct TPaintCache;
+    std::unique_ptr<TPaintCache> fPaintCache;
 };
 
 // Makes the editor the rich-text engine of formatted text layers and the image view's rich

@@ -497,6 +497,59 @@ TEST(RichEditRender, AlphaFromTheGlyphs) {
     EXPECT_EQ(e.TextHeight(0), e.TextHeight(e.TextWidth() + 5));
 }
 
+// Colour rows and alpha rows of a rendering.
+std::vector<uint8_t> Snapshot(TRSBitmap& B) {
+    std::vector<uint8_t> r;
+    for (int32_t y = 0; y < B.Height(); ++y) {
+        const auto* p = static_cast<const uint8_t*>(B.GetScanLine(y));
+        r.insert(r.end(), p, p + 3 * B.Width());
+    }
+    if (B.HasAlphaChannel())
+        for (int32_t y = 0; y < B.Height(); ++y) {
+            const auto* p = static_cast<const uint8_t*>(B.AlphaChannel()->GetScanLine(y));
+            r.insert(r.end(), p, p + B.Width());
+        }
+    return r;
+}
+
+// A repaint of unchanged text with the same values is a copy of the last rendering; any
+// change of the text, the rectangle or the colour paints anew, and
+// drawing over the bitmap's own pixels is never copied.
+TEST(RichEditRender, RepaintsOfUnchangedTextAreCopies) {
+    TRSRichEdit e;
+    e.SetRTFText(R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}{\colortbl;\red200\green0\blue0;}\f0\fs32\cf1 Kept})");
+    TRSBitmap a;
+    a.Allocate(120, 50, TRSPixelFormat::rs24RGB);
+    auto paint = [&](bool Background, bool Alpha, TRect R = TRect{0, 0, 0, 0}) {
+        e.PaintTo(a, R, TRSHAlign::rshCenter, TRSVAlign::rsvCenter, Background, Alpha, 1, 1);
+        return Snapshot(a);
+    };
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background);
+        const std::vector<uint8_t> first = paint(background, true);
+        a.Fill(TRGBA{10, 200, 30, 255}); // the earlier pixels do not show
+        EXPECT_EQ(paint(background, true), first);
+        EXPECT_EQ(a.HasAlphaChannel(), !background);
+        EXPECT_NE(paint(background, true, TRect{5, 0, 120, 50}), first);
+        EXPECT_EQ(paint(background, true), first);
+    }
+    const std::vector<uint8_t> kept = paint(false, true);
+    e.SetColor(clYellow);
+    EXPECT_EQ(paint(false, true), kept); // the background colour shows only with a background
+    const std::vector<uint8_t> yellow = paint(true, true);
+    e.SetColor(clAqua);
+    EXPECT_NE(paint(true, true), yellow);
+    // Text and default format.
+    e.SetSelection(0, 0, false);
+    e.SetSelText("K");
+    EXPECT_NE(paint(false, true), kept);
+    // Over the bitmap's own pixels: what lay there shows around the text.
+    a.Fill(TRGBA{255, 0, 0, 255});
+    const std::vector<uint8_t> overRed = paint(false, false);
+    a.Fill(TRGBA{0, 0, 255, 255});
+    EXPECT_NE(paint(false, false), overRed);
+}
+
 struct TFindFixture : ::testing::Test {
     TRSRichEdit e;
     int notFound = 0;
