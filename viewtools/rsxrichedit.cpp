@@ -1090,21 +1090,22 @@ void TRSRichEdit::PaintUncached(TRSBitmap& Bitmap, TRect R, TRSHAlign HAlign, TR
         Bitmap.Allocate(w, h, TRSPixelFormat::rs24RGB);
     const auto h2 = static_cast<TRichHAlign>(HAlign);
     const auto v2 = static_cast<TRichVAlign>(VAlign);
-    auto fill = [w, h](TColor C) {
-        TRichPixels p;
-        p.Width = w;
-        p.Height = h;
+    // Both passes draw into one buffer the editor keeps: a fresh one of a page's size would
+    // cost more in first touches of its memory than the drawing itself.
+    TRichPixels& a = fScratch;
+    a.Width = w;
+    a.Height = h;
+    auto fill = [w, h, &a](TColor C) -> TRichPixels& {
         const TColor rgb = ColorToRGB(C);
-        p.Pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h),
+        a.Pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h),
                         0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
-        return p;
+        return a;
     };
     // Colour pass.
-    TRichPixels a;
     if (PaintBackground) {
-        a = fill(fColor);
+        fill(fColor);
     } else if (EnableAlpha) {
-        a = fill(kAlphaBackground);
+        fill(kAlphaBackground);
     } else {
         a.Width = w;
         a.Height = h;
@@ -1132,7 +1133,7 @@ void TRSRichEdit::PaintUncached(TRSBitmap& Bitmap, TRect R, TRSHAlign HAlign, TR
     }
     // Alpha pass: the all-black copy on the near-white background; alpha is 255 less its
     // grey (the copy is made once per change of the text).
-    TRichPixels b = fill(kAlphaBackground);
+    TRichPixels& b = fill(kAlphaBackground);
     Render(b, R, h2, v2, ScaleX, ScaleY, fRenderDpiX, fRenderDpiY, true);
     TRSBitmap* alpha = Bitmap.AlphaChannel();
     if (alpha->Width() != w || alpha->Height() != h || alpha->PixelFormat() != TRSPixelFormat::rs8g)

@@ -487,6 +487,8 @@ class TRSRichEdit : public TRichEditBox {
     // it: the same rendering again is a copy.
     struct TPaintCache;
     std::unique_ptr<TPaintCache> fPaintCache;
+    // The pixels both passes of a rendering draw into, kept for the next one.
+    TRichPixels fScratch;
 };
 
 // Makes the editor the rich-text engine of formatted text layers and the image view's rich
