@@ -82,12 +82,15 @@ QTextCharFormat::UnderlineStyle QtUnderline(uint8_t Kind) {
     case TRTFUnderline::ruDotted:
         return QTextCharFormat::DotLine;
     case TRTFUnderline::ruDash:
+    case TRTFUnderline::ruLongDash:
         return QTextCharFormat::DashUnderline;
     case TRTFUnderline::ruDashDot:
         return QTextCharFormat::DashDotLine;
     case TRTFUnderline::ruDashDotDot:
         return QTextCharFormat::DashDotDotLine;
     case TRTFUnderline::ruWave:
+    case TRTFUnderline::ruDoubleWave:
+    case TRTFUnderline::ruHeavyWave:
         return QTextCharFormat::WaveUnderline;
     default:
         return QTextCharFormat::SingleUnderline;
@@ -288,8 +291,9 @@ TRTFRun ToRun(const TRichCharFormat& F) {
     r.Bold = F.Bold;
     r.Italic = F.Italic;
     r.Underline = F.Underline && F.UnderlineType != 0;
-    r.UnderlineKind = r.Underline ? static_cast<TRTFUnderline>(std::min<uint8_t>(F.UnderlineType, 9))
-                                  : TRTFUnderline::ruNone;
+    r.UnderlineKind = r.Underline
+                          ? static_cast<TRTFUnderline>(std::min<uint8_t>(F.UnderlineType, kRTFUnderlineLast))
+                          : TRTFUnderline::ruNone;
     if (r.Underline && F.HasUnderlineRGB) {
         r.HasUnderlineColor = true;
         r.UnderlineColor = F.UnderlineRGB;
@@ -311,16 +315,19 @@ TRTFRun ToRun(const TRichCharFormat& F) {
 
 // ---- paragraph formats ----
 
-QTextBlockFormat BlockFormat(const TRichParaFormat& P, QTextBlockFormat F = {}) {
+// Zoom: the editing box's zoom (its layout device has 96 x Zoom pixels per inch, which
+// sizes the fonts; lengths of blocks are pixels and are scaled here).
+QTextBlockFormat BlockFormat(const TRichParaFormat& P, QTextBlockFormat F = {}, double Zoom = 1) {
+    const double twipsPerPixel = kTwipsPerPixel / Zoom;
     F.setAlignment(P.Alignment == 2   ? Qt::AlignRight
                    : P.Alignment == 3 ? Qt::AlignHCenter
                    : P.Alignment == 4 ? Qt::AlignJustify
                                       : Qt::AlignLeft);
-    F.setLeftMargin((P.StartIndent + P.Offset) / kTwipsPerPixel);
-    F.setTextIndent(-P.Offset / kTwipsPerPixel);
-    F.setRightMargin(P.RightIndent / kTwipsPerPixel);
-    F.setTopMargin(P.SpaceBefore / kTwipsPerPixel);
-    F.setBottomMargin(P.SpaceAfter / kTwipsPerPixel);
+    F.setLeftMargin((P.StartIndent + P.Offset) / twipsPerPixel);
+    F.setTextIndent(-P.Offset / twipsPerPixel);
+    F.setRightMargin(P.RightIndent / twipsPerPixel);
+    F.setTopMargin(P.SpaceBefore / twipsPerPixel);
+    F.setBottomMargin(P.SpaceAfter / twipsPerPixel);
     switch (P.LineSpacingRule) {
     case 1:
         F.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
@@ -329,10 +336,10 @@ QTextBlockFormat BlockFormat(const TRichParaFormat& P, QTextBlockFormat F = {}) 
         F.setLineHeight(200, QTextBlockFormat::ProportionalHeight);
         break;
     case 3:
-        F.setLineHeight(P.LineSpacing / kTwipsPerPixel, QTextBlockFormat::MinimumHeight);
+        F.setLineHeight(P.LineSpacing / twipsPerPixel, QTextBlockFormat::MinimumHeight);
         break;
     case 4:
-        F.setLineHeight(P.LineSpacing / kTwipsPerPixel, QTextBlockFormat::FixedHeight);
+        F.setLineHeight(P.LineSpacing / twipsPerPixel, QTextBlockFormat::FixedHeight);
         break;
     case 5:
         F.setLineHeight(P.LineSpacing * 100.0 / 240, QTextBlockFormat::ProportionalHeight);
@@ -346,7 +353,7 @@ QTextBlockFormat BlockFormat(const TRichParaFormat& P, QTextBlockFormat F = {}) 
         const uint32_t t = P.Tabs[i];
         const uint32_t align = (t >> 24) & 15;
         QTextOption::Tab tab;
-        tab.position = (t & 0xFFFFFF) / kTwipsPerPixel;
+        tab.position = (t & 0xFFFFFF) / twipsPerPixel;
         tab.type = align == 1   ? QTextOption::CenterTab
                    : align == 2 ? QTextOption::RightTab
                    : align == 3 ? QTextOption::DelimiterTab
@@ -568,6 +575,13 @@ struct TRichEditBox::TImpl {
     int32_t ResourceCount = 0;
     TRichCharFormat Default;
     QImage LayoutDevice{1, 1, QImage::Format_RGB32};
+    // The editing document is laid out on this device: 96 pixels per inch times the zoom,
+    // so fonts, indents, tab stops and pictures all grow together and the lines break
+    // where they break unzoomed in a box zoomed as wide.
+    QImage ZoomDevice{1, 1, QImage::Format_RGB32};
+    double Zoom = 1;
+    // While the zoom rewrites the blocks' lengths: no change is told.
+    bool Rezooming = false;
     // Copies of the document for rendering, kept while the document does not change: as it
     // is, and with every character black (the alpha pass).
     mutable std::unique_ptr<QTextDocument> Plain, Black;
@@ -679,7 +693,28 @@ struct TRichEditBox::TImpl {
         std::unique_ptr<QTextDocument> d(Doc()->clone());
         LayoutClone(*d);
         d->setDocumentMargin(0);
+        // Copies lay out at the width they are given, whatever the box's line wrapping
+        // (an unset width still measures the unwrapped text).
+        QTextOption o = d->defaultTextOption();
+        o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        d->setDefaultTextOption(o);
+        if (Zoom != 1)
+            ScaleBlocks(*d, 1);
         return d;
+    }
+
+    // Lays the blocks' lengths (indents, spacing, tab stops, list indents) out for Zoom.
+    static void ScaleBlocks(QTextDocument& D, double Zoom) {
+        D.setIndentWidth(40 * Zoom);
+        QTextCursor w(&D);
+        w.beginEditBlock();
+        for (QTextBlock b = D.begin(); b.isValid(); b = b.next()) {
+            if (b.blockFormat().property(kPropPara).toByteArray().size() != sizeof(TRichParaFormat))
+                continue; // no lengths of ours
+            w.setPosition(b.position());
+            w.setBlockFormat(BlockFormat(ParaOf(b), b.blockFormat(), Zoom));
+        }
+        w.endEditBlock();
     }
 };
 
@@ -695,12 +730,13 @@ TRichEditBox::TRichEditBox(TComponent* AOwner)
     // 96 pixels per inch wherever the document is laid out for measuring and drawing.
     fD->LayoutDevice.setDotsPerMeterX(3780);
     fD->LayoutDevice.setDotsPerMeterY(3780);
+    SetZoom(100);
     fD->Doc()->setDocumentMargin(0);
     QObject::connect(fD->Doc(), &QTextDocument::contentsChange, fD->Edit,
                      [this](int, int, int) { ++fD->Revision; });
     QObject::connect(fD->Edit, &QTextEdit::textChanged, fD->Edit, [this] {
         try {
-            if (OnChange && !IsDestroying())
+            if (OnChange && !IsDestroying() && !fD->Rezooming)
                 OnChange(this);
         } catch (...) {
         }
@@ -761,9 +797,9 @@ void TRichEditBox::SetDocument(const TRTFDocument& Doc) {
     for (const TRTFParagraph& p : Doc.Paragraphs) {
         const TRichParaFormat pf = FromParagraph(p);
         if (first)
-            c.setBlockFormat(BlockFormat(pf));
+            c.setBlockFormat(BlockFormat(pf, {}, fD->Zoom));
         else
-            c.insertBlock(BlockFormat(pf));
+            c.insertBlock(BlockFormat(pf, {}, fD->Zoom));
         first = false;
         ApplyNumbering(c.block(), pf);
         for (const TRTFRun& r : p.Runs) {
@@ -941,6 +977,7 @@ void TRichEditBox::SetCharFormat(TRichScope Scope, const TRichCharFormat& Format
             font.setFamilies({Utf8(fD->Default.Face)});
         font.setPointSizeF(fD->Default.SizeTwips / 20.0);
         fD->Doc()->setDefaultFont(font);
+        ++fD->Revision; // no change of the contents is signalled for the default font
         if (TextLength() == 0) {
             fD->Edit->setCurrentCharFormat(q);
             QTextCursor c(fD->Doc());
@@ -1030,7 +1067,7 @@ void TRichEditBox::SetParaFormat(const TRichParaFormat& Format, uint32_t Mask) {
             std::copy(std::begin(Format.Tabs), std::end(Format.Tabs), std::begin(p.Tabs));
         }
         w.setPosition(b.position());
-        w.setBlockFormat(BlockFormat(p, b.blockFormat()));
+        w.setBlockFormat(BlockFormat(p, b.blockFormat(), fD->Zoom));
         if (Mask & (richpf::Numbering | richpf::NumberingStart))
             ApplyNumbering(b, p);
     }
@@ -1117,12 +1154,43 @@ void TRichEditBox::SetColor(TColor Value) {
     p.setColor(QPalette::Base, ToQColor(Value));
     fD->Edit->setPalette(p);
 }
+TPoint TRichEditBox::CharPos(int32_t Pos) const {
+    QTextCursor c(fD->Doc());
+    c.setPosition(std::clamp<int32_t>(Pos, 0, std::max(0, fD->Doc()->characterCount() - 1)));
+    const QPoint p = fD->Edit->viewport()->mapTo(fD->Edit, fD->Edit->cursorRect(c).topLeft());
+    return TPoint{p.x(), p.y()};
+}
+
 void TRichEditBox::SetZoom(int32_t Percent) {
-    // The view's zoom: the widget shows the document scaled by the font zoom of its view.
+    // Devices count whole dots per inch: zooms go by 1/96 steps, from one dot per inch up.
     const double z = Percent > 0 ? Percent / 100.0 : 1.0;
-    QFont f = fD->Edit->font();
-    f.setPointSizeF(std::max(1.0, 9 * z));
-    fD->Edit->setFont(f);
+    const double dpi = std::clamp(std::round(96 * z), 1.0, 96.0 * 64);
+    const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
+    if (fD->ZoomDevice.dotsPerMeterX() == dpm &&
+        fD->Doc()->documentLayout()->paintDevice() == &fD->ZoomDevice)
+        return;
+    fD->ZoomDevice.setDotsPerMeterX(dpm);
+    fD->ZoomDevice.setDotsPerMeterY(dpm);
+    fD->Doc()->documentLayout()->setPaintDevice(&fD->ZoomDevice);
+    const double zoom = dpi / 96;
+    if (zoom != fD->Zoom) {
+        // The blocks' lengths are pixels: they are written again for the new zoom. That
+        // edit is no change of the user's: it leaves no undo step (the box's undo history
+        // ends here), keeps Modified and tells no change.
+        QTextDocument* d = fD->Doc();
+        const bool modified = d->isModified();
+        const bool undo = d->isUndoRedoEnabled();
+        fD->Rezooming = true;
+        d->setUndoRedoEnabled(false);
+        fD->Zoom = zoom;
+        TImpl::ScaleBlocks(*d, zoom);
+        d->setUndoRedoEnabled(undo);
+        d->setModified(modified);
+        fD->Rezooming = false;
+    }
+    // The layout takes the device's resolution when it lays the document out again.
+    fD->Doc()->markContentsDirty(0, fD->Doc()->characterCount());
+    fD->Edit->viewport()->update();
 }
 void TRichEditBox::SetFrame(bool Value) {
     fD->Edit->setFrameStyle(Value ? QFrame::StyledPanel | QFrame::Sunken : QFrame::NoFrame);
@@ -1207,6 +1275,10 @@ TRichRenderInfo TRichEditBox::Render(TRichPixels& Pixels, const TRect& R, TRichH
     d->drawContents(&p,
                     QRectF(0, 0, (P.Right - P.Left) / kTwipsPerPixel, (P.Bottom - P.Top) / kTwipsPerPixel));
     return info;
+}
+
+int32_t TRichEditBox::ContentRevision() const {
+    return fD->Revision;
 }
 
 int32_t TRichEditBox::BlackCopiesMade() const {

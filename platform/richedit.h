@@ -143,6 +143,9 @@ class TRichEditBox : public TWinControl {
     void SelectAll();
     // The word at a position: its start and end.
     void WordBounds(int32_t Pos, int32_t& Start, int32_t& End) const;
+    // The top-left corner of the character at Pos in the box's client coordinates, as
+    // the box shows it now (scrolled and zoomed).
+    TPoint CharPos(int32_t Pos) const;
 
     // ---- formats ----
     // Reads the format; Mask receives the fields that hold over the whole scope.
@@ -201,6 +204,8 @@ class TRichEditBox : public TWinControl {
     // How many times the all-black copy was made: once per change of the document, so
     // renderings of unchanged text reuse it.
     int32_t BlackCopiesMade() const;
+    // Counts every change of the text or its formats (renderings of one value are alike).
+    int32_t ContentRevision() const;
     // Qt's own drawing of the same document laid out in R (no placement), for comparisons.
     void DrawPlainInto(TRichPixels& Pixels, const TRect& R, double ScaleX, double ScaleY) const;
 

@@ -26,6 +26,35 @@ size_t RtfBudget(size_t InputSize) {
 }
 constexpr size_t kRtfMaxTabs = 32;
 
+// The underline control words: the first entries in the order of the kinds (what the
+// writer writes), then the thick dotted and dashed kinds of other writers, which have no
+// place in the editor's four-bit underline type and read as thick.
+struct TUnderlineWord {
+    const char* Word;
+    TRTFUnderline Kind;
+};
+constexpr TUnderlineWord kUnderlineWords[] = {
+    {"ulnone", TRTFUnderline::ruNone},       {"ul", TRTFUnderline::ruSingle},
+    {"ulw", TRTFUnderline::ruWords},         {"uldb", TRTFUnderline::ruDouble},
+    {"uld", TRTFUnderline::ruDotted},        {"uldash", TRTFUnderline::ruDash},
+    {"uldashd", TRTFUnderline::ruDashDot},   {"uldashdd", TRTFUnderline::ruDashDotDot},
+    {"ulwave", TRTFUnderline::ruWave},       {"ulth", TRTFUnderline::ruThick},
+    {"ulhair", TRTFUnderline::ruHair},       {"ululdbwave", TRTFUnderline::ruDoubleWave},
+    {"ulhwave", TRTFUnderline::ruHeavyWave}, {"ulldash", TRTFUnderline::ruLongDash},
+    {"ulthd", TRTFUnderline::ruThick},       {"ulthdash", TRTFUnderline::ruThick},
+    {"ulthdashd", TRTFUnderline::ruThick},   {"ulthdashdd", TRTFUnderline::ruThick},
+    {"ulthldash", TRTFUnderline::ruThick},
+};
+static_assert(static_cast<uint8_t>(kUnderlineWords[kRTFUnderlineLast].Kind) == kRTFUnderlineLast);
+
+// The kind an underline word turns on, or nullptr (\ulnone is not one of them).
+const TRTFUnderline* UnderlineKindOf(const std::string& W) {
+    for (size_t i = 1; i < std::size(kUnderlineWords); ++i)
+        if (W == kUnderlineWords[i].Word)
+            return &kUnderlineWords[i].Kind;
+    return nullptr;
+}
+
 // Which table or data a group's characters fill.
 enum class TRtfSink : uint8_t {
     None,
@@ -416,17 +445,8 @@ class TRtfParser {
             fState.Bold = on;
         } else if (W == "i") {
             fState.Italic = on;
-        } else if (W == "ul" || W == "ulw" || W == "uldb" || W == "uld" || W == "uldash" || W == "uldashd" ||
-                   W == "uldashdd" || W == "ulwave" || W == "ulth") {
-            static const std::pair<const char*, TRTFUnderline> kKinds[] = {
-                {"ul", TRTFUnderline::ruSingle},           {"ulw", TRTFUnderline::ruWords},
-                {"uldb", TRTFUnderline::ruDouble},         {"uld", TRTFUnderline::ruDotted},
-                {"uldash", TRTFUnderline::ruDash},         {"uldashd", TRTFUnderline::ruDashDot},
-                {"uldashdd", TRTFUnderline::ruDashDotDot}, {"ulwave", TRTFUnderline::ruWave},
-                {"ulth", TRTFUnderline::ruThick}};
-            for (const auto& [name, kind] : kKinds)
-                if (W == name)
-                    fState.Underline = on ? kind : TRTFUnderline::ruNone;
+        } else if (const TRTFUnderline* kind = UnderlineKindOf(W)) {
+            fState.Underline = on ? *kind : TRTFUnderline::ruNone;
         } else if (W == "ulnone") {
             fState.Underline = TRTFUnderline::ruNone;
         } else if (W == "ulc") {
@@ -926,9 +946,10 @@ class TRtfWriter {
         if (R.Italic)
             fOut += "\\i";
         if (R.Underline) {
-            static const char* const kUl[] = {"\\ul",     "\\ul",      "\\ulw",      "\\uldb",   "\\uld",
-                                              "\\uldash", "\\uldashd", "\\uldashdd", "\\ulwave", "\\ulth"};
-            fOut += kUl[std::min<int>(static_cast<int>(R.UnderlineKind), 9)];
+            const auto kind =
+                std::clamp<uint8_t>(static_cast<uint8_t>(R.UnderlineKind), 1, kRTFUnderlineLast);
+            fOut += '\\';
+            fOut += kUnderlineWords[kind].Word;
             if (R.HasUnderlineColor)
                 Num("\\ulc", static_cast<int64_t>(ColorIndex(R.UnderlineColor)));
         }

@@ -45,7 +45,13 @@ enum class TRTFUnderline : uint8_t {
     ruDashDotDot = 7,
     ruWave = 8,
     ruThick = 9,
+    ruHair = 10,
+    ruDoubleWave = 11,
+    ruHeavyWave = 12,
+    ruLongDash = 13,
 };
+// The last kind the editor's four-bit underline type holds.
+constexpr uint8_t kRTFUnderlineLast = 13;
 
 enum class TRTFVertical : uint8_t { rvNone, rvSubscript, rvSuperscript };
 

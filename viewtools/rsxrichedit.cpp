@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "classes.h"
 #include "dialogs.h"
+#include "forms.h"
 #include "rastrumio.h"
 #include "rastrumview.h"
 #include "rsioparams.h"
@@ -15,6 +18,7 @@
 #include "rssettings.h"
 #include "rsutils.h"
 #include "rsxbitmaps.h"
+#include "rsxfindform.h"
 #include "rsxlayers_text.h"
 #include "sysutils.h"
 
@@ -708,14 +712,37 @@ bool TRSRichEdit::FindEditText(TRSFindDialog& Dialog, bool MoveDialog, bool Repo
     if (!Dialog.FindText.empty())
         fLastFind = &Dialog;
     if (found) {
-        if (MoveDialog && Dialog.Visible) {
-            // The dialog moves off the match when it covers it (the screen is the view's
-            // business here: the dialog keeps its place).
-        }
+        if (MoveDialog)
+            AdjustFindDialogPosition(Dialog);
     } else if (ReportNotFound) {
         TextNotFound(Dialog.FindText);
     }
     return found;
+}
+
+void TRSRichEdit::AdjustFindDialogPosition(TRSFindDialog& Dialog) {
+    TRSFindForm* f = Dialog.Form();
+    if (!f)
+        return;
+    const int32_t s = SelStart(), e = s + SelLength();
+    const TPoint p1 = ClientToScreen(CharPos(s));
+    TPoint p2 = ClientToScreen(CharPos(e));
+    p2.Y += 20;
+    const TRect r = f->BoundsRect();
+    auto inside = [&r](const TPoint& P) {
+        return P.X >= r.Left && P.X < r.Right && P.Y >= r.Top && P.Y < r.Bottom;
+    };
+    if (!inside(p1) && !inside(p2))
+        return;
+    const int32_t h = r.Bottom - r.Top;
+    int32_t top = r.Top;
+    if (h + 20 < p1.Y)
+        top = p1.Y - 20 - h; // above the match
+    else if (p1.Y + h < Screen().Height())
+        top = p1.Y + 40; // below it
+    else
+        return;
+    f->SetBounds(r.Left, top, r.Right - r.Left, h);
 }
 
 namespace {
@@ -969,8 +996,91 @@ bool TRSRichEdit::PromptToSave(const std::string& Caption, bool AllowExport) {
 
 // ---- rendering ----
 
+struct TRSRichEdit::TPaintCache {
+    struct TKey {
+        int32_t Revision = -1, Width = 0, Height = 0;
+        TRect R{};
+        TRSHAlign HAlign{};
+        TRSVAlign VAlign{};
+        bool PaintBackground = false, EnableAlpha = false;
+        double ScaleX = 0, ScaleY = 0;
+        int32_t DpiX = 0, DpiY = 0;
+        TColor Color = clNone;
+        bool operator==(const TKey&) const = default;
+    };
+    TKey Key;
+    std::vector<uint8_t> Rgb, Alpha; // rows of Width x 3 and Width bytes
+
+    // Keeps Bitmap (rs24RGB, and its alpha channel when the key has one).
+    void Store(const TKey& K, TRSBitmap& Bitmap) {
+        Key = K;
+        const auto w = static_cast<size_t>(K.Width);
+        Rgb.resize(w * 3 * static_cast<size_t>(K.Height));
+        for (int32_t y = 0; y < K.Height; ++y)
+            std::memcpy(&Rgb[w * 3 * static_cast<size_t>(y)], Bitmap.GetScanLine(y), w * 3);
+        Alpha.clear();
+        if (TRSBitmap* a = HasAlpha() ? Bitmap.AlphaChannel() : nullptr) {
+            Alpha.resize(w * static_cast<size_t>(K.Height));
+            for (int32_t y = 0; y < K.Height; ++y)
+                std::memcpy(&Alpha[w * static_cast<size_t>(y)], a->GetScanLine(y), w);
+        }
+    }
+    void Restore(TRSBitmap& Bitmap) const {
+        const auto w = static_cast<size_t>(Key.Width);
+        for (int32_t y = 0; y < Key.Height; ++y)
+            std::memcpy(Bitmap.GetScanLine(y), &Rgb[w * 3 * static_cast<size_t>(y)], w * 3);
+        if (!HasAlpha()) {
+            Bitmap.RemoveAlphaChannel(false, clNone);
+            return;
+        }
+        TRSBitmap* a = Bitmap.AlphaChannel();
+        if (a->Width() != Key.Width || a->Height() != Key.Height || a->PixelFormat() != TRSPixelFormat::rs8g)
+            a->Allocate(Key.Width, Key.Height, TRSPixelFormat::rs8g);
+        for (int32_t y = 0; y < Key.Height; ++y)
+            std::memcpy(a->GetScanLine(y), &Alpha[w * static_cast<size_t>(y)], w);
+        a->SetFull(false);
+        a->SyncFull();
+    }
+    bool HasAlpha() const { return Key.EnableAlpha && !Key.PaintBackground; }
+};
+
 void TRSRichEdit::PaintTo(TRSBitmap& Bitmap, TRect R, TRSHAlign HAlign, TRSVAlign VAlign,
                           bool PaintBackground, bool EnableAlpha, double ScaleX, double ScaleY) {
+    const int32_t w0 = Bitmap.Width(), h0 = Bitmap.Height();
+    if (w0 <= 0 || h0 <= 0)
+        return;
+    if (R.Right - R.Left <= 0 || R.Bottom - R.Top <= 0)
+        R = TRect{R.Left, R.Top, w0, h0};
+    // With a background or an alpha channel nothing of the bitmap's earlier pixels shows:
+    // the rendering depends on the text and these values alone.
+    const bool own = PaintBackground || EnableAlpha;
+    const TPaintCache::TKey key{ContentRevision(),
+                                w0,
+                                h0,
+                                R,
+                                HAlign,
+                                VAlign,
+                                PaintBackground,
+                                EnableAlpha,
+                                ScaleX,
+                                ScaleY,
+                                fRenderDpiX,
+                                fRenderDpiY,
+                                PaintBackground ? fColor : clNone};
+    if (own && fPaintCache && fPaintCache->Key == key && Bitmap.PixelFormat() == TRSPixelFormat::rs24RGB) {
+        fPaintCache->Restore(Bitmap);
+        return;
+    }
+    PaintUncached(Bitmap, R, HAlign, VAlign, PaintBackground, EnableAlpha, ScaleX, ScaleY);
+    if (own) {
+        if (!fPaintCache)
+            fPaintCache = std::make_unique<TPaintCache>();
+        fPaintCache->Store(key, Bitmap);
+    }
+}
+
+void TRSRichEdit::PaintUncached(TRSBitmap& Bitmap, TRect R, TRSHAlign HAlign, TRSVAlign VAlign,
+                                bool PaintBackground, bool EnableAlpha, double ScaleX, double ScaleY) {
     const int32_t w = Bitmap.Width(), h = Bitmap.Height();
     if (w <= 0 || h <= 0)
         return;
@@ -980,21 +1090,22 @@ void TRSRichEdit::PaintTo(TRSBitmap& Bitmap, TRect R, TRSHAlign HAlign, TRSVAlig
         Bitmap.Allocate(w, h, TRSPixelFormat::rs24RGB);
     const auto h2 = static_cast<TRichHAlign>(HAlign);
     const auto v2 = static_cast<TRichVAlign>(VAlign);
-    auto fill = [w, h](TColor C) {
-        TRichPixels p;
-        p.Width = w;
-        p.Height = h;
+    // Both passes draw into one buffer the editor keeps: a fresh one of a page's size would
+    // cost more in first touches of its memory than the drawing itself.
+    TRichPixels& a = fScratch;
+    a.Width = w;
+    a.Height = h;
+    auto fill = [w, h, &a](TColor C) -> TRichPixels& {
         const TColor rgb = ColorToRGB(C);
-        p.Pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h),
+        a.Pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h),
                         0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
-        return p;
+        return a;
     };
     // Colour pass.
-    TRichPixels a;
     if (PaintBackground) {
-        a = fill(fColor);
+        fill(fColor);
     } else if (EnableAlpha) {
-        a = fill(kAlphaBackground);
+        fill(kAlphaBackground);
     } else {
         a.Width = w;
         a.Height = h;
@@ -1022,7 +1133,7 @@ void TRSRichEdit::PaintTo(TRSBitmap& Bitmap, TRect R, TRSHAlign HAlign, TRSVAlig
     }
     // Alpha pass: the all-black copy on the near-white background; alpha is 255 less its
     // grey (the copy is made once per change of the text).
-    TRichPixels b = fill(kAlphaBackground);
+    TRichPixels& b = fill(kAlphaBackground);
     Render(b, R, h2, v2, ScaleX, ScaleY, fRenderDpiX, fRenderDpiY, true);
     TRSBitmap* alpha = Bitmap.AlphaChannel();
     if (alpha->Width() != w || alpha->Height() != h || alpha->PixelFormat() != TRSPixelFormat::rs8g)

@@ -241,6 +241,8 @@ class TRSParaAttributes {
 enum class TFindOption : uint8_t { frDown, frFindNext, frMatchCase, frWholeWord, frReplace, frReplaceAll };
 using TFindOptions = TSet<TFindOption, 8>;
 
+class TRSFindForm;
+
 // The find dialog: a small window of its own with the text, the direction and the two
 // match options. Find() acts as its Find Next button, Close() as its close box.
 class TRSFindDialog {
@@ -249,10 +251,14 @@ class TRSFindDialog {
     std::string FindText;
     TFindOptions Options{TFindOption::frDown};
     bool Visible = false;
-    // Where the dialog sits on the screen.
-    TRect Bounds{0, 0, 360, 120};
+    // Where the dialog sits on the screen (its window's bounds while it is shown).
+    TRect Bounds{0, 0, 378, 104};
 
-    void Execute() { Visible = true; }
+    // Shows the window (TRSFindForm) through the dialog service until the user closes it,
+    // then fires OnClose. Called while the window is open, it only takes the new text.
+    void Execute();
+    // The window while it is shown, else nullptr.
+    TRSFindForm* Form() const { return fForm; }
     void Find() {
         Options.Include(TFindOption::frFindNext);
         if (OnFind)
@@ -267,6 +273,9 @@ class TRSFindDialog {
 
     std::function<void(TRSFindDialog* Sender)> OnFind;
     std::function<void(TRSFindDialog* Sender)> OnClose;
+
+  private:
+    TRSFindForm* fForm = nullptr;
 };
 
 // The replace dialog: the find dialog with the replacement and the Replace and Replace All
@@ -372,6 +381,8 @@ class TRSRichEdit : public TRichEditBox {
     void SetSelText(const std::string& Value);
     void SetSelStart(int32_t Value) { SetSelection(Value, Value, false); }
     void SetSelLength(int32_t Value) { SetSelection(SelStart(), SelStart() + Value, true); }
+    // The character's top-left corner in client coordinates.
+    TPoint GetCharPos(int32_t CharIndex) const { return CharPos(CharIndex); }
     std::string GetTextRange(int32_t StartPos, int32_t EndPos) const { return TextRange(StartPos, EndPos); }
     int32_t GetTextLengthEx() const { return TextLength(); }
     std::string WordAtCursor() const;
@@ -386,6 +397,7 @@ class TRSRichEdit : public TRichEditBox {
     // The position found, or -1; with stSetSelection the match is selected.
     int32_t FindText(const std::string& SearchStr, int32_t StartPos, int32_t Length,
                      const TRSSearchTypes& Options);
+    // The find dialog, shown until the user closes it (see TRSFindDialog::Execute).
     TRSFindDialog& FindDialog(const std::string& SearchStr);
     TRSReplaceDialog& ReplaceDialog(const std::string& SearchStr, const std::string& ReplaceStr);
     bool FindNext();
@@ -446,8 +458,12 @@ class TRSRichEdit : public TRichEditBox {
     friend class TRSTextAttributes;
     friend class TRSParaAttributes;
 
+    void PaintUncached(TRSBitmap& Bitmap, TRect R, TRSHAlign HAlign, TRSVAlign VAlign, bool PaintBackground,
+                       bool EnableAlpha, double ScaleX, double ScaleY);
     void SetupFindDialog(TRSFindDialog& Dialog, const std::string& SearchStr, const std::string* ReplaceStr);
     bool FindEditText(TRSFindDialog& Dialog, bool MoveDialog, bool ReportNotFound);
+    // Moves a shown dialog off the selection when it covers it.
+    void AdjustFindDialogPosition(TRSFindDialog& Dialog);
     void ReplaceDialogReplace(TRSFindDialog& Dialog);
     void Changed();
     bool SaveDocument(const std::string& FileName);
@@ -467,6 +483,12 @@ class TRSRichEdit : public TRichEditBox {
     std::unique_ptr<TRSReplaceDialog> fReplaceDialog;
     TRSFindDialog* fLastFind = nullptr;
     int32_t fRenderDpiX = 96, fRenderDpiY = 96;
+    // The last rendering that did not depend on the bitmap's earlier pixels, with what made
+    // it: the same rendering again is a copy.
+    struct TPaintCache;
+    std::unique_ptr<TPaintCache> fPaintCache;
+    // The pixels both passes of a rendering draw into, kept for the next one.
+    TRichPixels fScratch;
 };
 
 // Makes the editor the rich-text engine of formatted text layers and the image view's rich

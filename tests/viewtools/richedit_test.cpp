@@ -10,9 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "dialogs.h"
 #include "golden_png.h"
+#include "layer_kinds_sample.h"
+#include "layer_owner_fake.h"
+#include "layer_record_builder.h"
+#include "qtapp.h"
 #include "rsviewtools_register.h"
 #include "rsxbitmaps.h"
+#include "rsxfindform.h"
 #include "rsxlayers_text.h"
 #include "rsxrichedit.h"
 #include "rtfreader.h"
@@ -323,6 +329,52 @@ TEST(RichEditAttributes, EdgeCasesOfTheFormats) {
     EXPECT_TRUE(e.DefAttributes().ConsistentAttributes().Empty());
 }
 
+// Every underline kind of the editor goes out as its own RTF word and comes back; other
+// writers' thick dotted and dashed kinds, which the four-bit type cannot hold, read as thick.
+TEST(RichEditAttributes, EveryUnderlineKindTravelsThroughRtf) {
+    using enum TRSUnderlineType;
+    const std::vector<std::pair<TRSUnderlineType, std::string>> kinds = {
+        {utSolid, "\\ul"},
+        {utWord, "\\ulw"},
+        {utDouble, "\\uldb"},
+        {utDotted, "\\uld"},
+        {utDash, "\\uldash"},
+        {utDashDot, "\\uldashd"},
+        {utDashDotDot, "\\uldashdd"},
+        {utWave, "\\ulwave"},
+        {utThick, "\\ulth"},
+        {utHair, "\\ulhair"},
+        {utDoubleWave, "\\ululdbwave"},
+        {utHeavyWave, "\\ulhwave"},
+        {utLongDash, "\\ulldash"},
+    };
+    for (const auto& [kind, word] : kinds) {
+        TRSRichEdit e;
+        e.SetText("under lined");
+        e.SetSelection(6, 11, false);
+        e.SelAttributes().SetUnderlineType(kind);
+        e.SelAttributes().SetUnderlineColor(TRSUnderlineColor::ucTeal);
+        const std::string rtf = e.RTFText();
+        EXPECT_NE(rtf.find(word + "\\ulc"), std::string::npos) << word << ": " << rtf;
+        TRSRichEdit back;
+        back.SetRTFText(rtf);
+        back.SetSelection(7, 8, false);
+        EXPECT_EQ(back.SelAttributes().UnderlineType(), kind) << word;
+        EXPECT_EQ(back.SelAttributes().UnderlineColor(), TRSUnderlineColor::ucTeal) << word;
+        back.SetSelection(1, 2, false);
+        EXPECT_EQ(back.SelAttributes().UnderlineType(), utNone) << word;
+        EXPECT_EQ(back.RTFText(), rtf) << word;
+    }
+    for (const char* other : {"ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash"}) {
+        TRSRichEdit e;
+        e.SetRTFText(std::string("{\\rtf1\\ansi{\\") + other + " thick} plain\\ul0  off}");
+        e.SetSelection(1, 2, false);
+        EXPECT_EQ(e.SelAttributes().UnderlineType(), utThick) << other;
+        e.SetSelection(8, 9, false);
+        EXPECT_EQ(e.SelAttributes().UnderlineType(), utNone) << other;
+    }
+}
+
 TEST(RichEditFiles, TextOdfPdfAndWord) {
     TempDir dir;
     TRSRichEdit e;
@@ -445,6 +497,59 @@ TEST(RichEditRender, AlphaFromTheGlyphs) {
     EXPECT_EQ(e.TextHeight(0), e.TextHeight(e.TextWidth() + 5));
 }
 
+// Colour rows and alpha rows of a rendering.
+std::vector<uint8_t> Snapshot(TRSBitmap& B) {
+    std::vector<uint8_t> r;
+    for (int32_t y = 0; y < B.Height(); ++y) {
+        const auto* p = static_cast<const uint8_t*>(B.GetScanLine(y));
+        r.insert(r.end(), p, p + 3 * B.Width());
+    }
+    if (B.HasAlphaChannel())
+        for (int32_t y = 0; y < B.Height(); ++y) {
+            const auto* p = static_cast<const uint8_t*>(B.AlphaChannel()->GetScanLine(y));
+            r.insert(r.end(), p, p + B.Width());
+        }
+    return r;
+}
+
+// A repaint of unchanged text with the same values is a copy of the last rendering; any
+// change of the text, the rectangle or the colour paints anew, and
+// drawing over the bitmap's own pixels is never copied.
+TEST(RichEditRender, RepaintsOfUnchangedTextAreCopies) {
+    TRSRichEdit e;
+    e.SetRTFText(R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}{\colortbl;\red200\green0\blue0;}\f0\fs32\cf1 Kept})");
+    TRSBitmap a;
+    a.Allocate(120, 50, TRSPixelFormat::rs24RGB);
+    auto paint = [&](bool Background, bool Alpha, TRect R = TRect{0, 0, 0, 0}) {
+        e.PaintTo(a, R, TRSHAlign::rshCenter, TRSVAlign::rsvCenter, Background, Alpha, 1, 1);
+        return Snapshot(a);
+    };
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background);
+        const std::vector<uint8_t> first = paint(background, true);
+        a.Fill(TRGBA{10, 200, 30, 255}); // the earlier pixels do not show
+        EXPECT_EQ(paint(background, true), first);
+        EXPECT_EQ(a.HasAlphaChannel(), !background);
+        EXPECT_NE(paint(background, true, TRect{5, 0, 120, 50}), first);
+        EXPECT_EQ(paint(background, true), first);
+    }
+    const std::vector<uint8_t> kept = paint(false, true);
+    e.SetColor(clYellow);
+    EXPECT_EQ(paint(false, true), kept); // the background colour shows only with a background
+    const std::vector<uint8_t> yellow = paint(true, true);
+    e.SetColor(clAqua);
+    EXPECT_NE(paint(true, true), yellow);
+    // Text and default format.
+    e.SetSelection(0, 0, false);
+    e.SetSelText("K");
+    EXPECT_NE(paint(false, true), kept);
+    // Over the bitmap's own pixels: what lay there shows around the text.
+    a.Fill(TRGBA{255, 0, 0, 255});
+    const std::vector<uint8_t> overRed = paint(false, false);
+    a.Fill(TRGBA{0, 0, 255, 255});
+    EXPECT_NE(paint(false, false), overRed);
+}
+
 struct TFindFixture : ::testing::Test {
     TRSRichEdit e;
     int notFound = 0;
@@ -533,6 +638,158 @@ TEST_F(TFindFixture, NothingToFindBeeps) {
     EXPECT_FALSE(e.CanFindNext());
     EXPECT_FALSE(e.FindNext());
     EXPECT_EQ(beeps, 1);
+}
+
+// The find window, shown through the dialog service: its controls set the search, its
+// buttons search while it stays open, and what it showed last stays with the dialog.
+TEST_F(TFindFixture, TheFindWindowSearchesWhileItIsOpen) {
+    using enum TFindOption;
+    TScopedDialogs dlg;
+    int closed = 0;
+    e.OnCloseFindDialog = [&](TObject*, TRSFindDialog*) { ++closed; };
+    e.SetBounds(0, 0, 400, 120);
+    e.SetSelection(0, 0, false);
+    std::vector<int32_t> found;
+    int32_t movedTo = -1;
+    dlg->AnswerForm([&](TCustomForm& F) {
+        auto* f = dynamic_cast<TRSFindForm*>(&F);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->Caption(), "Find");
+        EXPECT_EQ(f->FindEdit->Text(), "cat");
+        EXPECT_EQ(f->DirectionGroup->ItemIndex(), 1); // down
+        EXPECT_FALSE(f->WholeWordBox->Checked());
+        EXPECT_EQ(f->ReplaceEdit, nullptr);
+        EXPECT_EQ(f->ReplaceAllBtn, nullptr);
+        EXPECT_TRUE(f->Dialog().Visible);
+        // The window covers the first match (both at the screen's top left): it moves off it.
+        f->SetBounds(0, 0, f->Width(), f->Height());
+        f->WholeWordBox->SetChecked(true);
+        f->FindNextBtn->Click();
+        found.push_back(e.SelStart());
+        movedTo = f->Top();
+        f->FindNextBtn->Click();
+        found.push_back(e.SelStart());
+        f->FindNextBtn->Click(); // nothing left below
+        found.push_back(e.SelStart());
+        f->MatchCaseBox->SetChecked(true);
+        f->DirectionGroup->Click(0); // up
+        f->FindNextBtn->Click();
+        found.push_back(e.SelStart());
+        // Nothing to find: the searching button is off.
+        f->FindEdit->SetText("");
+        EXPECT_FALSE(f->FindNextBtn->Enabled());
+        f->FindEdit->SetText("cats");
+        EXPECT_TRUE(f->FindNextBtn->Enabled());
+        f->CancelBtn->Click();
+    });
+    TRSFindDialog& d = e.FindDialog("cat");
+    EXPECT_EQ(found, (std::vector<int32_t>{2, 9, 9, 2}));
+    EXPECT_GE(movedTo, 40);
+    EXPECT_EQ(notFound, 1);
+    EXPECT_EQ(lastNotFound, "cat");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(d.Visible);
+    EXPECT_EQ(d.Form(), nullptr);
+    EXPECT_EQ(d.Bounds.Top, movedTo);
+    // The window's last state is the dialog's: F3 goes on up, whole word, matching case.
+    EXPECT_EQ(d.FindText, "cats");
+    EXPECT_TRUE(d.Options.Contains(frWholeWord));
+    EXPECT_TRUE(d.Options.Contains(frMatchCase));
+    EXPECT_FALSE(d.Options.Contains(frDown));
+    e.SetSelection(e.TextLength(), e.TextLength(), false);
+    EXPECT_TRUE(e.FindNext());
+    EXPECT_EQ(e.SelStart(), 30);
+    // The next showing presets the window with the dialog's state.
+    dlg->AnswerForm([&](TCustomForm& F) {
+        auto& f = dynamic_cast<TRSFindForm&>(F);
+        EXPECT_EQ(f.FindEdit->Text(), "cats");
+        EXPECT_EQ(f.DirectionGroup->ItemIndex(), 0);
+        EXPECT_TRUE(f.MatchCaseBox->Checked());
+        EXPECT_EQ(f.Top(), movedTo);
+    });
+    e.FindDialog("");
+    EXPECT_EQ(closed, 2);
+    EXPECT_EQ(dlg->Pending(), 0u);
+}
+
+TEST_F(TFindFixture, TheReplaceWindowReplacesWhileItIsOpen) {
+    TScopedDialogs dlg;
+    e.SetText("a banana and a pear");
+    e.SetSelection(0, 0, false);
+    dlg->AnswerForm([&](TCustomForm& F) {
+        auto* f = dynamic_cast<TRSFindForm*>(&F);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->Caption(), "Replace");
+        EXPECT_EQ(f->FindEdit->Text(), "an");
+        EXPECT_EQ(f->ReplaceEdit->Text(), "AN");
+        EXPECT_EQ(f->DirectionGroup, nullptr);
+        f->FindNextBtn->Click();
+        EXPECT_EQ(e.SelStart(), 3);
+        // Replace: the selected match, then the next one is selected.
+        f->ReplaceBtn->Click();
+        EXPECT_EQ(e.Text(), "a bANana and a pear");
+        EXPECT_EQ(e.SelStart(), 5);
+        EXPECT_EQ(e.SelLength(), 2);
+        // Replace All with the window's settings: whole words only.
+        f->FindEdit->SetText("a");
+        f->ReplaceEdit->SetText("aa");
+        f->WholeWordBox->SetChecked(true);
+        f->ReplaceAllBtn->Click();
+        EXPECT_EQ(e.Text(), "aa bANana and aa pear");
+        // Nothing left to replace: reported once.
+        f->FindEdit->SetText("zebra");
+        f->ReplaceAllBtn->Click();
+        f->CancelBtn->Click();
+    });
+    TRSReplaceDialog& r = e.ReplaceDialog("an", "AN");
+    EXPECT_EQ(notFound, 1);
+    EXPECT_EQ(lastNotFound, "zebra");
+    EXPECT_EQ(r.ReplaceText, "aa");
+    EXPECT_FALSE(r.Visible);
+}
+
+// The editor's zoom scales what the box shows (glyphs, indents, line heights) and leaves
+// the document as it is.
+TEST(RichEditZoom, TheBoxShowsTheDocumentScaled) {
+    TRSRichEdit e;
+    e.SetBounds(0, 0, 1600, 400);
+    e.SetRTFText(
+        R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}\pard\li300{\f0\fs40 Wide words}{\f0\fs20  and small}\par)"
+        R"(\pard{\f0\fs20 second}\par})");
+    e.Show();
+    ProcessGuiEvents(20);
+    const std::string rtf = e.RTFText();
+    const int32_t second = static_cast<int32_t>(std::string("Wide words and small").size()) + 1;
+    struct TShown {
+        int32_t Indent, Advance, SmallAdvance, LineStep;
+    };
+    auto shown = [&] {
+        const TPoint a = e.GetCharPos(0), b = e.GetCharPos(8), c = e.GetCharPos(11), d = e.GetCharPos(15),
+                     s = e.GetCharPos(second);
+        return TShown{a.X - s.X, b.X - a.X, d.X - c.X, s.Y - a.Y};
+    };
+    const TShown at100 = shown();
+    EXPECT_EQ(at100.Indent, 20); // 300 twips at 96 pixels per inch
+    EXPECT_GT(at100.Advance, 0);
+    EXPECT_GT(at100.LineStep, 0);
+    for (const int32_t zoom : {250, 50}) {
+        e.SetZoom(zoom);
+        EXPECT_EQ(e.Zoom(), zoom);
+        const TShown z = shown();
+        const double k = zoom / 100.0;
+        EXPECT_NEAR(z.Indent, at100.Indent * k, 1.5) << zoom;
+        EXPECT_NEAR(z.Advance, at100.Advance * k, 0.04 * at100.Advance * k + 2) << zoom;
+        EXPECT_NEAR(z.SmallAdvance, at100.SmallAdvance * k, 0.04 * at100.SmallAdvance * k + 2) << zoom;
+        EXPECT_NEAR(z.LineStep, at100.LineStep * k, 0.04 * at100.LineStep * k + 2) << zoom;
+        EXPECT_EQ(e.RTFText(), rtf) << zoom;
+    }
+    // 0 switches zoom off.
+    e.SetZoom(0);
+    EXPECT_EQ(e.Zoom(), 100);
+    const TShown back = shown();
+    EXPECT_EQ(back.Advance, at100.Advance);
+    EXPECT_EQ(back.LineStep, at100.LineStep);
 }
 
 // ---- formatted text layers ----
@@ -643,6 +900,30 @@ TEST_F(FormattedTextLayer, ZoomedDrawingIsTheSameLayoutScaled) {
     EXPECT_NEAR(rb.Bottom, ra.Bottom * 2.5, 6);
 }
 
+// Lines longer than the box break inside it (the layer's engine edits unwrapped, which
+// must not leak into its drawing).
+TEST_F(FormattedTextLayer, LongLinesBreakInsideTheBox) {
+    auto l = Layer();
+    l->SetAlignment(TRSAlignment::rsjLeft);
+    l->SetRichText(
+        R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}\f0\fs24 one two three four five six seven eight nine ten})");
+    TRSBitmap d;
+    l->CopyToBitmap(d, 160, 70, true, false);
+    ASSERT_TRUE(d.HasAlphaChannel());
+    int32_t right = -1, bottom = -1;
+    for (int32_t y = 0; y < d.Height(); ++y) {
+        const auto* al = static_cast<const uint8_t*>(d.AlphaChannel()->GetScanLine(y));
+        for (int32_t x = 0; x < d.Width(); ++x)
+            if (al[x] > 128) {
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    }
+    EXPECT_GT(right, 100);
+    EXPECT_LT(right, 158); // inside the box, left of its last columns
+    EXPECT_GT(bottom, 35); // more than one line of 12 points
+}
+
 TEST_F(FormattedTextLayer, AutoSizeFollowsTheText) {
     auto l = Layer();
     l->SetAutoSize(true);
@@ -666,6 +947,82 @@ TEST_F(FormattedTextLayer, LoadsRtfFilesThroughTheEditor) {
     EXPECT_EQ(ParseRTF(l->RichText()).Paragraphs.at(0).Runs.at(0).Bold, true);
     WriteFile(dir.File("w.docx"), "PK");
     EXPECT_THROW(l->LoadTextFromFile(dir.File("w.docx")), ERSException);
+}
+
+// A formatted text layer as the first version that stored formatting wrote it: the record
+// built byte by byte (common part, then text, RTF, formatting on, border shape, font, the
+// text options of that version). It draws what was stored, keeps the RTF byte for byte, and
+// written again (in today's form) it reads back to the same bytes.
+TEST_F(FormattedTextLayer, AnOldRecordDrawsWhatWasStored) {
+    constexpr int32_t kVersion = 8006;
+    const std::string rtf =
+        R"({\rtf1\ansi{\fonttbl{\f0 DejaVu Sans;}{\f1 DejaVu Serif;}}{\colortbl;\red200\green0\blue0;)"
+        R"(\red0\green0\blue160;}\pard\qc{\f1\fs32\b\cf1 Stored}{\f0\fs32  in 8006}\par)"
+        R"(\pard\li240{\f0\fs22\i\cf2 italic, }{\f0\fs22\ul underlined}{\f0\fs22  and }{\f0\fs22\strike struck}\par})";
+    test::TCommonValues c;
+    c.Width = 240;
+    c.Height = 80;
+    c.Rotate = 0;
+    c.Opacity = 1;
+    c.Transparency = 255;
+    c.BorderWidth = 1;
+    c.BorderColor = 0x00806040;
+    c.FillColor = 0x00E0FFFF;  // stored as BGR: light yellow
+    c.FillColor2 = 0x00FFF0E0; // light blue
+    c.FillGradient = 0;        // solid
+    test::TRecordBytes tail;
+    tail.Wide("Stored in 8006\r\nitalic, underlined and struck")
+        .Wide(rtf)
+        .U8(1);                                            // Text, RichText, formatting
+    tail.U8(static_cast<uint8_t>(TRSShape::rssRectangle)); // border shape
+    tail.I32(4).Raw({'A', 0, 'r', 0, 'i', 0, 'a', 0}).U8(0).I32(0).I32(-13).U8(0); // font
+    tail.U8(0).U8(0).U8(0).U8(0);         // auto size, read only, alignment, layout
+    tail.U8(1).F64(0.02).F64(0.02).U8(0); // word wrap, margins, overflow
+    tail.U8(0).U8(0);                     // the old ruler
+    tail.F64(0);                          // border rotation
+    test::Bytes body = test::CommonPart(kVersion, c);
+    test::Append(body, tail.B);
+    const test::Bytes record = test::Framed(kVersion, static_cast<int32_t>(TRSLayerKind::rslkText), body);
+
+    auto load = [](test::TFakeLayerOwner& V, const test::Bytes& Rec) {
+        V.AddImage(400, 300);
+        auto* l = dynamic_cast<TRSTextLayer*>(test::AddLayerOfKind(V, TRSLayerKind::rslkText));
+        EXPECT_NE(l, nullptr);
+        TBytesStream st(Rec);
+        l->LoadFromStream(st);
+        EXPECT_EQ(st.Position(), static_cast<int64_t>(Rec.size()));
+        return l;
+    };
+    auto save = [](TRSLayer& L) {
+        TMemoryStream st;
+        L.SaveToStream(st, false, -2);
+        const auto* b = static_cast<const uint8_t*>(st.Memory());
+        return test::Bytes(b, b + st.Size());
+    };
+    test::TFakeLayerOwner v1;
+    TRSTextLayer* old = load(v1, record);
+    ASSERT_NE(old, nullptr);
+    EXPECT_TRUE(old->EnableFormatting());
+    EXPECT_EQ(old->RichText(), rtf);
+    EXPECT_EQ(old->Width(), 240);
+
+    TRSBitmap sheet;
+    sheet.Allocate(250, 90, TRSPixelFormat::rs24RGB);
+    sheet.Fill(TRGBA{230, 230, 230, 255});
+    DrawCell(*old, 240, 80, sheet, 5, 5);
+    test::TempDir dir;
+    const std::string ppm = dir.File("old.ppm");
+    WriteBitmapPPM(sheet, ppm);
+    test::ExpectFileMatchesGolden(ppm, "viewtools/rich_text_layer_8006.png", 24, 0.01);
+
+    // Written in today's form, read back and written again: the same bytes, the same RTF.
+    const test::Bytes now = save(*old);
+    test::TFakeLayerOwner v2;
+    TRSTextLayer* back = load(v2, now);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->RichText(), rtf);
+    EXPECT_TRUE(back->EnableFormatting());
+    EXPECT_EQ(save(*back), now);
 }
 
 } // namespace richedit_test
