@@ -159,6 +159,12 @@ bool TRSLayerCreateInteraction::MouseMoveExclusive(TShiftState Shift, int32_t X,
     return true;
 }
 
+void TRSLayerCreateInteraction::SnapPoint(TDPoint& P) {
+    int32_t x = RoundToInt32(P.X), y = RoundToInt32(P.Y);
+    fParent->LayerSnapPointer(x, y);
+    P = {double(x), double(y)};
+}
+
 void TRSLayerCreateInteraction::SetupRulerLayer(TRSLayer& L) {
     TRastrumView& v = *fParent;
     const double s = GetDPIScale(&v);
@@ -210,8 +216,13 @@ void TRSLayerCreateInteraction::Move(TShiftState, int32_t X, int32_t Y, bool Sta
                 fScreenPt1.Y = fScreenPt2.Y - lh;
         }
     }
+    const bool snap = lo.Contains(TRSLayerOption::loSnapToPos);
+    if (snap)
+        SnapPoint(fScreenPt2);
     const TRSLayerKind kind = IsRuler() ? TRSLayerKind::rslkText : LayerKind();
     if (fCreatingLayerIdx < 0) {
+        if (snap)
+            SnapPoint(fScreenPt1);
         const TRSToolProcKernels& k = ToolProcKernels();
         const bool undo = !IsRuler() && AutoUndoByUser();
         fUndoCountBefore = undo && k.UndoCount ? k.UndoCount(v) : -1;

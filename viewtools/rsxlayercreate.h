@@ -75,6 +75,8 @@ class TRSLayerCreateInteraction : public TRSUserInteraction {
     double KeptRatio();
     void Move(TShiftState Shift, int32_t X, int32_t Y, bool Stamp);
     void SetupRulerLayer(TRSLayer& L);
+    // A client point through the view's layer position snapping.
+    void SnapPoint(TDPoint& P);
     bool AutoUndoByUser();
 
     TDPoint fScreenPt1{}, fScreenPt2{};

@@ -97,6 +97,40 @@ TEST_F(LayerCreate, LockedWidthAndStamping) {
     EXPECT_NEAR(s->PosY() + s->Height() / 2.0, 70, 1);
 }
 
+// Snapping puts both corners on the grid (step 10 from layer 0's border of 1); the move-size handler sees
+// each box and what it gives back is the box.
+TEST_F(LayerCreate, SnappingAndTheMoveSizeHandlerShapeTheBox) {
+    Use(mlCreateShapeLayers);
+    TRSLayerOptions o = v->LayerOptions();
+    o.Include(TRSLayerOption::loSnapToPos);
+    v->SetLayerOptions(o);
+    v->SetLayersSnapDist(10);
+    Drag(23, 17, 87, 64);
+    ASSERT_EQ(v->LayersCount(), 2);
+    TRSLayer* l = v->GetLayer(1);
+    EXPECT_EQ((TRect{l->PosX(), l->PosY(), l->PosX() + l->Width(), l->PosY() + l->Height()}),
+              (TRect{21, 21, 91, 61}));
+    o.Exclude(TRSLayerOption::loSnapToPos);
+    v->SetLayerOptions(o);
+    int32_t calls = 0;
+    TObject* sender = nullptr;
+    v->OnLayerMoveSize = [&](TObject* S, int32_t Layer, TRSLayerEvent E, int32_t&, int32_t&, int32_t& W,
+                             int32_t&) {
+        sender = S;
+        EXPECT_EQ(Layer, 2);
+        EXPECT_EQ(E, TRSLayerEvent::rslCreating);
+        W = 50;
+        ++calls;
+    };
+    Drag(100, 100, 203, 151);
+    ASSERT_EQ(v->LayersCount(), 3);
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(sender, &Tool());
+    EXPECT_EQ(v->GetLayer(2)->PosX(), 100);
+    EXPECT_EQ(v->GetLayer(2)->Width(), 50);
+    EXPECT_EQ(v->GetLayer(2)->Height(), 51);
+}
+
 // The image-change notice of a dragged-out layer comes once, at the release; a cancelled
 // drag changes nothing and tells nothing.
 TEST_F(LayerCreate, TheImageChangeNoticeWaitsForTheRelease) {

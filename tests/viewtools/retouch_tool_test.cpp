@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "brush_fixture.h"
+#include "random.h"
 #include "rastrumproc.h"
 #include "rsadjust.h"
 #include "rsbrushtips.h"
@@ -118,10 +120,18 @@ TEST_F(RetouchTool, EachModeEqualsItsOperationOnTheOverlayMerged) {
          [](TRSBitmap& B, auto& T) { Proc(B)->AdjustSaturation(T.SaturationAmount + 100); }},
         {"wave", TRSRetouchMode::rsrmWave,
          [](TRSBitmap& B, auto& T) { WaveBitmap(B, T.WaveAmplitude, T.WaveLength, false, T.WavePhase); }},
+        {"pencil sketch", TRSRetouchMode::rsrmPencilSketch,
+         [](TRSBitmap& B, auto& T) {
+             RandSeed = T.SketchSeed();
+             Proc(B)->PencilSketch(T.PencilSketchGray, T.PencilSketchLevels, 2147483647, 4, 0.5,
+                                   T.PencilSketchThickness, 0.1, T.PencilSketchAlpha, T.PencilSketchDensity,
+                                   4.0, false);
+         }},
         {"custom grey", TRSRetouchMode::rsrmCustom,
          [](TRSBitmap& B, auto&) { GrayBitmap(B, 0, 0, B.Width(), B.Height(), {}); }},
     };
     const auto original = Layer();
+    fTool->SetRandomSeed(1234);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         fTool->SetRetouchMode(c.Mode);
@@ -189,12 +199,21 @@ TEST_F(RetouchTool, PixelizeDabsSnapToTheBlockGrid) {
     fTool->SetBrushShape(TRSCursorShape::rscsRectangle);
     fTool->SetBrushSize(16);
     const auto original = Layer();
-    struct Click {
-        int X, Y;
+    // Clicks, and long strokes whose overlay grows to the left and upwards of its start.
+    const std::vector<std::vector<TPoint>> strokes = {
+        {{37, 45}},
+        {{61, 23}},
+        {{90, 91}},
+        {{97, 93}, {81, 85}, {66, 70}, {53, 61}, {38, 44}, {21, 29}, {13, 14}},
+        {{15, 100}, {33, 91}, {52, 77}, {71, 60}, {89, 41}, {103, 19}},
     };
-    for (const Click c : {Click{37, 45}, Click{61, 23}, Click{90, 91}}) {
-        SCOPED_TRACE(std::to_string(c.X) + "," + std::to_string(c.Y));
-        Stroke({{c.X, c.Y}});
+    for (const auto& st : strokes) {
+        SCOPED_TRACE(std::to_string(st[0].X) + "," + std::to_string(st[0].Y) + " " +
+                     std::to_string(st.size()) + " points");
+        fTool->StartPainting(st[0].X, st[0].Y);
+        for (size_t i = 1; i < st.size(); ++i)
+            fTool->AddToPainting(st[i].X, st[i].Y);
+        fTool->EndPainting();
         const auto after = Layer();
         // Every changed pixel lies in a changed block whose pixels are one colour.
         int changed = 0;

@@ -151,6 +151,77 @@ TEST_F(ViewRulers, AGuideDraggedByTheMouseLandsAtThePixelAskedAndTheImageIsNotTo
     EXPECT_EQ(Horz().SelectedGrip(), 1);
 }
 
+// The view's five ruler events reach both rulers, also rulers made after they were set; the
+// settings of the rulers' object reach both engines and read back from the horizontal one.
+TEST_F(ViewRulers, TheViewsEventsAndTheSharedSettingsReachBothRulers) {
+    std::vector<TRulerDir> clicks;
+    v->SetOnRulerClick([&](TObject*, TRulerDir D, double) { clicks.push_back(D); });
+    v->SetOnRulerGetText(
+        [](TObject*, TRulerDir D, double, std::string& T) { T = D == TRulerDir::rdHorizontal ? "h" : "v"; });
+    std::vector<double> moved;
+    v->SetOnRulerGripPosChange([&](TObject*, TRulerDir, int32_t G, double P) {
+        if (G == 0)
+            moved.push_back(P);
+    });
+    EXPECT_EQ(Horz().FormatRulerLabel(10), "h");
+    EXPECT_EQ(Rulers()->VertRuler().FormatRulerLabel(10), "v");
+    EXPECT_TRUE(Rulers()->OnRulerGripPosChange());
+    Rulers()->SetHorzGripsCount(1);
+    Rulers()->SetHorzGripsPos(0, 100);
+    ShowWindow();
+    const TPoint g = HorzGripPoint(1);
+    v->SendMouseDown(TMouseButton::mbLeft, g);
+    v->SendMouseMove(TPoint{g.X + 30, g.Y}, TShiftState{TShiftStateItem::ssLeft});
+    v->SendMouseUp(TMouseButton::mbLeft, TPoint{g.X + 30, g.Y});
+    ASSERT_FALSE(moved.empty());
+    EXPECT_DOUBLE_EQ(moved.back(), 130);
+    // A click on the vertical ruler's band away from any grip.
+    const TRect vr = Rulers()->VertRulerRect();
+    v->SendMouseDown(TMouseButton::mbLeft, TPoint{vr.Left + 5, vr.Top + 150});
+    v->SendMouseUp(TMouseButton::mbLeft, TPoint{vr.Left + 5, vr.Top + 150});
+    EXPECT_EQ(clicks, std::vector<TRulerDir>{TRulerDir::rdVertical});
+    // A view whose rulers come after the events were set.
+    auto w = test::ViewOverBackground(400, 300, 320, 240, 0);
+    w->SetOnRulerGetText([](TObject*, TRulerDir, double, std::string& T) { T = "x"; });
+    w->SetShowRulers({D::rdHorizontal});
+    ASSERT_NE(ViewRulerParams(*w), nullptr);
+    EXPECT_EQ(ViewRulerParams(*w)->VertRuler().FormatRulerLabel(1), "x");
+
+    TRSViewRulerParams& r = *Rulers();
+    TRSRuler& vert = r.VertRuler();
+    r.SetMinLabelSpacing(55);
+    r.SetLabelPrecision(3);
+    r.SetShowMeasure(false);
+    r.SetShowBorder(false);
+    r.SetMeasureColor(clRed);
+    r.SetColor(clYellow);
+    r.SetGripKindDefault(TGripKind::gkLine);
+    r.SetGripColorDefault(clBlue);
+    r.SetGripPenColor(clLime);
+    r.SetGripWidth(9);
+    r.SetScrollRate(2.5);
+    TFont f;
+    f.SetHeight(-17);
+    r.SetFont(f);
+    for (TRSRuler* e : {&Horz(), &vert}) {
+        EXPECT_EQ(e->MinLabelSpacing(), 55);
+        EXPECT_EQ(e->LabelPrecision(), 3);
+        EXPECT_FALSE(e->ShowRuler());
+        EXPECT_FALSE(e->ShowBorder());
+        EXPECT_EQ(e->RulerColor(), clRed);
+        EXPECT_EQ(e->Background(), clYellow);
+        EXPECT_EQ(e->GripKindDefault(), TGripKind::gkLine);
+        EXPECT_EQ(e->GripColorDefault(), clBlue);
+        EXPECT_EQ(e->GripPenColor(), clLime);
+        EXPECT_EQ(e->GripBaseDim(), 9);
+        EXPECT_DOUBLE_EQ(e->ScrollRate(), 2.5);
+        EXPECT_EQ(e->Font().Height(), -17);
+    }
+    EXPECT_EQ(r.MinLabelSpacing(), 55);
+    EXPECT_EQ(r.Color(), clYellow);
+    EXPECT_EQ(r.GripWidth(), 9);
+}
+
 TEST_F(ViewRulers, TheCursorGripsFollowThePointerOverTheImageOnly) {
     ShowWindow();
     v->SendMouseMove(TPoint{140, 90});
