@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "random.h"
+#include "rastrumview.h"
 #include "rsbrushtips.h"
 #include "rsviewtools_keys.h"
 #include "rsxtoolproc.h"
@@ -75,9 +76,13 @@ constexpr TRetouchEffect kEffects[] = {
     [](TRSRetouchToolInteraction&, TRSBitmap&) {},
     // rsrmDEVaroruSmooth without the plug-in.
     SmoothEffect,
-    // rsrmCustom: grey with the global coefficients (rs24RGB only; others stay).
-    [](TRSRetouchToolInteraction&, TRSBitmap& B) {
-        if (B.PixelFormat() == TRSPixelFormat::rs24RGB)
+    // rsrmCustom: the view's handler, else grey with the global coefficients (rs24RGB only;
+    // others stay).
+    [](TRSRetouchToolInteraction& T, TRSBitmap& B) {
+        TRastrumView* v = T.Parent();
+        if (v && v->OnCustomRetouch)
+            v->OnCustomRetouch(v, B);
+        else if (B.PixelFormat() == TRSPixelFormat::rs24RGB)
             Run(ToolProcKernels().Grey, B);
     },
 };

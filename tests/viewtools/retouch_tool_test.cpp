@@ -34,8 +34,8 @@ class RetouchTool : public TBrushViewTest {
         fTool->SetBrushSize(20);
     }
     // File opened with the retouch tool enabled, its edge hard.
-    void OpenRetouch(const std::string& File) {
-        OpenView(File);
+    void OpenRetouch(const std::string& File, bool Native = false) {
+        OpenView(File, Native);
         TRSMouseInteract mi;
         mi.Include(TRSMouseInteractItems::miRetouchTool);
         fView->SetMouseInteract(mi);
@@ -254,6 +254,83 @@ TEST_F(RetouchTool, MotionBlurFollowsTheStroke) {
     const auto across = strokeAt(along + 90);
     EXPECT_EQ(CountDiffs(*byDefault, *given), 0);
     EXPECT_GT(CountDiffs(*byDefault, *across), 0);
+}
+
+// The view's handler is the custom mode's filter: it gets the stroke's overlay, and what it
+// makes of it is what the stroke leaves.
+TEST_F(RetouchTool, TheViewsHandlerIsTheCustomFilter) {
+    OpenRetouch();
+    fTool->SetRetouchMode(TRSRetouchMode::rsrmCustom);
+    int calls = 0;
+    TObject* sender = nullptr;
+    fView->OnCustomRetouch = [&](TObject* S, TRSBitmap& B) {
+        sender = S;
+        ++calls;
+        for (int32_t y = 0; y < B.Height(); ++y) {
+            TRGB* row = BrushRow(B, y);
+            for (int32_t x = 0; x < B.Width(); ++x)
+                row[x] = TRGB{uint8_t(255 - row[x].r), uint8_t(255 - row[x].g), uint8_t(255 - row[x].b)};
+        }
+    };
+    const auto original = Layer();
+    Stroke({{60, 60}, {70, 60}});
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(sender, static_cast<TObject*>(&*fView));
+    const auto after = Layer();
+    const TRGB o = original->GetPixels(65, 60), a = after->GetPixels(65, 60);
+    EXPECT_EQ(a, (TRGB{uint8_t(255 - o.r), uint8_t(255 - o.g), uint8_t(255 - o.b)}));
+    EXPECT_EQ(after->GetPixels(5, 5), original->GetPixels(5, 5));
+}
+
+// On a paletted, a 16-bit grey and a 48-bit layer the stroke changes its own rows and every
+// byte of the others stays as it was (the merge converts only the stroked pixels); one undo
+// puts all back.
+TEST_F(RetouchTool, OtherFormatsKeepEveryByteOutsideTheStroke) {
+    RS_REQUIRE_TOOLS("convert");
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Args;
+        TRSPixelFormat Format;
+    };
+    const Case cases[] = {
+        {"rs8p", {"-colors", "64", "-type", "Palette", "PNG8:"}, TRSPixelFormat::rs8p},
+        {"rs16g", {"-depth", "16", "-type", "Grayscale", "PNG:"}, TRSPixelFormat::rs16g},
+        {"rs48RGB", {"-depth", "16", "-type", "TrueColor", "PNG48:"}, TRSPixelFormat::rs48RGB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = tmp.File(std::string(c.Name) + ".png");
+        std::vector<std::string> args = {"-seed", "3", "-size", "80x60", "plasma:navy-orange"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end() - 1);
+        args.push_back(c.Args.back() + file);
+        Magick(args);
+        OpenRetouch(file, true);
+        TRSBitmap& layer = *fView->GetRSBitmap();
+        ASSERT_EQ(layer.PixelFormat(), c.Format);
+        auto rows = [&] {
+            std::vector<std::string> r;
+            for (int32_t y = 0; y < layer.Height(); ++y)
+                r.emplace_back(static_cast<const char*>(layer.GetScanLine(y)), size_t(layer.RowLen()));
+            return r;
+        };
+        const auto before = rows();
+        fTool->SetRetouchMode(TRSRetouchMode::rsrmBrightness);
+        fTool->BrightnessAdjustment = 40;
+        fTool->SetBrushSize(10);
+        Stroke({{10, 30}, {30, 30}, {50, 30}});
+        ASSERT_EQ(layer.PixelFormat(), c.Format);
+        const auto after = rows();
+        int changedRows = 0;
+        for (int32_t y = 0; y < layer.Height(); ++y) {
+            if (y < 24 || y > 36) {
+                EXPECT_EQ(after[size_t(y)], before[size_t(y)]) << "row " << y;
+            }
+            changedRows += after[size_t(y)] != before[size_t(y)];
+        }
+        EXPECT_GE(changedRows, 6);
+        ProcOf(*fView).Undo(false);
+        EXPECT_EQ(rows(), before);
+    }
 }
 
 // Grey coefficients adding up to more than 100 make a bright stroke white, never dark.

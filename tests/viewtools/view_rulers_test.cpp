@@ -13,6 +13,7 @@
 #include "syscolors.h"
 #include "tbitmap_pixels.h"
 #include "tool_view.h"
+#include "xvfb_rerun.h"
 
 namespace rs {
 namespace view_rulers_test {
@@ -220,6 +221,48 @@ TEST_F(ViewRulers, TheViewsEventsAndTheSharedSettingsReachBothRulers) {
     EXPECT_EQ(r.MinLabelSpacing(), 55);
     EXPECT_EQ(r.Color(), clYellow);
     EXPECT_EQ(r.GripWidth(), 9);
+}
+
+// A guide dragged by real pointer input through an X server lands at the pixel asked, and
+// the window shows it exactly as a guide put there by code.
+TEST(ViewRulersX, RealInputUnderXvfb) {
+    RS_REQUIRE_TOOLS("xdotool");
+    test::RerunUnderXvfb("ViewRulersXChild.*", "RS_VIEW_RULERS_X_CHILD", {"-s", "-screen 0 1280x1024x24"});
+}
+
+RS_XVFB_CHILD_TEST_F(ViewRulers, AGuideDraggedByXInputLandsAtThePixelAsked, "RS_VIEW_RULERS_X_CHILD") {
+    RS_REQUIRE_TOOLS("xdotool");
+    Rulers()->SetHorzGripsCount(1);
+    Rulers()->SetHorzGripsPos(0, 100);
+    v->SetFocus();
+    ShowWindow();
+    ASSERT_NE(v->WindowId(), 0u);
+    const std::string win = std::to_string(v->WindowId());
+    const auto xdo = [](std::vector<std::string> Args) { test::Xdo(std::move(Args), 80); };
+    const TPoint g = HorzGripPoint(1);
+    xdo({"windowfocus", "--sync", win});
+    xdo({"mousemove", "--window", win, std::to_string(g.X), std::to_string(g.Y)});
+    xdo({"mousedown", "1"});
+    xdo({"mousemove", "--window", win, std::to_string(g.X + 30), std::to_string(g.Y)});
+    xdo({"mousemove", "--window", win, std::to_string(g.X + 50), std::to_string(g.Y)});
+    xdo({"mouseup", "1"});
+    // Away from the rulers, so that the cursor grips rest where code leaves them too.
+    xdo({"mousemove", "--window", win, "390", "290"});
+    EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), 150);
+    TBitmap byMouse(0, 0), byCode(0, 0);
+    v->GrabClient(byMouse);
+    Rulers()->SetHorzGripsPos(0, 100);
+    Rulers()->SetHorzGripsPos(0, 150);
+    ProcessGuiEvents(100);
+    v->GrabClient(byCode);
+    const TRect r = Rulers()->HorzRulerRect();
+    int diffs = 0;
+    for (int32_t y = r.Top; y < r.Bottom; ++y)
+        for (int32_t x = r.Left; x < r.Right; ++x) {
+            const test::InkRgb a = test::InkPixel(byMouse, x, y), b = test::InkPixel(byCode, x, y);
+            diffs += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+    EXPECT_EQ(diffs, 0);
 }
 
 TEST_F(ViewRulers, TheCursorGripsFollowThePointerOverTheImageOnly) {
