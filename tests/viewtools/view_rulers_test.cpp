@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "golden_png.h"
 #include "graphics.h"
 #include "qtapp.h"
 #include "rastrumview.h"
@@ -125,6 +126,23 @@ TEST_F(ViewRulers, TheWindowShowsTheRulersTheCornerAndTheImageBesideThem) {
     for (int32_t x = 41; x < 400 && !ticks; ++x)
         ticks = at(x, 2) != ColorToRGB(clBtnShadow);
     EXPECT_TRUE(ticks);
+
+    // The picture a developer looked at: a guide on each ruler, the cursor grips over the
+    // image, the labels in DejaVu Sans.
+    TFont f;
+    f.SetName("DejaVu Sans");
+    f.SetHeight(-10);
+    f.SetColor(clBlack);
+    Rulers()->SetFont(f);
+    Rulers()->SetHorzGripsCount(1);
+    Rulers()->SetHorzGripsPos(0, 120);
+    Rulers()->SetVertGripsCount(1);
+    Rulers()->SetVertGripsPos(0, 80);
+    v->SendMouseMove(TPoint{240, 170});
+    ProcessGuiEvents(30);
+    TBitmap golden(0, 0);
+    v->GrabClient(golden);
+    test::ExpectMatchesGolden(golden, "viewtools/view_rulers.png");
 }
 
 TEST_F(ViewRulers, AGuideDraggedByTheMouseLandsAtThePixelAskedAndTheImageIsNotTouched) {
