@@ -138,10 +138,23 @@ class TRastrumView : public TRSView,
     TRulerDirs ShowRulers() const { return fShowRulers; }
     void SetShowRulers(const TRulerDirs& Value);
     IRSViewRulers* RulerParams() const { return fRulerParams.get(); }
+    // The rulers' events, passed on to both rulers (kept for rulers made later).
+    const TRulerClickEvent& OnRulerClick() const { return fRulerEvents.OnRulerClick; }
+    void SetOnRulerClick(TRulerClickEvent V);
+    const TRulerGetTextEvent& OnRulerGetText() const { return fRulerEvents.OnRulerGetText; }
+    void SetOnRulerGetText(TRulerGetTextEvent V);
+    const TRulerGripClickEvent& OnRulerGripClick() const { return fRulerEvents.OnRulerGripClick; }
+    void SetOnRulerGripClick(TRulerGripClickEvent V);
+    const TRulerGripClickEvent& OnRulerGripDblClick() const { return fRulerEvents.OnRulerGripDblClick; }
+    void SetOnRulerGripDblClick(TRulerGripClickEvent V);
+    const TRulerGripPosChangeEvent& OnRulerGripPosChange() const { return fRulerEvents.OnRulerGripPosChange; }
+    void SetOnRulerGripPosChange(TRulerGripPosChangeEvent V);
 
   private:
     void UpdateRulers(bool DoInvalidate);
+    void PassRulerEvents();
     TRulerDirs fShowRulers;
+    TRSRulerEvents fRulerEvents;
     std::unique_ptr<IRSViewRulers> fRulerParams;
 
   public:

@@ -47,9 +47,43 @@ void TRastrumView::SetShowRulers(const TRulerDirs& Value) {
     InvalidateClient();
 }
 
+void TRastrumView::PassRulerEvents() {
+    if (fRulerParams)
+        fRulerParams->SetRulerEvents(fRulerEvents);
+}
+
+void TRastrumView::SetOnRulerClick(TRulerClickEvent V) {
+    fRulerEvents.OnRulerClick = std::move(V);
+    PassRulerEvents();
+}
+
+void TRastrumView::SetOnRulerGetText(TRulerGetTextEvent V) {
+    fRulerEvents.OnRulerGetText = std::move(V);
+    PassRulerEvents();
+    // Labels are drawn anew with the new texts.
+    UpdateRulers(true);
+}
+
+void TRastrumView::SetOnRulerGripClick(TRulerGripClickEvent V) {
+    fRulerEvents.OnRulerGripClick = std::move(V);
+    PassRulerEvents();
+}
+
+void TRastrumView::SetOnRulerGripDblClick(TRulerGripClickEvent V) {
+    fRulerEvents.OnRulerGripDblClick = std::move(V);
+    PassRulerEvents();
+}
+
+void TRastrumView::SetOnRulerGripPosChange(TRulerGripPosChangeEvent V) {
+    fRulerEvents.OnRulerGripPosChange = std::move(V);
+    PassRulerEvents();
+}
+
 void TRastrumView::UpdateRulers(bool DoInvalidate) {
-    if (!fRulerParams && ViewRulersMaker())
+    if (!fRulerParams && ViewRulersMaker()) {
         fRulerParams = ViewRulersMaker()(*this);
+        PassRulerEvents();
+    }
     if (fRulerParams)
         fRulerParams->Update(DoInvalidate);
 }

@@ -32,6 +32,10 @@ class TObject;
 class TRastrumView;
 class TRSBitmap;
 
+// When a polyline layer made point by point closes: never, when it ends near its first
+// point, always.
+enum class TRSPolylineClosingMode : uint8_t { rscmNever, rscmOnNearFinish, rscmAlways };
+
 class TRSViewLayerEditing : public TRSViewPart<TRSViewLayerEditing> {
   public:
     TRSStackEditor& StackEditor() { return *fStackEditor; }
@@ -66,6 +70,12 @@ class TRSViewLayerEditing : public TRSViewPart<TRSViewLayerEditing> {
     std::function<void(TObject* Sender, int32_t Layer, TRSLayerEvent Event, int32_t& PosX, int32_t& PosY,
                        int32_t& Width, int32_t& Height)>
         OnLayerMoveSize;
+    // Polyline layers made point by point: when they close, and how many points an arc
+    // bent out of one of their points gets (0: points are not bent).
+    TRSPolylineClosingMode LayersAutoClosePolylines() const { return fLayersAutoClosePolylines; }
+    void SetLayersAutoClosePolylines(TRSPolylineClosingMode V) { fLayersAutoClosePolylines = V; }
+    int32_t LayersCurvePoints() const { return fLayersCurvePoints; }
+    void SetLayersCurvePoints(int32_t V) { fLayersCurvePoints = V; }
 
     // --- keyboard editing of layers (rastrumview_layerkeys.cpp) ---
     // Runs the command of the shortcut table (global settings) bound to Key with Shift, if
@@ -116,6 +126,8 @@ class TRSViewLayerEditing : public TRSViewPart<TRSViewLayerEditing> {
     // Pos rounded, snapped with loSnapToPos to the grid of step LayersSnapDist (above 5)
     // whose origin is layer 0's border width.
     int32_t LayerSnapPos(double Pos) { return fStackEditor->SnapPos(Pos); }
+    // A client point passed through LayerSnapPos in bitmap pixels (with loSnapToPos).
+    void LayerSnapPointer(int32_t& X, int32_t& Y) { fStackEditor->SnapPointer(X, Y); }
     void SetLayersDrawBox(bool Value);
     std::function<void(TObject* Sender, TRSBitmap& ABitmap, int32_t LayerIndex, int32_t Grip,
                        const TRect& Rect)>
@@ -129,6 +141,8 @@ class TRSViewLayerEditing : public TRSViewPart<TRSViewLayerEditing> {
     // The holder side of the stack editor (the view makes it), and the editor.
     std::unique_ptr<IRSStackEditorHost> fStackHost;
     std::unique_ptr<TRSStackEditor> fStackEditor;
+    TRSPolylineClosingMode fLayersAutoClosePolylines = TRSPolylineClosingMode::rscmOnNearFinish;
+    int32_t fLayersCurvePoints = 30;
 
     struct TLayersBoxPen {
         TPenStyle Style = TPenStyle::psDot;

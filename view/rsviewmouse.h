@@ -96,6 +96,9 @@ class TRSViewMouse : public TRSViewPart<TRSViewMouse>, protected TRSViewMouseRec
     void ToolsImageChanged();
     void ToolsVirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown);
     TRSUserInteractionNotify OnUserInteraction;
+    // The retouch tool's own filter (its custom mode): Bitmap is the stroke's overlay, changed
+    // in place. Sender is the view.
+    std::function<void(TObject* Sender, TRSBitmap& Bitmap)> OnCustomRetouch;
 
   protected:
     TRSViewMouse();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tset.h"
@@ -17,6 +18,26 @@ class TRastrumView;
 
 enum class TRulerDir : uint8_t { rdHorizontal, rdVertical };
 using TRulerDirs = TSet<TRulerDir>;
+
+class TObject;
+
+// The rulers' events; grips are the application's, numbered from 0.
+using TRulerGripPosChangeEvent =
+    std::function<void(TObject* Sender, TRulerDir RulerDir, int32_t Grip, double NewPos)>;
+using TRulerGripClickEvent =
+    std::function<void(TObject* Sender, TRulerDir RulerDir, int32_t Grip, double GripPos)>;
+using TRulerClickEvent = std::function<void(TObject* Sender, TRulerDir RulerDir, double Ps)>;
+using TRulerGetTextEvent =
+    std::function<void(TObject* Sender, TRulerDir RulerDir, double Value, std::string& Text)>;
+
+// The five events a view passes on to both of its rulers.
+struct TRSRulerEvents {
+    TRulerClickEvent OnRulerClick;
+    TRulerGetTextEvent OnRulerGetText;
+    TRulerGripClickEvent OnRulerGripClick;
+    TRulerGripClickEvent OnRulerGripDblClick;
+    TRulerGripPosChangeEvent OnRulerGripPosChange;
+};
 
 class IRSViewRulers {
   public:
@@ -36,6 +57,8 @@ class IRSViewRulers {
     // horizontal ruler, y for the vertical one), one at every label of the scale inside the
     // image; none when that ruler is not shown.
     virtual std::vector<int32_t> GuideLines(TRulerDir D) = 0;
+    // Written to both rulers.
+    virtual void SetRulerEvents(const TRSRulerEvents& Events) = 0;
     virtual int32_t RulerAreaLeft() const = 0;
     virtual int32_t RulerAreaTop() const = 0;
     virtual int32_t RulerAreaRight() const = 0;

@@ -308,6 +308,7 @@ TRect TRSCursorToolInteraction::CommitOverlay() {
     TRSBitmap* layer = LayerBitmap();
     if (!layer)
         return TRect{0, 0, 0, 0};
+    fEffectOrigin = fCurrentOverlayPos;
     ApplyOverlayEffect(*fCurrentOverlay);
     if (fFeathering > 0) {
         // The soft edge needs transparent room around the stroke: the overlay may end right at
@@ -538,6 +539,7 @@ void TRSCursorToolInteraction::PaintBackBuffer(TRSBitmap& BackBuffer) {
         srcPos = TPoint{srcPos.X - f, srcPos.Y - f};
         if (f >= 1)
             copy->FeatherAlphaEdges(f, false);
+        fEffectOrigin = srcPos;
         ApplyOverlayEffect(*copy);
         src = copy.get();
     }

@@ -20,6 +20,11 @@
 
 namespace rs {
 
+// V rounded down to a multiple of Grid (Grid below 2: V itself).
+constexpr int32_t FloorToGrid(int32_t V, int32_t Grid) {
+    return Grid < 2 ? V : (V >= 0 ? V : V - Grid + 1) / Grid * Grid;
+}
+
 // How mouse moves turn into dabs.
 enum class TRSPaintMode : uint8_t {
     rspmContinuous, // one stroke from press to release
@@ -209,6 +214,9 @@ class TRSCursorToolInteraction : public TRSUserInteraction {
     // True when the dabs smudge (the retouch tool's smudge mode): each dab carries the layer's
     // pixels from the previous dab's place.
     virtual bool SmudgeDabs() const { return false; }
+    // A grid the dabs start on (layer pixels; below 2 none): the overlay grows to the dab
+    // where it is drawn, not where the pointer put it.
+    virtual int32_t DabGrid() const { return 0; }
     // The room the overlay keeps around each dab when it grows (the retouch tool's motion
     // blur reaches past the dabs). The base keeps none.
     virtual int32_t OverlayMargin() const { return 0; }
@@ -229,6 +237,9 @@ class TRSCursorToolInteraction : public TRSUserInteraction {
     TRSCursorToolKind fKind;
     std::unique_ptr<TRSBitmap> fCurrentOverlay;
     TPoint fCurrentOverlayPos{0, 0};
+    // Where the bitmap handed to ApplyOverlayEffect lies on the layer (the overlay, or the
+    // preview's padded copy of it).
+    TPoint fEffectOrigin{0, 0};
     TRSPaintMode fPaintMode = TRSPaintMode::rspmContinuous;
     TPoint fSnapOffset{0, 0};
     TPoint fStartPaintPt{0, 0}, fLastPaintPt{0, 0}, fLastStepPt{-1, -1};

@@ -53,7 +53,9 @@ TRect TRSCursorToolInteraction::PaintTo(int32_t X, int32_t Y) {
     X = std::clamp(X, -w, layer->Width() + w);
     Y = std::clamp(Y, -h, layer->Height() + h);
     const int32_t step = std::max(fBrushStep, 0);
-    const int32_t dabX = SnapDab(X - w / 2, step), dabY = SnapDab(Y - h / 2, step);
+    const int32_t grid = DabGrid();
+    const int32_t dabX = FloorToGrid(SnapDab(X - w / 2, step), grid),
+                  dabY = FloorToGrid(SnapDab(Y - h / 2, step), grid);
     const bool smartEraser = fKind == TRSCursorToolKind::rsctBrush && fill == TRSBrushFill::rsbfSmartEraser;
     if (smartEraser) {
         fCurrentOverlayPos = TPoint{0, 0};
@@ -63,8 +65,8 @@ TRect TRSCursorToolInteraction::PaintTo(int32_t X, int32_t Y) {
         fCurrentOverlay = std::make_unique<TRSBitmap>();
         fCurrentOverlayPos = TPoint{dabX, dabY};
     }
-    const int32_t prevX = SnapDab(fLastPaintPt.X - w / 2, step),
-                  prevY = SnapDab(fLastPaintPt.Y - h / 2, step);
+    const int32_t prevX = FloorToGrid(SnapDab(fLastPaintPt.X - w / 2, step), grid),
+                  prevY = FloorToGrid(SnapDab(fLastPaintPt.Y - h / 2, step), grid);
     const int32_t dx = dabX - prevX, dy = dabY - prevY;
     const TPoint org = fCurrentOverlayPos;
     const bool single = (dx == 0 && dy == 0) ||

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dialogs.h"
 #include "graphics.h"
+#include "rastrumio.h"
 #include "rastrumview.h"
+#include "rsformats.h"
 #include "rsmath.h"
 #include "rssettings.h"
 #include "rsutils_gui.h"
@@ -159,6 +162,12 @@ bool TRSLayerCreateInteraction::MouseMoveExclusive(TShiftState Shift, int32_t X,
     return true;
 }
 
+void TRSLayerCreateInteraction::SnapPoint(TDPoint& P) {
+    int32_t x = RoundToInt32(P.X), y = RoundToInt32(P.Y);
+    fParent->LayerSnapPointer(x, y);
+    P = {double(x), double(y)};
+}
+
 void TRSLayerCreateInteraction::SetupRulerLayer(TRSLayer& L) {
     TRastrumView& v = *fParent;
     const double s = GetDPIScale(&v);
@@ -210,8 +219,13 @@ void TRSLayerCreateInteraction::Move(TShiftState, int32_t X, int32_t Y, bool Sta
                 fScreenPt1.Y = fScreenPt2.Y - lh;
         }
     }
+    const bool snap = lo.Contains(TRSLayerOption::loSnapToPos);
+    if (snap)
+        SnapPoint(fScreenPt2);
     const TRSLayerKind kind = IsRuler() ? TRSLayerKind::rslkText : LayerKind();
     if (fCreatingLayerIdx < 0) {
+        if (snap)
+            SnapPoint(fScreenPt1);
         const TRSToolProcKernels& k = ToolProcKernels();
         const bool undo = !IsRuler() && AutoUndoByUser();
         fUndoCountBefore = undo && k.UndoCount ? k.UndoCount(v) : -1;
@@ -331,6 +345,23 @@ bool TRSLayerCreateInteraction::Enact() {
         big = SelWidth() > 4 || SelHeight() > 4;
     else
         big = SelWidth() >= 5 && SelHeight() >= 5;
+    if (!IsRuler() && fCreatingLayer && fCreatingLayerIdx >= 0 && big &&
+        LayerKind() == TRSLayerKind::rslkImage && lo.Contains(TRSLayerOption::loAutoPromptForImage)) {
+        // The picture is asked for after the input that made the layer is done with: the
+        // drag ends here and the layer waits, empty, for the file (or goes on a cancel).
+        const TPendingImage pending{fCreatingLayerIdx, fUndoCountBefore, SelX(), SelY()};
+        fCreatingLayer = false;
+        fCreatingLayerIdx = -1;
+        fUndoCountBefore = -1;
+        v.SetInteractionHintEx(0, "", 0, 0, "", false);
+        RestoreToolCursor();
+        std::weak_ptr<bool> alive = fAlive;
+        TThread::Queue([this, alive, pending] {
+            if (!alive.expired())
+                PromptForImage(pending);
+        });
+        return true;
+    }
     if (!IsRuler() && fCreatingLayer && fCreatingLayerIdx >= 0 && big) {
         fOwnChanges = true;
         const int32_t idx = fCreatingLayerIdx;
@@ -362,6 +393,52 @@ bool TRSLayerCreateInteraction::Enact() {
     if (v.SetLayersCurrentEx(0, true, false, true))
         v.DoLayerNotify(0, TRSLayerEvent::rslSelected);
     return false;
+}
+
+void TRSLayerCreateInteraction::PromptForImage(const TPendingImage& P) {
+    TRastrumView& v = *fParent;
+    TRSLayer* l = P.Index < v.LayersCount() ? v.GetLayer(P.Index) : nullptr;
+    if (!l || l->Kind() != TRSLayerKind::rslkImage)
+        return;
+    TOpenDialog dlg;
+    dlg.SetFilter(BuildFileDialogFilter(false, TRSShowFormats::rssfImagesOnly, 0, 0, ""));
+    dlg.SetOptions(TOpenOptions{TOpenOption::ofFileMustExist, TOpenOption::ofHideReadOnly});
+    bool loaded = false;
+    if (dlg.Execute()) {
+        fOwnChanges = true;
+        int32_t idx = P.Index;
+        v.SetLayersCurrentEx(idx, true, false, false);
+        TRSBitmap* b = l->GetBitmap();
+        loaded = b && TRastrumIO::CreateFromBitmap(b)->LoadFromFile(dlg.FileName(), 0);
+        if (loaded) {
+            if (l->Width() < 2 || l->Height() < 2) {
+                l->SetWidth(std::min(b->Width(), v.ClientWidth() / 2));
+                l->SetHeight(std::min(b->Height(), v.ClientHeight() / 2));
+            }
+            l->RestoreAspectRatio(false);
+            if (v.LayerOptions().Contains(TRSLayerOption::loStampMode)) {
+                l->SetPosX(P.X - l->Width() / 2);
+                l->SetPosY(P.Y - l->Height() / 2);
+            }
+        }
+        fOwnChanges = false;
+    }
+    if (!loaded) {
+        // Cancelled, or a file that would not load: the empty layer goes, with the entry
+        // its insertion saved and nothing else.
+        fOwnChanges = true;
+        const TRSToolProcKernels& k = ToolProcKernels();
+        if (P.UndoCountBefore >= 0 && k.UndoCount && k.ClearUndo && k.UndoCount(v) > P.UndoCountBefore)
+            k.ClearUndo(v);
+        v.LayersRemoveEx(P.Index, false, true, false, true);
+        fOwnChanges = false;
+        Refresh();
+        FireUserInteractionEvent(TRSUserInteractionEvent::rsiLayerCreateCanceled, 0);
+        return;
+    }
+    v.Update();
+    v.DoLayerNotify(v.LayersCurrent(), TRSLayerEvent::rslCreated);
+    FireUserInteractionEvent(TRSUserInteractionEvent::rsiLayerCreateEnacted, v.LayersCurrent());
 }
 
 void TRSLayerCreateInteraction::Cancel() {

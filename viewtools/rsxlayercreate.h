@@ -75,6 +75,16 @@ class TRSLayerCreateInteraction : public TRSUserInteraction {
     double KeptRatio();
     void Move(TShiftState Shift, int32_t X, int32_t Y, bool Stamp);
     void SetupRulerLayer(TRSLayer& L);
+    // An image layer waiting for its picture (loAutoPromptForImage): the index, the undo
+    // count before its insertion and the box's corner (a stamp is centred there).
+    struct TPendingImage {
+        int32_t Index, UndoCountBefore, X, Y;
+    };
+    // Asks for the picture (the dialog service's open dialog) and loads it into the layer;
+    // a cancel removes the layer and its own undo entry.
+    void PromptForImage(const TPendingImage& P);
+    // A client point through the view's layer position snapping.
+    void SnapPoint(TDPoint& P);
     bool AutoUndoByUser();
 
     TDPoint fScreenPt1{}, fScreenPt2{};

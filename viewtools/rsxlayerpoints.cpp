@@ -9,6 +9,8 @@
 #include "rssettings.h"
 #include "rsundostore.h"
 #include "rsutils_gui.h"
+#include "rsutils_sys.h"
+#include "rsutils_text.h"
 #include "rsviewtools_keys.h"
 #include "rsxlayers_angle.h"
 #include "rsxlayers_layer.h"
@@ -21,9 +23,31 @@ namespace rs {
 namespace {
 
 constexpr int32_t kPointsEditOp = 129;
+// Hint operations while creating: a line's length and angle, a polyline's pointer, an angle.
+constexpr int32_t kHintOpLine = 116, kHintOpPolyline = 117, kHintOpAngle = 132, kHintOpLayerRuler = 800;
+// Hover cursors over points: remove, add (a polyline segment), move.
+constexpr int32_t kCursorRemovePoint = 1792, kCursorAddPoint = 1791;
 constexpr TColor kMeasureRed = ToColor(0x0000FF);
 
+double Degrees(const TPoint& A, const TPoint& B) {
+    return LineAngle(A.X, A.Y, B.X, B.Y) * 180 / M_PI;
+}
+
 } // namespace
+
+double LineCurveValue(const TPoint& A, const TPoint& B, const TPoint& P, bool Circular) {
+    const TPoint M{std::min(A.X, B.X) + std::abs(B.X - A.X) / 2,
+                   std::min(A.Y, B.Y) + std::abs(B.Y - A.Y) / 2};
+    const double d = std::hypot(double(P.X - M.X), double(P.Y - M.Y));
+    if (d == 0)
+        return 0;
+    double c = std::hypot(double(B.X - A.X), double(B.Y - A.Y)) / (2 * d);
+    if (Circular)
+        c = c <= 4 ? 1 : 0;
+    const double v = Degrees(A, B), w = Degrees(A, P);
+    const bool negative = v < 180 ? w > v && w < v + 180 : w > v || w < v - 180;
+    return negative ? -c : c;
+}
 
 TRSLayerPointsInteraction::TRSLayerPointsInteraction(TRastrumView* Parent) : TRSUserInteraction(Parent) {
     fCancelOnModeChange = true;
@@ -106,6 +130,17 @@ bool TRSLayerPointsInteraction::MouseDownExclusive(TMouseButton Button, TShiftSt
     fEditingLayerPt = -1;
     fLastMousePos = {-1, -1};
     int32_t found = -1, point = -1, before = -1;
+    if (CanEdit() && Shift.Contains(TShiftStateItem::ssAlt)) {
+        // Alt bends a line layer; the view goes on with the press.
+        const int32_t idx = v.FindLayerAt(X, Y, true, false);
+        if (idx > 0 && v.GetLayer(idx)->Kind() == TRSLayerKind::rslkLine) {
+            int32_t sel = idx;
+            v.LayersSelectEx(sel, false);
+            fCurvingLayerIdx = idx;
+            BendLine(Shift, X, Y);
+            return false;
+        }
+    }
     if (CanEdit()) {
         // The hit test reads the layer's client box and drawn points, which a paint leaves;
         // they are brought up to date first.
@@ -165,7 +200,41 @@ bool TRSLayerPointsInteraction::MouseDownExclusive(TMouseButton Button, TShiftSt
     return true;
 }
 
+bool TRSLayerPointsInteraction::CircularCurve(TShiftState Shift) const {
+    return Shift.Contains(TShiftStateItem::ssShift) ||
+           fParent->ShiftKeyLock().Contains(TRSShiftLockItem::rsssShift_CircularCurve);
+}
+
+// The line being bent takes the curve of its ends and the pointer.
+bool TRSLayerPointsInteraction::BendLine(TShiftState Shift, int32_t X, int32_t Y) {
+    TRastrumView& v = *fParent;
+    auto* line = fCurvingLayerIdx > 0 && fCurvingLayerIdx < v.LayersCount()
+                     ? dynamic_cast<TRSLineLayer*>(v.GetLayer(fCurvingLayerIdx))
+                     : nullptr;
+    if (!line)
+        return false;
+    const TPoint a = line->LinePoint1(), b = line->LinePoint2();
+    fOwnChanges = true;
+    line->SetCurve(LineCurveValue({v.XBmp2Scr(a.X), v.YBmp2Scr(a.Y)}, {v.XBmp2Scr(b.X), v.YBmp2Scr(b.Y)},
+                                  {X, Y}, CircularCurve(Shift)));
+    fOwnChanges = false;
+    Refresh();
+    return true;
+}
+
+void TRSLayerPointsInteraction::TellMoveSize(int32_t Index, TRSLayerEvent Event, TRect R) {
+    // The handler sees the box; what it gives back is not used.
+    if (fParent->OnLayerMoveSize) {
+        int32_t w = R.Width(), h = R.Height();
+        fParent->OnLayerMoveSize(this, Index, Event, R.Left, R.Top, w, h);
+    }
+}
+
 bool TRSLayerPointsInteraction::MouseMoveExclusive(TShiftState Shift, int32_t X, int32_t Y, bool) {
+    if (!fActive && fCurvingLayerIdx >= 0 && Shift.Contains(TShiftStateItem::ssAlt)) {
+        BendLine(Shift, X, Y);
+        return false;
+    }
     if (!fActive || (X == fLastMousePos.X && Y == fLastMousePos.Y))
         return false;
     fLastMousePos = {X, Y};
@@ -230,8 +299,21 @@ void TRSLayerPointsInteraction::CreatingMove(TShiftState Shift) {
         fActive = false;
         return;
     }
-    if (!IsRuler())
+    if (!IsRuler()) {
         v.DoLayerNotify(fCreatingLayerIdx, TRSLayerEvent::rslCreating);
+        const int32_t x1 = v.XScr2Bmp(RoundToInt32(fScreenPt1.X)),
+                      y1 = v.YScr2Bmp(RoundToInt32(fScreenPt1.Y));
+        const int32_t x2 = v.XScr2Bmp(RoundToInt32(fScreenPt2.X)),
+                      y2 = v.YScr2Bmp(RoundToInt32(fScreenPt2.Y));
+        TellMoveSize(fCreatingLayerIdx, TRSLayerEvent::rslCreating,
+                     {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
+        // A handler may have removed the layer.
+        l = CreatingLayer();
+        if (!l) {
+            fActive = false;
+            return;
+        }
+    }
     const bool lock = LineLock(Shift);
     if (auto* line = dynamic_cast<TRSLineLayer*>(l)) {
         line->SetPoints(fScreenPt1.X, fScreenPt1.Y, fScreenPt2.X, fScreenPt2.Y, TRSPointBase::rspbClientArea,
@@ -279,11 +361,11 @@ void TRSLayerPointsInteraction::CreatingMove(TShiftState Shift) {
         if (IsRuler())
             Measure(*l, TRSMeasureType::rsmAngle);
     }
-    if (IsRuler()) {
-        v.SetInteractionHintEx(800, l->RulerHint(), RoundToInt32(fScreenPt2.X), RoundToInt32(fScreenPt2.Y),
-                               "", false);
+    PointsHint(*l, kind == TRSLayerKind::rslkLine       ? kHintOpLine
+                   : kind == TRSLayerKind::rslkPolyline ? kHintOpPolyline
+                                                        : kHintOpAngle);
+    if (IsRuler())
         FireUserInteractionEvent(TRSUserInteractionEvent::rsiMeasuringLength, 0);
-    }
 }
 
 void TRSLayerPointsInteraction::EditingMove(TShiftState Shift) {
@@ -300,16 +382,114 @@ void TRSLayerPointsInteraction::EditingMove(TShiftState Shift) {
         line->SetPoints(std::min(fEditingLayerPt, 1), v.XScr2Bmp(x), v.YScr2Bmp(y), TRSPointBase::rspbBitmap,
                         lock);
     else if (auto* p = dynamic_cast<TRSPolylineLayer*>(l))
-        p->SetPoint(fEditingLayerPt, x, y, TRSPointBase::rspbClientArea, lock);
+        MovePolylinePoint(*p, Shift, x, y);
     else if (auto* a = dynamic_cast<TRSAngleLayer*>(l))
         a->SetPoints(std::min(fEditingLayerPt, 2), x, y, TRSPointBase::rspbClientArea, lock);
+    PointsHint(*l, kPointsEditOp);
     v.DoLayerNotify(fEditingLayerIdx, TRSLayerEvent::rslMovedPoint);
+    TellMoveSize(-1, TRSLayerEvent::rslMovedPoint,
+                 {l->PosX(), l->PosY(), l->PosX() + l->Width(), l->PosY() + l->Height()});
     FireUserInteractionEvent(TRSUserInteractionEvent::rsiLayerPointMoving, fEditingLayerPt);
 }
 
+void TRSLayerPointsInteraction::PointsHint(TRSLayer& L, int32_t Op) {
+    TRastrumView& v = *fParent;
+    const int32_t x = RoundToInt32(fScreenPt2.X), y = RoundToInt32(fScreenPt2.Y);
+    if (IsRuler() || L.RulerMode() != TRSRulerMode::rsrmNone) {
+        v.SetInteractionHintEx(kHintOpLayerRuler, L.RulerHint(), x, y, "", false);
+    } else if (auto* line = dynamic_cast<TRSLineLayer*>(&L)) {
+        int32_t angle = 270 - RoundToInt32(line->Rotate());
+        if (angle < 0)
+            angle += 360;
+        v.SetInteractionHintEx(
+            Op, std::to_string(line->LineLength()) + "px " + std::to_string(angle) + "\xC2\xB0", x, y,
+            "0000px 000\xC2\xB0", false);
+    } else if (auto* a = dynamic_cast<TRSAngleLayer*>(&L)) {
+        // The sweep once two arms exist, else the first arm's direction.
+        double angle = a->PointCount() >= 3 ? a->SweepAngle() : std::fmod(a->StartAngle() + 180, 360.0);
+        if (angle < 0)
+            angle += 360;
+        std::string text = a->LabelText();
+        if (const auto at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, FormatFloatDecimals(a->LabelDecimalPlaces(), true, angle));
+        v.SetInteractionHintEx(Op, text, x, y, "000.0\xC2\xB0", false);
+    } else {
+        v.SetInteractionHintEx(Op, std::to_string(v.XScr2Bmp(x)) + "," + std::to_string(v.YScr2Bmp(y)), x, y,
+                               "0000,0000", false);
+    }
+}
+
+void TRSLayerPointsInteraction::MouseMove(TShiftState Shift, int32_t X, int32_t Y, bool) {
+    TRastrumView& v = *fParent;
+    if (!CanEdit() || (fActive && !Editing()))
+        return;
+    int32_t found = -1, point = -1, before = -1;
+    if (Editing()) {
+        found = fEditingLayerIdx;
+        point = fEditingLayerPt;
+    } else {
+        v.FindLayerPointAt(X, Y, -2, found, point, true, before, false);
+        if (found <= 0)
+            found = point = before = -1;
+    }
+    const bool del = Shift.Contains(TShiftStateItem::ssCtrl) ||
+                     v.ShiftKeyLock().Contains(TRSShiftLockItem::rsssCtrl_DelPoint);
+    const bool segment =
+        point < 0 && before >= 0 && found > 0 && v.GetLayer(found)->Kind() == TRSLayerKind::rslkPolyline;
+    if (point >= 0 && del)
+        SetToolCursor(kCursorRemovePoint);
+    else if (segment)
+        SetToolCursor(kCursorAddPoint);
+    else if (point >= 0)
+        SetToolCursor(kToolCursorMove);
+    else if (v.MouseInteractLayers().Contains(TRSMouseInteractLayerItems::mlMoveLayers) && [&] {
+                 const int32_t i = v.FindLayerAt(X, Y, true, false);
+                 return i > 0 && !v.GetLayer(i)->Locked();
+             }())
+        SetToolCursor(kToolCursorMove);
+    else
+        RestoreToolCursor();
+}
+
+// The edited point follows the pointer, or with Alt is bent into an arc of the view's
+// LayersCurvePoints points between its neighbours. The arc of an earlier move goes first, so
+// the point is bent afresh from where it was, and letting Alt go mid-drag straightens it.
+void TRSLayerPointsInteraction::MovePolylinePoint(TRSPolylineLayer& P, TShiftState Shift, int32_t X,
+                                                  int32_t Y) {
+    TRastrumView& v = *fParent;
+    if (fCurveStartPoint >= 0) {
+        P.RemovePoint(fCurveStartPoint, fCurveEndPoint);
+        P.InsertPoint(fCurveStartPoint - 1, X, Y, TRSPointBase::rspbClientArea);
+        fCurveStartPoint = fCurveEndPoint = -1;
+    }
+    const int32_t i = fEditingLayerPt, n = P.PointCount(), arc = v.LayersCurvePoints();
+    const bool curve = (Shift.Contains(TShiftStateItem::ssAlt) ||
+                        v.ShiftKeyLock().Contains(TRSShiftLockItem::rsssAlt_Curve)) &&
+                       arc > 0 && i > 0 && i < n;
+    if (!curve) {
+        P.SetPoint(i, X, Y, TRSPointBase::rspbClientArea, LineLock(Shift));
+        return;
+    }
+    const TPoint a = P.GetPoint(i - 1, TRSPointBase::rspbClientArea);
+    const TPoint b = P.GetPoint(i == n - 1 ? 0 : i + 1, TRSPointBase::rspbClientArea);
+    const double mult = LineCurveValue(a, b, {X, Y}, CircularCurve(Shift));
+    P.RemovePoint(i);
+    P.InsertCurvePoints(i - 1, mult, arc);
+    const int32_t added = P.PointCount() - (n - 1);
+    if (added <= 0) {
+        // Too flat a bend for an arc: the point stays a point.
+        P.InsertPoint(i - 1, X, Y, TRSPointBase::rspbClientArea);
+        return;
+    }
+    fCurveStartPoint = i;
+    fCurveEndPoint = i + added - 1;
+}
+
 bool TRSLayerPointsInteraction::MouseUpExclusive(TMouseButton, TShiftState, int32_t X, int32_t Y) {
+    fCurvingLayerIdx = -1;
     if (!fActive)
         return false;
+    fCurveStartPoint = fCurveEndPoint = -1;
     TRSLayer* l = CreatingLayer();
     const TRSLayerKind kind = LayerKind();
     if (IsRuler()) {
@@ -328,7 +508,8 @@ bool TRSLayerPointsInteraction::MouseUpExclusive(TMouseButton, TShiftState, int3
         finish = fCreatingPtCount >= 3;
     else if (Continuous())
         finish = true;
-    else if (fAutoClose != TRSClosePolylines::rscmNever && fCreatingPtCount > 2) {
+    else if (fParent->LayersAutoClosePolylines() != TRSPolylineClosingMode::rscmNever &&
+             fCreatingPtCount > 2) {
         const int32_t d = GetGlobalSettings()->PolygonAutoCloseDistance();
         finish = std::abs(X - fScreenPt1.X) < d && std::abs(Y - fScreenPt1.Y) < d;
     }
@@ -407,8 +588,9 @@ void TRSLayerPointsInteraction::ClosePolyline(TRSLayer& L) {
     const TPoint a = p->GetPoint(0, TRSPointBase::rspbClientArea);
     const TPoint b = p->GetPoint(p->PointCount() - 1, TRSPointBase::rspbClientArea);
     const bool near = std::abs(a.X - b.X) <= d && std::abs(a.Y - b.Y) <= d;
-    if (fAutoClose == TRSClosePolylines::rscmAlways ||
-        (fAutoClose == TRSClosePolylines::rscmOnNearFinish && near))
+    const TRSPolylineClosingMode mode = fParent->LayersAutoClosePolylines();
+    if (mode == TRSPolylineClosingMode::rscmAlways ||
+        (mode == TRSPolylineClosingMode::rscmOnNearFinish && near))
         p->SetPolylineClosed(true);
     if (p->PolylineClosed() && near)
         p->RemovePoint(p->PointCount() - 1);
@@ -495,6 +677,7 @@ void TRSLayerPointsInteraction::ResetState() {
     fCreatingLayerIdx = -1;
     fEditingLayerIdx = -1;
     fEditingLayerPt = -1;
+    fCurveStartPoint = fCurveEndPoint = -1;
     fCreatingPtCount = 0;
     fUndoCountBefore = -1;
     v.SetInteractionHintEx(0, "", 0, 0, "", false);

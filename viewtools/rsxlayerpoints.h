@@ -12,15 +12,18 @@
 
 #include "graphics_types.h"
 #include "rsdefs.h"
+#include "rsstackedittypes.h"
 #include "rsxlayercreate.h"
 #include "rsxuserinteractions.h"
 
 namespace rs {
 
 class TRSLayer;
+class TRSPolylineLayer;
 
-// When a polyline made by clicks closes: never, when it ends near its first point, always.
-enum class TRSClosePolylines : uint8_t { rscmNever, rscmOnNearFinish, rscmAlways };
+// The bend of a line A-B towards P (client pixels): |AB| / (2 |MP|) with M the midpoint,
+// negative on one side of the line; Circular gives 1 up to 4 and 0 beyond. 0 when P is on M.
+double LineCurveValue(const TPoint& A, const TPoint& B, const TPoint& P, bool Circular);
 
 class TRSLayerPointsInteraction : public TRSUserInteraction {
   public:
@@ -35,11 +38,13 @@ class TRSLayerPointsInteraction : public TRSUserInteraction {
     bool Active() const { return fActive; }
     bool Editing() const { return fEditingLayerIdx >= 0; }
     int32_t CreatingLayerIndex() const { return fCreatingLayerIdx; }
-    TRSClosePolylines AutoClosePolylines() const { return fAutoClose; }
-    void SetAutoClosePolylines(TRSClosePolylines V) { fAutoClose = V; }
+    // The line layer being bent with Alt, -1 for none.
+    int32_t CurvingLayerIndex() const { return fCurvingLayerIdx; }
 
     bool MouseDownExclusive(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     bool MouseMoveExclusive(TShiftState Shift, int32_t X, int32_t Y, bool Captured) override;
+    // Hover: the cursor tells what a press would do (delete, add or move a point).
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y, bool Captured) override;
     bool MouseUpExclusive(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     bool DoubleClickExclusive(int32_t X, int32_t Y) override;
     void VirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown) override;
@@ -63,6 +68,13 @@ class TRSLayerPointsInteraction : public TRSUserInteraction {
     void EditingMove(TShiftState Shift);
     void DeletePoint();
     void ClosePolyline(TRSLayer& L);
+    bool CircularCurve(TShiftState Shift) const;
+    bool BendLine(TShiftState Shift, int32_t X, int32_t Y);
+    void MovePolylinePoint(TRSPolylineLayer& P, TShiftState Shift, int32_t X, int32_t Y);
+    // The hint of the layer's value while its points are placed or moved (Op for a layer
+    // without a ruler mode).
+    void PointsHint(TRSLayer& L, int32_t Op);
+    void TellMoveSize(int32_t Index, TRSLayerEvent Event, TRect R);
     void Measure(TRSLayer& L, TRSMeasureType Type);
     void SaveEditUndo();
     void ResetState();
@@ -76,7 +88,9 @@ class TRSLayerPointsInteraction : public TRSUserInteraction {
     TPoint fLastMousePos{-1, -1};
     TShiftState fShift;
     int32_t fUndoCountBefore = -1;
-    TRSClosePolylines fAutoClose = TRSClosePolylines::rscmNever;
+    int32_t fCurvingLayerIdx = -1;
+    // The arc of points bent out of the edited polyline point (-1: none).
+    int32_t fCurveStartPoint = -1, fCurveEndPoint = -1;
 };
 
 // Gives the views the layer points tool.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 
+#include "random.h"
+#include "rastrumview.h"
 #include "rsbrushtips.h"
 #include "rsviewtools_keys.h"
 #include "rsxtoolproc.h"
@@ -49,9 +51,8 @@ constexpr TRetouchEffect kEffects[] = {
         Run(ToolProcKernels().Unsharp, B, T.UnsharpenRadius, T.UnsharpenAmount, T.UnsharpenThreshold);
     },
     SmoothEffect,
-    [](TRSRetouchToolInteraction& T, TRSBitmap& B) {
-        Run(ToolProcKernels().Pixelize, B, T.PixelizeBlockSize);
-    },
+    // rsrmPixelize: on the layer's block grid (PixelizeOnLayerGrid).
+    [](TRSRetouchToolInteraction&, TRSBitmap&) {},
     [](TRSRetouchToolInteraction& T, TRSBitmap& B) {
         const int32_t a = T.BrightnessAdjustment;
         Run(ToolProcKernels().Intensity, B, a, a, a);
@@ -63,16 +64,25 @@ constexpr TRetouchEffect kEffects[] = {
         Run(ToolProcKernels().Wave, B, T.WaveAmplitude, T.WaveLength, T.WavePhase);
     },
     [](TRSRetouchToolInteraction& T, TRSBitmap& B) {
+        // The lines come from the global generator: the same seed each time, and the
+        // sequence of everyone else put back afterwards.
+        const uint32_t before = RandSeed;
+        RandSeed = T.SketchSeed();
         Run(ToolProcKernels().PencilSketch, B, T.PencilSketchGray, T.PencilSketchLevels,
             T.PencilSketchThickness, T.PencilSketchAlpha, T.PencilSketchDensity);
+        RandSeed = before;
     },
     // rsrmDEVaroruInpaint: the plug-in is absent, its dabs smudge and the overlay stays.
     [](TRSRetouchToolInteraction&, TRSBitmap&) {},
     // rsrmDEVaroruSmooth without the plug-in.
     SmoothEffect,
-    // rsrmCustom: grey with the global coefficients (rs24RGB only; others stay).
-    [](TRSRetouchToolInteraction&, TRSBitmap& B) {
-        if (B.PixelFormat() == TRSPixelFormat::rs24RGB)
+    // rsrmCustom: the view's handler, else grey with the global coefficients (rs24RGB only;
+    // others stay).
+    [](TRSRetouchToolInteraction& T, TRSBitmap& B) {
+        TRastrumView* v = T.Parent();
+        if (v && v->OnCustomRetouch)
+            v->OnCustomRetouch(v, B);
+        else if (B.PixelFormat() == TRSPixelFormat::rs24RGB)
             Run(ToolProcKernels().Grey, B);
     },
 };
@@ -103,7 +113,43 @@ void TRSRetouchToolInteraction::Reset() {
 }
 
 void TRSRetouchToolInteraction::ApplyOverlayEffect(TRSBitmap& Bitmap) {
-    kEffects[static_cast<size_t>(fRetouchMode)](*this, Bitmap);
+    if (fRetouchMode == TRSRetouchMode::rsrmPixelize)
+        PixelizeOnLayerGrid(Bitmap);
+    else
+        kEffects[static_cast<size_t>(fRetouchMode)](*this, Bitmap);
+}
+
+uint32_t TRSRetouchToolInteraction::SketchSeed() const {
+    if (RandomSeed() != 0)
+        return RandomSeed();
+    return (static_cast<uint32_t>(fStartPaintPt.X) * 73856093u) ^
+           (static_cast<uint32_t>(fStartPaintPt.Y) * 19349663u) ^ 0x5EEDu;
+}
+
+void TRSRetouchToolInteraction::PixelizeOnLayerGrid(TRSBitmap& Bitmap) {
+    TRSBitmap* layer = LayerBitmap();
+    const int32_t b = PixelizeBlockSize;
+    if (!layer || b < 1 || Bitmap.Width() == 0 || Bitmap.Height() == 0)
+        return;
+    auto down = [b](int32_t V) { return FloorToGrid(V, b); };
+    const TPoint o = fEffectOrigin;
+    // The whole blocks under the bitmap, cut to the layer (whose origin is on the grid).
+    const TRect r{std::max(0, down(o.X)), std::max(0, down(o.Y)),
+                  std::min(layer->Width(), down(o.X + Bitmap.Width() - 1) + b),
+                  std::min(layer->Height(), down(o.Y + Bitmap.Height() - 1) + b)};
+    if (r.Right <= r.Left || r.Bottom <= r.Top)
+        return;
+    TRSBitmap blocks(r.Width(), r.Height(), TRSPixelFormat::rs24RGB);
+    for (int32_t y = r.Top; y < r.Bottom; ++y)
+        for (int32_t x = r.Left; x < r.Right; ++x)
+            blocks.SetPixels(x - r.Left, y - r.Top, layer->GetPixels(x, y));
+    Run(ToolProcKernels().Pixelize, blocks, b);
+    const int32_t x1 = std::max(r.Left, o.X), x2 = std::min(r.Right, o.X + Bitmap.Width());
+    for (int32_t y = std::max(r.Top, o.Y); y < std::min(r.Bottom, o.Y + Bitmap.Height()); ++y) {
+        TRGB* row = BrushRow(Bitmap, y - o.Y);
+        for (int32_t x = x1; x < x2; ++x)
+            row[x - o.X] = blocks.GetPixels(x - r.Left, y - r.Top);
+    }
 }
 
 double TRSRetouchToolInteraction::StrokeAngle() const {
@@ -122,6 +168,10 @@ bool TRSRetouchToolInteraction::SmudgeDabs() const {
     return fRetouchMode == TRSRetouchMode::rsrmSmudge || fRetouchMode == TRSRetouchMode::rsrmDEVaroruInpaint;
 }
 
+int32_t TRSRetouchToolInteraction::DabGrid() const {
+    return fRetouchMode == TRSRetouchMode::rsrmPixelize ? PixelizeBlockSize : 0;
+}
+
 int32_t TRSRetouchToolInteraction::OverlayMargin() const {
     return fRetouchMode == TRSRetouchMode::rsrmMotionBlur ? std::max(0, MotionBlurRadius) : 0;
 }
@@ -131,16 +181,10 @@ bool TRSRetouchToolInteraction::PressureSizesDabs() const {
 }
 
 void TRSRetouchToolInteraction::DrawDab(int32_t DabX, int32_t DabY, int32_t Width, int32_t Height) {
-    if (fRetouchMode == TRSRetouchMode::rsrmPixelize && PixelizeBlockSize > 1) {
-        // Dabs snap to the block grid of the layer.
-        const int32_t b = PixelizeBlockSize;
-        auto snap = [b](int32_t OverlayPos, int32_t V) {
-            const int32_t l = OverlayPos + V;
-            const int32_t s = (l >= 0 ? l : l - b + 1) / b * b;
-            return s - OverlayPos;
-        };
-        DabX = snap(fCurrentOverlayPos.X, DabX);
-        DabY = snap(fCurrentOverlayPos.Y, DabY);
+    // Dabs snap to the block grid of the layer (the dabs between two pointer positions too).
+    if (const int32_t g = DabGrid(); g > 1) {
+        DabX = FloorToGrid(fCurrentOverlayPos.X + DabX, g) - fCurrentOverlayPos.X;
+        DabY = FloorToGrid(fCurrentOverlayPos.Y + DabY, g) - fCurrentOverlayPos.Y;
     }
     TRSCursorToolInteraction::DrawDab(DabX, DabY, Width, Height);
     if (!SmudgeDabs())

@@ -73,6 +73,9 @@ class TRSRetouchToolInteraction : public TRSCursorToolInteraction {
     void ApplyOverlayEffect(TRSBitmap& Bitmap) override;
     // The direction in degrees (0..360) from the stroke's start to its last painted point.
     double StrokeAngle() const;
+    // The random seed of the stroke's pencil lines: every preview and the committed stroke
+    // draw the same lines. RandomSeed when set, else one made from the stroke's start.
+    uint32_t SketchSeed() const;
 
   protected:
     TRSUserInteractionEvent StartEvent() const override { return TRSUserInteractionEvent::rsiRetouchStart; }
@@ -80,6 +83,7 @@ class TRSRetouchToolInteraction : public TRSCursorToolInteraction {
     TRSUserInteractionEvent EndEvent() const override { return TRSUserInteractionEvent::rsiRetouchEnd; }
     void UndoCaption(TMsgLanguageWords& Word, int32_t& Operation) const override;
     bool SmudgeDabs() const override;
+    int32_t DabGrid() const override;
     int32_t OverlayMargin() const override;
     bool PressureSizesDabs() const override;
     void DrawDab(int32_t DabX, int32_t DabY, int32_t Width, int32_t Height) override;
@@ -87,6 +91,9 @@ class TRSRetouchToolInteraction : public TRSCursorToolInteraction {
   private:
     // A dab of the filtering modes: the overlay takes the layer's pixels under all of it.
     void CopyLayerIntoOverlay();
+    // Pixelizes Bitmap (lying at fEffectOrigin) in blocks of the layer's grid, each block the
+    // mean of the layer's pixels in it, so that blocks stay put however the overlay grows.
+    void PixelizeOnLayerGrid(TRSBitmap& Bitmap);
     TRSRetouchMode fRetouchMode = TRSRetouchMode::rsrmSmudge;
 };
 

@@ -58,13 +58,6 @@ struct TRSRulerGrip {
     bool FollowsDefaults = true;
 };
 
-using TRulerGripPosChangeEvent =
-    std::function<void(TObject* Sender, TRulerDir RulerDir, int32_t Grip, double NewPos)>;
-using TRulerGripClickEvent =
-    std::function<void(TObject* Sender, TRulerDir RulerDir, int32_t Grip, double GripPos)>;
-using TRulerClickEvent = std::function<void(TObject* Sender, TRulerDir RulerDir, double Ps)>;
-using TRulerGetTextEvent =
-    std::function<void(TObject* Sender, TRulerDir RulerDir, double Value, std::string& Text)>;
 // A dragged grip's new value, which the callback may change.
 using TRulerSetGripPosEvent = std::function<void(TObject* Sender, double& Value)>;
 

@@ -108,6 +108,25 @@ TRect TRSViewRulerParams::VertRulerRect() const {
     return TRect{left ? 0 : cw - w, RulerAreaTop(), left ? w : cw, ch - RulerAreaBottom()};
 }
 
+void TRSViewRulerParams::SetRulerEvents(const TRSRulerEvents& Events) {
+    for (TRSRuler* r : {fHorz.get(), fVert.get()}) {
+        r->OnRulerClick = Events.OnRulerClick;
+        r->OnRulerGetText = Events.OnRulerGetText;
+        r->OnRulerGripClick = Events.OnRulerGripClick;
+        r->OnRulerGripDblClick = Events.OnRulerGripDblClick;
+        r->OnRulerGripPosChange = Events.OnRulerGripPosChange;
+    }
+}
+
+void TRSViewRulerParams::SetFont(const TFont& V) {
+    fHorz->LockUpdate();
+    fVert->LockUpdate();
+    fHorz->Font().Assign(V);
+    fVert->Font().Assign(V);
+    UnlockBoth(false);
+    Update(true);
+}
+
 void TRSViewRulerParams::UnlockBoth(bool DoInvalidate) {
     fHorz->UnlockUpdate(true, DoInvalidate);
     fVert->UnlockUpdate(true, DoInvalidate);

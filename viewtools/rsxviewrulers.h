@@ -42,6 +42,7 @@ class TRSViewRulerParams : public TObject, public IRSViewRulers {
     int32_t RulerAreaTop() const override;
     int32_t RulerAreaRight() const override;
     int32_t RulerAreaBottom() const override;
+    void SetRulerEvents(const TRSRulerEvents& Events) override;
 
     // The rulers' rectangles in the client area ((0, 0, -1, -1) when not shown).
     TRect HorzRulerRect() const;
@@ -100,6 +101,43 @@ class TRSViewRulerParams : public TObject, public IRSViewRulers {
     void SetFrequency(double V) { Both(&TRSRuler::SetFrequency, V); }
     double LabelFrequency() const { return fHorz->LabelFrequency(); }
     void SetLabelFrequency(double V) { Both(&TRSRuler::SetLabelFrequency, V); }
+    int32_t MinLabelSpacing() const { return fHorz->MinLabelSpacing(); }
+    void SetMinLabelSpacing(int32_t V) { Both(&TRSRuler::SetMinLabelSpacing, V); }
+    int32_t LabelPrecision() const { return fHorz->LabelPrecision(); }
+    void SetLabelPrecision(int32_t V) { Both(&TRSRuler::SetLabelPrecision, V); }
+    bool ShowMeasure() const { return fHorz->ShowRuler(); }
+    void SetShowMeasure(bool V) { Both(&TRSRuler::SetShowRuler, V); }
+    bool ShowBorder() const { return fHorz->ShowBorder(); }
+    void SetShowBorder(bool V) { Both(&TRSRuler::SetShowBorder, V); }
+    TColor MeasureColor() const { return fHorz->RulerColor(); }
+    void SetMeasureColor(TColor V) { Both(&TRSRuler::SetRulerColor, V); }
+    TColor Color() const { return fHorz->Background(); }
+    void SetColor(TColor V) { Both(&TRSRuler::SetBackground, V); }
+    TGripKind GripKindDefault() const { return fHorz->GripKindDefault(); }
+    void SetGripKindDefault(TGripKind V) { Both(&TRSRuler::SetGripKindDefault, V); }
+    TColor GripColorDefault() const { return fHorz->GripColorDefault(); }
+    void SetGripColorDefault(TColor V) { Both(&TRSRuler::SetGripColorDefault, V); }
+    TColor GripPenColor() const { return fHorz->GripPenColor(); }
+    void SetGripPenColor(TColor V) { Both(&TRSRuler::SetGripPenColor, V); }
+    int32_t GripWidth() const { return fHorz->GripBaseDim(); }
+    void SetGripWidth(int32_t V) { Both(&TRSRuler::SetGripBaseDim, V); }
+    bool ParentFont() const { return fHorz->ParentFont(); }
+    void SetParentFont(bool V) { Both(&TRSRuler::SetParentFont, V); }
+    // Stored in both rulers; nothing to redraw.
+    double ScrollRate() const { return fHorz->ScrollRate(); }
+    void SetScrollRate(double V) {
+        fHorz->SetScrollRate(V);
+        fVert->SetScrollRate(V);
+    }
+    // The horizontal ruler's font; SetFont gives both rulers the font and redraws them.
+    const TFont& Font() const { return fHorz->Font(); }
+    void SetFont(const TFont& V);
+    // Written to both rulers, read from the horizontal one.
+    const TRulerClickEvent& OnRulerClick() const { return fHorz->OnRulerClick; }
+    const TRulerGetTextEvent& OnRulerGetText() const { return fHorz->OnRulerGetText; }
+    const TRulerGripClickEvent& OnRulerGripClick() const { return fHorz->OnRulerGripClick; }
+    const TRulerGripClickEvent& OnRulerGripDblClick() const { return fHorz->OnRulerGripDblClick; }
+    const TRulerGripPosChangeEvent& OnRulerGripPosChange() const { return fHorz->OnRulerGripPosChange; }
     int32_t GripHeight() const { return fHorz->MaxGripHeight(); }
     void SetGripHeight(int32_t V);
     TRSNegativeValueDisplay DisplayNegativeValues() const { return fHorz->DisplayNegativeValues(); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bitmap_test_util.h"
+#include "graphics.h"
 #include "rastrumproc.h"
 #include "rastrumview.h"
 #include "required_tool.h"
@@ -16,9 +17,11 @@
 #include "rsxbitmaps.h"
 #include "rsxcroptool.h"
 #include "rsxlayers_layer.h"
+#include "tbitmap_pixels.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 #include "tool_view.h"
+#include "xvfb_rerun.h"
 
 namespace rs {
 namespace crop_tool_test {
@@ -75,6 +78,16 @@ class CropTool : public test::TToolViewTest {
         v->KeyDown(K, {});
         v->KeyUp(K, {});
     }
+    // A plasma picture (In) in the view and ImageMagick's 200 x 160 crop of it at (60, 40).
+    void OpenPlasmaAndCrop(const std::string& In, const std::string& Want) {
+        ASSERT_EQ(test::RunTool(
+                      {"convert", "-seed", "5", "-size", "320x240", "plasma:red-blue", "-depth", "8", In}),
+                  0);
+        ASSERT_EQ(test::RunTool({"convert", In, "-crop", "200x160+60+40", "+repage", "-depth", "8", Want}),
+                  0);
+        ASSERT_TRUE(test::ReadPPM(In, *v->RSBitmap()));
+        v->Update();
+    }
     TDPoint Corner(int I) { return Tool().BitmapPolygon()[static_cast<size_t>(I)]; }
     static TPoint CentreOf(const TRect& R) { return {(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2}; }
 
@@ -125,12 +138,7 @@ TEST_F(CropTool, EnterCropsExactlyAsImageMagick) {
     RS_REQUIRE_TOOLS("convert");
     test::TempDir dir;
     const std::string in = dir.File("in.ppm"), want = dir.File("want.ppm");
-    ASSERT_EQ(
-        test::RunTool({"convert", "-seed", "5", "-size", "320x240", "plasma:red-blue", "-depth", "8", in}),
-        0);
-    ASSERT_EQ(test::RunTool({"convert", in, "-crop", "200x160+60+40", "+repage", "-depth", "8", want}), 0);
-    ASSERT_TRUE(test::ReadPPM(in, *v->RSBitmap()));
-    v->Update();
+    ASSERT_NO_FATAL_FAILURE(OpenPlasmaAndCrop(in, want));
     // The box holds the pixels under both corners: a drag to (259, 199) is 200 x 160.
     Drag(60, 40, 259, 199);
     Key(vkReturn);
@@ -141,6 +149,55 @@ TEST_F(CropTool, EnterCropsExactlyAsImageMagick) {
     EXPECT_EQ(proc->UndoCount(), 1);
     EXPECT_EQ(Tool().State(), S::rsctisUNSELECTED);
     EXPECT_EQ(events.Count(E::rsiCropEnacted), 1);
+}
+
+// The same crop by real pointer and key input through an X server: xdotool drags the box on
+// the shown view (the screenshot shows its outline where the drag went) and presses Enter;
+// the saved file equals ImageMagick's crop.
+TEST(CropToolX, RealInputUnderXvfb) {
+    RS_REQUIRE_TOOLS("xdotool");
+    test::RerunUnderXvfb("CropToolXChild.*", "RS_CROP_TOOL_X_CHILD", {"-s", "-screen 0 1280x1024x24"});
+}
+
+RS_XVFB_CHILD_TEST_F(CropTool, ADragAndEnterCropAsImageMagick, "RS_CROP_TOOL_X_CHILD") {
+    RS_REQUIRE_TOOLS("xdotool", "convert");
+    test::TempDir dir;
+    const std::string in = dir.File("in.ppm"), want = dir.File("want.ppm"), got = dir.File("got.ppm");
+    ASSERT_NO_FATAL_FAILURE(OpenPlasmaAndCrop(in, want));
+    v->Show();
+    v->SetFocus();
+    ProcessGuiEvents(300);
+    ASSERT_NE(v->WindowId(), 0u);
+    const std::string win = std::to_string(v->WindowId());
+    const auto xdo = [](std::vector<std::string> Args) { test::Xdo(std::move(Args), 80); };
+    xdo({"windowfocus", "--sync", win});
+    xdo({"mousemove", "--window", win, "60", "40"});
+    xdo({"mousedown", "1"});
+    xdo({"mousemove", "--window", win, "160", "120"});
+    xdo({"mousemove", "--window", win, "259", "199"});
+    xdo({"mouseup", "1"});
+    ASSERT_EQ(Tool().State(), S::rsctisSELECTED);
+    // The screenshot: the box's outline runs along the dragged edges, the picture is
+    // untouched well inside and outside it.
+    TBitmap shot(0, 0);
+    v->GrabClient(shot);
+    auto differs = [&](int32_t X, int32_t Y) {
+        const test::InkRgb p = test::InkPixel(shot, X, Y);
+        const TRGB i = v->RSBitmap()->GetPixels(X, Y);
+        return p.r != i.r || p.g != i.g || p.b != i.b;
+    };
+    int edge = 0;
+    for (int32_t x = 80; x < 240; x += 10)
+        edge += differs(x, 40) || differs(x, 199);
+    EXPECT_GE(edge, 8); // a dashed outline still marks most of them
+    EXPECT_FALSE(differs(10, 10));
+    xdo({"key", "--window", win, "Return"});
+    EXPECT_EQ(events.Count(E::rsiCropEnacted), 1);
+    v->IO().SaveToFile(got, 0);
+    TRSBitmap saved, expected;
+    ASSERT_TRUE(test::ReadPPM(got, saved));
+    ASSERT_TRUE(test::ReadPPM(want, expected));
+    EXPECT_TRUE(SameRGB(saved, expected));
 }
 
 // Turned by a drag outside the box with Shift: a 27 degree turn snaps to 30, and the crop is

@@ -4,11 +4,14 @@
 
 #include <string>
 
+#include "dialogs.h"
+#include "rastrumio.h"
 #include "rastrumproc.h"
 #include "rastrumview.h"
 #include "rsviewtools_keys.h"
 #include "rsxlayercreate.h"
 #include "rsxlayers_layer.h"
+#include "threads.h"
 #include "tool_view.h"
 
 namespace rs {
@@ -95,6 +98,81 @@ TEST_F(LayerCreate, LockedWidthAndStamping) {
     EXPECT_GT(s->Width(), 1);
     EXPECT_NEAR(s->PosX() + s->Width() / 2.0, 80, 1);
     EXPECT_NEAR(s->PosY() + s->Height() / 2.0, 70, 1);
+}
+
+// Snapping puts both corners on the grid (step 10 from layer 0's border of 1); the move-size handler sees
+// each box and what it gives back is the box.
+TEST_F(LayerCreate, SnappingAndTheMoveSizeHandlerShapeTheBox) {
+    Use(mlCreateShapeLayers);
+    TRSLayerOptions o = v->LayerOptions();
+    o.Include(TRSLayerOption::loSnapToPos);
+    v->SetLayerOptions(o);
+    v->SetLayersSnapDist(10);
+    Drag(23, 17, 87, 64);
+    ASSERT_EQ(v->LayersCount(), 2);
+    TRSLayer* l = v->GetLayer(1);
+    EXPECT_EQ((TRect{l->PosX(), l->PosY(), l->PosX() + l->Width(), l->PosY() + l->Height()}),
+              (TRect{21, 21, 91, 61}));
+    o.Exclude(TRSLayerOption::loSnapToPos);
+    v->SetLayerOptions(o);
+    int32_t calls = 0;
+    TObject* sender = nullptr;
+    v->OnLayerMoveSize = [&](TObject* S, int32_t Layer, TRSLayerEvent E, int32_t&, int32_t&, int32_t& W,
+                             int32_t&) {
+        sender = S;
+        EXPECT_EQ(Layer, 2);
+        EXPECT_EQ(E, TRSLayerEvent::rslCreating);
+        W = 50;
+        ++calls;
+    };
+    Drag(100, 100, 203, 151);
+    ASSERT_EQ(v->LayersCount(), 3);
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(sender, &Tool());
+    EXPECT_EQ(v->GetLayer(2)->PosX(), 100);
+    EXPECT_EQ(v->GetLayer(2)->Width(), 50);
+    EXPECT_EQ(v->GetLayer(2)->Height(), 51);
+}
+
+// An image layer asks for its picture once the drag is done with (a queued call, not inside
+// the release): the chosen file fills it; a cancel takes the layer and only its own undo
+// entry back.
+TEST_F(LayerCreate, AnImageLayerAsksForItsPictureAfterTheRelease) {
+    TRSBitmap pic(40, 30, TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            pic.SetPixels(x, y, TRGB{10, 200, 30});
+    const std::string file = tmp.File("pic.png");
+    TRastrumIO::CreateFromBitmap(&pic)->SaveToFile(file, 0);
+    ASSERT_TRUE(v->LayerOptions().Contains(TRSLayerOption::loAutoPromptForImage));
+    proc->SaveUndo("mine", TRSUndoSource::rsuImage, true, 1);
+    TScopedDialogs dlg;
+    dlg->AcceptFile(file);
+    Use(mlCreateImageLayers);
+    Drag(20, 20, 80, 70);
+    // Nothing was asked inside the release; the layer waits, empty.
+    EXPECT_TRUE(dlg->Requests().empty());
+    ASSERT_EQ(v->LayersCount(), 2);
+    CheckSynchronize();
+    ASSERT_EQ(dlg->Requests().size(), 1u);
+    ASSERT_EQ(v->LayersCount(), 2);
+    TRSBitmap* b = v->GetLayer(1)->GetBitmap();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Width(), 40);
+    EXPECT_EQ(b->Height(), 30);
+    EXPECT_EQ(b->GetPixels(5, 5), (TRGB{10, 200, 30}));
+    EXPECT_EQ(v->LayersCurrent(), 1);
+    EXPECT_EQ(events.Count(E::rsiLayerCreateEnacted), 1);
+    const int32_t undo = proc->UndoCount();
+    EXPECT_EQ(undo, 2);
+
+    dlg->Cancel();
+    Drag(100, 20, 160, 70);
+    ASSERT_EQ(v->LayersCount(), 3);
+    CheckSynchronize();
+    EXPECT_EQ(v->LayersCount(), 2);
+    EXPECT_EQ(proc->UndoCount(), undo);
+    EXPECT_EQ(events.Count(E::rsiLayerCreateCanceled), 1);
 }
 
 // The image-change notice of a dragged-out layer comes once, at the release; a cancelled

@@ -123,7 +123,7 @@ TEST_F(LayerPoints, MadeLayersReloadEqual) {
 
 TEST_F(LayerPoints, NearTheStartAPolylineClosesWithoutADuplicateEnd) {
     Use({mlClickCreatePolylineLayers});
-    Tool().SetAutoClosePolylines(TRSClosePolylines::rscmOnNearFinish);
+    v->SetLayersAutoClosePolylines(TRSPolylineClosingMode::rscmOnNearFinish);
     Clicks({{30, 30}, {150, 40}, {170, 150}, {33, 32}});
     ASSERT_EQ(v->LayersCount(), 2);
     TRSPolylineLayer* p = Poly(1);
@@ -165,6 +165,135 @@ TEST_F(LayerPoints, CtrlClickDeletesAPointButTwoPointsOnlyBeep) {
     Clicks({{170, 150}}, ctrl);
     EXPECT_EQ(Poly(1)->PointCount(), 2);
     EXPECT_EQ(beeps, 1);
+}
+
+// The bend of a line from (0, 0) to (100, 0): |AB| / (2 |MP|), negative above the line on
+// the screen; the circular option gives a half circle up to 4.
+TEST(LineCurve, ValueAndSide) {
+    struct Case {
+        TPoint A, B, P;
+        bool Circular;
+        double Want;
+    };
+    const Case cases[] = {
+        {{0, 0}, {100, 0}, {50, -25}, false, -2},   {{0, 0}, {100, 0}, {50, 25}, false, 2},
+        {{100, 0}, {0, 0}, {50, 25}, false, -2},    {{0, 0}, {100, 0}, {50, 0}, false, 0},
+        {{0, 0}, {100, 0}, {50, -25}, true, -1},    {{0, 0}, {100, 0}, {50, 5}, true, 0},
+        {{0, 0}, {0, 100}, {40, 50}, false, -1.25}, {{0, 0}, {0, 100}, {-40, 50}, false, 1.25},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(LineCurveValue(c.A, c.B, c.P, c.Circular), c.Want, 1e-9)
+            << c.A.X << "," << c.A.Y << " " << c.B.X << "," << c.B.Y << " " << c.P.X << "," << c.P.Y;
+}
+
+// Alt over a line layer bends it after the pointer; Alt on a dragged polyline point bends it
+// into an arc of the view's LayersCurvePoints points, and without Alt it is one point again.
+// The move-size handler sees each moved point.
+TEST_F(LayerPoints, AltBendsLinesAndArcsPolylinePoints) {
+    Use({mlClickCreateLineLayers});
+    Clicks({{40, 100}, {240, 100}});
+    ASSERT_EQ(v->LayersCount(), 2);
+    auto* line = dynamic_cast<TRSLineLayer*>(v->GetLayer(1));
+    Use({mlEditLayerPoints});
+    test::ComposeView(*v, 400, 300);
+    const TShiftState alt{TShiftStateItem::ssAlt};
+    const TShiftState altHeld{TShiftStateItem::ssAlt, TShiftStateItem::ssLeft};
+    v->MouseDown(TMouseButton::mbLeft, altHeld, 140, 100);
+    EXPECT_EQ(Tool().CurvingLayerIndex(), 1);
+    v->MouseMove(altHeld, 140, 60);
+    EXPECT_NEAR(line->Curve(), -2.5, 1e-9);
+    v->MouseUp(TMouseButton::mbLeft, alt, 140, 60);
+    EXPECT_EQ(Tool().CurvingLayerIndex(), -1);
+
+    Use({mlClickCreatePolylineLayers});
+    Clicks({{30, 160}, {150, 170}, {170, 280}});
+    DoubleClick({170, 280});
+    ASSERT_EQ(v->LayersCount(), 3);
+    TRSPolylineLayer* p = Poly(2);
+    ASSERT_EQ(p->PointCount(), 3);
+    v->SetLayersCurrent(2);
+    Use({mlEditLayerPoints});
+    v->SetLayersCurvePoints(12);
+    int32_t told = 0;
+    v->OnLayerMoveSize = [&](TObject* S, int32_t Layer, TRSLayerEvent E, int32_t&, int32_t&, int32_t&,
+                             int32_t&) {
+        EXPECT_EQ(S, &Tool());
+        EXPECT_EQ(Layer, -1);
+        EXPECT_EQ(E, TRSLayerEvent::rslMovedPoint);
+        ++told;
+    };
+    test::ComposeView(*v, 400, 300);
+    const int32_t undo = proc->UndoCount();
+    const TShiftState held{TShiftStateItem::ssLeft};
+    v->MouseDown(TMouseButton::mbLeft, held, 150, 170);
+    v->MouseMove(altHeld, 130, 200);
+    EXPECT_EQ(p->PointCount(), 2 + 12);
+    v->MouseMove(altHeld, 120, 210);
+    EXPECT_EQ(p->PointCount(), 2 + 12);
+    v->MouseMove(held, 125, 205);
+    ASSERT_EQ(p->PointCount(), 3);
+    EXPECT_EQ(p->GetPoint(1, TRSPointBase::rspbClientArea), (TPoint{125, 205}));
+    v->MouseUp(TMouseButton::mbLeft, {}, 125, 205);
+    EXPECT_EQ(told, 3);
+    EXPECT_EQ(proc->UndoCount(), undo + 1);
+    EXPECT_FALSE(Tool().Active());
+}
+
+// While points are placed the hint gives the line's length and angle, the polyline's
+// pointer in bitmap pixels, or the angle's label; hovering a layer's points, the cursor tells
+// what a press would do.
+TEST_F(LayerPoints, HintsWhilePlacingAndCursorsWhileHovering) {
+    int32_t op = 0;
+    std::string text;
+    v->OnInteractionHint = [&](TObject*, int32_t Op, int32_t&, int32_t&, std::string& Text) {
+        op = Op;
+        text = Text;
+    };
+    Use({mlClickCreateLineLayers});
+    Clicks({{40, 100}});
+    Hover(200, 100);
+    EXPECT_EQ(op, 116);
+    EXPECT_EQ(text.rfind("160px ", 0), 0u) << text;
+    Clicks({{200, 100}});
+    Use({mlClickCreatePolylineLayers});
+    Clicks({{30, 30}, {150, 40}});
+    Hover(170, 150);
+    EXPECT_EQ(op, 117);
+    EXPECT_EQ(text, std::to_string(v->XScr2Bmp(170)) + "," + std::to_string(v->YScr2Bmp(150)));
+    Clicks({{170, 150}});
+    DoubleClick({170, 150});
+    ASSERT_EQ(v->LayersCount(), 3);
+    Use({mlClickCreateAngleLayers});
+    Clicks({{300, 150}, {250, 150}});
+    Hover(250, 100);
+    EXPECT_EQ(op, 132);
+    EXPECT_EQ(text, "90\xC2\xB0");
+    {
+        TVirtualKey k = vkEscape;
+        v->KeyDown(k, {});
+    }
+
+    v->SetLayersCurrent(2);
+    Use({mlEditLayerPoints, mlMoveLayers});
+    v->SetAutoCursors(true);
+    test::ComposeView(*v, 400, 300);
+    const struct {
+        TPoint At;
+        TShiftState Shift;
+        int32_t Cursor;
+    } hovers[] = {
+        {{150, 40}, {}, 1790},
+        {{150, 40}, {TShiftStateItem::ssCtrl}, 1792},
+        {{90, 35}, {}, 1791},
+        {{120, 100}, {}, 1790}, // the line layer's body, with mlMoveLayers
+    };
+    for (const auto& h : hovers) {
+        v->MouseMove(h.Shift, h.At.X, h.At.Y);
+        EXPECT_EQ(v->CurrentCursor(), h.Cursor) << h.At.X << "," << h.At.Y;
+    }
+    v->MouseMove({}, 390, 290);
+    EXPECT_NE(v->CurrentCursor(), 1790);
+    EXPECT_NE(v->CurrentCursor(), 1791);
 }
 
 // A 300-pixel measuring line at 150 DPI is 2 inches; it goes at the release and leaves the

@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "brush_fixture.h"
+#include "random.h"
 #include "rastrumproc.h"
 #include "rsadjust.h"
 #include "rsbrushtips.h"
@@ -32,8 +34,8 @@ class RetouchTool : public TBrushViewTest {
         fTool->SetBrushSize(20);
     }
     // File opened with the retouch tool enabled, its edge hard.
-    void OpenRetouch(const std::string& File) {
-        OpenView(File);
+    void OpenRetouch(const std::string& File, bool Native = false) {
+        OpenView(File, Native);
         TRSMouseInteract mi;
         mi.Include(TRSMouseInteractItems::miRetouchTool);
         fView->SetMouseInteract(mi);
@@ -118,10 +120,18 @@ TEST_F(RetouchTool, EachModeEqualsItsOperationOnTheOverlayMerged) {
          [](TRSBitmap& B, auto& T) { Proc(B)->AdjustSaturation(T.SaturationAmount + 100); }},
         {"wave", TRSRetouchMode::rsrmWave,
          [](TRSBitmap& B, auto& T) { WaveBitmap(B, T.WaveAmplitude, T.WaveLength, false, T.WavePhase); }},
+        {"pencil sketch", TRSRetouchMode::rsrmPencilSketch,
+         [](TRSBitmap& B, auto& T) {
+             RandSeed = T.SketchSeed();
+             Proc(B)->PencilSketch(T.PencilSketchGray, T.PencilSketchLevels, 2147483647, 4, 0.5,
+                                   T.PencilSketchThickness, 0.1, T.PencilSketchAlpha, T.PencilSketchDensity,
+                                   4.0, false);
+         }},
         {"custom grey", TRSRetouchMode::rsrmCustom,
          [](TRSBitmap& B, auto&) { GrayBitmap(B, 0, 0, B.Width(), B.Height(), {}); }},
     };
     const auto original = Layer();
+    fTool->SetRandomSeed(1234);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         fTool->SetRetouchMode(c.Mode);
@@ -189,12 +199,21 @@ TEST_F(RetouchTool, PixelizeDabsSnapToTheBlockGrid) {
     fTool->SetBrushShape(TRSCursorShape::rscsRectangle);
     fTool->SetBrushSize(16);
     const auto original = Layer();
-    struct Click {
-        int X, Y;
+    // Clicks, and long strokes whose overlay grows to the left and upwards of its start.
+    const std::vector<std::vector<TPoint>> strokes = {
+        {{37, 45}},
+        {{61, 23}},
+        {{90, 91}},
+        {{97, 93}, {81, 85}, {66, 70}, {53, 61}, {38, 44}, {21, 29}, {13, 14}},
+        {{15, 100}, {33, 91}, {52, 77}, {71, 60}, {89, 41}, {103, 19}},
     };
-    for (const Click c : {Click{37, 45}, Click{61, 23}, Click{90, 91}}) {
-        SCOPED_TRACE(std::to_string(c.X) + "," + std::to_string(c.Y));
-        Stroke({{c.X, c.Y}});
+    for (const auto& st : strokes) {
+        SCOPED_TRACE(std::to_string(st[0].X) + "," + std::to_string(st[0].Y) + " " +
+                     std::to_string(st.size()) + " points");
+        fTool->StartPainting(st[0].X, st[0].Y);
+        for (size_t i = 1; i < st.size(); ++i)
+            fTool->AddToPainting(st[i].X, st[i].Y);
+        fTool->EndPainting();
         const auto after = Layer();
         // Every changed pixel lies in a changed block whose pixels are one colour.
         int changed = 0;
@@ -235,6 +254,83 @@ TEST_F(RetouchTool, MotionBlurFollowsTheStroke) {
     const auto across = strokeAt(along + 90);
     EXPECT_EQ(CountDiffs(*byDefault, *given), 0);
     EXPECT_GT(CountDiffs(*byDefault, *across), 0);
+}
+
+// The view's handler is the custom mode's filter: it gets the stroke's overlay, and what it
+// makes of it is what the stroke leaves.
+TEST_F(RetouchTool, TheViewsHandlerIsTheCustomFilter) {
+    OpenRetouch();
+    fTool->SetRetouchMode(TRSRetouchMode::rsrmCustom);
+    int calls = 0;
+    TObject* sender = nullptr;
+    fView->OnCustomRetouch = [&](TObject* S, TRSBitmap& B) {
+        sender = S;
+        ++calls;
+        for (int32_t y = 0; y < B.Height(); ++y) {
+            TRGB* row = BrushRow(B, y);
+            for (int32_t x = 0; x < B.Width(); ++x)
+                row[x] = TRGB{uint8_t(255 - row[x].r), uint8_t(255 - row[x].g), uint8_t(255 - row[x].b)};
+        }
+    };
+    const auto original = Layer();
+    Stroke({{60, 60}, {70, 60}});
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(sender, static_cast<TObject*>(&*fView));
+    const auto after = Layer();
+    const TRGB o = original->GetPixels(65, 60), a = after->GetPixels(65, 60);
+    EXPECT_EQ(a, (TRGB{uint8_t(255 - o.r), uint8_t(255 - o.g), uint8_t(255 - o.b)}));
+    EXPECT_EQ(after->GetPixels(5, 5), original->GetPixels(5, 5));
+}
+
+// On a paletted, a 16-bit grey and a 48-bit layer the stroke changes its own rows and every
+// byte of the others stays as it was (the merge converts only the stroked pixels); one undo
+// puts all back.
+TEST_F(RetouchTool, OtherFormatsKeepEveryByteOutsideTheStroke) {
+    RS_REQUIRE_TOOLS("convert");
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Args;
+        TRSPixelFormat Format;
+    };
+    const Case cases[] = {
+        {"rs8p", {"-colors", "64", "-type", "Palette", "PNG8:"}, TRSPixelFormat::rs8p},
+        {"rs16g", {"-depth", "16", "-type", "Grayscale", "PNG:"}, TRSPixelFormat::rs16g},
+        {"rs48RGB", {"-depth", "16", "-type", "TrueColor", "PNG48:"}, TRSPixelFormat::rs48RGB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = tmp.File(std::string(c.Name) + ".png");
+        std::vector<std::string> args = {"-seed", "3", "-size", "80x60", "plasma:navy-orange"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end() - 1);
+        args.push_back(c.Args.back() + file);
+        Magick(args);
+        OpenRetouch(file, true);
+        TRSBitmap& layer = *fView->GetRSBitmap();
+        ASSERT_EQ(layer.PixelFormat(), c.Format);
+        auto rows = [&] {
+            std::vector<std::string> r;
+            for (int32_t y = 0; y < layer.Height(); ++y)
+                r.emplace_back(static_cast<const char*>(layer.GetScanLine(y)), size_t(layer.RowLen()));
+            return r;
+        };
+        const auto before = rows();
+        fTool->SetRetouchMode(TRSRetouchMode::rsrmBrightness);
+        fTool->BrightnessAdjustment = 40;
+        fTool->SetBrushSize(10);
+        Stroke({{10, 30}, {30, 30}, {50, 30}});
+        ASSERT_EQ(layer.PixelFormat(), c.Format);
+        const auto after = rows();
+        int changedRows = 0;
+        for (int32_t y = 0; y < layer.Height(); ++y) {
+            if (y < 24 || y > 36) {
+                EXPECT_EQ(after[size_t(y)], before[size_t(y)]) << "row " << y;
+            }
+            changedRows += after[size_t(y)] != before[size_t(y)];
+        }
+        EXPECT_GE(changedRows, 6);
+        ProcOf(*fView).Undo(false);
+        EXPECT_EQ(rows(), before);
+    }
 }
 
 // Grey coefficients adding up to more than 100 make a bright stroke white, never dark.

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "golden_png.h"
 #include "graphics.h"
 #include "qtapp.h"
 #include "rastrumview.h"
@@ -13,6 +14,7 @@
 #include "syscolors.h"
 #include "tbitmap_pixels.h"
 #include "tool_view.h"
+#include "xvfb_rerun.h"
 
 namespace rs {
 namespace view_rulers_test {
@@ -124,6 +126,23 @@ TEST_F(ViewRulers, TheWindowShowsTheRulersTheCornerAndTheImageBesideThem) {
     for (int32_t x = 41; x < 400 && !ticks; ++x)
         ticks = at(x, 2) != ColorToRGB(clBtnShadow);
     EXPECT_TRUE(ticks);
+
+    // The picture a developer looked at: a guide on each ruler, the cursor grips over the
+    // image, the labels in DejaVu Sans.
+    TFont f;
+    f.SetName("DejaVu Sans");
+    f.SetHeight(-10);
+    f.SetColor(clBlack);
+    Rulers()->SetFont(f);
+    Rulers()->SetHorzGripsCount(1);
+    Rulers()->SetHorzGripsPos(0, 120);
+    Rulers()->SetVertGripsCount(1);
+    Rulers()->SetVertGripsPos(0, 80);
+    v->SendMouseMove(TPoint{240, 170});
+    ProcessGuiEvents(30);
+    TBitmap golden(0, 0);
+    v->GrabClient(golden);
+    test::ExpectMatchesGolden(golden, "viewtools/view_rulers.png");
 }
 
 TEST_F(ViewRulers, AGuideDraggedByTheMouseLandsAtThePixelAskedAndTheImageIsNotTouched) {
@@ -149,6 +168,119 @@ TEST_F(ViewRulers, AGuideDraggedByTheMouseLandsAtThePixelAskedAndTheImageIsNotTo
     EXPECT_DOUBLE_EQ(reported.back(), 150);
     // Pressed on the ruler the press never became an image event of the view's machine.
     EXPECT_EQ(Horz().SelectedGrip(), 1);
+}
+
+// The view's five ruler events reach both rulers, also rulers made after they were set; the
+// settings of the rulers' object reach both engines and read back from the horizontal one.
+TEST_F(ViewRulers, TheViewsEventsAndTheSharedSettingsReachBothRulers) {
+    std::vector<TRulerDir> clicks;
+    v->SetOnRulerClick([&](TObject*, TRulerDir D, double) { clicks.push_back(D); });
+    v->SetOnRulerGetText(
+        [](TObject*, TRulerDir D, double, std::string& T) { T = D == TRulerDir::rdHorizontal ? "h" : "v"; });
+    std::vector<double> moved;
+    v->SetOnRulerGripPosChange([&](TObject*, TRulerDir, int32_t G, double P) {
+        if (G == 0)
+            moved.push_back(P);
+    });
+    EXPECT_EQ(Horz().FormatRulerLabel(10), "h");
+    EXPECT_EQ(Rulers()->VertRuler().FormatRulerLabel(10), "v");
+    EXPECT_TRUE(Rulers()->OnRulerGripPosChange());
+    Rulers()->SetHorzGripsCount(1);
+    Rulers()->SetHorzGripsPos(0, 100);
+    ShowWindow();
+    const TPoint g = HorzGripPoint(1);
+    v->SendMouseDown(TMouseButton::mbLeft, g);
+    v->SendMouseMove(TPoint{g.X + 30, g.Y}, TShiftState{TShiftStateItem::ssLeft});
+    v->SendMouseUp(TMouseButton::mbLeft, TPoint{g.X + 30, g.Y});
+    ASSERT_FALSE(moved.empty());
+    EXPECT_DOUBLE_EQ(moved.back(), 130);
+    // A click on the vertical ruler's band away from any grip.
+    const TRect vr = Rulers()->VertRulerRect();
+    v->SendMouseDown(TMouseButton::mbLeft, TPoint{vr.Left + 5, vr.Top + 150});
+    v->SendMouseUp(TMouseButton::mbLeft, TPoint{vr.Left + 5, vr.Top + 150});
+    EXPECT_EQ(clicks, std::vector<TRulerDir>{TRulerDir::rdVertical});
+    // A view whose rulers come after the events were set.
+    auto w = test::ViewOverBackground(400, 300, 320, 240, 0);
+    w->SetOnRulerGetText([](TObject*, TRulerDir, double, std::string& T) { T = "x"; });
+    w->SetShowRulers({D::rdHorizontal});
+    ASSERT_NE(ViewRulerParams(*w), nullptr);
+    EXPECT_EQ(ViewRulerParams(*w)->VertRuler().FormatRulerLabel(1), "x");
+
+    TRSViewRulerParams& r = *Rulers();
+    TRSRuler& vert = r.VertRuler();
+    r.SetMinLabelSpacing(55);
+    r.SetLabelPrecision(3);
+    r.SetShowMeasure(false);
+    r.SetShowBorder(false);
+    r.SetMeasureColor(clRed);
+    r.SetColor(clYellow);
+    r.SetGripKindDefault(TGripKind::gkLine);
+    r.SetGripColorDefault(clBlue);
+    r.SetGripPenColor(clLime);
+    r.SetGripWidth(9);
+    r.SetScrollRate(2.5);
+    TFont f;
+    f.SetHeight(-17);
+    r.SetFont(f);
+    for (TRSRuler* e : {&Horz(), &vert}) {
+        EXPECT_EQ(e->MinLabelSpacing(), 55);
+        EXPECT_EQ(e->LabelPrecision(), 3);
+        EXPECT_FALSE(e->ShowRuler());
+        EXPECT_FALSE(e->ShowBorder());
+        EXPECT_EQ(e->RulerColor(), clRed);
+        EXPECT_EQ(e->Background(), clYellow);
+        EXPECT_EQ(e->GripKindDefault(), TGripKind::gkLine);
+        EXPECT_EQ(e->GripColorDefault(), clBlue);
+        EXPECT_EQ(e->GripPenColor(), clLime);
+        EXPECT_EQ(e->GripBaseDim(), 9);
+        EXPECT_DOUBLE_EQ(e->ScrollRate(), 2.5);
+        EXPECT_EQ(e->Font().Height(), -17);
+    }
+    EXPECT_EQ(r.MinLabelSpacing(), 55);
+    EXPECT_EQ(r.Color(), clYellow);
+    EXPECT_EQ(r.GripWidth(), 9);
+}
+
+// A guide dragged by real pointer input through an X server lands at the pixel asked, and
+// the window shows it exactly as a guide put there by code.
+TEST(ViewRulersX, RealInputUnderXvfb) {
+    RS_REQUIRE_TOOLS("xdotool");
+    test::RerunUnderXvfb("ViewRulersXChild.*", "RS_VIEW_RULERS_X_CHILD", {"-s", "-screen 0 1280x1024x24"});
+}
+
+RS_XVFB_CHILD_TEST_F(ViewRulers, AGuideDraggedByXInputLandsAtThePixelAsked, "RS_VIEW_RULERS_X_CHILD") {
+    RS_REQUIRE_TOOLS("xdotool");
+    Rulers()->SetHorzGripsCount(1);
+    Rulers()->SetHorzGripsPos(0, 100);
+    v->SetFocus();
+    ShowWindow();
+    ASSERT_NE(v->WindowId(), 0u);
+    const std::string win = std::to_string(v->WindowId());
+    const auto xdo = [](std::vector<std::string> Args) { test::Xdo(std::move(Args), 80); };
+    const TPoint g = HorzGripPoint(1);
+    xdo({"windowfocus", "--sync", win});
+    xdo({"mousemove", "--window", win, std::to_string(g.X), std::to_string(g.Y)});
+    xdo({"mousedown", "1"});
+    xdo({"mousemove", "--window", win, std::to_string(g.X + 30), std::to_string(g.Y)});
+    xdo({"mousemove", "--window", win, std::to_string(g.X + 50), std::to_string(g.Y)});
+    xdo({"mouseup", "1"});
+    // Away from the rulers, so that the cursor grips rest where code leaves them too.
+    xdo({"mousemove", "--window", win, "390", "290"});
+    EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), 150);
+    TBitmap byMouse(0, 0), byCode(0, 0);
+    v->GrabClient(byMouse);
+    Rulers()->SetHorzGripsPos(0, 100);
+    Rulers()->SetHorzGripsPos(0, 150);
+    ProcessGuiEvents(100);
+    v->GrabClient(byCode);
+    const TRect r = Rulers()->HorzRulerRect();
+    int diffs = 0;
+    for (int32_t y = r.Top; y < r.Bottom; ++y)
+        for (int32_t x = r.Left; x < r.Right; ++x) {
+            const test::InkRgb a = test::InkPixel(byMouse, x, y), b = test::InkPixel(byCode, x, y);
+            diffs += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+    EXPECT_EQ(diffs, 0);
 }
 
 TEST_F(ViewRulers, TheCursorGripsFollowThePointerOverTheImageOnly) {
