@@ -228,8 +228,10 @@ inline Bytes FileBytes(const std::string& Path) {
 
 // 8-bit RGBA, rows top first, alpha from the mask (255 without one).
 inline Bytes RGBA8(TRSBitmap& B, TRSMask* Mask) {
-    Bytes out;
-    out.reserve(size_t(B.Width()) * size_t(B.Height()) * 4);
+    // Written through a pointer: an insert per pixel was most of a threaded-codec test's time
+    // (the tests compile unoptimised).
+    Bytes out(size_t(B.Width()) * size_t(B.Height()) * 4);
+    uint8_t* o = out.data();
     for (int32_t y = 0; y < B.Height(); ++y) {
         const auto* r = static_cast<const uint8_t*>(B.GetScanLine(y));
         const auto* a = Mask ? static_cast<const uint8_t*>(Mask->GetScanLine(y)) : nullptr;
@@ -247,9 +249,10 @@ inline Bytes RGBA8(TRSBitmap& B, TRSMask* Mask) {
                 break;
             default:
                 ADD_FAILURE() << "unexpected pixel format";
-                return out;
+                return {};
             }
-            out.insert(out.end(), {R, G, Bl, a ? a[x] : uint8_t(255)});
+            o[0] = R, o[1] = G, o[2] = Bl, o[3] = a ? a[x] : uint8_t(255);
+            o += 4;
         }
     }
     return out;
