@@ -10,7 +10,6 @@
 #include "rastrumio.h"
 #include "rsdictionary.h"
 #include "rsdownload.h"
-#include "rsfileframes.h"
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
 #include "rssettings.h"
@@ -516,28 +515,6 @@ void TRSCustomMultiBitmap::GetImageToStream(int32_t idx, TStream& Stream, int32_
 void TRSCustomMultiBitmap::PrepareSpaceFor(int32_t Width, int32_t Height, int32_t Bitcount,
                                            int32_t ImageCount) {
     fImageList->PrepareSpaceFor(Width, Height, Bitcount, ImageCount);
-}
-
-bool TRSCustomMultiBitmap::Read(const std::string& FileName, TIOMultiParams* IOParams, bool bCheckUnknown,
-                                bool OnDemand) {
-    if (fIsVirtual)
-        throw ERSException("Unsupported operation for virtual multi-bitmap");
-    const int32_t n = GetFileFrameCount(FileName);
-    bool ok = n > 0;
-    for (int32_t i = 0; i < n; ++i) {
-        InsertImage(i);
-        if (OnDemand) {
-            SetImageFileName(i, FileName + "::" + std::to_string(i));
-        } else if (!SetImage(i, FileName, i, 0)) {
-            DeleteImage(i);
-            ok = false;
-            break;
-        }
-    }
-    if (!OnDemand && IOParams)
-        IOParams->Assign(fParamsList.get());
-    Update();
-    return ok;
 }
 
 // ---- per-entry values ----

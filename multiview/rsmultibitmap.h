@@ -239,14 +239,19 @@ class TRSCustomMultiBitmap : public TObject {
     int32_t IndexOf(const std::string& Hash);
     int32_t IndexOf(TRSBitmap* Bitmap);
 
-    // ---- files ----
+    // ---- files (through the multi-image I/O component, rsmio.cpp) ----
     // With OnDemand: one empty entry per frame of the file, named "FileName::k", inserted
-    // ahead of the entries already there; nothing is decoded until an entry is used. True
-    // when the file has frames. (Reading every frame at once comes with the multi-image I/O
-    // component; until then OnDemand false decodes the frames one by one, as single images.)
-    // A virtual container raises "Unsupported operation for virtual multi-bitmap".
+    // ahead of the entries already there; nothing is decoded until an entry is used.
+    // Otherwise every frame is read (TRastrumMIO::LoadFromFile). IOParams, when given, is
+    // the params list before and receives it after. True when something was read. A
+    // virtual container raises "Unsupported operation for virtual multi-bitmap".
     bool Read(const std::string& FileName, TIOMultiParams* IOParams = nullptr, bool bCheckUnknown = false,
               bool OnDemand = false);
+    bool Read(TStream& Stream, int32_t FileType, TIOMultiParams* IOParams = nullptr);
+    // Every entry as the frames of one file (FileType 0: from the extension); false when
+    // nothing was written.
+    bool Write(const std::string& FileName, int32_t FileType = 0, TIOMultiParams* IOParams = nullptr);
+    bool Write(TStream& Stream, int32_t FileType, TIOMultiParams* IOParams = nullptr);
 
     // ---- snapshots ----
     void SaveSnapshot(TStream& Stream, TRSSaveSnapshotOptions Options);

@@ -56,6 +56,7 @@ inline std::string DebianPackageOf(const std::string& Tool, bool Python = false)
         {"libjxr-tools", "JxrEncApp JxrDecApp"},
         {"libheif-examples", "heif-*"},
         {"icoutils", "icotool"},
+        {"apngasm", "apngasm"},
         {"libvips-tools", "vips"},
         {"openssl", "openssl"},
         {"libraw-bin", "dcraw_emu raw-identify"},

@@ -103,7 +103,7 @@ TEST_F(Pages, RemoveDuplicatesKeepsFirstsAndUnreadablePages) {
 
 TEST_F(Pages, AppendSplitMatchesImageMagicksCrop) {
     std::string convert;
-    ASSERT_TRUE(FoundTool("convert", convert));
+    ASSERT_TRUE(FoundTool("convert-im6.q16", convert));
     TempDir dir;
     // A 250 x 100 gradient grid written by ImageMagick, read by us.
     const std::string grid = dir.File("grid.png");
@@ -251,7 +251,7 @@ TEST_F(Pages, FillFromDirectoryLimitsExcludesAndFilters) {
 // page k at ImageMagick's size for that page.
 TEST_F(Pages, OtherProgramsMultiPageTiffsOnDemand) {
     std::string convert, identify, py;
-    ASSERT_TRUE(FoundTool("convert", convert));
+    ASSERT_TRUE(FoundTool("convert-im6.q16", convert));
     ASSERT_TRUE(FoundTool("identify", identify));
     ASSERT_TRUE(FoundPython("PIL.Image", py));
     TempDir dir;
@@ -273,7 +273,8 @@ TEST_F(Pages, OtherProgramsMultiPageTiffsOnDemand) {
             TRSMultiBitmap m;
             ASSERT_TRUE(m.Read(f, nullptr, false, onDemand)) << f;
             ASSERT_EQ(m.Count(), 4) << f;
-            EXPECT_EQ(m.GetImageInfo(3)->Filename, onDemand ? f + "::3" : f);
+            EXPECT_EQ(onDemand ? m.GetImageInfo(3)->Filename : m.GetParams(3)->FileName(),
+                      onDemand ? f + "::3" : f);
             for (int32_t k = 0; k < 4; ++k) {
                 std::string w;
                 ASSERT_EQ(RunToolCapture({identify, "-format", "%w", f + "[" + std::to_string(k) + "]"}, w),
