@@ -184,6 +184,23 @@ TEST_F(MIO, AnimatedPngsGiveTheirDefaultImage) {
     }
 }
 
+TEST_F(MIO, AnimatedWebPFramesOneImageEach) {
+    const std::string webp = dir.File("anim.webp");
+    Python("import sys\nfrom PIL import Image\n"
+           "fr = [Image.new('RGB', (18, 12), (60 * k, 200 - 50 * k, 90)) for k in range(3)]\n"
+           "fr[0].save(sys.argv[1], save_all=True, append_images=fr[1:], lossless=True, duration=80)\n"
+           "for k in range(3):\n    fr[k].save(sys.argv[2] % k)\n",
+           {webp, dir.File("w-%d.png")});
+    TRSMultiBitmap m;
+    ASSERT_TRUE(m.Read(webp));
+    ASSERT_EQ(m.Count(), 3);
+    for (int32_t k = 0; k < 3; ++k) {
+        TRSBitmap ref = Load(dir.File("w-" + std::to_string(k) + ".png")), page = Page(m, k);
+        EXPECT_EQ(Differ(page, ref), 0) << k;
+        EXPECT_EQ(m.GetParams(k)->FileName(), webp);
+    }
+}
+
 TEST_F(MIO, WrittenGifsAndTiffsReadBackInOtherPrograms) {
     TRSMultiBitmap m;
     const int32_t widths[] = {10, 17, 24};
