@@ -19,6 +19,7 @@
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
+#include "rsxwindowsfunctions.h"
 #include "sysinfo.h"
 #include "sysutils.h"
 
@@ -42,11 +43,6 @@ bool MakePrivateFolder(const std::string& Folder) {
     if (p.has_parent_path() && p.parent_path() != p && !MakePrivateFolder(p.parent_path().string()))
         return false;
     return ::mkdir(Folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-void TouchAccessTime(const std::string& Path) {
-    const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
-    ::utimensat(AT_FDCWD, Path.c_str(), times, 0);
 }
 
 } // namespace
@@ -252,7 +248,7 @@ std::unique_ptr<TRSBitmap> TRSMDiskCache::LoadCachedImage(const std::string& Fil
         std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(b.get());
         const bool ok = io->LoadFromFile(path, SaveFormat) && !io->Aborting() && b->Width() > 0;
         // A used thumbnail does not expire.
-        TouchAccessTime(path);
+        SetFileAccessTimeToNow(path);
         return ok ? std::move(b) : nullptr;
     } catch (...) {
         return nullptr;

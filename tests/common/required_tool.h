@@ -57,6 +57,7 @@ inline std::string DebianPackageOf(const std::string& Tool, bool Python = false)
         {"libheif-examples", "heif-*"},
         {"icoutils", "icotool"},
         {"apngasm", "apngasm"},
+        {"trash-cli", "trash-*"},
         {"libvips-tools", "vips"},
         {"openssl", "openssl"},
         {"libraw-bin", "dcraw_emu raw-identify"},
