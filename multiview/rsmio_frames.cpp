@@ -106,6 +106,7 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
     TRSPixelFormat widest = TRSPixelFormat::rs24RGB;
     double lastDelay = kDefaultDelay;
     std::unique_ptr<TDicomReadContext> dicom;
+    int32_t stored = 0;
     for (int32_t k = 0; atLeastOnce || k < n; ++k) {
         atLeastOnce = false;
         t->InsertTargetImage(idx);
@@ -198,11 +199,15 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
         }
         c->SetImageDelayTime(idx, delay);
         t->DoImageLoaded(idx);
+        ++stored;
         DoProgress(prog, Percent(k, n));
         if (fAborting)
             break;
         ++idx;
     }
+    // A file that gave no frame at all (a count of 0, no such format) is a failed load.
+    if (stored == 0)
+        fAborting = true;
     t->UpdateTarget();
     c->SetModified(false);
     DoFinishWork();

@@ -362,6 +362,22 @@ TEST_F(MIO, DicomFramesAndTheirTwoErrors) {
     EXPECT_GT(s.Size(), 132) << "the first frame was written and the file closed";
 }
 
+TEST_F(MIO, CountsAFileCannotHoldEndAtTheFirstFailedFrame) {
+    // An icon directory claiming 65535 entries in 22 bytes, a DCX table with a page offset
+    // past its end: nothing is stored, the load fails, no slot is left behind.
+    std::vector<uint8_t> ico = {0, 0,  1, 0,    0xFF, 0xFF, 16, 16, 0, 0, 1,
+                                0, 32, 0, 0x10, 0,    0,    0,  22, 0, 0, 0};
+    std::vector<uint8_t> dcx = {0xB1, 0x68, 0xDE, 0x3A, 0x00, 0x10, 0, 0, 0, 0, 0, 0};
+    for (auto* bytes : {&ico, &dcx}) {
+        TRSMultiBitmap m;
+        auto io = TRastrumMIO::CreateFromRSMBitmap(&m);
+        EXPECT_FALSE(
+            io->LoadFromBuffer(bytes->data(), static_cast<int32_t>(bytes->size()), bytes == &ico ? 6 : 19));
+        EXPECT_TRUE(io->Aborting());
+        EXPECT_EQ(m.Count(), 0);
+    }
+}
+
 TEST_F(MIO, DispatchRules) {
     TRSMultiBitmap m;
     auto io = TRastrumMIO::CreateFromRSMBitmap(&m);
