@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "rastrumio.h"
+#include "rsgifcompose.h"
 #include "rsimagecheck.h"
 #include "rsmask.h"
 #include "rsxbitmaps.h"
@@ -57,98 +58,6 @@ std::unique_ptr<TRSBitmap> CopyOf(TRSBitmap& B) {
 
 int32_t BitsOf(TRSPixelFormat F) {
     return PixelLayout(F).BitsPerPixel;
-}
-
-// Fills the part of Area inside the canvas with Colour and alpha A.
-void FillArea(TRSBitmap& Canvas, const TRect& Area, TRGB Colour, uint8_t A) {
-    const int32_t x0 = std::max(0, Area.Left), y0 = std::max(0, Area.Top);
-    const int32_t x1 = std::min(Canvas.Width(), Area.Right), y1 = std::min(Canvas.Height(), Area.Bottom);
-    TRSBitmap* alpha = Canvas.AlphaChannel();
-    for (int32_t y = y0; y < y1; ++y) {
-        auto* row = static_cast<TRGB*>(Canvas.GetScanLine(y));
-        auto* a = static_cast<uint8_t*>(alpha->GetScanLine(y));
-        for (int32_t x = x0; x < x1; ++x) {
-            row[x] = Colour;
-            a[x] = A;
-        }
-    }
-}
-
-// Draws Frame (rs24RGB) at (X, Y) over the canvas with its alpha (none: opaque), clipped
-// to the canvas; the canvas's alpha keeps the larger of both values.
-void DrawFrame(TRSBitmap& Canvas, TRSBitmap& Frame, int32_t X, int32_t Y) {
-    TRSBitmap* fa = Frame.HasAlphaChannel() ? Frame.AlphaChannel() : nullptr;
-    TRSBitmap* ca = Canvas.AlphaChannel();
-    const int32_t x0 = std::max(0, X), y0 = std::max(0, Y);
-    const int32_t x1 = std::min<int64_t>(Canvas.Width(), int64_t{X} + Frame.Width());
-    const int32_t y1 = std::min<int64_t>(Canvas.Height(), int64_t{Y} + Frame.Height());
-    for (int32_t y = y0; y < y1; ++y) {
-        const auto* src = static_cast<const TRGB*>(Frame.GetScanLine(y - Y));
-        const auto* sa = fa ? static_cast<const uint8_t*>(fa->GetScanLine(y - Y)) : nullptr;
-        auto* dst = static_cast<TRGB*>(Canvas.GetScanLine(y));
-        auto* da = static_cast<uint8_t*>(ca->GetScanLine(y));
-        for (int32_t x = x0; x < x1; ++x) {
-            const TRGB s = src[x - X];
-            const int32_t a = sa ? sa[x - X] : 255;
-            if (a == 255) {
-                dst[x] = s;
-            } else if (a > 0) {
-                TRGB& d = dst[x];
-                d.r = static_cast<uint8_t>((s.r * a + d.r * (255 - a) + 127) / 255);
-                d.g = static_cast<uint8_t>((s.g * a + d.g * (255 - a) + 127) / 255);
-                d.b = static_cast<uint8_t>((s.b * a + d.b * (255 - a) + 127) / 255);
-            }
-            da[x] = static_cast<uint8_t>(std::max<int32_t>(da[x], a));
-        }
-    }
-    // A canvas that every frame so far covered opaquely is shown as an opaque picture.
-    bool full = true;
-    for (int32_t y = 0; y < ca->Height() && full; ++y) {
-        const auto* a = static_cast<const uint8_t*>(ca->GetScanLine(y));
-        full = std::all_of(a, a + ca->Width(), [](uint8_t v) { return v == 255; });
-    }
-    ca->SetFull(full);
-}
-
-// Whether a canvas of W x H stays within the readers' limits. The logical screen is only a
-// number in the file: the canvas is bounded like a frame, by the pixel budget and by what
-// the file's data can fill (its bytes, DataBytes, at the LZW ratio, counted at the
-// canvas's four bytes a pixel), so a tiny file never makes a huge canvas.
-bool CanvasFits(int32_t W, int32_t H, int64_t DataBytes) {
-    TRSImageHeader h;
-    h.Width = W;
-    h.Height = H;
-    h.BitsPerPixel = 32;
-    h.Compression = TRSCompressionKind::ckLZW;
-    return CheckImageHeader(h, DataBytes).Result != TRSReadResult::irFailed;
-}
-
-// A new canvas of W x H filled with the background, alpha 0.
-std::unique_ptr<TRSBitmap> NewCanvas(int32_t W, int32_t H, TRGB Background, int64_t DataBytes) {
-    if (!CanvasFits(W, H, DataBytes))
-        return nullptr;
-    auto c = std::make_unique<TRSBitmap>();
-    if (!c->Allocate(W, H, TRSPixelFormat::rs24RGB))
-        return nullptr;
-    FillArea(*c, TRect{0, 0, W, H}, Background, 0);
-    return c;
-}
-
-// The canvas enlarged to W x H, kept at the top-left; the new area background, opaque.
-bool EnlargeCanvas(std::unique_ptr<TRSBitmap>& Canvas, int32_t W, int32_t H, TRGB Background,
-                   int64_t DataBytes) {
-    if (Canvas->Width() >= W && Canvas->Height() >= H)
-        return true;
-    const int32_t ow = Canvas->Width(), oh = Canvas->Height();
-    if (!CanvasFits(std::max(W, ow), std::max(H, oh), DataBytes))
-        return false;
-    auto c = std::make_unique<TRSBitmap>();
-    if (!c->Allocate(std::max(W, ow), std::max(H, oh), TRSPixelFormat::rs24RGB))
-        return false;
-    FillArea(*c, TRect{0, 0, c->Width(), c->Height()}, Background, 255);
-    Canvas->CopyRectTo(c.get(), 0, 0, 0, 0, ow, oh, true);
-    Canvas = std::move(c);
-    return true;
 }
 
 } // namespace
@@ -209,19 +118,17 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
             const bool valid = caching && m && m->Canvas && !FileName.empty() && m->Name == FileName &&
                                m->Time == fileTime && m->Size == fileSize && fileSize >= 0 &&
                                m->Index <= target;
-            std::unique_ptr<TRSBitmap> canvas, saved;
+            TRSGIFComposeState st;
             int32_t first = 0;
-            TRSGIFAction prevAction = TRSGIFAction::ioGIF_None;
-            TRect prevArea{};
             TRSPixelFormat pf = TRSPixelFormat::rs24RGB;
             bool sameFrame = false;
             if (valid) {
                 // Go on from the cached composite: the frames after it are drawn on it.
-                canvas = CopyOf(*m->Canvas);
+                st.Canvas = CopyOf(*m->Canvas);
                 if (m->Saved)
-                    saved = CopyOf(*m->Saved);
-                prevAction = m->Action;
-                prevArea = m->Area;
+                    st.Saved = CopyOf(*m->Saved);
+                st.Action = m->Action;
+                st.Area = m->Area;
                 pf = m->PF;
                 first = m->Index + 1;
                 sameFrame = m->Index == target;
@@ -242,7 +149,7 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
                     p.SetGIF_Action(TRSGIFAction::ioGIF_DrawBackground);
                     p.SetGIF_XPos(0);
                     p.SetGIF_YPos(0);
-                    fRSBitmap->Assign(canvas.get());
+                    fRSBitmap->Assign(st.Canvas.get());
                     if (pf != TRSPixelFormat::rs24RGB)
                         fRSBitmap->SetPixelFormat(pf);
                     last = target;
@@ -276,40 +183,11 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
                                     frame->Height() >= p.GIF_WinHeight();
                 const bool compose = count >= 2 || (inside && !covers);
                 if (compose) {
-                    const int32_t cw = std::max(p.GIF_WinWidth(), frame->Width());
-                    const int32_t ch = std::max(p.GIF_WinHeight(), frame->Height());
-                    const TRGB bg = p.GIF_Background();
-                    // Dispose of the previous frame.
-                    if (prevAction == TRSGIFAction::ioGIF_RestorePrev && saved)
-                        canvas = CopyOf(*saved);
-                    else if (prevAction == TRSGIFAction::ioGIF_DrawBackground && canvas && !canvas->IsEmpty())
-                        FillArea(*canvas, prevArea, bg, 0);
-                    if (p.GIF_Action() == TRSGIFAction::ioGIF_RestorePrev)
-                        saved =
-                            canvas && !canvas->IsEmpty() ? CopyOf(*canvas) : std::make_unique<TRSBitmap>();
-                    if (!canvas || canvas->IsEmpty()) {
-                        canvas = NewCanvas(cw, ch, bg, dataBytes);
-                        if (!canvas) {
-                            fAborting = true;
-                            break;
-                        }
-                    } else if (!EnlargeCanvas(canvas, cw, ch, bg, dataBytes)) {
+                    if (!ComposeGIFFrameOnto(st, *frame, p, dataBytes)) {
                         fAborting = true;
                         break;
                     }
-                    if (frame->PixelFormat() != TRSPixelFormat::rs24RGB &&
-                        !ConvertPixelFormat(*frame, TRSPixelFormat::rs24RGB)) {
-                        fAborting = true;
-                        break;
-                    }
-                    DrawFrame(*canvas, *frame, p.GIF_XPos(), p.GIF_YPos());
-                    prevArea = TRect{p.GIF_XPos(), p.GIF_YPos(), p.GIF_XPos() + frame->Width(),
-                                     p.GIF_YPos() + frame->Height()};
-                    prevAction = p.GIF_Action();
-                    p.SetGIF_Action(TRSGIFAction::ioGIF_DrawBackground);
-                    p.SetGIF_XPos(0);
-                    p.SetGIF_YPos(0);
-                    fRSBitmap->Assign(canvas.get());
+                    fRSBitmap->Assign(st.Canvas.get());
                     if (pf != TRSPixelFormat::rs24RGB)
                         fRSBitmap->SetPixelFormat(pf);
                 } else {
@@ -323,18 +201,18 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
             }
             if (!fAborting && last < 0)
                 fAborting = true; // not one frame was loaded
-            if (caching && canvas && !FileName.empty() && !fAborting && last >= 0 && canvas) {
+            if (caching && st.Canvas && !FileName.empty() && !fAborting && last >= 0) {
                 auto keep = std::unique_ptr<TMergedGIF, TMergedGIFDeleter>(new TMergedGIF);
                 keep->Name = FileName;
                 keep->Time = fileTime;
                 keep->Size = fileSize;
                 keep->Index = last;
                 keep->Count = count;
-                keep->Action = prevAction;
-                keep->Area = prevArea;
+                keep->Action = st.Action;
+                keep->Area = st.Area;
                 keep->PF = pf;
-                keep->Canvas = std::move(canvas);
-                keep->Saved = std::move(saved);
+                keep->Canvas = std::move(st.Canvas);
+                keep->Saved = std::move(st.Saved);
                 fMergedGif = std::move(keep);
             } else {
                 fMergedGif.reset();

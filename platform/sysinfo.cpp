@@ -356,8 +356,11 @@ std::string GetProgramFolder() {
     return exe.substr(0, slash + 1);
 }
 
-std::string GetUserConfigFolder() {
-    const char* x = std::getenv("XDG_CONFIG_HOME");
+namespace {
+
+// $Variable when it is an absolute path, else the home folder's Fallback; with a final '/'.
+std::string XdgFolder(const char* Variable, const char* Fallback) {
+    const char* x = std::getenv(Variable);
     if (x && x[0] == '/')
         return WithSlash(x);
     std::string home;
@@ -372,7 +375,17 @@ std::string GetUserConfigFolder() {
     }
     if (home.empty())
         return {};
-    return WithSlash(home) + ".config/";
+    return WithSlash(home) + Fallback;
+}
+
+} // namespace
+
+std::string GetUserConfigFolder() {
+    return XdgFolder("XDG_CONFIG_HOME", ".config/");
+}
+
+std::string GetUserCacheFolder() {
+    return XdgFolder("XDG_CACHE_HOME", ".cache/");
 }
 
 } // namespace rs

@@ -45,6 +45,9 @@ std::string GetProgramFileName();
 // "$HOME/.config" (home taken from the password database when HOME is unset).
 // Ends with '/'. Empty when no home folder can be found. The folder is not created.
 std::string GetUserConfigFolder();
+// The user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else ~/.cache/ (the
+// same home rule); with a final '/', empty when there is no home.
+std::string GetUserCacheFolder();
 
 // Milliseconds of a monotonic clock (time since boot): GetTickCount wraps around every
 // 49.7 days on 32 bits, as the OS counter does; GetTickCount64 does not wrap.

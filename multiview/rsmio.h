@@ -1,0 +1,294 @@
+#pragma once
+// TRastrumMIO: the multi-image I/O component. It moves whole lists of images between files,
+// streams, addresses and buffers on one side and a multi-image target on the other: every
+// frame of an animated GIF, a multi-page TIFF, an icon or cursor file, a DCX, a DICOM file,
+// an image-library file with several frames (HEIF, WebP) or a video becomes one image of the
+// target, with its own TIOParams and delay; the target's images are written back as the
+// frames of one GIF (looping), TIFF, DCX, icon, DICOM or AVI file.
+//
+// Every loader and writer reaches its target only through IRSMIOTarget. A container is the
+// first target (TRSMultiBitmapTarget); a multi-image view is another, given through
+// SetAttachedTarget.
+//
+// Conventions of every operation: Aborting is cleared at its start and tells afterwards
+// whether it failed or was stopped (an OnProgress handler stops a loop by setting it);
+// operations end with OnProgress(100), OnFinishWork and the progress task back to
+// rstUnknown. Counts read from a file are never trusted beyond what its bytes can hold:
+// lists grow frame by frame as frames decode, and the first frame that fails ends the loop
+// (its empty slot removed).
+//
+// Not yet: PDF reading and PDF or PostScript writing (they answer with Aborting set), and
+// acquisition and printing.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "classes.h"
+#include "component.h"
+#include "rsdefs.h"
+#include "rsmultibitmap.h"
+#include "rsviewcontract.h"
+
+namespace rs {
+
+class TIOMultiParams;
+class TIOParams;
+class TRSBitmap;
+class TStream;
+
+// What the format loops do to a target (the images of a container or of a view).
+class IRSMIOTarget {
+  public:
+    virtual ~IRSMIOTarget() = default;
+    // The container that holds the images (a view's own).
+    virtual TRSCustomMultiBitmap* TargetContainer() = 0;
+    // Where the next new image goes: in front of a view's selected image, else at the end.
+    virtual int32_t InsertionIndex() = 0;
+    virtual void InsertTargetImage(int32_t idx) = 0;
+    virtual void DeleteTargetImage(int32_t idx) = 0;
+    virtual void SetTargetImage(int32_t idx, TRSBitmap* Bitmap) = 0;
+    // The stored image (a view's may be a thumbnail).
+    virtual void CopyTargetImage(int32_t idx, TRSBitmap* Bitmap) = 0;
+    virtual TRSBitmap* GetTargetBitmap(int32_t idx, bool FullResolution) = 0;
+    virtual void ReleaseTargetBitmap(int32_t idx, bool SaveChanges) = 0;
+    // Loads frame Frame of a file or stream into image idx through the target's own
+    // single-image loading; false when it failed.
+    virtual bool LoadTargetImage(int32_t idx, TStream* Stream, const std::string& FileName, int32_t Frame,
+                                 int32_t FileFormat) = 0;
+    virtual void DoImageLoaded(int32_t idx) = 0;
+    virtual void LockTargetPaint() = 0;
+    virtual void UnlockTargetPaint() = 0;
+    virtual void SetTargetProgressTask(TRSTask Task) = 0;
+    virtual void UpdateTarget() = 0;
+    // The images a save with SelectedOnly writes, in order (a container: all of them).
+    virtual int32_t SelectedCount() = 0;
+    virtual int32_t SelectedImage(int32_t i) = 0;
+};
+
+// A container as a target.
+class TRSMultiBitmapTarget : public IRSMIOTarget {
+  public:
+    explicit TRSMultiBitmapTarget(TRSCustomMultiBitmap* Container) : fContainer(Container) {}
+    TRSCustomMultiBitmap* TargetContainer() override { return fContainer; }
+    int32_t InsertionIndex() override { return fContainer->Count(); }
+    void InsertTargetImage(int32_t idx) override { fContainer->InsertImage(idx); }
+    void DeleteTargetImage(int32_t idx) override { fContainer->DeleteImage(idx); }
+    void SetTargetImage(int32_t idx, TRSBitmap* Bitmap) override { fContainer->SetImage(idx, Bitmap); }
+    void CopyTargetImage(int32_t idx, TRSBitmap* Bitmap) override { fContainer->CopyToRSBitmap(idx, Bitmap); }
+    TRSBitmap* GetTargetBitmap(int32_t idx, bool FullResolution) override {
+        return fContainer->GetTRSBitmap(idx);
+    }
+    void ReleaseTargetBitmap(int32_t idx, bool SaveChanges) override {
+        fContainer->ReleaseBitmap(idx, false);
+    }
+    bool LoadTargetImage(int32_t idx, TStream* Stream, const std::string& FileName, int32_t Frame,
+                         int32_t FileFormat) override {
+        return fContainer->RS_SetImageFromStreamOrFile(idx, Stream, FileName, Frame, FileFormat);
+    }
+    void DoImageLoaded(int32_t idx) override {
+        if (fContainer->OnImageLoaded)
+            fContainer->OnImageLoaded(fContainer, idx);
+    }
+    void LockTargetPaint() override {}
+    void UnlockTargetPaint() override {}
+    void SetTargetProgressTask(TRSTask Task) override {}
+    void UpdateTarget() override {}
+    int32_t SelectedCount() override { return fContainer->Count(); }
+    int32_t SelectedImage(int32_t i) override { return i; }
+
+  private:
+    TRSCustomMultiBitmap* fContainer;
+};
+
+class TRastrumMIO : public TComponent {
+  public:
+    // With an own, empty TRSMultiBitmap.
+    explicit TRastrumMIO(TComponent* AOwner = nullptr);
+    // Bound to MBitmap (not owned).
+    static std::unique_ptr<TRastrumMIO> CreateFromRSMBitmap(TRSCustomMultiBitmap* MBitmap);
+    ~TRastrumMIO() override;
+    TRastrumMIO(const TRastrumMIO&) = delete;
+    TRastrumMIO& operator=(const TRastrumMIO&) = delete;
+
+    // ---- binding ----
+    // The container used while no other target is attached.
+    TRSCustomMultiBitmap* RSMBitmap();
+    // Frees an own container and uses Value (not owned).
+    void SetRSMBitmap(TRSCustomMultiBitmap* Value);
+    TRSCustomMultiBitmap* AttachedRSMBitmap() const { return fRSMBitmap; }
+    // nullptr while another target is attached changes nothing; otherwise as SetRSMBitmap,
+    // and a container detaches the other target.
+    void SetAttachedRSMBitmap(TRSCustomMultiBitmap* Value);
+    // Another target (a view) in place of the container; nullptr detaches it and gives a
+    // new own container.
+    IRSMIOTarget* AttachedTarget() const { return fTarget; }
+    void SetAttachedTarget(IRSMIOTarget* Value);
+    bool HasTarget() const { return fTarget || fRSMBitmap; }
+
+    // ---- parameters ----
+    int32_t ParamsCount();
+    TIOMultiParams* ParamsList();
+    TIOParams* GetParams(int32_t idx);
+    void DuplicateCompressionInfo(bool IncludePDFInfo);
+    void Update();
+
+    // ---- loading ----
+    // By code (0: from the content); an address is downloaded.
+    bool LoadFromFile(const std::string& FileName, int32_t FileFormat);
+    bool LoadFromFileFormat(const std::string& FileName, int32_t FileFormat) {
+        return LoadFromFile(FileName, FileFormat);
+    }
+    // By the extension's code, then with bCheckUnknown by content.
+    bool LoadFromFile(const std::string& FileName, bool bCheckUnknown);
+    bool LoadFromFileAuto(const std::string& FileName);
+    // FileNames separated by "|" (an empty piece between two stays an entry).
+    void LoadFromFiles(const std::string& FileNames, bool AutoDetect, bool LoadWhenViewed);
+    bool LoadFromStream(TStream& Stream, int32_t FileFormat);
+    bool LoadFromStreamFormat(TStream& Stream, int32_t FileFormat) {
+        return LoadFromStream(Stream, FileFormat);
+    }
+    bool LoadFromBuffer(const void* Buffer, int32_t BufferSize, int32_t Format);
+    // Downloads URL; a type found neither by content nor by the address's extension fails.
+    bool LoadFromURL(const std::string& URL);
+
+    // The format loops.
+    bool LoadFromFileGIF(const std::string& FileName);
+    bool LoadFromStreamGIF(TStream& Stream);
+    bool LoadFromFileTIFF(const std::string& FileName);
+    bool LoadFromStreamTIFF(TStream& Stream);
+    bool LoadFromFileICO(const std::string& FileName);
+    bool LoadFromStreamICO(TStream& Stream);
+    bool LoadFromFileCUR(const std::string& FileName);
+    bool LoadFromStreamCUR(TStream& Stream);
+    bool LoadFromFileDCX(const std::string& FileName);
+    bool LoadFromStreamDCX(TStream& Stream);
+    bool LoadFromFileDICOM(const std::string& FileName);
+    bool LoadFromStreamDICOM(TStream& Stream);
+    // PDF pages need the PDF engine, which this build does not have: Aborting, false.
+    bool LoadFromFilePDF(const std::string& FileName, int32_t Width, int32_t Height,
+                         const std::string& Password);
+    bool LoadFromStreamPDF(TStream& Stream, int32_t Width, int32_t Height, const std::string& Password);
+    // AVI files; a file the AVI reading does not take goes to LoadFromMediaFile (the AVI
+    // loader's own result is then false and Aborting tells how the other did).
+    bool LoadFromFileAVI(const std::string& FileName);
+    // Any video the media libraries read: one image per frame at the stream's frame
+    // delay (100 ms when the rate is unknown).
+    bool LoadFromMediaFile(const std::string& FileName);
+
+    // ---- saving ----
+    // FileFormat 0: the extension's code, else that of LastFilename, else the first
+    // parameters' FileType when that format can hold several images, else TIFF.
+    void SaveToFile(const std::string& FileName, int32_t FileFormat, bool SelectedOnly = false);
+    void SaveToFile(const std::string& FileName, bool SelectedOnly = false) {
+        SaveToFile(FileName, 0, SelectedOnly);
+    }
+    void SaveToStream(TStream& Stream, int32_t FileFormat, bool SelectedOnly = false);
+    void SaveToFileGIF(const std::string& FileName, bool SelectedOnly = false);
+    void SaveToStreamGIF(TStream& Stream, bool SelectedOnly = false);
+    void SaveToFileTIFF(const std::string& FileName, bool SelectedOnly = false);
+    void SaveToStreamTIFF(TStream& Stream, bool SelectedOnly = false);
+    void SaveToFileDCX(const std::string& FileName, bool SelectedOnly = false);
+    void SaveToStreamDCX(TStream& Stream, bool SelectedOnly = false);
+    void SaveToFileICO(const std::string& FileName, bool SelectedOnly = false);
+    void SaveToStreamICO(TStream& Stream, bool SelectedOnly = false);
+    // Frames must be rs1g, rs8g, rs16g or rs24RGB (ERSException "DICOM saving: unsupported
+    // pixel format") of the first frame's size and format ("DICOM saving: Frame sizes do
+    // not match", "DICOM saving: Frame pixel formats do not match").
+    void SaveToFileDICOM(const std::string& FileName, bool SelectedOnly = false);
+    void SaveToStreamDICOM(TStream& Stream, bool SelectedOnly = false);
+    // PDF and PostScript need the PDF issue's writers: Aborting, nothing written.
+    void SaveToFilePDF(const std::string& FileName, bool SelectedOnly = false);
+    void SaveToStreamPDF(TStream& Stream, bool SelectedOnly = false);
+    void SaveToFilePS(const std::string& FileName, bool SelectedOnly = false);
+    void SaveToStreamPS(TStream& Stream, bool SelectedOnly = false);
+    // Frames at 1000 / delay of image 0 frames per second with Codec (a four-character
+    // code; empty: "DIB ", uncompressed: no dialog is asked). Fires no finish notification
+    // and leaves Aborting as it was at the start.
+    void SaveToFileAVI(const std::string& FileName, const std::string& Codec = "", bool SelectedOnly = false,
+                       const std::string& WavFilename = "");
+
+    // ---- header-only reads (the target's parameter list) ----
+    bool ParamsFromFile(const std::string& FileName, int32_t Format);
+    bool ParamsFromFile(const std::string& FileName, bool bUseExtension);
+    bool ParamsFromStream(TStream& Stream, int32_t Format);
+    bool ParamsFromBuffer(const void* Buffer, int32_t BufferSize, int32_t Format);
+
+    static bool IsMultiReadableFileType(int32_t FileType);
+    static bool IsMultiWritableFileType(int32_t FileType);
+
+    // ---- properties ----
+    bool Aborting() const { return fAborting; }
+    void SetAborting(bool Value) { fAborting = Value; }
+    TRSTask ProgressTask() const { return fProgressTask; }
+    const std::string& LastFilename() const { return fLastFilename; }
+    bool AllowMalformedPages() const { return fAllowMalformedPages; }
+    void SetAllowMalformedPages(bool Value) { fAllowMalformedPages = Value; }
+    bool AutoAdjustDPI() const { return fAutoAdjustDPI; }
+    void SetAutoAdjustDPI(bool Value) { fAutoAdjustDPI = Value; }
+    bool FilteredAdjustDPI() const { return fFilteredAdjustDPI; }
+    void SetFilteredAdjustDPI(bool Value) { fFilteredAdjustDPI = Value; }
+    bool NativePixelFormat() const { return fNativePixelFormat; }
+    void SetNativePixelFormat(bool Value) { fNativePixelFormat = Value; }
+    TRSDitherMethod DefaultDitherMethod() const { return fDefaultDitherMethod; }
+    void SetDefaultDitherMethod(TRSDitherMethod Value) { fDefaultDitherMethod = Value; }
+
+    TRSProgressEvent OnProgress;
+    std::function<void(TObject* Sender)> OnFinishWork;
+
+  protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  private:
+    // The frame-loop machinery (rsmio_frames.cpp).
+    struct TFrameLoop;
+    enum class TLoopFormat : uint8_t { GIF, TIFF, ICO, CUR, DCX, DICOM };
+    IRSMIOTarget* Target();
+    void DoFinishWork();
+    void SetProgressTask(TRSTask Task);
+    bool LoadFrames(TStream& Stream, TLoopFormat Format);
+    // Read over a stream of the buffer; a nil or empty buffer: Aborting, false.
+    bool FromBuffer(const void* Buffer, int32_t BufferSize, const std::function<bool(TStream&)>& Read);
+    bool LoadImageByImage(TStream* Stream, const std::string& FileName, int32_t FileFormat);
+    using TStreamLoader = bool (TRastrumMIO::*)(TStream&);
+    using TStreamWriter = void (TRastrumMIO::*)(TStream&, bool);
+    struct TStreamRoutines {
+        int32_t Code;
+        TStreamLoader Load;
+        TStreamWriter Save;
+    };
+    static const TStreamRoutines* RoutinesOf(int32_t Code);
+    // The stream loop of a code (TIFF, GIF, ICO, CUR, DCX, DICOM), else nullptr.
+    static TStreamLoader StreamLoaderOf(int32_t Code);
+    bool LoadFileWith(const std::string& FileName, TStreamLoader StreamLoader);
+    // The stream writer of a code (TIFF, GIF, ICO, PS, PDF, DCX, DICOM), else nullptr.
+    static TStreamWriter StreamWriterOf(int32_t Code);
+    void SaveFileWith(const std::string& FileName, bool SelectedOnly, TStreamWriter StreamWriter);
+    // The common frame writer: Frame(i, src, work) per output frame, then Close.
+    void WriteFrames(bool SelectedOnly, const std::function<void(int32_t, int32_t, TRSBitmap&)>& Frame,
+                     const std::function<void()>& Close);
+    // WriteFrames for the formats that rewrite the stream from its start for every frame:
+    // Frame gets the output index, the source index, the copy and the source's params
+    // (ImageIndex set to the output index).
+    void WriteFramesAt(TStream& Stream, bool SelectedOnly,
+                       const std::function<void(int32_t, int32_t, TRSBitmap&, TIOParams&)>& Frame);
+    int32_t ChooseSaveCode(const std::string& FileName, int32_t FileFormat, bool AllowAVI);
+    bool ParamsFromFileOrStream(TStream* Stream, const std::string& FileName, int32_t Format);
+    void FixDefaultDpi(TIOParams& Params);
+
+    std::unique_ptr<TRSMultiBitmap> fOwnBitmap;
+    TRSCustomMultiBitmap* fRSMBitmap = nullptr;
+    std::unique_ptr<TRSMultiBitmapTarget> fContainerTarget;
+    IRSMIOTarget* fTarget = nullptr;
+    bool fAborting = false;
+    TRSTask fProgressTask = TRSTask::rstUnknown;
+    std::string fLoadingFileName;
+    std::string fLastFilename;
+    bool fAllowMalformedPages = false;
+    bool fAutoAdjustDPI = false;
+    bool fFilteredAdjustDPI = false;
+    bool fNativePixelFormat = false;
+    TRSDitherMethod fDefaultDitherMethod = TRSDitherMethod::rsThreshold;
+};
+
+} // namespace rs

@@ -1,0 +1,438 @@
+// Freedesktop thumbnails: lookup, thumbnailers, the video fallback and storing.
+#include "rsxshellthumbnails.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "hash.h"
+#include "rastrumio.h"
+#include "rsioparams.h"
+#include "rssettings.h"
+#include "rsutils_text.h"
+#include "rsxbitmaps.h"
+#include "shellfiles.h"
+#include "stringlist.h"
+#include "sysinfo.h"
+#include "sysutils.h"
+
+extern char** environ;
+
+namespace rs {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kPNG = 8;
+// How long a thumbnailer may run.
+constexpr auto kThumbnailerTime = std::chrono::seconds(10);
+
+struct TSizeDir {
+    int32_t Size;
+    const char* Name;
+};
+constexpr TSizeDir kSizeDirs[] = {{128, "normal"}, {256, "large"}, {512, "x-large"}, {1024, "xx-large"}};
+
+const TSizeDir& SizeDirFor(int32_t Size) {
+    for (const TSizeDir& d : kSizeDirs)
+        if (Size <= d.Size)
+            return d;
+    return kSizeDirs[3];
+}
+
+std::string ThumbnailRoot() {
+    const std::string cache = GetUserCacheFolder();
+    return cache.empty() ? std::string() : cache + "thumbnails/";
+}
+
+std::string Trimmed(std::string_view S) {
+    return Trim(S);
+}
+
+// At most Limit bytes of a file.
+std::string ReadFileToString(const std::string& Path, size_t Limit) {
+    std::string out;
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    char buf[4096];
+    ssize_t n;
+    while (out.size() < Limit && (n = ::read(fd, buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    if (out.size() > Limit)
+        out.resize(Limit);
+    return out;
+}
+
+// The program Name as PATH finds it, or empty.
+std::string FindInPath(const std::string& Name) {
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        const std::string cand = dirs.substr(start, end - start) + "/" + Name;
+        if (end > start && ::access(cand.c_str(), X_OK) == 0)
+            return cand;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Creates Folder (and the folders above it that are missing) with mode 0700.
+bool MakePrivateFolders(const fs::path& Folder) {
+    std::error_code ec;
+    if (fs::is_directory(Folder, ec))
+        return true;
+    if (Folder.has_parent_path() && Folder.parent_path() != Folder &&
+        !MakePrivateFolders(Folder.parent_path()))
+        return false;
+    return ::mkdir(Folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// The text of a PNG text chunk, empty when absent.
+std::string PngText(TIOParams& P, const std::string& Key) {
+    TStringList* keys = P.PNG_TextKeys();
+    TStringList* values = P.PNG_TextValues();
+    if (!keys || !values)
+        return {};
+    for (int32_t i = 0; i < keys->Count() && i < values->Count(); ++i)
+        if (keys->Strings(i) == Key)
+            return values->Strings(i);
+    return {};
+}
+
+// A stored thumbnail of URI made when the file had modification time MTime.
+bool LoadValid(const std::string& Path, const std::string& URI, int64_t MTime, TRSBitmap& Out) {
+    std::error_code ec;
+    if (!fs::is_regular_file(Path, ec))
+        return false;
+    TRSBitmap b;
+    std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&b);
+    if (!io->LoadFromFile(Path, kPNG) || io->Aborting())
+        return false;
+    if (PngText(io->Params(), "Thumb::URI") != URI ||
+        PngText(io->Params(), "Thumb::MTime") != std::to_string(MTime))
+        return false;
+    Out.Assign(&b);
+    return Out.Width() > 0;
+}
+
+// Runs Args with no shell; false when it cannot start, fails or outlives the time limit
+// (it is then killed).
+bool RunWithTimeLimit(const std::vector<std::string>& Args) {
+    if (Args.empty())
+        return false;
+    std::vector<char*> argv;
+    for (const std::string& a : Args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + kThumbnailerTime;
+    int status = 0;
+    for (;;) {
+        const pid_t w = ::waitpid(pid, &status, WNOHANG);
+        if (w == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (w < 0)
+            return false;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::vector<std::string> ThumbnailerFolders() {
+    std::vector<std::string> out;
+    const char* home = std::getenv("XDG_DATA_HOME");
+    if (home && home[0] == '/')
+        out.push_back(std::string(home) + "/thumbnailers");
+    else if (const char* h = std::getenv("HOME"); h && h[0] == '/')
+        out.push_back(std::string(h) + "/.local/share/thumbnailers");
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    const std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end > start && list[start] == '/')
+            out.push_back(list.substr(start, end - start) + "/thumbnailers");
+        start = end + 1;
+    }
+    return out;
+}
+
+bool FindThumbnailer(const std::string& Mime, TRSThumbnailerEntry& Found) {
+    if (Mime.empty())
+        return false;
+    for (const std::string& folder : ThumbnailerFolders()) {
+        std::error_code ec;
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(folder, ec))
+            if (e.path().extension() == ".thumbnailer")
+                files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& f : files) {
+            TRSThumbnailerEntry entry;
+            if (!ParseThumbnailerEntry(ReadFileToString(f.string(), 1 << 16), entry))
+                continue;
+            if (std::find(entry.MimeTypes.begin(), entry.MimeTypes.end(), Mime) == entry.MimeTypes.end())
+                continue;
+            const std::vector<std::string> words = ThumbnailerArguments(entry.Exec, "", "", "", 0);
+            const std::string program = !entry.TryExec.empty() ? entry.TryExec
+                                        : words.empty()        ? ""
+                                                               : words[0];
+            if (program.empty() ||
+                (program.find('/') != std::string::npos ? ::access(program.c_str(), X_OK) != 0
+                                                        : FindInPath(program).empty()))
+                continue;
+            Found = entry;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The thumbnail a thumbnailer makes of the file, read from a private output file.
+bool RunThumbnailer(const TRSThumbnailerEntry& Entry, const std::string& Input, const std::string& URI,
+                    int32_t Size, TRSBitmap& Out) {
+    std::string dir = GetSystemTempFolder() + "rs-thumb-XXXXXX";
+    if (!::mkdtemp(dir.data()))
+        return false;
+    const std::string output = dir + "/out.png";
+    const bool ran = RunWithTimeLimit(ThumbnailerArguments(Entry.Exec, Input, URI, output, Size));
+    bool ok = false;
+    if (ran) {
+        std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&Out);
+        ok = io->LoadFromFile(output, 0) && !io->Aborting() && Out.Width() > 0;
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return ok;
+}
+
+// A video's first frame, fitted into Size x Size.
+bool FirstVideoFrame(const std::string& FileName, int32_t Size, TRSBitmap& Out) {
+    std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&Out);
+    const bool ok = io->OpenMediaFile(FileName) > 0 && io->LoadFromMediaFile(0) && Out.Width() > 0;
+    io->CloseMediaFile();
+    if (ok && (Out.Width() > Size || Out.Height() > Size))
+        Out.Resample(Size, Size, TResampleFilter::rfFastLinear, true, true);
+    return ok;
+}
+
+// Stores a thumbnail per the specification: texts, 0600 under a temporary name, renamed.
+void Store(TRSBitmap& Thumb, const std::string& Path, const std::string& URI, int64_t MTime, int64_t FileSize,
+           const std::string& Mime) {
+    try {
+        if (!MakePrivateFolders(fs::path(Path).parent_path()))
+            return;
+        TRSBitmap copy;
+        copy.Assign(&Thumb);
+        std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&copy);
+        TIOParams& p = io->Params();
+        const std::pair<const char*, std::string> texts[] = {{"Thumb::URI", URI},
+                                                             {"Thumb::MTime", std::to_string(MTime)},
+                                                             {"Thumb::Size", std::to_string(FileSize)},
+                                                             {"Thumb::Mimetype", Mime},
+                                                             {"Software", "Rastrum Painter"}};
+        for (const auto& [k, v] : texts) {
+            p.PNG_TextKeys()->Add(k);
+            p.PNG_TextValues()->Add(v);
+        }
+        TBytesStream png;
+        io->SaveToStream(png, kPNG);
+        if (io->Aborting() || png.Size() == 0)
+            return;
+        std::string temp = Path + ".XXXXXX";
+        const int fd = ::mkstemp(temp.data());
+        if (fd < 0)
+            return;
+        const bool written = ::write(fd, png.Memory(), static_cast<size_t>(png.Size())) == png.Size();
+        ::close(fd);
+        if (!written || ::rename(temp.c_str(), Path.c_str()) != 0)
+            ::unlink(temp.c_str());
+    } catch (...) {
+        // A thumbnail that cannot be stored is made again next time.
+    }
+}
+
+} // namespace
+
+bool ParseThumbnailerEntry(std::string_view Text, TRSThumbnailerEntry& Entry) {
+    Entry = {};
+    bool inGroup = false;
+    size_t start = 0;
+    while (start < Text.size()) {
+        size_t end = Text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = Text.size();
+        const std::string line = Trimmed(Text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line[0] == '[') {
+            inGroup = line == "[Thumbnailer Entry]";
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (!inGroup || eq == std::string::npos)
+            continue;
+        const std::string key = Trimmed(std::string_view(line).substr(0, eq));
+        const std::string value = Trimmed(std::string_view(line).substr(eq + 1));
+        if (key == "Exec") {
+            Entry.Exec = value;
+        } else if (key == "TryExec") {
+            Entry.TryExec = value;
+        } else if (key == "MimeType") {
+            size_t s = 0;
+            while (s < value.size()) {
+                size_t e = value.find(';', s);
+                if (e == std::string::npos)
+                    e = value.size();
+                if (e > s)
+                    Entry.MimeTypes.push_back(Trimmed(std::string_view(value).substr(s, e - s)));
+                s = e + 1;
+            }
+        }
+    }
+    return !Entry.Exec.empty();
+}
+
+std::vector<std::string> ThumbnailerArguments(const std::string& Exec, const std::string& Input,
+                                              const std::string& URI, const std::string& Output,
+                                              int32_t Size) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (size_t i = 0; i < Exec.size(); ++i) {
+        const char c = Exec[i];
+        if (quoted && c == '\\' && i + 1 < Exec.size()) {
+            word += Exec[++i];
+        } else if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else if (c == '%' && i + 1 < Exec.size()) {
+            // An unknown field code stands for nothing; alone it makes no word.
+            const char f = Exec[++i];
+            const std::string value = f == 'i'   ? Input
+                                      : f == 'u' ? URI
+                                      : f == 'o' ? Output
+                                      : f == 's' ? std::to_string(Size)
+                                      : f == '%' ? std::string("%")
+                                                 : std::string();
+            if (f == 'i' || f == 'u' || f == 'o' || f == 's' || f == '%')
+                inWord = true;
+            word += value;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(word);
+    return words;
+}
+
+std::string FileURI(const std::string& Path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (const unsigned char c : Path) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string FreedesktopThumbnailPath(const std::string& URI, int32_t Size) {
+    const std::string root = ThumbnailRoot();
+    if (root.empty())
+        return {};
+    return root + SizeDirFor(Size).Name + "/" + HashToHex(THashAlgorithm::haMD5, URI.data(), URI.size()) +
+           ".png";
+}
+
+bool IsExplorerThumbnailFile(const std::string& FileName) {
+    return FileExtInList(FileName, GetGlobalSettings()->MViewExplorerThumbnailExts());
+}
+
+bool LoadShellThumbnail(const std::string& FileName, TRSBitmap* Bitmap, int32_t Width, int32_t Height,
+                        bool KeepAlpha) {
+    if (!Bitmap || FileName.empty())
+        return false;
+    try {
+        std::error_code ec;
+        const fs::path abs = fs::absolute(fs::path(FileName), ec);
+        struct stat st {};
+        if (ec || ::stat(abs.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        const std::string path = abs.string();
+        const std::string uri = FileURI(path);
+        const int64_t mtime = st.st_mtime;
+        const int32_t size = std::max({12, Width, Height});
+        TRSBitmap thumb;
+        bool ok = false;
+        // A stored thumbnail of the size asked or a larger one.
+        for (const TSizeDir& d : kSizeDirs)
+            if (!ok && d.Size >= SizeDirFor(size).Size)
+                ok = LoadValid(FreedesktopThumbnailPath(uri, d.Size), uri, mtime, thumb);
+        if (!ok) {
+            const std::string mime = FileMimeType(path);
+            const int32_t made = SizeDirFor(size).Size;
+            TRSThumbnailerEntry entry;
+            if (FindThumbnailer(mime, entry))
+                ok = RunThumbnailer(entry, path, uri, made, thumb);
+            if (!ok && IsExplorerThumbnailFile(path))
+                ok = FirstVideoFrame(path, made, thumb);
+            if (ok)
+                Store(thumb, FreedesktopThumbnailPath(uri, made), uri, mtime, st.st_size, mime);
+        }
+        if (!ok || thumb.Width() <= 10)
+            return false;
+        if (!KeepAlpha && thumb.HasAlphaChannel())
+            thumb.RemoveAlphaChannel(false, 0);
+        Bitmap->Assign(&thumb);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace rs

@@ -1,0 +1,23 @@
+// The Trash through Qt's file class, which follows the freedesktop Trash specification, and the
+// MIME database through Qt's, which reads the shared-mime-info database.
+#include "shellfiles.h"
+
+#include <QFile>
+#include <QMimeDatabase>
+#include <QString>
+
+namespace rs {
+
+bool MoveFileToTrash(const std::string& Path) {
+    if (Path.empty())
+        return false;
+    return QFile::moveToTrash(QString::fromUtf8(Path.data(), static_cast<qsizetype>(Path.size())));
+}
+
+std::string FileMimeType(const std::string& FileName) {
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(
+        QString::fromUtf8(FileName.data(), static_cast<qsizetype>(FileName.size())));
+    return mime.isValid() ? mime.name().toStdString() : std::string();
+}
+
+} // namespace rs

@@ -1,0 +1,130 @@
+// File operations: copy with rename on collision and with the replace question, move,
+// rename onto a taken name (one box), names that would leave the folder, delete to the
+// Trash (listed by trash-list) and for good; questions answered by a scripted dialog service.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "dialogs.h"
+#include "file_util.h"
+#include "required_tool.h"
+#include "rsxwindowsfunctions.h"
+#include "scoped_env.h"
+#include "stringlist.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace rs::test::files_test {
+
+namespace fs = std::filesystem;
+
+class FileOps : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto s = std::make_unique<TScriptedDialogs>();
+        scripted = s.get();
+        previous = SetDialogs(std::move(s));
+        fs::create_directories(dir.File("src"));
+        fs::create_directories(dir.File("dst"));
+        WriteAll(dir.File("src/a b.txt"), std::string("one"));
+        WriteAll(dir.File("src/*.png"), std::string("two")); // a star is part of the name
+    }
+    void TearDown() override { SetDialogs(std::move(previous)); }
+    std::unique_ptr<TStringList> Sources(std::initializer_list<const char*> Names) {
+        auto l = std::make_unique<TStringList>();
+        for (const char* n : Names)
+            l->Add(dir.File(std::string("src/") + n));
+        return l;
+    }
+    TempDir dir;
+    TScriptedDialogs* scripted = nullptr;
+    std::unique_ptr<TDialogService> previous;
+};
+
+TEST_F(FileOps, CopyRenamesOnCollisionOrAsks) {
+    auto files = Sources({"a b.txt", "*.png"});
+    std::vector<int32_t> progress;
+    auto onProgress = [&](TObject*, int32_t p) { progress.push_back(p); };
+    ASSERT_TRUE(CopyFilesToFolder(*files, dir.File("dst"), true, false, false, false, onProgress));
+    EXPECT_EQ(progress, (std::vector<int32_t>{50, 100}));
+    ASSERT_TRUE(CopyFilesToFolder(*files, dir.File("dst"), true, false, false, false));
+    ASSERT_TRUE(CopyFilesToFolder(*files, dir.File("dst"), true, false, false, false));
+    EXPECT_EQ(dir.Entries().size(), 2u);
+    for (const char* n : {"a b.txt", "a b (2).txt", "a b (3).txt", "*.png", "* (2).png"})
+        EXPECT_TRUE(fs::exists(dir.File(std::string("dst/") + n))) << n;
+    EXPECT_FALSE(fs::exists(dir.File("dst/x.png"))) << "no pattern was expanded";
+
+    // Without renaming: the question, No keeps the old file, Yes replaces it.
+    WriteAll(dir.File("src/a b.txt"), std::string("new"));
+    auto one = Sources({"a b.txt"});
+    scripted->AnswerMessage(TModalResult::mrNo);
+    EXPECT_FALSE(CopyFilesToFolder(*one, dir.File("dst"), false, true, false, false));
+    EXPECT_EQ(ReadAll(dir.File("dst/a b.txt")), "one");
+    scripted->AnswerMessage(TModalResult::mrYes);
+    EXPECT_TRUE(CopyFilesToFolder(*one, dir.File("dst"), false, true, false, false));
+    EXPECT_EQ(ReadAll(dir.File("dst/a b.txt")), "new");
+    EXPECT_EQ(scripted->Requests().size(), 2u);
+    EXPECT_FALSE(CopyFilesToFolder(*one, "", true, false, false, false)) << "no destination";
+}
+
+TEST_F(FileOps, MoveRenameAndNamesThatLeaveTheFolder) {
+    auto files = Sources({"a b.txt"});
+    ASSERT_TRUE(MoveFilesToFolder(*files, dir.File("dst"), false, false, false, false));
+    EXPECT_FALSE(fs::exists(dir.File("src/a b.txt")));
+    EXPECT_EQ(ReadAll(dir.File("dst/a b.txt")), "one");
+
+    const std::string png = dir.File("src/*.png");
+    WriteAll(dir.File("src/taken.png"), std::string("taken"));
+    // Onto a taken name: false, one information box, nothing changed.
+    EXPECT_FALSE(ShellRenameFile(png, "taken.png", false, false, true, true));
+    ASSERT_EQ(scripted->Requests().size(), 1u);
+    EXPECT_EQ(scripted->Requests()[0].Message, "A file already exists of the name, \"taken.png\"");
+    EXPECT_EQ(ReadAll(dir.File("src/taken.png")), "taken");
+    // Without CheckExisting it is refused all the same: nothing is replaced by a rename.
+    EXPECT_FALSE(ShellRenameFile(png, "taken.png", false, false, false, false));
+    EXPECT_EQ(ReadAll(dir.File("src/taken.png")), "taken");
+    for (const char* bad : {"../out.png", "sub/x.png", "..", ".", ""})
+        EXPECT_FALSE(ShellRenameFile(png, bad, false, false, false, false)) << bad;
+    EXPECT_TRUE(fs::exists(png));
+    EXPECT_FALSE(fs::exists(dir.File("out.png")));
+    EXPECT_TRUE(ShellRenameFile(png, "star \xc3\xa9.png", false, false, false, true));
+    EXPECT_EQ(ReadAll(dir.File("src/star \xc3\xa9.png")), "two");
+    EXPECT_TRUE(ShellRenameFile(dir.File("src/taken.png"), "star \xc3\xa9.png", true, false, false, false));
+    EXPECT_TRUE(fs::exists(dir.File("src/star \xc3\xa9 (2).png")));
+}
+
+TEST_F(FileOps, DeleteToTheTrashAndForGood) {
+    std::string trashList;
+    ASSERT_TRUE(FoundTool("trash-list", trashList));
+    TempDir data;
+    ScopedEnv xdg("XDG_DATA_HOME", data.Path().c_str());
+    auto first = Sources({"a b.txt"});
+    scripted->AnswerMessage(TModalResult::mrNo);
+    EXPECT_FALSE(DeleteFiles(*first, true, true, false, false)) << "the question answered No";
+    EXPECT_TRUE(fs::exists(dir.File("src/a b.txt")));
+    ASSERT_TRUE(DeleteFiles(*first, true, false, false, false));
+    EXPECT_FALSE(fs::exists(dir.File("src/a b.txt")));
+    std::string listed;
+    ASSERT_EQ(RunToolCapture({trashList}, listed), 0);
+    EXPECT_NE(listed.find(dir.File("src/a b.txt")), std::string::npos) << listed;
+    // trash-list starts each line with the deletion date.
+    EXPECT_EQ(listed.substr(0, 2), "20") << listed;
+
+    auto second = Sources({"*.png"});
+    ASSERT_TRUE(DeleteFiles(*second, false, false, false, false));
+    EXPECT_FALSE(fs::exists(dir.File("src/*.png")));
+    ASSERT_EQ(RunToolCapture({trashList}, listed), 0);
+    EXPECT_EQ(listed.find("png"), std::string::npos) << "deleted for good, not trashed";
+    EXPECT_FALSE(DeleteFiles(*second, false, false, false, false)) << "already gone";
+}
+
+TEST_F(FileOps, FreeNames) {
+    EXPECT_EQ(FreeNameInFolder(dir.File("src"), "new.txt"), "new.txt");
+    EXPECT_EQ(FreeNameInFolder(dir.File("src"), "a b.txt"), "a b (2).txt");
+    WriteAll(dir.File("src/noext"), std::string("x"));
+    EXPECT_EQ(FreeNameInFolder(dir.File("src"), "noext"), "noext (2)");
+    EXPECT_EQ(GetTempFolder().back(), '/');
+}
+
+} // namespace rs::test::files_test

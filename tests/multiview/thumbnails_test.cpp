@@ -1,0 +1,128 @@
+// Desktop thumbnails: the thumbnailer entries and their argument vectors, a thumbnail that
+// Pillow stored per the freedesktop specification used as it is (and refused when stale),
+// and a video thumbnail made through ffmpegthumbnailer stored so that Pillow reads it back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "codecs_started.h"
+#include "file_util.h"
+#include "required_tool.h"
+#include "rsxbitmaps.h"
+#include "rsxshellthumbnails.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace rs::test::thumbnails_test {
+
+TEST(Thumbnailers, EntriesAndArgumentVectors) {
+    TRSThumbnailerEntry e;
+    ASSERT_TRUE(
+        ParseThumbnailerEntry("# c\n[Desktop Entry]\nExec=wrong\n[Thumbnailer Entry]\r\n"
+                              "TryExec = ffmpegthumbnailer\nExec=ffmpegthumbnailer -i %i -o %o -s %s -f\n"
+                              "MimeType=video/mp4;video/x-msvideo;\n",
+                              e));
+    EXPECT_EQ(e.TryExec, "ffmpegthumbnailer");
+    EXPECT_EQ(e.MimeTypes, (std::vector<std::string>{"video/mp4", "video/x-msvideo"}));
+    EXPECT_EQ(ThumbnailerArguments(e.Exec, "/a b/c;rm -rf ~.mp4", "file:///x", "/o.png", 256),
+              (std::vector<std::string>{"ffmpegthumbnailer", "-i", "/a b/c;rm -rf ~.mp4", "-o", "/o.png",
+                                        "-s", "256", "-f"}))
+        << "a name is one argument, whatever it holds";
+    EXPECT_EQ(ThumbnailerArguments("\"/opt/my tools/t\" --u=%u \"a \\\"b\\\"\" 5%% %x", "i", "u", "o", 1),
+              (std::vector<std::string>{"/opt/my tools/t", "--u=u", "a \"b\"", "5%"}));
+    EXPECT_FALSE(ParseThumbnailerEntry("[Thumbnailer Entry]\nMimeType=a/b\n", e));
+    EXPECT_FALSE(ParseThumbnailerEntry("", e));
+    EXPECT_EQ(FileURI("/tmp/a b/\xc3\xa9#1.png"), "file:///tmp/a%20b/%C3%A9%231.png");
+}
+
+class Thumbnails : public CodecsStarted {
+  protected:
+    void SetUp() override {
+        CodecsStarted::SetUp();
+        ASSERT_TRUE(FoundPython("PIL.Image, hashlib", py));
+    }
+    std::string Py(const std::string& Script, const std::vector<std::string>& Args) {
+        std::vector<std::string> a{py, "-c", Script};
+        a.insert(a.end(), Args.begin(), Args.end());
+        std::string out;
+        EXPECT_EQ(RunToolCapture(a, out), 0);
+        return out;
+    }
+    TempDir dir;
+    std::string py;
+};
+
+TEST_F(Thumbnails, AStoredThumbnailIsUsedWhileItsTimeMatches) {
+    // No thumbnailer anywhere: only the stored file can answer.
+    ScopedEnv cache("XDG_CACHE_HOME", dir.File("cache").c_str());
+    ScopedEnv dataHome("XDG_DATA_HOME", dir.File("none").c_str());
+    ScopedEnv dataDirs("XDG_DATA_DIRS", dir.File("none").c_str());
+    const std::string file = dir.File("scan data.bin");
+    WriteAll(file, std::string(5000, 'x'));
+    const std::string store =
+        "import sys, os, hashlib\nfrom PIL import Image, PngImagePlugin\n"
+        "f, root, mtime = sys.argv[1], sys.argv[2], sys.argv[3]\n"
+        "uri = 'file://' + f.replace(' ', '%20')\n"
+        "os.makedirs(root + '/thumbnails/normal', mode=0o700, exist_ok=True)\n"
+        "im = Image.new('RGBA', (96, 64), (10, 120, 230, 255))\n"
+        "im.putpixel((0, 0), (255, 0, 0, 255))\n"
+        "info = PngImagePlugin.PngInfo()\n"
+        "info.add_text('Thumb::URI', uri); info.add_text('Thumb::MTime', mtime)\n"
+        "im.save(root + '/thumbnails/normal/' + hashlib.md5(uri.encode()).hexdigest() + '.png',"
+        " pnginfo=info)\n";
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    Py(store, {file, dir.File("cache"), std::to_string(st.st_mtime)});
+    TRSBitmap b;
+    ASSERT_TRUE(LoadShellThumbnail(file, &b, 100, 80, true));
+    EXPECT_EQ(b.Width(), 96);
+    EXPECT_EQ(b.GetPixels(0, 0), (TRGB{0, 0, 255})) << "upright: the marked pixel stays top left";
+    EXPECT_EQ(b.GetPixels(5, 5), (TRGB{230, 120, 10}));
+
+    // A stale time: not used, and nothing else makes one.
+    Py(store, {file, dir.File("cache"), std::to_string(st.st_mtime - 60)});
+    TRSBitmap stale;
+    EXPECT_FALSE(LoadShellThumbnail(file, &stale, 100, 80, true));
+    EXPECT_EQ(stale.Width(), 0) << "left as it was";
+}
+
+TEST_F(Thumbnails, VideoThumbnailsAreMadeAndStoredPerTheSpecification) {
+    std::string ffmpeg, thumbnailer;
+    ASSERT_TRUE(FoundTool("ffmpeg", ffmpeg));
+    ASSERT_TRUE(FoundTool("ffmpegthumbnailer", thumbnailer));
+    ScopedEnv cache("XDG_CACHE_HOME", dir.File("cache").c_str());
+    const std::string video = dir.File("clip one.mp4");
+    ASSERT_EQ(RunTool({ffmpeg, "-v", "error", "-f", "lavfi", "-i", "testsrc=duration=1:size=320x240:rate=10",
+                       "-c:v", "mpeg4", video}),
+              0);
+    TRSBitmap b;
+    ASSERT_TRUE(LoadShellThumbnail(video, &b, 128, 96, true));
+    EXPECT_EQ(std::max(b.Width(), b.Height()), 128);
+    EXPECT_GT(b.Width(), b.Height()) << "upright and in proportion";
+    struct stat st {};
+    ASSERT_EQ(::stat(video.c_str(), &st), 0);
+    const std::string out =
+        Py("import sys, os, hashlib, stat\nfrom PIL import Image\n"
+           "f, root = sys.argv[1], sys.argv[2]\n"
+           "uri = 'file://' + f.replace(' ', '%20')\n"
+           "p = root + '/thumbnails/normal/' + hashlib.md5(uri.encode()).hexdigest() + '.png'\n"
+           "im = Image.open(p)\n"
+           "print(im.text['Thumb::URI'] == uri, im.text['Thumb::MTime'], im.text['Thumb::Size'],"
+           " im.text['Thumb::Mimetype'])\n"
+           "print(oct(os.stat(p).st_mode & 0o777), oct(os.stat(os.path.dirname(p)).st_mode & 0o777),"
+           " oct(os.stat(root + '/thumbnails').st_mode & 0o777))\n",
+           {video, dir.File("cache")});
+    EXPECT_EQ(out, "True " + std::to_string(st.st_mtime) + " " + std::to_string(st.st_size) + " video/mp4\n" +
+                       "0o600 0o700 0o700\n");
+    // The stored one answers next time.
+    TRSBitmap again;
+    ASSERT_TRUE(LoadShellThumbnail(video, &again, 100, 100, true));
+    EXPECT_EQ(again.Width(), b.Width());
+}
+
+} // namespace rs::test::thumbnails_test
