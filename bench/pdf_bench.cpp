@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -92,11 +91,7 @@ void BM_Ours(benchmark::State& state, TJob Job) {
 // write LZW or run-length (it writes neither): Flate in PDF, its own choice in PostScript.
 void BM_Ghostscript(benchmark::State& state, TJob Job) {
     const std::string gs = test::FindTool("gs");
-    std::string viewjpeg; // in the library folder of the installed version
-    std::error_code ec;
-    for (const auto& dir : std::filesystem::directory_iterator("/usr/share/ghostscript", ec))
-        if (std::filesystem::exists(dir.path() / "lib" / "viewjpeg.ps"))
-            viewjpeg = (dir.path() / "lib" / "viewjpeg.ps").string();
+    const std::string viewjpeg = GhostscriptViewJpeg();
     if (gs.empty() || viewjpeg.empty()) {
         state.SkipWithError("ghostscript or its viewjpeg.ps not found");
         return;

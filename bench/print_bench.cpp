@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,11 +40,7 @@ BENCHMARK(BM_PrintFitA4Pdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 // JPEG reader places that on an A4 PDF page, copying the compressed data as it stands.
 void BM_PrintFitA4MagickGhostscript(benchmark::State& state) {
     const std::string program = MagickProgram(), gs = test::FindTool("gs");
-    std::string viewjpeg; // in the library folder of the installed version
-    std::error_code ec;
-    for (const auto& dir : std::filesystem::directory_iterator("/usr/share/ghostscript", ec))
-        if (std::filesystem::exists(dir.path() / "lib" / "viewjpeg.ps"))
-            viewjpeg = (dir.path() / "lib" / "viewjpeg.ps").string();
+    const std::string viewjpeg = GhostscriptViewJpeg();
     if (program.empty() || gs.empty() || viewjpeg.empty() || !Files().Ok()) {
         state.SkipWithError("ImageMagick, ghostscript or its viewjpeg.ps not found, or no input file");
         return;
