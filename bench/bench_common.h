@@ -299,6 +299,16 @@ inline std::string PeerbenchProgram() {
     return ::access(p.c_str(), X_OK) == 0 ? p.string() : std::string();
 }
 
+// ghostscript's JPEG page program (viewjpeg.ps in the installed version's library folder), or
+// empty.
+inline std::string GhostscriptViewJpeg() {
+    std::error_code ec;
+    for (const auto& dir : std::filesystem::directory_iterator("/usr/share/ghostscript", ec))
+        if (std::filesystem::exists(dir.path() / "lib" / "viewjpeg.ps"))
+            return (dir.path() / "lib" / "viewjpeg.ps").string();
+    return std::string();
+}
+
 // ImageMagick: RS_BENCH_MAGICK, else magick, else convert.
 inline std::string MagickProgram() {
     if (const char* e = std::getenv("RS_BENCH_MAGICK"); e != nullptr && *e != 0)

@@ -1,11 +1,12 @@
 // Printing one image: the 24-megapixel photo fitted to an A4 page at 600 DPI into a PDF file
-// through the PDF printer, beside ImageMagick writing the same page from the same picture
-// (resized to the printed size, placed on A4), and the print preview redrawn after a margin
-// change (what a keystroke in the print dialog costs).
+// through the PDF printer, beside ImageMagick and ghostscript writing the same page from the
+// same picture (resized to the printed size, placed on A4), and the print preview redrawn after
+// a margin change (what a keystroke in the print dialog costs).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "bench_common.h"
 #include "graphics.h"
@@ -33,25 +34,44 @@ void BM_PrintFitA4Pdf(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintFitA4Pdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PrintFitA4Magick(benchmark::State& state) {
-    const std::string program = MagickProgram();
-    if (program.empty() || !Files().Ok()) {
-        state.SkipWithError("ImageMagick not found, or no input file");
+// ImageMagick's PDF writer is refused by its system policy on this platform, so the peer is
+// two processes doing the same work: ImageMagick resizes the picture to the printed size in
+// device pixels and compresses it as JPEG (as the PDF printer does), and ghostscript's
+// JPEG reader places that on an A4 PDF page, copying the compressed data as it stands.
+void BM_PrintFitA4MagickGhostscript(benchmark::State& state) {
+    const std::string program = MagickProgram(), gs = test::FindTool("gs");
+    const std::string viewjpeg = GhostscriptViewJpeg();
+    if (program.empty() || gs.empty() || viewjpeg.empty() || !Files().Ok()) {
+        state.SkipWithError("ImageMagick, ghostscript or its viewjpeg.ps not found, or no input file");
         return;
     }
-    const std::vector<std::string> args = {program,     Files().Ppm(), "-resize",
-                                           kMagickSize, "-density",    "600",
-                                           "-page",     "A4",          Files().Path("print_magick.pdf")};
+    const std::string jpeg = Files().Path("print_fit.jpg");
+    const std::vector<std::string> resize = {program, Files().Ppm(), "-resize", kMagickSize, "-density",
+                                             "600",   "-quality",    "92",      jpeg};
+    const std::vector<std::string> place = {gs,
+                                            "-q",
+                                            "-dBATCH",
+                                            "-dNOPAUSE",
+                                            "--permit-file-read=" + jpeg,
+                                            "-sDEVICE=pdfwrite",
+                                            "-o",
+                                            Files().Path("print_peer.pdf"),
+                                            "-sPAPERSIZE=a4",
+                                            "-dFIXEDMEDIA",
+                                            "-f",
+                                            viewjpeg,
+                                            "-c",
+                                            "(" + jpeg + ") viewJPEG"};
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (test::RunTool(args) != 0) {
-            state.SkipWithError("ImageMagick failed");
+        if (test::RunTool(resize) != 0 || test::RunTool(place) != 0) {
+            state.SkipWithError("ImageMagick or ghostscript failed");
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
 }
-BENCHMARK(BM_PrintFitA4Magick)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_PrintFitA4MagickGhostscript)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The dialog's preview box (295 x 289, the dialog-sized form) redrawn with another top
 // margin each time.

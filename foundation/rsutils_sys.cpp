@@ -637,7 +637,10 @@ int32_t RunLengthEncode(const uint8_t* Src, int32_t Len, uint8_t* Dst) {
 int64_t RunLengthEncodeBound(int64_t Len) {
     if (Len < 0)
         Len = 0;
-    return Len + (Len + 127) / 128 + 1;
+    // The most a byte can cost: a literal of one byte stops before a pair, so every three
+    // bytes ("a b b") may take four (two headers); a last lone byte takes two; then the end
+    // byte.
+    return Len + (Len + 2) / 3 + 2;
 }
 
 void WriteAnsiLine(TStream& Stream, const std::string& S) {

@@ -475,8 +475,8 @@ void TRSAngleLayer::DrawLayer(TRSBitmap& Dest, int32_t Width, int32_t Height, bo
     DoBeforeDrawLayer(&Dest);
 }
 
-void TRSAngleLayer::DrawPass(TRSBitmap& Dest, int32_t W, int32_t H, bool FastDrawing, bool EnableAlpha,
-                             uint8_t Mode) {
+TRSAngleLayerResult TRSAngleLayer::DrawPass(TRSBitmap& Dest, int32_t W, int32_t H, bool FastDrawing,
+                                            bool EnableAlpha, uint8_t Mode) {
     if (W < 1)
         W = OriginalWidth();
     if (H < 1)
@@ -523,6 +523,7 @@ void TRSAngleLayer::DrawPass(TRSBitmap& Dest, int32_t W, int32_t H, bool FastDra
         fResizedWidth = fOffset.Left + fRealWidth + fOffset.Right;
         fResizedHeight = fOffset.Top + fRealHeight + fOffset.Bottom;
     }
+    return Out;
 }
 
 void TRSAngleLayer::CopyToBitmap(TRSBitmap& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,

@@ -144,7 +144,9 @@ class TRSAngleLayer : public TRSLayer {
     void PlaceArm(size_t Index, double Direction);
     // Brings the points onto (0, 0)-(1000, 1000), moving the real box with them.
     void NormalizePoints();
-    void DrawPass(TRSBitmap& Dest, int32_t W, int32_t H, bool FastDrawing, bool EnableAlpha, uint8_t Mode);
+    // One drawing pass (layout in mode 3); what it drew.
+    TRSAngleLayerResult DrawPass(TRSBitmap& Dest, int32_t W, int32_t H, bool FastDrawing, bool EnableAlpha,
+                                 uint8_t Mode);
     void PointsChanged();
     void HookLabelEvents();
     void RelayoutChange();

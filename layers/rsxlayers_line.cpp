@@ -540,8 +540,8 @@ void TRSLineLayer::DrawLayer(TRSBitmap& Dest, int32_t Width, int32_t Height, boo
     DoBeforeDrawLayer(&Dest);
 }
 
-void TRSLineLayer::DrawPass(TRSBitmap& Dest, int32_t W, int32_t H, bool FastDrawing, bool EnableAlpha,
-                            bool UseDisplayAR, uint8_t Mode) {
+TRSLineLayerResult TRSLineLayer::DrawPass(TRSBitmap& Dest, int32_t W, int32_t H, bool FastDrawing,
+                                          bool EnableAlpha, bool UseDisplayAR, uint8_t Mode) {
     if (W < 1)
         W = OriginalWidth();
     if (H < 1)
@@ -606,29 +606,22 @@ void TRSLineLayer::DrawPass(TRSBitmap& Dest, int32_t W, int32_t H, bool FastDraw
         fOffset.Right = std::max(0, RoundToInt32(E.Right - std::max(P[0].X, P[1].X)));
         fOffset.Bottom = std::max(0, RoundToInt32(E.Bottom - std::max(P[0].Y, P[1].Y)));
     }
+    return Out;
+}
+
+TRSLineLayer::TKeptLayout::~TKeptLayout() {
+    fL.fLabelDrawRect = fLabel;
+    fL.fTextDrawPos = fText;
+    fL.fStartShapePoints = fStart;
+    fL.fEndShapePoints = fEnd;
+    fL.fOffset = fOffset;
 }
 
 void TRSLineLayer::CopyToBitmap(TRSBitmap& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
                                 bool UseDisplayAR) {
     ApplyPendingRotate();
     Update();
-    const TRect KeptLabel = fLabelDrawRect;
-    const TPoint KeptText = fTextDrawPos;
-    const TRSEndShapeDrawInfo KeptStart = fStartShapePoints, KeptEnd = fEndShapePoints;
-    const TRect KeptOffset = fOffset;
-    struct TPutBack {
-        TRSLineLayer& L;
-        const TRect &Label, &Offset;
-        const TPoint& Text;
-        const TRSEndShapeDrawInfo &Start, &End;
-        ~TPutBack() {
-            L.fLabelDrawRect = Label;
-            L.fTextDrawPos = Text;
-            L.fStartShapePoints = Start;
-            L.fEndShapePoints = End;
-            L.fOffset = Offset;
-        }
-    } PutBack{*this, KeptLabel, KeptOffset, KeptText, KeptStart, KeptEnd};
+    TKeptLayout kept(*this);
     DrawLayer(Dest, CreateWidth, CreateHeight, fOwner && fOwner->LayersFastOutput(), EnableAlpha,
               UseDisplayAR, 1, false);
 }

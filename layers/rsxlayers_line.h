@@ -187,9 +187,26 @@ class TRSLineLayer : public TRSLayer {
     TDRect PointsBounds() const;
     // Applies a pending rotation (const readers too: the points are the layer's state).
     void ApplyPendingRotate() const;
-    // One drawing pass (layout in mode 3).
-    void DrawPass(TRSBitmap& Dest, int32_t W, int32_t H, bool FastDrawing, bool EnableAlpha,
-                  bool UseDisplayAR, uint8_t Mode);
+    // One drawing pass (layout in mode 3); what it drew and laid out.
+    TRSLineLayerResult DrawPass(TRSBitmap& Dest, int32_t W, int32_t H, bool FastDrawing, bool EnableAlpha,
+                                bool UseDisplayAR, uint8_t Mode);
+    // The layout the view drew with, put back when this goes: a copy or a page at another
+    // size lays the line out again and must not disturb it.
+    class TKeptLayout {
+      public:
+        explicit TKeptLayout(TRSLineLayer& L)
+            : fL(L), fLabel(L.fLabelDrawRect), fOffset(L.fOffset), fText(L.fTextDrawPos),
+              fStart(L.fStartShapePoints), fEnd(L.fEndShapePoints) {}
+        ~TKeptLayout();
+        TKeptLayout(const TKeptLayout&) = delete;
+        TKeptLayout& operator=(const TKeptLayout&) = delete;
+
+      private:
+        TRSLineLayer& fL;
+        TRect fLabel, fOffset;
+        TPoint fText;
+        TRSEndShapeDrawInfo fStart, fEnd;
+    };
     // Store a point edit: re-layout pending, changed with cache reset.
     void PointsChanged();
     // Hooks the font and styling events to the re-layout.

@@ -117,20 +117,75 @@ bool TRSPolylineLayer::AddToPDF(TRSPDFBuilder& Dest) {
 bool TRSLineLayer::AddToPDF(TRSPDFBuilder& Dest) {
     if (!fOwner)
         return false;
+    ApplyPendingRotate();
+    Update();
     const TPlacement p = Placement(*this);
     TRSLinePoints pts;
     GetPointEx(pts, TRSPointBase::rspbBitmap);
     std::vector<TDPoint> line;
     for (const TDPoint& v : pts)
         line.push_back({static_cast<double>(Round(p.X(v.X))), static_cast<double>(Round(p.Y(v.Y)))});
-    Dest.AddLinePath(line, LineColor(), LineWidth() * p.s, Opacity(), TRSPDFEndingCap::rspdfButtCaps, false,
-                     clNone, Opacity());
+    const double width = LineWidth() * p.s;
+    Dest.AddLinePath(line, LineColor(), width, Opacity(), TRSPDFEndingCap::rspdfButtCaps, false, clNone,
+                     Opacity());
+    // The end shapes and the label as a drawing at the layer's own size lays them out (the
+    // records the view keeps are those of its last drawing, at its zoom), in layer-bitmap
+    // pixels from the layer's corner (taken first: the pass lays the box out anew).
+    const int32_t left = PosX(), top = PosY();
+    TKeptLayout kept(*this);
+    const TRSLineLayerResult out = DrawPass(LayerScratchBitmap(), Width(), Height(), true, false, false, 3);
+    auto pageX = [&](double v) { return p.X(left + v); };
+    auto pageY = [&](double v) { return p.Y(top + v); };
+    // As the view draws them: filled with the shape fill (white without one), a dot with the
+    // line's colour, the open arrow and the bar as strokes.
+    const TColor endFill = ShapeFillColor() == clNone ? ToColor(0xFFFFFF) : ShapeFillColor();
+    for (const TRSEndShapeDrawInfo* e : {&out.StartShapePoints, &out.EndShapePoints}) {
+        if (e->PointCount == 0)
+            continue;
+        const auto& q = e->Points;
+        switch (e->Shape) {
+        case TRSLineEndShape::rsesCircle:
+        case TRSLineEndShape::rsesDot: {
+            const TColor fill = e->Shape == TRSLineEndShape::rsesDot ? LineColor() : endFill;
+            Dest.AddEllipse(pageX(q[0].X), pageY(q[0].Y), pageX(q[1].X), pageY(q[1].Y), LineColor(), width,
+                            Opacity(), true, fill, Opacity());
+            break;
+        }
+        default: {
+            std::vector<TDPoint> outline;
+            for (int32_t i = 0; i < e->PointCount; ++i)
+                outline.push_back({pageX(q[size_t(i)].X), pageY(q[size_t(i)].Y)});
+            const bool open = e->Shape == TRSLineEndShape::rsesArrow2 || e->Shape == TRSLineEndShape::rsesBar;
+            Dest.AddLinePath(outline, LineColor(), width, Opacity(), TRSPDFEndingCap::rspdfButtCaps, !open,
+                             endFill, Opacity());
+            break;
+        }
+        }
+    }
+    // The label: its box, then its text (the ruler value when the line measures).
+    const TRect& r = out.LabelRect;
+    if (out.LabelText.empty() || (r.Left == 0 && r.Right == 0))
+        return true;
+    const bool along = out.LabelAngle != 0 || LabelPosition() == TRSLineLabelPos::rslpAbove ||
+                       LabelPosition() == TRSLineLabelPos::rslpBelow ||
+                       LabelPosition() == TRSLineLabelPos::rslpAutoAbove ||
+                       LabelPosition() == TRSLineLabelPos::rslpAutoBelow;
+    const TColor fill = along ? clNone : LabelFillColor() == clNone ? ToColor(0xFFFFFF) : LabelFillColor();
+    const int32_t border = along ? 0 : LabelBorderWidth();
+    if (!along)
+        Dest.AddShape(pageX(r.Left), pageY(r.Top), pageX(r.Right), pageY(r.Bottom), LabelShape(), 0,
+                      border > 0 ? LabelBorderColor() : clNone, border * p.s, Opacity(), fill != clNone, fill,
+                      Opacity());
+    Dest.AddText(pageX(out.TextDrawPos.X + LabelHorzMargin()), pageY(out.TextDrawPos.Y + LabelVertMargin()),
+                 out.LabelText, FontPoints(LabelFont(), p.s), LabelFont(), along ? out.LabelAngle : 0,
+                 Opacity());
     return true;
 }
 
 bool TRSAngleLayer::AddToPDF(TRSPDFBuilder& Dest) {
     if (!fOwner || PointCount() < 3)
         return false;
+    Update();
     const TPlacement p = Placement(*this);
     auto at = [&](int32_t i) {
         const TDPoint v = GetPointEx(i, TRSPointBase::rspbBitmap);
@@ -138,9 +193,42 @@ bool TRSAngleLayer::AddToPDF(TRSPDFBuilder& Dest) {
                        static_cast<double>(Round(p.Y(Round(v.Y))))};
     };
     const TDPoint vertex = at(1);
+    const double width = LineWidth() * p.s;
     for (const int32_t arm : {0, 2})
-        Dest.AddLinePath({vertex, at(arm)}, LineColor(), LineWidth() * p.s, Opacity(),
-                         TRSPDFEndingCap::rspdfButtCaps, false, clNone, Opacity());
+        Dest.AddLinePath({vertex, at(arm)}, LineColor(), width, Opacity(), TRSPDFEndingCap::rspdfButtCaps,
+                         false, clNone, Opacity());
+    // The arc at the vertex on the side the view shows, a quarter of the shorter arm wide.
+    const TDPoint a = at(0), c = at(2);
+    const double r = std::min(std::trunc(std::hypot(a.X - vertex.X, a.Y - vertex.Y) / p.s) / 4,
+                              std::trunc(std::hypot(c.X - vertex.X, c.Y - vertex.Y) / p.s) / 4) *
+                     p.s;
+    if (r > 0) {
+        // Directions counter-clockwise on the screen (y grows downwards).
+        const double da = std::atan2(vertex.Y - a.Y, a.X - vertex.X);
+        const double dc = std::atan2(vertex.Y - c.Y, c.X - vertex.X);
+        // From the first arm to the second, or back when the mode shows the other side.
+        double sweep = std::fmod(dc - da + 4 * M_PI, 2 * M_PI);
+        const double measured = RadToDeg(sweep);
+        const bool otherSide = ShownAngleValue(measured, AngleMode()) != measured;
+        const double from = otherSide ? dc : da;
+        if (otherSide)
+            sweep = 2 * M_PI - sweep;
+        const int32_t steps = std::max(2, static_cast<int32_t>(std::ceil(sweep / (M_PI / 90))));
+        std::vector<TDPoint> arc;
+        for (int32_t i = 0; i <= steps; ++i) {
+            const double t = from + sweep * i / steps;
+            arc.push_back({vertex.X + r * std::cos(t), vertex.Y - r * std::sin(t)});
+        }
+        Dest.AddLinePath(arc, LineColor(), width, Opacity(), TRSPDFEndingCap::rspdfButtCaps, false, clNone,
+                         Opacity());
+    }
+    // The label where a drawing at the layer's own size puts it (layer-bitmap pixels).
+    const TPoint keptText = fTextDrawPos;
+    const TRSAngleLayerResult out = DrawPass(LayerScratchBitmap(), Width(), Height(), true, false, 1);
+    fTextDrawPos = keptText;
+    if (!out.LabelText.empty())
+        Dest.AddText(p.X(PosX() + out.TextPos.X), p.Y(PosY() + out.TextPos.Y), out.LabelText,
+                     FontPoints(LabelFont(), p.s), LabelFont(), 0, Opacity());
     return true;
 }
 
@@ -150,7 +238,7 @@ bool TRSTextLayer::AddToPDF(TRSPDFBuilder& Dest) {
     const TPlacement p = Placement(*this);
     const int32_t b = BorderColor() == clNone ? 0 : static_cast<int32_t>(Round(BorderWidth() * p.s));
     fTextDrawPos = TPoint{2 * b, 2 * b};
-    const std::string text = Text();
+    const std::string text = ShownText();
     if (BorderColor() != clNone || FillColor() != clNone)
         Dest.AddShape(p.X(PosX()), p.Y(PosY()), p.X(PosX() + Width()), p.Y(PosY() + Height()), BorderShape(),
                       static_cast<int32_t>(Round(BorderRotate())), BorderColor(), BorderWidth() * p.s,

@@ -14,11 +14,13 @@
 #include "rsformats_register.h"
 #include "rsiopreviews.h"
 #include "rsmetafile_emf.h"
+#include "rspdfwrite_register.h"
 #include "rsproc_register.h"
 #include "rspsd_view.h"
 #include "rsstartup.h"
 #include "rsutils_gui.h"
 #include "rsviewtools_register.h"
+#include "rsxlayers_pdf.h"
 #include "timers.h"
 
 namespace {
@@ -62,6 +64,9 @@ int main(int argc, char** argv) {
         rs::RegisterFormatsUnits();
         rs::RegisterPSDViewRoute();
         rs::RegisterMetafilePlayer();
+        // PDF and PostScript saving (a view with layers saves them as a PDF page of objects).
+        rs::RegisterPDFWriteUnit();
+        rs::RegisterLayersPDF();
         rs::RegisterProcessingUnit();
         rs::RegisterDialogsUnit();
         rs::RegisterViewTools();

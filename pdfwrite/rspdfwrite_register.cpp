@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "rastrumio.h"
+#include "rscodecs_register.h"
 #include "rspdfbuilder.h"
 #include "rspswriter.h"
 
@@ -72,7 +73,11 @@ void SetPDFLayersPage(TRSPDFLayersPage Page) {
     PageSlot() = std::move(Page);
 }
 
-void RegisterPDFWriteUnit() {
+namespace {
+
+// The writers of the PostScript and PDF rows. The records are made at each start of the
+// components, so these run then (and now, for records that already exist).
+void RegisterPDFWriteCodecs() {
     TRSIOCodec ps;
     ps.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs&) {
         WritePSStream(S, B, P, Prog);
@@ -86,6 +91,18 @@ void RegisterPDFWriteUnit() {
         SaveDocument(builder, S, P);
     };
     RegisterIOCodec(ft::PDF, pdf);
+}
+
+void UnregisterPDFWriteCodecs() {
+    UnregisterIOCodec(ft::PS);
+    UnregisterIOCodec(ft::PDF);
+}
+
+} // namespace
+
+void RegisterPDFWriteUnit() {
+    RegisterFormatUnit(RegisterPDFWriteCodecs, UnregisterPDFWriteCodecs);
+    RegisterPDFWriteCodecs();
     TRSDocumentWriters w;
     w.NewPDF = [] { return std::make_unique<TPDFDocument>(); };
     w.BeginPS = [](TStream& S, TIOParams& P) { return std::make_unique<TPSDocument>(S, P); };

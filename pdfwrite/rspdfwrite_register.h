@@ -1,7 +1,8 @@
 #pragma once
 // Hands the PDF and PostScript writers to the I/O component: the writers of file types 17
-// (PostScript) and 18 (PDF) and its multi-page documents. Programs call it once at start;
-// calling it again does no harm.
+// (PostScript) and 18 (PDF) and its multi-page documents. Programs call it once, before or
+// after the components start (the writers are bound to the records at every start); calling
+// it again does no harm.
 #include <functional>
 
 #include "rsdefs.h"

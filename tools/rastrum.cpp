@@ -19,6 +19,7 @@
 #include "rsformats.h"
 #include "rsformats_register.h"
 #include "rsimagecheck.h"
+#include "rspdfwrite_register.h"
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsstartup.h"
@@ -434,6 +435,7 @@ int main(int argc, char** argv) {
     }
     RegisterCodecsUnits();
     RegisterFormatsUnits();
+    RegisterPDFWriteUnit();
     RegisterRastrumIOForBitmaps();
     TRSStaticUnitsScope components;
     // Applied once the components are started (the settings object lives from then).

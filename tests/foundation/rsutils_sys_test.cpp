@@ -652,12 +652,33 @@ TEST(RsUtilsSysEncoders, RunLengthRoundTrip) {
     EXPECT_EQ(i, static_cast<size_t>(n));
     EXPECT_EQ(dec, in);
 
-    // Worst case (no two neighbours equal) stays within the bound.
-    std::vector<uint8_t> alt(1000);
-    for (size_t k = 0; k < alt.size(); ++k)
-        alt[k] = static_cast<uint8_t>(k & 1);
-    std::vector<uint8_t> out(static_cast<size_t>(RunLengthEncodeBound(1000)));
-    EXPECT_EQ(RunLengthEncode(alt.data(), 1000, out.data()), RunLengthEncodeBound(1000));
+    // The costly shapes stay within the bound, the buffer's end untouched: no two neighbours
+    // equal (long literals), and a lone byte before each pair ("a b b": four bytes for three,
+    // beyond the literal-only bound of Len + Len / 128 + 1 that once overran a row buffer),
+    // at lengths around the 128-byte chunks.
+    struct Shape {
+        const char* Name;
+        uint8_t (*At)(size_t K);
+    };
+    const Shape shapes[] = {
+        {"alternating", [](size_t K) { return static_cast<uint8_t>(K & 1); }},
+        {"lone byte before a pair", [](size_t K) { return static_cast<uint8_t>(K / 3 * 2 + (K % 3 != 0)); }},
+    };
+    for (const Shape& sh : shapes)
+        for (const int32_t len : {1, 2, 3, 127, 128, 129, 384, 1000, 6000}) {
+            SCOPED_TRACE(std::string(sh.Name) + ", " + std::to_string(len) + " bytes");
+            std::vector<uint8_t> src(static_cast<size_t>(len));
+            for (size_t k = 0; k < src.size(); ++k)
+                src[k] = sh.At(k);
+            const int64_t b = RunLengthEncodeBound(len);
+            std::vector<uint8_t> out(static_cast<size_t>(b) + 8, 0xEE);
+            const int32_t n = RunLengthEncode(src.data(), len, out.data());
+            EXPECT_LE(n, b);
+            EXPECT_EQ(out[static_cast<size_t>(b)], 0xEE);
+            if (std::string(sh.Name) != "alternating" && len >= 384) {
+                EXPECT_GT(n, len + (len + 127) / 128 + 1);
+            }
+        }
 }
 
 // ---------------------------------------------------------------------------

@@ -244,6 +244,37 @@ TEST_F(RastrumCli, EveryExtensionOfTheRegistryFromAnRgbaPng) {
     std::printf("%s", table.c_str());
 }
 
+// The converter saves PDF and PostScript pages with its own writers (no GUI library at start,
+// which the image-only test checks): the PDF page holds the picture's exact samples and
+// passes qpdf; the PostScript file is one page that ghostscript draws.
+TEST_F(RastrumCli, PdfAndPostScriptPagesOfAnImage) {
+    RS_REQUIRE_TOOLS("convert", "qpdf", "pdfinfo", "pdfimages", "gs", "compare");
+    const std::string png = File("in.png");
+    ASSERT_EQ(RunTool({"convert", "-size", "100x40", "gradient:#ff0000-#0000ff", "-depth", "8", png}), 0);
+    const TCall pdf = Run({"convert", png, File("out.pdf")});
+    ASSERT_EQ(pdf.Code, 0) << pdf.Err;
+    std::string out;
+    EXPECT_EQ(RunToolCapture({"qpdf", "--check", File("out.pdf")}, out), 0) << out;
+    EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+    ASSERT_EQ(RunToolCapture({"pdfinfo", File("out.pdf")}, out), 0) << out;
+    EXPECT_NE(out.find("Pages:           1\n"), std::string::npos) << out;
+    ASSERT_EQ(RunTool({"pdfimages", "-png", File("out.pdf"), File("img")}), 0);
+    // compare and the bounding-box device answer on standard error.
+    EXPECT_EQ(RunTool({"compare", "-metric", "AE", File("img-000.png"), png, "null:"}, "/dev/null",
+                      File("err.txt")),
+              0);
+    EXPECT_EQ(ReadFile(File("err.txt")), "0");
+    const TCall ps = Run({"convert", png, File("out.ps")});
+    ASSERT_EQ(ps.Code, 0) << ps.Err;
+    EXPECT_EQ(ReadFile(File("out.ps")).rfind("%!PS-Adobe-3.0\r\n", 0), 0u);
+    ASSERT_EQ(RunTool({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=bbox", File("out.ps")},
+                      "/dev/null", File("err.txt")),
+              0);
+    out = ReadFile(File("err.txt"));
+    EXPECT_NE(out.find("%%BoundingBox"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+}
+
 // Windows and enhanced metafiles convert (the players' module is mapped at the first
 // metafile; the program's start stays without the GUI libraries, which the image-only test
 // checks): the picture at its size, red where the metafile fills red and only there.
