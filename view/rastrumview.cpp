@@ -174,7 +174,13 @@ void TRastrumView::PostIONotice(TRSIOViewNotice Notice, int32_t Param) {
 }
 
 void TRastrumView::NoticeMessage(int32_t Msg, int32_t Param) {
+    // What a finished load handed the view comes first, so that its notices show it.
+    if (Msg == WM_VIEWUPDATE || Msg == WM_VIEWIMAGELOADED || Msg == WM_VIEWFINISHWORK)
+        RunHandedWork();
     switch (Msg) {
+    case WM_VIEWHANDEDWORK:
+        HandedWorkNotice();
+        break;
     case WM_VIEWUPDATE:
         IOUpdate();
         ImageChange(0);
