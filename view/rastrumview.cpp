@@ -1325,6 +1325,13 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
     if ((!CanPaint() || cw == 0 || ch == 0) &&
         !fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
         return;
+    // A load on a worker of the view's component writes the image now: nothing of it is read
+    // until the load has ended, whose notices update and repaint the whole view.
+    if (fRastrumIO && fRastrumIO->AsyncRunning() > 0) {
+        fUpdateBackBuffer = true;
+        fFullUpdateRequest = true;
+        return;
+    }
     try {
         if (fLockPaint == 0) {
             TRect r = fFullUpdateRequest ? TRect{0, 0, cw, ch} : Rect;

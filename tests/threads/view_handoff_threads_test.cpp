@@ -88,6 +88,11 @@ TEST_F(ViewHandoffThreads, HandedWorkRunsOnTheMainThreadAfterTheLoad) {
             round.store(r);
             ASSERT_TRUE(v->IO().LoadFromFile(fFiles[f], kAsyncTestFormat));
             if (windowed) {
+                // The worker's notices are taken from the event queue only after its call has
+                // finished: Qt's queue lock is invisible to the thread sanitizer, the call's
+                // end is not. The work still waits for the worker to leave (the view polls).
+                ASSERT_TRUE(v->IO().LastAsyncCall());
+                v->IO().LastAsyncCall()->WaitFor();
                 for (int i = 0; i < 1000 && ran <= r; ++i)
                     ProcessGuiEvents(5);
             } else {
