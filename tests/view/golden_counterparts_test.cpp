@@ -1,7 +1,8 @@
 // Goldens that only our own drawing made, checked against an independent rasteriser: the
 // straight strokes of the line and angle contact sheets drawn again by rsvg-convert from the
 // same points, written as SVG paths (zoom 250 not turned; zoom 100 not turned and turned by 30
-// degrees about the line's middle).
+// degrees about the line's middle); and the painter's shots of the photo and of its crop
+// against ImageMagick's (at the end).
 //
 // Only the stroke is compared. A stroke of one pure colour over white, over the neutral grey
 // of the drop shadow or under the black label keeps its coverage in the difference of two
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "required_tool.h"
 #include "temp_dir.h"
@@ -96,6 +98,15 @@ struct Figures {
     int Largest = -1;
 };
 
+// Runs a comparing script that prints its two figures.
+Figures RunFigures(const std::vector<std::string>& Args) {
+    std::string out;
+    EXPECT_EQ(test::RunToolCapture(Args, out), 0) << out;
+    Figures f;
+    std::istringstream(out) >> f.Differing >> f.Largest;
+    return f;
+}
+
 // Draws Case's path (moved by Dx, Dy and widened by ExtraWidth) with rsvg-convert and
 // compares its coverage with the golden's inside the case's box.
 Figures Compare(const StrokeCase& c, double Dx = 0, double Dy = 0, double ExtraWidth = 0) {
@@ -130,18 +141,11 @@ Figures Compare(const StrokeCase& c, double Dx = 0, double Dy = 0, double ExtraW
         "else:\n"
         "    bad = d > 0\n"
         "print(int(bad.sum()), int(d.max()))\n";
-    std::string out;
-    EXPECT_EQ(test::RunToolCapture({python, "-c", script, std::string(RS_TEST_DATA) + "/" + c.Golden,
-                                    dir.File("stroke.png"), std::to_string(c.CellX), std::to_string(c.CellY),
-                                    std::to_string(c.Plus), std::to_string(c.Minus), std::to_string(c.X0),
-                                    std::to_string(c.Y0), std::to_string(c.X1), std::to_string(c.Y1),
-                                    std::to_string(c.Whole)},
-                                   out),
-              0)
-        << out;
-    Figures f;
-    std::istringstream(out) >> f.Differing >> f.Largest;
-    return f;
+    return RunFigures({python, "-c", script, std::string(RS_TEST_DATA) + "/" + c.Golden,
+                       dir.File("stroke.png"), std::to_string(c.CellX), std::to_string(c.CellY),
+                       std::to_string(c.Plus), std::to_string(c.Minus), std::to_string(c.X0),
+                       std::to_string(c.Y0), std::to_string(c.X1), std::to_string(c.Y1),
+                       std::to_string(c.Whole)});
 }
 
 TEST(GoldenCounterparts, StrokesMatchAnIndependentRasteriser) {
@@ -160,6 +164,69 @@ TEST(GoldenCounterparts, StrokesMatchAnIndependentRasteriser) {
             EXPECT_GT(g.Differing, 0);
             std::printf("%s, %s: %ld differing, largest %d\n", c.Name, bad.Name, g.Differing, g.Largest);
         }
+    }
+}
+
+// The painter's screenshots at 100 % (tests/app/painter_e2e.sh): the window shows the photo,
+// and after the crop the 200 x 160 crop, pixel for pixel as ImageMagick makes them from the
+// script's photo. Shots of other steps have no such counterpart: a selection's outline and
+// grips, and the fitted (resampled) picture after the redo.
+struct ShotCase {
+    const char* Golden;
+    int X, Y;         // the screen place of the picture's top-left pixel
+    const char* Crop; // the counterpart: the photo cropped so (empty: the whole photo)
+};
+const ShotCase kShots[] = {
+    {"app/03-zoom100.png", 349, 219, ""},
+    {"app/07-cropped.png", 409, 259, "200x160+60+40"},
+    {"app/08-crop-saved.png", 409, 259, "200x160+60+40"},
+};
+
+// Differing pixels (and the largest channel difference) between the golden's rectangle at
+// (X, Y) and the picture Counterpart of the same size.
+Figures CompareShot(const std::string& Python, const std::string& Golden, int X, int Y,
+                    const std::string& Counterpart) {
+    const char* script = "import sys, numpy as np\n"
+                         "from PIL import Image\n"
+                         "g = np.asarray(Image.open(sys.argv[1]).convert('RGB'), dtype=np.int32)\n"
+                         "r = np.asarray(Image.open(sys.argv[2]).convert('RGB'), dtype=np.int32)\n"
+                         "x, y = int(sys.argv[3]), int(sys.argv[4])\n"
+                         "d = np.abs(g[y:y + r.shape[0], x:x + r.shape[1]] - r).max(axis=2)\n"
+                         "print(int((d > 0).sum()), int(d.max()))\n";
+    return RunFigures({Python, "-c", script, std::string(RS_TEST_DATA) + "/" + Golden, Counterpart,
+                       std::to_string(X), std::to_string(Y)});
+}
+
+TEST(GoldenCounterparts, PainterShotsShowThePhotoAndItsCropAsImageMagickMakesThem) {
+    std::string convert, python;
+    ASSERT_TRUE(test::FoundTool("convert", convert));
+    ASSERT_TRUE(test::FoundPython("PIL.Image, numpy", python));
+    test::TempDir dir;
+    const std::string photo = dir.File("photo.png");
+    // The script's photo.
+    ASSERT_EQ(test::RunTool({convert, "-size", "320x240", "gradient:#3060c0-#f0d020", "-fill", "#c03020",
+                             "-draw", "circle 160,120 200,150", "-fill", "white", "-draw",
+                             "rectangle 20,20 80,60", "-depth", "8", photo}),
+              0);
+    auto counterpart = [&](const std::string& Crop) {
+        if (Crop.empty())
+            return photo;
+        const std::string f = dir.File("crop_" + Crop + ".png");
+        EXPECT_EQ(test::RunTool({convert, photo, "-crop", Crop, "+repage", f}), 0);
+        return f;
+    };
+    for (const ShotCase& c : kShots) {
+        SCOPED_TRACE(c.Golden);
+        const Figures f = CompareShot(python, c.Golden, c.X, c.Y, counterpart(c.Crop));
+        EXPECT_EQ(f.Differing, 0) << "largest difference " << f.Largest;
+        std::printf("%s: %ld differing pixels\n", c.Golden, f.Differing);
+    }
+    // A crop one pixel off, or one pixel too large, is told apart.
+    for (const char* bad : {"200x160+61+40", "200x160+60+41", "201x161+59+39"}) {
+        SCOPED_TRACE(bad);
+        const Figures f = CompareShot(python, "app/07-cropped.png", 409, 259, counterpart(bad));
+        EXPECT_GT(f.Differing, 0);
+        std::printf("crop %s: %ld differing, largest %d\n", bad, f.Differing, f.Largest);
     }
 }
 
