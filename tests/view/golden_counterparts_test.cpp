@@ -1,8 +1,8 @@
 // Goldens that only our own drawing made, checked against an independent rasteriser: the
 // straight strokes of the line and angle contact sheets drawn again by rsvg-convert from the
 // same points, written as SVG paths (zoom 250 not turned; zoom 100 not turned and turned by 30
-// degrees about the line's middle); and the painter's shots of the photo and of its crop
-// against ImageMagick's (at the end).
+// degrees about the line's middle), and those of the layer drawing golden; and the painter's
+// shots of the photo and of its crop against ImageMagick's (at the end).
 //
 // Only the stroke is compared. A stroke of one pure colour over white, over the neutral grey
 // of the drop shadow or under the black label keeps its coverage in the difference of two
@@ -52,6 +52,8 @@ struct StrokeCase {
     int Whole = 0;
     // The SVG transform of the path (the layer's turn), or empty.
     const char* Turn = "";
+    // The drawing's size (a contact sheet's cell, or the whole golden).
+    int CanvasW = 200, CanvasH = 150;
 };
 
 // Line (12, 30)-(62, 30), pen 3 at zoom 250: 7.5 pixels, drawn as a 7-pixel pen centred on
@@ -78,6 +80,14 @@ const StrokeCase kStrokes[] = {
      "#0000ff", 2, 0, 25, 36, 48, 46, 0, 1, 255},
     {"line at zoom 100 turned by 30", "view/kinds_line.png", 200, 0, "M 12 30.5 L 62 30.5", 3, "#008000", 1,
      0, 25, 18, 50, 40, 0, 1, 128, "rotate(-30 37.5 30.5)"},
+    // The layer drawing golden (420 x 300, drawn straight into a bitmap): the green angle's
+    // arms and the first navy line, pen 2 centred on the points' pixel centres.
+    {"layer angle, upright arm", "layers/lines_angles.png", 0, 0, "M 260.5 20.5 L 260.5 120.5 L 390.5 120.5",
+     2, "#008000", 1, 0, 250, 30, 270, 90, 1, 0, 128, "", 420, 300},
+    {"layer angle, level arm", "layers/lines_angles.png", 0, 0, "M 260.5 20.5 L 260.5 120.5 L 390.5 120.5", 2,
+     "#008000", 1, 0, 290, 110, 380, 130, 0, 1, 128, "", 420, 300},
+    {"layer line", "layers/lines_angles.png", 0, 0, "M 20.5 60.5 L 200.5 20.5", 2, "#000080", 2, 0, 60, 25,
+     160, 60, 0, 1, 128, "", 420, 300},
 };
 
 // The same path moved across the stroke (in units of the case's Across step) or widened:
@@ -118,8 +128,9 @@ Figures Compare(const StrokeCase& c, double Dx = 0, double Dy = 0, double ExtraW
     test::TempDir dir;
     {
         std::ofstream svg(dir.File("stroke.svg"));
-        svg << "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='150'>"
-            << "<rect width='200' height='150' fill='white'/>"
+        svg << "<svg xmlns='http://www.w3.org/2000/svg' width='" << c.CanvasW << "' height='" << c.CanvasH
+            << "'>"
+            << "<rect width='" << c.CanvasW << "' height='" << c.CanvasH << "' fill='white'/>"
             << "<g transform='translate(" << Dx << " " << Dy << ") " << c.Turn << "'>"
             << "<path d='" << c.Path << "' fill='none' stroke='" << c.Colour << "' stroke-width='"
             << c.Width + ExtraWidth << "' stroke-linecap='butt' stroke-linejoin='miter'"
