@@ -734,7 +734,13 @@ bool PSDReadLayers(TPSDReadContext& C, TRSPSDLayers* Layers, bool LoadLayers) {
     const size_t first = Layers->size();
     std::vector<uint8_t> row;
     bool complete = true;
+    int32_t done = 0;
     for (TPSDRecord& r : recs) {
+        // Each layer is a progress step, where a load asked to stop does so (the layers then
+        // never reach anybody).
+        if (done > 0 && !alphaOnly && !DoProgress(C.Progress, static_cast<int32_t>(done * 100 / count)))
+            return false;
+        ++done;
         TRSPSDLayer layer;
         layer.Bitmap = std::make_unique<TRSBitmap>();
         layer.PosX = r.Left;

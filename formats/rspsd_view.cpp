@@ -118,7 +118,12 @@ void RegisterPSDViewRoute() {
     TRSPSDViewRoute r;
     r.TakesLayers = [](TObject* View) { return dynamic_cast<TRastrumView*>(View) != nullptr; };
     r.AddLayers = [](TObject* View, TRSPSDLayers& Layers, int32_t Width, int32_t Height, bool Replace) {
-        AddPSDLayersToView(*dynamic_cast<TRastrumView*>(View), Layers, Width, Height, Replace);
+        TRastrumView& v = *dynamic_cast<TRastrumView*>(View);
+        // Read on a worker of the view's component: the layers go to the main thread, which
+        // puts them in once the load has ended (the view's WaitForImageReady waits for that).
+        auto held = std::make_shared<TRSPSDLayers>(std::move(Layers));
+        v.HandToMainThread(
+            [&v, held, Width, Height, Replace] { AddPSDLayersToView(v, *held, Width, Height, Replace); });
     };
     r.CollectLayers = [](TObject* View, TRSPSDLayers& Layers, TRSBitmap& Merged) {
         return CollectPSDLayersFromView(*dynamic_cast<TRastrumView*>(View), Layers, Merged);

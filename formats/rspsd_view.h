@@ -3,7 +3,9 @@
 // as the view's layers, and a PSD saved by the I/O component of an image view holds the
 // view's layers over their composite. RegisterPSDViewRoute joins the formats library's PSD
 // codec to the view (call it before StartStaticUnits, with RegisterFormatsUnits); a program
-// without it reads and writes the merged picture only.
+// without it reads and writes the merged picture only. A load running on a worker of the
+// view's I/O component hands the layers to the main thread (TRastrumView::HandToMainThread):
+// they arrive once the load has ended, at the latest when the view waits for its image.
 #include <cstdint>
 
 #include "rspsd.h"

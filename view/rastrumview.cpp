@@ -174,7 +174,13 @@ void TRastrumView::PostIONotice(TRSIOViewNotice Notice, int32_t Param) {
 }
 
 void TRastrumView::NoticeMessage(int32_t Msg, int32_t Param) {
+    // What a finished load handed the view comes first, so that its notices show it.
+    if (Msg == WM_VIEWUPDATE || Msg == WM_VIEWIMAGELOADED || Msg == WM_VIEWFINISHWORK)
+        RunHandedWork();
     switch (Msg) {
+    case WM_VIEWHANDEDWORK:
+        HandedWorkNotice();
+        break;
     case WM_VIEWUPDATE:
         IOUpdate();
         ImageChange(0);
@@ -1319,6 +1325,13 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
     if ((!CanPaint() || cw == 0 || ch == 0) &&
         !fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
         return;
+    // A load on a worker of the view's component writes the image now: nothing of it is read
+    // until the load has ended, whose notices update and repaint the whole view.
+    if (fRastrumIO && fRastrumIO->AsyncRunning() > 0) {
+        fUpdateBackBuffer = true;
+        fFullUpdateRequest = true;
+        return;
+    }
     try {
         if (fLockPaint == 0) {
             TRect r = fFullUpdateRequest ? TRect{0, 0, cw, ch} : Rect;

@@ -100,7 +100,15 @@ class TRastrumView : public TRSView,
     TRSBitmap* RSBitmap() { return fRSBitmap; }
     void SetBackground(TColor Value) override;
     bool EnableAlphaChannel() const override { return fEnableAlphaChannel; }
-    void WaitForImageReady() override {}
+    // Waits until the image is ready: with asynchronous loading (or work a load handed the
+    // view) for the I/O component's calls, then runs the work they handed the view
+    // (rastrumview_handoff.cpp). Returns at once on any thread but the main one.
+    void WaitForImageReady() override;
+    // The view's image is loaded on workers of its I/O component: the stored option, but
+    // false with a legacy bitmap, a lent bitmap as layer 0, a running transition or while
+    // frames play. Setting a new value waits for the image first.
+    bool AsyncLoading() const override;
+    void SetAsyncLoading(bool Value);
     void SetEnableAlphaChannel(bool Value);
     void ImageEdited() override;
     void ImageChange(int32_t ChangeSource) override;
@@ -766,6 +774,7 @@ class TRastrumView : public TRSView,
 
     std::unique_ptr<TRastrumIO> fRastrumIO;
     std::unique_ptr<TComponent> fRastrumProc;
+    bool fAsyncLoading = false;
 
     // Overlays drawn into the composed image (PaintToEx): the pixel grid (the selection's fill
     // and dimming are the selection's PaintSelectionOverlay).

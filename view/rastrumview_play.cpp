@@ -66,6 +66,8 @@ void TRastrumView::TimerMessage(int32_t Id) {
         PlayFrame();
     else if (Id == kAutoScrollTimerId)
         MouseAutoScrollStep();
+    else if (Id == kHandedWorkTimerId)
+        HandedWorkNotice();
 }
 
 void TRSViewPlayback::PlayFrame() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -79,15 +80,42 @@ class TRSViewServices : public TRSViewPart<TRSViewServices>, protected TRSViewSc
     // that is not empty replaces the two interaction sets through their setters.
     void LoadOldMouseInteract(const std::vector<std::string>& Names);
 
+    // --- work handed over by other threads (rastrumview_handoff.cpp) ---
+    // The view belongs to the main thread: a load running on a worker of the I/O component
+    // hands what it has for the view (a layered document's layers) to the main thread here
+    // instead of touching the view. From any thread; on the main thread Work runs at once.
+    // Handed work runs on the main thread in the order handed, only once none of the view's
+    // I/O calls runs any more (the call that handed it may still write the image): in
+    // WaitForImageReady, which waits for those calls, or, for a view in a window, when the
+    // main thread's event loop finds the calls ended (the view polls every 10 ms meanwhile).
+    void HandToMainThread(std::function<void()> Work);
+    // Work handed and not yet run.
+    bool HasHandedWork() const;
+    // On the main thread, when no I/O call of the view runs: runs the handed work and
+    // returns true when none is left. False (nothing run) on any other thread, while a call
+    // runs, or when called again from inside handed work (which then finishes first).
+    bool RunHandedWork();
+
   protected:
     TRSViewServices();
     ~TRSViewServices();
+
+    // Private notice and window timer of the hand-over.
+    static constexpr int32_t WM_VIEWHANDEDWORK = 8091;
+    static constexpr int32_t kHandedWorkTimerId = 33;
+    // Runs the handed work, or polls again while an I/O call still runs.
+    void HandedWorkNotice();
 
     std::unique_ptr<TTimer> fSmoothScrollTimer, fSmoothZoomTimer;
     std::vector<std::unique_ptr<TRSPostFramesTarget>> fPostFrames;
     // Posts of other views that copy into this one (ended when this view goes).
     std::vector<TRastrumView*> fPostFrameSources;
     void ReleasePostFrames();
+
+  private:
+    mutable std::mutex fHandedLock;
+    std::vector<std::function<void()>> fHanded; // guarded by fHandedLock
+    bool fRunningHandedWork = false;            // main thread only
 };
 
 } // namespace rs

@@ -6,16 +6,22 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "async_view.h"
 #include "byteorder.h"
 #include "file_util.h"
 #include "formats_started.h"
+#include "qtapp.h"
 #include "rastrumio.h"
 #include "rastrumview.h"
 #include "required_tool.h"
@@ -28,6 +34,7 @@
 #include "rsxicc.h"
 #include "rsxlayers.h"
 #include "temp_dir.h"
+#include "threads.h"
 
 namespace rs {
 namespace psd_test {
@@ -1342,6 +1349,146 @@ TEST_F(PSDView, LayersOpenIntoTheViewAndAreSavedFromIt) {
     const std::string plain = dir.Path() + "/plain.psd";
     io.SaveToFilePSD(plain);
     EXPECT_EQ(MagickFrameCount(convert, plain), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Layers through a view that loads asynchronously
+
+// A file's bytes whose reads stop at byte Gate until Open, when a thread other than the main
+// one reads them: the worker then stands inside the reader.
+class TGatedStream : public TMemoryStream {
+  public:
+    TGatedStream(const std::string& File, int64_t Gate) : fGate(Gate) { LoadFromFile(File); }
+    int64_t Read(void* Buffer, int64_t Count) override {
+        if (!TThread::IsMainThread() && Position() + Count > fGate) {
+            std::unique_lock l(fLock);
+            fReached = true;
+            fChanged.notify_all();
+            fChanged.wait(l, [&] { return fOpen; });
+        }
+        return TMemoryStream::Read(Buffer, Count);
+    }
+    // Waits until a worker reads at the gate; false after 10 s.
+    bool WaitReached() {
+        std::unique_lock l(fLock);
+        return fChanged.wait_for(l, std::chrono::seconds(10), [&] { return fReached; });
+    }
+    void Open() {
+        std::lock_guard l(fLock);
+        fOpen = true;
+        fChanged.notify_all();
+    }
+
+  private:
+    const int64_t fGate;
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    bool fReached = false, fOpen = false;
+};
+
+std::string TwoLayerFile() {
+    return std::string(RS_TEST_DATA) + "/psd/generated/im_2layers.psd";
+}
+
+// The layers of V as the same file gives them through a synchronous load.
+void ExpectLayersOf(TRastrumView& V, TRastrumView& Reference) {
+    ASSERT_EQ(V.LayersCount(), Reference.LayersCount());
+    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+        SCOPED_TRACE(i);
+        TRSLayer& l = *V.GetLayer(i);
+        TRSLayer& r = *Reference.GetLayer(i);
+        EXPECT_EQ(l.PosX(), r.PosX());
+        EXPECT_EQ(l.PosY(), r.PosY());
+        EXPECT_EQ(l.Name(), r.Name());
+        EXPECT_EQ(l.Opacity(), r.Opacity());
+        EXPECT_EQ(l.Locked(), r.Locked());
+        ASSERT_TRUE(l.Bitmap() && r.Bitmap());
+        EXPECT_EQ(RGBA8(*l.Bitmap()), RGBA8(*r.Bitmap()));
+    }
+}
+
+// A view that loads asynchronously gets a layered document's layers on the main thread, never
+// from the worker that reads them: while the worker stands inside the reader the view still
+// has its one layer; once the load has ended they arrive through the event loop (a view in a
+// window) or when the view waits for its image (any view), equal to a synchronous load's.
+TEST_F(PSDView, AnAsynchronousLoadHandsTheLayersToTheMainThread) {
+    auto reference = TRastrumView::Create();
+    reference->IO().Params().SetPSD_LoadLayers(true);
+    ASSERT_TRUE(reference->IO().LoadFromFilePSD(TwoLayerFile()));
+    ASSERT_EQ(reference->LayersCount(), 2);
+    const std::thread::id main = std::this_thread::get_id();
+    for (const bool windowed : {false, true}) {
+        SCOPED_TRACE(ViewPlace(windowed));
+        auto v = AsyncLoadingView(windowed);
+        // Putting the layers in tells the view's image-change handlers.
+        int changes = 0, offMain = 0;
+        v->OnImageChangeEx = [&](TObject*, int32_t) {
+            ++changes;
+            offMain += std::this_thread::get_id() != main;
+        };
+        EXPECT_TRUE(v->AsyncLoading());
+        v->IO().Params().SetPSD_LoadLayers(true);
+        TGatedStream s(TwoLayerFile(), 200);
+        ASSERT_TRUE(v->IO().LoadFromStreamPSD(s));
+        ASSERT_TRUE(s.WaitReached());
+        EXPECT_EQ(v->IO().AsyncRunning(), 1);
+        EXPECT_EQ(v->LayersCount(), 1);
+        EXPECT_EQ(changes, 0);
+        s.Open();
+        if (windowed) {
+            for (int i = 0; i < 500 && v->LayersCount() != reference->LayersCount(); ++i)
+                ProcessGuiEvents(10);
+        } else {
+            v->WaitForImageReady();
+        }
+        EXPECT_EQ(v->IO().AsyncRunning(), 0);
+        EXPECT_FALSE(v->IO().Aborting());
+        EXPECT_FALSE(v->HasHandedWork());
+        EXPECT_EQ(offMain, 0);
+        EXPECT_GT(changes, 0);
+        ExpectLayersOf(*v, *reference);
+    }
+}
+
+// Cancelling a load while the worker reads leaves the view as it was, with nothing handed
+// over, and the next load works; closing the view during a load waits for the worker and
+// frees what it read (leaks and stale accesses are the sanitizer's to find).
+TEST_F(PSDView, CancellingOrClosingDuringAnAsynchronousLoadIsSafe) {
+    auto start = [](TRastrumView& V, TGatedStream& S) {
+        V.IO().Params().SetPSD_LoadLayers(true);
+        ASSERT_TRUE(V.IO().LoadFromStreamPSD(S));
+        ASSERT_TRUE(S.WaitReached());
+    };
+    {
+        auto v = AsyncLoadingView(false);
+        TGatedStream s(TwoLayerFile(), 200);
+        start(*v, s);
+        v->IO().AbortThreads();
+        s.Open();
+        v->WaitForImageReady();
+        EXPECT_TRUE(v->IO().Aborting());
+        EXPECT_EQ(v->LayersCount(), 1);
+        EXPECT_FALSE(v->HasHandedWork());
+        TGatedStream again(TwoLayerFile(), 1 << 30);
+        ASSERT_TRUE(v->IO().LoadFromStreamPSD(again));
+        v->WaitForImageReady();
+        EXPECT_FALSE(v->IO().Aborting());
+        EXPECT_EQ(v->LayersCount(), 2);
+    }
+    for (const bool windowed : {false, true}) {
+        SCOPED_TRACE(ViewPlace(windowed));
+        auto v = AsyncLoadingView(windowed);
+        TGatedStream s(TwoLayerFile(), 200);
+        start(*v, s);
+        // The gate opens while the view is going: its component waits for the worker.
+        std::thread opener([&s] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            s.Open();
+        });
+        v.reset();
+        opener.join();
+        ProcessGuiEvents(20); // notices for the view that went are dropped
+    }
 }
 
 } // namespace psd_test

@@ -1,16 +1,23 @@
 // Goldens that only our own drawing made, checked against an independent rasteriser: the
-// straight strokes of the line and angle contact sheets (zoom 250, not turned) drawn again by
-// rsvg-convert from the same points, written as SVG paths.
+// straight strokes of the line and angle contact sheets drawn again by rsvg-convert from the
+// same points, written as SVG paths (zoom 250 not turned; zoom 100 not turned and turned by 30
+// degrees about the line's middle), and those of the layer drawing golden; and the painter's
+// shots of the photo and of its crop against ImageMagick's (at the end).
 //
 // Only the stroke is compared. A stroke of one pure colour over white, over the neutral grey
 // of the drop shadow or under the black label keeps its coverage in the difference of two
 // channels (blue minus red for a blue stroke, green minus red for a green one), so the shadow
-// and the label drop out and the strokes compare pixel for pixel. At zoom 250 our strokes are
-// drawn without smoothing, and the SVG asks for crisp edges, so the two must agree exactly
-// inside a box on the straight part of each stroke (the line ends and the angle's arc are
-// outside the boxes): no differing pixel is allowed. The table's shifted and widened
-// counterparts show the bound is tight: a stroke moved by one pixel, or one pixel wider, gives
-// at least a whole row or column of differing pixels and fails.
+// and the label drop out and the strokes compare pixel for pixel, inside a box on the straight
+// part of each stroke (the line ends and the angle's arc are outside the boxes).
+//
+// Crisp strokes (zoom 250, and the level zoom-100 line whose pen edges lie on pixel
+// boundaries) are drawn without smoothing, and the SVG asks for crisp edges, so the two must
+// agree exactly: no differing pixel is allowed. Smoothed strokes (the zoom-100 angle's 2-pixel
+// pen centred on a pixel, the turned line) differ from rsvg-convert's in how a partly covered
+// pixel is shaded, so there the rim is free and the rest is bound: every pixel the
+// counterpart covers wholly is at least three quarters covered in the golden, and every pixel
+// it leaves empty is at most a quarter covered. The table's shifted and widened counterparts
+// show the bounds are tight: a stroke moved by one pixel, or one pixel wider, fails.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +25,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "required_tool.h"
 #include "temp_dir.h"
@@ -39,12 +47,24 @@ struct StrokeCase {
     int Plus, Minus; // channel indices: coverage = channel Plus - channel Minus
     int X0, Y0, X1, Y1;
     int AcrossX, AcrossY; // one pixel across the stroke
+    // 0: a crisp stroke, compared exactly. Otherwise a smoothed one and its coverage when
+    // whole (the stroke colour's value in the Plus channel): only the rim is free.
+    int Whole = 0;
+    // The SVG transform of the path (the layer's turn), or empty.
+    const char* Turn = "";
+    // The drawing's size (a contact sheet's cell, or the whole golden).
+    int CanvasW = 200, CanvasH = 150;
 };
 
 // Line (12, 30)-(62, 30), pen 3 at zoom 250: 7.5 pixels, drawn as a 7-pixel pen centred on
 // the row boundary at 74.5 (rows 71..77). Angle (15, 8)-(15, 40)-(50, 40), pen 2 at zoom
 // 250: 5 pixels, columns 35..39 and rows 98..102 (the pen's edges on pixel boundaries, so that
 // crisp edges need no tie-break).
+//
+// At zoom 100 the line's pen of 3 covers rows 29..31 (edges on pixel boundaries: crisp); the
+// angle's pen of 2 is centred on the points' pixel centres (15.5, 40.5), so its edges halve a
+// pixel each side and are smoothed. Turned by 30 degrees counter-clockwise the line turns
+// about its middle (37.5, 30.5).
 const StrokeCase kStrokes[] = {
     {"line", "view/kinds_line.png", 0, 150, "M 30 74.5 L 155 74.5", 7, "#008000", 1, 0, 58, 55, 125, 95, 0,
      1},
@@ -52,6 +72,22 @@ const StrokeCase kStrokes[] = {
      2, 0, 25, 25, 50, 75, 1, 0},
     {"angle, level arm", "view/kinds_angle.png", 0, 150, "M 37.5 20 L 37.5 100.5 L 125 100.5", 5, "#0000ff",
      2, 0, 65, 88, 120, 112, 0, 1},
+    {"line at zoom 100", "view/kinds_line.png", 0, 0, "M 12 30.5 L 62 30.5", 3, "#008000", 1, 0, 22, 22, 55,
+     40, 0, 1},
+    {"angle at zoom 100, upright arm", "view/kinds_angle.png", 0, 0, "M 15.5 8.5 L 15.5 40.5 L 50.5 40.5", 2,
+     "#0000ff", 2, 0, 10, 12, 20, 30, 1, 0, 255},
+    {"angle at zoom 100, level arm", "view/kinds_angle.png", 0, 0, "M 15.5 8.5 L 15.5 40.5 L 50.5 40.5", 2,
+     "#0000ff", 2, 0, 25, 36, 48, 46, 0, 1, 255},
+    {"line at zoom 100 turned by 30", "view/kinds_line.png", 200, 0, "M 12 30.5 L 62 30.5", 3, "#008000", 1,
+     0, 25, 18, 50, 40, 0, 1, 128, "rotate(-30 37.5 30.5)"},
+    // The layer drawing golden (420 x 300, drawn straight into a bitmap): the green angle's
+    // arms and the first navy line, pen 2 centred on the points' pixel centres.
+    {"layer angle, upright arm", "layers/lines_angles.png", 0, 0, "M 260.5 20.5 L 260.5 120.5 L 390.5 120.5",
+     2, "#008000", 1, 0, 250, 30, 270, 90, 1, 0, 128, "", 420, 300},
+    {"layer angle, level arm", "layers/lines_angles.png", 0, 0, "M 260.5 20.5 L 260.5 120.5 L 390.5 120.5", 2,
+     "#008000", 1, 0, 290, 110, 380, 130, 0, 1, 128, "", 420, 300},
+    {"layer line", "layers/lines_angles.png", 0, 0, "M 20.5 60.5 L 200.5 20.5", 2, "#000080", 2, 0, 60, 25,
+     160, 60, 0, 1, 128, "", 420, 300},
 };
 
 // The same path moved across the stroke (in units of the case's Across step) or widened:
@@ -72,6 +108,15 @@ struct Figures {
     int Largest = -1;
 };
 
+// Runs a comparing script that prints its two figures.
+Figures RunFigures(const std::vector<std::string>& Args) {
+    std::string out;
+    EXPECT_EQ(test::RunToolCapture(Args, out), 0) << out;
+    Figures f;
+    std::istringstream(out) >> f.Differing >> f.Largest;
+    return f;
+}
+
 // Draws Case's path (moved by Dx, Dy and widened by ExtraWidth) with rsvg-convert and
 // compares its coverage with the golden's inside the case's box.
 Figures Compare(const StrokeCase& c, double Dx = 0, double Dy = 0, double ExtraWidth = 0) {
@@ -83,34 +128,35 @@ Figures Compare(const StrokeCase& c, double Dx = 0, double Dy = 0, double ExtraW
     test::TempDir dir;
     {
         std::ofstream svg(dir.File("stroke.svg"));
-        svg << "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='150'>"
-            << "<rect width='200' height='150' fill='white'/>"
-            << "<g transform='translate(" << Dx << " " << Dy << ")'>"
+        svg << "<svg xmlns='http://www.w3.org/2000/svg' width='" << c.CanvasW << "' height='" << c.CanvasH
+            << "'>"
+            << "<rect width='" << c.CanvasW << "' height='" << c.CanvasH << "' fill='white'/>"
+            << "<g transform='translate(" << Dx << " " << Dy << ") " << c.Turn << "'>"
             << "<path d='" << c.Path << "' fill='none' stroke='" << c.Colour << "' stroke-width='"
-            << c.Width + ExtraWidth
-            << "' stroke-linecap='butt' stroke-linejoin='miter' shape-rendering='crispEdges'/>"
-            << "</g></svg>";
+            << c.Width + ExtraWidth << "' stroke-linecap='butt' stroke-linejoin='miter'"
+            << (c.Whole ? "" : " shape-rendering='crispEdges'") << "/></g></svg>";
     }
     EXPECT_EQ(test::RunTool({rsvg, "-o", dir.File("stroke.png"), dir.File("stroke.svg")}), 0);
-    const char* script = "import sys, numpy as np\n"
-                         "from PIL import Image\n"
-                         "g = np.asarray(Image.open(sys.argv[1]).convert('RGB'), dtype=np.int32)\n"
-                         "r = np.asarray(Image.open(sys.argv[2]).convert('RGB'), dtype=np.int32)\n"
-                         "cx, cy, p, m, x0, y0, x1, y1 = map(int, sys.argv[3:11])\n"
-                         "g = g[cy:cy + r.shape[0], cx:cx + r.shape[1]]\n"
-                         "d = np.abs((g[:, :, p] - g[:, :, m]) - (r[:, :, p] - r[:, :, m]))[y0:y1, x0:x1]\n"
-                         "print(int((d > 0).sum()), int(d.max()))\n";
-    std::string out;
-    EXPECT_EQ(test::RunToolCapture({python, "-c", script, std::string(RS_TEST_DATA) + "/" + c.Golden,
-                                    dir.File("stroke.png"), std::to_string(c.CellX), std::to_string(c.CellY),
-                                    std::to_string(c.Plus), std::to_string(c.Minus), std::to_string(c.X0),
-                                    std::to_string(c.Y0), std::to_string(c.X1), std::to_string(c.Y1)},
-                                   out),
-              0)
-        << out;
-    Figures f;
-    std::istringstream(out) >> f.Differing >> f.Largest;
-    return f;
+    const char* script =
+        "import sys, numpy as np\n"
+        "from PIL import Image\n"
+        "g = np.asarray(Image.open(sys.argv[1]).convert('RGB'), dtype=np.int32)\n"
+        "r = np.asarray(Image.open(sys.argv[2]).convert('RGB'), dtype=np.int32)\n"
+        "cx, cy, p, m, x0, y0, x1, y1, whole = map(int, sys.argv[3:12])\n"
+        "g = g[cy:cy + r.shape[0], cx:cx + r.shape[1]]\n"
+        "gc = (g[:, :, p] - g[:, :, m])[y0:y1, x0:x1]\n"
+        "rc = (r[:, :, p] - r[:, :, m])[y0:y1, x0:x1]\n"
+        "d = np.abs(gc - rc)\n"
+        "if whole:\n"
+        "    bad = ((rc >= whole - 2) & (gc < 0.75 * whole)) | ((rc <= 2) & (gc > 0.25 * whole))\n"
+        "else:\n"
+        "    bad = d > 0\n"
+        "print(int(bad.sum()), int(d.max()))\n";
+    return RunFigures({python, "-c", script, std::string(RS_TEST_DATA) + "/" + c.Golden,
+                       dir.File("stroke.png"), std::to_string(c.CellX), std::to_string(c.CellY),
+                       std::to_string(c.Plus), std::to_string(c.Minus), std::to_string(c.X0),
+                       std::to_string(c.Y0), std::to_string(c.X1), std::to_string(c.Y1),
+                       std::to_string(c.Whole)});
 }
 
 TEST(GoldenCounterparts, StrokesMatchAnIndependentRasteriser) {
@@ -118,7 +164,10 @@ TEST(GoldenCounterparts, StrokesMatchAnIndependentRasteriser) {
         SCOPED_TRACE(c.Name);
         const Figures f = Compare(c);
         EXPECT_EQ(f.Differing, 0) << "largest difference " << f.Largest;
-        EXPECT_EQ(f.Largest, 0);
+        if (!c.Whole) {
+            EXPECT_EQ(f.Largest, 0);
+        }
+        std::printf("%s: %ld outside the bound, largest difference %d\n", c.Name, f.Differing, f.Largest);
         // The bound catches a stroke one pixel off or one pixel too wide.
         for (const Fault& bad : kFaults) {
             SCOPED_TRACE(bad.Name);
@@ -126,6 +175,69 @@ TEST(GoldenCounterparts, StrokesMatchAnIndependentRasteriser) {
             EXPECT_GT(g.Differing, 0);
             std::printf("%s, %s: %ld differing, largest %d\n", c.Name, bad.Name, g.Differing, g.Largest);
         }
+    }
+}
+
+// The painter's screenshots at 100 % (tests/app/painter_e2e.sh): the window shows the photo,
+// and after the crop the 200 x 160 crop, pixel for pixel as ImageMagick makes them from the
+// script's photo. Shots of other steps have no such counterpart: a selection's outline and
+// grips, and the fitted (resampled) picture after the redo.
+struct ShotCase {
+    const char* Golden;
+    int X, Y;         // the screen place of the picture's top-left pixel
+    const char* Crop; // the counterpart: the photo cropped so (empty: the whole photo)
+};
+const ShotCase kShots[] = {
+    {"app/03-zoom100.png", 349, 219, ""},
+    {"app/07-cropped.png", 409, 259, "200x160+60+40"},
+    {"app/08-crop-saved.png", 409, 259, "200x160+60+40"},
+};
+
+// Differing pixels (and the largest channel difference) between the golden's rectangle at
+// (X, Y) and the picture Counterpart of the same size.
+Figures CompareShot(const std::string& Python, const std::string& Golden, int X, int Y,
+                    const std::string& Counterpart) {
+    const char* script = "import sys, numpy as np\n"
+                         "from PIL import Image\n"
+                         "g = np.asarray(Image.open(sys.argv[1]).convert('RGB'), dtype=np.int32)\n"
+                         "r = np.asarray(Image.open(sys.argv[2]).convert('RGB'), dtype=np.int32)\n"
+                         "x, y = int(sys.argv[3]), int(sys.argv[4])\n"
+                         "d = np.abs(g[y:y + r.shape[0], x:x + r.shape[1]] - r).max(axis=2)\n"
+                         "print(int((d > 0).sum()), int(d.max()))\n";
+    return RunFigures({Python, "-c", script, std::string(RS_TEST_DATA) + "/" + Golden, Counterpart,
+                       std::to_string(X), std::to_string(Y)});
+}
+
+TEST(GoldenCounterparts, PainterShotsShowThePhotoAndItsCropAsImageMagickMakesThem) {
+    std::string convert, python;
+    ASSERT_TRUE(test::FoundTool("convert", convert));
+    ASSERT_TRUE(test::FoundPython("PIL.Image, numpy", python));
+    test::TempDir dir;
+    const std::string photo = dir.File("photo.png");
+    // The script's photo.
+    ASSERT_EQ(test::RunTool({convert, "-size", "320x240", "gradient:#3060c0-#f0d020", "-fill", "#c03020",
+                             "-draw", "circle 160,120 200,150", "-fill", "white", "-draw",
+                             "rectangle 20,20 80,60", "-depth", "8", photo}),
+              0);
+    auto counterpart = [&](const std::string& Crop) {
+        if (Crop.empty())
+            return photo;
+        const std::string f = dir.File("crop_" + Crop + ".png");
+        EXPECT_EQ(test::RunTool({convert, photo, "-crop", Crop, "+repage", f}), 0);
+        return f;
+    };
+    for (const ShotCase& c : kShots) {
+        SCOPED_TRACE(c.Golden);
+        const Figures f = CompareShot(python, c.Golden, c.X, c.Y, counterpart(c.Crop));
+        EXPECT_EQ(f.Differing, 0) << "largest difference " << f.Largest;
+        std::printf("%s: %ld differing pixels\n", c.Golden, f.Differing);
+    }
+    // A crop one pixel off, or one pixel too large, is told apart.
+    for (const char* bad : {"200x160+61+40", "200x160+60+41", "201x161+59+39"}) {
+        SCOPED_TRACE(bad);
+        const Figures f = CompareShot(python, "app/07-cropped.png", 409, 259, counterpart(bad));
+        EXPECT_GT(f.Differing, 0);
+        std::printf("crop %s: %ld differing, largest %d\n", bad, f.Differing, f.Largest);
     }
 }
 
