@@ -10,6 +10,7 @@
 #include "rsimagecheck.h"
 #include "rsioparams.h"
 #include "rsmath.h"
+#include "rspdfediting.h"
 #include "rspdfium.h"
 #include "rspdfpagecount.h"
 #include "rsplugins.h"
@@ -81,16 +82,16 @@ bool RenderPdfPage(TRSBitmap* Bitmap, TPdfDocument& Document, int32_t Index, int
 }
 
 void WritePdfMetaData(TPdfDocument& Document, TIOParams& Params) {
-    Params.SetPDF_Title(Document.GetMetaText("Title"));
-    Params.SetPDF_Author(Document.GetMetaText("Author"));
-    Params.SetPDF_Subject(Document.GetMetaText("Subject"));
-    Params.SetPDF_Keywords(Document.GetMetaText("Keywords"));
-    Params.SetPDF_Creator(Document.GetMetaText("Creator"));
-    Params.SetPDF_Producer(Document.GetMetaText("Producer"));
-    Params.SetPDF_CreateDate(Document.GetMetaText("CreationDate"));
-    Params.SetPDF_ModifyDate(Document.GetMetaText("ModDate"));
-    const int32_t v = Document.FileVersion();
-    Params.SetPDF_FileVersion(std::to_string(v / 10) + "." + std::to_string(v % 10));
+    const TRSPDFMetaData m = ReadPdfMetaData(Document);
+    Params.SetPDF_Title(m.Title);
+    Params.SetPDF_Author(m.Author);
+    Params.SetPDF_Subject(m.Subject);
+    Params.SetPDF_Keywords(m.Keywords);
+    Params.SetPDF_Creator(m.Creator);
+    Params.SetPDF_Producer(m.Producer);
+    Params.SetPDF_CreateDate(m.CreationDate);
+    Params.SetPDF_ModifyDate(m.ModDate);
+    Params.SetPDF_FileVersion(std::to_string(m.FileVersion / 10) + "." + std::to_string(m.FileVersion % 10));
 }
 
 int32_t RenderPdfStreamPage(TRSBitmap* Bitmap, TIOParams* Params, TStream& Stream, int32_t PageIndex,

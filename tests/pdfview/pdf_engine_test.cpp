@@ -7,6 +7,7 @@
 #include "classes.h"
 #include "file_util.h"
 #include "ownmodules.h"
+#include "pdf_fixture.h"
 #include "rspdfdocument.h"
 #include "rspdfium.h"
 #include "rspdfium_p.h"
@@ -20,7 +21,7 @@ namespace pdf_engine_test {
 using namespace rs;
 
 std::string Fixture(const std::string& Name) {
-    return std::string(RS_TEST_DATA) + "/pdf/" + Name;
+    return rs::test::PdfFixture(Name);
 }
 
 class PdfBinding : public ::testing::Test {

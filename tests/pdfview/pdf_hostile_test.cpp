@@ -9,6 +9,7 @@
 
 #include "file_util.h"
 #include "input_memory_bound.h"
+#include "pdf_fixture.h"
 #include "rspdfdocument.h"
 #include "rspdfium.h"
 #include "rspdfrender.h"
@@ -20,7 +21,7 @@ using namespace rs;
 using namespace rs::test;
 
 std::vector<uint8_t> Fixture(const std::string& Name) {
-    return ReadBytes(std::string(RS_TEST_DATA) + "/pdf/" + Name);
+    return ReadBytes(PdfFixture(Name));
 }
 
 // A document of Pages pages of 200 x 200 points, a page tree of one level.

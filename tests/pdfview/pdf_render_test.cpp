@@ -9,6 +9,7 @@
 
 #include "../pdfwrite/pdf_test_util.h"
 #include "codecs_started.h"
+#include "pdf_fixture.h"
 #include "rastrumio.h"
 #include "rsmath.h"
 #include "rspdfdocument.h"
@@ -23,7 +24,7 @@ using namespace rs::test;
 using namespace rs::test::pdf;
 
 std::string Fixture(const std::string& Name) {
-    return std::string(RS_TEST_DATA) + "/pdf/" + Name;
+    return rs::test::PdfFixture(Name);
 }
 
 // Page Page (from 1) as pdftoppm draws it at Dpi.

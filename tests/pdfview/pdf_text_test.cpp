@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file_util.h"
+#include "pdf_fixture.h"
 #include "required_tool.h"
 #include "rspdfdocument.h"
 #include "rspdfium.h"
@@ -19,7 +20,7 @@ using namespace rs;
 using namespace rs::test;
 
 std::string Fixture(const std::string& Name) {
-    return std::string(RS_TEST_DATA) + "/pdf/" + Name;
+    return rs::test::PdfFixture(Name);
 }
 
 std::string WithoutSpace(const std::string& S) {
