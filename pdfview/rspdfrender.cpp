@@ -34,6 +34,16 @@ bool LoadStream(TPdfDocument& Doc, TStream& Stream, const std::string& Password)
 
 } // namespace
 
+void CheckPdfRenderSize(int64_t Width, int64_t Height) {
+    TRSImageHeader header;
+    header.Width = Width;
+    header.Height = Height;
+    header.BitsPerPixel = 32;
+    header.Compression = TRSCompressionKind::ckUnbounded;
+    if (Width <= 0 || Height <= 0 || CheckImageHeader(header, -1).Result != TRSReadResult::irOK)
+        throw EPdfException("Page too large");
+}
+
 bool RenderPdfPage(TRSBitmap* Bitmap, TPdfDocument& Document, int32_t Index, int32_t DrawFlags,
                    uint32_t PageColor, TPdfPageRotation Rotation, TRSPdfRenderInfo& Info, int32_t MaxWidth,
                    int32_t MaxHeight, int32_t Dpi) {
@@ -54,13 +64,7 @@ bool RenderPdfPage(TRSBitmap* Bitmap, TPdfDocument& Document, int32_t Index, int
     Info.DpiX = Info.DpiY = RoundToInt32(scale * 72);
     if (!Bitmap)
         return true;
-    TRSImageHeader header;
-    header.Width = w;
-    header.Height = h;
-    header.BitsPerPixel = 32;
-    header.Compression = TRSCompressionKind::ckUnbounded;
-    if (w <= 0 || h <= 0 || CheckImageHeader(header, -1).Result != TRSReadResult::irOK)
-        throw EPdfException("Page too large");
+    CheckPdfRenderSize(w, h);
     const auto W = static_cast<int32_t>(w), H = static_cast<int32_t>(h);
     std::vector<uint8_t> bgra(static_cast<size_t>(W) * static_cast<size_t>(H) * 4);
     // At a resolution the page is drawn at exactly that scale, so that its pixels are those

@@ -19,6 +19,10 @@ struct TRSPdfRenderInfo {
     int32_t DpiX = 0, DpiY = 0;
 };
 
+// Raises EPdfException "Page too large" for a rendering of Width x Height pixels (32 bits
+// each) beyond the pixel budget (CheckImageHeader) or without pixels.
+void CheckPdfRenderSize(int64_t Width, int64_t Height);
+
 // Page Index of Document into Bitmap (rs24RGB, or rs32RGBA with the alpha the engine leaves
 // when PageColor has one below 0xFF), filled with PageColor (0xAARRGGBB) first. The scale is
 // Dpi / 72 when MaxWidth or MaxHeight is 0 or less (Dpi 0 or less: the viewer defaults' DPI),
