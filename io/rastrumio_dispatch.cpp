@@ -588,6 +588,10 @@ std::optional<bool> TRastrumIO::LoadByRoute(TRSLoadRoute Route, int32_t Code, TS
         return FileName ? ImportMetafile(*FileName, w, h, back == clNone, back, true)
                         : ImportMetafile(*Stream, w, h, back == clNone, back, true);
     }
+    case TRSLoadRoute::rslrPDF:
+        if (FileName)
+            return LoadFromFilePDF(*FileName, Params().LoadToWidth(), Params().LoadToHeight(), "");
+        Unsupported();
     case TRSLoadRoute::rslrUnsupported:
         Unsupported();
     case TRSLoadRoute::rslrRegistry:
