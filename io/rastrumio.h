@@ -195,6 +195,16 @@ using TRSRegistryRead = std::function<void(TStream& Stream, TRSBitmap& Bitmap, T
 using TRSRegistryWrite =
     std::function<void(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress)>;
 
+// The PDF engine's page reader (installed by the engine's library at start; empty: none): it
+// renders page ImageIndex of the document on white into the bitmap at "PDF:DesiredWidth" x
+// "PDF:DesiredHeight" of the parameters' dictionary (else at the page's size at the default
+// resolution) with "PDF:Password", and fills the parameters (page count, page size in points,
+// resolution, the document information); a document it cannot render raises the abort flag.
+void SetPDFEngineReader(TRSRegistryRead Read);
+TRSRegistryRead PDFEngineReader();
+// "A required library file (rspdf.so) was not found": the PDF engine's module is missing.
+std::string PDFEngineMissingText();
+
 // The kinds of calls a worker thread runs.
 enum class TRSIOMethodTypes : uint8_t {
     rsLoadSaveFile = 0,
@@ -722,10 +732,9 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // type 8222 (else 8196), which takes the size and password from the parameters'
     // dictionary ("PDF:DesiredWidth", "PDF:DesiredHeight", "PDF:Password"); the password is
     // erased again after the read, so it is never kept or stored. Without a reader the PDF
-    // engine's rendering is needed: when it is missing a synchronous call raises
-    // ERSException "A required library file (rspdf32.dll) was not found" and an asynchronous
-    // one returns false. A damaged document gives false. The file form sets FileName also
-    // after a failed load.
+    // engine's rendering is needed (SetPDFEngineReader): when it is missing a synchronous call
+    // raises ERSException PDFEngineMissingText() and an asynchronous one returns false. A damaged document
+    // gives false. The file form sets FileName also after a failed load.
     bool LoadFromStreamPDF(TStream& Stream, int32_t Width, int32_t Height, const std::string& Password);
     bool LoadFromFilePDF(const std::string& FileName, int32_t Width, int32_t Height,
                          const std::string& Password);

@@ -246,13 +246,20 @@ bool TRastrumIO::LoadFromStreamPDF(TStream& Stream, int32_t Width, int32_t Heigh
         code = ft::PDFPlugIn;
     }
     if (!read) {
-        // Rendering needs the PDF engine; this build renders no page without it.
+        // No reader plug-in: the PDF engine renders the page. Without it a synchronous load
+        // says which library is missing and an asynchronous one just fails.
         fAborting = true;
-        if (!PDFRendererAvailable() && !fAsyncMode)
-            throw ERSException("A required library file (rspdf32.dll) was not found");
-        NotifyImageLoaded();
-        NotifyFinishWork();
-        return false;
+        const bool engine = PDFRendererAvailable();
+        if (!engine && !fAsyncMode)
+            throw ERSException(PDFEngineMissingText());
+        read = engine ? PDFEngineReader() : TRSRegistryRead{};
+        code = ft::PDF;
+        if (!read) {
+            NotifyImageLoaded();
+            NotifyFinishWork();
+            return false;
+        }
+        fAborting = false;
     }
     TProgressRec prog;
     InitProgress(prog);
@@ -581,6 +588,10 @@ std::optional<bool> TRastrumIO::LoadByRoute(TRSLoadRoute Route, int32_t Code, TS
         return FileName ? ImportMetafile(*FileName, w, h, back == clNone, back, true)
                         : ImportMetafile(*Stream, w, h, back == clNone, back, true);
     }
+    case TRSLoadRoute::rslrPDF:
+        if (FileName)
+            return LoadFromFilePDF(*FileName, Params().LoadToWidth(), Params().LoadToHeight(), "");
+        Unsupported();
     case TRSLoadRoute::rslrUnsupported:
         Unsupported();
     case TRSLoadRoute::rslrRegistry:

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "rastrumio.h"
+#include "rspdf_module_p.h"
 #include "rsstreams.h"
 #include "rsxbitmaps.h"
 
@@ -31,6 +32,33 @@ TRSDocumentWriters Writers() {
 }
 
 } // namespace
+
+namespace {
+struct TEngineReaderSlot {
+    std::mutex Lock;
+    TRSRegistryRead Read;
+};
+TEngineReaderSlot& EngineReaderSlot() {
+    static TEngineReaderSlot s;
+    return s;
+}
+} // namespace
+
+void SetPDFEngineReader(TRSRegistryRead Read) {
+    TEngineReaderSlot& s = EngineReaderSlot();
+    std::lock_guard<std::mutex> g(s.Lock);
+    s.Read = std::move(Read);
+}
+
+TRSRegistryRead PDFEngineReader() {
+    TEngineReaderSlot& s = EngineReaderSlot();
+    std::lock_guard<std::mutex> g(s.Lock);
+    return s.Read;
+}
+
+std::string PDFEngineMissingText() {
+    return std::string("A required library file (") + kPdfModuleFile + ") was not found";
+}
 
 void SetDocumentWriters(TRSDocumentWriters W) {
     TWritersSlot& s = Slot();

@@ -197,6 +197,8 @@ enum class TRSLoadRoute : uint8_t {
     rslrLayers,           // the layer file of the view
     rslrUnsupported,      // a subsystem this build does not have: "Unsupported file format"
     rslrMetafile,         // a metafile imported at the load size through the bound player
+    rslrPDF,              // a page of a PDF document at the load size (LoadFromFilePDF); streams
+                          // only through a PDF viewer, which this build does not have yet
 };
 
 // How the frame delay of the parameters (TIOParams::ImageDelayTime, in milliseconds) is kept

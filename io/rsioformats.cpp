@@ -33,7 +33,7 @@ std::vector<TRSFormatDescriptor> IOFormatRecords() {
          .AdaptCode = 18,
          .MultiImageRead = true,
          .MultiImageWrite = true,
-         .LoadRoute = TRSLoadRoute::rslrUnsupported,
+         .LoadRoute = TRSLoadRoute::rslrPDF,
          .FrameCount = TRSFrameCount::rsfcPDF,
          .NamePatterns = "*.PDF;*.PDFA;*.EPDF",
          .Place = 190,

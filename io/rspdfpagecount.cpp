@@ -275,8 +275,11 @@ int32_t GetPDFPageCount(TStream& Stream, const std::string& Password) {
         std::lock_guard<std::mutex> g(e.Lock);
         engine = e.Proc;
     }
-    if (engine)
-        return engine(Stream, Password);
+    if (engine) {
+        const int32_t n = engine(Stream, Password);
+        if (n >= 0)
+            return n;
+    }
     const int64_t saved = Stream.Position();
     int32_t count = 0;
     try {

@@ -10,7 +10,7 @@ namespace rs {
 class TStream;
 
 // The count of the PDF engine for a document stream (with the password); installed by the
-// engine's library. Empty: none, the scan answers.
+// engine's library. Empty, or a negative answer (the engine is missing): the scan answers.
 using TRSPDFEnginePageCount = std::function<int32_t(TStream& Stream, const std::string& Password)>;
 void SetPDFEnginePageCount(TRSPDFEnginePageCount Proc);
 

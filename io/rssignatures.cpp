@@ -799,12 +799,15 @@ bool IsRAWStream(TStream& Stream) {
 }
 
 bool IsPDFStream(TStream& Stream) {
-    if (!PDFRendererAvailable())
-        return false;
-    TPositionKeeper keep(Stream);
-    uint8_t b[10];
-    const int64_t n = ReadUpTo(Stream, b, 10);
-    return n >= 5 && std::memcmp(b, "%PDF-", 5) == 0;
+    // The signature first: the engine's module is opened only for a stream that is a PDF.
+    {
+        TPositionKeeper keep(Stream);
+        uint8_t b[10];
+        const int64_t n = ReadUpTo(Stream, b, 10);
+        if (n < 5 || std::memcmp(b, "%PDF-", 5) != 0)
+            return false;
+    }
+    return PDFRendererAvailable();
 }
 
 // ---------------------------------------------------------------------------

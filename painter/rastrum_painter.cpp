@@ -14,6 +14,7 @@
 #include "rsformats_register.h"
 #include "rsiopreviews.h"
 #include "rsmetafile_emf.h"
+#include "rspdfium.h"
 #include "rspdfwrite_register.h"
 #include "rsproc_register.h"
 #include "rspsd_view.h"
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
         rs::RegisterProcessingUnit();
         rs::RegisterDialogsUnit();
         rs::RegisterViewTools();
+        // A PDF file opens as its first page, rendered through the engine's module.
+        rs::RegisterPdfEngine();
         rs::TRSStaticUnitsScope started;
         int code = 0;
         {

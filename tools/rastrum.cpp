@@ -19,6 +19,7 @@
 #include "rsformats.h"
 #include "rsformats_register.h"
 #include "rsimagecheck.h"
+#include "rspdfium.h"
 #include "rspdfwrite_register.h"
 #include "rssettings.h"
 #include "rssignatures.h"
@@ -436,6 +437,8 @@ int main(int argc, char** argv) {
     RegisterCodecsUnits();
     RegisterFormatsUnits();
     RegisterPDFWriteUnit();
+    // PDF pages through the engine's module, opened only when a PDF document is met.
+    RegisterPdfEngine();
     RegisterRastrumIOForBitmaps();
     TRSStaticUnitsScope components;
     // Applied once the components are started (the settings object lives from then).

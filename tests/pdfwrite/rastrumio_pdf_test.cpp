@@ -134,7 +134,7 @@ TEST_F(IOPDF, PagesAreReadThroughAReaderAndThePasswordDoesNotStay) {
         fIO.LoadFromFilePDF(f, 400, 0, "");
         ADD_FAILURE() << "no error";
     } catch (const ERSException& e) {
-        EXPECT_NE(std::string(e.what()).find("rspdf32.dll"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("rspdf.so"), std::string::npos) << e.what();
     }
     EXPECT_EQ(fIO.Params().FileName(), f);
     fIO.SetAsyncMode(true);

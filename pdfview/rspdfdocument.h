@@ -1,0 +1,379 @@
+#pragma once
+// PDF documents over the engine (rspdfium.h): TPdfDocument holds one document as bytes (a copy
+// of a file or stream, a mapped file, or the caller's buffer) with its pages and attachments;
+// TPdfPage is one page with its text, search and links. Structural edits (pages deleted,
+// imported, rotated; attachments) produce new bytes that the engine opens again; the cached
+// page objects move with their pages. Page coordinates are points with y upwards; device
+// coordinates are pixels with y downwards.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classes.h"
+#include "rsdefs.h"
+#include "sysutils.h"
+#include "tset.h"
+
+struct RsPdfDoc;
+struct TRsPdfEdit;
+
+namespace rs {
+
+class TPdfDocument;
+class TRSBitmap;
+
+class EPdfException : public Exception {
+  public:
+    using Exception::Exception;
+};
+// "Argument "%s" (%d) out of range".
+class EPdfArgumentOutOfRange : public EPdfException {
+  public:
+    EPdfArgumentOutOfRange(const std::string& Argument, int64_t Value);
+};
+
+enum class TPdfPageRotation : uint8_t {
+    prNormal = 0,
+    pr90Clockwise = 1,
+    pr180 = 2,
+    pr90CounterClockwise = 3
+};
+enum class TPdfDocumentLoadOption : uint8_t { dloMemory = 0, dloMMF = 1, dloOnDemand = 2 };
+enum class TPdfPrintMode : uint8_t {
+    pmEMF = 0,
+    pmTextMode = 1,
+    pmPostScript2 = 2,
+    pmPostScript3 = 3,
+    pmPostScriptPassThrough2 = 4,
+    pmPostScriptPassThrough3 = 5,
+    pmEMFImageMasks = 6
+};
+enum class TRSPdfPrintOption : uint8_t {
+    rsppAllowPageRange = 0,
+    rsppPrintTextWithGDI = 1,
+    rsppHideFormHighlighting = 2,
+    rsppFitPageToPrintArea = 3
+};
+using TRSPdfPrintOptions = TSet<TRSPdfPrintOption>;
+enum class TPdfFileIdType : uint8_t { pfiPermanent = 0, pfiChanging = 1 };
+enum class TPdfFormFieldType : uint8_t {
+    fftUnknown = 0,
+    fftPushButton = 1,
+    fftCheckBox = 2,
+    fftRadioButton = 3,
+    fftComboBox = 4,
+    fftListBox = 5,
+    fftTextField = 6,
+    fftSignature = 7
+};
+
+// Render flags of drawing.
+inline constexpr int32_t kPdfRenderAnnotations = 0x01;
+inline constexpr int32_t kPdfRenderPrinting = 0x800;
+
+// Save options: 1 incremental, 2 whole, 3 whole without the document's security.
+inline constexpr int32_t kPdfSaveIncremental = 1;
+inline constexpr int32_t kPdfSaveNoIncremental = 2;
+inline constexpr int32_t kPdfSaveRemoveSecurity = 3;
+
+// One character of a page's text (page points; spaces the engine adds between words and
+// line ends have an empty box: Left > Right).
+struct TPdfChar {
+    uint32_t Code = 0;
+    TDRect Box;
+    double FontSize = 0;
+};
+
+// An outline entry, the neutral tree a viewer shows.
+struct TRSPdfBookmark {
+    std::string Title;
+    int32_t DestIndex = -1;
+    std::string Dest; // another file it leads into
+    std::vector<TRSPdfBookmark> Children;
+};
+
+// A form field of a page.
+struct TPdfFormField {
+    int32_t Id = 0;
+    TPdfFormFieldType FieldType = TPdfFormFieldType::fftUnknown;
+    std::string Name;
+    TDRect Box;
+    std::string Value;
+    std::vector<std::string> Choices;
+    bool ReadOnly = false;
+};
+
+class TPdfPage {
+  public:
+    TPdfPage(TPdfDocument& Document, int32_t Index);
+    ~TPdfPage();
+    TPdfPage(const TPdfPage&) = delete;
+    TPdfPage& operator=(const TPdfPage&) = delete;
+
+    // Reads the page's size and rotation again (a closed page opens); the document must be
+    // open ("PDF document is not open"), the page must exist (the mapped engine error).
+    void Open();
+    // Drops the text, search and links.
+    void Close();
+    bool IsLoaded() const { return fLoaded; }
+
+    float Width();
+    float Height();
+    bool Transparency();
+    TPdfPageRotation Rotation();
+    // Stores the page's own rotation in the document (a structural edit).
+    void SetRotation(TPdfPageRotation Value);
+    bool LoadError() const { return fLoadError; }
+    void SetLoadError(bool Value) { fLoadError = Value; }
+
+    // Draws the page to exactly Width x Height pixels into BGRA (rows Stride bytes apart),
+    // filled first with white (transparent white when the document's EnableTransparency is on
+    // and the page has transparency); DrawFlags: kPdfRenderAnnotations, kPdfRenderPrinting.
+    // With Resolution above 0 the page is drawn at that many dots per inch instead, from the
+    // top-left corner (pixels beyond the page get the paper colour).
+    void DrawToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t Width, int32_t Height, TPdfPageRotation Rotate,
+                      int32_t DrawFlags, uint32_t PaperColor = 0xFFFFFFFF, double Resolution = 0);
+
+    TDPoint DeviceToPage(int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t DeviceX,
+                         int32_t DeviceY, TPdfPageRotation Rotate);
+    TDRect DeviceToPage(int32_t X, int32_t Y, int32_t Width, int32_t Height, const TRect& R,
+                        TPdfPageRotation Rotate);
+    TPoint PageToDevice(int32_t X, int32_t Y, int32_t Width, int32_t Height, double PageX, double PageY,
+                        TPdfPageRotation Rotate);
+    // Both corners converted, then ordered so that Left <= Right and Top <= Bottom.
+    TRect PageToDevice(int32_t X, int32_t Y, int32_t Width, int32_t Height, const TDRect& R,
+                       TPdfPageRotation Rotate);
+
+    int32_t GetCharCount();
+    uint32_t ReadChar(int32_t CharIndex);
+    double GetCharFontSize(int32_t CharIndex);
+    TDRect GetCharBox(int32_t CharIndex);
+    // The character whose box holds the point, else the nearest one within the tolerances;
+    // -1 when none.
+    int32_t GetCharIndexAt(double PageX, double PageY, double ToleranceX, double ToleranceY);
+    // Up to Count characters from CharIndex (UTF-8); Count <= 0 gives an empty text.
+    std::string ReadText(int32_t CharIndex, int32_t Count);
+    // The characters whose box centre lies inside the page rectangle.
+    std::string GetTextAt(const TDRect& R);
+    std::string GetTextAt(double Left, double Top, double Right, double Bottom) {
+        return GetTextAt(TDRect{Left, Top, Right, Bottom});
+    }
+    // The rectangles covering a run of text, one per line (Left, Top, Right, Bottom in page
+    // points, Top > Bottom); GetTextRect reads those of the last count.
+    int32_t GetTextRectCount(int32_t CharIndex, int32_t Count);
+    TDRect GetTextRect(int32_t RectIndex);
+
+    bool BeginFind(const std::string& SearchString, bool MatchCase, bool MatchWholeWord, bool FromEnd);
+    bool FindNext(int32_t& CharIndex, int32_t& Count);
+    bool FindPrev(int32_t& CharIndex, int32_t& Count);
+    void EndFind();
+    bool CanFindNext() const { return !fSearch.empty(); }
+
+    int32_t GetWebLinkCount();
+    std::string GetWebLinkURL(int32_t LinkIndex);
+    int32_t GetWebLinkRectCount(int32_t LinkIndex);
+    TDRect GetWebLinkRect(int32_t LinkIndex, int32_t RectIndex);
+
+    // The form fields of the page; the field at a page point (fftUnknown outside all).
+    const std::vector<TPdfFormField>& FormFields();
+    TPdfFormFieldType HasFormFieldAtPoint(double X, double Y);
+    // Sets a field's value (as FormFields gives it); marks the document's form modified.
+    bool SetFormFieldValue(int32_t Id, const std::string& Value);
+
+  private:
+    friend class TPdfDocument;
+    struct TLink {
+        std::string Url;
+        TDRect Box;
+    };
+    int32_t Index() const { return fIndex; }
+    void LoadText();
+    void LoadLinks();
+    bool MatchIsOnPage(int32_t CharIndex, int32_t Count);
+    bool Step(bool Forward, int32_t& CharIndex, int32_t& Count);
+    bool Find(bool Forward, int32_t& CharIndex, int32_t& Count);
+
+    TPdfDocument* fDocument;
+    int32_t fIndex;
+    bool fLoaded = false;
+    bool fLoadError = false;
+    float fWidth = 0, fHeight = 0;
+    bool fTransparency = false;
+    TPdfPageRotation fRotation = TPdfPageRotation::prNormal;
+    bool fTextLoaded = false;
+    std::vector<TPdfChar> fText;
+    bool fLinksLoaded = false;
+    std::vector<TLink> fLinks;
+    bool fFieldsLoaded = false;
+    std::vector<TPdfFormField> fFields;
+    std::vector<TDRect> fTextRects;
+    // The running search: its text (code points), flags and the last match.
+    std::vector<uint32_t> fSearch;
+    bool fMatchCase = false, fWholeWord = false;
+    int32_t fSearchAt = -1; // the last match's first character, -1 before the first step
+    bool fFromEnd = false;
+};
+
+// An embedded file of a document.
+class TPdfAttachment {
+  public:
+    TPdfAttachment(TPdfDocument& Document, std::string Name) : fDocument(&Document), fName(std::move(Name)) {}
+    const std::string& Name() const { return fName; }
+    // Replaces the content (a structural edit); raises "Cannot set PDF attachment content".
+    void SetContent(const void* Buffer, int64_t Count);
+    void SetContent(const std::string& Bytes) {
+        SetContent(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+    }
+    // The bytes from the stream's position to its end.
+    void LoadFromStream(TStream& Stream);
+    void LoadFromFile(const std::string& FileName);
+    int64_t ContentSize() const;
+    bool HasContent() const;
+    std::vector<uint8_t> GetContentAsBytes() const;
+    std::string GetContentAsRawByteString() const;
+    // Writes the content at the stream's position.
+    void SaveToStream(TStream& Stream) const;
+    void SaveToFile(const std::string& FileName) const;
+
+  private:
+    TPdfDocument* fDocument;
+    std::string fName;
+};
+
+class TPdfAttachmentList {
+  public:
+    explicit TPdfAttachmentList(TPdfDocument& Document) : fDocument(&Document) {}
+    int32_t Count() const;
+    // No attachment at Index: EPdfArgumentOutOfRange ("Index", Index).
+    TPdfAttachment Items(int32_t Index) const;
+    // Adds an empty attachment; raises "Cannot add the PDF attachment, "%s"".
+    TPdfAttachment Add(const std::string& Name);
+    // Raises "Cannot delete the PDF attachment #%d".
+    void Delete(int32_t Index);
+    // The index of the attachment Name, -1 when none.
+    int32_t IndexOf(const std::string& Name) const;
+
+  private:
+    TPdfDocument* fDocument;
+};
+
+class TPdfDocument {
+  public:
+    // Makes the engine available (raises when it is missing).
+    TPdfDocument();
+    ~TPdfDocument();
+    TPdfDocument(const TPdfDocument&) = delete;
+    TPdfDocument& operator=(const TPdfDocument&) = delete;
+
+    // Opens a file (dloMemory reads it, dloMMF maps it, dloOnDemand reads it as dloMemory
+    // does: the engine parses documents in memory). A 0-byte file loads nothing with
+    // dloMemory and raises with dloMMF; 2 GiB or more raises "PDF file "%s" is too large".
+    void LoadFromFile(const std::string& FileName, const std::string& Password = "",
+                      TPdfDocumentLoadOption LoadOption = TPdfDocumentLoadOption::dloMemory);
+    // The bytes from the stream's position to its end; an empty rest loads nothing.
+    void LoadFromStream(TStream& Stream, const std::string& Password = "");
+    // Over the caller's buffer, which must outlive the document (or its next edit).
+    void LoadFromActiveBuffer(const void* Buffer, int64_t Size, const std::string& Password = "");
+    void LoadFromBytes(std::vector<uint8_t> Bytes, const std::string& Password = "");
+    // Index >= length: ("Index", Index); Index + Count > length: ("Count", Count).
+    void LoadFromBytes(std::vector<uint8_t> Bytes, int32_t Index, int32_t Count,
+                       const std::string& Password = "");
+    // Never raises.
+    void Close();
+
+    // The document as it stands (changed field values included), through a temporary file
+    // renamed over FileName only once it is whole. Option: kPdfSave...; FileVersion: major x
+    // 10 + minor, -1 the document's own.
+    void SaveToFile(const std::string& FileName, int32_t Option = kPdfSaveNoIncremental,
+                    int32_t FileVersion = -1);
+    void SaveToStream(TStream& Stream, int32_t Option = kPdfSaveNoIncremental, int32_t FileVersion = -1);
+    void SaveToBytes(std::vector<uint8_t>& Bytes, int32_t Option = kPdfSaveNoIncremental,
+                     int32_t FileVersion = -1);
+
+    // A new document without pages.
+    bool NewDocument();
+    void DeletePage(int32_t Index);
+    // Pages of Source (Range: page numbers from 1 and from-to ranges joined by ",", empty for
+    // all) inserted before DestIndex (< 0 or > count: appended); cached page objects keep
+    // matching their pages.
+    bool ImportPages(TPdfDocument& Source, const std::string& Range, int32_t DestIndex);
+
+    // The page object (created on first request); an index outside raises.
+    TPdfPage& Pages(int32_t Index);
+    int32_t PageCount() const { return static_cast<int32_t>(fPages.size()); }
+    bool IsPageLoaded(int32_t PageIndex) const;
+    bool Active() const { return fDocument != nullptr; }
+
+    int32_t FormType();
+    int32_t SecurityHandlerRevision();
+    int32_t DocPermissions();
+    int32_t FileVersion();
+    std::string GetMetaText(const std::string& TagName);
+    // Writes an information entry (a structural edit); an empty value removes it.
+    void SetMetaText(const std::string& TagName, const std::string& Value);
+    // The outline: entries with an empty title or leading into another file are left out
+    // with their children; nesting stops below depth 128.
+    std::vector<TRSPdfBookmark> GetBookmarks();
+
+    TPdfAttachmentList& Attachments() { return fAttachments; }
+
+    const std::string& FileName() const { return fFileName; }
+    bool UnsupportedFeatures() const { return fUnsupportedFeatures; }
+    bool EnableTransparency() const { return fEnableTransparency; }
+    void SetEnableTransparency(bool v) { fEnableTransparency = v; }
+    bool EnableWorkarounds() const { return fEnableWorkarounds; }
+    void SetEnableWorkarounds(bool v) { fEnableWorkarounds = v; }
+    bool FormModified() const { return fFormModified; }
+    TPdfPrintMode PrintMode() const { return fPrintMode; }
+    void SetPrintMode(TPdfPrintMode v) { fPrintMode = v; }
+    TRSPdfPrintOptions PrintOptions() const { return fPrintOptions; }
+    void SetPrintOptions(TRSPdfPrintOptions v) { fPrintOptions = v; }
+
+    // The document's bytes as they stand (field changes not carried in).
+    const uint8_t* Data() const { return fData; }
+    uint64_t DataSize() const { return fSize; }
+
+  private:
+    friend class TPdfPage;
+    friend class TPdfAttachment;
+    friend class TPdfAttachmentList;
+    struct TFile {
+        std::string Name;
+        std::vector<uint8_t> Content;
+    };
+    void CheckActive() const;
+    void OpenBytes(const std::string& Password);
+    void ReleaseBytes();
+    // Field changes carried into the bytes (before a structural edit or a save).
+    void CommitForm();
+    // Runs a structural edit and opens its result; the page list is left to the caller.
+    void RunEdit(::TRsPdfEdit& Edit);
+    void AdoptBytes(std::vector<uint8_t> Bytes);
+    std::vector<uint8_t> CurrentBytes();
+    const std::vector<TFile>& Files();
+
+    RsPdfDoc* fDocument = nullptr;
+    std::vector<std::unique_ptr<TPdfPage>> fPages;
+    TPdfAttachmentList fAttachments{*this};
+    std::string fFileName;
+    std::string fPassword;
+    std::vector<uint8_t> fOwned;
+    const uint8_t* fData = nullptr;
+    uint64_t fSize = 0;
+    void* fMapped = nullptr;
+    size_t fMappedSize = 0;
+    bool fUnsupportedFeatures = false;
+    bool fEnableTransparency = false;
+    bool fEnableWorkarounds = true;
+    bool fFormModified = false;
+    bool fFilesLoaded = false;
+    std::vector<TFile> fFiles;
+    TPdfPrintMode fPrintMode = TPdfPrintMode::pmEMF;
+    TRSPdfPrintOptions fPrintOptions{TRSPdfPrintOption::rsppAllowPageRange,
+                                     TRSPdfPrintOption::rsppHideFormHighlighting,
+                                     TRSPdfPrintOption::rsppFitPageToPrintArea};
+};
+
+} // namespace rs

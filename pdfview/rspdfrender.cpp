@@ -1,0 +1,159 @@
+// Pages rendered into bitmaps, and the engine's start: the hooks of the lower libraries.
+#include "rspdfrender.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "rastrumio.h"
+#include "rsdictionary.h"
+#include "rsimagecheck.h"
+#include "rsioparams.h"
+#include "rsmath.h"
+#include "rspdfediting.h"
+#include "rspdfium.h"
+#include "rspdfpagecount.h"
+#include "rsplugins.h"
+#include "rssettings.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+namespace {
+
+int32_t DefaultDpi() {
+    const int32_t d = GetGlobalSettings()->PdfViewerDefaults()->DPI();
+    return d > 0 ? d : 72;
+}
+
+// Reads the stream from its position to its end into a document.
+bool LoadStream(TPdfDocument& Doc, TStream& Stream, const std::string& Password) {
+    Doc.LoadFromStream(Stream, Password);
+    return Doc.Active();
+}
+
+} // namespace
+
+void CheckPdfRenderSize(int64_t Width, int64_t Height) {
+    TRSImageHeader header;
+    header.Width = Width;
+    header.Height = Height;
+    header.BitsPerPixel = 32;
+    header.Compression = TRSCompressionKind::ckUnbounded;
+    if (Width <= 0 || Height <= 0 || CheckImageHeader(header, -1).Result != TRSReadResult::irOK)
+        throw EPdfException("Page too large");
+}
+
+bool RenderPdfPage(TRSBitmap* Bitmap, TPdfDocument& Document, int32_t Index, int32_t DrawFlags,
+                   uint32_t PageColor, TPdfPageRotation Rotation, TRSPdfRenderInfo& Info, int32_t MaxWidth,
+                   int32_t MaxHeight, int32_t Dpi) {
+    if (Index < 0 || Index >= Document.PageCount())
+        return false;
+    TPdfPage& page = Document.Pages(Index);
+    const double pw = page.Width(), ph = page.Height();
+    double scale;
+    if (MaxWidth <= 0 || MaxHeight <= 0)
+        scale = (Dpi > 0 ? Dpi : DefaultDpi()) / 72.0;
+    else
+        scale = pw > 0 && ph > 0 ? std::min(MaxHeight / ph, MaxWidth / pw) : 0;
+    int64_t w = Round(pw * scale), h = Round(ph * scale);
+    if (static_cast<int32_t>(Rotation) % 2 == 1)
+        std::swap(w, h);
+    Info.Width = RoundToInt32(pw);
+    Info.Height = RoundToInt32(ph);
+    Info.DpiX = Info.DpiY = RoundToInt32(scale * 72);
+    if (!Bitmap)
+        return true;
+    CheckPdfRenderSize(w, h);
+    const auto W = static_cast<int32_t>(w), H = static_cast<int32_t>(h);
+    std::vector<uint8_t> bgra(static_cast<size_t>(W) * static_cast<size_t>(H) * 4);
+    // At a resolution the page is drawn at exactly that scale, so that its pixels are those
+    // of any renderer at that resolution; a fitted page fills the bitmap.
+    page.DrawToBuffer(bgra.data(), W * 4, W, H, Rotation, DrawFlags, PageColor | 0xFF000000u,
+                      MaxWidth <= 0 || MaxHeight <= 0 ? scale * 72 : 0);
+    if (!Bitmap->Allocate(W, H, TRSPixelFormat::rs24RGB))
+        throw EPdfException("Page too large");
+    for (int32_t y = 0; y < H; ++y) {
+        auto* dst = static_cast<uint8_t*>(Bitmap->GetScanLine(y));
+        const uint8_t* src = bgra.data() + static_cast<size_t>(y) * static_cast<size_t>(W) * 4;
+        for (int32_t x = 0; x < W; ++x, dst += 3, src += 4) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+        }
+    }
+    return true;
+}
+
+void WritePdfMetaData(TPdfDocument& Document, TIOParams& Params) {
+    const TRSPDFMetaData m = ReadPdfMetaData(Document);
+    Params.SetPDF_Title(m.Title);
+    Params.SetPDF_Author(m.Author);
+    Params.SetPDF_Subject(m.Subject);
+    Params.SetPDF_Keywords(m.Keywords);
+    Params.SetPDF_Creator(m.Creator);
+    Params.SetPDF_Producer(m.Producer);
+    Params.SetPDF_CreateDate(m.CreationDate);
+    Params.SetPDF_ModifyDate(m.ModDate);
+    Params.SetPDF_FileVersion(std::to_string(m.FileVersion / 10) + "." + std::to_string(m.FileVersion % 10));
+}
+
+int32_t RenderPdfStreamPage(TRSBitmap* Bitmap, TIOParams* Params, TStream& Stream, int32_t PageIndex,
+                            int32_t MaxWidth, int32_t MaxHeight, const std::string& Password,
+                            TRSPdfRenderInfo& Info, TPdfPageRotation Rotation, uint32_t PageColor,
+                            int32_t DrawFlags) {
+    try {
+        TPdfDocument doc;
+        if (!LoadStream(doc, Stream, Password))
+            return -1;
+        if (DrawFlags < 0)
+            DrawFlags = kPdfRenderAnnotations;
+        RenderPdfPage(Bitmap, doc, PageIndex < 0 ? 0 : PageIndex, DrawFlags, PageColor, Rotation, Info,
+                      MaxWidth, MaxHeight);
+        if (Params)
+            WritePdfMetaData(doc, *Params);
+        return doc.PageCount();
+    } catch (...) {
+        return -1;
+    }
+}
+
+void RegisterPdfEngine() {
+    RegisterPlugInGate(TRSPlugIn::rspiPDFium,
+                       [](bool ExeFolderOnly) { return CheckPdfiumAvailable(false, ExeFolderOnly); });
+    SetPDFEnginePageCount([](TStream& Stream, const std::string& Password) -> int32_t {
+        if (!CheckPdfiumAvailable(false))
+            return -1;
+        try {
+            Stream.SetPosition(0);
+            TPdfDocument doc;
+            doc.LoadFromStream(Stream, Password);
+            return doc.PageCount();
+        } catch (...) {
+            return 0;
+        }
+    });
+    SetPDFEngineReader(
+        [](TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress, bool) {
+            TRSDictionary& dict = *Params.Dict();
+            const int32_t w = dict.HasKey("PDF:DesiredWidth") ? dict.GetInteger("PDF:DesiredWidth") : 0;
+            const int32_t h = dict.HasKey("PDF:DesiredHeight") ? dict.GetInteger("PDF:DesiredHeight") : 0;
+            const std::string pw = dict.HasKey("PDF:Password") ? dict.GetString("PDF:Password") : "";
+            TRSPdfRenderInfo info;
+            const int32_t count =
+                RenderPdfStreamPage(&Bitmap, &Params, Stream, Params.ImageIndex(), w, h, pw, info);
+            if (count <= 0) {
+                SetAbortFlag(Progress.Aborting);
+                return;
+            }
+            Params.SetImageCount(count);
+            Params.SetWidth(Bitmap.Width());
+            Params.SetHeight(Bitmap.Height());
+            Params.SetOriginalWidth(info.Width);
+            Params.SetOriginalHeight(info.Height);
+            Params.SetDpiX(info.DpiX);
+            Params.SetDpiY(info.DpiY);
+        });
+}
+
+} // namespace rs

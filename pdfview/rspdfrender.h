@@ -1,0 +1,50 @@
+#pragma once
+// Pages of PDF documents rendered into bitmaps: for the I/O component's PDF loading, programs
+// that want a page as an image, and the viewer.
+#include <cstdint>
+#include <string>
+
+#include "rspdfdocument.h"
+
+namespace rs {
+
+class TIOParams;
+class TRSBitmap;
+class TStream;
+
+// What a page rendering reports: the page's size in points (rounded) and the resolution it
+// was drawn at.
+struct TRSPdfRenderInfo {
+    int32_t Width = 0, Height = 0;
+    int32_t DpiX = 0, DpiY = 0;
+};
+
+// Raises EPdfException "Page too large" for a rendering of Width x Height pixels (32 bits
+// each) beyond the pixel budget (CheckImageHeader) or without pixels.
+void CheckPdfRenderSize(int64_t Width, int64_t Height);
+
+// Page Index of Document into Bitmap (rs24RGB, or rs32RGBA with the alpha the engine leaves
+// when PageColor has one below 0xFF), filled with PageColor (0xAARRGGBB) first. The scale is
+// Dpi / 72 when MaxWidth or MaxHeight is 0 or less (Dpi 0 or less: the viewer defaults' DPI),
+// else the largest that fits MaxWidth x MaxHeight keeping the page's ratio; the bitmap is
+// Round(width x scale) by Round(height x scale), sides swapped for a quarter turn. A bitmap
+// beyond the pixel budget (CheckImageHeader) raises EPdfException "Page too large" and leaves
+// Bitmap untouched. Nothing happens for an Index beyond the last page (the result is false).
+bool RenderPdfPage(TRSBitmap* Bitmap, TPdfDocument& Document, int32_t Index, int32_t DrawFlags,
+                   uint32_t PageColor, TPdfPageRotation Rotation, TRSPdfRenderInfo& Info,
+                   int32_t MaxWidth = 0, int32_t MaxHeight = 0, int32_t Dpi = 0);
+
+// Page PageIndex (-1: the first) of the PDF document in Stream (from its position) into
+// Bitmap on PageColor at MaxWidth x MaxHeight (see RenderPdfPage), with Password; DrawFlags
+// below 0 draw annotations. Copies the document information into Params when given. Returns
+// the page count, -1 on any error (the bitmap is then untouched); never raises.
+int32_t RenderPdfStreamPage(TRSBitmap* Bitmap, TIOParams* Params, TStream& Stream, int32_t PageIndex,
+                            int32_t MaxWidth, int32_t MaxHeight, const std::string& Password,
+                            TRSPdfRenderInfo& Info, TPdfPageRotation Rotation = TPdfPageRotation::prNormal,
+                            uint32_t PageColor = 0xFFFFFFFF, int32_t DrawFlags = -1);
+
+// The document information into the I/O parameters: PDF_Title ... PDF_ModifyDate and
+// PDF_FileVersion ("1.7" for 17).
+void WritePdfMetaData(TPdfDocument& Document, TIOParams& Params);
+
+} // namespace rs

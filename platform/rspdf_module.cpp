@@ -1,0 +1,610 @@
+// The PDF engine module: poppler's Qt 6 binding for everything a document shows, qpdf for
+// what changes its structure (see rspdf_module_p.h). Only this shared object links them; their
+// headers stay in this file. Every entry of the table catches what the code inside throws.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <poppler/qt6/poppler-form.h>
+#include <poppler/qt6/poppler-link.h>
+#include <poppler/qt6/poppler-qt6.h>
+
+// qpdf's own pointers are plain std::shared_ptr in this code.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFEFStreamObjectHelper.hh>
+#include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
+#include <qpdf/QPDFFileSpecObjectHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "rspdf_module_p.h"
+
+struct RsPdfDoc {
+    const uint8_t* Data = nullptr;
+    uint64_t Size = 0;
+    std::string Password;
+    std::unique_ptr<Poppler::Document> Doc; // none for a document without pages
+};
+
+namespace rs {
+
+namespace {
+
+void Quiet(const QString&, const QVariant&) {}
+
+QByteArray RawBytes(const uint8_t* Data, uint64_t Size) {
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size));
+}
+
+void SendText(const QString& Text, TRsPdfBytesProc Proc, void* Context) {
+    const QByteArray u = Text.toUtf8();
+    Proc(Context, reinterpret_cast<const uint8_t*>(u.constData()), static_cast<uint64_t>(u.size()));
+}
+
+// A qpdf document over bytes that stay the caller's.
+std::unique_ptr<QPDF> OpenQpdf(const uint8_t* Data, uint64_t Size, const char* Password) {
+    auto q = std::make_unique<QPDF>();
+    q->setSuppressWarnings(true);
+    q->processMemoryFile("document", reinterpret_cast<const char*>(Data), static_cast<size_t>(Size),
+                         Password && *Password ? Password : nullptr);
+    return q;
+}
+
+int32_t QpdfError(const std::exception& e) {
+    if (dynamic_cast<const QPDFExc*>(&e) && static_cast<const QPDFExc&>(e).getErrorCode() == qpdf_e_password)
+        return RS_PDF_ERR_PASSWORD;
+    return RS_PDF_ERR_FORMAT;
+}
+
+Poppler::Page::Rotation ToRotation(int32_t Quarter) {
+    switch (((Quarter % 4) + 4) % 4) {
+    case 1:
+        return Poppler::Page::Rotate90;
+    case 2:
+        return Poppler::Page::Rotate180;
+    case 3:
+        return Poppler::Page::Rotate270;
+    default:
+        return Poppler::Page::Rotate0;
+    }
+}
+
+std::unique_ptr<Poppler::Page> PageOf(RsPdfDoc* Doc, int32_t Index) {
+    if (!Doc || !Doc->Doc || Index < 0 || Index >= Doc->Doc->numPages())
+        return nullptr;
+    return Doc->Doc->page(Index);
+}
+
+RsPdfDoc* Open(const uint8_t* Data, uint64_t Size, const char* Password, int32_t* Error) {
+    *Error = RS_PDF_ERR_UNKNOWN;
+    try {
+        if (!Data || Size == 0) {
+            *Error = RS_PDF_ERR_FORMAT;
+            return nullptr;
+        }
+        auto d = std::make_unique<RsPdfDoc>();
+        d->Data = Data;
+        d->Size = Size;
+        d->Password = Password ? Password : "";
+        const QByteArray pw(d->Password.c_str());
+        d->Doc = Poppler::Document::loadFromData(RawBytes(Data, Size), pw, pw);
+        if (d->Doc && d->Doc->isLocked()) {
+            *Error = RS_PDF_ERR_PASSWORD;
+            return nullptr;
+        }
+        if (!d->Doc || d->Doc->numPages() <= 0) {
+            // poppler refuses a page tree without pages; such a document is still one (a new
+            // one, or one whose pages were all deleted) when qpdf reads it.
+            d->Doc.reset();
+            try {
+                auto q = OpenQpdf(Data, Size, d->Password.c_str());
+                if (QPDFPageDocumentHelper(*q).getAllPages().empty()) {
+                    *Error = RS_PDF_ERR_NONE;
+                    return d.release();
+                }
+            } catch (const std::exception& e) {
+                *Error = QpdfError(e);
+                return nullptr;
+            }
+            *Error = RS_PDF_ERR_FORMAT;
+            return nullptr;
+        }
+        d->Doc->setRenderBackend(Poppler::Document::SplashBackend);
+        d->Doc->setRenderHint(Poppler::Document::Antialiasing, true);
+        d->Doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+        *Error = RS_PDF_ERR_NONE;
+        return d.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void Close(RsPdfDoc* Doc) {
+    delete Doc;
+}
+
+int32_t PageCount(RsPdfDoc* Doc) {
+    return Doc && Doc->Doc ? Doc->Doc->numPages() : 0;
+}
+
+int32_t PageInfo(RsPdfDoc* Doc, int32_t Index, double* Width, double* Height, int32_t* Rotation,
+                 int32_t* Transparency) {
+    try {
+        auto p = PageOf(Doc, Index);
+        if (!p)
+            return RS_PDF_ERR_PAGE;
+        const QSizeF s = p->pageSizeF();
+        *Width = s.width();
+        *Height = s.height();
+        switch (p->orientation()) {
+        case Poppler::Page::Landscape:
+            *Rotation = 1;
+            break;
+        case Poppler::Page::UpsideDown:
+            *Rotation = 2;
+            break;
+        case Poppler::Page::Seascape:
+            *Rotation = 3;
+            break;
+        default:
+            *Rotation = 0;
+        }
+        *Transparency = 0;
+        return 0;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+int32_t RenderPage(RsPdfDoc* Doc, int32_t Index, int32_t Width, int32_t Height, double Resolution,
+                   int32_t Rotation, int32_t Flags, uint32_t PaperColor, uint8_t* BGRA, ptrdiff_t Stride) {
+    try {
+        auto p = PageOf(Doc, Index);
+        if (!p || Width <= 0 || Height <= 0 || !BGRA)
+            return RS_PDF_ERR_PAGE;
+        const QSizeF s = p->pageSizeF();
+        const bool turned = (((Rotation % 4) + 4) % 4) % 2 == 1;
+        const double w = turned ? s.height() : s.width();
+        const double h = turned ? s.width() : s.height();
+        if (w <= 0 || h <= 0)
+            return RS_PDF_ERR_PAGE;
+        Poppler::Document& d = *Doc->Doc;
+        d.setRenderHint(Poppler::Document::IgnorePaperColor, (Flags & RS_PDF_RENDER_TRANSPARENT) != 0);
+        d.setPaperColor(QColor::fromRgba(PaperColor));
+        d.setRenderHint(Poppler::Document::HideAnnotations, (Flags & RS_PDF_RENDER_ANNOT) == 0);
+        const double xres = Resolution > 0 ? Resolution : 72.0 * Width / w;
+        const double yres = Resolution > 0 ? Resolution : 72.0 * Height / h;
+        // At a resolution the whole page is drawn, as poppler's own tools draw it (a slice of
+        // it treats the partly covered last row and column differently), then cut or padded.
+        QImage img = Resolution > 0 ? p->renderToImage(xres, yres, -1, -1, -1, -1, ToRotation(Rotation))
+                                    : p->renderToImage(xres, yres, 0, 0, Width, Height, ToRotation(Rotation));
+        if (img.isNull())
+            return RS_PDF_ERR_UNKNOWN;
+        img = img.convertToFormat(QImage::Format_ARGB32);
+        for (int32_t y = 0; y < Height; ++y) {
+            uint8_t* row = BGRA + y * Stride;
+            if (y < img.height()) {
+                const int32_t n = std::min<int32_t>(Width, img.width());
+                std::memcpy(row, img.constScanLine(y), static_cast<size_t>(n) * 4);
+                for (int32_t x = n; x < Width; ++x)
+                    std::memcpy(row + x * 4, &PaperColor, 4);
+            } else {
+                for (int32_t x = 0; x < Width; ++x)
+                    std::memcpy(row + x * 4, &PaperColor, 4);
+            }
+        }
+        return 0;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+int32_t PageText(RsPdfDoc* Doc, int32_t Index, TRsPdfCharProc Proc, void* Context) {
+    try {
+        auto p = PageOf(Doc, Index);
+        if (!p)
+            return RS_PDF_ERR_PAGE;
+        const double ph = p->pageSizeF().height();
+        auto boxes = p->textList();
+        const double none = 0; // an empty box: Left > Right
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const Poppler::TextBox& b = *boxes[i];
+            const QString t = b.text();
+            const double size = b.boundingBox().height();
+            const auto ucs = t.toUcs4();
+            for (qsizetype c = 0; c < ucs.size(); ++c) {
+                const QRectF r = c < t.size() ? b.charBoundingBox(static_cast<int>(c)) : b.boundingBox();
+                Proc(Context, ucs[c], r.left(), ph - r.top(), r.right(), ph - r.bottom(), size);
+            }
+            if (i + 1 < boxes.size()) {
+                if (b.nextWord() == boxes[i + 1].get()) {
+                    if (b.hasSpaceAfter())
+                        Proc(Context, ' ', 1, none, none, none, size);
+                } else {
+                    Proc(Context, '\r', 1, none, none, none, size);
+                    Proc(Context, '\n', 1, none, none, none, size);
+                }
+            }
+        }
+        return 0;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+int32_t PageLinks(RsPdfDoc* Doc, int32_t Index, TRsPdfLinkProc Proc, void* Context) {
+    try {
+        auto p = PageOf(Doc, Index);
+        if (!p)
+            return RS_PDF_ERR_PAGE;
+        const QSizeF s = p->pageSizeF();
+        for (const auto& l : p->links()) {
+            if (l->linkType() != Poppler::Link::Browse)
+                continue;
+            const QRectF a = l->linkArea().normalized();
+            const QByteArray url = static_cast<const Poppler::LinkBrowse&>(*l).url().toUtf8();
+            Proc(Context, url.constData(), a.left() * s.width(), s.height() * (1 - a.top()),
+                 a.right() * s.width(), s.height() * (1 - a.bottom()));
+        }
+        return 0;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+void WalkOutline(const QVector<Poppler::OutlineItem>& Items, int32_t Depth, int32_t MaxDepth,
+                 TRsPdfOutlineProc Proc, void* Context) {
+    for (const Poppler::OutlineItem& it : Items) {
+        const QByteArray title = it.name().toUtf8();
+        const QByteArray file = it.externalFileName().toUtf8();
+        int32_t page = -1;
+        if (const auto dest = it.destination())
+            page = dest->pageNumber() - 1;
+        Proc(Context, Depth, title.constData(), page < 0 ? -1 : page, file.constData());
+        if (Depth < MaxDepth && it.hasChildren())
+            WalkOutline(it.children(), Depth + 1, MaxDepth, Proc, Context);
+    }
+}
+
+int32_t Outline(RsPdfDoc* Doc, int32_t MaxDepth, TRsPdfOutlineProc Proc, void* Context) {
+    try {
+        if (!Doc || !Doc->Doc)
+            return 0;
+        WalkOutline(Doc->Doc->outline(), 0, MaxDepth, Proc, Context);
+        return 0;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+int32_t MetaText(RsPdfDoc* Doc, const char* Key, TRsPdfBytesProc Proc, void* Context) {
+    try {
+        if (!Doc || !Doc->Doc)
+            return RS_PDF_ERR_UNKNOWN;
+        const QString k = QString::fromUtf8(Key);
+        if (!Doc->Doc->infoKeys().contains(k))
+            return RS_PDF_ERR_UNKNOWN;
+        SendText(Doc->Doc->info(k), Proc, Context);
+        return 0;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+int32_t DocInfo(RsPdfDoc* Doc, int32_t* FileVersion, int32_t* Permissions, int32_t* FormType,
+                int32_t* Revision) {
+    try {
+        *FileVersion = 0;
+        *Permissions = -1;
+        *FormType = 0;
+        *Revision = -1;
+        if (!Doc)
+            return RS_PDF_ERR_UNKNOWN;
+        auto q = OpenQpdf(Doc->Data, Doc->Size, Doc->Password.c_str());
+        int major = 0, minor = 0;
+        const std::string v = q->getPDFVersion();
+        if (std::sscanf(v.c_str(), "%d.%d", &major, &minor) == 2)
+            *FileVersion = major * 10 + minor;
+        if (q->isEncrypted()) {
+            int r = 0, p = 0, vv = 0;
+            QPDF::encryption_method_e s, st, f;
+            if (q->isEncrypted(r, p, vv, s, st, f)) {
+                *Permissions = p;
+                *Revision = r;
+            }
+        }
+        if (Doc->Doc)
+            switch (Doc->Doc->formType()) {
+            case Poppler::Document::AcroForm:
+                *FormType = 1;
+                break;
+            case Poppler::Document::XfaForm:
+                *FormType = 2;
+                break;
+            default:
+                break;
+            }
+        return 0;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+int32_t Files(RsPdfDoc* Doc, TRsPdfFileProc Proc, void* Context) {
+    try {
+        if (!Doc)
+            return RS_PDF_ERR_UNKNOWN;
+        auto q = OpenQpdf(Doc->Data, Doc->Size, Doc->Password.c_str());
+        QPDFEmbeddedFileDocumentHelper ef(*q);
+        for (const auto& [name, spec] : ef.getEmbeddedFiles()) {
+            auto data = spec->getEmbeddedFileStream().getStreamData(qpdf_dl_all);
+            Proc(Context, name.c_str(), data ? data->getBuffer() : nullptr, data ? data->getSize() : 0);
+        }
+        return 0;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+int32_t FieldType(const Poppler::FormField& F) {
+    switch (F.type()) {
+    case Poppler::FormField::FormButton:
+        switch (static_cast<const Poppler::FormFieldButton&>(F).buttonType()) {
+        case Poppler::FormFieldButton::CheckBox:
+            return RS_PDF_FIELD_CHECK;
+        case Poppler::FormFieldButton::Radio:
+            return RS_PDF_FIELD_RADIO;
+        default:
+            return RS_PDF_FIELD_PUSH;
+        }
+    case Poppler::FormField::FormText:
+        return RS_PDF_FIELD_TEXT;
+    case Poppler::FormField::FormChoice:
+        return static_cast<const Poppler::FormFieldChoice&>(F).choiceType() ==
+                       Poppler::FormFieldChoice::ComboBox
+                   ? RS_PDF_FIELD_COMBO
+                   : RS_PDF_FIELD_LIST;
+    case Poppler::FormField::FormSignature:
+        return RS_PDF_FIELD_SIGNATURE;
+    }
+    return 0;
+}
+
+int32_t Fields(RsPdfDoc* Doc, int32_t Index, TRsPdfFieldProc Proc, void* Context) {
+    try {
+        auto p = PageOf(Doc, Index);
+        if (!p)
+            return RS_PDF_ERR_PAGE;
+        const QSizeF s = p->pageSizeF();
+        for (const auto& f : p->formFields()) {
+            const int32_t type = FieldType(*f);
+            QString value, choices;
+            if (type == RS_PDF_FIELD_TEXT)
+                value = static_cast<const Poppler::FormFieldText&>(*f).text();
+            else if (type == RS_PDF_FIELD_CHECK || type == RS_PDF_FIELD_RADIO || type == RS_PDF_FIELD_PUSH)
+                value = static_cast<const Poppler::FormFieldButton&>(*f).state() ? "1" : "0";
+            else if (type == RS_PDF_FIELD_COMBO || type == RS_PDF_FIELD_LIST) {
+                const auto& c = static_cast<const Poppler::FormFieldChoice&>(*f);
+                QStringList picked;
+                for (int i : c.currentChoices())
+                    picked << QString::number(i);
+                value = picked.join(',');
+                choices = c.choices().join('\n');
+            }
+            const QRectF r = f->rect().normalized();
+            const QByteArray name = f->fullyQualifiedName().toUtf8(), v = value.toUtf8(),
+                             ch = choices.toUtf8();
+            Proc(Context, f->id(), type, name.constData(), r.left() * s.width(), s.height() * (1 - r.top()),
+                 r.right() * s.width(), s.height() * (1 - r.bottom()), v.constData(), ch.constData(),
+                 f->isReadOnly() ? 1 : 0);
+        }
+        return 0;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+int32_t SetField(RsPdfDoc* Doc, int32_t Index, int32_t Id, const char* Value) {
+    try {
+        auto p = PageOf(Doc, Index);
+        if (!p)
+            return RS_PDF_ERR_PAGE;
+        const QString v = QString::fromUtf8(Value ? Value : "");
+        for (const auto& f : p->formFields()) {
+            if (f->id() != Id)
+                continue;
+            if (f->isReadOnly())
+                return RS_PDF_ERR_UNKNOWN;
+            switch (FieldType(*f)) {
+            case RS_PDF_FIELD_TEXT:
+                static_cast<Poppler::FormFieldText&>(*f).setText(v);
+                return 0;
+            case RS_PDF_FIELD_CHECK:
+            case RS_PDF_FIELD_RADIO:
+                static_cast<Poppler::FormFieldButton&>(*f).setState(v == "1");
+                return 0;
+            case RS_PDF_FIELD_COMBO:
+            case RS_PDF_FIELD_LIST: {
+                QList<int> picked;
+                for (const QString& s : v.split(',', Qt::SkipEmptyParts))
+                    picked << s.toInt();
+                static_cast<Poppler::FormFieldChoice&>(*f).setCurrentChoices(picked);
+                return 0;
+            }
+            default:
+                return RS_PDF_ERR_UNKNOWN;
+            }
+        }
+        return RS_PDF_ERR_UNKNOWN;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+int32_t SaveWithChanges(RsPdfDoc* Doc, TRsPdfBytesProc Proc, void* Context) {
+    try {
+        if (!Doc || !Doc->Doc)
+            return RS_PDF_ERR_UNKNOWN;
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        auto conv = Doc->Doc->pdfConverter();
+        conv->setOutputDevice(&out);
+        conv->setPDFOptions(Poppler::PDFConverter::WithChanges);
+        if (!conv->convert())
+            return RS_PDF_ERR_UNKNOWN;
+        const QByteArray& b = out.data();
+        Proc(Context, reinterpret_cast<const uint8_t*>(b.constData()), static_cast<uint64_t>(b.size()));
+        return 0;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+int32_t Edit(const uint8_t* Data, uint64_t Size, const char* Password, const TRsPdfEdit* E,
+             TRsPdfBytesProc Proc, void* Context) {
+    try {
+        std::unique_ptr<QPDF> q;
+        if (E->Kind == RS_PDF_EDIT_NEW) {
+            q = std::make_unique<QPDF>();
+            q->emptyPDF();
+        } else {
+            q = OpenQpdf(Data, Size, Password);
+        }
+        QPDFPageDocumentHelper pages(*q);
+        auto all = pages.getAllPages();
+        const int32_t count = static_cast<int32_t>(all.size());
+        bool keepSecurity = true;
+        switch (E->Kind) {
+        case RS_PDF_EDIT_SAVE:
+            keepSecurity = E->Flags != RS_PDF_SAVE_NO_SECURITY;
+            break;
+        case RS_PDF_EDIT_NEW:
+            break;
+        case RS_PDF_EDIT_DELETE_PAGE:
+            if (E->Index < 0 || E->Index >= count)
+                return RS_PDF_ERR_PAGE;
+            pages.removePage(all[static_cast<size_t>(E->Index)]);
+            break;
+        case RS_PDF_EDIT_ROTATE:
+            if (E->Index < 0 || E->Index >= count)
+                return RS_PDF_ERR_PAGE;
+            all[static_cast<size_t>(E->Index)].rotatePage(((E->Value % 4) + 4) % 4 * 90, false);
+            break;
+        case RS_PDF_EDIT_IMPORT: {
+            auto src = OpenQpdf(E->Source, E->SourceSize, E->SourcePassword);
+            auto from = QPDFPageDocumentHelper(*src).getAllPages();
+            std::vector<int32_t> list;
+            if (E->Pages && E->PageCount > 0)
+                list.assign(E->Pages, E->Pages + E->PageCount);
+            else
+                for (int32_t i = 0; i < static_cast<int32_t>(from.size()); ++i)
+                    list.push_back(i);
+            for (int32_t i : list)
+                if (i < 0 || i >= static_cast<int32_t>(from.size()))
+                    return RS_PDF_ERR_PAGE;
+            const int32_t at = E->Index < 0 || E->Index > count ? count : E->Index;
+            // Each page goes in before the page that stood at the index (or at the end), in
+            // list order.
+            for (int32_t i : list) {
+                QPDFObjectHandle copy = q->copyForeignObject(from[static_cast<size_t>(i)].getObjectHandle());
+                QPDFPageObjectHelper page(copy);
+                if (at >= count)
+                    pages.addPage(page, false);
+                else
+                    pages.addPageAt(page, true, all[static_cast<size_t>(at)]);
+            }
+            break;
+        }
+        case RS_PDF_EDIT_ADD_FILE: {
+            if (!E->Name || !*E->Name)
+                return RS_PDF_ERR_UNKNOWN;
+            QPDFEmbeddedFileDocumentHelper ef(*q);
+            const std::string content(reinterpret_cast<const char*>(E->Content),
+                                      E->Content ? E->ContentSize : 0);
+            auto stream = QPDFEFStreamObjectHelper::createEFStream(*q, content);
+            ef.replaceEmbeddedFile(E->Name, QPDFFileSpecObjectHelper::createFileSpec(*q, E->Name, stream));
+            break;
+        }
+        case RS_PDF_EDIT_DELETE_FILE: {
+            QPDFEmbeddedFileDocumentHelper ef(*q);
+            if (!E->Name || !ef.removeEmbeddedFile(E->Name))
+                return RS_PDF_ERR_UNKNOWN;
+            break;
+        }
+        case RS_PDF_EDIT_SET_INFO: {
+            if (!E->Name || !*E->Name)
+                return RS_PDF_ERR_UNKNOWN;
+            QPDFObjectHandle trailer = q->getTrailer();
+            QPDFObjectHandle info = trailer.getKey("/Info");
+            if (!info.isDictionary()) {
+                info = q->makeIndirectObject(QPDFObjectHandle::newDictionary());
+                trailer.replaceKey("/Info", info);
+            }
+            const std::string key = std::string("/") + E->Name;
+            if (E->Text && *E->Text)
+                info.replaceKey(key, QPDFObjectHandle::newUnicodeString(E->Text));
+            else
+                info.removeKey(key);
+            break;
+        }
+        default:
+            return RS_PDF_ERR_UNKNOWN;
+        }
+        QPDFWriter w(*q);
+        w.setOutputMemory();
+        w.setPreserveEncryption(keepSecurity);
+        if (E->Kind == RS_PDF_EDIT_SAVE && E->Version > 0)
+            w.forcePDFVersion(std::to_string(E->Version / 10) + "." + std::to_string(E->Version % 10));
+        w.write();
+        auto b = w.getBufferSharedPointer();
+        Proc(Context, b->getBuffer(), b->getSize());
+        return 0;
+    } catch (const std::exception& e) {
+        return QpdfError(e);
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+const TRsPdfTable kTable = {
+    sizeof(TRsPdfTable),
+    kPdfTableVersion,
+    Open,
+    Close,
+    PageCount,
+    PageInfo,
+    RenderPage,
+    PageText,
+    PageLinks,
+    Outline,
+    MetaText,
+    DocInfo,
+    Files,
+    Fields,
+    SetField,
+    SaveWithChanges,
+    Edit,
+};
+
+} // namespace
+} // namespace rs
+
+extern "C" __attribute__((visibility("default"))) const TRsPdfTable* RsPdfTable() {
+    // poppler's own complaints about damaged files go nowhere: the caller gets the codes.
+    Poppler::setDebugErrorFunction(rs::Quiet, QVariant());
+    return &rs::kTable;
+}
