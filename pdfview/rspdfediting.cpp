@@ -6,7 +6,6 @@
 #include "classes.h"
 #include "rsdefs.h"
 #include "rsioparams.h"
-#include "rspdfrender.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -38,6 +37,19 @@ TRSPDFMetaData ReadPdfMetaData(TPdfDocument& Document) {
     } catch (const std::exception&) {
     }
     return m;
+}
+
+void WritePdfMetaData(TPdfDocument& Document, TIOParams& Params) {
+    const TRSPDFMetaData m = ReadPdfMetaData(Document);
+    Params.SetPDF_Title(m.Title);
+    Params.SetPDF_Author(m.Author);
+    Params.SetPDF_Subject(m.Subject);
+    Params.SetPDF_Keywords(m.Keywords);
+    Params.SetPDF_Creator(m.Creator);
+    Params.SetPDF_Producer(m.Producer);
+    Params.SetPDF_CreateDate(m.CreationDate);
+    Params.SetPDF_ModifyDate(m.ModDate);
+    Params.SetPDF_FileVersion(std::to_string(m.FileVersion / 10) + "." + std::to_string(m.FileVersion % 10));
 }
 
 void TRSPdfDocumentEditor::CheckViewer() const {

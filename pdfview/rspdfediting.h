@@ -32,6 +32,9 @@ struct TRSPDFMetaData {
 // The information of an open document (empty for a closed one; what cannot be read stays
 // empty).
 TRSPDFMetaData ReadPdfMetaData(TPdfDocument& Document);
+// The document information into the I/O parameters: PDF_Title ... PDF_ModifyDate and
+// PDF_FileVersion ("1.7" for 17).
+void WritePdfMetaData(TPdfDocument& Document, TIOParams& Params);
 
 enum class TRSPdfPageRotation : uint8_t {
     rsprNormal = 0,

@@ -85,19 +85,6 @@ bool RenderPdfPage(TRSBitmap* Bitmap, TPdfDocument& Document, int32_t Index, int
     return true;
 }
 
-void WritePdfMetaData(TPdfDocument& Document, TIOParams& Params) {
-    const TRSPDFMetaData m = ReadPdfMetaData(Document);
-    Params.SetPDF_Title(m.Title);
-    Params.SetPDF_Author(m.Author);
-    Params.SetPDF_Subject(m.Subject);
-    Params.SetPDF_Keywords(m.Keywords);
-    Params.SetPDF_Creator(m.Creator);
-    Params.SetPDF_Producer(m.Producer);
-    Params.SetPDF_CreateDate(m.CreationDate);
-    Params.SetPDF_ModifyDate(m.ModDate);
-    Params.SetPDF_FileVersion(std::to_string(m.FileVersion / 10) + "." + std::to_string(m.FileVersion % 10));
-}
-
 int32_t RenderPdfStreamPage(TRSBitmap* Bitmap, TIOParams* Params, TStream& Stream, int32_t PageIndex,
                             int32_t MaxWidth, int32_t MaxHeight, const std::string& Password,
                             TRSPdfRenderInfo& Info, TPdfPageRotation Rotation, uint32_t PageColor,

@@ -43,8 +43,4 @@ int32_t RenderPdfStreamPage(TRSBitmap* Bitmap, TIOParams* Params, TStream& Strea
                             TRSPdfRenderInfo& Info, TPdfPageRotation Rotation = TPdfPageRotation::prNormal,
                             uint32_t PageColor = 0xFFFFFFFF, int32_t DrawFlags = -1);
 
-// The document information into the I/O parameters: PDF_Title ... PDF_ModifyDate and
-// PDF_FileVersion ("1.7" for 17).
-void WritePdfMetaData(TPdfDocument& Document, TIOParams& Params);
-
 } // namespace rs

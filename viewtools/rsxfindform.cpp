@@ -109,6 +109,10 @@ void TRSFindForm::UpdateButtons() {
 
 // ---- the dialog objects' windows ----
 
+TForm* TRSFindDialog::Window() const {
+    return fForm;
+}
+
 void TRSFindDialog::Execute() {
     if (fForm) {
         // Already open: the window keeps its place and shows the text it was given.

@@ -18,7 +18,6 @@
 #include "rssettings.h"
 #include "rsutils.h"
 #include "rsxbitmaps.h"
-#include "rsxfindform.h"
 #include "rsxlayers_text.h"
 #include "sysutils.h"
 
@@ -721,7 +720,7 @@ bool TRSRichEdit::FindEditText(TRSFindDialog& Dialog, bool MoveDialog, bool Repo
 }
 
 void TRSRichEdit::AdjustFindDialogPosition(TRSFindDialog& Dialog) {
-    TRSFindForm* f = Dialog.Form();
+    TForm* f = Dialog.Window();
     if (!f)
         return;
     const int32_t s = SelStart(), e = s + SelLength();

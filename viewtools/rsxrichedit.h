@@ -241,6 +241,7 @@ class TRSParaAttributes {
 enum class TFindOption : uint8_t { frDown, frFindNext, frMatchCase, frWholeWord, frReplace, frReplaceAll };
 using TFindOptions = TSet<TFindOption, 8>;
 
+class TForm;
 class TRSFindForm;
 
 // The find dialog: a small window of its own with the text, the direction and the two
@@ -259,6 +260,8 @@ class TRSFindDialog {
     void Execute();
     // The window while it is shown, else nullptr.
     TRSFindForm* Form() const { return fForm; }
+    // The same window as a form (the editor moves it off a match without knowing its controls).
+    TForm* Window() const;
     void Find() {
         Options.Include(TFindOption::frFindNext);
         if (OnFind)
