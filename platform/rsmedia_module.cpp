@@ -388,9 +388,23 @@ struct TReader {
             sws_setColorspaceDetails(Sws, sws_getCoefficients(cs), srcRange, table, dstRange, brightness,
                                      contrast, saturation);
         }
-        uint8_t* dst[4] = {rows, nullptr, nullptr, nullptr};
-        int dstStride[4] = {static_cast<int>(stride), 0, 0, 0};
-        return sws_scale(Sws, Frame->data, Frame->linesize, 0, h, dst, dstStride) == h;
+        // The scaler's vector code writes whole blocks of pixels: a row whose width is not a
+        // multiple of 16 pixels can be written past its end (an 8-pixel frame was), into the
+        // neighbouring row or past the last one. Such frames (none of the common video sizes)
+        // are converted into rows of our own with room to spare, then copied.
+        const bool direct = w % 16 == 0;
+        std::vector<uint8_t> staged;
+        const ptrdiff_t padded = (ptrdiff_t{w} + 16) * 3 + 64;
+        if (!direct)
+            staged.resize(static_cast<size_t>(padded) * static_cast<size_t>(h));
+        uint8_t* dst[4] = {direct ? rows : staged.data(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {static_cast<int>(direct ? stride : padded), 0, 0, 0};
+        if (sws_scale(Sws, Frame->data, Frame->linesize, 0, h, dst, dstStride) != h)
+            return false;
+        if (!direct)
+            for (int y = 0; y < h; ++y)
+                std::memcpy(rows + stride * y, staged.data() + padded * y, static_cast<size_t>(w) * 3);
+        return true;
     }
 
     bool ReadFrame(int64_t N, TRsMediaFramePlace Place, void* Context) {
