@@ -4,6 +4,7 @@
 // (rsheif_module_p.h), opened at the first file read; the content test reads the file type
 // box itself.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -40,18 +41,56 @@ bool HeifOk(const heif_error& E) {
     return E.code == heif_error_Ok;
 }
 
-// The file parsed (not decoded), or nullptr.
+// The file parsed (not decoded) with no image side of SideLimit or more (0: the library's own
+// limit), or nullptr.
+THeifContext ReadHeifContext(const std::vector<uint8_t>& Bytes, int64_t SideLimit) {
+    THeifContext ctx(heif_context_alloc());
+    if (!ctx)
+        return nullptr;
+    if (SideLimit > 0)
+        heif_context_set_maximum_image_size_limit(ctx.get(),
+                                                  static_cast<int>(std::min<int64_t>(SideLimit, INT_MAX)));
+    if (!HeifOk(heif_context_read_from_memory_without_copy(ctx.get(), Bytes.data(), Bytes.size(), nullptr)))
+        return nullptr;
+    return ctx;
+}
+
+std::vector<heif_item_id> HeifTopLevelImages(heif_context* Ctx);
+
+// How much longer than the longest side of a file's pictures a side of an image it is made of
+// may be: the tiles of a grid that crops its picture reach past it, coded to whole coding
+// units (at most 64 pixels in HEVC, 128 in AV1).
+constexpr int64_t kHeifSideReach = 128;
+
+// The file parsed (not decoded), or nullptr. The library decodes the images a picture is
+// made of (a grid's tiles, the hidden images of derived pictures) at their own size whatever
+// the picture's, so a 40 x 24 grid of one 16384 x 16384 tile would take a gigabyte and
+// minutes before any check of ours sees a size: the file is parsed once for the sides of its
+// pictures, then again with every image limited to those sides.
 THeifContext OpenHeif(const std::vector<uint8_t>& Bytes) {
     // The library's decoders are plug-ins, loaded once for the process.
     static const bool started = HeifOk(heif_init(nullptr));
     if (!started)
         return nullptr;
-    THeifContext ctx(heif_context_alloc());
-    if (!ctx)
+    THeifContext first = ReadHeifContext(Bytes, 0);
+    if (!first)
         return nullptr;
-    if (!HeifOk(heif_context_read_from_memory_without_copy(ctx.get(), Bytes.data(), Bytes.size(), nullptr)))
-        return nullptr;
-    return ctx;
+    int64_t side = 0;
+    for (const heif_item_id id : HeifTopLevelImages(first.get())) {
+        heif_image_handle* raw = nullptr;
+        if (!HeifOk(heif_context_get_image_handle(first.get(), id, &raw)))
+            continue;
+        THeifHandle h(raw);
+        for (const int s :
+             {heif_image_handle_get_width(h.get()), heif_image_handle_get_height(h.get()),
+              heif_image_handle_get_ispe_width(h.get()), heif_image_handle_get_ispe_height(h.get())})
+            side = std::max<int64_t>(side, s);
+    }
+    if (side <= 0)
+        return first;
+    first.reset();
+    // The library refuses a side equal to the limit.
+    return ReadHeifContext(Bytes, side + kHeifSideReach + 1);
 }
 
 std::vector<heif_item_id> HeifTopLevelImages(heif_context* Ctx) {

@@ -15,6 +15,7 @@
     X(A, heif_context_alloc)                                                                                 \
     X(A, heif_context_free)                                                                                  \
     X(A, heif_context_read_from_memory_without_copy)                                                         \
+    X(A, heif_context_set_maximum_image_size_limit)                                                          \
     X(A, heif_context_get_number_of_top_level_images)                                                        \
     X(A, heif_context_get_list_of_top_level_image_IDs)                                                       \
     X(A, heif_context_get_primary_image_ID)                                                                  \
@@ -22,6 +23,8 @@
     X(A, heif_image_handle_release)                                                                          \
     X(A, heif_image_handle_get_width)                                                                        \
     X(A, heif_image_handle_get_height)                                                                       \
+    X(A, heif_image_handle_get_ispe_width)                                                                   \
+    X(A, heif_image_handle_get_ispe_height)                                                                  \
     X(A, heif_image_handle_has_alpha_channel)                                                                \
     X(A, heif_image_handle_get_luma_bits_per_pixel)                                                          \
     X(A, heif_image_handle_get_number_of_metadata_blocks)                                                    \

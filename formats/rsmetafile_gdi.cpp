@@ -1007,8 +1007,10 @@ bool TGdiDevice::Coverage(const std::vector<TGdiFigure>& Figures, uint32_t Fill,
                 down ? a.X : b.X, down ? a.Y : b.Y, down ? b.X : a.X, down ? b.Y : a.Y, down ? 1 : -1, 0, 0};
             const double first = std::ceil(std::max(e.Y0, Box.Top - 1.0) - 0.5);
             const double last = std::ceil(std::min(e.Y1, Box.Bottom + 1.0) - 0.5) - 1;
-            e.First = static_cast<int32_t>(std::max<double>(first, Box.Top));
-            e.Last = static_cast<int32_t>(std::min<double>(last, Box.Bottom - 1));
+            // Limited to the box on both sides before the conversion: an edge far outside it
+            // (coordinates beyond the integers) is simply empty.
+            e.First = static_cast<int32_t>(std::clamp<double>(first, Box.Top, Box.Bottom));
+            e.Last = static_cast<int32_t>(std::clamp<double>(last, Box.Top - 1.0, Box.Bottom - 1.0));
             if (e.First <= e.Last)
                 edges.push_back(e);
         }

@@ -181,9 +181,12 @@ bool TRastrumIO::LoadVideoFrame(bool Media, int32_t FrameIndex) {
             TIOParams& p = Params();
             if (!Media)
                 p.SetImageCount(static_cast<int32_t>(reader->FrameCount()));
-            // The frame passes the checks of a still image before its bitmap is made, and its
-            // rows go straight into the bitmap: no second copy of the frame.
-            frame.Sink = [this](int32_t W, int32_t H, const uint8_t* RGB) {
+            // The frame passes the checks of a still image before its bitmap is made, and the
+            // decoder's picture is converted straight into the bitmap's rows (blue first, as
+            // rs24RGB stores them). Storage that is not one block of memory (file storage)
+            // takes the rows through a buffer of the frame.
+            std::vector<uint8_t> staged;
+            frame.Place = [this, &staged](int32_t W, int32_t H, uint8_t*& Rows, ptrdiff_t& Stride) {
                 TRSImageHeader h;
                 h.Width = W;
                 h.Height = H;
@@ -192,15 +195,25 @@ bool TRastrumIO::LoadVideoFrame(bool Media, int32_t FrameIndex) {
                 if (CheckImageHeader(h, -1).Result != TRSReadResult::irOK ||
                     !fRSBitmap->Allocate(W, H, TRSPixelFormat::rs24RGB))
                     return false;
-                const uint8_t* src = RGB;
-                for (int32_t y = 0; y < H; ++y) {
-                    auto* row = static_cast<TRGB*>(fRSBitmap->GetScanLine(y));
-                    for (int32_t x = 0; x < W; ++x, src += 3)
-                        row[x] = TRGB{src[2], src[1], src[0]};
+                if (fRSBitmap->Memory() != nullptr) {
+                    Rows = static_cast<uint8_t*>(fRSBitmap->GetScanLine(0));
+                    Stride = H > 1 ? static_cast<uint8_t*>(fRSBitmap->GetScanLine(1)) - Rows
+                                   : ptrdiff_t{fRSBitmap->RowLen64()};
+                    return true;
                 }
+                staged.resize(static_cast<size_t>(W) * static_cast<size_t>(H) * 3);
+                Rows = staged.data();
+                Stride = ptrdiff_t{W} * 3;
                 return true;
             };
             ok = reader->ReadFrame(FrameIndex, frame);
+            if (ok && !staged.empty()) {
+                const size_t rowBytes = static_cast<size_t>(frame.Width) * 3;
+                for (int32_t y = 0; y < frame.Height; ++y)
+                    std::memcpy(fRSBitmap->GetScanLine(y), staged.data() + rowBytes * static_cast<size_t>(y),
+                                rowBytes);
+                std::vector<uint8_t>().swap(staged);
+            }
             if (ok) {
                 double delay = FrameDelay(*reader);
                 if (Media)

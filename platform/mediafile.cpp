@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <new>
 #include <unistd.h>
+#include <utility>
 
 #include "ownmodules.h"
 #include "rsmedia_module_p.h"
@@ -47,21 +48,28 @@ int32_t AskInterrupt(void* Context) {
     }
 }
 
-int32_t TakeFrame(void* Context, int32_t Width, int32_t Height, const uint8_t* RGB) {
+// A read's receiver: the frame's own place, or RGB rows made for it (handed to the frame
+// only when the read succeeds, so a failed read leaves the frame as it was).
+struct TFrameReceiver {
+    TMediaFrame& Frame;
+    std::vector<uint8_t> RGB;
+    int32_t Width = 0, Height = 0;
+};
+
+int32_t PlaceFrame(void* Context, int32_t Width, int32_t Height, uint8_t** Rows, ptrdiff_t* Stride,
+                   int32_t* Layout) {
     try {
-        auto* frame = static_cast<TMediaFrame*>(Context);
-        if (frame->Sink) {
-            if (!frame->Sink(Width, Height, RGB))
-                return 1;
-            frame->Width = Width;
-            frame->Height = Height;
-            return 0;
+        auto* r = static_cast<TFrameReceiver*>(Context);
+        r->Width = Width;
+        r->Height = Height;
+        if (r->Frame.Place) {
+            *Layout = RS_MEDIA_BGR24;
+            return r->Frame.Place(Width, Height, *Rows, *Stride) ? 0 : 1;
         }
-        const size_t bytes = static_cast<size_t>(Width) * static_cast<size_t>(Height) * 3;
-        std::vector<uint8_t> rgb(RGB, RGB + bytes);
-        frame->Width = Width;
-        frame->Height = Height;
-        frame->RGB = std::move(rgb);
+        r->RGB.resize(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 3);
+        *Rows = r->RGB.data();
+        *Stride = ptrdiff_t{Width} * 3;
+        *Layout = RS_MEDIA_RGB24;
         return 0;
     } catch (...) {
         return 1;
@@ -132,7 +140,14 @@ int32_t TMediaReader::Height() const {
 bool TMediaReader::ReadFrame(int64_t Index, TMediaFrame& Frame) {
     if (!fImpl->Handle)
         return false;
-    return MediaTable()->ReaderReadFrame(fImpl->Handle, Index, MaxPixels, TakeFrame, &Frame) == 0;
+    TFrameReceiver r{Frame, {}};
+    if (MediaTable()->ReaderReadFrame(fImpl->Handle, Index, MaxPixels, PlaceFrame, &r) != 0)
+        return false;
+    Frame.Width = r.Width;
+    Frame.Height = r.Height;
+    if (!Frame.Place)
+        Frame.RGB = std::move(r.RGB);
+    return true;
 }
 
 // ---- Writing ----

@@ -26,10 +26,13 @@ struct TMediaFrame {
     int32_t Width = 0;
     int32_t Height = 0;
     std::vector<uint8_t> RGB;
-    // When set, the decoded rows go here instead of into RGB (which stays empty): the
-    // receiver checks the size and puts the rows where they belong, so no copy of the whole
-    // frame is made on the way. False from it fails the read.
-    std::function<bool(int32_t Width, int32_t Height, const uint8_t* RGB)> Sink;
+    // When set, asked where the decoded frame goes (the receiver checks the size and makes
+    // room): Rows gets the top row, Stride the distance from a row to the one below it
+    // (negative for rows stored bottom-up, at least 3 x Width bytes), and the frame is
+    // converted straight into those rows, 3 bytes a pixel, blue, green, red; RGB stays
+    // empty. No copy of the whole frame is made on the way. False refuses the frame (the
+    // read fails); a read that fails after the place was given leaves its rows undefined.
+    std::function<bool(int32_t Width, int32_t Height, uint8_t*& Rows, ptrdiff_t& Stride)> Place;
 };
 
 class TMediaReader {

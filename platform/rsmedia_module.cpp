@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -355,13 +356,23 @@ struct TReader {
         }
     }
 
-    bool Convert(TRsMediaFrameProc Deliver, void* Context) {
+    bool Convert(TRsMediaFramePlace Place, void* Context) {
         int w = Frame->width, h = Frame->height;
         if (!SizeAllowed(w, h) || Frame->format < 0)
             return false;
+        // The receiver makes room for the rows (its own checks of the size first), and the
+        // conversion writes into them: the frame is not held a second time on the way.
+        uint8_t* rows = nullptr;
+        ptrdiff_t stride = 0;
+        int32_t layout = RS_MEDIA_RGB24;
+        if (Place(Context, w, h, &rows, &stride, &layout) != 0 || !rows ||
+            (layout != RS_MEDIA_RGB24 && layout != RS_MEDIA_BGR24) || std::abs(stride) < ptrdiff_t{w} * 3 ||
+            std::abs(stride) > INT_MAX)
+            return false;
         auto fmt = static_cast<AVPixelFormat>(Frame->format);
-        Sws = sws_getCachedContext(Sws, w, h, fmt, w, h, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr,
-                                   nullptr);
+        Sws = sws_getCachedContext(Sws, w, h, fmt, w, h,
+                                   layout == RS_MEDIA_BGR24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_RGB24,
+                                   SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!Sws)
             return false;
         // The stream's matrix and range, as the command-line tools take them.
@@ -377,16 +388,26 @@ struct TReader {
             sws_setColorspaceDetails(Sws, sws_getCoefficients(cs), srcRange, table, dstRange, brightness,
                                      contrast, saturation);
         }
-        std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-        uint8_t* dst[4] = {rgb.data(), nullptr, nullptr, nullptr};
-        int dstStride[4] = {w * 3, 0, 0, 0};
+        // The scaler's vector code writes whole blocks of pixels: a row whose width is not a
+        // multiple of 16 pixels can be written past its end (an 8-pixel frame was), into the
+        // neighbouring row or past the last one. Such frames (none of the common video sizes)
+        // are converted into rows of our own with room to spare, then copied.
+        const bool direct = w % 16 == 0;
+        std::vector<uint8_t> staged;
+        const ptrdiff_t padded = (ptrdiff_t{w} + 16) * 3 + 64;
+        if (!direct)
+            staged.resize(static_cast<size_t>(padded) * static_cast<size_t>(h));
+        uint8_t* dst[4] = {direct ? rows : staged.data(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {static_cast<int>(direct ? stride : padded), 0, 0, 0};
         if (sws_scale(Sws, Frame->data, Frame->linesize, 0, h, dst, dstStride) != h)
             return false;
-        av_frame_unref(Frame); // the coded frame's planes are not needed while the rows go out
-        return Deliver(Context, w, h, rgb.data()) == 0;
+        if (!direct)
+            for (int y = 0; y < h; ++y)
+                std::memcpy(rows + stride * y, staged.data() + padded * y, static_cast<size_t>(w) * 3);
+        return true;
     }
 
-    bool ReadFrame(int64_t N, TRsMediaFrameProc Deliver, void* Context) {
+    bool ReadFrame(int64_t N, TRsMediaFramePlace Place, void* Context) {
         if (!Fmt || N < 0 || N >= static_cast<int64_t>(Index.size()))
             return false;
         int64_t target = Index[static_cast<size_t>(N)].Pts;
@@ -403,7 +424,7 @@ struct TReader {
         }
         while (NextFrame()) {
             if (LastPts == target) {
-                bool ok = Convert(Deliver, Context);
+                bool ok = Convert(Place, Context);
                 av_frame_unref(Frame);
                 return ok;
             }
@@ -840,12 +861,12 @@ void ReaderInfo(const RsMediaReader* Reader, int64_t* FrameCount, int32_t* RateN
     *Height = r->Dec ? r->Dec->height : 0;
 }
 
-int32_t ReaderReadFrame(RsMediaReader* Reader, int64_t Index, int64_t MaxPixels, TRsMediaFrameProc Deliver,
-                        void* DeliverContext) {
+int32_t ReaderReadFrame(RsMediaReader* Reader, int64_t Index, int64_t MaxPixels, TRsMediaFramePlace Place,
+                        void* PlaceContext) {
     auto* r = reinterpret_cast<TReader*>(Reader);
     r->MaxPixels = MaxPixels;
     try {
-        return r->ReadFrame(Index, Deliver, DeliverContext) ? 0 : 1;
+        return r->ReadFrame(Index, Place, PlaceContext) ? 0 : 1;
     } catch (...) {
         return 1;
     }

@@ -15,13 +15,18 @@ typedef struct RsMediaWriter RsMediaWriter;
 
 // Asked at every blocking step; nonzero stops the work (the call fails).
 typedef int32_t (*TRsMediaInterruptProc)(void* Context);
-// Receives a decoded frame: Height rows of Width pixels, 3 bytes each (red, green, blue), top
-// row first, rows packed. The pixels are valid during the call only. Returns 0 when it took
-// them, nonzero otherwise (the read then fails).
-typedef int32_t (*TRsMediaFrameProc)(void* Context, int32_t Width, int32_t Height, const uint8_t* RGB);
+// Asked, once a frame is decoded and before it is converted, where its pixels go: *Rows gets
+// the top row and *Stride the distance from a row to the one below it (negative for rows
+// stored bottom-up), at least 3 x Width bytes; *Layout gets RS_MEDIA_RGB24 or RS_MEDIA_BGR24.
+// The module then writes Height rows of Width pixels there, 3 bytes each, so the frame is
+// converted straight into the receiver's rows. Returns 0 when it gave a place, nonzero when it
+// refuses the frame (the read then fails). The place must hold until ReaderReadFrame returns;
+// when that fails after the place was given, the rows are undefined.
+typedef int32_t (*TRsMediaFramePlace)(void* Context, int32_t Width, int32_t Height, uint8_t** Rows,
+                                      ptrdiff_t* Stride, int32_t* Layout);
 
-// Frame layouts handed to a writer.
-enum { RS_MEDIA_PALETTE8 = 0, RS_MEDIA_BGR24 = 1, RS_MEDIA_BGRA32 = 2 };
+// Frame layouts handed to a writer, and RS_MEDIA_BGR24 and RS_MEDIA_RGB24 of frames read.
+enum { RS_MEDIA_PALETTE8 = 0, RS_MEDIA_BGR24 = 1, RS_MEDIA_BGRA32 = 2, RS_MEDIA_RGB24 = 3 };
 // Results of WriterCreate.
 enum {
     RS_MEDIA_OK = 0,
@@ -52,10 +57,10 @@ typedef struct TRsMediaTable {
     // Frame count, rate, declared size.
     void (*ReaderInfo)(const RsMediaReader* Reader, int64_t* FrameCount, int32_t* RateNum, int32_t* RateDen,
                        int32_t* Width, int32_t* Height);
-    // Decodes frame Index and hands it to Deliver; 0 on success, nonzero otherwise (Deliver
-    // then is not called, or refused the frame).
+    // Decodes frame Index and converts it into the place Place gives; 0 on success, nonzero
+    // otherwise (Place then is not called, or refused the frame, or the conversion failed).
     int32_t (*ReaderReadFrame)(RsMediaReader* Reader, int64_t Index, int64_t MaxPixels,
-                               TRsMediaFrameProc Deliver, void* DeliverContext);
+                               TRsMediaFramePlace Place, void* PlaceContext);
 
     // Nonzero when FourCC (a zero-ended string) names an encoder the writer has.
     int32_t (*HasEncoder)(const char* FourCC);

@@ -2,11 +2,14 @@
 // bitmaps read by ffprobe, the calls' errors and the file put in place only at the close.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "forked_child.h"
+#include "input_memory_bound.h"
 #include "rastrumio.h"
 #include "required_tool.h"
 #include "rsxbitmaps.h"
@@ -60,6 +63,16 @@ TEST(VideoFrames, ReadsFramesAsFfmpegDecodesThem) {
         EXPECT_EQ(io.Params().ImageIndex(), n);
         EXPECT_TRUE(RGBOf(b) == FfmpegFrameRGB(dir, avi, n)) << n;
     }
+    // A bitmap kept in file storage takes the frame's rows too.
+    io.RSBitmap()->Clear();
+    io.RSBitmap()->SetMinFileSize(0);
+    io.RSBitmap()->SetLocation(TRSLocation::rsFile);
+    ASSERT_TRUE(io.LoadFromAVI(5));
+    EXPECT_EQ(io.RSBitmap()->Location(), TRSLocation::rsFile);
+    EXPECT_EQ(io.RSBitmap()->Memory(), nullptr);
+    EXPECT_TRUE(RGBOf(*io.RSBitmap()) == FfmpegFrameRGB(dir, avi, 5));
+    io.RSBitmap()->SetLocation(TRSLocation::rsMemory);
+    ASSERT_TRUE(io.LoadFromAVI(6));
     // Out of range: false, the bitmap as it was.
     std::vector<uint8_t> before = RGBOf(*io.RSBitmap());
     for (int32_t n : {12, -1, 1000}) {
@@ -103,6 +116,33 @@ TEST(VideoFrames, AsynchronousLoadReportsItsStart) {
     EXPECT_TRUE(io->LastAsyncCall()->Result().Succeeded());
     EXPECT_EQ(target.Width(), 32);
     EXPECT_EQ(target.Height(), 16);
+}
+
+// A frame is held once: converted into the bitmap's rows, not into a frame of its own first and
+// then copied. A black 8000 x 6000 1-bit PNG frame (a few kilobytes of zlib data, a valid
+// picture) needs its 144 MB bitmap; the load, child process and media libraries included,
+// stays within that and 64 MiB, where a second copy of the frame would add 144 MB more.
+TEST(VideoFrames, AFrameIsConvertedIntoTheBitmapsRows) {
+    ASSERT_TRUE(rs::test::ToolsInstalled({"ffmpeg"}));
+    TempDir dir;
+    std::string avi = dir.File("big.avi");
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=black:s=8000x6000:r=25:d=0.04",
+                       "-c:v", "png", "-pix_fmt", "monob", avi}),
+              0);
+    const rs::test::TNamedInput in{"8000 x 6000 PNG frame", ReadBytes(avi)};
+    ASSERT_LT(in.Bytes.size(), size_t{64} << 10);
+    const int64_t bitmap = int64_t{8000} * 6000 * 3;
+    rs::test::ExpectEachInputWithinItsMemoryBound(
+        "AVI frame", {in},
+        [&](const std::vector<uint8_t>&) {
+            TRastrumIO io;
+            if (io.OpenAVIFile(avi) != 1 || !io.LoadFromAVI(0) || io.RSBitmap()->Width() != 8000)
+                std::_Exit(3);
+            const auto* row = static_cast<const TRGB*>(io.RSBitmap()->GetScanLine(5999));
+            if (row[7999].r != 0 || row[7999].g != 0 || row[7999].b != 0)
+                std::_Exit(4);
+        },
+        [&](const rs::test::TNamedInput& I) { return rs::test::InputByteBound(I) + bitmap; });
 }
 
 // A bitmap of W x H in the layout a case asks for.

@@ -55,6 +55,35 @@ const TSourceCase kSources[] = {
 
 class MediaReadTest : public ::testing::TestWithParam<TSourceCase> {};
 
+// Frame Index read into rows of our own, stored bottom-up with a padded stride as a bitmap
+// stores them, given back as red, green, blue bytes; the padding must stay untouched.
+std::vector<uint8_t> ReadIntoBottomUpRows(TMediaReader& R, int64_t Index) {
+    std::vector<uint8_t> rows;
+    ptrdiff_t stride = 0;
+    int32_t w = 0, h = 0;
+    TMediaFrame f;
+    f.Place = [&](int32_t W, int32_t H, uint8_t*& Rows, ptrdiff_t& Stride) {
+        w = W, h = H;
+        stride = ptrdiff_t{W} * 3 + 7;
+        rows.assign(static_cast<size_t>(stride * H), 0xA5);
+        Rows = rows.data() + stride * (H - 1);
+        Stride = -stride;
+        return true;
+    };
+    if (!R.ReadFrame(Index, f) || !f.RGB.empty() || f.Width != w || f.Height != h)
+        return {};
+    std::vector<uint8_t> rgb;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = rows.data() + stride * (h - 1 - y);
+        for (int32_t x = 0; x < w; ++x)
+            rgb.insert(rgb.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+        for (ptrdiff_t pad = ptrdiff_t{w} * 3; pad < stride; ++pad)
+            if (row[pad] != 0xA5)
+                return {};
+    }
+    return rgb;
+}
+
 TEST_P(MediaReadTest, CountAndFramesEqualFfmpeg) {
     ASSERT_TRUE(rs::test::ToolsInstalled({"ffmpeg", "ffprobe"}));
     const TSourceCase& c = GetParam();
@@ -87,12 +116,21 @@ TEST_P(MediaReadTest, CountAndFramesEqualFfmpeg) {
         std::vector<uint8_t> ref = rs::test::FfmpegFrameRGB(dir, file, i);
         ASSERT_EQ(ref.size(), f.RGB.size());
         EXPECT_TRUE(ref == f.RGB);
+        // Converted straight into a receiver's rows: the same pixels, blue first.
+        EXPECT_TRUE(ReadIntoBottomUpRows(r, i) == ref);
     }
     TMediaFrame keep;
     keep.Width = 7;
     for (int64_t bad : {n, int64_t{-1}, n + 100})
         EXPECT_FALSE(r.ReadFrame(bad, keep)) << bad;
     EXPECT_EQ(keep.Width, 7);
+    // A receiver that refuses the frame fails the read; nothing is handed out.
+    int asked = 0;
+    keep.Place = [&](int32_t, int32_t, uint8_t*&, ptrdiff_t&) { return ++asked, false; };
+    EXPECT_FALSE(r.ReadFrame(0, keep));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(keep.Width, 7);
+    EXPECT_TRUE(keep.RGB.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, MediaReadTest, ::testing::ValuesIn(kSources),
