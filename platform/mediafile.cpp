@@ -21,7 +21,7 @@ const TRsMediaTable* MediaTable() {
     static const TRsMediaTable* const table = []() -> const TRsMediaTable* {
         auto entry = reinterpret_cast<TRsMediaTableProc>(OwnModuleEntry(kMediaModuleFile, kMediaTableEntry));
         const TRsMediaTable* t = entry ? entry() : nullptr;
-        return t && t->Size == sizeof(TRsMediaTable) ? t : nullptr;
+        return t && t->Size == sizeof(TRsMediaTable) && t->Version == RS_MEDIA_TABLE_VERSION ? t : nullptr;
     }();
     return table;
 }

@@ -933,8 +933,19 @@ int32_t Merge(int32_t VideoHandle, const char* WavFileName, int32_t OutHandle, i
 }
 
 const TRsMediaTable kTable = {
-    sizeof(TRsMediaTable), ReaderOpen,       ReaderClose,  ReaderInfo,          ReaderReadFrame, HasEncoder,
-    WriterCreate,          WriterWriteFrame, WriterFinish, WriterFramesWritten, WriterFree,      Merge,
+    sizeof(TRsMediaTable),
+    RS_MEDIA_TABLE_VERSION,
+    ReaderOpen,
+    ReaderClose,
+    ReaderInfo,
+    ReaderReadFrame,
+    HasEncoder,
+    WriterCreate,
+    WriterWriteFrame,
+    WriterFinish,
+    WriterFramesWritten,
+    WriterFree,
+    Merge,
 };
 
 } // namespace

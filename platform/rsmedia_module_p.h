@@ -43,8 +43,14 @@ enum {
     RS_MEDIA_MERGE_WRITE = 3
 };
 
+// The version of the table's calls: raised whenever a call's meaning or parameters change
+// while the table keeps its size (a module of another build is then refused, as a missing one
+// is, instead of being called wrongly).
+#define RS_MEDIA_TABLE_VERSION 2
+
 typedef struct TRsMediaTable {
-    uint32_t Size; // sizeof(TRsMediaTable) of the module's build
+    uint32_t Size;    // sizeof(TRsMediaTable) of the module's build
+    uint32_t Version; // RS_MEDIA_TABLE_VERSION of the module's build
 
     // Opens a reader on the file descriptor Handle (which the reader owns from the call on and
     // closes, also on failure) or, with Handle < 0, on DataSize bytes at Data (which must
