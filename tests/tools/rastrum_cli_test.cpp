@@ -222,8 +222,12 @@ TEST_F(RastrumCli, EveryExtensionOfTheRegistryFromAnRgbaPng) {
             if (read == "read" && r.Code == 0 && formatsRead.insert(name).second) {
                 const TCall back = Run({"load", out});
                 EXPECT_EQ(back.Code, 0) << back.Err;
-                // Icons and cursors may hold the picture in a standard icon size.
-                if (ext != "ico" && ext != "cur") {
+                // Icons and cursors may hold the picture in a standard icon size; a PDF
+                // holds it on a page of the default paper (A4), read back as that page at
+                // 72 dots an inch.
+                if (ext == "pdf") {
+                    EXPECT_NE(back.FirstLine().find(": 595 x 842, "), std::string::npos) << back.FirstLine();
+                } else if (ext != "ico" && ext != "cur") {
                     EXPECT_NE(back.FirstLine().find(": 24 x 16, "), std::string::npos) << back.FirstLine();
                 }
                 table += std::to_string(back.Code) + " | load out." + ext + " | " + back.FirstLine() + "\n";
