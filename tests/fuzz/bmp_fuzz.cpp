@@ -19,6 +19,7 @@
 
 #include "../common/trickle_stream.h"
 #include "classes.h"
+#include "codec_fuzz_util.h"
 #include "fuzz_check.h"
 #include "rsbmp.h"
 #include "rsimagecheck.h"
@@ -31,6 +32,7 @@ using namespace rs;
 namespace {
 
 using rs::fuzz::Fail;
+using rs::fuzz::SameColours;
 
 // The input as a pipe: a few bytes per read, no seeking.
 using rs::test::PipeStream;
@@ -60,16 +62,6 @@ void ReadInto(TStream& S, Read& R, bool Preview, bool NoFileHeader, bool Native,
         Fail();
     if (R.mask && (R.mask->Width() != R.bitmap.Width() || R.mask->Height() != R.bitmap.Height()))
         Fail();
-}
-
-bool SameColours(TRSBitmap& a, TRSBitmap& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height())
-        return false;
-    for (int32_t y = 0; y < a.Height(); ++y)
-        for (int32_t x = 0; x < a.Width(); ++x)
-            if (!(a.GetPixels(x, y) == b.GetPixels(x, y)))
-                return false;
-    return true;
 }
 
 } // namespace

@@ -56,6 +56,17 @@ inline bool SameRows(TRSBitmap& A, TRSBitmap& B) {
 }
 
 // The pixel bytes of every row, each followed by its mask row when a mask is given.
+// Same size and the same colour at every pixel, whatever the two pixel formats.
+inline bool SameColours(TRSBitmap& A, TRSBitmap& B) {
+    if (A.Width() != B.Width() || A.Height() != B.Height())
+        return false;
+    for (int32_t y = 0; y < A.Height(); ++y)
+        for (int32_t x = 0; x < A.Width(); ++x)
+            if (!(A.GetPixels(x, y) == B.GetPixels(x, y)))
+                return false;
+    return true;
+}
+
 inline std::vector<uint8_t> Pixels(TRSBitmap& B, TRSMask* Mask = nullptr) {
     std::vector<uint8_t> v;
     const size_t used = UsedRowBytes(B);

@@ -38,16 +38,6 @@ void ReadFrame(TStream& S, int32_t Index, bool Native, bool ParamsOnly, TRSBitma
     Aborted = prog.Aborting;
 }
 
-bool SameColours(TRSBitmap& A, TRSBitmap& B) {
-    if (A.Width() != B.Width() || A.Height() != B.Height())
-        return false;
-    for (int32_t y = 0; y < A.Height(); ++y)
-        for (int32_t x = 0; x < A.Width(); ++x)
-            if (!(A.GetPixels(x, y) == B.GetPixels(x, y)))
-                return false;
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
