@@ -248,7 +248,7 @@ bool FirstVideoFrame(const std::string& FileName, int32_t Size, TRSBitmap& Out) 
     return ok;
 }
 
-// Stores a thumbnail per the specification: texts, 0600 under a temporary name, renamed.
+// Stores a thumbnail as the freedesktop thumbnail standard asks: texts, 0600 under a temporary name, renamed.
 void Store(TRSBitmap& Thumb, const std::string& Path, const std::string& URI, int64_t MTime, int64_t FileSize,
            const std::string& Mime) {
     try {

@@ -1,11 +1,11 @@
 #pragma once
-// The desktop's thumbnails of files, as the freedesktop thumbnail specification keeps them:
+// The desktop's thumbnails of files, as the freedesktop thumbnail standard keeps them:
 // $XDG_CACHE_HOME/thumbnails/{normal,large,x-large,xx-large}/<md5 of the file's URI>.png,
 // valid while its "Thumb::URI" and "Thumb::MTime" texts match the file. A file without one
 // gets it from the desktop's thumbnailer for its MIME type (".thumbnailer" entries under
 // $XDG_DATA_HOME and $XDG_DATA_DIRS), run with an argument vector (never a shell), a time
 // limit and a private output file; a video without a thumbnailer gets its first frame. What
-// is made is stored per the specification (PNG with Thumb::URI, Thumb::MTime, Thumb::Size,
+// is made is stored as that standard asks (PNG with Thumb::URI, Thumb::MTime, Thumb::Size,
 // Thumb::Mimetype and Software; folders 0700, files 0600, written under a temporary name
 // and renamed). Never the file's icon. Rows are taken as they are: images are top-down here.
 #include <cstdint>

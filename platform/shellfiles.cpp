@@ -1,4 +1,4 @@
-// The Trash through Qt's file class, which follows the freedesktop Trash specification, and the
+// The Trash through Qt's file class, which follows the freedesktop Trash standard, and the
 // MIME database through Qt's, which reads the shared-mime-info database.
 #include "shellfiles.h"
 

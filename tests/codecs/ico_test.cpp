@@ -1150,7 +1150,7 @@ TEST_F(IcoTest, DesktopIconsOfFilesAndThemes) {
     EXPECT_FALSE(LoadThemeIconPixels("no-such-icon-anywhere", 32, probe));
 }
 
-// The icon theme's own image for a MIME type, found the way the freedesktop specifications
+// The icon theme's own image for a MIME type, found the way the freedesktop standards
 // say, without Qt: the type from the shared MIME database's globs (a folder is
 // inode/directory), its icon name ("image/png" gives "image-png"), else its generic icon
 // from the database, else "<media>-x-generic"; the image of that name in the 32-pixel folders

@@ -1,5 +1,5 @@
 // Desktop thumbnails: the thumbnailer entries and their argument vectors, a thumbnail that
-// Pillow stored per the freedesktop specification used as it is (and refused when stale),
+// Pillow stored per the freedesktop thumbnail standard used as it is (and refused when stale),
 // and a video thumbnail made through ffmpegthumbnailer stored so that Pillow reads it back.
 #include <gtest/gtest.h>
 
@@ -91,7 +91,7 @@ TEST_F(Thumbnails, AStoredThumbnailIsUsedWhileItsTimeMatches) {
     EXPECT_EQ(stale.Width(), 0) << "left as it was";
 }
 
-TEST_F(Thumbnails, VideoThumbnailsAreMadeAndStoredPerTheSpecification) {
+TEST_F(Thumbnails, VideoThumbnailsAreMadeAndStoredPerTheDesktopStandard) {
     std::string ffmpeg, thumbnailer;
     ASSERT_TRUE(FoundTool("ffmpeg", ffmpeg));
     ASSERT_TRUE(FoundTool("ffmpegthumbnailer", thumbnailer));
