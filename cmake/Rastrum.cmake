@@ -71,6 +71,14 @@ file(RELATIVE_PATH RS_OWN_MODULE_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}
 # -O1, the level these sanitizers are made for, compiles a quarter faster than -O2 (empty:
 # the build type's own). See docs/ARCHITECTURE.md.
 set(RS_SAN_LIB_OPT "-O1" CACHE STRING "Optimisation flag of the libraries in the sanitizer build (empty: the build type's)")
+# Behaviour checks the libraries of that build leave out (empty: none). The same five the test
+# files leave out (tests/CMakeLists.txt): a quarter of a library batch's compile time (six
+# batches: 175 CPU-seconds with every check, 134 without the five, 142 without the behaviour
+# sanitizer at all). A null or wild access still stops under the address sanitizer; the
+# libFuzzer build keeps every check over the readers of outside bytes. See
+# docs/ARCHITECTURE.md, "Tests and benchmarks".
+set(RS_SAN_LIB_TRIM "vptr,null,alignment,pointer-overflow,object-size" CACHE STRING
+    "Behaviour checks the libraries of the sanitizer build leave out (empty: none)")
 
 # Library files compile in batches (CMake unity build) of this many: the system and our own
 # headers are parsed and instantiated once per batch instead of once per file. 0 compiles each
@@ -107,6 +115,9 @@ function(rs_add_library name)
   target_compile_options(${name} PRIVATE ${RS_WARNINGS})
   if(RS_SANITIZE AND RS_SAN_LIB_OPT)
     target_compile_options(${name} PRIVATE ${RS_SAN_LIB_OPT})
+  endif()
+  if(RS_SANITIZE AND RS_SAN_LIB_TRIM)
+    target_compile_options(${name} PRIVATE -fno-sanitize=${RS_SAN_LIB_TRIM})
   endif()
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
   if(RS_LIB_UNITY)
