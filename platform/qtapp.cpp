@@ -4,12 +4,15 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QMetaObject>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+
+#include "threads.h"
 
 namespace rs {
 
@@ -52,9 +55,20 @@ void ProcessGuiEvents(int Milliseconds) {
     } while (!deadline.hasExpired());
 }
 
+void RunThreadWorkInEventLoop() {
+    // Called on the queueing thread: posting an event to the application is safe from any
+    // thread, and the call runs on the application's (the main) thread.
+    SetWakeMainThread([] {
+        if (QCoreApplication* a = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                a, [] { CheckSynchronize(0); }, Qt::QueuedConnection);
+    });
+}
+
 void EnsureGuiApplication() {
     static std::once_flag once;
     std::call_once(once, [] {
+        RunThreadWorkInEventLoop();
         if (QCoreApplication::instance() != nullptr)
             return; // the program made its own
         if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY") && !EnvSet("QT_QPA_PLATFORM"))

@@ -12,8 +12,15 @@ namespace rs {
 // exists yet; later calls return at once. When neither DISPLAY nor WAYLAND_DISPLAY is set
 // and QT_QPA_PLATFORM is unset, the headless "offscreen" platform is chosen, so the
 // library works in services and tests without a display. An application object made by
-// the program itself (before the first call) is used as it is.
+// the program itself (before the first call) is used as it is. Either way the event loop
+// then runs the work threads hand to the main thread (RunThreadWorkInEventLoop).
 void EnsureGuiApplication();
+
+// Makes the application's event loop run what threads queue for the main thread
+// (TThread::Queue, Synchronize, a finished thread's OnTerminate): each handing-over posts
+// one CheckSynchronize to the application. EnsureGuiApplication calls it; a program that
+// replaced the hook (SetWakeMainThread) calls it again to restore it.
+void RunThreadWorkInEventLoop();
 
 // True when a Qt application object (ours or the program's) exists.
 bool GuiApplicationExists();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "locks.h"
+#include "qtapp.h"
 
 namespace rs {
 namespace threads_test {
@@ -149,6 +150,31 @@ TEST(Thread, WakeHookAndPendingCallsOfDestroyedThreads) {
     });
     EXPECT_TRUE(CheckSynchronize(10000));
     producer.join();
+}
+
+// In a program with an event loop nobody calls CheckSynchronize: the loop itself runs what
+// threads hand over, a queued call and a finished thread's OnTerminate alike.
+TEST(Thread, HandedOverWorkRunsFromTheEventLoop) {
+    EnsureGuiApplication();
+    RunThreadWorkInEventLoop(); // another test here replaces the hook
+    const std::thread::id mainId = std::this_thread::get_id();
+    std::atomic<bool> queued{false};
+    std::thread::id queuedOn;
+    std::thread([&] {
+        TThread::Queue([&] {
+            queuedOn = std::this_thread::get_id();
+            queued = true;
+        });
+    }).join();
+    std::atomic<int> terminated{0};
+    Worker w([](Worker&) {}, true);
+    w.OnTerminate = [&](TObject*) { ++terminated; };
+    w.Start();
+    for (int i = 0; i < 1000 && (!queued || terminated == 0); ++i)
+        ProcessGuiEvents(10);
+    EXPECT_TRUE(queued) << "a queued call ran from the event loop";
+    EXPECT_EQ(queuedOn, mainId);
+    EXPECT_EQ(terminated.load(), 1) << "OnTerminate ran from the event loop, without WaitFor";
 }
 
 } // namespace threads_test
