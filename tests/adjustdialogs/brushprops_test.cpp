@@ -6,6 +6,8 @@
 #include <string>
 
 #include "formhost.h"
+#include "golden_png.h"
+#include "graphics.h"
 #include "rastrumview.h"
 #include "rsbrushprops.h"
 #include "rsmouseinteract.h"
@@ -175,6 +177,26 @@ TEST_F(BrushProps, TheViewOpensItAndOkReachesTheToolsCancelNothing) {
     EXPECT_EQ(Brush().BrushColor(), clBlue);
     EXPECT_EQ(Clone().BrushColor(), cloneColour);
     EXPECT_EQ(Clone().BrushGradient(), static_cast<TRSGDIPlusGradient>(5));
+}
+
+TEST_F(BrushProps, TheWindowMatchesItsGolden) {
+    RegisterAdjustDialogsUnit();
+    Brush().SetBrushFill(TRSBrushFill::rsbfGradient);
+    Brush().SetBrushColor(MakeColor(200, 30, 30));
+    Brush().SetBrushColor2(MakeColor(30, 30, 200));
+    Brush().SetBrushGradient(static_cast<TRSGDIPlusGradient>(2));
+    Brush().SetBrushShape(TRSCursorShape::rscsRoundRect);
+    Brush().SetBrushWidth(60);
+    Brush().SetBrushHeight(40);
+    TBitmap seen;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        H.UserWait([] { return false; }, 100);
+        H.Grab(seen);
+        H.Close(TModalResult::mrCancel);
+    });
+    EXPECT_FALSE(v->BrushShowPropertiesDialog(false));
+    ASSERT_FALSE(seen.Empty());
+    test::ExpectMatchesGolden(seen, "adjustdialogs/brush_properties.png");
 }
 
 } // namespace rs::brushprops_test
