@@ -7,10 +7,13 @@
 #include "classes.h"
 #include "dialogs.h"
 #include "graphics.h"
+#include "rastrumview.h"
 #include "richedit.h"
 #include "rsdefs.h"
 #include "rsmath.h"
+#include "rsresample.h"
 #include "rstheme.h"
+#include "rsutils_fit.h"
 #include "rsxbitmaps.h"
 #include "syscolors.h"
 #include "sysutils.h"
@@ -138,6 +141,7 @@ void TRSCurveSet::BuildTable(int32_t C) {
 
 TRSColorCurve::TRSColorCurve(TComponent* AOwner)
     : TRSPaintedBox(AOwner, 272, 272), BorderColor(clWindowFrame), Color(clBtnFace),
+      fPreviewBitmap(std::make_unique<TRSBitmap>()),
       fBitmap(std::make_unique<TRSBitmap>()), fDisplayOptions{TRSCurveDisplayOption::coFrame,
                                                               TRSCurveDisplayOption::coHistogram,
                                                               TRSCurveDisplayOption::coDiagonal,
@@ -151,7 +155,79 @@ TRSColorCurve::TRSColorCurve(TComponent* AOwner)
     Update();
 }
 
-TRSColorCurve::~TRSColorCurve() = default;
+TRSColorCurve::~TRSColorCurve() {
+    // The view outlives the editor: it keeps no handler that reaches back into it.
+    if (fPreviewRastrumView) {
+        fPreviewRastrumView->OnResize = nullptr;
+        fPreviewRastrumView->RemoveFreeNotification(this);
+    }
+}
+
+void TRSColorCurve::Notification(TComponent* AComponent, TOperation Operation) {
+    TRSPaintedBox::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == fPreviewRastrumView)
+        fPreviewRastrumView = nullptr;
+}
+
+void TRSColorCurve::SetPreviewRastrumView(TRastrumView* Value) {
+    if (fPreviewRastrumView) {
+        fPreviewRastrumView->OnResize = nullptr;
+        fPreviewRastrumView->RemoveFreeNotification(this);
+    }
+    fPreviewRastrumView = Value;
+    fPreviewValid = false;
+    if (Value) {
+        Value->OnResize = [this](TObject*) { PreviewViewResize(); };
+        Value->FreeNotification(this);
+    }
+    Update();
+}
+
+void TRSColorCurve::SetPreviewFullSize(bool Value) {
+    if (Value == fPreviewFullSize)
+        return;
+    fPreviewFullSize = Value;
+    fPreviewValid = false;
+    BuildPreview();
+    BuildCurve();
+}
+
+void TRSColorCurve::PreviewViewResize() {
+    if (fPreviewFullSize)
+        return;
+    fPreviewValid = false;
+    BuildPreview();
+    BuildCurve();
+}
+
+void TRSColorCurve::BuildPreview() {
+    TRastrumView* view = fPreviewRastrumView;
+    if (fBitmap->IsEmpty() || !view || view->LockPaintCount() > 0)
+        return;
+    int32_t w = fBitmap->Width();
+    int32_t h = fBitmap->Height();
+    const int32_t cw = view->ClientWidth();
+    const int32_t ch = view->ClientHeight();
+    if (!fPreviewFullSize && (w > cw || h > ch) && cw > 0 && ch > 0) {
+        TSize fit{};
+        CalcFitImageSize(w, h, cw, ch, false, false, fit);
+        w = std::max(fit.cx, 1);
+        h = std::max(fit.cy, 1);
+    }
+    auto preview = std::make_unique<TRSBitmap>();
+    if (w == fBitmap->Width() && h == fBitmap->Height())
+        preview->Assign(fBitmap.get());
+    else {
+        preview->Allocate(w, h, TRSPixelFormat::rs24RGB);
+        ResampleBitmap(*fBitmap, *preview, view->ZoomFilter());
+        if (preview->PixelFormat() != TRSPixelFormat::rs24RGB)
+            preview->SetPixelFormat(TRSPixelFormat::rs24RGB);
+    }
+    fPreviewBitmap = std::move(preview);
+    view->RSBitmap()->Assign(fPreviewBitmap.get());
+    view->Update();
+    fPreviewValid = true;
+}
 
 void TRSColorCurve::RecreateBitmaps() {
     fHistoBitmap =
@@ -442,6 +518,7 @@ void TRSColorCurve::AssignSource(TRSBitmap& Source) {
         copy->SetPixelFormat(TRSPixelFormat::rs24RGB);
     fBitmap = std::move(copy);
     fChanged = false;
+    fPreviewValid = false;
     fHistogramValid = false;
     Update();
 }
@@ -451,6 +528,7 @@ void TRSColorCurve::Clear() {
     fHistograms = {};
     fHistogramsMax = {};
     fChanged = false;
+    fPreviewValid = false;
     fHistogramValid = false;
     Update();
 }
@@ -485,10 +563,11 @@ void TRSColorCurve::ApplyCurve(TRSBitmap& Bitmap) const {
 void TRSColorCurve::CalcHistograms() {
     if (fBitmap->IsEmpty())
         return;
+    TRSBitmap& src = fPreviewValid ? *fPreviewBitmap : *fBitmap;
     fHistograms = {};
-    for (int32_t y = 0; y < fBitmap->Height(); ++y) {
-        const auto* p = static_cast<const uint8_t*>(fBitmap->GetScanLine(y));
-        for (int32_t x = 0; x < fBitmap->Width(); ++x, p += 3) {
+    for (int32_t y = 0; y < src.Height(); ++y) {
+        const auto* p = static_cast<const uint8_t*>(src.GetScanLine(y));
+        for (int32_t x = 0; x < src.Width(); ++x, p += 3) {
             ++fHistograms[0][(p[0] + p[1] + p[2]) / 3];
             ++fHistograms[1][p[2]];
             ++fHistograms[2][p[1]];
@@ -637,9 +716,18 @@ void TRSColorCurve::BuildCurve() {
                 cv.Ellipse(r);
         }
     }
+    if (fPreviewRastrumView && fPreviewValid) {
+        TRastrumView& view = *fPreviewRastrumView;
+        view.LockPaint();
+        view.RSBitmap()->Assign(fPreviewBitmap.get());
+        ApplyCurve(*view.RSBitmap());
+        view.UnlockPaint();
+    }
 }
 
 void TRSColorCurve::Update() {
+    if (!fPreviewValid)
+        BuildPreview();
     if (!fHistogramValid)
         CalcHistograms();
     DrawBackground();

@@ -30,6 +30,7 @@
 namespace rs {
 
 class TBitmap;
+class TRastrumView;
 class TRSBitmap;
 class TStream;
 
@@ -99,6 +100,13 @@ class TRSColorCurve : public TRSPaintedBox {
     void SetDisplayOptions(TRSCurveDisplayOptions Value);
     TRSCurveEditingOptions EditingOptions() const { return fEditingOptions; }
     void SetEditingOptions(TRSCurveEditingOptions Value) { fEditingOptions = Value; }
+    // The view that shows the source with the curves applied after every change (not owned;
+    // the editor takes over its OnResize and lets go of it when it is destroyed). The preview
+    // is the source fitted into the view's client area, or at full size with PreviewFullSize.
+    TRastrumView* PreviewRastrumView() const { return fPreviewRastrumView; }
+    void SetPreviewRastrumView(TRastrumView* Value);
+    bool PreviewFullSize() const { return fPreviewFullSize; }
+    void SetPreviewFullSize(bool Value);
     TRSErrorAction ErrorAction() const { return fErrorAction; }
     void SetErrorAction(TRSErrorAction Value) { fErrorAction = Value; }
     // Appearance; shown at the next Update.
@@ -178,8 +186,11 @@ class TRSColorCurve : public TRSPaintedBox {
 
   protected:
     void Resized() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
   private:
+    void BuildPreview();
+    void PreviewViewResize();
     int32_t Cur() const { return static_cast<int32_t>(fChannel); }
     void DoChange();
     void ReportError(const std::string& Msg) const;
@@ -193,7 +204,11 @@ class TRSColorCurve : public TRSPaintedBox {
 
     TRSCurveChannel fChannel = TRSCurveChannel::rsccRGB;
     bool fCurveValid = false;
+    bool fPreviewValid = false;
+    std::unique_ptr<TRSBitmap> fPreviewBitmap;
     std::unique_ptr<TRSBitmap> fBitmap;
+    TRastrumView* fPreviewRastrumView = nullptr;
+    bool fPreviewFullSize = false;
     TRSCurveSet fCurves;
     int32_t fSelectedPoint = -1;
     int32_t fMargin = 8;

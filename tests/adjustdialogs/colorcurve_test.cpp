@@ -21,6 +21,7 @@
 #include "rsxbitmaps.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "tool_view.h"
 
 namespace rs::colorcurve_test {
 
@@ -370,3 +371,57 @@ TEST(ColorCurve, MouseAddsMovesWithinNeighboursAndRemoves) {
 }
 
 } // namespace rs::colorcurve_test
+
+namespace rs::colorcurve_preview_test {
+
+using enum TRSCurveChannel;
+
+class ColorCurvePreview : public test::TToolViewTest {};
+
+// The preview view shows the source fitted into its client area with the curves applied
+// after every change; at full size with PreviewFullSize; the editor lets go of a view that
+// is destroyed.
+TEST_F(ColorCurvePreview, TheViewShowsTheSourceThroughTheCurves) {
+    TRSBitmap source(400, 100, TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < 100; ++y) {
+        auto* row = static_cast<uint8_t*>(source.GetScanLine(y));
+        for (int32_t x = 0; x < 400; ++x) {
+            row[3 * x] = static_cast<uint8_t>(x % 256);
+            row[3 * x + 1] = static_cast<uint8_t>(y * 2);
+            row[3 * x + 2] = 40;
+        }
+    }
+    TRSColorCurve curve;
+    curve.SetPreviewRastrumView(v.get());
+    curve.AssignSource(source);
+    TRSBitmap& shown = *v->RSBitmap();
+    EXPECT_EQ(shown.Width(), v->ClientWidth());
+    EXPECT_EQ(shown.Height(), v->ClientWidth() / 4) << "fitted, aspect ratio kept";
+    const std::vector<uint8_t> plain = colorcurve_test::Pixels(shown);
+
+    curve.ReadCurveFromStr("0,255,255,0"); // inverted master
+    const std::vector<uint8_t> inverted = colorcurve_test::Pixels(shown);
+    ASSERT_EQ(inverted.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ(inverted[i], 255 - plain[i]) << i;
+    EXPECT_EQ(source.Width(), 400) << "the source itself is untouched";
+
+    curve.SetPreviewFullSize(true);
+    EXPECT_EQ(v->RSBitmap()->Width(), 400);
+    EXPECT_EQ(v->RSBitmap()->Height(), 100);
+
+    // An editor that goes first leaves the view no handler into it.
+    {
+        TRSColorCurve other;
+        other.SetPreviewRastrumView(v.get());
+        other.AssignSource(source);
+    }
+    EXPECT_FALSE(v->OnResize);
+
+    curve.SetPreviewRastrumView(v.get());
+    v.reset();
+    EXPECT_EQ(curve.PreviewRastrumView(), nullptr);
+    curve.AddCurvePoint(TPoint{100, 100}); // no view to show it: nothing breaks
+}
+
+} // namespace rs::colorcurve_preview_test
