@@ -12,11 +12,13 @@
 #include "graphics.h"
 #include "histogrambox.h"
 #include "rastrumio.h"
+#include "rastrumproc.h"
 #include "rspixelrows.h"
 #include "rsxbitmaps.h"
 #include "tbitmap_pixels.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "tool_view.h"
 
 namespace rs::histogrambox_test {
 
@@ -272,3 +274,36 @@ TEST(HistogramBox, SelectionInHistogramUnits) {
 }
 
 } // namespace rs::histogrambox_test
+
+namespace rs::histogrambox_attached_test {
+
+using enum THistogramKindItem;
+
+class HistogramBoxAttached : public test::TToolViewTest {};
+
+// Attached to a processing component: Update draws the component's histogram (without making
+// it the last one), an empty view shows zeros, and the box lets go of a destroyed component.
+TEST_F(HistogramBoxAttached, UpdateFollowsTheComponentAndItsView) {
+    auto proc = std::make_unique<TRastrumProc>();
+    proc->SetAttachedRastrum(v.get()); // a 160 x 120 image of one colour (black)
+    THistogramBox box;
+    box.SetLabels({});
+    box.SetAttachedRastrumProc(proc.get());
+    box.Update();
+    EXPECT_TRUE(box.LastHistogram().empty()) << "the component's histogram is drawn, not kept";
+    // The black entry's bar fills the plot at the left edge.
+    EXPECT_EQ(test::InkPixel(box.Picture(), 0, 5).r, 0);
+
+    v->Blank(); // an empty view
+    ASSERT_TRUE(v->IsEmpty());
+    box.Update();
+    ASSERT_EQ(box.LastHistogram().size(), 256u);
+    for (const THistogramItem& e : box.LastHistogram())
+        EXPECT_EQ(e.Gray, 0u);
+
+    proc.reset();
+    EXPECT_EQ(box.AttachedRastrumProc(), nullptr);
+    box.Update();
+}
+
+} // namespace rs::histogrambox_attached_test
