@@ -10,6 +10,7 @@
 #include "clipboard.h"
 #include "forms.h"
 #include "frmmain.h"
+#include "rsbrushprops.h"
 #include "rscodecs_register.h"
 #include "rsformats_register.h"
 #include "rsiopreviews.h"
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
         rs::RegisterLayersPDF();
         rs::RegisterProcessingUnit();
         rs::RegisterDialogsUnit();
+        // The brush-properties dialog the view opens for its painting tools.
+        rs::RegisterAdjustDialogsUnit();
         rs::RegisterViewTools();
         // A PDF file opens as its first page, rendered through the engine's module.
         rs::RegisterPdfEngine();

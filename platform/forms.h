@@ -98,6 +98,7 @@ class TForm : public TCustomForm {
 // program's cursor table, cursors.h).
 constexpr int32_t crDefault = 0;
 constexpr int32_t crHourGlass = -11;
+constexpr int32_t crHSplit = -14; // a split bar moved left and right
 
 class TScreen {
   public:

@@ -61,6 +61,11 @@ class TStringList;
 class TTimer;
 
 // Undo in the image's drawn size changes from the I/O component.
+// The brush-properties dialog the view opens: filled at start-up by the library that holds it
+// (it sits above the view). Returns the previous one.
+using TBrushPropertiesDialog = bool (*)(TRastrumView& View, bool ApplyAll);
+TBrushPropertiesDialog SetBrushPropertiesDialog(TBrushPropertiesDialog Dialog);
+
 class TRastrumView : public TRSView,
                      public IRSLayerOwner,
                      public IRSBitmapOwner,
@@ -719,6 +724,10 @@ class TRastrumView : public TRSView,
     virtual int32_t LayersEditingLayer() const;
     // The properties dialog of a layer; true when confirmed.
     virtual bool LayersShowPropertiesDialog(int32_t LayerIdx);
+    // The brush-properties dialog for the active painting tool (ApplyAll: for the paint, clone
+    // and retouch brushes at once); after OK the view is repainted. False when no dialog is
+    // installed (SetBrushPropertiesDialog) or the user cancelled.
+    bool BrushShowPropertiesDialog(bool ApplyAll);
     // ===== end of the entry points =====
 
     // --- events ---

@@ -45,6 +45,24 @@ bool TRastrumView::LayersShowPropertiesDialog(int32_t) {
     return false;
 }
 
+namespace {
+TBrushPropertiesDialog gBrushPropertiesDialog = nullptr;
+} // namespace
+
+TBrushPropertiesDialog SetBrushPropertiesDialog(TBrushPropertiesDialog Dialog) {
+    const TBrushPropertiesDialog previous = gBrushPropertiesDialog;
+    gBrushPropertiesDialog = Dialog;
+    return previous;
+}
+
+bool TRastrumView::BrushShowPropertiesDialog(bool ApplyAll) {
+    if (!gBrushPropertiesDialog || !gBrushPropertiesDialog(*this, ApplyAll))
+        return false;
+    // The toolbars would be refreshed here once the view has them.
+    Update();
+    return true;
+}
+
 TEdit* TRSViewTextEditing::LayersTextEditor() {
     return fEditingLayer > 0 ? fTextEditor.get() : nullptr;
 }

@@ -1,5 +1,6 @@
 #include "rsxbrushtool.h"
 
+#include "rastrumview.h"
 #include "rsmsgwords.h"
 #include "rsviewtools_keys.h"
 
@@ -41,6 +42,10 @@ void TRSBrushToolInteraction::UndoCaption(TMsgLanguageWords& Word, int32_t& Oper
         Word = TMsgLanguageWords::RSMsg_PaintBrush;
         Operation = 127;
     }
+}
+
+bool TRSBrushToolInteraction::ShowBrushProperties() {
+    return Parent() != nullptr && Parent()->BrushShowPropertiesDialog(false);
 }
 
 void RegisterBrushTool() {

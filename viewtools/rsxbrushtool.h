@@ -21,9 +21,9 @@ class TRSBrushToolInteraction : public TRSCursorToolInteraction {
     // Cancel when a stroke runs.
     void Reset() override;
 
-    // The brush-properties dialog belongs to the adjustment dialogs, which are not part of
-    // this library: the call shows nothing and answers false.
-    bool ShowBrushProperties() { return false; }
+    // The view's brush-properties dialog for this tool (false without one installed or when
+    // the user cancelled).
+    bool ShowBrushProperties();
 
   protected:
     TRSUserInteractionEvent StartEvent() const override { return TRSUserInteractionEvent::rsiPaintStart; }

@@ -1,0 +1,528 @@
+#include "rsbrushprops.h"
+
+#include <array>
+#include <string>
+
+#include "dialogs.h"
+#include "graphics.h"
+#include "rastrumview.h"
+#include "rsformats.h"
+#include "rsmath.h"
+#include "rsmsgwords.h"
+#include "rsutils_gui.h"
+#include "rsxbitmaps.h"
+#include "rsxbrushtool.h"
+#include "rsxclonetool.h"
+#include "rsxcursortool.h"
+#include "rsxretouchtool.h"
+#include "sysutils.h"
+
+namespace rs {
+
+namespace {
+
+using W = TMsgLanguageWords;
+
+std::string Word(W Index) {
+    return GetMsgWord(Index);
+}
+
+// What the track bar edits per mode: the label word and the range (modes 1..11).
+struct TTrackMode {
+    W Label;
+    int32_t Min;
+    int32_t Max;
+};
+const std::array<TTrackMode, 12> kModes = {{
+    {W::RSMsg_Opacity, 0, 255},        // 0: disabled
+    {W::RSMsg_Opacity, 0, 255},        // 1: transparency
+    {W::RSMsg_EraserOpacity, 0, 100},  // 2
+    {W::RSMsg_Tolerance, 0, 100},      // 3
+    {W::RSMsg_SmudgePressure, 0, 100}, // 4
+    {W::RSMsg_BlurRadius, 1, 20},      // 5
+    {W::RSMsg_INTENSITY, 0, 100},      // 6
+    {W::RSMsg_INTENSITY, 1, 100},      // 7
+    {W::RSMsg_SmoothRadius, 1, 30},    // 8
+    {W::RSMsg_BlockSize, 1, 30},       // 9
+    {W::RSMSG_BRIGHTNESS, -255, 255},  // 10
+    {W::RSMSG_SATURATION, -100, 100},  // 11
+}};
+
+int32_t ModeOf(TRSCursorToolInteraction& Tool) {
+    if (auto* r = dynamic_cast<TRSRetouchToolInteraction*>(&Tool)) {
+        switch (r->RetouchMode()) {
+        case TRSRetouchMode::rsrmSmudge:
+            return 4;
+        case TRSRetouchMode::rsrmBlur:
+            return 5;
+        case TRSRetouchMode::rsrmAutoSharpen:
+            return 6;
+        case TRSRetouchMode::rsrmSharpen:
+            return 7;
+        case TRSRetouchMode::rsrmSmooth:
+            return 8;
+        case TRSRetouchMode::rsrmPixelize:
+            return 9;
+        case TRSRetouchMode::rsrmBrightness:
+            return 10;
+        case TRSRetouchMode::rsrmSaturation:
+            return 11;
+        default:
+            return 0;
+        }
+    }
+    if (dynamic_cast<TRSBrushToolInteraction*>(&Tool)) {
+        if (Tool.BrushFill() == TRSBrushFill::rsbfEraser)
+            return 2;
+        if (Tool.BrushFill() == TRSBrushFill::rsbfSmartEraser)
+            return 3;
+    }
+    return 1;
+}
+
+int32_t ModeValue(TRSCursorToolInteraction& Tool, int32_t Mode) {
+    auto* r = dynamic_cast<TRSRetouchToolInteraction*>(&Tool);
+    switch (Mode) {
+    case 1:
+        return Tool.Transparency();
+    case 2:
+        return RoundToInt32(Tool.EraserOpacity() * 100.0);
+    case 3: // the view keeps no chroma-key tolerance yet: the bar starts at 0
+        return 0;
+    case 4:
+        return r ? r->SmudgePressure() : 0;
+    case 5:
+        return r ? RoundToInt32(r->BlurRadius) : 0;
+    case 6:
+        return r ? r->AutoSharpenIntensity : 0;
+    case 7:
+        return r ? r->SharpenIntensity : 0;
+    case 8:
+        return r ? r->SmoothRadius : 0;
+    case 9:
+        return r ? r->PixelizeBlockSize : 0;
+    case 10:
+        return r ? r->BrightnessAdjustment : 0;
+    case 11:
+        return r ? r->SaturationAmount : 0;
+    default:
+        return 0;
+    }
+}
+
+int32_t IntOf(const TFormControl& C) {
+    return StrToIntDef(Trim(C.Text), C.Position);
+}
+
+void SetInt(TFormControl& C, int32_t V) {
+    C.Position = ClampInteger(V, C.Min, C.Max);
+    C.Text = std::to_string(C.Position);
+}
+
+TBrushPropertiesDialog gPrevious = nullptr;
+
+// The shape entries: circle, rectangle, rounded rectangle.
+constexpr std::array<TRSCursorShape, 3> kShapes{TRSCursorShape::rscsCircle, TRSCursorShape::rscsRectangle,
+                                                TRSCursorShape::rscsRoundRect};
+
+} // namespace
+
+void TRSBrushProps::Link(TFormControl& C, TFormControlKind Kind, const char* Name, TRect Bounds) {
+    C.Kind = Kind;
+    C.Name = Name;
+    C.Bounds = Bounds;
+    const TFormControl* self = &C;
+    if (Kind == TFormControlKind::fckEdit || Kind == TFormControlKind::fckSpinEdit ||
+        Kind == TFormControlKind::fckComboBox || Kind == TFormControlKind::fckTrackBar)
+        C.OnChange = [this, self] { ControlChange(self); };
+    Host.Controls.push_back(&C);
+}
+
+TRSBrushProps::TRSBrushProps(TRastrumView& View)
+    : fRastrumView(View), fBrushImage(std::make_unique<TRSBitmap>()),
+      fPreview(std::make_unique<TBitmap>(120, 120, TPixelFormat::pf24bit)) {
+    using K = TFormControlKind;
+    Host.Caption = "Brush Properties";
+    Host.ClientWidth = 367;
+    Host.ClientHeight = 347;
+    Link(lblBrushProps, K::fckLabel, "lblBrushProps", TRect{8, 8, 220, 24});
+    Link(lblBrushShape, K::fckLabel, "lblBrushShape", TRect{8, 36, 90, 52});
+    Link(cmbBrushShape, K::fckComboBox, "cmbBrushShape", TRect{96, 32, 220, 54});
+    Link(lblBrushColor, K::fckLabel, "lblBrushColor", TRect{8, 64, 90, 80});
+    btnBrushColor.Control().Name = "btnBrushColor";
+    btnBrushColor.Control().Bounds = TRect{96, 60, 146, 82};
+    Host.Controls.push_back(&btnBrushColor.Control());
+    Link(lblGradient, K::fckLabel, "lblGradient", TRect{8, 92, 90, 108});
+    Link(cmbGradient, K::fckComboBox, "cmbGradient", TRect{96, 88, 186, 110});
+    btnBrushColor2.Control().Name = "btnBrushColor2";
+    btnBrushColor2.Control().Bounds = TRect{192, 88, 220, 110};
+    Host.Controls.push_back(&btnBrushColor2.Control());
+    Link(lblBrushWidth, K::fckLabel, "lblBrushWidth", TRect{8, 122, 90, 138});
+    Link(edtBrushWidth, K::fckSpinEdit, "edtBrushWidth", TRect{96, 118, 166, 140});
+    Link(lblBrushHeight, K::fckLabel, "lblBrushHeight", TRect{8, 150, 90, 166});
+    Link(edtBrushHeight, K::fckSpinEdit, "edtBrushHeight", TRect{96, 146, 166, 168});
+    Link(chkLink, K::fckCheckBox, "chkLink", TRect{172, 132, 240, 152});
+    chkLink.OnClick = [this] { ControlChange(&chkLink); };
+    chkLink.OnChange = chkLink.OnClick;
+    Link(btnLoadBrush, K::fckButton, "btnLoadBrush", TRect{96, 174, 220, 198});
+    btnLoadBrush.OnClick = [this] { btnLoadBrushClick(); };
+    Link(lblOtherProps, K::fckLabel, "lblOtherProps", TRect{8, 208, 220, 224});
+    Link(lblFeathering, K::fckLabel, "lblFeathering", TRect{8, 232, 90, 248});
+    Link(edtFeathering, K::fckSpinEdit, "edtFeathering", TRect{96, 228, 166, 250});
+    Link(lblRotation, K::fckLabel, "lblRotation", TRect{8, 260, 90, 276});
+    Link(edtRotate, K::fckSpinEdit, "edtRotate", TRect{96, 256, 166, 278});
+    Link(lblTrackbar, K::fckLabel, "lblTrackbar", TRect{8, 288, 120, 304});
+    Link(Trackbar, K::fckTrackBar, "Trackbar", TRect{120, 284, 359, 308});
+    Link(grpPreview, K::fckGroupBox, "grpPreview", TRect{230, 8, 359, 160});
+    rsvPreview.Kind = K::fckPaintBox;
+    rsvPreview.Name = "rsvPreview";
+    rsvPreview.Parent = "grpPreview";
+    rsvPreview.Bounds = TRect{4, 20, 124, 140};
+    rsvPreview.OnPaint = [this](TCanvas& Canvas, int32_t W, int32_t H) { PaintPreview(Canvas, W, H); };
+    Host.Controls.push_back(&rsvPreview);
+    Link(btnOK, K::fckButton, "btnOK", TRect{196, 316, 276, 340});
+    btnOK.ModalResult = TModalResult::mrOk;
+    btnOK.Default = true;
+    Link(btnCancel, K::fckButton, "btnCancel", TRect{280, 316, 360, 340});
+    btnCancel.ModalResult = TModalResult::mrCancel;
+
+    edtBrushWidth.Min = edtBrushHeight.Min = 1;
+    edtBrushWidth.Max = edtBrushHeight.Max = 1000;
+    SetInt(edtBrushWidth, 1);
+    SetInt(edtBrushHeight, 1);
+    chkLink.Checked = true;
+    edtFeathering.Min = 0;
+    edtFeathering.Max = 1000;
+    SetInt(edtFeathering, 0);
+    edtRotate.Min = -360;
+    edtRotate.Max = 360;
+    edtRotate.LineSize = 15;
+    SetInt(edtRotate, 0);
+    Trackbar.Min = 0;
+    Trackbar.Max = 255;
+    Trackbar.Position = 255;
+    Trackbar.PageSize = 25;
+    cmbBrushShape.Items = {"", "", ""};
+    cmbBrushShape.ItemIndex = 0;
+    cmbGradient.Items.assign(17, "");
+    cmbGradient.ItemIndex = 0;
+    for (TRSColorButton* b : {&btnBrushColor, &btnBrushColor2}) {
+        b->OnChange = [this, b](TObject*) { ControlChange(&b->Control()); };
+        b->OnInvalidate = [this, b] {
+            if (Host.Showing())
+                Host.Sync(b->Control());
+        };
+    }
+    // Once the window shows (no nested event loop): change handling starts.
+    Host.OnShow = [this] { FormActivate(); };
+    UpdateLanguage();
+}
+
+TRSBrushProps::~TRSBrushProps() = default;
+
+void TRSBrushProps::Sync() {
+    if (Host.Showing())
+        Host.SyncAll();
+}
+
+TRSCursorToolInteraction* TRSBrushProps::ActiveTool() {
+    const TRSMouseInteract mode = fRastrumView.MouseInteractGeneral();
+    TRSUserInteraction* tool = nullptr;
+    if (mode.Contains(TRSMouseInteractItems::miRetouchTool))
+        tool = fRastrumView.RetouchTool();
+    else if (mode.Contains(TRSMouseInteractItems::miCloneTool))
+        tool = fRastrumView.CloneTool();
+    else
+        tool = fRastrumView.BrushTool();
+    return dynamic_cast<TRSCursorToolInteraction*>(tool);
+}
+
+void TRSBrushProps::FillFromTool(TRSCursorToolInteraction& Tool) {
+    const bool brush = dynamic_cast<TRSBrushToolInteraction*>(&Tool) != nullptr;
+    const TRSBrushFill fill = Tool.BrushFill();
+    const bool imageBrush = brush && fill == TRSBrushFill::rsbfImage;
+    switch (Tool.BrushShape()) {
+    case TRSCursorShape::rscsRectangle:
+        cmbBrushShape.ItemIndex = 1;
+        break;
+    case TRSCursorShape::rscsRoundRect:
+        cmbBrushShape.ItemIndex = 2;
+        break;
+    case TRSCursorShape::rscsDefault:
+        cmbBrushShape.ItemIndex = imageBrush ? 1 : 0;
+        break;
+    default:
+        cmbBrushShape.ItemIndex = 0;
+    }
+    const bool colourOn = brush && fill != TRSBrushFill::rsbfImage && fill != TRSBrushFill::rsbfEraser &&
+                          fill != TRSBrushFill::rsbfSmartEraser;
+    const bool gradientOn =
+        colourOn && (fill == TRSBrushFill::rsbfSolid || fill == TRSBrushFill::rsbfGradient);
+    lblBrushColor.Enabled = colourOn;
+    btnBrushColor.SetEnabled(colourOn);
+    lblGradient.Enabled = gradientOn;
+    cmbGradient.Enabled = gradientOn;
+    btnBrushColor2.SetEnabled(gradientOn && fill == TRSBrushFill::rsbfGradient &&
+                              Tool.BrushColor() != Tool.BrushColor2());
+    cmbGradient.ItemIndex = 0;
+    if (colourOn)
+        btnBrushColor.SetSelectedColor(Tool.BrushColor());
+    if (btnBrushColor2.Enabled()) {
+        btnBrushColor2.SetSelectedColor(Tool.BrushColor2());
+        cmbGradient.ItemIndex = static_cast<int32_t>(Tool.BrushGradient());
+    }
+    chkLink.Checked = Tool.BrushWidth() == Tool.BrushHeight();
+    SetInt(edtBrushWidth, Tool.BrushWidth());
+    SetInt(edtBrushHeight, Tool.BrushHeight());
+    const bool sizeOn = !(imageBrush && Tool.BrushImageSizeLocked());
+    for (TFormControl* c : {&lblBrushWidth, &edtBrushWidth, &lblBrushHeight, &edtBrushHeight, &chkLink})
+        c->Enabled = sizeOn;
+    btnLoadBrush.Visible = imageBrush;
+    if (imageBrush && Tool.BrushImage())
+        fBrushImage->Assign(Tool.BrushImage());
+    for (TFormControl* c : {&lblRotation, &edtRotate})
+        c->Enabled = brush;
+    if (brush)
+        SetInt(edtRotate, RoundToInt32(Tool.BrushRotate()));
+    SetInt(edtFeathering, Tool.Feathering());
+    fTrackbarMode = ModeOf(Tool);
+    lblTrackbar.Enabled = Trackbar.Enabled = fTrackbarMode != 0;
+    if (fTrackbarMode != 0) {
+        const TTrackMode& m = kModes[static_cast<size_t>(fTrackbarMode)];
+        Trackbar.Min = m.Min;
+        Trackbar.Max = m.Max;
+        Trackbar.Position = ClampInteger(ModeValue(Tool, fTrackbarMode), m.Min, m.Max);
+    }
+    UpdateLanguage();
+    Sync();
+}
+
+void TRSBrushProps::ApplyToTool(TRSCursorToolInteraction& Tool) {
+    Tool.SetBrushShape(kShapes[static_cast<size_t>(ClampInteger(cmbBrushShape.ItemIndex, 0, 2))]);
+    const bool brush = dynamic_cast<TRSBrushToolInteraction*>(&Tool) != nullptr;
+    if (brush) {
+        if (btnBrushColor.Enabled())
+            Tool.SetBrushColor(btnBrushColor.SelectedColor());
+        if (btnBrushColor2.Enabled())
+            Tool.SetBrushColor2(btnBrushColor2.SelectedColor());
+        if (cmbGradient.Enabled) {
+            const int32_t entry = ClampInteger(cmbGradient.ItemIndex, 0, 16);
+            if (entry == 0 && Tool.BrushFill() == TRSBrushFill::rsbfGradient)
+                Tool.SetBrushFill(TRSBrushFill::rsbfSolid);
+            else if (entry > 0 && Tool.BrushFill() == TRSBrushFill::rsbfSolid)
+                Tool.SetBrushFill(TRSBrushFill::rsbfGradient);
+            Tool.SetBrushGradient(static_cast<TRSGDIPlusGradient>(entry));
+        }
+    }
+    if (edtBrushWidth.Enabled)
+        Tool.SetBrushWidth(ClampInteger(IntOf(edtBrushWidth), 1, 1000));
+    if (edtBrushHeight.Enabled)
+        Tool.SetBrushHeight(ClampInteger(IntOf(edtBrushHeight), 1, 1000));
+    if (brush && Tool.BrushFill() == TRSBrushFill::rsbfImage && Tool.BrushImage())
+        Tool.BrushImage()->Assign(fBrushImage.get());
+    if (brush && edtRotate.Enabled) {
+        const int32_t r = ClampInteger(IntOf(edtRotate), -360, 360);
+        if (r != RoundToInt32(Tool.BrushRotate()))
+            Tool.SetBrushRotate(r);
+    }
+    Tool.SetFeathering(ClampInteger(IntOf(edtFeathering), 0, 1000));
+    if (Trackbar.Enabled) {
+        const int32_t pos = Trackbar.Position;
+        auto* r = dynamic_cast<TRSRetouchToolInteraction*>(&Tool);
+        switch (fTrackbarMode) {
+        case 1:
+            Tool.SetTransparency(pos);
+            break;
+        case 2:
+            if (brush)
+                Tool.SetEraserOpacity(pos / 100.0);
+            break;
+        case 3: // nothing to write until the view keeps a chroma-key tolerance
+            break;
+        default:
+            if (!r)
+                break;
+            switch (fTrackbarMode) {
+            case 4:
+                r->SetSmudgePressure(pos);
+                break;
+            case 5:
+                r->BlurRadius = pos;
+                break;
+            case 6:
+                r->AutoSharpenIntensity = pos;
+                break;
+            case 7:
+                r->SharpenIntensity = pos;
+                break;
+            case 8:
+                r->SmoothRadius = pos;
+                break;
+            case 9:
+                r->PixelizeBlockSize = pos;
+                break;
+            case 10:
+                r->BrightnessAdjustment = pos;
+                break;
+            case 11:
+                r->SaturationAmount = pos;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    fRastrumView.Update();
+}
+
+void TRSBrushProps::ControlChange(const TFormControl* Sender) {
+    if (!fHaveActivated || fAdjusting)
+        return;
+    if (chkLink.Checked) {
+        fAdjusting = true;
+        if (Sender == &chkLink || Sender == &edtBrushWidth)
+            SetInt(edtBrushHeight, IntOf(edtBrushWidth));
+        else if (Sender == &edtBrushHeight)
+            SetInt(edtBrushWidth, IntOf(edtBrushHeight));
+        fAdjusting = false;
+    }
+    btnBrushColor2.SetEnabled(cmbGradient.Enabled && cmbGradient.ItemIndex > 0);
+    Trackbar.Hint = lblTrackbar.Caption + " " + std::to_string(Trackbar.Position);
+    UpdateBrushPreview();
+    fAdjusting = true;
+    Sync();
+    fAdjusting = false;
+}
+
+void TRSBrushProps::UpdateBrushPreview() {
+    TRSCursorToolInteraction* tool = ActiveTool();
+    if (!tool)
+        return;
+    auto* brush = dynamic_cast<TRSCursorToolInteraction*>(fRastrumView.BrushTool());
+    std::unique_ptr<TRSBitmap> tip = tool->GetBrushPreview(
+        ClampInteger(IntOf(edtBrushWidth), 1, 1000), ClampInteger(IntOf(edtBrushHeight), 1, 1000),
+        brush ? brush->BrushFill() : TRSBrushFill::rsbfSolid,
+        kShapes[static_cast<size_t>(ClampInteger(cmbBrushShape.ItemIndex, 0, 2))],
+        btnBrushColor.SelectedColor(), btnBrushColor2.SelectedColor(),
+        static_cast<TRSGDIPlusGradient>(ClampInteger(cmbGradient.ItemIndex, 0, 16)), IntOf(edtRotate),
+        fBrushImage->IsEmpty() ? nullptr : fBrushImage.get(), IntOf(edtFeathering), -1, -1, -1);
+    TCanvas& c = *fPreview->Canvas();
+    c.Brush().SetStyle(TBrushStyle::bsSolid);
+    c.Brush().SetColor(clBtnFace);
+    c.FillRect(TRect{0, 0, fPreview->Width(), fPreview->Height()});
+    if (tip && !tip->IsEmpty()) {
+        // The tip fitted into the box, centred, as the preview view shows it.
+        const double k = std::min(1.0, std::min(static_cast<double>(fPreview->Width()) / tip->Width(),
+                                                static_cast<double>(fPreview->Height()) / tip->Height()));
+        const int32_t w = std::max(1, RoundToInt32(tip->Width() * k));
+        const int32_t h = std::max(1, RoundToInt32(tip->Height() * k));
+        const int32_t x = (fPreview->Width() - w) / 2, y = (fPreview->Height() - h) / 2;
+        tip->RenderToCanvas(&c, TRect{x, y, x + w, y + h}, TResampleFilter::rfNone, 0, clBtnFace, true);
+    }
+    if (Host.Showing())
+        Host.Sync(rsvPreview);
+}
+
+void TRSBrushProps::PaintPreview(TCanvas& Canvas, int32_t, int32_t) {
+    Canvas.Draw(0, 0, *fPreview);
+}
+
+void TRSBrushProps::FormActivate() {
+    if (fHaveActivated)
+        return;
+    fHaveActivated = true;
+    ControlChange(nullptr);
+    UpdateLanguage();
+    Sync();
+}
+
+void TRSBrushProps::UpdateLanguage() {
+    const std::string colon = ":";
+    Host.Caption = Word(W::RSMsg_BrushProperties);
+    lblBrushProps.Caption = Word(W::RSMsg_BrushProperties);
+    lblBrushShape.Caption = Word(W::RSMsg_Shape) + colon;
+    cmbBrushShape.Items = {Word(W::RSMsg_Circle), Word(W::RSMsg_Rectangle), Word(W::RSMsg_RoundRect)};
+    lblBrushColor.Caption = Word(W::RSMSG_COLOR) + colon;
+    btnBrushColor.Control().Hint = Word(W::RSMsg_SelectColor);
+    btnBrushColor2.Control().Hint = Word(W::RSMsg_ClickToSetTheGradientColor);
+    lblGradient.Caption = Word(W::RSMsg_Gradient) + colon;
+    cmbGradient.Hint = Word(W::RSMsg_Gradient);
+    cmbGradient.Items = {Word(W::RSMsg_None),
+                         Word(W::RSMsg_Horizontal),
+                         Word(W::RSMsg_Vertical),
+                         Word(W::RSMsg_HorzCenter),
+                         Word(W::RSMsg_VertCenter),
+                         Word(W::RSMsg_Diagonal),
+                         Word(W::RSMsg_Diagonal) + " 2",
+                         Word(W::RSMsg_DiagCenter),
+                         Word(W::RSMsg_DiagCenter) + " 2",
+                         Word(W::RSMSG_LEFT),
+                         Word(W::RSMSG_RIGHT),
+                         Word(W::RSMSG_TOP),
+                         Word(W::RSMSG_BOTTOM),
+                         Word(W::RSMSG_TOPLEFT),
+                         Word(W::RSMSG_TOPRIGHT),
+                         Word(W::RSMSG_BOTTOMLEFT),
+                         Word(W::RSMSG_BOTTOMRIGHT)};
+    lblBrushWidth.Caption = Word(W::RSMSG_WIDTH) + colon;
+    lblBrushHeight.Caption = Word(W::RSMSG_HEIGHT) + colon;
+    edtBrushWidth.Hint = edtBrushHeight.Hint = Word(W::RSMsg_BrushSize);
+    chkLink.Caption = Word(W::RSMsg_Lock);
+    chkLink.Hint = Word(W::RSMsg_LockAspectRatio);
+    grpPreview.Caption = Word(W::RSMSG_PREVIEW);
+    btnLoadBrush.Caption = Word(W::RSMsg_LoadBrush) + "...";
+    btnLoadBrush.Hint = Word(W::RSMsg_LoadAnImageFromFile);
+    lblOtherProps.Caption = Word(W::RSMSG_OTHER);
+    lblFeathering.Caption = Word(W::RSMsg_Feathering) + colon;
+    edtFeathering.Hint = Word(W::RSMsg_Feathering);
+    lblRotation.Caption = Word(W::RSMsg_Rotation) + colon;
+    edtRotate.Hint = Word(W::RSMsg_Rotation);
+    lblTrackbar.Caption = Word(kModes[static_cast<size_t>(fTrackbarMode)].Label) + colon;
+    btnOK.Caption = Word(W::RSMSG_OK);
+    btnCancel.Caption = Word(W::RSMSG_CANCEL);
+}
+
+void TRSBrushProps::btnLoadBrushClick() {
+    // The dialog service's open dialog with the registry's filter text.
+    std::string name;
+    if (!PromptForFileName(name, BuildFileDialogFilter(false, TRSShowFormats::rssfImagesOnly, 0, 0, ""), "",
+                           Word(W::RSMsg_LoadAnImageFromFile)))
+        return;
+    fBrushImage->Read(name);
+    ControlChange(&btnLoadBrush);
+}
+
+bool TRSBrushProps::ShowProperties(TRastrumView& View, bool ApplyAll) {
+    TRSBrushProps d(View);
+    TRSCursorToolInteraction* active = d.ActiveTool();
+    if (!active)
+        return false;
+    d.FillFromTool(*active);
+    d.Host.Font = &GetDialogFont(nullptr);
+    if (View.OnShowDialog)
+        View.OnShowDialog(&View, TRSDlgType::rsfBrushProperties, d.Host);
+    if (d.Host.ShowModal() != TModalResult::mrOk)
+        return false;
+    const TRSMouseInteract mode = View.MouseInteractGeneral();
+    const bool retouch = mode.Contains(TRSMouseInteractItems::miRetouchTool);
+    const bool clone = mode.Contains(TRSMouseInteractItems::miCloneTool);
+    const auto apply = [&d](TRSUserInteraction* Tool) {
+        if (auto* t = dynamic_cast<TRSCursorToolInteraction*>(Tool))
+            d.ApplyToTool(*t);
+    };
+    if (ApplyAll || retouch)
+        apply(View.RetouchTool());
+    if (ApplyAll || clone)
+        apply(View.CloneTool());
+    if (ApplyAll || (!retouch && !clone))
+        apply(View.BrushTool());
+    return true;
+}
+
+void RegisterAdjustDialogsUnit() {
+    gPrevious = SetBrushPropertiesDialog(
+        [](TRastrumView& View, bool ApplyAll) { return TRSBrushProps::ShowProperties(View, ApplyAll); });
+    (void)gPrevious;
+}
+
+} // namespace rs

@@ -1,0 +1,844 @@
+#include "rscolorcurve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "classes.h"
+#include "dialogs.h"
+#include "graphics.h"
+#include "rastrumview.h"
+#include "richedit.h"
+#include "rsdefs.h"
+#include "rsmath.h"
+#include "rsresample.h"
+#include "rstheme.h"
+#include "rsutils_fit.h"
+#include "rsxbitmaps.h"
+#include "syscolors.h"
+#include "sysutils.h"
+
+namespace rs {
+
+namespace {
+
+// Splits S at Sep; every piece trimmed.
+std::vector<std::string> SplitTrimmed(const std::string& S, char Sep) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = S.find(Sep, start);
+        out.push_back(Trim(
+            std::string_view(S).substr(start, at == std::string::npos ? std::string::npos : at - start)));
+        if (at == std::string::npos)
+            return out;
+        start = at + 1;
+    }
+}
+
+[[noreturn]] void CurveFormatError() {
+    throw ERSException("Unsupported curve format");
+}
+[[noreturn]] void FileFormatError() {
+    throw ERSException("Unsupported file format");
+}
+
+// A big-endian word of the curve file; false at the end of the stream.
+bool ReadWord(TStream& S, uint16_t& W) {
+    uint8_t b[2];
+    if (S.Read(b, 2) != 2)
+        return false;
+    W = static_cast<uint16_t>((b[0] << 8) | b[1]);
+    return true;
+}
+
+void PutWord(std::vector<uint8_t>& Out, int32_t V) {
+    Out.push_back(static_cast<uint8_t>((V >> 8) & 0xFF));
+    Out.push_back(static_cast<uint8_t>(V & 0xFF));
+}
+
+} // namespace
+
+// ---- the curves ----
+
+void TRSCurveSet::ResetChannel(int32_t C) {
+    Count[C] = 2;
+    Points[C] = {};
+    Points[C][0] = TPoint{0, 0};
+    Points[C][1] = TPoint{255, 255};
+    P[C] = {};
+    U[C] = {};
+    for (int32_t i = 0; i < 256; ++i)
+        Lut[C][i] = static_cast<uint8_t>(i);
+}
+
+bool TRSCurveSet::Valid(int32_t C) const {
+    const int32_t n = Count[C];
+    if (n < 2 || n > RSMaxCurvePoints)
+        return false;
+    for (int32_t i = 0; i < n; ++i) {
+        const TPoint p = Points[C][i];
+        if (p.X < 0 || p.X > 255 || p.Y < 0 || p.Y > 255)
+            return false;
+        if (i > 0 && p.X <= Points[C][i - 1].X)
+            return false;
+    }
+    return true;
+}
+
+void TRSCurveSet::CalcSpline(int32_t C) {
+    const int32_t n = Count[C];
+    const auto& pt = Points[C];
+    std::array<float, RSMaxCurvePoints> d{};
+    std::array<float, RSMaxCurvePoints> r{};
+    std::array<float, RSMaxCurvePoints>& h = U[C];
+    std::array<float, RSMaxCurvePoints>& p = P[C];
+    for (int32_t i = 0; i + 1 < n; ++i)
+        h[i] = static_cast<float>(pt[i + 1].X - pt[i].X);
+    for (int32_t i = 1; i + 1 < n; ++i) {
+        d[i] = 2.0f * static_cast<float>(pt[i + 1].X - pt[i - 1].X);
+        const float up = static_cast<float>(pt[i + 1].Y - pt[i].Y) / h[i];
+        const float down = static_cast<float>(pt[i].Y - pt[i - 1].Y) / h[i - 1];
+        r[i] = 6.0f * (up - down);
+    }
+    for (int32_t i = 2; i + 1 < n; ++i) {
+        r[i] = r[i] - r[i - 1] * h[i - 1] / d[i - 1];
+        d[i] = d[i] - h[i - 1] * h[i - 1] / d[i - 1];
+    }
+    p[0] = 0.0f;
+    p[n - 1] = 0.0f;
+    for (int32_t i = n - 2; i >= 1; --i)
+        p[i] = (r[i] - h[i] * p[i + 1]) / d[i];
+}
+
+double TRSCurveSet::SplineValue(int32_t C, int32_t K, double X) const {
+    const auto& pt = Points[C];
+    const double x0 = pt[K].X, x1 = pt[K + 1].X;
+    const double h = x1 - x0;
+    const double t = (X - x0) / h;
+    const double s = 1.0 - t;
+    // The straight part as one quotient of whole numbers: exact wherever the line passes
+    // through a whole value, so straight curves (the identity, an inverted curve) give their
+    // table exactly. Formed as t x y1 + s x y0 in single precision it fell short by a
+    // fraction at every other input of an inverted curve and truncated to one level less.
+    const double line = ((X - x0) * pt[K + 1].Y + (x1 - X) * pt[K].Y) / h;
+    return line + h * h * ((t * t * t - t) * P[C][K + 1] + (s * s * s - s) * P[C][K]) / 6.0;
+}
+
+void TRSCurveSet::BuildTable(int32_t C) {
+    const int32_t n = Count[C];
+    const auto& pt = Points[C];
+    for (int32_t k = 0; k + 1 < n; ++k)
+        for (int32_t x = pt[k].X; x <= pt[k + 1].X; ++x)
+            Lut[C][x] = ClampByte(TruncToInt32(SplineValue(C, k, x)));
+    for (int32_t x = 0; x < pt[0].X; ++x)
+        Lut[C][x] = static_cast<uint8_t>(pt[0].Y);
+    for (int32_t x = pt[n - 1].X + 1; x < 256; ++x)
+        Lut[C][x] = Lut[C][pt[n - 1].X];
+}
+
+// ---- the control ----
+
+TRSColorCurve::TRSColorCurve(TComponent* AOwner)
+    : TRSPaintedBox(AOwner, 272, 272), BorderColor(clWindowFrame), Color(clBtnFace),
+      fPreviewBitmap(std::make_unique<TRSBitmap>()),
+      fBitmap(std::make_unique<TRSBitmap>()), fDisplayOptions{TRSCurveDisplayOption::coFrame,
+                                                              TRSCurveDisplayOption::coHistogram,
+                                                              TRSCurveDisplayOption::coDiagonal,
+                                                              TRSCurveDisplayOption::coGuidelines,
+                                                              TRSCurveDisplayOption::coCursorSight},
+      fEditingOptions{TRSCurveEditingOption::cePointAddition, TRSCurveEditingOption::cePointRemoval,
+                      TRSCurveEditingOption::cePointAdjustment, TRSCurveEditingOption::cePointMovement} {
+    RecreateBitmaps();
+    for (int32_t c = 0; c < 4; ++c)
+        fCurves.ResetChannel(c);
+    Update();
+}
+
+TRSColorCurve::~TRSColorCurve() {
+    // The view outlives the editor: it keeps no handler that reaches back into it.
+    if (fPreviewRastrumView) {
+        fPreviewRastrumView->OnResize = nullptr;
+        fPreviewRastrumView->RemoveFreeNotification(this);
+    }
+}
+
+void TRSColorCurve::Notification(TComponent* AComponent, TOperation Operation) {
+    TRSPaintedBox::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == fPreviewRastrumView)
+        fPreviewRastrumView = nullptr;
+}
+
+void TRSColorCurve::SetPreviewRastrumView(TRastrumView* Value) {
+    if (fPreviewRastrumView) {
+        fPreviewRastrumView->OnResize = nullptr;
+        fPreviewRastrumView->RemoveFreeNotification(this);
+    }
+    fPreviewRastrumView = Value;
+    fPreviewValid = false;
+    if (Value) {
+        Value->OnResize = [this](TObject*) { PreviewViewResize(); };
+        Value->FreeNotification(this);
+    }
+    Update();
+}
+
+void TRSColorCurve::SetPreviewFullSize(bool Value) {
+    if (Value == fPreviewFullSize)
+        return;
+    fPreviewFullSize = Value;
+    fPreviewValid = false;
+    BuildPreview();
+    BuildCurve();
+}
+
+void TRSColorCurve::PreviewViewResize() {
+    if (fPreviewFullSize)
+        return;
+    fPreviewValid = false;
+    BuildPreview();
+    BuildCurve();
+}
+
+void TRSColorCurve::BuildPreview() {
+    TRastrumView* view = fPreviewRastrumView;
+    if (fBitmap->IsEmpty() || !view || view->LockPaintCount() > 0)
+        return;
+    int32_t w = fBitmap->Width();
+    int32_t h = fBitmap->Height();
+    const int32_t cw = view->ClientWidth();
+    const int32_t ch = view->ClientHeight();
+    if (!fPreviewFullSize && (w > cw || h > ch) && cw > 0 && ch > 0) {
+        TSize fit{};
+        CalcFitImageSize(w, h, cw, ch, false, false, fit);
+        w = std::max(fit.cx, 1);
+        h = std::max(fit.cy, 1);
+    }
+    auto preview = std::make_unique<TRSBitmap>();
+    if (w == fBitmap->Width() && h == fBitmap->Height())
+        preview->Assign(fBitmap.get());
+    else {
+        preview->Allocate(w, h, TRSPixelFormat::rs24RGB);
+        ResampleBitmap(*fBitmap, *preview, view->ZoomFilter());
+        if (preview->PixelFormat() != TRSPixelFormat::rs24RGB)
+            preview->SetPixelFormat(TRSPixelFormat::rs24RGB);
+    }
+    fPreviewBitmap = std::move(preview);
+    view->RSBitmap()->Assign(fPreviewBitmap.get());
+    view->Update();
+    fPreviewValid = true;
+}
+
+void TRSColorCurve::RecreateBitmaps() {
+    fHistoBitmap =
+        std::make_unique<TBitmap>(std::max(Width(), 0), std::max(Height(), 0), TPixelFormat::pf24bit);
+    fCurveBitmap =
+        std::make_unique<TBitmap>(std::max(Width(), 0), std::max(Height(), 0), TPixelFormat::pf24bit);
+    fCurveValid = false;
+}
+
+void TRSColorCurve::Resized() {
+    Update();
+}
+
+void TRSColorCurve::SetChannel(TRSCurveChannel Value) {
+    if (Value == fChannel)
+        return;
+    fChannel = Value;
+    fSelectedPoint = -1;
+    Update();
+}
+
+void TRSColorCurve::SetMargin(int32_t Value) {
+    if (Value == fMargin)
+        return;
+    fMargin = Value;
+    Update();
+}
+
+void TRSColorCurve::SetDisplayOptions(TRSCurveDisplayOptions Value) {
+    if (Value == fDisplayOptions)
+        return;
+    fDisplayOptions = Value;
+    Update();
+}
+
+// ---- coordinates ----
+
+int32_t TRSColorCurve::ValueToX(int32_t V) const {
+    const double sx = (Width() - 2.0 * (fMargin + 1)) / 255.0;
+    return ClampInteger(RoundToInt32(V * sx) + fMargin + 1, 0, Width());
+}
+
+int32_t TRSColorCurve::ValueToY(int32_t V) const {
+    const double sy = (Height() - 2.0 * (fMargin + 1)) / 255.0;
+    return ClampInteger(RoundToInt32((255 - V) * sy) + fMargin + 1, 0, Height());
+}
+
+int32_t TRSColorCurve::XToValue(int32_t X) const {
+    const double sx = (Width() - 2.0 * (fMargin + 1)) / 255.0;
+    // A control too small to plot in has no scale: every column is value 0.
+    if (!(sx > 0.0))
+        return 0;
+    return ClampInteger(RoundToInt32((X - fMargin - 1) / sx), 0, 255);
+}
+
+int32_t TRSColorCurve::YToValue(int32_t Y) const {
+    const double sy = (Height() - 2.0 * (fMargin + 1)) / 255.0;
+    if (!(sy > 0.0))
+        return 0;
+    return ClampInteger(255 - RoundToInt32((Y - fMargin - 1) / sy), 0, 255);
+}
+
+// ---- editing ----
+
+void TRSColorCurve::DoChange() {
+    fChanged = true;
+    if (OnChange)
+        OnChange(this);
+}
+
+void TRSColorCurve::ReportError(const std::string& Msg) const {
+    switch (fErrorAction) {
+    case TRSErrorAction::rseaSilent:
+        break;
+    case TRSErrorAction::rseaBeep:
+        MessageBeep(3);
+        break;
+    case TRSErrorAction::rseaVerbose:
+        MessageDlg(Msg, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        break;
+    }
+}
+
+int32_t TRSColorCurve::AddCurvePoint(TPoint Pt) {
+    const int32_t c = Cur();
+    auto& pts = fCurves.Points[c];
+    int32_t& n = fCurves.Count[c];
+    Pt.X = ClampInteger(Pt.X, 0, 255);
+    Pt.Y = ClampInteger(Pt.Y, 0, 255);
+    for (int32_t i = 0; i < n; ++i)
+        if (pts[i].X == Pt.X) {
+            pts[i] = Pt;
+            DoChange();
+            BuildCurve();
+            Invalidate();
+            return i;
+        }
+    if (n >= RSMaxCurvePoints) {
+        ReportError(Format("You cannot add more than %d points", {RSMaxCurvePoints}));
+        return -1;
+    }
+    int32_t at = n;
+    for (int32_t i = 0; i < n; ++i)
+        if (pts[i].X > Pt.X) {
+            at = i;
+            break;
+        }
+    for (int32_t i = n; i > at; --i)
+        pts[i] = pts[i - 1];
+    pts[at] = Pt;
+    ++n;
+    DoChange();
+    BuildCurve();
+    Invalidate();
+    return at;
+}
+
+void TRSColorCurve::DeleteCurvePoint(int32_t Idx) {
+    const int32_t c = Cur();
+    int32_t& n = fCurves.Count[c];
+    if (Idx < 1 || Idx >= n - 1 || n == 2) {
+        ReportError("You cannot delete the first and last points.");
+        return;
+    }
+    auto& pts = fCurves.Points[c];
+    for (int32_t i = Idx; i + 1 < n; ++i)
+        pts[i] = pts[i + 1];
+    fSelectedPoint = -1;
+    --n;
+    BuildCurve();
+    DoChange();
+    Invalidate();
+}
+
+TPoint TRSColorCurve::GetCurvePoint(TRSCurveChannel Channel, int32_t Idx) const {
+    const auto c = static_cast<size_t>(Channel);
+    if (c >= 4 || Idx < 0 || Idx >= fCurves.Count[c])
+        return TPoint{0, 0};
+    return fCurves.Points[c][static_cast<size_t>(Idx)];
+}
+
+int32_t TRSColorCurve::GetCurvePointCount(TRSCurveChannel Channel) const {
+    const auto c = static_cast<size_t>(Channel);
+    return c < 4 ? fCurves.Count[c] : 0;
+}
+
+const std::array<uint8_t, 256>& TRSColorCurve::Lut(TRSCurveChannel Channel) const {
+    return fCurves.Lut[std::min<size_t>(static_cast<size_t>(Channel), 3)];
+}
+
+void TRSColorCurve::ResetChannelCurve(TRSCurveChannel Channel) {
+    fSelectedPoint = -1;
+    fCurves.ResetChannel(std::min(static_cast<int32_t>(Channel), 3));
+    BuildCurve();
+    DoChange();
+    Invalidate();
+}
+
+void TRSColorCurve::ResetAllCurves() {
+    fSelectedPoint = -1;
+    for (int32_t c = 0; c < 4; ++c)
+        fCurves.ResetChannel(c);
+    BuildCurve();
+    DoChange();
+    Invalidate();
+}
+
+bool TRSColorCurve::CurveSpecified() const {
+    for (int32_t c = 0; c < 4; ++c)
+        if (fCurves.Count[c] > 2 || fCurves.Points[c][0].Y != 0 || fCurves.Points[c][1].Y != 255)
+            return true;
+    return false;
+}
+
+// ---- text form and curve file ----
+
+std::string TRSColorCurve::WriteCurveToStr() const {
+    std::string out;
+    for (int32_t c = 0; c < 4; ++c) {
+        if (c > 0)
+            out += '|';
+        for (int32_t i = 0; i < fCurves.Count[c]; ++i) {
+            if (i > 0)
+                out += ',';
+            out += std::to_string(fCurves.Points[c][i].X) + ',' + std::to_string(fCurves.Points[c][i].Y);
+        }
+    }
+    return out;
+}
+
+void TRSColorCurve::ReadCurveFromStr(const std::string& S) {
+    // Bounded before splitting: the longest valid text is four groups of 32 points of
+    // "255,255," (under 4,200 characters with spaces around the numbers to spare).
+    if (S.size() > 16384)
+        CurveFormatError();
+    TRSCurveSet next = fCurves;
+    const std::vector<std::string> groups = SplitTrimmed(Trim(S), '|');
+    if (groups.size() > 4)
+        CurveFormatError();
+    for (size_t c = 0; c < groups.size(); ++c) {
+        const std::vector<std::string> tokens = SplitTrimmed(groups[c], ',');
+        if (tokens.size() % 2 != 0 || tokens.size() / 2 < 2 || tokens.size() / 2 > RSMaxCurvePoints)
+            CurveFormatError();
+        const auto ci = static_cast<int32_t>(c);
+        next.Count[ci] = static_cast<int32_t>(tokens.size() / 2);
+        for (size_t j = 0; j < tokens.size() / 2; ++j)
+            next.Points[ci][j] = TPoint{StrToIntDef(tokens[2 * j], 0), StrToIntDef(tokens[2 * j + 1], 0)};
+        if (!next.Valid(ci))
+            CurveFormatError();
+        next.CalcSpline(ci);
+        next.BuildTable(ci);
+    }
+    fCurves = next;
+    fSelectedPoint = -1;
+    BuildCurve();
+    Invalidate();
+}
+
+void TRSColorCurve::SaveCurveToStream(TStream& Stream) const {
+    std::vector<uint8_t> words;
+    PutWord(words, 4);
+    PutWord(words, 5);
+    const auto record = [&words](const auto& Pts, int32_t N) {
+        PutWord(words, N);
+        for (int32_t i = 0; i < N; ++i) {
+            PutWord(words, Pts[static_cast<size_t>(i)].Y);
+            PutWord(words, Pts[static_cast<size_t>(i)].X);
+        }
+    };
+    for (int32_t c = 0; c < 4; ++c)
+        record(fCurves.Points[c], fCurves.Count[c]);
+    const std::array<TPoint, 2> identity{TPoint{0, 0}, TPoint{255, 255}};
+    record(identity, 2);
+    Stream.WriteBuffer(words.data(), static_cast<int64_t>(words.size()));
+}
+
+void TRSColorCurve::SaveCurveToFile(const std::string& ACVFilename) const {
+    if (ACVFilename.empty())
+        return;
+    TFileStream f(ACVFilename, fmCreate | fmShareDenyWrite);
+    SaveCurveToStream(f);
+    f.Commit();
+}
+
+void TRSColorCurve::LoadCurveFromStream(TStream& Stream) {
+    uint16_t w = 0;
+    if (!ReadWord(Stream, w) || (w & 0xFF) != 4)
+        FileFormatError();
+    if (!ReadWord(Stream, w)) // the record count: the four curves are read whatever it says
+        FileFormatError();
+    TRSCurveSet next = fCurves;
+    for (int32_t c = 0; c < 4; ++c) {
+        if (!ReadWord(Stream, w))
+            FileFormatError();
+        const int32_t n = w & 0xFF;
+        if (n < 2 || n > RSMaxCurvePoints)
+            FileFormatError();
+        next.Count[c] = n;
+        for (int32_t i = 0; i < n; ++i) {
+            uint16_t y = 0;
+            uint16_t x = 0;
+            if (!ReadWord(Stream, y) || !ReadWord(Stream, x))
+                FileFormatError();
+            next.Points[c][i] = TPoint{x & 0xFF, y & 0xFF};
+        }
+        if (!next.Valid(c))
+            FileFormatError();
+        next.CalcSpline(c);
+        next.BuildTable(c);
+    }
+    fCurves = next;
+    fSelectedPoint = -1;
+    BuildCurve();
+    DoChange();
+    Invalidate();
+}
+
+void TRSColorCurve::LoadCurveFromFile(const std::string& ACVFilename) {
+    TFileStream f(ACVFilename, fmOpenRead | fmShareDenyWrite);
+    LoadCurveFromStream(f);
+}
+
+// ---- source and application ----
+
+void TRSColorCurve::AssignSource(TRSBitmap& Source) {
+    auto copy = std::make_unique<TRSBitmap>(&Source);
+    if (!copy->IsEmpty() && copy->PixelFormat() != TRSPixelFormat::rs24RGB)
+        copy->SetPixelFormat(TRSPixelFormat::rs24RGB);
+    fBitmap = std::move(copy);
+    fChanged = false;
+    fPreviewValid = false;
+    fHistogramValid = false;
+    Update();
+}
+
+void TRSColorCurve::Clear() {
+    fBitmap = std::make_unique<TRSBitmap>();
+    fHistograms = {};
+    fHistogramsMax = {};
+    fChanged = false;
+    fPreviewValid = false;
+    fHistogramValid = false;
+    Update();
+}
+
+void TRSColorCurve::ApplyCurve(TRSBitmap& Bitmap) const {
+    if (Bitmap.IsEmpty())
+        Bitmap.Assign(fBitmap.get());
+    if (Bitmap.IsEmpty())
+        return;
+    if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB)
+        throw ERSException("Bitmap is not 24bit");
+    std::array<uint8_t, 256> r{}, g{}, b{};
+    const auto& m = fCurves.Lut[0];
+    for (size_t i = 0; i < 256; ++i) {
+        r[i] = m[fCurves.Lut[1][i]];
+        g[i] = m[fCurves.Lut[2][i]];
+        b[i] = m[fCurves.Lut[3][i]];
+    }
+    const int32_t w = Bitmap.Width();
+    for (int32_t y = 0; y < Bitmap.Height(); ++y) {
+        auto* p = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
+        for (int32_t x = 0; x < w; ++x, p += 3) {
+            p[0] = b[p[0]];
+            p[1] = g[p[1]];
+            p[2] = r[p[2]];
+        }
+    }
+}
+
+// ---- drawing ----
+
+void TRSColorCurve::CalcHistograms() {
+    if (fBitmap->IsEmpty())
+        return;
+    TRSBitmap& src = fPreviewValid ? *fPreviewBitmap : *fBitmap;
+    fHistograms = {};
+    for (int32_t y = 0; y < src.Height(); ++y) {
+        const auto* p = static_cast<const uint8_t*>(src.GetScanLine(y));
+        for (int32_t x = 0; x < src.Width(); ++x, p += 3) {
+            ++fHistograms[0][(p[0] + p[1] + p[2]) / 3];
+            ++fHistograms[1][p[2]];
+            ++fHistograms[2][p[1]];
+            ++fHistograms[3][p[0]];
+        }
+    }
+    for (size_t c = 0; c < 4; ++c)
+        fHistogramsMax[c] = *std::max_element(fHistograms[c].begin(), fHistograms[c].end());
+    fHistogramValid = true;
+}
+
+const std::array<int32_t, 256>& TRSColorCurve::Histogram(TRSCurveChannel Channel) const {
+    return fHistograms[std::min<size_t>(static_cast<size_t>(Channel), 3)];
+}
+
+void TRSColorCurve::DrawBackground() {
+    if (fHistoBitmap->Width() != Width() || fHistoBitmap->Height() != Height())
+        RecreateBitmaps();
+    const int32_t W = Width();
+    const int32_t H = Height();
+    const int32_t m = fMargin;
+    const bool enabled = Enabled();
+    TCanvas& cv = *fHistoBitmap->Canvas();
+    cv.Pen().SetMode(TPenMode::pmCopy);
+    cv.Pen().SetWidth(1);
+    cv.Pen().SetStyle(TPenStyle::psSolid);
+    cv.Brush().SetStyle(TBrushStyle::bsSolid);
+    if (!ParentColor) {
+        TColor fill = Color;
+        if (Color == clBtnFace)
+            fill = GetThemedColor(this, 0, clBtnFace, true, false);
+        else if (!enabled)
+            fill = clBtnFace;
+        cv.Brush().SetColor(fill);
+        cv.FillRect(TRect{0, 0, W, H});
+    }
+    if (ParentColor || (m > 0 && Color != BackgroundColor)) {
+        cv.Brush().SetColor(enabled ? BackgroundColor : clBtnFace);
+        cv.FillRect(TRect{m, m, W - m, H - m});
+    }
+    const int32_t c = Cur();
+    if (fDisplayOptions.Contains(TRSCurveDisplayOption::coHistogram) && fHistogramsMax[c] > 0) {
+        static constexpr std::array<TColor, 4> kBase{0xC0C0C0, 0xBEBEFF, 0xBEDCBE, 0xFFDCBE};
+        const TColor base = enabled ? kBase[c] : 0x808080;
+        const int32_t hs = MulDiv(255, HistogramHeight, 100);
+        const auto heightOf = [&](int32_t Bin) { return MulDiv(fHistograms[c][Bin], hs, fHistogramsMax[c]); };
+        std::vector<TPoint> outline{TPoint{m + 1, ValueToY(heightOf(0))}};
+        cv.Pen().SetColor(AverageColors(base, BackgroundColor));
+        for (int32_t x = m + 2; x <= W - m - 1; ++x) {
+            const int32_t top = ValueToY(heightOf(XToValue(x)));
+            cv.MoveTo(x, ValueToY(0));
+            cv.LineTo(x, top);
+            outline.push_back(TPoint{x, top});
+        }
+        cv.Pen().SetColor(base);
+        cv.Polyline(outline);
+    }
+    if (enabled && fDisplayOptions.Contains(TRSCurveDisplayOption::coGuidelines)) {
+        cv.Pen().SetStyle(TPenStyle::psDot);
+        cv.Pen().SetColor(GuidelineColor);
+        cv.Brush().SetStyle(TBrushStyle::bsClear);
+        for (int32_t i = 1; i <= 3; ++i) {
+            const int32_t v = RoundToInt32(255.0 * i / 4);
+            cv.MoveTo(m + 1, ValueToY(v));
+            cv.LineTo(W - m - 1, ValueToY(v));
+            cv.MoveTo(ValueToX(v), m + 1);
+            cv.LineTo(ValueToX(v), H - m - 1);
+        }
+        cv.Pen().SetStyle(TPenStyle::psSolid);
+    }
+    if (enabled && fDisplayOptions.Contains(TRSCurveDisplayOption::coDiagonal)) {
+        cv.Pen().SetColor(GuidelineColor);
+        cv.MoveTo(m + 1, H - m - 2);
+        cv.LineTo(W - m - 1, m);
+    }
+    cv.Brush().SetStyle(TBrushStyle::bsSolid);
+    if (fDisplayOptions.Contains(TRSCurveDisplayOption::coBorder) && m > 0) {
+        cv.Brush().SetColor(enabled ? BorderColor : cl3DDkShadow);
+        cv.FrameRect(TRect{0, 0, W, H});
+    }
+    if (fDisplayOptions.Contains(TRSCurveDisplayOption::coFrame)) {
+        cv.Brush().SetColor(enabled ? FrameColor : cl3DDkShadow);
+        cv.FrameRect(TRect{m, m, W - m, H - m});
+    }
+}
+
+void TRSColorCurve::BuildCurve() {
+    if (fHistoBitmap->Width() != Width() || fHistoBitmap->Height() != Height()) {
+        RecreateBitmaps();
+        DrawBackground();
+    }
+    fCurveValid = true;
+    const int32_t c = Cur();
+    fCurves.CalcSpline(c);
+    fCurves.BuildTable(c);
+    fCurveBitmap->Assign(*fHistoBitmap);
+    TCanvas& cv = *fCurveBitmap->Canvas();
+    const bool enabled = Enabled();
+    cv.Pen().SetMode(TPenMode::pmCopy);
+    cv.Pen().SetStyle(TPenStyle::psSolid);
+    cv.Pen().SetWidth(1);
+    cv.Pen().SetColor(enabled ? CurveColor : cl3DDkShadow);
+    // The polyline, thinned while it is collected: a point that continues the last step
+    // (within 2 pixels, or on the same slope) replaces the last one.
+    std::vector<TPoint> poly;
+    poly.reserve(261);
+    const auto add = [&](int32_t VX, int32_t VY) {
+        const TPoint p{ValueToX(VX), ValueToY(VY)};
+        if (VX != 255 && poly.size() >= 2) {
+            const TPoint l = poly.back();
+            const TPoint q = poly[poly.size() - 2];
+            const int32_t dx1 = l.X - q.X, dy1 = l.Y - q.Y, dx2 = p.X - l.X, dy2 = p.Y - l.Y;
+            const bool same = p.X == l.X && p.Y == l.Y;
+            const bool near = std::abs(dx2 - dx1) <= 2 && std::abs(dy2 - dy1) <= 2;
+            const bool slope =
+                dx1 != 0 && dx2 != 0 && static_cast<int64_t>(dy1) * dx2 == static_cast<int64_t>(dy2) * dx1;
+            if (same || near || slope)
+                poly.pop_back();
+        }
+        if (poly.size() < 261)
+            poly.push_back(p);
+    };
+    const auto& pts = fCurves.Points[c];
+    const int32_t n = fCurves.Count[c];
+    if (pts[0].X > 0)
+        add(0, pts[0].Y);
+    add(pts[0].X, pts[0].Y);
+    for (int32_t k = 0; k + 1 < n; ++k)
+        for (int32_t x = pts[k].X; x <= pts[k + 1].X; ++x)
+            add(x, fCurves.Lut[c][x]);
+    if (pts[n - 1].X < 255)
+        add(255, pts[n - 1].Y);
+    cv.Polyline(poly);
+    if (enabled) {
+        cv.Pen().SetColor(PointColor);
+        cv.Brush().SetStyle(PointFill == clNone ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
+        if (PointFill != clNone)
+            cv.Brush().SetColor(PointFill);
+        const int32_t half = PointSize / 2;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t px = ValueToX(pts[i].X), py = ValueToY(pts[i].Y);
+            const TRect r{px - half, py - half, px + half + 1, py + half + 1};
+            if (PointShape == TRSPointShape::rspsSquare)
+                cv.Rectangle(r);
+            else
+                cv.Ellipse(r);
+        }
+    }
+    if (fPreviewRastrumView && fPreviewValid) {
+        TRastrumView& view = *fPreviewRastrumView;
+        view.LockPaint();
+        view.RSBitmap()->Assign(fPreviewBitmap.get());
+        ApplyCurve(*view.RSBitmap());
+        view.UnlockPaint();
+    }
+}
+
+void TRSColorCurve::Update() {
+    if (!fPreviewValid)
+        BuildPreview();
+    if (!fHistogramValid)
+        CalcHistograms();
+    DrawBackground();
+    BuildCurve();
+    Invalidate();
+}
+
+void TRSColorCurve::DrawCursorSight(TCanvas& Canvas) {
+    const int32_t m = fMargin;
+    const TPoint p = fMousePos;
+    if (!(m < p.X && p.X <= Width() - m && m < p.Y && p.Y <= Height() - m))
+        return;
+    Canvas.Pen().SetMode(TPenMode::pmCopy);
+    Canvas.Pen().SetStyle(TPenStyle::psSolid);
+    Canvas.Pen().SetColor(SightColor);
+    Canvas.MoveTo(m + 1, p.Y);
+    Canvas.LineTo(Width() - m, p.Y);
+    Canvas.MoveTo(p.X, m + 1);
+    Canvas.LineTo(p.X, Height() - m);
+}
+
+void TRSColorCurve::Paint(TCanvas& Canvas, int32_t, int32_t) {
+    try {
+        if (!fCurveValid)
+            BuildCurve();
+        Canvas.Draw(0, 0, *fCurveBitmap);
+        if (Enabled() && fDisplayOptions.Contains(TRSCurveDisplayOption::coCursorSight))
+            DrawCursorSight(Canvas);
+    } catch (const std::exception&) {
+        // A paint never lets an error out: the next one tries again.
+    }
+}
+
+// ---- mouse ----
+
+bool TRSColorCurve::HitPoint(int32_t Idx, int32_t VX, int32_t VY) const {
+    const int32_t r = PointSize / 2 + 1;
+    const TPoint p = fCurves.Points[Cur()][Idx];
+    return std::abs(VX - p.X) <= r && std::abs(VY - p.Y) <= r;
+}
+
+void TRSColorCurve::Edited(TRSCurveEditType Type, int32_t Index) {
+    if (OnCurveEdit)
+        OnCurveEdit(this, Type, Index);
+}
+
+void TRSColorCurve::MouseDown(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y) {
+    TRSPaintedBox::MouseDown(Button, Shift, X, Y);
+    fMousePos = TPoint{X, Y};
+    const int32_t vx = XToValue(X), vy = YToValue(Y);
+    fSelectedPoint = -1;
+    for (int32_t i = 0; i < fCurves.Count[Cur()]; ++i)
+        if (HitPoint(i, vx, vy)) {
+            fSelectedPoint = i;
+            Edited(TRSCurveEditType::ctPointSelected, i);
+            break;
+        }
+    if (Button == TMouseButton::mbLeft && fSelectedPoint < 0 &&
+        fEditingOptions.Contains(TRSCurveEditingOption::cePointAddition)) {
+        fSelectedPoint = AddCurvePoint(TPoint{vx, vy});
+        Edited(TRSCurveEditType::ctPointAdded, fSelectedPoint);
+    } else if (Button == TMouseButton::mbRight && fSelectedPoint >= 0 &&
+               fEditingOptions.Contains(TRSCurveEditingOption::cePointRemoval)) {
+        const int32_t idx = fSelectedPoint;
+        DeleteCurvePoint(idx);
+        Edited(TRSCurveEditType::ctPointRemoved, idx);
+    }
+}
+
+void TRSColorCurve::MouseMove(const TShiftState& Shift, int32_t X, int32_t Y) {
+    TRSPaintedBox::MouseMove(Shift, X, Y);
+    fMousePos = TPoint{X, Y};
+    const bool adjust = fEditingOptions.Contains(TRSCurveEditingOption::cePointAdjustment);
+    const bool move = fEditingOptions.Contains(TRSCurveEditingOption::cePointMovement);
+    const int32_t c = Cur();
+    if (Shift.Contains(TShiftStateItem::ssLeft) && fSelectedPoint >= 0 && fSelectedPoint < fCurves.Count[c] &&
+        (adjust || move)) {
+        const int32_t vx = XToValue(X), vy = YToValue(Y);
+        const int32_t n = fCurves.Count[c];
+        const int32_t i = fSelectedPoint;
+        TPoint& p = fCurves.Points[c][i];
+        bool takeX;
+        if (i == 0)
+            takeX = vx < fCurves.Points[c][1].X;
+        else if (i == n - 1)
+            takeX = vx > fCurves.Points[c][i - 1].X;
+        else
+            takeX = fCurves.Points[c][i - 1].X < vx && vx < fCurves.Points[c][i + 1].X;
+        if (takeX && move)
+            p.X = vx;
+        if (adjust)
+            p.Y = vy;
+        Edited(TRSCurveEditType::ctPointMoved, i);
+        DoChange();
+        fCurveValid = false;
+        Invalidate();
+    } else if (fDisplayOptions.Contains(TRSCurveDisplayOption::coCursorSight))
+        Invalidate();
+}
+
+void TRSColorCurve::MouseUp(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y) {
+    TRSPaintedBox::MouseUp(Button, Shift, X, Y);
+    BuildCurve();
+    Invalidate();
+}
+
+void TRSColorCurve::MouseLeave() {
+    if (fDisplayOptions.Contains(TRSCurveDisplayOption::coCursorSight) && fMousePos.X >= 0) {
+        fMousePos = TPoint{-1, -1};
+        Invalidate();
+    }
+}
+
+} // namespace rs

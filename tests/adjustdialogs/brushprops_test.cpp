@@ -1,0 +1,202 @@
+// The brush-properties dialog: what it reads from each painting tool, what OK writes back
+// (to one tool or, with ApplyAll, to all three), the locked size, the gradient rules and the
+// track bar per tool mode; shown through the view's hook with a user acting on the window.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formhost.h"
+#include "golden_png.h"
+#include "graphics.h"
+#include "rastrumview.h"
+#include "rsbrushprops.h"
+#include "rsmouseinteract.h"
+#include "rsxbrushtool.h"
+#include "rsxclonetool.h"
+#include "rsxretouchtool.h"
+#include "tool_view.h"
+
+namespace rs::brushprops_test {
+
+using enum TRSMouseInteractItems;
+
+class BrushProps : public test::TToolViewTest {
+  protected:
+    TRSBrushToolInteraction& Brush() { return *dynamic_cast<TRSBrushToolInteraction*>(v->BrushTool()); }
+    TRSCloneToolInteraction& Clone() { return *dynamic_cast<TRSCloneToolInteraction*>(v->CloneTool()); }
+    TRSRetouchToolInteraction& Retouch() {
+        return *dynamic_cast<TRSRetouchToolInteraction*>(v->RetouchTool());
+    }
+    void TearDown() override {
+        TFormHost::SetAutomation(nullptr);
+        SetBrushPropertiesDialog(nullptr);
+        test::TToolViewTest::TearDown();
+    }
+};
+
+TEST_F(BrushProps, TrackBarFollowsTheRetouchMode) {
+    v->SetMouseInteractGeneral(TRSMouseInteract{miRetouchTool});
+    Retouch().SetRetouchMode(TRSRetouchMode::rsrmBlur);
+    Retouch().BlurRadius = 7;
+    TRSBrushProps d(*v);
+    ASSERT_EQ(d.ActiveTool(), &Retouch());
+    d.FillFromTool(Retouch());
+    EXPECT_EQ(d.TrackbarMode(), 5);
+    EXPECT_TRUE(d.Trackbar.Enabled);
+    EXPECT_EQ(d.Trackbar.Min, 1);
+    EXPECT_EQ(d.Trackbar.Max, 20);
+    EXPECT_EQ(d.Trackbar.Position, 7);
+    EXPECT_EQ(d.lblTrackbar.Caption, "Blur Radius:");
+    EXPECT_FALSE(d.edtRotate.Enabled) << "rotation is the paint brush's";
+    d.Trackbar.Position = 12;
+    d.ApplyToTool(Retouch());
+    EXPECT_EQ(Retouch().BlurRadius, 12.0);
+
+    // A mode outside the table: the bar is off and OK leaves the retouch values alone.
+    Retouch().SetRetouchMode(TRSRetouchMode::rsrmMotionBlur);
+    TRSBrushProps e(*v);
+    e.FillFromTool(Retouch());
+    EXPECT_EQ(e.TrackbarMode(), 0);
+    EXPECT_FALSE(e.Trackbar.Enabled);
+    EXPECT_FALSE(e.lblTrackbar.Enabled);
+    e.Trackbar.Position = 3;
+    const int32_t transparency = Retouch().Transparency();
+    e.ApplyToTool(Retouch());
+    EXPECT_EQ(Retouch().BlurRadius, 12.0);
+    EXPECT_EQ(Retouch().Transparency(), transparency);
+}
+
+TEST_F(BrushProps, GradientRulesAndTheLockedSides) {
+    Brush().SetBrushFill(TRSBrushFill::rsbfGradient);
+    Brush().SetBrushColor(clRed);
+    Brush().SetBrushColor2(clRed);
+    Brush().SetBrushWidth(20);
+    Brush().SetBrushHeight(20);
+    TRSBrushProps d(*v);
+    d.FillFromTool(Brush());
+    EXPECT_TRUE(d.cmbGradient.Enabled);
+    EXPECT_FALSE(d.btnBrushColor2.Enabled()) << "two equal colours: no second colour yet";
+    EXPECT_EQ(d.TrackbarMode(), 1);
+    d.FormActivate();
+    d.cmbGradient.ItemIndex = 3;
+    d.ControlChange(&d.cmbGradient);
+    EXPECT_TRUE(d.btnBrushColor2.Enabled());
+
+    // Lock: a typed width is copied into the height, a typed height into the width.
+    ASSERT_TRUE(d.chkLink.Checked);
+    d.edtBrushWidth.Text = "40";
+    d.ControlChange(&d.edtBrushWidth);
+    EXPECT_EQ(d.edtBrushHeight.Text, "40");
+    d.edtBrushHeight.Text = "33";
+    d.ControlChange(&d.edtBrushHeight);
+    EXPECT_EQ(d.edtBrushWidth.Text, "33");
+    EXPECT_FALSE(d.Preview().Empty());
+
+    // Entry 0 turns a gradient brush solid; an entry above 0 a solid brush into a gradient.
+    d.cmbGradient.ItemIndex = 0;
+    d.ApplyToTool(Brush());
+    EXPECT_EQ(Brush().BrushFill(), TRSBrushFill::rsbfSolid);
+    EXPECT_EQ(Brush().BrushWidth(), 33);
+    d.cmbGradient.ItemIndex = 2;
+    d.ApplyToTool(Brush());
+    EXPECT_EQ(Brush().BrushFill(), TRSBrushFill::rsbfGradient);
+    EXPECT_EQ(Brush().BrushGradient(), static_cast<TRSGDIPlusGradient>(2));
+
+    // Nothing changes before the first activation.
+    TRSBrushProps quiet(*v);
+    quiet.FillFromTool(Brush());
+    quiet.edtBrushWidth.Text = "90";
+    quiet.ControlChange(&quiet.edtBrushWidth);
+    EXPECT_EQ(quiet.edtBrushHeight.Text, "33");
+}
+
+TEST_F(BrushProps, AnImageBrushWithALockedSizeKeepsItsSize) {
+    Brush().SetBrushFill(TRSBrushFill::rsbfImage);
+    Brush().SetBrushImageSizeLocked(true);
+    Brush().SetBrushWidth(30);
+    Brush().SetBrushHeight(12);
+    TRSBrushProps d(*v);
+    d.FillFromTool(Brush());
+    EXPECT_FALSE(d.edtBrushWidth.Enabled);
+    EXPECT_FALSE(d.chkLink.Enabled);
+    EXPECT_FALSE(d.chkLink.Checked);
+    EXPECT_TRUE(d.btnLoadBrush.Visible);
+    EXPECT_FALSE(d.btnBrushColor.Enabled());
+    EXPECT_EQ(d.cmbBrushShape.ItemIndex, 1) << "an image brush's default shape is the rectangle";
+    d.edtBrushWidth.Text = "80";
+    d.ApplyToTool(Brush());
+    EXPECT_EQ(Brush().BrushWidth(), 30);
+    EXPECT_EQ(Brush().BrushHeight(), 12);
+}
+
+TEST_F(BrushProps, TheViewOpensItAndOkReachesTheToolsCancelNothing) {
+    EXPECT_FALSE(v->BrushShowPropertiesDialog(false)) << "no dialog installed";
+    RegisterAdjustDialogsUnit();
+    Brush().SetBrushFill(TRSBrushFill::rsbfSolid);
+    Brush().SetBrushColor(clBlue);
+    Brush().SetBrushWidth(10);
+    Brush().SetBrushHeight(10);
+    Clone().SetBrushColor(clGreen);
+    Clone().SetBrushGradient(static_cast<TRSGDIPlusGradient>(5));
+    const TColor cloneColour = Clone().BrushColor();
+    int shown = 0;
+    v->OnShowDialog = [&](TObject*, TRSDlgType T, TFormHost&) {
+        EXPECT_EQ(T, TRSDlgType::rsfBrushProperties);
+        ++shown;
+    };
+
+    // Cancel: nothing changes.
+    TFormHost::SetAutomation([](TFormHost& H) {
+        H.UserSetText("edtBrushWidth", "55");
+        H.Close(TModalResult::mrCancel);
+    });
+    EXPECT_FALSE(Brush().ShowBrushProperties());
+    EXPECT_EQ(Brush().BrushWidth(), 10);
+
+    // OK with ApplyAll: shape, size and feathering to all three; colours and gradient to the
+    // paint brush alone.
+    TFormHost::SetAutomation([](TFormHost& H) {
+        H.UserSetText("edtBrushWidth", "40");
+        H.UserSetItemIndex("cmbBrushShape", 2);
+        H.UserSetItemIndex("cmbGradient", 2);
+        H.UserSetText("edtFeathering", "3");
+        H.Close(TModalResult::mrOk);
+    });
+    EXPECT_TRUE(v->BrushShowPropertiesDialog(true));
+    EXPECT_EQ(shown, 2);
+    for (TRSCursorToolInteraction* t :
+         {static_cast<TRSCursorToolInteraction*>(&Brush()), static_cast<TRSCursorToolInteraction*>(&Clone()),
+          static_cast<TRSCursorToolInteraction*>(&Retouch())}) {
+        EXPECT_EQ(t->BrushWidth(), 40);
+        EXPECT_EQ(t->BrushHeight(), 40) << "the height follows the locked width";
+        EXPECT_EQ(t->BrushShape(), TRSCursorShape::rscsRoundRect);
+        EXPECT_EQ(t->Feathering(), 3);
+    }
+    EXPECT_EQ(Brush().BrushFill(), TRSBrushFill::rsbfGradient);
+    EXPECT_EQ(Brush().BrushGradient(), static_cast<TRSGDIPlusGradient>(2));
+    EXPECT_EQ(Brush().BrushColor(), clBlue);
+    EXPECT_EQ(Clone().BrushColor(), cloneColour);
+    EXPECT_EQ(Clone().BrushGradient(), static_cast<TRSGDIPlusGradient>(5));
+}
+
+TEST_F(BrushProps, TheWindowMatchesItsGolden) {
+    RegisterAdjustDialogsUnit();
+    Brush().SetBrushFill(TRSBrushFill::rsbfGradient);
+    Brush().SetBrushColor(MakeColor(200, 30, 30));
+    Brush().SetBrushColor2(MakeColor(30, 30, 200));
+    Brush().SetBrushGradient(static_cast<TRSGDIPlusGradient>(2));
+    Brush().SetBrushShape(TRSCursorShape::rscsRoundRect);
+    Brush().SetBrushWidth(60);
+    Brush().SetBrushHeight(40);
+    TBitmap seen;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        H.UserWait([] { return false; }, 100);
+        H.Grab(seen);
+        H.Close(TModalResult::mrCancel);
+    });
+    EXPECT_FALSE(v->BrushShowPropertiesDialog(false));
+    ASSERT_FALSE(seen.Empty());
+    test::ExpectMatchesGolden(seen, "adjustdialogs/brush_properties.png");
+}
+
+} // namespace rs::brushprops_test
