@@ -83,6 +83,12 @@ struct TRSTransitionRandom {
 using TRSTransitionShapeRegionHook = std::function<HRGN(TRSShape Shape, const TRect& Rect, int32_t Angle)>;
 void SetTransitionShapeRegionHook(TRSTransitionShapeRegionHook Hook);
 
+// The region of the settings' word (WordTransitionParams) rendered without antialiasing and
+// fitted into Rect: whole, or spelled letter by letter as Percent runs from Low to High; a
+// word in double quotes counts as one unit. None for an empty rectangle.
+HRGN CreateWordRegion(const TRect& Rect, int32_t Percent, int32_t Low, int32_t High, bool WholeWord,
+                      bool PositiveHeight);
+
 // Steps of the timing curves: the step for elapsed milliseconds of Duration, within 0..1024.
 int32_t TransitionTimingStep(TRSTransitionTiming Timing, uint32_t Elapsed, int32_t Duration);
 

@@ -109,6 +109,86 @@ void SetTransitionShapeRegionHook(TRSTransitionShapeRegionHook Hook) {
     ShapeHook() = std::move(Hook);
 }
 
+HRGN CreateWordRegion(const TRect& Rect, int32_t Percent, int32_t Low, int32_t High, bool WholeWord,
+                      bool PositiveHeight) {
+    TRSWordTransitionParams* wp = GetGlobalSettings()->WordTransitionParams();
+    if (wp->Word().empty())
+        wp->SetWord("A");
+    if (wp->FontName().empty())
+        wp->SetFontName("Arial");
+    if (wp->Quality() < 10)
+        wp->SetQuality(200);
+    std::string text = wp->Word();
+    bool unit = false;
+    if (text.size() > 1 && text.front() == '"' && text.back() == '"') {
+        text = text.substr(1, text.size() - 2);
+        if (text.empty())
+            text = "X";
+        unit = true;
+    }
+    // The byte offset of every character (UTF-8).
+    std::vector<size_t> chars;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        chars.push_back(i);
+        i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    }
+    auto charAt = [&](size_t k) {
+        const size_t from = chars[k], to = k + 1 < chars.size() ? chars[k + 1] : text.size();
+        return text.substr(from, to - from);
+    };
+    std::string shown;
+    const size_t len = chars.size();
+    if (WholeWord || unit || len <= 1)
+        shown = text;
+    else if (Low >= Percent)
+        shown = charAt(0);
+    else if (Percent < High)
+        shown = charAt(std::min(
+            len - 1, static_cast<size_t>(Trunc(static_cast<double>(Percent - Low) / (High - Low) * len))));
+    else
+        shown = charAt(len - 1);
+    const int32_t height = std::min<int32_t>(Rect.Height(), wp->Quality());
+    if (height <= 0 || shown.empty())
+        return nullptr;
+    TBitmap bmp(1, 1, TPixelFormat::pf24bit);
+    TCanvas* c = bmp.Canvas();
+    c->Font().SetName(wp->FontName());
+    c->Font().SetHeight(PositiveHeight ? height : -height);
+    c->Font().SetStyle(wp->Style());
+    c->Font().SetQuality(TFontQuality::fqNonAntialiased);
+    c->Font().SetColor(clBlack);
+    const TSize ext = c->TextExtent(shown);
+    if (ext.cx <= 0 || ext.cy <= 0)
+        return nullptr;
+    bmp.SetSize(ext.cx, ext.cy);
+    c->Brush().SetColor(clWhite);
+    c->Brush().SetStyle(TBrushStyle::bsSolid);
+    c->FillRect(TRect(0, 0, ext.cx, ext.cy));
+    c->TextOut(0, 0, shown);
+    const TRect F = CalcFitImageRectInRect(ext.cx, ext.cy, Rect, true, true, true, true, 0, false);
+    if (F.Height() <= 0)
+        return nullptr;
+    const int32_t fw = RoundToInt32(static_cast<double>(ext.cx) / ext.cy * F.Height());
+    const double sx = static_cast<double>(fw) / ext.cx, sy = static_cast<double>(F.Height()) / ext.cy;
+    TComplexRegion cr;
+    for (int32_t y = 0; y < ext.cy; ++y) {
+        const TRGB* row = reinterpret_cast<const TRGB*>(bmp.ScanLine(y));
+        for (int32_t x = 0; x < ext.cx;) {
+            if (row[x] == TRGB{255, 255, 255}) {
+                ++x;
+                continue;
+            }
+            const int32_t x0 = x;
+            while (x < ext.cx && !(row[x] == TRGB{255, 255, 255}))
+                ++x;
+            cr.AddRect(F.Left + TruncToInt32(x0 * sx), F.Top + TruncToInt32(y * sy),
+                       F.Left + TruncToInt32(x * sx), F.Top + TruncToInt32((y + 1) * sy));
+        }
+    }
+    return cr.CreateRegion();
+}
+
 struct TRSRegionDraw {
     TRSTransitionDraw& D;
     TRSTransitionEffects& E;
@@ -425,85 +505,9 @@ struct TRSRegionDraw {
     TEffectShape Catalogue(TRSShape S) { return TEffectShape{TShapeKind::Catalogue, S}; }
     TEffectShape Setting() { return Catalogue(GetGlobalSettings()->TransitionsDrawShape()); }
 
-    // The region of a rendered word fitted into Rect (spelled letter by letter unless whole).
     HRGN WordRegion(const TRect& Rect, int32_t Percent, int32_t Low, int32_t High, bool WholeWord,
                     bool PositiveHeight) {
-        TRSWordTransitionParams* wp = GetGlobalSettings()->WordTransitionParams();
-        if (wp->Word().empty())
-            wp->SetWord("A");
-        if (wp->FontName().empty())
-            wp->SetFontName("Arial");
-        if (wp->Quality() < 10)
-            wp->SetQuality(200);
-        std::string text = wp->Word();
-        bool unit = false;
-        if (text.size() > 1 && text.front() == '"' && text.back() == '"') {
-            text = text.substr(1, text.size() - 2);
-            if (text.empty())
-                text = "X";
-            unit = true;
-        }
-        // The byte offset of every character (UTF-8).
-        std::vector<size_t> chars;
-        for (size_t i = 0; i < text.size();) {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
-            chars.push_back(i);
-            i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        }
-        auto charAt = [&](size_t k) {
-            const size_t from = chars[k], to = k + 1 < chars.size() ? chars[k + 1] : text.size();
-            return text.substr(from, to - from);
-        };
-        std::string shown;
-        const size_t len = chars.size();
-        if (WholeWord || unit || len <= 1)
-            shown = text;
-        else if (Low >= Percent)
-            shown = charAt(0);
-        else if (Percent < High)
-            shown = charAt(std::min(len - 1, static_cast<size_t>(Trunc(static_cast<double>(Percent - Low) /
-                                                                       (High - Low) * len))));
-        else
-            shown = charAt(len - 1);
-        const int32_t height = std::min<int32_t>(Rect.Height(), wp->Quality());
-        if (height <= 0 || shown.empty())
-            return nullptr;
-        TBitmap bmp(1, 1, TPixelFormat::pf24bit);
-        TCanvas* c = bmp.Canvas();
-        c->Font().SetName(wp->FontName());
-        c->Font().SetHeight(PositiveHeight ? height : -height);
-        c->Font().SetStyle(wp->Style());
-        c->Font().SetQuality(TFontQuality::fqNonAntialiased);
-        c->Font().SetColor(clBlack);
-        const TSize ext = c->TextExtent(shown);
-        if (ext.cx <= 0 || ext.cy <= 0)
-            return nullptr;
-        bmp.SetSize(ext.cx, ext.cy);
-        c->Brush().SetColor(clWhite);
-        c->Brush().SetStyle(TBrushStyle::bsSolid);
-        c->FillRect(TRect(0, 0, ext.cx, ext.cy));
-        c->TextOut(0, 0, shown);
-        const TRect F = CalcFitImageRectInRect(ext.cx, ext.cy, Rect, true, true, true, true, 0, false);
-        if (F.Height() <= 0)
-            return nullptr;
-        const int32_t fw = RoundToInt32(static_cast<double>(ext.cx) / ext.cy * F.Height());
-        const double sx = static_cast<double>(fw) / ext.cx, sy = static_cast<double>(F.Height()) / ext.cy;
-        TComplexRegion cr;
-        for (int32_t y = 0; y < ext.cy; ++y) {
-            const TRGB* row = reinterpret_cast<const TRGB*>(bmp.ScanLine(y));
-            for (int32_t x = 0; x < ext.cx;) {
-                if (row[x] == TRGB{255, 255, 255}) {
-                    ++x;
-                    continue;
-                }
-                const int32_t x0 = x;
-                while (x < ext.cx && !(row[x] == TRGB{255, 255, 255}))
-                    ++x;
-                cr.AddRect(F.Left + TruncToInt32(x0 * sx), F.Top + TruncToInt32(y * sy),
-                           F.Left + TruncToInt32(x * sx), F.Top + TruncToInt32((y + 1) * sy));
-            }
-        }
-        return cr.CreateRegion();
+        return CreateWordRegion(Rect, Percent, Low, High, WholeWord, PositiveHeight);
     }
 
     HRGN ShapeIn(const TEffectShape& S, const TRect& R, int32_t Angle) {
