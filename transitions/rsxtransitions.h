@@ -96,6 +96,10 @@ int32_t TransitionTimingStep(TRSTransitionTiming Timing, uint32_t Elapsed, int32
 void CalcPanZoomRects(int32_t ClientWidth, int32_t ClientHeight, int32_t ImageWidth, int32_t ImageHeight,
                       TRSPanZoomType PanZoomType, int32_t ZoomPercent, TRect& StartRect, TRect& EndRect);
 
+// R grown on its short side about its centre to the Width : Height shape, then moved (and
+// if need be cut) to lie inside an ImageW x ImageH image; R unchanged for empty sizes.
+TRect FitRectToAspect(TRect R, int32_t Width, int32_t Height, int32_t ImageW, int32_t ImageH);
+
 class TRSTransitionEffects {
   public:
     // Owner nil makes an off-line engine (frames through PrepareBitmap and CreateBitmap).

@@ -106,6 +106,29 @@ void CalcPanZoomRects(int32_t ClientWidth, int32_t ClientHeight, int32_t ImageWi
     EndRect = r.second;
 }
 
+TRect FitRectToAspect(TRect R, int32_t Width, int32_t Height, int32_t ImageW, int32_t ImageH) {
+    if (Width <= 0 || Height <= 0 || R.Width() <= 0 || R.Height() <= 0)
+        return R;
+    const double want = static_cast<double>(Width) / Height;
+    int32_t w = R.Width(), h = R.Height();
+    if (static_cast<double>(w) / h < want)
+        w = RoundToInt32(h * want);
+    else
+        h = RoundToInt32(w / want);
+    if (w > ImageW) {
+        w = ImageW;
+        h = RoundToInt32(w / want);
+    }
+    if (h > ImageH) {
+        h = ImageH;
+        w = RoundToInt32(h * want);
+    }
+    int32_t x = R.Left + (R.Width() - w) / 2, y = R.Top + (R.Height() - h) / 2;
+    x = std::clamp(x, 0, std::max(0, ImageW - w));
+    y = std::clamp(y, 0, std::max(0, ImageH - h));
+    return TRect(x, y, x + w, y + h);
+}
+
 void TRSTransitionDraw::PanZoom(int32_t s) {
     TRSBitmap* full = E.fFullImage;
     if (!full || full->Width() <= 0 || full->Height() <= 0)
