@@ -1,7 +1,8 @@
 // Off-line transition frames at 1920 x 1080 on one thread, one row per effect family, beside
 // a plain QPainter blend (drawImage at opacity 0.5) of the same two pictures in the same
 // run. Frames are asked for at rising percentages (the accumulating effects draw over the
-// previous frame, as in a real run); every iteration draws one frame.
+// previous frame, as in a real run); every iteration draws one frame. Rows are timed by the
+// wall clock: Qt's raster engine may spread a drawImage over threads of its own.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -90,42 +91,57 @@ void BM_QPainterBlend(benchmark::State& state) {
 }
 
 using enum TRSTransitionType;
-BENCHMARK(BM_QPainterBlend)->Name("Transitions/QPainterBlend/threads:1")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QPainterBlend)
+    ->Name("Transitions/QPainterBlend/threads:1")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Family, dissolve, rsttCrossDissolve)
     ->Name("Transitions/ScanLineBlend/threads:1")
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Family, move, rsttMoveLeftRight1)
     ->Name("Transitions/ScanLineMove/threads:1")
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Family, soft, rsttSoftWipeFromLeft)
     ->Name("Transitions/SoftWipe/threads:1")
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Family, flip, rsttPageFlip2)
     ->Name("Transitions/PageFlip/threads:1")
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Family, cube, rsttCubeRotateFromLeft2)
     ->Name("Transitions/Cube/threads:1")
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Family, wipe, rsttCurvedWipeFromLeft)
     ->Name("Transitions/RegionWipe/threads:1")
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Family, bars, rsttCrisscrossWipeFromTopLeft)
     ->Name("Transitions/Bars/threads:1")
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Family, shred, rsttShreddedFromCenter)
     ->Name("Transitions/Shredding/threads:1")
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Family, shapes, rsttExpandingHearts)
     ->Name("Transitions/Shapes/threads:1")
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Family, word, rsttWordWipeOut)
     ->Name("Transitions/Word/threads:1")
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Family, cells, rsttRandomBigBoxes)
     ->Name("Transitions/RandomCells/threads:1")
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Family, panzoom, rsttPanZoom)
     ->Name("Transitions/PanZoom/threads:1")
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace transitions_bench
