@@ -356,4 +356,63 @@ TEST(PanZoomRects, TableRelations) {
     }
 }
 
+// Region effects at half way, on a fresh run (one frame): probe points placed by the
+// geometry (96 x 64 gives PW = 48, PH = 32 at 50 %), one pixel either side of the edges.
+TEST(TransitionEffects, RegionEffectsAtHalfWayPutTheirEdgesWhereTheGeometrySays) {
+    enum Want { kT, kS, kNotS };
+    struct Probe {
+        int32_t X, Y;
+        Want W;
+    };
+    struct Case {
+        TRSTransitionType Type;
+        std::vector<Probe> Probes;
+    };
+    const std::vector<Case> cases = {
+        // Block (0, 0, 48, 32) of the target.
+        {rsttWipeFromTopLeft, {{0, 0, kT}, {47, 31, kT}, {48, 31, kS}, {47, 32, kS}}},
+        // Block (24, 0, 48, 64): (W - PW) div 2 = 24.
+        {rsttWipeOutFromVerticalCenter, {{23, 10, kS}, {24, 10, kT}, {71, 10, kT}, {72, 10, kS}}},
+        // The whole target squeezed into (0, 0, 48, 64).
+        {rsttExpandFromLeft, {{47, 10, kNotS}, {48, 10, kS}, {95, 63, kS}}},
+        // The target shifted left by 48: C(x) = T(x + 48).
+        {rsttSlideInFromLeft, {{48, 10, kS}, {95, 10, kS}}},
+        // Bars 2 rows thick (min (W, H) div 50 + 1) from the left, 96 wide: rows 0-1, 4-5 ...
+        {rsttBarsInFromLeft, {{50, 0, kT}, {50, 1, kT}, {50, 2, kS}, {50, 3, kS}, {50, 4, kT}}},
+        // Blinds: n = 2, a = 1: rows y - 1 .. y for y = 2, 6, 10 ...
+        {rsttHorizontalBlinds,
+         {{10, 0, kS}, {10, 1, kT}, {10, 2, kT}, {10, 3, kS}, {10, 4, kS}, {10, 5, kT}}},
+        // Diamond (0, 32), (48, 0), (96, 32), (48, 64): at row 1 (centre 1.5) it spans 45.75 .. 50.25
+        // (pixel centres inside: 46 .. 49; the region rasteriser may differ by a pixel at edges).
+        {rsttDiamondWipeFromCenter,
+         {{48, 32, kT}, {1, 1, kS}, {48, 1, kT}, {44, 1, kS}, {47, 1, kT}, {48, 1, kT}, {51, 1, kS}}},
+        // Rounded rectangle (0, 0, 96, 64) with corner ellipses 86 x 57: corners stay.
+        {rsttCircularWipeFromCenter, {{48, 32, kT}, {0, 0, kS}, {95, 63, kS}, {48, 1, kT}}},
+        // Triangle (0, 0), (96, 0), (0, 64).
+        {rsttWipeDiagonalFromTopLeft, {{1, 1, kT}, {94, 0, kT}, {0, 62, kT}, {60, 40, kS}, {95, 63, kS}}},
+        // Both bar patterns of 2PW, 2PH from opposite corners, where both cover: at 50 % both
+        // are the full rows 0-1, 4-5 ... and the full columns 0-1, 4-5 ...
+        {rsttCrisscrossWipeFromBottomLeftTopRight,
+         {{0, 0, kT}, {0, 2, kT}, {2, 0, kT}, {2, 2, kS}, {3, 6, kS}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Type));
+        EffectRun r(c.Type);
+        const auto f = r.At(50);
+        for (const Probe& p : c.Probes) {
+            if (p.W == kT)
+                EXPECT_TRUE(r.IsT(*f, p.X, p.Y)) << p.X << "," << p.Y;
+            else if (p.W == kS)
+                EXPECT_TRUE(r.IsS(*f, p.X, p.Y)) << p.X << "," << p.Y;
+            else
+                EXPECT_FALSE(r.IsS(*f, p.X, p.Y)) << p.X << "," << p.Y;
+        }
+        if (c.Type == rsttSlideInFromLeft) {
+            for (int32_t y = 0; y < kH; y += 9)
+                for (int32_t x = 0; x < 48; x += 7)
+                    EXPECT_EQ(PixelAt(*f, x, y), PixelAt(r.T, x + 48, y)) << x << "," << y;
+        }
+    }
+}
+
 } // namespace transition_effects_test
