@@ -88,4 +88,49 @@ HRGN CreatePolygonRgn(std::span<const TPoint> Points, int32_t Count, TPolyFillMo
     return rgn;
 }
 
+HRGN CreateRectListRgn(std::span<const TRect> Rects) {
+    auto rgn = std::make_unique<TRegion>();
+    std::vector<QRect> list;
+    list.reserve(Rects.size());
+    for (const TRect& r : Rects) {
+        const QRect q = ToQRect(r.Left, r.Top, r.Right, r.Bottom);
+        if (!q.isEmpty())
+            list.push_back(q);
+    }
+    // setRects wants disjoint rectangles; overlapping ones are joined band by band instead.
+    QRegion joined;
+    for (const QRect& q : list)
+        joined += q;
+    rgn->Impl().Region = joined;
+    return rgn;
+}
+
+HRGN CombineRgn(const TRegion& A, const TRegion& B, TRegionCombineMode Mode) {
+    auto rgn = std::make_unique<TRegion>();
+    const QRegion& a = A.Impl().Region;
+    const QRegion& b = B.Impl().Region;
+    switch (Mode) {
+    case TRegionCombineMode::RGN_AND:
+        rgn->Impl().Region = a.intersected(b);
+        break;
+    case TRegionCombineMode::RGN_OR:
+        rgn->Impl().Region = a.united(b);
+        break;
+    case TRegionCombineMode::RGN_XOR:
+        rgn->Impl().Region = a.xored(b);
+        break;
+    case TRegionCombineMode::RGN_DIFF:
+        rgn->Impl().Region = a.subtracted(b);
+        break;
+    case TRegionCombineMode::RGN_COPY:
+        rgn->Impl().Region = a;
+        break;
+    }
+    return rgn;
+}
+
+void OffsetRgn(TRegion& Region, int32_t DX, int32_t DY) {
+    Region.Impl().Region.translate(DX, DY);
+}
+
 } // namespace rs

@@ -46,5 +46,14 @@ HRGN CreateEllipticRgn(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom)
 // span): the pixels whose centres lie inside under the fill rule, left and top edges
 // inclusive, right and bottom exclusive. Fewer than three points give an empty region.
 HRGN CreatePolygonRgn(std::span<const TPoint> Points, int32_t Count, TPolyFillMode FillMode);
+// The union of the rectangles in one call (reversed ones normalised, empty ones ignored).
+HRGN CreateRectListRgn(std::span<const TRect> Rects);
+
+// How CombineRgn joins two regions.
+enum class TRegionCombineMode : uint8_t { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
+// A new region from A and B (B is ignored for RGN_COPY).
+HRGN CombineRgn(const TRegion& A, const TRegion& B, TRegionCombineMode Mode);
+// Moves the region by (DX, DY).
+void OffsetRgn(TRegion& Region, int32_t DX, int32_t DY);
 
 } // namespace rs

@@ -68,6 +68,9 @@ struct TRSClipImageInfo;
 class TRSBitmap;
 class TRSMask;
 class TRastrumProc;
+class TRSTransitionEffects;
+enum class TRSTransitionType : uint8_t;
+enum class TRSTransitionTiming : uint8_t;
 struct TGraphFilter;
 
 // Modes of MedianFilter.
@@ -743,6 +746,37 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
     // found; 0 for a box narrower or lower than 2 pixels.
     double SkewDetectionFine(double StartingAngle, double resolution, int32_t range, bool maxQuality);
 
+    // ---- transition frames without a view (rastrumproc_transition.cpp) ----
+    // Sizes two images to one frame (iWidth x iHeight; a negative one: the start image's
+    // size, for two images the larger of both sides), resampled keeping their shape with
+    // ResamplingFilter (bStretchSmall: a smaller image keeps its size) and centred on
+    // BackgroundColor (-1: the component's Background); the two bitmaps change in place.
+    // Then prepares the component's off-line transition engine with Effect, Timing and
+    // Smoothing. Pan and zoom (rsttPanZoom) takes a full-size copy of the start image as its
+    // image, StartRect and EndRect kept to the frame's shape when RectMaintainAspectRatio,
+    // and needs no end image; any other effect raises "EndBitmap not assigned" without one.
+    void PrepareTransitionBitmaps(TRSBitmap* StartBitmap, TRSBitmap* EndBitmap, TRSTransitionType Effect,
+                                  const TRect& StartRect, const TRect& EndRect, bool RectMaintainAspectRatio,
+                                  int32_t iWidth, int32_t iHeight, bool bStretchSmall, TColor BackgroundColor,
+                                  TResampleFilter ResamplingFilter, int32_t Smoothing,
+                                  TRSTransitionTiming Timing);
+    void PrepareTransitionBitmaps(TRSBitmap* StartBitmap, TRSBitmap* EndBitmap, TRSTransitionType Effect,
+                                  int32_t iWidth, int32_t iHeight, TColor BackgroundColor,
+                                  TResampleFilter ResamplingFilter);
+    // The same on copies of class-library bitmaps (which stay unchanged).
+    void PrepareTransitionBitmaps(TBitmap* StartBitmap, TBitmap* EndBitmap, TRSTransitionType Effect,
+                                  int32_t iWidth, int32_t iHeight, TColor BackgroundColor,
+                                  TResampleFilter ResamplingFilter);
+    void PrepareTransitionBitmapsEx(TBitmap* StartBitmap, TBitmap* EndBitmap, TRSTransitionType Effect,
+                                    const TRect& StartRect, const TRect& EndRect,
+                                    bool RectMaintainAspectRatio, int32_t iWidth, int32_t iHeight,
+                                    bool bStretchSmall, TColor BackgroundColor,
+                                    TResampleFilter ResamplingFilter, int32_t Smoothing,
+                                    TRSTransitionTiming Timing);
+    // The frame at TransitionProgress per cent (0 .. 100) of the prepared transition.
+    void CreateTransitionBitmap(double TransitionProgress, TRSBitmap* DestBitmap);
+    void CreateTransitionBitmap(double TransitionProgress, TBitmap* DestBitmap);
+
     // ---- morph frames (rastrumproc_morph.cpp; kernel in rsmorph.h) ----
     // Appends FramesCount - 1 frames of the whole image warped from SrcLines towards
     // DstLines (CreateMorphWarpFrames) to Frames; the image does not change (another format
@@ -783,6 +817,10 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
   private:
+    // The off-line transition engine (no owner) and pan and zoom's full-size image, made on
+    // first use (the engine's type is known only to the unit that makes it).
+    std::shared_ptr<TRSTransitionEffects> fTransition;
+    std::unique_ptr<TRSBitmap> fTransitionFullBitmap;
     friend class TRSProcFrame;
     friend class TRSProcProgress;
     bool ImageView() const { return fView != nullptr; }

@@ -78,6 +78,8 @@ void TRastrumView::Init() {
 TRastrumView::~TRastrumView() {
     fDestroying = true;
     StopPlayTimer();
+    // A running transition gives the paint lock back while the view is whole.
+    ReleaseTransition();
     // Frame copies from and into this view end; the text editor closes without saving.
     ReleasePostFrames();
     fEditingLayer = -1;
@@ -1270,6 +1272,7 @@ void TRastrumView::Clear() {
 }
 
 void TRastrumView::Blank() {
+    StopTransition();
     if (fRSBitmapValid)
         fRSBitmap->Allocate(1, 1, fRSBitmap->PixelFormat());
     Clear();
@@ -1305,6 +1308,8 @@ void TRastrumView::UpdateRect(const TRect& Rect, bool UpdateNow) {
 // Window glue
 
 void TRastrumView::Resized() {
+    // A transition's frames are of the old size: a size change ends it.
+    StopTransition();
     if (fIsUpdating)
         return;
     fNeedUpdateLiveBackground = true;
@@ -1363,6 +1368,10 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
                 CopyToScreen(*front, shown);
             for (const TRect& p : parts)
                 CopyToScreen(*front, p);
+        } else if (fTransitionFrameShown && fTransitionFrame) {
+            // A running transition: its engine composed the frame, the view only shows it.
+            CopyToScreen(*fTransitionFrame, TRect{0, 0, std::min(cw, fTransitionFrame->Width()),
+                                                  std::min(ch, fTransitionFrame->Height())});
         }
         fFullUpdateRequest = false;
         if (OnPaint)

@@ -1,4 +1,4 @@
-// Frame playback of multi-image files and the transition calls of the view.
+// Frame playback of multi-image files.
 #include <algorithm>
 
 #include "rastrumio.h"
@@ -7,9 +7,6 @@
 #include "rsmessages.h"
 
 namespace rs {
-
-TRSViewPlayback::TRSViewPlayback() = default;
-TRSViewPlayback::~TRSViewPlayback() = default;
 
 namespace {
 
@@ -102,31 +99,6 @@ void TRSViewPlayback::PlayFrame() {
         return;
     }
     StartPlayTimer();
-}
-
-void TRSViewPlayback::PrepareTransition() {
-    TRastrumView& V = View();
-    if (V.ClientWidth() <= 0 || V.ClientHeight() <= 0)
-        return;
-    throw ERSException(STransitionNotPrepared());
-}
-
-void TRSViewPlayback::RunTransition(int32_t Effect, int32_t Duration) {
-    TRastrumView& V = View();
-    (void)Effect;
-    (void)Duration;
-    if (V.ClientWidth() <= 0 || V.ClientHeight() <= 0)
-        return;
-    throw ERSException(STransitionNotPrepared());
-}
-
-void TRSViewPlayback::RunTransition(int32_t Effect, int32_t Duration, const TRect& StartRect,
-                                    const TRect& EndRect, bool MaintainAspectRatio, int32_t Smoothing) {
-    (void)StartRect;
-    (void)EndRect;
-    (void)MaintainAspectRatio;
-    (void)Smoothing;
-    RunTransition(Effect, Duration);
 }
 
 void TRastrumView::DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) {

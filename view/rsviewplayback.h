@@ -1,11 +1,12 @@
 #pragma once
 // The image view's playback (TRSViewPlayback): the frames or pages of the loaded file
-// played on a window timer, and the transitions, which wait for their engine. A public base
+// played on a window timer, and the animated transitions of the view. A public base
 // of TRastrumView, so the view keeps each name (View->SetPlaying, View->RunTransition) while
 // this header holds them; the definitions live in rastrumview_play.cpp and reach the view
 // through View().
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "graphics_types.h"
 #include "rastrumview_records.h"
@@ -17,6 +18,9 @@ namespace rs {
 class TBitmap;
 class TObject;
 class TRastrumView;
+class TRSTransitionEffects;
+class TRSViewTransitionOwner;
+class IRSTransitionScheduler;
 
 class TRSViewPlayback : public TRSViewPart<TRSViewPlayback>, protected TRSViewPlaybackRecord {
   public:
@@ -36,25 +40,39 @@ class TRSViewPlayback : public TRSViewPart<TRSViewPlayback>, protected TRSViewPl
     int32_t PlayInterval() const { return fPlayTimer != 0 ? fPlayInterval : 0; }
     // One playback step, as the timer runs it.
     void PlayFrame();
-    // --- transitions ---
-    // Transitions need the transition engine, which this build does not have: preparing or
-    // running one on a view with a client area raises "Transition has not been prepared!";
-    // with an empty client area they do nothing. No transition ever runs.
-    bool TransitionRunning() const { return false; }
+    // --- transitions (rastrumview_play.cpp) ---
+    // An animated change from the prepared start picture to the view's current look, drawn
+    // by the view's transition engine (made on first use with the view as owner). While it
+    // runs the view's own painting is locked and each paint shows the engine's frame.
+    bool TransitionRunning() const;
+    // Records the current look of the view as the start picture (nothing for an empty
+    // client area).
     void PrepareTransition();
+    // Runs Effect (a TRSTransitionType ordinal) over Duration milliseconds (1 for 0 or less)
+    // from the prepared picture to the view's current look. "Transition has not been
+    // prepared!" when no start picture of the client's size was prepared (pan and zoom needs
+    // none).
     void RunTransition(int32_t Effect, int32_t Duration);
-    // The pan-and-zoom form between two rectangles of the image.
+    // Pan and zoom by a camera move: the rectangles for this client and image, kept to the
+    // client's shape.
+    void RunTransition(int32_t Effect, int32_t Duration, TRSPanZoomType PanZoomEffect, int32_t iZoomLevel,
+                       int32_t Smoothing);
+    // Pan and zoom between two rectangles of the image.
     void RunTransition(int32_t Effect, int32_t Duration, const TRect& StartRect, const TRect& EndRect,
                        bool MaintainAspectRatio, int32_t Smoothing);
-    void AbortTransition() {}
-    // The transition engine's events and timing. They are kept here until an engine exists
-    // to take them; writing them needs none.
+    void AbortTransition();
+    // The engine's events, forwarded with the view as Sender.
     std::function<void(TObject* Sender)> OnTransitionStop;
     std::function<void(TObject* Sender, int32_t Step)> OnTransitionStep;
-    std::function<void(TObject* Sender, TBitmap* Bitmap, TObject* Transition, int32_t Step)>
+    std::function<void(TObject* Sender, const TBitmap* Bitmap, TRSTransitionEffects* Transition,
+                       int32_t Step)>
         OnTransitionPaint;
     TRSTransitionTiming TransitionTiming() const { return fTransitionTiming; }
     void SetTransitionTiming(TRSTransitionTiming Value) { fTransitionTiming = Value; }
+    // The engine, made on first use (tests give it a clock of their own through
+    // SetTransitionScheduler before the first use).
+    TRSTransitionEffects& TransitionEngine();
+    void SetTransitionScheduler(std::unique_ptr<IRSTransitionScheduler> Scheduler);
 
   protected:
     TRSViewPlayback();
@@ -64,6 +82,21 @@ class TRSViewPlayback : public TRSViewPart<TRSViewPlayback>, protected TRSViewPl
     static constexpr int32_t kPlayTimerId = 1;
     void StartPlayTimer();
     void StopPlayTimer();
+
+    // Transitions: the engine and the frame the view shows while its painting is locked.
+    friend class TRSViewTransitionOwner;
+    std::unique_ptr<TRSViewTransitionOwner> fTransitionOwner;
+    std::unique_ptr<IRSTransitionScheduler> fTransitionScheduler;
+    std::unique_ptr<TRSTransitionEffects> fTransitionEngine;
+    std::unique_ptr<TBitmap> fTransitionFrame;
+    bool fTransitionFrameShown = false;
+    TRSTransitionType fTransitionEffect = TRSTransitionType::rsttNone;
+    int32_t fTransitionDuration = 1000;
+    // Stops a running transition (its stop repaints the view); the view's destructor and
+    // Blank and a resize call it.
+    void StopTransition();
+    // Frees the engine while the view is whole (the destructor's first step).
+    void ReleaseTransition();
 };
 
 } // namespace rs

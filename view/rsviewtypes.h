@@ -12,6 +12,7 @@
 #include "menus.h"
 #include "rsmouseinteract.h"
 #include "rsstackedittypes.h"
+#include "rstransitiontypes.h"
 #include "rsview.h"
 #include "tset.h"
 
@@ -77,8 +78,7 @@ enum class TRSNavigatorOptionsItem : uint8_t {
 };
 using TRSNavigatorOptions = TSet<TRSNavigatorOptionsItem, 8>;
 
-// How a transition's steps are spread over its duration.
-enum class TRSTransitionTiming : uint8_t { rsttLinear = 0, rsttExponential = 1, rsttLogarithmic = 2 };
+// How a transition's steps are spread over its duration: TRSTransitionTiming (rstransitiontypes.h).
 
 // What the view draws as a grid over the image.
 enum class TRSGridKind : uint8_t {

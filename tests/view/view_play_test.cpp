@@ -2,7 +2,7 @@
 // are played step by step; every frame the window shows equals ImageMagick's coalesced
 // frame over the view's background. Timer intervals follow the frame delays and the speed;
 // frame loads report no progress; a single image sets no timer; a frame that fails to load
-// stops playback. The transition calls raise while there is no transition engine.
+// stops playback.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -304,42 +304,6 @@ TEST_F(ViewPlayback, HiddenViewSetsNoTimer) {
     ASSERT_TRUE(v->IO().LoadFromFile(gif, false));
     v->SetPlaying(true);
     EXPECT_EQ(v->PlayInterval(), 0);
-}
-
-TEST_F(ViewPlayback, TransitionsRaiseWithoutTheEngine) {
-    auto v = ShowView();
-    EXPECT_FALSE(v->TransitionRunning());
-    for (const auto& call :
-         {std::function<void()>([&] { v->PrepareTransition(); }),
-          std::function<void()>([&] { v->RunTransition(1, 0); }), std::function<void()>([&] {
-              v->RunTransition(1, 0, TRect{0, 0, 10, 10}, TRect{5, 5, 20, 20}, true, 0);
-          })}) {
-        try {
-            call();
-            ADD_FAILURE() << "no exception";
-        } catch (const ERSException& e) {
-            EXPECT_STREQ(e.what(), "Transition has not been prepared!");
-        }
-    }
-    // Without a client area nothing happens.
-    v->SetBounds(0, 0, 0, 0);
-    ProcessGuiEvents(20);
-    ASSERT_EQ(v->ClientWidth(), 0);
-    EXPECT_NO_THROW(v->PrepareTransition());
-    EXPECT_NO_THROW(v->RunTransition(1, 0));
-    EXPECT_NO_THROW(v->RunTransition(1, 0, TRect{0, 0, 10, 10}, TRect{5, 5, 20, 20}, true, 0));
-    // The engine's events and timing are kept for it, unassigned and linear at first.
-    EXPECT_FALSE(v->OnTransitionStop);
-    EXPECT_FALSE(v->OnTransitionStep);
-    EXPECT_FALSE(v->OnTransitionPaint);
-    EXPECT_EQ(v->TransitionTiming(), TRSTransitionTiming::rsttLinear);
-    int32_t step = -1;
-    v->OnTransitionStep = [&](TObject*, int32_t Step) { step = Step; };
-    v->SetTransitionTiming(TRSTransitionTiming::rsttLogarithmic);
-    ASSERT_TRUE(v->OnTransitionStep);
-    v->OnTransitionStep(v.get(), 512);
-    EXPECT_EQ(step, 512);
-    EXPECT_EQ(v->TransitionTiming(), TRSTransitionTiming::rsttLogarithmic);
 }
 
 TEST_F(ViewPlayback, FinishNoticeComesFromTheIOComponent) {
