@@ -1018,17 +1018,22 @@ TRGB Integer601(int32_t Y, int32_t U, int32_t V) {
 // Packed frames: each row is a sequence of groups of BytesPerGroup bytes holding
 // PixelsPerGroup pixels (the last group of a row may hold fewer pixels but has all its
 // bytes). Group (s, o, n) writes the n pixels o[0 .. n - 1] from the group's bytes s.
+// Rows start Pitch bytes apart (0: packed one after the other); the last row needs only its
+// groups, not its padding.
 template <typename TGroup>
 bool DecodeGroups(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t PixelsPerGroup,
-                  int32_t BytesPerGroup, TGroup Group) {
-    if (!FrameOK(Data, Bitmap))
+                  int32_t BytesPerGroup, TGroup Group, int32_t Pitch = 0) {
+    if (!FrameOK(Data, Bitmap) || Pitch < 0)
         return false;
     const int32_t w = Bitmap->Width(), h = Bitmap->Height();
     const int64_t rowBytes = (static_cast<int64_t>(w) + PixelsPerGroup - 1) / PixelsPerGroup * BytesPerGroup;
-    if (!Fits(DataSize, GroupFrameBytes(w, h, PixelsPerGroup, BytesPerGroup)))
+    const int64_t pitch = Pitch ? Pitch : rowBytes;
+    int64_t need = 0;
+    if (pitch < rowBytes || !CheckedMulSize(pitch, int64_t{h} - 1, need) ||
+        !CheckedAddSize(need, rowBytes, need) || !Fits(DataSize, need))
         return false;
     for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = static_cast<const uint8_t*>(Data) + y * rowBytes;
+        const uint8_t* s = static_cast<const uint8_t*>(Data) + y * pitch;
         TRGB* o = FrameRow(Bitmap, y, TopDown);
         for (int32_t x = 0; x < w; x += PixelsPerGroup, s += BytesPerGroup)
             Group(s, o + x, std::min(PixelsPerGroup, w - x));
@@ -1038,34 +1043,41 @@ bool DecodeGroups(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool Top
 
 // Packed 4:2:2 frames: 4 bytes per 2 pixels at the given offsets of Y0, U, Y1, V.
 template <int Y0, int U, int Y1, int V, bool IntegerFormula>
-bool Decode422(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
-    return DecodeGroups(Data, DataSize, Bitmap, TopDown, 2, 4, [](const uint8_t* s, TRGB* o, int32_t n) {
-        auto conv = IntegerFormula ? Integer601 : Studio;
-        o[0] = conv(s[Y0], s[U], s[V]);
-        if (n > 1)
-            o[1] = conv(s[Y1], s[U], s[V]);
-    });
+bool Decode422(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t Pitch = 0) {
+    return DecodeGroups(
+        Data, DataSize, Bitmap, TopDown, 2, 4,
+        [](const uint8_t* s, TRGB* o, int32_t n) {
+            auto conv = IntegerFormula ? Integer601 : Studio;
+            o[0] = conv(s[Y0], s[U], s[V]);
+            if (n > 1)
+                o[1] = conv(s[Y1], s[U], s[V]);
+        },
+        Pitch);
 }
 
 // Planar 4:2:0 / 4:1:0 frames: a Y plane, then two chroma planes of ceil(w / Sub) x
-// ceil(h / Sub), U first or V first.
+// ceil(h / Sub), U first or V first. Luma rows start LumaPitch bytes apart, chroma rows
+// ChromaPitch bytes apart (0: packed); every plane holds its rows whole, padding included.
 bool DecodePlanar(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t Sub,
-                  bool UFirst) {
-    if (!FrameOK(Data, Bitmap))
+                  bool UFirst, int32_t LumaPitch = 0, int32_t ChromaPitch = 0) {
+    if (!FrameOK(Data, Bitmap) || LumaPitch < 0 || ChromaPitch < 0)
         return false;
     const int32_t w = Bitmap->Width(), h = Bitmap->Height();
     const int64_t cw = (static_cast<int64_t>(w) + Sub - 1) / Sub,
                   ch = (static_cast<int64_t>(h) + Sub - 1) / Sub;
-    const int64_t ySize = static_cast<int64_t>(w) * h, cSize = cw * ch;
-    if (!Fits(DataSize, PlanarFrameBytes(w, h, Sub)))
+    const int64_t lp = LumaPitch ? LumaPitch : w, cp = ChromaPitch ? ChromaPitch : cw;
+    if (lp < w || cp < cw)
+        return false;
+    const int64_t ySize = lp * h, cSize = cp * ch; // below 2^63 for 31-bit sides and pitches
+    if (!Fits(DataSize, LumaPitch || ChromaPitch ? ySize + 2 * cSize : PlanarFrameBytes(w, h, Sub)))
         return false;
     const auto* base = static_cast<const uint8_t*>(Data);
     const uint8_t* uPlane = base + ySize + (UFirst ? 0 : cSize);
     const uint8_t* vPlane = base + ySize + (UFirst ? cSize : 0);
     for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* sy = base + static_cast<int64_t>(y) * w;
-        const uint8_t* su = uPlane + (y / Sub) * cw;
-        const uint8_t* sv = vPlane + (y / Sub) * cw;
+        const uint8_t* sy = base + y * lp;
+        const uint8_t* su = uPlane + (y / Sub) * cp;
+        const uint8_t* sv = vPlane + (y / Sub) * cp;
         TRGB* o = FrameRow(Bitmap, y, TopDown);
         for (int32_t x = 0; x < w; ++x)
             o[x] = Studio(sy[x], su[x / Sub], sv[x / Sub]);
@@ -1105,6 +1117,10 @@ bool DecodeYUY2(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDo
     return Decode422<0, 1, 2, 3, true>(Data, DataSize, Bitmap, TopDown);
 }
 
+bool DecodeYUY2Rows(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t Pitch) {
+    return Decode422<0, 1, 2, 3, true>(Data, DataSize, Bitmap, TopDown, Pitch);
+}
+
 bool DecodeY41P(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
     return DecodeGroups(Data, DataSize, Bitmap, TopDown, 8, 12, [](const uint8_t* s, TRGB* o, int32_t n) {
         const uint8_t ys[8] = {s[1], s[3], s[5], s[7], s[8], s[9], s[10], s[11]};
@@ -1141,6 +1157,11 @@ bool DecodeYV12(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDo
 
 bool DecodeI420(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
     return DecodePlanar(Data, DataSize, Bitmap, TopDown, 2, true);
+}
+
+bool DecodeI420Rows(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t LumaPitch,
+                    int32_t ChromaPitch) {
+    return DecodePlanar(Data, DataSize, Bitmap, TopDown, 2, true, LumaPitch, ChromaPitch);
 }
 
 bool DecodeNV12(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t LumaStride,

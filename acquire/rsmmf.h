@@ -1,0 +1,163 @@
+#pragma once
+// Media types and video samples of the source reader: a media type described as a dictionary
+// of named values (written and read as JSON through the dictionary), and the decoders that turn
+// a video sample of RGB24, RGB32, YUY2, I420 or NV12 into a 24-bit bitmap.
+//
+// A media type here is our own record of the attributes a stream or device format has (the
+// media module fills it from what FFmpeg reports); each attribute is either present or not.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rsdictionary.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+// The major types a media type can name; mtOther is any type this list does not know.
+enum class TRSMFMajorType : uint8_t {
+    mtDefault = 0,
+    mtAudio,
+    mtVideo,
+    mtProtected,
+    mtSAMI,
+    mtScript,
+    mtImage,
+    mtHTML,
+    mtBinary,
+    mtFileTransfer,
+    mtOther
+};
+
+// A subtype: the first field of a subtype identifier of the common form (the rest of the
+// identifier fixed), which is a number of the table or a four-character code in memory order.
+// CommonForm false stands for an identifier of any other form.
+struct TRSMFSubType {
+    uint32_t Code = 0;
+    bool CommonForm = true;
+    bool operator==(const TRSMFSubType&) const = default;
+};
+
+// Ratios and sizes hold two 32-bit halves in one 64-bit value: numerator (or width) in the
+// high half, denominator (or height) in the low half.
+constexpr uint64_t PackHalves(uint32_t High, uint32_t Low) {
+    return (static_cast<uint64_t>(High) << 32) | Low;
+}
+
+struct TRSMediaType {
+    std::optional<TRSMFMajorType> MajorType;
+    std::optional<TRSMFSubType> SubType;
+    std::optional<uint32_t> Compressed;
+    std::optional<uint32_t> AvgBitrate;
+    std::optional<uint64_t> FrameSize;
+    std::optional<int32_t> DefaultStride;
+    std::optional<uint64_t> FrameRate;
+    std::optional<uint64_t> FrameRateMax;
+    std::optional<uint64_t> FrameRateMin;
+    std::optional<uint32_t> InterlaceMode;
+    std::optional<uint32_t> VideoLighting;
+    std::optional<uint32_t> AudioBitsPerSample;
+    std::optional<double> AudioFloatSamplesPerSecond;
+    std::optional<uint32_t> AudioNumChannels;
+    std::optional<uint32_t> AudioSamplesPerSecond;
+    std::optional<uint32_t> AudioBlockAlignment;
+    std::optional<uint32_t> AllSamplesIndependent;
+    std::optional<uint32_t> AudioPreferWaveFormatEx;
+    std::optional<uint32_t> AudioAvgBytesPerSecond;
+    std::optional<uint32_t> VideoRotation;
+    std::optional<uint64_t> PixelAspectRatio;
+    std::optional<uint32_t> SourceContentHint;
+};
+
+// The 23 keys of a description, in the order a description is filled.
+namespace mfkey {
+inline constexpr std::string_view MajorType = "MajorType", SubType = "SubType", Compressed = "Compressed",
+                                  AvgBitrate = "AvgBitrate", FrameWidth = "FrameWidth",
+                                  FrameHeight = "FrameHeight", DefaultStride = "DefaultStride",
+                                  FrameRate = "FrameRate", FrameRateMax = "FrameRateMax",
+                                  FrameRateMin = "FrameRateMin", InterlaceMode = "InterlaceMode",
+                                  VideoLighting = "VideoLighting", AudioBitsPerSample = "AudioBitsPerSample",
+                                  AudioFloatSamplesPerSecond = "AudioFloatSamplesPerSecond",
+                                  AudioNumChannels = "AudioNumChannels",
+                                  AudioSamplesPerSecond = "AudioSamplesPerSecond",
+                                  AudioBlockAlignment = "AudioBlockAlignment",
+                                  AllSamplesIndependent = "AllSamplesIndependent",
+                                  AudioPreferWaveFormatEx = "AudioPreferWaveFormatEx",
+                                  AudioAvgBytesPerSecond = "AudioAvgBytesPerSecond",
+                                  VideoRotation = "VideoRotation", PixelAspectRatio = "PixelAspectRatio",
+                                  SourceContentHint = "SourceContentHint";
+} // namespace mfkey
+
+// Names of the tables (exact comparison, case included).
+std::string MFMajorTypeName(TRSMFMajorType Type);          // mtOther: "Unknown", mtDefault: "Unknown"
+TRSMFMajorType MFMajorTypeFromName(std::string_view Name); // unknown names: mtDefault
+std::string MFSubTypeName(const TRSMFSubType& SubType);    // other forms: empty
+TRSMFSubType MFSubTypeFromName(std::string_view Name);
+std::string MFInterlaceModeName(uint32_t Code);
+uint32_t MFInterlaceModeFromName(std::string_view Name);
+std::string MFVideoLightingName(uint32_t Code);
+uint32_t MFVideoLightingFromName(std::string_view Name);
+
+// The smallest row pitch of a frame of the subtype whose first field is Code and Width
+// pixels (rows of RGB formats rounded up to 4 bytes, packed YUV two bytes a pixel, planar and
+// semi-planar YUV their luma rows); false for other subtypes.
+bool MFStrideForSubType(uint32_t Code, uint32_t Width, int32_t& Stride);
+
+// The description of a media type: a new dictionary (103 buckets, keys ignoring case); empty
+// without a major type or without a media type.
+std::unique_ptr<TRSDictionary> DescribeMediaType(const TRSMediaType* MediaType);
+// A media type carrying the attributes of the keys present in Description (looked up at any
+// depth). A value of the wrong kind or out of range is left out, never thrown.
+std::unique_ptr<TRSMediaType> BuildMediaType(const TRSDictionary& Description);
+// The same from JSON text: nullptr when the text is not a JSON object.
+std::unique_ptr<TRSMediaType> BuildMediaTypeFromJSON(std::string_view Json);
+// The major-type name of a media type, empty for none.
+std::string MediaTypeMajorTypeName(const TRSMediaType* MediaType);
+
+// ---------------------------------------------------------------------------
+// Video sample decoding
+
+// Decodes one subtype's frames into a 24-bit bitmap. Stride is the signed row pitch of the
+// buffer (negative: the buffer holds the picture bottom-up); a buffer shorter than the frame
+// its sizes and stride describe, a zero stride or a pitch shorter than a row gives false and
+// leaves DestBitmap as it was.
+class TRSMediaFoundationVideoSampleDecoder : public TObject {
+  public:
+    virtual std::string GetSubType() const = 0;
+    bool Decode(uint32_t Width, uint32_t Height, int32_t Stride, const void* Buffer, uint32_t BufferLen,
+                TRSBitmap* DestBitmap) const;
+
+  protected:
+    // Fills Dest, allocated rs24RGB of the frame's size; Pitch is |Stride|.
+    virtual bool DecodeInto(const uint8_t* Buffer, size_t BufferLen, int32_t Pitch, bool TopDown,
+                            TRSBitmap& Dest) const = 0;
+    // The bytes the frame needs at Pitch, -1 when Pitch is too short for a row.
+    virtual int64_t NeededBytes(int64_t Width, int64_t Height, int64_t Pitch) const = 0;
+};
+
+// The registered decoders in their order: RGB24, YUY2, I420, NV12, RGB32 (created on first
+// use, kept for the life of the process).
+const std::vector<std::unique_ptr<TRSMediaFoundationVideoSampleDecoder>>& MFVideoSampleDecoders();
+// The first registered decoder of exactly that subtype name, or nullptr.
+const TRSMediaFoundationVideoSampleDecoder* FindMFVideoSampleDecoder(std::string_view SubType);
+
+// A sample as the reader hands it out: its stream's kind ("Video", "Audio"), its media type,
+// its buffers (joined when decoded) and times in 100-ns units.
+struct TRSMFReceivedSample {
+    std::string StreamType;
+    std::shared_ptr<const TRSMediaType> MediaType;
+    std::vector<std::vector<uint8_t>> Buffers;
+    uint32_t StreamIndex = 0;
+    uint32_t StreamFlags = 0;
+    int64_t TimeStamp = 0;
+    int64_t Duration = 0;
+
+    // Decodes a video sample into DestBitmap: true when a decoder of its subtype filled it.
+    bool DecodeSample(TRSBitmap* DestBitmap) const;
+};
+
+} // namespace rs
