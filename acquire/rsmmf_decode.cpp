@@ -20,11 +20,18 @@ bool TRSMediaFoundationVideoSampleDecoder::Decode(uint32_t Width, uint32_t Heigh
     // that claim more than it holds) is refused with the bitmap untouched.
     if (need < 0 || need > BufferLen)
         return false;
+    const auto* data = static_cast<const uint8_t*>(Buffer);
+    // A bitmap that has the frame's size and format already (the previous frame of a stream)
+    // takes the pixels in place: with the frame checked against the buffer, a decode cannot
+    // fail any more. Any other is replaced only once the frame is decoded.
+    if (DestBitmap->Width() == static_cast<int32_t>(Width) &&
+        DestBitmap->Height() == static_cast<int32_t>(Height) &&
+        DestBitmap->PixelFormat() == TRSPixelFormat::rs24RGB)
+        return DecodeInto(data, BufferLen, static_cast<int32_t>(pitch), Stride > 0, *DestBitmap);
     TRSBitmap frame;
     if (!frame.Allocate(static_cast<int32_t>(Width), static_cast<int32_t>(Height), TRSPixelFormat::rs24RGB))
         return false;
-    if (!DecodeInto(static_cast<const uint8_t*>(Buffer), BufferLen, static_cast<int32_t>(pitch), Stride > 0,
-                    frame))
+    if (!DecodeInto(data, BufferLen, static_cast<int32_t>(pitch), Stride > 0, frame))
         return false;
     DestBitmap->Swap(&frame);
     return true;

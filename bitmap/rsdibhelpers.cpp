@@ -1008,11 +1008,40 @@ TRGB Studio(int32_t Y, int32_t U, int32_t V) {
     return c;
 }
 
-TRGB Integer601(int32_t Y, int32_t U, int32_t V) {
+// The integer BT.601 formula, its chroma terms worked out once for the pixels that share
+// them. Shifting right by 8 and clamping gives what dividing toward zero and clamping gives:
+// the two differ only below 0, where both clamp to 0.
+struct TChroma601 {
+    int32_t B, G, R;
+};
+
+inline TChroma601 Chroma601(int32_t U, int32_t V) {
+    return {516 * (U - 128), -100 * (U - 128) - 208 * (V - 128), 409 * (V - 128)};
+}
+
+// v >> 8 clamped to 0..255, by a table over every v the formula reaches (Y, U and V bytes).
+constexpr int32_t kClamp601Low = (298 * 0 - 4640 - 516 * 128) >> 8,
+                  kClamp601High = (298 * 255 - 4640 + 516 * 127) >> 8;
+const uint8_t* Clamp601Table() {
+    static const auto table = [] {
+        std::array<uint8_t, kClamp601High - kClamp601Low + 1> t{};
+        for (int32_t v = kClamp601Low; v <= kClamp601High; ++v)
+            t[static_cast<size_t>(v - kClamp601Low)] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+        return t;
+    }();
+    return table.data() - kClamp601Low;
+}
+
+inline uint8_t Shift8Clamp(int32_t v) {
+    static const uint8_t* const table = Clamp601Table();
+    return table[v >> 8];
+}
+
+inline void Put601(TRGB& o, int32_t Y, const TChroma601& c) {
     const int32_t e = 298 * Y - 4640;
-    return TRGB{ClampByte((e + 516 * (U - 128)) / 256),
-                ClampByte((e - 100 * (U - 128) - 208 * (V - 128)) / 256),
-                ClampByte((e + 409 * (V - 128)) / 256)};
+    o.b = Shift8Clamp(e + c.B);
+    o.g = Shift8Clamp(e + c.G);
+    o.r = Shift8Clamp(e + c.R);
 }
 
 // Packed frames: each row is a sequence of groups of BytesPerGroup bytes holding
@@ -1047,10 +1076,16 @@ bool Decode422(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDow
     return DecodeGroups(
         Data, DataSize, Bitmap, TopDown, 2, 4,
         [](const uint8_t* s, TRGB* o, int32_t n) {
-            auto conv = IntegerFormula ? Integer601 : Studio;
-            o[0] = conv(s[Y0], s[U], s[V]);
-            if (n > 1)
-                o[1] = conv(s[Y1], s[U], s[V]);
+            if constexpr (IntegerFormula) {
+                const TChroma601 c = Chroma601(s[U], s[V]);
+                Put601(o[0], s[Y0], c);
+                if (n > 1)
+                    Put601(o[1], s[Y1], c);
+            } else {
+                o[0] = Studio(s[Y0], s[U], s[V]);
+                if (n > 1)
+                    o[1] = Studio(s[Y1], s[U], s[V]);
+            }
         },
         Pitch);
 }
@@ -1182,8 +1217,12 @@ bool DecodeNV12(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDo
         const uint8_t* sy = base + y * ls;
         const uint8_t* sc = base + ySize + (y / 2) * cs;
         TRGB* o = FrameRow(Bitmap, y, TopDown);
-        for (int32_t x = 0; x < w; ++x)
-            o[x] = Integer601(sy[x], sc[(x / 2) * 2], sc[(x / 2) * 2 + 1]);
+        for (int32_t x = 0; x < w; x += 2) {
+            const TChroma601 c = Chroma601(sc[x], sc[x + 1]);
+            Put601(o[x], sy[x], c);
+            if (x + 1 < w)
+                Put601(o[x + 1], sy[x + 1], c);
+        }
     }
     return true;
 }

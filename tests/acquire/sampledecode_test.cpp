@@ -127,10 +127,11 @@ TEST_F(SampleDecode, EachSubTypePackedPaddedAndBottomUp) {
             int Pitch;
             bool BottomUp;
         } const cases[] = {{packed, false}, {packed + 64, false}, {packed, true}, {packed + 32, true}};
+        // One bitmap for all: the first decode replaces it, the others write into it in place.
+        TRSBitmap b;
         for (const auto& c : cases) {
             SCOPED_TRACE("pitch " + std::to_string(c.Pitch) + (c.BottomUp ? " bottom-up" : ""));
             const auto buffer = Repack(L, raw, c.Pitch == packed ? 0 : c.Pitch, c.BottomUp);
-            TRSBitmap b;
             ASSERT_TRUE(decoder->Decode(W, H, c.BottomUp ? -c.Pitch : c.Pitch, buffer.data(),
                                         static_cast<uint32_t>(buffer.size()), &b));
             ASSERT_EQ(b.Width(), W);
@@ -174,6 +175,13 @@ TEST_F(SampleDecode, ShortBuffersAndBadStridesTouchNothing) {
             EXPECT_FALSE(decoder->Decode(W, H, c.Stride, raw.data(), static_cast<uint32_t>(c.Len), &b));
             EXPECT_TRUE(untouched());
         }
+        // A bitmap of the frame's size (written in place by a decode) keeps its pixels too.
+        TRSBitmap same;
+        ASSERT_TRUE(same.Allocate(W, H, TRSPixelFormat::rs24RGB));
+        std::memset(same.GetScanLine(H - 1), 0x22, W * 3);
+        EXPECT_FALSE(
+            decoder->Decode(W, H, -packed, raw.data(), static_cast<uint32_t>(raw.size() - 1), &same));
+        EXPECT_EQ(static_cast<const uint8_t*>(same.GetScanLine(H - 1))[W * 3 - 1], 0x22);
         // Sizes far beyond the buffer are refused before anything is allocated.
         EXPECT_FALSE(
             decoder->Decode(0x7FFFFFF0u, 0x7FFFFFF0u, 1, raw.data(), static_cast<uint32_t>(raw.size()), &b));
