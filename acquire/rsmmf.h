@@ -160,4 +160,56 @@ struct TRSMFReceivedSample {
     bool DecodeSample(TRSBitmap* DestBitmap) const;
 };
 
+// ---------------------------------------------------------------------------
+// Source reader
+
+inline constexpr uint32_t MF_SOURCE_READER_ANY_STREAM = 0xFFFFFFFE;
+inline constexpr uint32_t MF_SOURCE_READERF_ERROR = 1;
+inline constexpr uint32_t MF_SOURCE_READERF_ENDOFSTREAM = 2;
+
+class TMediaReader;
+
+// Frames of a media file as samples, pulled one at a time. A file input has one stream,
+// "Video", whose native type is RGB24 (rows blue first, top-down, packed) of the stream's
+// frame size and rate; time stamps are the frames' times in 100-ns units from the first
+// frame. After the last frame a read answers an empty sample of stream
+// MF_SOURCE_READER_ANY_STREAM with the end-of-stream flag; a frame that does not decode ends
+// the stream with the error flag as well.
+class TRSMediaFoundationSourceReader : public TObject {
+  public:
+    TRSMediaFoundationSourceReader();
+    ~TRSMediaFoundationSourceReader() override;
+
+    bool SetFileInput(const std::string& FileName);
+    int32_t StreamCount() const;
+    int64_t Duration() const { return m_duration; }
+    // The "MajorType" of the stream's first native type; empty for an unknown stream.
+    std::string GetStreamType(int32_t StreamIndex) const;
+    // The first stream of that type (ASCII case ignored), or -1.
+    int32_t IndexOfFirstStream(const std::string& StreamType) const;
+    int32_t GetMediaTypesCount(int32_t StreamIndex) const;
+    // Descriptions owned by the reader; nullptr out of range.
+    TRSDictionary* GetMediaType(int32_t StreamIndex, int32_t MediaTypeIndex) const;
+    // The stream's current type after a selection; nullptr before the first one.
+    TRSDictionary* GetCurrentMediaType(int32_t StreamIndex) const;
+    // Selects a native type; a video type only when a sample decoder has its subtype.
+    bool SelectMediaType(int32_t StreamIndex, int32_t MediaTypeIndex);
+    // Moves the next read to the frame shown at Position (100-ns units; before the first
+    // frame: the first).
+    void SetPosition(int64_t Position);
+    // The next sample, owned by the caller, never nullptr.
+    std::unique_ptr<TRSMFReceivedSample> GetNextSample();
+
+  private:
+    void Release();
+    int64_t FrameTime(int64_t Index) const;
+
+    std::unique_ptr<TMediaReader> m_file;
+    std::vector<std::vector<std::unique_ptr<TRSDictionary>>> m_streams;
+    std::vector<std::unique_ptr<TRSDictionary>> m_selectedMediaType;
+    std::shared_ptr<const TRSMediaType> m_currentType;
+    int64_t m_duration = 0;
+    int64_t m_nextFrame = 0;
+};
+
 } // namespace rs
