@@ -5,12 +5,17 @@
 //
 // A media type here is our own record of the attributes a stream or device format has (the
 // media module fills it from what FFmpeg reports); each attribute is either present or not.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "rsdictionary.h"
@@ -169,12 +174,29 @@ inline constexpr uint32_t MF_SOURCE_READERF_ENDOFSTREAM = 2;
 
 class TMediaReader;
 
+// Told of the reader's events. Called on the reader's thread while it holds its lock: a
+// receiver only notes or posts what it was told (the sample is the reader's, valid during the
+// call only).
+class IRSMediaFoundationReaderNotifyReceiver {
+  public:
+    virtual ~IRSMediaFoundationReaderNotifyReceiver() = default;
+    virtual void ReceiveNotify(TObject* Sender, TRSMediaFountationNotifyType NotifyType, uint32_t StreamIndex,
+                               uint32_t StreamFlags, int64_t Timestamp,
+                               const TRSMFReceivedSample* Sample) = 0;
+};
+
 // Frames of a media file as samples, pulled one at a time. A file input has one stream,
 // "Video", whose native type is RGB24 (rows blue first, top-down, packed) of the stream's
 // frame size and rate; time stamps are the frames' times in 100-ns units from the first
 // frame. After the last frame a read answers an empty sample of stream
 // MF_SOURCE_READER_ANY_STREAM with the end-of-stream flag; a frame that does not decode ends
 // the stream with the error flag as well.
+//
+// With a receiver registered, capture reads on a thread of the reader's own: each sample is
+// held back until its time stamp (from the first sample's) has come, queued (at most
+// SamplesBufferSize, the oldest dropped) and told to the receivers; GetNextSample then takes
+// the oldest queued one, or an empty one. Pausing, stopping and destroying end the thread and
+// wait for it, so no receiver is called after they return.
 class TRSMediaFoundationSourceReader : public TObject {
   public:
     TRSMediaFoundationSourceReader();
@@ -200,9 +222,34 @@ class TRSMediaFoundationSourceReader : public TObject {
     // The next sample, owned by the caller, never nullptr.
     std::unique_ptr<TRSMFReceivedSample> GetNextSample();
 
+    void PushNotifyReceiver(IRSMediaFoundationReaderNotifyReceiver* Receiver);
+    void PopNotifyReceiver();
+    void ClearNotifyReceivers();
+    bool StartCapture();
+    // Ends reading and waits for the reader's thread; true when it was capturing.
+    bool PauseCapture();
+    void ResumeCapture();
+    void StopCapture();
+    void Flush();
+    bool Capturing();
+    int32_t SamplesBufferSize();
+    void SetSamplesBufferSize(int32_t Value);
+    bool DiscardAudioSamples() const { return m_discardAudioSamples; }
+    void SetDiscardAudioSamples(bool Value) { m_discardAudioSamples = Value; }
+
+    // The clock of the pacing in 100-ns units, and the wait until a sample's time; a test
+    // sets both (a clock of its own that the wait moves on). The default wait ends early
+    // when capture stops.
+    std::function<int64_t()> Clock;
+    std::function<void(int64_t Ticks)> Wait;
+
   private:
     void Release();
     int64_t FrameTime(int64_t Index) const;
+    std::unique_ptr<TRSMFReceivedSample> ReadNext();
+    void Notify(TRSMediaFountationNotifyType Type, const TRSMFReceivedSample& S);
+    void Run();
+    void StartThread();
 
     std::unique_ptr<TMediaReader> m_file;
     std::vector<std::vector<std::unique_ptr<TRSDictionary>>> m_streams;
@@ -210,6 +257,16 @@ class TRSMediaFoundationSourceReader : public TObject {
     std::shared_ptr<const TRSMediaType> m_currentType;
     int64_t m_duration = 0;
     int64_t m_nextFrame = 0;
+
+    std::recursive_mutex m_lock;
+    std::condition_variable_any m_wake;
+    std::vector<IRSMediaFoundationReaderNotifyReceiver*> m_notifyReceivers;
+    std::deque<std::unique_ptr<TRSMFReceivedSample>> m_receivedSamples;
+    bool m_capturing = false;
+    int64_t m_firstTimeStamp = -1;
+    int32_t m_samplesBufferSize = 1;
+    bool m_discardAudioSamples = true;
+    std::thread m_thread;
 };
 
 } // namespace rs

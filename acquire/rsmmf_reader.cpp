@@ -1,6 +1,7 @@
 // The source reader over media files: the platform's video reader delivers each frame's
 // pixels straight into the sample's buffer.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "mediafile.h"
@@ -8,11 +9,23 @@
 
 namespace rs {
 
-TRSMediaFoundationSourceReader::TRSMediaFoundationSourceReader() = default;
+TRSMediaFoundationSourceReader::TRSMediaFoundationSourceReader() {
+    Clock = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count() /
+               100;
+    };
+}
 
-TRSMediaFoundationSourceReader::~TRSMediaFoundationSourceReader() = default;
+TRSMediaFoundationSourceReader::~TRSMediaFoundationSourceReader() {
+    PauseCapture();
+    Flush();
+}
 
 void TRSMediaFoundationSourceReader::Release() {
+    PauseCapture();
+    Flush();
     m_file.reset();
     m_streams.clear();
     m_selectedMediaType.clear();
@@ -112,6 +125,8 @@ bool TRSMediaFoundationSourceReader::SelectMediaType(int32_t StreamIndex, int32_
 void TRSMediaFoundationSourceReader::SetPosition(int64_t Position) {
     if (!m_file)
         return;
+    const bool was = PauseCapture();
+    Flush();
     // The last frame whose time is not after Position.
     int64_t lo = 0, hi = m_file->FrameCount();
     while (hi - lo > 1) {
@@ -119,9 +134,175 @@ void TRSMediaFoundationSourceReader::SetPosition(int64_t Position) {
         (FrameTime(mid) <= Position ? lo : hi) = mid;
     }
     m_nextFrame = Position <= 0 ? 0 : lo;
+    if (was)
+        ResumeCapture();
+}
+
+void TRSMediaFoundationSourceReader::PushNotifyReceiver(IRSMediaFoundationReaderNotifyReceiver* Receiver) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (Receiver &&
+        std::find(m_notifyReceivers.begin(), m_notifyReceivers.end(), Receiver) == m_notifyReceivers.end())
+        m_notifyReceivers.push_back(Receiver);
+}
+
+void TRSMediaFoundationSourceReader::PopNotifyReceiver() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (!m_notifyReceivers.empty())
+        m_notifyReceivers.pop_back();
+}
+
+void TRSMediaFoundationSourceReader::ClearNotifyReceivers() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_notifyReceivers.clear();
+}
+
+bool TRSMediaFoundationSourceReader::Capturing() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return m_capturing;
+}
+
+int32_t TRSMediaFoundationSourceReader::SamplesBufferSize() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return m_samplesBufferSize;
+}
+
+void TRSMediaFoundationSourceReader::SetSamplesBufferSize(int32_t Value) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_samplesBufferSize = std::max(1, Value);
+}
+
+void TRSMediaFoundationSourceReader::Flush() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_receivedSamples.clear();
+}
+
+void TRSMediaFoundationSourceReader::StartThread() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        m_firstTimeStamp = -1;
+        m_capturing = true;
+    }
+    m_thread = std::thread([this] { Run(); });
+}
+
+bool TRSMediaFoundationSourceReader::StartCapture() {
+    if (!m_file)
+        return false;
+    SetPosition(0);
+    PauseCapture();
+    StartThread();
+    return true;
+}
+
+bool TRSMediaFoundationSourceReader::PauseCapture() {
+    bool was;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        was = m_capturing;
+        m_capturing = false;
+    }
+    m_wake.notify_all();
+    // The thread is waited for, so nothing it uses goes away under it and no receiver is
+    // called once this returns.
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+    return was;
+}
+
+void TRSMediaFoundationSourceReader::ResumeCapture() {
+    if (!m_file || Capturing())
+        return;
+    PauseCapture();
+    StartThread();
+}
+
+void TRSMediaFoundationSourceReader::StopCapture() {
+    PauseCapture();
+    Flush();
+}
+
+void TRSMediaFoundationSourceReader::Notify(TRSMediaFountationNotifyType Type, const TRSMFReceivedSample& S) {
+    for (auto* r : m_notifyReceivers)
+        r->ReceiveNotify(this, Type, S.StreamIndex, S.StreamFlags, S.TimeStamp, &S);
+}
+
+void TRSMediaFoundationSourceReader::Run() {
+    for (;;) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            if (!m_capturing)
+                return;
+        }
+        auto s = ReadNext();
+        const int64_t now = Clock();
+        int64_t wait = 0;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            if (!m_capturing)
+                return;
+            if (m_firstTimeStamp == -1) {
+                m_firstTimeStamp = now - s->TimeStamp;
+                Notify(TRSMediaFountationNotifyType::rsmfnSTARTINGCAPTURE, *s);
+            }
+            if (s->StreamType == "Video")
+                wait = s->TimeStamp + m_firstTimeStamp - now;
+        }
+        // Files are paced: a sample is handed on once its time has come.
+        if (wait > 0) {
+            if (Wait)
+                Wait(wait);
+            else {
+                std::unique_lock<std::recursive_mutex> lock(m_lock);
+                m_wake.wait_for(lock, std::chrono::nanoseconds(wait * 100), [this] { return !m_capturing; });
+            }
+        }
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (!m_capturing)
+            return;
+        TRSMFReceivedSample told;
+        told.StreamIndex = s->StreamIndex;
+        told.StreamFlags = s->StreamFlags;
+        told.TimeStamp = s->TimeStamp;
+        if (!s->Buffers.empty()) {
+            if (m_discardAudioSamples && s->StreamType == "Audio")
+                Notify(TRSMediaFountationNotifyType::rsmfnFRAME, *s);
+            else {
+                while (!m_receivedSamples.empty() &&
+                       static_cast<int32_t>(m_receivedSamples.size()) >= m_samplesBufferSize)
+                    m_receivedSamples.pop_front();
+                m_receivedSamples.push_back(std::move(s));
+                Notify(TRSMediaFountationNotifyType::rsmfnFRAME, *m_receivedSamples.back());
+            }
+        }
+        if (told.StreamFlags & MF_SOURCE_READERF_ENDOFSTREAM) {
+            Notify(TRSMediaFountationNotifyType::rsmfnENDOFSTREAM, told);
+            m_capturing = false;
+            return;
+        }
+    }
 }
 
 std::unique_ptr<TRSMFReceivedSample> TRSMediaFoundationSourceReader::GetNextSample() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (!m_notifyReceivers.empty()) {
+            if (m_receivedSamples.empty()) {
+                auto empty = std::make_unique<TRSMFReceivedSample>();
+                empty->StreamIndex = MF_SOURCE_READER_ANY_STREAM;
+                return empty;
+            }
+            auto s = std::move(m_receivedSamples.front());
+            m_receivedSamples.pop_front();
+            return s;
+        }
+    }
+    // Pulled while nothing captures: the reader's thread alone reads while it runs.
+    if (Capturing())
+        PauseCapture();
+    return ReadNext();
+}
+
+std::unique_ptr<TRSMFReceivedSample> TRSMediaFoundationSourceReader::ReadNext() {
     auto s = std::make_unique<TRSMFReceivedSample>();
     s->StreamIndex = MF_SOURCE_READER_ANY_STREAM;
     if (!m_file || m_nextFrame >= m_file->FrameCount()) {

@@ -3,6 +3,10 @@
 // and the empty end-of-stream sample.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 #include "required_tool.h"
 #include "rsmmf.h"
 #include "temp_dir.h"
@@ -105,3 +109,104 @@ TEST(SourceReaderInputs, NothingOpenAnswersEmpty) {
 }
 
 } // namespace rs::sourcereader_test
+
+namespace rs::sourcereader_async_test {
+
+using namespace rs::test;
+
+// Notes what the reader tells, and checks that no frame is told before its time on the
+// reader's clock.
+struct TRecorder : IRSMediaFoundationReaderNotifyReceiver {
+    std::mutex Lock;
+    std::vector<TRSMediaFountationNotifyType> Types;
+    std::vector<int64_t> Stamps;
+    int64_t* Now = nullptr;
+    int64_t Start = -1;
+    bool Early = false;
+    void ReceiveNotify(TObject*, TRSMediaFountationNotifyType T, uint32_t, uint32_t, int64_t Stamp,
+                       const TRSMFReceivedSample* S) override {
+        std::lock_guard<std::mutex> l(Lock);
+        Types.push_back(T);
+        if (T == TRSMediaFountationNotifyType::rsmfnSTARTINGCAPTURE)
+            Start = *Now - Stamp;
+        if (T == TRSMediaFountationNotifyType::rsmfnFRAME) {
+            Stamps.push_back(Stamp);
+            Early = Early || *Now < Start + Stamp || !S || S->Buffers.empty();
+        }
+    }
+};
+
+class SourceReaderCapture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RS_REQUIRE_TOOLS("ffmpeg");
+        file_ = dir_.File("clip.mkv");
+        ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=25",
+                           "-frames:v", "10", "-c:v", "ffv1", file_}),
+                  0);
+    }
+    // A reader on a clock of its own that only its waits move on: no real sleeping.
+    void Prepare(TRSMediaFoundationSourceReader& R, TRecorder& Rec) {
+        Rec.Now = &now_;
+        R.Clock = [this] { return now_; };
+        R.Wait = [this](int64_t Ticks) { now_ += Ticks; };
+        R.PushNotifyReceiver(&Rec);
+        R.PushNotifyReceiver(&Rec); // once only
+        ASSERT_TRUE(R.SetFileInput(file_));
+    }
+    TempDir dir_;
+    std::string file_;
+    int64_t now_ = 5000000;
+};
+
+TEST_F(SourceReaderCapture, PacedFramesQueuedAndEnded) {
+    TRSMediaFoundationSourceReader r;
+    TRecorder rec;
+    Prepare(r, rec);
+    r.SetSamplesBufferSize(3);
+    ASSERT_TRUE(r.StartCapture());
+    for (int i = 0; i < 2000 && r.Capturing(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(r.PauseCapture()) << "the stream ended by itself";
+    ASSERT_EQ(rec.Types.size(), 12u);
+    EXPECT_EQ(rec.Types.front(), TRSMediaFountationNotifyType::rsmfnSTARTINGCAPTURE);
+    EXPECT_EQ(rec.Types.back(), TRSMediaFountationNotifyType::rsmfnENDOFSTREAM);
+    EXPECT_FALSE(rec.Early) << "a frame before its time";
+    EXPECT_EQ(rec.Stamps, (std::vector<int64_t>{0, 400000, 800000, 1200000, 1600000, 2000000, 2400000,
+                                                2800000, 3200000, 3600000}));
+    EXPECT_EQ(now_, 5000000 + 3600000) << "the clock moved by the waits alone";
+    // The queue keeps the newest three; then empty samples of any stream.
+    for (int64_t stamp : {2800000, 3200000, 3600000}) {
+        const auto s = r.GetNextSample();
+        EXPECT_EQ(s->TimeStamp, stamp);
+        TRSBitmap b;
+        EXPECT_TRUE(s->DecodeSample(&b));
+    }
+    const auto empty = r.GetNextSample();
+    EXPECT_EQ(empty->StreamIndex, MF_SOURCE_READER_ANY_STREAM);
+    EXPECT_TRUE(empty->Buffers.empty());
+}
+
+TEST_F(SourceReaderCapture, PauseResumeAndDestroyInALoop) {
+    for (int round = 0; round < 20; ++round) {
+        auto r = std::make_unique<TRSMediaFoundationSourceReader>();
+        TRecorder rec;
+        Prepare(*r, rec);
+        ASSERT_TRUE(r->StartCapture());
+        if (round % 3 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        r->PauseCapture();
+        const size_t told = rec.Types.size();
+        // Nothing is told after a pause returned.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(rec.Types.size(), told);
+        r->ResumeCapture();
+        if (round % 2 == 0)
+            r->SetPosition(1200000);
+        // Destroyed while it may still be reading.
+        r.reset();
+        EXPECT_FALSE(rec.Early);
+    }
+}
+
+} // namespace rs::sourcereader_async_test
