@@ -1008,27 +1008,61 @@ TRGB Studio(int32_t Y, int32_t U, int32_t V) {
     return c;
 }
 
-TRGB Integer601(int32_t Y, int32_t U, int32_t V) {
+// The integer BT.601 formula, its chroma terms worked out once for the pixels that share
+// them. Shifting right by 8 and clamping gives what dividing toward zero and clamping gives:
+// the two differ only below 0, where both clamp to 0.
+struct TChroma601 {
+    int32_t B, G, R;
+};
+
+inline TChroma601 Chroma601(int32_t U, int32_t V) {
+    return {516 * (U - 128), -100 * (U - 128) - 208 * (V - 128), 409 * (V - 128)};
+}
+
+// v >> 8 clamped to 0..255, by a table over every v the formula reaches (Y, U and V bytes).
+constexpr int32_t kClamp601Low = (298 * 0 - 4640 - 516 * 128) >> 8,
+                  kClamp601High = (298 * 255 - 4640 + 516 * 127) >> 8;
+const uint8_t* Clamp601Table() {
+    static const auto table = [] {
+        std::array<uint8_t, kClamp601High - kClamp601Low + 1> t{};
+        for (int32_t v = kClamp601Low; v <= kClamp601High; ++v)
+            t[static_cast<size_t>(v - kClamp601Low)] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+        return t;
+    }();
+    return table.data() - kClamp601Low;
+}
+
+inline uint8_t Shift8Clamp(int32_t v) {
+    static const uint8_t* const table = Clamp601Table();
+    return table[v >> 8];
+}
+
+inline void Put601(TRGB& o, int32_t Y, const TChroma601& c) {
     const int32_t e = 298 * Y - 4640;
-    return TRGB{ClampByte((e + 516 * (U - 128)) / 256),
-                ClampByte((e - 100 * (U - 128) - 208 * (V - 128)) / 256),
-                ClampByte((e + 409 * (V - 128)) / 256)};
+    o.b = Shift8Clamp(e + c.B);
+    o.g = Shift8Clamp(e + c.G);
+    o.r = Shift8Clamp(e + c.R);
 }
 
 // Packed frames: each row is a sequence of groups of BytesPerGroup bytes holding
 // PixelsPerGroup pixels (the last group of a row may hold fewer pixels but has all its
 // bytes). Group (s, o, n) writes the n pixels o[0 .. n - 1] from the group's bytes s.
+// Rows start Pitch bytes apart (0: packed one after the other); the last row needs only its
+// groups, not its padding.
 template <typename TGroup>
 bool DecodeGroups(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t PixelsPerGroup,
-                  int32_t BytesPerGroup, TGroup Group) {
-    if (!FrameOK(Data, Bitmap))
+                  int32_t BytesPerGroup, TGroup Group, int32_t Pitch = 0) {
+    if (!FrameOK(Data, Bitmap) || Pitch < 0)
         return false;
     const int32_t w = Bitmap->Width(), h = Bitmap->Height();
     const int64_t rowBytes = (static_cast<int64_t>(w) + PixelsPerGroup - 1) / PixelsPerGroup * BytesPerGroup;
-    if (!Fits(DataSize, GroupFrameBytes(w, h, PixelsPerGroup, BytesPerGroup)))
+    const int64_t pitch = Pitch ? Pitch : rowBytes;
+    int64_t need = 0;
+    if (pitch < rowBytes || !CheckedMulSize(pitch, int64_t{h} - 1, need) ||
+        !CheckedAddSize(need, rowBytes, need) || !Fits(DataSize, need))
         return false;
     for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = static_cast<const uint8_t*>(Data) + y * rowBytes;
+        const uint8_t* s = static_cast<const uint8_t*>(Data) + y * pitch;
         TRGB* o = FrameRow(Bitmap, y, TopDown);
         for (int32_t x = 0; x < w; x += PixelsPerGroup, s += BytesPerGroup)
             Group(s, o + x, std::min(PixelsPerGroup, w - x));
@@ -1038,34 +1072,47 @@ bool DecodeGroups(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool Top
 
 // Packed 4:2:2 frames: 4 bytes per 2 pixels at the given offsets of Y0, U, Y1, V.
 template <int Y0, int U, int Y1, int V, bool IntegerFormula>
-bool Decode422(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
-    return DecodeGroups(Data, DataSize, Bitmap, TopDown, 2, 4, [](const uint8_t* s, TRGB* o, int32_t n) {
-        auto conv = IntegerFormula ? Integer601 : Studio;
-        o[0] = conv(s[Y0], s[U], s[V]);
-        if (n > 1)
-            o[1] = conv(s[Y1], s[U], s[V]);
-    });
+bool Decode422(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t Pitch = 0) {
+    return DecodeGroups(
+        Data, DataSize, Bitmap, TopDown, 2, 4,
+        [](const uint8_t* s, TRGB* o, int32_t n) {
+            if constexpr (IntegerFormula) {
+                const TChroma601 c = Chroma601(s[U], s[V]);
+                Put601(o[0], s[Y0], c);
+                if (n > 1)
+                    Put601(o[1], s[Y1], c);
+            } else {
+                o[0] = Studio(s[Y0], s[U], s[V]);
+                if (n > 1)
+                    o[1] = Studio(s[Y1], s[U], s[V]);
+            }
+        },
+        Pitch);
 }
 
 // Planar 4:2:0 / 4:1:0 frames: a Y plane, then two chroma planes of ceil(w / Sub) x
-// ceil(h / Sub), U first or V first.
+// ceil(h / Sub), U first or V first. Luma rows start LumaPitch bytes apart, chroma rows
+// ChromaPitch bytes apart (0: packed); every plane holds its rows whole, padding included.
 bool DecodePlanar(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t Sub,
-                  bool UFirst) {
-    if (!FrameOK(Data, Bitmap))
+                  bool UFirst, int32_t LumaPitch = 0, int32_t ChromaPitch = 0) {
+    if (!FrameOK(Data, Bitmap) || LumaPitch < 0 || ChromaPitch < 0)
         return false;
     const int32_t w = Bitmap->Width(), h = Bitmap->Height();
     const int64_t cw = (static_cast<int64_t>(w) + Sub - 1) / Sub,
                   ch = (static_cast<int64_t>(h) + Sub - 1) / Sub;
-    const int64_t ySize = static_cast<int64_t>(w) * h, cSize = cw * ch;
-    if (!Fits(DataSize, PlanarFrameBytes(w, h, Sub)))
+    const int64_t lp = LumaPitch ? LumaPitch : w, cp = ChromaPitch ? ChromaPitch : cw;
+    if (lp < w || cp < cw)
+        return false;
+    const int64_t ySize = lp * h, cSize = cp * ch; // below 2^63 for 31-bit sides and pitches
+    if (!Fits(DataSize, LumaPitch || ChromaPitch ? ySize + 2 * cSize : PlanarFrameBytes(w, h, Sub)))
         return false;
     const auto* base = static_cast<const uint8_t*>(Data);
     const uint8_t* uPlane = base + ySize + (UFirst ? 0 : cSize);
     const uint8_t* vPlane = base + ySize + (UFirst ? cSize : 0);
     for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* sy = base + static_cast<int64_t>(y) * w;
-        const uint8_t* su = uPlane + (y / Sub) * cw;
-        const uint8_t* sv = vPlane + (y / Sub) * cw;
+        const uint8_t* sy = base + y * lp;
+        const uint8_t* su = uPlane + (y / Sub) * cp;
+        const uint8_t* sv = vPlane + (y / Sub) * cp;
         TRGB* o = FrameRow(Bitmap, y, TopDown);
         for (int32_t x = 0; x < w; ++x)
             o[x] = Studio(sy[x], su[x / Sub], sv[x / Sub]);
@@ -1103,6 +1150,10 @@ bool DecodeYVYU(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDo
 
 bool DecodeYUY2(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
     return Decode422<0, 1, 2, 3, true>(Data, DataSize, Bitmap, TopDown);
+}
+
+bool DecodeYUY2Rows(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t Pitch) {
+    return Decode422<0, 1, 2, 3, true>(Data, DataSize, Bitmap, TopDown, Pitch);
 }
 
 bool DecodeY41P(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
@@ -1143,6 +1194,11 @@ bool DecodeI420(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDo
     return DecodePlanar(Data, DataSize, Bitmap, TopDown, 2, true);
 }
 
+bool DecodeI420Rows(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t LumaPitch,
+                    int32_t ChromaPitch) {
+    return DecodePlanar(Data, DataSize, Bitmap, TopDown, 2, true, LumaPitch, ChromaPitch);
+}
+
 bool DecodeNV12(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t LumaStride,
                 int32_t ChromaStride) {
     if (!FrameOK(Data, Bitmap) || LumaStride < 0 || ChromaStride < 0)
@@ -1161,8 +1217,12 @@ bool DecodeNV12(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDo
         const uint8_t* sy = base + y * ls;
         const uint8_t* sc = base + ySize + (y / 2) * cs;
         TRGB* o = FrameRow(Bitmap, y, TopDown);
-        for (int32_t x = 0; x < w; ++x)
-            o[x] = Integer601(sy[x], sc[(x / 2) * 2], sc[(x / 2) * 2 + 1]);
+        for (int32_t x = 0; x < w; x += 2) {
+            const TChroma601 c = Chroma601(sc[x], sc[x + 1]);
+            Put601(o[x], sy[x], c);
+            if (x + 1 < w)
+                Put601(o[x + 1], sy[x + 1], c);
+        }
     }
     return true;
 }

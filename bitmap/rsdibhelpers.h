@@ -262,6 +262,12 @@ bool DecodeYUY2(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDo
 // CalcRowLength (width, 8, 32), respectively CalcRowLength (width div 2, 16, 32).
 bool DecodeNV12(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t LumaStride = 0,
                 int32_t ChromaStride = 0);
+// YUY2 rows that start Pitch bytes apart, I420 planes whose rows start LumaPitch and
+// ChromaPitch bytes apart (0: packed; a pitch shorter than a row is refused). The last YUY2
+// row needs only its pixels; each I420 plane holds its rows whole.
+bool DecodeYUY2Rows(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t Pitch);
+bool DecodeI420Rows(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t LumaPitch,
+                    int32_t ChromaPitch);
 
 // The FourCC code of four characters ("YUY2") as stored in biCompression.
 constexpr uint32_t MakeFourCC(char a, char b, char c, char d) {

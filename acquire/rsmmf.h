@@ -1,0 +1,272 @@
+#pragma once
+// Media types and video samples of the source reader: a media type described as a dictionary
+// of named values (written and read as JSON through the dictionary), and the decoders that turn
+// a video sample of RGB24, RGB32, YUY2, I420 or NV12 into a 24-bit bitmap.
+//
+// A media type here is our own record of the attributes a stream or device format has (the
+// media module fills it from what FFmpeg reports); each attribute is either present or not.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "rsdictionary.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+// The major types a media type can name; mtOther is any type this list does not know.
+enum class TRSMFMajorType : uint8_t {
+    mtDefault = 0,
+    mtAudio,
+    mtVideo,
+    mtProtected,
+    mtSAMI,
+    mtScript,
+    mtImage,
+    mtHTML,
+    mtBinary,
+    mtFileTransfer,
+    mtOther
+};
+
+// A subtype: the first field of a subtype identifier of the common form (the rest of the
+// identifier fixed), which is a number of the table or a four-character code in memory order.
+// CommonForm false stands for an identifier of any other form.
+struct TRSMFSubType {
+    uint32_t Code = 0;
+    bool CommonForm = true;
+    bool operator==(const TRSMFSubType&) const = default;
+};
+
+// Ratios and sizes hold two 32-bit halves in one 64-bit value: numerator (or width) in the
+// high half, denominator (or height) in the low half.
+constexpr uint64_t PackHalves(uint32_t High, uint32_t Low) {
+    return (static_cast<uint64_t>(High) << 32) | Low;
+}
+
+struct TRSMediaType {
+    std::optional<TRSMFMajorType> MajorType;
+    std::optional<TRSMFSubType> SubType;
+    std::optional<uint32_t> Compressed;
+    std::optional<uint32_t> AvgBitrate;
+    std::optional<uint64_t> FrameSize;
+    std::optional<int32_t> DefaultStride;
+    std::optional<uint64_t> FrameRate;
+    std::optional<uint64_t> FrameRateMax;
+    std::optional<uint64_t> FrameRateMin;
+    std::optional<uint32_t> InterlaceMode;
+    std::optional<uint32_t> VideoLighting;
+    std::optional<uint32_t> AudioBitsPerSample;
+    std::optional<double> AudioFloatSamplesPerSecond;
+    std::optional<uint32_t> AudioNumChannels;
+    std::optional<uint32_t> AudioSamplesPerSecond;
+    std::optional<uint32_t> AudioBlockAlignment;
+    std::optional<uint32_t> AllSamplesIndependent;
+    std::optional<uint32_t> AudioPreferWaveFormatEx;
+    std::optional<uint32_t> AudioAvgBytesPerSecond;
+    std::optional<uint32_t> VideoRotation;
+    std::optional<uint64_t> PixelAspectRatio;
+    std::optional<uint32_t> SourceContentHint;
+};
+
+// The 23 keys of a description, in the order a description is filled.
+namespace mfkey {
+inline constexpr std::string_view MajorType = "MajorType", SubType = "SubType", Compressed = "Compressed",
+                                  AvgBitrate = "AvgBitrate", FrameWidth = "FrameWidth",
+                                  FrameHeight = "FrameHeight", DefaultStride = "DefaultStride",
+                                  FrameRate = "FrameRate", FrameRateMax = "FrameRateMax",
+                                  FrameRateMin = "FrameRateMin", InterlaceMode = "InterlaceMode",
+                                  VideoLighting = "VideoLighting", AudioBitsPerSample = "AudioBitsPerSample",
+                                  AudioFloatSamplesPerSecond = "AudioFloatSamplesPerSecond",
+                                  AudioNumChannels = "AudioNumChannels",
+                                  AudioSamplesPerSecond = "AudioSamplesPerSecond",
+                                  AudioBlockAlignment = "AudioBlockAlignment",
+                                  AllSamplesIndependent = "AllSamplesIndependent",
+                                  AudioPreferWaveFormatEx = "AudioPreferWaveFormatEx",
+                                  AudioAvgBytesPerSecond = "AudioAvgBytesPerSecond",
+                                  VideoRotation = "VideoRotation", PixelAspectRatio = "PixelAspectRatio",
+                                  SourceContentHint = "SourceContentHint";
+} // namespace mfkey
+
+// Names of the tables (exact comparison, case included).
+std::string MFMajorTypeName(TRSMFMajorType Type);          // mtOther: "Unknown", mtDefault: "Unknown"
+TRSMFMajorType MFMajorTypeFromName(std::string_view Name); // unknown names: mtDefault
+std::string MFSubTypeName(const TRSMFSubType& SubType);    // other forms: empty
+TRSMFSubType MFSubTypeFromName(std::string_view Name);
+std::string MFInterlaceModeName(uint32_t Code);
+uint32_t MFInterlaceModeFromName(std::string_view Name);
+std::string MFVideoLightingName(uint32_t Code);
+uint32_t MFVideoLightingFromName(std::string_view Name);
+
+// The smallest row pitch of a frame of the subtype whose first field is Code and Width
+// pixels (rows of RGB formats rounded up to 4 bytes, packed YUV two bytes a pixel, planar and
+// semi-planar YUV their luma rows); false for other subtypes.
+bool MFStrideForSubType(uint32_t Code, uint32_t Width, int32_t& Stride);
+
+// The description of a media type: a new dictionary (103 buckets, keys ignoring case); empty
+// without a major type or without a media type.
+std::unique_ptr<TRSDictionary> DescribeMediaType(const TRSMediaType* MediaType);
+// A media type carrying the attributes of the keys present in Description (looked up at any
+// depth). A value of the wrong kind or out of range is left out, never thrown.
+std::unique_ptr<TRSMediaType> BuildMediaType(const TRSDictionary& Description);
+// The same from JSON text: nullptr when the text is not a JSON object.
+std::unique_ptr<TRSMediaType> BuildMediaTypeFromJSON(std::string_view Json);
+// The major-type name of a media type, empty for none.
+std::string MediaTypeMajorTypeName(const TRSMediaType* MediaType);
+
+// ---------------------------------------------------------------------------
+// Video sample decoding
+
+// Decodes one subtype's frames into a 24-bit bitmap. Stride is the signed row pitch of the
+// buffer (negative: the buffer holds the picture bottom-up); a buffer shorter than the frame
+// its sizes and stride describe, a zero stride or a pitch shorter than a row gives false and
+// leaves DestBitmap as it was.
+class TRSMediaFoundationVideoSampleDecoder : public TObject {
+  public:
+    virtual std::string GetSubType() const = 0;
+    bool Decode(uint32_t Width, uint32_t Height, int32_t Stride, const void* Buffer, uint32_t BufferLen,
+                TRSBitmap* DestBitmap) const;
+
+  protected:
+    // Fills Dest, allocated rs24RGB of the frame's size; Pitch is |Stride|.
+    virtual bool DecodeInto(const uint8_t* Buffer, size_t BufferLen, int32_t Pitch, bool TopDown,
+                            TRSBitmap& Dest) const = 0;
+    // The bytes the frame needs at Pitch, -1 when Pitch is too short for a row.
+    virtual int64_t NeededBytes(int64_t Width, int64_t Height, int64_t Pitch) const = 0;
+};
+
+// The registered decoders in their order: RGB24, YUY2, I420, NV12, RGB32 (created on first
+// use, kept for the life of the process).
+const std::vector<std::unique_ptr<TRSMediaFoundationVideoSampleDecoder>>& MFVideoSampleDecoders();
+// The first registered decoder of exactly that subtype name, or nullptr.
+const TRSMediaFoundationVideoSampleDecoder* FindMFVideoSampleDecoder(std::string_view SubType);
+
+// A sample as the reader hands it out: its stream's kind ("Video", "Audio"), its media type,
+// its buffers (joined when decoded) and times in 100-ns units.
+struct TRSMFReceivedSample {
+    std::string StreamType;
+    std::shared_ptr<const TRSMediaType> MediaType;
+    std::vector<std::vector<uint8_t>> Buffers;
+    uint32_t StreamIndex = 0;
+    uint32_t StreamFlags = 0;
+    int64_t TimeStamp = 0;
+    int64_t Duration = 0;
+
+    // Decodes a video sample into DestBitmap: true when a decoder of its subtype filled it.
+    bool DecodeSample(TRSBitmap* DestBitmap) const;
+};
+
+// ---------------------------------------------------------------------------
+// Source reader
+
+inline constexpr uint32_t MF_SOURCE_READER_ANY_STREAM = 0xFFFFFFFE;
+inline constexpr uint32_t MF_SOURCE_READERF_ERROR = 1;
+inline constexpr uint32_t MF_SOURCE_READERF_ENDOFSTREAM = 2;
+
+class TMediaReader;
+
+// Told of the reader's events. Called on the reader's thread while it holds its lock: a
+// receiver only notes or posts what it was told (the sample is the reader's, valid during the
+// call only).
+class IRSMediaFoundationReaderNotifyReceiver {
+  public:
+    virtual ~IRSMediaFoundationReaderNotifyReceiver() = default;
+    virtual void ReceiveNotify(TObject* Sender, TRSMediaFountationNotifyType NotifyType, uint32_t StreamIndex,
+                               uint32_t StreamFlags, int64_t Timestamp,
+                               const TRSMFReceivedSample* Sample) = 0;
+};
+
+// Frames of a media file as samples, pulled one at a time. A file input has one stream,
+// "Video", whose native type is RGB24 (rows blue first, top-down, packed) of the stream's
+// frame size and rate; time stamps are the frames' times in 100-ns units from the first
+// frame. After the last frame a read answers an empty sample of stream
+// MF_SOURCE_READER_ANY_STREAM with the end-of-stream flag; a frame that does not decode ends
+// the stream with the error flag as well.
+//
+// With a receiver registered, capture reads on a thread of the reader's own: each sample is
+// held back until its time stamp (from the first sample's) has come, queued (at most
+// SamplesBufferSize, the oldest dropped) and told to the receivers; GetNextSample then takes
+// the oldest queued one, or an empty one. Pausing, stopping and destroying end the thread and
+// wait for it, so no receiver is called after they return.
+class TRSMediaFoundationSourceReader : public TObject {
+  public:
+    TRSMediaFoundationSourceReader();
+    ~TRSMediaFoundationSourceReader() override;
+
+    bool SetFileInput(const std::string& FileName);
+    int32_t StreamCount() const;
+    int64_t Duration() const { return m_duration; }
+    // The "MajorType" of the stream's first native type; empty for an unknown stream.
+    std::string GetStreamType(int32_t StreamIndex) const;
+    // The first stream of that type (ASCII case ignored), or -1.
+    int32_t IndexOfFirstStream(const std::string& StreamType) const;
+    int32_t GetMediaTypesCount(int32_t StreamIndex) const;
+    // Descriptions owned by the reader; nullptr out of range.
+    TRSDictionary* GetMediaType(int32_t StreamIndex, int32_t MediaTypeIndex) const;
+    // The stream's current type after a selection; nullptr before the first one.
+    TRSDictionary* GetCurrentMediaType(int32_t StreamIndex) const;
+    // Selects a native type; a video type only when a sample decoder has its subtype.
+    bool SelectMediaType(int32_t StreamIndex, int32_t MediaTypeIndex);
+    // Moves the next read to the frame shown at Position (100-ns units; before the first
+    // frame: the first).
+    void SetPosition(int64_t Position);
+    // The next sample, owned by the caller, never nullptr.
+    std::unique_ptr<TRSMFReceivedSample> GetNextSample();
+
+    void PushNotifyReceiver(IRSMediaFoundationReaderNotifyReceiver* Receiver);
+    void PopNotifyReceiver();
+    void ClearNotifyReceivers();
+    bool StartCapture();
+    // Ends reading and waits for the reader's thread; true when it was capturing.
+    bool PauseCapture();
+    void ResumeCapture();
+    void StopCapture();
+    void Flush();
+    bool Capturing();
+    int32_t SamplesBufferSize();
+    void SetSamplesBufferSize(int32_t Value);
+    bool DiscardAudioSamples() const { return m_discardAudioSamples; }
+    void SetDiscardAudioSamples(bool Value) { m_discardAudioSamples = Value; }
+
+    // The clock of the pacing in 100-ns units, and the wait until a sample's time; a test
+    // sets both (a clock of its own that the wait moves on). The default wait ends early
+    // when capture stops.
+    std::function<int64_t()> Clock;
+    std::function<void(int64_t Ticks)> Wait;
+
+  private:
+    void Release();
+    int64_t FrameTime(int64_t Index) const;
+    std::unique_ptr<TRSMFReceivedSample> ReadNext();
+    void Notify(TRSMediaFountationNotifyType Type, const TRSMFReceivedSample& S);
+    void Run();
+    void StartThread();
+
+    std::unique_ptr<TMediaReader> m_file;
+    std::vector<std::vector<std::unique_ptr<TRSDictionary>>> m_streams;
+    std::vector<std::unique_ptr<TRSDictionary>> m_selectedMediaType;
+    std::shared_ptr<const TRSMediaType> m_currentType;
+    int64_t m_duration = 0;
+    int64_t m_nextFrame = 0;
+
+    std::recursive_mutex m_lock;
+    std::condition_variable_any m_wake;
+    std::vector<IRSMediaFoundationReaderNotifyReceiver*> m_notifyReceivers;
+    std::deque<std::unique_ptr<TRSMFReceivedSample>> m_receivedSamples;
+    bool m_capturing = false;
+    int64_t m_firstTimeStamp = -1;
+    int32_t m_samplesBufferSize = 1;
+    bool m_discardAudioSamples = true;
+    std::thread m_thread;
+};
+
+} // namespace rs

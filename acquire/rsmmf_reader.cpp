@@ -1,0 +1,339 @@
+// The source reader over media files: the platform's video reader delivers each frame's
+// pixels straight into the sample's buffer.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "mediafile.h"
+#include "rsmmf.h"
+
+namespace rs {
+
+TRSMediaFoundationSourceReader::TRSMediaFoundationSourceReader() {
+    Clock = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count() /
+               100;
+    };
+}
+
+TRSMediaFoundationSourceReader::~TRSMediaFoundationSourceReader() {
+    PauseCapture();
+    Flush();
+}
+
+void TRSMediaFoundationSourceReader::Release() {
+    PauseCapture();
+    Flush();
+    m_file.reset();
+    m_streams.clear();
+    m_selectedMediaType.clear();
+    m_currentType.reset();
+    m_duration = 0;
+    m_nextFrame = 0;
+}
+
+int64_t TRSMediaFoundationSourceReader::FrameTime(int64_t Index) const {
+    const int64_t num = m_file ? m_file->RateNum() : 0, den = m_file ? m_file->RateDen() : 0;
+    if (num <= 0 || den <= 0)
+        return 0;
+    // Rounded to the nearest 100 ns; the product stays far below 2^63 for any frame count.
+    return (Index * den * 10000000 + num / 2) / num;
+}
+
+bool TRSMediaFoundationSourceReader::SetFileInput(const std::string& FileName) {
+    Release();
+    auto file = std::make_unique<TMediaReader>();
+    if (!file->Open(FileName))
+        return false;
+    m_file = std::move(file);
+    auto type = std::make_shared<TRSMediaType>();
+    type->MajorType = TRSMFMajorType::mtVideo;
+    type->SubType = MFSubTypeFromName("RGB24");
+    type->FrameSize =
+        PackHalves(static_cast<uint32_t>(m_file->Width()), static_cast<uint32_t>(m_file->Height()));
+    type->DefaultStride = m_file->Width() * 3;
+    type->Compressed = 0;
+    type->AllSamplesIndependent = 1;
+    if (m_file->RateNum() > 0 && m_file->RateDen() > 0)
+        type->FrameRate =
+            PackHalves(static_cast<uint32_t>(m_file->RateNum()), static_cast<uint32_t>(m_file->RateDen()));
+    m_currentType = type;
+    m_streams.emplace_back();
+    m_streams.back().push_back(DescribeMediaType(type.get()));
+    m_duration = FrameTime(m_file->FrameCount());
+    return true;
+}
+
+int32_t TRSMediaFoundationSourceReader::StreamCount() const {
+    return static_cast<int32_t>(m_streams.size());
+}
+
+std::string TRSMediaFoundationSourceReader::GetStreamType(int32_t StreamIndex) const {
+    const TRSDictionary* d = GetMediaType(StreamIndex, 0);
+    return d && d->HasKey(mfkey::MajorType) ? d->GetString(mfkey::MajorType) : std::string();
+}
+
+int32_t TRSMediaFoundationSourceReader::IndexOfFirstStream(const std::string& StreamType) const {
+    for (int32_t i = 0; i < StreamCount(); ++i) {
+        const std::string t = GetStreamType(i);
+        if (t.size() == StreamType.size() &&
+            std::equal(t.begin(), t.end(), StreamType.begin(), [](char a, char b) {
+                return (a >= 'a' && a <= 'z' ? a - 32 : a) == (b >= 'a' && b <= 'z' ? b - 32 : b);
+            }))
+            return i;
+    }
+    return -1;
+}
+
+int32_t TRSMediaFoundationSourceReader::GetMediaTypesCount(int32_t StreamIndex) const {
+    return StreamIndex >= 0 && StreamIndex < StreamCount()
+               ? static_cast<int32_t>(m_streams[static_cast<size_t>(StreamIndex)].size())
+               : 0;
+}
+
+TRSDictionary* TRSMediaFoundationSourceReader::GetMediaType(int32_t StreamIndex,
+                                                            int32_t MediaTypeIndex) const {
+    if (MediaTypeIndex < 0 || MediaTypeIndex >= GetMediaTypesCount(StreamIndex))
+        return nullptr;
+    return m_streams[static_cast<size_t>(StreamIndex)][static_cast<size_t>(MediaTypeIndex)].get();
+}
+
+TRSDictionary* TRSMediaFoundationSourceReader::GetCurrentMediaType(int32_t StreamIndex) const {
+    if (StreamIndex < 0 || StreamIndex >= static_cast<int32_t>(m_selectedMediaType.size()))
+        return nullptr;
+    return m_selectedMediaType[static_cast<size_t>(StreamIndex)].get();
+}
+
+bool TRSMediaFoundationSourceReader::SelectMediaType(int32_t StreamIndex, int32_t MediaTypeIndex) {
+    const TRSDictionary* d = GetMediaType(StreamIndex, MediaTypeIndex);
+    if (!d)
+        return false;
+    // A video type is taken only in a subtype a sample decoder has.
+    if (d->GetString(mfkey::MajorType) == "Video" && !FindMFVideoSampleDecoder(d->GetString(mfkey::SubType)))
+        return false;
+    m_selectedMediaType.clear();
+    for (const auto& stream : m_streams) {
+        auto copy = std::make_unique<TRSDictionary>(103, false);
+        copy->Assign(*stream.front());
+        m_selectedMediaType.push_back(std::move(copy));
+    }
+    return true;
+}
+
+void TRSMediaFoundationSourceReader::SetPosition(int64_t Position) {
+    if (!m_file)
+        return;
+    const bool was = PauseCapture();
+    Flush();
+    // The last frame whose time is not after Position.
+    int64_t lo = 0, hi = m_file->FrameCount();
+    while (hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        (FrameTime(mid) <= Position ? lo : hi) = mid;
+    }
+    m_nextFrame = Position <= 0 ? 0 : lo;
+    if (was)
+        ResumeCapture();
+}
+
+void TRSMediaFoundationSourceReader::PushNotifyReceiver(IRSMediaFoundationReaderNotifyReceiver* Receiver) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (Receiver &&
+        std::find(m_notifyReceivers.begin(), m_notifyReceivers.end(), Receiver) == m_notifyReceivers.end())
+        m_notifyReceivers.push_back(Receiver);
+}
+
+void TRSMediaFoundationSourceReader::PopNotifyReceiver() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (!m_notifyReceivers.empty())
+        m_notifyReceivers.pop_back();
+}
+
+void TRSMediaFoundationSourceReader::ClearNotifyReceivers() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_notifyReceivers.clear();
+}
+
+bool TRSMediaFoundationSourceReader::Capturing() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return m_capturing;
+}
+
+int32_t TRSMediaFoundationSourceReader::SamplesBufferSize() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return m_samplesBufferSize;
+}
+
+void TRSMediaFoundationSourceReader::SetSamplesBufferSize(int32_t Value) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_samplesBufferSize = std::max(1, Value);
+}
+
+void TRSMediaFoundationSourceReader::Flush() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_receivedSamples.clear();
+}
+
+void TRSMediaFoundationSourceReader::StartThread() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        m_firstTimeStamp = -1;
+        m_capturing = true;
+    }
+    m_thread = std::thread([this] { Run(); });
+}
+
+bool TRSMediaFoundationSourceReader::StartCapture() {
+    if (!m_file)
+        return false;
+    SetPosition(0);
+    PauseCapture();
+    StartThread();
+    return true;
+}
+
+bool TRSMediaFoundationSourceReader::PauseCapture() {
+    bool was;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        was = m_capturing;
+        m_capturing = false;
+    }
+    m_wake.notify_all();
+    // The thread is waited for, so nothing it uses goes away under it and no receiver is
+    // called once this returns.
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+    return was;
+}
+
+void TRSMediaFoundationSourceReader::ResumeCapture() {
+    if (!m_file || Capturing())
+        return;
+    PauseCapture();
+    StartThread();
+}
+
+void TRSMediaFoundationSourceReader::StopCapture() {
+    PauseCapture();
+    Flush();
+}
+
+void TRSMediaFoundationSourceReader::Notify(TRSMediaFountationNotifyType Type, const TRSMFReceivedSample& S) {
+    for (auto* r : m_notifyReceivers)
+        r->ReceiveNotify(this, Type, S.StreamIndex, S.StreamFlags, S.TimeStamp, &S);
+}
+
+void TRSMediaFoundationSourceReader::Run() {
+    for (;;) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            if (!m_capturing)
+                return;
+        }
+        auto s = ReadNext();
+        const int64_t now = Clock();
+        int64_t wait = 0;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            if (!m_capturing)
+                return;
+            if (m_firstTimeStamp == -1) {
+                m_firstTimeStamp = now - s->TimeStamp;
+                Notify(TRSMediaFountationNotifyType::rsmfnSTARTINGCAPTURE, *s);
+            }
+            if (s->StreamType == "Video")
+                wait = s->TimeStamp + m_firstTimeStamp - now;
+        }
+        // Files are paced: a sample is handed on once its time has come.
+        if (wait > 0) {
+            if (Wait)
+                Wait(wait);
+            else {
+                std::unique_lock<std::recursive_mutex> lock(m_lock);
+                m_wake.wait_for(lock, std::chrono::nanoseconds(wait * 100), [this] { return !m_capturing; });
+            }
+        }
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (!m_capturing)
+            return;
+        TRSMFReceivedSample told;
+        told.StreamIndex = s->StreamIndex;
+        told.StreamFlags = s->StreamFlags;
+        told.TimeStamp = s->TimeStamp;
+        if (!s->Buffers.empty()) {
+            if (m_discardAudioSamples && s->StreamType == "Audio")
+                Notify(TRSMediaFountationNotifyType::rsmfnFRAME, *s);
+            else {
+                while (!m_receivedSamples.empty() &&
+                       static_cast<int32_t>(m_receivedSamples.size()) >= m_samplesBufferSize)
+                    m_receivedSamples.pop_front();
+                m_receivedSamples.push_back(std::move(s));
+                Notify(TRSMediaFountationNotifyType::rsmfnFRAME, *m_receivedSamples.back());
+            }
+        }
+        if (told.StreamFlags & MF_SOURCE_READERF_ENDOFSTREAM) {
+            Notify(TRSMediaFountationNotifyType::rsmfnENDOFSTREAM, told);
+            m_capturing = false;
+            return;
+        }
+    }
+}
+
+std::unique_ptr<TRSMFReceivedSample> TRSMediaFoundationSourceReader::GetNextSample() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (!m_notifyReceivers.empty()) {
+            if (m_receivedSamples.empty()) {
+                auto empty = std::make_unique<TRSMFReceivedSample>();
+                empty->StreamIndex = MF_SOURCE_READER_ANY_STREAM;
+                return empty;
+            }
+            auto s = std::move(m_receivedSamples.front());
+            m_receivedSamples.pop_front();
+            return s;
+        }
+    }
+    // Pulled while nothing captures: the reader's thread alone reads while it runs.
+    if (Capturing())
+        PauseCapture();
+    return ReadNext();
+}
+
+std::unique_ptr<TRSMFReceivedSample> TRSMediaFoundationSourceReader::ReadNext() {
+    auto s = std::make_unique<TRSMFReceivedSample>();
+    s->StreamIndex = MF_SOURCE_READER_ANY_STREAM;
+    if (!m_file || m_nextFrame >= m_file->FrameCount()) {
+        s->StreamFlags = MF_SOURCE_READERF_ENDOFSTREAM;
+        return s;
+    }
+    const int32_t w = m_file->Width(), h = m_file->Height();
+    std::vector<uint8_t> buffer;
+    TMediaFrame frame;
+    // Frames whose size differs from the stream's are refused: the sample's type states it.
+    frame.Place = [&](int32_t Width, int32_t Height, uint8_t*& Rows, ptrdiff_t& Stride) {
+        if (Width != w || Height != h)
+            return false;
+        buffer.resize(static_cast<size_t>(w) * 3 * static_cast<size_t>(h));
+        Rows = buffer.data();
+        Stride = static_cast<ptrdiff_t>(w) * 3;
+        return true;
+    };
+    if (!m_file->ReadFrame(m_nextFrame, frame)) {
+        s->StreamFlags = MF_SOURCE_READERF_ERROR | MF_SOURCE_READERF_ENDOFSTREAM;
+        m_nextFrame = m_file->FrameCount();
+        return s;
+    }
+    s->StreamIndex = 0;
+    s->StreamType = MediaTypeMajorTypeName(m_currentType.get());
+    s->MediaType = m_currentType;
+    s->TimeStamp = FrameTime(m_nextFrame);
+    s->Duration = FrameTime(m_nextFrame + 1) - s->TimeStamp;
+    s->Buffers.push_back(std::move(buffer));
+    ++m_nextFrame;
+    return s;
+}
+
+} // namespace rs

@@ -1,0 +1,212 @@
+// The source reader over media files made by ffmpeg at test time: native types, samples read
+// one at a time with their time stamps, each decoding to the frame ffmpeg gives, positions,
+// and the empty end-of-stream sample.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "required_tool.h"
+#include "rsmmf.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+#include "video_tools.h"
+
+namespace rs::sourcereader_test {
+
+using namespace rs::test;
+
+constexpr int W = 64, H = 48, N = 12;
+
+// The bitmap's rows (blue first) as red-first bytes, to set beside ffmpeg's.
+std::vector<uint8_t> RGBOf(TRSBitmap& B) {
+    std::vector<uint8_t> out;
+    for (int y = 0; y < B.Height(); ++y) {
+        const auto* row = static_cast<const uint8_t*>(B.GetScanLine(y));
+        for (int x = 0; x < B.Width(); ++x)
+            out.insert(out.end(), {row[x * 3 + 2], row[x * 3 + 1], row[x * 3]});
+    }
+    return out;
+}
+
+class SourceReader : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        RS_REQUIRE_TOOLS("ffmpeg");
+        const std::string kind = GetParam();
+        file_ = dir_.File("clip." + kind);
+        const char* codec = kind == "mp4" ? "mpeg4" : kind == "mkv" ? "ffv1" : "mjpeg";
+        ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25",
+                           "-frames:v", std::to_string(N), "-c:v", codec, "-pix_fmt", "yuv420p", file_}),
+                  0);
+    }
+    TempDir dir_;
+    std::string file_;
+};
+
+TEST_P(SourceReader, SamplesInOrderEqualFfmpegFrames) {
+    TRSMediaFoundationSourceReader r;
+    ASSERT_TRUE(r.SetFileInput(file_));
+    ASSERT_EQ(r.StreamCount(), 1);
+    EXPECT_EQ(r.GetStreamType(0), "Video");
+    EXPECT_EQ(r.IndexOfFirstStream("video"), 0);
+    EXPECT_EQ(r.IndexOfFirstStream("Audio"), -1);
+    ASSERT_EQ(r.GetMediaTypesCount(0), 1);
+    const TRSDictionary* native = r.GetMediaType(0, 0);
+    ASSERT_TRUE(native);
+    EXPECT_EQ(native->GetString("SubType"), "RGB24");
+    EXPECT_EQ(native->GetDouble("FrameWidth"), W);
+    EXPECT_EQ(native->GetDouble("FrameRate"), 25);
+    EXPECT_EQ(r.GetMediaType(0, 1), nullptr);
+    EXPECT_EQ(r.GetCurrentMediaType(0), nullptr) << "none before a selection";
+    ASSERT_TRUE(r.SelectMediaType(0, 0));
+    ASSERT_TRUE(r.GetCurrentMediaType(0));
+    EXPECT_EQ(r.Duration(), N * 400000);
+
+    TRSBitmap b;
+    for (int n = 0; n < N; ++n) {
+        SCOPED_TRACE(n);
+        const auto s = r.GetNextSample();
+        ASSERT_EQ(s->StreamIndex, 0u);
+        EXPECT_EQ(s->StreamFlags, 0u);
+        EXPECT_EQ(s->TimeStamp, n * 400000);
+        EXPECT_EQ(s->StreamType, "Video");
+        ASSERT_TRUE(s->DecodeSample(&b));
+        if (n == 0 || n == 7 || n == N - 1) {
+            EXPECT_EQ(RGBOf(b), FfmpegFrameRGB(dir_, file_, n));
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        const auto end = r.GetNextSample();
+        EXPECT_EQ(end->StreamIndex, MF_SOURCE_READER_ANY_STREAM);
+        EXPECT_EQ(end->StreamFlags, MF_SOURCE_READERF_ENDOFSTREAM);
+        EXPECT_TRUE(end->Buffers.empty());
+        EXPECT_FALSE(end->DecodeSample(&b));
+    }
+    // A position between two frames reads the frame on show then.
+    r.SetPosition(5 * 400000 + 1000);
+    auto s = r.GetNextSample();
+    EXPECT_EQ(s->TimeStamp, 5 * 400000);
+    ASSERT_TRUE(s->DecodeSample(&b));
+    EXPECT_EQ(RGBOf(b), FfmpegFrameRGB(dir_, file_, 5));
+    r.SetPosition(-1);
+    EXPECT_EQ(r.GetNextSample()->TimeStamp, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, SourceReader, ::testing::Values("mp4", "mkv", "avi"));
+
+TEST(SourceReaderInputs, NothingOpenAnswersEmpty) {
+    TRSMediaFoundationSourceReader r;
+    EXPECT_FALSE(r.SetFileInput("/nonexistent/clip.mp4"));
+    EXPECT_EQ(r.StreamCount(), 0);
+    EXPECT_EQ(r.GetStreamType(0), "");
+    EXPECT_EQ(r.GetMediaTypesCount(0), 0);
+    EXPECT_FALSE(r.SelectMediaType(0, 0));
+    const auto s = r.GetNextSample();
+    EXPECT_EQ(s->StreamIndex, MF_SOURCE_READER_ANY_STREAM);
+    EXPECT_EQ(s->StreamFlags, MF_SOURCE_READERF_ENDOFSTREAM);
+}
+
+} // namespace rs::sourcereader_test
+
+namespace rs::sourcereader_async_test {
+
+using namespace rs::test;
+
+// Notes what the reader tells, and checks that no frame is told before its time on the
+// reader's clock.
+struct TRecorder : IRSMediaFoundationReaderNotifyReceiver {
+    std::mutex Lock;
+    std::vector<TRSMediaFountationNotifyType> Types;
+    std::vector<int64_t> Stamps;
+    int64_t* Now = nullptr;
+    int64_t Start = -1;
+    bool Early = false;
+    void ReceiveNotify(TObject*, TRSMediaFountationNotifyType T, uint32_t, uint32_t, int64_t Stamp,
+                       const TRSMFReceivedSample* S) override {
+        std::lock_guard<std::mutex> l(Lock);
+        Types.push_back(T);
+        if (T == TRSMediaFountationNotifyType::rsmfnSTARTINGCAPTURE)
+            Start = *Now - Stamp;
+        if (T == TRSMediaFountationNotifyType::rsmfnFRAME) {
+            Stamps.push_back(Stamp);
+            Early = Early || *Now < Start + Stamp || !S || S->Buffers.empty();
+        }
+    }
+};
+
+class SourceReaderCapture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RS_REQUIRE_TOOLS("ffmpeg");
+        file_ = dir_.File("clip.mkv");
+        ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=25",
+                           "-frames:v", "10", "-c:v", "ffv1", file_}),
+                  0);
+    }
+    // A reader on a clock of its own that only its waits move on: no real sleeping.
+    void Prepare(TRSMediaFoundationSourceReader& R, TRecorder& Rec) {
+        Rec.Now = &now_;
+        R.Clock = [this] { return now_; };
+        R.Wait = [this](int64_t Ticks) { now_ += Ticks; };
+        R.PushNotifyReceiver(&Rec);
+        R.PushNotifyReceiver(&Rec); // once only
+        ASSERT_TRUE(R.SetFileInput(file_));
+    }
+    TempDir dir_;
+    std::string file_;
+    int64_t now_ = 5000000;
+};
+
+TEST_F(SourceReaderCapture, PacedFramesQueuedAndEnded) {
+    TRSMediaFoundationSourceReader r;
+    TRecorder rec;
+    Prepare(r, rec);
+    r.SetSamplesBufferSize(3);
+    ASSERT_TRUE(r.StartCapture());
+    for (int i = 0; i < 2000 && r.Capturing(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(r.PauseCapture()) << "the stream ended by itself";
+    ASSERT_EQ(rec.Types.size(), 12u);
+    EXPECT_EQ(rec.Types.front(), TRSMediaFountationNotifyType::rsmfnSTARTINGCAPTURE);
+    EXPECT_EQ(rec.Types.back(), TRSMediaFountationNotifyType::rsmfnENDOFSTREAM);
+    EXPECT_FALSE(rec.Early) << "a frame before its time";
+    EXPECT_EQ(rec.Stamps, (std::vector<int64_t>{0, 400000, 800000, 1200000, 1600000, 2000000, 2400000,
+                                                2800000, 3200000, 3600000}));
+    EXPECT_EQ(now_, 5000000 + 3600000) << "the clock moved by the waits alone";
+    // The queue keeps the newest three; then empty samples of any stream.
+    for (int64_t stamp : {2800000, 3200000, 3600000}) {
+        const auto s = r.GetNextSample();
+        EXPECT_EQ(s->TimeStamp, stamp);
+        TRSBitmap b;
+        EXPECT_TRUE(s->DecodeSample(&b));
+    }
+    const auto empty = r.GetNextSample();
+    EXPECT_EQ(empty->StreamIndex, MF_SOURCE_READER_ANY_STREAM);
+    EXPECT_TRUE(empty->Buffers.empty());
+}
+
+TEST_F(SourceReaderCapture, PauseResumeAndDestroyInALoop) {
+    for (int round = 0; round < 20; ++round) {
+        auto r = std::make_unique<TRSMediaFoundationSourceReader>();
+        TRecorder rec;
+        Prepare(*r, rec);
+        ASSERT_TRUE(r->StartCapture());
+        if (round % 3 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        r->PauseCapture();
+        const size_t told = rec.Types.size();
+        // Nothing is told after a pause returned.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(rec.Types.size(), told);
+        r->ResumeCapture();
+        if (round % 2 == 0)
+            r->SetPosition(1200000);
+        // Destroyed while it may still be reading.
+        r.reset();
+        EXPECT_FALSE(rec.Early);
+    }
+}
+
+} // namespace rs::sourcereader_async_test
