@@ -109,16 +109,6 @@ struct TRSVObjectDrawer::TPass {
 TRSVObjectDrawer::TRSVObjectDrawer(TRSVObjectStore& Store) : fStore(Store) {}
 TRSVObjectDrawer::~TRSVObjectDrawer() = default;
 
-TRect TRSVObjectDrawer::ObjectsExtents() const {
-    TRect R = EmptyLimit;
-    for (const int32_t h : fStore.Objects()) {
-        const TRSVObject& O = fStore.GetObjRecord(h);
-        Grow(R, O.x1, O.y1);
-        Grow(R, O.x2, O.y2);
-    }
-    return fStore.ObjectsCount() ? R : TRect(0, 0, -1, -1);
-}
-
 bool TRSVObjectDrawer::ObjIsVisible(int32_t hobj, const TRSVWindowMapping* Mapping) const {
     if (AllObjectsHidden)
         return false;
@@ -167,10 +157,10 @@ void TRSVObjectDrawer::DrawToBitmap(TRSBitmap& Target, bool Antialias, bool Adap
     if (AdaptBitmapPixelFormat && Target.PixelFormat() != TRSPixelFormat::rs24RGB && Target.Width() > 0)
         Target.SetPixelFormat(TRSPixelFormat::rs24RGB);
     if (Target.Width() == 0 || Target.Height() == 0) {
-        const TRect E = ObjectsExtents();
+        const TRect E = fStore.ObjectsExtents();
         const TRSPixelFormat F =
             Target.PixelFormat() == TRSPixelFormat::rsNull ? TRSPixelFormat::rs24RGB : Target.PixelFormat();
-        if (E.Right >= 0 && E.Bottom >= 0)
+        if (E.Right > 0 && E.Bottom > 0)
             Target.Allocate(E.Right + 1, E.Bottom + 1, F);
     }
     DrawObjects(Target, true, LayerFilter, hobj, Antialias, nullptr);

@@ -82,8 +82,8 @@ class TRSVObjectDrawer {
     void DrawObjects(TRSBitmap& Target, bool UseROI, int32_t LayerFilter, int32_t hobj, bool Antialias,
                      const TRSVWindowMapping* Mapping = nullptr);
     // DrawToBitmap: graphic render while antialiasing and not dragging, a target converted
-    // to rs24RGB with AdaptBitmapPixelFormat, an empty target allocated at the objects'
-    // extents (right + 1, bottom + 1), then DrawObjects in bitmap pixels.
+    // to rs24RGB with AdaptBitmapPixelFormat, an empty target allocated at right + 1 by
+    // bottom + 1 of the store's ObjectsExtents, then DrawObjects in bitmap pixels.
     void DrawToBitmap(TRSBitmap& Target, bool Antialias, bool AdaptBitmapPixelFormat, int32_t LayerFilter,
                       int32_t hobj);
     void DrawObjectsToBitmap(TRSBitmap& Target, bool Antialias, bool AdaptBitmapPixelFormat) {
@@ -92,8 +92,6 @@ class TRSVObjectDrawer {
     void DrawOneObjectToBitmap(int32_t hobj, TRSBitmap& Target, bool Antialias, bool AdaptBitmapPixelFormat) {
         DrawToBitmap(Target, Antialias, AdaptBitmapPixelFormat, -1, hobj);
     }
-    // The box of every live object's corners (ordered); (0, 0, -1, -1) without objects.
-    TRect ObjectsExtents() const;
     // False when all objects are hidden or the object lacks rsvsVisible; with a mapping,
     // also when its window box misses its layer's window area.
     bool ObjIsVisible(int32_t hobj, const TRSVWindowMapping* Mapping = nullptr) const;

@@ -380,6 +380,21 @@ int32_t TRSVObjectStore::GetObjFromID(int32_t oID) const {
     return RSV_NONE;
 }
 
+TRect TRSVObjectStore::ObjectsExtents() const {
+    if (ObjectsCount() == 0)
+        return {0, 0, 0, 0};
+    int64_t R = INT64_MIN, B = INT64_MIN;
+    for (const int32_t h : fObj) {
+        const TRSVObject& O = GetObjRecord(h);
+        R = std::max<int64_t>(R, std::max(O.x1, O.x2));
+        B = std::max<int64_t>(B, std::max(O.y1, O.y2));
+    }
+    const auto C = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v + 1, INT32_MIN, INT32_MAX));
+    };
+    return {0, 0, C(R), C(B)};
+}
+
 void TRSVObjectStore::MoveInOrder(int32_t hobj, int32_t refobj, bool Above) {
     const int32_t Pos = GetIndexFromObj(hobj);
     if (Pos < 0)

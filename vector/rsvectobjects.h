@@ -237,6 +237,8 @@ class TRSVObjectStore {
     const std::vector<int32_t>& Objects() const { return fObj; }
     // Handle at position idx of the drawing order; -4 outside it.
     int32_t GetObjFromIndex(int32_t idx) const;
+    // (0, 0, greatest max(x1, x2) + 1, greatest max(y1, y2) + 1); all 0 without objects.
+    TRect ObjectsExtents() const;
     // Position of a handle in the drawing order; -1 when absent.
     int32_t GetIndexFromObj(int32_t hobj) const;
     // The last object in drawing order with that exact name or ID; -4 when none.

@@ -185,8 +185,8 @@ TEST(VectDraw, HiddenHandledAnchoredAndSizeless) {
     // An empty target takes the objects' extents.
     TRSBitmap Empty;
     D.DrawObjectsToBitmap(Empty, false, true);
-    EXPECT_EQ(Empty.Width(), 30);
-    EXPECT_EQ(Empty.Height(), 10);
+    EXPECT_EQ(Empty.Width(), 31); // the extents (0, 0, 30, 10), one more each way
+    EXPECT_EQ(Empty.Height(), 11);
     // A polyline whose base box is one point draws nothing and keeps its drawn points.
     const int32_t p = S.AddNewObject(rskPOLYLINE, {3, 3, 3, 3}, 0, false);
     S.AddPolyLinePoint(p, 3, 3);
