@@ -15,11 +15,6 @@ namespace {
     throw ERSException("Invalid object index");
 }
 
-bool KeepsDirection(TRSVObjectKind K) {
-    using enum TRSVObjectKind;
-    return K == rskLINE || K == rskRULER || K == rskPOLYLINE || K == rskLINELABEL;
-}
-
 bool IsTextKind(TRSVObjectKind K) {
     using enum TRSVObjectKind;
     return K == rskTEXT || K == rskLINELABEL || K == rskEXTENDED;
@@ -49,6 +44,11 @@ void TRSExtendedHolder::reset(std::unique_ptr<TRSExtendedObject> P) {
 // Defined with the store, which an instance reaches its record through.
 TRSVObject* TRSExtendedObject::Object() const {
     return fStore && fHOBJ >= 0 ? fStore->FindObjRecord(fHOBJ) : nullptr;
+}
+
+bool KeepsDirection(TRSVObjectKind K) {
+    using enum TRSVObjectKind;
+    return K == rskLINE || K == rskRULER || K == rskPOLYLINE || K == rskLINELABEL;
 }
 
 void ResetObjDefaults(TRSVObject& O) {

@@ -176,6 +176,10 @@ struct TRSVObject {
 // stay as they are.
 void ResetObjDefaults(TRSVObject& O);
 
+// Lines, rulers, polylines and line labels keep their drawing direction; the other kinds
+// have their corners ordered.
+bool KeepsDirection(TRSVObjectKind K);
+
 // What the store asks of the view that owns it. Every call has a do-nothing default, so a
 // test or a program without a window can hold a store alone.
 class IRSVectHost {
