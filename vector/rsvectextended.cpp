@@ -1,5 +1,7 @@
 #include "rsvectextended.h"
 
+#include "rsstartup.h"
+
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -67,6 +69,11 @@ void FreeExtendedObjectRegistry() {
     std::lock_guard L(gRegistryLock);
     Registry().clear();
     Registry().shrink_to_fit();
+}
+
+void RegisterVectorEditorUnit() {
+    RegisterStaticUnit(TRSStaticUnitStep::VectorEditorUnit, &CreateExtendedObjectRegistry,
+                       &FreeExtendedObjectRegistry);
 }
 
 } // namespace rs

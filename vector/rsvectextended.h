@@ -87,5 +87,8 @@ std::unique_ptr<TRSExtendedObject> CreateExtendedObjectByName(const std::string&
 // The registry's start (empty) and end (frees the entries); the start chain calls both.
 void CreateExtendedObjectRegistry();
 void FreeExtendedObjectRegistry();
+// Fills the vector editor's step of the start chain (the registry; the clipboard format
+// joins it with the clipboard side). A program calls it before starting the components.
+void RegisterVectorEditorUnit();
 
 } // namespace rs

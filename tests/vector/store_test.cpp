@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rsstartup.h"
 #include "rsvectcharinfo.h"
 #include "rsvectextended.h"
 #include "rsvectobjects.h"
@@ -506,6 +507,20 @@ TEST(VectExtended, RegistryClonesAndInstances) {
     EXPECT_EQ(S.GetObjExtendedObject(RSV_TEMPLATE), nullptr);
     FreeExtendedObjectRegistry();
     EXPECT_EQ(CreateExtendedObjectByName("TProbe"), nullptr);
+}
+
+TEST(VectExtended, TheStartChainMakesAndFreesTheRegistry) {
+    RegisterVectorEditorUnit();
+    RegisterVectorEditorUnit(); // again: nothing changes
+    const auto Make = [] { return std::make_unique<Probe>(); };
+    {
+        TRSStaticUnitsScope Started; // starts empty
+        EXPECT_EQ(CreateExtendedObjectByName("TProbe"), nullptr);
+        ASSERT_TRUE(RegisterExtendedObjectClass("TProbe", Make));
+        EXPECT_NE(CreateExtendedObjectByName("TProbe"), nullptr);
+    }
+    EXPECT_EQ(CreateExtendedObjectByName("TProbe"), nullptr); // freed with the stop
+    UnregisterStaticUnit(TRSStaticUnitStep::VectorEditorUnit);
 }
 
 } // namespace rs::test::store_test
