@@ -207,10 +207,17 @@ void TRSVObjectDrawer::DrawObjects(TRSBitmap& Target, bool UseROI, int32_t Layer
         else
             DrawObject(h, *O, Target, P);
     }
+    FlushCanvas();
+}
+
+void TRSVObjectDrawer::FlushCanvas() {
+    fShared.reset(); // writes the drawing back
+    fSharedTarget = nullptr;
 }
 
 void TRSVObjectDrawer::DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap& Target, const TPass& P) {
     ++fScratchDraws;
+    FlushCanvas();
     PrepareScratch(Target);
     TRSBitmap& S = *fCacheBitmap;
     TRSBitmap& A = *fCacheAlpha;
@@ -224,6 +231,7 @@ void TRSVObjectDrawer::DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap
     const int32_t Transparency = O.Transparency;
     O.Transparency = 255;
     const bool Drawn = DrawObject(hobj, O, S, P);
+    FlushCanvas();
     const bool Picture = O.Kind == TRSVObjectKind::rskBITMAP && fStore.GetObjBitmap(hobj) != nullptr;
     if (Drawn && !Picture) {
         // The alpha pass: the object again in the grey of its transparency on black, so
@@ -234,6 +242,7 @@ void TRSVObjectDrawer::DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap
         TPass AP = P;
         AP.AlphaPass = true;
         DrawObject(hobj, O, A, AP);
+        FlushCanvas();
         O.PenColor = Keep[0], O.BrushColor = Keep[1], O.LabelBrushColor = Keep[2],
         O.MemoBorderColor = Keep[3];
         O.plim = KeepLimit;
@@ -328,8 +337,20 @@ bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target
         }
         const bool AA = ObjAntialias && P.Antialias && !Fast();
         if (O.Kind == rskBITMAP || (O.Kind == rskBOX && O.BoxHighlight) || O.Kind == rskEXTENDED) {
+            FlushCanvas();
             DrawKind(hobj, O, Target, nullptr, P, R, w); // straight onto the pixels
+        } else if (!P.UseROI || ((O.Kind == rskLINE || O.Kind == rskLINELABEL) && HasArrow(O))) {
+            // One canvas over the whole target serves every object drawn in a row.
+            if (!fShared || fSharedTarget != &Target || fSharedAA != AA) {
+                FlushCanvas();
+                fShared = Target.CreateROICanvas(AA, true, false);
+                fSharedTarget = &Target;
+                fSharedAA = AA;
+            }
+            if (fShared)
+                DrawKind(hobj, O, Target, fShared.get(), P, R, w);
         } else if (ClampInto(Region, Target.Width(), Target.Height())) {
+            FlushCanvas();
             std::unique_ptr<TRSCanvas> C = Target.CreateROICanvas(Region, AA, true, false);
             if (C)
                 DrawKind(hobj, O, Target, C.get(), P, R, w);

@@ -101,6 +101,9 @@ class TRSVObjectDrawer {
     TRSVObjectStore& fStore;
     std::unique_ptr<TRSBitmap> fCacheBitmap; // the scratch picture, kept between draws
     std::unique_ptr<TRSBitmap> fCacheAlpha;  // the coverage of the alpha pass
+    std::unique_ptr<TRSCanvas> fShared;      // the canvas over the whole target, kept for a row
+    TRSBitmap* fSharedTarget = nullptr;
+    bool fSharedAA = false;
     int32_t fObjDrawed = 0;
     int64_t fScratchDraws = 0;
 
@@ -113,6 +116,8 @@ class TRSVObjectDrawer {
     void DrawBitmapObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target, TRect Box, int32_t w, bool Alpha);
     void DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap& Target, const TPass& P);
     void PrepareScratch(const TRSBitmap& Target);
+    // Ends the shared canvas, so that its drawing reaches the pixels.
+    void FlushCanvas();
 };
 
 } // namespace rs
