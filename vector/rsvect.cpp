@@ -197,6 +197,17 @@ int32_t TRastrumVect::FindObjectAtEx(int32_t X, int32_t Y, bool SelectableOnly, 
         if (!O.Style.Contains(TRSVStyleItem::rsvsVisible) ||
             (SelectableOnly && !O.Style.Contains(TRSVStyleItem::rsvsSelectable)))
             continue;
+        // The box of the corners, widened by the pen, is nearer than any point of the object
+        // but a line label's text: an object whose box is no nearer than the best so far
+        // cannot win.
+        if (O.Kind != TRSVObjectKind::rskLINELABEL && O.Kind != TRSVObjectKind::rskNONE) {
+            const double dx =
+                std::max({double(std::min(O.x1, O.x2)) - B.X, 0.0, double(B.X) - std::max(O.x1, O.x2)});
+            const double dy =
+                std::max({double(std::min(O.y1, O.y2)) - B.Y, 0.0, double(B.Y) - std::max(O.y1, O.y2)});
+            if (std::hypot(dx, dy) - O.PenWidth - 1 >= Best)
+                continue;
+        }
         const double d =
             ObjectHitDistance(fStore, *It, B.X, B.Y, ObjBoxInnerSelectable, ObjBitmapHandleTransparencyOnSel);
         if (d < Best)
