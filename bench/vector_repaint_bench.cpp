@@ -43,15 +43,7 @@ const TRect kClient{0, 0, kClientW, kClientH};
 
 TRastrumVect& View() {
     static std::unique_ptr<TRastrumVect> v = [] {
-        auto V = TRastrumView::Create<TRastrumVect>();
-        TRSDisplayOptions o = V->DisplayOptions();
-        o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
-        V->SetDisplayOptions(o);
-        V->SetBorderStyle(TBorderStyle::bsNone);
-        V->SetScrollBars(TScrollStyle::ssNone);
-        V->SetBounds(0, 0, kClientW, kClientH);
-        KeepInMemory(*V->RSBitmap());
-        V->RSBitmap()->Assign(&Source());
+        auto V = PhotoView<TRastrumVect>(kClientW, kClientH);
         TRSVObjectStore& S = V->Objects();
         std::mt19937 rng(7);
         const auto U = [&](int32_t a, int32_t b) {
