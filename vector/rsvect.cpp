@@ -1,5 +1,6 @@
 #include "rsvect.h"
 
+#include "rsgdiplus.h"
 #include "rsgeometry.h"
 #include "rsmath.h"
 #include "rssettings.h"
@@ -182,6 +183,71 @@ void TRastrumVect::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
         return;
     const TRSVWindowMapping M = Mapping();
     fDrawer.DrawObjects(ABitmap, false, -1, RSV_ALL, fDrawer.ObjAntialias, &M);
+    PaintGadgets(ABitmap);
+}
+
+void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
+    using enum TRSVObjectKind;
+    const bool Rubber =
+        (fInserting != rskNONE && fInserting != rskPOLYLINE && fInserting != rskANGLE) || fRangeSelecting;
+    const bool PolyMarks = fMouseInteractVt.Contains(miEditPolyline) && fStore.SelObjectsCount() == 1 &&
+                           fStore.GetObjKind(fStore.GetSelObjects(0)) == rskPOLYLINE;
+    if (fStore.SelObjectsCount() == 0 && !Rubber)
+        return;
+    std::unique_ptr<TRSCanvas> C = ABitmap.CreateROICanvas(true, true, false);
+    if (!C)
+        return;
+    // The grips of the selected objects.
+    C->Pen().SetColor(clBlack);
+    C->Pen().SetWidth(1);
+    C->Pen().SetStyle(TPenStyle::psSolid);
+    C->Pen().SetTransparency(180);
+    C->Brush().SetColor(0x9DF5FF);
+    C->Brush().SetStyle(TBrushStyle::bsSolid);
+    C->Brush().SetTransparency(180);
+    const int32_t g = ObjGripSize;
+    for (const int32_t h : fStore.SelObjects()) {
+        const TRSVObject& O = fStore.GetObjRecord(h);
+        if (O.Style.Contains(TRSVStyleItem::rsvsHideGrips) ||
+            !O.Style.Contains(TRSVStyleItem::rsvsSelectable))
+            continue;
+        std::vector<TPoint> Grips;
+        const TPoint A = ToWindow(O.x1, O.y1), B = ToWindow(O.x2, O.y2);
+        if (O.Kind == rskANGLE) {
+            for (const TPoint& P : O.AnglePoints)
+                Grips.push_back(ToWindow(P.X, P.Y));
+        } else if (O.Kind == rskLINE || O.Kind == rskRULER || O.Kind == rskLINELABEL) {
+            Grips = {A, B};
+        } else {
+            const int32_t mx = (A.X + B.X) / 2, my = (A.Y + B.Y) / 2;
+            Grips = {A, B, {B.X, A.Y}, {A.X, B.Y}, {A.X, my}, {B.X, my}, {mx, A.Y}, {mx, B.Y}};
+        }
+        for (const TPoint& P : Grips)
+            C->Ellipse(P.X - g, P.Y - g, P.X + g, P.Y + g);
+    }
+    // The points of the polyline being edited.
+    if (PolyMarks) {
+        C->Pen().SetTransparency(255);
+        C->Brush().SetTransparency(255);
+        C->Brush().SetColor(clRed);
+        for (const TPoint& P : fStore.GetObjRecord(fStore.GetSelObjects(0)).DrawnPoints)
+            C->Ellipse(P.X - 3, P.Y - 3, P.X + 3, P.Y + 3);
+    }
+    // The rubber band of an object being placed or of the range being selected.
+    if (Rubber) {
+        C->Pen().SetTransparency(255);
+        C->Brush().SetStyle(TBrushStyle::bsClear);
+        const int32_t l = std::min(fStartX, fVMoveX), t = std::min(fStartY, fVMoveY);
+        const int32_t r = std::max(fStartX, fVMoveX), b = std::max(fStartY, fVMoveY);
+        if (fInserting == rskLINE || fInserting == rskLINELABEL || fInserting == rskRULER) {
+            C->MoveTo(fStartX, fStartY);
+            C->LineTo(fVMoveX, fVMoveY);
+        } else if (fInserting == rskELLIPSE) {
+            C->Ellipse(l, t, r + 1, b + 1);
+        } else {
+            C->Rectangle(l, t, r + 1, b + 1);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -181,6 +181,9 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void ExtendedMouseOver(TShiftState Shift, int32_t X, int32_t Y);
     TRSExtendedObject* ExtendedAt(int32_t X, int32_t Y);
     TRSVWindowMapping Mapping();
+    // The selection grips, the points of the polyline being edited and the rubber band, drawn
+    // over the composed image (the window shows them at the next paint).
+    void PaintGadgets(TRSBitmap& ABitmap);
 };
 
 } // namespace rs

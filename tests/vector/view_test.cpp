@@ -243,6 +243,33 @@ TEST_F(VectView, PickingAndRangeSelection) {
     EXPECT_EQ(v->FindObjectAt(155, 158, Dist), p);
 }
 
+TEST_F(VectView, GripsAndRubberBandsAreDrawnOverTheImage) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    const int32_t h = S.AddNewObject(rskBOX, {40, 40, 120, 100}, 0x0000FF, false);
+    TRSBitmap Shot;
+    Shot.Allocate(300, 200, TRSPixelFormat::rs24RGB);
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_EQ(Shot.GetPixels_rs24RGB(120, 70), (TRGB{0, 0, 255})); // the red right edge
+    S.AddSelObject(h);
+    v->PaintToEx(Shot, nullptr, true, true);
+    const TRGB Grip = Shot.GetPixels_rs24RGB(119, 69); // inside the right grip
+    EXPECT_GT(Grip.g, 150);                            // the grip's yellow over the edge
+    EXPECT_GT(Grip.r, 150);
+    // While a box is dragged into place, its rubber band shows; not after the release.
+    v->SetMouseInteractVt(VT{miPutBox});
+    v->MouseDown(TMouseButton::mbLeft, TShiftState{ssLeft}, 150, 120);
+    v->MouseMove(TShiftState{ssLeft}, 200, 160);
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_LT(Shot.GetPixels_rs24RGB(150, 140).g, 100);
+    v->MouseUp(TMouseButton::mbLeft, {}, 200, 160);
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    S.UnSelAllObjects();
+    S.SetObjPenColor(1, 0xFFFFFF); // the new box drawn white: nothing but the band was dark
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_EQ(Shot.GetPixels_rs24RGB(150, 140), (TRGB{255, 255, 255}));
+}
+
 // An extended kind that writes down what it is told.
 struct Recorder : TRSExtendedObject {
     static inline std::vector<std::string>* Log = nullptr;
