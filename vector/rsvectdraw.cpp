@@ -97,6 +97,7 @@ struct TRSVObjectDrawer::TPass {
     bool Antialias = true;
     bool AlphaPass = false;
     bool UseROI = false;
+    bool GraphicRender = false;
     int32_t LayerFilter = -1;
     double zx = 1, zy = 1;
 
@@ -133,8 +134,8 @@ bool TRSVObjectDrawer::NeedsScratch(const TRSVObject& O, const TRSBitmap& Target
            const_cast<TRSBitmap&>(Target).HasAlphaChannel();
 }
 
-void TRSVObjectDrawer::PrepareScratch(const TRSBitmap& Target) {
-    const int32_t W = Target.Width(), H = Target.Height();
+void TRSVObjectDrawer::PrepareScratch(const TRSBitmap& Target, int32_t ss) {
+    const int32_t W = Target.Width() * ss, H = Target.Height() * ss;
     for (auto* B : {&fCacheBitmap, &fCacheAlpha}) {
         if (!*B || (*B)->Width() != W || (*B)->Height() != H) {
             *B = std::make_unique<TRSBitmap>();
@@ -193,6 +194,11 @@ void TRSVObjectDrawer::DrawObjects(TRSBitmap& Target, bool UseROI, int32_t Layer
     P.LayerFilter = LayerFilter;
     if (Mapping)
         P.zx = P.zy = Mapping->Zoom / 100.0;
+    // The graphic render: every object through a scratch picture, supersampled twice when
+    // antialiasing, for a canvas without the antialiased back end.
+    const bool GraphicRender =
+        ObjGraphicRender && !GetGlobalSettings()->UseGDIPlus() && fStore.ObjectsCount() > 0;
+    P.GraphicRender = GraphicRender;
     std::vector<int32_t> Order;
     if (hobj == RSV_ALL)
         Order = fStore.Objects();
@@ -202,8 +208,10 @@ void TRSVObjectDrawer::DrawObjects(TRSBitmap& Target, bool UseROI, int32_t Layer
         TRSVObject* O = fStore.FindObjRecord(h);
         if (!O || fStore.IsDeadObject(h))
             continue;
-        if (NeedsScratch(*O, Target))
-            DrawThroughScratch(h, *O, Target, P);
+        if (GraphicRender)
+            DrawThroughScratch(h, *O, Target, P, Antialias ? 2 : 1);
+        else if (NeedsScratch(*O, Target))
+            DrawThroughScratch(h, *O, Target, P, 1);
         else
             DrawObject(h, *O, Target, P);
     }
@@ -215,18 +223,28 @@ void TRSVObjectDrawer::FlushCanvas() {
     fSharedTarget = nullptr;
 }
 
-void TRSVObjectDrawer::DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap& Target, const TPass& P) {
+void TRSVObjectDrawer::DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap& Target, const TPass& Pass,
+                                          int32_t ss) {
     ++fScratchDraws;
     FlushCanvas();
-    PrepareScratch(Target);
+    PrepareScratch(Target, ss);
     TRSBitmap& S = *fCacheBitmap;
     TRSBitmap& A = *fCacheAlpha;
-    const int32_t W = Target.Width(), H = Target.Height();
+    TPass P = Pass;
+    P.f = ss;
+    const bool GraphicRender = ss > 1 || Pass.GraphicRender;
+    const int32_t W = S.Width(), H = S.Height();
+    // The graphic render lets the edges fade into the pen colour.
+    if (GraphicRender && Pass.Antialias)
+        S.Fill(static_cast<double>(O.PenColor));
     const bool Highlight = O.Kind == TRSVObjectKind::rskBOX && O.BoxHighlight;
     if (Highlight) { // the pixels beneath, for the highlighter to tint
         TRect B = Ordered(O.x1, O.y1, O.x2, O.y2);
-        if (ClampInto(B, W, H))
-            Target.CopyRectTo(&S, B.Left, B.Top, B.Left, B.Top, B.Width() + 1, B.Height() + 1, false);
+        if (ClampInto(B, Target.Width(), Target.Height()))
+            Target.RenderToTRSBitmapEx(&S, B.Left * ss, B.Top * ss, (B.Width() + 1) * ss,
+                                       (B.Height() + 1) * ss, B.Left, B.Top, B.Width() + 1, B.Height() + 1,
+                                       false, 255, TResampleFilter::rfNone, TRSRenderOperation::rslNormal,
+                                       1.0);
     }
     const int32_t Transparency = O.Transparency;
     O.Transparency = 255;
@@ -260,26 +278,45 @@ void TRSVObjectDrawer::DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap
         auto* Dst = static_cast<uint8_t*>(SA->GetScanLine(y));
         const auto* Cov = static_cast<const uint8_t*>(A.GetScanLine(y));
         for (int32_t x = Box.Left; x <= Box.Right; ++x)
-            Dst[x] = Picture ? Dst[x] : (Cov[3 * x] <= 7 ? 0 : Cov[3 * x]);
+            Dst[x] = Picture ? Dst[x] : (!GraphicRender && Cov[3 * x] <= 7 ? 0 : Cov[3 * x]);
     }
     SA->SetFull(false);
     if (O.softShadow.Enabled) {
         const TRSVSoftShadow& Sh = O.softShadow;
-        const int32_t Spread = SoftShadowMargin(Sh.OffsetX(), Sh.OffsetY(), Sh.Radius);
+        const int32_t Spread = SoftShadowMargin(Sh.OffsetX() * ss, Sh.OffsetY() * ss, Sh.Radius * ss);
         const TRGB& C = Sh.ShadowColor;
-        SoftShadowRect(S, Sh.OffsetX(), Sh.OffsetY(), Box.Left, Box.Top, Box.Right, Box.Bottom, Sh.Intensity,
-                       RGB(C.r, C.g, C.b), Sh.Radius);
+        SoftShadowRect(S, Sh.OffsetX() * ss, Sh.OffsetY() * ss, Box.Left, Box.Top, Box.Right, Box.Bottom,
+                       Sh.Intensity, RGB(C.r, C.g, C.b), Sh.Radius * ss);
         Box.Left = std::max(0, Box.Left - Spread), Box.Top = std::max(0, Box.Top - Spread);
         Box.Right += Spread, Box.Bottom += Spread;
         ClampInto(Box, W, H);
     }
-    const int32_t BW = Box.Width() + 1, BH = Box.Height() + 1;
-    if (Target.HasAlphaChannel())
-        Target.MergeWithAlpha(&S, Box.Left, Box.Top, BW, BH, 255, TResampleFilter::rfNone, O.BlendOperation,
-                              false, Box.Left, Box.Top, 1.0);
-    else
-        S.RenderToTRSBitmapEx(&Target, Box.Left, Box.Top, BW, BH, Box.Left, Box.Top, BW, BH, true, 255,
-                              TResampleFilter::rfNone, O.BlendOperation, 1.0);
+    if (ss > 1) {
+        // Whole target pixels: the box starts and ends on multiples of the factor.
+        Box.Left -= Box.Left % ss, Box.Top -= Box.Top % ss;
+        Box.Right = std::min(W - 1, Box.Right + (ss - 1 - Box.Right % ss));
+        Box.Bottom = std::min(H - 1, Box.Bottom + (ss - 1 - Box.Bottom % ss));
+        TRSBitmap Part;
+        Part.AssignRect(&S, Box, false);
+        const TResampleFilter F = GetGlobalSettings()->DefaultResampleFilter();
+        const int32_t DX = Box.Left / ss, DY = Box.Top / ss, DW = (Box.Width() + 1) / ss,
+                      DH = (Box.Height() + 1) / ss;
+        if (Target.HasAlphaChannel())
+            Target.MergeWithAlpha(&Part, DX, DY, DW, DH, 255, F, O.BlendOperation, true, 0, 0, 1.0);
+        else
+            Part.RenderToTRSBitmapEx(&Target, DX, DY, DW, DH, 0, 0, Part.Width(), Part.Height(), true, 255, F,
+                                     O.BlendOperation, 1.0);
+    } else {
+        const int32_t BW = Box.Width() + 1, BH = Box.Height() + 1;
+        if (Target.HasAlphaChannel())
+            Target.MergeWithAlpha(&S, Box.Left, Box.Top, BW, BH, 255, TResampleFilter::rfNone,
+                                  O.BlendOperation, false, Box.Left, Box.Top, 1.0);
+        else
+            S.RenderToTRSBitmapEx(&Target, Box.Left, Box.Top, BW, BH, Box.Left, Box.Top, BW, BH, true, 255,
+                                  TResampleFilter::rfNone, O.BlendOperation, 1.0);
+    }
+    if (GraphicRender && Pass.Antialias) // the pen colour's fill goes: the scratch starts black
+        S.Fill(0.0);
     // Leave the scratch black and transparent where this object was.
     S.FillRect(Box.Left, Box.Top, Box.Right, Box.Bottom, 0.0);
     A.FillRect(Box.Left, Box.Top, Box.Right, Box.Bottom, 0.0);

@@ -58,7 +58,7 @@ class TRSVObjectDrawer {
     bool ObjAntialias = true;
     bool ObjGraphicRender = false;
     bool ObjAnchorToLayers = false;
-    bool ZoomObjectsWidth = false;
+    bool ZoomObjectsWidth = true; // pen widths follow the zoom (and the supersampling)
     // While the mouse drags: no antialiasing, no scratch path.
     bool FastDrawing = false;
     bool ObjEnableFastDrawing = true;
@@ -114,8 +114,9 @@ class TRSVObjectDrawer {
     void DrawKind(int32_t hobj, TRSVObject& O, TRSBitmap& Target, TRSCanvas* C, const TPass& P,
                   const TRect& R, int32_t w);
     void DrawBitmapObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target, TRect Box, int32_t w, bool Alpha);
-    void DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap& Target, const TPass& P);
-    void PrepareScratch(const TRSBitmap& Target);
+    // The scratch path; ss: the supersampling factor of the graphic render (1 otherwise).
+    void DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap& Target, const TPass& P, int32_t ss);
+    void PrepareScratch(const TRSBitmap& Target, int32_t ss);
     // Ends the shared canvas, so that its drawing reaches the pixels.
     void FlushCanvas();
 };

@@ -17,6 +17,7 @@
 
 #include "bitmap_test_util.h"
 #include "required_tool.h"
+#include "rssettings.h"
 #include "rsvectdraw.h"
 #include "rsvectobjects.h"
 #include "rsxbitmaps.h"
@@ -194,6 +195,67 @@ TEST(VectDraw, HiddenHandledAnchoredAndSizeless) {
     auto T3 = Plain(40, 10, 255);
     D.DrawOneObjectToBitmap(p, *T3, false, false);
     EXPECT_EQ(S.GetObjRecord(p).DrawnPoints, (std::vector<TPoint>{{7, 7}}));
+}
+
+// The graphic render (supersampled scratch pictures, for a canvas without the antialiased
+// back end) and the normal drawing agree away from the edges.
+TEST(VectDraw, GraphicRenderAgreesWithTheNormalDrawing) {
+    TRSVObjectStore S;
+    const int32_t a = S.AddNewObject(rskBOX, {10, 10, 90, 60}, 0x2040C0, false);
+    const int32_t b = S.AddNewObject(rskELLIPSE, {50, 30, 150, 110}, 0x10A010, false);
+    const int32_t c = S.AddNewObject(rskLINE, {20, 100, 180, 20}, 0x802020, false);
+    S.SetObjBrushStyle(a, TBrushStyle::bsSolid);
+    S.SetObjBrushColor(a, 0x30C0F0);
+    S.SetObjPenWidth(a, 4);
+    S.SetObjBrushStyle(b, TBrushStyle::bsSolid);
+    S.SetObjBrushColor(b, 0xC03060);
+    S.SetObjTransparency(b, 128);
+    S.SetObjPenWidth(c, 7);
+    const auto Draw = [&](bool BackEnd) {
+        TRSVObjectDrawer D(S);
+        auto T = Plain(200, 120, 255);
+        GetGlobalSettings()->SetUseGDIPlus(BackEnd);
+        D.DrawObjectsToBitmap(*T, true, false);
+        GetGlobalSettings()->SetUseGDIPlus(true);
+        EXPECT_EQ(D.ScratchDraws(), BackEnd ? 0 : 3);
+        return T;
+    };
+    auto B = Draw(true), A = Draw(false);
+    int32_t Compared = 0, Worst = 0;
+    for (int32_t y = 3; y < 117; ++y)
+        for (int32_t x = 3; x < 197; ++x) {
+            bool Flat = true; // away from edges: the 7 x 7 neighbourhood is one colour
+            for (int32_t dy = -3; dy <= 3 && Flat; ++dy)
+                for (int32_t dx = -3; dx <= 3 && Flat; ++dx)
+                    Flat = At(*B, x + dx, y + dy) == At(*B, x, y);
+            if (!Flat)
+                continue;
+            const TRGB p = At(*A, x, y), q = At(*B, x, y);
+            Worst = std::max({Worst, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+            ++Compared;
+        }
+    EXPECT_GT(Compared, 10000);
+    EXPECT_LE(Worst, 1);
+    // Along the edges the two antialias differently (the supersampled canvas puts its pixel
+    // centres a quarter of a target pixel apart), but not far apart on the whole.
+    double Sum = 0;
+    for (int32_t y = 0; y < 120; ++y)
+        for (int32_t x = 0; x < 200; ++x) {
+            const TRGB p = At(*A, x, y), q = At(*B, x, y);
+            Sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+        }
+    std::printf("  mean difference %.3f levels\n", Sum / (3 * 200 * 120));
+    if (const char* Dump = std::getenv("RS_VECT_DUMP"))
+        for (const auto& [Name, Img] : {std::pair{"pathA", A.get()}, std::pair{"pathB", B.get()}}) {
+            std::ofstream f(std::string(Dump) + "/" + Name + ".ppm", std::ios::binary);
+            f << "P6 200 120 255\n";
+            for (int32_t y = 0; y < 120; ++y)
+                for (int32_t x = 0; x < 200; ++x) {
+                    const TRGB p = At(*Img, x, y);
+                    f.put(char(p.r)).put(char(p.g)).put(char(p.b));
+                }
+        }
+    EXPECT_LT(Sum / (3 * 200 * 120), 6.0);
 }
 
 // ---- against librsvg ----
