@@ -181,9 +181,20 @@ void TRastrumVect::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
     TRastrumView::PaintToEx(ABitmap, UpdRect, drawBackground, drawGadgets);
     if (fStore.ObjectsCount() == 0)
         return;
-    const TRSVWindowMapping M = Mapping();
-    fDrawer.DrawObjects(ABitmap, false, -1, RSV_ALL, fDrawer.ObjAntialias, &M);
+    // Objects anchored to layers were drawn as each layer was composed.
+    if (!fDrawer.ObjAnchorToLayers) {
+        const TRSVWindowMapping M = Mapping();
+        fDrawer.DrawObjects(ABitmap, false, -1, RSV_ALL, fDrawer.ObjAntialias, &M);
+    }
     PaintGadgets(ABitmap);
+}
+
+void TRastrumVect::DoAfterPaintLayer(int32_t LayerIndex, TRSBitmap& Dest, const TRect* UpdRect) {
+    TRastrumView::DoAfterPaintLayer(LayerIndex, Dest, UpdRect);
+    if (!fDrawer.ObjAnchorToLayers || fStore.ObjectsCount() == 0)
+        return;
+    const TRSVWindowMapping M = Mapping();
+    fDrawer.DrawObjects(Dest, false, LayerIndex, RSV_ALL, fDrawer.ObjAntialias, &M);
 }
 
 void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {

@@ -139,6 +139,8 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
 
     // ---- the view's hooks ----
     void PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground, bool drawGadgets) override;
+    // With ObjAnchorToLayers, the objects of each layer are drawn right after that layer.
+    void DoAfterPaintLayer(int32_t LayerIndex, TRSBitmap& Dest, const TRect* UpdRect) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;

@@ -270,6 +270,42 @@ TEST_F(VectView, GripsAndRubberBandsAreDrawnOverTheImage) {
     EXPECT_EQ(Shot.GetPixels_rs24RGB(150, 140), (TRGB{255, 255, 255}));
 }
 
+// Anchored to layers, an object on layer 2 is drawn only while layer 2 is composed, so a
+// hidden layer 2 hides it, and the layer above covers it.
+TEST_F(VectView, AnchoredObjectsAreDrawnWithTheirLayer) {
+    auto v = MakeView();
+    AddLayerBoxes(*v, {{0, 0, 300, 200}, {0, 0, 300, 200}});
+    TRSVObjectStore& S = v->Objects();
+    const int32_t h = S.AddNewObject(rskBOX, {20, 20, 80, 80}, 0x0000FF, false);
+    S.SetObjBrushStyle(h, TBrushStyle::bsSolid);
+    S.SetObjBrushColor(h, 0x0000FF);
+    S.SetObjLayer(h, 2);
+    std::vector<int32_t> Passes;
+    v->Drawer().OnBeforeDrawObject = [&](TObject*, int32_t, TRSBitmap&, TRSCanvas*, const TRect&, bool,
+                                         bool&) { Passes.push_back(1); };
+    TRSBitmap Shot;
+    Shot.Allocate(300, 200, TRSPixelFormat::rs24RGB);
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_EQ(Passes.size(), 1u);
+    EXPECT_EQ(Shot.GetPixels_rs24RGB(50, 50), (TRGB{0, 0, 255}));
+    v->GetLayer(2)->SetVisible(false);
+    v->Update();
+    Passes.clear();
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_TRUE(Passes.empty());
+    EXPECT_NE(Shot.GetPixels_rs24RGB(50, 50), (TRGB{0, 0, 255}));
+    // On layer 1 it lies under layer 2's opaque picture.
+    v->GetLayer(2)->SetVisible(true);
+    S.SetObjLayer(h, 1);
+    v->Update();
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_NE(Shot.GetPixels_rs24RGB(50, 50), (TRGB{0, 0, 255}));
+    // Without anchoring it is drawn over everything.
+    v->Drawer().ObjAnchorToLayers = false;
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_EQ(Shot.GetPixels_rs24RGB(50, 50), (TRGB{0, 0, 255}));
+}
+
 // An extended kind that writes down what it is told.
 struct Recorder : TRSExtendedObject {
     static inline std::vector<std::string>* Log = nullptr;
