@@ -1,9 +1,12 @@
 // The vector-object view shown under a virtual X display and driven by xdotool: a click
 // stamps a box, a Ctrl-drag makes a square, a polyline ends on a double click and closes
-// near its start, a click on an edge selects; the records are checked after each step and
-// the window's picture is compared with a golden one.
+// near its start, a click on an edge selects, a grip drag keeps the aspect, a move out of the
+// bitmap is refused, an extended object hears the pointer; the records are checked after
+// each step and the window's picture is compared with a golden one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,30 @@ namespace rs::test::xinput_test {
 
 using enum TRSMouseInteractVtItem;
 using VT = TRSMouseInteractVt;
+
+// An extended kind that fills its box and writes down what it is told.
+struct Recorder : TRSExtendedObject {
+    static inline std::vector<std::string>* Log = nullptr;
+    void MouseEnter() override {
+        TRSExtendedObject::MouseEnter();
+        if (Log)
+            Log->push_back("enter");
+    }
+    void MouseLeave() override {
+        TRSExtendedObject::MouseLeave();
+        if (Log)
+            Log->push_back("leave");
+    }
+    void MouseMove(TShiftState, int32_t, int32_t) override {
+        if (Log)
+            Log->push_back("move");
+    }
+    void Draw(TRSBitmap& B, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool, double, double) override {
+        for (int32_t y = std::max(y1, 0); y <= y2 && y < B.Height(); ++y)
+            for (int32_t x = std::max(x1, 0); x <= x2 && x < B.Width(); ++x)
+                B.SetPixels_rs24RGB(x, y, TRGB{40, 160, 40});
+    }
+};
 
 class VectX : public ::testing::Test {
   protected:
@@ -107,6 +134,47 @@ RS_XVFB_CHILD_TEST_F(VectX, PlaceSelectAndEnterPolylines, "RS_VECT_X_CHILD") {
     xdo({"click", "1"});
     ProcessGuiEvents(400);
     EXPECT_EQ(S.SelObjects(), (std::vector<int32_t>{0}));
+
+    // The right grip of the selected box dragged by 20 with the program holding Alt: the
+    // height follows the width (Alt itself is often the window manager's).
+    TRSShiftLock Lock;
+    Lock.Include(TRSShiftLockItem::rsssAlt_MaintainAR);
+    v->SetShiftKeyLock(Lock);
+    S.SetObjRect(0, {69, 69, 169, 119}, false);
+    ProcessGuiEvents(100);
+    At(169, 94);
+    xdo({"mousedown", "1"});
+    At(179, 94);
+    At(189, 94);
+    xdo({"mouseup", "1"});
+    ProcessGuiEvents(200);
+    EXPECT_EQ(Rect(0), TRect(69, 69, 189, 129));
+    v->SetShiftKeyLock({});
+    // Dragged by its edge out of the bitmap: refused while moving out is off.
+    v->AllowOutOfBitmapMoving = false;
+    At(150, 69); // on the top edge, away from its grips
+    xdo({"mousedown", "1"});
+    At(210, 69);
+    At(270, 69); // the right side would reach 309 of 300
+    xdo({"mouseup", "1"});
+    ProcessGuiEvents(700);
+    EXPECT_EQ(Rect(0), TRect(129, 69, 249, 129)); // the first step taken, the second refused
+
+    // An extended object hears the pointer come, move and go.
+    std::vector<std::string> Log;
+    Recorder::Log = &Log;
+    RegisterExtendedObjectClass("TRecorder", [] { return std::make_unique<Recorder>(); });
+    S.SetObjKind(RSV_TEMPLATE, TRSVObjectKind::rskEXTENDED);
+    S.SetExtendedObjectToPut("TRecorder");
+    S.AddNewObject(TRSVObjectKind::rskEXTENDED, {220, 140, 280, 190}, 0, false);
+    ProcessGuiEvents(100);
+    At(200, 170);
+    At(240, 160);
+    At(250, 165);
+    At(200, 170);
+    ProcessGuiEvents(200);
+    EXPECT_EQ(Log, (std::vector<std::string>{"enter", "move", "move", "leave"}));
+    Recorder::Log = nullptr;
 
     // What the window shows.
     TempDir dir;
