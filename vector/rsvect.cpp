@@ -129,12 +129,28 @@ double TRastrumVect::GetSelectionLen() {
     return L;
 }
 
+double TRastrumVect::GetSelectionArea() {
+    return fMeasure.GetSelectionArea(std::vector<TPoint>(PolySelPoints(), PolySelPoints() + PolySelCount()));
+}
+
+void TRastrumVect::SetScaleFromSelectionLen(double mm) {
+    // The length in pixels: the coefficients at 1 for the measuring.
+    const TRSUnits Unit = fMeasure.MUnit();
+    const double Scale = fMeasure.ScaleFactor();
+    fMeasure.SetMUnit(TRSUnits::rsuPixels);
+    fMeasure.SetScaleFactor(1);
+    const double Length = GetSelectionLen();
+    fMeasure.SetMUnit(Unit);
+    fMeasure.SetScaleFactor(Scale);
+    fMeasure.SetScaleFromPixels(RoundToInt32(Length), mm);
+    Update();
+}
+
 double TRastrumVect::MeasureHintValue(std::string* Text) {
     double V = 0;
     TRSVValType T = TRSVValType::rsvtLength;
     if (fMouseInteractVt.Contains(miArea)) {
-        std::vector<TPoint> P(PolySelPoints(), PolySelPoints() + PolySelCount());
-        V = fMeasure.GetSelectionArea(P);
+        V = GetSelectionArea();
         T = TRSVValType::rsvtArea;
     } else if (fMouseInteractVt.Contains(miLineLen)) {
         V = GetSelectionLen();

@@ -98,6 +98,12 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void UpdateDpi();
     // The length of the view's polygon selection in the unit, closing segments included.
     double GetSelectionLen();
+    // The selection's area in square units and its centroid in bitmap pixels.
+    double GetSelectionArea();
+    TPoint GetSelectionCentroid() { return CalcSelectionCentroid(); }
+    // The scale from the selection's length in pixels, which measures mm units of MUnit
+    // (a selection without length leaves the scale as it is).
+    void SetScaleFromSelectionLen(double mm);
     // The value the measure hint shows for the active measuring item: 0 becomes the last
     // non-zero value. Text: formatted with the unit name (squared for areas), after the
     // OnPresentMeasure handler.

@@ -106,6 +106,12 @@ TEST_F(VectView, MeasuringAndInternalViews) {
     v->Select(10, 10, 20, 20);
     ASSERT_GE(v->PolySelCount(), 4);
     EXPECT_DOUBLE_EQ(v->GetSelectionLen(), 40);
+    EXPECT_DOUBLE_EQ(v->GetSelectionArea(), 100);
+    // 40 pixels of selection measure 10 units: a quarter per pixel.
+    v->SetScaleFromSelectionLen(10);
+    EXPECT_DOUBLE_EQ(v->ScaleFactor(), 0.25);
+    EXPECT_DOUBLE_EQ(v->GetSelectionLen(), 10);
+    v->SetScaleFactor(1);
     // The hint: a value of 0 after 12.5 shows 12.5.
     v->SetMouseInteractVt(VT{miLineLen});
     v->SetScaleFactor(12.5 / 40);
