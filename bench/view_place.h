@@ -27,9 +27,9 @@ inline void PlaceView(TRastrumView& V, int32_t Zoom, int32_t Cx, int32_t Cy, int
 }
 
 // A view of ClientW x ClientH (no border, no bars, painted although never shown) showing the
-// benchmarks' photo, kept in memory.
-inline std::unique_ptr<TRastrumView> PhotoView(int32_t ClientW, int32_t ClientH) {
-    std::unique_ptr<TRastrumView> v = TRastrumView::Create();
+// benchmarks' photo, kept in memory; T: the view class (an image view or one derived from it).
+template <class T = TRastrumView> std::unique_ptr<T> PhotoView(int32_t ClientW, int32_t ClientH) {
+    std::unique_ptr<T> v = TRastrumView::Create<T>();
     TRSDisplayOptions o = v->DisplayOptions();
     o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
     v->SetDisplayOptions(o);

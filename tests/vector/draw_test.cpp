@@ -1,0 +1,515 @@
+// Drawing vector objects into bitmaps: arrowheads, the highlighter box, the scratch path and
+// when it is taken, hidden objects, the drawing events, layer anchoring, extents, polylines
+// without size, and a table of objects drawn here and by librsvg from the same geometry
+// written as SVG, compared by the coverage of each object.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "bitmap_test_util.h"
+#include "required_tool.h"
+#include "rssettings.h"
+#include "rsvectdraw.h"
+#include "rsvectobjects.h"
+#include "rsxbitmaps.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace rs::test::draw_test {
+
+using enum TRSVObjectKind;
+
+// A plain rs24RGB image without alpha channel.
+std::unique_ptr<TRSBitmap> Plain(int32_t w, int32_t h, uint8_t v) {
+    auto B = std::make_unique<TRSBitmap>();
+    B->Allocate(w, h, TRSPixelFormat::rs24RGB);
+    B->Fill(static_cast<double>(RGB(v, v, v)));
+    return B;
+}
+
+TRGB At(TRSBitmap& B, int32_t x, int32_t y) {
+    return static_cast<TRGB*>(B.GetScanLine(y))[x];
+}
+
+TEST(VectDraw, ArrowHeads) {
+    struct Case {
+        TPoint O, E;
+        TRSVArrowShape Shape;
+        std::vector<TPoint> Head;
+    };
+    const Case Cases[] = {
+        {{0, 0}, {100, 0}, TRSVArrowShape::rssOutArrow, {{100, 0}, {80, -5}, {80, 5}}},
+        {{0, 0}, {100, 0}, TRSVArrowShape::rssInArrow, {{80, 0}, {100, -5}, {100, 5}}},
+        {{100, 0}, {0, 0}, TRSVArrowShape::rssOutArrow, {{0, 0}, {20, 5}, {20, -5}}},
+        {{5, 5}, {5, 5}, TRSVArrowShape::rssOutArrow, {{5, 5}, {10, -15}, {0, -15}}}, // no length
+    };
+    for (const Case& c : Cases) {
+        TPoint H[3];
+        ASSERT_TRUE(CalcArrowHead(c.O, c.E, c.Shape, 10, 20, H));
+        std::vector<TPoint> Got(H, H + 3);
+        EXPECT_EQ(Got, c.Head) << c.E.X << "," << c.E.Y;
+    }
+    TPoint H[3];
+    ASSERT_TRUE(CalcArrowHead({0, 0}, {100, 100}, TRSVArrowShape::rssOutArrow, 10, 20, H));
+    EXPECT_EQ(TPoint((H[1].X + H[2].X) / 2, (H[1].Y + H[2].Y) / 2), TPoint(86, 86)); // base centre
+    EXPECT_FALSE(CalcArrowHead({0, 0}, {1, 1}, TRSVArrowShape::rssNone, 10, 20, H));
+}
+
+TEST(VectDraw, HighlighterTintsWhiteAndLeavesBlack) {
+    TRSVObjectStore S;
+    TRSVObjectDrawer D(S);
+    auto T = Plain(40, 20, 255);
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 20; x < 40; ++x)
+            T->SetPixels_rs24RGB(x, y, TRGB{0, 0, 0});
+    const int32_t h = S.AddNewObject(rskBOX, {5, 5, 34, 14}, 0, false);
+    S.SetObjBoxHighLight(h, true);
+    S.SetObjBrushColor(h, 0x00FFFF); // yellow
+    S.SetObjPenWidth(h, 4);
+    D.DrawObjectsToBitmap(*T, true, false);
+    EXPECT_EQ(At(*T, 10, 10), (TRGB{0, 255, 255})); // b, g, r: yellow
+    EXPECT_EQ(At(*T, 30, 10), (TRGB{0, 0, 0}));
+    EXPECT_EQ(At(*T, 2, 2), (TRGB{255, 255, 255})); // outside the box
+    EXPECT_EQ(At(*T, 34, 14), (TRGB{0, 0, 0}));
+    EXPECT_EQ(At(*T, 5, 5), (TRGB{0, 255, 255}));
+    EXPECT_EQ(S.GetObjPenWidth(h), 1);
+}
+
+TEST(VectDraw, ScratchPathOnlyForObjectsThatNeedIt) {
+    TRSVObjectStore S;
+    TRSVObjectDrawer D(S);
+    auto T = Plain(60, 60, 255);
+    const int32_t h = S.AddNewObject(rskBOX, {10, 10, 40, 40}, 0x0000FF, false);
+    S.SetObjBrushStyle(h, TBrushStyle::bsSolid);
+    S.SetObjBrushColor(h, 0xFF0000);
+    D.DrawObjectsToBitmap(*T, true, false);
+    EXPECT_EQ(D.ScratchDraws(), 0);
+    EXPECT_EQ(D.ObjDrawed(), 1);
+    EXPECT_EQ(At(*T, 25, 25), (TRGB{255, 0, 0})); // blue fill, drawn straight
+    // A blend operation, a soft shadow and a target with alpha each take the scratch path.
+    S.SetObjBlendOperation(h, TRSRenderOperation::rslAdd);
+    D.DrawObjectsToBitmap(*T, true, false);
+    EXPECT_EQ(D.ScratchDraws(), 1);
+    S.SetObjBlendOperation(h, TRSRenderOperation::rslNormal);
+    S.GetObjSoftShadow(h).Enabled = true;
+    S.GetObjSoftShadow(h).SetOffsetX(4);
+    S.GetObjSoftShadow(h).SetOffsetY(4);
+    auto T2 = Plain(60, 60, 255);
+    D.DrawObjectsToBitmap(*T2, true, false);
+    EXPECT_EQ(D.ScratchDraws(), 2);
+    EXPECT_EQ(At(*T2, 25, 25), (TRGB{255, 0, 0}));
+    EXPECT_LT(At(*T2, 43, 43).r, 250); // the shadow beyond the box
+    EXPECT_EQ(At(*T2, 2, 2), (TRGB{255, 255, 255}));
+    S.GetObjSoftShadow(h).Enabled = false;
+    auto TA = Plain(60, 60, 255);
+    TA->AlphaChannel()->Fill(0.0);
+    D.DrawObjectsToBitmap(*TA, true, false);
+    EXPECT_EQ(D.ScratchDraws(), 3);
+    EXPECT_EQ(TA->AlphaChannel()->GetPixels(25, 25).b, 255); // merged with alpha
+    EXPECT_EQ(TA->AlphaChannel()->GetPixels(2, 2).b, 0);
+    // While dragging, the scratch path is skipped.
+    D.FastDrawing = true;
+    S.SetObjBlendOperation(h, TRSRenderOperation::rslAdd);
+    D.DrawObjects(*T, true, -1, RSV_ALL, true);
+    EXPECT_EQ(D.ScratchDraws(), 3);
+}
+
+TEST(VectDraw, TransparencyBlendsHalfWay) {
+    TRSVObjectStore S;
+    TRSVObjectDrawer D(S);
+    const int32_t h = S.AddNewObject(rskBOX, {10, 10, 40, 40}, 0, false);
+    S.SetObjBrushStyle(h, TBrushStyle::bsSolid);
+    S.SetObjBrushColor(h, 0);
+    S.SetObjTransparency(h, 128);
+    auto Direct = Plain(60, 60, 255);
+    D.DrawObjectsToBitmap(*Direct, true, false);
+    // The same through the scratch path (a blend that changes nothing on its own).
+    S.SetObjBlendOperation(h, TRSRenderOperation::rslNormal);
+    auto Alpha = Plain(60, 60, 255);
+    Alpha->AlphaChannel()->Fill(255.0);
+    Alpha->AlphaChannel()->SetFull(false);
+    D.DrawObjectsToBitmap(*Alpha, true, false);
+    EXPECT_NEAR(At(*Direct, 25, 25).r, 127, 2);
+    EXPECT_NEAR(At(*Alpha, 25, 25).r, 127, 2);
+}
+
+TEST(VectDraw, HiddenHandledAnchoredAndSizeless) {
+    TRSVObjectStore S;
+    TRSVObjectDrawer D(S);
+    const int32_t a = S.AddNewObject(rskBOX, {0, 0, 9, 9}, 0, false);
+    const int32_t b = S.AddNewObject(rskBOX, {20, 0, 29, 9}, 0, false);
+    for (const int32_t h : {a, b}) {
+        S.SetObjBrushStyle(h, TBrushStyle::bsSolid);
+        S.SetObjBrushColor(h, 0);
+    }
+    D.AllObjectsHidden = true;
+    auto T = Plain(40, 10, 255);
+    D.DrawObjectsToBitmap(*T, false, false);
+    EXPECT_EQ(At(*T, 5, 5), (TRGB{255, 255, 255}));
+    EXPECT_FALSE(D.ObjIsVisible(a));
+    D.AllObjectsHidden = false;
+    EXPECT_TRUE(D.ObjIsVisible(a));
+    // A handled object is not drawn; the after event still comes, for both.
+    std::vector<int32_t> After;
+    D.OnBeforeDrawObject = [&](TObject*, int32_t h, TRSBitmap&, TRSCanvas*, const TRect&, bool,
+                               bool& Handled) { Handled = h == a; };
+    D.OnAfterDrawObject = [&](TObject*, int32_t h, TRSBitmap&, TRSCanvas*, const TRect&, bool, bool&) {
+        After.push_back(h);
+    };
+    D.DrawObjectsToBitmap(*T, false, false);
+    EXPECT_EQ(At(*T, 5, 5), (TRGB{255, 255, 255}));
+    EXPECT_EQ(At(*T, 25, 5), (TRGB{0, 0, 0}));
+    EXPECT_EQ(After, (std::vector<int32_t>{a, b}));
+    EXPECT_EQ(D.ObjDrawed(), 1);
+    D.OnBeforeDrawObject = nullptr;
+    D.OnAfterDrawObject = nullptr;
+    // Anchored to layers: an object on layer 2 is drawn only with the layer-2 pass.
+    D.ObjAnchorToLayers = true;
+    S.SetObjLayer(a, 2);
+    auto L0 = Plain(40, 10, 255), L2 = Plain(40, 10, 255);
+    D.DrawToBitmap(*L0, false, false, 0, RSV_ALL);
+    D.DrawToBitmap(*L2, false, false, 2, RSV_ALL);
+    EXPECT_EQ(At(*L0, 5, 5), (TRGB{255, 255, 255}));
+    EXPECT_EQ(At(*L0, 25, 5), (TRGB{0, 0, 0}));
+    EXPECT_EQ(At(*L2, 5, 5), (TRGB{0, 0, 0}));
+    EXPECT_EQ(At(*L2, 25, 5), (TRGB{255, 255, 255}));
+    D.ObjAnchorToLayers = false;
+    // An empty target takes the objects' extents.
+    TRSBitmap Empty;
+    D.DrawObjectsToBitmap(Empty, false, true);
+    EXPECT_EQ(Empty.Width(), 31); // the extents (0, 0, 30, 10), one more each way
+    EXPECT_EQ(Empty.Height(), 11);
+    // A polyline whose base box is one point draws nothing and keeps its drawn points.
+    const int32_t p = S.AddNewObject(rskPOLYLINE, {3, 3, 3, 3}, 0, false);
+    S.AddPolyLinePoint(p, 3, 3);
+    S.GetObjRecord(p).DrawnPoints = {{7, 7}};
+    auto T3 = Plain(40, 10, 255);
+    D.DrawOneObjectToBitmap(p, *T3, false, false);
+    EXPECT_EQ(S.GetObjRecord(p).DrawnPoints, (std::vector<TPoint>{{7, 7}}));
+}
+
+// The graphic render (supersampled scratch pictures, for a canvas without the antialiased
+// back end) and the normal drawing agree away from the edges.
+TEST(VectDraw, GraphicRenderAgreesWithTheNormalDrawing) {
+    TRSVObjectStore S;
+    const int32_t a = S.AddNewObject(rskBOX, {10, 10, 90, 60}, 0x2040C0, false);
+    const int32_t b = S.AddNewObject(rskELLIPSE, {50, 30, 150, 110}, 0x10A010, false);
+    const int32_t c = S.AddNewObject(rskLINE, {20, 100, 180, 20}, 0x802020, false);
+    S.SetObjBrushStyle(a, TBrushStyle::bsSolid);
+    S.SetObjBrushColor(a, 0x30C0F0);
+    S.SetObjPenWidth(a, 4);
+    S.SetObjBrushStyle(b, TBrushStyle::bsSolid);
+    S.SetObjBrushColor(b, 0xC03060);
+    S.SetObjTransparency(b, 128);
+    S.SetObjPenWidth(c, 7);
+    const auto Draw = [&](bool BackEnd) {
+        TRSVObjectDrawer D(S);
+        auto T = Plain(200, 120, 255);
+        GetGlobalSettings()->SetUseGDIPlus(BackEnd);
+        D.DrawObjectsToBitmap(*T, true, false);
+        GetGlobalSettings()->SetUseGDIPlus(true);
+        EXPECT_EQ(D.ScratchDraws(), BackEnd ? 0 : 3);
+        return T;
+    };
+    auto B = Draw(true), A = Draw(false);
+    int32_t Compared = 0, Worst = 0;
+    for (int32_t y = 3; y < 117; ++y)
+        for (int32_t x = 3; x < 197; ++x) {
+            bool Flat = true; // away from edges: the 7 x 7 neighbourhood is one colour
+            for (int32_t dy = -3; dy <= 3 && Flat; ++dy)
+                for (int32_t dx = -3; dx <= 3 && Flat; ++dx)
+                    Flat = At(*B, x + dx, y + dy) == At(*B, x, y);
+            if (!Flat)
+                continue;
+            const TRGB p = At(*A, x, y), q = At(*B, x, y);
+            Worst = std::max({Worst, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+            ++Compared;
+        }
+    EXPECT_GT(Compared, 10000);
+    EXPECT_LE(Worst, 1);
+    // Along the edges the two antialias differently (the supersampled canvas puts its pixel
+    // centres a quarter of a target pixel apart), but not far apart on the whole.
+    double Sum = 0;
+    for (int32_t y = 0; y < 120; ++y)
+        for (int32_t x = 0; x < 200; ++x) {
+            const TRGB p = At(*A, x, y), q = At(*B, x, y);
+            Sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+        }
+    std::printf("  mean difference %.3f levels\n", Sum / (3 * 200 * 120));
+    if (const char* Dump = std::getenv("RS_VECT_DUMP"))
+        for (const auto& [Name, Img] : {std::pair{"pathA", A.get()}, std::pair{"pathB", B.get()}}) {
+            std::ofstream f(std::string(Dump) + "/" + Name + ".ppm", std::ios::binary);
+            f << "P6 200 120 255\n";
+            for (int32_t y = 0; y < 120; ++y)
+                for (int32_t x = 0; x < 200; ++x) {
+                    const TRGB p = At(*Img, x, y);
+                    f.put(char(p.r)).put(char(p.g)).put(char(p.b));
+                }
+        }
+    EXPECT_LT(Sum / (3 * 200 * 120), 6.0);
+}
+
+// ---- against librsvg ----
+
+struct Shape {
+    std::string Name;
+    TRSVObjectKind Kind;
+    TRect Corners;
+    int32_t Pen = 1;
+    bool Filled = false;
+    TRSVArrowShape Begin = TRSVArrowShape::rssNone, End = TRSVArrowShape::rssNone;
+    double a1 = 0, a2 = 0;
+    std::vector<TPoint> Points{};
+    bool Closed = false;
+    int32_t Transparency = 255;
+    double MinIoU = 0.99;
+
+    Shape(std::string N, TRSVObjectKind K, TRect C, int32_t P = 1, bool F = false,
+          TRSVArrowShape B = TRSVArrowShape::rssNone, TRSVArrowShape E = TRSVArrowShape::rssNone,
+          double s1 = 0, double s2 = 0)
+        : Name(std::move(N)), Kind(K), Corners(C), Pen(P), Filled(F), Begin(B), End(E), a1(s1), a2(s2) {}
+};
+
+std::vector<Shape> Table() {
+    std::vector<Shape> T;
+    using A = TRSVArrowShape;
+    for (int32_t w : {1, 3, 5, 9})
+        T.push_back({"line w" + std::to_string(w),
+                     rskLINE,
+                     {40, 60, 340, 220},
+                     w,
+                     false,
+                     A::rssInArrow,
+                     A::rssOutArrow});
+    T.push_back({"line flat w2", rskLINE, {30, 150, 370, 150}, 2, false, A::rssNone, A::rssOutArrow});
+    T.push_back({"box clear w3", rskBOX, {50, 40, 330, 250}, 3});
+    T.push_back({"box filled w1", rskBOX, {60, 50, 300, 200}, 1, true});
+    T.push_back({"box half", rskBOX, {60, 50, 300, 200}, 1, true});
+    T.back().Transparency = 128;
+    T.push_back({"ellipse clear w4", rskELLIPSE, {40, 30, 360, 270}, 4});
+    T.push_back({"ellipse filled", rskELLIPSE, {80, 60, 320, 240}, 1, true});
+    T.push_back({"arc 0-pi w5", rskARC, {60, 40, 340, 260}, 5, false, A::rssNone, A::rssNone, 0, M_PI});
+    T.push_back({"arc 1-5 w5", rskARC, {60, 40, 340, 260}, 5, false, A::rssNone, A::rssNone, 1, 5});
+    T.push_back({"arc 4-2 w7", rskARC, {60, 40, 340, 260}, 7, false, A::rssNone, A::rssNone, 4, 2});
+    T.push_back({"polyline open w5", rskPOLYLINE, {}, 5});
+    T.back().Points = {{30, 40}, {200, 260}, {250, 60}, {370, 250}};
+    T.push_back({"polygon filled w3", rskPOLYLINE, {}, 3, true});
+    T.back().Points = {{40, 250}, {200, 30}, {360, 250}, {200, 180}};
+    T.back().Closed = true;
+    // Thin strokes are mostly edge: the two rasterisers' antialiasing profiles differ by a few
+    // levels at every edge pixel (Qt's stroker draws diagonal edges of curves about a tenth
+    // of a pixel inside librsvg's), which weighs most where there is least inside.
+    for (Shape& s : T) {
+        if (s.Name == "line w1")
+            s.MinIoU = 0.885;
+        else if (s.Name == "line flat w2")
+            s.MinIoU = 0.96;
+        else if (s.Name == "ellipse clear w4")
+            s.MinIoU = 0.955;
+        else if (s.Name == "line w3" || s.Name == "box half" || s.Name == "arc 4-2 w7")
+            s.MinIoU = 0.985;
+    }
+    return T;
+}
+
+// The same geometry with pixel centres at half-pixel positions.
+std::string Svg(const Shape& s) {
+    std::ostringstream o;
+    const double op = s.Transparency / 255.0;
+    o << "<svg xmlns='http://www.w3.org/2000/svg' width='400' height='300'>"
+      << "<rect width='400' height='300' fill='white'/>";
+    const double x1 = s.Corners.Left + 0.5, y1 = s.Corners.Top + 0.5, x2 = s.Corners.Right + 0.5,
+                 y2 = s.Corners.Bottom + 0.5;
+    const std::string Stroke = "stroke='black' stroke-width='" + std::to_string(s.Pen) + "'";
+    const std::string Fill = s.Filled ? "fill='black'" : "fill='none'";
+    o << "<g opacity='" << op << "'>";
+    switch (s.Kind) {
+    case rskLINE: {
+        o << "<line x1='" << x1 << "' y1='" << y1 << "' x2='" << x2 << "' y2='" << y2 << "' " << Stroke
+          << (s.Pen > 1 ? " stroke-linecap='round'" : "") << "/>";
+        for (const auto& [From, To, Sh] : {std::tuple{TPoint(s.Corners.Right, s.Corners.Bottom),
+                                                      TPoint(s.Corners.Left, s.Corners.Top), s.Begin},
+                                           std::tuple{TPoint(s.Corners.Left, s.Corners.Top),
+                                                      TPoint(s.Corners.Right, s.Corners.Bottom), s.End}}) {
+            TPoint H[3];
+            if (!CalcArrowHead(From, To, Sh, 10, 20, H))
+                continue;
+            o << "<polygon points='";
+            for (const TPoint& p : H)
+                o << p.X + 0.5 << "," << p.Y + 0.5 << " ";
+            o << "' fill='none' stroke='black' stroke-width='" << s.Pen << "' stroke-linejoin='"
+              << (s.Pen > 1 ? "round" : "miter") << "'/>";
+        }
+        break;
+    }
+    case rskBOX:
+        if (s.Filled)
+            o << "<rect x='" << s.Corners.Left << "' y='" << s.Corners.Top << "' width='"
+              << s.Corners.Width() + 1 << "' height='" << s.Corners.Height() + 1 << "' fill='black'/>";
+        o << "<rect x='" << x1 << "' y='" << y1 << "' width='" << s.Corners.Width() << "' height='"
+          << s.Corners.Height() << "' fill='none' " << Stroke << "/>";
+        break;
+    case rskELLIPSE:
+        o << "<ellipse cx='" << (x1 + x2) / 2 << "' cy='" << (y1 + y2) / 2 << "' rx='" << (x2 - x1) / 2
+          << "' ry='" << (y2 - y1) / 2 << "' " << Fill << " " << Stroke << "/>";
+        break;
+    case rskARC: {
+        const double rx = (x2 - x1) / 2, ry = (y2 - y1) / 2, cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+        // Counter-clockwise on the screen from the start angle's ray to the end angle's.
+        const auto Ray = [&](double a) {
+            const double px = s.Corners.Left + std::trunc(std::cos(a) * rx + rx) + 0.5 - cx;
+            const double py = s.Corners.Top + std::trunc(std::sin(a) * ry + ry) + 0.5 - cy;
+            return std::atan2(py, px);
+        };
+        double t1 = Ray(s.a1), t2 = Ray(s.a2);
+        double sweep = t1 - t2; // screen angles grow clockwise
+        while (sweep <= 0)
+            sweep += 2 * M_PI;
+        const auto Pt = [&](double t) {
+            // The point of the ellipse on the ray of screen angle t.
+            const double c = std::cos(t), sn = std::sin(t);
+            const double r = 1 / std::sqrt(c * c / (rx * rx) + sn * sn / (ry * ry));
+            return std::pair{cx + r * c, cy + r * sn};
+        };
+        const auto [sx, sy] = Pt(t1);
+        const auto [ex, ey] = Pt(t2);
+        o << "<path stroke-linecap='" << (s.Pen > 1 ? "round" : "butt") << "' d='M" << sx << "," << sy << " A"
+          << rx << "," << ry << " 0 " << (sweep > M_PI ? 1 : 0) << " 0 " << ex << "," << ey
+          << "' fill='none' " << Stroke << "/>";
+        break;
+    }
+    case rskPOLYLINE: {
+        o << "<" << (s.Closed ? "polygon" : "polyline") << " points='";
+        for (const TPoint& p : s.Points)
+            o << p.X + 0.5 << "," << p.Y + 0.5 << " ";
+        o << "' " << Fill << " " << Stroke << " stroke-linejoin='round'/>";
+        break;
+    }
+    default:
+        break;
+    }
+    o << "</g></svg>";
+    return o.str();
+}
+
+// The darkness of every pixel (the coverage on white, times the opacity).
+std::vector<int32_t> Darkness(TRSBitmap& B) {
+    std::vector<int32_t> M;
+    for (int32_t y = 0; y < B.Height(); ++y)
+        for (int32_t x = 0; x < B.Width(); ++x)
+            M.push_back(255 - At(B, x, y).g);
+    return M;
+}
+
+// Intersection over union of two coverages: the sum of the smaller over the sum of the
+// larger, pixel by pixel. A hard mask would hang on the half-covered pixels along every
+// edge, where two good renderers differ by a few levels around one half.
+double IoU(const std::vector<int32_t>& A, const std::vector<int32_t>& B) {
+    int64_t I = 0, U = 0;
+    for (size_t i = 0; i < A.size(); ++i) {
+        I += std::min(A[i], B[i]);
+        U += std::max(A[i], B[i]);
+    }
+    return U ? double(I) / double(U) : 1.0;
+}
+
+TEST(VectDraw, CoverageMatchesLibrsvg) {
+    RS_REQUIRE_TOOLS("rsvg-convert", "convert");
+    TempDir Tmp;
+    double Lowest = 1;
+    std::string LowestName;
+    for (const Shape& s : Table()) {
+        TRSVObjectStore S;
+        TRSVObjectDrawer D(S);
+        const int32_t h = S.AddNewObject(s.Kind, s.Corners, 0, false);
+        S.SetObjPenWidth(h, s.Pen);
+        S.SetObjBeginShape(h, s.Begin);
+        S.SetObjEndShape(h, s.End);
+        S.SetObjBrushColor(h, 0);
+        S.SetObjBrushStyle(h, s.Filled ? TBrushStyle::bsSolid : TBrushStyle::bsClear);
+        S.SetObjArcStartingAngle(h, s.a1);
+        S.SetObjArcEndingAngle(h, s.a2);
+        S.SetObjTransparency(h, s.Transparency);
+        if (!s.Points.empty()) {
+            S.SetObjPolylinePoints(h, s.Points);
+            S.SetObjPolylineClosed(h, s.Closed);
+        }
+        auto Ours = Plain(400, 300, 255);
+        D.DrawObjectsToBitmap(*Ours, true, false);
+        const std::string SvgPath = Tmp.Path() + "/o.svg", Png = Tmp.Path() + "/o.png",
+                          Ppm = Tmp.Path() + "/o.ppm";
+        std::ofstream(SvgPath) << Svg(s);
+        ASSERT_EQ(RunTool({"rsvg-convert", "-o", Png, SvgPath}), 0);
+        ASSERT_EQ(RunTool({"convert", Png, "-background", "white", "-flatten", "-depth", "8", "PPM:" + Ppm}),
+                  0);
+        TRSBitmap Ref;
+        ASSERT_TRUE(ReadPPM(Ppm, Ref));
+        const double v = IoU(Darkness(*Ours), Darkness(Ref));
+        std::printf("  %-20s IoU %.4f\n", s.Name.c_str(), v);
+        if (const char* Dump = std::getenv("RS_VECT_DUMP")) {
+            const std::string Base = std::string(Dump) + "/" + s.Name;
+            std::ofstream f(Base + " ours.ppm", std::ios::binary);
+            f << "P6 400 300 255\n";
+            for (int32_t y = 0; y < 300; ++y)
+                for (int32_t x = 0; x < 400; ++x) {
+                    const TRGB p = At(*Ours, x, y);
+                    f.put(char(p.r)).put(char(p.g)).put(char(p.b));
+                }
+            std::ofstream(Base + ".svg") << Svg(s);
+        }
+        if (v < Lowest)
+            Lowest = v, LowestName = s.Name;
+        EXPECT_GE(v, s.MinIoU) << s.Name;
+    }
+    std::printf("  lowest IoU %.4f (%s)\n", Lowest, LowestName.c_str());
+}
+
+// A picture stretched without resampling lands on the pixels ImageMagick's point filter
+// picks for the same box.
+TEST(VectDraw, PictureWithoutResamplingMatchesPointResize) {
+    RS_REQUIRE_TOOLS("convert");
+    TempDir Tmp;
+    TRSBitmap Pic;
+    Pic.Allocate(7, 5, TRSPixelFormat::rs24RGB);
+    std::ofstream f(Tmp.Path() + "/p.ppm", std::ios::binary);
+    f << "P6 7 5 255\n";
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 7; ++x) {
+            const TRGB c{uint8_t(x * 36), uint8_t(y * 60), uint8_t((x * 7 + y * 13) * 5)};
+            Pic.SetPixels_rs24RGB(x, y, c);
+            f.put(char(c.r)).put(char(c.g)).put(char(c.b));
+        }
+    f.close();
+    for (const TSize Size : {TSize{23, 17}, TSize{5, 3}, TSize{14, 10}}) {
+        TRSVObjectStore S;
+        TRSVObjectDrawer D(S);
+        D.BitmapResampleFilter = TResampleFilter::rfNone;
+        const int32_t h = S.AddNewObject(rskBITMAP, {3, 2, 3 + Size.cx - 1, 2 + Size.cy - 1}, 0, false);
+        S.SetObjBitmap(h, &Pic);
+        auto Ours = Plain(40, 30, 255);
+        D.DrawObjectsToBitmap(*Ours, false, false);
+        const std::string Out = Tmp.Path() + "/r.ppm";
+        ASSERT_EQ(RunTool({"convert", Tmp.Path() + "/p.ppm", "-filter", "point", "-resize",
+                           std::to_string(Size.cx) + "x" + std::to_string(Size.cy) + "!", "PPM:" + Out}),
+                  0);
+        TRSBitmap Ref;
+        ASSERT_TRUE(ReadPPM(Out, Ref));
+        int Diff = 0;
+        for (int32_t y = 0; y < Size.cy; ++y)
+            for (int32_t x = 0; x < Size.cx; ++x)
+                Diff += !(At(*Ours, x + 3, y + 2) == At(Ref, x, y));
+        EXPECT_EQ(Diff, 0) << Size.cx << "x" << Size.cy;
+        EXPECT_EQ(At(*Ours, 2, 2), (TRGB{255, 255, 255}));
+    }
+}
+
+} // namespace rs::test::draw_test

@@ -1,0 +1,362 @@
+// The vector-object view offscreen: the vector interaction set and the view's own, the
+// measure coefficients and the measured value, the in-use mark of internal views, and mouse
+// editing through the view's handlers: stamping and dragging new objects, squares, resizing
+// with the aspect kept, moves kept inside the bitmap, polylines ended and closed, points
+// removed, picking by distance, range selection, the upper object, transparent picture
+// pixels, and extended objects told of the pointer.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "offscreen_view.h"
+#include "rssettings.h"
+#include "rsstartup.h"
+#include "rsvect.h"
+#include "rsxbitmaps.h"
+
+namespace rs::test::view_test {
+
+using enum TRSMouseInteractVtItem;
+using enum TRSVObjectKind;
+using enum TShiftStateItem;
+using VT = TRSMouseInteractVt;
+
+// A 300 x 200 view whose client points are the pixels of its 300 x 200 image.
+std::unique_ptr<TRastrumVect> MakeView() {
+    auto v = TopLeftView<TRastrumVect>(300, 200);
+    TRSDisplayOptions o = v->DisplayOptions();
+    o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
+    v->SetDisplayOptions(o);
+    v->RSBitmap()->Allocate(300, 200, TRSPixelFormat::rs24RGB);
+    v->RSBitmap()->Fill(static_cast<double>(0xFFFFFF));
+    v->Update();
+    EXPECT_EQ(v->XBmp2Scr(10), 10);
+    return v;
+}
+
+void Drag(TRastrumVect& v, TPoint From, TPoint To, TShiftState Mods = {}) {
+    v.MouseDown(TMouseButton::mbLeft, Mods + TShiftState{ssLeft}, From.X, From.Y);
+    v.MouseMove(Mods + TShiftState{ssLeft}, (From.X + To.X) / 2, (From.Y + To.Y) / 2);
+    v.MouseMove(Mods + TShiftState{ssLeft}, To.X, To.Y);
+    v.MouseUp(TMouseButton::mbLeft, Mods, To.X, To.Y);
+}
+
+void Click(TRastrumVect& v, TPoint P, TShiftState Mods = {}) {
+    v.MouseDown(TMouseButton::mbLeft, Mods + TShiftState{ssLeft}, P.X, P.Y);
+    v.MouseUp(TMouseButton::mbLeft, Mods, P.X, P.Y);
+}
+
+void DoubleClick(TRastrumVect& v, TPoint P) {
+    v.MouseDown(TMouseButton::mbLeft, TShiftState{ssLeft, ssDouble}, P.X, P.Y);
+    v.MouseUp(TMouseButton::mbLeft, TShiftState{ssDouble}, P.X, P.Y);
+}
+
+TRect Corners(TRastrumVect& v, int32_t h) {
+    TRect R;
+    v.Objects().GetObjRect(h, R);
+    return R;
+}
+
+class VectView : public ::testing::Test {
+  protected:
+    TRSStaticUnitsScope Started;
+};
+
+TEST_F(VectView, InteractionSetTable) {
+    auto v = MakeView();
+    struct Case {
+        VT From, Request, Result;
+    };
+    const Case Cases[] = {
+        {VT{miPutLine}, VT{miPutBox}, VT{miPutBox}},
+        {VT{}, VT{miPutLine, miPutBox}, VT{miPutLine}},
+        {VT{miPutBox}, VT{}, VT{}},
+        {VT{}, VT{miPutBox, miUnStampMode}, VT{miPutBox, miUnStampMode}},
+        {VT{miPutBox}, VT{miPutBox, miObjectSelect}, VT{miObjectSelect}},
+    };
+    for (const Case& c : Cases) {
+        v->SetMouseInteractVt(c.From);
+        v->SetMouseInteractVt(c.Request);
+        EXPECT_EQ(v->MouseInteractVt(), c.Result);
+    }
+    // Measuring keeps the view's own interactions; another vector one turns them off, and
+    // turning them on again leaves only the measuring items.
+    v->SetMouseInteractVt(VT{});
+    const TRSMouseInteract Zoom{TRSMouseInteractItems::miZoom};
+    v->SetMouseInteractGeneral(Zoom);
+    v->SetMouseInteractVt(VT{miLineLen});
+    EXPECT_EQ(v->MouseInteractGeneral(), Zoom);
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    EXPECT_EQ(v->MouseInteractGeneral(), TRSMouseInteract{});
+    v->SetMouseInteractGeneral(Zoom);
+    EXPECT_EQ(v->MouseInteractVt(), VT{});
+    v->SetMouseInteractVt(VT{miArea});
+    v->SetMouseInteractGeneral(Zoom);
+    EXPECT_EQ(v->MouseInteractVt(), VT{miArea});
+}
+
+TEST_F(VectView, MeasuringAndInternalViews) {
+    auto v = MakeView();
+    v->SetScaleFactor(2);
+    EXPECT_DOUBLE_EQ(v->MeasureCoefX(), 2);
+    EXPECT_DOUBLE_EQ(v->MeasureCoefY(), 2);
+    v->SetScaleFactor(1);
+    v->Select(10, 10, 20, 20);
+    ASSERT_GE(v->PolySelCount(), 4);
+    EXPECT_DOUBLE_EQ(v->GetSelectionLen(), 40);
+    EXPECT_DOUBLE_EQ(v->GetSelectionArea(), 100);
+    // 40 pixels of selection measure 10 units: a quarter per pixel.
+    v->SetScaleFromSelectionLen(10);
+    EXPECT_DOUBLE_EQ(v->ScaleFactor(), 0.25);
+    EXPECT_DOUBLE_EQ(v->GetSelectionLen(), 10);
+    v->SetScaleFactor(1);
+    // The hint: a value of 0 after 12.5 shows 12.5.
+    v->SetMouseInteractVt(VT{miLineLen});
+    v->SetScaleFactor(12.5 / 40);
+    std::string Text;
+    EXPECT_DOUBLE_EQ(v->MeasureHintValue(&Text), 12.5);
+    EXPECT_EQ(Text, "12.50 " + GetGlobalSettings()->MeasureUnits()[0]);
+    v->Deselect();
+    EXPECT_DOUBLE_EQ(v->MeasureHintValue(), 12.5);
+    // Internal views leave the in-use mark as it was.
+    GetGlobalSettings()->SetRSVectBeingUsed(false);
+    auto Internal = TRastrumVect::CreateInternal();
+    EXPECT_FALSE(GetGlobalSettings()->RSVectBeingUsed());
+    auto Public = TRastrumView::Create<TRastrumVect>();
+    EXPECT_TRUE(GetGlobalSettings()->RSVectBeingUsed());
+}
+
+TEST_F(VectView, StampingAndDraggingNewObjects) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    std::vector<int32_t> New;
+    v->OnNewObject = [&](TObject*, int32_t h) { New.push_back(h); };
+    v->SetMouseInteractVt(VT{miPutBox});
+    v->CenterNewObjects = true;
+    Click(*v, {100, 100});
+    ASSERT_EQ(S.ObjectsCount(), 1);
+    EXPECT_EQ(Corners(*v, 0), TRect(69, 69, 132, 132)); // 64 x 64 around the click
+    EXPECT_EQ(S.GetObjWidth(0), 64);
+    EXPECT_EQ(S.GetObjKind(0), rskBOX);
+    EXPECT_EQ(New, (std::vector<int32_t>{0}));
+    EXPECT_TRUE(S.IsSelObject(0));
+    v->SetMouseInteractVt(VT{miPutBox, miUnStampMode});
+    Click(*v, {50, 50});
+    EXPECT_EQ(S.ObjectsCount(), 1); // no stamp
+    // A Ctrl-drag makes a square, a plain one follows the mouse.
+    Drag(*v, {10, 10}, {50, 30}, TShiftState{ssCtrl});
+    ASSERT_EQ(S.ObjectsCount(), 2);
+    EXPECT_EQ(Corners(*v, 1), TRect(10, 10, 50, 50));
+    v->SetMouseInteractVt(VT{miPutEllipse});
+    Drag(*v, {60, 20}, {20, 40});
+    EXPECT_EQ(Corners(*v, 2), TRect(20, 20, 60, 40)); // ordered
+    v->SetMouseInteractVt(VT{miPutLine});
+    Drag(*v, {60, 20}, {20, 40});
+    EXPECT_EQ(Corners(*v, 3), TRect(60, 20, 20, 40)); // a line keeps its direction
+}
+
+TEST_F(VectView, GripsResizeKeepAspectAndMovesStayInside) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    const int32_t h = S.AddNewObject(rskBOX, {0, 0, 100, 50}, 0, false);
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    S.AddSelObject(h);
+    // Alt-drag of the right grip by 20: the height follows the width.
+    Drag(*v, {100, 25}, {120, 25}, TShiftState{ssAlt});
+    EXPECT_EQ(Corners(*v, h), TRect(0, 0, 120, 60));
+    // The same with the program holding Alt for the user.
+    TRSShiftLock Lock;
+    Lock.Include(TRSShiftLockItem::rsssAlt_MaintainAR);
+    v->SetShiftKeyLock(Lock);
+    Drag(*v, {120, 30}, {60, 30});
+    EXPECT_EQ(Corners(*v, h), TRect(0, 0, 60, 30));
+    v->SetShiftKeyLock({});
+    // A move that would leave the bitmap is refused when moving out is off.
+    v->AllowOutOfBitmapMoving = false;
+    Drag(*v, {45, 0}, {35, 0}); // on the top edge away from grips: a translation
+    EXPECT_EQ(Corners(*v, h), TRect(0, 0, 60, 30));
+    Drag(*v, {45, 0}, {55, 5});
+    EXPECT_EQ(Corners(*v, h), TRect(10, 5, 70, 35));
+}
+
+TEST_F(VectView, PolylinesEndCloseAndLosePoints) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    v->SetMouseInteractVt(VT{miPutPolyLine});
+    v->PolylineClosingMode = TRSPolylineClosingMode::rscmOnNearFinish;
+    const int32_t d = GetGlobalSettings()->PolygonAutoCloseDistance();
+    // Ends on the double click; the last point 9 px from the first closes it.
+    Click(*v, {20, 20});
+    Click(*v, {80, 20});
+    DoubleClick(*v, {20 + d - 1, 20});
+    ASSERT_EQ(S.ObjectsCount(), 1);
+    EXPECT_EQ(v->Inserting(), rskNONE);
+    EXPECT_TRUE(S.GetObjPolylineClosed(0));
+    // 10 px away it stays open.
+    Click(*v, {20, 100});
+    Click(*v, {80, 100});
+    DoubleClick(*v, {20 + d, 100});
+    ASSERT_EQ(S.ObjectsCount(), 2);
+    EXPECT_FALSE(S.GetObjPolylineClosed(1));
+    // Ctrl-click on a point of the selected polyline removes it while more than 2 remain.
+    TRSBitmap Shot;
+    Shot.Allocate(300, 200, TRSPixelFormat::rs24RGB);
+    v->SetMouseInteractVt(VT{miEditPolyline});
+    S.UnSelAllObjects();
+    S.AddSelObject(1);
+    ASSERT_EQ(S.GetObjPolylinePointsCount(1), 3);
+    v->PaintToEx(Shot, nullptr, true, true); // the drawn points
+    Click(*v, {80, 100}, TShiftState{ssCtrl});
+    EXPECT_EQ(S.GetObjPolylinePointsCount(1), 2);
+    v->PaintToEx(Shot, nullptr, true, true);
+    Click(*v, {20, 100}, TShiftState{ssCtrl});
+    EXPECT_EQ(S.GetObjPolylinePointsCount(1), 2);
+}
+
+TEST_F(VectView, PickingAndRangeSelection) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    const int32_t a = S.AddNewObject(rskBOX, {10, 10, 60, 60}, 0, false);
+    const int32_t b = S.AddNewObject(rskBOX, {30, 30, 80, 80}, 0, false);
+    for (const int32_t h : {a, b})
+        S.SetObjBrushStyle(h, TBrushStyle::bsSolid);
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    double Dist = 0;
+    EXPECT_EQ(v->FindObjectAt(40, 40, Dist), b); // the upper of two filled boxes
+    EXPECT_EQ(Dist, 0);
+    // 6 px from everything with a limit of 5 selects nothing.
+    v->MaxSelectionDistance = 5;
+    Click(*v, {86, 50});
+    EXPECT_EQ(S.SelObjectsCount(), 0);
+    Click(*v, {84, 50});
+    EXPECT_EQ(S.SelObjects(), (std::vector<int32_t>{b}));
+    // A dragged rectangle takes the objects wholly inside it.
+    const int32_t c = S.AddNewObject(rskBOX, {200, 100, 220, 120}, 0, false);
+    Drag(*v, {150, 90}, {250, 150});
+    EXPECT_EQ(S.SelObjects(), (std::vector<int32_t>{c}));
+    // A transparent pixel of a picture is not a hit.
+    TRSBitmap Pic;
+    Pic.Allocate(10, 10, TRSPixelFormat::rs24RGB);
+    Pic.AlphaChannel()->Fill(255.0);
+    Pic.AlphaChannel()->FillRect(0, 0, 9, 4, 0.0); // the upper half transparent
+    Pic.AlphaChannel()->SetFull(false);
+    const int32_t p = S.AddNewObject(rskBITMAP, {150, 150, 160, 160}, 0, false);
+    S.SetObjBitmap(p, &Pic);
+    v->MaxSelectionDistance = -1;
+    EXPECT_NE(v->FindObjectAt(155, 151, Dist), p);
+    EXPECT_EQ(v->FindObjectAt(155, 158, Dist), p);
+}
+
+TEST_F(VectView, GripsAndRubberBandsAreDrawnOverTheImage) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    const int32_t h = S.AddNewObject(rskBOX, {40, 40, 120, 100}, 0x0000FF, false);
+    TRSBitmap Shot;
+    Shot.Allocate(300, 200, TRSPixelFormat::rs24RGB);
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_EQ(Shot.GetPixels_rs24RGB(120, 70), (TRGB{0, 0, 255})); // the red right edge
+    S.AddSelObject(h);
+    v->PaintToEx(Shot, nullptr, true, true);
+    const TRGB Grip = Shot.GetPixels_rs24RGB(119, 69); // inside the right grip
+    EXPECT_GT(Grip.g, 150);                            // the grip's yellow over the edge
+    EXPECT_GT(Grip.r, 150);
+    // While a box is dragged into place, its rubber band shows; not after the release.
+    v->SetMouseInteractVt(VT{miPutBox});
+    v->MouseDown(TMouseButton::mbLeft, TShiftState{ssLeft}, 150, 120);
+    v->MouseMove(TShiftState{ssLeft}, 200, 160);
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_LT(Shot.GetPixels_rs24RGB(150, 140).g, 100);
+    v->MouseUp(TMouseButton::mbLeft, {}, 200, 160);
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    S.UnSelAllObjects();
+    S.SetObjPenColor(1, 0xFFFFFF); // the new box drawn white: nothing but the band was dark
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_EQ(Shot.GetPixels_rs24RGB(150, 140), (TRGB{255, 255, 255}));
+}
+
+// Anchored to layers, an object on layer 2 is drawn only while layer 2 is composed, so a
+// hidden layer 2 hides it, and the layer above covers it.
+TEST_F(VectView, AnchoredObjectsAreDrawnWithTheirLayer) {
+    auto v = MakeView();
+    AddLayerBoxes(*v, {{0, 0, 300, 200}, {0, 0, 300, 200}});
+    TRSVObjectStore& S = v->Objects();
+    const int32_t h = S.AddNewObject(rskBOX, {20, 20, 80, 80}, 0x0000FF, false);
+    S.SetObjBrushStyle(h, TBrushStyle::bsSolid);
+    S.SetObjBrushColor(h, 0x0000FF);
+    S.SetObjLayer(h, 2);
+    std::vector<int32_t> Passes;
+    v->Drawer().OnBeforeDrawObject = [&](TObject*, int32_t, TRSBitmap&, TRSCanvas*, const TRect&, bool,
+                                         bool&) { Passes.push_back(1); };
+    TRSBitmap Shot;
+    Shot.Allocate(300, 200, TRSPixelFormat::rs24RGB);
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_EQ(Passes.size(), 1u);
+    EXPECT_EQ(Shot.GetPixels_rs24RGB(50, 50), (TRGB{0, 0, 255}));
+    v->GetLayer(2)->SetVisible(false);
+    v->Update();
+    Passes.clear();
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_TRUE(Passes.empty());
+    EXPECT_NE(Shot.GetPixels_rs24RGB(50, 50), (TRGB{0, 0, 255}));
+    // On layer 1 it lies under layer 2's opaque picture.
+    v->GetLayer(2)->SetVisible(true);
+    S.SetObjLayer(h, 1);
+    v->Update();
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_NE(Shot.GetPixels_rs24RGB(50, 50), (TRGB{0, 0, 255}));
+    // Without anchoring it is drawn over everything.
+    v->Drawer().ObjAnchorToLayers = false;
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_EQ(Shot.GetPixels_rs24RGB(50, 50), (TRGB{0, 0, 255}));
+}
+
+// An extended kind that writes down what it is told.
+struct Recorder : TRSExtendedObject {
+    static inline std::vector<std::string>* Log = nullptr;
+    void MouseEnter() override {
+        TRSExtendedObject::MouseEnter();
+        Log->push_back("enter");
+    }
+    void MouseLeave() override {
+        TRSExtendedObject::MouseLeave();
+        Log->push_back("leave");
+    }
+    void MouseMove(TShiftState, int32_t, int32_t) override { Log->push_back("move"); }
+    void MouseDown(TMouseButton, TShiftState, int32_t, int32_t) override { Log->push_back("down"); }
+    void MouseUp(TMouseButton, TShiftState, int32_t, int32_t) override { Log->push_back("up"); }
+    void Draw(TRSBitmap& B, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool, double, double) override {
+        for (int32_t y = std::max(y1, 0); y <= y2 && y < B.Height(); ++y)
+            for (int32_t x = std::max(x1, 0); x <= x2 && x < B.Width(); ++x)
+                B.SetPixels_rs24RGB(x, y, TRGB{0, 0, 255});
+    }
+};
+
+TEST_F(VectView, ExtendedObjectsDrawAndHearThePointer) {
+    std::vector<std::string> Log;
+    Recorder::Log = &Log;
+    RegisterExtendedObjectClass("TRecorder", [] { return std::make_unique<Recorder>(); });
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    S.SetObjKind(RSV_TEMPLATE, rskEXTENDED);
+    S.SetExtendedObjectToPut("TRecorder");
+    const int32_t h = S.AddNewObject(rskEXTENDED, {50, 50, 100, 100}, 0, false);
+    ASSERT_NE(S.GetObjExtendedObject(h), nullptr);
+    EXPECT_EQ(S.GetObjExtendedObject(h)->Parent(), v.get());
+    TRSBitmap Shot;
+    Shot.Allocate(300, 200, TRSPixelFormat::rs24RGB);
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_EQ(Shot.GetPixels_rs24RGB(75, 75), (TRGB{0, 0, 255}));
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    v->MouseMove({}, 10, 10);
+    v->MouseMove({}, 70, 70);
+    v->MouseMove({}, 72, 72);
+    v->MouseDown(TMouseButton::mbLeft, TShiftState{ssLeft}, 72, 72);
+    v->MouseUp(TMouseButton::mbLeft, {}, 72, 72);
+    v->MouseMove({}, 150, 150);
+    EXPECT_EQ(Log, (std::vector<std::string>{"enter", "move", "move", "down", "up", "leave"}));
+    Recorder::Log = nullptr;
+}
+
+} // namespace rs::test::view_test

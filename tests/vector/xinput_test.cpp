@@ -1,0 +1,186 @@
+// The vector-object view shown under a virtual X display and driven by xdotool: a click
+// stamps a box, a Ctrl-drag makes a square, a polyline ends on a double click and closes
+// near its start, a click on an edge selects, a grip drag keeps the aspect, a move out of the
+// bitmap is refused, an extended object hears the pointer; the records are checked after
+// each step and the window's picture is compared with a golden one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "golden_png.h"
+#include "offscreen_view.h"
+#include "qtapp.h"
+#include "required_tool.h"
+#include "rssettings.h"
+#include "rsvect.h"
+#include "rsxbitmaps.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+#include "xvfb_rerun.h"
+
+namespace rs::test::xinput_test {
+
+using enum TRSMouseInteractVtItem;
+using VT = TRSMouseInteractVt;
+
+// An extended kind that fills its box and writes down what it is told.
+struct Recorder : TRSExtendedObject {
+    static inline std::vector<std::string>* Log = nullptr;
+    void MouseEnter() override {
+        TRSExtendedObject::MouseEnter();
+        if (Log)
+            Log->push_back("enter");
+    }
+    void MouseLeave() override {
+        TRSExtendedObject::MouseLeave();
+        if (Log)
+            Log->push_back("leave");
+    }
+    void MouseMove(TShiftState, int32_t, int32_t) override {
+        if (Log)
+            Log->push_back("move");
+    }
+    void Draw(TRSBitmap& B, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool, double, double) override {
+        for (int32_t y = std::max(y1, 0); y <= y2 && y < B.Height(); ++y)
+            for (int32_t x = std::max(x1, 0); x <= x2 && x < B.Width(); ++x)
+                B.SetPixels_rs24RGB(x, y, TRGB{40, 160, 40});
+    }
+};
+
+class VectX : public ::testing::Test {
+  protected:
+    TRSStaticUnitsScope Started;
+};
+
+TEST(VectXRun, RealInputUnderXvfb) {
+    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import");
+    test::RerunUnderXvfb("VectXXChild.*", "RS_VECT_X_CHILD", {"-s", "-screen 0 1280x1024x24"},
+                         {{"QT_STYLE_OVERRIDE", "Fusion"}});
+}
+
+RS_XVFB_CHILD_TEST_F(VectX, PlaceSelectAndEnterPolylines, "RS_VECT_X_CHILD") {
+    RS_REQUIRE_TOOLS("xdotool", "import");
+    auto v = TopLeftView<TRastrumVect>(300, 200);
+    v->RSBitmap()->Allocate(300, 200, TRSPixelFormat::rs24RGB);
+    v->RSBitmap()->Fill(static_cast<double>(0xFFFFFF));
+    TRSVObjectStore& S = v->Objects();
+    S.SetObjPenColor(RSV_TEMPLATE, 0x0000C0);
+    S.SetObjPenWidth(RSV_TEMPLATE, 2);
+    v->Show();
+    v->Update();
+    ProcessGuiEvents(300);
+    const std::string win = std::to_string(v->WindowId());
+    ASSERT_NE(v->WindowId(), 0u);
+    const auto xdo = [](std::vector<std::string> Args) { test::Xdo(std::move(Args), 120); };
+    const auto At = [&](int x, int y) {
+        xdo({"mousemove", "--window", win, std::to_string(x), std::to_string(y)});
+    };
+    const auto Rect = [&](int32_t h) {
+        TRect R;
+        S.GetObjRect(h, R);
+        return R;
+    };
+    xdo({"windowfocus", "--sync", win});
+
+    // A click stamps a 64 x 64 box centred on it; with the stamp mode off, nothing.
+    v->SetMouseInteractVt(VT{miPutBox});
+    v->CenterNewObjects = true;
+    At(100, 100);
+    xdo({"click", "1"});
+    ProcessGuiEvents(700);
+    ASSERT_EQ(S.ObjectsCount(), 1);
+    EXPECT_EQ(Rect(0), TRect(69, 69, 132, 132));
+    v->SetMouseInteractVt(VT{miPutBox, miUnStampMode});
+    At(240, 160);
+    xdo({"click", "1"});
+    ProcessGuiEvents(700);
+    EXPECT_EQ(S.ObjectsCount(), 1);
+
+    // A Ctrl-drag makes a square.
+    At(10, 10);
+    xdo({"keydown", "ctrl"});
+    xdo({"mousedown", "1"});
+    At(30, 20);
+    At(50, 30);
+    xdo({"mouseup", "1"});
+    xdo({"keyup", "ctrl"});
+    ProcessGuiEvents(200);
+    ASSERT_EQ(S.ObjectsCount(), 2);
+    EXPECT_EQ(Rect(1), TRect(10, 10, 50, 50));
+
+    // A polyline: single clicks, then a double click 9 pixels from the start closes it.
+    v->SetMouseInteractVt(VT{miPutPolyLine});
+    v->PolylineClosingMode = TRSPolylineClosingMode::rscmOnNearFinish;
+    const int d = GetGlobalSettings()->PolygonAutoCloseDistance();
+    for (const auto& [x, y] : {std::pair{200, 20}, std::pair{270, 40}, std::pair{250, 110}}) {
+        At(x, y);
+        xdo({"click", "1"});
+        ProcessGuiEvents(700); // the next press is no double click
+    }
+    At(200 + d - 1, 20);
+    xdo({"click", "--repeat", "2", "--delay", "60", "1"});
+    ProcessGuiEvents(300);
+    ASSERT_EQ(S.ObjectsCount(), 3);
+    EXPECT_EQ(v->Inserting(), TRSVObjectKind::rskNONE);
+    EXPECT_TRUE(S.GetObjPolylineClosed(2));
+    EXPECT_EQ(S.GetObjPolylinePointsCount(2), 4);
+
+    // A click on the edge of the first box selects it alone.
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    At(100, 69);
+    xdo({"click", "1"});
+    ProcessGuiEvents(400);
+    EXPECT_EQ(S.SelObjects(), (std::vector<int32_t>{0}));
+
+    // The right grip of the selected box dragged by 20 with the program holding Alt: the
+    // height follows the width (Alt itself is often the window manager's).
+    TRSShiftLock Lock;
+    Lock.Include(TRSShiftLockItem::rsssAlt_MaintainAR);
+    v->SetShiftKeyLock(Lock);
+    S.SetObjRect(0, {69, 69, 169, 119}, false);
+    ProcessGuiEvents(100);
+    At(169, 94);
+    xdo({"mousedown", "1"});
+    At(179, 94);
+    At(189, 94);
+    xdo({"mouseup", "1"});
+    ProcessGuiEvents(200);
+    EXPECT_EQ(Rect(0), TRect(69, 69, 189, 129));
+    v->SetShiftKeyLock({});
+    // Dragged by its edge out of the bitmap: refused while moving out is off.
+    v->AllowOutOfBitmapMoving = false;
+    At(150, 69); // on the top edge, away from its grips
+    xdo({"mousedown", "1"});
+    At(210, 69);
+    At(270, 69); // the right side would reach 309 of 300
+    xdo({"mouseup", "1"});
+    ProcessGuiEvents(700);
+    EXPECT_EQ(Rect(0), TRect(129, 69, 249, 129)); // the first step taken, the second refused
+
+    // An extended object hears the pointer come, move and go.
+    std::vector<std::string> Log;
+    Recorder::Log = &Log;
+    RegisterExtendedObjectClass("TRecorder", [] { return std::make_unique<Recorder>(); });
+    S.SetObjKind(RSV_TEMPLATE, TRSVObjectKind::rskEXTENDED);
+    S.SetExtendedObjectToPut("TRecorder");
+    S.AddNewObject(TRSVObjectKind::rskEXTENDED, {220, 140, 280, 190}, 0, false);
+    ProcessGuiEvents(100);
+    At(200, 170);
+    At(240, 160);
+    At(250, 165);
+    At(200, 170);
+    ProcessGuiEvents(200);
+    EXPECT_EQ(Log, (std::vector<std::string>{"enter", "move", "move", "leave"}));
+    Recorder::Log = nullptr;
+
+    // What the window shows.
+    TempDir dir;
+    const std::string shot = dir.File("vect.ppm");
+    ASSERT_EQ(RunTool({"import", "-window", win, "-depth", "8", "PPM:" + shot}), 0);
+    ExpectFileMatchesGolden(shot, "vector/vect_xinput.png");
+}
+
+} // namespace rs::test::xinput_test

@@ -1,0 +1,197 @@
+#pragma once
+// The vector-object view: an image view that keeps vector objects over its image (the store),
+// draws them over the composed image, measures with them, and places, selects, moves and
+// resizes them with the mouse.
+#include "rastrumview.h"
+#include "rsvectdraw.h"
+#include "rsvectmeasure.h"
+#include "rsvectobjects.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace rs {
+
+// Bit order of the vector interaction set (stored as three bytes).
+enum class TRSMouseInteractVtItem : uint8_t {
+    miArea = 0,
+    miLineLen = 1,
+    miPutLine = 2,
+    miPutBox = 3,
+    miPutEllipse = 4,
+    miPutBitmap = 5,
+    miPutText = 6,
+    miObjectSelect = 7,
+    miDragLen = 8,
+    miPutRuler = 9,
+    miPutPolyLine = 10,
+    miPutAngle = 11,
+    miPutMemo = 12,
+    miPutLineLabel = 13,
+    miEditPolyline = 14,
+    miUnStampMode = 15,
+    miPutExtendedObject = 16,
+};
+using TRSMouseInteractVt = TSet<TRSMouseInteractVtItem, 24>;
+
+enum class TRSVGripping : uint8_t {
+    rsgrNone,
+    rsgrTopLeft,
+    rsgrBottomRight,
+    rsgrTranslation,
+    rsgrTopRight,
+    rsgrBottomLeft,
+    rsgrLeft,
+    rsgrRight,
+    rsgrUpper,
+    rsgrBottom,
+    rsgrAngle0,
+    rsgrAngle1,
+    rsgrAngle2,
+};
+
+enum class TRSPolylineEndingMode : uint8_t { rsemDoubleClick, rsemManual, rsemMouseUp };
+enum class TRSVValType : uint8_t { rsvtArea, rsvtLength };
+
+using TRSVObjectEvent = std::function<void(TObject* Sender, int32_t hobj)>;
+using TRSVObjectMoveResizeEvent =
+    std::function<void(TObject* Sender, int32_t hobj, int32_t Grip, int32_t& OffsetX, int32_t& OffsetY)>;
+using TRSOnPresentMeasure =
+    std::function<void(TObject* Sender, std::string& Text, double Value, TRSVValType ValType)>;
+
+class TRastrumVect : public TRastrumView, public IRSVectHost {
+  public:
+    explicit TRastrumVect(TComponent* AOwner = nullptr);
+    ~TRastrumVect() override;
+    // Also marks in the global settings that a vector view is in use.
+    void Init() override;
+    // A view for internal use (loading and saving object files, previews): made like any
+    // other but leaving the settings' in-use mark as it was.
+    static std::unique_ptr<TRastrumVect> CreateInternal(TComponent* AOwner = nullptr);
+
+    TRSVObjectStore& Objects() { return fStore; }
+    TRSVObjectDrawer& Drawer() { return fDrawer; }
+    TRSVMeasure& Measure() { return fMeasure; }
+
+    // ---- interactions ----
+    TRSMouseInteractVt MouseInteractVt() const { return fMouseInteractVt; }
+    // Adding one item switches to it alone (miUnStampMode kept); a vector interaction other
+    // than measuring turns the view's own interactions off.
+    void SetMouseInteractVt(TRSMouseInteractVt V);
+    // The view's own interactions: a non-empty set leaves only the measuring items.
+    void SetMouseInteractGeneral(const TRSMouseInteract& Value) override;
+    // Forgets the object under the mouse, the placing and the grip.
+    void CancelInteracts();
+    TRSVGripping ObjGripping() const { return fGripping; }
+    TRSVObjectKind Inserting() const { return fInserting; }
+
+    // ---- measuring ----
+    TRSUnits MUnit() const { return fMeasure.MUnit(); }
+    void SetMUnit(TRSUnits Value) { fMeasure.SetMUnit(Value); }
+    double ScaleFactor() const { return fMeasure.ScaleFactor(); }
+    void SetScaleFactor(double Value);
+    double MeasureCoefX() const { return fMeasure.MeasureCoefX(); }
+    double MeasureCoefY() const { return fMeasure.MeasureCoefY(); }
+    // The coefficients again from the image's resolution.
+    void UpdateDpi();
+    // The length of the view's polygon selection in the unit, closing segments included.
+    double GetSelectionLen();
+    // The selection's area in square units and its centroid in bitmap pixels.
+    double GetSelectionArea();
+    TPoint GetSelectionCentroid() { return CalcSelectionCentroid(); }
+    // The scale from the selection's length in pixels, which measures mm units of MUnit
+    // (a selection without length leaves the scale as it is).
+    void SetScaleFromSelectionLen(double mm);
+    // The value the measure hint shows for the active measuring item: 0 becomes the last
+    // non-zero value. Text: formatted with the unit name (squared for areas), after the
+    // OnPresentMeasure handler.
+    double MeasureHintValue(std::string* Text = nullptr);
+    int32_t FloatDigits = 2;
+    TRSOnPresentMeasure OnPresentMeasure;
+
+    // ---- hit testing ----
+    // The object under a window point (-3 none) among the visible ones; Distance in bitmap
+    // pixels (0 on or inside it). Only objects within MaxSelectionDistance (window pixels;
+    // negative: any distance).
+    int32_t FindObjectAt(int32_t X, int32_t Y, double& Distance);
+    int32_t FindObjectAtEx(int32_t X, int32_t Y, bool SelectableOnly, double& Distance);
+
+    // ---- options ----
+    bool CenterNewObjects = false;
+    int32_t MaxSelectionDistance = -1;
+    int32_t MaxMovingDistance = 1;
+    bool SelectOnMouseDown = true;
+    bool EnableRangeObjectsSelection = true;
+    bool ObjBoxInnerSelectable = false;
+    bool ObjBitmapHandleTransparencyOnSel = true;
+    bool AllowOutOfBitmapMoving = true;
+    bool AllowOutOfBitmapPolylines = false;
+    bool UseCentralGrip = false;
+    int32_t ObjGripSize = 5;
+    TRSPolylineClosingMode PolylineClosingMode = TRSPolylineClosingMode::rscmNever;
+    TRSPolylineEndingMode PolylineEndingMode = TRSPolylineEndingMode::rsemDoubleClick;
+
+    // ---- events ----
+    TNotifyEvent OnSelectObject;
+    TNotifyEvent OnVectorialChanged;
+    TRSVObjectEvent OnNewObject;
+    TRSVObjectEvent OnObjectClick;
+    TRSVObjectEvent OnObjectDblClick;
+    TRSVObjectEvent OnUserSelectObject;
+    TRSVObjectEvent OnUserDeselectObject;
+    TRSVObjectMoveResizeEvent OnObjectMoveResize;
+
+    // ---- the view's hooks ----
+    void PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground, bool drawGadgets) override;
+    // With ObjAnchorToLayers, the objects of each layer are drawn right after that layer.
+    void DoAfterPaintLayer(int32_t LayerIndex, TRSBitmap& Dest, const TRect* UpdRect) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+
+    // ---- what the store asks of the view ----
+    void VectUpdate() override { Update(); }
+    void VectChanged() override;
+    void VectSelectObject() override;
+    void VectCancelInteracts() override { CancelInteracts(); }
+    TRSUnits VectMUnit() const override { return fMeasure.MUnit(); }
+    TObject* VectParent() override { return this; }
+
+  private:
+    TRSVObjectStore fStore;
+    TRSVObjectDrawer fDrawer;
+    TRSVMeasure fMeasure;
+    TRSMouseInteractVt fMouseInteractVt;
+    TRSVObjectKind fInserting = TRSVObjectKind::rskNONE;
+    TRSVGripping fGripping = TRSVGripping::rsgrNone;
+    int32_t fInsertingPolylineObject = -1;
+    int32_t fStartX = 0, fStartY = 0; // drag start, window pixels
+    int32_t fVMoveX = 0, fVMoveY = 0; // drag end, window pixels
+    int32_t flx = 0, fly = 0;         // offset applied, bitmap pixels
+    int32_t fCurPolylineGrip = -1;
+    bool fSelectOnMouseDown_WasSelected = false;
+    bool fDoubleClicking = false;
+    bool fRangeSelecting = false;
+    int32_t fMouseOver = -1;
+    double fLastHintValue = 0;
+
+    TPoint ToBitmap(int32_t X, int32_t Y);
+    TPoint ToWindow(int32_t x, int32_t y);
+    bool Constrained(TShiftState Shift) const;
+    bool KeepAspect(TShiftState Shift, const TRSVObject& O) const;
+    int32_t FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip);
+    void SelectAtPoint(TShiftState Shift, int32_t X, int32_t Y, bool OnMouseDown);
+    void PlaceObject();
+    void DragGrip(TShiftState Shift, int32_t X, int32_t Y);
+    void FinishPolyline(int32_t hobj);
+    void ExtendedMouseOver(TShiftState Shift, int32_t X, int32_t Y);
+    TRSExtendedObject* ExtendedAt(int32_t X, int32_t Y);
+    TRSVWindowMapping Mapping();
+    // The selection grips, the points of the polyline being edited and the rubber band, drawn
+    // over the composed image (the window shows them at the next paint).
+    void PaintGadgets(TRSBitmap& ABitmap);
+};
+
+} // namespace rs

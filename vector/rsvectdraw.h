@@ -1,0 +1,124 @@
+#pragma once
+// Drawing the vector objects of a store into bitmaps: the coordinate mapping, the pen and
+// brush set-up, the scratch path for objects that need transparency, a blend operation, a
+// soft shadow, a highlighter or a target with alpha, the drawing events, and each kind's
+// shape (lines with arrowheads, boxes, highlighter boxes, ellipses, arcs, pictures,
+// polylines, extended objects). Texts, memos, labels, rulers and angles are drawn by the
+// text drawing, which is not part of this unit: until it comes they leave the target as it
+// is and count as drawn over their corners.
+#include "graphics_types.h"
+#include "rsdefs.h"
+#include "rsvectobjects.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace rs {
+
+class TRSBitmap;
+class TRSCanvas;
+
+// The arrowhead of a line end E coming from O (window or bitmap pixels): three points, the
+// apex first. Nothing (false) for rssNone. aw is the base width, ah the length.
+bool CalcArrowHead(TPoint O, TPoint E, TRSVArrowShape Shape, int32_t aw, int32_t ah, TPoint (&Head)[3]);
+
+// The arc of the ellipse inscribed in the corners R (inclusive) from the ray through From to
+// the ray through To, counter-clockwise on the screen (the window system's rule: the end
+// points only give directions from the centre), as points along it. The same rays give a
+// whole ellipse.
+TRSDPointArray RadialArcPoints(const TRect& R, TPoint From, TPoint To);
+
+// (Sender, hobj, destination, destination canvas (may be null), mapped corners, alpha pass,
+// handled).
+using TRSDrawObjectEvent =
+    std::function<void(TObject* Sender, int32_t hobj, TRSBitmap& Destination, TRSCanvas* DestCanvas,
+                       const TRect& DestRect, bool DrawingAlpha, bool& Handled)>;
+
+// Where a view puts the objects of a layer: bitmap pixels of the layer to window pixels.
+// Without a mapper the objects are drawn in bitmap pixels.
+struct TRSVWindowMapping {
+    // Window position of bitmap point (x, y) of layer Layer (the view's mapping when the
+    // objects are not anchored to layers or the layer does not exist).
+    std::function<TPoint(int32_t Layer, int32_t x, int32_t y)> ToWindow;
+    // The window area of a layer (objects outside it are not drawn).
+    std::function<TRect(int32_t Layer)> WindowArea;
+    double Zoom = 100.0; // per cent
+};
+
+class TRSVObjectDrawer {
+  public:
+    explicit TRSVObjectDrawer(TRSVObjectStore& Store);
+    ~TRSVObjectDrawer();
+    TRSVObjectDrawer(const TRSVObjectDrawer&) = delete;
+    TRSVObjectDrawer& operator=(const TRSVObjectDrawer&) = delete;
+
+    // ---- settings (the view's properties) ----
+    bool AllObjectsHidden = false;
+    bool ObjAntialias = true;
+    bool ObjGraphicRender = false;
+    bool ObjAnchorToLayers = false;
+    bool ZoomObjectsWidth = true; // pen widths follow the zoom (and the supersampling)
+    // While the mouse drags: no antialiasing, no scratch path.
+    bool FastDrawing = false;
+    bool ObjEnableFastDrawing = true;
+    // The view is not stable (pictures stretch without resampling).
+    bool ViewUnstable = false;
+    TResampleFilter BitmapResampleFilter = TResampleFilter::rfNone;
+    TRSDrawObjectEvent OnBeforeDrawObject;
+    TRSDrawObjectEvent OnAfterDrawObject;
+    TObject* Sender = nullptr;
+
+    // ---- figures ----
+    // Objects drawn by the last pass.
+    int32_t ObjDrawed() const { return fObjDrawed; }
+    // Objects that went through the scratch bitmap since creation (path A or B).
+    int64_t ScratchDraws() const { return fScratchDraws; }
+
+    // Draws every object (hobj -3) or one, bottom first, onto Target (rs24RGB, with or
+    // without alpha channel; another format is drawn through a 24-bit copy). LayerFilter -1:
+    // no filter (with anchoring, each object's own layer). With Mapping the objects are
+    // mapped to window pixels, else drawn in bitmap pixels.
+    void DrawObjects(TRSBitmap& Target, bool UseROI, int32_t LayerFilter, int32_t hobj, bool Antialias,
+                     const TRSVWindowMapping* Mapping = nullptr);
+    // DrawToBitmap: graphic render while antialiasing and not dragging, a target converted
+    // to rs24RGB with AdaptBitmapPixelFormat, an empty target allocated at right + 1 by
+    // bottom + 1 of the store's ObjectsExtents, then DrawObjects in bitmap pixels.
+    void DrawToBitmap(TRSBitmap& Target, bool Antialias, bool AdaptBitmapPixelFormat, int32_t LayerFilter,
+                      int32_t hobj);
+    void DrawObjectsToBitmap(TRSBitmap& Target, bool Antialias, bool AdaptBitmapPixelFormat) {
+        DrawToBitmap(Target, Antialias, AdaptBitmapPixelFormat, -1, RSV_ALL);
+    }
+    void DrawOneObjectToBitmap(int32_t hobj, TRSBitmap& Target, bool Antialias, bool AdaptBitmapPixelFormat) {
+        DrawToBitmap(Target, Antialias, AdaptBitmapPixelFormat, -1, hobj);
+    }
+    // False when all objects are hidden or the object lacks rsvsVisible; with a mapping,
+    // also when its window box misses its layer's window area.
+    bool ObjIsVisible(int32_t hobj, const TRSVWindowMapping* Mapping = nullptr) const;
+
+  private:
+    struct TPass;
+    TRSVObjectStore& fStore;
+    std::unique_ptr<TRSBitmap> fCacheBitmap; // the scratch picture, kept between draws
+    std::unique_ptr<TRSBitmap> fCacheAlpha;  // the coverage of the alpha pass
+    std::unique_ptr<TRSCanvas> fShared;      // the canvas over the whole target, kept for a row
+    TRSBitmap* fSharedTarget = nullptr;
+    bool fSharedAA = false;
+    int32_t fObjDrawed = 0;
+    int64_t fScratchDraws = 0;
+
+    bool Fast() const { return FastDrawing && ObjEnableFastDrawing; }
+    bool NeedsScratch(const TRSVObject& O, const TRSBitmap& Target) const;
+    // Draws one object (normal or alpha pass); true when it passed the visibility test.
+    bool DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target, const TPass& P);
+    void DrawKind(int32_t hobj, TRSVObject& O, TRSBitmap& Target, TRSCanvas* C, const TPass& P,
+                  const TRect& R, int32_t w);
+    void DrawBitmapObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target, TRect Box, int32_t w, bool Alpha);
+    // The scratch path; ss: the supersampling factor of the graphic render (1 otherwise).
+    void DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap& Target, const TPass& P, int32_t ss);
+    void PrepareScratch(const TRSBitmap& Target, int32_t ss);
+    // Ends the shared canvas, so that its drawing reaches the pixels.
+    void FlushCanvas();
+};
+
+} // namespace rs

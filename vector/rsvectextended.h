@@ -1,0 +1,94 @@
+#pragma once
+// Objects of kinds an application adds itself: a class derived from TRSExtendedObject draws
+// the object, answers the mouse and keys, and stores its own data. Classes are known by name
+// in a process-wide registry that the start chain creates (VectorEditorUnit) and the stop
+// chain frees.
+#include "classes.h"
+#include "uitypes.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace rs {
+
+class TRSBitmap;
+class TRSVObjectStore;
+struct TRSVObject;
+
+class TRSExtendedObject : public TObject {
+  public:
+    TRSExtendedObject() = default;
+    ~TRSExtendedObject() override = default;
+    TRSExtendedObject(const TRSExtendedObject&) = delete;
+    TRSExtendedObject& operator=(const TRSExtendedObject&) = delete;
+
+    // The owning view (or whatever the application made the parent).
+    TObject* Parent() const { return fParent; }
+    void SetParent(TObject* Value) { fParent = Value; }
+    // The owner's handle: -1 until Instance is called.
+    int32_t HOBJ() const { return fHOBJ; }
+    bool MouseOver() const { return fMouseOver; }
+    // The store that holds the owning record, set with the handle. The record is reached by
+    // handle, never kept as a pointer: records of other objects may come and go.
+    TRSVObjectStore* Store() const { return fStore; }
+    // The owning record, nullptr before Instance or when the store no longer has it (defined
+    // with the store).
+    TRSVObject* Object() const;
+
+    virtual void Initialize() {}
+    virtual void Finalize() {}
+    virtual void Instance(int32_t AssignedHOBJ) { fHOBJ = AssignedHOBJ; }
+    virtual void SaveToStream(TStream& Stream) { (void)Stream; }
+    virtual bool LoadFromStream(TStream& Stream) {
+        (void)Stream;
+        return true;
+    }
+    // A new instance of the same registered class with the same Parent, initialised; the
+    // instance's own data is not copied by the base. The class is found by the name it was
+    // registered under (CreateExtendedObjectByName); an unregistered class clones to nullptr.
+    virtual std::unique_ptr<TRSExtendedObject> Clone() const;
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+        (void)Button, (void)Shift, (void)X, (void)Y;
+    }
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+        (void)Button, (void)Shift, (void)X, (void)Y;
+    }
+    virtual void MouseMove(TShiftState Shift, int32_t X, int32_t Y) { (void)Shift, (void)X, (void)Y; }
+    virtual void MouseEnter() { fMouseOver = true; }
+    virtual void MouseLeave() { fMouseOver = false; }
+    virtual void KeyDown(uint16_t CharCode, TShiftState Shift) { (void)CharCode, (void)Shift; }
+    virtual void Draw(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool isAlpha,
+                      double ZoomX, double ZoomY) {
+        (void)Bitmap, (void)x1, (void)y1, (void)x2, (void)y2, (void)isAlpha, (void)ZoomX, (void)ZoomY;
+    }
+
+    // The name the instance's class was registered under (empty when it was not made by name).
+    const std::string& ClassName() const { return fClassName; }
+
+  private:
+    friend class TRSVObjectStore;
+    friend std::unique_ptr<TRSExtendedObject> CreateExtendedObjectByName(const std::string& Name);
+    TObject* fParent = nullptr;
+    TRSVObjectStore* fStore = nullptr;
+    int32_t fHOBJ = -1;
+    bool fMouseOver = false;
+    std::string fClassName;
+};
+
+using TRSExtendedObjectFactory = std::function<std::unique_ptr<TRSExtendedObject>()>;
+
+// Registers (or replaces) the class made by Factory under Name (case-sensitive). False for an
+// empty name or no factory.
+bool RegisterExtendedObjectClass(const std::string& Name, TRSExtendedObjectFactory Factory);
+// A new instance of the class registered under exactly Name; nullptr when none is.
+std::unique_ptr<TRSExtendedObject> CreateExtendedObjectByName(const std::string& Name);
+// The registry's start (empty) and end (frees the entries); the start chain calls both.
+void CreateExtendedObjectRegistry();
+void FreeExtendedObjectRegistry();
+// Fills the vector editor's step of the start chain (the registry; the clipboard format
+// joins it with the clipboard side). A program calls it before starting the components.
+void RegisterVectorEditorUnit();
+
+} // namespace rs

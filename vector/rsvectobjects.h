@@ -1,0 +1,475 @@
+#pragma once
+// The vector objects drawn over a view's image and the store that keeps them: the records,
+// the handle rules, the drawing order, the new-object template, selection and groups, the
+// shared picture table, polyline and angle points, and the per-object accessors. The store
+// has no window: what it asks of its view (repaint, change notice, selection event, undo)
+// goes through IRSVectHost, so it is tested on its own.
+#include "graphics_types.h"
+#include "rsdefs.h"
+#include "rsstreamrecords.h"
+#include "rsutils_sys.h"
+#include "rsvectcharinfo.h"
+#include "rsvectextended.h"
+#include "tset.h"
+#include "uitypes.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rs {
+
+class TRSBitmap;
+
+// Ordinals are stored in files: never reorder.
+enum class TRSVObjectKind : uint8_t {
+    rskNONE = 0,
+    rskLINE = 1,
+    rskBOX = 2,
+    rskELLIPSE = 3,
+    rskARC = 4,
+    rskBITMAP = 5,
+    rskTEXT = 6,
+    rskRULER = 7,
+    rskPOLYLINE = 8,
+    rskANGLE = 9,
+    rskMEMO = 10,
+    rskLINELABEL = 11,
+    rskEXTENDED = 12,
+};
+constexpr int TRSVObjectKindCount = 13;
+static_assert(static_cast<int>(TRSVObjectKind::rskEXTENDED) + 1 == TRSVObjectKindCount);
+
+enum class TRSVStyleItem : uint8_t {
+    rsvsSelectable = 0,
+    rsvsMoveable = 1,
+    rsvsSizeable = 2,
+    rsvsVisible = 3,
+    rsvsHideGrips = 4,
+};
+using TRSVStyle = TSet<TRSVStyleItem, 8>;
+
+enum class TRSVArrowShape : uint8_t { rssNone = 0, rssInArrow = 1, rssOutArrow = 2 };
+enum class TRSVRulerType : uint8_t {
+    rsrtRuler = 0,
+    rsrtQuoteBegin = 1,
+    rsrtQuoteCenter = 2,
+    rsrtQuoteEnd = 3
+};
+enum class TRSLabelPos : uint8_t { rslBegin = 0, rslEnd = 1 };
+enum class TRSLabelBorder : uint8_t { rslNone = 0, rslRectangle = 1, rslRoundRect = 2, rslEllipse = 3 };
+
+// Handles with a meaning of their own.
+constexpr int32_t RSV_TEMPLATE = -1;    // the new-object template
+constexpr int32_t RSV_LAST = -2;        // the object added last
+constexpr int32_t RSV_ALL = -3;         // all objects (one-or-all calls), nothing found (searches)
+constexpr int32_t RSV_NONE = -4;        // no object
+constexpr int32_t RSV_ALLSELECTED = -9; // every selected object (where a call accepts it)
+
+// The extended object of a record: copying the record clones the instance (without attaching
+// it to a store; the store does that when it adds the copy).
+class TRSExtendedHolder {
+  public:
+    TRSExtendedHolder() = default;
+    TRSExtendedHolder(const TRSExtendedHolder& Other);
+    TRSExtendedHolder& operator=(const TRSExtendedHolder& Other);
+    TRSExtendedHolder(TRSExtendedHolder&&) noexcept = default;
+    TRSExtendedHolder& operator=(TRSExtendedHolder&&) noexcept = default;
+    ~TRSExtendedHolder();
+    TRSExtendedObject* get() const { return fPtr.get(); }
+    TRSExtendedObject* operator->() const { return fPtr.get(); }
+    explicit operator bool() const { return fPtr != nullptr; }
+    void reset(std::unique_ptr<TRSExtendedObject> P = nullptr);
+
+  private:
+    std::unique_ptr<TRSExtendedObject> fPtr;
+};
+
+// One vector object. Every block it owns is a value member: copying a record copies them in
+// depth, and nothing is shared between records but a picture slot (by reference count).
+struct TRSVObject {
+    int32_t x1 = 0, y1 = 0, x2 = 63, y2 = 63;
+    TRSVObjectKind Kind = TRSVObjectKind::rskNONE;
+    int32_t Transparency = 255;
+    // The caller's data: a block the record owns (UserDataLength > 0) or a pointer it does not.
+    std::vector<uint8_t> UserDataBlock;
+    void* UserDataPointer = nullptr;
+    bool AspectRatio = false;
+    TRSRenderOperation BlendOperation = TRSRenderOperation::rslNormal;
+    int32_t Layer = 0;
+    TRSVArrowShape BeginShape = TRSVArrowShape::rssNone;
+    TRSVArrowShape EndShape = TRSVArrowShape::rssNone;
+    int32_t ShapeWidth = 10;
+    int32_t ShapeHeight = 20;
+    TColor LabelBrushColor = 0xFFFFFF;
+    TBrushStyle LabelBrushStyle = TBrushStyle::bsSolid;
+    TRSLabelPos LabelPosition = TRSLabelPos::rslEnd;
+    TRSLabelBorder LabelBorder = TRSLabelBorder::rslRectangle;
+    TRect DrawnLabelBox{};
+    TColor PenColor = 0xFFFFFF;
+    TPenStyle PenStyle = TPenStyle::psSolid;
+    int32_t PenWidth = 1;
+    TColor BrushColor = 0xFFFFFF;
+    TBrushStyle BrushStyle = TBrushStyle::bsClear;
+    bool BoxHighlight = false;
+    double a1 = 0.0;
+    double a2 = 6.283185307179586;
+    int32_t BitmapIdx = -1;
+    bool BitmapBorder = false;
+    std::optional<std::u16string> Text; // line feeds only, never a carriage return
+    std::optional<TLogFontW> LogFont;
+    TRSFontQuality FontQuality = TRSFontQuality::rsfqAntialiased;
+    TRSAlignment TextAlign = TRSAlignment::rsjLeft;
+    bool TextAutoSize = false;
+    bool FontLocked = true;
+    std::vector<TDPoint> CurvedPos; // CurvedLen is its size
+    int32_t CurvedCharRot = -10;
+    bool CurvedStretch = true;
+    bool TextEditable = true;
+    bool MaintainTextAlignmentOnRotate = false;
+    std::optional<std::vector<int32_t>> TextFormatRef;
+    std::optional<std::vector<TRSCharInfo>> TextFormat;
+    int32_t LineSpace = 0;
+    TColor MemoBorderColor = 0xFFFFFF;
+    TPenStyle MemoBorderStyle = TPenStyle::psSolid;
+    int32_t MemoFixedHeight = 0;
+    bool MemoHasBitmap = false;
+    double MemoMarginLeft = 0, MemoMarginTop = 0, MemoMarginRight = 0, MemoMarginBottom = 0;
+    TBrushStyle MemoCharsBrushStyle = TBrushStyle::bsSolid;
+    std::string Name; // UTF-8
+    int32_t ID = 0;
+    TRSVStyle Style{TRSVStyleItem::rsvsSelectable, TRSVStyleItem::rsvsMoveable, TRSVStyleItem::rsvsSizeable,
+                    TRSVStyleItem::rsvsVisible};
+    TRSUnits RulerUnit = TRSUnits::rsuPixels;
+    TRSVRulerType RulerType = TRSVRulerType::rsrtQuoteCenter;
+    std::vector<TPoint> PolyPoints; // base coordinates; PolyPointsCount is its size
+    int32_t PolyBaseX1 = 0, PolyBaseY1 = 0, PolyBaseX2 = 0, PolyBaseY2 = 0;
+    bool PolyClosed = false;
+    std::vector<TPoint> DrawnPoints; // window pixels as last drawn
+    TPoint AnglePoints[3] = {{0, 0}, {50, 0}, {50, 50}};
+    int32_t lx1 = 0, ly1 = 0, lx2 = 0, ly2 = 0;
+    TRect plim{};
+    int32_t pwidth = 0;
+    TRSVSoftShadow softShadow = NewObjectShadow();
+    TRSExtendedHolder extendedObject;
+    int32_t GroupIndex = 0;
+
+    int32_t CurvedLen() const { return static_cast<int32_t>(CurvedPos.size()); }
+    int32_t PolyPointsCount() const { return static_cast<int32_t>(PolyPoints.size()); }
+    int32_t UserDataLength() const { return static_cast<int32_t>(UserDataBlock.size()); }
+    void* UserData() { return UserDataBlock.empty() ? UserDataPointer : UserDataBlock.data(); }
+
+    static TRSVSoftShadow NewObjectShadow() {
+        TRSVSoftShadow S;
+        S.SetOffsetX(0);
+        S.SetOffsetY(0);
+        return S;
+    }
+};
+
+// The default properties a template is reset to (at creation and by AddNewObject(true)):
+// the corners, arc angles, pens, brushes, arrows, label, text layout, memo, curve and group
+// fields. Kind, style, font, text, picture, name, transparency, layer, points and shadow
+// stay as they are.
+void ResetObjDefaults(TRSVObject& O);
+
+// Lines, rulers, polylines and line labels keep their drawing direction; the other kinds
+// have their corners ordered.
+bool KeepsDirection(TRSVObjectKind K);
+
+// What the store asks of the view that owns it. Every call has a do-nothing default, so a
+// test or a program without a window can hold a store alone.
+class IRSVectHost {
+  public:
+    virtual ~IRSVectHost() = default;
+    // Repaint after a change (the view's Update).
+    virtual void VectUpdate() {}
+    // The objects changed (added, removed, loaded): DoVectorialChanged.
+    virtual void VectChanged() {}
+    // The selection list changed: OnSelectObject.
+    virtual void VectSelectObject() {}
+    // End any mouse interaction before objects go away.
+    virtual void VectCancelInteracts() {}
+    // Record an object undo entry when automatic undo is on.
+    virtual void VectAutoSaveUndo() {}
+    // The unit the view measures in (the template's ruler unit).
+    virtual TRSUnits VectMUnit() const { return TRSUnits::rsuPixels; }
+    // The parent handed to extended objects the store creates by name.
+    virtual TObject* VectParent() { return nullptr; }
+};
+
+struct TRSVBitmap {
+    std::unique_ptr<TRSBitmap> fBitmap;
+    int32_t fRefCount = 0;
+};
+
+class TRSVObjectStore {
+  public:
+    explicit TRSVObjectStore(IRSVectHost* Host = nullptr);
+    ~TRSVObjectStore();
+    TRSVObjectStore(const TRSVObjectStore&) = delete;
+    TRSVObjectStore& operator=(const TRSVObjectStore&) = delete;
+
+    // ---- records ----
+    // The record of a handle: -1 the template, -2 the object added last, 0 .. heap count - 1
+    // a heap record (dead ones too). Throws ERSException "Invalid Object Heap" when no heap
+    // exists, "Invalid object index" for any other handle (-3, -4 and below included).
+    TRSVObject& GetObjRecord(int32_t hobj);
+    const TRSVObject& GetObjRecord(int32_t hobj) const;
+    // The record or nullptr, never throwing (for the drawing and hit-test loops).
+    TRSVObject* FindObjRecord(int32_t hobj);
+    TRSVObject& Template() { return fNewObj; }
+    int32_t HeapCount() const { return static_cast<int32_t>(fHeap.size()); }
+    // True for a heap record that has been removed (its handle is not given out again).
+    bool IsDeadObject(int32_t hobj) const;
+
+    // ---- adding and removing ----
+    int32_t AddNewObject(bool bDefaultProps);
+    int32_t AddNewObject(TRSVObjectKind Kind, const TRect& Rect, TColor Color, bool bDefaultProps);
+    // Adds a copy of Source at the top of the drawing order (the step behind both
+    // AddNewObject forms, the mouse, the readers and paste). FromTemplate: Source is the
+    // template, whose user data is never carried over; from any other record it is copied.
+    int32_t AddObjectFromRecord(const TRSVObject& Source, bool FromTemplate = false);
+    void RemoveObject(int32_t hobj);
+    void RemoveAllObjects();
+
+    // ---- drawing order ----
+    int32_t ObjectsCount() const { return static_cast<int32_t>(fObj.size()); }
+    const std::vector<int32_t>& Objects() const { return fObj; }
+    // Handle at position idx of the drawing order; -4 outside it.
+    int32_t GetObjFromIndex(int32_t idx) const;
+    // (0, 0, greatest max(x1, x2) + 1, greatest max(y1, y2) + 1); all 0 without objects.
+    TRect ObjectsExtents() const;
+    // Position of a handle in the drawing order; -1 when absent.
+    int32_t GetIndexFromObj(int32_t hobj) const;
+    // The last object in drawing order with that exact name or ID; -4 when none.
+    int32_t GetObjFromName(const std::string& oName) const;
+    int32_t GetObjFromID(int32_t oID) const;
+    // Moves hobj (-9: each selected object, in selection order) directly above refobj; -2
+    // names the object directly above it (one step up), another negative handle the top.
+    void SetObjFrontOf(int32_t hobj, int32_t refobj) { MoveObjects(hobj, refobj, true); }
+    // The same downwards: below refobj, -2 one step down, a negative handle the bottom.
+    void SetObjBackTo(int32_t hobj, int32_t refobj) { MoveObjects(hobj, refobj, false); }
+
+    // ---- selection ----
+    int32_t SelObjectsCount() const { return static_cast<int32_t>(fSelObj.size()); }
+    const std::vector<int32_t>& SelObjects() const { return fSelObj; }
+    void AddSelObject(int32_t hobj);
+    bool IsSelObject(int32_t hobj) const;
+    void UnSelObject(int32_t hobj);
+    void SelAllObjects();
+    void UnSelAllObjects();
+    int32_t GetSelObjects(int32_t idx) const;
+    // Adds the object (and its group) without event; -2 is the object added last.
+    void AddToSelection(int32_t hobj, bool withGroup);
+    void RemoveFromSelection(int32_t hobj, bool withGroup);
+    void SelectObjectWithEvent(int32_t hobj);
+    // Selects the objects (hobj -3: all) whose ordered corners lie inside the rectangle; the
+    // caller raises the event.
+    void SelectObjectsInRect(int32_t hobj, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
+
+    // ---- groups ----
+    void GroupObjects(bool bSelectedOnly);
+    void UngroupObjects(bool bSelectedOnly);
+    int32_t GetObjGroupIndex(int32_t hobj) const { return GetObjRecord(hobj).GroupIndex; }
+    void SetObjGroupIndex(int32_t hobj, int32_t value);
+
+    // ---- polyline and angle points ----
+    void AddPolyLinePoint(int32_t hobj, int32_t X, int32_t Y);
+    void RemovePolyLinePoint(int32_t hobj, int32_t Index);
+    int32_t GetObjPolylinePointsCount(int32_t hobj) const;
+    // Point in bitmap pixels (the stored point mapped from the base box onto the corners);
+    // (-1, -1) outside the list.
+    TPoint GetObjPolylinePoints(int32_t hobj, int32_t index) const;
+    void SetObjPolylinePoints(int32_t hobj, const std::vector<TPoint>& Points);
+    void SetObjAnglePoints(int32_t hobj, const std::vector<TPoint>& Points);
+    TPoint GetObjAnglePoints(int32_t hobj, int32_t index) const;
+
+    // ---- pictures ----
+    bool ShareBitmaps() const { return fShareBitmaps; }
+    void SetShareBitmaps(bool v) { fShareBitmaps = v; }
+    // A copy (or a share of an equal stored picture) of v; nullptr removes the picture.
+    void SetObjBitmap(int32_t hobj, TRSBitmap* v);
+    TRSBitmap* GetObjBitmap(int32_t hobj);
+    TRSBitmap* GetObjBitmapAlpha(int32_t hobj);
+    void SetObjBitmapAlpha(int32_t hobj, TRSBitmap* v);
+    // The number of records using a picture slot (0 for a free or unknown slot).
+    int32_t BitmapRefCount(int32_t idx) const;
+    int32_t BitmapSlotCount() const { return static_cast<int32_t>(fBitmaps.size()); }
+    // Stores a picture without repainting (the loads use it).
+    void StoreObjBitmap(int32_t hobj, TRSBitmap* bmp);
+    void ShareObjBitmap(int32_t hobj, int32_t idx);
+
+    // ---- text and font ----
+    // Stores the font record (the wide font record of the view's font) and its colour.
+    void SetObjFont(int32_t hobj, const TLogFontW& Font, TColor FontColor);
+    // Removes every carriage return, drops the memo formats.
+    void SetObjText(int32_t hobj, const std::u16string& v);
+    std::u16string GetObjText(int32_t hobj) const;
+    void SetObjName(int32_t hobj, const std::string& v) { Store(hobj, &TRSVObject::Name, v); }
+    std::string GetObjName(int32_t hobj) const { return GetObjRecord(hobj).Name; }
+    double GetObjFontAngle(int32_t hobj) const;
+    void SetObjFontAngle(int32_t hobj, double v);
+    int32_t GetObjFontHeight(int32_t hobj) const;
+    void SetObjFontHeight(int32_t hobj, int32_t v);
+    std::u16string GetObjFontName(int32_t hobj) const;
+    void SetObjFontName(int32_t hobj, const std::u16string& v);
+    TFontStyles GetObjFontStyles(int32_t hobj) const;
+    void SetObjFontStyles(int32_t hobj, TFontStyles v);
+    double GetObjTextCurveCharRot(int32_t hobj) const { return GetObjRecord(hobj).CurvedCharRot / 10.0; }
+    void SetObjTextCurveCharRot(int32_t hobj, double v);
+
+    // ---- geometry ----
+    void GetObjRect(int32_t hobj, TRect& Rect) const;
+    void SetObjRect(int32_t hobj, const TRect& Rect, bool bMaintainAspectRatio);
+    int32_t GetObjLeft(int32_t hobj) const { return GetObjRecord(hobj).x1; }
+    int32_t GetObjTop(int32_t hobj) const { return GetObjRecord(hobj).y1; }
+    int32_t GetObjRight(int32_t hobj) const { return GetObjRecord(hobj).x2; }
+    int32_t GetObjBottom(int32_t hobj) const { return GetObjRecord(hobj).y2; }
+    // Setting one corner coordinate moves the object: the opposite one follows, the size stays.
+    void SetObjLeft(int32_t h, int32_t v) { MoveCorner(h, &TRSVObject::x1, &TRSVObject::x2, v); }
+    void SetObjTop(int32_t h, int32_t v) { MoveCorner(h, &TRSVObject::y1, &TRSVObject::y2, v); }
+    void SetObjRight(int32_t h, int32_t v) { MoveCorner(h, &TRSVObject::x2, &TRSVObject::x1, v); }
+    void SetObjBottom(int32_t h, int32_t v) { MoveCorner(h, &TRSVObject::y2, &TRSVObject::y1, v); }
+    // abs(x2 - x1) + 1; setting puts x2 at x1 + v - 1 (likewise y).
+    int32_t GetObjWidth(int32_t h) const { return Extent(h, &TRSVObject::x1, &TRSVObject::x2); }
+    int32_t GetObjHeight(int32_t h) const { return Extent(h, &TRSVObject::y1, &TRSVObject::y2); }
+    void SetObjWidth(int32_t h, int32_t v) { SetExtent(h, &TRSVObject::x1, &TRSVObject::x2, v); }
+    void SetObjHeight(int32_t h, int32_t v) { SetExtent(h, &TRSVObject::y1, &TRSVObject::y2, v); }
+
+    // ---- fields with nothing beyond storing ----
+    void SetObjKind(int32_t hobj, TRSVObjectKind v);
+    TRSVObjectKind GetObjKind(int32_t hobj) const { return GetObjRecord(hobj).Kind; }
+    void SetObjStyle(int32_t hobj, TRSVStyle v);
+    TRSVStyle GetObjStyle(int32_t hobj) const { return GetObjRecord(hobj).Style; }
+    // Owned: a copy of Length bytes at Data. Not owned (Length 0): the pointer alone.
+    void SetObjUserData(int32_t hobj, void* Data, int32_t Length);
+    void* GetObjUserData(int32_t hobj) { return GetObjRecord(hobj).UserData(); }
+    int32_t GetObjUserDataLength(int32_t hobj) const { return GetObjRecord(hobj).UserDataLength(); }
+    TRSVSoftShadow& GetObjSoftShadow(int32_t hobj) { return GetObjRecord(hobj).softShadow; }
+    TRSExtendedObject* GetObjExtendedObject(int32_t hobj) const {
+        return GetObjRecord(hobj).extendedObject.get();
+    }
+    // The template's extended kind: frees its instance, makes one of the class registered
+    // under Name (none for an unknown name), parents it to the view and initialises it.
+    void SetExtendedObjectToPut(const std::string& Name);
+    const std::string& ExtendedObjectToPut() const { return fExtendedObjectToPut; }
+
+    // ---- the fields a setter only stores (and repaints unless -1) ----
+#define RS_VOBJ_FIELD(Name, Field)                                                                           \
+    auto GetObj##Name(int32_t hobj) const {                                                                  \
+        return GetObjRecord(hobj).Field;                                                                     \
+    }                                                                                                        \
+    void SetObj##Name(int32_t hobj, decltype(TRSVObject::Field) v) {                                         \
+        Store(hobj, &TRSVObject::Field, v);                                                                  \
+    }
+    RS_VOBJ_FIELD(PenColor, PenColor)
+    RS_VOBJ_FIELD(PenStyle, PenStyle)
+    RS_VOBJ_FIELD(PenWidth, PenWidth)
+    RS_VOBJ_FIELD(BrushColor, BrushColor)
+    RS_VOBJ_FIELD(BrushStyle, BrushStyle)
+    RS_VOBJ_FIELD(AspectRatio, AspectRatio)
+    RS_VOBJ_FIELD(RulerUnit, RulerUnit)
+    RS_VOBJ_FIELD(RulerType, RulerType)
+    RS_VOBJ_FIELD(PolylineClosed, PolyClosed)
+    RS_VOBJ_FIELD(BlendOperation, BlendOperation)
+    RS_VOBJ_FIELD(Layer, Layer)
+    RS_VOBJ_FIELD(Transparency, Transparency)
+    RS_VOBJ_FIELD(FontLocked, FontLocked)
+    RS_VOBJ_FIELD(FontQuality, FontQuality)
+    RS_VOBJ_FIELD(BitmapBorder, BitmapBorder)
+    RS_VOBJ_FIELD(MemoBorderColor, MemoBorderColor)
+    RS_VOBJ_FIELD(MemoBorderStyle, MemoBorderStyle)
+    RS_VOBJ_FIELD(MemoHasBitmap, MemoHasBitmap)
+    RS_VOBJ_FIELD(MemoCharsBrushStyle, MemoCharsBrushStyle)
+    RS_VOBJ_FIELD(MemoMarginLeft, MemoMarginLeft)
+    RS_VOBJ_FIELD(MemoMarginTop, MemoMarginTop)
+    RS_VOBJ_FIELD(MemoMarginRight, MemoMarginRight)
+    RS_VOBJ_FIELD(MemoMarginBottom, MemoMarginBottom)
+    RS_VOBJ_FIELD(MemoLineSpace, LineSpace)
+    RS_VOBJ_FIELD(ArcStartingAngle, a1)
+    RS_VOBJ_FIELD(ArcEndingAngle, a2)
+    RS_VOBJ_FIELD(BoxHighLight, BoxHighlight)
+    RS_VOBJ_FIELD(LabelBrushColor, LabelBrushColor)
+    RS_VOBJ_FIELD(LabelBrushStyle, LabelBrushStyle)
+    RS_VOBJ_FIELD(LabelPos, LabelPosition)
+    RS_VOBJ_FIELD(LabelBorder, LabelBorder)
+    RS_VOBJ_FIELD(BeginShape, BeginShape)
+    RS_VOBJ_FIELD(EndShape, EndShape)
+    RS_VOBJ_FIELD(ShapeWidth, ShapeWidth)
+    RS_VOBJ_FIELD(ShapeHeight, ShapeHeight)
+    RS_VOBJ_FIELD(ID, ID)
+    RS_VOBJ_FIELD(TextAlign, TextAlign)
+    RS_VOBJ_FIELD(TextAutoSize, TextAutoSize)
+    RS_VOBJ_FIELD(TextEditable, TextEditable)
+    RS_VOBJ_FIELD(TextMaintainAlignmentOnRotate, MaintainTextAlignmentOnRotate)
+    RS_VOBJ_FIELD(TextCurveStretch, CurvedStretch)
+#undef RS_VOBJ_FIELD
+    // Stored, never repainting.
+    int32_t GetObjMemoFixedHeight(int32_t hobj) const {
+        return GetObjRecord(hobj).MemoFixedHeight;
+    }
+    void SetObjMemoFixedHeight(int32_t hobj, int32_t v) {
+        GetObjRecord(hobj).MemoFixedHeight = v;
+    }
+
+    // Generic getter and setter of a field: the setter stores and repaints unless hobj is -1.
+    template <typename T> T Get(int32_t hobj, T TRSVObject::*Field) const {
+        return GetObjRecord(hobj).*Field;
+    }
+    template <typename T, typename V> void Store(int32_t hobj, T TRSVObject::*Field, V&& Value) {
+        GetObjRecord(hobj).*Field = std::forward<V>(Value);
+        UpdateUnlessTemplate(hobj);
+    }
+
+    // The corners sorted (x1 <= x2, y1 <= y2).
+    static void OrderCorners(TRSVObject& O);
+    // The box of an angle's three points (the corners a changed angle gets).
+    static void CalcAngleBounds(TRSVObject& O);
+
+    IRSVectHost* Host() const {
+        return fHost;
+    }
+
+  private:
+    IRSVectHost* fHost;
+    IRSVectHost fNoHost;
+    // Heap records never move: a deque keeps every element in place while it grows and while
+    // its last element goes.
+    std::deque<TRSVObject> fHeap;
+    std::vector<bool> fDead;
+    bool fHeapExists = false;
+    std::vector<int32_t> fObj;
+    std::vector<int32_t> fSelObj;
+    TRSVObject fNewObj;
+    std::vector<TRSVBitmap> fBitmaps;
+    bool fShareBitmaps = true;
+    std::string fExtendedObjectToPut;
+
+    IRSVectHost& H() const {
+        return *fHost;
+    }
+    void UpdateUnlessTemplate(int32_t hobj) {
+        if (hobj != RSV_TEMPLATE)
+            H().VectUpdate();
+    }
+    int32_t ResolveLast(int32_t hobj) const {
+        return hobj == RSV_LAST ? HeapCount() - 1 : hobj;
+    }
+    void RemoveOneObject(int32_t hobj);
+    void FreeObjResources(TRSVObject& O);
+    void ReleaseBitmap(int32_t idx);
+    int32_t FreeBitmapSlot();
+    void MoveInOrder(int32_t hobj, int32_t refobj, bool Above);
+    void MoveObjects(int32_t hobj, int32_t refobj, bool Above);
+    // One corner coordinate set, the opposite one moved by as much (the size stays).
+    void MoveCorner(int32_t hobj, int32_t TRSVObject::*Corner, int32_t TRSVObject::*Opposite, int32_t v);
+    int32_t Extent(int32_t hobj, int32_t TRSVObject::*Lo, int32_t TRSVObject::*Hi) const;
+    void SetExtent(int32_t hobj, int32_t TRSVObject::*Lo, int32_t TRSVObject::*Hi, int32_t v);
+    void PrepareTemplate();
+};
+
+} // namespace rs
