@@ -1,0 +1,348 @@
+#pragma once
+// The thumbnail view (TRSCustomMView, and TRastrumMView, the class programs place): a window
+// control that shows the entries of its multi-image container as a grid of thumbnail cells
+// (or one entry at a time), with per-entry accessors, insertion, removal and replacement of
+// images, scrolling and hit tests.
+//
+// Construction is two-phase like the image view's: Create runs the constructor, then Init.
+// The model (entries, layout, selection) works without showing the window: a view with
+// PaintWhenOffScreen set lays itself out at its own size as if it sat in a window.
+//
+// Geometry comes only from rsmlayout.h, through LayoutParams(): the view fills the
+// snapshot in one place, and arranging, hit tests and scrolling read it.
+//
+// Not yet here (their calls are neutral): background loading and its events, painting of
+// the cells, texts, the caches, the transition engine (a TransitionEffect other than none
+// acts as none), the full selection model (one selected index plus a list when
+// EnableMultiSelect is set), keys, styles and the in-place editor.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics.h"
+#include "rsmlayout.h"
+#include "rsmultibitmap.h"
+#include "rsview.h"
+
+namespace rs {
+
+class TBitmap;
+class TIOParams;
+class TRSBaseBitmap;
+class TRSBitmap;
+
+enum class TRSStoreType : uint8_t { rstNormal, rstThumb, rstFastThumb };
+enum class TRSMSelectMode : uint8_t { imsNever, imsAuto, imsAlways };
+
+// Filter hook: ShowFrame starts with the name filter's verdict (true: shown).
+using TRSMViewFilterEvent =
+    std::function<void(TObject* Sender, int32_t idx, const std::string& FileName, bool& ShowFrame)>;
+using TRSMViewImageAtPosEvent = std::function<void(TObject* Sender, int32_t& idx, int32_t x, int32_t y)>;
+using TRSMViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
+
+class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
+  public:
+    explicit TRSCustomMView(TComponent* AOwner = nullptr);
+    ~TRSCustomMView() override;
+    template <class T = TRSCustomMView, class... Args> static std::unique_ptr<T> Create(Args&&... A) {
+        auto v = std::make_unique<T>(std::forward<Args>(A)...);
+        v->Init();
+        return v;
+    }
+    virtual void Init();
+
+    // --- the container ---
+    TRSMultiBitmap& RSMBitmap() { return *fMBitmap; }
+    int32_t ImageCount() const;
+    // The entries the filter lets through while a filter is in force, else ImageCount.
+    int32_t FilteredCount() const;
+    int32_t UnfilteredCount() const { return FilteredCount(); }
+
+    // --- window, client and locks ---
+    // Lay out and refresh without a parent window (tests and pictures made offscreen).
+    bool PaintWhenOffScreen() const { return fPaintWhenOffScreen; }
+    void SetPaintWhenOffScreen(bool Value) { fPaintWhenOffScreen = Value; }
+    int32_t ClientWidth() const;
+    int32_t ClientHeight() const;
+    void LockPaint() override { ++fLockPaint; }
+    int32_t UnlockPaint() override;
+    int32_t NPUnlockPaint() override;
+    int32_t LockPaintCount() const { return fLockPaint; }
+    virtual void LockUpdate() { ++fLockUpdate; }
+    virtual int32_t UnlockUpdate();
+    int32_t LockUpdateCount() const { return fLockUpdate; }
+    void Update() override;
+    // The full refresh: arrange, clamp the scroll position, set the bars, repaint. Does
+    // nothing while paint or update is locked, while a refresh runs or without a window.
+    void UpdateEx(bool UpdateCache, bool RepositionSelection);
+
+    // --- layout properties ---
+    TRSMLayout LayoutParams() const;
+    int32_t ThumbWidth() const { return fThumbWidth; }
+    void SetThumbWidth(int32_t Value);
+    int32_t ThumbHeight() const { return fThumbHeight; }
+    void SetThumbHeight(int32_t Value);
+    void SetThumbnailSize(int32_t Width, int32_t Height, bool SetImageSize = false);
+    double Zoom() const { return fZoom; }
+    // 0 is ignored; a negative value is a wanted cell height in pixels.
+    void SetZoom(double Value);
+    int32_t HorizBorder() const { return fHorizBorder; }
+    void SetHorizBorder(int32_t Value);
+    int32_t VertBorder() const { return fVertBorder; }
+    void SetVertBorder(int32_t Value);
+    int32_t UpperGap() const { return fUpperGap; }
+    void SetUpperGap(int32_t Value);
+    int32_t BottomGap() const { return fBottomGap; }
+    void SetBottomGap(int32_t Value);
+    int32_t LeftGap() const { return fLeftGap; }
+    void SetLeftGap(int32_t Value);
+    int32_t RightGap() const { return fRightGap; }
+    void SetRightGap(int32_t Value);
+    int32_t SideGap() const { return (fLeftGap + fRightGap) / 2; }
+    void SetSideGap(int32_t Value);
+    int32_t TextMargin() const { return fTextMargin; }
+    void SetTextMargin(int32_t Value);
+    int32_t TextBlockWidth() const { return fTextBlockWidth; }
+    void SetTextBlockWidth(int32_t Value);
+    int32_t GridWidth() const { return fGridWidth; }
+    void SetGridWidth(int32_t Value);
+    int32_t CurrentGridWidth() const { return fCurrentGridWidth; }
+    TRSMStyle Style() const { return fStyle; }
+    virtual void SetStyle(TRSMStyle Value);
+    TRSMDisplayMode DisplayMode() const { return fDisplayMode; }
+    void SetDisplayMode(TRSMDisplayMode Value);
+    bool ShowText() const { return fShowText; }
+    void SetShowText(bool Value);
+    bool RightToLeft() const { return fRightToLeft; }
+    void SetRightToLeft(bool Value);
+    const TRSMThumbnailOptionsEx& ThumbnailOptionsEx() const { return fThumbnailOptionsEx; }
+    void SetThumbnailOptionsEx(const TRSMThumbnailOptionsEx& Value);
+    TRSVSoftShadow& SoftShadow() { return fSoftShadow; }
+    TFont& TopTextFont() { return fTopTextFont; }
+    TFont& InfoTextFont() { return fInfoTextFont; }
+    TFont& BottomTextFont() { return fBottomTextFont; }
+    // The height of a text line in use, measured from its font.
+    int32_t MeasureTextLine(const TFont& Font) const;
+    double DPIFactor() const;
+    const std::string& Filter() const { return fFilter; }
+    void SetFilter(const std::string& Value);
+    TRSStoreType StoreType() const { return fStoreType; }
+    void SetStoreType(TRSStoreType Value) { fStoreType = Value; }
+    TResampleFilter ThumbnailResampleFilter() const { return fThumbnailResampleFilter; }
+    void SetThumbnailResampleFilter(TResampleFilter Value) { fThumbnailResampleFilter = Value; }
+    int32_t ThumbnailClipping() const { return fThumbnailClipping; }
+    void SetThumbnailClipping(int32_t Value) { fThumbnailClipping = std::clamp(Value, 0, 100); }
+    bool SelectedImageAlwaysVisible() const { return fSelectedImageAlwaysVisible; }
+    void SetSelectedImageAlwaysVisible(bool Value) { fSelectedImageAlwaysVisible = Value; }
+    int32_t ThreadPoolSize() const { return fThreadPoolSize; }
+    void SetThreadPoolSize(int32_t Value) { fThreadPoolSize = std::max(0, Value); }
+
+    // --- geometry (rsmlayout.h over LayoutParams) ---
+    TPoint ThumbSizeInfo(TRSThumbSizeType Data, bool CheckSoftShadow = false) const;
+    int32_t CalcGridWidth() const;
+    int32_t CalcGridHeight() const;
+    TPoint GridOrigin() const;
+    // Lays the entries out (X, Y, row, col, Filtered) and sizes the scrolled area.
+    void ArrangeThumbnails();
+    int32_t VirtualWidth() const { return fVWidth; }
+    int32_t VirtualHeight() const { return fVHeight; }
+    // Whether FileName (entry idx) is hidden by the filter.
+    bool IsFilteredOut(const std::string& FileName, int32_t idx);
+
+    // --- scrolling ---
+    int32_t ViewX() const { return fViewX; }
+    int32_t ViewY() const { return fViewY; }
+    void SetViewX(int32_t Value);
+    void SetViewY(int32_t Value);
+    void SetViewXY(int32_t X, int32_t Y);
+    TPoint MaxViewXY() const;
+
+    // --- hit tests ---
+    int32_t ImageAtPos(int32_t x, int32_t y, bool checkBounds = true);
+    int32_t ImageAtPoint(int32_t x, int32_t y, bool ViewRelative, bool CheckBounds);
+    int32_t ImageAtPointNotify(int32_t x, int32_t y, bool ViewRelative, bool CheckBounds);
+    int32_t ImageAtGridPos(int32_t row, int32_t col);
+    int32_t InsertingPoint(int32_t x, int32_t y);
+    bool IsVisible(int32_t idx);
+    // Raises ERSException "Invalid index" outside the entries.
+    bool IsVisibleInRect(int32_t idx, const TRect& Rect);
+
+    // --- selection (the smallest form: one index, and a list with EnableMultiSelect) ---
+    int32_t SelectedImage() const { return fSelectedImage; }
+    void SetSelectedImage(int32_t idx);
+    bool EnableMultiSelect() const { return fEnableMultiSelect; }
+    void SetEnableMultiSelect(bool Value) { fEnableMultiSelect = Value; }
+    // Makes idx the selected entry; with EnableMultiSelect it also joins the list.
+    void AddToSelection(int32_t idx, bool Notify = false);
+    void DeselectNoUpdate(bool Notify = false);
+    const std::vector<int32_t>& MultiSelectedImages() const { return fMultiSelected; }
+
+    // --- inserting and appending ---
+    void InsertImageEx(int32_t idx, TRSMSelectMode SelectMode);
+    void InsertImage(int32_t Idx);
+    void InsertImage(int32_t Idx, TRSBitmap* Bitmap);
+    void InsertImage(int32_t Idx, int32_t Width, int32_t Height, TRSPixelFormat PixelFormat);
+    // A name holding "::" is recorded and loaded when shown; any other name loads now.
+    void InsertImage(int32_t Idx, const std::string& FileName);
+    // The file name is recorded; it loads now unless LoadOnDemand.
+    void InsertImage(int32_t Idx, const std::string& FileName, bool LoadOnDemand, bool bSelectIt = true);
+    int32_t AppendImage();
+    int32_t AppendImage(TRSBitmap* Bitmap);
+    int32_t AppendImage(int32_t Width, int32_t Height, TRSPixelFormat PixelFormat);
+    int32_t AppendImage(const std::string& FileName);
+    int32_t AppendImage(const std::string& FileName, bool LoadOnDemand, bool bSelectIt = true);
+    int32_t AppendImageEx(TRSBitmap* Bitmap);
+    // Cuts SourceGrid into cells, row by row; cells at the right and bottom edges keep the
+    // full size (what lies outside the source is 0). Returns the number appended.
+    int32_t AppendSplit(TRSBitmap* SourceGrid, int32_t cellWidth, int32_t cellHeight, int32_t maxCount = 0);
+
+    // --- removing ---
+    bool RemoveImage(int32_t idx, bool Bulk);
+    void DeleteImage(int32_t idx);
+    void DeleteSelectedImages();
+    void DeleteAllImages();
+
+    // --- replacing pixels ---
+    void SetImage(int32_t idx, TRSBaseBitmap* srcImage);
+    void SetImage(int32_t idx, int32_t width, int32_t height, TRSPixelFormat PixelFormat);
+    void SetImageEx(int32_t idx, TBitmap* srcImage);
+    void SetImage(int32_t idx, TBitmap* srcImage);
+    // Stores srcImage (never changed: a stored thumbnail is made from a copy) and/or its
+    // parameters in entry idx.
+    void SetRSBitmapEx(int32_t idx, TRSBaseBitmap* srcImage, TIOParams* Params, bool ParamsOnly,
+                       bool CallOnImageLoaded);
+    // The rectangle x1..x2 x y1..y2 (ends included) of the source. The class-library form
+    // clips the far corners to the source and records the whole source's size as the
+    // original size; the TRSBitmap form keeps the rectangle's size, filling what lies off
+    // the source with 0. An empty rectangle stores nothing.
+    void SetImageRect(int32_t idx, TBitmap* srcImage, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void SetImageRect(int32_t idx, TRSBitmap* srcImage, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    // The reduced copy stored with rstThumb, or nullptr when the source is kept as it is.
+    std::unique_ptr<TRSBitmap> MakeStoredThumbnail(TRSBaseBitmap* Source);
+
+    // --- per-image accessors ---
+    TRSImageInfo* ImageInfo(int32_t idx) { return fMBitmap->GetImageInfo(idx); }
+    int32_t GetImageWidth(int32_t idx) { return fMBitmap->GetImageWidth(idx); }
+    int32_t GetImageHeight(int32_t idx) { return fMBitmap->GetImageHeight(idx); }
+    int32_t GetImageOriginalWidth(int32_t idx);
+    int32_t GetImageOriginalHeight(int32_t idx);
+    int32_t GetImageX(int32_t idx);
+    int32_t GetImageY(int32_t idx);
+    int32_t GetImageRow(int32_t idx);
+    int32_t GetImageCol(int32_t idx);
+    bool GetImageFiltered(int32_t idx);
+    std::string GetImageFileName(int32_t idx) { return fMBitmap->GetImageFileName(idx); }
+    void SetImageFileName(int32_t idx, const std::string& v) { fMBitmap->SetImageFileName(idx, v); }
+    int64_t GetImageFileSize(int32_t idx);
+    TDateTime GetImageCreateDate(int32_t idx);
+    TDateTime GetImageEditDate(int32_t idx);
+    std::string GetImageTopText(int32_t idx);
+    std::string GetImageInfoText(int32_t idx);
+    std::string GetImageBottomText(int32_t idx);
+    void SetImageTopText(int32_t idx, const std::string& Value);
+    void SetImageInfoText(int32_t idx, const std::string& Value);
+    void SetImageBottomText(int32_t idx, const std::string& Value);
+    int32_t GetImageID(int32_t idx);
+    // Clears the file name unless it is a portable-device path ("WPD:").
+    void SetImageID(int32_t idx, int32_t Value);
+    // The entry's pixels as a copy (empty when it has none).
+    bool CopyImage(int32_t idx, TRSBitmap& Dest);
+
+    // --- IRSView / IRSIOView ---
+    TRSBitmap* GetRSBitmap() override { return nullptr; }
+    void ImageEdited() override { UpdateEx(false, false); }
+    bool IsMultiImageView() const override { return true; }
+    bool HasParentWindow() const override;
+    void IOUpdate() override { UpdateEx(false, false); }
+    void PostIONotice(TRSIOViewNotice Notice, int32_t Param) override;
+    void MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) override;
+
+    // --- IRSMultiBitmapOwner ---
+    void MultiBitmapUpdate() override { UpdateEx(false, false); }
+    void MultiBitmapObtainImageNow(int32_t idx) override;
+
+    // --- events (main thread) ---
+    TRSMViewImageNotifyEvent OnCreateImage;
+    TRSMViewImageNotifyEvent OnDestroyImage;
+    TRSMViewImageNotifyEvent OnImageAdded;
+    TRSMViewImageNotifyEvent OnImageLoaded;
+    TNotifyEvent OnChanged;
+    TNotifyEvent OnSelectionChanged;
+    TRSMViewFilterEvent OnFilter;
+    TRSMViewImageAtPosEvent OnImageAtPos;
+    TRSMViewChangeEvent OnViewChange;
+
+  protected:
+    virtual void DoViewChange(int32_t Change);
+    void DoImageAdded(int32_t idx);
+    void DoChanged();
+    void DoSelectionChanged();
+    bool Destroying() const { return fDestroying; }
+    bool FilterInForce() const;
+    // Drops the entry's display copy (none are kept yet).
+    void ClearImageCache(int32_t idx);
+    void ClearAllImageCaches();
+    // Sets the scroll bars to the scroll limits; true when the set of visible bars changed.
+    bool UpdateScrollBars();
+    void StoreTextLine(int32_t idx, int Which, const std::string& Value);
+    void ReadFileInfo(TRSImageInfo& Info);
+    // The stored original size, else the stored image's; nothing is loaded.
+    int32_t OriginalSide(int32_t idx, bool Height);
+    // The stored date, else the file's (read once; a missing file marks FileSize -1).
+    TDateTime FileDate(int32_t idx, bool Edit);
+
+  private:
+    std::unique_ptr<TRSMultiBitmap> fMBitmap;
+    bool fPaintWhenOffScreen = false;
+    bool fDestroying = false;
+    bool fUpdating = false;
+    int32_t fLockPaint = 0;
+    int32_t fLockUpdate = 0;
+
+    int32_t fThumbWidth = 100, fThumbHeight = 100;
+    double fZoom = 100;
+    int32_t fHorizBorder = 4, fVertBorder = 4;
+    int32_t fUpperGap = 0, fBottomGap = 0, fLeftGap = 0, fRightGap = -1;
+    int32_t fTextMargin = 0, fTextBlockWidth = -1;
+    int32_t fGridWidth = -1, fCurrentGridWidth = -1;
+    TRSMStyle fStyle = TRSMStyle::rsmsFlat;
+    TRSMDisplayMode fDisplayMode = TRSMDisplayMode::mdGrid;
+    bool fShowText = true;
+    bool fRightToLeft = false;
+    TRSMThumbnailOptionsEx fThumbnailOptionsEx;
+    TRSVSoftShadow fSoftShadow;
+    TFont fTopTextFont, fInfoTextFont, fBottomTextFont;
+    // -13: measure from the font at the next layout; 0: no line.
+    int32_t fTopTextHeight = 0, fInfoTextHeight = 0, fBottomTextHeight = 0;
+    std::string fFilter;
+    TRSStoreType fStoreType = TRSStoreType::rstNormal;
+    TResampleFilter fThumbnailResampleFilter = TResampleFilter::rfFastLinear;
+    int32_t fThumbnailClipping = 0;
+    bool fSelectedImageAlwaysVisible = true;
+    int32_t fThreadPoolSize = 10;
+
+    int32_t fVWidth = 0, fVHeight = 0, fFilteredCount = 0;
+    int32_t fViewX = 0, fViewY = 0;
+    int32_t fSelectedImage = -1;
+    bool fEnableMultiSelect = false;
+    std::vector<int32_t> fMultiSelected;
+    int32_t fShiftStartIdx = 0;
+    int32_t fCheckedCount = -1;
+    bool fAllDisplayed = false;
+    bool fUserAction = false;
+};
+
+class TRastrumMView : public TRSCustomMView {
+  public:
+    using TRSCustomMView::TRSCustomMView;
+    // The multi-image view's own Create (the template of the base makes a TRSCustomMView).
+    template <class T = TRastrumMView, class... Args> static std::unique_ptr<T> Create(Args&&... A) {
+        return TRSCustomMView::Create<T>(std::forward<Args>(A)...);
+    }
+    void SetRSBitmap(int32_t idx, TRSBaseBitmap* srcImage) { SetImage(idx, srcImage); }
+};
+
+} // namespace rs
