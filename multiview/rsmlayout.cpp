@@ -8,6 +8,7 @@
 #include "rsbwshadow.h"
 #include "rsmath.h"
 #include "rsmultibitmap.h"
+#include "sysutils.h"
 
 namespace rs {
 
@@ -212,13 +213,6 @@ TPoint GridOrigin(const TRSMLayout& L) {
 
 namespace {
 
-std::string LowerAscii(std::string S) {
-    for (char& c : S)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return S;
-}
-
 // A decimal number at S[Pos..]; false when there is none (or it does not fit).
 bool ReadIndex(const std::string& S, size_t& Pos, int64_t& Value) {
     const size_t start = Pos;
@@ -267,8 +261,8 @@ bool MatchesNameFilter(const std::string& FileName, const std::string& Mask) {
     if (Mask.empty() || Mask == "*")
         return true;
     const size_t slash = FileName.find_last_of('/');
-    const std::string name = LowerAscii(slash == std::string::npos ? FileName : FileName.substr(slash + 1));
-    const std::string m = LowerAscii(Mask);
+    const std::string name = LowerCase(slash == std::string::npos ? FileName : FileName.substr(slash + 1));
+    const std::string m = LowerCase(Mask);
     const bool lead = m.front() == '*', trail = m.size() > 1 && m.back() == '*';
     if (lead == trail) {
         const std::string mid = lead ? m.substr(1, m.size() - 2) : m;

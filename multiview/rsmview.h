@@ -35,6 +35,52 @@ class TRSBaseBitmap;
 class TRSBitmap;
 
 enum class TRSStoreType : uint8_t { rstNormal, rstThumb, rstFastThumb };
+
+// The three text lines of a cell.
+enum class TRSMTextPos : uint8_t { rsmtpTop, rsmtpBottom, rsmtpInfo };
+// The automatic text of a line (ordinals as the design numbers them).
+enum class TRSRastrumMViewDefaultText : uint8_t {
+    rsdtNone = 0,
+    rsdtFilename = 1,
+    rsdtFilenameNoExt = 2,
+    rsdtFilePath = 3,
+    rsdtImageDimensions = 4,
+    rsdtImageDimAndSize = 5,
+    rsdtFileSize = 6,
+    rsdtFileCreateDate = 7,
+    rsdtFileCreateDateTime = 8,
+    rsdtFileCreateDateAndSize = 9,
+    rsdtFileEditDate = 10,
+    rsdtFileEditDateTime = 11,
+    rsdtFileEditDateAndSize = 12,
+    rsdtFileType = 13,
+    rsdtFileExt = 14,
+    rsdtLayerName = 15,
+    rsdtLayerNameKind = 16,
+    rsdtLayerNameInfo = 17,
+    rsdtLayerDescription = 18,
+    rsdtLayerKind = 19,
+    rsdtLayerPosition = 20,
+    rsdtLayerSize = 21,
+    rsdtLayerSizeAndPos = 22,
+    rsdtCustom = 23,
+};
+constexpr int TRSRastrumMViewDefaultTextCount = 24;
+static_assert(static_cast<int>(TRSRastrumMViewDefaultText::rsdtCustom) + 1 ==
+              TRSRastrumMViewDefaultTextCount);
+
+// The kind a text token stands for ("$RSM_FILESIZE$", ASCII case ignored), or rsdtNone
+// when Text is no token; and the token of a kind (empty for the kinds without one).
+TRSRastrumMViewDefaultText TextTokenKind(const std::string& Text);
+std::string TextTokenOf(TRSRastrumMViewDefaultText Kind);
+// The name shown for a file: the part after the last "/", without a final ".lnk" (any
+// case); FileName itself when that is empty.
+std::string DisplayFileName(const std::string& FileName);
+// A date, or a date and time, as the process's locale writes them ("" below 1).
+std::string LocaleDateText(TDateTime Value, bool WithTime);
+
+using TRSGetTextEvent =
+    std::function<void(TObject* Sender, int32_t Index, TRSMTextPos Position, std::string& Text)>;
 enum class TRSMSelectMode : uint8_t { imsNever, imsAuto, imsAlways };
 
 // Filter hook: ShowFrame starts with the name filter's verdict (true: shown).
@@ -251,6 +297,36 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // The entry's pixels as a copy (empty when it has none).
     bool CopyImage(int32_t idx, TRSBitmap& Dest);
 
+    // --- texts ---
+    TRSRastrumMViewDefaultText DefaultTopText() const { return fDefaultText[0]; }
+    TRSRastrumMViewDefaultText DefaultBottomText() const { return fDefaultText[1]; }
+    TRSRastrumMViewDefaultText DefaultInfoText() const { return fDefaultText[2]; }
+    void SetDefaultTopText(TRSRastrumMViewDefaultText Value) { SetDefaultText(TRSMTextPos::rsmtpTop, Value); }
+    void SetDefaultBottomText(TRSRastrumMViewDefaultText Value) {
+        SetDefaultText(TRSMTextPos::rsmtpBottom, Value);
+    }
+    void SetDefaultInfoText(TRSRastrumMViewDefaultText Value) {
+        SetDefaultText(TRSMTextPos::rsmtpInfo, Value);
+    }
+    void SetDefaultText(TRSMTextPos Position, TRSRastrumMViewDefaultText Value);
+    // Raises ERSException "Invalid Pos" for a position out of the enumeration.
+    TRSRastrumMViewDefaultText DefaultTextOf(TRSMTextPos Position) const;
+    // The automatic text of a kind for entry idx.
+    std::string DefaultTextValue(int32_t idx, TRSRastrumMViewDefaultText Kind);
+    // ws resolved: a token gives its automatic text, "$RSM_IMAGEDICT$"key (the key may be in
+    // double quotes) the entry's dictionary value (empty when missing); an empty result
+    // falls back to DefaultText.
+    virtual std::string GetDisplayText(const std::string& ws, int32_t idx,
+                                       TRSRastrumMViewDefaultText DefaultText);
+    // The text a line of an entry shows (OnGetText may change it when CallOnGetText).
+    virtual std::string GetDisplayText(int32_t idx, TRSMTextPos Position, bool CallOnGetText = true,
+                                       bool FieldRenaming = false);
+    // Stores NewText only on a line whose default is rsdtCustom.
+    virtual bool SetDisplayText(int32_t idx, TRSMTextPos Position, const std::string& NewText);
+    // The desktop's type name of the entry's file ("" without a file name).
+    std::string GetImageFileType(int32_t idx);
+    TRSGetTextEvent OnGetText;
+
     // --- IRSView / IRSIOView ---
     TRSBitmap* GetRSBitmap() override { return nullptr; }
     void ImageEdited() override { UpdateEx(false, false); }
@@ -276,6 +352,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TRSMViewChangeEvent OnViewChange;
 
   protected:
+    virtual void DoGetText(int32_t Index, std::string& Text, TRSMTextPos Position);
     virtual void DoViewChange(int32_t Change);
     void DoImageAdded(int32_t idx);
     void DoChanged();
@@ -323,6 +400,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     int32_t fThumbnailClipping = 0;
     bool fSelectedImageAlwaysVisible = true;
     int32_t fThreadPoolSize = 10;
+    // Top, bottom, info (the order of TRSMTextPos).
+    TRSRastrumMViewDefaultText fDefaultText[3] = {TRSRastrumMViewDefaultText::rsdtNone,
+                                                  TRSRastrumMViewDefaultText::rsdtNone,
+                                                  TRSRastrumMViewDefaultText::rsdtNone};
 
     int32_t fVWidth = 0, fVHeight = 0, fFilteredCount = 0;
     int32_t fViewX = 0, fViewY = 0;
