@@ -13,6 +13,7 @@
 #include "rsmath.h"
 #include "rssettings.h"
 #include "rsutils_gui.h"
+#include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -21,7 +22,9 @@ using enum TRSMThumbnailOptionEx;
 
 TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     : TRSView(AOwner), fMBitmap(std::make_unique<TRSMultiBitmap>(true)),
-      fThumbnailOptionsEx(DefaultThumbnailOptionsEx()) {
+      fThumbnailOptionsEx(DefaultThumbnailOptionsEx()),
+      fCacheList(std::make_unique<TRSVirtualImageList>("ICACHE", fMBitmap->ImageCacheUseDisk())),
+      fBackBuffer(std::make_unique<TBitmap>()) {
     fMBitmap->SetRS_Owner(this);
     SetBackground(clWindow);
     MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwVScroll);
@@ -97,11 +100,6 @@ void TRSCustomMView::PostIONotice(TRSIOViewNotice Notice, int32_t Param) {
     (void)Param;
     if (Notice == TRSIOViewNotice::ionUpdate)
         PostNotice(WM_VIEWUPDATE, 0);
-}
-
-void TRSCustomMView::MultiBitmapObtainImageNow(int32_t idx) {
-    // Loading goes through the container's own reading until the view's loader arrives.
-    (void)idx;
 }
 
 bool TRSCustomMView::UpdateScrollBars() {
@@ -675,8 +673,11 @@ void TRSCustomMView::DoSelectionChanged() {
 }
 
 void TRSCustomMView::ClearImageCache(int32_t idx) {
-    if (TRSImageInfo* info = ImageInfo(idx))
-        info->cacheImage = nullptr;
+    TRSImageInfo* info = ImageInfo(idx);
+    if (!info || !info->cacheImage)
+        return;
+    fCacheList->Delete(info->cacheImage);
+    info->cacheImage = nullptr;
 }
 
 void TRSCustomMView::ClearAllImageCaches() {

@@ -26,6 +26,7 @@
 #include "rsmlayout.h"
 #include "rsmultibitmap.h"
 #include "rsview.h"
+#include "stdctrls.h"
 
 namespace rs {
 
@@ -33,6 +34,8 @@ class TBitmap;
 class TIOParams;
 class TRSBaseBitmap;
 class TRSBitmap;
+class TRSVirtualImageList;
+class TCanvas;
 
 enum class TRSStoreType : uint8_t { rstNormal, rstThumb, rstFastThumb };
 
@@ -297,6 +300,71 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // The entry's pixels as a copy (empty when it has none).
     bool CopyImage(int32_t idx, TRSBitmap& Dest);
 
+    // --- drawing ---
+    // Paints the client area into the pf24bit Dest, only the cells that touch PaintRect.
+    void PaintToEx(TBitmap& Dest, const TRect& PaintRect);
+    virtual void PaintTo(TBitmap& Dest);
+    void DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t idx, bool Selected);
+    // The display-size copy of an entry's pixels fitted into AW x AH (W x H its drawn size),
+    // or nullptr without pixels.
+    std::unique_ptr<TRSBitmap> MakeDisplayThumbnail(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH,
+                                                    int32_t& W, int32_t& H);
+    void PaintViewArea(TBitmap& Dest, bool Clip, const TRect& Rect);
+    // The window's paint: the back buffer (client size, 24-bit) then one copy to the screen.
+    void PaintWindow(const TRect& Rect) override;
+    bool EnableImageCaching() const { return fEnableImageCaching; }
+    void SetEnableImageCaching(bool Value);
+    TResampleFilter ThumbnailDisplayFilter() const { return fThumbnailDisplayFilter; }
+    void SetThumbnailDisplayFilter(TResampleFilter Value);
+    bool EnableAlphaChannel() const override { return fEnableAlphaChannel; }
+    void SetEnableAlphaChannel(bool Value) { StoreAndRepaint(fEnableAlphaChannel, Value); }
+    bool FillThumbnail() const { return fFillThumbnail; }
+    void SetFillThumbnail(bool Value) { StoreAndRepaint(fFillThumbnail, Value); }
+    TColor ThumbnailsBackground() const { return fThumbnailsBackground; }
+    void SetThumbnailsBackground(TColor Value) { StoreAndRepaint(fThumbnailsBackground, Value); }
+    TColor ThumbnailsBackgroundSelected() const { return fThumbnailsBackgroundSelected; }
+    void SetThumbnailsBackgroundSelected(TColor Value) {
+        StoreAndRepaint(fThumbnailsBackgroundSelected, Value);
+    }
+    TColor ThumbnailsBackgroundHover() const { return fThumbnailsBackgroundHover; }
+    void SetThumbnailsBackgroundHover(TColor Value) { StoreAndRepaint(fThumbnailsBackgroundHover, Value); }
+    int32_t ThumbnailsBorderWidth() const { return fThumbnailsBorderWidth; }
+    void SetThumbnailsBorderWidth(int32_t Value) { StoreAndRepaint(fThumbnailsBorderWidth, Value); }
+    TColor ThumbnailsBorderColor() const { return fThumbnailsBorderColor; }
+    void SetThumbnailsBorderColor(TColor Value) { StoreAndRepaint(fThumbnailsBorderColor, Value); }
+    bool ThumbnailsBorderCurved() const { return fThumbnailsBorderCurved; }
+    void SetThumbnailsBorderCurved(bool Value) { StoreAndRepaint(fThumbnailsBorderCurved, Value); }
+    int32_t SelectionWidth() const { return fSelectionWidth; }
+    void SetSelectionWidth(int32_t Value) { StoreAndRepaint(fSelectionWidth, Value); }
+    int32_t SelectionWidthNoFocus() const { return fSelectionWidthNoFocus; }
+    void SetSelectionWidthNoFocus(int32_t Value) { StoreAndRepaint(fSelectionWidthNoFocus, Value); }
+    TColor SelectionColor() const { return fSelectionColor; }
+    void SetSelectionColor(TColor Value) { StoreAndRepaint(fSelectionColor, Value); }
+    bool VisibleSelection() const { return fVisibleSelection; }
+    void SetVisibleSelection(bool Value) { StoreAndRepaint(fVisibleSelection, Value); }
+    bool ThumbnailsInternalBorder() const { return fThumbnailsInternalBorder; }
+    void SetThumbnailsInternalBorder(bool Value) { StoreAndRepaint(fThumbnailsInternalBorder, Value); }
+    TColor ThumbnailsInternalBorderColor() const { return fThumbnailsInternalBorderColor; }
+    void SetThumbnailsInternalBorderColor(TColor Value) {
+        StoreAndRepaint(fThumbnailsInternalBorderColor, Value);
+    }
+    TBrushStyle TextBackgroundStyle() const { return fTextBackgroundStyle; }
+    void SetTextBackgroundStyle(TBrushStyle Value) { StoreAndRepaint(fTextBackgroundStyle, Value); }
+    TColor TextBackgroundColor() const { return fTextBackgroundColor; }
+    void SetTextBackgroundColor(TColor Value) { StoreAndRepaint(fTextBackgroundColor, Value); }
+    TRSMTruncSide TextTruncSide() const { return fTextTruncSide; }
+    void SetTextTruncSide(TRSMTruncSide Value) { StoreAndRepaint(fTextTruncSide, Value); }
+    TColor SelectedFontColor() const { return fSelectedFontColor; }
+    void SetSelectedFontColor(TColor Value) { StoreAndRepaint(fSelectedFontColor, Value); }
+    // Where the last drawn cell put each text, relative to the cell.
+    const TRect& TopTextRect() const { return fTextRect[0]; }
+    const TRect& BottomTextRect() const { return fTextRect[1]; }
+    const TRect& InfoTextRect() const { return fTextRect[2]; }
+    // Whether the last pass drew every visible entry from pixels or a cached thumbnail.
+    bool AllDisplayed() const { return fAllDisplayed; }
+    TNotifyEvent OnAllDisplayed;
+    std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, TCanvas* Canvas)> OnImageDraw;
+
     // --- texts ---
     TRSRastrumMViewDefaultText DefaultTopText() const { return fDefaultText[0]; }
     TRSRastrumMViewDefaultText DefaultBottomText() const { return fDefaultText[1]; }
@@ -336,9 +404,13 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void PostIONotice(TRSIOViewNotice Notice, int32_t Param) override;
     void MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) override;
 
+    // Loads entry idx's file (or its frame, "name::k") now, on this thread; false when it
+    // has no file or the file does not load.
+    bool ObtainImageNow(int32_t idx);
+
     // --- IRSMultiBitmapOwner ---
     void MultiBitmapUpdate() override { UpdateEx(false, false); }
-    void MultiBitmapObtainImageNow(int32_t idx) override;
+    void MultiBitmapObtainImageNow(int32_t idx) override { ObtainImageNow(idx); }
 
     // --- events (main thread) ---
     TRSMViewImageNotifyEvent OnCreateImage;
@@ -352,6 +424,19 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TRSMViewChangeEvent OnViewChange;
 
   protected:
+    // Draws (or with MeasureOnly measures) one text line of the cell being drawn.
+    int32_t DrawThumbText(std::string Text, const TFont& Font, TRSMTextPos Position, bool MeasureOnly);
+    void DrawPlaceholder(TCanvas& Canvas, int32_t X, int32_t Y, int32_t AW, int32_t AH);
+    // Stores a drawing property and repaints; ClearCaches when the display copies depend
+    // on it.
+    template <class T> void StoreAndRepaint(T& Field, T Value, bool ClearCaches = false) {
+        if (Field == Value)
+            return;
+        Field = Value;
+        if (ClearCaches)
+            ClearAllImageCaches();
+        InvalidateClient();
+    }
     virtual void DoGetText(int32_t Index, std::string& Text, TRSMTextPos Position);
     virtual void DoViewChange(int32_t Change);
     void DoImageAdded(int32_t idx);
@@ -400,6 +485,39 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     int32_t fThumbnailClipping = 0;
     bool fSelectedImageAlwaysVisible = true;
     int32_t fThreadPoolSize = 10;
+    // Drawing.
+    std::unique_ptr<TRSVirtualImageList> fCacheList;
+    std::unique_ptr<TBitmap> fBackBuffer;
+    bool fEnableImageCaching = true;
+    TResampleFilter fThumbnailDisplayFilter = TResampleFilter::rfNone;
+    bool fEnableAlphaChannel = true;
+    bool fFillThumbnail = true;
+    TColor fThumbnailsBackground = clNone;
+    TColor fThumbnailsBackgroundSelected = ToColor(0xFCEADA);
+    TColor fThumbnailsBackgroundHover = ToColor(0xFFF3E5);
+    int32_t fThumbnailsBorderWidth = 1;
+    TColor fThumbnailsBorderColor = clBtnFace;
+    bool fThumbnailsBorderCurved = true;
+    int32_t fSelectionWidth = 1, fSelectionWidthNoFocus = -1;
+    TColor fSelectionColor = ToColor(0xCEA27D);
+    bool fVisibleSelection = true;
+    bool fThumbnailsInternalBorder = false;
+    TColor fThumbnailsInternalBorderColor = ToColor(0);
+    TBrushStyle fTextBackgroundStyle = TBrushStyle::bsClear;
+    TColor fTextBackgroundColor = clBtnFace;
+    TRSMTruncSide fTextTruncSide = TRSMTruncSide::rsmtsLeft;
+    TColor fSelectedFontColor = clNone;
+    int32_t fHoverLastIdx = -1;
+    TRect fTextRect[3]{}; // top, bottom, info
+    // The cell DrawThumbText works in (set by DrawThumbnail).
+    struct TCellText {
+        TBitmap* Dest = nullptr;
+        int32_t idx = -1;
+        bool Selected = false;
+        int32_t X = 0, Y = 0, cw = 0, ch = 0, chk = 0, tbw = 0;
+        TRSMGaps G;
+        bool Placed = false;
+    } fCell;
     // Top, bottom, info (the order of TRSMTextPos).
     TRSRastrumMViewDefaultText fDefaultText[3] = {TRSRastrumMViewDefaultText::rsdtNone,
                                                   TRSRastrumMViewDefaultText::rsdtNone,

@@ -152,6 +152,27 @@ int32_t TRSCustomMView::AppendSplit(TRSBitmap* SourceGrid, int32_t cellWidth, in
                             });
 }
 
+bool TRSCustomMView::ObtainImageNow(int32_t idx) {
+    TRSImageInfo* info = ImageInfo(idx);
+    if (!info || fMBitmap->IsVirtual())
+        return false;
+    if (info->image)
+        return true;
+    const std::string name = info->Filename;
+    std::string file;
+    int32_t frame = 0;
+    SplitFrameFileName(name, file, frame);
+    if (file.empty() || !fMBitmap->SetImage(idx, file, frame, 0))
+        return false;
+    info = ImageInfo(idx);
+    info->Filename = name;
+    if (info->ImageOriginalWidth == 0) {
+        info->ImageOriginalWidth = fMBitmap->GetImageWidth(idx);
+        info->ImageOriginalHeight = fMBitmap->GetImageHeight(idx);
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Removing
 
