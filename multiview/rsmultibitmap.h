@@ -187,6 +187,8 @@ class TRSCustomMultiBitmap : public TObject {
     // Copies the entry's pixels into bmp. Raises ERSException "Invalid Index" or
     // "Invalid image" (the entry has no pixels and does not load).
     virtual void CopyToRSBitmap(int32_t idx, TRSBitmap* bmp);
+    // Drops the entry's pixels (it keeps its name and is loaded again when needed).
+    void DropImage(int32_t idx) { DeleteStoredImage(Info(idx)); }
     // Saves the entry through a temporary I/O component (format from the extension, or
     // ImageFormat); IOParams (when given) or the entry's params are used. Raises
     // ERSException "Bitmap not available" when the entry has no pixels.

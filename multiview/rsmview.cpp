@@ -34,10 +34,12 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
         f->SetHeight(-RoundToInt32(f->Size() * 96.0 / 72));
     }
     SetBounds(0, 0, 180, 90);
+    fThreadStarter = std::jthread([this](std::stop_token Stop) { StarterExecute(Stop); });
 }
 
 TRSCustomMView::~TRSCustomMView() {
     fDestroying = true;
+    StopLoaders();
     fMultiSelected.clear();
     fSelectedImage = -1;
     fMBitmap->SetRS_Owner(nullptr);
@@ -450,6 +452,9 @@ void TRSCustomMView::ArrangeThumbnails() {
     }
     fVWidth += outer.X;
     fVHeight += outer.Y;
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    fLoaderArea = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsImage, true);
+    fLoaderCell = cell;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -673,6 +678,7 @@ void TRSCustomMView::DoSelectionChanged() {
 }
 
 void TRSCustomMView::ClearImageCache(int32_t idx) {
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     TRSImageInfo* info = ImageInfo(idx);
     if (!info || !info->cacheImage)
         return;
@@ -809,6 +815,7 @@ void TRSCustomMView::SetImageBottomText(int32_t idx, const std::string& Value) {
 }
 
 bool TRSCustomMView::CopyImage(int32_t idx, TRSBitmap& Dest) {
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     const TRSImageInfo* info = ImageInfo(idx);
     if (!info || !info->image)
         return false;

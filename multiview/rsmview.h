@@ -16,10 +16,15 @@
 // acts as none), the full selection model (one selected index plus a list when
 // EnableMultiSelect is set), keys, styles and the in-place editor.
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graphics.h"
@@ -81,6 +86,16 @@ std::string TextTokenOf(TRSRastrumMViewDefaultText Kind);
 std::string DisplayFileName(const std::string& FileName);
 // A date, or a date and time, as the process's locale writes them ("" below 1).
 std::string LocaleDateText(TDateTime Value, bool WithTime);
+
+// Options of the view's loading.
+enum class TRSMIOOptionEx : uint8_t { rsixLoadOnlyByFileExt, rsixWantParams, rsixRemoveCorrupted };
+using TRSMIOOptionsEx = TSet<TRSMIOOptionEx, 8>;
+
+// One background loader (rsmview_loader.cpp): an asynchronous I/O component and its bitmap.
+struct TRSMLoader;
+struct TRSMLoaderDeleter {
+    void operator()(TRSMLoader* Loader) const;
+};
 
 using TRSGetTextEvent =
     std::function<void(TObject* Sender, int32_t Index, TRSMTextPos Position, std::string& Text)>;
@@ -404,9 +419,37 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void PostIONotice(TRSIOViewNotice Notice, int32_t Param) override;
     void MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) override;
 
-    // Loads entry idx's file (or its frame, "name::k") now, on this thread; false when it
-    // has no file or the file does not load.
+    // --- loading (rsmview_loader.cpp) ---
+    // Loads entry idx's file (or its frame, "name::k") now, on this thread, and stores it
+    // (a placeholder picture when it does not read); false when it did not read.
     bool ObtainImageNow(int32_t idx);
+    // Queues a background load of idx at Position (-1: behind the others); true when the
+    // entry has pixels, is queued or loading; false when it must be loaded at once.
+    // Raises ERSException "Invalid index" for an index without entry.
+    bool RequestImage(int32_t idx, int32_t Position);
+    void CancelImageLoad(int32_t idx);
+    // Empties the queue and the look-ahead list and cancels every running load (their
+    // results are dropped).
+    virtual void AbortAllLoads();
+    // Fills Bitmap with the picture of an entry that is not a readable image: the file's
+    // icon (rstxShowIconForUnknownFormat), a torn page for a missing file or a blank page
+    // (rstxEnableInternalIcons), else a white page with a blue "?".
+    virtual void LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSourceType& SourceType);
+    // Loaders in the pool and requests waiting (read without the lock).
+    int32_t JobsRunning() const { return fJobsRunning.load(); }
+    int32_t JobsWaiting() const { return fJobsWaiting.load(); }
+    // The most loaders the pool has held at once since the view was made.
+    int32_t JobsRunningPeak() const { return fJobsPeak.load(); }
+    int32_t LookAhead() const { return fLookAhead; }
+    void SetLookAhead(int32_t Value) { fLookAhead = std::max(0, Value); }
+    int32_t MaintainInvisibleImages() const { return fMaintainInvisibleImages; }
+    void SetMaintainInvisibleImages(int32_t Value) { fMaintainInvisibleImages = std::max(-1, Value); }
+    const TRSMIOOptionsEx& IOOptionsEx() const { return fIOOptionsEx; }
+    void SetIOOptionsEx(const TRSMIOOptionsEx& Value) { fIOOptionsEx = Value; }
+    // Events of background loads run on a loader's thread while the loader lock is held:
+    // handlers must not touch widgets. OnWrongImage: Handled keeps the handler's picture.
+    std::function<void(TObject* Sender, TRSBitmap* OutBitmap, int32_t idx, bool& Handled)> OnWrongImage;
+    std::function<void(TObject* Sender, int32_t Index, std::string& Filename)> OnGetLoadFilename;
 
     // --- IRSMultiBitmapOwner ---
     void MultiBitmapUpdate() override { UpdateEx(false, false); }
@@ -456,7 +499,31 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // The stored date, else the file's (read once; a missing file marks FileSize -1).
     TDateTime FileDate(int32_t idx, bool Edit);
 
+    void NoticeMessage(int32_t Msg, int32_t Param) override;
+
   private:
+    // The loader's work (rsmview_loader.cpp).
+    void StarterExecute(std::stop_token Stop);
+    void StartOneRequest();
+    void ImageLoadFinished(TRSMLoader* Loader);
+    void CleanLoaderPool();
+    void PruneRequests();
+    void ResumeStarter();
+    void UpdateJobCounters();
+    bool IsInLookAhead(int32_t idx) const;
+    int32_t FindRequest(int32_t idx);
+    void StopLoaders();
+    // Entries from From on moved by Delta (an insertion or a removal): the queue, the
+    // look-ahead list and the loaders follow them.
+    void ShiftLoadIndexes(int32_t From, int32_t Delta);
+    // The image area (with the shadow checked) or the cell: computed on the window's
+    // thread, the copy kept by the last layout on the loaders' threads.
+    TPoint LoaderSize(bool Cell) const;
+    // Whether a loader's entry is still wanted: shown by the last paint or ahead of it.
+    bool WantedByPaint(int32_t idx) const;
+    // Whether the entry's pixels could be read again (it names a file).
+    bool CanReloadImage(const TRSImageInfo& Info) const { return !Info.Filename.empty(); }
+
     std::unique_ptr<TRSMultiBitmap> fMBitmap;
     bool fPaintWhenOffScreen = false;
     bool fDestroying = false;
@@ -485,6 +552,22 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     int32_t fThumbnailClipping = 0;
     bool fSelectedImageAlwaysVisible = true;
     int32_t fThreadPoolSize = 10;
+    // Loader state: fThreadCS guards the queue, the look-ahead list, the pool and the
+    // storing of loaded pixels.
+    mutable std::recursive_mutex fThreadCS;
+    std::deque<int32_t> fThreadRequests;
+    std::vector<int32_t> fLookAheadList;
+    std::vector<std::unique_ptr<TRSMLoader, TRSMLoaderDeleter>> fThreadPoolIO;
+    std::condition_variable_any fResume;
+    bool fResumeSignal = false;
+    std::atomic<int32_t> fJobsRunning{0}, fJobsWaiting{0}, fJobsPeak{0};
+    int32_t fLookAhead = 0, fMaintainInvisibleImages = 15;
+    TRSMIOOptionsEx fIOOptionsEx;
+    std::thread::id fMainThread = std::this_thread::get_id();
+    TPoint fLoaderArea{1, 1}, fLoaderCell{1, 1}; // under fThreadCS
+    int32_t fShownFirst = -1, fShownLast = -1;   // under fThreadCS
+    std::vector<std::string> fUnreadable;        // under fThreadCS: to be removed
+    std::jthread fThreadStarter;                 // last: started when everything above exists
     // Drawing.
     std::unique_ptr<TRSVirtualImageList> fCacheList;
     std::unique_ptr<TBitmap> fBackBuffer;
@@ -530,7 +613,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     std::vector<int32_t> fMultiSelected;
     int32_t fShiftStartIdx = 0;
     int32_t fCheckedCount = -1;
-    bool fAllDisplayed = false;
+    std::atomic<bool> fAllDisplayed{false};
     bool fUserAction = false;
 };
 

@@ -18,6 +18,7 @@ namespace rs {
 void TRSCustomMView::InsertImageEx(int32_t idx, TRSMSelectMode SelectMode) {
     fAllDisplayed = false;
     fMBitmap->InsertImage(idx);
+    ShiftLoadIndexes(idx, 1);
     ++fFilteredCount;
     if (SelectMode == TRSMSelectMode::imsAlways ||
         (SelectMode == TRSMSelectMode::imsAuto && fSelectedImage < 0)) {
@@ -152,33 +153,13 @@ int32_t TRSCustomMView::AppendSplit(TRSBitmap* SourceGrid, int32_t cellWidth, in
                             });
 }
 
-bool TRSCustomMView::ObtainImageNow(int32_t idx) {
-    TRSImageInfo* info = ImageInfo(idx);
-    if (!info || fMBitmap->IsVirtual())
-        return false;
-    if (info->image)
-        return true;
-    const std::string name = info->Filename;
-    std::string file;
-    int32_t frame = 0;
-    SplitFrameFileName(name, file, frame);
-    if (file.empty() || !fMBitmap->SetImage(idx, file, frame, 0))
-        return false;
-    info = ImageInfo(idx);
-    info->Filename = name;
-    if (info->ImageOriginalWidth == 0) {
-        info->ImageOriginalWidth = fMBitmap->GetImageWidth(idx);
-        info->ImageOriginalHeight = fMBitmap->GetImageHeight(idx);
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------
 // Removing
 
 bool TRSCustomMView::RemoveImage(int32_t idx, bool Bulk) {
     if (idx < 0 || idx >= ImageCount() || fMBitmap->IsVirtual())
         return false;
+    CancelImageLoad(idx);
     const int32_t sel = fSelectedImage;
     if (!Bulk)
         DeselectNoUpdate(false);
@@ -187,6 +168,7 @@ bool TRSCustomMView::RemoveImage(int32_t idx, bool Bulk) {
     if (const TRSImageInfo* info = ImageInfo(idx); info && info->image)
         ClearImageCache(idx);
     fMBitmap->DeleteImage(idx);
+    ShiftLoadIndexes(idx + 1, -1);
     --fFilteredCount;
     if (!Bulk) {
         int32_t i = sel;
@@ -281,7 +263,7 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeStoredThumbnail(TRSBaseBitmap* So
     auto* src = dynamic_cast<TRSBitmap*>(Source);
     if (fStoreType != TRSStoreType::rstThumb || !src || src->Width() < 1 || src->Height() < 1)
         return nullptr;
-    const TPoint A = ThumbSizeInfo(TRSThumbSizeType::itsImage, true);
+    const TPoint A = LoaderSize(false);
     const bool stretch = fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxStretchSmallImages);
     if (!stretch && src->Width() <= A.X && src->Height() <= A.Y)
         return nullptr;

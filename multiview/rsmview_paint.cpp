@@ -184,6 +184,8 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
 }
 
 void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t idx, bool Selected) {
+    // A loader may not store into this entry while its cell is drawn.
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     const TRSMLayout L = LayoutParams();
     for (TRect& r : fTextRect)
         r = TRect{};
@@ -333,35 +335,101 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
 }
 
 void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
-    PaintViewArea(Dest, true, PaintRect);
-    const int32_t count = ImageCount();
-    const bool prev = fAllDisplayed;
-    bool fetched = false;
-    fAllDisplayed = true;
-    const int32_t n = fDisplayMode == TRSMDisplayMode::mdSingle && count > 0 ? 1 : count;
-    const int32_t start =
-        fDisplayMode == TRSMDisplayMode::mdSingle ? std::clamp(fSelectedImage, 0, std::max(count - 1, 0)) : 0;
-    for (int32_t k = 0; k < n; ++k) {
-        const int32_t idx = (start + k) % count;
-        TRSImageInfo* info = ImageInfo(idx);
-        if (!info || info->Filtered || !IsVisibleInRect(idx, PaintRect))
-            continue;
-        if (!info->image && !info->cacheImage && !fMBitmap->IsVirtual() && !info->Filename.empty()) {
-            // Loaded now until the background loader takes these requests.
-            fetched = true;
-            ObtainImageNow(idx);
-            info = ImageInfo(idx);
+    bool restart = true;
+    while (restart) {
+        restart = false;
+        PaintViewArea(Dest, true, PaintRect);
+        const int32_t count = ImageCount();
+        bool prev = fAllDisplayed;
+        fAllDisplayed = true;
+        const int32_t n = fDisplayMode == TRSMDisplayMode::mdSingle && count > 0 ? 1 : count;
+        const int32_t start = fDisplayMode == TRSMDisplayMode::mdSingle
+                                  ? std::clamp(fSelectedImage, 0, std::max(count - 1, 0))
+                                  : 0;
+        int32_t first = -1, last = count - 1, drawn = 0;
+        {
+            // What this paint shows, for the loaders' pruning (decided before any request).
+            int32_t shownFirst = -1, shownLast = -1;
+            for (int32_t i = 0; i < count; ++i)
+                if (IsVisible(i)) {
+                    if (shownFirst < 0)
+                        shownFirst = i;
+                    shownLast = i;
+                }
+            std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+            fShownFirst = shownFirst;
+            fShownLast = shownLast;
         }
-        bool selected = idx == fSelectedImage ||
-                        (fEnableMultiSelect && std::find(fMultiSelected.begin(), fMultiSelected.end(), idx) !=
-                                                   fMultiSelected.end());
-        selected = selected && fVisibleSelection && fDisplayMode == TRSMDisplayMode::mdGrid;
-        if (!info->image && !info->cacheImage)
-            fAllDisplayed = false;
-        DrawThumbnail(Dest, *info, idx, selected);
+        for (int32_t k = 0; k < n && !restart; ++k) {
+            const int32_t idx = (start + k) % count;
+            TRSImageInfo* info = ImageInfo(idx);
+            if (!info)
+                continue;
+            const bool visible = IsVisible(idx);
+            if (visible && !info->Filtered && first == -1)
+                first = idx;
+            else if (visible && first != -1 && (last == count - 1 || idx - 1 > last))
+                last = idx - 1;
+            if (!visible || info->Filtered || !IsVisibleInRect(idx, PaintRect))
+                continue;
+            if (!info->image && !info->cacheImage && !fMBitmap->IsVirtual()) {
+                prev = false;
+                bool queued = false;
+                if ((fStoreType == TRSStoreType::rstFastThumb || idx != fSelectedImage) &&
+                    fThreadPoolSize != 0)
+                    queued = RequestImage(idx, drawn);
+                if (!queued && !ObtainImageNow(idx) &&
+                    fIOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted) &&
+                    ImageInfo(idx)->SourceType == TRSSourceType::rsstDefault) {
+                    RemoveImage(idx, false);
+                    ArrangeThumbnails();
+                    restart = true;
+                    continue;
+                }
+                info = ImageInfo(idx);
+            }
+            bool selected = idx == fSelectedImage ||
+                            (fEnableMultiSelect && std::find(fMultiSelected.begin(), fMultiSelected.end(),
+                                                             idx) != fMultiSelected.end());
+            selected = selected && fVisibleSelection && fDisplayMode == TRSMDisplayMode::mdGrid;
+            if (!info->image && !info->cacheImage)
+                fAllDisplayed = false;
+            DrawThumbnail(Dest, *info, idx, selected);
+            ++drawn;
+        }
+        if (restart)
+            continue;
+        // Look-ahead: the entries after the screen are queued behind everything else.
+        if (fLookAhead > 0 && fThreadPoolSize > 0 && last + 1 < count) {
+            {
+                std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+                fLookAheadList.clear();
+            }
+            const int32_t m = std::min(fLookAhead, count - 1 - last);
+            for (int32_t i = last + 1; i <= last + m; ++i) {
+                const TRSImageInfo* info = ImageInfo(i);
+                if (info && !info->image && !info->cacheImage && !info->Filtered) {
+                    {
+                        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+                        fLookAheadList.push_back(i);
+                    }
+                    RequestImage(i, -1);
+                }
+            }
+        }
+        // Entries far from the screen give up their pixels (they can be read again).
+        if (fMaintainInvisibleImages >= 0 && first >= 0) {
+            const int32_t m = std::max(fLookAhead, fMaintainInvisibleImages);
+            std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+            for (int32_t i = 0; i < count; ++i) {
+                TRSImageInfo* info = ImageInfo(i);
+                if (info && info->image && (i < first - m || i > last + 1 + m) && CanReloadImage(*info))
+                    fMBitmap->DropImage(i);
+            }
+        }
+        if (fAllDisplayed && !prev && OnAllDisplayed && fJobsRunning == 0 && fJobsWaiting == 0)
+            OnAllDisplayed(this);
     }
-    if (fAllDisplayed && (!prev || fetched) && OnAllDisplayed)
-        OnAllDisplayed(this);
 }
 
 void TRSCustomMView::PaintTo(TBitmap& Dest) {

@@ -10,6 +10,7 @@
 
 #include "codecs_started.h"
 #include "graphics.h"
+#include "mview_test_util.h"
 #include "rsioparams.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
@@ -17,12 +18,7 @@
 namespace rs::test::mview_edit_test {
 
 std::unique_ptr<TRastrumMView> ModelView() {
-    auto v = TRastrumMView::Create();
-    v->SetPaintWhenOffScreen(true);
-    v->SetBorderStyle(TBorderStyle::bsNone);
-    v->SetScrollBars(TScrollStyle::ssNone);
-    v->SetBounds(0, 0, 420, 320);
-    return v;
+    return OffscreenMView(420, 320);
 }
 
 // Every byte of the bitmap's rows and of its alpha channel's.

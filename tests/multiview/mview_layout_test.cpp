@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "mview_test_util.h"
 #include "rsdefs.h"
 #include "rsmlayout.h"
 #include "rsmview.h"
@@ -14,11 +15,7 @@ namespace rs::test::mview_layout_test {
 // A view of W x H laid out at its own size (no border, no bars), Count empty entries, cells
 // of 100 x 100, spacing 4 and no column padding.
 std::unique_ptr<TRastrumMView> GridView(int32_t W, int32_t H, int32_t Count) {
-    auto v = TRastrumMView::Create();
-    v->SetPaintWhenOffScreen(true);
-    v->SetBorderStyle(TBorderStyle::bsNone);
-    v->SetScrollBars(TScrollStyle::ssNone);
-    v->SetBounds(0, 0, W, H);
+    auto v = OffscreenMView(W, H);
     TRSMThumbnailOptionsEx o = v->ThumbnailOptionsEx();
     o.Exclude(TRSMThumbnailOptionEx::rstxAutoPadThumbnailColumns);
     v->SetThumbnailOptionsEx(o);

@@ -10,6 +10,7 @@
 #include "codecs_started.h"
 #include "golden_png.h"
 #include "graphics.h"
+#include "mview_test_util.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
 #include "tbitmap_pixels.h"
@@ -20,11 +21,7 @@ class MViewPaint : public CodecsStarted {
   protected:
     // A 420 x 320 view laid out at its own size, white, DejaVu Sans 9 for its texts.
     std::unique_ptr<TRastrumMView> View() {
-        auto v = TRastrumMView::Create();
-        v->SetPaintWhenOffScreen(true);
-        v->SetBorderStyle(TBorderStyle::bsNone);
-        v->SetScrollBars(TScrollStyle::ssNone);
-        v->SetBounds(0, 0, 420, 320);
+        auto v = OffscreenMView(420, 320);
         v->SetBackground(clWhite);
         for (TFont* f : {&v->TopTextFont(), &v->InfoTextFont(), &v->BottomTextFont()}) {
             f->SetName("DejaVu Sans");
