@@ -172,6 +172,13 @@ TPoint ThumbSizeInfo(const TRSMLayout& L, TRSThumbSizeType Data, bool CheckSoftS
     return {std::max(1, w), std::max(1, h)};
 }
 
+TPoint DrawnImageArea(const TRSMLayout& L) {
+    const TRSMGaps g = ThumbGaps(L);
+    const TPoint cell = ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
+    return {std::max(1, cell.X - EffectiveTextBlockWidth(L) - g.Left - g.Right),
+            std::max(1, cell.Y - g.Top - g.Bottom)};
+}
+
 int32_t CalcGridWidth(const TRSMLayout& L) {
     if (L.Style == TRSMStyle::rsmsColumns || L.ThumbWidth <= 0)
         return 1;

@@ -100,6 +100,9 @@ int32_t ShadowSizeFor(const TRSMLayout& L, TRSSourceType Source, int32_t Availab
 int32_t EffectiveHorizBorder(const TRSMLayout& L);
 // Width (X) and height (Y) of a cell size; never below 1 for the cell and the pitch.
 TPoint ThumbSizeInfo(const TRSMLayout& L, TRSThumbSizeType Data, bool CheckSoftShadow);
+// The area a cell's image is drawn in: the cell less the text block and the gaps, at least
+// 1 x 1 (the painter's image area; ThumbSizeInfo's itsImage may reach 0 or below).
+TPoint DrawnImageArea(const TRSMLayout& L);
 int32_t CalcGridWidth(const TRSMLayout& L);
 int32_t CalcGridHeight(const TRSMLayout& L);
 // Offset of the first cell.

@@ -11,6 +11,7 @@
 #include "forms.h"
 #include "rsdefs.h"
 #include "rsmath.h"
+#include "rsmcaches.h"
 #include "rssettings.h"
 #include "rsutils_gui.h"
 #include "rsvirtualimagelist.h"
@@ -24,7 +25,7 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     : TRSView(AOwner), fMBitmap(std::make_unique<TRSMultiBitmap>(true)),
       fThumbnailOptionsEx(DefaultThumbnailOptionsEx()),
       fCacheList(std::make_unique<TRSVirtualImageList>("ICACHE", fMBitmap->ImageCacheUseDisk())),
-      fBackBuffer(std::make_unique<TBitmap>()) {
+      fBackBuffer(std::make_unique<TBitmap>()), fDiskCache(std::make_unique<TRSMDiskCache>()) {
     fMBitmap->SetRS_Owner(this);
     SetBackground(clWindow);
     MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwVScroll);

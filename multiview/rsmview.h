@@ -40,6 +40,7 @@ class TIOParams;
 class TRSBaseBitmap;
 class TRSBitmap;
 class TRSVirtualImageList;
+class TRSMDiskCache;
 class TCanvas;
 
 enum class TRSStoreType : uint8_t { rstNormal, rstThumb, rstFastThumb };
@@ -194,7 +195,12 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     const std::string& Filter() const { return fFilter; }
     void SetFilter(const std::string& Value);
     TRSStoreType StoreType() const { return fStoreType; }
-    void SetStoreType(TRSStoreType Value) { fStoreType = Value; }
+    // rstFastThumb also switches the display cache on.
+    void SetStoreType(TRSStoreType Value) {
+        fStoreType = Value;
+        if (Value == TRSStoreType::rstFastThumb)
+            fEnableImageCaching = true;
+    }
     TResampleFilter ThumbnailResampleFilter() const { return fThumbnailResampleFilter; }
     void SetThumbnailResampleFilter(TResampleFilter Value) { fThumbnailResampleFilter = Value; }
     int32_t ThumbnailClipping() const { return fThumbnailClipping; }
@@ -435,6 +441,12 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // icon (rstxShowIconForUnknownFormat), a torn page for a missing file or a blank page
     // (rstxEnableInternalIcons), else a white page with a blue "?".
     virtual void LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSourceType& SourceType);
+    // The thumbnail cache on disk (off until Enabled): with StoreType rstThumb or
+    // rstFastThumb a cell's display thumbnail is written there and read back instead of
+    // decoding the file, as long as its name, dates and size are unchanged.
+    TRSMDiskCache& DiskCache() { return *fDiskCache; }
+    // Files decoded since the view was made (synchronously or by the loaders).
+    int32_t DecodeCount() const { return fDecodeCount.load(); }
     // Loaders in the pool and requests waiting (read without the lock).
     int32_t JobsRunning() const { return fJobsRunning.load(); }
     int32_t JobsWaiting() const { return fJobsWaiting.load(); }
@@ -521,6 +533,12 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TPoint LoaderSize(bool Cell) const;
     // Whether a loader's entry is still wanted: shown by the last paint or ahead of it.
     bool WantedByPaint(int32_t idx) const;
+    // The entry's display thumbnail from the disk cache into the display cache; true when
+    // it was there (its requests are then dropped).
+    bool TakeFromDiskCache(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH);
+    // The disk cache's file name for the entry's thumbnail of AW x AH ("" when the entry
+    // may not use the disk cache).
+    std::string DiskCacheName(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH, bool KnownSize);
     // Whether the entry's pixels could be read again (it names a file).
     bool CanReloadImage(const TRSImageInfo& Info) const { return !Info.Filename.empty(); }
 
@@ -571,6 +589,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // Drawing.
     std::unique_ptr<TRSVirtualImageList> fCacheList;
     std::unique_ptr<TBitmap> fBackBuffer;
+    std::unique_ptr<TRSMDiskCache> fDiskCache;
+    std::atomic<int32_t> fDecodeCount{0};
     bool fEnableImageCaching = true;
     TResampleFilter fThumbnailDisplayFilter = TResampleFilter::rfNone;
     bool fEnableAlphaChannel = true;

@@ -292,6 +292,7 @@ void TRSCustomMView::StartOneRequest() {
         if (OnGetLoadFilename)
             OnGetLoadFilename(this, idx, name);
         fThreadPoolIO.push_back(std::move(loader));
+        ++fDecodeCount;
         if (fIOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt))
             l->IO->LoadFromFile(name, false);
         else
@@ -418,6 +419,7 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
     bool ok = false;
     try {
         if (st != TRSSourceType::rsstFolderIcon && st != TRSSourceType::rsstDeviceIcon) {
+            ++fDecodeCount;
             // A frame entry reads its frame of the file.
             io.Params().SetImageIndex(frame);
             ok = fIOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt) ? io.LoadFromFile(file, false)

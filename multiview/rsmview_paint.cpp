@@ -6,6 +6,7 @@
 #include "graphics.h"
 #include "rsdefs.h"
 #include "rsmath.h"
+#include "rsmcaches.h"
 #include "rsmview.h"
 #include "rsresample.h"
 #include "rsutils_sys.h"
@@ -83,6 +84,38 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
     }
     Info.InternalRect = TRect{0, 0, W, H};
     return t;
+}
+
+std::string TRSCustomMView::DiskCacheName(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH,
+                                          bool KnownSize) {
+    if (!fDiskCache->Enabled || !fEnableImageCaching || fStoreType == TRSStoreType::rstNormal ||
+        Info.SourceType != TRSSourceType::rsstDefault || fMBitmap->IsVirtual() ||
+        !fDiskCache->CanCache(Info.Filename, KnownSize ? Info.ImageOriginalWidth : -1,
+                              KnownSize ? Info.ImageOriginalHeight : -1))
+        return {};
+    // The key holds the file's dates and size: a file changed since is a miss.
+    if (Info.EditDate == 0)
+        GetImageEditDate(idx);
+    const TRSMLayout L = LayoutParams();
+    const std::string key = TRSMDiskCache::CacheKey(Info, ShadowSizeFor(L, Info.SourceType, AH),
+                                                    fThumbnailClipping, AW, AH, fDiskCache->SaveFormat);
+    return TRSMDiskCache::CacheFileName(key);
+}
+
+bool TRSCustomMView::TakeFromDiskCache(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH) {
+    if (Info.cacheImage || Info.image)
+        return false;
+    const std::string name = DiskCacheName(idx, Info, AW, AH, false);
+    if (name.empty())
+        return false;
+    std::unique_ptr<TRSBitmap> cached = fDiskCache->LoadCachedImage(name);
+    if (!cached)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    Info.cacheImage = fCacheList->AddRSBitmap(cached.get());
+    Info.InternalRect = TRect{0, 0, cached->Width(), cached->Height()};
+    CancelImageLoad(idx);
+    return Info.cacheImage != nullptr;
 }
 
 void TRSCustomMView::DrawPlaceholder(TCanvas& Canvas, int32_t X, int32_t Y, int32_t AW, int32_t AH) {
@@ -196,7 +229,8 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     int32_t fw = 0;
     TCanvas& c = *Dest.Canvas();
     fCell = TCellText{&Dest, idx, Selected, X, Y, cw, ch, chk, tbw, G, false};
-    const int32_t AW = std::max(1, cw - tbw - G.Left - G.Right), AH = std::max(1, ch - G.Top - G.Bottom);
+    const TPoint area = DrawnImageArea(L);
+    const int32_t AW = area.X, AH = area.Y;
 
     // Texts first: the wide styles let the background hug them.
     std::string texts[3]; // top, bottom, info
@@ -260,6 +294,7 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
         c.Pen().SetStyle(TPenStyle::psSolid);
     }
 
+    TakeFromDiskCache(idx, Info, AW, AH);
     // The image: fresh from the entry's pixels, from the display cache, or a placeholder.
     int32_t xD = 0, yD = 0, dw = 0, dh = 0;
     bool drawn = false;
@@ -274,8 +309,14 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
                                t->Height(), fEnableAlphaChannel, false, 255, fThumbnailDisplayFilter, true,
                                TRSRenderOperation::rslNormal, 1.0);
             drawn = true;
-            if (fEnableImageCaching)
+            if (fEnableImageCaching) {
                 Info.cacheImage = fCacheList->AddRSBitmap(t.get());
+                if (const std::string name = DiskCacheName(idx, Info, AW, AH, true); !name.empty())
+                    fDiskCache->SaveCachedImage(t.get(), name);
+                // Under rstFastThumb the full image goes once its thumbnail is cached.
+                if (fStoreType == TRSStoreType::rstFastThumb && CanReloadImage(Info))
+                    fMBitmap->DropImage(idx);
+            }
         }
     } else if (Info.cacheImage) {
         if (TRSBitmap* t = fCacheList->GetBitmap(Info.cacheImage)) {
@@ -374,6 +415,10 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                 continue;
             if (!info->image && !info->cacheImage && !fMBitmap->IsVirtual()) {
                 prev = false;
+                const TPoint area = DrawnImageArea(LayoutParams());
+                TakeFromDiskCache(idx, *info, area.X, area.Y);
+            }
+            if (!info->image && !info->cacheImage && !fMBitmap->IsVirtual()) {
                 bool queued = false;
                 if ((fStoreType == TRSStoreType::rstFastThumb || idx != fSelectedImage) &&
                     fThreadPoolSize != 0)
