@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "graphics.h"
+#include "rsmio.h"
 #include "rsmlayout.h"
 #include "rsmultibitmap.h"
 #include "rsview.h"
@@ -386,6 +387,13 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TNotifyEvent OnAllDisplayed;
     std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, TCanvas* Canvas)> OnImageDraw;
 
+    // --- multi-image I/O ---
+    // The multi-image I/O component, made on first use with this view as its target:
+    // frames it reads become the view's entries (in front of the selected one, else at the
+    // end), and a save with SelectedOnly writes the selected entries in index order.
+    TRastrumMIO& MIO();
+    bool HasMIO() const { return fMIO != nullptr; }
+
     // --- texts ---
     TRSRastrumMViewDefaultText DefaultTopText() const { return fDefaultText[0]; }
     TRSRastrumMViewDefaultText DefaultBottomText() const { return fDefaultText[1]; }
@@ -514,6 +522,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void NoticeMessage(int32_t Msg, int32_t Param) override;
 
   private:
+    friend class TRSMViewTarget;
     // The loader's work (rsmview_loader.cpp).
     void StarterExecute(std::stop_token Stop);
     void StartOneRequest();
@@ -590,6 +599,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     std::unique_ptr<TRSVirtualImageList> fCacheList;
     std::unique_ptr<TBitmap> fBackBuffer;
     std::unique_ptr<TRSMDiskCache> fDiskCache;
+    std::unique_ptr<IRSMIOTarget> fMIOTarget;
+    std::unique_ptr<TRastrumMIO> fMIO;
     std::atomic<int32_t> fDecodeCount{0};
     bool fEnableImageCaching = true;
     TResampleFilter fThumbnailDisplayFilter = TResampleFilter::rfNone;
