@@ -548,6 +548,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // The disk cache's file name for the entry's thumbnail of AW x AH ("" when the entry
     // may not use the disk cache).
     std::string DiskCacheName(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH, bool KnownSize);
+    bool UsesDesktopThumbnail(const std::string& FileName) const;
     // Whether the entry's pixels could be read again (it names a file).
     bool CanReloadImage(const TRSImageInfo& Info) const { return !Info.Filename.empty(); }
 

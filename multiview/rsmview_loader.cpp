@@ -16,6 +16,7 @@
 #include "rsresample.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
+#include "rsxshellthumbnails.h"
 
 namespace rs {
 
@@ -89,6 +90,13 @@ void TRSMLoaderDeleter::operator()(TRSMLoader* Loader) const {
 
 // ---------------------------------------------------------------------------------------
 // The queue
+
+bool TRSCustomMView::UsesDesktopThumbnail(const std::string& FileName) const {
+    // Videos and the other kinds the settings name show the desktop's thumbnail when only a
+    // thumbnail is kept.
+    return fStoreType != TRSStoreType::rstNormal && FileName.find("::") == std::string::npos &&
+           IsExplorerThumbnailFile(FileName);
+}
 
 TPoint TRSCustomMView::LoaderSize(bool Cell) const {
     if (std::this_thread::get_id() == fMainThread)
@@ -293,6 +301,14 @@ void TRSCustomMView::StartOneRequest() {
             OnGetLoadFilename(this, idx, name);
         fThreadPoolIO.push_back(std::move(loader));
         ++fDecodeCount;
+        if (UsesDesktopThumbnail(name)) {
+            // Made at once on this thread; the completion stores it.
+            const TPoint A = LoaderSize(false);
+            l->IO->SetAborting(!LoadShellThumbnail(name, &l->Bitmap, A.X, A.Y, true));
+            ImageLoadFinished(l);
+            UpdateJobCounters();
+            return;
+        }
         if (fIOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt))
             l->IO->LoadFromFile(name, false);
         else
@@ -422,8 +438,14 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
             ++fDecodeCount;
             // A frame entry reads its frame of the file.
             io.Params().SetImageIndex(frame);
-            ok = fIOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt) ? io.LoadFromFile(file, false)
-                                                                              : io.LoadFromFileAuto(file);
+            if (UsesDesktopThumbnail(name)) {
+                const TPoint A = LoaderSize(false);
+                ok = LoadShellThumbnail(name, &bmp, A.X, A.Y, true);
+            } else {
+                ok = fIOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt)
+                         ? io.LoadFromFile(file, false)
+                         : io.LoadFromFileAuto(file);
+            }
             ok = ok && !io.Aborting() && (bmp.Width() >= 2 || bmp.Height() >= 2);
         }
     } catch (...) {

@@ -16,10 +16,13 @@
 #include "mview_test_util.h"
 #include "qtapp.h"
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
+#include "scoped_env.h"
 #include "tbitmap_pixels.h"
 #include "temp_dir.h"
+#include "tool_runner.h"
 
 namespace rs::test::mview_loading_test {
 
@@ -54,6 +57,10 @@ class MViewLoading : public CodecsStarted {
         return v;
     }
     // Paints and pumps events until Done or 20 s.
+    // Paints until the first entry has its display thumbnail.
+    void Settle(TBitmap& Out, TRastrumMView& V) {
+        Settle(V, Out, [&] { return V.ImageInfo(0)->cacheImage != nullptr; });
+    }
     template <class F> void Settle(TRastrumMView& V, TBitmap& Out, F Done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         do {
@@ -194,6 +201,28 @@ TEST_F(MViewLoading, RemoveCorruptedInOnePaint) {
         for (int32_t i = 0; i < 3; ++i)
             EXPECT_EQ(v->GetImageFileName(i), names[i]);
     }
+}
+
+TEST_F(MViewLoading, VideoShowsItsDesktopThumbnail) {
+    RS_REQUIRE_TOOLS("ffmpeg");
+    ScopedEnv cache("XDG_CACHE_HOME", tmp.File("xdg-cache").c_str());
+    const std::string video = tmp.File("clip.mp4");
+    // Colour bars: the thumbnail has saturated colours a placeholder page never has.
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                       "smptebars=duration=1:size=320x240:rate=10", "-c:v", "mpeg4", video}),
+              0);
+    auto v = View();
+    v->SetStoreType(TRSStoreType::rstFastThumb);
+    v->AppendImage(video, true, false);
+    TBitmap out(420, 320);
+    Settle(out, *v);
+    const TRSImageInfo* info = v->ImageInfo(0);
+    ASSERT_TRUE(info->image != nullptr || info->cacheImage != nullptr);
+    EXPECT_EQ(info->SourceType, TRSSourceType::rsstDefault);
+    const TRect saturated = InkBox(out, [](InkRgb p) {
+        return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 120;
+    });
+    EXPECT_GT(saturated.Right - saturated.Left, 50) << "the bars fill the cell's width";
 }
 
 } // namespace rs::test::mview_loading_test
