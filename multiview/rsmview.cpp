@@ -482,6 +482,60 @@ void TRSCustomMView::SetViewY(int32_t Value) {
     SetViewXY(fViewX, Value);
 }
 
+void TRSCustomMView::ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) {
+    struct TUser {
+        bool& F;
+        ~TUser() { F = false; }
+    } user{fUserAction};
+    fUserAction = true;
+    const bool vertical = Kind == TScrollBarKind::sbVertical;
+    const TRSScrollBarParams& p = vertical ? VScrollBarParams() : HScrollBarParams();
+    const TRSMLayout L = LayoutParams();
+    const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
+    const TPoint outer = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsOuter, false);
+    const int32_t pos = vertical ? fViewY : fViewX;
+    const int32_t client = vertical ? ClientHeight() : ClientWidth();
+    const int32_t limit = vertical ? MaxViewXY().Y : MaxViewXY().X;
+    int64_t v = pos;
+    switch (Code) {
+    case TScrollCode::scLineUp:
+        v = p.LineStep != -1 ? pos - p.LineStep
+            : vertical       ? pos - cell.Y - fVertBorder
+                             : pos - cell.X - EffectiveHorizBorder(L);
+        break;
+    case TScrollCode::scLineDown:
+        v = p.LineStep != -1 ? pos + p.LineStep : pos + (vertical ? outer.Y : outer.X);
+        break;
+    case TScrollCode::scPageUp:
+        v = pos - (p.PageStep != -1 ? p.PageStep : client);
+        break;
+    case TScrollCode::scPageDown:
+        v = pos + (p.PageStep != -1 ? p.PageStep : client);
+        break;
+    case TScrollCode::scTrack:
+        if (!p.Tracking)
+            return;
+        [[fallthrough]];
+    case TScrollCode::scPosition:
+        v = TruncToInt32(Position * ((static_cast<double>(client) + limit - 1) / 65535));
+        break;
+    case TScrollCode::scTop:
+        v = 0;
+        break;
+    case TScrollCode::scBottom:
+        v = limit;
+        break;
+    default:
+        return;
+    }
+    const int32_t nv = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
+    if (vertical)
+        SetViewY(nv);
+    else
+        SetViewX(nv);
+    DoViewChange(0);
+}
+
 void TRSCustomMView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
     (void)X;
     (void)Y;

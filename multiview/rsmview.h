@@ -334,6 +334,12 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void PaintViewArea(TBitmap& Dest, bool Clip, const TRect& Rect);
     // The window's paint: the back buffer (client size, 24-bit) then one copy to the screen.
     void PaintWindow(const TRect& Rect) override;
+    // Window glue: notices from the loaders, scroll bars, size changes.
+    void NoticeMessage(int32_t Msg, int32_t Param) override;
+    // A scroll bar moved: the new position by the bar's line and page steps (-1: a cell's
+    // pitch and the client's extent), thumb positions scaled back from 0..65535.
+    void ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) override;
+    void Resized() override { UpdateEx(fThumbWidth <= 0, false); }
     bool EnableImageCaching() const { return fEnableImageCaching; }
     void SetEnableImageCaching(bool Value);
     TResampleFilter ThumbnailDisplayFilter() const { return fThumbnailDisplayFilter; }
@@ -518,8 +524,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     int32_t OriginalSide(int32_t idx, bool Height);
     // The stored date, else the file's (read once; a missing file marks FileSize -1).
     TDateTime FileDate(int32_t idx, bool Edit);
-
-    void NoticeMessage(int32_t Msg, int32_t Param) override;
 
   private:
     friend class TRSMViewTarget;

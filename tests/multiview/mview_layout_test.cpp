@@ -228,6 +228,44 @@ TEST(MViewLayout, RightToLeftOneRowAndFilters) {
     EXPECT_EQ(f->ImageAtPos(10, 10, true), 1);
 }
 
+TEST(MViewLayout, ScrollBarsAndWheel) {
+    // 4 columns of 104, 40 entries: 10 rows, 1044 high in a 200-high client.
+    auto v = GridView(430, 200, 40);
+    const int32_t limit = v->MaxViewXY().Y;
+    ASSERT_EQ(limit, 4 + 10 * 104 - 200);
+    int changes = 0;
+    v->OnViewChange = [&](TObject*, int32_t) { ++changes; };
+    struct TCase {
+        TScrollCode Code;
+        int32_t From, Position, Want;
+    } cases[] = {
+        {TScrollCode::scLineDown, 0, 0, 104},   // one outer cell
+        {TScrollCode::scLineUp, 300, 0, 196},   // a cell and the vertical spacing
+        {TScrollCode::scPageDown, 100, 0, 300}, // the client's height
+        {TScrollCode::scPageUp, 100, 0, 0},     // clamped at 0
+        {TScrollCode::scBottom, 0, 0, limit},       {TScrollCode::scTop, 500, 0, 0},
+        {TScrollCode::scPosition, 0, 65535, limit}, // the thumb at the end of its range
+        {TScrollCode::scEndScroll, 77, 0, 77},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Code));
+        v->SetViewY(c.From);
+        v->ScrollMessage(TScrollBarKind::sbVertical, c.Code, c.Position);
+        EXPECT_EQ(v->ViewY(), c.Want);
+    }
+    EXPECT_EQ(changes, 7); // a user's scroll reports each move
+    v->VScrollBarParams().LineStep = 20;
+    v->SetViewY(0);
+    v->ScrollMessage(TScrollBarKind::sbVertical, TScrollCode::scLineDown, 0);
+    EXPECT_EQ(v->ViewY(), 20);
+    v->VScrollBarParams().Tracking = false;
+    v->ScrollMessage(TScrollBarKind::sbVertical, TScrollCode::scTrack, 30000);
+    EXPECT_EQ(v->ViewY(), 20);
+    // The wheel turned one notch towards the user scrolls by one outer cell (8 eighths).
+    v->MouseWheelAction(1, 0, 0);
+    EXPECT_EQ(v->ViewY(), 20 + 104);
+}
+
 TEST(MViewLayout, FilterTexts) {
     struct TCase {
         int32_t Idx;
