@@ -17,8 +17,11 @@ namespace rs {
 
 void TRSCustomMView::InsertImageEx(int32_t idx, TRSMSelectMode SelectMode) {
     fAllDisplayed = false;
-    fMBitmap->InsertImage(idx);
-    ShiftLoadIndexes(idx, 1);
+    {
+        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        fMBitmap->InsertImage(idx);
+        ShiftLoadIndexes(idx, 1);
+    }
     ++fFilteredCount;
     if (SelectMode == TRSMSelectMode::imsAlways ||
         (SelectMode == TRSMSelectMode::imsAuto && fSelectedImage < 0)) {
@@ -167,8 +170,12 @@ bool TRSCustomMView::RemoveImage(int32_t idx, bool Bulk) {
         OnDestroyImage(this, idx);
     if (const TRSImageInfo* info = ImageInfo(idx); info && info->image)
         ClearImageCache(idx);
-    fMBitmap->DeleteImage(idx);
-    ShiftLoadIndexes(idx + 1, -1);
+    {
+        // A loader finishing now must see the entries and its index moved together.
+        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        fMBitmap->DeleteImage(idx);
+        ShiftLoadIndexes(idx + 1, -1);
+    }
     --fFilteredCount;
     if (!Bulk) {
         int32_t i = sel;

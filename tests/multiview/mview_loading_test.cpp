@@ -32,6 +32,15 @@ uint32_t FileColor(int k) {
     return r | (g << 8) | (b << 16);
 }
 
+// The cell centre at (X, Y) shows file k (JPEG within a few levels).
+void ExpectFileColor(const TBitmap& Out, int32_t X, int32_t Y, int k) {
+    const InkRgb p = InkPixel(Out, X, Y);
+    const uint32_t c = FileColor(k);
+    EXPECT_NEAR(p.r, c & 0xFF, 6);
+    EXPECT_NEAR(p.g, (c >> 8) & 0xFF, 6);
+    EXPECT_NEAR(p.b, (c >> 16) & 0xFF, 6);
+}
+
 class MViewLoading : public CodecsStarted {
   protected:
     // Count files k.png / k.jpg (even / odd), 64 x 48 of FileColor(k).
@@ -98,12 +107,8 @@ TEST_F(MViewLoading, VisibleCellsFromBackgroundLoaders) {
         const int32_t x = v->GetImageX(i), y = v->GetImageY(i);
         if (y + 75 > 320)
             continue;
-        const InkRgb p = InkPixel(out, x + 50, y + 37);
-        const uint32_t c = FileColor(i);
         SCOPED_TRACE(i);
-        EXPECT_NEAR(p.r, c & 0xFF, 6);
-        EXPECT_NEAR(p.g, (c >> 8) & 0xFF, 6);
-        EXPECT_NEAR(p.b, (c >> 16) & 0xFF, 6);
+        ExpectFileColor(out, x + 50, y + 37, i);
         ++probed;
     }
     EXPECT_EQ(probed, 16); // 4 columns x 4 whole rows
@@ -121,6 +126,35 @@ TEST_F(MViewLoading, VisibleCellsFromBackgroundLoaders) {
     EXPECT_EQ(v->ImageInfo(0)->image, nullptr);
     EXPECT_NE(v->ImageInfo(0)->cacheImage, nullptr);
     EXPECT_LE(v->JobsRunningPeak(), 10);
+}
+
+TEST_F(MViewLoading, EntriesRemovedWhileLoadingKeepTheirOwnImages) {
+    const std::vector<std::string> names = MakeFiles(40);
+    auto v = View();
+    v->LockUpdate();
+    for (const std::string& n : names)
+        v->AppendImage(n, true, false);
+    v->UnlockUpdate();
+    TBitmap out(420, 320);
+    v->PaintTo(out); // the first screen is requested and loading starts
+    // Entries go from the front while loads run: every later load must still land on the
+    // entry of its own file.
+    for (int i = 0; i < 6; ++i) {
+        v->DeleteImage(0);
+        ProcessGuiEvents(5);
+        v->PaintTo(out);
+    }
+    Settle(*v, out, [&] { return v->JobsRunning() == 0 && v->JobsWaiting() == 0 && v->AllDisplayed(); });
+    ASSERT_EQ(v->ImageCount(), 34);
+    for (int32_t i = 0; i < v->ImageCount(); ++i) {
+        const int32_t x = v->GetImageX(i), y = v->GetImageY(i);
+        if (y + 75 > 320)
+            continue;
+        const std::string name = v->GetImageFileName(i);
+        const int k = std::stoi(name.substr(name.find_last_of('/') + 1));
+        SCOPED_TRACE(name);
+        ExpectFileColor(out, x + 50, y + 37, k);
+    }
 }
 
 TEST_F(MViewLoading, UnreadableEntries) {
