@@ -187,6 +187,8 @@ class TRSCustomMultiBitmap : public TObject {
     // Copies the entry's pixels into bmp. Raises ERSException "Invalid Index" or
     // "Invalid image" (the entry has no pixels and does not load).
     virtual void CopyToRSBitmap(int32_t idx, TRSBitmap* bmp);
+    // Drops the entry's pixels (it keeps its name and is loaded again when needed).
+    void DropImage(int32_t idx) { DeleteStoredImage(Info(idx)); }
     // Saves the entry through a temporary I/O component (format from the extension, or
     // ImageFormat); IOParams (when given) or the entry's params are used. Raises
     // ERSException "Bitmap not available" when the entry has no pixels.
@@ -353,6 +355,17 @@ class TRSCustomMultiBitmap : public TObject {
     bool fIsVirtual = false;
     int32_t fVirtualCount = 0;
 };
+
+// Calls Cell(x, y) for the top-left corner of every cell of a Width x Height grid, row by
+// row, at most maxCount times when that is above 0; returns the number of calls (0 for a
+// cell side below 1).
+int32_t ForEachSplitCell(int32_t Width, int32_t Height, int32_t cellWidth, int32_t cellHeight,
+                         int32_t maxCount, const std::function<void(int32_t x, int32_t y)>& Cell);
+
+// A new bitmap of (x2 - x1 + 1) x (y2 - y1 + 1) in Src's format (palette and alpha channel
+// too) holding that rectangle of Src, corners included; what lies off Src is 0 (alpha 0).
+// nullptr for an empty rectangle.
+std::unique_ptr<TRSBitmap> CopyBitmapRect(TRSBitmap& Src, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
 // The container applications create, with the page operations.
 class TRSMultiBitmap : public TRSCustomMultiBitmap {

@@ -2,6 +2,7 @@
 // duplicate page removal, grid splitting, moving and filling from files.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "rastrumproc.h"
@@ -222,15 +223,15 @@ int32_t TRSMultiBitmap::RemoveDuplicates() {
 
 // ---- grids and rectangles ----
 
-int32_t TRSMultiBitmap::AppendSplit(TRSBitmap* SourceGrid, int32_t cellWidth, int32_t cellHeight,
-                                    int32_t maxCount) {
-    if (!SourceGrid || cellWidth < 1 || cellHeight < 1 || IsVirtual())
+int32_t ForEachSplitCell(int32_t Width, int32_t Height, int32_t cellWidth, int32_t cellHeight,
+                         int32_t maxCount, const std::function<void(int32_t x, int32_t y)>& Cell) {
+    if (cellWidth < 1 || cellHeight < 1)
         return 0;
     int32_t made = 0;
-    for (int32_t y = 0; y < SourceGrid->Height(); y += cellHeight)
-        for (int32_t x = 0; x < SourceGrid->Width(); x += cellWidth) {
-            const int32_t page = AppendImage();
-            SetImageRect(page, SourceGrid, x, y, x + cellWidth - 1, y + cellHeight - 1);
+    // 64-bit steps: a cell size near the int range never wraps round to a negative x.
+    for (int64_t y = 0; y < Height; y += cellHeight)
+        for (int64_t x = 0; x < Width; x += cellWidth) {
+            Cell(static_cast<int32_t>(x), static_cast<int32_t>(y));
             ++made;
             if (maxCount > 0 && made >= maxCount)
                 return made;
@@ -238,33 +239,52 @@ int32_t TRSMultiBitmap::AppendSplit(TRSBitmap* SourceGrid, int32_t cellWidth, in
     return made;
 }
 
+int32_t TRSMultiBitmap::AppendSplit(TRSBitmap* SourceGrid, int32_t cellWidth, int32_t cellHeight,
+                                    int32_t maxCount) {
+    if (!SourceGrid || IsVirtual())
+        return 0;
+    return ForEachSplitCell(SourceGrid->Width(), SourceGrid->Height(), cellWidth, cellHeight, maxCount,
+                            [&](int32_t x, int32_t y) {
+                                const int32_t page = AppendImage();
+                                SetImageRect(page, SourceGrid, x, y, x + cellWidth - 1, y + cellHeight - 1);
+                            });
+}
+
+std::unique_ptr<TRSBitmap> CopyBitmapRect(TRSBitmap& Src, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const int64_t w = static_cast<int64_t>(x2) - x1 + 1;
+    const int64_t h = static_cast<int64_t>(y2) - y1 + 1;
+    if (w < 1 || h < 1 || w > INT32_MAX || h > INT32_MAX)
+        return nullptr;
+    auto cell =
+        std::make_unique<TRSBitmap>(static_cast<int32_t>(w), static_cast<int32_t>(h), Src.PixelFormat());
+    if (cell->Width() < 1)
+        return nullptr;
+    cell->Fill(0.0);
+    if (Src.PixelFormat() == TRSPixelFormat::rs8p)
+        cell->AssignColorMap(Src.ColorMap());
+    const bool alpha = Src.HasAlphaChannel();
+    if (alpha)
+        cell->AlphaChannel()->Fill(0.0);
+    // Only the part of the rectangle that lies on the source is copied; the rest keeps the
+    // fill above, wherever the corners are.
+    const int64_t sx0 = std::max<int64_t>(x1, 0), sy0 = std::max<int64_t>(y1, 0);
+    const int64_t sx1 = std::min<int64_t>(x2, Src.Width() - 1);
+    const int64_t sy1 = std::min<int64_t>(y2, Src.Height() - 1);
+    if (sx1 >= sx0 && sy1 >= sy0)
+        Src.CopyRectTo(cell.get(), static_cast<int32_t>(sx0), static_cast<int32_t>(sy0),
+                       static_cast<int32_t>(sx0 - x1), static_cast<int32_t>(sy0 - y1),
+                       static_cast<int32_t>(sx1 - sx0 + 1), static_cast<int32_t>(sy1 - sy0 + 1), alpha);
+    if (alpha)
+        cell->AlphaChannel()->SyncFull();
+    return cell;
+}
+
 void TRSMultiBitmap::SetImageRect(int32_t idx, TRSBitmap* srcImage, int32_t x1, int32_t y1, int32_t x2,
                                   int32_t y2) {
     if (!srcImage || IsVirtual() || !ValidIndex(idx))
         return;
-    const int64_t w = static_cast<int64_t>(x2) - x1 + 1;
-    const int64_t h = static_cast<int64_t>(y2) - y1 + 1;
-    if (w < 1 || h < 1 || w > INT32_MAX || h > INT32_MAX)
-        return;
-    TRSBitmap cell(static_cast<int32_t>(w), static_cast<int32_t>(h), srcImage->PixelFormat());
-    if (cell.Width() < 1)
-        return;
-    cell.Fill(0.0);
-    if (srcImage->PixelFormat() == TRSPixelFormat::rs8p)
-        cell.AssignColorMap(srcImage->ColorMap());
-    const bool alpha = srcImage->HasAlphaChannel();
-    if (alpha)
-        cell.AlphaChannel()->Fill(0.0);
-    // Only the part of the rectangle that lies on the source is copied; the rest keeps the
-    // fill above, wherever the corners are.
-    const int64_t sx0 = std::max<int64_t>(x1, 0), sy0 = std::max<int64_t>(y1, 0);
-    const int64_t sx1 = std::min<int64_t>(x2, srcImage->Width() - 1);
-    const int64_t sy1 = std::min<int64_t>(y2, srcImage->Height() - 1);
-    if (sx1 >= sx0 && sy1 >= sy0)
-        srcImage->CopyRectTo(&cell, static_cast<int32_t>(sx0), static_cast<int32_t>(sy0),
-                             static_cast<int32_t>(sx0 - x1), static_cast<int32_t>(sy0 - y1),
-                             static_cast<int32_t>(sx1 - sx0 + 1), static_cast<int32_t>(sy1 - sy0 + 1), alpha);
-    StoreImage(idx, &cell);
+    if (auto cell = CopyBitmapRect(*srcImage, x1, y1, x2, y2))
+        StoreImage(idx, cell.get());
 }
 
 // ---- order ----

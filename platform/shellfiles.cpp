@@ -14,10 +14,21 @@ bool MoveFileToTrash(const std::string& Path) {
     return QFile::moveToTrash(QString::fromUtf8(Path.data(), static_cast<qsizetype>(Path.size())));
 }
 
-std::string FileMimeType(const std::string& FileName) {
-    const QMimeType mime = QMimeDatabase().mimeTypeForFile(
+namespace {
+QMimeType MimeOfFile(const std::string& FileName) {
+    return QMimeDatabase().mimeTypeForFile(
         QString::fromUtf8(FileName.data(), static_cast<qsizetype>(FileName.size())));
+}
+} // namespace
+
+std::string FileMimeType(const std::string& FileName) {
+    const QMimeType mime = MimeOfFile(FileName);
     return mime.isValid() ? mime.name().toStdString() : std::string();
+}
+
+std::string FileTypeName(const std::string& FileName) {
+    const QMimeType mime = MimeOfFile(FileName);
+    return mime.isValid() ? mime.comment().toStdString() : std::string();
 }
 
 } // namespace rs

@@ -13,5 +13,8 @@ bool MoveFileToTrash(const std::string& Path);
 // The file's MIME type by the desktop's MIME database (name and content), e.g. "video/mp4";
 // empty when it has none.
 std::string FileMimeType(const std::string& FileName);
+// The MIME database's description of that type for people, e.g. "PNG image"; empty when
+// the file has no type.
+std::string FileTypeName(const std::string& FileName);
 
 } // namespace rs

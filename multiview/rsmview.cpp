@@ -1,0 +1,881 @@
+// The thumbnail view: construction, properties, layout, scrolling, hit tests and the
+// per-image accessors. Adding, removing and replacing images: rsmview_edit.cpp.
+#include "rsmview.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "forms.h"
+#include "rsdefs.h"
+#include "rsmath.h"
+#include "rsmcaches.h"
+#include "rssettings.h"
+#include "rsutils_gui.h"
+#include "rsvirtualimagelist.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+using enum TRSMThumbnailOptionEx;
+
+TRSCustomMView::TRSCustomMView(TComponent* AOwner)
+    : TRSView(AOwner), fMBitmap(std::make_unique<TRSMultiBitmap>(true)),
+      fThumbnailOptionsEx(DefaultThumbnailOptionsEx()),
+      fCacheList(std::make_unique<TRSVirtualImageList>("ICACHE", fMBitmap->ImageCacheUseDisk())),
+      fBackBuffer(std::make_unique<TBitmap>()), fDiskCache(std::make_unique<TRSMDiskCache>()) {
+    fMBitmap->SetRS_Owner(this);
+    SetBackground(clWindow);
+    MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwVScroll);
+    MouseWheelParamsAlt().SetAction(TRSMouseWheelParamsAction::rsmwZoom);
+    for (TFont* f : {&fTopTextFont, &fInfoTextFont, &fBottomTextFont}) {
+        f->Assign(Screen().IconFont());
+        f->SetHeight(-RoundToInt32(f->Size() * 96.0 / 72));
+    }
+    SetBounds(0, 0, 180, 90);
+    fThreadStarter = std::jthread([this](std::stop_token Stop) { StarterExecute(Stop); });
+}
+
+TRSCustomMView::~TRSCustomMView() {
+    fDestroying = true;
+    StopLoaders();
+    fMultiSelected.clear();
+    fSelectedImage = -1;
+    fMBitmap->SetRS_Owner(nullptr);
+}
+
+void TRSCustomMView::Init() {
+    UpdateEx(false, false);
+}
+
+int32_t TRSCustomMView::ImageCount() const {
+    return fMBitmap->Count();
+}
+
+bool TRSCustomMView::FilterInForce() const {
+    return (!fFilter.empty() && fFilter != "*") || static_cast<bool>(OnFilter);
+}
+
+int32_t TRSCustomMView::FilteredCount() const {
+    return FilterInForce() ? fFilteredCount : ImageCount();
+}
+
+// ---------------------------------------------------------------------------------------
+// Window, client and locks
+
+bool TRSCustomMView::HasParentWindow() const {
+    return Parent() != nullptr || Visible() || fPaintWhenOffScreen;
+}
+
+int32_t TRSCustomMView::ClientWidth() const {
+    return fPaintWhenOffScreen && Parent() == nullptr && !Visible() ? Width() : ClientAreaWidth();
+}
+
+int32_t TRSCustomMView::ClientHeight() const {
+    return fPaintWhenOffScreen && Parent() == nullptr && !Visible() ? Height() : ClientAreaHeight();
+}
+
+int32_t TRSCustomMView::UnlockPaint() {
+    if (fLockPaint > 0 && --fLockPaint == 0)
+        UpdateEx(false, false);
+    return fLockPaint;
+}
+
+int32_t TRSCustomMView::NPUnlockPaint() {
+    if (fLockPaint > 0)
+        --fLockPaint;
+    return fLockPaint;
+}
+
+int32_t TRSCustomMView::UnlockUpdate() {
+    if (fLockUpdate > 0 && --fLockUpdate == 0)
+        UpdateEx(true, false);
+    return fLockUpdate;
+}
+
+void TRSCustomMView::Update() {
+    UpdateEx(fUpdateReason != TRSUpdateReason::rsurComponentStuffChanged, false);
+}
+
+void TRSCustomMView::PostIONotice(TRSIOViewNotice Notice, int32_t Param) {
+    (void)Param;
+    if (Notice == TRSIOViewNotice::ionUpdate)
+        PostNotice(WM_VIEWUPDATE, 0);
+}
+
+bool TRSCustomMView::UpdateScrollBars() {
+    const bool hadH = ScrollBarShown(TScrollBarKind::sbHorizontal);
+    const bool hadV = ScrollBarShown(TScrollBarKind::sbVertical);
+    const TPoint limit = MaxViewXY();
+    const auto setBar = [&](TScrollStyle Which, bool Allowed, int32_t Limit, int32_t Pos, int32_t Client) {
+        if (!Allowed)
+            return;
+        if (Limit == 0 || ImageCount() == 0) {
+            if (ScrollBarsAlwaysVisible()) {
+                SetScrollBarVisibility(Which, true);
+                TRSView::SetScrollBarState(Which, false, 0, 0);
+            } else {
+                SetScrollBarVisibility(Which, false);
+            }
+            return;
+        }
+        SetScrollBarVisibility(Which, true);
+        const double r = (static_cast<double>(Client) + Limit - 1) / 65535;
+        TRSView::SetScrollBarState(Which, true, Pos / r, Client / r);
+    };
+    const TScrollStyle bars = ScrollBars();
+    setBar(TScrollStyle::ssHorizontal, bars == TScrollStyle::ssHorizontal || bars == TScrollStyle::ssBoth,
+           limit.X, fViewX, ClientWidth());
+    setBar(TScrollStyle::ssVertical, bars == TScrollStyle::ssVertical || bars == TScrollStyle::ssBoth,
+           limit.Y, fViewY, ClientHeight());
+    return hadH != ScrollBarShown(TScrollBarKind::sbHorizontal) ||
+           hadV != ScrollBarShown(TScrollBarKind::sbVertical);
+}
+
+void TRSCustomMView::UpdateEx(bool UpdateCache, bool RepositionSelection) {
+    if (fLockPaint > 0 || fLockUpdate > 0 || fUpdating || fDestroying || !HasParentWindow())
+        return;
+    {
+        struct TEnd {
+            TRSCustomMView& V;
+            ~TEnd() {
+                V.fUpdating = false;
+                V.fUpdateReason = TRSUpdateReason::rsurDefault;
+            }
+        } end{*this};
+        fUpdating = true;
+        if (UpdateCache)
+            ClearAllImageCaches();
+        ArrangeThumbnails();
+        for (int pass = 0; pass < 9; ++pass) {
+            const int32_t cw = ClientWidth(), ch = ClientHeight();
+            const TPoint limit = MaxViewXY();
+            if (fViewX > limit.X || fViewY > limit.Y) {
+                fViewX = std::min(fViewX, limit.X);
+                fViewY = std::min(fViewY, limit.Y);
+                DoViewChange(0);
+            }
+            try {
+                if (UpdateScrollBars())
+                    ArrangeThumbnails();
+            } catch (...) {
+                // The bars are a view of the state; a failure to set them loses nothing.
+            }
+            if (cw == ClientWidth() && ch == ClientHeight())
+                break;
+        }
+        CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+    }
+    if (RepositionSelection && fSelectedImage >= 0 && fSelectedImage < ImageCount()) {
+        // Scroll so that the selected cell is inside the client.
+        const TRSImageInfo* info = ImageInfo(fSelectedImage);
+        const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
+        int32_t x = fViewX, y = fViewY;
+        if (info->X < x)
+            x = info->X;
+        else if (info->X + cell.X > x + ClientWidth())
+            x = info->X + cell.X - ClientWidth();
+        if (info->Y < y)
+            y = info->Y;
+        else if (info->Y + cell.Y > y + ClientHeight())
+            y = info->Y + cell.Y - ClientHeight();
+        SetViewXY(x, y);
+    }
+    if (fSelectedImage >= 0 && GetImageFiltered(fSelectedImage)) {
+        int32_t i = -1;
+        for (int32_t k = fSelectedImage + 1; k < ImageCount() && i < 0; ++k)
+            if (!GetImageFiltered(k))
+                i = k;
+        for (int32_t k = fSelectedImage - 1; k >= 0 && i < 0; --k)
+            if (!GetImageFiltered(k))
+                i = k;
+        DeselectNoUpdate(false);
+        AddToSelection(i, false);
+        DoSelectionChanged();
+    }
+    InvalidateClient();
+}
+
+// ---------------------------------------------------------------------------------------
+// Layout properties
+
+double TRSCustomMView::DPIFactor() const {
+    if (GetGlobalSettings()->AutoScale() != TRSDPIScaling::rsdsEnabled)
+        return 1;
+    return GetDPIScale(this);
+}
+
+int32_t TRSCustomMView::MeasureTextLine(const TFont& Font) const {
+    const double f = DPIFactor();
+    const int64_t px = Round(Font.Size() / 72.0 * 96 * 1.333);
+    return RoundToInt32(px * f + 2 + fTextMargin);
+}
+
+TRSMLayout TRSCustomMView::LayoutParams() const {
+    TRSMLayout L;
+    L.ThumbWidth = fThumbWidth;
+    L.ThumbHeight = fThumbHeight;
+    L.Zoom = fZoom;
+    L.DPIFactor = DPIFactor();
+    L.HorizBorder = fHorizBorder;
+    L.VertBorder = fVertBorder;
+    L.UpperGap = fUpperGap;
+    L.BottomGap = fBottomGap;
+    L.LeftGap = fLeftGap;
+    L.RightGap = fRightGap;
+    const auto height = [this](int32_t h, const TFont& f) { return h == -13 ? MeasureTextLine(f) : h; };
+    L.TopTextHeight = height(fTopTextHeight, fTopTextFont);
+    L.InfoTextHeight = height(fInfoTextHeight, fInfoTextFont);
+    L.BottomTextHeight = height(fBottomTextHeight, fBottomTextFont);
+    if (fStyle == TRSMStyle::rsmsACD && L.BottomTextHeight > 0)
+        L.BottomTextHeight += 2;
+    L.TextBlockWidth = fTextBlockWidth;
+    L.Style = fStyle;
+    L.DisplayMode = fDisplayMode;
+    L.ShowText = fShowText;
+    L.RightToLeft = fRightToLeft;
+    L.GridWidth = fGridWidth;
+    L.CurrentGridWidth = fCurrentGridWidth;
+    L.Options = fThumbnailOptionsEx;
+    L.ShadowEnabled = fSoftShadow.Enabled;
+    L.ShadowOffsetX = fSoftShadow.OffsetX();
+    L.ShadowOffsetY = fSoftShadow.OffsetY();
+    L.ShadowRadius = fSoftShadow.Radius;
+    L.FilteredCount = FilteredCount();
+    L.HasParent = HasParentWindow();
+    L.ClientWidth = L.HasParent ? ClientWidth() : Width();
+    L.ClientHeight = L.HasParent ? ClientHeight() : Height();
+    L.ControlWidth = Width();
+    L.ControlHeight = Height();
+    L.ScrollBarsAlwaysVisible = ScrollBarsAlwaysVisible();
+    L.VScrollWidth = GetGlobalSettings()->VScrollWidth();
+    return L;
+}
+
+namespace {
+// Stores a layout property and refreshes, the common tail of most setters.
+template <class T> void StoreAndRefresh(TRSCustomMView& V, T& Field, T Value, bool OnlyWhenChanged) {
+    if (OnlyWhenChanged && Field == Value)
+        return;
+    Field = Value;
+    V.UpdateEx(true, false);
+}
+} // namespace
+
+void TRSCustomMView::SetThumbWidth(int32_t Value) {
+    StoreAndRefresh(*this, fThumbWidth, Value, false);
+}
+void TRSCustomMView::SetThumbHeight(int32_t Value) {
+    StoreAndRefresh(*this, fThumbHeight, Value, false);
+}
+void TRSCustomMView::SetHorizBorder(int32_t Value) {
+    StoreAndRefresh(*this, fHorizBorder, Value, true);
+}
+void TRSCustomMView::SetVertBorder(int32_t Value) {
+    StoreAndRefresh(*this, fVertBorder, Value, true);
+}
+void TRSCustomMView::SetUpperGap(int32_t Value) {
+    StoreAndRefresh(*this, fUpperGap, Value, false);
+}
+void TRSCustomMView::SetBottomGap(int32_t Value) {
+    StoreAndRefresh(*this, fBottomGap, Value, false);
+}
+void TRSCustomMView::SetLeftGap(int32_t Value) {
+    StoreAndRefresh(*this, fLeftGap, Value, false);
+}
+void TRSCustomMView::SetRightGap(int32_t Value) {
+    StoreAndRefresh(*this, fRightGap, Value, false);
+}
+void TRSCustomMView::SetTextBlockWidth(int32_t Value) {
+    StoreAndRefresh(*this, fTextBlockWidth, Value, false);
+}
+void TRSCustomMView::SetGridWidth(int32_t Value) {
+    StoreAndRefresh(*this, fGridWidth, Value, true);
+}
+void TRSCustomMView::SetStyle(TRSMStyle Value) {
+    StoreAndRefresh(*this, fStyle, Value, true);
+}
+void TRSCustomMView::SetDisplayMode(TRSMDisplayMode Value) {
+    StoreAndRefresh(*this, fDisplayMode, Value, true);
+}
+void TRSCustomMView::SetShowText(bool Value) {
+    StoreAndRefresh(*this, fShowText, Value, true);
+}
+void TRSCustomMView::SetRightToLeft(bool Value) {
+    StoreAndRefresh(*this, fRightToLeft, Value, true);
+}
+void TRSCustomMView::SetFilter(const std::string& Value) {
+    StoreAndRefresh(*this, fFilter, Value, true);
+}
+
+void TRSCustomMView::SetSideGap(int32_t Value) {
+    fLeftGap = fRightGap = Value;
+    UpdateEx(true, false);
+}
+
+void TRSCustomMView::SetTextMargin(int32_t Value) {
+    fTextMargin = std::max(0, Value);
+    for (int32_t* h : {&fTopTextHeight, &fBottomTextHeight})
+        if (*h != 0)
+            *h = -13;
+    UpdateEx(true, false);
+}
+
+void TRSCustomMView::SetThumbnailSize(int32_t Width, int32_t Height, bool SetImageSize) {
+    if (SetImageSize && Width > 0 && Height > 0) {
+        const TRSMLayout L = LayoutParams();
+        const TPoint z = ZoomedCell(L);
+        const TPoint img = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsImage, true);
+        Width += z.X - img.X;
+        Height += z.Y - img.Y;
+    }
+    fThumbWidth = Width;
+    fThumbHeight = Height;
+    UpdateEx(true, false);
+}
+
+void TRSCustomMView::SetThumbnailOptionsEx(const TRSMThumbnailOptionsEx& Value) {
+    const TRSMThumbnailOptionsEx changed = (Value - fThumbnailOptionsEx) + (fThumbnailOptionsEx - Value);
+    if (changed.Contains(rstxOnlyShowIcons))
+        ClearAllImageCaches();
+    fThumbnailOptionsEx = Value;
+    if (changed.Contains(rstxFillWithImgBackground) || changed.Contains(rstxCenterThumbnailColumn) ||
+        changed.Contains(rstxCenterSingleFrame) || changed.Contains(rstxAutoPadThumbnailColumns))
+        UpdateEx(true, false);
+}
+
+void TRSCustomMView::SetZoom(double Value) {
+    if (Value == 0 || !std::isfinite(Value))
+        return;
+    if (Value < 0)
+        Value = -Value / EffectiveThumbHeight(LayoutParams()) * 100;
+    fCurrentGridWidth = fGridWidth;
+    if (Value != 100)
+        fCurrentGridWidth = CalcGridWidth();
+    const double old = fZoom / 100, now = Value / 100;
+    const int32_t x = RoundToInt32(fViewX / old * now), y = RoundToInt32(fViewY / old * now);
+    fZoom = Value;
+    SetViewXY(x, y);
+    UpdateEx(true, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// Geometry
+
+TPoint TRSCustomMView::ThumbSizeInfo(TRSThumbSizeType Data, bool CheckSoftShadow) const {
+    return rs::ThumbSizeInfo(LayoutParams(), Data, CheckSoftShadow);
+}
+
+int32_t TRSCustomMView::CalcGridWidth() const {
+    return rs::CalcGridWidth(LayoutParams());
+}
+
+int32_t TRSCustomMView::CalcGridHeight() const {
+    return rs::CalcGridHeight(LayoutParams());
+}
+
+TPoint TRSCustomMView::GridOrigin() const {
+    return rs::GridOrigin(LayoutParams());
+}
+
+bool TRSCustomMView::IsFilteredOut(const std::string& FileName, int32_t idx) {
+    bool show = true;
+    if (fFilter.size() > 1 && fFilter[0] == '#')
+        show = IsIndexInFilter(idx, fFilter);
+    else
+        show = MatchesNameFilter(FileName, fFilter);
+    if (OnFilter)
+        OnFilter(this, idx, FileName, show);
+    return !show;
+}
+
+void TRSCustomMView::ArrangeThumbnails() {
+    fCurrentGridWidth = fGridWidth;
+    const double dz = DPIFactor() * fZoom;
+    if (dz != 100)
+        fCurrentGridWidth = CalcGridWidth();
+    // The filter decides first: every other measure depends on how many entries show.
+    const bool filtering = FilterInForce();
+    const int32_t n = ImageCount();
+    int32_t shown = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        TRSImageInfo* info = ImageInfo(i);
+        if (!info)
+            continue;
+        info->Filtered = filtering && IsFilteredOut(info->Filename, i);
+        if (!info->Filtered)
+            ++shown;
+    }
+    fFilteredCount = shown;
+    const TRSMLayout L = LayoutParams();
+    const int32_t gw = rs::CalcGridWidth(L);
+    const TPoint outer = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsOuter, false);
+    const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
+    const TPoint origin = rs::GridOrigin(L);
+    const bool grid = fDisplayMode == TRSMDisplayMode::mdGrid;
+    const int32_t xMin =
+        std::max(origin.X, fThumbnailOptionsEx.Contains(rstxCenterThumbnailColumn) ? EffectiveHorizBorder(L)
+                                                                                   : fHorizBorder);
+    const int32_t yMin = std::max(origin.Y, fVertBorder);
+    fVWidth = fVHeight = 0;
+    int32_t row = 0, col = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        TRSImageInfo* info = ImageInfo(i);
+        if (!info)
+            continue;
+        if (info->Filtered) {
+            info->row = info->col = -1;
+            continue;
+        }
+        int64_t x = static_cast<int64_t>(outer.X) * (fRightToLeft && grid ? gw - col - 1 : col);
+        int64_t y = static_cast<int64_t>(outer.Y) * row;
+        if (grid) {
+            x += xMin;
+            y += yMin;
+        } else if (fThumbnailOptionsEx.Contains(rstxCenterSingleFrame) && HasParentWindow()) {
+            x = std::max<int64_t>(x, (L.ClientWidth - cell.X) / 2);
+            y = std::max<int64_t>(y, (L.ClientHeight - cell.Y) / 2);
+        }
+        info->X = static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN / 2, INT32_MAX / 2));
+        info->Y = static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN / 2, INT32_MAX / 2));
+        info->row = row;
+        info->col = col;
+        fVWidth = std::max(fVWidth, info->X);
+        fVHeight = std::max(fVHeight, info->Y);
+        ++col;
+        if (!grid || col >= gw) {
+            col = 0;
+            if (grid)
+                ++row;
+        }
+    }
+    fVWidth += outer.X;
+    fVHeight += outer.Y;
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    fLoaderArea = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsImage, true);
+    fLoaderCell = cell;
+}
+
+// ---------------------------------------------------------------------------------------
+// Scrolling
+
+TPoint TRSCustomMView::MaxViewXY() const {
+    return ScrollLimits(fVWidth, fVHeight, ClientWidth(), ClientHeight());
+}
+
+void TRSCustomMView::SetViewXY(int32_t X, int32_t Y) {
+    if (X == fViewX && Y == fViewY)
+        return;
+    const TPoint limit = MaxViewXY();
+    fViewX = std::clamp(X, 0, limit.X);
+    fViewY = std::clamp(Y, 0, limit.Y);
+    InvalidateClient();
+    UpdateScrollBars();
+}
+
+void TRSCustomMView::SetViewX(int32_t Value) {
+    SetViewXY(Value, fViewY);
+}
+void TRSCustomMView::SetViewY(int32_t Value) {
+    SetViewXY(fViewX, Value);
+}
+
+void TRSCustomMView::ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) {
+    struct TUser {
+        bool& F;
+        ~TUser() { F = false; }
+    } user{fUserAction};
+    fUserAction = true;
+    const bool vertical = Kind == TScrollBarKind::sbVertical;
+    const TRSScrollBarParams& p = vertical ? VScrollBarParams() : HScrollBarParams();
+    const TRSMLayout L = LayoutParams();
+    const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
+    const TPoint outer = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsOuter, false);
+    const int32_t pos = vertical ? fViewY : fViewX;
+    const int32_t client = vertical ? ClientHeight() : ClientWidth();
+    const int32_t limit = vertical ? MaxViewXY().Y : MaxViewXY().X;
+    int64_t v = pos;
+    switch (Code) {
+    case TScrollCode::scLineUp:
+        v = p.LineStep != -1 ? pos - p.LineStep
+            : vertical       ? pos - cell.Y - fVertBorder
+                             : pos - cell.X - EffectiveHorizBorder(L);
+        break;
+    case TScrollCode::scLineDown:
+        v = p.LineStep != -1 ? pos + p.LineStep : pos + (vertical ? outer.Y : outer.X);
+        break;
+    case TScrollCode::scPageUp:
+        v = pos - (p.PageStep != -1 ? p.PageStep : client);
+        break;
+    case TScrollCode::scPageDown:
+        v = pos + (p.PageStep != -1 ? p.PageStep : client);
+        break;
+    case TScrollCode::scTrack:
+        if (!p.Tracking)
+            return;
+        [[fallthrough]];
+    case TScrollCode::scPosition:
+        v = TruncToInt32(Position * ((static_cast<double>(client) + limit - 1) / 65535));
+        break;
+    case TScrollCode::scTop:
+        v = 0;
+        break;
+    case TScrollCode::scBottom:
+        v = limit;
+        break;
+    default:
+        return;
+    }
+    const int32_t nv = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
+    if (vertical)
+        SetViewY(nv);
+    else
+        SetViewX(nv);
+    DoViewChange(0);
+}
+
+void TRSCustomMView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
+    (void)X;
+    (void)Y;
+    const bool ctrl =
+        IsKeyDown(vkControl) && MouseWheelParamsAlt().Action() != TRSMouseWheelParamsAction::rsmwNone;
+    const TRSMouseWheelParams& p = ctrl ? MouseWheelParamsAlt() : MouseWheelParams();
+    const int32_t d = p.InvertDirection ? -Direction : Direction;
+    struct TUser {
+        bool& F;
+        ~TUser() { F = false; }
+    } user{fUserAction};
+    fUserAction = true;
+    switch (p.Action()) {
+    case TRSMouseWheelParamsAction::rsmwVScroll: {
+        const TPoint outer = ThumbSizeInfo(TRSThumbSizeType::itsOuter);
+        const bool sideways = fCurrentGridWidth == 0;
+        const int32_t step = p.Variation == TRSMouseWheelParamsVariation::rsmwAbsolute
+                                 ? p.Value
+                                 : TruncToInt32((sideways ? outer.X : outer.Y) / 8.0 * p.Value);
+        if (sideways)
+            SetViewX(fViewX + d * step);
+        else
+            SetViewY(fViewY + d * step);
+        DoViewChange(0);
+        break;
+    }
+    case TRSMouseWheelParamsAction::rsmwZoom: {
+        double z = p.Variation == TRSMouseWheelParamsVariation::rsmwAbsolute
+                       ? fZoom + d * p.Value
+                       : fZoom + d * std::max<int64_t>(1, Round(fZoom * p.Value / 100));
+        if (z > fZoom && OnZoomIn)
+            OnZoomIn(this, z);
+        else if (z < fZoom && OnZoomOut)
+            OnZoomOut(this, z);
+        SetZoom(z);
+        DoViewChange(1);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Hit tests
+
+int32_t TRSCustomMView::ImageAtGridPos(int32_t row, int32_t col) {
+    const int64_t p = static_cast<int64_t>(col) + static_cast<int64_t>(row) * CalcGridWidth();
+    if (p < 0)
+        return -1;
+    int64_t seen = 0;
+    const int32_t n = ImageCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const TRSImageInfo* info = ImageInfo(i);
+        if (info && info->Filtered)
+            continue;
+        if (seen == p)
+            return i;
+        ++seen;
+    }
+    return p > INT32_MAX ? INT32_MAX : static_cast<int32_t>(p);
+}
+
+int32_t TRSCustomMView::ImageAtPoint(int32_t x, int32_t y, bool ViewRelative, bool CheckBounds) {
+    if (fDisplayMode == TRSMDisplayMode::mdSingle)
+        return std::min(fSelectedImage, ImageCount() - 1);
+    const TRSMLayout L = LayoutParams();
+    if (y < ColumnHeaderHeight(L))
+        return -1;
+    const TPoint origin = rs::GridOrigin(L);
+    const TPoint outer = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsOuter, false);
+    const int64_t dx = static_cast<int64_t>(x) + (ViewRelative ? fViewX : 0) - origin.X;
+    const int64_t dy = static_cast<int64_t>(y) + (ViewRelative ? fViewY : 0) - origin.Y;
+    // Left of or above the first cell is no cell (integer division would round it to 0).
+    if (dx < 0 || dy < 0)
+        return -1;
+    const int32_t gw = rs::CalcGridWidth(L), gh = rs::CalcGridHeight(L);
+    if (gw <= 0)
+        return -1;
+    int64_t col = std::min<int64_t>(dx / outer.X, gw - 1);
+    int64_t row = std::min<int64_t>(dy / outer.Y, std::max(gh - 1, 0));
+    if (fRightToLeft)
+        col = gw - col - 1;
+    if (fCurrentGridWidth == 0)
+        row = 0;
+    int32_t idx = ImageAtGridPos(static_cast<int32_t>(row), static_cast<int32_t>(col));
+    if (idx >= ImageCount())
+        idx = -1;
+    if (idx >= 0 && ImageInfo(idx)->Filtered)
+        idx = -1;
+    if (CheckBounds && idx >= 0) {
+        const TRSImageInfo* info = ImageInfo(idx);
+        const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
+        const int64_t cx = info->X - (ViewRelative ? fViewX : 0), cy = info->Y - (ViewRelative ? fViewY : 0);
+        if (x < cx || x > cx + cell.X - 1 || y < cy || y > cy + cell.Y - 1)
+            idx = -1;
+    }
+    return idx;
+}
+
+int32_t TRSCustomMView::ImageAtPos(int32_t x, int32_t y, bool checkBounds) {
+    return ImageAtPoint(x, y, true, checkBounds);
+}
+
+int32_t TRSCustomMView::ImageAtPointNotify(int32_t x, int32_t y, bool ViewRelative, bool CheckBounds) {
+    int32_t idx = ImageAtPoint(x, y, ViewRelative, CheckBounds);
+    if (OnImageAtPos)
+        OnImageAtPos(this, idx, x, y);
+    return idx;
+}
+
+int32_t TRSCustomMView::InsertingPoint(int32_t x, int32_t y) {
+    const TRSMLayout L = LayoutParams();
+    const TPoint origin = rs::GridOrigin(L);
+    const TPoint outer = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsOuter, false);
+    const int64_t a0 = (static_cast<int64_t>(x) + fViewX - origin.X) / outer.X;
+    const int64_t b = std::max<int64_t>(0, (static_cast<int64_t>(y) + fViewY - origin.Y) / outer.Y);
+    const int32_t gw = rs::CalcGridWidth(L);
+    int64_t a = std::max<int64_t>(0, a0);
+    if (gw > 0 && a > gw)
+        a = gw;
+    return static_cast<int32_t>(std::min<int64_t>(a + b * gw, ImageCount()));
+}
+
+bool TRSCustomMView::IsVisibleInRect(int32_t idx, const TRect& Rect) {
+    if (idx < 0 || idx >= ImageCount())
+        throw ERSException("Invalid index");
+    const TRSImageInfo* info = ImageInfo(idx);
+    const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
+    const int64_t l = info->X - fViewX, t = info->Y - fViewY;
+    const int64_t r = l + cell.X - 1, b = t + cell.Y - 1;
+    const int64_t rl = std::min(Rect.Left, Rect.Right), rr = std::max(Rect.Left, Rect.Right);
+    const int64_t rt = std::min(Rect.Top, Rect.Bottom), rb = std::max(Rect.Top, Rect.Bottom);
+    return l <= rr && r >= rl && t <= rb && b >= rt;
+}
+
+bool TRSCustomMView::IsVisible(int32_t idx) {
+    return IsVisibleInRect(idx, TRect{0, 0, Width() - 1, Height() - 1});
+}
+
+// ---------------------------------------------------------------------------------------
+// Selection (the smallest form)
+
+void TRSCustomMView::SetSelectedImage(int32_t idx) {
+    DeselectNoUpdate(false);
+    AddToSelection(idx, false);
+    DoSelectionChanged();
+    UpdateEx(false, fSelectedImageAlwaysVisible);
+}
+
+void TRSCustomMView::AddToSelection(int32_t idx, bool Notify) {
+    if (idx < 0 || idx >= ImageCount())
+        return;
+    fSelectedImage = idx;
+    if (fEnableMultiSelect) {
+        if (std::find(fMultiSelected.begin(), fMultiSelected.end(), idx) == fMultiSelected.end())
+            fMultiSelected.push_back(idx);
+    } else {
+        fMultiSelected.assign(1, idx);
+    }
+    if (Notify)
+        DoSelectionChanged();
+}
+
+void TRSCustomMView::DeselectNoUpdate(bool Notify) {
+    fSelectedImage = -1;
+    fMultiSelected.clear();
+    if (Notify)
+        DoSelectionChanged();
+}
+
+// ---------------------------------------------------------------------------------------
+// Notifications
+
+void TRSCustomMView::DoViewChange(int32_t Change) {
+    if (fUserAction && OnViewChange)
+        OnViewChange(this, Change);
+}
+
+void TRSCustomMView::DoImageAdded(int32_t idx) {
+    if (!fDestroying && OnImageAdded)
+        OnImageAdded(this, idx);
+    DoChanged();
+}
+
+void TRSCustomMView::DoChanged() {
+    if (!fDestroying && OnChanged)
+        OnChanged(this);
+    DoSelectionChanged();
+}
+
+void TRSCustomMView::DoSelectionChanged() {
+    if (!fDestroying && OnSelectionChanged)
+        OnSelectionChanged(this);
+}
+
+void TRSCustomMView::ClearImageCache(int32_t idx) {
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    TRSImageInfo* info = ImageInfo(idx);
+    if (!info || !info->cacheImage)
+        return;
+    fCacheList->Delete(info->cacheImage);
+    info->cacheImage = nullptr;
+}
+
+void TRSCustomMView::ClearAllImageCaches() {
+    for (int32_t i = 0; i < ImageCount(); ++i)
+        ClearImageCache(i);
+}
+
+// ---------------------------------------------------------------------------------------
+// Per-image accessors
+
+namespace {
+template <class T, class F> T FromInfo(TRSCustomMView& V, int32_t idx, T Neutral, F Get) {
+    const TRSImageInfo* info = V.ImageInfo(idx);
+    return info ? Get(*info) : Neutral;
+}
+} // namespace
+
+int32_t TRSCustomMView::GetImageX(int32_t idx) {
+    return FromInfo(*this, idx, 0, [](auto& i) { return i.X; });
+}
+int32_t TRSCustomMView::GetImageY(int32_t idx) {
+    return FromInfo(*this, idx, 0, [](auto& i) { return i.Y; });
+}
+int32_t TRSCustomMView::GetImageRow(int32_t idx) {
+    return FromInfo(*this, idx, 0, [](auto& i) { return i.row; });
+}
+int32_t TRSCustomMView::GetImageCol(int32_t idx) {
+    return FromInfo(*this, idx, 0, [](auto& i) { return i.col; });
+}
+bool TRSCustomMView::GetImageFiltered(int32_t idx) {
+    return FromInfo(*this, idx, false, [](auto& i) { return i.Filtered; });
+}
+int32_t TRSCustomMView::GetImageID(int32_t idx) {
+    return FromInfo(*this, idx, -1, [](auto& i) { return i.ID; });
+}
+std::string TRSCustomMView::GetImageTopText(int32_t idx) {
+    return FromInfo(*this, idx, std::string(), [](auto& i) { return i.TopText; });
+}
+std::string TRSCustomMView::GetImageInfoText(int32_t idx) {
+    return FromInfo(*this, idx, std::string(), [](auto& i) { return i.InfoText; });
+}
+std::string TRSCustomMView::GetImageBottomText(int32_t idx) {
+    return FromInfo(*this, idx, std::string(), [](auto& i) { return i.BottomText; });
+}
+int64_t TRSCustomMView::GetImageFileSize(int32_t idx) {
+    return FromInfo(*this, idx, int64_t{-1}, [](auto& i) { return i.FileSize; });
+}
+
+int32_t TRSCustomMView::OriginalSide(int32_t idx, bool Height) {
+    const TRSImageInfo* info = ImageInfo(idx);
+    if (!info)
+        return 0;
+    const int32_t stored = Height ? info->ImageOriginalHeight : info->ImageOriginalWidth;
+    if (stored != 0 || !info->image)
+        return stored;
+    return Height ? fMBitmap->GetImageHeight(idx) : fMBitmap->GetImageWidth(idx);
+}
+
+int32_t TRSCustomMView::GetImageOriginalWidth(int32_t idx) {
+    return OriginalSide(idx, false);
+}
+int32_t TRSCustomMView::GetImageOriginalHeight(int32_t idx) {
+    return OriginalSide(idx, true);
+}
+
+void TRSCustomMView::SetImageID(int32_t idx, int32_t Value) {
+    TRSImageInfo* info = ImageInfo(idx);
+    if (!info)
+        return;
+    info->ID = Value;
+    if (info->Filename.rfind("WPD:", 0) != 0)
+        info->Filename.clear();
+}
+
+void TRSCustomMView::ReadFileInfo(TRSImageInfo& Info) {
+    if (Info.FileSize == -1)
+        return;
+    struct stat st {};
+    if (!Info.Filename.empty() && ::stat(Info.Filename.c_str(), &st) == 0) {
+        Info.FileSize = st.st_size;
+        // No birth time in stat: the status change time stands for the creation time.
+        Info.CreateDate = FileTimeToLocalDateTime(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+        Info.EditDate = FileTimeToLocalDateTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    } else {
+        Info.FileSize = -1;
+        Info.CreateDate = Info.EditDate = 0;
+    }
+}
+
+TDateTime TRSCustomMView::FileDate(int32_t idx, bool Edit) {
+    TRSImageInfo* info = ImageInfo(idx);
+    if (!info)
+        return 0;
+    TDateTime& date = Edit ? info->EditDate : info->CreateDate;
+    if (date == 0)
+        ReadFileInfo(*info);
+    return date;
+}
+
+TDateTime TRSCustomMView::GetImageCreateDate(int32_t idx) {
+    return FileDate(idx, false);
+}
+TDateTime TRSCustomMView::GetImageEditDate(int32_t idx) {
+    return FileDate(idx, true);
+}
+
+void TRSCustomMView::StoreTextLine(int32_t idx, int Which, const std::string& Value) {
+    TRSImageInfo* info = ImageInfo(idx);
+    if (!info)
+        return;
+    std::string& text = Which == 0 ? info->TopText : Which == 1 ? info->InfoText : info->BottomText;
+    if (text == Value)
+        return;
+    text = Value;
+    int32_t& height = Which == 0 ? fTopTextHeight : Which == 1 ? fInfoTextHeight : fBottomTextHeight;
+    if (!Value.empty() && height == 0)
+        height = -13;
+    UpdateEx(true, false);
+}
+
+void TRSCustomMView::SetImageTopText(int32_t idx, const std::string& Value) {
+    StoreTextLine(idx, 0, Value);
+}
+void TRSCustomMView::SetImageInfoText(int32_t idx, const std::string& Value) {
+    StoreTextLine(idx, 1, Value);
+}
+void TRSCustomMView::SetImageBottomText(int32_t idx, const std::string& Value) {
+    StoreTextLine(idx, 2, Value);
+}
+
+bool TRSCustomMView::CopyImage(int32_t idx, TRSBitmap& Dest) {
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    const TRSImageInfo* info = ImageInfo(idx);
+    if (!info || !info->image)
+        return false;
+    fMBitmap->CopyToRSBitmap(idx, &Dest);
+    return true;
+}
+
+} // namespace rs

@@ -1,0 +1,666 @@
+#pragma once
+// The thumbnail view (TRSCustomMView, and TRastrumMView, the class programs place): a window
+// control that shows the entries of its multi-image container as a grid of thumbnail cells
+// (or one entry at a time), with per-entry accessors, insertion, removal and replacement of
+// images, scrolling and hit tests.
+//
+// Construction is two-phase like the image view's: Create runs the constructor, then Init.
+// The model (entries, layout, selection) works without showing the window: a view with
+// PaintWhenOffScreen set lays itself out at its own size as if it sat in a window.
+//
+// Geometry comes only from rsmlayout.h, through LayoutParams(): the view fills the
+// snapshot in one place, and arranging, hit tests and scrolling read it.
+//
+// Not yet here (their calls are neutral): background loading and its events, painting of
+// the cells, texts, the caches, the transition engine (a TransitionEffect other than none
+// acts as none), the full selection model (one selected index plus a list when
+// EnableMultiSelect is set), keys, styles and the in-place editor.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "graphics.h"
+#include "rsmio.h"
+#include "rsmlayout.h"
+#include "rsmultibitmap.h"
+#include "rsview.h"
+#include "stdctrls.h"
+
+namespace rs {
+
+class TBitmap;
+class TIOParams;
+class TRSBaseBitmap;
+class TRSBitmap;
+class TRSVirtualImageList;
+class TRSMDiskCache;
+class TCanvas;
+
+enum class TRSStoreType : uint8_t { rstNormal, rstThumb, rstFastThumb };
+
+// The three text lines of a cell.
+enum class TRSMTextPos : uint8_t { rsmtpTop, rsmtpBottom, rsmtpInfo };
+// The automatic text of a line (ordinals as the design numbers them).
+enum class TRSRastrumMViewDefaultText : uint8_t {
+    rsdtNone = 0,
+    rsdtFilename = 1,
+    rsdtFilenameNoExt = 2,
+    rsdtFilePath = 3,
+    rsdtImageDimensions = 4,
+    rsdtImageDimAndSize = 5,
+    rsdtFileSize = 6,
+    rsdtFileCreateDate = 7,
+    rsdtFileCreateDateTime = 8,
+    rsdtFileCreateDateAndSize = 9,
+    rsdtFileEditDate = 10,
+    rsdtFileEditDateTime = 11,
+    rsdtFileEditDateAndSize = 12,
+    rsdtFileType = 13,
+    rsdtFileExt = 14,
+    rsdtLayerName = 15,
+    rsdtLayerNameKind = 16,
+    rsdtLayerNameInfo = 17,
+    rsdtLayerDescription = 18,
+    rsdtLayerKind = 19,
+    rsdtLayerPosition = 20,
+    rsdtLayerSize = 21,
+    rsdtLayerSizeAndPos = 22,
+    rsdtCustom = 23,
+};
+constexpr int TRSRastrumMViewDefaultTextCount = 24;
+static_assert(static_cast<int>(TRSRastrumMViewDefaultText::rsdtCustom) + 1 ==
+              TRSRastrumMViewDefaultTextCount);
+
+// The kind a text token stands for ("$RSM_FILESIZE$", ASCII case ignored), or rsdtNone
+// when Text is no token; and the token of a kind (empty for the kinds without one).
+TRSRastrumMViewDefaultText TextTokenKind(const std::string& Text);
+std::string TextTokenOf(TRSRastrumMViewDefaultText Kind);
+// The name shown for a file: the part after the last "/", without a final ".lnk" (any
+// case); FileName itself when that is empty.
+std::string DisplayFileName(const std::string& FileName);
+// A date, or a date and time, as the process's locale writes them ("" below 1).
+std::string LocaleDateText(TDateTime Value, bool WithTime);
+
+// Options of the view's loading.
+enum class TRSMIOOptionEx : uint8_t { rsixLoadOnlyByFileExt, rsixWantParams, rsixRemoveCorrupted };
+using TRSMIOOptionsEx = TSet<TRSMIOOptionEx, 8>;
+
+// One background loader (rsmview_loader.cpp): an asynchronous I/O component and its bitmap.
+struct TRSMLoader;
+struct TRSMLoaderDeleter {
+    void operator()(TRSMLoader* Loader) const;
+};
+
+using TRSGetTextEvent =
+    std::function<void(TObject* Sender, int32_t Index, TRSMTextPos Position, std::string& Text)>;
+enum class TRSMSelectMode : uint8_t { imsNever, imsAuto, imsAlways };
+
+// Filter hook: ShowFrame starts with the name filter's verdict (true: shown).
+using TRSMViewFilterEvent =
+    std::function<void(TObject* Sender, int32_t idx, const std::string& FileName, bool& ShowFrame)>;
+using TRSMViewImageAtPosEvent = std::function<void(TObject* Sender, int32_t& idx, int32_t x, int32_t y)>;
+using TRSMViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
+
+class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
+  public:
+    explicit TRSCustomMView(TComponent* AOwner = nullptr);
+    ~TRSCustomMView() override;
+    template <class T = TRSCustomMView, class... Args> static std::unique_ptr<T> Create(Args&&... A) {
+        auto v = std::make_unique<T>(std::forward<Args>(A)...);
+        v->Init();
+        return v;
+    }
+    virtual void Init();
+
+    // --- the container ---
+    TRSMultiBitmap& RSMBitmap() { return *fMBitmap; }
+    int32_t ImageCount() const;
+    // The entries the filter lets through while a filter is in force, else ImageCount.
+    int32_t FilteredCount() const;
+    int32_t UnfilteredCount() const { return FilteredCount(); }
+
+    // --- window, client and locks ---
+    // Lay out and refresh without a parent window (tests and pictures made offscreen).
+    bool PaintWhenOffScreen() const { return fPaintWhenOffScreen; }
+    void SetPaintWhenOffScreen(bool Value) { fPaintWhenOffScreen = Value; }
+    int32_t ClientWidth() const;
+    int32_t ClientHeight() const;
+    void LockPaint() override { ++fLockPaint; }
+    int32_t UnlockPaint() override;
+    int32_t NPUnlockPaint() override;
+    int32_t LockPaintCount() const { return fLockPaint; }
+    virtual void LockUpdate() { ++fLockUpdate; }
+    virtual int32_t UnlockUpdate();
+    int32_t LockUpdateCount() const { return fLockUpdate; }
+    void Update() override;
+    // The full refresh: arrange, clamp the scroll position, set the bars, repaint. Does
+    // nothing while paint or update is locked, while a refresh runs or without a window.
+    void UpdateEx(bool UpdateCache, bool RepositionSelection);
+
+    // --- layout properties ---
+    TRSMLayout LayoutParams() const;
+    int32_t ThumbWidth() const { return fThumbWidth; }
+    void SetThumbWidth(int32_t Value);
+    int32_t ThumbHeight() const { return fThumbHeight; }
+    void SetThumbHeight(int32_t Value);
+    void SetThumbnailSize(int32_t Width, int32_t Height, bool SetImageSize = false);
+    double Zoom() const { return fZoom; }
+    // 0 is ignored; a negative value is a wanted cell height in pixels.
+    void SetZoom(double Value);
+    int32_t HorizBorder() const { return fHorizBorder; }
+    void SetHorizBorder(int32_t Value);
+    int32_t VertBorder() const { return fVertBorder; }
+    void SetVertBorder(int32_t Value);
+    int32_t UpperGap() const { return fUpperGap; }
+    void SetUpperGap(int32_t Value);
+    int32_t BottomGap() const { return fBottomGap; }
+    void SetBottomGap(int32_t Value);
+    int32_t LeftGap() const { return fLeftGap; }
+    void SetLeftGap(int32_t Value);
+    int32_t RightGap() const { return fRightGap; }
+    void SetRightGap(int32_t Value);
+    int32_t SideGap() const { return (fLeftGap + fRightGap) / 2; }
+    void SetSideGap(int32_t Value);
+    int32_t TextMargin() const { return fTextMargin; }
+    void SetTextMargin(int32_t Value);
+    int32_t TextBlockWidth() const { return fTextBlockWidth; }
+    void SetTextBlockWidth(int32_t Value);
+    int32_t GridWidth() const { return fGridWidth; }
+    void SetGridWidth(int32_t Value);
+    int32_t CurrentGridWidth() const { return fCurrentGridWidth; }
+    TRSMStyle Style() const { return fStyle; }
+    virtual void SetStyle(TRSMStyle Value);
+    TRSMDisplayMode DisplayMode() const { return fDisplayMode; }
+    void SetDisplayMode(TRSMDisplayMode Value);
+    bool ShowText() const { return fShowText; }
+    void SetShowText(bool Value);
+    bool RightToLeft() const { return fRightToLeft; }
+    void SetRightToLeft(bool Value);
+    const TRSMThumbnailOptionsEx& ThumbnailOptionsEx() const { return fThumbnailOptionsEx; }
+    void SetThumbnailOptionsEx(const TRSMThumbnailOptionsEx& Value);
+    TRSVSoftShadow& SoftShadow() { return fSoftShadow; }
+    TFont& TopTextFont() { return fTopTextFont; }
+    TFont& InfoTextFont() { return fInfoTextFont; }
+    TFont& BottomTextFont() { return fBottomTextFont; }
+    // The height of a text line in use, measured from its font.
+    int32_t MeasureTextLine(const TFont& Font) const;
+    double DPIFactor() const;
+    const std::string& Filter() const { return fFilter; }
+    void SetFilter(const std::string& Value);
+    TRSStoreType StoreType() const { return fStoreType; }
+    // rstFastThumb also switches the display cache on.
+    void SetStoreType(TRSStoreType Value) {
+        fStoreType = Value;
+        if (Value == TRSStoreType::rstFastThumb)
+            fEnableImageCaching = true;
+    }
+    TResampleFilter ThumbnailResampleFilter() const { return fThumbnailResampleFilter; }
+    void SetThumbnailResampleFilter(TResampleFilter Value) { fThumbnailResampleFilter = Value; }
+    int32_t ThumbnailClipping() const { return fThumbnailClipping; }
+    void SetThumbnailClipping(int32_t Value) { fThumbnailClipping = std::clamp(Value, 0, 100); }
+    bool SelectedImageAlwaysVisible() const { return fSelectedImageAlwaysVisible; }
+    void SetSelectedImageAlwaysVisible(bool Value) { fSelectedImageAlwaysVisible = Value; }
+    int32_t ThreadPoolSize() const { return fThreadPoolSize; }
+    void SetThreadPoolSize(int32_t Value) { fThreadPoolSize = std::max(0, Value); }
+
+    // --- geometry (rsmlayout.h over LayoutParams) ---
+    TPoint ThumbSizeInfo(TRSThumbSizeType Data, bool CheckSoftShadow = false) const;
+    int32_t CalcGridWidth() const;
+    int32_t CalcGridHeight() const;
+    TPoint GridOrigin() const;
+    // Lays the entries out (X, Y, row, col, Filtered) and sizes the scrolled area.
+    void ArrangeThumbnails();
+    int32_t VirtualWidth() const { return fVWidth; }
+    int32_t VirtualHeight() const { return fVHeight; }
+    // Whether FileName (entry idx) is hidden by the filter.
+    bool IsFilteredOut(const std::string& FileName, int32_t idx);
+
+    // --- scrolling ---
+    int32_t ViewX() const { return fViewX; }
+    int32_t ViewY() const { return fViewY; }
+    void SetViewX(int32_t Value);
+    void SetViewY(int32_t Value);
+    void SetViewXY(int32_t X, int32_t Y);
+    TPoint MaxViewXY() const;
+
+    // --- hit tests ---
+    int32_t ImageAtPos(int32_t x, int32_t y, bool checkBounds = true);
+    int32_t ImageAtPoint(int32_t x, int32_t y, bool ViewRelative, bool CheckBounds);
+    int32_t ImageAtPointNotify(int32_t x, int32_t y, bool ViewRelative, bool CheckBounds);
+    int32_t ImageAtGridPos(int32_t row, int32_t col);
+    int32_t InsertingPoint(int32_t x, int32_t y);
+    bool IsVisible(int32_t idx);
+    // Raises ERSException "Invalid index" outside the entries.
+    bool IsVisibleInRect(int32_t idx, const TRect& Rect);
+
+    // --- selection (the smallest form: one index, and a list with EnableMultiSelect) ---
+    int32_t SelectedImage() const { return fSelectedImage; }
+    void SetSelectedImage(int32_t idx);
+    bool EnableMultiSelect() const { return fEnableMultiSelect; }
+    void SetEnableMultiSelect(bool Value) { fEnableMultiSelect = Value; }
+    // Makes idx the selected entry; with EnableMultiSelect it also joins the list.
+    void AddToSelection(int32_t idx, bool Notify = false);
+    void DeselectNoUpdate(bool Notify = false);
+    const std::vector<int32_t>& MultiSelectedImages() const { return fMultiSelected; }
+
+    // --- inserting and appending ---
+    void InsertImageEx(int32_t idx, TRSMSelectMode SelectMode);
+    void InsertImage(int32_t Idx);
+    void InsertImage(int32_t Idx, TRSBitmap* Bitmap);
+    void InsertImage(int32_t Idx, int32_t Width, int32_t Height, TRSPixelFormat PixelFormat);
+    // A name holding "::" is recorded and loaded when shown; any other name loads now.
+    void InsertImage(int32_t Idx, const std::string& FileName);
+    // The file name is recorded; it loads now unless LoadOnDemand.
+    void InsertImage(int32_t Idx, const std::string& FileName, bool LoadOnDemand, bool bSelectIt = true);
+    int32_t AppendImage();
+    int32_t AppendImage(TRSBitmap* Bitmap);
+    int32_t AppendImage(int32_t Width, int32_t Height, TRSPixelFormat PixelFormat);
+    int32_t AppendImage(const std::string& FileName);
+    int32_t AppendImage(const std::string& FileName, bool LoadOnDemand, bool bSelectIt = true);
+    int32_t AppendImageEx(TRSBitmap* Bitmap);
+    // Cuts SourceGrid into cells, row by row; cells at the right and bottom edges keep the
+    // full size (what lies outside the source is 0). Returns the number appended.
+    int32_t AppendSplit(TRSBitmap* SourceGrid, int32_t cellWidth, int32_t cellHeight, int32_t maxCount = 0);
+
+    // --- removing ---
+    bool RemoveImage(int32_t idx, bool Bulk);
+    void DeleteImage(int32_t idx);
+    void DeleteSelectedImages();
+    void DeleteAllImages();
+
+    // --- replacing pixels ---
+    void SetImage(int32_t idx, TRSBaseBitmap* srcImage);
+    void SetImage(int32_t idx, int32_t width, int32_t height, TRSPixelFormat PixelFormat);
+    void SetImageEx(int32_t idx, TBitmap* srcImage);
+    void SetImage(int32_t idx, TBitmap* srcImage);
+    // Stores srcImage (never changed: a stored thumbnail is made from a copy) and/or its
+    // parameters in entry idx.
+    void SetRSBitmapEx(int32_t idx, TRSBaseBitmap* srcImage, TIOParams* Params, bool ParamsOnly,
+                       bool CallOnImageLoaded);
+    // The rectangle x1..x2 x y1..y2 (ends included) of the source. The class-library form
+    // clips the far corners to the source and records the whole source's size as the
+    // original size; the TRSBitmap form keeps the rectangle's size, filling what lies off
+    // the source with 0. An empty rectangle stores nothing.
+    void SetImageRect(int32_t idx, TBitmap* srcImage, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void SetImageRect(int32_t idx, TRSBitmap* srcImage, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    // The reduced copy stored with rstThumb, or nullptr when the source is kept as it is.
+    std::unique_ptr<TRSBitmap> MakeStoredThumbnail(TRSBaseBitmap* Source);
+
+    // --- per-image accessors ---
+    TRSImageInfo* ImageInfo(int32_t idx) { return fMBitmap->GetImageInfo(idx); }
+    int32_t GetImageWidth(int32_t idx) { return fMBitmap->GetImageWidth(idx); }
+    int32_t GetImageHeight(int32_t idx) { return fMBitmap->GetImageHeight(idx); }
+    int32_t GetImageOriginalWidth(int32_t idx);
+    int32_t GetImageOriginalHeight(int32_t idx);
+    int32_t GetImageX(int32_t idx);
+    int32_t GetImageY(int32_t idx);
+    int32_t GetImageRow(int32_t idx);
+    int32_t GetImageCol(int32_t idx);
+    bool GetImageFiltered(int32_t idx);
+    std::string GetImageFileName(int32_t idx) { return fMBitmap->GetImageFileName(idx); }
+    void SetImageFileName(int32_t idx, const std::string& v) { fMBitmap->SetImageFileName(idx, v); }
+    int64_t GetImageFileSize(int32_t idx);
+    TDateTime GetImageCreateDate(int32_t idx);
+    TDateTime GetImageEditDate(int32_t idx);
+    std::string GetImageTopText(int32_t idx);
+    std::string GetImageInfoText(int32_t idx);
+    std::string GetImageBottomText(int32_t idx);
+    void SetImageTopText(int32_t idx, const std::string& Value);
+    void SetImageInfoText(int32_t idx, const std::string& Value);
+    void SetImageBottomText(int32_t idx, const std::string& Value);
+    int32_t GetImageID(int32_t idx);
+    // Clears the file name unless it is a portable-device path ("WPD:").
+    void SetImageID(int32_t idx, int32_t Value);
+    // The entry's pixels as a copy (empty when it has none).
+    bool CopyImage(int32_t idx, TRSBitmap& Dest);
+
+    // --- drawing ---
+    // Paints the client area into the pf24bit Dest, only the cells that touch PaintRect.
+    void PaintToEx(TBitmap& Dest, const TRect& PaintRect);
+    virtual void PaintTo(TBitmap& Dest);
+    void DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t idx, bool Selected);
+    // The display-size copy of an entry's pixels fitted into AW x AH (W x H its drawn size),
+    // or nullptr without pixels.
+    std::unique_ptr<TRSBitmap> MakeDisplayThumbnail(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH,
+                                                    int32_t& W, int32_t& H);
+    void PaintViewArea(TBitmap& Dest, bool Clip, const TRect& Rect);
+    // The window's paint: the back buffer (client size, 24-bit) then one copy to the screen.
+    void PaintWindow(const TRect& Rect) override;
+    // Window glue: notices from the loaders, scroll bars, size changes.
+    void NoticeMessage(int32_t Msg, int32_t Param) override;
+    // A scroll bar moved: the new position by the bar's line and page steps (-1: a cell's
+    // pitch and the client's extent), thumb positions scaled back from 0..65535.
+    void ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) override;
+    void Resized() override { UpdateEx(fThumbWidth <= 0, false); }
+    bool EnableImageCaching() const { return fEnableImageCaching; }
+    void SetEnableImageCaching(bool Value);
+    TResampleFilter ThumbnailDisplayFilter() const { return fThumbnailDisplayFilter; }
+    void SetThumbnailDisplayFilter(TResampleFilter Value);
+    bool EnableAlphaChannel() const override { return fEnableAlphaChannel; }
+    void SetEnableAlphaChannel(bool Value) { StoreAndRepaint(fEnableAlphaChannel, Value); }
+    bool FillThumbnail() const { return fFillThumbnail; }
+    void SetFillThumbnail(bool Value) { StoreAndRepaint(fFillThumbnail, Value); }
+    TColor ThumbnailsBackground() const { return fThumbnailsBackground; }
+    void SetThumbnailsBackground(TColor Value) { StoreAndRepaint(fThumbnailsBackground, Value); }
+    TColor ThumbnailsBackgroundSelected() const { return fThumbnailsBackgroundSelected; }
+    void SetThumbnailsBackgroundSelected(TColor Value) {
+        StoreAndRepaint(fThumbnailsBackgroundSelected, Value);
+    }
+    TColor ThumbnailsBackgroundHover() const { return fThumbnailsBackgroundHover; }
+    void SetThumbnailsBackgroundHover(TColor Value) { StoreAndRepaint(fThumbnailsBackgroundHover, Value); }
+    int32_t ThumbnailsBorderWidth() const { return fThumbnailsBorderWidth; }
+    void SetThumbnailsBorderWidth(int32_t Value) { StoreAndRepaint(fThumbnailsBorderWidth, Value); }
+    TColor ThumbnailsBorderColor() const { return fThumbnailsBorderColor; }
+    void SetThumbnailsBorderColor(TColor Value) { StoreAndRepaint(fThumbnailsBorderColor, Value); }
+    bool ThumbnailsBorderCurved() const { return fThumbnailsBorderCurved; }
+    void SetThumbnailsBorderCurved(bool Value) { StoreAndRepaint(fThumbnailsBorderCurved, Value); }
+    int32_t SelectionWidth() const { return fSelectionWidth; }
+    void SetSelectionWidth(int32_t Value) { StoreAndRepaint(fSelectionWidth, Value); }
+    int32_t SelectionWidthNoFocus() const { return fSelectionWidthNoFocus; }
+    void SetSelectionWidthNoFocus(int32_t Value) { StoreAndRepaint(fSelectionWidthNoFocus, Value); }
+    TColor SelectionColor() const { return fSelectionColor; }
+    void SetSelectionColor(TColor Value) { StoreAndRepaint(fSelectionColor, Value); }
+    bool VisibleSelection() const { return fVisibleSelection; }
+    void SetVisibleSelection(bool Value) { StoreAndRepaint(fVisibleSelection, Value); }
+    bool ThumbnailsInternalBorder() const { return fThumbnailsInternalBorder; }
+    void SetThumbnailsInternalBorder(bool Value) { StoreAndRepaint(fThumbnailsInternalBorder, Value); }
+    TColor ThumbnailsInternalBorderColor() const { return fThumbnailsInternalBorderColor; }
+    void SetThumbnailsInternalBorderColor(TColor Value) {
+        StoreAndRepaint(fThumbnailsInternalBorderColor, Value);
+    }
+    TBrushStyle TextBackgroundStyle() const { return fTextBackgroundStyle; }
+    void SetTextBackgroundStyle(TBrushStyle Value) { StoreAndRepaint(fTextBackgroundStyle, Value); }
+    TColor TextBackgroundColor() const { return fTextBackgroundColor; }
+    void SetTextBackgroundColor(TColor Value) { StoreAndRepaint(fTextBackgroundColor, Value); }
+    TRSMTruncSide TextTruncSide() const { return fTextTruncSide; }
+    void SetTextTruncSide(TRSMTruncSide Value) { StoreAndRepaint(fTextTruncSide, Value); }
+    TColor SelectedFontColor() const { return fSelectedFontColor; }
+    void SetSelectedFontColor(TColor Value) { StoreAndRepaint(fSelectedFontColor, Value); }
+    // Where the last drawn cell put each text, relative to the cell.
+    const TRect& TopTextRect() const { return fTextRect[0]; }
+    const TRect& BottomTextRect() const { return fTextRect[1]; }
+    const TRect& InfoTextRect() const { return fTextRect[2]; }
+    // Whether the last pass drew every visible entry from pixels or a cached thumbnail.
+    bool AllDisplayed() const { return fAllDisplayed; }
+    TNotifyEvent OnAllDisplayed;
+    std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, TCanvas* Canvas)> OnImageDraw;
+
+    // --- multi-image I/O ---
+    // The multi-image I/O component, made on first use with this view as its target:
+    // frames it reads become the view's entries (in front of the selected one, else at the
+    // end), and a save with SelectedOnly writes the selected entries in index order.
+    TRastrumMIO& MIO();
+    bool HasMIO() const { return fMIO != nullptr; }
+
+    // --- texts ---
+    TRSRastrumMViewDefaultText DefaultTopText() const { return fDefaultText[0]; }
+    TRSRastrumMViewDefaultText DefaultBottomText() const { return fDefaultText[1]; }
+    TRSRastrumMViewDefaultText DefaultInfoText() const { return fDefaultText[2]; }
+    void SetDefaultTopText(TRSRastrumMViewDefaultText Value) { SetDefaultText(TRSMTextPos::rsmtpTop, Value); }
+    void SetDefaultBottomText(TRSRastrumMViewDefaultText Value) {
+        SetDefaultText(TRSMTextPos::rsmtpBottom, Value);
+    }
+    void SetDefaultInfoText(TRSRastrumMViewDefaultText Value) {
+        SetDefaultText(TRSMTextPos::rsmtpInfo, Value);
+    }
+    void SetDefaultText(TRSMTextPos Position, TRSRastrumMViewDefaultText Value);
+    // Raises ERSException "Invalid Pos" for a position out of the enumeration.
+    TRSRastrumMViewDefaultText DefaultTextOf(TRSMTextPos Position) const;
+    // The automatic text of a kind for entry idx.
+    std::string DefaultTextValue(int32_t idx, TRSRastrumMViewDefaultText Kind);
+    // ws resolved: a token gives its automatic text, "$RSM_IMAGEDICT$"key (the key may be in
+    // double quotes) the entry's dictionary value (empty when missing); an empty result
+    // falls back to DefaultText.
+    virtual std::string GetDisplayText(const std::string& ws, int32_t idx,
+                                       TRSRastrumMViewDefaultText DefaultText);
+    // The text a line of an entry shows (OnGetText may change it when CallOnGetText).
+    virtual std::string GetDisplayText(int32_t idx, TRSMTextPos Position, bool CallOnGetText = true,
+                                       bool FieldRenaming = false);
+    // Stores NewText only on a line whose default is rsdtCustom.
+    virtual bool SetDisplayText(int32_t idx, TRSMTextPos Position, const std::string& NewText);
+    // The desktop's type name of the entry's file ("" without a file name).
+    std::string GetImageFileType(int32_t idx);
+    TRSGetTextEvent OnGetText;
+
+    // --- IRSView / IRSIOView ---
+    TRSBitmap* GetRSBitmap() override { return nullptr; }
+    void ImageEdited() override { UpdateEx(false, false); }
+    bool IsMultiImageView() const override { return true; }
+    bool HasParentWindow() const override;
+    void IOUpdate() override { UpdateEx(false, false); }
+    void PostIONotice(TRSIOViewNotice Notice, int32_t Param) override;
+    void MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) override;
+
+    // --- loading (rsmview_loader.cpp) ---
+    // Loads entry idx's file (or its frame, "name::k") now, on this thread, and stores it
+    // (a placeholder picture when it does not read); false when it did not read.
+    bool ObtainImageNow(int32_t idx);
+    // Queues a background load of idx at Position (-1: behind the others); true when the
+    // entry has pixels, is queued or loading; false when it must be loaded at once.
+    // Raises ERSException "Invalid index" for an index without entry.
+    bool RequestImage(int32_t idx, int32_t Position);
+    void CancelImageLoad(int32_t idx);
+    // Empties the queue and the look-ahead list and cancels every running load (their
+    // results are dropped).
+    virtual void AbortAllLoads();
+    // Fills Bitmap with the picture of an entry that is not a readable image: the file's
+    // icon (rstxShowIconForUnknownFormat), a torn page for a missing file or a blank page
+    // (rstxEnableInternalIcons), else a white page with a blue "?".
+    virtual void LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSourceType& SourceType);
+    // The thumbnail cache on disk (off until Enabled): with StoreType rstThumb or
+    // rstFastThumb a cell's display thumbnail is written there and read back instead of
+    // decoding the file, as long as its name, dates and size are unchanged.
+    TRSMDiskCache& DiskCache() { return *fDiskCache; }
+    // Files decoded since the view was made (synchronously or by the loaders).
+    int32_t DecodeCount() const { return fDecodeCount.load(); }
+    // Loaders in the pool and requests waiting (read without the lock).
+    int32_t JobsRunning() const { return fJobsRunning.load(); }
+    int32_t JobsWaiting() const { return fJobsWaiting.load(); }
+    // The most loaders the pool has held at once since the view was made.
+    int32_t JobsRunningPeak() const { return fJobsPeak.load(); }
+    int32_t LookAhead() const { return fLookAhead; }
+    void SetLookAhead(int32_t Value) { fLookAhead = std::max(0, Value); }
+    int32_t MaintainInvisibleImages() const { return fMaintainInvisibleImages; }
+    void SetMaintainInvisibleImages(int32_t Value) { fMaintainInvisibleImages = std::max(-1, Value); }
+    const TRSMIOOptionsEx& IOOptionsEx() const { return fIOOptionsEx; }
+    void SetIOOptionsEx(const TRSMIOOptionsEx& Value) { fIOOptionsEx = Value; }
+    // Events of background loads run on a loader's thread while the loader lock is held:
+    // handlers must not touch widgets. OnWrongImage: Handled keeps the handler's picture.
+    std::function<void(TObject* Sender, TRSBitmap* OutBitmap, int32_t idx, bool& Handled)> OnWrongImage;
+    std::function<void(TObject* Sender, int32_t Index, std::string& Filename)> OnGetLoadFilename;
+
+    // --- IRSMultiBitmapOwner ---
+    void MultiBitmapUpdate() override { UpdateEx(false, false); }
+    void MultiBitmapObtainImageNow(int32_t idx) override { ObtainImageNow(idx); }
+
+    // --- events (main thread) ---
+    TRSMViewImageNotifyEvent OnCreateImage;
+    TRSMViewImageNotifyEvent OnDestroyImage;
+    TRSMViewImageNotifyEvent OnImageAdded;
+    TRSMViewImageNotifyEvent OnImageLoaded;
+    TNotifyEvent OnChanged;
+    TNotifyEvent OnSelectionChanged;
+    TRSMViewFilterEvent OnFilter;
+    TRSMViewImageAtPosEvent OnImageAtPos;
+    TRSMViewChangeEvent OnViewChange;
+
+  protected:
+    // Draws (or with MeasureOnly measures) one text line of the cell being drawn.
+    int32_t DrawThumbText(std::string Text, const TFont& Font, TRSMTextPos Position, bool MeasureOnly);
+    void DrawPlaceholder(TCanvas& Canvas, int32_t X, int32_t Y, int32_t AW, int32_t AH);
+    // Stores a drawing property and repaints; ClearCaches when the display copies depend
+    // on it.
+    template <class T> void StoreAndRepaint(T& Field, T Value, bool ClearCaches = false) {
+        if (Field == Value)
+            return;
+        Field = Value;
+        if (ClearCaches)
+            ClearAllImageCaches();
+        InvalidateClient();
+    }
+    virtual void DoGetText(int32_t Index, std::string& Text, TRSMTextPos Position);
+    virtual void DoViewChange(int32_t Change);
+    void DoImageAdded(int32_t idx);
+    void DoChanged();
+    void DoSelectionChanged();
+    bool Destroying() const { return fDestroying; }
+    bool FilterInForce() const;
+    // Drops the entry's display copy (none are kept yet).
+    void ClearImageCache(int32_t idx);
+    void ClearAllImageCaches();
+    // Sets the scroll bars to the scroll limits; true when the set of visible bars changed.
+    bool UpdateScrollBars();
+    void StoreTextLine(int32_t idx, int Which, const std::string& Value);
+    void ReadFileInfo(TRSImageInfo& Info);
+    // The stored original size, else the stored image's; nothing is loaded.
+    int32_t OriginalSide(int32_t idx, bool Height);
+    // The stored date, else the file's (read once; a missing file marks FileSize -1).
+    TDateTime FileDate(int32_t idx, bool Edit);
+
+  private:
+    friend class TRSMViewTarget;
+    // The loader's work (rsmview_loader.cpp).
+    void StarterExecute(std::stop_token Stop);
+    void StartOneRequest();
+    void ImageLoadFinished(TRSMLoader* Loader);
+    void CleanLoaderPool();
+    void PruneRequests();
+    void ResumeStarter();
+    void UpdateJobCounters();
+    bool IsInLookAhead(int32_t idx) const;
+    int32_t FindRequest(int32_t idx);
+    void StopLoaders();
+    // Entries from From on moved by Delta (an insertion or a removal): the queue, the
+    // look-ahead list and the loaders follow them.
+    void ShiftLoadIndexes(int32_t From, int32_t Delta);
+    // The image area (with the shadow checked) or the cell: computed on the window's
+    // thread, the copy kept by the last layout on the loaders' threads.
+    TPoint LoaderSize(bool Cell) const;
+    // Whether a loader's entry is still wanted: shown by the last paint or ahead of it.
+    bool WantedByPaint(int32_t idx) const;
+    // The entry's display thumbnail from the disk cache into the display cache; true when
+    // it was there (its requests are then dropped).
+    bool TakeFromDiskCache(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH);
+    // The disk cache's file name for the entry's thumbnail of AW x AH ("" when the entry
+    // may not use the disk cache).
+    std::string DiskCacheName(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH, bool KnownSize);
+    bool UsesDesktopThumbnail(const std::string& FileName) const;
+    // Whether the entry's pixels could be read again (it names a file).
+    bool CanReloadImage(const TRSImageInfo& Info) const { return !Info.Filename.empty(); }
+
+    std::unique_ptr<TRSMultiBitmap> fMBitmap;
+    bool fPaintWhenOffScreen = false;
+    bool fDestroying = false;
+    bool fUpdating = false;
+    int32_t fLockPaint = 0;
+    int32_t fLockUpdate = 0;
+
+    int32_t fThumbWidth = 100, fThumbHeight = 100;
+    double fZoom = 100;
+    int32_t fHorizBorder = 4, fVertBorder = 4;
+    int32_t fUpperGap = 0, fBottomGap = 0, fLeftGap = 0, fRightGap = -1;
+    int32_t fTextMargin = 0, fTextBlockWidth = -1;
+    int32_t fGridWidth = -1, fCurrentGridWidth = -1;
+    TRSMStyle fStyle = TRSMStyle::rsmsFlat;
+    TRSMDisplayMode fDisplayMode = TRSMDisplayMode::mdGrid;
+    bool fShowText = true;
+    bool fRightToLeft = false;
+    TRSMThumbnailOptionsEx fThumbnailOptionsEx;
+    TRSVSoftShadow fSoftShadow;
+    TFont fTopTextFont, fInfoTextFont, fBottomTextFont;
+    // -13: measure from the font at the next layout; 0: no line.
+    int32_t fTopTextHeight = 0, fInfoTextHeight = 0, fBottomTextHeight = 0;
+    std::string fFilter;
+    TRSStoreType fStoreType = TRSStoreType::rstNormal;
+    TResampleFilter fThumbnailResampleFilter = TResampleFilter::rfFastLinear;
+    int32_t fThumbnailClipping = 0;
+    bool fSelectedImageAlwaysVisible = true;
+    int32_t fThreadPoolSize = 10;
+    // Loader state: fThreadCS guards the queue, the look-ahead list, the pool and the
+    // storing of loaded pixels.
+    mutable std::recursive_mutex fThreadCS;
+    std::deque<int32_t> fThreadRequests;
+    std::vector<int32_t> fLookAheadList;
+    std::vector<std::unique_ptr<TRSMLoader, TRSMLoaderDeleter>> fThreadPoolIO;
+    std::condition_variable_any fResume;
+    bool fResumeSignal = false;
+    std::atomic<int32_t> fJobsRunning{0}, fJobsWaiting{0}, fJobsPeak{0};
+    int32_t fLookAhead = 0, fMaintainInvisibleImages = 15;
+    TRSMIOOptionsEx fIOOptionsEx;
+    std::thread::id fMainThread = std::this_thread::get_id();
+    TPoint fLoaderArea{1, 1}, fLoaderCell{1, 1}; // under fThreadCS
+    int32_t fShownFirst = -1, fShownLast = -1;   // under fThreadCS
+    std::vector<std::string> fUnreadable;        // under fThreadCS: to be removed
+    std::jthread fThreadStarter;                 // last: started when everything above exists
+    // Drawing.
+    std::unique_ptr<TRSVirtualImageList> fCacheList;
+    std::unique_ptr<TBitmap> fBackBuffer;
+    std::unique_ptr<TRSMDiskCache> fDiskCache;
+    std::unique_ptr<IRSMIOTarget> fMIOTarget;
+    std::unique_ptr<TRastrumMIO> fMIO;
+    std::atomic<int32_t> fDecodeCount{0};
+    bool fEnableImageCaching = true;
+    TResampleFilter fThumbnailDisplayFilter = TResampleFilter::rfNone;
+    bool fEnableAlphaChannel = true;
+    bool fFillThumbnail = true;
+    TColor fThumbnailsBackground = clNone;
+    TColor fThumbnailsBackgroundSelected = ToColor(0xFCEADA);
+    TColor fThumbnailsBackgroundHover = ToColor(0xFFF3E5);
+    int32_t fThumbnailsBorderWidth = 1;
+    TColor fThumbnailsBorderColor = clBtnFace;
+    bool fThumbnailsBorderCurved = true;
+    int32_t fSelectionWidth = 1, fSelectionWidthNoFocus = -1;
+    TColor fSelectionColor = ToColor(0xCEA27D);
+    bool fVisibleSelection = true;
+    bool fThumbnailsInternalBorder = false;
+    TColor fThumbnailsInternalBorderColor = ToColor(0);
+    TBrushStyle fTextBackgroundStyle = TBrushStyle::bsClear;
+    TColor fTextBackgroundColor = clBtnFace;
+    TRSMTruncSide fTextTruncSide = TRSMTruncSide::rsmtsLeft;
+    TColor fSelectedFontColor = clNone;
+    int32_t fHoverLastIdx = -1;
+    TRect fTextRect[3]{}; // top, bottom, info
+    // The cell DrawThumbText works in (set by DrawThumbnail).
+    struct TCellText {
+        TBitmap* Dest = nullptr;
+        int32_t idx = -1;
+        bool Selected = false;
+        int32_t X = 0, Y = 0, cw = 0, ch = 0, chk = 0, tbw = 0;
+        TRSMGaps G;
+        bool Placed = false;
+    } fCell;
+    // Top, bottom, info (the order of TRSMTextPos).
+    TRSRastrumMViewDefaultText fDefaultText[3] = {TRSRastrumMViewDefaultText::rsdtNone,
+                                                  TRSRastrumMViewDefaultText::rsdtNone,
+                                                  TRSRastrumMViewDefaultText::rsdtNone};
+
+    int32_t fVWidth = 0, fVHeight = 0, fFilteredCount = 0;
+    int32_t fViewX = 0, fViewY = 0;
+    int32_t fSelectedImage = -1;
+    bool fEnableMultiSelect = false;
+    std::vector<int32_t> fMultiSelected;
+    int32_t fShiftStartIdx = 0;
+    int32_t fCheckedCount = -1;
+    std::atomic<bool> fAllDisplayed{false};
+    bool fUserAction = false;
+};
+
+class TRastrumMView : public TRSCustomMView {
+  public:
+    using TRSCustomMView::TRSCustomMView;
+    // The multi-image view's own Create (the template of the base makes a TRSCustomMView).
+    template <class T = TRastrumMView, class... Args> static std::unique_ptr<T> Create(Args&&... A) {
+        return TRSCustomMView::Create<T>(std::forward<Args>(A)...);
+    }
+    void SetRSBitmap(int32_t idx, TRSBaseBitmap* srcImage) { SetImage(idx, srcImage); }
+};
+
+} // namespace rs

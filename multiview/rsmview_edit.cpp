@@ -1,0 +1,397 @@
+// The thumbnail view: inserting, appending, removing and replacing images.
+#include <algorithm>
+
+#include "rsdefs.h"
+#include "rsiomultiparams.h"
+#include "rsioparams.h"
+#include "rsmview.h"
+#include "rsresample.h"
+#include "rssettings.h"
+#include "rsutils_sys.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+// ---------------------------------------------------------------------------------------
+// Inserting
+
+void TRSCustomMView::InsertImageEx(int32_t idx, TRSMSelectMode SelectMode) {
+    fAllDisplayed = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        fMBitmap->InsertImage(idx);
+        ShiftLoadIndexes(idx, 1);
+    }
+    ++fFilteredCount;
+    if (SelectMode == TRSMSelectMode::imsAlways ||
+        (SelectMode == TRSMSelectMode::imsAuto && fSelectedImage < 0)) {
+        DeselectNoUpdate(false);
+        AddToSelection(std::min(idx, ImageCount() - 1), false);
+    }
+    if (idx >= ImageCount() && SelectMode != TRSMSelectMode::imsNever)
+        fShiftStartIdx = fSelectedImage;
+    if (OnCreateImage)
+        OnCreateImage(this, idx);
+    CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+    fCheckedCount = -1;
+    UpdateEx(false, SelectMode != TRSMSelectMode::imsNever && fSelectedImageAlwaysVisible);
+    DoSelectionChanged();
+}
+
+namespace {
+// The index an insertion at Idx gives its entry (the container appends past the end).
+int32_t InsertedAt(TRSCustomMView& V, int32_t Idx) {
+    return std::clamp(Idx, 0, V.ImageCount() - 1);
+}
+} // namespace
+
+void TRSCustomMView::InsertImage(int32_t Idx) {
+    if (fMBitmap->IsVirtual()) {
+        fMBitmap->InsertImage(Idx);
+        return;
+    }
+    InsertImageEx(Idx, TRSMSelectMode::imsAlways);
+    DoImageAdded(InsertedAt(*this, Idx));
+}
+
+void TRSCustomMView::InsertImage(int32_t Idx, TRSBitmap* Bitmap) {
+    if (fMBitmap->IsVirtual()) {
+        fMBitmap->InsertImage(Idx, Bitmap);
+        return;
+    }
+    InsertImageEx(Idx, TRSMSelectMode::imsAlways);
+    const int32_t at = InsertedAt(*this, Idx);
+    SetImage(at, Bitmap);
+    DoImageAdded(at);
+}
+
+void TRSCustomMView::InsertImage(int32_t Idx, int32_t Width, int32_t Height, TRSPixelFormat PixelFormat) {
+    if (fMBitmap->IsVirtual()) {
+        fMBitmap->InsertImage(Idx, Width, Height, PixelFormat);
+        return;
+    }
+    InsertImageEx(Idx, TRSMSelectMode::imsAlways);
+    const int32_t at = InsertedAt(*this, Idx);
+    SetImage(at, Width, Height, PixelFormat);
+    DoImageAdded(at);
+}
+
+void TRSCustomMView::InsertImage(int32_t Idx, const std::string& FileName) {
+    InsertImage(Idx, FileName, FileName.find("::") != std::string::npos, true);
+}
+
+void TRSCustomMView::InsertImage(int32_t Idx, const std::string& FileName, bool LoadOnDemand,
+                                 bool bSelectIt) {
+    if (fMBitmap->IsVirtual())
+        return;
+    InsertImageEx(Idx, bSelectIt ? TRSMSelectMode::imsAlways : TRSMSelectMode::imsAuto);
+    const int32_t at = InsertedAt(*this, Idx);
+    fMBitmap->SetImageFileName(at, FileName);
+    if (!LoadOnDemand && fMBitmap->SetImage(at, FileName, 0, 0)) {
+        if (TRSImageInfo* info = ImageInfo(at)) {
+            info->ImageOriginalWidth = fMBitmap->GetImageWidth(at);
+            info->ImageOriginalHeight = fMBitmap->GetImageHeight(at);
+        }
+        UpdateEx(false, false);
+    }
+    DoImageAdded(at);
+}
+
+int32_t TRSCustomMView::AppendImage() {
+    const int32_t idx = ImageCount();
+    InsertImage(idx);
+    return idx;
+}
+
+int32_t TRSCustomMView::AppendImage(TRSBitmap* Bitmap) {
+    const int32_t idx = ImageCount();
+    InsertImage(idx, Bitmap);
+    return idx;
+}
+
+int32_t TRSCustomMView::AppendImage(int32_t Width, int32_t Height, TRSPixelFormat PixelFormat) {
+    const int32_t idx = ImageCount();
+    InsertImage(idx, Width, Height, PixelFormat);
+    return idx;
+}
+
+int32_t TRSCustomMView::AppendImage(const std::string& FileName) {
+    const int32_t idx = ImageCount();
+    InsertImage(idx, FileName);
+    return idx;
+}
+
+int32_t TRSCustomMView::AppendImage(const std::string& FileName, bool LoadOnDemand, bool bSelectIt) {
+    const int32_t idx = ImageCount();
+    InsertImage(idx, FileName, LoadOnDemand, bSelectIt);
+    return idx;
+}
+
+int32_t TRSCustomMView::AppendImageEx(TRSBitmap* Bitmap) {
+    const int32_t idx = ImageCount();
+    if (fMBitmap->IsVirtual()) {
+        fMBitmap->InsertImage(idx, Bitmap);
+        return idx;
+    }
+    InsertImageEx(idx, TRSMSelectMode::imsAlways);
+    if (Bitmap)
+        SetImage(idx, Bitmap);
+    DoImageAdded(idx);
+    return idx;
+}
+
+int32_t TRSCustomMView::AppendSplit(TRSBitmap* SourceGrid, int32_t cellWidth, int32_t cellHeight,
+                                    int32_t maxCount) {
+    if (!SourceGrid)
+        return 0;
+    LockUpdate();
+    struct TUnlock {
+        TRSCustomMView& V;
+        ~TUnlock() { V.UnlockUpdate(); }
+    } unlock{*this};
+    return ForEachSplitCell(SourceGrid->Width(), SourceGrid->Height(), cellWidth, cellHeight, maxCount,
+                            [&](int32_t x, int32_t y) {
+                                const int32_t idx = AppendImage();
+                                SetImageRect(idx, SourceGrid, x, y, x + cellWidth - 1, y + cellHeight - 1);
+                            });
+}
+
+// ---------------------------------------------------------------------------------------
+// Removing
+
+bool TRSCustomMView::RemoveImage(int32_t idx, bool Bulk) {
+    if (idx < 0 || idx >= ImageCount() || fMBitmap->IsVirtual())
+        return false;
+    CancelImageLoad(idx);
+    const int32_t sel = fSelectedImage;
+    if (!Bulk)
+        DeselectNoUpdate(false);
+    if (OnDestroyImage)
+        OnDestroyImage(this, idx);
+    if (const TRSImageInfo* info = ImageInfo(idx); info && info->image)
+        ClearImageCache(idx);
+    {
+        // A loader finishing now must see the entries and its index moved together.
+        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        fMBitmap->DeleteImage(idx);
+        ShiftLoadIndexes(idx + 1, -1);
+    }
+    --fFilteredCount;
+    if (!Bulk) {
+        int32_t i = sel;
+        if (idx == sel && idx >= ImageCount())
+            i = ImageCount() - 1;
+        else if (idx < sel)
+            i = sel - 1;
+        AddToSelection(i, false);
+    }
+    CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+    fCheckedCount = -1;
+    return true;
+}
+
+void TRSCustomMView::DeleteImage(int32_t idx) {
+    if (fMBitmap->IsVirtual()) {
+        if (idx >= 0 && idx < ImageCount())
+            fMBitmap->DeleteImage(idx);
+    } else if (RemoveImage(idx, false)) {
+        UpdateEx(false, fSelectedImageAlwaysVisible);
+    }
+    DoChanged();
+}
+
+void TRSCustomMView::DeleteSelectedImages() {
+    if (fMBitmap->IsVirtual())
+        return;
+    if (fDisplayMode == TRSMDisplayMode::mdSingle || !fEnableMultiSelect) {
+        RemoveImage(fSelectedImage, false);
+    } else {
+        std::vector<int32_t> list = fMultiSelected;
+        std::sort(list.begin(), list.end());
+        // From the highest index down, so the lower indexes stay valid.
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            RemoveImage(*it, false);
+    }
+    UpdateEx(false, fSelectedImageAlwaysVisible);
+    DoChanged();
+}
+
+void TRSCustomMView::DeleteAllImages() {
+    if (fMBitmap->IsVirtual())
+        return;
+    DeselectNoUpdate(false);
+    for (int32_t i = ImageCount() - 1; i >= 0; --i)
+        RemoveImage(i, true);
+    fShiftStartIdx = 0;
+    DoChanged();
+}
+
+// ---------------------------------------------------------------------------------------
+// Replacing pixels
+
+void TRSCustomMView::SetImage(int32_t idx, TRSBaseBitmap* srcImage) {
+    auto* rs = dynamic_cast<TRSBitmap*>(srcImage);
+    if (fMBitmap->IsVirtual()) {
+        fMBitmap->SetImage(idx, rs);
+        return;
+    }
+    if (!srcImage)
+        return;
+    SetRSBitmapEx(idx, srcImage, nullptr, false, false);
+    ClearImageCache(idx);
+    UpdateEx(false, false);
+}
+
+void TRSCustomMView::SetImage(int32_t idx, int32_t width, int32_t height, TRSPixelFormat PixelFormat) {
+    TRSBitmap bmp(width, height, PixelFormat);
+    bmp.Fill(0.0);
+    SetImage(idx, &bmp);
+}
+
+void TRSCustomMView::SetImageEx(int32_t idx, TBitmap* srcImage) {
+    if (!srcImage)
+        return;
+    TRSBitmap wrapper;
+    wrapper.Assign(srcImage);
+    if (fMBitmap->IsVirtual()) {
+        fMBitmap->SetImage(idx, &wrapper);
+        return;
+    }
+    SetRSBitmapEx(idx, &wrapper, nullptr, false, false);
+}
+
+void TRSCustomMView::SetImage(int32_t idx, TBitmap* srcImage) {
+    SetImageEx(idx, srcImage);
+    ClearImageCache(idx);
+    UpdateEx(false, false);
+}
+
+std::unique_ptr<TRSBitmap> TRSCustomMView::MakeStoredThumbnail(TRSBaseBitmap* Source) {
+    auto* src = dynamic_cast<TRSBitmap*>(Source);
+    if (fStoreType != TRSStoreType::rstThumb || !src || src->Width() < 1 || src->Height() < 1)
+        return nullptr;
+    const TPoint A = LoaderSize(false);
+    const bool stretch = fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxStretchSmallImages);
+    if (!stretch && src->Width() <= A.X && src->Height() <= A.Y)
+        return nullptr;
+    int32_t w = A.X, h = A.Y, vw = 0, vh = 0;
+    CalcFitFillSize(src->Width(), src->Height(), A.X, A.Y, fThumbnailClipping, w, h, vw, vh);
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    const bool differs =
+        stretch ? (w != src->Width() || h != src->Height()) : (w < src->Width() || h < src->Height());
+    if (!differs)
+        return nullptr;
+    // The caller's bitmap is never touched: the greying of transparent pixels and the
+    // format change happen on a copy.
+    TRSBitmap work;
+    work.Assign(src);
+    if (fThumbnailResampleFilter != TResampleFilter::rfNone &&
+        work.PixelFormat() != TRSPixelFormat::rs24RGB && work.PixelFormat() != TRSPixelFormat::rs1g)
+        work.SetPixelFormat(TRSPixelFormat::rs24RGB);
+    if (work.PixelFormat() == TRSPixelFormat::rs24RGB && work.HasAlphaChannel()) {
+        TRSBitmap* alpha = work.AlphaChannel();
+        for (int32_t y = 0; y < work.Height(); ++y) {
+            auto* row = static_cast<TRGB*>(work.GetScanLine(y));
+            const auto* a = static_cast<const uint8_t*>(alpha->GetScanLine(y));
+            for (int32_t x = 0; x < work.Width(); ++x)
+                if (a[x] == 0)
+                    row[x] = TRGB{128, 128, 128};
+        }
+    }
+    auto thumb = std::make_unique<TRSBitmap>(w, h, work.PixelFormat());
+    if (work.PixelFormat() == TRSPixelFormat::rs1g)
+        ResampleBWBitmap(work, *thumb, TResampleFilter::rfFastLinear);
+    else if (fThumbnailResampleFilter == TResampleFilter::rfNone ||
+             work.PixelFormat() != TRSPixelFormat::rs24RGB)
+        StretchNearest(&work, thumb.get());
+    else
+        ResampleBitmap(work, *thumb, fThumbnailResampleFilter);
+    if (work.HasAlphaChannel()) {
+        const TResampleFilter af = fThumbnailResampleFilter == TResampleFilter::rfNone
+                                       ? TResampleFilter::rfFastLinear
+                                       : fThumbnailResampleFilter;
+        ResampleBitmap(*work.AlphaChannel(), *thumb->AlphaChannel(), af);
+        thumb->AlphaChannel()->SyncFull();
+    }
+    return thumb;
+}
+
+void TRSCustomMView::SetRSBitmapEx(int32_t idx, TRSBaseBitmap* srcImage, TIOParams* Params, bool ParamsOnly,
+                                   bool CallOnImageLoaded) {
+    TRSImageInfo* info = ImageInfo(idx);
+    if (!srcImage || !info || fMBitmap->IsVirtual())
+        return;
+    if (Params) {
+        if (fStoreType != TRSStoreType::rstNormal) {
+            Params->SetTIFF_PhotoshopImageResources({});
+            Params->SetTIFF_PhotoshopImageSourceData({});
+        }
+        if (TIOParams* own = fMBitmap->GetParams(idx))
+            own->Assign(*Params);
+        if (Params->FileType() == 2)
+            info->Background = RGBToColor(Params->GIF_Background());
+        else if (Params->FileType() == 8)
+            info->Background = RGBToColor(Params->PNG_Background());
+    }
+    if (!ParamsOnly) {
+        ClearImageCache(idx);
+        std::unique_ptr<TRSBitmap> thumb = MakeStoredThumbnail(srcImage);
+        TRSBitmap copy;
+        TRSBitmap* store = thumb.get();
+        if (!store) {
+            store = dynamic_cast<TRSBitmap*>(srcImage);
+            if (!store) {
+                copy.Assign(srcImage);
+                store = &copy;
+            }
+        }
+        fMBitmap->SetImage(idx, store);
+        info = ImageInfo(idx);
+    }
+    if (Params) {
+        info->ImageOriginalWidth = Params->OriginalWidth();
+        info->ImageOriginalHeight = Params->OriginalHeight();
+        if (GetGlobalSettings()->UseEXIFDateTime() && Params->EXIF_DateTimeOriginal2() > 0)
+            info->CreateDate = Params->EXIF_DateTimeOriginal2();
+    } else if (!ParamsOnly) {
+        info->ImageOriginalWidth = srcImage->Width();
+        info->ImageOriginalHeight = srcImage->Height();
+    }
+    if (idx == fSelectedImage)
+        CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+    if (CallOnImageLoaded && OnImageLoaded)
+        OnImageLoaded(this, idx);
+}
+
+void TRSCustomMView::SetImageRect(int32_t idx, TBitmap* srcImage, int32_t x1, int32_t y1, int32_t x2,
+                                  int32_t y2) {
+    if (!srcImage || idx < 0 || idx >= ImageCount() || fMBitmap->IsVirtual())
+        return;
+    TRSBitmap src;
+    src.Assign(srcImage);
+    x1 = std::min(x1, src.Width() - 1);
+    x2 = std::min(x2, src.Width() - 1);
+    y1 = std::min(y1, src.Height() - 1);
+    y2 = std::min(y2, src.Height() - 1);
+    auto cell = CopyBitmapRect(src, x1, y1, x2, y2);
+    if (!cell)
+        return;
+    SetRSBitmapEx(idx, cell.get(), nullptr, false, false);
+    if (TRSImageInfo* info = ImageInfo(idx)) {
+        info->ImageOriginalWidth = src.Width();
+        info->ImageOriginalHeight = src.Height();
+    }
+    ClearImageCache(idx);
+    UpdateEx(false, false);
+}
+
+void TRSCustomMView::SetImageRect(int32_t idx, TRSBitmap* srcImage, int32_t x1, int32_t y1, int32_t x2,
+                                  int32_t y2) {
+    if (!srcImage || idx < 0 || idx >= ImageCount() || fMBitmap->IsVirtual())
+        return;
+    if (auto cell = CopyBitmapRect(*srcImage, x1, y1, x2, y2))
+        SetImage(idx, cell.get());
+}
+
+} // namespace rs

@@ -1,0 +1,514 @@
+// The thumbnail view's loading: the request queue that painting fills, the starter thread
+// that hands requests to at most ThreadPoolSize asynchronous I/O components, the
+// completion that stores a finished image under the loader lock and asks the window to
+// repaint its cell, the synchronous load, and the placeholder pictures.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "graphics.h"
+#include "rastrumio.h"
+#include "rsdefs.h"
+#include "rsico.h"
+#include "rsioparams.h"
+#include "rsmview.h"
+#include "rsresample.h"
+#include "rsutils_sys.h"
+#include "rsxbitmaps.h"
+#include "rsxshellthumbnails.h"
+
+namespace rs {
+
+namespace {
+// Values of the request queue at or above this wait behind the others.
+constexpr int32_t kDeferred = 1000000000;
+// Notices the loader posts to the window (our own identifiers, after the view's 8034/8035).
+constexpr int32_t kNoticeCellLoaded = 8036;
+constexpr int32_t kNoticeRemoveUnreadable = 8037;
+// Loader states besides an entry index.
+constexpr int32_t kLoaderFinished = -1;
+constexpr int32_t kLoaderCancelled = -2;
+
+int32_t RequestEntry(int32_t Value) {
+    return Value >= kDeferred ? Value - kDeferred : Value;
+}
+
+// A file or folder whose attributes can be read.
+bool PathExists(const std::string& Name) {
+    struct stat st {};
+    return !Name.empty() && ::stat(Name.c_str(), &st) == 0;
+}
+
+// The built-in pages: 180 x 240, a blank page with a turned corner, or one torn across.
+void DrawBuiltInPage(TRSBitmap& Bitmap, bool Torn) {
+    TBitmap page(180, 240);
+    TCanvas& c = *page.Canvas();
+    c.Brush().SetStyle(TBrushStyle::bsSolid);
+    c.Brush().SetColor(clWhite);
+    c.FillRect(TRect{0, 0, 180, 240});
+    c.Pen().SetStyle(TPenStyle::psSolid);
+    c.Pen().SetWidth(2);
+    c.Pen().SetColor(ToColor(0x909090));
+    if (!Torn) {
+        c.Polygon({{1, 1}, {134, 1}, {178, 45}, {178, 238}, {1, 238}});
+        c.Brush().SetColor(ToColor(0xE0E0E0));
+        c.Polygon({{134, 1}, {134, 45}, {178, 45}});
+        Bitmap.Assign(&page);
+        return;
+    }
+    // Upper part and lower part of the page with a jagged gap between them.
+    std::vector<TPoint> upper{{1, 1}, {178, 1}, {178, 104}};
+    std::vector<TPoint> lower{{1, 238}, {134, 238}, {178, 194}, {178, 128}};
+    for (int32_t x = 165; x >= 1; x -= 15) {
+        const int32_t dy = (x / 15) % 2 == 0 ? 0 : 12;
+        upper.push_back({x, 104 + dy});
+        lower.push_back({x, 128 + dy});
+    }
+    upper.push_back({1, 104});
+    lower.push_back({1, 128});
+    c.Polygon(upper);
+    c.Polygon(lower);
+    c.Brush().SetColor(ToColor(0xE0E0E0));
+    c.Polygon({{134, 238}, {134, 194}, {178, 194}});
+    Bitmap.Assign(&page);
+}
+
+} // namespace
+
+// One loader: its component (asynchronous, working on Bitmap) and its state (an entry
+// index, kLoaderFinished or kLoaderCancelled).
+struct TRSMLoader {
+    TRSBitmap Bitmap;
+    std::unique_ptr<TRastrumIO> IO;
+    std::atomic<int32_t> Tag{kLoaderFinished};
+};
+
+void TRSMLoaderDeleter::operator()(TRSMLoader* Loader) const {
+    delete Loader; // the component waits for its worker first
+}
+
+// ---------------------------------------------------------------------------------------
+// The queue
+
+bool TRSCustomMView::UsesDesktopThumbnail(const std::string& FileName) const {
+    // Videos and the other kinds the settings name show the desktop's thumbnail when only a
+    // thumbnail is kept.
+    return fStoreType != TRSStoreType::rstNormal && FileName.find("::") == std::string::npos &&
+           IsExplorerThumbnailFile(FileName);
+}
+
+TPoint TRSCustomMView::LoaderSize(bool Cell) const {
+    if (std::this_thread::get_id() == fMainThread)
+        return ThumbSizeInfo(Cell ? TRSThumbSizeType::itsCell : TRSThumbSizeType::itsImage, !Cell);
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    return Cell ? fLoaderCell : fLoaderArea;
+}
+
+bool TRSCustomMView::WantedByPaint(int32_t idx) const {
+    return (idx >= fShownFirst && idx <= fShownLast) || IsInLookAhead(idx);
+}
+
+bool TRSCustomMView::IsInLookAhead(int32_t idx) const {
+    return std::find(fLookAheadList.begin(), fLookAheadList.end(), idx) != fLookAheadList.end();
+}
+
+int32_t TRSCustomMView::FindRequest(int32_t idx) {
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    for (size_t i = 0; i < fThreadRequests.size(); ++i)
+        if (RequestEntry(fThreadRequests[i]) == idx)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+void TRSCustomMView::UpdateJobCounters() {
+    int32_t active = 0;
+    for (const auto& l : fThreadPoolIO)
+        if (l->Tag != kLoaderFinished)
+            ++active;
+    fJobsRunning = active;
+    fJobsWaiting = static_cast<int32_t>(fThreadRequests.size());
+    fJobsPeak = std::max(fJobsPeak.load(), static_cast<int32_t>(fThreadPoolIO.size()));
+}
+
+void TRSCustomMView::ResumeStarter() {
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    fResumeSignal = true;
+    fResume.notify_all();
+}
+
+void TRSCustomMView::PruneRequests() {
+    if (fMaintainInvisibleImages == -1)
+        return;
+    std::erase_if(fThreadRequests, [this](int32_t v) {
+        const int32_t idx = RequestEntry(v);
+        return !WantedByPaint(idx);
+    });
+}
+
+void TRSCustomMView::CleanLoaderPool() {
+    // Finished loaders go (their workers have ended their work); loaders of entries that
+    // left the screen are cancelled and go when they finish.
+    std::erase_if(fThreadPoolIO, [](const auto& l) { return l->Tag == kLoaderFinished; });
+    for (auto& l : fThreadPoolIO) {
+        const int32_t idx = l->Tag;
+        if (idx >= 0 && !WantedByPaint(idx))
+            l->Tag = kLoaderCancelled;
+    }
+    UpdateJobCounters();
+}
+
+bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
+    if (fMBitmap->IsVirtual())
+        return false;
+    const TRSImageInfo* info = ImageInfo(idx);
+    if (!info)
+        throw ERSException("Invalid index");
+    if (info->Filename.find("::") != std::string::npos || info->SourceType == TRSSourceType::rsstFolderIcon ||
+        info->SourceType == TRSSourceType::rsstDeviceIcon || FileExtInList(info->Filename, "*.emf;*.wmf"))
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    struct TSignal {
+        TRSCustomMView& V;
+        ~TSignal() {
+            V.UpdateJobCounters();
+            V.ResumeStarter();
+        }
+    } signal{*this};
+    if (info->image)
+        return true;
+    PruneRequests();
+    if (Position >= 0)
+        Position = fThreadRequests.empty()
+                       ? 0
+                       : std::clamp(Position, 0, static_cast<int32_t>(fThreadRequests.size()) - 1);
+    if (const int32_t p = FindRequest(idx); p >= 0) {
+        if (Position >= 0) {
+            const int32_t v = fThreadRequests[p];
+            fThreadRequests.erase(fThreadRequests.begin() + p);
+            fThreadRequests.insert(fThreadRequests.begin() + Position, v >= kDeferred ? v - kDeferred : v);
+        }
+        return true;
+    }
+    for (const auto& l : fThreadPoolIO)
+        if (l->Tag == idx)
+            return true;
+    CleanLoaderPool();
+    if (info->Filename.empty() || info->Filename.rfind("WPD:", 0) == 0)
+        return false;
+    if (Position < 0)
+        fThreadRequests.push_back(idx + kDeferred);
+    else
+        fThreadRequests.insert(fThreadRequests.begin() + Position, idx);
+    return true;
+}
+
+void TRSCustomMView::CancelImageLoad(int32_t idx) {
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    for (int32_t v : {idx, idx + kDeferred})
+        if (auto it = std::find(fThreadRequests.begin(), fThreadRequests.end(), v);
+            it != fThreadRequests.end())
+            fThreadRequests.erase(it);
+    if (auto it = std::find(fLookAheadList.begin(), fLookAheadList.end(), idx); it != fLookAheadList.end())
+        fLookAheadList.erase(it);
+    for (auto& l : fThreadPoolIO)
+        if (l->Tag == idx) {
+            l->Tag = kLoaderCancelled;
+            break;
+        }
+    UpdateJobCounters();
+}
+
+void TRSCustomMView::ShiftLoadIndexes(int32_t From, int32_t Delta) {
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    const auto shift = [From, Delta](int32_t& v) {
+        const int32_t base = v >= kDeferred ? kDeferred : 0;
+        if (v - base >= From)
+            v += Delta;
+    };
+    for (int32_t& v : fThreadRequests)
+        shift(v);
+    for (int32_t& v : fLookAheadList)
+        shift(v);
+    for (auto& l : fThreadPoolIO)
+        if (const int32_t t = l->Tag; t >= From)
+            l->Tag = t + Delta;
+}
+
+void TRSCustomMView::AbortAllLoads() {
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    fLookAheadList.clear();
+    fThreadRequests.clear();
+    for (auto& l : fThreadPoolIO)
+        if (l->Tag >= 0)
+            l->Tag = kLoaderCancelled;
+    UpdateJobCounters();
+}
+
+void TRSCustomMView::StopLoaders() {
+    fThreadStarter.request_stop();
+    ResumeStarter();
+    if (fThreadStarter.joinable())
+        fThreadStarter.join();
+    AbortAllLoads();
+    // Each loader is freed without the lock: freeing joins its worker, whose completion
+    // takes the lock only to mark itself finished.
+    std::vector<std::unique_ptr<TRSMLoader, TRSMLoaderDeleter>> pool;
+    {
+        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        pool.swap(fThreadPoolIO);
+    }
+    pool.clear();
+    UpdateJobCounters();
+}
+
+// ---------------------------------------------------------------------------------------
+// The starter thread
+
+void TRSCustomMView::StarterExecute(std::stop_token Stop) {
+    std::unique_lock<std::recursive_mutex> lock(fThreadCS);
+    while (!Stop.stop_requested()) {
+        CleanLoaderPool();
+        PruneRequests();
+        while (!Stop.stop_requested() && !fThreadRequests.empty() &&
+               static_cast<int32_t>(fThreadPoolIO.size()) < std::max(fThreadPoolSize, 1))
+            StartOneRequest();
+        UpdateJobCounters();
+        // Every request and every completion signals; nothing is missed between the look
+        // at the lists and the wait.
+        fResume.wait(lock, Stop, [this] { return fResumeSignal; });
+        fResumeSignal = false;
+    }
+}
+
+void TRSCustomMView::StartOneRequest() {
+    const int32_t idx = RequestEntry(fThreadRequests.front());
+    fThreadRequests.pop_front();
+    const TRSImageInfo* info = ImageInfo(idx);
+    if (!info || info->image)
+        return;
+    auto loader = std::unique_ptr<TRSMLoader, TRSMLoaderDeleter>(new TRSMLoader);
+    TRSMLoader* l = loader.get();
+    l->Tag = idx;
+    try {
+        l->IO = std::make_unique<TRastrumIO>(nullptr);
+        l->IO->SetAttachedRSBitmap(&l->Bitmap);
+        l->IO->SetBackground(info->Background);
+        l->IO->SetAsyncMode(true);
+        l->IO->OnAsyncCallDone = [this, l](TObject*, const TRSIOAsyncResult&) { ImageLoadFinished(l); };
+        std::string name = info->Filename;
+        if (OnGetLoadFilename)
+            OnGetLoadFilename(this, idx, name);
+        fThreadPoolIO.push_back(std::move(loader));
+        ++fDecodeCount;
+        if (UsesDesktopThumbnail(name)) {
+            // Made at once on this thread; the completion stores it.
+            const TPoint A = LoaderSize(false);
+            l->IO->SetAborting(!LoadShellThumbnail(name, &l->Bitmap, A.X, A.Y, true));
+            ImageLoadFinished(l);
+            UpdateJobCounters();
+            return;
+        }
+        if (fIOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt))
+            l->IO->LoadFromFile(name, false);
+        else
+            l->IO->LoadFromFileAuto(name);
+        // A read that ended without reaching a worker (a missing file fails at once) is
+        // finished here. A worker's call counts until its completion has returned, and
+        // the completion needs the lock this thread holds, so it cannot be missed.
+        if (l->IO->AsyncRunning() == 0 && l->Tag >= 0)
+            ImageLoadFinished(l);
+    } catch (...) {
+        // A read that could not even start is a failed read (the entry gets its
+        // placeholder, or is removed with rsixRemoveCorrupted).
+        if (l->IO && l->Tag >= 0) {
+            l->IO->SetAborting(true);
+            ImageLoadFinished(l);
+        }
+        l->Tag = kLoaderFinished;
+    }
+    UpdateJobCounters();
+}
+
+void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
+    if (fDestroying) {
+        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        Loader->Tag = kLoaderFinished;
+        ResumeStarter();
+        return;
+    }
+    bool failed = Loader->IO->Aborting() || Loader->Bitmap.Width() == 0;
+    TRSSourceType st = TRSSourceType::rsstDefault;
+    const bool removeUnreadable = fIOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted);
+    if (failed && Loader->Tag >= 0 && !removeUnreadable) {
+        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        LoadPlaceholderImage(Loader->Bitmap, Loader->Tag, st);
+    }
+    std::unique_ptr<TRSBitmap> thumb;
+    if (!failed)
+        thumb = MakeStoredThumbnail(&Loader->Bitmap);
+    int32_t noted = -1, notice = kNoticeCellLoaded;
+    {
+        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        const int32_t idx = Loader->Tag;
+        TRSImageInfo* info = ImageInfo(idx);
+        if (idx >= 0 && info) {
+            if (failed && removeUnreadable) {
+                // Stored nothing: the window's thread removes the entry (found again by
+                // its name, whatever was inserted or removed meanwhile).
+                notice = kNoticeRemoveUnreadable;
+                fUnreadable.push_back(info->Filename);
+            } else {
+                if (info->SourceType != TRSSourceType::rsstFolderIcon &&
+                    info->SourceType != TRSSourceType::rsstDeviceIcon)
+                    info->SourceType = st;
+                SetRSBitmapEx(idx, thumb ? thumb.get() : &Loader->Bitmap,
+                              failed ? nullptr : &Loader->IO->Params(), false, true);
+            }
+            noted = idx;
+        }
+        Loader->Tag = kLoaderFinished;
+        fAllDisplayed = false;
+        UpdateJobCounters();
+        ResumeStarter();
+    }
+    if (noted >= 0)
+        PostNotice(notice, noted);
+}
+
+void TRSCustomMView::NoticeMessage(int32_t Msg, int32_t Param) {
+    if (fDestroying)
+        return;
+    if (Msg == kNoticeRemoveUnreadable) {
+        std::vector<std::string> names;
+        {
+            std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+            names.swap(fUnreadable);
+        }
+        bool removed = false;
+        for (const std::string& name : names)
+            for (int32_t i = ImageCount() - 1; i >= 0; --i)
+                if (const TRSImageInfo* info = ImageInfo(i);
+                    info && info->Filename == name && !info->image && !info->cacheImage) {
+                    removed = RemoveImage(i, false) || removed;
+                    break;
+                }
+        if (removed)
+            UpdateEx(false, false);
+        return;
+    }
+    if (Msg == kNoticeCellLoaded) {
+        const TRSImageInfo* info = ImageInfo(Param);
+        if (!info)
+            return;
+        const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
+        InvalidateClientRect(
+            TRect{info->X - fViewX, info->Y - fViewY, info->X - fViewX + cell.X, info->Y - fViewY + cell.Y});
+        return;
+    }
+    if (Msg == WM_VIEWUPDATE)
+        UpdateEx(false, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// Loading now
+
+bool TRSCustomMView::ObtainImageNow(int32_t idx) {
+    if (fMBitmap->IsVirtual())
+        return false;
+    CancelImageLoad(idx);
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    TRSImageInfo* info = ImageInfo(idx);
+    if (!info || info->Filename.empty())
+        return true;
+    std::string name = info->Filename;
+    if (OnGetLoadFilename)
+        OnGetLoadFilename(this, idx, name);
+    std::string file;
+    int32_t frame = 0;
+    SplitFrameFileName(name, file, frame);
+    TRSBitmap bmp;
+    TRastrumIO io(nullptr);
+    io.SetAttachedRSBitmap(&bmp);
+    io.SetBackground(info->Background);
+    TRSSourceType st = info->SourceType;
+    bool ok = false;
+    try {
+        if (st != TRSSourceType::rsstFolderIcon && st != TRSSourceType::rsstDeviceIcon) {
+            ++fDecodeCount;
+            // A frame entry reads its frame of the file.
+            io.Params().SetImageIndex(frame);
+            if (UsesDesktopThumbnail(name)) {
+                const TPoint A = LoaderSize(false);
+                ok = LoadShellThumbnail(name, &bmp, A.X, A.Y, true);
+            } else {
+                ok = fIOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt)
+                         ? io.LoadFromFile(file, false)
+                         : io.LoadFromFileAuto(file);
+            }
+            ok = ok && !io.Aborting() && (bmp.Width() >= 2 || bmp.Height() >= 2);
+        }
+    } catch (...) {
+        ok = false;
+    }
+    io.SetAttachedRSBitmap(nullptr);
+    if (!ok) {
+        if (fIOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted) && st == TRSSourceType::rsstDefault)
+            return false; // nothing stored: painting removes the entry
+        LoadPlaceholderImage(bmp, idx, st);
+    }
+    info->SourceType = st;
+    SetRSBitmapEx(idx, &bmp, ok ? &io.Params() : nullptr, false, true);
+    return ok;
+}
+
+void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSourceType& SourceType) {
+    const TPoint A = LoaderSize(false);
+    const int32_t W = std::max(1, A.X), H = std::max(1, A.Y);
+    const std::string name = GetImageFileName(idx);
+    std::string file;
+    int32_t frame = 0;
+    SplitFrameFileName(name, file, frame);
+    const bool folder =
+        SourceType == TRSSourceType::rsstFolderIcon || SourceType == TRSSourceType::rsstDeviceIcon;
+    if (!folder && OnWrongImage && !fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons)) {
+        Bitmap.Allocate(W, H, TRSPixelFormat::rs24RGB);
+        bool handled = false;
+        OnWrongImage(this, &Bitmap, idx, handled);
+        if (handled) {
+            SourceType = TRSSourceType::rsstCustomImage;
+            return;
+        }
+    }
+    if (!folder)
+        SourceType = TRSSourceType::rsstFileIcon;
+    const bool exists = PathExists(file);
+    if ((folder || fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat)) &&
+        exists && FileShellIconToBitmap(file, Bitmap) && Bitmap.Width() > 0) {
+        // The desktop's icon, doubled (the standard icon size is 32).
+        ResampleBitmapInPlace(Bitmap, TResampleFilter::rfNearest, Bitmap.Width() * 2, Bitmap.Height() * 2);
+        return;
+    }
+    if (fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxEnableInternalIcons)) {
+        DrawBuiltInPage(Bitmap, !exists);
+        return;
+    }
+    // A white page with a blue "?" over its grey shadow.
+    TBitmap page(W, H);
+    TCanvas& c = *page.Canvas();
+    c.Brush().SetStyle(TBrushStyle::bsSolid);
+    c.Brush().SetColor(clWhite);
+    c.FillRect(TRect{0, 0, W, H});
+    c.Font().SetName("Arial");
+    c.Font().SetStyle(TFontStyles{TFontStyle::fsBold});
+    c.Font().SetSize(std::max(1, LoaderSize(true).Y));
+    c.Brush().SetStyle(TBrushStyle::bsClear);
+    const int32_t tw = c.TextWidth("?"), th = c.TextHeight("?");
+    c.Font().SetColor(ToColor(0x808080));
+    c.TextOut((W - tw) / 2 + 3, (H - th) / 2 + 3, "?");
+    c.Font().SetColor(clBlue);
+    c.TextOut((W - tw) / 2, (H - th) / 2, "?");
+    Bitmap.Assign(&page);
+}
+
+} // namespace rs

@@ -1,0 +1,85 @@
+// The thumbnail view as the target of its multi-image I/O component.
+#include <algorithm>
+
+#include "rastrumio.h"
+#include "rsmview.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+// Every operation goes through the view, so its selection, caches and loader stay in step.
+class TRSMViewTarget : public IRSMIOTarget {
+  public:
+    explicit TRSMViewTarget(TRSCustomMView& View) : V(View) {}
+    TRSCustomMultiBitmap* TargetContainer() override { return &V.RSMBitmap(); }
+    int32_t InsertionIndex() override { return V.SelectedImage() >= 0 ? V.SelectedImage() : V.ImageCount(); }
+    void InsertTargetImage(int32_t idx) override { V.InsertImageEx(idx, TRSMSelectMode::imsNever); }
+    void DeleteTargetImage(int32_t idx) override { V.DeleteImage(idx); }
+    void SetTargetImage(int32_t idx, TRSBitmap* Bitmap) override { V.SetImage(idx, Bitmap); }
+    void CopyTargetImage(int32_t idx, TRSBitmap* Bitmap) override {
+        if (const TRSImageInfo* info = V.ImageInfo(idx); info && !info->image)
+            V.ObtainImageNow(idx);
+        V.CopyImage(idx, *Bitmap);
+    }
+    TRSBitmap* GetTargetBitmap(int32_t idx, bool FullResolution) override {
+        (void)FullResolution; // stored images are the full ones unless rstThumb made them smaller
+        std::lock_guard<std::recursive_mutex> lock(V.fThreadCS);
+        if (const TRSImageInfo* info = V.ImageInfo(idx); info && !info->image)
+            V.ObtainImageNow(idx);
+        return V.fMBitmap->GetTRSBitmap(idx);
+    }
+    void ReleaseTargetBitmap(int32_t idx, bool SaveChanges) override {
+        std::lock_guard<std::recursive_mutex> lock(V.fThreadCS);
+        V.fMBitmap->ReleaseBitmap(idx, SaveChanges);
+        if (SaveChanges)
+            V.ClearImageCache(idx);
+    }
+    bool LoadTargetImage(int32_t idx, TStream* Stream, const std::string& FileName, int32_t Frame,
+                         int32_t FileFormat) override {
+        std::lock_guard<std::recursive_mutex> lock(V.fThreadCS);
+        V.CancelImageLoad(idx);
+        V.ClearImageCache(idx);
+        if (!V.fMBitmap->RS_SetImageFromStreamOrFile(idx, Stream, FileName, Frame, FileFormat))
+            return false;
+        if (TRSImageInfo* info = V.ImageInfo(idx)) {
+            info->ImageOriginalWidth = V.fMBitmap->GetImageWidth(idx);
+            info->ImageOriginalHeight = V.fMBitmap->GetImageHeight(idx);
+        }
+        return true;
+    }
+    void DoImageLoaded(int32_t idx) override {
+        if (V.OnImageLoaded)
+            V.OnImageLoaded(&V, idx);
+    }
+    void LockTargetPaint() override { V.LockPaint(); }
+    void UnlockTargetPaint() override { V.UnlockPaint(); }
+    // The view shows no progress task yet.
+    void SetTargetProgressTask(TRSTask Task) override { (void)Task; }
+    void UpdateTarget() override { V.UpdateEx(true, false); }
+    int32_t SelectedCount() override { return static_cast<int32_t>(Selection().size()); }
+    int32_t SelectedImage(int32_t i) override {
+        const std::vector<int32_t> s = Selection();
+        return i >= 0 && i < static_cast<int32_t>(s.size()) ? s[i] : -1;
+    }
+
+  private:
+    std::vector<int32_t> Selection() const {
+        std::vector<int32_t> s = V.MultiSelectedImages();
+        if (s.empty() && V.SelectedImage() >= 0)
+            s.push_back(V.SelectedImage());
+        std::sort(s.begin(), s.end());
+        return s;
+    }
+    TRSCustomMView& V;
+};
+
+TRastrumMIO& TRSCustomMView::MIO() {
+    if (!fMIO) {
+        fMIOTarget = std::make_unique<TRSMViewTarget>(*this);
+        fMIO = std::make_unique<TRastrumMIO>(nullptr);
+        fMIO->SetAttachedTarget(fMIOTarget.get());
+    }
+    return *fMIO;
+}
+
+} // namespace rs

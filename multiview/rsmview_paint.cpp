@@ -1,0 +1,499 @@
+// The thumbnail view: painting the client area (background, cells with their image,
+// texts and border) and the window's paint through the back buffer.
+#include <algorithm>
+#include <cstdlib>
+
+#include "graphics.h"
+#include "rsdefs.h"
+#include "rsmath.h"
+#include "rsmcaches.h"
+#include "rsmview.h"
+#include "rsresample.h"
+#include "rsutils_sys.h"
+#include "rsutils_text.h"
+#include "rsvirtualimagelist.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+using enum TRSMThumbnailOptionEx;
+
+void TRSCustomMView::SetEnableImageCaching(bool Value) {
+    StoreAndRepaint(fEnableImageCaching, Value, true);
+}
+
+void TRSCustomMView::SetThumbnailDisplayFilter(TResampleFilter Value) {
+    StoreAndRepaint(fThumbnailDisplayFilter, Value, true);
+}
+
+void TRSCustomMView::PaintViewArea(TBitmap& Dest, bool Clip, const TRect& Rect) {
+    (void)Clip; // the background painter covers the whole client; cells draw over it
+    (void)Rect;
+    TRSViewBackgroundParams p = BackgroundParams();
+    p.Width = Dest.Width();
+    p.Height = Dest.Height();
+    p.ImageRect = TRect{0, 0, 0, 0};
+    PaintViewBackground(Dest, p);
+}
+
+std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRSImageInfo& Info, int32_t AW,
+                                                                int32_t AH, int32_t& W, int32_t& H) {
+    W = H = 0;
+    if (!Info.image)
+        return nullptr;
+    TRSBitmap src;
+    fMBitmap->CopyToRSBitmap(idx, &src);
+    if (src.Width() < 1 || src.Height() < 1)
+        return nullptr;
+    const TRSMLayout L = LayoutParams();
+    const int32_t sh = ShadowSizeFor(L, Info.SourceType, AH);
+    const bool image =
+        Info.SourceType == TRSSourceType::rsstDefault || Info.SourceType == TRSSourceType::rsstCustomImage;
+    const int32_t clip = image ? fThumbnailClipping : 0;
+    const int32_t bw = std::max(1, AW - sh), bh = std::max(1, AH - sh);
+    int32_t vw = 0, vh = 0;
+    CalcFitFillSize(src.Width(), src.Height(), bw, bh, clip, W, H, vw, vh);
+    const bool stretch = !image || fThumbnailOptionsEx.Contains(rstxStretchSmallImages);
+    if (!stretch && src.Width() < bw && src.Height() < bh) {
+        W = vw = src.Width();
+        H = vh = src.Height();
+    }
+    W = std::max(W, 1);
+    H = std::max(H, 1);
+    TResampleFilter f = fThumbnailDisplayFilter;
+    const bool bwShrink = src.PixelFormat() == TRSPixelFormat::rs1g && (W < src.Width() || H < src.Height());
+    if (bwShrink || (f == TResampleFilter::rfNone && W < 2.5 * AW && H < 2.5 * AH))
+        f = TResampleFilter::rfFastLinear;
+    auto t = std::make_unique<TRSBitmap>(W, H, bwShrink ? TRSPixelFormat::rs24RGB : src.PixelFormat());
+    if (bwShrink)
+        ResampleBWBitmap(src, *t, f);
+    else if (W == src.Width() && H == src.Height())
+        t->Assign(&src);
+    else if (f == TResampleFilter::rfNone)
+        StretchNearest(&src, t.get());
+    else
+        ResampleBitmap(src, *t, f);
+    if (src.HasAlphaChannel() && !t->HasAlphaChannel())
+        ResampleBitmap(*src.AlphaChannel(), *t->AlphaChannel(), TResampleFilter::rfFastLinear);
+    // Clipped images keep the middle part that fits the cell.
+    if (vw > 0 && vh > 0 && (vw < W || vh < H)) {
+        const int32_t x0 = (W - vw) / 2, y0 = (H - vh) / 2;
+        t->Crop(x0, y0, x0 + vw - 1, y0 + vh - 1, clNone);
+        W = vw;
+        H = vh;
+    }
+    Info.InternalRect = TRect{0, 0, W, H};
+    return t;
+}
+
+std::string TRSCustomMView::DiskCacheName(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH,
+                                          bool KnownSize) {
+    if (!fDiskCache->Enabled || !fEnableImageCaching || fStoreType == TRSStoreType::rstNormal ||
+        Info.SourceType != TRSSourceType::rsstDefault || fMBitmap->IsVirtual() ||
+        !fDiskCache->CanCache(Info.Filename, KnownSize ? Info.ImageOriginalWidth : -1,
+                              KnownSize ? Info.ImageOriginalHeight : -1))
+        return {};
+    // The key holds the file's dates and size: a file changed since is a miss.
+    if (Info.EditDate == 0)
+        GetImageEditDate(idx);
+    const TRSMLayout L = LayoutParams();
+    const std::string key = TRSMDiskCache::CacheKey(Info, ShadowSizeFor(L, Info.SourceType, AH),
+                                                    fThumbnailClipping, AW, AH, fDiskCache->SaveFormat);
+    return TRSMDiskCache::CacheFileName(key);
+}
+
+bool TRSCustomMView::TakeFromDiskCache(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH) {
+    if (Info.cacheImage || Info.image)
+        return false;
+    const std::string name = DiskCacheName(idx, Info, AW, AH, false);
+    if (name.empty())
+        return false;
+    std::unique_ptr<TRSBitmap> cached = fDiskCache->LoadCachedImage(name);
+    if (!cached)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    Info.cacheImage = fCacheList->AddRSBitmap(cached.get());
+    Info.InternalRect = TRect{0, 0, cached->Width(), cached->Height()};
+    CancelImageLoad(idx);
+    return Info.cacheImage != nullptr;
+}
+
+void TRSCustomMView::DrawPlaceholder(TCanvas& Canvas, int32_t X, int32_t Y, int32_t AW, int32_t AH) {
+    // A blank white page, 3 : 4, with its top right corner turned down.
+    int32_t w = 180, h = 240;
+    FitSizeInBox(180, 240, AW, AH, w, h);
+    const int32_t x = X + (AW - w) / 2, y = Y + (AH - h) / 2;
+    const int32_t fold = std::max(2, w / 4);
+    Canvas.Pen().SetStyle(TPenStyle::psSolid);
+    Canvas.Pen().SetWidth(1);
+    Canvas.Pen().SetColor(ToColor(0x909090));
+    Canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+    Canvas.Brush().SetColor(clWhite);
+    Canvas.Polygon(
+        {{x, y}, {x + w - 1 - fold, y}, {x + w - 1, y + fold}, {x + w - 1, y + h - 1}, {x, y + h - 1}});
+    Canvas.Brush().SetColor(ToColor(0xE0E0E0));
+    Canvas.Polygon({{x + w - 1 - fold, y}, {x + w - 1 - fold, y + fold}, {x + w - 1, y + fold}});
+}
+
+int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMTextPos Position,
+                                      bool MeasureOnly) {
+    if (Text.empty() || !fCell.Dest)
+        return 0;
+    TCanvas& c = *fCell.Dest->Canvas();
+    c.SetFont(Font);
+    c.Font().SetHeight(TruncToInt32(DPIFactor() * Font.Height()));
+    TColor fontColor = fCell.Selected && fSelectedFontColor != clNone ? fSelectedFontColor : Font.Color();
+    if (!Enabled())
+        fontColor = clGrayText;
+    if (fontColor != clNone)
+        c.Font().SetColor(fontColor);
+    c.Brush().SetStyle(fTextBackgroundStyle);
+    if (fTextBackgroundStyle != TBrushStyle::bsClear)
+        c.Brush().SetColor(fTextBackgroundColor);
+    const int32_t m = fTextMargin, X = fCell.X, Y = fCell.Y, cw = fCell.cw, ch = fCell.ch;
+    const int32_t tbw = fCell.tbw, chk = fCell.chk;
+    int32_t W = 0;
+    if (tbw == 0)
+        W = cw - 2 * m - 2;
+    else if (fStyle == TRSMStyle::rsmsFlatAndWide || fStyle == TRSMStyle::rsmsFilenames)
+        W = tbw - 2 * m;
+    if (W <= 0)
+        return 0; // the columns style waits for its column widths
+    Text = ShortenTextWithEllipsis(
+        Text, fTextTruncSide, [&c](const std::string& S) { return c.TextWidth(S); }, W);
+    const int32_t tw = c.TextWidth(Text), th = c.TextHeight(Text);
+    int32_t x = 0, xo = 0, y = 0;
+    if (tbw == 0) {
+        x = X + 1;
+        xo = (cw - tw - 2) / 2;
+        y = Position == TRSMTextPos::rsmtpTop    ? Y + m
+            : Position == TRSMTextPos::rsmtpInfo ? Y + ch - fCell.G.Bottom
+                                                 : Y + ch - th - m - 1;
+        W = cw - 2;
+    } else {
+        x = X + chk + cw + m - tbw;
+        const int32_t Hh = ch - 2 * m;
+        int32_t I = Hh / 3, J = (I - th) / 2;
+        if (J < 0 && Position != TRSMTextPos::rsmtpBottom) {
+            I = Hh / 2;
+            J = (I - th) / 2;
+        }
+        if (J < 0 && Position == TRSMTextPos::rsmtpTop) {
+            I = Hh;
+            J = (Hh - th) / 2;
+        }
+        if (J < 0) {
+            if (fCell.Placed)
+                return 0;
+            J = 0;
+        }
+        if (Position == TRSMTextPos::rsmtpTop)
+            y = Y + m + J;
+        else if (Position == TRSMTextPos::rsmtpInfo)
+            y = Y + m + I + J;
+        else
+            y = fCell.Placed ? Y + m + 2 * I + J : Y + (ch - th) / 2;
+    }
+    int32_t result = 0;
+    if (MeasureOnly) {
+        result = x + xo + tw + fCell.G.Right - X - chk;
+    } else {
+        if (fThumbnailOptionsEx.Contains(rstxDrawTextFullWidth) &&
+            fTextBackgroundStyle != TBrushStyle::bsClear)
+            c.FillRect(TRect{X + chk + 1, y, X + chk + cw - 1, y + th});
+        c.TextOut(x + xo, y, Text);
+        if (fStyle == TRSMStyle::rsmsACD) {
+            c.Brush().SetStyle(TBrushStyle::bsClear);
+            c.Pen().SetStyle(TPenStyle::psSolid);
+            c.Pen().SetWidth(1);
+            c.Pen().SetColor(clBtnShadow);
+            c.Rectangle(x + xo - 2, y, x + xo + tw + 2, y + th + 1);
+        }
+    }
+    const size_t slot = static_cast<size_t>(Position);
+    fTextRect[slot] = TRect{x - X, y - Y, x + W - X, y + th - Y};
+    fCell.Placed = true;
+    return result;
+}
+
+void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t idx, bool Selected) {
+    // A loader may not store into this entry while its cell is drawn.
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    const TRSMLayout L = LayoutParams();
+    for (TRect& r : fTextRect)
+        r = TRect{};
+    const TRSMGaps G = ThumbGaps(L);
+    const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
+    const int32_t tbw = EffectiveTextBlockWidth(L), chk = 0;
+    const int32_t X = Info.X - fViewX, Y = Info.Y - fViewY, cw = cell.X, ch = cell.Y;
+    int32_t fw = 0;
+    TCanvas& c = *Dest.Canvas();
+    fCell = TCellText{&Dest, idx, Selected, X, Y, cw, ch, chk, tbw, G, false};
+    const TPoint area = DrawnImageArea(L);
+    const int32_t AW = area.X, AH = area.Y;
+
+    // Texts first: the wide styles let the background hug them.
+    std::string texts[3]; // top, bottom, info
+    if (fShowText) {
+        for (int k = 0; k < 3; ++k)
+            texts[k] = GetDisplayText(idx, static_cast<TRSMTextPos>(k), true, false);
+        if (fStyle == TRSMStyle::rsmsFilenames) {
+            if (texts[1].empty())
+                texts[1] = !texts[0].empty() ? texts[0] : texts[2];
+            texts[0].clear();
+            texts[2].clear();
+        }
+        if ((fStyle == TRSMStyle::rsmsFlatAndWide || fStyle == TRSMStyle::rsmsFilenames) &&
+            fThumbnailsBorderWidth == 0) {
+            const TFont* fonts[3] = {&fTopTextFont, &fBottomTextFont, &fInfoTextFont};
+            int32_t widest = 0;
+            for (int k : {0, 2, 1})
+                widest =
+                    std::max(widest, DrawThumbText(texts[k], *fonts[k], static_cast<TRSMTextPos>(k), true));
+            fCell.Placed = false;
+            fw = (widest > 0 && widest < cw ? widest : 0) + chk;
+        }
+    }
+
+    // Background.
+    TColor back = clNone;
+    const bool hover = idx == fHoverLastIdx && fDisplayMode != TRSMDisplayMode::mdSingle;
+    if (!fFillThumbnail)
+        back = clNone;
+    else if (fThumbnailOptionsEx.Contains(rstxFillWithImgBackground))
+        back = Info.Background;
+    else if (fThumbnailsBackgroundHover != clNone && !Selected && hover)
+        back = fThumbnailsBackgroundHover;
+    else if (!Selected)
+        back = fThumbnailsBackground != clNone ? fThumbnailsBackground : Background();
+    else if (Enabled())
+        back = fThumbnailsBackgroundSelected != clNone
+                   ? fThumbnailsBackgroundSelected
+                   : (fThumbnailsBackground != clNone ? fThumbnailsBackground : Background());
+    else
+        back = cl3DLight;
+    int32_t bw = fThumbnailsBorderWidth;
+    if (Selected && (Focused() || fSelectionWidthNoFocus < 0) && fSelectionWidth >= 0)
+        bw = fSelectionWidth;
+    else if (Selected && fSelectionWidthNoFocus >= 0)
+        bw = fSelectionWidthNoFocus;
+    TColor border = clNone;
+    if (bw >= 1 && fDisplayMode != TRSMDisplayMode::mdSingle)
+        border = !Enabled() ? clBtnShadow : Selected ? fSelectionColor : fThumbnailsBorderColor;
+    const bool curved = fThumbnailsBorderCurved && fStyle != TRSMStyle::rsmsACD;
+    if (back != clNone) {
+        if (fw == 0)
+            fw = cw;
+        c.Pen().SetStyle(TPenStyle::psClear);
+        c.Brush().SetStyle(TBrushStyle::bsSolid);
+        c.Brush().SetColor(back);
+        if (curved)
+            c.RoundRect(X, Y, X + fw + 1, Y + ch + 1, 4, 4);
+        else
+            c.FillRect(TRect{X, Y, X + fw, Y + ch});
+        c.Pen().SetStyle(TPenStyle::psSolid);
+    }
+
+    TakeFromDiskCache(idx, Info, AW, AH);
+    // The image: fresh from the entry's pixels, from the display cache, or a placeholder.
+    int32_t xD = 0, yD = 0, dw = 0, dh = 0;
+    bool drawn = false;
+    const auto place = [&](int32_t w, int32_t h) {
+        xD = X + chk + G.Left + std::abs(AW - w) / 2;
+        yD = Y + G.Top + std::abs(AH - h) / 2;
+    };
+    if (!Info.cacheImage && Info.image) {
+        if (std::unique_ptr<TRSBitmap> t = MakeDisplayThumbnail(idx, Info, AW, AH, dw, dh)) {
+            place(t->Width(), t->Height());
+            t->RenderToTBitmap(&Dest, nullptr, nullptr, nullptr, xD, yD, dw, dh, 0, 0, t->Width(),
+                               t->Height(), fEnableAlphaChannel, false, 255, fThumbnailDisplayFilter, true,
+                               TRSRenderOperation::rslNormal, 1.0);
+            drawn = true;
+            if (fEnableImageCaching) {
+                Info.cacheImage = fCacheList->AddRSBitmap(t.get());
+                if (const std::string name = DiskCacheName(idx, Info, AW, AH, true); !name.empty())
+                    fDiskCache->SaveCachedImage(t.get(), name);
+                // Under rstFastThumb the full image goes once its thumbnail is cached.
+                if (fStoreType == TRSStoreType::rstFastThumb && CanReloadImage(Info))
+                    fMBitmap->DropImage(idx);
+            }
+        }
+    } else if (Info.cacheImage) {
+        if (TRSBitmap* t = fCacheList->GetBitmap(Info.cacheImage)) {
+            dw = t->Width();
+            dh = t->Height();
+            place(dw, dh);
+            t->RenderToTBitmap(&Dest, nullptr, nullptr, nullptr, xD, yD, dw, dh, 0, 0, dw, dh,
+                               fEnableAlphaChannel, false, 255, TResampleFilter::rfNone, true,
+                               TRSRenderOperation::rslNormal, 1.0);
+            fCacheList->ReleaseBitmap(t, false);
+            drawn = true;
+        }
+    } else if (fThumbnailOptionsEx.Contains(rstxEnableInternalIcons) &&
+               !(fThumbnailOptionsEx.Contains(rstxShowIconWhileLoading) && !Info.Filename.empty())) {
+        DrawPlaceholder(c, X + chk + G.Left, Y + G.Top, AW, AH);
+    }
+    if (drawn && fThumbnailsInternalBorder && Info.SourceType == TRSSourceType::rsstDefault) {
+        c.Brush().SetStyle(TBrushStyle::bsClear);
+        c.Pen().SetStyle(TPenStyle::psSolid);
+        c.Pen().SetWidth(1);
+        c.Pen().SetColor(fThumbnailsInternalBorderColor);
+        c.Rectangle(xD + Info.InternalRect.Left, yD + Info.InternalRect.Top, xD + Info.InternalRect.Right,
+                    yD + Info.InternalRect.Bottom);
+    }
+
+    if (fShowText) {
+        const TFont* fonts[3] = {&fTopTextFont, &fBottomTextFont, &fInfoTextFont};
+        for (int k : {0, 2, 1})
+            DrawThumbText(texts[k], *fonts[k], static_cast<TRSMTextPos>(k), false);
+    }
+    if (fStyle == TRSMStyle::rsmsACD && drawn) {
+        c.Brush().SetStyle(TBrushStyle::bsClear);
+        c.Pen().SetStyle(TPenStyle::psSolid);
+        c.Pen().SetWidth(1);
+        c.Pen().SetColor(clBtnShadow);
+        c.Rectangle(xD, yD, xD + dw, yD + dh);
+    }
+    if (OnImageDraw)
+        OnImageDraw(this, idx, X, Y, &c);
+
+    if (bw >= 1 && border != clNone) {
+        const int32_t w = fw != 0 ? fw : cw + chk;
+        c.Brush().SetStyle(TBrushStyle::bsClear);
+        c.Pen().SetStyle(TPenStyle::psSolid);
+        c.Pen().SetColor(border);
+        if (curved) {
+            const int32_t h = bw / 2;
+            c.Pen().SetWidth(bw);
+            c.RoundRect(X - h, Y - h, X + w + h, Y + ch + h, 4, 4);
+        } else {
+            c.Pen().SetWidth(1);
+            for (int32_t i = 0; i < bw; ++i)
+                c.Rectangle(X - i, Y - i, X + w + i, Y + ch + i);
+        }
+    }
+    fCell.Dest = nullptr;
+}
+
+void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
+    bool restart = true;
+    while (restart) {
+        restart = false;
+        PaintViewArea(Dest, true, PaintRect);
+        const int32_t count = ImageCount();
+        bool prev = fAllDisplayed;
+        fAllDisplayed = true;
+        const int32_t n = fDisplayMode == TRSMDisplayMode::mdSingle && count > 0 ? 1 : count;
+        const int32_t start = fDisplayMode == TRSMDisplayMode::mdSingle
+                                  ? std::clamp(fSelectedImage, 0, std::max(count - 1, 0))
+                                  : 0;
+        int32_t first = -1, last = count - 1, drawn = 0;
+        {
+            // What this paint shows, for the loaders' pruning (decided before any request).
+            int32_t shownFirst = -1, shownLast = -1;
+            for (int32_t i = 0; i < count; ++i)
+                if (IsVisible(i)) {
+                    if (shownFirst < 0)
+                        shownFirst = i;
+                    shownLast = i;
+                }
+            std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+            fShownFirst = shownFirst;
+            fShownLast = shownLast;
+        }
+        for (int32_t k = 0; k < n && !restart; ++k) {
+            const int32_t idx = (start + k) % count;
+            TRSImageInfo* info = ImageInfo(idx);
+            if (!info)
+                continue;
+            const bool visible = IsVisible(idx);
+            if (visible && !info->Filtered && first == -1)
+                first = idx;
+            else if (visible && first != -1 && (last == count - 1 || idx - 1 > last))
+                last = idx - 1;
+            if (!visible || info->Filtered || !IsVisibleInRect(idx, PaintRect))
+                continue;
+            if (!info->image && !info->cacheImage && !fMBitmap->IsVirtual()) {
+                prev = false;
+                const TPoint area = DrawnImageArea(LayoutParams());
+                TakeFromDiskCache(idx, *info, area.X, area.Y);
+            }
+            if (!info->image && !info->cacheImage && !fMBitmap->IsVirtual()) {
+                bool queued = false;
+                if ((fStoreType == TRSStoreType::rstFastThumb || idx != fSelectedImage) &&
+                    fThreadPoolSize != 0)
+                    queued = RequestImage(idx, drawn);
+                if (!queued && !ObtainImageNow(idx) &&
+                    fIOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted) &&
+                    ImageInfo(idx)->SourceType == TRSSourceType::rsstDefault) {
+                    RemoveImage(idx, false);
+                    ArrangeThumbnails();
+                    restart = true;
+                    continue;
+                }
+                info = ImageInfo(idx);
+            }
+            bool selected = idx == fSelectedImage ||
+                            (fEnableMultiSelect && std::find(fMultiSelected.begin(), fMultiSelected.end(),
+                                                             idx) != fMultiSelected.end());
+            selected = selected && fVisibleSelection && fDisplayMode == TRSMDisplayMode::mdGrid;
+            if (!info->image && !info->cacheImage)
+                fAllDisplayed = false;
+            DrawThumbnail(Dest, *info, idx, selected);
+            ++drawn;
+        }
+        if (restart)
+            continue;
+        // Look-ahead: the entries after the screen are queued behind everything else.
+        if (fLookAhead > 0 && fThreadPoolSize > 0 && last + 1 < count) {
+            {
+                std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+                fLookAheadList.clear();
+            }
+            const int32_t m = std::min(fLookAhead, count - 1 - last);
+            for (int32_t i = last + 1; i <= last + m; ++i) {
+                const TRSImageInfo* info = ImageInfo(i);
+                if (info && !info->image && !info->cacheImage && !info->Filtered) {
+                    {
+                        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+                        fLookAheadList.push_back(i);
+                    }
+                    RequestImage(i, -1);
+                }
+            }
+        }
+        // Entries far from the screen give up their pixels (they can be read again).
+        if (fMaintainInvisibleImages >= 0 && first >= 0) {
+            const int32_t m = std::max(fLookAhead, fMaintainInvisibleImages);
+            std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+            for (int32_t i = 0; i < count; ++i) {
+                TRSImageInfo* info = ImageInfo(i);
+                if (info && info->image && (i < first - m || i > last + 1 + m) && CanReloadImage(*info))
+                    fMBitmap->DropImage(i);
+            }
+        }
+        if (fAllDisplayed && !prev && OnAllDisplayed && fJobsRunning == 0 && fJobsWaiting == 0)
+            OnAllDisplayed(this);
+    }
+}
+
+void TRSCustomMView::PaintTo(TBitmap& Dest) {
+    PaintToEx(Dest, TRect{0, 0, Width(), Height()});
+}
+
+void TRSCustomMView::PaintWindow(const TRect& Rect) {
+    const int32_t w = ClientWidth(), h = ClientHeight();
+    if (fLockPaint > 0 || w <= 0 || h <= 0)
+        return;
+    if (fBackBuffer->Width() != w || fBackBuffer->Height() != h ||
+        fBackBuffer->PixelFormat() != TPixelFormat::pf24bit) {
+        fBackBuffer->SetPixelFormat(TPixelFormat::pf24bit);
+        fBackBuffer->SetSize(w, h);
+    }
+    // While updates are locked the buffer shows what it showed before.
+    if (fLockUpdate == 0)
+        PaintToEx(*fBackBuffer, Rect);
+    CopyToScreen(*fBackBuffer, TRect{0, 0, w, h});
+}
+
+} // namespace rs

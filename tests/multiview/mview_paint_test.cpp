@@ -1,0 +1,188 @@
+// Painting of the thumbnail view, offscreen at 420 x 320 with DejaVu fonts: where an image
+// lands in its cell, the colours of selected and disabled cells, square and curved borders,
+// the placeholder page, and the texts of the flat and wide styles, each scene against a
+// golden picture that was looked at.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "codecs_started.h"
+#include "golden_png.h"
+#include "graphics.h"
+#include "mview_test_util.h"
+#include "rsmview.h"
+#include "rsxbitmaps.h"
+#include "tbitmap_pixels.h"
+
+namespace rs::test::mview_paint_test {
+
+class MViewPaint : public CodecsStarted {
+  protected:
+    // A 420 x 320 view laid out at its own size, white, DejaVu Sans 9 for its texts.
+    std::unique_ptr<TRastrumMView> View() {
+        auto v = OffscreenMView(420, 320);
+        v->SetBackground(clWhite);
+        for (TFont* f : {&v->TopTextFont(), &v->InfoTextFont(), &v->BottomTextFont()}) {
+            f->SetName("DejaVu Sans");
+            f->SetSize(9);
+            f->SetColor(clBlack);
+        }
+        return v;
+    }
+    static std::unique_ptr<TBitmap> Paint(TRastrumMView& V) {
+        auto out = std::make_unique<TBitmap>(420, 320);
+        V.PaintTo(*out);
+        return out;
+    }
+    static int32_t Append(TRastrumMView& V, int32_t W, int32_t H, uint32_t Color) {
+        TRSBitmap b(W, H, TRSPixelFormat::rs24RGB);
+        b.Fill(static_cast<double>(Color));
+        return V.AppendImage(&b);
+    }
+};
+
+bool Same(InkRgb P, uint8_t R, uint8_t G, uint8_t B) {
+    return P.r == R && P.g == G && P.b == B;
+}
+
+TEST_F(MViewPaint, ImagePlacementAndSelectedCell) {
+    auto v = View();
+    v->SetShowText(false);
+    v->SetThumbHeight(75);
+    v->SetThumbnailsBorderCurved(false);
+    v->SetThumbnailsBorderWidth(0); // the selected cell keeps its 1-pixel frame
+    Append(*v, 400, 100, 0x0000FF); // red, 4 : 1
+    Append(*v, 60, 30, 0xFF0000);   // blue, small: enlarged to fit (100 x 50)
+    v->AppendImage();               // nothing: the placeholder page
+    v->SetSelectedImage(2);
+    const auto shot = Paint(*v);
+    const TBitmap& out = *shot;
+    // Cell 0 at (4, 4): the image area is 100 x 75; the image 100 x 25, 25 px below its top.
+    const TRect red = InkBox(out, [](InkRgb p) { return p.r > 200 && p.g < 60 && p.b < 60; });
+    EXPECT_EQ(red.Left, 4);
+    EXPECT_EQ(red.Top, 4 + 25);
+    EXPECT_EQ(red.Right - red.Left, 100);
+    EXPECT_EQ(red.Bottom - red.Top, 25);
+    const TRect blue = InkBox(out, [](InkRgb p) { return p.b > 200 && p.r < 60 && p.g < 60; });
+    EXPECT_EQ(blue.Right - blue.Left, 100);
+    EXPECT_EQ(blue.Bottom - blue.Top, 50);
+    EXPECT_EQ(blue.Top, 4 + (75 - 50) / 2);
+    // The selected cell (2, at x 212): its background and its 1-pixel border.
+    const int32_t X = v->GetImageX(2), Y = v->GetImageY(2);
+    EXPECT_TRUE(Same(InkPixel(out, X + 2, Y + 2), 218, 234, 252));
+    EXPECT_TRUE(Same(InkPixel(out, X, Y + 30), 125, 162, 206));
+    EXPECT_TRUE(Same(InkPixel(out, X + 99, Y + 30), 125, 162, 206));
+    EXPECT_TRUE(Same(InkPixel(out, X + 50, Y + 74), 125, 162, 206));
+    EXPECT_TRUE(Same(InkPixel(out, X + 100, Y + 30), 255, 255, 255)); // outside the cell
+    // The placeholder: a white page with a grey outline in the middle of the image area.
+    EXPECT_TRUE(Same(InkPixel(out, X + 50, Y + 40), 255, 255, 255));
+    ExpectMatchesGolden(out, "multiview/mview_cells.png");
+}
+
+TEST_F(MViewPaint, DisabledSelectedCell) {
+    auto v = View();
+    v->SetShowText(false);
+    v->SetThumbnailsBorderCurved(false);
+    TRSMThumbnailOptionsEx o = v->ThumbnailOptionsEx();
+    o.Exclude(TRSMThumbnailOptionEx::rstxStretchSmallImages); // leave background around
+    v->SetThumbnailOptionsEx(o);
+    Append(*v, 50, 50, 0x00AA00);
+    Append(*v, 50, 50, 0x00AA00);
+    v->SetSelectedImage(1);
+    v->SetEnabled(false);
+    const auto shot = Paint(*v);
+    const TBitmap& out = *shot;
+    const int32_t X = v->GetImageX(1), Y = v->GetImageY(1);
+    TBitmap ref(1, 1);
+    ref.Canvas()->SetPixels(0, 0, cl3DLight);
+    const InkRgb light = InkPixel(ref, 0, 0);
+    ref.Canvas()->SetPixels(0, 0, clBtnShadow);
+    const InkRgb shadow = InkPixel(ref, 0, 0);
+    EXPECT_TRUE(Same(InkPixel(out, X + 2, Y + 2), light.r, light.g, light.b));
+    EXPECT_TRUE(Same(InkPixel(out, X, Y + 50), shadow.r, shadow.g, shadow.b));
+    ExpectMatchesGolden(out, "multiview/mview_disabled.png");
+}
+
+TEST_F(MViewPaint, Borders) {
+    struct TCase {
+        int32_t Width;
+        bool Curved;
+        const char* Golden;
+    } cases[] = {{3, false, "multiview/mview_border3_square.png"},
+                 {4, true, "multiview/mview_border4_curved.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Golden);
+        auto v = View();
+        v->SetShowText(false);
+        v->SetHorizBorder(12);
+        v->SetVertBorder(12);
+        v->SetThumbnailsBorderWidth(c.Width);
+        v->SetThumbnailsBorderCurved(c.Curved);
+        v->SetThumbnailsBorderColor(ToColor(0x404040));
+        for (int i = 0; i < 3; ++i)
+            Append(*v, 80, 60, 0x30A0F0);
+        const auto shot = Paint(*v);
+        const TBitmap& out = *shot;
+        const int32_t X = v->GetImageX(1), Y = v->GetImageY(1);
+        if (!c.Curved) {
+            // Three nested one-pixel rectangles, the innermost on the cell's edge.
+            for (int32_t i = 0; i < 3; ++i)
+                EXPECT_TRUE(Same(InkPixel(out, X - i, Y + 50), 0x40, 0x40, 0x40)) << i;
+            EXPECT_FALSE(Same(InkPixel(out, X - 3, Y + 50), 0x40, 0x40, 0x40));
+            EXPECT_FALSE(Same(InkPixel(out, X + 1, Y + 50), 0x40, 0x40, 0x40));
+        } else {
+            // One rounded rectangle 2 pixels outside the cell, drawn with a 4-pixel pen
+            // centred on it: 4 columns from X - 4 to X - 1, the cell itself untouched.
+            for (int32_t x = X - 4; x < X; ++x)
+                EXPECT_TRUE(Same(InkPixel(out, x, Y + 50), 0x40, 0x40, 0x40)) << x - X;
+            EXPECT_FALSE(Same(InkPixel(out, X - 5, Y + 50), 0x40, 0x40, 0x40));
+            EXPECT_FALSE(Same(InkPixel(out, X, Y + 50), 0x40, 0x40, 0x40));
+        }
+        ExpectMatchesGolden(out, c.Golden);
+    }
+}
+
+TEST_F(MViewPaint, FlatTexts) {
+    auto v = View();
+    v->SetTextMargin(2);
+    for (const char* name : {"a.png", "a very long file name that cannot fit.png", "c.png"}) {
+        const int32_t i = Append(*v, 90, 60, 0x808000);
+        v->SetImageTopText(i, "top text");
+        v->SetImageInfoText(i, "info");
+        v->SetImageBottomText(i, name);
+    }
+    v->SetSelectedImage(0);
+    const auto left = Paint(*v);
+    // The long name loses its end to "..." and still fits the cell.
+    EXPECT_LE(v->BottomTextRect().Right - v->BottomTextRect().Left, 100);
+    ExpectMatchesGolden(*left, "multiview/mview_texts_flat.png");
+    v->SetTextTruncSide(TRSMTruncSide::rsmtsRight);
+    ExpectMatchesGolden(*Paint(*v), "multiview/mview_texts_flat_right.png");
+}
+
+TEST_F(MViewPaint, WideStyleThirdsAndHalves) {
+    auto v = View();
+    v->SetStyle(TRSMStyle::rsmsFlatAndWide);
+    v->SetThumbWidth(80);
+    v->SetThumbHeight(60);
+    v->SetGridWidth(1);
+    const int32_t tall = Append(*v, 60, 40, 0x2080FF);
+    v->SetImageTopText(tall, "top line");
+    v->SetImageInfoText(tall, "info line");
+    v->SetImageBottomText(tall, "bottom line");
+    auto out = Paint(*v);
+    // 60 high: a third (20) holds a line, so all three texts show, top above info above bottom.
+    const TRect top = v->TopTextRect(), info = v->InfoTextRect(), bottom = v->BottomTextRect();
+    EXPECT_LT(top.Top, info.Top);
+    EXPECT_LT(info.Top, bottom.Top);
+    ExpectMatchesGolden(*out, "multiview/mview_texts_wide.png");
+    // 30 high: thirds are too low, halves hold the top and info texts, the bottom is skipped.
+    v->SetThumbHeight(30);
+    out = Paint(*v);
+    EXPECT_LT(v->TopTextRect().Top, v->InfoTextRect().Top);
+    EXPECT_EQ(v->BottomTextRect().Bottom, 0);
+    ExpectMatchesGolden(*out, "multiview/mview_texts_wide_halves.png");
+}
+
+} // namespace rs::test::mview_paint_test
