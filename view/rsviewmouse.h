@@ -89,6 +89,8 @@ class TRSViewMouse : public TRSViewPart<TRSViewMouse>, protected TRSViewMouseRec
     void ToolsPaintBackBuffer(TRSBitmap& BackBuffer);
     void ToolsPaintRect(const TRect& UpdateRect);
     bool ToolsPaintRectExclusive(const TRect& UpdateRect);
+    bool ToolsExtentExclusive(int32_t& Width, int32_t& Height);
+    void ToolsViewScrolled(bool Down);
     // True when any tool is enabled: it may draw on the front buffer.
     bool AnyToolEnabled();
     bool ToolsNeedBackBufferUpdate();
