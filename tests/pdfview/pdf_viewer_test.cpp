@@ -12,8 +12,10 @@
 #include "classes.h"
 #include "clipboard.h"
 #include "golden_png.h"
+#include "minimal_pdf.h"
 #include "offscreen_view.h"
 #include "pdf_fixture.h"
+#include "pdf_viewer_kind.h"
 #include "rastrumview.h"
 #include "rspdfium.h"
 #include "rspdfrender.h"
@@ -27,60 +29,12 @@ using namespace rs::test;
 
 constexpr TRSInteractionTool kViewerKey{60};
 
-struct TPageSpec {
-    int W, H;
-    std::string Text;
-};
-
-// A document of plain pages (Helvetica text near the top left); BadKid names a page whose
-// page-tree entry leads nowhere.
-std::vector<uint8_t> MakePdf(const std::vector<TPageSpec>& Pages, int BadKid = -1) {
-    std::vector<std::string> objs{"<< /Type /Catalog /Pages 2 0 R >>", ""};
-    std::string kids;
-    for (size_t i = 0; i < Pages.size(); ++i) {
-        const int pid = 3 + 2 * static_cast<int>(i);
-        const TPageSpec& p = Pages[i];
-        const std::string content =
-            "BT /F1 12 Tf 20 " + std::to_string(p.H - 30) + " Td (" + p.Text + ") Tj ET";
-        objs.push_back(
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(p.W) + " " + std::to_string(p.H) +
-            "] /Contents " + std::to_string(pid + 1) +
-            " 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
-            ">> >>");
-        objs.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                       "\nendstream");
-        kids += std::to_string(static_cast<int>(i) == BadKid ? 9999 : pid) + " 0 R ";
-    }
-    objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(Pages.size()) + " >>";
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offs;
-    for (size_t i = 0; i < objs.size(); ++i) {
-        offs.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t o : offs) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return std::vector<uint8_t>(out.begin(), out.end());
-}
-
 class PdfViewer : public ::testing::Test {
   protected:
     void SetUp() override {
         RegisterPdfEngine();
         ASSERT_TRUE(CheckPdfiumAvailable(true));
-        TRSInteractionToolKind k;
-        k.Tool = kViewerKey;
-        k.Name = "PDF viewer";
-        k.PdfViewer = true;
-        RegisterInteractionToolKind(k);
-        RegisterPdfViewer(kViewerKey);
+        RegisterPdfViewerKind(kViewerKey);
         v = TopLeftView(300, 400);
         TRSDisplayOptions o = v->DisplayOptions();
         o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
