@@ -430,3 +430,26 @@ TEST_F(PdfViewer, RenderingThroughTheViewerAndIntoTheViewImage) {
 }
 
 } // namespace pdf_viewer_test
+
+namespace pdf_viewer_test {
+
+// What the view shows, against pictures looked at: the first page alone at zoom 40 in the
+// middle of the view, and the six pages of a document as a continuous column with frames
+// (scrolled so that pages 1 and 2 meet in the view).
+TEST_F(PdfViewer, SingleAndContinuousLayoutsShowAsLookedAt) {
+    LoadFixture("gs_3pages.pdf");
+    v->SetImageHorizAlignment(TRSHAlign::rshCenter);
+    v->SetImageVertAlignment(TRSVAlign::rsvCenter);
+    v->SetZoom(40);
+    Paint();
+    ExpectMatchesGolden(*v->BackBufferRS().VclBitmap(), "pdf/viewer_single.png");
+    LoadFixture("gs_6pages.pdf");
+    pdf->SetShowAllPages(true);
+    pdf->SetPageFrameColor(ToColor(0xC0C0C0));
+    v->SetZoom(30);
+    v->SetViewXY(0, 200);
+    Paint();
+    ExpectMatchesGolden(*v->BackBufferRS().VclBitmap(), "pdf/viewer_continuous.png");
+}
+
+} // namespace pdf_viewer_test
