@@ -134,13 +134,15 @@ void TRSPdfViewerInteraction::SetEnabled(bool Value) {
         return;
     }
     if (fParent) {
+        // The name the view's image came from, read before emptying the view clears it.
+        const std::string name = fParent->IO().Params().FileName();
         fParent->Blank();
         TRSMouseInteract g = fParent->MouseInteractGeneral();
         using enum TRSMouseInteractItems;
         if (!g.Contains(miPdfSelectText) && !g.Contains(miPdfSelectRgn))
             fParent->SetMouseInteractGeneral(TRSMouseInteract{miPdfSelectText, miPdfSelectRgn});
-        const std::string name = fParent->IO().Params().FileName();
-        if (!name.empty() && MatchesMask(name, "*.PDF;*.PDFA;*.EPDF"))
+        if (!name.empty() &&
+            (MatchesMask(name, "*.PDF") || MatchesMask(name, "*.PDFA") || MatchesMask(name, "*.EPDF")))
             LoadFromFile(name);
     }
 }

@@ -99,6 +99,22 @@ TEST_F(PdfViewer, PagesAreChosenWithinTheDocument) {
     EXPECT_EQ(pdf->PageHeight(), 612);
 }
 
+TEST_F(PdfViewer, SwitchingOnLoadsThePdfTheViewNames) {
+    const struct {
+        std::string Name;
+        int32_t Pages;
+    } cases[] = {{PdfFixture("gs_6pages.pdf"), 6}, {PdfFixture("six.ps"), 0}};
+    for (const auto& c : cases) {
+        pdf->SetEnabled(false);
+        v->IO().Params().SetFileName(c.Name);
+        pdf->SetEnabled(true);
+        EXPECT_EQ(pdf->PageCount(), c.Pages) << c.Name;
+    }
+    // Switching on puts both PDF mouse modes in when neither is there.
+    EXPECT_TRUE(v->MouseInteractGeneral().Contains(TRSMouseInteractItems::miPdfSelectText));
+    EXPECT_TRUE(v->MouseInteractGeneral().Contains(TRSMouseInteractItems::miPdfSelectRgn));
+}
+
 TEST_F(PdfViewer, SettersWithoutADocumentShownKeepTheirValues) {
     pdf->SetEnabled(false);
     pdf->SetPageSpacing(30);
