@@ -119,6 +119,8 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool AutoSync() const { return fAutoSync; }
     void SetAutoSync(bool Value);
     bool DocModified() const { return fDocModified; }
+    // Whether a form field has the focus (a text field or a choice list clicked).
+    bool FormFieldFocused() const { return fFormFieldFocused; }
     void SetDocModified(bool Value) { fDocModified = Value; }
     bool AllowFormEditing() const { return fAllowFormEditing; }
     void SetAllowFormEditing(bool Value) { fAllowFormEditing = Value; }
@@ -173,7 +175,7 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool CopyToClipboard();
     bool CutToClipboard();
     bool PasteFromClipboard();
-    // A typed character (code, key data); true when a form field took it.
+    // A typed character (code, key data); true when the focused text field took it.
     bool ProcessWMChar(uint32_t CharCode, uint32_t KeyData);
 
     // A click on a web link (client point, link index, URL); also raises rsiPdfClickedLink.
@@ -218,6 +220,16 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool CopyOrCutText(bool Cut, bool TestOnly);
     void SelectPageAtY(int32_t Y);
     TDRectArray SelectionRects();
+    // The reduced form controller (rspdfviewer_forms.cpp).
+    const TPdfFormField* FormFieldAt(int32_t X, int32_t Y);
+    const TPdfFormField* FocusedField();
+    bool SetFieldValue(int32_t Id, const std::string& Value);
+    void FormFocus(int32_t Id);
+    bool FormLButtonDown(int32_t X, int32_t Y);
+    bool FormKeyDown(uint32_t VKey);
+    std::string FocusedFieldText();
+    bool ReplaceFocusedFieldText(const std::string& Text);
+    bool PasteText(bool TestOnly);
     // Painting (rspdfviewer_paint.cpp).
     void PaintPageArea(TRSBitmap& Target, int32_t Index, const TRect& PageRect, const TRect& UpdateRect,
                        std::vector<TPageBitmap>& Kept);
@@ -259,6 +271,7 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool fHighlightMatchCase = false, fHighlightMatchWholeWord = false;
     TDRectArray fFormSelectedRects;
     bool fFormFieldFocused = false;
+    int32_t fFocusedFieldId = -1;
     bool fCanFindMore = false;
     bool fAllowFormEditing = false;
     TPdfDocumentLoadOption fLoadOption = TPdfDocumentLoadOption::dloMMF;

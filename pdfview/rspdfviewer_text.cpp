@@ -1,8 +1,7 @@
 // The PDF viewer's text side: selection by index and by mouse, words and lines, highlights,
 // search on a page and through the document, web links, the clipboard, and the mouse and
-// keys that drive them. Form fields: the engine has no interactive form machine, so no
-// field takes focus, keys or characters here (the reduced controller comes with form
-// editing); the paths that would hand input to a field go on as without one.
+// keys that drive them. A focused form field (rspdfviewer_forms.cpp) takes the clipboard
+// requests before the page text does.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -426,17 +425,38 @@ std::string TRSPdfViewerInteraction::GetWebLinkAt(int32_t ScrX, int32_t ScrY) {
 // Clipboard
 
 bool TRSPdfViewerInteraction::CopyOrCutText(bool Cut, bool TestOnly) {
-    // No field takes the focus (see the top of this file): the text is the page selection.
-    const std::string text = SelText();
+    // A focused text field's text (the reduced controller selects no part of it), else the
+    // page selection.
+    const bool field = fFormFieldFocused && CurrentPageValid();
+    const std::string text = field ? FocusedFieldText() : SelText();
     if (text.empty())
         return false;
     if (TestOnly)
-        return !Cut || fFormFieldFocused;
+        return !Cut || field;
     OpenPdfClipboard();
-    TClipboardCloser closer(Clipboard());
-    Clipboard().Clear();
-    Clipboard().SetData(CF_UNICODETEXT, std::vector<uint8_t>(text.begin(), text.end()));
+    {
+        TClipboardCloser closer(Clipboard());
+        Clipboard().Clear();
+        Clipboard().SetData(CF_UNICODETEXT, std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    if (Cut && field)
+        ReplaceFocusedFieldText("");
     return true;
+}
+
+bool TRSPdfViewerInteraction::PasteText(bool TestOnly) {
+    if (!fFormFieldFocused || !CurrentPageValid() || FocusedField() == nullptr)
+        return false;
+    OpenPdfClipboard();
+    std::vector<uint8_t> data;
+    bool ok;
+    {
+        TClipboardCloser closer(Clipboard());
+        ok = Clipboard().GetData(CF_UNICODETEXT, data) || Clipboard().GetData(CF_TEXT, data);
+    }
+    if (!ok || TestOnly)
+        return ok;
+    return ReplaceFocusedFieldText(FocusedFieldText() + std::string(data.begin(), data.end()));
 }
 
 bool TRSPdfViewerInteraction::CanCopyToClipboard() {
@@ -450,8 +470,7 @@ bool TRSPdfViewerInteraction::CanCutToClipboard() {
 }
 
 bool TRSPdfViewerInteraction::CanPasteFromClipboard() {
-    // Only a focused field takes pasted text.
-    return false;
+    return CheckViewer(false, true) && PasteText(true);
 }
 
 bool TRSPdfViewerInteraction::CopyToClipboard() {
@@ -463,22 +482,22 @@ bool TRSPdfViewerInteraction::CopyToClipboard() {
 
 bool TRSPdfViewerInteraction::CutToClipboard() {
     CheckViewer(true, true);
-    // Without a focused field a cut copies the page selection; the page's text is not
-    // changed, so no field-changed event is raised.
+    // Only a cut from a focused field changes a field: a cut of the page selection copies.
+    const bool field = fFormFieldFocused && CurrentPageValid();
     const bool r = CopyOrCutText(true, false);
     Fire(TRSUserInteractionEvent::rsiPdfAction);
+    if (r && field)
+        Fire(TRSUserInteractionEvent::rsiPdfFieldChanged);
     return r;
 }
 
 bool TRSPdfViewerInteraction::PasteFromClipboard() {
     CheckViewer(true, true);
+    const bool r = PasteText(false);
     Fire(TRSUserInteractionEvent::rsiPdfAction);
-    return false;
-}
-
-bool TRSPdfViewerInteraction::ProcessWMChar(uint32_t CharCode, uint32_t KeyData) {
-    (void)CharCode, (void)KeyData;
-    return false;
+    if (r)
+        Fire(TRSUserInteractionEvent::rsiPdfFieldChanged);
+    return r;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -506,6 +525,8 @@ bool TRSPdfViewerInteraction::MouseDownExclusive(TMouseButton Button, TShiftStat
         fMouseDownPt = TPoint{X, Y};
     }
     if (!CurrentPageValid())
+        return result;
+    if (FormEditingActive() && Button == TMouseButton::mbLeft && FormLButtonDown(X, Y))
         return result;
     TPdfPage* p = CurrentPage();
     const TDPoint pt = ScrToPagePoint(X, Y);
@@ -620,7 +641,6 @@ bool TRSPdfViewerInteraction::DoubleClickExclusive(int32_t X, int32_t Y) {
 }
 
 void TRSPdfViewerInteraction::VirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown) {
-    (void)KeyData;
     if (!CheckViewer(false, true) || !CurrentPageValid() || !KeyDown)
         return;
     bool handled = false;
@@ -628,6 +648,24 @@ void TRSPdfViewerInteraction::VirtualKey(uint32_t VKey, uint32_t KeyData, bool K
     const TShiftState s = GetShiftState();
     const bool ctrlOnly = s.Contains(TShiftStateItem::ssCtrl) && !s.Contains(TShiftStateItem::ssShift) &&
                           !s.Contains(TShiftStateItem::ssAlt);
+    if (FormEditingActive() && fFormFieldFocused) {
+        if (VKey == vkBack) {
+            ProcessWMChar(8, KeyData);
+            return;
+        }
+        if (FormKeyDown(VKey))
+            return;
+        // The clipboard keys of a focused field, with the shortcuts on.
+        if (shortcuts && ctrlOnly && (VKey == vkC || VKey == vkInsert || VKey == vkX || VKey == vkV)) {
+            if (VKey == vkV)
+                PasteFromClipboard();
+            else if (VKey == vkX)
+                CutToClipboard();
+            else
+                CopyToClipboard();
+            return;
+        }
+    }
     if (TextSelectMode() && shortcuts && (VKey == vkA || VKey == vkC)) {
         handled = true;
         if (ctrlOnly && VKey == vkA)

@@ -14,6 +14,27 @@ struct TPageSpec {
     std::string Text;
 };
 
+// A document of the objects given (object i + 1 is Objects[i]; object 1 is the catalogue),
+// with its cross-reference table.
+inline std::vector<uint8_t> MakePdfObjects(const std::vector<std::string>& objs) {
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offs;
+    for (size_t i = 0; i < objs.size(); ++i) {
+        offs.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t o : offs) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
 inline std::vector<uint8_t> MakePdf(const std::vector<TPageSpec>& Pages, int BadKid = -1) {
     std::vector<std::string> objs{"<< /Type /Catalog /Pages 2 0 R >>", ""};
     std::string kids;
@@ -32,22 +53,7 @@ inline std::vector<uint8_t> MakePdf(const std::vector<TPageSpec>& Pages, int Bad
         kids += std::to_string(static_cast<int>(i) == BadKid ? 9999 : pid) + " 0 R ";
     }
     objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(Pages.size()) + " >>";
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offs;
-    for (size_t i = 0; i < objs.size(); ++i) {
-        offs.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t o : offs) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return std::vector<uint8_t>(out.begin(), out.end());
+    return MakePdfObjects(objs);
 }
 
 } // namespace rs::test

@@ -17,10 +17,13 @@
 #include "pdf_fixture.h"
 #include "pdf_viewer_kind.h"
 #include "rastrumview.h"
+#include "required_tool.h"
 #include "rspdfium.h"
 #include "rspdfrender.h"
 #include "rspdfviewer.h"
 #include "rsxbitmaps.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
 
 namespace pdf_viewer_test {
 
@@ -466,6 +469,100 @@ TEST_F(PdfViewer, SingleAndContinuousLayoutsShowAsLookedAt) {
     v->SetViewXY(0, 200);
     Paint();
     ExpectMatchesGolden(*v->BackBufferRS().VclBitmap(), "pdf/viewer_continuous.png");
+}
+
+} // namespace pdf_viewer_test
+
+namespace pdf_viewer_test {
+
+// A page with a text field, a check box and a combo box, written by hand.
+std::vector<uint8_t> FormPdf() {
+    const std::string on = "q 0 g 4 4 12 12 re f Q", off = "";
+    return MakePdfObjects({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 6 0 R] /DA (/Helv 12 Tf 0 g) "
+        "/DR << /Font << /Helv 7 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R 6 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [20 250 220 270] /V () "
+        "/DA (/Helv 12 Tf 0 g) /P 3 0 R /F 4 >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /Rect [20 200 40 220] /V /Off /AS /Off "
+        "/AP << /N << /Yes 8 0 R /Off 9 0 R >> >> /P 3 0 R /F 4 >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (colour) /Opt [(Red) (Green) (Blue)] /V "
+        "(Red) "
+        "/Rect [20 150 160 170] /DA (/Helv 12 Tf 0 g) /P 3 0 R /F 4 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length " + std::to_string(on.size()) +
+            " >>\nstream\n" + on + "\nendstream",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 0 >>\nstream\n\nendstream",
+    });
+}
+
+// The field values a saved document holds, as qpdf reads them (name=value lines).
+std::string QpdfFieldValues(const std::string& File) {
+    std::string json;
+    EXPECT_EQ(RunToolCapture({"qpdf", "--json", "--json-key=acroform", File}, json), 0);
+    std::string out;
+    // "fullname": "name", ... "value": "..." for each field, in order.
+    size_t at = 0;
+    while ((at = json.find("\"fullname\": \"", at)) != std::string::npos) {
+        at += 13;
+        const std::string name = json.substr(at, json.find('"', at) - at);
+        const size_t v = json.find("\"value\": ", at);
+        const size_t e = json.find_first_of(",\n}", v + 9);
+        out += name + "=" + json.substr(v + 9, e - v - 9) + "\n";
+    }
+    return out;
+}
+
+TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
+    RS_REQUIRE_TOOLS("qpdf");
+    Load(FormPdf());
+    pdf->SetAllowFormEditing(true);
+    v->SetZoom(100);
+    v->SetViewXY(0, 0);
+    Paint();
+    // Page points to client pixels: the page is 300 high, y grows downwards on the client.
+    auto at = [&](double X, double Y) { return pdf->PageToScrRect(TDRect{X, Y, X, Y}); };
+    // The text field: a click gives it the focus, characters go to its end.
+    const TRect name = at(30, 260);
+    EXPECT_TRUE(pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, name.Left, name.Top));
+    pdf->MouseUpExclusive(TMouseButton::mbLeft, {}, name.Left, name.Top);
+    EXPECT_TRUE(pdf->FormFieldFocused());
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldEnter), 1);
+    Events.clear();
+    EXPECT_TRUE(pdf->ProcessWMChar('A', 0));
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfAction), 1);
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldChanged), 1);
+    Events.clear();
+    EXPECT_TRUE(pdf->ProcessWMChar(' ', 0)); // a space: an action, no field change
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfAction), 1);
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldChanged), 0);
+    for (char c : std::string("nnx"))
+        pdf->ProcessWMChar(static_cast<uint8_t>(c), 0);
+    pdf->ProcessWMChar(8, 0); // Backspace takes the x off
+    // Ctrl+C with the shortcuts off does nothing.
+    auto old = SetClipboard(std::make_unique<TMemoryClipboard>());
+    v->SetKeyboardShortcuts(false);
+    pdf->VirtualKey(vkC, 0, true);
+    EXPECT_FALSE(Clipboard().HasFormat(CF_UNICODETEXT));
+    SetClipboard(std::move(old));
+    // The check box: a click sets it; the combo box: focused, Down picks the next choice.
+    const TRect box = at(30, 210);
+    pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, box.Left, box.Top);
+    pdf->MouseUpExclusive(TMouseButton::mbLeft, {}, box.Left, box.Top);
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldLeave), 1);
+    const TRect combo = at(30, 160);
+    pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, combo.Left, combo.Top);
+    pdf->VirtualKey(vkDown, 0, true);
+    // The first paint after a change reports the form changed, once.
+    Events.clear();
+    Paint();
+    Paint();
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFormChanged), 1);
+    TempDir dir;
+    const std::string file = dir.File("filled.pdf");
+    pdf->SaveToFile(file);
+    EXPECT_EQ(QpdfFieldValues(file), "name=\"u:A nn\"\nagree=\"/Yes\"\ncolour=\"u:Green\"\n");
 }
 
 } // namespace pdf_viewer_test
