@@ -56,6 +56,7 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool PaintRectExclusive(const TRect& UpdateRect) override;
     bool ExtentExclusive(int32_t& Width, int32_t& Height) override;
     void ViewScrolled(bool Down) override;
+    bool CharInput(uint32_t CharCode) override { return ProcessWMChar(CharCode, 0); }
 
     // ---- document and pages
     bool DocValid() const { return fEnabled && fDocument != nullptr; }

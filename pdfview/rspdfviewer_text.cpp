@@ -641,6 +641,7 @@ bool TRSPdfViewerInteraction::DoubleClickExclusive(int32_t X, int32_t Y) {
 }
 
 void TRSPdfViewerInteraction::VirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown) {
+    (void)KeyData;
     if (!CheckViewer(false, true) || !CurrentPageValid() || !KeyDown)
         return;
     bool handled = false;
@@ -649,10 +650,6 @@ void TRSPdfViewerInteraction::VirtualKey(uint32_t VKey, uint32_t KeyData, bool K
     const bool ctrlOnly = s.Contains(TShiftStateItem::ssCtrl) && !s.Contains(TShiftStateItem::ssShift) &&
                           !s.Contains(TShiftStateItem::ssAlt);
     if (FormEditingActive() && fFormFieldFocused) {
-        if (VKey == vkBack) {
-            ProcessWMChar(8, KeyData);
-            return;
-        }
         if (FormKeyDown(VKey))
             return;
         // The clipboard keys of a focused field, with the shortcuts on.

@@ -307,6 +307,12 @@ bool TRSViewMouse::ToolsExtentExclusive(int32_t& Width, int32_t& Height) {
     return claimed;
 }
 
+bool TRSViewMouse::ToolsCharInput(uint32_t CharCode) {
+    bool claimed = false;
+    ForEachEnabledTool([&](TRSUserInteraction& t) { return claimed = t.CharInput(CharCode); });
+    return claimed;
+}
+
 void TRSViewMouse::ToolsViewScrolled(bool Down) {
     ForEachEnabledTool([&](TRSUserInteraction& t) {
         t.ViewScrolled(Down);

@@ -97,6 +97,7 @@ class TRSViewMouse : public TRSViewPart<TRSViewMouse>, protected TRSViewMouseRec
     bool ToolsNeedLayerBox(int32_t idx);
     void ToolsImageChanged();
     void ToolsVirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown);
+    bool ToolsCharInput(uint32_t CharCode);
     TRSUserInteractionNotify OnUserInteraction;
     // The retouch tool's own filter (its custom mode): Bitmap is the stroke's overlay, changed
     // in place. Sender is the view.

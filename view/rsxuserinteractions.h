@@ -143,6 +143,12 @@ class TRSUserInteraction : public TObject {
     // Every key press and release that reaches the view (virtual-key code and key data).
     virtual void VirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown);
     virtual bool DoubleClickExclusive(int32_t X, int32_t Y);
+    // A typed character (after its key press); true when the tool took it, and the view
+    // passes it on no further.
+    virtual bool CharInput(uint32_t CharCode) {
+        (void)CharCode;
+        return false;
+    }
     // Draws into the back buffer after the view composed it, before it goes to the screen.
     virtual void PaintBackBuffer(TRSBitmap& BackBuffer) { (void)BackBuffer; }
     // Draws on the window after the back buffer was copied there.

@@ -537,9 +537,11 @@ TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
     EXPECT_TRUE(pdf->ProcessWMChar(' ', 0)); // a space: an action, no field change
     EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfAction), 1);
     EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldChanged), 0);
-    for (char c : std::string("nnx"))
-        pdf->ProcessWMChar(static_cast<uint8_t>(c), 0);
-    pdf->ProcessWMChar(8, 0); // Backspace takes the x off
+    // Typed on the view: the field takes the characters, and Backspace takes the x off.
+    for (char c : std::string("nnx\b")) {
+        v->KeyPress(c);
+        EXPECT_EQ(c, '\0');
+    }
     // Ctrl+C with the shortcuts off does nothing.
     auto old = SetClipboard(std::make_unique<TMemoryClipboard>());
     v->SetKeyboardShortcuts(false);
