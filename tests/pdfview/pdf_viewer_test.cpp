@@ -208,6 +208,21 @@ TEST_F(PdfViewer, SinglePagePaintingCachesThePageAndMatchesDirectDrawing) {
     EXPECT_GT(inSel & 0xFF, (inSel >> 16) & 0xFF); // the selection colour is blue
 }
 
+TEST_F(PdfViewer, AtTheHighestZoomOnlyTheShownPartOfAPageIsDrawn) {
+    // At zoom 2500 a Letter page is 15,300 x 19,800 pixels (over 1 GiB at 32 bits): drawn
+    // directly, a slice of the client's size, also with the cache on.
+    LoadFixture("gs_3pages.pdf");
+    pdf->SetBufferedDraw(true);
+    for (const bool all : {false, true}) {
+        pdf->SetShowAllPages(all);
+        v->SetZoom(2500);
+        v->SetViewXY(7500, 11100); // inside the triangle
+        Paint();
+        EXPECT_EQ(pdf->DrawnPageIndex(), -1) << all;
+        EXPECT_EQ(Px(150, 200), 0x3366CCu) << all; // the triangle's blue, as the page draws it
+    }
+}
+
 TEST_F(PdfViewer, ContinuousPaintingFramesPagesAboveFivePercent) {
     LoadFixture("gs_6pages.pdf");
     pdf->SetShowAllPages(true);
