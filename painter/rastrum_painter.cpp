@@ -16,11 +16,13 @@
 #include "rsiopreviews.h"
 #include "rsmetafile_emf.h"
 #include "rspdfium.h"
+#include "rspdfviewer.h"
 #include "rspdfwrite_register.h"
 #include "rsproc_register.h"
 #include "rspsd_view.h"
 #include "rsstartup.h"
 #include "rsutils_gui.h"
+#include "rsviewtools_keys.h"
 #include "rsviewtools_register.h"
 #include "rsxlayers_pdf.h"
 #include "timers.h"
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
         rs::RegisterViewTools();
         // A PDF file opens as its first page, rendered through the engine's module.
         rs::RegisterPdfEngine();
+        // The view's PDF viewer under the view tools' key for it.
+        rs::RegisterPdfViewer(rs::rsitPdfViewer);
         rs::TRSStaticUnitsScope started;
         int code = 0;
         {

@@ -204,6 +204,24 @@ void TPdfPage::DrawToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t Width, int3
         throw EPdfException(EngineErrorText(err));
 }
 
+void TPdfPage::DrawAreaToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t FullWidth, int32_t FullHeight,
+                                int32_t X, int32_t Y, int32_t Width, int32_t Height, TPdfPageRotation Rotate,
+                                int32_t DrawFlags, uint32_t PaperColor) {
+    Open();
+    if (Width <= 0 || Height <= 0 || FullWidth <= 0 || FullHeight <= 0)
+        return;
+    int32_t flags = DrawFlags & (RS_PDF_RENDER_ANNOT | RS_PDF_RENDER_PRINTING);
+    if (fDocument->EnableTransparency() && fTransparency) {
+        flags |= RS_PDF_RENDER_TRANSPARENT;
+        PaperColor &= 0x00FFFFFF;
+    }
+    const int32_t err =
+        PdfEngine().RenderPageArea(fDocument->fDocument, fIndex, FullWidth, FullHeight, X, Y, Width, Height,
+                                   static_cast<int32_t>(Rotate), flags, PaperColor, BGRA, Stride);
+    if (err != 0)
+        throw EPdfException(EngineErrorText(err));
+}
+
 namespace {
 // Device (u, v across the drawn rectangle, 0..1) to the page's (a along its width, b down
 // its height) for a page drawn with Rotate quarter turns clockwise, and back.
@@ -984,14 +1002,19 @@ bool TPdfDocument::ImportPages(TPdfDocument& Source, const std::string& Range, i
     return newCount > oldCount;
 }
 
-TPdfPage& TPdfDocument::Pages(int32_t Index) {
+TPdfPage& TPdfDocument::PageObject(int32_t Index) {
     if (Index < 0 || Index >= PageCount())
         throw EPdfArgumentOutOfRange("Index", Index);
     auto& slot = fPages[static_cast<size_t>(Index)];
     if (!slot)
         slot = std::make_unique<TPdfPage>(*this, Index);
-    slot->Open();
     return *slot;
+}
+
+TPdfPage& TPdfDocument::Pages(int32_t Index) {
+    TPdfPage& p = PageObject(Index);
+    p.Open();
+    return p;
 }
 
 bool TPdfDocument::IsPageLoaded(int32_t PageIndex) const {

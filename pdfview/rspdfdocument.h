@@ -136,6 +136,11 @@ class TPdfPage {
     void DrawToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t Width, int32_t Height, TPdfPageRotation Rotate,
                       int32_t DrawFlags, uint32_t PaperColor = 0xFFFFFFFF, double Resolution = 0);
 
+    // The Width x Height slice at (X, Y) of the page drawn to FullWidth x FullHeight pixels.
+    void DrawAreaToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t FullWidth, int32_t FullHeight, int32_t X,
+                          int32_t Y, int32_t Width, int32_t Height, TPdfPageRotation Rotate,
+                          int32_t DrawFlags, uint32_t PaperColor = 0xFFFFFFFF);
+
     TDPoint DeviceToPage(int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t DeviceX,
                          int32_t DeviceY, TPdfPageRotation Rotate);
     TDRect DeviceToPage(int32_t X, int32_t Y, int32_t Width, int32_t Height, const TRect& R,
@@ -302,6 +307,8 @@ class TPdfDocument {
 
     // The page object (created on first request); an index outside raises.
     TPdfPage& Pages(int32_t Index);
+    // The same without opening the page (its size and rotation are read on first use).
+    TPdfPage& PageObject(int32_t Index);
     int32_t PageCount() const { return static_cast<int32_t>(fPages.size()); }
     bool IsPageLoaded(int32_t PageIndex) const;
     bool Active() const { return fDocument != nullptr; }

@@ -170,11 +170,15 @@ int32_t PageInfo(RsPdfDoc* Doc, int32_t Index, double* Width, double* Height, in
     }
 }
 
-int32_t RenderPage(RsPdfDoc* Doc, int32_t Index, int32_t Width, int32_t Height, double Resolution,
-                   int32_t Rotation, int32_t Flags, uint32_t PaperColor, uint8_t* BGRA, ptrdiff_t Stride) {
+// Renders page Index into Width x Height pixels of BGRA: at Resolution when above 0 (the whole
+// page, cut or padded), else the slice at (X, Y) of the page stretched to FullWidth x
+// FullHeight.
+int32_t RenderPageSlice(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t FullHeight, int32_t X,
+                        int32_t Y, int32_t Width, int32_t Height, double Resolution, int32_t Rotation,
+                        int32_t Flags, uint32_t PaperColor, uint8_t* BGRA, ptrdiff_t Stride) {
     try {
         auto p = PageOf(Doc, Index);
-        if (!p || Width <= 0 || Height <= 0 || !BGRA)
+        if (!p || FullWidth <= 0 || FullHeight <= 0 || Width <= 0 || Height <= 0 || !BGRA)
             return RS_PDF_ERR_PAGE;
         const QSizeF s = p->pageSizeF();
         const bool turned = (((Rotation % 4) + 4) % 4) % 2 == 1;
@@ -186,31 +190,40 @@ int32_t RenderPage(RsPdfDoc* Doc, int32_t Index, int32_t Width, int32_t Height, 
         d.setRenderHint(Poppler::Document::IgnorePaperColor, (Flags & RS_PDF_RENDER_TRANSPARENT) != 0);
         d.setPaperColor(QColor::fromRgba(PaperColor));
         d.setRenderHint(Poppler::Document::HideAnnotations, (Flags & RS_PDF_RENDER_ANNOT) == 0);
-        const double xres = Resolution > 0 ? Resolution : 72.0 * Width / w;
-        const double yres = Resolution > 0 ? Resolution : 72.0 * Height / h;
+        const double xres = Resolution > 0 ? Resolution : 72.0 * FullWidth / w;
+        const double yres = Resolution > 0 ? Resolution : 72.0 * FullHeight / h;
         // At a resolution the whole page is drawn, as poppler's own tools draw it (a slice of
         // it treats the partly covered last row and column differently), then cut or padded.
         QImage img = Resolution > 0 ? p->renderToImage(xres, yres, -1, -1, -1, -1, ToRotation(Rotation))
-                                    : p->renderToImage(xres, yres, 0, 0, Width, Height, ToRotation(Rotation));
+                                    : p->renderToImage(xres, yres, X, Y, Width, Height, ToRotation(Rotation));
         if (img.isNull())
             return RS_PDF_ERR_UNKNOWN;
         img = img.convertToFormat(QImage::Format_ARGB32);
         for (int32_t y = 0; y < Height; ++y) {
             uint8_t* row = BGRA + y * Stride;
-            if (y < img.height()) {
-                const int32_t n = std::min<int32_t>(Width, img.width());
+            const int32_t n = y < img.height() ? std::min<int32_t>(Width, img.width()) : 0;
+            if (n > 0)
                 std::memcpy(row, img.constScanLine(y), static_cast<size_t>(n) * 4);
-                for (int32_t x = n; x < Width; ++x)
-                    std::memcpy(row + x * 4, &PaperColor, 4);
-            } else {
-                for (int32_t x = 0; x < Width; ++x)
-                    std::memcpy(row + x * 4, &PaperColor, 4);
-            }
+            for (int32_t x = n; x < Width; ++x)
+                std::memcpy(row + x * 4, &PaperColor, 4);
         }
         return 0;
     } catch (...) {
         return RS_PDF_ERR_UNKNOWN;
     }
+}
+
+int32_t RenderPage(RsPdfDoc* Doc, int32_t Index, int32_t Width, int32_t Height, double Resolution,
+                   int32_t Rotation, int32_t Flags, uint32_t PaperColor, uint8_t* BGRA, ptrdiff_t Stride) {
+    return RenderPageSlice(Doc, Index, Width, Height, 0, 0, Width, Height, Resolution, Rotation, Flags,
+                           PaperColor, BGRA, Stride);
+}
+
+int32_t RenderPageArea(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t FullHeight, int32_t X,
+                       int32_t Y, int32_t Width, int32_t Height, int32_t Rotation, int32_t Flags,
+                       uint32_t PaperColor, uint8_t* BGRA, ptrdiff_t Stride) {
+    return RenderPageSlice(Doc, Index, FullWidth, FullHeight, X, Y, Width, Height, 0, Rotation, Flags,
+                           PaperColor, BGRA, Stride);
 }
 
 int32_t PageText(RsPdfDoc* Doc, int32_t Index, TRsPdfCharProc Proc, void* Context) {
@@ -598,6 +611,7 @@ const TRsPdfTable kTable = {
     SetField,
     SaveWithChanges,
     Edit,
+    RenderPageArea,
 };
 
 } // namespace

@@ -140,6 +140,12 @@ typedef struct TRsPdfTable {
     // bytes go to Proc. 0 on success, else an RS_PDF_ERR_ code.
     int32_t (*Edit)(const uint8_t* Data, uint64_t Size, const char* Password, const TRsPdfEdit* Edit,
                     TRsPdfBytesProc Proc, void* Context);
+    // Renders the Width x Height slice at (X, Y) of page Index drawn stretched to FullWidth x
+    // FullHeight pixels (plus Rotation quarter turns), into BGRA as RenderPage does: a view
+    // draws only the part of a large page it shows. 0 on success.
+    int32_t (*RenderPageArea)(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t FullHeight, int32_t X,
+                              int32_t Y, int32_t Width, int32_t Height, int32_t Rotation, int32_t Flags,
+                              uint32_t PaperColor, uint8_t* BGRA, ptrdiff_t Stride);
 } TRsPdfTable;
 
 typedef const TRsPdfTable* (*TRsPdfTableProc)(void);
@@ -149,6 +155,6 @@ namespace rs {
 
 inline constexpr const char* kPdfModuleFile = "rspdf.so";
 inline constexpr const char* kPdfTableEntry = "RsPdfTable";
-inline constexpr uint32_t kPdfTableVersion = 1;
+inline constexpr uint32_t kPdfTableVersion = 2;
 
 } // namespace rs

@@ -720,6 +720,7 @@ void TRastrumView::SetViewXY(int32_t X, int32_t Y) {
     const int32_t ny = std::clamp(Y, minY, std::max(minY, maxY));
     if (nx == fViewX && ny == fViewY)
         return;
+    const int32_t oldY = fViewY;
     fViewX = nx;
     fViewY = ny;
     RestartViewStable(false);
@@ -731,6 +732,8 @@ void TRastrumView::SetViewXY(int32_t X, int32_t Y) {
     if (ScrollBars() == TScrollStyle::ssVertical || ScrollBars() == TScrollStyle::ssBoth)
         SetScrollBarPosition(TScrollBarKind::sbVertical, TruncToInt32(fViewY / fRYScroll));
     DoViewChange(0);
+    if (ny != oldY)
+        ToolsViewScrolled(ny > oldY);
 }
 
 void TRastrumView::SetViewX(int32_t V) {
@@ -1074,7 +1077,10 @@ int32_t TRastrumView::YBmp2Scr(int32_t y, bool CurrentLayer) {
 
 bool TRastrumView::RefreshLayersRect() {
     TRSLayer* l0 = fLayers[0].get();
-    const TRSRectangle r = fLayerOptions.Contains(TRSLayerOption::loDynamicCanvas)
+    int32_t ew = 0, eh = 0;
+    // A tool that shows its own content (the PDF viewer's pages) gives the extent.
+    const TRSRectangle r = ToolsExtentExclusive(ew, eh) ? TRSRectangle{0, 0, std::max(1, ew), std::max(1, eh)}
+                           : fLayerOptions.Contains(TRSLayerOption::loDynamicCanvas)
                                ? LayersRect(false, false)
                                : TRSRectangle{0, 0, l0->Width(), l0->Height()};
     const bool changed = !(r == fLayersRect);
@@ -1353,7 +1359,8 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
             // A tool that draws into the back buffer (a brush stroke under way) has it
             // recomposed for every paint.
             if (fUpdateBackBuffer || ToolsNeedBackBufferUpdate()) {
-                ComposeBackBuffer(r);
+                if (!ToolsPaintRectExclusive(r))
+                    ComposeBackBuffer(r);
                 ToolsPaintBackBuffer(*fBackBuffer);
                 if (OnDrawBackBuffer)
                     OnDrawBackBuffer(this);

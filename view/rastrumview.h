@@ -632,6 +632,7 @@ class TRastrumView : public TRSView,
     // is asked first about the navigation keys, and the arrows then move the selection or
     // the selected layers (Ctrl: size them; Shift: 10 pixels) or scroll the view.
     void KeyDown(TVirtualKey& Key, const TShiftState& Shift) override;
+    void KeyPress(char& Key) override;
     void KeyUp(TVirtualKey& Key, const TShiftState& Shift) override;
     bool WantSpecialKey(TVirtualKey Key, const TShiftState& Shift) override;
     void MoveByArrowKey(TVirtualKey Key, const TShiftState& Shift);

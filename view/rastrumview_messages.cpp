@@ -41,6 +41,13 @@ void TRastrumView::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
         LayersKeyDown(Key, Shift);
 }
 
+// A character a tool takes (the PDF viewer's focused form field) goes no further.
+void TRastrumView::KeyPress(char& Key) {
+    if (Key != '\0' && ToolsCharInput(static_cast<unsigned char>(Key)))
+        Key = '\0';
+    TRSView::KeyPress(Key);
+}
+
 void TRastrumView::KeyUp(TVirtualKey& Key, const TShiftState& Shift) {
     ToolsVirtualKey(Key, 0, false);
     if (OnVirtualKey)

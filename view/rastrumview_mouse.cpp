@@ -301,6 +301,25 @@ bool TRSViewMouse::ToolsPaintRectExclusive(const TRect& UpdateRect) {
     return claimed;
 }
 
+bool TRSViewMouse::ToolsExtentExclusive(int32_t& Width, int32_t& Height) {
+    bool claimed = false;
+    ForEachEnabledTool([&](TRSUserInteraction& t) { return claimed = t.ExtentExclusive(Width, Height); });
+    return claimed;
+}
+
+bool TRSViewMouse::ToolsCharInput(uint32_t CharCode) {
+    bool claimed = false;
+    ForEachEnabledTool([&](TRSUserInteraction& t) { return claimed = t.CharInput(CharCode); });
+    return claimed;
+}
+
+void TRSViewMouse::ToolsViewScrolled(bool Down) {
+    ForEachEnabledTool([&](TRSUserInteraction& t) {
+        t.ViewScrolled(Down);
+        return false;
+    });
+}
+
 bool TRSViewMouse::ToolsNeedBackBufferUpdate() {
     bool any = false;
     ForEachEnabledTool([&](TRSUserInteraction& t) { return any = t.NeedBackBufferUpdate(); });

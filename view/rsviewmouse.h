@@ -89,12 +89,15 @@ class TRSViewMouse : public TRSViewPart<TRSViewMouse>, protected TRSViewMouseRec
     void ToolsPaintBackBuffer(TRSBitmap& BackBuffer);
     void ToolsPaintRect(const TRect& UpdateRect);
     bool ToolsPaintRectExclusive(const TRect& UpdateRect);
+    bool ToolsExtentExclusive(int32_t& Width, int32_t& Height);
+    void ToolsViewScrolled(bool Down);
     // True when any tool is enabled: it may draw on the front buffer.
     bool AnyToolEnabled();
     bool ToolsNeedBackBufferUpdate();
     bool ToolsNeedLayerBox(int32_t idx);
     void ToolsImageChanged();
     void ToolsVirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown);
+    bool ToolsCharInput(uint32_t CharCode);
     TRSUserInteractionNotify OnUserInteraction;
     // The retouch tool's own filter (its custom mode): Bitmap is the stroke's overlay, changed
     // in place. Sender is the view.

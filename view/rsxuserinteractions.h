@@ -143,12 +143,27 @@ class TRSUserInteraction : public TObject {
     // Every key press and release that reaches the view (virtual-key code and key data).
     virtual void VirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown);
     virtual bool DoubleClickExclusive(int32_t X, int32_t Y);
+    // A typed character (after its key press); true when the tool took it, and the view
+    // passes it on no further.
+    virtual bool CharInput(uint32_t CharCode) {
+        (void)CharCode;
+        return false;
+    }
     // Draws into the back buffer after the view composed it, before it goes to the screen.
     virtual void PaintBackBuffer(TRSBitmap& BackBuffer) { (void)BackBuffer; }
     // Draws on the window after the back buffer was copied there.
     virtual void PaintRect(const TRect& UpdateRect) { (void)UpdateRect; }
-    // True: the tool painted UpdateRect itself and the view copies nothing this time.
+    // True: the tool painted UpdateRect of the view's back buffer itself, in place of the
+    // layers (the PDF viewer), and the view composes nothing there this time.
     virtual bool PaintRectExclusive(const TRect& UpdateRect);
+    // True: the tool shows content of its own in place of the layers and gives its size at
+    // zoom 100 (the scrollable extent).
+    virtual bool ExtentExclusive(int32_t& Width, int32_t& Height) {
+        (void)Width, (void)Height;
+        return false;
+    }
+    // The view scrolled vertically (Down: towards the end).
+    virtual void ViewScrolled(bool Down) { (void)Down; }
     // True while the tool draws into the back buffer: the view recomposes it before painting.
     virtual bool NeedBackBufferUpdate() { return false; }
     // True asks for the box and grips of layer idx.

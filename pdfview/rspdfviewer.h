@@ -1,0 +1,301 @@
+#pragma once
+// The image view's PDF viewer: an interaction tool that, while enabled, owns a document and
+// paints its pages in place of the view's image, one page at a time or as a continuous
+// column, following the view's zoom and scroll position. It lays the pages out (page
+// rectangles on the client, the scrollable size, the mapping of page and screen points),
+// paints them through a page-bitmap cache with the text selection and the highlights
+// blended over them, and takes the mouse and keys for text selection, links and search.
+//
+// Sizes: a page of W x H points measures DPI x W / 72 by DPI x H / 72 view units at zoom
+// 100 (sides swapped for a quarter-turn view rotation); the page spacing is in view units
+// too, so that the document size, the page rectangles and the scroll positions agree.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics_types.h"
+#include "rspdfdocument.h"
+#include "rspdfediting.h"
+#include "rspdfrender.h"
+#include "rssettings.h"
+#include "rsxuserinteractions.h"
+
+namespace rs {
+
+class TRastrumView;
+class TRSBitmap;
+class TStream;
+
+using TDRectArray = std::vector<TDRect>;
+using TRSRectArray = std::vector<TRect>;
+
+// The render flags of the options present.
+int32_t PdfRenderFlags(const TRSPdfOptions& Options);
+// A colour (system colours resolved) as the opaque 0xAARRGGBB paper of a rendering.
+uint32_t PdfPaperColor(TColor Color);
+
+// Joins neighbouring rectangles of one line (page points, y upwards): i and i + 1 whose tops
+// and bottoms lie within Tolerance and whose gap (right of i to left of i + 1) is within it
+// become their union. Nothing below Tolerance 1 or for fewer than two rectangles.
+void MergePdfTextRects(TDRectArray& Rects, double Tolerance);
+
+class TRSPdfViewerInteraction : public TRSUserInteraction {
+  public:
+    explicit TRSPdfViewerInteraction(TRastrumView* Parent);
+    ~TRSPdfViewerInteraction() override;
+
+    // The slots the viewer takes.
+    void SetEnabled(bool Value) override;
+    bool MouseDownExclusive(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    bool MouseMoveExclusive(TShiftState Shift, int32_t X, int32_t Y, bool Captured) override;
+    bool MouseUpExclusive(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void VirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown) override;
+    bool DoubleClickExclusive(int32_t X, int32_t Y) override;
+    bool PaintRectExclusive(const TRect& UpdateRect) override;
+    bool ExtentExclusive(int32_t& Width, int32_t& Height) override;
+    void ViewScrolled(bool Down) override;
+    bool CharInput(uint32_t CharCode) override { return ProcessWMChar(CharCode, 0); }
+
+    // ---- document and pages
+    bool DocValid() const { return fEnabled && fDocument != nullptr; }
+    TPdfDocument* Document() const { return fDocument.get(); }
+    // Loads a document (the viewer must be enabled: "PdfViewer not active"); the viewer
+    // resets itself to page 0 also when the load fails, then the error passes on.
+    void LoadFromFile(const std::string& FileName, const std::string& Password = "");
+    void LoadFromStream(TStream& Stream, const std::string& Password = "");
+    // Whole, without the document's security, in its own version; clears DocModified.
+    void SaveToFile(const std::string& FileName);
+    void SaveToStream(TStream& Stream);
+    void Close();
+    void Update();
+    int32_t PageCount() const;
+    int32_t PageIndex() const { return DocValid() ? fPageIndex : 0; }
+    void SetPageIndex(int32_t Value) { SelectPage(Value, true); }
+    // The page object of PageIndex (null when it cannot be opened) or of Index (raises).
+    TPdfPage* CurrentPage();
+    TPdfPage& GetPage(int32_t Index);
+    int32_t PageWidth();
+    int32_t PageHeight();
+    TPoint DocumentSize();
+    TPoint ViewSize();
+    TPoint PageOrigin(int32_t Idx);
+    int32_t XPage2Scr(double X);
+    int32_t YPage2Scr(double Y);
+    int32_t XScr2Page(int32_t X);
+    int32_t YScr2Page(int32_t Y);
+    bool PageVisible(int32_t Idx, bool Quick = false);
+    void ScrollToPage(int32_t PgIndex, bool ResetPagePos);
+    void SetPageToScrollPos(bool ScrollingDown);
+    // The page's rectangle on the client ((-1, -1, -1, -1) outside the document or out of
+    // sight in the continuous layout).
+    TRect GetPageRect(int32_t Idx);
+    // The page under a client y in the continuous layout, -1 between and outside the pages.
+    int32_t PageAtScreenY(int32_t Y);
+    void UpdateDrawRects(bool PageDimsChange);
+    // Screen and page points of page Idx (the current page for -1).
+    TDPoint ScrToPagePoint(int32_t X, int32_t Y, int32_t Idx = -1);
+    TRect PageToScrRect(const TDRect& R, int32_t Idx = -1);
+
+    // ---- properties
+    bool ShowAllPages() const { return fShowAllPages; }
+    void SetShowAllPages(bool Value);
+    int32_t PageSpacing() const { return fPageSpacing; }
+    void SetPageSpacing(int32_t Value);
+    TColor PageFrameColor() const { return fPageFrameColor; }
+    void SetPageFrameColor(TColor Value);
+    TRSPdfPageRotation ViewRotation() const { return fViewRotation; }
+    void SetViewRotation(TRSPdfPageRotation Value);
+    const TRSPdfOptions& Options() const { return fOptions; }
+    void SetOptions(const TRSPdfOptions& Value);
+    TColor PageColor() const { return fPageColor; }
+    void SetPageColor(TColor Value);
+    bool BufferedDraw() const { return fBufferedDraw; }
+    void SetBufferedDraw(bool Value) { fBufferedDraw = Value; }
+    int32_t MaxZoom() const { return fMaxZoom; }
+    void SetMaxZoom(int32_t Value) { fMaxZoom = Value; }
+    TPdfDocumentLoadOption LoadOption() const { return fLoadOption; }
+    void SetLoadOption(TPdfDocumentLoadOption Value) { fLoadOption = Value; }
+    bool AutoSync() const { return fAutoSync; }
+    void SetAutoSync(bool Value);
+    bool DocModified() const { return fDocModified; }
+    // Whether a form field has the focus (a text field or a choice list clicked).
+    bool FormFieldFocused() const { return fFormFieldFocused; }
+    void SetDocModified(bool Value) { fDocModified = Value; }
+    bool AllowFormEditing() const { return fAllowFormEditing; }
+    void SetAllowFormEditing(bool Value) { fAllowFormEditing = Value; }
+    int32_t RenderFlags() const { return PdfRenderFlags(fOptions); }
+
+    // ---- painting and bitmaps
+    // The current page drawn at its view size (Width, Height <= 0) or at the size asked
+    // (fitted keeping the ratio with MaintainAR) into Bitmap (rs24RGB) on white.
+    bool DrawTo(TRSBitmap& Bitmap, int32_t Width, int32_t Height, bool MaintainAR);
+    bool NeedSync() const;
+    // The current page into the view's image (layer 0) at its view size.
+    void SyncToBitmap();
+    // The page held in the page-bitmap cache, -1 none.
+    int32_t DrawnPageIndex() const { return fDrawnPageIndex; }
+
+    // ---- text, search, links and clipboard
+    int32_t SelStart();
+    int32_t SelLength();
+    std::string SelText();
+    bool TextSelectionActive() const { return fTextSelectionActive; }
+    std::string GetText(int32_t CharIndex, int32_t Length);
+    std::string GetText(const TRect& R);
+    // The rectangles of a run of characters merged with SelectionMerging: client rectangles
+    // (ScreenValues) or rounded page values.
+    TRSRectArray GetTextRects(int32_t CharIndex, int32_t Length, int32_t SelectionMerging, bool ScreenValues);
+    // The character at or nearest a client point within the tolerances (points); negative
+    // when none, 0 without a usable current page.
+    int32_t ScrToCharIndex(int32_t ScrX, int32_t ScrY, double ToleranceX, double ToleranceY);
+    void SelectText(int32_t CharIndex, int32_t Count, bool DoScroll);
+    bool SelectWord(int32_t CharIndex, bool DoScroll);
+    bool SelectLine(int32_t CharIndex, bool DoScroll);
+    void SelectAll();
+    void ClearSelection();
+    void CharIndexToWord(int32_t CharIndex, int32_t& OutIndex, int32_t& OutLength);
+    void CharIndexToLine(int32_t CharIndex, int32_t& OutIndex, int32_t& OutLength);
+    void EnsureTextVisible(int32_t TextStart, int32_t TextLength);
+    void HighlightText(const std::string& S, bool MatchCase, bool MatchWholeWord);
+    void ClearHighlightedText();
+    const TDRectArray& HighlightRects() const { return fHighlightTextRects; }
+    bool Find(const std::string& S, bool MatchCase, bool MatchWholeWord, bool FromEnd, bool DoSelect,
+              bool AllPages);
+    bool FindNext(int32_t& CharIndex, int32_t& Count, bool ReverseDir, bool DoSelect);
+    bool FindNext(bool ReverseDir);
+    bool FindInDocument(const std::string& S, bool MatchCase, bool MatchWholeWord, int32_t& CharIndex,
+                        int32_t& Count, int32_t FromPage, bool ReverseDir, bool DoSelect, bool NewSearch);
+    bool CanFindNext();
+    std::string GetWebLinkAt(int32_t ScrX, int32_t ScrY);
+    int32_t WebLinkIndexAt(int32_t ScrX, int32_t ScrY);
+    bool CanCopyToClipboard();
+    bool CanCutToClipboard();
+    bool CanPasteFromClipboard();
+    bool CopyToClipboard();
+    bool CutToClipboard();
+    bool PasteFromClipboard();
+    // A typed character (code, key data); true when the focused text field took it.
+    bool ProcessWMChar(uint32_t CharCode, uint32_t KeyData);
+
+    // A click on a web link (client point, link index, URL); also raises rsiPdfClickedLink.
+    std::function<void(TObject* Sender, int32_t X, int32_t Y, int32_t LinkIndex, const std::string& URL)>
+        OnClickLink;
+
+  private:
+    // A rendered page (BGRA rows) at the size it was shown.
+    struct TPageBitmap {
+        int32_t Index = -1, Width = 0, Height = 0;
+        uint32_t Generation = 0;
+        std::vector<uint8_t> BGRA;
+    };
+    bool CheckViewer(bool Raise, bool NeedParent) const;
+    void Fire(TRSUserInteractionEvent Event, int32_t Info = 0);
+    // The view laid out and painted again.
+    void UpdateView();
+    // Selects the run the mapper finds around CharIndex (a word or a line).
+    bool SelectRun(int32_t CharIndex, bool DoScroll,
+                   void (TRSPdfViewerInteraction::*Run)(int32_t, int32_t&, int32_t&));
+    void SelectPage(int32_t PgIndex, bool DoUpdate);
+    void ResetPageState();
+    void DocChanged();
+    void InvalidateView();
+    void MarkPageLoadError(int32_t Index);
+    TPdfPage* GetPageChecked(int32_t Index, bool Open, bool RaiseOnError);
+    bool CurrentPageValid();
+    TDPoint PageViewSize(int32_t Idx, bool NoDefault);
+    TDPoint DefaultPageSize();
+    TPoint CalcDocumentSize(int32_t UpToPage);
+    void CalcDrawRects();
+    void DocumentLoaded();
+    // Runs a load, then resets the viewer to its first page (also when the load raised).
+    void LoadWith(const std::function<void()>& Load);
+    bool TextSelectMode() const;
+    bool RegionSelectMode() const;
+    bool FormEditingActive() const;
+    void SetSelection(bool Active, int32_t Start, bool DoScroll, int32_t Stop);
+    bool ExtendSelectionTo(int32_t X, int32_t Y);
+    void LoadWebLinks();
+    void SearchHighlights();
+    bool CopyOrCutText(bool Cut, bool TestOnly);
+    void SelectPageAtY(int32_t Y);
+    TDRectArray SelectionRects();
+    // The reduced form controller (rspdfviewer_forms.cpp).
+    const TPdfFormField* FormFieldAt(int32_t X, int32_t Y);
+    const TPdfFormField* FocusedField();
+    bool SetFieldValue(int32_t Id, const std::string& Value);
+    void FormFocus(int32_t Id);
+    bool FormLButtonDown(int32_t X, int32_t Y);
+    bool FormKeyDown(uint32_t VKey);
+    std::string FocusedFieldText();
+    bool ReplaceFocusedFieldText(const std::string& Text);
+    bool PasteText(bool TestOnly);
+    // Painting (rspdfviewer_paint.cpp).
+    void PaintPageArea(TRSBitmap& Target, int32_t Index, const TRect& PageRect, const TRect& UpdateRect,
+                       std::vector<TPageBitmap>& Kept);
+    void DrawPageCached(TRSBitmap& Target, TPdfPage& Page, int32_t Index, bool Direct, const TRect& PageRect,
+                        const TRect& Clip, std::vector<TPageBitmap>& Kept);
+    void BlendRects(TRSBitmap& Target, int32_t Index, TColor Color, const TDRectArray& Rects,
+                    const TRect& Clip);
+    void DrawFailedPage(TRSBitmap& Target, const TRect& PageRect, const TRect& Clip);
+
+    std::unique_ptr<TPdfDocument> fDocument;
+    TPoint fDocumentSize{0, 0};
+    int32_t fDocumentSizeMaxChecked = 0;
+    int32_t fPageIndex = 0;
+    int32_t fDrawnPageIndex = -1;
+    TRSRectArray fDrawRects;
+    bool fDrawRectsValid = false;
+    // What the continuous rectangles were computed for: zoom, scroll, offsets, client height.
+    std::vector<double> fDrawRectsKey;
+    // The page-bitmap cache: rendered pages (BGRA rows) at the size they were shown, for the
+    // pages of the last paint; an entry of an older generation (the document, the rotation,
+    // the options or the page colour changed since) is stale.
+    std::vector<TPageBitmap> fPageBitmaps;
+    uint32_t fPixelsGeneration = 0;
+    // Marks every rendered page stale.
+    void DropPageBitmaps();
+    TRSPdfPageRotation fViewRotation = TRSPdfPageRotation::rsprNormal;
+    bool fDocModified = false;
+    bool fWasFormModified = false;
+    bool fAutoSync = false;
+    bool fBitmapSynced = false;
+    bool fMouseDown = false;
+    TPoint fMouseDownPt{0, 0};
+    bool fTextSelectionActive = false, fImageSelectionActive = false;
+    int32_t fSelStartIndex = 0, fSelStopIndex = 0;
+    std::vector<TDRectArray> fWebLinkRects;
+    std::vector<std::string> fWebLinkUrls;
+    TDRectArray fHighlightTextRects;
+    std::string fHighlightText;
+    bool fHighlightMatchCase = false, fHighlightMatchWholeWord = false;
+    TDRectArray fFormSelectedRects;
+    bool fFormFieldFocused = false;
+    int32_t fFocusedFieldId = -1;
+    bool fCanFindMore = false;
+    bool fAllowFormEditing = false;
+    TPdfDocumentLoadOption fLoadOption = TPdfDocumentLoadOption::dloMMF;
+    bool fBufferedDraw = false;
+    TColor fPageColor = 0xFFFFFF;
+    TRSPdfOptions fOptions;
+    int32_t fMaxZoom = 2500;
+    std::string fCurrentSearch;
+    bool fCurrentMatchCase = false, fCurrentMatchWholeWord = false, fCurrentAllPages = false;
+    bool fShowAllPages = false;
+    int32_t fPageSpacing = 12;
+    TColor fPageFrameColor = 0x4E4E4E;
+};
+
+// The viewer of a view (made and registered under Tool on first use), or null when no
+// factory is registered for Tool.
+TRSPdfViewerInteraction* PdfViewerOf(TRastrumView& View, TRSInteractionTool Tool);
+// Registers the viewer's factory under Tool (the view tools' PDF viewer key).
+void RegisterPdfViewer(TRSInteractionTool Tool);
+
+// Page Index of the viewer's document with its render flags, page colour and rotation (see
+// RenderPdfPage); returns the viewer's page count.
+int32_t RenderPdfViewerPage(TRSBitmap* Bitmap, TRSPdfViewerInteraction& Viewer, int32_t Index,
+                            TRSPdfRenderInfo& Info, int32_t MaxWidth = 0, int32_t MaxHeight = 0);
+
+} // namespace rs

@@ -1,0 +1,585 @@
+// The view's PDF viewer: page navigation, the single and continuous layouts and their
+// scrolling, the document size's reading limit, painting (background, frames, the cache,
+// the placeholder of a failing page, the selection overlay), text selection by index and by
+// mouse, search through the document, web links and the clipboard.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classes.h"
+#include "clipboard.h"
+#include "golden_png.h"
+#include "minimal_pdf.h"
+#include "offscreen_view.h"
+#include "pdf_fixture.h"
+#include "pdf_viewer_kind.h"
+#include "rastrumview.h"
+#include "required_tool.h"
+#include "rspdfium.h"
+#include "rspdfrender.h"
+#include "rspdfviewer.h"
+#include "rsxbitmaps.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace pdf_viewer_test {
+
+using namespace rs;
+using namespace rs::test;
+
+constexpr TRSInteractionTool kViewerKey{60};
+
+class PdfViewer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RegisterPdfEngine();
+        ASSERT_TRUE(CheckPdfiumAvailable(true));
+        RegisterPdfViewerKind(kViewerKey);
+        v = TopLeftView(300, 400);
+        TRSDisplayOptions o = v->DisplayOptions();
+        o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
+        v->SetDisplayOptions(o);
+        v->SetBackground(ToColor(0x404040));
+        v->OnUserInteraction = [this](TObject*, TRSUserInteractionEvent E, int32_t Info) {
+            Events.emplace_back(E, Info);
+        };
+        pdf = PdfViewerOf(*v, kViewerKey);
+        ASSERT_NE(pdf, nullptr);
+        pdf->SetEnabled(true);
+    }
+    void TearDown() override {
+        v.reset();
+        UnregisterInteractionToolKind(kViewerKey);
+    }
+    void Load(const std::vector<uint8_t>& Bytes) {
+        TMemoryStream s;
+        s.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+        s.SetPosition(0);
+        pdf->LoadFromStream(s);
+    }
+    void LoadFixture(const std::string& Name) { pdf->LoadFromFile(PdfFixture(Name)); }
+    int Count(TRSUserInteractionEvent E) const {
+        int n = 0;
+        for (const auto& e : Events)
+            n += e.first == E;
+        return n;
+    }
+    // Paints the whole client and returns the pixel (B, G, R packed as 0xRRGGBB).
+    void Paint() { v->PaintWindow(TRect{0, 0, v->ClientWidth(), v->ClientHeight()}); }
+    uint32_t Px(int32_t X, int32_t Y) {
+        const TRSBitmap& b = v->BackBufferRS();
+        if (X < 0 || Y < 0 || X >= b.Width() || Y >= b.Height()) {
+            ADD_FAILURE() << "outside the client: " << X << "," << Y;
+            return 0xBAD;
+        }
+        const auto* p = static_cast<const uint8_t*>(v->BackBufferRS().GetScanLine(Y)) + 3 * X;
+        return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+    }
+    std::unique_ptr<TRastrumView> v;
+    TRSPdfViewerInteraction* pdf = nullptr;
+    std::vector<std::pair<TRSUserInteractionEvent, int32_t>> Events;
+};
+
+TEST_F(PdfViewer, PagesAreChosenWithinTheDocument) {
+    LoadFixture("gs_6pages.pdf");
+    EXPECT_EQ(pdf->PageCount(), 6);
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfDocLoaded), 1);
+    const struct { int32_t Set, Want; } cases[] = {{3, 3}, {99, 5}, {-5, 0}, {5, 5}};
+    for (const auto& c : cases) {
+        pdf->SetPageIndex(c.Set);
+        EXPECT_EQ(pdf->PageIndex(), c.Want) << c.Set;
+    }
+    // The current page is the layer's extent: a Letter page at 72 DPI.
+    EXPECT_EQ(pdf->PageWidth(), 612);
+    EXPECT_EQ(pdf->PageHeight(), 792);
+    EXPECT_EQ(pdf->ViewSize().X, 612);
+    // A quarter-turn view rotation swaps the sides.
+    pdf->SetViewRotation(TRSPdfPageRotation::rspr90Clockwise);
+    EXPECT_EQ(pdf->PageWidth(), 792);
+    EXPECT_EQ(pdf->PageHeight(), 612);
+}
+
+TEST_F(PdfViewer, SwitchingOnLoadsThePdfTheViewNames) {
+    const struct {
+        std::string Name;
+        int32_t Pages;
+    } cases[] = {{PdfFixture("gs_6pages.pdf"), 6}, {PdfFixture("six.ps"), 0}};
+    for (const auto& c : cases) {
+        pdf->SetEnabled(false);
+        v->IO().Params().SetFileName(c.Name);
+        pdf->SetEnabled(true);
+        EXPECT_EQ(pdf->PageCount(), c.Pages) << c.Name;
+    }
+    // Switching on puts both PDF mouse modes in when neither is there.
+    EXPECT_TRUE(v->MouseInteractGeneral().Contains(TRSMouseInteractItems::miPdfSelectText));
+    EXPECT_TRUE(v->MouseInteractGeneral().Contains(TRSMouseInteractItems::miPdfSelectRgn));
+}
+
+TEST_F(PdfViewer, SettersWithoutADocumentShownKeepTheirValues) {
+    pdf->SetEnabled(false);
+    pdf->SetPageSpacing(30);
+    pdf->SetPageFrameColor(ToColor(0x0000FF));
+    EXPECT_EQ(pdf->PageSpacing(), 12);
+    EXPECT_EQ(pdf->PageFrameColor(), ToColor(0x4E4E4E));
+    EXPECT_THROW(pdf->LoadFromFile(PdfFixture("gs_6pages.pdf")), ERSException);
+    EXPECT_EQ(pdf->PageCount(), 0);
+}
+
+TEST_F(PdfViewer, ContinuousLayoutPlacesAndScrollsToPages) {
+    LoadFixture("gs_6pages.pdf");
+    pdf->SetShowAllPages(true);
+    pdf->SetPageSpacing(12);
+    v->SetZoom(200);
+    v->SetViewXY(0, 0);
+    // The document: six 792-point pages with a 12-point gap above each and below the last.
+    EXPECT_EQ(pdf->DocumentSize().Y, 6 * 792 + 7 * 12);
+    EXPECT_EQ(pdf->DocumentSize().X, 612);
+    EXPECT_EQ(pdf->PageOrigin(2).Y, 2 * 792 + 3 * 12);
+    // Page 0's top is the gap at zoom 200 below the document's top.
+    EXPECT_EQ(pdf->GetPageRect(0).Top, 24);
+    EXPECT_EQ(pdf->GetPageRect(0).Bottom, 24 + 1584);
+    EXPECT_EQ(pdf->GetPageRect(1).Top, -1); // below the client: not laid out
+    pdf->ScrollToPage(2, false);
+    EXPECT_EQ(v->ViewY(), (792 + 792) * 2 + 72);
+    EXPECT_EQ(pdf->GetPageRect(2).Top, 0);
+    EXPECT_TRUE(pdf->PageVisible(2));
+    EXPECT_FALSE(pdf->PageVisible(0));
+    // Scrolling made page 2 current (the current page 0 went out of sight).
+    EXPECT_EQ(pdf->PageIndex(), 2);
+    // The page under a client y, and none in the gap.
+    EXPECT_EQ(pdf->PageAtScreenY(10), 2);
+    const TRect r2 = pdf->GetPageRect(2);
+    EXPECT_EQ(pdf->PageAtScreenY(r2.Bottom + 5), -1);
+    // The gap between pages 2 and 3 is 24 pixels.
+    v->SetViewY(v->ViewY() + 1400);
+    EXPECT_EQ(pdf->GetPageRect(3).Top - pdf->GetPageRect(2).Bottom, 24);
+    // Page keys go on to the next page and show it at the top.
+    pdf->SetPageIndex(4);
+    EXPECT_EQ(pdf->GetPageRect(4).Top, 0);
+}
+
+TEST_F(PdfViewer, TheDocumentSizeReadsPagesUpTo250BeyondTheCurrentOne) {
+    // Pages 0..250 are 100 x 200, pages 251..299 are 300 x 50: read, they would widen the
+    // document and shorten it.
+    std::vector<TPageSpec> pages;
+    for (int i = 0; i < 300; ++i)
+        pages.push_back(i <= 250 ? TPageSpec{100, 200, "p"} : TPageSpec{300, 50, "q"});
+    Load(MakePdf(pages));
+    pdf->SetShowAllPages(true);
+    pdf->SetPageSpacing(0);
+    // The default size (page 0's) stands in for pages 251..299.
+    EXPECT_EQ(pdf->DocumentSize().X, 100);
+    EXPECT_EQ(pdf->DocumentSize().Y, 300 * 200);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_FALSE(pdf->Document()->IsPageLoaded(i) && i != 0) << i;
+    // With page 290 current every page is read.
+    pdf->SetPageIndex(290);
+    EXPECT_EQ(pdf->DocumentSize().X, 300);
+    EXPECT_EQ(pdf->DocumentSize().Y, 251 * 200 + 49 * 50);
+}
+
+TEST_F(PdfViewer, SinglePagePaintingCachesThePageAndMatchesDirectDrawing) {
+    LoadFixture("gs_6pages.pdf");
+    v->SetZoom(25); // 153 x 198 at the top left
+    Paint();
+    EXPECT_EQ(Px(250, 300), 0x404040u); // the background beside and below the page
+    EXPECT_EQ(Px(5, 5), 0xFFFFFFu);     // paper
+    TRSBitmap direct;
+    direct.Assign(&v->BackBufferRS());
+    EXPECT_EQ(pdf->DrawnPageIndex(), -1); // not buffered: drawn directly
+    pdf->SetBufferedDraw(true);
+    v->Update();
+    Paint();
+    EXPECT_EQ(pdf->DrawnPageIndex(), 0);
+    for (int32_t y = 0; y < 400; ++y)
+        ASSERT_EQ(memcmp(direct.GetScanLine(y), v->BackBufferRS().GetScanLine(y), 300 * 3), 0) << y;
+    // An active selection is drawn directly, without the cache, and shows blended.
+    pdf->SelectAll();
+    ASSERT_TRUE(pdf->TextSelectionActive());
+    Paint();
+    EXPECT_EQ(pdf->DrawnPageIndex(), -1);
+    const TRSRectArray sel = pdf->GetTextRects(pdf->SelStart(), pdf->SelLength(), 3, true);
+    ASSERT_FALSE(sel.empty());
+    const uint32_t inSel = Px((sel[0].Left + sel[0].Right) / 2, sel[0].Top + 1);
+    EXPECT_NE(inSel, 0xFFFFFFu);
+    EXPECT_GT(inSel & 0xFF, (inSel >> 16) & 0xFF); // the selection colour is blue
+}
+
+TEST_F(PdfViewer, AtTheHighestZoomOnlyTheShownPartOfAPageIsDrawn) {
+    // At zoom 2500 a Letter page is 15,300 x 19,800 pixels (over 1 GiB at 32 bits): drawn
+    // directly, a slice of the client's size, also with the cache on.
+    LoadFixture("gs_3pages.pdf");
+    pdf->SetBufferedDraw(true);
+    for (const bool all : {false, true}) {
+        pdf->SetShowAllPages(all);
+        v->SetZoom(2500);
+        v->SetViewXY(7500, 11100); // inside the triangle
+        Paint();
+        EXPECT_EQ(pdf->DrawnPageIndex(), -1) << all;
+        EXPECT_EQ(Px(150, 200), 0x3366CCu) << all; // the triangle's blue, as the page draws it
+    }
+}
+
+TEST_F(PdfViewer, ContinuousPaintingFramesPagesAboveFivePercent) {
+    LoadFixture("gs_6pages.pdf");
+    pdf->SetShowAllPages(true);
+    pdf->SetPageFrameColor(ToColor(0x0000FF)); // red
+    v->SetImageHorizAlignment(TRSHAlign::rshCenter);
+    v->SetZoom(10);
+    ASSERT_GT(pdf->GetPageRect(1).Left, 0);
+    Paint();
+    TRect r = pdf->GetPageRect(1);
+    EXPECT_EQ(Px(r.Left - 1, (r.Top + r.Bottom) / 2), 0xFF0000u);
+    EXPECT_EQ(Px(r.Left + 3, r.Top + 3), 0xFFFFFFu);
+    // No frames below 5 percent.
+    v->SetZoom(4);
+    Paint();
+    r = pdf->GetPageRect(1);
+    EXPECT_EQ(Px(r.Left - 1, (r.Top + r.Bottom) / 2), 0x404040u);
+    // Spacing 1: a line across the client at the top of every page after the first.
+    v->SetZoom(10);
+    v->SetViewXY(0, 0);
+    pdf->SetPageSpacing(1);
+    Paint();
+    r = pdf->GetPageRect(2);
+    EXPECT_EQ(Px(0, r.Top), 0xFF0000u);
+    EXPECT_EQ(Px(0, pdf->GetPageRect(0).Top + 2), 0x404040u);
+    // Spacing 0: neither.
+    pdf->SetPageSpacing(0);
+    Paint();
+    r = pdf->GetPageRect(2);
+    EXPECT_EQ(Px(0, r.Top), 0x404040u);
+}
+
+TEST_F(PdfViewer, APageThatFailsShowsACrossAndIsReportedOnce) {
+    // The page tree's second entry leads nowhere: the engine counts three pages and finds
+    // two, so the last index cannot be opened.
+    Load(MakePdf({{200, 300, "Zero"}, {200, 300, "One"}, {200, 300, "Two"}}, 1));
+    ASSERT_EQ(pdf->PageCount(), 3);
+    pdf->SetShowAllPages(true);
+    pdf->SetPageSpacing(12);
+    v->SetZoom(40);
+    v->SetViewXY(0, 0);
+    Paint();
+    Paint();
+    const TRect r = pdf->GetPageRect(2);
+    ASSERT_GT(r.Bottom, r.Top);
+    ASSERT_LE(r.Bottom, v->ClientHeight());
+    const int32_t w = r.Right - r.Left, h = r.Bottom - r.Top;
+    EXPECT_EQ(Px(r.Left + w / 2, r.Top + h / 2), 0x808080u);     // the cross's centre
+    EXPECT_EQ(Px(r.Left + 3, r.Top + 3), 0xFFFFFFu);             // the white box
+    EXPECT_EQ(Px(r.Left + w / 2, r.Top + h / 4 - 3), 0xFFFFFFu); // above the cross
+    int errors = 0;
+    for (const auto& e : Events)
+        if (e.first == TRSUserInteractionEvent::rsiPdfError) {
+            EXPECT_EQ(e.second, 2);
+            ++errors;
+        }
+    EXPECT_EQ(errors, 1);
+    // The page above it is painted: paper with its text.
+    const TRect r1 = pdf->GetPageRect(1);
+    EXPECT_EQ(Px(r1.Right - 3, r1.Bottom - 3), 0xFFFFFFu);
+    bool ink = false;
+    for (int32_t y = r1.Top; y < r1.Top + 20; ++y)
+        for (int32_t x = r1.Left; x < r1.Left + 40; ++x)
+            ink = ink || Px(x, y) < 0x808080u;
+    EXPECT_TRUE(ink);
+}
+
+TEST_F(PdfViewer, SelectionByIndexWordsAndLines) {
+    // A page of exactly 50 characters.
+    Load(MakePdf({{400, 200, "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJ"}}));
+    ASSERT_EQ(pdf->CurrentPage()->GetCharCount(), 50);
+    pdf->SelectText(5, 100, false);
+    EXPECT_EQ(pdf->SelStart(), 5);
+    EXPECT_EQ(pdf->SelLength(), 45);
+    EXPECT_EQ(pdf->SelText(), "FGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJ");
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfSelChanged), 1);
+    pdf->ClearSelection();
+    EXPECT_EQ(pdf->SelLength(), 0);
+    EXPECT_EQ(pdf->SelText(), "");
+
+    Load(MakePdf({{400, 200, "one two three"}}));
+    int32_t at = 0, len = 0;
+    pdf->CharIndexToWord(5, at, len); // inside "two"
+    EXPECT_EQ(pdf->GetText(at, len), "two");
+    pdf->CharIndexToWord(3, at, len); // the space after "one": the next word
+    EXPECT_EQ(pdf->GetText(at, len), "two");
+    EXPECT_TRUE(pdf->SelectWord(9, false));
+    EXPECT_EQ(pdf->SelText(), "three");
+    EXPECT_TRUE(pdf->SelectLine(1, false));
+    EXPECT_EQ(pdf->SelText(), "one two three");
+}
+
+TEST(PdfTextRects, PiecesOfALineMergeWithinTheTolerance) {
+    // Three pieces of one line 2 points apart, and one on the next line.
+    const TDRectArray line{{10, 700, 50, 688}, {52, 700, 90, 688}, {92, 701, 120, 688}, {10, 680, 60, 668}};
+    const struct {
+        double Tolerance;
+        size_t Want;
+    } cases[] = {{3, 2}, {0, 4}, {1, 4}, {2, 2}};
+    for (const auto& c : cases) {
+        TDRectArray r = line;
+        MergePdfTextRects(r, c.Tolerance);
+        ASSERT_EQ(r.size(), c.Want) << c.Tolerance;
+        if (c.Want == 2) {
+            EXPECT_EQ(r[0].Left, 10);
+            EXPECT_EQ(r[0].Right, 120);
+            EXPECT_EQ(r[0].Top, 701); // page points grow upwards
+            EXPECT_EQ(r[0].Bottom, 688);
+        }
+    }
+}
+
+TEST_F(PdfViewer, DragAndDoubleClickSelectText) {
+    Load(MakePdf({{400, 200, "Hello world again"}}));
+    v->SetZoom(200);
+    Paint();
+    TPdfPage& page = *pdf->CurrentPage();
+    const TRect h = pdf->PageToScrRect(page.GetCharBox(0));
+    const TRect d = pdf->PageToScrRect(page.GetCharBox(10)); // the "d" of world
+    const int32_t y = (h.Top + h.Bottom) / 2;
+    // A press inside the first character and a release inside it: nothing selected.
+    EXPECT_TRUE(pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, h.Left + 1, y));
+    EXPECT_FALSE(pdf->TextSelectionActive());
+    pdf->MouseMoveExclusive({}, h.Left + 2, y, true);
+    EXPECT_FALSE(pdf->TextSelectionActive());
+    // Dragging on to the "d" selects "Hello world".
+    pdf->MouseMoveExclusive({}, (d.Left + d.Right) / 2, y, true);
+    pdf->MouseUpExclusive(TMouseButton::mbLeft, {}, (d.Left + d.Right) / 2, y);
+    EXPECT_EQ(pdf->SelText(), "Hello world");
+    // A double click in "again" selects it.
+    const TRect a = pdf->PageToScrRect(page.GetCharBox(13));
+    EXPECT_TRUE(pdf->DoubleClickExclusive((a.Left + a.Right) / 2, y));
+    EXPECT_EQ(pdf->SelText(), "again");
+}
+
+TEST_F(PdfViewer, APressInTheGapBetweenPagesMakesTheFirstPageCurrent) {
+    LoadFixture("gs_6pages.pdf");
+    pdf->SetShowAllPages(true);
+    v->SetZoom(25); // pages of 198 pixels, 3 pixels apart
+    pdf->SetPageIndex(3);
+    v->SetViewXY(0, 0);
+    const TRect r0 = pdf->GetPageRect(0), r1 = pdf->GetPageRect(1);
+    pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, (r1.Left + r1.Right) / 2, (r1.Top + r1.Bottom) / 2);
+    EXPECT_EQ(pdf->PageIndex(), 1);
+    pdf->MouseUpExclusive(TMouseButton::mbLeft, {}, (r1.Left + r1.Right) / 2, (r1.Top + r1.Bottom) / 2);
+    pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, (r0.Left + r0.Right) / 2, r0.Bottom + 1);
+    EXPECT_EQ(pdf->PageIndex(), 0);
+}
+
+TEST_F(PdfViewer, FindWalksThroughTheDocumentAndSelects) {
+    LoadFixture("gs_6pages.pdf");
+    EXPECT_TRUE(pdf->Find("Page 4", false, false, false, true, true));
+    EXPECT_EQ(pdf->PageIndex(), 4);
+    EXPECT_EQ(pdf->SelText(), "Page 4");
+    // "Page" from page 4 on: page 4 again, then page 5, then nothing more.
+    EXPECT_TRUE(pdf->Find("page", false, false, false, true, true));
+    EXPECT_EQ(pdf->PageIndex(), 4);
+    EXPECT_TRUE(pdf->FindNext(false));
+    EXPECT_EQ(pdf->PageIndex(), 5);
+    EXPECT_FALSE(pdf->FindNext(false));
+    EXPECT_FALSE(pdf->CanFindNext());
+    // Backwards down to page 0.
+    pdf->SetPageIndex(2);
+    EXPECT_TRUE(pdf->Find("page", false, false, true, true, true));
+    EXPECT_EQ(pdf->PageIndex(), 2);
+    EXPECT_TRUE(pdf->FindNext(true));
+    EXPECT_EQ(pdf->PageIndex(), 1);
+    EXPECT_TRUE(pdf->FindNext(true));
+    EXPECT_EQ(pdf->PageIndex(), 0);
+    EXPECT_FALSE(pdf->FindNext(true));
+    // Match case finds nothing for the lower-case word.
+    EXPECT_FALSE(pdf->Find("page", true, false, false, true, true));
+    // Highlights follow the current page.
+    pdf->HighlightText("Page", false, false);
+    EXPECT_EQ(pdf->HighlightRects().size(), 1u);
+    pdf->HighlightText("zebra", false, false);
+    EXPECT_TRUE(pdf->HighlightRects().empty());
+}
+
+TEST_F(PdfViewer, WebLinksAreClickedThroughTheEvent) {
+    LoadFixture("gs_3pages.pdf");
+    v->SetZoom(50);
+    Paint();
+    const TRect lr = pdf->PageToScrRect(pdf->CurrentPage()->GetWebLinkRect(0, 0));
+    const int32_t x = (lr.Left + lr.Right) / 2, y = (lr.Top + lr.Bottom) / 2;
+    EXPECT_EQ(pdf->GetWebLinkAt(x, y), "https://example.org/rastrum");
+    EXPECT_EQ(pdf->GetWebLinkAt(1, 1), "");
+    std::string clicked;
+    pdf->OnClickLink = [&](TObject*, int32_t, int32_t, int32_t, const std::string& Url) { clicked = Url; };
+    pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, x, y);
+    EXPECT_TRUE(pdf->MouseUpExclusive(TMouseButton::mbLeft, {}, x, y));
+    EXPECT_EQ(clicked, "https://example.org/rastrum");
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfClickedLink), 1);
+}
+
+TEST_F(PdfViewer, CopyAndCutPutTheSelectionOnTheClipboard) {
+    auto old = SetClipboard(std::make_unique<TMemoryClipboard>());
+    Load(MakePdf({{400, 200, "Copy me"}}));
+    EXPECT_FALSE(pdf->CanCopyToClipboard());
+    pdf->SelectAll();
+    EXPECT_TRUE(pdf->CanCopyToClipboard());
+    EXPECT_FALSE(pdf->CanCutToClipboard()); // no field to cut from
+    ASSERT_TRUE(pdf->CopyToClipboard());
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(Clipboard().Open());
+    ASSERT_TRUE(Clipboard().GetData(CF_UNICODETEXT, data));
+    Clipboard().Close();
+    EXPECT_EQ(std::string(data.begin(), data.end()), "Copy me");
+    // A cut without a focused field copies and changes no field.
+    Events.clear();
+    EXPECT_TRUE(pdf->CutToClipboard());
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfAction), 1);
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldChanged), 0);
+    // The clipboard held by someone else: "Clipboard cannot be accessed" after the retries.
+    int other = 0;
+    ASSERT_TRUE(Clipboard().Open(&other));
+    EXPECT_THROW(pdf->CopyToClipboard(), ERSException);
+    Clipboard().Close(&other);
+    SetClipboard(std::move(old));
+}
+
+TEST_F(PdfViewer, RenderingThroughTheViewerAndIntoTheViewImage) {
+    LoadFixture("gs_6pages.pdf");
+    TRSBitmap b;
+    TRSPdfRenderInfo info;
+    EXPECT_EQ(RenderPdfViewerPage(&b, *pdf, 0, info, 200, 200), 6);
+    EXPECT_EQ(b.Width(), 155);
+    EXPECT_EQ(b.Height(), 200);
+    EXPECT_EQ(info.DpiX, 18);
+    EXPECT_TRUE(pdf->NeedSync());
+    pdf->SyncToBitmap();
+    EXPECT_FALSE(pdf->NeedSync());
+    EXPECT_EQ(v->RSBitmap()->Width(), 612);
+    EXPECT_EQ(v->RSBitmap()->Height(), 792);
+    pdf->SetPageIndex(1);
+    EXPECT_TRUE(pdf->NeedSync()); // a page change asks again
+    TRSBitmap half;
+    EXPECT_TRUE(pdf->DrawTo(half, 306, -1, true));
+    EXPECT_EQ(half.Height(), 396);
+}
+
+} // namespace pdf_viewer_test
+
+namespace pdf_viewer_test {
+
+// What the view shows, against pictures looked at: the first page alone at zoom 40 in the
+// middle of the view, and the six pages of a document as a continuous column with frames
+// (scrolled so that pages 1 and 2 meet in the view).
+TEST_F(PdfViewer, SingleAndContinuousLayoutsShowAsLookedAt) {
+    LoadFixture("gs_3pages.pdf");
+    v->SetImageHorizAlignment(TRSHAlign::rshCenter);
+    v->SetImageVertAlignment(TRSVAlign::rsvCenter);
+    v->SetZoom(40);
+    Paint();
+    ExpectMatchesGolden(*v->BackBufferRS().VclBitmap(), "pdf/viewer_single.png");
+    LoadFixture("gs_6pages.pdf");
+    pdf->SetShowAllPages(true);
+    pdf->SetPageFrameColor(ToColor(0xC0C0C0));
+    v->SetZoom(30);
+    v->SetViewXY(0, 200);
+    Paint();
+    ExpectMatchesGolden(*v->BackBufferRS().VclBitmap(), "pdf/viewer_continuous.png");
+}
+
+} // namespace pdf_viewer_test
+
+namespace pdf_viewer_test {
+
+// A page with a text field, a check box and a combo box, written by hand.
+std::vector<uint8_t> FormPdf() {
+    const std::string on = "q 0 g 4 4 12 12 re f Q", off = "";
+    return MakePdfObjects({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 6 0 R] /DA (/Helv 12 Tf 0 g) "
+        "/DR << /Font << /Helv 7 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R 6 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [20 250 220 270] /V () "
+        "/DA (/Helv 12 Tf 0 g) /P 3 0 R /F 4 >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /Rect [20 200 40 220] /V /Off /AS /Off "
+        "/AP << /N << /Yes 8 0 R /Off 9 0 R >> >> /P 3 0 R /F 4 >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (colour) /Opt [(Red) (Green) (Blue)] /V "
+        "(Red) "
+        "/Rect [20 150 160 170] /DA (/Helv 12 Tf 0 g) /P 3 0 R /F 4 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length " + std::to_string(on.size()) +
+            " >>\nstream\n" + on + "\nendstream",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 0 >>\nstream\n\nendstream",
+    });
+}
+
+// The field values a saved document holds, as qpdf reads them (name=value lines).
+std::string QpdfFieldValues(const std::string& File) {
+    std::string json;
+    EXPECT_EQ(RunToolCapture({"qpdf", "--json", "--json-key=acroform", File}, json), 0);
+    std::string out;
+    // "fullname": "name", ... "value": "..." for each field, in order.
+    size_t at = 0;
+    while ((at = json.find("\"fullname\": \"", at)) != std::string::npos) {
+        at += 13;
+        const std::string name = json.substr(at, json.find('"', at) - at);
+        const size_t v = json.find("\"value\": ", at);
+        const size_t e = json.find_first_of(",\n}", v + 9);
+        out += name + "=" + json.substr(v + 9, e - v - 9) + "\n";
+    }
+    return out;
+}
+
+TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
+    RS_REQUIRE_TOOLS("qpdf");
+    Load(FormPdf());
+    pdf->SetAllowFormEditing(true);
+    v->SetZoom(100);
+    v->SetViewXY(0, 0);
+    Paint();
+    // Page points to client pixels: the page is 300 high, y grows downwards on the client.
+    auto at = [&](double X, double Y) { return pdf->PageToScrRect(TDRect{X, Y, X, Y}); };
+    // The text field: a click gives it the focus, characters go to its end.
+    const TRect name = at(30, 260);
+    EXPECT_TRUE(pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, name.Left, name.Top));
+    pdf->MouseUpExclusive(TMouseButton::mbLeft, {}, name.Left, name.Top);
+    EXPECT_TRUE(pdf->FormFieldFocused());
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldEnter), 1);
+    Events.clear();
+    EXPECT_TRUE(pdf->ProcessWMChar('A', 0));
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfAction), 1);
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldChanged), 1);
+    Events.clear();
+    EXPECT_TRUE(pdf->ProcessWMChar(' ', 0)); // a space: an action, no field change
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfAction), 1);
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldChanged), 0);
+    // Typed on the view: the field takes the characters, and Backspace takes the x off.
+    for (char c : std::string("nnx\b")) {
+        v->KeyPress(c);
+        EXPECT_EQ(c, '\0');
+    }
+    // Ctrl+C with the shortcuts off does nothing.
+    auto old = SetClipboard(std::make_unique<TMemoryClipboard>());
+    v->SetKeyboardShortcuts(false);
+    pdf->VirtualKey(vkC, 0, true);
+    EXPECT_FALSE(Clipboard().HasFormat(CF_UNICODETEXT));
+    SetClipboard(std::move(old));
+    // The check box: a click sets it; the combo box: focused, Down picks the next choice.
+    const TRect box = at(30, 210);
+    pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, box.Left, box.Top);
+    pdf->MouseUpExclusive(TMouseButton::mbLeft, {}, box.Left, box.Top);
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldLeave), 1);
+    const TRect combo = at(30, 160);
+    pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, combo.Left, combo.Top);
+    pdf->VirtualKey(vkDown, 0, true);
+    // The first paint after a change reports the form changed, once.
+    Events.clear();
+    Paint();
+    Paint();
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFormChanged), 1);
+    TempDir dir;
+    const std::string file = dir.File("filled.pdf");
+    pdf->SaveToFile(file);
+    EXPECT_EQ(QpdfFieldValues(file), "name=\"u:A nn\"\nagree=\"/Yes\"\ncolour=\"u:Green\"\n");
+}
+
+} // namespace pdf_viewer_test
