@@ -106,7 +106,9 @@ class TLineDecoder {
         int32_t i = 0;
         if (!fRLE) {
             const auto n = static_cast<int32_t>(std::min<ptrdiff_t>(Count, fEnd - fP));
-            std::memcpy(Dest, fP, static_cast<size_t>(n));
+            // No data at all has no address to copy from (an image of a header alone).
+            if (n > 0)
+                std::memcpy(Dest, fP, static_cast<size_t>(n));
             fP += n;
             i = n;
         }

@@ -111,8 +111,8 @@ std::vector<TRSLayerField> TRSLayerFields::CommonRecord() {
         // The keys read and write the kind's accessors (a line's are its line's).
         Field<&L_t::fBorderColor, kLayerColorField, &L_t::SetBorderColor, &L_t::BorderColor>(
             "RSLP_BorderColor", kLayerStored),
-        Field<&L_t::fBorderWidth, 0, &L_t::SetBorderWidth, &L_t::BorderWidth>("RSLP_BorderWidth",
-                                                                              kLayerStored),
+        Field<&L_t::fBorderWidth, kLayerExtentField, &L_t::SetBorderWidth, &L_t::BorderWidth>(
+            "RSLP_BorderWidth", kLayerStored),
         Field<&L_t::fFillColor, kLayerColorField, &L_t::SetFillColor, &L_t::FillColor>("RSLP_FillColor",
                                                                                        kLayerStored),
         Field<&L_t::fFillColor2, kLayerColorField>("RSLP_FillColor2", kLayerStored),
@@ -141,7 +141,7 @@ std::vector<TRSLayerField> TRSLayerFields::CommonRecord() {
             [](io_t& io, L_t& L) {
                 TRSCanvasTextStyling& t = *L.fTextStyling;
                 int32_t w = t.BorderWidth();
-                io.Int32(w);
+                io.Extent(w);
                 io.Int32(t.BorderColor);
                 io.Enum(t.BorderLineJoin, TRSCanvasPenLineJoinCount);
                 io.Int32(t.FillTransparency1);

@@ -140,8 +140,10 @@ class TRSLayerRecordIO {
     int64_t LegacyImagePos = 0;
 
   private:
+    // Writing clamps to the limit: a value the layer grew to past it (a layout's margins
+    // around a box at the limit) is stored as the limit, so that what is written reads back.
     void Bounded(int32_t& V, int32_t Limit) {
-        int32_t v = V;
+        int32_t v = Writing() ? std::clamp(V, -Limit, Limit) : V;
         Io(v, true);
         if (!Writing() && (v > Limit || v < -Limit))
             RaiseRecordCorrupted();

@@ -4,7 +4,8 @@
 // too. Every row is fuzzed, those of programs and documents (PCL, PDF, PostScript, SVG, XPS,
 // the videos) included: the bridge's fixed policy must keep them from starting anything. The
 // harness forbids itself to start a process (a seccomp filter installed before the first
-// input: executing a program, forking or spawning stops the run with a report). An image that reads is
+// input: executing a program, forking or spawning stops the run with a report; the
+// sanitizers' symbolizer is started before it). An image that reads is
 // written as MIFF and must read back the same.
 //
 // Build and run: see tests/fuzz/CMakeLists.txt (target magick_fuzz, seeds in corpus/magick:
@@ -29,6 +30,10 @@
 
 using namespace rs;
 using namespace rs::fuzz;
+
+// Given by the sanitizer runtime when there is one.
+extern "C" __attribute__((weak)) void __sanitizer_symbolize_pc(void* Pc, const char* Format, char* Out,
+                                                               size_t OutSize);
 
 namespace magick_fuzz {
 
@@ -79,6 +84,18 @@ void ForbidChildProcesses() {
     errno = 0;
     if (::syscall(SYS_clone3, nullptr, 0) != -1 || errno != ENOSYS)
         Fail("the seccomp filter is not in force");
+}
+
+// The sanitizers' symbolizer runs as a process of its own, started at the first address it
+// names: libFuzzer names the functions each new input reaches ("NEW_FUNC") and the report
+// of a crash names its stack. Started under the filter, that process would be taken for the
+// bridge's (the run stopped within a minute, each time with an empty unit saved): it is
+// started before, by naming one address, and is kept for the whole run.
+void StartSymbolizer() {
+    if (&__sanitizer_symbolize_pc == nullptr)
+        return;
+    char name[256];
+    __sanitizer_symbolize_pc(reinterpret_cast<void*>(&StartSymbolizer), "%p %F %L", name, sizeof name);
 }
 
 } // namespace magick_fuzz
@@ -134,6 +151,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The library started (its policy installed) before the filter: nothing after may fork.
     if (!ImageMagickAvailable())
         Fail("the imaging library is not usable");
+    magick_fuzz::StartSymbolizer();
     magick_fuzz::ForbidChildProcesses();
     return 0;
 }

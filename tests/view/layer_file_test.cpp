@@ -40,6 +40,20 @@ void Into(const Bytes& B, TMemoryStream& S) {
     S.SetPosition(0);
 }
 
+// V's layers saved (records with raw pixels) and read into a fresh view; null when the
+// fresh view refuses the stream. Saved, when given, receives the stream.
+std::unique_ptr<TRastrumView> SavedAndReopened(TRastrumView& V, Bytes* Saved = nullptr) {
+    TMemoryStream s;
+    V.LayersSaveToStream(s, -2);
+    if (Saved)
+        *Saved = ToBytes(s);
+    auto w = TRastrumView::Create();
+    s.SetPosition(0);
+    if (!w->LayersLoadFromStream(s))
+        return nullptr;
+    return w;
+}
+
 void PutWide(Bytes& B, const std::u16string& S) {
     Put32(B, static_cast<uint32_t>(S.size()));
     for (char16_t c : S)
@@ -535,22 +549,53 @@ TEST_F(LayerFile, AngleLayerLargerThanAnyBitmapSavesAndReadsBack) {
     angle->SetPoints(pts, TRSPointBase::rspbBitmap);
     angle->SetBounds(0, 0, 60000, 60000); // 3.6 gigapixels, beyond the pixel budget
     src->LayersAdd(std::move(angle));
-    TMemoryStream s;
-    ASSERT_NO_THROW(src->LayersSaveToStream(s, -2));
-    const Bytes saved = ToBytes(s);
+    Bytes saved;
+    std::unique_ptr<TRastrumView> v;
+    ASSERT_NO_THROW(v = SavedAndReopened(*src, &saved));
     test::WriteFuzzSeed("layers_stream", "huge-angle-layer", 0, saved);
-    auto v = TRastrumView::Create();
-    TMemoryStream in;
-    Into(saved, in);
-    ASSERT_TRUE(v->LayersLoadFromStream(in));
+    ASSERT_TRUE(v);
     ASSERT_EQ(v->LayersCount(), 2);
     EXPECT_GT(v->GetLayer(1)->Width(), 50000);
-    TMemoryStream again;
-    ASSERT_NO_THROW(v->LayersSaveToStream(again, -2));
-    auto w = TRastrumView::Create();
-    again.SetPosition(0);
-    ASSERT_TRUE(w->LayersLoadFromStream(again));
+    std::unique_ptr<TRastrumView> w;
+    ASSERT_NO_THROW(w = SavedAndReopened(*v));
+    ASSERT_TRUE(w);
     EXPECT_EQ(w->LayersCount(), 2);
+}
+
+// A layer whose border width or laid-out size went past what a record may hold (a width
+// set from a property key, an angle layer's label margins around a box at the size limit)
+// is saved within the limits: the file it gives reopens. A record holding such a border
+// width is refused as damaged (the stream that showed it: corpus/layers_stream).
+TEST_F(LayerFile, LayersBeyondTheRecordLimitsSaveAFileThatReopens) {
+    constexpr int32_t kSizeLimit = 1 << 28, kWidthLimit = 1 << 16;
+    struct TCase {
+        const char* Name;
+        TRSLayerKind Kind;
+        int32_t Side;
+        int32_t BorderWidth;
+    };
+    const TCase cases[] = {
+        {"shape with a border wider than any picture", TRSLayerKind::rslkShape, 40, 1 << 30},
+        {"angle with a border wider than any picture", TRSLayerKind::rslkAngle, 60000, 1768172904},
+        {"angle at the size limit with its label's margins", TRSLayerKind::rslkAngle, kSizeLimit, 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto src = TRastrumView::Create();
+        src->RSBitmap()->Allocate(31, 17, TRSPixelFormat::rs24RGB);
+        TRSLayer* l = src->GetLayer(src->LayersAddKind(c.Kind));
+        l->SetBounds(0, 0, c.Side, c.Side);
+        l->SetBorderWidth(c.BorderWidth);
+        std::unique_ptr<TRastrumView> v;
+        ASSERT_NO_THROW(v = SavedAndReopened(*src));
+        ASSERT_TRUE(v);
+        ASSERT_EQ(v->LayersCount(), 2);
+        EXPECT_EQ(v->GetLayer(1)->BorderWidth(), std::min(c.BorderWidth, kWidthLimit));
+        // Laid out again, the layer may grow past the limits again: its next save reopens too.
+        std::unique_ptr<TRastrumView> again;
+        ASSERT_NO_THROW(again = SavedAndReopened(*v));
+        EXPECT_TRUE(again);
+    }
 }
 
 // The I/O component reads and writes layer files through the image view it is attached to,
