@@ -240,4 +240,24 @@ TEST_F(CameraImport, RefusesUnsafeNamesFromTheDevice) {
     EXPECT_FALSE(fs::exists(dir_.File("escape.png")));
 }
 
+// A camera through the camera library (its directory camera over a folder) is a source like a
+// volume: its DCIM pictures decode, copy and delete the same way.
+TEST_F(CameraImport, ImportsFromACameraOfTheCameraLibrary) {
+    const std::string port = "disk:" + card_;
+    TRSDcimAcquire acq(nullptr, std::vector<std::shared_ptr<IPortableDeviceBackend>>{
+                                    MakeCameraDeviceBackend({{"Directory Browse", port}}, false)});
+    ASSERT_EQ(acq.SourceCount(), 1);
+    EXPECT_FALSE(acq.Sources(0).IsDrive);
+    std::vector<int32_t> widths;
+    ASSERT_TRUE(acq.Acquire([&](TRSBitmap* B, TObject*&, int32_t, int32_t) { widths.push_back(B->Width()); },
+                            nullptr));
+    EXPECT_EQ(widths, (std::vector<int32_t>{8, 5}));
+    const std::string a = ReadAll(card_ + "/DCIM/100TEST/a.png");
+    ASSERT_TRUE(acq.CopyImages(dir_.File("out"), nullptr, true));
+    EXPECT_EQ(ReadAll(dir_.File("out/a.png")), a);
+    EXPECT_FALSE(fs::exists(card_ + "/DCIM/100TEST/a.png"));
+    EXPECT_FALSE(fs::exists(card_ + "/DCIM/100TEST/c.png"));
+    EXPECT_TRUE(fs::exists(card_ + "/Music/cover.png"));
+}
+
 } // namespace rs::cameraimport_test
