@@ -1,10 +1,20 @@
 // Buffered strips into the bitmap.
 #include "rstwainxfer.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "rsdibhelpers.h"
+#include "rsfilebuffer.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -115,6 +125,37 @@ bool TwainFixBitmapSize(TRSBitmap& Bitmap, const TRSTwainReceivedRect& Received)
         return false;
     Bitmap.Crop(Received.Left, Received.Top, Received.Right, Received.Bottom, 0xFFFFFF);
     return true;
+}
+
+std::string TwainTempFileName() {
+    std::string name = RSTempFolder() + "rastrumtwain-XXXXXX.bmp";
+    const int fd = ::mkstemps(name.data(), 4);
+    if (fd < 0)
+        return {};
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    ::close(fd);
+    return name;
+}
+
+bool TwainLoadTransferFile(const std::string& FileName, TRSBitmap& Bitmap, TIOParams* IOParams) {
+    struct TRemove {
+        const std::string& Name;
+        ~TRemove() { std::remove(Name.c_str()); }
+    } remove{FileName};
+    std::vector<char> bytes;
+    {
+        std::ifstream in(FileName, std::ios::binary);
+        if (!in)
+            return false;
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (bytes.empty())
+        return false;
+    try {
+        return Bitmap.Read(bytes.data(), static_cast<int64_t>(bytes.size()), 0, IOParams);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace rs

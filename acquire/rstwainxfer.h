@@ -8,10 +8,12 @@
 // bitmap or beyond the integers (a source's -1) write nothing.
 #include <climits>
 #include <cstdint>
+#include <string>
 
 namespace rs {
 
 class TRSBitmap;
+class TIOParams;
 
 struct TW_MEMORY {
     uint32_t Flags = 0;
@@ -46,5 +48,13 @@ bool TwainCopyBuffer(TRSBitmap& Bitmap, int32_t BitsPerPixel, bool NativePixelFo
 // Crops the bitmap to the received part (white fills nothing: the part lies inside it). False
 // when nothing was received.
 bool TwainFixBitmapSize(TRSBitmap& Bitmap, const TRSTwainReceivedRect& Received);
+
+// A new file for a file transfer, private to this process: a unique name ending ".bmp" in the
+// temporary folder, created empty with owner-only access. Empty when none could be made.
+std::string TwainTempFileName();
+// Loads the file a source wrote into Bitmap, the format found from its content whatever its
+// name says (a source may write JPEG where a bitmap file was asked for), and removes the file,
+// loaded or not. False when it did not load.
+bool TwainLoadTransferFile(const std::string& FileName, TRSBitmap& Bitmap, TIOParams* IOParams);
 
 } // namespace rs

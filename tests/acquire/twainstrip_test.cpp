@@ -3,9 +3,17 @@
 // past the bitmap; the crop to what arrived.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "codecs_started.h"
+#include "file_util.h"
+#include "rastrumio.h"
+#include "rsioparams.h"
 #include "rstwainxfer.h"
 #include "rsxbitmaps.h"
 
@@ -141,6 +149,43 @@ TEST(TwainStrip, CropsToTheRowsReceived) {
     EXPECT_EQ(b.Width(), 3);
     EXPECT_EQ(b.Height(), 4);
     EXPECT_EQ(Row(b, 3, 3), (std::vector<uint8_t>{5, 5, 5}));
+}
+
+// A file transfer: the source may write another format than the name says; the file is loaded
+// by its content and removed, and removed also when it does not load.
+class TwainFileTransfer : public rs::test::CodecsStarted {
+  protected:
+    void SetUp() override {
+        CodecsStarted::SetUp();
+        RegisterRastrumIOForBitmaps();
+    }
+};
+
+TEST_F(TwainFileTransfer, LoadsByContentAndRemovesTheFile) {
+    const std::string a = TwainTempFileName(), b = TwainTempFileName();
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.substr(a.size() - 4), ".bmp");
+    struct stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    TRSBitmap picture;
+    ASSERT_TRUE(picture.Allocate(7, 5, F::rs24RGB));
+    ASSERT_TRUE(picture.Write(a + ".jpg", -1, nullptr));
+    std::rename((a + ".jpg").c_str(), a.c_str());
+    TRSBitmap got;
+    TIOParams params;
+    ASSERT_TRUE(TwainLoadTransferFile(a, got, &params));
+    EXPECT_EQ(got.Width(), 7);
+    EXPECT_EQ(got.Height(), 5);
+    EXPECT_NE(params.FileTypeStr().find("JPEG"), std::string::npos) << params.FileTypeStr();
+    EXPECT_NE(::access(a.c_str(), F_OK), 0) << "removed after loading";
+
+    rs::test::WriteAll(b, std::string("not a picture at all"));
+    EXPECT_FALSE(TwainLoadTransferFile(b, got, nullptr));
+    EXPECT_NE(::access(b.c_str(), F_OK), 0) << "removed also when it did not load";
+    EXPECT_FALSE(TwainLoadTransferFile(b, got, nullptr)) << "a missing file";
 }
 
 } // namespace rs::twainstrip_test
