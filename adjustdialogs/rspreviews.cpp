@@ -1,8 +1,13 @@
 #include "rspreviews.h"
 
+#include <initializer_list>
+
 #include "classes.h"
 #include "rsipdialogparams.h"
 #include "rsmath.h"
+#include "rspreviewcontrols.h"
+#include "rsutils_sys.h"
+#include "sysutils.h"
 
 namespace rs {
 
@@ -136,6 +141,106 @@ TPreviewsLayout PreviewsLayout(int32_t ClientWidth, int32_t ClientHeight, double
     l.PagesHeight = T(l.LockTop - 7 * s - l.PagesTop);
     l.ButtonsLeft = ClientWidth - Fixed.ButtonWidth - T(12 * s);
     return l;
+}
+
+namespace {
+
+std::string Num(int64_t v) {
+    return IntToStr(v);
+}
+
+std::string RGBText(const TRGB& c) {
+    return Num(c.r) + ", " + Num(c.g) + ", " + Num(c.b);
+}
+
+std::string Words(std::initializer_list<int64_t> Values) {
+    std::string s;
+    for (int64_t v : Values)
+        s += " " + Num(v);
+    return s;
+}
+
+} // namespace
+
+std::string PreviewsLogLine(int Page, const TIPDialogParams& P, const TPreviewsLogContext& C) {
+    if (Page < 0 || Page >= kPreviewPageCount)
+        return {};
+    switch (PreviewPages()[Page].Effect) {
+    case E::peContrast:
+        return "Contrast " + Num(P.CONTRAST_Contrast) + " Brightness " + Num(P.CONTRAST_Brightness);
+    case E::peHSL:
+        return "HSL" + Words({P.HSL_H, P.HSL_S, P.HSL_L});
+    case E::peRGB:
+        return "RGB" + Words({P.RGB_R, P.RGB_G, P.RGB_B});
+    case E::peHSV:
+        return "HSV" + Words({P.HSV_H, P.HSV_S, P.HSV_V});
+    case E::peEqualize: {
+        std::string s = "Threshold " + RGBText(P.EQUALIZATION_ThresholdDown) + " " +
+                        RGBText(P.EQUALIZATION_ThresholdUp) + " HistEqualize " +
+                        RGBText(P.EQUALIZATION_EqDown) + " " + RGBText(P.EQUALIZATION_EqUp);
+        return P.EQUALIZATION_EqualizeButton ? s + " (Equalize)" : s;
+    }
+    case E::peLevels:
+        return "AdjustLevels, In" + Words({P.Levels_Shadow, P.Levels_MidTone, P.Levels_Highlight}) + ", Out" +
+               Words({P.Levels_OutShadow, P.Levels_OutHighlight});
+    case E::peColorCurve:
+        return C.Final ? "Color curve adjustment" : "Color curve adjustment: " + C.CurveText;
+    case E::peBumpMap:
+        return "Bumpmap" +
+               Words({P.BUMPMAP_Left, P.BUMPMAP_Top, P.BUMPMAP_Width, P.BUMPMAP_Height, P.BUMPMAP_Src}) +
+               " " + RGBText(P.BUMPMAP_Col);
+    case E::peLens:
+        return "Lens" + Words({P.LENS_Left, P.LENS_Top, P.LENS_Width, P.LENS_Height}) + " " +
+               FloatToStrDot(P.LENS_Ref);
+    case E::peWave:
+        return "Wave" + Words({P.WAVE_Amplitude, P.WAVE_WaveLength, P.WAVE_Phase, P.WAVE_Reflect ? 1 : 0});
+    case E::peMorph:
+        return "Morph" + Words({P.MORPH_WinSize, P.MORPH_Filter});
+    case E::peRotate: {
+        std::string s = "Rotate " + FloatToStr(P.ROTATE_Angle);
+        if (P.FLIP_Horz)
+            s += " Flip Horizontal";
+        if (P.FLIP_Vert)
+            s += " Flip Vertical";
+        return s;
+    }
+    case E::peGamma: {
+        std::string s = "GammaCorrection " + FloatToStr(P.GAMMACORRECTION_Value) + " ";
+        if (P.GAMMACORRECTION_Red)
+            s += "R";
+        if (P.GAMMACORRECTION_Green)
+            s += "G";
+        if (P.GAMMACORRECTION_Blue)
+            s += "B";
+        return s;
+    }
+    case E::peSharpen:
+        return "Sharpen" + Words({P.SHARPEN_Sharpen, P.SHARPEN_Size});
+    case E::peSmoothing:
+        return "Smoothing " + Num(P.Smooth_Radius);
+    case E::peResize:
+        if (C.Final && C.ResizeToSameSize)
+            return {};
+        if (P.Resize_MaintainAR)
+            return "Resize " + Num(P.Resize_WidthPercent) + "%";
+        return "Resize " + Num(P.Resize_WidthPercent) + "% / " + Num(P.Resize_HeightPercent) + "%";
+    case E::peSoftShadow:
+        if (!C.AlphaEnabled)
+            return {};
+        return (P.Shadow_Position == 5 ? "Add Inner Shadow " : "Add Soft Shadow ") + Num(P.Shadow_Radius) +
+               " " + Num(P.Shadow_Offset);
+    case E::peAutoEnhance:
+        return P.AutoEnhance3_Gamma > 0 ? "Tone Mapping Enhancement" : "Auto-Enhancement";
+    case E::peCrop:
+        if (!PreviewsCropBox(C.Width, C.Height, P.Crop_Left, P.Crop_Top, P.Crop_Right, P.Crop_Bottom))
+            return {};
+        return "Crop " + Num(P.Crop_Left) + "," + Num(P.Crop_Top) + "," + Num(P.Crop_Right) + "," +
+               Num(P.Crop_Bottom);
+    case E::pePixelize:
+        return "Pixelize " + Num(RoundToInt32(P.Pixelize_BlockSize * 100)) + "%";
+    default:
+        return {};
+    }
 }
 
 void TPreviewsRecord::Applied(int Page, const std::string& CurrentOp) {

@@ -131,6 +131,20 @@ struct TPreviewsLayout {
 TPreviewsLayout PreviewsLayout(int32_t ClientWidth, int32_t ClientHeight, double Scale,
                                const TPreviewsFixed& Fixed);
 
+// What a page's log line needs beyond the parameters.
+struct TPreviewsLogContext {
+    bool Final = true;             // the application to the original, not a preview
+    bool AlphaEnabled = false;     // the view's alpha channel (soft shadow acts only then)
+    int32_t Width = 0, Height = 0; // the bitmap the page applies to (crop)
+    bool ResizeToSameSize = false; // the resize edits hold the source size
+    std::string CurveText;         // the curves' text form (colour curve, previews)
+};
+// The log line of an application of Page with the working parameters P; "" when the
+// application does nothing (soft shadow without alpha, crop margins that leave nothing, a
+// final resize to the same size). The user filter and FFT pages log from their own state
+// (the filter text, the frequency selection) and answer "" here.
+std::string PreviewsLogLine(int Page, const TIPDialogParams& P, const TPreviewsLogContext& C);
+
 // The undo caption and the operation log of one opening. Each copy of the result to the
 // original and the final OK add the active page's undo caption ("Adjust HSL, Contrast/
 // Brightness") and, when the application logged anything, its line. Log is the processing

@@ -199,6 +199,85 @@ TEST(Previews, UndoCaptionAndLogGrowPerApplication) {
     EXPECT_TRUE(log2.empty());
 }
 
+TEST(Previews, LogLinesOfPages) {
+    TIPDialogParams p;
+    p.CONTRAST_Contrast = 20;
+    p.CONTRAST_Brightness = -5;
+    p.HSL_H = 10;
+    p.HSL_S = -3;
+    p.EQUALIZATION_ThresholdDown = TRGB{3, 2, 1};
+    p.EQUALIZATION_EqualizeButton = true;
+    p.Levels_Shadow = 10;
+    p.Levels_MidTone = 100;
+    p.BUMPMAP_Col = TRGB{0, 128, 255};
+    p.LENS_Ref = 1.7;
+    p.WAVE_Reflect = true;
+    p.MORPH_WinSize = 3;
+    p.MORPH_Filter = 2;
+    p.ROTATE_Angle = 46;
+    p.FLIP_Vert = true;
+    p.GAMMACORRECTION_Value = 2.5;
+    p.GAMMACORRECTION_Green = false;
+    p.GAMMACORRECTION_Blue = false;
+    p.Resize_WidthPercent = 33;
+    p.Shadow_Position = 5;
+    p.Crop_Left = -10;
+    p.Pixelize_BlockSize = 0.125;
+    TPreviewsLogContext c;
+    c.Width = 100;
+    c.Height = 80;
+    struct Case {
+        E Effect;
+        const char* Line;
+    };
+    const Case cases[] = {
+        {E::peContrast, "Contrast 20 Brightness -5"},
+        {E::peHSL, "HSL 10 -3 0"},
+        {E::peRGB, "RGB 0 0 0"},
+        {E::peEqualize, "Threshold 1, 2, 3 255, 255, 255 HistEqualize 0, 0, 0 255, 255, 255 (Equalize)"},
+        {E::peLevels, "AdjustLevels, In 10 100 255, Out 0 255"},
+        {E::peColorCurve, "Color curve adjustment"},
+        {E::peBumpMap, "Bumpmap 0 0 150 150 0 255, 128, 0"},
+        {E::peLens, "Lens 0 0 150 150 1.7"},
+        {E::peWave, "Wave 10 10 0 1"},
+        {E::peMorph, "Morph 3 2"},
+        {E::peRotate, "Rotate 46 Flip Vertical"},
+        {E::peGamma, "GammaCorrection 2.5 R"},
+        {E::peSharpen, "Sharpen 1 4"},
+        {E::peSmoothing, "Smoothing 6"},
+        {E::peResize, "Resize 33%"},
+        {E::peSoftShadow, ""}, // no alpha channel: nothing applied, nothing logged
+        {E::peAutoEnhance, "Auto-Enhancement"},
+        {E::peCrop, "Crop -10,0,0,0"},
+        {E::pePixelize, "Pixelize 12%"}, // 12.5 to even
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(PreviewsLogLine(PreviewPageOf(k.Effect), p, c), k.Line) << PreviewPageOf(k.Effect);
+
+    // The variants: a preview of the curves, an inner shadow with alpha, tone mapping, a
+    // resize of both sides, a resize to the same size, crop margins that leave nothing.
+    c.Final = false;
+    c.CurveText = "0,0;255,255";
+    EXPECT_EQ(PreviewsLogLine(PreviewPageOf(E::peColorCurve), p, c), "Color curve adjustment: 0,0;255,255");
+    c.AlphaEnabled = true;
+    EXPECT_EQ(PreviewsLogLine(PreviewPageOf(E::peSoftShadow), p, c), "Add Inner Shadow 3 3");
+    p.Shadow_Position = 4;
+    EXPECT_EQ(PreviewsLogLine(PreviewPageOf(E::peSoftShadow), p, c), "Add Soft Shadow 3 3");
+    p.AutoEnhance3_Gamma = 0.35;
+    EXPECT_EQ(PreviewsLogLine(PreviewPageOf(E::peAutoEnhance), p, c), "Tone Mapping Enhancement");
+    p.Resize_MaintainAR = false;
+    EXPECT_EQ(PreviewsLogLine(PreviewPageOf(E::peResize), p, c), "Resize 33% / 50%");
+    c.ResizeToSameSize = true;
+    EXPECT_EQ(PreviewsLogLine(PreviewPageOf(E::peResize), p, c), "Resize 33% / 50%")
+        << "a preview still logs";
+    c.Final = true;
+    EXPECT_EQ(PreviewsLogLine(PreviewPageOf(E::peResize), p, c), "");
+    p.Crop_Left = 60;
+    p.Crop_Right = 40;
+    EXPECT_EQ(PreviewsLogLine(PreviewPageOf(E::peCrop), p, c), "");
+    EXPECT_EQ(PreviewsLogLine(-1, p, c), "");
+}
+
 namespace {
 std::string Stored(TIPDialogParams& p) {
     TMemoryStream m;
