@@ -57,6 +57,7 @@ class TRSTextLayer;
 struct TGUID;
 class TStream;
 class TStrings;
+class TMemoryStream;
 class TStringList;
 class TTimer;
 
@@ -65,6 +66,12 @@ class TTimer;
 // (it sits above the view). Returns the previous one.
 using TBrushPropertiesDialog = bool (*)(TRastrumView& View, bool ApplyAll);
 TBrushPropertiesDialog SetBrushPropertiesDialog(TBrushPropertiesDialog Dialog);
+// The layer-properties dialog, installed the same way: edits layer LayerIdx of View in place
+// and answers whether the user confirmed. RevertOnCancel: Cancel puts the layer back as it
+// was; Caption "" lets the dialog use its own. Returns the previous one.
+using TLayerPropertiesDialog = bool (*)(TRastrumView& View, int32_t LayerIdx, bool RevertOnCancel,
+                                        const std::string& Caption);
+TLayerPropertiesDialog SetLayerPropertiesDialog(TLayerPropertiesDialog Dialog);
 
 class TRastrumView : public TRSView,
                      public IRSLayerOwner,
@@ -723,7 +730,11 @@ class TRastrumView : public TRSView,
     virtual void LayersActivateTextEditor(int32_t LayerIdx);
     virtual void LayersCancelEditor(bool SaveChanges);
     virtual int32_t LayersEditingLayer() const;
-    // The properties dialog of a layer; true when confirmed.
+    // The properties dialog of a layer (an index outside the list: the current layer); true
+    // when confirmed. The "Layer Properties" undo entry holds the layers as they were before
+    // the dialog and is recorded only when the dialog was confirmed and changed something
+    // (AutoUndo and loAutoUndoChangesByUser), so a cancelled dialog leaves the undo list as
+    // it was. False without an installed dialog (SetLayerPropertiesDialog).
     virtual bool LayersShowPropertiesDialog(int32_t LayerIdx);
     // The brush-properties dialog for the active painting tool (ApplyAll: for the paint, clone
     // and retouch brushes at once); after OK the view is repainted. False when no dialog is
@@ -800,6 +811,9 @@ class TRastrumView : public TRSView,
     void ReleaseNavigator();
 
   private:
+    // While set, the layer snapshot an undo entry asks for (rsuLayer) is this one, taken
+    // earlier, instead of the layers as they are now.
+    TMemoryStream* fHeldLayerSnapshot = nullptr;
     std::unique_ptr<TRSViewerGestures> fGestures;
     TRSGestureState fGestureState;
     TRSPenState fPenState;

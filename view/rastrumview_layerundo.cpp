@@ -59,6 +59,11 @@ bool TRastrumView::SaveUndoSnapshot(TRSUndoSource Source, TStream& Stream) {
         SaveSelectionToStream(Stream);
         return true;
     case TRSUndoSource::rsuLayer:
+        if (fHeldLayerSnapshot != nullptr) {
+            Stream.WriteBuffer(fHeldLayerSnapshot->Memory(), fHeldLayerSnapshot->Size());
+            return true;
+        }
+        [[fallthrough]];
     case TRSUndoSource::rsuFullLayer:
         fLayers.WriteRecords(Stream, Source == TRSUndoSource::rsuFullLayer ? fLayers.CurrentIndex() : -1);
         return true;

@@ -1,6 +1,10 @@
 // The in-place editor of text layers and line labels: a one-line box over the layer, zoomed
 // like it, that writes the text back when editing ends (formatted text layers open in the
 // rich editor of rastrumview_richeditor.cpp).
+#include <cstring>
+#include <utility>
+
+#include "classes.h"
 #include "controls.h"
 #include "graphics.h"
 #include "rastrumview.h"
@@ -39,20 +43,52 @@ int32_t TRastrumView::LayersEditingLayer() const {
     return fEditingLayer;
 }
 
-// The layer-properties dialog comes with the adjustment dialogs: until then no dialog opens
-// and nothing is confirmed (and no undo entry is recorded for a dialog that never showed).
-bool TRastrumView::LayersShowPropertiesDialog(int32_t) {
-    return false;
-}
-
 namespace {
+// The dialogs the view opens, installed by the library that holds them.
+TLayerPropertiesDialog gLayerPropertiesDialog = nullptr;
 TBrushPropertiesDialog gBrushPropertiesDialog = nullptr;
+
+bool SameBytes(TMemoryStream& A, TMemoryStream& B) {
+    return A.Size() == B.Size() && std::memcmp(A.Memory(), B.Memory(), static_cast<size_t>(A.Size())) == 0;
+}
 } // namespace
 
+TLayerPropertiesDialog SetLayerPropertiesDialog(TLayerPropertiesDialog Dialog) {
+    return std::exchange(gLayerPropertiesDialog, Dialog);
+}
+
 TBrushPropertiesDialog SetBrushPropertiesDialog(TBrushPropertiesDialog Dialog) {
-    const TBrushPropertiesDialog previous = gBrushPropertiesDialog;
-    gBrushPropertiesDialog = Dialog;
-    return previous;
+    return std::exchange(gBrushPropertiesDialog, Dialog);
+}
+
+// The entry is not saved before the dialog: a cancelled or unchanged dialog would leave an
+// entry that undoes nothing, and with a small undo limit it would push out the user's last
+// real step. The layers as they were are kept aside and handed to the entry afterwards.
+bool TRastrumView::LayersShowPropertiesDialog(int32_t LayerIdx) {
+    if (gLayerPropertiesDialog == nullptr)
+        return false;
+    if (LayerIdx < 0 || LayerIdx >= LayersCount())
+        LayerIdx = LayersCurrent();
+    TMemoryStream before;
+    SaveUndoSnapshot(TRSUndoSource::rsuLayer, before);
+    if (!gLayerPropertiesDialog(*this, LayerIdx, true, std::string()))
+        return false;
+    TMemoryStream after;
+    SaveUndoSnapshot(TRSUndoSource::rsuLayer, after);
+    if (!SameBytes(before, after)) {
+        fHeldLayerSnapshot = &before;
+        try {
+            LayersSaveUndo(UndoByUser(), GetMsgWord(TMsgLanguageWords::RSMsg_SetLayerProperties),
+                           TRSUndoSource::rsuLayer, 125);
+        } catch (...) {
+            fHeldLayerSnapshot = nullptr;
+            throw;
+        }
+        fHeldLayerSnapshot = nullptr;
+    }
+    Update();
+    DoLayerNotify(LayerIdx, TRSLayerEvent::rslEditedProps);
+    return true;
 }
 
 bool TRastrumView::BrushShowPropertiesDialog(bool ApplyAll) {
