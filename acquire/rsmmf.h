@@ -168,6 +168,9 @@ struct TRSMFReceivedSample {
 // ---------------------------------------------------------------------------
 // Source reader
 
+// The steady clock in 100-ns units: the default clock of the reader's and the player's pacing.
+int64_t SteadyClockTicks();
+
 inline constexpr uint32_t MF_SOURCE_READER_ANY_STREAM = 0xFFFFFFFE;
 inline constexpr uint32_t MF_SOURCE_READERF_ERROR = 1;
 inline constexpr uint32_t MF_SOURCE_READERF_ENDOFSTREAM = 2;

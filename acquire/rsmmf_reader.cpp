@@ -9,13 +9,15 @@
 
 namespace rs {
 
+int64_t SteadyClockTicks() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+               .count() /
+           100;
+}
+
 TRSMediaFoundationSourceReader::TRSMediaFoundationSourceReader() {
-    Clock = [] {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-                   .count() /
-               100;
-    };
+    Clock = SteadyClockTicks;
 }
 
 TRSMediaFoundationSourceReader::~TRSMediaFoundationSourceReader() {
