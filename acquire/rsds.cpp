@@ -87,10 +87,14 @@ int32_t VideoFormatBitsPerPixel(std::string_view Name) {
 TRSDirectShow::TRSDirectShow() {
     Clock = SteadyClockTicks;
     Wait = [](int64_t Ticks) { std::this_thread::sleep_for(std::chrono::nanoseconds(Ticks * 100)); };
+    fObjectNumber = RegisterVideoObject(this);
 }
 
 TRSDirectShow::~TRSDirectShow() {
+    // Mended: notices end (their thread joined) and the number is withdrawn before the object
+    // goes, so a notice still queued for a view finds nothing instead of a freed object.
     Disconnect();
+    UnregisterVideoObject(fObjectNumber);
 }
 
 void TRSDirectShow::Refresh() {
@@ -104,7 +108,7 @@ void TRSDirectShow::Refresh() {
     FileInput.clear();
     FileOutput.clear();
     EnableSampleGrabber = RenderVideo = RenderAudio = false;
-    AcceptNextFrame = true;
+    SetAcceptNextFrame(true);
     ReferenceClock = TRSReferenceClock::rcDefault;
     ClockErrorTolerance = -1;
     CaptureMode = TRSDSCapturemode::rsdscCapture;
@@ -175,6 +179,7 @@ std::string TRSDirectShow::OutputContainer(const std::string& FileOutput) {
 }
 
 void TRSDirectShow::Reset() {
+    StopNotices();
     fFile.reset();
     fGrabber = false;
     fGrabberFormat.clear();
@@ -193,7 +198,7 @@ void TRSDirectShow::Reset() {
 bool TRSDirectShow::Connect() {
     // Mended: building the graph reports whether there is anything to play, and why not.
     Disconnect();
-    AcceptNextFrame = true;
+    SetAcceptNextFrame(true);
     fLastError.clear();
     if (!DVDInputPath.empty()) {
         fLastError = "DVD playback is not available";
@@ -272,6 +277,7 @@ TRSDSRunResult TRSDirectShow::Run() {
     if (fState != TRSDirectShowState::gsRunning) {
         fRunStart = Clock();
         fState = TRSDirectShowState::gsRunning;
+        StartNotices();
     }
     return TRSDSRunResult::rsdsSuccess;
 }
@@ -279,6 +285,7 @@ TRSDSRunResult TRSDirectShow::Run() {
 void TRSDirectShow::Stop() {
     if (!fFile)
         return;
+    StopNotices();
     fBasePos = MediaTime();
     fState = TRSDirectShowState::gsStopped;
 }
@@ -286,6 +293,7 @@ void TRSDirectShow::Stop() {
 void TRSDirectShow::Pause() {
     if (!fFile)
         return;
+    StopNotices();
     fBasePos = MediaTime();
     fState = TRSDirectShowState::gsPaused;
 }
@@ -301,9 +309,12 @@ double TRSDirectShow::Rate() const {
 void TRSDirectShow::SetRate(double Value) {
     if (!fFile || !(Value > 0) || !std::isfinite(Value))
         return;
+    StopNotices();
     fBasePos = MediaTime();
     fRunStart = Clock();
     fRate = Value;
+    if (fState == TRSDirectShowState::gsRunning)
+        StartNotices();
 }
 
 void TRSDirectShow::SetTimeFormat(TRSTimeFormat Value) {
@@ -346,9 +357,12 @@ int64_t TRSDirectShow::Position() const {
 void TRSDirectShow::SetPosition(int64_t Value) {
     if (!fFile)
         return;
+    StopNotices();
     fBasePos = std::clamp<int64_t>(FromFormat(Value, fTimeFormat), 0, MediaDuration());
     fRunStart = Clock();
     fCompleteTold = false;
+    if (fState == TRSDirectShowState::gsRunning)
+        StartNotices();
 }
 
 int64_t TRSDirectShow::ConvertTimeFormat(int64_t Source, TRSTimeFormat SourceFormat,
@@ -367,6 +381,7 @@ int64_t TRSDirectShow::ConvertTimeFormat(int64_t Source, TRSTimeFormat SourceFor
 bool TRSDirectShow::Step(int32_t Frames) {
     if (!fFile || Frames <= 0 || FrameTime(1) <= 0)
         return false;
+    StopNotices();
     const int64_t target = std::min(FrameAt(MediaTime()) + Frames, fFile->FrameCount() - 1);
     fBasePos = FrameTime(target);
     fState = TRSDirectShowState::gsPaused;
@@ -524,9 +539,62 @@ bool TRSDirectShow::GetSample(TRSBitmap* DestBitmap, bool) {
 }
 
 void TRSDirectShow::SetNotifyWindow(uintptr_t WindowHandle, int32_t NewFrameMessage, int32_t EventMessage) {
+    StopNotices();
     fNotifyWindow = WindowHandle;
     fNewFrameMessage = NewFrameMessage;
     fEventMessage = EventMessage;
+    StartNotices();
+}
+
+void TRSDirectShow::StartNotices() {
+    StopNotices();
+    if (fNotifyWindow == 0 || !fFile || fState != TRSDirectShowState::gsRunning)
+        return;
+    {
+        std::lock_guard l(fNoticeLock);
+        fNoticeStop = false;
+    }
+    fNoticeThread = std::thread([this] { NoticeLoop(); });
+}
+
+void TRSDirectShow::StopNotices() {
+    if (!fNoticeThread.joinable())
+        return;
+    {
+        std::lock_guard l(fNoticeLock);
+        fNoticeStop = true;
+    }
+    fNoticeWake.notify_all();
+    fNoticeThread.join();
+}
+
+void TRSDirectShow::NoticeLoop() {
+    // Runs only between StartNotices and StopNotices, while the playing state it reads is not
+    // changed (every change stops this thread first).
+    const bool frames = fNewFrameMessage != 0 && (fGrabber || RenderVideo);
+    const int64_t duration = MediaDuration();
+    int64_t told = -1;
+    bool endTold = false;
+    std::unique_lock l(fNoticeLock);
+    while (!fNoticeStop) {
+        const int64_t t = MediaTime(), index = FrameAt(t);
+        if (frames && index != told && AcceptNextFrame()) {
+            PostNoticeTo(fNotifyWindow, fNewFrameMessage, fObjectNumber);
+            told = index;
+        }
+        if (t >= duration && !endTold) {
+            if (fEventMessage != 0)
+                PostNoticeTo(fNotifyWindow, fEventMessage, fObjectNumber);
+            endTold = true;
+        }
+        // Until the next frame is due (a frame not taken is asked for again soon).
+        int64_t ticks =
+            endTold ? kUnitsPerSecond : static_cast<int64_t>((FrameTime(index + 1) - t) / fRate) + 1;
+        if (frames && index != told)
+            ticks = std::min<int64_t>(ticks, kUnitsPerSecond / 100);
+        ticks = std::clamp<int64_t>(ticks, kUnitsPerSecond / 1000, kUnitsPerSecond);
+        fNoticeWake.wait_for(l, std::chrono::nanoseconds(ticks * 100), [this] { return fNoticeStop; });
+    }
 }
 
 bool TRSDirectShow::GetEventCode(int32_t& Event) {

@@ -8,14 +8,18 @@
 // and the renderer (the view paints the frame it grabs). What needs hardware the platform
 // does not offer here (DVD navigation, property pages, saved graphs, crossbar, tuner and TV
 // standards) keeps its neutral answers: 0, false, empty, gsStopped, tfNone.
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "rsxbitmaps.h"
+#include "videonotify.h"
 
 namespace rs {
 
@@ -96,7 +100,7 @@ struct TRSVideoFormat {
     int32_t BitmapWidth = 0, BitmapHeight = 0;
 };
 
-class TRSDirectShow : public TObject {
+class TRSDirectShow : public TObject, public IRSVideoGraph {
   public:
     TRSDirectShow();
     ~TRSDirectShow() override;
@@ -122,7 +126,6 @@ class TRSDirectShow : public TObject {
     bool EnableSampleGrabber = false;
     bool RenderVideo = false;
     bool RenderAudio = false;
-    bool AcceptNextFrame = true;
     TRSReferenceClock ReferenceClock = TRSReferenceClock::rcDefault;
     int32_t ClockErrorTolerance = -1;
     TRSDSCapturemode CaptureMode = TRSDSCapturemode::rsdscCapture;
@@ -135,7 +138,11 @@ class TRSDirectShow : public TObject {
     // input, an input that does not open, or a DVD (not available here).
     bool Connect();
     void Disconnect();
-    bool Connected() const;
+    bool Connected() const override;
+    // New-frame notices are posted only while this is set (the view clears it while its
+    // handler runs). Any thread.
+    bool AcceptNextFrame() const { return fAcceptNextFrame.load(); }
+    void SetAcceptNextFrame(bool Value) override { fAcceptNextFrame.store(Value); }
     const std::string& LastError() const { return fLastError; }
     // The container a FileOutput writes by its extension (any case): "avi", "asf" or empty.
     static std::string OutputContainer(const std::string& FileOutput);
@@ -145,7 +152,7 @@ class TRSDirectShow : public TObject {
     void Pause();
     TRSDirectShowState State() const;
     bool EndOfStream() const { return fEndOfStream; }
-    void SetEndOfStream(bool Value) { fEndOfStream = Value; }
+    void SetEndOfStream(bool Value) override { fEndOfStream = Value; }
 
     double Rate() const;
     // Rates above 0 are taken; others change nothing.
@@ -178,11 +185,16 @@ class TRSDirectShow : public TObject {
     // frame on show. A buffer shorter than the frame changes nothing and answers false.
     bool BufferToTRSBitmap(const void* Buffer, size_t Len, TRSBitmap* DestBitmap);
 
-    // Window messages are the view's; the values are kept for it.
+    // The notice target (a view's NoticeHandle) told, with this object's number
+    // (ObjectNumber) as parameter, of each new frame on show while running with a grabber or
+    // renderer (NewFrameMessage, while AcceptNextFrame) and of the end of the stream
+    // (EventMessage). The notices come from a thread of the object's own, which pausing,
+    // stopping, seeking, disconnecting and destruction end and wait for.
     void SetNotifyWindow(uintptr_t WindowHandle, int32_t NewFrameMessage, int32_t EventMessage);
     uintptr_t NotifyWindow() const { return fNotifyWindow; }
+    int32_t ObjectNumber() const { return fObjectNumber; }
     // The next graph event (EC_COMPLETE once the end is reached while running).
-    bool GetEventCode(int32_t& Event);
+    bool GetEventCode(int32_t& Event) override;
 
     // Not available on this platform: neutral answers.
     double VideoCodecQuality() const { return 0; }
@@ -205,6 +217,9 @@ class TRSDirectShow : public TObject {
 
   private:
     void Reset();
+    void StartNotices();
+    void StopNotices();
+    void NoticeLoop();
     int64_t FrameTime(int64_t Index) const;
     int64_t FrameAt(int64_t Time) const;
     int64_t MediaTime() const;
@@ -235,6 +250,12 @@ class TRSDirectShow : public TObject {
 
     // The grabber's frame: bottom-up rows of its format, the frame's index and size.
     std::vector<uint8_t> fSampleGrabberTempBuffer;
+    std::atomic<bool> fAcceptNextFrame{true};
+    int32_t fObjectNumber = 0;
+    std::mutex fNoticeLock;
+    std::condition_variable fNoticeWake;
+    bool fNoticeStop = false; // guarded by fNoticeLock
+    std::thread fNoticeThread;
     int64_t fGrabbedIndex = -1;
     int32_t fFrameWidth = 0, fFrameHeight = 0;
 };

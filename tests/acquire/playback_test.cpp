@@ -3,11 +3,15 @@
 // 100-ns units, the frame on show equal to ffmpeg's, and the grabber's frame formats.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "clip_tools.h"
 #include "required_tool.h"
 #include "rsds.h"
+#include "rsmmf.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 #include "video_tools.h"
@@ -270,6 +274,121 @@ TEST(PlaybackTables, OutputContainersFormatsAndStandards) {
     EXPECT_EQ(TVStandardBit(TRSTVStandard::rsvsSECAM_L1), 0x80000u);
     EXPECT_EQ(TVStandardNames(0x1 | 0x10), "NTSC_M PAL_B");
     EXPECT_EQ(TVStandardNames(0), "");
+}
+
+} // namespace rs::playback_test
+
+namespace rs::playback_test {
+
+// Notices posted to a target of the test's own, from whichever thread posts them.
+struct TNoticeLog {
+    TNoticeLog() {
+        Handle = RegisterNoticeTarget([this](int32_t Msg, int32_t Param) {
+            std::lock_guard l(Lock);
+            Got.emplace_back(Msg, Param);
+        });
+    }
+    ~TNoticeLog() { UnregisterNoticeTarget(Handle); }
+    std::vector<std::pair<int32_t, int32_t>> Take() {
+        std::lock_guard l(Lock);
+        return Got;
+    }
+    // Waits (at most ten seconds) for a notice of Msg.
+    bool WaitFor(int32_t Msg) {
+        for (int i = 0; i < 1000; ++i) {
+            for (const auto& [m, p] : Take())
+                if (m == Msg)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    uintptr_t Handle = 0;
+    std::mutex Lock;
+    std::vector<std::pair<int32_t, int32_t>> Got;
+};
+
+class PlaybackNotices : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RS_REQUIRE_TOOLS("ffmpeg");
+        file_ = dir_.File("clip.mkv");
+        ASSERT_EQ(MakeTestClip(file_, "mkv", "32x24", 8), 0);
+    }
+    TempDir dir_;
+    std::string file_;
+};
+
+TEST_F(PlaybackNotices, FramesAndTheEndArePostedWithTheObjectsNumber) {
+    TNoticeLog log;
+    TRSDirectShow ds;
+    ASSERT_NE(ds.ObjectNumber(), 0);
+    EXPECT_EQ(LiveVideoObject(ds.ObjectNumber()), &ds);
+    ds.FileInput = file_;
+    ds.EnableSampleGrabber = true;
+    ds.SetNotifyWindow(log.Handle, WM_VIEWDSHOWNEWFRAME, WM_VIEWDSHOWEVENT);
+    ASSERT_TRUE(ds.Connect());
+    ds.SetRate(4.0);
+    ASSERT_EQ(ds.Run(), TRSDSRunResult::rsdsSuccess);
+    ASSERT_TRUE(log.WaitFor(WM_VIEWDSHOWEVENT));
+    int32_t event = 0;
+    ASSERT_TRUE(ds.GetEventCode(event));
+    EXPECT_EQ(event, EC_COMPLETE);
+    ds.Stop();
+    const auto got = log.Take();
+    int frames = 0;
+    for (const auto& [m, p] : got) {
+        EXPECT_EQ(p, ds.ObjectNumber());
+        frames += m == WM_VIEWDSHOWNEWFRAME;
+    }
+    EXPECT_GE(frames, 1);
+    EXPECT_LE(frames, 8) << "one notice a frame at most";
+    EXPECT_EQ(got.back().first, WM_VIEWDSHOWEVENT);
+
+    // While the receiver does not accept frames, only the end is told.
+    TNoticeLog quiet;
+    ds.SetNotifyWindow(quiet.Handle, WM_VIEWDSHOWNEWFRAME, WM_VIEWDSHOWEVENT);
+    ds.SetAcceptNextFrame(false);
+    ds.SetPosition(0);
+    ds.Run();
+    ASSERT_TRUE(quiet.WaitFor(WM_VIEWDSHOWEVENT));
+    ds.Pause();
+    EXPECT_EQ(quiet.Take().size(), 1u);
+}
+
+TEST_F(PlaybackNotices, DestroyingAPlayingObjectEndsItsNotices) {
+    TNoticeLog log;
+    int32_t number = 0;
+    for (int i = 0; i < 20; ++i) {
+        TRSDirectShow ds;
+        number = ds.ObjectNumber();
+        ds.FileInput = file_;
+        ds.EnableSampleGrabber = true;
+        ds.SetNotifyWindow(log.Handle, WM_VIEWDSHOWNEWFRAME, WM_VIEWDSHOWEVENT);
+        ASSERT_TRUE(ds.Connect());
+        ds.Run();
+        if (i % 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(LiveVideoObject(number), nullptr) << "a destroyed object is no longer found";
+    const size_t count = log.Take().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(log.Take().size(), count) << "nothing posted after destruction";
+}
+
+TEST(ReaderWindowReceiver, PostsTheReadersNumberAndTheKind) {
+    TNoticeLog log;
+    TRSMediaFoundationSourceReader reader;
+    TRSMediaFoundationReaderWindowNotifyReceiver receiver(log.Handle, WM_VIEWMFNOTIFY);
+    receiver.ReceiveNotify(&reader, TRSMediaFountationNotifyType::rsmfnSTARTINGCAPTURE, 0, 0, 0, nullptr);
+    TObject other;
+    receiver.ReceiveNotify(&other, TRSMediaFountationNotifyType::rsmfnFRAME, 0, 0, 0, nullptr);
+    const auto got = log.Take();
+    ASSERT_EQ(got.size(), 1u) << "only a reader is named";
+    EXPECT_EQ(got[0].first, WM_VIEWMFNOTIFY);
+    EXPECT_EQ(got[0].second >> 8, reader.ObjectNumber());
+    EXPECT_EQ(got[0].second & 0xFF, static_cast<int32_t>(TRSMediaFountationNotifyType::rsmfnSTARTINGCAPTURE));
+    EXPECT_EQ(LiveVideoObject(reader.ObjectNumber()), &reader);
 }
 
 } // namespace rs::playback_test
