@@ -191,6 +191,8 @@ void TRSDirectShow::Reset() {
     fSampleGrabberTempBuffer = {};
     fGrabbedIndex = -1;
     fFrameWidth = fFrameHeight = 0;
+    fFrameCount = 0;
+    fRateNum = fRateDen = 0;
     fVideoFormats.clear();
     fVideoInputSources.clear();
 }
@@ -216,6 +218,9 @@ bool TRSDirectShow::Connect() {
     fFile = std::move(file);
     fFrameWidth = fFile->Width();
     fFrameHeight = fFile->Height();
+    fFrameCount = fFile->FrameCount();
+    fRateNum = fFile->RateNum();
+    fRateDen = fFile->RateDen();
     // A codec takes the grabber's place in the chain, as in the capture graph.
     fGrabber = EnableSampleGrabber && fCurVideoCodec < 0;
     fGrabberFormat = SampleGrabberCapturePixelFormat;
@@ -233,7 +238,7 @@ bool TRSDirectShow::Connected() const {
 }
 
 int64_t TRSDirectShow::FrameTime(int64_t Index) const {
-    const int64_t num = fFile ? fFile->RateNum() : 0, den = fFile ? fFile->RateDen() : 0;
+    const int64_t num = fRateNum, den = fRateDen;
     if (num <= 0 || den <= 0)
         return 0;
     const long double t = static_cast<long double>(Index) * den * kUnitsPerSecond / num;
@@ -241,10 +246,10 @@ int64_t TRSDirectShow::FrameTime(int64_t Index) const {
 }
 
 int64_t TRSDirectShow::FrameAt(int64_t Time) const {
-    const int64_t count = fFile ? fFile->FrameCount() : 0;
+    const int64_t count = fFrameCount;
     if (count <= 0 || FrameTime(1) <= 0 || Time <= 0)
         return 0;
-    const int64_t num = fFile->RateNum(), den = fFile->RateDen();
+    const int64_t num = fRateNum, den = fRateDen;
     int64_t n = static_cast<int64_t>(static_cast<long double>(Time) * num /
                                      (static_cast<long double>(den) * kUnitsPerSecond));
     // The estimate is corrected against the rounded frame times it must agree with.
@@ -256,7 +261,7 @@ int64_t TRSDirectShow::FrameAt(int64_t Time) const {
 }
 
 int64_t TRSDirectShow::MediaDuration() const {
-    return fFile ? FrameTime(fFile->FrameCount()) : 0;
+    return FrameTime(fFrameCount);
 }
 
 int64_t TRSDirectShow::MediaTime() const {
@@ -332,7 +337,7 @@ int64_t TRSDirectShow::ToFormat(int64_t Time, TRSTimeFormat Format) const {
     if (Format == TRSTimeFormat::tfTime)
         return Time;
     if (Format == TRSTimeFormat::tfFrame)
-        return Time >= MediaDuration() && fFile ? fFile->FrameCount() : FrameAt(Time);
+        return Time >= MediaDuration() ? fFrameCount : FrameAt(Time);
     return 0;
 }
 
@@ -342,7 +347,7 @@ int64_t TRSDirectShow::FromFormat(int64_t Value, TRSTimeFormat Format) const {
     if (Format == TRSTimeFormat::tfTime)
         return Value;
     if (Format == TRSTimeFormat::tfFrame)
-        return FrameTime(std::clamp<int64_t>(Value, 0, fFile ? fFile->FrameCount() : 0));
+        return FrameTime(std::clamp<int64_t>(Value, 0, fFrameCount));
     return 0;
 }
 
@@ -382,7 +387,7 @@ bool TRSDirectShow::Step(int32_t Frames) {
     if (!fFile || Frames <= 0 || FrameTime(1) <= 0)
         return false;
     StopNotices();
-    const int64_t target = std::min(FrameAt(MediaTime()) + Frames, fFile->FrameCount() - 1);
+    const int64_t target = std::min(FrameAt(MediaTime()) + Frames, fFrameCount - 1);
     fBasePos = FrameTime(target);
     fState = TRSDirectShowState::gsPaused;
     return true;
@@ -554,7 +559,9 @@ void TRSDirectShow::StartNotices() {
         std::lock_guard l(fNoticeLock);
         fNoticeStop = false;
     }
-    fNoticeThread = std::thread([this] { NoticeLoop(); });
+    // What is told is fixed for the run: settings changed meanwhile count from the next start.
+    const bool frames = fNewFrameMessage != 0 && (fGrabber || RenderVideo);
+    fNoticeThread = std::thread([this, frames] { NoticeLoop(frames); });
 }
 
 void TRSDirectShow::StopNotices() {
@@ -568,17 +575,16 @@ void TRSDirectShow::StopNotices() {
     fNoticeThread.join();
 }
 
-void TRSDirectShow::NoticeLoop() {
+void TRSDirectShow::NoticeLoop(bool Frames) {
     // Runs only between StartNotices and StopNotices, while the playing state it reads is not
     // changed (every change stops this thread first).
-    const bool frames = fNewFrameMessage != 0 && (fGrabber || RenderVideo);
     const int64_t duration = MediaDuration();
     int64_t told = -1;
     bool endTold = false;
     std::unique_lock l(fNoticeLock);
     while (!fNoticeStop) {
         const int64_t t = MediaTime(), index = FrameAt(t);
-        if (frames && index != told && AcceptNextFrame()) {
+        if (Frames && index != told && AcceptNextFrame()) {
             PostNoticeTo(fNotifyWindow, fNewFrameMessage, fObjectNumber);
             told = index;
         }
@@ -590,7 +596,7 @@ void TRSDirectShow::NoticeLoop() {
         // Until the next frame is due (a frame not taken is asked for again soon).
         int64_t ticks =
             endTold ? kUnitsPerSecond : static_cast<int64_t>((FrameTime(index + 1) - t) / fRate) + 1;
-        if (frames && index != told)
+        if (Frames && index != told)
             ticks = std::min<int64_t>(ticks, kUnitsPerSecond / 100);
         ticks = std::clamp<int64_t>(ticks, kUnitsPerSecond / 1000, kUnitsPerSecond);
         fNoticeWake.wait_for(l, std::chrono::nanoseconds(ticks * 100), [this] { return fNoticeStop; });

@@ -219,7 +219,7 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     void Reset();
     void StartNotices();
     void StopNotices();
-    void NoticeLoop();
+    void NoticeLoop(bool Frames);
     int64_t FrameTime(int64_t Index) const;
     int64_t FrameAt(int64_t Time) const;
     int64_t MediaTime() const;
@@ -258,6 +258,17 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     std::thread fNoticeThread;
     int64_t fGrabbedIndex = -1;
     int32_t fFrameWidth = 0, fFrameHeight = 0;
+    // The stream's frame count and rate, read once at Connect (the notice thread reads them).
+    int64_t fFrameCount = 0;
+    int32_t fRateNum = 0, fRateDen = 0;
 };
+
+// The I/O component's video objects (its MediaFoundationSourceReader and DShowParams):
+// with a notice handle, a source reader that posts its notifications there as message 8054,
+// and a player that posts frames and graph events as 8044 and 8045.
+std::unique_ptr<TObject> MakeSourceReaderFor(uintptr_t NoticeHandle);
+std::unique_ptr<TObject> MakeDirectShowFor(uintptr_t NoticeHandle);
+// Installs both makers in the I/O component (once at start-up).
+void RegisterVideoObjects();
 
 } // namespace rs

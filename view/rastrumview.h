@@ -130,6 +130,7 @@ class TRastrumView : public TRSView,
     void FireImageLoaded(TObject* Sender) override;
     // The video messages; false for any other notice.
     bool VideoNotice(int32_t Msg, int32_t Param);
+    uintptr_t ViewNoticeHandle() const override { return NoticeHandle(); }
 
     // --- components ---
     // The I/O component, made on first use and attached to the view.

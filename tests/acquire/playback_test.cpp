@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "clip_tools.h"
+#include "rastrumio.h"
 #include "required_tool.h"
 #include "rsds.h"
 #include "rsmmf.h"
@@ -389,6 +390,50 @@ TEST(ReaderWindowReceiver, PostsTheReadersNumberAndTheKind) {
     EXPECT_EQ(got[0].second >> 8, reader.ObjectNumber());
     EXPECT_EQ(got[0].second & 0xFF, static_cast<int32_t>(TRSMediaFountationNotifyType::rsmfnSTARTINGCAPTURE));
     EXPECT_EQ(LiveVideoObject(reader.ObjectNumber()), &reader);
+}
+
+} // namespace rs::playback_test
+
+namespace rs::playback_test {
+
+TEST(VideoObjects, TheIOComponentMakesItsReaderAndPlayerOnce) {
+    {
+        TRastrumIO io;
+        EXPECT_THROW(io.MediaFoundationSourceReader(), ERSException) << "no maker installed yet";
+    }
+    RegisterVideoObjects();
+    TRastrumIO io;
+    TObject* reader = io.MediaFoundationSourceReader();
+    ASSERT_TRUE(dynamic_cast<TRSMediaFoundationSourceReader*>(reader));
+    EXPECT_EQ(io.MediaFoundationSourceReader(), reader);
+    auto* ds = dynamic_cast<TRSDirectShow*>(io.DShowParams());
+    ASSERT_TRUE(ds);
+    EXPECT_EQ(io.DShowParams(), ds);
+    EXPECT_EQ(ds->NotifyWindow(), 0u) << "no view attached";
+    SetVideoObjectFactories({}, {});
+}
+
+TEST_F(PlaybackNotices, ObjectsMadeForAViewTellIt) {
+    TNoticeLog log;
+    auto ds = MakeDirectShowFor(log.Handle);
+    EXPECT_EQ(dynamic_cast<TRSDirectShow&>(*ds).NotifyWindow(), log.Handle);
+
+    auto made = MakeSourceReaderFor(log.Handle);
+    auto& reader = dynamic_cast<TRSMediaFoundationSourceReader&>(*made);
+    ASSERT_TRUE(reader.SetFileInput(file_));
+    ASSERT_TRUE(reader.SelectMediaType(0, 0));
+    int64_t now = 0;
+    reader.Clock = [&now] { return now; };
+    reader.Wait = [&now](int64_t t) { now += t; };
+    ASSERT_TRUE(reader.StartCapture());
+    ASSERT_TRUE(log.WaitFor(WM_VIEWMFNOTIFY));
+    made.reset(); // destroyed while capturing: the thread ends before the receiver goes
+    const auto got = log.Take();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].first, WM_VIEWMFNOTIFY);
+    const size_t count = got.size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(log.Take().size(), count);
 }
 
 } // namespace rs::playback_test
