@@ -20,6 +20,7 @@
 
 #include "rsdictionary.h"
 #include "rsxbitmaps.h"
+#include "videonotify.h"
 
 namespace rs {
 
@@ -168,6 +169,9 @@ struct TRSMFReceivedSample {
 // ---------------------------------------------------------------------------
 // Source reader
 
+// The steady clock in 100-ns units: the default clock of the reader's and the player's pacing.
+int64_t SteadyClockTicks();
+
 inline constexpr uint32_t MF_SOURCE_READER_ANY_STREAM = 0xFFFFFFFE;
 inline constexpr uint32_t MF_SOURCE_READERF_ERROR = 1;
 inline constexpr uint32_t MF_SOURCE_READERF_ENDOFSTREAM = 2;
@@ -243,6 +247,9 @@ class TRSMediaFoundationSourceReader : public TObject {
     std::function<int64_t()> Clock;
     std::function<void(int64_t Ticks)> Wait;
 
+    // The number a view's notice names this reader by (videonotify.h).
+    int32_t ObjectNumber() const { return m_objectNumber; }
+
   private:
     void Release();
     int64_t FrameTime(int64_t Index) const;
@@ -267,6 +274,21 @@ class TRSMediaFoundationSourceReader : public TObject {
     int32_t m_samplesBufferSize = 1;
     bool m_discardAudioSamples = true;
     std::thread m_thread;
+    int32_t m_objectNumber = 0;
+};
+
+// A receiver that posts each notification to a notice target (a view's NoticeHandle) as
+// Message, with the reader's number and the kind (PackReaderNotice); the view finds the reader
+// on the main thread, or nothing once it is destroyed.
+class TRSMediaFoundationReaderWindowNotifyReceiver : public IRSMediaFoundationReaderNotifyReceiver {
+  public:
+    TRSMediaFoundationReaderWindowNotifyReceiver(uintptr_t Handle, int32_t Message);
+    void ReceiveNotify(TObject* Sender, TRSMediaFountationNotifyType NotifyType, uint32_t StreamIndex,
+                       uint32_t StreamFlags, int64_t Timestamp, const TRSMFReceivedSample* Sample) override;
+
+  private:
+    uintptr_t m_handle;
+    int32_t m_message;
 };
 
 } // namespace rs

@@ -9,18 +9,36 @@
 
 namespace rs {
 
+int64_t SteadyClockTicks() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+               .count() /
+           100;
+}
+
 TRSMediaFoundationSourceReader::TRSMediaFoundationSourceReader() {
-    Clock = [] {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-                   .count() /
-               100;
-    };
+    Clock = SteadyClockTicks;
+    m_objectNumber = RegisterVideoObject(this);
 }
 
 TRSMediaFoundationSourceReader::~TRSMediaFoundationSourceReader() {
     PauseCapture();
     Flush();
+    UnregisterVideoObject(m_objectNumber);
+}
+
+TRSMediaFoundationReaderWindowNotifyReceiver::TRSMediaFoundationReaderWindowNotifyReceiver(uintptr_t Handle,
+                                                                                           int32_t Message)
+    : m_handle(Handle), m_message(Message) {}
+
+void TRSMediaFoundationReaderWindowNotifyReceiver::ReceiveNotify(TObject* Sender,
+                                                                 TRSMediaFountationNotifyType NotifyType,
+                                                                 uint32_t, uint32_t, int64_t,
+                                                                 const TRSMFReceivedSample*) {
+    const auto* reader = dynamic_cast<const TRSMediaFoundationSourceReader*>(Sender);
+    if (reader && reader->ObjectNumber() != 0)
+        PostNoticeTo(m_handle, m_message,
+                     PackReaderNotice(reader->ObjectNumber(), static_cast<uint8_t>(NotifyType)));
 }
 
 void TRSMediaFoundationSourceReader::Release() {

@@ -153,6 +153,8 @@ class IRSView {
     // --- progress ---
     // What the component working on the view is doing (rstUnknown when it finished).
     virtual void SetProgressTask(TRSTask Task) { (void)Task; }
+    // The view's notice target for video objects (videonotify.h); 0 when it has none.
+    virtual uintptr_t ViewNoticeHandle() const { return 0; }
 
   protected:
     ~IRSView() = default;

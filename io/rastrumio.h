@@ -353,6 +353,15 @@ using TAVICompressorDialog =
 // Installs the dialog and returns the previous one (empty: none).
 TAVICompressorDialog SetAVICompressorDialog(TAVICompressorDialog Dialog);
 
+// The video objects of the component, made by a floor above this one (the acquisition
+// library installs them at start-up): NoticeHandle is the attached view's notice target, 0
+// without a view. Empty: none installed.
+using TVideoObjectFactory = std::function<std::unique_ptr<TObject>(uintptr_t NoticeHandle)>;
+// Installs the makers of the source reader and of the player and returns the previous ones.
+void SetVideoObjectFactories(TVideoObjectFactory SourceReader, TVideoObjectFactory DirectShow,
+                             TVideoObjectFactory* PreviousSourceReader = nullptr,
+                             TVideoObjectFactory* PreviousDirectShow = nullptr);
+
 // Internals of the component's load and save steps (rastrumio_formats.cpp).
 namespace iodetail {
 struct TFormatSpec; // the particulars of a built-in format
@@ -782,8 +791,12 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     bool IsOpenMediaFile() const;
     bool LoadFromMediaFile(int32_t FrameIndex);
     void CloseMediaFile();
-    // The system's media source reader: raises "Unsupported operation" on this platform.
-    void* MediaFoundationSourceReader();
+    // The component's source reader and player, made on first use by the installed makers
+    // (with an attached view they tell it: reader notifications as message 8054, frames and
+    // graph events as 8044 and 8045) and owned by the component; the same object later.
+    // Raise "Unsupported operation" when no maker is installed.
+    TObject* MediaFoundationSourceReader();
+    TObject* DShowParams();
 
     // ---- Worker threads (rastrumio_async.cpp) ----
     bool AsyncMode() const { return fAsyncMode; }

@@ -35,6 +35,8 @@ struct TVideoFiles {
     // Writing: the frames go to the safe save of the target, or, with a sound track, to a
     // nameless temporary file that CloseAVIFile merges with the sound into the target.
     std::unique_ptr<TAviWriter> Writer;
+    // The source reader and the player, made on first use.
+    std::unique_ptr<TObject> SourceReader, DirectShow;
     TSafeSaveFile Save;
     int TempHandle = -1;
     std::string WavFilename;
@@ -451,8 +453,49 @@ void TRastrumIO::CloseMediaFile() {
         fVideo->Media.reset();
 }
 
-void* TRastrumIO::MediaFoundationSourceReader() {
-    throw ERSException(SUnsupportedOperation());
+namespace {
+TVideoObjectFactory& SourceReaderFactory() {
+    static TVideoObjectFactory f;
+    return f;
+}
+TVideoObjectFactory& DirectShowFactory() {
+    static TVideoObjectFactory f;
+    return f;
+}
+
+TObject* MakeVideoObject(std::unique_ptr<TObject>& Slot, const TVideoObjectFactory& Factory, IRSView* View) {
+    if (Slot)
+        return Slot.get();
+    if (!Factory)
+        throw ERSException(SUnsupportedOperation());
+    Slot = Factory(View ? View->ViewNoticeHandle() : 0);
+    if (!Slot)
+        throw ERSException(SUnsupportedOperation());
+    return Slot.get();
+}
+} // namespace
+
+void SetVideoObjectFactories(TVideoObjectFactory SourceReader, TVideoObjectFactory DirectShow,
+                             TVideoObjectFactory* PreviousSourceReader,
+                             TVideoObjectFactory* PreviousDirectShow) {
+    if (PreviousSourceReader)
+        *PreviousSourceReader = SourceReaderFactory();
+    if (PreviousDirectShow)
+        *PreviousDirectShow = DirectShowFactory();
+    SourceReaderFactory() = std::move(SourceReader);
+    DirectShowFactory() = std::move(DirectShow);
+}
+
+TObject* TRastrumIO::MediaFoundationSourceReader() {
+    if (!fVideo)
+        fVideo.reset(new iodetail::TVideoFiles);
+    return MakeVideoObject(fVideo->SourceReader, SourceReaderFactory(), fRastrumView);
+}
+
+TObject* TRastrumIO::DShowParams() {
+    if (!fVideo)
+        fVideo.reset(new iodetail::TVideoFiles);
+    return MakeVideoObject(fVideo->DirectShow, DirectShowFactory(), fRastrumView);
 }
 
 } // namespace rs

@@ -22,6 +22,7 @@
 #include "cursors_p.h"
 #include "graphics.h"
 #include "qtapp.h"
+#include "videonotify.h"
 
 namespace rs {
 
@@ -313,9 +314,12 @@ void InstallPenAndGestureInput(TCustomViewControl& Control);
 TCustomViewControl::TCustomViewControl(TComponent* AOwner)
     : TWinControl(AOwner, std::make_unique<TWidgetImpl>((NewViewWidget(), new TViewWidget(this)))) {
     InstallPenAndGestureInput(*this);
+    fNoticeHandle = RegisterNoticeTarget([this](int32_t Msg, int32_t Param) { PostNotice(Msg, Param); });
 }
 
-TCustomViewControl::~TCustomViewControl() = default;
+TCustomViewControl::~TCustomViewControl() {
+    UnregisterNoticeTarget(fNoticeHandle);
+}
 
 int32_t TCustomViewControl::ClientAreaWidth() const {
     return W(*this) ? W(*this)->ClientRect().width() : 0;

@@ -105,6 +105,9 @@ class TCustomViewControl : public TWinControl {
     // From any thread: Msg and Param reach NoticeMessage on the main thread. A notice for a
     // control destroyed meanwhile is dropped.
     void PostNotice(int32_t Msg, int32_t Param);
+    // The control as a notice target other objects keep in place of a window handle
+    // (PostNoticeTo in videonotify.h), valid until the control is destroyed.
+    uintptr_t NoticeHandle() const { return fNoticeHandle; }
 
     // Window timers on the main thread's event loop: timer Id fires TimerMessage(Id) every
     // Interval milliseconds until it is killed (setting an existing Id again restarts it
@@ -175,6 +178,7 @@ class TCustomViewControl : public TWinControl {
     virtual void ShownChanged(bool Shown) { (void)Shown; }
 
   private:
+    uintptr_t fNoticeHandle = 0;
     bool fBorderSingle = true;
     int32_t fControlCursor = 0;
     std::vector<TGestureConfig> fGestureConfig;

@@ -200,7 +200,8 @@ void TRastrumView::NoticeMessage(int32_t Msg, int32_t Param) {
         fProgressTask = TRSTask::rstUnknown;
         break;
     default:
-        TextEditorNotice(Msg);
+        if (!VideoNotice(Msg, Param))
+            TextEditorNotice(Msg);
         break;
     }
 }

@@ -135,6 +135,9 @@ class TRastrumView : public TRSView,
     void SetModified(bool Value) override;
     bool Modified() const;
     void FireImageLoaded(TObject* Sender) override;
+    // The video messages; false for any other notice.
+    bool VideoNotice(int32_t Msg, int32_t Param);
+    uintptr_t ViewNoticeHandle() const override { return NoticeHandle(); }
 
     // --- components ---
     // The I/O component, made on first use and attached to the view.
@@ -755,6 +758,14 @@ class TRastrumView : public TRSView,
     std::function<void(TObject* Sender, TRSBitmap& Dest, int32_t LayerIndex)> OnDrawLayer;
     std::function<void(TObject* Sender, int32_t Percent)> OnProgress;
     std::function<void(TObject* Sender)> OnFinishWork;
+    // Video messages (videonotify.h): a new frame of the graph that tells this view (its
+    // frame to be taken, e.g. by GetSample), a graph event (without a handler the view takes
+    // the event itself and marks the end of the stream), and a source reader's notification.
+    TNotifyEvent OnDShowNewFrame;
+    TNotifyEvent OnDShowEvent;
+    std::function<void(TObject* Sender, TObject* MediaFoundationObject,
+                       TRSMediaFountationNotifyType NotifyType)>
+        OnMediaFoundationNotify;
     // The processing component's undo events (its Sender): it reads them here each time it
     // fires them, so a handler set before or after the component was made reaches it.
     TRSSaveUndoEvent OnSaveUndo;

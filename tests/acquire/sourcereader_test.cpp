@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "clip_tools.h"
 #include "required_tool.h"
 #include "rsmmf.h"
 #include "temp_dir.h"
@@ -19,27 +20,12 @@ using namespace rs::test;
 
 constexpr int W = 64, H = 48, N = 12;
 
-// The bitmap's rows (blue first) as red-first bytes, to set beside ffmpeg's.
-std::vector<uint8_t> RGBOf(TRSBitmap& B) {
-    std::vector<uint8_t> out;
-    for (int y = 0; y < B.Height(); ++y) {
-        const auto* row = static_cast<const uint8_t*>(B.GetScanLine(y));
-        for (int x = 0; x < B.Width(); ++x)
-            out.insert(out.end(), {row[x * 3 + 2], row[x * 3 + 1], row[x * 3]});
-    }
-    return out;
-}
-
 class SourceReader : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
         RS_REQUIRE_TOOLS("ffmpeg");
-        const std::string kind = GetParam();
-        file_ = dir_.File("clip." + kind);
-        const char* codec = kind == "mp4" ? "mpeg4" : kind == "mkv" ? "ffv1" : "mjpeg";
-        ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25",
-                           "-frames:v", std::to_string(N), "-c:v", codec, "-pix_fmt", "yuv420p", file_}),
-                  0);
+        file_ = dir_.File(std::string("clip.") + GetParam());
+        ASSERT_EQ(MakeTestClip(file_, GetParam(), "64x48", N), 0);
     }
     TempDir dir_;
     std::string file_;
@@ -74,7 +60,7 @@ TEST_P(SourceReader, SamplesInOrderEqualFfmpegFrames) {
         EXPECT_EQ(s->StreamType, "Video");
         ASSERT_TRUE(s->DecodeSample(&b));
         if (n == 0 || n == 7 || n == N - 1) {
-            EXPECT_EQ(RGBOf(b), FfmpegFrameRGB(dir_, file_, n));
+            EXPECT_EQ(BitmapRGB(b), FfmpegFrameRGB(dir_, file_, n));
         }
     }
     for (int i = 0; i < 2; ++i) {
@@ -89,7 +75,7 @@ TEST_P(SourceReader, SamplesInOrderEqualFfmpegFrames) {
     auto s = r.GetNextSample();
     EXPECT_EQ(s->TimeStamp, 5 * 400000);
     ASSERT_TRUE(s->DecodeSample(&b));
-    EXPECT_EQ(RGBOf(b), FfmpegFrameRGB(dir_, file_, 5));
+    EXPECT_EQ(BitmapRGB(b), FfmpegFrameRGB(dir_, file_, 5));
     r.SetPosition(-1);
     EXPECT_EQ(r.GetNextSample()->TimeStamp, 0);
 }

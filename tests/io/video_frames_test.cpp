@@ -268,7 +268,8 @@ TEST(VideoFrames, WritingErrors) {
             EXPECT_STREQ(e.what(), r.Message);
         }
     }
-    EXPECT_THROW(io.MediaFoundationSourceReader(), ERSException);
+    EXPECT_THROW(io.MediaFoundationSourceReader(), ERSException) << "no maker installed";
+    EXPECT_THROW(io.DShowParams(), ERSException);
     for (const char* codec : {"H264", "ABCD"}) {
         EXPECT_EQ(io.CreateAVIFile(out, 25, codec), TRSCreateAVIFileResult::rsaviNOCOMPRESSOR) << codec;
         EXPECT_TRUE(io.Aborting());

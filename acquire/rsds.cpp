@@ -1,0 +1,614 @@
+// Playback of media files against a clock, and the frame grabber over the platform's video
+// reader.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "mediafile.h"
+#include "rsds.h"
+#include "rsmmf.h"
+
+namespace rs {
+
+namespace {
+
+constexpr int64_t kUnitsPerSecond = 10000000;
+
+struct TTVStandardRow {
+    const char* Name;
+    uint32_t Bit;
+};
+constexpr std::array<TTVStandardRow, 20> kTVStandards{{
+    {"None", 0},           {"NTSC_M", 0x1},      {"NTSC_M_J", 0x2},     {"NTSC_433", 0x4},
+    {"PAL_B", 0x10},       {"PAL_D", 0x20},      {"PAL_H", 0x80},       {"PAL_I", 0x100},
+    {"PAL_M", 0x200},      {"PAL_N", 0x400},     {"PAL_60", 0x800},     {"SECAM_B", 0x1000},
+    {"SECAM_D", 0x2000},   {"SECAM_G", 0x4000},  {"SECAM_H", 0x8000},   {"SECAM_K", 0x10000},
+    {"SECAM_K1", 0x20000}, {"SECAM_L", 0x40000}, {"SECAM_L1", 0x80000}, {"PAL_N_COMBO", 0x100000},
+}};
+
+struct TVideoFormatRow {
+    const char* Name;
+    int32_t Bits;
+};
+constexpr std::array<TVideoFormatRow, 36> kVideoFormats{{
+    {"CLPL", 12},     {"YUYV", 16},     {"IYUV", 12},   {"YVU9", 9},    {"Y411", 12},  {"Y41P", 12},
+    {"YUY2", 16},     {"YVYU", 16},     {"UYVY", 16},   {"Y211", 8},    {"YV12", 12},  {"CLJR", 8},
+    {"IF09", 9},      {"CPLA", 0},      {"MJPG", 0},    {"TVMJ", 0},    {"WAKE", 0},   {"CFCC", 0},
+    {"IJPG", 0},      {"Plum", 0},      {"DVCS", 0},    {"DVSD", 0},    {"MDVF", 0},   {"RGB1", 1},
+    {"RGB4", 4},      {"RGB8", 8},      {"RGB565", 16}, {"RGB555", 16}, {"RGB24", 24}, {"RGB32", 32},
+    {"ARGB1555", 16}, {"ARGB4444", 16}, {"ARGB32", 32}, {"AYUV", 16},   {"AI44", 0},   {"IA44", 0},
+}};
+
+} // namespace
+
+std::string TVStandardName(TRSTVStandard Standard) {
+    return kTVStandards[static_cast<size_t>(Standard)].Name;
+}
+
+uint32_t TVStandardBit(TRSTVStandard Standard) {
+    return kTVStandards[static_cast<size_t>(Standard)].Bit;
+}
+
+std::string TVStandardNames(uint32_t Bits) {
+    std::string out;
+    for (const auto& row : kTVStandards)
+        if (row.Bit != 0 && (Bits & row.Bit) != 0)
+            out.append(row.Name).push_back(' ');
+    if (!out.empty())
+        out.pop_back();
+    return out;
+}
+
+int32_t VideoFormatCount() {
+    return static_cast<int32_t>(kVideoFormats.size());
+}
+
+std::string VideoFormatName(int32_t Index) {
+    return Index >= 0 && Index < VideoFormatCount() ? kVideoFormats[static_cast<size_t>(Index)].Name : "";
+}
+
+int32_t VideoFormatIndex(std::string_view Name) {
+    for (size_t i = 0; i < kVideoFormats.size(); ++i)
+        if (Name == kVideoFormats[i].Name)
+            return static_cast<int32_t>(i);
+    return 0;
+}
+
+int32_t VideoFormatBitsPerPixel(std::string_view Name) {
+    return kVideoFormats[static_cast<size_t>(VideoFormatIndex(Name))].Bits;
+}
+
+// ---------------------------------------------------------------------------
+
+TRSDirectShow::TRSDirectShow() {
+    Clock = SteadyClockTicks;
+    Wait = [](int64_t Ticks) { std::this_thread::sleep_for(std::chrono::nanoseconds(Ticks * 100)); };
+    fObjectNumber = RegisterVideoObject(this);
+}
+
+TRSDirectShow::~TRSDirectShow() {
+    // Mended: notices end (their thread joined) and the number is withdrawn before the object
+    // goes, so a notice still queued for a view finds nothing instead of a freed object.
+    Disconnect();
+    UnregisterVideoObject(fObjectNumber);
+}
+
+void TRSDirectShow::Refresh() {
+    Disconnect();
+    fAudioInputs.clear();
+    fVideoInputs.clear();
+    fVideoCodecs.clear();
+    fAudioCodecs.clear();
+    fListsRead = false;
+    fCurVideoInput = fCurAudioInput = fCurVideoCodec = fCurAudioCodec = -1;
+    FileInput.clear();
+    FileOutput.clear();
+    EnableSampleGrabber = RenderVideo = RenderAudio = false;
+    SetAcceptNextFrame(true);
+    ReferenceClock = TRSReferenceClock::rcDefault;
+    ClockErrorTolerance = -1;
+    CaptureMode = TRSDSCapturemode::rsdscCapture;
+    DVDInputPath.clear();
+    SampleGrabberCapturePixelFormat = "RGB32";
+    fNotifyWindow = 0;
+    fNewFrameMessage = fEventMessage = 0;
+    fEndOfStream = false;
+    fLastError.clear();
+}
+
+const std::vector<std::string>& TRSDirectShow::AudioInputs() {
+    return fAudioInputs;
+}
+
+const std::vector<std::string>& TRSDirectShow::VideoInputs() {
+    return fVideoInputs;
+}
+
+const std::vector<std::string>& TRSDirectShow::VideoCodecs() {
+    if (fVideoCodecs.empty() && !fListsRead) {
+        fListsRead = true;
+        fVideoCodecs = TAviWriter::Encoders();
+    }
+    return fVideoCodecs;
+}
+
+const std::vector<std::string>& TRSDirectShow::AudioCodecs() {
+    return fAudioCodecs;
+}
+
+void TRSDirectShow::SetVideoInput(int32_t Idx, int32_t, int32_t, int32_t, const std::string&, int32_t) {
+    if (Idx < 0)
+        fCurVideoInput = -1;
+    else if (Idx < static_cast<int32_t>(VideoInputs().size()))
+        fCurVideoInput = Idx;
+}
+
+void TRSDirectShow::SetAudioInput(int32_t Idx, int32_t) {
+    if (Idx < 0)
+        fCurAudioInput = -1;
+    else if (Idx < static_cast<int32_t>(AudioInputs().size()))
+        fCurAudioInput = Idx;
+}
+
+void TRSDirectShow::SetVideoCodec(int32_t Idx) {
+    if (Idx < 0)
+        fCurVideoCodec = -1;
+    else if (Idx < static_cast<int32_t>(VideoCodecs().size()))
+        fCurVideoCodec = Idx;
+}
+
+void TRSDirectShow::SetAudioCodec(int32_t Idx) {
+    if (Idx < 0)
+        fCurAudioCodec = -1;
+    else if (Idx < static_cast<int32_t>(AudioCodecs().size()))
+        fCurAudioCodec = Idx;
+}
+
+std::string TRSDirectShow::OutputContainer(const std::string& FileOutput) {
+    const size_t dot = FileOutput.find_last_of("./");
+    if (dot == std::string::npos || FileOutput[dot] != '.')
+        return {};
+    std::string ext = FileOutput.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return ext == ".avi" ? "avi" : ext == ".asf" ? "asf" : "";
+}
+
+void TRSDirectShow::Reset() {
+    StopNotices();
+    fFile.reset();
+    fGrabber = false;
+    fGrabberFormat.clear();
+    fState = TRSDirectShowState::gsStopped;
+    fTimeFormat = TRSTimeFormat::tfTime;
+    fRate = 1.0;
+    fBasePos = fRunStart = 0;
+    fCompleteTold = false;
+    fSampleGrabberTempBuffer = {};
+    fGrabbedIndex = -1;
+    fFrameWidth = fFrameHeight = 0;
+    fFrameCount = 0;
+    fRateNum = fRateDen = 0;
+    fVideoFormats.clear();
+    fVideoInputSources.clear();
+}
+
+bool TRSDirectShow::Connect() {
+    // Mended: building the graph reports whether there is anything to play, and why not.
+    Disconnect();
+    SetAcceptNextFrame(true);
+    fLastError.clear();
+    if (!DVDInputPath.empty()) {
+        fLastError = "DVD playback is not available";
+        return false;
+    }
+    if (FileInput.empty()) {
+        fLastError = fCurVideoInput >= 0 ? "The video input cannot be opened" : "No input selected";
+        return false;
+    }
+    auto file = std::make_unique<TMediaReader>();
+    if (!file->Open(FileInput)) {
+        fLastError = "Cannot open the media file: " + FileInput;
+        return false;
+    }
+    fFile = std::move(file);
+    fFrameWidth = fFile->Width();
+    fFrameHeight = fFile->Height();
+    fFrameCount = fFile->FrameCount();
+    fRateNum = fFile->RateNum();
+    fRateDen = fFile->RateDen();
+    // A codec takes the grabber's place in the chain, as in the capture graph.
+    fGrabber = EnableSampleGrabber && fCurVideoCodec < 0;
+    fGrabberFormat = SampleGrabberCapturePixelFormat;
+    return true;
+}
+
+void TRSDirectShow::Disconnect() {
+    if (fState != TRSDirectShowState::gsStopped)
+        Stop();
+    Reset();
+}
+
+bool TRSDirectShow::Connected() const {
+    return fFile != nullptr;
+}
+
+int64_t TRSDirectShow::FrameTime(int64_t Index) const {
+    const int64_t num = fRateNum, den = fRateDen;
+    if (num <= 0 || den <= 0)
+        return 0;
+    const long double t = static_cast<long double>(Index) * den * kUnitsPerSecond / num;
+    return static_cast<int64_t>(std::llround(t));
+}
+
+int64_t TRSDirectShow::FrameAt(int64_t Time) const {
+    const int64_t count = fFrameCount;
+    if (count <= 0 || FrameTime(1) <= 0 || Time <= 0)
+        return 0;
+    const int64_t num = fRateNum, den = fRateDen;
+    int64_t n = static_cast<int64_t>(static_cast<long double>(Time) * num /
+                                     (static_cast<long double>(den) * kUnitsPerSecond));
+    // The estimate is corrected against the rounded frame times it must agree with.
+    while (n > 0 && FrameTime(n) > Time)
+        --n;
+    while (FrameTime(n + 1) <= Time)
+        ++n;
+    return std::min(n, count - 1);
+}
+
+int64_t TRSDirectShow::MediaDuration() const {
+    return FrameTime(fFrameCount);
+}
+
+int64_t TRSDirectShow::MediaTime() const {
+    if (!fFile)
+        return 0;
+    int64_t t = fBasePos;
+    if (fState == TRSDirectShowState::gsRunning) {
+        const long double moved = static_cast<long double>(Clock() - fRunStart) * fRate;
+        t += static_cast<int64_t>(std::max<long double>(0, moved));
+    }
+    return std::clamp<int64_t>(t, 0, MediaDuration());
+}
+
+TRSDSRunResult TRSDirectShow::Run() {
+    fEndOfStream = false;
+    if (!fFile)
+        return TRSDSRunResult::rsdsError;
+    if (fState != TRSDirectShowState::gsRunning) {
+        fRunStart = Clock();
+        fState = TRSDirectShowState::gsRunning;
+        StartNotices();
+    }
+    return TRSDSRunResult::rsdsSuccess;
+}
+
+void TRSDirectShow::Stop() {
+    if (!fFile)
+        return;
+    StopNotices();
+    fBasePos = MediaTime();
+    fState = TRSDirectShowState::gsStopped;
+}
+
+void TRSDirectShow::Pause() {
+    if (!fFile)
+        return;
+    StopNotices();
+    fBasePos = MediaTime();
+    fState = TRSDirectShowState::gsPaused;
+}
+
+TRSDirectShowState TRSDirectShow::State() const {
+    return fFile ? fState : TRSDirectShowState::gsStopped;
+}
+
+double TRSDirectShow::Rate() const {
+    return fFile ? fRate : 0;
+}
+
+void TRSDirectShow::SetRate(double Value) {
+    if (!fFile || !(Value > 0) || !std::isfinite(Value))
+        return;
+    StopNotices();
+    fBasePos = MediaTime();
+    fRunStart = Clock();
+    fRate = Value;
+    if (fState == TRSDirectShowState::gsRunning)
+        StartNotices();
+}
+
+void TRSDirectShow::SetTimeFormat(TRSTimeFormat Value) {
+    if (fFile && (Value == TRSTimeFormat::tfFrame || Value == TRSTimeFormat::tfTime))
+        fTimeFormat = Value;
+}
+
+TRSTimeFormat TRSDirectShow::TimeFormat() const {
+    return fFile ? fTimeFormat : TRSTimeFormat::tfNone;
+}
+
+int64_t TRSDirectShow::ToFormat(int64_t Time, TRSTimeFormat Format) const {
+    if (Format == TRSTimeFormat::tfNone)
+        Format = fTimeFormat;
+    if (Format == TRSTimeFormat::tfTime)
+        return Time;
+    if (Format == TRSTimeFormat::tfFrame)
+        return Time >= MediaDuration() ? fFrameCount : FrameAt(Time);
+    return 0;
+}
+
+int64_t TRSDirectShow::FromFormat(int64_t Value, TRSTimeFormat Format) const {
+    if (Format == TRSTimeFormat::tfNone)
+        Format = fTimeFormat;
+    if (Format == TRSTimeFormat::tfTime)
+        return Value;
+    if (Format == TRSTimeFormat::tfFrame)
+        return FrameTime(std::clamp<int64_t>(Value, 0, fFrameCount));
+    return 0;
+}
+
+int64_t TRSDirectShow::Duration() const {
+    return fFile ? ToFormat(MediaDuration(), fTimeFormat) : 0;
+}
+
+int64_t TRSDirectShow::Position() const {
+    return fFile ? ToFormat(MediaTime(), fTimeFormat) : 0;
+}
+
+void TRSDirectShow::SetPosition(int64_t Value) {
+    if (!fFile)
+        return;
+    StopNotices();
+    fBasePos = std::clamp<int64_t>(FromFormat(Value, fTimeFormat), 0, MediaDuration());
+    fRunStart = Clock();
+    fCompleteTold = false;
+    if (fState == TRSDirectShowState::gsRunning)
+        StartNotices();
+}
+
+int64_t TRSDirectShow::ConvertTimeFormat(int64_t Source, TRSTimeFormat SourceFormat,
+                                         TRSTimeFormat TargetFormat) const {
+    if (!fFile)
+        return 0;
+    const auto offered = [this](TRSTimeFormat F) {
+        F = F == TRSTimeFormat::tfNone ? fTimeFormat : F;
+        return F == TRSTimeFormat::tfFrame || F == TRSTimeFormat::tfTime;
+    };
+    if (!offered(SourceFormat) || !offered(TargetFormat))
+        return 0;
+    return ToFormat(FromFormat(Source, SourceFormat), TargetFormat);
+}
+
+bool TRSDirectShow::Step(int32_t Frames) {
+    if (!fFile || Frames <= 0 || FrameTime(1) <= 0)
+        return false;
+    StopNotices();
+    const int64_t target = std::min(FrameAt(MediaTime()) + Frames, fFrameCount - 1);
+    fBasePos = FrameTime(target);
+    fState = TRSDirectShowState::gsPaused;
+    return true;
+}
+
+int64_t TRSDirectShow::GetAverageTimePerFrame() {
+    if (!fFile)
+        return 0;
+    if (const int64_t t = FrameTime(1); t > 0)
+        return t;
+    // Mended: the position is watched for about two seconds at most, not without end.
+    const TRSTimeFormat saved = fTimeFormat;
+    fTimeFormat = TRSTimeFormat::tfTime;
+    Run();
+    const int64_t deadline = Clock() + 2 * kUnitsPerSecond;
+    int64_t first = 0, result = 0;
+    while (Clock() < deadline) {
+        const int64_t p = Position();
+        if (first == 0)
+            first = p;
+        else if (p != first) {
+            result = p - first;
+            break;
+        }
+        Wait(kUnitsPerSecond / 100);
+    }
+    Pause();
+    fTimeFormat = saved;
+    return result;
+}
+
+const TRSVideoFormat& TRSDirectShow::GetVideoFormats(int32_t I) const {
+    if (I < 0 || I >= VideoFormatsCount())
+        throw std::out_of_range("List index out of bounds (" + std::to_string(I) + ")");
+    return fVideoFormats[static_cast<size_t>(I)];
+}
+
+void TRSDirectShow::SetCurrentVideoFormat(int32_t, int32_t, const std::string&) {
+    // A file's frame size is its own; only a capture device's stream can be configured.
+}
+
+void TRSDirectShow::GetCurrentVideoFormat(int32_t& Width, int32_t& Height, std::string&) const {
+    if (fFile && fGrabber) {
+        Width = fFrameWidth;
+        Height = fFrameHeight;
+    }
+}
+
+int32_t TRSDirectShow::GrabberBits() const {
+    return fGrabberFormat == "RGB24" ? 24 : fGrabberFormat == "RGB32" ? 32 : 0;
+}
+
+size_t TRSDirectShow::GrabberRowBytes(int32_t Bits) const {
+    // Bottom-up frame rows, 24-bit ones padded to a multiple of 4 bytes.
+    const size_t w = static_cast<size_t>(fFrameWidth);
+    return Bits == 32 ? w * 4 : (w * 3 + 3) & ~size_t{3};
+}
+
+bool TRSDirectShow::GrabFrame(int64_t Index) {
+    const int32_t bits = GrabberBits();
+    if (bits == 0)
+        return false;
+    if (Index == fGrabbedIndex)
+        return true;
+    fGrabbedIndex = -1;
+    const size_t row = GrabberRowBytes(bits), h = static_cast<size_t>(fFrameHeight);
+    std::vector<uint8_t> rgb;
+    TMediaFrame frame;
+    // The decoder writes blue-first rows bottom-up: straight into the frame buffer at 24 bits,
+    // into packed rows to widen at 32.
+    frame.Place = [&](int32_t W, int32_t H, uint8_t*& Rows, ptrdiff_t& Stride) {
+        if (W != fFrameWidth || H != fFrameHeight)
+            return false;
+        const size_t pitch = bits == 24 ? row : static_cast<size_t>(W) * 3;
+        uint8_t* base;
+        if (bits == 24) {
+            fSampleGrabberTempBuffer.resize(row * h);
+            base = fSampleGrabberTempBuffer.data();
+        } else {
+            rgb.resize(pitch * h);
+            base = rgb.data();
+        }
+        Rows = base + pitch * (h - 1);
+        Stride = -static_cast<ptrdiff_t>(pitch);
+        return true;
+    };
+    if (fFrameWidth <= 0 || fFrameHeight <= 0 || !fFile->ReadFrame(Index, frame))
+        return false;
+    if (bits == 32) {
+        fSampleGrabberTempBuffer.assign(row * h, 0xFF);
+        const size_t pixels = static_cast<size_t>(fFrameWidth) * h;
+        for (size_t i = 0; i < pixels; ++i)
+            std::memcpy(&fSampleGrabberTempBuffer[i * 4], &rgb[i * 3], 3);
+    }
+    fGrabbedIndex = Index;
+    return true;
+}
+
+bool TRSDirectShow::BufferToTRSBitmap(const void* Buffer, size_t Len, TRSBitmap* DestBitmap) {
+    if (!fFile || !fGrabber || !DestBitmap || fFrameWidth <= 0 || fFrameHeight <= 0)
+        return false;
+    const int32_t bits = GrabberBits();
+    const size_t row = GrabberRowBytes(bits == 0 ? 24 : bits),
+                 frameBytes = row * static_cast<size_t>(fFrameHeight);
+    const uint8_t* src = static_cast<const uint8_t*>(Buffer);
+    // Mended: a caller's buffer shorter than the frame is refused before anything changes.
+    if (src && bits != 0 && Len < frameBytes)
+        return false;
+    if (DestBitmap->Width() != fFrameWidth || DestBitmap->Height() != fFrameHeight ||
+        DestBitmap->PixelFormat() != TRSPixelFormat::rs24RGB)
+        if (!DestBitmap->Allocate(fFrameWidth, fFrameHeight, TRSPixelFormat::rs24RGB))
+            return false;
+    if (bits == 0)
+        return false;
+    if (!src) {
+        if (fGrabbedIndex < 0 || fSampleGrabberTempBuffer.size() != frameBytes)
+            return false;
+        src = fSampleGrabberTempBuffer.data();
+    }
+    const int32_t bpp = bits / 8;
+    for (int32_t y = 0; y < fFrameHeight; ++y) {
+        const uint8_t* s = src + static_cast<size_t>(y) * row;
+        auto* d = static_cast<uint8_t*>(DestBitmap->GetScanLine(fFrameHeight - 1 - y));
+        if (bpp == 3)
+            std::memcpy(d, s, static_cast<size_t>(fFrameWidth) * 3);
+        else
+            for (int32_t x = 0; x < fFrameWidth; ++x)
+                std::memcpy(d + x * 3, s + x * 4, 3);
+    }
+    return true;
+}
+
+bool TRSDirectShow::GetSample(TRSBitmap* DestBitmap, bool) {
+    if (!fFile || !DestBitmap || (!fGrabber && !RenderVideo))
+        return false;
+    const int64_t index = FrameAt(MediaTime());
+    if (fGrabber) {
+        if (GrabFrame(index))
+            return BufferToTRSBitmap(nullptr, 0, DestBitmap);
+        // A format the grabber cannot give still sizes the bitmap to the frame.
+        if (GrabberBits() == 0)
+            BufferToTRSBitmap(nullptr, 0, DestBitmap);
+        return false;
+    }
+    // The renderer's picture: the frame on show in 24 bits, as the view paints it.
+    const std::string saved = fGrabberFormat;
+    fGrabberFormat = "RGB24";
+    fGrabber = true;
+    const bool ok = GrabFrame(index) && BufferToTRSBitmap(nullptr, 0, DestBitmap);
+    fGrabber = false;
+    fGrabberFormat = saved;
+    fGrabbedIndex = -1;
+    return ok;
+}
+
+void TRSDirectShow::SetNotifyWindow(uintptr_t WindowHandle, int32_t NewFrameMessage, int32_t EventMessage) {
+    StopNotices();
+    fNotifyWindow = WindowHandle;
+    fNewFrameMessage = NewFrameMessage;
+    fEventMessage = EventMessage;
+    StartNotices();
+}
+
+void TRSDirectShow::StartNotices() {
+    StopNotices();
+    if (fNotifyWindow == 0 || !fFile || fState != TRSDirectShowState::gsRunning)
+        return;
+    {
+        std::lock_guard l(fNoticeLock);
+        fNoticeStop = false;
+    }
+    // What is told is fixed for the run: settings changed meanwhile count from the next start.
+    const bool frames = fNewFrameMessage != 0 && (fGrabber || RenderVideo);
+    fNoticeThread = std::thread([this, frames] { NoticeLoop(frames); });
+}
+
+void TRSDirectShow::StopNotices() {
+    if (!fNoticeThread.joinable())
+        return;
+    {
+        std::lock_guard l(fNoticeLock);
+        fNoticeStop = true;
+    }
+    fNoticeWake.notify_all();
+    fNoticeThread.join();
+}
+
+void TRSDirectShow::NoticeLoop(bool Frames) {
+    // Runs only between StartNotices and StopNotices, while the playing state it reads is not
+    // changed (every change stops this thread first).
+    const int64_t duration = MediaDuration();
+    int64_t told = -1;
+    bool endTold = false;
+    std::unique_lock l(fNoticeLock);
+    while (!fNoticeStop) {
+        const int64_t t = MediaTime(), index = FrameAt(t);
+        if (Frames && index != told && AcceptNextFrame()) {
+            PostNoticeTo(fNotifyWindow, fNewFrameMessage, fObjectNumber);
+            told = index;
+        }
+        if (t >= duration && !endTold) {
+            if (fEventMessage != 0)
+                PostNoticeTo(fNotifyWindow, fEventMessage, fObjectNumber);
+            endTold = true;
+        }
+        // Until the next frame is due (a frame not taken is asked for again soon).
+        int64_t ticks =
+            endTold ? kUnitsPerSecond : static_cast<int64_t>((FrameTime(index + 1) - t) / fRate) + 1;
+        if (Frames && index != told)
+            ticks = std::min<int64_t>(ticks, kUnitsPerSecond / 100);
+        ticks = std::clamp<int64_t>(ticks, kUnitsPerSecond / 1000, kUnitsPerSecond);
+        fNoticeWake.wait_for(l, std::chrono::nanoseconds(ticks * 100), [this] { return fNoticeStop; });
+    }
+}
+
+bool TRSDirectShow::GetEventCode(int32_t& Event) {
+    if (!fFile || fCompleteTold || fState != TRSDirectShowState::gsRunning || MediaTime() < MediaDuration())
+        return false;
+    fCompleteTold = true;
+    Event = EC_COMPLETE;
+    return true;
+}
+
+} // namespace rs

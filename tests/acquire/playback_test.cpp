@@ -1,0 +1,439 @@
+// Playback and the frame grabber over files made by ffmpeg at test time (MP4, Matroska, AVI):
+// run, pause, seek, step and rate against a clock the test moves, positions in frames and
+// 100-ns units, the frame on show equal to ffmpeg's, and the grabber's frame formats.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "clip_tools.h"
+#include "rastrumio.h"
+#include "required_tool.h"
+#include "rsds.h"
+#include "rsmmf.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+#include "video_tools.h"
+
+namespace rs::playback_test {
+
+using namespace rs::test;
+
+constexpr int W = 64, H = 48, N = 20;
+constexpr int64_t kFrame = 400000; // 25 fps in 100-ns units
+
+class Playback : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        RS_REQUIRE_TOOLS("ffmpeg");
+        file_ = dir_.File(std::string("clip.") + GetParam());
+        ASSERT_EQ(MakeTestClip(file_, GetParam(), "64x48", N), 0);
+        ds_.Clock = [this] { return now_; };
+        ds_.Wait = [this](int64_t t) { now_ += t; };
+        ds_.FileInput = file_;
+        ds_.EnableSampleGrabber = true;
+    }
+    TempDir dir_;
+    std::string file_;
+    int64_t now_ = 1000;
+    TRSDirectShow ds_;
+};
+
+TEST_P(Playback, RunPauseSeekStepAndRateFollowTheClock) {
+    ASSERT_TRUE(ds_.Connect()) << ds_.LastError();
+    EXPECT_TRUE(ds_.Connected());
+    EXPECT_EQ(ds_.State(), TRSDirectShowState::gsStopped);
+    EXPECT_EQ(ds_.TimeFormat(), TRSTimeFormat::tfTime);
+    EXPECT_EQ(ds_.Duration(), N * kFrame);
+    EXPECT_EQ(ds_.GetAverageTimePerFrame(), kFrame);
+
+    EXPECT_EQ(ds_.Run(), TRSDSRunResult::rsdsSuccess);
+    EXPECT_EQ(ds_.State(), TRSDirectShowState::gsRunning);
+    now_ += 3 * kFrame + 10;
+    EXPECT_EQ(ds_.Position(), 3 * kFrame + 10);
+    ds_.Pause();
+    now_ += 50 * kFrame;
+    EXPECT_EQ(ds_.State(), TRSDirectShowState::gsPaused);
+    EXPECT_EQ(ds_.Position(), 3 * kFrame + 10) << "a paused graph does not move";
+
+    ds_.SetTimeFormat(TRSTimeFormat::tfFrame);
+    EXPECT_EQ(ds_.TimeFormat(), TRSTimeFormat::tfFrame);
+    EXPECT_EQ(ds_.Duration(), N);
+    EXPECT_EQ(ds_.Position(), 3);
+    ds_.SetTimeFormat(TRSTimeFormat::tfByte);
+    EXPECT_EQ(ds_.TimeFormat(), TRSTimeFormat::tfFrame) << "a format the file does not offer";
+
+    ds_.SetPosition(7);
+    EXPECT_EQ(ds_.Position(), 7);
+    EXPECT_TRUE(ds_.Step(2));
+    EXPECT_EQ(ds_.Position(), 9);
+    EXPECT_EQ(ds_.State(), TRSDirectShowState::gsPaused);
+    EXPECT_TRUE(ds_.Step(100));
+    EXPECT_EQ(ds_.Position(), N - 1) << "a step stops at the last frame";
+    EXPECT_FALSE(ds_.Step(0));
+
+    ds_.SetPosition(0);
+    ds_.SetRate(2.0);
+    ds_.SetRate(0);
+    ds_.SetRate(-1);
+    EXPECT_EQ(ds_.Rate(), 2.0);
+    ds_.Run();
+    now_ += 2 * kFrame;
+    EXPECT_EQ(ds_.Position(), 4) << "twice as fast";
+    int32_t event = 0;
+    EXPECT_FALSE(ds_.GetEventCode(event));
+    now_ += N * kFrame;
+    EXPECT_EQ(ds_.Position(), N) << "the end holds";
+    ASSERT_TRUE(ds_.GetEventCode(event));
+    EXPECT_EQ(event, EC_COMPLETE);
+    EXPECT_FALSE(ds_.GetEventCode(event)) << "told once";
+    EXPECT_EQ(ds_.Run(), TRSDSRunResult::rsdsSuccess);
+    EXPECT_FALSE(ds_.EndOfStream());
+    ds_.Stop();
+    EXPECT_EQ(ds_.State(), TRSDirectShowState::gsStopped);
+
+    ds_.Disconnect();
+    EXPECT_FALSE(ds_.Connected());
+    EXPECT_EQ(ds_.Position(), 0);
+    EXPECT_EQ(ds_.Rate(), 0);
+    EXPECT_EQ(ds_.TimeFormat(), TRSTimeFormat::tfNone);
+    EXPECT_EQ(ds_.Run(), TRSDSRunResult::rsdsError);
+}
+
+TEST_P(Playback, FrameAfterASeekEqualsFfmpegsFrame) {
+    std::map<int, std::vector<uint8_t>> want;
+    for (int n : {0, 5, 6, 13, N - 1})
+        want[n] = FfmpegFrameRGB(dir_, file_, n);
+    for (const char* format : {"RGB32", "RGB24"}) {
+        SCOPED_TRACE(format);
+        ds_.SampleGrabberCapturePixelFormat = format;
+        ASSERT_TRUE(ds_.Connect()) << ds_.LastError();
+        ds_.SetTimeFormat(TRSTimeFormat::tfFrame);
+        TRSBitmap b;
+        for (int n : {0, 13, 5, N - 1}) {
+            SCOPED_TRACE(n);
+            ds_.SetPosition(n);
+            ASSERT_TRUE(ds_.GetSample(&b));
+            ASSERT_EQ(b.Width(), W);
+            ASSERT_EQ(b.Height(), H);
+            EXPECT_EQ(BitmapRGB(b), want[n]);
+        }
+        int32_t w = 0, h = 0;
+        std::string name = "kept";
+        ds_.GetCurrentVideoFormat(w, h, name);
+        EXPECT_EQ(w, W);
+        EXPECT_EQ(h, H);
+        EXPECT_EQ(name, "kept");
+    }
+    // The renderer's picture without a grabber is the same frame.
+    ds_.EnableSampleGrabber = false;
+    ds_.RenderVideo = true;
+    ASSERT_TRUE(ds_.Connect());
+    ds_.SetPosition(6 * kFrame);
+    TRSBitmap b;
+    ASSERT_TRUE(ds_.GetSample(&b));
+    EXPECT_EQ(BitmapRGB(b), want[6]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, Playback, ::testing::Values("mp4", "mkv", "avi"));
+
+TEST(PlaybackFile, TimeFormatConversions) {
+    RS_REQUIRE_TOOLS("ffmpeg");
+    TempDir dir;
+    const std::string file = dir.File("c.mkv");
+    // 30000/1001: frame times are rounded, and conversions back must land on the same frame.
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                       "testsrc=size=32x24:rate=30000/1001", "-frames:v", "40", "-c:v", "ffv1", file}),
+              0);
+    TRSDirectShow ds;
+    EXPECT_EQ(ds.ConvertTimeFormat(5, TRSTimeFormat::tfFrame, TRSTimeFormat::tfTime), 0) << "no graph";
+    ds.FileInput = file;
+    ASSERT_TRUE(ds.Connect());
+    struct Case {
+        int64_t Source;
+        TRSTimeFormat From, To;
+        int64_t Want;
+    };
+    for (const Case& c : {
+             Case{1, TRSTimeFormat::tfFrame, TRSTimeFormat::tfTime, 333667},
+             Case{3, TRSTimeFormat::tfFrame, TRSTimeFormat::tfTime, 1001000},
+             Case{1001000, TRSTimeFormat::tfTime, TRSTimeFormat::tfFrame, 3},
+             Case{1000999, TRSTimeFormat::tfTime, TRSTimeFormat::tfFrame, 2},
+             Case{333667, TRSTimeFormat::tfNone, TRSTimeFormat::tfFrame, 1}, // tfNone: the current (time)
+             Case{40, TRSTimeFormat::tfFrame, TRSTimeFormat::tfTime, 13346667},
+             Case{999, TRSTimeFormat::tfFrame, TRSTimeFormat::tfTime, 13346667}, // beyond the end
+             Case{5, TRSTimeFormat::tfFrame, TRSTimeFormat::tfByte, 0},
+             Case{5, TRSTimeFormat::tfSample, TRSTimeFormat::tfFrame, 0},
+         }) {
+        SCOPED_TRACE(c.Source);
+        EXPECT_EQ(ds.ConvertTimeFormat(c.Source, c.From, c.To), c.Want);
+    }
+    for (int64_t n = 0; n < 40; ++n)
+        ASSERT_EQ(ds.ConvertTimeFormat(ds.ConvertTimeFormat(n, TRSTimeFormat::tfFrame, TRSTimeFormat::tfTime),
+                                       TRSTimeFormat::tfTime, TRSTimeFormat::tfFrame),
+                  n);
+    EXPECT_EQ(ds.GetAverageTimePerFrame(), 333667);
+}
+
+TEST(PlaybackFile, BufferToBitmapChecksTheBufferAndTheFormat) {
+    RS_REQUIRE_TOOLS("ffmpeg");
+    TempDir dir;
+    const std::string file = dir.File("c.avi");
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=6x4:rate=25",
+                       "-frames:v", "2", "-c:v", "mjpeg", "-pix_fmt", "yuvj420p", file}),
+              0);
+    TRSDirectShow ds;
+    ds.FileInput = file;
+    ds.EnableSampleGrabber = true;
+    ds.SampleGrabberCapturePixelFormat = "RGB24";
+    TRSBitmap b;
+    EXPECT_FALSE(ds.BufferToTRSBitmap(nullptr, 0, &b)) << "no graph";
+    ASSERT_TRUE(ds.Connect());
+    // 24-bit rows of 6 pixels are padded to 20 bytes; the frame is bottom-up.
+    std::vector<uint8_t> frame(20 * 4, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            frame[y * 20 + x * 3] = static_cast<uint8_t>(y * 10 + x);
+            frame[y * 20 + x * 3 + 2] = 200;
+        }
+    ASSERT_TRUE(b.Allocate(2, 2, TRSPixelFormat::rs8g));
+    EXPECT_FALSE(ds.BufferToTRSBitmap(frame.data(), frame.size() - 1, &b)) << "short buffer";
+    EXPECT_EQ(b.Width(), 2) << "a short buffer touches nothing";
+    EXPECT_EQ(b.PixelFormat(), TRSPixelFormat::rs8g);
+    ASSERT_TRUE(ds.BufferToTRSBitmap(frame.data(), frame.size(), &b));
+    ASSERT_EQ(b.Width(), 6);
+    ASSERT_EQ(b.PixelFormat(), TRSPixelFormat::rs24RGB);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const auto* p = static_cast<const uint8_t*>(b.GetScanLine(3 - y)) + x * 3;
+            ASSERT_EQ(p[0], y * 10 + x);
+            ASSERT_EQ(p[2], 200);
+        }
+
+    // A format the grabber cannot give: the bitmap takes the frame's size, keeps its content.
+    ds.SampleGrabberCapturePixelFormat = "YUY2";
+    ASSERT_TRUE(ds.Connect());
+    TRSBitmap c;
+    ASSERT_TRUE(c.Allocate(6, 4, TRSPixelFormat::rs24RGB));
+    static_cast<uint8_t*>(c.GetScanLine(0))[0] = 77;
+    EXPECT_FALSE(ds.GetSample(&c));
+    EXPECT_EQ(c.Width(), 6);
+    EXPECT_EQ(static_cast<uint8_t*>(c.GetScanLine(0))[0], 77);
+    TRSBitmap d;
+    EXPECT_FALSE(ds.GetSample(&d));
+    EXPECT_EQ(d.Width(), 6);
+    EXPECT_EQ(d.Height(), 4);
+}
+
+TEST(PlaybackFile, ConnectTellsWhyNothingPlays) {
+    TempDir dir;
+    TRSDirectShow ds;
+    EXPECT_FALSE(ds.Connect());
+    EXPECT_EQ(ds.LastError(), "No input selected");
+    ds.FileInput = dir.File("missing.mp4");
+    EXPECT_FALSE(ds.Connect());
+    EXPECT_EQ(ds.LastError(), "Cannot open the media file: " + ds.FileInput);
+    ds.DVDInputPath = u"default";
+    EXPECT_FALSE(ds.Connect());
+    EXPECT_FALSE(ds.Connected());
+    // Neutral answers without a graph or of what this platform does not have.
+    EXPECT_EQ(ds.State(), TRSDirectShowState::gsStopped);
+    EXPECT_EQ(ds.DVDGetProperty("time", ""), "");
+    EXPECT_FALSE(
+        ds.ShowPropertyPages(TRSPropertyPages::rspVideoInput, TRSPropertyPagesType::rstFilter, true));
+    EXPECT_EQ(ds.GetSupportedTVStandards(), 0u);
+    EXPECT_EQ(ds.GetAverageTimePerFrame(), 0);
+    EXPECT_THROW(ds.GetVideoFormats(0), std::out_of_range);
+    int32_t event = 0;
+    EXPECT_FALSE(ds.GetEventCode(event));
+    ds.Refresh();
+    EXPECT_TRUE(ds.FileInput.empty());
+    EXPECT_EQ(ds.SampleGrabberCapturePixelFormat, "RGB32");
+}
+
+TEST(PlaybackTables, OutputContainersFormatsAndStandards) {
+    struct Case {
+        const char* Name;
+        const char* Want;
+    };
+    for (const Case& c : {Case{"cap.avi", "avi"}, Case{"CAP.AVI", "avi"}, Case{"x.Asf", "asf"},
+                          Case{"x.mpg", ""}, Case{"noext", ""}, Case{"dir.avi/file", ""}, Case{"", ""}}) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(TRSDirectShow::OutputContainer(c.Name), c.Want);
+    }
+    EXPECT_EQ(VideoFormatCount(), 36);
+    EXPECT_EQ(VideoFormatName(0), "CLPL");
+    EXPECT_EQ(VideoFormatName(35), "IA44");
+    EXPECT_EQ(VideoFormatName(36), "");
+    EXPECT_EQ(VideoFormatBitsPerPixel("AYUV"), 16);
+    EXPECT_EQ(VideoFormatBitsPerPixel("RGB24"), 24);
+    EXPECT_EQ(VideoFormatBitsPerPixel("rgb24"), 12) << "names are exact; unknown ones are the first row";
+    EXPECT_EQ(VideoFormatIndex("Plum"), 19);
+    EXPECT_EQ(TVStandardName(TRSTVStandard::rsvsPAL_N_COMBO), "PAL_N_COMBO");
+    EXPECT_EQ(TVStandardBit(TRSTVStandard::rsvsSECAM_L1), 0x80000u);
+    EXPECT_EQ(TVStandardNames(0x1 | 0x10), "NTSC_M PAL_B");
+    EXPECT_EQ(TVStandardNames(0), "");
+}
+
+} // namespace rs::playback_test
+
+namespace rs::playback_test {
+
+// Notices posted to a target of the test's own, from whichever thread posts them.
+struct TNoticeLog {
+    TNoticeLog() {
+        Handle = RegisterNoticeTarget([this](int32_t Msg, int32_t Param) {
+            std::lock_guard l(Lock);
+            Got.emplace_back(Msg, Param);
+        });
+    }
+    ~TNoticeLog() { UnregisterNoticeTarget(Handle); }
+    std::vector<std::pair<int32_t, int32_t>> Take() {
+        std::lock_guard l(Lock);
+        return Got;
+    }
+    // Waits (at most ten seconds) for a notice of Msg.
+    bool WaitFor(int32_t Msg) {
+        for (int i = 0; i < 1000; ++i) {
+            for (const auto& [m, p] : Take())
+                if (m == Msg)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    uintptr_t Handle = 0;
+    std::mutex Lock;
+    std::vector<std::pair<int32_t, int32_t>> Got;
+};
+
+class PlaybackNotices : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RS_REQUIRE_TOOLS("ffmpeg");
+        file_ = dir_.File("clip.mkv");
+        ASSERT_EQ(MakeTestClip(file_, "mkv", "32x24", 8), 0);
+    }
+    TempDir dir_;
+    std::string file_;
+};
+
+TEST_F(PlaybackNotices, FramesAndTheEndArePostedWithTheObjectsNumber) {
+    TNoticeLog log;
+    TRSDirectShow ds;
+    ASSERT_NE(ds.ObjectNumber(), 0);
+    EXPECT_EQ(LiveVideoObject(ds.ObjectNumber()), &ds);
+    ds.FileInput = file_;
+    ds.EnableSampleGrabber = true;
+    ds.SetNotifyWindow(log.Handle, WM_VIEWDSHOWNEWFRAME, WM_VIEWDSHOWEVENT);
+    ASSERT_TRUE(ds.Connect());
+    ds.SetRate(4.0);
+    ASSERT_EQ(ds.Run(), TRSDSRunResult::rsdsSuccess);
+    ASSERT_TRUE(log.WaitFor(WM_VIEWDSHOWEVENT));
+    int32_t event = 0;
+    ASSERT_TRUE(ds.GetEventCode(event));
+    EXPECT_EQ(event, EC_COMPLETE);
+    ds.Stop();
+    const auto got = log.Take();
+    int frames = 0;
+    for (const auto& [m, p] : got) {
+        EXPECT_EQ(p, ds.ObjectNumber());
+        frames += m == WM_VIEWDSHOWNEWFRAME;
+    }
+    EXPECT_GE(frames, 1);
+    EXPECT_LE(frames, 8) << "one notice a frame at most";
+    EXPECT_EQ(got.back().first, WM_VIEWDSHOWEVENT);
+
+    // While the receiver does not accept frames, only the end is told.
+    TNoticeLog quiet;
+    ds.SetNotifyWindow(quiet.Handle, WM_VIEWDSHOWNEWFRAME, WM_VIEWDSHOWEVENT);
+    ds.SetAcceptNextFrame(false);
+    ds.SetPosition(0);
+    ds.Run();
+    ASSERT_TRUE(quiet.WaitFor(WM_VIEWDSHOWEVENT));
+    ds.Pause();
+    EXPECT_EQ(quiet.Take().size(), 1u);
+}
+
+TEST_F(PlaybackNotices, DestroyingAPlayingObjectEndsItsNotices) {
+    TNoticeLog log;
+    int32_t number = 0;
+    for (int i = 0; i < 20; ++i) {
+        TRSDirectShow ds;
+        number = ds.ObjectNumber();
+        ds.FileInput = file_;
+        ds.EnableSampleGrabber = true;
+        ds.SetNotifyWindow(log.Handle, WM_VIEWDSHOWNEWFRAME, WM_VIEWDSHOWEVENT);
+        ASSERT_TRUE(ds.Connect());
+        ds.Run();
+        if (i % 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(LiveVideoObject(number), nullptr) << "a destroyed object is no longer found";
+    const size_t count = log.Take().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(log.Take().size(), count) << "nothing posted after destruction";
+}
+
+TEST(ReaderWindowReceiver, PostsTheReadersNumberAndTheKind) {
+    TNoticeLog log;
+    TRSMediaFoundationSourceReader reader;
+    TRSMediaFoundationReaderWindowNotifyReceiver receiver(log.Handle, WM_VIEWMFNOTIFY);
+    receiver.ReceiveNotify(&reader, TRSMediaFountationNotifyType::rsmfnSTARTINGCAPTURE, 0, 0, 0, nullptr);
+    TObject other;
+    receiver.ReceiveNotify(&other, TRSMediaFountationNotifyType::rsmfnFRAME, 0, 0, 0, nullptr);
+    const auto got = log.Take();
+    ASSERT_EQ(got.size(), 1u) << "only a reader is named";
+    EXPECT_EQ(got[0].first, WM_VIEWMFNOTIFY);
+    EXPECT_EQ(got[0].second >> 8, reader.ObjectNumber());
+    EXPECT_EQ(got[0].second & 0xFF, static_cast<int32_t>(TRSMediaFountationNotifyType::rsmfnSTARTINGCAPTURE));
+    EXPECT_EQ(LiveVideoObject(reader.ObjectNumber()), &reader);
+}
+
+} // namespace rs::playback_test
+
+namespace rs::playback_test {
+
+TEST(VideoObjects, TheIOComponentMakesItsReaderAndPlayerOnce) {
+    {
+        TRastrumIO io;
+        EXPECT_THROW(io.MediaFoundationSourceReader(), ERSException) << "no maker installed yet";
+    }
+    RegisterVideoObjects();
+    TRastrumIO io;
+    TObject* reader = io.MediaFoundationSourceReader();
+    ASSERT_TRUE(dynamic_cast<TRSMediaFoundationSourceReader*>(reader));
+    EXPECT_EQ(io.MediaFoundationSourceReader(), reader);
+    auto* ds = dynamic_cast<TRSDirectShow*>(io.DShowParams());
+    ASSERT_TRUE(ds);
+    EXPECT_EQ(io.DShowParams(), ds);
+    EXPECT_EQ(ds->NotifyWindow(), 0u) << "no view attached";
+    SetVideoObjectFactories({}, {});
+}
+
+TEST_F(PlaybackNotices, ObjectsMadeForAViewTellIt) {
+    TNoticeLog log;
+    auto ds = MakeDirectShowFor(log.Handle);
+    EXPECT_EQ(dynamic_cast<TRSDirectShow&>(*ds).NotifyWindow(), log.Handle);
+
+    auto made = MakeSourceReaderFor(log.Handle);
+    auto& reader = dynamic_cast<TRSMediaFoundationSourceReader&>(*made);
+    ASSERT_TRUE(reader.SetFileInput(file_));
+    ASSERT_TRUE(reader.SelectMediaType(0, 0));
+    int64_t now = 0;
+    reader.Clock = [&now] { return now; };
+    reader.Wait = [&now](int64_t t) { now += t; };
+    ASSERT_TRUE(reader.StartCapture());
+    ASSERT_TRUE(log.WaitFor(WM_VIEWMFNOTIFY));
+    made.reset(); // destroyed while capturing: the thread ends before the receiver goes
+    const auto got = log.Take();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].first, WM_VIEWMFNOTIFY);
+    const size_t count = got.size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(log.Take().size(), count);
+}
+
+} // namespace rs::playback_test
