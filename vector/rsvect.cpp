@@ -2,9 +2,11 @@
 
 #include "rsgdiplus.h"
 #include "rsgeometry.h"
+#include "rsioparams.h"
 #include "rsmath.h"
 #include "rssettings.h"
 #include "rsutils_text.h"
+#include "rsvectfile.h"
 #include "rsvecthit.h"
 #include "rsxbitmaps.h"
 
@@ -95,6 +97,39 @@ void TRastrumVect::SetMouseInteractGeneral(const TRSMouseInteract& Value) {
 void TRastrumVect::SetScaleFactor(double Value) {
     fMeasure.SetScaleFactor(Value);
     Update();
+}
+
+void TRastrumVect::SaveToStreamRSV(TStream& Stream, int32_t hobj) {
+    SaveObjectsRSV(fStore, ScaleFactor(), Stream, hobj);
+}
+
+bool TRastrumVect::LoadFromStreamRSV(TStream& Stream, bool AppendObjects) {
+    double Scale = ScaleFactor();
+    if (!LoadObjectsRSV(fStore, Stream, AppendObjects, Scale))
+        return false;
+    fMeasure.SetScaleFactor(Scale);
+    return true;
+}
+
+void TRastrumVect::SaveToFileRSV(const std::string& FileName, int32_t hobj) {
+    if (FileName.empty())
+        return;
+    TFileStream F(FileName, fmCreate);
+    SaveToStreamRSV(F, hobj);
+    F.Commit();
+}
+
+bool TRastrumVect::LoadFromFileRSV(const std::string& FileName, bool AppendObjects) {
+    if (FileName.empty())
+        return false;
+    TFileStream F(FileName, fmOpenRead | fmShareDenyWrite);
+    if (!LoadFromStreamRSV(F, AppendObjects))
+        return false;
+    if (TIOParams* P = IOParams()) {
+        P->SetFileName(FileName);
+        P->SetFileType(25);
+    }
+    return true;
 }
 
 void TRastrumVect::UpdateDpi() {
