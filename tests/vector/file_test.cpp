@@ -4,6 +4,7 @@
 // version, impossible counts and indexes, nested groups, an unregistered extended class).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -706,6 +707,48 @@ TEST_F(VectFile, ViewRecordsTheFileOnlyWhenItLoaded) {
     EXPECT_EQ(w->IOParams()->FileType(), 25);
     EXPECT_EQ(w->Objects().ObjectsCount(), 1);
     EXPECT_DOUBLE_EQ(w->ScaleFactor(), 4);
+}
+
+} // namespace rs::test::vectfile_test
+
+namespace rs::test::vectfile_test {
+
+// The blocks of tests/vector/rsv_writer.py (the harness's seeds): every form from '1' to 'W',
+// with and without a group header, reads its objects and its picture.
+TEST_F(VectFile, BlocksOfTheByteWriterLoad) {
+    const std::string dir = std::string(RS_TEST_DATA) + "/../fuzz/corpus/vect_rsv/";
+    for (const char v : std::string("137<BTUW"))
+        for (const bool group : {false, true}) {
+            char name[32];
+            std::snprintf(name, sizeof name, "v%02x%s.rsv", static_cast<unsigned>(v), group ? "-group" : "");
+            SCOPED_TRACE(name);
+            TMemoryStream M;
+            M.LoadFromFile(dir + name);
+            ASSERT_GT(M.Size(), 1);
+            M.SetPosition(1); // the harness's mode byte
+            TRSVObjectStore S;
+            double scale = 0;
+            ASSERT_TRUE(LoadObjectsRSV(S, M, false, scale)) << LastRSVError();
+            EXPECT_EQ(M.Position(), M.Size());
+            EXPECT_DOUBLE_EQ(scale, v == '1' ? 2 : 2.5);
+            ASSERT_EQ(S.ObjectsCount(), v >= '8' ? 5 : 4);
+            const int32_t pic = S.GetObjFromIndex(3);
+            ASSERT_EQ(S.GetObjKind(pic), rskBITMAP);
+            TRSBitmap* P = S.GetObjBitmap(pic);
+            ASSERT_NE(P, nullptr);
+            EXPECT_EQ(P->Width(), 3);
+            EXPECT_EQ(P->Height(), 2);
+            const int32_t text = S.GetObjFromIndex(2);
+            EXPECT_EQ(S.GetObjText(text), u"h\u00e9");
+            EXPECT_EQ(S.GetObjFontName(text), u"Arial");
+            if (v >= '7' && v <= '<') {
+                ASSERT_TRUE(P->HasAlphaChannel());
+                EXPECT_EQ(static_cast<uint8_t*>(P->AlphaChannel()->GetScanLine(1))[2], 128);
+            }
+            if (v >= '8') {
+                EXPECT_EQ(S.GetObjPolylinePointsCount(S.GetObjFromIndex(4)), 3);
+            }
+        }
 }
 
 } // namespace rs::test::vectfile_test
