@@ -132,6 +132,59 @@ bool TRastrumVect::LoadFromFileRSV(const std::string& FileName, bool AppendObjec
     return true;
 }
 
+void TRastrumVect::SaveToStreamAll(TStream& Stream, int32_t ImageCompression) {
+    Stream.SetPosition(0);
+    WriteInt32LE(Stream, 0);
+    LayersSaveToStream(Stream, ImageCompression);
+    const int64_t At = Stream.Position();
+    Stream.SetPosition(0);
+    WriteInt32LE(Stream, static_cast<int32_t>(At));
+    Stream.SetPosition(At);
+    SaveToStreamRSV(Stream, RSV_ALL);
+}
+
+bool TRastrumVect::LoadFromStreamAll(TStream& Stream) {
+    Stream.SetPosition(0);
+    if (Stream.Size() < 4)
+        return false;
+    const int32_t At = ReadInt32LE(Stream);
+    if (At < 4 || At >= Stream.Size())
+        return false;
+    Stream.SetPosition(At);
+    auto Block = ParseObjectsRSV(fStore, Stream);
+    if (!Block)
+        return false;
+    const int64_t End = Stream.Position();
+    Stream.SetPosition(4);
+    if (!LayersLoadFromStream(Stream))
+        return false;
+    CommitObjectsRSV(fStore, *Block, false);
+    fMeasure.SetScaleFactor(Block->Scale);
+    Stream.SetPosition(End);
+    return true;
+}
+
+void TRastrumVect::SaveToFileAll(const std::string& FileName, int32_t ImageCompression) {
+    if (FileName.empty())
+        return;
+    TFileStream F(FileName, fmCreate);
+    SaveToStreamAll(F, ImageCompression);
+    F.Commit();
+}
+
+bool TRastrumVect::LoadFromFileAll(const std::string& FileName) {
+    if (FileName.empty())
+        return false;
+    TFileStream F(FileName, fmOpenRead | fmShareDenyWrite);
+    if (!LoadFromStreamAll(F))
+        return false;
+    if (TIOParams* P = IOParams()) {
+        P->SetFileName(FileName);
+        P->SetFileType(27);
+    }
+    return true;
+}
+
 void TRastrumVect::UpdateDpi() {
     fMeasure.SetDpi(DpiX(), DpiY());
     Update();

@@ -123,6 +123,16 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // I/O parameters only when the objects were loaded, so that a later save cannot
     // overwrite a file that was not read.
     bool LoadFromFileRSV(const std::string& FileName, bool AppendObjects);
+    // The combined block, always from position 0 of its stream: an Int32 with the position of
+    // the object block, every layer (no thumbnail) compressed with ImageCompression, then the
+    // object block of every object.
+    void SaveToStreamAll(TStream& Stream, int32_t ImageCompression);
+    // False, nothing changed, when the layers or the object block do not read: the object
+    // block is read first, the layers then, and the objects put in place last.
+    bool LoadFromStreamAll(TStream& Stream);
+    void SaveToFileAll(const std::string& FileName, int32_t ImageCompression);
+    // Records the name and type 27 only when the file was loaded.
+    bool LoadFromFileAll(const std::string& FileName);
 
     // ---- hit testing ----
     // The object under a window point (-3 none) among the visible ones; Distance in bitmap

@@ -225,13 +225,6 @@ void WritePicture(TStream& S, TRSBitmap& Bmp) {
 // ---------------------------------------------------------------------------
 // Reading
 
-// What a block holds once it has been read whole.
-struct TParsedBlock {
-    double Scale = 1.0;
-    std::vector<std::unique_ptr<TRSBitmap>> Slots;
-    std::vector<TRSVObject> Records;
-};
-
 class TBlockReader {
   public:
     TBlockReader(TStream& S, uint8_t Version, int32_t SlotCount, TRSVObject Template, TObject* Parent)
@@ -613,7 +606,7 @@ std::vector<uint8_t> Inflate(const std::string& Z) {
 
 // Reads the block whole; throws on anything impossible. Stream is at the version's end.
 void ParseBlock(TStream& S, uint8_t V, const TRSVObject& Template, TObject* Parent, int64_t Start,
-                TParsedBlock& P) {
+                TRSVParsedBlock& P) {
     const int32_t blockSize = ReadInt32LE(S);
     if (V == '1')
         P.Scale = ReadInt32LE(S);
@@ -687,28 +680,31 @@ void SaveObjectsRSV(TRSVObjectStore& Store, double Scale, TStream& Stream, int32
     Stream.SetPosition(end);
 }
 
-bool LoadObjectsRSV(TRSVObjectStore& Store, TStream& Stream, bool AppendObjects, double& Scale) {
+std::unique_ptr<TRSVParsedBlock> ParseObjectsRSV(TRSVObjectStore& Store, TStream& Stream) {
     tLastError.clear();
     const int64_t start = Stream.Position();
     if (!IsRSVStream(Stream)) {
         tLastError = "no object block";
-        return false;
+        return nullptr;
     }
     uint8_t head[4];
     Stream.ReadBuffer(head, 4);
-    TParsedBlock P;
+    auto P = std::make_unique<TRSVParsedBlock>();
     try {
-        ParseBlock(Stream, head[3], Store.Template(), Store.Host()->VectParent(), start, P);
+        ParseBlock(Stream, head[3], Store.Template(), Store.Host()->VectParent(), start, *P);
     } catch (const Exception& E) {
         tLastError = E.Message();
         Stream.SetPosition(start);
-        return false;
+        return nullptr;
     } catch (const std::bad_alloc&) {
         tLastError = "out of memory";
         Stream.SetPosition(start);
-        return false;
+        return nullptr;
     }
-    // The whole block was read: only now does the store change.
+    return P;
+}
+
+void CommitObjectsRSV(TRSVObjectStore& Store, TRSVParsedBlock& P, bool AppendObjects) {
     const bool share = Store.ShareBitmaps();
     Store.SetShareBitmaps(true);
     if (!AppendObjects)
@@ -719,11 +715,19 @@ bool LoadObjectsRSV(TRSVObjectStore& Store, TStream& Stream, bool AppendObjects,
             O.BitmapIdx += base;
         Store.AddObjectFromRecord(O);
     }
+    P.Records.clear();
     Store.ReleaseUnusedSlots(base);
     Store.SetShareBitmaps(share);
-    Scale = P.Scale;
     Store.Host()->VectChanged();
     Store.Host()->VectUpdate();
+}
+
+bool LoadObjectsRSV(TRSVObjectStore& Store, TStream& Stream, bool AppendObjects, double& Scale) {
+    auto P = ParseObjectsRSV(Store, Stream);
+    if (!P)
+        return false;
+    CommitObjectsRSV(Store, *P, AppendObjects);
+    Scale = P->Scale;
     return true;
 }
 

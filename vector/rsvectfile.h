@@ -11,9 +11,12 @@
 #include "classes.h"
 #include "rssignatures.h" // IsRSVStream
 #include "rsvectobjects.h"
+#include "rsxbitmaps.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace rs {
 
@@ -25,6 +28,19 @@ constexpr uint8_t RSVFirstVersion = '1';
 // drawing order. Compacts the store's picture table first. The stream is left at the end of
 // the block.
 void SaveObjectsRSV(TRSVObjectStore& Store, double Scale, TStream& Stream, int32_t hobj);
+
+// A block read whole and not yet in a store.
+struct TRSVParsedBlock {
+    double Scale = 1.0;
+    std::vector<std::unique_ptr<TRSBitmap>> Slots;
+    std::vector<TRSVObject> Records;
+};
+// Reads a block at the stream's position without changing the store (whose template and
+// extended-object parent the reading needs); nullptr, the stream back where it was, for no
+// block or a bad one. On success the stream is at the end of the block.
+std::unique_ptr<TRSVParsedBlock> ParseObjectsRSV(TRSVObjectStore& Store, TStream& Stream);
+// Puts a parsed block's objects and pictures into the store (taking them from Block).
+void CommitObjectsRSV(TRSVObjectStore& Store, TRSVParsedBlock& Block, bool AppendObjects);
 
 // Reads a block at the stream's position into the store, appending to its objects or in
 // their place. False for a stream that is no block, and for a block that is damaged,

@@ -20,6 +20,7 @@
 #include "rsvectfile.h"
 #include "rsvectobjects.h"
 #include "rsxbitmaps.h"
+#include "rsxlayers.h"
 #include "zcompress.h"
 
 namespace rs::test::vectfile_test {
@@ -749,6 +750,66 @@ TEST_F(VectFile, BlocksOfTheByteWriterLoad) {
                 EXPECT_EQ(S.GetObjPolylinePointsCount(S.GetObjFromIndex(4)), 3);
             }
         }
+}
+
+} // namespace rs::test::vectfile_test
+
+namespace rs::test::vectfile_test {
+
+std::unique_ptr<TRastrumVect> ViewWithLayers(int32_t Objects) {
+    auto v = TRastrumVect::CreateInternal();
+    v->RSBitmap()->Allocate(40, 30, TRSPixelFormat::rs24RGB);
+    v->RSBitmap()->Fill(TRGBA{10, 20, 30, 255});
+    v->LayersAdd(std::make_unique<TRSShapeLayer>(v.get()));
+    for (int32_t i = 0; i < Objects; ++i)
+        v->Objects().AddNewObject(rskBOX, TRect(i, i, i + 9, i + 9), 0, false);
+    v->SetScaleFactor(3);
+    return v;
+}
+
+// The combined block: the offset at 0 is 4 plus the layers' length; it loads whole or not at
+// all (a bad object block leaves the layers, bad layers leave the objects).
+TEST_F(VectFile, CombinedBlockHoldsLayersThenObjects) {
+    auto v = ViewWithLayers(3);
+    TMemoryStream All, Layers;
+    v->SaveToStreamAll(All, -1);
+    v->LayersSaveToStream(Layers, -1);
+    const std::string B = Bytes(All);
+    int32_t at = 0;
+    std::memcpy(&at, B.data(), 4);
+    EXPECT_EQ(at, 4 + Layers.Size());
+    EXPECT_EQ(B.substr(static_cast<size_t>(at), 4), "RSVW");
+
+    auto w = TRastrumVect::CreateInternal();
+    All.SetPosition(0);
+    ASSERT_TRUE(w->LoadFromStreamAll(All));
+    EXPECT_EQ(w->LayersCount(), v->LayersCount());
+    EXPECT_EQ(w->Objects().ObjectsCount(), 3);
+    EXPECT_DOUBLE_EQ(w->ScaleFactor(), 3);
+    EXPECT_EQ(All.Position(), All.Size());
+
+    struct Case {
+        const char* What;
+        size_t At;
+    };
+    for (const Case& C : {Case{"object block damaged", B.size() - 3}, Case{"layers damaged", 4 + 2}}) {
+        SCOPED_TRACE(C.What);
+        std::string Bad = B;
+        Bad[C.At] ^= 0x5A;
+        TMemoryStream M;
+        M.WriteBuffer(Bad.data(), static_cast<int64_t>(Bad.size()));
+        auto u = ViewWithLayers(1);
+        const int32_t layers = u->LayersCount();
+        EXPECT_FALSE(u->LoadFromStreamAll(M));
+        EXPECT_EQ(u->LayersCount(), layers);
+        EXPECT_EQ(u->Objects().ObjectsCount(), 1);
+    }
+    // An offset outside the stream.
+    std::string Bad = B;
+    Bad[3] = 0x70;
+    TMemoryStream M;
+    M.WriteBuffer(Bad.data(), static_cast<int64_t>(Bad.size()));
+    EXPECT_FALSE(w->LoadFromStreamAll(M));
 }
 
 } // namespace rs::test::vectfile_test
