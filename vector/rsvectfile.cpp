@@ -230,7 +230,7 @@ class TBlockReader {
     TBlockReader(TStream& S, uint8_t Version, int32_t SlotCount, TRSVObject Template, TObject* Parent)
         : S(S), V(Version), fSlots(SlotCount), fTemplate(std::move(Template)), fParent(Parent) {}
 
-    void ReadRecords(std::vector<TRSVObject>& Out, int32_t Count, bool InGroup) {
+    void ReadRecords(std::deque<TRSVObject>& Out, int32_t Count, bool InGroup) {
         for (int32_t i = 0; i < Count; ++i)
             ReadRecord(Out, InGroup);
     }
@@ -326,7 +326,7 @@ class TBlockReader {
         return idx;
     }
 
-    void ReadRecord(std::vector<TRSVObject>& Out, bool InGroup) {
+    void ReadRecord(std::deque<TRSVObject>& Out, bool InGroup) {
         TRSVObject O;
         if (Since('<'))
             (void)ReadInt32LE(S);

@@ -14,6 +14,7 @@
 #include "rsxbitmaps.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ void SaveObjectsRSV(TRSVObjectStore& Store, double Scale, TStream& Stream, int32
 struct TRSVParsedBlock {
     double Scale = 1.0;
     std::vector<std::unique_ptr<TRSBitmap>> Slots;
-    std::vector<TRSVObject> Records;
+    std::deque<TRSVObject> Records; // a deque: growing never copies the records
 };
 // Reads a block at the stream's position without changing the store (whose template and
 // extended-object parent the reading needs); nullptr, the stream back where it was, for no
