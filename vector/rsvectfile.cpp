@@ -38,6 +38,10 @@ constexpr int64_t kMinInflatedCap = 4 << 20;
 constexpr int64_t kInflatedPerCompressed = 64;
 // The smallest stored record: the common part of the first form with empty strings.
 constexpr int64_t kMinRecordBytes = 16 + 1 + 4 + 4 + 4 + 1 + 4 + 4 + 1 + 1;
+// Records take far more room in memory than stored; a block may make this many bytes of
+// them at least, and twice its own size in records of memory per stored byte beyond that.
+constexpr int64_t kMinRecordMemory = int64_t(32) << 20;
+constexpr int64_t kRecordMemoryPerByte = 512;
 // Pictures: a single chunk and a whole stored picture are bounded like any outside image.
 constexpr int64_t kMaxPictureBytes = int64_t(1) << 30;
 
@@ -227,8 +231,10 @@ void WritePicture(TStream& S, TRSBitmap& Bmp) {
 
 class TBlockReader {
   public:
-    TBlockReader(TStream& S, uint8_t Version, int32_t SlotCount, TRSVObject Template, TObject* Parent)
-        : S(S), V(Version), fSlots(SlotCount), fTemplate(std::move(Template)), fParent(Parent) {}
+    TBlockReader(TStream& S, uint8_t Version, int32_t SlotCount, TRSVObject Template, TObject* Parent,
+                 int64_t MaxRecords)
+        : S(S), V(Version), fSlots(SlotCount), fTemplate(std::move(Template)), fParent(Parent),
+          fMaxRecords(MaxRecords) {}
 
     void ReadRecords(std::deque<TRSVObject>& Out, int32_t Count, bool InGroup) {
         for (int32_t i = 0; i < Count; ++i)
@@ -249,6 +255,7 @@ class TBlockReader {
     int32_t fSlots;
     TRSVObject fTemplate;
     TObject* fParent;
+    int64_t fMaxRecords;
 
     bool Since(uint8_t Version) const { return V >= Version; }
     bool Bool() { return ReadByte(S) != 0; }
@@ -472,6 +479,8 @@ class TBlockReader {
                 Fail("extended object data of class " + cls + " refused");
             O.extendedObject.reset(std::move(X));
         }
+        if (static_cast<int64_t>(Out.size()) >= fMaxRecords)
+            Fail("more objects than the block's size allows");
         Out.push_back(std::move(O));
     }
 
@@ -634,7 +643,10 @@ void ParseBlock(TStream& S, uint8_t V, const TRSVObject& Template, TObject* Pare
     const std::string z = ReadStreamBytes(S, left);
     const std::vector<uint8_t> objects = Inflate(z);
     TBytesReadStream R(objects.data(), objects.size());
-    TBlockReader Reader(R, V, N, Template, Parent);
+    const int64_t maxRecords =
+        std::max(kMinRecordMemory, kRecordMemoryPerByte * static_cast<int64_t>(z.size())) /
+        static_cast<int64_t>(sizeof(TRSVObject));
+    TBlockReader Reader(R, V, N, Template, Parent, maxRecords);
     const int32_t M = Reader.Count(kMinRecordBytes, "objects");
     Reader.ReadRecords(P.Records, M, false);
 }

@@ -636,6 +636,15 @@ TEST_F(VectFile, ImpossibleBlocksFail) {
     Bytes8 BadRef;
     Common(BadRef, 'W', rskMEMO);
     BadRef.i32(1).raw(std::string("a\0", 2)).u8(0).u8(1).i32(3).i32(0);
+    // Small records that inflate from a few kilobytes into more objects than that size may
+    // make in memory.
+    std::string Many;
+    {
+        Bytes8 One;
+        Common(One, '1', rskBOX); // 40 bytes: the smallest record
+        for (int i = 0; i < 60000; ++i)
+            Many += One.b;
+    }
     std::string Damaged = Wrap('W', "", 0);
     Damaged[Damaged.size() - 3] ^= 0x55;
     const std::vector<Case> Cases = {
@@ -654,6 +663,7 @@ TEST_F(VectFile, ImpossibleBlocksFail) {
         {"extended data refused", Wrap('W', Refused.b, 1)},
         {"memo reference outside its formats", Wrap('W', BadRef.b, 1)},
         {"damaged object section", Damaged},
+        {"more objects than the compressed size allows", Wrap('1', Many, 60000)},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);
@@ -662,6 +672,9 @@ TEST_F(VectFile, ImpossibleBlocksFail) {
         const std::string before = Snapshot(S);
         double scale = 7;
         EXPECT_FALSE(Load(S, C.Block, false, scale));
+        if (std::string(C.What).starts_with("more objects")) {
+            EXPECT_EQ(LastRSVError(), "more objects than the block's size allows");
+        }
         EXPECT_DOUBLE_EQ(scale, 7);
         EXPECT_EQ(Snapshot(S), before);
     }
