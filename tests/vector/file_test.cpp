@@ -13,6 +13,7 @@
 #include "classes.h"
 #include "codecs_started.h"
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rsioparams.h"
 #include "rsvect.h"
 #include "rsvectdraw.h"
@@ -21,6 +22,7 @@
 #include "rsvectobjects.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
+#include "tool_runner.h"
 #include "zcompress.h"
 
 namespace rs::test::vectfile_test {
@@ -823,6 +825,51 @@ TEST_F(VectFile, CombinedBlockHoldsLayersThenObjects) {
     TMemoryStream M;
     M.WriteBuffer(Bad.data(), static_cast<int64_t>(Bad.size()));
     EXPECT_FALSE(w->LoadFromStreamAll(M));
+}
+
+} // namespace rs::test::vectfile_test
+
+namespace rs::test::vectfile_test {
+
+// Another reader of the same bytes: Python's zlib inflates the object section and Pillow
+// decodes the stored PNG, walking the block by its own layout.
+TEST_F(VectFile, PythonReadsTheSectionAndThePictures) {
+    std::string py;
+    ASSERT_TRUE(FoundPython("PIL.Image, zlib", py));
+    TRSVObjectStore A;
+    Fill(A);
+    const std::string dir = ::testing::TempDir();
+    const std::string file = dir + "/vectfile_cross.rsv", out = dir + "/vectfile_cross.txt";
+    {
+        TFileStream F(file, fmCreate);
+        SaveObjectsRSV(A, 2.5, F, RSV_ALL);
+        F.Commit();
+    }
+    const char* script = R"(
+import io, struct, sys, zlib
+from PIL import Image
+b = open(sys.argv[1], 'rb').read()
+assert b[:4] == b'RSVW' and struct.unpack_from('<i', b, 4)[0] == len(b)
+at = 20
+sizes = []
+for _ in range(struct.unpack_from('<i', b, 16)[0]):
+    uses = struct.unpack_from('<i', b, at)[0]; at += 4
+    if uses <= 0:
+        continue
+    start = at; at += 8
+    while True:
+        n = struct.unpack_from('>I', b, at)[0]; kind = b[at + 4:at + 8]; at += 12 + n
+        if kind == b'IEND':
+            break
+    im = Image.open(io.BytesIO(b[start:at])); im.load(); sizes.append('%dx%d/%d' % (im.size + (uses,)))
+d = zlib.decompressobj(); sec = d.decompress(b[at:])
+assert d.eof and not d.unused_data
+print(struct.unpack_from('<i', sec, 0)[0], ' '.join(sizes))
+)";
+    ASSERT_EQ(RunTool({py, "-c", script, file}, out, dir + "/vectfile_cross.err"), 0);
+    TMemoryStream M;
+    M.LoadFromFile(out);
+    EXPECT_EQ(Bytes(M), std::to_string(A.ObjectsCount()) + " 9x5/3\n");
 }
 
 } // namespace rs::test::vectfile_test
