@@ -2,9 +2,11 @@
 
 #include "rsgdiplus.h"
 #include "rsgeometry.h"
+#include "rsioparams.h"
 #include "rsmath.h"
 #include "rssettings.h"
 #include "rsutils_text.h"
+#include "rsvectfile.h"
 #include "rsvecthit.h"
 #include "rsxbitmaps.h"
 
@@ -95,6 +97,92 @@ void TRastrumVect::SetMouseInteractGeneral(const TRSMouseInteract& Value) {
 void TRastrumVect::SetScaleFactor(double Value) {
     fMeasure.SetScaleFactor(Value);
     Update();
+}
+
+void TRastrumVect::SaveToStreamRSV(TStream& Stream, int32_t hobj) {
+    SaveObjectsRSV(fStore, ScaleFactor(), Stream, hobj);
+}
+
+bool TRastrumVect::LoadFromStreamRSV(TStream& Stream, bool AppendObjects) {
+    double Scale = ScaleFactor();
+    if (!LoadObjectsRSV(fStore, Stream, AppendObjects, Scale))
+        return false;
+    fMeasure.SetScaleFactor(Scale);
+    return true;
+}
+
+void TRastrumVect::SaveToFileRSV(const std::string& FileName, int32_t hobj) {
+    if (FileName.empty())
+        return;
+    TFileStream F(FileName, fmCreate);
+    SaveToStreamRSV(F, hobj);
+    F.Commit();
+}
+
+bool TRastrumVect::LoadFromFileRSV(const std::string& FileName, bool AppendObjects) {
+    if (FileName.empty())
+        return false;
+    TFileStream F(FileName, fmOpenRead | fmShareDenyWrite);
+    if (!LoadFromStreamRSV(F, AppendObjects))
+        return false;
+    if (TIOParams* P = IOParams()) {
+        P->SetFileName(FileName);
+        P->SetFileType(25);
+    }
+    return true;
+}
+
+void TRastrumVect::SaveToStreamAll(TStream& Stream, int32_t ImageCompression) {
+    Stream.SetPosition(0);
+    WriteInt32LE(Stream, 0);
+    LayersSaveToStream(Stream, ImageCompression);
+    const int64_t At = Stream.Position();
+    Stream.SetPosition(0);
+    WriteInt32LE(Stream, static_cast<int32_t>(At));
+    Stream.SetPosition(At);
+    SaveToStreamRSV(Stream, RSV_ALL);
+}
+
+bool TRastrumVect::LoadFromStreamAll(TStream& Stream) {
+    Stream.SetPosition(0);
+    if (Stream.Size() < 4)
+        return false;
+    const int32_t At = ReadInt32LE(Stream);
+    if (At < 4 || At >= Stream.Size())
+        return false;
+    Stream.SetPosition(At);
+    auto Block = ParseObjectsRSV(fStore, Stream);
+    if (!Block)
+        return false;
+    const int64_t End = Stream.Position();
+    Stream.SetPosition(4);
+    if (!LayersLoadFromStream(Stream))
+        return false;
+    CommitObjectsRSV(fStore, *Block, false);
+    fMeasure.SetScaleFactor(Block->Scale);
+    Stream.SetPosition(End);
+    return true;
+}
+
+void TRastrumVect::SaveToFileAll(const std::string& FileName, int32_t ImageCompression) {
+    if (FileName.empty())
+        return;
+    TFileStream F(FileName, fmCreate);
+    SaveToStreamAll(F, ImageCompression);
+    F.Commit();
+}
+
+bool TRastrumVect::LoadFromFileAll(const std::string& FileName) {
+    if (FileName.empty())
+        return false;
+    TFileStream F(FileName, fmOpenRead | fmShareDenyWrite);
+    if (!LoadFromStreamAll(F))
+        return false;
+    if (TIOParams* P = IOParams()) {
+        P->SetFileName(FileName);
+        P->SetFileType(27);
+    }
+    return true;
 }
 
 void TRastrumVect::UpdateDpi() {

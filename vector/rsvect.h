@@ -111,6 +111,29 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     int32_t FloatDigits = 2;
     TRSOnPresentMeasure OnPresentMeasure;
 
+    // ---- object files ----
+    // An object block at the stream's position: hobj >= 0 that object alone, -3 all.
+    void SaveToStreamRSV(TStream& Stream, int32_t hobj);
+    // Reads an object block; False (nothing changed) for no block or a bad one. Takes the
+    // block's scale.
+    bool LoadFromStreamRSV(TStream& Stream, bool AppendObjects);
+    // Nothing for an empty name; the file is replaced only once it is written whole.
+    void SaveToFileRSV(const std::string& FileName, int32_t hobj);
+    // False for an empty name or a bad block. Records the file's name and type (25) in the
+    // I/O parameters only when the objects were loaded, so that a later save cannot
+    // overwrite a file that was not read.
+    bool LoadFromFileRSV(const std::string& FileName, bool AppendObjects);
+    // The combined block, always from position 0 of its stream: an Int32 with the position of
+    // the object block, every layer (no thumbnail) compressed with ImageCompression, then the
+    // object block of every object.
+    void SaveToStreamAll(TStream& Stream, int32_t ImageCompression);
+    // False, nothing changed, when the layers or the object block do not read: the object
+    // block is read first, the layers then, and the objects put in place last.
+    bool LoadFromStreamAll(TStream& Stream);
+    void SaveToFileAll(const std::string& FileName, int32_t ImageCompression);
+    // Records the name and type 27 only when the file was loaded.
+    bool LoadFromFileAll(const std::string& FileName);
+
     // ---- hit testing ----
     // The object under a window point (-3 none) among the visible ones; Distance in bitmap
     // pixels (0 on or inside it). Only objects within MaxSelectionDistance (window pixels;

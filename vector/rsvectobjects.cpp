@@ -266,6 +266,9 @@ int32_t TRSVObjectStore::AddObjectFromRecord(const TRSVObject& Source, bool From
         }
     } else if (Source.Kind == rskRULER || Source.Kind == rskANGLE) {
         O.LogFont = Source.LogFont;
+    } else if (Source.Kind == rskBITMAP) {
+        // A picture's caption is stored with it.
+        O.Text = Source.Text;
     }
     O.Name = Source.Name;
     if (!KeepsDirection(O.Kind))
@@ -330,9 +333,10 @@ void TRSVObjectStore::RemoveObject(int32_t hobj) {
     H().VectUpdate();
 }
 
-void TRSVObjectStore::RemoveAllObjects() {
+void TRSVObjectStore::RemoveAllObjects(bool MakeUndo) {
     H().VectCancelInteracts();
-    H().VectAutoSaveUndo();
+    if (MakeUndo)
+        H().VectAutoSaveUndo();
     // The template's picture survives in a fresh table.
     std::unique_ptr<TRSBitmap> Keep;
     if (fNewObj.BitmapIdx >= 0 && fNewObj.BitmapIdx < BitmapSlotCount())
@@ -673,6 +677,48 @@ int32_t TRSVObjectStore::BitmapRefCount(int32_t idx) const {
     if (idx < 0 || idx >= BitmapSlotCount() || !fBitmaps[static_cast<size_t>(idx)].fBitmap)
         return 0;
     return fBitmaps[static_cast<size_t>(idx)].fRefCount;
+}
+
+TRSBitmap* TRSVObjectStore::SlotBitmap(int32_t idx) const {
+    if (idx < 0 || idx >= BitmapSlotCount())
+        return nullptr;
+    return fBitmaps[static_cast<size_t>(idx)].fBitmap.get();
+}
+
+void TRSVObjectStore::CompactBitmapTable() {
+    std::vector<int32_t> NewIndex(fBitmaps.size(), -1);
+    std::vector<TRSVBitmap> Kept;
+    for (size_t i = 0; i < fBitmaps.size(); ++i) {
+        if (!fBitmaps[i].fBitmap)
+            continue;
+        NewIndex[i] = static_cast<int32_t>(Kept.size());
+        Kept.push_back(std::move(fBitmaps[i]));
+    }
+    fBitmaps = std::move(Kept);
+    const auto Renumber = [&](TRSVObject& O) {
+        if (O.BitmapIdx >= 0)
+            O.BitmapIdx = O.BitmapIdx < static_cast<int32_t>(NewIndex.size())
+                              ? NewIndex[static_cast<size_t>(O.BitmapIdx)]
+                              : -1;
+    };
+    Renumber(fNewObj);
+    for (TRSVObject& O : fHeap)
+        Renumber(O);
+}
+
+int32_t TRSVObjectStore::AppendBitmapSlots(std::vector<std::unique_ptr<TRSBitmap>> Bitmaps) {
+    const int32_t Base = BitmapSlotCount();
+    for (auto& B : Bitmaps)
+        fBitmaps.push_back(TRSVBitmap{std::move(B), 0});
+    return Base;
+}
+
+void TRSVObjectStore::ReleaseUnusedSlots(int32_t From) {
+    for (size_t i = static_cast<size_t>(std::max(From, 0)); i < fBitmaps.size(); ++i)
+        if (fBitmaps[i].fRefCount <= 0) {
+            fBitmaps[i].fBitmap.reset();
+            fBitmaps[i].fRefCount = 0;
+        }
 }
 
 void TRSVObjectStore::StoreObjBitmap(int32_t hobj, TRSBitmap* bmp) {

@@ -234,7 +234,9 @@ class TRSVObjectStore {
     // template, whose user data is never carried over; from any other record it is copied.
     int32_t AddObjectFromRecord(const TRSVObject& Source, bool FromTemplate = false);
     void RemoveObject(int32_t hobj);
-    void RemoveAllObjects();
+    // Removes every object; the template keeps its picture. MakeUndo false: no undo entry
+    // (the loads replace the objects without one).
+    void RemoveAllObjects(bool MakeUndo = true);
 
     // ---- drawing order ----
     int32_t ObjectsCount() const { return static_cast<int32_t>(fObj.size()); }
@@ -302,6 +304,16 @@ class TRSVObjectStore {
     // Stores a picture without repainting (the loads use it).
     void StoreObjBitmap(int32_t hobj, TRSBitmap* bmp);
     void ShareObjBitmap(int32_t hobj, int32_t idx);
+    // The picture of a slot; nullptr for a free slot or an index outside the table.
+    TRSBitmap* SlotBitmap(int32_t idx) const;
+    // Drops the free slots, keeping the others in order, and renumbers the template's and
+    // every record's index.
+    void CompactBitmapTable();
+    // Adds slots after the existing ones (nullptr: an empty slot), used by nothing until
+    // records share them; returns the first new index.
+    int32_t AppendBitmapSlots(std::vector<std::unique_ptr<TRSBitmap>> Bitmaps);
+    // Frees the pictures of the slots from From on that nothing uses.
+    void ReleaseUnusedSlots(int32_t From);
 
     // ---- text and font ----
     // Stores the font record (the wide font record of the view's font) and its colour.
