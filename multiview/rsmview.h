@@ -126,6 +126,18 @@ enum class TRSMultiSelectionOption : uint8_t {
 };
 using TRSMultiSelectionOptions = TSet<TRSMultiSelectionOption, 16>;
 enum class TRSMCheckboxType : uint8_t { rscbNone, rscbShowOnHover, rscbAlways };
+// Where a check box (or the row of thumbnail buttons) sits in a cell.
+enum class TRSMCheckboxPos : uint8_t {
+    rscpTopLeft,
+    rscpTopRight,
+    rscpBottomLeft,
+    rscpBottomRight,
+    rscpCenterLeft,
+    rscpCenterRight,
+    rscpAutomatic,
+};
+// Places a W x H box in Cell at Pos (not rscpAutomatic) with the margins HM, VM.
+TPoint PlaceBoxInCell(const TRect& Cell, int32_t W, int32_t H, TRSMCheckboxPos Pos, int32_t HM, int32_t VM);
 enum class TRSAfterEvent : uint8_t {
     rsaeMouseDown,
     rsaeMouseUp,
@@ -360,6 +372,18 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // --- check boxes (the entry's Checked flag) ---
     TRSMCheckboxType Checkboxes() const { return fCheckboxes; }
     void SetCheckboxes(TRSMCheckboxType Value) { StoreAndRepaint(fCheckboxes, Value); }
+    TRSMCheckboxPos CheckboxPos() const { return fCheckboxPos; }
+    void SetCheckboxPos(TRSMCheckboxPos Value) { StoreAndRepaint(fCheckboxPos, Value); }
+    // Margins, and custom checked and unchecked pictures (copied; nullptr: the style's
+    // check box, made at the next drawing).
+    void SetCheckboxParams(int32_t iHorzMargin, int32_t iVertMargin, TBitmap* CustomCheckedImage,
+                           TBitmap* CustomUncheckedImage);
+    // The room the check boxes take left of the cells in the wide styles (else 0).
+    int32_t CheckboxIndent() const;
+    // The check box of entry idx (document coordinates, or client ones with InClient).
+    TRect CheckboxRect(int32_t idx, bool InClient);
+    // The entry whose check box lies under the client point, or -1.
+    int32_t CheckboxAtPos(int32_t X, int32_t Y);
     bool GetChecked(int32_t idx);
     void SetChecked(int32_t idx, bool v);
     // Checked images the filter shows (counted once, kept until entries change).
@@ -676,6 +700,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     };
     // A right button on an unselected image with rsmoSelectOnRightClick counts as a plain
     // left button: Button and Shift are changed then.
+    // Toggles the check box under the client point (OnCheckboxClick may change the new
+    // state); false when there is none.
+    bool ClickCheckbox(int32_t X, int32_t Y);
+    // Draws entry idx's check box onto Canvas at its place (client coordinates).
+    void DrawCheckbox(TCanvas& Canvas, int32_t idx, bool Hover);
     void RightClickAsLeft(TMouseButton& Button, TShiftState& Shift, int32_t X, int32_t Y);
     // Draws (or with MeasureOnly measures) one text line of the cell being drawn.
     int32_t DrawThumbText(std::string Text, const TFont& Font, TRSMTextPos Position, bool MeasureOnly);
@@ -848,6 +877,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void ApplyOrder(const std::vector<int32_t>& Order);
     bool fReadOnly = false;
     TRSMCheckboxType fCheckboxes = TRSMCheckboxType::rscbNone;
+    TRSMCheckboxPos fCheckboxPos = TRSMCheckboxPos::rscpAutomatic;
+    int32_t fCheckboxMarginH = 4, fCheckboxMarginV = 4;
+    std::unique_ptr<TBitmap> fCheckedBitmap, fUncheckedBitmap;
+    void EnsureCheckImages();
+    TRSMCheckboxPos EffectiveCheckboxPos() const;
     // The press and the drag that follows it (client coordinates).
     int32_t fHSX1 = 0, fHSY1 = 0, fHSVX1 = 0, fHSVY1 = 0;
     int32_t fHSIdx = -1, fSelectIdxOnMouseUp = -1, fLHSIdx = -1, fLastRegionIdx = -1;

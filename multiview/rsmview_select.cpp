@@ -4,8 +4,10 @@
 // AddToSelection and the operations built on it.
 #include <algorithm>
 
+#include "graphics.h"
 #include "rsmview.h"
 #include "sysutils.h"
+#include "theme.h"
 
 namespace rs {
 
@@ -334,6 +336,115 @@ void TRSCustomMView::UncheckAll() {
     InvalidateClient();
 }
 
+TPoint PlaceBoxInCell(const TRect& Cell, int32_t W, int32_t H, TRSMCheckboxPos Pos, int32_t HM, int32_t VM) {
+    using enum TRSMCheckboxPos;
+    const bool right = Pos == rscpTopRight || Pos == rscpBottomRight || Pos == rscpCenterRight;
+    const bool bottom = Pos == rscpBottomLeft || Pos == rscpBottomRight;
+    const bool centre = Pos == rscpCenterLeft || Pos == rscpCenterRight;
+    const int32_t x = right ? Cell.Right - W - HM : Cell.Left + HM;
+    const int32_t y = centre   ? Cell.Top + (Cell.Bottom - H - Cell.Top) / 2
+                      : bottom ? Cell.Bottom - H - VM
+                               : Cell.Top + VM;
+    return TPoint{x, y};
+}
+
+TRSMCheckboxPos TRSCustomMView::EffectiveCheckboxPos() const {
+    if (fCheckboxPos != TRSMCheckboxPos::rscpAutomatic)
+        return fCheckboxPos;
+    const bool wide = fStyle == TRSMStyle::rsmsFlatAndWide || fStyle == TRSMStyle::rsmsColumns ||
+                      fStyle == TRSMStyle::rsmsFilenames;
+    return wide ? TRSMCheckboxPos::rscpCenterLeft : TRSMCheckboxPos::rscpTopLeft;
+}
+
+void TRSCustomMView::EnsureCheckImages() {
+    const TColor back = fThumbnailsBackground != clNone ? fThumbnailsBackground : Background();
+    if (!fCheckedBitmap) {
+        fCheckedBitmap = std::make_unique<TBitmap>();
+        DrawStyleCheckBox(*fCheckedBitmap, true, back);
+    }
+    if (!fUncheckedBitmap) {
+        fUncheckedBitmap = std::make_unique<TBitmap>();
+        DrawStyleCheckBox(*fUncheckedBitmap, false, back);
+    }
+}
+
+void TRSCustomMView::SetCheckboxParams(int32_t iHorzMargin, int32_t iVertMargin, TBitmap* CustomCheckedImage,
+                                       TBitmap* CustomUncheckedImage) {
+    fCheckboxMarginH = iHorzMargin;
+    fCheckboxMarginV = iVertMargin;
+    auto take = [](std::unique_ptr<TBitmap>& Own, TBitmap* Custom) {
+        if (!Custom) {
+            Own.reset();
+            return;
+        }
+        if (!Own)
+            Own = std::make_unique<TBitmap>();
+        Own->Assign(*Custom);
+    };
+    take(fCheckedBitmap, CustomCheckedImage);
+    take(fUncheckedBitmap, CustomUncheckedImage);
+    InvalidateClient();
+}
+
+int32_t TRSCustomMView::CheckboxIndent() const {
+    using enum TRSMCheckboxPos;
+    const bool wide = fStyle == TRSMStyle::rsmsFlatAndWide || fStyle == TRSMStyle::rsmsColumns ||
+                      fStyle == TRSMStyle::rsmsFilenames;
+    const bool left = fCheckboxPos == rscpTopLeft || fCheckboxPos == rscpBottomLeft ||
+                      fCheckboxPos == rscpCenterLeft || fCheckboxPos == rscpAutomatic;
+    if (fCheckboxes != TRSMCheckboxType::rscbAlways || !wide || !left || !fCheckedBitmap)
+        return 0;
+    return fCheckedBitmap->Width() + 2 * TruncToInt32(DPIFactor() * fCheckboxMarginH);
+}
+
+TRect TRSCustomMView::CheckboxRect(int32_t idx, bool InClient) {
+    const TRSImageInfo* info = ImageInfo(idx);
+    if (!info || !fCheckedBitmap)
+        return TRect{};
+    const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
+    const TRect r{info->X, info->Y, info->X + cell.X + CheckboxIndent(), info->Y + cell.Y};
+    const int32_t w = fCheckedBitmap->Width(), h = fCheckedBitmap->Height();
+    TPoint p = PlaceBoxInCell(r, w, h, EffectiveCheckboxPos(), TruncToInt32(DPIFactor() * fCheckboxMarginH),
+                              TruncToInt32(DPIFactor() * fCheckboxMarginV));
+    if (InClient) {
+        p.X -= fViewX;
+        p.Y -= fViewY;
+    }
+    return TRect{p.X, p.Y, p.X + w, p.Y + h};
+}
+
+int32_t TRSCustomMView::CheckboxAtPos(int32_t X, int32_t Y) {
+    if (fCheckboxes == TRSMCheckboxType::rscbNone || !fCheckedBitmap)
+        return -1;
+    const int32_t idx = ImageAtPoint(X, Y, true, true);
+    if (idx < 0)
+        return -1;
+    const TRect r = CheckboxRect(idx, true);
+    return X >= r.Left && X <= r.Right && Y >= r.Top && Y <= r.Bottom ? idx : -1;
+}
+
+bool TRSCustomMView::ClickCheckbox(int32_t X, int32_t Y) {
+    const int32_t idx = CheckboxAtPos(X, Y);
+    if (idx < 0)
+        return false;
+    bool checked = !GetChecked(idx);
+    if (OnCheckboxClick)
+        OnCheckboxClick(this, idx, checked);
+    SetChecked(idx, checked);
+    return true;
+}
+
+void TRSCustomMView::DrawCheckbox(TCanvas& Canvas, int32_t idx, bool Hover) {
+    if (fCheckboxes == TRSMCheckboxType::rscbNone || fLockPaint > 0)
+        return;
+    EnsureCheckImages();
+    const bool checked = GetChecked(idx);
+    if (!checked && !Hover && fCheckboxes != TRSMCheckboxType::rscbAlways)
+        return;
+    const TRect r = CheckboxRect(idx, true);
+    Canvas.Draw(r.Left, r.Top, checked ? *fCheckedBitmap : *fUncheckedBitmap);
+}
+
 // ---------------------------------------------------------------------------------------
 // Selecting at a point
 
@@ -458,6 +569,8 @@ void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
     if (Button != TMouseButton::mbLeft ||
         fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoSelectOnMouseUp) ||
         !fMouseInteract.Contains(TRSMMouseInteractItem::mmiSelect))
+        return;
+    if (ClickCheckbox(X, Y))
         return;
     const int32_t idx = ImageAtPointNotify(X, Y, true, fCheckThumbBoundsOnSelect);
     if (!DoSelectionChanging(idx))
@@ -592,10 +705,12 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     const bool keep = !(fHSIdxSelected &&
                         fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoOptimizeForDragging));
     if (fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoSelectOnMouseUp)) {
+        if (ClickCheckbox(X, Y))
+            return;
         if (!fHaveMultiselected && select &&
             DoSelectionChanging(ImageAtPointNotify(X, Y, true, fCheckThumbBoundsOnSelect)))
             SelectAtPos(X, Y, Shift);
-    } else if (select && !fChangedSel) {
+    } else if (select && !fChangedSel && CheckboxAtPos(X, Y) < 0) {
         // The click decided at the release: a plain click on one image of a selection
         // leaves that image alone; a Ctrl-click on a selected image takes it away.
         if (keep) {

@@ -37,7 +37,7 @@ std::unique_ptr<TRastrumMView> Grid(int32_t N = 16, bool Multi = true) {
 
 // The client point inside the image cell of idx.
 TPoint At(TRSCustomMView& V, int32_t idx) {
-    return TPoint{V.GetImageX(idx) - V.ViewX() + 10, V.GetImageY(idx) - V.ViewY() + 10};
+    return TPoint{V.GetImageX(idx) - V.ViewX() + 40, V.GetImageY(idx) - V.ViewY() + 40};
 }
 
 void Click(TRSCustomMView& V, int32_t idx, TShiftState Mods = {}) {
@@ -481,6 +481,45 @@ TEST(MViewOrder, FoldersFirstDrivesLastAndDescendingReversesAll) {
         got.push_back(v->GetImageFileName(i));
     EXPECT_EQ(got, (std::vector<std::string>{"/", "/nonexistent/b.png", "/nonexistent/a.png",
                                              "/nonexistent/zdir", "/nonexistent/adir"}));
+}
+
+} // namespace rs::test::mview_select_test
+
+namespace rs::test::mview_select_test {
+
+TEST(MViewSelect, CheckBoxClicksToggleWithoutSelecting) {
+    auto v = Grid(8);
+    v->SetCheckboxes(TRSMCheckboxType::rscbAlways);
+    // Nothing to hit before the boxes were drawn.
+    EXPECT_EQ(v->CheckboxAtPos(At(*v, 1).X, At(*v, 1).Y), -1);
+    v->RepaintNow();
+    ProcessGuiEvents(20);
+    const TRect box = v->CheckboxRect(1, true);
+    ASSERT_GT(box.Right, box.Left);
+    // Flat style: the box sits at the cell's top left, inside the margins.
+    EXPECT_EQ(box.Left, v->GetImageX(1) - v->ViewX() + 4);
+    EXPECT_EQ(box.Top, v->GetImageY(1) - v->ViewY() + 4);
+    const TPoint in{(box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2};
+    EXPECT_EQ(v->CheckboxAtPos(in.X, in.Y), 1);
+    std::vector<std::pair<int32_t, bool>> clicks;
+    v->OnCheckboxClick = [&](TObject*, int32_t i, bool& b) { clicks.emplace_back(i, b); };
+    Click(*v, 3);
+    v->SendMouseDown(TMouseButton::mbLeft, in);
+    v->SendMouseUp(TMouseButton::mbLeft, in, {ssLeft});
+    EXPECT_TRUE(v->GetChecked(1));
+    EXPECT_EQ(v->MultiSelectedImagesList(), List{3});
+    // The handler may turn the new state round.
+    v->OnCheckboxClick = [&](TObject*, int32_t, bool& b) { b = true; };
+    v->SendMouseDown(TMouseButton::mbLeft, in);
+    v->SendMouseUp(TMouseButton::mbLeft, in, {ssLeft});
+    EXPECT_TRUE(v->GetChecked(1));
+    EXPECT_EQ(clicks, (std::vector<std::pair<int32_t, bool>>{{1, true}}));
+    // Only the wide styles indent the cells for the boxes.
+    EXPECT_EQ(v->CheckboxIndent(), 0);
+    v->SetStyle(TRSMStyle::rsmsFlatAndWide);
+    EXPECT_GT(v->CheckboxIndent(), 8);
+    v->SetCheckboxes(TRSMCheckboxType::rscbShowOnHover);
+    EXPECT_EQ(v->CheckboxIndent(), 0);
 }
 
 } // namespace rs::test::mview_select_test
