@@ -186,6 +186,11 @@ using TRSImageSelectEvent = std::function<void(TObject* Sender, int32_t idx)>;
 // NewIndex -99 announces select-all.
 using TRSSelectionChangingEvent = std::function<void(TObject* Sender, int32_t NewIndex, bool& Allow)>;
 using TRSCheckboxClickEvent = std::function<void(TObject* Sender, int32_t idx, bool& bChecked)>;
+// A thumbnail button: draw button ButtonIndex of ThumbIndex into Bitmap (marking it
+// modified), or act on its click.
+using TRSGetButtonEvent =
+    std::function<void(TObject* Sender, int32_t ThumbIndex, int32_t ButtonIndex, TRSBitmap* Bitmap)>;
+using TRSButtonClickEvent = std::function<void(TObject* Sender, int32_t ThumbIndex, int32_t ButtonIndex)>;
 using TRSAfterEventEvent = std::function<void(TObject* Sender, TRSAfterEvent Event)>;
 
 class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
@@ -391,6 +396,22 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void CheckAll();
     void UncheckAll();
     TRSCheckboxClickEvent OnCheckboxClick;
+
+    // --- thumbnail buttons ---
+    // A row (or with AlignVert a column) of Count buttons of Width x Height on every cell;
+    // none unless both handlers are given.
+    void AddThumbButtons(int32_t Count, int32_t Width, int32_t Height, TRSGetButtonEvent GetButtonEvent,
+                         TRSButtonClickEvent ButtonClickEvent,
+                         TRSMCheckboxPos Position = TRSMCheckboxPos::rscpAutomatic, bool AlignVert = false,
+                         int32_t HMargin = 4, int32_t VMargin = 4, int32_t Spacing = 4);
+    int32_t ButtonCount() const { return fButtonCount; }
+    // Button i of the cell CellRect (document coordinates, or client ones with InClient).
+    TRect ButtonRect(int32_t i, const TRect& CellRect, bool InClient) const;
+    // The room the buttons take; with CheckFit 0 when they need more than their share of
+    // the cell width (75 %, 30 % in the wide styles, 20 % in columns).
+    int32_t ButtonsExtent(bool CheckFit) const;
+    // The entry whose button lies under the client point (ButtonIdx: which), or -1.
+    int32_t ButtonAtPos(int32_t X, int32_t Y, int32_t& ButtonIdx);
 
     // --- sorting and moving entries (rsmview_order.cpp) ---
     // Sorts by a key: folders before files and drive roots after them (the whole order
@@ -703,6 +724,12 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // Toggles the check box under the client point (OnCheckboxClick may change the new
     // state); false when there is none.
     bool ClickCheckbox(int32_t X, int32_t Y);
+    // Raises OnButtonClick for the button under the client point; false when there is none.
+    bool ClickButton(int32_t X, int32_t Y);
+    // Draws the entry's buttons into Dest over the cell CellRect (client coordinates).
+    void DrawThumbButtons(TBitmap& Dest, int32_t idx, const TRect& CellRect);
+    // The entry's cell in document coordinates.
+    TRect CellRectOf(int32_t idx);
     // Draws entry idx's check box onto Canvas at its place (client coordinates).
     void DrawCheckbox(TCanvas& Canvas, int32_t idx, bool Hover);
     void RightClickAsLeft(TMouseButton& Button, TShiftState& Shift, int32_t X, int32_t Y);
@@ -880,6 +907,12 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TRSMCheckboxPos fCheckboxPos = TRSMCheckboxPos::rscpAutomatic;
     int32_t fCheckboxMarginH = 4, fCheckboxMarginV = 4;
     std::unique_ptr<TBitmap> fCheckedBitmap, fUncheckedBitmap;
+    int32_t fButtonCount = 0, fButtonWidth = 0, fButtonHeight = 0;
+    int32_t fButtonMarginH = 4, fButtonMarginV = 4, fButtonSpacing = 4;
+    TRSMCheckboxPos fButtonPos = TRSMCheckboxPos::rscpAutomatic;
+    bool fButtonsVert = false;
+    TRSGetButtonEvent fOnGetButton;
+    TRSButtonClickEvent fOnButtonClick;
     void EnsureCheckImages();
     TRSMCheckboxPos EffectiveCheckboxPos() const;
     // The press and the drag that follows it (client coordinates).

@@ -357,6 +357,7 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     if (OnImageDraw)
         OnImageDraw(this, idx, X, Y, &c);
     DrawCheckbox(c, idx, hover);
+    DrawThumbButtons(Dest, idx, TRect{X, Y, X + cw + chk, Y + ch});
 
     if (bw >= 1 && border != clNone) {
         const int32_t w = fw != 0 ? fw : cw + chk;

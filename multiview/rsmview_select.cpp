@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "graphics.h"
+#include "rsmath.h"
 #include "rsmview.h"
+#include "rsxbitmaps.h"
 #include "sysutils.h"
 #include "theme.h"
 
@@ -446,6 +448,128 @@ void TRSCustomMView::DrawCheckbox(TCanvas& Canvas, int32_t idx, bool Hover) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Thumbnail buttons
+
+void TRSCustomMView::AddThumbButtons(int32_t Count, int32_t Width, int32_t Height,
+                                     TRSGetButtonEvent GetButtonEvent, TRSButtonClickEvent ButtonClickEvent,
+                                     TRSMCheckboxPos Position, bool AlignVert, int32_t HMargin,
+                                     int32_t VMargin, int32_t Spacing) {
+    fOnGetButton = std::move(GetButtonEvent);
+    fOnButtonClick = std::move(ButtonClickEvent);
+    fButtonCount = fOnGetButton && fOnButtonClick ? std::max(0, Count) : 0;
+    fButtonWidth = std::max(0, Width);
+    fButtonHeight = std::max(0, Height);
+    fButtonPos = Position;
+    fButtonsVert = AlignVert;
+    fButtonMarginH = HMargin;
+    fButtonMarginV = VMargin;
+    fButtonSpacing = Spacing;
+    InvalidateClient();
+}
+
+TRect TRSCustomMView::CellRectOf(int32_t idx) {
+    const TRSImageInfo* info = ImageInfo(idx);
+    if (!info)
+        return TRect{};
+    const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
+    return TRect{info->X, info->Y, info->X + cell.X + CheckboxIndent(), info->Y + cell.Y};
+}
+
+TRect TRSCustomMView::ButtonRect(int32_t i, const TRect& CellRect, bool InClient) const {
+    using enum TRSMCheckboxPos;
+    const bool wide = fStyle == TRSMStyle::rsmsFlatAndWide || fStyle == TRSMStyle::rsmsColumns ||
+                      fStyle == TRSMStyle::rsmsFilenames;
+    const TRSMCheckboxPos pos = fButtonPos != rscpAutomatic ? fButtonPos
+                                : wide                      ? rscpCenterRight
+                                                            : rscpTopRight;
+    const bool right = pos == rscpTopRight || pos == rscpBottomRight || pos == rscpCenterRight;
+    const bool bottom = pos == rscpBottomLeft || pos == rscpBottomRight;
+    const double f = DPIFactor();
+    const int32_t w = TruncToInt32(f * fButtonWidth), h = TruncToInt32(f * fButtonHeight);
+    const int32_t step = TruncToInt32(f * (fButtonWidth + fButtonSpacing));
+    // Button 0 is the leftmost or topmost whichever side the row starts from.
+    const int32_t slot = (fButtonsVert && bottom) || (!fButtonsVert && right) ? fButtonCount - 1 - i : i;
+    TPoint p = PlaceBoxInCell(CellRect, w, h, pos, TruncToInt32(f * fButtonMarginH),
+                              TruncToInt32(f * fButtonMarginV));
+    if (fButtonsVert)
+        p.Y += (bottom ? -1 : 1) * slot * step;
+    else
+        p.X += (right ? -1 : 1) * slot * step;
+    if (InClient) {
+        p.X -= fViewX;
+        p.Y -= fViewY;
+    }
+    return TRect{p.X, p.Y, p.X + w, p.Y + h};
+}
+
+int32_t TRSCustomMView::ButtonsExtent(bool CheckFit) const {
+    if (fButtonCount <= 0)
+        return 0;
+    const double f = DPIFactor();
+    const double per = f * (fButtonWidth + fButtonSpacing);
+    const int32_t extent = RoundToInt32(fButtonsVert ? per : per * fButtonCount);
+    if (!CheckFit)
+        return extent;
+    const int32_t share = fStyle == TRSMStyle::rsmsColumns                                             ? 20
+                          : fStyle == TRSMStyle::rsmsFlatAndWide || fStyle == TRSMStyle::rsmsFilenames ? 30
+                                                                                                       : 75;
+    const TPoint cell = rs::ThumbSizeInfo(LayoutParams(), TRSThumbSizeType::itsCell, false);
+    return static_cast<int64_t>(extent) * 100 > static_cast<int64_t>(cell.X) * share ? 0 : extent;
+}
+
+int32_t TRSCustomMView::ButtonAtPos(int32_t X, int32_t Y, int32_t& ButtonIdx) {
+    ButtonIdx = -1;
+    if (fButtonCount <= 0 || ButtonsExtent(true) == 0)
+        return -1;
+    const int32_t idx = ImageAtPoint(X, Y, true, true);
+    if (idx < 0)
+        return -1;
+    const TRect cell = CellRectOf(idx);
+    const int32_t dx = X + fViewX, dy = Y + fViewY;
+    for (int32_t i = 0; i < fButtonCount; ++i) {
+        const TRect r = ButtonRect(i, cell, false);
+        if (dx >= r.Left && dx <= r.Right && dy >= r.Top && dy <= r.Bottom) {
+            ButtonIdx = i;
+            return idx;
+        }
+    }
+    return -1;
+}
+
+bool TRSCustomMView::ClickButton(int32_t X, int32_t Y) {
+    int32_t b = -1;
+    const int32_t idx = ButtonAtPos(X, Y, b);
+    if (idx < 0)
+        return false;
+    if (fOnButtonClick)
+        fOnButtonClick(this, idx, b);
+    return true;
+}
+
+void TRSCustomMView::DrawThumbButtons(TBitmap& Dest, int32_t idx, const TRect& CellRect) {
+    if (fButtonCount <= 0 || fLockPaint > 0 || ButtonsExtent(true) == 0 || !fOnGetButton)
+        return;
+    const double f = DPIFactor();
+    const int32_t w = TruncToInt32(f * fButtonWidth), h = TruncToInt32(f * fButtonHeight);
+    if (w <= 0 || h <= 0)
+        return;
+    for (int32_t i = 0; i < fButtonCount; ++i) {
+        TRSBitmap b;
+        b.Allocate(w, h, TRSPixelFormat::rs24RGB);
+        b.SetModified(false);
+        fOnGetButton(this, idx, i, &b);
+        if (!b.Modified())
+            continue;
+        const TRect r = ButtonRect(i, CellRect, false);
+        const int32_t x = r.Left + (r.Right - r.Left - b.Width()) / 2,
+                      y = r.Top + (r.Bottom - r.Top - b.Height()) / 2;
+        b.RenderToTBitmap(&Dest, nullptr, nullptr, nullptr, x, y, b.Width(), b.Height(), 0, 0, b.Width(),
+                          b.Height(), false, false, 255, TResampleFilter::rfNone, true,
+                          TRSRenderOperation::rslNormal, 1.0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
 // Selecting at a point
 
 void TRSCustomMView::SelectAtPos(int32_t X, int32_t Y, TShiftState Shift) {
@@ -570,7 +694,7 @@ void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
         fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoSelectOnMouseUp) ||
         !fMouseInteract.Contains(TRSMMouseInteractItem::mmiSelect))
         return;
-    if (ClickCheckbox(X, Y))
+    if (ClickCheckbox(X, Y) || ClickButton(X, Y))
         return;
     const int32_t idx = ImageAtPointNotify(X, Y, true, fCheckThumbBoundsOnSelect);
     if (!DoSelectionChanging(idx))
@@ -705,12 +829,13 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     const bool keep = !(fHSIdxSelected &&
                         fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoOptimizeForDragging));
     if (fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoSelectOnMouseUp)) {
-        if (ClickCheckbox(X, Y))
+        if (ClickCheckbox(X, Y) || ClickButton(X, Y))
             return;
         if (!fHaveMultiselected && select &&
             DoSelectionChanging(ImageAtPointNotify(X, Y, true, fCheckThumbBoundsOnSelect)))
             SelectAtPos(X, Y, Shift);
-    } else if (select && !fChangedSel && CheckboxAtPos(X, Y) < 0) {
+    } else if (int32_t b = -1;
+               select && !fChangedSel && CheckboxAtPos(X, Y) < 0 && ButtonAtPos(X, Y, b) < 0) {
         // The click decided at the release: a plain click on one image of a selection
         // leaves that image alone; a Ctrl-click on a selected image takes it away.
         if (keep) {

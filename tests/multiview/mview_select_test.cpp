@@ -523,3 +523,44 @@ TEST(MViewSelect, CheckBoxClicksToggleWithoutSelecting) {
 }
 
 } // namespace rs::test::mview_select_test
+
+namespace rs::test::mview_select_test {
+
+TEST(MViewSelect, ThumbButtonsOnlyWhenTheyFit) {
+    auto v = Grid(8);
+    std::vector<std::pair<int32_t, int32_t>> clicked;
+    TRSGetButtonEvent draw = [](TObject*, int32_t, int32_t, TRSBitmap* B) { B->SetModified(true); };
+    TRSButtonClickEvent click = [&](TObject*, int32_t t, int32_t b) { clicked.emplace_back(t, b); };
+    v->AddThumbButtons(2, 16, 16, draw, nullptr);
+    EXPECT_EQ(v->ButtonCount(), 0);
+    const int32_t cw = v->ThumbSizeInfo(TRSThumbSizeType::itsCell).X;
+    struct Case {
+        int32_t count, width;
+        bool fits;
+    };
+    // 75 % of the cell: 2 x (16 + 4) fits, 4 x (16 + 4) = 80 does only in a wide cell.
+    for (const Case c : {Case{2, 16, true}, Case{4, 16, 80 * 100 <= cw * 75}, Case{1, cw, false}}) {
+        SCOPED_TRACE(c.count * 100 + c.width);
+        v->AddThumbButtons(c.count, c.width, 16, draw, click);
+        v->RepaintNow(); // draws the buttons that fit
+        v->Deselect();
+        clicked.clear();
+        const TRect cell{v->GetImageX(5), v->GetImageY(5), v->GetImageX(5) + cw, v->GetImageY(5) + 20};
+        // Button 0 is the leftmost of a row at the top right.
+        const TRect r = v->ButtonRect(0, cell, true);
+        EXPECT_EQ(r.Right, v->GetImageX(5) - v->ViewX() + cw - 4 - (c.count - 1) * (c.width + 4));
+        const TPoint in{r.Left + 2, r.Top + 2};
+        v->SendMouseDown(TMouseButton::mbLeft, in);
+        v->SendMouseUp(TMouseButton::mbLeft, in, {ssLeft});
+        if (c.fits) {
+            EXPECT_EQ(clicked, (std::vector<std::pair<int32_t, int32_t>>{{5, 0}}));
+            EXPECT_EQ(v->SelectedImage(), -1);
+        } else {
+            EXPECT_EQ(v->ButtonsExtent(true), 0);
+            EXPECT_TRUE(clicked.empty());
+            EXPECT_EQ(v->SelectedImage(), 5);
+        }
+    }
+}
+
+} // namespace rs::test::mview_select_test
