@@ -295,7 +295,21 @@ void TRSCustomMView::SetGridWidth(int32_t Value) {
     StoreAndRefresh(*this, fGridWidth, Value, true);
 }
 void TRSCustomMView::SetStyle(TRSMStyle Value) {
-    StoreAndRefresh(*this, fStyle, Value, true);
+    if (fStyle == Value)
+        return;
+    if (!fAutoAdjustStyle) {
+        fStyle = Value;
+        ClearAllImageCaches();
+        UpdateEx(true, false);
+        return;
+    }
+    using enum TRSRastrumMViewDefaultText;
+    if (Value == TRSMStyle::rsmsFlatAndWide)
+        SetStyleEx(Value, rsdtFilename, rsdtFileCreateDate, rsdtImageDimAndSize, 50);
+    else if (Value == TRSMStyle::rsmsColumns)
+        SetStyleEx(Value, rsdtFilename, rsdtImageDimAndSize, rsdtFileCreateDate, -24);
+    else
+        SetStyleEx(Value, rsdtNone, rsdtNone, rsdtFilename, 0);
 }
 void TRSCustomMView::SetDisplayMode(TRSMDisplayMode Value) {
     StoreAndRefresh(*this, fDisplayMode, Value, true);

@@ -31,6 +31,7 @@
 #include "rsmio.h"
 #include "rsmlayout.h"
 #include "rsmultibitmap.h"
+#include "rsstreamrecords.h"
 #include "rsview.h"
 #include "stdctrls.h"
 
@@ -412,6 +413,19 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     int32_t ButtonsExtent(bool CheckFit) const;
     // The entry whose button lies under the client point (ButtonIdx: which), or -1.
     int32_t ButtonAtPos(int32_t X, int32_t Y, int32_t& ButtonIdx);
+
+    // --- styles (rsmview_styles.cpp) ---
+    // With AutoAdjustStyle a new Style brings its preset of texts, zoom and spacing.
+    bool AutoAdjustStyle() const { return fAutoAdjustStyle; }
+    void SetAutoAdjustStyle(bool Value) { fAutoAdjustStyle = Value; }
+    // A style with its texts and zoom (0: the style's own), adjusting spacing, borders,
+    // the top font and the grid as asked.
+    void SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText TopText, TRSRastrumMViewDefaultText InfoText,
+                    TRSRastrumMViewDefaultText BottomText, double iThumbZoom = 0, bool bAdjustSpacing = true,
+                    bool bAdjustStyle = true, bool bAdjustFont = false, bool bAdjustGrid = true);
+    // 0 columns, 1 file names, 2 wide, 3.. the flat grid by zoom (100, 150, ...).
+    int32_t GetViewStyleIndex() const;
+    void SetViewStyleIndex(int32_t i);
 
     // --- sorting and moving entries (rsmview_order.cpp) ---
     // Sorts by a key: folders before files and drive roots after them (the whole order
@@ -897,6 +911,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TRSMMouseInteract fMouseInteract{TRSMMouseInteractItem::mmiSelect};
     bool fCheckThumbBoundsOnSelect = false;
     TRSMKeyInteract fKeyInteract{TRSMKeyInteractItem::mkiMoveSelected};
+    bool fAutoAdjustStyle = false;
     TRSRastrumMViewSortBy fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
     TRSMSortOptions fCurrentSortOptions;
     std::vector<std::string> fFileTypeList; // only while sorting by type

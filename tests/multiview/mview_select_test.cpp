@@ -564,3 +564,46 @@ TEST(MViewSelect, ThumbButtonsOnlyWhenTheyFit) {
 }
 
 } // namespace rs::test::mview_select_test
+
+namespace rs::test::mview_select_test {
+
+TEST(MViewStyles, ColumnsPresetAndStyleSteps) {
+    auto v = Grid(4);
+    v->SetTextMargin(2);
+    v->SetStyleEx(TRSMStyle::rsmsColumns, TRSRastrumMViewDefaultText::rsdtFilename,
+                  TRSRastrumMViewDefaultText::rsdtImageDimAndSize,
+                  TRSRastrumMViewDefaultText::rsdtFileCreateDate, 0, true, true, false, true);
+    // Zoom -24 asks for thumbnails 24 pixels high: 24 % of the 100-pixel thumbnail.
+    EXPECT_EQ(v->Zoom(), 24);
+    EXPECT_EQ(v->ThumbnailsBorderWidth(), 0);
+    EXPECT_EQ(v->UpperGap(), 2);
+    EXPECT_EQ(v->BottomGap(), 2);
+    EXPECT_EQ(v->LeftGap(), 2);
+    EXPECT_EQ(v->HorizBorder(), 0);
+    EXPECT_EQ(v->VertBorder(), 0);
+    EXPECT_EQ(v->TextMargin(), 6);
+    EXPECT_EQ(v->GridWidth(), -1);
+    EXPECT_TRUE(v->ThumbnailOptionsEx().Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons));
+    EXPECT_EQ(v->GetViewStyleIndex(), 0);
+    // Back to the flat grid through the steps: borders and the border width come back.
+    v->SetAutoAdjustStyle(true);
+    int32_t styleChanges = 0;
+    v->OnViewChange = [&](TObject*, int32_t c) { styleChanges += c == 2; };
+    v->SetViewStyleIndex(3);
+    EXPECT_EQ(v->Style(), TRSMStyle::rsmsFlat);
+    EXPECT_EQ(v->Zoom(), 100);
+    EXPECT_EQ(v->HorizBorder(), 8);
+    EXPECT_EQ(v->ThumbnailsBorderWidth(), 1);
+    EXPECT_EQ(v->UpperGap(), 6);
+    EXPECT_FALSE(v->ThumbnailOptionsEx().Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons));
+    EXPECT_EQ(v->DefaultBottomText(), TRSRastrumMViewDefaultText::rsdtFilename);
+    v->SetViewStyleIndex(2);
+    EXPECT_EQ(v->GridWidth(), 1);
+    EXPECT_EQ(v->Zoom(), 50);
+    v->SetViewStyleIndex(12);
+    EXPECT_EQ(v->Style(), TRSMStyle::rsmsFlatAndWide);
+    // Set by code, not by a person: no view-change events.
+    EXPECT_EQ(styleChanges, 0);
+}
+
+} // namespace rs::test::mview_select_test
