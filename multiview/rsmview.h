@@ -423,6 +423,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText TopText, TRSRastrumMViewDefaultText InfoText,
                     TRSRastrumMViewDefaultText BottomText, double iThumbZoom = 0, bool bAdjustSpacing = true,
                     bool bAdjustStyle = true, bool bAdjustFont = false, bool bAdjustGrid = true);
+    // The flat grid in the modern look, light or dark (ThumbWidth/ThumbHeight 0 keep the
+    // thumbnail size).
+    void SetModernStyling(bool bAutoGridWidth = true, int32_t iThumbWidth = 0, int32_t iThumbHeight = 0,
+                          bool bSoftShadow = true, bool DarkColors = false);
     // 0 columns, 1 file names, 2 wide, 3.. the flat grid by zoom (100, 150, ...).
     int32_t GetViewStyleIndex() const;
     void SetViewStyleIndex(int32_t i);

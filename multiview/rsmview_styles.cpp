@@ -78,6 +78,47 @@ void TRSCustomMView::SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText Top
     SetDefaultBottomText(BottomText);
 }
 
+void TRSCustomMView::SetModernStyling(bool bAutoGridWidth, int32_t iThumbWidth, int32_t iThumbHeight,
+                                      bool bSoftShadow, bool DarkColors) {
+    LockUpdate();
+    struct TUnlock {
+        TRSCustomMView& V;
+        ~TUnlock() { V.UnlockUpdate(); }
+    } unlock{*this};
+    fStyle = TRSMStyle::rsmsFlat;
+    fSoftShadow.Radius = 2.0;
+    fSoftShadow.SetOffsetX(1);
+    fSoftShadow.SetOffsetY(1);
+    fSoftShadow.Intensity = 50;
+    fSoftShadow.Enabled = bSoftShadow;
+    SetBackground(DarkColors ? ToColor(0x202020) : clWindow);
+    fThumbnailsBackgroundSelected = DarkColors ? ToColor(0x777777) : ToColor(0xFCEADA);
+    fThumbnailsBackgroundHover = DarkColors ? ToColor(0x4D4D4D) : ToColor(0xFFF3E5);
+    fSelectionColor = DarkColors ? ToColor(0x3C3C3C) : ToColor(0xCEA27D);
+    if (DarkColors || fTopTextFont.Color() != clWindowText)
+        for (TFont* f : {&fTopTextFont, &fInfoTextFont, &fBottomTextFont})
+            f->SetColor(DarkColors ? clWhite : clWindowText);
+    fThumbnailsBorderColor = DarkColors ? ToColor(0x202020) : clBtnFace;
+    fThumbnailsBackground = clNone;
+    fTextMargin = 4;
+    fHorizBorder = 8;
+    fVertBorder = 8;
+    const int32_t gap = bSoftShadow ? 0 : 6;
+    fUpperGap = fBottomGap = fLeftGap = gap;
+    fRightGap = -1;
+    fTextBackgroundStyle = TBrushStyle::bsClear;
+    fThumbnailsInternalBorder = false;
+    if (iThumbWidth != 0 || iThumbHeight != 0) {
+        SetThumbWidth(iThumbWidth);
+        SetThumbHeight(iThumbHeight);
+        ClearAllImageCaches();
+    }
+    if (bAutoGridWidth)
+        fGridWidth = fCurrentGridWidth = -1;
+    ClearAllImageCaches();
+    InvalidateClient();
+}
+
 int32_t TRSCustomMView::GetViewStyleIndex() const {
     switch (fStyle) {
     case TRSMStyle::rsmsColumns:

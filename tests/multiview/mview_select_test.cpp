@@ -16,6 +16,7 @@
 #include "qtapp.h"
 #include "richedit.h"
 #include "rsmview.h"
+#include "tbitmap_pixels.h"
 
 namespace rs::test::mview_select_test {
 
@@ -604,6 +605,39 @@ TEST(MViewStyles, ColumnsPresetAndStyleSteps) {
     EXPECT_EQ(v->Style(), TRSMStyle::rsmsFlatAndWide);
     // Set by code, not by a person: no view-change events.
     EXPECT_EQ(styleChanges, 0);
+}
+
+} // namespace rs::test::mview_select_test
+
+namespace rs::test::mview_select_test {
+
+TEST(MViewStyles, ModernStylingDarkAndLight) {
+    auto v = Grid(3);
+    v->SetStyle(TRSMStyle::rsmsColumns);
+    v->SetModernStyling(true, 0, 0, false, true);
+    EXPECT_EQ(v->Style(), TRSMStyle::rsmsFlat);
+    EXPECT_EQ(v->Background(), ToColor(0x202020));
+    EXPECT_EQ(v->SelectionColor(), ToColor(0x3C3C3C));
+    EXPECT_EQ(v->ThumbnailsBackgroundSelected(), ToColor(0x777777));
+    EXPECT_EQ(v->BottomTextFont().Color(), clWhite);
+    EXPECT_EQ(v->UpperGap(), 6);
+    EXPECT_EQ(v->HorizBorder(), 8);
+    EXPECT_EQ(v->GridWidth(), -1);
+    TBitmap dark(v->Width(), v->Height());
+    v->PaintTo(dark);
+    const InkRgb corner = InkPixel(dark, v->Width() - 2, v->Height() - 2);
+    EXPECT_EQ(corner.r, 0x20);
+    EXPECT_EQ(corner.g, 0x20);
+    EXPECT_EQ(corner.b, 0x20);
+    // Light again, with the soft shadow: no gaps.
+    v->SetModernStyling(true, 120, 90, true, false);
+    EXPECT_EQ(v->Background(), clWindow);
+    EXPECT_EQ(v->SelectionColor(), ToColor(0xCEA27D));
+    EXPECT_EQ(v->BottomTextFont().Color(), clWindowText);
+    EXPECT_EQ(v->UpperGap(), 0);
+    EXPECT_TRUE(v->SoftShadow().Enabled);
+    EXPECT_EQ(v->ThumbWidth(), 120);
+    EXPECT_EQ(v->ThumbHeight(), 90);
 }
 
 } // namespace rs::test::mview_select_test
