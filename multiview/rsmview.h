@@ -147,6 +147,11 @@ enum class TRSAfterEvent : uint8_t {
     rsaePaint,
     rsaeScroll
 };
+// A fill asks before adding each entry (Allow starts true).
+using TRSImageAddEvent = std::function<void(TObject* Sender, int32_t idx, const std::string& sFilename,
+                                            bool IsFolder, bool IsHiddenFile, int64_t FileSize,
+                                            TDateTime CreateDate, TDateTime EditDate, bool& Allow)>;
+
 // Keys of sorting the entries.
 enum class TRSRastrumMViewSortBy : uint8_t {
     rssbFilename,
@@ -430,6 +435,21 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // 0 columns, 1 file names, 2 wide, 3.. the flat grid by zoom (100, 150, ...).
     int32_t GetViewStyleIndex() const;
     void SetViewStyleIndex(int32_t i);
+
+    // --- filling (rsmview_order.cpp) ---
+    // Appends the entries of a folder (never clears; the same folder twice lists its files
+    // twice), in the order the file system gives them. ExcludeExtensions and FilterMask are
+    // comma-separated extensions without dots; FilenameFilter a name pattern with "*".
+    // Hidden files are the dot-files. Selects the last shown entry.
+    void FillFromDirectory(const std::string& Directory, int32_t Limit, bool AllowUnknownFormats,
+                           const std::string& ExcludeExtensions, bool DetectFileFormat,
+                           const std::string& FilterMask, bool IncludeVideoFiles, bool LoadOnDemand,
+                           bool bShowHiddenFiles, bool bShowFolders, const std::string& FilenameFilter);
+    // The short form: FilterMask ("*.jpg;*.png") only with rsfCustom.
+    void FillFromDirectory(const std::string& Directory, TRSFolderFileTypes FileTypes,
+                           const std::string& FilterMask = "", bool LoadOnDemand = true,
+                           bool bShowHiddenFiles = false, bool bShowFolders = false);
+    TRSImageAddEvent OnImageAdd;
 
     // --- sorting and moving entries (rsmview_order.cpp) ---
     // Sorts by a key: folders before files and drive roots after them (the whole order

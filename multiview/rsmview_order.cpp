@@ -3,9 +3,12 @@
 // model; loads under way are dropped first (their indexes would no longer name their
 // entries) and asked for again by the next paint.
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 
+#include "filesearch.h"
 #include "rsdefs.h"
+#include "rsformats.h"
 #include "rsmview.h"
 #include "shellfiles.h"
 #include "sysutils.h"
@@ -29,6 +32,111 @@ std::string ExtensionOf(const std::string& Name) {
 }
 
 } // namespace
+
+void TRSCustomMView::FillFromDirectory(const std::string& Directory, int32_t Limit, bool AllowUnknownFormats,
+                                       const std::string& ExcludeExtensions, bool DetectFileFormat,
+                                       const std::string& FilterMask, bool IncludeVideoFiles,
+                                       bool LoadOnDemand, bool bShowHiddenFiles, bool bShowFolders,
+                                       const std::string& FilenameFilter) {
+    (void)DetectFileFormat;
+    auto split = [](const std::string& List) {
+        std::vector<std::string> out;
+        std::string cur;
+        for (char c : List + ",") {
+            if (c == ',') {
+                if (!cur.empty())
+                    out.push_back(LowerCase(Trim(cur)));
+                cur.clear();
+            } else {
+                cur += c;
+            }
+        }
+        return out;
+    };
+    const std::vector<std::string> exclude = split(ExcludeExtensions), mask = split(FilterMask);
+    auto listed = [](const std::vector<std::string>& L, const std::string& E) {
+        return std::find(L.begin(), L.end(), E) != L.end();
+    };
+    LockPaint();
+    struct TUnlock {
+        TRSCustomMView& V;
+        ~TUnlock() {
+            V.UnlockPaint();
+            V.UpdateEx(true, false);
+            V.DoSelectionChanged();
+        }
+    } unlock{*this};
+    int32_t added = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(Directory, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const bool hidden = !name.empty() && name[0] == '.';
+        const bool folder = it->is_directory(ec);
+        if ((hidden && !bShowHiddenFiles) || (folder && !bShowFolders))
+            continue;
+        const std::string full = IncludeTrailingPathDelimiter(Directory) + name;
+        const size_t dot = name.rfind('.');
+        const std::string ext =
+            dot == std::string::npos || dot == 0 ? std::string() : LowerCase(name.substr(dot + 1));
+        if (!folder && (!(AllowUnknownFormats || IsKnownFileFormat(full, IncludeVideoFiles)) ||
+                        listed(exclude, ext) || (!mask.empty() && !listed(mask, ext)) ||
+                        (!FilenameFilter.empty() && !MatchesMask(name, FilenameFilter))))
+            continue;
+        if (Limit >= 0 && added >= Limit)
+            break;
+        TRSImageInfo probe(nullptr);
+        probe.Filename = full;
+        ReadFileInfo(probe);
+        bool allow = true;
+        if (OnImageAdd)
+            OnImageAdd(this, ImageCount(), full, folder, hidden, probe.FileSize, probe.CreateDate,
+                       probe.EditDate, allow);
+        if (!allow)
+            continue;
+        const int32_t idx = AppendImage(full, true, false);
+        if (TRSImageInfo* info = ImageInfo(idx)) {
+            info->FileSize = probe.FileSize;
+            info->CreateDate = probe.CreateDate;
+            info->EditDate = probe.EditDate;
+            if (folder)
+                info->SourceType = TRSSourceType::rsstFolderIcon;
+        }
+        if (!LoadOnDemand && !folder)
+            ObtainImageNow(idx);
+        ++added;
+    }
+    ArrangeThumbnails();
+    int32_t last = ImageCount() - 1;
+    while (last >= 0 && GetImageFiltered(last))
+        --last;
+    if (last >= 0) {
+        DeselectNoUpdate(false);
+        AddToSelection(last, false);
+    }
+    fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
+    fCurrentSortOptions.Clear();
+}
+
+void TRSCustomMView::FillFromDirectory(const std::string& Directory, TRSFolderFileTypes FileTypes,
+                                       const std::string& FilterMask, bool LoadOnDemand,
+                                       bool bShowHiddenFiles, bool bShowFolders) {
+    const bool custom = FileTypes == TRSFolderFileTypes::rsfCustom;
+    std::string mask;
+    if (custom) {
+        // "*.jpg;*.png" becomes the extension list "jpg,png".
+        for (size_t i = 0; i < FilterMask.size(); ++i) {
+            if (FilterMask.compare(i, 2, "*.") == 0)
+                ++i;
+            else
+                mask += FilterMask[i] == ';' ? ',' : FilterMask[i];
+        }
+        if (mask == "*")
+            mask.clear();
+    }
+    FillFromDirectory(Directory, -1, custom || FileTypes == TRSFolderFileTypes::rsfAllFiles, "", false, mask,
+                      FileTypes != TRSFolderFileTypes::rsfAllImages, LoadOnDemand, bShowHiddenFiles,
+                      bShowFolders, "");
+}
 
 void TRSCustomMView::ProbeLastSort(TRSRastrumMViewSortBy& OrderBy, bool& Ascending,
                                    bool& CaseSensitive) const {

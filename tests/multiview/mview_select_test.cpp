@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -638,6 +639,33 @@ TEST(MViewStyles, ModernStylingDarkAndLight) {
     EXPECT_TRUE(v->SoftShadow().Enabled);
     EXPECT_EQ(v->ThumbWidth(), 120);
     EXPECT_EQ(v->ThumbHeight(), 90);
+}
+
+} // namespace rs::test::mview_select_test
+
+namespace rs::test::mview_select_test {
+
+TEST(MViewOrder, FolderFillByMaskAppends) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("rs_mview_fill_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "sub");
+    for (const char* n : {"a.JPG", "b.jpeg", "c.png", ".hidden.png"})
+        std::fclose(std::fopen((dir / n).c_str(), "w"));
+    auto v = Grid(0);
+    v->FillFromDirectory(dir.string(), TRSFolderFileTypes::rsfCustom, "*.jpg;*.png");
+    std::vector<std::string> got = order::Names(*v);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"a.JPG", "c.png"}));
+    EXPECT_EQ(v->SelectedImage(), 1);
+    // A fill appends: the same folder again lists its files twice; folders and hidden files
+    // when asked, and OnImageAdd may refuse.
+    v->OnImageAdd = [](TObject*, int32_t, const std::string& Name, bool, bool, int64_t, TDateTime, TDateTime,
+                       bool& Allow) { Allow = Name.find("c.png") == std::string::npos; };
+    v->FillFromDirectory(dir.string(), TRSFolderFileTypes::rsfCustom, "*.png", true, true, true);
+    got = order::Names(*v);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{".hidden.png", "a.JPG", "c.png", "sub"}));
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace rs::test::mview_select_test
