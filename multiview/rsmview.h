@@ -729,6 +729,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     void DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) override;
+    void MouseEnterLeave(bool Entered) override;
     void KeyDown(TVirtualKey& Key, const TShiftState& Shift) override;
     void KeyUp(TVirtualKey& Key, const TShiftState& Shift) override;
     bool WantSpecialKey(TVirtualKey Key, const TShiftState& Shift) override;
@@ -905,6 +906,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TRSMTruncSide fTextTruncSide = TRSMTruncSide::rsmtsLeft;
     TColor fSelectedFontColor = clNone;
     int32_t fHoverLastIdx = -1;
+    TPoint fHoverLastPos{-1, -1}; // where hovering started (-1: reset)
+    // Follows the pointer over the cells: hover colour or the hover check box.
+    void TrackHover(int32_t X, int32_t Y);
     TRect fTextRect[3]{}; // top, bottom, info
     // The cell DrawThumbText works in (set by DrawThumbnail).
     struct TCellText {

@@ -88,6 +88,7 @@ bool TRSCustomMView::SelectSeekEx(TRSSeek pos, int32_t RangeStart) {
     if (n == 0)
         return false;
     fHoverLastIdx = -1;
+    fHoverLastPos = TPoint{-1, -1};
     const TRSMLayout L = LayoutParams();
     const TPoint outer = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsOuter, false);
     const int32_t g = std::max(1, CalcGridWidth());
@@ -178,6 +179,7 @@ bool TRSCustomMView::SelectSeek(char C) {
     if (n == 0)
         return false;
     fHoverLastIdx = -1;
+    fHoverLastPos = TPoint{-1, -1};
     const char want = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
     const int32_t first = fSelectedImage < 0 ? 0 : fSelectedImage + 1;
     for (int32_t k = 0; k < n; ++k) {

@@ -730,8 +730,10 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     fLastMouseMoveY = Y;
     const bool keep = !(fHSIdxSelected &&
                         fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoOptimizeForDragging));
-    if (!fMDown || !ShiftHas(Shift, TShiftStateItem::ssLeft))
+    if (!fMDown || !ShiftHas(Shift, TShiftStateItem::ssLeft)) {
+        TrackHover(X, Y);
         return;
+    }
     const bool scroll = fMouseInteract.Contains(TRSMMouseInteractItem::mmiScroll);
     if (fMouseInteract.Contains(TRSMMouseInteractItem::mmiSelect) && fEnableMultiSelect &&
         !fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoPreventRectSelection)) {
@@ -799,6 +801,35 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         SetViewXY(fHSVX1 + fHSX1 - X, fHSVY1 + fHSY1 - Y);
         DoViewChange(0);
     }
+}
+
+void TRSCustomMView::TrackHover(int32_t X, int32_t Y) {
+    if (fHoverLastPos.X < 0)
+        fHoverLastPos = TPoint{X, Y};
+    const bool boxes = fCheckboxes == TRSMCheckboxType::rscbShowOnHover;
+    const bool colour =
+        !boxes && fDisplayMode == TRSMDisplayMode::mdGrid && fThumbnailsBackgroundHover != clNone;
+    if ((!boxes && !colour) || fLockPaint > 0)
+        return;
+    // Nothing until the pointer has moved more than 10 pixels from where hovering started.
+    if (std::abs(X - fHoverLastPos.X) <= 10 && std::abs(Y - fHoverLastPos.Y) <= 10)
+        return;
+    const int32_t idx = ImageAtPoint(X + fViewX, Y + fViewY, false, true);
+    if (idx == fHoverLastIdx)
+        return;
+    if (fHoverLastIdx >= 0)
+        InvalidateImage(fHoverLastIdx);
+    fHoverLastIdx = idx;
+    if (idx >= 0)
+        InvalidateImage(idx);
+}
+
+void TRSCustomMView::MouseEnterLeave(bool Entered) {
+    TRSView::MouseEnterLeave(Entered);
+    if (Entered || fHoverLastIdx < 0)
+        return;
+    InvalidateImage(fHoverLastIdx);
+    fHoverLastIdx = -1;
 }
 
 void TRSCustomMView::ContinueDragging() {

@@ -669,3 +669,28 @@ TEST(MViewOrder, FolderFillByMaskAppends) {
 }
 
 } // namespace rs::test::mview_select_test
+
+namespace rs::test::mview_select_test {
+
+TEST(MViewSelect, HoverColourFollowsThePointerPastTenPixels) {
+    auto v = Grid(8);
+    auto hovered = [&](int32_t idx) {
+        TBitmap shot(v->Width(), v->Height());
+        v->PaintTo(shot);
+        const InkRgb p =
+            InkPixel(shot, v->GetImageX(idx) - v->ViewX() + 2, v->GetImageY(idx) - v->ViewY() + 2);
+        return p.r == 0xE5 && p.g == 0xF3 && p.b == 0xFF;
+    };
+    const TPoint a = At(*v, 1);
+    v->SendMouseMove(a);
+    v->SendMouseMove({a.X + 5, a.Y});
+    EXPECT_FALSE(hovered(1));
+    v->SendMouseMove(At(*v, 2));
+    EXPECT_TRUE(hovered(2));
+    EXPECT_FALSE(hovered(1));
+    // A key resets the hover state.
+    v->SendKey(vkRight);
+    EXPECT_FALSE(hovered(2));
+}
+
+} // namespace rs::test::mview_select_test
