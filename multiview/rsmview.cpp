@@ -295,7 +295,21 @@ void TRSCustomMView::SetGridWidth(int32_t Value) {
     StoreAndRefresh(*this, fGridWidth, Value, true);
 }
 void TRSCustomMView::SetStyle(TRSMStyle Value) {
-    StoreAndRefresh(*this, fStyle, Value, true);
+    if (fStyle == Value)
+        return;
+    if (!fAutoAdjustStyle) {
+        fStyle = Value;
+        ClearAllImageCaches();
+        UpdateEx(true, false);
+        return;
+    }
+    using enum TRSRastrumMViewDefaultText;
+    if (Value == TRSMStyle::rsmsFlatAndWide)
+        SetStyleEx(Value, rsdtFilename, rsdtFileCreateDate, rsdtImageDimAndSize, 50);
+    else if (Value == TRSMStyle::rsmsColumns)
+        SetStyleEx(Value, rsdtFilename, rsdtImageDimAndSize, rsdtFileCreateDate, -24);
+    else
+        SetStyleEx(Value, rsdtNone, rsdtNone, rsdtFilename, 0);
 }
 void TRSCustomMView::SetDisplayMode(TRSMDisplayMode Value) {
     StoreAndRefresh(*this, fDisplayMode, Value, true);
@@ -483,11 +497,7 @@ void TRSCustomMView::SetViewY(int32_t Value) {
 }
 
 void TRSCustomMView::ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) {
-    struct TUser {
-        bool& F;
-        ~TUser() { F = false; }
-    } user{fUserAction};
-    fUserAction = true;
+    TUserActionScope user(*this);
     const bool vertical = Kind == TScrollBarKind::sbVertical;
     const TRSScrollBarParams& p = vertical ? VScrollBarParams() : HScrollBarParams();
     const TRSMLayout L = LayoutParams();
@@ -543,11 +553,7 @@ void TRSCustomMView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
         IsKeyDown(vkControl) && MouseWheelParamsAlt().Action() != TRSMouseWheelParamsAction::rsmwNone;
     const TRSMouseWheelParams& p = ctrl ? MouseWheelParamsAlt() : MouseWheelParams();
     const int32_t d = p.InvertDirection ? -Direction : Direction;
-    struct TUser {
-        bool& F;
-        ~TUser() { F = false; }
-    } user{fUserAction};
-    fUserAction = true;
+    TUserActionScope user(*this);
     switch (p.Action()) {
     case TRSMouseWheelParamsAction::rsmwVScroll: {
         const TPoint outer = ThumbSizeInfo(TRSThumbSizeType::itsOuter);
@@ -674,37 +680,6 @@ bool TRSCustomMView::IsVisibleInRect(int32_t idx, const TRect& Rect) {
 
 bool TRSCustomMView::IsVisible(int32_t idx) {
     return IsVisibleInRect(idx, TRect{0, 0, Width() - 1, Height() - 1});
-}
-
-// ---------------------------------------------------------------------------------------
-// Selection (the smallest form)
-
-void TRSCustomMView::SetSelectedImage(int32_t idx) {
-    DeselectNoUpdate(false);
-    AddToSelection(idx, false);
-    DoSelectionChanged();
-    UpdateEx(false, fSelectedImageAlwaysVisible);
-}
-
-void TRSCustomMView::AddToSelection(int32_t idx, bool Notify) {
-    if (idx < 0 || idx >= ImageCount())
-        return;
-    fSelectedImage = idx;
-    if (fEnableMultiSelect) {
-        if (std::find(fMultiSelected.begin(), fMultiSelected.end(), idx) == fMultiSelected.end())
-            fMultiSelected.push_back(idx);
-    } else {
-        fMultiSelected.assign(1, idx);
-    }
-    if (Notify)
-        DoSelectionChanged();
-}
-
-void TRSCustomMView::DeselectNoUpdate(bool Notify) {
-    fSelectedImage = -1;
-    fMultiSelected.clear();
-    if (Notify)
-        DoSelectionChanged();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -31,6 +31,7 @@
 #include "rsmio.h"
 #include "rsmlayout.h"
 #include "rsmultibitmap.h"
+#include "rsstreamrecords.h"
 #include "rsview.h"
 #include "stdctrls.h"
 
@@ -108,6 +109,95 @@ using TRSMViewFilterEvent =
     std::function<void(TObject* Sender, int32_t idx, const std::string& FileName, bool& ShowFrame)>;
 using TRSMViewImageAtPosEvent = std::function<void(TObject* Sender, int32_t& idx, int32_t x, int32_t y)>;
 using TRSMViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
+
+// Mouse actions of the view and the options of selecting several images.
+enum class TRSMMouseInteractItem : uint8_t { mmiScroll, mmiSelect };
+using TRSMMouseInteract = TSet<TRSMMouseInteractItem, 8>;
+enum class TRSMultiSelectionOption : uint8_t {
+    rsmoRegion,
+    rsmoSelectOnMouseUp,
+    rsmoLeaveOneSelected,
+    rsmoRegionOnShift,
+    rsmoOptimizeForDragging,
+    rsmoSelectOnRightClick,
+    rsmoForceCTRLKey,
+    rsmoHideSelectionRect,
+    rsmoDontSortMultiSelection,
+    rsmoPreventRectSelection,
+};
+using TRSMultiSelectionOptions = TSet<TRSMultiSelectionOption, 16>;
+enum class TRSMCheckboxType : uint8_t { rscbNone, rscbShowOnHover, rscbAlways };
+// Where a check box (or the row of thumbnail buttons) sits in a cell.
+enum class TRSMCheckboxPos : uint8_t {
+    rscpTopLeft,
+    rscpTopRight,
+    rscpBottomLeft,
+    rscpBottomRight,
+    rscpCenterLeft,
+    rscpCenterRight,
+    rscpAutomatic,
+};
+// Places a W x H box in Cell at Pos (not rscpAutomatic) with the margins HM, VM.
+TPoint PlaceBoxInCell(const TRect& Cell, int32_t W, int32_t H, TRSMCheckboxPos Pos, int32_t HM, int32_t VM);
+enum class TRSAfterEvent : uint8_t {
+    rsaeMouseDown,
+    rsaeMouseUp,
+    rsaeKeyDown,
+    rsaeKeyUp,
+    rsaePaint,
+    rsaeScroll
+};
+// A fill asks before adding each entry (Allow starts true).
+using TRSImageAddEvent = std::function<void(TObject* Sender, int32_t idx, const std::string& sFilename,
+                                            bool IsFolder, bool IsHiddenFile, int64_t FileSize,
+                                            TDateTime CreateDate, TDateTime EditDate, bool& Allow)>;
+
+// Keys of sorting the entries.
+enum class TRSRastrumMViewSortBy : uint8_t {
+    rssbFilename,
+    rssbTopText,
+    rssbBottomText,
+    rssbInfoText,
+    rssbImageSize,
+    rssbFilenameWithoutPath,
+    rssbFileExtension,
+    rssbFileSize,
+    rssbCreateDate,
+    rssbEditDate,
+    rssbFileType,
+    rssbCustom,
+    rssbNone,
+};
+enum class TRSMSortOption : uint8_t { rssDescending, rssCaseSensitive, rssNaturalSorting };
+using TRSMSortOptions = TSet<TRSMSortOption, 8>;
+// A caller's order of two entries by index: <0, 0, >0.
+using TRSRastrumMViewSortCompare = std::function<int32_t(int32_t Item1, int32_t Item2)>;
+
+// The keyboard's moves of the current image.
+enum class TRSSeek : uint8_t {
+    iskLeft,
+    iskRight,
+    iskUp,
+    iskDown,
+    iskPagDown,
+    iskPagUp,
+    iskFirst,
+    iskLast,
+    iskPrior,
+    iskNext
+};
+enum class TRSMKeyInteractItem : uint8_t { mkiMoveSelected, mkiLetterNavigation };
+using TRSMKeyInteract = TSet<TRSMKeyInteractItem, 8>;
+using TRSImageSelectEvent = std::function<void(TObject* Sender, int32_t idx)>;
+// NewIndex -99 announces select-all.
+using TRSSelectionChangingEvent = std::function<void(TObject* Sender, int32_t NewIndex, bool& Allow)>;
+using TRSCheckboxClickEvent = std::function<void(TObject* Sender, int32_t idx, bool& bChecked)>;
+// A thumbnail button: draw button ButtonIndex of ThumbIndex into Bitmap (marking it
+// modified), or act on its click.
+using TRSGetButtonEvent =
+    std::function<void(TObject* Sender, int32_t ThumbIndex, int32_t ButtonIndex, TRSBitmap* Bitmap)>;
+using TRSButtonClickEvent = std::function<void(TObject* Sender, int32_t ThumbIndex, int32_t ButtonIndex)>;
+using TRSAfterEventEvent = std::function<void(TObject* Sender, TRSAfterEvent Event)>;
 
 class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
   public:
@@ -241,15 +331,156 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // Raises ERSException "Invalid index" outside the entries.
     bool IsVisibleInRect(int32_t idx, const TRect& Rect);
 
-    // --- selection (the smallest form: one index, and a list with EnableMultiSelect) ---
+    // --- selection (rsmview_select.cpp: the one selection model) ---
+    // The current image (-1: none); writing selects it alone (SetSelectedImageEx).
     int32_t SelectedImage() const { return fSelectedImage; }
-    void SetSelectedImage(int32_t idx);
+    void SetSelectedImage(int32_t idx) { SetSelectedImageEx(idx, false); }
+    void SetSelectedImageEx(int32_t idx, bool Invalidate);
     bool EnableMultiSelect() const { return fEnableMultiSelect; }
     void SetEnableMultiSelect(bool Value) { fEnableMultiSelect = Value; }
-    // Makes idx the selected entry; with EnableMultiSelect it also joins the list.
-    void AddToSelection(int32_t idx, bool Notify = false);
-    void DeselectNoUpdate(bool Notify = false);
-    const std::vector<int32_t>& MultiSelectedImages() const { return fMultiSelected; }
+    // While set a selection step adds to the selection instead of replacing it.
+    bool MultiSelecting() const { return fMultiSelecting; }
+    void SetMultiSelecting(bool Value) { fMultiSelecting = Value; }
+    const TRSMultiSelectionOptions& MultiSelectionOptions() const { return fMultiSelectionOptions; }
+    void SetMultiSelectionOptions(const TRSMultiSelectionOptions& Value) { fMultiSelectionOptions = Value; }
+    const TRSMMouseInteract& MouseInteract() const { return fMouseInteract; }
+    void SetMouseInteract(const TRSMMouseInteract& Value) { fMouseInteract = Value; }
+    bool CheckThumbBoundsOnSelect() const { return fCheckThumbBoundsOnSelect; }
+    void SetCheckThumbBoundsOnSelect(bool Value) { fCheckThumbBoundsOnSelect = Value; }
+    bool ReadOnly() const { return fReadOnly; }
+    void SetReadOnly(bool Value) { fReadOnly = Value; }
+    // The image the last press hit (-1: none).
+    int32_t MouseDownThumbIndex() const { return fHSIdx; }
+    // The selection step every way of selecting goes through: replaces the selection, or
+    // adds to it (toggles an already selected image off) while MultiSelecting is set.
+    void AddToSelection(int32_t idx, bool Invalidate = false);
+    void DeselectNoUpdate(bool Invalidate = false);
+    void Deselect();
+    bool IsSelected(int32_t idx) const;
+    void SelectImage(int32_t idx);
+    void UnselectImage(int32_t idx);
+    void ToggleSelectImage(int32_t idx);
+    void SelectAll();
+    // Between the two every selection only adds to the list; nothing becomes current
+    // until EndSelectImages makes the last listed image current.
+    void BeginSelectImages();
+    void EndSelectImages();
+    // The listed image i (sorted first unless rsmoDontSortMultiSelection); without
+    // EnableMultiSelect index 0 is the current image. -1 out of range.
+    int32_t MultiSelectedImages(int32_t i);
+    int32_t MultiSelectedImagesCount() const;
+    std::vector<int32_t> MultiSelectedImagesList();
+    void MultiSelectSortList();
+    // The first image whose file name equals sFilename, ASCII case ignored; -1 for none.
+    int32_t FilenameToIndex(const std::string& sFilename);
+    std::string SelectedFilename();
+    void SetSelectedFilename(const std::string& Value);
+    TRSImageSelectEvent OnImageSelect;
+    TRSImageSelectEvent OnImageDeselect;
+    TRSSelectionChangingEvent OnSelectionChanging;
+    TRSAfterEventEvent OnAfterEvent;
+
+    // --- check boxes (the entry's Checked flag) ---
+    TRSMCheckboxType Checkboxes() const { return fCheckboxes; }
+    void SetCheckboxes(TRSMCheckboxType Value) { StoreAndRepaint(fCheckboxes, Value); }
+    TRSMCheckboxPos CheckboxPos() const { return fCheckboxPos; }
+    void SetCheckboxPos(TRSMCheckboxPos Value) { StoreAndRepaint(fCheckboxPos, Value); }
+    // Margins, and custom checked and unchecked pictures (copied; nullptr: the style's
+    // check box, made at the next drawing).
+    void SetCheckboxParams(int32_t iHorzMargin, int32_t iVertMargin, TBitmap* CustomCheckedImage,
+                           TBitmap* CustomUncheckedImage);
+    // The room the check boxes take left of the cells in the wide styles (else 0).
+    int32_t CheckboxIndent() const;
+    // The check box of entry idx (document coordinates, or client ones with InClient).
+    TRect CheckboxRect(int32_t idx, bool InClient);
+    // The entry whose check box lies under the client point, or -1.
+    int32_t CheckboxAtPos(int32_t X, int32_t Y);
+    bool GetChecked(int32_t idx);
+    void SetChecked(int32_t idx, bool v);
+    // Checked images the filter shows (counted once, kept until entries change).
+    int32_t CheckedCount();
+    void CheckAll();
+    void UncheckAll();
+    TRSCheckboxClickEvent OnCheckboxClick;
+
+    // --- thumbnail buttons ---
+    // A row (or with AlignVert a column) of Count buttons of Width x Height on every cell;
+    // none unless both handlers are given.
+    void AddThumbButtons(int32_t Count, int32_t Width, int32_t Height, TRSGetButtonEvent GetButtonEvent,
+                         TRSButtonClickEvent ButtonClickEvent,
+                         TRSMCheckboxPos Position = TRSMCheckboxPos::rscpAutomatic, bool AlignVert = false,
+                         int32_t HMargin = 4, int32_t VMargin = 4, int32_t Spacing = 4);
+    int32_t ButtonCount() const { return fButtonCount; }
+    // Button i of the cell CellRect (document coordinates, or client ones with InClient).
+    TRect ButtonRect(int32_t i, const TRect& CellRect, bool InClient) const;
+    // The room the buttons take; with CheckFit 0 when they need more than their share of
+    // the cell width (75 %, 30 % in the wide styles, 20 % in columns).
+    int32_t ButtonsExtent(bool CheckFit) const;
+    // The entry whose button lies under the client point (ButtonIdx: which), or -1.
+    int32_t ButtonAtPos(int32_t X, int32_t Y, int32_t& ButtonIdx);
+
+    // --- styles (rsmview_styles.cpp) ---
+    // With AutoAdjustStyle a new Style brings its preset of texts, zoom and spacing.
+    bool AutoAdjustStyle() const { return fAutoAdjustStyle; }
+    void SetAutoAdjustStyle(bool Value) { fAutoAdjustStyle = Value; }
+    // A style with its texts and zoom (0: the style's own), adjusting spacing, borders,
+    // the top font and the grid as asked.
+    void SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText TopText, TRSRastrumMViewDefaultText InfoText,
+                    TRSRastrumMViewDefaultText BottomText, double iThumbZoom = 0, bool bAdjustSpacing = true,
+                    bool bAdjustStyle = true, bool bAdjustFont = false, bool bAdjustGrid = true);
+    // The flat grid in the modern look, light or dark (ThumbWidth/ThumbHeight 0 keep the
+    // thumbnail size).
+    void SetModernStyling(bool bAutoGridWidth = true, int32_t iThumbWidth = 0, int32_t iThumbHeight = 0,
+                          bool bSoftShadow = true, bool DarkColors = false);
+    // 0 columns, 1 file names, 2 wide, 3.. the flat grid by zoom (100, 150, ...).
+    int32_t GetViewStyleIndex() const;
+    void SetViewStyleIndex(int32_t i);
+
+    // --- filling (rsmview_order.cpp) ---
+    // Appends the entries of a folder (never clears; the same folder twice lists its files
+    // twice), in the order the file system gives them. ExcludeExtensions and FilterMask are
+    // comma-separated extensions without dots; FilenameFilter a name pattern with "*".
+    // Hidden files are the dot-files. Selects the last shown entry.
+    void FillFromDirectory(const std::string& Directory, int32_t Limit, bool AllowUnknownFormats,
+                           const std::string& ExcludeExtensions, bool DetectFileFormat,
+                           const std::string& FilterMask, bool IncludeVideoFiles, bool LoadOnDemand,
+                           bool bShowHiddenFiles, bool bShowFolders, const std::string& FilenameFilter);
+    // The short form: FilterMask ("*.jpg;*.png") only with rsfCustom.
+    void FillFromDirectory(const std::string& Directory, TRSFolderFileTypes FileTypes,
+                           const std::string& FilterMask = "", bool LoadOnDemand = true,
+                           bool bShowHiddenFiles = false, bool bShowFolders = false);
+    TRSImageAddEvent OnImageAdd;
+
+    // --- sorting and moving entries (rsmview_order.cpp) ---
+    // Sorts by a key: folders before files and drive roots after them (the whole order
+    // reversed with rssDescending). The selected index is kept, not the selected image.
+    void Sort(TRSRastrumMViewSortBy OrderBy, bool Ascending = true, bool CaseSensitive = false);
+    void Sort(TRSRastrumMViewSortBy OrderBy, const TRSMSortOptions& SortOptions);
+    void Sort(const TRSRastrumMViewSortCompare& Compare);
+    void ProbeLastSort(TRSRastrumMViewSortBy& OrderBy, bool& Ascending, bool& CaseSensitive) const;
+    // The standard order of two entries under a key and options.
+    int32_t CompareEntries(int32_t A, int32_t B, TRSRastrumMViewSortBy OrderBy,
+                           const TRSMSortOptions& Options);
+    // Moves entry idx to destination; the selected indexes follow their images. Raises
+    // ERSException for a virtual container.
+    void MoveImage(int32_t idx, int32_t destination);
+    // Moves the selected entries together, in list order (display order with
+    // UseDisplayOrder), before the entry that stood at beforeImage.
+    void MoveSelectedImagesTo(int32_t beforeImage, bool UseDisplayOrder);
+
+    // --- keys and seeking (rsmview_keys.cpp) ---
+    const TRSMKeyInteract& KeyInteract() const { return fKeyInteract; }
+    void SetKeyInteract(const TRSMKeyInteract& Value) { fKeyInteract = Value; }
+    // Moves the current image one step (with RangeStart >= 0 selecting the run from it);
+    // false when there is no image in that direction or OnSelectionChanging refuses.
+    bool SelectSeek(TRSSeek pos) { return SelectSeekEx(pos, -1); }
+    bool SelectSeekEx(TRSSeek pos, int32_t RangeStart);
+    // The next image (after the current one, wrapping) whose file name begins with C.
+    bool SelectSeek(char C);
+    // Count shown images from idx in direction Dir; Count 0 is the nearest shown image.
+    int32_t FindVisibleImage(int32_t idx, int32_t Dir, int32_t Count);
+    // 2 wholly visible, 1 partly, 0 not (or out of range, or hidden by the filter).
+    int32_t GetImageVisibility(int32_t idx);
 
     // --- inserting and appending ---
     void InsertImageEx(int32_t idx, TRSMSelectMode SelectMode);
@@ -493,6 +724,54 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TRSMViewChangeEvent OnViewChange;
 
   protected:
+    // Mouse input (rsmview_select.cpp): press, drag and release select, scroll and click.
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) override;
+    void MouseEnterLeave(bool Entered) override;
+    void KeyDown(TVirtualKey& Key, const TShiftState& Shift) override;
+    void KeyUp(TVirtualKey& Key, const TShiftState& Shift) override;
+    bool WantSpecialKey(TVirtualKey Key, const TShiftState& Shift) override;
+    bool DoSelectionChanging(int32_t NewIndex);
+    virtual void DoImageSelect(int32_t idx);
+    virtual void DoImageDeselect(int32_t idx);
+    virtual void DoAfterEvent(TRSAfterEvent Event);
+    // Selects at a client point: the image there (with Shift the run or block from the
+    // current image), or with rsmoRegion every image the rubber band meets.
+    void SelectAtPos(int32_t X, int32_t Y, TShiftState Shift);
+    void ClearMultiSelection(bool Invalidate);
+    void InvalidateImage(int32_t idx);
+    // Posted while a drag rests past an edge: the drag runs again at the pointer so the
+    // view keeps scrolling without the mouse moving.
+    static constexpr int32_t kNoticeContinueDragging = 8034;
+    void ContinueDragging();
+    // Sets the user-action flag for its lifetime: select and deselect events and view
+    // changes are raised only while a mouse, key or wheel handler runs.
+    struct TUserActionScope {
+        // After >= 0: the TRSAfterEvent raised when the handler ends (also by an exception).
+        explicit TUserActionScope(TRSCustomMView& V, int32_t After = -1);
+        ~TUserActionScope();
+        TUserActionScope(const TUserActionScope&) = delete;
+        TUserActionScope& operator=(const TUserActionScope&) = delete;
+        TRSCustomMView& View;
+        bool Was;
+        int32_t After;
+    };
+    // A right button on an unselected image with rsmoSelectOnRightClick counts as a plain
+    // left button: Button and Shift are changed then.
+    // Toggles the check box under the client point (OnCheckboxClick may change the new
+    // state); false when there is none.
+    bool ClickCheckbox(int32_t X, int32_t Y);
+    // Raises OnButtonClick for the button under the client point; false when there is none.
+    bool ClickButton(int32_t X, int32_t Y);
+    // Draws the entry's buttons into Dest over the cell CellRect (client coordinates).
+    void DrawThumbButtons(TBitmap& Dest, int32_t idx, const TRect& CellRect);
+    // The entry's cell in document coordinates.
+    TRect CellRectOf(int32_t idx);
+    // Draws entry idx's check box onto Canvas at its place (client coordinates).
+    void DrawCheckbox(TCanvas& Canvas, int32_t idx, bool Hover);
+    void RightClickAsLeft(TMouseButton& Button, TShiftState& Shift, int32_t X, int32_t Y);
     // Draws (or with MeasureOnly measures) one text line of the cell being drawn.
     int32_t DrawThumbText(std::string Text, const TFont& Font, TRSMTextPos Position, bool MeasureOnly);
     void DrawPlaceholder(TCanvas& Canvas, int32_t X, int32_t Y, int32_t AW, int32_t AH);
@@ -627,6 +906,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TRSMTruncSide fTextTruncSide = TRSMTruncSide::rsmtsLeft;
     TColor fSelectedFontColor = clNone;
     int32_t fHoverLastIdx = -1;
+    TPoint fHoverLastPos{-1, -1}; // where hovering started (-1: reset)
+    // Follows the pointer over the cells: hover colour or the hover check box.
+    void TrackHover(int32_t X, int32_t Y);
     TRect fTextRect[3]{}; // top, bottom, info
     // The cell DrawThumbText works in (set by DrawThumbnail).
     struct TCellText {
@@ -647,6 +929,43 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     int32_t fSelectedImage = -1;
     bool fEnableMultiSelect = false;
     std::vector<int32_t> fMultiSelected;
+    bool fMultiSelectedNeedSorting = false;
+    bool fMultiSelecting = false;
+    bool fSelectInclusive = false;
+    bool fSelectImages = false;
+    bool fChangedSel = false;
+    int32_t fPrevSelectedImage = -1;
+    TRSMultiSelectionOptions fMultiSelectionOptions;
+    TRSMMouseInteract fMouseInteract{TRSMMouseInteractItem::mmiSelect};
+    bool fCheckThumbBoundsOnSelect = false;
+    TRSMKeyInteract fKeyInteract{TRSMKeyInteractItem::mkiMoveSelected};
+    bool fAutoAdjustStyle = false;
+    TRSRastrumMViewSortBy fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
+    TRSMSortOptions fCurrentSortOptions;
+    std::vector<std::string> fFileTypeList; // only while sorting by type
+    // Puts the entries in the order Order (original indexes) with the fewest exchanges.
+    void ApplyOrder(const std::vector<int32_t>& Order);
+    bool fReadOnly = false;
+    TRSMCheckboxType fCheckboxes = TRSMCheckboxType::rscbNone;
+    TRSMCheckboxPos fCheckboxPos = TRSMCheckboxPos::rscpAutomatic;
+    int32_t fCheckboxMarginH = 4, fCheckboxMarginV = 4;
+    std::unique_ptr<TBitmap> fCheckedBitmap, fUncheckedBitmap;
+    int32_t fButtonCount = 0, fButtonWidth = 0, fButtonHeight = 0;
+    int32_t fButtonMarginH = 4, fButtonMarginV = 4, fButtonSpacing = 4;
+    TRSMCheckboxPos fButtonPos = TRSMCheckboxPos::rscpAutomatic;
+    bool fButtonsVert = false;
+    TRSGetButtonEvent fOnGetButton;
+    TRSButtonClickEvent fOnButtonClick;
+    void EnsureCheckImages();
+    TRSMCheckboxPos EffectiveCheckboxPos() const;
+    // The press and the drag that follows it (client coordinates).
+    int32_t fHSX1 = 0, fHSY1 = 0, fHSVX1 = 0, fHSVY1 = 0;
+    int32_t fHSIdx = -1, fSelectIdxOnMouseUp = -1, fLHSIdx = -1, fLastRegionIdx = -1;
+    bool fHSIdxSelected = false, fHaveMultiselected = false, fMDown = false, fDoubleClicking = false;
+    bool fDrawMouseSelection = false;
+    int32_t fLastMouseMoveX = 0, fLastMouseMoveY = 0;
+    TShiftState fEventShift; // the keys held at the mouse event being handled
+    TRect fDrawMouseSelectionRect{};
     int32_t fShiftStartIdx = 0;
     int32_t fCheckedCount = -1;
     std::atomic<bool> fAllDisplayed{false};

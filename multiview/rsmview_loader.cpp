@@ -408,6 +408,8 @@ void TRSCustomMView::NoticeMessage(int32_t Msg, int32_t Param) {
     }
     if (Msg == WM_VIEWUPDATE)
         UpdateEx(false, false);
+    else if (Msg == kNoticeContinueDragging)
+        ContinueDragging();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -64,9 +64,7 @@ class TRSMViewTarget : public IRSMIOTarget {
 
   private:
     std::vector<int32_t> Selection() const {
-        std::vector<int32_t> s = V.MultiSelectedImages();
-        if (s.empty() && V.SelectedImage() >= 0)
-            s.push_back(V.SelectedImage());
+        std::vector<int32_t> s = V.MultiSelectedImagesList();
         std::sort(s.begin(), s.end());
         return s;
     }

@@ -224,7 +224,7 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
         r = TRect{};
     const TRSMGaps G = ThumbGaps(L);
     const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
-    const int32_t tbw = EffectiveTextBlockWidth(L), chk = 0;
+    const int32_t tbw = EffectiveTextBlockWidth(L), chk = CheckboxIndent();
     const int32_t X = Info.X - fViewX, Y = Info.Y - fViewY, cw = cell.X, ch = cell.Y;
     int32_t fw = 0;
     TCanvas& c = *Dest.Canvas();
@@ -356,6 +356,8 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     }
     if (OnImageDraw)
         OnImageDraw(this, idx, X, Y, &c);
+    DrawCheckbox(c, idx, hover);
+    DrawThumbButtons(Dest, idx, TRect{X, Y, X + cw + chk, Y + ch});
 
     if (bw >= 1 && border != clNone) {
         const int32_t w = fw != 0 ? fw : cw + chk;

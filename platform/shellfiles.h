@@ -1,6 +1,7 @@
 #pragma once
 // The desktop's file services that need the desktop's own library: the freedesktop Trash and
 // the MIME database.
+#include <cstdint>
 #include <string>
 
 namespace rs {
@@ -16,5 +17,12 @@ std::string FileMimeType(const std::string& FileName);
 // The MIME database's description of that type for people, e.g. "PNG image"; empty when
 // the file has no type.
 std::string FileTypeName(const std::string& FileName);
+
+// Orders two names for people by the user's locale: letter case ignored unless
+// CaseSensitive, and with Natural the runs of digits compared as numbers ("img2" before
+// "img10"). A non-empty name sorts after an empty one. <0, 0, >0.
+int32_t CompareDisplayNames(const std::string& A, const std::string& B, bool CaseSensitive, bool Natural);
+// Whether Path is the root of a mounted volume (what the desktop lists as a drive).
+bool IsMountRoot(const std::string& Path);
 
 } // namespace rs

@@ -2,11 +2,16 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <algorithm>
 #include <cctype>
 
+#include "graphics.h"
+#include "qt_p.h"
 #include "qtapp.h"
 #include "syscolors.h"
 
@@ -336,6 +341,23 @@ bool TStyleEngine::HasStyleHook(const std::string& ControlClass) {
 std::unique_ptr<TStyleHook> TStyleEngine::CreateStyleHook(const std::string& ControlClass) {
     auto it = State().hooks.find(ControlClass);
     return it != State().hooks.end() ? it->second() : nullptr;
+}
+
+void DrawStyleCheckBox(TBitmap& Dest, bool Checked, TColor Background) {
+    QStyle* style = QApplication::style();
+    const int w = std::max(1, style ? style->pixelMetric(QStyle::PM_IndicatorWidth) : 13);
+    const int h = std::max(1, style ? style->pixelMetric(QStyle::PM_IndicatorHeight) : 13);
+    Dest.SetPixelFormat(TPixelFormat::pf24bit);
+    Dest.SetSize(w, h);
+    QImage& image = TBitmapAccess::Image(Dest);
+    image.fill(ToQColor(Background));
+    if (!style)
+        return;
+    QPainter painter(&image);
+    QStyleOptionButton option;
+    option.rect = QRect(0, 0, w, h);
+    option.state = QStyle::State_Enabled | (Checked ? QStyle::State_On : QStyle::State_Off);
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter);
 }
 
 } // namespace rs

@@ -189,4 +189,9 @@ class TStyleEngine {
     static std::unique_ptr<TStyleHook> CreateStyleHook(const std::string& ControlClass);
 };
 
+class TBitmap;
+// The application style's check-box indicator, checked or not, drawn into Dest (sized to the
+// style's indicator size, 24-bit, filled with Background first).
+void DrawStyleCheckBox(TBitmap& Dest, bool Checked, TColor Background);
+
 } // namespace rs

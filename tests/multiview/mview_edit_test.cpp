@@ -72,7 +72,7 @@ TEST(MViewEdit, DeleteSelectedImagesFromTheHighestDown) {
         v->AppendImage();
     v->DeselectNoUpdate();
     for (int32_t i : {5, 2, 7})
-        v->AddToSelection(i);
+        v->SelectImage(i);
     std::vector<int32_t> destroyed;
     v->OnDestroyImage = [&](TObject*, int32_t idx) { destroyed.push_back(idx); };
     int changed = 0;

@@ -42,8 +42,8 @@ TEST_F(MViewMIO, ReadsIntoAndSavesFromTheView) {
     // Only the selected entries, in index order, whatever order they were picked in.
     v->SetEnableMultiSelect(true);
     v->DeselectNoUpdate();
-    v->AddToSelection(4);
-    v->AddToSelection(0);
+    v->SelectImage(4);
+    v->SelectImage(0);
     const std::string out = tmp.File("selected.tif");
     v->MIO().SaveToFile(out, true);
     ASSERT_FALSE(v->MIO().Aborting());

@@ -1,0 +1,253 @@
+// The thumbnail view's keys: arrows, Page keys, Home and End move the current image (with
+// Shift selecting the run from the anchor), Ctrl+A selects all, and typed letters jump to
+// the next file starting with them. All of it goes through the selection model.
+#include <algorithm>
+#include <cctype>
+#include <climits>
+
+#include "richedit.h"
+#include "rsgeometry.h"
+#include "rsmview.h"
+#include "rssettings.h"
+
+namespace rs {
+
+namespace {
+
+constexpr uint32_t kExclamationBeep = 0x30;
+
+// The seek step of a navigation key (virtual keys 33 to 40).
+TRSSeek SeekOfKey(TVirtualKey Key) {
+    switch (Key) {
+    case vkPrior:
+        return TRSSeek::iskPagUp;
+    case vkNext:
+        return TRSSeek::iskPagDown;
+    case vkEnd:
+        return TRSSeek::iskLast;
+    case vkHome:
+        return TRSSeek::iskFirst;
+    case vkLeft:
+        return TRSSeek::iskLeft;
+    case vkUp:
+        return TRSSeek::iskUp;
+    case vkRight:
+        return TRSSeek::iskRight;
+    default:
+        return TRSSeek::iskDown;
+    }
+}
+
+} // namespace
+
+int32_t TRSCustomMView::FindVisibleImage(int32_t idx, int32_t Dir, int32_t Count) {
+    const int32_t n = ImageCount();
+    if (n == 0)
+        return -1;
+    idx = std::min(idx, n - 1);
+    const int32_t start = idx;
+    const bool nearest = Count == 0;
+    if (nearest) {
+        if (idx >= 0 && !GetImageFiltered(idx))
+            return idx;
+        Count = 1;
+    }
+    const int32_t step = n == 1 ? 0 : Dir;
+    bool reversed = false;
+    int32_t found = 0;
+    for (int32_t k = 0; k < n && step != 0; ++k) {
+        idx += step * (reversed ? -1 : 1);
+        if (idx < 0 || idx >= n) {
+            if (nearest && !reversed) {
+                // The nearest search turns once at an end and goes the other way.
+                reversed = true;
+                idx = start;
+                k = -1;
+                continue;
+            }
+            return start;
+        }
+        if (!GetImageFiltered(idx) && ++found == Count)
+            return idx;
+    }
+    return start;
+}
+
+int32_t TRSCustomMView::GetImageVisibility(int32_t idx) {
+    if (idx < 0 || idx >= ImageCount() || GetImageFiltered(idx))
+        return 0;
+    const TRSImageInfo* info = ImageInfo(idx);
+    const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
+    const int32_t l = info->X - fViewX, t = info->Y - fViewY;
+    return ClassifyRectInArea(0, 0, ClientWidth() - 1, ClientHeight() - 1, l, t, l + cell.X - 1,
+                              t + cell.Y - 1);
+}
+
+bool TRSCustomMView::SelectSeekEx(TRSSeek pos, int32_t RangeStart) {
+    const int32_t n = ImageCount();
+    if (n == 0)
+        return false;
+    fHoverLastIdx = -1;
+    fHoverLastPos = TPoint{-1, -1};
+    const TRSMLayout L = LayoutParams();
+    const TPoint outer = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsOuter, false);
+    const int32_t g = std::max(1, CalcGridWidth());
+    const int32_t p = std::max(1, (ClientHeight() - fVertBorder) / std::max(1, outer.Y));
+    if (fRightToLeft && fDisplayMode == TRSMDisplayMode::mdGrid) {
+        if (pos == TRSSeek::iskLeft)
+            pos = TRSSeek::iskRight;
+        else if (pos == TRSSeek::iskRight)
+            pos = TRSSeek::iskLeft;
+    }
+    const int32_t cur = fSelectedImage;
+    const bool oneRow = fCurrentGridWidth == 0;
+    int32_t e = -1;
+    switch (pos) {
+    case TRSSeek::iskRight:
+    case TRSSeek::iskNext:
+        e = FindVisibleImage(cur, 1, 1);
+        break;
+    case TRSSeek::iskLeft:
+    case TRSSeek::iskPrior:
+        e = cur < 0 ? -1 : FindVisibleImage(cur, -1, 1);
+        break;
+    case TRSSeek::iskUp:
+        if (cur >= 0 && (oneRow || cur - g >= 0))
+            e = FindVisibleImage(cur, -1, oneRow ? 1 : g);
+        break;
+    case TRSSeek::iskDown:
+        if (oneRow)
+            e = FindVisibleImage(cur, 1, 1);
+        else if (cur + g < n)
+            e = FindVisibleImage(cur, 1, g);
+        break;
+    case TRSSeek::iskFirst:
+        e = FindVisibleImage(0, -1, 0);
+        break;
+    case TRSSeek::iskLast:
+        e = FindVisibleImage(INT32_MAX, -1, 0);
+        break;
+    case TRSSeek::iskPagDown:
+        e = FindVisibleImage(cur, 1, g * p);
+        break;
+    case TRSSeek::iskPagUp:
+        e = cur < 0 ? -1 : FindVisibleImage(cur, -1, g * p);
+        break;
+    }
+    if (e < 0 || !DoSelectionChanging(e))
+        return false;
+    if (RangeStart >= 0) {
+        ClearMultiSelection(true);
+        for (int32_t i = std::min(RangeStart, e); i <= std::max(RangeStart, e); ++i)
+            SetSelectedImageEx(i, true);
+    }
+    SetSelectedImageEx(e, true);
+    if (GetImageVisibility(fSelectedImage) < 2 && fSelectedImage >= 0) {
+        const TRSImageInfo* info = ImageInfo(fSelectedImage);
+        const int32_t hb = EffectiveHorizBorder(L);
+        auto notWhole = [&] { return GetImageVisibility(fSelectedImage) < 2; };
+        switch (pos) {
+        case TRSSeek::iskLeft:
+        case TRSSeek::iskPrior:
+            SetViewXY(info->X - hb, info->Y - fVertBorder);
+            break;
+        case TRSSeek::iskRight:
+        case TRSSeek::iskNext:
+            SetViewXY(info->X + outer.X - ClientWidth(), info->Y + outer.Y - ClientHeight());
+            break;
+        case TRSSeek::iskUp:
+        case TRSSeek::iskPagUp:
+            SetViewY(info->Y - fVertBorder);
+            if (notWhole())
+                SetViewX(info->X - hb);
+            break;
+        case TRSSeek::iskFirst:
+            SetViewXY(0, 0);
+            break;
+        default:
+            SetViewY(info->Y + outer.Y - ClientHeight());
+            if (notWhole())
+                SetViewX(info->X + outer.X - ClientWidth());
+            break;
+        }
+    }
+    return true;
+}
+
+bool TRSCustomMView::SelectSeek(char C) {
+    const int32_t n = ImageCount();
+    if (n == 0)
+        return false;
+    fHoverLastIdx = -1;
+    fHoverLastPos = TPoint{-1, -1};
+    const char want = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    const int32_t first = fSelectedImage < 0 ? 0 : fSelectedImage + 1;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t i = (first + k) % n;
+        if (i == fSelectedImage || GetImageFiltered(i))
+            continue;
+        const std::string name = GetImageFileName(i);
+        if (name.empty())
+            continue;
+        const std::string shown = DisplayFileName(name);
+        if (!shown.empty() && std::toupper(static_cast<unsigned char>(shown[0])) == want) {
+            SetSelectedImageEx(i, true);
+            UpdateEx(false, true);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TRSCustomMView::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
+    TRSView::KeyDown(Key, Shift);
+    TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeKeyDown));
+    const TShortCut sc = ShortCut(Key, Shift);
+    const auto& settings = *GetGlobalSettings();
+    const bool shift = Shift.Contains(TShiftStateItem::ssShift);
+    const bool ctrl = Shift.Contains(TShiftStateItem::ssCtrl);
+    const bool alt = Shift.Contains(TShiftStateItem::ssAlt);
+    if (fKeyInteract.Contains(TRSMKeyInteractItem::mkiMoveSelected) && Key >= vkPrior && Key <= vkDown) {
+        const bool wasMulti = fMultiSelecting, wasInclusive = fSelectInclusive;
+        struct TRestore {
+            TRSCustomMView& V;
+            bool M, I;
+            ~TRestore() {
+                V.fMultiSelecting = M;
+                V.fSelectInclusive = I;
+            }
+        } restore{*this, wasMulti, wasInclusive};
+        if (fEnableMultiSelect && (ctrl || shift)) {
+            fMultiSelecting = true;
+            fSelectInclusive = true;
+        }
+        const int32_t rangeStart = !shift ? -1 : fShiftStartIdx >= 0 ? fShiftStartIdx : fSelectedImage;
+        SelectSeekEx(SeekOfKey(Key), rangeStart);
+        fShiftStartIdx = rangeStart;
+        DoViewChange(0);
+        return;
+    }
+    if (fKeyInteract.Contains(TRSMKeyInteractItem::mkiMoveSelected) &&
+        sc == settings.KeyboardShortcuts(TRSKeyboardShortcut::rssSelectAll) && sc != 0) {
+        if (DoSelectionChanging(-99))
+            SelectAll();
+        return;
+    }
+    if (!shift && !ctrl && !alt && fKeyInteract.Contains(TRSMKeyInteractItem::mkiLetterNavigation) &&
+        ((Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'Z'))) {
+        if (!SelectSeek(static_cast<char>(Key)))
+            MessageBeep(kExclamationBeep);
+        Key = 0;
+    }
+}
+
+void TRSCustomMView::KeyUp(TVirtualKey& Key, const TShiftState& Shift) {
+    TRSView::KeyUp(Key, Shift);
+    DoAfterEvent(TRSAfterEvent::rsaeKeyUp);
+}
+
+bool TRSCustomMView::WantSpecialKey(TVirtualKey Key, const TShiftState& Shift) {
+    return TRSView::WantSpecialKey(Key, Shift) || (Key >= vkPrior && Key <= vkDown);
+}
+
+} // namespace rs

@@ -1,0 +1,381 @@
+// Reordering the thumbnail view's entries: sorting by a key or a caller's comparison, and
+// moving one entry or the whole selection. The selection follows through the selection
+// model; loads under way are dropped first (their indexes would no longer name their
+// entries) and asked for again by the next paint.
+#include <algorithm>
+#include <filesystem>
+#include <numeric>
+
+#include "filesearch.h"
+#include "rsdefs.h"
+#include "rsformats.h"
+#include "rsmview.h"
+#include "shellfiles.h"
+#include "sysutils.h"
+
+namespace rs {
+
+namespace {
+
+bool IsFolderEntry(const TRSImageInfo& I) {
+    return I.SourceType == TRSSourceType::rsstFolderIcon;
+}
+
+int32_t Sign(int64_t v) {
+    return v < 0 ? -1 : v > 0 ? 1 : 0;
+}
+
+std::string ExtensionOf(const std::string& Name) {
+    const std::string shown = DisplayFileName(Name);
+    const size_t dot = shown.rfind('.');
+    return dot == std::string::npos ? std::string() : shown.substr(dot);
+}
+
+} // namespace
+
+void TRSCustomMView::FillFromDirectory(const std::string& Directory, int32_t Limit, bool AllowUnknownFormats,
+                                       const std::string& ExcludeExtensions, bool DetectFileFormat,
+                                       const std::string& FilterMask, bool IncludeVideoFiles,
+                                       bool LoadOnDemand, bool bShowHiddenFiles, bool bShowFolders,
+                                       const std::string& FilenameFilter) {
+    (void)DetectFileFormat;
+    auto split = [](const std::string& List) {
+        std::vector<std::string> out;
+        std::string cur;
+        for (char c : List + ",") {
+            if (c == ',') {
+                if (!cur.empty())
+                    out.push_back(LowerCase(Trim(cur)));
+                cur.clear();
+            } else {
+                cur += c;
+            }
+        }
+        return out;
+    };
+    const std::vector<std::string> exclude = split(ExcludeExtensions), mask = split(FilterMask);
+    auto listed = [](const std::vector<std::string>& L, const std::string& E) {
+        return std::find(L.begin(), L.end(), E) != L.end();
+    };
+    LockPaint();
+    struct TUnlock {
+        TRSCustomMView& V;
+        ~TUnlock() {
+            V.UnlockPaint();
+            V.UpdateEx(true, false);
+            V.DoSelectionChanged();
+        }
+    } unlock{*this};
+    int32_t added = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(Directory, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const bool hidden = !name.empty() && name[0] == '.';
+        const bool folder = it->is_directory(ec);
+        if ((hidden && !bShowHiddenFiles) || (folder && !bShowFolders))
+            continue;
+        const std::string full = IncludeTrailingPathDelimiter(Directory) + name;
+        const size_t dot = name.rfind('.');
+        const std::string ext =
+            dot == std::string::npos || dot == 0 ? std::string() : LowerCase(name.substr(dot + 1));
+        if (!folder && (!(AllowUnknownFormats || IsKnownFileFormat(full, IncludeVideoFiles)) ||
+                        listed(exclude, ext) || (!mask.empty() && !listed(mask, ext)) ||
+                        (!FilenameFilter.empty() && !MatchesMask(name, FilenameFilter))))
+            continue;
+        if (Limit >= 0 && added >= Limit)
+            break;
+        TRSImageInfo probe(nullptr);
+        probe.Filename = full;
+        ReadFileInfo(probe);
+        bool allow = true;
+        if (OnImageAdd)
+            OnImageAdd(this, ImageCount(), full, folder, hidden, probe.FileSize, probe.CreateDate,
+                       probe.EditDate, allow);
+        if (!allow)
+            continue;
+        const int32_t idx = AppendImage(full, true, false);
+        if (TRSImageInfo* info = ImageInfo(idx)) {
+            info->FileSize = probe.FileSize;
+            info->CreateDate = probe.CreateDate;
+            info->EditDate = probe.EditDate;
+            if (folder)
+                info->SourceType = TRSSourceType::rsstFolderIcon;
+        }
+        if (!LoadOnDemand && !folder)
+            ObtainImageNow(idx);
+        ++added;
+    }
+    ArrangeThumbnails();
+    int32_t last = ImageCount() - 1;
+    while (last >= 0 && GetImageFiltered(last))
+        --last;
+    if (last >= 0) {
+        DeselectNoUpdate(false);
+        AddToSelection(last, false);
+    }
+    fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
+    fCurrentSortOptions.Clear();
+}
+
+void TRSCustomMView::FillFromDirectory(const std::string& Directory, TRSFolderFileTypes FileTypes,
+                                       const std::string& FilterMask, bool LoadOnDemand,
+                                       bool bShowHiddenFiles, bool bShowFolders) {
+    const bool custom = FileTypes == TRSFolderFileTypes::rsfCustom;
+    std::string mask;
+    if (custom) {
+        // "*.jpg;*.png" becomes the extension list "jpg,png".
+        for (size_t i = 0; i < FilterMask.size(); ++i) {
+            if (FilterMask.compare(i, 2, "*.") == 0)
+                ++i;
+            else
+                mask += FilterMask[i] == ';' ? ',' : FilterMask[i];
+        }
+        if (mask == "*")
+            mask.clear();
+    }
+    FillFromDirectory(Directory, -1, custom || FileTypes == TRSFolderFileTypes::rsfAllFiles, "", false, mask,
+                      FileTypes != TRSFolderFileTypes::rsfAllImages, LoadOnDemand, bShowHiddenFiles,
+                      bShowFolders, "");
+}
+
+void TRSCustomMView::ProbeLastSort(TRSRastrumMViewSortBy& OrderBy, bool& Ascending,
+                                   bool& CaseSensitive) const {
+    OrderBy = fCurrentSortBy;
+    Ascending = !fCurrentSortOptions.Contains(TRSMSortOption::rssDescending);
+    CaseSensitive = fCurrentSortOptions.Contains(TRSMSortOption::rssCaseSensitive);
+}
+
+int32_t TRSCustomMView::CompareEntries(int32_t A, int32_t B, TRSRastrumMViewSortBy OrderBy,
+                                       const TRSMSortOptions& Options) {
+    using enum TRSRastrumMViewSortBy;
+    const TRSImageInfo& a = *ImageInfo(A);
+    const TRSImageInfo& b = *ImageInfo(B);
+    const bool cs = Options.Contains(TRSMSortOption::rssCaseSensitive);
+    const bool natural = Options.Contains(TRSMSortOption::rssNaturalSorting);
+    const int32_t sign = Options.Contains(TRSMSortOption::rssDescending) ? -1 : 1;
+    const bool va = a.SourceType == TRSSourceType::rsstDeviceIcon,
+               vb = b.SourceType == TRSSourceType::rsstDeviceIcon;
+    if (va != vb)
+        return sign * (va ? 1 : -1);
+    // Drive roots are the mounted volumes' roots among the folders.
+    const bool fa = IsFolderEntry(a), fb = IsFolderEntry(b);
+    const bool da = fa && IsMountRoot(a.Filename), db = fb && IsMountRoot(b.Filename);
+    if (da != db)
+        return sign * (da ? 1 : -1);
+    if (fa != fb)
+        return sign * (fa ? -1 : 1);
+    if ((fa || va) &&
+        (OrderBy == rssbFilename || OrderBy == rssbImageSize || OrderBy == rssbFilenameWithoutPath ||
+         OrderBy == rssbFileExtension || OrderBy == rssbFileSize || OrderBy == rssbFileType)) {
+        const bool ra = SameText(a.Filename, "RSF_DRIVES_FOLDER"),
+                   rb = SameText(b.Filename, "RSF_DRIVES_FOLDER");
+        if (ra || rb)
+            return ra == rb ? 0 : sign * (ra ? -1 : 1);
+        auto caption = [](const std::string& n) { return n.size() > 3 ? DisplayFileName(n) : n; };
+        return sign * CompareDisplayNames(caption(a.Filename), caption(b.Filename), cs, false);
+    }
+    int32_t r = 0;
+    bool tieByName = true;
+    switch (OrderBy) {
+    case rssbFilename:
+        r = CompareDisplayNames(a.Filename, b.Filename, cs, natural);
+        tieByName = false;
+        break;
+    case rssbTopText:
+    case rssbBottomText:
+    case rssbInfoText: {
+        const TRSMTextPos p = OrderBy == rssbTopText      ? TRSMTextPos::rsmtpTop
+                              : OrderBy == rssbBottomText ? TRSMTextPos::rsmtpBottom
+                                                          : TRSMTextPos::rsmtpInfo;
+        r = CompareDisplayNames(GetDisplayText(A, p, false, false), GetDisplayText(B, p, false, false), cs,
+                                false);
+        tieByName = false;
+        break;
+    }
+    case rssbImageSize:
+        r = Sign(static_cast<int64_t>(GetImageOriginalWidth(A)) * GetImageOriginalHeight(A) -
+                 static_cast<int64_t>(GetImageOriginalWidth(B)) * GetImageOriginalHeight(B));
+        break;
+    case rssbFilenameWithoutPath:
+        r = CompareDisplayNames(DisplayFileName(a.Filename), DisplayFileName(b.Filename), cs, natural);
+        tieByName = false;
+        break;
+    case rssbFileExtension:
+        r = Sign(CompareText(ExtensionOf(a.Filename), ExtensionOf(b.Filename)));
+        break;
+    case rssbFileSize:
+        r = Sign(GetImageFileSize(A) - GetImageFileSize(B));
+        break;
+    case rssbCreateDate:
+    case rssbEditDate: {
+        const bool edit = OrderBy == rssbEditDate;
+        const TDateTime x = FileDate(A, edit), y = FileDate(B, edit);
+        r = x == y ? 0 : (x < y || !(x > y)) ? -1 : 1;
+        break;
+    }
+    case rssbFileType: {
+        auto typeOf = [&](const TRSImageInfo& I) {
+            return I.FileTypeIndex >= 0 && I.FileTypeIndex < static_cast<int32_t>(fFileTypeList.size())
+                       ? fFileTypeList[static_cast<size_t>(I.FileTypeIndex)]
+                       : std::string();
+        };
+        r = Sign(CompareText(typeOf(a), typeOf(b)));
+        break;
+    }
+    default:
+        tieByName = false;
+        break;
+    }
+    if (r == 0 && tieByName)
+        r = Sign(CompareStr(a.Filename, b.Filename));
+    return sign * r;
+}
+
+void TRSCustomMView::ApplyOrder(const std::vector<int32_t>& Order) {
+    const int32_t n = static_cast<int32_t>(Order.size());
+    // cur[slot] = original index now at slot; where[original] = its slot.
+    std::vector<int32_t> cur(static_cast<size_t>(n)), where(static_cast<size_t>(n));
+    std::iota(cur.begin(), cur.end(), 0);
+    std::iota(where.begin(), where.end(), 0);
+    AbortAllLoads();
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    LockUpdate();
+    for (int32_t p = 0; p < n; ++p) {
+        const int32_t want = Order[static_cast<size_t>(p)];
+        if (cur[static_cast<size_t>(p)] == want)
+            continue;
+        const int32_t s = where[static_cast<size_t>(want)];
+        fMBitmap->SwapImages(p, s);
+        std::swap(cur[static_cast<size_t>(p)], cur[static_cast<size_t>(s)]);
+        where[static_cast<size_t>(cur[static_cast<size_t>(p)])] = p;
+        where[static_cast<size_t>(cur[static_cast<size_t>(s)])] = s;
+    }
+    --fLockUpdate;
+}
+
+void TRSCustomMView::Sort(TRSRastrumMViewSortBy OrderBy, bool Ascending, bool CaseSensitive) {
+    TRSMSortOptions o;
+    if (!Ascending)
+        o.Include(TRSMSortOption::rssDescending);
+    if (CaseSensitive)
+        o.Include(TRSMSortOption::rssCaseSensitive);
+    Sort(OrderBy, o);
+}
+
+void TRSCustomMView::Sort(TRSRastrumMViewSortBy OrderBy, const TRSMSortOptions& SortOptions) {
+    if (OrderBy == TRSRastrumMViewSortBy::rssbFileType) {
+        fFileTypeList.clear();
+        for (int32_t i = 0; i < ImageCount(); ++i) {
+            fFileTypeList.push_back(GetImageFileType(i));
+            ImageInfo(i)->FileTypeIndex = i;
+        }
+    }
+    fCurrentSortBy = OrderBy;
+    fCurrentSortOptions = SortOptions;
+    if (OrderBy != TRSRastrumMViewSortBy::rssbCustom && OrderBy != TRSRastrumMViewSortBy::rssbNone) {
+        const TRSMSortOptions o = SortOptions;
+        Sort([this, OrderBy, o](int32_t A, int32_t B) { return CompareEntries(A, B, OrderBy, o); });
+        fCurrentSortBy = OrderBy;
+        fCurrentSortOptions = SortOptions;
+    }
+    fFileTypeList.clear();
+}
+
+void TRSCustomMView::Sort(const TRSRastrumMViewSortCompare& Compare) {
+    fCurrentSortBy = TRSRastrumMViewSortBy::rssbCustom;
+    fCurrentSortOptions.Clear();
+    const int32_t n = ImageCount();
+    if (n == 0 || !Compare)
+        return;
+    const int32_t sel = fSelectedImage;
+    DeselectNoUpdate(false);
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t A, int32_t B) { return Compare(A, B) < 0; });
+    ApplyOrder(order);
+    CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+    AddToSelection(sel, false);
+    UpdateEx(false, false);
+    DoChanged();
+}
+
+void TRSCustomMView::MoveImage(int32_t idx, int32_t destination) {
+    if (fMBitmap->IsVirtual())
+        throw ERSException("Unsupported operation for virtual multi-bitmap");
+    const int32_t n = ImageCount();
+    if (idx < 0 || idx >= n || destination < 0 || destination == idx)
+        return;
+    const int32_t sel = fSelectedImage;
+    std::vector<int32_t> mapped;
+    for (int32_t a : fEnableMultiSelect ? fMultiSelected : std::vector<int32_t>{}) {
+        if (a == idx) {
+            mapped.push_back(std::min(destination, n - 1));
+            continue;
+        }
+        const int32_t b = a > idx ? a - 1 : a;
+        mapped.push_back(b >= destination ? b + 1 : b);
+    }
+    AbortAllLoads();
+    {
+        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        LockUpdate();
+        fMBitmap->MoveImage(idx, destination);
+        --fLockUpdate;
+    }
+    CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+    if (!mapped.empty()) {
+        fMultiSelected = mapped;
+        fSelectedImage = mapped.front();
+    } else {
+        DeselectNoUpdate(false);
+        AddToSelection(sel, false);
+    }
+    fMultiSelectedNeedSorting = true;
+    UpdateEx(false, false);
+    DoChanged();
+}
+
+void TRSCustomMView::MoveSelectedImagesTo(int32_t beforeImage, bool UseDisplayOrder) {
+    const int32_t n = ImageCount();
+    if (beforeImage < 0 || beforeImage > n || fMBitmap->IsVirtual())
+        return;
+    if (!fEnableMultiSelect) {
+        MoveImage(fSelectedImage, beforeImage);
+        return;
+    }
+    if (UseDisplayOrder)
+        MultiSelectSortList();
+    std::vector<int32_t> list = fMultiSelected;
+    const bool temporary = list.empty() && fSelectedImage >= 0;
+    if (temporary)
+        list.push_back(fSelectedImage);
+    if (list.empty())
+        return;
+    // The new order: the others in their order, the listed entries (in list order) where
+    // the entry at beforeImage stood.
+    std::vector<bool> listed(static_cast<size_t>(n), false);
+    for (int32_t i : list)
+        listed[static_cast<size_t>(i)] = true;
+    std::vector<int32_t> order;
+    order.reserve(static_cast<size_t>(n));
+    for (int32_t k = 0; k <= n; ++k) {
+        if (k == beforeImage)
+            order.insert(order.end(), list.begin(), list.end());
+        if (k < n && !listed[static_cast<size_t>(k)])
+            order.push_back(k);
+    }
+    ApplyOrder(order);
+    std::vector<int32_t> slot(static_cast<size_t>(n));
+    for (int32_t p = 0; p < n; ++p)
+        slot[static_cast<size_t>(order[static_cast<size_t>(p)])] = p;
+    for (int32_t& i : list)
+        i = slot[static_cast<size_t>(i)];
+    CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+    fSelectedImage = list.front();
+    fMultiSelected = temporary ? std::vector<int32_t>{} : list;
+    fMultiSelectedNeedSorting = true;
+    UpdateEx(false, false);
+    DoChanged();
+}
+
+} // namespace rs
