@@ -14,8 +14,12 @@ class TRegistryScope {
     explicit TRegistryScope(bool WithImagingComponent = false, const std::string& WICFileTypes = "")
         : fSavedWIC(GetGlobalSettings()->WICFileTypes()) {
         GetGlobalSettings()->SetWICFileTypes(WICFileTypes);
-        if (WithImagingComponent)
-            SetImagingComponentProbe({[] { return true; }, [](TStream&, int32_t) { return false; }});
+        // Set either way: the codecs' start installs the real probe, so a scope that did not
+        // ask for one would otherwise see it or not depending on the tests that ran before.
+        SetImagingComponentProbe(
+            WithImagingComponent
+                ? TRSImagingComponentProbe{[] { return true; }, [](TStream&, int32_t) { return false; }}
+                : TRSImagingComponentProbe{});
         FillFileFormats();
     }
     ~TRegistryScope() {
