@@ -2,8 +2,19 @@
 // The enumerations of the transition engine: the effects (stored and passed by ordinal, so
 // the order is fixed), the timing curves and the camera moves of pan and zoom.
 #include <cstdint>
+#include <functional>
 
 namespace rs {
+
+class TBitmap;
+class TObject;
+class TRSTransitionEffects;
+
+// A step of a running transition (0 to 1024).
+using TRSTransitionStepEvent = std::function<void(TObject* Sender, int32_t Step)>;
+// A frame drawn into Bitmap, before it goes to the owner's canvas.
+using TRSOnTransitionPaint = std::function<void(TObject* Sender, const TBitmap* Bitmap,
+                                                TRSTransitionEffects* Transition, int32_t Step)>;
 
 enum class TRSTransitionType : uint8_t {
     rsttNone = 0,

@@ -137,10 +137,8 @@ class TRSTransitionEffects {
     void SetRandomSeed(uint32_t Seed) { fRandom.Seed = Seed; }
 
     std::function<void(TObject* Sender)> OnTransitionStop;
-    std::function<void(TObject* Sender, int32_t Step)> OnTransitionStep;
-    std::function<void(TObject* Sender, const TBitmap* Bitmap, TRSTransitionEffects* Transition,
-                       int32_t Step)>
-        OnTransitionPaint;
+    TRSTransitionStepEvent OnTransitionStep;
+    TRSOnTransitionPaint OnTransitionPaint;
 
     // Stops a running transition, then sizes the three bitmaps; the caller paints the
     // pictures into SourceShot and TargetShot.

@@ -63,10 +63,8 @@ class TRSViewPlayback : public TRSViewPart<TRSViewPlayback>, protected TRSViewPl
     void AbortTransition();
     // The engine's events, forwarded with the view as Sender.
     std::function<void(TObject* Sender)> OnTransitionStop;
-    std::function<void(TObject* Sender, int32_t Step)> OnTransitionStep;
-    std::function<void(TObject* Sender, const TBitmap* Bitmap, TRSTransitionEffects* Transition,
-                       int32_t Step)>
-        OnTransitionPaint;
+    TRSTransitionStepEvent OnTransitionStep;
+    TRSOnTransitionPaint OnTransitionPaint;
     TRSTransitionTiming TransitionTiming() const { return fTransitionTiming; }
     void SetTransitionTiming(TRSTransitionTiming Value) { fTransitionTiming = Value; }
     // The engine, made on first use (tests give it a clock of their own through
