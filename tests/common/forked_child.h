@@ -12,6 +12,7 @@
 // of a fault that commits gigabytes cannot take the machine down.
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,7 +63,36 @@ inline int64_t ResidentBytes(bool Peak) {
 }
 
 // Runs Body in a child; its result becomes the child's exit code. RssCap <= 0: no cap.
-inline ChildOutcome RunInChild(const std::function<int()>& Body, int64_t RssCap) {
+// Processor time (user + system, in clock ticks) of a process, or -1 once it is gone.
+inline int64_t ProcessTicks(pid_t Pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(Pid));
+    FILE* f = std::fopen(path, "re");
+    if (!f)
+        return -1;
+    char buf[1024];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = '\0';
+    const char* p = std::strrchr(buf, ')'); // the name may hold spaces
+    unsigned long long utime = 0, stime = 0;
+    if (!p ||
+        std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
+        return -1;
+    return static_cast<int64_t>(utime + stime);
+}
+
+// A forked child that has used no processor time for this long while still running is stuck.
+inline constexpr int kChildStallSeconds = 60;
+
+// Runs Body in a child; its result becomes the child's exit code. RssCap <= 0: no cap.
+//
+// The child is forked from a process with threads: one of them may hold a lock of the memory
+// allocator at that moment (the sanitizers' allocator takes none of its locks around fork),
+// and the child then waits for it for ever. Such a child uses no processor time: after
+// kChildStallSeconds of none it is killed and Body runs once more in a new child. A body that
+// hangs by itself hangs there too and is reported as killed.
+inline ChildOutcome RunInChild(const std::function<int()>& Body, int64_t RssCap, bool Retried = false) {
     ChildOutcome out;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -109,6 +139,30 @@ inline ChildOutcome RunInChild(const std::function<int()>& Body, int64_t RssCap)
     }
     ::close(fds[1]);
     int64_t growth = -1;
+    int64_t lastTicks = -1;
+    int idleSeconds = 0;
+    for (;;) {
+        pollfd pfd{fds[0], POLLIN, 0};
+        const int r = ::poll(&pfd, 1, 1000);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r != 0)
+            break; // the report, the end of the pipe, or an error: read what there is
+        const int64_t ticks = ProcessTicks(pid);
+        idleSeconds = ticks == lastTicks ? idleSeconds + 1 : 0;
+        lastTicks = ticks;
+        if (idleSeconds >= kChildStallSeconds) {
+            ::kill(pid, SIGKILL);
+            ::close(fds[0]);
+            int ignored = 0;
+            while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+            }
+            if (!Retried)
+                return RunInChild(Body, RssCap, true);
+            out.Signal = SIGKILL;
+            return out;
+        }
+    }
     if (::read(fds[0], &growth, sizeof growth) == static_cast<ssize_t>(sizeof growth))
         out.PeakGrowth = growth;
     ::close(fds[0]);
