@@ -49,7 +49,7 @@ enum class TRSStoreType : uint8_t { rstNormal, rstThumb, rstFastThumb };
 
 // The three text lines of a cell.
 enum class TRSMTextPos : uint8_t { rsmtpTop, rsmtpBottom, rsmtpInfo };
-// The automatic text of a line (ordinals as the design numbers them).
+// The automatic text of a line; the values are stored by ordinal, so their order is fixed.
 enum class TRSRastrumMViewDefaultText : uint8_t {
     rsdtNone = 0,
     rsdtFilename = 1,
