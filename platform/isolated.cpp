@@ -61,6 +61,13 @@ void ConfineChild(const TRSIsolationLimits& Limits, int Pipe) {
     ::close_range(first, ~0u, 0);
     const rlimit none{0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
+    // A fault of the work ends the child at once, as it does in a plain build: a handler the
+    // process installed (a sanitizer's) would first write a symbolised report that nobody
+    // reads, a tenth of a second of work for every damaged file.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        ::sigaction(sig, &dfl, nullptr);
     ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     if (Limits.CpuSeconds > 0) {
         const rlimit cpu{static_cast<rlim_t>(Limits.CpuSeconds), static_cast<rlim_t>(Limits.CpuSeconds) + 1};
