@@ -82,8 +82,9 @@ if [ -x /usr/bin/python3 ]; then
   export PATH="$PY_DIR:$PATH"
 fi
 
-# 2. ThreadSanitizer: the concurrency suite alone, at -O1 (the level the thread sanitizer is
-#    made for; a quarter less compile time than -O2, reports keep files and lines). Its build
+# 2. ThreadSanitizer: the concurrency suite alone, unoptimised (-O0: a fifth less compile
+#    time than -O1 on the batches the optimiser works hardest, and the suite is a few seconds
+#    either way; reports keep files and lines). Its build
 #    runs beside the sanitizer build and the tests at the lowest priority (nice 19): it takes
 #    only the cores they leave idle (configure steps, the last links, tests waiting for a
 #    child, an X server or the disk) and is finished, or nearly, when the tests end. Its output
@@ -99,7 +100,7 @@ if [ -n "$(ls "$ROOT"/tests/threads/*.cpp 2>/dev/null)" ]; then
     t0=$(date +%s)
     nice -n 19 cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_TSAN=ON \
       -DRS_BUILD_TESTS=ON -DRS_BUILD_BENCH=OFF \
-      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG"
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O0 -g -DNDEBUG"
     nice -n 19 cmake --build "$2" -j "$3" --target test_threads
     echo "ThreadSanitizer build ended after $(( $(date +%s) - t0 )) s"' \
     tsan-build "$ROOT" "$TSAN_BUILD" "$JOBS" >"$TSAN_LOG" 2>&1 </dev/null &

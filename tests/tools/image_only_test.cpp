@@ -107,7 +107,7 @@ std::string LibraryName(const std::string& Lib) {
 std::vector<std::string> LightStartSet() {
     std::vector<std::string> r = {"linux-vdso", "ld-linux-x86-64", "libc",    "libm", "libstdc++", "libgcc_s",
                                   "libz",       "libjpeg",         "libpng16"};
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(RS_SANITIZED_BUILD)
     r.insert(r.end(), {"libasan", "libubsan"});
 #endif
 #if defined(__SANITIZE_THREAD__)
