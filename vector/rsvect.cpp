@@ -51,9 +51,18 @@ std::unique_ptr<TRastrumVect> TRastrumVect::CreateInternal(TComponent* AOwner) {
 
 void TRastrumVect::CancelInteracts() {
     fMouseOver = -1;
+    if (fInserting == TRSVObjectKind::rskANGLE)
+        SettleUnfinishedAngle();
     fInserting = TRSVObjectKind::rskNONE;
+    fInsertingPolylineObject = -1;
+    fInsertingAngleObject = -1;
     fGripping = rsgrNone;
     fRangeSelecting = false;
+    if (fTextEditing >= 0) {
+        EndTextEdit();
+        fTextEditing = -1;
+        Update();
+    }
 }
 
 void TRastrumVect::SetMouseInteractVt(TRSMouseInteractVt V) {
@@ -80,7 +89,10 @@ void TRastrumVect::SetMouseInteractVt(TRSMouseInteractVt V) {
         V.Include(miUnStampMode);
     fMouseInteractVt = V;
     fLastHintValue = 0;
-    if (Repaint)
+    fShowHint = V.Contains(miArea) || V.Contains(miLineLen);
+    if (fShowHint)
+        fHintX = Width() / 2, fHintY = Height() / 2;
+    if (Repaint || fShowHint)
         Update();
 }
 
@@ -210,10 +222,12 @@ double TRastrumVect::GetSelectionLen() {
             L += Seg(P[i], P[i + 1]);
         }
     }
-    // A polygon being drawn (and the segment to the mouse it then has) is not told apart
-    // here yet: the selection is measured as complete.
-    if (n > 2 && s < n)
+    // A polygon being drawn is not closed yet; the segment to the pointer counts instead.
+    const bool Drawing = fPolySelecting && !fLassoSelecting;
+    if (!Drawing && n > 2 && s < n)
         L += Seg(P[n - 1], P[s]);
+    if (Drawing && MeasureTrack)
+        L += Seg(P[n - 1], ToBitmap(fMovX, fMovY));
     return L;
 }
 
@@ -253,6 +267,8 @@ double TRastrumVect::MeasureHintValue(std::string* Text) {
         const auto& Units = GetGlobalSettings()->MeasureUnits();
         *Text = FormatFloatDecimals(FloatDigits, false, V) + " " + Units[static_cast<size_t>(MUnit())] +
                 (T == TRSVValType::rsvtArea ? "\xC2\xB2" : "");
+        if (OnMeasureHint)
+            OnMeasureHint(this, *Text, V);
         if (OnPresentMeasure)
             OnPresentMeasure(this, *Text, V, T);
     }
@@ -283,14 +299,15 @@ TRSVWindowMapping TRastrumVect::Mapping() {
 void TRastrumVect::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground,
                              bool drawGadgets) {
     TRastrumView::PaintToEx(ABitmap, UpdRect, drawBackground, drawGadgets);
-    if (fStore.ObjectsCount() == 0)
-        return;
-    // Objects anchored to layers were drawn as each layer was composed.
-    if (!fDrawer.ObjAnchorToLayers) {
-        const TRSVWindowMapping M = Mapping();
-        fDrawer.DrawObjects(ABitmap, false, -1, RSV_ALL, fDrawer.ObjAntialias, &M);
+    if (fStore.ObjectsCount() > 0) {
+        // Objects anchored to layers were drawn as each layer was composed.
+        if (!fDrawer.ObjAnchorToLayers) {
+            const TRSVWindowMapping M = Mapping();
+            fDrawer.DrawObjects(ABitmap, false, -1, RSV_ALL, fDrawer.ObjAntialias, &M);
+        }
+        PaintGadgets(ABitmap);
     }
-    PaintGadgets(ABitmap);
+    PaintMeasureHint(ABitmap);
 }
 
 void TRastrumVect::DoAfterPaintLayer(int32_t LayerIndex, TRSBitmap& Dest, const TRect* UpdRect) {
@@ -303,8 +320,7 @@ void TRastrumVect::DoAfterPaintLayer(int32_t LayerIndex, TRSBitmap& Dest, const 
 
 void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
     using enum TRSVObjectKind;
-    const bool Rubber =
-        (fInserting != rskNONE && fInserting != rskPOLYLINE && fInserting != rskANGLE) || fRangeSelecting;
+    const bool Rubber = fInserting != rskNONE || fRangeSelecting;
     const bool PolyMarks = fMouseInteractVt.Contains(miEditPolyline) && fStore.SelObjectsCount() == 1 &&
                            fStore.GetObjKind(fStore.GetSelObjects(0)) == rskPOLYLINE;
     if (fStore.SelObjectsCount() == 0 && !Rubber)
@@ -354,9 +370,24 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
         C->Brush().SetStyle(TBrushStyle::bsClear);
         const int32_t l = std::min(fStartX, fVMoveX), t = std::min(fStartY, fVMoveY);
         const int32_t r = std::max(fStartX, fVMoveX), b = std::max(fStartY, fVMoveY);
-        if (fInserting == rskLINE || fInserting == rskLINELABEL || fInserting == rskRULER) {
+        if (fInserting == rskLINE || fInserting == rskLINELABEL || fInserting == rskRULER ||
+            fInserting == rskPOLYLINE) {
             C->MoveTo(fStartX, fStartY);
             C->LineTo(fVMoveX, fVMoveY);
+        } else if (fInserting == rskANGLE) {
+            // The arms given so far, the pointer standing for the point still missing.
+            if (fInsertingAngleObject >= 0 && fInsertingAngleObject < fStore.HeapCount()) {
+                const TRSVObject& O = fStore.GetObjRecord(fInsertingAngleObject);
+                std::vector<TPoint> Arms;
+                for (const TPoint& P : O.AnglePoints) {
+                    if (P.X == -1000000) {
+                        Arms.emplace_back(fVMoveX, fVMoveY);
+                        break;
+                    }
+                    Arms.push_back(ToWindow(P.X, P.Y));
+                }
+                C->Polyline(Arms);
+            }
         } else if (fInserting == rskELLIPSE) {
             C->Ellipse(l, t, r + 1, b + 1);
         } else {
@@ -534,6 +565,16 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     const TRSMouseInteractVt& V = fMouseInteractVt;
     fStartX = X, fStartY = Y;
     fRangeSelecting = false;
+    if (fTextEditing >= 0) {
+        EndTextEdit();
+        fTextEditing = -1;
+        Update();
+    }
+    fCurPolylineIntraGrip = -1;
+    if (fInserting == rskNONE) {
+        fVectorialChanged = false;
+        fVectorialChanging = false;
+    }
     static constexpr std::pair<TRSMouseInteractVtItem, TRSVObjectKind> Placing[] = {
         {miPutLine, rskLINE},       {miPutLineLabel, rskLINELABEL},
         {miPutRuler, rskRULER},     {miPutBox, rskBOX},
@@ -547,30 +588,29 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
             Placed = true;
             break;
         }
-    if (!Placed && V.Contains(miPutPolyLine)) {
+    const auto ClampToImage = [&] {
         if (!AllowOutOfBitmapPolylines) {
             X = std::clamp(X, OffsetX(), OffsetX() + ExtentX() - 1);
             Y = std::clamp(Y, OffsetY(), OffsetY() + ExtentY() - 1);
         }
+    };
+    if (!Placed && V.Contains(miPutAngle)) {
+        if (!fDoubleClicking)
+            PutAnglePoint(Shift, X, Y);
+    } else if (!Placed && V.Contains(miPutPolyLine)) {
+        ClampToImage();
         if (fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
             const int32_t h = fInsertingPolylineObject;
             if (Constrained(Shift)) {
                 const TPoint Last = fStore.GetObjPolylinePoints(h, fStore.GetObjPolylinePointsCount(h) - 1);
                 const TPoint W = ToWindow(Last.X, Last.Y);
                 ConstrainLineEnd(W.X, W.Y, X, Y);
+                fStartX = X, fStartY = Y;
             }
             const TPoint B = ToBitmap(X, Y);
             fStore.AddPolyLinePoint(h, B.X, B.Y);
-            if (fDoubleClicking && PolylineEndingMode == TRSPolylineEndingMode::rsemDoubleClick) {
-                FinishPolyline(h);
-                fStore.AddToSelection(RSV_LAST, false);
-                VectSelectObject();
-                VectChanged();
-                if (OnNewObject)
-                    OnNewObject(this, h);
-                fInserting = rskNONE;
-                fInsertingPolylineObject = -1;
-            }
+            if (fDoubleClicking && PolylineEndingMode == TRSPolylineEndingMode::rsemDoubleClick)
+                EndEnteringPolyline();
         } else {
             fInserting = rskPOLYLINE;
             TRSVObject& T = fStore.Template();
@@ -578,6 +618,7 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
             T.Kind = rskPOLYLINE;
             T.x1 = T.y1 = 1000000;
             T.x2 = T.y2 = -1000000;
+            fVectorialChanged = true;
             fInsertingPolylineObject = fStore.AddObjectFromRecord(T, true);
             const TPoint B = ToBitmap(X, Y);
             fStore.AddPolyLinePoint(fInsertingPolylineObject, B.X, B.Y);
@@ -585,14 +626,14 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
         }
         Update();
     } else if (!Placed && V.Contains(miEditPolyline)) {
-        fCurPolylineGrip = -1;
-        if (fStore.SelObjectsCount() == 1) {
-            const TRSVObject& O = fStore.GetObjRecord(fStore.GetSelObjects(0));
-            for (size_t i = 0; i < O.DrawnPoints.size(); ++i)
-                if (std::abs(O.DrawnPoints[i].X - X) <= 3 && std::abs(O.DrawnPoints[i].Y - Y) <= 3) {
-                    fCurPolylineGrip = static_cast<int32_t>(i);
-                    break;
-                }
+        ClampToImage();
+        fCurPolylineGrip = PolylinePointAt(X, Y);
+        if (fCurPolylineGrip >= 0) {
+            int32_t h = -1;
+            PolylineSelected(h);
+            fPointDragStart = fStore.GetObjPolylinePoints(h, fCurPolylineGrip);
+        } else {
+            fCurPolylineIntraGrip = PolylineSegmentAt(X, Y);
         }
     } else if (!Placed && V.Contains(miObjectSelect)) {
         double d = 0;
@@ -600,6 +641,19 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
             const int32_t h = FindObjectAtEx(X, Y, true, d);
             if (h >= 0 && OnObjectDblClick)
                 OnObjectDblClick(this, h);
+            if (h >= 0 && d == 0 && (fStore.GetObjKind(h) == rskTEXT || fStore.GetObjKind(h) == rskMEMO)) {
+                // The text goes into in-place editing, selected alone with its group.
+                for (const int32_t s : std::vector<int32_t>(fStore.SelObjects()))
+                    if (s != h && OnUserDeselectObject)
+                        OnUserDeselectObject(this, s);
+                const bool Was = fStore.IsSelObject(h);
+                fStore.UnSelAllObjects();
+                fStore.SelectObjectWithEvent(h);
+                if (!Was && OnUserSelectObject)
+                    OnUserSelectObject(this, h);
+                fTextEditing = h;
+                Update();
+            }
         } else {
             FindGrip(X, Y, fGripping);
             if ((fGripping == rsgrNone || (fGripping == rsgrTranslation && !UseCentralGrip)) &&
@@ -630,14 +684,31 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         return;
     }
     TRastrumView::MouseMove(Shift, X, Y);
+    fMovX = X, fMovY = Y;
+    const int32_t RawX = X, RawY = Y;
+    X = std::clamp(X, OffsetX(), std::max(OffsetX(), OffsetX() + ExtentX() - 1));
+    Y = std::clamp(Y, OffsetY(), std::max(OffsetY(), OffsetY() + ExtentY() - 1));
     const bool Captured = Shift.Contains(TShiftStateItem::ssLeft);
-    if (Captured && fInserting != rskNONE && fInserting != rskPOLYLINE) {
+    const bool Measuring = fMouseInteractVt.Contains(miDragLen);
+    if (Captured && fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
+        // Points follow the dragged pointer.
+        const TPoint B = AllowOutOfBitmapPolylines ? ToBitmap(RawX, RawY) : ToBitmap(X, Y);
+        fStore.AddPolyLinePoint(fInsertingPolylineObject, B.X, B.Y);
+        Update();
+    } else if (Captured && fInserting == rskANGLE) {
+        MouseAutoScroll();
+        fVMoveX = X, fVMoveY = Y;
+        Update();
+    } else if (Captured && fInserting != rskNONE) {
+        MouseAutoScroll();
         if (!fStore.Template().Style.Contains(TRSVStyleItem::rsvsSizeable)) {
             fStartX = fVMoveX = X, fStartY = fVMoveY = Y; // stamped at its size on release
         } else if (fInserting == rskLINE || fInserting == rskLINELABEL || fInserting == rskRULER) {
-            fVMoveX = X, fVMoveY = Y;
+            fVMoveX = Measuring ? RawX : X, fVMoveY = Measuring ? RawY : Y;
             if (Constrained(Shift))
                 ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
+            if (Measuring)
+                fShowHint = true;
         } else if (Constrained(Shift) &&
                    (fInserting == rskBOX || fInserting == rskELLIPSE || fInserting == rskEXTENDED)) {
             const int32_t Side = std::max(std::abs(X - fStartX), std::abs(Y - fStartY));
@@ -652,19 +723,19 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         Update();
     } else if (Captured && fGripping != rsgrNone) {
         DragGrip(Shift, X, Y);
-    } else if (Captured && fMouseInteractVt.Contains(miEditPolyline) && fCurPolylineGrip >= 0 &&
-               fStore.SelObjectsCount() == 1) {
-        const int32_t h = fStore.GetSelObjects(0);
-        TRSVObject& O = fStore.GetObjRecord(h);
-        const int32_t tx = TruncToInt32((X - fStartX) * 100 / ZoomX()),
-                      ty = TruncToInt32((Y - fStartY) * 100 / ZoomY());
-        if (fCurPolylineGrip < O.PolyPointsCount()) {
-            O.PolyPoints[static_cast<size_t>(fCurPolylineGrip)].X += tx - flx;
-            O.PolyPoints[static_cast<size_t>(fCurPolylineGrip)].Y += ty - fly;
+    } else if (Captured && fMouseInteractVt.Contains(miEditPolyline) && fCurPolylineGrip >= 0) {
+        int32_t h = -1;
+        if (PolylineSelected(h)) {
+            MouseAutoScroll();
+            const int32_t tx = TruncToInt32((X - fStartX) * 100 / ZoomX()),
+                          ty = TruncToInt32((Y - fStartY) * 100 / ZoomY());
+            DoBeforeVectorialChanged();
+            MovePolylinePointTo(h, fCurPolylineGrip, {fPointDragStart.X + tx, fPointDragStart.Y + ty});
+            fPolylinePointMoved = true;
+            Update();
         }
-        flx = tx, fly = ty;
-        Update();
     } else if (Captured && fRangeSelecting) {
+        MouseAutoScroll();
         fVMoveX = X, fVMoveY = Y;
         if (!Shift.Contains(TShiftStateItem::ssShift))
             fStore.UnSelAllObjects();
@@ -673,12 +744,45 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
                                    std::max(A.Y, B.Y));
         VectSelectObject();
         Update();
+    } else if (!Captured && fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
+        // The rubber line of the next segment.
+        const int32_t h = fInsertingPolylineObject;
+        const TPoint Last = fStore.GetObjPolylinePoints(h, fStore.GetObjPolylinePointsCount(h) - 1);
+        const TPoint W = ToWindow(Last.X, Last.Y);
+        fStartX = W.X, fStartY = W.Y;
+        fVMoveX = X, fVMoveY = Y;
+        if (Constrained(Shift))
+            ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
+        if (Measuring)
+            fShowHint = true;
+        Update();
+    } else if (!Captured && fInserting == rskANGLE) {
+        fVMoveX = X, fVMoveY = Y;
+        if (Constrained(Shift))
+            ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
+        Update();
+    } else if (!Captured) {
+        if (OnObjectOver) {
+            double d = 0;
+            const int32_t h = FindObjectAtEx(X, Y, false, d);
+            if (h >= 0)
+                OnObjectOver(this, h);
+        }
+        UpdateEditCursor(Shift, X, Y);
+    }
+    if (fShowHint) {
+        fHintX = std::max(fMovX, 0), fHintY = std::max(fMovY, 0);
+        Update();
     }
     if (fInserting == rskNONE)
         ExtendedMouseOver(Shift, X, Y);
 }
 
 void TRastrumVect::DragGrip(TShiftState Shift, int32_t X, int32_t Y) {
+    DoBeforeVectorialChanged();
+    MouseAutoScroll();
+    if (Constrained(Shift))
+        SnapLineGrip(X, Y);
     const int32_t tx = TruncToInt32((X - fStartX) * 100 / ZoomX()),
                   ty = TruncToInt32((Y - fStartY) * 100 / ZoomY());
     int32_t dx = tx - flx, dy = ty - fly;
@@ -779,6 +883,24 @@ void TRastrumVect::FinishPolyline(int32_t hobj) {
     }
 }
 
+void TRastrumVect::EndEnteringPolyline() {
+    const int32_t h = fInsertingPolylineObject;
+    fInserting = TRSVObjectKind::rskNONE;
+    fInsertingPolylineObject = -1;
+    if (h < 0 || h >= fStore.HeapCount() || fStore.IsDeadObject(h))
+        return;
+    TRSVObject& T = fStore.Template();
+    const TRSVObject& O = fStore.GetObjRecord(h);
+    T.x1 = O.x1, T.y1 = O.y1, T.x2 = O.x2, T.y2 = O.y2;
+    FinishPolyline(h);
+    fStore.UnSelAllObjects();
+    fStore.AddToSelection(h, false);
+    VectSelectObject();
+    DoVectorialChanged();
+    fVectorialChanged = false;
+    DoNewObject(h);
+}
+
 void TRastrumVect::PlaceObject() {
     using enum TRSVObjectKind;
     TRSVObject& T = fStore.Template();
@@ -794,17 +916,26 @@ void TRastrumVect::PlaceObject() {
         T.x1 = S.X, T.y1 = S.Y, T.x2 = E.X, T.y2 = E.Y;
     }
     T.Kind = fInserting;
-    if (fMouseInteractVt.Contains(miDragLen))
-        return; // measuring only
+    if (fMouseInteractVt.Contains(miDragLen)) { // measuring only
+        const double Value = MeasureHintValue();
+        fShowHint = false;
+        if (OnDragLenEnd)
+            OnDragLenEnd(this, Value);
+        return;
+    }
+    DoBeforeVectorialChanged();
     const int32_t h = fStore.AddObjectFromRecord(T, true);
     if (!KeepsDirection(fInserting))
         TRSVObjectStore::OrderCorners(fStore.GetObjRecord(h));
     fStore.UnSelAllObjects();
-    if (OnNewObject)
-        OnNewObject(this, h);
+    DoNewObject(h);
     fStore.AddToSelection(RSV_LAST, false);
     VectSelectObject();
-    VectChanged();
+    fVectorialChanged = true;
+    if (ObjEditOnNewText && (fInserting == rskTEXT || fInserting == rskMEMO))
+        fTextEditing = h; // ending the edit raises the change event
+    else
+        DoVectorialChanged();
 }
 
 void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -813,37 +944,38 @@ void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
     fDoubleClicking = Shift.Contains(TShiftStateItem::ssDouble);
     const bool NoMove = X == fStartX && Y == fStartY;
     const bool Entering =
-        fInserting == rskPOLYLINE && PolylineEndingMode != TRSPolylineEndingMode::rsemMouseUp;
+        fInserting == rskANGLE ||
+        (fInserting == rskPOLYLINE && PolylineEndingMode != TRSPolylineEndingMode::rsemMouseUp);
     if (Button == TMouseButton::mbLeft && !Entering) {
+        if (fTextEditing >= 0)
+            return; // a text went into editing at this press
         const bool UnStamp = NoMove && fMouseInteractVt.Contains(miUnStampMode) &&
                              !fMouseInteractVt.Contains(miObjectSelect) &&
                              !fMouseInteractVt.Contains(miLineLen) && !fMouseInteractVt.Contains(miArea);
         if (!UnStamp) {
-            if (fInserting != rskNONE && fInserting != rskPOLYLINE) {
+            if (fInserting == rskPOLYLINE) {
+                EndEnteringPolyline();
+            } else if (fInserting != rskNONE) {
                 PlaceObject();
             } else if (fGripping != rsgrNone && !(fGripping == rsgrTranslation && NoMove)) {
                 for (const int32_t h : fStore.SelObjects())
                     if (!KeepsDirection(fStore.GetObjKind(h)))
                         TRSVObjectStore::OrderCorners(fStore.GetObjRecord(h));
-                VectChanged();
+                DoVectorialChanged();
             } else if ((fMouseInteractVt.Contains(miObjectSelect) ||
                         fMouseInteractVt.Contains(miEditPolyline)) &&
                        NoMove && (!SelectOnMouseDown || fSelectOnMouseDown_WasSelected) && !fRangeSelecting) {
                 SelectAtPoint(Shift, X, Y, false);
             }
-            // Ctrl-click on a point of the selected polyline removes it (2 points stay).
-            if (fCurPolylineGrip >= 0 && Shift.Contains(TShiftStateItem::ssCtrl) &&
-                fStore.SelObjectsCount() == 1) {
-                const int32_t h = fStore.GetSelObjects(0);
-                if (fStore.GetObjKind(h) == rskPOLYLINE && fStore.GetObjPolylinePointsCount(h) > 2)
-                    fStore.RemovePolyLinePoint(h, fCurPolylineGrip);
-            }
+            EditPolylineOnRelease(Shift, X, Y);
             Update();
         }
-        fInserting = Entering ? fInserting : rskNONE;
+        fInserting = rskNONE;
         fGripping = rsgrNone;
         fRangeSelecting = false;
         fCurPolylineGrip = -1;
+        fCurPolylineIntraGrip = -1;
+        fPolylinePointMoved = false;
         if (fMouseInteractVt.Contains(miObjectSelect)) {
             double d = 0;
             const int32_t h = FindObjectAt(X, Y, d);

@@ -1,0 +1,367 @@
+// Editing in the vector-object view offscreen: angles entered point by point, polyline
+// points dragged, inserted and removed on a moved polyline, the editing cursors, line ends
+// snapped while their grip is dragged at any zoom, the keys, the change events of a mouse
+// action, the text-edit mode, measuring by dragging and the measure hint.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rssettings.h"
+#include "rsstartup.h"
+#include "rsvect.h"
+#include "vect_test_view.h"
+
+namespace rs::test::edit_test {
+
+using enum TRSMouseInteractVtItem;
+using enum TRSVObjectKind;
+using enum TShiftStateItem;
+using VT = TRSMouseInteractVt;
+
+using vect::Click;
+using vect::Drag;
+using vect::MakeView;
+using vect::Press;
+using vect::Release;
+
+TRSBitmap Paint(TRastrumVect& v) {
+    TRSBitmap Shot;
+    Shot.Allocate(300, 200, TRSPixelFormat::rs24RGB);
+    v.PaintToEx(Shot, nullptr, true, true);
+    return Shot;
+}
+
+std::vector<TPoint> Points(TRSVObjectStore& S, int32_t h) {
+    std::vector<TPoint> R;
+    for (int32_t i = 0; i < S.GetObjPolylinePointsCount(h); ++i)
+        R.push_back(S.GetObjPolylinePoints(h, i));
+    return R;
+}
+
+// An extended kind that writes down its keys.
+struct Keys : TRSExtendedObject {
+    static inline std::vector<uint16_t>* Log = nullptr;
+    void KeyDown(uint16_t Code, TShiftState) override { Log->push_back(Code); }
+};
+
+class VectEdit : public ::testing::Test {
+  protected:
+    TRSStaticUnitsScope Started;
+};
+
+TEST_F(VectEdit, AnglesAreEnteredPointByPoint) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    std::vector<int32_t> New;
+    int Changes = 0;
+    v->OnNewObject = [&](TObject*, int32_t h) { New.push_back(h); };
+    v->OnVectorialChanged = [&](TObject*) { ++Changes; };
+    v->SetMouseInteractVt(VT{miPutAngle});
+    Click(*v, {20, 100});
+    ASSERT_EQ(S.ObjectsCount(), 1);
+    EXPECT_EQ(v->Inserting(), rskANGLE);
+    // The rubber arm follows the pointer before the vertex is given.
+    v->MouseMove({}, 100, 60);
+    EXPECT_LT(Paint(*v).GetPixels_rs24RGB(60, 80).g, 100);
+    Click(*v, {100, 100});
+    v->MouseDown(TMouseButton::mbLeft, TShiftState{ssLeft, ssDouble}, 150, 150); // does nothing
+    v->MouseUp(TMouseButton::mbLeft, TShiftState{ssDouble}, 150, 150);
+    EXPECT_EQ(v->Inserting(), rskANGLE);
+    EXPECT_TRUE(New.empty());
+    // Ctrl puts the second arm on the diagonal through the vertex.
+    Click(*v, {140, 70}, TShiftState{ssCtrl});
+    EXPECT_EQ(v->Inserting(), rskNONE);
+    EXPECT_EQ(S.GetObjAnglePoints(0, 0), TPoint(20, 100));
+    EXPECT_EQ(S.GetObjAnglePoints(0, 1), TPoint(100, 100));
+    EXPECT_EQ(S.GetObjAnglePoints(0, 2), TPoint(140, 60));
+    TRect R;
+    S.GetObjRect(0, R);
+    EXPECT_EQ(R, TRect(20, 60, 180, 140)); // both arms inside the corners
+    EXPECT_EQ(New, (std::vector<int32_t>{0}));
+    EXPECT_GE(Changes, 1);
+    EXPECT_EQ(S.SelObjects(), (std::vector<int32_t>{0}));
+    // An angle cancelled after its first point keeps no placeholder points.
+    Click(*v, {200, 50});
+    ASSERT_EQ(S.ObjectsCount(), 2);
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(S.GetObjAnglePoints(1, k), TPoint(200, 50));
+    S.GetObjRect(1, R);
+    EXPECT_EQ(R, TRect(200, 50, 200, 50));
+}
+
+// A polyline moved away from where its points were entered: dragging, inserting and removing
+// points leave the other points where they are shown.
+TEST_F(VectEdit, PolylinePointsOfAMovedPolyline) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    const int32_t h = S.AddNewObject(rskPOLYLINE, {0, 0, 0, 0}, 0, false);
+    S.SetObjPolylinePoints(h, {{20, 20}, {100, 20}, {100, 80}});
+    S.SetObjLeft(h, 70); // moved by 50 to the right
+    S.SetObjTop(h, 40);  // and 20 down
+    const std::vector<TPoint> Start = Points(S, h);
+    ASSERT_EQ(Start, (std::vector<TPoint>{{70, 40}, {150, 40}, {150, 100}}));
+    v->SetMouseInteractVt(VT{miEditPolyline});
+    S.AddSelObject(h);
+    int Changes = 0;
+    v->OnVectorialChanged = [&](TObject*) { ++Changes; };
+    Paint(*v);
+    // The middle point dragged by (10, 5).
+    Drag(*v, {150, 40}, {160, 45});
+    EXPECT_EQ(Points(S, h), (std::vector<TPoint>{{70, 40}, {160, 45}, {150, 100}}));
+    EXPECT_EQ(Changes, 1);
+    // A click on the first segment inserts a point there.
+    Paint(*v);
+    Click(*v, {115, 42});
+    EXPECT_EQ(Points(S, h), (std::vector<TPoint>{{70, 40}, {115, 42}, {160, 45}, {150, 100}}));
+    // Ctrl-click removes a point; the others stay.
+    Paint(*v);
+    Click(*v, {160, 45}, TShiftState{ssCtrl});
+    EXPECT_EQ(Points(S, h), (std::vector<TPoint>{{70, 40}, {115, 42}, {150, 100}}));
+    Paint(*v);
+    Click(*v, {70, 40}, TShiftState{ssCtrl});
+    EXPECT_EQ(Points(S, h), (std::vector<TPoint>{{115, 42}, {150, 100}}));
+    Paint(*v);
+    Click(*v, {115, 42}, TShiftState{ssCtrl}); // two points stay
+    EXPECT_EQ(S.GetObjPolylinePointsCount(h), 2);
+    TRect R;
+    S.GetObjRect(h, R);
+    EXPECT_EQ(R, TRect(115, 42, 150, 100));
+}
+
+TEST_F(VectEdit, CursorsOverGripsPointsAndSegments) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    const int32_t b = S.AddNewObject(rskBOX, {40, 40, 120, 100}, 0, false);
+    v->SetAutoCursors(true);
+    const int32_t Base = v->Cursor();
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    S.AddSelObject(b);
+    struct Case {
+        TPoint At;
+        int32_t Cursor;
+    };
+    const Case Grips[] = {
+        {{40, 40}, crVectMoveDiagonal},
+        {{120, 100}, crVectMoveDiagonal},
+        {{80, 40}, crVectMoveVertical},
+        {{80, 100}, crVectMoveVertical},
+        {{40, 70}, crVectMoveHorizontal},
+        {{120, 70}, crVectMoveHorizontal},
+        {{120, 40}, crVectMoveOtherDiagonal},
+        {{40, 100}, crVectMoveOtherDiagonal},
+        {{60, 100}, crVectMove},
+        {{200, 150}, Base},
+    };
+    for (const Case& c : Grips) {
+        v->MouseMove({}, c.At.X, c.At.Y);
+        EXPECT_EQ(v->CurrentCursor(), c.Cursor) << c.At.X << "," << c.At.Y;
+    }
+    const int32_t p = S.AddNewObject(rskPOLYLINE, {0, 0, 0, 0}, 0, false);
+    S.SetObjPolylinePoints(p, {{150, 150}, {250, 150}});
+    v->SetMouseInteractVt(VT{miEditPolyline});
+    S.UnSelAllObjects();
+    S.AddSelObject(p);
+    Paint(*v);
+    const std::pair<TShiftState, Case> Poly[] = {
+        {{}, {{152, 151}, crVectMove}},
+        {TShiftState{ssCtrl}, {{250, 150}, crVectRemovePoint}},
+        {{}, {{200, 151}, crVectInsertPoint}},
+        {{}, {{200, 160}, Base}},
+    };
+    for (const auto& [Mods, c] : Poly) {
+        v->MouseMove(Mods, c.At.X, c.At.Y);
+        EXPECT_EQ(v->CurrentCursor(), c.Cursor) << c.At.X << "," << c.At.Y;
+    }
+}
+
+// Ctrl while dragging a line's end keeps it on the horizontal, vertical or diagonal through
+// the other end, at 100 % and at 200 %.
+TEST_F(VectEdit, LineGripSnapsAtEveryZoom) {
+    for (const double Zoom : {100.0, 200.0}) {
+        auto v = MakeView();
+        v->SetZoom(Zoom);
+        TRSVObjectStore& S = v->Objects();
+        const int32_t h = S.AddNewObject(rskLINE, {20, 20, 60, 50}, 0, false);
+        v->SetMouseInteractVt(VT{miObjectSelect});
+        S.AddSelObject(h);
+        const auto W = [&](int32_t x, int32_t y) { return TPoint{v->XBmp2Scr(x), v->YBmp2Scr(y)}; };
+        const TPoint End = W(60, 50);
+        // Dragged mostly sideways: the end goes onto the horizontal through (20, 20).
+        Drag(*v, End, W(110, 25), TShiftState{ssCtrl});
+        TRect R;
+        S.GetObjRect(h, R);
+        EXPECT_EQ(R.Top, 20) << Zoom;
+        EXPECT_EQ(R.Bottom, 20) << Zoom;
+        EXPECT_EQ(R.Right, 110) << Zoom;
+        // Dragged near the diagonal.
+        Drag(*v, W(110, 20), W(80, 75), TShiftState{ssCtrl});
+        S.GetObjRect(h, R);
+        EXPECT_EQ(R.Right - R.Left, R.Bottom - R.Top) << Zoom;
+        EXPECT_EQ(R.Left, 20);
+    }
+}
+
+TEST_F(VectEdit, KeysEndPolylinesAndReachExtendedObjects) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    std::vector<int32_t> New;
+    v->OnNewObject = [&](TObject*, int32_t h) { New.push_back(h); };
+    v->SetMouseInteractVt(VT{miPutPolyLine});
+    v->PolylineClosingMode = TRSPolylineClosingMode::rscmAlways;
+    Click(*v, {20, 20});
+    Click(*v, {80, 20});
+    Click(*v, {80, 80});
+    TVirtualKey Key = vkEscape;
+    v->KeyDown(Key, {});
+    EXPECT_EQ(v->Inserting(), rskNONE);
+    EXPECT_EQ(New, (std::vector<int32_t>{0}));
+    EXPECT_TRUE(S.GetObjPolylineClosed(0));
+    EXPECT_EQ(S.SelObjects(), (std::vector<int32_t>{0}));
+    // With manual ending Escape does not end it.
+    v->PolylineEndingMode = TRSPolylineEndingMode::rsemManual;
+    Click(*v, {20, 120});
+    Click(*v, {80, 120});
+    Key = vkEscape;
+    v->KeyDown(Key, {});
+    EXPECT_EQ(v->Inserting(), rskPOLYLINE);
+    v->CancelInteracts();
+    // One selected extended object hears the keys.
+    std::vector<uint16_t> Log;
+    Keys::Log = &Log;
+    RegisterExtendedObjectClass("TKeys", [] { return std::make_unique<Keys>(); });
+    S.SetObjKind(RSV_TEMPLATE, rskEXTENDED);
+    S.SetExtendedObjectToPut("TKeys");
+    const int32_t e = S.AddNewObject(rskEXTENDED, {150, 150, 180, 180}, 0, false);
+    S.UnSelAllObjects();
+    Key = 'A';
+    v->KeyDown(Key, {});
+    EXPECT_TRUE(Log.empty());
+    S.AddSelObject(e);
+    Key = 'A';
+    v->KeyDown(Key, {});
+    EXPECT_EQ(Log, (std::vector<uint16_t>{'A'}));
+    Keys::Log = nullptr;
+}
+
+TEST_F(VectEdit, ChangeEventsTextEditModeAndHover) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    std::vector<std::string> Log;
+    v->OnBeforeVectorialChanged = [&](TObject*) { Log.push_back("before"); };
+    v->OnVectorialChanged = [&](TObject*) { Log.push_back("changed"); };
+    v->OnObjectOver = [&](TObject*, int32_t h) { Log.push_back("over " + std::to_string(h)); };
+    const int32_t b = S.AddNewObject(rskBOX, {40, 40, 120, 100}, 0, false);
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    S.AddSelObject(b);
+    Log.clear();
+    // One "before" for a whole grip drag, one "changed" at its end.
+    Press(*v, {120, 100});
+    for (int i = 1; i <= 3; ++i)
+        v->MouseMove(TShiftState{ssLeft}, 120 + 5 * i, 100);
+    Release(*v, {135, 100});
+    EXPECT_EQ(Log, (std::vector<std::string>{"before", "changed"}));
+    Log.clear();
+    v->MouseMove({}, 60, 40);
+    EXPECT_EQ(Log, (std::vector<std::string>{"over 0"}));
+    // A new text goes into edit mode; the next press ends it with a change event.
+    v->SetMouseInteractVt(VT{miPutText});
+    Log.clear();
+    Click(*v, {200, 150});
+    const int32_t t = S.ObjectsCount() - 1;
+    EXPECT_EQ(S.GetObjKind(t), rskTEXT);
+    EXPECT_EQ(v->ObjTextEditMode(), t);
+    EXPECT_EQ(Log, (std::vector<std::string>{"before"}));
+    Press(*v, {10, 190});
+    EXPECT_EQ(v->ObjTextEditMode(), -1);
+    EXPECT_EQ(Log, (std::vector<std::string>{"before", "changed"}));
+    v->CancelInteracts();
+    // A double click inside a text edits it; setting the mode selects the object alone.
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    S.SetObjBrushStyle(t, TBrushStyle::bsSolid);
+    v->MouseDown(TMouseButton::mbLeft, TShiftState{ssLeft, ssDouble}, 210, 160);
+    v->MouseUp(TMouseButton::mbLeft, TShiftState{ssDouble}, 210, 160);
+    EXPECT_EQ(v->ObjTextEditMode(), t);
+    EXPECT_EQ(S.SelObjects(), (std::vector<int32_t>{t}));
+    v->SetObjTextEditMode(b);
+    EXPECT_EQ(v->ObjTextEditMode(), b);
+    EXPECT_EQ(S.SelObjects(), (std::vector<int32_t>{b}));
+    v->CancelInteracts();
+    EXPECT_EQ(v->ObjTextEditMode(), -1);
+}
+
+TEST_F(VectEdit, FreehandPolylineEndsOnRelease) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    v->SetMouseInteractVt(VT{miPutPolyLine});
+    v->PolylineEndingMode = TRSPolylineEndingMode::rsemMouseUp;
+    Press(*v, {20, 20});
+    for (const TPoint P : {TPoint{40, 25}, TPoint{60, 40}, TPoint{400, 60}}) // the last one clamped
+        v->MouseMove(TShiftState{ssLeft}, P.X, P.Y);
+    Release(*v, {400, 60});
+    EXPECT_EQ(v->Inserting(), rskNONE);
+    ASSERT_EQ(S.ObjectsCount(), 1);
+    EXPECT_EQ(Points(S, 0), (std::vector<TPoint>{{20, 20}, {40, 25}, {60, 40}, {299, 60}}));
+    EXPECT_EQ(S.SelObjects(), (std::vector<int32_t>{0}));
+}
+
+TEST_F(VectEdit, MeasuringByDraggingAndTheHint) {
+    auto v = MakeView();
+    double Ended = -1;
+    v->OnDragLenEnd = [&](TObject*, double Value) { Ended = Value; };
+    v->SetMouseInteractVt(VT{miDragLen});
+    EXPECT_FALSE(v->MeasureHintShown());
+    Drag(*v, {10, 10}, {40, 50});
+    EXPECT_DOUBLE_EQ(Ended, std::hypot(31.0, 41.0));
+    EXPECT_EQ(v->Objects().ObjectsCount(), 0); // nothing is made
+    // Measuring the selection shows the hint at once, and it follows the pointer inside
+    // the client area.
+    v->SetMouseInteractVt(VT{miLineLen});
+    EXPECT_TRUE(v->MeasureHintShown());
+    v->OnMeasureHint = [](TObject*, std::string& Text, double) { Text = "WWWWWWWWWW"; };
+    v->MouseMove({}, 290, 190);
+    TRSBitmap Shot = Paint(*v);
+    const TRect R = v->MeasureHintRect();
+    EXPECT_GT(R.Right - R.Left, 40);
+    EXPECT_LE(R.Right, 299);
+    EXPECT_LE(R.Bottom, 199);
+    EXPECT_EQ(Shot.GetPixels_rs24RGB(R.Left, R.Top + 3), (TRGB{255, 255, 255})); // left bevel
+    EXPECT_EQ(Shot.GetPixels_rs24RGB(R.Right - 1, R.Top + 3), (TRGB{128, 128, 128}));
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    EXPECT_FALSE(v->MeasureHintShown());
+    Paint(*v);
+    EXPECT_EQ(v->MeasureHintRect(), TRect(0, 0, 0, 0));
+}
+
+// While the view's polygon selection is being drawn, its length runs to the pointer.
+TEST_F(VectEdit, SelectionLengthTracksThePointer) {
+    auto v = MakeView();
+    v->SetMouseInteractGeneral(TRSMouseInteract{TRSMouseInteractItems::miSelectPolygon});
+    v->SetMouseInteractVt(VT{miLineLen});
+    Click(*v, {10, 10});
+    Click(*v, {50, 10});
+    v->MouseMove({}, 50, 40);
+    EXPECT_DOUBLE_EQ(v->GetSelectionLen(), 40 + 30);
+    v->MeasureTrack = false;
+    EXPECT_DOUBLE_EQ(v->GetSelectionLen(), 40);
+}
+
+// Scrolling during a drag moves its start with the image.
+TEST_F(VectEdit, ScrollingMovesTheDragStart) {
+    auto v = MakeView();
+    v->SetMouseInteractVt(VT{miPutBox});
+    Press(*v, {100, 100});
+    v->MouseMove(TShiftState{ssLeft}, 150, 150);
+    v->OffsetMousePositions(10, 0);
+    v->MouseMove(TShiftState{ssLeft}, 140, 150);
+    Release(*v, {140, 150});
+    TRect R;
+    v->Objects().GetObjRect(0, R);
+    EXPECT_EQ(R, TRect(90, 100, 140, 150));
+}
+
+} // namespace rs::test::edit_test
