@@ -9,6 +9,7 @@
 #include "rsvectfile.h"
 #include "rsvecthit.h"
 #include "rsxbitmaps.h"
+#include "rsxlayers_layer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -227,7 +228,7 @@ double TRastrumVect::GetSelectionLen() {
     if (!Drawing && n > 2 && s < n)
         L += Seg(P[n - 1], P[s]);
     if (Drawing && MeasureTrack)
-        L += Seg(P[n - 1], ToBitmap(fMovX, fMovY));
+        L += Seg(P[n - 1], ToBitmap(-1, fMovX, fMovY));
     return L;
 }
 
@@ -278,20 +279,42 @@ double TRastrumVect::MeasureHintValue(std::string* Text) {
 // ---------------------------------------------------------------------------
 // Coordinates and painting
 
-TPoint TRastrumVect::ToBitmap(int32_t X, int32_t Y) {
+TRSLayer* TRastrumVect::AnchorLayer(int32_t L) {
+    return fDrawer.ObjAnchorToLayers && L >= 0 && L < LayersCount() ? GetLayer(L) : nullptr;
+}
+
+TPoint TRastrumVect::ToBitmap(int32_t L, int32_t X, int32_t Y) {
+    if (TRSLayer* Ly = AnchorLayer(L))
+        return {Ly->ConvXScr2Bmp(X), Ly->ConvYScr2Bmp(Y)};
     return {XScr2Bmp(X), YScr2Bmp(Y)};
 }
 
-TPoint TRastrumVect::ToWindow(int32_t x, int32_t y) {
+TPoint TRastrumVect::ToWindow(int32_t L, int32_t x, int32_t y) {
+    if (TRSLayer* Ly = AnchorLayer(L))
+        return {Ly->ConvXBmp2Scr(x), Ly->ConvYBmp2Scr(y)};
     return {XBmp2Scr(x), YBmp2Scr(y)};
+}
+
+TRect TRastrumVect::LayerArea(int32_t L) {
+    if (TRSLayer* Ly = AnchorLayer(L))
+        return Ly->ClientAreaBox();
+    return TRect(OffsetX(), OffsetY(), OffsetX() + ExtentX(), OffsetY() + ExtentY());
+}
+
+int32_t TRastrumVect::LayerUnder(int32_t X, int32_t Y) {
+    return std::max(FindLayerAt(X, Y, false, true), 0);
+}
+
+TPoint TRastrumVect::ClampToLayer(int32_t L, int32_t X, int32_t Y) {
+    const TRect A = LayerArea(L);
+    return {std::clamp(X, A.Left, std::max(A.Left, A.Right - 1)),
+            std::clamp(Y, A.Top, std::max(A.Top, A.Bottom - 1))};
 }
 
 TRSVWindowMapping TRastrumVect::Mapping() {
     TRSVWindowMapping M;
-    M.ToWindow = [this](int32_t, int32_t x, int32_t y) { return ToWindow(x, y); };
-    M.WindowArea = [this](int32_t) {
-        return TRect(OffsetX(), OffsetY(), OffsetX() + ExtentX(), OffsetY() + ExtentY());
-    };
+    M.ToWindow = [this](int32_t L, int32_t x, int32_t y) { return ToWindow(L, x, y); };
+    M.WindowArea = [this](int32_t L) { return LayerArea(L); };
     M.Zoom = ZoomX();
     return M;
 }
@@ -343,10 +366,10 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
             !O.Style.Contains(TRSVStyleItem::rsvsSelectable))
             continue;
         std::vector<TPoint> Grips;
-        const TPoint A = ToWindow(O.x1, O.y1), B = ToWindow(O.x2, O.y2);
+        const TPoint A = ToWindow(O.Layer, O.x1, O.y1), B = ToWindow(O.Layer, O.x2, O.y2);
         if (O.Kind == rskANGLE) {
             for (const TPoint& P : O.AnglePoints)
-                Grips.push_back(ToWindow(P.X, P.Y));
+                Grips.push_back(ToWindow(O.Layer, P.X, P.Y));
         } else if (O.Kind == rskLINE || O.Kind == rskRULER || O.Kind == rskLINELABEL) {
             Grips = {A, B};
         } else {
@@ -384,7 +407,7 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
                         Arms.emplace_back(fVMoveX, fVMoveY);
                         break;
                     }
-                    Arms.push_back(ToWindow(P.X, P.Y));
+                    Arms.push_back(ToWindow(O.Layer, P.X, P.Y));
                 }
                 C->Polyline(Arms);
             }
@@ -400,14 +423,24 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
 // Hit testing
 
 int32_t TRastrumVect::FindObjectAtEx(int32_t X, int32_t Y, bool SelectableOnly, double& Distance) {
-    const TPoint B = ToBitmap(X, Y);
+    // Objects of the layer under the point (with anchoring) that show in the window.
+    const int32_t L = LayerUnder(X, Y);
+    const TPoint B = ToBitmap(L, X, Y);
+    TRect Shown = LayerArea(L);
+    Shown.Left = std::max(Shown.Left, 0), Shown.Top = std::max(Shown.Top, 0);
+    Shown.Right = std::min(Shown.Right, Width()), Shown.Bottom = std::min(Shown.Bottom, Height());
+    const TPoint V1 = ToBitmap(L, Shown.Left, Shown.Top), V2 = ToBitmap(L, Shown.Right - 1, Shown.Bottom - 1);
+    const bool Anchored = fDrawer.ObjAnchorToLayers;
     double Best = 2147483647.0;
     int32_t Result = RSV_ALL;
     const std::vector<int32_t>& Order = fStore.Objects();
     for (auto It = Order.rbegin(); It != Order.rend(); ++It) {
         const TRSVObject& O = fStore.GetObjRecord(*It);
-        if (!O.Style.Contains(TRSVStyleItem::rsvsVisible) ||
+        if ((Anchored && O.Layer != L) || !O.Style.Contains(TRSVStyleItem::rsvsVisible) ||
             (SelectableOnly && !O.Style.Contains(TRSVStyleItem::rsvsSelectable)))
+            continue;
+        if (std::max(O.x1, O.x2) < V1.X || std::min(O.x1, O.x2) > V2.X || std::max(O.y1, O.y2) < V1.Y ||
+            std::min(O.y1, O.y2) > V2.Y)
             continue;
         // The box of the corners, widened by the pen, is nearer than any point of the object
         // but a line label's text: an object whose box is no nearer than the best so far
@@ -440,17 +473,20 @@ int32_t TRastrumVect::FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip) {
         return X >= G.X - ObjGripSize && X < G.X + ObjGripSize && Y >= G.Y - ObjGripSize &&
                Y < G.Y + ObjGripSize;
     };
+    const int32_t L = LayerUnder(X, Y);
     for (int32_t i = 0; i < fStore.SelObjectsCount(); ++i) {
         const int32_t h = fStore.GetSelObjects(i);
         const TRSVObject& O = fStore.GetObjRecord(h);
-        const TPoint A = ToWindow(O.x1, O.y1), B = ToWindow(O.x2, O.y2);
+        if (fDrawer.ObjAnchorToLayers && O.Layer != L)
+            continue;
+        const TPoint A = ToWindow(O.Layer, O.x1, O.y1), B = ToWindow(O.Layer, O.x2, O.y2);
         Grip = rsgrNone;
         if (Hits(A)) {
             Grip = rsgrTopLeft;
         } else if (Hits(B)) {
             Grip = rsgrBottomRight;
         } else if (!UseCentralGrip) {
-            const TPoint P = ToBitmap(X, Y);
+            const TPoint P = ToBitmap(O.Layer, X, Y);
             if (ObjectHitDistance(fStore, h, P.X, P.Y, ObjBoxInnerSelectable,
                                   ObjBitmapHandleTransparencyOnSel) < MaxMovingDistance)
                 Grip = rsgrTranslation;
@@ -472,11 +508,11 @@ int32_t TRastrumVect::FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip) {
         if (O.Kind == TRSVObjectKind::rskANGLE) {
             Grip = rsgrTranslation;
             for (int k = 0; k < 3; ++k)
-                if (Hits(ToWindow(O.AnglePoints[k].X, O.AnglePoints[k].Y))) {
+                if (Hits(ToWindow(O.Layer, O.AnglePoints[k].X, O.AnglePoints[k].Y))) {
                     Grip = static_cast<TRSVGripping>(static_cast<int>(rsgrAngle0) + k);
                     break;
                 }
-            const TPoint P = ToBitmap(X, Y);
+            const TPoint P = ToBitmap(O.Layer, X, Y);
             if (Grip == rsgrTranslation &&
                 ObjectHitDistance(fStore, h, P.X, P.Y, false, false) >= std::max(MaxMovingDistance, 1))
                 Grip = rsgrNone;
@@ -565,6 +601,7 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     const TRSMouseInteractVt& V = fMouseInteractVt;
     fStartX = X, fStartY = Y;
     fRangeSelecting = false;
+    fMouseDownLayer = LayerUnder(X, Y);
     if (fTextEditing >= 0) {
         EndTextEdit();
         fTextEditing = -1;
@@ -590,8 +627,8 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
         }
     const auto ClampToImage = [&] {
         if (!AllowOutOfBitmapPolylines) {
-            X = std::clamp(X, OffsetX(), OffsetX() + ExtentX() - 1);
-            Y = std::clamp(Y, OffsetY(), OffsetY() + ExtentY() - 1);
+            const TPoint C = ClampToLayer(fMouseDownLayer, X, Y);
+            X = C.X, Y = C.Y;
         }
     };
     if (!Placed && V.Contains(miPutAngle)) {
@@ -601,13 +638,14 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
         ClampToImage();
         if (fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
             const int32_t h = fInsertingPolylineObject;
+            const int32_t L = fStore.GetObjRecord(h).Layer;
             if (Constrained(Shift)) {
                 const TPoint Last = fStore.GetObjPolylinePoints(h, fStore.GetObjPolylinePointsCount(h) - 1);
-                const TPoint W = ToWindow(Last.X, Last.Y);
+                const TPoint W = ToWindow(L, Last.X, Last.Y);
                 ConstrainLineEnd(W.X, W.Y, X, Y);
                 fStartX = X, fStartY = Y;
             }
-            const TPoint B = ToBitmap(X, Y);
+            const TPoint B = ToBitmap(L, X, Y);
             fStore.AddPolyLinePoint(h, B.X, B.Y);
             if (fDoubleClicking && PolylineEndingMode == TRSPolylineEndingMode::rsemDoubleClick)
                 EndEnteringPolyline();
@@ -620,7 +658,7 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
             T.x2 = T.y2 = -1000000;
             fVectorialChanged = true;
             fInsertingPolylineObject = fStore.AddObjectFromRecord(T, true);
-            const TPoint B = ToBitmap(X, Y);
+            const TPoint B = ToBitmap(T.Layer, X, Y);
             fStore.AddPolyLinePoint(fInsertingPolylineObject, B.X, B.Y);
             fStore.UnSelAllObjects();
         }
@@ -686,13 +724,14 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     TRastrumView::MouseMove(Shift, X, Y);
     fMovX = X, fMovY = Y;
     const int32_t RawX = X, RawY = Y;
-    X = std::clamp(X, OffsetX(), std::max(OffsetX(), OffsetX() + ExtentX() - 1));
-    Y = std::clamp(Y, OffsetY(), std::max(OffsetY(), OffsetY() + ExtentY() - 1));
+    const TPoint Clamped = ClampToLayer(fMouseDownLayer, X, Y);
+    X = Clamped.X, Y = Clamped.Y;
     const bool Captured = Shift.Contains(TShiftStateItem::ssLeft);
     const bool Measuring = fMouseInteractVt.Contains(miDragLen);
     if (Captured && fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
         // Points follow the dragged pointer.
-        const TPoint B = AllowOutOfBitmapPolylines ? ToBitmap(RawX, RawY) : ToBitmap(X, Y);
+        const int32_t L = fStore.GetObjRecord(fInsertingPolylineObject).Layer;
+        const TPoint B = AllowOutOfBitmapPolylines ? ToBitmap(L, RawX, RawY) : ToBitmap(L, X, Y);
         fStore.AddPolyLinePoint(fInsertingPolylineObject, B.X, B.Y);
         Update();
     } else if (Captured && fInserting == rskANGLE) {
@@ -739,7 +778,7 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         fVMoveX = X, fVMoveY = Y;
         if (!Shift.Contains(TShiftStateItem::ssShift))
             fStore.UnSelAllObjects();
-        const TPoint A = ToBitmap(fStartX, fStartY), B = ToBitmap(X, Y);
+        const TPoint A = ToBitmap(fMouseDownLayer, fStartX, fStartY), B = ToBitmap(fMouseDownLayer, X, Y);
         fStore.SelectObjectsInRect(RSV_ALL, std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X),
                                    std::max(A.Y, B.Y));
         VectSelectObject();
@@ -748,7 +787,7 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         // The rubber line of the next segment.
         const int32_t h = fInsertingPolylineObject;
         const TPoint Last = fStore.GetObjPolylinePoints(h, fStore.GetObjPolylinePointsCount(h) - 1);
-        const TPoint W = ToWindow(Last.X, Last.Y);
+        const TPoint W = ToWindow(fStore.GetObjRecord(h).Layer, Last.X, Last.Y);
         fStartX = W.X, fStartY = W.Y;
         fVMoveX = X, fVMoveY = Y;
         if (Constrained(Shift))
@@ -876,7 +915,8 @@ void TRastrumVect::FinishPolyline(int32_t hobj) {
                fStore.GetObjPolylinePointsCount(hobj) >= 2) {
         const TPoint A = fStore.GetObjPolylinePoints(hobj, 0);
         const TPoint B = fStore.GetObjPolylinePoints(hobj, fStore.GetObjPolylinePointsCount(hobj) - 1);
-        const TPoint WA = ToWindow(A.X, A.Y), WB = ToWindow(B.X, B.Y);
+        const int32_t L = fStore.GetObjRecord(hobj).Layer;
+        const TPoint WA = ToWindow(L, A.X, A.Y), WB = ToWindow(L, B.X, B.Y);
         const int32_t d = GetGlobalSettings()->PolygonAutoCloseDistance();
         if (std::abs(WA.X - WB.X) < d && std::abs(WA.Y - WB.Y) < d)
             fStore.SetObjPolylineClosed(hobj, true);
@@ -905,14 +945,14 @@ void TRastrumVect::PlaceObject() {
     using enum TRSVObjectKind;
     TRSVObject& T = fStore.Template();
     const bool Click = fVMoveX == fStartX && fVMoveY == fStartY;
-    const TPoint S = ToBitmap(fStartX, fStartY);
+    const TPoint S = ToBitmap(T.Layer, fStartX, fStartY);
     if (Click) {
         const int32_t w = T.x2 - T.x1, h = T.y2 - T.y1;
         T.x1 = CenterNewObjects ? S.X - w / 2 : S.X;
         T.y1 = CenterNewObjects ? S.Y - h / 2 : S.Y;
         T.x2 = T.x1 + w, T.y2 = T.y1 + h;
     } else {
-        const TPoint E = ToBitmap(fVMoveX, fVMoveY);
+        const TPoint E = ToBitmap(T.Layer, fVMoveX, fVMoveY);
         T.x1 = S.X, T.y1 = S.Y, T.x2 = E.X, T.y2 = E.Y;
     }
     T.Kind = fInserting;

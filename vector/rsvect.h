@@ -245,6 +245,7 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     TPoint fPointDragStart{0, 0}; // the grabbed polyline point at the press, bitmap pixels
     bool fPolylinePointMoved = false;
     int32_t fMovX = 0, fMovY = 0; // last pointer position, window pixels
+    int32_t fMouseDownLayer = 0;  // the layer under the press
     bool fVectorialChanged = false;
     bool fVectorialChanging = false;
     bool fShowHint = false;
@@ -256,8 +257,16 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     int32_t fMouseOver = -1;
     double fLastHintValue = 0;
 
-    TPoint ToBitmap(int32_t X, int32_t Y);
-    TPoint ToWindow(int32_t x, int32_t y);
+    // Window and bitmap pixels of layer L: through the layer's own mapping when objects are
+    // anchored to layers and L is a layer, else through the view's (L -1: the view's).
+    TRSLayer* AnchorLayer(int32_t L);
+    TPoint ToBitmap(int32_t L, int32_t X, int32_t Y);
+    TPoint ToWindow(int32_t L, int32_t x, int32_t y);
+    // The window area of layer L (the image's without anchoring), right and bottom excluded.
+    TRect LayerArea(int32_t L);
+    TPoint ClampToLayer(int32_t L, int32_t X, int32_t Y);
+    // The layer under a window point, 0 for none.
+    int32_t LayerUnder(int32_t X, int32_t Y);
     bool Constrained(TShiftState Shift) const;
     bool KeepAspect(TShiftState Shift, const TRSVObject& O) const;
     int32_t FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip);

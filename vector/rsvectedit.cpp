@@ -72,11 +72,11 @@ void TRastrumVect::PutAnglePoint(TShiftState Shift, int32_t X, int32_t Y) {
     const int32_t h = fInsertingAngleObject;
     if (fInserting == rskANGLE && h >= 0 && h < fStore.HeapCount() && !fStore.IsDeadObject(h)) {
         TRSVObject& O = fStore.GetObjRecord(h);
-        TPoint P = ToBitmap(X, Y);
+        TPoint P = ToBitmap(O.Layer, X, Y);
         if (O.AnglePoints[1].X == kUndefinedPoint) {
             if (Constrained(Shift)) {
                 ConstrainLineEnd(O.AnglePoints[0].X, O.AnglePoints[0].Y, P.X, P.Y);
-                const TPoint W = ToWindow(P.X, P.Y);
+                const TPoint W = ToWindow(O.Layer, P.X, P.Y);
                 fStartX = W.X, fStartY = W.Y;
             }
             O.AnglePoints[1] = P;
@@ -99,7 +99,7 @@ void TRastrumVect::PutAnglePoint(TShiftState Shift, int32_t X, int32_t Y) {
         fInserting = rskANGLE;
         TRSVObject& T = fStore.Template();
         T.Kind = rskANGLE;
-        const TPoint P = ToBitmap(X, Y);
+        const TPoint P = ToBitmap(T.Layer, X, Y);
         T.AnglePoints[0] = P;
         T.AnglePoints[1] = T.AnglePoints[2] = {kUndefinedPoint, kUndefinedPoint};
         T.x1 = T.y1 = 1000000;
@@ -232,11 +232,11 @@ void TRastrumVect::EditPolylineOnRelease(TShiftState Shift, int32_t X, int32_t Y
         DoVectorialChanged();
     } else if (fCurPolylineIntraGrip >= 0) {
         if (!AllowOutOfBitmapPolylines) {
-            X = std::clamp(X, OffsetX(), std::max(OffsetX(), OffsetX() + ExtentX() - 1));
-            Y = std::clamp(Y, OffsetY(), std::max(OffsetY(), OffsetY() + ExtentY() - 1));
+            const TPoint C = ClampToLayer(fMouseDownLayer, X, Y);
+            X = C.X, Y = C.Y;
         }
         DoBeforeVectorialChanged();
-        InsertPolylinePointAt(h, fCurPolylineIntraGrip + 1, ToBitmap(X, Y));
+        InsertPolylinePointAt(h, fCurPolylineIntraGrip + 1, ToBitmap(fStore.GetObjRecord(h).Layer, X, Y));
         fCurPolylineIntraGrip = -1;
         DoVectorialChanged();
     } else if (fPolylinePointMoved) {

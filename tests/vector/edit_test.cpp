@@ -350,6 +350,36 @@ TEST_F(VectEdit, SelectionLengthTracksThePointer) {
     EXPECT_DOUBLE_EQ(v->GetSelectionLen(), 40);
 }
 
+// Objects anchored to a layer placed at (100, 50) are picked, gripped and placed in that
+// layer's pixels, and only where that layer lies under the pointer.
+TEST_F(VectEdit, ObjectsOfAPlacedLayerAreEditedInItsPixels) {
+    auto v = MakeView();
+    AddLayerBoxes(*v, {{100, 50, 200, 130}});
+    TRSVObjectStore& S = v->Objects();
+    const int32_t a = S.AddNewObject(rskBOX, {10, 10, 40, 30}, 0, false);
+    S.SetObjLayer(a, 1);
+    const int32_t b = S.AddNewObject(rskBOX, {110, 60, 140, 80}, 0, false); // the same window place
+    for (const int32_t h : {a, b})
+        S.SetObjBrushStyle(h, TBrushStyle::bsSolid);
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    Click(*v, {120, 70});
+    EXPECT_EQ(S.SelObjects(), (std::vector<int32_t>{a}));
+    // Its bottom-right grip shows at its corner in the window.
+    Drag(*v, {140, 80}, {150, 90});
+    TRect R;
+    S.GetObjRect(a, R);
+    EXPECT_EQ(R, TRect(10, 10, 50, 40));
+    // Outside the layer only the objects of the background are found.
+    double d = 0;
+    EXPECT_EQ(v->FindObjectAt(95, 70, d), b);
+    // A box stamped with the template on layer 1 lies in its pixels.
+    S.SetObjLayer(RSV_TEMPLATE, 1);
+    v->SetMouseInteractVt(VT{miPutBox});
+    Click(*v, {150, 100});
+    S.GetObjRect(S.ObjectsCount() - 1, R);
+    EXPECT_EQ(R, TRect(50, 50, 113, 113));
+}
+
 // Scrolling during a drag moves its start with the image.
 TEST_F(VectEdit, ScrollingMovesTheDragStart) {
     auto v = MakeView();
