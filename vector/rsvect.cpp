@@ -311,6 +311,18 @@ TPoint TRastrumVect::ClampToLayer(int32_t L, int32_t X, int32_t Y) {
             std::clamp(Y, A.Top, std::max(A.Top, A.Bottom - 1))};
 }
 
+void TRastrumVect::GripCorners(const TRSVObject& O, TPoint& A, TPoint& B) {
+    A = ToWindow(O.Layer, O.x1, O.y1);
+    // A picture drawn at another zoom covers its last pixel whole: its far corner is the
+    // pixel before the window place of the pixel after it.
+    if (O.Kind == TRSVObjectKind::rskBITMAP && ZoomX() != 100) {
+        B = ToWindow(O.Layer, O.x2 + 1, O.y2 + 1);
+        B.X -= 1, B.Y -= 1;
+    } else {
+        B = ToWindow(O.Layer, O.x2, O.y2);
+    }
+}
+
 TRSVWindowMapping TRastrumVect::Mapping() {
     TRSVWindowMapping M;
     M.ToWindow = [this](int32_t L, int32_t x, int32_t y) { return ToWindow(L, x, y); };
@@ -352,21 +364,28 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
     if (!C)
         return;
     // The grips of the selected objects.
-    C->Pen().SetColor(clBlack);
+    C->Pen().SetColor(ObjGripPenColor);
     C->Pen().SetWidth(1);
     C->Pen().SetStyle(TPenStyle::psSolid);
     C->Pen().SetTransparency(180);
-    C->Brush().SetColor(0x9DF5FF);
+    C->Brush().SetColor(ObjGripBrushColor);
     C->Brush().SetStyle(TBrushStyle::bsSolid);
     C->Brush().SetTransparency(180);
     const int32_t g = ObjGripSize;
     for (const int32_t h : fStore.SelObjects()) {
         const TRSVObject& O = fStore.GetObjRecord(h);
-        if (O.Style.Contains(TRSVStyleItem::rsvsHideGrips) ||
-            !O.Style.Contains(TRSVStyleItem::rsvsSelectable))
+        if (O.Style.Contains(TRSVStyleItem::rsvsHideGrips))
+            continue;
+        TPoint A, B;
+        GripCorners(O, A, B);
+        if (UseCentralGrip) { // a diamond at the centre of the box
+            const int32_t cx = std::min(A.X, B.X) + (std::abs(B.X - A.X) + 1) / 2;
+            const int32_t cy = std::min(A.Y, B.Y) + (std::abs(B.Y - A.Y) + 1) / 2;
+            C->Polygon({{cx, cy - g}, {cx + g, cy}, {cx, cy + g}, {cx - g, cy}});
+        }
+        if (!O.Style.Contains(TRSVStyleItem::rsvsSelectable))
             continue;
         std::vector<TPoint> Grips;
-        const TPoint A = ToWindow(O.Layer, O.x1, O.y1), B = ToWindow(O.Layer, O.x2, O.y2);
         if (O.Kind == rskANGLE) {
             for (const TPoint& P : O.AnglePoints)
                 Grips.push_back(ToWindow(O.Layer, P.X, P.Y));
@@ -377,7 +396,10 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
             Grips = {A, B, {B.X, A.Y}, {A.X, B.Y}, {A.X, my}, {B.X, my}, {mx, A.Y}, {mx, B.Y}};
         }
         for (const TPoint& P : Grips)
-            C->Ellipse(P.X - g, P.Y - g, P.X + g, P.Y + g);
+            if (ObjGripShape == TRSGripShape::rsgsBox)
+                C->Rectangle(P.X - g, P.Y - g, P.X + g, P.Y + g);
+            else
+                C->Ellipse(P.X - g, P.Y - g, P.X + g, P.Y + g);
     }
     // The points of the polyline being edited.
     if (PolyMarks) {
@@ -479,7 +501,8 @@ int32_t TRastrumVect::FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip) {
         const TRSVObject& O = fStore.GetObjRecord(h);
         if (fDrawer.ObjAnchorToLayers && O.Layer != L)
             continue;
-        const TPoint A = ToWindow(O.Layer, O.x1, O.y1), B = ToWindow(O.Layer, O.x2, O.y2);
+        TPoint A, B;
+        GripCorners(O, A, B);
         Grip = rsgrNone;
         if (Hits(A)) {
             Grip = rsgrTopLeft;

@@ -267,6 +267,8 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     TPoint ClampToLayer(int32_t L, int32_t X, int32_t Y);
     // The layer under a window point, 0 for none.
     int32_t LayerUnder(int32_t X, int32_t Y);
+    // The window places of an object's corners for its grips.
+    void GripCorners(const TRSVObject& O, TPoint& A, TPoint& B);
     bool Constrained(TShiftState Shift) const;
     bool KeepAspect(TShiftState Shift, const TRSVObject& O) const;
     int32_t FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip);

@@ -380,6 +380,26 @@ TEST_F(VectEdit, ObjectsOfAPlacedLayerAreEditedInItsPixels) {
     EXPECT_EQ(R, TRect(50, 50, 113, 113));
 }
 
+// Square or round grips in the grip colours, and the central grip.
+TEST_F(VectEdit, GripShapesAndTheCentralGrip) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    const int32_t h = S.AddNewObject(rskBOX, {40, 40, 120, 100}, 0xFFFFFF, false);
+    S.AddSelObject(h);
+    v->ObjGripBrushColor = 0xFF0000; // blue
+    v->ObjGripSize = 10;
+    const auto Blue = [](TRGB c) { return c.b > 150 && c.r < 150; };
+    // Inside the grip square around (40, 40) but outside its circle.
+    EXPECT_FALSE(Blue(Paint(*v).GetPixels_rs24RGB(32, 32)));
+    v->ObjGripShape = TRSGripShape::rsgsBox;
+    EXPECT_TRUE(Blue(Paint(*v).GetPixels_rs24RGB(32, 32)));
+    EXPECT_FALSE(Blue(Paint(*v).GetPixels_rs24RGB(80, 70)));
+    v->UseCentralGrip = true;
+    TRSBitmap Shot = Paint(*v);
+    EXPECT_TRUE(Blue(Shot.GetPixels_rs24RGB(80, 70)));  // the diamond in the middle
+    EXPECT_FALSE(Blue(Shot.GetPixels_rs24RGB(87, 77))); // outside the diamond
+}
+
 // Scrolling during a drag moves its start with the image.
 TEST_F(VectEdit, ScrollingMovesTheDragStart) {
     auto v = MakeView();
