@@ -305,9 +305,11 @@ std::vector<Shape> Table() {
     T.push_back({"polygon filled w3", rskPOLYLINE, {}, 3, true});
     T.back().Points = {{40, 250}, {200, 30}, {360, 250}, {200, 180}};
     T.back().Closed = true;
-    // Thin strokes are mostly edge: the two rasterisers' antialiasing profiles differ by a few
-    // levels at every edge pixel (Qt's stroker draws diagonal edges of curves about a tenth
-    // of a pixel inside librsvg's), which weighs most where there is least inside.
+    // Thin strokes are mostly edge. A 1-pixel pen puts one pixel of ink on every step along
+    // the line (see OnePixelLinesHaveOnePixelPerStep), an SVG stroke of width 1 puts
+    // sqrt(1 + slope^2) of a pixel on every column (8 % more here), and librsvg spreads a
+    // row-filling stroke into the rows beside it. Curves stroked by the canvas's ellipse come
+    // out a few tenths of a pixel thinner on their diagonals than librsvg's.
     for (Shape& s : T) {
         if (s.Name == "line w1")
             s.MinIoU = 0.885;
@@ -509,6 +511,38 @@ TEST(VectDraw, PictureWithoutResamplingMatchesPointResize) {
                 Diff += !(At(*Ours, x + 3, y + 2) == At(Ref, x, y));
         EXPECT_EQ(Diff, 0) << Size.cx << "x" << Size.cy;
         EXPECT_EQ(At(*Ours, 2, 2), (TRGB{255, 255, 255}));
+    }
+}
+
+// A pen of width 1 follows the window system's thin line: every step along the major axis
+// carries exactly one pixel of ink, split between the two pixels the line's centre falls
+// between in proportion to where it passes (the box filter of a band one pixel high). An SVG
+// stroke of width 1 carries sqrt(1 + slope^2) pixels a column instead, which is why a
+// drawing by librsvg matches thin lines less well than wide ones.
+TEST(VectDraw, OnePixelLinesHaveOnePixelPerStep) {
+    for (const TRect Line : {TRect(40, 60, 340, 220), TRect(40, 220, 340, 60), TRect(60, 20, 180, 280)}) {
+        TRSVObjectStore S;
+        TRSVObjectDrawer D(S);
+        S.AddNewObject(rskLINE, Line, 0, false);
+        auto B = Plain(400, 300, 255);
+        D.DrawObjectsToBitmap(*B, true, false);
+        const bool XMajor = std::abs(Line.Right - Line.Left) >= std::abs(Line.Bottom - Line.Top);
+        const int32_t From = XMajor ? std::min(Line.Left, Line.Right) : std::min(Line.Top, Line.Bottom);
+        const int32_t To = XMajor ? std::max(Line.Left, Line.Right) : std::max(Line.Top, Line.Bottom);
+        for (int32_t m = From + 10; m <= To - 10; ++m) {
+            // The line's centre on this step, in the minor axis.
+            const double t = XMajor ? double(m - Line.Left) / (Line.Right - Line.Left)
+                                    : double(m - Line.Top) / (Line.Bottom - Line.Top);
+            const double c =
+                XMajor ? Line.Top + t * (Line.Bottom - Line.Top) : Line.Left + t * (Line.Right - Line.Left);
+            double Ink = 0, Moment = 0;
+            for (int32_t n = 0; n < (XMajor ? 300 : 400); ++n) {
+                const int32_t v = 255 - At(*B, XMajor ? m : n, XMajor ? n : m).g;
+                Ink += v, Moment += double(v) * n;
+            }
+            ASSERT_NEAR(Ink, 255, 3) << m;
+            EXPECT_NEAR(Moment / Ink, c, 0.03) << m;
+        }
     }
 }
 
