@@ -120,6 +120,11 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // The scale from the selection's length in pixels, which measures mm units of MUnit
     // (a selection without length leaves the scale as it is).
     void SetScaleFromSelectionLen(double mm);
+    // A picture object from the selected pixels of the current image layer (the whole image
+    // without a selection) over the selection's box; its handle. Unselected pixels are the
+    // background colour when feather is 0 and smooth is false, else transparent, with the
+    // alpha edges feathered over feather pixels.
+    int32_t CreateImageFromSelectedArea(int32_t feather, bool smooth);
     // The value the measure hint shows for the active measuring item: 0 becomes the last
     // non-zero value. Text: formatted with the unit name (squared for areas), after the
     // OnPresentMeasure handler.

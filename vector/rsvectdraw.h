@@ -64,6 +64,9 @@ class TRSVObjectDrawer {
     bool ObjEnableFastDrawing = true;
     // The view is not stable (pictures stretch without resampling).
     bool ViewUnstable = false;
+    // Angles: decimals of the value; a reflex angle shown as its smaller one.
+    int32_t FloatDigits = 2;
+    bool ObjAngleShowSmall = false;
     TResampleFilter BitmapResampleFilter = TResampleFilter::rfNone;
     TRSDrawObjectEvent OnBeforeDrawObject;
     TRSDrawObjectEvent OnAfterDrawObject;
@@ -95,6 +98,9 @@ class TRSVObjectDrawer {
     // False when all objects are hidden or the object lacks rsvsVisible; with a mapping,
     // also when its window box misses its layer's window area.
     bool ObjIsVisible(int32_t hobj, const TRSVWindowMapping* Mapping = nullptr) const;
+    // The value an angle shows: its degrees (the smaller side with ObjAngleShowSmall) with
+    // FloatDigits decimals and the degree sign.
+    std::string AngleLabel(const TRSVObject& O) const;
 
   private:
     struct TPass;
@@ -113,6 +119,8 @@ class TRSVObjectDrawer {
     bool DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target, const TPass& P);
     void DrawKind(int32_t hobj, TRSVObject& O, TRSBitmap& Target, TRSCanvas* C, const TPass& P,
                   const TRect& R, int32_t w);
+    // An angle's arms, arc and value; W: its points in target pixels.
+    void DrawAngle(TRSVObject& O, TRSCanvas& C, const TPoint (&W)[3], double zy, int32_t w);
     void DrawBitmapObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target, TRect Box, int32_t w, bool Alpha);
     // The scratch path; ss: the supersampling factor of the graphic render (1 otherwise).
     void DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap& Target, const TPass& P, int32_t ss);

@@ -354,6 +354,25 @@ void TRastrumVect::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
 }
 
 // ---------------------------------------------------------------------------
+// Pictures from the selection
+
+int32_t TRastrumVect::CreateImageFromSelectedArea(int32_t feather, bool smooth) {
+    const TRSRectangle Box = SelectedRect();
+    TRSBitmap Pic;
+    CopySelectionToBitmap(&Pic, feather == 0 && !smooth);
+    if (feather > 0)
+        Pic.FeatherAlphaEdges(feather, false);
+    TRSVObject& T = fStore.Template();
+    const TRSVObjectKind Kind = T.Kind;
+    T.Kind = TRSVObjectKind::rskBITMAP;
+    const int32_t h = fStore.AddNewObject(false);
+    T.Kind = Kind;
+    fStore.SetObjBitmap(h, &Pic);
+    fStore.SetObjRect(h, TRect(Box.x, Box.y, Box.x + Box.width - 1, Box.y + Box.height - 1), false);
+    return h;
+}
+
+// ---------------------------------------------------------------------------
 // Measure hint
 
 void TRastrumVect::ShowMeasureHint(int32_t X, int32_t Y) {

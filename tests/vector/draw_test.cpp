@@ -546,4 +546,35 @@ TEST(VectDraw, OnePixelLinesHaveOnePixelPerStep) {
     }
 }
 
+// An angle shows its value by its turn and draws its arc on the side of that value; with
+// the small side shown a reflex angle reads as its smaller one and the arc turns round.
+TEST(VectDraw, AnglesShowTheirValueOnTheirArcSide) {
+    TRSVObjectStore S;
+    TRSVObjectDrawer D(S);
+    const int32_t h = S.AddNewObject(rskANGLE, {0, 0, 0, 0}, 0, false);
+    S.SetObjAnglePoints(h, {{250, 150}, {150, 150}, {150, 250}});
+    for (const bool Small : {false, true}) {
+        D.ObjAngleShowSmall = Small;
+        auto B = Plain(300, 300, 255);
+        D.DrawObjectsToBitmap(*B, true, false);
+        const std::string Label = D.AngleLabel(S.GetObjRecord(h));
+        ASSERT_TRUE(Label == "90.00\xC2\xB0" || Label == "270.00\xC2\xB0") << Label;
+        EXPECT_TRUE(!Small || Label == "90.00\xC2\xB0");
+        // The arc, a quarter of the arms (25 pixels), between the arms or round the outside.
+        const bool Inner = Label == "90.00\xC2\xB0";
+        const auto Darkest = [&](int32_t x, int32_t y) { // of the 2 x 2 pixels from (x, y)
+            return std::min({At(*B, x, y).g, At(*B, x + 1, y).g, At(*B, x, y + 1).g, At(*B, x + 1, y + 1).g});
+        };
+        EXPECT_LT(Darkest(Inner ? 167 : 131, Inner ? 167 : 131), 220) << Small;
+        EXPECT_EQ(Darkest(Inner ? 131 : 167, Inner ? 131 : 167), 255) << Small;
+        EXPECT_LT(At(*B, 200, 150).g, 100); // the arms
+        EXPECT_LT(At(*B, 150, 200).g, 100);
+    }
+    // An angle being entered draws only the arms it has.
+    S.SetObjAnglePoints(h, {{250, 150}, {-1000000, -1000000}, {-1000000, -1000000}});
+    auto B = Plain(300, 300, 255);
+    D.DrawObjectsToBitmap(*B, true, false);
+    EXPECT_EQ(At(*B, 200, 150).g, 255);
+}
+
 } // namespace rs::test::draw_test

@@ -400,6 +400,36 @@ TEST_F(VectEdit, GripShapesAndTheCentralGrip) {
     EXPECT_FALSE(Blue(Shot.GetPixels_rs24RGB(87, 77))); // outside the diamond
 }
 
+// A picture object from the selection: the selection's box, its pixels, and outside the
+// selection the background or transparency.
+TEST_F(VectEdit, PictureFromTheSelectedArea) {
+    auto v = MakeView();
+    v->RSBitmap()->FillRect(20, 20, 59, 39, static_cast<double>(0x0000FF)); // red
+    v->SetBackground(0x00FF00);
+    v->SelectEllipse(40, 30, 20, 10); // the ellipse in the box (20, 20)-(60, 40)
+    TRSVObjectStore& S = v->Objects();
+    const TRSRectangle Box = v->SelectedRect();
+    for (const bool Smooth : {false, true}) {
+        const int32_t h = v->CreateImageFromSelectedArea(0, Smooth);
+        EXPECT_EQ(S.GetObjKind(h), rskBITMAP);
+        TRect R;
+        S.GetObjRect(h, R);
+        EXPECT_EQ(R, TRect(Box.x, Box.y, Box.x + Box.width - 1, Box.y + Box.height - 1));
+        TRSBitmap* Pic = S.GetObjBitmap(h);
+        ASSERT_NE(Pic, nullptr);
+        EXPECT_EQ(Pic->Width(), Box.width);
+        const int32_t cx = Pic->Width() / 2, cy = Pic->Height() / 2;
+        EXPECT_EQ(Pic->GetPixels_rs24RGB(cx, cy), (TRGB{0, 0, 255})); // the middle is red
+        if (Smooth) {
+            ASSERT_TRUE(Pic->HasAlphaChannel());
+            EXPECT_EQ(Pic->AlphaChannel()->GetPixels_rs8(0, 0), 0); // a corner lies outside
+            EXPECT_EQ(Pic->AlphaChannel()->GetPixels_rs8(cx, cy), 255);
+        } else {
+            EXPECT_EQ(Pic->GetPixels_rs24RGB(0, 0), (TRGB{0, 255, 0})); // the background
+        }
+    }
+}
+
 // Scrolling during a drag moves its start with the image.
 TEST_F(VectEdit, ScrollingMovesTheDragStart) {
     auto v = MakeView();
