@@ -334,6 +334,7 @@ TRSVWindowMapping TRastrumVect::Mapping() {
 void TRastrumVect::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground,
                              bool drawGadgets) {
     fDrawer.FloatDigits = FloatDigits;
+    fDrawer.EditingObject = fTextEditing;
     TRastrumView::PaintToEx(ABitmap, UpdRect, drawBackground, drawGadgets);
     if (fStore.ObjectsCount() > 0) {
         // Objects anchored to layers were drawn as each layer was composed.

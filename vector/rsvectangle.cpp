@@ -1,6 +1,5 @@
 // Angles drawn by the object drawer: the two arms, the arc at the vertex and the measured
 // value beside it.
-#include "codepage.h"
 #include "graphics.h"
 #include "rsgdiplus.h"
 #include "rsgeometry.h"
@@ -65,8 +64,7 @@ void TRSVObjectDrawer::DrawAngle(TRSVObject& O, TRSCanvas& C, const TPoint (&W)[
     // The value with its top-left corner at the vertex.
     TFont* F = C.Font();
     if (O.LogFont) {
-        const char16_t* Face = O.LogFont->lfFaceName;
-        F->SetName(UTF16ToUTF8(std::u16string_view(Face, std::find(Face, Face + LF_FACESIZE, u'\0') - Face)));
+        F->SetName(FaceName(*O.LogFont));
         F->SetSize(std::max(3, TruncToInt32(std::abs(O.LogFont->lfHeight) * zy)));
     }
     F->SetColor(O.PenColor);

@@ -41,10 +41,11 @@ bool HasArrow(const TRSVObject& O) {
     return O.BeginShape != TRSVArrowShape::rssNone || O.EndShape != TRSVArrowShape::rssNone;
 }
 
-// Lines with heads and angles with their value draw beyond their corners.
+// Lines with heads, angles with their value and self-sizing texts draw beyond their corners.
 bool ReachesBeyondCorners(const TRSVObject& O) {
     using enum TRSVObjectKind;
-    return ((O.Kind == rskLINE || O.Kind == rskLINELABEL) && HasArrow(O)) || O.Kind == rskANGLE;
+    return ((O.Kind == rskLINE || O.Kind == rskLINELABEL) && HasArrow(O)) || O.Kind == rskANGLE ||
+           (O.Kind == rskTEXT && O.TextAutoSize);
 }
 
 bool IsTextual(TRSVObjectKind K) {
@@ -521,12 +522,15 @@ void TRSVObjectDrawer::DrawKind(int32_t hobj, TRSVObject& O, TRSBitmap& Target, 
         DrawAngle(O, *C, W, zy, w);
         break;
     }
+    case rskTEXT:
+        DrawStraightText(hobj, O, *C, R, zx, zy, Target);
+        break;
     case rskEXTENDED:
         if (O.extendedObject)
             O.extendedObject->Draw(Target, R.Left, R.Top, R.Right, R.Bottom, P.AlphaPass, zx, zy);
         break;
     default:
-        // Texts, memos and rulers: the text drawing.
+        // Memos, curved texts, line labels and rulers: the text drawing.
         break;
     }
 }

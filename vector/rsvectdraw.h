@@ -67,6 +67,8 @@ class TRSVObjectDrawer {
     // Angles: decimals of the value; a reflex angle shown as its smaller one.
     int32_t FloatDigits = 2;
     bool ObjAngleShowSmall = false;
+    // The text edited in place (drawn as a frame only), -1 none.
+    int32_t EditingObject = -1;
     TResampleFilter BitmapResampleFilter = TResampleFilter::rfNone;
     TRSDrawObjectEvent OnBeforeDrawObject;
     TRSDrawObjectEvent OnAfterDrawObject;
@@ -121,6 +123,11 @@ class TRSVObjectDrawer {
                   const TRect& R, int32_t w);
     // An angle's arms, arc and value; W: its points in target pixels.
     void DrawAngle(TRSVObject& O, TRSCanvas& C, const TPoint (&W)[3], double zy, int32_t w);
+    // The face name of a font record.
+    static std::string FaceName(const TLogFontW& Rec);
+    // A text without curve points: R its corners in target pixels.
+    void DrawStraightText(int32_t hobj, TRSVObject& O, TRSCanvas& C, const TRect& R, double zx, double zy,
+                          const TRSBitmap& Target);
     void DrawBitmapObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target, TRect Box, int32_t w, bool Alpha);
     // The scratch path; ss: the supersampling factor of the graphic render (1 otherwise).
     void DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap& Target, const TPass& P, int32_t ss);

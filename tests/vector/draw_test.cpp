@@ -577,4 +577,62 @@ TEST(VectDraw, AnglesShowTheirValueOnTheirArcSide) {
     EXPECT_EQ(At(*B, 200, 150).g, 255);
 }
 
+// A text is placed in its box by its alignment, centred vertically, turned by its
+// escapement; the one edited in place shows only a frame.
+TEST(VectDraw, TextsByAlignmentAndEscapement) {
+    struct Case {
+        TRSAlignment Align;
+        int32_t Escapement;
+        int32_t InkLeftMin, InkLeftMax, InkRightMin, InkRightMax;
+        bool Upright; // taller than wide
+    };
+    using enum TRSAlignment;
+    const Case Cases[] = {
+        {rsjLeft, 0, 10, 16, 0, 200, false},
+        {rsjRight, 0, 0, 300, 190, 200, false},
+        {rsjCenter, 0, 30, 300, 0, 180, false},
+        {rsjLeft, 900, 10, 40, 0, 60, true},
+    };
+    for (const Case& c : Cases) {
+        TRSVObjectStore S;
+        TRSVObjectDrawer D(S);
+        const int32_t h = S.AddNewObject(rskTEXT, {10, 10, 200, 90}, 0, false);
+        S.SetObjText(h, u"Hello");
+        S.SetObjFontName(h, u"DejaVu Sans");
+        TLogFontW F = *S.GetObjRecord(h).LogFont;
+        F.lfHeight = -20;
+        F.lfEscapement = c.Escapement;
+        S.SetObjFont(h, F, 0);
+        S.SetObjPenStyle(h, TPenStyle::psClear);
+        S.SetObjTextAlign(h, c.Align);
+        auto B = Plain(300, 100, 255);
+        D.DrawObjectsToBitmap(*B, true, false);
+        TRect Ink(1000, 1000, -1, -1);
+        for (int32_t y = 0; y < 100; ++y)
+            for (int32_t x = 0; x < 300; ++x)
+                if (At(*B, x, y).g < 128)
+                    Ink = {std::min(Ink.Left, x), std::min(Ink.Top, y), std::max(Ink.Right, x),
+                           std::max(Ink.Bottom, y)};
+        ASSERT_GE(Ink.Right, Ink.Left) << int(c.Align) << " " << c.Escapement;
+        EXPECT_GE(Ink.Left, c.InkLeftMin);
+        EXPECT_LE(Ink.Left, c.InkLeftMax);
+        EXPECT_GE(Ink.Right, c.InkRightMin);
+        EXPECT_LE(Ink.Right, c.InkRightMax);
+        EXPECT_GE(Ink.Top, 10); // inside the box
+        EXPECT_LE(Ink.Bottom, 90);
+        EXPECT_EQ(Ink.Bottom - Ink.Top > Ink.Right - Ink.Left, c.Upright);
+        if (c.Escapement == 0) { // centred vertically
+            EXPECT_NEAR((Ink.Top + Ink.Bottom) / 2.0, 50, 6);
+        }
+        if (c.Align == rsjCenter) {
+            EXPECT_NEAR((Ink.Left + Ink.Right) / 2.0, 105, 4);
+        }
+        // Being edited: the frame around the box and no text.
+        D.EditingObject = h;
+        B = Plain(300, 100, 255);
+        D.DrawObjectsToBitmap(*B, true, false);
+        EXPECT_EQ(At(*B, 40, 50).g, 255);
+    }
+}
+
 } // namespace rs::test::draw_test

@@ -261,6 +261,25 @@ RS_XVFB_CHILD_TEST_F(VectX, EditAnglesPointsAndKeys, "RS_VECT_X_CHILD") {
     EXPECT_EQ(S.GetObjPolylinePointsCount(1), 3);
     EXPECT_EQ(S.GetObjPolylinePoints(1, 0), TPoint(210, 40));
 
+    // A text dragged into place goes into editing (a frame); once left, its text shows.
+    v->SetMouseInteractVt(VT{miPutText});
+    At(20, 20);
+    xdo({"mousedown", "1"});
+    At(80, 40);
+    At(140, 60);
+    xdo({"mouseup", "1"});
+    ProcessGuiEvents(300);
+    ASSERT_EQ(S.ObjectsCount(), 3);
+    EXPECT_EQ(S.GetObjKind(2), TRSVObjectKind::rskTEXT);
+    EXPECT_EQ(v->ObjTextEditMode(), 2);
+    S.SetObjText(2, u"Rastrum");
+    xdo({"key", "Escape"});
+    ProcessGuiEvents(300);
+    EXPECT_EQ(v->ObjTextEditMode(), -1);
+    TRect T;
+    S.GetObjRect(2, T);
+    EXPECT_EQ(T, TRect(20, 20, 140, 60));
+
     // What the window shows.
     TempDir dir;
     const std::string shot = dir.File("edit.ppm");
