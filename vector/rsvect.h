@@ -231,6 +231,7 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void VectCancelInteracts() override { CancelInteracts(); }
     TRSUnits VectMUnit() const override { return fMeasure.MUnit(); }
     TObject* VectParent() override { return this; }
+    void VectRepaintObject(int32_t hobj) override;
 
   private:
     TRSVObjectStore fStore;

@@ -64,7 +64,7 @@ void TRSVObjectDrawer::DrawAngle(TRSVObject& O, TRSCanvas& C, const TPoint (&W)[
     // The value with its top-left corner at the vertex.
     TFont* F = C.Font();
     if (O.LogFont) {
-        F->SetName(FaceName(*O.LogFont));
+        F->SetName(LogFontFaceName(*O.LogFont));
         F->SetSize(std::max(3, TruncToInt32(std::abs(O.LogFont->lfHeight) * zy)));
     }
     F->SetColor(O.PenColor);

@@ -46,6 +46,9 @@ struct TRSVWindowMapping {
     double Zoom = 100.0; // per cent
 };
 
+// The face name of a font record.
+std::string LogFontFaceName(const TLogFontW& Rec);
+
 class TRSVObjectDrawer {
   public:
     explicit TRSVObjectDrawer(TRSVObjectStore& Store);
@@ -123,8 +126,6 @@ class TRSVObjectDrawer {
                   const TRect& R, int32_t w);
     // An angle's arms, arc and value; W: its points in target pixels.
     void DrawAngle(TRSVObject& O, TRSCanvas& C, const TPoint (&W)[3], double zy, int32_t w);
-    // The face name of a font record.
-    static std::string FaceName(const TLogFontW& Rec);
     // A text without curve points: R its corners in target pixels.
     void DrawStraightText(int32_t hobj, TRSVObject& O, TRSCanvas& C, const TRect& R, double zx, double zy,
                           const TRSBitmap& Target);

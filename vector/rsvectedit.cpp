@@ -354,6 +354,20 @@ void TRastrumVect::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
 }
 
 // ---------------------------------------------------------------------------
+// One object's window box
+
+void TRastrumVect::VectRepaintObject(int32_t hobj) {
+    if (hobj < 0 || hobj >= fStore.HeapCount() || fStore.IsDeadObject(hobj))
+        return;
+    const TRSVObject& O = fStore.GetObjRecord(hobj);
+    const TPoint A = ToWindow(O.Layer, O.x1, O.y1), B = ToWindow(O.Layer, O.x2, O.y2);
+    const int32_t g = O.PenWidth + 1; // the pen reaches beyond the corners
+    UpdateRect(TRect(std::min(A.X, B.X) - g, std::min(A.Y, B.Y) - g, std::max(A.X, B.X) + g + 1,
+                     std::max(A.Y, B.Y) + g + 1),
+               false);
+}
+
+// ---------------------------------------------------------------------------
 // Pictures from the selection
 
 int32_t TRastrumVect::CreateImageFromSelectedArea(int32_t feather, bool smooth) {

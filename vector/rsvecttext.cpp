@@ -12,7 +12,7 @@
 
 namespace rs {
 
-std::string TRSVObjectDrawer::FaceName(const TLogFontW& Rec) {
+std::string LogFontFaceName(const TLogFontW& Rec) {
     const char16_t* Face = Rec.lfFaceName;
     return UTF16ToUTF8(std::u16string_view(Face, std::find(Face, Face + LF_FACESIZE, u'\0') - Face));
 }
@@ -30,7 +30,7 @@ void TRSVObjectDrawer::DrawStraightText(int32_t hobj, TRSVObject& O, TRSCanvas& 
         return;
     const TLogFontW Rec = O.LogFont.value_or(TLogFontW{});
     TFont* F = C.Font();
-    F->SetName(FaceName(Rec));
+    F->SetName(LogFontFaceName(Rec));
     const int32_t Height = Rec.lfHeight != 0 ? TruncToInt32(Rec.lfHeight * zy) : R.Bottom - R.Top;
     F->SetHeight(Height == 0 ? -1 : Height);
     F->SetStyle(LogFontToFontStyles(&Rec));

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "graphics.h"
+#include "rsgdiplus.h"
 #include "rssettings.h"
 #include "rsstartup.h"
 #include "rsvect.h"
+#include "rsxbitmaps.h"
 #include "vect_test_view.h"
 
 namespace rs::test::edit_test {
@@ -428,6 +431,46 @@ TEST_F(VectEdit, PictureFromTheSelectedArea) {
             EXPECT_EQ(Pic->GetPixels_rs24RGB(0, 0), (TRGB{0, 255, 0})); // the background
         }
     }
+}
+
+// An extended object asks its view to repaint its box, and borrows its record's font for a
+// canvas and gives the canvas its own back.
+TEST_F(VectEdit, ExtendedObjectsRepaintAndBorrowTheirFont) {
+    struct Host : IRSVectHost {
+        std::vector<int32_t> Repainted;
+        TObject Parent;
+        void VectRepaintObject(int32_t hobj) override { Repainted.push_back(hobj); }
+        TObject* VectParent() override { return &Parent; }
+    } H;
+    TRSVObjectStore S(&H);
+    RegisterExtendedObjectClass("TKeys", [] { return std::make_unique<Keys>(); });
+    S.SetObjKind(RSV_TEMPLATE, rskEXTENDED);
+    S.SetExtendedObjectToPut("TKeys");
+    S.AddNewObject(rskBOX, {0, 0, 10, 10}, 0, false);
+    const int32_t e = S.AddNewObject(rskEXTENDED, {10, 10, 40, 30}, 0, false);
+    TRSExtendedObject* E = S.GetObjExtendedObject(e);
+    ASSERT_NE(E, nullptr);
+    E->Repaint();
+    EXPECT_EQ(H.Repainted, (std::vector<int32_t>{e}));
+    Keys Loose; // never instanced: nothing
+    Loose.Repaint();
+    EXPECT_EQ(H.Repainted.size(), 1u);
+
+    S.SetObjFontName(e, u"DejaVu Serif");
+    TRSBitmap B;
+    B.Allocate(20, 20, TRSPixelFormat::rs24RGB);
+    std::unique_ptr<TRSCanvas> C = B.CreateROICanvas(true, true, false);
+    C->Font()->SetName("DejaVu Sans");
+    C->Font()->SetHeight(-11);
+    C->Pen().SetColor(0x0000FF);
+    E->CreateFont(*C, -30);
+    EXPECT_EQ(C->Font()->Name(), "DejaVu Serif");
+    EXPECT_EQ(C->Font()->Height(), -30);
+    EXPECT_EQ(C->Font()->Color(), TColor(0x0000FF));
+    EXPECT_EQ(S.GetObjRecord(e).LogFont->lfHeight, -13); // the record keeps its height
+    E->DestroyFont(*C);
+    EXPECT_EQ(C->Font()->Name(), "DejaVu Sans");
+    EXPECT_EQ(C->Font()->Height(), -11);
 }
 
 // Scrolling during a drag moves its start with the image.
