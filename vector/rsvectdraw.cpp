@@ -41,10 +41,11 @@ bool HasArrow(const TRSVObject& O) {
     return O.BeginShape != TRSVArrowShape::rssNone || O.EndShape != TRSVArrowShape::rssNone;
 }
 
-// Lines with heads, angles with their value and self-sizing texts draw beyond their corners.
+// Lines with heads, line labels, angles with their value and self-sizing texts draw beyond
+// their corners.
 bool ReachesBeyondCorners(const TRSVObject& O) {
     using enum TRSVObjectKind;
-    return ((O.Kind == rskLINE || O.Kind == rskLINELABEL) && HasArrow(O)) || O.Kind == rskANGLE ||
+    return (O.Kind == rskLINE && HasArrow(O)) || O.Kind == rskLINELABEL || O.Kind == rskANGLE ||
            (O.Kind == rskTEXT && O.TextAutoSize);
 }
 
@@ -446,7 +447,8 @@ void TRSVObjectDrawer::DrawKind(int32_t hobj, TRSVObject& O, TRSBitmap& Target, 
             for (const TPoint& Q : Head)
                 Grow(O.plim, Q.X, Q.Y);
         }
-        // A line label's text comes with the text drawing.
+        if (O.Kind == rskLINELABEL)
+            DrawLineLabel(O, *C, R, zx, zy);
         break;
     }
     case rskBOX:

@@ -48,6 +48,9 @@ struct TRSVWindowMapping {
 
 // The face name of a font record.
 std::string LogFontFaceName(const TLogFontW& Rec);
+// The record's face and styles at Height (the class library's meaning), in Color, as the
+// canvas font.
+void SelectObjectFont(TRSCanvas& C, const TLogFontW& Rec, int32_t Height, TColor Color);
 
 class TRSVObjectDrawer {
   public:
@@ -129,6 +132,8 @@ class TRSVObjectDrawer {
     // A text without curve points: R its corners in target pixels.
     void DrawStraightText(int32_t hobj, TRSVObject& O, TRSCanvas& C, const TRect& R, double zx, double zy,
                           const TRSBitmap& Target);
+    // The label of a labelled line at its start or end.
+    void DrawLineLabel(TRSVObject& O, TRSCanvas& C, const TRect& R, double zx, double zy);
     void DrawBitmapObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target, TRect Box, int32_t w, bool Alpha);
     // The scratch path; ss: the supersampling factor of the graphic render (1 otherwise).
     void DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap& Target, const TPass& P, int32_t ss);

@@ -34,10 +34,7 @@ void TRSExtendedObject::CreateFont(TRSCanvas& Canvas, int32_t Height) {
         fSavedFont = std::make_unique<TFont>();
         fSavedFont->Assign(*F);
     }
-    F->SetName(LogFontFaceName(*O->LogFont));
-    F->SetHeight(Height);
-    F->SetStyle(LogFontToFontStyles(&*O->LogFont));
-    F->SetColor(Canvas.Pen().Color());
+    SelectObjectFont(Canvas, *O->LogFont, Height, Canvas.Pen().Color());
 }
 
 void TRSExtendedObject::DestroyFont(TRSCanvas& Canvas) {

@@ -635,4 +635,41 @@ TEST(VectDraw, TextsByAlignmentAndEscapement) {
     }
 }
 
+// A line label's box lies beside the end it labels, away from the other end, holds the text
+// and is kept in bitmap pixels for picking.
+TEST(VectDraw, LineLabelsBesideTheirEnd) {
+    for (const TRSLabelPos Pos : {TRSLabelPos::rslEnd, TRSLabelPos::rslBegin}) {
+        TRSVObjectStore S;
+        TRSVObjectDrawer D(S);
+        const int32_t h = S.AddNewObject(rskLINELABEL, {60, 60, 160, 90}, 0, false);
+        S.SetObjText(h, u"Label");
+        S.SetObjFontName(h, u"DejaVu Sans");
+        S.SetObjLabelPos(h, Pos);
+        S.SetObjLabelBrushColor(h, 0x00FFFF); // yellow
+        auto B = Plain(300, 200, 255);
+        D.DrawObjectsToBitmap(*B, true, false);
+        const TRect L = S.GetObjRecord(h).DrawnLabelBox;
+        ASSERT_GT(L.Right - L.Left, 20);
+        ASSERT_GT(L.Bottom - L.Top, 8);
+        if (Pos == TRSLabelPos::rslEnd) {
+            EXPECT_EQ(L.Left, 160);
+            EXPECT_EQ(L.Top, 90);
+        } else {
+            EXPECT_EQ(L.Right, 60);
+            EXPECT_EQ(L.Bottom, 60);
+        }
+        // Yellow inside, some text in it, white outside.
+        int32_t Yellow = 0, Text = 0;
+        for (int32_t y = L.Top + 1; y < L.Bottom; ++y)
+            for (int32_t x = L.Left + 1; x < L.Right; ++x) {
+                const TRGB p = At(*B, x, y);
+                Yellow += p.b < 50 && p.g > 200 && p.r > 200;
+                Text += p.g < 100;
+            }
+        EXPECT_GT(Yellow, (L.Right - L.Left) * (L.Bottom - L.Top) / 3);
+        EXPECT_GT(Text, 10);
+        EXPECT_EQ(At(*B, L.Right + 3, L.Bottom + 3).g, 255);
+    }
+}
+
 } // namespace rs::test::draw_test
