@@ -31,6 +31,13 @@ TRastrumVect::TRastrumVect(TComponent* AOwner)
     fDrawer.Sender = this;
     fDrawer.ZoomObjectsWidth = true;
     fDrawer.ObjAnchorToLayers = true;
+    fDrawer.MeasureLength = [this](int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSUnits Unit) {
+        return fMeasure.MeasureObjLength(x1, y1, x2, y2, Unit);
+    };
+    fDrawer.PresentMeasure = [this](std::string& Text, double Value) {
+        if (OnPresentMeasure)
+            OnPresentMeasure(this, Text, Value, TRSVValType::rsvtLength);
+    };
 }
 
 TRastrumVect::~TRastrumVect() = default;

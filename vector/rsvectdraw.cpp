@@ -41,12 +41,12 @@ bool HasArrow(const TRSVObject& O) {
     return O.BeginShape != TRSVArrowShape::rssNone || O.EndShape != TRSVArrowShape::rssNone;
 }
 
-// Lines with heads, line labels, angles with their value and self-sizing texts draw beyond
-// their corners.
+// Lines with heads, line labels, rulers, angles with their value and self-sizing texts draw
+// beyond their corners.
 bool ReachesBeyondCorners(const TRSVObject& O) {
     using enum TRSVObjectKind;
     return (O.Kind == rskLINE && HasArrow(O)) || O.Kind == rskLINELABEL || O.Kind == rskANGLE ||
-           (O.Kind == rskTEXT && O.TextAutoSize);
+           O.Kind == rskRULER || (O.Kind == rskTEXT && O.TextAutoSize);
 }
 
 bool IsTextual(TRSVObjectKind K) {
@@ -527,12 +527,15 @@ void TRSVObjectDrawer::DrawKind(int32_t hobj, TRSVObject& O, TRSBitmap& Target, 
     case rskTEXT:
         DrawStraightText(hobj, O, *C, R, zx, zy, Target);
         break;
+    case rskRULER:
+        DrawRuler(O, *C, R, zx, zy, w);
+        break;
     case rskEXTENDED:
         if (O.extendedObject)
             O.extendedObject->Draw(Target, R.Left, R.Top, R.Right, R.Bottom, P.AlphaPass, zx, zy);
         break;
     default:
-        // Memos, curved texts, line labels and rulers: the text drawing.
+        // Memos and curved texts: the text drawing.
         break;
     }
 }

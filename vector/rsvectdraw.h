@@ -73,6 +73,12 @@ class TRSVObjectDrawer {
     // Angles: decimals of the value; a reflex angle shown as its smaller one.
     int32_t FloatDigits = 2;
     bool ObjAngleShowSmall = false;
+    // Rulers: the length between two bitmap points in a unit (the view's measure; without
+    // it pixels), the view's presentation of a measured value, and dimension texts kept
+    // from reading upside down.
+    std::function<double(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSUnits Unit)> MeasureLength;
+    std::function<void(std::string& Text, double Value)> PresentMeasure;
+    bool ObjRulerQuoteHorizon = true;
     // The text edited in place (drawn as a frame only), -1 none.
     int32_t EditingObject = -1;
     TResampleFilter BitmapResampleFilter = TResampleFilter::rfNone;
@@ -132,6 +138,8 @@ class TRSVObjectDrawer {
     // A text without curve points: R its corners in target pixels.
     void DrawStraightText(int32_t hobj, TRSVObject& O, TRSCanvas& C, const TRect& R, double zx, double zy,
                           const TRSBitmap& Target);
+    // A ruler: a scale with ticks or a dimension line with its length.
+    void DrawRuler(TRSVObject& O, TRSCanvas& C, const TRect& R, double zx, double zy, int32_t w);
     // The label of a labelled line at its start or end.
     void DrawLineLabel(TRSVObject& O, TRSCanvas& C, const TRect& R, double zx, double zy);
     void DrawBitmapObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target, TRect Box, int32_t w, bool Alpha);

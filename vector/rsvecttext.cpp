@@ -4,7 +4,9 @@
 #include "graphics.h"
 #include "rsgdiplus.h"
 #include "rsmath.h"
+#include "rssettings.h"
 #include "rsutils_sys.h"
+#include "rsutils_text.h"
 #include "rsvectdraw.h"
 
 #include <algorithm>
@@ -135,6 +137,136 @@ void TRSVObjectDrawer::DrawLineLabel(TRSVObject& O, TRSCanvas& C, const TRect& R
     const int32_t Grow = O.LabelBorder == TRSLabelBorder::rslEllipse ? th : 0;
     O.plim.Left = std::min(O.plim.Left, L), O.plim.Top = std::min(O.plim.Top, T - Grow);
     O.plim.Right = std::max(O.plim.Right, Rt + 1), O.plim.Bottom = std::max(O.plim.Bottom, B + 1 + Grow);
+}
+
+void TRSVObjectDrawer::DrawRuler(TRSVObject& O, TRSCanvas& C, const TRect& R, double zx, double zy,
+                                 int32_t w) {
+    using enum TRSVRulerType;
+    const TPoint P1{R.Left, R.Top}, P2{R.Right, R.Bottom};
+    if (P1 == P2)
+        return;
+    const auto Reach = [&O](int32_t x, int32_t y) {
+        O.plim.Left = std::min(O.plim.Left, x), O.plim.Top = std::min(O.plim.Top, y);
+        O.plim.Right = std::max(O.plim.Right, x), O.plim.Bottom = std::max(O.plim.Bottom, y);
+    };
+    C.Pen().SetStyle(TPenStyle::psSolid);
+    C.Pen().SetMode(TPenMode::pmCopy);
+    C.Pen().SetWidth(static_cast<float>(w));
+    C.Pen().SetColor(O.PenColor);
+    C.Brush().SetStyle(TBrushStyle::bsClear);
+    C.MoveTo(P1.X, P1.Y);
+    C.LineTo(P2.X, P2.Y);
+    Reach(P1.X, P1.Y);
+    Reach(P2.X, P2.Y);
+    const double dx = double(P2.X) - P1.X, dy = double(P2.Y) - P1.Y, G = std::hypot(dx, dy);
+    const double tx = dx / G, ty = dy / G;
+    // The normal pointing up (for a vertical line: right going down, left going up); the
+    // scale's horizontal line always up.
+    double nx = ty, ny = -tx;
+    if (ny > 0)
+        nx = -nx, ny = -ny;
+    if (O.RulerType == rsrtRuler && dy == 0)
+        nx = 0, ny = -1;
+    const TLogFontW Rec = O.LogFont.value_or(TLogFontW{});
+    SelectObjectFont(C, Rec, 0, O.PenColor);
+    C.Font()->SetStyle({});
+    const int32_t Size = TruncToInt32(std::abs(Rec.lfHeight) * zy);
+    if (O.RulerType == rsrtRuler) {
+        C.Font()->SetSize(std::max(3, Size));
+        // Window pixels per tenth of the unit along each axis.
+        const double cx = MeasureLength ? MeasureLength(0, 0, 1, 0, O.RulerUnit) : 1;
+        const double cy = MeasureLength ? MeasureLength(0, 0, 0, 1, O.RulerUnit) : 1;
+        if (cx == 0 || cy == 0)
+            return;
+        const double px = 1 / (cx / zx * 10), py = 1 / (cy / zy * 10);
+        // Ticks closer than a pixel would only blacken the line (and a fine unit over a long
+        // line would take forever): none then.
+        if (std::hypot(px * tx, py * ty) < 1)
+            return;
+        const TRect Box(std::min(P1.X, P2.X), std::min(P1.Y, P2.Y), std::max(P1.X, P2.X),
+                        std::max(P1.Y, P2.Y));
+        double Prev = 0;
+        for (int32_t k = 0; Prev < G; ++k) {
+            const TPoint Base{P1.X + TruncToInt32(k * px * tx), P1.Y + TruncToInt32(k * py * ty)};
+            Prev = std::hypot(double(Base.X) - P1.X, double(Base.Y) - P1.Y);
+            if (Base.X < Box.Left || Base.X > Box.Right || Base.Y < Box.Top || Base.Y > Box.Bottom)
+                continue;
+            const int32_t Half = TruncToInt32((k % 10 == 0 ? 12 : k % 5 == 0 ? 8 : 6) * zy);
+            const TPoint E{Base.X + TruncToInt32(Half * nx), Base.Y + TruncToInt32(Half * ny)};
+            C.MoveTo(E.X, E.Y);
+            C.LineTo(Base.X - TruncToInt32(Half * nx), Base.Y - TruncToInt32(Half * ny));
+            if (k % 10 != 0)
+                continue;
+            const std::string Label = std::to_string(k / 10);
+            const TSize S = C.TextExtent(Label);
+            const int32_t N = S.cx / 2, Q = 2 * S.cy + 1;
+            const bool Falling = (dx >= 0) == (dy >= 0);
+            const TPoint At = Falling ? TPoint{TruncToInt32(E.X + Q * nx + N * ny),
+                                               TruncToInt32(E.Y + Q * ny + N * nx) + 20}
+                                      : TPoint{TruncToInt32(E.X + Q * nx - 2 * N * nx + N * ny),
+                                               TruncToInt32(E.Y + Q * ny - N * nx) + 20};
+            C.TextOut(At.X, At.Y, Label);
+            Reach(At.X - 15, At.Y - 15);
+            Reach(At.X + 15, At.Y + 15);
+        }
+        return;
+    }
+    // A dimension line: bars across both ends and the measured length along it.
+    for (const TPoint& P : {P1, P2}) {
+        const int32_t bx = TruncToInt32(nx * TruncToInt32(9 * zx)),
+                      by = TruncToInt32(ny * TruncToInt32(9 * zy));
+        C.MoveTo(P.X + bx, P.Y + by);
+        C.LineTo(P.X - bx, P.Y - by);
+        Reach(P.X + bx, P.Y + by);
+        Reach(P.X - bx, P.Y - by);
+    }
+    const double Value = MeasureLength ? MeasureLength(O.x1, O.y1, O.x2, O.y2, O.RulerUnit)
+                                       : std::hypot(double(O.x2) - O.x1, double(O.y2) - O.y1);
+    std::string Text = FormatFloatDecimals(FloatDigits, false, Value) + " " +
+                       GetGlobalSettings()->MeasureUnits()[static_cast<size_t>(O.RulerUnit)];
+    if (PresentMeasure)
+        PresentMeasure(Text, Value);
+    if (O.RulerType == rsrtQuoteBegin)
+        Text = " " + Text;
+    else if (O.RulerType == rsrtQuoteEnd)
+        Text += " ";
+    if (Size >= 8) {
+        C.Font()->SetSize(Size);
+    } else { // the largest size up to 8 at which the text fits along the line
+        int32_t s = 8;
+        for (; s > 2; --s) {
+            C.Font()->SetSize(s);
+            if (C.TextWidth(Text) <= G)
+                break;
+        }
+        C.Font()->SetSize(s);
+    }
+    // The line's direction, counter-clockwise on the screen, and the text's turn.
+    double a = std::atan2(-dy, dx);
+    if (a < 0)
+        a += 2 * M_PI;
+    double phi = 2 * M_PI - a;
+    if (ObjRulerQuoteHorizon && phi > M_PI / 2 && phi <= 3 * M_PI / 2)
+        phi -= M_PI;
+    const bool Forward = !(ObjRulerQuoteHorizon && a > M_PI / 2 - 0.000001 && a < 3 * M_PI / 2);
+    const TSize S = C.TextExtent(Text);
+    const double cp = std::cos(phi), sp = std::sin(phi), tw = S.cx, th = S.cy;
+    TPoint At = P1;
+    if (O.RulerType == rsrtQuoteBegin) {
+        At = Forward ? P1 : P2;
+    } else if (O.RulerType == rsrtQuoteCenter) {
+        At = Forward ? TPoint{P1.X + TruncToInt32(cp * (G - tw) / 2), P1.Y + TruncToInt32(sp * (G - tw) / 2)}
+                     : TPoint{P1.X - TruncToInt32(cp * (tw + G) / 2), P1.Y - TruncToInt32(sp * (tw + G) / 2)};
+    } else {
+        const TPoint From = Forward ? P1 : P2;
+        At = {From.X + TruncToInt32(cp * (G - tw)), From.Y + TruncToInt32(sp * (G - tw))};
+    }
+    C.DrawText(Text, At.X, At.Y, TruncToInt32(phi * 180 / M_PI));
+    Reach(At.X - 15, At.Y - 15);
+    Reach(At.X + 15, At.Y + 15);
+    const TPoint Far{At.X + TruncToInt32(cp * tw - sp * th), At.Y + TruncToInt32(sp * tw + cp * th)};
+    Reach(Far.X - 15, Far.Y - 15);
+    Reach(Far.X + 15, Far.Y + 15);
 }
 
 } // namespace rs

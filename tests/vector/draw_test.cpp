@@ -672,4 +672,45 @@ TEST(VectDraw, LineLabelsBesideTheirEnd) {
     }
 }
 
+// A dimension line shows bars across its ends and its measured length along it; a scale
+// shows ticks of three lengths every tenth of the unit.
+TEST(VectDraw, RulersAsDimensionLinesAndScales) {
+    TRSVObjectStore S;
+    TRSVObjectDrawer D(S);
+    const int32_t h = S.AddNewObject(rskRULER, {40, 100, 240, 100}, 0, false);
+    S.SetObjFontName(h, u"DejaVu Sans");
+    double Measured = -1;
+    D.PresentMeasure = [&](std::string& Text, double Value) {
+        Measured = Value;
+        Text = "WWWW";
+    };
+    auto B = Plain(300, 200, 255);
+    D.DrawObjectsToBitmap(*B, true, false);
+    EXPECT_DOUBLE_EQ(Measured, 200);
+    EXPECT_LT(At(*B, 40, 93).g, 100); // the bars across the ends
+    EXPECT_LT(At(*B, 240, 107).g, 100);
+    TRect Ink(1000, 1000, -1, -1);
+    for (int32_t y = 102; y < 200; ++y)
+        for (int32_t x = 0; x < 300; ++x)
+            if (At(*B, x, y).g < 128 && !(x <= 41 || x >= 239))
+                Ink = {std::min(Ink.Left, x), std::min(Ink.Top, y), std::max(Ink.Right, x),
+                       std::max(Ink.Bottom, y)};
+    ASSERT_GE(Ink.Right, Ink.Left); // the text below the line, in its middle
+    EXPECT_NEAR((Ink.Left + Ink.Right) / 2.0, 140, 4);
+    EXPECT_LT(Ink.Top, 115);
+
+    // A scale whose unit is 100 pixels: a tick every 10 pixels.
+    S.SetObjRulerType(h, TRSVRulerType::rsrtRuler);
+    D.MeasureLength = [](int32_t, int32_t, int32_t x2, int32_t y2, TRSUnits) { return 0.01 * (x2 + y2); };
+    B = Plain(300, 200, 255);
+    D.DrawObjectsToBitmap(*B, true, false);
+    struct Tick {
+        int32_t x, Half;
+    };
+    for (const Tick t : {Tick{40, 12}, Tick{50, 6}, Tick{90, 8}, Tick{140, 12}}) {
+        EXPECT_LT(At(*B, t.x, 100 - t.Half + 1).g, 128) << t.x;
+        EXPECT_EQ(At(*B, t.x, 100 - t.Half - 2).g, 255) << t.x;
+    }
+}
+
 } // namespace rs::test::draw_test

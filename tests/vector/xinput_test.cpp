@@ -71,6 +71,19 @@ void MoveTo(const std::string& Win, int x, int y) {
     xdo({"mousemove", "--window", Win, std::to_string(x), std::to_string(y)});
 }
 
+// A left-button drag through the given window points.
+void DragThrough(const std::string& Win, std::initializer_list<TPoint> Points) {
+    bool First = true;
+    for (const TPoint& P : Points) {
+        MoveTo(Win, P.X, P.Y);
+        if (First)
+            xdo({"mousedown", "1"});
+        First = false;
+    }
+    xdo({"mouseup", "1"});
+    ProcessGuiEvents(300);
+}
+
 class VectX : public ::testing::Test {
   protected:
     TRSStaticUnitsScope Started;
@@ -263,12 +276,7 @@ RS_XVFB_CHILD_TEST_F(VectX, EditAnglesPointsAndKeys, "RS_VECT_X_CHILD") {
 
     // A text dragged into place goes into editing (a frame); once left, its text shows.
     v->SetMouseInteractVt(VT{miPutText});
-    At(20, 20);
-    xdo({"mousedown", "1"});
-    At(80, 40);
-    At(140, 60);
-    xdo({"mouseup", "1"});
-    ProcessGuiEvents(300);
+    DragThrough(win, {{20, 20}, {80, 40}, {140, 60}});
     ASSERT_EQ(S.ObjectsCount(), 3);
     EXPECT_EQ(S.GetObjKind(2), TRSVObjectKind::rskTEXT);
     EXPECT_EQ(v->ObjTextEditMode(), 2);
@@ -279,6 +287,14 @@ RS_XVFB_CHILD_TEST_F(VectX, EditAnglesPointsAndKeys, "RS_VECT_X_CHILD") {
     TRect T;
     S.GetObjRect(2, T);
     EXPECT_EQ(T, TRect(20, 20, 140, 60));
+
+    // A ruler dragged into place shows its length.
+    v->SetMouseInteractVt(VT{miPutRuler});
+    DragThrough(win, {{170, 160}, {230, 160}, {290, 160}});
+    ASSERT_EQ(S.ObjectsCount(), 4);
+    EXPECT_EQ(S.GetObjKind(3), TRSVObjectKind::rskRULER);
+    S.GetObjRect(3, T);
+    EXPECT_EQ(T, TRect(170, 160, 290, 160));
 
     // What the window shows.
     TempDir dir;
