@@ -343,14 +343,13 @@ void TRastrumVect::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
     fDrawer.FloatDigits = FloatDigits;
     fDrawer.EditingObject = fTextEditing;
     TRastrumView::PaintToEx(ABitmap, UpdRect, drawBackground, drawGadgets);
-    if (fStore.ObjectsCount() > 0) {
-        // Objects anchored to layers were drawn as each layer was composed.
-        if (!fDrawer.ObjAnchorToLayers) {
-            const TRSVWindowMapping M = Mapping();
-            fDrawer.DrawObjects(ABitmap, false, -1, RSV_ALL, fDrawer.ObjAntialias, &M);
-        }
-        PaintGadgets(ABitmap);
+    // Objects anchored to layers were drawn as each layer was composed.
+    if (fStore.ObjectsCount() > 0 && !fDrawer.ObjAnchorToLayers) {
+        const TRSVWindowMapping M = Mapping();
+        fDrawer.DrawObjects(ABitmap, false, -1, RSV_ALL, fDrawer.ObjAntialias, &M);
     }
+    // The rubber band of the first object shows over an empty store too.
+    PaintGadgets(ABitmap);
     PaintMeasureHint(ABitmap);
 }
 
@@ -424,8 +423,18 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
         C->Brush().SetStyle(TBrushStyle::bsClear);
         const int32_t l = std::min(fStartX, fVMoveX), t = std::min(fStartY, fVMoveY);
         const int32_t r = std::max(fStartX, fVMoveX), b = std::max(fStartY, fVMoveY);
-        if (fInserting == rskLINE || fInserting == rskLINELABEL || fInserting == rskRULER ||
-            fInserting == rskPOLYLINE) {
+        if (fInserting == rskRULER && !fMouseInteractVt.Contains(miDragLen)) {
+            // The template's ruler with its length between the two points.
+            const TRSVObject& Tm = fStore.Template();
+            TRSVObject T;
+            T.Kind = rskRULER;
+            T.Layer = Tm.Layer, T.PenColor = Tm.PenColor, T.PenWidth = Tm.PenWidth, T.LogFont = Tm.LogFont;
+            T.RulerType = Tm.RulerType, T.RulerUnit = Tm.RulerUnit;
+            const TPoint A = ToBitmap(T.Layer, fStartX, fStartY), B = ToBitmap(T.Layer, fVMoveX, fVMoveY);
+            T.x1 = A.X, T.y1 = A.Y, T.x2 = B.X, T.y2 = B.Y;
+            fDrawer.DrawRulerBetween(*C, T, {fStartX, fStartY}, {fVMoveX, fVMoveY}, ZoomX() / 100);
+        } else if (fInserting == rskLINE || fInserting == rskLINELABEL || fInserting == rskRULER ||
+                   fInserting == rskPOLYLINE) {
             C->MoveTo(fStartX, fStartY);
             C->LineTo(fVMoveX, fVMoveY);
         } else if (fInserting == rskANGLE) {

@@ -112,6 +112,9 @@ class TRSVObjectDrawer {
     // False when all objects are hidden or the object lacks rsvsVisible; with a mapping,
     // also when its window box misses its layer's window area.
     bool ObjIsVisible(int32_t hobj, const TRSVWindowMapping* Mapping = nullptr) const;
+    // A ruler record drawn between two target points on a canvas (the ruler being placed),
+    // at zoom factor Zoom (1 = 100 %).
+    void DrawRulerBetween(TRSCanvas& C, TRSVObject& O, TPoint A, TPoint B, double Zoom);
     // The value an angle shows: its degrees (the smaller side with ObjAngleShowSmall) with
     // FloatDigits decimals and the degree sign.
     std::string AngleLabel(const TRSVObject& O) const;

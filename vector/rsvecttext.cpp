@@ -139,6 +139,12 @@ void TRSVObjectDrawer::DrawLineLabel(TRSVObject& O, TRSCanvas& C, const TRect& R
     O.plim.Right = std::max(O.plim.Right, Rt + 1), O.plim.Bottom = std::max(O.plim.Bottom, B + 1 + Grow);
 }
 
+void TRSVObjectDrawer::DrawRulerBetween(TRSCanvas& C, TRSVObject& O, TPoint A, TPoint B, double Zoom) {
+    const int32_t w =
+        ZoomObjectsWidth ? std::max(static_cast<int32_t>(std::ceil(Zoom * O.PenWidth)), 1) : O.PenWidth;
+    DrawRuler(O, C, TRect(A.X, A.Y, B.X, B.Y), Zoom, Zoom, w);
+}
+
 void TRSVObjectDrawer::DrawRuler(TRSVObject& O, TRSCanvas& C, const TRect& R, double zx, double zy,
                                  int32_t w) {
     using enum TRSVRulerType;

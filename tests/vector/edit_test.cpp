@@ -473,6 +473,27 @@ TEST_F(VectEdit, ExtendedObjectsRepaintAndBorrowTheirFont) {
     EXPECT_EQ(C->Font()->Height(), -11);
 }
 
+// While a ruler is dragged into place it shows as a ruler: bars across its ends and its
+// length, not a bare line.
+TEST_F(VectEdit, RubberRulerShowsItsLength) {
+    auto v = MakeView();
+    v->Objects().SetObjFontName(RSV_TEMPLATE, u"DejaVu Sans");
+    v->SetMouseInteractVt(VT{miPutRuler});
+    std::string Shown;
+    v->OnPresentMeasure = [&](TObject*, std::string& Text, double, TRSVValType) { Shown = Text; };
+    Press(*v, {50, 100});
+    v->MouseMove(TShiftState{ssLeft}, 150, 100);
+    TRSBitmap Shot = Paint(*v);
+    EXPECT_EQ(Shown.rfind("100.00 ", 0), 0u) << Shown;
+    EXPECT_LT(Shot.GetPixels_rs24RGB(50, 94).g, 128); // the bar across the start
+    int32_t Text = 0;
+    for (int32_t y = 103; y < 130; ++y)
+        for (int32_t x = 60; x < 140; ++x)
+            Text += Shot.GetPixels_rs24RGB(x, y).g < 128;
+    EXPECT_GT(Text, 20);
+    Release(*v, {150, 100});
+}
+
 // Scrolling during a drag moves its start with the image.
 TEST_F(VectEdit, ScrollingMovesTheDragStart) {
     auto v = MakeView();
