@@ -25,6 +25,9 @@ std::vector<TRegistryEntry>& Registry() {
 }
 } // namespace
 
+TRSExtendedObject::TRSExtendedObject() = default;
+TRSExtendedObject::~TRSExtendedObject() = default;
+
 void TRSExtendedObject::CreateFont(TRSCanvas& Canvas, int32_t Height) {
     const TRSVObject* O = Object();
     if (!O || !O->LogFont)

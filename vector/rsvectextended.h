@@ -21,8 +21,9 @@ struct TRSVObject;
 
 class TRSExtendedObject : public TObject {
   public:
-    TRSExtendedObject() = default;
-    ~TRSExtendedObject() override = default;
+    // Out of line: the kept font's type is complete there.
+    TRSExtendedObject();
+    ~TRSExtendedObject() override;
     TRSExtendedObject(const TRSExtendedObject&) = delete;
     TRSExtendedObject& operator=(const TRSExtendedObject&) = delete;
 
