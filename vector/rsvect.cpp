@@ -9,6 +9,7 @@
 #include "rsvectfile.h"
 #include "rsvecthit.h"
 #include "rsxbitmaps.h"
+#include "rsxlayers_layer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,13 @@ TRastrumVect::TRastrumVect(TComponent* AOwner)
     fDrawer.Sender = this;
     fDrawer.ZoomObjectsWidth = true;
     fDrawer.ObjAnchorToLayers = true;
+    fDrawer.MeasureLength = [this](int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSUnits Unit) {
+        return fMeasure.MeasureObjLength(x1, y1, x2, y2, Unit);
+    };
+    fDrawer.PresentMeasure = [this](std::string& Text, double Value) {
+        if (OnPresentMeasure)
+            OnPresentMeasure(this, Text, Value, TRSVValType::rsvtLength);
+    };
 }
 
 TRastrumVect::~TRastrumVect() = default;
@@ -51,9 +59,18 @@ std::unique_ptr<TRastrumVect> TRastrumVect::CreateInternal(TComponent* AOwner) {
 
 void TRastrumVect::CancelInteracts() {
     fMouseOver = -1;
+    if (fInserting == TRSVObjectKind::rskANGLE)
+        SettleUnfinishedAngle();
     fInserting = TRSVObjectKind::rskNONE;
+    fInsertingPolylineObject = -1;
+    fInsertingAngleObject = -1;
     fGripping = rsgrNone;
     fRangeSelecting = false;
+    if (fTextEditing >= 0) {
+        EndTextEdit();
+        fTextEditing = -1;
+        Update();
+    }
 }
 
 void TRastrumVect::SetMouseInteractVt(TRSMouseInteractVt V) {
@@ -80,7 +97,10 @@ void TRastrumVect::SetMouseInteractVt(TRSMouseInteractVt V) {
         V.Include(miUnStampMode);
     fMouseInteractVt = V;
     fLastHintValue = 0;
-    if (Repaint)
+    fShowHint = V.Contains(miArea) || V.Contains(miLineLen);
+    if (fShowHint)
+        fHintX = Width() / 2, fHintY = Height() / 2;
+    if (Repaint || fShowHint)
         Update();
 }
 
@@ -210,10 +230,12 @@ double TRastrumVect::GetSelectionLen() {
             L += Seg(P[i], P[i + 1]);
         }
     }
-    // A polygon being drawn (and the segment to the mouse it then has) is not told apart
-    // here yet: the selection is measured as complete.
-    if (n > 2 && s < n)
+    // A polygon being drawn is not closed yet; the segment to the pointer counts instead.
+    const bool Drawing = fPolySelecting && !fLassoSelecting;
+    if (!Drawing && n > 2 && s < n)
         L += Seg(P[n - 1], P[s]);
+    if (Drawing && MeasureTrack)
+        L += Seg(P[n - 1], ToBitmap(-1, fMovX, fMovY));
     return L;
 }
 
@@ -253,6 +275,8 @@ double TRastrumVect::MeasureHintValue(std::string* Text) {
         const auto& Units = GetGlobalSettings()->MeasureUnits();
         *Text = FormatFloatDecimals(FloatDigits, false, V) + " " + Units[static_cast<size_t>(MUnit())] +
                 (T == TRSVValType::rsvtArea ? "\xC2\xB2" : "");
+        if (OnMeasureHint)
+            OnMeasureHint(this, *Text, V);
         if (OnPresentMeasure)
             OnPresentMeasure(this, *Text, V, T);
     }
@@ -262,35 +286,71 @@ double TRastrumVect::MeasureHintValue(std::string* Text) {
 // ---------------------------------------------------------------------------
 // Coordinates and painting
 
-TPoint TRastrumVect::ToBitmap(int32_t X, int32_t Y) {
+TRSLayer* TRastrumVect::AnchorLayer(int32_t L) {
+    return fDrawer.ObjAnchorToLayers && L >= 0 && L < LayersCount() ? GetLayer(L) : nullptr;
+}
+
+TPoint TRastrumVect::ToBitmap(int32_t L, int32_t X, int32_t Y) {
+    if (TRSLayer* Ly = AnchorLayer(L))
+        return {Ly->ConvXScr2Bmp(X), Ly->ConvYScr2Bmp(Y)};
     return {XScr2Bmp(X), YScr2Bmp(Y)};
 }
 
-TPoint TRastrumVect::ToWindow(int32_t x, int32_t y) {
+TPoint TRastrumVect::ToWindow(int32_t L, int32_t x, int32_t y) {
+    if (TRSLayer* Ly = AnchorLayer(L))
+        return {Ly->ConvXBmp2Scr(x), Ly->ConvYBmp2Scr(y)};
     return {XBmp2Scr(x), YBmp2Scr(y)};
+}
+
+TRect TRastrumVect::LayerArea(int32_t L) {
+    if (TRSLayer* Ly = AnchorLayer(L))
+        return Ly->ClientAreaBox();
+    return TRect(OffsetX(), OffsetY(), OffsetX() + ExtentX(), OffsetY() + ExtentY());
+}
+
+int32_t TRastrumVect::LayerUnder(int32_t X, int32_t Y) {
+    return std::max(FindLayerAt(X, Y, false, true), 0);
+}
+
+TPoint TRastrumVect::ClampToLayer(int32_t L, int32_t X, int32_t Y) {
+    const TRect A = LayerArea(L);
+    return {std::clamp(X, A.Left, std::max(A.Left, A.Right - 1)),
+            std::clamp(Y, A.Top, std::max(A.Top, A.Bottom - 1))};
+}
+
+void TRastrumVect::GripCorners(const TRSVObject& O, TPoint& A, TPoint& B) {
+    A = ToWindow(O.Layer, O.x1, O.y1);
+    // A picture drawn at another zoom covers its last pixel whole: its far corner is the
+    // pixel before the window place of the pixel after it.
+    if (O.Kind == TRSVObjectKind::rskBITMAP && ZoomX() != 100) {
+        B = ToWindow(O.Layer, O.x2 + 1, O.y2 + 1);
+        B.X -= 1, B.Y -= 1;
+    } else {
+        B = ToWindow(O.Layer, O.x2, O.y2);
+    }
 }
 
 TRSVWindowMapping TRastrumVect::Mapping() {
     TRSVWindowMapping M;
-    M.ToWindow = [this](int32_t, int32_t x, int32_t y) { return ToWindow(x, y); };
-    M.WindowArea = [this](int32_t) {
-        return TRect(OffsetX(), OffsetY(), OffsetX() + ExtentX(), OffsetY() + ExtentY());
-    };
+    M.ToWindow = [this](int32_t L, int32_t x, int32_t y) { return ToWindow(L, x, y); };
+    M.WindowArea = [this](int32_t L) { return LayerArea(L); };
     M.Zoom = ZoomX();
     return M;
 }
 
 void TRastrumVect::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground,
                              bool drawGadgets) {
+    fDrawer.FloatDigits = FloatDigits;
+    fDrawer.EditingObject = fTextEditing;
     TRastrumView::PaintToEx(ABitmap, UpdRect, drawBackground, drawGadgets);
-    if (fStore.ObjectsCount() == 0)
-        return;
     // Objects anchored to layers were drawn as each layer was composed.
-    if (!fDrawer.ObjAnchorToLayers) {
+    if (fStore.ObjectsCount() > 0 && !fDrawer.ObjAnchorToLayers) {
         const TRSVWindowMapping M = Mapping();
         fDrawer.DrawObjects(ABitmap, false, -1, RSV_ALL, fDrawer.ObjAntialias, &M);
     }
+    // The rubber band of the first object shows over an empty store too.
     PaintGadgets(ABitmap);
+    PaintMeasureHint(ABitmap);
 }
 
 void TRastrumVect::DoAfterPaintLayer(int32_t LayerIndex, TRSBitmap& Dest, const TRect* UpdRect) {
@@ -303,8 +363,7 @@ void TRastrumVect::DoAfterPaintLayer(int32_t LayerIndex, TRSBitmap& Dest, const 
 
 void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
     using enum TRSVObjectKind;
-    const bool Rubber =
-        (fInserting != rskNONE && fInserting != rskPOLYLINE && fInserting != rskANGLE) || fRangeSelecting;
+    const bool Rubber = fInserting != rskNONE || fRangeSelecting;
     const bool PolyMarks = fMouseInteractVt.Contains(miEditPolyline) && fStore.SelObjectsCount() == 1 &&
                            fStore.GetObjKind(fStore.GetSelObjects(0)) == rskPOLYLINE;
     if (fStore.SelObjectsCount() == 0 && !Rubber)
@@ -313,24 +372,31 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
     if (!C)
         return;
     // The grips of the selected objects.
-    C->Pen().SetColor(clBlack);
+    C->Pen().SetColor(ObjGripPenColor);
     C->Pen().SetWidth(1);
     C->Pen().SetStyle(TPenStyle::psSolid);
     C->Pen().SetTransparency(180);
-    C->Brush().SetColor(0x9DF5FF);
+    C->Brush().SetColor(ObjGripBrushColor);
     C->Brush().SetStyle(TBrushStyle::bsSolid);
     C->Brush().SetTransparency(180);
     const int32_t g = ObjGripSize;
     for (const int32_t h : fStore.SelObjects()) {
         const TRSVObject& O = fStore.GetObjRecord(h);
-        if (O.Style.Contains(TRSVStyleItem::rsvsHideGrips) ||
-            !O.Style.Contains(TRSVStyleItem::rsvsSelectable))
+        if (O.Style.Contains(TRSVStyleItem::rsvsHideGrips))
+            continue;
+        TPoint A, B;
+        GripCorners(O, A, B);
+        if (UseCentralGrip) { // a diamond at the centre of the box
+            const int32_t cx = std::min(A.X, B.X) + (std::abs(B.X - A.X) + 1) / 2;
+            const int32_t cy = std::min(A.Y, B.Y) + (std::abs(B.Y - A.Y) + 1) / 2;
+            C->Polygon({{cx, cy - g}, {cx + g, cy}, {cx, cy + g}, {cx - g, cy}});
+        }
+        if (!O.Style.Contains(TRSVStyleItem::rsvsSelectable))
             continue;
         std::vector<TPoint> Grips;
-        const TPoint A = ToWindow(O.x1, O.y1), B = ToWindow(O.x2, O.y2);
         if (O.Kind == rskANGLE) {
             for (const TPoint& P : O.AnglePoints)
-                Grips.push_back(ToWindow(P.X, P.Y));
+                Grips.push_back(ToWindow(O.Layer, P.X, P.Y));
         } else if (O.Kind == rskLINE || O.Kind == rskRULER || O.Kind == rskLINELABEL) {
             Grips = {A, B};
         } else {
@@ -338,7 +404,10 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
             Grips = {A, B, {B.X, A.Y}, {A.X, B.Y}, {A.X, my}, {B.X, my}, {mx, A.Y}, {mx, B.Y}};
         }
         for (const TPoint& P : Grips)
-            C->Ellipse(P.X - g, P.Y - g, P.X + g, P.Y + g);
+            if (ObjGripShape == TRSGripShape::rsgsBox)
+                C->Rectangle(P.X - g, P.Y - g, P.X + g, P.Y + g);
+            else
+                C->Ellipse(P.X - g, P.Y - g, P.X + g, P.Y + g);
     }
     // The points of the polyline being edited.
     if (PolyMarks) {
@@ -354,9 +423,34 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
         C->Brush().SetStyle(TBrushStyle::bsClear);
         const int32_t l = std::min(fStartX, fVMoveX), t = std::min(fStartY, fVMoveY);
         const int32_t r = std::max(fStartX, fVMoveX), b = std::max(fStartY, fVMoveY);
-        if (fInserting == rskLINE || fInserting == rskLINELABEL || fInserting == rskRULER) {
+        if (fInserting == rskRULER && !fMouseInteractVt.Contains(miDragLen)) {
+            // The template's ruler with its length between the two points.
+            const TRSVObject& Tm = fStore.Template();
+            TRSVObject T;
+            T.Kind = rskRULER;
+            T.Layer = Tm.Layer, T.PenColor = Tm.PenColor, T.PenWidth = Tm.PenWidth, T.LogFont = Tm.LogFont;
+            T.RulerType = Tm.RulerType, T.RulerUnit = Tm.RulerUnit;
+            const TPoint A = ToBitmap(T.Layer, fStartX, fStartY), B = ToBitmap(T.Layer, fVMoveX, fVMoveY);
+            T.x1 = A.X, T.y1 = A.Y, T.x2 = B.X, T.y2 = B.Y;
+            fDrawer.DrawRulerBetween(*C, T, {fStartX, fStartY}, {fVMoveX, fVMoveY}, ZoomX() / 100);
+        } else if (fInserting == rskLINE || fInserting == rskLINELABEL || fInserting == rskRULER ||
+                   fInserting == rskPOLYLINE) {
             C->MoveTo(fStartX, fStartY);
             C->LineTo(fVMoveX, fVMoveY);
+        } else if (fInserting == rskANGLE) {
+            // The arms given so far, the pointer standing for the point still missing.
+            if (fInsertingAngleObject >= 0 && fInsertingAngleObject < fStore.HeapCount()) {
+                const TRSVObject& O = fStore.GetObjRecord(fInsertingAngleObject);
+                std::vector<TPoint> Arms;
+                for (const TPoint& P : O.AnglePoints) {
+                    if (P.X == -1000000) {
+                        Arms.emplace_back(fVMoveX, fVMoveY);
+                        break;
+                    }
+                    Arms.push_back(ToWindow(O.Layer, P.X, P.Y));
+                }
+                C->Polyline(Arms);
+            }
         } else if (fInserting == rskELLIPSE) {
             C->Ellipse(l, t, r + 1, b + 1);
         } else {
@@ -369,14 +463,24 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
 // Hit testing
 
 int32_t TRastrumVect::FindObjectAtEx(int32_t X, int32_t Y, bool SelectableOnly, double& Distance) {
-    const TPoint B = ToBitmap(X, Y);
+    // Objects of the layer under the point (with anchoring) that show in the window.
+    const int32_t L = LayerUnder(X, Y);
+    const TPoint B = ToBitmap(L, X, Y);
+    TRect Shown = LayerArea(L);
+    Shown.Left = std::max(Shown.Left, 0), Shown.Top = std::max(Shown.Top, 0);
+    Shown.Right = std::min(Shown.Right, Width()), Shown.Bottom = std::min(Shown.Bottom, Height());
+    const TPoint V1 = ToBitmap(L, Shown.Left, Shown.Top), V2 = ToBitmap(L, Shown.Right - 1, Shown.Bottom - 1);
+    const bool Anchored = fDrawer.ObjAnchorToLayers;
     double Best = 2147483647.0;
     int32_t Result = RSV_ALL;
     const std::vector<int32_t>& Order = fStore.Objects();
     for (auto It = Order.rbegin(); It != Order.rend(); ++It) {
         const TRSVObject& O = fStore.GetObjRecord(*It);
-        if (!O.Style.Contains(TRSVStyleItem::rsvsVisible) ||
+        if ((Anchored && O.Layer != L) || !O.Style.Contains(TRSVStyleItem::rsvsVisible) ||
             (SelectableOnly && !O.Style.Contains(TRSVStyleItem::rsvsSelectable)))
+            continue;
+        if (std::max(O.x1, O.x2) < V1.X || std::min(O.x1, O.x2) > V2.X || std::max(O.y1, O.y2) < V1.Y ||
+            std::min(O.y1, O.y2) > V2.Y)
             continue;
         // The box of the corners, widened by the pen, is nearer than any point of the object
         // but a line label's text: an object whose box is no nearer than the best so far
@@ -409,17 +513,21 @@ int32_t TRastrumVect::FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip) {
         return X >= G.X - ObjGripSize && X < G.X + ObjGripSize && Y >= G.Y - ObjGripSize &&
                Y < G.Y + ObjGripSize;
     };
+    const int32_t L = LayerUnder(X, Y);
     for (int32_t i = 0; i < fStore.SelObjectsCount(); ++i) {
         const int32_t h = fStore.GetSelObjects(i);
         const TRSVObject& O = fStore.GetObjRecord(h);
-        const TPoint A = ToWindow(O.x1, O.y1), B = ToWindow(O.x2, O.y2);
+        if (fDrawer.ObjAnchorToLayers && O.Layer != L)
+            continue;
+        TPoint A, B;
+        GripCorners(O, A, B);
         Grip = rsgrNone;
         if (Hits(A)) {
             Grip = rsgrTopLeft;
         } else if (Hits(B)) {
             Grip = rsgrBottomRight;
         } else if (!UseCentralGrip) {
-            const TPoint P = ToBitmap(X, Y);
+            const TPoint P = ToBitmap(O.Layer, X, Y);
             if (ObjectHitDistance(fStore, h, P.X, P.Y, ObjBoxInnerSelectable,
                                   ObjBitmapHandleTransparencyOnSel) < MaxMovingDistance)
                 Grip = rsgrTranslation;
@@ -441,11 +549,11 @@ int32_t TRastrumVect::FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip) {
         if (O.Kind == TRSVObjectKind::rskANGLE) {
             Grip = rsgrTranslation;
             for (int k = 0; k < 3; ++k)
-                if (Hits(ToWindow(O.AnglePoints[k].X, O.AnglePoints[k].Y))) {
+                if (Hits(ToWindow(O.Layer, O.AnglePoints[k].X, O.AnglePoints[k].Y))) {
                     Grip = static_cast<TRSVGripping>(static_cast<int>(rsgrAngle0) + k);
                     break;
                 }
-            const TPoint P = ToBitmap(X, Y);
+            const TPoint P = ToBitmap(O.Layer, X, Y);
             if (Grip == rsgrTranslation &&
                 ObjectHitDistance(fStore, h, P.X, P.Y, false, false) >= std::max(MaxMovingDistance, 1))
                 Grip = rsgrNone;
@@ -534,6 +642,17 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     const TRSMouseInteractVt& V = fMouseInteractVt;
     fStartX = X, fStartY = Y;
     fRangeSelecting = false;
+    fMouseDownLayer = LayerUnder(X, Y);
+    if (fTextEditing >= 0) {
+        EndTextEdit();
+        fTextEditing = -1;
+        Update();
+    }
+    fCurPolylineIntraGrip = -1;
+    if (fInserting == rskNONE) {
+        fVectorialChanged = false;
+        fVectorialChanging = false;
+    }
     static constexpr std::pair<TRSMouseInteractVtItem, TRSVObjectKind> Placing[] = {
         {miPutLine, rskLINE},       {miPutLineLabel, rskLINELABEL},
         {miPutRuler, rskRULER},     {miPutBox, rskBOX},
@@ -547,30 +666,30 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
             Placed = true;
             break;
         }
-    if (!Placed && V.Contains(miPutPolyLine)) {
+    const auto ClampToImage = [&] {
         if (!AllowOutOfBitmapPolylines) {
-            X = std::clamp(X, OffsetX(), OffsetX() + ExtentX() - 1);
-            Y = std::clamp(Y, OffsetY(), OffsetY() + ExtentY() - 1);
+            const TPoint C = ClampToLayer(fMouseDownLayer, X, Y);
+            X = C.X, Y = C.Y;
         }
+    };
+    if (!Placed && V.Contains(miPutAngle)) {
+        if (!fDoubleClicking)
+            PutAnglePoint(Shift, X, Y);
+    } else if (!Placed && V.Contains(miPutPolyLine)) {
+        ClampToImage();
         if (fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
             const int32_t h = fInsertingPolylineObject;
+            const int32_t L = fStore.GetObjRecord(h).Layer;
             if (Constrained(Shift)) {
                 const TPoint Last = fStore.GetObjPolylinePoints(h, fStore.GetObjPolylinePointsCount(h) - 1);
-                const TPoint W = ToWindow(Last.X, Last.Y);
+                const TPoint W = ToWindow(L, Last.X, Last.Y);
                 ConstrainLineEnd(W.X, W.Y, X, Y);
+                fStartX = X, fStartY = Y;
             }
-            const TPoint B = ToBitmap(X, Y);
+            const TPoint B = ToBitmap(L, X, Y);
             fStore.AddPolyLinePoint(h, B.X, B.Y);
-            if (fDoubleClicking && PolylineEndingMode == TRSPolylineEndingMode::rsemDoubleClick) {
-                FinishPolyline(h);
-                fStore.AddToSelection(RSV_LAST, false);
-                VectSelectObject();
-                VectChanged();
-                if (OnNewObject)
-                    OnNewObject(this, h);
-                fInserting = rskNONE;
-                fInsertingPolylineObject = -1;
-            }
+            if (fDoubleClicking && PolylineEndingMode == TRSPolylineEndingMode::rsemDoubleClick)
+                EndEnteringPolyline();
         } else {
             fInserting = rskPOLYLINE;
             TRSVObject& T = fStore.Template();
@@ -578,21 +697,22 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
             T.Kind = rskPOLYLINE;
             T.x1 = T.y1 = 1000000;
             T.x2 = T.y2 = -1000000;
+            fVectorialChanged = true;
             fInsertingPolylineObject = fStore.AddObjectFromRecord(T, true);
-            const TPoint B = ToBitmap(X, Y);
+            const TPoint B = ToBitmap(T.Layer, X, Y);
             fStore.AddPolyLinePoint(fInsertingPolylineObject, B.X, B.Y);
             fStore.UnSelAllObjects();
         }
         Update();
     } else if (!Placed && V.Contains(miEditPolyline)) {
-        fCurPolylineGrip = -1;
-        if (fStore.SelObjectsCount() == 1) {
-            const TRSVObject& O = fStore.GetObjRecord(fStore.GetSelObjects(0));
-            for (size_t i = 0; i < O.DrawnPoints.size(); ++i)
-                if (std::abs(O.DrawnPoints[i].X - X) <= 3 && std::abs(O.DrawnPoints[i].Y - Y) <= 3) {
-                    fCurPolylineGrip = static_cast<int32_t>(i);
-                    break;
-                }
+        ClampToImage();
+        fCurPolylineGrip = PolylinePointAt(X, Y);
+        if (fCurPolylineGrip >= 0) {
+            int32_t h = -1;
+            PolylineSelected(h);
+            fPointDragStart = fStore.GetObjPolylinePoints(h, fCurPolylineGrip);
+        } else {
+            fCurPolylineIntraGrip = PolylineSegmentAt(X, Y);
         }
     } else if (!Placed && V.Contains(miObjectSelect)) {
         double d = 0;
@@ -600,6 +720,19 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
             const int32_t h = FindObjectAtEx(X, Y, true, d);
             if (h >= 0 && OnObjectDblClick)
                 OnObjectDblClick(this, h);
+            if (h >= 0 && d == 0 && (fStore.GetObjKind(h) == rskTEXT || fStore.GetObjKind(h) == rskMEMO)) {
+                // The text goes into in-place editing, selected alone with its group.
+                for (const int32_t s : std::vector<int32_t>(fStore.SelObjects()))
+                    if (s != h && OnUserDeselectObject)
+                        OnUserDeselectObject(this, s);
+                const bool Was = fStore.IsSelObject(h);
+                fStore.UnSelAllObjects();
+                fStore.SelectObjectWithEvent(h);
+                if (!Was && OnUserSelectObject)
+                    OnUserSelectObject(this, h);
+                fTextEditing = h;
+                Update();
+            }
         } else {
             FindGrip(X, Y, fGripping);
             if ((fGripping == rsgrNone || (fGripping == rsgrTranslation && !UseCentralGrip)) &&
@@ -630,14 +763,32 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         return;
     }
     TRastrumView::MouseMove(Shift, X, Y);
+    fMovX = X, fMovY = Y;
+    const int32_t RawX = X, RawY = Y;
+    const TPoint Clamped = ClampToLayer(fMouseDownLayer, X, Y);
+    X = Clamped.X, Y = Clamped.Y;
     const bool Captured = Shift.Contains(TShiftStateItem::ssLeft);
-    if (Captured && fInserting != rskNONE && fInserting != rskPOLYLINE) {
+    const bool Measuring = fMouseInteractVt.Contains(miDragLen);
+    if (Captured && fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
+        // Points follow the dragged pointer.
+        const int32_t L = fStore.GetObjRecord(fInsertingPolylineObject).Layer;
+        const TPoint B = AllowOutOfBitmapPolylines ? ToBitmap(L, RawX, RawY) : ToBitmap(L, X, Y);
+        fStore.AddPolyLinePoint(fInsertingPolylineObject, B.X, B.Y);
+        Update();
+    } else if (Captured && fInserting == rskANGLE) {
+        MouseAutoScroll();
+        fVMoveX = X, fVMoveY = Y;
+        Update();
+    } else if (Captured && fInserting != rskNONE) {
+        MouseAutoScroll();
         if (!fStore.Template().Style.Contains(TRSVStyleItem::rsvsSizeable)) {
             fStartX = fVMoveX = X, fStartY = fVMoveY = Y; // stamped at its size on release
         } else if (fInserting == rskLINE || fInserting == rskLINELABEL || fInserting == rskRULER) {
-            fVMoveX = X, fVMoveY = Y;
+            fVMoveX = Measuring ? RawX : X, fVMoveY = Measuring ? RawY : Y;
             if (Constrained(Shift))
                 ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
+            if (Measuring)
+                fShowHint = true;
         } else if (Constrained(Shift) &&
                    (fInserting == rskBOX || fInserting == rskELLIPSE || fInserting == rskEXTENDED)) {
             const int32_t Side = std::max(std::abs(X - fStartX), std::abs(Y - fStartY));
@@ -652,26 +803,55 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         Update();
     } else if (Captured && fGripping != rsgrNone) {
         DragGrip(Shift, X, Y);
-    } else if (Captured && fMouseInteractVt.Contains(miEditPolyline) && fCurPolylineGrip >= 0 &&
-               fStore.SelObjectsCount() == 1) {
-        const int32_t h = fStore.GetSelObjects(0);
-        TRSVObject& O = fStore.GetObjRecord(h);
-        const int32_t tx = TruncToInt32((X - fStartX) * 100 / ZoomX()),
-                      ty = TruncToInt32((Y - fStartY) * 100 / ZoomY());
-        if (fCurPolylineGrip < O.PolyPointsCount()) {
-            O.PolyPoints[static_cast<size_t>(fCurPolylineGrip)].X += tx - flx;
-            O.PolyPoints[static_cast<size_t>(fCurPolylineGrip)].Y += ty - fly;
+    } else if (Captured && fMouseInteractVt.Contains(miEditPolyline) && fCurPolylineGrip >= 0) {
+        int32_t h = -1;
+        if (PolylineSelected(h)) {
+            MouseAutoScroll();
+            const int32_t tx = TruncToInt32((X - fStartX) * 100 / ZoomX()),
+                          ty = TruncToInt32((Y - fStartY) * 100 / ZoomY());
+            DoBeforeVectorialChanged();
+            MovePolylinePointTo(h, fCurPolylineGrip, {fPointDragStart.X + tx, fPointDragStart.Y + ty});
+            fPolylinePointMoved = true;
+            Update();
         }
-        flx = tx, fly = ty;
-        Update();
     } else if (Captured && fRangeSelecting) {
+        MouseAutoScroll();
         fVMoveX = X, fVMoveY = Y;
         if (!Shift.Contains(TShiftStateItem::ssShift))
             fStore.UnSelAllObjects();
-        const TPoint A = ToBitmap(fStartX, fStartY), B = ToBitmap(X, Y);
+        const TPoint A = ToBitmap(fMouseDownLayer, fStartX, fStartY), B = ToBitmap(fMouseDownLayer, X, Y);
         fStore.SelectObjectsInRect(RSV_ALL, std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X),
                                    std::max(A.Y, B.Y));
         VectSelectObject();
+        Update();
+    } else if (!Captured && fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
+        // The rubber line of the next segment.
+        const int32_t h = fInsertingPolylineObject;
+        const TPoint Last = fStore.GetObjPolylinePoints(h, fStore.GetObjPolylinePointsCount(h) - 1);
+        const TPoint W = ToWindow(fStore.GetObjRecord(h).Layer, Last.X, Last.Y);
+        fStartX = W.X, fStartY = W.Y;
+        fVMoveX = X, fVMoveY = Y;
+        if (Constrained(Shift))
+            ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
+        if (Measuring)
+            fShowHint = true;
+        Update();
+    } else if (!Captured && fInserting == rskANGLE) {
+        fVMoveX = X, fVMoveY = Y;
+        if (Constrained(Shift))
+            ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
+        Update();
+    } else if (!Captured) {
+        if (OnObjectOver) {
+            double d = 0;
+            const int32_t h = FindObjectAtEx(X, Y, false, d);
+            if (h >= 0)
+                OnObjectOver(this, h);
+        }
+        UpdateEditCursor(Shift, X, Y);
+    }
+    if (fShowHint) {
+        fHintX = std::max(fMovX, 0), fHintY = std::max(fMovY, 0);
         Update();
     }
     if (fInserting == rskNONE)
@@ -679,6 +859,10 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 }
 
 void TRastrumVect::DragGrip(TShiftState Shift, int32_t X, int32_t Y) {
+    DoBeforeVectorialChanged();
+    MouseAutoScroll();
+    if (Constrained(Shift))
+        SnapLineGrip(X, Y);
     const int32_t tx = TruncToInt32((X - fStartX) * 100 / ZoomX()),
                   ty = TruncToInt32((Y - fStartY) * 100 / ZoomY());
     int32_t dx = tx - flx, dy = ty - fly;
@@ -772,39 +956,67 @@ void TRastrumVect::FinishPolyline(int32_t hobj) {
                fStore.GetObjPolylinePointsCount(hobj) >= 2) {
         const TPoint A = fStore.GetObjPolylinePoints(hobj, 0);
         const TPoint B = fStore.GetObjPolylinePoints(hobj, fStore.GetObjPolylinePointsCount(hobj) - 1);
-        const TPoint WA = ToWindow(A.X, A.Y), WB = ToWindow(B.X, B.Y);
+        const int32_t L = fStore.GetObjRecord(hobj).Layer;
+        const TPoint WA = ToWindow(L, A.X, A.Y), WB = ToWindow(L, B.X, B.Y);
         const int32_t d = GetGlobalSettings()->PolygonAutoCloseDistance();
         if (std::abs(WA.X - WB.X) < d && std::abs(WA.Y - WB.Y) < d)
             fStore.SetObjPolylineClosed(hobj, true);
     }
 }
 
+void TRastrumVect::EndEnteringPolyline() {
+    const int32_t h = fInsertingPolylineObject;
+    fInserting = TRSVObjectKind::rskNONE;
+    fInsertingPolylineObject = -1;
+    if (h < 0 || h >= fStore.HeapCount() || fStore.IsDeadObject(h))
+        return;
+    TRSVObject& T = fStore.Template();
+    const TRSVObject& O = fStore.GetObjRecord(h);
+    T.x1 = O.x1, T.y1 = O.y1, T.x2 = O.x2, T.y2 = O.y2;
+    FinishPolyline(h);
+    fStore.UnSelAllObjects();
+    fStore.AddToSelection(h, false);
+    VectSelectObject();
+    DoVectorialChanged();
+    fVectorialChanged = false;
+    DoNewObject(h);
+}
+
 void TRastrumVect::PlaceObject() {
     using enum TRSVObjectKind;
     TRSVObject& T = fStore.Template();
     const bool Click = fVMoveX == fStartX && fVMoveY == fStartY;
-    const TPoint S = ToBitmap(fStartX, fStartY);
+    const TPoint S = ToBitmap(T.Layer, fStartX, fStartY);
     if (Click) {
         const int32_t w = T.x2 - T.x1, h = T.y2 - T.y1;
         T.x1 = CenterNewObjects ? S.X - w / 2 : S.X;
         T.y1 = CenterNewObjects ? S.Y - h / 2 : S.Y;
         T.x2 = T.x1 + w, T.y2 = T.y1 + h;
     } else {
-        const TPoint E = ToBitmap(fVMoveX, fVMoveY);
+        const TPoint E = ToBitmap(T.Layer, fVMoveX, fVMoveY);
         T.x1 = S.X, T.y1 = S.Y, T.x2 = E.X, T.y2 = E.Y;
     }
     T.Kind = fInserting;
-    if (fMouseInteractVt.Contains(miDragLen))
-        return; // measuring only
+    if (fMouseInteractVt.Contains(miDragLen)) { // measuring only
+        const double Value = MeasureHintValue();
+        fShowHint = false;
+        if (OnDragLenEnd)
+            OnDragLenEnd(this, Value);
+        return;
+    }
+    DoBeforeVectorialChanged();
     const int32_t h = fStore.AddObjectFromRecord(T, true);
     if (!KeepsDirection(fInserting))
         TRSVObjectStore::OrderCorners(fStore.GetObjRecord(h));
     fStore.UnSelAllObjects();
-    if (OnNewObject)
-        OnNewObject(this, h);
+    DoNewObject(h);
     fStore.AddToSelection(RSV_LAST, false);
     VectSelectObject();
-    VectChanged();
+    fVectorialChanged = true;
+    if (ObjEditOnNewText && (fInserting == rskTEXT || fInserting == rskMEMO))
+        fTextEditing = h; // ending the edit raises the change event
+    else
+        DoVectorialChanged();
 }
 
 void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -813,37 +1025,38 @@ void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
     fDoubleClicking = Shift.Contains(TShiftStateItem::ssDouble);
     const bool NoMove = X == fStartX && Y == fStartY;
     const bool Entering =
-        fInserting == rskPOLYLINE && PolylineEndingMode != TRSPolylineEndingMode::rsemMouseUp;
+        fInserting == rskANGLE ||
+        (fInserting == rskPOLYLINE && PolylineEndingMode != TRSPolylineEndingMode::rsemMouseUp);
     if (Button == TMouseButton::mbLeft && !Entering) {
+        if (fTextEditing >= 0)
+            return; // a text went into editing at this press
         const bool UnStamp = NoMove && fMouseInteractVt.Contains(miUnStampMode) &&
                              !fMouseInteractVt.Contains(miObjectSelect) &&
                              !fMouseInteractVt.Contains(miLineLen) && !fMouseInteractVt.Contains(miArea);
         if (!UnStamp) {
-            if (fInserting != rskNONE && fInserting != rskPOLYLINE) {
+            if (fInserting == rskPOLYLINE) {
+                EndEnteringPolyline();
+            } else if (fInserting != rskNONE) {
                 PlaceObject();
             } else if (fGripping != rsgrNone && !(fGripping == rsgrTranslation && NoMove)) {
                 for (const int32_t h : fStore.SelObjects())
                     if (!KeepsDirection(fStore.GetObjKind(h)))
                         TRSVObjectStore::OrderCorners(fStore.GetObjRecord(h));
-                VectChanged();
+                DoVectorialChanged();
             } else if ((fMouseInteractVt.Contains(miObjectSelect) ||
                         fMouseInteractVt.Contains(miEditPolyline)) &&
                        NoMove && (!SelectOnMouseDown || fSelectOnMouseDown_WasSelected) && !fRangeSelecting) {
                 SelectAtPoint(Shift, X, Y, false);
             }
-            // Ctrl-click on a point of the selected polyline removes it (2 points stay).
-            if (fCurPolylineGrip >= 0 && Shift.Contains(TShiftStateItem::ssCtrl) &&
-                fStore.SelObjectsCount() == 1) {
-                const int32_t h = fStore.GetSelObjects(0);
-                if (fStore.GetObjKind(h) == rskPOLYLINE && fStore.GetObjPolylinePointsCount(h) > 2)
-                    fStore.RemovePolyLinePoint(h, fCurPolylineGrip);
-            }
+            EditPolylineOnRelease(Shift, X, Y);
             Update();
         }
-        fInserting = Entering ? fInserting : rskNONE;
+        fInserting = rskNONE;
         fGripping = rsgrNone;
         fRangeSelecting = false;
         fCurPolylineGrip = -1;
+        fCurPolylineIntraGrip = -1;
+        fPolylinePointMoved = false;
         if (fMouseInteractVt.Contains(miObjectSelect)) {
             double d = 0;
             const int32_t h = FindObjectAt(X, Y, d);

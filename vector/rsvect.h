@@ -60,6 +60,17 @@ using TRSVObjectMoveResizeEvent =
     std::function<void(TObject* Sender, int32_t hobj, int32_t Grip, int32_t& OffsetX, int32_t& OffsetY)>;
 using TRSOnPresentMeasure =
     std::function<void(TObject* Sender, std::string& Text, double Value, TRSVValType ValType)>;
+using TRSVMeasureHintEvent = std::function<void(TObject* Sender, std::string& Text, double Value)>;
+using TRSVDragLenEndEvent = std::function<void(TObject* Sender, double Value)>;
+
+// Temporary cursors of the vector editor (the view's cursor numbers).
+constexpr int32_t crVectMoveDiagonal = 1786; // top-left and bottom-right grips
+constexpr int32_t crVectMoveVertical = 1787; // upper and bottom grips
+constexpr int32_t crVectMoveOtherDiagonal = 1788;
+constexpr int32_t crVectMoveHorizontal = 1789; // left and right grips
+constexpr int32_t crVectMove = 1790;           // translation, a polyline point
+constexpr int32_t crVectInsertPoint = 1791;    // a polyline segment
+constexpr int32_t crVectRemovePoint = 1792;    // a polyline point with Ctrl
 
 class TRastrumVect : public TRastrumView, public IRSVectHost {
   public:
@@ -82,10 +93,15 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void SetMouseInteractVt(TRSMouseInteractVt V);
     // The view's own interactions: a non-empty set leaves only the measuring items.
     void SetMouseInteractGeneral(const TRSMouseInteract& Value) override;
-    // Forgets the object under the mouse, the placing and the grip.
+    // Forgets the object under the mouse, the placing and the grip, and ends a text edit.
     void CancelInteracts();
     TRSVGripping ObjGripping() const { return fGripping; }
     TRSVObjectKind Inserting() const { return fInserting; }
+    // The object whose text is edited in place, -1 none. Setting another handle cancels
+    // what is going on, selects that object alone (with its group) and starts the edit.
+    int32_t ObjTextEditMode() const { return fTextEditing; }
+    void SetObjTextEditMode(int32_t hobj);
+    bool IsEditMode() const { return fTextEditing >= 0; }
 
     // ---- measuring ----
     TRSUnits MUnit() const { return fMeasure.MUnit(); }
@@ -104,12 +120,30 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // The scale from the selection's length in pixels, which measures mm units of MUnit
     // (a selection without length leaves the scale as it is).
     void SetScaleFromSelectionLen(double mm);
+    // A picture object from the selected pixels of the current image layer (the whole image
+    // without a selection) over the selection's box; its handle. Unselected pixels are the
+    // background colour when feather is 0 and smooth is false, else transparent, with the
+    // alpha edges feathered over feather pixels.
+    int32_t CreateImageFromSelectedArea(int32_t feather, bool smooth);
     // The value the measure hint shows for the active measuring item: 0 becomes the last
     // non-zero value. Text: formatted with the unit name (squared for areas), after the
     // OnPresentMeasure handler.
     double MeasureHintValue(std::string* Text = nullptr);
     int32_t FloatDigits = 2;
+    // The segment from the last point of a polygon being drawn to the pointer counts in the
+    // selection's length.
+    bool MeasureTrack = true;
     TRSOnPresentMeasure OnPresentMeasure;
+    TRSVMeasureHintEvent OnMeasureHint;
+    TRSVDragLenEndEvent OnDragLenEnd;
+    // The measure hint: drawn over the view at the next paint, its top-left corner 6 pixels
+    // right of and below (X, Y); -1000000 keeps a coordinate, negative ones become 0.
+    void ShowMeasureHint(int32_t X, int32_t Y);
+    void HideMeasureHint();
+    bool MeasureHintShown() const { return fShowHint; }
+    // The hint's box in window pixels as last painted (empty when hidden).
+    TRect MeasureHintRect() const { return fHintRect; }
+    TColor MeasureHintBorder1 = 0xFFFFFF, MeasureHintBorder2 = 0x808080;
 
     // ---- object files ----
     // An object block at the stream's position: hobj >= 0 that object alone, -3 all.
@@ -152,7 +186,11 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     bool AllowOutOfBitmapMoving = true;
     bool AllowOutOfBitmapPolylines = false;
     bool UseCentralGrip = false;
+    bool ObjEditOnNewText = true;
     int32_t ObjGripSize = 5;
+    TRSGripShape ObjGripShape = TRSGripShape::rsgsCircle;
+    TColor ObjGripPenColor = clBlack;
+    TColor ObjGripBrushColor = 0x9DF5FF;
     TRSPolylineClosingMode PolylineClosingMode = TRSPolylineClosingMode::rscmNever;
     TRSPolylineEndingMode PolylineEndingMode = TRSPolylineEndingMode::rsemDoubleClick;
 
@@ -165,6 +203,13 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     TRSVObjectEvent OnUserSelectObject;
     TRSVObjectEvent OnUserDeselectObject;
     TRSVObjectMoveResizeEvent OnObjectMoveResize;
+    TRSVObjectEvent OnObjectOver;
+    // Once per change, before the first edit of a mouse action.
+    TNotifyEvent OnBeforeVectorialChanged;
+
+    void DoVectorialChanged();
+    void DoBeforeVectorialChanged();
+    void DoNewObject(int32_t hobj);
 
     // ---- the view's hooks ----
     void PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground, bool drawGadgets) override;
@@ -173,6 +218,11 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    // Escape ends a polyline being entered (or a text edit); one selected extended object
+    // hears every key.
+    void KeyDown(TVirtualKey& Key, const TShiftState& Shift) override;
+    // Scrolling while dragging moves the drag's window points with the image.
+    void OffsetMousePositions(int32_t dx, int32_t dy) override;
 
     // ---- what the store asks of the view ----
     void VectUpdate() override { Update(); }
@@ -181,6 +231,7 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void VectCancelInteracts() override { CancelInteracts(); }
     TRSUnits VectMUnit() const override { return fMeasure.MUnit(); }
     TObject* VectParent() override { return this; }
+    void VectRepaintObject(int32_t hobj) override;
 
   private:
     TRSVObjectStore fStore;
@@ -190,18 +241,40 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     TRSVObjectKind fInserting = TRSVObjectKind::rskNONE;
     TRSVGripping fGripping = TRSVGripping::rsgrNone;
     int32_t fInsertingPolylineObject = -1;
+    int32_t fInsertingAngleObject = -1;
+    int32_t fTextEditing = -1;
     int32_t fStartX = 0, fStartY = 0; // drag start, window pixels
     int32_t fVMoveX = 0, fVMoveY = 0; // drag end, window pixels
     int32_t flx = 0, fly = 0;         // offset applied, bitmap pixels
     int32_t fCurPolylineGrip = -1;
+    int32_t fCurPolylineIntraGrip = -1;
+    TPoint fPointDragStart{0, 0}; // the grabbed polyline point at the press, bitmap pixels
+    bool fPolylinePointMoved = false;
+    int32_t fMovX = 0, fMovY = 0; // last pointer position, window pixels
+    int32_t fMouseDownLayer = 0;  // the layer under the press
+    bool fVectorialChanged = false;
+    bool fVectorialChanging = false;
+    bool fShowHint = false;
+    int32_t fHintX = 0, fHintY = 0;
+    TRect fHintRect{0, 0, 0, 0};
     bool fSelectOnMouseDown_WasSelected = false;
     bool fDoubleClicking = false;
     bool fRangeSelecting = false;
     int32_t fMouseOver = -1;
     double fLastHintValue = 0;
 
-    TPoint ToBitmap(int32_t X, int32_t Y);
-    TPoint ToWindow(int32_t x, int32_t y);
+    // Window and bitmap pixels of layer L: through the layer's own mapping when objects are
+    // anchored to layers and L is a layer, else through the view's (L -1: the view's).
+    TRSLayer* AnchorLayer(int32_t L);
+    TPoint ToBitmap(int32_t L, int32_t X, int32_t Y);
+    TPoint ToWindow(int32_t L, int32_t x, int32_t y);
+    // The window area of layer L (the image's without anchoring), right and bottom excluded.
+    TRect LayerArea(int32_t L);
+    TPoint ClampToLayer(int32_t L, int32_t X, int32_t Y);
+    // The layer under a window point, 0 for none.
+    int32_t LayerUnder(int32_t X, int32_t Y);
+    // The window places of an object's corners for its grips.
+    void GripCorners(const TRSVObject& O, TPoint& A, TPoint& B);
     bool Constrained(TShiftState Shift) const;
     bool KeepAspect(TShiftState Shift, const TRSVObject& O) const;
     int32_t FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip);
@@ -209,6 +282,32 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void PlaceObject();
     void DragGrip(TShiftState Shift, int32_t X, int32_t Y);
     void FinishPolyline(int32_t hobj);
+    // Ends the polyline being entered: closing, selection and the events of a new object.
+    void EndEnteringPolyline();
+    // A press with miPutAngle: starts an angle, or puts its vertex or its last point.
+    void PutAnglePoint(TShiftState Shift, int32_t X, int32_t Y);
+    // The point (or else the segment) of the one selected polyline under a window point.
+    bool PolylineSelected(int32_t& hobj);
+    int32_t PolylinePointAt(int32_t X, int32_t Y);
+    int32_t PolylineSegmentAt(int32_t X, int32_t Y);
+    // Moves point Index of the polyline being edited so that it lies at bitmap point B.
+    void MovePolylinePointTo(int32_t hobj, int32_t Index, TPoint B);
+    void InsertPolylinePointAt(int32_t hobj, int32_t Index, TPoint B);
+    // The temporary cursor over polyline points and segments and over grips.
+    void UpdateEditCursor(TShiftState Shift, int32_t X, int32_t Y);
+    // With the button held, a grip of the first selected line dragged with a constraint keeps
+    // its end on the horizontal, vertical or diagonal through the other end.
+    void SnapLineGrip(int32_t& X, int32_t& Y);
+    void PaintMeasureHint(TRSBitmap& ABitmap);
+    // Ends in-place editing of fTextEditing (the editors come with in-place editing; ending
+    // raises the change event). The caller resets fTextEditing.
+    void EndTextEdit();
+    // An angle cancelled before its third point: the points not given take the last given
+    // one, so the record holds no placeholder coordinates.
+    void SettleUnfinishedAngle();
+    // Release in miEditPolyline: a Ctrl-click removes the grabbed point, a click on a segment
+    // inserts a point there; a dragged point raises the change event.
+    void EditPolylineOnRelease(TShiftState Shift, int32_t X, int32_t Y);
     void ExtendedMouseOver(TShiftState Shift, int32_t X, int32_t Y);
     TRSExtendedObject* ExtendedAt(int32_t X, int32_t Y);
     TRSVWindowMapping Mapping();

@@ -41,6 +41,14 @@ bool HasArrow(const TRSVObject& O) {
     return O.BeginShape != TRSVArrowShape::rssNone || O.EndShape != TRSVArrowShape::rssNone;
 }
 
+// Lines with heads, line labels, rulers, angles with their value and self-sizing texts draw
+// beyond their corners.
+bool ReachesBeyondCorners(const TRSVObject& O) {
+    using enum TRSVObjectKind;
+    return (O.Kind == rskLINE && HasArrow(O)) || O.Kind == rskLINELABEL || O.Kind == rskANGLE ||
+           O.Kind == rskRULER || (O.Kind == rskTEXT && O.TextAutoSize);
+}
+
 bool IsTextual(TRSVObjectKind K) {
     using enum TRSVObjectKind;
     return K == rskTEXT || K == rskMEMO;
@@ -368,7 +376,7 @@ bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target
         // The canvas: a region around the object (its corners and twice the pen) unless a
         // line has arrowheads, whose heads reach beyond the corners.
         TRect Region(0, 0, Target.Width() - 1, Target.Height() - 1);
-        if (P.UseROI && !((O.Kind == rskLINE || O.Kind == rskLINELABEL) && HasArrow(O))) {
+        if (P.UseROI && !ReachesBeyondCorners(O)) {
             Region = Ordered(R.Left, R.Top, R.Right, R.Bottom);
             InflateRect(Region, 2 * w + 1, 2 * w + 1);
         }
@@ -376,7 +384,7 @@ bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target
         if (O.Kind == rskBITMAP || (O.Kind == rskBOX && O.BoxHighlight) || O.Kind == rskEXTENDED) {
             FlushCanvas();
             DrawKind(hobj, O, Target, nullptr, P, R, w); // straight onto the pixels
-        } else if (!P.UseROI || ((O.Kind == rskLINE || O.Kind == rskLINELABEL) && HasArrow(O))) {
+        } else if (!P.UseROI || ReachesBeyondCorners(O)) {
             // One canvas over the whole target serves every object drawn in a row.
             if (!fShared || fSharedTarget != &Target || fSharedAA != AA) {
                 FlushCanvas();
@@ -439,7 +447,8 @@ void TRSVObjectDrawer::DrawKind(int32_t hobj, TRSVObject& O, TRSBitmap& Target, 
             for (const TPoint& Q : Head)
                 Grow(O.plim, Q.X, Q.Y);
         }
-        // A line label's text comes with the text drawing.
+        if (O.Kind == rskLINELABEL)
+            DrawLineLabel(O, *C, R, zx, zy);
         break;
     }
     case rskBOX:
@@ -508,12 +517,25 @@ void TRSVObjectDrawer::DrawKind(int32_t hobj, TRSVObject& O, TRSBitmap& Target, 
         O.DrawnPoints = std::move(Pts);
         break;
     }
+    case rskANGLE: {
+        TPoint W[3];
+        for (int k = 0; k < 3; ++k)
+            W[k] = P.Map(O.Layer, O.AnglePoints[k].X, O.AnglePoints[k].Y);
+        DrawAngle(O, *C, W, zy, w);
+        break;
+    }
+    case rskTEXT:
+        DrawStraightText(hobj, O, *C, R, zx, zy, Target);
+        break;
+    case rskRULER:
+        DrawRuler(O, *C, R, zx, zy, w);
+        break;
     case rskEXTENDED:
         if (O.extendedObject)
             O.extendedObject->Draw(Target, R.Left, R.Top, R.Right, R.Bottom, P.AlphaPass, zx, zy);
         break;
     default:
-        // Texts, memos, rulers and angles: the text drawing.
+        // Memos and curved texts: the text drawing.
         break;
     }
 }

@@ -46,6 +46,12 @@ struct TRSVWindowMapping {
     double Zoom = 100.0; // per cent
 };
 
+// The face name of a font record.
+std::string LogFontFaceName(const TLogFontW& Rec);
+// The record's face and styles at Height (the class library's meaning), in Color, as the
+// canvas font.
+void SelectObjectFont(TRSCanvas& C, const TLogFontW& Rec, int32_t Height, TColor Color);
+
 class TRSVObjectDrawer {
   public:
     explicit TRSVObjectDrawer(TRSVObjectStore& Store);
@@ -64,6 +70,17 @@ class TRSVObjectDrawer {
     bool ObjEnableFastDrawing = true;
     // The view is not stable (pictures stretch without resampling).
     bool ViewUnstable = false;
+    // Angles: decimals of the value; a reflex angle shown as its smaller one.
+    int32_t FloatDigits = 2;
+    bool ObjAngleShowSmall = false;
+    // Rulers: the length between two bitmap points in a unit (the view's measure; without
+    // it pixels), the view's presentation of a measured value, and dimension texts kept
+    // from reading upside down.
+    std::function<double(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSUnits Unit)> MeasureLength;
+    std::function<void(std::string& Text, double Value)> PresentMeasure;
+    bool ObjRulerQuoteHorizon = true;
+    // The text edited in place (drawn as a frame only), -1 none.
+    int32_t EditingObject = -1;
     TResampleFilter BitmapResampleFilter = TResampleFilter::rfNone;
     TRSDrawObjectEvent OnBeforeDrawObject;
     TRSDrawObjectEvent OnAfterDrawObject;
@@ -95,6 +112,12 @@ class TRSVObjectDrawer {
     // False when all objects are hidden or the object lacks rsvsVisible; with a mapping,
     // also when its window box misses its layer's window area.
     bool ObjIsVisible(int32_t hobj, const TRSVWindowMapping* Mapping = nullptr) const;
+    // A ruler record drawn between two target points on a canvas (the ruler being placed),
+    // at zoom factor Zoom (1 = 100 %).
+    void DrawRulerBetween(TRSCanvas& C, TRSVObject& O, TPoint A, TPoint B, double Zoom);
+    // The value an angle shows: its degrees (the smaller side with ObjAngleShowSmall) with
+    // FloatDigits decimals and the degree sign.
+    std::string AngleLabel(const TRSVObject& O) const;
 
   private:
     struct TPass;
@@ -113,6 +136,15 @@ class TRSVObjectDrawer {
     bool DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target, const TPass& P);
     void DrawKind(int32_t hobj, TRSVObject& O, TRSBitmap& Target, TRSCanvas* C, const TPass& P,
                   const TRect& R, int32_t w);
+    // An angle's arms, arc and value; W: its points in target pixels.
+    void DrawAngle(TRSVObject& O, TRSCanvas& C, const TPoint (&W)[3], double zy, int32_t w);
+    // A text without curve points: R its corners in target pixels.
+    void DrawStraightText(int32_t hobj, TRSVObject& O, TRSCanvas& C, const TRect& R, double zx, double zy,
+                          const TRSBitmap& Target);
+    // A ruler: a scale with ticks or a dimension line with its length.
+    void DrawRuler(TRSVObject& O, TRSCanvas& C, const TRect& R, double zx, double zy, int32_t w);
+    // The label of a labelled line at its start or end.
+    void DrawLineLabel(TRSVObject& O, TRSCanvas& C, const TRect& R, double zx, double zy);
     void DrawBitmapObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target, TRect Box, int32_t w, bool Alpha);
     // The scratch path; ss: the supersampling factor of the graphic render (1 otherwise).
     void DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap& Target, const TPass& P, int32_t ss);

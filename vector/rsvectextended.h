@@ -14,13 +14,16 @@
 namespace rs {
 
 class TRSBitmap;
+class TRSCanvas;
+class TFont;
 class TRSVObjectStore;
 struct TRSVObject;
 
 class TRSExtendedObject : public TObject {
   public:
-    TRSExtendedObject() = default;
-    ~TRSExtendedObject() override = default;
+    // Out of line: the kept font's type is complete there.
+    TRSExtendedObject();
+    ~TRSExtendedObject() override;
     TRSExtendedObject(const TRSExtendedObject&) = delete;
     TRSExtendedObject& operator=(const TRSExtendedObject&) = delete;
 
@@ -64,6 +67,14 @@ class TRSExtendedObject : public TObject {
         (void)Bitmap, (void)x1, (void)y1, (void)x2, (void)y2, (void)isAlpha, (void)ZoomX, (void)ZoomY;
     }
 
+    // Asks the view to repaint the object's window box (nothing before Instance).
+    void Repaint();
+    // Selects the owning record's font with lfHeight Height (the record keeps its own) into
+    // the canvas, in the canvas's pen colour; DestroyFont puts the font it replaced back.
+    // Nothing happens for a record without a font.
+    void CreateFont(TRSCanvas& Canvas, int32_t Height);
+    void DestroyFont(TRSCanvas& Canvas);
+
     // The name the instance's class was registered under (empty when it was not made by name).
     const std::string& ClassName() const { return fClassName; }
 
@@ -75,6 +86,7 @@ class TRSExtendedObject : public TObject {
     int32_t fHOBJ = -1;
     bool fMouseOver = false;
     std::string fClassName;
+    std::unique_ptr<TFont> fSavedFont; // the canvas font CreateFont replaced
 };
 
 using TRSExtendedObjectFactory = std::function<std::unique_ptr<TRSExtendedObject>()>;

@@ -46,6 +46,11 @@ TRSVObject* TRSExtendedObject::Object() const {
     return fStore && fHOBJ >= 0 ? fStore->FindObjRecord(fHOBJ) : nullptr;
 }
 
+void TRSExtendedObject::Repaint() {
+    if (fParent && Object())
+        fStore->RepaintObject(fHOBJ);
+}
+
 bool KeepsDirection(TRSVObjectKind K) {
     using enum TRSVObjectKind;
     return K == rskLINE || K == rskRULER || K == rskPOLYLINE || K == rskLINELABEL;

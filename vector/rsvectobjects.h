@@ -199,6 +199,8 @@ class IRSVectHost {
     virtual TRSUnits VectMUnit() const { return TRSUnits::rsuPixels; }
     // The parent handed to extended objects the store creates by name.
     virtual TObject* VectParent() { return nullptr; }
+    // Repaint the window box of one object.
+    virtual void VectRepaintObject(int32_t hobj) { (void)hobj; }
 };
 
 struct TRSVBitmap {
@@ -221,6 +223,8 @@ class TRSVObjectStore {
     const TRSVObject& GetObjRecord(int32_t hobj) const;
     // The record or nullptr, never throwing (for the drawing and hit-test loops).
     TRSVObject* FindObjRecord(int32_t hobj);
+    // Asks the host to repaint one object's window box.
+    void RepaintObject(int32_t hobj) { H().VectRepaintObject(hobj); }
     TRSVObject& Template() { return fNewObj; }
     int32_t HeapCount() const { return static_cast<int32_t>(fHeap.size()); }
     // True for a heap record that has been removed (its handle is not given out again).

@@ -305,9 +305,11 @@ std::vector<Shape> Table() {
     T.push_back({"polygon filled w3", rskPOLYLINE, {}, 3, true});
     T.back().Points = {{40, 250}, {200, 30}, {360, 250}, {200, 180}};
     T.back().Closed = true;
-    // Thin strokes are mostly edge: the two rasterisers' antialiasing profiles differ by a few
-    // levels at every edge pixel (Qt's stroker draws diagonal edges of curves about a tenth
-    // of a pixel inside librsvg's), which weighs most where there is least inside.
+    // Thin strokes are mostly edge. A 1-pixel pen puts one pixel of ink on every step along
+    // the line (see OnePixelLinesHaveOnePixelPerStep), an SVG stroke of width 1 puts
+    // sqrt(1 + slope^2) of a pixel on every column (8 % more here), and librsvg spreads a
+    // row-filling stroke into the rows beside it. Curves stroked by the canvas's ellipse come
+    // out a few tenths of a pixel thinner on their diagonals than librsvg's.
     for (Shape& s : T) {
         if (s.Name == "line w1")
             s.MinIoU = 0.885;
@@ -509,6 +511,205 @@ TEST(VectDraw, PictureWithoutResamplingMatchesPointResize) {
                 Diff += !(At(*Ours, x + 3, y + 2) == At(Ref, x, y));
         EXPECT_EQ(Diff, 0) << Size.cx << "x" << Size.cy;
         EXPECT_EQ(At(*Ours, 2, 2), (TRGB{255, 255, 255}));
+    }
+}
+
+// A pen of width 1 follows the window system's thin line: every step along the major axis
+// carries exactly one pixel of ink, split between the two pixels the line's centre falls
+// between in proportion to where it passes (the box filter of a band one pixel high). An SVG
+// stroke of width 1 carries sqrt(1 + slope^2) pixels a column instead, which is why a
+// drawing by librsvg matches thin lines less well than wide ones.
+TEST(VectDraw, OnePixelLinesHaveOnePixelPerStep) {
+    for (const TRect Line : {TRect(40, 60, 340, 220), TRect(40, 220, 340, 60), TRect(60, 20, 180, 280)}) {
+        TRSVObjectStore S;
+        TRSVObjectDrawer D(S);
+        S.AddNewObject(rskLINE, Line, 0, false);
+        auto B = Plain(400, 300, 255);
+        D.DrawObjectsToBitmap(*B, true, false);
+        const bool XMajor = std::abs(Line.Right - Line.Left) >= std::abs(Line.Bottom - Line.Top);
+        const int32_t From = XMajor ? std::min(Line.Left, Line.Right) : std::min(Line.Top, Line.Bottom);
+        const int32_t To = XMajor ? std::max(Line.Left, Line.Right) : std::max(Line.Top, Line.Bottom);
+        for (int32_t m = From + 10; m <= To - 10; ++m) {
+            // The line's centre on this step, in the minor axis.
+            const double t = XMajor ? double(m - Line.Left) / (Line.Right - Line.Left)
+                                    : double(m - Line.Top) / (Line.Bottom - Line.Top);
+            const double c =
+                XMajor ? Line.Top + t * (Line.Bottom - Line.Top) : Line.Left + t * (Line.Right - Line.Left);
+            double Ink = 0, Moment = 0;
+            for (int32_t n = 0; n < (XMajor ? 300 : 400); ++n) {
+                const int32_t v = 255 - At(*B, XMajor ? m : n, XMajor ? n : m).g;
+                Ink += v, Moment += double(v) * n;
+            }
+            ASSERT_NEAR(Ink, 255, 3) << m;
+            EXPECT_NEAR(Moment / Ink, c, 0.03) << m;
+        }
+    }
+}
+
+// An angle shows its value by its turn and draws its arc on the side of that value; with
+// the small side shown a reflex angle reads as its smaller one and the arc turns round.
+TEST(VectDraw, AnglesShowTheirValueOnTheirArcSide) {
+    TRSVObjectStore S;
+    TRSVObjectDrawer D(S);
+    const int32_t h = S.AddNewObject(rskANGLE, {0, 0, 0, 0}, 0, false);
+    S.SetObjAnglePoints(h, {{250, 150}, {150, 150}, {150, 250}});
+    for (const bool Small : {false, true}) {
+        D.ObjAngleShowSmall = Small;
+        auto B = Plain(300, 300, 255);
+        D.DrawObjectsToBitmap(*B, true, false);
+        const std::string Label = D.AngleLabel(S.GetObjRecord(h));
+        ASSERT_TRUE(Label == "90.00\xC2\xB0" || Label == "270.00\xC2\xB0") << Label;
+        EXPECT_TRUE(!Small || Label == "90.00\xC2\xB0");
+        // The arc, a quarter of the arms (25 pixels), between the arms or round the outside.
+        const bool Inner = Label == "90.00\xC2\xB0";
+        const auto Darkest = [&](int32_t x, int32_t y) { // of the 2 x 2 pixels from (x, y)
+            return std::min({At(*B, x, y).g, At(*B, x + 1, y).g, At(*B, x, y + 1).g, At(*B, x + 1, y + 1).g});
+        };
+        EXPECT_LT(Darkest(Inner ? 167 : 131, Inner ? 167 : 131), 220) << Small;
+        EXPECT_EQ(Darkest(Inner ? 131 : 167, Inner ? 131 : 167), 255) << Small;
+        EXPECT_LT(At(*B, 200, 150).g, 100); // the arms
+        EXPECT_LT(At(*B, 150, 200).g, 100);
+    }
+    // An angle being entered draws only the arms it has.
+    S.SetObjAnglePoints(h, {{250, 150}, {-1000000, -1000000}, {-1000000, -1000000}});
+    auto B = Plain(300, 300, 255);
+    D.DrawObjectsToBitmap(*B, true, false);
+    EXPECT_EQ(At(*B, 200, 150).g, 255);
+}
+
+// A text is placed in its box by its alignment, centred vertically, turned by its
+// escapement; the one edited in place shows only a frame.
+TEST(VectDraw, TextsByAlignmentAndEscapement) {
+    struct Case {
+        TRSAlignment Align;
+        int32_t Escapement;
+        int32_t InkLeftMin, InkLeftMax, InkRightMin, InkRightMax;
+        bool Upright; // taller than wide
+    };
+    using enum TRSAlignment;
+    const Case Cases[] = {
+        {rsjLeft, 0, 10, 16, 0, 200, false},
+        {rsjRight, 0, 0, 300, 190, 200, false},
+        {rsjCenter, 0, 30, 300, 0, 180, false},
+        {rsjLeft, 900, 10, 40, 0, 60, true},
+    };
+    for (const Case& c : Cases) {
+        TRSVObjectStore S;
+        TRSVObjectDrawer D(S);
+        const int32_t h = S.AddNewObject(rskTEXT, {10, 10, 200, 90}, 0, false);
+        S.SetObjText(h, u"Hello");
+        S.SetObjFontName(h, u"DejaVu Sans");
+        TLogFontW F = *S.GetObjRecord(h).LogFont;
+        F.lfHeight = -20;
+        F.lfEscapement = c.Escapement;
+        S.SetObjFont(h, F, 0);
+        S.SetObjPenStyle(h, TPenStyle::psClear);
+        S.SetObjTextAlign(h, c.Align);
+        auto B = Plain(300, 100, 255);
+        D.DrawObjectsToBitmap(*B, true, false);
+        TRect Ink(1000, 1000, -1, -1);
+        for (int32_t y = 0; y < 100; ++y)
+            for (int32_t x = 0; x < 300; ++x)
+                if (At(*B, x, y).g < 128)
+                    Ink = {std::min(Ink.Left, x), std::min(Ink.Top, y), std::max(Ink.Right, x),
+                           std::max(Ink.Bottom, y)};
+        ASSERT_GE(Ink.Right, Ink.Left) << int(c.Align) << " " << c.Escapement;
+        EXPECT_GE(Ink.Left, c.InkLeftMin);
+        EXPECT_LE(Ink.Left, c.InkLeftMax);
+        EXPECT_GE(Ink.Right, c.InkRightMin);
+        EXPECT_LE(Ink.Right, c.InkRightMax);
+        EXPECT_GE(Ink.Top, 10); // inside the box
+        EXPECT_LE(Ink.Bottom, 90);
+        EXPECT_EQ(Ink.Bottom - Ink.Top > Ink.Right - Ink.Left, c.Upright);
+        if (c.Escapement == 0) { // centred vertically
+            EXPECT_NEAR((Ink.Top + Ink.Bottom) / 2.0, 50, 6);
+        }
+        if (c.Align == rsjCenter) {
+            EXPECT_NEAR((Ink.Left + Ink.Right) / 2.0, 105, 4);
+        }
+        // Being edited: the frame around the box and no text.
+        D.EditingObject = h;
+        B = Plain(300, 100, 255);
+        D.DrawObjectsToBitmap(*B, true, false);
+        EXPECT_EQ(At(*B, 40, 50).g, 255);
+    }
+}
+
+// A line label's box lies beside the end it labels, away from the other end, holds the text
+// and is kept in bitmap pixels for picking.
+TEST(VectDraw, LineLabelsBesideTheirEnd) {
+    for (const TRSLabelPos Pos : {TRSLabelPos::rslEnd, TRSLabelPos::rslBegin}) {
+        TRSVObjectStore S;
+        TRSVObjectDrawer D(S);
+        const int32_t h = S.AddNewObject(rskLINELABEL, {60, 60, 160, 90}, 0, false);
+        S.SetObjText(h, u"Label");
+        S.SetObjFontName(h, u"DejaVu Sans");
+        S.SetObjLabelPos(h, Pos);
+        S.SetObjLabelBrushColor(h, 0x00FFFF); // yellow
+        auto B = Plain(300, 200, 255);
+        D.DrawObjectsToBitmap(*B, true, false);
+        const TRect L = S.GetObjRecord(h).DrawnLabelBox;
+        ASSERT_GT(L.Right - L.Left, 20);
+        ASSERT_GT(L.Bottom - L.Top, 8);
+        if (Pos == TRSLabelPos::rslEnd) {
+            EXPECT_EQ(L.Left, 160);
+            EXPECT_EQ(L.Top, 90);
+        } else {
+            EXPECT_EQ(L.Right, 60);
+            EXPECT_EQ(L.Bottom, 60);
+        }
+        // Yellow inside, some text in it, white outside.
+        int32_t Yellow = 0, Text = 0;
+        for (int32_t y = L.Top + 1; y < L.Bottom; ++y)
+            for (int32_t x = L.Left + 1; x < L.Right; ++x) {
+                const TRGB p = At(*B, x, y);
+                Yellow += p.b < 50 && p.g > 200 && p.r > 200;
+                Text += p.g < 100;
+            }
+        EXPECT_GT(Yellow, (L.Right - L.Left) * (L.Bottom - L.Top) / 3);
+        EXPECT_GT(Text, 10);
+        EXPECT_EQ(At(*B, L.Right + 3, L.Bottom + 3).g, 255);
+    }
+}
+
+// A dimension line shows bars across its ends and its measured length along it; a scale
+// shows ticks of three lengths every tenth of the unit.
+TEST(VectDraw, RulersAsDimensionLinesAndScales) {
+    TRSVObjectStore S;
+    TRSVObjectDrawer D(S);
+    const int32_t h = S.AddNewObject(rskRULER, {40, 100, 240, 100}, 0, false);
+    S.SetObjFontName(h, u"DejaVu Sans");
+    double Measured = -1;
+    D.PresentMeasure = [&](std::string& Text, double Value) {
+        Measured = Value;
+        Text = "WWWW";
+    };
+    auto B = Plain(300, 200, 255);
+    D.DrawObjectsToBitmap(*B, true, false);
+    EXPECT_DOUBLE_EQ(Measured, 200);
+    EXPECT_LT(At(*B, 40, 93).g, 100); // the bars across the ends
+    EXPECT_LT(At(*B, 240, 107).g, 100);
+    TRect Ink(1000, 1000, -1, -1);
+    for (int32_t y = 102; y < 200; ++y)
+        for (int32_t x = 0; x < 300; ++x)
+            if (At(*B, x, y).g < 128 && !(x <= 41 || x >= 239))
+                Ink = {std::min(Ink.Left, x), std::min(Ink.Top, y), std::max(Ink.Right, x),
+                       std::max(Ink.Bottom, y)};
+    ASSERT_GE(Ink.Right, Ink.Left); // the text below the line, in its middle
+    EXPECT_NEAR((Ink.Left + Ink.Right) / 2.0, 140, 4);
+    EXPECT_LT(Ink.Top, 115);
+
+    // A scale whose unit is 100 pixels: a tick every 10 pixels.
+    S.SetObjRulerType(h, TRSVRulerType::rsrtRuler);
+    D.MeasureLength = [](int32_t, int32_t, int32_t x2, int32_t y2, TRSUnits) { return 0.01 * (x2 + y2); };
+    B = Plain(300, 200, 255);
+    D.DrawObjectsToBitmap(*B, true, false);
+    struct Tick {
+        int32_t x, Half;
+    };
+    for (const Tick t : {Tick{40, 12}, Tick{50, 6}, Tick{90, 8}, Tick{140, 12}}) {
+        EXPECT_LT(At(*B, t.x, 100 - t.Half + 1).g, 128) << t.x;
+        EXPECT_EQ(At(*B, t.x, 100 - t.Half - 2).g, 255) << t.x;
     }
 }
 

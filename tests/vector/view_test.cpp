@@ -15,6 +15,7 @@
 #include "rsstartup.h"
 #include "rsvect.h"
 #include "rsxbitmaps.h"
+#include "vect_test_view.h"
 
 namespace rs::test::view_test {
 
@@ -23,34 +24,14 @@ using enum TRSVObjectKind;
 using enum TShiftStateItem;
 using VT = TRSMouseInteractVt;
 
-// A 300 x 200 view whose client points are the pixels of its 300 x 200 image.
+using vect::Click;
+using vect::DoubleClick;
+using vect::Drag;
+
 std::unique_ptr<TRastrumVect> MakeView() {
-    auto v = TopLeftView<TRastrumVect>(300, 200);
-    TRSDisplayOptions o = v->DisplayOptions();
-    o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
-    v->SetDisplayOptions(o);
-    v->RSBitmap()->Allocate(300, 200, TRSPixelFormat::rs24RGB);
-    v->RSBitmap()->Fill(static_cast<double>(0xFFFFFF));
-    v->Update();
+    auto v = vect::MakeView();
     EXPECT_EQ(v->XBmp2Scr(10), 10);
     return v;
-}
-
-void Drag(TRastrumVect& v, TPoint From, TPoint To, TShiftState Mods = {}) {
-    v.MouseDown(TMouseButton::mbLeft, Mods + TShiftState{ssLeft}, From.X, From.Y);
-    v.MouseMove(Mods + TShiftState{ssLeft}, (From.X + To.X) / 2, (From.Y + To.Y) / 2);
-    v.MouseMove(Mods + TShiftState{ssLeft}, To.X, To.Y);
-    v.MouseUp(TMouseButton::mbLeft, Mods, To.X, To.Y);
-}
-
-void Click(TRastrumVect& v, TPoint P, TShiftState Mods = {}) {
-    v.MouseDown(TMouseButton::mbLeft, Mods + TShiftState{ssLeft}, P.X, P.Y);
-    v.MouseUp(TMouseButton::mbLeft, Mods, P.X, P.Y);
-}
-
-void DoubleClick(TRastrumVect& v, TPoint P) {
-    v.MouseDown(TMouseButton::mbLeft, TShiftState{ssLeft, ssDouble}, P.X, P.Y);
-    v.MouseUp(TMouseButton::mbLeft, TShiftState{ssDouble}, P.X, P.Y);
 }
 
 TRect Corners(TRastrumVect& v, int32_t h) {

@@ -50,6 +50,40 @@ struct Recorder : TRSExtendedObject {
     }
 };
 
+// A shown 300 x 200 view over a white image, new objects in a 2-pixel dark red pen.
+std::unique_ptr<TRastrumVect> ShownView() {
+    auto v = TopLeftView<TRastrumVect>(300, 200);
+    v->RSBitmap()->Allocate(300, 200, TRSPixelFormat::rs24RGB);
+    v->RSBitmap()->Fill(static_cast<double>(0xFFFFFF));
+    v->Objects().SetObjPenColor(RSV_TEMPLATE, 0x0000C0);
+    v->Objects().SetObjPenWidth(RSV_TEMPLATE, 2);
+    v->Show();
+    v->Update();
+    ProcessGuiEvents(300);
+    return v;
+}
+
+void xdo(std::vector<std::string> Args) {
+    test::Xdo(std::move(Args), 120);
+}
+
+void MoveTo(const std::string& Win, int x, int y) {
+    xdo({"mousemove", "--window", Win, std::to_string(x), std::to_string(y)});
+}
+
+// A left-button drag through the given window points.
+void DragThrough(const std::string& Win, std::initializer_list<TPoint> Points) {
+    bool First = true;
+    for (const TPoint& P : Points) {
+        MoveTo(Win, P.X, P.Y);
+        if (First)
+            xdo({"mousedown", "1"});
+        First = false;
+    }
+    xdo({"mouseup", "1"});
+    ProcessGuiEvents(300);
+}
+
 class VectX : public ::testing::Test {
   protected:
     TRSStaticUnitsScope Started;
@@ -63,21 +97,11 @@ TEST(VectXRun, RealInputUnderXvfb) {
 
 RS_XVFB_CHILD_TEST_F(VectX, PlaceSelectAndEnterPolylines, "RS_VECT_X_CHILD") {
     RS_REQUIRE_TOOLS("xdotool", "import");
-    auto v = TopLeftView<TRastrumVect>(300, 200);
-    v->RSBitmap()->Allocate(300, 200, TRSPixelFormat::rs24RGB);
-    v->RSBitmap()->Fill(static_cast<double>(0xFFFFFF));
+    auto v = ShownView();
     TRSVObjectStore& S = v->Objects();
-    S.SetObjPenColor(RSV_TEMPLATE, 0x0000C0);
-    S.SetObjPenWidth(RSV_TEMPLATE, 2);
-    v->Show();
-    v->Update();
-    ProcessGuiEvents(300);
     const std::string win = std::to_string(v->WindowId());
     ASSERT_NE(v->WindowId(), 0u);
-    const auto xdo = [](std::vector<std::string> Args) { test::Xdo(std::move(Args), 120); };
-    const auto At = [&](int x, int y) {
-        xdo({"mousemove", "--window", win, std::to_string(x), std::to_string(y)});
-    };
+    const auto At = [&](int x, int y) { MoveTo(win, x, y); };
     const auto Rect = [&](int32_t h) {
         TRect R;
         S.GetObjRect(h, R);
@@ -181,6 +205,102 @@ RS_XVFB_CHILD_TEST_F(VectX, PlaceSelectAndEnterPolylines, "RS_VECT_X_CHILD") {
     const std::string shot = dir.File("vect.ppm");
     ASSERT_EQ(RunTool({"import", "-window", win, "-depth", "8", "PPM:" + shot}), 0);
     ExpectFileMatchesGolden(shot, "vector/vect_xinput.png");
+}
+
+// Editing with the real pointer and keys: an angle entered by three clicks (the third with
+// Ctrl on the diagonal), a polyline point dragged, a point inserted on a segment and one
+// removed with Ctrl, the cursor over a point, and Escape ending a polyline being entered.
+RS_XVFB_CHILD_TEST_F(VectX, EditAnglesPointsAndKeys, "RS_VECT_X_CHILD") {
+    RS_REQUIRE_TOOLS("xdotool", "import");
+    auto v = ShownView();
+    v->SetAutoCursors(true);
+    TRSVObjectStore& S = v->Objects();
+    S.SetObjFontName(RSV_TEMPLATE, u"DejaVu Sans"); // the angle's value
+    const std::string win = std::to_string(v->WindowId());
+    ASSERT_NE(v->WindowId(), 0u);
+    const auto At = [&](int x, int y) { MoveTo(win, x, y); };
+    const auto ClickAt = [&](int x, int y) {
+        At(x, y);
+        xdo({"click", "1"});
+        ProcessGuiEvents(700); // the next press is no double click
+    };
+    xdo({"windowfocus", "--sync", win});
+
+    // An angle: first point, vertex, and the second arm snapped with Ctrl.
+    v->SetMouseInteractVt(VT{miPutAngle});
+    ClickAt(20, 180);
+    ClickAt(100, 180);
+    At(150, 140);
+    xdo({"keydown", "ctrl"});
+    xdo({"click", "1"});
+    xdo({"keyup", "ctrl"});
+    ProcessGuiEvents(300);
+    ASSERT_EQ(S.ObjectsCount(), 1);
+    EXPECT_EQ(v->Inserting(), TRSVObjectKind::rskNONE);
+    EXPECT_EQ(S.GetObjAnglePoints(0, 1), TPoint(100, 180));
+    EXPECT_EQ(S.GetObjAnglePoints(0, 2), TPoint(150, 130)); // on the diagonal
+
+    // A polyline ended by Escape.
+    v->SetMouseInteractVt(VT{miPutPolyLine});
+    ClickAt(160, 30);
+    ClickAt(280, 30);
+    ClickAt(280, 120);
+    xdo({"key", "Escape"});
+    ProcessGuiEvents(300);
+    ASSERT_EQ(S.ObjectsCount(), 2);
+    EXPECT_EQ(v->Inserting(), TRSVObjectKind::rskNONE);
+    EXPECT_EQ(S.SelObjects(), (std::vector<int32_t>{1}));
+
+    // Its corner point dragged, a point put on its first segment, the first point removed.
+    v->SetMouseInteractVt(VT{miEditPolyline});
+    ProcessGuiEvents(200);
+    At(280, 30);
+    ProcessGuiEvents(200);
+    EXPECT_EQ(v->CurrentCursor(), crVectMove);
+    xdo({"mousedown", "1"});
+    At(270, 40);
+    At(260, 50);
+    xdo({"mouseup", "1"});
+    ProcessGuiEvents(300);
+    EXPECT_EQ(S.GetObjPolylinePoints(1, 1), TPoint(260, 50));
+    ClickAt(210, 40); // half way along the first segment
+    ASSERT_EQ(S.GetObjPolylinePointsCount(1), 4);
+    EXPECT_EQ(S.GetObjPolylinePoints(1, 1), TPoint(210, 40));
+    At(160, 30);
+    xdo({"keydown", "ctrl"});
+    xdo({"click", "1"});
+    xdo({"keyup", "ctrl"});
+    ProcessGuiEvents(300);
+    EXPECT_EQ(S.GetObjPolylinePointsCount(1), 3);
+    EXPECT_EQ(S.GetObjPolylinePoints(1, 0), TPoint(210, 40));
+
+    // A text dragged into place goes into editing (a frame); once left, its text shows.
+    v->SetMouseInteractVt(VT{miPutText});
+    DragThrough(win, {{20, 20}, {80, 40}, {140, 60}});
+    ASSERT_EQ(S.ObjectsCount(), 3);
+    EXPECT_EQ(S.GetObjKind(2), TRSVObjectKind::rskTEXT);
+    EXPECT_EQ(v->ObjTextEditMode(), 2);
+    S.SetObjText(2, u"Rastrum");
+    xdo({"key", "Escape"});
+    ProcessGuiEvents(300);
+    EXPECT_EQ(v->ObjTextEditMode(), -1);
+    TRect T;
+    S.GetObjRect(2, T);
+    EXPECT_EQ(T, TRect(20, 20, 140, 60));
+
+    // A ruler dragged into place shows its length.
+    v->SetMouseInteractVt(VT{miPutRuler});
+    DragThrough(win, {{170, 160}, {230, 160}, {290, 160}});
+    ASSERT_EQ(S.ObjectsCount(), 4);
+    EXPECT_EQ(S.GetObjKind(3), TRSVObjectKind::rskRULER);
+    S.GetObjRect(3, T);
+    EXPECT_EQ(T, TRect(170, 160, 290, 160));
+
+    // What the window shows.
+    TempDir dir;
+    const std::string shot = dir.File("edit.ppm");
+    ASSERT_EQ(RunTool({"import", "-window", win, "-depth", "8", "PPM:" + shot}), 0);
+    ExpectFileMatchesGolden(shot, "vector/vect_xedit.png");
 }
 
 } // namespace rs::test::xinput_test

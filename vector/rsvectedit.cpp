@@ -1,0 +1,449 @@
+// The vector view's editing beyond placing and gripping: angles entered point by point,
+// polyline points dragged, inserted and removed, the editing cursors, the keys, the change
+// events of a mouse action, the text-edit mode and the measure hint.
+#include "graphics.h"
+#include "rsgdiplus.h"
+#include "rsgeometry.h"
+#include "rsmath.h"
+#include "rssettings.h"
+#include "rsvect.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rs {
+
+using enum TRSMouseInteractVtItem;
+using enum TRSVGripping;
+
+namespace {
+// An angle point not given yet.
+constexpr int32_t kUndefinedPoint = -1000000;
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Change events
+
+void TRastrumVect::DoVectorialChanged() {
+    fVectorialChanged = true;
+    fVectorialChanging = false;
+    if (OnVectorialChanged)
+        OnVectorialChanged(this);
+}
+
+void TRastrumVect::DoBeforeVectorialChanged() {
+    if (!fVectorialChanging && OnBeforeVectorialChanged)
+        OnBeforeVectorialChanged(this);
+    fVectorialChanging = true;
+}
+
+void TRastrumVect::DoNewObject(int32_t hobj) {
+    if (OnNewObject)
+        OnNewObject(this, hobj);
+}
+
+// ---------------------------------------------------------------------------
+// Text-edit mode (the editors themselves come with in-place editing)
+
+void TRastrumVect::EndTextEdit() {
+    if (fTextEditing < 0)
+        return;
+    DoVectorialChanged();
+}
+
+void TRastrumVect::SetObjTextEditMode(int32_t hobj) {
+    if (hobj == fTextEditing)
+        return;
+    CancelInteracts();
+    fStore.UnSelAllObjects();
+    if (hobj >= 0 && hobj < fStore.HeapCount() && !fStore.IsDeadObject(hobj)) {
+        fStore.AddToSelection(hobj, true);
+        VectSelectObject();
+        fTextEditing = hobj;
+    }
+    Update();
+}
+
+// ---------------------------------------------------------------------------
+// Angles
+
+void TRastrumVect::PutAnglePoint(TShiftState Shift, int32_t X, int32_t Y) {
+    using enum TRSVObjectKind;
+    const int32_t h = fInsertingAngleObject;
+    if (fInserting == rskANGLE && h >= 0 && h < fStore.HeapCount() && !fStore.IsDeadObject(h)) {
+        TRSVObject& O = fStore.GetObjRecord(h);
+        TPoint P = ToBitmap(O.Layer, X, Y);
+        if (O.AnglePoints[1].X == kUndefinedPoint) {
+            if (Constrained(Shift)) {
+                ConstrainLineEnd(O.AnglePoints[0].X, O.AnglePoints[0].Y, P.X, P.Y);
+                const TPoint W = ToWindow(O.Layer, P.X, P.Y);
+                fStartX = W.X, fStartY = W.Y;
+            }
+            O.AnglePoints[1] = P;
+        } else {
+            if (Constrained(Shift))
+                ConstrainLineEnd(O.AnglePoints[1].X, O.AnglePoints[1].Y, P.X, P.Y);
+            O.AnglePoints[2] = P;
+            TRSVObjectStore::CalcAngleBounds(O);
+            TRSVObject& T = fStore.Template();
+            T.x1 = O.x1, T.y1 = O.y1, T.x2 = O.x2, T.y2 = O.y2;
+            fStore.AddToSelection(h, false);
+            VectSelectObject();
+            DoVectorialChanged();
+            DoNewObject(h);
+            fInserting = rskNONE;
+            fInsertingAngleObject = -1;
+        }
+    } else {
+        fVectorialChanged = true;
+        fInserting = rskANGLE;
+        TRSVObject& T = fStore.Template();
+        T.Kind = rskANGLE;
+        const TPoint P = ToBitmap(T.Layer, X, Y);
+        T.AnglePoints[0] = P;
+        T.AnglePoints[1] = T.AnglePoints[2] = {kUndefinedPoint, kUndefinedPoint};
+        T.x1 = T.y1 = 1000000;
+        T.x2 = T.y2 = -1000000;
+        fInsertingAngleObject = fStore.AddObjectFromRecord(T, true);
+        fStore.UnSelAllObjects();
+    }
+    Update();
+}
+
+void TRastrumVect::SettleUnfinishedAngle() {
+    const int32_t h = fInsertingAngleObject;
+    if (h < 0 || h >= fStore.HeapCount() || fStore.IsDeadObject(h))
+        return;
+    TRSVObject& O = fStore.GetObjRecord(h);
+    for (int k = 1; k < 3; ++k)
+        if (O.AnglePoints[k].X == kUndefinedPoint)
+            O.AnglePoints[k] = O.AnglePoints[k - 1];
+    TRSVObjectStore::CalcAngleBounds(O);
+}
+
+// ---------------------------------------------------------------------------
+// Polyline points
+
+bool TRastrumVect::PolylineSelected(int32_t& hobj) {
+    if (fStore.SelObjectsCount() != 1)
+        return false;
+    hobj = fStore.GetSelObjects(0);
+    return fStore.GetObjKind(hobj) == TRSVObjectKind::rskPOLYLINE;
+}
+
+int32_t TRastrumVect::PolylinePointAt(int32_t X, int32_t Y) {
+    int32_t h = -1;
+    if (!PolylineSelected(h))
+        return -1;
+    const std::vector<TPoint>& D = fStore.GetObjRecord(h).DrawnPoints;
+    for (size_t i = 0; i < D.size(); ++i)
+        if (std::abs(D[i].X - X) <= 3 && std::abs(D[i].Y - Y) <= 3)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t TRastrumVect::PolylineSegmentAt(int32_t X, int32_t Y) {
+    int32_t h = -1;
+    if (!PolylineSelected(h))
+        return -1;
+    const TRSVObject& O = fStore.GetObjRecord(h);
+    const std::vector<TPoint>& D = O.DrawnPoints;
+    const size_t n = D.size();
+    for (size_t i = 0; i + 1 < n + (O.PolyClosed && n > 2 ? 1 : 0); ++i) {
+        const TPoint A = D[i], B = D[(i + 1) % n];
+        if (PointToSegmentDistance(X, Y, A.X, A.Y, B.X, B.Y) < 1.5)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+namespace {
+// The corners become the box of the points' places in the bitmap and the base box the box
+// of the stored points, so the points stay where they are.
+void RefitPolylineBox(TRSVObjectStore& S, int32_t hobj, const std::vector<TPoint>& Placed) {
+    TRSVObject& O = S.GetObjRecord(hobj);
+    if (Placed.empty())
+        return;
+    O.x1 = O.x2 = Placed[0].X, O.y1 = O.y2 = Placed[0].Y;
+    for (const TPoint& P : Placed) {
+        O.x1 = std::min(O.x1, P.X), O.x2 = std::max(O.x2, P.X);
+        O.y1 = std::min(O.y1, P.Y), O.y2 = std::max(O.y2, P.Y);
+    }
+    const TPoint& F = O.PolyPoints.front();
+    O.PolyBaseX1 = O.PolyBaseX2 = F.X, O.PolyBaseY1 = O.PolyBaseY2 = F.Y;
+    for (const TPoint& P : O.PolyPoints) {
+        O.PolyBaseX1 = std::min(O.PolyBaseX1, P.X), O.PolyBaseX2 = std::max(O.PolyBaseX2, P.X);
+        O.PolyBaseY1 = std::min(O.PolyBaseY1, P.Y), O.PolyBaseY2 = std::max(O.PolyBaseY2, P.Y);
+    }
+}
+
+// Bitmap point B in the stored coordinates of a polyline.
+TPoint StoredPoint(const TRSVObject& O, TPoint B) {
+    const auto Scale = [](int32_t Lo, int32_t Hi, int32_t BaseLo, int32_t BaseHi) {
+        return BaseHi == BaseLo || Hi == Lo ? 1.0 : (double(Hi) - Lo) / (double(BaseHi) - BaseLo);
+    };
+    const double sx = Scale(O.x1, O.x2, O.PolyBaseX1, O.PolyBaseX2);
+    const double sy = Scale(O.y1, O.y2, O.PolyBaseY1, O.PolyBaseY2);
+    return {RoundToInt32((double(B.X) - O.x1) / sx + O.PolyBaseX1),
+            RoundToInt32((double(B.Y) - O.y1) / sy + O.PolyBaseY1)};
+}
+
+std::vector<TPoint> PlacedPoints(TRSVObjectStore& S, int32_t hobj) {
+    std::vector<TPoint> R;
+    for (int32_t i = 0; i < S.GetObjPolylinePointsCount(hobj); ++i)
+        R.push_back(S.GetObjPolylinePoints(hobj, i));
+    return R;
+}
+} // namespace
+
+void TRastrumVect::MovePolylinePointTo(int32_t hobj, int32_t Index, TPoint B) {
+    std::vector<TPoint> Placed = PlacedPoints(fStore, hobj);
+    if (Index < 0 || Index >= static_cast<int32_t>(Placed.size()))
+        return;
+    TRSVObject& O = fStore.GetObjRecord(hobj);
+    O.PolyPoints[static_cast<size_t>(Index)] = StoredPoint(O, B);
+    Placed[static_cast<size_t>(Index)] = B;
+    RefitPolylineBox(fStore, hobj, Placed);
+}
+
+void TRastrumVect::InsertPolylinePointAt(int32_t hobj, int32_t Index, TPoint B) {
+    std::vector<TPoint> Placed = PlacedPoints(fStore, hobj);
+    Index = std::clamp<int32_t>(Index, 0, static_cast<int32_t>(Placed.size()));
+    TRSVObject& O = fStore.GetObjRecord(hobj);
+    O.PolyPoints.insert(O.PolyPoints.begin() + Index, StoredPoint(O, B));
+    Placed.insert(Placed.begin() + Index, B);
+    RefitPolylineBox(fStore, hobj, Placed);
+}
+
+void TRastrumVect::EditPolylineOnRelease(TShiftState Shift, int32_t X, int32_t Y) {
+    int32_t h = -1;
+    if (!fMouseInteractVt.Contains(miEditPolyline) || !PolylineSelected(h))
+        return;
+    if (fCurPolylineGrip >= 0 && Shift.Contains(TShiftStateItem::ssCtrl)) {
+        // A Ctrl-click removes the point while more than 2 remain.
+        std::vector<TPoint> Placed = PlacedPoints(fStore, h);
+        if (Placed.size() <= 2 || fCurPolylineGrip >= static_cast<int32_t>(Placed.size()))
+            return;
+        DoBeforeVectorialChanged();
+        TRSVObject& O = fStore.GetObjRecord(h);
+        O.PolyPoints.erase(O.PolyPoints.begin() + fCurPolylineGrip);
+        Placed.erase(Placed.begin() + fCurPolylineGrip);
+        RefitPolylineBox(fStore, h, Placed);
+        DoVectorialChanged();
+    } else if (fCurPolylineIntraGrip >= 0) {
+        if (!AllowOutOfBitmapPolylines) {
+            const TPoint C = ClampToLayer(fMouseDownLayer, X, Y);
+            X = C.X, Y = C.Y;
+        }
+        DoBeforeVectorialChanged();
+        InsertPolylinePointAt(h, fCurPolylineIntraGrip + 1, ToBitmap(fStore.GetObjRecord(h).Layer, X, Y));
+        fCurPolylineIntraGrip = -1;
+        DoVectorialChanged();
+    } else if (fPolylinePointMoved) {
+        DoVectorialChanged();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Cursors
+
+void TRastrumVect::UpdateEditCursor(TShiftState Shift, int32_t X, int32_t Y) {
+    int32_t Cursor = 0;
+    if (fMouseInteractVt.Contains(miEditPolyline)) {
+        if (PolylinePointAt(X, Y) >= 0)
+            Cursor = Shift.Contains(TShiftStateItem::ssCtrl) ? crVectRemovePoint : crVectMove;
+        else if (PolylineSegmentAt(X, Y) >= 0)
+            Cursor = crVectInsertPoint;
+    } else if (fMouseInteractVt.Contains(miObjectSelect)) {
+        TRSVGripping G = rsgrNone;
+        FindGrip(X, Y, G);
+        switch (G) {
+        case rsgrNone:
+            break;
+        case rsgrTopLeft:
+        case rsgrBottomRight:
+            Cursor = crVectMoveDiagonal;
+            break;
+        case rsgrTranslation:
+            Cursor = crVectMove;
+            break;
+        case rsgrLeft:
+        case rsgrRight:
+            Cursor = crVectMoveHorizontal;
+            break;
+        case rsgrUpper:
+        case rsgrBottom:
+            Cursor = crVectMoveVertical;
+            break;
+        default:
+            Cursor = crVectMoveOtherDiagonal;
+            break;
+        }
+    } else {
+        return;
+    }
+    if (Cursor != 0)
+        SetTempCursor(Cursor, false);
+    else
+        RestoreCursor();
+}
+
+// ---------------------------------------------------------------------------
+// Line grips with a constraint
+
+void TRastrumVect::SnapLineGrip(int32_t& X, int32_t& Y) {
+    using enum TRSVObjectKind;
+    if (fStore.SelObjectsCount() == 0 || (fGripping != rsgrTopLeft && fGripping != rsgrBottomRight))
+        return;
+    const int32_t h = fStore.GetSelObjects(0);
+    const TRSVObject& O = fStore.GetObjRecord(h);
+    if (O.Kind != rskLINE && O.Kind != rskRULER && O.Kind != rskLINELABEL)
+        return;
+    // The dragged end is snapped in bitmap pixels against the fixed end, and the pointer is
+    // put where that snapped end shows, so the drag keeps it on the line at every zoom.
+    const bool Start = fGripping == rsgrTopLeft;
+    const TPoint Fixed = Start ? TPoint{O.lx2, O.ly2} : TPoint{O.lx1, O.ly1};
+    const TPoint Grabbed = Start ? TPoint{O.lx1, O.ly1} : TPoint{O.lx2, O.ly2};
+    // Where the dragged end goes without the constraint.
+    TPoint P{Grabbed.X + TruncToInt32((X - fStartX) * 100 / ZoomX()),
+             Grabbed.Y + TruncToInt32((Y - fStartY) * 100 / ZoomY())};
+    ConstrainLineEnd(Fixed.X, Fixed.Y, P.X, P.Y);
+    // The pointer that gives that end through the drag's own arithmetic.
+    const auto Back = [](int32_t Delta, int32_t Start, double Zoom) {
+        // Smallest window offset whose truncated bitmap offset is Delta.
+        int32_t w = static_cast<int32_t>(std::floor(Delta * Zoom / 100));
+        while (TruncToInt32(w * 100 / Zoom) < Delta)
+            ++w;
+        while (TruncToInt32(w * 100 / Zoom) > Delta)
+            --w;
+        return Start + w;
+    };
+    X = Back(P.X - Grabbed.X, fStartX, ZoomX());
+    Y = Back(P.Y - Grabbed.Y, fStartY, ZoomY());
+}
+
+void TRastrumVect::OffsetMousePositions(int32_t dx, int32_t dy) {
+    TRastrumView::OffsetMousePositions(dx, dy);
+    fStartX -= dx, fStartY -= dy;
+    fVMoveX -= dx, fVMoveY -= dy;
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+void TRastrumVect::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
+    using enum TRSVObjectKind;
+    if (Key == vkEscape) {
+        if (fInserting != rskPOLYLINE || PolylineEndingMode == TRSPolylineEndingMode::rsemManual) {
+            if (fTextEditing >= 0) {
+                fTextEditing = -1;
+                Update();
+            }
+        } else {
+            EndEnteringPolyline();
+            Update();
+        }
+    }
+    TRastrumView::KeyDown(Key, Shift);
+    if (Key != 0 && fStore.SelObjectsCount() == 1) {
+        const int32_t h = fStore.GetSelObjects(0);
+        if (fStore.GetObjKind(h) == rskEXTENDED)
+            if (TRSExtendedObject* E = fStore.GetObjExtendedObject(h))
+                E->KeyDown(Key, Shift);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// One object's window box
+
+void TRastrumVect::VectRepaintObject(int32_t hobj) {
+    if (hobj < 0 || hobj >= fStore.HeapCount() || fStore.IsDeadObject(hobj))
+        return;
+    const TRSVObject& O = fStore.GetObjRecord(hobj);
+    const TPoint A = ToWindow(O.Layer, O.x1, O.y1), B = ToWindow(O.Layer, O.x2, O.y2);
+    const int32_t g = O.PenWidth + 1; // the pen reaches beyond the corners
+    UpdateRect(TRect(std::min(A.X, B.X) - g, std::min(A.Y, B.Y) - g, std::max(A.X, B.X) + g + 1,
+                     std::max(A.Y, B.Y) + g + 1),
+               false);
+}
+
+// ---------------------------------------------------------------------------
+// Pictures from the selection
+
+int32_t TRastrumVect::CreateImageFromSelectedArea(int32_t feather, bool smooth) {
+    const TRSRectangle Box = SelectedRect();
+    TRSBitmap Pic;
+    CopySelectionToBitmap(&Pic, feather == 0 && !smooth);
+    if (feather > 0)
+        Pic.FeatherAlphaEdges(feather, false);
+    TRSVObject& T = fStore.Template();
+    const TRSVObjectKind Kind = T.Kind;
+    T.Kind = TRSVObjectKind::rskBITMAP;
+    const int32_t h = fStore.AddNewObject(false);
+    T.Kind = Kind;
+    fStore.SetObjBitmap(h, &Pic);
+    fStore.SetObjRect(h, TRect(Box.x, Box.y, Box.x + Box.width - 1, Box.y + Box.height - 1), false);
+    return h;
+}
+
+// ---------------------------------------------------------------------------
+// Measure hint
+
+void TRastrumVect::ShowMeasureHint(int32_t X, int32_t Y) {
+    if (X != -1000000)
+        fHintX = std::max(X, 0);
+    if (Y != -1000000)
+        fHintY = std::max(Y, 0);
+    fShowHint = true;
+    Update();
+}
+
+void TRastrumVect::HideMeasureHint() {
+    if (!fShowHint)
+        return;
+    fShowHint = false;
+    fHintRect = TRect(0, 0, 0, 0);
+    Update();
+}
+
+void TRastrumVect::PaintMeasureHint(TRSBitmap& ABitmap) {
+    fHintRect = TRect(0, 0, 0, 0);
+    if (!fShowHint || !(fMouseInteractVt.Contains(miArea) || fMouseInteractVt.Contains(miLineLen) ||
+                        fMouseInteractVt.Contains(miDragLen)))
+        return;
+    std::string Text;
+    MeasureHintValue(&Text);
+    // Without antialiasing, so the bevel lies on whole pixels.
+    std::unique_ptr<TRSCanvas> C = ABitmap.CreateROICanvas(false, true, false);
+    if (!C)
+        return;
+    C->Font()->SetName("DejaVu Sans");
+    C->Font()->SetHeight(-12);
+    C->Font()->SetColor(clBlack);
+    C->Font()->SetStyle(TFontStyles{TFontStyle::fsBold});
+    const TSize S = C->TextExtent(Text);
+    // The box ends at least one pixel inside the client area.
+    const int32_t W = S.cx + 12, H = S.cy + 12;
+    int32_t x = fHintX, y = fHintY;
+    x = std::max(0, std::min(x, ABitmap.Width() - W - 1));
+    y = std::max(0, std::min(y, ABitmap.Height() - H - 1));
+    const TRect R(x + 6, y + 6, x + W, y + H);
+    C->Pen().SetStyle(TPenStyle::psClear);
+    C->Brush().SetStyle(TBrushStyle::bsSolid);
+    C->Brush().SetColor(GetGlobalSettings()->HintStyle()->FillColor());
+    C->FillRect(R);
+    C->Pen().SetStyle(TPenStyle::psSolid);
+    C->Pen().SetWidth(1);
+    C->Pen().SetColor(MeasureHintBorder1);
+    C->MoveTo(R.Left, R.Bottom - 1);
+    C->LineTo(R.Left, R.Top);
+    C->LineTo(R.Right - 1, R.Top);
+    C->Pen().SetColor(MeasureHintBorder2);
+    C->LineTo(R.Right - 1, R.Bottom - 1);
+    C->LineTo(R.Left, R.Bottom - 1);
+    C->Brush().SetStyle(TBrushStyle::bsClear);
+    C->TextOut(x + 9, y + 9, Text);
+    fHintRect = R;
+}
+
+} // namespace rs
