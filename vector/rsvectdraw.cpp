@@ -594,4 +594,24 @@ void TRSVObjectDrawer::DrawBitmapObject(int32_t hobj, TRSVObject& O, TRSBitmap& 
                            O.Transparency, 1.0);
 }
 
+// An extended object's text is drawn in its record's font; the canvas's own is put back after.
+void TRSExtendedObject::CreateFont(TRSCanvas& Canvas, int32_t Height) {
+    const TRSVObject* O = Object();
+    if (!O || !O->LogFont)
+        return;
+    TFont* F = Canvas.Font();
+    if (!fSavedFont) {
+        fSavedFont = std::make_unique<TFont>();
+        fSavedFont->Assign(*F);
+    }
+    SelectObjectFont(Canvas, *O->LogFont, Height, Canvas.Pen().Color());
+}
+
+void TRSExtendedObject::DestroyFont(TRSCanvas& Canvas) {
+    if (!fSavedFont)
+        return;
+    Canvas.Font()->Assign(*fSavedFont);
+    fSavedFont.reset();
+}
+
 } // namespace rs

@@ -4,8 +4,6 @@
 #include "rsgdiplus.h"
 #include "rsstartup.h"
 #include "rsutils_sys.h"
-#include "rsvectdraw.h"
-#include "rsvectobjects.h"
 
 #include <mutex>
 #include <utility>
@@ -27,25 +25,6 @@ std::vector<TRegistryEntry>& Registry() {
 
 TRSExtendedObject::TRSExtendedObject() = default;
 TRSExtendedObject::~TRSExtendedObject() = default;
-
-void TRSExtendedObject::CreateFont(TRSCanvas& Canvas, int32_t Height) {
-    const TRSVObject* O = Object();
-    if (!O || !O->LogFont)
-        return;
-    TFont* F = Canvas.Font();
-    if (!fSavedFont) {
-        fSavedFont = std::make_unique<TFont>();
-        fSavedFont->Assign(*F);
-    }
-    SelectObjectFont(Canvas, *O->LogFont, Height, Canvas.Pen().Color());
-}
-
-void TRSExtendedObject::DestroyFont(TRSCanvas& Canvas) {
-    if (!fSavedFont)
-        return;
-    Canvas.Font()->Assign(*fSavedFont);
-    fSavedFont.reset();
-}
 
 std::unique_ptr<TRSExtendedObject> TRSExtendedObject::Clone() const {
     auto C = CreateExtendedObjectByName(fClassName);
