@@ -71,9 +71,4 @@ void FreeExtendedObjectRegistry() {
     Registry().shrink_to_fit();
 }
 
-void RegisterVectorEditorUnit() {
-    RegisterStaticUnit(TRSStaticUnitStep::VectorEditorUnit, &CreateExtendedObjectRegistry,
-                       &FreeExtendedObjectRegistry);
-}
-
 } // namespace rs
