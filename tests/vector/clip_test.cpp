@@ -11,6 +11,7 @@
 
 #include "classes.h"
 #include "clipboard.h"
+#include "fuzz_seeds.h"
 #include "offscreen_view.h"
 #include "rastrumproc.h"
 #include "rscodecs_register.h"
@@ -114,6 +115,7 @@ TEST_F(VectClip, CopyAndPasteWithAndWithoutOffset) {
 
     // The block: K, then each record and, after a picture's, a PNG.
     const std::vector<uint8_t> D = ClipBlock();
+    WriteFuzzSeed("vect_clip", "line-and-picture", D);
     ASSERT_GE(D.size(), 4u);
     EXPECT_EQ(D[0], 2);
     const std::string Png("\x89PNG", 4);
@@ -137,6 +139,7 @@ TEST_F(VectClip, DamagedClipboardBlocksChangeNothing) {
     S.SelAllObjects();
     ASSERT_TRUE(A->ObjCopyToClipboard());
     const std::vector<uint8_t> Good = ClipBlock();
+    WriteFuzzSeed("vect_clip", "picture-and-line", Good);
 
     auto B = WhiteVectView();
     B->Objects().AddNewObject(rskBOX, TRect(0, 0, 5, 5), 0, false);

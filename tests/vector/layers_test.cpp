@@ -11,6 +11,7 @@
 
 #include "classes.h"
 #include "codecs_started.h"
+#include "fuzz_seeds.h"
 #include "graphics.h"
 #include "offscreen_view.h"
 #include "rsvect.h"
@@ -423,6 +424,12 @@ TEST_F(VectLayers, ImageViewImportsObjectAndCombinedFilesAsLayers) {
     V->SaveToFileRSV(Rsv, RSV_ALL);
     V->LayersAddEx(TRSLayerKind::rslkText, 0, 0, 30, 20, nullptr, true, false, true, false);
     V->SaveToFileAll(All, -1);
+    {
+        TMemoryStream M;
+        M.LoadFromFile(All);
+        const auto* p = static_cast<const uint8_t*>(M.Memory());
+        WriteFuzzSeed("vect_all", "text-layer-and-three-objects", std::vector<uint8_t>(p, p + M.Size()));
+    }
 
     auto D = MakePlain(50, 40);
     D->LayersAddEx(TRSLayerKind::rslkShape, 0, 0, 10, 10, nullptr, true, false, true, false);
