@@ -465,6 +465,7 @@ int32_t TRastrumVect::FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip) {
 // Events the store raises
 
 void TRastrumVect::VectChanged() {
+    fVectorialChanged = true;
     if (OnVectorialChanged)
         OnVectorialChanged(this);
 }
@@ -529,9 +530,16 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     using enum TRSVObjectKind;
     TRastrumView::MouseDown(Button, Shift, X, Y);
     fDoubleClicking = Shift.Contains(TShiftStateItem::ssDouble);
+    fSavedUndo = false;
     if (Button != TMouseButton::mbLeft)
         return;
     const TRSMouseInteractVt& V = fMouseInteractVt;
+    // Each press that does not continue a polyline takes an undo point; the release drops
+    // it when nothing changed.
+    if (!(fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0)) {
+        fVectorialChanged = false;
+        ObjAutoSaveUndo();
+    }
     fStartX = X, fStartY = Y;
     fRangeSelecting = false;
     static constexpr std::pair<TRSMouseInteractVtItem, TRSVObjectKind> Placing[] = {
@@ -579,6 +587,7 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
             T.x1 = T.y1 = 1000000;
             T.x2 = T.y2 = -1000000;
             fInsertingPolylineObject = fStore.AddObjectFromRecord(T, true);
+            fVectorialChanged = true;
             const TPoint B = ToBitmap(X, Y);
             fStore.AddPolyLinePoint(fInsertingPolylineObject, B.X, B.Y);
             fStore.UnSelAllObjects();
@@ -835,8 +844,10 @@ void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
             if (fCurPolylineGrip >= 0 && Shift.Contains(TShiftStateItem::ssCtrl) &&
                 fStore.SelObjectsCount() == 1) {
                 const int32_t h = fStore.GetSelObjects(0);
-                if (fStore.GetObjKind(h) == rskPOLYLINE && fStore.GetObjPolylinePointsCount(h) > 2)
+                if (fStore.GetObjKind(h) == rskPOLYLINE && fStore.GetObjPolylinePointsCount(h) > 2) {
                     fStore.RemovePolyLinePoint(h, fCurPolylineGrip);
+                    fVectorialChanged = true;
+                }
             }
             Update();
         }
@@ -853,6 +864,9 @@ void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
     }
     if (TRSExtendedObject* E = ExtendedAt(X, Y))
         E->MouseUp(Button, Shift, X, Y);
+    if (!fVectorialChanged && fSavedUndo && ObjAutoUndo)
+        DropAutoUndo();
+    fSavedUndo = false;
 }
 
 TRSExtendedObject* TRastrumVect::ExtendedAt(int32_t X, int32_t Y) {

@@ -206,6 +206,15 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     bool SaveUndoSnapshot(TRSUndoSource Source, TStream& Stream) override;
     void RestoreUndoSnapshot(TRSUndoSource Source, TStream& Stream) override;
 
+    // ---- objects in TIFF pages ----
+    // Every object as the objects tag (the settings' ObjectsTIFFTag, type BYTE) of page
+    // PageIndex of a TIFF file; the file is written whole to a temporary file that replaces it
+    // only when complete. False, the file untouched, for no TIFF or no such page.
+    bool SaveObjectsToTIFF(const std::string& FileName, int32_t PageIndex);
+    // The objects of that tag in place of the view's; False, nothing changed, for no TIFF, no
+    // such page or tag, or a block that does not read.
+    bool LoadObjectsFromTIFF(const std::string& FileName, int32_t PageIndex);
+
     // ---- drawings ----
     // The lines, circles and arcs of a DXF drawing as objects fitted to the current image
     // (see rsvectdxf.h). False when the file cannot be opened or a value is no number; the
@@ -267,7 +276,8 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     std::vector<std::unique_ptr<TMemoryStream>> fObjUndoList;
     int32_t fObjUndoLimit = 1;
     bool fSavedUndo = false;
-    int32_t fUndoTaken = 0; // > 0 inside an edit that already took its undo point
+    int32_t fUndoTaken = 0;         // > 0 inside an edit that already took its undo point
+    bool fVectorialChanged = false; // the objects changed since the mouse went down
     TRSVObjectDrawer fDrawer;
     TRSVMeasure fMeasure;
     TRSMouseInteractVt fMouseInteractVt;
@@ -300,6 +310,9 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     int32_t LayerToObject(TRSLayer& L, bool IncludeImageLayers);
     static int32_t AdoptBitmapCopy(TRastrumVect& Dest, int32_t hDest, TRSBitmap* Source);
     bool PasteImageObject(int32_t OffsetX, int32_t OffsetY);
+    // Drops the undo point a mouse action took: the newest own entry, or the newest object
+    // entry of the processing component's store.
+    void DropAutoUndo();
     // The selection grips, the points of the polyline being edited and the rubber band, drawn
     // over the composed image (the window shows them at the next paint).
     void PaintGadgets(TRSBitmap& ABitmap);

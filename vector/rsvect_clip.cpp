@@ -222,6 +222,25 @@ void TRastrumVect::ObjAutoSaveUndo() {
     }
 }
 
+void TRastrumVect::DropAutoUndo() {
+    if (ObjUndoMode == TRSVUndoMode::rsumSeparated) {
+        ObjClearUndo();
+        return;
+    }
+    TRastrumProc* P = ProcOf(*this);
+    if (P == nullptr)
+        return;
+    for (int32_t i = 0; i < P->UndoCount(); ++i) {
+        TRSUndoSource Source;
+        int32_t Operation = 0;
+        P->GetUndoInfo(i, Source, Operation);
+        if (Source == TRSUndoSource::rsuObject) {
+            P->ClearUndoAt(i);
+            return;
+        }
+    }
+}
+
 bool TRastrumVect::SaveUndoSnapshot(TRSUndoSource Source, TStream& Stream) {
     if (Source == TRSUndoSource::rsuObject) {
         SaveToStreamRSV(Stream, RSV_ALL);

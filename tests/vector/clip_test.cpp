@@ -305,4 +305,43 @@ TEST_F(VectClip, SharedModeUndoesThroughTheProcessingComponent) {
     EXPECT_EQ(V->LayersCount(), 1);
 }
 
+TEST_F(VectClip, MouseActionsTakeAPointAndDropItWhenNothingChanged) {
+    for (const TRSVUndoMode Mode : {TRSVUndoMode::rsumSeparated, TRSVUndoMode::rsumShared}) {
+        auto V = WhiteVectView();
+        TRSDisplayOptions o = V->DisplayOptions();
+        o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
+        V->SetDisplayOptions(o);
+        V->Update();
+        ASSERT_EQ(V->XBmp2Scr(10), 10);
+        auto& Proc = dynamic_cast<TRastrumProc&>(V->Proc());
+        Proc.SetUndoLimit(10);
+        V->SetObjUndoLimit(10);
+        V->ObjAutoUndo = true;
+        V->ObjUndoMode = Mode;
+        const auto Count = [&] {
+            return Mode == TRSVUndoMode::rsumShared ? Proc.UndoCount() : V->ObjUndoCount();
+        };
+        TRSVObjectStore& S = V->Objects();
+        const int32_t box = S.AddNewObject(rskBOX, TRect(20, 20, 60, 60), 0, false);
+        V->SetMouseInteractVt(TRSMouseInteractVt{TRSMouseInteractVtItem::miObjectSelect});
+        using enum TShiftStateItem;
+        // A click on nothing changes nothing: no point stays.
+        V->MouseDown(TMouseButton::mbLeft, TShiftState{ssLeft}, 200, 150);
+        V->MouseUp(TMouseButton::mbLeft, TShiftState{}, 200, 150);
+        EXPECT_EQ(Count(), 0);
+        // Dragging the box by its edge moves it: one point, which undoes the move.
+        V->MouseDown(TMouseButton::mbLeft, TShiftState{ssLeft}, 30, 20); // on the top edge, off the grips
+        V->MouseMove(TShiftState{ssLeft}, 40, 25);
+        V->MouseMove(TShiftState{ssLeft}, 50, 30);
+        V->MouseUp(TMouseButton::mbLeft, TShiftState{}, 50, 30);
+        ASSERT_EQ(Count(), 1);
+        EXPECT_EQ(Corners(*V, box), (TRect{40, 30, 80, 70}));
+        if (Mode == TRSVUndoMode::rsumShared)
+            Proc.Undo(false);
+        else
+            V->ObjUndo();
+        EXPECT_EQ(Corners(*V, S.GetObjFromIndex(0)), (TRect{20, 20, 60, 60}));
+    }
+}
+
 } // namespace rs::test::vectclip_test
