@@ -129,6 +129,24 @@ TEST_F(VectClip, CopyAndPasteWithAndWithoutOffset) {
     EXPECT_EQ(T.ObjectsCount(), 0);
 }
 
+TEST_F(VectClip, TheDesktopClipboardCarriesTheBlock) {
+    // Through Qt the block travels as "application/x-rastrum-RASTRUM VECT".
+    auto Previous = SetClipboard(CreateQtClipboard());
+    auto A = WhiteVectView();
+    const int32_t line = A->Objects().AddNewObject(rskLINE, TRect(0, 0, 100, 100), 0, false);
+    A->Objects().SetObjUserData(line, const_cast<char*>("ud"), 2);
+    A->Objects().AddSelObject(line);
+    ASSERT_TRUE(A->ObjCopyToClipboard());
+    auto B = WhiteVectView();
+    EXPECT_TRUE(B->ObjIsClipboardAvailable(false));
+    ASSERT_TRUE(B->ObjPasteFromClipboard(10, 20));
+    ASSERT_EQ(B->Objects().ObjectsCount(), 1);
+    const int32_t h = B->Objects().GetObjFromIndex(0);
+    EXPECT_EQ(Corners(*B, h), (TRect{10, 20, 110, 120}));
+    EXPECT_EQ(B->Objects().GetObjUserDataLength(h), 2);
+    SetClipboard(std::move(Previous));
+}
+
 TEST_F(VectClip, DamagedClipboardBlocksChangeNothing) {
     auto A = WhiteVectView();
     TRSVObjectStore& S = A->Objects();
