@@ -375,6 +375,20 @@ struct TLoadOutcome {
 using TSaveConvert = TRSSaveConvert; // rsformats.h
 } // namespace iodetail
 
+// What the I/O component needs of the vector-object library, which sits above it, for
+// object (25) and combined (27) files; filled when that library is registered.
+struct TRSVectorObjectsIO {
+    // Reads the file at the stream's position into View when it is a vector view, or else
+    // draws it into Target through a vector view of its own; false when it does not read.
+    std::function<bool(IRSView* View, TStream& Stream, int32_t FileType, TRSBitmap& Target)> Load;
+    // Writes View's objects (25) or its layers and objects (27); false when View is no vector
+    // view.
+    std::function<bool(IRSView* View, const std::string& FileName, int32_t FileType)> Save;
+    // The resolution of the parameters changed: a vector view measures with it.
+    std::function<void(IRSView* View)> DpiChanged;
+};
+void SetVectorObjectsIO(TRSVectorObjectsIO IO);
+
 class TRastrumIO : public TComponent, public IRSIOParamsOwner {
   public:
     explicit TRastrumIO(TComponent* AOwner = nullptr);
@@ -600,7 +614,10 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     virtual bool DoPreviews(TPreviewParams pp);
     // Shell thumbnails are not in this build (raises).
     bool LoadThumbnailFromExplorer(const std::string& FileName, int32_t DesiredWidth, int32_t DesiredHeight);
-    // Vector-object files need the vector-object view, which is not in this build (raise).
+    // Object (25) and combined (27) files through the vector-object library: into the
+    // attached view when it is a vector view, else drawn into the working bitmap through a
+    // vector view of its own. Raise "Unsupported operation" when that library was not
+    // registered (SetVectorObjectsIO).
     bool LoadVectorObjectsStream(TStream& Stream, int32_t FileType);
     bool LoadVectorObjectsFile(const std::string& FileName, int32_t FileType);
 
@@ -820,7 +837,7 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // ---- IRSIOParamsOwner ----
     TRSBitmap* IOParamsBitmap() override { return fRSBitmap; }
     IRSPdfViewerPages* IOParamsPdfViewer() override;
-    void IOParamsDpiChanged() override {}
+    void IOParamsDpiChanged() override;
     bool IOParamsAborting() const override { return fAborting; }
     void SetIOParamsAborting(bool Value) override { fAborting = Value; }
     TObject* IOParamsView() const override { return dynamic_cast<TObject*>(fRastrumView); }

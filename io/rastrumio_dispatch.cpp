@@ -471,6 +471,17 @@ bool TRastrumIO::LoadFromURL(const std::string& URL) {
 // ---------------------------------------------------------------------------
 // Saving
 
+namespace {
+TRSVectorObjectsIO& VectorObjectsIO() {
+    static TRSVectorObjectsIO IO;
+    return IO;
+}
+} // namespace
+
+void SetVectorObjectsIO(TRSVectorObjectsIO IO) {
+    VectorObjectsIO() = std::move(IO);
+}
+
 void TRastrumIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
     RequireFileFormats();
     if (FileName.empty()) {
@@ -493,8 +504,12 @@ void TRastrumIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
         CheckAttachedBitmap(true);
     if (code == ft::RSV || code == ft::ALL) {
         // Vector objects are saved by the vector-object view; any other view is the wrong class.
-        if (fRastrumView)
-            throw EInvalidCast();
+        if (fRastrumView) {
+            const TRSVectorObjectsIO& IO = VectorObjectsIO();
+            if (!IO.Save || !IO.Save(fRastrumView, FileName, code))
+                throw EInvalidCast();
+            return;
+        }
     } else if (code == ft::WIC) {
         // The code of the extension without the imaging component's own list.
         auto* st = GetGlobalSettings();
@@ -958,16 +973,41 @@ bool TRastrumIO::LoadThumbnailFromExplorer(const std::string& FileName, int32_t 
     throw ERSException(SUnsupportedOperation());
 }
 
+void TRastrumIO::IOParamsDpiChanged() {
+    const TRSVectorObjectsIO& IO = VectorObjectsIO();
+    if (IO.DpiChanged && fRastrumView)
+        IO.DpiChanged(fRastrumView);
+}
+
 bool TRastrumIO::LoadVectorObjectsStream(TStream& Stream, int32_t FileType) {
-    (void)Stream;
-    (void)FileType;
-    Unsupported();
+    const TRSVectorObjectsIO& IO = VectorObjectsIO();
+    if (!IO.Load)
+        Unsupported();
+    CheckAttachedBitmap(false);
+    fAborting = false;
+    bool ok = false;
+    try {
+        ok = IO.Load(fRastrumView, Stream, FileType, *fRSBitmap);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    CheckAttachedBitmap(false); // a combined file replaces the view's layers
+    fAborting = !ok;
+    Params().SetFileType(FileType);
+    Update();
+    ClearModified(false);
+    NotifyImageLoaded();
+    NotifyFinishWork();
+    return ok;
 }
 
 bool TRastrumIO::LoadVectorObjectsFile(const std::string& FileName, int32_t FileType) {
-    (void)FileName;
-    (void)FileType;
-    Unsupported();
+    fAborting = true; // until the file is open
+    TRSWideFileStream F(FileName, fmOpenRead | fmShareDenyWrite);
+    const bool ok = LoadVectorObjectsStream(F, FileType);
+    Params().SetFileName(FileName);
+    Params().SetFileType(FileType);
+    return ok;
 }
 
 } // namespace rs

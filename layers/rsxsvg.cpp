@@ -460,9 +460,20 @@ std::string TRSTextLayer::GetAsSVG() {
 // ---------------------------------------------------------------------------
 // Documents
 
+namespace {
+TRSSVGOverlayMaker& OverlayMaker() {
+    static TRSSVGOverlayMaker Maker;
+    return Maker;
+}
+} // namespace
+
+void SetSVGOverlayMaker(TRSSVGOverlayMaker Maker) {
+    OverlayMaker() = std::move(Maker);
+}
+
 std::string SVGDocument(IRSLayerOwner* View, TRSBitmap* Bitmap, int32_t ImageFormat, TProgressRec& Progress) {
-    // A vector view's objects join here once the vector-object editor exists (as layers of a
-    // temporary view); until then a view is exported with its layers.
+    // A vector view's objects follow its layers (the overlay maker turns them into layers of
+    // a temporary view).
     std::vector<std::string> lines;
     int32_t x = 0, y = 0, w = 0, h = 0;
     if (View) {
@@ -476,6 +487,10 @@ std::string SVGDocument(IRSLayerOwner* View, TRSBitmap* Bitmap, int32_t ImageFor
             if (!s.empty())
                 lines.push_back(std::move(s));
         }
+        if (const TRSSVGOverlayMaker& more = OverlayMaker())
+            for (std::string& l : more(View))
+                if (!l.empty())
+                    lines.push_back(std::move(l));
         const TRSRectangle r = View->LayersRect(false, false);
         x = r.x;
         y = r.y;

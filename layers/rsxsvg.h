@@ -13,8 +13,10 @@
 // become layers of a temporary view, exported with it); until then a view exports its
 // layers.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "graphics_types.h"
 #include "rsdefs.h"
@@ -101,5 +103,10 @@ void WriteSVGDocument(const std::string& FileName, TStream* Stream, IRSLayerOwne
 // Lets the I/O component save views and bitmaps as SVG (file type 31). Idempotent; the image
 // view calls it when it makes its I/O component.
 void RegisterSVGWriter();
+
+// What a view draws over its layers beyond them (a vector view's objects), as elements that
+// follow the layers' in the document; filled by the library of such views. Empty: nothing.
+using TRSSVGOverlayMaker = std::function<std::vector<std::string>(IRSLayerOwner* View)>;
+void SetSVGOverlayMaker(TRSSVGOverlayMaker Maker);
 
 } // namespace rs

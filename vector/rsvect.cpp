@@ -573,6 +573,7 @@ int32_t TRastrumVect::FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip) {
 // Events the store raises
 
 void TRastrumVect::VectChanged() {
+    fVectorialChanged = true;
     if (OnVectorialChanged)
         OnVectorialChanged(this);
 }
@@ -637,9 +638,16 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     using enum TRSVObjectKind;
     TRastrumView::MouseDown(Button, Shift, X, Y);
     fDoubleClicking = Shift.Contains(TShiftStateItem::ssDouble);
+    fSavedUndo = false;
     if (Button != TMouseButton::mbLeft)
         return;
     const TRSMouseInteractVt& V = fMouseInteractVt;
+    // Each press that does not continue a polyline takes an undo point; the release drops
+    // it when nothing changed.
+    if (!(fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0)) {
+        fVectorialChanged = false;
+        ObjAutoSaveUndo();
+    }
     fStartX = X, fStartY = Y;
     fRangeSelecting = false;
     fMouseDownLayer = LayerUnder(X, Y);
@@ -1066,6 +1074,9 @@ void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
     }
     if (TRSExtendedObject* E = ExtendedAt(X, Y))
         E->MouseUp(Button, Shift, X, Y);
+    if (!fVectorialChanged && fSavedUndo && ObjAutoUndo)
+        DropAutoUndo();
+    fSavedUndo = false;
 }
 
 TRSExtendedObject* TRastrumVect::ExtendedAt(int32_t X, int32_t Y) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace rs {
 
@@ -54,6 +55,13 @@ enum class TRSVGripping : uint8_t {
 
 enum class TRSPolylineEndingMode : uint8_t { rsemDoubleClick, rsemManual, rsemMouseUp };
 enum class TRSVValType : uint8_t { rsvtArea, rsvtLength };
+
+// Where automatic undo points of object edits go: the view's own list of object snapshots, or
+// the processing component's undo store (as rsuObject entries).
+enum class TRSVUndoMode : uint8_t { rsumSeparated, rsumShared };
+
+// The clipboard format of copied objects ("RASTRUM VECT"), registered on first use.
+uint32_t VectClipboardFormat();
 
 using TRSVObjectEvent = std::function<void(TObject* Sender, int32_t hobj)>;
 using TRSVObjectMoveResizeEvent =
@@ -168,6 +176,86 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // Records the name and type 27 only when the file was loaded.
     bool LoadFromFileAll(const std::string& FileName);
 
+    // ---- copying objects, objects as layers and layers as objects ----
+    // A copy of the object added to Dest (a picture in a slot of Dest's own, use count 1);
+    // the new handle. The source is unchanged.
+    int32_t CopyObjectTo(int32_t hobj, TRastrumVect& Dest);
+    // CopyObjectTo for each selected object in selection order.
+    void CopySelectedObjectsTo(TRastrumVect& Dest);
+    // Every object in drawing order: into another vector view as objects, into any other
+    // view as layers (lines, rulers and line labels line layers, boxes and ellipses shapes,
+    // arcs and polylines polylines, pictures images, texts and memos texts, angles angles;
+    // extended objects and group headers none). Dest's objects or layers stay. Returns the
+    // number of objects or layers added.
+    int32_t CopyAllObjectsTo(TRastrumView& Dest);
+    // Every layer of Src as a new object (layer 0 only with IncludeLayer0, image layers only
+    // with IncludeImageLayers, shapes only ellipses, rectangles and rounded rectangles);
+    // returns the number of objects added.
+    int32_t CopyAllLayersFrom(TRastrumView& Src, bool IncludeLayer0, bool IncludeImageLayers);
+    // Ends any interaction and removes every object; then, for a Source other than nullptr,
+    // copies its objects here and takes its scale.
+    void Assign(TRastrumVect* Source);
+    // Removes the objects drawn on the layer (from the top down, with the usual automatic
+    // undo point), then the layer.
+    void LayersRemove(int32_t LyrIndex, bool SwapBackgroundProps = false) override;
+
+    // ---- clipboard ----
+    // The selected objects, in selection order, on the clipboard as "RASTRUM VECT"; nothing
+    // happens when the clipboard cannot be opened. False then, or when writing failed.
+    bool ObjCopyToClipboard();
+    // An undo point, the copy, and only after a copy that worked the selected objects removed.
+    bool ObjCutToClipboard();
+    // Objects from the clipboard (moved by the offset unless either value is -1), or else an
+    // image there as a new picture object. A block that does not read whole changes nothing.
+    // False when nothing was pasted.
+    bool ObjPasteFromClipboard(int32_t OffsetX = -1, int32_t OffsetY = -1);
+    // Objects on the clipboard, or (bIncludeImages) an image the processing component can
+    // paste.
+    bool ObjIsClipboardAvailable(bool bIncludeImages);
+
+    // ---- object undo ----
+    int32_t ObjUndoLimit() const { return fObjUndoLimit; }
+    void SetObjUndoLimit(int32_t Value) { fObjUndoLimit = Value; }
+    bool ObjAutoUndo = false;
+    TRSVUndoMode ObjUndoMode = TRSVUndoMode::rsumSeparated;
+    bool ObjCanUndo() const { return !fObjUndoList.empty(); }
+    int32_t ObjUndoCount() const { return static_cast<int32_t>(fObjUndoList.size()); }
+    // A snapshot of every object appended to the view's own list (the oldest dropped beyond
+    // the limit; nothing with a limit of 0); fires OnSaveUndo with rsuObject.
+    void ObjSaveUndo();
+    void PushObjUndo(std::unique_ptr<TMemoryStream> Stream);
+    void ObjUndo() { ObjUndoAt(0); }
+    // Puts back the snapshot Position places back from the newest (0), which stays listed;
+    // nothing for a position outside the list.
+    void ObjUndoAt(int32_t Position);
+    void ObjClearUndo();
+    void ObjClearAllUndo();
+    // The automatic undo point before an edit, when ObjAutoUndo is on: in the view's list or
+    // in the processing component's store, as ObjUndoMode says. One compound edit (cut,
+    // paste, a removal inside them) takes one point.
+    void ObjAutoSaveUndo();
+    // The snapshots of the undo store: rsuObject every object; rsuObjectsAndLayers every
+    // object and every layer (the objects are parsed before the layers are read and put in
+    // place after them, so a bad snapshot changes neither).
+    bool SaveUndoSnapshot(TRSUndoSource Source, TStream& Stream) override;
+    void RestoreUndoSnapshot(TRSUndoSource Source, TStream& Stream) override;
+
+    // ---- objects in TIFF pages ----
+    // Every object as the objects tag (the settings' ObjectsTIFFTag, type BYTE) of page
+    // PageIndex of a TIFF file; the file is written whole to a temporary file that replaces it
+    // only when complete. False, the file untouched, for no TIFF or no such page.
+    bool SaveObjectsToTIFF(const std::string& FileName, int32_t PageIndex);
+    // The objects of that tag in place of the view's; False, nothing changed, for no TIFF, no
+    // such page or tag, or a block that does not read.
+    bool LoadObjectsFromTIFF(const std::string& FileName, int32_t PageIndex);
+
+    // ---- drawings ----
+    // The lines, circles and arcs of a DXF drawing as objects fitted to the current image
+    // (see rsvectdxf.h). False when the file cannot be opened or a value is no number; the
+    // objects added before stay. The view is updated in both cases.
+    bool ImportDXF(const std::string& FileName);
+    bool ImportDXFStream(TStream& Stream);
+
     // ---- hit testing ----
     // The object under a window point (-3 none) among the visible ones; Distance in bitmap
     // pixels (0 on or inside it). Only objects within MaxSelectionDistance (window pixels;
@@ -232,9 +320,15 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     TRSUnits VectMUnit() const override { return fMeasure.MUnit(); }
     TObject* VectParent() override { return this; }
     void VectRepaintObject(int32_t hobj) override;
+    void VectAutoSaveUndo() override { ObjAutoSaveUndo(); }
 
   private:
     TRSVObjectStore fStore;
+    std::vector<std::unique_ptr<TMemoryStream>> fObjUndoList;
+    int32_t fObjUndoLimit = 1;
+    bool fSavedUndo = false;
+    int32_t fUndoTaken = 0;         // > 0 inside an edit that already took its undo point
+    bool fVectorialChanged = false; // the objects changed since the mouse went down
     TRSVObjectDrawer fDrawer;
     TRSVMeasure fMeasure;
     TRSMouseInteractVt fMouseInteractVt;
@@ -311,6 +405,13 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void ExtendedMouseOver(TShiftState Shift, int32_t X, int32_t Y);
     TRSExtendedObject* ExtendedAt(int32_t X, int32_t Y);
     TRSVWindowMapping Mapping();
+    bool ObjectToLayer(int32_t hobj, TRastrumView& Dest);
+    int32_t LayerToObject(TRSLayer& L, bool IncludeImageLayers);
+    static int32_t AdoptBitmapCopy(TRastrumVect& Dest, int32_t hDest, TRSBitmap* Source);
+    bool PasteImageObject(int32_t OffsetX, int32_t OffsetY);
+    // Drops the undo point a mouse action took: the newest own entry, or the newest object
+    // entry of the processing component's store.
+    void DropAutoUndo();
     // The selection grips, the points of the polyline being edited and the rubber band, drawn
     // over the composed image (the window shows them at the next paint).
     void PaintGadgets(TRSBitmap& ABitmap);

@@ -77,9 +77,4 @@ void FreeExtendedObjectRegistry() {
     Registry().shrink_to_fit();
 }
 
-void RegisterVectorEditorUnit() {
-    RegisterStaticUnit(TRSStaticUnitStep::VectorEditorUnit, &CreateExtendedObjectRegistry,
-                       &FreeExtendedObjectRegistry);
-}
-
 } // namespace rs

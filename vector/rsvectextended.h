@@ -99,8 +99,9 @@ std::unique_ptr<TRSExtendedObject> CreateExtendedObjectByName(const std::string&
 // The registry's start (empty) and end (frees the entries); the start chain calls both.
 void CreateExtendedObjectRegistry();
 void FreeExtendedObjectRegistry();
-// Fills the vector editor's step of the start chain (the registry; the clipboard format
-// joins it with the clipboard side). A program calls it before starting the components.
+// Fills the vector editor's step of the start chain (the registry and the clipboard format)
+// and lets the image view import object, combined and drawing files as layers. A program
+// calls it before starting the components.
 void RegisterVectorEditorUnit();
 
 } // namespace rs

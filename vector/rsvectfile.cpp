@@ -229,12 +229,18 @@ void WritePicture(TStream& S, TRSBitmap& Bmp) {
 // ---------------------------------------------------------------------------
 // Reading
 
+// The slot count of a reader whose records carry no picture index of their own.
+constexpr int32_t kNoPictureSlots = -1;
+
 class TBlockReader {
   public:
     TBlockReader(TStream& S, uint8_t Version, int32_t SlotCount, TRSVObject Template, TObject* Parent,
                  int64_t MaxRecords)
         : S(S), V(Version), fSlots(SlotCount), fTemplate(std::move(Template)), fParent(Parent),
           fMaxRecords(MaxRecords) {}
+
+    // One record that must not be a group header.
+    void ReadLoneRecord(std::deque<TRSVObject>& Out) { ReadRecord(Out, true); }
 
     void ReadRecords(std::deque<TRSVObject>& Out, int32_t Count, bool InGroup) {
         for (int32_t i = 0; i < Count; ++i)
@@ -328,6 +334,8 @@ class TBlockReader {
 
     int32_t BitmapIndex() {
         const int32_t idx = ReadInt32LE(S);
+        if (fSlots == kNoPictureSlots)
+            return -1; // the picture follows the record (clipboard blocks)
         if (idx < -1 || idx >= fSlots)
             Fail("picture index outside the block's pictures");
         return idx;
@@ -732,6 +740,58 @@ void CommitObjectsRSV(TRSVObjectStore& Store, TRSVParsedBlock& P, bool AppendObj
     Store.SetShareBitmaps(share);
     Store.Host()->VectChanged();
     Store.Host()->VectUpdate();
+}
+
+void SaveObjectsClip(TRSVObjectStore& Store, const std::vector<int32_t>& Handles, TStream& Stream) {
+    WriteInt32LE(Stream, static_cast<int32_t>(Handles.size()));
+    for (const int32_t h : Handles) {
+        WriteRecord(Store, Stream, h);
+        const TRSVObject& O = Store.GetObjRecord(h);
+        if (O.Kind != rskBITMAP && !(O.Kind == rskMEMO && O.MemoHasBitmap))
+            continue;
+        if (TRSBitmap* B = Store.GetObjBitmap(h)) {
+            WritePicture(Stream, *B);
+        } else {
+            // Every picture record is followed by a picture: one without gets a single
+            // transparent pixel.
+            TRSBitmap Dot;
+            Dot.Allocate(1, 1, TRSPixelFormat::rs24RGB);
+            Dot.Fill(TRGBA{255, 255, 255, 0});
+            WritePicture(Stream, Dot);
+        }
+    }
+}
+
+bool ParseObjectsClip(TRSVObjectStore& Store, TStream& Stream, std::vector<TRSVClipItem>& Items) {
+    tLastError.clear();
+    Items.clear();
+    try {
+        const int64_t size = StreamBytesLeft(Stream);
+        const int64_t maxRecords = std::max(kMinRecordMemory, kRecordMemoryPerByte * size) /
+                                   static_cast<int64_t>(sizeof(TRSVObject));
+        TBlockReader Reader(Stream, RSVCurrentVersion, kNoPictureSlots, Store.Template(),
+                            Store.Host()->VectParent(), maxRecords);
+        const int32_t K = Reader.Count(kMinRecordBytes, "objects");
+        std::deque<TRSVObject> one;
+        for (int32_t i = 0; i < K; ++i) {
+            Reader.ReadLoneRecord(one);
+            TRSVClipItem Item{std::move(one.front()), nullptr};
+            one.clear();
+            const TRSVObject& O = Item.Record;
+            if (O.Kind == rskBITMAP || (O.Kind == rskMEMO && O.MemoHasBitmap))
+                Item.Picture = DecodePicture(ReadPNGBytes(Stream), true);
+            Items.push_back(std::move(Item));
+        }
+    } catch (const Exception& E) {
+        tLastError = E.Message();
+        Items.clear();
+        return false;
+    } catch (const std::bad_alloc&) {
+        tLastError = "out of memory";
+        Items.clear();
+        return false;
+    }
+    return true;
 }
 
 bool LoadObjectsRSV(TRSVObjectStore& Store, TStream& Stream, bool AppendObjects, double& Scale) {

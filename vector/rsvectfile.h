@@ -51,6 +51,21 @@ void CommitObjectsRSV(TRSVObjectStore& Store, TRSVParsedBlock& Block, bool Appen
 // undo entry.
 bool LoadObjectsRSV(TRSVObjectStore& Store, TStream& Stream, bool AppendObjects, double& Scale);
 
+// The clipboard block of objects: an Int32 count, then each object's record as the block
+// stores it (the current form, with its handle) followed, for a picture object or a memo
+// with a picture, by that picture as PNG (a single transparent pixel when it has none). No
+// picture table: the index inside a record means nothing.
+void SaveObjectsClip(TRSVObjectStore& Store, const std::vector<int32_t>& Handles, TStream& Stream);
+struct TRSVClipItem {
+    TRSVObject Record;
+    std::unique_ptr<TRSBitmap> Picture;
+};
+// Reads a clipboard block whole into Items (the store is only consulted for its template and
+// the extended objects' parent). False, Items empty, for anything impossible: counts and
+// lengths beyond the bytes, ordinals out of range, group headers, pictures that are no PNG or
+// do not decode, a short block.
+bool ParseObjectsClip(TRSVObjectStore& Store, TStream& Stream, std::vector<TRSVClipItem>& Items);
+
 // Why the last LoadObjectsRSV on this thread failed (empty after a success); for tests and
 // messages.
 const std::string& LastRSVError();

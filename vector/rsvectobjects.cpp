@@ -744,9 +744,19 @@ void TRSVObjectStore::StoreObjBitmap(int32_t hobj, TRSBitmap* bmp) {
     }
     auto Copy = std::make_unique<TRSBitmap>();
     Copy->AssignEx(bmp, false);
+    AdoptObjBitmap(hobj, std::move(Copy));
+}
+
+int32_t TRSVObjectStore::AdoptObjBitmap(int32_t hobj, std::unique_ptr<TRSBitmap> bmp) {
+    TRSVObject& O = GetObjRecord(hobj);
+    ReleaseBitmap(O.BitmapIdx);
+    O.BitmapIdx = -1;
+    if (!bmp)
+        return -1;
     const int32_t Slot = FreeBitmapSlot();
-    fBitmaps[static_cast<size_t>(Slot)] = TRSVBitmap{std::move(Copy), 1};
+    fBitmaps[static_cast<size_t>(Slot)] = TRSVBitmap{std::move(bmp), 1};
     O.BitmapIdx = Slot;
+    return Slot;
 }
 
 void TRSVObjectStore::ShareObjBitmap(int32_t hobj, int32_t idx) {
@@ -767,9 +777,7 @@ void TRSVObjectStore::ShareObjBitmap(int32_t hobj, int32_t idx) {
     --fBitmaps[static_cast<size_t>(idx)].fRefCount;
     auto Copy = std::make_unique<TRSBitmap>();
     Copy->AssignEx(fBitmaps[static_cast<size_t>(idx)].fBitmap.get(), false);
-    const int32_t Slot = FreeBitmapSlot();
-    fBitmaps[static_cast<size_t>(Slot)] = TRSVBitmap{std::move(Copy), 1};
-    O.BitmapIdx = Slot;
+    AdoptObjBitmap(hobj, std::move(Copy));
 }
 
 void TRSVObjectStore::SetObjBitmap(int32_t hobj, TRSBitmap* v) {

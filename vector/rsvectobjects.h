@@ -308,6 +308,9 @@ class TRSVObjectStore {
     // Stores a picture without repainting (the loads use it).
     void StoreObjBitmap(int32_t hobj, TRSBitmap* bmp);
     void ShareObjBitmap(int32_t hobj, int32_t idx);
+    // Gives the object a slot of its own holding bmp (taken over; use count 1), never shared
+    // with an equal picture; the slot's index, -1 for no picture.
+    int32_t AdoptObjBitmap(int32_t hobj, std::unique_ptr<TRSBitmap> bmp);
     // The picture of a slot; nullptr for a free slot or an index outside the table.
     TRSBitmap* SlotBitmap(int32_t idx) const;
     // Drops the free slots, keeping the others in order, and renumbers the template's and

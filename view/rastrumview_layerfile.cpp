@@ -405,6 +405,17 @@ bool TRSViewLayerFiles::LayersLoadFromFile(const std::string& FileName, bool App
 // ---------------------------------------------------------------------------------------
 // Import
 
+namespace {
+TRSVectorFileImport& VectorImport() {
+    static TRSVectorFileImport Import;
+    return Import;
+}
+} // namespace
+
+void SetVectorFileImport(TRSVectorFileImport Import) {
+    VectorImport() = std::move(Import);
+}
+
 int32_t TRSViewLayerFiles::LayersImport(const std::string& FileName, TStream* Stream, int32_t FileFormat,
                                         bool Append) {
     TRastrumView& V = View();
@@ -424,19 +435,45 @@ int32_t TRSViewLayerFiles::LayersImport(const std::string& FileName, TStream* St
     if (format <= 0)
         return -1;
     // Vector objects, combined files and drawings are read by the vector-object view.
-    if (format == ft::RSV || format == ft::ALL || format == kLayersDxfFormat)
-        return -1;
-    auto tmp = TRastrumView::Create();
-    bool ok = false;
-    try {
-        ok = Stream ? tmp->IO().LoadFromStream(*Stream, format) : tmp->IO().LoadFromFile(FileName, format);
-    } catch (const std::exception&) {
-        ok = false;
+    const bool vector = format == ft::RSV || format == ft::ALL || format == kLayersDxfFormat;
+    std::unique_ptr<TRastrumView> tmp;
+    if (vector) {
+        const TRSVectorFileImport& import = VectorImport();
+        if (!import.Read || !import.ObjectsToLayers)
+            return -1;
+        // A drawing is laid onto the window's size, or onto the image's when appended to one.
+        int32_t w = V.ClientWidth(), h = V.ClientHeight();
+        TRSBitmap* own = V.GetLayer(0) ? V.GetLayer(0)->Bitmap() : nullptr;
+        if (Append && own && !own->IsEmpty()) {
+            w = own->Width();
+            h = own->Height();
+        }
+        try {
+            tmp = import.Read(FileName, Stream, format, std::max(w, 1), std::max(h, 1));
+        } catch (const std::exception&) {
+            tmp.reset();
+        }
+        if (!tmp)
+            return -1;
+    } else {
+        tmp = TRastrumView::Create();
+        bool ok = false;
+        try {
+            ok =
+                Stream ? tmp->IO().LoadFromStream(*Stream, format) : tmp->IO().LoadFromFile(FileName, format);
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        TRSBitmap* image = tmp->GetLayer(0)->Bitmap();
+        if (!ok || !image || image->IsEmpty())
+            return -1;
     }
     TRSBitmap* image = tmp->GetLayer(0)->Bitmap();
-    if (!ok || !image || image->IsEmpty())
-        return -1;
-    if (!Append) {
+    if (!Append && (!image || image->IsEmpty())) {
+        // An object file brings no image: the view is cleared.
+        V.LayersClear(true);
+        V.Blank();
+    } else if (!Append) {
         V.LockUpdate();
         struct TUnlock {
             TRastrumView& V;
@@ -454,7 +491,14 @@ int32_t TRSViewLayerFiles::LayersImport(const std::string& FileName, TStream* St
         V.SetLayersCurrentEx(0, false, true, true);
         V.ImageChange(2);
     }
-    return 0;
+    if (!vector)
+        return 0;
+    V.LockUpdate();
+    struct TUnlock {
+        TRastrumView& V;
+        ~TUnlock() { V.UnlockUpdate(); }
+    } unlock{V};
+    return VectorImport().ObjectsToLayers(*tmp, V);
 }
 
 } // namespace rs

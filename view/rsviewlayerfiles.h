@@ -7,6 +7,8 @@
 // rastrumview_state.cpp and reach the view through View().
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "rsdefs.h"
@@ -17,6 +19,20 @@ namespace rs {
 class TRastrumView;
 class TRSBitmap;
 class TStream;
+
+// What LayersImport needs of the vector-object library, which sits above the view: reading a
+// vector-object, combined or drawing-exchange file into a view of its own (nullptr when it
+// does not read; a drawing is laid onto a white image of the size given), and adding that
+// view's objects to another view as layers (the number added).
+struct TRSVectorFileImport {
+    std::function<std::unique_ptr<TRastrumView>(const std::string& FileName, TStream* Stream,
+                                                int32_t FileFormat, int32_t DrawingWidth,
+                                                int32_t DrawingHeight)>
+        Read;
+    std::function<int32_t(TRastrumView& From, TRastrumView& Dest)> ObjectsToLayers;
+};
+// Filled by the vector-object library when it is registered; empty members: not available.
+void SetVectorFileImport(TRSVectorFileImport Import);
 
 class TRSViewLayerFiles : public TRSViewPart<TRSViewLayerFiles> {
   public:
@@ -54,9 +70,11 @@ class TRSViewLayerFiles : public TRSViewPart<TRSViewLayerFiles> {
                                        int32_t& Height, std::string& Description, bool& Layer0Included,
                                        bool ReadThumbnail, TRSBitmap* Thumbnail);
     // Layers from a file of another kind: an image file (FileFormat 0: detected) replaces
-    // the image unless Append and adds no layer (0); vector-object, combined and drawing
-    // exchange files need the vector-object view and give -1, as every file that cannot be
-    // read does (the view then unchanged).
+    // the image unless Append and adds no layer (0). Vector-object (25), combined (27) and
+    // drawing-exchange files (9001, or a name ending in ".dxf") are read by the vector-object
+    // library into a view of its own, whose image replaces this one's unless Append and whose
+    // objects become layers: the number of layers added. -1, the view unchanged, for every
+    // file that cannot be read (and for those three kinds when that library did not start).
     int32_t LayersImport(const std::string& FileName, TStream* Stream, int32_t FileFormat, bool Append);
 
     // The view state stream: "RASTRUMVIEWSTATE", version 86, the selection block, zoom,

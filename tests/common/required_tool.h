@@ -66,10 +66,8 @@ inline std::string DebianPackageOf(const std::string& Tool, bool Python = false)
         {"librsvg2-bin", "rsvg-convert"},
     };
     static const std::pair<const char*, const char*> kModules[] = {
-        {"python3-pil", "PIL*"},
-        {"python3-numpy", "numpy*"},
-        {"python3-pyftpdlib", "pyftpdlib*"},
-        {"python3-tifffile", "tifffile*"},
+        {"python3-pil", "PIL*"},           {"python3-numpy", "numpy*"}, {"python3-pyftpdlib", "pyftpdlib*"},
+        {"python3-tifffile", "tifffile*"}, {"python3-ezdxf", "ezdxf*"},
     };
     const std::string name = Python ? Tool : Tool.substr(Tool.find_last_of('/') + 1);
     auto find = [&](const auto& Table) -> std::string {

@@ -23,6 +23,7 @@
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 #include "tool_runner.h"
+#include "vect_test_util.h"
 #include "zcompress.h"
 
 namespace rs::test::vectfile_test {
@@ -70,22 +71,11 @@ TLogFontW Font(const std::u16string& Face, int32_t Height, int32_t Weight = 400)
     return F;
 }
 
-TRSBitmap Picture(int32_t w, int32_t h) {
-    TRSBitmap B;
-    B.Allocate(w, h, TRSPixelFormat::rs24RGB);
-    for (int32_t y = 0; y < h; ++y) {
-        auto* p = static_cast<uint8_t*>(B.GetScanLine(y));
-        for (int32_t x = 0; x < w * 3; ++x)
-            p[x] = static_cast<uint8_t>(x * 7 + y * 13);
-    }
-    return B;
-}
-
 // The objects of the round trip: one of each stored kind, with the fields that kind keeps
 // set away from their defaults.
 void Fill(TRSVObjectStore& S) {
     RegisterStamp();
-    TRSBitmap Pic = Picture(9, 5);
+    TRSBitmap Pic = PatternPicture(9, 5);
     S.SetObjBitmap(RSV_TEMPLATE, &Pic);
 
     const int32_t line = S.AddNewObject(rskLINE, TRect(10, 20, 110, 40), 0x0000FF, false);
@@ -382,13 +372,13 @@ TEST_F(VectFile, OneObjectEmptyStoreAndTheTemplatesOwnPicture) {
 
 TEST_F(VectFile, AppendingShiftsPictureIndexesPastExistingSlots) {
     TRSVObjectStore A;
-    TRSBitmap P = Picture(4, 4);
+    TRSBitmap P = PatternPicture(4, 4);
     for (int i = 0; i < 3; ++i)
         A.SetObjBitmap(A.AddNewObject(rskBITMAP, TRect(0, 0, 9, 9), 0, false), &P);
     const std::string B = Block(A);
 
     TRSVObjectStore C; // its template holds slot 0
-    TRSBitmap Q = Picture(6, 2);
+    TRSBitmap Q = PatternPicture(6, 2);
     C.SetObjBitmap(C.AddNewObject(rskBITMAP, TRect(0, 0, 9, 9), 0, false), &Q);
     ASSERT_EQ(C.BitmapSlotCount(), 2);
     double scale = 0;
@@ -474,7 +464,7 @@ std::string Wrap(char V, const std::string& Records, int32_t Count, const std::s
 }
 
 std::string BMP(int32_t w, int32_t h) {
-    TRSBitmap B = Picture(w, h);
+    TRSBitmap B = PatternPicture(w, h);
     TRastrumIO IO;
     IO.SetAttachedRSBitmap(&B);
     TMemoryStream M;
