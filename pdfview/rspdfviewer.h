@@ -57,6 +57,10 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool ExtentExclusive(int32_t& Width, int32_t& Height) override;
     void ViewScrolled(bool Down) override;
     bool CharInput(uint32_t CharCode) override { return ProcessWMChar(CharCode, 0); }
+    // The view's previous and next (the overlay buttons, Seek, CanSeek) go through the pages
+    // while a document is shown: 2 a page lies that way, 1 none, -1 no document.
+    bool SeekButtonClick(bool Forward, bool ToEnd) override;
+    int32_t SeekButtonState(bool Forward) override;
 
     // ---- document and pages
     bool DocValid() const { return fEnabled && fDocument != nullptr; }
@@ -127,6 +131,44 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     void SetAllowFormEditing(bool Value) { fAllowFormEditing = Value; }
     int32_t RenderFlags() const { return PdfRenderFlags(fOptions); }
 
+    // ---- page editing and document information, done by the document's editor
+    // (rspdfediting.h). An edit raises "PdfViewer not active" while no document is shown,
+    // keeps the same page current (the one before it when it was deleted itself), lays the
+    // pages out again, sets DocModified and raises rsiPdfDocChanged. The queries
+    // (attachments, page rotation, bookmarks) give empty answers instead of raising.
+    bool ImportPages(const std::string& FileName, const std::string& ImportRange, int32_t InsertIndex,
+                     const std::string& Password = "");
+    bool ImportPages(const std::string& FileName, const std::vector<int32_t>& Pages, int32_t InsertIndex,
+                     const std::string& Password = "");
+    bool ImportPages(TStream& Stream, const std::string& ImportRange, int32_t InsertIndex,
+                     const std::string& Password = "");
+    bool ImportPages(TStream& Stream, const std::vector<int32_t>& Pages, int32_t InsertIndex,
+                     const std::string& Password = "");
+    bool ImportPages(TPdfDocument& Source, const std::string& ImportRange, int32_t InsertIndex);
+    bool ImportPages(TPdfDocument& Source, const std::vector<int32_t>& Pages, int32_t InsertIndex);
+    bool ExportPages(const std::string& DestFileName, const std::string& ExportRange);
+    bool ExportPages(const std::string& DestFileName, const std::vector<int32_t>& Pages);
+    bool ExportPages(TStream& Dest, const std::string& ExportRange);
+    bool ExportPages(TStream& Dest, const std::vector<int32_t>& Pages);
+    bool MovePages(int32_t PageIdx, int32_t DestIndex);
+    bool MovePages(const std::vector<int32_t>& Pages, int32_t DestIndex);
+    bool DeletePages(int32_t PageIdx);
+    bool DeletePages(const std::vector<int32_t>& Pages);
+    TRSPdfPageRotation GetPageRotation(int32_t Index);
+    void SetPageRotation(int32_t Index, TRSPdfPageRotation Value);
+    int32_t AttachmentCount();
+    TRSPdfAttachment GetAttachmentInfo(int32_t Index);
+    bool SaveAttachment(int32_t Index, const std::string& DestFileName);
+    bool SaveAttachment(int32_t Index, TStream& Dest);
+    bool AddAttachment(const std::string& FileName);
+    bool AddAttachment(const std::string& Name, TStream& Stream);
+    bool DeleteAttachment(int32_t Index);
+    // The outline as a tree (titles and destination pages; entries into other files left out).
+    std::vector<TRSPdfBookmark> GetBookmarks();
+    bool HasBookmarks();
+    TRSPDFMetaData MetaData();
+    void WriteMetaData(TIOParams& Dest);
+
     // ---- painting and bitmaps
     // The current page drawn at its view size (Width, Height <= 0) or at the size asked
     // (fitted keeping the ratio with MaintainAR) into Bitmap (rs24RGB) on white.
@@ -184,6 +226,14 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
         OnClickLink;
 
   private:
+    // The view's updates held for a scope.
+    struct TViewLock {
+        TRastrumView* V;
+        explicit TViewLock(TRastrumView* View);
+        ~TViewLock();
+        TViewLock(const TViewLock&) = delete;
+        TViewLock& operator=(const TViewLock&) = delete;
+    };
     // A rendered page (BGRA rows) at the size it was shown.
     struct TPageBitmap {
         int32_t Index = -1, Width = 0, Height = 0;
@@ -198,6 +248,19 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool SelectRun(int32_t CharIndex, bool DoScroll,
                    void (TRSPdfViewerInteraction::*Run)(int32_t, int32_t&, int32_t&));
     void SelectPage(int32_t PgIndex, bool DoUpdate);
+    // Single page with rspoAutoButtons: the previous button while a page lies before the
+    // current one, the next button while one lies after it.
+    void UpdateNavButtons();
+    void ShowNavButtons(bool Previous, bool Next);
+    // An edit of the editor runs with the view held and the current page handed over; its
+    // result comes back after the viewer followed the edit (PagesEdited).
+    template <typename TOp> auto Edit(TOp&& Op) {
+        CheckViewer(true, false);
+        TViewLock lock(fParent);
+        fEditor->PageIndex = fPageIndex;
+        return Op(*fEditor);
+    }
+    void PagesEdited();
     void ResetPageState();
     void DocChanged();
     void InvalidateView();
@@ -241,6 +304,7 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     void DrawFailedPage(TRSBitmap& Target, const TRect& PageRect, const TRect& Clip);
 
     std::unique_ptr<TPdfDocument> fDocument;
+    std::unique_ptr<TRSPdfDocumentEditor> fEditor;
     TPoint fDocumentSize{0, 0};
     int32_t fDocumentSizeMaxChecked = 0;
     int32_t fPageIndex = 0;

@@ -573,8 +573,24 @@ bool TRSPdfViewerInteraction::MouseMoveExclusive(TShiftState Shift, int32_t X, i
         fImageSelectionActive)
         return false;
     int32_t cursor = fParent->Cursor();
-    bool result = false;
-    if ((OnClickLink || TextSelectMode()) && !fFormFieldFocused) {
+    bool result = FormEditingActive();
+    // Over a form field the field decides the cursor.
+    const TPdfFormField* field = result ? FormFieldAt(X, Y) : nullptr;
+    if (field) {
+        Fire(TRSUserInteractionEvent::rsiPdfHoverField);
+        switch (field->FieldType) {
+        case TPdfFormFieldType::fftComboBox:
+        case TPdfFormFieldType::fftSignature:
+            cursor = kCursorHandPoint;
+            break;
+        case TPdfFormFieldType::fftTextField:
+            cursor = kCursorIBeam;
+            break;
+        default:
+            cursor = kCursorDefault;
+            break;
+        }
+    } else if ((OnClickLink || TextSelectMode()) && !fFormFieldFocused) {
         result = true;
         if (TextSelectMode() && fMouseDown) {
             if (ExtendSelectionTo(X, Y))

@@ -194,6 +194,10 @@ class TRSUserInteraction : public TObject {
         (void)Forward;
         return -1;
     }
+    // A tool that shows pages of its own (the PDF viewer) asks for its previous and next page
+    // buttons: the tool that draws the overlay buttons shows each one asked for and removes
+    // the other. Every other tool ignores it.
+    virtual void ShowPageButtons(bool Previous, bool Next) { (void)Previous, (void)Next; }
     // Carries out what the tool prepared; true when something was done.
     virtual bool Enact() { return false; }
     virtual void Cancel() {}

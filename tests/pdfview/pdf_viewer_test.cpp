@@ -4,6 +4,7 @@
 // mouse, search through the document, web links and the clipboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -538,6 +539,22 @@ TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
     Paint();
     // Page points to client pixels: the page is 300 high, y grows downwards on the client.
     auto at = [&](double X, double Y) { return pdf->PageToScrRect(TDRect{X, Y, X, Y}); };
+    // Over a field the field decides the cursor: a text beam over the text field, a hand
+    // over the combo box; each move reports the field.
+    const struct {
+        double X, Y;
+        int32_t Cursor;
+    } hovers[] = {{30, 260, -4}, {30, 160, -21}};
+    int32_t shown = 0;
+    v->OnSetCursor = [&](TObject*, int32_t& C) { shown = C; };
+    for (const auto& h : hovers) {
+        Events.clear();
+        const TRect r = at(h.X, h.Y);
+        EXPECT_TRUE(pdf->MouseMoveExclusive({}, r.Left, r.Top, false));
+        EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfHoverField), 1);
+        EXPECT_EQ(shown, h.Cursor);
+    }
+    v->OnSetCursor = nullptr;
     // The text field: a click gives it the focus, characters go to its end.
     const TRect name = at(30, 260);
     EXPECT_TRUE(pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, name.Left, name.Top));
@@ -580,6 +597,163 @@ TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
     const std::string file = dir.File("filled.pdf");
     pdf->SaveToFile(file);
     EXPECT_EQ(QpdfFieldValues(file), "name=\"u:A nn\"\nagree=\"/Yes\"\ncolour=\"u:Green\"\n");
+}
+
+} // namespace pdf_viewer_test
+
+namespace pdf_viewer_test {
+
+// The text of the current page ("Page 3" on page 3 of the six-page fixture).
+std::string PageText(TRSPdfViewerInteraction& Pdf) {
+    Pdf.SelectText(0, -1, false);
+    std::string s = Pdf.SelText();
+    Pdf.ClearSelection();
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
+// The viewer's page operations: the same page stays current, the layout and the view follow,
+// the view's listeners hear of the change, and a shown page of a changed document or of
+// another paper colour is drawn again, not taken from the cache.
+TEST_F(PdfViewer, PageOperationsThroughTheViewerKeepTheCurrentPage) {
+    RS_REQUIRE_TOOLS("qpdf");
+    LoadFixture("gs_6pages.pdf");
+    std::vector<TRSChangeType> changes;
+    void* h = v->RegisterBitmapChangeEvent([&](IRSView*, TRSChangeType C) { changes.push_back(C); });
+    pdf->SetPageIndex(4);
+    EXPECT_EQ(changes, std::vector<TRSChangeType>{TRSChangeType::rsctLayerSelection});
+    changes.clear();
+    Events.clear();
+    // Old pages 2 and 4 go, whichever order they are named in; page 4 was current: page 3
+    // (now at 2) is.
+    EXPECT_TRUE(pdf->DeletePages(std::vector<int32_t>{4, 2}));
+    EXPECT_EQ(pdf->PageCount(), 4);
+    EXPECT_EQ(pdf->PageIndex(), 2);
+    EXPECT_EQ(PageText(*pdf), "Page 3");
+    EXPECT_TRUE(pdf->DocModified());
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfDocChanged), 1);
+    EXPECT_EQ(std::count(changes.begin(), changes.end(), TRSChangeType::rsctDocChange), 1);
+    EXPECT_EQ(pdf->DocumentSize().Y, 4 * 792 + 5 * 12); // laid out again
+    // Two pages imported before it: the same page is current, two further on.
+    EXPECT_TRUE(pdf->ImportPages(PdfFixture("gs_6pages.pdf"), "1,2", 0));
+    EXPECT_EQ(pdf->PageIndex(), 4);
+    EXPECT_EQ(PageText(*pdf), "Page 3");
+    // Moved and rotated; an attachment added and read back.
+    EXPECT_TRUE(pdf->MovePages(0, 3));
+    EXPECT_EQ(pdf->PageIndex(), 4);
+    pdf->SetPageRotation(1, TRSPdfPageRotation::rspr90Clockwise);
+    EXPECT_EQ(pdf->GetPageRotation(1), TRSPdfPageRotation::rspr90Clockwise);
+    TMemoryStream att;
+    att.WriteBuffer("hello", 5);
+    att.SetPosition(0);
+    EXPECT_TRUE(pdf->AddAttachment("note.txt", att));
+    ASSERT_EQ(pdf->AttachmentCount(), 1);
+    EXPECT_EQ(pdf->GetAttachmentInfo(0).SizeBytes, 5);
+    EXPECT_EQ(pdf->MetaData().FileVersion / 10, 1);
+    v->RemoveBitmapChangeEvent(h);
+
+    // A page of the cache at the same number and size, after the document changed under it.
+    pdf->SetBufferedDraw(true);
+    pdf->SetPageIndex(1);
+    Paint();
+    pdf->SetPageIndex(0);
+    TRSBitmap& back = v->BackBufferRS();
+    auto snapshot = [&] {
+        std::vector<uint8_t> s;
+        for (int32_t y = 0; y < back.Height(); ++y) {
+            const auto* row = static_cast<const uint8_t*>(back.GetScanLine(y));
+            s.insert(s.end(), row, row + 3 * back.Width());
+        }
+        return s;
+    };
+    pdf->SetPageIndex(3);
+    Paint();
+    const std::vector<uint8_t> page3 = snapshot();
+    pdf->SetPageIndex(2);
+    Paint(); // page 2 in the cache
+    EXPECT_TRUE(pdf->DeletePages(2));
+    EXPECT_EQ(pdf->PageIndex(), 1);
+    pdf->SetPageIndex(2); // old page 3 under the number the cache holds
+    Paint();
+    EXPECT_EQ(snapshot(), page3);
+    // Another paper colour shows on a cached page at once.
+    const uint32_t paper = Px(5, 5);
+    pdf->SetPageColor(ToColor(0x00FF00));
+    Paint();
+    EXPECT_NE(Px(5, 5), paper);
+    EXPECT_EQ(Px(5, 5), 0x00FF00u);
+
+    // Without a document shown, edits raise and queries answer empty.
+    pdf->SetEnabled(false);
+    EXPECT_THROW(pdf->DeletePages(0), ERSException);
+    EXPECT_EQ(pdf->AttachmentCount(), 0);
+    EXPECT_FALSE(pdf->HasBookmarks());
+    EXPECT_EQ(pdf->GetPageRotation(0), TRSPdfPageRotation::rsprNormal);
+}
+
+// A tool that stands for the overlay buttons: it records what the viewer asks of them.
+class TPageButtonsProbe : public TRSUserInteraction {
+  public:
+    using TRSUserInteraction::TRSUserInteraction;
+    void ShowPageButtons(bool Previous, bool Next) override { Asked.emplace_back(Previous, Next); }
+    std::vector<std::pair<bool, bool>> Asked;
+};
+
+// With rspoAutoButtons in the single-page layout the previous and next buttons follow the
+// page; the continuous layout and the option switched off remove them; the view's Seek and
+// CanSeek go through the pages.
+TEST_F(PdfViewer, PreviousAndNextButtonsFollowThePage) {
+    constexpr TRSInteractionTool kProbeKey{61};
+    TRSInteractionToolKind probe;
+    probe.Tool = kProbeKey;
+    probe.Name = "buttons probe";
+    RegisterInteractionToolKind(probe);
+    RegisterUserInteraction(kProbeKey, [](TRastrumView* View) -> std::unique_ptr<TRSUserInteraction> {
+        return std::make_unique<TPageButtonsProbe>(View);
+    });
+    TRSInteractionToolKind kind = *FindInteractionToolKind(kViewerKey);
+    kind.Requires = {kProbeKey};
+    RegisterInteractionToolKind(kind);
+    auto view = TopLeftView(300, 400);
+    TRSPdfViewerInteraction* p = PdfViewerOf(*view, kViewerKey);
+    auto* buttons = dynamic_cast<TPageButtonsProbe*>(view->FindUserInteraction(kProbeKey));
+    ASSERT_NE(buttons, nullptr);
+    p->SetEnabled(true);
+    p->LoadFromFile(PdfFixture("gs_6pages.pdf"));
+    using P = std::pair<bool, bool>;
+    ASSERT_FALSE(buttons->Asked.empty());
+    EXPECT_EQ(buttons->Asked.back(), P(false, true));
+    const struct {
+        int32_t Page;
+        P Want;
+    } cases[] = {{2, {true, true}}, {5, {true, false}}, {0, {false, true}}};
+    for (const auto& c : cases) {
+        p->SetPageIndex(c.Page);
+        EXPECT_EQ(buttons->Asked.back(), c.Want) << c.Page;
+    }
+    // The view's previous and next are the pages'.
+    EXPECT_FALSE(view->CanSeek(TRSIOSeekDestination::rsioSeekPrior));
+    EXPECT_TRUE(view->CanSeek(TRSIOSeekDestination::rsioSeekNext));
+    view->Seek(TRSIOSeekDestination::rsioSeekNext);
+    EXPECT_EQ(p->PageIndex(), 1);
+    view->Seek(TRSIOSeekDestination::rsioSeekLast);
+    EXPECT_EQ(p->PageIndex(), 5);
+    EXPECT_EQ(buttons->Asked.back(), P(true, false));
+    // The continuous layout has no page buttons; nor has the single page without the option.
+    p->SetShowAllPages(true);
+    EXPECT_EQ(buttons->Asked.back(), P(false, false));
+    p->SetShowAllPages(false);
+    EXPECT_EQ(buttons->Asked.back(), P(true, false));
+    TRSPdfOptions o = p->Options();
+    o.Exclude(TRSPdfOption::rspoAutoButtons);
+    p->SetOptions(o);
+    EXPECT_EQ(buttons->Asked.back(), P(false, false));
+    const size_t asked = buttons->Asked.size();
+    p->SetPageIndex(2);
+    EXPECT_EQ(buttons->Asked.size(), asked);
+    view.reset();
+    UnregisterInteractionToolKind(kProbeKey);
 }
 
 } // namespace pdf_viewer_test
