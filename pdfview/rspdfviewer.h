@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "graphics_types.h"
+#include "rsfindhook.h"
 #include "rspdfdocument.h"
 #include "rspdfediting.h"
 #include "rspdfrender.h"
@@ -210,6 +211,12 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool FindInDocument(const std::string& S, bool MatchCase, bool MatchWholeWord, int32_t& CharIndex,
                         int32_t& Count, int32_t FromPage, bool ReverseDir, bool DoSelect, bool NewSearch);
     bool CanFindNext();
+    // The find window (made on first use through the view's find hook, rsfindhook.h), with S
+    // as its text when given, searching the current page or (AllPages) the document: a press
+    // of its button with the text and options of the last press steps on (FindNext, up or
+    // down), another starts a new search and selects the first match. Shown until the
+    // person closes it; null without a usable current page or without a find window.
+    TRSViewFindDialog* FindDialog(const std::string& S, bool AllPages);
     std::string GetWebLinkAt(int32_t ScrX, int32_t ScrY);
     int32_t WebLinkIndexAt(int32_t ScrX, int32_t ScrY);
     bool CanCopyToClipboard();
@@ -282,6 +289,7 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     void LoadWebLinks();
     void SearchHighlights();
     bool CopyOrCutText(bool Cut, bool TestOnly);
+    void FindDialogFind();
     void SelectPageAtY(int32_t Y);
     TDRectArray SelectionRects();
     // The reduced form controller (rspdfviewer_forms.cpp).
@@ -338,6 +346,9 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool fFormFieldFocused = false;
     int32_t fFocusedFieldId = -1;
     bool fCanFindMore = false;
+    std::unique_ptr<TRSViewFindDialog> fFindDialog;
+    // The text and options of the last press of the find window's button.
+    std::string fFindDialogState;
     bool fAllowFormEditing = false;
     TPdfDocumentLoadOption fLoadOption = TPdfDocumentLoadOption::dloMMF;
     bool fBufferedDraw = false;

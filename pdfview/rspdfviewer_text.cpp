@@ -381,6 +381,36 @@ bool TRSPdfViewerInteraction::CanFindNext() {
     return p && fCanFindMore && p->CanFindNext();
 }
 
+TRSViewFindDialog* TRSPdfViewerInteraction::FindDialog(const std::string& S, bool AllPages) {
+    if (!fParent || !CurrentPageValid())
+        return nullptr;
+    fCanFindMore = false;
+    if (!fFindDialog) {
+        fFindDialog = CreateViewFindDialog();
+        if (!fFindDialog)
+            return nullptr;
+        fFindDialog->OnFind = [this] { FindDialogFind(); };
+    }
+    if (!S.empty())
+        fFindDialog->FindText = S;
+    fCurrentAllPages = AllPages;
+    fFindDialogState.clear();
+    // The window may be closed and the viewer's document gone by the time Show returns.
+    TRSViewFindDialog* d = fFindDialog.get();
+    d->Show();
+    return d;
+}
+
+void TRSPdfViewerInteraction::FindDialogFind() {
+    const TRSViewFindDialog& d = *fFindDialog;
+    const std::string state = d.FindText + (d.MatchCase ? "1" : "0") + (d.WholeWord ? "1" : "0");
+    if (state == fFindDialogState)
+        FindNext(!d.Down);
+    else
+        Find(d.FindText, d.MatchCase, d.WholeWord, !d.Down, true, fCurrentAllPages);
+    fFindDialogState = state;
+}
+
 // ---------------------------------------------------------------------------------------
 // Web links
 

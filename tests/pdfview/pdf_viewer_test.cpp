@@ -757,3 +757,63 @@ TEST_F(PdfViewer, PreviousAndNextButtonsFollowThePage) {
 }
 
 } // namespace pdf_viewer_test
+
+namespace pdf_viewer_test {
+
+// A find window that presses its button as a person would: each press sets the text and
+// options and calls OnFind; the viewer's page and selection are noted after each.
+class TPressingFindWindow : public TRSViewFindDialog {
+  public:
+    struct TPress {
+        std::string Text;
+        bool WholeWord, Down;
+    };
+    std::vector<TPress> Presses;
+    std::string ShownWith;
+    std::function<void()> AfterPress;
+    void Show() override {
+        ShownWith = FindText;
+        for (const TPress& p : Presses) {
+            FindText = p.Text;
+            WholeWord = p.WholeWord;
+            Down = p.Down;
+            OnFind();
+            AfterPress();
+        }
+    }
+};
+
+// The find window searches the document: the first press finds, a press with the same text
+// and options goes on to the next match (across pages, and back up), other options start
+// again from the current page.
+TEST_F(PdfViewer, TheFindWindowSearchesThroughTheDocument) {
+    LoadFixture("gs_6pages.pdf");
+    EXPECT_EQ(pdf->FindDialog("Page", true), nullptr); // no find window to show
+    TPressingFindWindow* window = nullptr;
+    std::vector<std::pair<int32_t, bool>> seen; // page, found
+    SetViewFindDialogFactory([&]() -> std::unique_ptr<TRSViewFindDialog> {
+        auto w = std::make_unique<TPressingFindWindow>();
+        window = w.get();
+        w->Presses = {{"Page", false, true},  {"Page", false, true}, {"Page", false, true},
+                      {"Page", false, false}, {"Page", true, true},  {"age", true, true}};
+        w->AfterPress = [&] { seen.emplace_back(pdf->PageIndex(), pdf->CanFindNext()); };
+        return w;
+    });
+    TRSViewFindDialog* d = pdf->FindDialog("Page", true);
+    SetViewFindDialogFactory({});
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d, window);
+    EXPECT_EQ(window->ShownWith, "Page");
+    // One "Page" a page: on to pages 1 and 2, back up to 1, a whole-word search starts on the
+    // current page; "age" as a whole word is nowhere.
+    const std::vector<std::pair<int32_t, bool>> want{{0, true}, {1, true}, {2, true},
+                                                     {1, true}, {1, true}, {1, false}};
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(pdf->SelText(), "Page");
+    // The window is made once: shown again it keeps its text unless given another.
+    window->Presses.clear();
+    EXPECT_EQ(pdf->FindDialog("", false), window);
+    EXPECT_EQ(window->ShownWith, "age");
+}
+
+} // namespace pdf_viewer_test
