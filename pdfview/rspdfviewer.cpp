@@ -78,7 +78,10 @@ TRSPdfViewerInteraction::TRSPdfViewerInteraction(TRastrumView* Parent) : TRSUser
     fOptions = GetGlobalSettings()->PdfViewerDefaults()->Options();
 }
 
-TRSPdfViewerInteraction::~TRSPdfViewerInteraction() = default;
+TRSPdfViewerInteraction::~TRSPdfViewerInteraction() {
+    if (fParent && fParent->LayerYMapper() == this)
+        fParent->SetLayerYMapper(nullptr);
+}
 
 // ---------------------------------------------------------------------------------------
 // Validity, events, switching on and off
@@ -129,6 +132,8 @@ void TRSPdfViewerInteraction::SetEnabled(bool Value) {
         fEditor = std::make_unique<TRSPdfDocumentEditor>(*fDocument);
         fEditor->OnDocChanged = [this] { PagesEdited(); };
     }
+    if (fParent)
+        fParent->SetLayerYMapper(Value ? this : nullptr);
     if (!Value) {
         fEditor.reset();
         fDocument.reset();
@@ -620,6 +625,17 @@ int32_t TRSPdfViewerInteraction::YPage2Scr(double Y) {
     if (!fParent || !CurrentPage())
         return 0;
     return RoundToInt32(GetPageRect(PageIndex()).Top + Y * fParent->ZoomY() / 100);
+}
+
+bool TRSPdfViewerInteraction::MapLayerY(bool ToScreen, int32_t Y, int32_t& Result) {
+    if (!fShowAllPages || !CheckViewer(false, true) || PageCount() == 0)
+        return false;
+    const double zy = fParent->ZoomY();
+    double top = GetPageRect(PageIndex()).Top;
+    if (!PageVisible(PageIndex(), true)) // out of sight: where the layout puts it
+        top = fParent->OffsetY() - fParent->ViewY() + PageOrigin(PageIndex()).Y * zy / 100;
+    Result = ToScreen ? RoundToInt32(top + Y * zy / 100) : TruncToInt32((Y - top) * 100 / zy);
+    return true;
 }
 
 int32_t TRSPdfViewerInteraction::XScr2Page(int32_t X) {

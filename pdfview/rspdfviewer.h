@@ -19,6 +19,7 @@
 #include "rsfindhook.h"
 #include "rspdfdocument.h"
 #include "rspdfediting.h"
+#include "rspdfprintdialog.h"
 #include "rspdfrender.h"
 #include "rssettings.h"
 #include "rsxuserinteractions.h"
@@ -58,6 +59,9 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool ExtentExclusive(int32_t& Width, int32_t& Height) override;
     void ViewScrolled(bool Down) override;
     bool CharInput(uint32_t CharCode) override { return ProcessWMChar(CharCode, 0); }
+    // In the continuous layout the view's layer y is counted on the current page (its top
+    // is 0), as in the single page: a selection or a layer stays on the page it was made on.
+    bool MapLayerY(bool ToScreen, int32_t Y, int32_t& Result) override;
     // The view's previous and next (the overlay buttons, Seek, CanSeek) go through the pages
     // while a document is shown: 2 a page lies that way, 1 none, -1 no document.
     bool SeekButtonClick(bool Forward, bool ToEnd) override;
@@ -170,6 +174,21 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     TRSPDFMetaData MetaData();
     void WriteMetaData(TIOParams& Dest);
 
+    // ---- printing on the process's printer (rspdfprint.h)
+    // Pages FromPage to ToPage (from 0; -1: the first, the last) with the job named TaskName
+    // (empty: the program's name). With ShowPrintDialog the print dialog comes first (the
+    // range preset and choosable with rsppAllowPageRange, else all pages); Cancel gives
+    // false and prints nothing. Each page raises rsiPdfPrintPage (Info: pages done), the end
+    // rsiPdfPrintEnd and the view's OnFinishWork; false while no document is shown or when
+    // the printer starts no job.
+    bool Print(int32_t FromPage, int32_t ToPage, bool ShowPrintDialog, TPrintRange PrintRange,
+               const std::string& TaskName = "");
+    bool Print(bool ShowPrintDialog, const std::string& TaskName = "");
+    bool Print(int32_t Page, bool ShowPrintDialog, const std::string& TaskName = "");
+    // The document's print options (the defaults while no document is shown).
+    TRSPdfPrintOptions PrintOptions() const;
+    void SetPrintOptions(const TRSPdfPrintOptions& Value);
+
     // ---- painting and bitmaps
     // The current page drawn at its view size (Width, Height <= 0) or at the size asked
     // (fitted keeping the ratio with MaintainAR) into Bitmap (rs24RGB) on white.
@@ -227,6 +246,13 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool PasteFromClipboard();
     // A typed character (code, key data); true when the focused text field took it.
     bool ProcessWMChar(uint32_t CharCode, uint32_t KeyData);
+    // The focused field's own undo: each change of its value (typed, cut, pasted, a choice
+    // stepped) can be taken back and done again while it keeps the focus (Ctrl+Z and Ctrl+Y
+    // with the view's shortcuts on). Each raises rsiPdfAction and rsiPdfFieldChanged.
+    bool FormCanUndo();
+    bool FormCanRedo();
+    bool FormUndo();
+    bool FormRedo();
 
     // A click on a web link (client point, link index, URL); also raises rsiPdfClickedLink.
     std::function<void(TObject* Sender, int32_t X, int32_t Y, int32_t LinkIndex, const std::string& URL)>
@@ -295,7 +321,10 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     // The reduced form controller (rspdfviewer_forms.cpp).
     const TPdfFormField* FormFieldAt(int32_t X, int32_t Y);
     const TPdfFormField* FocusedField();
-    bool SetFieldValue(int32_t Id, const std::string& Value);
+    // Record: the old value goes on the field's undo list (and the redo list is emptied).
+    bool SetFieldValue(int32_t Id, const std::string& Value, bool Record = true);
+    // Moves the focused field's value one step back (Undo) or forth.
+    bool StepFieldHistory(bool Undo);
     void FormFocus(int32_t Id);
     bool FormLButtonDown(int32_t X, int32_t Y);
     bool FormKeyDown(uint32_t VKey);
@@ -345,6 +374,8 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     TDRectArray fFormSelectedRects;
     bool fFormFieldFocused = false;
     int32_t fFocusedFieldId = -1;
+    // The focused field's earlier values (Undo, the last at the back) and those undone.
+    std::vector<std::string> fFieldUndo, fFieldRedo;
     bool fCanFindMore = false;
     std::unique_ptr<TRSViewFindDialog> fFindDialog;
     // The text and options of the last press of the find window's button.

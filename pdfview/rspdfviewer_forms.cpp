@@ -73,10 +73,22 @@ const TPdfFormField* TRSPdfViewerInteraction::FocusedField() {
     return nullptr;
 }
 
-bool TRSPdfViewerInteraction::SetFieldValue(int32_t Id, const std::string& Value) {
+bool TRSPdfViewerInteraction::SetFieldValue(int32_t Id, const std::string& Value, bool Record) {
     TPdfPage* p = CurrentPage();
+    std::string old;
+    if (Record && fFormFieldFocused && Id == fFocusedFieldId)
+        if (const TPdfFormField* f = FocusedField())
+            old = f->Value;
     if (!p || !p->SetFormFieldValue(Id, Value))
         return false;
+    if (Record && fFormFieldFocused && Id == fFocusedFieldId && old != Value) {
+        // A long typing session keeps its last steps.
+        constexpr size_t kMaxSteps = 100;
+        if (fFieldUndo.size() == kMaxSteps)
+            fFieldUndo.erase(fFieldUndo.begin());
+        fFieldUndo.push_back(old);
+        fFieldRedo.clear();
+    }
     // The field's appearance is part of the page's pixels.
     DropPageBitmaps();
     UpdateView();
@@ -90,6 +102,8 @@ void TRSPdfViewerInteraction::FormFocus(int32_t Id) {
         Fire(TRSUserInteractionEvent::rsiPdfFieldLeave);
     fFormFieldFocused = Id >= 0;
     fFocusedFieldId = Id;
+    fFieldUndo.clear();
+    fFieldRedo.clear();
     if (fFormFieldFocused)
         Fire(TRSUserInteractionEvent::rsiPdfFieldEnter);
 }
@@ -172,6 +186,38 @@ std::string TRSPdfViewerInteraction::FocusedFieldText() {
 bool TRSPdfViewerInteraction::ReplaceFocusedFieldText(const std::string& Text) {
     const TPdfFormField* f = FocusedField();
     return f && f->FieldType == TPdfFormFieldType::fftTextField && !f->ReadOnly && SetFieldValue(f->Id, Text);
+}
+
+bool TRSPdfViewerInteraction::FormCanUndo() {
+    return FocusedField() && !fFieldUndo.empty();
+}
+
+bool TRSPdfViewerInteraction::FormCanRedo() {
+    return FocusedField() && !fFieldRedo.empty();
+}
+
+bool TRSPdfViewerInteraction::StepFieldHistory(bool Undo) {
+    const TPdfFormField* f = FocusedField();
+    std::vector<std::string>& from = Undo ? fFieldUndo : fFieldRedo;
+    std::vector<std::string>& to = Undo ? fFieldRedo : fFieldUndo;
+    if (!f || from.empty())
+        return false;
+    const std::string current = f->Value;
+    if (!SetFieldValue(f->Id, from.back(), false))
+        return false;
+    from.pop_back();
+    to.push_back(current);
+    Fire(TRSUserInteractionEvent::rsiPdfAction);
+    Fire(TRSUserInteractionEvent::rsiPdfFieldChanged);
+    return true;
+}
+
+bool TRSPdfViewerInteraction::FormUndo() {
+    return StepFieldHistory(true);
+}
+
+bool TRSPdfViewerInteraction::FormRedo() {
+    return StepFieldHistory(false);
 }
 
 } // namespace rs

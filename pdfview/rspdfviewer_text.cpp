@@ -699,6 +699,10 @@ void TRSPdfViewerInteraction::VirtualKey(uint32_t VKey, uint32_t KeyData, bool K
         if (FormKeyDown(VKey))
             return;
         // The clipboard keys of a focused field, with the shortcuts on.
+        if (shortcuts && ctrlOnly && (VKey == vkZ || VKey == vkY)) {
+            VKey == vkZ ? FormUndo() : FormRedo();
+            return;
+        }
         if (shortcuts && ctrlOnly && (VKey == vkC || VKey == vkInsert || VKey == vkX || VKey == vkV)) {
             if (VKey == vkV)
                 PasteFromClipboard();

@@ -198,6 +198,13 @@ class TRSUserInteraction : public TObject {
     // buttons: the tool that draws the overlay buttons shows each one asked for and removes
     // the other. Every other tool ignores it.
     virtual void ShowPageButtons(bool Previous, bool Next) { (void)Previous, (void)Next; }
+    // The layers' y mapped onto the tool's own layout (the view asks the tool it was given
+    // through SetLayerYMapper): a client y to a layer y (ToScreen false) or back. False: the
+    // view maps as usual.
+    virtual bool MapLayerY(bool ToScreen, int32_t Y, int32_t& Result) {
+        (void)ToScreen, (void)Y, (void)Result;
+        return false;
+    }
     // Carries out what the tool prepared; true when something was done.
     virtual bool Enact() { return false; }
     virtual void Cancel() {}

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "placecontrol.h"
 #include "rsfindhook.h"
 #include "rsxrichedit.h"
 
@@ -12,11 +13,7 @@ namespace {
 template <class T>
 T* Place(TCustomForm* Form, const std::string& Name, int32_t Left, int32_t Top, int32_t Width,
          int32_t Height) {
-    auto* c = new T(Form);
-    c->SetName(Name);
-    c->SetParent(Form);
-    c->SetBounds(Left, Top, Width, Height);
-    return c;
+    return PlaceControl<T>(Form, Form, Name, Left, Top, Width, Height);
 }
 
 TButton* PlaceButton(TCustomForm* Form, const std::string& Name, const std::string& Caption, int32_t Top,

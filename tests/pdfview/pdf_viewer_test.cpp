@@ -6,17 +6,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../pdfwrite/pdf_test_util.h"
 #include "classes.h"
 #include "clipboard.h"
+#include "dialogs.h"
 #include "golden_png.h"
 #include "minimal_pdf.h"
 #include "offscreen_view.h"
 #include "pdf_fixture.h"
 #include "pdf_viewer_kind.h"
+#include "printers.h"
 #include "rastrumview.h"
 #include "required_tool.h"
 #include "rspdfium.h"
@@ -574,6 +578,25 @@ TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
         v->KeyPress(c);
         EXPECT_EQ(c, '\0');
     }
+    // The field's own undo takes the steps back and does them again.
+    auto nameValue = [&] {
+        for (const TPdfFormField& f : pdf->CurrentPage()->FormFields())
+            if (f.Name == "name")
+                return f.Value;
+        return std::string("?");
+    };
+    EXPECT_EQ(nameValue(), "A nn");
+    EXPECT_FALSE(pdf->FormCanRedo());
+    const std::vector<std::pair<bool, std::string>> steps{
+        {true, "A nnx"}, {true, "A nn"}, {false, "A nnx"}, {false, "A nn"}};
+    for (const auto& [undo, want] : steps) {
+        Events.clear();
+        EXPECT_TRUE(undo ? pdf->FormUndo() : pdf->FormRedo());
+        EXPECT_EQ(nameValue(), want);
+        EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldChanged), 1);
+    }
+    EXPECT_FALSE(pdf->FormCanRedo());
+    EXPECT_TRUE(pdf->FormCanUndo());
     // Ctrl+C with the shortcuts off does nothing.
     auto old = SetClipboard(std::make_unique<TMemoryClipboard>());
     v->SetKeyboardShortcuts(false);
@@ -585,6 +608,7 @@ TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
     pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, box.Left, box.Top);
     pdf->MouseUpExclusive(TMouseButton::mbLeft, {}, box.Left, box.Top);
     EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldLeave), 1);
+    EXPECT_FALSE(pdf->FormCanUndo()); // the steps belong to the field that had the focus
     const TRect combo = at(30, 160);
     pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, combo.Left, combo.Top);
     pdf->VirtualKey(vkDown, 0, true);
@@ -814,6 +838,116 @@ TEST_F(PdfViewer, TheFindWindowSearchesThroughTheDocument) {
     window->Presses.clear();
     EXPECT_EQ(pdf->FindDialog("", false), window);
     EXPECT_EQ(window->ShownWith, "age");
+}
+
+} // namespace pdf_viewer_test
+
+namespace pdf_viewer_test {
+
+// Printing through the viewer to the PDF-file printer: the pages asked for, or those the
+// print dialog chose (numbers outside the document brought into it), one event a page and
+// one at the end; Cancel prints nothing and reports nothing.
+TEST_F(PdfViewer, PrintingPagesWithAndWithoutTheDialog) {
+    RS_REQUIRE_TOOLS("pdfinfo");
+    LoadFixture("gs_6pages.pdf");
+    Printer().SetPaperName("Letter");
+    Printer().SetResolution(72);
+    TempDir dir;
+    int finished = 0;
+    v->OnFinishWork = [&](TObject*) { ++finished; };
+    auto printed = [&](const std::string& Name, const std::function<bool()>& Print) {
+        const std::string out = dir.File(Name);
+        Printer().SetOutputFileName(out);
+        Events.clear();
+        const bool ok = Print();
+        Printer().SetOutputFileName("");
+        return ok ? pdf::PdfInfo(out, "Pages") : std::string("not printed");
+    };
+    auto pageEvents = [&] {
+        std::vector<int32_t> infos;
+        for (const auto& e : Events)
+            if (e.first == TRSUserInteractionEvent::rsiPdfPrintPage)
+                infos.push_back(e.second);
+        return infos;
+    };
+    EXPECT_EQ(printed("range.pdf", [&] { return pdf->Print(2, 4, false, TPrintRange::prPageNums); }), "3");
+    EXPECT_EQ(pageEvents(), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfPrintEnd), 1);
+    EXPECT_EQ(finished, 1);
+    {
+        TScopedDialogs dlg;
+        dlg->AnswerForm([](TCustomForm& F) {
+            auto* f = dynamic_cast<TRSPdfPrintForm*>(&F);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->FromEdit->Text(), "2"); // the one page asked for, preset
+            EXPECT_EQ(f->RangeGroup->ItemIndex(), 1);
+            f->FromEdit->SetText("5");
+            f->ToEdit->SetText("99");
+            f->OkBtn->Click();
+        });
+        EXPECT_EQ(printed("dialog.pdf", [&] { return pdf->Print(1, true); }), "2");
+        EXPECT_EQ(pageEvents(), (std::vector<int32_t>{1, 2}));
+        dlg->AnswerForm([](TCustomForm& F) { dynamic_cast<TRSPdfPrintForm&>(F).CancelBtn->Click(); });
+        EXPECT_EQ(printed("cancel.pdf", [&] { return pdf->Print(true); }), "not printed");
+        EXPECT_TRUE(Events.empty());
+        // Without the page range the dialog prints every page.
+        pdf->SetPrintOptions({});
+        dlg->AnswerForm([](TCustomForm& F) {
+            auto& f = dynamic_cast<TRSPdfPrintForm&>(F);
+            EXPECT_FALSE(f.RangeGroup->Enabled());
+            f.OkBtn->Click();
+        });
+        EXPECT_EQ(printed("all.pdf", [&] { return pdf->Print(1, 1, true, TPrintRange::prPageNums); }), "6");
+    }
+    // A range backwards raises; the job is ended and reported all the same.
+    Printer().SetOutputFileName(dir.File("backwards.pdf"));
+    Events.clear();
+    EXPECT_THROW(pdf->Print(3, 1, false, TPrintRange::prPageNums), EPdfArgumentOutOfRange);
+    EXPECT_FALSE(Printer().Printing());
+    Printer().SetOutputFileName("");
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfPrintEnd), 1);
+    pdf->SetEnabled(false);
+    EXPECT_FALSE(pdf->Print(false));
+    v->OnFinishWork = nullptr;
+}
+
+} // namespace pdf_viewer_test
+
+namespace pdf_viewer_test {
+
+// In the continuous layout the view's layer y is counted on the current page, as in the
+// single page: the page's top is y 0 wherever the page stands in the column. Zooming about a
+// point keeps the point of the document under the pointer.
+TEST_F(PdfViewer, TheViewsLayerYIsCountedOnTheCurrentPage) {
+    LoadFixture("gs_6pages.pdf");
+    v->SetZoom(50);
+    pdf->SetShowAllPages(true);
+    pdf->SetPageIndex(2);
+    ASSERT_EQ(pdf->PageIndex(), 2);
+    const TRect r = pdf->GetPageRect(2);
+    ASSERT_NE(r.Top, -1);
+    const struct { int32_t PageY, ClientY; } cases[] = {{0, r.Top}, {100, r.Top + 50}, {-24, r.Top - 12}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(v->YBmp2Scr(c.PageY), c.ClientY) << c.PageY;
+        EXPECT_EQ(v->YScr2Bmp(c.ClientY), c.PageY) << c.PageY;
+    }
+    // A page above the client: where the layout puts it.
+    pdf->SetPageIndex(0);
+    v->SetViewY(v->ViewY() + 200);
+    const int32_t top0 = v->OffsetY() - v->ViewY() + RoundToInt32(12 * 0.5);
+    EXPECT_NEAR(v->YBmp2Scr(0), top0, 1);
+    // About a point: the same spot of the document stays under it.
+    pdf->SetPageIndex(2);
+    const int32_t y = pdf->GetPageRect(2).Top + 40;
+    const TDPoint before = pdf->ScrToPagePoint(50, y, 2);
+    v->ZoomAt(50, y, 100, false);
+    const TDPoint after = pdf->ScrToPagePoint(50, y, 2);
+    EXPECT_NEAR(after.Y, before.Y, 2.5);
+    // The single page and a disabled viewer map as the view does.
+    pdf->SetShowAllPages(false);
+    EXPECT_EQ(v->YBmp2Scr(0), pdf->GetPageRect(pdf->PageIndex()).Top);
+    pdf->SetEnabled(false);
+    EXPECT_EQ(v->LayerYMapper(), nullptr);
 }
 
 } // namespace pdf_viewer_test
