@@ -7,6 +7,7 @@
 
 #include "classes.h"
 #include "filesearch.h"
+#include "menus.h"
 #include "rastrumio.h"
 #include "rastrumview.h"
 #include "rsdefs.h"

@@ -26,6 +26,7 @@
 
 namespace rs {
 
+class TPopupMenu;
 class TRastrumView;
 class TRSBitmap;
 class TStream;
@@ -249,6 +250,9 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     // The focused field's own undo: each change of its value (typed, cut, pasted, a choice
     // stepped) can be taken back and done again while it keeps the focus (Ctrl+Z and Ctrl+Y
     // with the view's shortcuts on). Each raises rsiPdfAction and rsiPdfFieldChanged.
+    // The list of a combo box's entries, shown below the box when a click gives it the focus
+    // (its current entry checked); choosing one sets the field. Null before the first.
+    TPopupMenu* ChoicePopup() const { return fChoicePopup.get(); }
     bool FormCanUndo();
     bool FormCanRedo();
     bool FormUndo();
@@ -325,6 +329,9 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool SetFieldValue(int32_t Id, const std::string& Value, bool Record = true);
     // Moves the focused field's value one step back (Undo) or forth.
     bool StepFieldHistory(bool Undo);
+    void ShowChoicePopup(const TPdfFormField& Field);
+    // Entry Index of the focused choice field Id chosen (from its list).
+    void ChooseEntry(int32_t Id, int32_t Index);
     void FormFocus(int32_t Id);
     bool FormLButtonDown(int32_t X, int32_t Y);
     bool FormKeyDown(uint32_t VKey);
@@ -376,6 +383,7 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     int32_t fFocusedFieldId = -1;
     // The focused field's earlier values (Undo, the last at the back) and those undone.
     std::vector<std::string> fFieldUndo, fFieldRedo;
+    std::unique_ptr<TPopupMenu> fChoicePopup;
     bool fCanFindMore = false;
     std::unique_ptr<TRSViewFindDialog> fFindDialog;
     // The text and options of the last press of the find window's button.

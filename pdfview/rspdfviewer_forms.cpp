@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "menus.h"
 #include "rastrumview.h"
 #include "rspdfviewer.h"
 
@@ -124,8 +125,12 @@ bool TRSPdfViewerInteraction::FormLButtonDown(int32_t X, int32_t Y) {
         FormFocus(-1);
         SetFieldValue(id, "1");
         break;
-    case TPdfFormFieldType::fftTextField:
     case TPdfFormFieldType::fftComboBox:
+        FormFocus(id);
+        if (!f->ReadOnly && !f->Choices.empty())
+            ShowChoicePopup(*f);
+        break;
+    case TPdfFormFieldType::fftTextField:
     case TPdfFormFieldType::fftListBox:
         FormFocus(id);
         break;
@@ -135,6 +140,35 @@ bool TRSPdfViewerInteraction::FormLButtonDown(int32_t X, int32_t Y) {
     }
     Fire(TRSUserInteractionEvent::rsiPdfAction);
     return true;
+}
+
+void TRSPdfViewerInteraction::ShowChoicePopup(const TPdfFormField& Field) {
+    if (!fChoicePopup)
+        fChoicePopup = std::make_unique<TPopupMenu>();
+    TMenuItem& items = fChoicePopup->Items();
+    items.Clear();
+    const int32_t id = Field.Id;
+    const int32_t current = Field.Value.empty() ? -1 : std::atoi(Field.Value.c_str());
+    for (size_t i = 0; i < Field.Choices.size(); ++i) {
+        const auto index = static_cast<int32_t>(i);
+        items.Add(Field.Choices[i], [this, id, index](TObject*) { ChooseEntry(id, index); })
+            ->SetChecked(index == current);
+    }
+    const TRect box = PageToScrRect(Field.Box);
+    const TPoint at =
+        fParent->ClientToScreen(TPoint{std::min(box.Left, box.Right), std::max(box.Top, box.Bottom)});
+    fChoicePopup->Popup(at.X, at.Y);
+}
+
+void TRSPdfViewerInteraction::ChooseEntry(int32_t Id, int32_t Index) {
+    // The list may answer after the focus moved on: only the field it was shown for.
+    const TPdfFormField* f = FocusedField();
+    if (!f || f->Id != Id)
+        return;
+    const std::string v = std::to_string(Index);
+    if (v != f->Value && SetFieldValue(Id, v))
+        Fire(TRSUserInteractionEvent::rsiPdfFieldChanged);
+    Fire(TRSUserInteractionEvent::rsiPdfAction);
 }
 
 bool TRSPdfViewerInteraction::FormKeyDown(uint32_t VKey) {

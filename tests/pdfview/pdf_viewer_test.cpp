@@ -16,6 +16,7 @@
 #include "clipboard.h"
 #include "dialogs.h"
 #include "golden_png.h"
+#include "menus.h"
 #include "minimal_pdf.h"
 #include "offscreen_view.h"
 #include "pdf_fixture.h"
@@ -611,7 +612,19 @@ TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
     EXPECT_FALSE(pdf->FormCanUndo()); // the steps belong to the field that had the focus
     const TRect combo = at(30, 160);
     pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, combo.Left, combo.Top);
-    pdf->VirtualKey(vkDown, 0, true);
+    // Its list opens below it with the current entry checked; Blue is chosen, Up steps back
+    // to Green.
+    ASSERT_NE(pdf->ChoicePopup(), nullptr);
+    TMenuItem& entries = pdf->ChoicePopup()->Items();
+    ASSERT_EQ(entries.Count(), 3);
+    EXPECT_EQ(entries.Items(2)->Caption(), "Blue");
+    EXPECT_TRUE(entries.Items(0)->Checked());
+    EXPECT_EQ(pdf->ChoicePopup()->PopupCount(), 1);
+    EXPECT_GT(pdf->ChoicePopup()->PopupPoint().Y, v->ClientToScreen(TPoint{0, combo.Top}).Y);
+    Events.clear();
+    entries.Items(2)->Click();
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldChanged), 1);
+    pdf->VirtualKey(vkUp, 0, true);
     // The first paint after a change reports the form changed, once.
     Events.clear();
     Paint();
