@@ -80,8 +80,8 @@ TRSPdfViewerInteraction::TRSPdfViewerInteraction(TRastrumView* Parent) : TRSUser
 }
 
 TRSPdfViewerInteraction::~TRSPdfViewerInteraction() {
-    if (fParent && fParent->LayerYMapper() == this)
-        fParent->SetLayerYMapper(nullptr);
+    if (fParent && fParent->LayerMapper() == this)
+        fParent->SetLayerMapper(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -134,7 +134,7 @@ void TRSPdfViewerInteraction::SetEnabled(bool Value) {
         fEditor->OnDocChanged = [this] { PagesEdited(); };
     }
     if (fParent)
-        fParent->SetLayerYMapper(Value ? this : nullptr);
+        fParent->SetLayerMapper(Value ? this : nullptr);
     if (!Value) {
         fEditor.reset();
         fDocument.reset();
@@ -628,14 +628,22 @@ int32_t TRSPdfViewerInteraction::YPage2Scr(double Y) {
     return RoundToInt32(GetPageRect(PageIndex()).Top + Y * fParent->ZoomY() / 100);
 }
 
-bool TRSPdfViewerInteraction::MapLayerY(bool ToScreen, int32_t Y, int32_t& Result) {
+bool TRSPdfViewerInteraction::MapLayerCoord(bool Vertical, bool ToScreen, int32_t V, int32_t& Result) {
     if (!fShowAllPages || !CheckViewer(false, true) || PageCount() == 0)
         return false;
-    const double zy = fParent->ZoomY();
-    double top = GetPageRect(PageIndex()).Top;
-    if (!PageVisible(PageIndex(), true)) // out of sight: where the layout puts it
-        top = fParent->OffsetY() - fParent->ViewY() + PageOrigin(PageIndex()).Y * zy / 100;
-    Result = ToScreen ? RoundToInt32(top + Y * zy / 100) : TruncToInt32((Y - top) * 100 / zy);
+    const TRastrumView& v = *fParent;
+    const double z = Vertical ? v.ZoomY() : v.ZoomX();
+    double origin = 0;
+    if (PageVisible(PageIndex(), true)) {
+        const TRect r = GetPageRect(PageIndex());
+        origin = Vertical ? r.Top : r.Left;
+    } else if (Vertical) { // out of sight: where the layout puts it
+        origin = v.OffsetY() - v.ViewY() + PageOrigin(PageIndex()).Y * z / 100;
+    } else {
+        const double w = PageViewSize(PageIndex(), false).X * z / 100;
+        origin = v.OffsetX() - v.ViewX() + (DocumentSize().X * v.ZoomY() / 100 - w) / 2;
+    }
+    Result = ToScreen ? RoundToInt32(origin + V * z / 100) : TruncToInt32((V - origin) * 100 / z);
     return true;
 }
 

@@ -60,9 +60,10 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool ExtentExclusive(int32_t& Width, int32_t& Height) override;
     void ViewScrolled(bool Down) override;
     bool CharInput(uint32_t CharCode) override { return ProcessWMChar(CharCode, 0); }
-    // In the continuous layout the view's layer y is counted on the current page (its top
-    // is 0), as in the single page: a selection or a layer stays on the page it was made on.
-    bool MapLayerY(bool ToScreen, int32_t Y, int32_t& Result) override;
+    // In the continuous layout the view's layer coordinates are counted on the current page
+    // (its top left is 0, 0), as in the single page: a selection or a layer stays on the page
+    // it was made on.
+    bool MapLayerCoord(bool Vertical, bool ToScreen, int32_t V, int32_t& Result) override;
     // The view's previous and next (the overlay buttons, Seek, CanSeek) go through the pages
     // while a document is shown: 2 a page lies that way, 1 none, -1 no document.
     bool SeekButtonClick(bool Forward, bool ToEnd) override;

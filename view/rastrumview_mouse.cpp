@@ -15,7 +15,7 @@ namespace rs {
 TRSViewMouse::TRSViewMouse() = default;
 TRSViewMouse::~TRSViewMouse() {
     // The tools go next: none is asked to map anything any more.
-    fLayerYMapper = nullptr;
+    fLayerMapper = nullptr;
 }
 
 namespace {

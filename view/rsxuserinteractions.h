@@ -198,11 +198,11 @@ class TRSUserInteraction : public TObject {
     // buttons: the tool that draws the overlay buttons shows each one asked for and removes
     // the other. Every other tool ignores it.
     virtual void ShowPageButtons(bool Previous, bool Next) { (void)Previous, (void)Next; }
-    // The layers' y mapped onto the tool's own layout (the view asks the tool it was given
-    // through SetLayerYMapper): a client y to a layer y (ToScreen false) or back. False: the
-    // view maps as usual.
-    virtual bool MapLayerY(bool ToScreen, int32_t Y, int32_t& Result) {
-        (void)ToScreen, (void)Y, (void)Result;
+    // The layers' coordinates mapped onto the tool's own layout (the view asks the tool it was
+    // given through SetLayerMapper): a client x or y (Vertical) to a layer's (ToScreen false)
+    // or back. False: the view maps as usual.
+    virtual bool MapLayerCoord(bool Vertical, bool ToScreen, int32_t V, int32_t& Result) {
+        (void)Vertical, (void)ToScreen, (void)V, (void)Result;
         return false;
     }
     // Carries out what the tool prepared; true when something was done.

@@ -928,10 +928,10 @@ TEST_F(PdfViewer, PrintingPagesWithAndWithoutTheDialog) {
 
 namespace pdf_viewer_test {
 
-// In the continuous layout the view's layer y is counted on the current page, as in the
-// single page: the page's top is y 0 wherever the page stands in the column. Zooming about a
+// In the continuous layout the view's layer coordinates are counted on the current page, as
+// in the single page: the page's top left is 0, 0 wherever the page stands in the column. Zooming about a
 // point keeps the point of the document under the pointer.
-TEST_F(PdfViewer, TheViewsLayerYIsCountedOnTheCurrentPage) {
+TEST_F(PdfViewer, TheViewsLayerCoordinatesAreCountedOnTheCurrentPage) {
     LoadFixture("gs_6pages.pdf");
     v->SetZoom(50);
     pdf->SetShowAllPages(true);
@@ -956,11 +956,23 @@ TEST_F(PdfViewer, TheViewsLayerYIsCountedOnTheCurrentPage) {
     v->ZoomAt(50, y, 100, false);
     const TDPoint after = pdf->ScrToPagePoint(50, y, 2);
     EXPECT_NEAR(after.Y, before.Y, 2.5);
+    // x too: a page narrower than the widest is centred, and its left edge is x 0.
+    Load(MakePdf({{612, 792, "wide"}, {306, 792, "narrow"}}));
+    pdf->SetShowAllPages(true);
+    v->SetZoom(50);
+    v->SetViewXY(0, 0);
+    pdf->SetPageIndex(1);
+    const TRect narrow = pdf->GetPageRect(1);
+    ASSERT_NE(narrow.Top, -1);
+    EXPECT_EQ(narrow.Left - pdf->GetPageRect(0).Left, 77); // (612 - 306) / 2 at zoom 50, rounded
+    EXPECT_EQ(v->XBmp2Scr(0), narrow.Left);
+    EXPECT_EQ(v->XScr2Bmp(narrow.Left + 10), 20);
+    EXPECT_EQ(v->YBmp2Scr(0), narrow.Top);
     // The single page and a disabled viewer map as the view does.
     pdf->SetShowAllPages(false);
     EXPECT_EQ(v->YBmp2Scr(0), pdf->GetPageRect(pdf->PageIndex()).Top);
     pdf->SetEnabled(false);
-    EXPECT_EQ(v->LayerYMapper(), nullptr);
+    EXPECT_EQ(v->LayerMapper(), nullptr);
 }
 
 } // namespace pdf_viewer_test
