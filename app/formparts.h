@@ -5,19 +5,12 @@
 #include <string>
 
 #include "forms.h"
+#include "placecontrol.h"
 #include "stdctrls.h"
 
 namespace rs {
 
-template <class T>
-T* PlaceControl(TComponent* Owner, TWinControl* Parent, const std::string& Name, int32_t Left, int32_t Top,
-                int32_t Width, int32_t Height) {
-    auto* c = new T(Owner);
-    c->SetName(Name);
-    c->SetParent(Parent);
-    c->SetBounds(Left, Top, Width, Height);
-    return c;
-}
+// PlaceControl (forms.h) makes a control of any kind.
 
 inline TLabel* PlaceLabel(TComponent* Owner, TWinControl* Parent, const std::string& Name,
                           const std::string& Caption, int32_t Left, int32_t Top, int32_t Width,

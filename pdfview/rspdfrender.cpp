@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "rastrumio.h"
@@ -66,16 +67,18 @@ bool RenderPdfPage(TRSBitmap* Bitmap, TPdfDocument& Document, int32_t Index, int
         return true;
     CheckPdfRenderSize(w, h);
     const auto W = static_cast<int32_t>(w), H = static_cast<int32_t>(h);
-    std::vector<uint8_t> bgra(static_cast<size_t>(W) * static_cast<size_t>(H) * 4);
+    // Every byte is written by the drawing: no clearing first.
+    const auto bgra =
+        std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(W) * static_cast<size_t>(H) * 4);
     // At a resolution the page is drawn at exactly that scale, so that its pixels are those
     // of any renderer at that resolution; a fitted page fills the bitmap.
-    page.DrawToBuffer(bgra.data(), W * 4, W, H, Rotation, DrawFlags, PageColor | 0xFF000000u,
+    page.DrawToBuffer(bgra.get(), W * 4, W, H, Rotation, DrawFlags, PageColor | 0xFF000000u,
                       MaxWidth <= 0 || MaxHeight <= 0 ? scale * 72 : 0);
     if (!Bitmap->Allocate(W, H, TRSPixelFormat::rs24RGB))
         throw EPdfException("Page too large");
     for (int32_t y = 0; y < H; ++y) {
         auto* dst = static_cast<uint8_t*>(Bitmap->GetScanLine(y));
-        const uint8_t* src = bgra.data() + static_cast<size_t>(y) * static_cast<size_t>(W) * 4;
+        const uint8_t* src = bgra.get() + static_cast<size_t>(y) * static_cast<size_t>(W) * 4;
         for (int32_t x = 0; x < W; ++x, dst += 3, src += 4) {
             dst[0] = src[0];
             dst[1] = src[1];

@@ -7,6 +7,7 @@
 
 #include "classes.h"
 #include "filesearch.h"
+#include "menus.h"
 #include "rastrumio.h"
 #include "rastrumview.h"
 #include "rsdefs.h"
@@ -78,7 +79,10 @@ TRSPdfViewerInteraction::TRSPdfViewerInteraction(TRastrumView* Parent) : TRSUser
     fOptions = GetGlobalSettings()->PdfViewerDefaults()->Options();
 }
 
-TRSPdfViewerInteraction::~TRSPdfViewerInteraction() = default;
+TRSPdfViewerInteraction::~TRSPdfViewerInteraction() {
+    if (fParent && fParent->LayerMapper() == this)
+        fParent->SetLayerMapper(nullptr);
+}
 
 // ---------------------------------------------------------------------------------------
 // Validity, events, switching on and off
@@ -97,6 +101,16 @@ bool TRSPdfViewerInteraction::CheckViewer(bool Raise, bool NeedParent) const {
     return true;
 }
 
+TRSPdfViewerInteraction::TViewLock::TViewLock(TRastrumView* View) : V(View) {
+    if (V)
+        V->LockUpdate();
+}
+
+TRSPdfViewerInteraction::TViewLock::~TViewLock() {
+    if (V)
+        V->UnlockUpdate();
+}
+
 void TRSPdfViewerInteraction::UpdateView() {
     if (fParent)
         fParent->Update();
@@ -112,21 +126,17 @@ void TRSPdfViewerInteraction::SetEnabled(bool Value) {
         return;
     if (Value)
         CheckPdfiumAvailable(true, true);
-    struct TLock {
-        TRastrumView* V;
-        explicit TLock(TRastrumView* v) : V(v) {
-            if (V)
-                V->LockUpdate();
-        }
-        ~TLock() {
-            if (V)
-                V->UnlockUpdate();
-        }
-    } lock(fParent);
+    TViewLock lock(fParent);
     fEnabled = Value;
-    if (Value && !fDocument)
+    if (Value && !fDocument) {
         fDocument = std::make_unique<TPdfDocument>();
+        fEditor = std::make_unique<TRSPdfDocumentEditor>(*fDocument);
+        fEditor->OnDocChanged = [this] { PagesEdited(); };
+    }
+    if (fParent)
+        fParent->SetLayerMapper(Value ? this : nullptr);
     if (!Value) {
+        fEditor.reset();
         fDocument.reset();
         DropPageBitmaps();
         fDrawRectsValid = false;
@@ -154,15 +164,18 @@ void TRSPdfViewerInteraction::DocumentLoaded() {
     fPageIndex = 0;
     fHighlightText.clear();
     fHighlightTextRects.clear();
+    DropPageBitmaps();
     ResetPageState();
     fDocModified = false;
     UpdateDrawRects(true);
     fWasFormModified = false;
+    UpdateNavButtons();
     if (fParent) {
         fParent->SetViewY(0);
         fParent->Update();
         if (fParent->OnImageLoaded)
             fParent->OnImageLoaded(fParent);
+        fParent->CallBitmapChangeEvents(TRSChangeType::rsctDocChange);
         Fire(TRSUserInteractionEvent::rsiPdfDocLoaded);
     }
 }
@@ -206,6 +219,7 @@ void TRSPdfViewerInteraction::Close() {
     if (!fDocument)
         return;
     fDocument->Close();
+    DropPageBitmaps();
     fPageIndex = 0;
     fFormFieldFocused = false;
     ResetPageState();
@@ -343,6 +357,7 @@ void TRSPdfViewerInteraction::SelectPage(int32_t PgIndex, bool DoUpdate) {
     fPageIndex = PgIndex;
     ResetPageState();
     if (withView) {
+        UpdateNavButtons();
         ScrollToPage(PgIndex, true);
         fParent->UnlockUpdate();
     }
@@ -351,7 +366,36 @@ void TRSPdfViewerInteraction::SelectPage(int32_t PgIndex, bool DoUpdate) {
         Fire(TRSUserInteractionEvent::rsiPdfPageLoaded);
         if (fParent->OnImageLoaded)
             fParent->OnImageLoaded(fParent);
+        fParent->CallBitmapChangeEvents(TRSChangeType::rsctLayerSelection);
     }
+}
+
+bool TRSPdfViewerInteraction::SeekButtonClick(bool Forward, bool ToEnd) {
+    if (!CheckViewer(false, true))
+        return false;
+    if (ToEnd)
+        SelectPage(Forward ? PageCount() - 1 : 0, true);
+    else
+        SelectPage(PageIndex() + (Forward ? 1 : -1), true);
+    return true;
+}
+
+int32_t TRSPdfViewerInteraction::SeekButtonState(bool Forward) {
+    if (!CheckViewer(false, true))
+        return -1;
+    return (Forward ? PageIndex() < PageCount() - 1 : PageIndex() > 0) ? 2 : 1;
+}
+
+void TRSPdfViewerInteraction::ShowNavButtons(bool Previous, bool Next) {
+    if (!fParent)
+        return;
+    for (const auto& t : fParent->UserInteractions())
+        t->ShowPageButtons(Previous, Next);
+}
+
+void TRSPdfViewerInteraction::UpdateNavButtons() {
+    if (fParent && !fShowAllPages && fOptions.Contains(TRSPdfOption::rspoAutoButtons))
+        ShowNavButtons(PageIndex() > 0, PageIndex() < PageCount() - 1);
 }
 
 void TRSPdfViewerInteraction::ResetPageState() {
@@ -380,8 +424,12 @@ void TRSPdfViewerInteraction::InvalidateView() {
 
 void TRSPdfViewerInteraction::DocChanged() {
     UpdateDrawRects(true);
+    // The same page numbers may show other pages now.
+    DropPageBitmaps();
     fDocModified = true;
     Fire(TRSUserInteractionEvent::rsiPdfDocChanged);
+    if (fParent)
+        fParent->CallBitmapChangeEvents(TRSChangeType::rsctDocChange);
     UpdateView();
 }
 
@@ -392,10 +440,11 @@ void TRSPdfViewerInteraction::SetShowAllPages(bool Value) {
     fShowAllPages = Value;
     fDrawRectsValid = false;
     if (CheckViewer(false, true)) {
-        fParent->LockUpdate();
+        TViewLock lock(fParent);
         fParent->Deselect();
         fParent->SetMouseInteractGeneral(fParent->MouseInteractGeneral());
-        fParent->UnlockUpdate();
+        ShowNavButtons(false, false);
+        UpdateNavButtons();
     }
 }
 
@@ -419,20 +468,31 @@ void TRSPdfViewerInteraction::SetViewRotation(TRSPdfPageRotation Value) {
         return;
     fViewRotation = Value;
     UpdateDrawRects(true);
+    DropPageBitmaps();
     ResetPageState();
+    if (fParent)
+        fParent->CallBitmapChangeEvents(TRSChangeType::rsctDocChange);
+    UpdateView();
 }
 
 void TRSPdfViewerInteraction::SetOptions(const TRSPdfOptions& Value) {
     if (Value == fOptions)
         return;
+    const bool buttons =
+        Value.Contains(TRSPdfOption::rspoAutoButtons) != fOptions.Contains(TRSPdfOption::rspoAutoButtons);
     fOptions = Value;
-    fDrawnPageIndex = -1;
+    DropPageBitmaps();
+    TViewLock lock(fParent);
+    if (buttons) {
+        ShowNavButtons(false, false);
+        UpdateNavButtons();
+    }
     UpdateView();
 }
 
 void TRSPdfViewerInteraction::SetPageColor(TColor Value) {
     fPageColor = Value;
-    fDrawnPageIndex = -1;
+    DropPageBitmaps();
     UpdateView();
 }
 
@@ -566,6 +626,25 @@ int32_t TRSPdfViewerInteraction::YPage2Scr(double Y) {
     if (!fParent || !CurrentPage())
         return 0;
     return RoundToInt32(GetPageRect(PageIndex()).Top + Y * fParent->ZoomY() / 100);
+}
+
+bool TRSPdfViewerInteraction::MapLayerCoord(bool Vertical, bool ToScreen, int32_t V, int32_t& Result) {
+    if (!fShowAllPages || !CheckViewer(false, true) || PageCount() == 0)
+        return false;
+    const TRastrumView& v = *fParent;
+    const double z = Vertical ? v.ZoomY() : v.ZoomX();
+    double origin = 0;
+    if (PageVisible(PageIndex(), true)) {
+        const TRect r = GetPageRect(PageIndex());
+        origin = Vertical ? r.Top : r.Left;
+    } else if (Vertical) { // out of sight: where the layout puts it
+        origin = v.OffsetY() - v.ViewY() + PageOrigin(PageIndex()).Y * z / 100;
+    } else {
+        const double w = PageViewSize(PageIndex(), false).X * z / 100;
+        origin = v.OffsetX() - v.ViewX() + (DocumentSize().X * v.ZoomY() / 100 - w) / 2;
+    }
+    Result = ToScreen ? RoundToInt32(origin + V * z / 100) : TruncToInt32((V - origin) * 100 / z);
+    return true;
 }
 
 int32_t TRSPdfViewerInteraction::XScr2Page(int32_t X) {

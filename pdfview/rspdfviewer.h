@@ -16,14 +16,17 @@
 #include <vector>
 
 #include "graphics_types.h"
+#include "rsfindhook.h"
 #include "rspdfdocument.h"
 #include "rspdfediting.h"
+#include "rspdfprintdialog.h"
 #include "rspdfrender.h"
 #include "rssettings.h"
 #include "rsxuserinteractions.h"
 
 namespace rs {
 
+class TPopupMenu;
 class TRastrumView;
 class TRSBitmap;
 class TStream;
@@ -57,6 +60,14 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool ExtentExclusive(int32_t& Width, int32_t& Height) override;
     void ViewScrolled(bool Down) override;
     bool CharInput(uint32_t CharCode) override { return ProcessWMChar(CharCode, 0); }
+    // In the continuous layout the view's layer coordinates are counted on the current page
+    // (its top left is 0, 0), as in the single page: a selection or a layer stays on the page
+    // it was made on.
+    bool MapLayerCoord(bool Vertical, bool ToScreen, int32_t V, int32_t& Result) override;
+    // The view's previous and next (the overlay buttons, Seek, CanSeek) go through the pages
+    // while a document is shown: 2 a page lies that way, 1 none, -1 no document.
+    bool SeekButtonClick(bool Forward, bool ToEnd) override;
+    int32_t SeekButtonState(bool Forward) override;
 
     // ---- document and pages
     bool DocValid() const { return fEnabled && fDocument != nullptr; }
@@ -127,6 +138,59 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     void SetAllowFormEditing(bool Value) { fAllowFormEditing = Value; }
     int32_t RenderFlags() const { return PdfRenderFlags(fOptions); }
 
+    // ---- page editing and document information, done by the document's editor
+    // (rspdfediting.h). An edit raises "PdfViewer not active" while no document is shown,
+    // keeps the same page current (the one before it when it was deleted itself), lays the
+    // pages out again, sets DocModified and raises rsiPdfDocChanged. The queries
+    // (attachments, page rotation, bookmarks) give empty answers instead of raising.
+    bool ImportPages(const std::string& FileName, const std::string& ImportRange, int32_t InsertIndex,
+                     const std::string& Password = "");
+    bool ImportPages(const std::string& FileName, const std::vector<int32_t>& Pages, int32_t InsertIndex,
+                     const std::string& Password = "");
+    bool ImportPages(TStream& Stream, const std::string& ImportRange, int32_t InsertIndex,
+                     const std::string& Password = "");
+    bool ImportPages(TStream& Stream, const std::vector<int32_t>& Pages, int32_t InsertIndex,
+                     const std::string& Password = "");
+    bool ImportPages(TPdfDocument& Source, const std::string& ImportRange, int32_t InsertIndex);
+    bool ImportPages(TPdfDocument& Source, const std::vector<int32_t>& Pages, int32_t InsertIndex);
+    bool ExportPages(const std::string& DestFileName, const std::string& ExportRange);
+    bool ExportPages(const std::string& DestFileName, const std::vector<int32_t>& Pages);
+    bool ExportPages(TStream& Dest, const std::string& ExportRange);
+    bool ExportPages(TStream& Dest, const std::vector<int32_t>& Pages);
+    bool MovePages(int32_t PageIdx, int32_t DestIndex);
+    bool MovePages(const std::vector<int32_t>& Pages, int32_t DestIndex);
+    bool DeletePages(int32_t PageIdx);
+    bool DeletePages(const std::vector<int32_t>& Pages);
+    TRSPdfPageRotation GetPageRotation(int32_t Index);
+    void SetPageRotation(int32_t Index, TRSPdfPageRotation Value);
+    int32_t AttachmentCount();
+    TRSPdfAttachment GetAttachmentInfo(int32_t Index);
+    bool SaveAttachment(int32_t Index, const std::string& DestFileName);
+    bool SaveAttachment(int32_t Index, TStream& Dest);
+    bool AddAttachment(const std::string& FileName);
+    bool AddAttachment(const std::string& Name, TStream& Stream);
+    bool DeleteAttachment(int32_t Index);
+    // The outline as a tree (titles and destination pages; entries into other files left out).
+    std::vector<TRSPdfBookmark> GetBookmarks();
+    bool HasBookmarks();
+    TRSPDFMetaData MetaData();
+    void WriteMetaData(TIOParams& Dest);
+
+    // ---- printing on the process's printer (rspdfprint.h)
+    // Pages FromPage to ToPage (from 0; -1: the first, the last) with the job named TaskName
+    // (empty: the program's name). With ShowPrintDialog the print dialog comes first (the
+    // range preset and choosable with rsppAllowPageRange, else all pages); Cancel gives
+    // false and prints nothing. Each page raises rsiPdfPrintPage (Info: pages done), the end
+    // rsiPdfPrintEnd and the view's OnFinishWork; false while no document is shown or when
+    // the printer starts no job.
+    bool Print(int32_t FromPage, int32_t ToPage, bool ShowPrintDialog, TPrintRange PrintRange,
+               const std::string& TaskName = "");
+    bool Print(bool ShowPrintDialog, const std::string& TaskName = "");
+    bool Print(int32_t Page, bool ShowPrintDialog, const std::string& TaskName = "");
+    // The document's print options (the defaults while no document is shown).
+    TRSPdfPrintOptions PrintOptions() const;
+    void SetPrintOptions(const TRSPdfPrintOptions& Value);
+
     // ---- painting and bitmaps
     // The current page drawn at its view size (Width, Height <= 0) or at the size asked
     // (fitted keeping the ratio with MaintainAR) into Bitmap (rs24RGB) on white.
@@ -168,6 +232,12 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool FindInDocument(const std::string& S, bool MatchCase, bool MatchWholeWord, int32_t& CharIndex,
                         int32_t& Count, int32_t FromPage, bool ReverseDir, bool DoSelect, bool NewSearch);
     bool CanFindNext();
+    // The find window (made on first use through the view's find hook, rsfindhook.h), with S
+    // as its text when given, searching the current page or (AllPages) the document: a press
+    // of its button with the text and options of the last press steps on (FindNext, up or
+    // down), another starts a new search and selects the first match. Shown until the
+    // person closes it; null without a usable current page or without a find window.
+    TRSViewFindDialog* FindDialog(const std::string& S, bool AllPages);
     std::string GetWebLinkAt(int32_t ScrX, int32_t ScrY);
     int32_t WebLinkIndexAt(int32_t ScrX, int32_t ScrY);
     bool CanCopyToClipboard();
@@ -178,12 +248,30 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool PasteFromClipboard();
     // A typed character (code, key data); true when the focused text field took it.
     bool ProcessWMChar(uint32_t CharCode, uint32_t KeyData);
+    // The focused field's own undo: each change of its value (typed, cut, pasted, a choice
+    // stepped) can be taken back and done again while it keeps the focus (Ctrl+Z and Ctrl+Y
+    // with the view's shortcuts on). Each raises rsiPdfAction and rsiPdfFieldChanged.
+    // The list of a combo box's entries, shown below the box when a click gives it the focus
+    // (its current entry checked); choosing one sets the field. Null before the first.
+    TPopupMenu* ChoicePopup() const { return fChoicePopup.get(); }
+    bool FormCanUndo();
+    bool FormCanRedo();
+    bool FormUndo();
+    bool FormRedo();
 
     // A click on a web link (client point, link index, URL); also raises rsiPdfClickedLink.
     std::function<void(TObject* Sender, int32_t X, int32_t Y, int32_t LinkIndex, const std::string& URL)>
         OnClickLink;
 
   private:
+    // The view's updates held for a scope.
+    struct TViewLock {
+        TRastrumView* V;
+        explicit TViewLock(TRastrumView* View);
+        ~TViewLock();
+        TViewLock(const TViewLock&) = delete;
+        TViewLock& operator=(const TViewLock&) = delete;
+    };
     // A rendered page (BGRA rows) at the size it was shown.
     struct TPageBitmap {
         int32_t Index = -1, Width = 0, Height = 0;
@@ -198,6 +286,19 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool SelectRun(int32_t CharIndex, bool DoScroll,
                    void (TRSPdfViewerInteraction::*Run)(int32_t, int32_t&, int32_t&));
     void SelectPage(int32_t PgIndex, bool DoUpdate);
+    // Single page with rspoAutoButtons: the previous button while a page lies before the
+    // current one, the next button while one lies after it.
+    void UpdateNavButtons();
+    void ShowNavButtons(bool Previous, bool Next);
+    // An edit of the editor runs with the view held and the current page handed over; its
+    // result comes back after the viewer followed the edit (PagesEdited).
+    template <typename TOp> auto Edit(TOp&& Op) {
+        CheckViewer(true, false);
+        TViewLock lock(fParent);
+        fEditor->PageIndex = fPageIndex;
+        return Op(*fEditor);
+    }
+    void PagesEdited();
     void ResetPageState();
     void DocChanged();
     void InvalidateView();
@@ -219,12 +320,19 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     void LoadWebLinks();
     void SearchHighlights();
     bool CopyOrCutText(bool Cut, bool TestOnly);
+    void FindDialogFind();
     void SelectPageAtY(int32_t Y);
     TDRectArray SelectionRects();
     // The reduced form controller (rspdfviewer_forms.cpp).
     const TPdfFormField* FormFieldAt(int32_t X, int32_t Y);
     const TPdfFormField* FocusedField();
-    bool SetFieldValue(int32_t Id, const std::string& Value);
+    // Record: the old value goes on the field's undo list (and the redo list is emptied).
+    bool SetFieldValue(int32_t Id, const std::string& Value, bool Record = true);
+    // Moves the focused field's value one step back (Undo) or forth.
+    bool StepFieldHistory(bool Undo);
+    void ShowChoicePopup(const TPdfFormField& Field);
+    // Entry Index of the focused choice field Id chosen (from its list).
+    void ChooseEntry(int32_t Id, int32_t Index);
     void FormFocus(int32_t Id);
     bool FormLButtonDown(int32_t X, int32_t Y);
     bool FormKeyDown(uint32_t VKey);
@@ -241,6 +349,7 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     void DrawFailedPage(TRSBitmap& Target, const TRect& PageRect, const TRect& Clip);
 
     std::unique_ptr<TPdfDocument> fDocument;
+    std::unique_ptr<TRSPdfDocumentEditor> fEditor;
     TPoint fDocumentSize{0, 0};
     int32_t fDocumentSizeMaxChecked = 0;
     int32_t fPageIndex = 0;
@@ -273,7 +382,13 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     TDRectArray fFormSelectedRects;
     bool fFormFieldFocused = false;
     int32_t fFocusedFieldId = -1;
+    // The focused field's earlier values (Undo, the last at the back) and those undone.
+    std::vector<std::string> fFieldUndo, fFieldRedo;
+    std::unique_ptr<TPopupMenu> fChoicePopup;
     bool fCanFindMore = false;
+    std::unique_ptr<TRSViewFindDialog> fFindDialog;
+    // The text and options of the last press of the find window's button.
+    std::string fFindDialogState;
     bool fAllowFormEditing = false;
     TPdfDocumentLoadOption fLoadOption = TPdfDocumentLoadOption::dloMMF;
     bool fBufferedDraw = false;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "menus.h"
 #include "rastrumview.h"
 #include "rspdfviewer.h"
 
@@ -73,10 +74,22 @@ const TPdfFormField* TRSPdfViewerInteraction::FocusedField() {
     return nullptr;
 }
 
-bool TRSPdfViewerInteraction::SetFieldValue(int32_t Id, const std::string& Value) {
+bool TRSPdfViewerInteraction::SetFieldValue(int32_t Id, const std::string& Value, bool Record) {
     TPdfPage* p = CurrentPage();
+    std::string old;
+    if (Record && fFormFieldFocused && Id == fFocusedFieldId)
+        if (const TPdfFormField* f = FocusedField())
+            old = f->Value;
     if (!p || !p->SetFormFieldValue(Id, Value))
         return false;
+    if (Record && fFormFieldFocused && Id == fFocusedFieldId && old != Value) {
+        // A long typing session keeps its last steps.
+        constexpr size_t kMaxSteps = 100;
+        if (fFieldUndo.size() == kMaxSteps)
+            fFieldUndo.erase(fFieldUndo.begin());
+        fFieldUndo.push_back(old);
+        fFieldRedo.clear();
+    }
     // The field's appearance is part of the page's pixels.
     DropPageBitmaps();
     UpdateView();
@@ -90,6 +103,8 @@ void TRSPdfViewerInteraction::FormFocus(int32_t Id) {
         Fire(TRSUserInteractionEvent::rsiPdfFieldLeave);
     fFormFieldFocused = Id >= 0;
     fFocusedFieldId = Id;
+    fFieldUndo.clear();
+    fFieldRedo.clear();
     if (fFormFieldFocused)
         Fire(TRSUserInteractionEvent::rsiPdfFieldEnter);
 }
@@ -110,8 +125,12 @@ bool TRSPdfViewerInteraction::FormLButtonDown(int32_t X, int32_t Y) {
         FormFocus(-1);
         SetFieldValue(id, "1");
         break;
-    case TPdfFormFieldType::fftTextField:
     case TPdfFormFieldType::fftComboBox:
+        FormFocus(id);
+        if (!f->ReadOnly && !f->Choices.empty())
+            ShowChoicePopup(*f);
+        break;
+    case TPdfFormFieldType::fftTextField:
     case TPdfFormFieldType::fftListBox:
         FormFocus(id);
         break;
@@ -121,6 +140,35 @@ bool TRSPdfViewerInteraction::FormLButtonDown(int32_t X, int32_t Y) {
     }
     Fire(TRSUserInteractionEvent::rsiPdfAction);
     return true;
+}
+
+void TRSPdfViewerInteraction::ShowChoicePopup(const TPdfFormField& Field) {
+    if (!fChoicePopup)
+        fChoicePopup = std::make_unique<TPopupMenu>();
+    TMenuItem& items = fChoicePopup->Items();
+    items.Clear();
+    const int32_t id = Field.Id;
+    const int32_t current = Field.Value.empty() ? -1 : std::atoi(Field.Value.c_str());
+    for (size_t i = 0; i < Field.Choices.size(); ++i) {
+        const auto index = static_cast<int32_t>(i);
+        items.Add(Field.Choices[i], [this, id, index](TObject*) { ChooseEntry(id, index); })
+            ->SetChecked(index == current);
+    }
+    const TRect box = PageToScrRect(Field.Box);
+    const TPoint at =
+        fParent->ClientToScreen(TPoint{std::min(box.Left, box.Right), std::max(box.Top, box.Bottom)});
+    fChoicePopup->Popup(at.X, at.Y);
+}
+
+void TRSPdfViewerInteraction::ChooseEntry(int32_t Id, int32_t Index) {
+    // The list may answer after the focus moved on: only the field it was shown for.
+    const TPdfFormField* f = FocusedField();
+    if (!f || f->Id != Id)
+        return;
+    const std::string v = std::to_string(Index);
+    if (v != f->Value && SetFieldValue(Id, v))
+        Fire(TRSUserInteractionEvent::rsiPdfFieldChanged);
+    Fire(TRSUserInteractionEvent::rsiPdfAction);
 }
 
 bool TRSPdfViewerInteraction::FormKeyDown(uint32_t VKey) {
@@ -172,6 +220,38 @@ std::string TRSPdfViewerInteraction::FocusedFieldText() {
 bool TRSPdfViewerInteraction::ReplaceFocusedFieldText(const std::string& Text) {
     const TPdfFormField* f = FocusedField();
     return f && f->FieldType == TPdfFormFieldType::fftTextField && !f->ReadOnly && SetFieldValue(f->Id, Text);
+}
+
+bool TRSPdfViewerInteraction::FormCanUndo() {
+    return FocusedField() && !fFieldUndo.empty();
+}
+
+bool TRSPdfViewerInteraction::FormCanRedo() {
+    return FocusedField() && !fFieldRedo.empty();
+}
+
+bool TRSPdfViewerInteraction::StepFieldHistory(bool Undo) {
+    const TPdfFormField* f = FocusedField();
+    std::vector<std::string>& from = Undo ? fFieldUndo : fFieldRedo;
+    std::vector<std::string>& to = Undo ? fFieldRedo : fFieldUndo;
+    if (!f || from.empty())
+        return false;
+    const std::string current = f->Value;
+    if (!SetFieldValue(f->Id, from.back(), false))
+        return false;
+    from.pop_back();
+    to.push_back(current);
+    Fire(TRSUserInteractionEvent::rsiPdfAction);
+    Fire(TRSUserInteractionEvent::rsiPdfFieldChanged);
+    return true;
+}
+
+bool TRSPdfViewerInteraction::FormUndo() {
+    return StepFieldHistory(true);
+}
+
+bool TRSPdfViewerInteraction::FormRedo() {
+    return StepFieldHistory(false);
 }
 
 } // namespace rs

@@ -381,6 +381,36 @@ bool TRSPdfViewerInteraction::CanFindNext() {
     return p && fCanFindMore && p->CanFindNext();
 }
 
+TRSViewFindDialog* TRSPdfViewerInteraction::FindDialog(const std::string& S, bool AllPages) {
+    if (!fParent || !CurrentPageValid())
+        return nullptr;
+    fCanFindMore = false;
+    if (!fFindDialog) {
+        fFindDialog = CreateViewFindDialog();
+        if (!fFindDialog)
+            return nullptr;
+        fFindDialog->OnFind = [this] { FindDialogFind(); };
+    }
+    if (!S.empty())
+        fFindDialog->FindText = S;
+    fCurrentAllPages = AllPages;
+    fFindDialogState.clear();
+    // The window may be closed and the viewer's document gone by the time Show returns.
+    TRSViewFindDialog* d = fFindDialog.get();
+    d->Show();
+    return d;
+}
+
+void TRSPdfViewerInteraction::FindDialogFind() {
+    const TRSViewFindDialog& d = *fFindDialog;
+    const std::string state = d.FindText + (d.MatchCase ? "1" : "0") + (d.WholeWord ? "1" : "0");
+    if (state == fFindDialogState)
+        FindNext(!d.Down);
+    else
+        Find(d.FindText, d.MatchCase, d.WholeWord, !d.Down, true, fCurrentAllPages);
+    fFindDialogState = state;
+}
+
 // ---------------------------------------------------------------------------------------
 // Web links
 
@@ -573,8 +603,24 @@ bool TRSPdfViewerInteraction::MouseMoveExclusive(TShiftState Shift, int32_t X, i
         fImageSelectionActive)
         return false;
     int32_t cursor = fParent->Cursor();
-    bool result = false;
-    if ((OnClickLink || TextSelectMode()) && !fFormFieldFocused) {
+    bool result = FormEditingActive();
+    // Over a form field the field decides the cursor.
+    const TPdfFormField* field = result ? FormFieldAt(X, Y) : nullptr;
+    if (field) {
+        Fire(TRSUserInteractionEvent::rsiPdfHoverField);
+        switch (field->FieldType) {
+        case TPdfFormFieldType::fftComboBox:
+        case TPdfFormFieldType::fftSignature:
+            cursor = kCursorHandPoint;
+            break;
+        case TPdfFormFieldType::fftTextField:
+            cursor = kCursorIBeam;
+            break;
+        default:
+            cursor = kCursorDefault;
+            break;
+        }
+    } else if ((OnClickLink || TextSelectMode()) && !fFormFieldFocused) {
         result = true;
         if (TextSelectMode() && fMouseDown) {
             if (ExtendSelectionTo(X, Y))
@@ -653,6 +699,10 @@ void TRSPdfViewerInteraction::VirtualKey(uint32_t VKey, uint32_t KeyData, bool K
         if (FormKeyDown(VKey))
             return;
         // The clipboard keys of a focused field, with the shortcuts on.
+        if (shortcuts && ctrlOnly && (VKey == vkZ || VKey == vkY)) {
+            VKey == vkZ ? FormUndo() : FormRedo();
+            return;
+        }
         if (shortcuts && ctrlOnly && (VKey == vkC || VKey == vkInsert || VKey == vkX || VKey == vkV)) {
             if (VKey == vkV)
                 PasteFromClipboard();

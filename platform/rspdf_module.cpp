@@ -198,7 +198,13 @@ int32_t RenderPageSlice(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t
                                     : p->renderToImage(xres, yres, X, Y, Width, Height, ToRotation(Rotation));
         if (img.isNull())
             return RS_PDF_ERR_UNKNOWN;
-        img = img.convertToFormat(QImage::Format_ARGB32);
+        // Opaque pixels are the same in every 32-bit layout (0xAARRGGBB, A = 255): only a
+        // rendering without paper (premultiplied, partly transparent) is converted, which
+        // would otherwise cost a pass over the whole page.
+        const bool opaque = (Flags & RS_PDF_RENDER_TRANSPARENT) == 0;
+        if (img.format() != QImage::Format_ARGB32 && img.format() != QImage::Format_RGB32 &&
+            !(opaque && img.format() == QImage::Format_ARGB32_Premultiplied))
+            img = img.convertToFormat(QImage::Format_ARGB32);
         for (int32_t y = 0; y < Height; ++y) {
             uint8_t* row = BGRA + y * Stride;
             const int32_t n = y < img.height() ? std::min<int32_t>(Width, img.width()) : 0;

@@ -374,7 +374,9 @@ void TRastrumView::ZoomAt(int32_t X, int32_t Y, double ZoomVal, bool Center) {
     DoViewChanging(0, X);
     DoViewChanging(1, Y);
     TPaintLockGuard lock(*this);
-    const int32_t bx = XScr2Bmp(X), by = YScr2Bmp(Y);
+    // The point of the whole extent (with the PDF viewer's continuous layout, of the document,
+    // not of its current page) stays under X, Y.
+    const int32_t bx = ExtentXScr2Bmp(X), by = ExtentYScr2Bmp(Y);
     SetZoom(ZoomVal);
     const double f = fZoomX / 100;
     if (Center)
@@ -1041,6 +1043,12 @@ TRastrumView::TLutInfo TRastrumView::LutInfo() const {
 int32_t TRastrumView::XScr2Bmp(int32_t x, bool CurrentLayer) {
     if (CurrentLayer)
         return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvXScr2Bmp(x) : 0;
+    if (int32_t r = 0; fLayerMapper && fLayerMapper->MapLayerCoord(false, false, x, r))
+        return r;
+    return ExtentXScr2Bmp(x);
+}
+
+int32_t TRastrumView::ExtentXScr2Bmp(int32_t x) const {
     const int32_t d = x - fOffX;
     if (d >= 0 && d < fXScr2BmpSize)
         return fGXScr2Bmp[static_cast<size_t>(fXScr2BmpStart + d)];
@@ -1050,6 +1058,12 @@ int32_t TRastrumView::XScr2Bmp(int32_t x, bool CurrentLayer) {
 int32_t TRastrumView::YScr2Bmp(int32_t y, bool CurrentLayer) {
     if (CurrentLayer)
         return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvYScr2Bmp(y) : 0;
+    if (int32_t r = 0; fLayerMapper && fLayerMapper->MapLayerCoord(true, false, y, r))
+        return r;
+    return ExtentYScr2Bmp(y);
+}
+
+int32_t TRastrumView::ExtentYScr2Bmp(int32_t y) const {
     const int32_t d = y - fOffY;
     if (d >= 0 && d < fYScr2BmpSize)
         return fGYScr2Bmp[static_cast<size_t>(fYScr2BmpStart + d)];
@@ -1059,6 +1073,8 @@ int32_t TRastrumView::YScr2Bmp(int32_t y, bool CurrentLayer) {
 int32_t TRastrumView::XBmp2Scr(int32_t x, bool CurrentLayer) {
     if (CurrentLayer)
         return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvXBmp2Scr(x) : 0;
+    if (int32_t r = 0; fLayerMapper && fLayerMapper->MapLayerCoord(false, true, x, r))
+        return r;
     const int32_t d = x - fo1x;
     if (d >= 0 && d < fXBmp2ScrSize)
         return fOffX + fGXBmp2Scr[static_cast<size_t>(fXBmp2ScrStart + d)] - fXBmp2ScrBase;
@@ -1069,6 +1085,8 @@ int32_t TRastrumView::XBmp2Scr(int32_t x, bool CurrentLayer) {
 int32_t TRastrumView::YBmp2Scr(int32_t y, bool CurrentLayer) {
     if (CurrentLayer)
         return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvYBmp2Scr(y) : 0;
+    if (int32_t r = 0; fLayerMapper && fLayerMapper->MapLayerCoord(true, true, y, r))
+        return r;
     const int32_t d = y - fo1y;
     if (d >= 0 && d < fYBmp2ScrSize)
         return fOffY + fGYBmp2Scr[static_cast<size_t>(fYBmp2ScrStart + d)] - fYBmp2ScrBase;

@@ -256,6 +256,10 @@ class TRastrumView : public TRSView,
     // position and displayed size (0 while no layer is current).
     int32_t XScr2Bmp(int32_t x, bool CurrentLayer = false) override;
     int32_t YScr2Bmp(int32_t y, bool CurrentLayer = false) override;
+    // A client x or y to one of the scrollable extent, past any tool's layer mapping (the PDF
+    // viewer's continuous layout counts the layers' coordinates on its current page).
+    int32_t ExtentXScr2Bmp(int32_t x) const;
+    int32_t ExtentYScr2Bmp(int32_t y) const;
     int32_t XBmp2Scr(int32_t x, bool CurrentLayer = false) override;
     int32_t YBmp2Scr(int32_t y, bool CurrentLayer = false) override;
     // The tables as they stand (tests and the layers read them).

@@ -13,7 +13,10 @@
 namespace rs {
 
 TRSViewMouse::TRSViewMouse() = default;
-TRSViewMouse::~TRSViewMouse() = default;
+TRSViewMouse::~TRSViewMouse() {
+    // The tools go next: none is asked to map anything any more.
+    fLayerMapper = nullptr;
+}
 
 namespace {
 

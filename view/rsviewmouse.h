@@ -102,11 +102,18 @@ class TRSViewMouse : public TRSViewPart<TRSViewMouse>, protected TRSViewMouseRec
     // The retouch tool's own filter (its custom mode): Bitmap is the stroke's overlay, changed
     // in place. Sender is the view.
     std::function<void(TObject* Sender, TRSBitmap& Bitmap)> OnCustomRetouch;
+    // The tool that lays out content of its own and maps the layers' coordinates onto it (the
+    // PDF viewer's continuous layout: x and y are counted on the current page), or null. The
+    // tool sets itself while enabled and clears itself; the view asks it through MapLayerCoord.
+    void SetLayerMapper(TRSUserInteraction* Tool) { fLayerMapper = Tool; }
+    TRSUserInteraction* LayerMapper() const { return fLayerMapper; }
 
   protected:
     TRSViewMouse();
     ~TRSViewMouse();
 
+    // Declared before the tools, so that a tool freed with them still reads it.
+    TRSUserInteraction* fLayerMapper = nullptr;
     std::vector<std::unique_ptr<TRSUserInteraction>> fUserInteractions;
     std::vector<TRSInteractionTool> fUserInteractionKinds;
     // Fn (tool) for every enabled tool in list order until it answers true.

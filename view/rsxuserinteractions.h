@@ -194,6 +194,17 @@ class TRSUserInteraction : public TObject {
         (void)Forward;
         return -1;
     }
+    // A tool that shows pages of its own (the PDF viewer) asks for its previous and next page
+    // buttons: the tool that draws the overlay buttons shows each one asked for and removes
+    // the other. Every other tool ignores it.
+    virtual void ShowPageButtons(bool Previous, bool Next) { (void)Previous, (void)Next; }
+    // The layers' coordinates mapped onto the tool's own layout (the view asks the tool it was
+    // given through SetLayerMapper): a client x or y (Vertical) to a layer's (ToScreen false)
+    // or back. False: the view maps as usual.
+    virtual bool MapLayerCoord(bool Vertical, bool ToScreen, int32_t V, int32_t& Result) {
+        (void)Vertical, (void)ToScreen, (void)V, (void)Result;
+        return false;
+    }
     // Carries out what the tool prepared; true when something was done.
     virtual bool Enact() { return false; }
     virtual void Cancel() {}

@@ -6,6 +6,7 @@
 #include "rsxclonetool.h"
 #include "rsxcroptool.h"
 #include "rsxfilltool.h"
+#include "rsxfindform.h"
 #include "rsxlayercreate.h"
 #include "rsxlayerpoints.h"
 #include "rsxretouchtool.h"
@@ -29,6 +30,7 @@ void RegisterViewTools() {
     RegisterButtonTool();
     RegisterViewRulers();
     RegisterRichTextEngine();
+    RegisterViewFindDialog();
 }
 
 } // namespace rs

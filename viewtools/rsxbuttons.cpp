@@ -1,6 +1,7 @@
 #include "rsxbuttons.h"
 
 #include <memory>
+#include <utility>
 
 #include "rastrumio.h"
 #include "rastrumview.h"
@@ -114,6 +115,11 @@ void TRSButtonInteraction::ClickButton(TRSVButton Button, TMouseButton MouseButt
     if (handled || MouseButton != TMouseButton::mbLeft)
         return;
     const bool shift = Shift.Contains(TShiftStateItem::ssShift);
+    // The pages of the PDF viewer, not the frames of the file, while it shows a document.
+    TRSUserInteraction* pdf = v.FindUserInteraction(rsitPdfViewer);
+    if (pdf && pdf->Enabled() && (Button == TRSVButton::rsbtPrevious || Button == TRSVButton::rsbtNext) &&
+        pdf->SeekButtonClick(Button == TRSVButton::rsbtNext, shift))
+        return;
     switch (Button) {
     case TRSVButton::rsbtPrevious:
         v.IO().Seek(shift ? TRSIOSeekDestination::rsioSeekFirst : TRSIOSeekDestination::rsioSeekPrior, "");
@@ -274,6 +280,14 @@ int32_t TRSButtonInteraction::SeekButtonState(bool Forward) {
     if (!OnButtonClickEx)
         return -1;
     return GetButtonState(Forward ? TRSVButton::rsbtNext : TRSVButton::rsbtPrevious);
+}
+
+void TRSButtonInteraction::ShowPageButtons(bool Previous, bool Next) {
+    TRSVButtons b = fButtons;
+    for (const auto& [button, show] :
+         {std::pair{TRSVButton::rsbtPrevious, Previous}, {TRSVButton::rsbtNext, Next}})
+        show ? b.Include(button) : b.Exclude(button);
+    SetShowButtons(*fParent, b);
 }
 
 TRSButtonInteraction* ButtonParams(TRastrumView& View) {

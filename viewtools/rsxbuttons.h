@@ -73,6 +73,7 @@ class TRSButtonInteraction : public TRSUserInteraction {
     // OnButtonClickEx is assigned.
     bool SeekButtonClick(bool Forward, bool ToEnd) override;
     int32_t SeekButtonState(bool Forward) override;
+    void ShowPageButtons(bool Previous, bool Next) override;
 
     TRSVButtonClickEvent OnButtonClick; // the view's
     TRSVButtonStateEvent OnButtonState; // the view's

@@ -1,5 +1,10 @@
 #include "rsxfindform.h"
 
+#include <memory>
+#include <utility>
+
+#include "placecontrol.h"
+#include "rsfindhook.h"
 #include "rsxrichedit.h"
 
 namespace rs {
@@ -8,11 +13,7 @@ namespace {
 template <class T>
 T* Place(TCustomForm* Form, const std::string& Name, int32_t Left, int32_t Top, int32_t Width,
          int32_t Height) {
-    auto* c = new T(Form);
-    c->SetName(Name);
-    c->SetParent(Form);
-    c->SetBounds(Left, Top, Width, Height);
-    return c;
+    return PlaceControl<T>(Form, Form, Name, Left, Top, Width, Height);
 }
 
 TButton* PlaceButton(TCustomForm* Form, const std::string& Name, const std::string& Caption, int32_t Top,
@@ -134,6 +135,48 @@ void TRSFindDialog::Execute() {
     // The window has closed (Cancel, the close box, or nobody to answer it).
     form.Apply();
     Close();
+}
+
+namespace {
+
+// The find window for the view's tools: the dialog object's text and options handed over
+// before it is shown and taken back on each press of its find button.
+class TViewFindWindow : public TRSViewFindDialog {
+  public:
+    TViewFindWindow() {
+        fDialog.OnFind = [this](TRSFindDialog* D) {
+            FindText = D->FindText;
+            MatchCase = D->Options.Contains(TFindOption::frMatchCase);
+            WholeWord = D->Options.Contains(TFindOption::frWholeWord);
+            Down = D->Options.Contains(TFindOption::frDown);
+            if (OnFind)
+                OnFind();
+        };
+    }
+    void Show() override {
+        fDialog.FindText = FindText;
+        if (fDialog.Visible) {
+            fDialog.Execute(); // the open window takes the new text
+            return;
+        }
+        TFindOptions o;
+        for (const auto& [option, on] : {std::pair{TFindOption::frMatchCase, MatchCase},
+                                         {TFindOption::frWholeWord, WholeWord},
+                                         {TFindOption::frDown, Down}})
+            if (on)
+                o.Include(option);
+        fDialog.Options = o;
+        fDialog.Execute();
+    }
+
+  private:
+    TRSFindDialog fDialog;
+};
+
+} // namespace
+
+void RegisterViewFindDialog() {
+    SetViewFindDialogFactory([] { return std::make_unique<TViewFindWindow>(); });
 }
 
 } // namespace rs

@@ -43,4 +43,7 @@ class TRSFindForm : public TForm {
     TRSFindDialog& fDialog;
 };
 
+// Gives the view's other tools (the PDF viewer) this find window (rsfindhook.h).
+void RegisterViewFindDialog();
+
 } // namespace rs

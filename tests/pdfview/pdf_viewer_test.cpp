@@ -4,18 +4,24 @@
 // mouse, search through the document, web links and the clipboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../pdfwrite/pdf_test_util.h"
 #include "classes.h"
 #include "clipboard.h"
+#include "dialogs.h"
 #include "golden_png.h"
+#include "menus.h"
 #include "minimal_pdf.h"
 #include "offscreen_view.h"
 #include "pdf_fixture.h"
 #include "pdf_viewer_kind.h"
+#include "printers.h"
 #include "rastrumview.h"
 #include "required_tool.h"
 #include "rspdfium.h"
@@ -538,6 +544,22 @@ TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
     Paint();
     // Page points to client pixels: the page is 300 high, y grows downwards on the client.
     auto at = [&](double X, double Y) { return pdf->PageToScrRect(TDRect{X, Y, X, Y}); };
+    // Over a field the field decides the cursor: a text beam over the text field, a hand
+    // over the combo box; each move reports the field.
+    const struct {
+        double X, Y;
+        int32_t Cursor;
+    } hovers[] = {{30, 260, -4}, {30, 160, -21}};
+    int32_t shown = 0;
+    v->OnSetCursor = [&](TObject*, int32_t& C) { shown = C; };
+    for (const auto& h : hovers) {
+        Events.clear();
+        const TRect r = at(h.X, h.Y);
+        EXPECT_TRUE(pdf->MouseMoveExclusive({}, r.Left, r.Top, false));
+        EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfHoverField), 1);
+        EXPECT_EQ(shown, h.Cursor);
+    }
+    v->OnSetCursor = nullptr;
     // The text field: a click gives it the focus, characters go to its end.
     const TRect name = at(30, 260);
     EXPECT_TRUE(pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, name.Left, name.Top));
@@ -557,6 +579,25 @@ TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
         v->KeyPress(c);
         EXPECT_EQ(c, '\0');
     }
+    // The field's own undo takes the steps back and does them again.
+    auto nameValue = [&] {
+        for (const TPdfFormField& f : pdf->CurrentPage()->FormFields())
+            if (f.Name == "name")
+                return f.Value;
+        return std::string("?");
+    };
+    EXPECT_EQ(nameValue(), "A nn");
+    EXPECT_FALSE(pdf->FormCanRedo());
+    const std::vector<std::pair<bool, std::string>> steps{
+        {true, "A nnx"}, {true, "A nn"}, {false, "A nnx"}, {false, "A nn"}};
+    for (const auto& [undo, want] : steps) {
+        Events.clear();
+        EXPECT_TRUE(undo ? pdf->FormUndo() : pdf->FormRedo());
+        EXPECT_EQ(nameValue(), want);
+        EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldChanged), 1);
+    }
+    EXPECT_FALSE(pdf->FormCanRedo());
+    EXPECT_TRUE(pdf->FormCanUndo());
     // Ctrl+C with the shortcuts off does nothing.
     auto old = SetClipboard(std::make_unique<TMemoryClipboard>());
     v->SetKeyboardShortcuts(false);
@@ -568,9 +609,22 @@ TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
     pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, box.Left, box.Top);
     pdf->MouseUpExclusive(TMouseButton::mbLeft, {}, box.Left, box.Top);
     EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldLeave), 1);
+    EXPECT_FALSE(pdf->FormCanUndo()); // the steps belong to the field that had the focus
     const TRect combo = at(30, 160);
     pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, combo.Left, combo.Top);
-    pdf->VirtualKey(vkDown, 0, true);
+    // Its list opens below it with the current entry checked; Blue is chosen, Up steps back
+    // to Green.
+    ASSERT_NE(pdf->ChoicePopup(), nullptr);
+    TMenuItem& entries = pdf->ChoicePopup()->Items();
+    ASSERT_EQ(entries.Count(), 3);
+    EXPECT_EQ(entries.Items(2)->Caption(), "Blue");
+    EXPECT_TRUE(entries.Items(0)->Checked());
+    EXPECT_EQ(pdf->ChoicePopup()->PopupCount(), 1);
+    EXPECT_GT(pdf->ChoicePopup()->PopupPoint().Y, v->ClientToScreen(TPoint{0, combo.Top}).Y);
+    Events.clear();
+    entries.Items(2)->Click();
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldChanged), 1);
+    pdf->VirtualKey(vkUp, 0, true);
     // The first paint after a change reports the form changed, once.
     Events.clear();
     Paint();
@@ -580,6 +634,345 @@ TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
     const std::string file = dir.File("filled.pdf");
     pdf->SaveToFile(file);
     EXPECT_EQ(QpdfFieldValues(file), "name=\"u:A nn\"\nagree=\"/Yes\"\ncolour=\"u:Green\"\n");
+}
+
+} // namespace pdf_viewer_test
+
+namespace pdf_viewer_test {
+
+// The text of the current page ("Page 3" on page 3 of the six-page fixture).
+std::string PageText(TRSPdfViewerInteraction& Pdf) {
+    Pdf.SelectText(0, -1, false);
+    std::string s = Pdf.SelText();
+    Pdf.ClearSelection();
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
+// The viewer's page operations: the same page stays current, the layout and the view follow,
+// the view's listeners hear of the change, and a shown page of a changed document or of
+// another paper colour is drawn again, not taken from the cache.
+TEST_F(PdfViewer, PageOperationsThroughTheViewerKeepTheCurrentPage) {
+    RS_REQUIRE_TOOLS("qpdf");
+    LoadFixture("gs_6pages.pdf");
+    std::vector<TRSChangeType> changes;
+    void* h = v->RegisterBitmapChangeEvent([&](IRSView*, TRSChangeType C) { changes.push_back(C); });
+    pdf->SetPageIndex(4);
+    EXPECT_EQ(changes, std::vector<TRSChangeType>{TRSChangeType::rsctLayerSelection});
+    changes.clear();
+    Events.clear();
+    // Old pages 2 and 4 go, whichever order they are named in; page 4 was current: page 3
+    // (now at 2) is.
+    EXPECT_TRUE(pdf->DeletePages(std::vector<int32_t>{4, 2}));
+    EXPECT_EQ(pdf->PageCount(), 4);
+    EXPECT_EQ(pdf->PageIndex(), 2);
+    EXPECT_EQ(PageText(*pdf), "Page 3");
+    EXPECT_TRUE(pdf->DocModified());
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfDocChanged), 1);
+    EXPECT_EQ(std::count(changes.begin(), changes.end(), TRSChangeType::rsctDocChange), 1);
+    EXPECT_EQ(pdf->DocumentSize().Y, 4 * 792 + 5 * 12); // laid out again
+    // Two pages imported before it: the same page is current, two further on.
+    EXPECT_TRUE(pdf->ImportPages(PdfFixture("gs_6pages.pdf"), "1,2", 0));
+    EXPECT_EQ(pdf->PageIndex(), 4);
+    EXPECT_EQ(PageText(*pdf), "Page 3");
+    // Moved and rotated; an attachment added and read back.
+    EXPECT_TRUE(pdf->MovePages(0, 3));
+    EXPECT_EQ(pdf->PageIndex(), 4);
+    pdf->SetPageRotation(1, TRSPdfPageRotation::rspr90Clockwise);
+    EXPECT_EQ(pdf->GetPageRotation(1), TRSPdfPageRotation::rspr90Clockwise);
+    TMemoryStream att;
+    att.WriteBuffer("hello", 5);
+    att.SetPosition(0);
+    EXPECT_TRUE(pdf->AddAttachment("note.txt", att));
+    ASSERT_EQ(pdf->AttachmentCount(), 1);
+    EXPECT_EQ(pdf->GetAttachmentInfo(0).SizeBytes, 5);
+    EXPECT_EQ(pdf->MetaData().FileVersion / 10, 1);
+    v->RemoveBitmapChangeEvent(h);
+
+    // A page of the cache at the same number and size, after the document changed under it.
+    pdf->SetBufferedDraw(true);
+    pdf->SetPageIndex(1);
+    Paint();
+    pdf->SetPageIndex(0);
+    TRSBitmap& back = v->BackBufferRS();
+    auto snapshot = [&] {
+        std::vector<uint8_t> s;
+        for (int32_t y = 0; y < back.Height(); ++y) {
+            const auto* row = static_cast<const uint8_t*>(back.GetScanLine(y));
+            s.insert(s.end(), row, row + 3 * back.Width());
+        }
+        return s;
+    };
+    pdf->SetPageIndex(3);
+    Paint();
+    const std::vector<uint8_t> page3 = snapshot();
+    pdf->SetPageIndex(2);
+    Paint(); // page 2 in the cache
+    EXPECT_TRUE(pdf->DeletePages(2));
+    EXPECT_EQ(pdf->PageIndex(), 1);
+    pdf->SetPageIndex(2); // old page 3 under the number the cache holds
+    Paint();
+    EXPECT_EQ(snapshot(), page3);
+    // Another paper colour shows on a cached page at once.
+    const uint32_t paper = Px(5, 5);
+    pdf->SetPageColor(ToColor(0x00FF00));
+    Paint();
+    EXPECT_NE(Px(5, 5), paper);
+    EXPECT_EQ(Px(5, 5), 0x00FF00u);
+
+    // Without a document shown, edits raise and queries answer empty.
+    pdf->SetEnabled(false);
+    EXPECT_THROW(pdf->DeletePages(0), ERSException);
+    EXPECT_EQ(pdf->AttachmentCount(), 0);
+    EXPECT_FALSE(pdf->HasBookmarks());
+    EXPECT_EQ(pdf->GetPageRotation(0), TRSPdfPageRotation::rsprNormal);
+}
+
+// A tool that stands for the overlay buttons: it records what the viewer asks of them.
+class TPageButtonsProbe : public TRSUserInteraction {
+  public:
+    using TRSUserInteraction::TRSUserInteraction;
+    void ShowPageButtons(bool Previous, bool Next) override { Asked.emplace_back(Previous, Next); }
+    std::vector<std::pair<bool, bool>> Asked;
+};
+
+// With rspoAutoButtons in the single-page layout the previous and next buttons follow the
+// page; the continuous layout and the option switched off remove them; the view's Seek and
+// CanSeek go through the pages.
+TEST_F(PdfViewer, PreviousAndNextButtonsFollowThePage) {
+    constexpr TRSInteractionTool kProbeKey{61};
+    TRSInteractionToolKind probe;
+    probe.Tool = kProbeKey;
+    probe.Name = "buttons probe";
+    RegisterInteractionToolKind(probe);
+    RegisterUserInteraction(kProbeKey, [](TRastrumView* View) -> std::unique_ptr<TRSUserInteraction> {
+        return std::make_unique<TPageButtonsProbe>(View);
+    });
+    TRSInteractionToolKind kind = *FindInteractionToolKind(kViewerKey);
+    kind.Requires = {kProbeKey};
+    RegisterInteractionToolKind(kind);
+    auto view = TopLeftView(300, 400);
+    TRSPdfViewerInteraction* p = PdfViewerOf(*view, kViewerKey);
+    auto* buttons = dynamic_cast<TPageButtonsProbe*>(view->FindUserInteraction(kProbeKey));
+    ASSERT_NE(buttons, nullptr);
+    p->SetEnabled(true);
+    p->LoadFromFile(PdfFixture("gs_6pages.pdf"));
+    using P = std::pair<bool, bool>;
+    ASSERT_FALSE(buttons->Asked.empty());
+    EXPECT_EQ(buttons->Asked.back(), P(false, true));
+    const struct {
+        int32_t Page;
+        P Want;
+    } cases[] = {{2, {true, true}}, {5, {true, false}}, {0, {false, true}}};
+    for (const auto& c : cases) {
+        p->SetPageIndex(c.Page);
+        EXPECT_EQ(buttons->Asked.back(), c.Want) << c.Page;
+    }
+    // The view's previous and next are the pages'.
+    EXPECT_FALSE(view->CanSeek(TRSIOSeekDestination::rsioSeekPrior));
+    EXPECT_TRUE(view->CanSeek(TRSIOSeekDestination::rsioSeekNext));
+    view->Seek(TRSIOSeekDestination::rsioSeekNext);
+    EXPECT_EQ(p->PageIndex(), 1);
+    view->Seek(TRSIOSeekDestination::rsioSeekLast);
+    EXPECT_EQ(p->PageIndex(), 5);
+    EXPECT_EQ(buttons->Asked.back(), P(true, false));
+    // The continuous layout has no page buttons; nor has the single page without the option.
+    p->SetShowAllPages(true);
+    EXPECT_EQ(buttons->Asked.back(), P(false, false));
+    p->SetShowAllPages(false);
+    EXPECT_EQ(buttons->Asked.back(), P(true, false));
+    TRSPdfOptions o = p->Options();
+    o.Exclude(TRSPdfOption::rspoAutoButtons);
+    p->SetOptions(o);
+    EXPECT_EQ(buttons->Asked.back(), P(false, false));
+    const size_t asked = buttons->Asked.size();
+    p->SetPageIndex(2);
+    EXPECT_EQ(buttons->Asked.size(), asked);
+    view.reset();
+    UnregisterInteractionToolKind(kProbeKey);
+}
+
+} // namespace pdf_viewer_test
+
+namespace pdf_viewer_test {
+
+// A find window that presses its button as a person would: each press sets the text and
+// options and calls OnFind; the viewer's page and selection are noted after each.
+class TPressingFindWindow : public TRSViewFindDialog {
+  public:
+    struct TPress {
+        std::string Text;
+        bool WholeWord, Down;
+    };
+    std::vector<TPress> Presses;
+    std::string ShownWith;
+    std::function<void()> AfterPress;
+    void Show() override {
+        ShownWith = FindText;
+        for (const TPress& p : Presses) {
+            FindText = p.Text;
+            WholeWord = p.WholeWord;
+            Down = p.Down;
+            OnFind();
+            AfterPress();
+        }
+    }
+};
+
+// The find window searches the document: the first press finds, a press with the same text
+// and options goes on to the next match (across pages, and back up), other options start
+// again from the current page.
+TEST_F(PdfViewer, TheFindWindowSearchesThroughTheDocument) {
+    LoadFixture("gs_6pages.pdf");
+    EXPECT_EQ(pdf->FindDialog("Page", true), nullptr); // no find window to show
+    TPressingFindWindow* window = nullptr;
+    std::vector<std::pair<int32_t, bool>> seen; // page, found
+    SetViewFindDialogFactory([&]() -> std::unique_ptr<TRSViewFindDialog> {
+        auto w = std::make_unique<TPressingFindWindow>();
+        window = w.get();
+        w->Presses = {{"Page", false, true},  {"Page", false, true}, {"Page", false, true},
+                      {"Page", false, false}, {"Page", true, true},  {"age", true, true}};
+        w->AfterPress = [&] { seen.emplace_back(pdf->PageIndex(), pdf->CanFindNext()); };
+        return w;
+    });
+    TRSViewFindDialog* d = pdf->FindDialog("Page", true);
+    SetViewFindDialogFactory({});
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d, window);
+    EXPECT_EQ(window->ShownWith, "Page");
+    // One "Page" a page: on to pages 1 and 2, back up to 1, a whole-word search starts on the
+    // current page; "age" as a whole word is nowhere.
+    const std::vector<std::pair<int32_t, bool>> want{{0, true}, {1, true}, {2, true},
+                                                     {1, true}, {1, true}, {1, false}};
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(pdf->SelText(), "Page");
+    // The window is made once: shown again it keeps its text unless given another.
+    window->Presses.clear();
+    EXPECT_EQ(pdf->FindDialog("", false), window);
+    EXPECT_EQ(window->ShownWith, "age");
+}
+
+} // namespace pdf_viewer_test
+
+namespace pdf_viewer_test {
+
+// Printing through the viewer to the PDF-file printer: the pages asked for, or those the
+// print dialog chose (numbers outside the document brought into it), one event a page and
+// one at the end; Cancel prints nothing and reports nothing.
+TEST_F(PdfViewer, PrintingPagesWithAndWithoutTheDialog) {
+    RS_REQUIRE_TOOLS("pdfinfo");
+    LoadFixture("gs_6pages.pdf");
+    Printer().SetPaperName("Letter");
+    Printer().SetResolution(72);
+    TempDir dir;
+    int finished = 0;
+    v->OnFinishWork = [&](TObject*) { ++finished; };
+    auto printed = [&](const std::string& Name, const std::function<bool()>& Print) {
+        const std::string out = dir.File(Name);
+        Printer().SetOutputFileName(out);
+        Events.clear();
+        const bool ok = Print();
+        Printer().SetOutputFileName("");
+        return ok ? pdf::PdfInfo(out, "Pages") : std::string("not printed");
+    };
+    auto pageEvents = [&] {
+        std::vector<int32_t> infos;
+        for (const auto& e : Events)
+            if (e.first == TRSUserInteractionEvent::rsiPdfPrintPage)
+                infos.push_back(e.second);
+        return infos;
+    };
+    EXPECT_EQ(printed("range.pdf", [&] { return pdf->Print(2, 4, false, TPrintRange::prPageNums); }), "3");
+    EXPECT_EQ(pageEvents(), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfPrintEnd), 1);
+    EXPECT_EQ(finished, 1);
+    {
+        TScopedDialogs dlg;
+        dlg->AnswerForm([](TCustomForm& F) {
+            auto* f = dynamic_cast<TRSPdfPrintForm*>(&F);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->FromEdit->Text(), "2"); // the one page asked for, preset
+            EXPECT_EQ(f->RangeGroup->ItemIndex(), 1);
+            f->FromEdit->SetText("5");
+            f->ToEdit->SetText("99");
+            f->OkBtn->Click();
+        });
+        EXPECT_EQ(printed("dialog.pdf", [&] { return pdf->Print(1, true); }), "2");
+        EXPECT_EQ(pageEvents(), (std::vector<int32_t>{1, 2}));
+        dlg->AnswerForm([](TCustomForm& F) { dynamic_cast<TRSPdfPrintForm&>(F).CancelBtn->Click(); });
+        EXPECT_EQ(printed("cancel.pdf", [&] { return pdf->Print(true); }), "not printed");
+        EXPECT_TRUE(Events.empty());
+        // Without the page range the dialog prints every page.
+        pdf->SetPrintOptions({});
+        dlg->AnswerForm([](TCustomForm& F) {
+            auto& f = dynamic_cast<TRSPdfPrintForm&>(F);
+            EXPECT_FALSE(f.RangeGroup->Enabled());
+            f.OkBtn->Click();
+        });
+        EXPECT_EQ(printed("all.pdf", [&] { return pdf->Print(1, 1, true, TPrintRange::prPageNums); }), "6");
+    }
+    // A range backwards raises; the job is ended and reported all the same.
+    Printer().SetOutputFileName(dir.File("backwards.pdf"));
+    Events.clear();
+    EXPECT_THROW(pdf->Print(3, 1, false, TPrintRange::prPageNums), EPdfArgumentOutOfRange);
+    EXPECT_FALSE(Printer().Printing());
+    Printer().SetOutputFileName("");
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfPrintEnd), 1);
+    pdf->SetEnabled(false);
+    EXPECT_FALSE(pdf->Print(false));
+    v->OnFinishWork = nullptr;
+}
+
+} // namespace pdf_viewer_test
+
+namespace pdf_viewer_test {
+
+// In the continuous layout the view's layer coordinates are counted on the current page, as
+// in the single page: the page's top left is 0, 0 wherever the page stands in the column. Zooming about a
+// point keeps the point of the document under the pointer.
+TEST_F(PdfViewer, TheViewsLayerCoordinatesAreCountedOnTheCurrentPage) {
+    LoadFixture("gs_6pages.pdf");
+    v->SetZoom(50);
+    pdf->SetShowAllPages(true);
+    pdf->SetPageIndex(2);
+    ASSERT_EQ(pdf->PageIndex(), 2);
+    const TRect r = pdf->GetPageRect(2);
+    ASSERT_NE(r.Top, -1);
+    const struct { int32_t PageY, ClientY; } cases[] = {{0, r.Top}, {100, r.Top + 50}, {-24, r.Top - 12}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(v->YBmp2Scr(c.PageY), c.ClientY) << c.PageY;
+        EXPECT_EQ(v->YScr2Bmp(c.ClientY), c.PageY) << c.PageY;
+    }
+    // A page above the client: where the layout puts it.
+    pdf->SetPageIndex(0);
+    v->SetViewY(v->ViewY() + 200);
+    const int32_t top0 = v->OffsetY() - v->ViewY() + RoundToInt32(12 * 0.5);
+    EXPECT_NEAR(v->YBmp2Scr(0), top0, 1);
+    // About a point: the same spot of the document stays under it.
+    pdf->SetPageIndex(2);
+    const int32_t y = pdf->GetPageRect(2).Top + 40;
+    const TDPoint before = pdf->ScrToPagePoint(50, y, 2);
+    v->ZoomAt(50, y, 100, false);
+    const TDPoint after = pdf->ScrToPagePoint(50, y, 2);
+    EXPECT_NEAR(after.Y, before.Y, 2.5);
+    // x too: a page narrower than the widest is centred, and its left edge is x 0.
+    Load(MakePdf({{612, 792, "wide"}, {306, 792, "narrow"}}));
+    pdf->SetShowAllPages(true);
+    v->SetZoom(50);
+    v->SetViewXY(0, 0);
+    pdf->SetPageIndex(1);
+    const TRect narrow = pdf->GetPageRect(1);
+    ASSERT_NE(narrow.Top, -1);
+    EXPECT_EQ(narrow.Left - pdf->GetPageRect(0).Left, 77); // (612 - 306) / 2 at zoom 50, rounded
+    EXPECT_EQ(v->XBmp2Scr(0), narrow.Left);
+    EXPECT_EQ(v->XScr2Bmp(narrow.Left + 10), 20);
+    EXPECT_EQ(v->YBmp2Scr(0), narrow.Top);
+    // The single page and a disabled viewer map as the view does.
+    pdf->SetShowAllPages(false);
+    EXPECT_EQ(v->YBmp2Scr(0), pdf->GetPageRect(pdf->PageIndex()).Top);
+    pdf->SetEnabled(false);
+    EXPECT_EQ(v->LayerMapper(), nullptr);
 }
 
 } // namespace pdf_viewer_test

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "golden_png.h"
@@ -12,6 +13,7 @@
 #include "rastrumview.h"
 #include "required_tool.h"
 #include "rsioparams.h"
+#include "rsviewtools_keys.h"
 #include "rsxbuttons.h"
 #include "tbitmap_pixels.h"
 #include "temp_dir.h"
@@ -223,6 +225,51 @@ TEST_F(OverlayButtons, ANarrowViewShowsNone) {
     EXPECT_EQ(Shot(), plain);
     B got{};
     EXPECT_TRUE(Tool().FindButtonAt(3, 100, got));
+}
+
+// A shown document's pages: what the tool in the PDF viewer's place answers.
+class TPagesProbe : public TRSUserInteraction {
+  public:
+    using TRSUserInteraction::TRSUserInteraction;
+    bool SeekButtonClick(bool Forward, bool ToEnd) override {
+        Clicks.emplace_back(Forward, ToEnd);
+        return true;
+    }
+    std::vector<std::pair<bool, bool>> Clicks;
+};
+
+// The viewer of a document asks for its previous and next buttons (the zoom buttons stay as
+// they are, and no button left hides the tool); while it shows a document the two buttons
+// step its pages, with Shift to the first or last, not the frames of the file.
+TEST_F(OverlayButtons, PageButtonsOfTheViewerStepItsPages) {
+    SetShowButtons(*v, {B::rsbtZoomIn});
+    Tool().ShowPageButtons(true, false);
+    EXPECT_EQ(Tool().Buttons(), (TRSVButtons{B::rsbtPrevious, B::rsbtZoomIn}));
+    Tool().ShowPageButtons(false, true);
+    EXPECT_EQ(Tool().Buttons(), (TRSVButtons{B::rsbtNext, B::rsbtZoomIn}));
+    SetShowButtons(*v, {});
+    Tool().ShowPageButtons(true, true);
+    EXPECT_TRUE(Tool().Enabled());
+    Tool().ShowPageButtons(false, false);
+    EXPECT_TRUE(Tool().Buttons().Empty());
+    EXPECT_FALSE(Tool().Enabled());
+
+    RegisterUserInteraction(rsitPdfViewer, [](TRastrumView* View) -> std::unique_ptr<TRSUserInteraction> {
+        return std::make_unique<TPagesProbe>(View);
+    });
+    auto* pages = dynamic_cast<TPagesProbe*>(v->UserInteraction(rsitPdfViewer));
+    ASSERT_NE(pages, nullptr);
+    pages->SetEnabled(true);
+    const TShiftState shift{TShiftStateItem::ssShift};
+    Tool().ClickButton(B::rsbtNext, TMouseButton::mbLeft, {});
+    Tool().ClickButton(B::rsbtPrevious, TMouseButton::mbLeft, shift);
+    using P = std::pair<bool, bool>;
+    EXPECT_EQ(pages->Clicks, (std::vector<P>{{true, false}, {false, true}}));
+    // Switched off, it takes no clicks.
+    pages->SetEnabled(false);
+    Tool().ClickButton(B::rsbtNext, TMouseButton::mbLeft, {});
+    EXPECT_EQ(pages->Clicks.size(), 2u);
+    RegisterUserInteraction(rsitPdfViewer, {});
 }
 
 } // namespace overlay_buttons_test

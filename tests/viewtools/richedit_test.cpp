@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "layer_owner_fake.h"
 #include "layer_record_builder.h"
 #include "qtapp.h"
+#include "rsfindhook.h"
 #include "rsviewtools_register.h"
 #include "rsxbitmaps.h"
 #include "rsxfindform.h"
@@ -1023,6 +1025,46 @@ TEST_F(FormattedTextLayer, AnOldRecordDrawsWhatWasStored) {
     EXPECT_EQ(back->RichText(), rtf);
     EXPECT_TRUE(back->EnableFormatting());
     EXPECT_EQ(save(*back), now);
+}
+
+} // namespace richedit_test
+} // namespace rs
+
+namespace rs {
+namespace richedit_test {
+
+// The same window serves the view's other tools: each press hands the text and options over.
+TEST(ViewFindWindow, EachPressHandsTheTextAndOptionsOver) {
+    RegisterViewFindDialog();
+    std::unique_ptr<TRSViewFindDialog> d = CreateViewFindDialog();
+    ASSERT_NE(d, nullptr);
+    struct TPress {
+        std::string Text;
+        bool MatchCase, WholeWord, Down;
+    };
+    std::vector<TPress> got;
+    d->OnFind = [&] { got.push_back({d->FindText, d->MatchCase, d->WholeWord, d->Down}); };
+    d->FindText = "page";
+    d->WholeWord = true;
+    TScopedDialogs dlg;
+    dlg->AnswerForm([&](TCustomForm& F) {
+        auto* f = dynamic_cast<TRSFindForm*>(&F);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->FindEdit->Text(), "page");
+        EXPECT_TRUE(f->WholeWordBox->Checked());
+        f->FindNextBtn->Click();
+        f->FindEdit->SetText("Page 3");
+        f->MatchCaseBox->SetChecked(true);
+        f->DirectionGroup->Click(0); // up
+        f->FindNextBtn->Click();
+        f->CancelBtn->Click();
+    });
+    d->Show();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].Text, "page");
+    EXPECT_TRUE(got[0].WholeWord && got[0].Down && !got[0].MatchCase);
+    EXPECT_EQ(got[1].Text, "Page 3");
+    EXPECT_TRUE(got[1].MatchCase && !got[1].Down);
 }
 
 } // namespace richedit_test
