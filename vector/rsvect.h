@@ -346,7 +346,6 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     bool fPolylinePointMoved = false;
     int32_t fMovX = 0, fMovY = 0; // last pointer position, window pixels
     int32_t fMouseDownLayer = 0;  // the layer under the press
-    bool fVectorialChanged = false;
     bool fVectorialChanging = false;
     bool fShowHint = false;
     int32_t fHintX = 0, fHintY = 0;
