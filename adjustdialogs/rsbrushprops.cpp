@@ -9,6 +9,7 @@
 #include "rsformats.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
+#include "rspreviewsdlg.h"
 #include "rsutils_gui.h"
 #include "rsxbitmaps.h"
 #include "rsxbrushtool.h"
@@ -523,6 +524,7 @@ void RegisterAdjustDialogsUnit() {
     gPrevious = SetBrushPropertiesDialog(
         [](TRastrumView& View, bool ApplyAll) { return TRSBrushProps::ShowProperties(View, ApplyAll); });
     (void)gPrevious;
+    RegisterPreviewsDialog();
 }
 
 } // namespace rs
