@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "dialogs.h"
 #include "forms.h"
 #include "graphics.h"
 #include "rastrumproc.h"
@@ -1278,6 +1279,9 @@ void TfPreviews::BuildPages() {
         place(*c, Page, Name, Bounds);
         fOwnControls.push_back(std::move(c));
     };
+    const int filters = PreviewPageOf(E::peUserFilt);
+    button(filters, "Button4", 21, At(380, 3, 72, 25), [this] { Button4Click(); });
+    button(filters, "Button5", 22, At(458, 3, 72, 25), [this] { Button5Click(); });
     button(0, "btnResetCurve", 91, At(8, 3, 100, 25),
            [this] { fCurve->ResetChannelCurve(fCurve->Channel()); });
     button(0, "btnResetAllCurves", 225, At(8, 4, 100, 25), [this] { fCurve->ResetAllCurves(); });
@@ -1295,6 +1299,35 @@ TFormControl& TfPreviews::Control(const std::string& Name) {
 
 const TRSBitmap* TfPreviews::PreviewSnapshot() const {
     return fSnapshot.get();
+}
+
+// The user filter's file: the bytes 1, 3, 3 and the 40-byte record; a file without that
+// header leaves the filter as it is.
+void TfPreviews::Button4Click() {
+    std::string name;
+    if (!PromptForFileName(name, "Filter (*.flt)|*.flt|All Files|*.*", "flt", MsgWord(93), FiltersInitialDir,
+                           false))
+        return;
+    LoadFilterFile(name);
+}
+
+void TfPreviews::LoadFilterFile(const std::string& FileName) {
+    if (!LoadGraphFilter(FileName, Working().USERFILTER_Values))
+        return;
+    const bool was = fDoChange;
+    fDoChange = false;
+    FilterInit(*this);
+    K::C(*this, E::peUserFilt, "ListBox1").ItemIndex = -1;
+    fDoChange = was;
+    K::Sync(*this, E::peUserFilt);
+    Refresh();
+}
+
+void TfPreviews::Button5Click() {
+    std::string name;
+    if (!PromptForFileName(name, "Filter (*.flt)|*.flt", "flt", MsgWord(94), FiltersInitialDir, true))
+        return;
+    SaveGraphFilter(name, Working().USERFILTER_Values);
 }
 
 void TfPreviews::UpdateLanguage() {
@@ -1461,6 +1494,7 @@ void TfPreviews::Rastrum1ViewChange() {
 void TfPreviews::MakePreviewImage() {
     if (!fSession || !fRastrum1->RSBitmap())
         return;
+    TScreenCursorScope hourglass(crHourGlass);
     TRSBitmap& src = *fRastrum1->RSBitmap();
     TRSBitmap& res = *fRastrum2->RSBitmap();
     fRastrum2->LockPaint();

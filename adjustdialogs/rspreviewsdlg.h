@@ -107,6 +107,10 @@ class TfPreviews {
     // applications, the result view for previews).
     void ApplyEffect(TRastrumView& View, bool Preview);
     void SelectPage(int Page); // as the user choosing a tab
+    // The user filter's Load and Save buttons (the open and save dialogs), and the load itself.
+    void Button4Click();
+    void Button5Click();
+    void LoadFilterFile(const std::string& FileName);
 
     // ---- for tests and the painter's automation ----
     // A control of the frame or of any page, by name; ERSException for none.

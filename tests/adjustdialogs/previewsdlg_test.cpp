@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "classes.h"
 #include "formhost.h"
 #include "golden_png.h"
 #include "graphics.h"
@@ -334,6 +335,30 @@ TEST_F(PreviewsDlg, TheColourCurveAppliesTheEditorsCurvesAndLogsTheirTextOnlyInP
     EXPECT_EQ(d->CurrentOp(), "Color curve adjustment");
     ASSERT_EQ(fLog.size(), 1u);
     EXPECT_EQ(fLog[0], "Color curve adjustment");
+}
+
+TEST_F(PreviewsDlg, UserFilterFilesLoadWholeOrNotAtAll) {
+    test::TempDir dir;
+    TGraphFilter emboss = GetPresetFilter(3);
+    emboss.Divisor = 3;
+    SaveGraphFilter(dir.File("emboss.flt"), emboss);
+    {
+        TFileStream f(dir.File("bad.flt"), fmCreate);
+        const uint8_t bytes[43] = {1, 3, 4};
+        f.WriteBuffer(bytes, sizeof bytes);
+        f.Commit();
+    }
+    TRSBitmap source = Fixture();
+    auto d = Open(source);
+    d->SelectPage(PreviewPageOf(E::peUserFilt));
+    d->LoadFilterFile(dir.File("bad.flt"));
+    EXPECT_EQ(d->Working().USERFILTER_Values.Values[1][1], 1) << "a wrong header changes nothing";
+    d->LoadFilterFile(dir.File("emboss.flt"));
+    EXPECT_EQ(d->Working().USERFILTER_Values.Divisor, 3);
+    EXPECT_EQ(d->Control("Edit20").Position, 3);
+    EXPECT_EQ(d->Control("edtFilter0").Position, emboss.Values[0][0]);
+    d->OkButtonClick();
+    EXPECT_EQ(fLog.back(), "Filter " + GraphFilterToText(emboss));
 }
 
 // ---- the opening, the tabs, Cancel and Reset ----
