@@ -7,6 +7,7 @@
 #include "graphics.h"
 #include "rastrumview.h"
 #include "rsformats.h"
+#include "rslayerprops.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
 #include "rspreviewsdlg.h"
@@ -525,6 +526,7 @@ void RegisterAdjustDialogsUnit() {
         [](TRastrumView& View, bool ApplyAll) { return TRSBrushProps::ShowProperties(View, ApplyAll); });
     (void)gPrevious;
     RegisterPreviewsDialog();
+    RegisterLayerPropertiesDialog();
 }
 
 } // namespace rs
