@@ -1231,6 +1231,7 @@ void TfPreviews::SetSource(TRSBitmap& Source) {
     fSource = &Source;
     fRastrum1->RSBitmap()->Assign(&Source);
     fRastrum1->Update();
+    fCurveSourceStale = true;
 }
 
 int32_t TfPreviews::SourceWidth() const {
@@ -1523,8 +1524,12 @@ void TfPreviews::MakePreviewImage() {
     }
     fRastrum2->UnlockPaint();
     fRastrum2->Update();
-    if (fActivePage == 0)
+    // The curve editor's histogram is the source's: taken again only when the source changed
+    // (a copy of a large original at every preview would cost what the image's size asks).
+    if (fActivePage == 0 && fCurveSourceStale) {
         fCurve->AssignSource(src);
+        fCurveSourceStale = false;
+    }
 }
 
 void TfPreviews::UpdatePreview(bool Force) {
@@ -1645,6 +1650,7 @@ void TfPreviews::ResultToSourceButtonClick() {
     fRecord->Applied(fActivePage, fCurrentOp);
     ApplyEffect(*fRastrum1, false);
     fRastrum1->Update();
+    fCurveSourceStale = true;
     if (fHaveActivated)
         fRastrum1->Fit(true, 0);
     // The page returns to the remembered values, so what was copied is not applied twice.

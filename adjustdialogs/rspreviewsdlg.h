@@ -171,6 +171,7 @@ class TfPreviews {
     bool fDoProgress = false;
     bool fDoSelecting = false;
     bool fUpdatingSize = false;
+    bool fCurveSourceStale = true;
     int32_t fMedR = 128, fMedG = 128, fMedB = 128;
     int32_t fPreviewCount = 0;
     int32_t fClientWidth = 0, fClientHeight = 0;

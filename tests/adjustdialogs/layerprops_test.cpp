@@ -11,6 +11,8 @@
 
 #include "classes.h"
 #include "formhost.h"
+#include "golden_png.h"
+#include "graphics.h"
 #include "layer_stack_util.h"
 #include "offscreen_view.h"
 #include "rastrumview.h"
@@ -222,6 +224,50 @@ TEST_F(LayerProps, TheViewsDialogRemembersItsPageAndCancelRevertsWithoutAnUndoEn
     EXPECT_EQ(Prop(L, "Opacity"), "0.3");
     EXPECT_EQ(proc.UndoCount(), undos + 1);
     EXPECT_EQ(proc.UndoCaptions(0), "Layer Properties");
+}
+
+TEST_F(LayerProps, ANewLayerCancelledLeavesLayersAndUndoAsBefore) {
+    RegisterAdjustDialogsUnit();
+    auto& proc = ProcOf(*v);
+    proc.SetAutoUndo(true);
+    const int32_t undos = proc.UndoCount();
+    const int32_t count = v->LayersCount();
+    std::string caption;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        caption = H.Caption;
+        H.UserClick("btnCancel");
+    });
+    EXPECT_FALSE(v->LayersNewLayerDialog(TRSLayerKind::rslkShape, false, -1));
+    EXPECT_EQ(caption, "New Shape Layer");
+    EXPECT_EQ(v->LayersCount(), count);
+    EXPECT_EQ(proc.UndoCount(), undos);
+
+    TFormHost::SetAutomation([](TFormHost& H) {
+        H.UserSetText("edtName", "fresh");
+        H.UserClick("btnOK");
+    });
+    EXPECT_TRUE(v->LayersNewLayerDialog(TRSLayerKind::rslkShape, false, -1));
+    ASSERT_EQ(v->LayersCount(), count + 1);
+    EXPECT_EQ(Prop(*v->GetLayer(v->LayersCurrent()), "Name"), "fresh");
+    ASSERT_EQ(proc.UndoCount(), undos + 1);
+    proc.Undo(false);
+    EXPECT_EQ(v->LayersCount(), count) << "the entry undoes the insertion";
+}
+
+TEST_F(LayerProps, TheDialogMatchesItsGolden) {
+    RegisterAdjustDialogsUnit();
+    LastLayerPropertiesPage() = 0;
+    GetGlobalSettings()->SetLayerPropertiesDialogWidth(0);
+    GetGlobalSettings()->SetLayerPropertiesDialogHeight(0);
+    TBitmap seen;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        H.UserWait([] { return false; }, 100);
+        H.Grab(seen);
+        H.UserClick("btnCancel");
+    });
+    EXPECT_FALSE(v->LayersShowPropertiesDialog(shape));
+    ASSERT_FALSE(seen.Empty());
+    test::ExpectMatchesGolden(seen, "adjustdialogs/layer_properties.png");
 }
 
 } // namespace rs::layerprops_test
