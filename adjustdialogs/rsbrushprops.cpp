@@ -7,8 +7,10 @@
 #include "graphics.h"
 #include "rastrumview.h"
 #include "rsformats.h"
+#include "rslayerprops.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
+#include "rspreviewsdlg.h"
 #include "rsutils_gui.h"
 #include "rsxbitmaps.h"
 #include "rsxbrushtool.h"
@@ -523,6 +525,8 @@ void RegisterAdjustDialogsUnit() {
     gPrevious = SetBrushPropertiesDialog(
         [](TRastrumView& View, bool ApplyAll) { return TRSBrushProps::ShowProperties(View, ApplyAll); });
     (void)gPrevious;
+    RegisterPreviewsDialog();
+    RegisterLayerPropertiesDialog();
 }
 
 } // namespace rs

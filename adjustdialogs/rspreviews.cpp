@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "classes.h"
+#include "rsfieldrecord.h"
 #include "rsipdialogparams.h"
 #include "rsmath.h"
 #include "rspreviewcontrols.h"
@@ -277,6 +278,17 @@ void TPreviewsParamsSession::Reset(bool Hard) {
         fWorking->SetDefaultParams();
     else
         CopyParams(*fOpened, *fWorking);
+}
+
+void TPreviewsParamsSession::ResetFields(const std::vector<std::string>& Fields, bool Hard) {
+    TIPDialogParams defaults;
+    const TRSFieldRecord from(Hard ? defaults : *fOpened);
+    const TRSFieldRecord to(*fWorking);
+    for (const std::string& f : Fields) {
+        const int32_t i = from.IndexOf(f);
+        if (i >= 0)
+            to.SetText(static_cast<size_t>(i), from.GetText(static_cast<size_t>(i)));
+    }
 }
 
 void TPreviewsParamsSession::Commit() {

@@ -10,50 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "rsipdialogparams.h"
 #include "rsmsgwords.h"
 #include "tset.h"
 
 namespace rs {
-
-class TIPDialogParams;
-
-// The pages to offer; peAll stands for every page (bit = ordinal).
-enum class TPreviewEffect : uint8_t {
-    peAll,
-    peContrast,
-    peHSV,
-    peHSL,
-    peRGB,
-    peUserFilt,
-    peEqualize,
-    peBumpMap,
-    peLens,
-    peWave,
-    peMorph,
-    peRotate,
-    peFFT,
-    peGamma,
-    peSharpen,
-    peResize,
-    peSoftShadow,
-    peAutoEnhance,
-    peCrop,
-    peColorCurve,
-    peLevels,
-    peSmoothing,
-    pePixelize,
-};
-using TPreviewEffects = TSet<TPreviewEffect, 32>;
-
-// The component's PreviewsParams (bit = ordinal); the default is 6 (Reset shown, hard reset).
-enum class TPRPreviewsParam : uint8_t {
-    prppDefaultLockPreview,
-    prppShowResetButton,
-    prppHardReset,
-    prppResetSelectedTab,
-};
-using TPRPreviewsParams = TSet<TPRPreviewsParam, 8>;
-inline constexpr unsigned long long kDefaultPreviewsParamsBits = 6;
 
 // What the dialog takes from PreviewsParams.
 struct TPreviewsOptions {
@@ -176,6 +137,8 @@ class TPreviewsParamsSession {
     TIPDialogParams& Working() { return *fWorking; }
     // Hard: the factory defaults; otherwise the values the dialog opened with.
     void Reset(bool Hard);
+    // The same for the named fields only (Reset of the visible page).
+    void ResetFields(const std::vector<std::string>& Fields, bool Hard);
     void Commit();
 
   private:

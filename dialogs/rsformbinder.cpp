@@ -182,6 +182,19 @@ std::string TRSFormPage::CaptionOf(const TRSFormItem& I, bool Label) const {
     return c;
 }
 
+TRSFormItem PlacedItem(TRSFormItemKind Kind, std::string Field, std::string Name, TRect Bounds,
+                       int32_t WordIndex, TRect LabelAt, std::string Parent) {
+    TRSFormItem i;
+    i.Kind = Kind;
+    i.Field = std::move(Field);
+    i.Name = std::move(Name);
+    i.Bounds = Bounds;
+    i.Word = WordIndex;
+    i.LabelBounds = LabelAt;
+    i.Parent = std::move(Parent);
+    return i;
+}
+
 TRSFormPage::TBound& TRSFormPage::Add(TRSFormItem Item) {
     TBound& b = fBound.emplace_back();
     b.Item = std::move(Item);

@@ -80,6 +80,10 @@ struct TRSFormItem {
     std::function<void()> OnChange{};
 };
 
+// An item placed at Bounds, its caption's label (for a word) at LabelAt, in Parent ("": the page).
+TRSFormItem PlacedItem(TRSFormItemKind Kind, std::string Field, std::string Name, TRect Bounds,
+                       int32_t WordIndex = -1, TRect LabelAt = {}, std::string Parent = {});
+
 // The automatic rows: a label at LabelLeft, the control at ControlLeft.
 struct TRSFormLayout {
     int32_t Top = 8;

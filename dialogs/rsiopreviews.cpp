@@ -149,15 +149,7 @@ using IK = TRSFormItemKind;
 // when it has a caption word.
 TRSFormItem Bound(IK Kind, std::string Field, std::string Name, TRect Bounds, int32_t WordIndex = -1,
                   TRect LabelAt = {}, std::string Parent = {}) {
-    TRSFormItem i;
-    i.Kind = Kind;
-    i.Field = std::move(Field);
-    i.Name = std::move(Name);
-    i.Bounds = Bounds;
-    i.Word = WordIndex;
-    i.LabelBounds = LabelAt;
-    i.Parent = std::move(Parent);
-    return i;
+    return PlacedItem(Kind, std::move(Field), std::move(Name), Bounds, WordIndex, LabelAt, std::move(Parent));
 }
 // A caption of its own (a message word, or Text without one).
 TRSFormItem Caption(std::string Name, TRect Bounds, int32_t WordIndex, bool Colon = true,

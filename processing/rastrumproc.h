@@ -52,6 +52,7 @@
 #include "rscolour2.h"
 #include "rscrop.h"
 #include "rsdefs.h"
+#include "rsipdialogparams.h"
 #include "rsmorph.h"
 #include "rsmsgwords.h"
 #include "rsprocview.h"
@@ -64,6 +65,7 @@ namespace rs {
 
 class TBitmap;
 class TFont;
+class TFormHost;
 struct TRSClipImageInfo;
 class TRSBitmap;
 class TRSMask;
@@ -282,6 +284,28 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
     virtual void DoFinishWork();
     // Fills the whole target with Background (undo "Clear", 19). The selection is ignored.
     void Clear();
+
+    // ---- the effects dialog (rastrumproc_previews.cpp) ----
+    // Opens the effects and adjustments dialog on the image or the selection's box and writes
+    // the accepted result back with one undo entry (AutoUndo). An empty set offers every
+    // page; with a selection only the pages that keep the size are offered, and only the
+    // selected pixels change, in the image's own format (palette and 1-bit images become true
+    // colour). False when cancelled, refused (no image, an image under 2 x 2) or no dialog is
+    // installed. Raises "Active layer does not contain bitmap" without an image.
+    bool DoPreviews(TPreviewEffects pe, bool IsResizeable = false, int32_t FormWidth = -1,
+                    int32_t FormHeight = -1, int32_t FormLeft = -1, int32_t FormTop = -1);
+    // The dialog's remembered values, options (default: Reset shown, hard reset), the
+    // operations of the last opening, the filter files' folder, the dialog's font.
+    TIPDialogParams& IPDialogParams();
+    TPRPreviewsParams PreviewsParams() const { return fPreviewsParams; }
+    void SetPreviewsParams(TPRPreviewsParams v) { fPreviewsParams = v; }
+    std::vector<std::string>& PreviewsLog() { return fPreviewsLog; }
+    std::string FiltersInitialDir;
+    bool PreviewFontEnabled = false;
+    std::string PreviewFontName = "DejaVu Sans";
+    int32_t PreviewFontSize = 8;
+    // Before the dialog shows: Sender (the component) and the dialog's window.
+    std::function<void(TObject* Sender, TFormHost& PreviewForm)> OnPreview;
 
     // ---- undo and redo (positions count from the newest entry, 0) ----
     virtual bool GetCanUndo() const { return fUndoList.Count() > 0; }
@@ -843,6 +867,9 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
     bool PasteIntoSelectionImpl(bool MergeAlpha, bool MaintainAspectRatio, bool CanStretch);
     void FinishFrame(TRSProcFrame& Frame, bool Applied);
 
+    std::unique_ptr<TIPDialogParams> fIPDialogParams;
+    TPRPreviewsParams fPreviewsParams{TPRPreviewsParam::prppShowResetButton, TPRPreviewsParam::prppHardReset};
+    std::vector<std::string> fPreviewsLog;
     bool fAutoUndo = false;
     bool fAutoConvertFormat = true;
     bool fAborting = false;
@@ -861,6 +888,23 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
     int32_t fUndoLimit = 1;
     TRSTask fProgressTask = TRSTask::rstUnknown;
 };
+
+// What DoPreviews hands the effects dialog and takes back from it.
+struct TProcPreviewsRequest {
+    TPreviewEffects Effects;
+    bool IsResizeable = false;
+    int32_t FormWidth = -1, FormHeight = -1, FormLeft = -1, FormTop = -1;
+    // In: the selection's box (or the whole image) in true colour. Out after OK: the result.
+    TRSBitmap* Region = nullptr;
+    // Out after OK: the caption of the undo entry ("Adjust HSL, Contrast/Brightness").
+    std::string UndoCaption;
+};
+// The effects dialog: shows Request.Region, answers true after OK (Region then holds the
+// result). Installed by the library that holds the dialog (the adjustment dialogs); it keeps
+// the component's IPDialogParams, PreviewsParams and PreviewsLog as the dialog leaves them.
+using TProcPreviewsDialog = std::function<bool(TRastrumProc& Proc, TProcPreviewsRequest& Request)>;
+// Installs the dialog and returns the one before (empty: none; DoPreviews then answers false).
+TProcPreviewsDialog SetProcPreviewsDialog(TProcPreviewsDialog Dialog);
 
 // The caption of a message word in the current language.
 std::string ProcCaption(TMsgLanguageWords Word);

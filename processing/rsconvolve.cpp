@@ -232,6 +232,10 @@ int32_t GetLE32(const uint8_t* p) {
 
 bool LoadGraphFilter(const std::string& FileName, TGraphFilter& Filter) {
     TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
+    return LoadGraphFilterFromStream(f, Filter);
+}
+
+bool LoadGraphFilterFromStream(TStream& f, TGraphFilter& Filter) {
     uint8_t buf[43];
     // The whole record or nothing: a short file must not leave a half-filled filter.
     if (f.Read(buf, sizeof buf) != static_cast<int64_t>(sizeof buf) || buf[0] != 1 || buf[1] != 3 ||

@@ -17,6 +17,7 @@
 namespace rs {
 
 class TRSBitmap;
+class TStream;
 
 // The window of source rows around one output row: for the row offsets -HY..HY the rows
 // y + dy clamped to CY1..CY2, each copied with HX pixels of its edge pixel repeated on both
@@ -74,6 +75,8 @@ void ApplyGraphFilter8(TRSBitmap& Bitmap, const TGraphFilter& Filter, int32_t x1
 // the file is whole (43 bytes or more) and begins 1, 3, 3; answers whether it did. A file
 // that cannot be opened or created raises EFOpenError / EFCreateError.
 bool LoadGraphFilter(const std::string& FileName, TGraphFilter& Filter);
+// The same from the stream's position (43 bytes read at most).
+bool LoadGraphFilterFromStream(TStream& Stream, TGraphFilter& Filter);
 void SaveGraphFilter(const std::string& FileName, const TGraphFilter& Filter);
 
 // The preset filters: None, Blur, Edges, Emboss, High Pass 1..3, Low Pass 1 and 2.

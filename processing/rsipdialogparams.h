@@ -14,8 +14,48 @@
 #include "rsconvolve.h"
 #include "rsdefs.h"
 #include "rsfieldtable.h"
+#include "tset.h"
 
 namespace rs {
+
+// The pages the effects dialog offers (the processing component's DoPreviews); peAll stands
+// for every page (bit = ordinal).
+enum class TPreviewEffect : uint8_t {
+    peAll,
+    peContrast,
+    peHSV,
+    peHSL,
+    peRGB,
+    peUserFilt,
+    peEqualize,
+    peBumpMap,
+    peLens,
+    peWave,
+    peMorph,
+    peRotate,
+    peFFT,
+    peGamma,
+    peSharpen,
+    peResize,
+    peSoftShadow,
+    peAutoEnhance,
+    peCrop,
+    peColorCurve,
+    peLevels,
+    peSmoothing,
+    pePixelize,
+};
+using TPreviewEffects = TSet<TPreviewEffect, 32>;
+
+// The component's PreviewsParams (bit = ordinal); the default is 6 (Reset shown, hard reset).
+enum class TPRPreviewsParam : uint8_t {
+    prppDefaultLockPreview,
+    prppShowResetButton,
+    prppHardReset,
+    prppResetSelectedTab,
+};
+using TPRPreviewsParams = TSet<TPRPreviewsParam, 8>;
+inline constexpr unsigned long long kDefaultPreviewsParamsBits = 6;
 
 // The fields in the order of the stored record (little-endian, field by field): F(Type, Name,
 // Options, Default...) a public data field; C(...) a field with accessors by hand (setting

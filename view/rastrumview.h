@@ -743,6 +743,11 @@ class TRastrumView : public TRSView,
     // (AutoUndo and loAutoUndoChangesByUser), so a cancelled dialog leaves the undo list as
     // it was. False without an installed dialog (SetLayerPropertiesDialog).
     virtual bool LayersShowPropertiesDialog(int32_t LayerIdx);
+    // A new layer of Kind at InsertPos (-1: above the current layer) with its properties
+    // dialog; Cancel removes it again and leaves no undo entry, OK records the insertion.
+    // False without an installed dialog (nothing is inserted then). Image layers get no file
+    // prompt yet: PromptForImage is not consulted (the layer option alone would decide).
+    virtual bool LayersNewLayerDialog(TRSLayerKind LayerKind, bool PromptForImage, int32_t InsertPos);
     // The brush-properties dialog for the active painting tool (ApplyAll: for the paint, clone
     // and retouch brushes at once); after OK the view is repainted. False when no dialog is
     // installed (SetBrushPropertiesDialog) or the user cancelled.
@@ -829,6 +834,7 @@ class TRastrumView : public TRSView,
     // While set, the layer snapshot an undo entry asks for (rsuLayer) is this one, taken
     // earlier, instead of the layers as they are now.
     TMemoryStream* fHeldLayerSnapshot = nullptr;
+    TRSUndoSource fHeldSnapshotSource = TRSUndoSource::rsuLayer;
     std::unique_ptr<TRSViewerGestures> fGestures;
     TRSGestureState fGestureState;
     TRSPenState fPenState;

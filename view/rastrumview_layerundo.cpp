@@ -54,16 +54,16 @@ bool TRastrumView::LayersSaveUndo(bool DoSaveUndo, const std::string& Caption, T
 }
 
 bool TRastrumView::SaveUndoSnapshot(TRSUndoSource Source, TStream& Stream) {
+    // An entry recorded after the change it undoes is handed the state from before it.
+    if (fHeldLayerSnapshot != nullptr && Source == fHeldSnapshotSource) {
+        Stream.WriteBuffer(fHeldLayerSnapshot->Memory(), fHeldLayerSnapshot->Size());
+        return true;
+    }
     switch (Source) {
     case TRSUndoSource::rsuSelection:
         SaveSelectionToStream(Stream);
         return true;
     case TRSUndoSource::rsuLayer:
-        if (fHeldLayerSnapshot != nullptr) {
-            Stream.WriteBuffer(fHeldLayerSnapshot->Memory(), fHeldLayerSnapshot->Size());
-            return true;
-        }
-        [[fallthrough]];
     case TRSUndoSource::rsuFullLayer:
         fLayers.WriteRecords(Stream, Source == TRSUndoSource::rsuFullLayer ? fLayers.CurrentIndex() : -1);
         return true;

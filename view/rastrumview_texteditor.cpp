@@ -1,6 +1,7 @@
 // The in-place editor of text layers and line labels: a one-line box over the layer, zoomed
 // like it, that writes the text back when editing ends (formatted text layers open in the
 // rich editor of rastrumview_richeditor.cpp).
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -77,6 +78,7 @@ bool TRastrumView::LayersShowPropertiesDialog(int32_t LayerIdx) {
     SaveUndoSnapshot(TRSUndoSource::rsuLayer, after);
     if (!SameBytes(before, after)) {
         fHeldLayerSnapshot = &before;
+        fHeldSnapshotSource = TRSUndoSource::rsuLayer;
         try {
             LayersSaveUndo(UndoByUser(), GetMsgWord(TMsgLanguageWords::RSMsg_SetLayerProperties),
                            TRSUndoSource::rsuLayer, 125);
@@ -89,6 +91,43 @@ bool TRastrumView::LayersShowPropertiesDialog(int32_t LayerIdx) {
     Update();
     DoLayerNotify(LayerIdx, TRSLayerEvent::rslEditedProps);
     return true;
+}
+
+// The insertion is recorded only once the dialog was confirmed, handed the layers from before
+// it: a cancelled new layer leaves neither an insertion nor a removal entry.
+bool TRastrumView::LayersNewLayerDialog(TRSLayerKind LayerKind, bool PromptForImage, int32_t InsertPos) {
+    (void)PromptForImage;
+    if (gLayerPropertiesDialog == nullptr)
+        return false;
+    const bool doSaveUndo = UndoByUser();
+    if (InsertPos < 0)
+        InsertPos = std::min(LayersCurrent() + 1, LayersCount());
+    Deselect();
+    TMemoryStream before;
+    if (doSaveUndo)
+        SaveUndoSnapshot(TRSUndoSource::rsuObjectsAndLayers, before);
+    const int32_t idx = LayersInsertEx(InsertPos, LayerKind, -1, -1, 0, 0, nullptr, false, false, true, true);
+    DoNewLayer(idx, LayerKind);
+    static constexpr int kCaptions[TRSLayerKindCount] = {310, 311, 312, 313, 315, 314};
+    const std::string caption =
+        GetMsgWord(static_cast<TMsgLanguageWords>(kCaptions[static_cast<size_t>(LayerKind)]));
+    const bool ok = gLayerPropertiesDialog(*this, idx, false, caption);
+    if (!ok) {
+        LayersRemoveEx(idx, false, true, false, true);
+    } else if (doSaveUndo) {
+        fHeldLayerSnapshot = &before;
+        fHeldSnapshotSource = TRSUndoSource::rsuObjectsAndLayers;
+        try {
+            SaveInsertUndo(LayerKind, true);
+        } catch (...) {
+            fHeldLayerSnapshot = nullptr;
+            throw;
+        }
+        fHeldLayerSnapshot = nullptr;
+    }
+    ImageChange(3);
+    Update();
+    return ok;
 }
 
 bool TRastrumView::BrushShowPropertiesDialog(bool ApplyAll) {

@@ -1,0 +1,733 @@
+#include "rslayerprops.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+
+#include "classes.h"
+#include "forms.h"
+#include "rastrumview.h"
+#include "rsmath.h"
+#include "rsmsgwords.h"
+#include "rssettings.h"
+#include "rsutils_gui.h"
+#include "rsutils_sys.h"
+#include "rsview.h"
+#include "rsxlayers_layer.h"
+#include "syscolors.h"
+#include "sysutils.h"
+#include "timers.h"
+
+namespace rs {
+
+// The rows and their readers and writers (a namespace of their own: the folder builds in batches).
+namespace layerprops {
+
+using FK = TFormControlKind;
+using LK = TRSLayerKind;
+
+constexpr const char* kTabs[TRSLayerProps::kTabCount] = {"tabGeneral", "tabStyle", "tabShape",   "tabLine",
+                                                         "tabText",    "tabAngle", "tabAdvanced"};
+constexpr const char* kTabCaptions[TRSLayerProps::kTabCount] = {"General", "Style", "Shape",   "Line",
+                                                                "Text",    "Angle", "Advanced"};
+
+// Layer kinds as bits; 0 in a row: every kind.
+constexpr uint8_t Bit(LK K) {
+    return static_cast<uint8_t>(1u << static_cast<unsigned>(K));
+}
+constexpr uint8_t kShapeOnly = Bit(LK::rslkShape);
+constexpr uint8_t kLineOnly = Bit(LK::rslkLine);
+
+std::string Key(const char* Name) {
+    return std::string("RSLP_") + Name;
+}
+
+bool IsTrue(const std::string& V) {
+    return SameText(V, "True") || V == "1";
+}
+
+// Numbers of the property text are written with "." whatever the locale.
+double Number(const std::string& V) {
+    double d = 0;
+    const std::string t = Trim(V);
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), d);
+    return r.ec == std::errc() ? d : 0;
+}
+
+std::string Dot(double V) {
+    return FloatToStrDot(V);
+}
+
+// ---- the rows ----
+
+struct TPropRow;
+using TReader = void (*)(TRSLayerProps& E, const TPropRow& R);
+using TWriter = void (*)(TRSLayerProps& E, const TPropRow& R, TRSLayer& L);
+
+struct TPropRow {
+    const char* Name; // the control
+    FK Kind;
+    int Tab;
+    const char* Key; // the property key without its prefix ("" : a row of several keys)
+    int32_t Tag;     // geometry: written only when this tag started the apply
+    uint8_t Kinds;   // the layer kinds it applies to (0: all)
+    TReader Read;
+    TWriter Write;
+    const char* Caption;
+    int32_t Min, Max;
+};
+
+void ReadText(TRSLayerProps& E, const TPropRow& R) {
+    E.Control(R.Name).Text = E.Original(Key(R.Key));
+}
+void WriteText(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
+    L.SetProperties(Key(R.Key), E.Control(R.Name).Text);
+}
+void ReadCheck(TRSLayerProps& E, const TPropRow& R) {
+    E.Control(R.Name).Checked = IsTrue(E.Original(Key(R.Key)));
+}
+void WriteCheck(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
+    L.SetProperties(Key(R.Key), E.Control(R.Name).Checked ? "True" : "False");
+}
+// Whole numbers in an edit with up-down (rounded from the layer's value).
+void ReadInt(TRSLayerProps& E, const TPropRow& R) {
+    TFormControl& c = E.Control(R.Name);
+    c.Position = std::clamp(RoundToInt32(Number(E.Original(Key(R.Key)))), c.Min, c.Max);
+    c.Text = IntToStr(c.Position);
+}
+void WriteInt(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
+    TFormControl& c = E.Control(R.Name);
+    L.SetProperties(Key(R.Key), IntToStr(StrToIntDef(Trim(c.Text), c.Position)));
+}
+// Opacities 0..1 on a bar of 0..100.
+void ReadPercent(TRSLayerProps& E, const TPropRow& R) {
+    E.Control(R.Name).Position =
+        static_cast<int32_t>(std::trunc(Number(E.Original(Key(R.Key))) * 100 + 1e-9));
+}
+void WritePercent(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
+    L.SetProperties(Key(R.Key), Dot(E.Control(R.Name).Position / 100.0));
+}
+void ReadIndex(TRSLayerProps& E, const TPropRow& R) {
+    E.Control(R.Name).ItemIndex = static_cast<int32_t>(Number(E.Original(Key(R.Key))));
+}
+void WriteIndex(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
+    if (E.Control(R.Name).ItemIndex >= 0)
+        L.SetProperties(Key(R.Key), IntToStr(E.Control(R.Name).ItemIndex));
+}
+
+// Border: checked when the colour is a colour and the width above 0.
+void ReadBorder(TRSLayerProps& E, const TPropRow&) {
+    const TColor c = StringToColor(E.Original(Key("BorderColor")));
+    const int32_t w = RoundToInt32(Number(E.Original(Key("BorderWidth"))));
+    const bool on = c != clNone && w > 0;
+    E.Control("chkBorder").Checked = on;
+    E.ColorButton("btnBorderColor").SetSelectedColor(on ? c : clBlack);
+    TFormControl& width = E.Control("edtBorderWidth");
+    width.Position = on ? std::clamp(w, width.Min, width.Max) : 1;
+    width.Text = IntToStr(width.Position);
+}
+void WriteBorder(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
+    if (!E.Control("chkBorder").Checked) {
+        L.SetProperties(Key("BorderColor"), "clNone");
+        return;
+    }
+    L.SetProperties(Key("BorderColor"), ColorToString(E.ColorButton("btnBorderColor").SelectedColor()));
+    TFormControl& width = E.Control("edtBorderWidth");
+    L.SetProperties(Key("BorderWidth"), IntToStr(StrToIntDef(Trim(width.Text), width.Position)));
+}
+void ReadFill(TRSLayerProps& E, const TPropRow&) {
+    const TColor c = StringToColor(E.Original(Key("FillColor")));
+    E.Control("chkFill").Checked = c != clNone;
+    E.ColorButton("btnFillColor").SetSelectedColor(c != clNone ? c : clWhite);
+}
+void WriteFill(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
+    L.SetProperties(Key("FillColor"), E.Control("chkFill").Checked
+                                          ? ColorToString(E.ColorButton("btnFillColor").SelectedColor())
+                                          : std::string("clNone"));
+}
+// The line curve: the bar shows 10 / Curve.
+void ReadCurve(TRSLayerProps& E, const TPropRow&) {
+    const double curve = Number(E.Original(Key("LineCurve")));
+    E.LineCurve() = curve == 0 ? 0 : RoundToInt32(10 / curve);
+    E.Control("trkLineCurve").Position = E.LineCurve();
+    E.Control("chkLineCurve").Checked = E.LineCurve() != 0;
+}
+void WriteCurve(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
+    L.SetProperties(Key("LineCurve"), E.LineCurve() == 0 ? "0" : Dot(10.0 / E.LineCurve()));
+}
+// The soft shadow as an outer glow (no offsets) or as a drop shadow (offsets).
+void ReadShadow(TRSLayerProps& E, const TPropRow&) {
+    const bool on = IsTrue(E.Original(Key("SoftShadowEnabled")));
+    const int32_t ox = RoundToInt32(Number(E.Original(Key("SoftShadowOffsetX"))));
+    const int32_t oy = RoundToInt32(Number(E.Original(Key("SoftShadowOffsetY"))));
+    const bool glow = on && ox == 0 && oy == 0;
+    E.Control("chkOuterGlow").Checked = glow;
+    E.Control("chkSoftShadow").Checked = on && !glow;
+    TFormControl& g = E.Control("edtOuterGlow");
+    g.Position = glow ? RoundToInt32(Number(E.Original(Key("SoftShadowRadius")))) : 10;
+    g.Text = IntToStr(g.Position);
+    if (glow)
+        E.ColorButton("btnOuterGlowColor")
+            .SetSelectedColor(StringToColor(E.Original(Key("SoftShadowColor"))));
+    TFormControl& s = E.Control("edtSoftShadow");
+    s.Position = on && !glow ? ox : 10;
+    s.Text = IntToStr(s.Position);
+    TFormControl& i = E.Control("edtSSIntensity");
+    i.Position = on && !glow ? RoundToInt32(Number(E.Original(Key("SoftShadowIntensity")))) : 50;
+    i.Text = IntToStr(i.Position);
+}
+void WriteShadow(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
+    if (E.Control("chkOuterGlow").Checked) {
+        L.SetProperties(Key("SoftShadowEnabled"), "True");
+        L.SetProperties(Key("SoftShadowOffsetX"), "0");
+        L.SetProperties(Key("SoftShadowOffsetY"), "0");
+        L.SetProperties(Key("SoftShadowColor"),
+                        ColorToString(E.ColorButton("btnOuterGlowColor").SelectedColor()));
+        L.SetProperties(Key("SoftShadowRadius"), IntToStr(E.Control("edtOuterGlow").Position));
+        return;
+    }
+    if (!E.Control("chkSoftShadow").Checked) {
+        L.SetProperties(Key("SoftShadowEnabled"), "False");
+        return;
+    }
+    const std::string size = IntToStr(E.Control("edtSoftShadow").Position);
+    L.SetProperties(Key("SoftShadowEnabled"), "True");
+    L.SetProperties(Key("SoftShadowOffsetX"), size);
+    L.SetProperties(Key("SoftShadowOffsetY"), size);
+    L.SetProperties(Key("SoftShadowIntensity"), IntToStr(E.Control("edtSSIntensity").Position));
+}
+void ReadNothing(TRSLayerProps&, const TPropRow&) {}
+void WriteNothing(TRSLayerProps&, const TPropRow&, TRSLayer&) {}
+
+// Tabs: 0 General, 1 Style, 2 Shape, 3 Line. Rows without a key belong to a compound row.
+// clang-format off
+const TPropRow kPropRows[] = {
+    {"edtName", FK::fckEdit, 0, "Name", 0, 0, ReadText, WriteText, "Layer Name:", 0, 0},
+    {"chkLayerVisible", FK::fckCheckBox, 0, "Visible", 0, 0, ReadCheck, WriteCheck, "Visible", 0, 0},
+    {"chkLayerCropped", FK::fckCheckBox, 0, "Cropped", 0, 0, ReadCheck, WriteCheck, "Crop to Background", 0, 0},
+    {"chkIsMask", FK::fckCheckBox, 0, "IsMask", 0, 0, ReadCheck, WriteCheck, "Use as Mask", 0, 0},
+    {"chkLayerLocked", FK::fckCheckBox, 0, "Locked", 0, 0, ReadCheck, WriteCheck, "Lock Position", 0, 0},
+    {"edtRotate", FK::fckEdit, 0, "Rotate", 0, 0, ReadInt, WriteInt, "Rotation:", -1000, 1000},
+    {"edtPosX", FK::fckEdit, 0, "PosX", 1, 0, ReadInt, WriteInt, "Left:", 0, 30000},
+    {"edtPosY", FK::fckEdit, 0, "PosY", 2, 0, ReadInt, WriteInt, "Top:", 0, 30000},
+    {"edtWidth", FK::fckEdit, 0, "Width", 3, 0, ReadInt, WriteInt, "Width:", 1, 30000},
+    {"edtHeight", FK::fckEdit, 0, "Height", 4, 0, ReadInt, WriteInt, "Height:", 1, 30000},
+    {"chkBorder", FK::fckCheckBox, 1, "", 0, 0, ReadBorder, WriteBorder, "Border:", 0, 0},
+    {"edtBorderWidth", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "Thickness:", 1, 100},
+    {"chkFill", FK::fckCheckBox, 1, "", 0, 0, ReadFill, WriteFill, "Fill:", 0, 0},
+    {"trkFillOpacity", FK::fckTrackBar, 1, "FillOpacity", 0, 0, ReadPercent, WritePercent, "Fill Opacity:", 0, 100},
+    {"trkOpacity", FK::fckTrackBar, 1, "Opacity", 0, 0, ReadPercent, WritePercent, "Opacity:", 0, 100},
+    {"cmbOperation", FK::fckComboBox, 1, "Operation", 0, 0, ReadIndex, WriteIndex, "Operation:", 0, 0},
+    {"chkSoftShadow", FK::fckCheckBox, 1, "", 0, 0, ReadShadow, WriteShadow, "Soft Shadow:", 0, 0},
+    {"edtSoftShadow", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", -100, 100},
+    {"edtSSIntensity", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "Intensity:", 0, 100},
+    {"chkOuterGlow", FK::fckCheckBox, 1, "", 0, 0, ReadNothing, WriteNothing, "Outer Glow:", 0, 0},
+    {"edtOuterGlow", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", 0, 100},
+    {"edtModifier", FK::fckEdit, 2, "ShapeModifier", 0, kShapeOnly, ReadInt, WriteInt, "Points:", 0, 360},
+    {"chkLineCurve", FK::fckCheckBox, 3, "", 0, kLineOnly, ReadCurve, WriteCurve, "Curve:", 0, 0},
+    {"trkLineCurve", FK::fckTrackBar, 3, "", 0, kLineOnly, ReadNothing, WriteNothing, "", -50, 50},
+};
+// clang-format on
+
+// The operation names of the blend list, in operation order.
+const char* const kOperations[] = {"Normal",
+                                   "Additive",
+                                   "Difference",
+                                   "Divide",
+                                   "Multiply",
+                                   "Or",
+                                   "And",
+                                   "XOr",
+                                   "Max (Lighten)",
+                                   "Min (Darken)",
+                                   "Average",
+                                   "Screen",
+                                   "Negation",
+                                   "Exclusion",
+                                   "Overlay",
+                                   "Hard Light",
+                                   "Soft Light",
+                                   "XFader",
+                                   "Color Edge",
+                                   "Color Burn",
+                                   "Inverse Color Dodge",
+                                   "Inverse Color Burn",
+                                   "Soft Dodge",
+                                   "Soft Burn",
+                                   "Reflect",
+                                   "Glow",
+                                   "Freeze",
+                                   "Eat",
+                                   "Subtractive",
+                                   "Interpolation",
+                                   "Stamp",
+                                   "Red",
+                                   "Green",
+                                   "Blue",
+                                   "Hue",
+                                   "Saturation",
+                                   "Color",
+                                   "Luminosity",
+                                   "Stereo B+W",
+                                   "Stereo Color",
+                                   "Stereo Color Dubois",
+                                   "Stereo Even",
+                                   "Stereo Odd",
+                                   "Luminosity 2"};
+
+// The key a row needs in the layer's text: its own, or the first of its group's.
+std::string NeedKey(const TPropRow& R) {
+    if (R.Key[0] != '\0')
+        return R.Key;
+    const std::string n = R.Name;
+    if (n.find("Border") != std::string::npos)
+        return "BorderColor";
+    if (n.find("Fill") != std::string::npos)
+        return "FillColor";
+    if (n.find("Shadow") != std::string::npos || n.find("SSIntensity") != std::string::npos ||
+        n.find("OuterGlow") != std::string::npos)
+        return "SoftShadowEnabled";
+    return "LineCurve";
+}
+
+// A row edits the layer when the layer is of its kinds and its text has the row's key.
+bool Applies(const TPropRow& R, const TRSLayer& L, const TRSLayerProps& E) {
+    return (R.Kinds == 0 || (R.Kinds & Bit(L.Kind())) != 0) && E.Has(Key(NeedKey(R).c_str()));
+}
+
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace layerprops
+
+using layerprops::Applies;
+using layerprops::Bit;
+using layerprops::IsTrue;
+using layerprops::Key;
+using layerprops::kOperations;
+using layerprops::kPropRows;
+using layerprops::kTabCaptions;
+using layerprops::kTabs;
+using layerprops::SteadyMs;
+using layerprops::TPropRow;
+using FK = TFormControlKind;
+using LK = TRSLayerKind;
+
+// ---- the editor ----
+
+TRSLayerProps::TRSLayerProps(TFormHost& Host) : fHost(Host), fTimer(std::make_unique<TTimer>()) {
+    Clock = SteadyMs;
+    fTimer->SetEnabled(false);
+    fTimer->OnTimer = [this](TObject*) { ApplyTimer(); };
+    Build();
+    Update();
+}
+
+TRSLayerProps::~TRSLayerProps() = default;
+
+void TRSLayerProps::Build() {
+    ++fInternal;
+    for (int t = 0; t < kTabCount; ++t)
+        fHost.Tabs.push_back(TFormTab{kTabs[t], kTabCaptions[t], true});
+    std::array<int32_t, kTabCount> rows{};
+    for (const TPropRow& r : kPropRows) {
+        // A row's label and control, one below the other per tab; an edit beside the check box
+        // before it shares its line.
+        const bool beside = r.Caption[0] == '\0' || (r.Kind != FK::fckCheckBox && std::string(r.Key).empty());
+        int32_t& row = rows[static_cast<size_t>(r.Tab)];
+        if (!beside)
+            ++row;
+        const int32_t y = 8 + (row - 1) * 26;
+        const std::string tab = kTabs[r.Tab];
+        auto c = std::make_unique<TFormControl>();
+        c->Name = r.Name;
+        c->Kind = r.Kind;
+        c->Parent = tab;
+        c->Min = r.Min;
+        c->Max = r.Max;
+        const std::string name = r.Name;
+        if (r.Kind == FK::fckCheckBox) {
+            c->Caption = r.Caption;
+            c->Bounds = TRect{8, y, 150, y + 22};
+        } else {
+            if (r.Caption[0] != '\0' && !beside) {
+                auto l = std::make_unique<TFormControl>();
+                l->Name = std::string("lbl") + (r.Name + 3);
+                l->Kind = FK::fckLabel;
+                l->Parent = tab;
+                l->Caption = r.Caption;
+                l->Bounds = TRect{8, y + 2, 150, y + 20};
+                fHost.Controls.push_back(l.get());
+                fControls.push_back(std::move(l));
+            }
+            const int32_t x = beside ? 160 : 156;
+            const int32_t w = r.Kind == FK::fckTrackBar ? 170 : r.Kind == FK::fckComboBox ? 170 : 80;
+            c->Bounds = TRect{x, y, x + w, y + (r.Kind == FK::fckTrackBar ? 26 : 22)};
+        }
+        // Boxes, lists and bars apply after 100 ms, typed values after 250 ms.
+        const int32_t tag = r.Tag;
+        if (r.Kind == FK::fckEdit)
+            c->OnChange = [this, tag] {
+                if (!Internal())
+                    ScheduleApply(tag, 250);
+            };
+        else if (name == "chkSoftShadow" || name == "chkOuterGlow")
+            c->OnChange = [this, name] { EffectClick(name); };
+        else if (name == "trkLineCurve")
+            c->OnChange = [this] {
+                if (Internal())
+                    return;
+                fLineCurve = Control("trkLineCurve").Position;
+                Control("chkLineCurve").Checked = fLineCurve != 0;
+                fHost.Sync(Control("chkLineCurve"));
+                ScheduleApply(0, 100);
+            };
+        else if (name == "chkLineCurve")
+            c->OnChange = [this] {
+                if (Internal())
+                    return;
+                if (!Control("chkLineCurve").Checked) {
+                    fLineCurve = 0;
+                    Control("trkLineCurve").Position = 0;
+                    fHost.Sync(Control("trkLineCurve"));
+                }
+                ScheduleApply(0, 100);
+            };
+        else
+            c->OnChange = [this] {
+                if (Internal())
+                    return;
+                UpdateControlStates();
+                ScheduleApply(0, 100);
+            };
+        if (name == "cmbOperation")
+            c->Items.assign(std::begin(kOperations), std::end(kOperations));
+        fHost.Controls.push_back(c.get());
+        fControls.push_back(std::move(c));
+    }
+    // The colour buttons beside their boxes.
+    struct TB {
+        const char* Name;
+        const char* Beside;
+    };
+    for (const TB& b : {TB{"btnBorderColor", "chkBorder"}, TB{"btnFillColor", "chkFill"},
+                        TB{"btnOuterGlowColor", "chkOuterGlow"}}) {
+        auto btn = std::make_unique<TRSColorButton>();
+        TFormControl& c = btn->Control();
+        const TFormControl& box = Control(b.Beside);
+        c.Name = b.Name;
+        c.Parent = box.Parent;
+        c.Bounds = TRect{250, box.Bounds.Top, 300, box.Bounds.Top + 22};
+        btn->OnChange = [this](TObject*) {
+            if (!Internal())
+                ScheduleApply(0, 100);
+        };
+        fHost.Controls.push_back(&c);
+        fButtons.push_back(std::move(btn));
+    }
+    --fInternal;
+}
+
+TFormControl& TRSLayerProps::Control(const std::string& Name) {
+    for (const auto& c : fControls)
+        if (c->Name == Name)
+            return *c;
+    for (const auto& b : fButtons)
+        if (b->Control().Name == Name)
+            return b->Control();
+    throw ERSException("No control " + Name);
+}
+
+TRSColorButton& TRSLayerProps::ColorButton(const std::string& Name) {
+    for (const auto& b : fButtons)
+        if (b->Control().Name == Name)
+            return *b;
+    throw ERSException("No colour button " + Name);
+}
+
+void TRSLayerProps::SetAttachedRastrumView(TRastrumView* View) {
+    fView = View;
+    Update();
+}
+
+void TRSLayerProps::SetLayerIndex(int32_t Index) {
+    if (Index == fLayerIdx)
+        return;
+    fLayerIdx = Index;
+    Update();
+}
+
+int32_t TRSLayerProps::EditingLayerIndex() const {
+    if (!fView || fLayerIdx >= fView->LayersCount())
+        return -1;
+    if (fLayerIdx >= 0)
+        return fLayerIdx;
+    const int32_t current = fView->LayersCurrent();
+    if (current < 0)
+        return -1;
+    if (StrictSelection && !fView->GetLayer(current)->Selected())
+        return -1;
+    return current;
+}
+
+TRSLayer* TRSLayerProps::EditingLayer() const {
+    const int32_t i = EditingLayerIndex();
+    return i >= 0 ? fView->GetLayer(i) : nullptr;
+}
+
+std::string TRSLayerProps::Original(const std::string& Key) const {
+    const std::string prefix = Key + "=";
+    for (const std::string& line : fOriginal)
+        if (line.size() >= prefix.size() && SameText(line.substr(0, prefix.size()), prefix))
+            return line.substr(prefix.size());
+    return {};
+}
+
+bool TRSLayerProps::Has(const std::string& Key) const {
+    const std::string prefix = Key + "=";
+    return std::any_of(fOriginal.begin(), fOriginal.end(), [&](const std::string& Line) {
+        return Line.size() >= prefix.size() && SameText(Line.substr(0, prefix.size()), prefix);
+    });
+}
+
+void TRSLayerProps::Update() {
+    fTimer->SetEnabled(false);
+    fDueAt = -1;
+    TRSLayer* layer = EditingLayer();
+    fOriginal.clear();
+    fIdentity = 0;
+    if (layer) {
+        TStringList props;
+        layer->GetProperties(props);
+        for (int32_t i = 0; i < props.Count(); ++i)
+            fOriginal.push_back(props.Strings(i));
+        fIdentity = fView->LayerIdentity(EditingLayerIndex());
+    }
+    // The heading: the layer and its kind, or why there is none.
+    fHeadingHint.clear();
+    if (!layer) {
+        fHeading = "---";
+        fHeadingHint = !fView          ? "No attached viewer"
+                       : fLayerIdx < 0 ? "No selected layer"
+                                       : "Specified layer is invalid";
+    } else if (EditingLayerIndex() == 0) {
+        fHeading = GetMsgWord(TMsgLanguageWords::RSMsg_BackgroundLayer) + " (" + layer->KindStr() + ")";
+    } else {
+        fHeading = GetMsgWord(TMsgLanguageWords::RSMsg_Layer) + " " + IntToStr(EditingLayerIndex()) + " (" +
+                   layer->KindStr() + ")";
+    }
+    // The tabs the layer has.
+    const bool active = layer != nullptr;
+    const LK kind = layer ? layer->Kind() : LK::rslkImage;
+    fHost.Tabs[1].Visible = active;
+    fHost.Tabs[2].Visible = active && kind == LK::rslkShape;
+    fHost.Tabs[3].Visible = active && kind == LK::rslkLine;
+    fHost.Tabs[4].Visible = false; // the text, angle and advanced pages are not built yet
+    fHost.Tabs[5].Visible = false;
+    fHost.Tabs[6].Visible = false;
+    RefreshControls();
+}
+
+void TRSLayerProps::RefreshControls() {
+    TRSLayer* layer = EditingLayer();
+    if (!layer)
+        return;
+    ++fInternal;
+    for (const TPropRow& r : kPropRows)
+        if (Applies(r, *layer, *this))
+            r.Read(*this, r);
+    --fInternal;
+    UpdateControlStates();
+    if (fHost.Showing())
+        fHost.SyncAll();
+}
+
+void TRSLayerProps::UpdateControlStates() {
+    TRSLayer* layer = EditingLayer();
+    if (!layer)
+        return;
+    for (const TPropRow& r : kPropRows)
+        Control(r.Name).Enabled = Applies(r, *layer, *this);
+    Control("chkLayerCropped").Enabled = EditingLayerIndex() > 0;
+    Control("chkIsMask").Enabled = EditingLayerIndex() > 0 || IsTrue(Original(Key("IsMask")));
+    const bool border = Control("chkBorder").Checked;
+    Control("edtBorderWidth").Enabled = border;
+    ColorButton("btnBorderColor").Control().Enabled = border;
+    ColorButton("btnFillColor").Control().Enabled = Control("chkFill").Checked;
+    Control("trkFillOpacity").Enabled = Control("chkFill").Checked;
+    Control("edtSoftShadow").Enabled = Control("edtSSIntensity").Enabled = Control("chkSoftShadow").Checked;
+    Control("edtOuterGlow").Enabled = Control("chkOuterGlow").Checked;
+    ColorButton("btnOuterGlowColor").Control().Enabled = Control("chkOuterGlow").Checked;
+    if (fHost.Showing())
+        fHost.SyncAll();
+}
+
+// Checking the soft shadow makes it black with radius 3 and turns the outer glow off;
+// checking the outer glow gives the shadow full intensity and turns the soft shadow off.
+void TRSLayerProps::EffectClick(const std::string& Name) {
+    if (Internal())
+        return;
+    TRSLayer* layer = EditingLayer();
+    if (layer && Control(Name).Checked) {
+        ++fInternal;
+        if (Name == "chkSoftShadow") {
+            layer->SetProperties(Key("SoftShadowColor"), "clBlack");
+            layer->SetProperties(Key("SoftShadowRadius"), "3");
+            Control("chkOuterGlow").Checked = false;
+        } else {
+            layer->SetProperties(Key("SoftShadowIntensity"), "100");
+            Control("chkSoftShadow").Checked = false;
+        }
+        --fInternal;
+    }
+    UpdateControlStates();
+    ScheduleApply(0, 100);
+}
+
+void TRSLayerProps::ScheduleApply(int32_t Tag, int32_t DelayMs) {
+    fPendingTag = Tag;
+    fDueAt = Clock() + DelayMs;
+    fTimer->SetEnabled(false);
+    fTimer->SetInterval(DelayMs);
+    fTimer->SetEnabled(true);
+}
+
+void TRSLayerProps::ApplyTimer() {
+    if (fDueAt < 0) {
+        fTimer->SetEnabled(false);
+        return;
+    }
+    if (Clock() < fDueAt)
+        return; // a later change moved the time
+    ApplyToLayer();
+}
+
+void TRSLayerProps::ApplyToLayer() {
+    fTimer->SetEnabled(false);
+    fDueAt = -1;
+    if (Internal() || !fView)
+        return;
+    // The layer the controls show, found again: it may have gone (or moved) since.
+    int32_t index = -1;
+    for (int32_t i = 0; i < fView->LayersCount(); ++i)
+        if (fView->LayerIdentity(i) == fIdentity)
+            index = i;
+    if (index < 0 || fIdentity == 0)
+        return;
+    TRSLayer& layer = *fView->GetLayer(index);
+    const int32_t tag = fPendingTag;
+    ++fInternal;
+    try {
+        for (const TPropRow& r : kPropRows) {
+            if (!Applies(r, layer, *this) || (r.Tag != 0 && r.Tag != tag))
+                continue;
+            r.Write(*this, r, layer);
+        }
+    } catch (...) {
+        --fInternal;
+        fView->Update();
+        throw;
+    }
+    --fInternal;
+    ++fApplyCount;
+    fView->Update();
+    UpdateControlStates();
+}
+
+void TRSLayerProps::ApplyChanges() {
+    if (EditingLayer()) {
+        fOriginal.clear();
+        fView->Update();
+    }
+}
+
+void TRSLayerProps::CancelChanges() {
+    fTimer->SetEnabled(false);
+    fDueAt = -1;
+    TRSLayer* layer = EditingLayer();
+    if (!layer)
+        return;
+    TStringList props;
+    for (const std::string& line : fOriginal)
+        props.Add(line);
+    layer->SetProperties(props);
+    fOriginal.clear();
+    fView->Update();
+}
+
+// ---- the dialog ----
+
+int32_t& LastLayerPropertiesPage() {
+    static int32_t page = 0;
+    return page;
+}
+
+TRSLayerPropertiesDlg::TRSLayerPropertiesDlg() : fEditor(std::make_unique<TRSLayerProps>(Host)) {
+    Host.Caption = GetMsgWord(TMsgLanguageWords::RSMsg_SetLayerProperties);
+    Host.ClientWidth = 387;
+    Host.ClientHeight = 463;
+    Host.PageBounds = TRect{6, 6, 381, 412};
+    btnOK.Name = "btnOK";
+    btnOK.Kind = TFormControlKind::fckButton;
+    btnOK.Caption = GetMsgWord(TMsgLanguageWords::RSMSG_OK);
+    btnOK.ModalResult = TModalResult::mrOk;
+    btnOK.Default = true;
+    btnOK.Bounds = TRect{220, 426, 295, 451};
+    btnCancel.Name = "btnCancel";
+    btnCancel.Kind = TFormControlKind::fckButton;
+    btnCancel.Caption = GetMsgWord(TMsgLanguageWords::RSMSG_CANCEL);
+    btnCancel.ModalResult = TModalResult::mrCancel;
+    btnCancel.Bounds = TRect{303, 426, 378, 451};
+    Host.Controls.push_back(&btnOK);
+    Host.Controls.push_back(&btnCancel);
+}
+
+TRSLayerPropertiesDlg::~TRSLayerPropertiesDlg() = default;
+
+bool TRSLayerPropertiesDlg::ShowProperties(TRastrumView& View, int32_t LayerIdx, bool RevertOnCancel,
+                                           const std::string& Caption) {
+    TRSLayerPropertiesDlg d;
+    const double scale = GetDPIScale(&View);
+    TRSRastrumGlobalSettings* g = GetGlobalSettings();
+    if (g->LayerPropertiesDialogWidth() > 0)
+        d.Host.ClientWidth = RoundToInt32(g->LayerPropertiesDialogWidth() * scale);
+    if (g->LayerPropertiesDialogHeight() > 0)
+        d.Host.ClientHeight = RoundToInt32(g->LayerPropertiesDialogHeight() * scale);
+    int32_t w = d.Host.ClientWidth, h = d.Host.ClientHeight;
+    d.Host.OnResize = [&w, &h](int32_t W, int32_t H, bool) { w = W, h = H; };
+    if (!Caption.empty())
+        d.Host.Caption = Caption;
+    d.Editor().SetAttachedRastrumView(&View);
+    d.Editor().SetLayerIndex(LayerIdx);
+    d.Editor().Update();
+    const int32_t last = LastLayerPropertiesPage();
+    d.Host.ActiveTab =
+        last >= 0 && last < TRSLayerProps::kTabCount && d.Host.Tabs[static_cast<size_t>(last)].Visible ? last
+                                                                                                       : 0;
+    d.Host.OnShow = [&d, &View] {
+        if (View.OnShowDialog)
+            View.OnShowDialog(&View, TRSDlgType::rsfLayerProperties, d.Host);
+    };
+    const bool ok = d.Host.ShowModal() != TModalResult::mrCancel;
+    // What is still waiting for its pause is the user's too.
+    if (ok && d.Editor().ApplyPending())
+        d.Editor().ApplyToLayer();
+    LastLayerPropertiesPage() = d.Host.ActiveTab;
+    if (!ok && RevertOnCancel)
+        d.Editor().CancelChanges();
+    else
+        d.Editor().ApplyChanges();
+    g->SetLayerPropertiesDialogWidth(RoundToInt32(w / scale));
+    g->SetLayerPropertiesDialogHeight(RoundToInt32(h / scale));
+    return ok;
+}
+
+void RegisterLayerPropertiesDialog() {
+    SetLayerPropertiesDialog(TRSLayerPropertiesDlg::ShowProperties);
+}
+
+} // namespace rs

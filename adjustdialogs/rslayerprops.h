@@ -1,0 +1,124 @@
+#pragma once
+// TRSLayerProps: the editor of one layer of an image view (the view's current layer, or a
+// layer by index), on tabs of a form host; TRSLayerPropertiesDlg: the modal "Layer
+// Properties" dialog around it, which the view opens through its hook.
+//
+// The editor reads the layer's property text (GetProperties) into its controls, and writes a
+// change back a short time after the user stops changing (100 ms for boxes, lists, colours
+// and bars, 250 ms for typed values), so the view shows it at once. Every property is one row
+// of a table (control, property key, geometry tag, layer kinds, reader, writer) that the
+// refresh, the apply and the control states walk. The layer's text as it was at the last
+// refresh is kept, so Cancel puts it back exactly. The apply finds its layer again by
+// identity when it runs: a layer removed meanwhile gets nothing.
+//
+// Main thread only.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formhost.h"
+#include "rscolorbutton.h"
+#include "rspreviewsdlg.h"
+
+namespace rs {
+
+class TRastrumView;
+class TRSLayer;
+class TStringList;
+class TTimer;
+
+class TRSLayerProps {
+  public:
+    explicit TRSLayerProps(TFormHost& Host);
+    ~TRSLayerProps();
+    TRSLayerProps(const TRSLayerProps&) = delete;
+    TRSLayerProps& operator=(const TRSLayerProps&) = delete;
+
+    void SetAttachedRastrumView(TRastrumView* View);
+    TRastrumView* AttachedRastrumView() const { return fView; }
+    // -1: the view's current layer (only while it is selected with StrictSelection).
+    void SetLayerIndex(int32_t Index);
+    int32_t LayerIndex() const { return fLayerIdx; }
+    bool StrictSelection = true;
+    int32_t EditingLayerIndex() const;
+    TRSLayer* EditingLayer() const;
+
+    // Reads the layer again: the kept text, the heading, the tabs and the controls.
+    void Update();
+    void RefreshControls();
+    void UpdateControlStates();
+    // OK keeps what was applied; Cancel gives the layer its text of the last refresh back.
+    void ApplyChanges();
+    void CancelChanges();
+    // The apply timer's handler: writes the controls into the layer (the geometry field of
+    // the tag that started it only).
+    void ApplyToLayer();
+    // A control changed: the apply follows DelayMs after the last change.
+    void ScheduleApply(int32_t Tag, int32_t DelayMs);
+    // The apply timer: true when a pending apply is due at the clock's time (tests move it).
+    void ApplyTimer();
+    bool ApplyPending() const { return fDueAt >= 0; }
+    std::function<int64_t()> Clock;
+    int32_t ApplyCount() const { return fApplyCount; }
+
+    const std::string& Heading() const { return fHeading; }
+    const std::string& HeadingHint() const { return fHeadingHint; }
+    const std::vector<std::string>& OriginalProperties() const { return fOriginal; }
+    // A control of the editor by name; ERSException for none.
+    TFormControl& Control(const std::string& Name);
+    TRSColorButton& ColorButton(const std::string& Name);
+    // The tabs (General, Style, Shape, Line, Text, Angle, Advanced) and the controls, added to
+    // the host given.
+    static constexpr int kTabCount = 7;
+
+    // The value of a property key in the kept text ("" when the layer has none).
+    std::string Original(const std::string& Key) const;
+    bool Has(const std::string& Key) const;
+    // For the rows.
+    int32_t& LineCurve() { return fLineCurve; }
+    bool Internal() const { return fInternal > 0; }
+
+  private:
+    void Build();
+    void EffectClick(const std::string& Name);
+    TFormHost& fHost;
+    TRastrumView* fView = nullptr;
+    int32_t fLayerIdx = -1;
+    uint64_t fIdentity = 0; // the layer the last refresh read
+    int32_t fInternal = 0;
+    int32_t fLineCurve = 0;
+    int32_t fPendingTag = 0;
+    int32_t fApplyCount = 0;
+    std::vector<std::string> fOriginal;
+    std::string fHeading, fHeadingHint;
+    std::vector<std::unique_ptr<TFormControl>> fControls;
+    std::vector<std::unique_ptr<TRSColorButton>> fButtons;
+    std::unique_ptr<TTimer> fTimer;
+    int64_t fDueAt = -1;
+};
+
+// The modal dialog; ShowProperties is what the view's LayersShowPropertiesDialog calls.
+class TRSLayerPropertiesDlg {
+  public:
+    TRSLayerPropertiesDlg();
+    ~TRSLayerPropertiesDlg();
+    static bool ShowProperties(TRastrumView& View, int32_t LayerIdx, bool RevertOnCancel,
+                               const std::string& Caption);
+    TFormHost Host;
+    TRSLayerProps& Editor() { return *fEditor; }
+    TFormControl btnOK, btnCancel;
+
+  private:
+    std::unique_ptr<TRSLayerProps> fEditor;
+};
+
+// The page the dialog showed last (the next opening starts there when it is offered).
+int32_t& LastLayerPropertiesPage();
+
+// Installs the view's layer-properties hook (RegisterAdjustDialogsUnit does).
+void RegisterLayerPropertiesDialog();
+
+} // namespace rs

@@ -1,0 +1,191 @@
+#pragma once
+// TfPreviews: the modal effects and adjustments dialog. The source view shows the dialog's
+// own copy of the image (or of the selected box), the result view a display-sized rendering
+// of what the source view shows with the active page's effect applied; one page per effect,
+// 22 in all. The processing component's DoPreviews opens it (through the hook
+// RegisterAdjustDialogsUnit installs), hands it the copy, the remembered parameters and the
+// operation log, and takes the source view's bitmap back after OK.
+//
+// A form host window: controls are TFormControl records, the pages are made from one table
+// (rspreviews.h for the words, the page rows here for their controls, loaders, savers and
+// applications) on the form binder, bound straight to the working copy of the remembered
+// parameters; the handlers are named members, so the logic runs and is tested without a
+// window. Each page applies the processing component's own operation (a worker or a method
+// of the view's component), never a copy of it.
+//
+// Main thread only.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formhost.h"
+#include "rscolorbutton.h"
+#include "rsformbinder.h"
+#include "rspreviews.h"
+
+namespace rs {
+
+class TRastrumView;
+class TRastrumProc;
+class TRSBitmap;
+class TRSColorCurve;
+class TTimer;
+class TFont;
+
+// The debounce of the preview: a change with the lock on asks for a preview DelayMs after
+// it; a later change moves that time. Due answers once the time has come. The clock is
+// milliseconds from any origin; tests give their own.
+class TPreviewsDebounce {
+  public:
+    static constexpr int64_t kDelayMs = 250;
+    void Arm(int64_t Now) { fDueAt = Now + kDelayMs; }
+    void Stop() { fDueAt = -1; }
+    bool Pending() const { return fDueAt >= 0; }
+    // True (and stopped) when a pending preview is due at Now.
+    bool Due(int64_t Now);
+
+  private:
+    int64_t fDueAt = -1;
+};
+
+class TfPreviews {
+  public:
+    TfPreviews();
+    ~TfPreviews();
+    TfPreviews(const TfPreviews&) = delete;
+    TfPreviews& operator=(const TfPreviews&) = delete;
+
+    // ---- what the caller sets before showing it ----
+    TPreviewEffects pe;
+    int InitialPage = -1; // -1: the first offered page
+    // The remembered parameters (borrowed; only OK writes them) and the operation log.
+    void SetParams(TIPDialogParams& Params, std::vector<std::string>& OpList);
+    bool DefaultLockPreview = false;
+    bool ShowReset = true;
+    bool HardReset = true;
+    bool ResetAllTabs = true;
+    std::string FiltersInitialDir;
+    // Progress of the final application made by OK (none for previews).
+    std::function<void(int32_t Percent)> Progress;
+    TRastrumView& Rastrum1() { return *fRastrum1; }
+    TRastrumView& Rastrum2() { return *fRastrum2; }
+    TRSColorButton& btnRotateBackground() { return *fRotateBackground; }
+    TRSColorButton& btnCropBackground() { return *fCropBackground; }
+    // The source (the caller's copy: borrowed; the result of OK is written into it).
+    void SetSource(TRSBitmap& Source);
+    TFormHost Host;
+    TModalResult ShowModal();
+    void UpdateLanguage();
+    void SetFont(const std::string& Name, int32_t Size);
+    // The client area's size now (the last resize).
+    int32_t ClientWidth() const { return fClientWidth; }
+    int32_t ClientHeight() const { return fClientHeight; }
+
+    // ---- read back ----
+    const std::string& UndoCaption() const { return fRecord->UndoCaption(); }
+    const std::string& CurrentOp() const { return fCurrentOp; }
+    int ActivePage() const { return fActivePage; }
+
+    // ---- handlers ----
+    void FormActivate();
+    void PageControl1Change();
+    void Rastrum1ViewChange();
+    void tmrUpdatePreviewTimer();
+    void PreviewButtonClick();
+    void chkLockPreviewClick();
+    void ResultToSourceButtonClick();
+    void OkButtonClick();
+    void ResetButtonClick();
+    // A value changed: with the lock on a preview follows 250 ms after the last change,
+    // without it only the Preview button (or a page or view change) makes one.
+    void UpdatePreview(bool Force);
+    void MakePreviewImage();
+    // Applies the active page to the whole bitmap of View (the source for final
+    // applications, the result view for previews).
+    void ApplyEffect(TRastrumView& View, bool Preview);
+    void SelectPage(int Page); // as the user choosing a tab
+    // The user filter's Load and Save buttons (the open and save dialogs), and the load itself.
+    void Button4Click();
+    void Button5Click();
+    void LoadFilterFile(const std::string& FileName);
+
+    // ---- for tests and the painter's automation ----
+    // A control of the frame or of any page, by name; ERSException for none.
+    TFormControl& Control(const std::string& Name);
+    TRSFormPage& Page(int Index) { return *fPages[static_cast<size_t>(Index)]; }
+    TIPDialogParams& Working();
+    // The milliseconds the debounce reads (the steady clock unless a test sets one); a test
+    // then calls tmrUpdatePreviewTimer at the times it chooses.
+    std::function<int64_t()> Clock;
+    const TPreviewsDebounce& Debounce() const { return fDebounce; }
+    // How many previews were applied since the window opened.
+    int32_t PreviewCount() const { return fPreviewCount; }
+    // The rendered preview before the effect (the result view's undo snapshot).
+    const TRSBitmap* PreviewSnapshot() const;
+    TRSColorCurve& ColorCurve() { return *fCurve; }
+    int32_t MeanR() const { return fMedR; }
+    int32_t MeanG() const { return fMedG; }
+    int32_t MeanB() const { return fMedB; }
+    bool PageInitialised(int Page) const { return fInitialised[static_cast<size_t>(Page)]; }
+    double Scale = 1.0; // the form's DPI scale
+
+    // The frame's controls.
+    TFormControl Label1, Label2, rsnSource, rsnResult, ResultToSourceButton, OkButton, CancelButton,
+        PreviewButton, ResetButton, chkLockPreview;
+
+  private:
+    friend struct TPreviewsPageKit;
+    TFormControl& AddFrame(TFormControl& C, const char* Name, TFormControlKind Kind);
+    void BuildPages();
+    void InitPage(bool ResetAll);
+    void SavePages();
+    void SetupSourceMouse();
+    void FormResize(int32_t W, int32_t H);
+    void Refresh() { UpdatePreview(false); }
+    void PageControlChanged(int Page, const std::string& Name);
+    int64_t Now() const;
+    TRastrumProc& ProcOf(TRastrumView& View);
+
+    std::unique_ptr<TRastrumView> fRastrum1, fRastrum2;
+    std::unique_ptr<TRSColorButton> fRotateBackground, fCropBackground;
+    std::unique_ptr<TRSColorCurve> fCurve;
+    std::vector<std::unique_ptr<TRSFormPage>> fPages;
+    std::vector<std::unique_ptr<TFormControl>> fOwnControls;
+    std::unique_ptr<TTimer> fTimer;
+    std::unique_ptr<TFont> fFont;
+    std::unique_ptr<TPreviewsParamsSession> fSession;
+    std::unique_ptr<TPreviewsRecord> fRecord;
+    std::unique_ptr<TRSBitmap> fSnapshot;
+    std::vector<std::string> fNoLog;
+    TRSBitmap* fSource = nullptr;
+    TPreviewsDebounce fDebounce;
+    std::array<bool, kPreviewPageCount> fInitialised{};
+    int fActivePage = kContrastPage;
+    std::vector<int> fTabPages; // the page of each tab (all 22, in index order)
+    std::string fCurrentOp;
+    bool fHaveActivated = false;
+    bool fDoChange = false;
+    bool fDoProgress = false;
+    bool fDoSelecting = false;
+    bool fUpdatingSize = false;
+    bool fCurveSourceStale = true;
+    int32_t fMedR = 128, fMedG = 128, fMedB = 128;
+    int32_t fPreviewCount = 0;
+    int32_t fClientWidth = 0, fClientHeight = 0;
+
+  public:
+    // The page-local state the controls keep beyond the parameters.
+    int32_t SourceWidth() const;
+    int32_t SourceHeight() const;
+};
+
+// Opens the dialog for the processing component's DoPreviews (the hook it installs).
+struct TProcPreviewsRequest;
+bool ShowPreviewsDialog(TRastrumProc& Proc, TProcPreviewsRequest& Request);
+// Installs that hook (RegisterAdjustDialogsUnit does).
+void RegisterPreviewsDialog();
+
+} // namespace rs

@@ -1,0 +1,273 @@
+// The layer-properties editor and dialog: edits through the controls compared with the
+// layer's property text, the geometry tags, the line curve, the soft shadow over an outer
+// glow, one apply for quick changes, Cancel giving the text back exactly, the dialog opened by
+// the view with its remembered page, and a layer removed before the apply.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classes.h"
+#include "formhost.h"
+#include "golden_png.h"
+#include "graphics.h"
+#include "layer_stack_util.h"
+#include "offscreen_view.h"
+#include "rastrumview.h"
+#include "rsbrushprops.h"
+#include "rslayerprops.h"
+#include "rssettings.h"
+#include "rsxlayers_layer.h"
+#include "syscolors.h"
+
+namespace rs::layerprops_test {
+
+std::vector<std::string> Props(TRSLayer& L) {
+    TStringList p;
+    L.GetProperties(p);
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < p.Count(); ++i)
+        out.push_back(p.Strings(i));
+    return out;
+}
+
+std::string Prop(TRSLayer& L, const std::string& Key) {
+    for (const std::string& line : Props(L))
+        if (line.rfind("RSLP_" + Key + "=", 0) == 0)
+            return line.substr(Key.size() + 6);
+    return "?";
+}
+
+class LayerProps : public test::TLayerStackTest {
+  protected:
+    void SetUp() override {
+        test::TLayerStackTest::SetUp();
+        v = test::ViewOverBackground(300, 240, 200, 150, 0);
+        shape = v->LayersAddKind(TRSLayerKind::rslkShape, 20, 30, 80, 50);
+        line = v->LayersAddKind(TRSLayerKind::rslkLine, 10, 10, 100, 60);
+        editor = std::make_unique<TRSLayerProps>(host);
+        editor->Clock = [this] { return now; };
+        editor->SetAttachedRastrumView(v.get());
+    }
+    void TearDown() override {
+        TFormHost::SetAutomation(nullptr);
+        SetLayerPropertiesDialog(nullptr);
+        editor.reset();
+        v.reset();
+    }
+    // A user's change of a control, then the pause that applies it.
+    void Change(const std::string& Name, const std::function<void(TFormControl&)>& Set) {
+        TFormControl& c = editor->Control(Name);
+        Set(c);
+        c.OnChange();
+        now += 300;
+        editor->ApplyTimer();
+    }
+    std::unique_ptr<TRastrumView> v;
+    int32_t shape = -1, line = -1;
+    TFormHost host;
+    std::unique_ptr<TRSLayerProps> editor;
+    int64_t now = 0;
+};
+
+TEST_F(LayerProps, EditsThroughTheControlsReachThePropertyText) {
+    editor->SetLayerIndex(shape);
+    TRSLayer& L = *v->GetLayer(shape);
+    EXPECT_EQ(editor->Control("edtPosX").Text, "20");
+    struct TEdit {
+        const char* Control;
+        std::function<void(TFormControl&)> Set;
+        const char* Key;
+        const char* Expected;
+    };
+    const std::vector<TEdit> edits = {
+        {"edtName", [](TFormControl& c) { c.Text = "roof"; }, "Name", "roof"},
+        {"chkLayerLocked", [](TFormControl& c) { c.Checked = true; }, "Locked", "True"},
+        {"trkOpacity", [](TFormControl& c) { c.Position = 40; }, "Opacity", "0.4"},
+        {"edtWidth", [](TFormControl& c) { c.Text = "120"; }, "Width", "120"},
+        {"edtModifier", [](TFormControl& c) { c.Text = "7"; }, "ShapeModifier", "7"},
+        {"cmbOperation", [](TFormControl& c) { c.ItemIndex = 4; }, "Operation", "4"},
+        {"chkFill", [](TFormControl& c) { c.Checked = false; }, "FillColor", "clNone"},
+    };
+    for (const TEdit& e : edits) {
+        SCOPED_TRACE(e.Control);
+        Change(e.Control, e.Set);
+        EXPECT_EQ(Prop(L, e.Key), e.Expected);
+    }
+    // Typing a position applies only X: a Y changed in the layer meanwhile stays.
+    L.SetProperties("RSLP_PosY", "77");
+    editor->Control("edtPosY").Text = "5";
+    Change("edtPosX", [](TFormControl& c) { c.Text = "44"; });
+    EXPECT_EQ(Prop(L, "PosX"), "44");
+    EXPECT_EQ(Prop(L, "PosY"), "77");
+}
+
+TEST_F(LayerProps, TheFillColourAndOpacityOfAShape) {
+    editor->SetLayerIndex(shape);
+    TRSLayer& L = *v->GetLayer(shape);
+    Change("chkFill", [](TFormControl& c) { c.Checked = true; });
+    editor->ColorButton("btnFillColor").SetSelectedColor(MakeColor(10, 200, 40));
+    Change("trkFillOpacity", [](TFormControl& c) { c.Position = 25; });
+    EXPECT_EQ(StringToColor(Prop(L, "FillColor")), MakeColor(10, 200, 40));
+    EXPECT_EQ(Prop(L, "FillOpacity"), "0.25");
+}
+
+TEST_F(LayerProps, LineCurveSoftShadowAndQuickChanges) {
+    editor->SetLayerIndex(line);
+    TRSLayer& L = *v->GetLayer(line);
+    Change("trkLineCurve", [](TFormControl& c) { c.Position = 5; });
+    EXPECT_EQ(Prop(L, "LineCurve"), "2");
+    EXPECT_TRUE(editor->Control("chkLineCurve").Checked);
+    Change("trkLineCurve", [](TFormControl& c) { c.Position = 0; });
+    EXPECT_EQ(Prop(L, "LineCurve"), "0");
+    EXPECT_FALSE(editor->Control("chkLineCurve").Checked);
+
+    // A soft shadow over an outer glow: black, radius 3, both offsets the size field.
+    editor->SetLayerIndex(shape);
+    TRSLayer& S = *v->GetLayer(shape);
+    S.SetProperties("RSLP_SoftShadowEnabled", "True");
+    S.SetProperties("RSLP_SoftShadowOffsetX", "0");
+    S.SetProperties("RSLP_SoftShadowOffsetY", "0");
+    S.SetProperties("RSLP_SoftShadowColor", "clRed");
+    S.SetProperties("RSLP_SoftShadowRadius", "9");
+    editor->Update();
+    EXPECT_TRUE(editor->Control("chkOuterGlow").Checked);
+    editor->Control("edtSoftShadow").Text = "6";
+    editor->Control("edtSoftShadow").Position = 6;
+    Change("chkSoftShadow", [](TFormControl& c) { c.Checked = true; });
+    EXPECT_FALSE(editor->Control("chkOuterGlow").Checked);
+    EXPECT_EQ(Prop(S, "SoftShadowColor"), "clBlack");
+    EXPECT_EQ(Prop(S, "SoftShadowRadius"), "3");
+    EXPECT_EQ(Prop(S, "SoftShadowOffsetX"), "6");
+    EXPECT_EQ(Prop(S, "SoftShadowOffsetY"), "6");
+
+    // Three changes within 100 ms: one apply.
+    const int32_t before = editor->ApplyCount();
+    for (int k = 0; k < 3; ++k) {
+        TFormControl& c = editor->Control("trkOpacity");
+        c.Position = 50 + k;
+        c.OnChange();
+        now += 40;
+        editor->ApplyTimer();
+    }
+    EXPECT_EQ(editor->ApplyCount(), before);
+    now += 100;
+    editor->ApplyTimer();
+    EXPECT_EQ(editor->ApplyCount(), before + 1);
+    EXPECT_EQ(Prop(S, "Opacity"), "0.52");
+}
+
+TEST_F(LayerProps, CancelGivesTheTextBackAndAGoneLayerGetsNothing) {
+    editor->SetLayerIndex(shape);
+    TRSLayer& L = *v->GetLayer(shape);
+    const std::vector<std::string> before = Props(L);
+    Change("edtName", [](TFormControl& c) { c.Text = "changed"; });
+    Change("trkOpacity", [](TFormControl& c) { c.Position = 10; });
+    ASSERT_NE(Props(L), before);
+    editor->CancelChanges();
+    EXPECT_EQ(Props(L), before);
+
+    // The layer goes while a change waits: the apply finds nothing and writes nothing.
+    editor->Update();
+    TFormControl& c = editor->Control("edtName");
+    c.Text = "late";
+    c.OnChange();
+    v->LayersRemove(shape);
+    now += 300;
+    editor->ApplyTimer();
+    for (int32_t i = 0; i < v->LayersCount(); ++i)
+        EXPECT_NE(Prop(*v->GetLayer(i), "Name"), "late");
+}
+
+TEST_F(LayerProps, HeadingSaysWhatIsEdited) {
+    TFormHost h;
+    TRSLayerProps e(h);
+    EXPECT_EQ(e.Heading(), "---");
+    EXPECT_EQ(e.HeadingHint(), "No attached viewer");
+    e.SetAttachedRastrumView(v.get());
+    e.SetLayerIndex(9);
+    EXPECT_EQ(e.HeadingHint(), "Specified layer is invalid");
+    e.SetLayerIndex(shape);
+    EXPECT_EQ(e.Heading(), "Layer " + std::to_string(shape) + " (Shape)");
+    EXPECT_TRUE(h.Tabs[2].Visible) << "the shape page";
+    EXPECT_FALSE(h.Tabs[3].Visible) << "no line page for a shape";
+}
+
+TEST_F(LayerProps, TheViewsDialogRemembersItsPageAndCancelRevertsWithoutAnUndoEntry) {
+    RegisterAdjustDialogsUnit();
+    auto& proc = ProcOf(*v);
+    proc.SetAutoUndo(true);
+    const int32_t undos = proc.UndoCount();
+    TRSLayer& L = *v->GetLayer(shape);
+    const std::vector<std::string> before = Props(L);
+    TFormHost::SetAutomation([](TFormHost& H) {
+        H.UserSelectTab(1);
+        H.UserSetPosition("trkOpacity", 30);
+        H.UserWait([] { return false; }, 300);
+        H.UserClick("btnCancel");
+    });
+    EXPECT_FALSE(v->LayersShowPropertiesDialog(shape));
+    EXPECT_EQ(Props(L), before);
+    EXPECT_EQ(proc.UndoCount(), undos);
+    EXPECT_EQ(LastLayerPropertiesPage(), 1);
+
+    int32_t openedOn = -1;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        openedOn = H.ActiveTab;
+        H.UserSetPosition("trkOpacity", 30);
+        H.UserClick("btnOK");
+    });
+    EXPECT_TRUE(v->LayersShowPropertiesDialog(shape));
+    EXPECT_EQ(openedOn, 1) << "the page shown last";
+    EXPECT_EQ(Prop(L, "Opacity"), "0.3");
+    EXPECT_EQ(proc.UndoCount(), undos + 1);
+    EXPECT_EQ(proc.UndoCaptions(0), "Layer Properties");
+}
+
+TEST_F(LayerProps, ANewLayerCancelledLeavesLayersAndUndoAsBefore) {
+    RegisterAdjustDialogsUnit();
+    auto& proc = ProcOf(*v);
+    proc.SetAutoUndo(true);
+    const int32_t undos = proc.UndoCount();
+    const int32_t count = v->LayersCount();
+    std::string caption;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        caption = H.Caption;
+        H.UserClick("btnCancel");
+    });
+    EXPECT_FALSE(v->LayersNewLayerDialog(TRSLayerKind::rslkShape, false, -1));
+    EXPECT_EQ(caption, "New Shape Layer");
+    EXPECT_EQ(v->LayersCount(), count);
+    EXPECT_EQ(proc.UndoCount(), undos);
+
+    TFormHost::SetAutomation([](TFormHost& H) {
+        H.UserSetText("edtName", "fresh");
+        H.UserClick("btnOK");
+    });
+    EXPECT_TRUE(v->LayersNewLayerDialog(TRSLayerKind::rslkShape, false, -1));
+    ASSERT_EQ(v->LayersCount(), count + 1);
+    EXPECT_EQ(Prop(*v->GetLayer(v->LayersCurrent()), "Name"), "fresh");
+    ASSERT_EQ(proc.UndoCount(), undos + 1);
+    proc.Undo(false);
+    EXPECT_EQ(v->LayersCount(), count) << "the entry undoes the insertion";
+}
+
+TEST_F(LayerProps, TheDialogMatchesItsGolden) {
+    RegisterAdjustDialogsUnit();
+    LastLayerPropertiesPage() = 0;
+    GetGlobalSettings()->SetLayerPropertiesDialogWidth(0);
+    GetGlobalSettings()->SetLayerPropertiesDialogHeight(0);
+    TBitmap seen;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        H.UserWait([] { return false; }, 100);
+        H.Grab(seen);
+        H.UserClick("btnCancel");
+    });
+    EXPECT_FALSE(v->LayersShowPropertiesDialog(shape));
+    ASSERT_FALSE(seen.Empty());
+    test::ExpectMatchesGolden(seen, "adjustdialogs/layer_properties.png");
+}
+
+} // namespace rs::layerprops_test

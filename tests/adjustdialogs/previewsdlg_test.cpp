@@ -1,0 +1,841 @@
+// The effects dialog's window and the processing component's DoPreviews: every page against
+// the component's own operation called directly, previews against the same operation on the
+// rendered preview, the debounce on a clock the test moves, the page controls' worked
+// numbers, and the driver's undo entries, log, selection write-back and Cancel.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classes.h"
+#include "formhost.h"
+#include "golden_png.h"
+#include "graphics.h"
+#include "layer_stack_util.h"
+#include "offscreen_view.h"
+#include "rastrumio.h"
+#include "rastrumproc.h"
+#include "rastrumview.h"
+#include "rsadjust.h"
+#include "rsbrushprops.h"
+#include "rsconvolve.h"
+#include "rsdistort.h"
+#include "rsipdialogparams.h"
+#include "rsmask.h"
+#include "rspreviewsdlg.h"
+#include "rsrank.h"
+#include "rssettings.h"
+#include "rsutils_sys.h"
+#include "rsxbitmaps.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace rs::previewsdlg_test {
+
+using E = TPreviewEffect;
+
+// A 24-bit picture with gradients in every channel and a little texture.
+TRSBitmap Fixture(int32_t W = 48, int32_t H = 36) {
+    TRSBitmap b;
+    b.Allocate(W, H, TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < H; ++y) {
+        auto* row = static_cast<uint8_t*>(b.GetScanLine(y));
+        for (int32_t x = 0; x < W; ++x) {
+            row[x * 3 + 0] = static_cast<uint8_t>((x * 255) / (W - 1));
+            row[x * 3 + 1] = static_cast<uint8_t>((y * 255) / (H - 1));
+            row[x * 3 + 2] = static_cast<uint8_t>(((x * 7 + y * 13) % 32) * 8);
+        }
+    }
+    return b;
+}
+
+std::vector<uint8_t> Pixels(TRSBitmap& B) {
+    std::vector<uint8_t> out;
+    const int32_t bpp = B.PixelFormat() == TRSPixelFormat::rs48RGB ? 6 : 3;
+    for (int32_t y = 0; y < B.Height(); ++y) {
+        const auto* r = static_cast<const uint8_t*>(B.GetScanLine(y));
+        out.insert(out.end(), r, r + static_cast<size_t>(B.Width() * bpp));
+    }
+    return out;
+}
+
+bool SamePixels(TRSBitmap& A, TRSBitmap& B) {
+    return A.Width() == B.Width() && A.Height() == B.Height() && Pixels(A) == Pixels(B);
+}
+
+class PreviewsDlg : public test::TLayerStackTest {
+  protected:
+    void TearDown() override {
+        TFormHost::SetAutomation(nullptr);
+        SetProcPreviewsDialog(nullptr);
+    }
+    // A dialog on Source with the remembered values in fParams, opened (first activation).
+    std::unique_ptr<TfPreviews> Open(TRSBitmap& Source, TPreviewEffects pe = {}) {
+        auto d = std::make_unique<TfPreviews>();
+        d->SetParams(fParams, fLog);
+        d->SetSource(Source);
+        d->pe = pe;
+        d->FormActivate();
+        return d;
+    }
+    TIPDialogParams fParams;
+    std::vector<std::string> fLog;
+};
+
+// ---- every page against a direct call ----
+
+struct TPageCase {
+    const char* Name;
+    E Effect;
+    std::function<void(TIPDialogParams&)> Set;
+    // The component's operation called directly on B (Final: the original, else a preview).
+    std::function<void(TRSBitmap& B, TfPreviews& D, bool Final)> Direct;
+    bool ComparePreview = true;
+};
+
+TRastrumProc& ProcOn(std::unique_ptr<TRastrumProc>& Holder, TRSBitmap& B) {
+    Holder = TRastrumProc::CreateFromBitmap(&B);
+    return *Holder;
+}
+
+const std::vector<TPageCase>& PageCases() {
+    static const std::vector<TPageCase> cases = {
+        {"contrast", E::peContrast,
+         [](TIPDialogParams& P) {
+             P.CONTRAST_Contrast = 35;
+             P.CONTRAST_Brightness = -12;
+         },
+         [](TRSBitmap& B, TfPreviews& D, bool) {
+             ContrastBitmap(B, 0, 0, B.Width(), B.Height(), 35, D.MeanR(), D.MeanG(), D.MeanB());
+             IntensityRGBAllBitmap(B, 0, 0, B.Width(), B.Height(), -12, -12, -12);
+         }},
+        {"hsl", E::peHSL,
+         [](TIPDialogParams& P) {
+             P.HSL_H = 40;
+             P.HSL_S = -20;
+             P.HSL_L = 10;
+         },
+         [](TRSBitmap& B, TfPreviews&, bool) { HSLvarBitmap(B, 0, 0, B.Width(), B.Height(), 40, -20, 10); }},
+        {"hsv", E::peHSV,
+         [](TIPDialogParams& P) {
+             P.HSV_H = -60;
+             P.HSV_S = 30;
+             P.HSV_V = -15;
+         },
+         [](TRSBitmap& B, TfPreviews&, bool) { HSVvarBitmap(B, 0, 0, B.Width(), B.Height(), -60, 30, -15); }},
+        {"rgb", E::peRGB,
+         [](TIPDialogParams& P) {
+             P.RGB_R = 50;
+             P.RGB_G = -40;
+             P.RGB_B = 5;
+         },
+         [](TRSBitmap& B, TfPreviews&, bool) {
+             IntensityRGBAllBitmap(B, 0, 0, B.Width(), B.Height(), 50, -40, 5);
+         }},
+        {"levels", E::peLevels,
+         [](TIPDialogParams& P) {
+             P.Levels_Shadow = 20;
+             P.Levels_MidTone = 100;
+             P.Levels_Highlight = 180;
+             P.Levels_OutShadow = 10;
+             P.Levels_OutHighlight = 240;
+         },
+         [](TRSBitmap& B, TfPreviews&, bool) {
+             // The page centres the mid grip when it opens (100 becomes 20 + 160 div 2).
+             AdjustLevelsBitmap(B, 0, 0, B.Width(), B.Height(), 20, 100, 180, 10, 240);
+         }},
+        {"equalization", E::peEqualize,
+         [](TIPDialogParams& P) {
+             P.EQUALIZATION_ThresholdDown = TRGB{0, 0, 30};
+             P.EQUALIZATION_ThresholdUp = TRGB{255, 255, 220};
+             P.EQUALIZATION_EqDown = TRGB{10, 20, 30};
+             P.EQUALIZATION_EqUp = TRGB{200, 210, 220};
+             P.EQUALIZATION_EqualizeButton = true;
+         },
+         [](TRSBitmap& B, TfPreviews&, bool) {
+             ThresholdBitmap(B, 0, 0, B.Width(), B.Height(), TRGB{0, 0, 30}, TRGB{255, 255, 220},
+                             TRGB{0, 0, 0}, TRGB{255, 255, 255});
+             HistEqualizeBitmap(B, 0, 0, B.Width(), B.Height(), TRGB{10, 20, 30}, TRGB{200, 210, 220});
+             HistAutoEqualizeBitmap(B, 0, 0, B.Width(), B.Height());
+         }},
+        {"gamma", E::peGamma,
+         [](TIPDialogParams& P) {
+             P.GAMMACORRECTION_Value = 2.5;
+             P.GAMMACORRECTION_Green = false;
+         },
+         [](TRSBitmap& B, TfPreviews&, bool) {
+             std::unique_ptr<TRastrumProc> p;
+             ProcOn(p, B).GammaCorrect(2.5, TRSChannels{TRSChannel::rscRed, TRSChannel::rscBlue});
+         }},
+        {"user filter", E::peUserFilt, [](TIPDialogParams& P) { P.USERFILTER_Values = GetPresetFilter(3); },
+         [](TRSBitmap& B, TfPreviews&, bool) {
+             ApplyGraphFilter24(B, GetPresetFilter(3), 0, 0, B.Width(), B.Height());
+         }},
+        {"morphing", E::peMorph,
+         [](TIPDialogParams& P) {
+             P.MORPH_Filter = 2;
+             P.MORPH_WinSize = 2;
+         },
+         [](TRSBitmap& B, TfPreviews&, bool) { MorphologyFilter(B, 0, 0, B.Width(), B.Height(), 2, 2); }},
+        {"sharpen", E::peSharpen,
+         [](TIPDialogParams& P) {
+             P.SHARPEN_Sharpen = 7;
+             P.SHARPEN_Size = 5;
+         },
+         [](TRSBitmap& B, TfPreviews&, bool) { SharpenBitmap(B, 0, 0, B.Width(), B.Height(), 5, 7); }},
+        {"smoothing", E::peSmoothing, [](TIPDialogParams& P) { P.Smooth_Radius = 3; },
+         [](TRSBitmap& B, TfPreviews&, bool) {
+             std::unique_ptr<TRastrumProc> p;
+             ProcOn(p, B).SymmetricNearestNeighbour(3);
+         }},
+        {"pixelize", E::pePixelize, [](TIPDialogParams& P) { P.Pixelize_BlockSize = 0.1; },
+         [](TRSBitmap& B, TfPreviews&, bool) {
+             std::unique_ptr<TRastrumProc> p;
+             ProcOn(p, B).Pixelize(0.1);
+         }},
+        {"auto-enhance general", E::peAutoEnhance,
+         [](TIPDialogParams& P) {
+             P.AutoEnhance1_Slope = 30;
+             P.AutoEnhance1_Range = 20;
+             P.AutoEnhance1_Quality = 4;
+         },
+         [](TRSBitmap& B, TfPreviews&, bool Final) {
+             std::unique_ptr<TRastrumProc> p;
+             if (Final)
+                 ProcOn(p, B).AutoVevirUdhance1(49, 30, 20, 2);
+             else
+                 ProcOn(p, B).AutoVevirUdhance1(24, 30, 20, 1);
+         }},
+        {"auto-enhance tone mapping", E::peAutoEnhance,
+         [](TIPDialogParams& P) {
+             P.AutoEnhance3_Gamma = 0.5;
+             P.AutoEnhance3_Saturation = 60;
+         },
+         [](TRSBitmap& B, TfPreviews&, bool) {
+             std::unique_ptr<TRastrumProc> p;
+             ProcOn(p, B).AutoVevirUdhance3(0.5, 60);
+         }},
+        {"rotate and flip", E::peRotate,
+         [](TIPDialogParams& P) {
+             P.ROTATE_Angle = 30;
+             P.FLIP_Horz = true;
+             P.BackgroundColor = MakeColor(10, 200, 30);
+         },
+         [](TRSBitmap& B, TfPreviews&, bool Final) {
+             std::unique_ptr<TRastrumProc> p;
+             ProcOn(p, B).Flip(TFlipDir::fdHorizontal);
+             p->Rotate(30, Final ? GetGlobalSettings()->DefaultRotateAntiAlias() : TRSAntialiasMode::rsrFast,
+                       MakeColor(10, 200, 30));
+         }},
+        {"crop with borders", E::peCrop,
+         [](TIPDialogParams& P) {
+             P.Crop_Left = -4;
+             P.Crop_Top = 3;
+             P.Crop_Right = 5;
+             P.Crop_Bottom = 0;
+             P.BackgroundColor = MakeColor(250, 0, 0);
+         },
+         [](TRSBitmap& B, TfPreviews&, bool) {
+             std::unique_ptr<TRastrumProc> p;
+             ProcOn(p, B).SetBackground(MakeColor(250, 0, 0));
+             p->Crop(0, 3, B.Width() - 6, B.Height() - 1);
+             p->ImageResize(4, 0, 0, 0, 255);
+         },
+         false},
+        {"resize", E::peResize,
+         [](TIPDialogParams& P) {
+             P.Resize_WidthPercent = 50;
+             P.Resize_HeightPercent = 50;
+             P.Resize_QualityFilter = false;
+         },
+         [](TRSBitmap& B, TfPreviews&, bool) {
+             std::unique_ptr<TRastrumProc> p;
+             ProcOn(p, B).Resample(B.Width() / 2, -1, TResampleFilter::rfNone, false);
+         },
+         false},
+        {"wave", E::peWave,
+         [](TIPDialogParams& P) {
+             P.WAVE_Amplitude = 4;
+             P.WAVE_WaveLength = 9;
+             P.WAVE_Phase = 30;
+         },
+         [](TRSBitmap& B, TfPreviews&, bool) { WaveBitmap(B, 4, 9, false, 30); }, false},
+        {"lens", E::peLens,
+         [](TIPDialogParams& P) {
+             P.LENS_Auto = false;
+             P.LENS_Left = 20;
+             P.LENS_Top = 15;
+             P.LENS_Width = 30;
+             P.LENS_Height = 24;
+             P.LENS_Ref = 2.2;
+         },
+         [](TRSBitmap& B, TfPreviews&, bool) { LensBitmap(B, 20, 15, 2.2, 24, 30); }, false},
+        {"bump map", E::peBumpMap,
+         [](TIPDialogParams& P) {
+             P.BUMPMAP_Auto = false;
+             P.BUMPMAP_Left = 10;
+             P.BUMPMAP_Top = 12;
+             P.BUMPMAP_Width = 30;
+             P.BUMPMAP_Height = 20;
+             P.BUMPMAP_Src = 40;
+             P.BUMPMAP_Col = TRGB{255, 200, 100};
+         },
+         [](TRSBitmap& B, TfPreviews&, bool) {
+             BumpMapBitmap(B, 10, 12, 0, 0, B.Width(), B.Height(), TRGB{255, 200, 100}, 40, 20, 30);
+         },
+         false},
+    };
+    return cases;
+}
+
+TEST_F(PreviewsDlg, EveryPageGivesTheComponentsOwnOperation) {
+    for (const TPageCase& c : PageCases()) {
+        SCOPED_TRACE(c.Name);
+        fParams.SetDefaultParams();
+        c.Set(fParams);
+        TRSBitmap source = Fixture();
+        auto d = Open(source);
+        d->SelectPage(PreviewPageOf(c.Effect));
+
+        // The preview: the operation's preview variant on the rendered picture.
+        if (c.ComparePreview) {
+            ASSERT_NE(d->PreviewSnapshot(), nullptr);
+            TRSBitmap expected;
+            expected.Assign(const_cast<TRSBitmap*>(d->PreviewSnapshot()));
+            c.Direct(expected, *d, false);
+            EXPECT_TRUE(SamePixels(*d->Rastrum2().RSBitmap(), expected)) << "preview";
+        }
+
+        // OK: the original.
+        d->OkButtonClick();
+        TRSBitmap expected = Fixture();
+        c.Direct(expected, *d, true);
+        EXPECT_TRUE(SamePixels(*d->Rastrum1().RSBitmap(), expected))
+            << "final " << d->Rastrum1().RSBitmap()->Width() << "x" << d->Rastrum1().RSBitmap()->Height()
+            << " against " << expected.Width() << "x" << expected.Height() << " op " << d->CurrentOp()
+            << " L " << d->Working().Crop_Left << " R " << d->Working().Crop_Right;
+        EXPECT_EQ(d->UndoCaption(), PreviewUndoCaption(PreviewPageOf(c.Effect)));
+    }
+}
+
+TEST_F(PreviewsDlg, TheColourCurveAppliesTheEditorsCurvesAndLogsTheirTextOnlyInPreviews) {
+    fParams.ColorCurve_CurvePoints = "0,0,128,200,255,255";
+    TRSBitmap source = Fixture();
+    auto d = Open(source);
+    d->SelectPage(0);
+    EXPECT_TRUE(d->ColorCurve().CurveSpecified());
+    TRSBitmap expected;
+    expected.Assign(const_cast<TRSBitmap*>(d->PreviewSnapshot()));
+    d->ColorCurve().ApplyCurve(expected);
+    EXPECT_TRUE(SamePixels(*d->Rastrum2().RSBitmap(), expected));
+    EXPECT_EQ(d->CurrentOp().rfind("Color curve adjustment: ", 0), 0u) << d->CurrentOp();
+    d->OkButtonClick();
+    EXPECT_EQ(d->CurrentOp(), "Color curve adjustment");
+    ASSERT_EQ(fLog.size(), 1u);
+    EXPECT_EQ(fLog[0], "Color curve adjustment");
+}
+
+TEST_F(PreviewsDlg, UserFilterFilesLoadWholeOrNotAtAll) {
+    test::TempDir dir;
+    TGraphFilter emboss = GetPresetFilter(3);
+    emboss.Divisor = 3;
+    SaveGraphFilter(dir.File("emboss.flt"), emboss);
+    {
+        TFileStream f(dir.File("bad.flt"), fmCreate);
+        const uint8_t bytes[43] = {1, 3, 4};
+        f.WriteBuffer(bytes, sizeof bytes);
+        f.Commit();
+    }
+    TRSBitmap source = Fixture();
+    auto d = Open(source);
+    d->SelectPage(PreviewPageOf(E::peUserFilt));
+    d->LoadFilterFile(dir.File("bad.flt"));
+    EXPECT_EQ(d->Working().USERFILTER_Values.Values[1][1], 1) << "a wrong header changes nothing";
+    d->LoadFilterFile(dir.File("emboss.flt"));
+    EXPECT_EQ(d->Working().USERFILTER_Values.Divisor, 3);
+    EXPECT_EQ(d->Control("Edit20").Position, 3);
+    EXPECT_EQ(d->Control("edtFilter0").Position, emboss.Values[0][0]);
+    d->OkButtonClick();
+    EXPECT_EQ(fLog.back(), "Filter " + GraphFilterToText(emboss));
+}
+
+// ---- the opening, the tabs, Cancel and Reset ----
+
+TEST_F(PreviewsDlg, TabsStartPageAndTheContrastMeans) {
+    TRSBitmap source = Fixture();
+    auto all = Open(source);
+    int visible = 0;
+    for (const TFormTab& t : all->Host.Tabs)
+        visible += t.Visible;
+    EXPECT_EQ(visible, 22);
+    EXPECT_EQ(all->ActivePage(), 0) << "the colour curve first";
+    EXPECT_TRUE(all->PageInitialised(kContrastPage)) << "the contrast page is loaded at opening";
+    int32_t r = 0, g = 0, b = 0;
+    AverageRGB(source, r, g, b);
+    EXPECT_EQ(all->MeanR(), r);
+    EXPECT_EQ(all->MeanB(), b);
+
+    auto one = Open(source, TPreviewEffects{E::peHSL});
+    for (const TFormTab& t : one->Host.Tabs)
+        EXPECT_FALSE(t.Visible);
+    EXPECT_EQ(one->Host.Caption, "HSL");
+    EXPECT_EQ(one->ActivePage(), PreviewPageOf(E::peHSL));
+}
+
+TEST_F(PreviewsDlg, CancelAndResetLeaveTheRememberedValues) {
+    fParams.HSL_H = 25;
+    fParams.CONTRAST_Contrast = 40;
+    TMemoryStream before;
+    fParams.SaveToStream(before);
+    TRSBitmap source = Fixture();
+    {
+        auto d = Open(source);
+        d->SelectPage(PreviewPageOf(E::peHSL));
+        d->Control("Edit4").Text = "90";
+        d->Control("Edit4").OnChange();
+        EXPECT_EQ(d->Working().HSL_H, 90);
+        d->ResetButtonClick(); // hard reset (the default options): the copy only
+        EXPECT_EQ(d->Working().HSL_H, 0);
+        EXPECT_EQ(d->Control("Edit4").Text, "0");
+    } // closed without OK
+    TMemoryStream after;
+    fParams.SaveToStream(after);
+    EXPECT_EQ(before.Size(), after.Size());
+    EXPECT_EQ(fParams.HSL_H, 25);
+    EXPECT_EQ(fParams.CONTRAST_Contrast, 40);
+
+    // A soft reset of the visible page only.
+    auto d = Open(source);
+    d->HardReset = false;
+    d->ResetAllTabs = false;
+    d->SelectPage(PreviewPageOf(E::peHSL));
+    d->Control("Edit4").Text = "90";
+    d->Control("Edit4").OnChange();
+    d->ResetButtonClick();
+    EXPECT_EQ(d->Working().HSL_H, 25) << "the value the dialog opened with";
+}
+
+// ---- copy to the original, the undo caption and the log ----
+
+TEST_F(PreviewsDlg, CopyToOriginalThenOkGivesBothCaptionsAndLines) {
+    fParams.HSL_H = 30;
+    fParams.CONTRAST_Contrast = 20;
+    TRSBitmap source = Fixture();
+    auto d = Open(source);
+    d->SelectPage(PreviewPageOf(E::peHSL));
+    d->ResultToSourceButtonClick();
+    d->SelectPage(kContrastPage);
+    d->OkButtonClick();
+    EXPECT_EQ(d->UndoCaption(), "Adjust HSL, Contrast/Brightness");
+    ASSERT_EQ(fLog.size(), 2u);
+    EXPECT_EQ(fLog[0], "HSL 30 0 0");
+    EXPECT_EQ(fLog[1], "Contrast 20 Brightness 0");
+    // The original had HSL applied once, then contrast.
+    TRSBitmap expected = Fixture();
+    HSLvarBitmap(expected, 0, 0, expected.Width(), expected.Height(), 30, 0, 0);
+    ContrastBitmap(expected, 0, 0, expected.Width(), expected.Height(), 20, d->MeanR(), d->MeanG(),
+                   d->MeanB());
+    IntensityRGBAllBitmap(expected, 0, 0, expected.Width(), expected.Height(), 0, 0, 0);
+    EXPECT_TRUE(SamePixels(*d->Rastrum1().RSBitmap(), expected));
+}
+
+// ---- the debounce ----
+
+TEST_F(PreviewsDlg, ThreeMovesWithTheLockGiveOnePreviewAQuarterSecondAfterTheLast) {
+    TRSBitmap source = Fixture();
+    int64_t now = 0;
+    auto d = std::make_unique<TfPreviews>();
+    d->Clock = [&now] { return now; };
+    d->DefaultLockPreview = true;
+    d->SetParams(fParams, fLog);
+    d->SetSource(source);
+    d->FormActivate();
+    d->SelectPage(kContrastPage);
+    const int32_t start = d->PreviewCount();
+    TFormControl& bar = d->Control("TrackBar1");
+    for (int k = 0; k < 3; ++k) {
+        now = k * 100;
+        bar.Position = 10 * (k + 1);
+        bar.OnChange();
+        d->tmrUpdatePreviewTimer(); // a tick in between changes nothing
+    }
+    EXPECT_EQ(d->PreviewCount(), start);
+    now = 200 + 249;
+    d->tmrUpdatePreviewTimer();
+    EXPECT_EQ(d->PreviewCount(), start) << "not yet";
+    now = 200 + 250;
+    d->tmrUpdatePreviewTimer();
+    EXPECT_EQ(d->PreviewCount(), start + 1);
+    now = 1000;
+    d->tmrUpdatePreviewTimer();
+    EXPECT_EQ(d->PreviewCount(), start + 1) << "one preview only";
+    EXPECT_EQ(d->Working().CONTRAST_Contrast, 30);
+
+    // Lock off: a change waits for the Preview button.
+    d->chkLockPreview.Checked = false;
+    d->chkLockPreviewClick();
+    const int32_t afterClick = d->PreviewCount();
+    bar.Position = -50;
+    bar.OnChange();
+    now = 5000;
+    d->tmrUpdatePreviewTimer();
+    EXPECT_EQ(d->PreviewCount(), afterClick);
+    EXPECT_TRUE(d->PreviewButton.Visible);
+    d->PreviewButtonClick();
+    EXPECT_EQ(d->PreviewCount(), afterClick + 1);
+}
+
+// ---- page controls by their worked numbers ----
+
+TEST_F(PreviewsDlg, PageControlsFollowTheirWorkedNumbers) {
+    TRSBitmap source = Fixture(400, 300);
+    auto d = Open(source);
+    struct TStep {
+        E Page;
+        const char* Control;
+        const char* Text;
+        std::function<void(TfPreviews&)> Check;
+    };
+    const std::vector<TStep> steps = {
+        {E::peContrast, "Edit1", "abc",
+         [](TfPreviews& D) {
+             EXPECT_EQ(D.Working().CONTRAST_Contrast, 0);
+             EXPECT_EQ(D.Control("TrackBar1").Position, 0);
+         }},
+        {E::peHSL, "Edit4", "500",
+         [](TfPreviews& D) {
+             EXPECT_EQ(D.Working().HSL_H, 180);
+             EXPECT_EQ(D.Control("Edit4").Text, "180");
+         }},
+        {E::peLevels, "edtInputLow", "200",
+         [](TfPreviews& D) {
+             EXPECT_EQ(D.Working().Levels_Shadow, 200);
+             EXPECT_EQ(D.Working().Levels_MidTone, 227);
+         }},
+        {E::peLevels, "edtInputLow", "300", [](TfPreviews& D) { EXPECT_EQ(D.Working().Levels_Shadow, 44); }},
+        {E::peResize, "edtNewWidth", "200",
+         [](TfPreviews& D) {
+             EXPECT_EQ(D.Control("edtNewWidthPercent").Text, "50");
+             EXPECT_EQ(D.Control("edtNewHeightPercent").Text, "50");
+             EXPECT_EQ(D.Control("edtNewHeight").Text, "150");
+         }},
+        {E::peResize, "edtNewWidthPercent", "33",
+         [](TfPreviews& D) {
+             EXPECT_EQ(D.Control("edtNewWidth").Text, "132");
+             EXPECT_EQ(D.Control("edtNewHeight").Text, "99");
+             EXPECT_EQ(D.Working().Resize_WidthPercent, 33);
+         }},
+        {E::peResize, "edtNewWidth", "x",
+         [](TfPreviews& D) {
+             EXPECT_EQ(D.Control("edtNewWidth").Text, "400");
+             EXPECT_EQ(D.Control("edtNewWidthPercent").Text, "100");
+         }},
+        {E::peRotate, "edtRotate", "12.5",
+         [](TfPreviews& D) {
+             EXPECT_EQ(D.Working().ROTATE_Angle, 12);
+             EXPECT_EQ(D.Control("edtRotate").Text, "12");
+         }},
+    };
+    for (const TStep& s : steps) {
+        SCOPED_TRACE(std::string(s.Control) + " = " + s.Text);
+        if (d->ActivePage() != PreviewPageOf(s.Page))
+            d->SelectPage(PreviewPageOf(s.Page));
+        TFormControl& c = d->Control(s.Control);
+        c.Text = s.Text;
+        c.OnChange();
+        s.Check(*d);
+    }
+    // The rotate bar at 4550: 45.5 rounds to the even 46, and the background shows.
+    TFormControl& bar = d->Control("trkRotate");
+    bar.Position = 4550;
+    bar.OnChange();
+    EXPECT_EQ(d->Working().ROTATE_Angle, 46);
+    EXPECT_TRUE(d->btnRotateBackground().Control().Visible);
+    bar.Position = 9000;
+    bar.OnChange();
+    EXPECT_FALSE(d->btnRotateBackground().Control().Visible) << "a multiple of 90";
+}
+
+TEST_F(PreviewsDlg, CropMarginsSelectOnTheSourceAndCrossingMarginsAreRefused) {
+    TRSBitmap source = Fixture(100, 80);
+    auto d = Open(source);
+    d->SelectPage(PreviewPageOf(E::peCrop));
+    for (const char* n : {"edtCropLeft", "edtCropTop", "edtCropRight", "edtCropBottom"}) {
+        d->Control(n).Text = "10";
+        d->Control(n).OnChange();
+    }
+    ASSERT_TRUE(d->Rastrum1().Selected());
+    EXPECT_EQ(d->Rastrum1().SelX1(), 10);
+    EXPECT_EQ(d->Rastrum1().SelY1(), 10);
+    EXPECT_EQ(d->Rastrum1().SelX2(), 89);
+    EXPECT_EQ(d->Rastrum1().SelY2(), 69);
+    d->Control("edtCropLeft").Text = "-5";
+    d->Control("edtCropLeft").OnChange();
+    EXPECT_TRUE(d->btnCropBackground().Control().Visible);
+
+    // Left + right past the width: nothing applied, nothing logged.
+    d->Control("edtCropLeft").Text = "60";
+    d->Control("edtCropLeft").OnChange();
+    d->Control("edtCropRight").Text = "50";
+    d->Control("edtCropRight").OnChange();
+    d->OkButtonClick();
+    EXPECT_TRUE(SamePixels(*d->Rastrum1().RSBitmap(), source));
+    EXPECT_TRUE(fLog.empty());
+}
+
+// ---- outside checks: the pages' results against ImageMagick ----
+
+class PreviewsAgainstMagick : public PreviewsDlg {
+  protected:
+    // The original after OK on Effect with the parameters Set.
+    TRSBitmap Final(TRSBitmap& Source, E Effect, const std::function<void(TIPDialogParams&)>& Set) {
+        fParams.SetDefaultParams();
+        Set(fParams);
+        auto d = Open(Source);
+        d->SelectPage(PreviewPageOf(Effect));
+        d->OkButtonClick();
+        TRSBitmap out;
+        out.Assign(d->Rastrum1().RSBitmap());
+        return out;
+    }
+    void Save(TRSBitmap& B, const std::string& File) {
+        TRastrumIO io;
+        io.SetAttachedRSBitmap(&B);
+        io.SaveToFile(dir.File(File), 0);
+        ASSERT_FALSE(io.Aborting());
+    }
+    TRSBitmap Magick(const std::vector<std::string>& Args) {
+        std::vector<std::string> cmd{convert, dir.File("in.png")};
+        cmd.insert(cmd.end(), Args.begin(), Args.end());
+        for (const char* a : {"-depth", "8", "-type", "TrueColor"})
+            cmd.emplace_back(a);
+        cmd.push_back(dir.File("magick.png"));
+        EXPECT_EQ(test::RunTool(cmd), 0);
+        TRSBitmap out;
+        TRastrumIO io;
+        io.SetAttachedRSBitmap(&out);
+        EXPECT_TRUE(io.LoadFromFile(dir.File("magick.png"), 0));
+        if (out.PixelFormat() != TRSPixelFormat::rs24RGB)
+            out.SetPixelFormat(TRSPixelFormat::rs24RGB); // a grey result is stored as grey
+        return out;
+    }
+    int MaxDiff(TRSBitmap& A, TRSBitmap& B) {
+        if (A.Width() != B.Width() || A.Height() != B.Height())
+            return 999;
+        const std::vector<uint8_t> a = Pixels(A), b = Pixels(B);
+        int m = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            m = std::max(m, std::abs(a[i] - b[i]));
+        return m;
+    }
+    void SetUp() override {
+        PreviewsDlg::SetUp();
+        convert = test::FindTool("/usr/bin/convert");
+        ASSERT_FALSE(convert.empty()) << "ImageMagick's convert is required (scripts/deps.txt)";
+    }
+    std::string convert;
+    test::TempDir dir;
+};
+
+TEST_F(PreviewsAgainstMagick, CropRotateFlipAndResize) {
+    TRSBitmap source = Fixture(48, 36);
+    Save(source, "in.png");
+    struct TCase {
+        const char* Name;
+        E Effect;
+        std::function<void(TIPDialogParams&)> Set;
+        std::vector<std::string> Magick;
+    };
+    const std::vector<TCase> cases = {
+        {"crop 10s",
+         E::peCrop,
+         [](TIPDialogParams& P) { P.Crop_Left = P.Crop_Top = P.Crop_Right = P.Crop_Bottom = 10; },
+         {"-crop", "28x16+10+10", "+repage"}},
+        {"border left",
+         E::peCrop,
+         [](TIPDialogParams& P) {
+             P.Crop_Left = -10;
+             P.Crop_Top = P.Crop_Right = P.Crop_Bottom = 0;
+             P.BackgroundColor = MakeColor(20, 140, 230);
+         },
+         {"-background", "rgb(20,140,230)", "-splice", "10x0"}},
+        {"rotate 90", E::peRotate, [](TIPDialogParams& P) { P.ROTATE_Angle = 90; }, {"-rotate", "-90"}},
+        {"flip horizontal", E::peRotate, [](TIPDialogParams& P) { P.FLIP_Horz = true; }, {"-flop"}},
+        {"flip vertical", E::peRotate, [](TIPDialogParams& P) { P.FLIP_Vert = true; }, {"-flip"}},
+        {"resize 50 %",
+         E::peResize,
+         [](TIPDialogParams& P) {
+             P.Resize_WidthPercent = P.Resize_HeightPercent = 50;
+             P.Resize_QualityFilter = false;
+         },
+         {"-sample", "50%"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRSBitmap ours = Final(source, c.Effect, c.Set);
+        TRSBitmap theirs = Magick(c.Magick);
+        EXPECT_EQ(MaxDiff(ours, theirs), 0) << ours.Width() << "x" << ours.Height() << " against "
+                                            << theirs.Width() << "x" << theirs.Height();
+    }
+}
+
+TEST_F(PreviewsAgainstMagick, LevelsAndGammaOnAGreyRampWithinOneLevel) {
+    TRSBitmap ramp;
+    ramp.Allocate(256, 4, TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < 4; ++y) {
+        auto* row = static_cast<uint8_t*>(ramp.GetScanLine(y));
+        for (int32_t x = 0; x < 256; ++x)
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = static_cast<uint8_t>(x);
+    }
+    Save(ramp, "in.png");
+    // Levels: the mid grip at 100 bends the ramp with the power 1 / K, K = (1 - 2 x 100 / 255)
+    // x 9 + 1, which ImageMagick's -level calls its gamma; the output range follows.
+    const double k = (1.0 - 2.0 * 100 / 255.0) * 9.0 + 1.0;
+    TRSBitmap levels = Final(ramp, E::peLevels, [](TIPDialogParams& P) {
+        P.Levels_Shadow = 20;
+        P.Levels_MidTone = 100;
+        P.Levels_Highlight = 230;
+        P.Levels_OutShadow = 15;
+        P.Levels_OutHighlight = 240;
+    });
+    // ImageMagick reads plain levels in its own quantum: the levels go as percentages of 255.
+    const auto pc = [](int V) { return FloatToStrDot(V * 100.0 / 255.0) + "%"; };
+    TRSBitmap magickLevels =
+        Magick({"-level", pc(20) + "," + pc(230) + "," + FloatToStrDot(k), "+level", pc(15) + "," + pc(240)});
+    // Within the input range. Above the highlight ImageMagick holds the output at its top,
+    // where the component's table goes on rising (255 gives 249 here): its rule clamps to
+    // 0..255 only.
+    const auto* ours = static_cast<const uint8_t*>(levels.GetScanLine(0));
+    const auto* theirs = static_cast<const uint8_t*>(magickLevels.GetScanLine(0));
+    for (int x = 0; x <= 230; ++x)
+        EXPECT_LE(std::abs(ours[3 * x] - theirs[3 * x]), 1) << x;
+    EXPECT_EQ(ours[3 * 255], 249);
+
+    TRSBitmap gamma = Final(ramp, E::peGamma, [](TIPDialogParams& P) { P.GAMMACORRECTION_Value = 2.5; });
+    TRSBitmap magickGamma = Magick({"-gamma", "2.5"});
+    EXPECT_LE(MaxDiff(gamma, magickGamma), 1);
+}
+
+// ---- the driver ----
+
+class PreviewsDriver : public PreviewsDlg {
+  protected:
+    void SetUp() override {
+        PreviewsDlg::SetUp();
+        RegisterAdjustDialogsUnit();
+        v = test::ViewOverBackground(200, 160, 40, 30, 0);
+        TRSBitmap f = Fixture(40, 30);
+        v->RSBitmap()->Assign(&f);
+        v->Update();
+        proc = &ProcOf(*v);
+        proc->SetAutoUndo(true);
+    }
+    void TearDown() override {
+        v.reset();
+        PreviewsDlg::TearDown();
+    }
+    std::unique_ptr<TRastrumView> v;
+    TRastrumProc* proc = nullptr;
+};
+
+TEST_F(PreviewsDriver, TwoAcceptedRunsGiveTwoUndoEntriesAndCancelChangesNothing) {
+    int shown = 0;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        ++shown;
+        H.UserSelectTab(PreviewPageOf(E::peHSL));
+        H.UserSetText("Edit4", "45");
+        H.UserClick("OkButton");
+    });
+    EXPECT_TRUE(proc->DoPreviews({}));
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        ++shown;
+        H.UserSelectTab(kContrastPage);
+        H.UserSetText("Edit1", "30");
+        H.UserClick("OkButton");
+    });
+    EXPECT_TRUE(proc->DoPreviews({}));
+    EXPECT_EQ(shown, 2);
+    ASSERT_EQ(proc->UndoCount(), 2);
+    EXPECT_EQ(proc->UndoCaptions(0), "Contrast/Brightness");
+    EXPECT_EQ(proc->UndoCaptions(1), "Adjust HSL");
+    EXPECT_EQ(proc->IPDialogParams().HSL_H, 45);
+    EXPECT_EQ(proc->IPDialogParams().CONTRAST_Contrast, 30);
+
+    // Cancel after a hard reset: image, undo, options and remembered values as they were.
+    const std::vector<uint8_t> image = Pixels(*v->RSBitmap());
+    const auto options = proc->PreviewsParams();
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        H.UserSelectTab(PreviewPageOf(E::peHSL));
+        H.UserSetText("Edit4", "-90");
+        H.UserClick("ResetButton");
+        H.UserClick("ResultToSourceButton");
+        H.UserClick("CancelButton");
+    });
+    EXPECT_FALSE(proc->DoPreviews({}));
+    EXPECT_EQ(Pixels(*v->RSBitmap()), image);
+    EXPECT_EQ(proc->UndoCount(), 2);
+    EXPECT_EQ(proc->PreviewsParams(), options);
+    EXPECT_EQ(proc->IPDialogParams().HSL_H, 45);
+    EXPECT_GT(proc->IPDialogParams().DialogWidth, 0) << "the size is remembered also on Cancel";
+}
+
+TEST_F(PreviewsDriver, ASelectionChangesOnlySelectedPixelsAtFullPrecision) {
+    v->RSBitmap()->SetPixelFormat(TRSPixelFormat::rs48RGB);
+    // Low bytes that a trip through 24 bits would lose.
+    for (int32_t y = 0; y < 30; ++y) {
+        auto* row = static_cast<uint16_t*>(v->RSBitmap()->GetScanLine(y));
+        for (int32_t x = 0; x < 40 * 3; ++x)
+            row[x] = static_cast<uint16_t>(row[x] | 0x0037);
+    }
+    v->Update();
+    v->SetSelectionBase(TRSSelectionBase::rssbBitmap);
+    v->Select(10, 8, 25, 20);
+    const std::vector<uint8_t> before = Pixels(*v->RSBitmap());
+    TPreviewEffects offered;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        for (size_t i = 0; i < H.Tabs.size(); ++i)
+            if (H.Tabs[i].Visible)
+                offered.Include(PreviewPages()[i].Effect);
+        H.UserSelectTab(PreviewPageOf(E::peRGB));
+        H.UserSetText("Edit7", "100");
+        H.UserClick("OkButton");
+    });
+    EXPECT_TRUE(proc->DoPreviews({}));
+    EXPECT_FALSE(offered.Contains(E::peResize)) << "pages that change the size are not offered";
+    EXPECT_FALSE(offered.Contains(E::peRotate));
+    EXPECT_TRUE(offered.Contains(E::peRGB));
+    EXPECT_EQ(v->RSBitmap()->PixelFormat(), TRSPixelFormat::rs48RGB);
+    const std::vector<uint8_t> after = Pixels(*v->RSBitmap());
+    int changedInside = 0;
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) {
+            const size_t at = (static_cast<size_t>(y) * 40 + static_cast<size_t>(x)) * 6;
+            const bool inside = x >= 10 && x <= 25 && y >= 8 && y <= 20;
+            const bool same =
+                std::equal(before.begin() + static_cast<long>(at), before.begin() + static_cast<long>(at + 6),
+                           after.begin() + static_cast<long>(at));
+            if (!inside)
+                EXPECT_TRUE(same) << x << "," << y;
+            else
+                changedInside += !same;
+        }
+    EXPECT_GT(changedInside, 0);
+}
+
+TEST_F(PreviewsDriver, TheWindowMatchesItsGolden) {
+    proc->IPDialogParams().HSL_H = 60;
+    TBitmap seen;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        H.UserSelectTab(PreviewPageOf(E::peHSL));
+        H.UserWait([] { return false; }, 150);
+        H.Grab(seen);
+        H.UserClick("CancelButton");
+    });
+    EXPECT_FALSE(proc->DoPreviews({}));
+    ASSERT_FALSE(seen.Empty());
+    test::ExpectMatchesGolden(seen, "adjustdialogs/effects_dialog.png");
+}
+
+} // namespace rs::previewsdlg_test
