@@ -108,6 +108,14 @@ uint32_t MFInterlaceModeFromName(std::string_view Name);
 std::string MFVideoLightingName(uint32_t Code);
 uint32_t MFVideoLightingFromName(std::string_view Name);
 
+// Subtype names (four-character codes and the named RGB subtypes, as MFSubTypeName gives them,
+// and the capture format names) and FFmpeg's names of the same layouts: its pixel format or,
+// for a compressed format, its codec. RGB subtypes are stored blue first ("RGB24" is FFmpeg's
+// "bgr24"). Several codes may name one layout ("YUY2" and "YUYV"); the way back gives the first.
+// Names compare exactly; empty when the other side has no name for it.
+std::string FFmpegFormatOfSubType(std::string_view SubTypeName);
+std::string SubTypeOfFFmpegFormat(std::string_view FFmpegName);
+
 // The smallest row pitch of a frame of the subtype whose first field is Code and Width
 // pixels (rows of RGB formats rounded up to 4 bytes, packed YUV two bytes a pixel, planar and
 // semi-planar YUV their luma rows); false for other subtypes.
