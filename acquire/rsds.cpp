@@ -768,6 +768,38 @@ bool TRSDirectShow::GetSample(TRSBitmap* DestBitmap, bool) {
     return ok;
 }
 
+bool TRSDirectShow::RendersVideo() const {
+    return RenderVideo && Connected() && fState != TRSDirectShowState::gsStopped;
+}
+
+bool TRSDirectShow::RenderedFrame(int32_t& Width, int32_t& Height, std::vector<uint8_t>& Rows) {
+    if (!RendersVideo())
+        return false;
+    if (Capturing()) {
+        std::lock_guard l(fFrameLock);
+        if (fNewestTime < 0)
+            return false;
+        Width = fFrameWidth;
+        Height = fFrameHeight;
+        Rows = fNewestFrame;
+        return true;
+    }
+    TRSBitmap frame;
+    const bool grabber = fGrabber;
+    fGrabber = false; // the renderer's own picture, whatever the grabber's format
+    const bool ok = GetSample(&frame);
+    fGrabber = grabber;
+    if (!ok)
+        return false;
+    Width = frame.Width();
+    Height = frame.Height();
+    const size_t row = static_cast<size_t>(Width) * 3;
+    Rows.resize(row * static_cast<size_t>(Height));
+    for (int32_t y = 0; y < Height; ++y)
+        std::memcpy(Rows.data() + row * static_cast<size_t>(y), frame.GetScanLine(y), row);
+    return true;
+}
+
 void TRSDirectShow::SetNotifyWindow(uintptr_t WindowHandle, int32_t NewFrameMessage, int32_t EventMessage) {
     StopNotices();
     fNotifyWindow = WindowHandle;

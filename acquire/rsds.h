@@ -156,6 +156,9 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     bool AcceptNextFrame() const { return fAcceptNextFrame.load(); }
     void SetAcceptNextFrame(bool Value) override { fAcceptNextFrame.store(Value); }
     const std::string& LastError() const { return fLastError; }
+    // With RenderVideo, while running or paused: the view paints the frame on show.
+    bool RendersVideo() const override;
+    bool RenderedFrame(int32_t& Width, int32_t& Height, std::vector<uint8_t>& Rows) override;
     // The container a FileOutput writes by its extension (any case): "avi", "asf" or empty.
     static std::string OutputContainer(const std::string& FileOutput);
 

@@ -269,10 +269,27 @@ TEST_F(Capture, NewFrameNoticesWhileAccepted) {
         ds.SetAcceptNextFrame(true);
         CaptureFrames(ds, ds.FramesCaptured() + 10);
         EXPECT_GE(frames.load(), 10);
-        // The renderer's picture is the newest frame.
+        // The renderer's picture is the newest frame; the view asks for it while the capture
+        // runs or is paused.
         TRSBitmap b;
         ASSERT_TRUE(ds.GetSample(&b));
         EXPECT_EQ(b.Width(), W);
+        EXPECT_FALSE(ds.RendersVideo()) << "stopped";
+        ASSERT_EQ(ds.Run(), TRSDSRunResult::rsdsSuccess);
+        ds.Pause();
+        EXPECT_TRUE(ds.RendersVideo());
+        int32_t fw = 0, fh = 0;
+        std::vector<uint8_t> rows;
+        ASSERT_TRUE(ds.RenderedFrame(fw, fh, rows));
+        ASSERT_TRUE(ds.GetSample(&b));
+        EXPECT_EQ(fw, W);
+        EXPECT_EQ(fh, H);
+        std::vector<uint8_t> shown;
+        for (int y = 0; y < H; ++y) {
+            const auto* r = static_cast<const uint8_t*>(b.GetScanLine(y));
+            shown.insert(shown.end(), r, r + W * 3);
+        }
+        EXPECT_EQ(rows, shown);
         ASSERT_EQ(ds.Run(), TRSDSRunResult::rsdsSuccess);
         // Destroyed while running: the capture thread is joined first.
     }
