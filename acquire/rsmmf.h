@@ -5,6 +5,7 @@
 //
 // A media type here is our own record of the attributes a stream or device format has (the
 // media module fills it from what FFmpeg reports); each attribute is either present or not.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -185,6 +186,7 @@ inline constexpr uint32_t MF_SOURCE_READERF_ERROR = 1;
 inline constexpr uint32_t MF_SOURCE_READERF_ENDOFSTREAM = 2;
 
 class TMediaReader;
+class TVideoCapture;
 
 // Told of the reader's events. Called on the reader's thread while it holds its lock: a
 // receiver only notes or posts what it was told (the sample is the reader's, valid during the
@@ -215,6 +217,14 @@ class TRSMediaFoundationSourceReader : public TObject {
     ~TRSMediaFoundationSourceReader() override;
 
     bool SetFileInput(const std::string& FileName);
+    // The video capture devices' names (the platform's device list), and a device as input:
+    // by index (outside the list raises "Invalid video input index") or by name (ASCII case
+    // ignored; an unknown name is index -1). A device's samples are not paced: each is told
+    // as the device gives it, its time stamp counted from its first frame. False when the
+    // device does not open.
+    std::vector<std::string> VideoInputs();
+    bool SetVideoInput(int32_t Index);
+    bool SetVideoInput(const std::string& Name);
     int32_t StreamCount() const;
     int64_t Duration() const { return m_duration; }
     // The "MajorType" of the stream's first native type; empty for an unknown stream.
@@ -260,6 +270,7 @@ class TRSMediaFoundationSourceReader : public TObject {
 
   private:
     void Release();
+    void DescribeStream(int32_t Width, int32_t Height, int32_t RateNum, int32_t RateDen);
     int64_t FrameTime(int64_t Index) const;
     std::unique_ptr<TRSMFReceivedSample> ReadNext();
     void Notify(TRSMediaFountationNotifyType Type, const TRSMFReceivedSample& S);
@@ -267,6 +278,12 @@ class TRSMediaFoundationSourceReader : public TObject {
     void StartThread();
 
     std::unique_ptr<TMediaReader> m_file;
+    // A device input: the source, its ID (reopened by StopCapture so the next start begins
+    // afresh), and the flag that ends a wait for its next frame (set while a pause waits for
+    // the reading thread).
+    std::unique_ptr<TVideoCapture> m_capture;
+    std::string m_captureId;
+    std::atomic<bool> m_interruptRead{false};
     std::vector<std::vector<std::unique_ptr<TRSDictionary>>> m_streams;
     std::vector<std::unique_ptr<TRSDictionary>> m_selectedMediaType;
     std::shared_ptr<const TRSMediaType> m_currentType;

@@ -299,6 +299,64 @@ TEST_F(Capture, NewFrameNoticesWhileAccepted) {
     UnregisterNoticeTarget(target);
 }
 
+// Counts the reader's notifications (from its thread).
+class TNotices : public IRSMediaFoundationReaderNotifyReceiver {
+  public:
+    void ReceiveNotify(TObject*, TRSMediaFountationNotifyType Type, uint32_t, uint32_t, int64_t,
+                       const TRSMFReceivedSample*) override {
+        Frames += Type == TRSMediaFountationNotifyType::rsmfnFRAME;
+    }
+    std::atomic<int> Frames{0};
+};
+
+TEST_F(Capture, SourceReaderOnADevice) {
+    TRSMediaFoundationSourceReader r;
+    const auto inputs = r.VideoInputs();
+    ASSERT_FALSE(inputs.empty());
+    EXPECT_EQ(inputs.back(), "Test pattern");
+    EXPECT_THROW(r.SetVideoInput(static_cast<int32_t>(inputs.size())), ERSException);
+    EXPECT_THROW(r.SetVideoInput(std::string("no such device")), ERSException);
+    ASSERT_TRUE(r.SetVideoInput(std::string("TEST pattern"))) << "names compare ignoring case";
+    ASSERT_EQ(r.StreamCount(), 1);
+    EXPECT_EQ(r.GetStreamType(0), "Video");
+    EXPECT_EQ(r.Duration(), 0);
+    ASSERT_TRUE(r.SelectMediaType(0, 0));
+    // Pulled one at a time: the pattern's frames from the first, exactly, stamped by their time.
+    const auto pattern = PatternFrames(dir_, 3);
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        auto s = r.GetNextSample();
+        ASSERT_EQ(s->StreamIndex, 0u);
+        EXPECT_EQ(s->TimeStamp, n * 400000);
+        TRSBitmap b;
+        ASSERT_TRUE(s->DecodeSample(&b));
+        EXPECT_EQ(BitmapRGB(b), FrameOf(pattern, n));
+    }
+    // Told as the device gives them (not paced); a pause ends a wait for the next frame; a
+    // stop opens the device again, so the next start begins at its first frame.
+    TNotices notices;
+    r.PushNotifyReceiver(&notices);
+    r.SetSamplesBufferSize(4);
+    ASSERT_TRUE(r.StartCapture());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (notices.Frames < 5 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(r.PauseCapture());
+    EXPECT_GE(notices.Frames.load(), 5);
+    auto s = r.GetNextSample();
+    EXPECT_FALSE(s->Buffers.empty());
+    r.StopCapture();
+    EXPECT_TRUE(r.GetNextSample()->Buffers.empty()) << "a stop drops the queue";
+    r.SetSamplesBufferSize(1000);
+    ASSERT_TRUE(r.StartCapture());
+    while (notices.Frames < 8 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    r.PauseCapture();
+    s = r.GetNextSample();
+    EXPECT_EQ(s->TimeStamp, 0) << "afresh after the stop";
+    r.ClearNotifyReceivers();
+}
+
 // Subtype names against FFmpeg's own lists: every name the map gives is one ffmpeg knows, and
 // the way back lands on a code of the same layout.
 TEST(CaptureFormats, SubTypesAndFFmpegNames) {

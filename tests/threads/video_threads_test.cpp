@@ -147,7 +147,12 @@ TEST_F(VideoThreads, SourceReaderPauseResumeAndDestroy) {
         TCounter counter;
         TRSMediaFoundationReaderWindowNotifyReceiver poster(view_->NoticeHandle(), WM_VIEWMFNOTIFY);
         auto reader = std::make_unique<TRSMediaFoundationSourceReader>();
-        ASSERT_TRUE(reader->SetFileInput(clip));
+        // Odd rounds read the test pattern as a device: not paced, a pause ends its wait.
+        SetVideoCaptureTestPattern(true);
+        if (round % 2 == 0)
+            ASSERT_TRUE(reader->SetFileInput(clip));
+        else
+            ASSERT_TRUE(reader->SetVideoInput(std::string("Test pattern")));
         reader->PushNotifyReceiver(&counter);
         reader->PushNotifyReceiver(&poster);
         ASSERT_TRUE(reader->StartCapture());
@@ -161,6 +166,7 @@ TEST_F(VideoThreads, SourceReaderPauseResumeAndDestroy) {
         reader->ResumeCapture();
         reader.reset(); // destroyed while reading: the thread is joined before the receivers go
     }
+    SetVideoCaptureTestPattern(false);
     Spin(20);
     EXPECT_GT(notices, 0);
     view_->OnMediaFoundationNotify = nullptr;
