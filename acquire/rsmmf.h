@@ -199,6 +199,33 @@ class IRSMediaFoundationReaderNotifyReceiver {
                                const TRSMFReceivedSample* Sample) = 0;
 };
 
+enum class TRSMediaFoundationVideoProcessorMirror : uint8_t { mfpmNone, mfpmHorizontal, mfpmVertical };
+enum class TRSMediaFoundationVideoProcessorRotation : uint8_t { mfprNone, mfprNormal };
+
+// Mirrors, rotates and crops the video samples of a source reader on their way: the source
+// rectangle of each frame (empty: the whole frame) is stretched (nearest pixel) over the
+// destination rectangle (empty: the whole frame) of a black frame of the same size, then
+// mirrored; with mfprNormal a stream whose type says it is turned by 180 degrees is turned
+// upright (a quarter turn would change the frame's size, which the sample's type keeps: those
+// are left as they are). Settings may change while a reader's thread uses them.
+class TRSMediaFoundationVideoProcessor : public TObject {
+  public:
+    bool IsAvailable() const { return true; }
+    void SetSourceRectangle(const TRect& Rect);
+    void SetDestinationRectangle(const TRect& Rect);
+    void SetMirror(TRSMediaFoundationVideoProcessorMirror Mirror);
+    void SetRotation(TRSMediaFoundationVideoProcessorRotation Rotation);
+    // The pass over one RGB24 sample (packed rows, top row first); other samples are left as
+    // they are.
+    void Process(TRSMFReceivedSample& Sample) const;
+
+  private:
+    mutable std::mutex fLock;
+    TRect fSource, fDest;
+    TRSMediaFoundationVideoProcessorMirror fMirror = TRSMediaFoundationVideoProcessorMirror::mfpmNone;
+    TRSMediaFoundationVideoProcessorRotation fRotation = TRSMediaFoundationVideoProcessorRotation::mfprNone;
+};
+
 // Frames of a media file as samples, pulled one at a time. A file input has one stream,
 // "Video", whose native type is RGB24 (rows blue first, top-down, packed) of the stream's
 // frame size and rate; time stamps are the frames' times in 100-ns units from the first
@@ -256,6 +283,8 @@ class TRSMediaFoundationSourceReader : public TObject {
     bool Capturing();
     int32_t SamplesBufferSize();
     void SetSamplesBufferSize(int32_t Value);
+    // Made on first use; from then on every video sample passes through it.
+    TRSMediaFoundationVideoProcessor* VideoProcessor();
     bool DiscardAudioSamples() const { return m_discardAudioSamples; }
     void SetDiscardAudioSamples(bool Value) { m_discardAudioSamples = Value; }
 
@@ -284,6 +313,8 @@ class TRSMediaFoundationSourceReader : public TObject {
     std::unique_ptr<TVideoCapture> m_capture;
     std::string m_captureId;
     std::atomic<bool> m_interruptRead{false};
+    std::unique_ptr<TRSMediaFoundationVideoProcessor> m_videoProcessor;
+    std::atomic<TRSMediaFoundationVideoProcessor*> m_processor{nullptr}; // read by the thread
     std::vector<std::vector<std::unique_ptr<TRSDictionary>>> m_streams;
     std::vector<std::unique_ptr<TRSDictionary>> m_selectedMediaType;
     std::shared_ptr<const TRSMediaType> m_currentType;

@@ -368,6 +368,80 @@ std::unique_ptr<TRSMFReceivedSample> TRSMediaFoundationSourceReader::GetNextSamp
     return ReadNext();
 }
 
+TRSMediaFoundationVideoProcessor* TRSMediaFoundationSourceReader::VideoProcessor() {
+    if (!m_videoProcessor) {
+        m_videoProcessor = std::make_unique<TRSMediaFoundationVideoProcessor>();
+        m_processor = m_videoProcessor.get();
+    }
+    return m_videoProcessor.get();
+}
+
+void TRSMediaFoundationVideoProcessor::SetSourceRectangle(const TRect& Rect) {
+    std::lock_guard l(fLock);
+    fSource = Rect;
+}
+void TRSMediaFoundationVideoProcessor::SetDestinationRectangle(const TRect& Rect) {
+    std::lock_guard l(fLock);
+    fDest = Rect;
+}
+void TRSMediaFoundationVideoProcessor::SetMirror(TRSMediaFoundationVideoProcessorMirror Mirror) {
+    std::lock_guard l(fLock);
+    fMirror = Mirror;
+}
+void TRSMediaFoundationVideoProcessor::SetRotation(TRSMediaFoundationVideoProcessorRotation Rotation) {
+    std::lock_guard l(fLock);
+    fRotation = Rotation;
+}
+
+void TRSMediaFoundationVideoProcessor::Process(TRSMFReceivedSample& Sample) const {
+    const TRSMediaType* t = Sample.MediaType.get();
+    if (!t || !t->FrameSize || !t->SubType || MFSubTypeName(*t->SubType) != "RGB24" ||
+        Sample.Buffers.size() != 1)
+        return;
+    const int64_t w = static_cast<int64_t>(*t->FrameSize >> 32),
+                  h = static_cast<int64_t>(*t->FrameSize & 0xFFFFFFFF);
+    const std::vector<uint8_t>& in = Sample.Buffers.front();
+    if (w <= 0 || h <= 0 || static_cast<int64_t>(in.size()) < w * h * 3)
+        return;
+    TRect src, dst;
+    TRSMediaFoundationVideoProcessorMirror mirror;
+    TRSMediaFoundationVideoProcessorRotation rotation;
+    {
+        std::lock_guard l(fLock);
+        src = fSource;
+        dst = fDest;
+        mirror = fMirror;
+        rotation = fRotation;
+    }
+    const TRect whole{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
+    const auto within = [&](TRect R) {
+        if (R.IsEmpty())
+            return whole;
+        R = {std::max(R.Left, 0), std::max(R.Top, 0), std::min<int32_t>(R.Right, whole.Right),
+             std::min<int32_t>(R.Bottom, whole.Bottom)};
+        return R;
+    };
+    src = within(src);
+    dst = within(dst);
+    const bool upsideDown = rotation == TRSMediaFoundationVideoProcessorRotation::mfprNormal &&
+                            t->VideoRotation && *t->VideoRotation == 180;
+    const bool flipX = (mirror == TRSMediaFoundationVideoProcessorMirror::mfpmHorizontal) != upsideDown;
+    const bool flipY = (mirror == TRSMediaFoundationVideoProcessorMirror::mfpmVertical) != upsideDown;
+    std::vector<uint8_t> out(static_cast<size_t>(w * h * 3), 0);
+    if (!src.IsEmpty() && !dst.IsEmpty())
+        for (int32_t y = dst.Top; y < dst.Bottom; ++y) {
+            const int64_t sy = src.Top + int64_t{y - dst.Top} * src.Height() / dst.Height();
+            const int64_t oy = flipY ? h - 1 - y : y;
+            for (int32_t x = dst.Left; x < dst.Right; ++x) {
+                const int64_t sx = src.Left + int64_t{x - dst.Left} * src.Width() / dst.Width();
+                const int64_t ox = flipX ? w - 1 - x : x;
+                std::memcpy(&out[static_cast<size_t>((oy * w + ox) * 3)],
+                            &in[static_cast<size_t>((sy * w + sx) * 3)], 3);
+            }
+        }
+    Sample.Buffers.front() = std::move(out);
+}
+
 std::unique_ptr<TRSMFReceivedSample> TRSMediaFoundationSourceReader::ReadNext() {
     auto s = std::make_unique<TRSMFReceivedSample>();
     s->StreamIndex = MF_SOURCE_READER_ANY_STREAM;
@@ -406,6 +480,8 @@ std::unique_ptr<TRSMFReceivedSample> TRSMediaFoundationSourceReader::ReadNext() 
     s->Duration = FrameTime(m_nextFrame + 1) - FrameTime(m_nextFrame);
     s->Buffers.push_back(std::move(buffer));
     ++m_nextFrame;
+    if (TRSMediaFoundationVideoProcessor* p = m_processor.load())
+        p->Process(*s);
     return s;
 }
 

@@ -357,6 +357,88 @@ TEST_F(Capture, SourceReaderOnADevice) {
     r.ClearNotifyReceivers();
 }
 
+// The video processor over the pattern's frames: crop, stretch (nearest pixel) and mirror,
+// against the same done by hand on ffmpeg's frames.
+TEST_F(Capture, VideoProcessorCropsStretchesAndMirrors) {
+    struct TCase {
+        const char* Name;
+        TRect Source, Dest;
+        TRSMediaFoundationVideoProcessorMirror Mirror;
+    };
+    using M = TRSMediaFoundationVideoProcessorMirror;
+    const TCase cases[] = {
+        {"as it is", {}, {}, M::mfpmNone},
+        {"horizontal", {}, {}, M::mfpmHorizontal},
+        {"vertical", {}, {}, M::mfpmVertical},
+        {"left half stretched", {0, 0, W / 2, H}, {}, M::mfpmNone},
+        {"into the top left quarter", {}, {0, 0, W / 2, H / 2}, M::mfpmNone},
+        {"a window beyond the frame, mirrored",
+         {W / 4, H / 4, W * 2, H * 2},
+         {W / 8, 0, W, H / 3},
+         M::mfpmVertical},
+    };
+    const int n = static_cast<int>(std::size(cases));
+    const auto pattern = PatternFrames(dir_, n);
+    TRSMediaFoundationSourceReader r;
+    ASSERT_TRUE(r.SetVideoInput(std::string("Test pattern")));
+    TRSMediaFoundationVideoProcessor* p = r.VideoProcessor();
+    ASSERT_EQ(r.VideoProcessor(), p) << "made once";
+    ASSERT_TRUE(p->IsAvailable());
+    for (int i = 0; i < n; ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        p->SetSourceRectangle(c.Source);
+        p->SetDestinationRectangle(c.Dest);
+        p->SetMirror(c.Mirror);
+        const auto s = r.GetNextSample();
+        ASSERT_EQ(s->Buffers.size(), 1u);
+        const auto in = FrameOf(pattern, i);
+        const auto clip = [](TRect R) {
+            if (R.IsEmpty())
+                return TRect{0, 0, W, H};
+            return TRect{std::max(R.Left, 0), std::max(R.Top, 0), std::min(R.Right, W),
+                         std::min(R.Bottom, H)};
+        };
+        const TRect src = clip(c.Source), dst = clip(c.Dest);
+        std::vector<uint8_t> want(size_t{W} * H * 3, 0);
+        for (int y = dst.Top; y < dst.Bottom; ++y)
+            for (int x = dst.Left; x < dst.Right; ++x) {
+                const int sx = src.Left + (x - dst.Left) * src.Width() / dst.Width();
+                const int sy = src.Top + (y - dst.Top) * src.Height() / dst.Height();
+                const int ox = c.Mirror == M::mfpmHorizontal ? W - 1 - x : x;
+                const int oy = c.Mirror == M::mfpmVertical ? H - 1 - y : y;
+                const uint8_t* from = &in[(size_t(sy) * W + sx) * 3];
+                uint8_t* to = &want[(size_t(oy) * W + ox) * 3];
+                to[0] = from[2], to[1] = from[1], to[2] = from[0]; // blue first
+            }
+        EXPECT_EQ(s->Buffers.front(), want);
+    }
+    // A stream turned by 180 degrees is turned upright with mfprNormal; a quarter turn, which
+    // would change the frame's size, and other subtypes are left as they are.
+    TRSMediaFoundationVideoProcessor q;
+    q.SetRotation(TRSMediaFoundationVideoProcessorRotation::mfprNormal);
+    struct TTurn {
+        uint32_t Rotation;
+        const char* SubType;
+        std::vector<uint8_t> Want;
+    };
+    const std::vector<uint8_t> ab{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; // 2 x 2, RGB24
+    for (const TTurn& c : {TTurn{180, "RGB24", {10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3}},
+                           TTurn{90, "RGB24", ab}, TTurn{0, "RGB24", ab}, TTurn{180, "RGB32", ab}}) {
+        SCOPED_TRACE(c.Rotation);
+        auto type = std::make_shared<TRSMediaType>();
+        type->MajorType = TRSMFMajorType::mtVideo;
+        type->SubType = MFSubTypeFromName(c.SubType);
+        type->FrameSize = PackHalves(2, 2);
+        type->VideoRotation = c.Rotation;
+        TRSMFReceivedSample s;
+        s.MediaType = type;
+        s.Buffers = {ab};
+        q.Process(s);
+        EXPECT_EQ(s.Buffers.front(), c.Want);
+    }
+}
+
 // Subtype names against FFmpeg's own lists: every name the map gives is one ffmpeg knows, and
 // the way back lands on a code of the same layout.
 TEST(CaptureFormats, SubTypesAndFFmpegNames) {
