@@ -1,7 +1,8 @@
 // The video objects' own threads against the main thread (run under ThreadSanitizer with the
 // other concurrency tests): a playing file's notice thread, a capture's reading thread and a
-// source reader's pacing thread, each told to a shown view whose handlers take frames on the
-// main thread while the thread runs, then paused, resumed, moved and destroyed in a loop.
+// source reader's pacing thread (with its video processor), each told to a shown view whose
+// handlers take frames on the main thread while the thread runs, then paused, resumed, moved
+// and destroyed in a loop.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -155,8 +156,17 @@ TEST_F(VideoThreads, SourceReaderPauseResumeAndDestroy) {
             ASSERT_TRUE(reader->SetVideoInput(std::string("Test pattern")));
         reader->PushNotifyReceiver(&counter);
         reader->PushNotifyReceiver(&poster);
+        // From the third round the processor takes every sample, its settings changed while
+        // the thread reads.
+        TRSMediaFoundationVideoProcessor* processor = round >= 2 ? reader->VideoProcessor() : nullptr;
         ASSERT_TRUE(reader->StartCapture());
+        if (processor) {
+            processor->SetMirror(TRSMediaFoundationVideoProcessorMirror::mfpmHorizontal);
+            processor->SetSourceRectangle(TRect{0, 0, 32, 24});
+        }
         Spin(10);
+        if (processor)
+            processor->SetDestinationRectangle(TRect{8, 8, 40, 30});
         while (!reader->GetNextSample()->Buffers.empty()) {
         }
         EXPECT_TRUE(reader->PauseCapture());
