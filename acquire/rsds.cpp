@@ -7,10 +7,12 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
 
 #include "mediafile.h"
 #include "rsds.h"
 #include "rsmmf.h"
+#include "safesave.h"
 
 namespace rs {
 
@@ -103,8 +105,13 @@ void TRSDirectShow::Refresh() {
     fVideoInputs.clear();
     fVideoCodecs.clear();
     fAudioCodecs.clear();
-    fListsRead = false;
+    fListsRead = fInputsRead = false;
+    fVideoInputIds.clear();
     fCurVideoInput = fCurAudioInput = fCurVideoCodec = fCurAudioCodec = -1;
+    fCurVideoDevice.clear();
+    fCaptureWidth = fCaptureHeight = 0;
+    fCaptureFormat.clear();
+    fVideoCodecQuality = 0.9;
     FileInput.clear();
     FileOutput.clear();
     EnableSampleGrabber = RenderVideo = RenderAudio = false;
@@ -125,6 +132,13 @@ const std::vector<std::string>& TRSDirectShow::AudioInputs() {
 }
 
 const std::vector<std::string>& TRSDirectShow::VideoInputs() {
+    if (fVideoInputs.empty() && !fInputsRead) {
+        fInputsRead = true;
+        for (const TVideoCaptureDevice& d : VideoCaptureDevices()) {
+            fVideoInputs.push_back(d.Name);
+            fVideoInputIds.push_back(d.Id);
+        }
+    }
     return fVideoInputs;
 }
 
@@ -140,11 +154,31 @@ const std::vector<std::string>& TRSDirectShow::AudioCodecs() {
     return fAudioCodecs;
 }
 
-void TRSDirectShow::SetVideoInput(int32_t Idx, int32_t, int32_t, int32_t, const std::string&, int32_t) {
-    if (Idx < 0)
+void TRSDirectShow::SetVideoInput(int32_t Idx, int32_t InstanceIndex, int32_t Width, int32_t Height,
+                                  const std::string& Format, int32_t) {
+    if (Idx < 0) {
         fCurVideoInput = -1;
-    else if (Idx < static_cast<int32_t>(VideoInputs().size()))
-        fCurVideoInput = Idx;
+        fCurVideoDevice.clear();
+        return;
+    }
+    const auto& names = VideoInputs();
+    if (Idx >= static_cast<int32_t>(names.size()))
+        return;
+    // The InstanceIndex-th device of the entry's name, so devices of one name are told apart.
+    int32_t seen = 0;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == names[static_cast<size_t>(Idx)] && seen++ == InstanceIndex) {
+            fCurVideoInput = Idx;
+            fCurVideoDevice = fVideoInputIds[i];
+            // The capture format asked for is given to the device when it is opened; one it
+            // cannot give is replaced by its nearest (the bit rate is the device's to choose).
+            if (Width != 0 && Height != 0) {
+                fCaptureWidth = Width;
+                fCaptureHeight = Height;
+                fCaptureFormat = Format;
+            }
+            return;
+        }
 }
 
 void TRSDirectShow::SetAudioInput(int32_t Idx, int32_t) {
@@ -159,6 +193,11 @@ void TRSDirectShow::SetVideoCodec(int32_t Idx) {
         fCurVideoCodec = -1;
     else if (Idx < static_cast<int32_t>(VideoCodecs().size()))
         fCurVideoCodec = Idx;
+}
+
+void TRSDirectShow::SetVideoCodecQuality(double Value) {
+    if (fCurVideoCodec >= 0 && std::isfinite(Value))
+        fVideoCodecQuality = std::clamp(Value, 0.0, 1.0);
 }
 
 void TRSDirectShow::SetAudioCodec(int32_t Idx) {
@@ -180,7 +219,19 @@ std::string TRSDirectShow::OutputContainer(const std::string& FileOutput) {
 
 void TRSDirectShow::Reset() {
     StopNotices();
+    FinishOutput();
     fFile.reset();
+    fCapture.reset();
+    fCaptureEvent = 0;
+    fFramesCaptured = 0;
+    fFramesWritten = 0;
+    {
+        std::lock_guard l(fFrameLock);
+        fNewestFrame = {};
+        fNewestTime = -1;
+        fNewestSerial = 0;
+    }
+    fSampleTime = -1;
     fGrabber = false;
     fGrabberFormat.clear();
     fState = TRSDirectShowState::gsStopped;
@@ -207,7 +258,9 @@ bool TRSDirectShow::Connect() {
         return false;
     }
     if (FileInput.empty()) {
-        fLastError = fCurVideoInput >= 0 ? "The video input cannot be opened" : "No input selected";
+        if (fCurVideoInput >= 0)
+            return ConnectCapture();
+        fLastError = "No input selected";
         return false;
     }
     auto file = std::make_unique<TMediaReader>();
@@ -216,15 +269,19 @@ bool TRSDirectShow::Connect() {
         return false;
     }
     fFile = std::move(file);
-    fFrameWidth = fFile->Width();
-    fFrameHeight = fFile->Height();
     fFrameCount = fFile->FrameCount();
-    fRateNum = fFile->RateNum();
-    fRateDen = fFile->RateDen();
+    TakeStream(fFile->Width(), fFile->Height(), fFile->RateNum(), fFile->RateDen());
+    return true;
+}
+
+void TRSDirectShow::TakeStream(int32_t Width, int32_t Height, int32_t RateNum, int32_t RateDen) {
+    fFrameWidth = Width;
+    fFrameHeight = Height;
+    fRateNum = RateNum;
+    fRateDen = RateDen;
     // A codec takes the grabber's place in the chain, as in the capture graph.
     fGrabber = EnableSampleGrabber && fCurVideoCodec < 0;
     fGrabberFormat = SampleGrabberCapturePixelFormat;
-    return true;
 }
 
 void TRSDirectShow::Disconnect() {
@@ -234,7 +291,122 @@ void TRSDirectShow::Disconnect() {
 }
 
 bool TRSDirectShow::Connected() const {
-    return fFile != nullptr;
+    return fFile != nullptr || fCapture != nullptr;
+}
+
+bool TRSDirectShow::ConnectCapture() {
+    auto capture = std::make_unique<TVideoCapture>();
+    capture->Interrupt = [this] { return fCaptureStop.load(); };
+    fCaptureStop = false;
+    const std::string input = FFmpegFormatOfSubType(fCaptureFormat);
+    if (!capture->Open(fCurVideoDevice, fCaptureWidth, fCaptureHeight, 0, 1, input)) {
+        fLastError = "The video input cannot be opened: " + fVideoInputs[static_cast<size_t>(fCurVideoInput)];
+        return false;
+    }
+    fCapture = std::move(capture);
+    TakeStream(fCapture->Width(), fCapture->Height(), fCapture->RateNum(), fCapture->RateDen());
+    // The one format the device gives now; the formats it could give are not listed.
+    TRSVideoFormat f;
+    f.Format = SubTypeOfFFmpegFormat(fCapture->Format());
+    if (VideoFormatIndex(f.Format) == 0 && f.Format != VideoFormatName(0))
+        f.Format.clear();
+    f.MinWidth = f.MaxWidth = f.BitmapWidth = fFrameWidth;
+    f.MinHeight = f.MaxHeight = f.BitmapHeight = fFrameHeight;
+    fVideoFormats.push_back(f);
+    return true;
+}
+
+bool TRSDirectShow::StartOutput() {
+    const std::string container = OutputContainer(FileOutput);
+    if (container.empty() || fWriter)
+        return true;
+    // Without a codec the frames go in as they are, as the system's capture writes them.
+    const std::string codec =
+        fCurVideoCodec >= 0 ? VideoCodecs()[static_cast<size_t>(fCurVideoCodec)] : std::string("DIB ");
+    auto save = std::make_unique<TSafeSaveFile>();
+    if (!BeginSafeSave(FileOutput, *save)) {
+        fLastError = "Cannot create the capture file: " + FileOutput;
+        return false;
+    }
+    auto writer = std::make_unique<TAviWriter>();
+    const TAviWriteResult r =
+        fRateNum > 0 && fRateDen > 0
+            ? writer->Create(save->Handle, codec, fRateNum, fRateDen, fFrameWidth, fFrameHeight, container,
+                             fCurVideoCodec >= 0 ? fVideoCodecQuality : -1)
+            : TAviWriteResult::Unsupported;
+    if (r != TAviWriteResult::OK) {
+        AbandonSafeSave(*save);
+        ::close(save->Handle);
+        fLastError = "The capture file cannot be written with the codec " + codec;
+        return false;
+    }
+    fOutput = std::move(save);
+    fWriter = std::move(writer);
+    return true;
+}
+
+void TRSDirectShow::FinishOutput() {
+    if (!fWriter)
+        return;
+    // A capture whose writing failed keeps the earlier file: the new one is dropped whole.
+    const bool failed = fCaptureEvent.load() == EC_ERRORABORT;
+    const int r = failed ? -1 : fWriter->Finish();
+    if (r == 0 && FinishSafeSave(*fOutput) == 0)
+        fFramesWritten = fWriter->FramesWritten();
+    else {
+        if (r != 0)
+            AbandonSafeSave(*fOutput); // a failed finish has removed the temporary file itself
+        fLastError = "The capture file could not be written: " + FileOutput;
+    }
+    ::close(fOutput->Handle);
+    fWriter.reset();
+    fOutput.reset();
+}
+
+void TRSDirectShow::CaptureLoop(bool Frames) {
+    // Runs only between StartNotices and StopNotices: what it reads besides the atomics and
+    // the newest frame (taken under fFrameLock) is not changed meanwhile.
+    const int32_t w = fFrameWidth, h = fFrameHeight;
+    const ptrdiff_t pitch = ptrdiff_t{w} * 3;
+    std::vector<uint8_t> rows;
+    TMediaFrame frame;
+    frame.Place = [&](int32_t W, int32_t H, uint8_t*& Rows, ptrdiff_t& Stride) {
+        if (W != w || H != h)
+            return false;
+        rows.resize(static_cast<size_t>(pitch) * static_cast<size_t>(h));
+        Rows = rows.data();
+        Stride = pitch;
+        return true;
+    };
+    while (!fCaptureStop.load()) {
+        int64_t time = 0;
+        if (!fCapture->ReadFrame(frame, time)) {
+            if (!fCaptureStop.load()) {
+                fCaptureEvent = EC_DEVICE_LOST;
+                if (fEventMessage != 0)
+                    PostNoticeTo(fNotifyWindow, fEventMessage, fObjectNumber);
+            }
+            return;
+        }
+        if (fWriter) {
+            if (!fWriter->WriteFrame(rows.data(), pitch, TAviFrameKind::BGR24, nullptr)) {
+                fCaptureEvent = EC_ERRORABORT;
+                if (fEventMessage != 0)
+                    PostNoticeTo(fNotifyWindow, fEventMessage, fObjectNumber);
+                return;
+            }
+            fFramesWritten = fWriter->FramesWritten();
+        }
+        {
+            std::lock_guard l(fFrameLock);
+            std::swap(rows, fNewestFrame);
+            fNewestTime = time;
+            ++fNewestSerial;
+        }
+        ++fFramesCaptured;
+        if (Frames && AcceptNextFrame())
+            PostNoticeTo(fNotifyWindow, fNewFrameMessage, fObjectNumber);
+    }
 }
 
 int64_t TRSDirectShow::FrameTime(int64_t Index) const {
@@ -277,8 +449,15 @@ int64_t TRSDirectShow::MediaTime() const {
 
 TRSDSRunResult TRSDirectShow::Run() {
     fEndOfStream = false;
-    if (!fFile)
+    if (!Connected())
         return TRSDSRunResult::rsdsError;
+    if (Capturing() && fState != TRSDirectShowState::gsRunning) {
+        if (fCaptureEvent.load() != 0 || !StartOutput())
+            return TRSDSRunResult::rsdsError;
+        fState = TRSDirectShowState::gsRunning;
+        StartNotices();
+        return TRSDSRunResult::rsdsSuccess;
+    }
     if (fState != TRSDirectShowState::gsRunning) {
         fRunStart = Clock();
         fState = TRSDirectShowState::gsRunning;
@@ -288,6 +467,12 @@ TRSDSRunResult TRSDirectShow::Run() {
 }
 
 void TRSDirectShow::Stop() {
+    if (Capturing()) {
+        StopNotices();
+        FinishOutput();
+        fState = TRSDirectShowState::gsStopped;
+        return;
+    }
     if (!fFile)
         return;
     StopNotices();
@@ -296,6 +481,11 @@ void TRSDirectShow::Stop() {
 }
 
 void TRSDirectShow::Pause() {
+    if (Capturing()) {
+        StopNotices();
+        fState = TRSDirectShowState::gsPaused;
+        return;
+    }
     if (!fFile)
         return;
     StopNotices();
@@ -304,7 +494,7 @@ void TRSDirectShow::Pause() {
 }
 
 TRSDirectShowState TRSDirectShow::State() const {
-    return fFile ? fState : TRSDirectShowState::gsStopped;
+    return Connected() ? fState : TRSDirectShowState::gsStopped;
 }
 
 double TRSDirectShow::Rate() const {
@@ -323,12 +513,12 @@ void TRSDirectShow::SetRate(double Value) {
 }
 
 void TRSDirectShow::SetTimeFormat(TRSTimeFormat Value) {
-    if (fFile && (Value == TRSTimeFormat::tfFrame || Value == TRSTimeFormat::tfTime))
+    if (Connected() && (Value == TRSTimeFormat::tfFrame || Value == TRSTimeFormat::tfTime))
         fTimeFormat = Value;
 }
 
 TRSTimeFormat TRSDirectShow::TimeFormat() const {
-    return fFile ? fTimeFormat : TRSTimeFormat::tfNone;
+    return Connected() ? fTimeFormat : TRSTimeFormat::tfNone;
 }
 
 int64_t TRSDirectShow::ToFormat(int64_t Time, TRSTimeFormat Format) const {
@@ -356,6 +546,13 @@ int64_t TRSDirectShow::Duration() const {
 }
 
 int64_t TRSDirectShow::Position() const {
+    if (Capturing()) {
+        // A capture's position is its newest frame: its time stamp, or the frames so far.
+        if (fTimeFormat == TRSTimeFormat::tfFrame)
+            return fFramesCaptured.load();
+        std::lock_guard l(const_cast<std::mutex&>(fFrameLock));
+        return std::max<int64_t>(fNewestTime, 0);
+    }
     return fFile ? ToFormat(MediaTime(), fTimeFormat) : 0;
 }
 
@@ -394,9 +591,9 @@ bool TRSDirectShow::Step(int32_t Frames) {
 }
 
 int64_t TRSDirectShow::GetAverageTimePerFrame() {
-    if (!fFile)
+    if (!Connected())
         return 0;
-    if (const int64_t t = FrameTime(1); t > 0)
+    if (const int64_t t = FrameTime(1); t > 0 || Capturing())
         return t;
     // Mended: the position is watched for about two seconds at most, not without end.
     const TRSTimeFormat saved = fTimeFormat;
@@ -429,7 +626,13 @@ void TRSDirectShow::SetCurrentVideoFormat(int32_t, int32_t, const std::string&) 
     // A file's frame size is its own; only a capture device's stream can be configured.
 }
 
-void TRSDirectShow::GetCurrentVideoFormat(int32_t& Width, int32_t& Height, std::string&) const {
+void TRSDirectShow::GetCurrentVideoFormat(int32_t& Width, int32_t& Height, std::string& Format) const {
+    if (Capturing()) {
+        Width = fFrameWidth;
+        Height = fFrameHeight;
+        Format = fVideoFormats.empty() ? std::string() : fVideoFormats.front().Format;
+        return;
+    }
     if (fFile && fGrabber) {
         Width = fFrameWidth;
         Height = fFrameHeight;
@@ -450,10 +653,32 @@ bool TRSDirectShow::GrabFrame(int64_t Index) {
     const int32_t bits = GrabberBits();
     if (bits == 0)
         return false;
+    const size_t row = GrabberRowBytes(bits), h = static_cast<size_t>(fFrameHeight);
+    if (Capturing()) {
+        // The newest frame captured, into bottom-up rows of the grabber's format.
+        std::lock_guard l(fFrameLock);
+        const size_t w = static_cast<size_t>(fFrameWidth), pitch = w * 3;
+        if (fNewestTime < 0 || fNewestFrame.size() != pitch * h)
+            return false;
+        if (fNewestSerial == fGrabbedIndex)
+            return true;
+        fSampleGrabberTempBuffer.assign(row * h, bits == 32 ? 0xFF : 0);
+        for (size_t y = 0; y < h; ++y) {
+            const uint8_t* src = fNewestFrame.data() + pitch * y;
+            uint8_t* dst = fSampleGrabberTempBuffer.data() + row * (h - 1 - y);
+            if (bits == 24)
+                std::memcpy(dst, src, pitch);
+            else
+                for (size_t x = 0; x < w; ++x)
+                    std::memcpy(dst + x * 4, src + x * 3, 3);
+        }
+        fGrabbedIndex = fNewestSerial;
+        fSampleTime = fNewestTime;
+        return true;
+    }
     if (Index == fGrabbedIndex)
         return true;
     fGrabbedIndex = -1;
-    const size_t row = GrabberRowBytes(bits), h = static_cast<size_t>(fFrameHeight);
     std::vector<uint8_t> rgb;
     TMediaFrame frame;
     // The decoder writes blue-first rows bottom-up: straight into the frame buffer at 24 bits,
@@ -487,7 +712,7 @@ bool TRSDirectShow::GrabFrame(int64_t Index) {
 }
 
 bool TRSDirectShow::BufferToTRSBitmap(const void* Buffer, size_t Len, TRSBitmap* DestBitmap) {
-    if (!fFile || !fGrabber || !DestBitmap || fFrameWidth <= 0 || fFrameHeight <= 0)
+    if (!Connected() || !fGrabber || !DestBitmap || fFrameWidth <= 0 || fFrameHeight <= 0)
         return false;
     const int32_t bits = GrabberBits();
     const size_t row = GrabberRowBytes(bits == 0 ? 24 : bits),
@@ -521,9 +746,9 @@ bool TRSDirectShow::BufferToTRSBitmap(const void* Buffer, size_t Len, TRSBitmap*
 }
 
 bool TRSDirectShow::GetSample(TRSBitmap* DestBitmap, bool) {
-    if (!fFile || !DestBitmap || (!fGrabber && !RenderVideo))
+    if (!Connected() || !DestBitmap || (!fGrabber && !RenderVideo))
         return false;
-    const int64_t index = FrameAt(MediaTime());
+    const int64_t index = Capturing() ? -1 : FrameAt(MediaTime());
     if (fGrabber) {
         if (GrabFrame(index))
             return BufferToTRSBitmap(nullptr, 0, DestBitmap);
@@ -543,6 +768,38 @@ bool TRSDirectShow::GetSample(TRSBitmap* DestBitmap, bool) {
     return ok;
 }
 
+bool TRSDirectShow::RendersVideo() const {
+    return RenderVideo && Connected() && fState != TRSDirectShowState::gsStopped;
+}
+
+bool TRSDirectShow::RenderedFrame(int32_t& Width, int32_t& Height, std::vector<uint8_t>& Rows) {
+    if (!RendersVideo())
+        return false;
+    if (Capturing()) {
+        std::lock_guard l(fFrameLock);
+        if (fNewestTime < 0)
+            return false;
+        Width = fFrameWidth;
+        Height = fFrameHeight;
+        Rows = fNewestFrame;
+        return true;
+    }
+    TRSBitmap frame;
+    const bool grabber = fGrabber;
+    fGrabber = false; // the renderer's own picture, whatever the grabber's format
+    const bool ok = GetSample(&frame);
+    fGrabber = grabber;
+    if (!ok)
+        return false;
+    Width = frame.Width();
+    Height = frame.Height();
+    const size_t row = static_cast<size_t>(Width) * 3;
+    Rows.resize(row * static_cast<size_t>(Height));
+    for (int32_t y = 0; y < Height; ++y)
+        std::memcpy(Rows.data() + row * static_cast<size_t>(y), frame.GetScanLine(y), row);
+    return true;
+}
+
 void TRSDirectShow::SetNotifyWindow(uintptr_t WindowHandle, int32_t NewFrameMessage, int32_t EventMessage) {
     StopNotices();
     fNotifyWindow = WindowHandle;
@@ -553,6 +810,13 @@ void TRSDirectShow::SetNotifyWindow(uintptr_t WindowHandle, int32_t NewFrameMess
 
 void TRSDirectShow::StartNotices() {
     StopNotices();
+    if (Capturing() && fState == TRSDirectShowState::gsRunning && fCaptureEvent.load() == 0) {
+        // A capture runs on this thread whether or not anyone is told of its frames.
+        fCaptureStop = false;
+        const bool frames = fNotifyWindow != 0 && fNewFrameMessage != 0 && (fGrabber || RenderVideo);
+        fNoticeThread = std::thread([this, frames] { CaptureLoop(frames); });
+        return;
+    }
     if (fNotifyWindow == 0 || !fFile || fState != TRSDirectShowState::gsRunning)
         return;
     {
@@ -567,6 +831,7 @@ void TRSDirectShow::StartNotices() {
 void TRSDirectShow::StopNotices() {
     if (!fNoticeThread.joinable())
         return;
+    fCaptureStop = true; // a capture waiting for its device gives up at once
     {
         std::lock_guard l(fNoticeLock);
         fNoticeStop = true;
@@ -604,6 +869,13 @@ void TRSDirectShow::NoticeLoop(bool Frames) {
 }
 
 bool TRSDirectShow::GetEventCode(int32_t& Event) {
+    if (Capturing()) {
+        if (fCompleteTold || fCaptureEvent.load() == 0)
+            return false;
+        fCompleteTold = true;
+        Event = fCaptureEvent.load();
+        return true;
+    }
     if (!fFile || fCompleteTold || fState != TRSDirectShowState::gsRunning || MediaTime() < MediaDuration())
         return false;
     fCompleteTold = true;

@@ -5,7 +5,10 @@
 //
 // The graph of the original design is one engine here: the file source, the grabber (a
 // decode of the frame on show into a bottom-up frame buffer of the grabber's pixel format)
-// and the renderer (the view paints the frame it grabs). What needs hardware the platform
+// and the renderer (the view paints the frame it grabs). A video input (a video device, or
+// the test pattern a test lists) is captured by a thread of the object's own while running:
+// each frame is written to the output file (AVI or ASF) and kept as the newest frame, which
+// the grabber and the renderer take. What needs hardware the platform
 // does not offer here (DVD navigation, property pages, saved graphs, crossbar, tuner and TV
 // standards) keeps its neutral answers: 0, false, empty, gsStopped, tfNone.
 #include <atomic>
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -24,6 +28,9 @@
 namespace rs {
 
 class TMediaReader;
+class TVideoCapture;
+class TAviWriter;
+struct TSafeSaveFile;
 
 enum class TRSDirectShowState : uint8_t { gsStopped = 0, gsPaused = 1, gsRunning = 2 };
 enum class TRSTimeFormat : uint8_t { tfNone, tfFrame, tfSample, tfField, tfByte, tfTime };
@@ -89,6 +96,10 @@ int32_t VideoFormatBitsPerPixel(std::string_view Name);
 
 // The graph-event code told when playback reaches the end of the file.
 inline constexpr int32_t EC_COMPLETE = 1;
+// The graph-event code told when a video input stops giving frames while running (unplugged,
+// failing) or the output file cannot be written on.
+inline constexpr int32_t EC_DEVICE_LOST = 0x1F;
+inline constexpr int32_t EC_ERRORABORT = 3;
 
 // One capture capability of a video input.
 struct TRSVideoFormat {
@@ -110,7 +121,7 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     // Drops the graph and the selections and returns every setting to its default.
     void Refresh();
 
-    // Friendly names: capture devices (none is reachable yet) and the AVI encoders.
+    // Friendly names: video capture devices (several may share a name) and the AVI encoders.
     const std::vector<std::string>& AudioInputs();
     const std::vector<std::string>& VideoInputs();
     const std::vector<std::string>& VideoCodecs();
@@ -135,7 +146,8 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     std::string SampleGrabberCapturePixelFormat = "RGB32";
 
     // Builds the graph. False, with LastError telling why, when nothing can be played: no
-    // input, an input that does not open, or a DVD (not available here).
+    // input, an input that does not open, or a DVD (not available here). A FileInput is
+    // played; without one the selected video input is opened for capture.
     bool Connect();
     void Disconnect();
     bool Connected() const override;
@@ -144,9 +156,15 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     bool AcceptNextFrame() const { return fAcceptNextFrame.load(); }
     void SetAcceptNextFrame(bool Value) override { fAcceptNextFrame.store(Value); }
     const std::string& LastError() const { return fLastError; }
+    // With RenderVideo, while running or paused: the view paints the frame on show.
+    bool RendersVideo() const override;
+    bool RenderedFrame(int32_t& Width, int32_t& Height, std::vector<uint8_t>& Rows) override;
     // The container a FileOutput writes by its extension (any case): "avi", "asf" or empty.
     static std::string OutputContainer(const std::string& FileOutput);
 
+    // Capturing, the first Run after Connect or Stop starts the output file (written whole
+    // at Stop: a file that cannot be made answers rsdsError with LastError, and a failed
+    // write ends the capture with EC_ERRORABORT and leaves the earlier file untouched).
     TRSDSRunResult Run();
     void Stop();
     void Pause();
@@ -180,7 +198,13 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
 
     // The frame on show into DestBitmap (rs24RGB of the frame's size); false when there is no
     // frame to take (no grabber or renderer, or a grabber format that cannot be given).
+    // Capturing, the newest frame captured.
     bool GetSample(TRSBitmap* DestBitmap, bool Resample = false);
+    // Capturing: the time stamp (100-ns units from the first frame) of the frame GetSample
+    // took last, -1 before any; the frames captured and the frames written to the file.
+    int64_t SampleTime() const { return fSampleTime; }
+    int64_t FramesCaptured() const { return fFramesCaptured.load(); }
+    int64_t FramesWritten() const { return fFramesWritten.load(); }
     // A bottom-up frame of the grabber's format into DestBitmap; without a buffer the grabber's
     // frame on show. A buffer shorter than the frame changes nothing and answers false.
     bool BufferToTRSBitmap(const void* Buffer, size_t Len, TRSBitmap* DestBitmap);
@@ -196,9 +220,13 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     // The next graph event (EC_COMPLETE once the end is reached while running).
     bool GetEventCode(int32_t& Event) override;
 
+    // The selected video codec's quality from 0 (smallest file) to 1 (best picture), 0.9
+    // when a codec is selected; 0 without one (setting it then changes nothing). Taken at the
+    // start of the next capture file.
+    double VideoCodecQuality() const { return fCurVideoCodec >= 0 ? fVideoCodecQuality : 0; }
+    void SetVideoCodecQuality(double Value);
+
     // Not available on this platform: neutral answers.
-    double VideoCodecQuality() const { return 0; }
-    void SetVideoCodecQuality(double) {}
     const std::vector<std::string>& VideoInputSources() const { return fVideoInputSources; }
     int32_t VideoInputSource() const { return 0; }
     void SetVideoInputSource(int32_t) {}
@@ -217,6 +245,12 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
 
   private:
     void Reset();
+    bool ConnectCapture();
+    void TakeStream(int32_t Width, int32_t Height, int32_t RateNum, int32_t RateDen);
+    bool StartOutput();
+    void FinishOutput();
+    void CaptureLoop(bool Frames);
+    bool Capturing() const { return fCapture != nullptr; }
     void StartNotices();
     void StopNotices();
     void NoticeLoop(bool Frames);
@@ -231,12 +265,31 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     size_t GrabberRowBytes(int32_t Bits) const;
 
     std::vector<std::string> fAudioInputs, fVideoInputs, fVideoCodecs, fAudioCodecs;
-    bool fListsRead = false;
+    bool fListsRead = false, fInputsRead = false;
+    // The devices behind VideoInputs and the one selected with the capture format asked.
+    std::vector<std::string> fVideoInputIds;
+    std::string fCurVideoDevice;
+    int32_t fCaptureWidth = 0, fCaptureHeight = 0;
+    double fVideoCodecQuality = 0.9;
+    std::string fCaptureFormat;
     int32_t fCurVideoInput = -1, fCurAudioInput = -1, fCurVideoCodec = -1, fCurAudioCodec = -1;
     std::vector<TRSVideoFormat> fVideoFormats;
     std::vector<std::string> fVideoInputSources;
 
     std::unique_ptr<TMediaReader> fFile;
+    // Capture: the source, the output file being written, and the newest frame (packed
+    // blue-first rows, top row first) with its time stamp, which the capture thread hands over
+    // under fFrameLock.
+    std::unique_ptr<TVideoCapture> fCapture;
+    std::unique_ptr<TAviWriter> fWriter;
+    std::unique_ptr<TSafeSaveFile> fOutput;
+    std::atomic<bool> fCaptureStop{false};
+    std::atomic<int32_t> fCaptureEvent{0};
+    std::atomic<int64_t> fFramesCaptured{0}, fFramesWritten{0};
+    std::mutex fFrameLock;
+    std::vector<uint8_t> fNewestFrame;
+    int64_t fNewestTime = -1, fNewestSerial = 0; // guarded by fFrameLock
+    int64_t fSampleTime = -1;
     bool fGrabber = false;
     std::string fGrabberFormat;
     TRSDirectShowState fState = TRSDirectShowState::gsStopped;

@@ -5,6 +5,7 @@
 //
 // A media type here is our own record of the attributes a stream or device format has (the
 // media module fills it from what FFmpeg reports); each attribute is either present or not.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -108,6 +109,14 @@ uint32_t MFInterlaceModeFromName(std::string_view Name);
 std::string MFVideoLightingName(uint32_t Code);
 uint32_t MFVideoLightingFromName(std::string_view Name);
 
+// Subtype names (four-character codes and the named RGB subtypes, as MFSubTypeName gives them,
+// and the capture format names) and FFmpeg's names of the same layouts: its pixel format or,
+// for a compressed format, its codec. RGB subtypes are stored blue first ("RGB24" is FFmpeg's
+// "bgr24"). Several codes may name one layout ("YUY2" and "YUYV"); the way back gives the first.
+// Names compare exactly; empty when the other side has no name for it.
+std::string FFmpegFormatOfSubType(std::string_view SubTypeName);
+std::string SubTypeOfFFmpegFormat(std::string_view FFmpegName);
+
 // The smallest row pitch of a frame of the subtype whose first field is Code and Width
 // pixels (rows of RGB formats rounded up to 4 bytes, packed YUV two bytes a pixel, planar and
 // semi-planar YUV their luma rows); false for other subtypes.
@@ -177,6 +186,7 @@ inline constexpr uint32_t MF_SOURCE_READERF_ERROR = 1;
 inline constexpr uint32_t MF_SOURCE_READERF_ENDOFSTREAM = 2;
 
 class TMediaReader;
+class TVideoCapture;
 
 // Told of the reader's events. Called on the reader's thread while it holds its lock: a
 // receiver only notes or posts what it was told (the sample is the reader's, valid during the
@@ -187,6 +197,33 @@ class IRSMediaFoundationReaderNotifyReceiver {
     virtual void ReceiveNotify(TObject* Sender, TRSMediaFountationNotifyType NotifyType, uint32_t StreamIndex,
                                uint32_t StreamFlags, int64_t Timestamp,
                                const TRSMFReceivedSample* Sample) = 0;
+};
+
+enum class TRSMediaFoundationVideoProcessorMirror : uint8_t { mfpmNone, mfpmHorizontal, mfpmVertical };
+enum class TRSMediaFoundationVideoProcessorRotation : uint8_t { mfprNone, mfprNormal };
+
+// Mirrors, rotates and crops the video samples of a source reader on their way: the source
+// rectangle of each frame (empty: the whole frame) is stretched (nearest pixel) over the
+// destination rectangle (empty: the whole frame) of a black frame of the same size, then
+// mirrored; with mfprNormal a stream whose type says it is turned by 180 degrees is turned
+// upright (a quarter turn would change the frame's size, which the sample's type keeps: those
+// are left as they are). Settings may change while a reader's thread uses them.
+class TRSMediaFoundationVideoProcessor : public TObject {
+  public:
+    bool IsAvailable() const { return true; }
+    void SetSourceRectangle(const TRect& Rect);
+    void SetDestinationRectangle(const TRect& Rect);
+    void SetMirror(TRSMediaFoundationVideoProcessorMirror Mirror);
+    void SetRotation(TRSMediaFoundationVideoProcessorRotation Rotation);
+    // The pass over one RGB24 sample (packed rows, top row first); other samples are left as
+    // they are.
+    void Process(TRSMFReceivedSample& Sample) const;
+
+  private:
+    mutable std::mutex fLock;
+    TRect fSource, fDest;
+    TRSMediaFoundationVideoProcessorMirror fMirror = TRSMediaFoundationVideoProcessorMirror::mfpmNone;
+    TRSMediaFoundationVideoProcessorRotation fRotation = TRSMediaFoundationVideoProcessorRotation::mfprNone;
 };
 
 // Frames of a media file as samples, pulled one at a time. A file input has one stream,
@@ -207,6 +244,14 @@ class TRSMediaFoundationSourceReader : public TObject {
     ~TRSMediaFoundationSourceReader() override;
 
     bool SetFileInput(const std::string& FileName);
+    // The video capture devices' names (the platform's device list), and a device as input:
+    // by index (outside the list raises "Invalid video input index") or by name (ASCII case
+    // ignored; an unknown name is index -1). A device's samples are not paced: each is told
+    // as the device gives it, its time stamp counted from its first frame. False when the
+    // device does not open.
+    std::vector<std::string> VideoInputs();
+    bool SetVideoInput(int32_t Index);
+    bool SetVideoInput(const std::string& Name);
     int32_t StreamCount() const;
     int64_t Duration() const { return m_duration; }
     // The "MajorType" of the stream's first native type; empty for an unknown stream.
@@ -238,6 +283,8 @@ class TRSMediaFoundationSourceReader : public TObject {
     bool Capturing();
     int32_t SamplesBufferSize();
     void SetSamplesBufferSize(int32_t Value);
+    // Made on first use; from then on every video sample passes through it.
+    TRSMediaFoundationVideoProcessor* VideoProcessor();
     bool DiscardAudioSamples() const { return m_discardAudioSamples; }
     void SetDiscardAudioSamples(bool Value) { m_discardAudioSamples = Value; }
 
@@ -252,6 +299,7 @@ class TRSMediaFoundationSourceReader : public TObject {
 
   private:
     void Release();
+    void DescribeStream(int32_t Width, int32_t Height, int32_t RateNum, int32_t RateDen);
     int64_t FrameTime(int64_t Index) const;
     std::unique_ptr<TRSMFReceivedSample> ReadNext();
     void Notify(TRSMediaFountationNotifyType Type, const TRSMFReceivedSample& S);
@@ -259,6 +307,14 @@ class TRSMediaFoundationSourceReader : public TObject {
     void StartThread();
 
     std::unique_ptr<TMediaReader> m_file;
+    // A device input: the source, its ID (reopened by StopCapture so the next start begins
+    // afresh), and the flag that ends a wait for its next frame (set while a pause waits for
+    // the reading thread).
+    std::unique_ptr<TVideoCapture> m_capture;
+    std::string m_captureId;
+    std::atomic<bool> m_interruptRead{false};
+    std::unique_ptr<TRSMediaFoundationVideoProcessor> m_videoProcessor;
+    std::atomic<TRSMediaFoundationVideoProcessor*> m_processor{nullptr}; // read by the thread
     std::vector<std::vector<std::unique_ptr<TRSDictionary>>> m_streams;
     std::vector<std::unique_ptr<TRSDictionary>> m_selectedMediaType;
     std::shared_ptr<const TRSMediaType> m_currentType;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "mediafile.h"
+#include "rsdefs.h"
 #include "rsmmf.h"
 
 namespace rs {
@@ -45,6 +46,8 @@ void TRSMediaFoundationSourceReader::Release() {
     PauseCapture();
     Flush();
     m_file.reset();
+    m_capture.reset();
+    m_captureId.clear();
     m_streams.clear();
     m_selectedMediaType.clear();
     m_currentType.reset();
@@ -53,7 +56,8 @@ void TRSMediaFoundationSourceReader::Release() {
 }
 
 int64_t TRSMediaFoundationSourceReader::FrameTime(int64_t Index) const {
-    const int64_t num = m_file ? m_file->RateNum() : 0, den = m_file ? m_file->RateDen() : 0;
+    const int64_t num = m_file ? m_file->RateNum() : m_capture ? m_capture->RateNum() : 0;
+    const int64_t den = m_file ? m_file->RateDen() : m_capture ? m_capture->RateDen() : 0;
     if (num <= 0 || den <= 0)
         return 0;
     // Rounded to the nearest 100 ns; the product stays far below 2^63 for any frame count.
@@ -66,22 +70,59 @@ bool TRSMediaFoundationSourceReader::SetFileInput(const std::string& FileName) {
     if (!file->Open(FileName))
         return false;
     m_file = std::move(file);
+    DescribeStream(m_file->Width(), m_file->Height(), m_file->RateNum(), m_file->RateDen());
+    m_duration = FrameTime(m_file->FrameCount());
+    return true;
+}
+
+void TRSMediaFoundationSourceReader::DescribeStream(int32_t Width, int32_t Height, int32_t RateNum,
+                                                    int32_t RateDen) {
+    // One stream, "Video", whose one native type is RGB24 of the input's size and rate.
     auto type = std::make_shared<TRSMediaType>();
     type->MajorType = TRSMFMajorType::mtVideo;
     type->SubType = MFSubTypeFromName("RGB24");
-    type->FrameSize =
-        PackHalves(static_cast<uint32_t>(m_file->Width()), static_cast<uint32_t>(m_file->Height()));
-    type->DefaultStride = m_file->Width() * 3;
+    type->FrameSize = PackHalves(static_cast<uint32_t>(Width), static_cast<uint32_t>(Height));
+    type->DefaultStride = Width * 3;
     type->Compressed = 0;
     type->AllSamplesIndependent = 1;
-    if (m_file->RateNum() > 0 && m_file->RateDen() > 0)
-        type->FrameRate =
-            PackHalves(static_cast<uint32_t>(m_file->RateNum()), static_cast<uint32_t>(m_file->RateDen()));
+    if (RateNum > 0 && RateDen > 0)
+        type->FrameRate = PackHalves(static_cast<uint32_t>(RateNum), static_cast<uint32_t>(RateDen));
     m_currentType = type;
     m_streams.emplace_back();
     m_streams.back().push_back(DescribeMediaType(type.get()));
-    m_duration = FrameTime(m_file->FrameCount());
+}
+
+std::vector<std::string> TRSMediaFoundationSourceReader::VideoInputs() {
+    std::vector<std::string> names;
+    for (const TVideoCaptureDevice& d : VideoCaptureDevices())
+        names.push_back(d.Name);
+    return names;
+}
+
+bool TRSMediaFoundationSourceReader::SetVideoInput(int32_t Index) {
+    const auto devices = VideoCaptureDevices();
+    if (Index < 0 || Index >= static_cast<int32_t>(devices.size()))
+        throw ERSException("Invalid video input index");
+    Release();
+    auto capture = std::make_unique<TVideoCapture>();
+    capture->Interrupt = [this] { return m_interruptRead.load(); };
+    if (!capture->Open(devices[static_cast<size_t>(Index)].Id))
+        return false;
+    m_capture = std::move(capture);
+    m_captureId = devices[static_cast<size_t>(Index)].Id;
+    DescribeStream(m_capture->Width(), m_capture->Height(), m_capture->RateNum(), m_capture->RateDen());
     return true;
+}
+
+bool TRSMediaFoundationSourceReader::SetVideoInput(const std::string& Name) {
+    const auto names = VideoInputs();
+    const auto same = [&](const std::string& N) {
+        return N.size() == Name.size() && std::equal(N.begin(), N.end(), Name.begin(), [](char a, char b) {
+                   return (a >= 'a' && a <= 'z' ? a - 32 : a) == (b >= 'a' && b <= 'z' ? b - 32 : b);
+               });
+    };
+    const auto it = std::find_if(names.begin(), names.end(), same);
+    return SetVideoInput(it == names.end() ? -1 : static_cast<int32_t>(it - names.begin()));
 }
 
 int32_t TRSMediaFoundationSourceReader::StreamCount() const {
@@ -142,7 +183,7 @@ bool TRSMediaFoundationSourceReader::SelectMediaType(int32_t StreamIndex, int32_
 
 void TRSMediaFoundationSourceReader::SetPosition(int64_t Position) {
     if (!m_file)
-        return;
+        return; // a device has no positions
     const bool was = PauseCapture();
     Flush();
     // The last frame whose time is not after Position.
@@ -204,7 +245,7 @@ void TRSMediaFoundationSourceReader::StartThread() {
 }
 
 bool TRSMediaFoundationSourceReader::StartCapture() {
-    if (!m_file)
+    if (!m_file && !m_capture)
         return false;
     SetPosition(0);
     PauseCapture();
@@ -221,14 +262,17 @@ bool TRSMediaFoundationSourceReader::PauseCapture() {
     }
     m_wake.notify_all();
     // The thread is waited for, so nothing it uses goes away under it and no receiver is
-    // called once this returns.
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+    // called once this returns; a wait for a device's next frame ends at once.
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) {
+        m_interruptRead = true;
         m_thread.join();
+        m_interruptRead = false;
+    }
     return was;
 }
 
 void TRSMediaFoundationSourceReader::ResumeCapture() {
-    if (!m_file || Capturing())
+    if ((!m_file && !m_capture) || Capturing())
         return;
     PauseCapture();
     StartThread();
@@ -237,6 +281,9 @@ void TRSMediaFoundationSourceReader::ResumeCapture() {
 void TRSMediaFoundationSourceReader::StopCapture() {
     PauseCapture();
     Flush();
+    // A device is opened again, so that the next start begins afresh.
+    if (m_capture && !m_capture->Open(m_captureId))
+        m_capture->Close();
 }
 
 void TRSMediaFoundationSourceReader::Notify(TRSMediaFountationNotifyType Type, const TRSMFReceivedSample& S) {
@@ -262,7 +309,8 @@ void TRSMediaFoundationSourceReader::Run() {
                 m_firstTimeStamp = now - s->TimeStamp;
                 Notify(TRSMediaFountationNotifyType::rsmfnSTARTINGCAPTURE, *s);
             }
-            if (s->StreamType == "Video")
+            // Files are paced; a device gives its frames at its own pace.
+            if (s->StreamType == "Video" && m_file)
                 wait = s->TimeStamp + m_firstTimeStamp - now;
         }
         // Files are paced: a sample is handed on once its time has come.
@@ -320,14 +368,90 @@ std::unique_ptr<TRSMFReceivedSample> TRSMediaFoundationSourceReader::GetNextSamp
     return ReadNext();
 }
 
+TRSMediaFoundationVideoProcessor* TRSMediaFoundationSourceReader::VideoProcessor() {
+    if (!m_videoProcessor) {
+        m_videoProcessor = std::make_unique<TRSMediaFoundationVideoProcessor>();
+        m_processor = m_videoProcessor.get();
+    }
+    return m_videoProcessor.get();
+}
+
+void TRSMediaFoundationVideoProcessor::SetSourceRectangle(const TRect& Rect) {
+    std::lock_guard l(fLock);
+    fSource = Rect;
+}
+void TRSMediaFoundationVideoProcessor::SetDestinationRectangle(const TRect& Rect) {
+    std::lock_guard l(fLock);
+    fDest = Rect;
+}
+void TRSMediaFoundationVideoProcessor::SetMirror(TRSMediaFoundationVideoProcessorMirror Mirror) {
+    std::lock_guard l(fLock);
+    fMirror = Mirror;
+}
+void TRSMediaFoundationVideoProcessor::SetRotation(TRSMediaFoundationVideoProcessorRotation Rotation) {
+    std::lock_guard l(fLock);
+    fRotation = Rotation;
+}
+
+void TRSMediaFoundationVideoProcessor::Process(TRSMFReceivedSample& Sample) const {
+    const TRSMediaType* t = Sample.MediaType.get();
+    if (!t || !t->FrameSize || !t->SubType || MFSubTypeName(*t->SubType) != "RGB24" ||
+        Sample.Buffers.size() != 1)
+        return;
+    const int64_t w = static_cast<int64_t>(*t->FrameSize >> 32),
+                  h = static_cast<int64_t>(*t->FrameSize & 0xFFFFFFFF);
+    const std::vector<uint8_t>& in = Sample.Buffers.front();
+    if (w <= 0 || h <= 0 || static_cast<int64_t>(in.size()) < w * h * 3)
+        return;
+    TRect src, dst;
+    TRSMediaFoundationVideoProcessorMirror mirror;
+    TRSMediaFoundationVideoProcessorRotation rotation;
+    {
+        std::lock_guard l(fLock);
+        src = fSource;
+        dst = fDest;
+        mirror = fMirror;
+        rotation = fRotation;
+    }
+    const TRect whole{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
+    const auto within = [&](TRect R) {
+        if (R.IsEmpty())
+            return whole;
+        R = {std::max(R.Left, 0), std::max(R.Top, 0), std::min<int32_t>(R.Right, whole.Right),
+             std::min<int32_t>(R.Bottom, whole.Bottom)};
+        return R;
+    };
+    src = within(src);
+    dst = within(dst);
+    const bool upsideDown = rotation == TRSMediaFoundationVideoProcessorRotation::mfprNormal &&
+                            t->VideoRotation && *t->VideoRotation == 180;
+    const bool flipX = (mirror == TRSMediaFoundationVideoProcessorMirror::mfpmHorizontal) != upsideDown;
+    const bool flipY = (mirror == TRSMediaFoundationVideoProcessorMirror::mfpmVertical) != upsideDown;
+    std::vector<uint8_t> out(static_cast<size_t>(w * h * 3), 0);
+    if (!src.IsEmpty() && !dst.IsEmpty())
+        for (int32_t y = dst.Top; y < dst.Bottom; ++y) {
+            const int64_t sy = src.Top + int64_t{y - dst.Top} * src.Height() / dst.Height();
+            const int64_t oy = flipY ? h - 1 - y : y;
+            for (int32_t x = dst.Left; x < dst.Right; ++x) {
+                const int64_t sx = src.Left + int64_t{x - dst.Left} * src.Width() / dst.Width();
+                const int64_t ox = flipX ? w - 1 - x : x;
+                std::memcpy(&out[static_cast<size_t>((oy * w + ox) * 3)],
+                            &in[static_cast<size_t>((sy * w + sx) * 3)], 3);
+            }
+        }
+    Sample.Buffers.front() = std::move(out);
+}
+
 std::unique_ptr<TRSMFReceivedSample> TRSMediaFoundationSourceReader::ReadNext() {
     auto s = std::make_unique<TRSMFReceivedSample>();
     s->StreamIndex = MF_SOURCE_READER_ANY_STREAM;
-    if (!m_file || m_nextFrame >= m_file->FrameCount()) {
+    const bool device = m_capture && m_capture->IsOpen();
+    if (!device && (!m_file || m_nextFrame >= m_file->FrameCount())) {
         s->StreamFlags = MF_SOURCE_READERF_ENDOFSTREAM;
         return s;
     }
-    const int32_t w = m_file->Width(), h = m_file->Height();
+    const int32_t w = device ? m_capture->Width() : m_file->Width(),
+                  h = device ? m_capture->Height() : m_file->Height();
     std::vector<uint8_t> buffer;
     TMediaFrame frame;
     // Frames whose size differs from the stream's are refused: the sample's type states it.
@@ -339,18 +463,25 @@ std::unique_ptr<TRSMFReceivedSample> TRSMediaFoundationSourceReader::ReadNext() 
         Stride = static_cast<ptrdiff_t>(w) * 3;
         return true;
     };
-    if (!m_file->ReadFrame(m_nextFrame, frame)) {
+    int64_t time = 0;
+    if (device ? !m_capture->ReadFrame(frame, time) : !m_file->ReadFrame(m_nextFrame, frame)) {
+        // An interrupted wait of a pause is no end; a device that gives nothing more is.
+        if (device && m_interruptRead.load())
+            return s;
         s->StreamFlags = MF_SOURCE_READERF_ERROR | MF_SOURCE_READERF_ENDOFSTREAM;
-        m_nextFrame = m_file->FrameCount();
+        if (!device)
+            m_nextFrame = m_file->FrameCount();
         return s;
     }
     s->StreamIndex = 0;
     s->StreamType = MediaTypeMajorTypeName(m_currentType.get());
     s->MediaType = m_currentType;
-    s->TimeStamp = FrameTime(m_nextFrame);
-    s->Duration = FrameTime(m_nextFrame + 1) - s->TimeStamp;
+    s->TimeStamp = device ? time : FrameTime(m_nextFrame);
+    s->Duration = FrameTime(m_nextFrame + 1) - FrameTime(m_nextFrame);
     s->Buffers.push_back(std::move(buffer));
     ++m_nextFrame;
+    if (TRSMediaFoundationVideoProcessor* p = m_processor.load())
+        p->Process(*s);
     return s;
 }
 

@@ -40,6 +40,24 @@ constexpr TNamedCode kSubTypes[] = {
     {5648, "AAC"},
 };
 
+struct TFFmpegName {
+    const char* SubType;
+    const char* FFmpeg;
+};
+
+// In the order the way back takes them: the first row of an FFmpeg name gives its code.
+constexpr TFFmpegName kFFmpegNames[] = {
+    {"RGB24", "bgr24"},     {"RGB32", "bgr0"},        {"ARGB32", "bgra"},     {"RGB565", "rgb565le"},
+    {"RGB555", "rgb555le"}, {"ARGB1555", "rgb555le"}, {"RGB8", "pal8"},       {"YUY2", "yuyv422"},
+    {"YUYV", "yuyv422"},    {"UYVY", "uyvy422"},      {"YVYU", "yvyu422"},    {"I420", "yuv420p"},
+    {"IYUV", "yuv420p"},    {"YV12", "yuv420p"},      {"NV12", "nv12"},       {"NV21", "nv21"},
+    {"YVU9", "yuv410p"},    {"Y411", "uyyvyy411"},    {"Y800", "gray"},       {"GREY", "gray"},
+    {"Y16 ", "gray16le"},   {"P010", "p010le"},       {"MJPG", "mjpeg"},      {"H264", "h264"},
+    {"HEVC", "hevc"},       {"H265", "hevc"},         {"MP4V", "mpeg4"},      {"XVID", "mpeg4"},
+    {"DIVX", "mpeg4"},      {"DVSD", "dvvideo"},      {"MPG2", "mpeg2video"}, {"VP80", "vp8"},
+    {"VP90", "vp9"},        {"AV01", "av1"},          {"WMV3", "wmv3"},
+};
+
 constexpr TNamedCode kInterlaceModes[] = {
     {2, "Progressive"},      {3, "FieldInterleavedUpperFirst"}, {4, "FieldInterleavedLowerFirst"},
     {5, "FieldSingleUpper"}, {6, "FieldSingleLower"},           {7, "MixedInterlaceOrProgressive"},
@@ -182,6 +200,28 @@ TRSMFSubType MFSubTypeFromName(std::string_view Name) {
     for (size_t i = 0; i < 4 && i < Name.size(); ++i)
         t.Code |= static_cast<uint32_t>(static_cast<uint8_t>(Name[i])) << (8 * i);
     return t;
+}
+
+std::string FFmpegFormatOfSubType(std::string_view SubTypeName) {
+    for (const auto& e : kFFmpegNames)
+        if (SubTypeName == e.SubType)
+            return e.FFmpeg;
+    return {};
+}
+
+std::string SubTypeOfFFmpegFormat(std::string_view FFmpegName) {
+    // A red-first layout the devices and the test pattern give has no code of its own: it is
+    // shown as the blue-first one of its size.
+    if (FFmpegName == "rgb24")
+        FFmpegName = "bgr24";
+    else if (FFmpegName == "rgb0" || FFmpegName == "0rgb" || FFmpegName == "0bgr")
+        FFmpegName = "bgr0";
+    else if (FFmpegName == "rgba" || FFmpegName == "argb" || FFmpegName == "abgr")
+        FFmpegName = "bgra";
+    for (const auto& e : kFFmpegNames)
+        if (FFmpegName == e.FFmpeg)
+            return e.SubType;
+    return {};
 }
 
 std::string MFInterlaceModeName(uint32_t Code) {

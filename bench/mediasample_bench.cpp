@@ -1,7 +1,9 @@
 // Video samples into 24-bit bitmaps at 1080p: the acquisition decoders for NV12 and YUY2
 // beside libswscale doing the same conversion (each pixel its block's chroma, accurate
 // rounding, BGR out) into a buffer of its own, and beside its default flags. Ours decodes
-// into the bitmap of the previous frame, as a stream does.
+// into the bitmap of the previous frame, as a stream does. Capture: ten seconds of the test
+// pattern at 1920 x 1080 and 60 fps into a bitmap frame by frame (one decode thread), beside
+// the ffmpeg program making the same frames in rgb24 for nothing in the same run.
 //   build/bench/bench/mediasample_bench --benchmark_min_time=2
 #include <benchmark/benchmark.h>
 
@@ -10,10 +12,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "mediafile.h"
 #include "rsmmf.h"
+#include "tool_runner.h"
 
 namespace mediasample_bench {
 
@@ -85,6 +90,54 @@ void Swscale(benchmark::State& State, bool NV12, int Flags) {
 // The same conversion as ours, and the scaler's default (its fast unscaled paths, chroma as
 // the command-line tools take it) for scale.
 constexpr int kSame = SWS_POINT | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND, kDefault = SWS_BICUBIC;
+
+constexpr int kCaptureFrames = 600; // 10 s at 60 fps
+
+// Each frame converted by the media module straight into the bitmap's rows (bottom-up, as a
+// bitmap stores them), the grabber's way.
+void CaptureTestPattern(benchmark::State& State) {
+    rs::SetVideoCaptureTestPattern(true);
+    rs::TRSBitmap b;
+    b.Allocate(W, H, rs::TRSPixelFormat::rs24RGB);
+    for (auto _ : State) {
+        rs::TVideoCapture c;
+        if (!c.Open("testsrc", W, H, 60, 1)) {
+            State.SkipWithError("the test pattern does not open");
+            break;
+        }
+        rs::TMediaFrame f;
+        f.Place = [&](int32_t FW, int32_t FH, uint8_t*& Rows, ptrdiff_t& Stride) {
+            if (FW != W || FH != H)
+                return false;
+            Rows = static_cast<uint8_t*>(b.GetScanLine(0));
+            Stride = static_cast<uint8_t*>(b.GetScanLine(1)) - Rows;
+            return true;
+        };
+        int64_t t = 0;
+        for (int i = 0; i < kCaptureFrames; ++i)
+            if (!c.ReadFrame(f, t)) {
+                State.SkipWithError("a frame was not read");
+                break;
+            }
+        benchmark::DoNotOptimize(b.GetScanLine(0));
+    }
+    State.counters["fps"] =
+        benchmark::Counter(static_cast<double>(kCaptureFrames) * static_cast<double>(State.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
+void FfmpegTestPattern(benchmark::State& State) {
+    for (auto _ : State)
+        if (rs::test::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=60",
+                               "-t", "10", "-threads", "1", "-pix_fmt", "rgb24", "-f", "null", "-"}) != 0)
+            State.SkipWithError("ffmpeg failed");
+    State.counters["fps"] =
+        benchmark::Counter(static_cast<double>(kCaptureFrames) * static_cast<double>(State.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(CaptureTestPattern)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(FfmpegTestPattern)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 BENCHMARK_CAPTURE(Ours, NV12_1080p, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Swscale, NV12_1080p_same, true, kSame)->Unit(benchmark::kMillisecond);

@@ -814,6 +814,8 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // Raise "Unsupported operation" when no maker is installed.
     TObject* MediaFoundationSourceReader();
     TObject* DShowParams();
+    // The player when DShowParams has made it, else nullptr (nothing is made).
+    TObject* DShowParamsIfMade() const;
 
     // ---- Worker threads (rastrumio_async.cpp) ----
     bool AsyncMode() const { return fAsyncMode; }

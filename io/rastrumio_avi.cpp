@@ -498,4 +498,8 @@ TObject* TRastrumIO::DShowParams() {
     return MakeVideoObject(fVideo->DirectShow, DirectShowFactory(), fRastrumView);
 }
 
+TObject* TRastrumIO::DShowParamsIfMade() const {
+    return fVideo ? fVideo->DirectShow.get() : nullptr;
+}
+
 } // namespace rs

@@ -12,6 +12,7 @@
 #include "frmmain.h"
 #include "rsbrushprops.h"
 #include "rscodecs_register.h"
+#include "rsds.h"
 #include "rsformats_register.h"
 #include "rsiopreviews.h"
 #include "rsmetafile_emf.h"
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
         rs::RegisterPdfEngine();
         // The view's PDF viewer under the view tools' key for it.
         rs::RegisterPdfViewer(rs::rsitPdfViewer);
+        // The I/O component's media source reader and player (frames and capture shown in the
+        // view); the media libraries themselves are opened at their first use.
+        rs::RegisterVideoObjects();
         rs::TRSStaticUnitsScope started;
         int code = 0;
         {

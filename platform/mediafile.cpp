@@ -3,9 +3,15 @@
 // reader does not open, a writer is not created and a merge fails; nothing is thrown.
 #include "mediafile.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/videodev2.h>
 #include <new>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <utility>
 
@@ -179,7 +185,8 @@ std::vector<std::string> TAviWriter::Encoders() {
 }
 
 TAviWriteResult TAviWriter::Create(int Handle, const std::string& FourCC, int32_t RateNum, int32_t RateDen,
-                                   int32_t Width, int32_t Height) {
+                                   int32_t Width, int32_t Height, const std::string& Container,
+                                   double Quality) {
     const TRsMediaTable* t = MediaTable();
     if (fImpl->Handle)
         t->WriterFree(fImpl->Handle);
@@ -188,7 +195,8 @@ TAviWriteResult TAviWriter::Create(int Handle, const std::string& FourCC, int32_
     if (!t)
         return TAviWriteResult::NoCompressor;
     int32_t r = RS_MEDIA_UNKNOWN;
-    fImpl->Handle = t->WriterCreate(Handle, FourCC.c_str(), RateNum, RateDen, Width, Height, &r);
+    fImpl->Handle = t->WriterCreate(Handle, Container.c_str(), FourCC.c_str(), RateNum, RateDen, Width,
+                                    Height, Quality, &r);
     switch (r) {
     case RS_MEDIA_OK:
         return fImpl->Handle ? TAviWriteResult::OK : TAviWriteResult::UnknownError;
@@ -226,6 +234,174 @@ int TAviWriter::Finish() {
 }
 int64_t TAviWriter::FramesWritten() const {
     return fImpl->Written;
+}
+
+// ---- Capture ----
+
+namespace {
+
+std::atomic<bool> gTestPatternListed{false};
+
+// The node's card name when it is a device that captures video; empty otherwise.
+std::string CaptureCardName(const std::string& Node) {
+    const int h = ::open(Node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (h < 0)
+        return {};
+    v4l2_capability cap{};
+    int r;
+    do {
+        r = ::ioctl(h, VIDIOC_QUERYCAP, &cap);
+    } while (r < 0 && errno == EINTR);
+    ::close(h);
+    if (r < 0)
+        return {};
+    const uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
+    if (!(caps & V4L2_CAP_VIDEO_CAPTURE))
+        return {};
+    std::string name(reinterpret_cast<const char*>(cap.card),
+                     strnlen(reinterpret_cast<const char*>(cap.card), sizeof cap.card));
+    // A driver's text is shown to people: control characters become blanks.
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    return name.empty() ? Node : name;
+}
+
+// The number of a "videoN" entry (one to three digits), or -1.
+int VideoNodeNumber(const char* Entry) {
+    if (std::strncmp(Entry, "video", 5) != 0)
+        return -1;
+    const char* d = Entry + 5;
+    const size_t n = std::strlen(d);
+    if (n < 1 || n > 3)
+        return -1;
+    int v = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (d[i] < '0' || d[i] > '9')
+            return -1;
+        v = v * 10 + (d[i] - '0');
+    }
+    return v;
+}
+
+} // namespace
+
+void SetVideoCaptureTestPattern(bool Listed) {
+    gTestPatternListed.store(Listed);
+}
+
+bool VideoCaptureTestPattern() {
+    return gTestPatternListed.load();
+}
+
+std::vector<TVideoCaptureDevice> VideoCaptureDevices() {
+    std::vector<std::pair<int, TVideoCaptureDevice>> nodes;
+    if (DIR* dir = ::opendir("/dev")) {
+        while (const dirent* e = ::readdir(dir)) {
+            const int n = VideoNodeNumber(e->d_name);
+            if (n < 0)
+                continue;
+            const std::string node = std::string("/dev/") + e->d_name;
+            std::string name = CaptureCardName(node);
+            if (!name.empty())
+                nodes.push_back({n, {std::move(name), node}});
+        }
+        ::closedir(dir);
+    }
+    std::sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TVideoCaptureDevice> r;
+    for (auto& n : nodes)
+        r.push_back(std::move(n.second));
+    if (VideoCaptureTestPattern())
+        r.push_back({"Test pattern", "testsrc"});
+    return r;
+}
+
+struct TVideoCapture::TImpl {
+    RsMediaCapture* Handle = nullptr;
+    int32_t RateNum = 0, RateDen = 1, Width = 0, Height = 0;
+    std::string Format;
+};
+
+namespace {
+
+int32_t AskCaptureInterrupt(void* Context) {
+    auto* capture = static_cast<TVideoCapture*>(Context);
+    try {
+        return capture->Interrupt && capture->Interrupt() ? 1 : 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+} // namespace
+
+TVideoCapture::TVideoCapture() : fImpl(std::make_unique<TImpl>()) {}
+TVideoCapture::~TVideoCapture() {
+    Close();
+}
+
+bool TVideoCapture::Open(const std::string& Id, int32_t Width, int32_t Height, int32_t RateNum,
+                         int32_t RateDen, const std::string& InputFormat) {
+    Close();
+    const TRsMediaTable* t = MediaTable();
+    if (!t)
+        return false;
+    // Only what the list holds is opened: a name from elsewhere reaches no device or filter.
+    const auto devices = VideoCaptureDevices();
+    if (std::none_of(devices.begin(), devices.end(),
+                     [&](const TVideoCaptureDevice& d) { return d.Id == Id; }))
+        return false;
+    const int32_t kind = Id == "testsrc" ? RS_MEDIA_CAPTURE_PATTERN : RS_MEDIA_CAPTURE_DEVICE;
+    fImpl->Handle = t->CaptureOpen(kind, Id.c_str(), Width, Height, RateNum, RateDen, InputFormat.c_str(),
+                                   MaxPixels, AskCaptureInterrupt, this);
+    if (!fImpl->Handle)
+        return false;
+    char format[64] = {};
+    t->CaptureInfo(fImpl->Handle, &fImpl->RateNum, &fImpl->RateDen, &fImpl->Width, &fImpl->Height, format,
+                   sizeof format);
+    fImpl->Format = format;
+    return true;
+}
+
+void TVideoCapture::Close() {
+    if (fImpl->Handle)
+        MediaTable()->CaptureClose(fImpl->Handle);
+    *fImpl = TImpl();
+}
+
+bool TVideoCapture::IsOpen() const {
+    return fImpl->Handle != nullptr;
+}
+int32_t TVideoCapture::RateNum() const {
+    return fImpl->RateNum;
+}
+int32_t TVideoCapture::RateDen() const {
+    return fImpl->RateDen;
+}
+int32_t TVideoCapture::Width() const {
+    return fImpl->Width;
+}
+int32_t TVideoCapture::Height() const {
+    return fImpl->Height;
+}
+const std::string& TVideoCapture::Format() const {
+    return fImpl->Format;
+}
+
+bool TVideoCapture::ReadFrame(TMediaFrame& Frame, int64_t& Time) {
+    if (!fImpl->Handle)
+        return false;
+    TFrameReceiver r{Frame, {}};
+    int64_t time = 0;
+    if (MediaTable()->CaptureReadFrame(fImpl->Handle, MaxPixels, PlaceFrame, &r, &time) != 0)
+        return false;
+    Frame.Width = r.Width;
+    Frame.Height = r.Height;
+    if (!Frame.Place)
+        Frame.RGB = std::move(r.RGB);
+    Time = time;
+    return true;
 }
 
 // ---- Merging a sound track ----

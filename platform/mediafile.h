@@ -110,9 +110,12 @@ class TAviWriter {
     static std::vector<std::string> Encoders();
 
     // Starts the file: NoCompressor for an unknown code, Unsupported for a rate or size the
-    // container cannot hold, UnknownError when the output cannot be set up.
+    // container cannot hold or a container other than "avi" and "asf", UnknownError when the
+    // output cannot be set up. Quality from 0 (smallest) to 1 (best) fixes the quantiser of
+    // encoders that have one; below 0 the encoder's rate control decides.
     TAviWriteResult Create(int Handle, const std::string& FourCC, int32_t RateNum, int32_t RateDen,
-                           int32_t Width, int32_t Height);
+                           int32_t Width, int32_t Height, const std::string& Container = "avi",
+                           double Quality = -1);
     // Appends one frame: Height rows of Width pixels, top row first, Stride bytes apart.
     // Palette: 256 entries 0x00RRGGBB for Palette8. All frames have the writer's size;
     // false when the frame does not fit or the encoder fails.
@@ -121,6 +124,57 @@ class TAviWriter {
     // error code.
     int Finish();
     int64_t FramesWritten() const;
+
+  private:
+    struct TImpl;
+    std::unique_ptr<TImpl> fImpl;
+};
+
+// A live video source: a video device node that captures video, named by its driver's card
+// name, or the libraries' test pattern when a test asks for it.
+struct TVideoCaptureDevice {
+    std::string Name; // the friendly name
+    std::string Id;   // "/dev/videoN", or "testsrc" for the test pattern
+};
+
+// The capture devices in the order of their node numbers, then the test pattern when listed.
+std::vector<TVideoCaptureDevice> VideoCaptureDevices();
+// Whether the test pattern is listed as a device (a setting for tests and demonstrations; off
+// by default).
+void SetVideoCaptureTestPattern(bool Listed);
+bool VideoCaptureTestPattern();
+
+// Frames from a live source, one at a time as the source gives them.
+class TVideoCapture {
+  public:
+    TVideoCapture();
+    ~TVideoCapture();
+    TVideoCapture(const TVideoCapture&) = delete;
+    TVideoCapture& operator=(const TVideoCapture&) = delete;
+
+    // Opens the device whose Id the device list holds (any other name opens nothing), asking
+    // for a frame size (both sides or neither), a rate (RateNum 0: the source's own) and an
+    // input format (a pixel format or codec name of the device; empty: its own). False when
+    // it is not listed, does not open (busy, gone), or its frames are beyond MaxPixels.
+    bool Open(const std::string& Id, int32_t Width = 0, int32_t Height = 0, int32_t RateNum = 0,
+              int32_t RateDen = 1, const std::string& InputFormat = {});
+    void Close();
+    bool IsOpen() const;
+    // What the source gives: its rate (0/1 when unknown), frame size and its own format name.
+    int32_t RateNum() const;
+    int32_t RateDen() const;
+    int32_t Width() const;
+    int32_t Height() const;
+    const std::string& Format() const;
+
+    // Waits for the next frame and converts it as TMediaReader::ReadFrame does; Time gets its
+    // time stamp in 100-ns units from the first frame. False when Interrupt stopped the wait,
+    // the source ended or failed, or the frame was refused.
+    bool ReadFrame(TMediaFrame& Frame, int64_t& Time);
+
+    // Asked while waiting (any thread may make it answer true); true stops the wait.
+    std::function<bool()> Interrupt;
+    int64_t MaxPixels = int64_t{1} << 28;
 
   private:
     struct TImpl;

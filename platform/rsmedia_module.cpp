@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -17,6 +19,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
@@ -185,6 +188,86 @@ void CloseInput(AVFormatContext*& Fmt, AVIOContext*& IO) {
     FreeIO(IO);
 }
 
+bool FrameSizeAllowed(int64_t W, int64_t H, int64_t MaxPixels) {
+    return W > 0 && H > 0 && W <= kMaxFrameSide && H <= kMaxFrameSide && W * H <= MaxPixels;
+}
+
+// Converts Frame into the rows Place gives (see TRsMediaFramePlace); Sws is the caller's cached
+// scaler.
+bool ConvertFrame(SwsContext*& Sws, const AVFrame* Frame, int64_t MaxPixels, TRsMediaFramePlace Place,
+                  void* Context) {
+    int w = Frame->width, h = Frame->height;
+    if (!FrameSizeAllowed(w, h, MaxPixels) || Frame->format < 0)
+        return false;
+    // The receiver makes room for the rows (its own checks of the size first), and the
+    // conversion writes into them: the frame is not held a second time on the way.
+    uint8_t* rows = nullptr;
+    ptrdiff_t stride = 0;
+    int32_t layout = RS_MEDIA_RGB24;
+    if (Place(Context, w, h, &rows, &stride, &layout) != 0 || !rows ||
+        (layout != RS_MEDIA_RGB24 && layout != RS_MEDIA_BGR24) || std::abs(stride) < ptrdiff_t{w} * 3 ||
+        std::abs(stride) > INT_MAX)
+        return false;
+    auto fmt = static_cast<AVPixelFormat>(Frame->format);
+    Sws = sws_getCachedContext(Sws, w, h, fmt, w, h,
+                               layout == RS_MEDIA_BGR24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_RGB24, SWS_BICUBIC,
+                               nullptr, nullptr, nullptr);
+    if (!Sws)
+        return false;
+    // The stream's matrix and range, as the command-line tools take them.
+    int cs = Frame->colorspace;
+    if (cs == AVCOL_SPC_UNSPECIFIED || cs == AVCOL_SPC_RGB || cs >= AVCOL_SPC_NB)
+        cs = SWS_CS_DEFAULT;
+    int* invTable;
+    int srcRange, *table, dstRange, brightness, contrast, saturation;
+    if (sws_getColorspaceDetails(Sws, &invTable, &srcRange, &table, &dstRange, &brightness, &contrast,
+                                 &saturation) >= 0) {
+        if (Frame->color_range == AVCOL_RANGE_JPEG)
+            srcRange = 1;
+        sws_setColorspaceDetails(Sws, sws_getCoefficients(cs), srcRange, table, dstRange, brightness,
+                                 contrast, saturation);
+    }
+    // The scaler's vector code writes whole blocks of pixels: a row whose width is not a
+    // multiple of 16 pixels can be written past its end (an 8-pixel frame was), into the
+    // neighbouring row or past the last one. Such frames (none of the common video sizes)
+    // are converted into rows of our own with room to spare, then copied.
+    const bool direct = w % 16 == 0;
+    std::vector<uint8_t> staged;
+    const ptrdiff_t padded = (ptrdiff_t{w} + 16) * 3 + 64;
+    if (!direct)
+        staged.resize(static_cast<size_t>(padded) * static_cast<size_t>(h));
+    uint8_t* dst[4] = {direct ? rows : staged.data(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {static_cast<int>(direct ? stride : padded), 0, 0, 0};
+    if (sws_scale(Sws, Frame->data, Frame->linesize, 0, h, dst, dstStride) != h)
+        return false;
+    if (!direct)
+        for (int y = 0; y < h; ++y)
+            std::memcpy(rows + stride * y, staged.data() + padded * y, static_cast<size_t>(w) * 3);
+    return true;
+}
+
+// The best video stream of Fmt into Stream and a decoder for it into Dec (the caller frees it,
+// also on failure); false when there is none, its frames are beyond MaxPixels or no decoder
+// opens.
+bool OpenVideoDecoder(AVFormatContext* Fmt, int64_t MaxPixels, int32_t Threads, int& Stream,
+                      AVCodecContext*& Dec) {
+    Stream = av_find_best_stream(Fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (Stream < 0)
+        return false;
+    const AVCodecParameters* par = Fmt->streams[Stream]->codecpar;
+    if (!FrameSizeAllowed(par->width, par->height, MaxPixels))
+        return false;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    if (!codec)
+        return false;
+    Dec = avcodec_alloc_context3(codec);
+    if (!Dec || avcodec_parameters_to_context(Dec, par) < 0)
+        return false;
+    Dec->max_pixels = MaxPixels;
+    Dec->thread_count = std::max(Threads, 1);
+    return avcodec_open2(Dec, codec, nullptr) >= 0;
+}
+
 struct TIndexEntry {
     int64_t Pts;
     bool Key;
@@ -193,19 +276,38 @@ struct TIndexEntry {
 
 // ---- Reading ----
 
-struct TReader {
+// What a reader of a file and a capture share: the interruption asked at every blocking step,
+// the demuxer, the decoder of the one video stream, its frames and the scaler.
+struct TDecoding {
     TRsMediaInterruptProc InterruptProc = nullptr;
     void* InterruptContext = nullptr;
     int64_t MaxPixels = 0;
-    int32_t Threads = 1;
-    TByteSource Source;
-    AVIOContext* IO = nullptr;
     AVFormatContext* Fmt = nullptr;
     AVCodecContext* Dec = nullptr;
     SwsContext* Sws = nullptr;
     AVFrame* Frame = nullptr;
     AVPacket* Pkt = nullptr;
     int Stream = -1;
+
+    bool Interrupted() const { return InterruptProc && InterruptProc(InterruptContext) != 0; }
+    static int InterruptCallback(void* Opaque) {
+        return static_cast<TDecoding*>(Opaque)->Interrupted() ? 1 : 0;
+    }
+    // Frees the decoder, its frames and the scaler (the demuxer is its owner's to close).
+    void FreeDecoder() {
+        sws_freeContext(Sws);
+        Sws = nullptr;
+        av_frame_free(&Frame);
+        av_packet_free(&Pkt);
+        avcodec_free_context(&Dec);
+        Stream = -1;
+    }
+};
+
+struct TReader : TDecoding {
+    int32_t Threads = 1;
+    TByteSource Source;
+    AVIOContext* IO = nullptr;
     std::vector<TIndexEntry> Index;   // in presentation order
     int64_t LastPts = AV_NOPTS_VALUE; // the frame the decoder gave last
     // Palettes of paletted streams: a container sends one only where it changes, so a
@@ -217,55 +319,28 @@ struct TReader {
     ~TReader() { Close(); }
 
     void Close() {
-        sws_freeContext(Sws);
-        Sws = nullptr;
-        av_frame_free(&Frame);
-        av_packet_free(&Pkt);
-        avcodec_free_context(&Dec);
+        FreeDecoder();
         CloseInput(Fmt, IO);
         if (Source.Handle >= 0)
             ::close(Source.Handle);
         Source = TByteSource();
-        Stream = -1;
         Index.clear();
         Palettes.clear();
         PendingPalette = -1;
         LastPts = AV_NOPTS_VALUE;
     }
 
-    bool Interrupted() const { return InterruptProc && InterruptProc(InterruptContext) != 0; }
-
-    static int InterruptCallback(void* Opaque) {
-        return static_cast<TReader*>(Opaque)->Interrupted() ? 1 : 0;
-    }
-
-    bool SizeAllowed(int64_t W, int64_t H) const {
-        return W > 0 && H > 0 && W <= kMaxFrameSide && H <= kMaxFrameSide && W * H <= MaxPixels;
-    }
+    bool SizeAllowed(int64_t W, int64_t H) const { return FrameSizeAllowed(W, H, MaxPixels); }
 
     bool Open() {
-        AVIOInterruptCB cb{InterruptCallback, this};
+        AVIOInterruptCB cb{InterruptCallback, static_cast<TDecoding*>(this)};
         Fmt = OpenInput(&Source, IO, &cb);
         if (!Fmt)
             return false;
         if (avformat_find_stream_info(Fmt, nullptr) < 0)
             return false;
-        Stream = av_find_best_stream(Fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        if (Stream < 0)
-            return false;
-        AVCodecParameters* par = Fmt->streams[Stream]->codecpar;
-        if (!SizeAllowed(par->width, par->height))
-            return false;
-        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-        if (!codec)
-            return false;
-        Dec = avcodec_alloc_context3(codec);
-        if (!Dec || avcodec_parameters_to_context(Dec, par) < 0)
-            return false;
-        Dec->max_pixels = MaxPixels;
         // Frames come out in order whatever the threads; the drain at the end gives the last.
-        Dec->thread_count = std::max(Threads, 1);
-        if (avcodec_open2(Dec, codec, nullptr) < 0)
+        if (!OpenVideoDecoder(Fmt, MaxPixels, Threads, Stream, Dec))
             return false;
         Frame = av_frame_alloc();
         Pkt = av_packet_alloc();
@@ -357,54 +432,7 @@ struct TReader {
     }
 
     bool Convert(TRsMediaFramePlace Place, void* Context) {
-        int w = Frame->width, h = Frame->height;
-        if (!SizeAllowed(w, h) || Frame->format < 0)
-            return false;
-        // The receiver makes room for the rows (its own checks of the size first), and the
-        // conversion writes into them: the frame is not held a second time on the way.
-        uint8_t* rows = nullptr;
-        ptrdiff_t stride = 0;
-        int32_t layout = RS_MEDIA_RGB24;
-        if (Place(Context, w, h, &rows, &stride, &layout) != 0 || !rows ||
-            (layout != RS_MEDIA_RGB24 && layout != RS_MEDIA_BGR24) || std::abs(stride) < ptrdiff_t{w} * 3 ||
-            std::abs(stride) > INT_MAX)
-            return false;
-        auto fmt = static_cast<AVPixelFormat>(Frame->format);
-        Sws = sws_getCachedContext(Sws, w, h, fmt, w, h,
-                                   layout == RS_MEDIA_BGR24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_RGB24,
-                                   SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!Sws)
-            return false;
-        // The stream's matrix and range, as the command-line tools take them.
-        int cs = Frame->colorspace;
-        if (cs == AVCOL_SPC_UNSPECIFIED || cs == AVCOL_SPC_RGB || cs >= AVCOL_SPC_NB)
-            cs = SWS_CS_DEFAULT;
-        int* invTable;
-        int srcRange, *table, dstRange, brightness, contrast, saturation;
-        if (sws_getColorspaceDetails(Sws, &invTable, &srcRange, &table, &dstRange, &brightness, &contrast,
-                                     &saturation) >= 0) {
-            if (Frame->color_range == AVCOL_RANGE_JPEG)
-                srcRange = 1;
-            sws_setColorspaceDetails(Sws, sws_getCoefficients(cs), srcRange, table, dstRange, brightness,
-                                     contrast, saturation);
-        }
-        // The scaler's vector code writes whole blocks of pixels: a row whose width is not a
-        // multiple of 16 pixels can be written past its end (an 8-pixel frame was), into the
-        // neighbouring row or past the last one. Such frames (none of the common video sizes)
-        // are converted into rows of our own with room to spare, then copied.
-        const bool direct = w % 16 == 0;
-        std::vector<uint8_t> staged;
-        const ptrdiff_t padded = (ptrdiff_t{w} + 16) * 3 + 64;
-        if (!direct)
-            staged.resize(static_cast<size_t>(padded) * static_cast<size_t>(h));
-        uint8_t* dst[4] = {direct ? rows : staged.data(), nullptr, nullptr, nullptr};
-        int dstStride[4] = {static_cast<int>(direct ? stride : padded), 0, 0, 0};
-        if (sws_scale(Sws, Frame->data, Frame->linesize, 0, h, dst, dstStride) != h)
-            return false;
-        if (!direct)
-            for (int y = 0; y < h; ++y)
-                std::memcpy(rows + stride * y, staged.data() + padded * y, static_cast<size_t>(w) * 3);
-        return true;
+        return ConvertFrame(Sws, Frame, MaxPixels, Place, Context);
     }
 
     bool ReadFrame(int64_t N, TRsMediaFramePlace Place, void* Context) {
@@ -512,6 +540,7 @@ struct TWriter {
     AVPacket* Pkt = nullptr;
     AVRational Rate{0, 1};
     int32_t Width = 0, Height = 0;
+    double Quality = -1;
     uint32_t Tag = 0;
     int64_t Written = 0;
     bool HeaderDone = false;
@@ -558,6 +587,13 @@ struct TWriter {
         Enc->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
         if (fmt == AV_PIX_FMT_YUVJ420P || fmt == AV_PIX_FMT_YUVJ422P || fmt == AV_PIX_FMT_YUVJ444P)
             Enc->color_range = AVCOL_RANGE_JPEG;
+        if (Quality >= 0) {
+            // A fixed quantiser from 31 (quality 0) to 1 (quality 1): the default rate control
+            // of a small bit rate lets a steady stream's pictures fall apart after a second.
+            const int q = 1 + static_cast<int>(std::lround((1 - std::min(Quality, 1.0)) * 30));
+            Enc->flags |= AV_CODEC_FLAG_QSCALE;
+            Enc->global_quality = FF_QP2LAMBDA * q;
+        }
         if (Fmt->oformat->flags & AVFMT_GLOBALHEADER)
             Enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (avcodec_open2(Enc, Codec, nullptr) < 0)
@@ -656,8 +692,10 @@ struct TWriter {
 };
 
 // Sets up a writer; RS_MEDIA_OK or the reason it cannot be.
-int32_t CreateWriter(TWriter& W, int Handle, const std::string& FourCC, int32_t RateNum, int32_t RateDen,
-                     int32_t Width, int32_t Height) {
+int32_t CreateWriter(TWriter& W, int Handle, const std::string& Container, const std::string& FourCC,
+                     int32_t RateNum, int32_t RateDen, int32_t Width, int32_t Height, double Quality) {
+    if (Container != "avi" && Container != "asf")
+        return RS_MEDIA_UNSUPPORTED;
     W.Choice = FindEncoder(FourCC, &W.Codec);
     if (!W.Choice)
         return RS_MEDIA_NOCOMPRESSOR;
@@ -667,10 +705,11 @@ int32_t CreateWriter(TWriter& W, int Handle, const std::string& FourCC, int32_t 
     W.Rate = AVRational{RateNum, RateDen};
     W.Width = Width;
     W.Height = Height;
+    W.Quality = std::isfinite(Quality) ? Quality : -1;
     if (FourCC.size() >= 4)
         W.Tag = MKTAG(FourCC[0], FourCC[1], FourCC[2], FourCC[3]);
     W.Out.Handle = Handle;
-    if (avformat_alloc_output_context2(&W.Fmt, nullptr, "avi", nullptr) < 0 || !W.Fmt)
+    if (avformat_alloc_output_context2(&W.Fmt, nullptr, Container.c_str(), nullptr) < 0 || !W.Fmt)
         return RS_MEDIA_MEMORY;
     W.IO = NewIO(&W.Out, true);
     if (!W.IO)
@@ -811,6 +850,150 @@ AVRational StreamRate(const AVFormatContext* Fmt, int Stream) {
     return r.num > 0 && r.den > 0 ? r : AVRational{0, 1};
 }
 
+// ---- Capture from live sources ----
+
+// "/dev/video" and one to three digits: the only device names a capture opens.
+bool IsVideoDeviceNode(const char* Name) {
+    constexpr const char kPrefix[] = "/dev/video";
+    if (std::strncmp(Name, kPrefix, sizeof kPrefix - 1) != 0)
+        return false;
+    const char* d = Name + sizeof kPrefix - 1;
+    const size_t n = std::strlen(d);
+    return n >= 1 && n <= 3 && std::all_of(d, d + n, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A pixel format or codec name as a device is asked for it: letters, digits and '_' only.
+bool IsPlainName(const char* Name) {
+    const size_t n = std::strlen(Name);
+    return n <= 32 && std::all_of(Name, Name + n, [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+           });
+}
+
+struct TCapture : TDecoding {
+    int64_t FirstPts = AV_NOPTS_VALUE;
+
+    ~TCapture() {
+        FreeDecoder();
+        if (Fmt)
+            avformat_close_input(&Fmt);
+    }
+
+    bool Open(int32_t Kind, const char* Name, int32_t Width, int32_t Height, int32_t RateNum, int32_t RateDen,
+              const char* InputFormat) {
+        QuietLibraries();
+        static const bool registered = [] {
+            avdevice_register_all();
+            return true;
+        }();
+        (void)registered;
+        if ((Width > 0) != (Height > 0) || Width < 0 || Height < 0 || Width > kMaxFrameSide ||
+            Height > kMaxFrameSide || RateNum < 0 || (RateNum > 0 && RateDen <= 0) ||
+            !IsPlainName(InputFormat))
+            return false;
+        std::string url;
+        const AVInputFormat* format = nullptr;
+        AVDictionary* opts = nullptr;
+        char text[64];
+        if (Kind == RS_MEDIA_CAPTURE_DEVICE && IsVideoDeviceNode(Name)) {
+            format = av_find_input_format("video4linux2");
+            url = Name;
+            if (Width > 0) {
+                std::snprintf(text, sizeof text, "%dx%d", Width, Height);
+                av_dict_set(&opts, "video_size", text, 0);
+            }
+            if (RateNum > 0) {
+                std::snprintf(text, sizeof text, "%d/%d", RateNum, RateDen);
+                av_dict_set(&opts, "framerate", text, 0);
+            }
+            if (*InputFormat)
+                av_dict_set(&opts, "input_format", InputFormat, 0);
+        } else if (Kind == RS_MEDIA_CAPTURE_PATTERN && std::strcmp(Name, "testsrc") == 0) {
+            // The description is ours alone: only sizes and a rate of numbers enter it.
+            format = av_find_input_format("lavfi");
+            url = "testsrc";
+            if (Width > 0)
+                url += "=size=" + std::to_string(Width) + "x" + std::to_string(Height);
+            if (RateNum > 0)
+                url += std::string(Width > 0 ? ":" : "=") + "rate=" + std::to_string(RateNum) + "/" +
+                       std::to_string(RateDen);
+        }
+        if (!format)
+            return false;
+        Fmt = avformat_alloc_context();
+        if (!Fmt) {
+            av_dict_free(&opts);
+            return false;
+        }
+        Fmt->interrupt_callback = AVIOInterruptCB{InterruptCallback, static_cast<TDecoding*>(this)};
+        Fmt->io_open = RefuseIOOpen;
+        const int r = avformat_open_input(&Fmt, url.c_str(), format, &opts);
+        av_dict_free(&opts);
+        if (r < 0) {
+            Fmt = nullptr; // freed by the failed open
+            return false;
+        }
+        if (avformat_find_stream_info(Fmt, nullptr) < 0)
+            return false;
+        if (!OpenVideoDecoder(Fmt, MaxPixels, 1, Stream, Dec))
+            return false;
+        Frame = av_frame_alloc();
+        Pkt = av_packet_alloc();
+        return Frame && Pkt;
+    }
+
+    void Info(int32_t* RateNum, int32_t* RateDen, int32_t* Width, int32_t* Height, char* Format,
+              int32_t FormatSize) const {
+        const AVRational rate = StreamRate(Fmt, Stream);
+        *RateNum = rate.num;
+        *RateDen = rate.den;
+        *Width = Dec ? Dec->width : 0;
+        *Height = Dec ? Dec->height : 0;
+        if (Format && FormatSize > 0) {
+            const AVCodecParameters* par = Fmt && Stream >= 0 ? Fmt->streams[Stream]->codecpar : nullptr;
+            const char* name = nullptr;
+            if (par && par->codec_id == AV_CODEC_ID_RAWVIDEO)
+                name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format));
+            else if (par)
+                name = avcodec_get_name(par->codec_id);
+            std::snprintf(Format, static_cast<size_t>(FormatSize), "%s", name ? name : "");
+        }
+    }
+
+    bool ReadFrame(TRsMediaFramePlace Place, void* Context, int64_t* Time) {
+        for (;;) {
+            if (Interrupted())
+                return false;
+            int r = avcodec_receive_frame(Dec, Frame);
+            if (r >= 0) {
+                int64_t pts = Frame->best_effort_timestamp != AV_NOPTS_VALUE ? Frame->best_effort_timestamp
+                                                                             : Frame->pts;
+                if (pts != AV_NOPTS_VALUE && FirstPts == AV_NOPTS_VALUE)
+                    FirstPts = pts;
+                *Time = pts == AV_NOPTS_VALUE ? 0
+                                              : av_rescale_q(pts - FirstPts, Fmt->streams[Stream]->time_base,
+                                                             AVRational{1, 10000000});
+                const bool ok = ConvertFrame(Sws, Frame, MaxPixels, Place, Context);
+                av_frame_unref(Frame);
+                return ok;
+            }
+            if (r != AVERROR(EAGAIN))
+                return false;
+            r = av_read_frame(Fmt, Pkt);
+            if (r < 0)
+                return false;
+            if (Pkt->stream_index == Stream) {
+                r = avcodec_send_packet(Dec, Pkt);
+                if (r == AVERROR(ENOMEM)) {
+                    av_packet_unref(Pkt);
+                    return false;
+                }
+            }
+            av_packet_unref(Pkt);
+        }
+    }
+};
+
 // ---- The table: nothing thrown inside leaves it ----
 
 RsMediaReader* ReaderOpen(int32_t Handle, const uint8_t* Data, uint64_t DataSize, int64_t MaxPixels,
@@ -880,12 +1063,12 @@ int32_t HasEncoder(const char* FourCC) {
     }
 }
 
-RsMediaWriter* WriterCreate(int32_t Handle, const char* FourCC, int32_t RateNum, int32_t RateDen,
-                            int32_t Width, int32_t Height, int32_t* Result) {
+RsMediaWriter* WriterCreate(int32_t Handle, const char* Container, const char* FourCC, int32_t RateNum,
+                            int32_t RateDen, int32_t Width, int32_t Height, double Quality, int32_t* Result) {
     TWriter* w = nullptr;
     try {
         w = new TWriter;
-        *Result = CreateWriter(*w, Handle, FourCC, RateNum, RateDen, Width, Height);
+        *Result = CreateWriter(*w, Handle, Container, FourCC, RateNum, RateDen, Width, Height, Quality);
     } catch (const std::bad_alloc&) {
         *Result = RS_MEDIA_MEMORY;
     } catch (...) {
@@ -932,6 +1115,43 @@ int32_t Merge(int32_t VideoHandle, const char* WavFileName, int32_t OutHandle, i
     }
 }
 
+RsMediaCapture* CaptureOpen(int32_t Kind, const char* Name, int32_t Width, int32_t Height, int32_t RateNum,
+                            int32_t RateDen, const char* InputFormat, int64_t MaxPixels,
+                            TRsMediaInterruptProc Interrupt, void* InterruptContext) {
+    TCapture* c = nullptr;
+    try {
+        c = new TCapture;
+        c->InterruptProc = Interrupt;
+        c->InterruptContext = InterruptContext;
+        c->MaxPixels = MaxPixels;
+        if (c->Open(Kind, Name ? Name : "", Width, Height, RateNum, RateDen, InputFormat ? InputFormat : ""))
+            return reinterpret_cast<RsMediaCapture*>(c);
+    } catch (...) {
+    }
+    delete c;
+    return nullptr;
+}
+
+void CaptureClose(RsMediaCapture* Capture) {
+    delete reinterpret_cast<TCapture*>(Capture);
+}
+
+void CaptureInfo(const RsMediaCapture* Capture, int32_t* RateNum, int32_t* RateDen, int32_t* Width,
+                 int32_t* Height, char* Format, int32_t FormatSize) {
+    reinterpret_cast<const TCapture*>(Capture)->Info(RateNum, RateDen, Width, Height, Format, FormatSize);
+}
+
+int32_t CaptureReadFrame(RsMediaCapture* Capture, int64_t MaxPixels, TRsMediaFramePlace Place,
+                         void* PlaceContext, int64_t* Time) {
+    auto* c = reinterpret_cast<TCapture*>(Capture);
+    c->MaxPixels = MaxPixels;
+    try {
+        return c->ReadFrame(Place, PlaceContext, Time) ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
+}
+
 const TRsMediaTable kTable = {
     sizeof(TRsMediaTable),
     RS_MEDIA_TABLE_VERSION,
@@ -946,6 +1166,10 @@ const TRsMediaTable kTable = {
     WriterFramesWritten,
     WriterFree,
     Merge,
+    CaptureOpen,
+    CaptureClose,
+    CaptureInfo,
+    CaptureReadFrame,
 };
 
 } // namespace

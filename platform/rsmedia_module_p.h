@@ -12,6 +12,7 @@ extern "C" {
 
 typedef struct RsMediaReader RsMediaReader;
 typedef struct RsMediaWriter RsMediaWriter;
+typedef struct RsMediaCapture RsMediaCapture;
 
 // Asked at every blocking step; nonzero stops the work (the call fails).
 typedef int32_t (*TRsMediaInterruptProc)(void* Context);
@@ -46,7 +47,10 @@ enum {
 // The version of the table's calls: raised whenever a call's meaning or parameters change
 // while the table keeps its size (a module of another build is then refused, as a missing one
 // is, instead of being called wrongly).
-#define RS_MEDIA_TABLE_VERSION 2
+#define RS_MEDIA_TABLE_VERSION 3
+
+// Kinds of capture source: a video device node, or a test pattern the libraries draw.
+enum { RS_MEDIA_CAPTURE_DEVICE = 0, RS_MEDIA_CAPTURE_PATTERN = 1 };
 
 typedef struct TRsMediaTable {
     uint32_t Size;    // sizeof(TRsMediaTable) of the module's build
@@ -70,10 +74,13 @@ typedef struct TRsMediaTable {
 
     // Nonzero when FourCC (a zero-ended string) names an encoder the writer has.
     int32_t (*HasEncoder)(const char* FourCC);
-    // Starts an AVI file in the open descriptor Handle (the caller's, not closed); Result gets
-    // an RS_MEDIA_ code. Null unless the result is RS_MEDIA_OK.
-    RsMediaWriter* (*WriterCreate)(int32_t Handle, const char* FourCC, int32_t RateNum, int32_t RateDen,
-                                   int32_t Width, int32_t Height, int32_t* Result);
+    // Starts a file in the open descriptor Handle (the caller's, not closed) in Container
+    // ("avi" or "asf"; anything else is RS_MEDIA_UNSUPPORTED); Result gets an RS_MEDIA_ code.
+    // Quality from 0 (smallest) to 1 (best) fixes the quantiser of encoders that have one;
+    // below 0 the encoder's own rate control decides. Null unless the result is RS_MEDIA_OK.
+    RsMediaWriter* (*WriterCreate)(int32_t Handle, const char* Container, const char* FourCC, int32_t RateNum,
+                                   int32_t RateDen, int32_t Width, int32_t Height, double Quality,
+                                   int32_t* Result);
     // Appends a frame (RS_MEDIA_ layout Kind); 0 on success.
     int32_t (*WriterWriteFrame)(RsMediaWriter* Writer, const uint8_t* Pixels, ptrdiff_t Stride, int32_t Kind,
                                 const uint32_t* Palette);
@@ -85,6 +92,29 @@ typedef struct TRsMediaTable {
     // Copies the video of the AVI in VideoHandle and the first stream of the WAV file WavFileName
     // into a new AVI in OutHandle; returns an RS_MEDIA_MERGE_ code, Code the library's error.
     int32_t (*Merge)(int32_t VideoHandle, const char* WavFileName, int32_t OutHandle, int32_t* Code);
+
+    // Opens a live source: Kind RS_MEDIA_CAPTURE_DEVICE with Name a video device node
+    // ("/dev/video" and at most three digits; no other name is opened), or
+    // RS_MEDIA_CAPTURE_PATTERN with Name "testsrc" (the libraries' test pattern; the module
+    // builds its description itself). Width and Height (both or neither), the rate (RateNum
+    // 0: the source's own) and InputFormat (a pixel format or codec name the device offers,
+    // empty for its own) ask for a capture format; a device that cannot give it picks its
+    // nearest. Null when the source does not open, its frames are beyond MaxPixels, or the
+    // work was interrupted.
+    RsMediaCapture* (*CaptureOpen)(int32_t Kind, const char* Name, int32_t Width, int32_t Height,
+                                   int32_t RateNum, int32_t RateDen, const char* InputFormat,
+                                   int64_t MaxPixels, TRsMediaInterruptProc Interrupt,
+                                   void* InterruptContext);
+    void (*CaptureClose)(RsMediaCapture* Capture);
+    // Rate, frame size and the source's own format name (its pixel format, or its codec for
+    // compressed frames) into Format (FormatSize bytes, zero-ended).
+    void (*CaptureInfo)(const RsMediaCapture* Capture, int32_t* RateNum, int32_t* RateDen, int32_t* Width,
+                        int32_t* Height, char* Format, int32_t FormatSize);
+    // Waits for the next frame and converts it into the place Place gives; *Time gets its time
+    // stamp in 100-ns units from the first frame. 0 on success, nonzero otherwise (an
+    // interruption, the end of a source, a frame that does not decode or is refused).
+    int32_t (*CaptureReadFrame)(RsMediaCapture* Capture, int64_t MaxPixels, TRsMediaFramePlace Place,
+                                void* PlaceContext, int64_t* Time);
 } TRsMediaTable;
 
 // The module's one entry: its table.

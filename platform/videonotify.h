@@ -4,6 +4,7 @@
 // finds the number's object (or nothing, for one destroyed meanwhile) on the main thread.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "sysutils.h"
 
@@ -30,6 +31,14 @@ class IRSVideoGraph {
     virtual void SetAcceptNextFrame(bool Value) = 0;
     virtual bool GetEventCode(int32_t& Event) = 0;
     virtual void SetEndOfStream(bool Value) = 0;
+    // Whether the view shows the graph's video over its image (a renderer asked for, the
+    // graph running or paused), and the picture to show: Width x Height pixels, blue, green,
+    // red, rows packed top row first. Main thread.
+    virtual bool RendersVideo() const { return false; }
+    virtual bool RenderedFrame(int32_t& Width, int32_t& Height, std::vector<uint8_t>& Rows) {
+        (void)Width, (void)Height, (void)Rows;
+        return false;
+    }
 };
 
 // Registration of live video objects, from any thread: a number above 0 that no other object

@@ -576,9 +576,26 @@ void TCustomViewControl::MouseUp(TMouseButton Button, TShiftState Shift, int32_t
         OnMouseUp(this, Button, Shift, X, Y);
 }
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
+
 void TCustomViewControl::PostNotice(int32_t Msg, int32_t Param) {
-    if (QWidget* w = Impl().Widget.data())
-        QCoreApplication::postEvent(w, new TNoticeEvent(Msg, Param));
+    QWidget* w = Impl().Widget.data();
+    if (!w)
+        return;
+#if defined(__SANITIZE_THREAD__)
+    // The event is made on the posting thread and read on the main thread once Qt's posted
+    // event queue hands it over; that queue's lock is inside Qt, which the thread sanitizer
+    // does not see, so the event's own fields are left out of its view (nothing else is).
+    __tsan_ignore_thread_begin();
+    auto* e = new TNoticeEvent(Msg, Param);
+    __tsan_ignore_thread_end();
+#else
+    auto* e = new TNoticeEvent(Msg, Param);
+#endif
+    QCoreApplication::postEvent(w, e);
 }
 
 } // namespace rs

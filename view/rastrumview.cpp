@@ -1389,7 +1389,7 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
             // Only the rectangles of the painted region (the ants' tiles of a timer step, for
             // one) are composed and shown, not their whole bounding box.
             const std::vector<TRect>& parts = PaintRects();
-            TBitmap* front = ComposeFrontBuffer(shown, parts);
+            TBitmap* front = PaintVideo(ComposeFrontBuffer(shown, parts), shown);
             if (parts.empty())
                 CopyToScreen(*front, shown);
             for (const TRect& p : parts)

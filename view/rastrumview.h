@@ -48,6 +48,8 @@
 
 namespace rs {
 
+class IRSVideoGraph;
+
 class TRastrumIO;
 class TRastrumView;
 class IRSUndoRecorder;
@@ -826,6 +828,13 @@ class TRastrumView : public TRSView,
     // On a navigator with rsnoMarkOuter: the current layer's drawn part outside the frame
     // darkened (black at 150 of 255).
     void MarkNavigatorOuter(TBitmap& Front, const TRect& Rect);
+    // The graph of the view's I/O component while it renders video, else nullptr.
+    IRSVideoGraph* RenderingVideoGraph() const;
+    // A running or paused video's picture over the image's drawn rectangle within Rect: Front
+    // when there is none, else a copy of Front with it (the video front buffer).
+    TBitmap* PaintVideo(TBitmap* Front, const TRect& Rect);
+    std::unique_ptr<TBitmap> fVideoFront;
+    std::vector<uint8_t> fVideoRows;
 
     // Both ends of the navigator link dropped, from whichever side.
     void ReleaseNavigator();

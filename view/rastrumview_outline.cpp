@@ -229,13 +229,7 @@ TBitmap* TRSViewSelection::ComposeFrontBuffer(const TRect& Rect, const std::vect
     if ((!outline && !overlays) || back == nullptr)
         return back;
     const int32_t w = back->Width(), h = back->Height();
-    if (!fFrontBuffer)
-        fFrontBuffer = std::make_unique<TBitmap>();
-    if (fFrontBuffer->Width() != w || fFrontBuffer->Height() != h ||
-        fFrontBuffer->PixelFormat() != TPixelFormat::pf24bit) {
-        fFrontBuffer->SetPixelFormat(TPixelFormat::pf24bit);
-        fFrontBuffer->SetSize(w, h);
-    }
+    SizedWindowBuffer(fFrontBuffer, w, h);
     const TRect r{std::max(Rect.Left, 0), std::max(Rect.Top, 0), std::min(Rect.Right, w),
                   std::min(Rect.Bottom, h)};
     if (r.Right <= r.Left || r.Bottom <= r.Top)

@@ -1,6 +1,11 @@
 // The view's video messages: a new frame and a graph event of a playing graph, and a source
 // reader's notification, each naming its object by its registered number.
+#include <algorithm>
+#include <cstring>
+
 #include "rastrumview.h"
+#include "rastrumview_p.h"
+#include "rsmath.h"
 #include "videonotify.h"
 
 namespace rs {
@@ -23,8 +28,12 @@ bool TRastrumView::VideoNotice(int32_t Msg, int32_t Param) {
         graph->SetAcceptNextFrame(false);
         if (graph->Connected() && OnDShowNewFrame)
             OnDShowNewFrame(this);
-        if (LiveVideoObject(Param))
-            graph->SetAcceptNextFrame(true);
+        if (!LiveVideoObject(Param))
+            return true;
+        // The renderer is the view: the new frame is painted with the next paint.
+        if (graph == RenderingVideoGraph())
+            InvalidateClient();
+        graph->SetAcceptNextFrame(true);
         return true;
     }
     if (!graph->Connected())
@@ -37,6 +46,54 @@ bool TRastrumView::VideoNotice(int32_t Msg, int32_t Param) {
     if (graph->GetEventCode(event) && event == 1)
         graph->SetEndOfStream(true);
     return true;
+}
+
+IRSVideoGraph* TRastrumView::RenderingVideoGraph() const {
+    if (!fRastrumIO)
+        return nullptr;
+    auto* graph = dynamic_cast<IRSVideoGraph*>(fRastrumIO->DShowParamsIfMade());
+    return graph && graph->RendersVideo() ? graph : nullptr;
+}
+
+TBitmap* TRastrumView::PaintVideo(TBitmap* Front, const TRect& Rect) {
+    IRSVideoGraph* graph = Front ? RenderingVideoGraph() : nullptr;
+    int32_t w = 0, h = 0;
+    const TRSBitmap* image = fRSBitmap;
+    if (!graph || !image || image->Width() <= 0 || image->Height() <= 0 ||
+        !graph->RenderedFrame(w, h, fVideoRows) || w <= 0 || h <= 0 ||
+        fVideoRows.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 3)
+        return Front;
+    int32_t xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc;
+    GetRenderRectangles(xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc);
+    // The image's drawn source window in the video's pixels (the video need not have the
+    // image's size), drawn over the image's drawn rectangle.
+    const double sx = static_cast<double>(w) / image->Width(), sy = static_cast<double>(h) / image->Height();
+    const int32_t x0 = TruncToInt32(xSrc * sx), y0 = TruncToInt32(ySrc * sy);
+    const int32_t sw = TruncToInt32(dxSrc * sx), sh = TruncToInt32(dySrc * sy);
+    const int32_t fw = Front->Width(), fh = Front->Height();
+    const TRect clip{std::max({Rect.Left, xDst, 0}), std::max({Rect.Top, yDst, 0}),
+                     std::min({Rect.Right, xDst + dxDst, fw}), std::min({Rect.Bottom, yDst + dyDst, fh})};
+    if (sw <= 0 || sh <= 0 || dxDst <= 0 || dyDst <= 0 || clip.Right <= clip.Left || clip.Bottom <= clip.Top)
+        return Front;
+    SizedWindowBuffer(fVideoFront, fw, fh);
+    const size_t row = static_cast<size_t>(w) * 3;
+    for (int32_t y = Rect.Top < 0 ? 0 : Rect.Top; y < std::min(Rect.Bottom, fh); ++y) {
+        uint8_t* d = fVideoFront->ScanLine(y);
+        const int32_t left = std::max(Rect.Left, 0), right = std::min(Rect.Right, fw);
+        if (right > left)
+            std::memcpy(d + 3 * left, Front->ScanLine(y) + 3 * left, static_cast<size_t>(right - left) * 3);
+        if (y < clip.Top || y >= clip.Bottom)
+            continue;
+        // Nearest pixel of the source window, as the renderer stretches without a filter.
+        const int32_t vy = std::clamp(y0 + static_cast<int32_t>(int64_t{y - yDst} * sh / dyDst), 0, h - 1);
+        const uint8_t* s = fVideoRows.data() + row * static_cast<size_t>(vy);
+        for (int32_t x = clip.Left; x < clip.Right; ++x) {
+            const int32_t vx =
+                std::clamp(x0 + static_cast<int32_t>(int64_t{x - xDst} * sw / dxDst), 0, w - 1);
+            std::memcpy(d + 3 * x, s + 3 * vx, 3);
+        }
+    }
+    return fVideoFront.get();
 }
 
 } // namespace rs

@@ -127,7 +127,8 @@ TEST_P(Playback, FrameAfterASeekEqualsFfmpegsFrame) {
         EXPECT_EQ(h, H);
         EXPECT_EQ(name, "kept");
     }
-    // The renderer's picture without a grabber is the same frame.
+    // The renderer's picture without a grabber is the same frame, and so is what the view
+    // paints once the graph is paused there.
     ds_.EnableSampleGrabber = false;
     ds_.RenderVideo = true;
     ASSERT_TRUE(ds_.Connect());
@@ -135,6 +136,17 @@ TEST_P(Playback, FrameAfterASeekEqualsFfmpegsFrame) {
     TRSBitmap b;
     ASSERT_TRUE(ds_.GetSample(&b));
     EXPECT_EQ(BitmapRGB(b), want[6]);
+    int32_t w = 0, h = 0;
+    std::vector<uint8_t> rows;
+    EXPECT_FALSE(ds_.RenderedFrame(w, h, rows)) << "stopped";
+    ds_.Pause();
+    ASSERT_TRUE(ds_.RenderedFrame(w, h, rows));
+    ASSERT_EQ(w, W);
+    ASSERT_EQ(h, H);
+    std::vector<uint8_t> rgb(rows.size());
+    for (size_t i = 0; i + 2 < rows.size(); i += 3)
+        rgb[i] = rows[i + 2], rgb[i + 1] = rows[i + 1], rgb[i + 2] = rows[i];
+    EXPECT_EQ(rgb, want[6]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, Playback, ::testing::Values("mp4", "mkv", "avi"));
