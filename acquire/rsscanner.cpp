@@ -8,6 +8,7 @@
 
 #include "rstwainxfer.h"
 #include "rsxbitmaps.h"
+#include "sysutils.h"
 
 namespace rs {
 
@@ -18,14 +19,8 @@ constexpr int64_t kReadBlock = 1 << 20;
 // A page larger than this many bytes of samples is not a scan but a broken device answer.
 constexpr int64_t kMaxPageBytes = int64_t(1) << 32;
 
-std::string Upper(std::string S) {
-    for (char& c : S)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return S;
-}
-
 bool Contains(const std::string& S, const char* Part) {
-    return Upper(S).find(Part) != std::string::npos;
+    return UpperCase(S).find(Part) != std::string::npos;
 }
 
 // The device's value at the point of its range where Value lies in [From, To].
