@@ -269,7 +269,8 @@ void TRSTwainParams::ReadCapabilities(TRSScanner& Scanner) {
     fPaperDetectable = false;
     const char* corner[4] = {"tl-x", "tl-y", "br-x", "br-y"};
     double* edge[4] = {&fAcquireFrame.Left, &fAcquireFrame.Top, &fAcquireFrame.Right, &fAcquireFrame.Bottom};
-    for (int i = 0; i < 4; ++i) {
+    // The frame is read only where the user asked for one; else it stays as set.
+    for (int i = 0; i < 4 && fAcquireFrameEnabled; ++i) {
         const TScanOption o = d.FindOption(corner[i]);
         double mm = 0;
         if (o.Unit == TScanOptionUnit::souMM && d.GetNumber(corner[i], mm) == TScanStatus::tsGood)

@@ -150,3 +150,65 @@ TEST_F(ScanFrontEnd, FeederBatchThroughTheCallbackStopsWhenAborted) {
 }
 
 } // namespace rs::scanfrontend_test
+
+namespace rs::scanfrontend_test {
+
+// The scanner parameters' own rules, with the test scanner's two devices as the sources.
+TEST_F(ScanFrontEnd, ScannerParametersDefaultsCopiesAndSelection) {
+    // Defaults: the feeder on only for an owner that collects pages; names kept to 32 bytes.
+    // (read before the capabilities: the source's answer replaces them)
+    TRSTwainParams multi(nullptr, true);
+    EXPECT_TRUE(multi.SettingsToSend().FeederEnabled);
+    EXPECT_TRUE(multi.SettingsToSend().DuplexEnabled == false); // only where supported
+    TRSTwainParams p;
+    EXPECT_TRUE(p.VisibleDialog());
+    EXPECT_EQ(p.Language(), 0xFFFF);
+    EXPECT_EQ(p.Country(), 1);
+    EXPECT_EQ(p.AppProductName(), "n/a");
+    p.SetAppProductName(std::string(40, 'x'));
+    EXPECT_EQ(p.AppProductName(), std::string(32, 'x'));
+    for (int i = 0; i < 4; ++i)
+        p.SetAcquireFrame(i, 1 + i);
+    p.SetAcquireFrame(4, 9); // no such edge: nothing written
+    EXPECT_EQ(p.AcquireFrame(2), 3);
+    EXPECT_EQ(p.AcquireFrame(4), 0);
+    p.SetDefaultParams();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(p.AcquireFrame(i), 0) << i;
+
+    // Sources: names past the list are empty; the default is the first.
+    EXPECT_EQ(p.SourceCount(), 2);
+    EXPECT_EQ(p.GetSourceName(2), "");
+    EXPECT_EQ(p.GetDefaultSource(), 0);
+    EXPECT_EQ(p.SourceNameToIndex("NONAME FRONTEND-TESTER (TEST:1)"), 1);
+    EXPECT_FALSE(p.SelectSourceByName(""));
+    EXPECT_FALSE(p.SelectSourceByName("Photo Scanner"));
+    // Choosing the selected source again still tells the owner, and reads nothing again.
+    int told = 0;
+    p.OnSelect = [&] { ++told; };
+    p.XResolution();
+    ASSERT_TRUE(p.CapabilitiesValid());
+    p.XResolution().SetCurrentValue(123);
+    p.SetSelectedSource(0);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(p.XResolution().CurrentValue(), 123);
+    p.SetSelectedSource(1);
+    EXPECT_EQ(told, 2);
+    EXPECT_NE(p.XResolution().CurrentValue(), 123); // the other source's own value
+
+    // A copy has lists of its own.
+    p.PixelType().SetCurrentValue(2);
+    TRSTwainParams q;
+    q.Assign(p);
+    EXPECT_EQ(q.SelectedSource(), 1);
+    EXPECT_EQ(q.PixelType().Count(), p.PixelType().Count());
+    q.PixelType().Add(7);
+    EXPECT_NE(q.PixelType().Count(), p.PixelType().Count());
+    // Only what was changed is sent: the untouched resolution keeps the device's value.
+    const TRSScanSettings s = p.SettingsToSend();
+    EXPECT_EQ(s.PixelType, TRSAcquirePixelType::rsapFullColor);
+    EXPECT_EQ(s.XResolution, 0);
+    EXPECT_TRUE(std::isnan(s.Brightness));
+}
+
+} // namespace rs::scanfrontend_test
