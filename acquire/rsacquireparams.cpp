@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "dialogs.h"
 #include "stringlist.h"
 
 namespace rs {
@@ -10,6 +11,11 @@ namespace rs {
 namespace {
 
 const char kSourceNotFound[] = "Source not found";
+
+TRSAcquireSourceDialog& SourceDialog() {
+    static TRSAcquireSourceDialog dialog;
+    return dialog;
+}
 
 TRSAcquireSource DcimSource(TRSDcimAcquire& Dcim, int32_t Index) {
     const TRSPortableDevicesSource s = Dcim.Sources(Index);
@@ -34,7 +40,31 @@ int32_t TruncPixels(double V) {
 
 } // namespace
 
+void SetAcquireSourceDialog(TRSAcquireSourceDialog Dialog) {
+    SourceDialog() = std::move(Dialog);
+}
+
 TRSAcquireParams::TRSAcquireParams(TObject* Owner) : fOwner(Owner) {}
+
+bool TRSAcquireParams::SelectSource(TRSAcquireApis Apis, int32_t DeviceGlyphHue) {
+    TStringList list;
+    FillListWithSources(list, Apis, false);
+    if (list.Count() == 0) {
+        MessageDlg("No acquisition devices could be located on your computer.", TMsgDlgType::mtError,
+                   {TMsgDlgBtn::mbOK});
+        return false;
+    }
+    if (!SourceDialog())
+        return false;
+    std::vector<std::string> items;
+    for (int32_t i = 0; i < list.Count(); ++i)
+        items.push_back(list[i]);
+    const TRSAcquireSource now = SelectedSource();
+    std::string selected = now.Api == TRSAcquireApi::rsaNone ? std::string() : AcquireSourceToStr(now);
+    if (!SourceDialog()(items, selected, DeviceGlyphHue))
+        return false;
+    return SetSourceByStr(selected);
+}
 
 TRSAcquireParams::~TRSAcquireParams() {
     if (fDcimParams)

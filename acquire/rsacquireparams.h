@@ -6,7 +6,9 @@
 // parameters), the device interface and the camera folders. The device interface is not
 // attached here yet: it lists no source, cannot be selected and acquires nothing.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "rsacquire.h"
 #include "rsdcimacquire.h"
@@ -15,6 +17,14 @@
 namespace rs {
 
 class TStrings;
+
+// The source selection dialog: shows Items (device strings) with Selected preselected and the
+// device icons tinted by DeviceGlyphHue; true with Selected the chosen entry when confirmed.
+using TRSAcquireSourceDialog =
+    std::function<bool(const std::vector<std::string>& Items, std::string& Selected, int32_t DeviceGlyphHue)>;
+// Installed by the library that holds the dialog; without one SelectSource shows nothing and
+// answers false.
+void SetAcquireSourceDialog(TRSAcquireSourceDialog Dialog);
 
 class TRSAcquireParams : public TObject {
   public:
@@ -38,6 +48,14 @@ class TRSAcquireParams : public TObject {
     TRSAcquireApi SelectedSourceApi() const;
     void RS_SetSelectedSourceApi(TRSAcquireApi Api) { fSelectedSourceApi = Api; }
     TRSAcquireSource SelectedSource();
+
+    // Lets the user choose among the sources of Apis (empty: all) in the source dialog. No
+    // source at all: the error message "No acquisition devices could be located on your
+    // computer." and false. Confirmed: the chosen source is selected (its result); cancelled
+    // or without a dialog: false, the selection unchanged. The device interface's own dialog
+    // does not exist here: the scanners alone or the device interface alone go through the
+    // same dialog.
+    bool SelectSource(TRSAcquireApis Apis, int32_t DeviceGlyphHue = -999);
 
     // By index in the interface's list, or by name. False, with LastError "Source not found",
     // for an index outside the list or a name no source has; the selection is then unchanged.

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "dialogs.h"
+#include "forms.h"
 #include "required_tool.h"
 #include "rsacquireparams.h"
 #include "rsioparams.h"
@@ -209,6 +211,49 @@ TEST_F(ScanFrontEnd, ScannerParametersDefaultsCopiesAndSelection) {
     EXPECT_EQ(s.PixelType, TRSAcquirePixelType::rsapFullColor);
     EXPECT_EQ(s.XResolution, 0);
     EXPECT_TRUE(std::isnan(s.Brightness));
+}
+
+} // namespace rs::scanfrontend_test
+
+namespace rs::scanfrontend_test {
+
+TEST_F(ScanFrontEnd, SelectSourceThroughTheSourceDialog) {
+    ASSERT_TRUE(front_.SetSource(rsaTwain, 0));
+    // Without a dialog nothing is shown and nothing changes.
+    SetAcquireSourceDialog(nullptr);
+    EXPECT_FALSE(front_.SelectSource({}));
+    std::vector<std::string> shown;
+    std::string preselected;
+    int32_t hue = 0;
+    bool confirm = true;
+    SetAcquireSourceDialog([&](const std::vector<std::string>& Items, std::string& Selected, int32_t Hue) {
+        shown = Items;
+        preselected = Selected;
+        hue = Hue;
+        Selected = Items.back();
+        return confirm;
+    });
+    ASSERT_TRUE(front_.SelectSource({}, 30));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(preselected, shown[0]);
+    EXPECT_EQ(hue, 30);
+    EXPECT_EQ(front_.SelectedSource().Location, 1);
+    // Cancelled: the selection stays.
+    confirm = false;
+    ASSERT_TRUE(front_.SetSource(rsaTwain, 0));
+    EXPECT_FALSE(front_.SelectSource({rsaTwain}));
+    EXPECT_EQ(front_.SelectedSource().Location, 0);
+    // No source at all: the error message, and no dialog.
+    shown.clear();
+    TScopedDialogs dlg;
+    dlg->AnswerMessage(TModalResult::mrOk);
+    TRSAcquireParams none;
+    EXPECT_FALSE(none.SelectSource({}));
+    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(dlg->Requests().size(), 1u);
+    EXPECT_EQ(dlg->Requests()[0].Message, "No acquisition devices could be located on your computer.");
+    EXPECT_EQ(dlg->Requests()[0].MsgType, TMsgDlgType::mtError);
+    SetAcquireSourceDialog(nullptr);
 }
 
 } // namespace rs::scanfrontend_test
