@@ -18,6 +18,10 @@ namespace {
 constexpr int64_t kReadBlock = 1 << 20;
 // A page larger than this many bytes of samples is not a scan but a broken device answer.
 constexpr int64_t kMaxPageBytes = int64_t(1) << 32;
+const char kNoImageParameters[] = "The scanner sent image parameters that describe no image";
+const char kNoImage[] = "The scanner sent no image";
+// Empty answers in a row after which a device counts as having stopped.
+constexpr int32_t kMaxEmptyReads = 1000;
 
 bool Contains(const std::string& S, const char* Part) {
     return UpperCase(S).find(Part) != std::string::npos;
@@ -256,23 +260,76 @@ void TRSScanner::Resolution(int32_t* DpiX, int32_t* DpiY) {
         *DpiY = static_cast<int32_t>(std::clamp(std::nearbyint(y), 0.0, 1e6));
 }
 
+TRSScanEnd TRSScanner::ReadRows(const TScanParameters& p, const TRowSink& Put,
+                                const std::function<void(int64_t)>& OnRows, const bool* Aborting,
+                                int64_t& Rows) {
+    const int64_t bpl = p.BytesPerLine;
+    const bool known = p.Lines > 0;
+    std::vector<uint8_t> buf(static_cast<size_t>(std::max<int64_t>(1, kReadBlock / bpl) * bpl));
+    size_t have = 0;
+    int32_t empty = 0;
+    Rows = 0;
+    for (;;) {
+        int32_t got = 0;
+        const TScanStatus s = fDevice->Read(
+            buf.data() + have, static_cast<int32_t>(std::min<size_t>(buf.size() - have, INT_MAX)), got);
+        if (s != TScanStatus::tsGood && s != TScanStatus::tsEndOfFrame) {
+            fDevice->Cancel();
+            return Fail(EndOf(s), ScanStatusText(s));
+        }
+        have += static_cast<size_t>(got);
+        // A device that keeps answering with nothing (neither data nor the end) is not waited
+        // for without end: a blocking read that returns empty has nothing more to give.
+        empty = got > 0 ? 0 : empty + 1;
+        if (empty > kMaxEmptyReads && s == TScanStatus::tsGood) {
+            fDevice->Cancel();
+            return Fail(TRSScanEnd::rsseFailed, "The scanner stopped sending data");
+        }
+        const bool end = s == TScanStatus::tsEndOfFrame;
+        if (have == buf.size() || end) {
+            int64_t rows = static_cast<int64_t>(have) / bpl;
+            if (known)
+                rows = std::min<int64_t>(rows, p.Lines - Rows);
+            if (rows > 0) {
+                if (!Put(buf.data(), rows, Rows)) {
+                    fDevice->Cancel();
+                    return Fail(TRSScanEnd::rsseFailed, ScanStatusText(TScanStatus::tsNoMemory));
+                }
+                Rows += rows;
+            }
+            // A part row stays for the next read; rows past the announced height are dropped.
+            const size_t used = static_cast<size_t>(std::max<int64_t>(rows, 0) * bpl);
+            const size_t rest = known && Rows >= p.Lines ? 0 : have - used;
+            std::memmove(buf.data(), buf.data() + used, rest);
+            have = rest;
+        }
+        if (OnRows)
+            OnRows(Rows);
+        if (Aborting && *Aborting) {
+            fDevice->Cancel();
+            return Fail(TRSScanEnd::rsseCancelled, ScanStatusText(TScanStatus::tsCancelled));
+        }
+        if (end)
+            return TRSScanEnd::rsseDone;
+    }
+}
+
 TRSScanEnd TRSScanner::ReadFrame(TRSBitmap& Bitmap, bool Native, const TRSProgressEvent& OnProgress,
                                  const bool* Aborting) {
     TScanParameters p;
     if (const TScanStatus s = fDevice->Parameters(p); s != TScanStatus::tsGood)
         return Fail(TRSScanEnd::rsseFailed, ScanStatusText(s));
+    if (p.Format != TScanFrameFormat::sffGray && p.Format != TScanFrameFormat::sffRGB)
+        return ReadPlanes(Bitmap, Native, p, OnProgress, Aborting);
     // One pass of grey or colour samples of 1, 8 or 16 bits, rows that hold their pixels, a
     // height known or -1.
     const int32_t channels = p.Format == TScanFrameFormat::sffRGB ? 3 : 1;
-    const bool onePass = p.Format == TScanFrameFormat::sffGray || p.Format == TScanFrameFormat::sffRGB;
     const int32_t bits = p.Depth * channels;
-    if (!onePass || !p.LastFrame)
-        return Fail(TRSScanEnd::rsseFailed, "Frames of one colour each are not supported");
     if ((p.Depth != 1 && p.Depth != 8 && p.Depth != 16) || (p.Depth == 1 && channels != 1) ||
         p.PixelsPerLine <= 0 || p.BytesPerLine <= 0 ||
         (static_cast<int64_t>(p.PixelsPerLine) * bits + 7) / 8 > p.BytesPerLine || p.Lines < -1 ||
         p.Lines == 0 || static_cast<int64_t>(p.BytesPerLine) * std::max(p.Lines, 1) > kMaxPageBytes)
-        return Fail(TRSScanEnd::rsseFailed, "The scanner sent image parameters that describe no image");
+        return Fail(TRSScanEnd::rsseFailed, kNoImageParameters);
     using F = TRSPixelFormat;
     const F format = bits == 1    ? F::rs1g
                      : !Native    ? F::rs24RGB
@@ -284,11 +341,6 @@ TRSScanEnd TRSScanner::ReadFrame(TRSBitmap& Bitmap, bool Native, const TRSProgre
     const bool known = p.Lines > 0;
     if (known && !Bitmap.Allocate(p.PixelsPerLine, p.Lines, format))
         return Fail(TRSScanEnd::rsseFailed, ScanStatusText(TScanStatus::tsNoMemory));
-    std::vector<uint8_t> buf(static_cast<size_t>(std::max<int64_t>(1, kReadBlock / bpl) * bpl));
-    std::vector<uint8_t> held; // the rows of a page whose height comes only at its end
-    size_t have = 0;
-    int64_t row = 0;
-    int32_t lastPer = -1;
     TRSTwainReceivedRect received;
     // Whole rows of Data into the bitmap from row At: 1-bit rows turned to set bits white.
     const auto put = [&](uint8_t* Data, int64_t Rows, int64_t At) {
@@ -309,59 +361,104 @@ TRSScanEnd TRSScanner::ReadFrame(TRSBitmap& Bitmap, bool Native, const TRSProgre
             TwainCopyBuffer(Bitmap, bits, Native, x, received);
             done += n;
         }
+        return true;
     };
-    for (;;) {
-        int32_t got = 0;
-        const TScanStatus s = fDevice->Read(
-            buf.data() + have, static_cast<int32_t>(std::min<size_t>(buf.size() - have, INT_MAX)), got);
-        if (s != TScanStatus::tsGood && s != TScanStatus::tsEndOfFrame) {
-            fDevice->Cancel();
-            return Fail(EndOf(s), ScanStatusText(s));
-        }
-        have += static_cast<size_t>(got);
-        const bool end = s == TScanStatus::tsEndOfFrame;
-        if (have == buf.size() || end) {
-            int64_t rows = static_cast<int64_t>(have) / bpl;
-            if (known)
-                rows = std::min<int64_t>(rows, p.Lines - row);
-            if (rows > 0) {
-                if (known)
-                    put(buf.data(), rows, row);
-                else {
-                    if (static_cast<int64_t>(held.size()) + rows * bpl > kMaxPageBytes) {
-                        fDevice->Cancel();
-                        return Fail(TRSScanEnd::rsseFailed, ScanStatusText(TScanStatus::tsNoMemory));
-                    }
-                    held.insert(held.end(), buf.begin(), buf.begin() + rows * bpl);
-                }
-                row += rows;
-            }
-            // A part row stays for the next read; rows past the announced height are dropped.
-            const size_t used = static_cast<size_t>(std::max<int64_t>(rows, 0) * bpl);
-            const size_t rest = known && row >= p.Lines ? 0 : have - used;
-            std::memmove(buf.data(), buf.data() + used, rest);
-            have = rest;
-        }
-        if (known && OnProgress) {
-            const auto per = static_cast<int32_t>(row * 100 / p.Lines);
-            if (per != lastPer)
-                OnProgress(nullptr, per);
-            lastPer = per;
-        }
-        if (Aborting && *Aborting) {
-            fDevice->Cancel();
-            return Fail(TRSScanEnd::rsseCancelled, ScanStatusText(TScanStatus::tsCancelled));
-        }
-        if (end)
-            break;
-    }
+    std::vector<uint8_t> held; // the rows of a page whose height comes only at its end
+    const auto hold = [&](uint8_t* Data, int64_t Rows, int64_t) {
+        if (static_cast<int64_t>(held.size()) + Rows * bpl > kMaxPageBytes)
+            return false;
+        held.insert(held.end(), Data, Data + Rows * bpl);
+        return true;
+    };
+    int32_t lastPer = -1;
+    const auto progress = [&](int64_t Row) {
+        const auto per = static_cast<int32_t>(Row * 100 / p.Lines);
+        if (per != lastPer)
+            OnProgress(nullptr, per);
+        lastPer = per;
+    };
+    int64_t row = 0;
+    if (const TRSScanEnd e =
+            known ? ReadRows(p, put, OnProgress ? std::function<void(int64_t)>(progress) : nullptr, Aborting,
+                             row)
+                  : ReadRows(p, hold, nullptr, Aborting, row);
+        e != TRSScanEnd::rsseDone)
+        return e;
     if (!known) {
         if (row == 0 || row > INT_MAX || !Bitmap.Allocate(p.PixelsPerLine, static_cast<int32_t>(row), format))
-            return Fail(TRSScanEnd::rsseFailed, "The scanner sent no image");
+            return Fail(TRSScanEnd::rsseFailed, kNoImage);
         put(held.data(), row, 0);
     }
     if (!TwainFixBitmapSize(Bitmap, received))
-        return Fail(TRSScanEnd::rsseFailed, "The scanner sent no image");
+        return Fail(TRSScanEnd::rsseFailed, kNoImage);
+    return TRSScanEnd::rsseDone;
+}
+
+TRSScanEnd TRSScanner::ReadPlanes(TRSBitmap& Bitmap, bool Native, TScanParameters p,
+                                  const TRSProgressEvent& OnProgress, const bool* Aborting) {
+    // Three frames of one colour each (a three-pass scanner), in the order the scanner chooses,
+    // all of one size and depth, each filling its channel of the one bitmap.
+    const int32_t w = p.PixelsPerLine, h = p.Lines, depth = p.Depth;
+    using F = TRSPixelFormat;
+    const F format = depth == 16 && Native ? F::rs48RGB : F::rs24RGB;
+    int64_t rowsAll = h;
+    int32_t lastPer = -1;
+    for (int32_t frame = 0;; ++frame) {
+        if (frame >= 3 || (p.Format != TScanFrameFormat::sffRed && p.Format != TScanFrameFormat::sffGreen &&
+                           p.Format != TScanFrameFormat::sffBlue))
+            return Fail(TRSScanEnd::rsseFailed, kNoImageParameters);
+        if ((depth != 8 && depth != 16) || w <= 0 || h <= 0 || p.Depth != depth || p.PixelsPerLine != w ||
+            p.Lines != h || static_cast<int64_t>(w) * depth / 8 > p.BytesPerLine ||
+            static_cast<int64_t>(p.BytesPerLine) * h > kMaxPageBytes)
+            return Fail(TRSScanEnd::rsseFailed, kNoImageParameters);
+        if (frame == 0 && !Bitmap.Allocate(w, h, format))
+            return Fail(TRSScanEnd::rsseFailed, ScanStatusText(TScanStatus::tsNoMemory));
+        const int32_t channel =
+            static_cast<int32_t>(p.Format) - static_cast<int32_t>(TScanFrameFormat::sffRed);
+        const int64_t bpl = p.BytesPerLine;
+        const auto put = [&](uint8_t* Data, int64_t Rows, int64_t At) {
+            for (int64_t r = 0; r < Rows; ++r) {
+                const uint8_t* src = Data + r * bpl;
+                auto* dest = static_cast<uint8_t*>(Bitmap.GetScanLine(static_cast<int32_t>(At + r)));
+                for (int32_t x = 0; x < w; ++x) {
+                    uint16_t v = src[x];
+                    if (depth == 16)
+                        std::memcpy(&v, src + 2 * static_cast<size_t>(x), 2);
+                    if (format == F::rs48RGB)
+                        std::memcpy(dest + 6 * static_cast<size_t>(x) + 2 * channel, &v, 2);
+                    else
+                        dest[3 * static_cast<size_t>(x) + 2 - channel] =
+                            static_cast<uint8_t>(depth == 16 ? v >> 8 : v);
+                }
+            }
+            return true;
+        };
+        const auto progress = [&](int64_t Row) {
+            const auto per = static_cast<int32_t>((frame * 100 + Row * 100 / h) / 3);
+            if (per != lastPer)
+                OnProgress(nullptr, per);
+            lastPer = per;
+        };
+        int64_t rows = 0;
+        if (const TRSScanEnd e = ReadRows(
+                p, put, OnProgress ? std::function<void(int64_t)>(progress) : nullptr, Aborting, rows);
+            e != TRSScanEnd::rsseDone)
+            return e;
+        rowsAll = std::min(rowsAll, rows);
+        if (p.LastFrame)
+            break;
+        if (const TScanStatus s = fDevice->Start(); s != TScanStatus::tsGood)
+            return Fail(EndOf(s), ScanStatusText(s));
+        if (const TScanStatus s = fDevice->Parameters(p); s != TScanStatus::tsGood)
+            return Fail(TRSScanEnd::rsseFailed, ScanStatusText(s));
+    }
+    // Only the rows every colour reached.
+    TRSTwainReceivedRect received;
+    received.Left = received.Top = 0;
+    received.Right = w - 1;
+    received.Bottom = static_cast<int32_t>(rowsAll) - 1;
+    if (rowsAll <= 0 || !TwainFixBitmapSize(Bitmap, received))
+        return Fail(TRSScanEnd::rsseFailed, kNoImage);
     return TRSScanEnd::rsseDone;
 }
 

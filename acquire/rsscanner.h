@@ -7,6 +7,7 @@
 // is in millimetres (or pixels), converted here.
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,7 +80,8 @@ class TRSScanner {
 
     // One page into Bitmap: 1-bit pages as rs1g (set bits white), 8 and 16-bit grey as rs8g and
     // rs16g with NativePixelFormat, colour as rs24RGB, 16-bit colour as rs48RGB natively; without
-    // NativePixelFormat everything but 1-bit becomes rs24RGB from the samples' high bytes.
+    // NativePixelFormat everything but 1-bit becomes rs24RGB from the samples' high bytes. A
+    // three-pass scanner's frames of one colour each fill the channels of one bitmap.
     // OnProgress gets the percentage of the rows when the height is known. DpiX and DpiY
     // receive the resolution the page was read at.
     TRSScanEnd AcquirePage(TRSBitmap& Bitmap, bool NativePixelFormat, const TRSProgressEvent& OnProgress,
@@ -92,8 +94,14 @@ class TRSScanner {
     const std::string& LastErrorStr() const { return fLastErrorStr; }
 
   private:
+    // Receives whole rows of a frame: Rows rows of Data going to row At; false stops the frame.
+    using TRowSink = std::function<bool(uint8_t* Data, int64_t Rows, int64_t At)>;
+    TRSScanEnd ReadRows(const TScanParameters& Parameters, const TRowSink& Put,
+                        const std::function<void(int64_t)>& OnRows, const bool* Aborting, int64_t& Rows);
     TRSScanEnd ReadFrame(TRSBitmap& Bitmap, bool NativePixelFormat, const TRSProgressEvent& OnProgress,
                          const bool* Aborting);
+    TRSScanEnd ReadPlanes(TRSBitmap& Bitmap, bool NativePixelFormat, TScanParameters First,
+                          const TRSProgressEvent& OnProgress, const bool* Aborting);
     TRSScanEnd Fail(TRSScanEnd End, const std::string& Text);
     bool SetOption(const TScanOption& Option, double Value);
     void Resolution(int32_t* DpiX, int32_t* DpiY);

@@ -34,6 +34,7 @@ class Scanner : public ::testing::Test {
     void TearDown() override {
         if (TScanner* d = scanner_.Device()) {
             d->SetNumber("hand-scanner", 0);
+            d->SetNumber("three-pass", 0);
             d->SetText("read-return-value", "Default");
             d->SetText("source", "Flatbed");
         }
@@ -186,6 +187,50 @@ TEST_F(Scanner, HandScannerPageIsCroppedToTheRowsReceived) {
         << scanner_.LastErrorStr();
     ExpectSamePixels(b, Reference({"--hand-scanner=yes", "--test-picture", "Color pattern", "--mode", "Color",
                                    "--resolution", "50"}));
+}
+
+TEST_F(Scanner, ThreePassFramesFillTheChannelsOfOnePage) {
+    struct Case {
+        int Depth;
+        bool Native;
+        const char* Order;
+        TRSPixelFormat Format;
+    };
+    const Case cases[] = {
+        {8, false, "RGB", TRSPixelFormat::rs24RGB},
+        {8, true, "BGR", TRSPixelFormat::rs24RGB},
+        {16, true, "GRB", TRSPixelFormat::rs48RGB},
+        {16, false, "RGB", TRSPixelFormat::rs24RGB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Depth) + " bits " + c.Order + (c.Native ? " native" : ""));
+        TRSScanSettings s;
+        s.PixelType =
+            c.Depth == 16 ? TRSAcquirePixelType::rsapFullColor16 : TRSAcquirePixelType::rsapFullColor;
+        s.XResolution = 50;
+        s.AcquireFrameEnabled = true;
+        s.AcquireFrame = {0, 0, 80 / 25.4, 100 / 25.4};
+        ASSERT_TRUE(scanner_.Apply(s));
+        ASSERT_EQ(scanner_.Device()->SetNumber("three-pass", 1), TScanStatus::tsGood);
+        ASSERT_EQ(scanner_.Device()->SetText("three-pass-order", c.Order), TScanStatus::tsGood);
+        ASSERT_EQ(scanner_.Device()->SetText("test-picture", "Color pattern"), TScanStatus::tsGood);
+        std::vector<int32_t> seen;
+        TRSBitmap b;
+        ASSERT_EQ(scanner_.AcquirePage(
+                      b, c.Native, [&](TObject*, int32_t per) { seen.push_back(per); }, nullptr),
+                  TRSScanEnd::rsseDone)
+            << scanner_.LastErrorStr();
+        EXPECT_EQ(b.PixelFormat(), c.Format);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_EQ(seen.back(), 100);
+        // The front end reads three-pass frames of 8 bits only: a 16-bit page is set beside its
+        // single-pass scan, the same picture.
+        std::vector<std::string> ref = {"--mode",       "Color", "--depth",        std::to_string(c.Depth),
+                                        "--resolution", "50",    "--test-picture", "Color pattern"};
+        if (c.Depth == 8)
+            ref.insert(ref.end(), {"--three-pass=yes", "--three-pass-order", c.Order});
+        ExpectSamePixels(b, Reference(ref));
+    }
 }
 
 TEST_F(Scanner, ReadStatusesEndThePageOrTheBatch) {
