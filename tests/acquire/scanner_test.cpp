@@ -178,6 +178,8 @@ TEST_F(Scanner, HandScannerPageIsCroppedToTheRowsReceived) {
     TRSScanSettings s;
     s.PixelType = TRSAcquirePixelType::rsapFullColor;
     s.XResolution = 50;
+    s.AcquireFrameEnabled = true; // the default area: the scanner keeps what a test before set
+    s.AcquireFrame = {0, 0, 80 / 25.4, 100 / 25.4};
     ASSERT_TRUE(scanner_.Apply(s));
     TScanParameters p;
     ASSERT_EQ(scanner_.Device()->Parameters(p), TScanStatus::tsGood);
