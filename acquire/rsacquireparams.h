@@ -26,6 +26,10 @@ using TRSAcquireSourceDialog =
 // answers false.
 void SetAcquireSourceDialog(TRSAcquireSourceDialog Dialog);
 
+// Installs the I/O component's maker of its acquisition front end (rsioacquire.h): each
+// component gets a front end with scanner parameters and camera folders of its own.
+void RegisterIOAcquisition();
+
 class TRSAcquireParams : public TObject {
   public:
     explicit TRSAcquireParams(TObject* Owner = nullptr);

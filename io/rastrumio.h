@@ -43,6 +43,7 @@
 #include "graphics_types.h"
 #include "rsdefs.h"
 #include "rsformats.h"
+#include "rsioacquire.h"
 #include "rsioparams.h"
 #include "rsioview.h"
 #include "rsmask.h"
@@ -468,6 +469,10 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // ---- Events ----
     TRSProgressEvent OnProgress;
     TNotifyEvent OnFinishWork;
+    // Each acquired image before it replaces the working bitmap: Handled true keeps the
+    // working bitmap as it was (the handler took the image).
+    TRSAcquireBitmapEvent OnAcquireBitmap;
+    TNotifyEvent OnAcquireClose;
     TRSDoPreviewsEvent OnDoPreviews;
     TRSIOPreviewEvent OnIOPreview;
 
@@ -798,6 +803,38 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     TObject* MediaFoundationSourceReader();
     TObject* DShowParams();
 
+    // ---- Acquisition (rastrumio_acquire.cpp) ----
+    // The front end comes from the maker the acquisition library installed
+    // (SetIOAcquisitionMaker), made on the first of these calls and kept; without a maker
+    // there is no source: Acquire and the selections answer false, the selected source is
+    // the empty one.
+    // One image from the selected source into the working bitmap (the parameters reset
+    // first with bResetParams). True at once while a non-modal acquisition is open; with
+    // AsyncMode handed to a worker (true). OnAcquireBitmap is told of the image; a scanner
+    // page is made square with AutoAdjustDPI.
+    bool Acquire(bool bResetParams = true);
+    bool SelectAcquireSource(TRSAcquireApis Apis = {}, int32_t DeviceGlyphHue = -999);
+    bool SetAcquireSource(TRSAcquireApi Api, int32_t Location);
+    bool SetAcquireSource(TRSAcquireApi Api, const std::string& Name);
+    TRSAcquireSource SelectedAcquireSource();
+    // The front end's text of the last failure, empty without one.
+    std::string AcquireLastError();
+    // The non-modal acquisition whose pages arrive one by one: false without an attached
+    // view or while one is open. No source runs non-modally in this build, so it answers
+    // false after those checks too; Close ends an open one.
+    bool TwainAcquireOpen();
+    void TwainAcquireClose();
+    bool AcquireOpen() { return TwainAcquireOpen(); }
+    void AcquireClose() { TwainAcquireClose(); }
+    bool TwainAcquireIsOpen() const { return fAcquireOpen; }
+    // One image of an acquisition: nothing unless the working bitmap can be prepared;
+    // OnAcquireBitmap first; unless it took the image, IOParams becomes this component's
+    // parameters, the image is copied into the working bitmap (made square with
+    // AutoAdjustDPI) and the view updated.
+    virtual void NotifyAcquiredBitmap(TRSBitmap* ABitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY);
+    // The source ended a non-modal acquisition: forgotten, then OnAcquireClose.
+    virtual void NotifyAcquireClose();
+
     // ---- Worker threads (rastrumio_async.cpp) ----
     bool AsyncMode() const { return fAsyncMode; }
     void SetAsyncMode(bool v) { fAsyncMode = v; }
@@ -1038,6 +1075,11 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     TRSBitmap* DocumentPage(std::unique_ptr<TRSBitmap>& Copy, TProgressRec& Progress);
     bool fAborting = false;
     TRSTask fProgressTask = TRSTask::rstUnknown;
+    // The acquisition front end (made on first use) and whether a non-modal run is open.
+    IRSIOAcquisition* AcquisitionFrontEnd();
+    bool FireAcquireBitmap(TRSBitmap* ABitmap, int32_t DpiX, int32_t DpiY);
+    std::unique_ptr<IRSIOAcquisition> fAcquisition;
+    bool fAcquireOpen = false;
 
     // ---- Calls handed to workers (rastrumio_async.cpp) ----
     // The component's calls run on their workers one at a time, in call order; a call waits
