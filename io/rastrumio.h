@@ -376,6 +376,21 @@ struct TLoadOutcome {
 using TSaveConvert = TRSSaveConvert; // rsformats.h
 } // namespace iodetail
 
+// What CaptureFromScreen reads: the whole desktop over all monitors, the primary monitor,
+// the focused window (whole, client area, inner area), a window given by its handle (the
+// same three) or a monitor given by its index.
+enum class TRSCSSource : uint8_t {
+    rscsScreen = 0,
+    rscsPrimary = 1,
+    rscsForegroundWindow = 2,
+    rscsForegroundWindowClient = 3,
+    rscsForegroundWindow2 = 4,
+    rscsSpecifiedWindow = 5,
+    rscsSpecifiedWindowClient = 6,
+    rscsSpecifiedWindow2 = 7,
+    rscsSpecifiedMonitor = 8,
+};
+
 class TRastrumIO : public TComponent, public IRSIOParamsOwner {
   public:
     explicit TRastrumIO(TComponent* AOwner = nullptr);
@@ -802,6 +817,18 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // Raise "Unsupported operation" when no maker is installed.
     TObject* MediaFoundationSourceReader();
     TObject* DShowParams();
+
+    // ---- Screen capture (rastrumio_capture.cpp, the library rs_io_capture) ----
+    // The screen area of Source into the working bitmap as rs24RGB at the system's
+    // resolution, the arrow pointer drawn at the pointer's place unless MouseCursor is
+    // crNone (-1). Window is the window handle of the specified-window sources and the
+    // monitor index of rscsSpecifiedMonitor. A window is read as the screen area it covers
+    // (a window cannot be asked to paint itself here); an X11 window has no frame of its
+    // own, so its three forms give the same area. The focused window is one of this
+    // program's. False, the bitmap unchanged, for a missing window or monitor and where
+    // the screen cannot be read (Wayland). Runs on the caller's thread also with AsyncMode
+    // (the window system's connection belongs to the main thread).
+    bool CaptureFromScreen(TRSCSSource Source, int32_t MouseCursor, uintptr_t Window);
 
     // ---- Acquisition (rastrumio_acquire.cpp) ----
     // The front end comes from the maker the acquisition library installed
