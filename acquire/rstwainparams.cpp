@@ -350,6 +350,35 @@ TRSScanSettings TRSTwainParams::SettingsToSend() {
     return s;
 }
 
+namespace {
+
+// What a page tells its parameters: the sample layout of its bits per pixel (1 to 8 one
+// sample of that many bits, 24 three of 8; deeper pages leave the layout as it was), the
+// resolution, the size, also as the original size, no colour map; a page of a batch also
+// its caption as the file name (the scanners have none: empty).
+void FillPageParams(TIOParams& P, const TRSBitmap& Page, int32_t DpiX, int32_t DpiY,
+                    const std::string* Caption) {
+    const int32_t bits = Page.BitCount();
+    if (bits >= 1 && bits <= 8) {
+        P.SetBitsPerSample(bits);
+        P.SetSamplesPerPixel(1);
+    } else if (bits == 24) {
+        P.SetBitsPerSample(8);
+        P.SetSamplesPerPixel(3);
+    }
+    P.SetDpiX(DpiX);
+    P.SetDpiY(DpiY);
+    P.SetWidth(Page.Width());
+    P.SetHeight(Page.Height());
+    P.SetOriginalWidth(Page.Width());
+    P.SetOriginalHeight(Page.Height());
+    P.FreeColorMap();
+    if (Caption)
+        P.SetFileName(*Caption);
+}
+
+} // namespace
+
 bool TRSTwainParams::Acquire(TRSBitmap* Bitmap, bool Multi, bool NativePixelFormat,
                              const TRSProgressEvent& OnProgress, const bool* Aborting, TObject* IOParams,
                              const TRSMultiCallBack& OnGetImage) {
@@ -379,10 +408,8 @@ bool TRSTwainParams::Acquire(TRSBitmap* Bitmap, bool Multi, bool NativePixelForm
         if (end != TRSScanEnd::rsseDone)
             return fail(scanner.LastErrorStr());
         Bitmap->Swap(&page);
-        if (auto* p = dynamic_cast<TIOParams*>(IOParams)) {
-            p->SetDpiX(dpiX);
-            p->SetDpiY(dpiY);
-        }
+        if (auto* p = dynamic_cast<TIOParams*>(IOParams))
+            FillPageParams(*p, *Bitmap, dpiX, dpiY, nullptr);
         return true;
     }
     TRSScanEnd end;
@@ -391,10 +418,10 @@ bool TRSTwainParams::Acquire(TRSBitmap* Bitmap, bool Multi, bool NativePixelForm
             Params = IOParams;
             if (OnGetImage)
                 OnGetImage(B, Params, DpiX, DpiY);
-            if (auto* p = dynamic_cast<TIOParams*>(Params)) {
-                p->SetDpiX(DpiX);
-                p->SetDpiY(DpiY);
-            }
+            // The parameters as the callback left them: its own object of the page it stored.
+            static const std::string kNoCaption;
+            if (auto* p = dynamic_cast<TIOParams*>(Params))
+                FillPageParams(*p, *B, DpiX, DpiY, &kNoCaption);
         },
         NativePixelFormat, OnProgress, Aborting, end);
     // A feeder that runs out ends a batch normally; what else stopped it is told.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "dialogs.h"
 #include "forms.h"
@@ -254,6 +256,65 @@ TEST_F(ScanFrontEnd, SelectSourceThroughTheSourceDialog) {
     EXPECT_EQ(dlg->Requests()[0].Message, "No acquisition devices could be located on your computer.");
     EXPECT_EQ(dlg->Requests()[0].MsgType, TMsgDlgType::mtError);
     SetAcquireSourceDialog(nullptr);
+}
+
+} // namespace rs::scanfrontend_test
+
+namespace rs::scanfrontend_test {
+
+// Each page fills the parameters it is given (a batch: the object the callback left) with its
+// layout, resolution and size; the earlier contents go.
+TEST_F(ScanFrontEnd, EachPageFillsItsParameters) {
+    ASSERT_TRUE(front_.SetSource(rsaTwain, 0));
+    // The layout is the page's: grey becomes colour unless the native format is asked for.
+    struct {
+        TRSAcquirePixelType Type;
+        bool Native;
+        int32_t Bits, Samples;
+    } const cases[] = {{TRSAcquirePixelType::rsapFullColor, false, 8, 3},
+                       {TRSAcquirePixelType::rsap8BitGrayScale, false, 8, 3},
+                       {TRSAcquirePixelType::rsap8BitGrayScale, true, 8, 1},
+                       {TRSAcquirePixelType::rsapMonochrome, false, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Type) * 2 + c.Native);
+        front_.SetPixelType(c.Type);
+        front_.SetXResolution(25);
+        TRSBitmap b;
+        TIOParams params;
+        params.SetFileName("old.tif");
+        params.SetOriginalWidth(7);
+        const TRGB grey{9, 9, 9};
+        params.InitColorMap(1, &grey);
+        ASSERT_TRUE(front_.Acquire(&b, &params, nullptr, c.Native)) << front_.LastError();
+        EXPECT_EQ(params.BitsPerSample(), c.Bits);
+        EXPECT_EQ(params.SamplesPerPixel(), c.Samples);
+        EXPECT_EQ(params.Width(), b.Width());
+        EXPECT_EQ(params.Height(), b.Height());
+        EXPECT_EQ(params.OriginalWidth(), b.Width());
+        EXPECT_EQ(params.OriginalHeight(), b.Height());
+        EXPECT_EQ(params.DpiX(), 25);
+        EXPECT_EQ(params.ColorMapCount(), 0);
+        EXPECT_EQ(params.FileName(), "old.tif"); // a single page has no caption to give
+    }
+    // A batch: each page fills the object the callback put in place, caption (none) included.
+    front_.SetPixelType(TRSAcquirePixelType::rsapFullColor);
+    front_.SetFeederEnabled(true);
+    std::vector<std::unique_ptr<TIOParams>> stored;
+    ASSERT_TRUE(front_.Acquire(
+        [&](TRSBitmap*, TObject*& Params, int32_t, int32_t) {
+            stored.push_back(std::make_unique<TIOParams>());
+            stored.back()->SetFileName("page");
+            Params = stored.back().get();
+        },
+        nullptr, false));
+    ASSERT_EQ(stored.size(), 10u);
+    for (const auto& p : stored) {
+        EXPECT_EQ(p->DpiX(), 25);
+        EXPECT_GT(p->Width(), 0);
+        EXPECT_EQ(p->SamplesPerPixel(), 3);
+        EXPECT_EQ(p->FileName(), "");
+    }
+    front_.SetFeederEnabled(false);
 }
 
 } // namespace rs::scanfrontend_test
