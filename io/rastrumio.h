@@ -43,6 +43,7 @@
 #include "graphics_types.h"
 #include "rsdefs.h"
 #include "rsformats.h"
+#include "rsioacquire.h"
 #include "rsioparams.h"
 #include "rsioview.h"
 #include "rsmask.h"
@@ -389,6 +390,21 @@ struct TRSVectorObjectsIO {
 };
 void SetVectorObjectsIO(TRSVectorObjectsIO IO);
 
+// What CaptureFromScreen reads: the whole desktop over all monitors, the primary monitor,
+// the focused window (whole, client area, inner area), a window given by its handle (the
+// same three) or a monitor given by its index.
+enum class TRSCSSource : uint8_t {
+    rscsScreen = 0,
+    rscsPrimary = 1,
+    rscsForegroundWindow = 2,
+    rscsForegroundWindowClient = 3,
+    rscsForegroundWindow2 = 4,
+    rscsSpecifiedWindow = 5,
+    rscsSpecifiedWindowClient = 6,
+    rscsSpecifiedWindow2 = 7,
+    rscsSpecifiedMonitor = 8,
+};
+
 class TRastrumIO : public TComponent, public IRSIOParamsOwner {
   public:
     explicit TRastrumIO(TComponent* AOwner = nullptr);
@@ -482,6 +498,10 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // ---- Events ----
     TRSProgressEvent OnProgress;
     TNotifyEvent OnFinishWork;
+    // Each acquired image before it replaces the working bitmap: Handled true keeps the
+    // working bitmap as it was (the handler took the image).
+    TRSAcquireBitmapEvent OnAcquireBitmap;
+    TNotifyEvent OnAcquireClose;
     TRSDoPreviewsEvent OnDoPreviews;
     TRSIOPreviewEvent OnIOPreview;
 
@@ -817,6 +837,50 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // The player when DShowParams has made it, else nullptr (nothing is made).
     TObject* DShowParamsIfMade() const;
 
+    // ---- Screen capture (rastrumio_capture.cpp, the library rs_io_capture) ----
+    // The screen area of Source into the working bitmap as rs24RGB at the system's
+    // resolution, the arrow pointer drawn at the pointer's place unless MouseCursor is
+    // crNone (-1). Window is the window handle of the specified-window sources and the
+    // monitor index of rscsSpecifiedMonitor. A window is read as the screen area it covers
+    // (a window cannot be asked to paint itself here); an X11 window has no frame of its
+    // own, so its three forms give the same area. The focused window is one of this
+    // program's. False, the bitmap unchanged, for a missing window or monitor and where
+    // the screen cannot be read (Wayland). Runs on the caller's thread also with AsyncMode
+    // (the window system's connection belongs to the main thread).
+    bool CaptureFromScreen(TRSCSSource Source, int32_t MouseCursor, uintptr_t Window);
+
+    // ---- Acquisition (rastrumio_acquire.cpp) ----
+    // The front end comes from the maker the acquisition library installed
+    // (SetIOAcquisitionMaker), made on the first of these calls and kept; without a maker
+    // there is no source: Acquire and the selections answer false, the selected source is
+    // the empty one.
+    // One image from the selected source into the working bitmap (the parameters reset
+    // first with bResetParams). True at once while a non-modal acquisition is open; with
+    // AsyncMode handed to a worker (true). OnAcquireBitmap is told of the image; a scanner
+    // page is made square with AutoAdjustDPI.
+    bool Acquire(bool bResetParams = true);
+    bool SelectAcquireSource(TRSAcquireApis Apis = {}, int32_t DeviceGlyphHue = -999);
+    bool SetAcquireSource(TRSAcquireApi Api, int32_t Location);
+    bool SetAcquireSource(TRSAcquireApi Api, const std::string& Name);
+    TRSAcquireSource SelectedAcquireSource();
+    // The front end's text of the last failure, empty without one.
+    std::string AcquireLastError();
+    // The non-modal acquisition whose pages arrive one by one: false without an attached
+    // view or while one is open. No source runs non-modally in this build, so it answers
+    // false after those checks too; Close ends an open one.
+    bool TwainAcquireOpen();
+    void TwainAcquireClose();
+    bool AcquireOpen() { return TwainAcquireOpen(); }
+    void AcquireClose() { TwainAcquireClose(); }
+    bool TwainAcquireIsOpen() const { return fAcquireOpen; }
+    // One image of an acquisition: nothing unless the working bitmap can be prepared;
+    // OnAcquireBitmap first; unless it took the image, IOParams becomes this component's
+    // parameters, the image is copied into the working bitmap (made square with
+    // AutoAdjustDPI) and the view updated.
+    virtual void NotifyAcquiredBitmap(TRSBitmap* ABitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY);
+    // The source ended a non-modal acquisition: forgotten, then OnAcquireClose.
+    virtual void NotifyAcquireClose();
+
     // ---- Worker threads (rastrumio_async.cpp) ----
     bool AsyncMode() const { return fAsyncMode; }
     void SetAsyncMode(bool v) { fAsyncMode = v; }
@@ -1057,6 +1121,11 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     TRSBitmap* DocumentPage(std::unique_ptr<TRSBitmap>& Copy, TProgressRec& Progress);
     bool fAborting = false;
     TRSTask fProgressTask = TRSTask::rstUnknown;
+    // The acquisition front end (made on first use) and whether a non-modal run is open.
+    IRSIOAcquisition* AcquisitionFrontEnd();
+    bool FireAcquireBitmap(TRSBitmap* ABitmap, int32_t DpiX, int32_t DpiY);
+    std::unique_ptr<IRSIOAcquisition> fAcquisition;
+    bool fAcquireOpen = false;
 
     // ---- Calls handed to workers (rastrumio_async.cpp) ----
     // The component's calls run on their workers one at a time, in call order; a call waits

@@ -1,6 +1,6 @@
 // The device module: cameras and their storage through libgphoto2 (PTP cameras over USB, the
-// directory camera on "disk:" ports). Every entry catches what its code throws; failures
-// are negative errno values.
+// directory camera on "disk:" ports); its scanner entries live in rsdevice_module_sane.cpp. Every entry
+// catches what its code throws; failures are negative errno values.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <gphoto2/gphoto2.h>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "rsdevice_module_p.h"
+#include "rsdevice_module_sane_p.h"
 
 struct RsDevCamera {
     Camera* Cam = nullptr;
@@ -267,6 +268,17 @@ const RsDeviceModuleTable kTable = {
     DeleteFile,
     RemoveFolder,
     std::free,
+    rsdevice_sane::List,
+    rsdevice_sane::Open,
+    rsdevice_sane::Close,
+    rsdevice_sane::OptionCount,
+    rsdevice_sane::Describe,
+    rsdevice_sane::GetValue,
+    rsdevice_sane::SetValue,
+    rsdevice_sane::Start,
+    rsdevice_sane::Parameters,
+    rsdevice_sane::Read,
+    rsdevice_sane::Cancel,
 };
 
 } // namespace

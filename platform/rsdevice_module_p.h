@@ -1,7 +1,8 @@
 #pragma once
-// The device module (rsdevice_module.cpp, built as the shared object kDeviceModuleFile):
-// libgphoto2 and its port drivers are mapped only by a program that asks its first camera
-// question. portabledevices_camera.cpp opens it. The table has a plain C form: cameras are
+// The device module (rsdevice_module.cpp and rsdevice_module_sane.cpp, built as the shared
+// object kDeviceModuleFile): libgphoto2 and its port drivers, and the scanner library with its
+// backends, are mapped only by a program that asks its first camera or scanner question.
+// portabledevices_camera.cpp and scanners.cpp open it. The table has a plain C form: cameras are
 // opaque handles, lists come back as NUL-separated text the caller frees with Free, file data
 // passes through a callback with a context, and failures are negative errno values.
 #include <cstddef>
@@ -10,6 +11,31 @@
 extern "C" {
 
 typedef struct RsDevCamera RsDevCamera;
+typedef struct RsDevScanner RsDevScanner;
+
+// A scanner option as the scanner library describes it. Numbers are given as doubles
+// (fixed-point values already divided out); Kind: 0 Bool, 1 Int, 2 Fixed, 3 String, 4 Button,
+// 5 Group; Constraint: 0 none, 1 range (Min, Max, Quant), 2 list of numbers, 3 list of texts.
+typedef struct RsDevScanOption {
+    int32_t Kind;
+    int32_t Unit;  // 0 none, 1 pixel, 2 bit, 3 mm, 4 dpi, 5 percent, 6 microseconds
+    int32_t Count; // values of the option (1 for a scalar; the byte size for a text)
+    int32_t Active;
+    int32_t Settable;
+    int32_t Constraint;
+    double Min, Max, Quant;
+} RsDevScanOption;
+
+// The frame the next reads deliver. Format: 0 grey, 1 RGB, 2 red, 3 green, 4 blue. Lines is -1
+// when the height is not known before the end of the frame.
+typedef struct RsDevScanParameters {
+    int32_t Format;
+    int32_t LastFrame;
+    int32_t BytesPerLine;
+    int32_t PixelsPerLine;
+    int32_t Lines;
+    int32_t Depth;
+} RsDevScanParameters;
 
 // Receives a file's data in blocks; nonzero stops the transfer (-ECANCELED).
 typedef int32_t (*TRsDevSink)(void* Context, const uint8_t* Data, size_t Size);
@@ -35,6 +61,34 @@ typedef struct RsDeviceModuleTable {
     int32_t (*CameraDeleteFile)(RsDevCamera* Camera, const char* Folder, const char* Name);
     int32_t (*CameraRemoveFolder)(RsDevCamera* Camera, const char* Folder, const char* Name);
     void (*Free)(void* Memory);
+
+    // Scanners. These entries answer the scanner library's status numbers (0 good, 1
+    // unsupported, 2 cancelled, 3 busy, 4 invalid, 5 end of frame, 6 jammed, 7 no documents, 8
+    // cover open, 9 I/O error, 10 no memory, 11 access denied), or a negative errno value for a
+    // failure of the module itself. The library is started at the first scanner question with
+    // the configuration folder the environment names, and kept for the life of the process.
+    // The scanners found, as "name\tvendor\tmodel\ttype" entries; LocalOnly leaves network
+    // scanners out.
+    int32_t (*ScannerList)(int32_t LocalOnly, char** List, size_t* Length);
+    int32_t (*ScannerOpen)(const char* Name, RsDevScanner** Scanner);
+    void (*ScannerClose)(RsDevScanner* Scanner);
+    // The number of options (option 0, the count itself, included).
+    int32_t (*ScannerOptionCount)(RsDevScanner* Scanner, int32_t* Count);
+    // Option Index: its description, and as NUL-separated text its name, its title and the
+    // items of a list constraint (numbers in decimal).
+    int32_t (*ScannerDescribe)(RsDevScanner* Scanner, int32_t Index, RsDevScanOption* Option, char** Text,
+                               size_t* Length);
+    // The option's first value as a number, or its text (Text freed with Free; empty for numbers).
+    int32_t (*ScannerGetValue)(RsDevScanner* Scanner, int32_t Index, double* Number, char** Text);
+    // Sets the option from Number (Text null) or Text; Info receives the library's flags (1 the
+    // value was rounded, 2 other options changed, 4 the frame parameters changed).
+    int32_t (*ScannerSetValue)(RsDevScanner* Scanner, int32_t Index, double Number, const char* Text,
+                               int32_t* Info);
+    int32_t (*ScannerStart)(RsDevScanner* Scanner);
+    int32_t (*ScannerParameters)(RsDevScanner* Scanner, RsDevScanParameters* Parameters);
+    // Up to Max bytes of the frame into Data; 5 (end of frame) once the frame is done.
+    int32_t (*ScannerRead)(RsDevScanner* Scanner, uint8_t* Data, int32_t Max, int32_t* Read);
+    void (*ScannerCancel)(RsDevScanner* Scanner);
 } RsDeviceModuleTable;
 
 // The module's one entry.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "rsdefs.h"
+#include "sysutils.h"
 
 namespace rs {
 
@@ -85,6 +86,17 @@ TRSAcquireSource StrToAcquireSource(const std::string& S) {
             return r;
         }
     return {};
+}
+
+TRSAcquireSource MakeTwainAcquireSource(int32_t Index, const std::string& Name) {
+    if (Index < 0)
+        return {};
+    const std::string upper = UpperCase(Name);
+    const TRSAcquireDeviceType type =
+        upper.find("SCAN") != std::string::npos  ? TRSAcquireDeviceType::rsadScanner
+        : upper.find("CAM") != std::string::npos ? TRSAcquireDeviceType::rsadCamera
+                                                 : TRSAcquireDeviceType::rsadUnknown;
+    return {TRSAcquireApi::rsaTwain, Index, Name, type};
 }
 
 TRSAcquireSource MakeDcimAcquireSource(int32_t Index, const std::string& Name, bool IsDrive) {

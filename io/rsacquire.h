@@ -49,6 +49,11 @@ bool IsRawDeviceString(const std::string& S);
 // for text that is not a device string or whose location is not a whole number.
 TRSAcquireSource StrToAcquireSource(const std::string& S);
 
+// The source record of a scanner source: (rsaTwain, Index, Name, a scanner when the name holds
+// "SCAN" in any case, else a camera when it holds "CAM", else unknown); the empty source for a
+// negative index.
+TRSAcquireSource MakeTwainAcquireSource(int32_t Index, const std::string& Name);
+
 // The source record of a camera folder: (rsaDCIM, Index, Name or "Device" when empty, a drive
 // or a device).
 TRSAcquireSource MakeDcimAcquireSource(int32_t Index, const std::string& Name, bool IsDrive);

@@ -1,0 +1,186 @@
+#pragma once
+// The scanner interface's parameters: the installed sources and the selected one, the
+// capabilities of the selected source as value lists the user reads and changes before
+// acquiring, the transfer choices and the last error. Reading a capability asks the selected
+// source once (the values stay until another source is selected); setting one only stores it,
+// and the acquisition sends what changed.
+//
+// The sources are the scanner library's devices (rsscanner.h): a source's product name is
+// "Vendor Model (device)", its capabilities are read from the device's options and sent back
+// onto them. Resolutions are in dots per inch, lengths in inches; brightness and contrast run
+// from -1000 to 1000 and the threshold from 0 to 255 whatever the device's own ranges.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rsacquire.h"
+#include "rsdcimacquire.h"
+#include "rslists.h"
+#include "rsscanner.h"
+
+namespace rs {
+
+class TRSBitmap;
+
+// One installed source, in the library's order.
+struct TRSTwainSource {
+    std::string ProductName;
+    std::string Manufacturer;
+    std::string ProductFamily;
+    std::string DeviceName; // the name the scanner library opens
+};
+
+enum class TRSTWFilter : uint8_t {
+    rstwUndefined = 0,
+    rstwRed,
+    rstwGreen,
+    rstwBlue,
+    rstwNone,
+    rstwWhite,
+    rstwCyan,
+    rstwMagenta,
+    rstwYellow,
+    rstwBlack
+};
+
+class TRSTwainParams : public TObject {
+  public:
+    // OwnerIsMultiImage: the owner collects pages (the feeder, duplex and automatic feed default
+    // to on).
+    explicit TRSTwainParams(TObject* Owner = nullptr, bool OwnerIsMultiImage = false);
+    ~TRSTwainParams() override;
+    TRSTwainParams(const TRSTwainParams&) = delete;
+    TRSTwainParams& operator=(const TRSTwainParams&) = delete;
+
+    // Every setting back to its default; the source list is read again on next need.
+    void SetDefaultParams();
+    // Copies the settings and the source list, not the capabilities' validity, the read-only
+    // states or the last error.
+    void Assign(const TRSTwainParams& Source);
+
+    bool VisibleDialog() const { return fVisibleDialog; }
+    void SetVisibleDialog(bool Value) { fVisibleDialog = Value; }
+    bool ShowSettingsOnly() const { return fShowSettingsOnly; }
+    void SetShowSettingsOnly(bool Value) { fShowSettingsOnly = Value; }
+    bool CompatibilityMode() const { return fCompatibilityMode; }
+    void SetCompatibilityMode(bool Value) { fCompatibilityMode = Value; }
+    uint16_t Language() const { return fLanguage; }
+    void SetLanguage(uint16_t Value) { fLanguage = Value; }
+    uint16_t Country() const { return fCountry; }
+    void SetCountry(uint16_t Value) { fCountry = Value; }
+
+    // Sources.
+    bool SourceListValid() const { return fSourceListValid; }
+    void FillSourceList();
+    int32_t SourceCount();
+    const TRSTwainSource* Source(int32_t Index);
+    // Empty past the list.
+    std::string GetSourceName(int32_t Index);
+    // The first source whose name equals sName ignoring case, or -1.
+    int32_t SourceNameToIndex(const std::string& sName);
+    // The default source's index: the first source; -1 with none.
+    int32_t GetDefaultSource();
+    // The source named sn (ignoring case and blanks around): an exact name first, else the one
+    // sharing the longest beginning with sn (the first of equals). False, changing nothing, for
+    // an empty name or one that matches no source.
+    bool SelectSourceByName(const std::string& sn);
+    int32_t SelectedSource() const { return fSelectedSource; }
+    // Tells OnSelect, then on a change reads the new source's capabilities.
+    void SetSelectedSource(int32_t Value);
+    // Called whenever a source is chosen (the front end makes this its selected interface).
+    std::function<void()> OnSelect;
+
+    // Capabilities. A setting read from the source is read before it is written, so the
+    // source's first answer cannot overwrite what the user set.
+    bool CapabilitiesValid() const { return fCapabilitiesValid; }
+    // Reads the selected source's capabilities; valid afterwards even when it could not be
+    // opened (it is not asked again until another source is selected).
+    bool GetFromScanner();
+    void EnsureCapabilities();
+    TRSDoubleList& XResolution() { return Read(fXResolution); }
+    TRSDoubleList& YResolution() { return Read(fYResolution); }
+    TRSDoubleList& Contrast() { return Read(fContrast); }
+    TRSDoubleList& Brightness() { return Read(fBrightness); }
+    TRSDoubleList& Threshold() { return Read(fThreshold); }
+    TRSDoubleList& Rotation() { return Read(fRotation); }
+    // 0 black and white, 1 grey, 2 colour.
+    TRSIntegerList& PixelType() { return Read(fPixelType); }
+    // Bits per channel (the scanner library's depths).
+    TRSIntegerList& BitDepth() { return Read(fBitDepth); }
+    TRSIntegerList& Orientation() { return Read(fOrientation); }
+    double PhysicalWidth() { return Read(fPhysicalWidth); }
+    double PhysicalHeight() { return Read(fPhysicalHeight); }
+    bool FeederLoaded() { return Read(fFeederLoaded); }
+    bool PaperDetectable() { return Read(fPaperDetectable); }
+    bool DuplexSupported() { return Read(fDuplexSupported); }
+    bool FeederEnabled() { return Read(fFeederEnabled); }
+    void SetFeederEnabled(bool Value) { Read(fFeederEnabled) = Value; }
+    bool AutoFeed() { return Read(fAutoFeed); }
+    void SetAutoFeed(bool Value) { Read(fAutoFeed) = Value; }
+    bool DuplexEnabled() { return Read(fDuplexEnabled); }
+    void SetDuplexEnabled(bool Value) { Read(fDuplexEnabled) = Value; }
+    bool AcquireFrameEnabled() { return Read(fAcquireFrameEnabled); }
+    void SetAcquireFrameEnabled(bool Value) { Read(fAcquireFrameEnabled) = Value; }
+    // Index 0 to 3: left, top, right, bottom in inches; other indexes read 0 and write nothing.
+    double AcquireFrame(int32_t Index);
+    void SetAcquireFrame(int32_t Index, double Value);
+    TRSTWFilter Filter() const { return fFilter; }
+    void SetFilter(TRSTWFilter Value) { fFilter = Value; }
+
+    bool BufferedTransfer() const { return fBufferedTransfer; }
+    void SetBufferedTransfer(bool Value) { fBufferedTransfer = Value; }
+    bool FileTransfer() const { return fFileTransfer; }
+    void SetFileTransfer(bool Value) { fFileTransfer = Value; }
+    bool UndefinedImageSize() const { return fUndefinedImageSize; }
+    void SetUndefinedImageSize(bool Value) { fUndefinedImageSize = Value; }
+
+    // The application's identity; each keeps its first 32 characters.
+    const std::string& AppProductName() const { return fAppProductName; }
+    void SetAppProductName(const std::string& Value) { fAppProductName = Value.substr(0, 32); }
+    const std::string& AppManufacturer() const { return fAppManufacturer; }
+    void SetAppManufacturer(const std::string& Value) { fAppManufacturer = Value.substr(0, 32); }
+
+    // The settings the acquisition sends: what the user changed, the feeder always.
+    TRSScanSettings SettingsToSend();
+    // One page into Bitmap, or pages through OnGetImage; False with LastError/LastErrorStr
+    // when nothing came (a feeder batch that ends empty after pages is a success).
+    bool Acquire(TRSBitmap* Bitmap, bool Multi, bool NativePixelFormat, const TRSProgressEvent& OnProgress,
+                 const bool* Aborting, TObject* IOParams, const TRSMultiCallBack& OnGetImage);
+
+    int32_t LastError = 0;
+    std::string LastErrorStr;
+
+  private:
+    // A capability's field, the selected source's capabilities read first.
+    template <typename T> T& Read(T& Field) {
+        EnsureCapabilities();
+        return Field;
+    }
+    void ReadCapabilities(TRSScanner& Scanner);
+    std::vector<TRSDoubleList*> DoubleLists();
+    std::vector<TRSIntegerList*> IntegerLists();
+
+    TObject* fOwner;
+    bool fMultiImageOwner;
+    bool fVisibleDialog = true;
+    bool fShowSettingsOnly = false;
+    bool fCompatibilityMode = false;
+    uint16_t fLanguage = 0xFFFF;
+    uint16_t fCountry = 1;
+    std::vector<TRSTwainSource> fSources;
+    bool fSourceListValid = false;
+    int32_t fSelectedSource = 0;
+    bool fCapabilitiesValid = false;
+    TRSDoubleList fXResolution, fYResolution, fContrast, fBrightness, fThreshold, fRotation;
+    TRSIntegerList fPixelType, fBitDepth, fOrientation;
+    double fPhysicalWidth = 0, fPhysicalHeight = 0;
+    bool fFeederEnabled = false, fAutoFeed = false, fDuplexEnabled = false, fAcquireFrameEnabled = false;
+    bool fFeederLoaded = false, fPaperDetectable = false, fDuplexSupported = false;
+    TRSDRect fAcquireFrame;
+    TRSTWFilter fFilter = TRSTWFilter::rstwUndefined;
+    bool fBufferedTransfer = true, fFileTransfer = false, fUndefinedImageSize = false;
+    std::string fAppProductName = "n/a", fAppManufacturer = "n/a";
+};
+
+} // namespace rs
