@@ -321,7 +321,18 @@ void TRSCustomMView::SetRightToLeft(bool Value) {
     StoreAndRefresh(*this, fRightToLeft, Value, true);
 }
 void TRSCustomMView::SetFilter(const std::string& Value) {
-    StoreAndRefresh(*this, fFilter, Value, true);
+    if (Value == fFilter)
+        return;
+    // The selection moves to the nearest image the new filter shows, looking back first
+    // (the refresh alone would look forward first).
+    LockUpdate();
+    fFilter = Value;
+    ArrangeThumbnails();
+    if (fSelectedImage >= 0 && GetImageFiltered(fSelectedImage))
+        if (const int32_t near = FindVisibleImage(fSelectedImage, -1, 0);
+            near >= 0 && !GetImageFiltered(near))
+            SetSelectedImage(near);
+    UnlockUpdate();
 }
 
 void TRSCustomMView::SetSideGap(int32_t Value) {

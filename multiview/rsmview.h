@@ -198,6 +198,11 @@ using TRSGetButtonEvent =
     std::function<void(TObject* Sender, int32_t ThumbIndex, int32_t ButtonIndex, TRSBitmap* Bitmap)>;
 using TRSButtonClickEvent = std::function<void(TObject* Sender, int32_t ThumbIndex, int32_t ButtonIndex)>;
 using TRSAfterEventEvent = std::function<void(TObject* Sender, TRSAfterEvent Event)>;
+// What the pointer rests on when a hint is asked for.
+enum class TRSHintSource : uint8_t { rshsControl, rshsThumbnail, rshsCheckbox, rshsButton };
+// Idx: the image under the pointer (-1: none); ButtonIdx: the thumbnail button (-1: none).
+using TRSGetHintEvent = std::function<void(TObject* Sender, TRSHintSource HintSource, int32_t Idx,
+                                           int32_t ButtonIdx, std::string& HintStr)>;
 
 class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
   public:
@@ -375,6 +380,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     int32_t FilenameToIndex(const std::string& sFilename);
     std::string SelectedFilename();
     void SetSelectedFilename(const std::string& Value);
+    // Replaces Dest's lines by the selected file names (list order, sorted first; empty
+    // names left out), or the current image's; returns Dest's count.
+    int32_t SelectedFilenames(TStrings& Dest);
+    // Replaces each line (a file name) by the decimal ID of its image (FilenameToIndex).
+    void FilenamesToImageIDs(TStrings& List);
     TRSImageSelectEvent OnImageSelect;
     TRSImageSelectEvent OnImageDeselect;
     TRSSelectionChangingEvent OnSelectionChanging;
@@ -402,6 +412,15 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void CheckAll();
     void UncheckAll();
     TRSCheckboxClickEvent OnCheckboxClick;
+
+    // --- hints ---
+    // While set the hint follows the pointer: the file, folder, size, type and dates of the
+    // image under it (GetThumbnailHintText), shown for CustomHintTimeout milliseconds.
+    bool ShowThumbnailHint() const { return fShowThumbnailHint; }
+    void SetShowThumbnailHint(bool Value);
+    // Lines "word: text" joined by CR LF; lines whose text is empty are left out.
+    virtual void GetThumbnailHintText(int32_t idx, std::string& Hint);
+    TRSGetHintEvent OnGetHint;
 
     // --- thumbnail buttons ---
     // A row (or with AlignVert a column) of Count buttons of Width x Height on every cell;
@@ -786,6 +805,16 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
         InvalidateClient();
     }
     virtual void DoGetText(int32_t Index, std::string& Text, TRSMTextPos Position);
+    // Called on every move while ShowThumbnailHint is set, before OnGetHint.
+    virtual void GetThumbnailHint(TRSHintSource HintSource, int32_t Idx, int32_t ButtonIdx,
+                                  std::string& HintStr) {
+        (void)HintSource;
+        (void)Idx;
+        (void)ButtonIdx;
+        (void)HintStr;
+    }
+    // The hint of a mouse move at the client point (X, Y) (after the move's own handling).
+    void UpdateHint(int32_t X, int32_t Y, bool Dragging);
     virtual void DoViewChange(int32_t Change);
     void DoImageAdded(int32_t idx);
     void DoChanged();
@@ -946,6 +975,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // Puts the entries in the order Order (original indexes) with the fewest exchanges.
     void ApplyOrder(const std::vector<int32_t>& Order);
     bool fReadOnly = false;
+    bool fShowThumbnailHint = false;
     TRSMCheckboxType fCheckboxes = TRSMCheckboxType::rscbNone;
     TRSMCheckboxPos fCheckboxPos = TRSMCheckboxPos::rscpAutomatic;
     int32_t fCheckboxMarginH = 4, fCheckboxMarginV = 4;

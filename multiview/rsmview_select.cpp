@@ -8,6 +8,7 @@
 #include "rsmath.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
+#include "stringlist.h"
 #include "sysutils.h"
 #include "theme.h"
 
@@ -285,6 +286,23 @@ void TRSCustomMView::SetSelectedFilename(const std::string& Value) {
     if (ImageCount() == 0)
         return;
     SetSelectedImage(std::max(0, FilenameToIndex(Value)));
+}
+
+int32_t TRSCustomMView::SelectedFilenames(TStrings& Dest) {
+    Dest.Clear();
+    if (fDisplayMode == TRSMDisplayMode::mdGrid && fEnableMultiSelect) {
+        for (const int32_t i : MultiSelectedImagesList())
+            if (std::string name = GetImageFileName(i); !name.empty())
+                Dest.Add(name);
+    } else if (std::string name = SelectedFilename(); !name.empty()) {
+        Dest.Add(name);
+    }
+    return Dest.Count();
+}
+
+void TRSCustomMView::FilenamesToImageIDs(TStrings& List) {
+    for (int32_t i = 0; i < List.Count(); ++i)
+        List.SetStrings(i, std::to_string(GetImageID(FilenameToIndex(List[i]))));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -732,8 +750,10 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
                         fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoOptimizeForDragging));
     if (!fMDown || !ShiftHas(Shift, TShiftStateItem::ssLeft)) {
         TrackHover(X, Y);
+        UpdateHint(X, Y, false);
         return;
     }
+    UpdateHint(X, Y, true);
     const bool scroll = fMouseInteract.Contains(TRSMMouseInteractItem::mmiScroll);
     if (fMouseInteract.Contains(TRSMMouseInteractItem::mmiSelect) && fEnableMultiSelect &&
         !fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoPreventRectSelection)) {
@@ -800,6 +820,34 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     if (scroll && (X != fHSX1 || Y != fHSY1)) {
         SetViewXY(fHSVX1 + fHSX1 - X, fHSVY1 + fHSY1 - Y);
         DoViewChange(0);
+    }
+}
+
+void TRSCustomMView::UpdateHint(int32_t X, int32_t Y, bool Dragging) {
+    const bool asked = static_cast<bool>(OnGetHint);
+    std::string text = asked && fShowThumbnailHint ? std::string() : Hint();
+    TRSHintSource source = TRSHintSource::rshsControl;
+    int32_t button = -1;
+    const int32_t idx = ImageAtPoint(X + fViewX, Y + fViewY, false, true);
+    if (!Dragging && fShowThumbnailHint && fDisplayMode != TRSMDisplayMode::mdSingle) {
+        GetThumbnailHintText(idx, text);
+        source = TRSHintSource::rshsThumbnail;
+    }
+    if (asked) {
+        if (CheckboxAtPos(X, Y) >= 0)
+            source = TRSHintSource::rshsCheckbox;
+        else if (ButtonAtPos(X, Y, button) >= 0)
+            source = TRSHintSource::rshsButton;
+        else
+            button = -1;
+    }
+    if (fShowThumbnailHint)
+        GetThumbnailHint(source, idx, button, text);
+    if (asked)
+        OnGetHint(this, source, idx, button, text);
+    if (text != Hint()) {
+        CancelHint();
+        SetHint(text);
     }
 }
 

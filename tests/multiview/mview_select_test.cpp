@@ -27,14 +27,10 @@ using List = std::vector<int32_t>;
 
 // A shown 4-column grid of N entries named img0.png, img1.png, ...
 std::unique_ptr<TRastrumMView> Grid(int32_t N = 16, bool Multi = true) {
-    auto v = OffscreenMView(4 * 108 + 10, 330);
-    v->SetEnableMultiSelect(Multi);
+    std::vector<std::string> names;
     for (int32_t i = 0; i < N; ++i)
-        v->AppendImage("/nonexistent/img" + std::to_string(i) + ".png", true, false);
-    v->Show();
-    ProcessGuiEvents(20);
-    v->Deselect();
-    return v;
+        names.push_back("/nonexistent/img" + std::to_string(i) + ".png");
+    return ShownGrid(names, Multi);
 }
 
 // The client point inside the image cell of idx.
