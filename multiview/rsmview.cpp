@@ -77,22 +77,10 @@ int32_t TRSCustomMView::ClientHeight() const {
     return fPaintWhenOffScreen && Parent() == nullptr && !Visible() ? Height() : ClientAreaHeight();
 }
 
-int32_t TRSCustomMView::UnlockPaint() {
-    if (fLockPaint > 0 && --fLockPaint == 0)
-        UpdateEx(false, false);
-    return fLockPaint;
-}
-
 int32_t TRSCustomMView::NPUnlockPaint() {
     if (fLockPaint > 0)
         --fLockPaint;
     return fLockPaint;
-}
-
-int32_t TRSCustomMView::UnlockUpdate() {
-    if (fLockUpdate > 0 && --fLockUpdate == 0)
-        UpdateEx(true, false);
-    return fLockUpdate;
 }
 
 void TRSCustomMView::Update() {
@@ -292,7 +280,8 @@ void TRSCustomMView::SetTextBlockWidth(int32_t Value) {
     StoreAndRefresh(*this, fTextBlockWidth, Value, false);
 }
 void TRSCustomMView::SetGridWidth(int32_t Value) {
-    StoreAndRefresh(*this, fGridWidth, Value, true);
+    fCurrentGridWidth = Value;
+    StoreAndRefresh(*this, fGridWidth, Value, false);
 }
 void TRSCustomMView::SetStyle(TRSMStyle Value) {
     if (fStyle == Value)
@@ -310,9 +299,6 @@ void TRSCustomMView::SetStyle(TRSMStyle Value) {
         SetStyleEx(Value, rsdtFilename, rsdtImageDimAndSize, rsdtFileCreateDate, -24);
     else
         SetStyleEx(Value, rsdtNone, rsdtNone, rsdtFilename, 0);
-}
-void TRSCustomMView::SetDisplayMode(TRSMDisplayMode Value) {
-    StoreAndRefresh(*this, fDisplayMode, Value, true);
 }
 void TRSCustomMView::SetShowText(bool Value) {
     StoreAndRefresh(*this, fShowText, Value, true);
@@ -618,7 +604,7 @@ int32_t TRSCustomMView::ImageAtGridPos(int32_t row, int32_t col) {
 
 int32_t TRSCustomMView::ImageAtPoint(int32_t x, int32_t y, bool ViewRelative, bool CheckBounds) {
     if (fDisplayMode == TRSMDisplayMode::mdSingle)
-        return std::min(fSelectedImage, ImageCount() - 1);
+        return std::min(fFrame, ImageCount() - 1);
     const TRSMLayout L = LayoutParams();
     if (y < ColumnHeaderHeight(L))
         return -1;

@@ -44,6 +44,7 @@ class TRSBitmap;
 class TRSVirtualImageList;
 class TRSMDiskCache;
 class TCanvas;
+enum class TRSTransitionType : uint8_t;
 
 enum class TRSStoreType : uint8_t { rstNormal, rstThumb, rstFastThumb };
 
@@ -198,6 +199,10 @@ using TRSGetButtonEvent =
     std::function<void(TObject* Sender, int32_t ThumbIndex, int32_t ButtonIndex, TRSBitmap* Bitmap)>;
 using TRSButtonClickEvent = std::function<void(TObject* Sender, int32_t ThumbIndex, int32_t ButtonIndex)>;
 using TRSAfterEventEvent = std::function<void(TObject* Sender, TRSAfterEvent Event)>;
+// Playback is about to show frame Index; ShowFrame false skips it (the next follows at once).
+using TRSPlayFrameEvent = std::function<void(TObject* Sender, int32_t Index, bool& ShowFrame)>;
+// The playback clock: asked for one timer message (id 1) after IntervalMs; 0 cancels.
+using TRSMPlayTimerHook = std::function<void(int32_t IntervalMs)>;
 // What the pointer rests on when a hint is asked for.
 enum class TRSHintSource : uint8_t { rshsControl, rshsThumbnail, rshsCheckbox, rshsButton };
 // Idx: the image under the pointer (-1: none); ButtonIdx: the thumbnail button (-1: none).
@@ -229,11 +234,15 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     int32_t ClientWidth() const;
     int32_t ClientHeight() const;
     void LockPaint() override { ++fLockPaint; }
+    // The outermost unlock refreshes (keeping the current image in view when
+    // SelectedImageAlwaysVisible); returns the depth left.
     int32_t UnlockPaint() override;
+    // Unlocks without refreshing.
     int32_t NPUnlockPaint() override;
     int32_t LockPaintCount() const { return fLockPaint; }
     virtual void LockUpdate() { ++fLockUpdate; }
-    virtual int32_t UnlockUpdate();
+    virtual int32_t UnlockUpdate() { return UnlockUpdateEx(); }
+    int32_t UnlockUpdateEx();
     int32_t LockUpdateCount() const { return fLockUpdate; }
     void Update() override;
     // The full refresh: arrange, clamp the scroll position, set the bars, repaint. Does
@@ -274,7 +283,33 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TRSMStyle Style() const { return fStyle; }
     virtual void SetStyle(TRSMStyle Value);
     TRSMDisplayMode DisplayMode() const { return fDisplayMode; }
+    // While playing only the mode restored at the stop changes.
     void SetDisplayMode(TRSMDisplayMode Value);
+    // The entry shown in mdSingle (kept apart from the selection).
+    int32_t VisibleFrame() const { return fFrame; }
+    // Ignored when unchanged or out of range; shown without a transition.
+    void SetVisibleFrame(int32_t Value);
+    TRSTransitionType TransitionEffect() const { return fTransitionEffect; }
+    void SetTransitionEffect(TRSTransitionType Value) { fTransitionEffect = Value; }
+    int32_t TransitionDuration() const { return fTransitionDuration; }
+    void SetTransitionDuration(int32_t Value) { fTransitionDuration = Value; }
+    bool TransitionRunning() const { return false; }
+    // Playback: the entries one after the other in mdSingle, each for its delay (DTime)
+    // divided by PlaySpeed (at least 10 ms; a GIF frame without delay 100 ms). Starting
+    // saves the display mode and the current image, stopping restores them; the end of
+    // the list without PlayLoop stops on frame 0 without the restore.
+    bool Playing() const { return fPlaying; }
+    void SetPlaying(bool Value);
+    bool PlayLoop() const { return fPlayLoop; }
+    void SetPlayLoop(bool Value) { fPlayLoop = Value; }
+    double PlaySpeed() const { return fPlaySpeed; }
+    void SetPlaySpeed(double Value) { fPlaySpeed = Value; }
+    TRSPlayFrameEvent OnPlayFrame;
+    // Replaces the window's timer 1 as playback's clock (tests drive a clock of their own);
+    // an empty hook gives the window's timer back.
+    void SetPlayTimerHook(TRSMPlayTimerHook Hook) { fPlayTimerHook = std::move(Hook); }
+    // Timer 1 takes the next playback step.
+    void TimerMessage(int32_t Id) override;
     bool ShowText() const { return fShowText; }
     void SetShowText(bool Value);
     bool RightToLeft() const { return fRightToLeft; }
@@ -319,6 +354,12 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     bool IsFilteredOut(const std::string& FileName, int32_t idx);
 
     // --- scrolling ---
+    // The current image's (or in mdSingle the shown frame's) cell in the middle of the
+    // client area.
+    void CenterSelected();
+    void CenterFrame();
+    int32_t MaximumViewX() const { return std::max(fVWidth - ClientWidth(), 0); }
+    int32_t MaximumViewY() const { return std::max(fVHeight - ClientHeight(), 0); }
     int32_t ViewX() const { return fViewX; }
     int32_t ViewY() const { return fViewY; }
     void SetViewX(int32_t Value);
@@ -571,6 +612,19 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void SetImageID(int32_t idx, int32_t Value);
     // The entry's pixels as a copy (empty when it has none).
     bool CopyImage(int32_t idx, TRSBitmap& Dest);
+    // Copies entry idx's image into bmp, loading it first when it has none (or, with
+    // FullResolution, when only a reduced copy is stored). Raises ERSException "Invalid
+    // index" outside the entries.
+    void CopyToRSBitmap(int32_t idx, TRSBitmap* bmp, bool FullResolution = false);
+    // Borrows entry idx's stored image (loaded as above; nullptr out of range or without
+    // pixels); give it back with ReleaseBitmap.
+    TRSBitmap* GetTRSBitmap(int32_t idx, bool FullResolution = false);
+    // The borrowed image as a class-library bitmap (give it back with ReleaseBitmap).
+    TBitmap* GetBitmap(int32_t idx, bool FullResolution = false);
+    // saveChanges: the borrowed image's changes stay and the cell shows them.
+    void ReleaseBitmap(int32_t idx, bool saveChanges);
+    // Makes the entry's display copy again and repaints only its cell.
+    void UpdateImage(int32_t idx);
 
     // --- drawing ---
     // Paints the client area into the pf24bit Dest, only the cells that touch PaintRect.
@@ -764,6 +818,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // Posted while a drag rests past an edge: the drag runs again at the pointer so the
     // view keeps scrolling without the mouse moving.
     static constexpr int32_t kNoticeContinueDragging = 8034;
+    // Posted when a playback step skipped its frame: the next step runs at once.
+    static constexpr int32_t kNoticePlayNext = 8038;
     void ContinueDragging();
     // Sets the user-action flag for its lifetime: select and deselect events and view
     // changes are raised only while a mouse, key or wheel handler runs.
@@ -835,6 +891,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
 
   private:
     friend class TRSMViewTarget;
+    // One playback step: show the frame, move to the next, arm the clock.
+    void PlayFrame();
+    void ArmPlayTimer(int32_t IntervalMs);
+    // Loads entry idx for an access that needs its pixels (under the loader lock).
+    void LoadForAccess(int32_t idx, bool FullResolution);
     // The loader's work (rsmview_loader.cpp).
     void StarterExecute(std::stop_token Stop);
     void StartOneRequest();
@@ -975,6 +1036,14 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // Puts the entries in the order Order (original indexes) with the fewest exchanges.
     void ApplyOrder(const std::vector<int32_t>& Order);
     bool fReadOnly = false;
+    int32_t fFrame = 0;
+    bool fPlaying = false, fPlayLoop = true, fTimerInProgress = false;
+    double fPlaySpeed = 1.0;
+    TRSMDisplayMode fSaveDM = TRSMDisplayMode::mdGrid;
+    int32_t fSaveSel = -1;
+    TRSTransitionType fTransitionEffect{};
+    int32_t fTransitionDuration = 1000;
+    TRSMPlayTimerHook fPlayTimerHook;
     bool fShowThumbnailHint = false;
     TRSMCheckboxType fCheckboxes = TRSMCheckboxType::rscbNone;
     TRSMCheckboxPos fCheckboxPos = TRSMCheckboxPos::rscpAutomatic;

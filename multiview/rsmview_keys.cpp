@@ -202,6 +202,8 @@ bool TRSCustomMView::SelectSeek(char C) {
 void TRSCustomMView::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
     TRSView::KeyDown(Key, Shift);
     TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeKeyDown));
+    if (fPlaying)
+        return;
     const TShortCut sc = ShortCut(Key, Shift);
     const auto& settings = *GetGlobalSettings();
     const bool shift = Shift.Contains(TShiftStateItem::ssShift);

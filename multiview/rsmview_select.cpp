@@ -61,7 +61,8 @@ void TRSCustomMView::InvalidateImage(int32_t idx) {
 
 void TRSCustomMView::AddToSelection(int32_t idx, bool Invalidate) {
     fChangedSel = false;
-    if (idx < 0 || idx >= ImageCount() || GetImageFiltered(idx))
+    // Playback owns the view until it stops.
+    if (fPlaying || idx < 0 || idx >= ImageCount() || GetImageFiltered(idx))
         return;
     const bool inv = Invalidate && fVisibleSelection;
     if (fSelectedImage >= 0 && !fEnableMultiSelect && inv)
@@ -137,7 +138,7 @@ void TRSCustomMView::Deselect() {
 }
 
 void TRSCustomMView::SetSelectedImageEx(int32_t idx, bool Invalidate) {
-    if (idx < 0 || idx >= ImageCount() || (!fMultiSelecting && idx == fSelectedImage))
+    if (fPlaying || idx < 0 || idx >= ImageCount() || (!fMultiSelecting && idx == fSelectedImage))
         return;
     if (Invalidate && fSelectedImage >= 0)
         InvalidateImage(fSelectedImage);
@@ -278,8 +279,8 @@ int32_t TRSCustomMView::FilenameToIndex(const std::string& sFilename) {
 }
 
 std::string TRSCustomMView::SelectedFilename() {
-    return fSelectedImage >= 0 && fSelectedImage < ImageCount() ? GetImageFileName(fSelectedImage)
-                                                                : std::string();
+    const int32_t idx = fDisplayMode == TRSMDisplayMode::mdSingle ? fFrame : fSelectedImage;
+    return idx >= 0 && idx < ImageCount() ? GetImageFileName(idx) : std::string();
 }
 
 void TRSCustomMView::SetSelectedFilename(const std::string& Value) {
@@ -901,6 +902,8 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     if (!fMDown)
         return;
     fMDown = false;
+    if (fPlaying)
+        return;
     RightClickAsLeft(Button, Shift, X, Y);
     if (Button != TMouseButton::mbLeft)
         return;
