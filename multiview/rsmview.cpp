@@ -220,6 +220,11 @@ TRSMLayout TRSCustomMView::LayoutParams() const {
     if (fStyle == TRSMStyle::rsmsACD && L.BottomTextHeight > 0)
         L.BottomTextHeight += 2;
     L.TextBlockWidth = fTextBlockWidth;
+    for (int i = 0; i < 3; ++i) {
+        L.TextColumnWidths[i] = fTextColumnWidths[i];
+        L.ColumnShown[i] = fDefaultText[i] != TRSRastrumMViewDefaultText::rsdtNone;
+    }
+    L.ButtonsExtent = ButtonsExtent(false);
     L.Style = fStyle;
     L.DisplayMode = fDisplayMode;
     L.ShowText = fShowText;

@@ -479,6 +479,54 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // The entry whose button lies under the client point (ButtonIdx: which), or -1.
     int32_t ButtonAtPos(int32_t X, int32_t Y, int32_t& ButtonIdx);
 
+    // --- text columns of rsmsColumns (rsmview_styles.cpp) ---
+    // The kinds the three default texts show (rsdtNone left out). Writing keeps the kinds
+    // already shown where they are and puts the new ones, in ascending order, into the free
+    // positions bottom, top, info; an empty set shows the file name.
+    using TRSRastrumMViewCols = TSet<TRSRastrumMViewDefaultText, 32>;
+    TRSRastrumMViewCols TextColumns() const;
+    void SetTextColumns(TRSRastrumMViewCols Value);
+    // The set width of column Col (0 top, 1 bottom, 2 info; -1 automatic).
+    int32_t TextColumnWidths(int32_t Col) const { return Col >= 0 && Col < 3 ? fTextColumnWidths[Col] : -1; }
+    void SetTextColumnWidths(int32_t Col, int32_t Value);
+    // The width column Col takes now (rsmlayout.h ColumnWidth).
+    int32_t ColumnWidth(int32_t Col) const { return rs::ColumnWidth(LayoutParams(), Col); }
+    // The caption of a column showing Kind.
+    static std::string DefaultTextCaption(TRSRastrumMViewDefaultText Kind);
+    // Where each column caption ended when the header row was last drawn (0: none).
+    int32_t TextColumnRight(int32_t Col) const {
+        return Col >= 0 && Col < 3 ? fTextColsCurrentRight[Col] : 0;
+    }
+    // The column whose border the pointer holds (-1: none).
+    int32_t ResizingTextColumn() const { return fResizingTextColIdx; }
+
+    // --- form resources (rsmview_styles.cpp) ---
+    // The class name the stored defaults depend on (a folder view keeps other defaults).
+    virtual std::string ClassName() const { return "TRSCustomMView"; }
+    // Whether a form resource writes the property Name: sizes, borders and gaps only when
+    // they differ from the class's defaults, the text fonts only when they differ from the
+    // view's default font (never with ParentFont), RastrumVersion never; every other
+    // property is written.
+    virtual bool IsStored(const std::string& Name) const;
+    // A property of an older form resource: "DrawImageBackground" and "SideGap" are applied,
+    // "FlatScrollBars" and "FilenameFilter" read and ignored. False (nothing changed) for an
+    // unknown name or a value that does not read as the property's type.
+    bool ReadLegacyProperty(const std::string& Name, const std::string& Value);
+    bool ParentFont() const { return fParentFont; }
+    void SetParentFont(bool Value) { fParentFont = Value; }
+    // Fills the thumbnails' area around the image with the image's background colour.
+    bool DrawImageBackground() const {
+        return fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxFillWithImgBackground);
+    }
+    void SetDrawImageBackground(bool Value) {
+        SetThumbnailOption(TRSMThumbnailOptionEx::rstxFillWithImgBackground, Value);
+    }
+    // One option of ThumbnailOptionsEx on or off, through its writer.
+    void SetThumbnailOption(TRSMThumbnailOptionEx Option, bool On);
+    // Set while a form designer shows the view.
+    bool Designing() const { return fDesigning; }
+    void SetDesigning(bool Value) { fDesigning = Value; }
+
     // --- styles (rsmview_styles.cpp) ---
     // With AutoAdjustStyle a new Style brings its preset of texts, zoom and spacing.
     bool AutoAdjustStyle() const { return fAutoAdjustStyle; }
@@ -861,6 +909,19 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
         InvalidateClient();
     }
     virtual void DoGetText(int32_t Index, std::string& Text, TRSMTextPos Position);
+    // A click on the caption of text column Column (0 top, 1 bottom, 2 info).
+    virtual void ColumnHeaderClick(int32_t Column) { (void)Column; }
+    // Called before caption Column is written into Rect of the header row.
+    virtual void PaintColumnHeader(TCanvas& Canvas, const TRect& Rect, int32_t Column) {
+        (void)Canvas;
+        (void)Rect;
+        (void)Column;
+    }
+    // The header row of rsmsColumns, over the top of the client area.
+    void DrawColumnHeaders(TBitmap& Dest);
+    // A mouse move over the header row: grabs the column border near X, or resizes the
+    // grabbed column while the button is down. True while a border is held.
+    bool TrackColumnBorder(int32_t X, int32_t Y);
     // Called on every move while ShowThumbnailHint is set, before OnGetHint.
     virtual void GetThumbnailHint(TRSHintSource HintSource, int32_t Idx, int32_t ButtonIdx,
                                   std::string& HintStr) {
@@ -1036,6 +1097,12 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // Puts the entries in the order Order (original indexes) with the fewest exchanges.
     void ApplyOrder(const std::vector<int32_t>& Order);
     bool fReadOnly = false;
+    bool fParentFont = false, fDesigning = false;
+    int32_t fTextColumnWidths[3] = {-1, -1, -1};
+    int32_t fTextColsCurrentRight[3] = {0, 0, 0};
+    // The border of a text column under the pointer, where the press took it and the
+    // column's width then (-1: no grab point).
+    int32_t fResizingTextColIdx = -1, fResizingTextColClickX = -1, fResizingTextColWidth = 0;
     int32_t fFrame = 0;
     bool fPlaying = false, fPlayLoop = true, fTimerInProgress = false;
     double fPlaySpeed = 1.0;
@@ -1079,6 +1146,7 @@ class TRastrumMView : public TRSCustomMView {
         return TRSCustomMView::Create<T>(std::forward<Args>(A)...);
     }
     void SetRSBitmap(int32_t idx, TRSBaseBitmap* srcImage) { SetImage(idx, srcImage); }
+    std::string ClassName() const override { return "TRastrumMView"; }
 };
 
 } // namespace rs

@@ -4,6 +4,7 @@
 // AddToSelection and the operations built on it.
 #include <algorithm>
 
+#include "forms.h"
 #include "graphics.h"
 #include "rsmath.h"
 #include "rsmview.h"
@@ -694,6 +695,12 @@ void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
     const bool forceCtrl = fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoForceCTRLKey);
     if (MultiSelectedImagesCount() == 1 && !ctrl && !shift)
         fPrevSelectedImage = fSelectedImage;
+    if (fResizingTextColIdx >= 0) {
+        // A press on a column border starts resizing that column.
+        fResizingTextColClickX = X;
+        fResizingTextColWidth = ColumnWidth(fResizingTextColIdx);
+        return;
+    }
     if (fDrawMouseSelection)
         InvalidateClient();
     fHSX1 = X;
@@ -747,10 +754,20 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     fEventShift = Shift;
     fLastMouseMoveX = X;
     fLastMouseMoveY = Y;
+    if (fResizingTextColClickX < 0)
+        fResizingTextColIdx = -1;
+    struct TCursorBack {
+        TRSCustomMView& V;
+        ~TCursorBack() {
+            if (V.fResizingTextColIdx < 0 && V.ControlCursor() == crHSplit)
+                V.SetControlCursor(crDefault);
+        }
+    } cursorBack{*this};
     const bool keep = !(fHSIdxSelected &&
                         fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoOptimizeForDragging));
-    if (!fMDown || !ShiftHas(Shift, TShiftStateItem::ssLeft)) {
+    if (!fMDown || !ShiftHas(Shift, TShiftStateItem::ssLeft) || fResizingTextColIdx >= 0) {
         TrackHover(X, Y);
+        TrackColumnBorder(X, Y);
         UpdateHint(X, Y, false);
         return;
     }
@@ -894,6 +911,11 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     TRSView::MouseUp(Button, Shift, X, Y);
     TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeMouseUp));
     fEventShift = Shift;
+    if (fResizingTextColIdx >= 0) {
+        // The column stays grabbed until a move finds no border under the pointer.
+        fResizingTextColClickX = -1;
+        return;
+    }
     if (fDrawMouseSelection) {
         fDrawMouseSelection = false;
         InvalidateClientRect(fDrawMouseSelectionRect);
@@ -931,6 +953,51 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     }
     if (fMouseInteract.Contains(TRSMMouseInteractItem::mmiScroll))
         SetViewXY(fHSVX1 + fHSX1 - X, fHSVY1 + fHSY1 - Y);
+    if (Y < ColumnHeaderHeight(LayoutParams()))
+        for (int32_t i = 0; i < 3; ++i)
+            if (X < fTextColsCurrentRight[i]) {
+                ColumnHeaderClick(i);
+                break;
+            }
+}
+
+bool TRSCustomMView::TrackColumnBorder(int32_t X, int32_t Y) {
+    if (fStyle != TRSMStyle::rsmsColumns)
+        return false;
+    const TRSMLayout L = LayoutParams();
+    if (fResizingTextColClickX < 0) {
+        if (Y >= ColumnHeaderHeight(L))
+            return false;
+        const int32_t cellW = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false).X;
+        for (int32_t i = 0; i < 3; ++i) {
+            const int32_t r = fTextColsCurrentRight[i];
+            if (r > 0 && std::abs(X - r) < 5 &&
+                (X < cellW || fTextBlockWidth >= 0 || rs::ColumnWidth(L, 2) == 0)) {
+                fResizingTextColIdx = i;
+                SetControlCursor(crHSplit);
+                return true;
+            }
+        }
+        return false;
+    }
+    // Dragging a border: the columns left of it keep their widths, those right of it
+    // share what is left.
+    const int32_t col = fResizingTextColIdx;
+    if (col >= 1)
+        fTextColumnWidths[0] = rs::ColumnWidth(L, 0);
+    if (col == 2)
+        fTextColumnWidths[1] = rs::ColumnWidth(L, 1);
+    if (col <= 1)
+        fTextColumnWidths[2] = -1;
+    if (col == 0)
+        fTextColumnWidths[1] = -1;
+    int32_t available = ClientWidth() - ZoomedCell(L).X - 2 * EffectiveHorizBorder(L);
+    for (int32_t i = 0; i < col; ++i)
+        available -= rs::ColumnWidth(L, i);
+    fTextColumnWidths[col] =
+        std::max(0, std::min(X + fResizingTextColWidth - fResizingTextColClickX, available));
+    UpdateEx(false, false);
+    return true;
 }
 
 } // namespace rs
