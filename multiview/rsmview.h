@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "graphics.h"
+#include "rsioview.h"
 #include "rsmio.h"
 #include "rsmlayout.h"
 #include "rsmultibitmap.h"
@@ -44,6 +45,7 @@ class TRSBitmap;
 class TRSVirtualImageList;
 class TRSMDiskCache;
 class TCanvas;
+class TStrings;
 enum class TRSTransitionType : uint8_t;
 
 enum class TRSStoreType : uint8_t { rstNormal, rstThumb, rstFastThumb };
@@ -558,6 +560,29 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
                            const std::string& FilterMask = "", bool LoadOnDemand = true,
                            bool bShowHiddenFiles = false, bool bShowFolders = false);
     TRSImageAddEvent OnImageAdd;
+    // Appends one entry per line (Directory, when given, in front of each); no extension,
+    // mask or existence test. With GetFileInfo the file is looked up for the folder flag,
+    // size and dates. Each text becomes the kind's token (the display name for
+    // rsdtFilename). The selection stays.
+    void FillFromList(const TStrings& ssFiles, const std::string& Directory, bool LoadOnDemand = true,
+                      TRSRastrumMViewDefaultText DefaultTopText = TRSRastrumMViewDefaultText::rsdtNone,
+                      TRSRastrumMViewDefaultText DefaultInfoText = TRSRastrumMViewDefaultText::rsdtNone,
+                      TRSRastrumMViewDefaultText DefaultBottomText = TRSRastrumMViewDefaultText::rsdtNone,
+                      bool GetFileInfo = true);
+    // Appends the roots of the mounted volumes as folder entries; true when one was added.
+    bool FillWithDrives();
+    // One entry per frame of the file ("name::k"), loaded when shown; without Append the
+    // view is cleared first.
+    void LoadFromFileOnDemand(const std::string& FileName, bool Append = false);
+    // Loads entry idx now when it has no pixels.
+    void EnsureImageLoaded(int32_t idx);
+    // The first, previous, next or last shown entry made current (in mdSingle: shown); the
+    // index reached, or -1 for an empty view or when OnSelectionChanging refuses.
+    int32_t Seek(TRSIOSeekDestination Destination);
+    // Scrolls the current image's cell into the client area.
+    void ScrollToSelectedImage();
+    // The view's origin at (x, y) from the cell of entry idx.
+    void DisplayImageAt(int32_t idx, int32_t x, int32_t y);
 
     // --- sorting and moving entries (rsmview_order.cpp) ---
     // Sorts by a key: folders before files and drive roots after them (the whole order
@@ -881,6 +906,16 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
         bool Was;
         int32_t After;
     };
+    // Locks painting for its lifetime; the unlock refreshes the layout and, with
+    // SelectionChanged, tells OnSelectionChanged (also when the body throws).
+    struct TFillScope {
+        TFillScope(TRSCustomMView& V, bool SelectionChanged);
+        ~TFillScope();
+        TFillScope(const TFillScope&) = delete;
+        TFillScope& operator=(const TFillScope&) = delete;
+        TRSCustomMView& View;
+        bool SelectionChanged;
+    };
     // A right button on an unselected image with rsmoSelectOnRightClick counts as a plain
     // left button: Button and Shift are changed then.
     // Toggles the check box under the client point (OnCheckboxClick may change the new
@@ -1094,6 +1129,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TRSRastrumMViewSortBy fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
     TRSMSortOptions fCurrentSortOptions;
     std::vector<std::string> fFileTypeList; // only while sorting by type
+    // A fill's entry: asks OnImageAdd, appends, stores the file's size and dates (with
+    // GetFileInfo) and marks a folder; -1 when refused.
+    int32_t AppendFileEntry(const std::string& Name, bool IsFolder, bool IsHidden, bool GetFileInfo,
+                            bool LoadOnDemand);
     // Puts the entries in the order Order (original indexes) with the fewest exchanges.
     void ApplyOrder(const std::vector<int32_t>& Order);
     bool fReadOnly = false;
