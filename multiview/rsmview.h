@@ -205,6 +205,10 @@ using TRSAfterEventEvent = std::function<void(TObject* Sender, TRSAfterEvent Eve
 using TRSPlayFrameEvent = std::function<void(TObject* Sender, int32_t Index, bool& ShowFrame)>;
 // The playback clock: asked for one timer message (id 1) after IntervalMs; 0 cancels.
 using TRSMPlayTimerHook = std::function<void(int32_t IntervalMs)>;
+// The in-place editor is about to store Text on line Position of entry Index; Allow false
+// keeps the editor open.
+using TRSEditTextEvent =
+    std::function<void(TObject* Sender, int32_t Index, TRSMTextPos Position, std::string& Text, bool& Allow)>;
 // What the pointer rests on when a hint is asked for.
 enum class TRSHintSource : uint8_t { rshsControl, rshsThumbnail, rshsCheckbox, rshsButton };
 // Idx: the image under the pointer (-1: none); ButtonIdx: the thumbnail button (-1: none).
@@ -455,6 +459,27 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void CheckAll();
     void UncheckAll();
     TRSCheckboxClickEvent OnCheckboxClick;
+
+    // --- the in-place text editor (rsmview_editor.cpp) ---
+    // Opens the editor on an editable line (file name, name or custom text; tried bottom,
+    // info, top) of the current image: with AtCursor the line under the pointer; true when
+    // it opened.
+    bool ShowTextEditor(bool AtCursor);
+    // Opens the editor on line Position of entry idx, the text selected (a file name up to
+    // its extension).
+    void ShowTextEditor(int32_t idx, TRSMTextPos Position);
+    // Closes the editor; with EnactChanges the text is stored (SetDisplayText) unless
+    // OnEditText refuses it or, for a file-name line, it is no valid file name: the
+    // editor then stays open.
+    void HideTextEditor(bool EnactChanges);
+    bool TextEditorShown() const { return fEditor != nullptr; }
+    // The edit box while editing (nullptr otherwise).
+    TEdit* TextEditor() const { return fEditor.get(); }
+    int32_t TextEditorIndex() const { return fEditorIndex; }
+    // Where line Position of entry idx lies (document coordinates, 2 pixels more above and
+    // below), as the last drawn cell placed it; empty when it was not drawn.
+    TRect GetTextRect(int32_t idx, TRSMTextPos Position) const;
+    TRSEditTextEvent OnEditText;
 
     // --- hints ---
     // While set the hint follows the pointer: the file, folder, size, type and dates of the
@@ -893,6 +918,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     static constexpr int32_t kNoticeContinueDragging = 8034;
     // Posted when a playback step skipped its frame: the next step runs at once.
     static constexpr int32_t kNoticePlayNext = 8038;
+    // Posted by the edit box's keys (Param 1: store the text): the box cannot be freed
+    // inside its own key handler.
+    static constexpr int32_t kNoticeCloseEditor = 8039;
+    // The second click on the only current image opens the editor after 250 ms (timer 2).
+    static constexpr int32_t kEditTimerId = 2;
     void ContinueDragging();
     // Sets the user-action flag for its lifetime: select and deselect events and view
     // changes are raised only while a mouse, key or wheel handler runs.
@@ -1096,6 +1126,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // Follows the pointer over the cells: hover colour or the hover check box.
     void TrackHover(int32_t X, int32_t Y);
     TRect fTextRect[3]{}; // top, bottom, info
+    // The same, kept from the last cell that drew each line (a cell whose line is empty
+    // leaves it): where the editor opens on an entry whose line is still empty.
+    TRect fLineRect[3]{};
     // The cell DrawThumbText works in (set by DrawThumbnail).
     struct TCellText {
         TBitmap* Dest = nullptr;
@@ -1136,6 +1169,13 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // Puts the entries in the order Order (original indexes) with the fewest exchanges.
     void ApplyOrder(const std::vector<int32_t>& Order);
     bool fReadOnly = false;
+    std::unique_ptr<TEdit> fEditor;
+    int32_t fEditorIndex = -1;
+    TRSMTextPos fEditorField = TRSMTextPos::rsmtpBottom;
+    int32_t fEditAfterClick = -1; // the image the editing timer was armed for
+    TPoint fEditClickPt{};        // where that click was released
+    // ShowTextEditor at a client point (AtPoint) or on the first line drawn.
+    bool ShowTextEditorAt(const TPoint& ClientPt, bool AtPoint);
     bool fParentFont = false, fDesigning = false;
     int32_t fTextColumnWidths[3] = {-1, -1, -1};
     int32_t fTextColsCurrentRight[3] = {0, 0, 0};

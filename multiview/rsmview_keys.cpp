@@ -209,6 +209,10 @@ void TRSCustomMView::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
     const bool shift = Shift.Contains(TShiftStateItem::ssShift);
     const bool ctrl = Shift.Contains(TShiftStateItem::ssCtrl);
     const bool alt = Shift.Contains(TShiftStateItem::ssAlt);
+    if (!fReadOnly && sc != 0 && sc == settings.KeyboardShortcuts(TRSKeyboardShortcut::rssRename)) {
+        ShowTextEditor(false);
+        return;
+    }
     if (fKeyInteract.Contains(TRSMKeyInteractItem::mkiMoveSelected) && Key >= vkPrior && Key <= vkDown) {
         const bool wasMulti = fMultiSelecting, wasInclusive = fSelectInclusive;
         struct TRestore {

@@ -412,6 +412,8 @@ void TRSCustomMView::NoticeMessage(int32_t Msg, int32_t Param) {
         ContinueDragging();
     else if (Msg == kNoticePlayNext)
         PlayFrame();
+    else if (Msg == kNoticeCloseEditor)
+        HideTextEditor(Param != 0);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -224,6 +224,7 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
     }
     const size_t slot = static_cast<size_t>(Position);
     fTextRect[slot] = TRect{x - X, y - Y, x + W - X, y + th - Y};
+    fLineRect[slot] = fTextRect[slot];
     fCell.Placed = true;
     return result;
 }

@@ -99,8 +99,14 @@ void TRSCustomMView::ArmPlayTimer(int32_t IntervalMs) {
 
 void TRSCustomMView::TimerMessage(int32_t Id) {
     TRSView::TimerMessage(Id);
-    if (Id == kPlayTimerId)
+    if (Id == kPlayTimerId) {
         PlayFrame();
+    } else if (Id == kEditTimerId) {
+        KillWindowTimer(kEditTimerId);
+        if (fSelectedImage >= 0 && fSelectedImage == fEditAfterClick && MultiSelectedImagesCount() == 1)
+            ShowTextEditorAt(fEditClickPt, true);
+        fEditAfterClick = -1;
+    }
 }
 
 void TRSCustomMView::PlayFrame() {

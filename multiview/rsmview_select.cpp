@@ -63,7 +63,10 @@ void TRSCustomMView::InvalidateImage(int32_t idx) {
 void TRSCustomMView::AddToSelection(int32_t idx, bool Invalidate) {
     fChangedSel = false;
     // Playback owns the view until it stops.
-    if (fPlaying || idx < 0 || idx >= ImageCount() || GetImageFiltered(idx))
+    if (fPlaying)
+        return;
+    HideTextEditor(false);
+    if (idx < 0 || idx >= ImageCount() || GetImageFiltered(idx))
         return;
     const bool inv = Invalidate && fVisibleSelection;
     if (fSelectedImage >= 0 && !fEnableMultiSelect && inv)
@@ -121,6 +124,7 @@ void TRSCustomMView::ClearMultiSelection(bool Invalidate) {
 }
 
 void TRSCustomMView::DeselectNoUpdate(bool Invalidate) {
+    HideTextEditor(false);
     if (fEnableMultiSelect) {
         ClearMultiSelection(Invalidate);
     } else if (fSelectedImage >= 0 && fSelectedImage < ImageCount()) {
@@ -679,6 +683,7 @@ void TRSCustomMView::DoubleClickMessage(const TPoint& ClientPt, const TShiftStat
     (void)Shift;
     fDoubleClicking = true;
     fPrevSelectedImage = -1;
+    KillWindowTimer(kEditTimerId);
 }
 
 void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -703,6 +708,9 @@ void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
     }
     if (fDrawMouseSelection)
         InvalidateClient();
+    HideTextEditor(true);
+    if (Visible() && Enabled())
+        SetFocus();
     fHSX1 = X;
     fHSY1 = Y;
     fHSVX1 = fViewX;
@@ -953,6 +961,15 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     }
     if (fMouseInteract.Contains(TRSMMouseInteractItem::mmiScroll))
         SetViewXY(fHSVX1 + fHSX1 - X, fHSVY1 + fHSY1 - Y);
+    // A second click on the only current image renames it, unless it turns out to be the
+    // first half of a double click.
+    if (fSelectedImage >= 0 && fSelectedImage == fPrevSelectedImage &&
+        !ShiftHas(Shift, TShiftStateItem::ssCtrl) && !ShiftHas(Shift, TShiftStateItem::ssShift) &&
+        !fReadOnly) {
+        fEditAfterClick = fSelectedImage;
+        fEditClickPt = TPoint{X, Y};
+        SetWindowTimer(kEditTimerId, 250);
+    }
     if (Y < ColumnHeaderHeight(LayoutParams()))
         for (int32_t i = 0; i < 3; ++i)
             if (X < fTextColsCurrentRight[i]) {
