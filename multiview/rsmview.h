@@ -34,6 +34,7 @@
 #include "rsmultibitmap.h"
 #include "rsstreamrecords.h"
 #include "rsview.h"
+#include "rsviewgestures.h"
 #include "stdctrls.h"
 
 namespace rs {
@@ -459,6 +460,15 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void CheckAll();
     void UncheckAll();
     TRSCheckboxClickEvent OnCheckboxClick;
+
+    // --- touch gestures (rsmview_touch.cpp) ---
+    // Pan moves the view origin, a pinch sets Zoom (limited to Min..Max, then the
+    // multiplier, then pulled to 100 % within SnapDelta). Both start disabled.
+    TRSViewerGestures& Gestures();
+    // The gestures the window asks for, as the options say.
+    std::vector<TGestureConfig> GestureConfigRecords() const;
+    bool GestureMessage(const TGestureInfo& Info) override;
+    TRSRastrumGestureEvent OnRastrumGesture;
 
     // --- the in-place text editor (rsmview_editor.cpp) ---
     // Opens the editor on an editable line (file name, name or custom text; tried bottom,
@@ -1169,6 +1179,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // Puts the entries in the order Order (original indexes) with the fewest exchanges.
     void ApplyOrder(const std::vector<int32_t>& Order);
     bool fReadOnly = false;
+    std::unique_ptr<TRSViewerGestures> fGestures;
+    TRSGestureState fGestureState;
     std::unique_ptr<TEdit> fEditor;
     int32_t fEditorIndex = -1;
     TRSMTextPos fEditorField = TRSMTextPos::rsmtpBottom;
