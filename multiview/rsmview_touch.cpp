@@ -27,16 +27,9 @@ std::vector<TGestureConfig> TRSCustomMView::GestureConfigRecords() const {
     if (!fGestures)
         return r;
     const TRSViewerGestures& g = *fGestures;
-    if (g.Pan().Enabled()) {
-        // Pan with inertia always (Inertia decides whether its steps are followed), the
-        // single-finger pans as asked, the gutter blocked.
-        uint32_t want = 0x11;
-        if (g.Pan().PanWithSingleFingerVertically)
-            want |= 2;
-        if (g.Pan().PanWithSingleFingerHorizontally)
-            want |= 4;
-        r.push_back({kGestureIdPan, want, 8});
-    }
+    // Pan with inertia always (Inertia decides whether its steps are followed).
+    if (g.Pan().Enabled())
+        r.push_back(PanGestureConfig(g.Pan()));
     if (g.Zoom().Enabled())
         r.push_back({kGestureIdZoom, 1, 0});
     return r;
@@ -45,22 +38,10 @@ std::vector<TGestureConfig> TRSCustomMView::GestureConfigRecords() const {
 bool TRSCustomMView::GestureMessage(const TGestureInfo& Info) {
     if (!fGestures || !(fGestures->Pan().Enabled() || fGestures->Zoom().Enabled()))
         return false;
-    if (OnRastrumGesture) {
-        TRSGestureFlags flags;
-        if (Info.Flags & kGestureFlagBegin)
-            flags.Include(TRSGestureFlag::rsgfBegin);
-        if (Info.Flags & kGestureFlagInertia)
-            flags.Include(TRSGestureFlag::rsgfInertia);
-        if (Info.Flags & kGestureFlagEnd)
-            flags.Include(TRSGestureFlag::rsgfEnd);
-        const uint64_t a = Info.Arguments;
-        bool handled = false;
-        OnRastrumGesture(this, flags, static_cast<TRSGestureID>(Info.ID - 1), Info.Location,
-                         static_cast<int32_t>(a & 0xFFFFFFFF), static_cast<int32_t>((a >> 32) & 0xFFFF),
-                         static_cast<int32_t>((a >> 48) & 0xFFFF), static_cast<int32_t>(a >> 32), handled);
-        if (handled)
-            return true;
-    }
+    bool handled = false;
+    RaiseGestureEvent(OnRastrumGesture, this, Info, handled);
+    if (handled)
+        return true;
     const bool begin = Info.Flags & kGestureFlagBegin;
     const bool inertia = Info.Flags & kGestureFlagInertia;
     TRSGestureState& s = fGestureState;
