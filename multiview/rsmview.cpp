@@ -1,6 +1,7 @@
 // The thumbnail view: construction, properties, layout, scrolling, hit tests and the
 // per-image accessors. Adding, removing and replacing images: rsmview_edit.cpp.
 #include "rsmview.h"
+#include "timers.h"
 
 #include <sys/stat.h>
 
@@ -40,6 +41,7 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
 
 TRSCustomMView::~TRSCustomMView() {
     fDestroying = true;
+    DetachView();
     StopLoaders();
     fMultiSelected.clear();
     fSelectedImage = -1;
@@ -705,8 +707,11 @@ void TRSCustomMView::DoChanged() {
 }
 
 void TRSCustomMView::DoSelectionChanged() {
-    if (!fDestroying && OnSelectionChanged)
+    if (fDestroying)
+        return;
+    if (OnSelectionChanged)
         OnSelectionChanged(this);
+    DelayedUpdateAttachedRastrumView();
 }
 
 void TRSCustomMView::ClearImageCache(int32_t idx) {
@@ -716,6 +721,7 @@ void TRSCustomMView::ClearImageCache(int32_t idx) {
         return;
     fCacheList->Delete(info->cacheImage);
     info->cacheImage = nullptr;
+    fAttachedViewKey.clear();
 }
 
 void TRSCustomMView::ClearAllImageCaches() {

@@ -45,6 +45,8 @@ class TRSBaseBitmap;
 class TRSBitmap;
 class TRSVirtualImageList;
 class TRSMDiskCache;
+class TRastrumView;
+class TTimer;
 class TCanvas;
 class TStrings;
 enum class TRSTransitionType : uint8_t;
@@ -469,6 +471,17 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     std::vector<TGestureConfig> GestureConfigRecords() const;
     bool GestureMessage(const TGestureInfo& Info) override;
     TRSRastrumGestureEvent OnRastrumGesture;
+
+    // --- the attached image view (rsmview_editor.cpp) ---
+    // An image view that always shows the current image: refreshed after a selection
+    // change once the selections have paused for ProcessingDelayInterval milliseconds (at
+    // once with 0). A view whose picture is an outside bitmap is left alone.
+    TRastrumView* AttachedRastrumView() const { return fAttachedView; }
+    void SetAttachedRastrumView(TRastrumView* Value);
+    void DelayedUpdateAttachedRastrumView();
+    virtual void UpdateAttachedView();
+    // How often the attached view was given a picture (tests count refreshes).
+    int32_t AttachedViewUpdates() const { return fAttachedViewUpdates; }
 
     // --- the in-place text editor (rsmview_editor.cpp) ---
     // Opens the editor on an editable line (file name, name or custom text; tried bottom,
@@ -1179,6 +1192,17 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // Puts the entries in the order Order (original indexes) with the fewest exchanges.
     void ApplyOrder(const std::vector<int32_t>& Order);
     bool fReadOnly = false;
+    TRastrumView* fAttachedView = nullptr;
+    void* fAttachedViewChange = nullptr; // the bitmap-change callback registered with it
+    std::string fAttachedViewKey;        // what it shows: file name, "~", index
+    std::unique_ptr<TTimer> fAttachedViewTimer;
+    int32_t fAttachedViewUpdates = 0;
+    void DetachView();
+
+  protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  private:
     std::unique_ptr<TRSViewerGestures> fGestures;
     TRSGestureState fGestureState;
     std::unique_ptr<TEdit> fEditor;

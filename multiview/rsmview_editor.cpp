@@ -1,13 +1,18 @@
-// The thumbnail view's in-place text editor: an edit box over one text line of a cell,
+// The thumbnail view's in-place text editor and its attached image view. The editor is an
+// edit box over one text line of a cell,
 // opened by the rename key, by a second click on the current image or by code, and closed
 // by Enter (storing the text), Esc, Tab, a selection step or a press on the view.
 #include <algorithm>
 #include <cstring>
 
+#include "rastrumio.h"
+#include "rastrumview.h"
 #include "richedit.h"
 #include "rsmath.h"
 #include "rsmview.h"
+#include "rssettings.h"
 #include "sysutils.h"
+#include "timers.h"
 
 namespace rs {
 
@@ -161,6 +166,89 @@ void TRSCustomMView::HideTextEditor(bool EnactChanges) {
     fEditorIndex = -1;
     if (Visible() && !fDestroying)
         SetFocus();
+}
+
+// ---------------------------------------------------------------------------------------
+// The attached image view
+
+void TRSCustomMView::DetachView() {
+    if (!fAttachedView)
+        return;
+    if (fAttachedViewChange)
+        fAttachedView->RemoveBitmapChangeEvent(fAttachedViewChange);
+    fAttachedViewChange = nullptr;
+    RemoveFreeNotification(fAttachedView);
+    fAttachedView = nullptr;
+}
+
+void TRSCustomMView::SetAttachedRastrumView(TRastrumView* Value) {
+    if (Value == fAttachedView)
+        return;
+    DetachView();
+    fAttachedView = Value;
+    fAttachedViewKey.clear();
+    if (Value) {
+        FreeNotification(Value);
+        fAttachedViewChange = Value->RegisterBitmapChangeEvent([this](IRSView*, TRSChangeType Change) {
+            if (Change == TRSChangeType::rsctDestroying)
+                fAttachedViewChange = nullptr;
+        });
+        Update();
+    }
+    DelayedUpdateAttachedRastrumView();
+}
+
+void TRSCustomMView::Notification(TComponent* AComponent, TOperation Operation) {
+    TRSView::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent != nullptr && AComponent == fAttachedView) {
+        // The view is going: nothing of it may be touched any more.
+        fAttachedViewChange = nullptr;
+        fAttachedView = nullptr;
+        fAttachedViewKey.clear();
+    }
+}
+
+void TRSCustomMView::DelayedUpdateAttachedRastrumView() {
+    if (!fAttachedView || fDesigning)
+        return;
+    if (!fAttachedViewTimer) {
+        fAttachedViewTimer = std::make_unique<TTimer>(nullptr);
+        fAttachedViewTimer->SetEnabled(false);
+        fAttachedViewTimer->SetInterval(std::max(1, GetGlobalSettings()->ProcessingDelayInterval()));
+        fAttachedViewTimer->OnTimer = [this](TObject*) {
+            fAttachedViewTimer->SetEnabled(false);
+            UpdateAttachedView();
+        };
+    }
+    fAttachedViewTimer->SetEnabled(false);
+    // Selections in quick succession restart the wait: the view is refreshed once.
+    if (GetGlobalSettings()->ProcessingDelayInterval() > 0)
+        fAttachedViewTimer->SetEnabled(true);
+    else
+        UpdateAttachedView();
+}
+
+void TRSCustomMView::UpdateAttachedView() {
+    if (!fAttachedView)
+        return;
+    const std::string key = SelectedFilename() + "~" + std::to_string(fSelectedImage);
+    if (key == fAttachedViewKey || fAttachedView->ExternalBitmap() != nullptr)
+        return;
+    fAttachedView->LayersClear(false);
+    TRSBitmap* shown = fAttachedView->RSBitmap();
+    const bool own = fStoreType == TRSStoreType::rstNormal || fDesigning || fMBitmap->IsVirtual();
+    if (own) {
+        if (fSelectedImage >= 0 && fSelectedImage < ImageCount())
+            CopyToRSBitmap(fSelectedImage, shown, true);
+        else
+            shown->Allocate(1, 1, TRSPixelFormat::rs24RGB);
+    } else if (const std::string name = SelectedFilename();
+               name.empty() || !fAttachedView->IO().LoadFromFile(name, true)) {
+        fAttachedView->Blank();
+    }
+    fAttachedView->Update();
+    fAttachedViewKey = key;
+    ++fAttachedViewUpdates;
 }
 
 } // namespace rs

@@ -649,6 +649,7 @@ void TRSCustomMView::SelectAtPos(int32_t X, int32_t Y, TShiftState Shift) {
                 AddToSelection(i, true);
         }
         CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+        DelayedUpdateAttachedRastrumView();
     }
     fMultiSelecting = was;
 }

@@ -1,16 +1,20 @@
-// Renaming in place in the thumbnail view: F2 and the second click open an edit box over a
-// text line, typed characters a file name may not hold are refused with a beep, Esc keeps
-// the old text, Enter stores the new one, and an application may refuse it.
+// Renaming in place in the thumbnail view, and the image view attached to it: F2 and the second click open an
+// edit box over a text line, typed characters a file name may not hold are refused with a beep, Esc keeps the
+// old text, Enter stores the new one, and an application may refuse it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "mview_test_util.h"
 #include "qtapp.h"
+#include "rastrumview.h"
 #include "richedit.h"
 #include "rsmview.h"
+#include "rssettings.h"
+#include "rsxbitmaps.h"
 
 namespace rs::test::mview_editor_test {
 
@@ -168,6 +172,76 @@ TEST(MViewEditor, SecondClickOpensAfterAQuarterSecondButNotOnADoubleClick) {
     for (int i = 0; i < 30; ++i)
         ProcessGuiEvents(10);
     EXPECT_FALSE(v->TextEditorShown());
+}
+
+} // namespace rs::test::mview_editor_test
+
+namespace rs::test::mview_editor_test {
+
+// The attached image view follows the current image once the selections pause.
+struct DelaySetting {
+    int32_t Was = GetGlobalSettings()->ProcessingDelayInterval();
+    explicit DelaySetting(int32_t Ms) { GetGlobalSettings()->SetProcessingDelayInterval(Ms); }
+    ~DelaySetting() { GetGlobalSettings()->SetProcessingDelayInterval(Was); }
+};
+
+std::unique_ptr<TRastrumMView> Coloured(int32_t N) {
+    auto v = ShownGrid({});
+    for (int32_t i = 0; i < N; ++i) {
+        TRSBitmap b(10 + i, 8, TRSPixelFormat::rs24RGB);
+        b.Fill(static_cast<double>(20 * i));
+        v->AppendImage(&b);
+    }
+    v->Deselect();
+    return v;
+}
+
+TEST(MViewAttachedView, QuickSelectionsRefreshItOnceWithTheLastImage) {
+    DelaySetting delay(300);
+    auto v = Coloured(6);
+    auto view = TRastrumView::Create();
+    v->SetAttachedRastrumView(view.get());
+    for (int32_t i = 0; i < 5; ++i)
+        v->SendKey(vkRight);
+    EXPECT_EQ(v->SelectedImage(), 4);
+    EXPECT_EQ(v->AttachedViewUpdates(), 0);
+    for (int i = 0; i < 60 && v->AttachedViewUpdates() == 0; ++i)
+        ProcessGuiEvents(10);
+    ProcessGuiEvents(50);
+    EXPECT_EQ(v->AttachedViewUpdates(), 1);
+    TRSBitmap last;
+    v->CopyToRSBitmap(4, &last);
+    ASSERT_EQ(view->RSBitmap()->Width(), 14);
+    EXPECT_EQ(view->RSBitmap()->Height(), 8);
+    EXPECT_EQ(std::memcmp(view->RSBitmap()->GetScanLine(3), last.GetScanLine(3), 14 * 3), 0);
+
+    // Without a delay every selection refreshes it at once; the same image twice once.
+    GetGlobalSettings()->SetProcessingDelayInterval(0);
+    auto w = Coloured(6);
+    w->SetAttachedRastrumView(view.get());
+    const int32_t before = w->AttachedViewUpdates();
+    w->SetSelectedImage(1);
+    w->SetSelectedImage(2);
+    w->UpdateAttachedView();
+    EXPECT_EQ(w->AttachedViewUpdates(), before + 2);
+    EXPECT_EQ(view->RSBitmap()->Width(), 12);
+}
+
+TEST(MViewAttachedView, AnOutsideBitmapIsLeftAloneAndAFreedViewIsForgotten) {
+    DelaySetting delay(0);
+    auto v = Coloured(3);
+    auto view = TRastrumView::Create();
+    TRSBitmap outside(40, 30, TRSPixelFormat::rs24RGB);
+    view->SetExternalBitmap(&outside);
+    v->SetAttachedRastrumView(view.get());
+    v->SetSelectedImage(2);
+    EXPECT_EQ(v->AttachedViewUpdates(), 0);
+    EXPECT_EQ(outside.Width(), 40);
+    view->SetExternalBitmap(nullptr);
+    view.reset();
+    EXPECT_EQ(v->AttachedRastrumView(), nullptr);
+    v->SetSelectedImage(1); // nothing attached: nothing happens
+    EXPECT_EQ(v->AttachedViewUpdates(), 0);
 }
 
 } // namespace rs::test::mview_editor_test
