@@ -17,6 +17,7 @@
 #include "qtapp.h"
 #include "richedit.h"
 #include "rsmview.h"
+#include "rsxbitmaps.h"
 #include "tbitmap_pixels.h"
 
 namespace rs::test::mview_select_test {
