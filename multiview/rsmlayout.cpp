@@ -97,7 +97,7 @@ int32_t EffectiveTextBlockWidth(const TRSMLayout& L) {
     if (L.TextBlockWidth >= 0)
         wanted = L.TextBlockWidth;
     else if (L.Style == TRSMStyle::rsmsColumns)
-        wanted = L.TextColumnsWidth;
+        wanted = ColumnWidth(L, 0) + ColumnWidth(L, 1) + ColumnWidth(L, 2);
     else if (L.CurrentGridWidth == 1)
         wanted = space;
     else if (L.Style == TRSMStyle::rsmsFilenames)
@@ -105,6 +105,44 @@ int32_t EffectiveTextBlockWidth(const TRSMLayout& L) {
     else
         wanted = 3 * z.X;
     return std::min(space, wanted);
+}
+
+int32_t ColumnWidth(const TRSMLayout& L, int32_t Col) {
+    if (Col < 0 || Col > 2)
+        return 0;
+    int32_t b = L.ButtonsExtent;
+    int32_t d = L.ClientWidth - ZoomedCell(L).X - 2 * L.HorizBorder;
+    if (d / 4 < b)
+        b = 0;
+    if (L.TextBlockWidth > 0 && L.TextBlockWidth <= d)
+        d = L.TextBlockWidth;
+    if (d < 1)
+        return 0;
+    int32_t w[3];
+    int64_t f = b;
+    int32_t automatic = 0;
+    for (int i = 0; i < 3; ++i) {
+        w[i] = L.ColumnShown[i] ? L.TextColumnWidths[i] : 0;
+        if (w[i] == -1)
+            ++automatic;
+        else if (w[i] > 0)
+            f += w[i];
+    }
+    if (d < f) {
+        for (int32_t& v : w)
+            if (v > 0)
+                v = static_cast<int32_t>(static_cast<int64_t>(d) * v / f);
+        f = d;
+    }
+    int32_t result = w[Col];
+    if (result == -1)
+        result = static_cast<int32_t>((d - f) / automatic);
+    if (b > 0 && result > 0) {
+        const int32_t last = w[2] != 0 ? 2 : w[1] != 0 ? 1 : 0;
+        if (Col == last)
+            result += b;
+    }
+    return std::max(result, 0);
 }
 
 int32_t ColumnHeaderHeight(const TRSMLayout& L) {

@@ -59,8 +59,13 @@ struct TRSMLayout {
     int32_t UpperGap = 0, BottomGap = 0, LeftGap = 0, RightGap = -1;
     // Heights of the three text lines (0: no line), already measured.
     int32_t TopTextHeight = 0, InfoTextHeight = 0, BottomTextHeight = 0;
-    int32_t TextBlockWidth = -1;  // negative: automatic
-    int32_t TextColumnsWidth = 0; // sum of the text column widths (rsmsColumns)
+    int32_t TextBlockWidth = -1; // negative: automatic
+    // The text columns of rsmsColumns (top, bottom, info from left to right): the set
+    // widths (-1 automatic), whether the column shows a text, and the room of the thumbnail
+    // buttons at the end of the last column.
+    int32_t TextColumnWidths[3] = {-1, -1, -1};
+    bool ColumnShown[3] = {false, false, false};
+    int32_t ButtonsExtent = 0;
     TRSMStyle Style = TRSMStyle::rsmsFlat;
     TRSMDisplayMode DisplayMode = TRSMDisplayMode::mdGrid;
     bool ShowText = true;
@@ -95,6 +100,10 @@ int32_t ResolveGap(const TRSMLayout& L, int32_t Value, bool Horizontal);
 TRSMGaps ThumbGaps(const TRSMLayout& L);
 int32_t EffectiveTextBlockWidth(const TRSMLayout& L);
 int32_t ColumnHeaderHeight(const TRSMLayout& L);
+// The width of text column Col (0 top, 1 bottom, 2 info) in rsmsColumns: set widths scaled
+// down to the room there is, the automatic ones sharing the rest; the buttons' room added
+// to the last column that has a width.
+int32_t ColumnWidth(const TRSMLayout& L, int32_t Col);
 // The room the soft shadow takes from an image of that source type in Available pixels.
 int32_t ShadowSizeFor(const TRSMLayout& L, TRSSourceType Source, int32_t Available);
 int32_t EffectiveHorizBorder(const TRSMLayout& L);

@@ -1,6 +1,7 @@
 // The thumbnail view: construction, properties, layout, scrolling, hit tests and the
 // per-image accessors. Adding, removing and replacing images: rsmview_edit.cpp.
 #include "rsmview.h"
+#include "timers.h"
 
 #include <sys/stat.h>
 
@@ -40,6 +41,7 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
 
 TRSCustomMView::~TRSCustomMView() {
     fDestroying = true;
+    DetachView();
     StopLoaders();
     fMultiSelected.clear();
     fSelectedImage = -1;
@@ -77,22 +79,10 @@ int32_t TRSCustomMView::ClientHeight() const {
     return fPaintWhenOffScreen && Parent() == nullptr && !Visible() ? Height() : ClientAreaHeight();
 }
 
-int32_t TRSCustomMView::UnlockPaint() {
-    if (fLockPaint > 0 && --fLockPaint == 0)
-        UpdateEx(false, false);
-    return fLockPaint;
-}
-
 int32_t TRSCustomMView::NPUnlockPaint() {
     if (fLockPaint > 0)
         --fLockPaint;
     return fLockPaint;
-}
-
-int32_t TRSCustomMView::UnlockUpdate() {
-    if (fLockUpdate > 0 && --fLockUpdate == 0)
-        UpdateEx(true, false);
-    return fLockUpdate;
 }
 
 void TRSCustomMView::Update() {
@@ -232,6 +222,11 @@ TRSMLayout TRSCustomMView::LayoutParams() const {
     if (fStyle == TRSMStyle::rsmsACD && L.BottomTextHeight > 0)
         L.BottomTextHeight += 2;
     L.TextBlockWidth = fTextBlockWidth;
+    for (int i = 0; i < 3; ++i) {
+        L.TextColumnWidths[i] = fTextColumnWidths[i];
+        L.ColumnShown[i] = fDefaultText[i] != TRSRastrumMViewDefaultText::rsdtNone;
+    }
+    L.ButtonsExtent = ButtonsExtent(false);
     L.Style = fStyle;
     L.DisplayMode = fDisplayMode;
     L.ShowText = fShowText;
@@ -292,7 +287,8 @@ void TRSCustomMView::SetTextBlockWidth(int32_t Value) {
     StoreAndRefresh(*this, fTextBlockWidth, Value, false);
 }
 void TRSCustomMView::SetGridWidth(int32_t Value) {
-    StoreAndRefresh(*this, fGridWidth, Value, true);
+    fCurrentGridWidth = Value;
+    StoreAndRefresh(*this, fGridWidth, Value, false);
 }
 void TRSCustomMView::SetStyle(TRSMStyle Value) {
     if (fStyle == Value)
@@ -311,9 +307,6 @@ void TRSCustomMView::SetStyle(TRSMStyle Value) {
     else
         SetStyleEx(Value, rsdtNone, rsdtNone, rsdtFilename, 0);
 }
-void TRSCustomMView::SetDisplayMode(TRSMDisplayMode Value) {
-    StoreAndRefresh(*this, fDisplayMode, Value, true);
-}
 void TRSCustomMView::SetShowText(bool Value) {
     StoreAndRefresh(*this, fShowText, Value, true);
 }
@@ -321,7 +314,18 @@ void TRSCustomMView::SetRightToLeft(bool Value) {
     StoreAndRefresh(*this, fRightToLeft, Value, true);
 }
 void TRSCustomMView::SetFilter(const std::string& Value) {
-    StoreAndRefresh(*this, fFilter, Value, true);
+    if (Value == fFilter)
+        return;
+    // The selection moves to the nearest image the new filter shows, looking back first
+    // (the refresh alone would look forward first).
+    LockUpdate();
+    fFilter = Value;
+    ArrangeThumbnails();
+    if (fSelectedImage >= 0 && GetImageFiltered(fSelectedImage))
+        if (const int32_t near = FindVisibleImage(fSelectedImage, -1, 0);
+            near >= 0 && !GetImageFiltered(near))
+            SetSelectedImage(near);
+    UnlockUpdate();
 }
 
 void TRSCustomMView::SetSideGap(int32_t Value) {
@@ -607,7 +611,7 @@ int32_t TRSCustomMView::ImageAtGridPos(int32_t row, int32_t col) {
 
 int32_t TRSCustomMView::ImageAtPoint(int32_t x, int32_t y, bool ViewRelative, bool CheckBounds) {
     if (fDisplayMode == TRSMDisplayMode::mdSingle)
-        return std::min(fSelectedImage, ImageCount() - 1);
+        return std::min(fFrame, ImageCount() - 1);
     const TRSMLayout L = LayoutParams();
     if (y < ColumnHeaderHeight(L))
         return -1;
@@ -703,8 +707,11 @@ void TRSCustomMView::DoChanged() {
 }
 
 void TRSCustomMView::DoSelectionChanged() {
-    if (!fDestroying && OnSelectionChanged)
+    if (fDestroying)
+        return;
+    if (OnSelectionChanged)
         OnSelectionChanged(this);
+    DelayedUpdateAttachedRastrumView();
 }
 
 void TRSCustomMView::ClearImageCache(int32_t idx) {
@@ -714,6 +721,7 @@ void TRSCustomMView::ClearImageCache(int32_t idx) {
         return;
     fCacheList->Delete(info->cacheImage);
     info->cacheImage = nullptr;
+    fAttachedViewKey.clear();
 }
 
 void TRSCustomMView::ClearAllImageCaches() {

@@ -28,11 +28,13 @@
 #include <vector>
 
 #include "graphics.h"
+#include "rsioview.h"
 #include "rsmio.h"
 #include "rsmlayout.h"
 #include "rsmultibitmap.h"
 #include "rsstreamrecords.h"
 #include "rsview.h"
+#include "rsviewgestures.h"
 #include "stdctrls.h"
 
 namespace rs {
@@ -43,7 +45,11 @@ class TRSBaseBitmap;
 class TRSBitmap;
 class TRSVirtualImageList;
 class TRSMDiskCache;
+class TRastrumView;
+class TTimer;
 class TCanvas;
+class TStrings;
+enum class TRSTransitionType : uint8_t;
 
 enum class TRSStoreType : uint8_t { rstNormal, rstThumb, rstFastThumb };
 
@@ -198,6 +204,19 @@ using TRSGetButtonEvent =
     std::function<void(TObject* Sender, int32_t ThumbIndex, int32_t ButtonIndex, TRSBitmap* Bitmap)>;
 using TRSButtonClickEvent = std::function<void(TObject* Sender, int32_t ThumbIndex, int32_t ButtonIndex)>;
 using TRSAfterEventEvent = std::function<void(TObject* Sender, TRSAfterEvent Event)>;
+// Playback is about to show frame Index; ShowFrame false skips it (the next follows at once).
+using TRSPlayFrameEvent = std::function<void(TObject* Sender, int32_t Index, bool& ShowFrame)>;
+// The playback clock: asked for one timer message (id 1) after IntervalMs; 0 cancels.
+using TRSMPlayTimerHook = std::function<void(int32_t IntervalMs)>;
+// The in-place editor is about to store Text on line Position of entry Index; Allow false
+// keeps the editor open.
+using TRSEditTextEvent =
+    std::function<void(TObject* Sender, int32_t Index, TRSMTextPos Position, std::string& Text, bool& Allow)>;
+// What the pointer rests on when a hint is asked for.
+enum class TRSHintSource : uint8_t { rshsControl, rshsThumbnail, rshsCheckbox, rshsButton };
+// Idx: the image under the pointer (-1: none); ButtonIdx: the thumbnail button (-1: none).
+using TRSGetHintEvent = std::function<void(TObject* Sender, TRSHintSource HintSource, int32_t Idx,
+                                           int32_t ButtonIdx, std::string& HintStr)>;
 
 class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
   public:
@@ -224,11 +243,15 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     int32_t ClientWidth() const;
     int32_t ClientHeight() const;
     void LockPaint() override { ++fLockPaint; }
+    // The outermost unlock refreshes (keeping the current image in view when
+    // SelectedImageAlwaysVisible); returns the depth left.
     int32_t UnlockPaint() override;
+    // Unlocks without refreshing.
     int32_t NPUnlockPaint() override;
     int32_t LockPaintCount() const { return fLockPaint; }
     virtual void LockUpdate() { ++fLockUpdate; }
-    virtual int32_t UnlockUpdate();
+    virtual int32_t UnlockUpdate() { return UnlockUpdateEx(); }
+    int32_t UnlockUpdateEx();
     int32_t LockUpdateCount() const { return fLockUpdate; }
     void Update() override;
     // The full refresh: arrange, clamp the scroll position, set the bars, repaint. Does
@@ -269,7 +292,33 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TRSMStyle Style() const { return fStyle; }
     virtual void SetStyle(TRSMStyle Value);
     TRSMDisplayMode DisplayMode() const { return fDisplayMode; }
+    // While playing only the mode restored at the stop changes.
     void SetDisplayMode(TRSMDisplayMode Value);
+    // The entry shown in mdSingle (kept apart from the selection).
+    int32_t VisibleFrame() const { return fFrame; }
+    // Ignored when unchanged or out of range; shown without a transition.
+    void SetVisibleFrame(int32_t Value);
+    TRSTransitionType TransitionEffect() const { return fTransitionEffect; }
+    void SetTransitionEffect(TRSTransitionType Value) { fTransitionEffect = Value; }
+    int32_t TransitionDuration() const { return fTransitionDuration; }
+    void SetTransitionDuration(int32_t Value) { fTransitionDuration = Value; }
+    bool TransitionRunning() const { return false; }
+    // Playback: the entries one after the other in mdSingle, each for its delay (DTime)
+    // divided by PlaySpeed (at least 10 ms; a GIF frame without delay 100 ms). Starting
+    // saves the display mode and the current image, stopping restores them; the end of
+    // the list without PlayLoop stops on frame 0 without the restore.
+    bool Playing() const { return fPlaying; }
+    void SetPlaying(bool Value);
+    bool PlayLoop() const { return fPlayLoop; }
+    void SetPlayLoop(bool Value) { fPlayLoop = Value; }
+    double PlaySpeed() const { return fPlaySpeed; }
+    void SetPlaySpeed(double Value) { fPlaySpeed = Value; }
+    TRSPlayFrameEvent OnPlayFrame;
+    // Replaces the window's timer 1 as playback's clock (tests drive a clock of their own);
+    // an empty hook gives the window's timer back.
+    void SetPlayTimerHook(TRSMPlayTimerHook Hook) { fPlayTimerHook = std::move(Hook); }
+    // Timer 1 takes the next playback step.
+    void TimerMessage(int32_t Id) override;
     bool ShowText() const { return fShowText; }
     void SetShowText(bool Value);
     bool RightToLeft() const { return fRightToLeft; }
@@ -314,6 +363,12 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     bool IsFilteredOut(const std::string& FileName, int32_t idx);
 
     // --- scrolling ---
+    // The current image's (or in mdSingle the shown frame's) cell in the middle of the
+    // client area.
+    void CenterSelected();
+    void CenterFrame();
+    int32_t MaximumViewX() const { return std::max(fVWidth - ClientWidth(), 0); }
+    int32_t MaximumViewY() const { return std::max(fVHeight - ClientHeight(), 0); }
     int32_t ViewX() const { return fViewX; }
     int32_t ViewY() const { return fViewY; }
     void SetViewX(int32_t Value);
@@ -375,6 +430,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     int32_t FilenameToIndex(const std::string& sFilename);
     std::string SelectedFilename();
     void SetSelectedFilename(const std::string& Value);
+    // Replaces Dest's lines by the selected file names (list order, sorted first; empty
+    // names left out), or the current image's; returns Dest's count.
+    int32_t SelectedFilenames(TStrings& Dest);
+    // Replaces each line (a file name) by the decimal ID of its image (FilenameToIndex).
+    void FilenamesToImageIDs(TStrings& List);
     TRSImageSelectEvent OnImageSelect;
     TRSImageSelectEvent OnImageDeselect;
     TRSSelectionChangingEvent OnSelectionChanging;
@@ -403,6 +463,56 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void UncheckAll();
     TRSCheckboxClickEvent OnCheckboxClick;
 
+    // --- touch gestures (rsmview_touch.cpp) ---
+    // Pan moves the view origin, a pinch sets Zoom (limited to Min..Max, then the
+    // multiplier, then pulled to 100 % within SnapDelta). Both start disabled.
+    TRSViewerGestures& Gestures();
+    // The gestures the window asks for, as the options say.
+    std::vector<TGestureConfig> GestureConfigRecords() const;
+    bool GestureMessage(const TGestureInfo& Info) override;
+    TRSRastrumGestureEvent OnRastrumGesture;
+
+    // --- the attached image view (rsmview_editor.cpp) ---
+    // An image view that always shows the current image: refreshed after a selection
+    // change once the selections have paused for ProcessingDelayInterval milliseconds (at
+    // once with 0). A view whose picture is an outside bitmap is left alone.
+    TRastrumView* AttachedRastrumView() const { return fAttachedView; }
+    void SetAttachedRastrumView(TRastrumView* Value);
+    void DelayedUpdateAttachedRastrumView();
+    virtual void UpdateAttachedView();
+    // How often the attached view was given a picture (tests count refreshes).
+    int32_t AttachedViewUpdates() const { return fAttachedViewUpdates; }
+
+    // --- the in-place text editor (rsmview_editor.cpp) ---
+    // Opens the editor on an editable line (file name, name or custom text; tried bottom,
+    // info, top) of the current image: with AtCursor the line under the pointer; true when
+    // it opened.
+    bool ShowTextEditor(bool AtCursor);
+    // Opens the editor on line Position of entry idx, the text selected (a file name up to
+    // its extension).
+    void ShowTextEditor(int32_t idx, TRSMTextPos Position);
+    // Closes the editor; with EnactChanges the text is stored (SetDisplayText) unless
+    // OnEditText refuses it or, for a file-name line, it is no valid file name: the
+    // editor then stays open.
+    void HideTextEditor(bool EnactChanges);
+    bool TextEditorShown() const { return fEditor != nullptr; }
+    // The edit box while editing (nullptr otherwise).
+    TEdit* TextEditor() const { return fEditor.get(); }
+    int32_t TextEditorIndex() const { return fEditorIndex; }
+    // Where line Position of entry idx lies (document coordinates, 2 pixels more above and
+    // below), as the last drawn cell placed it; empty when it was not drawn.
+    TRect GetTextRect(int32_t idx, TRSMTextPos Position) const;
+    TRSEditTextEvent OnEditText;
+
+    // --- hints ---
+    // While set the hint follows the pointer: the file, folder, size, type and dates of the
+    // image under it (GetThumbnailHintText), shown for CustomHintTimeout milliseconds.
+    bool ShowThumbnailHint() const { return fShowThumbnailHint; }
+    void SetShowThumbnailHint(bool Value);
+    // Lines "word: text" joined by CR LF; lines whose text is empty are left out.
+    virtual void GetThumbnailHintText(int32_t idx, std::string& Hint);
+    TRSGetHintEvent OnGetHint;
+
     // --- thumbnail buttons ---
     // A row (or with AlignVert a column) of Count buttons of Width x Height on every cell;
     // none unless both handlers are given.
@@ -418,6 +528,54 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     int32_t ButtonsExtent(bool CheckFit) const;
     // The entry whose button lies under the client point (ButtonIdx: which), or -1.
     int32_t ButtonAtPos(int32_t X, int32_t Y, int32_t& ButtonIdx);
+
+    // --- text columns of rsmsColumns (rsmview_styles.cpp) ---
+    // The kinds the three default texts show (rsdtNone left out). Writing keeps the kinds
+    // already shown where they are and puts the new ones, in ascending order, into the free
+    // positions bottom, top, info; an empty set shows the file name.
+    using TRSRastrumMViewCols = TSet<TRSRastrumMViewDefaultText, 32>;
+    TRSRastrumMViewCols TextColumns() const;
+    void SetTextColumns(TRSRastrumMViewCols Value);
+    // The set width of column Col (0 top, 1 bottom, 2 info; -1 automatic).
+    int32_t TextColumnWidths(int32_t Col) const { return Col >= 0 && Col < 3 ? fTextColumnWidths[Col] : -1; }
+    void SetTextColumnWidths(int32_t Col, int32_t Value);
+    // The width column Col takes now (rsmlayout.h ColumnWidth).
+    int32_t ColumnWidth(int32_t Col) const { return rs::ColumnWidth(LayoutParams(), Col); }
+    // The caption of a column showing Kind.
+    static std::string DefaultTextCaption(TRSRastrumMViewDefaultText Kind);
+    // Where each column caption ended when the header row was last drawn (0: none).
+    int32_t TextColumnRight(int32_t Col) const {
+        return Col >= 0 && Col < 3 ? fTextColsCurrentRight[Col] : 0;
+    }
+    // The column whose border the pointer holds (-1: none).
+    int32_t ResizingTextColumn() const { return fResizingTextColIdx; }
+
+    // --- form resources (rsmview_styles.cpp) ---
+    // The class name the stored defaults depend on (a folder view keeps other defaults).
+    virtual std::string ClassName() const { return "TRSCustomMView"; }
+    // Whether a form resource writes the property Name: sizes, borders and gaps only when
+    // they differ from the class's defaults, the text fonts only when they differ from the
+    // view's default font (never with ParentFont), RastrumVersion never; every other
+    // property is written.
+    virtual bool IsStored(const std::string& Name) const;
+    // A property of an older form resource: "DrawImageBackground" and "SideGap" are applied,
+    // "FlatScrollBars" and "FilenameFilter" read and ignored. False (nothing changed) for an
+    // unknown name or a value that does not read as the property's type.
+    bool ReadLegacyProperty(const std::string& Name, const std::string& Value);
+    bool ParentFont() const { return fParentFont; }
+    void SetParentFont(bool Value) { fParentFont = Value; }
+    // Fills the thumbnails' area around the image with the image's background colour.
+    bool DrawImageBackground() const {
+        return fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxFillWithImgBackground);
+    }
+    void SetDrawImageBackground(bool Value) {
+        SetThumbnailOption(TRSMThumbnailOptionEx::rstxFillWithImgBackground, Value);
+    }
+    // One option of ThumbnailOptionsEx on or off, through its writer.
+    void SetThumbnailOption(TRSMThumbnailOptionEx Option, bool On);
+    // Set while a form designer shows the view.
+    bool Designing() const { return fDesigning; }
+    void SetDesigning(bool Value) { fDesigning = Value; }
 
     // --- styles (rsmview_styles.cpp) ---
     // With AutoAdjustStyle a new Style brings its preset of texts, zoom and spacing.
@@ -450,6 +608,29 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
                            const std::string& FilterMask = "", bool LoadOnDemand = true,
                            bool bShowHiddenFiles = false, bool bShowFolders = false);
     TRSImageAddEvent OnImageAdd;
+    // Appends one entry per line (Directory, when given, in front of each); no extension,
+    // mask or existence test. With GetFileInfo the file is looked up for the folder flag,
+    // size and dates. Each text becomes the kind's token (the display name for
+    // rsdtFilename). The selection stays.
+    void FillFromList(const TStrings& ssFiles, const std::string& Directory, bool LoadOnDemand = true,
+                      TRSRastrumMViewDefaultText DefaultTopText = TRSRastrumMViewDefaultText::rsdtNone,
+                      TRSRastrumMViewDefaultText DefaultInfoText = TRSRastrumMViewDefaultText::rsdtNone,
+                      TRSRastrumMViewDefaultText DefaultBottomText = TRSRastrumMViewDefaultText::rsdtNone,
+                      bool GetFileInfo = true);
+    // Appends the roots of the mounted volumes as folder entries; true when one was added.
+    bool FillWithDrives();
+    // One entry per frame of the file ("name::k"), loaded when shown; without Append the
+    // view is cleared first.
+    void LoadFromFileOnDemand(const std::string& FileName, bool Append = false);
+    // Loads entry idx now when it has no pixels.
+    void EnsureImageLoaded(int32_t idx);
+    // The first, previous, next or last shown entry made current (in mdSingle: shown); the
+    // index reached, or -1 for an empty view or when OnSelectionChanging refuses.
+    int32_t Seek(TRSIOSeekDestination Destination);
+    // Scrolls the current image's cell into the client area.
+    void ScrollToSelectedImage();
+    // The view's origin at (x, y) from the cell of entry idx.
+    void DisplayImageAt(int32_t idx, int32_t x, int32_t y);
 
     // --- sorting and moving entries (rsmview_order.cpp) ---
     // Sorts by a key: folders before files and drive roots after them (the whole order
@@ -552,6 +733,19 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void SetImageID(int32_t idx, int32_t Value);
     // The entry's pixels as a copy (empty when it has none).
     bool CopyImage(int32_t idx, TRSBitmap& Dest);
+    // Copies entry idx's image into bmp, loading it first when it has none (or, with
+    // FullResolution, when only a reduced copy is stored). Raises ERSException "Invalid
+    // index" outside the entries.
+    void CopyToRSBitmap(int32_t idx, TRSBitmap* bmp, bool FullResolution = false);
+    // Borrows entry idx's stored image (loaded as above; nullptr out of range or without
+    // pixels); give it back with ReleaseBitmap.
+    TRSBitmap* GetTRSBitmap(int32_t idx, bool FullResolution = false);
+    // The borrowed image as a class-library bitmap (give it back with ReleaseBitmap).
+    TBitmap* GetBitmap(int32_t idx, bool FullResolution = false);
+    // saveChanges: the borrowed image's changes stay and the cell shows them.
+    void ReleaseBitmap(int32_t idx, bool saveChanges);
+    // Makes the entry's display copy again and repaints only its cell.
+    void UpdateImage(int32_t idx);
 
     // --- drawing ---
     // Paints the client area into the pf24bit Dest, only the cells that touch PaintRect.
@@ -745,6 +939,13 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // Posted while a drag rests past an edge: the drag runs again at the pointer so the
     // view keeps scrolling without the mouse moving.
     static constexpr int32_t kNoticeContinueDragging = 8034;
+    // Posted when a playback step skipped its frame: the next step runs at once.
+    static constexpr int32_t kNoticePlayNext = 8038;
+    // Posted by the edit box's keys (Param 1: store the text): the box cannot be freed
+    // inside its own key handler.
+    static constexpr int32_t kNoticeCloseEditor = 8039;
+    // The second click on the only current image opens the editor after 250 ms (timer 2).
+    static constexpr int32_t kEditTimerId = 2;
     void ContinueDragging();
     // Sets the user-action flag for its lifetime: select and deselect events and view
     // changes are raised only while a mouse, key or wheel handler runs.
@@ -757,6 +958,16 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
         TRSCustomMView& View;
         bool Was;
         int32_t After;
+    };
+    // Locks painting for its lifetime; the unlock refreshes the layout and, with
+    // SelectionChanged, tells OnSelectionChanged (also when the body throws).
+    struct TFillScope {
+        TFillScope(TRSCustomMView& V, bool SelectionChanged);
+        ~TFillScope();
+        TFillScope(const TFillScope&) = delete;
+        TFillScope& operator=(const TFillScope&) = delete;
+        TRSCustomMView& View;
+        bool SelectionChanged;
     };
     // A right button on an unselected image with rsmoSelectOnRightClick counts as a plain
     // left button: Button and Shift are changed then.
@@ -786,6 +997,29 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
         InvalidateClient();
     }
     virtual void DoGetText(int32_t Index, std::string& Text, TRSMTextPos Position);
+    // A click on the caption of text column Column (0 top, 1 bottom, 2 info).
+    virtual void ColumnHeaderClick(int32_t Column) { (void)Column; }
+    // Called before caption Column is written into Rect of the header row.
+    virtual void PaintColumnHeader(TCanvas& Canvas, const TRect& Rect, int32_t Column) {
+        (void)Canvas;
+        (void)Rect;
+        (void)Column;
+    }
+    // The header row of rsmsColumns, over the top of the client area.
+    void DrawColumnHeaders(TBitmap& Dest);
+    // A mouse move over the header row: grabs the column border near X, or resizes the
+    // grabbed column while the button is down. True while a border is held.
+    bool TrackColumnBorder(int32_t X, int32_t Y);
+    // Called on every move while ShowThumbnailHint is set, before OnGetHint.
+    virtual void GetThumbnailHint(TRSHintSource HintSource, int32_t Idx, int32_t ButtonIdx,
+                                  std::string& HintStr) {
+        (void)HintSource;
+        (void)Idx;
+        (void)ButtonIdx;
+        (void)HintStr;
+    }
+    // The hint of a mouse move at the client point (X, Y) (after the move's own handling).
+    void UpdateHint(int32_t X, int32_t Y, bool Dragging);
     virtual void DoViewChange(int32_t Change);
     void DoImageAdded(int32_t idx);
     void DoChanged();
@@ -806,6 +1040,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
 
   private:
     friend class TRSMViewTarget;
+    // One playback step: show the frame, move to the next, arm the clock.
+    void PlayFrame();
+    void ArmPlayTimer(int32_t IntervalMs);
+    // Loads entry idx for an access that needs its pixels (under the loader lock).
+    void LoadForAccess(int32_t idx, bool FullResolution);
     // The loader's work (rsmview_loader.cpp).
     void StarterExecute(std::stop_token Stop);
     void StartOneRequest();
@@ -910,6 +1149,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // Follows the pointer over the cells: hover colour or the hover check box.
     void TrackHover(int32_t X, int32_t Y);
     TRect fTextRect[3]{}; // top, bottom, info
+    // The same, kept from the last cell that drew each line (a cell whose line is empty
+    // leaves it): where the editor opens on an entry whose line is still empty.
+    TRect fLineRect[3]{};
     // The cell DrawThumbText works in (set by DrawThumbnail).
     struct TCellText {
         TBitmap* Dest = nullptr;
@@ -943,9 +1185,48 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TRSRastrumMViewSortBy fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
     TRSMSortOptions fCurrentSortOptions;
     std::vector<std::string> fFileTypeList; // only while sorting by type
+    // A fill's entry: asks OnImageAdd, appends, stores the file's size and dates (with
+    // GetFileInfo) and marks a folder; -1 when refused.
+    int32_t AppendFileEntry(const std::string& Name, bool IsFolder, bool IsHidden, bool GetFileInfo,
+                            bool LoadOnDemand);
     // Puts the entries in the order Order (original indexes) with the fewest exchanges.
     void ApplyOrder(const std::vector<int32_t>& Order);
     bool fReadOnly = false;
+    TRastrumView* fAttachedView = nullptr;
+    void* fAttachedViewChange = nullptr; // the bitmap-change callback registered with it
+    std::string fAttachedViewKey;        // what it shows: file name, "~", index
+    std::unique_ptr<TTimer> fAttachedViewTimer;
+    int32_t fAttachedViewUpdates = 0;
+    void DetachView();
+
+  protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  private:
+    std::unique_ptr<TRSViewerGestures> fGestures;
+    TRSGestureState fGestureState;
+    std::unique_ptr<TEdit> fEditor;
+    int32_t fEditorIndex = -1;
+    TRSMTextPos fEditorField = TRSMTextPos::rsmtpBottom;
+    int32_t fEditAfterClick = -1; // the image the editing timer was armed for
+    TPoint fEditClickPt{};        // where that click was released
+    // ShowTextEditor at a client point (AtPoint) or on the first line drawn.
+    bool ShowTextEditorAt(const TPoint& ClientPt, bool AtPoint);
+    bool fParentFont = false, fDesigning = false;
+    int32_t fTextColumnWidths[3] = {-1, -1, -1};
+    int32_t fTextColsCurrentRight[3] = {0, 0, 0};
+    // The border of a text column under the pointer, where the press took it and the
+    // column's width then (-1: no grab point).
+    int32_t fResizingTextColIdx = -1, fResizingTextColClickX = -1, fResizingTextColWidth = 0;
+    int32_t fFrame = 0;
+    bool fPlaying = false, fPlayLoop = true, fTimerInProgress = false;
+    double fPlaySpeed = 1.0;
+    TRSMDisplayMode fSaveDM = TRSMDisplayMode::mdGrid;
+    int32_t fSaveSel = -1;
+    TRSTransitionType fTransitionEffect{};
+    int32_t fTransitionDuration = 1000;
+    TRSMPlayTimerHook fPlayTimerHook;
+    bool fShowThumbnailHint = false;
     TRSMCheckboxType fCheckboxes = TRSMCheckboxType::rscbNone;
     TRSMCheckboxPos fCheckboxPos = TRSMCheckboxPos::rscpAutomatic;
     int32_t fCheckboxMarginH = 4, fCheckboxMarginV = 4;
@@ -980,6 +1261,7 @@ class TRastrumMView : public TRSCustomMView {
         return TRSCustomMView::Create<T>(std::forward<Args>(A)...);
     }
     void SetRSBitmap(int32_t idx, TRSBaseBitmap* srcImage) { SetImage(idx, srcImage); }
+    std::string ClassName() const override { return "TRastrumMView"; }
 };
 
 } // namespace rs

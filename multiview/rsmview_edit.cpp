@@ -203,7 +203,9 @@ void TRSCustomMView::DeleteImage(int32_t idx) {
 void TRSCustomMView::DeleteSelectedImages() {
     if (fMBitmap->IsVirtual())
         return;
-    if (fDisplayMode == TRSMDisplayMode::mdSingle || !fEnableMultiSelect) {
+    if (fDisplayMode == TRSMDisplayMode::mdSingle) {
+        RemoveImage(fFrame, false);
+    } else if (!fEnableMultiSelect) {
         RemoveImage(fSelectedImage, false);
     } else {
         std::vector<int32_t> list = fMultiSelected;

@@ -202,11 +202,17 @@ bool TRSCustomMView::SelectSeek(char C) {
 void TRSCustomMView::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
     TRSView::KeyDown(Key, Shift);
     TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeKeyDown));
+    if (fPlaying)
+        return;
     const TShortCut sc = ShortCut(Key, Shift);
     const auto& settings = *GetGlobalSettings();
     const bool shift = Shift.Contains(TShiftStateItem::ssShift);
     const bool ctrl = Shift.Contains(TShiftStateItem::ssCtrl);
     const bool alt = Shift.Contains(TShiftStateItem::ssAlt);
+    if (!fReadOnly && sc != 0 && sc == settings.KeyboardShortcuts(TRSKeyboardShortcut::rssRename)) {
+        ShowTextEditor(false);
+        return;
+    }
     if (fKeyInteract.Contains(TRSMKeyInteractItem::mkiMoveSelected) && Key >= vkPrior && Key <= vkDown) {
         const bool wasMulti = fMultiSelecting, wasInclusive = fSelectInclusive;
         struct TRestore {

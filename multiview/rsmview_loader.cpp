@@ -410,6 +410,10 @@ void TRSCustomMView::NoticeMessage(int32_t Msg, int32_t Param) {
         UpdateEx(false, false);
     else if (Msg == kNoticeContinueDragging)
         ContinueDragging();
+    else if (Msg == kNoticePlayNext)
+        PlayFrame();
+    else if (Msg == kNoticeCloseEditor)
+        HideTextEditor(Param != 0);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -8,9 +8,11 @@
 
 #include "filesearch.h"
 #include "rsdefs.h"
+#include "rsfileframes.h"
 #include "rsformats.h"
 #include "rsmview.h"
 #include "shellfiles.h"
+#include "stringlist.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -57,15 +59,7 @@ void TRSCustomMView::FillFromDirectory(const std::string& Directory, int32_t Lim
     auto listed = [](const std::vector<std::string>& L, const std::string& E) {
         return std::find(L.begin(), L.end(), E) != L.end();
     };
-    LockPaint();
-    struct TUnlock {
-        TRSCustomMView& V;
-        ~TUnlock() {
-            V.UnlockPaint();
-            V.UpdateEx(true, false);
-            V.DoSelectionChanged();
-        }
-    } unlock{*this};
+    TFillScope scope(*this, true);
     int32_t added = 0;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(Directory, ec), end; !ec && it != end; it.increment(ec)) {
@@ -84,26 +78,8 @@ void TRSCustomMView::FillFromDirectory(const std::string& Directory, int32_t Lim
             continue;
         if (Limit >= 0 && added >= Limit)
             break;
-        TRSImageInfo probe(nullptr);
-        probe.Filename = full;
-        ReadFileInfo(probe);
-        bool allow = true;
-        if (OnImageAdd)
-            OnImageAdd(this, ImageCount(), full, folder, hidden, probe.FileSize, probe.CreateDate,
-                       probe.EditDate, allow);
-        if (!allow)
-            continue;
-        const int32_t idx = AppendImage(full, true, false);
-        if (TRSImageInfo* info = ImageInfo(idx)) {
-            info->FileSize = probe.FileSize;
-            info->CreateDate = probe.CreateDate;
-            info->EditDate = probe.EditDate;
-            if (folder)
-                info->SourceType = TRSSourceType::rsstFolderIcon;
-        }
-        if (!LoadOnDemand && !folder)
-            ObtainImageNow(idx);
-        ++added;
+        if (AppendFileEntry(full, folder, hidden, true, LoadOnDemand) >= 0)
+            ++added;
     }
     ArrangeThumbnails();
     int32_t last = ImageCount() - 1;
@@ -115,6 +91,168 @@ void TRSCustomMView::FillFromDirectory(const std::string& Directory, int32_t Lim
     }
     fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
     fCurrentSortOptions.Clear();
+}
+
+TRSCustomMView::TFillScope::TFillScope(TRSCustomMView& V, bool Changed) : View(V), SelectionChanged(Changed) {
+    View.LockPaint();
+}
+
+TRSCustomMView::TFillScope::~TFillScope() {
+    View.UnlockPaint();
+    View.UpdateEx(true, false);
+    if (SelectionChanged)
+        View.DoSelectionChanged();
+}
+
+int32_t TRSCustomMView::AppendFileEntry(const std::string& Name, bool IsFolder, bool IsHidden,
+                                        bool GetFileInfo, bool LoadOnDemand) {
+    TRSImageInfo probe(nullptr);
+    probe.Filename = Name;
+    if (GetFileInfo)
+        ReadFileInfo(probe);
+    bool allow = true;
+    if (OnImageAdd)
+        OnImageAdd(this, ImageCount(), Name, IsFolder, IsHidden, probe.FileSize, probe.CreateDate,
+                   probe.EditDate, allow);
+    if (!allow)
+        return -1;
+    const int32_t idx = AppendImage(Name, true, false);
+    if (TRSImageInfo* info = ImageInfo(idx)) {
+        if (GetFileInfo) {
+            info->FileSize = probe.FileSize;
+            info->CreateDate = probe.CreateDate;
+            info->EditDate = probe.EditDate;
+        }
+        if (IsFolder)
+            info->SourceType = TRSSourceType::rsstFolderIcon;
+    }
+    if (!LoadOnDemand && !IsFolder)
+        ObtainImageNow(idx);
+    return idx;
+}
+
+void TRSCustomMView::FillFromList(const TStrings& ssFiles, const std::string& Directory, bool LoadOnDemand,
+                                  TRSRastrumMViewDefaultText DefaultTopText,
+                                  TRSRastrumMViewDefaultText DefaultInfoText,
+                                  TRSRastrumMViewDefaultText DefaultBottomText, bool GetFileInfo) {
+    TFillScope scope(*this, false);
+    const std::string dir = Directory.empty() ? std::string() : IncludeTrailingPathDelimiter(Directory);
+    const auto text = [](TRSRastrumMViewDefaultText Kind, const std::string& Name) {
+        return Kind == TRSRastrumMViewDefaultText::rsdtFilename ? DisplayFileName(Name) : TextTokenOf(Kind);
+    };
+    for (int32_t i = 0; i < ssFiles.Count(); ++i) {
+        const std::string name = dir + ssFiles[i];
+        std::error_code ec;
+        // Links to folders count as folders.
+        const bool folder = GetFileInfo && std::filesystem::is_directory(name, ec);
+        const std::string shown = DisplayFileName(name);
+        const bool hidden = GetFileInfo && !shown.empty() && shown[0] == '.';
+        const int32_t idx = AppendFileEntry(name, folder, hidden, GetFileInfo, LoadOnDemand);
+        if (idx < 0)
+            continue;
+        SetImageTopText(idx, text(DefaultTopText, name));
+        SetImageInfoText(idx, text(DefaultInfoText, name));
+        SetImageBottomText(idx, text(DefaultBottomText, name));
+    }
+    fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
+    fCurrentSortOptions.Clear();
+}
+
+bool TRSCustomMView::FillWithDrives() {
+    bool any = false;
+    for (const std::string& root : MountRoots()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(root, ec))
+            continue;
+        const int32_t idx = AppendImage(root, true, false);
+        if (TRSImageInfo* info = ImageInfo(idx))
+            info->SourceType = TRSSourceType::rsstFolderIcon;
+        any = true;
+    }
+    return any;
+}
+
+void TRSCustomMView::LoadFromFileOnDemand(const std::string& FileName, bool Append) {
+    TFillScope scope(*this, false);
+    if (!Append)
+        DeleteAllImages();
+    const int32_t n = std::max(1, GetFileFrameCount(FileName));
+    const int32_t base = ImageCount();
+    for (int32_t i = 0; i < n; ++i) {
+        InsertImageEx(base + i, TRSMSelectMode::imsNever);
+        SetImageFileName(base + i, FileName + "::" + std::to_string(i));
+        DoImageAdded(base + i);
+    }
+}
+
+void TRSCustomMView::EnsureImageLoaded(int32_t idx) {
+    if (idx < 0 || idx >= ImageCount())
+        return;
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    if (!ImageInfo(idx)->image)
+        ObtainImageNow(idx);
+}
+
+int32_t TRSCustomMView::Seek(TRSIOSeekDestination Destination) {
+    const int32_t n = ImageCount();
+    if (n == 0)
+        return -1;
+    const bool single = fDisplayMode == TRSMDisplayMode::mdSingle;
+    const int32_t cur = single ? fFrame : fSelectedImage;
+    int32_t target = cur;
+    switch (Destination) {
+    case TRSIOSeekDestination::rsioSeekFirst:
+        target = FindVisibleImage(0, +1, 0);
+        break;
+    case TRSIOSeekDestination::rsioSeekLast:
+        target = FindVisibleImage(n - 1, -1, 0);
+        break;
+    case TRSIOSeekDestination::rsioSeekPrior:
+        target = cur <= 0 ? cur : FindVisibleImage(cur, -1, 1);
+        break;
+    case TRSIOSeekDestination::rsioSeekNext:
+        target = cur < 0 ? FindVisibleImage(0, +1, 0) : FindVisibleImage(cur, +1, 1);
+        break;
+    }
+    if (target < 0 || !DoSelectionChanging(target))
+        return -1;
+    if (single) {
+        SetVisibleFrame(target);
+    } else {
+        SetSelectedImageEx(target, true);
+        ScrollToSelectedImage();
+    }
+    return target;
+}
+
+void TRSCustomMView::ScrollToSelectedImage() {
+    if (fLockPaint > 0 || fLockUpdate > 0)
+        return;
+    if (fSelectedImage >= ImageCount())
+        fSelectedImage = FindVisibleImage(ImageCount() - 1, -1, 0);
+    if (!HasParentWindow() || fSelectedImage < 0 || (fEnableMultiSelect && fMultiSelecting))
+        return;
+    const TRSImageInfo* info = ImageInfo(fSelectedImage);
+    const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
+    const int32_t cw = ClientWidth(), ch = ClientHeight();
+    const auto axis = [](int32_t Origin, int32_t Pos, int32_t Size, int32_t Client, bool First) {
+        if (First)
+            return 0;
+        if (Pos < Origin)
+            return Pos;
+        if (Pos + Size > Origin + Client)
+            return Pos + Size - Client;
+        return Origin;
+    };
+    SetViewXY(axis(fViewX, info->X, cell.X, cw, info->col == 0),
+              axis(fViewY, info->Y, cell.Y, ch, info->row == 0));
+}
+
+void TRSCustomMView::DisplayImageAt(int32_t idx, int32_t x, int32_t y) {
+    const TRSImageInfo* info = ImageInfo(idx);
+    if (!info || info->Filtered)
+        return;
+    SetViewXY(info->X + x, info->Y + y);
 }
 
 void TRSCustomMView::FillFromDirectory(const std::string& Directory, TRSFolderFileTypes FileTypes,

@@ -152,13 +152,17 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
         c.Brush().SetColor(fTextBackgroundColor);
     const int32_t m = fTextMargin, X = fCell.X, Y = fCell.Y, cw = fCell.cw, ch = fCell.ch;
     const int32_t tbw = fCell.tbw, chk = fCell.chk;
+    const bool columns = tbw != 0 && fStyle == TRSMStyle::rsmsColumns;
+    const TRSMLayout L = columns ? LayoutParams() : TRSMLayout{};
     int32_t W = 0;
     if (tbw == 0)
         W = cw - 2 * m - 2;
+    else if (columns)
+        W = rs::ColumnWidth(L, static_cast<int32_t>(Position)) - (fCell.Placed ? m : 2 * m);
     else if (fStyle == TRSMStyle::rsmsFlatAndWide || fStyle == TRSMStyle::rsmsFilenames)
         W = tbw - 2 * m;
     if (W <= 0)
-        return 0; // the columns style waits for its column widths
+        return 0;
     Text = ShortenTextWithEllipsis(
         Text, fTextTruncSide, [&c](const std::string& S) { return c.TextWidth(S); }, W);
     const int32_t tw = c.TextWidth(Text), th = c.TextHeight(Text);
@@ -170,6 +174,14 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
             : Position == TRSMTextPos::rsmtpInfo ? Y + ch - fCell.G.Bottom
                                                  : Y + ch - th - m - 1;
         W = cw - 2;
+    } else if (columns) {
+        // The columns are top, bottom, info from left to right.
+        x = X + chk + cw - tbw + (fCell.Placed ? 0 : m);
+        if (Position != TRSMTextPos::rsmtpTop)
+            x += rs::ColumnWidth(L, 0);
+        if (Position == TRSMTextPos::rsmtpInfo)
+            x += rs::ColumnWidth(L, 1);
+        y = Y + (ch - th) / 2;
     } else {
         x = X + chk + cw + m - tbw;
         const int32_t Hh = ch - 2 * m;
@@ -212,8 +224,67 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
     }
     const size_t slot = static_cast<size_t>(Position);
     fTextRect[slot] = TRect{x - X, y - Y, x + W - X, y + th - Y};
+    fLineRect[slot] = fTextRect[slot];
     fCell.Placed = true;
     return result;
+}
+
+void TRSCustomMView::DrawColumnHeaders(TBitmap& Dest) {
+    const TRSMLayout L = LayoutParams();
+    const int32_t hh = ColumnHeaderHeight(L);
+    if (hh <= 0)
+        return;
+    const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
+    if (fFillThumbnail) {
+        TRSViewBackgroundParams p = BackgroundParams();
+        p.X = 0;
+        p.Y = 0;
+        p.Width = std::min(cell.X, Dest.Width());
+        p.Height = std::min(hh, Dest.Height());
+        p.ImageRect = TRect{0, 0, 0, 0};
+        PaintViewBackground(Dest, p);
+    }
+    if (!fShowText)
+        return;
+    TCanvas& c = *Dest.Canvas();
+    const int32_t m = fTextMargin, tbw = EffectiveTextBlockWidth(L);
+    bool placed = false;
+    // Drawn in the order top, info, bottom; each at its column's place.
+    for (const TRSMTextPos pos : {TRSMTextPos::rsmtpTop, TRSMTextPos::rsmtpInfo, TRSMTextPos::rsmtpBottom}) {
+        const auto col = static_cast<int32_t>(pos);
+        std::string caption = DefaultTextCaption(fDefaultText[col]);
+        DoGetText(-1, caption, pos);
+        if (caption.empty()) {
+            fTextColsCurrentRight[col] = 0;
+            continue;
+        }
+        c.SetFont(fInfoTextFont);
+        c.Font().SetHeight(TruncToInt32(DPIFactor() * fInfoTextFont.Height()));
+        if (!Enabled())
+            c.Font().SetColor(clGrayText);
+        c.Brush().SetStyle(fTextBackgroundStyle);
+        if (fTextBackgroundStyle != TBrushStyle::bsClear)
+            c.Brush().SetColor(fTextBackgroundColor);
+        int32_t x = CheckboxIndent() + cell.X - tbw;
+        const int32_t W = rs::ColumnWidth(L, col) - (placed ? m : 2 * m);
+        if (W <= 0) {
+            fTextColsCurrentRight[col] = x;
+            continue;
+        }
+        caption = ShortenTextWithEllipsis(
+            caption, fTextTruncSide, [&c](const std::string& S) { return c.TextWidth(S); }, W);
+        const int32_t th = c.TextHeight(caption);
+        if (!placed)
+            x += m;
+        if (pos != TRSMTextPos::rsmtpTop)
+            x += rs::ColumnWidth(L, 0);
+        if (pos == TRSMTextPos::rsmtpInfo)
+            x += rs::ColumnWidth(L, 1);
+        PaintColumnHeader(c, TRect{x, 0, x + W, hh}, col);
+        c.TextOut(x, (hh - th) / 2, caption);
+        placed = true;
+        fTextColsCurrentRight[col] = x + W;
+    }
 }
 
 void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t idx, bool Selected) {
@@ -386,8 +457,8 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         bool prev = fAllDisplayed;
         fAllDisplayed = true;
         const int32_t n = fDisplayMode == TRSMDisplayMode::mdSingle && count > 0 ? 1 : count;
-        const int32_t start = fDisplayMode == TRSMDisplayMode::mdSingle
-                                  ? std::clamp(fSelectedImage, 0, std::max(count - 1, 0))
+        const int32_t start = fDisplayMode == TRSMDisplayMode::mdSingle || fPlaying
+                                  ? std::clamp(fFrame, 0, std::max(count - 1, 0))
                                   : 0;
         int32_t first = -1, last = count - 1, drawn = 0;
         {
@@ -446,6 +517,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         }
         if (restart)
             continue;
+        DrawColumnHeaders(Dest);
         // Look-ahead: the entries after the screen are queued behind everything else.
         if (fLookAhead > 0 && fThreadPoolSize > 0 && last + 1 < count) {
             {

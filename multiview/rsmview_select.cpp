@@ -4,10 +4,12 @@
 // AddToSelection and the operations built on it.
 #include <algorithm>
 
+#include "forms.h"
 #include "graphics.h"
 #include "rsmath.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
+#include "stringlist.h"
 #include "sysutils.h"
 #include "theme.h"
 
@@ -60,6 +62,10 @@ void TRSCustomMView::InvalidateImage(int32_t idx) {
 
 void TRSCustomMView::AddToSelection(int32_t idx, bool Invalidate) {
     fChangedSel = false;
+    // Playback owns the view until it stops.
+    if (fPlaying)
+        return;
+    HideTextEditor(false);
     if (idx < 0 || idx >= ImageCount() || GetImageFiltered(idx))
         return;
     const bool inv = Invalidate && fVisibleSelection;
@@ -118,6 +124,7 @@ void TRSCustomMView::ClearMultiSelection(bool Invalidate) {
 }
 
 void TRSCustomMView::DeselectNoUpdate(bool Invalidate) {
+    HideTextEditor(false);
     if (fEnableMultiSelect) {
         ClearMultiSelection(Invalidate);
     } else if (fSelectedImage >= 0 && fSelectedImage < ImageCount()) {
@@ -136,7 +143,7 @@ void TRSCustomMView::Deselect() {
 }
 
 void TRSCustomMView::SetSelectedImageEx(int32_t idx, bool Invalidate) {
-    if (idx < 0 || idx >= ImageCount() || (!fMultiSelecting && idx == fSelectedImage))
+    if (fPlaying || idx < 0 || idx >= ImageCount() || (!fMultiSelecting && idx == fSelectedImage))
         return;
     if (Invalidate && fSelectedImage >= 0)
         InvalidateImage(fSelectedImage);
@@ -277,14 +284,31 @@ int32_t TRSCustomMView::FilenameToIndex(const std::string& sFilename) {
 }
 
 std::string TRSCustomMView::SelectedFilename() {
-    return fSelectedImage >= 0 && fSelectedImage < ImageCount() ? GetImageFileName(fSelectedImage)
-                                                                : std::string();
+    const int32_t idx = fDisplayMode == TRSMDisplayMode::mdSingle ? fFrame : fSelectedImage;
+    return idx >= 0 && idx < ImageCount() ? GetImageFileName(idx) : std::string();
 }
 
 void TRSCustomMView::SetSelectedFilename(const std::string& Value) {
     if (ImageCount() == 0)
         return;
     SetSelectedImage(std::max(0, FilenameToIndex(Value)));
+}
+
+int32_t TRSCustomMView::SelectedFilenames(TStrings& Dest) {
+    Dest.Clear();
+    if (fDisplayMode == TRSMDisplayMode::mdGrid && fEnableMultiSelect) {
+        for (const int32_t i : MultiSelectedImagesList())
+            if (std::string name = GetImageFileName(i); !name.empty())
+                Dest.Add(name);
+    } else if (std::string name = SelectedFilename(); !name.empty()) {
+        Dest.Add(name);
+    }
+    return Dest.Count();
+}
+
+void TRSCustomMView::FilenamesToImageIDs(TStrings& List) {
+    for (int32_t i = 0; i < List.Count(); ++i)
+        List.SetStrings(i, std::to_string(GetImageID(FilenameToIndex(List[i]))));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -625,6 +649,7 @@ void TRSCustomMView::SelectAtPos(int32_t X, int32_t Y, TShiftState Shift) {
                 AddToSelection(i, true);
         }
         CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+        DelayedUpdateAttachedRastrumView();
     }
     fMultiSelecting = was;
 }
@@ -659,6 +684,7 @@ void TRSCustomMView::DoubleClickMessage(const TPoint& ClientPt, const TShiftStat
     (void)Shift;
     fDoubleClicking = true;
     fPrevSelectedImage = -1;
+    KillWindowTimer(kEditTimerId);
 }
 
 void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -675,8 +701,17 @@ void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
     const bool forceCtrl = fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoForceCTRLKey);
     if (MultiSelectedImagesCount() == 1 && !ctrl && !shift)
         fPrevSelectedImage = fSelectedImage;
+    if (fResizingTextColIdx >= 0) {
+        // A press on a column border starts resizing that column.
+        fResizingTextColClickX = X;
+        fResizingTextColWidth = ColumnWidth(fResizingTextColIdx);
+        return;
+    }
     if (fDrawMouseSelection)
         InvalidateClient();
+    HideTextEditor(true);
+    if (Visible() && Enabled())
+        SetFocus();
     fHSX1 = X;
     fHSY1 = Y;
     fHSVX1 = fViewX;
@@ -728,12 +763,24 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     fEventShift = Shift;
     fLastMouseMoveX = X;
     fLastMouseMoveY = Y;
+    if (fResizingTextColClickX < 0)
+        fResizingTextColIdx = -1;
+    struct TCursorBack {
+        TRSCustomMView& V;
+        ~TCursorBack() {
+            if (V.fResizingTextColIdx < 0 && V.ControlCursor() == crHSplit)
+                V.SetControlCursor(crDefault);
+        }
+    } cursorBack{*this};
     const bool keep = !(fHSIdxSelected &&
                         fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoOptimizeForDragging));
-    if (!fMDown || !ShiftHas(Shift, TShiftStateItem::ssLeft)) {
+    if (!fMDown || !ShiftHas(Shift, TShiftStateItem::ssLeft) || fResizingTextColIdx >= 0) {
         TrackHover(X, Y);
+        TrackColumnBorder(X, Y);
+        UpdateHint(X, Y, false);
         return;
     }
+    UpdateHint(X, Y, true);
     const bool scroll = fMouseInteract.Contains(TRSMMouseInteractItem::mmiScroll);
     if (fMouseInteract.Contains(TRSMMouseInteractItem::mmiSelect) && fEnableMultiSelect &&
         !fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoPreventRectSelection)) {
@@ -803,6 +850,34 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     }
 }
 
+void TRSCustomMView::UpdateHint(int32_t X, int32_t Y, bool Dragging) {
+    const bool asked = static_cast<bool>(OnGetHint);
+    std::string text = asked && fShowThumbnailHint ? std::string() : Hint();
+    TRSHintSource source = TRSHintSource::rshsControl;
+    int32_t button = -1;
+    const int32_t idx = ImageAtPoint(X + fViewX, Y + fViewY, false, true);
+    if (!Dragging && fShowThumbnailHint && fDisplayMode != TRSMDisplayMode::mdSingle) {
+        GetThumbnailHintText(idx, text);
+        source = TRSHintSource::rshsThumbnail;
+    }
+    if (asked) {
+        if (CheckboxAtPos(X, Y) >= 0)
+            source = TRSHintSource::rshsCheckbox;
+        else if (ButtonAtPos(X, Y, button) >= 0)
+            source = TRSHintSource::rshsButton;
+        else
+            button = -1;
+    }
+    if (fShowThumbnailHint)
+        GetThumbnailHint(source, idx, button, text);
+    if (asked)
+        OnGetHint(this, source, idx, button, text);
+    if (text != Hint()) {
+        CancelHint();
+        SetHint(text);
+    }
+}
+
 void TRSCustomMView::TrackHover(int32_t X, int32_t Y) {
     if (fHoverLastPos.X < 0)
         fHoverLastPos = TPoint{X, Y};
@@ -845,6 +920,11 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     TRSView::MouseUp(Button, Shift, X, Y);
     TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeMouseUp));
     fEventShift = Shift;
+    if (fResizingTextColIdx >= 0) {
+        // The column stays grabbed until a move finds no border under the pointer.
+        fResizingTextColClickX = -1;
+        return;
+    }
     if (fDrawMouseSelection) {
         fDrawMouseSelection = false;
         InvalidateClientRect(fDrawMouseSelectionRect);
@@ -853,6 +933,8 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     if (!fMDown)
         return;
     fMDown = false;
+    if (fPlaying)
+        return;
     RightClickAsLeft(Button, Shift, X, Y);
     if (Button != TMouseButton::mbLeft)
         return;
@@ -880,6 +962,60 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     }
     if (fMouseInteract.Contains(TRSMMouseInteractItem::mmiScroll))
         SetViewXY(fHSVX1 + fHSX1 - X, fHSVY1 + fHSY1 - Y);
+    // A second click on the only current image renames it, unless it turns out to be the
+    // first half of a double click.
+    if (fSelectedImage >= 0 && fSelectedImage == fPrevSelectedImage &&
+        !ShiftHas(Shift, TShiftStateItem::ssCtrl) && !ShiftHas(Shift, TShiftStateItem::ssShift) &&
+        !fReadOnly) {
+        fEditAfterClick = fSelectedImage;
+        fEditClickPt = TPoint{X, Y};
+        SetWindowTimer(kEditTimerId, 250);
+    }
+    if (Y < ColumnHeaderHeight(LayoutParams()))
+        for (int32_t i = 0; i < 3; ++i)
+            if (X < fTextColsCurrentRight[i]) {
+                ColumnHeaderClick(i);
+                break;
+            }
+}
+
+bool TRSCustomMView::TrackColumnBorder(int32_t X, int32_t Y) {
+    if (fStyle != TRSMStyle::rsmsColumns)
+        return false;
+    const TRSMLayout L = LayoutParams();
+    if (fResizingTextColClickX < 0) {
+        if (Y >= ColumnHeaderHeight(L))
+            return false;
+        const int32_t cellW = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false).X;
+        for (int32_t i = 0; i < 3; ++i) {
+            const int32_t r = fTextColsCurrentRight[i];
+            if (r > 0 && std::abs(X - r) < 5 &&
+                (X < cellW || fTextBlockWidth >= 0 || rs::ColumnWidth(L, 2) == 0)) {
+                fResizingTextColIdx = i;
+                SetControlCursor(crHSplit);
+                return true;
+            }
+        }
+        return false;
+    }
+    // Dragging a border: the columns left of it keep their widths, those right of it
+    // share what is left.
+    const int32_t col = fResizingTextColIdx;
+    if (col >= 1)
+        fTextColumnWidths[0] = rs::ColumnWidth(L, 0);
+    if (col == 2)
+        fTextColumnWidths[1] = rs::ColumnWidth(L, 1);
+    if (col <= 1)
+        fTextColumnWidths[2] = -1;
+    if (col == 0)
+        fTextColumnWidths[1] = -1;
+    int32_t available = ClientWidth() - ZoomedCell(L).X - 2 * EffectiveHorizBorder(L);
+    for (int32_t i = 0; i < col; ++i)
+        available -= rs::ColumnWidth(L, i);
+    fTextColumnWidths[col] =
+        std::max(0, std::min(X + fResizingTextColWidth - fResizingTextColClickX, available));
+    UpdateEx(false, false);
+    return true;
 }
 
 } // namespace rs

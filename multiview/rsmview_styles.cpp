@@ -2,8 +2,11 @@
 // it, and the steps through the styles that the wheel takes.
 #include <algorithm>
 
+#include "forms.h"
 #include "rsmath.h"
+#include "rsmsgwords.h"
 #include "rsmview.h"
+#include "sysutils.h"
 
 namespace rs {
 
@@ -41,12 +44,7 @@ void TRSCustomMView::SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText Top
             SetThumbnailsBorderWidth(0);
         else if (fThumbnailsBorderWidth == 0)
             SetThumbnailsBorderWidth(1);
-        TRSMThumbnailOptionsEx o = fThumbnailOptionsEx;
-        if (list)
-            o.Include(TRSMThumbnailOptionEx::rstxOnlyShowIcons);
-        else
-            o.Exclude(TRSMThumbnailOptionEx::rstxOnlyShowIcons);
-        SetThumbnailOptionsEx(o);
+        SetThumbnailOption(TRSMThumbnailOptionEx::rstxOnlyShowIcons, list);
     }
     if (bAdjustSpacing) {
         const int32_t gap = tight                                        ? 2
@@ -153,6 +151,150 @@ void TRSCustomMView::SetViewStyleIndex(int32_t i) {
         }
     }
     DoViewChange(2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Text columns
+
+TRSCustomMView::TRSRastrumMViewCols TRSCustomMView::TextColumns() const {
+    TRSRastrumMViewCols cols;
+    for (const TRSRastrumMViewDefaultText k : fDefaultText)
+        if (k != TRSRastrumMViewDefaultText::rsdtNone)
+            cols.Include(k);
+    return cols;
+}
+
+void TRSCustomMView::SetTextColumns(TRSRastrumMViewCols Value) {
+    using enum TRSRastrumMViewDefaultText;
+    Value.Exclude(rsdtNone);
+    if (Value.Empty())
+        Value.Include(rsdtFilename);
+    if (Value == TextColumns())
+        return;
+    // Positions: 0 top, 1 bottom, 2 info (the order of TRSMTextPos).
+    TRSRastrumMViewDefaultText next[3] = {rsdtNone, rsdtNone, rsdtNone};
+    for (int p = 0; p < 3; ++p)
+        if (Value.Contains(fDefaultText[p])) {
+            next[p] = fDefaultText[p];
+            Value.Exclude(fDefaultText[p]);
+        }
+    for (int k = 1; k < TRSRastrumMViewDefaultTextCount; ++k) {
+        const auto kind = static_cast<TRSRastrumMViewDefaultText>(k);
+        if (!Value.Contains(kind))
+            continue;
+        // Free positions fill bottom, top, info; once all are taken the info text is
+        // overwritten.
+        int free = 2;
+        for (const int p : {1, 0, 2})
+            if (next[p] == rsdtNone) {
+                free = p;
+                break;
+            }
+        next[free] = kind;
+    }
+    LockUpdate();
+    struct TUnlock {
+        TRSCustomMView& V;
+        ~TUnlock() { V.UnlockUpdate(); }
+    } unlock{*this};
+    SetDefaultTopText(next[0]);
+    SetDefaultBottomText(next[1]);
+    SetDefaultInfoText(next[2]);
+}
+
+void TRSCustomMView::SetTextColumnWidths(int32_t Col, int32_t Value) {
+    if (Col < 0 || Col > 2 || fTextColumnWidths[Col] == Value)
+        return;
+    fTextColumnWidths[Col] = Value;
+    UpdateEx(true, false);
+}
+
+std::string TRSCustomMView::DefaultTextCaption(TRSRastrumMViewDefaultText Kind) {
+    using W = TMsgLanguageWords;
+    // The caption word of each kind, in the order of the enumeration.
+    static constexpr W kCaption[TRSRastrumMViewDefaultTextCount] = {
+        W::RSMsg_Caption,      W::RSMsg_Filename,    W::RSMsg_Filename,     W::RSMSG_Folder,
+        W::RSMSG_Dimensions,   W::RSMsg_Properties,  W::RSMSG_SIZE,         W::RSMSG_DateCreated,
+        W::RSMSG_DateCreated,  W::RSMSG_DateCreated, W::RSMSG_DateModified, W::RSMSG_DateModified,
+        W::RSMSG_DateModified, W::RSMSG_Type,        W::RSMSG_Type,         W::RSMSG_NAME,
+        W::RSMSG_NAME,         W::RSMSG_NAME,        W::RSMSG_DESCRIPTION,  W::RSMSG_Type,
+        W::RSMSG_POSITION,     W::RSMSG_SIZE,        W::RSMSG_POSITION,     W::RSMsg_Caption,
+    };
+    const int k = static_cast<uint8_t>(Kind) & 127;
+    return GetMsgWord(k < TRSRastrumMViewDefaultTextCount ? kCaption[k] : W::RSMsg_Caption);
+}
+
+// ---------------------------------------------------------------------------------------
+// Form resources
+
+bool TRSCustomMView::IsStored(const std::string& Name) const {
+    const std::string cls = ClassName();
+    const bool folder = cls == "TRastrumFolderMView", layer = cls == "TRastrumLayerMView";
+    if (Name == "RastrumVersion")
+        return false;
+    if (Name == "ThumbWidth" || Name == "ThumbHeight") {
+        const int32_t d = folder ? 130 : layer ? 120 : 100;
+        return fThumbWidth != d || fThumbHeight != d;
+    }
+    if (Name == "HorizBorder" || Name == "VertBorder") {
+        const int32_t d = folder || layer ? 8 : 4;
+        return fHorizBorder != d || fVertBorder != d;
+    }
+    if (Name == "BottomGap" || Name == "UpperGap" || Name == "LeftGap") {
+        const int32_t d = folder ? 6 : layer ? 4 : 0;
+        return fBottomGap != d || fUpperGap != d || fLeftGap != d;
+    }
+    const TFont* font = Name == "TopTextFont"      ? &fTopTextFont
+                        : Name == "InfoTextFont"   ? &fInfoTextFont
+                        : Name == "BottomTextFont" ? &fBottomTextFont
+                                                   : nullptr;
+    if (!font)
+        return true;
+    if (fParentFont)
+        return false;
+    // The default is the desktop's icon font at the height the view gives it.
+    const TFont& icon = Screen().IconFont();
+    const int32_t height = -RoundToInt32(icon.Size() * 96.0 / 72);
+    return font->Charset() != icon.Charset() || font->Color() != icon.Color() || font->Height() != height ||
+           font->Name() != icon.Name() || !(font->Style() == icon.Style());
+}
+
+bool TRSCustomMView::ReadLegacyProperty(const std::string& Name, const std::string& Value) {
+    const auto readBool = [&Value](bool& Out) {
+        if (SameText(Value, "True"))
+            Out = true;
+        else if (SameText(Value, "False"))
+            Out = false;
+        else
+            return false;
+        return true;
+    };
+    bool b = false;
+    int32_t n = 0;
+    if (Name == "DrawImageBackground") {
+        if (!readBool(b))
+            return false;
+        SetDrawImageBackground(b);
+        return true;
+    }
+    if (Name == "SideGap") {
+        if (!TryStrToInt(Value, n))
+            return false;
+        SetSideGap(n);
+        return true;
+    }
+    if (Name == "FlatScrollBars" || (Name == "EnableMultiSelect" && ClassName() == "TRastrumLayerMView"))
+        return readBool(b);
+    return Name == "FilenameFilter";
+}
+
+void TRSCustomMView::SetThumbnailOption(TRSMThumbnailOptionEx Option, bool On) {
+    TRSMThumbnailOptionsEx o = fThumbnailOptionsEx;
+    if (On)
+        o.Include(Option);
+    else
+        o.Exclude(Option);
+    SetThumbnailOptionsEx(o);
 }
 
 } // namespace rs

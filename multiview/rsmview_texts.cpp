@@ -6,7 +6,9 @@
 #include "datetime.h"
 #include "rsdefs.h"
 #include "rsdictionary.h"
+#include "rsmsgwords.h"
 #include "rsmview.h"
+#include "rssettings.h"
 #include "rsutils_text.h"
 #include "shellfiles.h"
 #include "sysutils.h"
@@ -223,6 +225,58 @@ bool TRSCustomMView::SetDisplayText(int32_t idx, TRSMTextPos Position, const std
     else
         SetImageInfoText(idx, NewText);
     return true;
+}
+
+void TRSCustomMView::GetThumbnailHintText(int32_t idx, std::string& Hint) {
+    Hint.clear();
+    const TRSImageInfo* info = ImageInfo(idx);
+    if (!info)
+        return;
+    const auto line = [&](TMsgLanguageWords Word, const std::string& Text) {
+        if (Text.empty())
+            return;
+        if (!Hint.empty())
+            Hint += "\r\n";
+        Hint += GetMsgWord(Word) + ": " + Text;
+    };
+    const auto macro = [&](TMsgLanguageWords Word, const char* Token) {
+        line(Word, GetDisplayText(Token, idx, rsdtNone));
+    };
+    if (info->Filename.empty()) {
+        // Without a file the hint repeats the cell's own texts.
+        for (const TRSMTextPos p : {TRSMTextPos::rsmtpTop, TRSMTextPos::rsmtpInfo, TRSMTextPos::rsmtpBottom})
+            if (std::string t = GetDisplayText(idx, p, true); !t.empty()) {
+                if (!Hint.empty())
+                    Hint += "\r\n";
+                Hint += t;
+            }
+        return;
+    }
+    if (info->SourceType == TRSSourceType::rsstFolderIcon) {
+        std::string name = info->Filename;
+        while (name.size() > 1 && name.back() == '/')
+            name.pop_back();
+        line(TMsgLanguageWords::RSMSG_Folder, DisplayFileName(name));
+    } else {
+        line(TMsgLanguageWords::RSMSG_FILE, DisplayFileName(info->Filename));
+        macro(TMsgLanguageWords::RSMSG_Folder, "$RSM_FILEPATH$");
+        macro(TMsgLanguageWords::RSMSG_Dimensions, "$RSM_IMAGE_DIMENSIONS$");
+        macro(TMsgLanguageWords::RSMSG_Type, "$RSM_FILETYPE$");
+        macro(TMsgLanguageWords::RSMSG_SIZE, "$RSM_FILESIZE$");
+    }
+    macro(TMsgLanguageWords::RSMSG_DateCreated, "$RSM_FILECREATEDATE$");
+    macro(TMsgLanguageWords::RSMSG_DateModified, "$RSM_FILEEDITDATE$");
+}
+
+void TRSCustomMView::SetShowThumbnailHint(bool Value) {
+    if (Value == fShowThumbnailHint)
+        return;
+    fShowThumbnailHint = Value;
+    // The hint stays as long as the program's hint setting says (the window system's own
+    // time is short for a hint of seven lines).
+    SetHintHideTimeout(Value ? GetGlobalSettings()->CustomHintTimeout() : -1);
+    if (!Value)
+        SetHint("");
 }
 
 void TRSCustomMView::DoGetText(int32_t Index, std::string& Text, TRSMTextPos Position) {

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
+#include <QToolTip>
 #include <QWindow>
 #include <array>
 
@@ -503,6 +504,20 @@ void TWinControl::SetHint(const std::string& V) {
     TControl::SetHint(V);
     if (fImpl->Widget)
         fImpl->Widget->setToolTip(QString::fromStdString(V));
+}
+
+void TWinControl::SetHintHideTimeout(int32_t Ms) {
+    if (fImpl->Widget)
+        fImpl->Widget->setToolTipDuration(Ms < 1 ? -1 : Ms);
+}
+
+int32_t TWinControl::HintHideTimeout() const {
+    return fImpl->Widget ? fImpl->Widget->toolTipDuration() : -1;
+}
+
+void TWinControl::CancelHint() {
+    if (qApp)
+        QToolTip::hideText();
 }
 
 void TWinControl::Repaint() {

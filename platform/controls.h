@@ -143,6 +143,12 @@ class TWinControl : public TControl {
     // visibility or parent changes).
     void Realign();
     void SetHint(const std::string& V) override;
+    // How long the control's tool tip stays once shown, in milliseconds (-1: the window
+    // system's own time, which grows with the text's length).
+    void SetHintHideTimeout(int32_t Ms);
+    int32_t HintHideTimeout() const;
+    // Hides the tool tip shown now, whichever control showed it.
+    static void CancelHint();
 
     // After the control's size changed (its children are already realigned).
     std::function<void(TObject* Sender)> OnResize;

@@ -110,4 +110,12 @@ bool IsMountRoot(const std::string& Path) {
     return false;
 }
 
+std::vector<std::string> MountRoots() {
+    std::vector<std::string> roots;
+    for (const QStorageInfo& v : QStorageInfo::mountedVolumes())
+        if (v.isValid() && v.isReady())
+            roots.push_back(v.rootPath().toStdString());
+    return roots;
+}
+
 } // namespace rs

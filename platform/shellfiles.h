@@ -3,6 +3,7 @@
 // the MIME database.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace rs {
 
@@ -24,5 +25,7 @@ std::string FileTypeName(const std::string& FileName);
 int32_t CompareDisplayNames(const std::string& A, const std::string& B, bool CaseSensitive, bool Natural);
 // Whether Path is the root of a mounted volume (what the desktop lists as a drive).
 bool IsMountRoot(const std::string& Path);
+// The roots of the mounted volumes that are ready, in the system's order.
+std::vector<std::string> MountRoots();
 
 } // namespace rs

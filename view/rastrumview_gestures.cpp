@@ -116,15 +116,8 @@ std::vector<TGestureConfig> TRastrumView::GestureConfigRecords() const {
     if (!fGestures || !fGestures->Enabled())
         return r;
     const TRSViewerGestures& g = *fGestures;
-    if (g.Pan().Enabled() || g.LayerMove().Enabled()) {
-        // Pan with inertia; single-finger pans as asked; the gutter blocked.
-        uint32_t want = 0x11;
-        if (g.Pan().PanWithSingleFingerVertically)
-            want |= 2;
-        if (g.Pan().PanWithSingleFingerHorizontally)
-            want |= 4;
-        r.push_back({kGestureIdPan, want, 8});
-    }
+    if (g.Pan().Enabled() || g.LayerMove().Enabled())
+        r.push_back(PanGestureConfig(g.Pan()));
     if (g.Zoom().Enabled())
         r.push_back({kGestureIdZoom, 1, 0});
     if (g.LayerRotate().Enabled())
@@ -132,8 +125,18 @@ std::vector<TGestureConfig> TRastrumView::GestureConfigRecords() const {
     return r;
 }
 
-void TRastrumView::DoGestureEvent(const TGestureInfo& Info, bool& Handled) {
-    if (!OnRastrumGesture)
+TGestureConfig PanGestureConfig(const TRSGesturePanOptions& O) {
+    uint32_t want = 0x11;
+    if (O.PanWithSingleFingerVertically)
+        want |= 2;
+    if (O.PanWithSingleFingerHorizontally)
+        want |= 4;
+    return {kGestureIdPan, want, 8};
+}
+
+void RaiseGestureEvent(const TRSRastrumGestureEvent& Event, TObject* Sender, const TGestureInfo& Info,
+                       bool& Handled) {
+    if (!Event)
         return;
     TRSGestureFlags flags;
     if (Info.Flags & kGestureFlagBegin)
@@ -143,9 +146,13 @@ void TRastrumView::DoGestureEvent(const TGestureInfo& Info, bool& Handled) {
     if (Info.Flags & kGestureFlagEnd)
         flags.Include(TRSGestureFlag::rsgfEnd);
     const uint64_t a = Info.Arguments;
-    OnRastrumGesture(this, flags, static_cast<TRSGestureID>(Info.ID - 1), Info.Location,
-                     static_cast<int32_t>(a & 0xFFFFFFFF), static_cast<int32_t>((a >> 32) & 0xFFFF),
-                     static_cast<int32_t>((a >> 48) & 0xFFFF), static_cast<int32_t>(a >> 32), Handled);
+    Event(Sender, flags, static_cast<TRSGestureID>(Info.ID - 1), Info.Location,
+          static_cast<int32_t>(a & 0xFFFFFFFF), static_cast<int32_t>((a >> 32) & 0xFFFF),
+          static_cast<int32_t>((a >> 48) & 0xFFFF), static_cast<int32_t>(a >> 32), Handled);
+}
+
+void TRastrumView::DoGestureEvent(const TGestureInfo& Info, bool& Handled) {
+    RaiseGestureEvent(OnRastrumGesture, this, Info, Handled);
 }
 
 bool TRastrumView::GestureMessage(const TGestureInfo& Info) {

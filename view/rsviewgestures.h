@@ -158,6 +158,13 @@ struct TRSPenState {
     uint32_t LastPenPres = kNoPenPressure;
 };
 
+// The pan entry of a window's gesture configuration: pan with inertia, the single-finger
+// pans as the options say, the gutter blocked.
+TGestureConfig PanGestureConfig(const TRSGesturePanOptions& O);
+// Raises Event (when set) for a gesture step, its argument split as the event gives it.
+void RaiseGestureEvent(const TRSRastrumGestureEvent& Event, TObject* Sender, const TGestureInfo& Info,
+                       bool& Handled);
+
 // The zoom a pinch step asks for, the view origin or layer position of a pan step and the
 // layer angle of a rotate step (each from the values at the gesture's begin); false when the
 // step cannot give one (no distance at the begin).

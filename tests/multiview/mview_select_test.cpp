@@ -17,6 +17,7 @@
 #include "qtapp.h"
 #include "richedit.h"
 #include "rsmview.h"
+#include "rsxbitmaps.h"
 #include "tbitmap_pixels.h"
 
 namespace rs::test::mview_select_test {
@@ -27,14 +28,10 @@ using List = std::vector<int32_t>;
 
 // A shown 4-column grid of N entries named img0.png, img1.png, ...
 std::unique_ptr<TRastrumMView> Grid(int32_t N = 16, bool Multi = true) {
-    auto v = OffscreenMView(4 * 108 + 10, 330);
-    v->SetEnableMultiSelect(Multi);
+    std::vector<std::string> names;
     for (int32_t i = 0; i < N; ++i)
-        v->AppendImage("/nonexistent/img" + std::to_string(i) + ".png", true, false);
-    v->Show();
-    ProcessGuiEvents(20);
-    v->Deselect();
-    return v;
+        names.push_back("/nonexistent/img" + std::to_string(i) + ".png");
+    return ShownGrid(names, Multi);
 }
 
 // The client point inside the image cell of idx.

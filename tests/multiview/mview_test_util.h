@@ -1,7 +1,10 @@
 #pragma once
 // Thumbnail views for the tests: laid out at their own size without being shown.
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "qtapp.h"
 #include "rsmview.h"
 
 namespace rs::test {
@@ -13,6 +16,19 @@ inline std::unique_ptr<TRastrumMView> OffscreenMView(int32_t W, int32_t H) {
     v->SetBorderStyle(TBorderStyle::bsNone);
     v->SetScrollBars(TScrollStyle::ssNone);
     v->SetBounds(0, 0, W, H);
+    return v;
+}
+
+// A shown 4-column grid (4 x 108 + 10 by 330) of entries named Names (loaded when shown),
+// nothing selected.
+inline std::unique_ptr<TRastrumMView> ShownGrid(const std::vector<std::string>& Names, bool Multi = true) {
+    auto v = OffscreenMView(4 * 108 + 10, 330);
+    v->SetEnableMultiSelect(Multi);
+    for (const std::string& n : Names)
+        v->AppendImage(n, true, false);
+    v->Show();
+    ProcessGuiEvents(20);
+    v->Deselect();
     return v;
 }
 

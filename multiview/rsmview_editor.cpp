@@ -1,0 +1,254 @@
+// The thumbnail view's in-place text editor and its attached image view. The editor is an
+// edit box over one text line of a cell,
+// opened by the rename key, by a second click on the current image or by code, and closed
+// by Enter (storing the text), Esc, Tab, a selection step or a press on the view.
+#include <algorithm>
+#include <cstring>
+
+#include "rastrumio.h"
+#include "rastrumview.h"
+#include "richedit.h"
+#include "rsmath.h"
+#include "rsmview.h"
+#include "rssettings.h"
+#include "sysutils.h"
+#include "timers.h"
+
+namespace rs {
+
+namespace {
+
+constexpr uint32_t kHandBeep = 0x10;
+
+bool IsEditableKind(TRSRastrumMViewDefaultText Kind) {
+    using enum TRSRastrumMViewDefaultText;
+    return Kind == rsdtFilename || Kind == rsdtFilenameNoExt || Kind == rsdtLayerName ||
+           Kind == rsdtLayerNameKind || Kind == rsdtLayerNameInfo || Kind == rsdtCustom;
+}
+
+bool IsFileNameKind(TRSRastrumMViewDefaultText Kind) {
+    return Kind == TRSRastrumMViewDefaultText::rsdtFilename ||
+           Kind == TRSRastrumMViewDefaultText::rsdtFilenameNoExt;
+}
+
+// Characters a file name may not hold (the folder separators among them, and NUL).
+bool RefusedInFileName(char C) {
+    return C == '\0' || std::strchr("\"*/:<>?\\|", C) != nullptr;
+}
+
+// A text that can become a file name: not empty, not "." or "..", none of the refused
+// characters (a pasted text is not filtered by the keys).
+bool ValidFileNameText(const std::string& Text) {
+    if (Text.empty() || Text == "." || Text == "..")
+        return false;
+    return std::none_of(Text.begin(), Text.end(), RefusedInFileName);
+}
+
+// The length of a UTF-8 text in the edit box's characters (UTF-16 units).
+int32_t EditLength(const std::string& Text) {
+    int32_t n = 0;
+    for (const char c : Text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80)
+            n += b >= 0xF0 ? 2 : 1;
+    }
+    return n;
+}
+
+// The lines in the order they are offered for editing.
+constexpr TRSMTextPos kEditOrder[] = {TRSMTextPos::rsmtpBottom, TRSMTextPos::rsmtpInfo,
+                                      TRSMTextPos::rsmtpTop};
+
+} // namespace
+
+TRect TRSCustomMView::GetTextRect(int32_t idx, TRSMTextPos Position) const {
+    const auto slot = static_cast<size_t>(Position);
+    const TRSImageInfo* info = idx >= 0 && slot < 3 ? fMBitmap->GetImageInfo(idx) : nullptr;
+    const TRect& r = slot < 3 ? fLineRect[slot] : fLineRect[0];
+    if (!info || r.Top >= r.Bottom)
+        return TRect{};
+    return TRect{info->X + r.Left, info->Y + r.Top - 2, info->X + r.Right, info->Y + r.Bottom + 2};
+}
+
+bool TRSCustomMView::ShowTextEditor(bool AtCursor) {
+    return ShowTextEditorAt(AtCursor ? CursorClientPos() : TPoint{-1, -1}, AtCursor);
+}
+
+bool TRSCustomMView::ShowTextEditorAt(const TPoint& ClientPt, bool AtPoint) {
+    if (fSelectedImage < 0)
+        return false;
+    TPoint doc{};
+    const bool AtCursor = AtPoint;
+    if (AtPoint) {
+        if (ImageAtPoint(ClientPt.X, ClientPt.Y, true, true) != fSelectedImage)
+            return false;
+        doc = TPoint{ClientPt.X + fViewX, ClientPt.Y + fViewY};
+    }
+    for (const TRSMTextPos pos : kEditOrder) {
+        if (!IsEditableKind(DefaultTextOf(pos)))
+            continue;
+        const TRect r = GetTextRect(fSelectedImage, pos);
+        const bool hit = AtCursor ? doc.X >= r.Left && doc.X <= r.Right && doc.Y >= r.Top && doc.Y <= r.Bottom
+                                  : r.Bottom > 0;
+        if (hit) {
+            ShowTextEditor(fSelectedImage, pos);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TRSCustomMView::ShowTextEditor(int32_t idx, TRSMTextPos Position) {
+    if (idx < 0 || idx >= ImageCount())
+        return;
+    if (!fEditor) {
+        fEditor = std::make_unique<TEdit>(nullptr);
+        fEditor->SetParent(this);
+        fEditor->OnKeyPress = [this](TObject*, char& Key) {
+            if (Key == '\r' || Key == '\x1b') {
+                Key = 0; // closed at the release, without a beep
+                return;
+            }
+            if (IsFileNameKind(DefaultTextOf(fEditorField)) && static_cast<unsigned char>(Key) >= 32 &&
+                RefusedInFileName(Key)) {
+                MessageBeep(kHandBeep);
+                Key = 0;
+            }
+        };
+        fEditor->OnKeyUp = [this](TObject*, TVirtualKey& Key, const TShiftState&) {
+            if (Key == vkReturn || Key == vkTab || Key == vkEscape) {
+                PostNotice(kNoticeCloseEditor, Key == vkEscape ? 0 : 1);
+                Key = 0;
+            }
+        };
+    }
+    const TFont& font = Position == TRSMTextPos::rsmtpTop    ? fTopTextFont
+                        : Position == TRSMTextPos::rsmtpInfo ? fInfoTextFont
+                                                             : fBottomTextFont;
+    TFont f;
+    f.Assign(font);
+    f.SetHeight(TruncToInt32((fParentFont ? 1.0 : DPIFactor()) * font.Height()));
+    fEditor->SetFont(f);
+    const TRect r = GetTextRect(idx, Position);
+    fEditor->SetBounds(r.Left - fViewX, r.Top - fViewY, r.Right - r.Left, r.Bottom - r.Top);
+    fEditorIndex = idx;
+    fEditorField = Position;
+    const std::string text = GetDisplayText(idx, Position, false, true);
+    fEditor->SetText(text);
+    fEditor->SetSelStart(0);
+    int32_t length = EditLength(text);
+    if (DefaultTextOf(Position) == TRSRastrumMViewDefaultText::rsdtFilename)
+        length -= EditLength(ExtractFileExt(text));
+    fEditor->SetSelLength(length);
+    fEditor->Show();
+    fEditor->SetFocus();
+}
+
+void TRSCustomMView::HideTextEditor(bool EnactChanges) {
+    if (!fEditor)
+        return;
+    if (EnactChanges) {
+        std::string text = fEditor->Text();
+        bool allow = true;
+        if (OnEditText)
+            OnEditText(this, fEditorIndex, fEditorField, text, allow);
+        if (allow && IsFileNameKind(DefaultTextOf(fEditorField)) && !ValidFileNameText(text)) {
+            // Wherever the text becomes a file name it may not name another folder.
+            MessageBeep(kHandBeep);
+            allow = false;
+        }
+        if (!allow)
+            return;
+        SetDisplayText(fEditorIndex, fEditorField, text);
+    }
+    fEditor->Hide();
+    fEditor.reset();
+    fEditorIndex = -1;
+    if (Visible() && !fDestroying)
+        SetFocus();
+}
+
+// ---------------------------------------------------------------------------------------
+// The attached image view
+
+void TRSCustomMView::DetachView() {
+    if (!fAttachedView)
+        return;
+    if (fAttachedViewChange)
+        fAttachedView->RemoveBitmapChangeEvent(fAttachedViewChange);
+    fAttachedViewChange = nullptr;
+    RemoveFreeNotification(fAttachedView);
+    fAttachedView = nullptr;
+}
+
+void TRSCustomMView::SetAttachedRastrumView(TRastrumView* Value) {
+    if (Value == fAttachedView)
+        return;
+    DetachView();
+    fAttachedView = Value;
+    fAttachedViewKey.clear();
+    if (Value) {
+        FreeNotification(Value);
+        fAttachedViewChange = Value->RegisterBitmapChangeEvent([this](IRSView*, TRSChangeType Change) {
+            if (Change == TRSChangeType::rsctDestroying)
+                fAttachedViewChange = nullptr;
+        });
+        Update();
+    }
+    DelayedUpdateAttachedRastrumView();
+}
+
+void TRSCustomMView::Notification(TComponent* AComponent, TOperation Operation) {
+    TRSView::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent != nullptr && AComponent == fAttachedView) {
+        // The view is going: nothing of it may be touched any more.
+        fAttachedViewChange = nullptr;
+        fAttachedView = nullptr;
+        fAttachedViewKey.clear();
+    }
+}
+
+void TRSCustomMView::DelayedUpdateAttachedRastrumView() {
+    if (!fAttachedView || fDesigning)
+        return;
+    if (!fAttachedViewTimer) {
+        fAttachedViewTimer = std::make_unique<TTimer>(nullptr);
+        fAttachedViewTimer->SetEnabled(false);
+        fAttachedViewTimer->SetInterval(std::max(1, GetGlobalSettings()->ProcessingDelayInterval()));
+        fAttachedViewTimer->OnTimer = [this](TObject*) {
+            fAttachedViewTimer->SetEnabled(false);
+            UpdateAttachedView();
+        };
+    }
+    fAttachedViewTimer->SetEnabled(false);
+    // Selections in quick succession restart the wait: the view is refreshed once.
+    if (GetGlobalSettings()->ProcessingDelayInterval() > 0)
+        fAttachedViewTimer->SetEnabled(true);
+    else
+        UpdateAttachedView();
+}
+
+void TRSCustomMView::UpdateAttachedView() {
+    if (!fAttachedView)
+        return;
+    const std::string key = SelectedFilename() + "~" + std::to_string(fSelectedImage);
+    if (key == fAttachedViewKey || fAttachedView->ExternalBitmap() != nullptr)
+        return;
+    fAttachedView->LayersClear(false);
+    TRSBitmap* shown = fAttachedView->RSBitmap();
+    const bool own = fStoreType == TRSStoreType::rstNormal || fDesigning || fMBitmap->IsVirtual();
+    if (own) {
+        if (fSelectedImage >= 0 && fSelectedImage < ImageCount())
+            CopyToRSBitmap(fSelectedImage, shown, true);
+        else
+            shown->Allocate(1, 1, TRSPixelFormat::rs24RGB);
+    } else if (const std::string name = SelectedFilename();
+               name.empty() || !fAttachedView->IO().LoadFromFile(name, true)) {
+        fAttachedView->Blank();
+    }
+    fAttachedView->Update();
+    fAttachedViewKey = key;
+    ++fAttachedViewUpdates;
+}
+
+} // namespace rs

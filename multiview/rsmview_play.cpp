@@ -1,0 +1,232 @@
+// The thumbnail view's locks, display modes and playback, centring, and borrowing and
+// copying the entries' images.
+#include <algorithm>
+#include <cmath>
+
+#include "rsdefs.h"
+#include "rsmath.h"
+#include "rsmview.h"
+#include "rsxbitmaps.h"
+#include "sysutils.h"
+
+namespace rs {
+
+namespace {
+constexpr int32_t kPlayTimerId = 1;
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Locks
+
+int32_t TRSCustomMView::UnlockPaint() {
+    if (fLockPaint > 0 && --fLockPaint == 0)
+        UpdateEx(true, fSelectedImageAlwaysVisible);
+    return fLockPaint;
+}
+
+int32_t TRSCustomMView::UnlockUpdateEx() {
+    if (fLockUpdate > 0 && --fLockUpdate == 0)
+        UpdateEx(true, fSelectedImageAlwaysVisible);
+    return fLockUpdate;
+}
+
+// ---------------------------------------------------------------------------------------
+// Display modes
+
+void TRSCustomMView::SetDisplayMode(TRSMDisplayMode Value) {
+    if (fShowThumbnailHint)
+        SetHint("");
+    if (fPlaying) {
+        fSaveDM = Value;
+        return;
+    }
+    if (Value == fDisplayMode)
+        return;
+    fDisplayMode = Value;
+    UpdateEx(true, false);
+}
+
+void TRSCustomMView::SetVisibleFrame(int32_t Value) {
+    if (Value == fFrame || Value < 0 || Value >= ImageCount())
+        return;
+    fFrame = Value;
+    UpdateEx(false, false);
+}
+
+void TRSCustomMView::CenterSelected() {
+    const TRSImageInfo* info = ImageInfo(fSelectedImage);
+    if (!info)
+        return;
+    const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
+    SetViewXY(info->X - (ClientWidth() - cell.X) / 2, info->Y - (ClientHeight() - cell.Y) / 2);
+}
+
+void TRSCustomMView::CenterFrame() {
+    const TRSImageInfo* info = ImageInfo(fFrame);
+    if (!info)
+        return;
+    const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
+    SetViewXY(info->X - (ClientWidth() - cell.X) / 2, info->Y - (ClientHeight() - cell.Y) / 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Playback
+
+void TRSCustomMView::SetPlaying(bool Value) {
+    if (Value == fPlaying)
+        return;
+    if (Value) {
+        fSaveDM = fDisplayMode;
+        fSaveSel = fSelectedImage;
+        Deselect();
+    }
+    fPlaying = Value;
+    PlayFrame();
+    if (!Value) {
+        SetDisplayMode(fSaveDM);
+        SetSelectedImage(fSaveSel);
+    }
+}
+
+void TRSCustomMView::ArmPlayTimer(int32_t IntervalMs) {
+    if (fPlayTimerHook)
+        fPlayTimerHook(IntervalMs);
+    else if (IntervalMs > 0)
+        SetWindowTimer(kPlayTimerId, IntervalMs);
+    else
+        KillWindowTimer(kPlayTimerId);
+}
+
+void TRSCustomMView::TimerMessage(int32_t Id) {
+    TRSView::TimerMessage(Id);
+    if (Id == kPlayTimerId) {
+        PlayFrame();
+    } else if (Id == kEditTimerId) {
+        KillWindowTimer(kEditTimerId);
+        if (fSelectedImage >= 0 && fSelectedImage == fEditAfterClick && MultiSelectedImagesCount() == 1)
+            ShowTextEditorAt(fEditClickPt, true);
+        fEditAfterClick = -1;
+    }
+}
+
+void TRSCustomMView::PlayFrame() {
+    if (fTimerInProgress || fDestroying)
+        return;
+    fTimerInProgress = true;
+    struct TStepMark {
+        bool& Mark;
+        ~TStepMark() { Mark = false; }
+    } mark{fTimerInProgress};
+    ArmPlayTimer(0);
+    if (!fPlaying)
+        return;
+    if (fDisplayMode != TRSMDisplayMode::mdSingle) {
+        fDisplayMode = TRSMDisplayMode::mdSingle;
+        UpdateEx(true, false);
+    }
+    const int32_t n = ImageCount();
+    if (n == 0)
+        return;
+    fFrame = std::clamp(fFrame, 0, n - 1);
+    bool show = true;
+    if (OnPlayFrame)
+        OnPlayFrame(this, fFrame, show);
+    if (show)
+        RepaintNow();
+    const int32_t shown = fFrame;
+    if (const int32_t next = FindVisibleImage(fFrame, +1, 1); next > fFrame) {
+        fFrame = next;
+    } else {
+        fFrame = 0;
+        CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+        if (!fPlayLoop) {
+            fPlaying = false;
+            return;
+        }
+    }
+    if (!show) {
+        PostNotice(kNoticePlayNext, 0);
+        return;
+    }
+    if (fPlaySpeed == 0)
+        fPlaySpeed = 1;
+    const TRSImageInfo* info = ImageInfo(shown);
+    int64_t interval = Round(info->DTime / fPlaySpeed);
+    if (interval < 1) {
+        // The extension of the file, not of a frame name "file.gif::3".
+        std::string file;
+        int32_t frame = 0;
+        SplitFrameFileName(info->Filename, file, frame);
+        if (LowerCase(ExtractFileExt(file)) == ".gif")
+            interval = 100;
+    }
+    ArmPlayTimer(static_cast<int32_t>(std::clamp<int64_t>(interval, 10, INT32_MAX)));
+}
+
+// ---------------------------------------------------------------------------------------
+// Borrowing and copying images
+
+void TRSCustomMView::LoadForAccess(int32_t idx, bool FullResolution) {
+    const TRSImageInfo* info = ImageInfo(idx);
+    const bool thumbs = fStoreType == TRSStoreType::rstThumb || fStoreType == TRSStoreType::rstFastThumb;
+    bool reduced = false;
+    if (info->image && FullResolution && thumbs) {
+        const int32_t ow = GetImageOriginalWidth(idx), oh = GetImageOriginalHeight(idx);
+        reduced = GetImageWidth(idx) < ow || GetImageHeight(idx) < oh;
+    }
+    if (info->image && !reduced)
+        return;
+    // A full-resolution load stores the full image, not another reduced copy.
+    const TRSStoreType kept = fStoreType;
+    struct TRestore {
+        TRSStoreType& Field;
+        TRSStoreType Value;
+        ~TRestore() { Field = Value; }
+    } restore{fStoreType, kept};
+    if (FullResolution && thumbs)
+        fStoreType = TRSStoreType::rstNormal;
+    ObtainImageNow(idx);
+}
+
+void TRSCustomMView::CopyToRSBitmap(int32_t idx, TRSBitmap* bmp, bool FullResolution) {
+    if (idx < 0 || idx >= ImageCount())
+        throw ERSException("Invalid index");
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    if (!fMBitmap->IsVirtual())
+        LoadForAccess(idx, FullResolution);
+    if (fMBitmap->IsVirtual() || ImageInfo(idx)->image)
+        fMBitmap->CopyToRSBitmap(idx, bmp);
+}
+
+TRSBitmap* TRSCustomMView::GetTRSBitmap(int32_t idx, bool FullResolution) {
+    if (idx < 0 || idx >= ImageCount())
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    if (fMBitmap->IsVirtual())
+        return fMBitmap->GetTRSBitmap(idx);
+    LoadForAccess(idx, FullResolution);
+    return ImageInfo(idx)->image ? fMBitmap->GetTRSBitmap(idx) : nullptr;
+}
+
+TBitmap* TRSCustomMView::GetBitmap(int32_t idx, bool FullResolution) {
+    TRSBitmap* b = GetTRSBitmap(idx, FullResolution);
+    return b ? b->VclBitmap() : nullptr;
+}
+
+void TRSCustomMView::ReleaseBitmap(int32_t idx, bool saveChanges) {
+    if (idx < 0 || idx >= ImageCount())
+        return;
+    fMBitmap->ReleaseBitmap(idx, saveChanges);
+    if (saveChanges)
+        ClearImageCache(idx);
+}
+
+void TRSCustomMView::UpdateImage(int32_t idx) {
+    if (idx < 0 || idx >= ImageCount())
+        return;
+    ClearImageCache(idx);
+    UpdateEx(false, false);
+    InvalidateImage(idx);
+}
+
+} // namespace rs

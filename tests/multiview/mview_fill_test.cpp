@@ -1,0 +1,141 @@
+// Filling the thumbnail view from a list of names, from the mounted drives and from the
+// frames of one file; seeking through the shown entries and scrolling the current one
+// into view.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codecs_started.h"
+#include "mview_test_util.h"
+#include "qtapp.h"
+#include "rsfileframes.h"
+#include "rsmview.h"
+#include "stringlist.h"
+
+namespace rs::test::mview_fill_test {
+
+using enum TRSRastrumMViewDefaultText;
+
+struct TempDir {
+    std::filesystem::path Path =
+        std::filesystem::temp_directory_path() / ("rs_mview_fill_list_" + std::to_string(::getpid()));
+    TempDir() { std::filesystem::create_directories(Path / "sub"); }
+    ~TempDir() { std::filesystem::remove_all(Path); }
+};
+
+TEST(MViewFill, FromListAppendsWithoutTestsAndKeepsTheSelection) {
+    TempDir dir;
+    {
+        FILE* f = std::fopen((dir.Path / "a.txt").c_str(), "w");
+        std::fputs("12345", f);
+        std::fclose(f);
+    }
+    auto v = ShownGrid({"/p/first.png"});
+    v->SetSelectedImage(0);
+    TStringList names;
+    for (const char* n : {"a.txt", "sub", "missing.xyz", ".dot"})
+        names.Add(n);
+    std::vector<std::string> asked;
+    v->OnImageAdd = [&](TObject*, int32_t, const std::string& Name, bool IsFolder, bool Hidden, int64_t Size,
+                        TDateTime, TDateTime, bool& Allow) {
+        // Sizes as the file system gives them (-1: no such file); a folder's varies.
+        asked.push_back(DisplayFileName(Name) + (IsFolder ? "/" : "") + (Hidden ? " hidden" : "") +
+                        (IsFolder ? std::string() : " " + std::to_string(Size)));
+        Allow = Name.find(".dot") == std::string::npos;
+    };
+    v->FillFromList(names, dir.Path.string(), true, rsdtFilename, rsdtNone, rsdtFileSize);
+    EXPECT_EQ(asked, (std::vector<std::string>{"a.txt 5", "sub/", "missing.xyz -1", ".dot hidden -1"}));
+    ASSERT_EQ(v->ImageCount(), 4);
+    EXPECT_EQ(v->GetImageFileName(1), (dir.Path / "a.txt").string());
+    EXPECT_EQ(v->ImageInfo(2)->SourceType, TRSSourceType::rsstFolderIcon);
+    EXPECT_EQ(v->GetImageTopText(1), "a.txt");
+    EXPECT_EQ(v->GetImageBottomText(1), "$RSM_FILESIZE$");
+    EXPECT_EQ(v->GetImageInfoText(1), "");
+    EXPECT_EQ(v->SelectedImage(), 0);
+
+    // Without file information and without a folder: the lines as they are.
+    v->OnImageAdd = nullptr;
+    TStringList plain;
+    plain.Add("/abs/x.png");
+    v->FillFromList(plain, "", true, rsdtNone, rsdtNone, rsdtNone, false);
+    EXPECT_EQ(v->GetImageFileName(4), "/abs/x.png");
+    EXPECT_EQ(v->GetImageFileSize(4), 0);
+}
+
+TEST(MViewFill, DrivesAreTheMountRootsAsFolders) {
+    auto v = ShownGrid({});
+    ASSERT_TRUE(v->FillWithDrives());
+    bool root = false;
+    for (int32_t i = 0; i < v->ImageCount(); ++i) {
+        EXPECT_EQ(v->ImageInfo(i)->SourceType, TRSSourceType::rsstFolderIcon);
+        root = root || v->GetImageFileName(i) == "/";
+    }
+    EXPECT_TRUE(root);
+}
+
+// The codecs started: a GIF's frames are counted and read.
+class MViewFillCodecs : public CodecsStarted {};
+
+TEST_F(MViewFillCodecs, FramesOfOneFileLoadWhenShown) {
+    const std::string gif = std::string(RS_TEST_DATA) + "/gif/any-disposal.gif";
+    const int32_t frames = GetFileFrameCount(gif);
+    ASSERT_EQ(frames, 5);
+    auto v = ShownGrid({"/p/old.png"});
+    std::vector<int32_t> added;
+    v->OnImageAdded = [&](TObject*, int32_t idx) { added.push_back(idx); };
+    v->LoadFromFileOnDemand(gif, true);
+    ASSERT_EQ(v->ImageCount(), 1 + frames);
+    EXPECT_EQ(v->GetImageFileName(2), gif + "::1");
+    EXPECT_EQ(added.front(), 1);
+    EXPECT_EQ(added.back(), frames);
+    // Without Append the view starts again.
+    v->LoadFromFileOnDemand(gif);
+    EXPECT_EQ(v->ImageCount(), frames);
+    EXPECT_EQ(v->GetImageFileName(0), gif + "::0");
+    EXPECT_EQ(v->SelectedImage(), -1);
+    v->EnsureImageLoaded(1);
+    EXPECT_NE(v->ImageInfo(1)->image, nullptr);
+    EXPECT_GT(v->GetImageWidth(1), 0);
+    v->EnsureImageLoaded(frames); // out of range: nothing
+}
+
+TEST(MViewFill, SeekAndScrollTheCurrentImageIntoView) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back("/p/n" + std::to_string(i) + (i % 10 == 9 ? ".jpg" : ".png"));
+    auto v = ShownGrid(names);
+    v->SetFilter("*.png");
+    EXPECT_EQ(v->Seek(TRSIOSeekDestination::rsioSeekLast), 38);
+    // The cell of 38 (row 9) is scrolled into view.
+    EXPECT_EQ(v->GetImageVisibility(38), 2);
+    EXPECT_EQ(v->Seek(TRSIOSeekDestination::rsioSeekNext), 38);
+    EXPECT_EQ(v->Seek(TRSIOSeekDestination::rsioSeekPrior), 37);
+    EXPECT_EQ(v->Seek(TRSIOSeekDestination::rsioSeekFirst), 0);
+    EXPECT_EQ(v->ViewY(), 0);
+    v->SetSelectedImage(8);
+    EXPECT_EQ(v->Seek(TRSIOSeekDestination::rsioSeekNext), 10); // 9 is hidden
+    v->OnSelectionChanging = [](TObject*, int32_t, bool& Allow) { Allow = false; };
+    EXPECT_EQ(v->Seek(TRSIOSeekDestination::rsioSeekLast), -1);
+    EXPECT_EQ(v->SelectedImage(), 10);
+    v->OnSelectionChanging = nullptr;
+    // In the single display the shown frame moves, not the selection.
+    v->SetDisplayMode(TRSMDisplayMode::mdSingle);
+    EXPECT_EQ(v->Seek(TRSIOSeekDestination::rsioSeekNext), 1);
+    EXPECT_EQ(v->VisibleFrame(), 1);
+    EXPECT_EQ(v->SelectedImage(), 10);
+    v->SetDisplayMode(TRSMDisplayMode::mdGrid);
+
+    v->DisplayImageAt(20, 0, 0);
+    EXPECT_EQ(v->ViewY(), std::min(v->GetImageY(20), v->MaximumViewY()));
+    v->DisplayImageAt(19, 0, 0); // hidden: nothing
+    auto empty = ShownGrid({});
+    EXPECT_EQ(empty->Seek(TRSIOSeekDestination::rsioSeekNext), -1);
+}
+
+} // namespace rs::test::mview_fill_test
