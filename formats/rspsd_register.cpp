@@ -74,6 +74,12 @@ bool PSDComposeLayers(TRSPSDLayers& Layers, int32_t W, int32_t H, TRSBitmap& Out
     return true;
 }
 
+// A view's layers and their composite, as a save writes them.
+struct TPSDViewCopy {
+    TRSPSDLayers Layers;
+    TRSBitmap Merged;
+};
+
 TRSPSDViewRoute& ViewRoute() {
     static TRSPSDViewRoute r;
     return r;
@@ -128,15 +134,22 @@ void RegisterPSDCodec() {
     TRSIOCodec c;
     c.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, bool Preview,
                 TRSCodecReadArgs& Args) { LoadPSDMerged(S, B, P, Prog, Preview, Args.AlphaMask); };
-    c.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs&) {
-        // With an image view attached its layers are written, over their composite.
-        if (TObject* view = LayerView(P)) {
-            TRSPSDLayers layers;
-            TRSBitmap merged;
-            if (ViewRoute().CollectLayers && ViewRoute().CollectLayers(view, layers, merged)) {
-                WritePSDStream(S, P, Prog, layers, &merged);
-                return;
-            }
+    // With an image view attached its layers are written, over their composite: copied on
+    // the thread that asks for the save (the view's), so that a save on a worker writes what
+    // the view held at the call and never reads the view beside the main thread.
+    c.Snapshot = [](TIOParams& P) -> std::shared_ptr<void> {
+        TObject* view = LayerView(P);
+        if (!view || !ViewRoute().CollectLayers)
+            return nullptr;
+        auto s = std::make_shared<TPSDViewCopy>();
+        if (!ViewRoute().CollectLayers(view, s->Layers, s->Merged))
+            return nullptr;
+        return s;
+    };
+    c.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs& Args) {
+        if (auto* copy = static_cast<TPSDViewCopy*>(Args.Snapshot.get())) {
+            WritePSDStream(S, P, Prog, copy->Layers, &copy->Merged);
+            return;
         }
         TRSPSDLayers none;
         WritePSDStream(S, P, Prog, none, &B);

@@ -996,8 +996,18 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // The asynchronous rule: the component does not own its working bitmap, AsyncMode is
     // set and the caller is not one of its workers.
     bool AsyncRuleApplies();
-    // Runs Call on a new worker thread of Kind and returns at once.
-    void StartWorker(TRSIOMethodTypes Kind, std::function<void()> Call);
+    // Runs Call on a new worker thread of Kind and returns at once. Snapshot is what the
+    // codec of a save took on the calling thread (TRSCodecSnapshotProc); the worker's save
+    // writes from it (WriteSnapshot).
+    void StartWorker(TRSIOMethodTypes Kind, std::function<void()> Call,
+                     std::shared_ptr<void> Snapshot = nullptr);
+    // On the calling thread, before a save of Code starts: what its codec reads beyond the
+    // working bitmap (nullptr when nothing). Calls of the component still queued end first,
+    // with the work they handed the attached view, so the copy holds what they made.
+    std::shared_ptr<void> TakeWriteSnapshot(const TRSIOCodec& Codec);
+    // The copy a save writes from: on a worker the one its call carries (never the view,
+    // which belongs to the main thread), else one taken now by TakeWriteSnapshot.
+    std::shared_ptr<void> WriteSnapshot(const TRSIOCodec& Codec);
 
   private:
     friend class TRSIOThread;

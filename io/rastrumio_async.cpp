@@ -25,8 +25,9 @@ namespace rs {
 // One call handed to a worker, and the thread that runs it.
 class TRSIOThread {
   public:
-    TRSIOThread(TRastrumIO& Owner, std::function<void()> Call, std::shared_ptr<TRSIOAsyncCall> Status)
-        : fOwner(Owner), fCall(std::move(Call)), fStatus(std::move(Status)) {}
+    TRSIOThread(TRastrumIO& Owner, std::function<void()> Call, std::shared_ptr<TRSIOAsyncCall> Status,
+                std::shared_ptr<void> Snapshot)
+        : fOwner(Owner), fCall(std::move(Call)), fStatus(std::move(Status)), fSnapshot(std::move(Snapshot)) {}
     TRSIOThread(const TRSIOThread&) = delete;
     TRSIOThread& operator=(const TRSIOThread&) = delete;
 
@@ -35,6 +36,7 @@ class TRSIOThread {
     TRastrumIO& fOwner;
     std::function<void()> fCall;                   // the call, of the kind its handle names
     const std::shared_ptr<TRSIOAsyncCall> fStatus; // its outcome
+    std::shared_ptr<void> fSnapshot;               // a save's copy of what it writes, or null
     std::thread fThread;
     // Guarded by the component's worker lock.
     bool fRunning = false;        // the call has started
@@ -185,6 +187,7 @@ void TRSIOThread::Execute() {
         }
     }
     fCall = nullptr; // what the call captured goes here, on its own thread
+    fSnapshot = nullptr;
     if (fOwner.OnAsyncCallDone) {
         try {
             fOwner.OnAsyncCallDone(&fOwner, result);
@@ -205,14 +208,16 @@ void TRSIOThread::Execute() {
 // ---------------------------------------------------------------------------
 // The component's side
 
-void TRastrumIO::StartWorker(TRSIOMethodTypes Kind, std::function<void()> Call) {
+void TRastrumIO::StartWorker(TRSIOMethodTypes Kind, std::function<void()> Call,
+                             std::shared_ptr<void> Snapshot) {
     iodetail::TAsyncWorkers& w = *fWorkers;
     std::vector<std::unique_ptr<TRSIOThread>> ended;
     {
         std::lock_guard l(w.Lock);
         ended.swap(w.Ended);
         auto status = std::make_shared<TRSIOAsyncCall>(w.LastId + 1, Kind, this);
-        w.Listed.push_back(std::make_unique<TRSIOThread>(*this, std::move(Call), status));
+        w.Listed.push_back(
+            std::make_unique<TRSIOThread>(*this, std::move(Call), status, std::move(Snapshot)));
         TRSIOThread* t = w.Listed.back().get();
         try {
             t->fThread = std::thread([t] { t->Execute(); });
@@ -224,6 +229,24 @@ void TRastrumIO::StartWorker(TRSIOMethodTypes Kind, std::function<void()> Call) 
         w.LastCall = std::move(status);
     }
     iodetail::TAsyncWorkers::JoinEnded(ended);
+}
+
+std::shared_ptr<void> TRastrumIO::TakeWriteSnapshot(const TRSIOCodec& Codec) {
+    if (!Codec.Snapshot)
+        return nullptr;
+    if (fRastrumView && AsyncRunning() > 0) {
+        // An earlier load may still be putting its image or layers into the view: the save
+        // comes after it, as the calls' order says.
+        WaitThreads(false);
+        fRastrumView->WaitForImageReady();
+    }
+    return Codec.Snapshot(Params());
+}
+
+std::shared_ptr<void> TRastrumIO::WriteSnapshot(const TRSIOCodec& Codec) {
+    if (IsCalledFromWorker())
+        return tCurrentWorker->fSnapshot;
+    return TakeWriteSnapshot(Codec);
 }
 
 std::shared_ptr<TRSIOAsyncCall> TRastrumIO::LastAsyncCall() {

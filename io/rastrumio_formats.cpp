@@ -250,7 +250,7 @@ bool TRastrumIO::StartSave(const TFormatSpec& Spec, TRSIOMethodTypes Kind, std::
                            TRSIOCodec& Codec) {
     CheckAttachedBitmap(true);
     if (AsyncRuleApplies()) {
-        StartWorker(Kind, std::move(Reenter));
+        StartWorker(Kind, std::move(Reenter), TakeWriteSnapshot(FindIOCodec(Spec.Code)));
         return false;
     }
     Codec = FindIOCodec(Spec.Code);
@@ -496,10 +496,12 @@ struct TCodecWrite {
     int32_t Code;
     TRSIOCodec Codec;
     TIOParams* Params;
-    bool TruncateStream; // DCX stream form: the stream's content is discarded first
+    bool TruncateStream;            // DCX stream form: the stream's content is discarded first
+    std::shared_ptr<void> Snapshot; // TRastrumIO::WriteSnapshot
 
     void operator()(TStream& S, TRSBitmap& Bitmap, TProgressRec& Progress) const {
         TRSCodecWriteArgs args;
+        args.Snapshot = Snapshot;
         std::unique_ptr<TRSMask> mask;
         if (FormatRecord(Code)->WriteAlphaMask && Bitmap.HasAlphaChannel()) {
             mask = std::make_unique<TRSMask>();
@@ -525,7 +527,7 @@ void TRastrumIO::SaveFileForm(const TFormatSpec& Spec, const std::string& FileNa
         Params().SetPSD_LargeDocumentFormat(FileExtInList(FileName, "*.psb"));
     const TConv convert = Spec.Code == ft::PXM ? ChoosePXMKind(FileName) : Spec.FileConvert;
     RunSave(Spec.Code, convert, Spec.Adapt, nullptr, nullptr, &FileName,
-            TCodecWrite{Spec.Code, codec, &Params(), false});
+            TCodecWrite{Spec.Code, codec, &Params(), false, WriteSnapshot(codec)});
 }
 
 void TRastrumIO::SaveStreamForm(const TFormatSpec& Spec, TStream& Stream, std::function<void()> Reenter) {
@@ -533,7 +535,7 @@ void TRastrumIO::SaveStreamForm(const TFormatSpec& Spec, TStream& Stream, std::f
     if (!StartSave(Spec, K::rsLoadSaveStream, Reenter, codec))
         return;
     RunSave(Spec.Code, Spec.StreamConvert, Spec.Adapt, Spec.BlockMagic, &Stream, nullptr,
-            TCodecWrite{Spec.Code, codec, &Params(), Spec.Code == ft::DCX});
+            TCodecWrite{Spec.Code, codec, &Params(), Spec.Code == ft::DCX, WriteSnapshot(codec)});
 }
 
 int32_t TRastrumIO::InsertPage(const TFormatSpec& Spec, TStream* Stream, const std::string* FileName,

@@ -111,6 +111,9 @@ struct TRSCodecWriteArgs {
     bool Insert = false;
     // Out. With Insert: the file's page count afterwards.
     int32_t PageCount = 0;
+    // In. What the codec's Snapshot took for this save on the thread that asked for it, or
+    // nullptr (the codec has none, or there was nothing to take).
+    std::shared_ptr<void> Snapshot;
 };
 
 // A reader reads one image from the stream's position into Bitmap and fills IOParams
@@ -122,6 +125,12 @@ using TRSCodecReadProc = std::function<void(TStream& Stream, TRSBitmap& Bitmap, 
 using TRSCodecWriteProc = std::function<void(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams,
                                              TProgressRec& Progress, TRSCodecWriteArgs& Args)>;
 using TRSCodecDeletePageProc = std::function<bool(TStream& Stream, int32_t Index)>;
+// What a writer reads beyond the working bitmap and the parameters (the layers of the image
+// view attached to the component), copied on the thread that asks for the save, which owns
+// that view: a save handed to a worker writes what the view held at the call, whatever the
+// view does meanwhile. The writer finds it in TRSCodecWriteArgs::Snapshot; nullptr when
+// there is nothing to take.
+using TRSCodecSnapshotProc = std::function<std::shared_ptr<void>(TIOParams& IOParams)>;
 
 struct TRSIOCodec {
     TRSCodecReadProc Read;             // empty: the format cannot be read
@@ -133,6 +142,9 @@ struct TRSIOCodec {
     TRSReadRows ReadRows = nullptr;
     TRSCreateRowSink CreateRowSink = nullptr;
     TRSPrepareRowSave PrepareRowSave = nullptr;
+    // What the writer copies of an attached view before the save starts; empty: the writer
+    // reads nothing beyond the bitmap and the parameters.
+    TRSCodecSnapshotProc Snapshot = nullptr;
 };
 
 // The placeholders of the built-in entries: reading and writing do nothing (they only

@@ -1491,5 +1491,54 @@ TEST_F(PSDView, CancellingOrClosingDuringAnAsynchronousLoadIsSafe) {
     }
 }
 
+// A save handed to a worker writes the layers the view held at the call: changing every part
+// of a layer a document keeps (pixels, name, place, opacity) and adding a layer before the
+// worker starts changes nothing of the bytes, which equal a synchronous save's. A save queued
+// behind an asynchronous load of the same view writes the loaded layers.
+TEST_F(PSDView, AnAsynchronousSaveWritesTheLayersAsTheyWereAtTheCall) {
+    auto bytesOf = [](TMemoryStream& S) {
+        const auto* p = static_cast<const uint8_t*>(S.Memory());
+        return Bytes(p, p + S.Size());
+    };
+    auto v = TRastrumView::Create();
+    v->IO().Params().SetPSD_LoadLayers(true);
+    ASSERT_TRUE(v->IO().LoadFromFilePSD(TwoLayerFile()));
+    ASSERT_EQ(v->LayersCount(), 2);
+    TMemoryStream sync;
+    v->IO().SaveToStreamPSD(sync);
+    ASSERT_FALSE(v->IO().Aborting());
+    ASSERT_GT(sync.Size(), 0);
+
+    v->IO().SetAsyncMode(true);
+    TMemoryStream async;
+    v->IO().SuspendThreads();
+    v->IO().SaveToStreamPSD(async);
+    EXPECT_EQ(v->IO().AsyncRunning(), 1);
+    EXPECT_EQ(async.Size(), 0);
+    TRSLayer& l = *v->GetLayer(1);
+    l.Bitmap()->Fill(0.0);
+    l.SetName("Changed");
+    l.SetPosX(l.PosX() + 3);
+    l.SetOpacity(0.25);
+    v->LayersAdd(std::make_unique<TRSImageLayer>(v.get(), 0, 0));
+    v->GetLayer(2)->Bitmap()->Allocate(9, 9, TRSPixelFormat::rs24RGB);
+    v->IO().ResumeThreads();
+    v->IO().WaitThreads(false);
+    EXPECT_FALSE(v->IO().Aborting());
+    EXPECT_EQ(bytesOf(async), bytesOf(sync));
+
+    auto queued = TRastrumView::Create();
+    queued->IO().SetAsyncMode(true);
+    queued->IO().Params().SetPSD_LoadLayers(true);
+    ASSERT_TRUE(queued->IO().LoadFromFilePSD(TwoLayerFile()));
+    TMemoryStream behind;
+    queued->IO().SaveToStreamPSD(behind);
+    queued->IO().WaitThreads(false);
+    queued->WaitForImageReady();
+    EXPECT_FALSE(queued->IO().Aborting());
+    EXPECT_EQ(queued->LayersCount(), 2);
+    EXPECT_EQ(bytesOf(behind), bytesOf(sync));
+}
+
 } // namespace psd_test
 } // namespace rs

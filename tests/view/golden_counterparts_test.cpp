@@ -1,8 +1,9 @@
 // Goldens that only our own drawing made, checked against an independent rasteriser: the
 // straight strokes of the line and angle contact sheets drawn again by rsvg-convert from the
 // same points, written as SVG paths (zoom 250 not turned; zoom 100 not turned and turned by 30
-// degrees about the line's middle), and those of the layer drawing golden; and the painter's
-// shots of the photo and of its crop against ImageMagick's (at the end).
+// degrees about the line's middle), and those of the layer drawing golden; the painter's
+// shots of the photo and of its crop against ImageMagick's; and the selection outlines
+// against rsvg-convert's rectangle and ellipse (at the end).
 //
 // Only the stroke is compared. A stroke of one pure colour over white, over the neutral grey
 // of the drop shadow or under the black label keeps its coverage in the difference of two
@@ -20,11 +21,13 @@
 // show the bounds are tight: a stroke moved by one pixel, or one pixel wider, fails.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "required_tool.h"
@@ -238,6 +241,123 @@ TEST(GoldenCounterparts, PainterShotsShowThePhotoAndItsCropAsImageMagickMakesThe
         const Figures f = CompareShot(python, "app/07-cropped.png", 409, 259, counterpart(bad));
         EXPECT_GT(f.Differing, 0);
         std::printf("crop %s: %ld differing, largest %d\n", bad, f.Differing, f.Largest);
+    }
+}
+
+// The selection outlines (tests/view/selection_outline_test.cpp): the rectangle's and the
+// ellipse's marching ants against rsvg-convert's outline of the same selection box
+// (15, 12)-(85, 58), drawn through the centres of its first and last pixel columns and rows.
+// Every pixel that is not the grey image is ink (both dash colours); the grips and the
+// rectangle's 3 x 3 grid lines are left out. The rectangle is crisp and must agree exactly:
+// no ink beside the outline, no outline pixel without ink. The ellipse is smoothed: every ink
+// pixel lies within one pixel of rsvg-convert's outline and the other way round. An outline
+// one pixel over or one pixel larger fails.
+struct OutlineCase {
+    const char* Name;
+    const char* Golden;
+    const char* Shape;                    // the SVG element, with {dx} and {dw} for the faults
+    int Slack;                            // 0: crisp, compared exactly; 1: within one pixel
+    std::vector<std::array<int, 4>> Left; // boxes left out (x0, y0, x1, y1), inclusive
+};
+
+std::string Substitute(std::string Text, const std::string& Key, double Value) {
+    std::ostringstream v;
+    v << Value;
+    for (size_t at; (at = Text.find(Key)) != std::string::npos;)
+        Text.replace(at, Key.size(), v.str());
+    return Text;
+}
+
+Figures CompareOutline(const std::string& Python, const std::string& Rsvg, const OutlineCase& c, double Dx,
+                       double Dw) {
+    test::TempDir dir;
+    {
+        std::string shape = Substitute(Substitute(c.Shape, "{dx}", Dx), "{dw}", Dw);
+        std::ofstream svg(dir.File("outline.svg"));
+        svg << "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='90'>"
+            << "<rect width='120' height='90' fill='white'/>" << shape << "</svg>";
+    }
+    EXPECT_EQ(test::RunTool({Rsvg, "-o", dir.File("outline.png"), dir.File("outline.svg")}), 0);
+    std::string left;
+    for (const auto& b : c.Left)
+        left += std::to_string(b[0]) + "," + std::to_string(b[1]) + "," + std::to_string(b[2]) + "," +
+                std::to_string(b[3]) + ";";
+    const char* script = "import sys, numpy as np\n"
+                         "from PIL import Image\n"
+                         "g = np.asarray(Image.open(sys.argv[1]).convert('RGB'), dtype=np.int32)\n"
+                         "r = np.asarray(Image.open(sys.argv[2]).convert('RGB'), dtype=np.int32)\n"
+                         "t = int(sys.argv[3])\n"
+                         "ink = np.any(g != g[35, 50], axis=2)\n"
+                         "ink[:, 100:] = False\n"
+                         "ink[70:, :] = False\n"
+                         "line = r[:, :, 0] < 255\n"
+                         "keep = np.ones(ink.shape, bool)\n"
+                         "for b in filter(None, sys.argv[4].split(';')):\n"
+                         "    x0, y0, x1, y1 = map(int, b.split(','))\n"
+                         "    keep[y0:y1 + 1, x0:x1 + 1] = False\n"
+                         "def grow(m, n):\n"
+                         "    o = m.copy()\n"
+                         "    for dy in range(-n, n + 1):\n"
+                         "        for dx in range(-n, n + 1):\n"
+                         "            o |= np.roll(np.roll(m, dy, 0), dx, 1)\n"
+                         "    return o\n"
+                         "near = grow(line, t + 2)\n"
+                         "a = int((ink & keep & near & ~grow(line, t)).sum())\n"
+                         "b = int((line & keep & ~grow(ink, t)).sum())\n"
+                         "print(a + b, int((line & keep).sum()))\n";
+    return RunFigures({Python, "-c", script, std::string(RS_TEST_DATA) + "/" + c.Golden,
+                       dir.File("outline.png"), std::to_string(c.Slack), left});
+}
+
+TEST(GoldenCounterparts, SelectionOutlinesLieWhereAnIndependentRasteriserDrawsThem) {
+    std::string rsvg, python;
+    ASSERT_TRUE(test::FoundTool("rsvg-convert", rsvg));
+    ASSERT_TRUE(test::FoundPython("PIL.Image, numpy", python));
+    // Grips: 13 x 13 boxes about the corners and the sides' middles.
+    auto grip = [](int X, int Y) { return std::array<int, 4>{X - 6, Y - 6, X + 6, Y + 6}; };
+    const OutlineCase cases[] = {
+        {"rectangle",
+         "view/selection_outline_rect.png",
+         "<rect x='{dx}' y='12.5' width='{dw}' height='45' transform='translate(15.5 0)' fill='none' "
+         "stroke='black' stroke-width='1' shape-rendering='crispEdges'/>",
+         0,
+         {grip(15, 12),
+          grip(50, 12),
+          grip(84, 12),
+          grip(15, 35),
+          grip(84, 35),
+          grip(15, 57),
+          grip(50, 57),
+          grip(84, 57),
+          {38, 0, 38, 89},
+          {61, 0, 61, 89},
+          {0, 27, 119, 27},
+          {0, 42, 119, 42}}},
+        {"ellipse",
+         "view/selection_outline_ellipse.png",
+         "<ellipse cx='{dx}' cy='35' rx='{dw}' ry='22.5' transform='translate(50 0)' fill='none' "
+         "stroke='black' stroke-width='1'/>",
+         1,
+         {grip(15, 35), grip(84, 35), grip(50, 12), grip(50, 57)}},
+    };
+    // The shapes' own size: the rectangle 69 wide between its pixel centres, the ellipse's
+    // radius 34.5.
+    const double size[] = {69, 34.5};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const OutlineCase& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        const Figures f = CompareOutline(python, rsvg, c, 0, size[i]);
+        EXPECT_EQ(f.Differing, 0);
+        EXPECT_GT(f.Largest, 100); // outline pixels compared
+        std::printf("%s outline: %ld pixels outside the bound of %ld compared\n", c.Name, f.Differing,
+                    static_cast<long>(f.Largest));
+        for (const auto& [name, dx, dw] :
+             {std::tuple{"one pixel over", 1.0, 0.0}, {"one pixel larger", 0.0, 1.0}}) {
+            SCOPED_TRACE(name);
+            const Figures g = CompareOutline(python, rsvg, c, dx, size[i] + dw);
+            EXPECT_GT(g.Differing, 0);
+            std::printf("%s outline %s: %ld outside the bound\n", c.Name, name, g.Differing);
+        }
     }
 }
 
