@@ -1,6 +1,7 @@
 #include "rscolorcurve.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "graphics.h"
 #include "rastrumview.h"
 #include "richedit.h"
+#include "rscpufeatures.h"
 #include "rsdefs.h"
 #include "rsmath.h"
 #include "rsresample.h"
@@ -17,6 +19,10 @@
 #include "rsxbitmaps.h"
 #include "syscolors.h"
 #include "sysutils.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace rs {
 
@@ -34,6 +40,95 @@ std::vector<std::string> SplitTrimmed(const std::string& S, char Sep) {
             return out;
         start = at + 1;
     }
+}
+
+// ---- mapping pixels through the tables ----
+
+// One 256-entry table per byte of a pixel: blue, green, red.
+using TBgrTables = std::array<std::array<uint8_t, 256>, 3>;
+using TMapRow = void (*)(uint8_t*, int32_t, const TBgrTables&);
+
+// Maps the W pixels at P in place.
+void MapRowPlain(uint8_t* P, int32_t W, const TBgrTables& T) {
+    for (int32_t x = 0; x < W; ++x, P += 3) {
+        P[0] = T[0][P[0]];
+        P[1] = T[1][P[1]];
+        P[2] = T[2][P[2]];
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define RS_CURVE_VBMI 1
+// The same in 64-byte blocks. A table is four 64-byte quarters: a two-register byte permute
+// looks up bits 0-6 of every byte in the lower pair and in the upper pair, and bit 7 picks
+// between the two. The three channels are looked up over the whole block and each byte keeps
+// its own channel's answer. Blocks go in threes (64 pixels), so the channel of each block's
+// first byte is fixed: blue, then red (64 mod 3 = 1 byte on), then green. The rest of a row is
+// read and written under a byte mask, never past the row's pixels.
+struct TVbmiTables {
+    __m512i q[3][4];
+};
+
+// Bytes of channel C in a block whose first byte is of channel F.
+constexpr __mmask64 ChannelLanes(uint32_t F, uint32_t C) {
+    __mmask64 m = 0;
+    for (uint32_t i = 0; i < 64; ++i)
+        if ((F + i) % 3 == C)
+            m |= __mmask64{1} << i;
+    return m;
+}
+
+template <uint32_t F, uint32_t C>
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline __m512i MapLanes(const TVbmiTables& T, __m512i v,
+                                                                       __mmask64 Upper, __m512i Out) {
+    constexpr __mmask64 lanes = ChannelLanes(F, C);
+    const __m512i lo = _mm512_permutex2var_epi8(T.q[C][0], v, T.q[C][1]);
+    const __m512i hi = _mm512_permutex2var_epi8(T.q[C][2], v, T.q[C][3]);
+    return _mm512_mask_blend_epi8(lanes, Out, _mm512_mask_blend_epi8(Upper, lo, hi));
+}
+
+template <uint32_t F>
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline __m512i MapBlock(const TVbmiTables& T, __m512i v) {
+    const __mmask64 upper = _mm512_movepi8_mask(v);
+    __m512i out = MapLanes<F, 0>(T, v, upper, v);
+    out = MapLanes<F, 1>(T, v, upper, out);
+    return MapLanes<F, 2>(T, v, upper, out);
+}
+
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] void MapRowVbmi(uint8_t* P, int32_t W, const TBgrTables& T) {
+    TVbmiTables t;
+    for (size_t c = 0; c < 3; ++c)
+        for (size_t k = 0; k < 4; ++k)
+            t.q[c][k] = _mm512_loadu_si512(T[c].data() + 64 * k);
+    const int64_t n = int64_t{3} * W;
+    int64_t o = 0;
+    for (; o + 192 <= n; o += 192) {
+        const __m512i a = _mm512_loadu_si512(P + o);
+        const __m512i b = _mm512_loadu_si512(P + o + 64);
+        const __m512i c = _mm512_loadu_si512(P + o + 128);
+        _mm512_storeu_si512(P + o, MapBlock<0>(t, a));
+        _mm512_storeu_si512(P + o + 64, MapBlock<1>(t, b));
+        _mm512_storeu_si512(P + o + 128, MapBlock<2>(t, c));
+    }
+    for (uint32_t f = 0; o < n; o += 64, ++f) {
+        const int64_t left = n - o;
+        const __mmask64 live = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+        const __m512i v = _mm512_maskz_loadu_epi8(live, P + o);
+        const __m512i m = f == 0 ? MapBlock<0>(t, v) : f == 1 ? MapBlock<1>(t, v) : MapBlock<2>(t, v);
+        _mm512_mask_storeu_epi8(P + o, live, m);
+    }
+}
+#endif
+
+std::atomic<bool> gMapRowSimd{true};
+
+// The row mapper for this processor (and the switch).
+TMapRow PickMapRow() {
+#ifdef RS_CURVE_VBMI
+    if (gMapRowSimd.load(std::memory_order_relaxed) && CpuHasAvx512Vbmi())
+        return MapRowVbmi;
+#endif
+    return MapRowPlain;
 }
 
 [[noreturn]] void CurveFormatError() {
@@ -540,22 +635,26 @@ void TRSColorCurve::ApplyCurve(TRSBitmap& Bitmap) const {
         return;
     if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB)
         throw ERSException("Bitmap is not 24bit");
-    std::array<uint8_t, 256> r{}, g{}, b{};
+    // The composite tables in the order of the bytes: blue, green, red.
+    TBgrTables t;
     const auto& m = fCurves.Lut[0];
     for (size_t i = 0; i < 256; ++i) {
-        r[i] = m[fCurves.Lut[1][i]];
-        g[i] = m[fCurves.Lut[2][i]];
-        b[i] = m[fCurves.Lut[3][i]];
+        t[0][i] = m[fCurves.Lut[3][i]];
+        t[1][i] = m[fCurves.Lut[2][i]];
+        t[2][i] = m[fCurves.Lut[1][i]];
     }
+    const TMapRow map = PickMapRow();
     const int32_t w = Bitmap.Width();
-    for (int32_t y = 0; y < Bitmap.Height(); ++y) {
-        auto* p = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
-        for (int32_t x = 0; x < w; ++x, p += 3) {
-            p[0] = b[p[0]];
-            p[1] = g[p[1]];
-            p[2] = r[p[2]];
-        }
-    }
+    for (int32_t y = 0; y < Bitmap.Height(); ++y)
+        map(static_cast<uint8_t*>(Bitmap.GetScanLine(y)), w, t);
+}
+
+void SetColorCurveSimdEnabled(bool Enabled) {
+    gMapRowSimd.store(Enabled, std::memory_order_relaxed);
+}
+
+bool ColorCurveSimdEnabled() {
+    return PickMapRow() != MapRowPlain;
 }
 
 // ---- drawing ----

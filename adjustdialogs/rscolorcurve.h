@@ -224,4 +224,9 @@ class TRSColorCurve : public TRSPaintedBox {
     bool fChanged = false;
 };
 
+// ApplyCurve's vector loop (on processors that have it) can be switched off, for tests of the
+// plain loop; both give the same bytes. ColorCurveSimdEnabled answers whether it is in use.
+void SetColorCurveSimdEnabled(bool Enabled);
+bool ColorCurveSimdEnabled();
+
 } // namespace rs

@@ -27,6 +27,13 @@ inline bool CpuHasAvx2() {
     return has;
 }
 
+// AVX-512 with byte permutes across a whole register (VBMI) and byte masks (BW).
+inline bool CpuHasAvx512Vbmi() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+
 } // namespace rs
 
 #endif

@@ -4,6 +4,7 @@
 // mouse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -88,6 +89,51 @@ TEST(ColorCurve, TablesByWorkedNumbers) {
                 ASSERT_EQ(c->Lut(ch)[i], 180) << i;
         }
     EXPECT_EQ(fromFile.WriteCurveToStr(), text);
+}
+
+// The vector loop and the plain one give the same bytes at every row length: the lengths
+// cross the 64-byte blocks and the three-block groups, so every row ends in each channel
+// phase with a full or partial last block; the bytes past each row stay untouched.
+TEST(ColorCurveApply, VectorLoopEqualsPlainLoop) {
+    TRSColorCurve curve;
+    curve.ReadCurveFromStr("0,20,70,40,190,230,255,240|0,255,128,60,255,0|0,30,255,200|0,0,60,90,255,255");
+    std::printf("vector loop %s on this processor\n",
+                ColorCurveSimdEnabled() ? "available" : "not available");
+    for (const int32_t w : {1, 2, 21, 22, 42, 43, 63, 64, 65, 85, 128, 129, 200, 1001}) {
+        SCOPED_TRACE(w);
+        TRSBitmap src(w, 5, TRSPixelFormat::rs24RGB);
+        uint32_t seed = 12345u + static_cast<uint32_t>(w);
+        for (int32_t y = 0; y < src.Height(); ++y) {
+            auto* row = static_cast<uint8_t*>(src.GetScanLine(y));
+            for (int32_t i = 0; i < 3 * w; ++i)
+                row[i] = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+        }
+        std::vector<uint8_t> out[2];
+        for (const bool simd : {false, true}) {
+            SetColorCurveSimdEnabled(simd);
+            TRSBitmap b(&src);
+            // The padding after the pixels of each row: must come back as it was.
+            const int32_t used = 3 * w, line = b.RowLen();
+            for (int32_t y = 0; y < b.Height(); ++y)
+                std::fill_n(static_cast<uint8_t*>(b.GetScanLine(y)) + used, line - used, uint8_t{0xA5});
+            curve.ApplyCurve(b);
+            for (int32_t y = 0; y < b.Height(); ++y) {
+                const auto* row = static_cast<const uint8_t*>(b.GetScanLine(y));
+                for (int32_t i = used; i < line; ++i)
+                    ASSERT_EQ(row[i], 0xA5) << "row " << y << " byte " << i;
+            }
+            out[simd] = Pixels(b);
+        }
+        SetColorCurveSimdEnabled(true);
+        ASSERT_EQ(out[0], out[1]);
+        // And the plain loop is the tables themselves.
+        const std::vector<uint8_t> in = Pixels(src);
+        const auto& m = curve.Lut(rsccRGB);
+        for (size_t i = 0; i < in.size(); ++i) {
+            const TRSCurveChannel ch = i % 3 == 0 ? rsccBlue : i % 3 == 1 ? rsccGreen : rsccRed;
+            ASSERT_EQ(out[0][i], m[curve.Lut(ch)[in[i]]]) << i;
+        }
+    }
 }
 
 class ColorCurveFiles : public test::CodecsStarted {
