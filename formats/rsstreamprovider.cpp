@@ -64,7 +64,11 @@ int32_t ProviderSeek(TRSStreamProviderIntf* Self, int64_t Offset, int32_t Origin
     if (Origin < 0 || Origin > 2)
         return RS_S_OK; // another origin does nothing
     try {
-        ProviderOf(Self)->m_stream->Seek(Offset, static_cast<TSeekOrigin>(Origin));
+        TStream* s = ProviderOf(Self)->m_stream;
+        // A seek before the start stops at the start: the engine never sees a negative
+        // position.
+        if (s->Seek(Offset, static_cast<TSeekOrigin>(Origin)) < 0 && Offset < 0)
+            s->Seek(0, TSeekOrigin::soBeginning); // (a stream that cannot seek answers -1 to both)
         return RS_S_OK;
     } catch (...) {
         return RS_E_UNEXPECTED;

@@ -73,6 +73,16 @@ TEST(StreamProvider, CallsOverAHealthyStream) {
     EXPECT_EQ(v.seek(e.P, 99, 3), RS_S_OK);
     EXPECT_EQ(v.seek(e.P, 99, -1), RS_S_OK);
     EXPECT_EQ(s.Position(), 7);
+    // Before the start, from any origin, stops at the start.
+    for (const int32_t origin : {0, 1, 2}) {
+        EXPECT_EQ(v.seek(e.P, 3, 0), RS_S_OK);
+        EXPECT_EQ(v.seek(e.P, -50, origin), RS_S_OK);
+        EXPECT_EQ(v.tell(e.P, &n), RS_S_OK);
+        EXPECT_EQ(n, 0) << origin;
+    }
+    EXPECT_EQ(v.seek(e.P, INT64_MIN, 1), RS_S_OK);
+    EXPECT_EQ(s.Position(), 0);
+    EXPECT_EQ(v.seek(e.P, 7, 0), RS_S_OK);
     int32_t end = 5;
     EXPECT_EQ(v.eof(e.P, &end), RS_S_OK);
     EXPECT_EQ(end, 0);

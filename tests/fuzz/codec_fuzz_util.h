@@ -55,7 +55,6 @@ inline bool SameRows(TRSBitmap& A, TRSBitmap& B) {
     return true;
 }
 
-// The pixel bytes of every row, each followed by its mask row when a mask is given.
 // Same size and the same colour at every pixel, whatever the two pixel formats.
 inline bool SameColours(TRSBitmap& A, TRSBitmap& B) {
     if (A.Width() != B.Width() || A.Height() != B.Height())
@@ -67,6 +66,7 @@ inline bool SameColours(TRSBitmap& A, TRSBitmap& B) {
     return true;
 }
 
+// The pixel bytes of every row, each followed by its mask row when a mask is given.
 inline std::vector<uint8_t> Pixels(TRSBitmap& B, TRSMask* Mask = nullptr) {
     std::vector<uint8_t> v;
     const size_t used = UsedRowBytes(B);

@@ -1,6 +1,7 @@
 // libFuzzer target for the TGA reader: arbitrary bytes are read as a TGA image (with and
 // without alpha, and for the parameters only). An image that reads without the abort flag
-// is written again (24 bits, or 32 with its alpha) and must read back the same.
+// is written again (24 bits, or 32 with its alpha; a bilevel one as 8-bit grey) and must read
+// back the same.
 //
 // Build and run: see tests/fuzz/CMakeLists.txt (target tga_fuzz, seeds in corpus/tga).
 #include <cstddef>
@@ -43,7 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TIOParams backParams;
         std::unique_ptr<TRSMask> backMask;
         ReadTGAStream(w, back, backParams, wProg.Rec, false, backMask, false);
-        if (wProg.Aborting || Pixels(back, backMask.get()) != Pixels(bitmap, mono ? nullptr : mask.get()))
+        if (wProg.Aborting)
+            Fail();
+        // A bilevel image goes out as 8-bit grey (the format has no 1-bit pixels) and comes
+        // back as colour: the same colours, not the same bytes.
+        if (mono ? !SameColours(back, bitmap) : Pixels(back, backMask.get()) != Pixels(bitmap, mask.get()))
             Fail();
     }
     return 0;
