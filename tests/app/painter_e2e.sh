@@ -153,12 +153,13 @@ screen_sum() {
     import -window root rgb:- | md5sum
   fi
 }
-# Waits until the screen stops changing (two equal pictures 0.4 s apart), at most about 10 s
-# (a blinking text cursor never settles; the comparison with the goldens allows for it).
+# Waits until the screen stops changing (two equal pictures 0.4 s apart), at most Tries
+# pictures (25 by default: about 10 s; a blinking text cursor never settles, and the comparison
+# with the goldens allows for it).
 settle() {
   local previous="" now
   sleep 0.3
-  for _ in $(seq 1 25); do
+  for _ in $(seq 1 "${1:-25}"); do
     now=$(screen_sum)
     [ "$now" = "$previous" ] && return 0
     previous=$now
@@ -415,11 +416,24 @@ wait_alone
 # keep the editing keys). Each one's effect is checked here: the status bar's strip for the
 # zoom keys, the saved files for the others.
 MAIN=$(xdotool search --onlyvisible --pid $PID | head -1)
+# Once a selection shows, its outline moves and the screen never settles: a key's wait is
+# about 3 s at most. What a key saves is waited for by the file (save_by_key).
 press() {
   wait_alone
   xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
   xdotool key --clearmodifiers "$1"
-  settle
+  settle 8
+}
+# Ctrl+S, then waits (about 15 s at most) until keys.ppm has been written again.
+save_by_key() {
+  local before
+  before=$(file_state "$FILES/keys.ppm")
+  press ctrl+s
+  for _ in $(seq 1 60); do
+    [ "$(file_state "$FILES/keys.ppm")" != "$before" ] && return 0
+    sleep 0.25
+  done
+  fail "Ctrl+S did not write keys.ppm"
 }
 status_strip() {
   wait_alone
@@ -462,15 +476,15 @@ wait_alone
 [ "$(colours "$FILES/keys.ppm")" = 1 ] || fail "Ctrl+A, Delete did not clear the picture: $(colours "$FILES/keys.ppm") colours"
 # Undo and save by their keys: the pasted picture again.
 press ctrl+z
-press ctrl+s
+save_by_key
 same_picture "$FILES/keys.ppm" "$FILES/pasted.ppm" || fail "Ctrl+Z, Ctrl+S did not save the undone picture"
 # Redo by either key.
 press ctrl+y
-press ctrl+s
+save_by_key
 [ "$(colours "$FILES/keys.ppm")" = 1 ] || fail "Ctrl+Y did not redo"
 press ctrl+z
 press ctrl+shift+z
-press ctrl+s
+save_by_key
 [ "$(colours "$FILES/keys.ppm")" = 1 ] || fail "Ctrl+Shift+Z did not redo"
 press ctrl+z
 # Copy for another program, cut, paste back at 1 : 1.
@@ -482,14 +496,14 @@ for attempt in 1 2 3; do
 done
 same_picture "$FILES/keys-copied.png" "$FILES/pasted.ppm" || fail "Ctrl+C did not copy the picture"
 press ctrl+x
-press ctrl+s
+save_by_key
 [ "$(colours "$FILES/keys.ppm")" = 1 ] || fail "Ctrl+X did not cut"
 xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
 xdotool key --clearmodifiers ctrl+v
 wait_dialog "$PASTE" >/dev/null
 click_in_dialog "$PASTE" "$X_PASTE_OPTION" "$Y_PASTE_ONE_TO_ONE"
 close_dialog_with "$PASTE" "$X_PASTE_OK" "$Y_PASTE_OK"
-press ctrl+s
+save_by_key
 same_picture "$FILES/keys.ppm" "$FILES/pasted.ppm" || fail "Ctrl+V did not paste the copied picture"
 # Open by its key: the dialog comes; cancelled, it leaves the recent files alone.
 xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
