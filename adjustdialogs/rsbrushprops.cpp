@@ -89,8 +89,8 @@ int32_t ModeValue(TRSCursorToolInteraction& Tool, int32_t Mode) {
         return Tool.Transparency();
     case 2:
         return RoundToInt32(Tool.EraserOpacity() * 100.0);
-    case 3: // the view keeps no chroma-key tolerance yet: the bar starts at 0
-        return 0;
+    case 3: // the smart eraser keys by the view's chroma-key tolerance
+        return Tool.Parent() ? RoundToInt32(Tool.Parent()->ChromaKeyOptions().Tolerance() * 100.0) : 0;
     case 4:
         return r ? r->SmudgePressure() : 0;
     case 5:
@@ -339,7 +339,9 @@ void TRSBrushProps::ApplyToTool(TRSCursorToolInteraction& Tool) {
             if (brush)
                 Tool.SetEraserOpacity(pos / 100.0);
             break;
-        case 3: // nothing to write until the view keeps a chroma-key tolerance
+        case 3:
+            if (Tool.Parent())
+                Tool.Parent()->ChromaKeyOptions().SetTolerance(pos / 100.0);
             break;
         default:
             if (!r)

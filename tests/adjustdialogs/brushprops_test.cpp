@@ -66,6 +66,34 @@ TEST_F(BrushProps, TrackBarFollowsTheRetouchMode) {
     EXPECT_EQ(Retouch().Transparency(), transparency);
 }
 
+// The paint brush's eraser fills: the eraser's bar is its opacity, the smart eraser's the
+// view's chroma-key tolerance (which its strokes key by), both in hundredths.
+TEST_F(BrushProps, TheErasersBarIsTheirOpacityOrTheViewsTolerance) {
+    Brush().SetBrushFill(TRSBrushFill::rsbfSmartEraser);
+    v->ChromaKeyOptions().SetTolerance(0.35);
+    Brush().SetEraserOpacity(0.5);
+    TRSBrushProps d(*v);
+    d.FillFromTool(Brush());
+    EXPECT_EQ(d.TrackbarMode(), 3);
+    EXPECT_TRUE(d.Trackbar.Enabled);
+    EXPECT_EQ(d.Trackbar.Position, 35);
+    EXPECT_EQ(d.lblTrackbar.Caption, "Tolerance:");
+    d.Trackbar.Position = 60;
+    d.ApplyToTool(Brush());
+    EXPECT_DOUBLE_EQ(v->ChromaKeyOptions().Tolerance(), 0.6);
+    EXPECT_DOUBLE_EQ(Brush().EraserOpacity(), 0.5) << "the smart eraser's bar is not the opacity";
+
+    Brush().SetBrushFill(TRSBrushFill::rsbfEraser);
+    TRSBrushProps e(*v);
+    e.FillFromTool(Brush());
+    EXPECT_EQ(e.TrackbarMode(), 2);
+    EXPECT_EQ(e.Trackbar.Position, 50);
+    e.Trackbar.Position = 20;
+    e.ApplyToTool(Brush());
+    EXPECT_DOUBLE_EQ(Brush().EraserOpacity(), 0.2);
+    EXPECT_DOUBLE_EQ(v->ChromaKeyOptions().Tolerance(), 0.6) << "the eraser's bar is not the tolerance";
+}
+
 TEST_F(BrushProps, GradientRulesAndTheLockedSides) {
     Brush().SetBrushFill(TRSBrushFill::rsbfGradient);
     Brush().SetBrushColor(clRed);
