@@ -187,6 +187,7 @@ TRSBrushProps::TRSBrushProps(TRastrumView& View)
     btnOK.Default = true;
     Link(btnCancel, K::fckButton, "btnCancel", TRect{280, 316, 360, 340});
     btnCancel.ModalResult = TModalResult::mrCancel;
+    SetDialogButtonGlyphs({{&btnOK, TFormGlyph::fgOK}, {&btnCancel, TFormGlyph::fgCancel}});
 
     edtBrushWidth.Min = edtBrushHeight.Min = 1;
     edtBrushWidth.Max = edtBrushHeight.Max = 1000;

@@ -682,6 +682,7 @@ TRSLayerPropertiesDlg::TRSLayerPropertiesDlg() : fEditor(std::make_unique<TRSLay
     btnCancel.Caption = GetMsgWord(TMsgLanguageWords::RSMSG_CANCEL);
     btnCancel.ModalResult = TModalResult::mrCancel;
     btnCancel.Bounds = TRect{303, 426, 378, 451};
+    SetDialogButtonGlyphs({{&btnOK, TFormGlyph::fgOK}, {&btnCancel, TFormGlyph::fgCancel}});
     Host.Controls.push_back(&btnOK);
     Host.Controls.push_back(&btnCancel);
 }

@@ -1181,6 +1181,7 @@ TfPreviews::TfPreviews()
     AddFrame(OkButton, "OkButton", FK::fckButton).Default = true;
     OkButton.OnClick = [this] { OkButtonClick(); };
     AddFrame(CancelButton, "CancelButton", FK::fckButton).ModalResult = TModalResult::mrCancel;
+    SetDialogButtonGlyphs({{&OkButton, TFormGlyph::fgOK}, {&CancelButton, TFormGlyph::fgCancel}});
     AddFrame(PreviewButton, "PreviewButton", FK::fckButton).OnClick = [this] { PreviewButtonClick(); };
     AddFrame(ResetButton, "ResetButton", FK::fckButton).OnClick = [this] { ResetButtonClick(); };
     AddFrame(chkLockPreview, "chkLockPreview", FK::fckCheckBox).OnChange = [this] { chkLockPreviewClick(); };

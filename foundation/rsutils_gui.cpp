@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controls.h"
+#include "formhost.h"
 #include "forms.h"
 #include "graphics.h"
 #include "guiplatform.h"
@@ -78,6 +79,12 @@ void FreeDefaultDialogFont() {
     if (st.DefaultDialogFont() == store.get())
         st.SetDefaultDialogFont(nullptr);
     store.reset();
+}
+
+void SetDialogButtonGlyphs(std::initializer_list<std::pair<TFormControl*, TFormGlyph>> Buttons) {
+    const bool keep = GetGlobalSettings()->UseButtonGlyphsInDialogs() && Screen().PixelsPerInch() <= 96;
+    for (const auto& [button, glyph] : Buttons)
+        button->Glyph = keep ? glyph : TFormGlyph::fgNone;
 }
 
 double GetDPIScale(const TControl* Control) {

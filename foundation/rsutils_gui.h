@@ -3,7 +3,9 @@
 // DPI scaling of controls, monitor sizes and window placement, the printer resets and the
 // font property exchange. All of them belong to the main thread.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "graphics_types.h"
 #include "uitypes.h"
@@ -15,6 +17,13 @@ class TWinControl;
 class TCustomForm;
 class TFont;
 class TBitmap;
+struct TFormControl;
+enum class TFormGlyph : uint8_t;
+
+// A dialog's buttons with their pictures: each shows its glyph only while the global
+// UseButtonGlyphsInDialogs is on and the screen is not scaled (at most 96 pixels an inch);
+// otherwise none.
+void SetDialogButtonGlyphs(std::initializer_list<std::pair<TFormControl*, TFormGlyph>> Buttons);
 
 // True while Key is held down (as the process's windows have seen it).
 bool IsKeyDown(TVirtualKey Key);

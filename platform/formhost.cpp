@@ -26,6 +26,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWheelEvent>
@@ -350,6 +351,27 @@ QWidget* TFormHost::Impl::Make(TFormControl& C, QWidget* Parent) {
     return w;
 }
 
+namespace {
+
+// The style's own picture for a button glyph (none for fgNone).
+QIcon GlyphIcon(TFormGlyph Glyph, const QStyle* Style) {
+    switch (Glyph) {
+    case TFormGlyph::fgOK:
+        return Style->standardIcon(QStyle::SP_DialogOkButton);
+    case TFormGlyph::fgCancel:
+        return Style->standardIcon(QStyle::SP_DialogCancelButton);
+    case TFormGlyph::fgSave:
+        return Style->standardIcon(QStyle::SP_DialogSaveButton);
+    case TFormGlyph::fgOpen:
+        return Style->standardIcon(QStyle::SP_DialogOpenButton);
+    case TFormGlyph::fgNone:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
 void TFormHost::Impl::Apply(const TFormControl& C, QWidget* W) {
     const QSignalBlocker block(W);
     W->setGeometry(BoundsToQRect(C.Bounds));
@@ -396,6 +418,7 @@ void TFormHost::Impl::Apply(const TFormControl& C, QWidget* W) {
     case TFormControlKind::fckButton:
         static_cast<QPushButton*>(W)->setText(caption);
         static_cast<QPushButton*>(W)->setDefault(C.Default);
+        static_cast<QPushButton*>(W)->setIcon(GlyphIcon(C.Glyph, W->style()));
         break;
     case TFormControlKind::fckTrackBar: {
         auto* s = static_cast<QSlider*>(W);

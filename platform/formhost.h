@@ -31,6 +31,9 @@ class TBitmap;
 class TFont;
 class TWinControl;
 
+// The standard pictures a button can show before its caption.
+enum class TFormGlyph : uint8_t { fgNone, fgOK, fgCancel, fgSave, fgOpen };
+
 enum class TFormControlKind : uint8_t {
     fckLabel = 0,
     fckEdit = 1,
@@ -68,6 +71,7 @@ struct TFormControl {
     // Buttons: closes the window with this result (mrNone: stays open).
     TModalResult ModalResult = TModalResult::mrNone;
     bool Default = false;
+    TFormGlyph Glyph = TFormGlyph::fgNone; // buttons: a picture before the caption
 
     // Painted boxes: the cursor over the box (a cursor number, see TScreen::SetCursor).
     int32_t Cursor = 0;

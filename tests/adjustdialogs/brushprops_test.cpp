@@ -11,6 +11,7 @@
 #include "rastrumview.h"
 #include "rsbrushprops.h"
 #include "rsmouseinteract.h"
+#include "rssettings.h"
 #include "rsxbrushtool.h"
 #include "rsxclonetool.h"
 #include "rsxretouchtool.h"
@@ -225,6 +226,40 @@ TEST_F(BrushProps, TheWindowMatchesItsGolden) {
     EXPECT_FALSE(v->BrushShowPropertiesDialog(false));
     ASSERT_FALSE(seen.Empty());
     test::ExpectMatchesGolden(seen, "adjustdialogs/brush_properties.png");
+}
+
+// OK and Cancel show their pictures only when the settings ask for them: in the record the
+// dialog keeps and on the window's buttons.
+TEST_F(BrushProps, OkAndCancelShowTheirPicturesOnlyWhenTheSettingsAsk) {
+    RegisterAdjustDialogsUnit();
+    TRSRastrumGlobalSettings& g = *GetGlobalSettings();
+    const bool before = g.UseButtonGlyphsInDialogs();
+    TBitmap shown[2];
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        g.SetUseButtonGlyphsInDialogs(on);
+        TRSBrushProps d(*v);
+        EXPECT_EQ(d.btnOK.Glyph, on ? TFormGlyph::fgOK : TFormGlyph::fgNone);
+        EXPECT_EQ(d.btnCancel.Glyph, on ? TFormGlyph::fgCancel : TFormGlyph::fgNone);
+        TFormHost::SetAutomation([&](TFormHost& H) {
+            H.UserWait([] { return false; }, 100);
+            H.Grab(shown[on]);
+            H.Close(TModalResult::mrCancel);
+        });
+        EXPECT_FALSE(v->BrushShowPropertiesDialog(false));
+        ASSERT_FALSE(shown[on].Empty());
+    }
+    g.SetUseButtonGlyphsInDialogs(before);
+    // The buttons' row differs (the pictures), the rest of the window does not.
+    ASSERT_EQ(shown[0].Width(), shown[1].Width());
+    ASSERT_EQ(shown[0].Height(), shown[1].Height());
+    int32_t inButtons = 0, elsewhere = 0;
+    for (int32_t y = 0; y < shown[0].Height(); ++y)
+        for (int32_t x = 0; x < shown[0].Width(); ++x)
+            if (shown[0].Canvas()->Pixels(x, y) != shown[1].Canvas()->Pixels(x, y))
+                ++(y >= 316 && y < 340 && x >= 196 && x < 360 ? inButtons : elsewhere);
+    EXPECT_GT(inButtons, 40);
+    EXPECT_EQ(elsewhere, 0);
 }
 
 } // namespace rs::brushprops_test
