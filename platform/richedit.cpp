@@ -610,6 +610,27 @@ struct TRichEditBox::TImpl {
 
     QTextDocument* Doc() const { return Edit->document(); }
 
+    // Whether the cover of the colours is what the all-black copy shows (see
+    // CoverIsBlackCopy), kept for the revision it was found for.
+    mutable int CoverRevision = -1;
+    mutable bool CoverIsBlack = false;
+    static bool OnlyTextColours(const QTextDocument& D) {
+        for (QTextBlock b = D.begin(); b.isValid(); b = b.next()) {
+            if (b.blockFormat().background().style() != Qt::NoBrush)
+                return false;
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat f = it.fragment().charFormat();
+                if (f.isImageFormat() || f.background().style() != Qt::NoBrush ||
+                    f.underlineColor().isValid() || f.hasProperty(QTextFormat::TextOutline))
+                    return false;
+            }
+        }
+        return D.rootFrame()->frameFormat().background().style() == Qt::NoBrush;
+    }
+    TRichRenderInfo Draw(TRichPixels& Pixels, const TRect& R, TRichHAlign HAlign, TRichVAlign VAlign,
+                         double ScaleX, double ScaleY, int32_t DpiX, int32_t DpiY, bool AllBlack,
+                         QImage::Format Format) const;
+
     QTextImageFormat PictureFormat(const TRTFPicture& P) {
         const QString name = QStringLiteral("rsimage:%1").arg(++ResourceCount);
         QImage img = DecodePicture(P);
@@ -1235,6 +1256,28 @@ int32_t TRichEditBox::TextHeight(int32_t Width, int32_t DpiX, int32_t DpiY) cons
 TRichRenderInfo TRichEditBox::Render(TRichPixels& Pixels, const TRect& R, TRichHAlign HAlign,
                                      TRichVAlign VAlign, double ScaleX, double ScaleY, int32_t DpiX,
                                      int32_t DpiY, bool AllBlack) const {
+    return fD->Draw(Pixels, R, HAlign, VAlign, ScaleX, ScaleY, DpiX, DpiY, AllBlack, QImage::Format_RGB32);
+}
+
+TRichRenderInfo TRichEditBox::RenderPremultiplied(TRichPixels& Pixels, const TRect& R, TRichHAlign HAlign,
+                                                  TRichVAlign VAlign, double ScaleX, double ScaleY,
+                                                  int32_t DpiX, int32_t DpiY) const {
+    Pixels.Pixels.assign(static_cast<size_t>(std::max(0, Pixels.Width)) * std::max(0, Pixels.Height), 0u);
+    return fD->Draw(Pixels, R, HAlign, VAlign, ScaleX, ScaleY, DpiX, DpiY, false,
+                    QImage::Format_ARGB32_Premultiplied);
+}
+
+bool TRichEditBox::CoverIsBlackCopy() const {
+    if (fD->CoverRevision != fD->Revision) {
+        fD->CoverRevision = fD->Revision;
+        fD->CoverIsBlack = TImpl::OnlyTextColours(fD->RenderCopy(false));
+    }
+    return fD->CoverIsBlack;
+}
+
+TRichRenderInfo TRichEditBox::TImpl::Draw(TRichPixels& Pixels, const TRect& R, TRichHAlign HAlign,
+                                          TRichVAlign VAlign, double ScaleX, double ScaleY, int32_t DpiX,
+                                          int32_t DpiY, bool AllBlack, QImage::Format Format) const {
     TRichRenderInfo info;
     if (Pixels.Width <= 0 || Pixels.Height <= 0 || ScaleX <= 0 || ScaleY <= 0 ||
         Pixels.Pixels.size() < static_cast<size_t>(Pixels.Width) * static_cast<size_t>(Pixels.Height))
@@ -1246,7 +1289,7 @@ TRichRenderInfo TRichEditBox::Render(TRichPixels& Pixels, const TRect& R, TRichH
     L.Right = static_cast<int32_t>(R.Right * tx / ScaleX);
     L.Bottom = static_cast<int32_t>(R.Bottom * ty / ScaleY);
     info.LayoutTwips = L;
-    QTextDocument* d = &fD->RenderCopy(AllBlack);
+    QTextDocument* d = &RenderCopy(AllBlack);
     d->setTextWidth(std::max(0, L.Right - L.Left) / kTwipsPerPixel);
     const int32_t usedW = std::min<int32_t>(static_cast<int32_t>(std::ceil(d->idealWidth() * kTwipsPerPixel)),
                                             std::max(0, L.Right - L.Left));
@@ -1267,7 +1310,7 @@ TRichRenderInfo TRichEditBox::Render(TRichPixels& Pixels, const TRect& R, TRichH
     // The layout narrows to what is left right of the placed block, as the page does.
     d->setTextWidth(std::max(0, P.Right - P.Left) / kTwipsPerPixel);
     QImage img(reinterpret_cast<uchar*>(Pixels.Pixels.data()), Pixels.Width, Pixels.Height, Pixels.Width * 4,
-               QImage::Format_RGB32);
+               Format);
     QPainter p(&img);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.translate(P.Left * ScaleX / tx, P.Top * ScaleY / ty);

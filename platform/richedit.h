@@ -201,6 +201,16 @@ class TRichEditBox : public TWinControl {
     // that rendering lays out are kept until the document changes.
     TRichRenderInfo Render(TRichPixels& Pixels, const TRect& R, TRichHAlign HAlign, TRichVAlign VAlign,
                            double ScaleX, double ScaleY, int32_t DpiX, int32_t DpiY, bool AllBlack) const;
+    // The same drawing in the document's colours over transparent pixels (Pixels is cleared
+    // first): each pixel premultiplied by how much of it is covered, the cover in the top
+    // byte. Laid over a colour with SourceOver it gives the drawing over that colour.
+    TRichRenderInfo RenderPremultiplied(TRichPixels& Pixels, const TRect& R, TRichHAlign HAlign,
+                                        TRichVAlign VAlign, double ScaleX, double ScaleY, int32_t DpiX,
+                                        int32_t DpiY) const;
+    // Whether the cover of that drawing is all the all-black copy shows: no character has a back
+    // colour or an underline colour of its own, no paragraph is shaded, and there are no
+    // pictures or objects (the black copy keeps their colours).
+    bool CoverIsBlackCopy() const;
     // How many times the all-black copy was made: once per change of the document, so
     // renderings of unchanged text reuse it.
     int32_t BlackCopiesMade() const;

@@ -1100,6 +1100,10 @@ void TRSRichEdit::PaintUncached(TRSBitmap& Bitmap, TRect R, TRSHAlign HAlign, TR
                         0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
         return a;
     };
+    if (EnableAlpha && !PaintBackground && CoverIsBlackCopy()) {
+        PaintColourAndAlpha(Bitmap, R, h2, v2, ScaleX, ScaleY);
+        return;
+    }
     // Colour pass.
     if (PaintBackground) {
         fill(fColor);
@@ -1145,6 +1149,55 @@ void TRSRichEdit::PaintUncached(TRSBitmap& Bitmap, TRect R, TRSHAlign HAlign, TR
             const uint32_t p = b.Pixels[static_cast<size_t>(y) * w + x];
             const uint32_t g = std::min<uint32_t>((p >> 8) & 0xFF, 254);
             row[x] = static_cast<uint8_t>(((254 - g) * 255 + 127) / 254);
+        }
+    }
+    alpha->SetFull(false);
+    alpha->SyncFull();
+}
+
+namespace {
+
+// A channel times a cover of 0..255 as the drawing library rounds it.
+inline uint32_t CoverMul(uint32_t C, uint32_t A) {
+    const uint32_t t = C * A;
+    return (t + (t >> 8) + 0x80) >> 8;
+}
+
+} // namespace
+
+// Both results of the two passes from one drawing, where the cover of the colours is all the
+// black copy shows. The colours are drawn premultiplied over nothing; laid over the
+// near-white background they are, to the bit, what the colour pass draws over it (the
+// drawing library blends a pixel of cover a as s + (d x (255 - a)), whatever d is). The
+// black copy would leave the background's green times (255 - a) at each pixel: alpha is
+// taken from that grey as the two passes take it.
+void TRSRichEdit::PaintColourAndAlpha(TRSBitmap& Bitmap, const TRect& R, TRichHAlign HAlign,
+                                      TRichVAlign VAlign, double ScaleX, double ScaleY) {
+    const int32_t w = Bitmap.Width(), h = Bitmap.Height();
+    TRichPixels& a = fScratch;
+    a.Width = w;
+    a.Height = h;
+    RenderPremultiplied(a, R, HAlign, VAlign, ScaleX, ScaleY, fRenderDpiX, fRenderDpiY);
+    const TColor bg = ColorToRGB(kAlphaBackground);
+    const uint32_t bgR = bg & 0xFF, bgG = (bg >> 8) & 0xFF, bgB = (bg >> 16) & 0xFF;
+    uint8_t alphaOf[256];
+    for (uint32_t c = 0; c < 256; ++c) {
+        const uint32_t g = std::min<uint32_t>(CoverMul(bgG, 255 - c), 254);
+        alphaOf[c] = static_cast<uint8_t>(((254 - g) * 255 + 127) / 254);
+    }
+    TRSBitmap* alpha = Bitmap.AlphaChannel();
+    if (alpha->Width() != w || alpha->Height() != h || alpha->PixelFormat() != TRSPixelFormat::rs8g)
+        alpha->Allocate(w, h, TRSPixelFormat::rs8g);
+    for (int32_t y = 0; y < h; ++y) {
+        auto* row = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
+        auto* arow = static_cast<uint8_t*>(alpha->GetScanLine(y));
+        const uint32_t* src = &a.Pixels[static_cast<size_t>(y) * w];
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t p = src[x], c = p >> 24, rest = 255 - c;
+            row[3 * x] = static_cast<uint8_t>((p & 0xFF) + CoverMul(bgB, rest));
+            row[3 * x + 1] = static_cast<uint8_t>(((p >> 8) & 0xFF) + CoverMul(bgG, rest));
+            row[3 * x + 2] = static_cast<uint8_t>(((p >> 16) & 0xFF) + CoverMul(bgR, rest));
+            arow[x] = alphaOf[c];
         }
     }
     alpha->SetFull(false);

@@ -463,6 +463,8 @@ class TRSRichEdit : public TRichEditBox {
 
     void PaintUncached(TRSBitmap& Bitmap, TRect R, TRSHAlign HAlign, TRSVAlign VAlign, bool PaintBackground,
                        bool EnableAlpha, double ScaleX, double ScaleY);
+    void PaintColourAndAlpha(TRSBitmap& Bitmap, const TRect& R, TRichHAlign HAlign, TRichVAlign VAlign,
+                             double ScaleX, double ScaleY);
     void SetupFindDialog(TRSFindDialog& Dialog, const std::string& SearchStr, const std::string* ReplaceStr);
     bool FindEditText(TRSFindDialog& Dialog, bool MoveDialog, bool ReportNotFound);
     // Moves a shown dialog off the selection when it covers it.

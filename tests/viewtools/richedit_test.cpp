@@ -4,6 +4,9 @@
 // replace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -457,10 +460,8 @@ TEST(RichEditRender, AlphaFromTheGlyphs) {
     TRSBitmap a, b;
     a.Allocate(120, 60, TRSPixelFormat::rs24RGB);
     b.Allocate(120, 60, TRSPixelFormat::rs24RGB);
-    const int32_t made = e.BlackCopiesMade();
     e.PaintTo(a, TRect{0, 0, 0, 0}, TRSHAlign::rshLeft, TRSVAlign::rsvTop, false, true, 1, 1);
     e.PaintTo(b, TRect{0, 0, 0, 0}, TRSHAlign::rshLeft, TRSVAlign::rsvTop, false, true, 1, 1);
-    EXPECT_EQ(e.BlackCopiesMade(), made + 1); // the second came from the kept copy
     ASSERT_TRUE(a.HasAlphaChannel());
     TRSBitmap* aa = a.AlphaChannel();
     TRSBitmap* ba = b.AlphaChannel();
@@ -497,6 +498,83 @@ TEST(RichEditRender, AlphaFromTheGlyphs) {
     EXPECT_FALSE(a.HasAlphaChannel());
     // Measuring: unwrapped height is one line.
     EXPECT_EQ(e.TextHeight(0), e.TextHeight(e.TextWidth() + 5));
+}
+
+// Colour and alpha drawn at once equal the two passes (the colours over the near-white
+// background, alpha from the all-black copy over it) but where two drawings overlap. Text alone is drawn once
+// (no black copy is made); back colours, underline colours and pictures keep the black copy,
+// made once per change of the text.
+TEST(RichEditRender, ColourAndAlphaAtOnceEqualTheTwoPasses) {
+    struct Case {
+        const char* Name;
+        std::string Rtf;
+        bool BlackCopy;
+    };
+    const std::string head =
+        R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}{\f1 DejaVu Serif;}})"
+        R"({\colortbl;\red200\green0\blue0;\red0\green120\blue255;\red255\green255\blue0;})";
+    const std::vector<Case> cases{
+        {"colours and styles",
+         head + R"(\f0\fs40\cf1 Red {\b\cf2 bold blue} {\i\f1 serif {\ul under}} {\strike gone}\par )"
+                R"(\qc\fs20 {\cf3 yellow} small {\super up}\par})",
+         false},
+        {"back colour", head + R"(\f0\fs40 plain {\highlight3 marked} {\cb2 boxed}})", true},
+        {"underline colour", head + R"(\f0\fs40 {\ul\ulc1 coloured line}})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const double scale : {1.0, 1.5}) {
+            TRSRichEdit e;
+            e.SetRTFText(c.Rtf);
+            const int32_t made = e.BlackCopiesMade();
+            TRSBitmap got;
+            got.Allocate(300, 120, TRSPixelFormat::rs24RGB);
+            e.PaintTo(got, TRect{4, 4, 296, 116}, TRSHAlign::rshCenter, TRSVAlign::rsvCenter, false, true,
+                      scale, scale);
+            EXPECT_EQ(e.BlackCopiesMade() - made, c.BlackCopy ? 1 : 0);
+            ASSERT_TRUE(got.HasAlphaChannel());
+            // The two passes by hand: each over the near-white background, the second with
+            // every character black.
+            auto over = [&](TRSRichEdit& E) {
+                TRSBitmap b;
+                b.Allocate(300, 120, TRSPixelFormat::rs24RGB);
+                b.Fill(static_cast<double>(0xFFFEFF));
+                E.PaintTo(b, TRect{4, 4, 296, 116}, TRSHAlign::rshCenter, TRSVAlign::rsvCenter, false, false,
+                          scale, scale);
+                return b;
+            };
+            TRSBitmap colours = over(e);
+            TRSRichEdit black;
+            black.SetRTFText(c.Rtf);
+            black.SetSelection(0, black.TextLength(), false);
+            black.SelAttributes().SetColor(clBlack);
+            TRSBitmap blackOver = over(black);
+            int64_t colourDiffs = 0, alphaDiffs = 0, covered = 0;
+            int maxDiff = 0;
+            for (int32_t y = 0; y < 120; ++y) {
+                const auto* g = static_cast<const uint8_t*>(got.GetScanLine(y));
+                const auto* ga = static_cast<const uint8_t*>(got.AlphaChannel()->GetScanLine(y));
+                const auto* w = static_cast<const uint8_t*>(colours.GetScanLine(y));
+                const auto* k = static_cast<const uint8_t*>(blackOver.GetScanLine(y));
+                for (int32_t x = 0; x < 300; ++x) {
+                    colourDiffs += std::memcmp(g + 3 * x, w + 3 * x, 3) != 0;
+                    for (int i = 0; i < 3; ++i)
+                        maxDiff = std::max(maxDiff, std::abs(g[3 * x + i] - w[3 * x + i]));
+                    const uint32_t green = std::min<uint32_t>(k[3 * x + 1], 254);
+                    const int wantAlpha = static_cast<int>(((254 - green) * 255 + 127) / 254);
+                    alphaDiffs += ga[x] != wantAlpha;
+                    maxDiff = std::max(maxDiff, std::abs(ga[x] - wantAlpha));
+                    covered += ga[x] != 0;
+                }
+            }
+            // Drawn once, a pixel two drawings overlap (a struck-through glyph's edge) rounds
+            // the two blends in another order: one level at the most, in a few pixels.
+            EXPECT_LE(colourDiffs, c.BlackCopy ? 0 : 4) << scale;
+            EXPECT_LE(alphaDiffs, c.BlackCopy ? 0 : 4) << scale;
+            EXPECT_LE(maxDiff, c.BlackCopy ? 0 : 1) << scale;
+            EXPECT_GT(covered, 500) << scale;
+        }
+    }
 }
 
 // Colour rows and alpha rows of a rendering.
