@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QMouseEvent>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -16,6 +17,7 @@
 #include <QTextDocumentFragment>
 #include <QTextDocumentWriter>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTextList>
 
 #include <algorithm>
@@ -739,6 +741,26 @@ struct TRichEditBox::TImpl {
     }
 };
 
+namespace {
+
+// Tells the box of every mouse event over its text (the viewport of the edit), then lets
+// the edit handle it.
+class TLinkMouseFilter : public QObject {
+  public:
+    explicit TLinkMouseFilter(std::function<void(QMouseEvent&)> Tell) : fTell(std::move(Tell)) {}
+    bool eventFilter(QObject* Watched, QEvent* E) override {
+        const QEvent::Type t = E->type();
+        if (t == QEvent::MouseMove || t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease)
+            fTell(*static_cast<QMouseEvent*>(E));
+        return QObject::eventFilter(Watched, E);
+    }
+
+  private:
+    std::function<void(QMouseEvent&)> fTell;
+};
+
+} // namespace
+
 TRichEditBox::TRichEditBox(TComponent* AOwner)
     : TWinControl(AOwner, std::make_unique<TWidgetImpl>([] {
                       EnsureGuiApplication();
@@ -769,6 +791,55 @@ TRichEditBox::TRichEditBox(TComponent* AOwner)
         } catch (...) {
         }
     });
+    auto* filter = new TLinkMouseFilter([this](QMouseEvent& E) {
+        if (!OnLinkMouse || IsDestroying())
+            return;
+        const QPoint vp = E.position().toPoint();
+        const TRichMouse kind = E.type() == QEvent::MouseMove          ? TRichMouse::rmMove
+                                : E.type() == QEvent::MouseButtonPress ? TRichMouse::rmDown
+                                                                       : TRichMouse::rmUp;
+        int32_t start = -1, end = -1;
+        std::string text;
+        if (!fD->Edit->anchorAt(vp).isEmpty()) {
+            // The link's characters: the neighbouring fragments of its paragraph with the
+            // same target.
+            const int pos = fD->Edit->cursorForPosition(vp).position();
+            const QTextBlock b = fD->Doc()->findBlock(pos);
+            QString href;
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                if (f.position() <= pos && pos <= f.position() + f.length() && f.charFormat().isAnchor() &&
+                    (start < 0 || f.charFormat().anchorHref() == href)) {
+                    if (start < 0) {
+                        href = f.charFormat().anchorHref();
+                        start = f.position();
+                    }
+                    end = f.position() + f.length();
+                }
+            }
+            if (start >= 0) {
+                // Grow over the fragments before and after with the same target.
+                for (auto it = b.begin(); !it.atEnd(); ++it) {
+                    const QTextFragment f = it.fragment();
+                    const QTextCharFormat cf = f.charFormat();
+                    if (cf.isAnchor() && cf.anchorHref() == href) {
+                        if (f.position() + f.length() == start)
+                            start = f.position();
+                        if (f.position() == end)
+                            end = f.position() + f.length();
+                    }
+                }
+                text = TextRange(start, end);
+            }
+        }
+        try {
+            OnLinkMouse(this, kind, QtButtonToMouseButton(E.button()), start, end, text);
+        } catch (...) {
+        }
+    });
+    filter->setParent(fD->Edit);
+    fD->Edit->viewport()->installEventFilter(filter);
+    fD->Edit->viewport()->setMouseTracking(true);
 }
 
 TRichEditBox::~TRichEditBox() {
@@ -1175,6 +1246,96 @@ void TRichEditBox::SetColor(TColor Value) {
     p.setColor(QPalette::Base, ToQColor(Value));
     fD->Edit->setPalette(p);
 }
+namespace {
+
+// The lines of a block as laid out (a block not laid out yet counts one).
+int LinesOf(const QTextBlock& B) {
+    const QTextLayout* l = B.layout();
+    return l && l->lineCount() > 0 ? l->lineCount() : 1;
+}
+
+// The line of a block holding the block's character Rel (0 when not laid out).
+int LineInBlock(const QTextBlock& B, int Rel) {
+    const QTextLayout* l = B.layout();
+    if (!l || l->lineCount() == 0)
+        return 0;
+    const QTextLine line = l->lineForTextPosition(Rel);
+    return line.isValid() ? line.lineNumber() : l->lineCount() - 1;
+}
+
+} // namespace
+
+int32_t TRichEditBox::LineFromChar(int32_t Pos) const {
+    QTextDocument* d = fD->Doc();
+    d->documentLayout()->documentSize(); // lays the whole text out
+    const QTextBlock at = d->findBlock(std::clamp<int32_t>(Pos, 0, std::max(0, d->characterCount() - 1)));
+    int32_t n = 0;
+    for (QTextBlock b = d->begin(); b.isValid() && b != at; b = b.next())
+        n += LinesOf(b);
+    return at.isValid() ? n + LineInBlock(at, std::max(0, Pos - at.position())) : n;
+}
+
+int32_t TRichEditBox::LineIndex(int32_t Line) const {
+    QTextDocument* d = fD->Doc();
+    d->documentLayout()->documentSize();
+    if (Line < 0)
+        return -1;
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+        const int n = LinesOf(b);
+        if (Line < n) {
+            const QTextLayout* l = b.layout();
+            return b.position() + (l && l->lineCount() > 0 ? l->lineAt(Line).textStart() : 0);
+        }
+        Line -= n;
+    }
+    return -1;
+}
+
+int32_t TRichEditBox::LineLength(int32_t Pos) const {
+    QTextDocument* d = fD->Doc();
+    d->documentLayout()->documentSize();
+    const QTextBlock b = d->findBlock(std::clamp<int32_t>(Pos, 0, std::max(0, d->characterCount() - 1)));
+    if (!b.isValid())
+        return 0;
+    const QTextLayout* l = b.layout();
+    if (!l || l->lineCount() == 0)
+        return b.length() - 1;
+    return l->lineAt(LineInBlock(b, std::max(0, Pos - b.position()))).textLength();
+}
+
+int32_t TRichEditBox::CharFromPos(const TPoint& P) const {
+    const QPoint vp = fD->Edit->viewport()->mapFrom(fD->Edit, QPoint(P.X, P.Y));
+    return fD->Edit->cursorForPosition(vp).position();
+}
+
+void TRichEditBox::SelectionContent(int32_t& Chars, int32_t& Objects) const {
+    const QTextCursor c = fD->Edit->textCursor();
+    Chars = c.selectionEnd() - c.selectionStart();
+    Objects = 0;
+    for (QTextBlock b = fD->Doc()->findBlock(c.selectionStart());
+         b.isValid() && b.position() < c.selectionEnd(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.charFormat().isImageFormat())
+                continue;
+            const int from = std::max(f.position(), c.selectionStart());
+            const int to = std::min(f.position() + f.length(), c.selectionEnd());
+            Objects += std::max(0, to - from);
+        }
+}
+
+void TRichEditBox::SendMouse(TRichMouse Kind, TMouseButton Button, const TPoint& P) {
+    QWidget* vp = fD->Edit->viewport();
+    const QPointF at = vp->mapFrom(fD->Edit, QPoint(P.X, P.Y));
+    const Qt::MouseButton b = MouseButtonToQtButton(Button);
+    const QEvent::Type t = Kind == TRichMouse::rmMove   ? QEvent::MouseMove
+                           : Kind == TRichMouse::rmDown ? QEvent::MouseButtonPress
+                                                        : QEvent::MouseButtonRelease;
+    QMouseEvent e(t, at, vp->mapToGlobal(at), Kind == TRichMouse::rmMove ? Qt::NoButton : b,
+                  Kind == TRichMouse::rmDown ? Qt::MouseButtons(b) : Qt::MouseButtons(), Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &e);
+}
+
 TPoint TRichEditBox::CharPos(int32_t Pos) const {
     QTextCursor c(fD->Doc());
     c.setPosition(std::clamp<int32_t>(Pos, 0, std::max(0, fD->Doc()->characterCount() - 1)));

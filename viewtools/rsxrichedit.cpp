@@ -532,9 +532,12 @@ TRSRichEdit::TRSRichEdit(TComponent* AOwner)
       fWordAttributes(std::make_unique<TRSTextAttributes>(*this, TRSAttributeType::atWord)),
       fParagraph(std::make_unique<TRSParaAttributes>(*this)) {
     OnChange = [this](TObject*) { Changed(); };
+    OnLinkMouse = [this](TObject*, TRichMouse Kind, TMouseButton Button, int32_t Start, int32_t End,
+                         const std::string& Text) { LinkMouse(Kind, Button, Start, End, Text); };
 }
 
 TRSRichEdit::~TRSRichEdit() {
+    OnLinkMouse = nullptr;
     OnChange = nullptr;
     OnSelectionChange = nullptr;
 }
@@ -832,6 +835,66 @@ bool TRSRichEdit::FindNext() {
 
 bool TRSRichEdit::CanFindNext() const {
     return fLastFind && !fLastFind->FindText.empty();
+}
+
+// Links: a move over one tells its text; a left or right press on one keeps its range and
+// button, and the release of that button on the same range clicks it. Every release lets go of
+// the kept range.
+void TRSRichEdit::LinkMouse(TRichMouse Kind, TMouseButton Button, int32_t Start, int32_t End,
+                            const std::string& Text) {
+    const bool onLink = Start >= 0;
+    const bool leftOrRight = Button == TMouseButton::mbLeft || Button == TMouseButton::mbRight;
+    if (Kind == TRichMouse::rmMove) {
+        if (onLink)
+            URLHover(Text);
+    } else if (Kind == TRichMouse::rmDown) {
+        if (onLink && leftOrRight) {
+            fURLClickRange = {Start, End};
+            fURLClickBtn = Button;
+        }
+    } else if (leftOrRight) {
+        const bool same = onLink && Button == fURLClickBtn && fURLClickRange == TRSCharRange{Start, End};
+        fURLClickRange = {-1, -1};
+        if (same)
+            URLClick(Text, Button);
+    }
+}
+
+void TRSRichEdit::URLClick(const std::string& URLText, TMouseButton Button) {
+    if (OnURLClick)
+        OnURLClick(this, URLText, Button);
+}
+
+void TRSRichEdit::URLHover(const std::string& URLText) {
+    if (OnURLHover)
+        OnURLHover(this, URLText);
+}
+
+int32_t TRSRichEdit::GetLineIndex(int32_t LineNo) const {
+    return LineIndex(LineNo < 0 ? TRichEditBox::LineFromChar(SelStart()) : LineNo);
+}
+
+int32_t TRSRichEdit::GetLineLength(int32_t CharIndex) const {
+    return LineLength(CharIndex < 0 ? SelStart() : CharIndex);
+}
+
+int32_t TRSRichEdit::LineFromChar(int32_t CharIndex) const {
+    return TRichEditBox::LineFromChar(CharIndex < 0 ? SelStart() : CharIndex);
+}
+
+TRSSelectionTypes TRSRichEdit::SelectionTypes() const {
+    int32_t chars = 0, objects = 0;
+    SelectionContent(chars, objects);
+    TRSSelectionTypes r;
+    if (chars > objects)
+        r.Include(TRSSelectionType::slText);
+    if (chars - objects > 1)
+        r.Include(TRSSelectionType::slMultiChar);
+    if (objects > 0)
+        r.Include(TRSSelectionType::slObject);
+    if (objects > 1)
+        r.Include(TRSSelectionType::slMultiObject);
+    return r;
 }
 
 void TRSRichEdit::TextNotFound(const std::string& SearchText) {
@@ -1188,12 +1251,25 @@ void TRSRichEdit::PaintColourAndAlpha(TRSBitmap& Bitmap, const TRect& R, TRichHA
     TRSBitmap* alpha = Bitmap.AlphaChannel();
     if (alpha->Width() != w || alpha->Height() != h || alpha->PixelFormat() != TRSPixelFormat::rs8g)
         alpha->Allocate(w, h, TRSPixelFormat::rs8g);
+    // Most of a page is bare: each row starts as the background with alpha 0, and only the
+    // pixels something covers are worked out.
+    std::vector<uint8_t> bare(static_cast<size_t>(w) * 3);
+    for (int32_t x = 0; x < w; ++x) {
+        bare[3 * static_cast<size_t>(x)] = static_cast<uint8_t>(bgB);
+        bare[3 * static_cast<size_t>(x) + 1] = static_cast<uint8_t>(bgG);
+        bare[3 * static_cast<size_t>(x) + 2] = static_cast<uint8_t>(bgR);
+    }
     for (int32_t y = 0; y < h; ++y) {
         auto* row = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
         auto* arow = static_cast<uint8_t*>(alpha->GetScanLine(y));
         const uint32_t* src = &a.Pixels[static_cast<size_t>(y) * w];
+        std::memcpy(row, bare.data(), bare.size());
+        std::memset(arow, 0, static_cast<size_t>(w));
         for (int32_t x = 0; x < w; ++x) {
-            const uint32_t p = src[x], c = p >> 24, rest = 255 - c;
+            const uint32_t p = src[x];
+            if (p == 0)
+                continue;
+            const uint32_t c = p >> 24, rest = 255 - c;
             row[3 * x] = static_cast<uint8_t>((p & 0xFF) + CoverMul(bgB, rest));
             row[3 * x + 1] = static_cast<uint8_t>(((p >> 8) & 0xFF) + CoverMul(bgG, rest));
             row[3 * x + 2] = static_cast<uint8_t>(((p >> 16) & 0xFF) + CoverMul(bgR, rest));

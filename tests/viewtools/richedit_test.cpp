@@ -831,6 +831,119 @@ TEST_F(TFindFixture, TheReplaceWindowReplacesWhileItIsOpen) {
 
 // The editor's zoom scales what the box shows (glyphs, indents, line heights) and leaves
 // the document as it is.
+// Lines as the box wraps them, points to positions and back, and what the selection holds.
+TEST(RichEditLines, LinesPointsAndSelectionTypes) {
+    TRSRichEdit e;
+    e.SetBounds(0, 0, 600, 300);
+    e.SetRTFText(R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}\f0\fs20 first line\par second paragraph\par})");
+    e.Show();
+    ProcessGuiEvents(20);
+    // "first line" 0..9, its end at 10, "second paragraph" from 11.
+    struct Case {
+        int32_t Char, Line, LineLength;
+    };
+    for (const Case& c : std::vector<Case>{{0, 0, 10}, {9, 0, 10}, {11, 1, 16}, {20, 1, 16}}) {
+        EXPECT_EQ(e.LineFromChar(c.Char), c.Line) << c.Char;
+        EXPECT_EQ(e.GetLineLength(c.Char), c.LineLength) << c.Char;
+    }
+    EXPECT_EQ(e.GetLineIndex(0), 0);
+    EXPECT_EQ(e.GetLineIndex(1), 11);
+    EXPECT_EQ(e.GetLineIndex(3), -1); // past the empty last paragraph
+    e.SetSelection(13, 13, false);
+    EXPECT_EQ(e.GetLineIndex(-1), 11); // the caret's line
+    EXPECT_EQ(e.LineFromChar(-1), 1);
+    // A point just inside a character finds it.
+    for (const int32_t i : {0, 3, 12, 20}) {
+        const TPoint p = e.GetCharPos(i);
+        EXPECT_EQ(e.CharFromPos(p.X + 1, p.Y + 2), i) << i;
+    }
+
+    // Narrowed, the first paragraph wraps: its second line starts where the box breaks it.
+    e.SetRTFText(
+        R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}\f0\fs20 one two three four five six seven eight\par})");
+    e.SetBounds(0, 0, 90, 300);
+    ProcessGuiEvents(20);
+    const int32_t second = e.GetLineIndex(1);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(e.LineFromChar(second), 1);
+    EXPECT_EQ(e.LineFromChar(second - 1), 0);
+    EXPECT_EQ(e.GetLineLength(0), second);
+    EXPECT_GT(e.GetCharPos(second).Y, e.GetCharPos(0).Y);
+
+    // What the selection holds.
+    using T = TRSSelectionType;
+    e.SetSelection(0, 0, false);
+    EXPECT_EQ(e.SelectionTypes(), TRSSelectionTypes{});
+    EXPECT_EQ(e.GetSelection(), (TRSCharRange{0, 0}));
+    e.SetSelection(0, 1, false);
+    EXPECT_EQ(e.SelectionTypes(), TRSSelectionTypes{T::slText});
+    e.SetSelection(2, 6, false);
+    EXPECT_EQ(e.SelectionTypes(), (TRSSelectionTypes{T::slText, T::slMultiChar}));
+    EXPECT_EQ(e.GetSelection(), (TRSCharRange{2, 6}));
+    TRSBitmap pic;
+    pic.Allocate(8, 8, TRSPixelFormat::rs24RGB);
+    e.SetSelection(0, 0, false);
+    ASSERT_TRUE(e.InsertImage(pic, false));
+    ASSERT_TRUE(e.InsertImage(pic, false));
+    e.SetSelection(0, 1, false);
+    EXPECT_EQ(e.SelectionTypes(), TRSSelectionTypes{T::slObject});
+    e.SetSelection(0, 2, false);
+    EXPECT_EQ(e.SelectionTypes(), (TRSSelectionTypes{T::slObject, T::slMultiObject}));
+    e.SetSelection(0, 4, false);
+    EXPECT_EQ(e.SelectionTypes(),
+              (TRSSelectionTypes{T::slText, T::slMultiChar, T::slObject, T::slMultiObject}));
+}
+
+// Links: moving over one tells its text; a left or right button that goes up on the link it
+// went down on clicks it; a release elsewhere, or of the other button, does not.
+TEST(RichEditLinks, ClicksAndHovers) {
+    TRSRichEdit e;
+    e.SetBounds(0, 0, 600, 200);
+    e.SetRTFText(R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}\f0\fs24 Go to )"
+                 R"({\field{\*\fldinst HYPERLINK "https://example.org/"}{\fldrslt the site}} now\par})");
+    e.Show();
+    ProcessGuiEvents(20);
+    std::vector<std::string> hovers, clicks;
+    e.OnURLHover = [&](TObject*, const std::string& Text) { hovers.push_back(Text); };
+    e.OnURLClick = [&](TObject*, const std::string& Text, TMouseButton B) {
+        clicks.push_back(Text + (B == TMouseButton::mbRight ? " right" : " left"));
+    };
+    // Points just inside a character of the link ("the site" from 6) and of the plain text.
+    const auto inside = [&e](int32_t I) { return TPoint{e.GetCharPos(I).X + 2, e.GetCharPos(I).Y + 4}; };
+    const TPoint link = inside(8), plain = inside(1);
+    using M = TRichMouse;
+    using B = TMouseButton;
+    e.SendMouse(M::rmMove, B::mbLeft, plain);
+    EXPECT_TRUE(hovers.empty());
+    e.SendMouse(M::rmMove, B::mbLeft, link);
+    EXPECT_EQ(hovers, std::vector<std::string>{"the site"});
+    struct Case {
+        B Down;
+        TPoint DownAt;
+        B Up;
+        TPoint UpAt;
+        const char* Click; // nullptr: none
+    };
+    const std::vector<Case> cases{
+        {B::mbLeft, link, B::mbLeft, link, "the site left"},
+        {B::mbRight, link, B::mbRight, link, "the site right"},
+        {B::mbLeft, link, B::mbLeft, plain, nullptr},
+        {B::mbLeft, plain, B::mbLeft, link, nullptr},
+        {B::mbLeft, link, B::mbRight, link, nullptr},
+        {B::mbMiddle, link, B::mbMiddle, link, nullptr},
+    };
+    for (const Case& c : cases) {
+        clicks.clear();
+        e.SendMouse(M::rmDown, c.Down, c.DownAt);
+        e.SendMouse(M::rmUp, c.Up, c.UpAt);
+        if (c.Up != c.Down)
+            e.SendMouse(M::rmUp, c.Down, c.DownAt); // the press's own button goes up too
+        EXPECT_EQ(clicks, c.Click ? std::vector<std::string>{c.Click} : std::vector<std::string>{})
+            << static_cast<int>(c.Down) << " " << c.DownAt.X << " " << static_cast<int>(c.Up) << " "
+            << c.UpAt.X;
+    }
+}
+
 TEST(RichEditZoom, TheBoxShowsTheDocumentScaled) {
     TRSRichEdit e;
     e.SetBounds(0, 0, 1600, 400);
