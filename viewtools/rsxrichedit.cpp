@@ -837,6 +837,33 @@ bool TRSRichEdit::CanFindNext() const {
     return fLastFind && !fLastFind->FindText.empty();
 }
 
+// The font and colour dialogs through the dialog service, on the selection's attributes. The
+// service places its dialogs itself: the asked position is not used.
+bool TRSRichEdit::PromptForFont(int32_t, int32_t) {
+    TRSTextAttributes& a = SelAttributes();
+    TFontDialog d;
+    d.Font().SetName(a.Name());
+    d.Font().SetSize(a.Size());
+    d.Font().SetStyle(a.Style());
+    d.Font().SetColor(a.Color());
+    if (!d.Execute())
+        return false;
+    a.SetName(d.Font().Name());
+    a.SetSize(d.Font().Size());
+    a.SetStyle(d.Font().Style());
+    a.SetColor(d.Font().Color());
+    return true;
+}
+
+bool TRSRichEdit::PromptForColor(int32_t, int32_t) {
+    TColorDialog d;
+    d.SetColor(SelAttributes().Color());
+    if (!d.Execute())
+        return false;
+    SelAttributes().SetColor(d.Color());
+    return true;
+}
+
 // Links: a move over one tells its text; a left or right press on one keeps its range and
 // button, and the release of that button on the same range clicks it. Every release lets go of
 // the kept range.
@@ -945,6 +972,8 @@ void TRSRichEdit::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
             Paragraph().SetAlignment(TRSParaAlignment::paRightJustify);
         else if (is(rssJustified))
             Paragraph().SetAlignment(TRSParaAlignment::paJustify);
+        else if (is(rssFontSelect))
+            PromptForFont(0, 0);
         else if (is(rssBold))
             SelAttributes().SetBold(!SelAttributes().Bold());
         else if (is(rssItalic))

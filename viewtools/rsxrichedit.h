@@ -412,6 +412,9 @@ class TRSRichEdit : public TRichEditBox {
     int32_t LineFromChar(int32_t CharIndex) const;
     int32_t CharFromPos(int32_t X, int32_t Y) const { return TRichEditBox::CharFromPos(TPoint{X, Y}); }
     TRSSelectionTypes SelectionTypes() const;
+    // The font or colour dialog on the selection; on OK the selection takes what was chosen.
+    bool PromptForFont(int32_t PosX, int32_t PosY);
+    bool PromptForColor(int32_t PosX, int32_t PosY);
 
     // ---- search ----
     // The position found, or -1; with stSetSelection the match is selected.

@@ -944,6 +944,51 @@ TEST(RichEditLinks, ClicksAndHovers) {
     }
 }
 
+// The font and colour dialogs show the selection's font and colour, and on OK the selection
+// takes what was chosen; Cancel changes nothing. Ctrl+D (the font shortcut) asks for the font.
+TEST(RichEditPrompts, FontAndColourDialogsOnTheSelection) {
+    TRSRichEdit e;
+    e.SetRTFText(
+        R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}{\colortbl;\red200\green0\blue0;}\f0\fs24\cf1 some words})");
+    e.SetSelection(0, 4, false);
+    TScopedDialogs dlg;
+    dlg->AcceptColor(static_cast<TColor>(0x00A000));
+    EXPECT_TRUE(e.PromptForColor(10, 10));
+    ASSERT_EQ(dlg->Requests().size(), 1u);
+    EXPECT_EQ(dlg->Requests()[0].Kind, TDialogKind::dkColor);
+    EXPECT_EQ(dlg->Requests()[0].Color, static_cast<TColor>(0x0000C8)); // red 200 shown first
+    EXPECT_EQ(e.SelAttributes().Color(), static_cast<TColor>(0x00A000));
+    dlg->Cancel();
+    EXPECT_FALSE(e.PromptForColor(0, 0));
+    EXPECT_EQ(e.SelAttributes().Color(), static_cast<TColor>(0x00A000));
+
+    TFontData f;
+    f.Name = "DejaVu Serif";
+    f.SetSize(18);
+    f.Style = TFontStyles{TFontStyle::fsBold};
+    f.Color = static_cast<TColor>(0xFF0000);
+    dlg->AcceptFont(f);
+    EXPECT_TRUE(e.PromptForFont(0, 0));
+    EXPECT_EQ(dlg->Requests().back().Kind, TDialogKind::dkFont);
+    EXPECT_EQ(dlg->Requests().back().Font.Name, "DejaVu Sans");
+    EXPECT_EQ(dlg->Requests().back().Font.Size(), 12);
+    EXPECT_EQ(e.SelAttributes().Name(), "DejaVu Serif");
+    EXPECT_EQ(e.SelAttributes().Size(), 18);
+    EXPECT_TRUE(e.SelAttributes().Bold());
+    EXPECT_EQ(e.SelAttributes().Color(), static_cast<TColor>(0xFF0000));
+    // The rest of the text keeps its font.
+    e.SetSelection(6, 9, false);
+    EXPECT_EQ(e.SelAttributes().Name(), "DejaVu Sans");
+    EXPECT_EQ(e.SelAttributes().Size(), 12);
+
+    dlg->Cancel();
+    const size_t asked = dlg->Requests().size();
+    e.SendKey('D', TShiftState{TShiftStateItem::ssCtrl});
+    ASSERT_EQ(dlg->Requests().size(), asked + 1);
+    EXPECT_EQ(dlg->Requests().back().Kind, TDialogKind::dkFont);
+    EXPECT_EQ(e.SelAttributes().Name(), "DejaVu Sans");
+}
+
 TEST(RichEditZoom, TheBoxShowsTheDocumentScaled) {
     TRSRichEdit e;
     e.SetBounds(0, 0, 1600, 400);
