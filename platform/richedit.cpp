@@ -590,6 +590,8 @@ struct TRichEditBox::TImpl {
     mutable int PlainRevision = -1, BlackRevision = -1;
     // Counts every change of the text or its formats.
     int Revision = 0;
+    // The text height last told by OnResizeRequest.
+    int RequestedHeight = -1;
     mutable int32_t BlackCopiesMade = 0;
 
     QTextDocument& RenderCopy(bool AllBlack) const {
@@ -791,6 +793,19 @@ TRichEditBox::TRichEditBox(TComponent* AOwner)
         } catch (...) {
         }
     });
+    QObject::connect(fD->Doc()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, fD->Edit,
+                     [this](const QSizeF& Size) {
+                         if (!OnResizeRequest || IsDestroying() || fD->Rezooming)
+                             return;
+                         const int h = static_cast<int>(std::ceil(Size.height()));
+                         if (h == fD->RequestedHeight)
+                             return;
+                         fD->RequestedHeight = h;
+                         try {
+                             OnResizeRequest(this, TRect{0, 0, fD->Edit->viewport()->width(), h});
+                         } catch (...) {
+                         }
+                     });
     auto* filter = new TLinkMouseFilter([this](QMouseEvent& E) {
         if (!OnLinkMouse || IsDestroying())
             return;

@@ -249,6 +249,9 @@ class TRichEditBox : public TWinControl {
     // Fired after a change of the text or its format, and when the selection changes.
     std::function<void(TObject* Sender)> OnChange;
     std::function<void(TObject* Sender)> OnSelectionChange;
+    // The laid-out text changed its height: Rect is the client area the whole text needs
+    // (the box's width, the text's height in client pixels).
+    std::function<void(TObject* Sender, const TRect& Rect)> OnResizeRequest;
 
   protected:
     struct TImpl;

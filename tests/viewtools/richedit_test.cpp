@@ -989,6 +989,35 @@ TEST(RichEditPrompts, FontAndColourDialogsOnTheSelection) {
     EXPECT_EQ(e.SelAttributes().Name(), "DejaVu Sans");
 }
 
+// The text growing or shrinking in height asks for the client area it needs: the box's width
+// and the text's height, once per change of that height.
+TEST(RichEditResize, TheTextAsksForItsHeight) {
+    TRSRichEdit e;
+    e.SetBounds(0, 0, 200, 100);
+    e.Show();
+    std::vector<TRect> asked;
+    e.OnResizeRequest = [&](TObject*, const TRect& R) { asked.push_back(R); };
+    e.SetRTFText(R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}\f0\fs20 one\par})");
+    ProcessGuiEvents(20);
+    ASSERT_FALSE(asked.empty());
+    const TRect one = asked.back();
+    EXPECT_EQ(one.Left, 0);
+    EXPECT_EQ(one.Top, 0);
+    EXPECT_GT(one.Right, 150);
+    EXPECT_GT(one.Bottom, 5);
+    EXPECT_LT(one.Bottom, 40);
+    const size_t n = asked.size();
+    e.SetSelection(e.TextLength(), e.TextLength(), false);
+    e.SendText("x"); // the same height: nothing asked
+    ProcessGuiEvents(20);
+    EXPECT_EQ(asked.size(), n);
+    e.SetRTFText(R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}\f0\fs20 one\par two\par three\par four\par})");
+    ProcessGuiEvents(20);
+    ASSERT_GT(asked.size(), n);
+    EXPECT_GE(asked.back().Bottom, one.Bottom * 3);
+    EXPECT_EQ(asked.back().Right, one.Right);
+}
+
 TEST(RichEditZoom, TheBoxShowsTheDocumentScaled) {
     TRSRichEdit e;
     e.SetBounds(0, 0, 1600, 400);
