@@ -352,6 +352,20 @@ int VirtualKeyToQtKey(TVirtualKey Key) {
     return Qt::Key_unknown;
 }
 
+TMouseButton QtButtonToMouseButton(Qt::MouseButton B) {
+    if (B == Qt::RightButton)
+        return TMouseButton::mbRight;
+    if (B == Qt::MiddleButton)
+        return TMouseButton::mbMiddle;
+    return TMouseButton::mbLeft;
+}
+
+Qt::MouseButton MouseButtonToQtButton(TMouseButton B) {
+    return B == TMouseButton::mbRight    ? Qt::RightButton
+           : B == TMouseButton::mbMiddle ? Qt::MiddleButton
+                                         : Qt::LeftButton;
+}
+
 TShiftState QtModifiersToShiftState(Qt::KeyboardModifiers M) {
     TShiftState s;
     if (M & Qt::ShiftModifier)

@@ -37,5 +37,8 @@ TVirtualKey QtKeyToVirtualKey(int QtKey);
 int VirtualKeyToQtKey(TVirtualKey Key);
 TShiftState QtModifiersToShiftState(Qt::KeyboardModifiers M);
 Qt::KeyboardModifiers ShiftStateToQtModifiers(const TShiftState& S);
+// Qt's mouse button and the class library's, both ways (no button and others: left).
+TMouseButton QtButtonToMouseButton(Qt::MouseButton B);
+Qt::MouseButton MouseButtonToQtButton(TMouseButton B);
 
 } // namespace rs

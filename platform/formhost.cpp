@@ -55,14 +55,6 @@ std::function<void(TFormHost&)>& FormHostAutomation() {
     return handler;
 }
 
-TMouseButton ButtonOf(Qt::MouseButton B) {
-    if (B == Qt::RightButton)
-        return TMouseButton::mbRight;
-    if (B == Qt::MiddleButton)
-        return TMouseButton::mbMiddle;
-    return TMouseButton::mbLeft;
-}
-
 TShiftState ShiftOf(Qt::KeyboardModifiers M, Qt::MouseButtons Buttons) {
     TShiftState s = QtModifiersToShiftState(M);
     if (Buttons & Qt::LeftButton)
@@ -108,7 +100,7 @@ class TPaintBox : public QWidget {
     }
     void mousePressEvent(QMouseEvent* e) override {
         const QPoint pt = e->position().toPoint();
-        Press(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), pt.x(), pt.y());
+        Press(QtButtonToMouseButton(e->button()), ShiftOf(e->modifiers(), e->buttons()), pt.x(), pt.y());
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         const QPoint pt = e->position().toPoint();
@@ -121,8 +113,8 @@ class TPaintBox : public QWidget {
         const QPoint pt = e->position().toPoint();
         fGuard([&] {
             if (fControl.OnMouseUp)
-                fControl.OnMouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), pt.x(),
-                                   pt.y());
+                fControl.OnMouseUp(QtButtonToMouseButton(e->button()), ShiftOf(e->modifiers(), e->buttons()),
+                                   pt.x(), pt.y());
         });
     }
     void wheelEvent(QWheelEvent* e) override {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QMouseEvent>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -16,6 +17,7 @@
 #include <QTextDocumentFragment>
 #include <QTextDocumentWriter>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTextList>
 
 #include <algorithm>
@@ -588,6 +590,8 @@ struct TRichEditBox::TImpl {
     mutable int PlainRevision = -1, BlackRevision = -1;
     // Counts every change of the text or its formats.
     int Revision = 0;
+    // The text height last told by OnResizeRequest.
+    int RequestedHeight = -1;
     mutable int32_t BlackCopiesMade = 0;
 
     QTextDocument& RenderCopy(bool AllBlack) const {
@@ -609,6 +613,27 @@ struct TRichEditBox::TImpl {
     }
 
     QTextDocument* Doc() const { return Edit->document(); }
+
+    // Whether the cover of the colours is what the all-black copy shows (see
+    // CoverIsBlackCopy), kept for the revision it was found for.
+    mutable int CoverRevision = -1;
+    mutable bool CoverIsBlack = false;
+    static bool OnlyTextColours(const QTextDocument& D) {
+        for (QTextBlock b = D.begin(); b.isValid(); b = b.next()) {
+            if (b.blockFormat().background().style() != Qt::NoBrush)
+                return false;
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat f = it.fragment().charFormat();
+                if (f.isImageFormat() || f.background().style() != Qt::NoBrush ||
+                    f.underlineColor().isValid() || f.hasProperty(QTextFormat::TextOutline))
+                    return false;
+            }
+        }
+        return D.rootFrame()->frameFormat().background().style() == Qt::NoBrush;
+    }
+    TRichRenderInfo Draw(TRichPixels& Pixels, const TRect& R, TRichHAlign HAlign, TRichVAlign VAlign,
+                         double ScaleX, double ScaleY, int32_t DpiX, int32_t DpiY, bool AllBlack,
+                         QImage::Format Format) const;
 
     QTextImageFormat PictureFormat(const TRTFPicture& P) {
         const QString name = QStringLiteral("rsimage:%1").arg(++ResourceCount);
@@ -718,6 +743,26 @@ struct TRichEditBox::TImpl {
     }
 };
 
+namespace {
+
+// Tells the box of every mouse event over its text (the viewport of the edit), then lets
+// the edit handle it.
+class TLinkMouseFilter : public QObject {
+  public:
+    explicit TLinkMouseFilter(std::function<void(QMouseEvent&)> Tell) : fTell(std::move(Tell)) {}
+    bool eventFilter(QObject* Watched, QEvent* E) override {
+        const QEvent::Type t = E->type();
+        if (t == QEvent::MouseMove || t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease)
+            fTell(*static_cast<QMouseEvent*>(E));
+        return QObject::eventFilter(Watched, E);
+    }
+
+  private:
+    std::function<void(QMouseEvent&)> fTell;
+};
+
+} // namespace
+
 TRichEditBox::TRichEditBox(TComponent* AOwner)
     : TWinControl(AOwner, std::make_unique<TWidgetImpl>([] {
                       EnsureGuiApplication();
@@ -748,6 +793,68 @@ TRichEditBox::TRichEditBox(TComponent* AOwner)
         } catch (...) {
         }
     });
+    QObject::connect(fD->Doc()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, fD->Edit,
+                     [this](const QSizeF& Size) {
+                         if (!OnResizeRequest || IsDestroying() || fD->Rezooming)
+                             return;
+                         const int h = static_cast<int>(std::ceil(Size.height()));
+                         if (h == fD->RequestedHeight)
+                             return;
+                         fD->RequestedHeight = h;
+                         try {
+                             OnResizeRequest(this, TRect{0, 0, fD->Edit->viewport()->width(), h});
+                         } catch (...) {
+                         }
+                     });
+    auto* filter = new TLinkMouseFilter([this](QMouseEvent& E) {
+        if (!OnLinkMouse || IsDestroying())
+            return;
+        const QPoint vp = E.position().toPoint();
+        const TRichMouse kind = E.type() == QEvent::MouseMove          ? TRichMouse::rmMove
+                                : E.type() == QEvent::MouseButtonPress ? TRichMouse::rmDown
+                                                                       : TRichMouse::rmUp;
+        int32_t start = -1, end = -1;
+        std::string text;
+        if (!fD->Edit->anchorAt(vp).isEmpty()) {
+            // The link's characters: the neighbouring fragments of its paragraph with the
+            // same target.
+            const int pos = fD->Edit->cursorForPosition(vp).position();
+            const QTextBlock b = fD->Doc()->findBlock(pos);
+            QString href;
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                if (f.position() <= pos && pos <= f.position() + f.length() && f.charFormat().isAnchor() &&
+                    (start < 0 || f.charFormat().anchorHref() == href)) {
+                    if (start < 0) {
+                        href = f.charFormat().anchorHref();
+                        start = f.position();
+                    }
+                    end = f.position() + f.length();
+                }
+            }
+            if (start >= 0) {
+                // Grow over the fragments before and after with the same target.
+                for (auto it = b.begin(); !it.atEnd(); ++it) {
+                    const QTextFragment f = it.fragment();
+                    const QTextCharFormat cf = f.charFormat();
+                    if (cf.isAnchor() && cf.anchorHref() == href) {
+                        if (f.position() + f.length() == start)
+                            start = f.position();
+                        if (f.position() == end)
+                            end = f.position() + f.length();
+                    }
+                }
+                text = TextRange(start, end);
+            }
+        }
+        try {
+            OnLinkMouse(this, kind, QtButtonToMouseButton(E.button()), start, end, text);
+        } catch (...) {
+        }
+    });
+    filter->setParent(fD->Edit);
+    fD->Edit->viewport()->installEventFilter(filter);
+    fD->Edit->viewport()->setMouseTracking(true);
 }
 
 TRichEditBox::~TRichEditBox() {
@@ -1154,6 +1261,96 @@ void TRichEditBox::SetColor(TColor Value) {
     p.setColor(QPalette::Base, ToQColor(Value));
     fD->Edit->setPalette(p);
 }
+namespace {
+
+// The lines of a block as laid out (a block not laid out yet counts one).
+int LinesOf(const QTextBlock& B) {
+    const QTextLayout* l = B.layout();
+    return l && l->lineCount() > 0 ? l->lineCount() : 1;
+}
+
+// The line of a block holding the block's character Rel (0 when not laid out).
+int LineInBlock(const QTextBlock& B, int Rel) {
+    const QTextLayout* l = B.layout();
+    if (!l || l->lineCount() == 0)
+        return 0;
+    const QTextLine line = l->lineForTextPosition(Rel);
+    return line.isValid() ? line.lineNumber() : l->lineCount() - 1;
+}
+
+} // namespace
+
+int32_t TRichEditBox::LineFromChar(int32_t Pos) const {
+    QTextDocument* d = fD->Doc();
+    d->documentLayout()->documentSize(); // lays the whole text out
+    const QTextBlock at = d->findBlock(std::clamp<int32_t>(Pos, 0, std::max(0, d->characterCount() - 1)));
+    int32_t n = 0;
+    for (QTextBlock b = d->begin(); b.isValid() && b != at; b = b.next())
+        n += LinesOf(b);
+    return at.isValid() ? n + LineInBlock(at, std::max(0, Pos - at.position())) : n;
+}
+
+int32_t TRichEditBox::LineIndex(int32_t Line) const {
+    QTextDocument* d = fD->Doc();
+    d->documentLayout()->documentSize();
+    if (Line < 0)
+        return -1;
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+        const int n = LinesOf(b);
+        if (Line < n) {
+            const QTextLayout* l = b.layout();
+            return b.position() + (l && l->lineCount() > 0 ? l->lineAt(Line).textStart() : 0);
+        }
+        Line -= n;
+    }
+    return -1;
+}
+
+int32_t TRichEditBox::LineLength(int32_t Pos) const {
+    QTextDocument* d = fD->Doc();
+    d->documentLayout()->documentSize();
+    const QTextBlock b = d->findBlock(std::clamp<int32_t>(Pos, 0, std::max(0, d->characterCount() - 1)));
+    if (!b.isValid())
+        return 0;
+    const QTextLayout* l = b.layout();
+    if (!l || l->lineCount() == 0)
+        return b.length() - 1;
+    return l->lineAt(LineInBlock(b, std::max(0, Pos - b.position()))).textLength();
+}
+
+int32_t TRichEditBox::CharFromPos(const TPoint& P) const {
+    const QPoint vp = fD->Edit->viewport()->mapFrom(fD->Edit, QPoint(P.X, P.Y));
+    return fD->Edit->cursorForPosition(vp).position();
+}
+
+void TRichEditBox::SelectionContent(int32_t& Chars, int32_t& Objects) const {
+    const QTextCursor c = fD->Edit->textCursor();
+    Chars = c.selectionEnd() - c.selectionStart();
+    Objects = 0;
+    for (QTextBlock b = fD->Doc()->findBlock(c.selectionStart());
+         b.isValid() && b.position() < c.selectionEnd(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.charFormat().isImageFormat())
+                continue;
+            const int from = std::max(f.position(), c.selectionStart());
+            const int to = std::min(f.position() + f.length(), c.selectionEnd());
+            Objects += std::max(0, to - from);
+        }
+}
+
+void TRichEditBox::SendMouse(TRichMouse Kind, TMouseButton Button, const TPoint& P) {
+    QWidget* vp = fD->Edit->viewport();
+    const QPointF at = vp->mapFrom(fD->Edit, QPoint(P.X, P.Y));
+    const Qt::MouseButton b = MouseButtonToQtButton(Button);
+    const QEvent::Type t = Kind == TRichMouse::rmMove   ? QEvent::MouseMove
+                           : Kind == TRichMouse::rmDown ? QEvent::MouseButtonPress
+                                                        : QEvent::MouseButtonRelease;
+    QMouseEvent e(t, at, vp->mapToGlobal(at), Kind == TRichMouse::rmMove ? Qt::NoButton : b,
+                  Kind == TRichMouse::rmDown ? Qt::MouseButtons(b) : Qt::MouseButtons(), Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &e);
+}
+
 TPoint TRichEditBox::CharPos(int32_t Pos) const {
     QTextCursor c(fD->Doc());
     c.setPosition(std::clamp<int32_t>(Pos, 0, std::max(0, fD->Doc()->characterCount() - 1)));
@@ -1235,6 +1432,28 @@ int32_t TRichEditBox::TextHeight(int32_t Width, int32_t DpiX, int32_t DpiY) cons
 TRichRenderInfo TRichEditBox::Render(TRichPixels& Pixels, const TRect& R, TRichHAlign HAlign,
                                      TRichVAlign VAlign, double ScaleX, double ScaleY, int32_t DpiX,
                                      int32_t DpiY, bool AllBlack) const {
+    return fD->Draw(Pixels, R, HAlign, VAlign, ScaleX, ScaleY, DpiX, DpiY, AllBlack, QImage::Format_RGB32);
+}
+
+TRichRenderInfo TRichEditBox::RenderPremultiplied(TRichPixels& Pixels, const TRect& R, TRichHAlign HAlign,
+                                                  TRichVAlign VAlign, double ScaleX, double ScaleY,
+                                                  int32_t DpiX, int32_t DpiY) const {
+    Pixels.Pixels.assign(static_cast<size_t>(std::max(0, Pixels.Width)) * std::max(0, Pixels.Height), 0u);
+    return fD->Draw(Pixels, R, HAlign, VAlign, ScaleX, ScaleY, DpiX, DpiY, false,
+                    QImage::Format_ARGB32_Premultiplied);
+}
+
+bool TRichEditBox::CoverIsBlackCopy() const {
+    if (fD->CoverRevision != fD->Revision) {
+        fD->CoverRevision = fD->Revision;
+        fD->CoverIsBlack = TImpl::OnlyTextColours(fD->RenderCopy(false));
+    }
+    return fD->CoverIsBlack;
+}
+
+TRichRenderInfo TRichEditBox::TImpl::Draw(TRichPixels& Pixels, const TRect& R, TRichHAlign HAlign,
+                                          TRichVAlign VAlign, double ScaleX, double ScaleY, int32_t DpiX,
+                                          int32_t DpiY, bool AllBlack, QImage::Format Format) const {
     TRichRenderInfo info;
     if (Pixels.Width <= 0 || Pixels.Height <= 0 || ScaleX <= 0 || ScaleY <= 0 ||
         Pixels.Pixels.size() < static_cast<size_t>(Pixels.Width) * static_cast<size_t>(Pixels.Height))
@@ -1246,7 +1465,7 @@ TRichRenderInfo TRichEditBox::Render(TRichPixels& Pixels, const TRect& R, TRichH
     L.Right = static_cast<int32_t>(R.Right * tx / ScaleX);
     L.Bottom = static_cast<int32_t>(R.Bottom * ty / ScaleY);
     info.LayoutTwips = L;
-    QTextDocument* d = &fD->RenderCopy(AllBlack);
+    QTextDocument* d = &RenderCopy(AllBlack);
     d->setTextWidth(std::max(0, L.Right - L.Left) / kTwipsPerPixel);
     const int32_t usedW = std::min<int32_t>(static_cast<int32_t>(std::ceil(d->idealWidth() * kTwipsPerPixel)),
                                             std::max(0, L.Right - L.Left));
@@ -1267,7 +1486,7 @@ TRichRenderInfo TRichEditBox::Render(TRichPixels& Pixels, const TRect& R, TRichH
     // The layout narrows to what is left right of the placed block, as the page does.
     d->setTextWidth(std::max(0, P.Right - P.Left) / kTwipsPerPixel);
     QImage img(reinterpret_cast<uchar*>(Pixels.Pixels.data()), Pixels.Width, Pixels.Height, Pixels.Width * 4,
-               QImage::Format_RGB32);
+               Format);
     QPainter p(&img);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.translate(P.Left * ScaleX / tx, P.Top * ScaleY / ty);

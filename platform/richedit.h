@@ -114,6 +114,9 @@ struct TRichPixels {
     std::vector<uint32_t> Pixels;
 };
 
+// A mouse event over the text.
+enum class TRichMouse : uint8_t { rmMove, rmDown, rmUp };
+
 class TRichEditBox : public TWinControl {
   public:
     explicit TRichEditBox(TComponent* AOwner = nullptr);
@@ -146,6 +149,25 @@ class TRichEditBox : public TWinControl {
     // The top-left corner of the character at Pos in the box's client coordinates, as
     // the box shows it now (scrolled and zoomed).
     TPoint CharPos(int32_t Pos) const;
+
+    // ---- lines and points as the box shows the text (its width, wrapping and zoom) ----
+    // The line holding the character at Pos (0 the first; lines as they wrap).
+    int32_t LineFromChar(int32_t Pos) const;
+    // The position of line Line's first character; -1 past the last line.
+    int32_t LineIndex(int32_t Line) const;
+    // How many characters the line holding Pos has (its paragraph's end not counted).
+    int32_t LineLength(int32_t Pos) const;
+    // The position nearest a client point.
+    int32_t CharFromPos(const TPoint& P) const;
+    // The selection's characters: how many, and how many of them are pictures or objects.
+    void SelectionContent(int32_t& Chars, int32_t& Objects) const;
+    // Delivers a mouse event at a client point to the text, as the pointer does.
+    void SendMouse(TRichMouse Kind, TMouseButton Button, const TPoint& P);
+    // Every mouse event over the text, before the box's own handling: the link at the point
+    // (the characters Start .. End and their text), or Start and End -1 away from links.
+    std::function<void(TObject* Sender, TRichMouse Kind, TMouseButton Button, int32_t Start, int32_t End,
+                       const std::string& LinkText)>
+        OnLinkMouse;
 
     // ---- formats ----
     // Reads the format; Mask receives the fields that hold over the whole scope.
@@ -201,6 +223,16 @@ class TRichEditBox : public TWinControl {
     // that rendering lays out are kept until the document changes.
     TRichRenderInfo Render(TRichPixels& Pixels, const TRect& R, TRichHAlign HAlign, TRichVAlign VAlign,
                            double ScaleX, double ScaleY, int32_t DpiX, int32_t DpiY, bool AllBlack) const;
+    // The same drawing in the document's colours over transparent pixels (Pixels is cleared
+    // first): each pixel premultiplied by how much of it is covered, the cover in the top
+    // byte. Laid over a colour with SourceOver it gives the drawing over that colour.
+    TRichRenderInfo RenderPremultiplied(TRichPixels& Pixels, const TRect& R, TRichHAlign HAlign,
+                                        TRichVAlign VAlign, double ScaleX, double ScaleY, int32_t DpiX,
+                                        int32_t DpiY) const;
+    // Whether the cover of that drawing is all the all-black copy shows: no character has a back
+    // colour or an underline colour of its own, no paragraph is shaded, and there are no
+    // pictures or objects (the black copy keeps their colours).
+    bool CoverIsBlackCopy() const;
     // How many times the all-black copy was made: once per change of the document, so
     // renderings of unchanged text reuse it.
     int32_t BlackCopiesMade() const;
@@ -217,6 +249,9 @@ class TRichEditBox : public TWinControl {
     // Fired after a change of the text or its format, and when the selection changes.
     std::function<void(TObject* Sender)> OnChange;
     std::function<void(TObject* Sender)> OnSelectionChange;
+    // The laid-out text changed its height: Rect is the client area the whole text needs
+    // (the box's width, the text's height in client pixels).
+    std::function<void(TObject* Sender, const TRect& Rect)> OnResizeRequest;
 
   protected:
     struct TImpl;

@@ -532,9 +532,12 @@ TRSRichEdit::TRSRichEdit(TComponent* AOwner)
       fWordAttributes(std::make_unique<TRSTextAttributes>(*this, TRSAttributeType::atWord)),
       fParagraph(std::make_unique<TRSParaAttributes>(*this)) {
     OnChange = [this](TObject*) { Changed(); };
+    OnLinkMouse = [this](TObject*, TRichMouse Kind, TMouseButton Button, int32_t Start, int32_t End,
+                         const std::string& Text) { LinkMouse(Kind, Button, Start, End, Text); };
 }
 
 TRSRichEdit::~TRSRichEdit() {
+    OnLinkMouse = nullptr;
     OnChange = nullptr;
     OnSelectionChange = nullptr;
 }
@@ -834,6 +837,93 @@ bool TRSRichEdit::CanFindNext() const {
     return fLastFind && !fLastFind->FindText.empty();
 }
 
+// The font and colour dialogs through the dialog service, on the selection's attributes. The
+// service places its dialogs itself: the asked position is not used.
+bool TRSRichEdit::PromptForFont(int32_t, int32_t) {
+    TRSTextAttributes& a = SelAttributes();
+    TFontDialog d;
+    d.Font().SetName(a.Name());
+    d.Font().SetSize(a.Size());
+    d.Font().SetStyle(a.Style());
+    d.Font().SetColor(a.Color());
+    if (!d.Execute())
+        return false;
+    a.SetName(d.Font().Name());
+    a.SetSize(d.Font().Size());
+    a.SetStyle(d.Font().Style());
+    a.SetColor(d.Font().Color());
+    return true;
+}
+
+bool TRSRichEdit::PromptForColor(int32_t, int32_t) {
+    TColorDialog d;
+    d.SetColor(SelAttributes().Color());
+    if (!d.Execute())
+        return false;
+    SelAttributes().SetColor(d.Color());
+    return true;
+}
+
+// Links: a move over one tells its text; a left or right press on one keeps its range and
+// button, and the release of that button on the same range clicks it. Every release lets go of
+// the kept range.
+void TRSRichEdit::LinkMouse(TRichMouse Kind, TMouseButton Button, int32_t Start, int32_t End,
+                            const std::string& Text) {
+    const bool onLink = Start >= 0;
+    const bool leftOrRight = Button == TMouseButton::mbLeft || Button == TMouseButton::mbRight;
+    if (Kind == TRichMouse::rmMove) {
+        if (onLink)
+            URLHover(Text);
+    } else if (Kind == TRichMouse::rmDown) {
+        if (onLink && leftOrRight) {
+            fURLClickRange = {Start, End};
+            fURLClickBtn = Button;
+        }
+    } else if (leftOrRight) {
+        const bool same = onLink && Button == fURLClickBtn && fURLClickRange == TRSCharRange{Start, End};
+        fURLClickRange = {-1, -1};
+        if (same)
+            URLClick(Text, Button);
+    }
+}
+
+void TRSRichEdit::URLClick(const std::string& URLText, TMouseButton Button) {
+    if (OnURLClick)
+        OnURLClick(this, URLText, Button);
+}
+
+void TRSRichEdit::URLHover(const std::string& URLText) {
+    if (OnURLHover)
+        OnURLHover(this, URLText);
+}
+
+int32_t TRSRichEdit::GetLineIndex(int32_t LineNo) const {
+    return LineIndex(LineNo < 0 ? TRichEditBox::LineFromChar(SelStart()) : LineNo);
+}
+
+int32_t TRSRichEdit::GetLineLength(int32_t CharIndex) const {
+    return LineLength(CharIndex < 0 ? SelStart() : CharIndex);
+}
+
+int32_t TRSRichEdit::LineFromChar(int32_t CharIndex) const {
+    return TRichEditBox::LineFromChar(CharIndex < 0 ? SelStart() : CharIndex);
+}
+
+TRSSelectionTypes TRSRichEdit::SelectionTypes() const {
+    int32_t chars = 0, objects = 0;
+    SelectionContent(chars, objects);
+    TRSSelectionTypes r;
+    if (chars > objects)
+        r.Include(TRSSelectionType::slText);
+    if (chars - objects > 1)
+        r.Include(TRSSelectionType::slMultiChar);
+    if (objects > 0)
+        r.Include(TRSSelectionType::slObject);
+    if (objects > 1)
+        r.Include(TRSSelectionType::slMultiObject);
+    return r;
+}
+
 void TRSRichEdit::TextNotFound(const std::string& SearchText) {
     if (OnTextNotFound)
         OnTextNotFound(this, SearchText);
@@ -882,6 +972,8 @@ void TRSRichEdit::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
             Paragraph().SetAlignment(TRSParaAlignment::paRightJustify);
         else if (is(rssJustified))
             Paragraph().SetAlignment(TRSParaAlignment::paJustify);
+        else if (is(rssFontSelect))
+            PromptForFont(0, 0);
         else if (is(rssBold))
             SelAttributes().SetBold(!SelAttributes().Bold());
         else if (is(rssItalic))
@@ -1100,6 +1192,10 @@ void TRSRichEdit::PaintUncached(TRSBitmap& Bitmap, TRect R, TRSHAlign HAlign, TR
                         0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
         return a;
     };
+    if (EnableAlpha && !PaintBackground && CoverIsBlackCopy()) {
+        PaintColourAndAlpha(Bitmap, R, h2, v2, ScaleX, ScaleY);
+        return;
+    }
     // Colour pass.
     if (PaintBackground) {
         fill(fColor);
@@ -1145,6 +1241,68 @@ void TRSRichEdit::PaintUncached(TRSBitmap& Bitmap, TRect R, TRSHAlign HAlign, TR
             const uint32_t p = b.Pixels[static_cast<size_t>(y) * w + x];
             const uint32_t g = std::min<uint32_t>((p >> 8) & 0xFF, 254);
             row[x] = static_cast<uint8_t>(((254 - g) * 255 + 127) / 254);
+        }
+    }
+    alpha->SetFull(false);
+    alpha->SyncFull();
+}
+
+namespace {
+
+// A channel times a cover of 0..255 as the drawing library rounds it.
+inline uint32_t CoverMul(uint32_t C, uint32_t A) {
+    const uint32_t t = C * A;
+    return (t + (t >> 8) + 0x80) >> 8;
+}
+
+} // namespace
+
+// Both results of the two passes from one drawing, where the cover of the colours is all the
+// black copy shows. The colours are drawn premultiplied over nothing; laid over the
+// near-white background they are, to the bit, what the colour pass draws over it (the
+// drawing library blends a pixel of cover a as s + (d x (255 - a)), whatever d is). The
+// black copy would leave the background's green times (255 - a) at each pixel: alpha is
+// taken from that grey as the two passes take it.
+void TRSRichEdit::PaintColourAndAlpha(TRSBitmap& Bitmap, const TRect& R, TRichHAlign HAlign,
+                                      TRichVAlign VAlign, double ScaleX, double ScaleY) {
+    const int32_t w = Bitmap.Width(), h = Bitmap.Height();
+    TRichPixels& a = fScratch;
+    a.Width = w;
+    a.Height = h;
+    RenderPremultiplied(a, R, HAlign, VAlign, ScaleX, ScaleY, fRenderDpiX, fRenderDpiY);
+    const TColor bg = ColorToRGB(kAlphaBackground);
+    const uint32_t bgR = bg & 0xFF, bgG = (bg >> 8) & 0xFF, bgB = (bg >> 16) & 0xFF;
+    uint8_t alphaOf[256];
+    for (uint32_t c = 0; c < 256; ++c) {
+        const uint32_t g = std::min<uint32_t>(CoverMul(bgG, 255 - c), 254);
+        alphaOf[c] = static_cast<uint8_t>(((254 - g) * 255 + 127) / 254);
+    }
+    TRSBitmap* alpha = Bitmap.AlphaChannel();
+    if (alpha->Width() != w || alpha->Height() != h || alpha->PixelFormat() != TRSPixelFormat::rs8g)
+        alpha->Allocate(w, h, TRSPixelFormat::rs8g);
+    // Most of a page is bare: each row starts as the background with alpha 0, and only the
+    // pixels something covers are worked out.
+    std::vector<uint8_t> bare(static_cast<size_t>(w) * 3);
+    for (int32_t x = 0; x < w; ++x) {
+        bare[3 * static_cast<size_t>(x)] = static_cast<uint8_t>(bgB);
+        bare[3 * static_cast<size_t>(x) + 1] = static_cast<uint8_t>(bgG);
+        bare[3 * static_cast<size_t>(x) + 2] = static_cast<uint8_t>(bgR);
+    }
+    for (int32_t y = 0; y < h; ++y) {
+        auto* row = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
+        auto* arow = static_cast<uint8_t*>(alpha->GetScanLine(y));
+        const uint32_t* src = &a.Pixels[static_cast<size_t>(y) * w];
+        std::memcpy(row, bare.data(), bare.size());
+        std::memset(arow, 0, static_cast<size_t>(w));
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t p = src[x];
+            if (p == 0)
+                continue;
+            const uint32_t c = p >> 24, rest = 255 - c;
+            row[3 * x] = static_cast<uint8_t>((p & 0xFF) + CoverMul(bgB, rest));
+            row[3 * x + 1] = static_cast<uint8_t>(((p >> 8) & 0xFF) + CoverMul(bgG, rest));
+            row[3 * x + 2] = static_cast<uint8_t>(((p >> 16) & 0xFF) + CoverMul(bgR, rest));
+            arow[x] = alphaOf[c];
         }
     }
     alpha->SetFull(false);

@@ -313,6 +313,16 @@ enum class TRSLanguageOption : uint8_t {
 };
 using TRSLanguageOptions = TSet<TRSLanguageOption, 16>;
 
+// What the selection holds (empty for an empty selection).
+enum class TRSSelectionType : uint8_t { slText, slObject, slMultiChar, slMultiObject };
+using TRSSelectionTypes = TSet<TRSSelectionType, 4>;
+
+// A range of character positions.
+struct TRSCharRange {
+    int32_t cpMin = 0, cpMax = 0;
+    bool operator==(const TRSCharRange&) const = default;
+};
+
 class TRSRichEdit : public TRichEditBox {
   public:
     explicit TRSRichEdit(TComponent* AOwner = nullptr);
@@ -395,6 +405,16 @@ class TRSRichEdit : public TRichEditBox {
     void RemoveCurrentFormatting();
     void SetSelectionAsLink();
     void Clear();
+    TRSCharRange GetSelection() const { return {SelStart(), SelStart() + SelLength()}; }
+    // Lines as they wrap. A negative LineNo or CharIndex means the caret's line.
+    int32_t GetLineIndex(int32_t LineNo) const;
+    int32_t GetLineLength(int32_t CharIndex) const;
+    int32_t LineFromChar(int32_t CharIndex) const;
+    int32_t CharFromPos(int32_t X, int32_t Y) const { return TRichEditBox::CharFromPos(TPoint{X, Y}); }
+    TRSSelectionTypes SelectionTypes() const;
+    // The font or colour dialog on the selection; on OK the selection takes what was chosen.
+    bool PromptForFont(int32_t PosX, int32_t PosY);
+    bool PromptForColor(int32_t PosX, int32_t PosY);
 
     // ---- search ----
     // The position found, or -1; with stSetSelection the match is selected.
@@ -449,6 +469,9 @@ class TRSRichEdit : public TRichEditBox {
     // ---- events ----
     std::function<void(TObject* Sender, const std::string& SearchText)> OnTextNotFound;
     std::function<void(TObject* Sender, TRSFindDialog* Dialog)> OnCloseFindDialog;
+    // A left or right button went up on the link it went down on; the pointer moves over a link.
+    std::function<void(TObject* Sender, const std::string& URLText, TMouseButton Button)> OnURLClick;
+    std::function<void(TObject* Sender, const std::string& URLText)> OnURLHover;
 
     void KeyDown(TVirtualKey& Key, const TShiftState& Shift) override;
     void KeyPress(char& Key) override;
@@ -456,6 +479,8 @@ class TRSRichEdit : public TRichEditBox {
   protected:
     virtual void TextNotFound(const std::string& SearchText);
     virtual void CloseFindDialog(TRSFindDialog* Dialog);
+    virtual void URLClick(const std::string& URLText, TMouseButton Button);
+    virtual void URLHover(const std::string& URLText);
 
   private:
     friend class TRSTextAttributes;
@@ -463,6 +488,12 @@ class TRSRichEdit : public TRichEditBox {
 
     void PaintUncached(TRSBitmap& Bitmap, TRect R, TRSHAlign HAlign, TRSVAlign VAlign, bool PaintBackground,
                        bool EnableAlpha, double ScaleX, double ScaleY);
+    void LinkMouse(TRichMouse Kind, TMouseButton Button, int32_t Start, int32_t End, const std::string& Text);
+    // The link range of the last press on a link and its button (-1, -1: none).
+    TRSCharRange fURLClickRange{-1, -1};
+    TMouseButton fURLClickBtn = TMouseButton::mbLeft;
+    void PaintColourAndAlpha(TRSBitmap& Bitmap, const TRect& R, TRichHAlign HAlign, TRichVAlign VAlign,
+                             double ScaleX, double ScaleY);
     void SetupFindDialog(TRSFindDialog& Dialog, const std::string& SearchStr, const std::string* ReplaceStr);
     bool FindEditText(TRSFindDialog& Dialog, bool MoveDialog, bool ReportNotFound);
     // Moves a shown dialog off the selection when it covers it.

@@ -61,6 +61,14 @@ class TRSViewRulerParams : public TObject, public IRSViewRulers {
     void SetHorzGripsKind(int32_t I, TGripKind V) { fHorz->SetGripsKind(I + 1, V); }
     TGripKind VertGripsKind(int32_t I) const { return fVert->GetGripsKind(I + 1); }
     void SetVertGripsKind(int32_t I, TGripKind V) { fVert->SetGripsKind(I + 1, V); }
+    TColor HorzGripsColor(int32_t I) const { return fHorz->GetGripsColor(I + 1); }
+    void SetHorzGripsColor(int32_t I, TColor V) { fHorz->SetGripsColor(I + 1, V); }
+    TColor VertGripsColor(int32_t I) const { return fVert->GetGripsColor(I + 1); }
+    void SetVertGripsColor(int32_t I, TColor V) { fVert->SetGripsColor(I + 1, V); }
+    double HorzGripsMin(int32_t I) const { return PublicPos(*fHorz, fHorz->GetGripsMin(I + 1)); }
+    double HorzGripsMax(int32_t I) const { return PublicPos(*fHorz, fHorz->GetGripsMax(I + 1)); }
+    double VertGripsMin(int32_t I) const { return PublicPos(*fVert, fVert->GetGripsMin(I + 1)); }
+    double VertGripsMax(int32_t I) const { return PublicPos(*fVert, fVert->GetGripsMax(I + 1)); }
     void SetHorzGripsMin(int32_t I, double V) { fHorz->SetGripsMin(I + 1, RulerValue(*fHorz, V)); }
     void SetHorzGripsMax(int32_t I, double V) { fHorz->SetGripsMax(I + 1, RulerValue(*fHorz, V)); }
     void SetVertGripsMin(int32_t I, double V) { fVert->SetGripsMin(I + 1, RulerValue(*fVert, V)); }

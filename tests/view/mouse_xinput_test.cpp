@@ -5,9 +5,6 @@
 // with Qt's events run once more on the display as well.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,13 +18,12 @@
 #include "file_util.h"
 #include "golden_png.h"
 #include "magick_mask.h"
+#include "mouse_probe_process.h"
 #include "required_tool.h"
 #include "rsxbitmaps.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 #include "xvfb_rerun.h"
-
-extern char** environ;
 
 namespace rs {
 namespace mouse_xinput_test {
@@ -38,68 +34,25 @@ bool InChild() {
     return std::getenv(kChildVar) != nullptr;
 }
 
-// The probe program running in Dir with Mode; ended with the Q key (or killed) at the end.
-class TProbe {
+// The probe program with the mask as PNG and screenshots of its window.
+class TProbe : public test::TMouseProbe {
   public:
-    TProbe(const std::string& Dir, const std::string& Mode) : fDir(Dir) {
-        std::vector<std::string> args{RS_MOUSE_PROBE, Dir, Mode};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&fPid, RS_MOUSE_PROBE, nullptr, nullptr, argv.data(), environ), 0);
-        Ready = WaitFor(Dir + "/ready");
-    }
-    ~TProbe() {
-        test::RunTool({"xdotool", "key", "q"});
-        int status = 0;
-        for (int i = 0; i < 50; ++i) {
-            if (waitpid(fPid, &status, WNOHANG) == fPid)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        kill(fPid, SIGKILL);
-        waitpid(fPid, &status, 0);
-    }
-    static bool WaitFor(const std::string& File) {
-        for (int i = 0; i < 100; ++i) {
-            if (std::filesystem::exists(File))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-    // xdotool with Args, then a pause for the program to take the events.
-    static void Send(const std::vector<std::string>& Args) {
-        std::vector<std::string> a{"xdotool"};
-        a.insert(a.end(), Args.begin(), Args.end());
-        EXPECT_EQ(test::RunTool(a), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
+    using TMouseProbe::TMouseProbe;
     // The S key: the program writes its mask and state (number N); the mask goes to PNG.
     std::string Save(int N) {
-        Send({"key", "s"});
-        const std::string pgm = fDir + "/mask" + std::to_string(N) + ".pgm";
-        EXPECT_TRUE(WaitFor(fDir + "/state" + std::to_string(N) + ".txt"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const std::string png = fDir + "/mask" + std::to_string(N) + ".png";
-        EXPECT_EQ(test::RunTool({"convert", pgm, png}), 0);
+        TMouseProbe::Save(N);
+        const std::string png = File("mask", N, ".png");
+        EXPECT_EQ(test::RunTool({"convert", File("mask", N, ".pgm"), png}), 0);
         return png;
     }
-    std::string State(int N) const { return test::ReadAll(fDir + "/state" + std::to_string(N) + ".txt"); }
     // The X server's picture of the program's window (the screen's top-left 320 x 240).
     std::string Shot(const std::string& Name) const {
-        const std::string ppm = fDir + "/" + Name + ".ppm";
+        const std::string ppm = Dir() + "/" + Name + ".ppm";
         EXPECT_EQ(
             test::RunTool({"import", "-window", "root", "-crop", "320x240+0+0", "-depth", "8", "PPM:" + ppm}),
             0);
         return ppm;
     }
-    bool Ready = false;
-
-  private:
-    std::string fDir;
-    pid_t fPid = 0;
 };
 
 // The number of pixels in which the mask PNG differs from ImageMagick's drawing.
@@ -124,12 +77,7 @@ int64_t DiffersFromMagick(const std::string& MaskPng, const std::vector<std::str
 }
 
 std::string Line(const std::string& State, const std::string& Key) {
-    std::istringstream in(State);
-    std::string l;
-    while (std::getline(in, l))
-        if (l.rfind(Key + " ", 0) == 0 || l == Key)
-            return l.substr(std::min(l.size(), Key.size() + 1));
-    return {};
+    return test::TMouseProbe::Line(State, Key);
 }
 
 TEST(MouseXInput, RectanglesShiftRightButtonAndClick) {

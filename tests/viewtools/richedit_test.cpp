@@ -4,6 +4,9 @@
 // replace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -457,10 +460,8 @@ TEST(RichEditRender, AlphaFromTheGlyphs) {
     TRSBitmap a, b;
     a.Allocate(120, 60, TRSPixelFormat::rs24RGB);
     b.Allocate(120, 60, TRSPixelFormat::rs24RGB);
-    const int32_t made = e.BlackCopiesMade();
     e.PaintTo(a, TRect{0, 0, 0, 0}, TRSHAlign::rshLeft, TRSVAlign::rsvTop, false, true, 1, 1);
     e.PaintTo(b, TRect{0, 0, 0, 0}, TRSHAlign::rshLeft, TRSVAlign::rsvTop, false, true, 1, 1);
-    EXPECT_EQ(e.BlackCopiesMade(), made + 1); // the second came from the kept copy
     ASSERT_TRUE(a.HasAlphaChannel());
     TRSBitmap* aa = a.AlphaChannel();
     TRSBitmap* ba = b.AlphaChannel();
@@ -497,6 +498,83 @@ TEST(RichEditRender, AlphaFromTheGlyphs) {
     EXPECT_FALSE(a.HasAlphaChannel());
     // Measuring: unwrapped height is one line.
     EXPECT_EQ(e.TextHeight(0), e.TextHeight(e.TextWidth() + 5));
+}
+
+// Colour and alpha drawn at once equal the two passes (the colours over the near-white
+// background, alpha from the all-black copy over it) but where two drawings overlap. Text alone is drawn once
+// (no black copy is made); back colours, underline colours and pictures keep the black copy,
+// made once per change of the text.
+TEST(RichEditRender, ColourAndAlphaAtOnceEqualTheTwoPasses) {
+    struct Case {
+        const char* Name;
+        std::string Rtf;
+        bool BlackCopy;
+    };
+    const std::string head =
+        R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}{\f1 DejaVu Serif;}})"
+        R"({\colortbl;\red200\green0\blue0;\red0\green120\blue255;\red255\green255\blue0;})";
+    const std::vector<Case> cases{
+        {"colours and styles",
+         head + R"(\f0\fs40\cf1 Red {\b\cf2 bold blue} {\i\f1 serif {\ul under}} {\strike gone}\par )"
+                R"(\qc\fs20 {\cf3 yellow} small {\super up}\par})",
+         false},
+        {"back colour", head + R"(\f0\fs40 plain {\highlight3 marked} {\cb2 boxed}})", true},
+        {"underline colour", head + R"(\f0\fs40 {\ul\ulc1 coloured line}})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const double scale : {1.0, 1.5}) {
+            TRSRichEdit e;
+            e.SetRTFText(c.Rtf);
+            const int32_t made = e.BlackCopiesMade();
+            TRSBitmap got;
+            got.Allocate(300, 120, TRSPixelFormat::rs24RGB);
+            e.PaintTo(got, TRect{4, 4, 296, 116}, TRSHAlign::rshCenter, TRSVAlign::rsvCenter, false, true,
+                      scale, scale);
+            EXPECT_EQ(e.BlackCopiesMade() - made, c.BlackCopy ? 1 : 0);
+            ASSERT_TRUE(got.HasAlphaChannel());
+            // The two passes by hand: each over the near-white background, the second with
+            // every character black.
+            auto over = [&](TRSRichEdit& E) {
+                TRSBitmap b;
+                b.Allocate(300, 120, TRSPixelFormat::rs24RGB);
+                b.Fill(static_cast<double>(0xFFFEFF));
+                E.PaintTo(b, TRect{4, 4, 296, 116}, TRSHAlign::rshCenter, TRSVAlign::rsvCenter, false, false,
+                          scale, scale);
+                return b;
+            };
+            TRSBitmap colours = over(e);
+            TRSRichEdit black;
+            black.SetRTFText(c.Rtf);
+            black.SetSelection(0, black.TextLength(), false);
+            black.SelAttributes().SetColor(clBlack);
+            TRSBitmap blackOver = over(black);
+            int64_t colourDiffs = 0, alphaDiffs = 0, covered = 0;
+            int maxDiff = 0;
+            for (int32_t y = 0; y < 120; ++y) {
+                const auto* g = static_cast<const uint8_t*>(got.GetScanLine(y));
+                const auto* ga = static_cast<const uint8_t*>(got.AlphaChannel()->GetScanLine(y));
+                const auto* w = static_cast<const uint8_t*>(colours.GetScanLine(y));
+                const auto* k = static_cast<const uint8_t*>(blackOver.GetScanLine(y));
+                for (int32_t x = 0; x < 300; ++x) {
+                    colourDiffs += std::memcmp(g + 3 * x, w + 3 * x, 3) != 0;
+                    for (int i = 0; i < 3; ++i)
+                        maxDiff = std::max(maxDiff, std::abs(g[3 * x + i] - w[3 * x + i]));
+                    const uint32_t green = std::min<uint32_t>(k[3 * x + 1], 254);
+                    const int wantAlpha = static_cast<int>(((254 - green) * 255 + 127) / 254);
+                    alphaDiffs += ga[x] != wantAlpha;
+                    maxDiff = std::max(maxDiff, std::abs(ga[x] - wantAlpha));
+                    covered += ga[x] != 0;
+                }
+            }
+            // Drawn once, a pixel two drawings overlap (a struck-through glyph's edge) rounds
+            // the two blends in another order: one level at the most, in a few pixels.
+            EXPECT_LE(colourDiffs, c.BlackCopy ? 0 : 4) << scale;
+            EXPECT_LE(alphaDiffs, c.BlackCopy ? 0 : 4) << scale;
+            EXPECT_LE(maxDiff, c.BlackCopy ? 0 : 1) << scale;
+            EXPECT_GT(covered, 500) << scale;
+        }
+    }
 }
 
 // Colour rows and alpha rows of a rendering.
@@ -753,6 +831,193 @@ TEST_F(TFindFixture, TheReplaceWindowReplacesWhileItIsOpen) {
 
 // The editor's zoom scales what the box shows (glyphs, indents, line heights) and leaves
 // the document as it is.
+// Lines as the box wraps them, points to positions and back, and what the selection holds.
+TEST(RichEditLines, LinesPointsAndSelectionTypes) {
+    TRSRichEdit e;
+    e.SetBounds(0, 0, 600, 300);
+    e.SetRTFText(R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}\f0\fs20 first line\par second paragraph\par})");
+    e.Show();
+    ProcessGuiEvents(20);
+    // "first line" 0..9, its end at 10, "second paragraph" from 11.
+    struct Case {
+        int32_t Char, Line, LineLength;
+    };
+    for (const Case& c : std::vector<Case>{{0, 0, 10}, {9, 0, 10}, {11, 1, 16}, {20, 1, 16}}) {
+        EXPECT_EQ(e.LineFromChar(c.Char), c.Line) << c.Char;
+        EXPECT_EQ(e.GetLineLength(c.Char), c.LineLength) << c.Char;
+    }
+    EXPECT_EQ(e.GetLineIndex(0), 0);
+    EXPECT_EQ(e.GetLineIndex(1), 11);
+    EXPECT_EQ(e.GetLineIndex(3), -1); // past the empty last paragraph
+    e.SetSelection(13, 13, false);
+    EXPECT_EQ(e.GetLineIndex(-1), 11); // the caret's line
+    EXPECT_EQ(e.LineFromChar(-1), 1);
+    // A point just inside a character finds it.
+    for (const int32_t i : {0, 3, 12, 20}) {
+        const TPoint p = e.GetCharPos(i);
+        EXPECT_EQ(e.CharFromPos(p.X + 1, p.Y + 2), i) << i;
+    }
+
+    // Narrowed, the first paragraph wraps: its second line starts where the box breaks it.
+    e.SetRTFText(
+        R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}\f0\fs20 one two three four five six seven eight\par})");
+    e.SetBounds(0, 0, 90, 300);
+    ProcessGuiEvents(20);
+    const int32_t second = e.GetLineIndex(1);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(e.LineFromChar(second), 1);
+    EXPECT_EQ(e.LineFromChar(second - 1), 0);
+    EXPECT_EQ(e.GetLineLength(0), second);
+    EXPECT_GT(e.GetCharPos(second).Y, e.GetCharPos(0).Y);
+
+    // What the selection holds.
+    using T = TRSSelectionType;
+    e.SetSelection(0, 0, false);
+    EXPECT_EQ(e.SelectionTypes(), TRSSelectionTypes{});
+    EXPECT_EQ(e.GetSelection(), (TRSCharRange{0, 0}));
+    e.SetSelection(0, 1, false);
+    EXPECT_EQ(e.SelectionTypes(), TRSSelectionTypes{T::slText});
+    e.SetSelection(2, 6, false);
+    EXPECT_EQ(e.SelectionTypes(), (TRSSelectionTypes{T::slText, T::slMultiChar}));
+    EXPECT_EQ(e.GetSelection(), (TRSCharRange{2, 6}));
+    TRSBitmap pic;
+    pic.Allocate(8, 8, TRSPixelFormat::rs24RGB);
+    e.SetSelection(0, 0, false);
+    ASSERT_TRUE(e.InsertImage(pic, false));
+    ASSERT_TRUE(e.InsertImage(pic, false));
+    e.SetSelection(0, 1, false);
+    EXPECT_EQ(e.SelectionTypes(), TRSSelectionTypes{T::slObject});
+    e.SetSelection(0, 2, false);
+    EXPECT_EQ(e.SelectionTypes(), (TRSSelectionTypes{T::slObject, T::slMultiObject}));
+    e.SetSelection(0, 4, false);
+    EXPECT_EQ(e.SelectionTypes(),
+              (TRSSelectionTypes{T::slText, T::slMultiChar, T::slObject, T::slMultiObject}));
+}
+
+// Links: moving over one tells its text; a left or right button that goes up on the link it
+// went down on clicks it; a release elsewhere, or of the other button, does not.
+TEST(RichEditLinks, ClicksAndHovers) {
+    TRSRichEdit e;
+    e.SetBounds(0, 0, 600, 200);
+    e.SetRTFText(R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}\f0\fs24 Go to )"
+                 R"({\field{\*\fldinst HYPERLINK "https://example.org/"}{\fldrslt the site}} now\par})");
+    e.Show();
+    ProcessGuiEvents(20);
+    std::vector<std::string> hovers, clicks;
+    e.OnURLHover = [&](TObject*, const std::string& Text) { hovers.push_back(Text); };
+    e.OnURLClick = [&](TObject*, const std::string& Text, TMouseButton B) {
+        clicks.push_back(Text + (B == TMouseButton::mbRight ? " right" : " left"));
+    };
+    // Points just inside a character of the link ("the site" from 6) and of the plain text.
+    const auto inside = [&e](int32_t I) { return TPoint{e.GetCharPos(I).X + 2, e.GetCharPos(I).Y + 4}; };
+    const TPoint link = inside(8), plain = inside(1);
+    using M = TRichMouse;
+    using B = TMouseButton;
+    e.SendMouse(M::rmMove, B::mbLeft, plain);
+    EXPECT_TRUE(hovers.empty());
+    e.SendMouse(M::rmMove, B::mbLeft, link);
+    EXPECT_EQ(hovers, std::vector<std::string>{"the site"});
+    struct Case {
+        B Down;
+        TPoint DownAt;
+        B Up;
+        TPoint UpAt;
+        const char* Click; // nullptr: none
+    };
+    const std::vector<Case> cases{
+        {B::mbLeft, link, B::mbLeft, link, "the site left"},
+        {B::mbRight, link, B::mbRight, link, "the site right"},
+        {B::mbLeft, link, B::mbLeft, plain, nullptr},
+        {B::mbLeft, plain, B::mbLeft, link, nullptr},
+        {B::mbLeft, link, B::mbRight, link, nullptr},
+        {B::mbMiddle, link, B::mbMiddle, link, nullptr},
+    };
+    for (const Case& c : cases) {
+        clicks.clear();
+        e.SendMouse(M::rmDown, c.Down, c.DownAt);
+        e.SendMouse(M::rmUp, c.Up, c.UpAt);
+        if (c.Up != c.Down)
+            e.SendMouse(M::rmUp, c.Down, c.DownAt); // the press's own button goes up too
+        EXPECT_EQ(clicks, c.Click ? std::vector<std::string>{c.Click} : std::vector<std::string>{})
+            << static_cast<int>(c.Down) << " " << c.DownAt.X << " " << static_cast<int>(c.Up) << " "
+            << c.UpAt.X;
+    }
+}
+
+// The font and colour dialogs show the selection's font and colour, and on OK the selection
+// takes what was chosen; Cancel changes nothing. Ctrl+D (the font shortcut) asks for the font.
+TEST(RichEditPrompts, FontAndColourDialogsOnTheSelection) {
+    TRSRichEdit e;
+    e.SetRTFText(
+        R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}{\colortbl;\red200\green0\blue0;}\f0\fs24\cf1 some words})");
+    e.SetSelection(0, 4, false);
+    TScopedDialogs dlg;
+    dlg->AcceptColor(static_cast<TColor>(0x00A000));
+    EXPECT_TRUE(e.PromptForColor(10, 10));
+    ASSERT_EQ(dlg->Requests().size(), 1u);
+    EXPECT_EQ(dlg->Requests()[0].Kind, TDialogKind::dkColor);
+    EXPECT_EQ(dlg->Requests()[0].Color, static_cast<TColor>(0x0000C8)); // red 200 shown first
+    EXPECT_EQ(e.SelAttributes().Color(), static_cast<TColor>(0x00A000));
+    dlg->Cancel();
+    EXPECT_FALSE(e.PromptForColor(0, 0));
+    EXPECT_EQ(e.SelAttributes().Color(), static_cast<TColor>(0x00A000));
+
+    TFontData f;
+    f.Name = "DejaVu Serif";
+    f.SetSize(18);
+    f.Style = TFontStyles{TFontStyle::fsBold};
+    f.Color = static_cast<TColor>(0xFF0000);
+    dlg->AcceptFont(f);
+    EXPECT_TRUE(e.PromptForFont(0, 0));
+    EXPECT_EQ(dlg->Requests().back().Kind, TDialogKind::dkFont);
+    EXPECT_EQ(dlg->Requests().back().Font.Name, "DejaVu Sans");
+    EXPECT_EQ(dlg->Requests().back().Font.Size(), 12);
+    EXPECT_EQ(e.SelAttributes().Name(), "DejaVu Serif");
+    EXPECT_EQ(e.SelAttributes().Size(), 18);
+    EXPECT_TRUE(e.SelAttributes().Bold());
+    EXPECT_EQ(e.SelAttributes().Color(), static_cast<TColor>(0xFF0000));
+    // The rest of the text keeps its font.
+    e.SetSelection(6, 9, false);
+    EXPECT_EQ(e.SelAttributes().Name(), "DejaVu Sans");
+    EXPECT_EQ(e.SelAttributes().Size(), 12);
+
+    dlg->Cancel();
+    const size_t asked = dlg->Requests().size();
+    e.SendKey('D', TShiftState{TShiftStateItem::ssCtrl});
+    ASSERT_EQ(dlg->Requests().size(), asked + 1);
+    EXPECT_EQ(dlg->Requests().back().Kind, TDialogKind::dkFont);
+    EXPECT_EQ(e.SelAttributes().Name(), "DejaVu Sans");
+}
+
+// The text growing or shrinking in height asks for the client area it needs: the box's width
+// and the text's height, once per change of that height.
+TEST(RichEditResize, TheTextAsksForItsHeight) {
+    TRSRichEdit e;
+    e.SetBounds(0, 0, 200, 100);
+    e.Show();
+    std::vector<TRect> asked;
+    e.OnResizeRequest = [&](TObject*, const TRect& R) { asked.push_back(R); };
+    e.SetRTFText(R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}\f0\fs20 one\par})");
+    ProcessGuiEvents(20);
+    ASSERT_FALSE(asked.empty());
+    const TRect one = asked.back();
+    EXPECT_EQ(one.Left, 0);
+    EXPECT_EQ(one.Top, 0);
+    EXPECT_GT(one.Right, 150);
+    EXPECT_GT(one.Bottom, 5);
+    EXPECT_LT(one.Bottom, 40);
+    const size_t n = asked.size();
+    e.SetSelection(e.TextLength(), e.TextLength(), false);
+    e.SendText("x"); // the same height: nothing asked
+    ProcessGuiEvents(20);
+    EXPECT_EQ(asked.size(), n);
+    e.SetRTFText(R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}\f0\fs20 one\par two\par three\par four\par})");
+    ProcessGuiEvents(20);
+    ASSERT_GT(asked.size(), n);
+    EXPECT_GE(asked.back().Bottom, one.Bottom * 3);
+    EXPECT_EQ(asked.back().Right, one.Right);
+}
+
 TEST(RichEditZoom, TheBoxShowsTheDocumentScaled) {
     TRSRichEdit e;
     e.SetBounds(0, 0, 1600, 400);

@@ -366,6 +366,31 @@ TEST_F(ViewRulers, SnappingAndTheConstraintApplyToSetAndDraggedGuides) {
     EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), 0);
 }
 
+// A guide's colour and limits read back in the unit they were given in, and the limits hold
+// its position; the vertical ruler's guides are apart from the horizontal one's.
+TEST_F(ViewRulers, GuideColoursAndLimitsReadBack) {
+    ShowWindow();
+    Rulers()->SetHorzGripsCount(1);
+    Rulers()->SetVertGripsCount(1);
+    Rulers()->SetHorzGripsColor(0, clRed);
+    Rulers()->SetVertGripsColor(0, clBlue);
+    EXPECT_EQ(Rulers()->HorzGripsColor(0), clRed);
+    EXPECT_EQ(Rulers()->VertGripsColor(0), clBlue);
+    for (const TRSRulerPosBase base : {TRSRulerPosBase::rsrbBitmap, TRSRulerPosBase::rsrbRuler}) {
+        Rulers()->SetGripsPosBase(base);
+        Rulers()->SetHorzGripsMin(0, 20);
+        Rulers()->SetHorzGripsMax(0, 200);
+        EXPECT_DOUBLE_EQ(Rulers()->HorzGripsMin(0), 20);
+        EXPECT_DOUBLE_EQ(Rulers()->HorzGripsMax(0), 200);
+        Rulers()->SetHorzGripsPos(0, 300);
+        EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), 200);
+        Rulers()->SetHorzGripsPos(0, 5);
+        EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), 20);
+        EXPECT_DOUBLE_EQ(Rulers()->VertGripsMin(0), 0);
+        EXPECT_DOUBLE_EQ(Rulers()->VertGripsMax(0), 0);
+    }
+}
+
 TEST_F(ViewRulers, ArrowKeysMoveThePickedGuideAndStopAtTheImage) {
     Rulers()->SetGripsPosBase(TRSRulerPosBase::rsrbRuler);
     Rulers()->SetHorzGripsCount(1);
