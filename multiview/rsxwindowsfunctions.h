@@ -8,10 +8,14 @@
 // shown there when VerboseErrors; progress goes to a callback. The Trash is the freedesktop
 // Trash (platform/shellfiles.h).
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "component.h"
 #include "rsdefs.h"
+#include "tset.h"
 
 namespace rs {
 
@@ -51,5 +55,105 @@ std::string FreeNameInFolder(const std::string& Folder, const std::string& Name)
 std::string GetTempFolder();
 // Sets the file's last-access time to now; errors are ignored.
 void SetFileAccessTimeToNow(const std::string& FileName);
+
+// ---------------------------------------------------------------------------
+// Folder watching: TRSFolderWatch watches one folder (optionally its sub-tree) and tells its
+// owner on the main thread which files were added, removed, modified or renamed. The work is
+// the platform's inotify watcher (platform/folderwatcher.h): its thread waits in poll and
+// hands each batch of changes to the main thread's queue (TThread::Queue); the component
+// raises the events when the queue runs (the event loop of a program with a Qt application,
+// or CheckSynchronize). Stopping wakes the thread and joins it.
+
+enum class TWatchOption : uint8_t {
+    woFileName = 0,
+    woFolderName = 1,
+    woAttributes = 2,
+    woSize = 3,
+    woLastWrite = 4,
+    woLastAccess = 5,
+    woCreation = 6,
+    woSecurity = 7,
+};
+using TWatchOptions = TSet<TWatchOption, 8>;
+
+// The member's ordinal is the change code minus 1.
+enum class TWatchAction : uint8_t {
+    waAdded = 0,
+    waRemoved = 1,
+    waModified = 2,
+    waRenamedOld = 3,
+    waRenamedNew = 4
+};
+using TWatchActions = TSet<TWatchAction, 5>;
+
+class TFolderWatcher;
+struct TRSFolderWatchTarget;
+
+class TRSFolderWatch : public TComponent {
+  public:
+    // FileName is the full path.
+    using TFileChangeNotifyEvent =
+        std::function<void(TObject* Sender, TWatchAction Action, const std::string& FileName)>;
+    using TOnError = std::function<void(TObject* Sender, int32_t ErrorCode, const std::string& ErrorMessage)>;
+
+    explicit TRSFolderWatch(TComponent* AOwner = nullptr);
+    ~TRSFolderWatch() override;
+
+    // A non-empty WatchPath becomes Path (blanks trimmed; no restart). An empty Path raises
+    // ERSException "No Path!"; a folder that cannot be watched raises ERSException "Error
+    // trying to create file handle for "<path>". Error code: <errno>". Nothing while running.
+    void Start(const std::string& WatchPath = "");
+    void Stop();
+    bool Running() const { return fWatcher != nullptr; }
+
+    const std::string& Path() const { return fPath; }
+    // Nothing when the trimmed value is the current path; else restarts a running watch, or
+    // starts one with AutoStart.
+    void SetPath(const std::string& Value);
+    bool AutoStart() const { return fAutoStart; }
+    void SetAutoStart(bool Value);
+    bool WatchSubTree() const { return fWatchSubTree; }
+    void SetWatchSubTree(bool Value);
+    TWatchOptions WatchOptions() const { return fWatchOptions; }
+    void SetWatchOptions(TWatchOptions Value);
+    TWatchActions WatchActions() const { return fWatchActions; }
+    void SetWatchActions(TWatchActions Value);
+    // Kept for the settings' sake: the kernel's queue is the system's (see the watcher).
+    int32_t BufferSize() const { return fBufferSize; }
+    void SetBufferSize(int32_t Value) { fBufferSize = Value; }
+
+    std::function<void(TObject* Sender)> OnChange;
+    TFileChangeNotifyEvent OnNotify;
+    TOnError OnError;
+
+  protected:
+    virtual void DoChange();
+    // Action is the change code (1 added ... 5 renamed, new name); FileName relative to Path.
+    virtual void DoNotify(int32_t Action, const std::string& FileName);
+
+  private:
+    friend struct TRSFolderWatchTarget;
+    void RestartWatch();
+    // Stores a setting of the watch: a changed value restarts a running watch.
+    template <class T> void SetWatchSetting(T& Field, const T& Value) {
+        if (Field == Value)
+            return;
+        Field = Value;
+        if (Running())
+            RestartWatch();
+        DoChange();
+    }
+    void DoError(int32_t Code, const std::string& Text);
+
+    bool fAutoStart = false;
+    TWatchOptions fWatchOptions;
+    TWatchActions fWatchActions;
+    bool fWatchSubTree = false;
+    int32_t fBufferSize = 32;
+    std::string fPath;
+    std::unique_ptr<TFolderWatcher> fWatcher;
+    // What the queued deliveries find: this component until it is destroyed.
+    std::shared_ptr<TRSFolderWatchTarget> fTarget;
+};
 
 } // namespace rs
