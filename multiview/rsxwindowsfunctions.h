@@ -13,13 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "clipboard.h"
 #include "component.h"
+#include "filedrag.h"
 #include "rsdefs.h"
 #include "tset.h"
 
 namespace rs {
 
 class TStrings;
+class TWinControl;
 
 enum class TRSFileOperation : uint8_t { foMove = 1, foCopy = 2, foDelete = 3, foRename = 4 };
 
@@ -154,6 +157,110 @@ class TRSFolderWatch : public TComponent {
     std::unique_ptr<TFolderWatcher> fWatcher;
     // What the queued deliveries find: this component until it is destroyed.
     std::shared_ptr<TRSFolderWatchTarget> fTarget;
+};
+
+} // namespace rs
+
+namespace rs {
+
+// ---------------------------------------------------------------------------
+// File lists between the program and other programs: drag and drop, and the clipboard.
+//
+// A file list travels as "text/uri-list" (file:// URIs, one a line). The clipboard also
+// carries the file managers' cut markers, "x-special/gnome-copied-files" ("cut" or "copy",
+// then the URIs) and "application/x-kde-cutselection" ("1" for cut), and our own
+// "Preferred DropEffect" (4 bytes, little-endian 2 for a move). A list reads as cut when any
+// of the three says so. Names are UTF-8 byte paths; trailing "/" are removed.
+
+// The list as "text/uri-list" text (each URI ended by CR LF).
+std::string FileListToUriList(const std::vector<std::string>& Files);
+// The local files of a "text/uri-list" text, in order: comments, blank lines and URIs of
+// other hosts or schemes are left out; "%xx" escapes are decoded.
+std::vector<std::string> UriListToFileList(const std::string& UriList);
+
+bool CutFileListToClipboard(TClipboardOwner Wnd, const TStrings& Files);
+// False, the clipboard untouched, for an empty list.
+bool CopyFileListToClipboard(TClipboardOwner Wnd, const TStrings& Files);
+// True when the clipboard holds a file list; List (when given) gets its names and IsCut
+// whether it was cut.
+bool GetClipboardFileList(TClipboardOwner Wnd, TStrings* List, bool& IsCut);
+bool ClipboardHasFileList(TClipboardOwner Wnd);
+
+enum class TRSDropEffect : uint8_t { rsdeNone, rsdeCopy, rsdeMove, rsdeLink };
+enum class TRSDragResult : uint8_t {
+    rsdUnknown,
+    rsdDropCopy,
+    rsdDropMove,
+    rsdDropLink,
+    rsdCanceled,
+    rsdMemoryError
+};
+
+// The drop effect as its value (0, 1, 2, 4).
+int32_t DropEffectValue(TRSDropEffect Effect);
+
+// Makes a control accept dropped file lists and starts drags of file lists from it.
+class TRSFileDragDrop : public TComponent {
+  public:
+    // X, Y: screen position of the drop; Effect: the value of the chosen effect.
+    using TRSFileDropEvent =
+        std::function<void(TObject* Sender, int32_t X, int32_t Y, TStrings& Files, int32_t Effect)>;
+    using TRSDragDropEffectEvent = std::function<void(TObject* Sender, int32_t X, int32_t Y, int32_t KeyState,
+                                                      TRSDropEffect& DropEffect)>;
+    // Makes the picture of a dragged file (the drag shows no picture when it gives false).
+    using TDragImageFunc =
+        std::function<bool(const std::string& FileName, int32_t Width, int32_t Height, TBitmap& Image)>;
+
+    explicit TRSFileDragDrop(TComponent* AOwner = nullptr);
+    ~TRSFileDragDrop() override;
+
+    TWinControl* DropControl() const { return fDropControl; }
+    void SetDropControl(TWinControl* Value);
+    bool EnableDropping() const { return fEnableDropping; }
+    // True without a drop control stays false.
+    void SetEnableDropping(bool Value);
+    bool ShowPreview() const { return fShowPreview; }
+    void SetShowPreview(bool Value) { fShowPreview = Value; }
+    TRSFileDragDropActions DropActions() const { return fDropActions; }
+    void SetDropActions(TRSFileDragDropActions Value) { fDropActions = Value; }
+    int32_t PreviewWidth() const { return fPreviewWidth; }
+    void SetPreviewWidth(int32_t Value) { fPreviewWidth = Value; }
+    int32_t PreviewHeight() const { return fPreviewHeight; }
+    void SetPreviewHeight(int32_t Value) { fPreviewHeight = Value; }
+    // Whether the control's window is registered as a drop target now.
+    bool Registered() const { return fTarget != nullptr; }
+
+    // Drags the files from the drop control (or, without one, fails with rsdUnknown). An
+    // empty list gives rsdUnknown without a drag.
+    TRSDragResult InitiateDragging(const TStrings& Files, TRSFileDragDropActions DragActions);
+
+    // The effect for a key state at a screen point: from DropActions (Shift moves when both
+    // are allowed), then OnGetDragDropEffect.
+    TRSDropEffect GetDropEffect(int32_t KeyState, int32_t X, int32_t Y);
+    // What a drop does: OnFileDrop with the files of UriList. Returns the effect value.
+    int32_t HandleDrop(const std::string& UriList, int32_t KeyState, int32_t X, int32_t Y);
+
+    TRSFileDropEvent OnFileDrop;
+    std::function<void(TObject* Sender)> OnBeginFileDrop;
+    TRSDragDropEffectEvent OnGetDragDropEffect;
+    // The picture of a dragged file with ShowPreview (the multi-image view gives its
+    // thumbnail); shown with the pointer at the middle, three quarters down.
+    TDragImageFunc OnGetDragImage;
+
+  protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  private:
+    void RegisterDropTarget();
+    void RevokeDropTarget();
+
+    TWinControl* fDropControl = nullptr;
+    bool fEnableDropping = false;
+    TRSFileDragDropActions fDropActions;
+    bool fShowPreview = false;
+    int32_t fPreviewWidth = 100;
+    int32_t fPreviewHeight = 100;
+    std::unique_ptr<TDropTarget> fTarget;
 };
 
 } // namespace rs

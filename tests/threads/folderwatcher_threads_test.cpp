@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +49,22 @@ struct TCollector {
         std::unique_lock Guard(Lock);
         Arrived.wait_for(Guard, 5s, [&] { return Notices.size() >= Count; });
         return Notices;
+    }
+    // Waits until an error notice is there (or 10 s have passed) and returns it.
+    std::optional<TFolderNotice> WaitForError() {
+        std::unique_lock Guard(Lock);
+        std::optional<TFolderNotice> Found;
+        Arrived.wait_for(Guard, 10s, [&] {
+            for (const TFolderNotice& N : Notices)
+                if (N.Action == FOLDER_CHANGE_ERROR)
+                    Found = N;
+            return Found.has_value();
+        });
+        return Found;
+    }
+    size_t Size() {
+        std::lock_guard Guard(Lock);
+        return Notices.size();
     }
     void Clear() {
         std::lock_guard Guard(Lock);
@@ -212,16 +229,10 @@ TEST_F(FolderWatcherThreads, OverflowIsError1022AndWatchingGoesOn) {
     for (int I = 0; I <= Limit + 10; ++I)
         chmod((fDir + (I % 2 ? "/p" : "/q")).c_str(), I % 4 < 2 ? 0600 : 0644);
     HoldFolderWatchReadsForTest(false);
-    bool Overflow = false;
-    for (int Tries = 0; Tries < 50 && !Overflow; ++Tries) {
-        for (const TFolderNotice& N : fSeen.Settle())
-            if (N.Action == FOLDER_CHANGE_ERROR) {
-                EXPECT_EQ(N.Code, FOLDER_WATCH_OVERFLOW);
-                EXPECT_NE(N.Text.find("Too many changes"), std::string::npos);
-                Overflow = true;
-            }
-    }
-    ASSERT_TRUE(Overflow);
+    const std::optional<TFolderNotice> Error = fSeen.WaitForError();
+    ASSERT_TRUE(Error.has_value()) << fSeen.Size() << " notices, no error";
+    EXPECT_EQ(Error->Code, FOLDER_WATCH_OVERFLOW);
+    EXPECT_NE(Error->Text.find("Too many changes"), std::string::npos);
     // The watch still reports.
     fSeen.Clear();
     chmod((fDir + "/p").c_str(), 0640);
