@@ -93,6 +93,7 @@ TRastrumFolderMView::TRastrumFolderMView(TComponent* AOwner)
                                               TRSFolderInteractOption::rsboClickToSortColumns}) {}
 
 TRastrumFolderMView::~TRastrumFolderMView() {
+    fDragDrop.reset();
     fFolderMonitor.reset();
 }
 
@@ -540,8 +541,34 @@ void TRastrumFolderMView::WatchNotify(TWatchAction Action, const std::string& Fi
 
 void TRastrumFolderMView::KeyUp(TVirtualKey& Key, const TShiftState& Shift) {
     TRastrumMView::KeyUp(Key, Shift);
-    if (Key == 0 || !fFolderInteract.Contains(TRSFolderInteractOption::rsboEnableFolderShortcuts))
+    if (Key == 0)
         return;
+    const auto& Settings = *GetGlobalSettings();
+    const TShortCut Sc = ShortCut(Key, Shift);
+    auto Is = [&](TRSKeyboardShortcut S) { return Sc != 0 && Sc == Settings.KeyboardShortcuts(S); };
+    if (fFolderInteract.Contains(TRSFolderInteractOption::rsboEnableFolderShortcuts) && FolderKey(Key, Shift))
+        return;
+    if (!fFolderInteract.Contains(TRSFolderInteractOption::rsboEnableFileShortcuts))
+        return;
+    TShiftState NoShift = Shift;
+    NoShift.Exclude(TShiftStateItem::ssShift);
+    const TShortCut DeleteKey = Settings.KeyboardShortcuts(TRSKeyboardShortcut::rssDelete);
+    if (DeleteKey != 0 && ShortCut(Key, NoShift) == DeleteKey) {
+        Key = 0;
+        DeleteSelectedFilesFromFolder(Shift.Contains(TShiftStateItem::ssShift));
+    } else if (Is(TRSKeyboardShortcut::rssCopy)) {
+        Key = 0;
+        CopySelectedFilesToClipboard();
+    } else if (Is(TRSKeyboardShortcut::rssCut)) {
+        Key = 0;
+        CutSelectedFilesToClipboard();
+    } else if (Is(TRSKeyboardShortcut::rssPaste)) {
+        Key = 0;
+        PasteFilesFromClipboard();
+    }
+}
+
+bool TRastrumFolderMView::FolderKey(TVirtualKey& Key, const TShiftState& Shift) {
     const auto& Settings = *GetGlobalSettings();
     const TShortCut Sc = ShortCut(Key, Shift);
     if (Key == vkReturn && Sc != Settings.KeyboardShortcuts(TRSKeyboardShortcut::rssProperties)) {
@@ -554,7 +581,10 @@ void TRastrumFolderMView::KeyUp(TVirtualKey& Key, const TShiftState& Shift) {
     } else if (Sc != 0 && Sc == Settings.KeyboardShortcuts(TRSKeyboardShortcut::rssRefresh)) {
         Key = 0;
         RefreshFileList();
+    } else {
+        return false;
     }
+    return true;
 }
 
 void TRastrumFolderMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {

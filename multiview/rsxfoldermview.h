@@ -31,6 +31,18 @@ enum class TRSFolderInteractOption : uint8_t {
 };
 using TRSFolderInteractOptions = TSet<TRSFolderInteractOption, 8>;
 
+enum class TRSFileOperationOption : uint8_t {
+    rsioShowConfirmation = 0,
+    rsioShowProgress = 1,
+    rsioVerboseErrors = 2,
+    rsioSendToRecycleBin = 3,
+    rsioRenameOnCollision = 4,
+};
+using TRSFileOperationOptions = TSet<TRSFileOperationOption, 8>;
+
+// DropEffect 1 copies, 2 moves, anything else does nothing.
+using TRSDropFilesEvent = std::function<void(TObject* Sender, TStrings& Files, int32_t& DropEffect)>;
+
 using TRSFolderChangeEvent = std::function<void(TObject* Sender, std::string& NewFolder, bool& Allow)>;
 using TRSAutoRefreshEvent =
     std::function<void(TObject* Sender, TWatchAction Action, const std::string& FileName)>;
@@ -125,6 +137,32 @@ class TRastrumFolderMView : public TRastrumMView {
     // The entry of that file, or -1.
     int32_t IndexOfFile(const std::string& sFilename);
 
+    // --- file operations (rsxfoldermview_files.cpp) ---
+    TRSFileOperationOptions FileOperationOptions() const { return fFileOperationOptions; }
+    void SetFileOperationOptions(TRSFileOperationOptions Value) { fFileOperationOptions = Value; }
+    bool MoveSelectedFilesToFolder(const std::string& sDestFolder);
+    bool CopySelectedFilesToFolder(const std::string& sDestFolder);
+    // Permanent: for good and without a question, whatever the options say.
+    bool DeleteSelectedFilesFromFolder(bool Permanent = false);
+    bool MoveFilesToCurrentFolder(TStrings& Files);
+    bool CopyFilesToCurrentFolder(TStrings& Files);
+    // The number of files put on the clipboard (0: none).
+    int32_t CutSelectedFilesToClipboard();
+    int32_t CopySelectedFilesToClipboard();
+    // A cut list is moved here, and the clipboard emptied once the move succeeded; a copied
+    // list is copied. False without a list or when the operation failed.
+    bool PasteFilesFromClipboard();
+    bool CanPasteFilesFromClipboard();
+    // Lists the files of Files that arrived in the current folder (selected).
+    void CheckAddFilesToFolder(const TStrings& Files);
+    // Removes the entries whose files are gone: those of Files, or of every entry (null).
+    void CheckIfFilesDeleted(const TStrings* Files);
+    // Files dropped on the view (effect values as for TRSFileDragDrop). Empty: no drops.
+    TRSFileDragDropActions AutoDropFiles() const { return fAutoDropFiles; }
+    void SetAutoDropFiles(TRSFileDragDropActions Value);
+    TRSFileDragDrop* DragDrop() const { return fDragDrop.get(); }
+    TRSDropFilesEvent OnDropFiles;
+
     // --- watching ---
     bool AutoRefresh() const { return fAutoRefresh; }
     void SetAutoRefresh(bool Value);
@@ -146,6 +184,8 @@ class TRastrumFolderMView : public TRastrumMView {
 
   private:
     void SetFolderValue(std::string Value, bool Forced);
+    // Enter, Backspace and the folder shortcuts; true when Key was one (then cleared).
+    bool FolderKey(TVirtualKey& Key, const TShiftState& Shift);
     // Reads the listing; NewFolder: no selection kept, OnFolderChanged and watching after.
     void ReadFileList(bool NewFolder);
     // A listing setting changed: read again now, or when the updates unlock.
@@ -175,6 +215,18 @@ class TRastrumFolderMView : public TRastrumMView {
     bool fNeedRefreshFileList = true, fNeedRefreshSorting = true;
     int32_t fClickedFrameIndex = -1;
     std::unique_ptr<TRSFolderWatch> fFolderMonitor;
+    TRSFileOperationOptions fFileOperationOptions{
+        TRSFileOperationOption::rsioShowConfirmation, TRSFileOperationOption::rsioShowProgress,
+        TRSFileOperationOption::rsioVerboseErrors, TRSFileOperationOption::rsioSendToRecycleBin};
+    TRSFileDragDropActions fAutoDropFiles;
+    std::unique_ptr<TRSFileDragDrop> fDragDrop;
+    // Copies or moves Files into Dest (a folder of the view's); Drop: a single file from
+    // Dest itself does nothing.
+    bool PutFilesIntoFolder(TStrings& Files, const std::string& Dest, bool Move, bool Drop);
+    bool SelectedToFolder(const std::string& Dest, bool Move);
+    int32_t SelectedToClipboard(bool Cut);
+    void FilesDropped(int32_t X, int32_t Y, TStrings& Files, int32_t Effect);
+    bool Has(TRSFileOperationOption O) const { return fFileOperationOptions.Contains(O); }
 };
 
 } // namespace rs
