@@ -147,6 +147,36 @@ TEST_F(FolderViewFiles, DeleteGoesToTheTrashShiftDeleteForGood) {
     EXPECT_EQ(Out.find("1.png"), std::string::npos) << Out;
 }
 
+std::vector<std::string> InOrder(TRastrumFolderMView& V) {
+    std::vector<std::string> Out;
+    for (int32_t I = 0; I < V.ImageCount(); ++I)
+        Out.push_back(fs::path(V.GetImageFileName(I)).filename().string());
+    return Out;
+}
+
+TEST_F(FolderViewFiles, ClickingTheNameHeaderSortsUpThenDown) {
+    fA->SetSortOrder(TRSRastrumMViewSortBy::rssbNone);
+    fA->SetStyleEx(TRSMStyle::rsmsColumns, TRSRastrumMViewDefaultText::rsdtFilename,
+                   TRSRastrumMViewDefaultText::rsdtFileSize, TRSRastrumMViewDefaultText::rsdtNone);
+    ProcessGuiEvents(20);
+    fA->Repaint();
+    const int32_t Right = fA->TextColumnRight(0); // the file name, the top text
+    ASSERT_GT(Right, 10);
+    auto ClickHeader = [&] {
+        fA->SendMouseDown(TMouseButton::mbLeft, {Right - 8, 4});
+        fA->SendMouseUp(TMouseButton::mbLeft, {Right - 8, 4});
+    };
+    ClickHeader();
+    EXPECT_EQ(fA->SortOrder(), TRSRastrumMViewSortBy::rssbFilenameWithoutPath);
+    EXPECT_EQ(InOrder(*fA), (std::vector<std::string>{"1.png", "2.png", "3.png", "4.png"}));
+    ClickHeader();
+    EXPECT_FALSE(fA->SortAscending());
+    EXPECT_EQ(InOrder(*fA), (std::vector<std::string>{"4.png", "3.png", "2.png", "1.png"}));
+    ClickHeader();
+    EXPECT_TRUE(fA->SortAscending());
+    EXPECT_EQ(InOrder(*fA).front(), "1.png");
+}
+
 // A client point of entry Idx.
 TPoint PointOf(TRastrumFolderMView& V, int32_t Idx) {
     for (int32_t Y = 2; Y < V.ClientHeight(); Y += 4)
@@ -154,6 +184,23 @@ TPoint PointOf(TRastrumFolderMView& V, int32_t Idx) {
             if (V.ImageAtPos(X, Y) == Idx)
                 return {X, Y};
     return {-1, -1};
+}
+
+TEST_F(FolderViewFiles, DoubleClickOpensAFolderBackspaceGoesBack) {
+    fs::create_directories(fRoot + "/B/inner");
+    std::ofstream(fRoot + "/B/inner/deep.png", std::ios::binary) << kPng;
+    fB->RefreshFileList();
+    const TPoint OnInner = PointOf(*fB, fB->IndexOfFile(fRoot + "/B/inner"));
+    ASSERT_GE(OnInner.X, 0);
+    const TPoint OnImage = PointOf(*fB, fB->IndexOfFile(fRoot + "/B/b.png"));
+    fB->SendDoubleClick(OnImage); // an image: nothing by default
+    EXPECT_EQ(fB->CurrentFolder(), fRoot + "/B/");
+    fB->SendDoubleClick(OnInner);
+    EXPECT_EQ(fB->CurrentFolder(), fRoot + "/B/inner/");
+    EXPECT_EQ(Listed(*fB), (std::vector<std::string>{"deep.png"}));
+    fB->SendKey(vkBack);
+    EXPECT_EQ(fB->CurrentFolder(), fRoot + "/B/");
+    EXPECT_EQ(Listed(*fB), (std::vector<std::string>{"b.png", "inner"}));
 }
 
 TEST_F(FolderViewFiles, DropsGoIntoTheFolderUnderThePointer) {
