@@ -236,6 +236,27 @@ class TRastrumMIO : public TComponent {
     TRSProgressEvent OnProgress;
     std::function<void(TObject* Sender)> OnFinishWork;
 
+    // ---- acquisition (rsmio_acquire.cpp) ----
+    // What an acquisition source hands each image to: the bitmap, the parameters it is to fill
+    // (set by the callback) and the image's resolution (0: unknown).
+    using TRSMIOImageCallBack =
+        std::function<void(TRSBitmap* Bitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY)>;
+    // A source: runs one acquisition, handing every image to OnGetImage; true when it worked.
+    using TRSMIOAcquireSource = std::function<bool(
+        const TRSMIOImageCallBack& OnGetImage, const TRSProgressEvent& OnProgress, bool NativePixelFormat)>;
+    // The source Acquire uses. Without one (the scanners and cameras are not bound to this
+    // component yet) Acquire answers false with Aborting set.
+    void SetAcquireSource(TRSMIOAcquireSource Source) { fAcquireSource = std::move(Source); }
+    // Acquires into the target: in front of a view's selected image (its new images keep
+    // their order there), or at the end with AppendAtEnd or without a selection.
+    bool Acquire(bool AppendAtEnd);
+    // Stores one acquired image at the insertion point and moves the point past it.
+    virtual void DoAcquireBitmap(TRSBitmap* Bitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY);
+    // Handled: the handler took the image; it is not stored.
+    std::function<void(TObject* Sender, TRSBitmap* Bitmap, int32_t DpiX, int32_t DpiY, bool& Handled)>
+        OnAcquireBitmap;
+    std::function<void(TObject* Sender, int32_t idx)> OnAfterAcquireBitmap;
+
   protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -281,6 +302,8 @@ class TRastrumMIO : public TComponent {
     std::unique_ptr<TRSMultiBitmapTarget> fContainerTarget;
     IRSMIOTarget* fTarget = nullptr;
     bool fAborting = false;
+    TRSMIOAcquireSource fAcquireSource;
+    int32_t fNextToInsert = 0;
     TRSTask fProgressTask = TRSTask::rstUnknown;
     std::string fLoadingFileName;
     std::string fLastFilename;

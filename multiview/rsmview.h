@@ -218,7 +218,25 @@ enum class TRSHintSource : uint8_t { rshsControl, rshsThumbnail, rshsCheckbox, r
 using TRSGetHintEvent = std::function<void(TObject* Sender, TRSHintSource HintSource, int32_t Idx,
                                            int32_t ButtonIdx, std::string& HintStr)>;
 
+// What a folder fill lists (the long form of FillFromDirectory): extensions lower case
+// without dots, compared whole; hidden entries are the dot-files.
+struct TRSFillRules {
+    bool AllowUnknownFormats = false;
+    std::vector<std::string> Exclude, Mask;
+    bool IncludeVideoFiles = false, ShowHidden = false, ShowFolders = false;
+    std::string FilenameFilter;
+    bool Accepts(const std::string& FullName, bool IsFolder) const;
+};
+// "jpg, PNG,," -> {"jpg", "png"}.
+std::vector<std::string> SplitExtensionList(const std::string& List);
+// A mask list "*.jpg;*.png" as the extension list "jpg,png" ("*" alone: empty, every file).
+std::string MaskListToExtensions(const std::string& MaskList);
+
+class TRastrumFolderMView;
+
 class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
+    friend class TRastrumFolderMView;
+
   public:
     explicit TRSCustomMView(TComponent* AOwner = nullptr);
     ~TRSCustomMView() override;

@@ -35,30 +35,65 @@ std::string ExtensionOf(const std::string& Name) {
 
 } // namespace
 
+std::vector<std::string> SplitExtensionList(const std::string& List) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : List + ",") {
+        if (c == ',') {
+            if (!Trim(cur).empty())
+                out.push_back(LowerCase(Trim(cur)));
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    return out;
+}
+
+std::string MaskListToExtensions(const std::string& MaskList) {
+    // "*.jpg;*.png" becomes "jpg,png".
+    std::string mask;
+    for (size_t i = 0; i < MaskList.size(); ++i) {
+        if (MaskList.compare(i, 2, "*.") == 0)
+            ++i;
+        else
+            mask += MaskList[i] == ';' ? ',' : MaskList[i];
+    }
+    return mask == "*" ? std::string() : mask;
+}
+
+bool TRSFillRules::Accepts(const std::string& FullName, bool IsFolder) const {
+    const size_t slash = FullName.rfind('/');
+    const std::string name = slash == std::string::npos ? FullName : FullName.substr(slash + 1);
+    const bool hidden = !name.empty() && name[0] == '.';
+    if ((hidden && !ShowHidden) || (IsFolder && !ShowFolders))
+        return false;
+    if (IsFolder)
+        return true;
+    // Whole extensions: "peg" is not "jpeg".
+    const size_t dot = name.rfind('.');
+    const std::string ext =
+        dot == std::string::npos || dot == 0 ? std::string() : LowerCase(name.substr(dot + 1));
+    auto listed = [&ext](const std::vector<std::string>& L) {
+        return std::find(L.begin(), L.end(), ext) != L.end();
+    };
+    return (AllowUnknownFormats || IsKnownFileFormat(FullName, IncludeVideoFiles)) && !listed(Exclude) &&
+           (Mask.empty() || listed(Mask)) && (FilenameFilter.empty() || MatchesMask(name, FilenameFilter));
+}
+
 void TRSCustomMView::FillFromDirectory(const std::string& Directory, int32_t Limit, bool AllowUnknownFormats,
                                        const std::string& ExcludeExtensions, bool DetectFileFormat,
                                        const std::string& FilterMask, bool IncludeVideoFiles,
                                        bool LoadOnDemand, bool bShowHiddenFiles, bool bShowFolders,
                                        const std::string& FilenameFilter) {
     (void)DetectFileFormat;
-    auto split = [](const std::string& List) {
-        std::vector<std::string> out;
-        std::string cur;
-        for (char c : List + ",") {
-            if (c == ',') {
-                if (!cur.empty())
-                    out.push_back(LowerCase(Trim(cur)));
-                cur.clear();
-            } else {
-                cur += c;
-            }
-        }
-        return out;
-    };
-    const std::vector<std::string> exclude = split(ExcludeExtensions), mask = split(FilterMask);
-    auto listed = [](const std::vector<std::string>& L, const std::string& E) {
-        return std::find(L.begin(), L.end(), E) != L.end();
-    };
+    const TRSFillRules rules{AllowUnknownFormats,
+                             SplitExtensionList(ExcludeExtensions),
+                             SplitExtensionList(FilterMask),
+                             IncludeVideoFiles,
+                             bShowHiddenFiles,
+                             bShowFolders,
+                             FilenameFilter};
     TFillScope scope(*this, true);
     int32_t added = 0;
     std::error_code ec;
@@ -66,15 +101,8 @@ void TRSCustomMView::FillFromDirectory(const std::string& Directory, int32_t Lim
         const std::string name = it->path().filename().string();
         const bool hidden = !name.empty() && name[0] == '.';
         const bool folder = it->is_directory(ec);
-        if ((hidden && !bShowHiddenFiles) || (folder && !bShowFolders))
-            continue;
         const std::string full = IncludeTrailingPathDelimiter(Directory) + name;
-        const size_t dot = name.rfind('.');
-        const std::string ext =
-            dot == std::string::npos || dot == 0 ? std::string() : LowerCase(name.substr(dot + 1));
-        if (!folder && (!(AllowUnknownFormats || IsKnownFileFormat(full, IncludeVideoFiles)) ||
-                        listed(exclude, ext) || (!mask.empty() && !listed(mask, ext)) ||
-                        (!FilenameFilter.empty() && !MatchesMask(name, FilenameFilter))))
+        if (!rules.Accepts(full, folder))
             continue;
         if (Limit >= 0 && added >= Limit)
             break;
@@ -259,18 +287,7 @@ void TRSCustomMView::FillFromDirectory(const std::string& Directory, TRSFolderFi
                                        const std::string& FilterMask, bool LoadOnDemand,
                                        bool bShowHiddenFiles, bool bShowFolders) {
     const bool custom = FileTypes == TRSFolderFileTypes::rsfCustom;
-    std::string mask;
-    if (custom) {
-        // "*.jpg;*.png" becomes the extension list "jpg,png".
-        for (size_t i = 0; i < FilterMask.size(); ++i) {
-            if (FilterMask.compare(i, 2, "*.") == 0)
-                ++i;
-            else
-                mask += FilterMask[i] == ';' ? ',' : FilterMask[i];
-        }
-        if (mask == "*")
-            mask.clear();
-    }
+    const std::string mask = custom ? MaskListToExtensions(FilterMask) : std::string();
     FillFromDirectory(Directory, -1, custom || FileTypes == TRSFolderFileTypes::rsfAllFiles, "", false, mask,
                       FileTypes != TRSFolderFileTypes::rsfAllImages, LoadOnDemand, bShowHiddenFiles,
                       bShowFolders, "");

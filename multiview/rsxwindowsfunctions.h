@@ -8,14 +8,21 @@
 // shown there when VerboseErrors; progress goes to a callback. The Trash is the freedesktop
 // Trash (platform/shellfiles.h).
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "clipboard.h"
+#include "component.h"
+#include "filedrag.h"
 #include "rsdefs.h"
+#include "tset.h"
 
 namespace rs {
 
 class TStrings;
+class TWinControl;
 
 enum class TRSFileOperation : uint8_t { foMove = 1, foCopy = 2, foDelete = 3, foRename = 4 };
 
@@ -51,5 +58,209 @@ std::string FreeNameInFolder(const std::string& Folder, const std::string& Name)
 std::string GetTempFolder();
 // Sets the file's last-access time to now; errors are ignored.
 void SetFileAccessTimeToNow(const std::string& FileName);
+
+// ---------------------------------------------------------------------------
+// Folder watching: TRSFolderWatch watches one folder (optionally its sub-tree) and tells its
+// owner on the main thread which files were added, removed, modified or renamed. The work is
+// the platform's inotify watcher (platform/folderwatcher.h): its thread waits in poll and
+// hands each batch of changes to the main thread's queue (TThread::Queue); the component
+// raises the events when the queue runs (the event loop of a program with a Qt application,
+// or CheckSynchronize). Stopping wakes the thread and joins it.
+
+enum class TWatchOption : uint8_t {
+    woFileName = 0,
+    woFolderName = 1,
+    woAttributes = 2,
+    woSize = 3,
+    woLastWrite = 4,
+    woLastAccess = 5,
+    woCreation = 6,
+    woSecurity = 7,
+};
+using TWatchOptions = TSet<TWatchOption, 8>;
+
+// The member's ordinal is the change code minus 1.
+enum class TWatchAction : uint8_t {
+    waAdded = 0,
+    waRemoved = 1,
+    waModified = 2,
+    waRenamedOld = 3,
+    waRenamedNew = 4
+};
+using TWatchActions = TSet<TWatchAction, 5>;
+
+class TFolderWatcher;
+struct TRSFolderWatchTarget;
+
+class TRSFolderWatch : public TComponent {
+  public:
+    // FileName is the full path.
+    using TFileChangeNotifyEvent =
+        std::function<void(TObject* Sender, TWatchAction Action, const std::string& FileName)>;
+    using TOnError = std::function<void(TObject* Sender, int32_t ErrorCode, const std::string& ErrorMessage)>;
+
+    explicit TRSFolderWatch(TComponent* AOwner = nullptr);
+    ~TRSFolderWatch() override;
+
+    // A non-empty WatchPath becomes Path (blanks trimmed; no restart). An empty Path raises
+    // ERSException "No Path!"; a folder that cannot be watched raises ERSException "Error
+    // trying to create file handle for "<path>". Error code: <errno>". Nothing while running.
+    void Start(const std::string& WatchPath = "");
+    void Stop();
+    bool Running() const { return fWatcher != nullptr; }
+
+    const std::string& Path() const { return fPath; }
+    // Nothing when the trimmed value is the current path; else restarts a running watch, or
+    // starts one with AutoStart.
+    void SetPath(const std::string& Value);
+    bool AutoStart() const { return fAutoStart; }
+    void SetAutoStart(bool Value);
+    bool WatchSubTree() const { return fWatchSubTree; }
+    void SetWatchSubTree(bool Value);
+    TWatchOptions WatchOptions() const { return fWatchOptions; }
+    void SetWatchOptions(TWatchOptions Value);
+    TWatchActions WatchActions() const { return fWatchActions; }
+    void SetWatchActions(TWatchActions Value);
+    // Kept for the settings' sake: the kernel's queue is the system's (see the watcher).
+    int32_t BufferSize() const { return fBufferSize; }
+    void SetBufferSize(int32_t Value) { fBufferSize = Value; }
+
+    std::function<void(TObject* Sender)> OnChange;
+    TFileChangeNotifyEvent OnNotify;
+    TOnError OnError;
+
+  protected:
+    virtual void DoChange();
+    // Action is the change code (1 added ... 5 renamed, new name); FileName relative to Path.
+    virtual void DoNotify(int32_t Action, const std::string& FileName);
+
+  private:
+    friend struct TRSFolderWatchTarget;
+    void RestartWatch();
+    // Stores a setting of the watch: a changed value restarts a running watch.
+    template <class T> void SetWatchSetting(T& Field, const T& Value) {
+        if (Field == Value)
+            return;
+        Field = Value;
+        if (Running())
+            RestartWatch();
+        DoChange();
+    }
+    void DoError(int32_t Code, const std::string& Text);
+
+    bool fAutoStart = false;
+    TWatchOptions fWatchOptions;
+    TWatchActions fWatchActions;
+    bool fWatchSubTree = false;
+    int32_t fBufferSize = 32;
+    std::string fPath;
+    std::unique_ptr<TFolderWatcher> fWatcher;
+    // What the queued deliveries find: this component until it is destroyed.
+    std::shared_ptr<TRSFolderWatchTarget> fTarget;
+};
+
+} // namespace rs
+
+namespace rs {
+
+// ---------------------------------------------------------------------------
+// File lists between the program and other programs: drag and drop, and the clipboard.
+//
+// A file list travels as "text/uri-list" (file:// URIs, one a line). The clipboard also
+// carries the file managers' cut markers, "x-special/gnome-copied-files" ("cut" or "copy",
+// then the URIs) and "application/x-kde-cutselection" ("1" for cut), and our own
+// "Preferred DropEffect" (4 bytes, little-endian 2 for a move). A list reads as cut when any
+// of the three says so. Names are UTF-8 byte paths; trailing "/" are removed.
+
+// The list as "text/uri-list" text (each URI ended by CR LF).
+std::string FileListToUriList(const std::vector<std::string>& Files);
+// The local files of a "text/uri-list" text, in order: comments, blank lines and URIs of
+// other hosts or schemes are left out; "%xx" escapes are decoded.
+std::vector<std::string> UriListToFileList(const std::string& UriList);
+
+bool CutFileListToClipboard(TClipboardOwner Wnd, const TStrings& Files);
+// False, the clipboard untouched, for an empty list.
+bool CopyFileListToClipboard(TClipboardOwner Wnd, const TStrings& Files);
+// True when the clipboard holds a file list; List (when given) gets its names and IsCut
+// whether it was cut.
+bool GetClipboardFileList(TClipboardOwner Wnd, TStrings* List, bool& IsCut);
+bool ClipboardHasFileList(TClipboardOwner Wnd);
+
+enum class TRSDropEffect : uint8_t { rsdeNone, rsdeCopy, rsdeMove, rsdeLink };
+enum class TRSDragResult : uint8_t {
+    rsdUnknown,
+    rsdDropCopy,
+    rsdDropMove,
+    rsdDropLink,
+    rsdCanceled,
+    rsdMemoryError
+};
+
+// The drop effect as its value (0, 1, 2, 4).
+int32_t DropEffectValue(TRSDropEffect Effect);
+
+// Makes a control accept dropped file lists and starts drags of file lists from it.
+class TRSFileDragDrop : public TComponent {
+  public:
+    // X, Y: screen position of the drop; Effect: the value of the chosen effect.
+    using TRSFileDropEvent =
+        std::function<void(TObject* Sender, int32_t X, int32_t Y, TStrings& Files, int32_t Effect)>;
+    using TRSDragDropEffectEvent = std::function<void(TObject* Sender, int32_t X, int32_t Y, int32_t KeyState,
+                                                      TRSDropEffect& DropEffect)>;
+    // Makes the picture of a dragged file (the drag shows no picture when it gives false).
+    using TDragImageFunc =
+        std::function<bool(const std::string& FileName, int32_t Width, int32_t Height, TBitmap& Image)>;
+
+    explicit TRSFileDragDrop(TComponent* AOwner = nullptr);
+    ~TRSFileDragDrop() override;
+
+    TWinControl* DropControl() const { return fDropControl; }
+    void SetDropControl(TWinControl* Value);
+    bool EnableDropping() const { return fEnableDropping; }
+    // True without a drop control stays false.
+    void SetEnableDropping(bool Value);
+    bool ShowPreview() const { return fShowPreview; }
+    void SetShowPreview(bool Value) { fShowPreview = Value; }
+    TRSFileDragDropActions DropActions() const { return fDropActions; }
+    void SetDropActions(TRSFileDragDropActions Value) { fDropActions = Value; }
+    int32_t PreviewWidth() const { return fPreviewWidth; }
+    void SetPreviewWidth(int32_t Value) { fPreviewWidth = Value; }
+    int32_t PreviewHeight() const { return fPreviewHeight; }
+    void SetPreviewHeight(int32_t Value) { fPreviewHeight = Value; }
+    // Whether the control's window is registered as a drop target now.
+    bool Registered() const { return fTarget != nullptr; }
+
+    // Drags the files from the drop control (or, without one, fails with rsdUnknown). An
+    // empty list gives rsdUnknown without a drag.
+    TRSDragResult InitiateDragging(const TStrings& Files, TRSFileDragDropActions DragActions);
+
+    // The effect for a key state at a screen point: from DropActions (Shift moves when both
+    // are allowed), then OnGetDragDropEffect.
+    TRSDropEffect GetDropEffect(int32_t KeyState, int32_t X, int32_t Y);
+    // What a drop does: OnFileDrop with the files of UriList. Returns the effect value.
+    int32_t HandleDrop(const std::string& UriList, int32_t KeyState, int32_t X, int32_t Y);
+
+    TRSFileDropEvent OnFileDrop;
+    std::function<void(TObject* Sender)> OnBeginFileDrop;
+    TRSDragDropEffectEvent OnGetDragDropEffect;
+    // The picture of a dragged file with ShowPreview (the multi-image view gives its
+    // thumbnail); shown with the pointer at the middle, three quarters down.
+    TDragImageFunc OnGetDragImage;
+
+  protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  private:
+    void RegisterDropTarget();
+    void RevokeDropTarget();
+
+    TWinControl* fDropControl = nullptr;
+    bool fEnableDropping = false;
+    TRSFileDragDropActions fDropActions;
+    bool fShowPreview = false;
+    int32_t fPreviewWidth = 100;
+    int32_t fPreviewHeight = 100;
+    std::unique_ptr<TDropTarget> fTarget;
+};
 
 } // namespace rs

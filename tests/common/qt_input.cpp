@@ -2,9 +2,15 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
+
+#include "controls_p.h"
 
 #include <stdexcept>
 
@@ -105,6 +111,47 @@ int32_t QtOverrideCursor() {
     if (!c)
         return 0;
     return c->shape() == Qt::WaitCursor ? -11 : -1;
+}
+
+int32_t QtDropData(TWinControl& Control, TPoint P, const std::string& Mime, const std::string& Bytes,
+                   int32_t Offered, bool Shift) {
+    QWidget* W = Control.Impl().Widget;
+    if (!W)
+        throw std::runtime_error("the control has no window");
+    QMimeData Data;
+    Data.setData(QString::fromStdString(Mime),
+                 QByteArray(Bytes.data(), static_cast<qsizetype>(Bytes.size())));
+    Qt::DropActions Actions;
+    if (Offered & 1)
+        Actions |= Qt::CopyAction;
+    if (Offered & 2)
+        Actions |= Qt::MoveAction;
+    if (Offered & 4)
+        Actions |= Qt::LinkAction;
+    const Qt::KeyboardModifiers Mods = Shift ? Qt::ShiftModifier : Qt::NoModifier;
+    const QPoint At(P.X, P.Y);
+    QDragEnterEvent Enter(At, Actions, &Data, Qt::LeftButton, Mods);
+    QCoreApplication::sendEvent(W, &Enter);
+    if (!Enter.isAccepted())
+        return 0;
+    QDragMoveEvent Move(At, Actions, &Data, Qt::LeftButton, Mods);
+    QCoreApplication::sendEvent(W, &Move);
+    if (!Move.isAccepted())
+        return 0;
+    QDropEvent Drop(QPointF(At), Actions, &Data, Qt::LeftButton, Mods);
+    QCoreApplication::sendEvent(W, &Drop);
+    if (!Drop.isAccepted())
+        return 0;
+    switch (Drop.dropAction()) {
+    case Qt::CopyAction:
+        return 1;
+    case Qt::MoveAction:
+        return 2;
+    case Qt::LinkAction:
+        return 4;
+    default:
+        return 0;
+    }
 }
 
 } // namespace rs::test

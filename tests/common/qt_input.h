@@ -10,6 +10,10 @@
 #include "graphics_types.h"
 #include "uitypes.h"
 
+namespace rs {
+class TWinControl;
+}
+
 namespace rs::test {
 
 // Whether a shown widget of that name exists (in Window, a window title, when not empty).
@@ -32,5 +36,12 @@ bool QtMinimizeWindow(const std::string& Window);
 // The cursor shown over every window now, as a cursor number: crDefault (0) without one,
 // crHourGlass (-11) for the wait cursor, -1 for any other.
 int32_t QtOverrideCursor();
+
+// Another program's drag over Control: enters and moves to P (client point) with the
+// offered effects (bits: 1 copy, 2 move, 4 link) and Shift held or not, then drops one
+// block of data (Mime, Bytes) there. Returns the effect the control took (0 when it
+// refused the drop at P; then no drop is delivered, as with the window system).
+int32_t QtDropData(TWinControl& Control, TPoint P, const std::string& Mime, const std::string& Bytes,
+                   int32_t Offered, bool Shift = false);
 
 } // namespace rs::test

@@ -1,0 +1,206 @@
+// The folder view's file operations: copy, move and delete of the selected files, the
+// clipboard's file lists, and files dropped on the view.
+#include "rsxfoldermview.h"
+#include "stringlist.h"
+#include "sysutils.h"
+
+namespace rs {
+
+namespace {
+
+bool OnDisk(const std::string& Name) {
+    return FileExists(Name) || DirectoryExists(Name);
+}
+
+std::string FolderOf(const std::string& Name) {
+    const std::string N = ExcludeTrailingPathDelimiter(Name);
+    const size_t Slash = N.rfind('/');
+    return Slash == std::string::npos ? std::string() : N.substr(0, Slash + 1);
+}
+
+std::string NamePart(const std::string& Name) {
+    const std::string N = ExcludeTrailingPathDelimiter(Name);
+    const size_t Slash = N.rfind('/');
+    return Slash == std::string::npos ? N : N.substr(Slash + 1);
+}
+
+} // namespace
+
+bool TRastrumFolderMView::PutFilesIntoFolder(TStrings& Files, const std::string& Dest, bool Move, bool Drop) {
+    const std::string Folder = NormalizeFolder(Dest);
+    if (Folder.empty() || Folder.compare(0, 4, "WPD:") == 0 || Files.Count() == 0)
+        return false;
+    // A file dropped back onto its own folder stays where it is.
+    if (Drop && Files.Count() == 1 && FolderOf(Files.Strings(0)) == IncludeTrailingPathDelimiter(Folder))
+        return false;
+    const bool Rename = Has(TRSFileOperationOption::rsioRenameOnCollision);
+    const bool Done =
+        Move ? MoveFilesToFolder(Files, Folder, Rename, Has(TRSFileOperationOption::rsioShowConfirmation),
+                                 Has(TRSFileOperationOption::rsioShowProgress),
+                                 Has(TRSFileOperationOption::rsioVerboseErrors))
+             : CopyFilesToFolder(Files, Folder, Rename, Has(TRSFileOperationOption::rsioShowConfirmation),
+                                 Has(TRSFileOperationOption::rsioShowProgress),
+                                 Has(TRSFileOperationOption::rsioVerboseErrors));
+    if (!Watching()) {
+        if (Move)
+            CheckIfFilesDeleted(&Files); // moved away from a folder this view lists
+        // What arrived is listed; with new names on collisions only a new reading knows them.
+        if (Rename)
+            RefreshFileList();
+        else if (IncludeTrailingPathDelimiter(Folder) == NormalizeFolder(CurrentFolder()))
+            CheckAddFilesToFolder(Files);
+    }
+    return Done;
+}
+
+bool TRastrumFolderMView::MoveFilesToCurrentFolder(TStrings& Files) {
+    return PutFilesIntoFolder(Files, CurrentFolder(), true, false);
+}
+
+bool TRastrumFolderMView::CopyFilesToCurrentFolder(TStrings& Files) {
+    return PutFilesIntoFolder(Files, CurrentFolder(), false, false);
+}
+
+bool TRastrumFolderMView::SelectedToFolder(const std::string& Dest, bool Move) {
+    TStringList Files;
+    if (SelectedFilenames(Files) == 0 || Dest.empty())
+        return false;
+    const bool Done = Move
+                          ? MoveFilesToFolder(Files, Dest, Has(TRSFileOperationOption::rsioRenameOnCollision),
+                                              Has(TRSFileOperationOption::rsioShowConfirmation),
+                                              Has(TRSFileOperationOption::rsioShowProgress),
+                                              Has(TRSFileOperationOption::rsioVerboseErrors))
+                          : CopyFilesToFolder(Files, Dest, Has(TRSFileOperationOption::rsioRenameOnCollision),
+                                              Has(TRSFileOperationOption::rsioShowConfirmation),
+                                              Has(TRSFileOperationOption::rsioShowProgress),
+                                              Has(TRSFileOperationOption::rsioVerboseErrors));
+    if (Move && !Watching())
+        CheckIfFilesDeleted(&Files);
+    return Done;
+}
+
+bool TRastrumFolderMView::MoveSelectedFilesToFolder(const std::string& sDestFolder) {
+    return SelectedToFolder(sDestFolder, true);
+}
+
+bool TRastrumFolderMView::CopySelectedFilesToFolder(const std::string& sDestFolder) {
+    return SelectedToFolder(sDestFolder, false);
+}
+
+bool TRastrumFolderMView::DeleteSelectedFilesFromFolder(bool Permanent) {
+    TStringList Files;
+    if (SelectedFilenames(Files) == 0)
+        return false;
+    const bool ToTrash = !Permanent && Has(TRSFileOperationOption::rsioSendToRecycleBin);
+    const bool Ask = !Permanent && Has(TRSFileOperationOption::rsioShowConfirmation);
+    const bool Done = DeleteFiles(Files, ToTrash, Ask, Has(TRSFileOperationOption::rsioShowProgress),
+                                  Has(TRSFileOperationOption::rsioVerboseErrors));
+    if (!Watching())
+        CheckIfFilesDeleted(&Files);
+    return Done;
+}
+
+int32_t TRastrumFolderMView::SelectedToClipboard(bool Cut) {
+    TStringList Files;
+    if (CurrentFolder().compare(0, 4, "WPD:") == 0 || SelectedFilenames(Files) == 0)
+        return 0;
+    const bool Done = Cut ? CutFileListToClipboard(this, Files) : CopyFileListToClipboard(this, Files);
+    return Done ? Files.Count() : 0;
+}
+
+int32_t TRastrumFolderMView::CutSelectedFilesToClipboard() {
+    return SelectedToClipboard(true);
+}
+
+int32_t TRastrumFolderMView::CopySelectedFilesToClipboard() {
+    return SelectedToClipboard(false);
+}
+
+bool TRastrumFolderMView::PasteFilesFromClipboard() {
+    TStringList Files;
+    bool IsCut = false;
+    if (!GetClipboardFileList(this, &Files, IsCut) || Files.Count() == 0)
+        return false;
+    if (!IsCut)
+        return CopyFilesToCurrentFolder(Files);
+    const bool Done = MoveFilesToCurrentFolder(Files);
+    // The list names files that are now here: it goes, but only once they really are (a
+    // failed or cancelled move keeps it, so the files can still be pasted).
+    if (Done && Clipboard().Open(this)) {
+        Clipboard().Clear();
+        Clipboard().Close(this);
+    }
+    return Done;
+}
+
+bool TRastrumFolderMView::CanPasteFilesFromClipboard() {
+    const std::string Folder = NormalizeFolder(CurrentFolder());
+    return !Folder.empty() && Folder.compare(0, 4, "WPD:") != 0 && ClipboardHasFileList(this);
+}
+
+void TRastrumFolderMView::CheckAddFilesToFolder(const TStrings& Files) {
+    const std::string Folder = NormalizeFolder(CurrentFolder());
+    if (Folder.empty())
+        return;
+    for (int32_t I = 0; I < Files.Count(); ++I) {
+        const std::string Path = IncludeTrailingPathDelimiter(Folder) + NamePart(Files.Strings(I));
+        if (OnDisk(Path) && IndexOfFile(Path) < 0)
+            AppendFile(Path, true, true);
+    }
+}
+
+void TRastrumFolderMView::CheckIfFilesDeleted(const TStrings* Files) {
+    fNeedRefreshFileList = false;
+    std::vector<std::string> Names;
+    if (Files)
+        for (int32_t I = 0; I < Files->Count(); ++I)
+            Names.push_back(Files->Strings(I));
+    else
+        for (int32_t I = ImageCount() - 1; I >= 0; --I)
+            Names.push_back(GetImageFileName(I));
+    const std::string Keep = SelectedFilename();
+    bool Removed = false;
+    for (const std::string& N : Names) {
+        if (N.empty() || N.compare(0, 4, "WPD:") == 0 || OnDisk(N))
+            continue;
+        if (!Removed) {
+            Removed = true;
+            TRastrumMView::LockUpdate();
+        }
+        RemoveFile(N);
+    }
+    if (Removed) {
+        if (!Keep.empty() && IndexOfFile(Keep) >= 0)
+            SetSelectedFilename(Keep);
+        TRastrumMView::UnlockUpdate();
+    }
+}
+
+void TRastrumFolderMView::SetAutoDropFiles(TRSFileDragDropActions Value) {
+    fAutoDropFiles = Value;
+    if (Value.Empty() && !fDragDrop)
+        return;
+    if (!fDragDrop) {
+        fDragDrop = std::make_unique<TRSFileDragDrop>();
+        fDragDrop->SetDropControl(this);
+        fDragDrop->OnFileDrop = [this](TObject*, int32_t X, int32_t Y, TStrings& Files, int32_t Effect) {
+            FilesDropped(X, Y, Files, Effect);
+        };
+    }
+    fDragDrop->SetDropActions(Value);
+    fDragDrop->SetEnableDropping(!Value.Empty());
+}
+
+void TRastrumFolderMView::FilesDropped(int32_t X, int32_t Y, TStrings& Files, int32_t Effect) {
+    int32_t DropEffect = Effect;
+    if (OnDropFiles)
+        OnDropFiles(fDragDrop.get(), Files, DropEffect);
+    // Onto a folder entry: into that folder; elsewhere: into the current one.
+    const TPoint P = ScreenToClient({X, Y});
+    const int32_t Idx = ImageAtPos(P.X, P.Y);
+    const std::string Dest = IsFolderIndex(Idx) ? GetImageFileName(Idx) : CurrentFolder();
+    if (DropEffect == DROPEFFECT_COPY || DropEffect == DROPEFFECT_MOVE)
+        PutFilesIntoFolder(Files, Dest, DropEffect == DROPEFFECT_MOVE, true);
+}
+
+} // namespace rs

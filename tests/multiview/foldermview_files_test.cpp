@@ -1,0 +1,237 @@
+// The folder view's file operations as a person uses them: Ctrl+X in one view and Ctrl+V in
+// another moves the files and empties the clipboard (a failed move keeps it); Delete puts
+// the files in the Trash (checked with trash-list), Shift+Delete removes them for good; drops
+// onto a folder entry go into that folder, a file dropped onto its own folder stays.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clipboard.h"
+#include "codecs_started.h"
+#include "dialogs.h"
+#include "qt_input.h"
+#include "qtapp.h"
+#include "required_tool.h"
+#include "rsxfoldermview.h"
+#include "scoped_env.h"
+#include "stringlist.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace rs {
+namespace foldermview_files_test {
+
+namespace fs = std::filesystem;
+
+struct TClipboardScope {
+    std::unique_ptr<TClipboard> Previous;
+    explicit TClipboardScope(std::unique_ptr<TClipboard> Board) : Previous(SetClipboard(std::move(Board))) {}
+    ~TClipboardScope() { SetClipboard(std::move(Previous)); }
+};
+
+// A 1 x 1 PNG: shown views load their files (a file that is no image would get the
+// desktop's file icon instead).
+const std::string
+    kPng("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01"
+         "\x08\x02\x00\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00"
+         "\x00\x03\x01\x01\x00\xc9\xfe\x92\xef\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+         69);
+
+std::vector<std::string> Listed(TRastrumFolderMView& V) {
+    std::vector<std::string> Out;
+    for (int32_t I = 0; I < V.ImageCount(); ++I)
+        Out.push_back(fs::path(V.GetImageFileName(I)).filename().string());
+    std::sort(Out.begin(), Out.end());
+    return Out;
+}
+
+class FolderViewFiles : public test::CodecsStarted {
+  protected:
+    void SetUp() override {
+        test::CodecsStarted::SetUp();
+        EnsureGuiApplication();
+        fRoot = fDir.Path();
+        fA = MakeView(fRoot + "/A", {"1.png", "2.png", "3.png", "4.png"});
+        fB = MakeView(fRoot + "/B", {"b.png"});
+    }
+    std::unique_ptr<TRastrumFolderMView> MakeView(const std::string& Folder,
+                                                  const std::vector<std::string>& Files) {
+        fs::create_directories(Folder);
+        for (const std::string& F : Files)
+            std::ofstream(Folder + "/" + F, std::ios::binary) << kPng;
+        auto V = TRastrumFolderMView::Create();
+        V->SetPaintWhenOffScreen(true);
+        V->SetBounds(0, 0, 600, 400);
+        V->SetSortOrder(TRSRastrumMViewSortBy::rssbFilenameWithoutPath);
+        V->SetFolderInteract(V->FolderInteract() +
+                             TRSFolderInteractOptions{TRSFolderInteractOption::rsboEnableFileShortcuts});
+        V->SetEnableMultiSelect(true);
+        V->SetFolder(Folder);
+        V->Show();
+        ProcessGuiEvents(10);
+        return V;
+    }
+    void Select(TRastrumFolderMView& V, const std::vector<int32_t>& Indexes) {
+        V.Deselect();
+        for (int32_t I : Indexes)
+            V.SelectImage(I);
+    }
+    void TearDown() override {
+        fA.reset();
+        fB.reset();
+        test::CodecsStarted::TearDown();
+    }
+    test::TempDir fDir;
+    std::string fRoot;
+    std::unique_ptr<TRastrumFolderMView> fA, fB;
+};
+
+TEST_F(FolderViewFiles, CutInOneViewPasteInAnotherMovesAndEmptiesTheClipboard) {
+    TClipboardScope Board(std::make_unique<TMemoryClipboard>());
+    TScopedDialogs Dlg;
+    Select(*fA, {0, 1, 2});
+    EXPECT_EQ(fA->CutSelectedFilesToClipboard(), 3);
+    Select(*fA, {0, 1});
+    fA->SendKey(vkX, {TShiftStateItem::ssCtrl}); // the same through the keys: the two now selected
+    fB->SendKey(vkV, {TShiftStateItem::ssCtrl});
+    EXPECT_EQ(Listed(*fB), (std::vector<std::string>{"1.png", "2.png", "b.png"}));
+    EXPECT_FALSE(fs::exists(fRoot + "/A/1.png"));
+    EXPECT_TRUE(fs::exists(fRoot + "/B/1.png"));
+    fA->SendKey(vkF5); // the source view reads its folder again
+    EXPECT_EQ(Listed(*fA), (std::vector<std::string>{"3.png", "4.png"}));
+    EXPECT_FALSE(ClipboardHasFileList(nullptr)) << "emptied after the move";
+
+    // A copied list pastes as a copy and stays.
+    Select(*fA, {0});
+    EXPECT_EQ(fA->CopySelectedFilesToClipboard(), 1);
+    EXPECT_TRUE(fB->PasteFilesFromClipboard());
+    EXPECT_TRUE(fs::exists(fRoot + "/A/3.png"));
+    EXPECT_TRUE(fs::exists(fRoot + "/B/3.png"));
+    EXPECT_TRUE(ClipboardHasFileList(nullptr));
+
+    // A cut whose move is cancelled keeps the clipboard: the files can still be pasted.
+    Select(*fA, {0});
+    EXPECT_EQ(fA->CutSelectedFilesToClipboard(), 1);
+    Dlg->AnswerMessage(TModalResult::mrCancel); // replace 3.png? Cancel
+    EXPECT_FALSE(fB->PasteFilesFromClipboard());
+    EXPECT_TRUE(fs::exists(fRoot + "/A/3.png"));
+    EXPECT_TRUE(ClipboardHasFileList(nullptr));
+
+    // No pasting into the drives folder.
+    fB->SetFolder("RSF_DRIVES_FOLDER");
+    EXPECT_FALSE(fB->CanPasteFilesFromClipboard());
+}
+
+TEST_F(FolderViewFiles, DeleteGoesToTheTrashShiftDeleteForGood) {
+    RS_REQUIRE_TOOLS("trash-list");
+    test::ScopedEnv Data("XDG_DATA_HOME", (fRoot + "/data").c_str());
+    fs::create_directories(fRoot + "/data");
+    TScopedDialogs Dlg;
+    Select(*fA, {0});
+    fA->SendKey(vkDelete, {TShiftStateItem::ssShift});
+    EXPECT_FALSE(fs::exists(fRoot + "/A/1.png"));
+    EXPECT_TRUE(Dlg->Requests().empty()) << "no question for a permanent delete";
+    EXPECT_EQ(fA->FileOperationOptions().Contains(TRSFileOperationOption::rsioSendToRecycleBin), true);
+    Select(*fA, {0});
+    Dlg->AnswerMessage(TModalResult::mrYes);
+    fA->SendKey(vkDelete);
+    EXPECT_FALSE(fs::exists(fRoot + "/A/2.png"));
+    EXPECT_EQ(Listed(*fA), (std::vector<std::string>{"3.png", "4.png"}));
+    std::string Out;
+    ASSERT_EQ(test::RunToolCapture({test::FindTool("trash-list")}, Out), 0);
+    EXPECT_NE(Out.find(fRoot + "/A/2.png"), std::string::npos) << Out;
+    EXPECT_EQ(Out.find("1.png"), std::string::npos) << Out;
+}
+
+std::vector<std::string> InOrder(TRastrumFolderMView& V) {
+    std::vector<std::string> Out;
+    for (int32_t I = 0; I < V.ImageCount(); ++I)
+        Out.push_back(fs::path(V.GetImageFileName(I)).filename().string());
+    return Out;
+}
+
+TEST_F(FolderViewFiles, ClickingTheNameHeaderSortsUpThenDown) {
+    fA->SetSortOrder(TRSRastrumMViewSortBy::rssbNone);
+    fA->SetStyleEx(TRSMStyle::rsmsColumns, TRSRastrumMViewDefaultText::rsdtFilename,
+                   TRSRastrumMViewDefaultText::rsdtFileSize, TRSRastrumMViewDefaultText::rsdtNone);
+    ProcessGuiEvents(20);
+    fA->Repaint();
+    const int32_t Right = fA->TextColumnRight(0); // the file name, the top text
+    ASSERT_GT(Right, 10);
+    auto ClickHeader = [&] {
+        fA->SendMouseDown(TMouseButton::mbLeft, {Right - 8, 4});
+        fA->SendMouseUp(TMouseButton::mbLeft, {Right - 8, 4});
+    };
+    ClickHeader();
+    EXPECT_EQ(fA->SortOrder(), TRSRastrumMViewSortBy::rssbFilenameWithoutPath);
+    EXPECT_EQ(InOrder(*fA), (std::vector<std::string>{"1.png", "2.png", "3.png", "4.png"}));
+    ClickHeader();
+    EXPECT_FALSE(fA->SortAscending());
+    EXPECT_EQ(InOrder(*fA), (std::vector<std::string>{"4.png", "3.png", "2.png", "1.png"}));
+    ClickHeader();
+    EXPECT_TRUE(fA->SortAscending());
+    EXPECT_EQ(InOrder(*fA).front(), "1.png");
+}
+
+// A client point of entry Idx.
+TPoint PointOf(TRastrumFolderMView& V, int32_t Idx) {
+    for (int32_t Y = 2; Y < V.ClientHeight(); Y += 4)
+        for (int32_t X = 2; X < V.ClientWidth(); X += 4)
+            if (V.ImageAtPos(X, Y) == Idx)
+                return {X, Y};
+    return {-1, -1};
+}
+
+TEST_F(FolderViewFiles, DoubleClickOpensAFolderBackspaceGoesBack) {
+    fs::create_directories(fRoot + "/B/inner");
+    std::ofstream(fRoot + "/B/inner/deep.png", std::ios::binary) << kPng;
+    fB->RefreshFileList();
+    const TPoint OnInner = PointOf(*fB, fB->IndexOfFile(fRoot + "/B/inner"));
+    ASSERT_GE(OnInner.X, 0);
+    const TPoint OnImage = PointOf(*fB, fB->IndexOfFile(fRoot + "/B/b.png"));
+    fB->SendDoubleClick(OnImage); // an image: nothing by default
+    EXPECT_EQ(fB->CurrentFolder(), fRoot + "/B/");
+    fB->SendDoubleClick(OnInner);
+    EXPECT_EQ(fB->CurrentFolder(), fRoot + "/B/inner/");
+    EXPECT_EQ(Listed(*fB), (std::vector<std::string>{"deep.png"}));
+    fB->SendKey(vkBack);
+    EXPECT_EQ(fB->CurrentFolder(), fRoot + "/B/");
+    EXPECT_EQ(Listed(*fB), (std::vector<std::string>{"b.png", "inner"}));
+}
+
+TEST_F(FolderViewFiles, DropsGoIntoTheFolderUnderThePointer) {
+    fs::create_directories(fRoot + "/B/inner");
+    fB->RefreshFileList();
+    const int32_t Inner = fB->IndexOfFile(fRoot + "/B/inner");
+    ASSERT_GE(Inner, 0);
+    fB->SetAutoDropFiles({TRSFileDragDropActionsItem::rsdaCopy, TRSFileDragDropActionsItem::rsdaMove});
+    const TPoint OnInner = PointOf(*fB, Inner);
+    ASSERT_GE(OnInner.X, 0);
+    const std::string Two = FileListToUriList({fRoot + "/A/1.png", fRoot + "/A/2.png"});
+    EXPECT_EQ(test::QtDropData(*fB, OnInner, "text/uri-list", Two, 3), DROPEFFECT_COPY);
+    EXPECT_TRUE(fs::exists(fRoot + "/B/inner/1.png"));
+    EXPECT_TRUE(fs::exists(fRoot + "/B/inner/2.png"));
+    EXPECT_EQ(Listed(*fB), (std::vector<std::string>{"b.png", "inner"})) << "not listed here";
+    // Beside the entries: into the view's folder; Shift moves.
+    EXPECT_EQ(
+        test::QtDropData(*fB, {590, 390}, "text/uri-list", FileListToUriList({fRoot + "/A/3.png"}), 3, true),
+        DROPEFFECT_MOVE);
+    EXPECT_FALSE(fs::exists(fRoot + "/A/3.png"));
+    EXPECT_EQ(Listed(*fB), (std::vector<std::string>{"3.png", "b.png", "inner"}));
+    // A file dropped onto its own folder stays where it is.
+    EXPECT_EQ(test::QtDropData(*fB, {590, 390}, "text/uri-list", FileListToUriList({fRoot + "/B/b.png"}), 3),
+              DROPEFFECT_COPY);
+    EXPECT_EQ(Listed(*fB), (std::vector<std::string>{"3.png", "b.png", "inner"}));
+    // OnDropFiles may refuse.
+    fB->OnDropFiles = [](TObject*, TStrings&, int32_t& Effect) { Effect = 0; };
+    test::QtDropData(*fB, {590, 390}, "text/uri-list", FileListToUriList({fRoot + "/A/4.png"}), 3);
+    EXPECT_TRUE(fs::exists(fRoot + "/A/4.png"));
+    EXPECT_FALSE(fs::exists(fRoot + "/B/4.png"));
+}
+
+} // namespace foldermview_files_test
+} // namespace rs

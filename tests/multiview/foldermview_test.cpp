@@ -1,0 +1,269 @@
+// The folder view: folder lists, pseudo folders, navigation by keys, renames and new folders
+// (with the names that would leave the folder refused), the listing's type rules for single
+// files, and following the changes other programs make.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dialogs.h"
+#include "folderwatcher.h"
+#include "qtapp.h"
+#include "rsxfoldermview.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
+#include "threads.h"
+
+namespace rs {
+namespace foldermview_test {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Listed(TRastrumFolderMView& V) {
+    std::vector<std::string> Out;
+    for (int32_t I = 0; I < V.ImageCount(); ++I)
+        Out.push_back(fs::path(V.GetImageFileName(I)).filename().string());
+    return Out;
+}
+
+class FolderMView : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureGuiApplication();
+        fRoot = fDir.Path();
+        fView = TRastrumFolderMView::Create();
+        fView->SetPaintWhenOffScreen(true);
+        fView->SetBounds(0, 0, 600, 400);
+    }
+    std::string Make(const std::string& Rel) {
+        const std::string P = fRoot + "/" + Rel;
+        fs::create_directories(fs::path(P).parent_path());
+        std::ofstream(P) << "x";
+        return P;
+    }
+    std::string Dir(const std::string& Rel) {
+        fs::create_directories(fRoot + "/" + Rel);
+        return fRoot + "/" + Rel;
+    }
+
+    test::TempDir fDir;
+    std::string fRoot;
+    std::unique_ptr<TRastrumFolderMView> fView;
+};
+
+TEST_F(FolderMView, FolderListsEndAtARepeatedPart) {
+    Make("A/a1.txt");
+    Make("B/b1.txt");
+    fView->SetFileTypes(TRSFolderFileTypes::rsfAllFiles);
+    fView->SetSortOrder(TRSRastrumMViewSortBy::rssbFilenameWithoutPath);
+    struct Case {
+        std::string Folder;
+        std::vector<std::string> Want;
+    };
+    const std::string A = fRoot + "/A", B = fRoot + "/B";
+    const std::vector<Case> Cases = {
+        {A + "|" + B, {"a1.txt", "b1.txt"}},
+        {A + "|" + A + "/|" + B, {"a1.txt"}},
+        {"|" + B + "||", {"b1.txt"}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Folder);
+        fView->SetFolder(C.Folder);
+        EXPECT_EQ(Listed(*fView), C.Want);
+    }
+    EXPECT_EQ(fView->CurrentFolder(), B + "/");
+}
+
+TEST_F(FolderMView, PseudoFoldersAndParents) {
+    const std::string Pictures = Dir("Bilder");
+    Make("Bilder/p.png");
+    std::ofstream(Dir("config") + "/user-dirs.dirs")
+        << "# written by hand\nXDG_PICTURES_DIR=\"" << Pictures << "\"\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n";
+    test::ScopedEnv Config("XDG_CONFIG_HOME", (fRoot + "/config").c_str());
+    test::ScopedEnv Home("HOME", "/home/someone");
+    EXPECT_EQ(XdgUserFolder("VIDEOS"), "/home/someone/Videos");
+    EXPECT_EQ(XdgUserFolder("DOCUMENTS"), "");
+    fView->SetFolder("rsf_mypictures_folder");
+    EXPECT_EQ(fView->Folder(), Pictures);
+    fView->SetFolder("RSF_DRIVES_FOLDER");
+    EXPECT_EQ(fView->Folder(), "RSF_DRIVES_FOLDER");
+    EXPECT_FALSE(fView->CanOpenParentFolder());
+    EXPECT_EQ(fView->PreviousFolder(), Pictures);
+    fView->SetFolder("RSF_ROOT_DIRECTORY");
+    EXPECT_EQ(fView->Folder(), "/");
+    EXPECT_FALSE(fView->CanOpenParentFolder());
+    fView->SetEnableSpecialFolders(true);
+    EXPECT_EQ(fView->ParentFolder(), "RSF_DRIVES_FOLDER");
+    fView->SetFolder(Pictures + "/x/../");
+    EXPECT_EQ(fView->CurrentFolder(), Pictures + "/");
+    EXPECT_EQ(fView->ParentFolder(), fRoot + "/");
+}
+
+TEST_F(FolderMView, KeysAndFolderEntriesNavigate) {
+    Dir("top/inner");
+    Make("top/inner/deep.png");
+    fView->SetFileTypes(TRSFolderFileTypes::rsfAllFiles);
+    int Changes = 0;
+    fView->OnFolderChanged = [&](TObject*) { ++Changes; };
+    fView->SetFolder(fRoot + "/top");
+    ASSERT_EQ(Listed(*fView), (std::vector<std::string>{"inner"}));
+    fView->Show();
+    ProcessGuiEvents(20);
+    fView->SetSelectedImage(0);
+    fView->SendKey(vkReturn);
+    EXPECT_EQ(fView->Folder(), fRoot + "/top/inner");
+    EXPECT_EQ(Listed(*fView), (std::vector<std::string>{"deep.png"}));
+    fView->SendKey(vkBack);
+    EXPECT_EQ(fView->CurrentFolder(), fRoot + "/top/");
+    EXPECT_EQ(Changes, 3);
+    // A refusing handler keeps the folder.
+    fView->OnFolderChanging = [](TObject*, std::string& NewFolder, bool& Allow) {
+        Allow = NewFolder.empty();
+    };
+    fView->SendKey(vkBack);
+    EXPECT_EQ(fView->CurrentFolder(), fRoot + "/top/");
+    EXPECT_EQ(Changes, 3);
+}
+
+TEST_F(FolderMView, RenamesStayInTheFolder) {
+    Make("r/photo.JPG");
+    Make("r/taken.jpg");
+    const std::string R = fRoot + "/r";
+    fView->SetFileTypes(TRSFolderFileTypes::rsfAllFiles);
+    fView->SetSortOrder(TRSRastrumMViewSortBy::rssbFilenameWithoutPath);
+    fView->SetFolder(R);
+    ASSERT_EQ(Listed(*fView), (std::vector<std::string>{"photo.JPG", "taken.jpg"}));
+    TScopedDialogs Dlg;
+    Dlg->AnswerMessage(TModalResult::mrOk); // "A file already exists ..."
+    for (const std::string& Bad :
+         std::vector<std::string>{"../x", "a/b", "..", ".", "", std::string("n\0ul", 4), "taken"}) {
+        SCOPED_TRACE(Bad);
+        EXPECT_FALSE(fView->RenameFile(0, Bad));
+        EXPECT_TRUE(fs::exists(R + "/photo.JPG"));
+        EXPECT_EQ(Listed(*fView).at(0), "photo.JPG");
+    }
+    EXPECT_FALSE(fs::exists(fRoot + "/x.jpg"));
+    // Through the in-place editor's end: the extension follows in lower case.
+    EXPECT_TRUE(fView->SetDisplayText(0, TRSMTextPos::rsmtpBottom, "new"));
+    EXPECT_TRUE(fs::exists(R + "/new.jpg"));
+    EXPECT_FALSE(fs::exists(R + "/photo.JPG"));
+    EXPECT_EQ(Listed(*fView), (std::vector<std::string>{"taken.jpg", "new.jpg"}));
+    // The editor's text that would leave the folder is refused, and says so.
+    EXPECT_FALSE(fView->SetDisplayText(1, TRSMTextPos::rsmtpBottom, "../up"));
+    // A rename to a name that differs in letter case only is a rename here.
+    EXPECT_TRUE(fView->RenameFile(1, "NEW.jpg"));
+    EXPECT_TRUE(fs::exists(R + "/NEW.jpg"));
+}
+
+TEST_F(FolderMView, NewFoldersAndSingleFilesFollowTheListingRules) {
+    Make("n/a.jpeg");
+    Make("n/b.peg");
+    Make("n/.hidden.jpeg");
+    fView->SetFolderEx(fRoot + "/n", TRSFolderFileTypes::rsfCustom, "*.jpeg", "", "");
+    EXPECT_EQ(Listed(*fView), (std::vector<std::string>{"a.jpeg"}));
+    fView->DeleteAllImages();
+    // Whole extensions: "peg" is not "jpeg".
+    EXPECT_EQ(fView->AppendFile(fRoot + "/n/b.peg", false, true), -1);
+    EXPECT_EQ(fView->AppendFile(fRoot + "/n/a.jpeg", false, true), 0);
+    EXPECT_EQ(fView->AppendFile(fRoot + "/n/.hidden.jpeg", false, true), -1);
+    EXPECT_EQ(fView->AppendFile(fRoot + "/n/b.peg", false, false), 1);
+    EXPECT_EQ(fView->AppendFile(fRoot + "/n/missing.jpeg", false, false), -1);
+    fView->SetExclusionMask("peg");
+    EXPECT_EQ(Listed(*fView), (std::vector<std::string>{"a.jpeg"})) << "jpeg is not excluded by peg";
+    EXPECT_EQ(fView->RemoveFile(fRoot + "/n/a.jpeg"), 0);
+    EXPECT_EQ(fView->RemoveFile(fRoot + "/n/a.jpeg"), -1);
+
+    TScopedDialogs Dlg;
+    EXPECT_TRUE(fView->CreateNewFolder("  made  "));
+    EXPECT_TRUE(fs::is_directory(fRoot + "/n/made"));
+    EXPECT_EQ(fView->SelectedFilename(), fRoot + "/n/made");
+    EXPECT_TRUE(fView->CreateNewFolder("")) << "an empty answer in a file folder";
+    for (const char* Bad : {"../out", "x/y", ".."})
+        EXPECT_FALSE(fView->CreateNewFolder(Bad)) << Bad;
+    EXPECT_FALSE(fs::exists(fRoot + "/out"));
+    Dlg->AnswerMessage(TModalResult::mrOk);
+    EXPECT_FALSE(fView->CreateNewFolder("made"));
+    ASSERT_EQ(Dlg->Requests().size(), 1u);
+    EXPECT_NE(Dlg->Requests()[0].Message.find("Unable to create \"made\""), std::string::npos);
+    fView->SetFolder("RSF_DRIVES_FOLDER");
+    EXPECT_FALSE(fView->CreateNewFolder(""));
+}
+
+// Runs the main thread's queue until Done() holds or 5 s have passed.
+template <class F> bool RunUntil(F Done) {
+    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!Done() && std::chrono::steady_clock::now() < End) {
+        CheckSynchronize(10);
+        ProcessGuiEvents(1);
+    }
+    return Done();
+}
+
+TEST_F(FolderMView, AutoRefreshFollowsOtherPrograms) {
+    Make("w/old.png");
+    Make("w/a.png");
+    const std::string W = fRoot + "/w";
+    fView->SetFileTypes(TRSFolderFileTypes::rsfAllFiles); // the files are not real images
+    fView->SetFolder(W);
+    std::vector<std::pair<TWatchAction, std::string>> Reports;
+    fView->OnAutoRefresh = [&](TObject*, TWatchAction A, const std::string& F) {
+        Reports.emplace_back(A, fs::path(F).filename().string());
+    };
+    fView->SetAutoRefresh(true);
+    ASSERT_TRUE(fView->Watching());
+    ASSERT_EQ(
+        std::system(("cd " + W + " && touch new.png ~work.tmp && rm old.png && mv a.png b.png").c_str()), 0);
+    ASSERT_TRUE(RunUntil([&] { return Reports.size() >= 4; }));
+    const std::vector<std::pair<TWatchAction, std::string>> Want = {
+        {TWatchAction::waAdded, "new.png"},
+        {TWatchAction::waRemoved, "old.png"},
+        {TWatchAction::waRenamedOld, "a.png"},
+        {TWatchAction::waRenamedNew, "b.png"},
+    };
+    EXPECT_EQ(Reports, Want);
+    auto Names = Listed(*fView);
+    std::sort(Names.begin(), Names.end());
+    EXPECT_EQ(Names, (std::vector<std::string>{"b.png", "new.png"}));
+    // A burst of copies.
+    const std::string Src = Dir("src");
+    for (int I = 0; I < 200; ++I)
+        std::ofstream(Src + "/c" + std::to_string(I) + ".png") << I;
+    ASSERT_EQ(std::system(("cp " + Src + "/*.png " + W + "/").c_str()), 0);
+    EXPECT_TRUE(RunUntil([&] { return fView->ImageCount() == 202; })) << fView->ImageCount();
+    // A new folder the view makes is listed once, by the watch.
+    EXPECT_TRUE(fView->CreateNewFolder("sub"));
+    EXPECT_TRUE(RunUntil([&] { return fView->IndexOfFile(W + "/sub") >= 0; }));
+    fView->SetAutoRefresh(false);
+    EXPECT_FALSE(fView->Watching());
+}
+
+TEST_F(FolderMView, LostChangesReadTheFolderAgain) {
+    Make("o/p.png");
+    const std::string O = fRoot + "/o";
+    fView->SetFileTypes(TRSFolderFileTypes::rsfAllFiles);
+    fView->SetFolder(O);
+    fView->SetAutoRefresh(true);
+    int Limit = 16384;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> Limit;
+    HoldFolderWatchReadsForTest(true);
+    for (int I = 0; I <= Limit / 2 + 10; ++I) {
+        const std::string F = O + "/t" + std::to_string(I % 50) + ".png";
+        std::ofstream(F) << I;
+        fs::remove(F);
+    }
+    Make("o/kept.png");
+    HoldFolderWatchReadsForTest(false);
+    EXPECT_TRUE(RunUntil([&] {
+        auto N = Listed(*fView);
+        std::sort(N.begin(), N.end());
+        return N == std::vector<std::string>{"kept.png", "p.png"};
+    })) << ::testing::PrintToString(Listed(*fView));
+    EXPECT_TRUE(fView->Watching());
+}
+
+} // namespace foldermview_test
+} // namespace rs

@@ -1,0 +1,92 @@
+// Acquisition into a thumbnail view through a fake source: pages go in front of the selected
+// image in their order, or at the end; a handler that takes an image keeps it out; without a
+// source the component answers false with Aborting set.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "mview_test_util.h"
+#include "rsioparams.h"
+#include "rsmio.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+namespace mio_acquire_test {
+
+// A source that delivers one page per width in Widths (each Widths[k] x 8), at 150 x 300 dpi.
+TRastrumMIO::TRSMIOAcquireSource FakeSource(std::vector<int32_t> Widths) {
+    return [Widths](const TRastrumMIO::TRSMIOImageCallBack& OnGetImage, const TRSProgressEvent&, bool) {
+        for (int32_t W : Widths) {
+            TRSBitmap Page(W, 8, TRSPixelFormat::rs24RGB);
+            TObject* Params = nullptr;
+            OnGetImage(&Page, Params, 150, 300);
+            EXPECT_TRUE(Params == nullptr || dynamic_cast<TIOParams*>(Params) != nullptr);
+        }
+        return true;
+    };
+}
+
+std::vector<int32_t> Widths(TRastrumMView& V) {
+    std::vector<int32_t> Out;
+    for (int32_t I = 0; I < V.ImageCount(); ++I)
+        Out.push_back(V.GetImageWidth(I));
+    return Out;
+}
+
+std::unique_ptr<TRastrumMView> FourImages() {
+    auto V = test::OffscreenMView(400, 300);
+    for (int32_t W : {1, 2, 3, 4})
+        V->AppendImage(W, 4, TRSPixelFormat::rs24RGB);
+    return V;
+}
+
+TEST(MIOAcquire, PagesGoInFrontOfTheSelectedImageInOrder) {
+    auto V = FourImages();
+    V->SetSelectedImage(2);
+    V->MIO().SetAcquireSource(FakeSource({10, 11, 12}));
+    std::vector<int32_t> After;
+    V->MIO().OnAfterAcquireBitmap = [&](TObject*, int32_t Idx) { After.push_back(Idx); };
+    ASSERT_TRUE(V->MIO().Acquire(false));
+    EXPECT_EQ(Widths(*V), (std::vector<int32_t>{1, 2, 10, 11, 12, 3, 4}));
+    EXPECT_EQ(After, (std::vector<int32_t>{2, 3, 4}));
+    EXPECT_EQ(V->MIO().GetParams(3)->DpiX(), 150);
+    EXPECT_EQ(V->MIO().GetParams(3)->DpiY(), 300);
+    // Appending, and with nothing selected.
+    ASSERT_TRUE(V->MIO().Acquire(true));
+    EXPECT_EQ(Widths(*V).back(), 12);
+    EXPECT_EQ(V->ImageCount(), 10);
+    V->Deselect();
+    V->MIO().SetAcquireSource(FakeSource({20}));
+    ASSERT_TRUE(V->MIO().Acquire(false));
+    EXPECT_EQ(Widths(*V).back(), 20);
+}
+
+TEST(MIOAcquire, AHandlerThatTakesTheImageKeepsTheTarget) {
+    auto V = FourImages();
+    V->MIO().SetAcquireSource(FakeSource({10, 11}));
+    int Seen = 0;
+    V->MIO().OnAcquireBitmap = [&](TObject*, TRSBitmap* B, int32_t DpiX, int32_t, bool& Handled) {
+        ++Seen;
+        EXPECT_EQ(DpiX, 150);
+        Handled = B->Width() == 10;
+    };
+    ASSERT_TRUE(V->MIO().Acquire(true));
+    EXPECT_EQ(Seen, 2);
+    EXPECT_EQ(Widths(*V), (std::vector<int32_t>{1, 2, 3, 4, 11}));
+}
+
+TEST(MIOAcquire, WithoutASourceFalseAndAborting) {
+    auto V = FourImages();
+    EXPECT_FALSE(V->MIO().Acquire(true));
+    EXPECT_TRUE(V->MIO().Aborting());
+    EXPECT_EQ(V->ImageCount(), 4);
+    // A source that raises: false, the images kept.
+    V->MIO().SetAcquireSource([](const TRastrumMIO::TRSMIOImageCallBack&, const TRSProgressEvent&,
+                                 bool) -> bool { throw std::runtime_error("device gone"); });
+    EXPECT_FALSE(V->MIO().Acquire(true));
+    EXPECT_EQ(V->ImageCount(), 4);
+}
+
+} // namespace mio_acquire_test
+} // namespace rs
