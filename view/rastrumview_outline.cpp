@@ -125,10 +125,14 @@ bool TRSViewSelection::SelectionTimerRunning() const {
 
 void TRastrumView::ShownChanged(bool Shown) {
     TRSView::ShownChanged(Shown);
-    if (!Shown && fAnimPolyTimer)
+    if (!Shown && fAnimPolyTimer) {
         fAnimPolyTimer->SetEnabled(false);
-    else if (Shown)
+    } else if (Shown) {
+        // A size given while the window was hidden arrives before the window counts as shown,
+        // when the view cannot lay itself out yet: it does so now, as for any size change.
+        Resized();
         DrawSelectionOutline(this, true);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

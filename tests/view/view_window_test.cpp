@@ -125,6 +125,29 @@ TEST_F(ViewWindow, LoadedPngShownCentredOverTheChessboard) {
     EXPECT_EQ(CountWrong(x, img), 0);
 }
 
+// A view given its size and image before its window shows lays itself out when it shows:
+// with no update of the caller's, the image is placed and the whole client is painted.
+TEST_F(ViewWindow, AViewSizedAndFilledBeforeItShowsIsLaidOutWhenItShows) {
+    std::string png;
+    TRSBitmap img;
+    MakePNG(40, 30, png, img);
+    auto v = TRastrumView::Create();
+    v->SetBorderStyle(TBorderStyle::bsNone);
+    v->SetScrollBars(TScrollStyle::ssNone);
+    v->SetBackgroundStyle(TRSBackgroundStyle::rsbsChessboard);
+    v->SetBounds(0, 0, 300, 200);
+    ASSERT_TRUE(v->IO().LoadFromFile(png, false));
+    v->Show();
+    ProcessGuiEvents(50);
+    EXPECT_EQ(v->OffsetX(), 130);
+    EXPECT_EQ(v->OffsetY(), 85);
+    TBitmap grab;
+    v->GrabClient(grab);
+    ASSERT_EQ(grab.Width(), 300);
+    ASSERT_EQ(grab.Height(), 200);
+    EXPECT_EQ(CountWrong(grab, img), 0);
+}
+
 TEST_F(ViewWindow, OpaqueImageFillingTheClientPaintsNoBackground) {
     std::string png;
     TRSBitmap img;
