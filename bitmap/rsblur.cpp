@@ -99,11 +99,9 @@ void ConvolveLinePlain(const uint8_t* c, uint8_t* Out, int32_t N, ptrdiff_t Step
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define RS_BLUR_AVX2 1
-// The sums a + b of tap T of sixteen outputs (0 past the radius R) as 16-bit lanes.
+// The sums a + b of tap T of sixteen outputs as 16-bit lanes.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i BlurPairSum16(const uint8_t* p, int32_t T,
-                                                                         int32_t R, ptrdiff_t Step) {
-    if (T > R)
-        return _mm256_setzero_si256();
+                                                                         ptrdiff_t Step) {
     const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - T * Step)));
     const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + T * Step)));
     return _mm256_add_epi16(a, b);
@@ -121,7 +119,7 @@ void ConvolveLinePlain(const uint8_t* c, uint8_t* Out, int32_t N, ptrdiff_t Step
     const __m256i half = _mm256_set1_epi32(32768);
     // Weight pairs of taps (1, 2), (3, 4), ...; a tap past the radius weighs 0.
     __m256i pairs[51];
-    const int32_t nPairs = (r + 1) / 2;
+    const int32_t nPairs = (r + 1) / 2, fullPairs = r / 2;
     for (int32_t j = 0; j < nPairs; ++j) {
         const int32_t t = 2 * j + 1;
         const auto lo = static_cast<uint16_t>(K.Weights[100 + t]);
@@ -138,9 +136,15 @@ void ConvolveLinePlain(const uint8_t* c, uint8_t* Out, int32_t N, ptrdiff_t Step
             half, _mm256_mullo_epi32(w0, _mm256_unpacklo_epi16(centre, _mm256_setzero_si256())));
         __m256i hi = _mm256_add_epi32(
             half, _mm256_mullo_epi32(w0, _mm256_unpackhi_epi16(centre, _mm256_setzero_si256())));
-        for (int32_t j = 0; j < nPairs; ++j) {
+        int32_t j = 0;
+        for (; j < fullPairs; ++j) {
             const int32_t t = 2 * j + 1;
-            const __m256i s1 = BlurPairSum16(p, t, r, Step), s2 = BlurPairSum16(p, t + 1, r, Step);
+            const __m256i s1 = BlurPairSum16(p, t, Step), s2 = BlurPairSum16(p, t + 1, Step);
+            lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(s1, s2), pairs[j]));
+            hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(s1, s2), pairs[j]));
+        }
+        if (j < nPairs) { // an odd radius: the last tap alone (its partner weighs 0)
+            const __m256i s1 = BlurPairSum16(p, r, Step), s2 = _mm256_setzero_si256();
             lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(s1, s2), pairs[j]));
             hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(s1, s2), pairs[j]));
         }
