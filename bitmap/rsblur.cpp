@@ -14,6 +14,10 @@
 #include "rsrowengine.h"
 #include "rsxbitmaps.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace rs {
 
 TRSGaussianKernel GaussianKernel(double Sigma) {
@@ -95,9 +99,63 @@ void ConvolveLinePlain(const uint8_t* c, uint8_t* Out, int32_t N, ptrdiff_t Step
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define RS_BLUR_AVX2 1
+// The sums a + b of tap T of sixteen outputs as 16-bit lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i BlurPairSum16(const uint8_t* p, int32_t T,
+                                                                         ptrdiff_t Step) {
+    const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - T * Step)));
+    const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + T * Step)));
+    return _mm256_add_epi16(a, b);
+}
+
+// Sixteen outputs at a time with their sums in registers through every tap: the pair sums
+// a + b of two taps side by side as 16-bit lanes, multiplied by the two weights and added in
+// one step (vpmaddwd: a + b is at most 510 and an off-centre weight below 32768, so both fit
+// signed 16 bits and a lane's two products its 32 bits). Integer sums in another order give
+// the same totals, so the bytes are those of the plain loop, which does the last N mod 16.
 [[gnu::target("avx2")]] void ConvolveLineAvx2(const uint8_t* c, uint8_t* Out, int32_t N, ptrdiff_t Step,
                                               const TRSGaussianKernel& K, uint32_t* Acc) {
-    ConvolveLineBody(c, Out, N, Step, K, Acc);
+    const int32_t r = K.Radius;
+    const __m256i w0 = _mm256_set1_epi32(K.Weights[100]);
+    const __m256i half = _mm256_set1_epi32(32768);
+    // Weight pairs of taps (1, 2), (3, 4), ...; a tap past the radius weighs 0.
+    __m256i pairs[51];
+    const int32_t nPairs = (r + 1) / 2, fullPairs = r / 2;
+    for (int32_t j = 0; j < nPairs; ++j) {
+        const int32_t t = 2 * j + 1;
+        const auto lo = static_cast<uint16_t>(K.Weights[100 + t]);
+        const auto hi = static_cast<uint16_t>(t + 1 <= r ? K.Weights[100 + t + 1] : 0);
+        pairs[j] = _mm256_set1_epi32(static_cast<int32_t>(lo | static_cast<uint32_t>(hi) << 16));
+    }
+    int32_t i = 0;
+    for (; i + 16 <= N; i += 16) {
+        const uint8_t* p = c + i;
+        const __m256i centre = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        // Lanes in the order the 16-bit interleave leaves them: pixels 0-3 and 8-11 in lo,
+        // 4-7 and 12-15 in hi; the packs at the end restore the order.
+        __m256i lo = _mm256_add_epi32(
+            half, _mm256_mullo_epi32(w0, _mm256_unpacklo_epi16(centre, _mm256_setzero_si256())));
+        __m256i hi = _mm256_add_epi32(
+            half, _mm256_mullo_epi32(w0, _mm256_unpackhi_epi16(centre, _mm256_setzero_si256())));
+        int32_t j = 0;
+        for (; j < fullPairs; ++j) {
+            const int32_t t = 2 * j + 1;
+            const __m256i s1 = BlurPairSum16(p, t, Step), s2 = BlurPairSum16(p, t + 1, Step);
+            lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(s1, s2), pairs[j]));
+            hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(s1, s2), pairs[j]));
+        }
+        if (j < nPairs) { // an odd radius: the last tap alone (its partner weighs 0)
+            const __m256i s1 = BlurPairSum16(p, r, Step), s2 = _mm256_setzero_si256();
+            lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(s1, s2), pairs[j]));
+            hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(s1, s2), pairs[j]));
+        }
+        // Sums are below 2^31: shifted right by 16 they fit 16 bits, and the saturating pack to
+        // bytes is the limit at 255.
+        const __m256i words = _mm256_packus_epi32(_mm256_srli_epi32(lo, 16), _mm256_srli_epi32(hi, 16));
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + i), _mm256_castsi256_si128(bytes));
+    }
+    if (i < N)
+        ConvolveLineBody(c + i, Out + i, N - i, Step, K, Acc);
 }
 
 #endif

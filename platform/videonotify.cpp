@@ -14,9 +14,12 @@ struct TVideoObjects {
     int32_t Next = 0;
 };
 
+// Both registries live until the process ends and are never destroyed: objects with static
+// storage (a view kept for a whole program) unregister in their destructors at exit, which
+// may run after a registry made later would have gone.
 TVideoObjects& VideoObjects() {
-    static TVideoObjects objects;
-    return objects;
+    static auto* objects = new TVideoObjects;
+    return *objects;
 }
 
 struct TNoticeTargets {
@@ -26,8 +29,8 @@ struct TNoticeTargets {
 };
 
 TNoticeTargets& NoticeTargets() {
-    static TNoticeTargets targets;
-    return targets;
+    static auto* targets = new TNoticeTargets;
+    return *targets;
 }
 
 constexpr int32_t kMaxVideoObjectId = (1 << 23) - 1;

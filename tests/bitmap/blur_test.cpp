@@ -357,20 +357,27 @@ TEST(BlurBitmap, SmallSigmaStillBlursOneTap) {
 
 TEST(BlurBitmap, UniformImagesStayUniform) {
     // Edge replication: a flat image (one pixel wide or not) is a fixed point. The weights
-    // add up to 65536 give or take a few units, far too little to move a level.
-    for (const auto& [w, h] : std::vector<std::pair<int32_t, int32_t>>{{1, 40}, {40, 1}, {30, 20}})
-        for (double s : {0.6, 2.5, 9.0}) {
-            TRSBitmap b;
-            ASSERT_TRUE(b.Allocate(w, h, TColor(0x3C8AC8), 255));
-            BlurBitmap(b, nullptr, nullptr, s);
-            for (int32_t y = 0; y < h; ++y)
-                for (int32_t x = 0; x < w; ++x) {
-                    const TRGB p = b.GetPixels_rs24RGB(x, y);
-                    ASSERT_EQ(p.r, 0xC8) << w << "x" << h << " sigma " << s;
-                    ASSERT_EQ(p.g, 0x8A);
-                    ASSERT_EQ(p.b, 0x3C);
+    // add up to 65536 give or take a few units, far too little to move a level. White gives
+    // the largest sums there are, which the vector loop's narrowing packs must keep at 255.
+    // Both loops.
+    for (bool simd : {true, false}) {
+        SimdScope simdScope(simd);
+        for (const auto& [w, h] : std::vector<std::pair<int32_t, int32_t>>{{1, 40}, {40, 1}, {30, 20}})
+            for (double s : {0.6, 2.5, 9.0})
+                for (uint32_t colour : {0x3C8AC8u, 0xFFFFFFu}) {
+                    TRSBitmap b;
+                    ASSERT_TRUE(b.Allocate(w, h, TColor(colour), 255));
+                    BlurBitmap(b, nullptr, nullptr, s);
+                    for (int32_t y = 0; y < h; ++y)
+                        for (int32_t x = 0; x < w; ++x) {
+                            const TRGB p = b.GetPixels_rs24RGB(x, y);
+                            ASSERT_EQ(p.r, colour & 0xFF)
+                                << w << "x" << h << " sigma " << s << " simd " << simd;
+                            ASSERT_EQ(p.g, (colour >> 8) & 0xFF);
+                            ASSERT_EQ(p.b, colour >> 16);
+                        }
                 }
-        }
+    }
 }
 
 TEST(BlurBitmap, AlphaChannelIsNotTouched) {
