@@ -193,9 +193,4 @@ std::string GetTempFolder() {
     return t;
 }
 
-void SetFileAccessTimeToNow(const std::string& FileName) {
-    const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
-    ::utimensat(AT_FDCWD, FileName.c_str(), times, 0);
-}
-
 } // namespace rs
