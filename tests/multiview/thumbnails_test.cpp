@@ -134,16 +134,18 @@ TEST_F(Thumbnails, VideoThumbnailsAreMadeAndStoredPerTheDesktopStandard) {
 TEST_F(Thumbnails, AFailedThumbnailIsRecordedAndNotTriedAgainUntilTheFileChanges) {
     // Our own thumbnailer for the type, which counts its runs and fails.
     ScopedEnv cache("XDG_CACHE_HOME", dir.File("cache").c_str());
+    // The user's own folder comes before the system's (whose MIME database stays in use).
     ScopedEnv dataHome("XDG_DATA_HOME", dir.File("data").c_str());
-    ScopedEnv dataDirs("XDG_DATA_DIRS", dir.File("none").c_str());
     std::filesystem::create_directories(dir.File("data/thumbnailers"));
     const std::string script = dir.File("fail.sh");
-    WriteAll(script, "#!/bin/sh\necho run >> \"" + dir.File("runs") + "\"\nexit 1\n");
-    ::chmod(script.c_str(), 0700);
+    // Run through the shell program: a script written just now and executed itself could
+    // meet a descriptor some other thread's child still holds open for writing.
+    WriteAll(script, "echo run >> \"" + dir.File("runs") + "\"\nexit 1\n");
     WriteAll(dir.File("data/thumbnailers/fail.thumbnailer"),
-             "[Thumbnailer Entry]\nExec=" + script + " %i %o\nMimeType=video/mp4;\n");
-    const std::string file = dir.File("broken.mp4");
-    WriteAll(file, std::string(3000, 'x'));
+             "[Thumbnailer Entry]\nExec=/bin/sh " + script + " %i %o\nMimeType=image/png;\n");
+    const std::string file = dir.File("broken.png");
+    // A PNG by name and signature, with nothing a decoder can use after it.
+    WriteAll(file, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(3000, 'x'));
     auto runs = [&] {
         return std::count(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(dir.File("runs"))),
                           std::istreambuf_iterator<char>(), '\n');
