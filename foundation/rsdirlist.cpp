@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "rsshelllink.h"
 #include "stringlist.h"
 #include "sysutils.h"
 
@@ -154,8 +155,10 @@ bool GetFileTimesAndSize(const std::string& FileName, int64_t& Size, TDateTime& 
 
 std::string ResolveShellLink(const std::string& Path) {
     std::error_code ec;
-    if (Path.empty() || !fs::is_symlink(Path, ec))
+    if (Path.empty())
         return Path;
+    if (!fs::is_symlink(Path, ec))
+        return ResolveShellLinkFile(Path);
     fs::path target = fs::read_symlink(Path, ec);
     if (ec || target.empty())
         return Path;

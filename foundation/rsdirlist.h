@@ -12,7 +12,7 @@
 //    creation time cannot be had).
 //  - Shortcuts are symbolic links. The file system follows them, so a link to a folder is
 //    listed as a folder and a dangling link as a file. ResolveShellLink gives the target
-//    of a link.
+//    of a link, and of a shortcut file of another system (".lnk") whose target is here.
 #include <cstdint>
 #include <string>
 
@@ -99,7 +99,9 @@ bool GetFileTimesAndSize(const std::string& FileName, int64_t& Size, TDateTime& 
                          TDateTime& EditDate);
 
 // The target of the symbolic link Path (one level; a relative target is taken from the
-// link's folder). Path unchanged when it is not a link or the link cannot be read.
+// link's folder), or of a shortcut file "*.lnk" (ResolveShellLinkFile, rsshelllink.h: ""
+// for a shortcut without a path). Path unchanged when it is neither, the link cannot be
+// read or the shortcut's target is not on this system.
 std::string ResolveShellLink(const std::string& Path);
 
 } // namespace rs

@@ -467,6 +467,10 @@ struct TEngineFormat {
 };
 
 TRSImagingEngine ActiveEngine(const TEngineFormat& f, bool recheck) {
+    // Codecs ask from any thread (a writer thread encoding while another decodes): the
+    // first resolution is written once, under this lock, and read under it.
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
     auto* settings = GetGlobalSettings();
     TRSImagingEngine e = (settings->*f.Resolved)();
     if (recheck || e == TRSImagingEngine::rsenAuto) {

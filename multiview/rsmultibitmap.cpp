@@ -182,6 +182,13 @@ void TRSCustomMultiBitmap::InsertImage(int32_t Idx, TRSCustomMultiBitmap* MBitma
     }
 }
 
+void TRSCustomMultiBitmap::InsertImage(int32_t Idx, TBitmap* Bitmap) {
+    if (fIsVirtual)
+        return;
+    InsertImage(Idx);
+    SetImage(std::min(Idx, Count() - 1), Bitmap);
+}
+
 void TRSCustomMultiBitmap::InsertImage(int32_t Idx, int32_t Width, int32_t Height,
                                        TRSPixelFormat PixelFormat) {
     if (fIsVirtual)
@@ -219,6 +226,11 @@ int32_t TRSCustomMultiBitmap::AppendImage(TRSBitmap* Bitmap) {
 int32_t TRSCustomMultiBitmap::AppendImage(TRSCustomMultiBitmap* MBitmap) {
     const int32_t n = Count();
     InsertImage(n, MBitmap);
+    return n;
+}
+int32_t TRSCustomMultiBitmap::AppendImage(TBitmap* Bitmap) {
+    const int32_t n = Count();
+    InsertImage(n, Bitmap);
     return n;
 }
 int32_t TRSCustomMultiBitmap::AppendImage(int32_t Width, int32_t Height, TRSPixelFormat PixelFormat) {
@@ -296,6 +308,15 @@ void TRSCustomMultiBitmap::StoreImage(int32_t idx, TRSBaseBitmap* bitmap) {
 
 void TRSCustomMultiBitmap::SetImage(int32_t idx, TRSBitmap* srcImage) {
     StoreImage(idx, srcImage);
+}
+
+void TRSCustomMultiBitmap::SetImage(int32_t idx, TBitmap* srcImage) {
+    if (!srcImage || fIsVirtual || !ValidIndex(idx))
+        return;
+    // A copy, not a wrapper: the store takes its own copy of the rows in either case, and a
+    // copy also holds for the device-dependent and custom formats.
+    TRSBitmap b(srcImage);
+    StoreImage(idx, &b);
 }
 
 void TRSCustomMultiBitmap::SetImage(int32_t idx, int32_t width, int32_t height, TRSPixelFormat PixelFormat) {
@@ -452,6 +473,11 @@ TRSBitmap* TRSCustomMultiBitmap::GetTRSBitmap(int32_t idx) {
             b->Params()->Assign(*p);
     }
     return b;
+}
+
+TBitmap* TRSCustomMultiBitmap::GetBitmap(int32_t idx) {
+    TRSBitmap* b = GetTRSBitmap(idx);
+    return b ? b->VclBitmap() : nullptr;
 }
 
 void TRSCustomMultiBitmap::ReleaseBitmap(int32_t idx, bool SaveChanges) {

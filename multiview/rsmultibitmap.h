@@ -33,6 +33,7 @@
 
 namespace rs {
 
+class TBitmap;
 class TIOMultiParams;
 class TIOParams;
 class TRSBaseBitmap;
@@ -73,6 +74,9 @@ class IRSMultiBitmapOwner {
     virtual void MultiBitmapUpdate() = 0;
     // Loads entry idx into the container now (a container never loads it itself then).
     virtual void MultiBitmapObtainImageNow(int32_t idx) = 0;
+    // The container that holds the owner's images (a view assigned to a container hands its
+    // images over through it); nullptr when it has none.
+    virtual TRSCustomMultiBitmap* MultiBitmapImages() { return nullptr; }
 };
 
 // File name and frame of a frame entry: "a.tif::2" gives "a.tif" and 2. Without "::" the
@@ -150,6 +154,8 @@ class TRSCustomMultiBitmap : public TObject {
     // file name, ID, params and dictionary instead. MBitmap may be this container: its
     // entries as they were before the call are inserted once.
     virtual void InsertImage(int32_t Idx, TRSCustomMultiBitmap* MBitmap);
+    // InsertImage(Idx), then a copy of a class-library bitmap (nullptr: the entry stays empty).
+    virtual void InsertImage(int32_t Idx, TBitmap* Bitmap);
     // InsertImage(Idx), then a zero-filled bitmap of that size and format.
     virtual void InsertImage(int32_t Idx, int32_t Width, int32_t Height, TRSPixelFormat PixelFormat);
     // InsertImage(Idx), then frame 0 of the file; the file name is stored when it loaded.
@@ -160,6 +166,7 @@ class TRSCustomMultiBitmap : public TObject {
     virtual int32_t AppendImage(TStream& Stream, int32_t FileFormat);
     virtual int32_t AppendImage(TRSBitmap* Bitmap);
     virtual int32_t AppendImage(TRSCustomMultiBitmap* MBitmap);
+    virtual int32_t AppendImage(TBitmap* Bitmap);
     virtual int32_t AppendImage(int32_t Width, int32_t Height, TRSPixelFormat PixelFormat);
     virtual int32_t AppendImage(const std::string& FileName);
 
@@ -178,12 +185,17 @@ class TRSCustomMultiBitmap : public TObject {
     virtual bool SetImage(int32_t idx, const std::string& FileName, int32_t SourceImageIndex,
                           int32_t FileFormat);
     virtual bool SetImage(int32_t idx, TStream& Stream, int32_t SourceImageIndex, int32_t FileFormat);
+    // Stores a copy of a class-library bitmap's pixels (nullptr: nothing).
+    virtual void SetImage(int32_t idx, TBitmap* srcImage);
     // The shared bitmap of the entry (loaded first), or nullptr; pair every call with one
     // ReleaseBitmap. With ParamsEnabled it carries a copy of the entry's params.
     virtual TRSBitmap* GetTRSBitmap(int32_t idx);
     // Gives a bitmap of GetTRSBitmap back; SaveChanges writes it into the store first (and
     // NotifyChanged). A bad index raises EListError.
     virtual void ReleaseBitmap(int32_t idx, bool SaveChanges);
+    // The class-library form of GetTRSBitmap's bitmap (the same shared image, its rows), or
+    // nullptr; pair every call with one ReleaseBitmap.
+    TBitmap* GetBitmap(int32_t idx);
     // Copies the entry's pixels into bmp. Raises ERSException "Invalid Index" or
     // "Invalid image" (the entry has no pixels and does not load).
     virtual void CopyToRSBitmap(int32_t idx, TRSBitmap* bmp);
@@ -378,8 +390,9 @@ class TRSMultiBitmap : public TRSCustomMultiBitmap {
     // A copy of MBitmap (params included); not Modified.
     explicit TRSMultiBitmap(TRSCustomMultiBitmap* MBitmap);
 
-    // Replaces the entries by those of Source: a TRSBitmap, a TRSCustomMultiBitmap (with
-    // dictionaries) or nullptr (nothing). ParamsEnabled is CopyParams for the duration.
+    // Replaces the entries by those of Source: a TRSBitmap, a TBitmap, a TRSCustomMultiBitmap
+    // (with dictionaries), a multi-image view (its container), an image list (each picture
+    // with its alpha) or nullptr (nothing). ParamsEnabled is CopyParams for the duration.
     // Another class raises ERSException "Unrecognized source". Assigning a container to
     // itself changes nothing.
     void Assign(TObject* Source, bool CopyParams = true);
@@ -414,6 +427,11 @@ class TRSMultiBitmap : public TRSCustomMultiBitmap {
     // Page idx := the rectangle (x1, y1)-(x2, y2) of srcImage, corners included; what lies
     // outside srcImage is 0. Nothing for an empty rectangle or no source.
     void SetImageRect(int32_t idx, TRSBitmap* srcImage, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    // The class-library form: every corner is first limited to the source (0 .. width - 1,
+    // 0 .. height - 1), so the page is the part of the rectangle on the bitmap, without
+    // alpha; its original size is the whole bitmap's. Nothing for idx >= Count, a virtual
+    // container or no source.
+    void SetImageRect(int32_t idx, TBitmap* srcImage, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     // Virtual: raises "Not available for virtual multi-bitmaps".
     void MoveImage(int32_t idx, int32_t destination);
     void SwapImages(int32_t idx1, int32_t idx2);

@@ -5,6 +5,8 @@
 #include <functional>
 #include <set>
 
+#include "graphics.h"
+#include "imglist.h"
 #include "rastrumproc.h"
 #include "rsdirlist.h"
 #include "rsformats.h"
@@ -13,6 +15,7 @@
 #include "rsmultibitmap.h"
 #include "rssignatures.h"
 #include "rsutils_text.h"
+#include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"
 #include "stringlist.h"
 #include "sysutils.h"
@@ -80,9 +83,30 @@ void TRSMultiBitmap::Assign(TObject* Source, bool CopyParams) {
     if (auto* b = dynamic_cast<TRSBitmap*>(Source)) {
         Clear();
         AppendImage(b);
+    } else if (auto* tb = dynamic_cast<TBitmap*>(Source)) {
+        Clear();
+        AppendImage(tb);
     } else if (auto* m = dynamic_cast<TRSCustomMultiBitmap*>(Source)) {
         Clear();
         AppendImage(m);
+    } else if (auto* owner = dynamic_cast<IRSMultiBitmapOwner*>(Source)) {
+        TRSCustomMultiBitmap* images = owner->MultiBitmapImages();
+        if (images == this)
+            return;
+        Clear();
+        if (images)
+            AppendImage(images);
+    } else if (auto* list = dynamic_cast<TCustomImageList*>(Source)) {
+        Clear();
+        for (int32_t i = 0; i < list->Count(); ++i) {
+            TBitmap picture;
+            if (!list->GetBitmap(i, picture))
+                continue;
+            // The list keeps straight alpha in the fourth byte: it becomes the alpha channel.
+            TRSBitmap b(&picture);
+            b.SynchronizeRGBA(true, true);
+            AppendImage(&b);
+        }
     } else {
         throw ERSException("Unrecognized source");
     }
@@ -285,6 +309,29 @@ void TRSMultiBitmap::SetImageRect(int32_t idx, TRSBitmap* srcImage, int32_t x1, 
         return;
     if (auto cell = CopyBitmapRect(*srcImage, x1, y1, x2, y2))
         StoreImage(idx, cell.get());
+}
+
+void TRSMultiBitmap::SetImageRect(int32_t idx, TBitmap* srcImage, int32_t x1, int32_t y1, int32_t x2,
+                                  int32_t y2) {
+    if (!srcImage || IsVirtual() || idx >= Count() || idx < 0)
+        return;
+    EnsureImageInfo(idx);
+    const int32_t w = srcImage->Width(), h = srcImage->Height();
+    if (w < 1 || h < 1)
+        return;
+    auto limit = [](int32_t v, int32_t last) { return std::clamp(v, 0, last); };
+    x1 = limit(x1, w - 1);
+    x2 = limit(x2, w - 1);
+    y1 = limit(y1, h - 1);
+    y2 = limit(y2, h - 1);
+    if (x2 < x1 || y2 < y1)
+        return;
+    TRSImageInfo* info = Info(idx);
+    DeleteStoredImage(info);
+    info->image = RS_ImageList()->AddBitmapRect(srcImage, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
+    info->ImageOriginalWidth = w;
+    info->ImageOriginalHeight = h;
+    NotifyChanged(idx);
 }
 
 // ---- order ----

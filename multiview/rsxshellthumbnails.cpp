@@ -35,6 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t kPNG = 8;
+// This program's folder of failure records (the program's name and version).
+constexpr const char* kFailFolder = "rastrum-painter-1.0";
 // How long a thumbnailer may run.
 constexpr auto kThumbnailerTime = std::chrono::seconds(10);
 
@@ -389,6 +391,14 @@ std::string FreedesktopThumbnailPath(const std::string& URI, int32_t Size) {
            ".png";
 }
 
+std::string FreedesktopFailPath(const std::string& URI) {
+    const std::string root = ThumbnailRoot();
+    if (root.empty())
+        return {};
+    return root + "fail/" + kFailFolder + "/" + HashToHex(THashAlgorithm::haMD5, URI.data(), URI.size()) +
+           ".png";
+}
+
 bool IsExplorerThumbnailFile(const std::string& FileName) {
     return FileExtInList(FileName, GetGlobalSettings()->MViewExplorerThumbnailExts());
 }
@@ -413,16 +423,29 @@ bool LoadShellThumbnail(const std::string& FileName, TRSBitmap* Bitmap, int32_t 
         for (const TSizeDir& d : kSizeDirs)
             if (!ok && d.Size >= SizeDirFor(size).Size)
                 ok = LoadValid(FreedesktopThumbnailPath(uri, d.Size), uri, mtime, thumb);
+        // A failure recorded for this state of the file is not tried again.
+        if (!ok && LoadValid(FreedesktopFailPath(uri), uri, mtime, thumb))
+            return false;
         if (!ok) {
             const std::string mime = FileMimeType(path);
             const int32_t made = SizeDirFor(size).Size;
             TRSThumbnailerEntry entry;
-            if (FindThumbnailer(mime, entry))
+            bool tried = false;
+            if (FindThumbnailer(mime, entry)) {
+                tried = true;
                 ok = RunThumbnailer(entry, path, uri, made, thumb);
-            if (!ok && IsExplorerThumbnailFile(path))
+            }
+            if (!ok && IsExplorerThumbnailFile(path)) {
+                tried = true;
                 ok = FirstVideoFrame(path, made, thumb);
-            if (ok)
+            }
+            if (ok) {
                 Store(thumb, FreedesktopThumbnailPath(uri, made), uri, mtime, st.st_size, mime);
+            } else if (tried) {
+                TRSBitmap failed(1, 1, TRSPixelFormat::rs24RGB);
+                failed.Fill(0.0);
+                Store(failed, FreedesktopFailPath(uri), uri, mtime, st.st_size, mime);
+            }
         }
         if (!ok || thumb.Width() <= 10)
             return false;

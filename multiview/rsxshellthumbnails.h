@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rsshelllink.h" // GetShellLinkInfo and the shortcut resolution of this family
+
 namespace rs {
 
 class TRSBitmap;
@@ -41,14 +43,47 @@ std::string FileURI(const std::string& Path);
 // large, 512 x-large, 1024 xx-large).
 std::string FreedesktopThumbnailPath(const std::string& URI, int32_t Size);
 
+// The failure record for URI: thumbnails/fail/<this program>/<md5 of the URI>.png, a PNG
+// with the file's Thumb::URI and Thumb::MTime. While it matches the file, no thumbnailer is
+// run for it again.
+std::string FreedesktopFailPath(const std::string& URI);
+
 // Whether the file's thumbnail is taken from the desktop (the extensions of the global
 // setting MViewExplorerThumbnailExts, video files by default).
 bool IsExplorerThumbnailFile(const std::string& FileName);
 // The desktop's thumbnail of the file for a cell of Width x Height (no side asked below 12):
 // a valid stored one, else one made by a thumbnailer or from a video's first frame (then
 // stored). True when Bitmap holds an image wider than 10 pixels; false leaves it as it was.
-// KeepAlpha false drops the alpha channel.
+// KeepAlpha false drops the alpha channel. A file whose thumbnailer or first frame failed
+// gets a failure record and is not tried again until it changes.
 bool LoadShellThumbnail(const std::string& FileName, TRSBitmap* Bitmap, int32_t Width, int32_t Height,
                         bool KeepAlpha);
+
+// ---- icons and names (rsxshellthumbnails_icons.cpp) ----
+// The icon theme's pictures stand in for the system image lists: ImageListSize is a list's
+// size code (0: 32, 1: 16, 2: 48, 3: 16, 4: 256 pixels).
+
+// The icon of the file's type at that list's size. An icon that is only a small picture in
+// the corner of a large canvas is refused and the type's ordinary 32-pixel icon taken
+// instead. True when Bitmap holds an icon wider than 10 pixels (rs24RGB with alpha).
+bool GetFileIconBitmap(const std::string& FileName, TRSBitmap* Bitmap, int32_t ImageListSize);
+// The freedesktop icon name of a stock icon identifier (3 "folder", 94 "computer", 99
+// "phone" ...); empty for an identifier without one.
+std::string StockIconName(int32_t StockIconID);
+// The stock icon at 256 pixels; a small picture in the corner of the canvas is cropped to
+// it. False for an identifier without an icon or a theme without it.
+bool GetStockIconBitmap(int32_t StockIconID, TRSBitmap* Bitmap);
+// The computer's name for people (GetComputerName, platform/sysinfo.h; "This PC" when it
+// has none) and, when Bitmap is given, the theme's "computer" icon.
+void GetComputerIconAndName(TRSBitmap* Bitmap, std::string& Name);
+void GetComputerDisplayName(std::string& Name);
+
+// Display-name forms: the normal name, or the name that parses back to the item (its path).
+constexpr uint32_t SHGDN_NORMAL = 0;
+constexpr uint32_t SHGDN_FORPARSING = 0x8000;
+// The name of Item (a path): with SHGDN_FORPARSING the path itself; otherwise a mounted
+// volume's display name for a mount root, else the last part of the path. An empty normal
+// name with Flags 0 tries once more with SHGDN_FORPARSING; with other flags it stays empty.
+void GetShellDisplayName(const std::string& Item, uint32_t Flags, std::string& Name);
 
 } // namespace rs

@@ -193,9 +193,107 @@ std::string GetTempFolder() {
     return t;
 }
 
-void SetFileAccessTimeToNow(const std::string& FileName) {
-    const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
-    ::utimensat(AT_FDCWD, FileName.c_str(), times, 0);
+// ---- verbs, folders and names ----
+
+const char* ShellExecuteVerbText(TShellExecuteVerb Verb) {
+    switch (Verb) {
+    case TShellExecuteVerb::sevDefault:
+        return "";
+    case TShellExecuteVerb::sevEdit:
+        return "edit";
+    case TShellExecuteVerb::sevExplore:
+        return "explore";
+    case TShellExecuteVerb::sevOpen:
+        return "open";
+    case TShellExecuteVerb::sevPrint:
+        return "print";
+    case TShellExecuteVerb::sevProperties:
+        return "properties";
+    }
+    return "";
+}
+
+void ExecuteShellVerb(const std::string& FileName, TShellExecuteVerb Verb) {
+    std::error_code ec;
+    if (FileName.empty() || !std::filesystem::exists(FileName, ec))
+        throw ERSException("Shell execute error #2");
+    const bool opens = Verb == TShellExecuteVerb::sevDefault || Verb == TShellExecuteVerb::sevOpen ||
+                       Verb == TShellExecuteVerb::sevExplore;
+    if (!opens || !OpenWithDesktop(FileName))
+        throw ERSException("Shell execute error #31");
+}
+
+std::string GetSpecialFolderPath(int32_t CSIDL) {
+    const char* key = nullptr;
+    switch (CSIDL) {
+    case 0:
+        key = "DESKTOP";
+        break;
+    case 5:
+        key = "DOCUMENTS";
+        break;
+    case 13:
+        key = "MUSIC";
+        break;
+    case 14:
+        key = "VIDEOS";
+        break;
+    case 39:
+        key = "PICTURES";
+        break;
+    default:
+        return {};
+    }
+    std::string dir = GetUserDirectory(key);
+    if (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    return dir;
+}
+
+namespace {
+std::string WithDelimiter(std::string Path) {
+    if (!Path.empty() && Path.back() != '/')
+        Path += '/';
+    return Path;
+}
+} // namespace
+
+std::string GetDocumentsFolderPath() {
+    return WithDelimiter(GetSpecialFolderPath(5));
+}
+std::string GetPicturesFolderPath() {
+    return WithDelimiter(GetSpecialFolderPath(39));
+}
+std::string GetVideosFolderPath() {
+    return WithDelimiter(GetSpecialFolderPath(14));
+}
+std::string GetDesktopFolderPath() {
+    return WithDelimiter(GetSpecialFolderPath(0));
+}
+
+std::string GetFileTypeDescription(const std::string& FileName) {
+    return FileName.empty() ? std::string() : FileTypeName(FileName);
+}
+
+std::string GetFileDisplayName(const std::string& FileName) {
+    if (FileName.empty())
+        return {};
+    std::string name = MountDisplayName(FileName);
+    if (!name.empty())
+        return name;
+    std::filesystem::path p(FileName);
+    if (!p.has_filename() && p.has_parent_path())
+        p = p.parent_path();
+    name = p.filename().string();
+    return name.empty() ? FileName : name;
+}
+
+bool IsDriveRootPath(const std::string& Path) {
+    return Path.empty() || IsMountRoot(Path);
+}
+
+bool IsNetworkRootPath(const std::string& Path) {
+    return Path.empty() || IsNetworkMountRoot(Path);
 }
 
 } // namespace rs

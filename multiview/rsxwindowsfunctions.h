@@ -52,6 +52,35 @@ bool DeleteFiles(TStrings& Files, bool SendToRecycleBin, bool ShowConfirmation, 
 bool ShellRenameFile(const std::string& OldFullName, const std::string& NewName, bool RenameOnCollision,
                      bool ShowConfirmation, bool VerboseErrors, bool CheckExisting);
 
+// ---- verbs, folders and names ----
+
+enum class TShellExecuteVerb : uint8_t { sevDefault, sevEdit, sevExplore, sevOpen, sevPrint, sevProperties };
+// The verb's text ("" for the default action, "edit", "explore", "open", "print",
+// "properties").
+const char* ShellExecuteVerbText(TShellExecuteVerb Verb);
+// Default, open and explore hand the file or folder to the desktop's program for it. The
+// desktop has no edit, print or properties action for a file: those, like a path the desktop
+// cannot open, raise ERSException "Shell execute error #31" (no program associated; #2 for a
+// path that does not exist).
+void ExecuteShellVerb(const std::string& FileName, TShellExecuteVerb Verb);
+
+// Special folders by their identifier: 0 the desktop, 5 documents, 14 videos, 39 pictures,
+// 13 music (the user's folders of the desktop, platform/sysinfo.h); empty for any other.
+std::string GetSpecialFolderPath(int32_t CSIDL);
+// The same with a final '/' (an empty path stays empty).
+std::string GetDocumentsFolderPath();
+std::string GetPicturesFolderPath();
+std::string GetVideosFolderPath();
+std::string GetDesktopFolderPath();
+// The file type's name for people ("PNG image"); empty when unknown.
+std::string GetFileTypeDescription(const std::string& FileName);
+// The name the desktop shows for the file: a volume's name for a mount root, else the last
+// part of the path; empty for an empty name.
+std::string GetFileDisplayName(const std::string& FileName);
+// Roots: a mounted volume's root (an empty path counts as one) and a network file system's.
+bool IsDriveRootPath(const std::string& Path);
+bool IsNetworkRootPath(const std::string& Path);
+
 // The first of Name, "stem (2).ext", "stem (3).ext", ... that Folder does not hold.
 std::string FreeNameInFolder(const std::string& Folder, const std::string& Name);
 // The user's temporary folder with a final "/".

@@ -3,11 +3,14 @@
 #include "shellfiles.h"
 
 #include <QCollator>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QStorageInfo>
 #include <QString>
+#include <QUrl>
 
 namespace rs {
 
@@ -116,6 +119,50 @@ std::vector<std::string> MountRoots() {
         if (v.isValid() && v.isReady())
             roots.push_back(v.rootPath().toStdString());
     return roots;
+}
+
+namespace {
+
+// The mounted volume whose root is Path; invalid when none.
+QStorageInfo MountAt(const std::string& Path) {
+    if (Path.empty())
+        return {};
+    const QString p = QDir::cleanPath(QString::fromUtf8(Path.data(), static_cast<qsizetype>(Path.size())));
+    for (const QStorageInfo& v : QStorageInfo::mountedVolumes())
+        if (v.isValid() && v.rootPath() == p)
+            return v;
+    return {};
+}
+
+} // namespace
+
+std::string MountDisplayName(const std::string& Root) {
+    const QStorageInfo v = MountAt(Root);
+    if (!v.isValid())
+        return {};
+    return v.displayName().toStdString();
+}
+
+bool IsNetworkFileSystemType(const std::string& Type) {
+    static const char* const kTypes[] = {"nfs",        "nfs4",  "cifs",        "smb3",  "smbfs",
+                                         "fuse.sshfs", "9p",    "afs",         "ceph",  "fuse.glusterfs",
+                                         "glusterfs",  "davfs", "fuse.davfs2", "ncpfs", "coda"};
+    for (const char* t : kTypes)
+        if (Type == t)
+            return true;
+    return false;
+}
+
+bool IsNetworkMountRoot(const std::string& Path) {
+    const QStorageInfo v = MountAt(Path);
+    return v.isValid() && IsNetworkFileSystemType(v.fileSystemType().toStdString());
+}
+
+bool OpenWithDesktop(const std::string& Path) {
+    const QString p = QString::fromUtf8(Path.data(), static_cast<qsizetype>(Path.size()));
+    if (Path.empty() || !QFileInfo::exists(p))
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(p).absoluteFilePath()));
 }
 
 } // namespace rs

@@ -27,5 +27,17 @@ int32_t CompareDisplayNames(const std::string& A, const std::string& B, bool Cas
 bool IsMountRoot(const std::string& Path);
 // The roots of the mounted volumes that are ready, in the system's order.
 std::vector<std::string> MountRoots();
+// The name the desktop shows for the volume mounted at Root (its label, else the last part
+// of the root, "/" for the root file system); empty when Root is no mount root.
+std::string MountDisplayName(const std::string& Root);
+// Whether Path is the root of a mounted network file system (NFS, SMB/CIFS, SSHFS, 9P,
+// AFS, Ceph, GlusterFS, WebDAV).
+bool IsNetworkMountRoot(const std::string& Path);
+// Whether the file system type names a network file system ("nfs4", "cifs", "fuse.sshfs").
+bool IsNetworkFileSystemType(const std::string& Type);
+
+// Hands Path (a file or folder) to the desktop's default program for it; false when the
+// desktop has none or Path does not exist.
+bool OpenWithDesktop(const std::string& Path);
 
 } // namespace rs

@@ -358,11 +358,8 @@ std::string GetProgramFolder() {
 
 namespace {
 
-// $Variable when it is an absolute path, else the home folder's Fallback; with a final '/'.
-std::string XdgFolder(const char* Variable, const char* Fallback) {
-    const char* x = std::getenv(Variable);
-    if (x && x[0] == '/')
-        return WithSlash(x);
+// The user's home folder ($HOME, else the password database's); empty when none.
+std::string HomeFolder() {
     std::string home;
     if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
         home = h;
@@ -373,9 +370,47 @@ std::string XdgFolder(const char* Variable, const char* Fallback) {
         if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &res) == 0 && res && res->pw_dir)
             home = res->pw_dir;
     }
+    return home;
+}
+
+// $Variable when it is an absolute path, else the home folder's Fallback; with a final '/'.
+std::string XdgFolder(const char* Variable, const char* Fallback) {
+    const char* x = std::getenv(Variable);
+    if (x && x[0] == '/')
+        return WithSlash(x);
+    const std::string home = HomeFolder();
     if (home.empty())
         return {};
     return WithSlash(home) + Fallback;
+}
+
+// The value of a shell-like assignment line "KEY=value" of Text: double or single quotes
+// removed, backslash escapes undone. False when the key is absent.
+bool AssignedValue(const std::string& Text, const std::string& Key, std::string& Value) {
+    std::istringstream in(Text);
+    std::string line;
+    while (std::getline(in, line)) {
+        line = TrimSpace(line);
+        if (line.compare(0, Key.size() + 1, Key + "=") != 0)
+            continue;
+        const std::string raw = line.substr(Key.size() + 1);
+        Value.clear();
+        char quote = 0;
+        for (size_t i = 0; i < raw.size(); ++i) {
+            const char c = raw[i];
+            if (quote == 0 && (c == '"' || c == '\'')) {
+                quote = c;
+            } else if (c == quote) {
+                quote = 0;
+            } else if (c == '\\' && quote != '\'' && i + 1 < raw.size()) {
+                Value += raw[++i];
+            } else {
+                Value += c;
+            }
+        }
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -386,6 +421,41 @@ std::string GetUserConfigFolder() {
 
 std::string GetUserCacheFolder() {
     return XdgFolder("XDG_CACHE_HOME", ".cache/");
+}
+
+std::string PrettyHostnameFromMachineInfo(const std::string& Text) {
+    std::string v;
+    return AssignedValue(Text, "PRETTY_HOSTNAME", v) ? TrimSpace(v) : std::string();
+}
+
+std::string GetComputerName() {
+    std::string name = PrettyHostnameFromMachineInfo(ReadWholeFile("/etc/machine-info"));
+    if (!name.empty())
+        return name;
+    char host[256] = {};
+    if (::gethostname(host, sizeof(host) - 1) == 0)
+        name = host;
+    return name;
+}
+
+std::string UserDirFromUserDirs(const std::string& Text, const std::string& Key, const std::string& Home) {
+    std::string v;
+    if (!AssignedValue(Text, "XDG_" + Key + "_DIR", v))
+        return {};
+    if (v == "$HOME" || v.compare(0, 6, "$HOME/") == 0)
+        return Home.empty() ? std::string() : WithSlash(Home) + (v.size() > 6 ? v.substr(6) : std::string());
+    return !v.empty() && v[0] == '/' ? v : std::string();
+}
+
+std::string GetUserDirectory(const std::string& Key) {
+    const std::string home = HomeFolder();
+    const std::string config = GetUserConfigFolder();
+    std::string dir;
+    if (!config.empty())
+        dir = UserDirFromUserDirs(ReadWholeFile((config + "user-dirs.dirs").c_str()), Key, home);
+    if (dir.empty() && !home.empty())
+        dir = Key == "DESKTOP" ? WithSlash(home) + "Desktop" : home;
+    return dir.empty() ? dir : WithSlash(dir);
 }
 
 } // namespace rs

@@ -48,6 +48,14 @@ std::string GetUserConfigFolder();
 // The user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else ~/.cache/ (the
 // same home rule); with a final '/', empty when there is no home.
 std::string GetUserCacheFolder();
+// The computer's name for people: PRETTY_HOSTNAME of /etc/machine-info, else the host name;
+// empty when neither can be had.
+std::string GetComputerName();
+// One of the user's folders of the desktop ("DESKTOP", "DOCUMENTS", "PICTURES", "VIDEOS",
+// "MUSIC", "DOWNLOAD" ...) as $XDG_CONFIG_HOME/user-dirs.dirs names it (XDG_<Key>_DIR),
+// else the desktop's default ($HOME/Desktop for the desktop, $HOME for the others); with a
+// final '/', empty without a home folder.
+std::string GetUserDirectory(const std::string& Key);
 
 // Milliseconds of a monotonic clock (time since boot): GetTickCount wraps around every
 // 49.7 days on 32 bits, as the OS counter does; GetTickCount64 does not wrap.
@@ -55,6 +63,13 @@ uint32_t GetTickCount();
 uint64_t GetTickCount64();
 
 // Parsers behind the functions above, exposed so they can be tested on fixed text.
+
+// PRETTY_HOSTNAME of a machine-info text (quotes and backslash escapes of its shell-like
+// syntax undone); empty when absent.
+std::string PrettyHostnameFromMachineInfo(const std::string& Text);
+// XDG_<Key>_DIR of a user-dirs.dirs text with "$HOME" replaced by Home; empty when absent.
+// A value that is neither "$HOME/..." nor absolute is ignored.
+std::string UserDirFromUserDirs(const std::string& Text, const std::string& Key, const std::string& Home);
 
 // Counts distinct (physical id, core id) pairs of a /proc/cpuinfo text; 0 when the text
 // carries no such pairs (some architectures do not publish them).

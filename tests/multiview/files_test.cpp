@@ -11,6 +11,7 @@
 #include "required_tool.h"
 #include "rsxwindowsfunctions.h"
 #include "scoped_env.h"
+#include "shellfiles.h"
 #include "stringlist.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
@@ -125,6 +126,60 @@ TEST_F(FileOps, FreeNames) {
     WriteAll(dir.File("src/noext"), std::string("x"));
     EXPECT_EQ(FreeNameInFolder(dir.File("src"), "noext"), "noext (2)");
     EXPECT_EQ(GetTempFolder().back(), '/');
+}
+
+TEST(ShellNames, SpecialFoldersRootsTypeAndDisplayNamesAndVerbs) {
+    TempDir home;
+    ScopedEnv h("HOME", home.Path().c_str());
+    ScopedEnv cfg("XDG_CONFIG_HOME", (home.Folder() + "cfg").c_str());
+    fs::create_directories(home.Folder() + "cfg");
+    WriteAll(home.Folder() + "cfg/user-dirs.dirs", std::string("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+                                                               "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n"));
+    struct Folder {
+        int32_t csidl;
+        std::string path;
+    };
+    for (const Folder& f : {Folder{39, home.Folder() + "Bilder"}, Folder{5, "/srv/docs"},
+                            Folder{0, home.Folder() + "Desktop"}, Folder{14, home.Path()}, Folder{17, ""}})
+        EXPECT_EQ(GetSpecialFolderPath(f.csidl), f.path) << f.csidl;
+    EXPECT_EQ(GetPicturesFolderPath(), home.Folder() + "Bilder/");
+    EXPECT_EQ(GetDocumentsFolderPath(), "/srv/docs/");
+    EXPECT_EQ(GetDesktopFolderPath(), home.Folder() + "Desktop/");
+    EXPECT_EQ(GetVideosFolderPath(), home.Folder());
+
+    EXPECT_TRUE(IsDriveRootPath("/"));
+    EXPECT_TRUE(IsDriveRootPath(""));
+    EXPECT_FALSE(IsDriveRootPath(home.Folder() + "cfg"));
+    EXPECT_FALSE(IsNetworkRootPath("/")) << "the root file system is local";
+    EXPECT_TRUE(IsNetworkRootPath(""));
+    EXPECT_TRUE(IsNetworkFileSystemType("nfs4"));
+    EXPECT_TRUE(IsNetworkFileSystemType("fuse.sshfs"));
+    EXPECT_FALSE(IsNetworkFileSystemType("ext4"));
+
+    const std::string png = home.Folder() + "a picture.png";
+    WriteAll(png, std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_NE(GetFileTypeDescription(png).find("PNG"), std::string::npos) << GetFileTypeDescription(png);
+    EXPECT_EQ(GetFileTypeDescription(""), "");
+    EXPECT_EQ(GetFileDisplayName(png), "a picture.png");
+    EXPECT_EQ(GetFileDisplayName(home.Folder() + "cfg/"), "cfg");
+    EXPECT_FALSE(GetFileDisplayName("/").empty());
+    EXPECT_EQ(GetFileDisplayName(""), "");
+
+    // Verbs the desktop has no action for, and a missing file, raise the execute error.
+    auto error = [](const std::string& File, TShellExecuteVerb Verb) {
+        try {
+            ExecuteShellVerb(File, Verb);
+        } catch (const ERSException& e) {
+            return std::string(e.what());
+        }
+        return std::string("ran");
+    };
+    EXPECT_EQ(error(png, TShellExecuteVerb::sevPrint), "Shell execute error #31");
+    EXPECT_EQ(error(png, TShellExecuteVerb::sevEdit), "Shell execute error #31");
+    EXPECT_EQ(error(png, TShellExecuteVerb::sevProperties), "Shell execute error #31");
+    EXPECT_EQ(error(home.Folder() + "missing.png", TShellExecuteVerb::sevOpen), "Shell execute error #2");
+    EXPECT_STREQ(ShellExecuteVerbText(TShellExecuteVerb::sevExplore), "explore");
+    EXPECT_STREQ(ShellExecuteVerbText(TShellExecuteVerb::sevDefault), "");
 }
 
 } // namespace rs::test::files_test

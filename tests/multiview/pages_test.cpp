@@ -1,7 +1,8 @@
 // Page operations of the container: blank and duplicate page removal, grid splitting
 // against ImageMagick's crop, rectangles past the source, moving and swapping, transforms
 // over every page, filling from a folder, and other programs' multi-page TIFFs read on
-// demand (ImageMagick and Pillow).
+// demand (ImageMagick and Pillow); class-library bitmaps in and out, and every source
+// Assign takes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,9 @@
 
 #include "codecs_started.h"
 #include "file_util.h"
+#include "graphics.h"
+#include "imglist.h"
+#include "mview_test_util.h"
 #include "rastrumio.h"
 #include "required_tool.h"
 #include "rsmultibitmap.h"
@@ -160,6 +164,107 @@ TEST_F(Pages, AppendSplitMatchesImageMagicksCrop) {
     four.SetImageRect(2, &src, 10, 10, 5, 5); // an empty rectangle stores nothing
     four.CopyToRSBitmap(2, &r);
     EXPECT_EQ(r.Width(), 100);
+}
+
+// A w x h class-library bitmap whose pixel (x, y) is (x, y, 7).
+std::unique_ptr<TBitmap> Gradient(int32_t w, int32_t h) {
+    auto b = std::make_unique<TBitmap>(w, h, TPixelFormat::pf24bit);
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* row = b->ScanLine(y);
+        for (int32_t x = 0; x < w; ++x) {
+            row[x * 3] = 7;
+            row[x * 3 + 1] = static_cast<uint8_t>(y);
+            row[x * 3 + 2] = static_cast<uint8_t>(x);
+        }
+    }
+    return b;
+}
+
+TEST_F(Pages, ClassLibraryBitmapsInAndOutAndEveryAssignSource) {
+    auto g = Gradient(30, 20);
+    TRSMultiBitmap m;
+    EXPECT_EQ(m.AppendImage(g.get()), 0);
+    m.InsertImage(0, static_cast<TBitmap*>(nullptr)); // an empty entry in front
+    ASSERT_EQ(m.Count(), 2);
+    EXPECT_EQ(m.GetImageWidth(0), 0);
+    EXPECT_EQ(m.GetImageWidth(1), 30);
+    TBitmap* out = m.GetBitmap(1);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->Height(), 20);
+    EXPECT_EQ(out->ScanLine(5)[3 * 9 + 2], 9) << "the red of (9, 5)";
+    EXPECT_EQ(out->ScanLine(5)[3 * 9 + 1], 5);
+    m.ReleaseBitmap(1, false);
+    EXPECT_EQ(m.GetBitmap(0), nullptr);
+    m.SetImage(0, g.get());
+    EXPECT_EQ(m.GetImageHash(0), m.GetImageHash(1)) << "the same pixels as the inserted form";
+
+    // The rectangle form of a class-library bitmap: corners limited to the source on every
+    // side, the original size the whole bitmap's.
+    struct Rect {
+        int32_t x1, y1, x2, y2;
+        int32_t w, h, firstRed, firstGreen;
+    };
+    const Rect rects[] = {
+        {5, 4, 14, 9, 10, 6, 5, 4},
+        {-10, -3, 3, 2, 4, 3, 0, 0},
+        {25, 15, 99, 99, 5, 5, 25, 15},
+        {0, 0, 29, 19, 30, 20, 0, 0},
+    };
+    for (const Rect& r : rects) {
+        m.SetImageRect(0, g.get(), r.x1, r.y1, r.x2, r.y2);
+        TRSBitmap page;
+        m.CopyToRSBitmap(0, &page);
+        EXPECT_EQ(page.Width(), r.w) << r.x1 << "," << r.y1;
+        EXPECT_EQ(page.Height(), r.h) << r.x1 << "," << r.y1;
+        EXPECT_EQ(page.GetPixels_rs24RGB(0, 0),
+                  Rgb(static_cast<uint8_t>(r.firstRed), static_cast<uint8_t>(r.firstGreen), 7));
+        EXPECT_EQ(m.GetImageOriginalWidth(0), 30);
+        EXPECT_EQ(m.GetImageOriginalHeight(0), 20);
+    }
+    m.SetImageRect(5, g.get(), 0, 0, 3, 3); // past the list: nothing
+    EXPECT_EQ(m.Count(), 2);
+
+    // Assign: a class-library bitmap, a view (its container), an image list with alpha.
+    TRSMultiBitmap a;
+    a.AppendImage(3, 3, TRSPixelFormat::rs24RGB);
+    a.Assign(g.get());
+    ASSERT_EQ(a.Count(), 1);
+    EXPECT_EQ(a.GetImageHash(0), m.GetImageHash(1));
+
+    auto view = OffscreenMView(200, 200);
+    view->RSMBitmap().AppendImage(Page(6, 4, Rgb(1, 2, 3)).get());
+    view->RSMBitmap().AppendImage(Page(5, 5, Rgb(4, 5, 6)).get());
+    view->RSMBitmap().SetImageTag(1, 42);
+    a.Assign(view.get());
+    ASSERT_EQ(a.Count(), 2);
+    EXPECT_EQ(a.GetImageWidth(0), 6);
+    EXPECT_EQ(a.GetImageWidth(1), 5);
+    view->RSMBitmap().Assign(view.get()); // a view's own container: nothing changes
+    EXPECT_EQ(view->RSMBitmap().Count(), 2);
+
+    TImageList icons;
+    icons.SetSize(8, 8);
+    TBitmap half(8, 8, TPixelFormat::pf32bit);
+    half.SetAlphaFormat(TAlphaFormat::afDefined);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+            uint8_t* p = half.ScanLine(y) + x * 4;
+            p[0] = 200, p[1] = 100, p[2] = 50, p[3] = x < 4 ? 255 : 0;
+        }
+    icons.Add(half);
+    icons.Add(half);
+    a.Assign(&icons);
+    ASSERT_EQ(a.Count(), 2);
+    TRSBitmap icon;
+    a.CopyToRSBitmap(1, &icon);
+    ASSERT_EQ(icon.PixelFormat(), TRSPixelFormat::rs24RGB);
+    ASSERT_TRUE(icon.HasAlphaChannel());
+    EXPECT_EQ(icon.GetPixels_rs24RGB(1, 1), Rgb(50, 100, 200));
+    EXPECT_EQ(icon.AlphaChannel()->GetPixels_rs8(1, 1), 255);
+    EXPECT_EQ(icon.AlphaChannel()->GetPixels_rs8(6, 1), 0);
+
+    TStringList other;
+    EXPECT_THROW(a.Assign(&other), ERSException);
 }
 
 TEST_F(Pages, MovesSwapsAndTransforms) {

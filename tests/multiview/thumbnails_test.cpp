@@ -1,11 +1,17 @@
 // Desktop thumbnails: the thumbnailer entries and their argument vectors, a thumbnail that
 // Pillow stored per the freedesktop thumbnail standard used as it is (and refused when stale),
-// and a video thumbnail made through ffmpegthumbnailer stored so that Pillow reads it back.
+// a video thumbnail made through ffmpegthumbnailer stored so that Pillow reads it back,
+// failure records, file and stock icons, the computer's name and display names.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,6 +129,109 @@ TEST_F(Thumbnails, VideoThumbnailsAreMadeAndStoredPerTheDesktopStandard) {
     TRSBitmap again;
     ASSERT_TRUE(LoadShellThumbnail(video, &again, 100, 100, true));
     EXPECT_EQ(again.Width(), b.Width());
+}
+
+TEST_F(Thumbnails, AFailedThumbnailIsRecordedAndNotTriedAgainUntilTheFileChanges) {
+    // Our own thumbnailer for the type, which counts its runs and fails.
+    ScopedEnv cache("XDG_CACHE_HOME", dir.File("cache").c_str());
+    // The user's own folder comes before the system's (whose MIME database stays in use).
+    ScopedEnv dataHome("XDG_DATA_HOME", dir.File("data").c_str());
+    std::filesystem::create_directories(dir.File("data/thumbnailers"));
+    const std::string script = dir.File("fail.sh");
+    // Run through the shell program: a script written just now and executed itself could
+    // meet a descriptor some other thread's child still holds open for writing.
+    WriteAll(script, "echo run >> \"" + dir.File("runs") + "\"\nexit 1\n");
+    WriteAll(dir.File("data/thumbnailers/fail.thumbnailer"),
+             "[Thumbnailer Entry]\nExec=/bin/sh " + script + " %i %o\nMimeType=image/png;\n");
+    const std::string file = dir.File("broken.png");
+    // A PNG by name and signature, with nothing a decoder can use after it.
+    WriteAll(file, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(3000, 'x'));
+    auto runs = [&] {
+        return std::count(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(dir.File("runs"))),
+                          std::istreambuf_iterator<char>(), '\n');
+    };
+    TRSBitmap b;
+    EXPECT_FALSE(LoadShellThumbnail(file, &b, 128, 128, true));
+    EXPECT_EQ(runs(), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    const std::string out =
+        Py("import sys, os, hashlib\nfrom PIL import Image\n"
+           "f, root = sys.argv[1], sys.argv[2]\n"
+           "uri = 'file://' + f\n"
+           "d = root + '/thumbnails/fail/'\n"
+           "apps = os.listdir(d)\n"
+           "im = Image.open(d + apps[0] + '/' + hashlib.md5(uri.encode()).hexdigest() + '.png')\n"
+           "print(len(apps), im.text['Thumb::URI'] == uri, im.text['Thumb::MTime'])\n",
+           {file, dir.File("cache")});
+    EXPECT_EQ(out, "1 True " + std::to_string(st.st_mtime) + "\n");
+    EXPECT_FALSE(LoadShellThumbnail(file, &b, 128, 128, true));
+    EXPECT_EQ(runs(), 1) << "the record stops a second run";
+    // A changed file is tried again.
+    const struct timespec later[2] = {{0, UTIME_OMIT}, {st.st_mtime + 10, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
+    EXPECT_FALSE(LoadShellThumbnail(file, &b, 128, 128, true));
+    EXPECT_EQ(runs(), 2);
+    EXPECT_EQ(b.Width(), 0);
+}
+
+TEST_F(Thumbnails, IconsStockIconsTheComputerAndDisplayNames) {
+    const std::string png = dir.File("a.png");
+    WriteAll(png, std::string("\x89PNG\r\n\x1a\n", 8));
+    struct Size {
+        int32_t code;
+        bool ok;
+        int32_t atMost;
+    };
+    for (const Size& c : {Size{4, true, 256}, Size{2, true, 48}, Size{0, true, 32}, Size{1, true, 16},
+                          Size{9, false, 0}, Size{-1, false, 0}}) {
+        TRSBitmap b;
+        const bool ok = GetFileIconBitmap(png, &b, c.code);
+        EXPECT_EQ(ok, c.ok) << c.code;
+        if (ok) {
+            EXPECT_LE(b.Width(), c.atMost) << c.code;
+            EXPECT_GT(b.Width(), 10) << c.code;
+            EXPECT_TRUE(b.HasAlphaChannel()) << c.code;
+        }
+    }
+    EXPECT_FALSE(GetFileIconBitmap("", nullptr, 4));
+
+    EXPECT_EQ(StockIconName(3), "folder");
+    EXPECT_EQ(StockIconName(99), "phone");
+    EXPECT_EQ(StockIconName(14), "");
+    TRSBitmap folder;
+    ASSERT_TRUE(GetStockIconBitmap(3, &folder));
+    EXPECT_GT(folder.Width(), 10);
+    EXPECT_LE(folder.Width(), 256);
+    TRSBitmap none;
+    EXPECT_FALSE(GetStockIconBitmap(14, &none));
+    EXPECT_EQ(none.Width(), 0);
+
+    std::string name;
+    TRSBitmap computer;
+    GetComputerIconAndName(&computer, name);
+    EXPECT_FALSE(name.empty());
+    std::string again;
+    GetComputerDisplayName(again);
+    EXPECT_EQ(again, name);
+    EXPECT_GT(computer.Width(), 10);
+
+    struct Shown {
+        std::string item;
+        uint32_t flags;
+        std::string name;
+    };
+    for (const Shown& c :
+         {Shown{"/tmp/x/a picture.png", SHGDN_NORMAL, "a picture.png"},
+          Shown{"/tmp/x/folder/", SHGDN_NORMAL, "folder"},
+          Shown{"/tmp/x/a.png", SHGDN_FORPARSING, "/tmp/x/a.png"}, Shown{"", SHGDN_NORMAL, ""}}) {
+        std::string n = "old";
+        GetShellDisplayName(c.item, c.flags, n);
+        EXPECT_EQ(n, c.name) << c.item;
+    }
+    std::string root;
+    GetShellDisplayName("/", SHGDN_NORMAL, root);
+    EXPECT_FALSE(root.empty()) << "the root volume's name, else its path";
 }
 
 } // namespace rs::test::thumbnails_test

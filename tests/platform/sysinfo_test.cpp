@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -164,6 +166,37 @@ TEST(SysInfoFolders, UserConfigFolder) {
             EXPECT_EQ(f.substr(f.size() - 9), "/.config/");
         }
     }
+}
+
+TEST(SysInfoNames, ComputerNameAndUserFolders) {
+    struct Pretty {
+        const char* text;
+        const char* name;
+    };
+    for (const Pretty& c : {Pretty{"PRETTY_HOSTNAME=\"Anna's Laptop\"\nCHASSIS=laptop\n", "Anna's Laptop"},
+                            Pretty{"CHASSIS=vm\n  PRETTY_HOSTNAME='Studio \"B\"'\n", "Studio \"B\""},
+                            Pretty{"PRETTY_HOSTNAME=Plain\\ name\n", "Plain name"},
+                            Pretty{"ICON_NAME=computer\n", ""}, Pretty{"", ""}})
+        EXPECT_EQ(PrettyHostnameFromMachineInfo(c.text), c.name) << c.text;
+    EXPECT_FALSE(GetComputerName().empty()) << "the host name at least";
+
+    const std::string dirs = "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                             "XDG_PICTURES_DIR=\"/data/pictures\"\nXDG_VIDEOS_DIR=\"$HOME\"\n"
+                             "XDG_MUSIC_DIR=\"relative/music\"\n";
+    EXPECT_EQ(UserDirFromUserDirs(dirs, "DESKTOP", "/home/a"), "/home/a/Schreibtisch");
+    EXPECT_EQ(UserDirFromUserDirs(dirs, "PICTURES", "/home/a"), "/data/pictures");
+    EXPECT_EQ(UserDirFromUserDirs(dirs, "VIDEOS", "/home/a"), "/home/a/");
+    EXPECT_EQ(UserDirFromUserDirs(dirs, "MUSIC", "/home/a"), "") << "a relative value is ignored";
+    EXPECT_EQ(UserDirFromUserDirs(dirs, "DOCUMENTS", "/home/a"), "");
+
+    test::TempDir home;
+    ScopedEnv h("HOME", home.Path().c_str());
+    ScopedEnv cfg("XDG_CONFIG_HOME", home.File("cfg").c_str());
+    EXPECT_EQ(GetUserDirectory("DESKTOP"), home.Folder() + "Desktop/") << "the default without a file";
+    EXPECT_EQ(GetUserDirectory("PICTURES"), home.Folder());
+    std::filesystem::create_directories(home.File("cfg"));
+    std::ofstream(home.File("cfg/user-dirs.dirs")) << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    EXPECT_EQ(GetUserDirectory("PICTURES"), home.Folder() + "Bilder/");
 }
 
 } // namespace sysinfo_test
