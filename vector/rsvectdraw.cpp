@@ -525,7 +525,10 @@ void TRSVObjectDrawer::DrawKind(int32_t hobj, TRSVObject& O, TRSBitmap& Target, 
         break;
     }
     case rskTEXT:
-        DrawStraightText(hobj, O, *C, R, zx, zy, Target);
+        if (O.CurvedPos.empty())
+            DrawStraightText(hobj, O, *C, R, zx, zy);
+        else
+            DrawCurvedText(hobj, O, *C, R, zy, false);
         break;
     case rskRULER:
         DrawRuler(O, *C, R, zx, zy, w);
@@ -535,7 +538,7 @@ void TRSVObjectDrawer::DrawKind(int32_t hobj, TRSVObject& O, TRSBitmap& Target, 
             O.extendedObject->Draw(Target, R.Left, R.Top, R.Right, R.Bottom, P.AlphaPass, zx, zy);
         break;
     default:
-        // Memos and curved texts: the text drawing.
+        // Memos: the formatted text drawing.
         break;
     }
 }
