@@ -537,8 +537,10 @@ void TRSVObjectDrawer::DrawKind(int32_t hobj, TRSVObject& O, TRSBitmap& Target, 
         if (O.extendedObject)
             O.extendedObject->Draw(Target, R.Left, R.Top, R.Right, R.Bottom, P.AlphaPass, zx, zy);
         break;
+    case rskMEMO:
+        DrawMemo(hobj, O, *C, R, zy, P.AlphaPass);
+        break;
     default:
-        // Memos: the formatted text drawing.
         break;
     }
 }

@@ -121,6 +121,9 @@ class TRSVObjectDrawer {
     // rulers, angles and line labels by what their drawing at zoom 1 reaches (memos and the
     // other kinds: the corners).
     TRect GetObjDrawnBounds(int32_t hobj);
+    // A memo's text as the text control lays it out in its box at zoom 1, one line per line
+    // feed (empty for other kinds).
+    std::u16string GetMemoFormattedString(int32_t hobj);
 
   private:
     struct TPass;
@@ -146,6 +149,8 @@ class TRSVObjectDrawer {
     // A text along its curve (fractions of its box R in target pixels), each character's
     // baseline centre on the curve, turned with it; Measure: only the covered area grows.
     void DrawCurvedText(int32_t hobj, TRSVObject& O, TRSCanvas& C, const TRect& R, double zy, bool Measure);
+    // A memo laid out by the text control over its box (its record stays as it is).
+    void DrawMemo(int32_t hobj, TRSVObject& O, TRSCanvas& C, const TRect& R, double zy, bool AlphaPass);
     // A ruler: a scale with ticks or a dimension line with its length.
     void DrawRuler(TRSVObject& O, TRSCanvas& C, const TRect& R, double zx, double zy, int32_t w);
     // The label of a labelled line at its start or end.

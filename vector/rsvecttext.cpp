@@ -5,6 +5,7 @@
 #include "rsgdiplus.h"
 #include "rsmath.h"
 #include "rssettings.h"
+#include "rstextc.h"
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
 #include "rsvectdraw.h"
@@ -132,6 +133,58 @@ TRect TRSVObjectDrawer::GetObjDrawnBounds(int32_t hobj) {
     O.plim = KeepLimit;
     O.DrawnLabelBox = KeepLabel;
     return B;
+}
+
+namespace {
+// A text control set up for a memo record: its text and formats (copies), margins, default
+// font and brush, alignment, fill, border and line settings, at zoom factor Zoom.
+void SetUpMemoControl(TRSTextControl& T, const TRSVObject& O, double Zoom, bool AlphaPass) {
+    T.Text = O.Text.value_or(std::u16string());
+    T.TextFormat = O.TextFormat.value_or(std::vector<TRSCharInfo>());
+    T.TextFormatRef = O.TextFormatRef.value_or(std::vector<int32_t>());
+    T.Zoom = Zoom;
+    T.MarginLeft = O.MemoMarginLeft, T.MarginTop = O.MemoMarginTop;
+    T.MarginRight = O.MemoMarginRight, T.MarginBottom = O.MemoMarginBottom;
+    const TLogFontW Rec = O.LogFont.value_or(TLogFontW{});
+    T.DefaultFont.Name = LogFontFaceName(Rec);
+    T.DefaultFont.Height = Rec.lfHeight;
+    T.DefaultFont.Style = LogFontToFontStyles(&Rec);
+    T.DefaultFont.Color = O.PenColor;
+    T.DefaultBrushColor = O.BrushColor;
+    T.DefaultBrushStyle = O.MemoCharsBrushStyle;
+    T.DefaultAlign = O.TextAlign;
+    T.BrushColor = O.BrushColor;
+    T.BrushStyle = O.BrushStyle;
+    T.ForceDefaultColors = T.IsDrawingAlpha = AlphaPass;
+    T.IsFontLocked = O.FontLocked;
+    T.GlobalLineSpace = O.LineSpace;
+    T.BorderColor = O.MemoBorderColor;
+    T.BorderStyle = O.MemoBorderStyle;
+    T.BorderWidth = 1;
+    T.GlobalFixedHeight = O.MemoFixedHeight;
+    T.Init();
+}
+} // namespace
+
+void TRSVObjectDrawer::DrawMemo(int32_t hobj, TRSVObject& O, TRSCanvas& C, const TRect& R, double zy,
+                                bool AlphaPass) {
+    if (hobj == EditingObject)
+        return;
+    TRSTextControl T;
+    SetUpMemoControl(T, O, zy, AlphaPass);
+    T.PaintTo(&C, std::min(R.Left, R.Right), std::min(R.Top, R.Bottom), std::abs(O.x2 - O.x1) + 1,
+              std::abs(O.y2 - O.y1) + 1, AlphaPass);
+}
+
+std::u16string TRSVObjectDrawer::GetMemoFormattedString(int32_t hobj) {
+    const TRSVObject& O = fStore.GetObjRecord(hobj);
+    if (O.Kind != TRSVObjectKind::rskMEMO)
+        return {};
+    TRSTextControl T;
+    SetUpMemoControl(T, O, 1.0, false);
+    T.WriteFormattedString = true;
+    T.PaintTo(nullptr, 0, 0, std::abs(O.x2 - O.x1) + 1, std::abs(O.y2 - O.y1) + 1, false);
+    return T.FormattedString();
 }
 
 void TRSVObjectDrawer::DrawCurvedText(int32_t hobj, TRSVObject& O, TRSCanvas& C, const TRect& R, double zy,
