@@ -40,7 +40,13 @@ TRastrumVect::TRastrumVect(TComponent* AOwner)
     };
 }
 
-TRastrumVect::~TRastrumVect() = default;
+TRastrumVect::~TRastrumVect() {
+    // The edit ends keeping its text, without resizing, events or focus.
+    fDestroying = true;
+    if (fTextEditing >= 0)
+        EndTextEdit();
+    fTextEditing = -1;
+}
 
 void TRastrumVect::Init() {
     TRastrumView::Init();
@@ -739,6 +745,7 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
                 if (!Was && OnUserSelectObject)
                     OnUserSelectObject(this, h);
                 fTextEditing = h;
+                BeginTextEdit();
                 Update();
             }
         } else {
@@ -1021,9 +1028,10 @@ void TRastrumVect::PlaceObject() {
     fStore.AddToSelection(RSV_LAST, false);
     VectSelectObject();
     fVectorialChanged = true;
-    if (ObjEditOnNewText && (fInserting == rskTEXT || fInserting == rskMEMO))
+    if (ObjEditOnNewText && (fInserting == rskTEXT || fInserting == rskMEMO)) {
         fTextEditing = h; // ending the edit raises the change event
-    else
+        BeginTextEdit();
+    } else
         DoVectorialChanged();
 }
 

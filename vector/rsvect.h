@@ -3,6 +3,7 @@
 // draws them over the composed image, measures with them, and places, selects, moves and
 // resizes them with the mouse.
 #include "rastrumview.h"
+#include "rsedit.h"
 #include "rsvectdraw.h"
 #include "rsvectmeasure.h"
 #include "rsvectobjects.h"
@@ -110,6 +111,19 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     int32_t ObjTextEditMode() const { return fTextEditing; }
     void SetObjTextEditMode(int32_t hobj);
     bool IsEditMode() const { return fTextEditing >= 0; }
+    // In-place editing of fTextEditing: a text in a flat edit box over it (a memo keeps the
+    // mode without an editor until the memo editor's window comes); nothing for an object
+    // whose text is not editable (the mode is left).
+    void BeginTextEdit();
+    // The edit box over the edited text, in its font, colours and zoom.
+    virtual void UpdateTextEditorBounds();
+    // The edit box (nullptr before the first edit) and whether it stands over a text now.
+    TRSEdit* TextEdit() const { return fTextEdit.get(); }
+    bool TextEditOpen() const { return fTextEditOpen; }
+    int32_t MaxTextLength() const { return fMaxTextLength; }
+    void SetMaxTextLength(int32_t V);
+    // The view's Update, then the editor follows its object.
+    void Update() override;
 
     // ---- measuring ----
     TRSUnits MUnit() const { return fMeasure.MUnit(); }
@@ -288,6 +302,12 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     TRSVObjectEvent OnNewObject;
     TRSVObjectEvent OnObjectClick;
     TRSVObjectEvent OnObjectDblClick;
+    // In-place editing: started (Sender), the editor of an object (Sender, hobj, editor),
+    // ended (Sender), and every key the editor gets first (Sender = the editor).
+    TNotifyEvent OnActivateTextEdit;
+    std::function<void(TObject* Sender, int32_t hobj, TObject* VisualObject)> OnTextEdit;
+    TNotifyEvent OnDeactivateTextEdit;
+    TKeyEvent OnTextKeyDown;
     TRSVObjectEvent OnUserSelectObject;
     TRSVObjectEvent OnUserDeselectObject;
     TRSVObjectMoveResizeEvent OnObjectMoveResize;
@@ -323,6 +343,16 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void VectAutoSaveUndo() override { ObjAutoSaveUndo(); }
 
   private:
+    std::unique_ptr<TRSEdit> fTextEdit;
+    bool fTextEditOpen = false; // the box stands over fTextEditing
+    int32_t fMaxTextLength = 0;
+    bool fDestroying = false;
+    // The edit box's keys: Enter ends the edit keeping the text, Escape undoes the box's last
+    // change and then ends it; its change grows a self-sizing text.
+    void TextEditKeyDown(TVirtualKey& Key, const TShiftState& Shift);
+    void TextEditChange();
+    // The width a text takes in the edit box's font, on a canvas of the view's.
+    int32_t EditTextWidth(const std::string& Text);
     TRSVObjectStore fStore;
     std::vector<std::unique_ptr<TMemoryStream>> fObjUndoList;
     int32_t fObjUndoLimit = 1;

@@ -1,7 +1,8 @@
 // Editing in the vector-object view offscreen: angles entered point by point, polyline
 // points dragged, inserted and removed on a moved polyline, the editing cursors, line ends
 // snapped while their grip is dragged at any zoom, the keys, the change events of a mouse
-// action, the text-edit mode, measuring by dragging and the measure hint.
+// action, the text-edit mode and the in-place editor of texts, measuring by dragging and the
+// measure hint.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -295,6 +296,86 @@ TEST_F(VectEdit, ChangeEventsTextEditModeAndHover) {
     EXPECT_EQ(S.SelObjects(), (std::vector<int32_t>{b}));
     v->CancelInteracts();
     EXPECT_EQ(v->ObjTextEditMode(), -1);
+}
+
+// The in-place editor of texts: F2 opens a flat box over the selected text with its text
+// (nothing for a box or a text that is not editable); Enter stores what the box holds with a
+// change event; Escape ends the edit; at 200 % a self-sizing text ends as wide as its typed
+// text in bitmap pixels.
+TEST_F(VectEdit, InPlaceEditorOfTexts) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    std::vector<std::string> Log;
+    v->OnVectorialChanged = [&](TObject*) { Log.push_back("changed"); };
+    v->OnActivateTextEdit = [&](TObject*) { Log.push_back("activate"); };
+    v->OnDeactivateTextEdit = [&](TObject*) { Log.push_back("deactivate"); };
+    v->OnTextEdit = [&](TObject*, int32_t h, TObject* Editor) {
+        Log.push_back("edit " + std::to_string(h) + (Editor ? " box" : ""));
+    };
+    const int32_t b = S.AddNewObject(rskBOX, {10, 10, 30, 30}, 0, false);
+    const int32_t t = S.AddNewObject(rskTEXT, {40, 40, 140, 70}, 0, false);
+    S.SetObjFontName(t, u"DejaVu Sans");
+    S.SetObjFontHeight(t, -16);
+    S.SetObjText(t, u"old");
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    Log.clear();
+    TVirtualKey F2 = vkF2;
+    S.AddSelObject(b);
+    v->KeyDown(F2, {});
+    EXPECT_EQ(v->ObjTextEditMode(), -1);
+    S.UnSelAllObjects();
+    S.AddSelObject(t);
+    S.SetObjTextEditable(t, false);
+    F2 = vkF2;
+    v->KeyDown(F2, {});
+    EXPECT_EQ(v->ObjTextEditMode(), -1);
+    S.SetObjTextEditable(t, true);
+    F2 = vkF2;
+    v->KeyDown(F2, {});
+    ASSERT_EQ(v->ObjTextEditMode(), t);
+    ASSERT_NE(v->TextEdit(), nullptr);
+    EXPECT_TRUE(v->TextEditOpen());
+    EXPECT_EQ(v->TextEdit()->Text(), "old");
+    EXPECT_EQ(v->TextEdit()->Width(), 100);
+    EXPECT_EQ(v->TextEdit()->Font().Height(), -16);
+    EXPECT_EQ(Log, (std::vector<std::string>{"activate", "edit 1 box"}));
+    Log.clear();
+    v->TextEdit()->SetText("new");
+    TVirtualKey Enter = vkReturn;
+    v->TextEdit()->KeyDown(Enter, {});
+    EXPECT_EQ(Enter, 0);
+    EXPECT_EQ(v->ObjTextEditMode(), -1);
+    EXPECT_FALSE(v->TextEditOpen());
+    EXPECT_EQ(S.GetObjText(t), u"new");
+    EXPECT_EQ(Log, (std::vector<std::string>{"deactivate", "changed", "changed"}));
+    // Escape ends the edit too, keeping what the box holds after its undo.
+    F2 = vkF2;
+    v->KeyDown(F2, {});
+    v->TextEdit()->SetText("other");
+    TVirtualKey Esc = vkEscape;
+    v->TextEdit()->KeyDown(Esc, {});
+    EXPECT_EQ(v->ObjTextEditMode(), -1);
+    EXPECT_EQ(S.GetObjText(t), u"other");
+
+    // At 200 %: the box takes the zoomed font; a self-sizing text ends as wide as its text
+    // measured in that font, halved back into bitmap pixels.
+    v->SetZoom(200);
+    S.SetObjTextAutoSize(t, true);
+    v->SetObjTextEditMode(t);
+    ASSERT_EQ(v->ObjTextEditMode(), t);
+    EXPECT_EQ(v->TextEdit()->Font().Height(), -32);
+    v->TextEdit()->SetText("Hello there");
+    TRSEmptyCanvas C;
+    C.Font()->SetName("DejaVu Sans");
+    C.Font()->SetHeight(-32);
+    const int32_t W = C.TextWidth("Hello there");
+    Enter = vkReturn;
+    v->TextEdit()->KeyDown(Enter, {});
+    EXPECT_EQ(S.GetObjRecord(t).x2, 40 + W / 2);
+    // The view going away while a text is edited ends the edit cleanly.
+    v->SetObjTextEditMode(t);
+    v->TextEdit()->SetText("last");
+    v.reset();
 }
 
 TEST_F(VectEdit, FreehandPolylineEndsOnRelease) {
