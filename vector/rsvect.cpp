@@ -386,6 +386,7 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
     C->Brush().SetStyle(TBrushStyle::bsSolid);
     C->Brush().SetTransparency(180);
     const int32_t g = ObjGripSize;
+    std::vector<TPoint> GripImagePoints;
     for (const int32_t h : fStore.SelObjects()) {
         const TRSVObject& O = fStore.GetObjRecord(h);
         if (O.Style.Contains(TRSVStyleItem::rsvsHideGrips))
@@ -408,6 +409,10 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
         } else {
             const int32_t mx = (A.X + B.X) / 2, my = (A.Y + B.Y) / 2;
             Grips = {A, B, {B.X, A.Y}, {A.X, B.Y}, {A.X, my}, {B.X, my}, {mx, A.Y}, {mx, B.Y}};
+        }
+        if (fGripImage) {
+            GripImagePoints.insert(GripImagePoints.end(), Grips.begin(), Grips.end());
+            continue;
         }
         for (const TPoint& P : Grips)
             if (ObjGripShape == TRSGripShape::rsgsBox)
@@ -461,6 +466,45 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
             C->Ellipse(l, t, r + 1, b + 1);
         } else {
             C->Rectangle(l, t, r + 1, b + 1);
+        }
+    }
+    if (!GripImagePoints.empty()) { // straight onto the pixels, once the canvas has drawn
+        C.reset();
+        PaintGripImages(ABitmap, GripImagePoints);
+    }
+}
+
+void TRastrumVect::SetObjGripImage(const TRSBitmap* Picture) {
+    if (!Picture || Picture->Width() <= 0 || Picture->Height() <= 0) {
+        fGripImage.reset();
+    } else {
+        auto P = std::make_unique<TRSBitmap>();
+        P->Assign(const_cast<TRSBitmap*>(Picture)); // (Assign only reads its source)
+        if (P->PixelFormat() != TRSPixelFormat::rs24RGB)
+            P->SetPixelFormat(TRSPixelFormat::rs24RGB);
+        fGripImage = std::move(P);
+        ObjGripSize = std::max(fGripImage->Width(), fGripImage->Height()) / 2;
+    }
+    Update();
+}
+
+void TRastrumVect::PaintGripImages(TRSBitmap& Dest, const std::vector<TPoint>& Points) {
+    TRSBitmap& G = *fGripImage;
+    TRSBitmap* A = G.HasAlphaChannel() ? G.AlphaChannel() : nullptr;
+    const int32_t W = G.Width(), H = G.Height();
+    for (const TPoint& P : Points) {
+        const int32_t x0 = P.X - W / 2, y0 = P.Y - H / 2;
+        for (int32_t y = std::max(0, -y0); y < H && y0 + y < Dest.Height(); ++y) {
+            const auto* Src = static_cast<const TRGB*>(G.GetScanLine(y));
+            const auto* Al = A ? static_cast<const uint8_t*>(A->GetScanLine(y)) : nullptr;
+            auto* Row = static_cast<TRGB*>(Dest.GetScanLine(y0 + y));
+            for (int32_t x = std::max(0, -x0); x < W && x0 + x < Dest.Width(); ++x) {
+                const int32_t a = Al ? Al[x] : 255;
+                TRGB& D = Row[x0 + x];
+                D.r = static_cast<uint8_t>((Src[x].r * a + D.r * (255 - a) + 127) / 255);
+                D.g = static_cast<uint8_t>((Src[x].g * a + D.g * (255 - a) + 127) / 255);
+                D.b = static_cast<uint8_t>((Src[x].b * a + D.b * (255 - a) + 127) / 255);
+            }
         }
     }
 }

@@ -290,6 +290,10 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     bool UseCentralGrip = false;
     bool ObjEditOnNewText = true;
     int32_t ObjGripSize = 5;
+    // A picture drawn centred on every grip instead of the grip shapes; a picture with pixels
+    // makes ObjGripSize half its larger side, nullptr or an empty one goes back to shapes.
+    void SetObjGripImage(const TRSBitmap* Picture);
+    const TRSBitmap* ObjGripImage() const { return fGripImage.get(); }
     TRSGripShape ObjGripShape = TRSGripShape::rsgsCircle;
     TColor ObjGripPenColor = clBlack;
     TColor ObjGripBrushColor = 0x9DF5FF;
@@ -343,6 +347,9 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void VectAutoSaveUndo() override { ObjAutoSaveUndo(); }
 
   private:
+    std::unique_ptr<TRSBitmap> fGripImage; // with pixels, or none
+    // The grip picture centred on each point, blended by its alpha channel when it has one.
+    void PaintGripImages(TRSBitmap& Dest, const std::vector<TPoint>& Points);
     std::unique_ptr<TRSEdit> fTextEdit;
     bool fTextEditOpen = false; // the box stands over fTextEditing
     int32_t fMaxTextLength = 0;

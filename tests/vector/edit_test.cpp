@@ -486,6 +486,39 @@ TEST_F(VectEdit, GripShapesAndTheCentralGrip) {
 
 // A picture object from the selection: the selection's box, its pixels, and outside the
 // selection the background or transparency.
+// A grip picture is drawn centred on every grip instead of the shapes, half of its larger
+// side becomes the grip size, and its transparent pixels leave the image as it is.
+TEST_F(VectEdit, GripPictureReplacesTheShapes) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    const int32_t h = S.AddNewObject(rskBOX, {100, 60, 200, 140}, 0, false);
+    S.SetObjPenStyle(h, TPenStyle::psClear);
+    S.AddSelObject(h);
+    TRSBitmap G;
+    G.Allocate(9, 5, TRSPixelFormat::rs24RGB);
+    G.Fill(static_cast<double>(RGB(255, 0, 0)));
+    TRSBitmap* A = G.AlphaChannel();
+    ASSERT_NE(A, nullptr);
+    A->Fill(255.0);
+    static_cast<uint8_t*>(A->GetScanLine(0))[0] = 0; // one transparent corner
+    v->SetObjGripImage(&G);
+    EXPECT_EQ(v->ObjGripSize, 4);
+    TRSBitmap Shot = Paint(*v);
+    const auto At = [&](int32_t x, int32_t y) { return static_cast<TRGB*>(Shot.GetScanLine(y))[x]; };
+    // Centred on the top-left grip (100, 60): columns 96 .. 104, rows 58 .. 62.
+    for (const TPoint P :
+         {TPoint{96, 58 + 1}, TPoint{104, 62}, TPoint{100, 60}, TPoint{200, 140}, TPoint{150, 60}}) {
+        EXPECT_EQ(At(P.X, P.Y).r, 255) << P.X << "," << P.Y;
+        EXPECT_EQ(At(P.X, P.Y).g, 0) << P.X << "," << P.Y;
+    }
+    EXPECT_EQ(At(96, 58).g, 255);  // the transparent corner
+    EXPECT_EQ(At(105, 60).g, 255); // beside the picture
+    // Without the picture the grips are shapes again (the yellowish brush).
+    v->SetObjGripImage(nullptr);
+    Shot = Paint(*v);
+    EXPECT_NE(At(100, 60).g, 0);
+}
+
 TEST_F(VectEdit, PictureFromTheSelectedArea) {
     auto v = MakeView();
     v->RSBitmap()->FillRect(20, 20, 59, 39, static_cast<double>(0x0000FF)); // red
