@@ -38,6 +38,18 @@ TRastrumVect::TRastrumVect(TComponent* AOwner)
         if (OnPresentMeasure)
             OnPresentMeasure(this, Text, Value, TRSVValType::rsvtLength);
     };
+    fMouseStableTimer = std::make_unique<TTimer>(nullptr);
+    fMouseStableTimer->SetEnabled(false);
+    fMouseStableTimer->SetInterval(50);
+    fMouseStableTimer->OnTimer = [this](TObject*) { MouseStableTick(); };
+}
+
+void TRastrumVect::MouseStableTick() {
+    if (fLeftDown)
+        return;
+    fMouseStableTimer->SetEnabled(false);
+    fDrawer.FastDrawing = false;
+    Update();
 }
 
 TRastrumVect::~TRastrumVect() {
@@ -348,6 +360,11 @@ void TRastrumVect::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
                              bool drawGadgets) {
     fDrawer.FloatDigits = FloatDigits;
     fDrawer.EditingObject = fTextEditing;
+    if (fLeftDown && !fMouseStableTimer->Enabled() &&
+        !(fDrawer.FastDrawing && fDrawer.ObjEnableFastDrawing)) {
+        fDrawer.FastDrawing = true;
+        fMouseStableTimer->SetEnabled(true);
+    }
     TRastrumView::PaintToEx(ABitmap, UpdRect, drawBackground, drawGadgets);
     // Objects anchored to layers were drawn as each layer was composed.
     if (fStore.ObjectsCount() > 0 && !fDrawer.ObjAnchorToLayers) {
@@ -691,6 +708,7 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     fSavedUndo = false;
     if (Button != TMouseButton::mbLeft)
         return;
+    fLeftDown = true;
     const TRSMouseInteractVt& V = fMouseInteractVt;
     // Each press that does not continue a polyline takes an undo point; the release drops
     // it when nothing changed.
@@ -1082,6 +1100,8 @@ void TRastrumVect::PlaceObject() {
 void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     using enum TRSVObjectKind;
     TRastrumView::MouseUp(Button, Shift, X, Y);
+    if (Button == TMouseButton::mbLeft)
+        fLeftDown = false;
     fDoubleClicking = Shift.Contains(TShiftStateItem::ssDouble);
     const bool NoMove = X == fStartX && Y == fStartY;
     const bool Entering =

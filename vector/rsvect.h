@@ -7,6 +7,7 @@
 #include "rsvectdraw.h"
 #include "rsvectmeasure.h"
 #include "rsvectobjects.h"
+#include "timers.h"
 
 #include <cstdint>
 #include <functional>
@@ -124,6 +125,11 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void SetMaxTextLength(int32_t V);
     // The view's Update, then the editor follows its object.
     void Update() override;
+    // Fast drawing while the left button is held: a paint during a press switches it on and
+    // starts the 50 ms mouse-stable timer, whose tick after the release switches it off and
+    // repaints (the timer is reachable for tests that tick it by hand).
+    TTimer& MouseStableTimer() { return *fMouseStableTimer; }
+    bool FastDrawing() const { return fDrawer.FastDrawing; }
 
     // ---- measuring ----
     TRSUnits MUnit() const { return fMeasure.MUnit(); }
@@ -348,6 +354,9 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
 
   private:
     std::unique_ptr<TRSBitmap> fGripImage; // with pixels, or none
+    std::unique_ptr<TTimer> fMouseStableTimer;
+    bool fLeftDown = false; // between a left press and its release
+    void MouseStableTick();
     // The grip picture centred on each point, blended by its alpha channel when it has one.
     void PaintGripImages(TRSBitmap& Dest, const std::vector<TPoint>& Points);
     std::unique_ptr<TRSEdit> fTextEdit;

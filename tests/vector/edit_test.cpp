@@ -519,6 +519,34 @@ TEST_F(VectEdit, GripPictureReplacesTheShapes) {
     EXPECT_NE(At(100, 60).g, 0);
 }
 
+// A paint while the left button is held draws fast (no scratch path for an object with a
+// blend operation) and starts the mouse-stable timer; its ticks wait for the release, then end fast
+// drawing.
+TEST_F(VectEdit, FastDrawingWhileTheButtonIsHeld) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    const int32_t h = S.AddNewObject(rskBOX, {100, 60, 200, 140}, 0, false);
+    S.SetObjBlendOperation(h, TRSRenderOperation::rslAdd);
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    (void)Paint(*v);
+    const int64_t Scratch = v->Drawer().ScratchDraws();
+    EXPECT_GT(Scratch, 0);
+    EXPECT_FALSE(v->FastDrawing());
+    Press(*v, {10, 10});
+    (void)Paint(*v);
+    EXPECT_TRUE(v->FastDrawing());
+    EXPECT_TRUE(v->MouseStableTimer().Enabled());
+    EXPECT_EQ(v->Drawer().ScratchDraws(), Scratch);
+    v->MouseStableTimer().OnTimer(nullptr); // still held: nothing changes
+    EXPECT_TRUE(v->FastDrawing());
+    Release(*v, {10, 10});
+    v->MouseStableTimer().OnTimer(nullptr);
+    EXPECT_FALSE(v->FastDrawing());
+    EXPECT_FALSE(v->MouseStableTimer().Enabled());
+    (void)Paint(*v);
+    EXPECT_GT(v->Drawer().ScratchDraws(), Scratch);
+}
+
 TEST_F(VectEdit, PictureFromTheSelectedArea) {
     auto v = MakeView();
     v->RSBitmap()->FillRect(20, 20, 59, 39, static_cast<double>(0x0000FF)); // red
