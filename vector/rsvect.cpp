@@ -44,6 +44,11 @@ TRastrumVect::TRastrumVect(TComponent* AOwner)
     fMouseStableTimer->OnTimer = [this](TObject*) { MouseStableTick(); };
 }
 
+void TRastrumVect::SetViewUnstable() {
+    fVStable = 1;
+    fDrawer.ViewUnstable = true;
+}
+
 void TRastrumVect::MouseStableTick() {
     if (fLeftDown)
         return;
@@ -857,6 +862,7 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         fVMoveX = X, fVMoveY = Y;
         Update();
     } else if (Captured && fInserting != rskNONE) {
+        SetViewUnstable();
         MouseAutoScroll();
         if (!fStore.Template().Style.Contains(TRSVStyleItem::rsvsSizeable)) {
             fStartX = fVMoveX = X, fStartY = fVMoveY = Y; // stamped at its size on release
@@ -879,6 +885,7 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         }
         Update();
     } else if (Captured && fGripping != rsgrNone) {
+        SetViewUnstable();
         DragGrip(Shift, X, Y);
     } else if (Captured && fMouseInteractVt.Contains(miEditPolyline) && fCurPolylineGrip >= 0) {
         int32_t h = -1;
@@ -1102,6 +1109,11 @@ void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
     TRastrumView::MouseUp(Button, Shift, X, Y);
     if (Button == TMouseButton::mbLeft)
         fLeftDown = false;
+    if (fVStable > 0) { // the whole window again, pictures resampled
+        fVStable = 0;
+        fDrawer.ViewUnstable = false;
+        Update();
+    }
     fDoubleClicking = Shift.Contains(TShiftStateItem::ssDouble);
     const bool NoMove = X == fStartX && Y == fStartY;
     const bool Entering =

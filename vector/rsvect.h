@@ -130,6 +130,9 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // repaints (the timer is reachable for tests that tick it by hand).
     TTimer& MouseStableTimer() { return *fMouseStableTimer; }
     bool FastDrawing() const { return fDrawer.FastDrawing; }
+    // A drag that places an object or moves a grip makes the view unstable until the release
+    // (pictures are then stretched without resampling).
+    bool ViewStable() const { return fVStable == 0; }
 
     // ---- measuring ----
     TRSUnits MUnit() const { return fMeasure.MUnit(); }
@@ -356,6 +359,8 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     std::unique_ptr<TRSBitmap> fGripImage; // with pixels, or none
     std::unique_ptr<TTimer> fMouseStableTimer;
     bool fLeftDown = false; // between a left press and its release
+    int32_t fVStable = 0;   // above 0 while a drag draws
+    void SetViewUnstable();
     void MouseStableTick();
     // The grip picture centred on each point, blended by its alpha channel when it has one.
     void PaintGripImages(TRSBitmap& Dest, const std::vector<TPoint>& Points);

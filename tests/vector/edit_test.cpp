@@ -521,7 +521,7 @@ TEST_F(VectEdit, GripPictureReplacesTheShapes) {
 
 // A paint while the left button is held draws fast (no scratch path for an object with a
 // blend operation) and starts the mouse-stable timer; its ticks wait for the release, then end fast
-// drawing.
+// drawing. A grip drag makes the view unstable until its release.
 TEST_F(VectEdit, FastDrawingWhileTheButtonIsHeld) {
     auto v = MakeView();
     TRSVObjectStore& S = v->Objects();
@@ -545,6 +545,16 @@ TEST_F(VectEdit, FastDrawingWhileTheButtonIsHeld) {
     EXPECT_FALSE(v->MouseStableTimer().Enabled());
     (void)Paint(*v);
     EXPECT_GT(v->Drawer().ScratchDraws(), Scratch);
+    // A grip drag makes the view unstable until its release.
+    S.AddSelObject(h);
+    Press(*v, {200, 140});
+    EXPECT_TRUE(v->ViewStable());
+    v->MouseMove(TShiftState{ssLeft}, 210, 150);
+    EXPECT_FALSE(v->ViewStable());
+    EXPECT_TRUE(v->Drawer().ViewUnstable);
+    Release(*v, {210, 150});
+    EXPECT_TRUE(v->ViewStable());
+    EXPECT_FALSE(v->Drawer().ViewUnstable);
 }
 
 TEST_F(VectEdit, PictureFromTheSelectedArea) {
