@@ -426,6 +426,10 @@ class TRSCanvas : public TObject {
     TRSCanvas() = default;
     void Init(TCanvas* Canvas, bool AntiAlias, bool UseGDIPlus, TBitmap* Bitmap);
 
+    // Lets the back end go of the class-library canvas (a derived canvas that owns the bitmap
+    // under it calls it before that bitmap goes).
+    void ReleaseGDIPlus();
+
   private:
     TGPStatus InternalDrawText(const std::string& Text, int32_t X, int32_t Y, int32_t W, int32_t H,
                                bool MeasureOnly, TSize& Size);
@@ -434,7 +438,6 @@ class TRSCanvas : public TObject {
     TGPStatus DrawTextPath(const std::string& Text, float X, float Y, float W, float H);
     TGPStatus GDIDrawText(const std::string& Text, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t Angle,
                           bool Boxed);
-    void ReleaseGDIPlus();
     // Records a back-end status (text drawing uses it too).
     TGPStatus Check(TGPStatus Status) {
         fLastStatus = Status;

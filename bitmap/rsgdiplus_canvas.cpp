@@ -7,6 +7,7 @@
 // class-library canvas's.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "graphics.h"
 #include "rsgdiplus.h"
@@ -35,6 +36,24 @@ void Order(int32_t& L, int32_t& T, int32_t& R, int32_t& B) {
         std::swap(L, R);
     if (T > B)
         std::swap(T, B);
+}
+
+// The outline of the ellipse in the box (X, Y, W, H) (pixel centres) as a closed polygon of
+// points on the curve, fine enough that no chord strays more than a fiftieth of a pixel from
+// it. Empty for a box too small to need it (below a pixel across) or too large to count.
+std::vector<TGPPointF> EllipseOutline(double X, double Y, double W, double H) {
+    const double rx = std::fabs(W) / 2, ry = std::fabs(H) / 2, r = std::max(rx, ry);
+    if (!(r >= 1) || r > 1e7)
+        return {};
+    const double Step = std::acos(1 - 0.02 / r);
+    const int32_t Quarter = std::clamp(static_cast<int32_t>(std::ceil(M_PI / 2 / Step)), 4, 2048);
+    const double cx = std::min(X, X + W) + rx, cy = std::min(Y, Y + H) + ry;
+    std::vector<TGPPointF> P(static_cast<size_t>(Quarter) * 4);
+    for (size_t i = 0; i < P.size(); ++i) {
+        const double t = static_cast<double>(i) * M_PI / 2 / Quarter;
+        P[i] = {static_cast<float>(cx + rx * std::cos(t)), static_cast<float>(cy + ry * std::sin(t))};
+    }
+    return P;
 }
 
 float F(int64_t v) {
@@ -364,7 +383,16 @@ void TRSCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
     // The fill covers the pixels L .. R - 1, the outline is centred on them: one centre.
     if (Check(fGraphics->FillEllipse(fBrush->GPBrush(), F(L), F(T), F(R - L), F(B - T))) != TGPStatus::Ok)
         return;
-    Check(fGraphics->DrawEllipse(fPen->GPPen(), F(L), F(T), F(R - L - 1), F(B - T - 1)));
+    // The outline is stroked as a fine polygon: a wide pen stroked along the curve itself
+    // came out about 0.3 pixel thinner on the diagonals than on the axes (the back end offsets
+    // the curve's segments only approximately).
+    const std::vector<TGPPointF> Outline =
+        EllipseOutline(static_cast<double>(L), static_cast<double>(T), static_cast<double>(R - L - 1),
+                       static_cast<double>(B - T - 1));
+    if (Outline.empty())
+        Check(fGraphics->DrawEllipse(fPen->GPPen(), F(L), F(T), F(R - L - 1), F(B - T - 1)));
+    else
+        Check(fGraphics->DrawPolygon(fPen->GPPen(), Outline));
 }
 
 void TRSCanvas::Ellipse(const TRect& Rect) {
@@ -623,7 +651,11 @@ TRSEmptyCanvas::TRSEmptyCanvas() : fTempBitmap(std::make_unique<TBitmap>(1, 1, T
     Init(fTempBitmap->Canvas(), true, true, nullptr);
 }
 
-TRSEmptyCanvas::~TRSEmptyCanvas() = default;
+TRSEmptyCanvas::~TRSEmptyCanvas() {
+    // The back end holds the canvas of the bitmap this class owns, which goes before the
+    // base destructor would let go of it.
+    ReleaseGDIPlus();
+}
 
 // ---------------------------------------------------------------------------
 // Simple shapes

@@ -38,9 +38,32 @@ TRastrumVect::TRastrumVect(TComponent* AOwner)
         if (OnPresentMeasure)
             OnPresentMeasure(this, Text, Value, TRSVValType::rsvtLength);
     };
+    fMouseStableTimer = std::make_unique<TTimer>(nullptr);
+    fMouseStableTimer->SetEnabled(false);
+    fMouseStableTimer->SetInterval(50);
+    fMouseStableTimer->OnTimer = [this](TObject*) { MouseStableTick(); };
 }
 
-TRastrumVect::~TRastrumVect() = default;
+void TRastrumVect::SetViewUnstable() {
+    fVStable = 1;
+    fDrawer.ViewUnstable = true;
+}
+
+void TRastrumVect::MouseStableTick() {
+    if (fLeftDown)
+        return;
+    fMouseStableTimer->SetEnabled(false);
+    fDrawer.FastDrawing = false;
+    Update();
+}
+
+TRastrumVect::~TRastrumVect() {
+    // The edit ends keeping its text, without resizing, events or focus.
+    fDestroying = true;
+    if (fTextEditing >= 0)
+        EndTextEdit();
+    fTextEditing = -1;
+}
 
 void TRastrumVect::Init() {
     TRastrumView::Init();
@@ -342,6 +365,11 @@ void TRastrumVect::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
                              bool drawGadgets) {
     fDrawer.FloatDigits = FloatDigits;
     fDrawer.EditingObject = fTextEditing;
+    if (fLeftDown && !fMouseStableTimer->Enabled() &&
+        !(fDrawer.FastDrawing && fDrawer.ObjEnableFastDrawing)) {
+        fDrawer.FastDrawing = true;
+        fMouseStableTimer->SetEnabled(true);
+    }
     TRastrumView::PaintToEx(ABitmap, UpdRect, drawBackground, drawGadgets);
     // Objects anchored to layers were drawn as each layer was composed.
     if (fStore.ObjectsCount() > 0 && !fDrawer.ObjAnchorToLayers) {
@@ -380,6 +408,7 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
     C->Brush().SetStyle(TBrushStyle::bsSolid);
     C->Brush().SetTransparency(180);
     const int32_t g = ObjGripSize;
+    std::vector<TPoint> GripImagePoints;
     for (const int32_t h : fStore.SelObjects()) {
         const TRSVObject& O = fStore.GetObjRecord(h);
         if (O.Style.Contains(TRSVStyleItem::rsvsHideGrips))
@@ -402,6 +431,10 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
         } else {
             const int32_t mx = (A.X + B.X) / 2, my = (A.Y + B.Y) / 2;
             Grips = {A, B, {B.X, A.Y}, {A.X, B.Y}, {A.X, my}, {B.X, my}, {mx, A.Y}, {mx, B.Y}};
+        }
+        if (fGripImage) {
+            GripImagePoints.insert(GripImagePoints.end(), Grips.begin(), Grips.end());
+            continue;
         }
         for (const TPoint& P : Grips)
             if (ObjGripShape == TRSGripShape::rsgsBox)
@@ -455,6 +488,45 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
             C->Ellipse(l, t, r + 1, b + 1);
         } else {
             C->Rectangle(l, t, r + 1, b + 1);
+        }
+    }
+    if (!GripImagePoints.empty()) { // straight onto the pixels, once the canvas has drawn
+        C.reset();
+        PaintGripImages(ABitmap, GripImagePoints);
+    }
+}
+
+void TRastrumVect::SetObjGripImage(const TRSBitmap* Picture) {
+    if (!Picture || Picture->Width() <= 0 || Picture->Height() <= 0) {
+        fGripImage.reset();
+    } else {
+        auto P = std::make_unique<TRSBitmap>();
+        P->Assign(const_cast<TRSBitmap*>(Picture)); // (Assign only reads its source)
+        if (P->PixelFormat() != TRSPixelFormat::rs24RGB)
+            P->SetPixelFormat(TRSPixelFormat::rs24RGB);
+        fGripImage = std::move(P);
+        ObjGripSize = std::max(fGripImage->Width(), fGripImage->Height()) / 2;
+    }
+    Update();
+}
+
+void TRastrumVect::PaintGripImages(TRSBitmap& Dest, const std::vector<TPoint>& Points) {
+    TRSBitmap& G = *fGripImage;
+    TRSBitmap* A = G.HasAlphaChannel() ? G.AlphaChannel() : nullptr;
+    const int32_t W = G.Width(), H = G.Height();
+    for (const TPoint& P : Points) {
+        const int32_t x0 = P.X - W / 2, y0 = P.Y - H / 2;
+        for (int32_t y = std::max(0, -y0); y < H && y0 + y < Dest.Height(); ++y) {
+            const auto* Src = static_cast<const TRGB*>(G.GetScanLine(y));
+            const auto* Al = A ? static_cast<const uint8_t*>(A->GetScanLine(y)) : nullptr;
+            auto* Row = static_cast<TRGB*>(Dest.GetScanLine(y0 + y));
+            for (int32_t x = std::max(0, -x0); x < W && x0 + x < Dest.Width(); ++x) {
+                const int32_t a = Al ? Al[x] : 255;
+                TRGB& D = Row[x0 + x];
+                D.r = static_cast<uint8_t>((Src[x].r * a + D.r * (255 - a) + 127) / 255);
+                D.g = static_cast<uint8_t>((Src[x].g * a + D.g * (255 - a) + 127) / 255);
+                D.b = static_cast<uint8_t>((Src[x].b * a + D.b * (255 - a) + 127) / 255);
+            }
         }
     }
 }
@@ -641,6 +713,7 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     fSavedUndo = false;
     if (Button != TMouseButton::mbLeft)
         return;
+    fLeftDown = true;
     const TRSMouseInteractVt& V = fMouseInteractVt;
     // Each press that does not continue a polyline takes an undo point; the release drops
     // it when nothing changed.
@@ -739,6 +812,7 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
                 if (!Was && OnUserSelectObject)
                     OnUserSelectObject(this, h);
                 fTextEditing = h;
+                BeginTextEdit();
                 Update();
             }
         } else {
@@ -788,6 +862,7 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         fVMoveX = X, fVMoveY = Y;
         Update();
     } else if (Captured && fInserting != rskNONE) {
+        SetViewUnstable();
         MouseAutoScroll();
         if (!fStore.Template().Style.Contains(TRSVStyleItem::rsvsSizeable)) {
             fStartX = fVMoveX = X, fStartY = fVMoveY = Y; // stamped at its size on release
@@ -810,6 +885,7 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         }
         Update();
     } else if (Captured && fGripping != rsgrNone) {
+        SetViewUnstable();
         DragGrip(Shift, X, Y);
     } else if (Captured && fMouseInteractVt.Contains(miEditPolyline) && fCurPolylineGrip >= 0) {
         int32_t h = -1;
@@ -1021,15 +1097,23 @@ void TRastrumVect::PlaceObject() {
     fStore.AddToSelection(RSV_LAST, false);
     VectSelectObject();
     fVectorialChanged = true;
-    if (ObjEditOnNewText && (fInserting == rskTEXT || fInserting == rskMEMO))
+    if (ObjEditOnNewText && (fInserting == rskTEXT || fInserting == rskMEMO)) {
         fTextEditing = h; // ending the edit raises the change event
-    else
+        BeginTextEdit();
+    } else
         DoVectorialChanged();
 }
 
 void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     using enum TRSVObjectKind;
     TRastrumView::MouseUp(Button, Shift, X, Y);
+    if (Button == TMouseButton::mbLeft)
+        fLeftDown = false;
+    if (fVStable > 0) { // the whole window again, pictures resampled
+        fVStable = 0;
+        fDrawer.ViewUnstable = false;
+        Update();
+    }
     fDoubleClicking = Shift.Contains(TShiftStateItem::ssDouble);
     const bool NoMove = X == fStartX && Y == fStartY;
     const bool Entering =

@@ -3,9 +3,11 @@
 // draws them over the composed image, measures with them, and places, selects, moves and
 // resizes them with the mouse.
 #include "rastrumview.h"
+#include "rsedit.h"
 #include "rsvectdraw.h"
 #include "rsvectmeasure.h"
 #include "rsvectobjects.h"
+#include "timers.h"
 
 #include <cstdint>
 #include <functional>
@@ -110,6 +112,27 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     int32_t ObjTextEditMode() const { return fTextEditing; }
     void SetObjTextEditMode(int32_t hobj);
     bool IsEditMode() const { return fTextEditing >= 0; }
+    // In-place editing of fTextEditing: a text in a flat edit box over it (a memo keeps the
+    // mode without an editor until the memo editor's window comes); nothing for an object
+    // whose text is not editable (the mode is left).
+    void BeginTextEdit();
+    // The edit box over the edited text, in its font, colours and zoom.
+    virtual void UpdateTextEditorBounds();
+    // The edit box (nullptr before the first edit) and whether it stands over a text now.
+    TRSEdit* TextEdit() const { return fTextEdit.get(); }
+    bool TextEditOpen() const { return fTextEditOpen; }
+    int32_t MaxTextLength() const { return fMaxTextLength; }
+    void SetMaxTextLength(int32_t V);
+    // The view's Update, then the editor follows its object.
+    void Update() override;
+    // Fast drawing while the left button is held: a paint during a press switches it on and
+    // starts the 50 ms mouse-stable timer, whose tick after the release switches it off and
+    // repaints (the timer is reachable for tests that tick it by hand).
+    TTimer& MouseStableTimer() { return *fMouseStableTimer; }
+    bool FastDrawing() const { return fDrawer.FastDrawing; }
+    // A drag that places an object or moves a grip makes the view unstable until the release
+    // (pictures are then stretched without resampling).
+    bool ViewStable() const { return fVStable == 0; }
 
     // ---- measuring ----
     TRSUnits MUnit() const { return fMeasure.MUnit(); }
@@ -276,6 +299,10 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     bool UseCentralGrip = false;
     bool ObjEditOnNewText = true;
     int32_t ObjGripSize = 5;
+    // A picture drawn centred on every grip instead of the grip shapes; a picture with pixels
+    // makes ObjGripSize half its larger side, nullptr or an empty one goes back to shapes.
+    void SetObjGripImage(const TRSBitmap* Picture);
+    const TRSBitmap* ObjGripImage() const { return fGripImage.get(); }
     TRSGripShape ObjGripShape = TRSGripShape::rsgsCircle;
     TColor ObjGripPenColor = clBlack;
     TColor ObjGripBrushColor = 0x9DF5FF;
@@ -288,6 +315,12 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     TRSVObjectEvent OnNewObject;
     TRSVObjectEvent OnObjectClick;
     TRSVObjectEvent OnObjectDblClick;
+    // In-place editing: started (Sender), the editor of an object (Sender, hobj, editor),
+    // ended (Sender), and every key the editor gets first (Sender = the editor).
+    TNotifyEvent OnActivateTextEdit;
+    std::function<void(TObject* Sender, int32_t hobj, TObject* VisualObject)> OnTextEdit;
+    TNotifyEvent OnDeactivateTextEdit;
+    TKeyEvent OnTextKeyDown;
     TRSVObjectEvent OnUserSelectObject;
     TRSVObjectEvent OnUserDeselectObject;
     TRSVObjectMoveResizeEvent OnObjectMoveResize;
@@ -323,6 +356,24 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void VectAutoSaveUndo() override { ObjAutoSaveUndo(); }
 
   private:
+    std::unique_ptr<TRSBitmap> fGripImage; // with pixels, or none
+    std::unique_ptr<TTimer> fMouseStableTimer;
+    bool fLeftDown = false; // between a left press and its release
+    int32_t fVStable = 0;   // above 0 while a drag draws
+    void SetViewUnstable();
+    void MouseStableTick();
+    // The grip picture centred on each point, blended by its alpha channel when it has one.
+    void PaintGripImages(TRSBitmap& Dest, const std::vector<TPoint>& Points);
+    std::unique_ptr<TRSEdit> fTextEdit;
+    bool fTextEditOpen = false; // the box stands over fTextEditing
+    int32_t fMaxTextLength = 0;
+    bool fDestroying = false;
+    // The edit box's keys: Enter ends the edit keeping the text, Escape undoes the box's last
+    // change and then ends it; its change grows a self-sizing text.
+    void TextEditKeyDown(TVirtualKey& Key, const TShiftState& Shift);
+    void TextEditChange();
+    // The width a text takes in the edit box's font, on a canvas of the view's.
+    int32_t EditTextWidth(const std::string& Text);
     TRSVObjectStore fStore;
     std::vector<std::unique_ptr<TMemoryStream>> fObjUndoList;
     int32_t fObjUndoLimit = 1;

@@ -525,7 +525,10 @@ void TRSVObjectDrawer::DrawKind(int32_t hobj, TRSVObject& O, TRSBitmap& Target, 
         break;
     }
     case rskTEXT:
-        DrawStraightText(hobj, O, *C, R, zx, zy, Target);
+        if (O.CurvedPos.empty())
+            DrawStraightText(hobj, O, *C, R, zx, zy);
+        else
+            DrawCurvedText(hobj, O, *C, R, zy, false);
         break;
     case rskRULER:
         DrawRuler(O, *C, R, zx, zy, w);
@@ -534,8 +537,10 @@ void TRSVObjectDrawer::DrawKind(int32_t hobj, TRSVObject& O, TRSBitmap& Target, 
         if (O.extendedObject)
             O.extendedObject->Draw(Target, R.Left, R.Top, R.Right, R.Bottom, P.AlphaPass, zx, zy);
         break;
+    case rskMEMO:
+        DrawMemo(hobj, O, *C, R, zy, P.AlphaPass);
+        break;
     default:
-        // Memos and curved texts: the text drawing.
         break;
     }
 }

@@ -3,9 +3,8 @@
 // brush set-up, the scratch path for objects that need transparency, a blend operation, a
 // soft shadow, a highlighter or a target with alpha, the drawing events, and each kind's
 // shape (lines with arrowheads, boxes, highlighter boxes, ellipses, arcs, pictures,
-// polylines, extended objects). Texts, memos, labels, rulers and angles are drawn by the
-// text drawing, which is not part of this unit: until it comes they leave the target as it
-// is and count as drawn over their corners.
+// polylines, extended objects); texts, labels, rulers and angles by the text drawing
+// (rsvecttext.cpp, rsvectangle.cpp).
 #include "graphics_types.h"
 #include "rsdefs.h"
 #include "rsvectobjects.h"
@@ -118,6 +117,13 @@ class TRSVObjectDrawer {
     // The value an angle shows: its degrees (the smaller side with ObjAngleShowSmall) with
     // FloatDigits decimals and the degree sign.
     std::string AngleLabel(const TRSVObject& O) const;
+    // The box an object covers in its bitmap pixels: its ordered corners, grown for texts,
+    // rulers, angles and line labels by what their drawing at zoom 1 reaches (memos and the
+    // other kinds: the corners).
+    TRect GetObjDrawnBounds(int32_t hobj);
+    // A memo's text as the text control lays it out in its box at zoom 1, one line per line
+    // feed (empty for other kinds).
+    std::u16string GetMemoFormattedString(int32_t hobj);
 
   private:
     struct TPass;
@@ -139,8 +145,12 @@ class TRSVObjectDrawer {
     // An angle's arms, arc and value; W: its points in target pixels.
     void DrawAngle(TRSVObject& O, TRSCanvas& C, const TPoint (&W)[3], double zy, int32_t w);
     // A text without curve points: R its corners in target pixels.
-    void DrawStraightText(int32_t hobj, TRSVObject& O, TRSCanvas& C, const TRect& R, double zx, double zy,
-                          const TRSBitmap& Target);
+    void DrawStraightText(int32_t hobj, TRSVObject& O, TRSCanvas& C, const TRect& R, double zx, double zy);
+    // A text along its curve (fractions of its box R in target pixels), each character's
+    // baseline centre on the curve, turned with it; Measure: only the covered area grows.
+    void DrawCurvedText(int32_t hobj, TRSVObject& O, TRSCanvas& C, const TRect& R, double zy, bool Measure);
+    // A memo laid out by the text control over its box (its record stays as it is).
+    void DrawMemo(int32_t hobj, TRSVObject& O, TRSCanvas& C, const TRect& R, double zy, bool AlphaPass);
     // A ruler: a scale with ticks or a dimension line with its length.
     void DrawRuler(TRSVObject& O, TRSCanvas& C, const TRect& R, double zx, double zy, int32_t w);
     // The label of a labelled line at its start or end.

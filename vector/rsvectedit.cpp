@@ -1,6 +1,7 @@
 // The vector view's editing beyond placing and gripping: angles entered point by point,
 // polyline points dragged, inserted and removed, the editing cursors, the keys, the change
 // events of a mouse action, the text-edit mode and the measure hint.
+#include "codepage.h"
 #include "graphics.h"
 #include "rsgdiplus.h"
 #include "rsgeometry.h"
@@ -43,12 +44,133 @@ void TRastrumVect::DoNewObject(int32_t hobj) {
 }
 
 // ---------------------------------------------------------------------------
-// Text-edit mode (the editors themselves come with in-place editing)
+// Text-edit mode and the in-place editor of texts
+
+void TRastrumVect::SetMaxTextLength(int32_t V) {
+    fMaxTextLength = std::max(V, 0);
+    if (fTextEdit)
+        fTextEdit->SetMaxLength(fMaxTextLength);
+}
+
+void TRastrumVect::Update() {
+    TRastrumView::Update();
+    UpdateTextEditorBounds();
+}
+
+int32_t TRastrumVect::EditTextWidth(const std::string& Text) {
+    if (!fTextEdit)
+        return 0;
+    TRSEmptyCanvas C;
+    const TFont& F = fTextEdit->Font();
+    C.Font()->SetName(F.Name());
+    C.Font()->SetHeight(F.Height());
+    C.Font()->SetStyle(F.Style());
+    return C.TextWidth(Text);
+}
+
+void TRastrumVect::BeginTextEdit() {
+    using enum TRSVObjectKind;
+    const int32_t h = fTextEditing;
+    if (h < 0 || h >= fStore.HeapCount() || fStore.IsDeadObject(h))
+        return;
+    TRSVObject& O = fStore.GetObjRecord(h);
+    if (!O.TextEditable) {
+        fTextEditing = -1;
+        return;
+    }
+    TObject* Editor = nullptr;
+    if (O.Kind == rskTEXT) {
+        if (!fTextEdit) {
+            fTextEdit = std::make_unique<TRSEdit>(nullptr);
+            fTextEdit->SetFrame(false);
+            fTextEdit->SetMaxLength(fMaxTextLength);
+            fTextEdit->OnKeyDown = [this](TObject*, TVirtualKey& Key, const TShiftState& Shift) {
+                TextEditKeyDown(Key, Shift);
+            };
+            fTextEdit->OnChange = [this](TObject*) { TextEditChange(); };
+        }
+        fTextEdit->SetParent(this);
+        fTextEdit->SetText(UTF16ToUTF8(O.Text.value_or(std::u16string())));
+        UpdateTextEditorBounds();
+        fTextEdit->Show();
+        fTextEdit->SetFocus();
+        fTextEditOpen = true;
+        Editor = fTextEdit.get();
+    }
+    if (OnActivateTextEdit)
+        OnActivateTextEdit(this);
+    if (OnTextEdit)
+        OnTextEdit(this, h, Editor);
+}
+
+void TRastrumVect::UpdateTextEditorBounds() {
+    const int32_t h = fTextEditing;
+    if (h < 0 || !fTextEditOpen || h >= fStore.HeapCount() || fStore.IsDeadObject(h))
+        return;
+    const TRSVObject& O = fStore.GetObjRecord(h);
+    if (O.Kind != TRSVObjectKind::rskTEXT)
+        return;
+    const TPoint A = ToWindow(O.Layer, O.x1, O.y1), B = ToWindow(O.Layer, O.x2, O.y2);
+    fTextEdit->SetBounds(A.X, A.Y, B.X - A.X, B.Y - A.Y);
+    const TLogFontW Rec = O.LogFont.value_or(TLogFontW{});
+    TFont F;
+    F.SetName(LogFontFaceName(Rec));
+    F.SetHeight(Rec.lfHeight != 0 ? TruncToInt32(Rec.lfHeight * ZoomY() / 100) : B.Y - A.Y);
+    F.SetStyle(LogFontToFontStyles(&Rec));
+    F.SetColor(O.PenColor);
+    fTextEdit->SetFont(F); // (the box keeps the style's colour behind the text)
+}
 
 void TRastrumVect::EndTextEdit() {
-    if (fTextEditing < 0)
+    const int32_t h = fTextEditing;
+    if (h < 0)
         return;
+    if (fTextEditOpen && h < fStore.HeapCount() && !fStore.IsDeadObject(h) &&
+        fStore.GetObjKind(h) == TRSVObjectKind::rskTEXT) {
+        fTextEditOpen = false;
+        const std::string Typed = fTextEdit->Text();
+        fStore.SetObjText(h, UTF8ToUTF16(Typed));
+        TRSVObject& O = fStore.GetObjRecord(h);
+        if (O.TextAutoSize && !fDestroying) // the box's zoomed width back in bitmap pixels
+            O.x2 = O.x1 + TruncToInt32(EditTextWidth(Typed) / (ZoomX() / 100));
+        fTextEdit->Hide();
+        if (OnDeactivateTextEdit && !fDestroying)
+            OnDeactivateTextEdit(this);
+    }
+    if (fDestroying)
+        return;
+    if (Visible())
+        SetFocus();
     DoVectorialChanged();
+}
+
+void TRastrumVect::TextEditChange() {
+    const int32_t h = fTextEditing;
+    if (h < 0 || !fTextEdit || h >= fStore.HeapCount() || fStore.IsDeadObject(h))
+        return;
+    TRSVObject& O = fStore.GetObjRecord(h);
+    if (!O.TextAutoSize)
+        return;
+    const std::string Typed = fTextEdit->Text();
+    const int32_t W = EditTextWidth(Typed);
+    fTextEdit->SetBounds(fTextEdit->Left(), fTextEdit->Top(), W, fTextEdit->Height());
+    O.x2 = O.x1 + TruncToInt32((W + EditTextWidth("M")) / (ZoomX() / 100));
+    Update();
+}
+
+void TRastrumVect::TextEditKeyDown(TVirtualKey& Key, const TShiftState& Shift) {
+    if (OnTextKeyDown)
+        OnTextKeyDown(fTextEdit.get(), Key, Shift);
+    if (Key == vkReturn) {
+        Key = 0;
+        CancelInteracts(); // ends the edit, keeping the text
+        DoVectorialChanged();
+    } else if (Key == vkEscape) {
+        Key = 0;
+        if (fTextEdit)
+            fTextEdit->Undo();
+        CancelInteracts();
+    }
 }
 
 void TRastrumVect::SetObjTextEditMode(int32_t hobj) {
@@ -60,6 +182,7 @@ void TRastrumVect::SetObjTextEditMode(int32_t hobj) {
         fStore.AddToSelection(hobj, true);
         VectSelectObject();
         fTextEditing = hobj;
+        BeginTextEdit();
     }
     Update();
 }
@@ -336,11 +459,20 @@ void TRastrumVect::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
     if (Key == vkEscape) {
         if (fInserting != rskPOLYLINE || PolylineEndingMode == TRSPolylineEndingMode::rsemManual) {
             if (fTextEditing >= 0) {
+                EndTextEdit();
                 fTextEditing = -1;
                 Update();
             }
         } else {
             EndEnteringPolyline();
+            Update();
+        }
+    }
+    if (Key == vkF2 && Shift.Empty() && fStore.SelObjectsCount() > 0) { // edit the selected text
+        const int32_t h = fStore.GetSelObjects(0);
+        if (fStore.GetObjKind(h) == rskTEXT || fStore.GetObjKind(h) == rskMEMO) {
+            fTextEditing = h;
+            BeginTextEdit();
             Update();
         }
     }

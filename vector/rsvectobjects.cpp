@@ -6,6 +6,7 @@
 #include "rsxbitmaps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace rs {
@@ -824,8 +825,64 @@ void TRSVObjectStore::SetObjText(int32_t hobj, const std::u16string& v) {
         if (c != u'\r')
             T.push_back(c);
     O.Text = std::move(T);
-    // A text that follows its size (StretchTextRect) comes with the text drawing.
+    if (O.TextAutoSize)
+        StretchTextRect(hobj);
     UpdateUnlessTemplate(hobj);
+}
+
+void TRSVObjectStore::SetObjTextCurve(int32_t hobj, double x, double y) {
+    GetObjRecord(hobj).CurvedPos.push_back({x, y});
+}
+
+void TRSVObjectStore::SetObjTextCurveShape(int32_t hobj, TRSCurve Shape, int32_t Phase, bool Forward) {
+    using enum TRSCurve;
+    TRSVObject& O = GetObjRecord(hobj);
+    O.CurvedPos.clear();
+    const auto Deg = [](int32_t a) { return a * M_PI / 180; };
+    // The points of the ellipse inscribed in the box for the angles From .. To (either way).
+    const auto Sweep = [&](int32_t From, int32_t To) {
+        const int32_t Step = From <= To ? 1 : -1;
+        for (int32_t a = From;; a += Step) {
+            O.CurvedPos.push_back({std::sin(Deg(a)) / 2 + 0.5, std::cos(Deg(a)) / 2 + 0.5});
+            if (a == To)
+                break;
+        }
+    };
+    switch (Shape) {
+    case rscEllipse:
+        Forward ? Sweep(Phase + 360, Phase) : Sweep(Phase, Phase + 360);
+        break;
+    case rscCosine:
+        for (int32_t a = Phase + 360, k = 1; a >= Phase; --a, ++k)
+            O.CurvedPos.push_back({k / 360.0, std::cos(Deg(a)) / 2 + 0.5});
+        break;
+    case rscVertical:
+        O.CurvedPos =
+            Forward ? std::vector<TDPoint>{{0.5, 0}, {0.5, 1}} : std::vector<TDPoint>{{0.5, 1}, {0.5, 0}};
+        break;
+    case rscHorizontal:
+        O.CurvedPos =
+            Forward ? std::vector<TDPoint>{{0, 0.5}, {1, 0.5}} : std::vector<TDPoint>{{1, 0.5}, {0, 0.5}};
+        break;
+    case rscArc:
+        Forward ? Sweep(Phase + 90, Phase - 90) : Sweep(Phase - 90, Phase + 90);
+        break;
+    case rscNone:
+        break;
+    }
+    UpdateUnlessTemplate(hobj);
+}
+
+void TRSVObjectStore::SetObjTextCurveFromPolyline(int32_t hobj, int32_t Source) {
+    const TRSVObject& P = GetObjRecord(Source);
+    std::vector<TDPoint> Curve;
+    Curve.reserve(P.PolyPoints.size());
+    const double W = std::fabs(static_cast<double>(P.PolyBaseX2) - P.PolyBaseX1),
+                 H = std::fabs(static_cast<double>(P.PolyBaseY2) - P.PolyBaseY1);
+    for (const TPoint& p : P.PolyPoints)
+        Curve.push_back({W > 0 ? (p.X - static_cast<double>(P.PolyBaseX1)) / W : 0.0,
+                         H > 0 ? (p.Y - static_cast<double>(P.PolyBaseY1)) / H : 0.0});
+    GetObjRecord(hobj).CurvedPos = std::move(Curve);
 }
 
 std::u16string TRSVObjectStore::GetObjText(int32_t hobj) const {

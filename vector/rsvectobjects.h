@@ -340,6 +340,17 @@ class TRSVObjectStore {
     void SetObjFontStyles(int32_t hobj, TFontStyles v);
     double GetObjTextCurveCharRot(int32_t hobj) const { return GetObjRecord(hobj).CurvedCharRot / 10.0; }
     void SetObjTextCurveCharRot(int32_t hobj, double v);
+    // Appends (x, y), in fractions of the object's box, to the curve of its text (no repaint).
+    void SetObjTextCurve(int32_t hobj, double x, double y);
+    // The curve of a shape, one point per degree with both ends (Phase in degrees), then a
+    // repaint; rscNone leaves no points.
+    void SetObjTextCurveShape(int32_t hobj, TRSCurve Shape, int32_t Phase, bool Forward);
+    // The curve through the stored points of polyline Source, as fractions of its base box;
+    // an axis along which the base box is flat maps to 0 (no repaint).
+    void SetObjTextCurveFromPolyline(int32_t hobj, int32_t Source);
+    // A text without curve points takes the size of its text in its font (unzoomed):
+    // x2 = x1 + width, y2 = y1 + height; then a repaint. Other objects stay as they are.
+    void StretchTextRect(int32_t hobj);
 
     // ---- geometry ----
     void GetObjRect(int32_t hobj, TRect& Rect) const;

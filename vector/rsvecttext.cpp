@@ -5,12 +5,14 @@
 #include "rsgdiplus.h"
 #include "rsmath.h"
 #include "rssettings.h"
+#include "rstextc.h"
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
 #include "rsvectdraw.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace rs {
 
@@ -28,7 +30,7 @@ void SelectObjectFont(TRSCanvas& C, const TLogFontW& Rec, int32_t Height, TColor
 }
 
 void TRSVObjectDrawer::DrawStraightText(int32_t hobj, TRSVObject& O, TRSCanvas& C, const TRect& R, double zx,
-                                        double zy, const TRSBitmap& Target) {
+                                        double zy) {
     using enum TRSAlignment;
     const int32_t x1 = R.Left, y1 = R.Top;
     if (hobj == EditingObject) { // the editor stands over it: only a frame
@@ -88,6 +90,176 @@ void TRSVObjectDrawer::DrawStraightText(int32_t hobj, TRSVObject& O, TRSCanvas& 
     C.SetClipRect(TRect(-1000000, -1000000, 1000000, 1000000));
     Right = std::max(Right, x1 + dx + Ext.cx);
     O.plim.Right = std::max(O.plim.Right, Right), O.plim.Bottom = std::max(O.plim.Bottom, Bottom);
+}
+
+void TRSVObjectStore::StretchTextRect(int32_t hobj) {
+    TRSVObject& O = GetObjRecord(hobj);
+    if (O.Kind != TRSVObjectKind::rskTEXT || !O.CurvedPos.empty())
+        return;
+    TRSEmptyCanvas C;
+    const TLogFontW Rec = O.LogFont.value_or(TLogFontW{});
+    SelectObjectFont(C, Rec, Rec.lfHeight, O.PenColor);
+    const TSize Ext = C.TextExtent(O.Text ? UTF16ToUTF8(*O.Text) : std::string());
+    O.x2 = O.x1 + Ext.cx;
+    O.y2 = O.y1 + Ext.cy;
+    UpdateUnlessTemplate(hobj);
+}
+
+TRect TRSVObjectDrawer::GetObjDrawnBounds(int32_t hobj) {
+    using enum TRSVObjectKind;
+    TRSVObject& O = fStore.GetObjRecord(hobj);
+    TRect B(std::min(O.x1, O.x2), std::min(O.y1, O.y2), std::max(O.x1, O.x2), std::max(O.y1, O.y2));
+    if (O.Kind != rskTEXT && O.Kind != rskRULER && O.Kind != rskANGLE && O.Kind != rskLINELABEL)
+        return B;
+    // The drawing at zoom 1 in bitmap pixels on a canvas that keeps nothing; what it covers
+    // is what it reports. The record's last drawn area and label box stay as they were.
+    const TRect KeepLimit = O.plim, KeepLabel = O.DrawnLabelBox;
+    O.plim = TRect(B.Left, B.Top, B.Right, B.Bottom);
+    TRSEmptyCanvas C;
+    C.Pen().SetColor(O.PenColor);
+    const TRect R(O.x1, O.y1, O.x2, O.y2);
+    if (O.Kind == rskTEXT && O.CurvedPos.empty())
+        DrawStraightText(hobj, O, C, R, 1, 1);
+    else if (O.Kind == rskTEXT)
+        DrawCurvedText(hobj, O, C, R, 1, true);
+    else if (O.Kind == rskRULER)
+        DrawRuler(O, C, R, 1, 1, O.PenWidth);
+    else if (O.Kind == rskANGLE)
+        DrawAngle(O, C, O.AnglePoints, 1, O.PenWidth);
+    else
+        DrawLineLabel(O, C, R, 1, 1);
+    B = TRect(std::min(B.Left, O.plim.Left), std::min(B.Top, O.plim.Top), std::max(B.Right, O.plim.Right),
+              std::max(B.Bottom, O.plim.Bottom));
+    O.plim = KeepLimit;
+    O.DrawnLabelBox = KeepLabel;
+    return B;
+}
+
+namespace {
+// A text control set up for a memo record: its text and formats (copies), margins, default
+// font and brush, alignment, fill, border and line settings, at zoom factor Zoom.
+void SetUpMemoControl(TRSTextControl& T, const TRSVObject& O, double Zoom, bool AlphaPass) {
+    T.Text = O.Text.value_or(std::u16string());
+    T.TextFormat = O.TextFormat.value_or(std::vector<TRSCharInfo>());
+    T.TextFormatRef = O.TextFormatRef.value_or(std::vector<int32_t>());
+    T.Zoom = Zoom;
+    T.MarginLeft = O.MemoMarginLeft, T.MarginTop = O.MemoMarginTop;
+    T.MarginRight = O.MemoMarginRight, T.MarginBottom = O.MemoMarginBottom;
+    const TLogFontW Rec = O.LogFont.value_or(TLogFontW{});
+    T.DefaultFont.Name = LogFontFaceName(Rec);
+    T.DefaultFont.Height = Rec.lfHeight;
+    T.DefaultFont.Style = LogFontToFontStyles(&Rec);
+    T.DefaultFont.Color = O.PenColor;
+    T.DefaultBrushColor = O.BrushColor;
+    T.DefaultBrushStyle = O.MemoCharsBrushStyle;
+    T.DefaultAlign = O.TextAlign;
+    T.BrushColor = O.BrushColor;
+    T.BrushStyle = O.BrushStyle;
+    T.ForceDefaultColors = T.IsDrawingAlpha = AlphaPass;
+    T.IsFontLocked = O.FontLocked;
+    T.GlobalLineSpace = O.LineSpace;
+    T.BorderColor = O.MemoBorderColor;
+    T.BorderStyle = O.MemoBorderStyle;
+    T.BorderWidth = 1;
+    T.GlobalFixedHeight = O.MemoFixedHeight;
+    T.Init();
+}
+} // namespace
+
+void TRSVObjectDrawer::DrawMemo(int32_t hobj, TRSVObject& O, TRSCanvas& C, const TRect& R, double zy,
+                                bool AlphaPass) {
+    if (hobj == EditingObject)
+        return;
+    TRSTextControl T;
+    SetUpMemoControl(T, O, zy, AlphaPass);
+    T.PaintTo(&C, std::min(R.Left, R.Right), std::min(R.Top, R.Bottom), std::abs(O.x2 - O.x1) + 1,
+              std::abs(O.y2 - O.y1) + 1, AlphaPass);
+}
+
+std::u16string TRSVObjectDrawer::GetMemoFormattedString(int32_t hobj) {
+    const TRSVObject& O = fStore.GetObjRecord(hobj);
+    if (O.Kind != TRSVObjectKind::rskMEMO)
+        return {};
+    TRSTextControl T;
+    SetUpMemoControl(T, O, 1.0, false);
+    T.WriteFormattedString = true;
+    T.PaintTo(nullptr, 0, 0, std::abs(O.x2 - O.x1) + 1, std::abs(O.y2 - O.y1) + 1, false);
+    return T.FormattedString();
+}
+
+void TRSVObjectDrawer::DrawCurvedText(int32_t hobj, TRSVObject& O, TRSCanvas& C, const TRect& R, double zy,
+                                      bool Measure) {
+    if (hobj == EditingObject || !O.Text || O.Text->empty() || O.CurvedPos.empty())
+        return;
+    const TLogFontW Rec = O.LogFont.value_or(TLogFontW{});
+    SelectObjectFont(C, Rec, Rec.lfHeight != 0 ? TruncToInt32(Rec.lfHeight * zy) : R.Bottom - R.Top,
+                     O.PenColor);
+    const double W = std::fabs(static_cast<double>(R.Right) - R.Left),
+                 H = std::fabs(static_cast<double>(R.Bottom) - R.Top);
+    std::vector<TDPoint> Path;
+    Path.reserve(O.CurvedPos.size());
+    for (const TDPoint& p : O.CurvedPos)
+        Path.push_back({R.Left + p.X * W, R.Top + p.Y * H});
+    // The characters as UTF-8 pieces, one per code point.
+    std::vector<std::string> Chars;
+    for (size_t i = 0; i < O.Text->size(); ++i) {
+        size_t n = 1;
+        if (i + 1 < O.Text->size() && ((*O.Text)[i] & 0xFC00) == 0xD800 &&
+            ((*O.Text)[i + 1] & 0xFC00) == 0xDC00)
+            n = 2;
+        Chars.push_back(UTF16ToUTF8(std::u16string_view(O.Text->data() + i, n)));
+        i += n - 1;
+    }
+    double L = 0;
+    if (O.CurvedStretch)
+        for (size_t k = 1; k < Path.size(); ++k)
+            L += std::hypot(Path[k].X - Path[k - 1].X, Path[k].Y - Path[k - 1].Y);
+    else
+        L = C.TextWidth(UTF16ToUTF8(*O.Text));
+    const double a = std::trunc(L / static_cast<double>(Chars.size()));
+    if (!(a > 0))
+        return; // no room for any character along the curve
+    TTextMetric M;
+    if (!C.GDICanvas() || !C.GDICanvas()->GetTextMetrics(M))
+        M.tmAscent = C.TextHeight("Wg") * 4 / 5;
+    size_t Next = 0;
+    TDPoint Cur = Path[0];
+    double d = 0;
+    for (size_t k = 1; k < Path.size() && Next < Chars.size(); ++k) {
+        const TDPoint End = Path[k];
+        d += std::hypot(End.X - Path[k - 1].X, End.Y - Path[k - 1].Y);
+        while (d >= a && Next < Chars.size()) {
+            const TDPoint To{Cur.X + (End.X - Cur.X) * a / d, Cur.Y + (End.Y - Cur.Y) * a / d};
+            const double dx = To.X - Cur.X, dy = To.Y - Cur.Y;
+            int32_t Esc = O.CurvedCharRot;
+            if (Esc == -10) { // the turn follows the curve
+                if (std::fabs(dx) >= 0.01)
+                    Esc = TruncToInt32((std::atan(-dy / dx) + (dx < 0 ? M_PI : 0)) * 180 / M_PI * 10 + 0.5);
+                else
+                    Esc = dy > 0 ? 2700 : 900;
+            }
+            // The glyph's baseline centre on the point: its top-left corner lies half its
+            // width back and its ascent up, turned with it (counter-clockwise on the screen).
+            const std::string& Ch = Chars[Next];
+            const TSize Ext = C.TextExtent(Ch);
+            const int32_t Deg = Esc / 10;
+            const double t = Deg * M_PI / 180, c = std::cos(t), sn = std::sin(t);
+            const double ox = -Ext.cx / 2.0, oy = -static_cast<double>(M.tmAscent);
+            const int32_t X = RoundToInt32(Cur.X + ox * c + oy * sn),
+                          Y = RoundToInt32(Cur.Y - ox * sn + oy * c);
+            if (!Measure)
+                C.DrawText(Ch, X, Y, -Deg);
+            const int32_t Reach = std::max(Ext.cx, Ext.cy), px = RoundToInt32(Cur.X),
+                          py = RoundToInt32(Cur.Y);
+            O.plim.Left = std::min(O.plim.Left, px - Reach), O.plim.Top = std::min(O.plim.Top, py - Reach);
+            O.plim.Right = std::max(O.plim.Right, px + Reach),
+            O.plim.Bottom = std::max(O.plim.Bottom, py + Reach);
+            Cur = To;
+            d -= a;
+            ++Next;
+        }
+        Cur = End;
+    }
 }
 
 void TRSVObjectDrawer::DrawLineLabel(TRSVObject& O, TRSCanvas& C, const TRect& R, double zx, double zy) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "bitmap_test_util.h"
 #include "file_util.h"
 #include "gdiplus.h"
 #include "graphics.h"
@@ -278,6 +279,86 @@ TEST_F(CanvasTest, EllipseOccupiesTheSameBoxOnBothPaths) {
         }
         EXPECT_EQ(InkBounds(gp), box) << InkMap(gp);
         EXPECT_EQ(InkBounds(gdi), box) << InkMap(gdi);
+    }
+}
+
+// A wide ellipse outline against librsvg stroking the same ellipse (pixel centres at half
+// pixels): the ink crossed along the normal agrees at every angle, not only on the axes, and
+// so does the whole coverage. Stroking the curve itself left the diagonals about 0.3 pixel
+// thin.
+TEST_F(CanvasTest, WideEllipseOutlineMatchesLibrsvgAllRound) {
+    RS_REQUIRE_TOOLS("rsvg-convert", "convert");
+    constexpr int W = 400, H = 300;
+    struct Case {
+        TRect Box;
+        int Pen;
+        double MinIoU;
+    };
+    // A 2-pixel stroke is mostly edge, where librsvg's edge is softer than ours.
+    for (const Case& k : {Case{TRect(40, 30, 361, 271), 4, 0.985}, Case{TRect(100, 60, 301, 241), 7, 0.99},
+                          Case{TRect(150, 20, 251, 281), 2, 0.97}}) {
+        TBitmap bmp(W, H);
+        Clear(bmp);
+        {
+            TRSCanvas c(bmp.Canvas(), true);
+            c.Pen().SetColor(clBlack);
+            c.Pen().SetWidth(k.Pen);
+            c.Brush().SetStyle(TBrushStyle::bsClear);
+            c.Ellipse(k.Box);
+        }
+        const double cx = (k.Box.Left + k.Box.Right) / 2.0, cy = (k.Box.Top + k.Box.Bottom) / 2.0;
+        const double rx = (k.Box.Right - k.Box.Left - 1) / 2.0, ry = (k.Box.Bottom - k.Box.Top - 1) / 2.0;
+        test::TempDir dir;
+        const std::string svg = dir.File("e.svg"), png = dir.File("e.png"), ppm = dir.File("e.ppm");
+        std::ofstream(svg) << "<svg xmlns='http://www.w3.org/2000/svg' width='" << W << "' height='" << H
+                           << "'><rect width='" << W << "' height='" << H << "' fill='white'/><ellipse cx='"
+                           << cx << "' cy='" << cy << "' rx='" << rx << "' ry='" << ry
+                           << "' fill='none' stroke='black' stroke-width='" << k.Pen << "'/></svg>";
+        ASSERT_EQ(test::RunTool({"rsvg-convert", "-o", png, svg}), 0);
+        ASSERT_EQ(
+            test::RunTool({"convert", png, "-background", "white", "-flatten", "-depth", "8", "PPM:" + ppm}),
+            0);
+        TRSBitmap ref;
+        ASSERT_TRUE(test::ReadPPM(ppm, ref));
+        const auto Ours = [&](int x, int y) { return (255 - int((Px(bmp, x, y) >> 8) & 0xFF)) / 255.0; };
+        const auto Ref = [&](int x, int y) {
+            return (255 - int(static_cast<const TRGB*>(ref.GetScanLine(y))[x].g)) / 255.0;
+        };
+        // The ink crossed along the ellipse's normal, sampled every tenth of a pixel.
+        for (int deg = 0; deg < 360; deg += 15) {
+            const double t = deg * M_PI / 180;
+            const double px = cx + rx * std::cos(t), py = cy + ry * std::sin(t);
+            double nx = std::cos(t) / rx, ny = std::sin(t) / ry;
+            const double n = std::hypot(nx, ny);
+            nx /= n, ny /= n;
+            double a = 0, b = 0;
+            for (int i = -10 * (k.Pen + 4); i <= 10 * (k.Pen + 4); ++i) {
+                const int x = int(std::floor(px + nx * i / 10.0)), y = int(std::floor(py + ny * i / 10.0));
+                a += Ours(x, y) / 10, b += Ref(x, y) / 10;
+            }
+            EXPECT_NEAR(a, b, 0.12) << "pen " << k.Pen << " at " << deg << " degrees";
+        }
+        double I = 0, U = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                I += std::min(Ours(x, y), Ref(x, y)), U += std::max(Ours(x, y), Ref(x, y));
+        std::printf("  pen %d: IoU %.4f\n", k.Pen, I / U);
+        EXPECT_GE(I / U, k.MinIoU) << "pen " << k.Pen;
+    }
+}
+
+// A canvas over a bitmap of its own measures text and draws (clipped away), and lets the back
+// end go before its bitmap goes.
+TEST_F(CanvasTest, EmptyCanvasMeasuresAndEndsCleanly) {
+    for (int i = 0; i < 2; ++i) {
+        TRSEmptyCanvas c;
+        c.Font()->SetName("DejaVu Sans");
+        c.Font()->SetHeight(-20);
+        EXPECT_GT(c.TextWidth("Hello"), 30);
+        c.Pen().SetWidth(3);
+        c.Ellipse(-50, -50, 50, 50);
+        c.DrawText("Hello", 10, 10, 45);
+        EXPECT_EQ(c.LastStatus(), TGPStatus::Ok);
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include "bitmap_test_util.h"
 #include "required_tool.h"
+#include "rsgdiplus.h"
 #include "rssettings.h"
 #include "rsvectdraw.h"
 #include "rsvectobjects.h"
@@ -308,16 +309,14 @@ std::vector<Shape> Table() {
     // Thin strokes are mostly edge. A 1-pixel pen puts one pixel of ink on every step along
     // the line (see OnePixelLinesHaveOnePixelPerStep), an SVG stroke of width 1 puts
     // sqrt(1 + slope^2) of a pixel on every column (8 % more here), and librsvg spreads a
-    // row-filling stroke into the rows beside it. Curves stroked by the canvas's ellipse come
-    // out a few tenths of a pixel thinner on their diagonals than librsvg's.
+    // row-filling stroke into the rows beside it.
     for (Shape& s : T) {
         if (s.Name == "line w1")
             s.MinIoU = 0.885;
         else if (s.Name == "line flat w2")
             s.MinIoU = 0.96;
-        else if (s.Name == "ellipse clear w4")
-            s.MinIoU = 0.955;
-        else if (s.Name == "line w3" || s.Name == "box half" || s.Name == "arc 4-2 w7")
+        else if (s.Name == "line w3" || s.Name == "ellipse clear w4" || s.Name == "box half" ||
+                 s.Name == "arc 4-2 w7")
             s.MinIoU = 0.985;
     }
     return T;
@@ -711,6 +710,186 @@ TEST(VectDraw, RulersAsDimensionLinesAndScales) {
         EXPECT_LT(At(*B, t.x, 100 - t.Half + 1).g, 128) << t.x;
         EXPECT_EQ(At(*B, t.x, 100 - t.Half - 2).g, 255) << t.x;
     }
+}
+
+// The ink box of the pixels darker than half.
+TRect InkBox(TRSBitmap& B) {
+    TRect Ink(1000000, 1000000, -1, -1);
+    for (int32_t y = 0; y < B.Height(); ++y)
+        for (int32_t x = 0; x < B.Width(); ++x)
+            if (At(B, x, y).g < 128)
+                Ink = {std::min(Ink.Left, x), std::min(Ink.Top, y), std::max(Ink.Right, x),
+                       std::max(Ink.Bottom, y)};
+    return Ink;
+}
+
+// A text object in DejaVu Sans of height -20 at the given corners.
+int32_t PinnedText(TRSVObjectStore& S, const TRect& Corners, const std::u16string& Text) {
+    const int32_t h = S.AddNewObject(rskTEXT, Corners, 0, false);
+    S.SetObjFontName(h, u"DejaVu Sans");
+    S.SetObjFontHeight(h, -20);
+    S.SetObjText(h, Text);
+    S.SetObjPenStyle(h, TPenStyle::psClear);
+    return h;
+}
+
+// Texts on a curve: stretched along it, every character lies on the curve from end to end;
+// without stretching, a curve shorter than the text drops the tail; a vertical curve turns
+// the characters with it.
+TEST(VectDraw, CurvedTextsFollowTheirCurve) {
+    struct Case {
+        const char* Name;
+        TRSCurve Shape;
+        bool Forward, Stretch;
+        int32_t InkRightMin, InkRightMax;
+        bool Upright;
+    };
+    using enum TRSCurve;
+    // The box runs from x 20 to 220; "ABCDEFGHKL" is about 130 pixels wide in this font.
+    const Case Cases[] = {
+        {"stretched", rscHorizontal, true, true, 201, 232, false},
+        {"own width", rscHorizontal, true, false, 130, 165, false},
+        {"vertical", rscVertical, false, true, 0, 1000, true},
+    };
+    for (const Case& c : Cases) {
+        TRSVObjectStore S;
+        TRSVObjectDrawer D(S);
+        const int32_t h = PinnedText(S, {20, 20, 220, 180}, u"ABCDEFGHKL");
+        S.SetObjTextCurveShape(h, c.Shape, 0, c.Forward);
+        S.SetObjTextCurveStretch(h, c.Stretch);
+        auto B = Plain(300, 220, 255);
+        D.DrawObjectsToBitmap(*B, true, false);
+        const TRect Ink = InkBox(*B);
+        ASSERT_GE(Ink.Right, Ink.Left) << c.Name;
+        EXPECT_GE(Ink.Right, c.InkRightMin) << c.Name;
+        EXPECT_LE(Ink.Right, c.InkRightMax) << c.Name;
+        EXPECT_EQ(Ink.Bottom - Ink.Top > Ink.Right - Ink.Left, c.Upright) << c.Name;
+        if (c.Shape == rscHorizontal) { // baselines on the middle line, starting at the left
+            EXPECT_LE(Ink.Bottom, 102) << c.Name;
+            EXPECT_GE(Ink.Bottom, 96) << c.Name;
+            EXPECT_LE(Ink.Left, 30) << c.Name;
+        } else { // the column reads upwards along x 120, the tops of the glyphs to the left
+            EXPECT_LE(Ink.Right, 122) << c.Name;
+            EXPECT_GE(Ink.Left, 96) << c.Name;
+            EXPECT_GT(Ink.Bottom - Ink.Top, 140) << c.Name;
+        }
+        // The drawn bounds hold the ink.
+        const TRect DB = D.GetObjDrawnBounds(h);
+        EXPECT_LE(DB.Left, Ink.Left) << c.Name;
+        EXPECT_GE(DB.Right, Ink.Right) << c.Name;
+        EXPECT_LE(DB.Top, Ink.Top) << c.Name;
+        EXPECT_GE(DB.Bottom, Ink.Bottom) << c.Name;
+    }
+    // Without stretching the characters keep their own advance: the same text on a longer
+    // straight curve ends where the one on the exact curve ended, whatever the curve's length.
+    TRSVObjectStore S;
+    TRSVObjectDrawer D(S);
+    const int32_t h = PinnedText(S, {20, 20, 420, 180}, u"ABCDEFGHKL");
+    S.SetObjTextCurveShape(h, TRSCurve::rscHorizontal, 0, true);
+    S.SetObjTextCurveStretch(h, false);
+    auto B = Plain(450, 220, 255);
+    D.DrawObjectsToBitmap(*B, true, false);
+    EXPECT_LT(InkBox(*B).Right, 170);
+}
+
+// The curve shapes: one point per degree with both ends, in the box's fractions.
+TEST(VectDraw, TextCurveShapes) {
+    using enum TRSCurve;
+    TRSVObjectStore S;
+    const int32_t h = S.AddNewObject(rskTEXT, {0, 0, 100, 100}, 0, false);
+    struct Case {
+        TRSCurve Shape;
+        int32_t Phase;
+        bool Forward;
+        size_t Count;
+        TDPoint First, Last;
+    };
+    const Case Cases[] = {
+        {rscEllipse, 0, false, 361, {0.5, 1}, {0.5, 1}},
+        {rscEllipse, 90, true, 361, {1, 0.5}, {1, 0.5}},
+        {rscArc, 0, false, 181, {0, 0.5}, {1, 0.5}},
+        {rscArc, 0, true, 181, {1, 0.5}, {0, 0.5}},
+        {rscCosine, 0, true, 361, {1 / 360.0, 1}, {361 / 360.0, 1}},
+        {rscVertical, 0, true, 2, {0.5, 0}, {0.5, 1}},
+        {rscHorizontal, 0, false, 2, {1, 0.5}, {0, 0.5}},
+        {rscNone, 0, false, 0, {}, {}},
+    };
+    for (const Case& c : Cases) {
+        S.SetObjTextCurveShape(h, c.Shape, c.Phase, c.Forward);
+        const auto& P = S.GetObjRecord(h).CurvedPos;
+        ASSERT_EQ(P.size(), c.Count) << int(c.Shape);
+        if (P.empty())
+            continue;
+        EXPECT_NEAR(P.front().X, c.First.X, 1e-9) << int(c.Shape);
+        EXPECT_NEAR(P.front().Y, c.First.Y, 1e-9) << int(c.Shape);
+        EXPECT_NEAR(P.back().X, c.Last.X, 1e-9) << int(c.Shape);
+        EXPECT_NEAR(P.back().Y, c.Last.Y, 1e-9) << int(c.Shape);
+    }
+    // From a polyline: fractions of its base box; a flat base box maps that axis to 0.
+    const int32_t p = S.AddNewObject(rskPOLYLINE, {}, 0, false);
+    S.SetObjPolylinePoints(p, {{10, 20}, {30, 20}, {50, 20}});
+    S.SetObjTextCurveFromPolyline(h, p);
+    const auto& P = S.GetObjRecord(h).CurvedPos;
+    ASSERT_EQ(P.size(), 3u);
+    EXPECT_DOUBLE_EQ(P[1].X, 0.5);
+    EXPECT_DOUBLE_EQ(P[2].X, 1.0);
+    EXPECT_DOUBLE_EQ(P[1].Y, 0.0);
+    S.SetObjTextCurve(h, 0.25, 0.75);
+    EXPECT_EQ(S.GetObjRecord(h).CurvedLen(), 4);
+}
+
+// A text that follows its size takes the extent of its text in its font whenever its text
+// is set; one on a curve keeps its box.
+TEST(VectDraw, SelfSizingTextTakesItsTextExtent) {
+    TRSVObjectStore S;
+    const int32_t h = PinnedText(S, {30, 40, 31, 41}, u"");
+    S.SetObjTextAutoSize(h, true);
+    S.SetObjText(h, u"Hello, world");
+    TRSEmptyCanvas C;
+    SelectObjectFont(C, *S.GetObjRecord(h).LogFont, -20, 0);
+    const TSize Ext = C.TextExtent("Hello, world");
+    ASSERT_GT(Ext.cx, 60);
+    EXPECT_EQ(S.GetObjRecord(h).x2, 30 + Ext.cx);
+    EXPECT_EQ(S.GetObjRecord(h).y2, 40 + Ext.cy);
+    S.SetObjTextCurveShape(h, TRSCurve::rscHorizontal, 0, true);
+    S.SetObjText(h, u"Hi");
+    EXPECT_EQ(S.GetObjRecord(h).x2, 30 + Ext.cx);
+    // Without the flag the box stays.
+    const int32_t k = PinnedText(S, {30, 40, 50, 60}, u"Hello, world");
+    EXPECT_EQ(S.GetObjRecord(k).x2, 50);
+}
+
+// The drawn bounds of kinds that draw beyond their corners hold what they draw; the other
+// kinds answer their ordered corners, and the record's last drawn area stays.
+TEST(VectDraw, DrawnBoundsOfTextKinds) {
+    TRSVObjectStore S;
+    TRSVObjectDrawer D(S);
+    const int32_t Text = PinnedText(S, {20, 20, 60, 50}, u"A text wider than its box");
+    const int32_t Label = S.AddNewObject(rskLINELABEL, {100, 100, 150, 120}, 0, false);
+    S.SetObjFontName(Label, u"DejaVu Sans");
+    S.SetObjText(Label, u"Label");
+    const int32_t Ruler = S.AddNewObject(rskRULER, {40, 150, 240, 150}, 0, false);
+    S.SetObjFontName(Ruler, u"DejaVu Sans");
+    const int32_t Angle = S.AddNewObject(rskANGLE, {}, 0, false);
+    S.SetObjFontName(Angle, u"DejaVu Sans");
+    S.SetObjAnglePoints(Angle, {{200, 60}, {150, 60}, {150, 10}});
+    const int32_t Box = S.AddNewObject(rskBOX, {90, 80, 10, 5}, 0, false);
+    S.GetObjRecord(Text).plim = TRect(1, 2, 3, 4);
+    const TRect T = D.GetObjDrawnBounds(Text);
+    EXPECT_EQ(S.GetObjRecord(Text).plim, TRect(1, 2, 3, 4));
+    EXPECT_EQ(T.Left, 20);
+    EXPECT_GT(T.Right, 150); // the text reaches past the box
+    const TRect L = D.GetObjDrawnBounds(Label);
+    EXPECT_GT(L.Right, 170); // the label beyond the end
+    EXPECT_GT(L.Bottom, 125);
+    const TRect R = D.GetObjDrawnBounds(Ruler);
+    EXPECT_LE(R.Top, 141); // the bars across the ends
+    EXPECT_GE(R.Bottom, 159);
+    const TRect A = D.GetObjDrawnBounds(Angle);
+    EXPECT_LE(A.Left, 150);
+    EXPECT_GT(A.Right, 199);
+    EXPECT_GT(A.Bottom, 60); // the value below the vertex
+    EXPECT_EQ(D.GetObjDrawnBounds(Box), TRect(10, 5, 90, 80));
 }
 
 } // namespace rs::test::draw_test

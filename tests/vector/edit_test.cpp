@@ -1,7 +1,8 @@
 // Editing in the vector-object view offscreen: angles entered point by point, polyline
 // points dragged, inserted and removed on a moved polyline, the editing cursors, line ends
 // snapped while their grip is dragged at any zoom, the keys, the change events of a mouse
-// action, the text-edit mode, measuring by dragging and the measure hint.
+// action, the text-edit mode and the in-place editor of texts, measuring by dragging and the
+// measure hint.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -297,6 +298,86 @@ TEST_F(VectEdit, ChangeEventsTextEditModeAndHover) {
     EXPECT_EQ(v->ObjTextEditMode(), -1);
 }
 
+// The in-place editor of texts: F2 opens a flat box over the selected text with its text
+// (nothing for a box or a text that is not editable); Enter stores what the box holds with a
+// change event; Escape ends the edit; at 200 % a self-sizing text ends as wide as its typed
+// text in bitmap pixels.
+TEST_F(VectEdit, InPlaceEditorOfTexts) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    std::vector<std::string> Log;
+    v->OnVectorialChanged = [&](TObject*) { Log.push_back("changed"); };
+    v->OnActivateTextEdit = [&](TObject*) { Log.push_back("activate"); };
+    v->OnDeactivateTextEdit = [&](TObject*) { Log.push_back("deactivate"); };
+    v->OnTextEdit = [&](TObject*, int32_t h, TObject* Editor) {
+        Log.push_back("edit " + std::to_string(h) + (Editor ? " box" : ""));
+    };
+    const int32_t b = S.AddNewObject(rskBOX, {10, 10, 30, 30}, 0, false);
+    const int32_t t = S.AddNewObject(rskTEXT, {40, 40, 140, 70}, 0, false);
+    S.SetObjFontName(t, u"DejaVu Sans");
+    S.SetObjFontHeight(t, -16);
+    S.SetObjText(t, u"old");
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    Log.clear();
+    TVirtualKey F2 = vkF2;
+    S.AddSelObject(b);
+    v->KeyDown(F2, {});
+    EXPECT_EQ(v->ObjTextEditMode(), -1);
+    S.UnSelAllObjects();
+    S.AddSelObject(t);
+    S.SetObjTextEditable(t, false);
+    F2 = vkF2;
+    v->KeyDown(F2, {});
+    EXPECT_EQ(v->ObjTextEditMode(), -1);
+    S.SetObjTextEditable(t, true);
+    F2 = vkF2;
+    v->KeyDown(F2, {});
+    ASSERT_EQ(v->ObjTextEditMode(), t);
+    ASSERT_NE(v->TextEdit(), nullptr);
+    EXPECT_TRUE(v->TextEditOpen());
+    EXPECT_EQ(v->TextEdit()->Text(), "old");
+    EXPECT_EQ(v->TextEdit()->Width(), 100);
+    EXPECT_EQ(v->TextEdit()->Font().Height(), -16);
+    EXPECT_EQ(Log, (std::vector<std::string>{"activate", "edit 1 box"}));
+    Log.clear();
+    v->TextEdit()->SetText("new");
+    TVirtualKey Enter = vkReturn;
+    v->TextEdit()->KeyDown(Enter, {});
+    EXPECT_EQ(Enter, 0);
+    EXPECT_EQ(v->ObjTextEditMode(), -1);
+    EXPECT_FALSE(v->TextEditOpen());
+    EXPECT_EQ(S.GetObjText(t), u"new");
+    EXPECT_EQ(Log, (std::vector<std::string>{"deactivate", "changed", "changed"}));
+    // Escape ends the edit too, keeping what the box holds after its undo.
+    F2 = vkF2;
+    v->KeyDown(F2, {});
+    v->TextEdit()->SetText("other");
+    TVirtualKey Esc = vkEscape;
+    v->TextEdit()->KeyDown(Esc, {});
+    EXPECT_EQ(v->ObjTextEditMode(), -1);
+    EXPECT_EQ(S.GetObjText(t), u"other");
+
+    // At 200 %: the box takes the zoomed font; a self-sizing text ends as wide as its text
+    // measured in that font, halved back into bitmap pixels.
+    v->SetZoom(200);
+    S.SetObjTextAutoSize(t, true);
+    v->SetObjTextEditMode(t);
+    ASSERT_EQ(v->ObjTextEditMode(), t);
+    EXPECT_EQ(v->TextEdit()->Font().Height(), -32);
+    v->TextEdit()->SetText("Hello there");
+    TRSEmptyCanvas C;
+    C.Font()->SetName("DejaVu Sans");
+    C.Font()->SetHeight(-32);
+    const int32_t W = C.TextWidth("Hello there");
+    Enter = vkReturn;
+    v->TextEdit()->KeyDown(Enter, {});
+    EXPECT_EQ(S.GetObjRecord(t).x2, 40 + W / 2);
+    // The view going away while a text is edited ends the edit cleanly.
+    v->SetObjTextEditMode(t);
+    v->TextEdit()->SetText("last");
+    v.reset();
+}
+
 TEST_F(VectEdit, FreehandPolylineEndsOnRelease) {
     auto v = MakeView();
     TRSVObjectStore& S = v->Objects();
@@ -405,6 +486,77 @@ TEST_F(VectEdit, GripShapesAndTheCentralGrip) {
 
 // A picture object from the selection: the selection's box, its pixels, and outside the
 // selection the background or transparency.
+// A grip picture is drawn centred on every grip instead of the shapes, half of its larger
+// side becomes the grip size, and its transparent pixels leave the image as it is.
+TEST_F(VectEdit, GripPictureReplacesTheShapes) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    const int32_t h = S.AddNewObject(rskBOX, {100, 60, 200, 140}, 0, false);
+    S.SetObjPenStyle(h, TPenStyle::psClear);
+    S.AddSelObject(h);
+    TRSBitmap G;
+    G.Allocate(9, 5, TRSPixelFormat::rs24RGB);
+    G.Fill(static_cast<double>(RGB(255, 0, 0)));
+    TRSBitmap* A = G.AlphaChannel();
+    ASSERT_NE(A, nullptr);
+    A->Fill(255.0);
+    static_cast<uint8_t*>(A->GetScanLine(0))[0] = 0; // one transparent corner
+    v->SetObjGripImage(&G);
+    EXPECT_EQ(v->ObjGripSize, 4);
+    TRSBitmap Shot = Paint(*v);
+    const auto At = [&](int32_t x, int32_t y) { return static_cast<TRGB*>(Shot.GetScanLine(y))[x]; };
+    // Centred on the top-left grip (100, 60): columns 96 .. 104, rows 58 .. 62.
+    for (const TPoint P :
+         {TPoint{96, 58 + 1}, TPoint{104, 62}, TPoint{100, 60}, TPoint{200, 140}, TPoint{150, 60}}) {
+        EXPECT_EQ(At(P.X, P.Y).r, 255) << P.X << "," << P.Y;
+        EXPECT_EQ(At(P.X, P.Y).g, 0) << P.X << "," << P.Y;
+    }
+    EXPECT_EQ(At(96, 58).g, 255);  // the transparent corner
+    EXPECT_EQ(At(105, 60).g, 255); // beside the picture
+    // Without the picture the grips are shapes again (the yellowish brush).
+    v->SetObjGripImage(nullptr);
+    Shot = Paint(*v);
+    EXPECT_NE(At(100, 60).g, 0);
+}
+
+// A paint while the left button is held draws fast (no scratch path for an object with a
+// blend operation) and starts the mouse-stable timer; its ticks wait for the release, then end fast
+// drawing. A grip drag makes the view unstable until its release.
+TEST_F(VectEdit, FastDrawingWhileTheButtonIsHeld) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    const int32_t h = S.AddNewObject(rskBOX, {100, 60, 200, 140}, 0, false);
+    S.SetObjBlendOperation(h, TRSRenderOperation::rslAdd);
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    (void)Paint(*v);
+    const int64_t Scratch = v->Drawer().ScratchDraws();
+    EXPECT_GT(Scratch, 0);
+    EXPECT_FALSE(v->FastDrawing());
+    Press(*v, {10, 10});
+    (void)Paint(*v);
+    EXPECT_TRUE(v->FastDrawing());
+    EXPECT_TRUE(v->MouseStableTimer().Enabled());
+    EXPECT_EQ(v->Drawer().ScratchDraws(), Scratch);
+    v->MouseStableTimer().OnTimer(nullptr); // still held: nothing changes
+    EXPECT_TRUE(v->FastDrawing());
+    Release(*v, {10, 10});
+    v->MouseStableTimer().OnTimer(nullptr);
+    EXPECT_FALSE(v->FastDrawing());
+    EXPECT_FALSE(v->MouseStableTimer().Enabled());
+    (void)Paint(*v);
+    EXPECT_GT(v->Drawer().ScratchDraws(), Scratch);
+    // A grip drag makes the view unstable until its release.
+    S.AddSelObject(h);
+    Press(*v, {200, 140});
+    EXPECT_TRUE(v->ViewStable());
+    v->MouseMove(TShiftState{ssLeft}, 210, 150);
+    EXPECT_FALSE(v->ViewStable());
+    EXPECT_TRUE(v->Drawer().ViewUnstable);
+    Release(*v, {210, 150});
+    EXPECT_TRUE(v->ViewStable());
+    EXPECT_FALSE(v->Drawer().ViewUnstable);
+}
+
 TEST_F(VectEdit, PictureFromTheSelectedArea) {
     auto v = MakeView();
     v->RSBitmap()->FillRect(20, 20, 59, 39, static_cast<double>(0x0000FF)); // red

@@ -274,16 +274,23 @@ RS_XVFB_CHILD_TEST_F(VectX, EditAnglesPointsAndKeys, "RS_VECT_X_CHILD") {
     EXPECT_EQ(S.GetObjPolylinePointsCount(1), 3);
     EXPECT_EQ(S.GetObjPolylinePoints(1, 0), TPoint(210, 40));
 
-    // A text dragged into place goes into editing (a frame); once left, its text shows.
+    // A text dragged into place goes into editing in a box over it; typed and ended with
+    // Enter, its text is stored and shows.
     v->SetMouseInteractVt(VT{miPutText});
     DragThrough(win, {{20, 20}, {80, 40}, {140, 60}});
     ASSERT_EQ(S.ObjectsCount(), 3);
     EXPECT_EQ(S.GetObjKind(2), TRSVObjectKind::rskTEXT);
     EXPECT_EQ(v->ObjTextEditMode(), 2);
-    S.SetObjText(2, u"Rastrum");
-    xdo({"key", "Escape"});
+    EXPECT_TRUE(v->TextEditOpen());
+    int32_t Changes = 0;
+    v->OnVectorialChanged = [&](TObject*) { ++Changes; };
+    xdo({"type", "Rastrum"});
+    xdo({"key", "Return"});
     ProcessGuiEvents(300);
     EXPECT_EQ(v->ObjTextEditMode(), -1);
+    EXPECT_EQ(S.GetObjText(2), u"Rastrum");
+    EXPECT_GT(Changes, 0);
+    v->OnVectorialChanged = nullptr;
     TRect T;
     S.GetObjRect(2, T);
     EXPECT_EQ(T, TRect(20, 20, 140, 60));
