@@ -276,6 +276,8 @@ IRSPdfViewerPages* TRastrumIO::IOParamsPdfViewer() {
 // Bitmap preparation
 
 void TRastrumIO::CheckAttachedBitmap(bool SyncPdfViewer) {
+    if (Working() != fRSBitmap)
+        return; // a save's worker writes the copy taken for it and never reads the view
     // The image view, and a view of the bare contract (its layers are the contract's): the
     // load goes into the current layer, layer 0 when the current one holds no image.
     IRSView* view = fRastrumView;
@@ -302,11 +304,12 @@ void TRastrumIO::CheckAttachedBitmap(bool SyncPdfViewer) {
 
 bool TRastrumIO::PrepareBitmap(const TRSPixelFormatSet& AllowedFormats) {
     CheckAttachedBitmap(false);
-    if (!fRSBitmap)
+    TRSBitmap* b = Working();
+    if (!b)
         return false;
-    if (fBitmap)
+    if (fBitmap && b == fRSBitmap)
         WrapAttachedTBitmap();
-    return fRSBitmap->CheckFormat(AllowedFormats, true);
+    return b->CheckFormat(AllowedFormats, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -427,7 +430,7 @@ void TRastrumIO::AdjustDPI() {
 
 TRSBitmap* TRastrumIO::SaveSource(TSaveConvert Convert, std::unique_ptr<TRSBitmap>& Copy) {
     using enum TRSPixelFormat;
-    TRSBitmap* b = fRSBitmap;
+    TRSBitmap* b = Working();
     const TRSPixelFormat pf = b->PixelFormat();
     // The formats the writer takes as they are, and those a copy of any other image is
     // converted to.
