@@ -214,8 +214,9 @@ void TRastrumIO::AssignParams(TObject* Source) {
 // Properties
 
 TIOParams& TRastrumIO::Params() {
-    if (fRSBitmap && fRSBitmap->ParamsEnabled()) {
-        if (TIOParams* p = fRSBitmap->Params())
+    // A save's worker reads its copy, which took the picture's own parameters with it.
+    if (TRSBitmap* b = Working(); b && b->ParamsEnabled()) {
+        if (TIOParams* p = b->Params())
             return *p;
     }
     return *fParams;
@@ -276,7 +277,7 @@ IRSPdfViewerPages* TRastrumIO::IOParamsPdfViewer() {
 // Bitmap preparation
 
 void TRastrumIO::CheckAttachedBitmap(bool SyncPdfViewer) {
-    if (Working() != fRSBitmap)
+    if (WorkerHasCopy())
         return; // a save's worker writes the copy taken for it and never reads the view
     // The image view, and a view of the bare contract (its layers are the contract's): the
     // load goes into the current layer, layer 0 when the current one holds no image.
@@ -307,7 +308,7 @@ bool TRastrumIO::PrepareBitmap(const TRSPixelFormatSet& AllowedFormats) {
     TRSBitmap* b = Working();
     if (!b)
         return false;
-    if (fBitmap && b == fRSBitmap)
+    if (fBitmap && !WorkerHasCopy())
         WrapAttachedTBitmap();
     return b->CheckFormat(AllowedFormats, true);
 }

@@ -1015,6 +1015,8 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // The bitmap a call reads: on a worker that carries a copy the copy, else the working
     // bitmap.
     TRSBitmap* Working();
+    // Whether the caller is a worker of this component whose save carries a copy.
+    bool WorkerHasCopy();
     // On the calling thread, before a save of Code starts: what its codec reads beyond the
     // working bitmap (nullptr when nothing). Calls of the component still queued end first,
     // with the work they handed the attached view, so the copy holds what they made.

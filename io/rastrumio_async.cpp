@@ -257,12 +257,18 @@ std::shared_ptr<TRSBitmap> TRastrumIO::TakeWorkingCopy() {
     CheckAttachedBitmap(true);
     auto copy = std::make_shared<TRSBitmap>();
     copy->SetLocation(TRSLocation::rsMemory);
-    copy->AssignEx(fRSBitmap, false);
+    copy->AssignEx(fRSBitmap, fRSBitmap->ParamsEnabled());
     return copy;
 }
 
+bool TRastrumIO::WorkerHasCopy() {
+    return IsCalledFromWorker() && tCurrentWorker->fWorking;
+}
+
 TRSBitmap* TRastrumIO::Working() {
-    if (IsCalledFromWorker() && tCurrentWorker->fWorking)
+    // The working bitmap's pointer is the main thread's (it follows the current layer): a
+    // worker with a copy never reads it.
+    if (WorkerHasCopy())
         return tCurrentWorker->fWorking.get();
     return fRSBitmap;
 }
