@@ -214,8 +214,9 @@ void TRastrumIO::AssignParams(TObject* Source) {
 // Properties
 
 TIOParams& TRastrumIO::Params() {
-    if (fRSBitmap && fRSBitmap->ParamsEnabled()) {
-        if (TIOParams* p = fRSBitmap->Params())
+    // A save's worker reads its copy, which took the picture's own parameters with it.
+    if (TRSBitmap* b = Working(); b && b->ParamsEnabled()) {
+        if (TIOParams* p = b->Params())
             return *p;
     }
     return *fParams;
@@ -276,6 +277,8 @@ IRSPdfViewerPages* TRastrumIO::IOParamsPdfViewer() {
 // Bitmap preparation
 
 void TRastrumIO::CheckAttachedBitmap(bool SyncPdfViewer) {
+    if (WorkerHasCopy())
+        return; // a save's worker writes the copy taken for it and never reads the view
     // The image view, and a view of the bare contract (its layers are the contract's): the
     // load goes into the current layer, layer 0 when the current one holds no image.
     IRSView* view = fRastrumView;
@@ -302,11 +305,12 @@ void TRastrumIO::CheckAttachedBitmap(bool SyncPdfViewer) {
 
 bool TRastrumIO::PrepareBitmap(const TRSPixelFormatSet& AllowedFormats) {
     CheckAttachedBitmap(false);
-    if (!fRSBitmap)
+    TRSBitmap* b = Working();
+    if (!b)
         return false;
-    if (fBitmap)
+    if (fBitmap && !WorkerHasCopy())
         WrapAttachedTBitmap();
-    return fRSBitmap->CheckFormat(AllowedFormats, true);
+    return b->CheckFormat(AllowedFormats, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -427,7 +431,7 @@ void TRastrumIO::AdjustDPI() {
 
 TRSBitmap* TRastrumIO::SaveSource(TSaveConvert Convert, std::unique_ptr<TRSBitmap>& Copy) {
     using enum TRSPixelFormat;
-    TRSBitmap* b = fRSBitmap;
+    TRSBitmap* b = Working();
     const TRSPixelFormat pf = b->PixelFormat();
     // The formats the writer takes as they are, and those a copy of any other image is
     // converted to.

@@ -998,9 +998,25 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     bool AsyncRuleApplies();
     // Runs Call on a new worker thread of Kind and returns at once. Snapshot is what the
     // codec of a save took on the calling thread (TRSCodecSnapshotProc); the worker's save
-    // writes from it (WriteSnapshot).
+    // writes from it (WriteSnapshot). Working is a save's copy of the working bitmap, taken
+    // on the calling thread (TakeWorkingCopy): the worker reads it in place of the view's.
     void StartWorker(TRSIOMethodTypes Kind, std::function<void()> Call,
-                     std::shared_ptr<void> Snapshot = nullptr);
+                     std::shared_ptr<void> Snapshot = nullptr, std::shared_ptr<TRSBitmap> Working = nullptr);
+    // On the calling thread, before a call that reads the attached view starts on a worker:
+    // calls of the component still queued end first, with the work they handed the view.
+    void WaitForEarlierCalls();
+    // On the calling thread, before a save starts on a worker: a copy of the working bitmap
+    // (pixels, alpha channel, palette) as it stands once the earlier calls have ended. The
+    // view's bitmap belongs to the main thread, which may change it or make another layer
+    // current while the worker writes. Without a view, while earlier calls are still queued
+    // the bitmap is theirs (a queued load fills it): nullptr, and the save reads the bitmap
+    // in its turn, without making the caller wait.
+    std::shared_ptr<TRSBitmap> TakeWorkingCopy();
+    // The bitmap a call reads: on a worker that carries a copy the copy, else the working
+    // bitmap.
+    TRSBitmap* Working();
+    // Whether the caller is a worker of this component whose save carries a copy.
+    bool WorkerHasCopy();
     // On the calling thread, before a save of Code starts: what its codec reads beyond the
     // working bitmap (nullptr when nothing). Calls of the component still queued end first,
     // with the work they handed the attached view, so the copy holds what they made.

@@ -26,8 +26,9 @@ namespace rs {
 class TRSIOThread {
   public:
     TRSIOThread(TRastrumIO& Owner, std::function<void()> Call, std::shared_ptr<TRSIOAsyncCall> Status,
-                std::shared_ptr<void> Snapshot)
-        : fOwner(Owner), fCall(std::move(Call)), fStatus(std::move(Status)), fSnapshot(std::move(Snapshot)) {}
+                std::shared_ptr<void> Snapshot, std::shared_ptr<TRSBitmap> Working)
+        : fOwner(Owner), fCall(std::move(Call)), fStatus(std::move(Status)), fSnapshot(std::move(Snapshot)),
+          fWorking(std::move(Working)) {}
     TRSIOThread(const TRSIOThread&) = delete;
     TRSIOThread& operator=(const TRSIOThread&) = delete;
 
@@ -37,6 +38,7 @@ class TRSIOThread {
     std::function<void()> fCall;                   // the call, of the kind its handle names
     const std::shared_ptr<TRSIOAsyncCall> fStatus; // its outcome
     std::shared_ptr<void> fSnapshot;               // a save's copy of what it writes, or null
+    std::shared_ptr<TRSBitmap> fWorking;           // a save's copy of the working bitmap, or null
     std::thread fThread;
     // Guarded by the component's worker lock.
     bool fRunning = false;        // the call has started
@@ -188,6 +190,7 @@ void TRSIOThread::Execute() {
     }
     fCall = nullptr; // what the call captured goes here, on its own thread
     fSnapshot = nullptr;
+    fWorking = nullptr;
     if (fOwner.OnAsyncCallDone) {
         try {
             fOwner.OnAsyncCallDone(&fOwner, result);
@@ -209,15 +212,15 @@ void TRSIOThread::Execute() {
 // The component's side
 
 void TRastrumIO::StartWorker(TRSIOMethodTypes Kind, std::function<void()> Call,
-                             std::shared_ptr<void> Snapshot) {
+                             std::shared_ptr<void> Snapshot, std::shared_ptr<TRSBitmap> Working) {
     iodetail::TAsyncWorkers& w = *fWorkers;
     std::vector<std::unique_ptr<TRSIOThread>> ended;
     {
         std::lock_guard l(w.Lock);
         ended.swap(w.Ended);
         auto status = std::make_shared<TRSIOAsyncCall>(w.LastId + 1, Kind, this);
-        w.Listed.push_back(
-            std::make_unique<TRSIOThread>(*this, std::move(Call), status, std::move(Snapshot)));
+        w.Listed.push_back(std::make_unique<TRSIOThread>(*this, std::move(Call), status, std::move(Snapshot),
+                                                         std::move(Working)));
         TRSIOThread* t = w.Listed.back().get();
         try {
             t->fThread = std::thread([t] { t->Execute(); });
@@ -231,16 +234,43 @@ void TRastrumIO::StartWorker(TRSIOMethodTypes Kind, std::function<void()> Call,
     iodetail::TAsyncWorkers::JoinEnded(ended);
 }
 
-std::shared_ptr<void> TRastrumIO::TakeWriteSnapshot(const TRSIOCodec& Codec) {
-    if (!Codec.Snapshot)
-        return nullptr;
+void TRastrumIO::WaitForEarlierCalls() {
     if (fRastrumView && AsyncRunning() > 0) {
         // An earlier load may still be putting its image or layers into the view: the save
         // comes after it, as the calls' order says.
         WaitThreads(false);
         fRastrumView->WaitForImageReady();
     }
+}
+
+std::shared_ptr<void> TRastrumIO::TakeWriteSnapshot(const TRSIOCodec& Codec) {
+    if (!Codec.Snapshot)
+        return nullptr;
+    WaitForEarlierCalls();
     return Codec.Snapshot(Params());
+}
+
+std::shared_ptr<TRSBitmap> TRastrumIO::TakeWorkingCopy() {
+    if (!fRastrumView && AsyncRunning() > 0)
+        return nullptr; // the bitmap is the queued calls' until they end: the save reads it in its turn
+    WaitForEarlierCalls();
+    CheckAttachedBitmap(true);
+    auto copy = std::make_shared<TRSBitmap>();
+    copy->SetLocation(TRSLocation::rsMemory);
+    copy->AssignEx(fRSBitmap, fRSBitmap->ParamsEnabled());
+    return copy;
+}
+
+bool TRastrumIO::WorkerHasCopy() {
+    return IsCalledFromWorker() && tCurrentWorker->fWorking;
+}
+
+TRSBitmap* TRastrumIO::Working() {
+    // The working bitmap's pointer is the main thread's (it follows the current layer): a
+    // worker with a copy never reads it.
+    if (WorkerHasCopy())
+        return tCurrentWorker->fWorking.get();
+    return fRSBitmap;
 }
 
 std::shared_ptr<void> TRastrumIO::WriteSnapshot(const TRSIOCodec& Codec) {

@@ -678,10 +678,13 @@ void TRastrumIO::SaveByRegistry(TStream* Stream, const std::string* FileName, in
     }
     if (AsyncRuleApplies()) {
         if (FileName)
-            StartWorker(K::rsLoadSaveFileFT,
-                        [this, Name = *FileName, FileType] { SaveToFile(Name, FileType); });
+            StartWorker(
+                K::rsLoadSaveFileFT, [this, Name = *FileName, FileType] { SaveToFile(Name, FileType); },
+                nullptr, TakeWorkingCopy());
         else
-            StartWorker(K::rsLoadSaveStreamFT, [this, Stream, FileType] { SaveToStream(*Stream, FileType); });
+            StartWorker(
+                K::rsLoadSaveStreamFT, [this, Stream, FileType] { SaveToStream(*Stream, FileType); }, nullptr,
+                TakeWorkingCopy());
         return;
     }
     const int32_t code = entry->FileType;
@@ -881,7 +884,8 @@ int32_t TRastrumIO::FileNameToFileType(const std::string& FileName, bool AllowAV
 }
 
 void TRastrumIO::AdaptParamsToBitmap(int32_t FileType) {
-    if (!fRSBitmap)
+    const TRSBitmap* b = Working();
+    if (!b)
         return;
     using enum TRSPixelFormat;
     using J = TIOJPEGColorspace;
@@ -907,7 +911,7 @@ void TRastrumIO::AdaptParamsToBitmap(int32_t FileType) {
         {rs32RGB, 8, 4, J::ioJPEG_YCbCr, J2::ioJ2000_RGB, T::ioTIFF_RGB},
     };
     TIOParams& p = Params();
-    const TRSPixelFormat pf = fRSBitmap->PixelFormat();
+    const TRSPixelFormat pf = b->PixelFormat();
     for (const TLayout& l : kLayouts) {
         if (l.Format != pf)
             continue;

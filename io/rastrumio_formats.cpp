@@ -250,7 +250,8 @@ bool TRastrumIO::StartSave(const TFormatSpec& Spec, TRSIOMethodTypes Kind, std::
                            TRSIOCodec& Codec) {
     CheckAttachedBitmap(true);
     if (AsyncRuleApplies()) {
-        StartWorker(Kind, std::move(Reenter), TakeWriteSnapshot(FindIOCodec(Spec.Code)));
+        std::shared_ptr<void> snapshot = TakeWriteSnapshot(FindIOCodec(Spec.Code));
+        StartWorker(Kind, std::move(Reenter), std::move(snapshot), TakeWorkingCopy());
         return false;
     }
     Codec = FindIOCodec(Spec.Code);
@@ -470,10 +471,11 @@ bool TRastrumIO::LayoutSetByCaller() const {
 }
 
 iodetail::TSaveConvert TRastrumIO::ChoosePXMKind(const std::string& FileName) {
-    if (LayoutSetByCaller() || !fRSBitmap)
+    const TRSBitmap* b = Working();
+    if (LayoutSetByCaller() || !b)
         return TConv::scPXMFile;
     using enum TRSPixelFormat;
-    const TRSPixelFormat pf = fRSBitmap->PixelFormat();
+    const TRSPixelFormat pf = b->PixelFormat();
     TIOParams& p = Params();
     if (FileExtInList(FileName, "*.pbm")) {
         p.SetBitsPerSample(1), p.SetSamplesPerPixel(1);
@@ -541,7 +543,7 @@ void TRastrumIO::SaveStreamForm(const TFormatSpec& Spec, TStream& Stream, std::f
 int32_t TRastrumIO::InsertPage(const TFormatSpec& Spec, TStream* Stream, const std::string* FileName,
                                bool Replace, TRSIOMethodTypes Kind, std::function<void()> Reenter) {
     if (AsyncRuleApplies()) {
-        StartWorker(Kind, std::move(Reenter));
+        StartWorker(Kind, std::move(Reenter), nullptr, TakeWorkingCopy());
         return -1;
     }
     const TRSIOCodec codec = FindIOCodec(Spec.Code);
@@ -563,8 +565,8 @@ int32_t TRastrumIO::InsertPage(const TFormatSpec& Spec, TStream* Stream, const s
         TIOParams& p = Params();
         if (Spec.Code == ft::GIF) {
             // The logical screen must hold the frame at its position.
-            const int64_t w = int64_t{fRSBitmap->Width()} + p.GIF_XPos();
-            const int64_t h = int64_t{fRSBitmap->Height()} + p.GIF_YPos();
+            const int64_t w = int64_t{Working()->Width()} + p.GIF_XPos();
+            const int64_t h = int64_t{Working()->Height()} + p.GIF_YPos();
             if (p.GIF_WinWidth() < w)
                 p.SetGIF_WinWidth(static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX)));
             if (p.GIF_WinHeight() < h)

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -176,6 +177,46 @@ TEST_F(RastrumIOAsync, SaveQueuedBehindALoadWritesTheLoadedImage) {
     EXPECT_TRUE(save->WaitFor());
     io->WaitThreads(false);
     EXPECT_EQ(Foreground(saved), Foreground(f));
+}
+
+// A save on a worker writes the image as it stood at the call: the owner's thread loads
+// another picture into the working bitmap while the writer is between its rows, and the file
+// still holds the first one. (The built-in writers' routes, with a view, are tested where
+// the codecs are: tests/view/view_async_save_test.cpp.)
+TEST_F(RastrumIOAsync, SaveWritesTheImageAsItStoodAtTheCall) {
+    const std::string first = MakeFile(11, -1, 24, 20), second = MakeFile(12, -1, 24, 20);
+    const std::string saved = fDir.File("out.rsat");
+    TRSBitmap target;
+    ASSERT_TRUE(TRastrumIO::CreateFromBitmap(&target)->LoadFromFile(first, kAsyncTestFormat));
+    auto io = AsyncIO(target);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool writing = false, refilled = false;
+    io->OnProgress = [&](TObject*, int32_t Percent) {
+        if (Percent >= 100)
+            return;
+        std::unique_lock l(lock);
+        if (!writing) {
+            writing = true;
+            changed.notify_all();
+            changed.wait(l, [&] { return refilled; });
+        }
+    };
+    io->SaveToFile(saved, kAsyncTestFormat);
+    {
+        std::unique_lock l(lock);
+        ASSERT_TRUE(changed.wait_for(l, std::chrono::seconds(60), [&] { return writing; }));
+    }
+    // The writer stands between two rows: the owner loads the second picture.
+    ASSERT_TRUE(TRastrumIO::CreateFromBitmap(&target)->LoadFromFile(second, kAsyncTestFormat));
+    {
+        std::lock_guard l(lock);
+        refilled = true;
+        changed.notify_all();
+    }
+    io->WaitThreads(false);
+    EXPECT_EQ(io->LastAsyncCall()->State(), S::rsasSucceeded);
+    EXPECT_EQ(Foreground(saved), Foreground(first));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // Goldens that only our own drawing made, checked against an independent rasteriser: the
 // straight strokes of the line and angle contact sheets drawn again by rsvg-convert from the
-// same points, written as SVG paths (zoom 250 not turned; zoom 100 not turned and turned by 30
-// degrees about the line's middle), and those of the layer drawing golden; the painter's
+// same points, written as SVG paths (zoom 250 not turned, and the line turned by 30 and 90
+// degrees; zoom 100 not turned and turned by 30 degrees about the line's middle), and those of
+// the layer drawing golden; the painter's
 // shots of the photo and of its crop against ImageMagick's; and the selection outlines
 // against rsvg-convert's rectangle and ellipse (at the end).
 //
@@ -57,6 +58,9 @@ struct StrokeCase {
     const char* Turn = "";
     // The drawing's size (a contact sheet's cell, or the whole golden).
     int CanvasW = 200, CanvasH = 150;
+    // For a smoothed stroke along a pixel column, whose rim both rasterisers shade alike: the
+    // largest coverage difference allowed anywhere in the box (0: none beyond the rim bound).
+    int Largest = 0;
 };
 
 // Line (12, 30)-(62, 30), pen 3 at zoom 250: 7.5 pixels, drawn as a 7-pixel pen centred on
@@ -83,6 +87,33 @@ const StrokeCase kStrokes[] = {
      "#0000ff", 2, 0, 25, 36, 48, 46, 0, 1, 255},
     {"line at zoom 100 turned by 30", "view/kinds_line.png", 200, 0, "M 12 30.5 L 62 30.5", 3, "#008000", 1,
      0, 25, 18, 50, 40, 0, 1, 128, "rotate(-30 37.5 30.5)"},
+    // Turned at zoom 250: the line turns about its middle (37, 30) in image pixels; its end
+    // points are then rounded in layer pixels and the layer box is drawn at its integer size
+    // on the screen (83 x 166 for the 33 x 66 box at 90 degrees), so the stroke runs between
+    // the zoomed integer points, through their pixel centres: (38, 108)-(145, 45) at 30
+    // degrees (not the unturned middle (92.5, 74.5) turned), x = 93 at 90 degrees.
+    {"line at zoom 250 turned by 30", "view/kinds_line.png", 200, 150, "M 38.5 108.5 L 145.5 45.5", 7.5,
+     "#008000", 1, 0, 70, 50, 125, 105, 0, 1, 128},
+    {"line at zoom 250 turned by 90",
+     "view/kinds_line.png",
+     400,
+     150,
+     "M 93.5 138.5 L 93.5 12.5",
+     7.5,
+     "#008000",
+     1,
+     0,
+     80,
+     40,
+     110,
+     110,
+     1,
+     0,
+     128,
+     "",
+     200,
+     150,
+     8},
     // The layer drawing golden (420 x 300, drawn straight into a bitmap): the green angle's
     // arms and the first navy line, pen 2 centred on the points' pixel centres.
     {"layer angle, upright arm", "layers/lines_angles.png", 0, 0, "M 260.5 20.5 L 260.5 120.5 L 390.5 120.5",
@@ -170,12 +201,15 @@ TEST(GoldenCounterparts, StrokesMatchAnIndependentRasteriser) {
         if (!c.Whole) {
             EXPECT_EQ(f.Largest, 0);
         }
+        if (c.Largest) {
+            EXPECT_LE(f.Largest, c.Largest);
+        }
         std::printf("%s: %ld outside the bound, largest difference %d\n", c.Name, f.Differing, f.Largest);
         // The bound catches a stroke one pixel off or one pixel too wide.
         for (const Fault& bad : kFaults) {
             SCOPED_TRACE(bad.Name);
             const Figures g = Compare(c, bad.Across * c.AcrossX, bad.Across * c.AcrossY, bad.ExtraWidth);
-            EXPECT_GT(g.Differing, 0);
+            EXPECT_TRUE(g.Differing > 0 || (c.Largest && g.Largest > c.Largest));
             std::printf("%s, %s: %ld differing, largest %d\n", c.Name, bad.Name, g.Differing, g.Largest);
         }
     }
