@@ -166,6 +166,7 @@ struct TFourCCEntry {
     TYUVDecoder decoder;
     int64_t (*frameBytes)(int32_t w, int32_t h);
     bool bottomUpWhenPositive; // TopDown is biHeight < 0 for these
+    uint16_t bits;             // the coding's bits per pixel, for a header that leaves them 0
 };
 
 bool DecodeNV12Default(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
@@ -174,22 +175,22 @@ bool DecodeNV12Default(const void* Data, size_t DataSize, TRSBitmap* Bitmap, boo
 
 const TFourCCEntry* FindFourCC(uint32_t code) {
     static const TFourCCEntry table[] = {
-        {MakeFourCC('I', 'Y', 'U', '1'), DecodeIYU1, GroupBytes<4, 6>, false},
-        {MakeFourCC('I', 'Y', 'U', '2'), DecodeIYU2, GroupBytes<1, 3>, false},
-        {MakeFourCC('U', 'Y', 'V', 'Y'), DecodeUYVY, GroupBytes<2, 4>, false},
-        {MakeFourCC('U', 'Y', 'N', 'V'), DecodeUYVY, GroupBytes<2, 4>, false},
-        {MakeFourCC('c', 'y', 'u', 'v'), DecodeUYVY, GroupBytes<2, 4>, true},
-        {MakeFourCC('Y', 'V', 'Y', 'U'), DecodeYVYU, GroupBytes<2, 4>, false},
-        {MakeFourCC('Y', '4', '1', 'P'), DecodeY41P, GroupBytes<8, 12>, true},
-        {MakeFourCC('Y', '2', '1', '1'), DecodeY211, GroupBytes<4, 4>, false},
-        {MakeFourCC('C', 'L', 'J', 'R'), DecodeCLJR, GroupBytes<4, 4>, false},
-        {MakeFourCC('Y', 'V', 'U', '9'), DecodeYVU9, PlanarBytes<4>, false},
-        {MakeFourCC('Y', 'V', '1', '2'), DecodeYV12, PlanarBytes<2>, false},
-        {MakeFourCC('I', '4', '2', '0'), DecodeI420, PlanarBytes<2>, false},
-        {MakeFourCC('I', 'Y', 'U', 'V'), DecodeI420, PlanarBytes<2>, false},
-        {MakeFourCC('Y', 'U', 'Y', '2'), DecodeYUY2, GroupBytes<2, 4>, false},
-        {MakeFourCC('Y', 'U', 'N', 'V'), DecodeYUY2, GroupBytes<2, 4>, false},
-        {MakeFourCC('N', 'V', '1', '2'), DecodeNV12Default, NV12DefaultBytes, false},
+        {MakeFourCC('I', 'Y', 'U', '1'), DecodeIYU1, GroupBytes<4, 6>, false, 12},
+        {MakeFourCC('I', 'Y', 'U', '2'), DecodeIYU2, GroupBytes<1, 3>, false, 24},
+        {MakeFourCC('U', 'Y', 'V', 'Y'), DecodeUYVY, GroupBytes<2, 4>, false, 16},
+        {MakeFourCC('U', 'Y', 'N', 'V'), DecodeUYVY, GroupBytes<2, 4>, false, 16},
+        {MakeFourCC('c', 'y', 'u', 'v'), DecodeUYVY, GroupBytes<2, 4>, true, 16},
+        {MakeFourCC('Y', 'V', 'Y', 'U'), DecodeYVYU, GroupBytes<2, 4>, false, 16},
+        {MakeFourCC('Y', '4', '1', 'P'), DecodeY41P, GroupBytes<8, 12>, true, 12},
+        {MakeFourCC('Y', '2', '1', '1'), DecodeY211, GroupBytes<4, 4>, false, 8},
+        {MakeFourCC('C', 'L', 'J', 'R'), DecodeCLJR, GroupBytes<4, 4>, false, 8},
+        {MakeFourCC('Y', 'V', 'U', '9'), DecodeYVU9, PlanarBytes<4>, false, 9},
+        {MakeFourCC('Y', 'V', '1', '2'), DecodeYV12, PlanarBytes<2>, false, 12},
+        {MakeFourCC('I', '4', '2', '0'), DecodeI420, PlanarBytes<2>, false, 12},
+        {MakeFourCC('I', 'Y', 'U', 'V'), DecodeI420, PlanarBytes<2>, false, 12},
+        {MakeFourCC('Y', 'U', 'Y', '2'), DecodeYUY2, GroupBytes<2, 4>, false, 16},
+        {MakeFourCC('Y', 'U', 'N', 'V'), DecodeYUY2, GroupBytes<2, 4>, false, 16},
+        {MakeFourCC('N', 'V', '1', '2'), DecodeNV12Default, NV12DefaultBytes, false, 12},
     };
     for (const auto& e : table)
         if (e.code == code)
@@ -707,10 +708,15 @@ uint16_t CopyDIBToBitmap(const void* DIB, size_t DIBSize, TRSBitmap* Bitmap, con
     // Every check on the data is made before Bitmap is touched, so the pixels are decoded
     // straight into it: one image in memory, and Bitmap keeps its storage settings and
     // event handlers. From here on only the allocation can fail (leaving Bitmap empty).
+    // The bit count is the success value: a frame whose header leaves it 0 (the decoders do
+    // not need it) reports its coding's, so a decoded frame is never taken for a refusal.
+    uint16_t bitCount = static_cast<uint16_t>(L.h.BitCount);
     if (L.fourCC) {
         const TFourCCEntry* e = FindFourCC(L.h.Compression);
         if (!e)
             return 0;
+        if (bitCount == 0)
+            bitCount = e->bits;
         TRSImageHeader declared;
         declared.Width = L.h.Width;
         declared.Height = L.h.Height;
@@ -729,13 +735,13 @@ uint16_t CopyDIBToBitmap(const void* DIB, size_t DIBSize, TRSBitmap* Bitmap, con
     }
     Bitmap->Changed();
     if (Info) {
-        Info->BitCount = L.h.BitCount;
+        Info->BitCount = bitCount;
         Info->Compression = L.h.Compression;
         Info->DpiX = PelsPerMeterToDpi(L.h.XPelsPerMeter);
         Info->DpiY = PelsPerMeterToDpi(L.h.YPelsPerMeter);
         Info->TopDown = L.h.TopDown;
     }
-    return static_cast<uint16_t>(L.h.BitCount);
+    return bitCount;
 }
 
 uint16_t DIBToDibBitmap(const void* DIB, size_t DIBSize, TRSDibbitmap* Dest, const void* Pixels,

@@ -50,7 +50,8 @@ struct TRSDIBInfo {
 // RLE8 and RLE4 data decoded, top-down DIBs turned the right way up). The pixels follow
 // the header, masks and colour table, or are given separately in Pixels (PixelsSize bytes).
 // FourCC compressions of raw video go to the YUV decoders below. Returns the DIB's bit
-// count, or 0 with Bitmap unchanged when the DIB is malformed, truncated or of a kind not
+// count (a raw video frame whose header leaves it 0: its coding's bits per pixel, as 16 for
+// UYVY), or 0 with Bitmap unchanged when the DIB is malformed, truncated or of a kind not
 // decoded (JPEG or PNG inside, unknown compressions); Info, when given, receives the
 // header facts.
 uint16_t CopyDIBToBitmap(const void* DIB, size_t DIBSize, TRSBitmap* Bitmap, const void* Pixels = nullptr,

@@ -979,12 +979,19 @@ void WriteJPEGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TP
 
 namespace {
 
+// The longest side a JPEG file holds (the library's limit).
+constexpr int32_t kJPEGMaxSide = 65500;
+
 // The writer as the end of a row pipeline: 24-bit rows in a file's R, G, B order.
 class TJPEGRowSink final : public TRSRowSink {
   public:
     TJPEGRowSink(TStream& Stream, TProgressRec& Progress) : fStream(Stream), fProgress(Progress) {}
 
     bool Start(int32_t Width, int32_t Height, TRSPixelFormat Format, TIOParams& Params) override {
+        // A side the format cannot hold is declined before anything is written: the library
+        // would raise, and the whole-image save reports it with its message.
+        if (Width > kJPEGMaxSide || Height > kJPEGMaxSide)
+            return false;
         fWriter = std::make_unique<TJPEGRowWriter>(fStream, Params, fProgress);
         // CMYK output converts every row by the colour function, bilevel rows are spread to
         // colour first: the whole-image way does that.

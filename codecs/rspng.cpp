@@ -1146,7 +1146,7 @@ void SetJobFromParams(TPngWriteJob& job, TIOParams& IOParams, int32_t bgIndex) {
         job.Background.blue = static_cast<png_uint_16>(bg.b * scale);
     }
     auto ppm = [](int32_t Dpi) {
-        return static_cast<png_uint_32>(std::clamp<int64_t>(Round(Dpi * 100 / 2.54), 0, PNG_UINT_31_MAX));
+        return static_cast<png_uint_32>(std::clamp<int64_t>(Round(Dpi * 100.0 / 2.54), 0, PNG_UINT_31_MAX));
     };
     job.ResX = ppm(IOParams.DpiX());
     job.ResY = ppm(IOParams.DpiY());

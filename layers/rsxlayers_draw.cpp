@@ -107,6 +107,13 @@ void GrowBounds(TRect& R, int32_t X, int32_t Y) {
     R.Bottom = std::max(R.Bottom, Y);
 }
 
+// A layout coordinate worked out in 64 bits, saturated to Int32: a layer read from a record
+// may lie anywhere, be any width and carry a label of any length.
+int32_t SatInt32(int64_t V) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
 // Pen for the line and angle layers: solid in Color at Width (psClear at 0).
 void SetLinePen(TRSCanvas& Canvas, TColor Color, int32_t Width) {
     TRSPen& pen = Canvas.Pen();
@@ -578,19 +585,22 @@ void DrawLayerText(TRSCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, 
     const double ex = std::fabs(std::cos(r)) * tw + std::fabs(std::sin(r)) * th;
     const double ey = std::fabs(std::sin(r)) * tw + std::fabs(std::cos(r)) * th;
     if (mode == 2) {
-        Right = Left + TruncToInt32(ex) + 3 * b + 2 * RoundToInt32(tw * P.HorzMargin);
-        Bottom = Top + TruncToInt32(ey) + 2 * b + 2 * RoundToInt32(th * P.VertMargin);
-        int32_t extraX = 0, extraY = 0;
+        // A text of any length at any place: the sums are saturated.
+        Right = SatInt32(int64_t{Left} + TruncToInt32(ex) + 3 * int64_t{b} +
+                         2 * int64_t{RoundToInt32(tw * P.HorzMargin)});
+        Bottom = SatInt32(int64_t{Top} + TruncToInt32(ey) + 2 * int64_t{b} +
+                          2 * int64_t{RoundToInt32(th * P.VertMargin)});
+        int64_t extraX = 0, extraY = 0;
         if (P.BorderShape != TRSShape::rssRectangle && P.BorderShape != TRSShape::rssRoundRect) {
             const TSize w = MeasureLayerText(Canvas, "W", unbounded, 0);
             extraX = w.cx;
             extraY = w.cy;
         }
         if (boxVisible || fillVisible) {
-            extraX += RoundToInt32(P.HorzMargin * 2 * (Right + extraX + 1) * P.ZoomX);
-            extraY += RoundToInt32(P.VertMargin * 2 * (Bottom + extraY + 1) * P.ZoomY);
+            extraX += RoundToInt32(P.HorzMargin * 2 * static_cast<double>(Right + extraX + 1) * P.ZoomX);
+            extraY += RoundToInt32(P.VertMargin * 2 * static_cast<double>(Bottom + extraY + 1) * P.ZoomY);
         }
-        Out.NeededSize = TSize{Right + extraX + 1, Bottom + extraY + 1};
+        Out.NeededSize = TSize{SatInt32(Right + extraX + 1), SatInt32(Bottom + extraY + 1)};
     } else {
         Out.NeededSize = TSize{0, 0};
     }
@@ -966,15 +976,10 @@ void DrawLineLayerContent(TRSCanvas& Canvas, int32_t Left, int32_t Top, const TP
 
     // 8. Room for the line's width.
     const double f = arrowDrawn ? 1.6 : 0.5;
-    // In 64 bits, saturated: a line read from a record may lie anywhere and be any width.
     const int64_t gx = Trunc(std::ceil(P.LineWidth * zx * f)) + 1;
     const int64_t gy = Trunc(std::ceil(P.LineWidth * zy * f)) + 1;
-    auto Sat = [](int64_t V) {
-        return static_cast<int32_t>(
-            std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-    };
-    Out.Bounds =
-        TRect{Sat(bounds.Left - gx), Sat(bounds.Top - gy), Sat(bounds.Right + gx), Sat(bounds.Bottom + gy)};
+    Out.Bounds = TRect{SatInt32(bounds.Left - gx), SatInt32(bounds.Top - gy), SatInt32(bounds.Right + gx),
+                       SatInt32(bounds.Bottom + gy)};
 }
 
 // ---------------------------------------------------------------------------
@@ -1068,13 +1073,13 @@ void DrawAngleLayerContent(TRSCanvas& Canvas, std::span<const TPoint> Points, co
                 font->SetHeight(-std::abs(RoundToInt32(f * font->Height())));
             }
             const TSize t2 = Canvas.MeasureText(text, 0);
-            const TPoint pos{v.X, v.Y + t2.cy / 3};
+            const TPoint pos{v.X, SatInt32(int64_t{v.Y} + t2.cy / 3)};
             Out.TextPos = P.Mode == 3 ? v : pos;
             // The label belongs to what was drawn: the layer's box must hold it (the layout
             // measures it with the widest value).
             if (!text.empty()) {
                 GrowBounds(bounds, pos.X, pos.Y);
-                GrowBounds(bounds, pos.X + t2.cx, pos.Y + t2.cy);
+                GrowBounds(bounds, SatInt32(int64_t{pos.X} + t2.cx), SatInt32(int64_t{pos.Y} + t2.cy));
             }
             if (draws) {
                 Canvas.Brush().SetStyle(TBrushStyle::bsSolid);
@@ -1084,8 +1089,9 @@ void DrawAngleLayerContent(TRSCanvas& Canvas, std::span<const TPoint> Points, co
         }
     }
     // 4. Room for the line's width.
-    const int32_t g = static_cast<int32_t>(std::ceil(z * P.LineWidth / 2)) + 1;
-    Out.Bounds = TRect{bounds.Left - g, bounds.Top - g, bounds.Right + g, bounds.Bottom + g};
+    const int64_t g = Trunc(std::ceil(z * P.LineWidth / 2)) + 1;
+    Out.Bounds = TRect{SatInt32(bounds.Left - g), SatInt32(bounds.Top - g), SatInt32(bounds.Right + g),
+                       SatInt32(bounds.Bottom + g)};
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "graphics.h"
 #include "rastrumio.h"
@@ -940,10 +941,11 @@ namespace {
 // One axis of the whole-image tables: client offset -> bitmap column and back.
 void FillAxis(double Zoom, int32_t ZZ, int32_t R, int32_t LayersSize, std::vector<int32_t>& S2B,
               std::vector<int32_t>& B2S, int32_t& S2BSize, int32_t& Scr2BmpSize, int32_t& Bmp2ScrSize) {
+    // Worked in reals: the layers may reach 2^28 pixels, a hundred times that is no Int32.
     Scr2BmpSize = R;
-    Bmp2ScrSize = TruncToInt32(R * 100 / Zoom);
+    Bmp2ScrSize = TruncToInt32(R * 100.0 / Zoom);
     const int32_t i = ZZ + R + 1;
-    const int32_t j = TruncToInt32(i * 100 / Zoom) + 1;
+    const int32_t j = std::min(TruncToInt32(i * 100.0 / Zoom), std::numeric_limits<int32_t>::max() - 1) + 1;
     S2BSize = ZZ + R + 2;
     S2B.assign(static_cast<size_t>(S2BSize), 0);
     B2S.assign(static_cast<size_t>(j) + 1, 0);
@@ -957,7 +959,7 @@ void FillAxis(double Zoom, int32_t ZZ, int32_t R, int32_t LayersSize, std::vecto
         }
     } else {
         for (int32_t s = i - 1; s >= 0; --s) {
-            const int32_t c = TruncToInt32(s * 100 / Zoom);
+            const int32_t c = TruncToInt32(s * 100.0 / Zoom);
             if (c <= j)
                 B2S[static_cast<size_t>(c)] = s;
             S2B[static_cast<size_t>(s)] = std::min(c, w);

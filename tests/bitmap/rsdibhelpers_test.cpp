@@ -890,6 +890,35 @@ TEST(YUVFrames, FourCCThroughThePackedDIB) {
     EXPECT_TRUE(c.IsEmpty());
 }
 
+// A raw video header may leave its bit count 0 (the coding says it all): the frame decodes
+// and the result is the coding's bits, never the 0 that means a refused DIB.
+TEST(YUVFrames, FourCCWithoutABitCountStillDecodes) {
+    const struct {
+        uint32_t code;
+        size_t bytes; // of a 2 x 2 frame
+        uint16_t bits;
+    } cases[] = {
+        {MakeFourCC('U', 'Y', 'N', 'V'), 8, 16},  {MakeFourCC('Y', 'U', 'N', 'V'), 8, 16},
+        {MakeFourCC('I', 'Y', 'U', '2'), 12, 24}, {MakeFourCC('I', 'Y', 'U', '1'), 12, 12},
+        {MakeFourCC('I', 'Y', 'U', 'V'), 6, 12},  {MakeFourCC('N', 'V', '1', '2'), 10, 12},
+    };
+    for (const auto& c : cases) {
+        Bytes d = InfoHeader(2, 2, 0, c.code);
+        d.resize(d.size() + c.bytes, 128);
+        TRSBitmap b;
+        TRSDIBInfo info;
+        EXPECT_EQ(CopyDIBToBitmap(d.data(), d.size(), &b, nullptr, 0, &info), c.bits) << c.code;
+        EXPECT_EQ(info.BitCount, c.bits);
+        EXPECT_EQ(b.Width(), 2);
+        EXPECT_EQ(b.PixelFormat(), TRSPixelFormat::rs24RGB);
+        // One byte short: refused, the target as it was.
+        d.pop_back();
+        TRSBitmap kept(1, 1, TRSPixelFormat::rs8g);
+        EXPECT_EQ(CopyDIBToBitmap(d, &kept), 0) << c.code;
+        EXPECT_EQ(kept.PixelFormat(), TRSPixelFormat::rs8g);
+    }
+}
+
 // The exchange of red and blue, into another row and in place, with the vector loop and
 // without: widths around the five-pixel blocks and their groups of eight, and the byte
 // after the row left alone.

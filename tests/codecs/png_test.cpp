@@ -836,6 +836,22 @@ TEST_F(PNGCodec, WriterTransparency) {
     }
 }
 
+// A resolution past what pHYs holds (a JPEG may state 162 million dots per inch) is stored
+// as the largest value the chunk takes.
+TEST_F(PNGCodec, ResolutionBeyondThePhysChunkIsClamped) {
+    TRSBitmap colour = ColourImage(4, 3);
+    TIOParams p;
+    p.SetSamplesPerPixel(3);
+    p.SetBitsPerSample(8);
+    p.SetDpiX(162111493);
+    p.SetDpiY(300);
+    const auto chunks = Chunks(Written(colour, p));
+    const Chunk* phys = FindChunk(chunks, "pHYs");
+    ASSERT_TRUE(phys);
+    EXPECT_EQ(Get32BE(phys->data.data()), 0x7FFFFFFFu);
+    EXPECT_EQ(Get32BE(phys->data.data() + 4), 11811u);
+}
+
 // Resolution, background, text, filters, compression and interlacing in the chunks.
 TEST_F(PNGCodec, WriterChunks) {
     TRSBitmap colour = ColourImage(50, 20);

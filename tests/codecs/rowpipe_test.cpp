@@ -190,6 +190,7 @@ TEST_F(RowPipeTest, DeclinesWhatItDoesNotStream) {
     WriteFileBytes(dir.File("wide.ppm"), std::string("P6 1 1 65535\n\x01\x02\x03\x04\x05\x06", 19));
     WriteFileBytes(dir.File("small.ppm"), "P6 1 1 200\n\x01\x02\x03");
     WriteFileBytes(dir.File("colour.ppm"), MakePixmap(9, 7));
+    WriteFileBytes(dir.File("tall.ppm"), MakePixmap(2, 70000)); // taller than a JPEG holds
     const auto cmyk = [](TIOParams& P) { P.SetJPEG_ColorSpace(TIOJPEGColorspace::ioJPEG_CMYK); };
     const auto grey = [](TIOParams& P) {
         P.SetBitsPerSample(8);
@@ -219,6 +220,7 @@ TEST_F(RowPipeTest, DeclinesWhatItDoesNotStream) {
         {dir.File("wide.ppm"), ft::PXM, "a.jpg", ft::JPEG, nullptr},
         {dir.File("small.ppm"), ft::PXM, "a.jpg", ft::JPEG, nullptr},
         {dir.File("colour.ppm"), ft::PXM, "a.jpg", ft::JPEG, cmyk},
+        {dir.File("tall.ppm"), ft::PXM, "a.jpg", ft::JPEG, nullptr},
         {dir.File("colour.ppm"), ft::PXM, "a.tif", ft::TIFF, nullptr},
     };
     for (const TCase& c : cases) {

@@ -3,6 +3,7 @@
 // layer's pixels (raw, zlib, JPEG and PNG files checked in Pillow) and legacy records.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -833,6 +834,55 @@ TEST_F(LayerRecord, LegacyRecordsReadTheirFieldsAndTheImageElsewhere) {
     TBytesStream far(LegacyRecord(9, 1 << 30));
     TProbeImageLayer* L = V.AddImage(2, 2);
     EXPECT_THROW(L->LoadFromLegacyStream(far, 9, -2), ERSException);
+}
+
+// Records found by fuzzing, kept in the harness's corpus (the first byte is the harness's
+// mode: 0..5 a record of that kind, 6..11 property text for kind mode - 6, 12..21 a legacy
+// record of header version mode - 12): a layer refuses one whole or, once it accepted it,
+// writes a record that its own reader takes back. An angle layer laid out around a far point
+// with a long label, and a legacy image record placed beyond the coordinate limit, wrote
+// coordinates past it; the label's end of an angle, and the size a line's label needs, once
+// overflowed the integers.
+TEST_F(LayerRecord, RecordsFoundByFuzzingAreRefusedOrReadBack) {
+    const std::string corpus = std::string(RS_TEST_DATA) + "/../fuzz/corpus/layer_record/";
+    for (const char* name : {"angle-far-label-writes-past-the-limit",
+                             "angle-far-label-writes-past-the-limit-2", "angle-label-end-beyond-the-integers",
+                             "legacy-image-placed-beyond-the-limit", "line-label-size-beyond-the-integers"}) {
+        SCOPED_TRACE(name);
+        const Bytes input = test::ReadBytes(corpus + name);
+        ASSERT_GE(input.size(), 2u);
+        const uint8_t mode = input[0];
+        const Bytes body(input.begin() + 1, input.end());
+        TFakeLayerOwner V;
+        V.AddImage(64, 48);
+        TRSLayer* L =
+            mode < 12 ? test::AddLayerOfKind(V, static_cast<TRSLayerKind>(mode % 6)) : V.AddImage(5, 4);
+        L->SetName("before");
+        Saved(*L, false, -2); // settles pending layouts
+        const Bytes before = Saved(*L, false, -2);
+        try {
+            TBytesStream s(body);
+            if (mode < 6) {
+                L->LoadFromStream(s);
+            } else if (mode < 12) {
+                TStringList lines;
+                lines.SetText(std::string(body.begin(), body.end()));
+                L->SetProperties(lines);
+            } else {
+                L->LoadFromLegacyStream(s, mode - 12, mode % 2 ? -1 : -2);
+            }
+        } catch (const ERSException& e) {
+            EXPECT_STREQ(e.what(), "RSN File has been corrupted");
+            EXPECT_EQ(Saved(*L, false, -2), before) << "a refused record changed the layer";
+            continue;
+        }
+        const Bytes again = Saved(*L, false, -2);
+        if (mode >= 6 && mode < 12)
+            continue; // property text: laid out without overflowing is what it shows
+        TRSLayer* M = test::AddLayerOfKind(V, L->Kind());
+        EXPECT_EQ(LoadError(*M, again), "");
+        EXPECT_LE(std::abs(M->PosX()), 1 << 28);
+    }
 }
 
 } // namespace layer_record_test

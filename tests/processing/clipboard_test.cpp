@@ -14,6 +14,7 @@
 #include "rastrumproc.h"
 #include "required_tool.h"
 #include "rsclipimage.h"
+#include "rsdibhelpers.h"
 #include "rsioparams.h"
 #include "rssettings.h"
 #include "rsxbitmaps_raw.h"
@@ -225,6 +226,36 @@ TEST(ProcClipboard, ForgedRawBlockIsRefusedBeforeAllocating) {
     ASSERT_TRUE(out.Exited) << "signal " << out.Signal;
     EXPECT_EQ(out.ExitCode, 0);
     EXPECT_LT(out.PeakGrowth, int64_t{64} << 20);
+}
+
+// A packed DIB of raw video whose header leaves the bit count 0 (another program's block):
+// it decodes, and a block one byte short is refused with the target as it was.
+TEST(ProcClipboard, RawVideoDIBDecodesOrLeavesTheTarget) {
+    std::vector<uint8_t> dib(40, 0);
+    const auto le32 = [&dib](size_t At, uint32_t V) {
+        for (int i = 0; i < 4; ++i)
+            dib[At + static_cast<size_t>(i)] = static_cast<uint8_t>(V >> (8 * i));
+    };
+    le32(0, 40);
+    le32(4, 3);
+    le32(8, 2);
+    dib[12] = 1; // planes; the bit count stays 0
+    le32(16, MakeFourCC('U', 'Y', 'N', 'V'));
+    for (int i = 0; i < 2 * 2; ++i) // two rows of two groups (U, Y, V, Y): white
+        dib.insert(dib.end(), {128, 235, 128, 235});
+    TRSBitmap target(3, 2, TRSPixelFormat::rs8g);
+    target.Fill(42.0);
+    ASSERT_TRUE(DecodeClipboardImage(CF_DIB, dib, target));
+    EXPECT_EQ(target.PixelFormat(), TRSPixelFormat::rs24RGB);
+    EXPECT_EQ(target.GetPixels(2, 1), (TRGB{255, 255, 255}));
+
+    dib.pop_back();
+    TRSBitmap kept(3, 2, TRSPixelFormat::rs8g);
+    kept.Fill(42.0);
+    const auto before = Bytes(kept);
+    EXPECT_FALSE(DecodeClipboardImage(CF_DIB, dib, kept));
+    EXPECT_EQ(kept.PixelFormat(), TRSPixelFormat::rs8g);
+    EXPECT_EQ(Bytes(kept), before);
 }
 
 TEST(ProcClipboard, PointAndSelectionPastes) {
