@@ -682,6 +682,25 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // full size (what lies outside the source is 0). Returns the number appended.
     int32_t AppendSplit(TRSBitmap* SourceGrid, int32_t cellWidth, int32_t cellHeight, int32_t maxCount = 0);
 
+    // --- clearing and assigning (rsmview_assign.cpp) ---
+    // Deselects, cancels every load and, with ClearContainer, removes every entry; with
+    // RebuildCaches the display cache is made anew. Then refreshes and tells OnChanged.
+    void ClearEx(bool ClearContainer, bool RebuildCaches);
+    void Clear() { ClearEx(true, true); }
+    // The container takes Source's images (a bitmap or another container; ERSException
+    // "Unrecognized source" otherwise), with their parameters when CopyParams. Raises
+    // ERSException for a virtual container.
+    void AssignEx(TObject* Source, bool CopyParams);
+    void Assign(TObject* Source) { AssignEx(Source, false); }
+    // Appends one image per layer of Source (from the last layer with Reversed; cleared
+    // first with DoClear), each with the layer's name on line TextPos ("Background" for an
+    // unnamed layer 0, the kind of an unnamed mask, else "Layer n"). Full copies unless
+    // thumbnails are stored and Source caches fewer layers than it has: then each is drawn
+    // at the cells' image size. HighlightSel selects the selected layers' images and makes
+    // the current layer's current. One refresh at the end.
+    void AssignLayers(TRastrumView* Source, bool HighlightSel, bool DoClear, TRSMTextPos TextPos,
+                      bool Reversed);
+
     // --- removing ---
     bool RemoveImage(int32_t idx, bool Bulk);
     void DeleteImage(int32_t idx);
