@@ -109,6 +109,14 @@ struct TRSMLoaderDeleter {
 using TRSGetTextEvent =
     std::function<void(TObject* Sender, int32_t Index, TRSMTextPos Position, std::string& Text)>;
 enum class TRSMSelectMode : uint8_t { imsNever, imsAuto, imsAlways };
+using TRSGetTextExEvent =
+    std::function<void(TObject* Sender, int32_t Index, TRSMTextPos Position, std::string& Text, TFont& Font,
+                       TBrushStyle& BackgroundStyle, TColor& BackgroundColor, TRSMTruncSide& TruncSide)>;
+using TRSBeforeImageDrawExEvent = std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top,
+                                                     TBitmap* Dest, TRect& ThumbRect)>;
+using TRSGetColorsEvent =
+    std::function<void(TObject* Sender, int32_t Idx, bool IsSelected, bool IsHover, TColor& BackgroundColor,
+                       TRSBackgroundStyle& BackgroundStyle, TColor& BorderColor, int32_t& BorderWidth)>;
 
 // Filter hook: ShowFrame starts with the name filter's verdict (true: shown).
 using TRSMViewFilterEvent =
@@ -836,6 +844,31 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     bool AllDisplayed() const { return fAllDisplayed; }
     TNotifyEvent OnAllDisplayed;
     std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, TCanvas* Canvas)> OnImageDraw;
+    // Raised before anything of the cell is drawn.
+    std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, TCanvas* Canvas)>
+        OnBeforeImageDraw;
+    // Raised with the cell's rectangle (0, 0, width, height), which the application may
+    // change: the cell is then drawn there, and no border is drawn.
+    TRSBeforeImageDrawExEvent OnBeforeImageDrawEx;
+    // The cell's background colour and style and its border colour and width, as the
+    // application wants them.
+    TRSGetColorsEvent OnGetColors;
+    // Raised after the cell was drawn, with the rectangle the image took.
+    std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, const TRect& ImageRect,
+                       TCanvas* Canvas)>
+        OnImageDraw2;
+    // Rounded thumbnails: 0, or n for corners of radius min(image area) / n.
+    int32_t ThumbsRounded() const { return fThumbsRounded; }
+    void SetThumbsRounded(int32_t Value) { StoreAndRepaint(fThumbsRounded, std::max(0, Value), true); }
+    // The cell background's style (solid, or one of the view's background styles).
+    TRSBackgroundStyle ThumbnailsBackgroundStyle() const { return fThumbnailsBackgroundStyle; }
+    void SetThumbnailsBackgroundStyle(TRSBackgroundStyle Value) {
+        StoreAndRepaint(fThumbnailsBackgroundStyle, Value);
+    }
+    // Frame pictures drawn behind the cells (one for selected cells; both needed, copied),
+    // and the part of the frame, relative to the cell, where the cell's content goes.
+    void SetThumbnailFrames(const TBitmap* Frame, const TBitmap* FrameSelected, const TRect& FrameRect);
+    const TRect& ThumbnailFrameRect() const { return fThumbnailFrameRect; }
 
     // --- multi-image I/O ---
     // The multi-image I/O component, made on first use with this view as its target:
@@ -873,6 +906,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // The desktop's type name of the entry's file ("" without a file name).
     std::string GetImageFileType(int32_t idx);
     TRSGetTextEvent OnGetText;
+    // Raised before a line is drawn: its text, font, background and truncation side may
+    // change; an emptied text is not drawn (Index -1: a column caption).
+    TRSGetTextExEvent OnGetTextEx;
 
     // --- IRSView / IRSIOView ---
     TRSBitmap* GetRSBitmap() override { return nullptr; }
@@ -1163,6 +1199,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TColor fTextBackgroundColor = clBtnFace;
     TRSMTruncSide fTextTruncSide = TRSMTruncSide::rsmtsLeft;
     TColor fSelectedFontColor = clNone;
+    int32_t fThumbsRounded = 0;
+    TRSBackgroundStyle fThumbnailsBackgroundStyle = TRSBackgroundStyle::rsbsSolid;
+    std::unique_ptr<TBitmap> fThumbnailFrame, fThumbnailFrameSelected;
+    TRect fThumbnailFrameRect{};
     int32_t fHoverLastIdx = -1;
     TPoint fHoverLastPos{-1, -1}; // where hovering started (-1: reset)
     // Follows the pointer over the cells: hover colour or the hover check box.
