@@ -49,7 +49,6 @@ class TRastrumView;
 class TTimer;
 class TCanvas;
 class TStrings;
-enum class TRSTransitionType : uint8_t;
 
 enum class TRSStoreType : uint8_t { rstNormal, rstThumb, rstFastThumb };
 
@@ -708,6 +707,25 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // the current layer's current. One refresh at the end.
     void AssignLayers(TRastrumView* Source, bool HighlightSel, bool DoClear, TRSMTextPos TextPos,
                       bool Reversed);
+
+    // Frames of a transition inserted in front of entry Idx (the container's
+    // InsertTransitionFrames: from or to a blank of BackgroundColor at the ends), then one
+    // refresh; ERSException for a virtual container and the container's index errors.
+    void InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TRSTransitionType Effect, int32_t iWidth,
+                                int32_t iHeight, TColor BackgroundColor, TResampleFilter ResamplingFilter);
+    void InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TRSTransitionType Effect,
+                                const TRect& StartRect, const TRect& EndRect, bool RectMaintainAspectRatio,
+                                int32_t iWidth, int32_t iHeight, bool bStretchSmall, TColor BackgroundColor,
+                                TResampleFilter ResamplingFilter, int32_t Smoothing,
+                                TRSTransitionTiming Timing);
+    void InsertTransitionFramesEx(int32_t Idx, int32_t iFrameCount, TRSTransitionType Effect,
+                                  const TRect& StartRect, const TRect& EndRect, bool RectMaintainAspectRatio,
+                                  int32_t iWidth, int32_t iHeight, bool bStretchSmall, TColor BackgroundColor,
+                                  TResampleFilter ResamplingFilter, int32_t Smoothing,
+                                  TRSTransitionTiming Timing) {
+        InsertTransitionFrames(Idx, iFrameCount, Effect, StartRect, EndRect, RectMaintainAspectRatio, iWidth,
+                               iHeight, bStretchSmall, BackgroundColor, ResamplingFilter, Smoothing, Timing);
+    }
 
     // --- removing ---
     bool RemoveImage(int32_t idx, bool Bulk);

@@ -188,3 +188,93 @@ TEST_F(MViewAssign, AssignTakesAnotherContainersImagesAndRefusesOtherSources) {
 }
 
 } // namespace rs::test::mview_assign_test
+
+namespace rs::test::mview_assign_test {
+
+// The colour in the middle of entry idx.
+TRGB Middle(TRastrumMView& V, int32_t idx) {
+    TRSBitmap b;
+    V.CopyToRSBitmap(idx, &b);
+    return b.GetPixels(b.Width() / 2, b.Height() / 2);
+}
+
+// A view of a red and a blue 20 x 10 page.
+std::unique_ptr<TRastrumMView> TwoPages() {
+    auto v = OffscreenMView(420, 320);
+    for (uint32_t c : {0x0000FFu, 0xFF0000u}) {
+        TRSBitmap b(20, 10, TRSPixelFormat::rs24RGB);
+        b.Fill(static_cast<double>(c));
+        v->AppendImage(&b);
+    }
+    return v;
+}
+
+TEST_F(MViewAssign, TransitionFramesSitBetweenPagesOrFromAndToBlanks) {
+    struct Case {
+        int32_t Idx, Frames;
+        std::vector<int32_t> Levels; // each new frame's level of the fading page's colour
+        int32_t FirstFrame;          // where the frames start
+        bool Blue;                   // the fading page is the blue one (else the red one)
+    };
+    // Cross-dissolving: 100 i / (n + 1) per cent from red to blue between the pages; from
+    // blue towards a black end 100 / n .. 100; from a black start to red 0 .. 100 (n - 1) / n.
+    for (const Case& c : std::vector<Case>{
+             {1, 3, {191, 128, 64}, 1, false},
+             {2, 4, {191, 128, 64, 0}, 2, true},
+             {0, 2, {0, 128}, 0, false},
+         }) {
+        SCOPED_TRACE(c.Idx);
+        auto v = TwoPages();
+        int32_t changed = 0;
+        v->OnChanged = [&](TObject*) { ++changed; };
+        v->InsertTransitionFrames(c.Idx, c.Frames, TRSTransitionType::rsttCrossDissolve, -1, -1, clBlack,
+                                  TResampleFilter::rfNone);
+        ASSERT_EQ(v->ImageCount(), 2 + c.Frames);
+        EXPECT_EQ(changed, 1);
+        EXPECT_EQ(v->LockPaintCount(), 0);
+        for (int32_t i = 0; i < c.Frames; ++i) {
+            const TRGB m = Middle(*v, c.FirstFrame + i);
+            EXPECT_NEAR(c.Blue ? m.b : m.r, c.Levels[i], 2) << i;
+        }
+        // The pages keep their places around the frames.
+        EXPECT_EQ(Middle(*v, c.Idx == 0 ? c.Frames : 0).r, 255);
+        EXPECT_EQ(Middle(*v, c.Idx == 2 ? 1 : 1 + c.Frames).b, 255);
+    }
+}
+
+TEST_F(MViewAssign, TransitionFramesRefuseBadIndexesAndVirtualContainers) {
+    auto v = TwoPages();
+    int32_t changed = 0;
+    v->OnChanged = [&](TObject*) { ++changed; };
+    const auto message = [&](int32_t Idx, TRSTransitionType Effect) {
+        try {
+            v->InsertTransitionFrames(Idx, 2, Effect, -1, -1, clBlack, TResampleFilter::rfNone);
+        } catch (const ERSException& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(message(-1, TRSTransitionType::rsttCrossDissolve), "Invalid Index");
+    EXPECT_EQ(message(3, TRSTransitionType::rsttCrossDissolve), "Invalid Index");
+    EXPECT_EQ(message(0, TRSTransitionType::rsttPanZoom), "Invalid index for rsttPanZoom");
+    EXPECT_EQ(v->ImageCount(), 2);
+    // A failure still unlocks, refreshes and tells.
+    EXPECT_EQ(v->LockPaintCount(), 0);
+    EXPECT_EQ(changed, 3);
+    v->InsertTransitionFrames(1, 0, TRSTransitionType::rsttCrossDissolve, -1, -1, clBlack,
+                              TResampleFilter::rfNone);
+    EXPECT_EQ(v->ImageCount(), 2);
+
+    auto empty = OffscreenMView(420, 320);
+    EXPECT_THROW(empty->InsertTransitionFrames(0, 2, TRSTransitionType::rsttCrossDissolve, 10, 10, clBlack,
+                                               TResampleFilter::rfNone),
+                 ERSException);
+    EXPECT_EQ(empty->ImageCount(), 0);
+
+    v->RSMBitmap().SetIsVirtual(true);
+    EXPECT_EQ(message(1, TRSTransitionType::rsttCrossDissolve),
+              "Unsupported operation for virtual multi-bitmap");
+    v->RSMBitmap().SetIsVirtual(false);
+}
+
+} // namespace rs::test::mview_assign_test
