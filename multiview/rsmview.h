@@ -41,6 +41,8 @@ namespace rs {
 
 class TBitmap;
 class TIOParams;
+class TRastrumIO;
+class TStream;
 class TRSBaseBitmap;
 class TRSBitmap;
 class TRSVirtualImageList;
@@ -51,6 +53,9 @@ class TCanvas;
 class TStrings;
 
 enum class TRSStoreType : uint8_t { rstNormal, rstThumb, rstFastThumb };
+// How a display copy is found again by name: not at all, by file name, or by index and
+// file name.
+enum class TRSImageCacheReusage : uint8_t { rscrNone, rscrLoose, rscrStrict };
 
 // The three text lines of a cell.
 enum class TRSMTextPos : uint8_t { rsmtpTop, rsmtpBottom, rsmtpInfo };
@@ -238,6 +243,12 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
 
     // --- the container ---
     TRSMultiBitmap& RSMBitmap() { return *fMBitmap; }
+    // Shows an application's container (not freed by the view; its owner becomes the
+    // view), or with nullptr a new own one (an outside container gets its owner cleared).
+    // The loads are cancelled, the multi-image I/O component is made anew on its next use
+    // and the display copies are made for the new entries.
+    void SetExternalMBitmap(TRSMultiBitmap* Value);
+    bool MBitmapIsExternal() const { return fOwnMBitmap == nullptr; }
     int32_t ImageCount() const;
     // The entries the filter lets through while a filter is in force, else ImageCount.
     int32_t FilteredCount() const;
@@ -791,6 +802,36 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void ReleaseBitmap(int32_t idx, bool saveChanges);
     // Makes the entry's display copy again and repaints only its cell.
     void UpdateImage(int32_t idx);
+    // The display copies (rsmview_access.cpp). ImageCacheSize: images the container keeps
+    // mapped, and display copies kept in memory (a screenful at least from 100 on).
+    int32_t ImageCacheSize() const;
+    void SetImageCacheSize(int32_t Value);
+    // Whether the container keeps its images on disk; a change clears the view.
+    bool ImageCacheUseDisk() const;
+    void SetImageCacheUseDisk(bool Value);
+    TRSImageCacheReusage ImageCacheReusage() const { return fImageCacheReusage; }
+    void SetImageCacheReusage(TRSImageCacheReusage Value) { fImageCacheReusage = Value; }
+    // The display copy made for sFilename (with rscrStrict: for that name at entry idx), or
+    // nullptr; always nullptr with rscrNone, a negative idx or an empty name.
+    void* FindImageInCache(int32_t idx, const std::string& sFilename);
+    // The name a display copy of entry idx is kept under.
+    std::string CacheIdentifier(int32_t idx, const std::string& FileName) const;
+    // Drops the pixels and the display copy of an entry that can be read again, so the next
+    // paint loads it anew; nothing for other entries.
+    void ReloadImage(int32_t idx);
+    // Replaces entry idx's image by frame SourceImageIndex of a file (format 0: found from
+    // the content; an address is downloaded) or of a stream at its position. A file that
+    // does not read gives the entry its placeholder picture and false. An entry without a
+    // file name takes FileName. False for an index without entry.
+    bool SetImageFromFile(int32_t idx, const std::string& FileName, int32_t SourceImageIndex = 0,
+                          int32_t FileFormat = 0);
+    bool SetImageFromStream(int32_t idx, TStream& Stream, int32_t SourceImageIndex = 0,
+                            int32_t FileFormat = 0);
+    // Saves entry idx at full resolution with its parameters: to a file (the type from the
+    // extension) or to a stream in ImageFormat. ERSException "Bitmap not available" for an
+    // entry without pixels.
+    void GetImageToFile(int32_t idx, const std::string& FileName);
+    void GetImageToStream(int32_t idx, TStream& Stream, int32_t ImageFormat);
 
     // --- drawing ---
     // Paints the client area into the pf24bit Dest, only the cells that touch PaintRect.
@@ -974,6 +1015,15 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // handlers must not touch widgets. OnWrongImage: Handled keeps the handler's picture.
     std::function<void(TObject* Sender, TRSBitmap* OutBitmap, int32_t idx, bool& Handled)> OnWrongImage;
     std::function<void(TObject* Sender, int32_t Index, std::string& Filename)> OnGetLoadFilename;
+    // An entry whose ID is 0 or more is loaded by these (at once, on the thread that
+    // paints) instead of from a file: the picture handed back becomes the view's (a copy is
+    // stored); none leaves the entry as it is. The first with a class-library bitmap, the
+    // second with the view's own (stored without OnImageLoaded). The container's own loading
+    // by ID comes first.
+    std::function<void(TObject* Sender, int32_t Index, int32_t ID, std::unique_ptr<TBitmap>& Bitmap)>
+        OnImageIDRequest;
+    std::function<void(TObject* Sender, int32_t Index, int32_t ID, std::unique_ptr<TRSBitmap>& Bitmap)>
+        OnImageIDRequestEx;
 
     // --- IRSMultiBitmapOwner ---
     void MultiBitmapUpdate() override { UpdateEx(false, false); }
@@ -1113,6 +1163,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
 
   private:
     friend class TRSMViewTarget;
+    bool SetImageFromStreamOrFile(int32_t idx, TStream* Stream, int32_t FileFormat, int32_t SourceImageIndex,
+                                  const std::string& FileName);
+    // Borrows entry idx at full resolution into an I/O component of its own for Save.
+    void SaveImageWith(int32_t idx, const std::function<void(TRastrumIO&)>& Save);
     // One playback step: show the frame, move to the next, arm the clock.
     void PlayFrame();
     void ArmPlayTimer(int32_t IntervalMs);
@@ -1145,9 +1199,16 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     std::string DiskCacheName(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH, bool KnownSize);
     bool UsesDesktopThumbnail(const std::string& FileName) const;
     // Whether the entry's pixels could be read again (it names a file).
-    bool CanReloadImage(const TRSImageInfo& Info) const { return !Info.Filename.empty(); }
+    bool CanReloadImage(const TRSImageInfo& Info) { return !Info.Filename.empty() || LoadsByID(Info); }
+    // Whether the entry's pixels come from its ID (the application's or the container's
+    // loading by ID) rather than from a file.
+    bool LoadsByID(const TRSImageInfo& Info);
+    // The load of an entry by its ID (on the caller's thread, under the loader lock).
+    bool LoadImageByID(int32_t idx, TRSImageInfo& Info);
 
-    std::unique_ptr<TRSMultiBitmap> fMBitmap;
+    // The container shown: the view's own, or an application's (SetExternalMBitmap).
+    std::unique_ptr<TRSMultiBitmap> fOwnMBitmap;
+    TRSMultiBitmap* fMBitmap = nullptr;
     bool fPaintWhenOffScreen = false;
     bool fDestroying = false;
     bool fUpdating = false;
@@ -1218,6 +1279,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TRSMTruncSide fTextTruncSide = TRSMTruncSide::rsmtsLeft;
     TColor fSelectedFontColor = clNone;
     int32_t fThumbsRounded = 0;
+    TRSImageCacheReusage fImageCacheReusage = TRSImageCacheReusage::rscrNone;
     TRSBackgroundStyle fThumbnailsBackgroundStyle = TRSBackgroundStyle::rsbsSolid;
     std::unique_ptr<TBitmap> fThumbnailFrame, fThumbnailFrameSelected;
     TRect fThumbnailFrameRect{};

@@ -61,6 +61,35 @@ void TRSCustomMView::ClearEx(bool ClearContainer, bool RebuildCaches) {
     DoChanged();
 }
 
+void TRSCustomMView::SetExternalMBitmap(TRSMultiBitmap* Value) {
+    if (Value && Value == fMBitmap)
+        return;
+    DeselectNoUpdate(false);
+    AbortAllLoads();
+    {
+        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        // Display copies of the entries leaving are the old cache's: forget their handles.
+        for (int32_t i = 0; i < ImageCount(); ++i)
+            if (TRSImageInfo* info = ImageInfo(i))
+                info->cacheImage = nullptr;
+        fMBitmap->SetRS_Owner(nullptr);
+        if (Value) {
+            fOwnMBitmap.reset();
+            fMBitmap = Value;
+        } else {
+            fOwnMBitmap = std::make_unique<TRSMultiBitmap>(true);
+            fMBitmap = fOwnMBitmap.get();
+        }
+        fMBitmap->SetRS_Owner(this);
+        fFilteredCount = ImageCount();
+        fCheckedCount = -1;
+    }
+    fMIO.reset();
+    fSelectedImage = -1;
+    fMultiSelected.clear();
+    ClearEx(false, true);
+}
+
 void TRSCustomMView::AssignEx(TObject* Source, bool CopyParams) {
     if (fMBitmap->IsVirtual())
         throw ERSException("Unsupported operation for virtual multi-bitmap");

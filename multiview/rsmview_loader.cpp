@@ -186,7 +186,7 @@ bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
         if (Position >= 0) {
             const int32_t v = fThreadRequests[p];
             fThreadRequests.erase(fThreadRequests.begin() + p);
-            fThreadRequests.insert(fThreadRequests.begin() + Position, v >= kDeferred ? v - kDeferred : v);
+            fThreadRequests.insert(fThreadRequests.begin() + Position, RequestEntry(v));
         }
         return true;
     }
@@ -194,7 +194,7 @@ bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
         if (l->Tag == idx)
             return true;
     CleanLoaderPool();
-    if (info->Filename.empty() || info->Filename.rfind("WPD:", 0) == 0)
+    if (LoadsByID(*info) || info->Filename.empty() || info->Filename.rfind("WPD:", 0) == 0)
         return false;
     if (Position < 0)
         fThreadRequests.push_back(idx + kDeferred);
@@ -425,6 +425,8 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
     CancelImageLoad(idx);
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     TRSImageInfo* info = ImageInfo(idx);
+    if (info && LoadsByID(*info))
+        return LoadImageByID(idx, *info);
     if (!info || info->Filename.empty())
         return true;
     std::string name = info->Filename;
@@ -466,6 +468,39 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
     info->SourceType = st;
     SetRSBitmapEx(idx, &bmp, ok ? &io.Params() : nullptr, false, true);
     return ok;
+}
+
+bool TRSCustomMView::LoadsByID(const TRSImageInfo& Info) {
+    return Info.ID >= 0 &&
+           (fMBitmap->RS_InternalLoadImageByID_Assigned() || OnImageIDRequest || OnImageIDRequestEx);
+}
+
+bool TRSCustomMView::LoadImageByID(int32_t idx, TRSImageInfo& Info) {
+    const int32_t id = Info.ID;
+    if (fMBitmap->RS_InternalLoadImageByID_Assigned()) {
+        try {
+            TIOParams params;
+            TRSBitmap* got = nullptr;
+            fMBitmap->RS_InternalLoadImageByID(this, idx, id, got, &params);
+            std::unique_ptr<TRSBitmap> owned(got);
+            SetRSBitmapEx(idx, owned.get(), &params, false, true);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+    if (OnImageIDRequest) {
+        std::unique_ptr<TBitmap> got;
+        OnImageIDRequest(this, idx, id, got);
+        if (got)
+            SetImageEx(idx, got.get());
+        return true;
+    }
+    std::unique_ptr<TRSBitmap> got;
+    OnImageIDRequestEx(this, idx, id, got);
+    if (got)
+        SetRSBitmapEx(idx, got.get(), nullptr, false, false);
+    return true;
 }
 
 void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSourceType& SourceType) {

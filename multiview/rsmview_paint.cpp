@@ -132,6 +132,7 @@ bool TRSCustomMView::TakeFromDiskCache(int32_t idx, TRSImageInfo& Info, int32_t 
         return false;
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     Info.cacheImage = fCacheList->AddRSBitmap(cached.get());
+    fCacheList->SetImageIdentifier(Info.cacheImage, CacheIdentifier(idx, Info.Filename));
     Info.InternalRect = TRect{0, 0, cached->Width(), cached->Height()};
     CancelImageLoad(idx);
     return Info.cacheImage != nullptr;
@@ -452,6 +453,7 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
             drawn = true;
             if (fEnableImageCaching) {
                 Info.cacheImage = fCacheList->AddRSBitmap(t.get());
+                fCacheList->SetImageIdentifier(Info.cacheImage, CacheIdentifier(idx, Info.Filename));
                 if (const std::string name = DiskCacheName(idx, Info, AW, AH, true); !name.empty())
                     fDiskCache->SaveCachedImage(t.get(), name);
                 // Under rstFastThumb the full image goes once its thumbnail is cached.
@@ -522,6 +524,14 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
 }
 
 void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
+    // From 100 on, at least a screenful of display copies stays in memory.
+    if (const int32_t keep = ImageCacheSize(); keep >= 100) {
+        const TPoint outer = ThumbSizeInfo(TRSThumbSizeType::itsOuter);
+        const int64_t cols = (ClientWidth() + std::max(outer.X, 1) - 1) / std::max(outer.X, 1);
+        const int64_t rows = (ClientHeight() + std::max(outer.Y, 1) - 1) / std::max(outer.Y, 1);
+        fCacheList->SetMaxImagesInMemory(
+            static_cast<int32_t>(std::clamp<int64_t>(cols * rows, keep, 1 << 20)));
+    }
     bool restart = true;
     while (restart) {
         restart = false;

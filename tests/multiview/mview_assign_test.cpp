@@ -278,3 +278,46 @@ TEST_F(MViewAssign, TransitionFramesRefuseBadIndexesAndVirtualContainers) {
 }
 
 } // namespace rs::test::mview_assign_test
+
+namespace rs::test::mview_assign_test {
+
+TEST_F(MViewAssign, AnOutsideContainerIsShownAndGivenBack) {
+    auto outside = std::make_unique<TRSMultiBitmap>(false);
+    for (int32_t w : {11, 12, 13}) {
+        TRSBitmap b(w, 9, TRSPixelFormat::rs24RGB);
+        outside->AppendImage(&b);
+    }
+    {
+        auto v = OffscreenMView(420, 320);
+        v->AppendImage(5, 5, TRSPixelFormat::rs24RGB);
+        v->SetSelectedImage(0);
+        int32_t changed = 0;
+        v->OnChanged = [&](TObject*) { ++changed; };
+        v->SetExternalMBitmap(outside.get());
+        EXPECT_TRUE(v->MBitmapIsExternal());
+        EXPECT_EQ(&v->RSMBitmap(), outside.get());
+        EXPECT_EQ(outside->RS_Owner(), v.get());
+        EXPECT_EQ(v->ImageCount(), 3);
+        EXPECT_EQ(v->SelectedImage(), -1);
+        EXPECT_EQ(changed, 1);
+        EXPECT_EQ(v->GetImageWidth(2), 13);
+        TBitmap painted(420, 320);
+        v->PaintTo(painted); // display copies of the outside entries
+        EXPECT_NE(outside->GetImageInfo(0)->cacheImage, nullptr);
+        // The view frees with the outside container left whole and without its copies.
+    }
+    EXPECT_EQ(outside->RS_Owner(), nullptr);
+    ASSERT_EQ(outside->Count(), 3);
+    EXPECT_EQ(outside->GetImageInfo(0)->cacheImage, nullptr);
+
+    auto v = OffscreenMView(420, 320);
+    v->SetExternalMBitmap(outside.get());
+    v->SetExternalMBitmap(nullptr); // back to an own, empty container
+    EXPECT_FALSE(v->MBitmapIsExternal());
+    EXPECT_EQ(v->ImageCount(), 0);
+    EXPECT_EQ(outside->RS_Owner(), nullptr);
+    EXPECT_EQ(v->AppendImage(), 0);
+    EXPECT_EQ(outside->Count(), 3);
+}
+
+} // namespace rs::test::mview_assign_test
