@@ -100,6 +100,13 @@ std::string DisplayFileName(const std::string& FileName);
 // A date, or a date and time, as the process's locale writes them ("" below 1).
 std::string LocaleDateText(TDateTime Value, bool WithTime);
 
+// What happens to files above DeproritizeLargeImages: loaded last; or loaded last, their
+// readers allowed to take an embedded thumbnail (not used yet: loaded last as well).
+enum class TRSMLargeImageMethod : uint8_t { rsliDelayed, rsliThumbnail };
+// The queue position the loader starter takes next: the first request not waiting behind
+// the others when SkipDeferred, else (or when all wait) the head.
+int32_t NextRequestPosition(const std::deque<int32_t>& Queue, bool SkipDeferred);
+
 // Options of the view's loading.
 enum class TRSMIOOptionEx : uint8_t { rsixLoadOnlyByFileExt, rsixWantParams, rsixRemoveCorrupted };
 using TRSMIOOptionsEx = TSet<TRSMIOOptionEx, 8>;
@@ -776,6 +783,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     std::string GetImageFileName(int32_t idx) { return fMBitmap->GetImageFileName(idx); }
     void SetImageFileName(int32_t idx, const std::string& v) { fMBitmap->SetImageFileName(idx, v); }
     int64_t GetImageFileSize(int32_t idx);
+    // Stores the size (ignored outside the entries).
+    void SetImageFileSize(int32_t idx, int64_t Value) {
+        if (TRSImageInfo* info = ImageInfo(idx))
+            info->FileSize = Value;
+    }
     TDateTime GetImageCreateDate(int32_t idx);
     TDateTime GetImageEditDate(int32_t idx);
     std::string GetImageTopText(int32_t idx);
@@ -1009,6 +1021,12 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void SetLookAhead(int32_t Value) { fLookAhead = std::max(0, Value); }
     int32_t MaintainInvisibleImages() const { return fMaintainInvisibleImages; }
     void SetMaintainInvisibleImages(int32_t Value) { fMaintainInvisibleImages = std::max(-1, Value); }
+    // Files larger than this many bytes (0: off) are loaded after every other waiting
+    // request, even when they are visible.
+    int64_t DeproritizeLargeImages() const { return fDeproritizeLargeImages; }
+    void SetDeproritizeLargeImages(int64_t Value) { fDeproritizeLargeImages = std::max<int64_t>(0, Value); }
+    TRSMLargeImageMethod DeproritizeLargeImageMethod() const { return fDeproritizeLargeImageMethod; }
+    void SetDeproritizeLargeImageMethod(TRSMLargeImageMethod Value) { fDeproritizeLargeImageMethod = Value; }
     const TRSMIOOptionsEx& IOOptionsEx() const { return fIOOptionsEx; }
     void SetIOOptionsEx(const TRSMIOOptionsEx& Value) { fIOOptionsEx = Value; }
     // Events of background loads run on a loader's thread while the loader lock is held:
@@ -1246,6 +1264,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     bool fResumeSignal = false;
     std::atomic<int32_t> fJobsRunning{0}, fJobsWaiting{0}, fJobsPeak{0};
     int32_t fLookAhead = 0, fMaintainInvisibleImages = 15;
+    int64_t fDeproritizeLargeImages = 0;
+    TRSMLargeImageMethod fDeproritizeLargeImageMethod = TRSMLargeImageMethod::rsliDelayed;
     TRSMIOOptionsEx fIOOptionsEx;
     std::thread::id fMainThread = std::this_thread::get_id();
     TPoint fLoaderArea{1, 1}, fLoaderCell{1, 1}; // under fThreadCS

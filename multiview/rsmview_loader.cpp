@@ -33,6 +33,17 @@ constexpr int32_t kLoaderCancelled = -2;
 int32_t RequestEntry(int32_t Value) {
     return Value >= kDeferred ? Value - kDeferred : Value;
 }
+} // namespace
+
+int32_t NextRequestPosition(const std::deque<int32_t>& Queue, bool SkipDeferred) {
+    if (SkipDeferred)
+        for (size_t p = 0; p < Queue.size(); ++p)
+            if (Queue[p] < kDeferred)
+                return static_cast<int32_t>(p);
+    return 0;
+}
+
+namespace {
 
 // A file or folder whose attributes can be read.
 bool PathExists(const std::string& Name) {
@@ -182,11 +193,13 @@ bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
         Position = fThreadRequests.empty()
                        ? 0
                        : std::clamp(Position, 0, static_cast<int32_t>(fThreadRequests.size()) - 1);
+    // A file above DeproritizeLargeImages bytes always waits behind the others.
+    const bool large = fDeproritizeLargeImages > 0 && info->FileSize > fDeproritizeLargeImages;
     if (const int32_t p = FindRequest(idx); p >= 0) {
         if (Position >= 0) {
             const int32_t v = fThreadRequests[p];
             fThreadRequests.erase(fThreadRequests.begin() + p);
-            fThreadRequests.insert(fThreadRequests.begin() + Position, RequestEntry(v));
+            fThreadRequests.insert(fThreadRequests.begin() + Position, large ? v : RequestEntry(v));
         }
         return true;
     }
@@ -199,7 +212,7 @@ bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
     if (Position < 0)
         fThreadRequests.push_back(idx + kDeferred);
     else
-        fThreadRequests.insert(fThreadRequests.begin() + Position, idx);
+        fThreadRequests.insert(fThreadRequests.begin() + Position, large ? idx + kDeferred : idx);
     return true;
 }
 
@@ -282,8 +295,9 @@ void TRSCustomMView::StarterExecute(std::stop_token Stop) {
 }
 
 void TRSCustomMView::StartOneRequest() {
-    const int32_t idx = RequestEntry(fThreadRequests.front());
-    fThreadRequests.pop_front();
+    const int32_t p = NextRequestPosition(fThreadRequests, fDeproritizeLargeImages > 0);
+    const int32_t idx = RequestEntry(fThreadRequests[p]);
+    fThreadRequests.erase(fThreadRequests.begin() + p);
     const TRSImageInfo* info = ImageInfo(idx);
     if (!info || info->image)
         return;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -235,6 +236,25 @@ TEST_F(MViewImageAccess, EntriesWithAnIDAreLoadedByTheApplication) {
         EXPECT_NE(std::find(asked.begin(), asked.end(), std::make_pair(0, 5)), asked.end());
         EXPECT_EQ(v->GetImageWidth(0), 12);
     }
+}
+
+} // namespace rs::test::mview_access_test
+
+namespace rs::test::mview_access_test {
+
+TEST(MViewLargeImages, TheStarterTakesTheFirstRequestNotWaitingBehind) {
+    constexpr int32_t D = 1000000000;
+    struct Case {
+        std::deque<int32_t> Queue;
+        bool Skip;
+        int32_t Expected;
+    };
+    for (const Case& c : std::vector<Case>{{{D + 0, 1, 2}, true, 1},
+                                           {{D + 0, 1, 2}, false, 0},
+                                           {{D + 0, D + 1}, true, 0},
+                                           {{3}, true, 0},
+                                           {{}, true, 0}})
+        EXPECT_EQ(NextRequestPosition(c.Queue, c.Skip), c.Expected);
 }
 
 } // namespace rs::test::mview_access_test
