@@ -53,6 +53,12 @@ class TCanvas;
 class TStrings;
 
 enum class TRSStoreType : uint8_t { rstNormal, rstThumb, rstFastThumb };
+enum class TRSRastrumMViewIconSize : uint8_t {
+    rsicStandardSize,
+    rsicDoubleSize,
+    rsicStretchHD,
+    rsicStretchAll
+};
 // How a display copy is found again by name: not at all, by file name, or by index and
 // file name.
 enum class TRSImageCacheReusage : uint8_t { rscrNone, rscrLoose, rscrStrict };
@@ -928,6 +934,32 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, const TRect& ImageRect,
                        TCanvas* Canvas)>
         OnImageDraw2;
+    // Annotations kept with the images' parameters are drawn into their thumbnails (not
+    // with rstThumb: the stored copy is already reduced).
+    bool AnnotationsVisible() const { return fAnnotationsVisible; }
+    void SetAnnotationsVisible(bool Value) {
+        if (Value == fAnnotationsVisible)
+            return;
+        fAnnotationsVisible = Value;
+        ClearAllImageCaches();
+        UpdateEx(true, false);
+    }
+    // Small images enlarged to fill their cell (rstxStretchSmallImages).
+    bool EnableResamplingOnMinor() const {
+        return fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxStretchSmallImages);
+    }
+    void SetEnableResamplingOnMinor(bool Value) {
+        SetThumbnailOption(TRSMThumbnailOptionEx::rstxStretchSmallImages, Value);
+    }
+    // The size of the desktop's icons shown for files that are not pictures.
+    TRSRastrumMViewIconSize IconSize() const { return fIconSize; }
+    void SetIconSize(TRSRastrumMViewIconSize Value) {
+        if (Value == fIconSize)
+            return;
+        fIconSize = Value;
+        ClearAllImageCaches();
+        UpdateEx(true, false);
+    }
     // Rounded thumbnails: 0, or n for corners of radius min(image area) / n.
     int32_t ThumbsRounded() const { return fThumbsRounded; }
     void SetThumbsRounded(int32_t Value) { StoreAndRepaint(fThumbsRounded, std::max(0, Value), true); }
@@ -1299,6 +1331,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TRSMTruncSide fTextTruncSide = TRSMTruncSide::rsmtsLeft;
     TColor fSelectedFontColor = clNone;
     int32_t fThumbsRounded = 0;
+    bool fAnnotationsVisible = false;
+    TRSRastrumMViewIconSize fIconSize = TRSRastrumMViewIconSize::rsicStretchHD;
     TRSImageCacheReusage fImageCacheReusage = TRSImageCacheReusage::rscrNone;
     TRSBackgroundStyle fThumbnailsBackgroundStyle = TRSBackgroundStyle::rsbsSolid;
     std::unique_ptr<TBitmap> fThumbnailFrame, fThumbnailFrameSelected;

@@ -4,9 +4,12 @@
 #include <cstdlib>
 
 #include "graphics.h"
+#include "rastrumview.h"
+#include "rsannot.h"
 #include "rsbwshadow.h"
 #include "rsdefs.h"
 #include "rseffects.h"
+#include "rsioparams.h"
 #include "rsmath.h"
 #include "rsmcaches.h"
 #include "rsmview.h"
@@ -47,6 +50,19 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
     fMBitmap->CopyToRSBitmap(idx, &src);
     if (src.Width() < 1 || src.Height() < 1)
         return nullptr;
+    // The annotations kept with the image's parameters, drawn on the copy before it shrinks.
+    if (fAnnotationsVisible && fStoreType != TRSStoreType::rstThumb)
+        if (TIOParams* params = fMBitmap->GetParams(idx)) {
+            // Marks that cannot be drawn leave the thumbnail without them.
+            RegisterAnnotationViewOps();
+            try {
+                if (TRSDiverezUzuvo* kept = params->DiverezUzuvo(); kept && !kept->IsEmpty())
+                    kept->DrawToBitmap(&src, true);
+                if (params->ImagingAnnot_Assigned() && params->ImagingAnnot()->ObjectsCount() > 0)
+                    params->ImagingAnnot()->DrawToBitmap(&src, true);
+            } catch (const std::exception&) {
+            }
+        }
     const TRSMLayout L = LayoutParams();
     const int32_t sh = ShadowSizeFor(L, Info.SourceType, AH);
     const bool image =

@@ -12,6 +12,8 @@
 #include "codecs_started.h"
 #include "graphics.h"
 #include "mview_test_util.h"
+#include "rsannot.h"
+#include "rsioparams.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
 #include "tbitmap_pixels.h"
@@ -224,6 +226,36 @@ TEST_F(MViewDrawHooks, RoundedThumbnailsAndTheSoftShadow) {
     EXPECT_TRUE(beside.r == beside.g && beside.g == beside.b); // grey, not red
     const TRect inner = v->ImageInfo(0)->InternalRect;
     EXPECT_EQ(inner.Right - inner.Left - 1, red.Right - red.Left);
+}
+
+TEST_F(MViewDrawHooks, AnnotationsAreDrawnIntoThumbnailsWhenVisible) {
+    auto v = View();
+    v->SetThumbnailsBorderWidth(0);
+    // A filled green mark over the left half of image 0 (100 x 100, red).
+    TIOParams* params = v->RSMBitmap().GetParams(0);
+    ASSERT_NE(params, nullptr);
+    auto mark = std::make_unique<TRSImagingObject>();
+    mark->attrib.uType = OIAN_FILLED_RECT;
+    mark->attrib.lrBounds = TRect{0, 0, 50, 100};
+    mark->attrib.rgbColor1 = ColorToRGBQuad(ToColor(0x00FF00));
+    mark->attrib.bVisible = -1;
+    params->ImagingAnnot()->AddObject(std::move(mark));
+    const int32_t X = v->GetImageX(0), Y = v->GetImageY(0);
+    auto plain = Paint(*v);
+    EXPECT_TRUE(IsRed(InkPixel(*plain, X + 20, Y + 50)));
+    v->SetAnnotationsVisible(true);
+    auto marked = Paint(*v);
+    EXPECT_TRUE(Is(InkPixel(*marked, X + 20, Y + 50), 0, 255, 0));
+    EXPECT_TRUE(IsRed(InkPixel(*marked, X + 80, Y + 50)));
+    // The image itself keeps no mark.
+    TRSBitmap stored;
+    v->CopyToRSBitmap(0, &stored);
+    EXPECT_EQ(stored.GetPixels(20, 50), (TRGB{.b = 0, .g = 0, .r = 255}));
+    // Small images grow only while resampling on minor sizes is on.
+    v->SetEnableResamplingOnMinor(false);
+    EXPECT_FALSE(v->ThumbnailOptionsEx().Contains(TRSMThumbnailOptionEx::rstxStretchSmallImages));
+    v->SetEnableResamplingOnMinor(true);
+    EXPECT_TRUE(v->EnableResamplingOnMinor());
 }
 
 } // namespace rs::test::mview_drawhooks_test
