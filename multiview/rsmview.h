@@ -1036,7 +1036,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     virtual void AbortAllLoads();
     // Fills Bitmap with the picture of an entry that is not a readable image: the file's
     // icon (rstxShowIconForUnknownFormat), a torn page for a missing file or a blank page
-    // (rstxEnableInternalIcons), else a white page with a blue "?".
+    // (rstxEnableInternalIcons), else a white page with a blue "?". On a loader thread the
+    // icon comes only from those the window's thread has rendered; when the file's type has
+    // none yet, the entry gets the page meanwhile and the window's thread replaces it.
     virtual void LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSourceType& SourceType);
     // The thumbnail cache on disk (off until Enabled): with StoreType rstThumb or
     // rstFastThumb a cell's display thumbnail is written there and read back instead of
@@ -1120,6 +1122,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // The second click on the only current image opens the editor after 250 ms (timer 2).
     static constexpr int32_t kEditTimerId = 2;
     void ContinueDragging();
+    // Replaces the pages of entries whose file icons the loaders could not take (their
+    // types' icons were not rendered yet) by the icons, rendered on the window's thread.
+    void FillWantedIcons();
     // Sets the user-action flag for its lifetime: select and deselect events and view
     // changes are raised only while a mouse, key or wheel handler runs.
     struct TUserActionScope {
@@ -1303,6 +1308,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TPoint fLoaderArea{1, 1}, fLoaderCell{1, 1}; // under fThreadCS
     int32_t fShownFirst = -1, fShownLast = -1;   // under fThreadCS
     std::vector<std::string> fUnreadable;        // under fThreadCS: to be removed
+    std::vector<std::string> fIconWanted;        // under fThreadCS: placeholders awaiting their icon
     std::jthread fThreadStarter;                 // last: started when everything above exists
     // Drawing.
     std::unique_ptr<TRSVirtualImageList> fCacheList;

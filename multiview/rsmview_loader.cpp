@@ -17,6 +17,7 @@
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 #include "rsxshellthumbnails.h"
+#include "shellicons.h"
 
 namespace rs {
 
@@ -26,6 +27,7 @@ constexpr int32_t kDeferred = 1000000000;
 // Notices the loader posts to the window (our own identifiers, after the view's 8034/8035).
 constexpr int32_t kNoticeCellLoaded = 8036;
 constexpr int32_t kNoticeRemoveUnreadable = 8037;
+constexpr int32_t kNoticeIconWanted = 8040;
 // Loader states besides an entry index.
 constexpr int32_t kLoaderFinished = -1;
 constexpr int32_t kLoaderCancelled = -2;
@@ -44,6 +46,19 @@ int32_t NextRequestPosition(const std::deque<int32_t>& Queue, bool SkipDeferred)
 }
 
 namespace {
+
+// The desktop's icon of File into Bitmap. Qt renders icons on the window's thread only: any
+// other thread takes the icon of the file's type from those rendered before, and sets
+// Pending when the type's icon still has to be rendered there.
+bool DesktopIconToBitmap(const std::string& File, TRSBitmap& Bitmap, bool WindowThread, bool& Pending) {
+    Pending = false;
+    if (WindowThread)
+        return FileShellIconToBitmap(File, Bitmap);
+    TRSIconPixels icon;
+    const TRSIconLookup kept = LookupRenderedFileIcon(File, 32, icon);
+    Pending = kept == TRSIconLookup::NotRendered;
+    return kept == TRSIconLookup::Found && IconHandleToBitmap(&icon, Bitmap, RSIcoNoCheck);
+}
 
 // A file or folder whose attributes can be read.
 bool PathExists(const std::string& Name) {
@@ -362,6 +377,7 @@ void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
     if (!failed)
         thumb = MakeStoredThumbnail(&Loader->Bitmap);
     int32_t noted = -1, notice = kNoticeCellLoaded;
+    bool iconWanted = false;
     {
         std::lock_guard<std::recursive_mutex> lock(fThreadCS);
         const int32_t idx = Loader->Tag;
@@ -381,6 +397,7 @@ void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
             }
             noted = idx;
         }
+        iconWanted = !fIconWanted.empty();
         Loader->Tag = kLoaderFinished;
         fAllDisplayed = false;
         UpdateJobCounters();
@@ -388,6 +405,28 @@ void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
     }
     if (noted >= 0)
         PostNotice(notice, noted);
+    if (iconWanted)
+        PostNotice(kNoticeIconWanted, 0);
+}
+
+void TRSCustomMView::FillWantedIcons() {
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    std::vector<std::string> names;
+    names.swap(fIconWanted);
+    for (const std::string& name : names)
+        for (int32_t i = 0; i < ImageCount(); ++i) {
+            TRSImageInfo* info = ImageInfo(i);
+            // Only an entry still showing the page it got meanwhile.
+            if (!info || info->Filename != name || info->SourceType != TRSSourceType::rsstFileIcon ||
+                (!info->image && !info->cacheImage))
+                continue;
+            TRSBitmap bmp;
+            TRSSourceType st = TRSSourceType::rsstDefault;
+            LoadPlaceholderImage(bmp, i, st);
+            info->SourceType = st;
+            SetRSBitmapEx(i, &bmp, nullptr, false, true);
+            InvalidateImage(i);
+        }
 }
 
 void TRSCustomMView::NoticeMessage(int32_t Msg, int32_t Param) {
@@ -409,6 +448,10 @@ void TRSCustomMView::NoticeMessage(int32_t Msg, int32_t Param) {
                 }
         if (removed)
             UpdateEx(false, false);
+        return;
+    }
+    if (Msg == kNoticeIconWanted) {
+        FillWantedIcons();
         return;
     }
     if (Msg == kNoticeCellLoaded) {
@@ -539,10 +582,20 @@ void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSou
         SourceType = TRSSourceType::rsstFileIcon;
     const bool exists = PathExists(file);
     if ((folder || fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat)) &&
-        exists && FileShellIconToBitmap(file, Bitmap) && Bitmap.Width() > 0) {
-        // The desktop's icon, doubled (the standard icon size is 32).
-        ResampleBitmapInPlace(Bitmap, TResampleFilter::rfNearest, Bitmap.Width() * 2, Bitmap.Height() * 2);
-        return;
+        exists) {
+        bool pending = false;
+        if (DesktopIconToBitmap(file, Bitmap, std::this_thread::get_id() == fMainThread, pending) &&
+            Bitmap.Width() > 0) {
+            // The desktop's icon, doubled (the standard icon size is 32).
+            ResampleBitmapInPlace(Bitmap, TResampleFilter::rfNearest, Bitmap.Width() * 2,
+                                  Bitmap.Height() * 2);
+            return;
+        }
+        if (pending)
+            if (const TRSImageInfo* info = ImageInfo(idx)) {
+                std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+                fIconWanted.push_back(info->Filename);
+            }
     }
     if (fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxEnableInternalIcons)) {
         DrawBuiltInPage(Bitmap, !exists);
