@@ -29,6 +29,7 @@
 #include "datetime.h"
 #include "graphics_types.h"
 #include "rsdefs.h"
+#include "rstransitiontypes.h"
 #include "tset.h"
 
 namespace rs {
@@ -396,6 +397,23 @@ class TRSMultiBitmap : public TRSCustomMultiBitmap {
     // Another class raises ERSException "Unrecognized source". Assigning a container to
     // itself changes nothing.
     void Assign(TObject* Source, bool CopyParams = true);
+
+    // Inserts iFrameCount frames of a transition in front of page Idx: between pages Idx - 1
+    // and Idx at 100 i / (n + 1) per cent; at Idx 0 from a blank of BackgroundColor
+    // (iWidth x iHeight, the page's size when either is negative), at Idx Count towards one;
+    // rsttPanZoom moves over page Idx - 1 from StartRect to EndRect, 0 to 100 per cent.
+    // Nothing for a virtual container or no frames; ERSException "Invalid Index" outside
+    // 0..Count (and for page 0 of an empty container), "Invalid index for rsttPanZoom" at 0.
+    void InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TRSTransitionType Effect,
+                                const TRect& StartRect, const TRect& EndRect, bool RectMaintainAspectRatio,
+                                int32_t iWidth, int32_t iHeight, bool bStretchSmall, TColor BackgroundColor,
+                                TResampleFilter ResamplingFilter, int32_t Smoothing,
+                                TRSTransitionTiming Timing);
+    void InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TRSTransitionType Effect, int32_t iWidth,
+                                int32_t iHeight, TColor BackgroundColor, TResampleFilter ResamplingFilter) {
+        InsertTransitionFrames(Idx, iFrameCount, Effect, TRect{}, TRect{}, true, iWidth, iHeight, false,
+                               BackgroundColor, ResamplingFilter, 255, TRSTransitionTiming::rsttLinear);
+    }
 
     // ---- page transforms: raise "Cannot access image" for an entry without pixels ----
     virtual void Flip(int32_t idx, TFlipDir Dir);

@@ -112,6 +112,53 @@ void TRSMultiBitmap::Assign(TObject* Source, bool CopyParams) {
     }
 }
 
+void TRSMultiBitmap::InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TRSTransitionType Effect,
+                                            const TRect& StartRect, const TRect& EndRect,
+                                            bool RectMaintainAspectRatio, int32_t iWidth, int32_t iHeight,
+                                            bool bStretchSmall, TColor BackgroundColor,
+                                            TResampleFilter ResamplingFilter, int32_t Smoothing,
+                                            TRSTransitionTiming Timing) {
+    if (IsVirtual() || iFrameCount < 1)
+        return;
+    if (Idx < 0 || Idx > Count())
+        throw ERSException("Invalid Index");
+    const bool panZoom = Effect == TRSTransitionType::rsttPanZoom;
+    if (Idx == 0 && panZoom)
+        throw ERSException("Invalid index for rsttPanZoom");
+    TRastrumProc proc;
+    TRSBitmap start, end, frame;
+    const auto blank = [&](TRSBitmap& B, const TRSBitmap& Like) {
+        const bool likeIt = iWidth < 0 || iHeight < 0;
+        B.Allocate(likeIt ? Like.Width() : iWidth, likeIt ? Like.Height() : iHeight, TRSPixelFormat::rs24RGB);
+        B.Fill(static_cast<double>(BackgroundColor));
+    };
+    bool startBlank = false, endBlank = false;
+    if (Idx == 0) {
+        CopyToRSBitmap(0, &end);
+        blank(start, end);
+        startBlank = true;
+    } else if (Idx == Count()) {
+        CopyToRSBitmap(Count() - 1, &start);
+        blank(end, start);
+        endBlank = true;
+    } else {
+        CopyToRSBitmap(Idx - 1, &start);
+        CopyToRSBitmap(Idx, &end);
+    }
+    if (panZoom)
+        startBlank = endBlank = true;
+    proc.PrepareTransitionBitmaps(&start, &end, Effect, StartRect, EndRect, RectMaintainAspectRatio, iWidth,
+                                  iHeight, bStretchSmall, BackgroundColor, ResamplingFilter, Smoothing,
+                                  Timing);
+    const int32_t blanks = static_cast<int32_t>(startBlank) + static_cast<int32_t>(endBlank);
+    const float step = 100.0f / static_cast<float>(iFrameCount + 1 - blanks);
+    for (int32_t i = 1; i <= iFrameCount; ++i) {
+        const float progress = static_cast<float>(startBlank ? i - 1 : i) * step;
+        proc.CreateTransitionBitmap(progress, &frame);
+        InsertImage(Idx + i - 1, &frame);
+    }
+}
+
 // ---- page transforms ----
 
 TRSBitmap* TRSMultiBitmap::PageBitmap(int32_t idx) {

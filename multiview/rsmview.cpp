@@ -23,11 +23,12 @@ namespace rs {
 using enum TRSMThumbnailOptionEx;
 
 TRSCustomMView::TRSCustomMView(TComponent* AOwner)
-    : TRSView(AOwner), fMBitmap(std::make_unique<TRSMultiBitmap>(true)),
+    : TRSView(AOwner), fOwnMBitmap(std::make_unique<TRSMultiBitmap>(true)), fMBitmap(fOwnMBitmap.get()),
       fThumbnailOptionsEx(DefaultThumbnailOptionsEx()),
       fCacheList(std::make_unique<TRSVirtualImageList>("ICACHE", fMBitmap->ImageCacheUseDisk())),
       fBackBuffer(std::make_unique<TBitmap>()), fDiskCache(std::make_unique<TRSMDiskCache>()) {
     fMBitmap->SetRS_Owner(this);
+    fCacheList->SetMaxImagesInMemory(fMBitmap->ImageCacheSize());
     SetBackground(clWindow);
     MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwVScroll);
     MouseWheelParamsAlt().SetAction(TRSMouseWheelParamsAction::rsmwZoom);
@@ -45,6 +46,12 @@ TRSCustomMView::~TRSCustomMView() {
     StopLoaders();
     fMultiSelected.clear();
     fSelectedImage = -1;
+    // An outside container outlives the view: its entries must not keep handles of the
+    // view's display copies.
+    if (!fOwnMBitmap)
+        for (int32_t i = 0; i < ImageCount(); ++i)
+            if (TRSImageInfo* info = ImageInfo(i))
+                info->cacheImage = nullptr;
     fMBitmap->SetRS_Owner(nullptr);
 }
 

@@ -41,6 +41,8 @@ namespace rs {
 
 class TBitmap;
 class TIOParams;
+class TRastrumIO;
+class TStream;
 class TRSBaseBitmap;
 class TRSBitmap;
 class TRSVirtualImageList;
@@ -49,9 +51,17 @@ class TRastrumView;
 class TTimer;
 class TCanvas;
 class TStrings;
-enum class TRSTransitionType : uint8_t;
 
 enum class TRSStoreType : uint8_t { rstNormal, rstThumb, rstFastThumb };
+enum class TRSRastrumMViewIconSize : uint8_t {
+    rsicStandardSize,
+    rsicDoubleSize,
+    rsicStretchHD,
+    rsicStretchAll
+};
+// How a display copy is found again by name: not at all, by file name, or by index and
+// file name.
+enum class TRSImageCacheReusage : uint8_t { rscrNone, rscrLoose, rscrStrict };
 
 // The three text lines of a cell.
 enum class TRSMTextPos : uint8_t { rsmtpTop, rsmtpBottom, rsmtpInfo };
@@ -96,6 +106,13 @@ std::string DisplayFileName(const std::string& FileName);
 // A date, or a date and time, as the process's locale writes them ("" below 1).
 std::string LocaleDateText(TDateTime Value, bool WithTime);
 
+// What happens to files above DeproritizeLargeImages: loaded last; or loaded last, their
+// readers allowed to take an embedded thumbnail (not used yet: loaded last as well).
+enum class TRSMLargeImageMethod : uint8_t { rsliDelayed, rsliThumbnail };
+// The queue position the loader starter takes next: the first request not waiting behind
+// the others when SkipDeferred, else (or when all wait) the head.
+int32_t NextRequestPosition(const std::deque<int32_t>& Queue, bool SkipDeferred);
+
 // Options of the view's loading.
 enum class TRSMIOOptionEx : uint8_t { rsixLoadOnlyByFileExt, rsixWantParams, rsixRemoveCorrupted };
 using TRSMIOOptionsEx = TSet<TRSMIOOptionEx, 8>;
@@ -109,6 +126,14 @@ struct TRSMLoaderDeleter {
 using TRSGetTextEvent =
     std::function<void(TObject* Sender, int32_t Index, TRSMTextPos Position, std::string& Text)>;
 enum class TRSMSelectMode : uint8_t { imsNever, imsAuto, imsAlways };
+using TRSGetTextExEvent =
+    std::function<void(TObject* Sender, int32_t Index, TRSMTextPos Position, std::string& Text, TFont& Font,
+                       TBrushStyle& BackgroundStyle, TColor& BackgroundColor, TRSMTruncSide& TruncSide)>;
+using TRSBeforeImageDrawExEvent = std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top,
+                                                     TBitmap* Dest, TRect& ThumbRect)>;
+using TRSGetColorsEvent =
+    std::function<void(TObject* Sender, int32_t Idx, bool IsSelected, bool IsHover, TColor& BackgroundColor,
+                       TRSBackgroundStyle& BackgroundStyle, TColor& BorderColor, int32_t& BorderWidth)>;
 
 // Filter hook: ShowFrame starts with the name filter's verdict (true: shown).
 using TRSMViewFilterEvent =
@@ -249,6 +274,12 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
 
     // --- the container ---
     TRSMultiBitmap& RSMBitmap() { return *fMBitmap; }
+    // Shows an application's container (not freed by the view; its owner becomes the
+    // view), or with nullptr a new own one (an outside container gets its owner cleared).
+    // The loads are cancelled, the multi-image I/O component is made anew on its next use
+    // and the display copies are made for the new entries.
+    void SetExternalMBitmap(TRSMultiBitmap* Value);
+    bool MBitmapIsExternal() const { return fOwnMBitmap == nullptr; }
     int32_t ImageCount() const;
     // The entries the filter lets through while a filter is in force, else ImageCount.
     int32_t FilteredCount() const;
@@ -700,6 +731,44 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // full size (what lies outside the source is 0). Returns the number appended.
     int32_t AppendSplit(TRSBitmap* SourceGrid, int32_t cellWidth, int32_t cellHeight, int32_t maxCount = 0);
 
+    // --- clearing and assigning (rsmview_assign.cpp) ---
+    // Deselects, cancels every load and, with ClearContainer, removes every entry; with
+    // RebuildCaches the display cache is made anew. Then refreshes and tells OnChanged.
+    void ClearEx(bool ClearContainer, bool RebuildCaches);
+    void Clear() { ClearEx(true, true); }
+    // The container takes Source's images (a bitmap or another container; ERSException
+    // "Unrecognized source" otherwise), with their parameters when CopyParams. Raises
+    // ERSException for a virtual container.
+    void AssignEx(TObject* Source, bool CopyParams);
+    void Assign(TObject* Source) { AssignEx(Source, false); }
+    // Appends one image per layer of Source (from the last layer with Reversed; cleared
+    // first with DoClear), each with the layer's name on line TextPos ("Background" for an
+    // unnamed layer 0, the kind of an unnamed mask, else "Layer n"). Full copies unless
+    // thumbnails are stored and Source caches fewer layers than it has: then each is drawn
+    // at the cells' image size. HighlightSel selects the selected layers' images and makes
+    // the current layer's current. One refresh at the end.
+    void AssignLayers(TRastrumView* Source, bool HighlightSel, bool DoClear, TRSMTextPos TextPos,
+                      bool Reversed);
+
+    // Frames of a transition inserted in front of entry Idx (the container's
+    // InsertTransitionFrames: from or to a blank of BackgroundColor at the ends), then one
+    // refresh; ERSException for a virtual container and the container's index errors.
+    void InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TRSTransitionType Effect, int32_t iWidth,
+                                int32_t iHeight, TColor BackgroundColor, TResampleFilter ResamplingFilter);
+    void InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TRSTransitionType Effect,
+                                const TRect& StartRect, const TRect& EndRect, bool RectMaintainAspectRatio,
+                                int32_t iWidth, int32_t iHeight, bool bStretchSmall, TColor BackgroundColor,
+                                TResampleFilter ResamplingFilter, int32_t Smoothing,
+                                TRSTransitionTiming Timing);
+    void InsertTransitionFramesEx(int32_t Idx, int32_t iFrameCount, TRSTransitionType Effect,
+                                  const TRect& StartRect, const TRect& EndRect, bool RectMaintainAspectRatio,
+                                  int32_t iWidth, int32_t iHeight, bool bStretchSmall, TColor BackgroundColor,
+                                  TResampleFilter ResamplingFilter, int32_t Smoothing,
+                                  TRSTransitionTiming Timing) {
+        InsertTransitionFrames(Idx, iFrameCount, Effect, StartRect, EndRect, RectMaintainAspectRatio, iWidth,
+                               iHeight, bStretchSmall, BackgroundColor, ResamplingFilter, Smoothing, Timing);
+    }
+
     // --- removing ---
     bool RemoveImage(int32_t idx, bool Bulk);
     void DeleteImage(int32_t idx);
@@ -738,6 +807,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     std::string GetImageFileName(int32_t idx) { return fMBitmap->GetImageFileName(idx); }
     void SetImageFileName(int32_t idx, const std::string& v) { fMBitmap->SetImageFileName(idx, v); }
     int64_t GetImageFileSize(int32_t idx);
+    // Stores the size (ignored outside the entries).
+    void SetImageFileSize(int32_t idx, int64_t Value) {
+        if (TRSImageInfo* info = ImageInfo(idx))
+            info->FileSize = Value;
+    }
     TDateTime GetImageCreateDate(int32_t idx);
     TDateTime GetImageEditDate(int32_t idx);
     std::string GetImageTopText(int32_t idx);
@@ -764,6 +838,36 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void ReleaseBitmap(int32_t idx, bool saveChanges);
     // Makes the entry's display copy again and repaints only its cell.
     void UpdateImage(int32_t idx);
+    // The display copies (rsmview_access.cpp). ImageCacheSize: images the container keeps
+    // mapped, and display copies kept in memory (a screenful at least from 100 on).
+    int32_t ImageCacheSize() const;
+    void SetImageCacheSize(int32_t Value);
+    // Whether the container keeps its images on disk; a change clears the view.
+    bool ImageCacheUseDisk() const;
+    void SetImageCacheUseDisk(bool Value);
+    TRSImageCacheReusage ImageCacheReusage() const { return fImageCacheReusage; }
+    void SetImageCacheReusage(TRSImageCacheReusage Value) { fImageCacheReusage = Value; }
+    // The display copy made for sFilename (with rscrStrict: for that name at entry idx), or
+    // nullptr; always nullptr with rscrNone, a negative idx or an empty name.
+    void* FindImageInCache(int32_t idx, const std::string& sFilename);
+    // The name a display copy of entry idx is kept under.
+    std::string CacheIdentifier(int32_t idx, const std::string& FileName) const;
+    // Drops the pixels and the display copy of an entry that can be read again, so the next
+    // paint loads it anew; nothing for other entries.
+    void ReloadImage(int32_t idx);
+    // Replaces entry idx's image by frame SourceImageIndex of a file (format 0: found from
+    // the content; an address is downloaded) or of a stream at its position. A file that
+    // does not read gives the entry its placeholder picture and false. An entry without a
+    // file name takes FileName. False for an index without entry.
+    bool SetImageFromFile(int32_t idx, const std::string& FileName, int32_t SourceImageIndex = 0,
+                          int32_t FileFormat = 0);
+    bool SetImageFromStream(int32_t idx, TStream& Stream, int32_t SourceImageIndex = 0,
+                            int32_t FileFormat = 0);
+    // Saves entry idx at full resolution with its parameters: to a file (the type from the
+    // extension) or to a stream in ImageFormat. ERSException "Bitmap not available" for an
+    // entry without pixels.
+    void GetImageToFile(int32_t idx, const std::string& FileName);
+    void GetImageToStream(int32_t idx, TStream& Stream, int32_t ImageFormat);
 
     // --- drawing ---
     // Paints the client area into the pf24bit Dest, only the cells that touch PaintRect.
@@ -835,6 +939,57 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     bool AllDisplayed() const { return fAllDisplayed; }
     TNotifyEvent OnAllDisplayed;
     std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, TCanvas* Canvas)> OnImageDraw;
+    // Raised before anything of the cell is drawn.
+    std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, TCanvas* Canvas)>
+        OnBeforeImageDraw;
+    // Raised with the cell's rectangle (0, 0, width, height), which the application may
+    // change: the cell is then drawn there, and no border is drawn.
+    TRSBeforeImageDrawExEvent OnBeforeImageDrawEx;
+    // The cell's background colour and style and its border colour and width, as the
+    // application wants them.
+    TRSGetColorsEvent OnGetColors;
+    // Raised after the cell was drawn, with the rectangle the image took.
+    std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, const TRect& ImageRect,
+                       TCanvas* Canvas)>
+        OnImageDraw2;
+    // Annotations kept with the images' parameters are drawn into their thumbnails (not
+    // with rstThumb: the stored copy is already reduced).
+    bool AnnotationsVisible() const { return fAnnotationsVisible; }
+    void SetAnnotationsVisible(bool Value) {
+        if (Value == fAnnotationsVisible)
+            return;
+        fAnnotationsVisible = Value;
+        ClearAllImageCaches();
+        UpdateEx(true, false);
+    }
+    // Small images enlarged to fill their cell (rstxStretchSmallImages).
+    bool EnableResamplingOnMinor() const {
+        return fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxStretchSmallImages);
+    }
+    void SetEnableResamplingOnMinor(bool Value) {
+        SetThumbnailOption(TRSMThumbnailOptionEx::rstxStretchSmallImages, Value);
+    }
+    // The size of the desktop's icons shown for files that are not pictures.
+    TRSRastrumMViewIconSize IconSize() const { return fIconSize; }
+    void SetIconSize(TRSRastrumMViewIconSize Value) {
+        if (Value == fIconSize)
+            return;
+        fIconSize = Value;
+        ClearAllImageCaches();
+        UpdateEx(true, false);
+    }
+    // Rounded thumbnails: 0, or n for corners of radius min(image area) / n.
+    int32_t ThumbsRounded() const { return fThumbsRounded; }
+    void SetThumbsRounded(int32_t Value) { StoreAndRepaint(fThumbsRounded, std::max(0, Value), true); }
+    // The cell background's style (solid, or one of the view's background styles).
+    TRSBackgroundStyle ThumbnailsBackgroundStyle() const { return fThumbnailsBackgroundStyle; }
+    void SetThumbnailsBackgroundStyle(TRSBackgroundStyle Value) {
+        StoreAndRepaint(fThumbnailsBackgroundStyle, Value);
+    }
+    // Frame pictures drawn behind the cells (one for selected cells; both needed, copied),
+    // and the part of the frame, relative to the cell, where the cell's content goes.
+    void SetThumbnailFrames(const TBitmap* Frame, const TBitmap* FrameSelected, const TRect& FrameRect);
+    const TRect& ThumbnailFrameRect() const { return fThumbnailFrameRect; }
 
     // --- multi-image I/O ---
     // The multi-image I/O component, made on first use with this view as its target:
@@ -872,6 +1027,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // The desktop's type name of the entry's file ("" without a file name).
     std::string GetImageFileType(int32_t idx);
     TRSGetTextEvent OnGetText;
+    // Raised before a line is drawn: its text, font, background and truncation side may
+    // change; an emptied text is not drawn (Index -1: a column caption).
+    TRSGetTextExEvent OnGetTextEx;
 
     // --- IRSView / IRSIOView ---
     TRSBitmap* GetRSBitmap() override { return nullptr; }
@@ -896,7 +1054,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     virtual void AbortAllLoads();
     // Fills Bitmap with the picture of an entry that is not a readable image: the file's
     // icon (rstxShowIconForUnknownFormat), a torn page for a missing file or a blank page
-    // (rstxEnableInternalIcons), else a white page with a blue "?".
+    // (rstxEnableInternalIcons), else a white page with a blue "?". On a loader thread the
+    // icon comes only from those the window's thread has rendered; when the file's type has
+    // none yet, the entry gets the page meanwhile and the window's thread replaces it.
     virtual void LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSourceType& SourceType);
     // The thumbnail cache on disk (off until Enabled): with StoreType rstThumb or
     // rstFastThumb a cell's display thumbnail is written there and read back instead of
@@ -913,12 +1073,27 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void SetLookAhead(int32_t Value) { fLookAhead = std::max(0, Value); }
     int32_t MaintainInvisibleImages() const { return fMaintainInvisibleImages; }
     void SetMaintainInvisibleImages(int32_t Value) { fMaintainInvisibleImages = std::max(-1, Value); }
+    // Files larger than this many bytes (0: off) are loaded after every other waiting
+    // request, even when they are visible.
+    int64_t DeproritizeLargeImages() const { return fDeproritizeLargeImages; }
+    void SetDeproritizeLargeImages(int64_t Value) { fDeproritizeLargeImages = std::max<int64_t>(0, Value); }
+    TRSMLargeImageMethod DeproritizeLargeImageMethod() const { return fDeproritizeLargeImageMethod; }
+    void SetDeproritizeLargeImageMethod(TRSMLargeImageMethod Value) { fDeproritizeLargeImageMethod = Value; }
     const TRSMIOOptionsEx& IOOptionsEx() const { return fIOOptionsEx; }
     void SetIOOptionsEx(const TRSMIOOptionsEx& Value) { fIOOptionsEx = Value; }
     // Events of background loads run on a loader's thread while the loader lock is held:
     // handlers must not touch widgets. OnWrongImage: Handled keeps the handler's picture.
     std::function<void(TObject* Sender, TRSBitmap* OutBitmap, int32_t idx, bool& Handled)> OnWrongImage;
     std::function<void(TObject* Sender, int32_t Index, std::string& Filename)> OnGetLoadFilename;
+    // An entry whose ID is 0 or more is loaded by these (at once, on the thread that
+    // paints) instead of from a file: the picture handed back becomes the view's (a copy is
+    // stored); none leaves the entry as it is. The first with a class-library bitmap, the
+    // second with the view's own (stored without OnImageLoaded). The container's own loading
+    // by ID comes first.
+    std::function<void(TObject* Sender, int32_t Index, int32_t ID, std::unique_ptr<TBitmap>& Bitmap)>
+        OnImageIDRequest;
+    std::function<void(TObject* Sender, int32_t Index, int32_t ID, std::unique_ptr<TRSBitmap>& Bitmap)>
+        OnImageIDRequestEx;
 
     // --- IRSMultiBitmapOwner ---
     void MultiBitmapUpdate() override { UpdateEx(false, false); }
@@ -966,6 +1141,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // The second click on the only current image opens the editor after 250 ms (timer 2).
     static constexpr int32_t kEditTimerId = 2;
     void ContinueDragging();
+    // Replaces the pages of entries whose file icons the loaders could not take (their
+    // types' icons were not rendered yet) by the icons, rendered on the window's thread.
+    void FillWantedIcons();
     // Sets the user-action flag for its lifetime: select and deselect events and view
     // changes are raised only while a mouse, key or wheel handler runs.
     struct TUserActionScope {
@@ -1059,6 +1237,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
 
   private:
     friend class TRSMViewTarget;
+    bool SetImageFromStreamOrFile(int32_t idx, TStream* Stream, int32_t FileFormat, int32_t SourceImageIndex,
+                                  const std::string& FileName);
+    // Borrows entry idx at full resolution into an I/O component of its own for Save.
+    void SaveImageWith(int32_t idx, const std::function<void(TRastrumIO&)>& Save);
     // One playback step: show the frame, move to the next, arm the clock.
     void PlayFrame();
     void ArmPlayTimer(int32_t IntervalMs);
@@ -1091,9 +1273,16 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     std::string DiskCacheName(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH, bool KnownSize);
     bool UsesDesktopThumbnail(const std::string& FileName) const;
     // Whether the entry's pixels could be read again (it names a file).
-    bool CanReloadImage(const TRSImageInfo& Info) const { return !Info.Filename.empty(); }
+    bool CanReloadImage(const TRSImageInfo& Info) { return !Info.Filename.empty() || LoadsByID(Info); }
+    // Whether the entry's pixels come from its ID (the application's or the container's
+    // loading by ID) rather than from a file.
+    bool LoadsByID(const TRSImageInfo& Info);
+    // The load of an entry by its ID (on the caller's thread, under the loader lock).
+    bool LoadImageByID(int32_t idx, TRSImageInfo& Info);
 
-    std::unique_ptr<TRSMultiBitmap> fMBitmap;
+    // The container shown: the view's own, or an application's (SetExternalMBitmap).
+    std::unique_ptr<TRSMultiBitmap> fOwnMBitmap;
+    TRSMultiBitmap* fMBitmap = nullptr;
     bool fPaintWhenOffScreen = false;
     bool fDestroying = false;
     bool fUpdating = false;
@@ -1131,11 +1320,14 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     bool fResumeSignal = false;
     std::atomic<int32_t> fJobsRunning{0}, fJobsWaiting{0}, fJobsPeak{0};
     int32_t fLookAhead = 0, fMaintainInvisibleImages = 15;
+    int64_t fDeproritizeLargeImages = 0;
+    TRSMLargeImageMethod fDeproritizeLargeImageMethod = TRSMLargeImageMethod::rsliDelayed;
     TRSMIOOptionsEx fIOOptionsEx;
     std::thread::id fMainThread = std::this_thread::get_id();
     TPoint fLoaderArea{1, 1}, fLoaderCell{1, 1}; // under fThreadCS
     int32_t fShownFirst = -1, fShownLast = -1;   // under fThreadCS
     std::vector<std::string> fUnreadable;        // under fThreadCS: to be removed
+    std::vector<std::string> fIconWanted;        // under fThreadCS: placeholders awaiting their icon
     std::jthread fThreadStarter;                 // last: started when everything above exists
     // Drawing.
     std::unique_ptr<TRSVirtualImageList> fCacheList;
@@ -1163,6 +1355,13 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TColor fTextBackgroundColor = clBtnFace;
     TRSMTruncSide fTextTruncSide = TRSMTruncSide::rsmtsLeft;
     TColor fSelectedFontColor = clNone;
+    int32_t fThumbsRounded = 0;
+    bool fAnnotationsVisible = false;
+    TRSRastrumMViewIconSize fIconSize = TRSRastrumMViewIconSize::rsicStretchHD;
+    TRSImageCacheReusage fImageCacheReusage = TRSImageCacheReusage::rscrNone;
+    TRSBackgroundStyle fThumbnailsBackgroundStyle = TRSBackgroundStyle::rsbsSolid;
+    std::unique_ptr<TBitmap> fThumbnailFrame, fThumbnailFrameSelected;
+    TRect fThumbnailFrameRect{};
     int32_t fHoverLastIdx = -1;
     TPoint fHoverLastPos{-1, -1}; // where hovering started (-1: reset)
     // Follows the pointer over the cells: hover colour or the hover check box.

@@ -156,6 +156,44 @@ int32_t TRSCustomMView::AppendSplit(TRSBitmap* SourceGrid, int32_t cellWidth, in
                             });
 }
 
+void TRSCustomMView::InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TRSTransitionType Effect,
+                                            int32_t iWidth, int32_t iHeight, TColor BackgroundColor,
+                                            TResampleFilter ResamplingFilter) {
+    InsertTransitionFrames(Idx, iFrameCount, Effect, TRect{}, TRect{}, true, iWidth, iHeight, false,
+                           BackgroundColor, ResamplingFilter, 255, TRSTransitionTiming::rsttLinear);
+}
+
+void TRSCustomMView::InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TRSTransitionType Effect,
+                                            const TRect& StartRect, const TRect& EndRect,
+                                            bool RectMaintainAspectRatio, int32_t iWidth, int32_t iHeight,
+                                            bool bStretchSmall, TColor BackgroundColor,
+                                            TResampleFilter ResamplingFilter, int32_t Smoothing,
+                                            TRSTransitionTiming Timing) {
+    if (fMBitmap->IsVirtual())
+        throw ERSException("Unsupported operation for virtual multi-bitmap");
+    // The unlock, the refresh and the notice also follow a failure of the container.
+    struct TRefresh {
+        TRSCustomMView& V;
+        const int32_t Before;
+        ~TRefresh() {
+            V.fFilteredCount += V.ImageCount() - Before;
+            V.fCheckedCount = -1;
+            V.NPUnlockPaint();
+            V.UpdateEx(true, false);
+            V.DoChanged();
+        }
+    };
+    LockPaint();
+    TRefresh refresh{*this, ImageCount()};
+    const int32_t before = ImageCount();
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    fMBitmap->InsertTransitionFrames(Idx, iFrameCount, Effect, StartRect, EndRect, RectMaintainAspectRatio,
+                                     iWidth, iHeight, bStretchSmall, BackgroundColor, ResamplingFilter,
+                                     Smoothing, Timing);
+    // Queued and running loads of the entries behind the frames move with them.
+    ShiftLoadIndexes(Idx, ImageCount() - before);
+}
+
 // ---------------------------------------------------------------------------------------
 // Removing
 

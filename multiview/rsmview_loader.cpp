@@ -17,6 +17,7 @@
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 #include "rsxshellthumbnails.h"
+#include "shellicons.h"
 
 namespace rs {
 
@@ -26,12 +27,37 @@ constexpr int32_t kDeferred = 1000000000;
 // Notices the loader posts to the window (our own identifiers, after the view's 8034/8035).
 constexpr int32_t kNoticeCellLoaded = 8036;
 constexpr int32_t kNoticeRemoveUnreadable = 8037;
+constexpr int32_t kNoticeIconWanted = 8040;
 // Loader states besides an entry index.
 constexpr int32_t kLoaderFinished = -1;
 constexpr int32_t kLoaderCancelled = -2;
 
 int32_t RequestEntry(int32_t Value) {
     return Value >= kDeferred ? Value - kDeferred : Value;
+}
+} // namespace
+
+int32_t NextRequestPosition(const std::deque<int32_t>& Queue, bool SkipDeferred) {
+    if (SkipDeferred)
+        for (size_t p = 0; p < Queue.size(); ++p)
+            if (Queue[p] < kDeferred)
+                return static_cast<int32_t>(p);
+    return 0;
+}
+
+namespace {
+
+// The desktop's icon of File into Bitmap. Qt renders icons on the window's thread only: any
+// other thread takes the icon of the file's type from those rendered before, and sets
+// Pending when the type's icon still has to be rendered there.
+bool DesktopIconToBitmap(const std::string& File, TRSBitmap& Bitmap, bool WindowThread, bool& Pending) {
+    Pending = false;
+    if (WindowThread)
+        return FileShellIconToBitmap(File, Bitmap);
+    TRSIconPixels icon;
+    const TRSIconLookup kept = LookupRenderedFileIcon(File, 32, icon);
+    Pending = kept == TRSIconLookup::NotRendered;
+    return kept == TRSIconLookup::Found && IconHandleToBitmap(&icon, Bitmap, RSIcoNoCheck);
 }
 
 // A file or folder whose attributes can be read.
@@ -182,11 +208,13 @@ bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
         Position = fThreadRequests.empty()
                        ? 0
                        : std::clamp(Position, 0, static_cast<int32_t>(fThreadRequests.size()) - 1);
+    // A file above DeproritizeLargeImages bytes always waits behind the others.
+    const bool large = fDeproritizeLargeImages > 0 && info->FileSize > fDeproritizeLargeImages;
     if (const int32_t p = FindRequest(idx); p >= 0) {
         if (Position >= 0) {
             const int32_t v = fThreadRequests[p];
             fThreadRequests.erase(fThreadRequests.begin() + p);
-            fThreadRequests.insert(fThreadRequests.begin() + Position, v >= kDeferred ? v - kDeferred : v);
+            fThreadRequests.insert(fThreadRequests.begin() + Position, large ? v : RequestEntry(v));
         }
         return true;
     }
@@ -194,12 +222,12 @@ bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
         if (l->Tag == idx)
             return true;
     CleanLoaderPool();
-    if (info->Filename.empty() || info->Filename.rfind("WPD:", 0) == 0)
+    if (LoadsByID(*info) || info->Filename.empty() || info->Filename.rfind("WPD:", 0) == 0)
         return false;
     if (Position < 0)
         fThreadRequests.push_back(idx + kDeferred);
     else
-        fThreadRequests.insert(fThreadRequests.begin() + Position, idx);
+        fThreadRequests.insert(fThreadRequests.begin() + Position, large ? idx + kDeferred : idx);
     return true;
 }
 
@@ -282,8 +310,9 @@ void TRSCustomMView::StarterExecute(std::stop_token Stop) {
 }
 
 void TRSCustomMView::StartOneRequest() {
-    const int32_t idx = RequestEntry(fThreadRequests.front());
-    fThreadRequests.pop_front();
+    const int32_t p = NextRequestPosition(fThreadRequests, fDeproritizeLargeImages > 0);
+    const int32_t idx = RequestEntry(fThreadRequests[p]);
+    fThreadRequests.erase(fThreadRequests.begin() + p);
     const TRSImageInfo* info = ImageInfo(idx);
     if (!info || info->image)
         return;
@@ -348,6 +377,7 @@ void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
     if (!failed)
         thumb = MakeStoredThumbnail(&Loader->Bitmap);
     int32_t noted = -1, notice = kNoticeCellLoaded;
+    bool iconWanted = false;
     {
         std::lock_guard<std::recursive_mutex> lock(fThreadCS);
         const int32_t idx = Loader->Tag;
@@ -367,6 +397,7 @@ void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
             }
             noted = idx;
         }
+        iconWanted = !fIconWanted.empty();
         Loader->Tag = kLoaderFinished;
         fAllDisplayed = false;
         UpdateJobCounters();
@@ -374,6 +405,28 @@ void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
     }
     if (noted >= 0)
         PostNotice(notice, noted);
+    if (iconWanted)
+        PostNotice(kNoticeIconWanted, 0);
+}
+
+void TRSCustomMView::FillWantedIcons() {
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    std::vector<std::string> names;
+    names.swap(fIconWanted);
+    for (const std::string& name : names)
+        for (int32_t i = 0; i < ImageCount(); ++i) {
+            TRSImageInfo* info = ImageInfo(i);
+            // Only an entry still showing the page it got meanwhile.
+            if (!info || info->Filename != name || info->SourceType != TRSSourceType::rsstFileIcon ||
+                (!info->image && !info->cacheImage))
+                continue;
+            TRSBitmap bmp;
+            TRSSourceType st = TRSSourceType::rsstDefault;
+            LoadPlaceholderImage(bmp, i, st);
+            info->SourceType = st;
+            SetRSBitmapEx(i, &bmp, nullptr, false, true);
+            InvalidateImage(i);
+        }
 }
 
 void TRSCustomMView::NoticeMessage(int32_t Msg, int32_t Param) {
@@ -395,6 +448,10 @@ void TRSCustomMView::NoticeMessage(int32_t Msg, int32_t Param) {
                 }
         if (removed)
             UpdateEx(false, false);
+        return;
+    }
+    if (Msg == kNoticeIconWanted) {
+        FillWantedIcons();
         return;
     }
     if (Msg == kNoticeCellLoaded) {
@@ -425,6 +482,8 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
     CancelImageLoad(idx);
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     TRSImageInfo* info = ImageInfo(idx);
+    if (info && LoadsByID(*info))
+        return LoadImageByID(idx, *info);
     if (!info || info->Filename.empty())
         return true;
     std::string name = info->Filename;
@@ -468,6 +527,39 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
     return ok;
 }
 
+bool TRSCustomMView::LoadsByID(const TRSImageInfo& Info) {
+    return Info.ID >= 0 &&
+           (fMBitmap->RS_InternalLoadImageByID_Assigned() || OnImageIDRequest || OnImageIDRequestEx);
+}
+
+bool TRSCustomMView::LoadImageByID(int32_t idx, TRSImageInfo& Info) {
+    const int32_t id = Info.ID;
+    if (fMBitmap->RS_InternalLoadImageByID_Assigned()) {
+        try {
+            TIOParams params;
+            TRSBitmap* got = nullptr;
+            fMBitmap->RS_InternalLoadImageByID(this, idx, id, got, &params);
+            std::unique_ptr<TRSBitmap> owned(got);
+            SetRSBitmapEx(idx, owned.get(), &params, false, true);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+    if (OnImageIDRequest) {
+        std::unique_ptr<TBitmap> got;
+        OnImageIDRequest(this, idx, id, got);
+        if (got)
+            SetImageEx(idx, got.get());
+        return true;
+    }
+    std::unique_ptr<TRSBitmap> got;
+    OnImageIDRequestEx(this, idx, id, got);
+    if (got)
+        SetRSBitmapEx(idx, got.get(), nullptr, false, false);
+    return true;
+}
+
 void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSourceType& SourceType) {
     const TPoint A = LoaderSize(false);
     const int32_t W = std::max(1, A.X), H = std::max(1, A.Y);
@@ -490,10 +582,20 @@ void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSou
         SourceType = TRSSourceType::rsstFileIcon;
     const bool exists = PathExists(file);
     if ((folder || fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat)) &&
-        exists && FileShellIconToBitmap(file, Bitmap) && Bitmap.Width() > 0) {
-        // The desktop's icon, doubled (the standard icon size is 32).
-        ResampleBitmapInPlace(Bitmap, TResampleFilter::rfNearest, Bitmap.Width() * 2, Bitmap.Height() * 2);
-        return;
+        exists) {
+        bool pending = false;
+        if (DesktopIconToBitmap(file, Bitmap, std::this_thread::get_id() == fMainThread, pending) &&
+            Bitmap.Width() > 0) {
+            // The desktop's icon, doubled (the standard icon size is 32).
+            ResampleBitmapInPlace(Bitmap, TResampleFilter::rfNearest, Bitmap.Width() * 2,
+                                  Bitmap.Height() * 2);
+            return;
+        }
+        if (pending)
+            if (const TRSImageInfo* info = ImageInfo(idx)) {
+                std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+                fIconWanted.push_back(info->Filename);
+            }
     }
     if (fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxEnableInternalIcons)) {
         DrawBuiltInPage(Bitmap, !exists);

@@ -4,7 +4,12 @@
 #include <cstdlib>
 
 #include "graphics.h"
+#include "rastrumview.h"
+#include "rsannot.h"
+#include "rsbwshadow.h"
 #include "rsdefs.h"
+#include "rseffects.h"
+#include "rsioparams.h"
 #include "rsmath.h"
 #include "rsmcaches.h"
 #include "rsmview.h"
@@ -45,6 +50,19 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
     fMBitmap->CopyToRSBitmap(idx, &src);
     if (src.Width() < 1 || src.Height() < 1)
         return nullptr;
+    // The annotations kept with the image's parameters, drawn on the copy before it shrinks.
+    if (fAnnotationsVisible && fStoreType != TRSStoreType::rstThumb)
+        if (TIOParams* params = fMBitmap->GetParams(idx)) {
+            // Marks that cannot be drawn leave the thumbnail without them.
+            RegisterAnnotationViewOps();
+            try {
+                if (TRSDiverezUzuvo* kept = params->DiverezUzuvo(); kept && !kept->IsEmpty())
+                    kept->DrawToBitmap(&src, true);
+                if (params->ImagingAnnot_Assigned() && params->ImagingAnnot()->ObjectsCount() > 0)
+                    params->ImagingAnnot()->DrawToBitmap(&src, true);
+            } catch (const std::exception&) {
+            }
+        }
     const TRSMLayout L = LayoutParams();
     const int32_t sh = ShadowSizeFor(L, Info.SourceType, AH);
     const bool image =
@@ -82,7 +100,24 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
         W = vw;
         H = vh;
     }
-    Info.InternalRect = TRect{0, 0, W, H};
+    if (fThumbsRounded > 0) {
+        const int32_t r = std::min(AW, AH) / fThumbsRounded;
+        RoundImageBitmap(*t, r, r);
+    }
+    if (sh < 1) {
+        Info.InternalRect = TRect{0, 0, W, H};
+        return t;
+    }
+    // The shadow grows the picture by sh; the image itself stays centred inside.
+    const int32_t w0 = t->Width(), h0 = t->Height();
+    W += sh;
+    H += sh;
+    const int32_t left = (W - w0) / 2, top = (H - h0) / 2;
+    Info.InternalRect = TRect{left, top, left + w0 + 1, top + h0 + 1};
+    SoftShadowBitmap(*t, fSoftShadow.OffsetX(), fSoftShadow.OffsetY(), this, {}, 0,
+                     RGBToColor(fSoftShadow.ShadowColor), true, fSoftShadow.Intensity, fSoftShadow.Radius);
+    W = t->Width();
+    H = t->Height();
     return t;
 }
 
@@ -113,6 +148,7 @@ bool TRSCustomMView::TakeFromDiskCache(int32_t idx, TRSImageInfo& Info, int32_t 
         return false;
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     Info.cacheImage = fCacheList->AddRSBitmap(cached.get());
+    fCacheList->SetImageIdentifier(Info.cacheImage, CacheIdentifier(idx, Info.Filename));
     Info.InternalRect = TRect{0, 0, cached->Width(), cached->Height()};
     CancelImageLoad(idx);
     return Info.cacheImage != nullptr;
@@ -143,13 +179,21 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
     c.SetFont(Font);
     c.Font().SetHeight(TruncToInt32(DPIFactor() * Font.Height()));
     TColor fontColor = fCell.Selected && fSelectedFontColor != clNone ? fSelectedFontColor : Font.Color();
-    if (!Enabled())
-        fontColor = clGrayText;
     if (fontColor != clNone)
         c.Font().SetColor(fontColor);
-    c.Brush().SetStyle(fTextBackgroundStyle);
-    if (fTextBackgroundStyle != TBrushStyle::bsClear)
-        c.Brush().SetColor(fTextBackgroundColor);
+    TBrushStyle backStyle = fTextBackgroundStyle;
+    TColor backColor = fTextBackgroundColor;
+    TRSMTruncSide truncSide = fTextTruncSide;
+    if (!MeasureOnly && OnGetTextEx) {
+        OnGetTextEx(this, fCell.idx, Position, Text, c.Font(), backStyle, backColor, truncSide);
+        if (Text.empty())
+            return 0;
+    }
+    if (!Enabled())
+        c.Font().SetColor(clGrayText);
+    c.Brush().SetStyle(backStyle);
+    if (backStyle != TBrushStyle::bsClear)
+        c.Brush().SetColor(backColor);
     const int32_t m = fTextMargin, X = fCell.X, Y = fCell.Y, cw = fCell.cw, ch = fCell.ch;
     const int32_t tbw = fCell.tbw, chk = fCell.chk;
     const bool columns = tbw != 0 && fStyle == TRSMStyle::rsmsColumns;
@@ -164,7 +208,7 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
     if (W <= 0)
         return 0;
     Text = ShortenTextWithEllipsis(
-        Text, fTextTruncSide, [&c](const std::string& S) { return c.TextWidth(S); }, W);
+        Text, truncSide, [&c](const std::string& S) { return c.TextWidth(S); }, W);
     const int32_t tw = c.TextWidth(Text), th = c.TextHeight(Text);
     int32_t x = 0, xo = 0, y = 0;
     if (tbw == 0) {
@@ -210,8 +254,7 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
     if (MeasureOnly) {
         result = x + xo + tw + fCell.G.Right - X - chk;
     } else {
-        if (fThumbnailOptionsEx.Contains(rstxDrawTextFullWidth) &&
-            fTextBackgroundStyle != TBrushStyle::bsClear)
+        if (fThumbnailOptionsEx.Contains(rstxDrawTextFullWidth) && backStyle != TBrushStyle::bsClear)
             c.FillRect(TRect{X + chk + 1, y, X + chk + cw - 1, y + th});
         c.TextOut(x + xo, y, Text);
         if (fStyle == TRSMStyle::rsmsACD) {
@@ -260,11 +303,19 @@ void TRSCustomMView::DrawColumnHeaders(TBitmap& Dest) {
         }
         c.SetFont(fInfoTextFont);
         c.Font().SetHeight(TruncToInt32(DPIFactor() * fInfoTextFont.Height()));
+        TBrushStyle backStyle = fTextBackgroundStyle;
+        TColor backColor = fTextBackgroundColor;
+        TRSMTruncSide truncSide = fTextTruncSide;
+        if (OnGetTextEx) {
+            OnGetTextEx(this, -1, pos, caption, c.Font(), backStyle, backColor, truncSide);
+            if (caption.empty())
+                continue;
+        }
         if (!Enabled())
             c.Font().SetColor(clGrayText);
-        c.Brush().SetStyle(fTextBackgroundStyle);
-        if (fTextBackgroundStyle != TBrushStyle::bsClear)
-            c.Brush().SetColor(fTextBackgroundColor);
+        c.Brush().SetStyle(backStyle);
+        if (backStyle != TBrushStyle::bsClear)
+            c.Brush().SetColor(backColor);
         int32_t x = CheckboxIndent() + cell.X - tbw;
         const int32_t W = rs::ColumnWidth(L, col) - (placed ? m : 2 * m);
         if (W <= 0) {
@@ -272,7 +323,7 @@ void TRSCustomMView::DrawColumnHeaders(TBitmap& Dest) {
             continue;
         }
         caption = ShortenTextWithEllipsis(
-            caption, fTextTruncSide, [&c](const std::string& S) { return c.TextWidth(S); }, W);
+            caption, truncSide, [&c](const std::string& S) { return c.TextWidth(S); }, W);
         const int32_t th = c.TextHeight(caption);
         if (!placed)
             x += m;
@@ -296,12 +347,32 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     const TRSMGaps G = ThumbGaps(L);
     const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
     const int32_t tbw = EffectiveTextBlockWidth(L), chk = CheckboxIndent();
-    const int32_t X = Info.X - fViewX, Y = Info.Y - fViewY, cw = cell.X, ch = cell.Y;
+    int32_t X = Info.X - fViewX, Y = Info.Y - fViewY, cw = cell.X, ch = cell.Y;
     int32_t fw = 0;
     TCanvas& c = *Dest.Canvas();
+    if (OnBeforeImageDraw)
+        OnBeforeImageDraw(this, idx, X, Y, &c);
+    // A frame picture behind the cell; the cell's content goes into its frame rectangle.
+    const bool framed = fThumbnailFrame && fThumbnailFrameSelected;
+    if (framed) {
+        c.StretchDraw(TRect{X, Y, X + cw - tbw, Y + ch},
+                      Selected ? *fThumbnailFrameSelected : *fThumbnailFrame);
+        cw = fThumbnailFrameRect.Width();
+        ch = fThumbnailFrameRect.Height();
+        X += fThumbnailFrameRect.Left;
+        Y += fThumbnailFrameRect.Top;
+    }
+    if (OnBeforeImageDrawEx) {
+        TRect r{0, 0, cw, ch};
+        OnBeforeImageDrawEx(this, idx, X, Y, &Dest, r);
+        cw = r.Width();
+        ch = r.Height();
+        X += r.Left;
+        Y += r.Top;
+    }
     fCell = TCellText{&Dest, idx, Selected, X, Y, cw, ch, chk, tbw, G, false};
-    const TPoint area = DrawnImageArea(L);
-    const int32_t AW = area.X, AH = area.Y;
+    // The image area of this cell (a frame or the application may have changed it).
+    const int32_t AW = std::max(1, cw - tbw - G.Left - G.Right), AH = std::max(1, ch - G.Top - G.Bottom);
 
     // Texts first: the wide styles let the background hug them.
     std::string texts[3]; // top, bottom, info
@@ -351,18 +422,34 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     TColor border = clNone;
     if (bw >= 1 && fDisplayMode != TRSMDisplayMode::mdSingle)
         border = !Enabled() ? clBtnShadow : Selected ? fSelectionColor : fThumbnailsBorderColor;
+    TRSBackgroundStyle backStyle = fThumbnailsBackgroundStyle;
+    if (OnGetColors)
+        OnGetColors(this, idx, Selected, idx == fHoverLastIdx, back, backStyle, border, bw);
     const bool curved = fThumbnailsBorderCurved && fStyle != TRSMStyle::rsmsACD;
     if (back != clNone) {
         if (fw == 0)
             fw = cw;
-        c.Pen().SetStyle(TPenStyle::psClear);
-        c.Brush().SetStyle(TBrushStyle::bsSolid);
-        c.Brush().SetColor(back);
-        if (curved)
-            c.RoundRect(X, Y, X + fw + 1, Y + ch + 1, 4, 4);
-        else
-            c.FillRect(TRect{X, Y, X + fw, Y + ch});
-        c.Pen().SetStyle(TPenStyle::psSolid);
+        if (backStyle == TRSBackgroundStyle::rsbsSolid) {
+            c.Pen().SetStyle(TPenStyle::psClear);
+            c.Brush().SetStyle(TBrushStyle::bsSolid);
+            c.Brush().SetColor(back);
+            if (curved)
+                c.RoundRect(X, Y, X + fw + 1, Y + ch + 1, 4, 4);
+            else
+                c.FillRect(TRect{X, Y, X + fw, Y + ch});
+            c.Pen().SetStyle(TPenStyle::psSolid);
+        } else {
+            TRSViewBackgroundParams p = BackgroundParams();
+            p.Style = backStyle;
+            p.A = back;
+            p.Wallpaper = nullptr;
+            p.X = X;
+            p.Y = Y;
+            p.Width = fw;
+            p.Height = ch;
+            p.ImageRect = TRect{0, 0, 0, 0};
+            PaintViewBackground(Dest, p);
+        }
     }
 
     TakeFromDiskCache(idx, Info, AW, AH);
@@ -382,6 +469,7 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
             drawn = true;
             if (fEnableImageCaching) {
                 Info.cacheImage = fCacheList->AddRSBitmap(t.get());
+                fCacheList->SetImageIdentifier(Info.cacheImage, CacheIdentifier(idx, Info.Filename));
                 if (const std::string name = DiskCacheName(idx, Info, AW, AH, true); !name.empty())
                     fDiskCache->SaveCachedImage(t.get(), name);
                 // Under rstFastThumb the full image goes once its thumbnail is cached.
@@ -425,12 +513,15 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
         c.Pen().SetColor(clBtnShadow);
         c.Rectangle(xD, yD, xD + dw, yD + dh);
     }
-    if (OnImageDraw)
-        OnImageDraw(this, idx, X, Y, &c);
     DrawCheckbox(c, idx, hover);
     DrawThumbButtons(Dest, idx, TRect{X, Y, X + cw + chk, Y + ch});
+    if (OnImageDraw)
+        OnImageDraw(this, idx, X, Y, &c);
+    if (OnImageDraw2)
+        OnImageDraw2(this, idx, X, Y, TRect{xD, yD, xD + dw, yD + dh}, &c);
 
-    if (bw >= 1 && border != clNone) {
+    // The application's drawing or a frame picture takes the border's place.
+    if (bw >= 1 && border != clNone && !OnBeforeImageDrawEx && !framed) {
         const int32_t w = fw != 0 ? fw : cw + chk;
         c.Brush().SetStyle(TBrushStyle::bsClear);
         c.Pen().SetStyle(TPenStyle::psSolid);
@@ -449,6 +540,14 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
 }
 
 void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
+    // From 100 on, at least a screenful of display copies stays in memory.
+    if (const int32_t keep = ImageCacheSize(); keep >= 100) {
+        const TPoint outer = ThumbSizeInfo(TRSThumbSizeType::itsOuter);
+        const int64_t cols = (ClientWidth() + std::max(outer.X, 1) - 1) / std::max(outer.X, 1);
+        const int64_t rows = (ClientHeight() + std::max(outer.Y, 1) - 1) / std::max(outer.Y, 1);
+        fCacheList->SetMaxImagesInMemory(
+            static_cast<int32_t>(std::clamp<int64_t>(cols * rows, keep, 1 << 20)));
+    }
     bool restart = true;
     while (restart) {
         restart = false;
@@ -568,6 +667,23 @@ void TRSCustomMView::PaintWindow(const TRect& Rect) {
     if (fLockUpdate == 0)
         PaintToEx(*fBackBuffer, Rect);
     CopyToScreen(*fBackBuffer, TRect{0, 0, w, h});
+}
+
+void TRSCustomMView::SetThumbnailFrames(const TBitmap* Frame, const TBitmap* FrameSelected,
+                                        const TRect& FrameRect) {
+    const auto copyOf = [](const TBitmap* B) {
+        std::unique_ptr<TBitmap> out;
+        if (B) {
+            out = std::make_unique<TBitmap>();
+            out->Assign(*B);
+        }
+        return out;
+    };
+    fThumbnailFrame = copyOf(Frame);
+    fThumbnailFrameSelected = copyOf(FrameSelected);
+    fThumbnailFrameRect = FrameRect;
+    ClearAllImageCaches();
+    InvalidateClient();
 }
 
 } // namespace rs

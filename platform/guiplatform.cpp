@@ -10,7 +10,7 @@ namespace rs {
 void RegisterGuiPlatform() {
     RegisterCanvasFactory(&TQtCanvas::Create);
     GPRegisterBackEnd();
-    SetShellIconLoaders(&QtLoadThemeIconPixels, &QtLoadFileIconPixels);
+    SetShellIconLoaders(&QtLoadThemeIconPixels, &QtLoadFileIconPixels, &QtLookupRenderedFileIcon);
 }
 
 } // namespace rs

@@ -1,5 +1,6 @@
 #include "shellicons.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -10,11 +11,16 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "qtapp.h"
+#include "threads.h"
 
 namespace rs {
 
@@ -97,25 +103,49 @@ bool Render(const QIcon& Icon, int32_t Size, TRSIconPixels& Out) {
     return true;
 }
 
-} // namespace
-
-bool QtLoadThemeIconPixels(const std::string& IconName, int32_t Size, TRSIconPixels& Icon) {
-    if (IconName.empty())
-        return false;
-    PrepareIconTheme();
-    const QString name = QString::fromStdString(IconName);
-    if (!QIcon::hasThemeIcon(name))
-        return false;
-    return Render(QIcon::fromTheme(name), Size, Icon);
+// Whether this thread may use Qt's icons: the application's thread, or before there is an
+// application the main thread (which then makes it).
+bool OnGuiThread() {
+    if (const QCoreApplication* app = QCoreApplication::instance())
+        return QThread::currentThread() == app->thread();
+    return TThread::IsMainThread();
 }
 
-bool QtLoadFileIconPixels(const std::string& FileName, int32_t Size, TRSIconPixels& Icon) {
-    if (FileName.empty())
-        return false;
-    PrepareIconTheme();
+// The icons of file types rendered so far, by MIME type name and size, with the types that
+// have none (Found false). Few types and sizes occur, so nothing is ever dropped.
+struct TRenderedIcon {
+    bool Found = false;
+    TRSIconPixels Icon;
+};
+std::mutex gRenderedMutex;
+std::map<std::pair<std::string, int32_t>, TRenderedIcon> gRendered;
+
+// The MIME type that decides FileName's icon (from its name and content). The type
+// database may be asked from any thread.
+std::string IconTypeOf(const std::string& FileName) {
     const QMimeType mime = QMimeDatabase().mimeTypeForFile(QString::fromStdString(FileName));
+    return mime.isValid() ? mime.name().toStdString() : std::string();
+}
+
+// The kept icon of Type at Size: Found, Missing or NotRendered.
+TRSIconLookup FindRendered(const std::string& Type, int32_t Size, TRSIconPixels& Icon) {
+    std::lock_guard<std::mutex> lock(gRenderedMutex);
+    const auto it = gRendered.find({Type, Size});
+    if (it == gRendered.end())
+        return TRSIconLookup::NotRendered;
+    if (!it->second.Found)
+        return TRSIconLookup::Missing;
+    Icon = it->second.Icon;
+    return TRSIconLookup::Found;
+}
+
+// Renders the icon of MIME type Type (the type's icon, its generic icon, a folder's icon,
+// the generic file icon) on the GUI thread.
+bool RenderTypeIcon(const std::string& Type, int32_t Size, TRSIconPixels& Icon) {
+    PrepareIconTheme();
     QStringList names;
-    if (mime.isValid()) {
+    if (const QMimeType mime = QMimeDatabase().mimeTypeForName(QString::fromStdString(Type));
+        mime.isValid()) {
         names << mime.iconName() << mime.genericIconName();
         if (mime.inherits(QStringLiteral("inode/directory")) ||
             mime.name() == QStringLiteral("inode/directory"))
@@ -127,6 +157,41 @@ bool QtLoadFileIconPixels(const std::string& FileName, int32_t Size, TRSIconPixe
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool QtLoadThemeIconPixels(const std::string& IconName, int32_t Size, TRSIconPixels& Icon) {
+    if (IconName.empty() || !OnGuiThread())
+        return false;
+    PrepareIconTheme();
+    const QString name = QString::fromStdString(IconName);
+    if (!QIcon::hasThemeIcon(name))
+        return false;
+    return Render(QIcon::fromTheme(name), Size, Icon);
+}
+
+bool QtLoadFileIconPixels(const std::string& FileName, int32_t Size, TRSIconPixels& Icon) {
+    if (FileName.empty())
+        return false;
+    const std::string type = IconTypeOf(FileName);
+    const TRSIconLookup kept = FindRendered(type, Size, Icon);
+    if (kept != TRSIconLookup::NotRendered || !OnGuiThread())
+        return kept == TRSIconLookup::Found;
+    TRenderedIcon r;
+    r.Found = RenderTypeIcon(type, Size, r.Icon);
+    const bool found = r.Found;
+    if (found)
+        Icon = r.Icon;
+    std::lock_guard<std::mutex> lock(gRenderedMutex);
+    gRendered.insert_or_assign({type, Size}, std::move(r));
+    return found;
+}
+
+TRSIconLookup QtLookupRenderedFileIcon(const std::string& FileName, int32_t Size, TRSIconPixels& Icon) {
+    if (FileName.empty())
+        return TRSIconLookup::Missing;
+    return FindRendered(IconTypeOf(FileName), Size, Icon);
 }
 
 } // namespace rs

@@ -10,9 +10,13 @@
 // the largest of those at the top-left corner of a transparent square of the size asked
 // for (as a desktop's list of extra-large icons holds small ones).
 //
-// Qt's GUI side renders the icons: call these from the main thread only (qtapp.h). The
-// loaders are hooks that the GUI part fills when a program starts it (RegisterGuiPlatform);
-// without it there is no desktop to ask and both answer false.
+// Qt renders icons on its GUI (main) thread only. The icon of a file's type is rendered
+// once per MIME type and size and kept, so any thread can take it afterwards: on another
+// thread the loaders answer only from what the main thread has rendered and never touch
+// Qt's icons (a theme icon by name: false there), and LookupRenderedFileIcon tells a
+// worker whether the main thread still has to render its type's icon. The loaders are
+// hooks that the GUI part fills when a program starts it (RegisterGuiPlatform); without it
+// there is no desktop to ask and they answer false (Missing).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,12 +47,25 @@ bool LoadThemeIconPixels(const std::string& IconName, int32_t Size, TRSIconPixel
 // false when none of them exists.
 bool LoadFileIconPixels(const std::string& FileName, int32_t Size, TRSIconPixels& Icon);
 
-// The hooks behind the two loaders (nullptr: none).
+// The answer of LookupRenderedFileIcon.
+enum class TRSIconLookup {
+    Found,       // Icon holds the icon of the file's type
+    Missing,     // the type has no icon (or there is no desktop)
+    NotRendered, // the main thread has not rendered the type's icon at that size yet
+};
+
+// Any thread, never rendering: the icon of FileName's type at Size x Size from those the
+// main thread has rendered (LoadFileIconPixels there renders and keeps it).
+TRSIconLookup LookupRenderedFileIcon(const std::string& FileName, int32_t Size, TRSIconPixels& Icon);
+
+// The hooks behind the loaders (nullptr: none).
 using TIconPixelsLoader = bool (*)(const std::string& Name, int32_t Size, TRSIconPixels& Icon);
-void SetShellIconLoaders(TIconPixelsLoader Theme, TIconPixelsLoader File);
+using TIconPixelsLookup = TRSIconLookup (*)(const std::string& Name, int32_t Size, TRSIconPixels& Icon);
+void SetShellIconLoaders(TIconPixelsLoader Theme, TIconPixelsLoader File, TIconPixelsLookup Rendered);
 
 // The Qt loaders (GUI part).
 bool QtLoadThemeIconPixels(const std::string& IconName, int32_t Size, TRSIconPixels& Icon);
 bool QtLoadFileIconPixels(const std::string& FileName, int32_t Size, TRSIconPixels& Icon);
+TRSIconLookup QtLookupRenderedFileIcon(const std::string& FileName, int32_t Size, TRSIconPixels& Icon);
 
 } // namespace rs

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "byte_fields.h"
@@ -1148,6 +1149,46 @@ TEST_F(IcoTest, DesktopIconsOfFilesAndThemes) {
     ASSERT_TRUE(IconHandleToBitmap(jumbo.get(), j, RSIcoCropLarge));
     EXPECT_LE(j.Width(), 256);
     EXPECT_FALSE(LoadThemeIconPixels("no-such-icon-anywhere", 32, probe));
+}
+
+// Qt renders icons on its GUI thread only: another thread gets a file type's icon only
+// after the main thread has rendered it, and never a theme icon by name.
+TEST_F(IcoTest, DesktopIconsOnOtherThreadsOnlyOnceRendered) {
+    test::TempDir tmp;
+    const std::string tex = tmp.File("paper.tex");
+    std::ofstream(tex) << "\\documentclass{article}\n";
+    constexpr int32_t kSize = 23; // a size no other case asks for: nothing rendered yet
+    struct TAnswer {
+        bool Loaded = false, Theme = true;
+        TRSIconLookup Kept = TRSIconLookup::Missing;
+        TRSIconPixels Icon;
+    };
+    const auto onThread = [&] {
+        TAnswer a;
+        std::thread([&] {
+            TRSIconPixels p;
+            a.Kept = LookupRenderedFileIcon(tex, kSize, p);
+            a.Loaded = LoadFileIconPixels(tex, kSize, a.Icon);
+            a.Theme = LoadThemeIconPixels("text-x-generic", kSize, p);
+        }).join();
+        return a;
+    };
+    const TAnswer before = onThread();
+    EXPECT_EQ(before.Kept, TRSIconLookup::NotRendered);
+    EXPECT_FALSE(before.Loaded);
+    EXPECT_FALSE(before.Theme);
+    TRSIconPixels rendered;
+    ASSERT_TRUE(LoadFileIconPixels(tex, kSize, rendered))
+        << test::NotInstalled("a freedesktop icon theme with text-x-generic", "adwaita-icon-theme");
+    const TAnswer after = onThread();
+    EXPECT_EQ(after.Kept, TRSIconLookup::Found);
+    ASSERT_TRUE(after.Loaded);
+    EXPECT_EQ(after.Icon.Width, kSize);
+    EXPECT_EQ(after.Icon.Rgba, rendered.Rgba);
+    EXPECT_FALSE(after.Theme);
+    TRSIconPixels p;
+    EXPECT_EQ(LookupRenderedFileIcon(tmp.File("missing.tex"), kSize, p), TRSIconLookup::Found)
+        << "by type: a file of the same name pattern shares the icon";
 }
 
 // The icon theme's own image for a MIME type, found the way the freedesktop standards

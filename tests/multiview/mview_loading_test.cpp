@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codecs_started.h"
@@ -206,6 +207,50 @@ TEST_F(MViewLoading, UnreadableEntries) {
             }
         }
     }
+}
+
+// Files that are no images, shown while the loaders run: their cells get the desktop's
+// icons (32 pixels, doubled) though loader threads may not render icons themselves.
+TEST_F(MViewLoading, NonImageFilesGetTheirIconsFromBackgroundLoaders) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"notes.txt", "plain words\n"},
+        {"report.pdf", "not really a document\n"},
+        {"letter.doc", "dear reader\n"},
+        {"table.csv", "a,b\n1,2\n"},
+        {"paper.tex", "\\documentclass{article}\n"},
+        {"more.txt", "again\n"},
+        {"script.sh", "#!/bin/sh\necho hi\n"},
+        {"other.pdf", "%PDF-nothing\n"},
+    };
+    auto v = View();
+    v->SetThreadPoolSize(4);
+    v->SetThumbnailOptionsEx({TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat});
+    v->LockUpdate();
+    for (const auto& [name, text] : files) {
+        std::ofstream(tmp.File(name), std::ios::binary) << text;
+        v->AppendImage(tmp.File(name), true, false);
+    }
+    v->UnlockUpdate();
+    const auto iconSized = [&](int32_t i) {
+        TRSBitmap stored;
+        return v->CopyImage(i, stored) && stored.Width() == 64 && stored.Height() == 64;
+    };
+    TBitmap out(420, 320);
+    Settle(*v, out, [&] {
+        for (int32_t i = 0; i < v->ImageCount(); ++i)
+            if (!iconSized(i))
+                return false;
+        return v->JobsRunning() == 0 && v->JobsWaiting() == 0;
+    });
+    ASSERT_EQ(v->ImageCount(), static_cast<int32_t>(files.size()));
+    for (int32_t i = 0; i < v->ImageCount(); ++i) {
+        SCOPED_TRACE(v->GetImageFileName(i));
+        EXPECT_EQ(v->ImageInfo(i)->SourceType, TRSSourceType::rsstFileIcon);
+        EXPECT_TRUE(iconSized(i)) << "the desktop's icon, not a page meanwhile";
+    }
+    // No cell shows the "?" page.
+    const TRect blue = InkBox(out, [](InkRgb p) { return p.b > 200 && p.r < 60 && p.g < 60; });
+    EXPECT_LE(blue.Right - blue.Left, 0);
 }
 
 TEST_F(MViewLoading, RemoveCorruptedInOnePaint) {

@@ -1,0 +1,151 @@
+// The thumbnail view: replacing an entry's image from a file or a stream, saving one entry,
+// and reading an entry again.
+#include <functional>
+#include <string>
+
+#include "classes.h"
+#include "rastrumio.h"
+#include "rsdefs.h"
+#include "rsioparams.h"
+#include "rsmview.h"
+#include "rsvirtualimagelist.h"
+#include "rsxbitmaps.h"
+#include "rsxshellthumbnails.h"
+
+namespace rs {
+
+bool TRSCustomMView::SetImageFromStreamOrFile(int32_t idx, TStream* Stream, int32_t FileFormat,
+                                              int32_t SourceImageIndex, const std::string& FileName) {
+    if (fMBitmap->IsVirtual())
+        return fMBitmap->RS_SetImageFromStreamOrFile(idx, Stream, FileName, SourceImageIndex, FileFormat);
+    if (idx < 0 || idx >= ImageCount())
+        return false;
+    CancelImageLoad(idx);
+    TRSImageInfo* info = ImageInfo(idx);
+    TRSSourceType st = info->SourceType;
+    TRSBitmap bmp;
+    TRastrumIO io(nullptr);
+    io.SetBackground(info->Background);
+    io.SetAttachedRSBitmap(&bmp);
+    io.Params().SetImageIndex(SourceImageIndex);
+    bool aborted = true;
+    try {
+        if (Stream) {
+            aborted = !io.LoadFromStream(*Stream, FileFormat) || io.Aborting();
+        } else if (fStoreType != TRSStoreType::rstNormal && UsesDesktopThumbnail(FileName)) {
+            const TPoint A = ThumbSizeInfo(TRSThumbSizeType::itsImage, true);
+            aborted = !LoadShellThumbnail(FileName, &bmp, A.X, A.Y, true);
+        } else {
+            // Format 0 is found from the content; an address is downloaded by the I/O.
+            ++fDecodeCount;
+            aborted = !io.LoadFromFile(FileName, FileFormat) || io.Aborting();
+        }
+    } catch (...) {
+        aborted = true;
+    }
+    io.SetAttachedRSBitmap(nullptr);
+    if (!aborted && !Stream && info->Filename.empty())
+        info->Filename = FileName;
+    if (aborted)
+        LoadPlaceholderImage(bmp, idx, st);
+    {
+        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        if (TRSImageInfo* again = ImageInfo(idx))
+            again->SourceType = st;
+        SetRSBitmapEx(idx, &bmp, aborted ? nullptr : &io.Params(), false, true);
+    }
+    ClearImageCache(idx);
+    UpdateEx(false, false);
+    return !aborted;
+}
+
+bool TRSCustomMView::SetImageFromFile(int32_t idx, const std::string& FileName, int32_t SourceImageIndex,
+                                      int32_t FileFormat) {
+    return SetImageFromStreamOrFile(idx, nullptr, FileFormat, SourceImageIndex, FileName);
+}
+
+bool TRSCustomMView::SetImageFromStream(int32_t idx, TStream& Stream, int32_t SourceImageIndex,
+                                        int32_t FileFormat) {
+    return SetImageFromStreamOrFile(idx, &Stream, FileFormat, SourceImageIndex, {});
+}
+
+void TRSCustomMView::SaveImageWith(int32_t idx, const std::function<void(TRastrumIO&)>& Save) {
+    TRSBitmap* b = GetTRSBitmap(idx, true);
+    if (!b)
+        throw ERSException("Bitmap not available");
+    // The image goes back unchanged however the save ends.
+    struct TGiveBack {
+        TRSCustomMView& V;
+        int32_t idx;
+        TRastrumIO& IO;
+        ~TGiveBack() {
+            IO.SetAttachedRSBitmap(nullptr);
+            V.ReleaseBitmap(idx, false);
+        }
+    };
+    TRastrumIO io(nullptr);
+    if (TIOParams* p = fMBitmap->GetParams(idx))
+        io.Params().Assign(*p);
+    io.SetAttachedRSBitmap(b);
+    TGiveBack giveBack{*this, idx, io};
+    Save(io);
+}
+
+void TRSCustomMView::GetImageToFile(int32_t idx, const std::string& FileName) {
+    SaveImageWith(idx, [&](TRastrumIO& IO) { IO.SaveToFile(FileName, 0); });
+}
+
+void TRSCustomMView::GetImageToStream(int32_t idx, TStream& Stream, int32_t ImageFormat) {
+    SaveImageWith(idx, [&](TRastrumIO& IO) { IO.SaveToStream(Stream, ImageFormat); });
+}
+
+void TRSCustomMView::ReloadImage(int32_t idx) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        TRSImageInfo* info = ImageInfo(idx);
+        if (!info || !CanReloadImage(*info) || !info->image)
+            return;
+        CancelImageLoad(idx);
+        fMBitmap->DropImage(idx);
+        if (info->cacheImage) {
+            fCacheList->Delete(info->cacheImage);
+            info->cacheImage = nullptr;
+        }
+    }
+    UpdateEx(false, false);
+}
+
+int32_t TRSCustomMView::ImageCacheSize() const {
+    return fMBitmap->ImageCacheSize();
+}
+
+void TRSCustomMView::SetImageCacheSize(int32_t Value) {
+    fMBitmap->SetImageCacheSize(Value);
+    fCacheList->SetMaxImagesInMemory(Value);
+}
+
+bool TRSCustomMView::ImageCacheUseDisk() const {
+    return fMBitmap->ImageCacheUseDisk();
+}
+
+void TRSCustomMView::SetImageCacheUseDisk(bool Value) {
+    if (Value == fMBitmap->ImageCacheUseDisk())
+        return;
+    fMBitmap->SetImageCacheUseDisk(Value);
+    Clear();
+}
+
+std::string TRSCustomMView::CacheIdentifier(int32_t idx, const std::string& FileName) const {
+    if (fImageCacheReusage == TRSImageCacheReusage::rscrStrict || FileName.empty())
+        return std::to_string(idx) + "/" + FileName;
+    return FileName;
+}
+
+void* TRSCustomMView::FindImageInCache(int32_t idx, const std::string& sFilename) {
+    if (idx < 0 || sFilename.empty() || fImageCacheReusage == TRSImageCacheReusage::rscrNone)
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    return fCacheList->GetImageByIdentifier(CacheIdentifier(idx, sFilename));
+}
+
+} // namespace rs

@@ -1,0 +1,166 @@
+// The thumbnail view: clearing, and taking its entries from another container, the layers
+// of an image view or the pages of a PDF viewer.
+#include "rsmview.h"
+
+#include <algorithm>
+#include <string>
+
+#include "rastrumview.h"
+#include "rsdefs.h"
+#include "rsvirtualimagelist.h"
+#include "rsxlayers_layer.h"
+
+namespace rs {
+
+namespace {
+// Holds the view's update lock for its lifetime: the unlock refreshes once, also when the
+// body throws.
+struct TUpdateLockScope {
+    explicit TUpdateLockScope(TRSCustomMView& V) : View(V) { View.LockUpdate(); }
+    ~TUpdateLockScope() { View.UnlockUpdate(); }
+    TUpdateLockScope(const TUpdateLockScope&) = delete;
+    TUpdateLockScope& operator=(const TUpdateLockScope&) = delete;
+    TRSCustomMView& View;
+};
+
+// The text an image made from layer Index shows.
+std::string LayerThumbnailText(TRSLayer& Layer, int32_t Index) {
+    if (!Layer.Name().empty())
+        return Layer.Name();
+    if (Index == 0)
+        return "Background";
+    if (Layer.IsMask())
+        return Layer.KindStr();
+    return "Layer " + std::to_string(Index);
+}
+} // namespace
+
+void TRSCustomMView::ClearEx(bool ClearContainer, bool RebuildCaches) {
+    Deselect();
+    AbortAllLoads();
+    if (ClearContainer) {
+        for (int32_t i = ImageCount() - 1; i >= 0; --i)
+            RemoveImage(i, true);
+        fShiftStartIdx = 0;
+        if (!fMBitmap->IsVirtual()) {
+            std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+            fMBitmap->Clear();
+        }
+        fFilteredCount = 0;
+    }
+    if (RebuildCaches) {
+        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        for (int32_t i = 0; i < ImageCount(); ++i)
+            if (TRSImageInfo* info = ImageInfo(i))
+                info->cacheImage = nullptr;
+        fAttachedViewKey.clear();
+        fCacheList = std::make_unique<TRSVirtualImageList>("ICACHE", fMBitmap->ImageCacheUseDisk());
+        fCacheList->SetMaxImagesInMemory(fMBitmap->ImageCacheSize());
+    }
+    UpdateEx(RebuildCaches, false);
+    DoChanged();
+}
+
+void TRSCustomMView::SetExternalMBitmap(TRSMultiBitmap* Value) {
+    if (Value && Value == fMBitmap)
+        return;
+    DeselectNoUpdate(false);
+    AbortAllLoads();
+    {
+        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        // Display copies of the entries leaving are the old cache's: forget their handles.
+        for (int32_t i = 0; i < ImageCount(); ++i)
+            if (TRSImageInfo* info = ImageInfo(i))
+                info->cacheImage = nullptr;
+        fMBitmap->SetRS_Owner(nullptr);
+        if (Value) {
+            fOwnMBitmap.reset();
+            fMBitmap = Value;
+        } else {
+            fOwnMBitmap = std::make_unique<TRSMultiBitmap>(true);
+            fMBitmap = fOwnMBitmap.get();
+        }
+        fMBitmap->SetRS_Owner(this);
+        fFilteredCount = ImageCount();
+        fCheckedCount = -1;
+    }
+    fMIO.reset();
+    fSelectedImage = -1;
+    fMultiSelected.clear();
+    ClearEx(false, true);
+}
+
+void TRSCustomMView::AssignEx(TObject* Source, bool CopyParams) {
+    if (fMBitmap->IsVirtual())
+        throw ERSException("Unsupported operation for virtual multi-bitmap");
+    // The loaders' indexes and the display copies name the entries being replaced.
+    AbortAllLoads();
+    DeselectNoUpdate(false);
+    ClearAllImageCaches();
+    {
+        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        fMBitmap->Assign(Source, CopyParams);
+    }
+    fFilteredCount = ImageCount();
+    fCheckedCount = -1;
+    UpdateEx(true, false);
+    if (OnChanged)
+        OnChanged(this);
+}
+
+void TRSCustomMView::AssignLayers(TRastrumView* Source, bool HighlightSel, bool DoClear, TRSMTextPos TextPos,
+                                  bool Reversed) {
+    if (!Source)
+        return;
+    TUpdateLockScope locked(*this);
+    if (DoClear)
+        Clear();
+    const int32_t n = Source->LayersCount();
+    const int32_t first = ImageCount();
+    const int32_t caching = Source->LayersCaching();
+    const bool fullCopies = caching < 0 || n < caching || fStoreType == TRSStoreType::rstNormal;
+    const TPoint area = ThumbSizeInfo(TRSThumbSizeType::itsImage, true);
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t li = Reversed ? n - 1 - k : k;
+        TRSLayer* layer = Source->GetLayer(li);
+        if (!layer)
+            continue;
+        TRSBitmap copy;
+        TRSBitmap* own = fullCopies ? layer->Bitmap() : nullptr;
+        if (own && own->Width() > 0 && own->Height() > 0)
+            copy.Assign(own);
+        else
+            // A drawing without pixels of its own, or a thumbnail-sized rendering.
+            layer->CopyToBitmap(copy, fullCopies ? 0 : std::max(area.X, 1),
+                                fullCopies ? 0 : std::max(area.Y, 1), true, true);
+        const int32_t idx = AppendImageEx(&copy);
+        const std::string text = LayerThumbnailText(*layer, li);
+        switch (TextPos) {
+        case TRSMTextPos::rsmtpTop:
+            SetImageTopText(idx, text);
+            break;
+        case TRSMTextPos::rsmtpInfo:
+            SetImageInfoText(idx, text);
+            break;
+        default:
+            SetImageBottomText(idx, text);
+            break;
+        }
+    }
+    if (!HighlightSel)
+        return;
+    const auto imageOf = [&](int32_t li) { return first + (Reversed ? n - 1 - li : li); };
+    const int32_t current = Source->LayersCurrent();
+    BeginSelectImages();
+    for (int32_t li = 0; li < n; ++li)
+        if (li != current && Source->GetLayer(li) && Source->GetLayer(li)->Selected())
+            SelectImage(imageOf(li));
+    // The current layer's image goes last, so it is the one made current.
+    if (current >= 0 && current < n)
+        SelectImage(imageOf(current));
+    EndSelectImages();
+    if (!fEnableMultiSelect && current >= 0 && current < n)
+        SetSelectedImage(imageOf(current));
+}
+
+} // namespace rs
