@@ -1098,7 +1098,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // --- IRSMultiBitmapOwner ---
     void MultiBitmapUpdate() override { UpdateEx(false, false); }
     void MultiBitmapObtainImageNow(int32_t idx) override { ObtainImageNow(idx); }
-    TRSCustomMultiBitmap* MultiBitmapImages() override { return fMBitmap.get(); }
+    TRSCustomMultiBitmap* MultiBitmapImages() override { return fMBitmap; }
 
     // --- events (main thread) ---
     TRSMViewImageNotifyEvent OnCreateImage;
