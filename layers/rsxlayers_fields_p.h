@@ -12,6 +12,7 @@
 // box keys, a line's border keys). The record's stored form goes through the layer's
 // current TRSLayerRecordIO, which serves writing, checking and applying alike.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -151,8 +152,15 @@ class TRSLayerRecordIO {
             V = v;
     }
     template <class T> void Io(T& V, bool Always) {
-        if (Writing())
+        if (Writing()) {
+            // A real is written within the limits its reader takes, as Bounded writes a
+            // coordinate (a line moved by a property text can hold points past them).
+            if constexpr (std::is_same_v<T, double>)
+                return Put(std::isnan(V) ? 0.0
+                                         : std::clamp(V, -static_cast<double>(kRecCoordLimit),
+                                                      static_cast<double>(kRecCoordLimit)));
             return Put(V);
+        }
         Need(sizeof(T) == 1 ? 1 : static_cast<int64_t>(sizeof(T)));
         T v = Get(V);
         if constexpr (std::is_same_v<T, double>)

@@ -877,8 +877,6 @@ TEST_F(LayerRecord, RecordsFoundByFuzzingAreRefusedOrReadBack) {
             continue;
         }
         const Bytes again = Saved(*L, false, -2);
-        if (mode >= 6 && mode < 12)
-            continue; // property text: laid out without overflowing is what it shows
         TRSLayer* M = test::AddLayerOfKind(V, L->Kind());
         EXPECT_EQ(LoadError(*M, again), "");
         EXPECT_LE(std::abs(M->PosX()), 1 << 28);
