@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -36,17 +37,24 @@ struct TLateUnregister {
     int32_t Video = 0;
 };
 
-// The child's half: runs only in the fresh process the test below starts.
-TEST(VideoNotifyExit, ChildRegistersAfterAStaticWasMade) {
-    if (std::getenv(kExitChildVar) == nullptr)
-        GTEST_SKIP() << "runs in the child process of RegistriesOutliveStaticsThatUnregisterAtExit";
+// The child's half: in the fresh process the test below starts (the variable set), it runs
+// while the program's statics are made, before any test, and ends the process through exit,
+// whose destructors are what is checked. It prints what it saw; 3 is a refused registration.
+int ChildRegistersAfterAStaticWasMade() {
     static TLateUnregister late;
     late.Target = RegisterNoticeTarget([](int32_t, int32_t) {});
     late.Video = RegisterVideoObject(&late.Object);
-    EXPECT_NE(late.Target, 0u);
-    EXPECT_NE(late.Video, 0);
-    EXPECT_TRUE(PostNoticeTo(late.Target, 1, 2));
+    if (late.Target == 0 || late.Video == 0 || !PostNoticeTo(late.Target, 1, 2))
+        return 3;
+    std::printf("registered\n");
+    std::fflush(stdout);
+    return 0;
 }
+[[maybe_unused]] const bool kChildRan = [] {
+    if (std::getenv(kExitChildVar) != nullptr)
+        std::exit(ChildRegistersAfterAStaticWasMade());
+    return false;
+}();
 
 TEST(VideoNotify, RegistriesOutliveStaticsThatUnregisterAtExit) {
     std::error_code ec;
@@ -54,14 +62,11 @@ TEST(VideoNotify, RegistriesOutliveStaticsThatUnregisterAtExit) {
     ASSERT_FALSE(ec);
     test::TempDir dir;
     test::ScopedEnv child(kExitChildVar, "1");
-    test::ScopedEnv shards("GTEST_TOTAL_SHARDS", nullptr);
-    test::ScopedEnv shard("GTEST_SHARD_INDEX", nullptr);
-    const int rc = test::RunTool({self, "--gtest_filter=VideoNotifyExit.*", "--gtest_brief=1"},
-                                 dir.File("out.txt"), dir.File("err.txt"));
+    const int rc = test::RunTool({self}, dir.File("out.txt"), dir.File("err.txt"));
     const std::string out = test::ReadAll(dir.File("out.txt"));
     // The process ends cleanly: no double free, no use of a destroyed registry.
     EXPECT_EQ(rc, 0) << out << test::ReadAll(dir.File("err.txt"));
-    EXPECT_NE(out.find("PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_EQ(out, "registered\n");
 }
 
 } // namespace videonotify_test
