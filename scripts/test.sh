@@ -119,11 +119,13 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_SAN
 cmake --build "$BUILD" -j "$JOBS"
 step_end
 
+# Each test case stops itself after RS_TEST_CASE_LIMIT seconds (tests/common/test_watchdog.cpp);
+# a test that hangs anywhere else is stopped by CTest after 30 minutes.
 # One test more than there are cores: the painter's end-to-end run (a test of its own, started
 # first) spends most of its minutes waiting for the window system, and would otherwise hold a
 # core's slot idle for all of them.
 step_start "tests"
-( cd "$BUILD" && ctest --output-on-failure -j "$((JOBS + 1))" "$@" )
+( cd "$BUILD" && ctest --output-on-failure --timeout 1800 -j "$((JOBS + 1))" "$@" )
 step_end
 
 if [ -n "$TSAN_PID" ]; then
