@@ -6,18 +6,25 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rsdevice_module_sane_p.h"
 
 struct RsDevScanner {
     SANE_Handle Handle = nullptr;
+    // The threads of the process before the frame's start, and whether the frame's data has
+    // ended (see WaitForReaderEnd).
+    int ThreadsBeforeStart = 0;
+    bool FrameEnded = false;
 };
 
 namespace rsdevice_sane {
@@ -45,6 +52,32 @@ template <typename F> int32_t Guard(F Body) {
     } catch (...) {
         return -EIO;
     }
+}
+
+// The threads of this process now.
+int ThreadCount() {
+    std::error_code ec;
+    int n = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end;
+         it.increment(ec))
+        ++n;
+    return n;
+}
+
+// Backends that read a frame on a thread of their own end it, at the next start or at the
+// cancel that must follow every frame, by cancelling it asynchronously, even when it has
+// already delivered the frame and is on its way out. A thread cancelled there can die holding
+// one of the C library's own locks (the thread-storage lock of the loader was seen), after
+// which the next thread start of the process waits for ever. So once a frame's data has
+// ended, the next start or cancel first waits, at most half a second, until the threads the
+// frame's start added have ended by themselves.
+void WaitForReaderEnd(RsDevScanner* S) {
+    if (!S->FrameEnded)
+        return;
+    S->FrameEnded = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (ThreadCount() > S->ThreadsBeforeStart && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 int32_t TextOut(const std::string& S, char** Out, size_t* Length) {
@@ -107,6 +140,7 @@ void Close(RsDevScanner* S) {
     if (!S)
         return;
     if (S->Handle) {
+        WaitForReaderEnd(S);
         sane_cancel(S->Handle);
         sane_close(S->Handle);
     }
@@ -244,7 +278,13 @@ int32_t SetValue(RsDevScanner* S, int32_t Index, double Number, const char* Text
 }
 
 int32_t Start(RsDevScanner* S) {
-    return Guard([&]() -> int32_t { return S && S->Handle ? sane_start(S->Handle) : SANE_STATUS_INVAL; });
+    return Guard([&]() -> int32_t {
+        if (!S || !S->Handle)
+            return SANE_STATUS_INVAL;
+        WaitForReaderEnd(S);
+        S->ThreadsBeforeStart = ThreadCount();
+        return sane_start(S->Handle);
+    });
 }
 
 int32_t Parameters(RsDevScanner* S, RsDevScanParameters* P) {
@@ -274,14 +314,18 @@ int32_t Read(RsDevScanner* S, uint8_t* Data, int32_t Max, int32_t* Count) {
             return SANE_STATUS_INVAL;
         SANE_Int n = 0;
         const SANE_Status s = sane_read(S->Handle, Data, Max, &n);
+        if (s == SANE_STATUS_EOF)
+            S->FrameEnded = true;
         *Count = s == SANE_STATUS_GOOD ? std::min<int32_t>(std::max<int32_t>(n, 0), Max) : 0;
         return s;
     });
 }
 
 void Cancel(RsDevScanner* S) {
-    if (S && S->Handle)
+    if (S && S->Handle) {
+        WaitForReaderEnd(S);
         sane_cancel(S->Handle);
+    }
 }
 
 } // namespace rsdevice_sane

@@ -122,12 +122,31 @@ inline void ExpectSamePixels(TRSBitmap& B, const TPnm& P) {
     }
 }
 
+// The scanner library's command-line front end with Args. Now and then it never ends: its
+// exit (the library unloading its backends) waits for a loader lock that the test backend's
+// reader thread, cancelled asynchronously, took with it. Every run therefore has a time limit,
+// and a run that reached it is made once more, up to three runs. Its standard output goes to
+// Captured when given, else to the file Out; its errors to Err. The exit status is the front
+// end's, or timeout's 124 when the last run hung.
+inline int RunScanimage(const std::vector<std::string>& Args, const std::string& Out = "/dev/null",
+                        const std::string& Err = "/dev/null", std::string* Captured = nullptr) {
+    std::vector<std::string> args = {"timeout", "-k", "5", "60", "scanimage"};
+    args.insert(args.end(), Args.begin(), Args.end());
+    int rc = -1;
+    for (int run = 0; run < 3; ++run) {
+        rc = Captured ? RunToolCapture(args, *Captured) : RunTool(args, Out, Err);
+        if (rc != 124 && rc != 137)
+            break;
+    }
+    return rc;
+}
+
 // The front end's picture of test:0 with Options, read back.
 inline TPnm ScanimagePicture(const TempDir& Dir, const std::vector<std::string>& Options) {
-    std::vector<std::string> args = {"scanimage", "-d", "test:0", "--format=pnm"};
+    std::vector<std::string> args = {"-d", "test:0", "--format=pnm"};
     args.insert(args.end(), Options.begin(), Options.end());
     const std::string file = Dir.File("ref.pnm");
-    EXPECT_EQ(RunTool(args, file), 0);
+    EXPECT_EQ(RunScanimage(args, file), 0);
     TPnm p;
     EXPECT_TRUE(ReadPnm(file, p));
     return p;

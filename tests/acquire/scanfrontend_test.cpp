@@ -52,7 +52,7 @@ TEST_F(ScanFrontEnd, ListsAndSelectsTheScanners) {
     EXPECT_EQ(list[1], "Noname frontend-tester (test:1)||1||TWN||---");
     // The same devices the command-line front end lists, by their model and device name.
     std::string out;
-    ASSERT_EQ(RunToolCapture({"scanimage", "-L"}, out), 0);
+    ASSERT_EQ(RunScanimage({"-L"}, "", "", &out), 0);
     for (const char* dev : {"test:0", "test:1"})
         EXPECT_NE(out.find(std::string("device `") + dev + "' is a Noname frontend-tester"),
                   std::string::npos);

@@ -46,7 +46,7 @@ class Scanner : public ::testing::Test {
 
 TEST_F(Scanner, ListsTheDevicesTheFrontEndLists) {
     std::string out;
-    ASSERT_EQ(RunToolCapture({"scanimage", "-L"}, out), 0);
+    ASSERT_EQ(RunScanimage({"-L"}, "", "", &out), 0);
     const std::vector<TScannerInfo> ours = TRSScanner::Sources();
     ASSERT_EQ(ours.size(), 2u);
     for (const TScannerInfo& s : ours) {
@@ -159,9 +159,9 @@ TEST_F(Scanner, FeederGivesTenPagesThenReportsItEmpty) {
     EXPECT_EQ(scanner_.LastErrorStr(), "Document feeder out of documents");
     // The front end's batch on the same options ends after as many pages with the same text.
     const std::string err = dir_.File("err.txt");
-    RunTool({"scanimage", "-d", "test:0", "--source", "Automatic Document Feeder", "--resolution", "10",
-             "--batch=" + dir_.File("p%d.pnm")},
-            "/dev/null", err);
+    RunScanimage({"-d", "test:0", "--source", "Automatic Document Feeder", "--resolution", "10",
+                  "--batch=" + dir_.File("p%d.pnm")},
+                 "/dev/null", err);
     EXPECT_TRUE(std::filesystem::exists(dir_.File("p10.pnm")));
     EXPECT_FALSE(std::filesystem::exists(dir_.File("p11.pnm")));
     EXPECT_NE(ReadAll(err).find("sane_start: Document feeder out of documents"), std::string::npos);
@@ -261,8 +261,7 @@ TEST_F(Scanner, ReadStatusesEndThePageOrTheBatch) {
         EXPECT_EQ(end, c.End);
         // The front end stops on the same status with the same text.
         const std::string err = dir_.File("err.txt");
-        EXPECT_NE(RunTool({"scanimage", "-d", "test:0", "--read-return-value", c.Value}, "/dev/null", err),
-                  0);
+        EXPECT_NE(RunScanimage({"-d", "test:0", "--read-return-value", c.Value}, "/dev/null", err), 0);
         EXPECT_NE(ReadAll(err).find(std::string("sane_read: ") + c.Text), std::string::npos) << ReadAll(err);
     }
 }
