@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "graphics.h"
 #include "hash.h"
 #include "rastrumio.h"
 #include "rsioparams.h"
@@ -452,6 +453,44 @@ bool LoadShellThumbnail(const std::string& FileName, TRSBitmap* Bitmap, int32_t 
         if (!KeepAlpha && thumb.HasAlphaChannel())
             thumb.RemoveAlphaChannel(false, 0);
         Bitmap->Assign(&thumb);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool GetShellThumbnailBitmap(const std::string& FileName, TBitmap* Bitmap, int32_t Width, int32_t Height,
+                             bool KeepAlpha) {
+    if (!Bitmap)
+        return false;
+    try {
+        TRSBitmap thumb;
+        if (!LoadShellThumbnail(FileName, &thumb, Width, Height, KeepAlpha))
+            return false;
+        if (thumb.PixelFormat() != TRSPixelFormat::rs24RGB)
+            thumb.SetPixelFormat(TRSPixelFormat::rs24RGB);
+        TBitmap colour;
+        thumb.CopyToTBitmap(&colour);
+        if (!KeepAlpha || !thumb.HasAlphaChannel()) {
+            Bitmap->Assign(colour);
+            return true;
+        }
+        // Blue, green, red and the straight alpha of each pixel.
+        const int32_t w = thumb.Width();
+        const int32_t h = thumb.Height();
+        TBitmap out(w, h, TPixelFormat::pf32bit);
+        out.SetAlphaFormat(TAlphaFormat::afDefined);
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t* src = colour.ScanLine(y);
+            uint8_t* dst = out.ScanLine(y);
+            for (int32_t x = 0; x < w; ++x) {
+                dst[4 * x] = src[3 * x];
+                dst[4 * x + 1] = src[3 * x + 1];
+                dst[4 * x + 2] = src[3 * x + 2];
+                dst[4 * x + 3] = thumb.GetAlpha(x, y);
+            }
+        }
+        Bitmap->Assign(out);
         return true;
     } catch (...) {
         return false;

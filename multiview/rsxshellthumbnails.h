@@ -17,6 +17,7 @@
 
 namespace rs {
 
+class TBitmap;
 class TRSBitmap;
 
 // A thumbnailer: the command line with %i %u %o %s, the program that must exist, the types.
@@ -58,6 +59,11 @@ bool IsExplorerThumbnailFile(const std::string& FileName);
 // gets a failure record and is not tried again until it changes.
 bool LoadShellThumbnail(const std::string& FileName, TRSBitmap* Bitmap, int32_t Width, int32_t Height,
                         bool KeepAlpha);
+// The same thumbnail into a class-library bitmap: pf32bit with the alpha of each pixel
+// (afDefined) when KeepAlpha and the thumbnail has one, else pf24bit. False leaves Bitmap as
+// it was; never raises.
+bool GetShellThumbnailBitmap(const std::string& FileName, TBitmap* Bitmap, int32_t Width, int32_t Height,
+                             bool KeepAlpha);
 
 // ---- icons and names (rsxshellthumbnails_icons.cpp) ----
 // The icon theme's pictures stand in for the system image lists: ImageListSize is a list's

@@ -17,6 +17,7 @@
 
 #include "codecs_started.h"
 #include "file_util.h"
+#include "graphics.h"
 #include "required_tool.h"
 #include "rsxbitmaps.h"
 #include "rsxshellthumbnails.h"
@@ -77,6 +78,7 @@ TEST_F(Thumbnails, AStoredThumbnailIsUsedWhileItsTimeMatches) {
         "os.makedirs(root + '/thumbnails/normal', mode=0o700, exist_ok=True)\n"
         "im = Image.new('RGBA', (96, 64), (10, 120, 230, 255))\n"
         "im.putpixel((0, 0), (255, 0, 0, 255))\n"
+        "im.putpixel((2, 0), (0, 200, 0, 128))\n"
         "info = PngImagePlugin.PngInfo()\n"
         "info.add_text('Thumb::URI', uri); info.add_text('Thumb::MTime', mtime)\n"
         "im.save(root + '/thumbnails/normal/' + hashlib.md5(uri.encode()).hexdigest() + '.png',"
@@ -90,11 +92,27 @@ TEST_F(Thumbnails, AStoredThumbnailIsUsedWhileItsTimeMatches) {
     EXPECT_EQ(b.GetPixels(0, 0), (TRGB{0, 0, 255})) << "upright: the marked pixel stays top left";
     EXPECT_EQ(b.GetPixels(5, 5), (TRGB{230, 120, 10}));
 
+    // The class-library form: blue, green, red and the pixel's own alpha; 24 bits without it.
+    TBitmap withAlpha;
+    ASSERT_TRUE(GetShellThumbnailBitmap(file, &withAlpha, 100, 80, true));
+    ASSERT_EQ(withAlpha.PixelFormat(), TPixelFormat::pf32bit);
+    EXPECT_EQ(withAlpha.AlphaFormat(), TAlphaFormat::afDefined);
+    ASSERT_EQ(withAlpha.Width(), 96);
+    const uint8_t* row = withAlpha.ScanLine(0);
+    EXPECT_EQ(std::vector<int>(row, row + 12),
+              (std::vector<int>{0, 0, 255, 255, 230, 120, 10, 255, 0, 200, 0, 128}));
+    TBitmap opaque;
+    ASSERT_TRUE(GetShellThumbnailBitmap(file, &opaque, 100, 80, false));
+    EXPECT_EQ(opaque.PixelFormat(), TPixelFormat::pf24bit);
+    EXPECT_EQ(std::vector<int>(opaque.ScanLine(0), opaque.ScanLine(0) + 3), (std::vector<int>{0, 0, 255}));
+
     // A stale time: not used, and nothing else makes one.
     Py(store, {file, dir.File("cache"), std::to_string(st.st_mtime - 60)});
     TRSBitmap stale;
     EXPECT_FALSE(LoadShellThumbnail(file, &stale, 100, 80, true));
     EXPECT_EQ(stale.Width(), 0) << "left as it was";
+    EXPECT_FALSE(GetShellThumbnailBitmap(file, &opaque, 100, 80, true));
+    EXPECT_EQ(opaque.PixelFormat(), TPixelFormat::pf24bit) << "left as it was";
 }
 
 TEST_F(Thumbnails, VideoThumbnailsAreMadeAndStoredPerTheDesktopStandard) {
