@@ -178,6 +178,11 @@ void PrepareLayerBitmap(std::unique_ptr<TRSBitmap>& Bitmap, int32_t Width, int32
         Bitmap->Allocate(Width, Height, Format);
 }
 
+// A premultiplied channel value of cover Alpha (1..254) as the plain colour, rounded.
+uint8_t UnpremultipliedChannel(uint8_t Value, uint32_t Alpha) {
+    return static_cast<uint8_t>(std::min<uint32_t>(255, (Value * 255u + Alpha / 2) / Alpha));
+}
+
 std::unique_ptr<TRSBitmap>& ScratchBitmap() {
     static std::unique_ptr<TRSBitmap> b;
     return b;
@@ -222,7 +227,11 @@ TRSCanvas& PrepareKindBitmap(TRSBitmap& Dest, int32_t Width, int32_t Height, boo
             Dest.Allocate(1, 1, Format);
     }
     if (EnableAlpha) {
-        Dest.Fill(TRGBA{255, 255, 255, 0});
+        // The canvas blends into the four bytes as premultiplied colour (a pixel it covers
+        // by half holds half the colour): they start at zero, and FinishKindBitmap divides
+        // the cover out again. A transparent white start would leave half-covered pixels
+        // half white, and the alpha would fade them a second time.
+        Dest.Fill(TRGBA{0, 0, 0, 0});
         Dest.AlphaFill(0, false);
     } else {
         Dest.Fill(static_cast<double>(ToColor(0xFFFFFF)));
@@ -256,13 +265,66 @@ void FinishKindBitmap(TRSBitmap& Dest, bool EnableAlpha) {
         auto* rgb = static_cast<TRGB*>(Out.GetScanLine(y));
         auto* a = static_cast<uint8_t*>(A->GetScanLine(y));
         for (int32_t x = 0; x < W; ++x) {
-            rgb[x] = TRGB{src[x].b, src[x].g, src[x].r};
-            a[x] = src[x].a;
-            Full = Full && src[x].a == 255;
+            const uint32_t al = src[x].a;
+            if (al == 255) {
+                rgb[x] = TRGB{src[x].b, src[x].g, src[x].r};
+            } else if (al == 0) {
+                rgb[x] = TRGB{255, 255, 255}; // no cover: white
+                Full = false;
+            } else {
+                rgb[x] = TRGB{UnpremultipliedChannel(src[x].b, al), UnpremultipliedChannel(src[x].g, al),
+                              UnpremultipliedChannel(src[x].r, al)};
+                Full = false;
+            }
+            a[x] = static_cast<uint8_t>(al);
         }
     }
     A->SetFull(Full);
     Dest.Swap(&Out);
+}
+
+void HalveSupersampled(TRSBitmap& Big, TRSBitmap& Half) {
+    const int32_t W = Big.Width() / 2, H = Big.Height() / 2;
+    TRSBitmap* BA = Big.AlphaChannelOpt();
+    const bool Alpha = BA && !BA->IsEmpty();
+    Half.Allocate(std::max(W, 1), std::max(H, 1), TRSPixelFormat::rs24RGB);
+    if (W < 1 || H < 1 || Big.PixelFormat() != TRSPixelFormat::rs24RGB) {
+        Half.Fill(static_cast<double>(ToColor(0xFFFFFF)));
+        if (Alpha)
+            Half.AlphaFill(0, false);
+        return;
+    }
+    TRSBitmap* HA = Alpha ? Half.AlphaChannel() : nullptr;
+    bool Full = true;
+    for (int32_t y = 0; y < H; ++y) {
+        const auto* s0 = static_cast<const uint8_t*>(Big.GetScanLine(2 * y));
+        const auto* s1 = static_cast<const uint8_t*>(Big.GetScanLine(2 * y + 1));
+        auto* d = static_cast<uint8_t*>(Half.GetScanLine(y));
+        const uint8_t* a0 = HA ? static_cast<const uint8_t*>(BA->GetScanLine(2 * y)) : nullptr;
+        const uint8_t* a1 = HA ? static_cast<const uint8_t*>(BA->GetScanLine(2 * y + 1)) : nullptr;
+        uint8_t* da = HA ? static_cast<uint8_t*>(HA->GetScanLine(y)) : nullptr;
+        for (int32_t x = 0; x < W; ++x) {
+            const int32_t i = 2 * x;
+            const uint32_t w[4] = {a0 ? a0[i] : 1u, a0 ? a0[i + 1] : 1u, a1 ? a1[i] : 1u,
+                                   a1 ? a1[i + 1] : 1u};
+            const uint32_t sum = w[0] + w[1] + w[2] + w[3];
+            for (int c = 0; c < 3; ++c) {
+                if (sum == 0) {
+                    d[3 * x + c] = 255;
+                    continue;
+                }
+                const uint32_t v = s0[3 * i + c] * w[0] + s0[3 * i + 3 + c] * w[1] + s1[3 * i + c] * w[2] +
+                                   s1[3 * i + 3 + c] * w[3];
+                d[3 * x + c] = static_cast<uint8_t>((v + sum / 2) / sum);
+            }
+            if (da) {
+                da[x] = static_cast<uint8_t>((sum + 2) / 4);
+                Full = Full && da[x] == 255;
+            }
+        }
+    }
+    if (HA)
+        HA->SetFull(Full);
 }
 
 TRSBitmap& LayerScratchBitmap() {

@@ -91,13 +91,19 @@ void PrepareLayerBitmap24(std::unique_ptr<TRSBitmap>& Bitmap, int32_t Width, int
 // The same in rs32RGB: pixels white, alpha channel 0 (fully transparent).
 void PrepareLayerBitmap32(std::unique_ptr<TRSBitmap>& Bitmap, int32_t Width, int32_t Height);
 // Dest made ready for a layer kind's drawing at Width x Height (kept when it already has
-// that size and format): with EnableAlpha rs32RGB, white and fully transparent (the alpha
-// channel and the pixels' fourth bytes 0), its canvas compositing source-over; otherwise
-// rs24RGB filled white. Returns Dest's drawing canvas.
+// that size and format): with EnableAlpha rs32RGB, fully transparent (every byte 0: the
+// canvas blends premultiplied colour into it), its canvas compositing source-over;
+// otherwise rs24RGB filled white. Returns Dest's drawing canvas.
 TRSCanvas& PrepareKindBitmap(TRSBitmap& Dest, int32_t Width, int32_t Height, bool EnableAlpha);
 // The end of a kind's drawing: with EnableAlpha the fourth bytes become the alpha channel
-// and the pixels rs24RGB, otherwise the alpha channel is dropped.
+// and the pixels rs24RGB in plain (not premultiplied) colour, white where nothing was drawn;
+// otherwise the alpha channel is dropped.
 void FinishKindBitmap(TRSBitmap& Dest, bool EnableAlpha);
+// A drawing made at twice the size reduced to Half: each pixel the mean of its 2 x 2 cell,
+// the colours weighted by their alpha when Big has an alpha channel (a transparent pixel
+// lends no colour). Big is rs24RGB; Half becomes rs24RGB of half its sides (rounded down),
+// with an alpha channel when Big has one.
+void HalveSupersampled(TRSBitmap& Big, TRSBitmap& Half);
 // The one process-wide bitmap layers draw into when they keep no cache (made on first use;
 // main thread only), and its release (view destruction, layers stop).
 TRSBitmap& LayerScratchBitmap();

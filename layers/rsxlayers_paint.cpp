@@ -174,40 +174,45 @@ void TRSLayer::PaintTo(TRSBitmap* DstBitmap, int32_t LyrIdx, TRSBitmap::TRSRende
             H = BoxH;
     }
     CalcDrawingInfo(W, H, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc);
-    // Smoothed shapes draw at twice the size and are reduced while compositing; drawing fast,
-    // only a full-quality cache of that size is used so.
+    // Smoothed shapes draw at twice the size; drawing fast, only a full-quality cache of that
+    // size is used so. The drawing is reduced by the mean of each 2 x 2 cell before it is
+    // composed: a resampling filter whose cells overlap (the fast linear one reads three
+    // columns per pixel) would shift the picture and thin the border on two sides.
+    bool Super = false;
     if (fKind == TRSLayerKind::rslkShape && fAntiAlias && static_cast<int64_t>(W) * H < 1000000) {
-        const bool Super =
-            !Fast || (UseCache && fCachedLayerBitmap && fLayerCacheValid && !fLayerCacheFastDrawn &&
-                      fCachedLayerBitmap->Width() == 2 * W && fCachedLayerBitmap->Height() == 2 * H);
-        if (Super) {
-            W *= 2;
-            H *= 2;
-            xSrc *= 2;
-            ySrc *= 2;
-            dxSrc *= 2;
-            dySrc *= 2;
-            if (Filter == TResampleFilter::rfNone)
-                Filter = TResampleFilter::rfFastLinear;
-        }
+        Super = !Fast || (UseCache && fCachedLayerBitmap && fLayerCacheValid && !fLayerCacheFastDrawn &&
+                          fCachedLayerBitmap->Width() == 2 * W && fCachedLayerBitmap->Height() == 2 * H);
     }
+    if (Super && Filter == TResampleFilter::rfNone)
+        Filter = TResampleFilter::rfFastLinear; // what stretching remains is smoothed too
+    const int32_t DrawW = Super ? 2 * W : W, DrawH = Super ? 2 * H : H;
+    auto Compose = [&](TRSBitmap& Drawn, bool WorkCopy) {
+        if (!Super) {
+            CompositeTo(DstBitmap, LyrIdx, &Drawn, WorkCopy, nullptr, nullptr, UpdRect, xDst, yDst, dxDst,
+                        dyDst, xSrc, ySrc, dxSrc, dySrc, EnableAlpha, SolidBackground, Filter);
+            return;
+        }
+        TRSBitmap Half;
+        HalveSupersampled(Drawn, Half);
+        CompositeTo(DstBitmap, LyrIdx, &Half, true, nullptr, nullptr, UpdRect, xDst, yDst, dxDst, dyDst, xSrc,
+                    ySrc, dxSrc, dySrc, EnableAlpha, SolidBackground, Filter);
+    };
     if (UseCache) {
         if (!Fast && fLayerCacheFastDrawn)
             fLayerCacheValid = false;
         if (!fCachedLayerBitmap)
             fCachedLayerBitmap = std::make_unique<TRSBitmap>();
-        if (!fLayerCacheValid || fCachedLayerBitmap->Width() != W || fCachedLayerBitmap->Height() != H) {
-            DrawLayer(*fCachedLayerBitmap, W, H, Fast, EnableAlpha, false, 0, false);
+        if (!fLayerCacheValid || fCachedLayerBitmap->Width() != DrawW ||
+            fCachedLayerBitmap->Height() != DrawH) {
+            DrawLayer(*fCachedLayerBitmap, DrawW, DrawH, Fast, EnableAlpha, false, 0, false);
             fLayerCacheFastDrawn = Fast;
         }
-        CompositeTo(DstBitmap, LyrIdx, fCachedLayerBitmap.get(), false, nullptr, nullptr, UpdRect, xDst, yDst,
-                    dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc, EnableAlpha, SolidBackground, Filter);
+        Compose(*fCachedLayerBitmap, false);
         fLayerCacheValid = true;
     } else {
         TRSBitmap& Scratch = LayerScratchBitmap();
-        DrawLayer(Scratch, W, H, Fast, EnableAlpha, false, 0, false);
-        CompositeTo(DstBitmap, LyrIdx, &Scratch, true, nullptr, nullptr, UpdRect, xDst, yDst, dxDst, dyDst,
-                    xSrc, ySrc, dxSrc, dySrc, EnableAlpha, SolidBackground, Filter);
+        DrawLayer(Scratch, DrawW, DrawH, Fast, EnableAlpha, false, 0, false);
+        Compose(Scratch, true);
     }
 }
 

@@ -1351,6 +1351,45 @@ TEST_F(PSDView, LayersOpenIntoTheViewAndAreSavedFromIt) {
     EXPECT_EQ(MagickFrameCount(convert, plain), 1);
 }
 
+// A layer's opacity goes with the view's layers: saved at half opacity, ImageMagick reads
+// that layer's alpha halved (it folds a layer's opacity into its alpha), the other layer
+// whole, and the document opens into a view again with the opacity on the layer.
+TEST_F(PSDView, LayerOpacityIsSavedAndReadBack) {
+    std::string convert;
+    ASSERT_TRUE(FoundTool("convert", convert));
+    TempDir dir;
+    const std::string f = dir.Path() + "/named.psd", half = dir.Path() + "/half.psd";
+    ASSERT_EQ(MakeMagickLayers(convert, f, "8", true), 0);
+    auto v = TRastrumView::Create();
+    v->IO().Params().SetPSD_LoadLayers(true);
+    ASSERT_TRUE(v->IO().LoadFromFilePSD(f));
+    ASSERT_EQ(v->LayersCount(), 3);
+    v->GetLayer(2)->SetOpacity(0.5);
+    v->IO().SaveToFilePSD(half);
+    // The byte written is Trunc(0.5 x 255) = 127.
+    const int stored = 127;
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        TRSLayer& l = *v->GetLayer(n);
+        Bytes want = RGBA8(*l.Bitmap());
+        if (n == 2)
+            for (size_t i = 3; i < want.size(); i += 4)
+                want[i] = static_cast<uint8_t>((want[i] * stored + 127) / 255);
+        // ImageMagick's frame n + 1 (frame 0 is the merged picture, frame 1 our layer 0).
+        const int worst = WorstDifference(MagickRGBA(convert, half, n + 1), want);
+        EXPECT_GE(worst, 0);
+        EXPECT_LE(worst, 1);
+        std::printf("layer %d at opacity %g: ImageMagick's frame within %d\n", n, l.Opacity(), worst);
+    }
+    auto back = TRastrumView::Create();
+    back->IO().Params().SetPSD_LoadLayers(true);
+    ASSERT_TRUE(back->IO().LoadFromFilePSD(half));
+    ASSERT_EQ(back->LayersCount(), 3);
+    EXPECT_DOUBLE_EQ(back->GetLayer(2)->Opacity(), stored / 255.0);
+    EXPECT_DOUBLE_EQ(back->GetLayer(1)->Opacity(), 1.0);
+    EXPECT_LE(WorstDifference(RGBA8(*back->GetLayer(2)->Bitmap()), RGBA8(*v->GetLayer(2)->Bitmap())), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Layers through a view that loads asynchronously
 

@@ -260,19 +260,23 @@ TEST_F(TextLayer, DrawsWithTransparentBackgroundWhenAlphaIsAsked) {
     EXPECT_EQ(b.PixelFormat(), TRSPixelFormat::rs24RGB);
     const TRect ink = Ink(b);
     ASSERT_LT(ink.Left, ink.Right);
-    // Outside the text fully transparent, the glyphs' dark pixels opaque.
+    // Outside the text fully transparent; the glyphs' pixels black whatever their cover
+    // (their soft edges are black with partial alpha, not black mixed with white), many of
+    // them opaque.
     EXPECT_EQ(b.GetAlpha(119, 39), 0);
     EXPECT_EQ(b.GetAlpha(ink.Right + 2, ink.Top), 0);
-    int32_t opaque = 0;
-    for (int32_t y = ink.Top; y < ink.Bottom; ++y)
-        for (int32_t x = ink.Left; x < ink.Right; ++x) {
+    int32_t opaque = 0, soft = 0;
+    for (int32_t y = 0; y < b.Height(); ++y)
+        for (int32_t x = 0; x < b.Width(); ++x) {
+            const uint8_t a = b.GetAlpha(x, y);
+            if (a == 0)
+                continue;
             const TRGB p = b.GetPixels_rs24RGB(x, y);
-            if (p.r < 40 && p.g < 40 && p.b < 40) {
-                EXPECT_GE(b.GetAlpha(x, y), 200) << x << "," << y;
-                ++opaque;
-            }
+            EXPECT_TRUE(p.r < 40 && p.g < 40 && p.b < 40) << x << "," << y << " alpha " << int(a);
+            (a >= 200 ? opaque : soft)++;
         }
     EXPECT_GT(opaque, 20);
+    EXPECT_GT(soft, 0);
     // Without alpha: a white picture without alpha channel, the same ink.
     TRSBitmap c;
     l->DrawLayer(c, 0, 0, false, false, false, 0, false);

@@ -91,15 +91,16 @@ const StrokeCase kStrokes[] = {
     // points are then rounded in layer pixels and the layer box is drawn at its integer size
     // on the screen (83 x 166 for the 33 x 66 box at 90 degrees), so the stroke runs between
     // the zoomed integer points, through their pixel centres: (38, 108)-(145, 45) at 30
-    // degrees (not the unturned middle (92.5, 74.5) turned), x = 93 at 90 degrees.
-    {"line at zoom 250 turned by 30", "view/kinds_line.png", 200, 150, "M 38.5 108.5 L 145.5 45.5", 7.5,
+    // degrees (not the unturned middle (92.5, 74.5) turned), x = 93 at 90 degrees. The pen is
+    // the rounded 3 x 2.5: 8 pixels, its rims covered by half where the stroke is smoothed.
+    {"line at zoom 250 turned by 30", "view/kinds_line.png", 200, 150, "M 38.5 108.5 L 145.5 45.5", 8,
      "#008000", 1, 0, 70, 50, 125, 105, 0, 1, 128},
     {"line at zoom 250 turned by 90",
      "view/kinds_line.png",
      400,
      150,
      "M 93.5 138.5 L 93.5 12.5",
-     7.5,
+     8,
      "#008000",
      1,
      0,
