@@ -1282,8 +1282,12 @@ void TRastrumView::ImageChange(int32_t ChangeSource) {
     // A new frame keeps the rhythm of its own delay.
     if (fPlaying)
         StartPlayTimer();
+    // A change while the component is being loaded or read from a form stream (no form streams
+    // here yet), or while it shows the blank design view, is not content of its own.
+    const TComponentState& state = ComponentState();
     if (!fImageHasContent && fUpdateReason != TRSUpdateReason::rsurComponentStuffChanged &&
-        fLayers.CurrentIndex() == 0)
+        fLayers.CurrentIndex() == 0 && !state.Contains(TComponentStateItem::csLoading) &&
+        !state.Contains(TComponentStateItem::csReading) && !IsBlankDesignView())
         fImageHasContent = true;
     CallBitmapChangeEvents(TRSChangeType::rsctImageChange);
 }
