@@ -25,13 +25,16 @@ reads them). Pillow works on one thread. Operations:
   png-save LEVEL      Image.save as PNG at zlib LEVEL (Pillow's own filter choice) into
                       memory (io.BytesIO)
   tiff-save           Image.save as uncompressed TIFF into memory (io.BytesIO)
+  frames OUT KIND     IMAGE opened again, every frame decoded and copied (ImageSequence),
+                      then all saved into the file OUT with save_all: KIND "gif" keeps each
+                      frame's duration, any other KIND is the TIFF compression (tiff_lzw ...)
 """
 import io
 import statistics
 import sys
 import time
 
-from PIL import Image, ImageFilter
+from PIL import Image, ImageFilter, ImageSequence
 
 R = getattr(Image, "Resampling", Image)
 T = getattr(Image, "Transpose", Image)
@@ -68,7 +71,20 @@ def operation(im, op, args):
         return lambda: im.save(io.BytesIO(), "PNG", compress_level=level)
     if op == "tiff-save":
         return lambda: im.save(io.BytesIO(), "TIFF")
+    if op == "frames":
+        return lambda: frames(im.filename, args[0], args[1])
     sys.exit("pillow_time: unknown operation " + op)
+
+
+def frames(path, out, kind):
+    with Image.open(path) as src:
+        pages = [f.copy() for f in ImageSequence.Iterator(src)]
+    if kind == "gif":
+        durations = [p.info.get("duration", 0) for p in pages]
+        pages[0].save(out, save_all=True, append_images=pages[1:], duration=durations, loop=0)
+    else:
+        pages[0].save(out, save_all=True, append_images=pages[1:], compression=kind)
+    return pages
 
 
 def composite(im, args):

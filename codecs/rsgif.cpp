@@ -923,6 +923,41 @@ int32_t InsertGIFStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams,
     return i;
 }
 
+int64_t AppendGIFFrameStream(TStream& Stream, int64_t FileStart, int64_t TrailerPosition, TRSBitmap& Bitmap,
+                             TIOParams& IOParams, TProgressRec& Progress) {
+    bool aborted = false;
+    TIOParams& P = IOParams;
+    TPreparedFrame f;
+    uint8_t last = 0;
+    Stream.SetPosition(TrailerPosition);
+    if (TrailerPosition < FileStart + kHeaderSize || Stream.Read(&last, 1) != 1 || last != kTrailer ||
+        !PositionFits(P) || !PrepareFrame(Bitmap, P, true, f)) {
+        SetAbort(Progress, aborted);
+        return -1;
+    }
+    DoProgress(Progress, 30);
+    // The frame in place of the trailer, which follows it; the file becomes a GIF89a (its
+    // frames have graphic control extensions), as an insertion makes it.
+    std::vector<uint8_t> v = InsertedFrame(P, f);
+    v.push_back(kTrailer);
+    bool failed = false;
+    try {
+        Stream.SetPosition(FileStart + 3);
+        WriteAll(Stream, failed, "89a", 3);
+        Stream.SetPosition(TrailerPosition);
+        if (!failed)
+            WriteAll(Stream, failed, v.data(), static_cast<int64_t>(v.size()));
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (failed) {
+        SetAbort(Progress, aborted);
+        return -1;
+    }
+    DoProgress(Progress, 100);
+    return TrailerPosition + static_cast<int64_t>(v.size()) - 1;
+}
+
 namespace {
 
 // Runs Edit on the content of a file and, when it succeeds and asks for it, puts the new

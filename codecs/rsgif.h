@@ -60,6 +60,15 @@ void WriteGIFStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
 // outside 0 .. frame count, set the abort flag, leave the stream unchanged and give 0
 // and the unchanged frame count respectively.
 int32_t InsertGIFStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+// Appends Bitmap as the last frame (with a local colour table) of a GIF this library wrote
+// into the stream from FileStart, whose trailer byte lies at TrailerPosition: the frame goes
+// in place of the trailer and a new trailer follows it, nothing before is read or moved (a
+// file of n frames is written in the time of its bytes, where n insertions would copy it n
+// times). The file's signature becomes GIF89a, as an insertion makes it. Returns the new
+// trailer's position; -1, with the abort flag set, when no trailer is at TrailerPosition or
+// the frame cannot be written (the stream may then hold part of it).
+int64_t AppendGIFFrameStream(TStream& Stream, int64_t FileStart, int64_t TrailerPosition, TRSBitmap& Bitmap,
+                             TIOParams& IOParams, TProgressRec& Progress);
 // InsertGIFStream on a file, replaced atomically (unchanged when the abort flag is set).
 // Raises the file stream's error when the file cannot be opened.
 int32_t InsertGIFFile(const std::string& FileName, TRSBitmap& Bitmap, TIOParams& IOParams,

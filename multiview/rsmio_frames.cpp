@@ -343,19 +343,29 @@ void TRastrumMIO::WriteFramesAt(TStream& Stream, bool SelectedOnly,
 void TRastrumMIO::SaveToStreamGIF(TStream& Stream, bool SelectedOnly) {
     TProgressRec silent = ProgressRecord(this, {}, &fAborting);
     TRSCustomMultiBitmap* c = RSMBitmap();
-    WriteFramesAt(Stream, SelectedOnly, [&](int32_t i, int32_t src, TRSBitmap& work, TIOParams& p) {
-        // The container's delay is the frame's: a frame stored without GIF parameters keeps
-        // its display time in the file.
-        const double delay = c->GetImageDelayTime(src);
-        if (delay > 0)
-            p.SetGIF_DelayTime(static_cast<int32_t>(std::min(delay / 10.0, 65535.0)));
-        if (work.HasAlphaChannel() && !work.HasAlphaChannel(true))
-            work.RemoveAlphaChannel(false, 0);
-        if (i == 0)
-            WriteGIFStream(Stream, work, p, silent);
-        else
-            InsertGIFStream(Stream, work, p, silent);
-    });
+    const int64_t start = Stream.Position();
+    int64_t trailer = -1;
+    WriteFrames(
+        SelectedOnly,
+        [&](int32_t i, int32_t src, TRSBitmap& work) {
+            TIOParams& p = *GetParams(src);
+            p.SetImageIndex(i);
+            // The container's delay is the frame's: a frame stored without GIF parameters
+            // keeps its display time in the file.
+            const double delay = c->GetImageDelayTime(src);
+            if (delay > 0)
+                p.SetGIF_DelayTime(static_cast<int32_t>(std::min(delay / 10.0, 65535.0)));
+            if (work.HasAlphaChannel() && !work.HasAlphaChannel(true))
+                work.RemoveAlphaChannel(false, 0);
+            // The first frame makes the file; each next one takes the place of its trailer.
+            if (i == 0) {
+                WriteGIFStream(Stream, work, p, silent);
+                trailer = Stream.Position() - 1;
+            } else {
+                trailer = AppendGIFFrameStream(Stream, start, trailer, work, p, silent);
+            }
+        },
+        [] {});
 }
 
 void TRastrumMIO::SaveToFileGIF(const std::string& FileName, bool SelectedOnly) {

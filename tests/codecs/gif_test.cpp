@@ -1031,6 +1031,73 @@ TEST_F(GIFFiles, InsertingAndRemovingFramesKeepsTheCounts) {
     EXPECT_EQ(ReadBytes(text).size(), 14u);
 }
 
+// Appending frames in place of the trailer gives the file that inserting each at the end
+// gives (the same frames, delays and comments; the first frame's comment block stays after
+// it, where an insertion moves it behind the new frames), without reading the file again.
+// A position that holds no trailer is refused.
+TEST_F(GIFFiles, AppendingFramesEqualsInsertingThemAtTheEnd) {
+    std::vector<TRSBitmap> frames(4);
+    for (int32_t i = 0; i < 4; ++i)
+        FillRGB(frames[i], 7 + i, 5, [i](int32_t x, int32_t y) { return (x + y + i) % 3 ? kBlue : kRed; });
+    const auto params = [](TIOParams& p, int32_t i) {
+        p.SetGIF_ImageIndex(i);
+        p.SetGIF_DelayTime(10 + i);
+        p.SetGIF_Version("GIF87a");
+        if (i == 0)
+            p.GIF_Comments()->Add("made here");
+    };
+    const auto bytes = [](TMemoryStream& s, int64_t From) {
+        return std::vector<uint8_t>(static_cast<const uint8_t*>(s.Memory()) + From,
+                                    static_cast<const uint8_t*>(s.Memory()) + s.Size());
+    };
+    bool aborted = false;
+    TProgressRec prog;
+    prog.Aborting = &aborted;
+    // Both after a few bytes of something else: the file starts where the stream stood.
+    TMemoryStream inserted, appended;
+    for (TMemoryStream* s : {&inserted, &appended}) {
+        s->WriteBuffer("head", 4);
+        TIOParams p;
+        params(p, 0);
+        WriteGIFStream(*s, frames[0], p, prog);
+    }
+    int64_t trailer = appended.Position() - 1;
+    for (int32_t i = 1; i < 4; ++i) {
+        TIOParams p, q;
+        params(p, i);
+        params(q, i);
+        inserted.SetPosition(4);
+        EXPECT_EQ(InsertGIFStream(inserted, frames[i], p, prog), i + 1);
+        trailer = AppendGIFFrameStream(appended, 4, trailer, frames[i], q, prog);
+        ASSERT_EQ(trailer, appended.Size() - 1);
+    }
+    ASSERT_FALSE(aborted);
+    const std::vector<uint8_t> gif = bytes(appended, 4), reference = bytes(inserted, 4);
+    EXPECT_EQ(gif.size(), reference.size());
+    EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF89a");
+    EXPECT_EQ(Delays(gif), (std::vector<int32_t>{10, 11, 12, 13}));
+    EXPECT_EQ(Delays(gif), Delays(reference));
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        TGifRead ours, theirs;
+        ReadGIFBytes(gif, ours, i);
+        ReadGIFBytes(reference, theirs, i);
+        ASSERT_FALSE(ours.Aborted);
+        EXPECT_EQ(ours.Frames, 4);
+        EXPECT_EQ(RGBA8(ours.Bitmap), RGBA8(frames[i]));
+        EXPECT_EQ(RGBA8(ours.Bitmap), RGBA8(theirs.Bitmap));
+        EXPECT_EQ(ours.Params.GIF_Comments()->Text(), theirs.Params.GIF_Comments()->Text());
+    }
+
+    // No trailer at the position: refused, the abort flag set, nothing written.
+    const std::vector<uint8_t> before = bytes(appended, 0);
+    TIOParams p;
+    params(p, 4);
+    EXPECT_EQ(AppendGIFFrameStream(appended, 4, trailer - 1, frames[0], p, prog), -1);
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(bytes(appended, 0), before);
+}
+
 TEST_F(GIFFiles, RemovingAndCountingFrames) {
     TempDir dir;
     const std::string file = dir.File("two.gif");
