@@ -227,6 +227,9 @@ struct TFolderWatcher::TImpl {
                 Decode(*Ev);
                 At += static_cast<ssize_t>(sizeof(inotify_event) + Ev->len);
             }
+            // Held reads stop after this buffer, even while records keep coming.
+            if (gHoldReads.load())
+                return true;
         }
     }
 

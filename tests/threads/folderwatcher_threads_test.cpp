@@ -225,8 +225,9 @@ TEST_F(FolderWatcherThreads, OverflowIsError1022AndWatchingGoesOn) {
     Touch("q");
     auto W = Watch(FOLDER_WATCH_ATTRIBUTES);
     HoldFolderWatchReadsForTest(true);
-    // Two files in turn: the kernel folds only a change equal to the last one queued.
-    for (int I = 0; I <= Limit + 10; ++I)
+    // Two files in turn: the kernel folds only a change equal to the last one queued. The
+    // reader may take one buffer (up to about a thousand records) before it holds.
+    for (int I = 0; I <= Limit + 2048; ++I)
         chmod((fDir + (I % 2 ? "/p" : "/q")).c_str(), I % 4 < 2 ? 0600 : 0644);
     HoldFolderWatchReadsForTest(false);
     const std::optional<TFolderNotice> Error = fSeen.WaitForError();
