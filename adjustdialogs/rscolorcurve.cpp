@@ -13,7 +13,9 @@
 #include "rscpufeatures.h"
 #include "rsdefs.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsresample.h"
+#include "rsrowengine.h"
 #include "rstheme.h"
 #include "rsutils_fit.h"
 #include "rsxbitmaps.h"
@@ -44,13 +46,14 @@ std::vector<std::string> SplitTrimmed(const std::string& S, char Sep) {
 
 // ---- mapping pixels through the tables ----
 
-// One 256-entry table per byte of a pixel: blue, green, red.
-using TBgrTables = std::array<std::array<uint8_t, 256>, 3>;
-using TMapRow = void (*)(uint8_t*, int32_t, const TBgrTables&);
+// One 256-entry table per byte of a pixel: blue, green, red and the fourth byte of a 32-bit
+// pixel (the identity: that byte is kept).
+using TPixelTables = std::array<std::array<uint8_t, 256>, 4>;
+using TMapRow = void (*)(uint8_t*, int32_t, const TPixelTables&);
 
-// Maps the W pixels at P in place.
-void MapRowPlain(uint8_t* P, int32_t W, const TBgrTables& T) {
-    for (int32_t x = 0; x < W; ++x, P += 3) {
+// Maps the W pixels of Bpp bytes at P in place (the fourth byte is left alone).
+template <int32_t Bpp> void MapRowPlain(uint8_t* P, int32_t W, const TPixelTables& T) {
+    for (int32_t x = 0; x < W; ++x, P += Bpp) {
         P[0] = T[0][P[0]];
         P[1] = T[1][P[1]];
         P[2] = T[2][P[2]];
@@ -58,77 +61,180 @@ void MapRowPlain(uint8_t* P, int32_t W, const TBgrTables& T) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#define RS_CURVE_VBMI 1
-// The same in 64-byte blocks. A table is four 64-byte quarters: a two-register byte permute
-// looks up bits 0-6 of every byte in the lower pair and in the upper pair, and bit 7 picks
-// between the two. The three channels are looked up over the whole block and each byte keeps
-// its own channel's answer. Blocks go in threes (64 pixels), so the channel of each block's
-// first byte is fixed: blue, then red (64 mod 3 = 1 byte on), then green. The rest of a row is
-// read and written under a byte mask, never past the row's pixels.
+#define RS_CURVE_VECTOR 1
+
+// The channel (0 .. Bpp - 1) of byte I of a block whose first byte is of channel F.
+constexpr uint32_t ChannelOf(uint32_t Bpp, uint32_t F, uint32_t I) {
+    return (F + I) % Bpp;
+}
+
+// AVX2: 32 bytes at a time. The three tables (and the identity of the fourth byte) are one
+// table of 1,024 32-bit entries, channel c's at 256 c; the 32 bytes are widened to four sets
+// of eight indexes, each plus its byte's channel offset, and gathered; the answers are packed
+// back to bytes in order. A 24-bit row goes in groups of three blocks (32 pixels), whose
+// first bytes are of channels 0, 2 and 1 (32 mod 3 = 2); a 32-bit row in single blocks (8
+// pixels), always of channel 0 first. The pixels after the last whole group take the plain
+// loop, so nothing past the row is read or written.
+struct TGatherTables {
+    alignas(32) std::array<int32_t, 4 * 256> t;
+    __m256i off[3][4]; // [channel of the block's first byte][eight-byte quarter]
+};
+
+template <int32_t Bpp>
+[[gnu::target("avx2")]] void MakeGatherTables(TGatherTables& G, const TPixelTables& T) {
+    for (size_t c = 0; c < 4; ++c)
+        for (size_t i = 0; i < 256; ++i)
+            G.t[256 * c + i] = T[c][i];
+    for (uint32_t f = 0; f < static_cast<uint32_t>(Bpp) && f < 3; ++f)
+        for (uint32_t q = 0; q < 4; ++q) {
+            alignas(32) int32_t o[8];
+            for (uint32_t j = 0; j < 8; ++j)
+                o[j] = static_cast<int32_t>(256 * ChannelOf(Bpp, f, 8 * q + j));
+            G.off[f][q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(o));
+        }
+}
+
+[[gnu::target("avx2")]] inline __m256i GatherBlock(const TGatherTables& G, const __m256i* Off, __m256i v) {
+    const __m128i lo = _mm256_castsi256_si128(v);
+    const __m128i hi = _mm256_extracti128_si256(v, 1);
+    const __m256i g0 =
+        _mm256_i32gather_epi32(G.t.data(), _mm256_add_epi32(_mm256_cvtepu8_epi32(lo), Off[0]), 4);
+    const __m256i g1 = _mm256_i32gather_epi32(
+        G.t.data(), _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(lo, 8)), Off[1]), 4);
+    const __m256i g2 =
+        _mm256_i32gather_epi32(G.t.data(), _mm256_add_epi32(_mm256_cvtepu8_epi32(hi), Off[2]), 4);
+    const __m256i g3 = _mm256_i32gather_epi32(
+        G.t.data(), _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(hi, 8)), Off[3]), 4);
+    // Packing works within each 128-bit half: the 4-byte groups come out as g0 g1 g2 g3 of
+    // the first four answers, then of the last four; one permute puts them in order.
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(g0, g1), _mm256_packus_epi32(g2, g3));
+    return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+template <int32_t Bpp> [[gnu::target("avx2")]] void MapRowAvx2(uint8_t* P, int32_t W, const TPixelTables& T) {
+    TGatherTables g;
+    MakeGatherTables<Bpp>(g, T);
+    const int64_t n = int64_t{Bpp} * W;
+    int64_t o = 0;
+    if constexpr (Bpp == 3) {
+        for (; o + 96 <= n; o += 96) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P + o));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P + o + 32));
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P + o + 64));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(P + o), GatherBlock(g, g.off[0], a));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(P + o + 32), GatherBlock(g, g.off[2], b));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(P + o + 64), GatherBlock(g, g.off[1], c));
+        }
+    } else {
+        for (; o + 32 <= n; o += 32) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P + o));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(P + o), GatherBlock(g, g.off[0], a));
+        }
+    }
+    MapRowPlain<Bpp>(P + o, static_cast<int32_t>((n - o) / Bpp), T);
+}
+
+// AVX-512 VBMI: 64 bytes at a time. A table is four 64-byte quarters: a two-register byte
+// permute looks up bits 0-6 of every byte in the lower pair and in the upper pair, and bit 7
+// picks between the two. The three channels are looked up over the whole block and each byte
+// keeps its own channel's answer (the fourth byte of a 32-bit pixel keeps its own value).
+// A 24-bit row goes in blocks of three (64 pixels), so the channel of each block's first
+// byte is fixed: blue, then red (64 mod 3 = 1 byte on), then green; a 32-bit row's blocks
+// all begin with blue. The rest of a row is read and written under a byte mask, never past
+// the row's pixels.
 struct TVbmiTables {
     __m512i q[3][4];
 };
 
 // Bytes of channel C in a block whose first byte is of channel F.
-constexpr __mmask64 ChannelLanes(uint32_t F, uint32_t C) {
+constexpr __mmask64 ChannelLanes(uint32_t Bpp, uint32_t F, uint32_t C) {
     __mmask64 m = 0;
     for (uint32_t i = 0; i < 64; ++i)
-        if ((F + i) % 3 == C)
+        if (ChannelOf(Bpp, F, i) == C)
             m |= __mmask64{1} << i;
     return m;
 }
 
-template <uint32_t F, uint32_t C>
+template <uint32_t Bpp, uint32_t F, uint32_t C>
 [[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline __m512i MapLanes(const TVbmiTables& T, __m512i v,
                                                                        __mmask64 Upper, __m512i Out) {
-    constexpr __mmask64 lanes = ChannelLanes(F, C);
+    constexpr __mmask64 lanes = ChannelLanes(Bpp, F, C);
     const __m512i lo = _mm512_permutex2var_epi8(T.q[C][0], v, T.q[C][1]);
     const __m512i hi = _mm512_permutex2var_epi8(T.q[C][2], v, T.q[C][3]);
     return _mm512_mask_blend_epi8(lanes, Out, _mm512_mask_blend_epi8(Upper, lo, hi));
 }
 
-template <uint32_t F>
+template <uint32_t Bpp, uint32_t F>
 [[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline __m512i MapBlock(const TVbmiTables& T, __m512i v) {
     const __mmask64 upper = _mm512_movepi8_mask(v);
-    __m512i out = MapLanes<F, 0>(T, v, upper, v);
-    out = MapLanes<F, 1>(T, v, upper, out);
-    return MapLanes<F, 2>(T, v, upper, out);
+    __m512i out = MapLanes<Bpp, F, 0>(T, v, upper, v);
+    out = MapLanes<Bpp, F, 1>(T, v, upper, out);
+    return MapLanes<Bpp, F, 2>(T, v, upper, out);
 }
 
-[[gnu::target("avx512f,avx512bw,avx512vbmi")]] void MapRowVbmi(uint8_t* P, int32_t W, const TBgrTables& T) {
+template <int32_t Bpp>
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] void MapRowVbmi(uint8_t* P, int32_t W, const TPixelTables& T) {
+    constexpr uint32_t bpp = Bpp;
     TVbmiTables t;
     for (size_t c = 0; c < 3; ++c)
         for (size_t k = 0; k < 4; ++k)
             t.q[c][k] = _mm512_loadu_si512(T[c].data() + 64 * k);
-    const int64_t n = int64_t{3} * W;
+    const int64_t n = int64_t{Bpp} * W;
     int64_t o = 0;
-    for (; o + 192 <= n; o += 192) {
-        const __m512i a = _mm512_loadu_si512(P + o);
-        const __m512i b = _mm512_loadu_si512(P + o + 64);
-        const __m512i c = _mm512_loadu_si512(P + o + 128);
-        _mm512_storeu_si512(P + o, MapBlock<0>(t, a));
-        _mm512_storeu_si512(P + o + 64, MapBlock<1>(t, b));
-        _mm512_storeu_si512(P + o + 128, MapBlock<2>(t, c));
+    if constexpr (Bpp == 3) {
+        for (; o + 192 <= n; o += 192) {
+            const __m512i a = _mm512_loadu_si512(P + o);
+            const __m512i b = _mm512_loadu_si512(P + o + 64);
+            const __m512i c = _mm512_loadu_si512(P + o + 128);
+            _mm512_storeu_si512(P + o, MapBlock<bpp, 0>(t, a));
+            _mm512_storeu_si512(P + o + 64, MapBlock<bpp, 1>(t, b));
+            _mm512_storeu_si512(P + o + 128, MapBlock<bpp, 2>(t, c));
+        }
+    } else {
+        for (; o + 64 <= n; o += 64)
+            _mm512_storeu_si512(P + o, MapBlock<bpp, 0>(t, _mm512_loadu_si512(P + o)));
     }
     for (uint32_t f = 0; o < n; o += 64, ++f) {
         const int64_t left = n - o;
         const __mmask64 live = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
         const __m512i v = _mm512_maskz_loadu_epi8(live, P + o);
-        const __m512i m = f == 0 ? MapBlock<0>(t, v) : f == 1 ? MapBlock<1>(t, v) : MapBlock<2>(t, v);
+        // A 32-bit row's blocks all start on channel 0 (64 mod 4 = 0).
+        const uint32_t phase = Bpp == 3 ? f % 3 : 0;
+        const __m512i m = phase == 0   ? MapBlock<bpp, 0>(t, v)
+                          : phase == 1 ? MapBlock<bpp, 1>(t, v)
+                                       : MapBlock<bpp, 2>(t, v);
         _mm512_mask_storeu_epi8(P + o, live, m);
     }
 }
 #endif
 
-std::atomic<bool> gMapRowSimd{true};
+std::atomic<uint8_t> gKernelLimit{static_cast<uint8_t>(TRSCurveKernel::ckAvx512Vbmi)};
 
-// The row mapper for this processor (and the switch).
-TMapRow PickMapRow() {
-#ifdef RS_CURVE_VBMI
-    if (gMapRowSimd.load(std::memory_order_relaxed) && CpuHasAvx512Vbmi())
-        return MapRowVbmi;
+// The loop this processor has up to the limit.
+TRSCurveKernel PickKernel() {
+    const auto limit = static_cast<TRSCurveKernel>(gKernelLimit.load(std::memory_order_relaxed));
+#ifdef RS_CURVE_VECTOR
+    if (limit >= TRSCurveKernel::ckAvx512Vbmi && CpuHasAvx512Vbmi())
+        return TRSCurveKernel::ckAvx512Vbmi;
+    if (limit >= TRSCurveKernel::ckAvx2 && CpuHasAvx2())
+        return TRSCurveKernel::ckAvx2;
+#else
+    (void)limit;
 #endif
-    return MapRowPlain;
+    return TRSCurveKernel::ckPlain;
+}
+
+template <int32_t Bpp> TMapRow MapRowOf(TRSCurveKernel K) {
+    switch (K) {
+#ifdef RS_CURVE_VECTOR
+    case TRSCurveKernel::ckAvx512Vbmi:
+        return MapRowVbmi<Bpp>;
+    case TRSCurveKernel::ckAvx2:
+        return MapRowAvx2<Bpp>;
+#endif
+    default:
+        return MapRowPlain<Bpp>;
+    }
 }
 
 [[noreturn]] void CurveFormatError() {
@@ -633,28 +739,42 @@ void TRSColorCurve::ApplyCurve(TRSBitmap& Bitmap) const {
         Bitmap.Assign(fBitmap.get());
     if (Bitmap.IsEmpty())
         return;
-    if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB)
-        throw ERSException("Bitmap is not 24bit");
-    // The composite tables in the order of the bytes: blue, green, red.
-    TBgrTables t;
+    const TRSPixelFormat format = Bitmap.PixelFormat();
+    if (format != TRSPixelFormat::rs24RGB && format != TRSPixelFormat::rs32RGB)
+        throw ERSException(SUnexpectedPixelFormat());
+    // The composite tables in the order of the bytes: blue, green, red (and the fourth byte,
+    // kept).
+    TPixelTables t;
     const auto& m = fCurves.Lut[0];
     for (size_t i = 0; i < 256; ++i) {
         t[0][i] = m[fCurves.Lut[3][i]];
         t[1][i] = m[fCurves.Lut[2][i]];
         t[2][i] = m[fCurves.Lut[1][i]];
+        t[3][i] = static_cast<uint8_t>(i);
     }
-    const TMapRow map = PickMapRow();
+    const TRSCurveKernel kernel = PickKernel();
+    const TMapRow map = format == TRSPixelFormat::rs24RGB ? MapRowOf<3>(kernel) : MapRowOf<4>(kernel);
     const int32_t w = Bitmap.Width();
-    for (int32_t y = 0; y < Bitmap.Height(); ++y)
-        map(static_cast<uint8_t*>(Bitmap.GetScanLine(y)), w, t);
+    ForEachMappedRow(Bitmap, true, [&](void* Row, int32_t) {
+        map(static_cast<uint8_t*>(Row), w, t);
+        return true;
+    });
+}
+
+void SetColorCurveKernelLimit(TRSCurveKernel Limit) {
+    gKernelLimit.store(static_cast<uint8_t>(Limit), std::memory_order_relaxed);
+}
+
+TRSCurveKernel ColorCurveKernel() {
+    return PickKernel();
 }
 
 void SetColorCurveSimdEnabled(bool Enabled) {
-    gMapRowSimd.store(Enabled, std::memory_order_relaxed);
+    SetColorCurveKernelLimit(Enabled ? TRSCurveKernel::ckAvx512Vbmi : TRSCurveKernel::ckPlain);
 }
 
 bool ColorCurveSimdEnabled() {
-    return PickMapRow() != MapRowPlain;
+    return PickKernel() != TRSCurveKernel::ckPlain;
 }
 
 // ---- drawing ----

@@ -154,8 +154,10 @@ class TRSColorCurve : public TRSPaintedBox {
     void AssignSource(TRSBitmap& Source);
     void Clear();
     const TRSBitmap& Source() const { return *fBitmap; }
-    // Maps Bitmap through the curves in place. An empty bitmap first receives a copy of the
-    // source. Other formats than 24-bit RGB raise ERSException "Bitmap is not 24bit".
+    // Maps Bitmap through the curves in place: bytes B, G, R of a 24-bit or a 32-bit pixel (the
+    // fourth byte of a 32-bit pixel is kept). An empty bitmap first receives a copy of the
+    // source. Other formats raise ERSException "Unexpected PixelFormat" and stay as they
+    // were. Rows go in bands on the processing threads.
     void ApplyCurve(TRSBitmap& Bitmap) const;
 
     bool CurveChanged() const { return fChanged; }
@@ -224,8 +226,15 @@ class TRSColorCurve : public TRSPaintedBox {
     bool fChanged = false;
 };
 
-// ApplyCurve's vector loop (on processors that have it) can be switched off, for tests of the
-// plain loop; both give the same bytes. ColorCurveSimdEnabled answers whether it is in use.
+// The row loops of ApplyCurve, from the plainest: one table load per byte; AVX2 gathers of 32
+// bytes; AVX-512 VBMI byte permutes of 64 bytes. All give the same bytes.
+enum class TRSCurveKernel : uint8_t { ckPlain = 0, ckAvx2 = 1, ckAvx512Vbmi = 2 };
+// ApplyCurve takes the fastest loop this processor has up to Limit (by default any): for
+// tests and benchmarks of each loop. ColorCurveKernel answers the loop it takes now.
+void SetColorCurveKernelLimit(TRSCurveKernel Limit);
+TRSCurveKernel ColorCurveKernel();
+// The same as a switch: false keeps ApplyCurve on the plain loop, true lets it take any.
+// ColorCurveSimdEnabled answers whether a vector loop is in use.
 void SetColorCurveSimdEnabled(bool Enabled);
 bool ColorCurveSimdEnabled();
 
