@@ -68,67 +68,90 @@ constexpr uint32_t ChannelOf(uint32_t Bpp, uint32_t F, uint32_t I) {
     return (F + I) % Bpp;
 }
 
-// AVX2: 32 bytes at a time. The three tables (and the identity of the fourth byte) are one
-// table of 1,024 32-bit entries, channel c's at 256 c; the 32 bytes are widened to four sets
-// of eight indexes, each plus its byte's channel offset, and gathered; the answers are packed
-// back to bytes in order. A 24-bit row goes in groups of three blocks (32 pixels), whose
-// first bytes are of channels 0, 2 and 1 (32 mod 3 = 2); a 32-bit row in single blocks (8
-// pixels), always of channel 0 first. The pixels after the last whole group take the plain
-// loop, so nothing past the row is read or written.
-struct TGatherTables {
-    alignas(32) std::array<int32_t, 4 * 256> t;
-    __m256i off[3][4]; // [channel of the block's first byte][eight-byte quarter]
+// AVX2: 32 pixels at a time, without gathers (slow on many processors). Each 128-bit half of
+// a register takes 16 pixels, the lower half one group of 16 and the upper half the next, so
+// the in-half byte shuffles separate and rejoin both groups at once. The Bpp registers of a
+// step hold the two groups' bytes 16 j .. 16 j + 15 (j = 0 .. Bpp - 1); byte shuffles pick
+// each channel's 32 bytes into a plane of its own, a plane is looked up (below), and shuffles
+// put the answers back in the pixels' order (the fourth byte of a 32-bit pixel from the
+// pixels themselves). The pixels after the last whole step take the plain loop, so nothing
+// past the row is read or written.
+//
+// A 256-entry look-up in 16 sixteen-byte slices: for slice k, x - 16 k is 0..15 for the bytes
+// of that slice and 16 or more (with wrap-around) for all others; adding 0x70 with unsigned
+// saturation keeps the first below 0x80 and takes the others to 0x80 or more, where the byte
+// shuffle answers 0; the 16 answers are or-ed together.
+template <int32_t Bpp> struct TShuffleTables {
+    __m256i Slice[3][16];  // channel c's entries 16 k .. 16 k + 15, in both halves
+    __m256i Split[3][Bpp]; // register j's bytes of channel c's plane (0x80: none)
+    __m256i Join[Bpp][3];  // plane c's bytes of register j (0x80: none)
+    __m256i Keep[Bpp];     // register j's bytes that are kept (the fourth bytes)
 };
 
-template <int32_t Bpp>
-[[gnu::target("avx2")]] void MakeGatherTables(TGatherTables& G, const TPixelTables& T) {
-    for (size_t c = 0; c < 4; ++c)
-        for (size_t i = 0; i < 256; ++i)
-            G.t[256 * c + i] = T[c][i];
-    for (uint32_t f = 0; f < static_cast<uint32_t>(Bpp) && f < 3; ++f)
-        for (uint32_t q = 0; q < 4; ++q) {
-            alignas(32) int32_t o[8];
-            for (uint32_t j = 0; j < 8; ++j)
-                o[j] = static_cast<int32_t>(256 * ChannelOf(Bpp, f, 8 * q + j));
-            G.off[f][q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(o));
-        }
+// The same 16 bytes in both halves of a register.
+template <class TFill> [[gnu::target("avx2")]] __m256i Both(TFill Fill) {
+    alignas(32) uint8_t b[32];
+    for (int i = 0; i < 16; ++i)
+        b[i] = b[i + 16] = Fill(i);
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
 }
 
-[[gnu::target("avx2")]] inline __m256i GatherBlock(const TGatherTables& G, const __m256i* Off, __m256i v) {
-    const __m128i lo = _mm256_castsi256_si128(v);
-    const __m128i hi = _mm256_extracti128_si256(v, 1);
-    const __m256i g0 =
-        _mm256_i32gather_epi32(G.t.data(), _mm256_add_epi32(_mm256_cvtepu8_epi32(lo), Off[0]), 4);
-    const __m256i g1 = _mm256_i32gather_epi32(
-        G.t.data(), _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(lo, 8)), Off[1]), 4);
-    const __m256i g2 =
-        _mm256_i32gather_epi32(G.t.data(), _mm256_add_epi32(_mm256_cvtepu8_epi32(hi), Off[2]), 4);
-    const __m256i g3 = _mm256_i32gather_epi32(
-        G.t.data(), _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(hi, 8)), Off[3]), 4);
-    // Packing works within each 128-bit half: the 4-byte groups come out as g0 g1 g2 g3 of
-    // the first four answers, then of the last four; one permute puts them in order.
-    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(g0, g1), _mm256_packus_epi32(g2, g3));
-    return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+template <int32_t Bpp>
+[[gnu::target("avx2")]] void MakeShuffleTables(TShuffleTables<Bpp>& S, const TPixelTables& T) {
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 16; ++k)
+            S.Slice[c][k] = Both([&](int i) { return T[c][16 * k + i]; });
+    // Byte g of a group of 16 pixels is in register g / 16 at g % 16, of pixel g / Bpp and
+    // channel g % Bpp.
+    for (int j = 0; j < Bpp; ++j) {
+        for (int c = 0; c < 3; ++c) {
+            S.Split[c][j] = Both([&](int p) {
+                const int g = Bpp * p + c;
+                return static_cast<uint8_t>(g / 16 == j ? g % 16 : 0x80);
+            });
+            S.Join[j][c] = Both([&](int i) {
+                const int g = 16 * j + i;
+                return static_cast<uint8_t>(g % Bpp == c ? g / Bpp : 0x80);
+            });
+        }
+        S.Keep[j] = Both([&](int i) { return static_cast<uint8_t>((16 * j + i) % Bpp >= 3 ? 0xFF : 0); });
+    }
+}
+
+[[gnu::target("avx2")]] inline __m256i LookUpPlane(const __m256i* Slice, __m256i v) {
+    const __m256i step = _mm256_set1_epi8(16), lift = _mm256_set1_epi8(0x70);
+    __m256i r = _mm256_setzero_si256();
+    for (int k = 0; k < 16; ++k) {
+        r = _mm256_or_si256(r, _mm256_shuffle_epi8(Slice[k], _mm256_adds_epu8(v, lift)));
+        v = _mm256_sub_epi8(v, step);
+    }
+    return r;
 }
 
 template <int32_t Bpp> [[gnu::target("avx2")]] void MapRowAvx2(uint8_t* P, int32_t W, const TPixelTables& T) {
-    TGatherTables g;
-    MakeGatherTables<Bpp>(g, T);
+    TShuffleTables<Bpp> s;
+    MakeShuffleTables<Bpp>(s, T);
+    constexpr int64_t group = 16 * Bpp;
     const int64_t n = int64_t{Bpp} * W;
     int64_t o = 0;
-    if constexpr (Bpp == 3) {
-        for (; o + 96 <= n; o += 96) {
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P + o));
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P + o + 32));
-            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P + o + 64));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(P + o), GatherBlock(g, g.off[0], a));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(P + o + 32), GatherBlock(g, g.off[2], b));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(P + o + 64), GatherBlock(g, g.off[1], c));
+    for (; o + 2 * group <= n; o += 2 * group) {
+        __m256i r[Bpp];
+        for (int j = 0; j < Bpp; ++j)
+            r[j] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(P + o + group + 16 * j),
+                                       reinterpret_cast<const __m128i*>(P + o + 16 * j));
+        __m256i plane[3];
+        for (int c = 0; c < 3; ++c) {
+            __m256i v = _mm256_shuffle_epi8(r[0], s.Split[c][0]);
+            for (int j = 1; j < Bpp; ++j)
+                v = _mm256_or_si256(v, _mm256_shuffle_epi8(r[j], s.Split[c][j]));
+            plane[c] = LookUpPlane(s.Slice[c], v);
         }
-    } else {
-        for (; o + 32 <= n; o += 32) {
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P + o));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(P + o), GatherBlock(g, g.off[0], a));
+        for (int j = 0; j < Bpp; ++j) {
+            __m256i out = _mm256_and_si256(r[j], s.Keep[j]);
+            for (int c = 0; c < 3; ++c)
+                out = _mm256_or_si256(out, _mm256_shuffle_epi8(plane[c], s.Join[j][c]));
+            _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(P + o + group + 16 * j),
+                                 reinterpret_cast<__m128i*>(P + o + 16 * j), out);
         }
     }
     MapRowPlain<Bpp>(P + o, static_cast<int32_t>((n - o) / Bpp), T);
@@ -208,18 +231,20 @@ template <int32_t Bpp>
 }
 #endif
 
-std::atomic<uint8_t> gKernelLimit{static_cast<uint8_t>(TRSCurveKernel::ckAvx512Vbmi)};
+std::atomic<uint8_t> gKernel{static_cast<uint8_t>(TRSCurveKernel::ckAuto)};
 
-// The loop this processor has up to the limit.
+// The loop ApplyCurve takes: the one asked for where the processor has it, else the plain
+// loop; by itself the AVX-512 loop where there is one, else the plain loop (the AVX2 loop
+// is no faster than it).
 TRSCurveKernel PickKernel() {
-    const auto limit = static_cast<TRSCurveKernel>(gKernelLimit.load(std::memory_order_relaxed));
+    const auto asked = static_cast<TRSCurveKernel>(gKernel.load(std::memory_order_relaxed));
 #ifdef RS_CURVE_VECTOR
-    if (limit >= TRSCurveKernel::ckAvx512Vbmi && CpuHasAvx512Vbmi())
+    if ((asked == TRSCurveKernel::ckAuto || asked == TRSCurveKernel::ckAvx512Vbmi) && CpuHasAvx512Vbmi())
         return TRSCurveKernel::ckAvx512Vbmi;
-    if (limit >= TRSCurveKernel::ckAvx2 && CpuHasAvx2())
+    if (asked == TRSCurveKernel::ckAvx2 && CpuHasAvx2())
         return TRSCurveKernel::ckAvx2;
 #else
-    (void)limit;
+    (void)asked;
 #endif
     return TRSCurveKernel::ckPlain;
 }
@@ -761,20 +786,12 @@ void TRSColorCurve::ApplyCurve(TRSBitmap& Bitmap) const {
     });
 }
 
-void SetColorCurveKernelLimit(TRSCurveKernel Limit) {
-    gKernelLimit.store(static_cast<uint8_t>(Limit), std::memory_order_relaxed);
+void SetColorCurveKernel(TRSCurveKernel Kernel) {
+    gKernel.store(static_cast<uint8_t>(Kernel), std::memory_order_relaxed);
 }
 
 TRSCurveKernel ColorCurveKernel() {
     return PickKernel();
-}
-
-void SetColorCurveSimdEnabled(bool Enabled) {
-    SetColorCurveKernelLimit(Enabled ? TRSCurveKernel::ckAvx512Vbmi : TRSCurveKernel::ckPlain);
-}
-
-bool ColorCurveSimdEnabled() {
-    return PickKernel() != TRSCurveKernel::ckPlain;
 }
 
 // ---- drawing ----

@@ -226,16 +226,15 @@ class TRSColorCurve : public TRSPaintedBox {
     bool fChanged = false;
 };
 
-// The row loops of ApplyCurve, from the plainest: one table load per byte; AVX2 gathers of 32
-// bytes; AVX-512 VBMI byte permutes of 64 bytes. All give the same bytes.
-enum class TRSCurveKernel : uint8_t { ckPlain = 0, ckAvx2 = 1, ckAvx512Vbmi = 2 };
-// ApplyCurve takes the fastest loop this processor has up to Limit (by default any): for
-// tests and benchmarks of each loop. ColorCurveKernel answers the loop it takes now.
-void SetColorCurveKernelLimit(TRSCurveKernel Limit);
+// The row loops of ApplyCurve: one table load per byte; AVX2 byte shuffles of 32 pixels (the
+// channels split into planes, each looked up in 16 slices of 16 entries); AVX-512 VBMI byte
+// permutes of 64 bytes. All give the same bytes. ckAuto, the default, takes the AVX-512 loop
+// where the processor has it and the plain loop elsewhere: the AVX2 loop costs more
+// instructions a byte than the plain loop's loads and was measured no faster.
+enum class TRSCurveKernel : uint8_t { ckAuto = 0, ckPlain = 1, ckAvx2 = 2, ckAvx512Vbmi = 3 };
+// For tests and benchmarks: ApplyCurve takes Kernel where the processor has it, else the
+// plain loop. ColorCurveKernel answers the loop it takes now (never ckAuto).
+void SetColorCurveKernel(TRSCurveKernel Kernel);
 TRSCurveKernel ColorCurveKernel();
-// The same as a switch: false keeps ApplyCurve on the plain loop, true lets it take any.
-// ColorCurveSimdEnabled answers whether a vector loop is in use.
-void SetColorCurveSimdEnabled(bool Enabled);
-bool ColorCurveSimdEnabled();
 
 } // namespace rs

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench_common.h"
@@ -39,23 +40,28 @@ const char* KernelPeer(TRSCurveKernel K) {
         return "rastrum plain";
     case TRSCurveKernel::ckAvx2:
         return "rastrum avx2";
+    case TRSCurveKernel::ckAvx512Vbmi:
+        return "rastrum avx512";
     default:
         return "rastrum";
     }
 }
 
-// ApplyCurve with one row loop (kernel 0 plain, 1 AVX2, 2 AVX-512 VBMI, the default one) on
-// one thread or on every core (threads 0): rows in bands on the processing threads.
+// ApplyCurve with its own choice of row loop (kernel 0; the label names the loop it took) or
+// one loop asked for (1 plain, 2 AVX2), on one thread or on every core (threads 0): rows in
+// bands on the processing threads.
 void BM_ApplyCurve(benchmark::State& state) {
     const auto kernel = static_cast<TRSCurveKernel>(state.range(0));
     const int32_t threads = Threads(state.range(1));
-    SetColorCurveKernelLimit(kernel);
-    const bool have = ColorCurveKernel() == kernel;
-    if (!have) {
-        SetColorCurveKernelLimit(TRSCurveKernel::ckAvx512Vbmi);
+    SetColorCurveKernel(kernel);
+    const TRSCurveKernel taken = ColorCurveKernel();
+    if (kernel != TRSCurveKernel::ckAuto && taken != kernel) {
+        SetColorCurveKernel(TRSCurveKernel::ckAuto);
         state.SkipWithError("this processor lacks the loop");
         return;
     }
+    const std::string name = KernelPeer(taken);
+    state.SetLabel(name.substr(name.find(' ') + 1));
     TThreadLimit limit(threads);
     TRSBitmap work(&Source());
     KeepInMemory(work);
@@ -63,7 +69,7 @@ void BM_ApplyCurve(benchmark::State& state) {
         Curve().ApplyCurve(work);
         benchmark::DoNotOptimize(work.GetScanLine(0));
     });
-    SetColorCurveKernelLimit(TRSCurveKernel::ckAvx512Vbmi);
+    SetColorCurveKernel(TRSCurveKernel::ckAuto);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * work.ImageSize());
 }
 BENCHMARK(BM_ApplyCurve)

@@ -103,9 +103,9 @@ const char* KernelName(TRSCurveKernel K) {
     }
 }
 
-// Puts the kernel limit back to "any" at the end of a test, whatever happened in it.
-struct TKernelLimitScope {
-    ~TKernelLimitScope() { SetColorCurveKernelLimit(TRSCurveKernel::ckAvx512Vbmi); }
+// Puts the automatic choice of loop back at the end of a test, whatever happened in it.
+struct TKernelScope {
+    ~TKernelScope() { SetColorCurveKernel(TRSCurveKernel::ckAuto); }
 };
 
 // Each vector loop gives the bytes of the plain one, which are the tables themselves, for
@@ -115,12 +115,12 @@ struct TKernelLimitScope {
 // past each row's pixels stay untouched. A picture large enough to go in bands on several
 // threads gives the same bytes as one thread.
 TEST(ColorCurveApply, EveryLoopEqualsThePlainLoop) {
-    TKernelLimitScope restore;
+    TKernelScope restore;
     TRSColorCurve curve;
     curve.ReadCurveFromStr("0,20,70,40,190,230,255,240|0,255,128,60,255,0|0,30,255,200|0,0,60,90,255,255");
     std::vector<TRSCurveKernel> kernels;
     for (TRSCurveKernel k : {TRSCurveKernel::ckPlain, TRSCurveKernel::ckAvx2, TRSCurveKernel::ckAvx512Vbmi}) {
-        SetColorCurveKernelLimit(k);
+        SetColorCurveKernel(k);
         const TRSCurveKernel taken = ColorCurveKernel();
         if (taken == k)
             kernels.push_back(k);
@@ -171,7 +171,7 @@ TEST(ColorCurveApply, EveryLoopEqualsThePlainLoop) {
         for (TRSCurveKernel k : kernels)
             for (const int32_t threads : large ? std::vector<int32_t>{1, 4} : std::vector<int32_t>{4}) {
                 SCOPED_TRACE(std::string(KernelName(k)) + ", threads " + std::to_string(threads));
-                SetColorCurveKernelLimit(k);
+                SetColorCurveKernel(k);
                 const int32_t oldThreads = GetGlobalSettings()->ImageProcMaxThreads();
                 GetGlobalSettings()->SetImageProcMaxThreads(threads);
                 TRSBitmap b(&src);
