@@ -33,6 +33,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <map>
 #include <memory>
@@ -345,7 +346,42 @@ QWidget* TFormHost::Impl::Make(TFormControl& C, QWidget* Parent) {
 
 namespace {
 
-// The style's own picture for a button glyph (none for fgNone).
+// A 16 x 16 printer: a sheet going in at the top, the body, a printed sheet coming out; with
+// Setup a cog over its lower right corner.
+QIcon PrinterIcon(bool Setup) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    const QColor ink(60, 60, 60);
+    p.setPen(ink);
+    p.setBrush(Qt::white);
+    p.drawRect(4, 1, 7, 5);
+    p.setBrush(QColor(150, 150, 150));
+    p.drawRect(1, 5, 13, 6);
+    p.setBrush(Qt::white);
+    p.drawRect(4, 9, 7, 6);
+    p.drawLine(6, 11, 9, 11);
+    p.drawLine(6, 13, 9, 13);
+    p.fillRect(12, 7, 1, 1, QColor(40, 170, 60));
+    if (Setup) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF c(12, 12);
+        p.setPen(QPen(QColor(40, 70, 140), 1.6));
+        for (int i = 0; i < 6; ++i) {
+            const double a = i * 3.14159265358979 / 3;
+            p.drawLine(c, c + QPointF(3.6 * std::cos(a), 3.6 * std::sin(a)));
+        }
+        p.setPen(QPen(QColor(40, 70, 140), 1));
+        p.setBrush(QColor(90, 130, 210));
+        p.drawEllipse(c, 2.4, 2.4);
+        p.setBrush(Qt::white);
+        p.drawEllipse(c, 0.9, 0.9);
+    }
+    p.end();
+    return QIcon(pm);
+}
+
+// The picture of a button glyph (none for fgNone).
 QIcon GlyphIcon(TFormGlyph Glyph, const QStyle* Style) {
     switch (Glyph) {
     case TFormGlyph::fgOK:
@@ -356,6 +392,10 @@ QIcon GlyphIcon(TFormGlyph Glyph, const QStyle* Style) {
         return Style->standardIcon(QStyle::SP_DialogSaveButton);
     case TFormGlyph::fgOpen:
         return Style->standardIcon(QStyle::SP_DialogOpenButton);
+    case TFormGlyph::fgPrint:
+        return PrinterIcon(false);
+    case TFormGlyph::fgPrinterSetup:
+        return PrinterIcon(true);
     case TFormGlyph::fgNone:
         break;
     }

@@ -31,8 +31,10 @@ class TBitmap;
 class TFont;
 class TWinControl;
 
-// The standard pictures a button can show before its caption.
-enum class TFormGlyph : uint8_t { fgNone, fgOK, fgCancel, fgSave, fgOpen };
+// The standard pictures a button can show before its caption: OK, Cancel, Save and Open are the
+// style's own; Print (a printer) and PrinterSetup (a printer with a cog) are drawn by the
+// platform, as the style has none.
+enum class TFormGlyph : uint8_t { fgNone, fgOK, fgCancel, fgSave, fgOpen, fgPrint, fgPrinterSetup };
 
 enum class TFormControlKind : uint8_t {
     fckLabel = 0,
