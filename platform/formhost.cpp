@@ -37,6 +37,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "controls_p.h"
@@ -129,8 +130,20 @@ class TPaintBox : public QWidget {
                 fControl.OnMouseWheel(delta, ShiftOf(e->modifiers(), e->buttons()), pt.x(), pt.y());
         });
     }
+    // A key counts as released here only when it was pressed here: the release of a key
+    // pressed in another window (the Enter that closed a dialog this box opened) is not the
+    // box's, and would open that dialog again.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!e->isAutoRepeat())
+            fPressed.insert(e->key());
+        QWidget::keyPressEvent(e);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        fPressed.clear();
+        QWidget::focusOutEvent(e);
+    }
     void keyReleaseEvent(QKeyEvent* e) override {
-        if (e->isAutoRepeat())
+        if (e->isAutoRepeat() || fPressed.erase(e->key()) == 0)
             return;
         fGuard([&] {
             if (fControl.OnKeyUp)
@@ -141,6 +154,7 @@ class TPaintBox : public QWidget {
   private:
     TFormControl& fControl;
     std::function<void(std::function<void()>)> fGuard;
+    std::set<int> fPressed; // keys pressed while the box had the focus, not yet released
 };
 
 class TClientArea : public QWidget {
