@@ -123,6 +123,16 @@ void SetInt(TFormControl& C, int32_t V) {
 
 TBrushPropertiesDialog gPrevious = nullptr;
 
+// The fill a gradient entry gives: a solid fill becomes a gradient with an entry above 0, a
+// gradient becomes solid with entry 0; other fills stay.
+TRSBrushFill FillWithGradient(TRSBrushFill Fill, int32_t Entry) {
+    if (Entry == 0 && Fill == TRSBrushFill::rsbfGradient)
+        return TRSBrushFill::rsbfSolid;
+    if (Entry > 0 && Fill == TRSBrushFill::rsbfSolid)
+        return TRSBrushFill::rsbfGradient;
+    return Fill;
+}
+
 // The shape entries: circle, rectangle, rounded rectangle.
 constexpr std::array<TRSCursorShape, 3> kShapes{TRSCursorShape::rscsCircle, TRSCursorShape::rscsRectangle,
                                                 TRSCursorShape::rscsRoundRect};
@@ -310,10 +320,9 @@ void TRSBrushProps::ApplyToTool(TRSCursorToolInteraction& Tool) {
             Tool.SetBrushColor2(btnBrushColor2.SelectedColor());
         if (cmbGradient.Enabled) {
             const int32_t entry = ClampInteger(cmbGradient.ItemIndex, 0, 16);
-            if (entry == 0 && Tool.BrushFill() == TRSBrushFill::rsbfGradient)
-                Tool.SetBrushFill(TRSBrushFill::rsbfSolid);
-            else if (entry > 0 && Tool.BrushFill() == TRSBrushFill::rsbfSolid)
-                Tool.SetBrushFill(TRSBrushFill::rsbfGradient);
+            const TRSBrushFill fill = FillWithGradient(Tool.BrushFill(), entry);
+            if (fill != Tool.BrushFill())
+                Tool.SetBrushFill(fill);
             Tool.SetBrushGradient(static_cast<TRSGDIPlusGradient>(entry));
         }
     }
@@ -406,7 +415,12 @@ void TRSBrushProps::UpdateBrushPreview() {
     auto* brush = dynamic_cast<TRSCursorToolInteraction*>(fRastrumView.BrushTool());
     std::unique_ptr<TRSBitmap> tip = tool->GetBrushPreview(
         ClampInteger(IntOf(edtBrushWidth), 1, 1000), ClampInteger(IntOf(edtBrushHeight), 1, 1000),
-        brush ? brush->BrushFill() : TRSBrushFill::rsbfSolid,
+        // The fill OK would give the brush: a gradient entry turns a solid fill into a
+        // gradient and "none" a gradient into a solid fill, so the tip shows as it will paint.
+        brush ? (cmbGradient.Enabled
+                     ? FillWithGradient(brush->BrushFill(), ClampInteger(cmbGradient.ItemIndex, 0, 16))
+                     : brush->BrushFill())
+              : TRSBrushFill::rsbfSolid,
         kShapes[static_cast<size_t>(ClampInteger(cmbBrushShape.ItemIndex, 0, 2))],
         btnBrushColor.SelectedColor(), btnBrushColor2.SelectedColor(),
         static_cast<TRSGDIPlusGradient>(ClampInteger(cmbGradient.ItemIndex, 0, 16)), IntOf(edtRotate),

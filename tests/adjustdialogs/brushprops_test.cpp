@@ -15,6 +15,7 @@
 #include "rsxbrushtool.h"
 #include "rsxclonetool.h"
 #include "rsxretouchtool.h"
+#include "tbitmap_pixels.h"
 #include "tool_view.h"
 
 namespace rs::brushprops_test {
@@ -137,6 +138,39 @@ TEST_F(BrushProps, GradientRulesAndTheLockedSides) {
     quiet.edtBrushWidth.Text = "90";
     quiet.ControlChange(&quiet.edtBrushWidth);
     EXPECT_EQ(quiet.edtBrushHeight.Text, "33");
+}
+
+// The preview shows the tip OK would give: a gradient entry chosen for a solid brush shows the
+// gradient of the two colours at once, entry 0 the solid colour alone.
+TEST_F(BrushProps, ThePreviewShowsTheFillOkWouldGive) {
+    Brush().SetBrushFill(TRSBrushFill::rsbfSolid);
+    Brush().SetBrushColor(MakeColor(200, 30, 30));
+    Brush().SetBrushColor2(MakeColor(30, 60, 200));
+    Brush().SetBrushShape(TRSCursorShape::rscsRectangle);
+    Brush().SetBrushWidth(40);
+    Brush().SetBrushHeight(40);
+    TRSBrushProps d(*v);
+    d.FillFromTool(Brush());
+    d.FormActivate();
+    // Pixels of the preview nearer the second colour (blue above red) than the first.
+    const auto bluish = [&d] {
+        int n = 0;
+        const TBitmap& p = d.Preview();
+        for (int32_t y = 0; y < p.Height(); ++y)
+            for (int32_t x = 0; x < p.Width(); ++x) {
+                const test::InkRgb c = test::InkPixel(p, x, y);
+                n += c.b > static_cast<int>(c.r) + 60;
+            }
+        return n;
+    };
+    d.btnBrushColor2.SetSelectedColor(MakeColor(30, 60, 200));
+    d.cmbGradient.ItemIndex = 2;
+    d.ControlChange(&d.cmbGradient);
+    EXPECT_GT(bluish(), 100) << "the gradient's second colour shows";
+    d.cmbGradient.ItemIndex = 0;
+    d.ControlChange(&d.cmbGradient);
+    EXPECT_EQ(bluish(), 0) << "a solid red tip";
+    EXPECT_EQ(Brush().BrushFill(), TRSBrushFill::rsbfSolid) << "the preview changes no tool";
 }
 
 TEST_F(BrushProps, AnImageBrushWithALockedSizeKeepsItsSize) {
