@@ -366,15 +366,15 @@ void TRSCurveSet::BuildTable(int32_t C) {
 // ---- the control ----
 
 TRSColorCurve::TRSColorCurve(TComponent* AOwner)
-    : TRSPaintedBox(AOwner, 272, 272), BorderColor(clWindowFrame), Color(clBtnFace),
-      fPreviewBitmap(std::make_unique<TRSBitmap>()),
+    : TRSPaintedBox(AOwner, 272, 272), fPreviewBitmap(std::make_unique<TRSBitmap>()),
       fBitmap(std::make_unique<TRSBitmap>()), fDisplayOptions{TRSCurveDisplayOption::coFrame,
                                                               TRSCurveDisplayOption::coHistogram,
                                                               TRSCurveDisplayOption::coDiagonal,
                                                               TRSCurveDisplayOption::coGuidelines,
                                                               TRSCurveDisplayOption::coCursorSight},
       fEditingOptions{TRSCurveEditingOption::cePointAddition, TRSCurveEditingOption::cePointRemoval,
-                      TRSCurveEditingOption::cePointAdjustment, TRSCurveEditingOption::cePointMovement} {
+                      TRSCurveEditingOption::cePointAdjustment, TRSCurveEditingOption::cePointMovement},
+      fBorderColor(clWindowFrame), fColor(clBtnFace) {
     RecreateBitmaps();
     for (int32_t c = 0; c < 4; ++c)
         fCurves.ResetChannel(c);
@@ -464,6 +464,13 @@ void TRSColorCurve::RecreateBitmaps() {
 }
 
 void TRSColorCurve::Resized() {
+    Update();
+}
+
+void TRSColorCurve::SetParentColor(bool Value) {
+    if (Value == fParentColor)
+        return;
+    fParentColor = Value;
     Update();
 }
 
@@ -831,27 +838,27 @@ void TRSColorCurve::DrawBackground() {
     cv.Pen().SetWidth(1);
     cv.Pen().SetStyle(TPenStyle::psSolid);
     cv.Brush().SetStyle(TBrushStyle::bsSolid);
-    if (!ParentColor) {
-        TColor fill = Color;
-        if (Color == clBtnFace)
+    if (!fParentColor) {
+        TColor fill = fColor;
+        if (fColor == clBtnFace)
             fill = GetThemedColor(this, 0, clBtnFace, true, false);
         else if (!enabled)
             fill = clBtnFace;
         cv.Brush().SetColor(fill);
         cv.FillRect(TRect{0, 0, W, H});
     }
-    if (ParentColor || (m > 0 && Color != BackgroundColor)) {
-        cv.Brush().SetColor(enabled ? BackgroundColor : clBtnFace);
+    if (fParentColor || (m > 0 && fColor != fBackgroundColor)) {
+        cv.Brush().SetColor(enabled ? fBackgroundColor : clBtnFace);
         cv.FillRect(TRect{m, m, W - m, H - m});
     }
     const int32_t c = Cur();
     if (fDisplayOptions.Contains(TRSCurveDisplayOption::coHistogram) && fHistogramsMax[c] > 0) {
         static constexpr std::array<TColor, 4> kBase{0xC0C0C0, 0xBEBEFF, 0xBEDCBE, 0xFFDCBE};
         const TColor base = enabled ? kBase[c] : 0x808080;
-        const int32_t hs = MulDiv(255, HistogramHeight, 100);
+        const int32_t hs = MulDiv(255, fHistogramHeight, 100);
         const auto heightOf = [&](int32_t Bin) { return MulDiv(fHistograms[c][Bin], hs, fHistogramsMax[c]); };
         std::vector<TPoint> outline{TPoint{m + 1, ValueToY(heightOf(0))}};
-        cv.Pen().SetColor(AverageColors(base, BackgroundColor));
+        cv.Pen().SetColor(AverageColors(base, fBackgroundColor));
         for (int32_t x = m + 2; x <= W - m - 1; ++x) {
             const int32_t top = ValueToY(heightOf(XToValue(x)));
             cv.MoveTo(x, ValueToY(0));
@@ -863,7 +870,7 @@ void TRSColorCurve::DrawBackground() {
     }
     if (enabled && fDisplayOptions.Contains(TRSCurveDisplayOption::coGuidelines)) {
         cv.Pen().SetStyle(TPenStyle::psDot);
-        cv.Pen().SetColor(GuidelineColor);
+        cv.Pen().SetColor(fGuidelineColor);
         cv.Brush().SetStyle(TBrushStyle::bsClear);
         for (int32_t i = 1; i <= 3; ++i) {
             const int32_t v = RoundToInt32(255.0 * i / 4);
@@ -875,17 +882,17 @@ void TRSColorCurve::DrawBackground() {
         cv.Pen().SetStyle(TPenStyle::psSolid);
     }
     if (enabled && fDisplayOptions.Contains(TRSCurveDisplayOption::coDiagonal)) {
-        cv.Pen().SetColor(GuidelineColor);
+        cv.Pen().SetColor(fGuidelineColor);
         cv.MoveTo(m + 1, H - m - 2);
         cv.LineTo(W - m - 1, m);
     }
     cv.Brush().SetStyle(TBrushStyle::bsSolid);
     if (fDisplayOptions.Contains(TRSCurveDisplayOption::coBorder) && m > 0) {
-        cv.Brush().SetColor(enabled ? BorderColor : cl3DDkShadow);
+        cv.Brush().SetColor(enabled ? fBorderColor : cl3DDkShadow);
         cv.FrameRect(TRect{0, 0, W, H});
     }
     if (fDisplayOptions.Contains(TRSCurveDisplayOption::coFrame)) {
-        cv.Brush().SetColor(enabled ? FrameColor : cl3DDkShadow);
+        cv.Brush().SetColor(enabled ? fFrameColor : cl3DDkShadow);
         cv.FrameRect(TRect{m, m, W - m, H - m});
     }
 }
@@ -905,7 +912,7 @@ void TRSColorCurve::BuildCurve() {
     cv.Pen().SetMode(TPenMode::pmCopy);
     cv.Pen().SetStyle(TPenStyle::psSolid);
     cv.Pen().SetWidth(1);
-    cv.Pen().SetColor(enabled ? CurveColor : cl3DDkShadow);
+    cv.Pen().SetColor(enabled ? fCurveColor : cl3DDkShadow);
     // The polyline, thinned while it is collected: a point that continues the last step
     // (within 2 pixels, or on the same slope) replaces the last one.
     std::vector<TPoint> poly;
@@ -938,15 +945,15 @@ void TRSColorCurve::BuildCurve() {
         add(255, pts[n - 1].Y);
     cv.Polyline(poly);
     if (enabled) {
-        cv.Pen().SetColor(PointColor);
-        cv.Brush().SetStyle(PointFill == clNone ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
-        if (PointFill != clNone)
-            cv.Brush().SetColor(PointFill);
-        const int32_t half = PointSize / 2;
+        cv.Pen().SetColor(fPointColor);
+        cv.Brush().SetStyle(fPointFill == clNone ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
+        if (fPointFill != clNone)
+            cv.Brush().SetColor(fPointFill);
+        const int32_t half = fPointSize / 2;
         for (int32_t i = 0; i < n; ++i) {
             const int32_t px = ValueToX(pts[i].X), py = ValueToY(pts[i].Y);
             const TRect r{px - half, py - half, px + half + 1, py + half + 1};
-            if (PointShape == TRSPointShape::rspsSquare)
+            if (fPointShape == TRSPointShape::rspsSquare)
                 cv.Rectangle(r);
             else
                 cv.Ellipse(r);
@@ -978,7 +985,7 @@ void TRSColorCurve::DrawCursorSight(TCanvas& Canvas) {
         return;
     Canvas.Pen().SetMode(TPenMode::pmCopy);
     Canvas.Pen().SetStyle(TPenStyle::psSolid);
-    Canvas.Pen().SetColor(SightColor);
+    Canvas.Pen().SetColor(fSightColor);
     Canvas.MoveTo(m + 1, p.Y);
     Canvas.LineTo(Width() - m, p.Y);
     Canvas.MoveTo(p.X, m + 1);
@@ -1000,7 +1007,7 @@ void TRSColorCurve::Paint(TCanvas& Canvas, int32_t, int32_t) {
 // ---- mouse ----
 
 bool TRSColorCurve::HitPoint(int32_t Idx, int32_t VX, int32_t VY) const {
-    const int32_t r = PointSize / 2 + 1;
+    const int32_t r = fPointSize / 2 + 1;
     const TPoint p = fCurves.Points[Cur()][Idx];
     return std::abs(VX - p.X) <= r && std::abs(VY - p.Y) <= r;
 }

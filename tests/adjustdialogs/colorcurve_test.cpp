@@ -21,6 +21,7 @@
 #include "rscolorcurve.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
+#include "tbitmap_pixels.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 #include "tool_view.h"
@@ -90,6 +91,28 @@ TEST(ColorCurve, TablesByWorkedNumbers) {
                 ASSERT_EQ(c->Lut(ch)[i], 180) << i;
         }
     EXPECT_EQ(fromFile.WriteCurveToStr(), text);
+}
+
+// The appearance writers store and the new look shows at the next Update; ParentColor shows
+// at once (the outer area in Color, not the plotting area's colour).
+TEST(ColorCurve, AppearanceShowsAtTheNextUpdateParentColorAtOnce) {
+    TRSColorCurve curve;
+    curve.Update();
+    // A point of the plotting area (inside the margin of 8) and one of the outer area.
+    const auto inside = [&curve] { return test::InkPixel(curve.CurveLayer(), 12, 30); };
+    const auto outside = [&curve] { return test::InkPixel(curve.CurveLayer(), 2, 2); };
+    EXPECT_EQ(inside().r + inside().g + inside().b, 3 * 255) << "the plotting area's white";
+    curve.SetBackgroundColor(MakeColor(0, 0, 200));
+    EXPECT_EQ(inside().r, 255) << "not before Update";
+    curve.Update();
+    EXPECT_EQ(inside().r, 0);
+    EXPECT_EQ(inside().b, 200);
+    curve.SetColor(MakeColor(0, 150, 0));
+    EXPECT_NE(outside().g, 150) << "Color waits for Update too";
+    curve.SetParentColor(false);
+    EXPECT_EQ(outside().r, 0) << "ParentColor updates at once";
+    EXPECT_EQ(outside().g, 150);
+    EXPECT_EQ(inside().b, 200) << "the plotting area keeps its colour";
 }
 
 const char* KernelName(TRSCurveKernel K) {
