@@ -1,16 +1,19 @@
 #include "rsbrushprops.h"
 
 #include <array>
+#include <exception>
 #include <string>
 
 #include "dialogs.h"
 #include "graphics.h"
+#include "rastrumio.h"
 #include "rastrumview.h"
-#include "rsformats.h"
 #include "rslayerprops.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
+#include "rsopensavedlg.h"
 #include "rspreviewsdlg.h"
+#include "rssettings.h"
 #include "rsutils_gui.h"
 #include "rsxbitmaps.h"
 #include "rsxbrushtool.h"
@@ -502,12 +505,30 @@ void TRSBrushProps::UpdateLanguage() {
 }
 
 void TRSBrushProps::btnLoadBrushClick() {
-    // The dialog service's open dialog with the registry's filter text.
-    std::string name;
-    if (!PromptForFileName(name, BuildFileDialogFilter(false, TRSShowFormats::rssfImagesOnly, 0, 0, ""), "",
-                           Word(W::RSMsg_LoadAnImageFromFile)))
+    // The components' open dialog for images (the dialog service's plain one when the
+    // settings ask for the system's dialogs).
+    TOpenRastrumDialog open;
+    open.SetShowFormats(TRSShowFormats::rssfImagesOnly);
+    open.ModernDialog = GetGlobalSettings()->UseWindowsOpenSaveDialogs();
+    open.Options.Include(TOpenOption::ofEnableSizing);
+    open.Title = Word(W::RSMsg_LoadAnImageFromFile);
+    if (!open.Execute())
         return;
-    fBrushImage->Read(name);
+    // Read through an I/O component of its own; a file that does not read leaves the brush
+    // image as it was.
+    TRastrumIO io;
+    bool read = false;
+    try {
+        read = io.LoadFromFileAuto(open.FileName()) && !io.RSBitmap()->IsEmpty();
+    } catch (const std::exception&) {
+        read = false;
+    }
+    if (!read) {
+        MessageDlg(Word(W::RSMsg_LoadAnImageFromFile) + ": " + open.FileName(), TMsgDlgType::mtError,
+                   {TMsgDlgBtn::mbOK});
+        return;
+    }
+    fBrushImage->Assign(io.RSBitmap());
     ControlChange(&btnLoadBrush);
 }
 

@@ -3,19 +3,25 @@
 // track bar per tool mode; shown through the view's hook with a user acting on the window.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "dialogs.h"
+#include "file_util.h"
 #include "formhost.h"
 #include "golden_png.h"
 #include "graphics.h"
+#include "rastrumio.h"
 #include "rastrumview.h"
 #include "rsbrushprops.h"
 #include "rsmouseinteract.h"
 #include "rssettings.h"
+#include "rsxbitmaps.h"
 #include "rsxbrushtool.h"
 #include "rsxclonetool.h"
 #include "rsxretouchtool.h"
 #include "tbitmap_pixels.h"
+#include "temp_dir.h"
 #include "tool_view.h"
 
 namespace rs::brushprops_test {
@@ -190,6 +196,51 @@ TEST_F(BrushProps, AnImageBrushWithALockedSizeKeepsItsSize) {
     d.ApplyToTool(Brush());
     EXPECT_EQ(Brush().BrushWidth(), 30);
     EXPECT_EQ(Brush().BrushHeight(), 12);
+}
+
+// "Load Image..." opens the components' open dialog for images: a chosen picture becomes the
+// dialog's brush image and reaches the tool on OK; a file that does not read is reported and
+// leaves the image as it was.
+TEST_F(BrushProps, LoadImageTakesAPictureThroughTheOpenDialog) {
+    test::TempDir dir;
+    const std::string png = dir.File("tip.png"), bad = dir.File("bad.png");
+    {
+        TRastrumIO io;
+        io.RSBitmap()->Allocate(24, 16, TRSPixelFormat::rs24RGB);
+        io.RSBitmap()->Fill(static_cast<double>(MakeColor(10, 200, 30)));
+        io.SaveToFile(png, 0);
+    }
+    test::WriteAll(bad, "\x89PNG not a picture");
+    auto scripted = std::make_unique<TScriptedDialogs>();
+    TScriptedDialogs& dialogs = *scripted;
+    std::unique_ptr<TDialogService> previous = SetDialogs(std::move(scripted));
+
+    Brush().SetBrushFill(TRSBrushFill::rsbfImage);
+    TRSBrushProps d(*v);
+    d.FillFromTool(Brush());
+    d.FormActivate();
+    std::string title;
+    for (const std::string& file : {png, bad}) {
+        TFormHost::SetAutomation([&](TFormHost& H) {
+            title = H.Caption;
+            H.UserSelectFile(file);
+            H.UserAccept();
+        });
+        d.btnLoadBrushClick();
+        TFormHost::SetAutomation(nullptr);
+        EXPECT_EQ(title, "Load an image from file");
+        EXPECT_EQ(d.BrushImage().Width(), 24) << file;
+        EXPECT_EQ(d.BrushImage().Height(), 16) << file;
+    }
+    ASSERT_EQ(dialogs.Requests().size(), 1u) << "the unreadable file is reported";
+    EXPECT_NE(dialogs.Requests()[0].Message.find("bad.png"), std::string::npos)
+        << dialogs.Requests()[0].Message;
+    SetDialogs(std::move(previous));
+
+    d.ApplyToTool(Brush());
+    ASSERT_NE(Brush().BrushImage(), nullptr);
+    EXPECT_EQ(Brush().BrushImage()->Width(), 24);
+    EXPECT_EQ(Brush().BrushImage()->Height(), 16);
 }
 
 TEST_F(BrushProps, TheViewOpensItAndOkReachesTheToolsCancelNothing) {
