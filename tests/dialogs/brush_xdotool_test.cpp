@@ -23,7 +23,7 @@ namespace brush_xdotool_test {
 class BrushDialogUnderX : public ::testing::Test {
   protected:
     void SetUp() override {
-        RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import", "compare");
+        RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import", "convert");
         test::ScopedEnv noAsanLeaks("ASAN_OPTIONS", "detect_leaks=0");
         std::string out;
         const int rc = test::RunToolCapture(
@@ -66,13 +66,15 @@ TEST_F(BrushDialogUnderX, WhatAUserSetsReachesTheToolAndItsStrokes) {
     EXPECT_GE(events, 3);
     EXPECT_EQ(differing, 0);
     EXPECT_GT(painted, 5000) << "a 40-pixel tip dragged some 180 pixels";
-    // The pictures written, read by another program: the same pixels.
+    // The pictures written, read by another program: the same pixels (the largest channel
+    // difference is 0).
     std::string out;
-    EXPECT_EQ(test::RunToolCapture({"compare", "-metric", "AE", File("files/stroke_user.png"),
-                                    File("files/stroke_code.png"), "null:"},
+    ASSERT_EQ(test::RunToolCapture({"convert", File("files/stroke_user.png"), File("files/stroke_code.png"),
+                                    "-compose", "difference", "-composite", "-format", "%[max]", "info:"},
                                    out),
               0)
         << out;
+    EXPECT_EQ(out, "0");
 
     // The open dialog as the X server showed it.
     test::ExpectFileMatchesGolden(File("shots/brush-dialog.png"), "dialogs/brush_properties_x.png");
