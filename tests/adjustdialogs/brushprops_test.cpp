@@ -267,13 +267,16 @@ TEST_F(BrushProps, TheViewOpensItAndOkReachesTheToolsCancelNothing) {
     EXPECT_FALSE(Brush().ShowBrushProperties());
     EXPECT_EQ(Brush().BrushWidth(), 10);
 
-    // OK with ApplyAll: shape, size and feathering to all three; colours and gradient to the
-    // paint brush alone.
+    // OK with ApplyAll: shape, size, feathering and the transparency of the bar to all three;
+    // colours, gradient and rotation to the paint brush alone.
+    const double cloneRotation = Clone().BrushRotate();
     TFormHost::SetAutomation([](TFormHost& H) {
         H.UserSetText("edtBrushWidth", "40");
         H.UserSetItemIndex("cmbBrushShape", 2);
         H.UserSetItemIndex("cmbGradient", 2);
         H.UserSetText("edtFeathering", "3");
+        H.UserSetText("edtRotate", "30");
+        H.UserSetPosition("Trackbar", 120);
         H.Close(TModalResult::mrOk);
     });
     EXPECT_TRUE(v->BrushShowPropertiesDialog(true));
@@ -285,7 +288,10 @@ TEST_F(BrushProps, TheViewOpensItAndOkReachesTheToolsCancelNothing) {
         EXPECT_EQ(t->BrushHeight(), 40) << "the height follows the locked width";
         EXPECT_EQ(t->BrushShape(), TRSCursorShape::rscsRoundRect);
         EXPECT_EQ(t->Feathering(), 3);
+        EXPECT_EQ(t->Transparency(), 120);
     }
+    EXPECT_EQ(Brush().BrushRotate(), 30.0);
+    EXPECT_EQ(Clone().BrushRotate(), cloneRotation);
     EXPECT_EQ(Brush().BrushFill(), TRSBrushFill::rsbfGradient);
     EXPECT_EQ(Brush().BrushGradient(), static_cast<TRSGDIPlusGradient>(2));
     EXPECT_EQ(Brush().BrushColor(), clBlue);
