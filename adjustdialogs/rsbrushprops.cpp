@@ -17,6 +17,7 @@
 #include "rsutils_gui.h"
 #include "rsxbitmaps.h"
 #include "rsxbrushtool.h"
+#include "rsxcanvasutils_pickers.h"
 #include "rsxclonetool.h"
 #include "rsxcursortool.h"
 #include "rsxretouchtool.h"
@@ -169,6 +170,9 @@ TRSBrushProps::TRSBrushProps(TRastrumView& View)
     Host.Controls.push_back(&btnBrushColor.Control());
     Link(lblGradient, K::fckLabel, "lblGradient", TRect{8, 92, 90, 108});
     Link(cmbGradient, K::fckComboBox, "cmbGradient", TRect{96, 88, 186, 110});
+    cmbGradient.OnDrawItem = [this](TCanvas& Canvas, int32_t Index, const TRect& Rect, bool) {
+        cmbGradientDrawItem(Canvas, Index, Rect);
+    };
     btnBrushColor2.Control().Name = "btnBrushColor2";
     btnBrushColor2.Control().Bounds = TRect{192, 88, 220, 110};
     Host.Controls.push_back(&btnBrushColor2.Control());
@@ -530,6 +534,14 @@ void TRSBrushProps::btnLoadBrushClick() {
     }
     fBrushImage->Assign(io.RSBitmap());
     ControlChange(&btnLoadBrush);
+}
+
+void TRSBrushProps::cmbGradientDrawItem(TCanvas& Canvas, int32_t Index, const TRect& Rect) {
+    if (Index < 0 || Index >= static_cast<int32_t>(cmbGradient.Items.size()))
+        return;
+    DrawGradientListItem(Canvas, Rect, cmbGradient.Enabled, static_cast<TRSGDIPlusGradient>(Index),
+                         btnBrushColor.SelectedColor(), btnBrushColor2.SelectedColor(),
+                         cmbGradient.Items[static_cast<size_t>(Index)]);
 }
 
 bool TRSBrushProps::ShowProperties(TRastrumView& View, bool ApplyAll) {

@@ -27,6 +27,9 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWheelEvent>
@@ -67,6 +70,70 @@ TShiftState ShiftOf(Qt::KeyboardModifiers M, Qt::MouseButtons Buttons) {
         s.Include(TShiftStateItem::ssMiddle);
     return s;
 }
+
+// One entry of an owner-drawn combo box, drawn by the record's OnDrawItem on a bitmap of Size
+// with the palette's colours for its state.
+QImage DrawComboEntry(TFormControl& Control, const std::function<void(std::function<void()>)>& Guard,
+                      int Index, QSize Size, bool Selected, const QPalette& Palette) {
+    TBitmap bmp(std::max(Size.width(), 1), std::max(Size.height(), 1), TPixelFormat::pf24bit);
+    TCanvas& c = *bmp.Canvas();
+    c.Brush().SetStyle(TBrushStyle::bsSolid);
+    c.Brush().SetColor(FromQColor(Palette.color(Selected ? QPalette::Highlight : QPalette::Base)));
+    c.Font().SetColor(FromQColor(Palette.color(Selected ? QPalette::HighlightedText : QPalette::Text)));
+    c.FillRect(TRect{0, 0, bmp.Width(), bmp.Height()});
+    Guard([&] {
+        if (Control.OnDrawItem)
+            Control.OnDrawItem(c, Index, TRect{0, 0, bmp.Width(), bmp.Height()}, Selected);
+    });
+    return TBitmapAccess::ToImage32(bmp);
+}
+
+// The open list of an owner-drawn combo box.
+class TOwnerDrawItems : public QStyledItemDelegate {
+  public:
+    TOwnerDrawItems(TFormControl& Control, std::function<void(std::function<void()>)> Guard, QObject* Parent)
+        : QStyledItemDelegate(Parent), fControl(Control), fGuard(std::move(Guard)) {}
+    void paint(QPainter* P, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+        const bool selected = Option.state & QStyle::State_Selected;
+        P->drawImage(Option.rect.topLeft(), DrawComboEntry(fControl, fGuard, Index.row(), Option.rect.size(),
+                                                           selected, Option.palette));
+    }
+
+  private:
+    TFormControl& fControl;
+    std::function<void(std::function<void()>)> fGuard;
+};
+
+// A combo box whose chosen entry, in the closed box, is drawn by the owner too.
+class TOwnerDrawCombo : public QComboBox {
+  public:
+    TOwnerDrawCombo(TFormControl& Control, std::function<void(std::function<void()>)> Guard, QWidget* Parent)
+        : QComboBox(Parent), fControl(Control), fGuard(std::move(Guard)) {
+        setItemDelegate(new TOwnerDrawItems(Control, fGuard, this));
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter p(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        opt.currentText.clear();
+        opt.currentIcon = QIcon();
+        p.drawComplexControl(QStyle::CC_ComboBox, opt);
+        if (currentIndex() < 0)
+            return;
+        const QRect r =
+            style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        QPalette palette = this->palette();
+        if (!isEnabled())
+            palette.setCurrentColorGroup(QPalette::Disabled);
+        p.drawImage(r.topLeft(), DrawComboEntry(fControl, fGuard, currentIndex(), r.size(), false, palette));
+    }
+
+  private:
+    TFormControl& fControl;
+    std::function<void(std::function<void()>)> fGuard;
+};
 
 // A painted box: the owner paints on a class-library bitmap.
 class TPaintBox : public QWidget {
@@ -292,7 +359,7 @@ QWidget* TFormHost::Impl::Make(TFormControl& C, QWidget* Parent) {
         break;
     }
     case TFormControlKind::fckComboBox: {
-        auto* b = new QComboBox(Parent);
+        auto* b = c->OnDrawItem ? new TOwnerDrawCombo(*c, Guarder(), Parent) : new QComboBox(Parent);
         QObject::connect(b, &QComboBox::currentIndexChanged, b, [this, c](int i) {
             c->ItemIndex = i;
             Changed(*c);
@@ -455,6 +522,8 @@ void TFormHost::Impl::Apply(const TFormControl& C, QWidget* W) {
             b->addItems(items);
         }
         b->setCurrentIndex(C.ItemIndex < static_cast<int32_t>(C.Items.size()) ? C.ItemIndex : -1);
+        if (C.OnDrawItem)
+            b->update(); // what the owner draws may have changed with the same entries
         break;
     }
     case TFormControlKind::fckCheckBox:

@@ -92,6 +92,10 @@ struct TFormControl {
     std::function<void(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y)> OnMouseUp;
     std::function<void(int32_t Delta, const TShiftState& Shift, int32_t X, int32_t Y)> OnMouseWheel;
     std::function<void(TVirtualKey Key, const TShiftState& Shift)> OnKeyUp;
+    // Combo boxes drawn by their owner: each entry of the open list, and the chosen one in the
+    // closed box, on a canvas whose brush and font colours are those of the entry's state
+    // (selected or not); the handler fills Rect and draws the entry.
+    std::function<void(TCanvas& Canvas, int32_t Index, const TRect& Rect, bool Selected)> OnDrawItem;
 };
 
 // A form host shown as a file dialog (TFormHost::FileDialog): the file list, the folder

@@ -179,6 +179,38 @@ TEST_F(BrushProps, ThePreviewShowsTheFillOkWouldGive) {
     EXPECT_EQ(Brush().BrushFill(), TRSBrushFill::rsbfSolid) << "the preview changes no tool";
 }
 
+// The gradient list draws each entry as a sample in the two colours beside its name: the
+// vertical entry runs from the first colour at the top to the second at the bottom; a
+// disabled list greys its samples.
+TEST_F(BrushProps, TheGradientListShowsEachGradientInTheTwoColours) {
+    Brush().SetBrushFill(TRSBrushFill::rsbfGradient);
+    Brush().SetBrushColor(MakeColor(220, 20, 20));
+    Brush().SetBrushColor2(MakeColor(20, 20, 220));
+    TRSBrushProps d(*v);
+    d.FillFromTool(Brush());
+    ASSERT_EQ(d.cmbGradient.Items.size(), 17u);
+    ASSERT_TRUE(d.cmbGradient.OnDrawItem);
+    const auto sample = [&d] {
+        TBitmap entry(120, 20, TPixelFormat::pf24bit);
+        entry.Canvas()->Brush().SetColor(clWhite);
+        d.cmbGradient.OnDrawItem(*entry.Canvas(), 2, TRect{0, 0, 120, 20}, false);
+        // The sample is the square at the entry's left; its top and bottom rows.
+        const TRect box = test::InkBox(entry, [](test::InkRgb c) { return c.r != c.b; });
+        return std::pair{test::InkPixel(entry, (box.Left + box.Right) / 2, box.Top),
+                         test::InkPixel(entry, (box.Left + box.Right) / 2, box.Bottom - 1)};
+    };
+    const auto [top, bottom] = sample();
+    EXPECT_GT(top.r, top.b + 100) << "the first colour at the top";
+    EXPECT_GT(bottom.b, bottom.r + 100) << "the second colour at the bottom";
+    d.cmbGradient.Enabled = false;
+    TBitmap grey(120, 20, TPixelFormat::pf24bit);
+    grey.Canvas()->Brush().SetColor(clWhite);
+    d.cmbGradient.OnDrawItem(*grey.Canvas(), 2, TRect{0, 0, 120, 20}, false);
+    const TRect coloured =
+        test::InkBox(grey, [](test::InkRgb c) { return c.r > c.b + 40 || c.b > c.r + 40; });
+    EXPECT_TRUE(coloured.Right <= coloured.Left) << "no colour while disabled";
+}
+
 TEST_F(BrushProps, AnImageBrushWithALockedSizeKeepsItsSize) {
     Brush().SetBrushFill(TRSBrushFill::rsbfImage);
     Brush().SetBrushImageSizeLocked(true);

@@ -5,7 +5,8 @@
 # opens the dialog for the brush tool (a solid black circle of 10 x 20). There the lock is
 # checked, the width typed as 40 (the height follows), the rounded rectangle and gradient 2
 # chosen and the two colours typed into the colour dialog (#c81e1e and #1e3cc8); a screenshot
-# of the dialog goes to <work>/shots/brush-dialog.png; OK. Then one stroke is dragged across
+# of the dialog goes to <work>/shots/brush-dialog.png (and one of each open list to
+# brush-<list>-open.png); OK. Then one stroke is dragged across
 # the view and "Done" closes the window: the probe makes the same strokes with a tool set in
 # code and writes both pictures into <work>/files. The log is <work>/brush.log.
 set -euo pipefail
@@ -26,6 +27,7 @@ choose() {
   read -r x y < <(control_at "$LOG" "$DIALOG|$1")
   click "$x" "$y"
   sleep 0.5
+  shot "brush-$1-open"
   xdotool key Home
   for _ in $(seq 1 "$2"); do xdotool key Down; done
   xdotool key Return
