@@ -1,19 +1,23 @@
 #include "rsbrushprops.h"
 
 #include <array>
+#include <exception>
 #include <string>
 
 #include "dialogs.h"
 #include "graphics.h"
+#include "rastrumio.h"
 #include "rastrumview.h"
-#include "rsformats.h"
 #include "rslayerprops.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
+#include "rsopensavedlg.h"
 #include "rspreviewsdlg.h"
+#include "rssettings.h"
 #include "rsutils_gui.h"
 #include "rsxbitmaps.h"
 #include "rsxbrushtool.h"
+#include "rsxcanvasutils_pickers.h"
 #include "rsxclonetool.h"
 #include "rsxcursortool.h"
 #include "rsxretouchtool.h"
@@ -123,6 +127,16 @@ void SetInt(TFormControl& C, int32_t V) {
 
 TBrushPropertiesDialog gPrevious = nullptr;
 
+// The fill a gradient entry gives: a solid fill becomes a gradient with an entry above 0, a
+// gradient becomes solid with entry 0; other fills stay.
+TRSBrushFill FillWithGradient(TRSBrushFill Fill, int32_t Entry) {
+    if (Entry == 0 && Fill == TRSBrushFill::rsbfGradient)
+        return TRSBrushFill::rsbfSolid;
+    if (Entry > 0 && Fill == TRSBrushFill::rsbfSolid)
+        return TRSBrushFill::rsbfGradient;
+    return Fill;
+}
+
 // The shape entries: circle, rectangle, rounded rectangle.
 constexpr std::array<TRSCursorShape, 3> kShapes{TRSCursorShape::rscsCircle, TRSCursorShape::rscsRectangle,
                                                 TRSCursorShape::rscsRoundRect};
@@ -156,6 +170,9 @@ TRSBrushProps::TRSBrushProps(TRastrumView& View)
     Host.Controls.push_back(&btnBrushColor.Control());
     Link(lblGradient, K::fckLabel, "lblGradient", TRect{8, 92, 90, 108});
     Link(cmbGradient, K::fckComboBox, "cmbGradient", TRect{96, 88, 186, 110});
+    cmbGradient.OnDrawItem = [this](TCanvas& Canvas, int32_t Index, const TRect& Rect, bool) {
+        cmbGradientDrawItem(Canvas, Index, Rect);
+    };
     btnBrushColor2.Control().Name = "btnBrushColor2";
     btnBrushColor2.Control().Bounds = TRect{192, 88, 220, 110};
     Host.Controls.push_back(&btnBrushColor2.Control());
@@ -310,10 +327,9 @@ void TRSBrushProps::ApplyToTool(TRSCursorToolInteraction& Tool) {
             Tool.SetBrushColor2(btnBrushColor2.SelectedColor());
         if (cmbGradient.Enabled) {
             const int32_t entry = ClampInteger(cmbGradient.ItemIndex, 0, 16);
-            if (entry == 0 && Tool.BrushFill() == TRSBrushFill::rsbfGradient)
-                Tool.SetBrushFill(TRSBrushFill::rsbfSolid);
-            else if (entry > 0 && Tool.BrushFill() == TRSBrushFill::rsbfSolid)
-                Tool.SetBrushFill(TRSBrushFill::rsbfGradient);
+            const TRSBrushFill fill = FillWithGradient(Tool.BrushFill(), entry);
+            if (fill != Tool.BrushFill())
+                Tool.SetBrushFill(fill);
             Tool.SetBrushGradient(static_cast<TRSGDIPlusGradient>(entry));
         }
     }
@@ -406,7 +422,12 @@ void TRSBrushProps::UpdateBrushPreview() {
     auto* brush = dynamic_cast<TRSCursorToolInteraction*>(fRastrumView.BrushTool());
     std::unique_ptr<TRSBitmap> tip = tool->GetBrushPreview(
         ClampInteger(IntOf(edtBrushWidth), 1, 1000), ClampInteger(IntOf(edtBrushHeight), 1, 1000),
-        brush ? brush->BrushFill() : TRSBrushFill::rsbfSolid,
+        // The fill OK would give the brush: a gradient entry turns a solid fill into a
+        // gradient and "none" a gradient into a solid fill, so the tip shows as it will paint.
+        brush ? (cmbGradient.Enabled
+                     ? FillWithGradient(brush->BrushFill(), ClampInteger(cmbGradient.ItemIndex, 0, 16))
+                     : brush->BrushFill())
+              : TRSBrushFill::rsbfSolid,
         kShapes[static_cast<size_t>(ClampInteger(cmbBrushShape.ItemIndex, 0, 2))],
         btnBrushColor.SelectedColor(), btnBrushColor2.SelectedColor(),
         static_cast<TRSGDIPlusGradient>(ClampInteger(cmbGradient.ItemIndex, 0, 16)), IntOf(edtRotate),
@@ -488,13 +509,39 @@ void TRSBrushProps::UpdateLanguage() {
 }
 
 void TRSBrushProps::btnLoadBrushClick() {
-    // The dialog service's open dialog with the registry's filter text.
-    std::string name;
-    if (!PromptForFileName(name, BuildFileDialogFilter(false, TRSShowFormats::rssfImagesOnly, 0, 0, ""), "",
-                           Word(W::RSMsg_LoadAnImageFromFile)))
+    // The components' open dialog for images (the dialog service's plain one when the
+    // settings ask for the system's dialogs).
+    TOpenRastrumDialog open;
+    open.SetShowFormats(TRSShowFormats::rssfImagesOnly);
+    open.ModernDialog = GetGlobalSettings()->UseWindowsOpenSaveDialogs();
+    open.Options.Include(TOpenOption::ofEnableSizing);
+    open.Title = Word(W::RSMsg_LoadAnImageFromFile);
+    if (!open.Execute())
         return;
-    fBrushImage->Read(name);
+    // Read through an I/O component of its own; a file that does not read leaves the brush
+    // image as it was.
+    TRastrumIO io;
+    bool read = false;
+    try {
+        read = io.LoadFromFileAuto(open.FileName()) && !io.RSBitmap()->IsEmpty();
+    } catch (const std::exception&) {
+        read = false;
+    }
+    if (!read) {
+        MessageDlg(Word(W::RSMsg_LoadAnImageFromFile) + ": " + open.FileName(), TMsgDlgType::mtError,
+                   {TMsgDlgBtn::mbOK});
+        return;
+    }
+    fBrushImage->Assign(io.RSBitmap());
     ControlChange(&btnLoadBrush);
+}
+
+void TRSBrushProps::cmbGradientDrawItem(TCanvas& Canvas, int32_t Index, const TRect& Rect) {
+    if (Index < 0 || Index >= static_cast<int32_t>(cmbGradient.Items.size()))
+        return;
+    DrawGradientListItem(Canvas, Rect, cmbGradient.Enabled, static_cast<TRSGDIPlusGradient>(Index),
+                         btnBrushColor.SelectedColor(), btnBrushColor2.SelectedColor(),
+                         cmbGradient.Items[static_cast<size_t>(Index)]);
 }
 
 bool TRSBrushProps::ShowProperties(TRastrumView& View, bool ApplyAll) {

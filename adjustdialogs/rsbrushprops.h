@@ -24,6 +24,7 @@ class TRastrumView;
 class TRSBitmap;
 class TRSCursorToolInteraction;
 class TBitmap;
+class TCanvas;
 
 class TRSBrushProps {
   public:
@@ -46,6 +47,9 @@ class TRSBrushProps {
     void FormActivate();
     void UpdateLanguage();
     void btnLoadBrushClick();
+    // Draws entry Index of the gradient list: a sample of the gradient in the two colours and
+    // its name, greyed while the list is disabled.
+    void cmbGradientDrawItem(TCanvas& Canvas, int32_t Index, const TRect& Rect);
     int32_t TrackbarMode() const { return fTrackbarMode; }
     // The dialog's copy of an image brush.
     TRSBitmap& BrushImage() { return *fBrushImage; }

@@ -13,7 +13,9 @@
 #include "rscpufeatures.h"
 #include "rsdefs.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsresample.h"
+#include "rsrowengine.h"
 #include "rstheme.h"
 #include "rsutils_fit.h"
 #include "rsxbitmaps.h"
@@ -44,13 +46,14 @@ std::vector<std::string> SplitTrimmed(const std::string& S, char Sep) {
 
 // ---- mapping pixels through the tables ----
 
-// One 256-entry table per byte of a pixel: blue, green, red.
-using TBgrTables = std::array<std::array<uint8_t, 256>, 3>;
-using TMapRow = void (*)(uint8_t*, int32_t, const TBgrTables&);
+// One 256-entry table per byte of a pixel: blue, green, red and the fourth byte of a 32-bit
+// pixel (the identity: that byte is kept).
+using TPixelTables = std::array<std::array<uint8_t, 256>, 4>;
+using TMapRow = void (*)(uint8_t*, int32_t, const TPixelTables&);
 
-// Maps the W pixels at P in place.
-void MapRowPlain(uint8_t* P, int32_t W, const TBgrTables& T) {
-    for (int32_t x = 0; x < W; ++x, P += 3) {
+// Maps the W pixels of Bpp bytes at P in place (the fourth byte is left alone).
+template <int32_t Bpp> void MapRowPlain(uint8_t* P, int32_t W, const TPixelTables& T) {
+    for (int32_t x = 0; x < W; ++x, P += Bpp) {
         P[0] = T[0][P[0]];
         P[1] = T[1][P[1]];
         P[2] = T[2][P[2]];
@@ -58,77 +61,205 @@ void MapRowPlain(uint8_t* P, int32_t W, const TBgrTables& T) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#define RS_CURVE_VBMI 1
-// The same in 64-byte blocks. A table is four 64-byte quarters: a two-register byte permute
-// looks up bits 0-6 of every byte in the lower pair and in the upper pair, and bit 7 picks
-// between the two. The three channels are looked up over the whole block and each byte keeps
-// its own channel's answer. Blocks go in threes (64 pixels), so the channel of each block's
-// first byte is fixed: blue, then red (64 mod 3 = 1 byte on), then green. The rest of a row is
-// read and written under a byte mask, never past the row's pixels.
+#define RS_CURVE_VECTOR 1
+
+// The channel (0 .. Bpp - 1) of byte I of a block whose first byte is of channel F.
+constexpr uint32_t ChannelOf(uint32_t Bpp, uint32_t F, uint32_t I) {
+    return (F + I) % Bpp;
+}
+
+// AVX2: 32 pixels at a time, without gathers (slow on many processors). Each 128-bit half of
+// a register takes 16 pixels, the lower half one group of 16 and the upper half the next, so
+// the in-half byte shuffles separate and rejoin both groups at once. The Bpp registers of a
+// step hold the two groups' bytes 16 j .. 16 j + 15 (j = 0 .. Bpp - 1); byte shuffles pick
+// each channel's 32 bytes into a plane of its own, a plane is looked up (below), and shuffles
+// put the answers back in the pixels' order (the fourth byte of a 32-bit pixel from the
+// pixels themselves). The pixels after the last whole step take the plain loop, so nothing
+// past the row is read or written.
+//
+// A 256-entry look-up in 16 sixteen-byte slices: for slice k, x - 16 k is 0..15 for the bytes
+// of that slice and 16 or more (with wrap-around) for all others; adding 0x70 with unsigned
+// saturation keeps the first below 0x80 and takes the others to 0x80 or more, where the byte
+// shuffle answers 0; the 16 answers are or-ed together.
+template <int32_t Bpp> struct TShuffleTables {
+    __m256i Slice[3][16];  // channel c's entries 16 k .. 16 k + 15, in both halves
+    __m256i Split[3][Bpp]; // register j's bytes of channel c's plane (0x80: none)
+    __m256i Join[Bpp][3];  // plane c's bytes of register j (0x80: none)
+    __m256i Keep[Bpp];     // register j's bytes that are kept (the fourth bytes)
+};
+
+// The same 16 bytes in both halves of a register.
+template <class TFill> [[gnu::target("avx2")]] __m256i Both(TFill Fill) {
+    alignas(32) uint8_t b[32];
+    for (int i = 0; i < 16; ++i)
+        b[i] = b[i + 16] = Fill(i);
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
+}
+
+template <int32_t Bpp>
+[[gnu::target("avx2")]] void MakeShuffleTables(TShuffleTables<Bpp>& S, const TPixelTables& T) {
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 16; ++k)
+            S.Slice[c][k] = Both([&](int i) { return T[c][16 * k + i]; });
+    // Byte g of a group of 16 pixels is in register g / 16 at g % 16, of pixel g / Bpp and
+    // channel g % Bpp.
+    for (int j = 0; j < Bpp; ++j) {
+        for (int c = 0; c < 3; ++c) {
+            S.Split[c][j] = Both([&](int p) {
+                const int g = Bpp * p + c;
+                return static_cast<uint8_t>(g / 16 == j ? g % 16 : 0x80);
+            });
+            S.Join[j][c] = Both([&](int i) {
+                const int g = 16 * j + i;
+                return static_cast<uint8_t>(g % Bpp == c ? g / Bpp : 0x80);
+            });
+        }
+        S.Keep[j] = Both([&](int i) { return static_cast<uint8_t>((16 * j + i) % Bpp >= 3 ? 0xFF : 0); });
+    }
+}
+
+[[gnu::target("avx2")]] inline __m256i LookUpPlane(const __m256i* Slice, __m256i v) {
+    const __m256i step = _mm256_set1_epi8(16), lift = _mm256_set1_epi8(0x70);
+    __m256i r = _mm256_setzero_si256();
+    for (int k = 0; k < 16; ++k) {
+        r = _mm256_or_si256(r, _mm256_shuffle_epi8(Slice[k], _mm256_adds_epu8(v, lift)));
+        v = _mm256_sub_epi8(v, step);
+    }
+    return r;
+}
+
+template <int32_t Bpp> [[gnu::target("avx2")]] void MapRowAvx2(uint8_t* P, int32_t W, const TPixelTables& T) {
+    TShuffleTables<Bpp> s;
+    MakeShuffleTables<Bpp>(s, T);
+    constexpr int64_t group = 16 * Bpp;
+    const int64_t n = int64_t{Bpp} * W;
+    int64_t o = 0;
+    for (; o + 2 * group <= n; o += 2 * group) {
+        __m256i r[Bpp];
+        for (int j = 0; j < Bpp; ++j)
+            r[j] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(P + o + group + 16 * j),
+                                       reinterpret_cast<const __m128i*>(P + o + 16 * j));
+        __m256i plane[3];
+        for (int c = 0; c < 3; ++c) {
+            __m256i v = _mm256_shuffle_epi8(r[0], s.Split[c][0]);
+            for (int j = 1; j < Bpp; ++j)
+                v = _mm256_or_si256(v, _mm256_shuffle_epi8(r[j], s.Split[c][j]));
+            plane[c] = LookUpPlane(s.Slice[c], v);
+        }
+        for (int j = 0; j < Bpp; ++j) {
+            __m256i out = _mm256_and_si256(r[j], s.Keep[j]);
+            for (int c = 0; c < 3; ++c)
+                out = _mm256_or_si256(out, _mm256_shuffle_epi8(plane[c], s.Join[j][c]));
+            _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(P + o + group + 16 * j),
+                                 reinterpret_cast<__m128i*>(P + o + 16 * j), out);
+        }
+    }
+    MapRowPlain<Bpp>(P + o, static_cast<int32_t>((n - o) / Bpp), T);
+}
+
+// AVX-512 VBMI: 64 bytes at a time. A table is four 64-byte quarters: a two-register byte
+// permute looks up bits 0-6 of every byte in the lower pair and in the upper pair, and bit 7
+// picks between the two. The three channels are looked up over the whole block and each byte
+// keeps its own channel's answer (the fourth byte of a 32-bit pixel keeps its own value).
+// A 24-bit row goes in blocks of three (64 pixels), so the channel of each block's first
+// byte is fixed: blue, then red (64 mod 3 = 1 byte on), then green; a 32-bit row's blocks
+// all begin with blue. The rest of a row is read and written under a byte mask, never past
+// the row's pixels.
 struct TVbmiTables {
     __m512i q[3][4];
 };
 
 // Bytes of channel C in a block whose first byte is of channel F.
-constexpr __mmask64 ChannelLanes(uint32_t F, uint32_t C) {
+constexpr __mmask64 ChannelLanes(uint32_t Bpp, uint32_t F, uint32_t C) {
     __mmask64 m = 0;
     for (uint32_t i = 0; i < 64; ++i)
-        if ((F + i) % 3 == C)
+        if (ChannelOf(Bpp, F, i) == C)
             m |= __mmask64{1} << i;
     return m;
 }
 
-template <uint32_t F, uint32_t C>
+template <uint32_t Bpp, uint32_t F, uint32_t C>
 [[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline __m512i MapLanes(const TVbmiTables& T, __m512i v,
                                                                        __mmask64 Upper, __m512i Out) {
-    constexpr __mmask64 lanes = ChannelLanes(F, C);
+    constexpr __mmask64 lanes = ChannelLanes(Bpp, F, C);
     const __m512i lo = _mm512_permutex2var_epi8(T.q[C][0], v, T.q[C][1]);
     const __m512i hi = _mm512_permutex2var_epi8(T.q[C][2], v, T.q[C][3]);
     return _mm512_mask_blend_epi8(lanes, Out, _mm512_mask_blend_epi8(Upper, lo, hi));
 }
 
-template <uint32_t F>
+template <uint32_t Bpp, uint32_t F>
 [[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline __m512i MapBlock(const TVbmiTables& T, __m512i v) {
     const __mmask64 upper = _mm512_movepi8_mask(v);
-    __m512i out = MapLanes<F, 0>(T, v, upper, v);
-    out = MapLanes<F, 1>(T, v, upper, out);
-    return MapLanes<F, 2>(T, v, upper, out);
+    __m512i out = MapLanes<Bpp, F, 0>(T, v, upper, v);
+    out = MapLanes<Bpp, F, 1>(T, v, upper, out);
+    return MapLanes<Bpp, F, 2>(T, v, upper, out);
 }
 
-[[gnu::target("avx512f,avx512bw,avx512vbmi")]] void MapRowVbmi(uint8_t* P, int32_t W, const TBgrTables& T) {
+template <int32_t Bpp>
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] void MapRowVbmi(uint8_t* P, int32_t W, const TPixelTables& T) {
+    constexpr uint32_t bpp = Bpp;
     TVbmiTables t;
     for (size_t c = 0; c < 3; ++c)
         for (size_t k = 0; k < 4; ++k)
             t.q[c][k] = _mm512_loadu_si512(T[c].data() + 64 * k);
-    const int64_t n = int64_t{3} * W;
+    const int64_t n = int64_t{Bpp} * W;
     int64_t o = 0;
-    for (; o + 192 <= n; o += 192) {
-        const __m512i a = _mm512_loadu_si512(P + o);
-        const __m512i b = _mm512_loadu_si512(P + o + 64);
-        const __m512i c = _mm512_loadu_si512(P + o + 128);
-        _mm512_storeu_si512(P + o, MapBlock<0>(t, a));
-        _mm512_storeu_si512(P + o + 64, MapBlock<1>(t, b));
-        _mm512_storeu_si512(P + o + 128, MapBlock<2>(t, c));
+    if constexpr (Bpp == 3) {
+        for (; o + 192 <= n; o += 192) {
+            const __m512i a = _mm512_loadu_si512(P + o);
+            const __m512i b = _mm512_loadu_si512(P + o + 64);
+            const __m512i c = _mm512_loadu_si512(P + o + 128);
+            _mm512_storeu_si512(P + o, MapBlock<bpp, 0>(t, a));
+            _mm512_storeu_si512(P + o + 64, MapBlock<bpp, 1>(t, b));
+            _mm512_storeu_si512(P + o + 128, MapBlock<bpp, 2>(t, c));
+        }
+    } else {
+        for (; o + 64 <= n; o += 64)
+            _mm512_storeu_si512(P + o, MapBlock<bpp, 0>(t, _mm512_loadu_si512(P + o)));
     }
     for (uint32_t f = 0; o < n; o += 64, ++f) {
         const int64_t left = n - o;
         const __mmask64 live = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
         const __m512i v = _mm512_maskz_loadu_epi8(live, P + o);
-        const __m512i m = f == 0 ? MapBlock<0>(t, v) : f == 1 ? MapBlock<1>(t, v) : MapBlock<2>(t, v);
+        // A 32-bit row's blocks all start on channel 0 (64 mod 4 = 0).
+        const uint32_t phase = Bpp == 3 ? f % 3 : 0;
+        const __m512i m = phase == 0   ? MapBlock<bpp, 0>(t, v)
+                          : phase == 1 ? MapBlock<bpp, 1>(t, v)
+                                       : MapBlock<bpp, 2>(t, v);
         _mm512_mask_storeu_epi8(P + o, live, m);
     }
 }
 #endif
 
-std::atomic<bool> gMapRowSimd{true};
+std::atomic<uint8_t> gKernel{static_cast<uint8_t>(TRSCurveKernel::ckAuto)};
 
-// The row mapper for this processor (and the switch).
-TMapRow PickMapRow() {
-#ifdef RS_CURVE_VBMI
-    if (gMapRowSimd.load(std::memory_order_relaxed) && CpuHasAvx512Vbmi())
-        return MapRowVbmi;
+// The loop ApplyCurve takes: the one asked for where the processor has it, else the plain
+// loop; by itself the AVX-512 loop where there is one, else the plain loop (the AVX2 loop
+// is no faster than it).
+TRSCurveKernel PickKernel() {
+    const auto asked = static_cast<TRSCurveKernel>(gKernel.load(std::memory_order_relaxed));
+#ifdef RS_CURVE_VECTOR
+    if ((asked == TRSCurveKernel::ckAuto || asked == TRSCurveKernel::ckAvx512Vbmi) && CpuHasAvx512Vbmi())
+        return TRSCurveKernel::ckAvx512Vbmi;
+    if (asked == TRSCurveKernel::ckAvx2 && CpuHasAvx2())
+        return TRSCurveKernel::ckAvx2;
+#else
+    (void)asked;
 #endif
-    return MapRowPlain;
+    return TRSCurveKernel::ckPlain;
+}
+
+template <int32_t Bpp> TMapRow MapRowOf(TRSCurveKernel K) {
+    switch (K) {
+#ifdef RS_CURVE_VECTOR
+    case TRSCurveKernel::ckAvx512Vbmi:
+        return MapRowVbmi<Bpp>;
+    case TRSCurveKernel::ckAvx2:
+        return MapRowAvx2<Bpp>;
+#endif
+    default:
+        return MapRowPlain<Bpp>;
+    }
 }
 
 [[noreturn]] void CurveFormatError() {
@@ -235,15 +366,15 @@ void TRSCurveSet::BuildTable(int32_t C) {
 // ---- the control ----
 
 TRSColorCurve::TRSColorCurve(TComponent* AOwner)
-    : TRSPaintedBox(AOwner, 272, 272), BorderColor(clWindowFrame), Color(clBtnFace),
-      fPreviewBitmap(std::make_unique<TRSBitmap>()),
+    : TRSPaintedBox(AOwner, 272, 272), fPreviewBitmap(std::make_unique<TRSBitmap>()),
       fBitmap(std::make_unique<TRSBitmap>()), fDisplayOptions{TRSCurveDisplayOption::coFrame,
                                                               TRSCurveDisplayOption::coHistogram,
                                                               TRSCurveDisplayOption::coDiagonal,
                                                               TRSCurveDisplayOption::coGuidelines,
                                                               TRSCurveDisplayOption::coCursorSight},
       fEditingOptions{TRSCurveEditingOption::cePointAddition, TRSCurveEditingOption::cePointRemoval,
-                      TRSCurveEditingOption::cePointAdjustment, TRSCurveEditingOption::cePointMovement} {
+                      TRSCurveEditingOption::cePointAdjustment, TRSCurveEditingOption::cePointMovement},
+      fBorderColor(clWindowFrame), fColor(clBtnFace) {
     RecreateBitmaps();
     for (int32_t c = 0; c < 4; ++c)
         fCurves.ResetChannel(c);
@@ -333,6 +464,13 @@ void TRSColorCurve::RecreateBitmaps() {
 }
 
 void TRSColorCurve::Resized() {
+    Update();
+}
+
+void TRSColorCurve::SetParentColor(bool Value) {
+    if (Value == fParentColor)
+        return;
+    fParentColor = Value;
     Update();
 }
 
@@ -633,28 +771,34 @@ void TRSColorCurve::ApplyCurve(TRSBitmap& Bitmap) const {
         Bitmap.Assign(fBitmap.get());
     if (Bitmap.IsEmpty())
         return;
-    if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB)
-        throw ERSException("Bitmap is not 24bit");
-    // The composite tables in the order of the bytes: blue, green, red.
-    TBgrTables t;
+    const TRSPixelFormat format = Bitmap.PixelFormat();
+    if (format != TRSPixelFormat::rs24RGB && format != TRSPixelFormat::rs32RGB)
+        throw ERSException(SUnexpectedPixelFormat());
+    // The composite tables in the order of the bytes: blue, green, red (and the fourth byte,
+    // kept).
+    TPixelTables t;
     const auto& m = fCurves.Lut[0];
     for (size_t i = 0; i < 256; ++i) {
         t[0][i] = m[fCurves.Lut[3][i]];
         t[1][i] = m[fCurves.Lut[2][i]];
         t[2][i] = m[fCurves.Lut[1][i]];
+        t[3][i] = static_cast<uint8_t>(i);
     }
-    const TMapRow map = PickMapRow();
+    const TRSCurveKernel kernel = PickKernel();
+    const TMapRow map = format == TRSPixelFormat::rs24RGB ? MapRowOf<3>(kernel) : MapRowOf<4>(kernel);
     const int32_t w = Bitmap.Width();
-    for (int32_t y = 0; y < Bitmap.Height(); ++y)
-        map(static_cast<uint8_t*>(Bitmap.GetScanLine(y)), w, t);
+    ForEachMappedRow(Bitmap, true, [&](void* Row, int32_t) {
+        map(static_cast<uint8_t*>(Row), w, t);
+        return true;
+    });
 }
 
-void SetColorCurveSimdEnabled(bool Enabled) {
-    gMapRowSimd.store(Enabled, std::memory_order_relaxed);
+void SetColorCurveKernel(TRSCurveKernel Kernel) {
+    gKernel.store(static_cast<uint8_t>(Kernel), std::memory_order_relaxed);
 }
 
-bool ColorCurveSimdEnabled() {
-    return PickMapRow() != MapRowPlain;
+TRSCurveKernel ColorCurveKernel() {
+    return PickKernel();
 }
 
 // ---- drawing ----
@@ -694,27 +838,27 @@ void TRSColorCurve::DrawBackground() {
     cv.Pen().SetWidth(1);
     cv.Pen().SetStyle(TPenStyle::psSolid);
     cv.Brush().SetStyle(TBrushStyle::bsSolid);
-    if (!ParentColor) {
-        TColor fill = Color;
-        if (Color == clBtnFace)
+    if (!fParentColor) {
+        TColor fill = fColor;
+        if (fColor == clBtnFace)
             fill = GetThemedColor(this, 0, clBtnFace, true, false);
         else if (!enabled)
             fill = clBtnFace;
         cv.Brush().SetColor(fill);
         cv.FillRect(TRect{0, 0, W, H});
     }
-    if (ParentColor || (m > 0 && Color != BackgroundColor)) {
-        cv.Brush().SetColor(enabled ? BackgroundColor : clBtnFace);
+    if (fParentColor || (m > 0 && fColor != fBackgroundColor)) {
+        cv.Brush().SetColor(enabled ? fBackgroundColor : clBtnFace);
         cv.FillRect(TRect{m, m, W - m, H - m});
     }
     const int32_t c = Cur();
     if (fDisplayOptions.Contains(TRSCurveDisplayOption::coHistogram) && fHistogramsMax[c] > 0) {
         static constexpr std::array<TColor, 4> kBase{0xC0C0C0, 0xBEBEFF, 0xBEDCBE, 0xFFDCBE};
         const TColor base = enabled ? kBase[c] : 0x808080;
-        const int32_t hs = MulDiv(255, HistogramHeight, 100);
+        const int32_t hs = MulDiv(255, fHistogramHeight, 100);
         const auto heightOf = [&](int32_t Bin) { return MulDiv(fHistograms[c][Bin], hs, fHistogramsMax[c]); };
         std::vector<TPoint> outline{TPoint{m + 1, ValueToY(heightOf(0))}};
-        cv.Pen().SetColor(AverageColors(base, BackgroundColor));
+        cv.Pen().SetColor(AverageColors(base, fBackgroundColor));
         for (int32_t x = m + 2; x <= W - m - 1; ++x) {
             const int32_t top = ValueToY(heightOf(XToValue(x)));
             cv.MoveTo(x, ValueToY(0));
@@ -726,7 +870,7 @@ void TRSColorCurve::DrawBackground() {
     }
     if (enabled && fDisplayOptions.Contains(TRSCurveDisplayOption::coGuidelines)) {
         cv.Pen().SetStyle(TPenStyle::psDot);
-        cv.Pen().SetColor(GuidelineColor);
+        cv.Pen().SetColor(fGuidelineColor);
         cv.Brush().SetStyle(TBrushStyle::bsClear);
         for (int32_t i = 1; i <= 3; ++i) {
             const int32_t v = RoundToInt32(255.0 * i / 4);
@@ -738,17 +882,17 @@ void TRSColorCurve::DrawBackground() {
         cv.Pen().SetStyle(TPenStyle::psSolid);
     }
     if (enabled && fDisplayOptions.Contains(TRSCurveDisplayOption::coDiagonal)) {
-        cv.Pen().SetColor(GuidelineColor);
+        cv.Pen().SetColor(fGuidelineColor);
         cv.MoveTo(m + 1, H - m - 2);
         cv.LineTo(W - m - 1, m);
     }
     cv.Brush().SetStyle(TBrushStyle::bsSolid);
     if (fDisplayOptions.Contains(TRSCurveDisplayOption::coBorder) && m > 0) {
-        cv.Brush().SetColor(enabled ? BorderColor : cl3DDkShadow);
+        cv.Brush().SetColor(enabled ? fBorderColor : cl3DDkShadow);
         cv.FrameRect(TRect{0, 0, W, H});
     }
     if (fDisplayOptions.Contains(TRSCurveDisplayOption::coFrame)) {
-        cv.Brush().SetColor(enabled ? FrameColor : cl3DDkShadow);
+        cv.Brush().SetColor(enabled ? fFrameColor : cl3DDkShadow);
         cv.FrameRect(TRect{m, m, W - m, H - m});
     }
 }
@@ -768,7 +912,7 @@ void TRSColorCurve::BuildCurve() {
     cv.Pen().SetMode(TPenMode::pmCopy);
     cv.Pen().SetStyle(TPenStyle::psSolid);
     cv.Pen().SetWidth(1);
-    cv.Pen().SetColor(enabled ? CurveColor : cl3DDkShadow);
+    cv.Pen().SetColor(enabled ? fCurveColor : cl3DDkShadow);
     // The polyline, thinned while it is collected: a point that continues the last step
     // (within 2 pixels, or on the same slope) replaces the last one.
     std::vector<TPoint> poly;
@@ -801,15 +945,15 @@ void TRSColorCurve::BuildCurve() {
         add(255, pts[n - 1].Y);
     cv.Polyline(poly);
     if (enabled) {
-        cv.Pen().SetColor(PointColor);
-        cv.Brush().SetStyle(PointFill == clNone ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
-        if (PointFill != clNone)
-            cv.Brush().SetColor(PointFill);
-        const int32_t half = PointSize / 2;
+        cv.Pen().SetColor(fPointColor);
+        cv.Brush().SetStyle(fPointFill == clNone ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
+        if (fPointFill != clNone)
+            cv.Brush().SetColor(fPointFill);
+        const int32_t half = fPointSize / 2;
         for (int32_t i = 0; i < n; ++i) {
             const int32_t px = ValueToX(pts[i].X), py = ValueToY(pts[i].Y);
             const TRect r{px - half, py - half, px + half + 1, py + half + 1};
-            if (PointShape == TRSPointShape::rspsSquare)
+            if (fPointShape == TRSPointShape::rspsSquare)
                 cv.Rectangle(r);
             else
                 cv.Ellipse(r);
@@ -841,7 +985,7 @@ void TRSColorCurve::DrawCursorSight(TCanvas& Canvas) {
         return;
     Canvas.Pen().SetMode(TPenMode::pmCopy);
     Canvas.Pen().SetStyle(TPenStyle::psSolid);
-    Canvas.Pen().SetColor(SightColor);
+    Canvas.Pen().SetColor(fSightColor);
     Canvas.MoveTo(m + 1, p.Y);
     Canvas.LineTo(Width() - m, p.Y);
     Canvas.MoveTo(p.X, m + 1);
@@ -863,7 +1007,7 @@ void TRSColorCurve::Paint(TCanvas& Canvas, int32_t, int32_t) {
 // ---- mouse ----
 
 bool TRSColorCurve::HitPoint(int32_t Idx, int32_t VX, int32_t VY) const {
-    const int32_t r = PointSize / 2 + 1;
+    const int32_t r = fPointSize / 2 + 1;
     const TPoint p = fCurves.Points[Cur()][Idx];
     return std::abs(VX - p.X) <= r && std::abs(VY - p.Y) <= r;
 }

@@ -109,20 +109,34 @@ class TRSColorCurve : public TRSPaintedBox {
     void SetPreviewFullSize(bool Value);
     TRSErrorAction ErrorAction() const { return fErrorAction; }
     void SetErrorAction(TRSErrorAction Value) { fErrorAction = Value; }
-    // Appearance; shown at the next Update.
-    TColor BackgroundColor = 0xFFFFFF;
-    TColor GuidelineColor = 0xEEEEEE;
-    TColor SightColor = 0xC0C0C0;
-    TColor BorderColor;
-    TColor FrameColor = 0x808080;
-    TColor CurveColor = 0;
-    TColor PointColor = 0;
-    TColor PointFill = 0xFFFFFF; // clNone: hollow points
-    int32_t PointSize = 8;
-    TRSPointShape PointShape = TRSPointShape::rspsSquare;
-    int32_t HistogramHeight = 90; // per cent of the value range
-    TColor Color;                 // the outer area when ParentColor is false
-    bool ParentColor = true;
+    // Appearance: each writer stores the value, which shows at the next Update; ParentColor
+    // (the outer area in the parent's colour, not Color) updates at once.
+    TColor BackgroundColor() const { return fBackgroundColor; }
+    void SetBackgroundColor(TColor Value) { fBackgroundColor = Value; }
+    TColor GuidelineColor() const { return fGuidelineColor; }
+    void SetGuidelineColor(TColor Value) { fGuidelineColor = Value; }
+    TColor SightColor() const { return fSightColor; }
+    void SetSightColor(TColor Value) { fSightColor = Value; }
+    TColor BorderColor() const { return fBorderColor; }
+    void SetBorderColor(TColor Value) { fBorderColor = Value; }
+    TColor FrameColor() const { return fFrameColor; }
+    void SetFrameColor(TColor Value) { fFrameColor = Value; }
+    TColor CurveColor() const { return fCurveColor; }
+    void SetCurveColor(TColor Value) { fCurveColor = Value; }
+    TColor PointColor() const { return fPointColor; }
+    void SetPointColor(TColor Value) { fPointColor = Value; }
+    TColor PointFill() const { return fPointFill; }
+    void SetPointFill(TColor Value) { fPointFill = Value; }
+    int32_t PointSize() const { return fPointSize; }
+    void SetPointSize(int32_t Value) { fPointSize = Value; }
+    TRSPointShape PointShape() const { return fPointShape; }
+    void SetPointShape(TRSPointShape Value) { fPointShape = Value; }
+    int32_t HistogramHeight() const { return fHistogramHeight; }
+    void SetHistogramHeight(int32_t Value) { fHistogramHeight = Value; }
+    TColor Color() const { return fColor; }
+    void SetColor(TColor Value) { fColor = Value; }
+    bool ParentColor() const { return fParentColor; }
+    void SetParentColor(bool Value);
 
     // Adds a point to the current channel or replaces the one with the same x; its index,
     // or -1 when the channel is full (reported through ErrorAction).
@@ -154,8 +168,10 @@ class TRSColorCurve : public TRSPaintedBox {
     void AssignSource(TRSBitmap& Source);
     void Clear();
     const TRSBitmap& Source() const { return *fBitmap; }
-    // Maps Bitmap through the curves in place. An empty bitmap first receives a copy of the
-    // source. Other formats than 24-bit RGB raise ERSException "Bitmap is not 24bit".
+    // Maps Bitmap through the curves in place: bytes B, G, R of a 24-bit or a 32-bit pixel (the
+    // fourth byte of a 32-bit pixel is kept). An empty bitmap first receives a copy of the
+    // source. Other formats raise ERSException "Unexpected PixelFormat" and stay as they
+    // were. Rows go in bands on the processing threads.
     void ApplyCurve(TRSBitmap& Bitmap) const;
 
     bool CurveChanged() const { return fChanged; }
@@ -222,11 +238,30 @@ class TRSColorCurve : public TRSPaintedBox {
     TRSCurveDisplayOptions fDisplayOptions;
     TRSCurveEditingOptions fEditingOptions;
     bool fChanged = false;
+    TColor fBackgroundColor = 0xFFFFFF;
+    TColor fGuidelineColor = 0xEEEEEE;
+    TColor fSightColor = 0xC0C0C0;
+    TColor fBorderColor;
+    TColor fFrameColor = 0x808080;
+    TColor fCurveColor = 0;
+    TColor fPointColor = 0;
+    TColor fPointFill = 0xFFFFFF;
+    int32_t fPointSize = 8;
+    TRSPointShape fPointShape = TRSPointShape::rspsSquare;
+    int32_t fHistogramHeight = 90;
+    TColor fColor;
+    bool fParentColor = true;
 };
 
-// ApplyCurve's vector loop (on processors that have it) can be switched off, for tests of the
-// plain loop; both give the same bytes. ColorCurveSimdEnabled answers whether it is in use.
-void SetColorCurveSimdEnabled(bool Enabled);
-bool ColorCurveSimdEnabled();
+// The row loops of ApplyCurve: one table load per byte; AVX2 byte shuffles of 32 pixels (the
+// channels split into planes, each looked up in 16 slices of 16 entries); AVX-512 VBMI byte
+// permutes of 64 bytes. All give the same bytes. ckAuto, the default, takes the AVX-512 loop
+// where the processor has it and the plain loop elsewhere: the AVX2 loop costs more
+// instructions a byte than the plain loop's loads and was measured no faster.
+enum class TRSCurveKernel : uint8_t { ckAuto = 0, ckPlain = 1, ckAvx2 = 2, ckAvx512Vbmi = 3 };
+// For tests and benchmarks: ApplyCurve takes Kernel where the processor has it, else the
+// plain loop. ColorCurveKernel answers the loop it takes now (never ckAuto).
+void SetColorCurveKernel(TRSCurveKernel Kernel);
+TRSCurveKernel ColorCurveKernel();
 
 } // namespace rs

@@ -1,13 +1,16 @@
-// The colour controls: ApplyCurve on the 24-megapixel source at one thread beside a memcpy of
-// the same bytes and ImageMagick's colour look-up (-clut) of the same image with the same
-// tables, in one process (the printout gives each one's median over ours); and the HSV box's
-// redraw of a 256 x 256 square on a hue change, the work of one pointer move on the hue bar.
+// The colour controls: ApplyCurve on the 24-megapixel source with each row loop (plain, AVX2,
+// AVX-512 VBMI), on one thread and on every core, beside a memcpy of the same bytes and
+// ImageMagick's colour look-up (-clut) of the same image with the same tables (one thread), in
+// one process (the printout gives each one's median over the default loop's per thread
+// count); and the HSV box's redraw of a 256 x 256 square on a hue change, the work of one
+// pointer move on the hue bar.
 //
 // Run: colorcurve_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench_common.h"
@@ -31,16 +34,49 @@ TRSColorCurve& Curve() {
     return curve;
 }
 
+const char* KernelPeer(TRSCurveKernel K) {
+    switch (K) {
+    case TRSCurveKernel::ckPlain:
+        return "rastrum plain";
+    case TRSCurveKernel::ckAvx2:
+        return "rastrum avx2";
+    case TRSCurveKernel::ckAvx512Vbmi:
+        return "rastrum avx512";
+    default:
+        return "rastrum";
+    }
+}
+
+// ApplyCurve with its own choice of row loop (kernel 0; the label names the loop it took) or
+// one loop asked for (1 plain, 2 AVX2), on one thread or on every core (threads 0): rows in
+// bands on the processing threads.
 void BM_ApplyCurve(benchmark::State& state) {
+    const auto kernel = static_cast<TRSCurveKernel>(state.range(0));
+    const int32_t threads = Threads(state.range(1));
+    SetColorCurveKernel(kernel);
+    const TRSCurveKernel taken = ColorCurveKernel();
+    if (kernel != TRSCurveKernel::ckAuto && taken != kernel) {
+        SetColorCurveKernel(TRSCurveKernel::ckAuto);
+        state.SkipWithError("this processor lacks the loop");
+        return;
+    }
+    const std::string name = KernelPeer(taken);
+    state.SetLabel(name.substr(name.find(' ') + 1));
+    TThreadLimit limit(threads);
     TRSBitmap work(&Source());
     KeepInMemory(work);
-    gRatios.TimeCalls(state, "rastrum", 1, [&] {
+    gRatios.TimeCalls(state, KernelPeer(kernel), threads, [&] {
         Curve().ApplyCurve(work);
         benchmark::DoNotOptimize(work.GetScanLine(0));
     });
+    SetColorCurveKernel(TRSCurveKernel::ckAuto);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * work.ImageSize());
 }
-BENCHMARK(BM_ApplyCurve)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyCurve)
+    ->ArgNames({"kernel", "threads"})
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ApplyCurveMemcpy(benchmark::State& state) {
     TRSBitmap& src = Source();

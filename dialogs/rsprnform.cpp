@@ -12,6 +12,7 @@
 #include "rsmath.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
+#include "rsutils_gui.h"
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
@@ -278,6 +279,11 @@ void TfrsPrnForm::Build() {
                 cmbMeasurementChange();
         };
     }
+    // The buttons' pictures: a printer on Print, a printer with a cog on the setup.
+    SetDialogButtonGlyphs(
+        {{&Control(maxi ? "btnPrint" : "btnOK"), maxi ? TFormGlyph::fgPrint : TFormGlyph::fgOK},
+         {&Control("btnCancel"), TFormGlyph::fgCancel},
+         {&Control("btnSetup"), TFormGlyph::fgPrinterSetup}});
     Control("btnPrevPage").OnClick = [this] { rsnPreviewButtonClick(false); };
     Control("btnNextPage").OnClick = [this] { rsnPreviewButtonClick(true); };
     Control("btnPrevPage").Caption = "<";

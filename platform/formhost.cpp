@@ -27,15 +27,20 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "controls_p.h"
@@ -65,6 +70,70 @@ TShiftState ShiftOf(Qt::KeyboardModifiers M, Qt::MouseButtons Buttons) {
         s.Include(TShiftStateItem::ssMiddle);
     return s;
 }
+
+// One entry of an owner-drawn combo box, drawn by the record's OnDrawItem on a bitmap of Size
+// with the palette's colours for its state.
+QImage DrawComboEntry(TFormControl& Control, const std::function<void(std::function<void()>)>& Guard,
+                      int Index, QSize Size, bool Selected, const QPalette& Palette) {
+    TBitmap bmp(std::max(Size.width(), 1), std::max(Size.height(), 1), TPixelFormat::pf24bit);
+    TCanvas& c = *bmp.Canvas();
+    c.Brush().SetStyle(TBrushStyle::bsSolid);
+    c.Brush().SetColor(FromQColor(Palette.color(Selected ? QPalette::Highlight : QPalette::Base)));
+    c.Font().SetColor(FromQColor(Palette.color(Selected ? QPalette::HighlightedText : QPalette::Text)));
+    c.FillRect(TRect{0, 0, bmp.Width(), bmp.Height()});
+    Guard([&] {
+        if (Control.OnDrawItem)
+            Control.OnDrawItem(c, Index, TRect{0, 0, bmp.Width(), bmp.Height()}, Selected);
+    });
+    return TBitmapAccess::ToImage32(bmp);
+}
+
+// The open list of an owner-drawn combo box.
+class TOwnerDrawItems : public QStyledItemDelegate {
+  public:
+    TOwnerDrawItems(TFormControl& Control, std::function<void(std::function<void()>)> Guard, QObject* Parent)
+        : QStyledItemDelegate(Parent), fControl(Control), fGuard(std::move(Guard)) {}
+    void paint(QPainter* P, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+        const bool selected = Option.state & QStyle::State_Selected;
+        P->drawImage(Option.rect.topLeft(), DrawComboEntry(fControl, fGuard, Index.row(), Option.rect.size(),
+                                                           selected, Option.palette));
+    }
+
+  private:
+    TFormControl& fControl;
+    std::function<void(std::function<void()>)> fGuard;
+};
+
+// A combo box whose chosen entry, in the closed box, is drawn by the owner too.
+class TOwnerDrawCombo : public QComboBox {
+  public:
+    TOwnerDrawCombo(TFormControl& Control, std::function<void(std::function<void()>)> Guard, QWidget* Parent)
+        : QComboBox(Parent), fControl(Control), fGuard(std::move(Guard)) {
+        setItemDelegate(new TOwnerDrawItems(Control, fGuard, this));
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter p(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        opt.currentText.clear();
+        opt.currentIcon = QIcon();
+        p.drawComplexControl(QStyle::CC_ComboBox, opt);
+        if (currentIndex() < 0)
+            return;
+        const QRect r =
+            style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        QPalette palette = this->palette();
+        if (!isEnabled())
+            palette.setCurrentColorGroup(QPalette::Disabled);
+        p.drawImage(r.topLeft(), DrawComboEntry(fControl, fGuard, currentIndex(), r.size(), false, palette));
+    }
+
+  private:
+    TFormControl& fControl;
+    std::function<void(std::function<void()>)> fGuard;
+};
 
 // A painted box: the owner paints on a class-library bitmap.
 class TPaintBox : public QWidget {
@@ -128,8 +197,20 @@ class TPaintBox : public QWidget {
                 fControl.OnMouseWheel(delta, ShiftOf(e->modifiers(), e->buttons()), pt.x(), pt.y());
         });
     }
+    // A key counts as released here only when it was pressed here: the release of a key
+    // pressed in another window (the Enter that closed a dialog this box opened) is not the
+    // box's, and would open that dialog again.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!e->isAutoRepeat())
+            fPressed.insert(e->key());
+        QWidget::keyPressEvent(e);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        fPressed.clear();
+        QWidget::focusOutEvent(e);
+    }
     void keyReleaseEvent(QKeyEvent* e) override {
-        if (e->isAutoRepeat())
+        if (e->isAutoRepeat() || fPressed.erase(e->key()) == 0)
             return;
         fGuard([&] {
             if (fControl.OnKeyUp)
@@ -140,6 +221,7 @@ class TPaintBox : public QWidget {
   private:
     TFormControl& fControl;
     std::function<void(std::function<void()>)> fGuard;
+    std::set<int> fPressed; // keys pressed while the box had the focus, not yet released
 };
 
 class TClientArea : public QWidget {
@@ -277,7 +359,7 @@ QWidget* TFormHost::Impl::Make(TFormControl& C, QWidget* Parent) {
         break;
     }
     case TFormControlKind::fckComboBox: {
-        auto* b = new QComboBox(Parent);
+        auto* b = c->OnDrawItem ? new TOwnerDrawCombo(*c, Guarder(), Parent) : new QComboBox(Parent);
         QObject::connect(b, &QComboBox::currentIndexChanged, b, [this, c](int i) {
             c->ItemIndex = i;
             Changed(*c);
@@ -345,7 +427,42 @@ QWidget* TFormHost::Impl::Make(TFormControl& C, QWidget* Parent) {
 
 namespace {
 
-// The style's own picture for a button glyph (none for fgNone).
+// A 16 x 16 printer: a sheet going in at the top, the body, a printed sheet coming out; with
+// Setup a cog over its lower right corner.
+QIcon PrinterIcon(bool Setup) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    const QColor ink(60, 60, 60);
+    p.setPen(ink);
+    p.setBrush(Qt::white);
+    p.drawRect(4, 1, 7, 5);
+    p.setBrush(QColor(150, 150, 150));
+    p.drawRect(1, 5, 13, 6);
+    p.setBrush(Qt::white);
+    p.drawRect(4, 9, 7, 6);
+    p.drawLine(6, 11, 9, 11);
+    p.drawLine(6, 13, 9, 13);
+    p.fillRect(12, 7, 1, 1, QColor(40, 170, 60));
+    if (Setup) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF c(12, 12);
+        p.setPen(QPen(QColor(40, 70, 140), 1.6));
+        for (int i = 0; i < 6; ++i) {
+            const double a = i * 3.14159265358979 / 3;
+            p.drawLine(c, c + QPointF(3.6 * std::cos(a), 3.6 * std::sin(a)));
+        }
+        p.setPen(QPen(QColor(40, 70, 140), 1));
+        p.setBrush(QColor(90, 130, 210));
+        p.drawEllipse(c, 2.4, 2.4);
+        p.setBrush(Qt::white);
+        p.drawEllipse(c, 0.9, 0.9);
+    }
+    p.end();
+    return QIcon(pm);
+}
+
+// The picture of a button glyph (none for fgNone).
 QIcon GlyphIcon(TFormGlyph Glyph, const QStyle* Style) {
     switch (Glyph) {
     case TFormGlyph::fgOK:
@@ -356,6 +473,10 @@ QIcon GlyphIcon(TFormGlyph Glyph, const QStyle* Style) {
         return Style->standardIcon(QStyle::SP_DialogSaveButton);
     case TFormGlyph::fgOpen:
         return Style->standardIcon(QStyle::SP_DialogOpenButton);
+    case TFormGlyph::fgPrint:
+        return PrinterIcon(false);
+    case TFormGlyph::fgPrinterSetup:
+        return PrinterIcon(true);
     case TFormGlyph::fgNone:
         break;
     }
@@ -401,6 +522,8 @@ void TFormHost::Impl::Apply(const TFormControl& C, QWidget* W) {
             b->addItems(items);
         }
         b->setCurrentIndex(C.ItemIndex < static_cast<int32_t>(C.Items.size()) ? C.ItemIndex : -1);
+        if (C.OnDrawItem)
+            b->update(); // what the owner draws may have changed with the same entries
         break;
     }
     case TFormControlKind::fckCheckBox:

@@ -31,8 +31,10 @@ class TBitmap;
 class TFont;
 class TWinControl;
 
-// The standard pictures a button can show before its caption.
-enum class TFormGlyph : uint8_t { fgNone, fgOK, fgCancel, fgSave, fgOpen };
+// The standard pictures a button can show before its caption: OK, Cancel, Save and Open are the
+// style's own; Print (a printer) and PrinterSetup (a printer with a cog) are drawn by the
+// platform, as the style has none.
+enum class TFormGlyph : uint8_t { fgNone, fgOK, fgCancel, fgSave, fgOpen, fgPrint, fgPrinterSetup };
 
 enum class TFormControlKind : uint8_t {
     fckLabel = 0,
@@ -90,6 +92,10 @@ struct TFormControl {
     std::function<void(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y)> OnMouseUp;
     std::function<void(int32_t Delta, const TShiftState& Shift, int32_t X, int32_t Y)> OnMouseWheel;
     std::function<void(TVirtualKey Key, const TShiftState& Shift)> OnKeyUp;
+    // Combo boxes drawn by their owner: each entry of the open list, and the chosen one in the
+    // closed box, on a canvas whose brush and font colours are those of the entry's state
+    // (selected or not); the handler fills Rect and draws the entry.
+    std::function<void(TCanvas& Canvas, int32_t Index, const TRect& Rect, bool Selected)> OnDrawItem;
 };
 
 // A form host shown as a file dialog (TFormHost::FileDialog): the file list, the folder

@@ -3,18 +3,25 @@
 // track bar per tool mode; shown through the view's hook with a user acting on the window.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "dialogs.h"
+#include "file_util.h"
 #include "formhost.h"
 #include "golden_png.h"
 #include "graphics.h"
+#include "rastrumio.h"
 #include "rastrumview.h"
 #include "rsbrushprops.h"
 #include "rsmouseinteract.h"
 #include "rssettings.h"
+#include "rsxbitmaps.h"
 #include "rsxbrushtool.h"
 #include "rsxclonetool.h"
 #include "rsxretouchtool.h"
+#include "tbitmap_pixels.h"
+#include "temp_dir.h"
 #include "tool_view.h"
 
 namespace rs::brushprops_test {
@@ -139,6 +146,71 @@ TEST_F(BrushProps, GradientRulesAndTheLockedSides) {
     EXPECT_EQ(quiet.edtBrushHeight.Text, "33");
 }
 
+// The preview shows the tip OK would give: a gradient entry chosen for a solid brush shows the
+// gradient of the two colours at once, entry 0 the solid colour alone.
+TEST_F(BrushProps, ThePreviewShowsTheFillOkWouldGive) {
+    Brush().SetBrushFill(TRSBrushFill::rsbfSolid);
+    Brush().SetBrushColor(MakeColor(200, 30, 30));
+    Brush().SetBrushColor2(MakeColor(30, 60, 200));
+    Brush().SetBrushShape(TRSCursorShape::rscsRectangle);
+    Brush().SetBrushWidth(40);
+    Brush().SetBrushHeight(40);
+    TRSBrushProps d(*v);
+    d.FillFromTool(Brush());
+    d.FormActivate();
+    // Pixels of the preview nearer the second colour (blue above red) than the first.
+    const auto bluish = [&d] {
+        int n = 0;
+        const TBitmap& p = d.Preview();
+        for (int32_t y = 0; y < p.Height(); ++y)
+            for (int32_t x = 0; x < p.Width(); ++x) {
+                const test::InkRgb c = test::InkPixel(p, x, y);
+                n += c.b > static_cast<int>(c.r) + 60;
+            }
+        return n;
+    };
+    d.btnBrushColor2.SetSelectedColor(MakeColor(30, 60, 200));
+    d.cmbGradient.ItemIndex = 2;
+    d.ControlChange(&d.cmbGradient);
+    EXPECT_GT(bluish(), 100) << "the gradient's second colour shows";
+    d.cmbGradient.ItemIndex = 0;
+    d.ControlChange(&d.cmbGradient);
+    EXPECT_EQ(bluish(), 0) << "a solid red tip";
+    EXPECT_EQ(Brush().BrushFill(), TRSBrushFill::rsbfSolid) << "the preview changes no tool";
+}
+
+// The gradient list draws each entry as a sample in the two colours beside its name: the
+// vertical entry runs from the first colour at the top to the second at the bottom; a
+// disabled list greys its samples.
+TEST_F(BrushProps, TheGradientListShowsEachGradientInTheTwoColours) {
+    Brush().SetBrushFill(TRSBrushFill::rsbfGradient);
+    Brush().SetBrushColor(MakeColor(220, 20, 20));
+    Brush().SetBrushColor2(MakeColor(20, 20, 220));
+    TRSBrushProps d(*v);
+    d.FillFromTool(Brush());
+    ASSERT_EQ(d.cmbGradient.Items.size(), 17u);
+    ASSERT_TRUE(d.cmbGradient.OnDrawItem);
+    const auto sample = [&d] {
+        TBitmap entry(120, 20, TPixelFormat::pf24bit);
+        entry.Canvas()->Brush().SetColor(clWhite);
+        d.cmbGradient.OnDrawItem(*entry.Canvas(), 2, TRect{0, 0, 120, 20}, false);
+        // The sample is the square at the entry's left; its top and bottom rows.
+        const TRect box = test::InkBox(entry, [](test::InkRgb c) { return c.r != c.b; });
+        return std::pair{test::InkPixel(entry, (box.Left + box.Right) / 2, box.Top),
+                         test::InkPixel(entry, (box.Left + box.Right) / 2, box.Bottom - 1)};
+    };
+    const auto [top, bottom] = sample();
+    EXPECT_GT(top.r, top.b + 100) << "the first colour at the top";
+    EXPECT_GT(bottom.b, bottom.r + 100) << "the second colour at the bottom";
+    d.cmbGradient.Enabled = false;
+    TBitmap grey(120, 20, TPixelFormat::pf24bit);
+    grey.Canvas()->Brush().SetColor(clWhite);
+    d.cmbGradient.OnDrawItem(*grey.Canvas(), 2, TRect{0, 0, 120, 20}, false);
+    const TRect coloured =
+        test::InkBox(grey, [](test::InkRgb c) { return c.r > c.b + 40 || c.b > c.r + 40; });
+    EXPECT_TRUE(coloured.Right <= coloured.Left) << "no colour while disabled";
+}
+
 TEST_F(BrushProps, AnImageBrushWithALockedSizeKeepsItsSize) {
     Brush().SetBrushFill(TRSBrushFill::rsbfImage);
     Brush().SetBrushImageSizeLocked(true);
@@ -156,6 +228,51 @@ TEST_F(BrushProps, AnImageBrushWithALockedSizeKeepsItsSize) {
     d.ApplyToTool(Brush());
     EXPECT_EQ(Brush().BrushWidth(), 30);
     EXPECT_EQ(Brush().BrushHeight(), 12);
+}
+
+// "Load Image..." opens the components' open dialog for images: a chosen picture becomes the
+// dialog's brush image and reaches the tool on OK; a file that does not read is reported and
+// leaves the image as it was.
+TEST_F(BrushProps, LoadImageTakesAPictureThroughTheOpenDialog) {
+    test::TempDir dir;
+    const std::string png = dir.File("tip.png"), bad = dir.File("bad.png");
+    {
+        TRastrumIO io;
+        io.RSBitmap()->Allocate(24, 16, TRSPixelFormat::rs24RGB);
+        io.RSBitmap()->Fill(static_cast<double>(MakeColor(10, 200, 30)));
+        io.SaveToFile(png, 0);
+    }
+    test::WriteAll(bad, "\x89PNG not a picture");
+    auto scripted = std::make_unique<TScriptedDialogs>();
+    TScriptedDialogs& dialogs = *scripted;
+    std::unique_ptr<TDialogService> previous = SetDialogs(std::move(scripted));
+
+    Brush().SetBrushFill(TRSBrushFill::rsbfImage);
+    TRSBrushProps d(*v);
+    d.FillFromTool(Brush());
+    d.FormActivate();
+    std::string title;
+    for (const std::string& file : {png, bad}) {
+        TFormHost::SetAutomation([&](TFormHost& H) {
+            title = H.Caption;
+            H.UserSelectFile(file);
+            H.UserAccept();
+        });
+        d.btnLoadBrushClick();
+        TFormHost::SetAutomation(nullptr);
+        EXPECT_EQ(title, "Load an image from file");
+        EXPECT_EQ(d.BrushImage().Width(), 24) << file;
+        EXPECT_EQ(d.BrushImage().Height(), 16) << file;
+    }
+    ASSERT_EQ(dialogs.Requests().size(), 1u) << "the unreadable file is reported";
+    EXPECT_NE(dialogs.Requests()[0].Message.find("bad.png"), std::string::npos)
+        << dialogs.Requests()[0].Message;
+    SetDialogs(std::move(previous));
+
+    d.ApplyToTool(Brush());
+    ASSERT_NE(Brush().BrushImage(), nullptr);
+    EXPECT_EQ(Brush().BrushImage()->Width(), 24);
+    EXPECT_EQ(Brush().BrushImage()->Height(), 16);
 }
 
 TEST_F(BrushProps, TheViewOpensItAndOkReachesTheToolsCancelNothing) {
@@ -182,13 +299,16 @@ TEST_F(BrushProps, TheViewOpensItAndOkReachesTheToolsCancelNothing) {
     EXPECT_FALSE(Brush().ShowBrushProperties());
     EXPECT_EQ(Brush().BrushWidth(), 10);
 
-    // OK with ApplyAll: shape, size and feathering to all three; colours and gradient to the
-    // paint brush alone.
+    // OK with ApplyAll: shape, size, feathering and the transparency of the bar to all three;
+    // colours, gradient and rotation to the paint brush alone.
+    const double cloneRotation = Clone().BrushRotate();
     TFormHost::SetAutomation([](TFormHost& H) {
         H.UserSetText("edtBrushWidth", "40");
         H.UserSetItemIndex("cmbBrushShape", 2);
         H.UserSetItemIndex("cmbGradient", 2);
         H.UserSetText("edtFeathering", "3");
+        H.UserSetText("edtRotate", "30");
+        H.UserSetPosition("Trackbar", 120);
         H.Close(TModalResult::mrOk);
     });
     EXPECT_TRUE(v->BrushShowPropertiesDialog(true));
@@ -200,7 +320,10 @@ TEST_F(BrushProps, TheViewOpensItAndOkReachesTheToolsCancelNothing) {
         EXPECT_EQ(t->BrushHeight(), 40) << "the height follows the locked width";
         EXPECT_EQ(t->BrushShape(), TRSCursorShape::rscsRoundRect);
         EXPECT_EQ(t->Feathering(), 3);
+        EXPECT_EQ(t->Transparency(), 120);
     }
+    EXPECT_EQ(Brush().BrushRotate(), 30.0);
+    EXPECT_EQ(Clone().BrushRotate(), cloneRotation);
     EXPECT_EQ(Brush().BrushFill(), TRSBrushFill::rsbfGradient);
     EXPECT_EQ(Brush().BrushGradient(), static_cast<TRSGDIPlusGradient>(2));
     EXPECT_EQ(Brush().BrushColor(), clBlue);

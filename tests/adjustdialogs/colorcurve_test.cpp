@@ -19,7 +19,9 @@
 #include "required_tool.h"
 #include "richedit.h"
 #include "rscolorcurve.h"
+#include "rssettings.h"
 #include "rsxbitmaps.h"
+#include "tbitmap_pixels.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 #include "tool_view.h"
@@ -91,48 +93,147 @@ TEST(ColorCurve, TablesByWorkedNumbers) {
     EXPECT_EQ(fromFile.WriteCurveToStr(), text);
 }
 
-// The vector loop and the plain one give the same bytes at every row length: the lengths
-// cross the 64-byte blocks and the three-block groups, so every row ends in each channel
-// phase with a full or partial last block; the bytes past each row stay untouched.
-TEST(ColorCurveApply, VectorLoopEqualsPlainLoop) {
+// The appearance writers store and the new look shows at the next Update; ParentColor shows
+// at once (the outer area in Color, not the plotting area's colour).
+TEST(ColorCurve, AppearanceShowsAtTheNextUpdateParentColorAtOnce) {
+    TRSColorCurve curve;
+    curve.Update();
+    // A point of the plotting area (inside the margin of 8) and one of the outer area.
+    const auto inside = [&curve] { return test::InkPixel(curve.CurveLayer(), 12, 30); };
+    const auto outside = [&curve] { return test::InkPixel(curve.CurveLayer(), 2, 2); };
+    EXPECT_EQ(inside().r + inside().g + inside().b, 3 * 255) << "the plotting area's white";
+    curve.SetBackgroundColor(MakeColor(0, 0, 200));
+    EXPECT_EQ(inside().r, 255) << "not before Update";
+    curve.Update();
+    EXPECT_EQ(inside().r, 0);
+    EXPECT_EQ(inside().b, 200);
+    curve.SetColor(MakeColor(0, 150, 0));
+    EXPECT_NE(outside().g, 150) << "Color waits for Update too";
+    curve.SetParentColor(false);
+    EXPECT_EQ(outside().r, 0) << "ParentColor updates at once";
+    EXPECT_EQ(outside().g, 150);
+    EXPECT_EQ(inside().b, 200) << "the plotting area keeps its colour";
+}
+
+const char* KernelName(TRSCurveKernel K) {
+    switch (K) {
+    case TRSCurveKernel::ckAvx2:
+        return "AVX2";
+    case TRSCurveKernel::ckAvx512Vbmi:
+        return "AVX-512 VBMI";
+    default:
+        return "plain";
+    }
+}
+
+// Puts the automatic choice of loop back at the end of a test, whatever happened in it.
+struct TKernelScope {
+    ~TKernelScope() { SetColorCurveKernel(TRSCurveKernel::ckAuto); }
+};
+
+// Each vector loop gives the bytes of the plain one, which are the tables themselves, for
+// 24-bit and 32-bit rows of every length that matters: the lengths cross the 32-byte and
+// 64-byte blocks and the three-block groups of a 24-bit row, so rows end in each channel phase
+// with a full or partial last block. The fourth byte of a 32-bit pixel is kept, and the bytes
+// past each row's pixels stay untouched. A picture large enough to go in bands on several
+// threads gives the same bytes as one thread.
+TEST(ColorCurveApply, EveryLoopEqualsThePlainLoop) {
+    TKernelScope restore;
     TRSColorCurve curve;
     curve.ReadCurveFromStr("0,20,70,40,190,230,255,240|0,255,128,60,255,0|0,30,255,200|0,0,60,90,255,255");
-    std::printf("vector loop %s on this processor\n",
-                ColorCurveSimdEnabled() ? "available" : "not available");
-    for (const int32_t w : {1, 2, 21, 22, 42, 43, 63, 64, 65, 85, 128, 129, 200, 1001}) {
-        SCOPED_TRACE(w);
-        TRSBitmap src(w, 5, TRSPixelFormat::rs24RGB);
-        uint32_t seed = 12345u + static_cast<uint32_t>(w);
+    std::vector<TRSCurveKernel> kernels;
+    for (TRSCurveKernel k : {TRSCurveKernel::ckPlain, TRSCurveKernel::ckAvx2, TRSCurveKernel::ckAvx512Vbmi}) {
+        SetColorCurveKernel(k);
+        const TRSCurveKernel taken = ColorCurveKernel();
+        if (taken == k)
+            kernels.push_back(k);
+        std::printf("%s loop %s on this processor\n", KernelName(k),
+                    taken == k ? "available" : "not available");
+    }
+    struct TCase {
+        TRSPixelFormat Format;
+        int32_t Bpp;
+        int32_t Width, Height;
+    };
+    std::vector<TCase> cases;
+    for (const int32_t w :
+         {1, 2, 7, 10, 11, 21, 22, 31, 32, 33, 42, 43, 63, 64, 65, 85, 95, 97, 128, 129, 200, 1001})
+        for (const auto& [format, bpp] :
+             {std::pair{TRSPixelFormat::rs24RGB, 3}, std::pair{TRSPixelFormat::rs32RGB, 4}})
+            cases.push_back({format, bpp, w, 5});
+    // Bands: some 1.2 million pixels, an odd width.
+    cases.push_back({TRSPixelFormat::rs24RGB, 3, 1501, 801});
+    cases.push_back({TRSPixelFormat::rs32RGB, 4, 1501, 801});
+    const auto& master = curve.Lut(rsccRGB);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " at " +
+                     std::to_string(8 * c.Bpp) + " bits");
+        TRSBitmap src(c.Width, c.Height, c.Format);
+        uint32_t seed = 12345u + static_cast<uint32_t>(c.Width * c.Bpp);
+        const int32_t used = c.Bpp * c.Width, line = src.RowLen();
         for (int32_t y = 0; y < src.Height(); ++y) {
             auto* row = static_cast<uint8_t*>(src.GetScanLine(y));
-            for (int32_t i = 0; i < 3 * w; ++i)
+            for (int32_t i = 0; i < used; ++i)
                 row[i] = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
-        }
-        std::vector<uint8_t> out[2];
-        for (const bool simd : {false, true}) {
-            SetColorCurveSimdEnabled(simd);
-            TRSBitmap b(&src);
             // The padding after the pixels of each row: must come back as it was.
-            const int32_t used = 3 * w, line = b.RowLen();
-            for (int32_t y = 0; y < b.Height(); ++y)
-                std::fill_n(static_cast<uint8_t*>(b.GetScanLine(y)) + used, line - used, uint8_t{0xA5});
-            curve.ApplyCurve(b);
-            for (int32_t y = 0; y < b.Height(); ++y) {
-                const auto* row = static_cast<const uint8_t*>(b.GetScanLine(y));
-                for (int32_t i = used; i < line; ++i)
-                    ASSERT_EQ(row[i], 0xA5) << "row " << y << " byte " << i;
+            std::fill_n(row + used, line - used, uint8_t{0xA5});
+        }
+        // What every loop must give: each byte through its channel's table, then the master's.
+        std::vector<uint8_t> expected;
+        for (int32_t y = 0; y < src.Height(); ++y) {
+            const auto* row = static_cast<const uint8_t*>(src.GetScanLine(y));
+            for (int32_t i = 0; i < line; ++i) {
+                const int32_t ch = i < used ? i % c.Bpp : 3;
+                expected.push_back(ch == 0   ? master[curve.Lut(rsccBlue)[row[i]]]
+                                   : ch == 1 ? master[curve.Lut(rsccGreen)[row[i]]]
+                                   : ch == 2 ? master[curve.Lut(rsccRed)[row[i]]]
+                                             : row[i]);
             }
-            out[simd] = Pixels(b);
         }
-        SetColorCurveSimdEnabled(true);
-        ASSERT_EQ(out[0], out[1]);
-        // And the plain loop is the tables themselves.
-        const std::vector<uint8_t> in = Pixels(src);
-        const auto& m = curve.Lut(rsccRGB);
-        for (size_t i = 0; i < in.size(); ++i) {
-            const TRSCurveChannel ch = i % 3 == 0 ? rsccBlue : i % 3 == 1 ? rsccGreen : rsccRed;
-            ASSERT_EQ(out[0][i], m[curve.Lut(ch)[in[i]]]) << i;
+        const bool large = c.Height > 5;
+        for (TRSCurveKernel k : kernels)
+            for (const int32_t threads : large ? std::vector<int32_t>{1, 4} : std::vector<int32_t>{4}) {
+                SCOPED_TRACE(std::string(KernelName(k)) + ", threads " + std::to_string(threads));
+                SetColorCurveKernel(k);
+                const int32_t oldThreads = GetGlobalSettings()->ImageProcMaxThreads();
+                GetGlobalSettings()->SetImageProcMaxThreads(threads);
+                TRSBitmap b(&src);
+                curve.ApplyCurve(b);
+                GetGlobalSettings()->SetImageProcMaxThreads(oldThreads);
+                std::vector<uint8_t> got;
+                for (int32_t y = 0; y < b.Height(); ++y) {
+                    const auto* row = static_cast<const uint8_t*>(b.GetScanLine(y));
+                    got.insert(got.end(), row, row + line);
+                }
+                const auto diff = std::mismatch(got.begin(), got.end(), expected.begin());
+                ASSERT_TRUE(diff.first == got.end())
+                    << "first difference at row " << (diff.first - got.begin()) / line << " byte "
+                    << (diff.first - got.begin()) % line << ": " << int{*diff.first} << " instead of "
+                    << int{*diff.second};
+            }
+    }
+}
+
+// Formats whose bytes are not B, G, R triples or quads are refused and left as they were.
+TEST(ColorCurveApply, OtherFormatsAreRefusedUntouched) {
+    TRSColorCurve curve;
+    curve.ReadCurveFromStr("0,255,255,0");
+    for (TRSPixelFormat f : {TRSPixelFormat::rs1g, TRSPixelFormat::rs8g, TRSPixelFormat::rs8p,
+                             TRSPixelFormat::rs16g, TRSPixelFormat::rs48RGB, TRSPixelFormat::rsCMYK}) {
+        SCOPED_TRACE(static_cast<int>(f));
+        TRSBitmap b(9, 3, f);
+        b.Fill(77.0);
+        const std::vector<uint8_t> before(static_cast<const uint8_t*>(b.GetScanLine(0)),
+                                          static_cast<const uint8_t*>(b.GetScanLine(0)) + b.RowLen());
+        try {
+            curve.ApplyCurve(b);
+            ADD_FAILURE() << "not refused";
+        } catch (const ERSException& e) {
+            EXPECT_STREQ(e.what(), "Unexpected PixelFormat");
         }
+        EXPECT_EQ(std::vector<uint8_t>(static_cast<const uint8_t*>(b.GetScanLine(0)),
+                                       static_cast<const uint8_t*>(b.GetScanLine(0)) + b.RowLen()),
+                  before);
     }
 }
 

@@ -106,6 +106,14 @@ void QtWheel(const std::string& Name, int32_t Delta, TPoint P, const std::string
     QApplication::sendEvent(w, &e);
 }
 
+void QtKeyPress(const std::string& Name, TVirtualKey Key, const std::string& Window) {
+    QTest::keyPress(Need(Name, Window), static_cast<Qt::Key>(VirtualKeyToQtKey(Key)));
+}
+
+void QtKeyRelease(const std::string& Name, TVirtualKey Key, const std::string& Window) {
+    QTest::keyRelease(Need(Name, Window), static_cast<Qt::Key>(VirtualKeyToQtKey(Key)));
+}
+
 int32_t QtOverrideCursor() {
     const QCursor* c = QGuiApplication::overrideCursor();
     if (!c)

@@ -27,6 +27,10 @@ void QtClick(const std::string& Name, TMouseButton Button = TMouseButton::mbLeft
              const std::string& Window = {});
 // Delta: 120 a notch, up (away from the user) positive.
 void QtWheel(const std::string& Name, int32_t Delta, TPoint P = {-1, -1}, const std::string& Window = {});
+// A key (a virtual-key code) pressed or released on a shown widget, as the keyboard sends it
+// to the widget that has the focus.
+void QtKeyPress(const std::string& Name, TVirtualKey Key, const std::string& Window = {});
+void QtKeyRelease(const std::string& Name, TVirtualKey Key, const std::string& Window = {});
 // The window system's close request (its title bar's close button) to the shown top-level
 // window titled Window; true when the window closed, false when it refused (or none is shown).
 bool QtCloseWindow(const std::string& Window);

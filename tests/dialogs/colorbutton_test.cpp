@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "dialogs.h"
+#include "formhost.h"
 #include "graphics.h"
 #include "painteddialog.h"
+#include "qt_input.h"
 #include "rscolorbutton.h"
 #include "rssettings.h"
 #include "syscolors.h"
@@ -199,6 +201,30 @@ TEST_F(ColorButton, PaintsSwatchChequerAndFrame) {
     const InkRgb face = InkPixel(bmp, 25, 12);
     EXPECT_FALSE(face.r == 255 && face.g == 0) << "no red face when disabled";
     EXPECT_FALSE(InkPixel(bmp, 0, 0).g == 255 && InkPixel(bmp, 0, 0).r == 0) << "no own frame when disabled";
+}
+
+// A key opens the colour dialog on its release only when it was pressed on the button: the
+// release of the Enter that closed the dialog (pressed in the dialog) does not open it again.
+TEST_F(ColorButton, AKeyOpensTheDialogOnlyWhenPressedOnTheButton) {
+    TFormHost host;
+    host.Caption = "Colour key";
+    button.Control().Name = "btnColour";
+    button.Control().Bounds = TRect{8, 8, 58, 33};
+    host.Controls = {&button.Control()};
+    size_t withoutPress = 99, withPress = 99;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        test::QtKeyRelease("btnColour", vkReturn, "Colour key");
+        withoutPress = dialogs->Requests().size();
+        dialogs->Cancel();
+        test::QtKeyPress("btnColour", vkSpace, "Colour key");
+        test::QtKeyRelease("btnColour", vkSpace, "Colour key");
+        withPress = dialogs->Requests().size();
+        H.Close(TModalResult::mrCancel);
+    });
+    host.ShowModal();
+    TFormHost::SetAutomation(nullptr);
+    EXPECT_EQ(withoutPress, 0u) << "a release without its press";
+    EXPECT_EQ(withPress, 1u);
 }
 
 } // namespace rs::colorbutton_test

@@ -4,6 +4,7 @@
 // through the I/O component's DoPrintPreviewDialog with the window shown offscreen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "printers.h"
 #include "rastrumio.h"
 #include "rsprnform.h"
+#include "rssettings.h"
 #include "rsxbitmaps.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
@@ -268,6 +270,62 @@ TEST_F(PrnForm, BothLayoutsLookAsDesigned) {
         EXPECT_EQ(shot.Height(), c.Height);
         test::ExpectMatchesGolden(shot, c.Golden);
     }
+}
+
+// Print (or OK), Cancel and Printer Setup show their pictures only when the settings ask for
+// them: in the records and on the window, where only the three buttons change; the dialog
+// layout with its pictures is kept as a golden.
+TEST_F(PrnForm, ButtonsShowTheirPicturesOnlyWhenTheSettingsAsk) {
+    TRSRastrumGlobalSettings& g = *GetGlobalSettings();
+    const bool before = g.UseButtonGlyphsInDialogs();
+    for (const TRSPrnFormLayout layout : {TRSPrnFormLayout::plDialog, TRSPrnFormLayout::plMaxi}) {
+        const bool maxi = layout == TRSPrnFormLayout::plMaxi;
+        SCOPED_TRACE(maxi ? "large window" : "dialog");
+        const std::pair<const char*, TFormGlyph> buttons[] = {
+            {maxi ? "btnPrint" : "btnOK", maxi ? TFormGlyph::fgPrint : TFormGlyph::fgOK},
+            {"btnCancel", TFormGlyph::fgCancel},
+            {"btnSetup", TFormGlyph::fgPrinterSetup}};
+        TBitmap shown[2];
+        std::vector<TRect> places;
+        for (const bool on : {false, true}) {
+            SCOPED_TRACE(on);
+            g.SetUseButtonGlyphsInDialogs(on);
+            TfrsPrnForm f(layout);
+            f.io = &io;
+            f.fDialogsMeasureUnit = TRSDialogsMeasureUnit::rsduSelectableDefInches;
+            f.fPrintPreviewParams = &io.PrintPreviewParams();
+            places.clear();
+            for (const auto& [name, glyph] : buttons) {
+                EXPECT_EQ(f.Control(name).Glyph, on ? glyph : TFormGlyph::fgNone) << name;
+                places.push_back(f.Control(name).Bounds);
+            }
+            TFormHost::SetAutomation([&](TFormHost& h) {
+                h.Grab(shown[on]);
+                h.Close(TModalResult::mrCancel);
+            });
+            EXPECT_EQ(f.ShowModal(), TModalResult::mrCancel);
+            ASSERT_FALSE(shown[on].Empty());
+        }
+        ASSERT_EQ(shown[0].Width(), shown[1].Width());
+        ASSERT_EQ(shown[0].Height(), shown[1].Height());
+        std::vector<int32_t> inButton(places.size(), 0);
+        int32_t elsewhere = 0;
+        for (int32_t y = 0; y < shown[0].Height(); ++y)
+            for (int32_t x = 0; x < shown[0].Width(); ++x) {
+                if (shown[0].Canvas()->Pixels(x, y) == shown[1].Canvas()->Pixels(x, y))
+                    continue;
+                const auto at = std::find_if(places.begin(), places.end(), [&](const TRect& r) {
+                    return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+                });
+                ++(at == places.end() ? elsewhere : inButton[static_cast<size_t>(at - places.begin())]);
+            }
+        for (size_t i = 0; i < places.size(); ++i)
+            EXPECT_GT(inButton[i], 30) << buttons[i].first << ": no picture drawn";
+        EXPECT_EQ(elsewhere, 0);
+        if (!maxi)
+            test::ExpectMatchesGolden(shown[1], "dialogs/prnform_dialog_glyphs.png");
+    }
+    g.SetUseButtonGlyphsInDialogs(before);
 }
 
 } // namespace rs::prnform_test

@@ -6,26 +6,38 @@
 //   dialog_probe print <folder> <log>   the print dialog of a 600 x 300 image at 300 DPI
 //                                       (units selectable, inches first), printing to
 //                                       <folder>/printed.pdf (Letter, 600 DPI)
+//   dialog_probe brush <folder> <log>   a window "Brush probe" with an image view in brush mode
+//                                       and the buttons "Brush..." (the brush tool's
+//                                       ShowBrushProperties, as a command of a program would
+//                                       call it) and "Done"; once closed, the strokes the view
+//                                       received are made again on a second view whose tool
+//                                       was set in code, and both pictures are written to
+//                                       <folder>/stroke_user.png and <folder>/stroke_code.png
 // It writes to <log>: "window <caption>" and "control <caption>|<name> <x> <y> <w> <h>" (screen
 // pixels) for each window once shown; "state <...>" whenever what the window shows changes
 // (the preview's lines, its bitmap's width and whether it is full size; the print form's
 // margins and sizes); "result <answer> <...>" once the dialog has closed.
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "formhost.h"
 #include "printers.h"
 #include "qtapp.h"
 #include "rastrumio.h"
 #include "rastrumview.h"
+#include "rsbrushprops.h"
 #include "rscodecs_register.h"
 #include "rsiopreviews.h"
 #include "rsopensavedlg.h"
 #include "rsprintparams.h"
 #include "rsprnform.h"
 #include "rsstartup.h"
+#include "rsviewtools_register.h"
 #include "rsxbitmaps.h"
+#include "rsxbrushtool.h"
 #include "timers.h"
 
 using namespace rs;
@@ -150,11 +162,160 @@ int RunPrint(const std::string& Dir) {
     return 0;
 }
 
+// ---- brush ----
+
+// A 320 x 240 view without border and bars whose client points are the pixels of a white
+// 300 x 200 image at its top left, in brush mode.
+std::unique_ptr<TRastrumView> BrushView() {
+    auto v = TRastrumView::Create();
+    v->SetBorderStyle(TBorderStyle::bsNone);
+    v->SetScrollBars(TScrollStyle::ssNone);
+    v->SetImageHorizAlignment(TRSHAlign::rshLeft);
+    v->SetImageVertAlignment(TRSVAlign::rsvTop);
+    v->SetBackground(clWhite);
+    v->SetBounds(0, 0, 320, 240);
+    TRSDisplayOptions o = v->DisplayOptions();
+    o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
+    v->SetDisplayOptions(o);
+    v->RSBitmap()->Allocate(300, 200, TRSPixelFormat::rs24RGB);
+    v->RSBitmap()->Fill(static_cast<double>(clWhite));
+    v->SetMouseInteractGeneral(TRSMouseInteract{TRSMouseInteractItems::miBrushTool});
+    v->Update();
+    return v;
+}
+
+TRSBrushToolInteraction& BrushOf(TRastrumView& V) {
+    return dynamic_cast<TRSBrushToolInteraction&>(*V.BrushTool());
+}
+
+std::string Hex(TColor C) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%06X", static_cast<unsigned>(C) & 0xFFFFFFu);
+    return b;
+}
+
+std::string Props(const TRSBrushToolInteraction& T) {
+    return "shape " + std::to_string(static_cast<int>(T.BrushShape())) + " fill " +
+           std::to_string(static_cast<int>(T.BrushFill())) + " gradient " +
+           std::to_string(static_cast<int>(T.BrushGradient())) + " size " + std::to_string(T.BrushWidth()) +
+           "x" + std::to_string(T.BrushHeight()) + " colours " + Hex(T.BrushColor()) + " " +
+           Hex(T.BrushColor2()) + " feathering " + std::to_string(T.Feathering()) + " rotation " +
+           std::to_string(static_cast<int>(T.BrushRotate()));
+}
+
+// What the user starts from: a solid black circle 10 x 20 (the lock off, as the sides differ).
+void StartingBrush(TRSBrushToolInteraction& T) {
+    T.SetBrushShape(TRSCursorShape::rscsCircle);
+    T.SetBrushFill(TRSBrushFill::rsbfSolid);
+    T.SetBrushGradient(static_cast<TRSGDIPlusGradient>(0));
+    T.SetBrushColor(clBlack);
+    T.SetBrushColor2(clWhite);
+    T.SetBrushWidth(10);
+    T.SetBrushHeight(20);
+}
+
+// A mouse event the view received.
+struct TStrokeEvent {
+    int Kind; // 0 press, 1 move, 2 release
+    TMouseButton Button;
+    TShiftState Shift;
+    int32_t X, Y;
+};
+
+void SavePicture(TRastrumView& V, const std::string& File) {
+    TRastrumIO io;
+    io.RSBitmap()->Assign(V.RSBitmap());
+    io.SaveToFile(File, 0);
+}
+
+int RunBrush(const std::string& Dir) {
+    RegisterViewTools();
+    RegisterAdjustDialogsUnit();
+    auto view = BrushView();
+    TRSBrushToolInteraction& brush = BrushOf(*view);
+    StartingBrush(brush);
+    std::vector<TStrokeEvent> strokes;
+    view->OnMouseDown = [&](TObject*, TMouseButton B, TShiftState S, int32_t X, int32_t Y) {
+        strokes.push_back({0, B, S, X, Y});
+    };
+    view->OnMouseMove = [&](TObject*, TShiftState S, int32_t X, int32_t Y) {
+        if (!strokes.empty() && strokes.back().Kind != 2)
+            strokes.push_back({1, TMouseButton::mbLeft, S, X, Y});
+    };
+    view->OnMouseUp = [&](TObject*, TMouseButton B, TShiftState S, int32_t X, int32_t Y) {
+        strokes.push_back({2, B, S, X, Y});
+        Say("state stroke " + std::to_string(strokes.size()));
+    };
+
+    TFormHost host;
+    host.Caption = "Brush probe";
+    host.ClientWidth = 340;
+    host.ClientHeight = 300;
+    TFormControl canvas;
+    canvas.Name = "View";
+    canvas.Kind = TFormControlKind::fckWinControl;
+    canvas.Bounds = TRect{10, 10, 330, 250};
+    canvas.WinControl = view.get();
+    TFormControl open;
+    open.Name = "btnBrush";
+    open.Kind = TFormControlKind::fckButton;
+    open.Bounds = TRect{10, 262, 110, 290};
+    open.Caption = "Brush...";
+    open.OnClick = [&] {
+        const bool ok = brush.ShowBrushProperties();
+        Say("result " + std::to_string(ok ? 1 : 0));
+        Say("props " + Props(brush));
+    };
+    TFormControl done;
+    done.Name = "btnDone";
+    done.Kind = TFormControlKind::fckButton;
+    done.Bounds = TRect{230, 262, 330, 290};
+    done.Caption = "Done";
+    done.ModalResult = TModalResult::mrOk;
+    host.Controls = {&canvas, &open, &done};
+    host.ShowModal();
+
+    // The same settings in code, and the strokes again.
+    auto again = BrushView();
+    TRSBrushToolInteraction& coded = BrushOf(*again);
+    StartingBrush(coded);
+    coded.SetBrushShape(TRSCursorShape::rscsRoundRect);
+    coded.SetBrushFill(TRSBrushFill::rsbfGradient);
+    coded.SetBrushGradient(static_cast<TRSGDIPlusGradient>(2));
+    coded.SetBrushColor(MakeColor(0xC8, 0x1E, 0x1E));
+    coded.SetBrushColor2(MakeColor(0x1E, 0x3C, 0xC8));
+    coded.SetBrushWidth(40);
+    coded.SetBrushHeight(40);
+    Say("code " + Props(coded));
+    for (const TStrokeEvent& e : strokes) {
+        if (e.Kind == 0)
+            again->MouseDown(e.Button, e.Shift, e.X, e.Y);
+        else if (e.Kind == 1)
+            again->MouseMove(e.Shift, e.X, e.Y);
+        else
+            again->MouseUp(e.Button, e.Shift, e.X, e.Y);
+    }
+    int64_t differing = 0, painted = 0;
+    TRSBitmap& a = *view->RSBitmap();
+    TRSBitmap& b = *again->RSBitmap();
+    for (int32_t y = 0; y < a.Height(); ++y)
+        for (int32_t x = 0; x < a.Width(); ++x) {
+            const TRGB p = a.GetPixels(x, y), q = b.GetPixels(x, y);
+            differing += p.r != q.r || p.g != q.g || p.b != q.b;
+            painted += p.r != 255 || p.g != 255 || p.b != 255;
+        }
+    Say("strokes " + std::to_string(strokes.size()) + " " + std::to_string(differing) + " " +
+        std::to_string(painted));
+    SavePicture(*view, Dir + "/stroke_user.png");
+    SavePicture(*again, Dir + "/stroke_code.png");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: dialog_probe <open|save|print> <folder> <log>\n");
+        std::fprintf(stderr, "usage: dialog_probe <open|save|print|brush> <folder> <log>\n");
         return 2;
     }
     const std::string mode = argv[1], dir = argv[2];
@@ -165,7 +326,10 @@ int main(int argc, char** argv) {
     EnsureGuiApplication();
     if (mode != "print")
         TFormHost::SetAutomation([](TFormHost& H) { TellControls(H); });
-    const int code = mode == "open" ? RunOpen(dir) : mode == "save" ? RunSave(dir) : RunPrint(dir);
+    const int code = mode == "open"    ? RunOpen(dir)
+                     : mode == "save"  ? RunSave(dir)
+                     : mode == "brush" ? RunBrush(dir)
+                                       : RunPrint(dir);
     TFormHost::SetAutomation(nullptr);
     return code;
 }

@@ -1,0 +1,84 @@
+// The brush-properties dialog as a real window under a virtual X display, driven by xdotool
+// (tests/dialogs/brush_e2e.sh drives the brush mode of tests/dialogs/probe/dialog_probe.cpp):
+// the settings a user makes reach the brush tool, a stroke dragged after OK equals the same
+// stroke from a tool set in code (the two pictures the probe wrote, compared by ImageMagick),
+// and the screenshot of the open dialog matches its golden.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "file_util.h"
+#include "golden_png.h"
+#include "required_tool.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace rs {
+namespace brush_xdotool_test {
+
+class BrushDialogUnderX : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import", "convert");
+        test::ScopedEnv noAsanLeaks("ASAN_OPTIONS", "detect_leaks=0");
+        std::string out;
+        const int rc = test::RunToolCapture(
+            {"timeout", "600", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "bash",
+             std::string(RS_SOURCE_DIR) + "/tests/dialogs/brush_e2e.sh", RS_DIALOG_PROBE, work.File("run")},
+            out);
+        log = out + test::ReadAll(work.File("run/probe.out")) + "\n" + test::ReadAll(File("brush.log"));
+        ASSERT_EQ(rc, 0) << log;
+    }
+    std::string File(const std::string& Name) { return work.File("run/" + Name); }
+    // The lines of the log that begin with Prefix, without it.
+    std::vector<std::string> Lines(const std::string& Prefix) {
+        std::vector<std::string> r;
+        std::istringstream in(test::ReadAll(File("brush.log")));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(Prefix, 0) == 0)
+                r.push_back(line.substr(Prefix.size()));
+        return r;
+    }
+    test::TempDir work;
+    std::string log;
+};
+
+TEST_F(BrushDialogUnderX, WhatAUserSetsReachesTheToolAndItsStrokes) {
+    // OK was pressed once; the tool holds what was typed and chosen: the lock made the
+    // height follow the width, the rounded rectangle (3), a gradient fill (1) of entry 2 with
+    // the two colours ($00BBGGRR), the rest as the tool had it.
+    EXPECT_EQ(Lines("result "), std::vector<std::string>{"1"}) << log;
+    const std::vector<std::string> props = Lines("props "), code = Lines("code ");
+    ASSERT_EQ(props.size(), 1u) << log;
+    EXPECT_EQ(props[0], "shape 3 fill 1 gradient 2 size 40x40 colours 1E1EC8 C83C1E feathering 0 rotation 0");
+    EXPECT_EQ(code, props) << "the same settings made in code read back alike";
+
+    // The stroke: the view got a press, moves and a release; the tool set in code made the
+    // same picture of the same events, and the stroke painted a band of the image.
+    const std::vector<std::string> strokes = Lines("strokes ");
+    ASSERT_EQ(strokes.size(), 1u) << log;
+    int events = 0, differing = -1, painted = 0;
+    ASSERT_EQ(std::sscanf(strokes[0].c_str(), "%d %d %d", &events, &differing, &painted), 3) << strokes[0];
+    EXPECT_GE(events, 3);
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(painted, 5000) << "a 40-pixel tip dragged some 180 pixels";
+    // The pictures written, read by another program: the same pixels (the largest channel
+    // difference is 0).
+    std::string out;
+    ASSERT_EQ(test::RunToolCapture({"convert", File("files/stroke_user.png"), File("files/stroke_code.png"),
+                                    "-compose", "difference", "-composite", "-format", "%[max]", "info:"},
+                                   out),
+              0)
+        << out;
+    EXPECT_EQ(out, "0");
+
+    // The open dialog as the X server showed it.
+    test::ExpectFileMatchesGolden(File("shots/brush-dialog.png"), "dialogs/brush_properties_x.png");
+}
+
+} // namespace brush_xdotool_test
+} // namespace rs
