@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPageSize>
 #include <QPainter>
@@ -593,6 +595,11 @@ struct TRichEditBox::TImpl {
     // The text height last told by OnResizeRequest.
     int RequestedHeight = -1;
     mutable int32_t BlackCopiesMade = 0;
+    // The kind of every undo level of the document, oldest first: the first
+    // availableUndoSteps() can be undone, the rest redone. The kind of the user's action in
+    // progress names the level it adds (PendingName, reset once the event is handled).
+    std::vector<TRichUndoName> UndoNames;
+    TRichUndoName PendingName = TRichUndoName::unUnknown;
 
     QTextDocument& RenderCopy(bool AllBlack) const {
         std::unique_ptr<QTextDocument>& d = AllBlack ? Black : Plain;
@@ -745,6 +752,45 @@ struct TRichEditBox::TImpl {
 
 namespace {
 
+// The kind of undo step a key press or a drop would make (unUnknown for every other event).
+TRichUndoName UndoNameOf(QEvent& E) {
+    if (E.type() == QEvent::Drop)
+        return TRichUndoName::unDragDrop;
+    if (E.type() != QEvent::KeyPress)
+        return TRichUndoName::unUnknown;
+    const auto& k = static_cast<QKeyEvent&>(E);
+    if (k.matches(QKeySequence::Cut))
+        return TRichUndoName::unCut;
+    if (k.matches(QKeySequence::Paste))
+        return TRichUndoName::unPaste;
+    if (k.key() == Qt::Key_Backspace || k.key() == Qt::Key_Delete ||
+        k.matches(QKeySequence::DeleteEndOfWord) || k.matches(QKeySequence::DeleteStartOfWord))
+        return TRichUndoName::unDelete;
+    const QString text = k.text();
+    if (!text.isEmpty() && (text.at(0).isPrint() || text.at(0) == u'\r' || text.at(0) == u'\t'))
+        return TRichUndoName::unTyping;
+    return TRichUndoName::unUnknown;
+}
+
+// Names the undo level a user's key press or drop makes: the kind is set before the edit
+// handles the event and set back once it has.
+class TUndoNameFilter : public QObject {
+  public:
+    explicit TUndoNameFilter(TRichUndoName& Pending) : fPending(Pending) {}
+    bool eventFilter(QObject* Watched, QEvent* E) override {
+        const TRichUndoName kind = UndoNameOf(*E);
+        if (kind != TRichUndoName::unUnknown) {
+            fPending = kind;
+            QMetaObject::invokeMethod(
+                this, [this] { fPending = TRichUndoName::unUnknown; }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(Watched, E);
+    }
+
+  private:
+    TRichUndoName& fPending;
+};
+
 // Tells the box of every mouse event over its text (the viewport of the edit), then lets
 // the edit handle it.
 class TLinkMouseFilter : public QObject {
@@ -779,6 +825,16 @@ TRichEditBox::TRichEditBox(TComponent* AOwner)
     fD->Doc()->setDocumentMargin(0);
     QObject::connect(fD->Doc(), &QTextDocument::contentsChange, fD->Edit,
                      [this](int, int, int) { ++fD->Revision; });
+    auto* names = new TUndoNameFilter(fD->PendingName);
+    names->setParent(fD->Edit);
+    fD->Edit->installEventFilter(names);
+    fD->Edit->viewport()->installEventFilter(names);
+    QObject::connect(fD->Doc(), &QTextDocument::undoCommandAdded, fD->Edit, [this] {
+        // A new level drops every level that could have been redone.
+        const int undoable = fD->Doc()->availableUndoSteps();
+        fD->UndoNames.resize(static_cast<size_t>(std::max(0, undoable - 1)));
+        fD->UndoNames.push_back(fD->PendingName);
+    });
     QObject::connect(fD->Edit, &QTextEdit::textChanged, fD->Edit, [this] {
         try {
             if (OnChange && !IsDestroying() && !fD->Rezooming)
@@ -1228,6 +1284,19 @@ void TRichEditBox::Redo() {
 }
 void TRichEditBox::ClearUndo() {
     fD->Doc()->clearUndoRedoStacks();
+    fD->UndoNames.clear();
+}
+TRichUndoName TRichEditBox::UndoName() const {
+    const int undoable = fD->Doc()->availableUndoSteps();
+    return undoable > 0 && static_cast<size_t>(undoable) <= fD->UndoNames.size()
+               ? fD->UndoNames[static_cast<size_t>(undoable) - 1]
+               : TRichUndoName::unUnknown;
+}
+TRichUndoName TRichEditBox::RedoName() const {
+    // Qt counts no redo step for some undone commands; whether one is there it tells.
+    const size_t undoable = static_cast<size_t>(fD->Doc()->availableUndoSteps());
+    return fD->Doc()->isRedoAvailable() && undoable < fD->UndoNames.size() ? fD->UndoNames[undoable]
+                                                                           : TRichUndoName::unUnknown;
 }
 void TRichEditBox::SetUndoLimit(int32_t Value) {
     fD->Doc()->setUndoRedoEnabled(Value > 0);

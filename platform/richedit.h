@@ -116,6 +116,9 @@ struct TRichPixels {
 
 // A mouse event over the text.
 enum class TRichMouse : uint8_t { rmMove, rmDown, rmUp };
+// What an undo or redo step would take back: the kind of user action that made it
+// (programs' own edits and formatting are unUnknown).
+enum class TRichUndoName : uint8_t { unUnknown, unTyping, unDelete, unDragDrop, unCut, unPaste, unAutoTable };
 
 class TRichEditBox : public TWinControl {
   public:
@@ -190,6 +193,9 @@ class TRichEditBox : public TWinControl {
     void Undo();
     void Redo();
     void ClearUndo();
+    // The kind of the step Undo or Redo would take back (unUnknown when there is none).
+    TRichUndoName UndoName() const;
+    TRichUndoName RedoName() const;
     void SetUndoLimit(int32_t Value);
     bool Modified() const;
     void SetModified(bool Value);

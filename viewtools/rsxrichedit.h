@@ -316,6 +316,8 @@ using TRSLanguageOptions = TSet<TRSLanguageOption, 16>;
 // What the selection holds (empty for an empty selection).
 enum class TRSSelectionType : uint8_t { slText, slObject, slMultiChar, slMultiObject };
 using TRSSelectionTypes = TSet<TRSSelectionType, 4>;
+// What Undo or Redo would take back (UndoName, RedoName of the box).
+using TRSUndoName = TRichUndoName;
 
 // A range of character positions.
 struct TRSCharRange {

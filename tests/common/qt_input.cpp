@@ -114,6 +114,25 @@ void QtKeyRelease(const std::string& Name, TVirtualKey Key, const std::string& W
     QTest::keyRelease(Need(Name, Window), static_cast<Qt::Key>(VirtualKeyToQtKey(Key)));
 }
 
+void QtType(TWinControl& Control, const std::string& Text) {
+    QWidget* W = Control.Impl().Widget;
+    if (!W)
+        throw std::runtime_error("the control has no window");
+    QTest::keyClicks(W, QString::fromStdString(Text));
+}
+
+void QtKeyChord(TWinControl& Control, TVirtualKey Key, bool Ctrl, bool Shift) {
+    QWidget* W = Control.Impl().Widget;
+    if (!W)
+        throw std::runtime_error("the control has no window");
+    Qt::KeyboardModifiers m;
+    if (Ctrl)
+        m |= Qt::ControlModifier;
+    if (Shift)
+        m |= Qt::ShiftModifier;
+    QTest::keyClick(W, static_cast<Qt::Key>(VirtualKeyToQtKey(Key)), m);
+}
+
 int32_t QtOverrideCursor() {
     const QCursor* c = QGuiApplication::overrideCursor();
     if (!c)
@@ -137,7 +156,15 @@ int32_t QtDropData(TWinControl& Control, TPoint P, const std::string& Mime, cons
     if (Offered & 4)
         Actions |= Qt::LinkAction;
     const Qt::KeyboardModifiers Mods = Shift ? Qt::ShiftModifier : Qt::NoModifier;
-    const QPoint At(P.X, P.Y);
+    // As the window system delivers it: to the innermost widget under the point that takes
+    // drops (the viewport of a scrolling box), else the control's own.
+    QPoint At(P.X, P.Y);
+    for (QWidget* T = W->childAt(At); T && T != W; T = T->parentWidget())
+        if (T->acceptDrops()) {
+            At = T->mapFrom(W, At);
+            W = T;
+            break;
+        }
     QDragEnterEvent Enter(At, Actions, &Data, Qt::LeftButton, Mods);
     QCoreApplication::sendEvent(W, &Enter);
     if (!Enter.isAccepted())

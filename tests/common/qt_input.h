@@ -31,6 +31,10 @@ void QtWheel(const std::string& Name, int32_t Delta, TPoint P = {-1, -1}, const 
 // to the widget that has the focus.
 void QtKeyPress(const std::string& Name, TVirtualKey Key, const std::string& Window = {});
 void QtKeyRelease(const std::string& Name, TVirtualKey Key, const std::string& Window = {});
+// Keys typed into Control as the keyboard sends them to the widget with the focus: Text
+// character by character, or one key with Ctrl and Shift held as asked.
+void QtType(TWinControl& Control, const std::string& Text);
+void QtKeyChord(TWinControl& Control, TVirtualKey Key, bool Ctrl, bool Shift = false);
 // The window system's close request (its title bar's close button) to the shown top-level
 // window titled Window; true when the window closed, false when it refused (or none is shown).
 bool QtCloseWindow(const std::string& Window);

@@ -19,6 +19,7 @@
 #include "layer_kinds_sample.h"
 #include "layer_owner_fake.h"
 #include "layer_record_builder.h"
+#include "qt_input.h"
 #include "qtapp.h"
 #include "rsfindhook.h"
 #include "rsviewtools_register.h"
@@ -892,6 +893,60 @@ TEST(RichEditLines, LinesPointsAndSelectionTypes) {
     e.SetSelection(0, 4, false);
     EXPECT_EQ(e.SelectionTypes(),
               (TRSSelectionTypes{T::slText, T::slMultiChar, T::slObject, T::slMultiObject}));
+}
+
+// Undo and redo name the user's action they take back: typing, deleting, cutting, pasting;
+// a program's own edit is unknown. The names follow Qt's own undo keys too.
+TEST(RichEditUndo, NamesTheActionThatUndoAndRedoTakeBack) {
+    TRSRichEdit e;
+    e.SetBounds(0, 0, 400, 200);
+    e.Show();
+    e.SetFocus();
+    ProcessGuiEvents(20);
+    using N = TRSUndoName;
+    EXPECT_EQ(e.UndoName(), N::unUnknown);
+    EXPECT_EQ(e.RedoName(), N::unUnknown);
+    test::QtType(e, "hello world");
+    ProcessGuiEvents(5);
+    EXPECT_EQ(e.UndoName(), N::unTyping);
+    test::QtKeyChord(e, vkBack, false);
+    ProcessGuiEvents(5);
+    EXPECT_EQ(e.UndoName(), N::unDelete);
+    e.SetSelection(0, 5, false);
+    test::QtKeyChord(e, 'X', true);
+    ProcessGuiEvents(5);
+    EXPECT_EQ(e.Text(), " worl");
+    EXPECT_EQ(e.UndoName(), N::unCut);
+    e.SetSelection(5, 5, false);
+    test::QtKeyChord(e, 'V', true);
+    ProcessGuiEvents(5);
+    EXPECT_EQ(e.Text(), " worlhello");
+    EXPECT_EQ(e.UndoName(), N::unPaste);
+    // Undone: the paste waits to be redone and the cut is next to undo.
+    e.Undo();
+    EXPECT_EQ(e.UndoName(), N::unCut);
+    EXPECT_EQ(e.RedoName(), N::unPaste);
+    test::QtKeyChord(e, 'Z', true); // Qt's own undo key
+    ProcessGuiEvents(5);
+    EXPECT_EQ(e.UndoName(), N::unDelete);
+    EXPECT_EQ(e.RedoName(), N::unCut);
+    e.Redo();
+    EXPECT_EQ(e.UndoName(), N::unCut);
+    EXPECT_EQ(e.RedoName(), N::unPaste);
+    // A program's edit is a step of its own, unknown, and drops what could be redone.
+    e.SetSelText("!");
+    EXPECT_EQ(e.UndoName(), N::unUnknown);
+    EXPECT_EQ(e.RedoName(), N::unUnknown);
+    e.Undo();
+    EXPECT_EQ(e.UndoName(), N::unCut);
+    // Text another program drops in.
+    test::QtDropData(e, e.GetCharPos(0), "text/plain", "dropped", 1, false);
+    ProcessGuiEvents(5);
+    EXPECT_NE(e.Text().find("dropped"), std::string::npos) << e.Text();
+    EXPECT_EQ(e.UndoName(), N::unDragDrop);
+    e.ClearUndo();
+    EXPECT_EQ(e.UndoName(), N::unUnknown);
+    EXPECT_EQ(e.RedoName(), N::unUnknown);
 }
 
 // Links: moving over one tells its text; a left or right button that goes up on the link it
