@@ -13,6 +13,7 @@
 #include "forms.h"
 #include "rastrumio.h"
 #include "rastrumview.h"
+#include "rsdrawhelpers.h"
 #include "rsioparams.h"
 #include "rspng.h"
 #include "rssettings.h"
@@ -839,28 +840,28 @@ bool TRSRichEdit::CanFindNext() const {
 
 // The font and colour dialogs through the dialog service, on the selection's attributes. The
 // service places its dialogs itself: the asked position is not used.
-bool TRSRichEdit::PromptForFont(int32_t, int32_t) {
+bool TRSRichEdit::PromptForFont(int32_t PosX, int32_t PosY) {
     TRSTextAttributes& a = SelAttributes();
-    TFontDialog d;
-    d.Font().SetName(a.Name());
-    d.Font().SetSize(a.Size());
-    d.Font().SetStyle(a.Style());
-    d.Font().SetColor(a.Color());
-    if (!d.Execute())
+    TFont f;
+    f.SetName(a.Name());
+    f.SetSize(a.Size());
+    f.SetStyle(a.Style());
+    f.SetColor(a.Color());
+    // Placed at the screen position when one is given (not 0, 0).
+    if (!ExecuteFontDialog(f, PosX, PosY))
         return false;
-    a.SetName(d.Font().Name());
-    a.SetSize(d.Font().Size());
-    a.SetStyle(d.Font().Style());
-    a.SetColor(d.Font().Color());
+    a.SetName(f.Name());
+    a.SetSize(f.Size());
+    a.SetStyle(f.Style());
+    a.SetColor(f.Color());
     return true;
 }
 
-bool TRSRichEdit::PromptForColor(int32_t, int32_t) {
-    TColorDialog d;
-    d.SetColor(SelAttributes().Color());
-    if (!d.Execute())
+bool TRSRichEdit::PromptForColor(int32_t PosX, int32_t PosY) {
+    TColor c = SelAttributes().Color();
+    if (!ExecuteColorDialog(c, PosX, PosY))
         return false;
-    SelAttributes().SetColor(d.Color());
+    SelAttributes().SetColor(c);
     return true;
 }
 

@@ -1013,6 +1013,9 @@ TEST(RichEditPrompts, FontAndColourDialogsOnTheSelection) {
     EXPECT_EQ(dlg->Requests()[0].Kind, TDialogKind::dkColor);
     EXPECT_EQ(dlg->Requests()[0].Color, static_cast<TColor>(0x0000C8)); // red 200 shown first
     EXPECT_EQ(e.SelAttributes().Color(), static_cast<TColor>(0x00A000));
+    // Placed where it was asked to show (on the screen), before the user sees it.
+    EXPECT_EQ(dlg->WindowBounds()[0].Left, 10);
+    EXPECT_EQ(dlg->WindowBounds()[0].Top, 10);
     dlg->Cancel();
     EXPECT_FALSE(e.PromptForColor(0, 0));
     EXPECT_EQ(e.SelAttributes().Color(), static_cast<TColor>(0x00A000));
@@ -1023,7 +1026,9 @@ TEST(RichEditPrompts, FontAndColourDialogsOnTheSelection) {
     f.Style = TFontStyles{TFontStyle::fsBold};
     f.Color = static_cast<TColor>(0xFF0000);
     dlg->AcceptFont(f);
-    EXPECT_TRUE(e.PromptForFont(0, 0));
+    EXPECT_TRUE(e.PromptForFont(30, 40));
+    EXPECT_EQ(dlg->WindowBounds().back().Left, 30);
+    EXPECT_EQ(dlg->WindowBounds().back().Top, 40);
     EXPECT_EQ(dlg->Requests().back().Kind, TDialogKind::dkFont);
     EXPECT_EQ(dlg->Requests().back().Font.Name, "DejaVu Sans");
     EXPECT_EQ(dlg->Requests().back().Font.Size(), 12);
