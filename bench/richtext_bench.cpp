@@ -1,16 +1,29 @@
-// Rich text: reading and writing a 5 MB RTF document (beside unrtf --html on the same file,
-// timed by bench/peerbench.sh style runs outside this program), and rendering a full A4 page
-// at 150 pixels per inch with the alpha pass beside Qt's drawing of the same document alone.
+// Rich text: reading and writing a 5 MB RTF document, and rendering a full A4 page at 150
+// pixels per inch with the alpha pass beside Qt's drawing of the same document alone.
 // Targets: reading no slower than unrtf; the alpha rendering at most 2.5 times the plain
 // drawing, a repaint of unchanged text at most 1.3 times.
+//
+// The reading rows, one thread each: ours in this process (the text in memory, and the file
+// read and parsed), and unrtf --html on the same file as a whole process (its start, reading,
+// and writing HTML to /dev/null: more work than our parse, which builds the document model
+// and writes nothing). Run with --benchmark_repetitions=5
+// --benchmark_enable_random_interleaving=true and compare the medians.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "richedit.h"
 #include "rsxbitmaps.h"
 #include "rsxrichedit.h"
 #include "rtfreader.h"
+#include "tool_runner.h"
 
 namespace richtext_bench {
 
@@ -39,6 +52,49 @@ void BM_RichText_Read5MB(benchmark::State& State) {
     State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(rtf.size()));
 }
 BENCHMARK(BM_RichText_Read5MB)->Unit(benchmark::kMillisecond);
+
+// The 5 MB document as a file (in /dev/shm where there is one), written once.
+const std::string& DocumentFile() {
+    static const std::string path = [] {
+        const std::filesystem::path dir =
+            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        const std::string p = (dir / ("rs_richtext_bench_" + std::to_string(::getpid()) + ".rtf")).string();
+        std::ofstream(p, std::ios::binary) << Document(5u << 20);
+        return p;
+    }();
+    static const struct TRemove {
+        ~TRemove() { std::remove(path.c_str()); }
+    } remove;
+    return path;
+}
+
+void BM_RichText_ReadFile5MB(benchmark::State& State) {
+    const std::string& file = DocumentFile();
+    for (auto _ : State) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string rtf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        benchmark::DoNotOptimize(ParseRTF(rtf));
+    }
+    State.counters["threads"] = 1;
+}
+BENCHMARK(BM_RichText_ReadFile5MB)->Unit(benchmark::kMillisecond);
+
+void BM_Unrtf_Html5MB(benchmark::State& State) {
+    const std::string& file = DocumentFile();
+    const std::string unrtf = rs::test::FindTool("unrtf");
+    if (unrtf.empty()) {
+        State.SkipWithError("unrtf is not installed");
+        return;
+    }
+    for (auto _ : State) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (rs::test::RunTool({unrtf, "--html", file}) != 0)
+            State.SkipWithError("unrtf failed");
+        State.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    State.counters["threads"] = 1;
+}
+BENCHMARK(BM_Unrtf_Html5MB)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RichText_Write5MB(benchmark::State& State) {
     const TRTFDocument d = ParseRTF(Document(5u << 20));
