@@ -3,17 +3,23 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "dialogs.h"
 #include "forms.h"
 #include "graphics.h"
+#include "histogrambox.h"
+#include "hsvbox.h"
 #include "rastrumproc.h"
 #include "rastrumview.h"
 #include "rsadjust.h"
+#include "rscolorconv.h"
 #include "rscolorcurve.h"
 #include "rsconvolve.h"
 #include "rsdistort.h"
+#include "rsfft.h"
 #include "rsipdialogparams.h"
+#include "rsmask.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
 #include "rspreviewcontrols.h"
@@ -128,6 +134,7 @@ struct TPreviewsPageKit {
     static bool& UpdatingSize(TfPreviews& d) { return d.fUpdatingSize; }
     static bool& DoSelecting(TfPreviews& d) { return d.fDoSelecting; }
     static void Refresh(TfPreviews& d) { d.Refresh(); }
+    static void FFTApplyTo(TfPreviews& d, TRastrumView& View, bool Preview) { d.FFTApplyTo(View, Preview); }
     static void Sync(TfPreviews& d, E Effect) {
         for (TFormControl* c : Page(d, Effect).Controls())
             d.Host.Sync(*c);
@@ -250,6 +257,19 @@ void ColorCurveApply(TPreviewsApply& A) {
     A.D.ColorCurve().ApplyCurve(A.Bitmap);
 }
 
+// The histograms' scale: a list where the design has a link opening a menu of the same three
+// entries; choosing one sets the global setting and both histograms.
+TRSFormItem ScaleItem(TfPreviews& D, const char* Name, int32_t Row) {
+    TRSFormItem s = Item(IK::fikComboBox, "", Name, At(148, Row, 130), 230, At(8, Row, 136));
+    s.Items = MsgWords({251, 252, 253});
+    s.OnChange = [&D, Name] {
+        const int32_t i = D.Control(Name).ItemIndex;
+        if (i >= 0 && i <= 2)
+            D.SetHistogramScale(static_cast<THistogramScale>(i));
+    };
+    return s;
+}
+
 // The equalisation limits are the red components of the working limits shown as grips; a
 // grip moved past the other drags it along, and the checked channels take the values.
 void EqualizeGrip(TfPreviews& D, bool Threshold, int Grip) {
@@ -296,10 +316,25 @@ void EqualizeItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
         I.push_back(s);
     }
     I.push_back(Check("EQUALIZATION_EqualizeButton", "chkEqualize", At(8, 2, 160), 25));
-    I.push_back(Check("EQUALIZATION_Red", "chkEqualRed", At(8, 3, 80), 15));
-    I.push_back(Check("EQUALIZATION_Green", "chkEqualGreen", At(96, 3, 80), 16));
-    I.push_back(Check("EQUALIZATION_Blue", "chkEqualBlue", At(184, 3, 80), 17));
-    I.push_back(Check("EQUALIZATION_Gray", "chkEqualGray", At(272, 3, 80), 27));
+    const struct {
+        const char* Field;
+        const char* Name;
+        int32_t X;
+        int Word;
+    } ch[4] = {{"EQUALIZATION_Red", "chkEqualRed", 8, 15},
+               {"EQUALIZATION_Green", "chkEqualGreen", 96, 16},
+               {"EQUALIZATION_Blue", "chkEqualBlue", 184, 17},
+               {"EQUALIZATION_Gray", "chkEqualGray", 272, 27}};
+    for (const auto& c : ch) {
+        // The channels decide which limits the grips write and what the histogram shows.
+        TRSFormItem b = Check(c.Field, c.Name, At(c.X, 3, 80), c.Word);
+        b.OnChange = [&D, Name = c.Name] {
+            K::Page(D, E::peEqualize).Store(Name);
+            D.chkEqualClick();
+        };
+        I.push_back(b);
+    }
+    I.push_back(ScaleItem(D, "cmbEScale", 4));
 }
 void EqualizeInit(TfPreviews& D) {
     TIPDialogParams& P = D.Working();
@@ -311,6 +346,8 @@ void EqualizeInit(TfPreviews& D) {
         c.Position = v[k];
         c.Text = IntToStr(v[k]);
     }
+    D.SetHistogramScale(GetGlobalSettings()->DefaultPreviewHistogramScale());
+    D.chkEqualClick();
 }
 void EqualizeApply(TPreviewsApply& A) {
     const TIPDialogParams& P = A.P;
@@ -369,6 +406,7 @@ void LevelsItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
         e.OnChange = [&D, input, grip] { LevelsChange(D, input, grip); };
         I.push_back(e);
     }
+    I.push_back(ScaleItem(D, "cmbLScale", 2));
 }
 void LevelsInit(TfPreviews& D) {
     TIPDialogParams& P = D.Working();
@@ -377,6 +415,7 @@ void LevelsInit(TfPreviews& D) {
     const TPreviewsLevelsOut o = SyncOutputLevels({P.Levels_OutShadow, P.Levels_OutHighlight}, 1);
     P.Levels_OutShadow = o.Low, P.Levels_OutHighlight = o.High;
     K::Page(D, E::peLevels).Load();
+    D.SetHistogramScale(GetGlobalSettings()->DefaultPreviewHistogramScale());
 }
 void LevelsApply(TPreviewsApply& A) {
     const TIPDialogParams& P = A.P;
@@ -531,6 +570,12 @@ void ContrastApply(TPreviewsApply& A) {
     IntensityRGBAllBitmap(A.Bitmap, 0, 0, BW(A), BH(A), b, b, b, A.RowProgress);
 }
 
+void HSVItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
+    PairItems<E::peHSV>(D, I);
+    I.push_back(Label("Label13", At(8, 3, 136), 12));
+    I.push_back(Label("Label14", At(276, 3, 96), 13));
+}
+
 void HSVApply(TPreviewsApply& A) {
     HSVvarBitmap(A.Bitmap, 0, 0, BW(A), BH(A), A.P.HSV_H, A.P.HSV_S, A.P.HSV_V, A.RowProgress);
 }
@@ -582,12 +627,46 @@ void GammaApply(TPreviewsApply& A) {
     A.Proc.GammaCorrect(A.P.GAMMACORRECTION_Value, ch);
 }
 
-void FFTItems(TfPreviews&, std::vector<TRSFormItem>& I) {
-    I.push_back(Check("FFT_GrayScale", "CheckBox1", At(8, 0, 160), 41));
+void FFTItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
+    TRSFormItem g = Check("FFT_GrayScale", "CheckBox1", At(8, 2, 130), 41);
+    g.OnChange = [&D] {
+        K::Page(D, E::peFFT).Store("CheckBox1");
+        D.CheckBox1Click();
+    };
+    I.push_back(g);
+    I.push_back(Label("GroupBox8", At(148, 0, 300, 16), 89, false));
+}
+void FFTInit(TfPreviews& D) {
+    // The frequency view is a square of the transform's side for the reduced source; the
+    // remembered region (the stored selection, else the rectangle) is selected on it.
+    TIPDialogParams& P = D.Working();
+    int32_t w = 0, h = 0, n = 0;
+    TRSFtImage::CalcSuitableSourceSize(D.SourceWidth(), D.SourceHeight(), w, h);
+    TRSFtImage::CalcFFTImageSize(w, h, n);
+    TRastrumView& f = D.rsnFFT();
+    TRSBitmap& b = *f.RSBitmap();
+    b.Allocate(n, n, TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < n; ++y)
+        std::memset(b.GetScanLine(y), 0, static_cast<size_t>(n) * 3);
+    f.Update();
+    f.Deselect();
+    if (P.FFT_Selection().Size() > 0) {
+        P.FFT_Selection().SetPosition(0);
+        f.LoadSelectionFromStream(P.FFT_Selection(), TRSRSOptions::rsrsMoveToAdapt);
+    } else if (P.FFT_Left() >= 0) {
+        f.SetSelectionBase(TRSSelectionBase::rssbBitmap);
+        f.Select(P.FFT_Left(), P.FFT_Top(), P.FFT_Right(), P.FFT_Bottom(), TRSSelOp::rsspReplace);
+    }
+    K::Page(D, E::peFFT).Load();
 }
 void FFTApply(TPreviewsApply& A) {
-    // The frequency-domain page is not built yet: nothing is applied and nothing logged.
+    K::FFTApplyTo(A.D, A.View, A.Preview);
     A.OwnLog = true;
+    TRSMask* m = A.D.rsnFFT().Selected() ? A.D.rsnFFT().SelectionMask() : nullptr;
+    const bool boxed = m && !m->IsEmpty();
+    A.Log = std::string("FFT ") + (A.P.FFT_GrayScale ? " GRAYSCALE " : " RGB ") + " (" +
+            IntToStr(boxed ? m->X1() : 0) + "," + IntToStr(boxed ? m->Y1() : 0) + "," +
+            IntToStr(boxed ? m->X2() : 0) + "," + IntToStr(boxed ? m->Y2() : 0) + ")";
 }
 
 // The user filter: nine values and the divisor, a preset list.
@@ -1090,11 +1169,11 @@ const std::array<TPageRow, kPreviewPageCount> kRows = {{
     {E::peLevels, LevelsItems, LevelsInit, LevelsApply, false},
     {E::peAutoEnhance, AutoEnhanceItems, AutoEnhanceInit, AutoEnhanceApply, false},
     {E::peContrast, PairItems<E::peContrast>, nullptr, ContrastApply, false},
-    {E::peHSV, PairItems<E::peHSV>, nullptr, HSVApply, false},
+    {E::peHSV, HSVItems, nullptr, HSVApply, false},
     {E::peHSL, PairItems<E::peHSL>, nullptr, HSLApply, false},
     {E::peRGB, PairItems<E::peRGB>, nullptr, RGBApply, false},
     {E::peGamma, GammaItems, GammaInit, GammaApply, false},
-    {E::peFFT, FFTItems, nullptr, FFTApply, true},
+    {E::peFFT, FFTItems, FFTInit, FFTApply, true},
     {E::peUserFilt, FilterItems, FilterInit, FilterApply, false},
     {E::peBumpMap, BumpItems, BumpInit, BumpApply, true},
     {E::peLens, LensItems, LensInit, LensApply, true},
@@ -1124,6 +1203,8 @@ std::unique_ptr<TRastrumView> NewView(int32_t Cursor) {
 TfPreviews::TfPreviews()
     : fRotateBackground(std::make_unique<TRSColorButton>()),
       fCropBackground(std::make_unique<TRSColorButton>()), fCurve(std::make_unique<TRSColorCurve>()),
+      fHSVBase(std::make_unique<THSVBox>()), fHSVNew(std::make_unique<THSVBox>()),
+      fHstEqualize(std::make_unique<THistogramBox>()), fHstLevels(std::make_unique<THistogramBox>()),
       fTimer(std::make_unique<TTimer>()), fFont(std::make_unique<TFont>()) {
     static_assert(kRows.size() == kPreviewPageCount);
     for (size_t i = 0; i < kRows.size(); ++i)
@@ -1154,6 +1235,23 @@ TfPreviews::TfPreviews()
         p.SetUndoLocation(TRSLocation::rsMemory);
         p.SetUndoLimit(1);
     }
+    fRastrum2->OnMouseDown = [this](TObject*, TMouseButton B, TShiftState, int32_t X, int32_t Y) {
+        Rastrum2MouseUp(B, X, Y);
+    };
+    fRastrum2->OnMouseUp = fRastrum2->OnMouseDown;
+    // The FFT page's frequency view: the user selects the frequencies to clear on it.
+    fRsnFFT = NewView(0);
+    fRsnFFT->SetMouseInteractGeneral(TRSMouseInteract{TRSMouseInteractItems::miSelect});
+    fRsnFFT->SetSelectionBase(TRSSelectionBase::rssbBitmap);
+    ProcOf(*fRsnFFT).SetAutoUndo(false);
+    // The histograms show the result preview.
+    for (THistogramBox* h : {fHstEqualize.get(), fHstLevels.get()}) {
+        h->SetLabels({});
+        h->SetHistogramStyle(THistogramStyle::hsFilledLines);
+        h->SetScale(GetGlobalSettings()->DefaultPreviewHistogramScale());
+        h->SetAttachedRastrumProc(&ProcOf(*fRastrum2));
+    }
+    fHstLevels->SetCompBar(false);
     ProcOf(*fRastrum1).SetAutoUndo(false);
     fTimer->SetEnabled(false);
     fTimer->SetInterval(static_cast<int32_t>(TPreviewsDebounce::kDelayMs));
@@ -1271,6 +1369,27 @@ void TfPreviews::BuildPages() {
     fCurve->SetBounds(TRect{120, 8, 120 + 256, 8 + 160});
     place(fCurve->Control(), 0, "RSColorCurve1", TRect{120, 8, 120 + 256, 8 + 160});
     fCurve->OnChange = [this](TObject*) { Refresh(); };
+    const int hsv = PreviewPageOf(E::peHSV);
+    const TRect baseAt{148, 80, 148 + 120, 80 + 90}, newAt{380, 80, 380 + 120, 80 + 90};
+    fHSVBase->SetBounds(baseAt);
+    place(fHSVBase->Control(), hsv, "HSVBox3", baseAt);
+    fHSVNew->SetBounds(newAt);
+    place(fHSVNew->Control(), hsv, "HSVBox1", newAt);
+    fHSVBase->OnChange = [this](TObject*) { HSVBox3Change(); };
+    fHSVNew->OnChange = fHSVBase->OnChange;
+    const TRect histAt{370, 8, 370 + 212, 8 + 112};
+    fHstEqualize->SetBounds(histAt);
+    place(fHstEqualize->Control(), PreviewPageOf(E::peEqualize), "hstEqualize", histAt);
+    fHstLevels->SetBounds(histAt);
+    place(fHstLevels->Control(), PreviewPageOf(E::peLevels), "hstLevels", histAt);
+    {
+        const TRect fftAt{148, 24, 148 + 150, 24 + 150};
+        auto c = std::make_unique<TFormControl>();
+        c->Kind = FK::fckWinControl;
+        c->WinControl = fRsnFFT.get();
+        place(*c, PreviewPageOf(E::peFFT), "rsnFFT", fftAt);
+        fOwnControls.push_back(std::move(c));
+    }
     // Buttons of the pages.
     auto button = [this, &place](int Page, const char* Name, int WordIndex, TRect Bounds,
                                  std::function<void()> Click) {
@@ -1287,6 +1406,9 @@ void TfPreviews::BuildPages() {
     button(0, "btnResetCurve", 91, At(8, 3, 100, 25),
            [this] { fCurve->ResetChannelCurve(fCurve->Channel()); });
     button(0, "btnResetAllCurves", 225, At(8, 4, 100, 25), [this] { fCurve->ResetAllCurves(); });
+    const int fft = PreviewPageOf(E::peFFT);
+    button(fft, "Clear", 90, At(8, 0, 100, 25), [this] { ClearClick(); });
+    button(fft, "Button7", 91, At(8, 1, 100, 25), [this] { Button7Click(); });
 }
 
 TFormControl& TfPreviews::Control(const std::string& Name) {
@@ -1472,6 +1594,23 @@ void TfPreviews::SavePages() {
         P.ColorCurve_CurvePoints = fCurve->CurveSpecified() ? fCurve->WriteCurveToStr() : std::string();
         P.ColorCurve_Channel = static_cast<int32_t>(fCurve->Channel());
     }
+    if (visited(E::peFFT)) {
+        // The region: its rectangle, then the selection itself (the rectangle's writers
+        // clear the stored selection, so it is written last).
+        if (fRsnFFT->Selected()) {
+            P.SetFFT_Left(fRsnFFT->SelX1());
+            P.SetFFT_Top(fRsnFFT->SelY1());
+            P.SetFFT_Right(fRsnFFT->SelX2());
+            P.SetFFT_Bottom(fRsnFFT->SelY2());
+            fRsnFFT->SaveSelectionToStream(P.FFT_Selection());
+            fRsnFFT->Deselect();
+        } else {
+            P.SetFFT_Left(-1);
+            P.SetFFT_Top(-1);
+            P.SetFFT_Right(-1);
+            P.SetFFT_Bottom(-1);
+        }
+    }
     if (visited(E::peRotate))
         P.BackgroundColor = fRotateBackground->SelectedColor();
     if (visited(E::peSoftShadow))
@@ -1518,6 +1657,8 @@ void TfPreviews::MakePreviewImage() {
         if (!fSnapshot)
             fSnapshot = std::make_unique<TRSBitmap>();
         fSnapshot->Assign(&res);
+        if (fActivePage == PreviewPageOf(E::peFFT))
+            BuildFFTImage();
         ApplyEffect(*fRastrum2, true);
         ++fPreviewCount;
     } catch (const std::exception&) {
@@ -1525,6 +1666,7 @@ void TfPreviews::MakePreviewImage() {
     }
     fRastrum2->UnlockPaint();
     fRastrum2->Update();
+    UpdateHistograms();
     // The curve editor's histogram is the source's: taken again only when the source changed
     // (a copy of a large original at every preview would cost what the image's size asks).
     if (fActivePage == 0 && fCurveSourceStale) {
@@ -1549,6 +1691,177 @@ void TfPreviews::UpdatePreview(bool Force) {
     ApplyEffect(*fRastrum2, true);
     ++fPreviewCount;
     fRastrum2->Update();
+    UpdateHistograms();
+}
+
+void TfPreviews::UpdateHistograms() {
+    // The result's histogram, after every preview (the grips move what it shows).
+    if (fActivePage == PreviewPageOf(E::peEqualize))
+        fHstEqualize->Update();
+    else if (fActivePage == PreviewPageOf(E::peLevels))
+        fHstLevels->Update();
+}
+
+void TfPreviews::SetHistogramScale(THistogramScale Value) {
+    GetGlobalSettings()->SetDefaultPreviewHistogramScale(Value);
+    for (THistogramBox* h : {fHstEqualize.get(), fHstLevels.get()})
+        h->SetScale(Value);
+    for (const char* n : {"cmbEScale", "cmbLScale"}) {
+        TFormControl& c = Control(n);
+        c.ItemIndex = static_cast<int32_t>(Value);
+        if (Host.Showing())
+            Host.Sync(c);
+    }
+}
+
+void TfPreviews::chkEqualClick() {
+    const TIPDialogParams& P = Working();
+    THistogramKind k;
+    if (P.EQUALIZATION_Red)
+        k.Include(THistogramKindItem::hkRed);
+    if (P.EQUALIZATION_Green)
+        k.Include(THistogramKindItem::hkGreen);
+    if (P.EQUALIZATION_Blue)
+        k.Include(THistogramKindItem::hkBlue);
+    if (P.EQUALIZATION_Gray)
+        k.Include(THistogramKindItem::hkGray);
+    fHstEqualize->SetHistogramKind(k);
+    fHstEqualize->Update();
+}
+
+void TfPreviews::HSVBox3Change() {
+    if (!fDoChange)
+        return;
+    TRSFormPage& p = Page(PreviewPageOf(E::peHSV));
+    const int32_t d[3] = {fHSVNew->Hue() - fHSVBase->Hue(), fHSVNew->Sat() - fHSVBase->Sat(),
+                          fHSVNew->Val() - fHSVBase->Val()};
+    const char* bars[3] = {"TrackBar9", "TrackBar10", "TrackBar11"};
+    bool changed = false;
+    for (int k = 0; k < 3; ++k) {
+        TFormControl& b = p.Control(bars[k]);
+        b.Position = std::clamp(d[k], b.Min, b.Max);
+        changed = p.Store(bars[k]) || changed;
+    }
+    const bool was = fDoChange;
+    fDoChange = false;
+    p.Load();
+    fDoChange = was;
+    K::Sync(*this, E::peHSV);
+    if (changed)
+        Refresh();
+}
+
+void TfPreviews::Rastrum2MouseUp(TMouseButton Button, int32_t X, int32_t Y) {
+    if (!fSession)
+        return;
+    if (fActivePage == PreviewPageOf(E::peHSV)) {
+        // The base colour: the result's pixel under the mouse.
+        TRSBitmap* b = fRastrum2->RSBitmap();
+        if (Button != TMouseButton::mbLeft || !b || b->PixelFormat() != TRSPixelFormat::rs24RGB)
+            return;
+        const int32_t bx = fRastrum2->XScr2Bmp(X), by = fRastrum2->YScr2Bmp(Y);
+        if (bx < 0 || by < 0 || bx >= b->Width() || by >= b->Height())
+            return;
+        const TRGB c = static_cast<const TRGB*>(b->GetScanLine(by))[bx];
+        int32_t h = 0, sat = 0, v = 0;
+        RGBToHSV(h, sat, v, c);
+        fHSVBase->SetHue(h);
+        fHSVBase->SetSat(sat);
+        fHSVBase->SetVal(v);
+        return;
+    }
+    const bool bump = fActivePage == PreviewPageOf(E::peBumpMap);
+    if (!bump && fActivePage != PreviewPageOf(E::peLens))
+        return;
+    // The light (lens centre) goes where the result view was clicked, in source pixels: the
+    // result shows the source's visible part at the source view's place and zoom, so the
+    // source view's own mapping converts the point (its scroll position is in screen
+    // pixels, which a sum of bitmap pixels and the scroll position would mix).
+    const int32_t left = fRastrum1->ExtentXScr2Bmp(X);
+    const int32_t top = fRastrum1->ExtentYScr2Bmp(Y);
+    TIPDialogParams& P = Working();
+    (bump ? P.BUMPMAP_Left : P.LENS_Left) = left;
+    (bump ? P.BUMPMAP_Top : P.LENS_Top) = top;
+    TRSFormPage& p = Page(fActivePage);
+    const bool was = fDoChange;
+    fDoChange = false;
+    p.Load(bump ? "BUMPMAP_Left" : "LENS_Left");
+    p.Load(bump ? "BUMPMAP_Top" : "LENS_Top");
+    fDoChange = was;
+    if (Host.Showing())
+        for (TFormControl* c : p.Controls())
+            Host.Sync(*c);
+    Refresh();
+}
+
+// ---- the FFT page ----
+
+void TfPreviews::BuildFFTImage() {
+    // The transform of the source reduced to a third (at least 128 on the longer side).
+    if (!fFTImage)
+        fFTImage = std::make_unique<TRSFtImage>();
+    TRSBitmap& src = *fRastrum1->RSBitmap();
+    int32_t w = 0, h = 0;
+    TRSFtImage::CalcSuitableSourceSize(src.Width(), src.Height(), w, h);
+    TRSBitmap reduced;
+    reduced.Assign(&src);
+    {
+        auto proc = TRastrumProc::CreateFromBitmap(&reduced);
+        proc->SetAutoUndo(false);
+        proc->Resample(w, h, GetGlobalSettings()->DefaultResampleFilter(), false);
+    }
+    fFTImage->BuildFT(reduced,
+                      Working().FFT_GrayScale ? TRSFtImageType::rsitGrayscale : TRSFtImageType::rsitRGB);
+}
+
+void TfPreviews::FFTApplyTo(TRastrumView& View, bool Preview) {
+    TRSMask* sel = fRsnFFT->Selected() ? fRsnFFT->SelectionMask() : nullptr;
+    if (sel && sel->IsEmpty())
+        sel = nullptr;
+    if (!Preview) {
+        // The whole source: its own transform, the region scaled to that transform's side.
+        TRSFtImage ft;
+        ft.BuildFT(*View.RSBitmap(),
+                   Working().FFT_GrayScale ? TRSFtImageType::rsitGrayscale : TRSFtImageType::rsitRGB);
+        if (ft.Imagetype() == TRSFtImageType::rsitUnknown)
+            return;
+        if (sel) {
+            std::unique_ptr<TRSMask> m = sel->CreateResampledMask(ft.ComplexWidth(), ft.ComplexHeight());
+            m->SyncRect();
+            ft.ClearZone(*m, 0, 0);
+        }
+        ProcOf(View).FTConvertFrom(ft);
+        return;
+    }
+    if (!fFTImage || fFTImage->Imagetype() == TRSFtImageType::rsitUnknown)
+        return;
+    // Each preview starts from the transform as built.
+    TRSFtImage kept;
+    kept.Assign(*fFTImage);
+    if (sel) {
+        fRsnFFT->SaveSelection();
+        fFTImage->ClearZone(*sel, 0, 0);
+    }
+    ProcOf(*fRsnFFT).FTDisplayFrom(*fFTImage);
+    fRsnFFT->Fit(true, 0);
+    if (sel)
+        fRsnFFT->RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt);
+    ProcOf(View).FTConvertFrom(*fFTImage);
+    fFTImage->Assign(kept);
+}
+
+void TfPreviews::ClearClick() {
+    if (fDoChange)
+        UpdatePreview(true);
+}
+
+void TfPreviews::Button7Click() {
+    fRsnFFT->Deselect();
+    MakePreviewImage();
+}
+
+void TfPreviews::CheckBox1Click() {
+    MakePreviewImage();
 }
 
 void TfPreviews::tmrUpdatePreviewTimer() {

@@ -32,6 +32,9 @@ class TRastrumView;
 class TRastrumProc;
 class TRSBitmap;
 class TRSColorCurve;
+class THSVBox;
+class THistogramBox;
+class TRSFtImage;
 class TTimer;
 class TFont;
 
@@ -111,6 +114,20 @@ class TfPreviews {
     void Button4Click();
     void Button5Click();
     void LoadFilterFile(const std::string& FileName);
+    // The HSV page's colour boxes: the bars take the new colour less the base colour.
+    void HSVBox3Change();
+    // A press or release on the result view: on the HSV page the base colour becomes the
+    // picked one; on the bump-map and lens pages the light or lens centre moves there.
+    void Rastrum2MouseUp(TMouseButton Button, int32_t X, int32_t Y);
+    // The equalisation page's channel boxes: the histogram shows the checked channels.
+    void chkEqualClick();
+    // The histograms' scale (the global setting and both boxes).
+    void SetHistogramScale(THistogramScale Value);
+    // The FFT page: Clear re-applies with the frequency view's selection, Reset removes it,
+    // the grey-scale box builds the transform again.
+    void ClearClick();
+    void Button7Click();
+    void CheckBox1Click();
 
     // ---- for tests and the painter's automation ----
     // A control of the frame or of any page, by name; ERSException for none.
@@ -126,6 +143,15 @@ class TfPreviews {
     // The rendered preview before the effect (the result view's undo snapshot).
     const TRSBitmap* PreviewSnapshot() const;
     TRSColorCurve& ColorCurve() { return *fCurve; }
+    THSVBox& HSVBox3() { return *fHSVBase; }
+    THSVBox& HSVBox1() { return *fHSVNew; }
+    THistogramBox& hstEqualize() { return *fHstEqualize; }
+    THistogramBox& hstLevels() { return *fHstLevels; }
+    // The FFT page's frequency view (the spectrum of the reduced source; its selection is
+    // what Clear removes from the transform).
+    TRastrumView& rsnFFT() { return *fRsnFFT; }
+    // The transform the FFT page's previews start from (nullptr before the page was shown).
+    const TRSFtImage* FTImage() const { return fFTImage.get(); }
     int32_t MeanR() const { return fMedR; }
     int32_t MeanG() const { return fMedG; }
     int32_t MeanB() const { return fMedB; }
@@ -145,13 +171,20 @@ class TfPreviews {
     void SetupSourceMouse();
     void FormResize(int32_t W, int32_t H);
     void Refresh() { UpdatePreview(false); }
+    void UpdateHistograms();
+    void BuildFFTImage();
+    void FFTApplyTo(TRastrumView& View, bool Preview);
     void PageControlChanged(int Page, const std::string& Name);
     int64_t Now() const;
     TRastrumProc& ProcOf(TRastrumView& View);
 
-    std::unique_ptr<TRastrumView> fRastrum1, fRastrum2;
+    std::unique_ptr<TRastrumView> fRastrum1, fRastrum2, fRsnFFT;
+    std::unique_ptr<TRSFtImage> fFTImage;
     std::unique_ptr<TRSColorButton> fRotateBackground, fCropBackground;
     std::unique_ptr<TRSColorCurve> fCurve;
+    // After the views: they let go of the result view's component first.
+    std::unique_ptr<THSVBox> fHSVBase, fHSVNew;
+    std::unique_ptr<THistogramBox> fHstEqualize, fHstLevels;
     std::vector<std::unique_ptr<TRSFormPage>> fPages;
     std::vector<std::unique_ptr<TFormControl>> fOwnControls;
     std::unique_ptr<TTimer> fTimer;

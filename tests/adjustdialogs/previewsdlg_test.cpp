@@ -13,6 +13,8 @@
 #include "formhost.h"
 #include "golden_png.h"
 #include "graphics.h"
+#include "histogrambox.h"
+#include "hsvbox.h"
 #include "layer_stack_util.h"
 #include "offscreen_view.h"
 #include "rastrumio.h"
@@ -20,8 +22,10 @@
 #include "rastrumview.h"
 #include "rsadjust.h"
 #include "rsbrushprops.h"
+#include "rscolorconv.h"
 #include "rsconvolve.h"
 #include "rsdistort.h"
+#include "rsfft.h"
 #include "rsipdialogparams.h"
 #include "rsmask.h"
 #include "rspreviewsdlg.h"
@@ -29,6 +33,7 @@
 #include "rssettings.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
+#include "tbitmap_pixels.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -359,6 +364,226 @@ TEST_F(PreviewsDlg, UserFilterFilesLoadWholeOrNotAtAll) {
     EXPECT_EQ(d->Control("edtFilter0").Position, emboss.Values[0][0]);
     d->OkButtonClick();
     EXPECT_EQ(fLog.back(), "Filter " + GraphFilterToText(emboss));
+}
+
+// ---- the FFT page ----
+
+// The inverse transform of Bitmap's own transform with the frequencies under Region (a mask
+// of any size, scaled to the transform's side) set to zero.
+void ClearedByFFT(TRSBitmap& Bitmap, bool Gray, TRSMask* Region) {
+    TRSFtImage ft;
+    ft.BuildFT(Bitmap, Gray ? TRSFtImageType::rsitGrayscale : TRSFtImageType::rsitRGB);
+    if (Region) {
+        auto m = Region->CreateResampledMask(ft.ComplexWidth(), ft.ComplexHeight());
+        m->SyncRect();
+        ft.ClearZone(*m, 0, 0);
+    }
+    TRastrumProc::CreateFromBitmap(&Bitmap)->FTConvertFrom(ft);
+}
+
+TEST_F(PreviewsDlg, TheFFTPageClearsTheSelectedFrequenciesInThePreviewAndTheOriginal) {
+    for (const bool gray : {true, false}) {
+        SCOPED_TRACE(gray ? "grey" : "rgb");
+        fParams.SetDefaultParams();
+        fParams.FFT_GrayScale = gray;
+        TRSBitmap source = Fixture(96, 72);
+        auto d = Open(source);
+        d->SelectPage(PreviewPageOf(E::peFFT));
+        // The frequency view: a square of the transform's side for the reduced source.
+        int32_t w = 0, h = 0, n = 0;
+        TRSFtImage::CalcSuitableSourceSize(96, 72, w, h);
+        TRSFtImage::CalcFFTImageSize(w, h, n);
+        ASSERT_NE(d->FTImage(), nullptr);
+        EXPECT_EQ(d->FTImage()->ComplexWidth(), n);
+        EXPECT_EQ(d->rsnFFT().RSBitmap()->Width(), n);
+        EXPECT_EQ(d->rsnFFT().RSBitmap()->Height(), n);
+
+        // The reduced source, transformed and back, is the preview; a region cleared on the
+        // frequency view takes its frequencies out (Clear makes the preview again).
+        TRSBitmap reduced;
+        reduced.Assign(&source);
+        TRastrumProc::CreateFromBitmap(&reduced)->Resample(w, h, GetGlobalSettings()->DefaultResampleFilter(),
+                                                           false);
+        TRSBitmap expected;
+        expected.Assign(&reduced);
+        ClearedByFFT(expected, gray, nullptr);
+        EXPECT_TRUE(SamePixels(*d->Rastrum2().RSBitmap(), expected)) << "nothing selected";
+        d->rsnFFT().Select(n / 2 + 4, n / 2 - 6, n / 2 + 20, n / 2 + 6, TRSSelOp::rsspReplace);
+        ASSERT_TRUE(d->rsnFFT().Selected());
+        TRSMask& region = *d->rsnFFT().SelectionMask();
+        d->ClearClick();
+        expected.Assign(&reduced);
+        ClearedByFFT(expected, gray, &region);
+        EXPECT_TRUE(SamePixels(*d->Rastrum2().RSBitmap(), expected)) << "region cleared";
+        EXPECT_FALSE(SamePixels(*d->Rastrum2().RSBitmap(), reduced));
+        EXPECT_TRUE(d->rsnFFT().Selected()) << "the region stays on the spectrum";
+        const std::string box = IntToStr(region.X1()) + "," + IntToStr(region.Y1()) + "," +
+                                IntToStr(region.X2()) + "," + IntToStr(region.Y2());
+        EXPECT_EQ(d->CurrentOp(), std::string("FFT ") + (gray ? " GRAYSCALE " : " RGB ") + " (" + box + ")");
+
+        // OK: the whole original's transform, the region scaled to its side.
+        TRSBitmap original;
+        original.Assign(&source);
+        ClearedByFFT(original, gray, &region);
+        const int32_t x1 = d->rsnFFT().SelX1(), y2 = d->rsnFFT().SelY2();
+        d->OkButtonClick();
+        EXPECT_TRUE(SamePixels(*d->Rastrum1().RSBitmap(), original));
+        // The region is remembered as its rectangle and as the selection itself.
+        EXPECT_EQ(fParams.FFT_Left(), x1);
+        EXPECT_EQ(fParams.FFT_Bottom(), y2);
+        EXPECT_GT(fParams.FFT_Selection().Size(), 0);
+        auto again = Open(source);
+        again->SelectPage(PreviewPageOf(E::peFFT));
+        ASSERT_TRUE(again->rsnFFT().Selected());
+        EXPECT_EQ(again->rsnFFT().SelX1(), x1);
+        EXPECT_EQ(again->rsnFFT().SelY2(), y2);
+        // Reset removes the region: the preview is the plain round trip again.
+        again->Button7Click();
+        EXPECT_FALSE(again->rsnFFT().Selected());
+        expected.Assign(&reduced);
+        ClearedByFFT(expected, gray, nullptr);
+        EXPECT_TRUE(SamePixels(*again->Rastrum2().RSBitmap(), expected));
+    }
+}
+
+// ---- colour boxes, picks on the result and histograms ----
+
+TEST_F(PreviewsDlg, TheHSVBoxesSetTheBarsAndAPickOnTheResultSetsTheBaseColour) {
+    TRSBitmap source = Fixture();
+    auto d = Open(source);
+    d->SelectPage(PreviewPageOf(E::peHSV));
+    THSVBox& base = d->HSVBox3();
+    THSVBox& now = d->HSVBox1();
+    struct TCase {
+        int32_t BaseH, BaseS, BaseV, NewH, NewS, NewV;
+        int32_t H, S, V; // the bars and the parameters
+    };
+    const TCase cases[] = {
+        {10, 20, 30, 50, 60, 10, 40, 40, -20},
+        {350, 90, 99, 0, 0, 0, -180, -90, -99}, // beyond a bar: clamped
+        {0, 99, 0, 359, 0, 99, 180, -99, 99},
+    };
+    for (const TCase& c : cases) {
+        base.SetHue(c.BaseH), base.SetSat(c.BaseS), base.SetVal(c.BaseV);
+        now.SetHue(c.NewH), now.SetSat(c.NewS), now.SetVal(c.NewV);
+        now.OnChange(&now);
+        EXPECT_EQ(d->Working().HSV_H, c.H);
+        EXPECT_EQ(d->Working().HSV_S, c.S);
+        EXPECT_EQ(d->Working().HSV_V, c.V);
+        EXPECT_EQ(d->Control("TrackBar9").Position, c.H);
+        EXPECT_EQ(d->Control("Edit17").Text, IntToStr(c.V));
+    }
+    d->PreviewButtonClick();
+    TRSBitmap expected;
+    expected.Assign(const_cast<TRSBitmap*>(d->PreviewSnapshot()));
+    HSVvarBitmap(expected, 0, 0, expected.Width(), expected.Height(), 180, -99, 99);
+    EXPECT_TRUE(SamePixels(*d->Rastrum2().RSBitmap(), expected));
+
+    // A pick on a result of one colour: the base box takes that colour's hue, saturation
+    // and value; the bars stay (the base box's setters start no change).
+    TRSBitmap plain;
+    plain.Allocate(40, 30, TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            static_cast<TRGB*>(plain.GetScanLine(y))[x] = TRGB{50, 100, 200};
+    fParams.SetDefaultParams();
+    auto p = Open(plain);
+    p->SelectPage(PreviewPageOf(E::peHSV));
+    p->Rastrum2().Fit(true, 0);
+    const int32_t cx = p->Rastrum2().OffsetX() + 5, cy = p->Rastrum2().OffsetY() + 5;
+    p->Rastrum2MouseUp(TMouseButton::mbLeft, cx, cy);
+    // The preview of offsets 0 (an HSV round trip) may move a channel by one.
+    int32_t h = 0, sat = 0, v = 0;
+    RGBToHSV(h, sat, v, static_cast<const TRGB*>(p->Rastrum2().RSBitmap()->GetScanLine(5))[5]);
+    EXPECT_EQ(p->HSVBox3().Hue(), h);
+    EXPECT_EQ(p->HSVBox3().Sat(), sat);
+    EXPECT_EQ(p->HSVBox3().Val(), v);
+    EXPECT_EQ(p->Working().HSV_H, 0);
+    p->HSVBox3().SetHue(0);
+    p->Rastrum2MouseUp(TMouseButton::mbRight, cx, cy);
+    EXPECT_EQ(p->HSVBox3().Hue(), 0) << "only the left button picks";
+}
+
+TEST_F(PreviewsDlg, APressOnTheResultPlacesTheLightAndTheLens) {
+    for (const E page : {E::peBumpMap, E::peLens}) {
+        SCOPED_TRACE(page == E::peBumpMap ? "bump map" : "lens");
+        TRSBitmap source = Fixture();
+        auto d = Open(source);
+        d->SelectPage(PreviewPageOf(page));
+        TRastrumView& s = d->Rastrum1();
+        const double z = s.ZoomX();
+        ASSERT_GT(z, 100) << "the small source is stretched";
+        // The screen point of source pixel (20, 9) in the source view, inside the pixel: the
+        // result view shows the same part at the same place.
+        const int32_t x = s.XBmp2Scr(20) + 2;
+        const int32_t y = s.YBmp2Scr(9) + 2;
+        const int32_t before = d->PreviewCount();
+        d->chkLockPreview.Checked = false;
+        d->Rastrum2MouseUp(TMouseButton::mbRight, x, y);
+        const bool bump = page == E::peBumpMap;
+        EXPECT_EQ(bump ? d->Working().BUMPMAP_Left : d->Working().LENS_Left, 20);
+        EXPECT_EQ(bump ? d->Working().BUMPMAP_Top : d->Working().LENS_Top, 9);
+        EXPECT_EQ(d->Control(bump ? "Edit22" : "Edit27").Position, 20);
+        EXPECT_EQ(d->Control(bump ? "Edit23" : "Edit28").Position, 9);
+        EXPECT_EQ(d->PreviewCount(), before) << "the preview waits for the Preview button";
+    }
+}
+
+TEST_F(PreviewsDlg, TheHistogramsShowTheResultPreviewInTheCheckedChannelsAndScale) {
+    const THistogramScale savedScale = GetGlobalSettings()->DefaultPreviewHistogramScale();
+    TRSBitmap source = Fixture();
+    auto d = Open(source);
+    // The box as a second one with the same settings draws it from the result preview.
+    const auto sameAsResult = [&d](THistogramBox& Box) {
+        THistogramBox mirror;
+        mirror.SetBounds(TRect{0, 0, Box.Width(), Box.Height()});
+        mirror.SetLabels(Box.Labels());
+        mirror.SetCompBar(Box.CompBar());
+        mirror.SetHistogramStyle(Box.HistogramStyle());
+        mirror.SetScale(Box.Scale());
+        mirror.SetHistogramKind(Box.HistogramKind());
+        mirror.UpdateFromBitmap(*d->Rastrum2().RSBitmap());
+        const TBitmap& a = Box.Picture();
+        const TBitmap& b = mirror.Picture();
+        if (a.Width() != b.Width() || a.Height() != b.Height())
+            return false;
+        for (int32_t y = 0; y < a.Height(); ++y)
+            for (int32_t x = 0; x < a.Width(); ++x) {
+                const test::InkRgb p = test::InkPixel(a, x, y), q = test::InkPixel(b, x, y);
+                if (p.r != q.r || p.g != q.g || p.b != q.b)
+                    return false;
+            }
+        return true;
+    };
+    d->SelectPage(PreviewPageOf(E::peEqualize));
+    EXPECT_TRUE(sameAsResult(d->hstEqualize()));
+    // Only blue: the histogram shows blue; a threshold grip changes the result and the box.
+    for (const char* n : {"chkEqualRed", "chkEqualGreen", "chkEqualGray"}) {
+        d->Control(n).Checked = false;
+        d->Control(n).OnChange();
+    }
+    d->Control("chkEqualBlue").Checked = true;
+    d->Control("chkEqualBlue").OnChange();
+    EXPECT_EQ(d->hstEqualize().HistogramKind(), THistogramKind{THistogramKindItem::hkBlue});
+    d->Control("rulThreshold0").Position = 120;
+    d->Control("rulThreshold0").OnChange();
+    d->PreviewButtonClick();
+    EXPECT_EQ(d->Working().EQUALIZATION_ThresholdDown.b, 120);
+    EXPECT_EQ(d->Working().EQUALIZATION_ThresholdDown.r, 0) << "only the checked channel";
+    EXPECT_TRUE(sameAsResult(d->hstEqualize()));
+
+    // The scale list sets the global setting and both boxes.
+    d->Control("cmbEScale").ItemIndex = 2;
+    d->Control("cmbEScale").OnChange();
+    EXPECT_EQ(GetGlobalSettings()->DefaultPreviewHistogramScale(), THistogramScale::rshsLogarithmic);
+    EXPECT_EQ(d->hstLevels().Scale(), THistogramScale::rshsLogarithmic);
+    d->SelectPage(PreviewPageOf(E::peLevels));
+    EXPECT_EQ(d->Control("cmbLScale").ItemIndex, 2);
+    d->Control("edtInputLow").Text = "60";
+    d->Control("edtInputLow").OnChange();
+    d->PreviewButtonClick();
+    EXPECT_TRUE(sameAsResult(d->hstLevels()));
+    GetGlobalSettings()->SetDefaultPreviewHistogramScale(savedScale);
 }
 
 // ---- the opening, the tabs, Cancel and Reset ----
@@ -836,6 +1061,29 @@ TEST_F(PreviewsDriver, TheWindowMatchesItsGolden) {
     EXPECT_FALSE(proc->DoPreviews({}));
     ASSERT_FALSE(seen.Empty());
     test::ExpectMatchesGolden(seen, "adjustdialogs/effects_dialog.png");
+}
+
+// The pages with colour boxes, a histogram and the frequency view, as shown.
+TEST_F(PreviewsDriver, ThePagesWithPaintedControlsMatchTheirGoldens) {
+    const struct {
+        E Effect;
+        const char* Golden;
+    } pages[] = {{E::peHSV, "adjustdialogs/effects_hsv.png"},
+                 {E::peEqualize, "adjustdialogs/effects_equalize.png"},
+                 {E::peFFT, "adjustdialogs/effects_fft.png"}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.Golden);
+        TBitmap seen;
+        TFormHost::SetAutomation([&](TFormHost& H) {
+            H.UserSelectTab(PreviewPageOf(p.Effect));
+            H.UserWait([] { return false; }, 150);
+            H.Grab(seen);
+            H.UserClick("CancelButton");
+        });
+        EXPECT_FALSE(proc->DoPreviews({}));
+        ASSERT_FALSE(seen.Empty());
+        test::ExpectMatchesGolden(seen, p.Golden);
+    }
 }
 
 } // namespace rs::previewsdlg_test
