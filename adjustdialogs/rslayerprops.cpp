@@ -38,6 +38,7 @@ constexpr uint8_t Bit(LK K) {
 }
 constexpr uint8_t kShapeOnly = Bit(LK::rslkShape);
 constexpr uint8_t kLineOnly = Bit(LK::rslkLine);
+constexpr uint8_t kTextOnly = Bit(LK::rslkText);
 
 std::string Key(const char* Name) {
     return std::string("RSLP_") + Name;
@@ -197,10 +198,80 @@ void WriteShadow(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
     L.SetProperties(Key("SoftShadowOffsetY"), size);
     L.SetProperties(Key("SoftShadowIntensity"), IntToStr(E.Control("edtSSIntensity").Position));
 }
+// The gradient: entry 0 when the second colour is none (the button then offers blue).
+void ReadGradient(TRSLayerProps& E, const TPropRow&) {
+    const TColor c2 = StringToColor(E.Original(Key("FillColor2")));
+    TFormControl& g = E.Control("cmbGradient");
+    if (c2 == clNone) {
+        g.ItemIndex = 0;
+        E.ColorButton("btnFillColor2").SetSelectedColor(static_cast<TColor>(0xFF0000));
+    } else {
+        g.ItemIndex = std::clamp(static_cast<int32_t>(Number(E.Original(Key("FillGradient")))), 0,
+                                 static_cast<int32_t>(g.Items.size()) - 1);
+        E.ColorButton("btnFillColor2").SetSelectedColor(c2);
+    }
+}
+void WriteGradient(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
+    const int32_t g = E.Control("cmbGradient").ItemIndex;
+    if (g > 0) {
+        L.SetProperties(Key("FillColor2"), ColorToString(E.ColorButton("btnFillColor2").SelectedColor()));
+        L.SetProperties(Key("FillGradient"), IntToStr(g));
+    } else {
+        L.SetProperties(Key("FillColor2"), "clNone");
+    }
+}
+void ReadInnerGlow(TRSLayerProps& E, const TPropRow&) {
+    const bool on = IsTrue(E.Original(Key("InnerGlowEnabled")));
+    E.Control("chkInnerGlow").Checked = on;
+    if (!on)
+        return;
+    TFormControl& r = E.Control("edtInnerGlow");
+    r.Position = std::clamp(RoundToInt32(Number(E.Original(Key("InnerGlowRadius")))), r.Min, r.Max);
+    r.Text = IntToStr(r.Position);
+    E.ColorButton("btnInnerGlowColor").SetSelectedColor(StringToColor(E.Original(Key("InnerGlowColor"))));
+}
+void WriteInnerGlow(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
+    const bool on = E.Control("chkInnerGlow").Checked;
+    L.SetProperties(Key("InnerGlowEnabled"), on ? "True" : "False");
+    if (!on)
+        return;
+    TFormControl& r = E.Control("edtInnerGlow");
+    L.SetProperties(Key("InnerGlowRadius"), IntToStr(StrToIntDef(Trim(r.Text), r.Position)));
+    L.SetProperties(Key("InnerGlowColor"), ColorToString(E.ColorButton("btnInnerGlowColor").SelectedColor()));
+}
+// Feathered edges: checked when the width is above 0.
+void ReadFeather(TRSLayerProps& E, const TPropRow&) {
+    const int32_t v = RoundToInt32(Number(E.Original(Key("AlphaEdgeFeathering"))));
+    E.Control("chkFeather").Checked = v > 0;
+    if (v <= 0)
+        return;
+    TFormControl& f = E.Control("edtEdgeFeather");
+    f.Position = std::clamp(v, f.Min, f.Max);
+    f.Text = IntToStr(f.Position);
+}
+void WriteFeather(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
+    TFormControl& f = E.Control("edtEdgeFeather");
+    L.SetProperties(Key("AlphaEdgeFeathering"),
+                    E.Control("chkFeather").Checked ? IntToStr(StrToIntDef(Trim(f.Text), f.Position)) : "0");
+}
+void ReadColor(TRSLayerProps& E, const TPropRow& R) {
+    E.ColorButton(R.Name).SetSelectedColor(StringToColor(E.Original(Key(R.Key))));
+}
+void WriteColor(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
+    L.SetProperties(Key(R.Key), ColorToString(E.ColorButton(R.Name).SelectedColor()));
+}
+// A line's label: typing one into a line whose label is hidden shows it at the start.
+void WriteLabelText(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
+    const std::string text = E.Control(R.Name).Text;
+    L.SetProperties(Key(R.Key), text);
+    if (!text.empty() && Trim(E.Original(Key("LabelPosition"))) == "0")
+        L.SetProperties(Key("LabelPosition"), "1");
+}
 void ReadNothing(TRSLayerProps&, const TPropRow&) {}
 void WriteNothing(TRSLayerProps&, const TPropRow&, TRSLayer&) {}
 
-// Tabs: 0 General, 1 Style, 2 Shape, 3 Line. Rows without a key belong to a compound row.
+// Tabs: 0 General, 1 Style, 2 Shape, 3 Line, 4 Text. Rows without a key belong to a compound
+// row; button rows are colour buttons.
 // clang-format off
 const TPropRow kPropRows[] = {
     {"edtName", FK::fckEdit, 0, "Name", 0, 0, ReadText, WriteText, "Layer Name:", 0, 0},
@@ -208,6 +279,8 @@ const TPropRow kPropRows[] = {
     {"chkLayerCropped", FK::fckCheckBox, 0, "Cropped", 0, 0, ReadCheck, WriteCheck, "Crop to Background", 0, 0},
     {"chkIsMask", FK::fckCheckBox, 0, "IsMask", 0, 0, ReadCheck, WriteCheck, "Use as Mask", 0, 0},
     {"chkLayerLocked", FK::fckCheckBox, 0, "Locked", 0, 0, ReadCheck, WriteCheck, "Lock Position", 0, 0},
+    {"chkMaskInverted", FK::fckCheckBox, 0, "MaskInverted", 0, 0, ReadCheck, WriteCheck, "Invert Mask", 0, 0},
+    {"chkAspectRatio", FK::fckCheckBox, 0, "AspectRatioLocked", 0, 0, ReadCheck, WriteCheck, "Lock Aspect Ratio", 0, 0},
     {"edtRotate", FK::fckEdit, 0, "Rotate", 0, 0, ReadInt, WriteInt, "Rotation:", -1000, 1000},
     {"edtPosX", FK::fckEdit, 0, "PosX", 1, 0, ReadInt, WriteInt, "Left:", 0, 30000},
     {"edtPosY", FK::fckEdit, 0, "PosY", 2, 0, ReadInt, WriteInt, "Top:", 0, 30000},
@@ -216,6 +289,8 @@ const TPropRow kPropRows[] = {
     {"chkBorder", FK::fckCheckBox, 1, "", 0, 0, ReadBorder, WriteBorder, "Border:", 0, 0},
     {"edtBorderWidth", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "Thickness:", 1, 100},
     {"chkFill", FK::fckCheckBox, 1, "", 0, 0, ReadFill, WriteFill, "Fill:", 0, 0},
+    {"cmbGradient", FK::fckComboBox, 1, "FillGradient", 0, 0, ReadGradient, WriteGradient, "Gradient:", 0, 0},
+    {"btnFillColor2", FK::fckButton, 1, "FillColor2", 0, 0, ReadNothing, WriteNothing, "Second Color:", 0, 0},
     {"trkFillOpacity", FK::fckTrackBar, 1, "FillOpacity", 0, 0, ReadPercent, WritePercent, "Fill Opacity:", 0, 100},
     {"trkOpacity", FK::fckTrackBar, 1, "Opacity", 0, 0, ReadPercent, WritePercent, "Opacity:", 0, 100},
     {"cmbOperation", FK::fckComboBox, 1, "Operation", 0, 0, ReadIndex, WriteIndex, "Operation:", 0, 0},
@@ -224,9 +299,22 @@ const TPropRow kPropRows[] = {
     {"edtSSIntensity", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "Intensity:", 0, 100},
     {"chkOuterGlow", FK::fckCheckBox, 1, "", 0, 0, ReadNothing, WriteNothing, "Outer Glow:", 0, 0},
     {"edtOuterGlow", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", 0, 100},
+    {"chkInnerGlow", FK::fckCheckBox, 1, "InnerGlowEnabled", 0, 0, ReadInnerGlow, WriteInnerGlow, "Inner Glow:", 0, 0},
+    {"edtInnerGlow", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", 0, 100},
+    {"chkFeather", FK::fckCheckBox, 1, "AlphaEdgeFeathering", 0, 0, ReadFeather, WriteFeather, "Feather Edges:", 0, 0},
+    {"edtEdgeFeather", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", 1, 100},
     {"edtModifier", FK::fckEdit, 2, "ShapeModifier", 0, kShapeOnly, ReadInt, WriteInt, "Points:", 0, 360},
     {"chkLineCurve", FK::fckCheckBox, 3, "", 0, kLineOnly, ReadCurve, WriteCurve, "Curve:", 0, 0},
     {"trkLineCurve", FK::fckTrackBar, 3, "", 0, kLineOnly, ReadNothing, WriteNothing, "", -50, 50},
+    {"memText", FK::fckEdit, 4, "Text", 0, kTextOnly, ReadText, WriteText, "Text:", 0, 0},
+    {"edtLabelText", FK::fckEdit, 4, "LabelText", 0, kLineOnly, ReadText, WriteLabelText, "Label:", 0, 0},
+    {"edtFontSize", FK::fckEdit, 4, "FontSize", 0, 0, ReadInt, WriteInt, "Font Size:", 1, 1000},
+    {"btnFontColor", FK::fckButton, 4, "FontColor", 0, 0, ReadColor, WriteColor, "Font Color:", 0, 0},
+    {"cmbAlignment", FK::fckComboBox, 4, "TextAlignment", 0, kTextOnly, ReadIndex, WriteIndex, "Alignment:", 0, 0},
+    {"cmbTextLayout", FK::fckComboBox, 4, "TextLayout", 0, kTextOnly, ReadIndex, WriteIndex, "Layout:", 0, 0},
+    {"chkWordWrap", FK::fckCheckBox, 4, "WordWrap", 0, kTextOnly, ReadCheck, WriteCheck, "Word Wrap", 0, 0},
+    {"chkAutoSize", FK::fckCheckBox, 4, "AutoSize", 0, kTextOnly, ReadCheck, WriteCheck, "Auto Size", 0, 0},
+    {"chkReadOnly", FK::fckCheckBox, 4, "ReadOnly", 0, 0, ReadCheck, WriteCheck, "Read Only", 0, 0},
 };
 // clang-format on
 
@@ -276,6 +364,14 @@ const char* const kOperations[] = {"Normal",
                                    "Stereo Odd",
                                    "Luminosity 2"};
 
+// The gradients, in their stored order (entry 0: a plain fill).
+const char* const kGradients[] = {
+    "None",        "Horizontal",  "Vertical",        "Horizontal Center", "Vertical Center",
+    "Diagonal",    "Diagonal 2",  "Diagonal Center", "Diagonal Center 2", "Left",
+    "Right",       "Top",         "Bottom",          "Top Left",          "Top Right",
+    "Bottom Left", "Bottom Right"};
+static_assert(std::size(kGradients) == TRSGDIPlusGradientCount);
+
 // The key a row needs in the layer's text: its own, or the first of its group's.
 std::string NeedKey(const TPropRow& R) {
     if (R.Key[0] != '\0')
@@ -288,6 +384,10 @@ std::string NeedKey(const TPropRow& R) {
     if (n.find("Shadow") != std::string::npos || n.find("SSIntensity") != std::string::npos ||
         n.find("OuterGlow") != std::string::npos)
         return "SoftShadowEnabled";
+    if (n.find("InnerGlow") != std::string::npos)
+        return "InnerGlowEnabled";
+    if (n.find("Feather") != std::string::npos)
+        return "AlphaEdgeFeathering";
     return "LineCurve";
 }
 
@@ -308,6 +408,7 @@ using layerprops::Applies;
 using layerprops::Bit;
 using layerprops::IsTrue;
 using layerprops::Key;
+using layerprops::kGradients;
 using layerprops::kOperations;
 using layerprops::kPropRows;
 using layerprops::kTabCaptions;
@@ -334,15 +435,47 @@ void TRSLayerProps::Build() {
     for (int t = 0; t < kTabCount; ++t)
         fHost.Tabs.push_back(TFormTab{kTabs[t], kTabCaptions[t], true});
     std::array<int32_t, kTabCount> rows{};
+    int32_t besides = 0;
     for (const TPropRow& r : kPropRows) {
         // A row's label and control, one below the other per tab; an edit beside the check box
         // before it shares its line.
         const bool beside = r.Caption[0] == '\0' || (r.Kind != FK::fckCheckBox && std::string(r.Key).empty());
         int32_t& row = rows[static_cast<size_t>(r.Tab)];
-        if (!beside)
+        if (!beside) {
             ++row;
+            besides = 0;
+        }
         const int32_t y = 8 + (row - 1) * 26;
         const std::string tab = kTabs[r.Tab];
+        // The row's caption left of its control.
+        const auto addLabel = [&] {
+            auto l = std::make_unique<TFormControl>();
+            l->Name = std::string("lbl") + (r.Name + 3);
+            l->Kind = FK::fckLabel;
+            l->Parent = tab;
+            l->Caption = r.Caption;
+            l->Bounds = TRect{8, y + 2, 150, y + 20};
+            fHost.Controls.push_back(l.get());
+            fControls.push_back(std::move(l));
+        };
+        if (r.Kind == FK::fckButton) {
+            // A colour button with its label.
+            addLabel();
+            auto btn = std::make_unique<TRSColorButton>();
+            TFormControl& bc = btn->Control();
+            bc.Name = r.Name;
+            bc.Parent = tab;
+            bc.Bounds = TRect{156, y, 206, y + 22};
+            btn->OnChange = [this](TObject*) {
+                if (!Internal()) {
+                    UpdateControlStates();
+                    ScheduleApply(0, 100);
+                }
+            };
+            fHost.Controls.push_back(&bc);
+            fButtons.push_back(std::move(btn));
+            continue;
+        }
         auto c = std::make_unique<TFormControl>();
         c->Name = r.Name;
         c->Kind = r.Kind;
@@ -355,16 +488,11 @@ void TRSLayerProps::Build() {
             c->Bounds = TRect{8, y, 150, y + 22};
         } else {
             if (r.Caption[0] != '\0' && !beside) {
-                auto l = std::make_unique<TFormControl>();
-                l->Name = std::string("lbl") + (r.Name + 3);
-                l->Kind = FK::fckLabel;
-                l->Parent = tab;
-                l->Caption = r.Caption;
-                l->Bounds = TRect{8, y + 2, 150, y + 20};
-                fHost.Controls.push_back(l.get());
-                fControls.push_back(std::move(l));
+                addLabel();
             }
-            const int32_t x = beside ? 160 : 156;
+            // A second field beside the box goes where a colour button would (the soft
+            // shadow's intensity after its size; they overlapped).
+            const int32_t x = !beside ? 156 : besides++ == 0 ? 160 : 250;
             const int32_t w = r.Kind == FK::fckTrackBar ? 170 : r.Kind == FK::fckComboBox ? 170 : 80;
             c->Bounds = TRect{x, y, x + w, y + (r.Kind == FK::fckTrackBar ? 26 : 22)};
         }
@@ -406,6 +534,12 @@ void TRSLayerProps::Build() {
             };
         if (name == "cmbOperation")
             c->Items.assign(std::begin(kOperations), std::end(kOperations));
+        else if (name == "cmbGradient")
+            c->Items.assign(std::begin(kGradients), std::end(kGradients));
+        else if (name == "cmbAlignment")
+            c->Items = {"Left", "Right", "Center", "Justify"};
+        else if (name == "cmbTextLayout")
+            c->Items = {"Top", "Bottom", "Center"};
         fHost.Controls.push_back(c.get());
         fControls.push_back(std::move(c));
     }
@@ -415,7 +549,7 @@ void TRSLayerProps::Build() {
         const char* Beside;
     };
     for (const TB& b : {TB{"btnBorderColor", "chkBorder"}, TB{"btnFillColor", "chkFill"},
-                        TB{"btnOuterGlowColor", "chkOuterGlow"}}) {
+                        TB{"btnOuterGlowColor", "chkOuterGlow"}, TB{"btnInnerGlowColor", "chkInnerGlow"}}) {
         auto btn = std::make_unique<TRSColorButton>();
         TFormControl& c = btn->Control();
         const TFormControl& box = Control(b.Beside);
@@ -526,7 +660,8 @@ void TRSLayerProps::Update() {
     fHost.Tabs[1].Visible = active;
     fHost.Tabs[2].Visible = active && kind == LK::rslkShape;
     fHost.Tabs[3].Visible = active && kind == LK::rslkLine;
-    fHost.Tabs[4].Visible = false; // the text, angle and advanced pages are not built yet
+    fHost.Tabs[4].Visible = active && (kind == LK::rslkText || kind == LK::rslkLine);
+    // The angle and advanced pages are not built yet.
     fHost.Tabs[5].Visible = false;
     fHost.Tabs[6].Visible = false;
     RefreshControls();
@@ -562,6 +697,16 @@ void TRSLayerProps::UpdateControlStates() {
     Control("edtSoftShadow").Enabled = Control("edtSSIntensity").Enabled = Control("chkSoftShadow").Checked;
     Control("edtOuterGlow").Enabled = Control("chkOuterGlow").Checked;
     ColorButton("btnOuterGlowColor").Control().Enabled = Control("chkOuterGlow").Checked;
+    // Fields of a box that takes part only while the box is checked.
+    const auto follow = [this](const char* Box, std::initializer_list<const char*> Names) {
+        const bool on = Control(Box).Enabled && Control(Box).Checked;
+        for (const char* n : Names)
+            Control(n).Enabled = Control(n).Enabled && on;
+    };
+    follow("chkInnerGlow", {"edtInnerGlow", "btnInnerGlowColor"});
+    follow("chkFeather", {"edtEdgeFeather"});
+    follow("chkFill", {"cmbGradient"});
+    Control("btnFillColor2").Enabled = Control("cmbGradient").Enabled && Control("cmbGradient").ItemIndex > 0;
     if (fHost.Showing())
         fHost.SyncAll();
 }

@@ -1331,6 +1331,7 @@ void TfPreviews::SetSource(TRSBitmap& Source) {
     fRastrum1->RSBitmap()->Assign(&Source);
     fRastrum1->Update();
     fCurveSourceStale = true;
+    fLevelsStale = true;
 }
 
 int32_t TfPreviews::SourceWidth() const {
@@ -1649,8 +1650,9 @@ void TfPreviews::MakePreviewImage() {
             xs = ys = 0, dxs = w, dys = h;
         }
         res.Allocate(w, h, TRSPixelFormat::rs24RGB);
-        src.StretchRectTo(&res, 0, 0, w, h, xs, ys, dxs, dys,
-                          GetGlobalSettings()->DefaultPreviewsZoomFilter(), 255, 1.0);
+        TRSBitmap& from = PreviewLevel(xs, ys, dxs, dys, w, h);
+        from.StretchRectTo(&res, 0, 0, w, h, xs, ys, dxs, dys,
+                           GetGlobalSettings()->DefaultPreviewsZoomFilter(), 255, 1.0);
         if (!src.HasAlphaChannel())
             res.RemoveAlphaChannel(false, clWhite);
         fRastrum2->Update();
@@ -1673,6 +1675,47 @@ void TfPreviews::MakePreviewImage() {
         fCurve->AssignSource(src);
         fCurveSourceStale = false;
     }
+}
+
+TRSBitmap& TfPreviews::PreviewLevel(int32_t& X, int32_t& Y, int32_t& DX, int32_t& DY, int32_t W, int32_t H) {
+    TRSBitmap& src = *fRastrum1->RSBitmap();
+    if (fLevelsStale) {
+        fLevels.clear();
+        fLevelsStale = false;
+    }
+    if (src.PixelFormat() != TRSPixelFormat::rs24RGB)
+        return src;
+    // A preview costs what the view's size asks, whatever the picture's size: it is drawn
+    // from the smallest half, quarter... of the source whose shown part still holds the
+    // preview's pixels each way, so the zoom filter reads at most four times the preview's.
+    TRSBitmap* from = &src;
+    for (size_t k = 0; DX >= 2 * W && DY >= 2 * H; ++k) {
+        if (k == fLevels.size()) {
+            TRSBitmap& prev = k ? *fLevels[k - 1] : src;
+            const int32_t hw = prev.Width() / 2, hh = prev.Height() / 2;
+            if (hw < 1 || hh < 1)
+                break;
+            auto level = std::make_unique<TRSBitmap>();
+            level->Allocate(hw, hh, TRSPixelFormat::rs24RGB);
+            prev.StretchRectTo(level.get(), 0, 0, hw, hh, 0, 0, prev.Width(), prev.Height(),
+                               TResampleFilter::rfTriangle, 255, 1.0);
+            if (!src.HasAlphaChannel())
+                level->RemoveAlphaChannel(false, clWhite);
+            fLevels.push_back(std::move(level));
+        }
+        TRSBitmap& next = *fLevels[k];
+        const auto scale = [](int32_t V, int32_t To, int32_t From) {
+            return static_cast<int32_t>(static_cast<int64_t>(V) * To / From);
+        };
+        const int32_t x2 = std::min(next.Width(), scale(X + DX, next.Width(), from->Width()) + 1);
+        const int32_t y2 = std::min(next.Height(), scale(Y + DY, next.Height(), from->Height()) + 1);
+        X = scale(X, next.Width(), from->Width());
+        Y = scale(Y, next.Height(), from->Height());
+        DX = std::max(1, x2 - X);
+        DY = std::max(1, y2 - Y);
+        from = &next;
+    }
+    return *from;
 }
 
 void TfPreviews::UpdatePreview(bool Force) {
@@ -1965,6 +2008,7 @@ void TfPreviews::ResultToSourceButtonClick() {
     ApplyEffect(*fRastrum1, false);
     fRastrum1->Update();
     fCurveSourceStale = true;
+    fLevelsStale = true;
     if (fHaveActivated)
         fRastrum1->Fit(true, 0);
     // The page returns to the remembered values, so what was copied is not applied twice.

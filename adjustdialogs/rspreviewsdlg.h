@@ -138,6 +138,8 @@ class TfPreviews {
     // then calls tmrUpdatePreviewTimer at the times it chooses.
     std::function<int64_t()> Clock;
     const TPreviewsDebounce& Debounce() const { return fDebounce; }
+    // How many reduced copies of the source the previews have used so far.
+    size_t PreviewLevelCount() const { return fLevels.size(); }
     // How many previews were applied since the window opened.
     int32_t PreviewCount() const { return fPreviewCount; }
     // The rendered preview before the effect (the result view's undo snapshot).
@@ -172,6 +174,10 @@ class TfPreviews {
     void FormResize(int32_t W, int32_t H);
     void Refresh() { UpdatePreview(false); }
     void UpdateHistograms();
+    // The picture the preview is rendered from: the source, or a copy of it reduced by a
+    // power of two that still has at least the preview's pixels in the shown part (the
+    // part's rectangle is converted to it). The copies are made once per source.
+    TRSBitmap& PreviewLevel(int32_t& X, int32_t& Y, int32_t& DX, int32_t& DY, int32_t W, int32_t H);
     void BuildFFTImage();
     void FFTApplyTo(TRastrumView& View, bool Preview);
     void PageControlChanged(int Page, const std::string& Name);
@@ -192,6 +198,8 @@ class TfPreviews {
     std::unique_ptr<TPreviewsParamsSession> fSession;
     std::unique_ptr<TPreviewsRecord> fRecord;
     std::unique_ptr<TRSBitmap> fSnapshot;
+    std::vector<std::unique_ptr<TRSBitmap>> fLevels; // halves of the source, then their halves
+    bool fLevelsStale = true;
     std::vector<std::string> fNoLog;
     TRSBitmap* fSource = nullptr;
     TPreviewsDebounce fDebounce;

@@ -104,6 +104,130 @@ TEST_F(LayerProps, EditsThroughTheControlsReachThePropertyText) {
     EXPECT_EQ(Prop(L, "PosY"), "77");
 }
 
+// The style rows beyond border and fill, and the text page, per layer kind: each edit through
+// its control against the layer's property text afterwards.
+TEST_F(LayerProps, StyleAndTextRowsPerLayerKind) {
+    const int32_t text = v->LayersAddKind(TRSLayerKind::rslkText, 30, 40, 90, 30);
+    struct TEdit {
+        int32_t* Layer;
+        const char* Control;
+        std::function<void(TRSLayerProps&, TFormControl&)> Set;
+        std::vector<std::pair<const char*, const char*>> Expected; // key, text
+    };
+    const auto color = [](const char* Name, TColor C) {
+        return [Name, C](TRSLayerProps& E, TFormControl&) { E.ColorButton(Name).SetSelectedColor(C); };
+    };
+    int32_t textIndex = text;
+    v->GetLayer(line)->SetProperties("RSLP_LabelPosition", "0"); // the label hidden
+    const std::vector<TEdit> edits = {
+        {&shape,
+         "chkMaskInverted",
+         [](TRSLayerProps&, TFormControl& c) { c.Checked = true; },
+         {{"MaskInverted", "True"}}},
+        {&shape,
+         "chkAspectRatio",
+         [](TRSLayerProps&, TFormControl& c) { c.Checked = true; },
+         {{"AspectRatioLocked", "True"}}},
+        {&shape,
+         "cmbGradient",
+         [](TRSLayerProps& E, TFormControl& c) {
+             E.ColorButton("btnFillColor2").SetSelectedColor(MakeColor(0, 0, 255));
+             c.ItemIndex = 2;
+         },
+         {{"FillGradient", "2"}, {"FillColor2", "clBlue"}}},
+        {&shape,
+         "cmbGradient",
+         [](TRSLayerProps&, TFormControl& c) { c.ItemIndex = 0; },
+         {{"FillColor2", "clNone"}}},
+        {&shape,
+         "chkInnerGlow",
+         [](TRSLayerProps& E, TFormControl& c) {
+             c.Checked = true;
+             E.Control("edtInnerGlow").Text = "6";
+             E.ColorButton("btnInnerGlowColor").SetSelectedColor(MakeColor(255, 0, 0));
+         },
+         {{"InnerGlowEnabled", "True"}, {"InnerGlowRadius", "6"}, {"InnerGlowColor", "clRed"}}},
+        {&shape,
+         "chkInnerGlow",
+         [](TRSLayerProps&, TFormControl& c) { c.Checked = false; },
+         {{"InnerGlowEnabled", "False"}}},
+        {&shape,
+         "chkFeather",
+         [](TRSLayerProps& E, TFormControl& c) {
+             c.Checked = true;
+             E.Control("edtEdgeFeather").Text = "4";
+         },
+         {{"AlphaEdgeFeathering", "4"}}},
+        {&shape,
+         "chkFeather",
+         [](TRSLayerProps&, TFormControl& c) { c.Checked = false; },
+         {{"AlphaEdgeFeathering", "0"}}},
+        {&textIndex,
+         "memText",
+         [](TRSLayerProps&, TFormControl& c) { c.Text = "Hello there"; },
+         {{"Text", "Hello there"}}},
+        {&textIndex,
+         "edtFontSize",
+         [](TRSLayerProps&, TFormControl& c) { c.Text = "31"; },
+         {{"FontSize", "31"}}},
+        {&textIndex, "btnFontColor", color("btnFontColor", MakeColor(0, 128, 0)), {{"FontColor", "clGreen"}}},
+        {&textIndex,
+         "cmbAlignment",
+         [](TRSLayerProps&, TFormControl& c) { c.ItemIndex = 2; },
+         {{"TextAlignment", "2"}}},
+        {&textIndex,
+         "cmbTextLayout",
+         [](TRSLayerProps&, TFormControl& c) { c.ItemIndex = 1; },
+         {{"TextLayout", "1"}}},
+        {&textIndex,
+         "chkWordWrap",
+         [](TRSLayerProps&, TFormControl& c) { c.Checked = true; },
+         {{"WordWrap", "True"}}},
+        {&textIndex,
+         "chkReadOnly",
+         [](TRSLayerProps&, TFormControl& c) { c.Checked = true; },
+         {{"ReadOnly", "True"}}},
+        // A label typed into a line whose label is hidden shows it at the start.
+        {&line,
+         "edtLabelText",
+         [](TRSLayerProps&, TFormControl& c) { c.Text = "span"; },
+         {{"LabelText", "span"}, {"LabelPosition", "1"}}},
+    };
+    for (const TEdit& e : edits) {
+        SCOPED_TRACE(e.Control);
+        editor->SetLayerIndex(*e.Layer);
+        editor->Update();
+        TRSLayer& L = *v->GetLayer(*e.Layer);
+        TFormControl& c = editor->Control(e.Control);
+        EXPECT_TRUE(c.Enabled);
+        e.Set(*editor, c);
+        if (c.OnChange)
+            c.OnChange();
+        else
+            editor->ColorButton(e.Control).OnChange(nullptr);
+        now += 300;
+        editor->ApplyTimer();
+        for (const auto& [key, expected] : e.Expected) {
+            const std::string got = Prop(L, key);
+            if (std::string(expected).rfind("cl", 0) == 0)
+                EXPECT_EQ(StringToColor(got), StringToColor(expected)) << key << " = " << got;
+            else
+                EXPECT_EQ(got, expected) << key;
+        }
+    }
+    // The text page: for text and line layers only; its rows of the other kind stay off.
+    editor->SetLayerIndex(shape);
+    EXPECT_FALSE(host.Tabs[4].Visible);
+    editor->SetLayerIndex(textIndex);
+    EXPECT_TRUE(host.Tabs[4].Visible);
+    EXPECT_EQ(editor->Control("memText").Text, "Hello there");
+    EXPECT_FALSE(editor->Control("edtLabelText").Enabled);
+    editor->SetLayerIndex(line);
+    EXPECT_TRUE(host.Tabs[4].Visible);
+    EXPECT_FALSE(editor->Control("memText").Enabled);
+    EXPECT_EQ(editor->Control("edtLabelText").Text, "span");
+}
+
 TEST_F(LayerProps, TheFillColourAndOpacityOfAShape) {
     editor->SetLayerIndex(shape);
     TRSLayer& L = *v->GetLayer(shape);
@@ -256,18 +380,30 @@ TEST_F(LayerProps, ANewLayerCancelledLeavesLayersAndUndoAsBefore) {
 
 TEST_F(LayerProps, TheDialogMatchesItsGolden) {
     RegisterAdjustDialogsUnit();
-    LastLayerPropertiesPage() = 0;
-    GetGlobalSettings()->SetLayerPropertiesDialogWidth(0);
-    GetGlobalSettings()->SetLayerPropertiesDialogHeight(0);
-    TBitmap seen;
-    TFormHost::SetAutomation([&](TFormHost& H) {
-        H.UserWait([] { return false; }, 100);
-        H.Grab(seen);
-        H.UserClick("btnCancel");
-    });
-    EXPECT_FALSE(v->LayersShowPropertiesDialog(shape));
-    ASSERT_FALSE(seen.Empty());
-    test::ExpectMatchesGolden(seen, "adjustdialogs/layer_properties.png");
+    const int32_t text = v->LayersAddKind(TRSLayerKind::rslkText, 30, 40, 90, 30);
+    // The General page first, then the Style page of the shape and the Text page of a text layer.
+    const struct {
+        int32_t Layer;
+        int Page;
+        const char* Golden;
+    } shots[] = {{shape, 0, "adjustdialogs/layer_properties.png"},
+                 {shape, 1, "adjustdialogs/layer_properties_style.png"},
+                 {text, 4, "adjustdialogs/layer_properties_text.png"}};
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.Golden);
+        LastLayerPropertiesPage() = shot.Page;
+        GetGlobalSettings()->SetLayerPropertiesDialogWidth(0);
+        GetGlobalSettings()->SetLayerPropertiesDialogHeight(0);
+        TBitmap seen;
+        TFormHost::SetAutomation([&](TFormHost& H) {
+            H.UserWait([] { return false; }, 100);
+            H.Grab(seen);
+            H.UserClick("btnCancel");
+        });
+        EXPECT_FALSE(v->LayersShowPropertiesDialog(shot.Layer));
+        ASSERT_FALSE(seen.Empty());
+        test::ExpectMatchesGolden(seen, shot.Golden);
+    }
 }
 
 } // namespace rs::layerprops_test

@@ -4,6 +4,8 @@
 // numbers, and the driver's undo entries, log, selection write-back and Cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -584,6 +586,74 @@ TEST_F(PreviewsDlg, TheHistogramsShowTheResultPreviewInTheCheckedChannelsAndScal
     d->PreviewButtonClick();
     EXPECT_TRUE(sameAsResult(d->hstLevels()));
     GetGlobalSettings()->SetDefaultPreviewHistogramScale(savedScale);
+}
+
+// ---- previews of a large picture ----
+
+// The largest difference of the channels' means over the picture, and the largest single
+// difference, between two pictures of one size.
+void Differences(TRSBitmap& A, TRSBitmap& B, double& MeanDiff, int& MaxDiff) {
+    MeanDiff = 0;
+    MaxDiff = 0;
+    int64_t sum[3] = {0, 0, 0};
+    for (int32_t y = 0; y < A.Height(); ++y) {
+        const auto* a = static_cast<const uint8_t*>(A.GetScanLine(y));
+        const auto* b = static_cast<const uint8_t*>(B.GetScanLine(y));
+        for (int32_t i = 0; i < A.Width() * 3; ++i) {
+            sum[i % 3] += std::abs(a[i] - b[i]);
+            MaxDiff = std::max(MaxDiff, std::abs(a[i] - b[i]));
+        }
+    }
+    for (int64_t v : sum)
+        MeanDiff = std::max(MeanDiff, static_cast<double>(v) / (A.Width() * A.Height()));
+}
+
+TEST_F(PreviewsDlg, APreviewOfALargePictureIsDrawnFromAReducedCopyMadeAgainWhenTheOriginalChanges) {
+    TRSBitmap source;
+    source.Allocate(1600, 1200, TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < 1200; ++y) {
+        auto* row = static_cast<TRGB*>(source.GetScanLine(y));
+        for (int32_t x = 0; x < 1600; ++x)
+            row[x] = TRGB{static_cast<uint8_t>(60 + (x + y) / 40), static_cast<uint8_t>(y * 255 / 1199),
+                          static_cast<uint8_t>(x * 255 / 1599)};
+    }
+    fParams.CONTRAST_Contrast = 60;
+    auto d = std::make_unique<TfPreviews>();
+    d->SetParams(fParams, fLog);
+    d->SetSource(source);
+    // The views at their designed size, as in the window.
+    for (TRastrumView* v : {&d->Rastrum1(), &d->Rastrum2()}) {
+        TRSDisplayOptions o = v->DisplayOptions();
+        o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
+        v->SetDisplayOptions(o);
+    }
+    d->FormActivate();
+    // The preview as the source drawn whole into the preview's size: the reduced copy gives
+    // it within a level or two (the copy averages where the zoom filter samples).
+    const auto expectRendering = [&d](const char* When) {
+        SCOPED_TRACE(When);
+        int32_t xd = 0, yd = 0, dxd = 0, dyd = 0, xs = 0, ys = 0, dxs = 0, dys = 0;
+        d->Rastrum1().GetRenderRectangles(xd, yd, dxd, dyd, xs, ys, dxs, dys);
+        const TRSBitmap& shot = *d->PreviewSnapshot();
+        ASSERT_LT(shot.Width() * 4, dxs) << "a preview much smaller than the picture";
+        TRSBitmap direct;
+        direct.Allocate(shot.Width(), shot.Height(), TRSPixelFormat::rs24RGB);
+        d->Rastrum1().RSBitmap()->StretchRectTo(&direct, 0, 0, shot.Width(), shot.Height(), xs, ys, dxs, dys,
+                                                GetGlobalSettings()->DefaultPreviewsZoomFilter(), 255, 1.0);
+        double mean = 0;
+        int most = 0;
+        Differences(const_cast<TRSBitmap&>(shot), direct, mean, most);
+        EXPECT_LE(mean, 1.5);
+        EXPECT_LE(most, 40);
+    };
+    d->SelectPage(PreviewPageOf(E::peRGB));
+    EXPECT_GT(d->PreviewLevelCount(), 1u);
+    expectRendering("opened");
+    // A copy to the original changes the source: the next preview is drawn from it.
+    d->SelectPage(kContrastPage);
+    d->ResultToSourceButtonClick();
+    d->SelectPage(PreviewPageOf(E::peRGB));
+    expectRendering("after a copy to the original");
 }
 
 // ---- the opening, the tabs, Cancel and Reset ----
