@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "dialogs.h"
 #include "forms.h"
@@ -603,6 +604,7 @@ void GammaItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
         p.Store("trkGamma");
         p.Load("GAMMACORRECTION_Value");
         K::Sync(D, E::peGamma);
+        D.DrawGammaCurve();
         K::Refresh(D);
     };
     I.push_back(b);
@@ -615,6 +617,7 @@ void GammaInit(TfPreviews& D) {
     TIPDialogParams& P = D.Working();
     P.GAMMACORRECTION_Value = std::clamp(RoundToInt32(P.GAMMACORRECTION_Value * 10), 1, 100) / 10.0;
     K::Page(D, E::peGamma).Load();
+    D.DrawGammaCurve();
 }
 void GammaApply(TPreviewsApply& A) {
     TRSChannels ch;
@@ -1407,6 +1410,24 @@ void TfPreviews::BuildPages() {
     button(0, "btnResetCurve", 91, At(8, 3, 100, 25),
            [this] { fCurve->ResetChannelCurve(fCurve->Channel()); });
     button(0, "btnResetAllCurves", 225, At(8, 4, 100, 25), [this] { fCurve->ResetAllCurves(); });
+    // The gamma page's curve of the bar's gamma, with its axis labels.
+    {
+        const int gamma = PreviewPageOf(E::peGamma);
+        const TRect curveAt{148, 60, 148 + 361, 60 + 90};
+        auto c = std::make_unique<TFormControl>();
+        c->Kind = FK::fckPaintBox;
+        c->OnPaint = [this](TCanvas& C, int32_t W, int32_t H) { PaintGammaCurve(C, W, H); };
+        place(*c, gamma, "RastrumView2", curveAt);
+        fOwnControls.push_back(std::move(c));
+        for (const auto& [name, text, at] : {std::tuple{"lblGamma0", "0", TRect{132, 136, 146, 150}},
+                                             std::tuple{"lblGamma255", "255", TRect{486, 152, 512, 166}}}) {
+            auto l = std::make_unique<TFormControl>();
+            l->Kind = FK::fckLabel;
+            l->Caption = text;
+            place(*l, gamma, name, at);
+            fOwnControls.push_back(std::move(l));
+        }
+    }
     const int fft = PreviewPageOf(E::peFFT);
     button(fft, "Clear", 90, At(8, 0, 100, 25), [this] { ClearClick(); });
     button(fft, "Button7", 91, At(8, 1, 100, 25), [this] { Button7Click(); });
@@ -1891,6 +1912,21 @@ void TfPreviews::FFTApplyTo(TRastrumView& View, bool Preview) {
         fRsnFFT->RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt);
     ProcOf(View).FTConvertFrom(*fFTImage);
     fFTImage->Assign(kept);
+}
+
+void TfPreviews::PaintGammaCurve(TCanvas& Canvas, int32_t W, int32_t H) {
+    Canvas.Brush().SetColor(static_cast<TColor>(0xEEEEEE));
+    Canvas.FillRect(TRect{0, 0, W, H});
+    Canvas.Pen().SetColor(clBlack);
+    Canvas.Pen().SetWidth(1);
+    const double g = fSession ? Working().GAMMACORRECTION_Value : 1.0;
+    const auto points = PreviewsGammaCurve(g > 0 ? g : 1.0, W, H);
+    Canvas.Polyline(points.data(), static_cast<int32_t>(points.size()));
+}
+
+void TfPreviews::DrawGammaCurve() {
+    if (Host.Showing())
+        Host.Sync(Control("RastrumView2"));
 }
 
 void TfPreviews::ClearClick() {

@@ -37,6 +37,7 @@ class THistogramBox;
 class TRSFtImage;
 class TTimer;
 class TFont;
+class TCanvas;
 
 // The debounce of the preview: a change with the lock on asks for a preview DelayMs after
 // it; a later change moves that time. Due answers once the time has come. The clock is
@@ -128,6 +129,9 @@ class TfPreviews {
     void ClearClick();
     void Button7Click();
     void CheckBox1Click();
+    // The gamma page's curve: painted from the bar's gamma (DrawGammaCurve asks for it).
+    void PaintGammaCurve(TCanvas& Canvas, int32_t W, int32_t H);
+    void DrawGammaCurve();
 
     // ---- for tests and the painter's automation ----
     // A control of the frame or of any page, by name; ERSException for none.

@@ -448,6 +448,29 @@ TEST_F(PreviewsDlg, TheFFTPageClearsTheSelectedFrequenciesInThePreviewAndTheOrig
     }
 }
 
+TEST_F(PreviewsDlg, TheFFTPageTakesTheRememberedRectangleAndIgnoresABadSelectionBlock) {
+    TRSBitmap source = Fixture(96, 72);
+    // A rectangle without a stored selection.
+    fParams.SetFFT_Left(70);
+    fParams.SetFFT_Top(60);
+    fParams.SetFFT_Right(80);
+    fParams.SetFFT_Bottom(66);
+    {
+        auto d = Open(source);
+        d->SelectPage(PreviewPageOf(E::peFFT));
+        ASSERT_TRUE(d->rsnFFT().Selected());
+        EXPECT_EQ(d->rsnFFT().SelX1(), 70);
+        EXPECT_EQ(d->rsnFFT().SelY1(), 60);
+    }
+    // A stored block that does not read: no region, the page works.
+    const uint8_t junk[] = {9, 9, 9, 9, 1, 2, 3};
+    fParams.FFT_Selection().WriteBuffer(junk, sizeof junk);
+    auto d = Open(source);
+    d->SelectPage(PreviewPageOf(E::peFFT));
+    EXPECT_FALSE(d->rsnFFT().Selected());
+    EXPECT_EQ(d->CurrentOp().rfind("FFT ", 0), 0u);
+}
+
 // ---- colour boxes, picks on the result and histograms ----
 
 TEST_F(PreviewsDlg, TheHSVBoxesSetTheBarsAndAPickOnTheResultSetsTheBaseColour) {
@@ -504,6 +527,30 @@ TEST_F(PreviewsDlg, TheHSVBoxesSetTheBarsAndAPickOnTheResultSetsTheBaseColour) {
     p->HSVBox3().SetHue(0);
     p->Rastrum2MouseUp(TMouseButton::mbRight, cx, cy);
     EXPECT_EQ(p->HSVBox3().Hue(), 0) << "only the left button picks";
+}
+
+TEST_F(PreviewsDlg, TheGammaCurveFollowsTheBar) {
+    TRSBitmap source = Fixture();
+    auto d = Open(source);
+    d->SelectPage(PreviewPageOf(E::peGamma));
+    for (const int32_t bar : {25, 1, 10}) {
+        SCOPED_TRACE(bar);
+        TFormControl& b = d->Control("trkGamma");
+        b.Position = bar;
+        b.OnChange();
+        TBitmap shot(361, 90, TPixelFormat::pf24bit);
+        d->PaintGammaCurve(*shot.Canvas(), 361, 90);
+        // Every point of the gamma's curve is drawn in black; the corners off the curve stay
+        // light grey (gamma 2.5 passes over the top-left corner's neighbourhood, 0.1 under).
+        const auto points = PreviewsGammaCurve(bar / 10.0, 361, 90);
+        for (size_t i = 0; i + 1 < points.size(); ++i) { // a polyline leaves out its last pixel
+            const TPoint& p = points[i];
+            const test::InkRgb c = test::InkPixel(shot, p.X, p.Y);
+            ASSERT_TRUE(c.r == 0 && c.g == 0 && c.b == 0) << p.X << "," << p.Y;
+        }
+        const test::InkRgb corner = test::InkPixel(shot, bar > 10 ? 360 : 0, bar > 10 ? 89 : 0);
+        EXPECT_EQ(corner.r, 0xEE);
+    }
 }
 
 TEST_F(PreviewsDlg, APressOnTheResultPlacesTheLightAndTheLens) {
@@ -1140,7 +1187,9 @@ TEST_F(PreviewsDriver, ThePagesWithPaintedControlsMatchTheirGoldens) {
         const char* Golden;
     } pages[] = {{E::peHSV, "adjustdialogs/effects_hsv.png"},
                  {E::peEqualize, "adjustdialogs/effects_equalize.png"},
-                 {E::peFFT, "adjustdialogs/effects_fft.png"}};
+                 {E::peFFT, "adjustdialogs/effects_fft.png"},
+                 {E::peGamma, "adjustdialogs/effects_gamma.png"}};
+    proc->IPDialogParams().GAMMACORRECTION_Value = 2.5;
     for (const auto& p : pages) {
         SCOPED_TRACE(p.Golden);
         TBitmap seen;
