@@ -19,6 +19,7 @@
 #include "rsconvolve.h"
 #include "rsdistort.h"
 #include "rsfft.h"
+#include "rsgradientbar.h"
 #include "rsipdialogparams.h"
 #include "rsmask.h"
 #include "rsmath.h"
@@ -29,6 +30,7 @@
 #include "rsutils_gui.h"
 #include "rsview.h"
 #include "rsxbitmaps.h"
+#include "rulerbox.h"
 #include "sysutils.h"
 #include "timers.h"
 
@@ -301,6 +303,7 @@ void EqualizeGrip(TfPreviews& D, bool Threshold, int Grip) {
     hi.Position = b, hi.Text = IntToStr(b);
     K::DoChange(D) = true;
     K::Sync(D, E::peEqualize);
+    D.SyncRulers();
     K::Refresh(D);
 }
 void EqualizeItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
@@ -349,6 +352,7 @@ void EqualizeInit(TfPreviews& D) {
     }
     D.SetHistogramScale(GetGlobalSettings()->DefaultPreviewHistogramScale());
     D.chkEqualClick();
+    D.SyncRulers();
 }
 void EqualizeApply(TPreviewsApply& A) {
     const TIPDialogParams& P = A.P;
@@ -382,6 +386,7 @@ void LevelsChange(TfPreviews& D, bool Input, int Grip) {
     p.Load();
     K::DoChange(D) = true;
     K::Sync(D, E::peLevels);
+    D.SyncRulers();
     K::Refresh(D);
 }
 void LevelsItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
@@ -417,6 +422,7 @@ void LevelsInit(TfPreviews& D) {
     P.Levels_OutShadow = o.Low, P.Levels_OutHighlight = o.High;
     K::Page(D, E::peLevels).Load();
     D.SetHistogramScale(GetGlobalSettings()->DefaultPreviewHistogramScale());
+    D.SyncRulers();
 }
 void LevelsApply(TPreviewsApply& A) {
     const TIPDialogParams& P = A.P;
@@ -1208,7 +1214,10 @@ TfPreviews::TfPreviews()
       fCropBackground(std::make_unique<TRSColorButton>()), fCurve(std::make_unique<TRSColorCurve>()),
       fHSVBase(std::make_unique<THSVBox>()), fHSVNew(std::make_unique<THSVBox>()),
       fHstEqualize(std::make_unique<THistogramBox>()), fHstLevels(std::make_unique<THistogramBox>()),
-      fTimer(std::make_unique<TTimer>()), fFont(std::make_unique<TFont>()) {
+      fGradient(std::make_unique<TRSGradientBar>()), fRulEqualize(std::make_unique<TRulerBox>()),
+      fRulThreshold(std::make_unique<TRulerBox>()), fRulLevelsIn(std::make_unique<TRulerBox>()),
+      fRulLevelsOut(std::make_unique<TRulerBox>()), fTimer(std::make_unique<TTimer>()),
+      fFont(std::make_unique<TFont>()) {
     static_assert(kRows.size() == kPreviewPageCount);
     for (size_t i = 0; i < kRows.size(); ++i)
         if (PreviewPages()[i].Effect != kRows[i].Effect)
@@ -1381,11 +1390,67 @@ void TfPreviews::BuildPages() {
     place(fHSVNew->Control(), hsv, "HSVBox1", newAt);
     fHSVBase->OnChange = [this](TObject*) { HSVBox3Change(); };
     fHSVNew->OnChange = fHSVBase->OnChange;
-    const TRect histAt{370, 8, 370 + 212, 8 + 112};
+    // The histograms with their rulers: the equalisation grips above, the threshold grips
+    // with a scale below; the input grips below the levels histogram, the output grips below.
+    const TRect histAt{370, 24, 370 + 212, 24 + 96};
     fHstEqualize->SetBounds(histAt);
     place(fHstEqualize->Control(), PreviewPageOf(E::peEqualize), "hstEqualize", histAt);
-    fHstLevels->SetBounds(histAt);
-    place(fHstLevels->Control(), PreviewPageOf(E::peLevels), "hstLevels", histAt);
+    fHstLevels->SetBounds(TRect{370, 8, 370 + 212, 8 + 96});
+    place(fHstLevels->Control(), PreviewPageOf(E::peLevels), "hstLevels", TRect{370, 8, 370 + 212, 8 + 96});
+    // The output levels over a bar of the grey they stand for.
+    fGradient->SetBeginColor(clWhite);
+    fGradient->SetEndColor(clBlack);
+    fGradient->SetDirection(TRSGradientDir::gdHorizontal);
+    fGradient->SetMouseInteract({});
+    fGradient->SetBounds(TRect{370, 128, 582, 140});
+    place(fGradient->Control(), PreviewPageOf(E::peLevels), "RSGradientBar1", TRect{370, 128, 582, 140});
+    struct TRulerPlace {
+        TRulerBox* Box;
+        int Page;
+        const char* Name;
+        TRect At;
+        int32_t Grips;
+        bool Scale;
+        TGripsDir Dir;
+    };
+    const TRulerPlace rulers[] = {
+        {fRulEqualize.get(), PreviewPageOf(E::peEqualize), "rulEqualize", TRect{370, 4, 582, 24}, 2, false,
+         TGripsDir::gdDown},
+        {fRulThreshold.get(), PreviewPageOf(E::peEqualize), "rulThreshold", TRect{370, 120, 582, 160}, 2,
+         true, TGripsDir::gdUp},
+        {fRulLevelsIn.get(), PreviewPageOf(E::peLevels), "rulLevelsIn", TRect{370, 104, 582, 124}, 3, false,
+         TGripsDir::gdUp},
+        {fRulLevelsOut.get(), PreviewPageOf(E::peLevels), "rulLevelsOut", TRect{370, 140, 582, 160}, 2, false,
+         TGripsDir::gdUp},
+    };
+    for (const TRulerPlace& r : rulers) {
+        TRulerBox& b = *r.Box;
+        b.LockUpdate();
+        b.SetBackground(clWhite);
+        b.SetRuler(r.Scale);
+        b.SetGripsDir(r.Dir);
+        b.SetViewMin(0);
+        b.SetViewMax(255);
+        b.SetFitInView(true);
+        b.SetFrequency(16);
+        b.SetLabelFreq(32);
+        b.SetLabelPrecision(0);
+        b.SetGripsCount(r.Grips);
+        for (int32_t g = 0; g < r.Grips; ++g) {
+            b.SetGripsMin(g, 0);
+            b.SetGripsMax(g, 255);
+        }
+        b.UnlockUpdate();
+        b.Engine().OnRulerGripPosChange = [this, &b](TObject*, TRulerDir, int32_t Grip, double Pos) {
+            RulerGripMoved(b, Grip, Pos);
+        };
+        auto c = std::make_unique<TFormControl>();
+        c->Kind = FK::fckWinControl;
+        c->WinControl = &b;
+        place(*c, r.Page, r.Name, r.At);
+        b.SetBounds(r.At.Left, r.At.Top, r.At.Width(), r.At.Height());
+        fOwnControls.push_back(std::move(c));
+    }
     {
         const TRect fftAt{148, 24, 148 + 150, 24 + 150};
         auto c = std::make_unique<TFormControl>();
@@ -1791,6 +1856,67 @@ void TfPreviews::chkEqualClick() {
         k.Include(THistogramKindItem::hkGray);
     fHstEqualize->SetHistogramKind(k);
     fHstEqualize->Update();
+}
+
+void TfPreviews::SyncRulers() {
+    if (!fSession)
+        return;
+    const TIPDialogParams& P = Working();
+    fSyncingRulers = true;
+    const auto set = [](TRulerBox& R, std::initializer_list<std::pair<int32_t, TColor>> Grips) {
+        R.LockUpdate();
+        int32_t g = 0;
+        for (const auto& [pos, color] : Grips) {
+            R.SetGripsPos(g, pos);
+            R.SetGripsColor(g++, color);
+        }
+        R.UnlockUpdate();
+    };
+    // The equalisation grips stand where their spin edits say (the red components when the
+    // page opens; the values last moved to afterwards, whichever channels took them).
+    const TColor grey = static_cast<TColor>(0x808080);
+    const auto at = [this](const char* Name) { return Control(Name).Position; };
+    set(*fRulEqualize, {{at("rulEqualize0"), grey}, {at("rulEqualize1"), grey}});
+    set(*fRulThreshold, {{at("rulThreshold0"), grey}, {at("rulThreshold1"), grey}});
+    for (int32_t g = 0; g < 2; ++g)
+        fRulThreshold->SetGripsKind(g, TGripKind::gkArrow2);
+    set(*fRulLevelsIn, {{P.Levels_Shadow, clWhite},
+                        {P.Levels_MidTone, static_cast<TColor>(0xC0C0C0)},
+                        {P.Levels_Highlight, static_cast<TColor>(0x4E4E4E)}});
+    set(*fRulLevelsOut,
+        {{P.Levels_OutShadow, clWhite}, {P.Levels_OutHighlight, static_cast<TColor>(0x4E4E4E)}});
+    fSyncingRulers = false;
+}
+
+void TfPreviews::RulerGripMoved(TRulerBox& Ruler, int32_t Grip, double Pos) {
+    if (fSyncingRulers || !fDoChange)
+        return;
+    const int32_t t = std::clamp(static_cast<int32_t>(std::trunc(Pos)), 0, 255);
+    if (&Ruler == fRulEqualize.get() || &Ruler == fRulThreshold.get()) {
+        // The spin edit of the grip takes the position; the grips then keep their order.
+        const bool threshold = &Ruler == fRulThreshold.get();
+        TFormControl& c =
+            Control(std::string(threshold ? "rulThreshold" : "rulEqualize") + (Grip ? "1" : "0"));
+        c.Position = t;
+        c.Text = IntToStr(t);
+        EqualizeGrip(*this, threshold, Grip);
+        return;
+    }
+    // Levels: the grips' values into the edits (the middle grip rounded, the others
+    // truncated), then the levels rules with the moved grip.
+    const bool input = &Ruler == fRulLevelsIn.get();
+    const char* names[2][3] = {{"edtOutputLow", "edtOutputHigh", ""},
+                               {"edtInputLow", "edtInputMid", "edtInputHigh"}};
+    const int32_t grips = input ? 3 : 2;
+    const bool was = fDoChange;
+    fDoChange = false;
+    for (int32_t g = 0; g < grips; ++g) {
+        const double v = Ruler.GetGripsPos(g);
+        const int32_t value = input && g == 1 ? RoundToInt32(v) : static_cast<int32_t>(std::trunc(v));
+        Control(names[input ? 1 : 0][g]).Text = IntToStr(std::clamp(value, 0, 255));
+    }
+    fDoChange = was;
+    LevelsChange(*this, input, Grip);
 }
 
 void TfPreviews::HSVBox3Change() {

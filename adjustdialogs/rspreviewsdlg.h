@@ -34,6 +34,8 @@ class TRSBitmap;
 class TRSColorCurve;
 class THSVBox;
 class THistogramBox;
+class TRulerBox;
+class TRSGradientBar;
 class TRSFtImage;
 class TTimer;
 class TFont;
@@ -153,6 +155,16 @@ class TfPreviews {
     THSVBox& HSVBox1() { return *fHSVNew; }
     THistogramBox& hstEqualize() { return *fHstEqualize; }
     THistogramBox& hstLevels() { return *fHstLevels; }
+    // The grips of the equalisation and levels pages (the spin edits and edits beside them
+    // show the same values).
+    TRulerBox& rulEqualize() { return *fRulEqualize; }
+    TRulerBox& rulThreshold() { return *fRulThreshold; }
+    TRulerBox& rulLevelsIn() { return *fRulLevelsIn; }
+    TRulerBox& rulLevelsOut() { return *fRulLevelsOut; }
+    // A grip dragged to Pos (the rulers' handler): the limits or levels follow.
+    void RulerGripMoved(TRulerBox& Ruler, int32_t Grip, double Pos);
+    // The grips take the working values.
+    void SyncRulers();
     // The FFT page's frequency view (the spectrum of the reduced source; its selection is
     // what Clear removes from the transform).
     TRastrumView& rsnFFT() { return *fRsnFFT; }
@@ -195,6 +207,9 @@ class TfPreviews {
     // After the views: they let go of the result view's component first.
     std::unique_ptr<THSVBox> fHSVBase, fHSVNew;
     std::unique_ptr<THistogramBox> fHstEqualize, fHstLevels;
+    std::unique_ptr<TRSGradientBar> fGradient;
+    std::unique_ptr<TRulerBox> fRulEqualize, fRulThreshold, fRulLevelsIn, fRulLevelsOut;
+    bool fSyncingRulers = false;
     std::vector<std::unique_ptr<TRSFormPage>> fPages;
     std::vector<std::unique_ptr<TFormControl>> fOwnControls;
     std::unique_ptr<TTimer> fTimer;

@@ -35,6 +35,7 @@
 #include "rssettings.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
+#include "rulerbox.h"
 #include "tbitmap_pixels.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
@@ -527,6 +528,62 @@ TEST_F(PreviewsDlg, TheHSVBoxesSetTheBarsAndAPickOnTheResultSetsTheBaseColour) {
     p->HSVBox3().SetHue(0);
     p->Rastrum2MouseUp(TMouseButton::mbRight, cx, cy);
     EXPECT_EQ(p->HSVBox3().Hue(), 0) << "only the left button picks";
+}
+
+// A grip of a ruler dragged with the mouse to about X (the box's client pixel).
+void DragGrip(TRulerBox& R, int32_t Grip, int32_t X) {
+    const TRect g = R.Engine().GripBounds(Grip);
+    ASSERT_GT(g.Right, g.Left);
+    const TPoint at{(g.Left + g.Right) / 2, (g.Top + g.Bottom) / 2};
+    R.SendMouseDown(TMouseButton::mbLeft, at);
+    ASSERT_EQ(R.Engine().ClickedGrip(), Grip);
+    R.SendMouseMove({X, at.Y}, {TShiftStateItem::ssLeft});
+    R.SendMouseUp(TMouseButton::mbLeft, {X, at.Y});
+}
+
+TEST_F(PreviewsDlg, TheRulersGripsMoveTheLimitsAndLevelsByTheirRules) {
+    fParams.SetDefaultParams();
+    TRSBitmap source = Fixture();
+    auto d = Open(source);
+    d->SelectPage(PreviewPageOf(E::peLevels));
+    TRulerBox& in = d->rulLevelsIn();
+    EXPECT_EQ(in.GetGripsPos(0), 0);
+    EXPECT_EQ(in.GetGripsPos(2), 255);
+    // The worked numbers: the low grip to 200 with mid 128 and high 255 gives mid 227.
+    in.SetGripsPos(0, 200);
+    d->RulerGripMoved(in, 0, 200);
+    EXPECT_EQ(d->Working().Levels_Shadow, 200);
+    EXPECT_EQ(d->Working().Levels_MidTone, 227);
+    EXPECT_EQ(d->Control("edtInputMid").Text, "227");
+    EXPECT_EQ(in.GetGripsPos(1), 227) << "the grips follow";
+    // A real drag of the output's high grip to the left stores its value.
+    TRulerBox& out = d->rulLevelsOut();
+    DragGrip(out, 1, out.Width() / 2);
+    const int32_t high = d->Working().Levels_OutHighlight;
+    EXPECT_LT(high, 200);
+    EXPECT_GT(high, 60);
+    EXPECT_EQ(high, static_cast<int32_t>(out.GetGripsPos(1)));
+    EXPECT_EQ(d->Control("edtOutputHigh").Text, IntToStr(high));
+
+    // Equalisation: a threshold grip dragged past the other drags it along; only the
+    // checked channels take the values.
+    d->SelectPage(PreviewPageOf(E::peEqualize));
+    for (const char* n : {"chkEqualRed", "chkEqualGreen", "chkEqualGray"}) {
+        d->Control(n).Checked = false;
+        d->Control(n).OnChange();
+    }
+    d->Control("chkEqualBlue").Checked = true;
+    d->Control("chkEqualBlue").OnChange();
+    TRulerBox& t = d->rulThreshold();
+    t.SetGripsPos(1, 100);
+    d->RulerGripMoved(t, 1, 100);
+    DragGrip(t, 0, t.Width() - 2);
+    const TRGB down = d->Working().EQUALIZATION_ThresholdDown, up = d->Working().EQUALIZATION_ThresholdUp;
+    EXPECT_GT(down.b, 200);
+    EXPECT_EQ(up.b, down.b) << "the high grip came along";
+    EXPECT_EQ(t.GetGripsPos(1), down.b);
+    EXPECT_EQ(down.r, 0) << "red is not checked";
+    EXPECT_EQ(up.r, 255);
 }
 
 TEST_F(PreviewsDlg, TheGammaCurveFollowsTheBar) {
@@ -1188,7 +1245,8 @@ TEST_F(PreviewsDriver, ThePagesWithPaintedControlsMatchTheirGoldens) {
     } pages[] = {{E::peHSV, "adjustdialogs/effects_hsv.png"},
                  {E::peEqualize, "adjustdialogs/effects_equalize.png"},
                  {E::peFFT, "adjustdialogs/effects_fft.png"},
-                 {E::peGamma, "adjustdialogs/effects_gamma.png"}};
+                 {E::peGamma, "adjustdialogs/effects_gamma.png"},
+                 {E::peLevels, "adjustdialogs/effects_levels.png"}};
     proc->IPDialogParams().GAMMACORRECTION_Value = 2.5;
     for (const auto& p : pages) {
         SCOPED_TRACE(p.Golden);
