@@ -223,9 +223,14 @@ void WriteGradient(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
 void ReadInnerGlow(TRSLayerProps& E, const TPropRow&) {
     const bool on = IsTrue(E.Original(Key("InnerGlowEnabled")));
     E.Control("chkInnerGlow").Checked = on;
-    if (!on)
-        return;
     TFormControl& r = E.Control("edtInnerGlow");
+    if (!on) {
+        // The radius and colour offered when the box is checked.
+        r.Position = 10;
+        r.Text = "10";
+        E.ColorButton("btnInnerGlowColor").SetSelectedColor(clWhite);
+        return;
+    }
     r.Position = std::clamp(RoundToInt32(Number(E.Original(Key("InnerGlowRadius")))), r.Min, r.Max);
     r.Text = IntToStr(r.Position);
     E.ColorButton("btnInnerGlowColor").SetSelectedColor(StringToColor(E.Original(Key("InnerGlowColor"))));
@@ -243,10 +248,9 @@ void WriteInnerGlow(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
 void ReadFeather(TRSLayerProps& E, const TPropRow&) {
     const int32_t v = RoundToInt32(Number(E.Original(Key("AlphaEdgeFeathering"))));
     E.Control("chkFeather").Checked = v > 0;
-    if (v <= 0)
-        return;
+    // Without feathering the width offered when the box is checked.
     TFormControl& f = E.Control("edtEdgeFeather");
-    f.Position = std::clamp(v, f.Min, f.Max);
+    f.Position = std::clamp(v > 0 ? v : 3, f.Min, f.Max);
     f.Text = IntToStr(f.Position);
 }
 void WriteFeather(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
@@ -631,6 +635,7 @@ bool TRSLayerProps::Has(const std::string& Key) const {
 void TRSLayerProps::Update() {
     fTimer->SetEnabled(false);
     fDueAt = -1;
+    fPendingTags = 0;
     TRSLayer* layer = EditingLayer();
     fOriginal.clear();
     fIdentity = 0;
@@ -734,7 +739,10 @@ void TRSLayerProps::EffectClick(const std::string& Name) {
 }
 
 void TRSLayerProps::ScheduleApply(int32_t Tag, int32_t DelayMs) {
-    fPendingTag = Tag;
+    // The geometry fields typed since the last apply all go (a position typed, then a box
+    // clicked within the pause, lost the position when only the last tag was kept).
+    if (Tag > 0 && Tag < 32)
+        fPendingTags |= 1u << Tag;
     fDueAt = Clock() + DelayMs;
     fTimer->SetEnabled(false);
     fTimer->SetInterval(DelayMs);
@@ -754,6 +762,8 @@ void TRSLayerProps::ApplyTimer() {
 void TRSLayerProps::ApplyToLayer() {
     fTimer->SetEnabled(false);
     fDueAt = -1;
+    const uint32_t tags = fPendingTags;
+    fPendingTags = 0;
     if (Internal() || !fView)
         return;
     // The layer the controls show, found again: it may have gone (or moved) since.
@@ -764,11 +774,10 @@ void TRSLayerProps::ApplyToLayer() {
     if (index < 0 || fIdentity == 0)
         return;
     TRSLayer& layer = *fView->GetLayer(index);
-    const int32_t tag = fPendingTag;
     ++fInternal;
     try {
         for (const TPropRow& r : kPropRows) {
-            if (!Applies(r, layer, *this) || (r.Tag != 0 && r.Tag != tag))
+            if (!Applies(r, layer, *this) || (r.Tag != 0 && (tags & (1u << r.Tag)) == 0))
                 continue;
             r.Write(*this, r, layer);
         }
@@ -793,6 +802,7 @@ void TRSLayerProps::ApplyChanges() {
 void TRSLayerProps::CancelChanges() {
     fTimer->SetEnabled(false);
     fDueAt = -1;
+    fPendingTags = 0;
     TRSLayer* layer = EditingLayer();
     if (!layer)
         return;

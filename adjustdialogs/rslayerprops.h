@@ -90,7 +90,7 @@ class TRSLayerProps {
     uint64_t fIdentity = 0; // the layer the last refresh read
     int32_t fInternal = 0;
     int32_t fLineCurve = 0;
-    int32_t fPendingTag = 0;
+    uint32_t fPendingTags = 0; // bit n: the geometry field of tag n was typed
     int32_t fApplyCount = 0;
     std::vector<std::string> fOriginal;
     std::string fHeading, fHeadingHint;

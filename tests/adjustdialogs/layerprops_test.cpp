@@ -228,6 +228,27 @@ TEST_F(LayerProps, StyleAndTextRowsPerLayerKind) {
     EXPECT_EQ(editor->Control("edtLabelText").Text, "span");
 }
 
+// A position typed and a box clicked within the pause: one apply writes both, and only the
+// typed geometry field (a Y changed in the layer meanwhile stays).
+TEST_F(LayerProps, ATypedPositionFollowedByAnotherChangeIsKept) {
+    editor->SetLayerIndex(shape);
+    TRSLayer& L = *v->GetLayer(shape);
+    L.SetProperties("RSLP_PosY", "77");
+    editor->Control("edtPosY").Text = "5";
+    const int32_t applies = editor->ApplyCount();
+    editor->Control("edtPosX").Text = "61";
+    editor->Control("edtPosX").OnChange();
+    now += 50;
+    editor->Control("chkLayerLocked").Checked = true;
+    editor->Control("chkLayerLocked").OnChange();
+    now += 300;
+    editor->ApplyTimer();
+    EXPECT_EQ(editor->ApplyCount(), applies + 1);
+    EXPECT_EQ(Prop(L, "PosX"), "61");
+    EXPECT_EQ(Prop(L, "Locked"), "True");
+    EXPECT_EQ(Prop(L, "PosY"), "77");
+}
+
 TEST_F(LayerProps, TheFillColourAndOpacityOfAShape) {
     editor->SetLayerIndex(shape);
     TRSLayer& L = *v->GetLayer(shape);
@@ -376,6 +397,60 @@ TEST_F(LayerProps, ANewLayerCancelledLeavesLayersAndUndoAsBefore) {
     ASSERT_EQ(proc.UndoCount(), undos + 1);
     proc.Undo(false);
     EXPECT_EQ(v->LayersCount(), count) << "the entry undoes the insertion";
+}
+
+// Per layer kind, edits through the shown dialog's widgets, then OK: the layer's property text
+// afterwards.
+TEST_F(LayerProps, EditsThroughTheShownDialogPerLayerKind) {
+    RegisterAdjustDialogsUnit();
+    const int32_t text = v->LayersAddKind(TRSLayerKind::rslkText, 30, 40, 90, 30);
+    v->GetLayer(line)->SetProperties("RSLP_LabelPosition", "0");
+    struct TCase {
+        int32_t Layer;
+        std::function<void(TFormHost&)> Edit;
+        std::vector<std::pair<const char*, const char*>> Expected;
+    };
+    const std::vector<TCase> cases = {
+        {shape,
+         [](TFormHost& H) {
+             H.UserSetText("edtPosX", "44");
+             H.UserSelectTab(1);
+             H.UserSetChecked("chkFill", false);
+             H.UserSetItemIndex("cmbOperation", 4);
+             H.UserSetChecked("chkFeather", true);
+         },
+         {{"PosX", "44"}, {"PosY", "30"}, {"FillColor", "clNone"}, {"Operation", "4"}}},
+        {text,
+         [](TFormHost& H) {
+             H.UserSelectTab(4);
+             H.UserSetText("memText", "typed");
+             H.UserSetText("edtFontSize", "22");
+             H.UserSetItemIndex("cmbAlignment", 2);
+         },
+         {{"Text", "typed"}, {"FontSize", "22"}, {"TextAlignment", "2"}}},
+        {line,
+         [](TFormHost& H) {
+             H.UserSelectTab(3);
+             H.UserSetPosition("trkLineCurve", 5);
+             H.UserSelectTab(4);
+             H.UserSetText("edtLabelText", "span");
+         },
+         {{"LineCurve", "2"}, {"LabelText", "span"}, {"LabelPosition", "1"}}},
+    };
+    LastLayerPropertiesPage() = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Layer);
+        TFormHost::SetAutomation([&c](TFormHost& H) {
+            c.Edit(H);
+            H.UserWait([] { return false; }, 400); // past the pauses
+            H.UserClick("btnOK");
+        });
+        EXPECT_TRUE(v->LayersShowPropertiesDialog(c.Layer));
+        TRSLayer& L = *v->GetLayer(c.Layer);
+        for (const auto& [key, expected] : c.Expected)
+            EXPECT_EQ(Prop(L, key), expected) << key;
+    }
+    EXPECT_GT(std::stoi(Prop(*v->GetLayer(shape), "AlphaEdgeFeathering")), 0);
 }
 
 TEST_F(LayerProps, TheDialogMatchesItsGolden) {
