@@ -14,6 +14,8 @@
 #include "rsutils_gui.h"
 #include "rsutils_sys.h"
 #include "rsview.h"
+#include "rsxcanvasutils_shapes.h"
+#include "rsxlayers_draw.h"
 #include "rsxlayers_layer.h"
 #include "syscolors.h"
 #include "sysutils.h"
@@ -80,13 +82,13 @@ struct TPropRow {
 };
 
 void ReadText(TRSLayerProps& E, const TPropRow& R) {
-    E.Control(R.Name).Text = E.Original(Key(R.Key));
+    E.Control(R.Name).Text = E.Value(Key(R.Key));
 }
 void WriteText(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
     L.SetProperties(Key(R.Key), E.Control(R.Name).Text);
 }
 void ReadCheck(TRSLayerProps& E, const TPropRow& R) {
-    E.Control(R.Name).Checked = IsTrue(E.Original(Key(R.Key)));
+    E.Control(R.Name).Checked = IsTrue(E.Value(Key(R.Key)));
 }
 void WriteCheck(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
     L.SetProperties(Key(R.Key), E.Control(R.Name).Checked ? "True" : "False");
@@ -94,7 +96,7 @@ void WriteCheck(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
 // Whole numbers in an edit with up-down (rounded from the layer's value).
 void ReadInt(TRSLayerProps& E, const TPropRow& R) {
     TFormControl& c = E.Control(R.Name);
-    c.Position = std::clamp(RoundToInt32(Number(E.Original(Key(R.Key)))), c.Min, c.Max);
+    c.Position = std::clamp(RoundToInt32(Number(E.Value(Key(R.Key)))), c.Min, c.Max);
     c.Text = IntToStr(c.Position);
 }
 void WriteInt(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
@@ -103,14 +105,13 @@ void WriteInt(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
 }
 // Opacities 0..1 on a bar of 0..100.
 void ReadPercent(TRSLayerProps& E, const TPropRow& R) {
-    E.Control(R.Name).Position =
-        static_cast<int32_t>(std::trunc(Number(E.Original(Key(R.Key))) * 100 + 1e-9));
+    E.Control(R.Name).Position = static_cast<int32_t>(std::trunc(Number(E.Value(Key(R.Key))) * 100 + 1e-9));
 }
 void WritePercent(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
     L.SetProperties(Key(R.Key), Dot(E.Control(R.Name).Position / 100.0));
 }
 void ReadIndex(TRSLayerProps& E, const TPropRow& R) {
-    E.Control(R.Name).ItemIndex = static_cast<int32_t>(Number(E.Original(Key(R.Key))));
+    E.Control(R.Name).ItemIndex = static_cast<int32_t>(Number(E.Value(Key(R.Key))));
 }
 void WriteIndex(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
     if (E.Control(R.Name).ItemIndex >= 0)
@@ -119,8 +120,8 @@ void WriteIndex(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
 
 // Border: checked when the colour is a colour and the width above 0.
 void ReadBorder(TRSLayerProps& E, const TPropRow&) {
-    const TColor c = StringToColor(E.Original(Key("BorderColor")));
-    const int32_t w = RoundToInt32(Number(E.Original(Key("BorderWidth"))));
+    const TColor c = StringToColor(E.Value(Key("BorderColor")));
+    const int32_t w = RoundToInt32(Number(E.Value(Key("BorderWidth"))));
     const bool on = c != clNone && w > 0;
     E.Control("chkBorder").Checked = on;
     E.ColorButton("btnBorderColor").SetSelectedColor(on ? c : clBlack);
@@ -138,7 +139,7 @@ void WriteBorder(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
     L.SetProperties(Key("BorderWidth"), IntToStr(StrToIntDef(Trim(width.Text), width.Position)));
 }
 void ReadFill(TRSLayerProps& E, const TPropRow&) {
-    const TColor c = StringToColor(E.Original(Key("FillColor")));
+    const TColor c = StringToColor(E.Value(Key("FillColor")));
     E.Control("chkFill").Checked = c != clNone;
     E.ColorButton("btnFillColor").SetSelectedColor(c != clNone ? c : clWhite);
 }
@@ -149,7 +150,7 @@ void WriteFill(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
 }
 // The line curve: the bar shows 10 / Curve.
 void ReadCurve(TRSLayerProps& E, const TPropRow&) {
-    const double curve = Number(E.Original(Key("LineCurve")));
+    const double curve = Number(E.Value(Key("LineCurve")));
     E.LineCurve() = curve == 0 ? 0 : RoundToInt32(10 / curve);
     E.Control("trkLineCurve").Position = E.LineCurve();
     E.Control("chkLineCurve").Checked = E.LineCurve() != 0;
@@ -159,23 +160,22 @@ void WriteCurve(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
 }
 // The soft shadow as an outer glow (no offsets) or as a drop shadow (offsets).
 void ReadShadow(TRSLayerProps& E, const TPropRow&) {
-    const bool on = IsTrue(E.Original(Key("SoftShadowEnabled")));
-    const int32_t ox = RoundToInt32(Number(E.Original(Key("SoftShadowOffsetX"))));
-    const int32_t oy = RoundToInt32(Number(E.Original(Key("SoftShadowOffsetY"))));
+    const bool on = IsTrue(E.Value(Key("SoftShadowEnabled")));
+    const int32_t ox = RoundToInt32(Number(E.Value(Key("SoftShadowOffsetX"))));
+    const int32_t oy = RoundToInt32(Number(E.Value(Key("SoftShadowOffsetY"))));
     const bool glow = on && ox == 0 && oy == 0;
     E.Control("chkOuterGlow").Checked = glow;
     E.Control("chkSoftShadow").Checked = on && !glow;
     TFormControl& g = E.Control("edtOuterGlow");
-    g.Position = glow ? RoundToInt32(Number(E.Original(Key("SoftShadowRadius")))) : 10;
+    g.Position = glow ? RoundToInt32(Number(E.Value(Key("SoftShadowRadius")))) : 10;
     g.Text = IntToStr(g.Position);
     if (glow)
-        E.ColorButton("btnOuterGlowColor")
-            .SetSelectedColor(StringToColor(E.Original(Key("SoftShadowColor"))));
+        E.ColorButton("btnOuterGlowColor").SetSelectedColor(StringToColor(E.Value(Key("SoftShadowColor"))));
     TFormControl& s = E.Control("edtSoftShadow");
     s.Position = on && !glow ? ox : 10;
     s.Text = IntToStr(s.Position);
     TFormControl& i = E.Control("edtSSIntensity");
-    i.Position = on && !glow ? RoundToInt32(Number(E.Original(Key("SoftShadowIntensity")))) : 50;
+    i.Position = on && !glow ? RoundToInt32(Number(E.Value(Key("SoftShadowIntensity")))) : 50;
     i.Text = IntToStr(i.Position);
 }
 void WriteShadow(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
@@ -200,13 +200,13 @@ void WriteShadow(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
 }
 // The gradient: entry 0 when the second colour is none (the button then offers blue).
 void ReadGradient(TRSLayerProps& E, const TPropRow&) {
-    const TColor c2 = StringToColor(E.Original(Key("FillColor2")));
+    const TColor c2 = StringToColor(E.Value(Key("FillColor2")));
     TFormControl& g = E.Control("cmbGradient");
     if (c2 == clNone) {
         g.ItemIndex = 0;
         E.ColorButton("btnFillColor2").SetSelectedColor(static_cast<TColor>(0xFF0000));
     } else {
-        g.ItemIndex = std::clamp(static_cast<int32_t>(Number(E.Original(Key("FillGradient")))), 0,
+        g.ItemIndex = std::clamp(static_cast<int32_t>(Number(E.Value(Key("FillGradient")))), 0,
                                  static_cast<int32_t>(g.Items.size()) - 1);
         E.ColorButton("btnFillColor2").SetSelectedColor(c2);
     }
@@ -221,7 +221,7 @@ void WriteGradient(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
     }
 }
 void ReadInnerGlow(TRSLayerProps& E, const TPropRow&) {
-    const bool on = IsTrue(E.Original(Key("InnerGlowEnabled")));
+    const bool on = IsTrue(E.Value(Key("InnerGlowEnabled")));
     E.Control("chkInnerGlow").Checked = on;
     TFormControl& r = E.Control("edtInnerGlow");
     if (!on) {
@@ -231,9 +231,9 @@ void ReadInnerGlow(TRSLayerProps& E, const TPropRow&) {
         E.ColorButton("btnInnerGlowColor").SetSelectedColor(clWhite);
         return;
     }
-    r.Position = std::clamp(RoundToInt32(Number(E.Original(Key("InnerGlowRadius")))), r.Min, r.Max);
+    r.Position = std::clamp(RoundToInt32(Number(E.Value(Key("InnerGlowRadius")))), r.Min, r.Max);
     r.Text = IntToStr(r.Position);
-    E.ColorButton("btnInnerGlowColor").SetSelectedColor(StringToColor(E.Original(Key("InnerGlowColor"))));
+    E.ColorButton("btnInnerGlowColor").SetSelectedColor(StringToColor(E.Value(Key("InnerGlowColor"))));
 }
 void WriteInnerGlow(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
     const bool on = E.Control("chkInnerGlow").Checked;
@@ -246,7 +246,7 @@ void WriteInnerGlow(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
 }
 // Feathered edges: checked when the width is above 0.
 void ReadFeather(TRSLayerProps& E, const TPropRow&) {
-    const int32_t v = RoundToInt32(Number(E.Original(Key("AlphaEdgeFeathering"))));
+    const int32_t v = RoundToInt32(Number(E.Value(Key("AlphaEdgeFeathering"))));
     E.Control("chkFeather").Checked = v > 0;
     // Without feathering the width offered when the box is checked.
     TFormControl& f = E.Control("edtEdgeFeather");
@@ -259,7 +259,7 @@ void WriteFeather(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
                     E.Control("chkFeather").Checked ? IntToStr(StrToIntDef(Trim(f.Text), f.Position)) : "0");
 }
 void ReadColor(TRSLayerProps& E, const TPropRow& R) {
-    E.ColorButton(R.Name).SetSelectedColor(StringToColor(E.Original(Key(R.Key))));
+    E.ColorButton(R.Name).SetSelectedColor(StringToColor(E.Value(Key(R.Key))));
 }
 void WriteColor(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
     L.SetProperties(Key(R.Key), ColorToString(E.ColorButton(R.Name).SelectedColor()));
@@ -268,8 +268,15 @@ void WriteColor(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
 void WriteLabelText(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
     const std::string text = E.Control(R.Name).Text;
     L.SetProperties(Key(R.Key), text);
-    if (!text.empty() && Trim(E.Original(Key("LabelPosition"))) == "0")
+    if (!text.empty() && Trim(E.Value(Key("LabelPosition"))) == "0")
         L.SetProperties(Key("LabelPosition"), "1");
+}
+// Ruler mode: checked for the label ruler (1), written as it or as none (0).
+void ReadRulerMode(TRSLayerProps& E, const TPropRow& R) {
+    E.Control(R.Name).Checked = Trim(E.Value(Key(R.Key))) == "1";
+}
+void WriteRulerMode(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
+    L.SetProperties(Key(R.Key), E.Control(R.Name).Checked ? "1" : "0");
 }
 void ReadNothing(TRSLayerProps&, const TPropRow&) {}
 void WriteNothing(TRSLayerProps&, const TPropRow&, TRSLayer&) {}
@@ -307,7 +314,13 @@ const TPropRow kPropRows[] = {
     {"edtInnerGlow", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", 0, 100},
     {"chkFeather", FK::fckCheckBox, 1, "AlphaEdgeFeathering", 0, 0, ReadFeather, WriteFeather, "Feather Edges:", 0, 0},
     {"edtEdgeFeather", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", 1, 100},
+    {"lbxShape", FK::fckComboBox, 2, "Shape", 0, kShapeOnly, ReadIndex, WriteIndex, "Shape:", 0, 0},
     {"edtModifier", FK::fckEdit, 2, "ShapeModifier", 0, kShapeOnly, ReadInt, WriteInt, "Points:", 0, 360},
+    {"cmbLabelPosition", FK::fckComboBox, 3, "LabelPosition", 0, kLineOnly, ReadIndex, WriteIndex, "Label:", 0, 0},
+    {"cmbStartShape", FK::fckComboBox, 3, "LineStartShape", 0, kLineOnly, ReadIndex, WriteIndex, "Start:", 0, 0},
+    {"cmbEndShape", FK::fckComboBox, 3, "LineEndShape", 0, kLineOnly, ReadIndex, WriteIndex, "End:", 0, 0},
+    {"edtShapeSize", FK::fckEdit, 3, "LineShapeSize", 0, kLineOnly, ReadInt, WriteInt, "End Size:", 1, 1000},
+    {"chkRulerMode", FK::fckCheckBox, 3, "RulerMode", 0, kLineOnly, ReadRulerMode, WriteRulerMode, "Ruler", 0, 0},
     {"chkLineCurve", FK::fckCheckBox, 3, "", 0, kLineOnly, ReadCurve, WriteCurve, "Curve:", 0, 0},
     {"trkLineCurve", FK::fckTrackBar, 3, "", 0, kLineOnly, ReadNothing, WriteNothing, "", -50, 50},
     {"memText", FK::fckEdit, 4, "Text", 0, kTextOnly, ReadText, WriteText, "Text:", 0, 0},
@@ -540,6 +553,13 @@ void TRSLayerProps::Build() {
             c->Items.assign(std::begin(kOperations), std::end(kOperations));
         else if (name == "cmbGradient")
             c->Items.assign(std::begin(kGradients), std::end(kGradients));
+        else if (name == "lbxShape")
+            for (int32_t k = 0; k < TRSShapeCount; ++k)
+                c->Items.push_back(GetShapeName(static_cast<TRSShape>(k)));
+        else if (name == "cmbLabelPosition")
+            c->Items = {"Hide", "At Start", "At End", "Above", "Below", "Auto Above", "Auto Below"};
+        else if (name == "cmbStartShape" || name == "cmbEndShape")
+            c->Items = {"None", "Arrow", "Circle", "Diamond", "Arrow 2", "Reverse Arrow", "Bar", "Dot"};
         else if (name == "cmbAlignment")
             c->Items = {"Left", "Right", "Center", "Justify"};
         else if (name == "cmbTextLayout")
@@ -567,7 +587,46 @@ void TRSLayerProps::Build() {
         fHost.Controls.push_back(&c);
         fButtons.push_back(std::move(btn));
     }
+    // Actions at once: an image layer back to its picture's size, a layer back to its
+    // natural proportions.
+    const int32_t y = 8 + rows[0] * 26;
+    const struct {
+        const char* Name;
+        const char* Caption;
+        TRect At;
+    } actions[] = {{"btnRestoreSize", "Restore Size", TRect{8, y, 128, y + 25}},
+                   {"btnResetAR", "Reset Aspect Ratio", TRect{136, y, 286, y + 25}}};
+    for (const auto& a : actions) {
+        auto b = std::make_unique<TFormControl>();
+        b->Name = a.Name;
+        b->Kind = FK::fckButton;
+        b->Parent = kTabs[0];
+        b->Caption = a.Caption;
+        b->Bounds = a.At;
+        const bool restore = std::string(a.Name) == "btnRestoreSize";
+        b->OnClick = [this, restore] { restore ? RestoreSizeClick() : ResetAspectRatioClick(); };
+        fHost.Controls.push_back(b.get());
+        fControls.push_back(std::move(b));
+    }
     --fInternal;
+}
+
+void TRSLayerProps::RestoreSizeClick() {
+    TRSLayer* layer = EditingLayer();
+    if (!layer || layer->Kind() != LK::rslkImage)
+        return;
+    layer->SetProperties(Key("RestoreSize"), "True");
+    fView->Update();
+    RefreshControls();
+}
+
+void TRSLayerProps::ResetAspectRatioClick() {
+    TRSLayer* layer = EditingLayer();
+    if (!layer || !layer->SupportsFeature(TRSLayerFeatures::rslfAspectRatio))
+        return;
+    layer->RestoreAspectRatio(true);
+    fView->Update();
+    RefreshControls();
 }
 
 TFormControl& TRSLayerProps::Control(const std::string& Name) {
@@ -617,6 +676,14 @@ TRSLayer* TRSLayerProps::EditingLayer() const {
     return i >= 0 ? fView->GetLayer(i) : nullptr;
 }
 
+std::string TRSLayerProps::Value(const std::string& Key) const {
+    const std::string prefix = Key + "=";
+    for (const std::string& line : fCurrent)
+        if (line.size() >= prefix.size() && SameText(line.substr(0, prefix.size()), prefix))
+            return line.substr(prefix.size());
+    return {};
+}
+
 std::string TRSLayerProps::Original(const std::string& Key) const {
     const std::string prefix = Key + "=";
     for (const std::string& line : fOriginal)
@@ -627,7 +694,7 @@ std::string TRSLayerProps::Original(const std::string& Key) const {
 
 bool TRSLayerProps::Has(const std::string& Key) const {
     const std::string prefix = Key + "=";
-    return std::any_of(fOriginal.begin(), fOriginal.end(), [&](const std::string& Line) {
+    return std::any_of(fCurrent.begin(), fCurrent.end(), [&](const std::string& Line) {
         return Line.size() >= prefix.size() && SameText(Line.substr(0, prefix.size()), prefix);
     });
 }
@@ -674,8 +741,14 @@ void TRSLayerProps::Update() {
 
 void TRSLayerProps::RefreshControls() {
     TRSLayer* layer = EditingLayer();
+    fCurrent.clear();
     if (!layer)
         return;
+    // The controls show the layer as it is now (Cancel goes back to the text kept at Update).
+    TStringList props;
+    layer->GetProperties(props);
+    for (int32_t i = 0; i < props.Count(); ++i)
+        fCurrent.push_back(props.Strings(i));
     ++fInternal;
     for (const TPropRow& r : kPropRows)
         if (Applies(r, *layer, *this))
@@ -693,6 +766,8 @@ void TRSLayerProps::UpdateControlStates() {
     for (const TPropRow& r : kPropRows)
         Control(r.Name).Enabled = Applies(r, *layer, *this);
     Control("chkLayerCropped").Enabled = EditingLayerIndex() > 0;
+    Control("btnRestoreSize").Enabled = layer->Kind() == LK::rslkImage && !layer->IsOriginalSize();
+    Control("btnResetAR").Enabled = layer->SupportsFeature(TRSLayerFeatures::rslfAspectRatio);
     Control("chkIsMask").Enabled = EditingLayerIndex() > 0 || IsTrue(Original(Key("IsMask")));
     const bool border = Control("chkBorder").Checked;
     Control("edtBorderWidth").Enabled = border;

@@ -56,6 +56,10 @@ class TRSLayerProps {
     // The apply timer's handler: writes the controls into the layer (the geometry field of
     // the tag that started it only).
     void ApplyToLayer();
+    // The General page's actions: an image layer back to its picture's size; the layer back
+    // to its natural proportions. Both act at once.
+    void RestoreSizeClick();
+    void ResetAspectRatioClick();
     // A control changed: the apply follows DelayMs after the last change.
     void ScheduleApply(int32_t Tag, int32_t DelayMs);
     // The apply timer: true when a pending apply is due at the clock's time (tests move it).
@@ -76,6 +80,8 @@ class TRSLayerProps {
 
     // The value of a property key in the kept text ("" when the layer has none).
     std::string Original(const std::string& Key) const;
+    // The value of a key in the layer's text at the last refresh of the controls.
+    std::string Value(const std::string& Key) const;
     bool Has(const std::string& Key) const;
     // For the rows.
     int32_t& LineCurve() { return fLineCurve; }
@@ -93,6 +99,7 @@ class TRSLayerProps {
     uint32_t fPendingTags = 0; // bit n: the geometry field of tag n was typed
     int32_t fApplyCount = 0;
     std::vector<std::string> fOriginal;
+    std::vector<std::string> fCurrent;
     std::string fHeading, fHeadingHint;
     std::vector<std::unique_ptr<TFormControl>> fControls;
     std::vector<std::unique_ptr<TRSColorButton>> fButtons;

@@ -187,6 +187,27 @@ TEST_F(LayerProps, StyleAndTextRowsPerLayerKind) {
          "chkReadOnly",
          [](TRSLayerProps&, TFormControl& c) { c.Checked = true; },
          {{"ReadOnly", "True"}}},
+        {&shape, "lbxShape", [](TRSLayerProps&, TFormControl& c) { c.ItemIndex = 5; }, {{"Shape", "5"}}},
+        {&line,
+         "cmbStartShape",
+         [](TRSLayerProps&, TFormControl& c) { c.ItemIndex = 1; },
+         {{"LineStartShape", "1"}}},
+        {&line,
+         "cmbEndShape",
+         [](TRSLayerProps&, TFormControl& c) { c.ItemIndex = 3; },
+         {{"LineEndShape", "3"}}},
+        {&line,
+         "edtShapeSize",
+         [](TRSLayerProps&, TFormControl& c) { c.Text = "9"; },
+         {{"LineShapeSize", "9"}}},
+        {&line,
+         "chkRulerMode",
+         [](TRSLayerProps&, TFormControl& c) { c.Checked = true; },
+         {{"RulerMode", "1"}}},
+        {&line,
+         "chkRulerMode",
+         [](TRSLayerProps&, TFormControl& c) { c.Checked = false; },
+         {{"RulerMode", "0"}}},
         // A label typed into a line whose label is hidden shows it at the start.
         {&line,
          "edtLabelText",
@@ -247,6 +268,28 @@ TEST_F(LayerProps, ATypedPositionFollowedByAnotherChangeIsKept) {
     EXPECT_EQ(Prop(L, "PosX"), "61");
     EXPECT_EQ(Prop(L, "Locked"), "True");
     EXPECT_EQ(Prop(L, "PosY"), "77");
+}
+
+// The restore-size action acts at once and the controls show the result.
+TEST_F(LayerProps, RestoreSizeActsAtOnceAndCancelStillGoesBack) {
+    const int32_t image = v->LayersAddKind(TRSLayerKind::rslkImage, 5, 5, 40, 20);
+    TRSLayer& L = *v->GetLayer(image);
+    L.GetBitmap()->Allocate(40, 20, TRSPixelFormat::rs24RGB); // the picture's own size
+    L.SetProperties("RSLP_Width", "90");
+    editor->SetLayerIndex(image);
+    editor->Update();
+    ASSERT_EQ(editor->Control("edtWidth").Text, "90");
+    ASSERT_TRUE(editor->Control("btnRestoreSize").Enabled);
+    editor->Control("btnRestoreSize").OnClick();
+    EXPECT_EQ(Prop(L, "Width"), "40");
+    EXPECT_EQ(editor->Control("edtWidth").Text, "40");
+    EXPECT_FALSE(editor->Control("btnRestoreSize").Enabled) << "at its size again";
+    // Cancel still goes back to the text the editor read first.
+    editor->CancelChanges();
+    EXPECT_EQ(Prop(L, "Width"), "90");
+
+    editor->SetLayerIndex(shape);
+    EXPECT_FALSE(editor->Control("btnRestoreSize").Enabled) << "image layers only";
 }
 
 TEST_F(LayerProps, TheFillColourAndOpacityOfAShape) {
@@ -456,14 +499,16 @@ TEST_F(LayerProps, EditsThroughTheShownDialogPerLayerKind) {
 TEST_F(LayerProps, TheDialogMatchesItsGolden) {
     RegisterAdjustDialogsUnit();
     const int32_t text = v->LayersAddKind(TRSLayerKind::rslkText, 30, 40, 90, 30);
-    // The General page first, then the Style page of the shape and the Text page of a text layer.
+    // The General page first, then the Style page of the shape, the Text page of a text layer
+    // and the Line page of the line.
     const struct {
         int32_t Layer;
         int Page;
         const char* Golden;
     } shots[] = {{shape, 0, "adjustdialogs/layer_properties.png"},
                  {shape, 1, "adjustdialogs/layer_properties_style.png"},
-                 {text, 4, "adjustdialogs/layer_properties_text.png"}};
+                 {text, 4, "adjustdialogs/layer_properties_text.png"},
+                 {line, 3, "adjustdialogs/layer_properties_line.png"}};
     for (const auto& shot : shots) {
         SCOPED_TRACE(shot.Golden);
         LastLayerPropertiesPage() = shot.Page;
