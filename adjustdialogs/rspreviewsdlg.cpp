@@ -30,6 +30,7 @@
 #include "rsutils_gui.h"
 #include "rsview.h"
 #include "rsxbitmaps.h"
+#include "rsxcanvasutils_pickers.h"
 #include "rulerbox.h"
 #include "sysutils.h"
 #include "timers.h"
@@ -1305,6 +1306,8 @@ TfPreviews::TfPreviews()
         PageControl1Change();
     };
     Host.OnResize = [this](int32_t W, int32_t H, bool) { FormResize(W, H); };
+    // The background picture of the global dialog style.
+    Host.OnPaintBackground = [](TCanvas& C, int32_t W, int32_t H) { PaintDialogBackground(C, W, H); };
     FormResize(Host.ClientWidth, Host.ClientHeight);
 }
 

@@ -33,6 +33,7 @@
 #include "rspreviewsdlg.h"
 #include "rsrank.h"
 #include "rssettings.h"
+#include "rsutils_gui.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 #include "rulerbox.h"
@@ -1235,6 +1236,36 @@ TEST_F(PreviewsDriver, TheWindowMatchesItsGolden) {
     EXPECT_FALSE(proc->DoPreviews({}));
     ASSERT_FALSE(seen.Empty());
     test::ExpectMatchesGolden(seen, "adjustdialogs/effects_dialog.png");
+}
+
+// The window's background follows the global dialog style (a free spot between the result
+// view and the buttons).
+TEST_F(PreviewsDriver, TheBackgroundFollowsTheDialogStyle) {
+    TRSRastrumGlobalSettings& g = *GetGlobalSettings();
+    const TRSDialogBackgroundStyle saved = g.DialogBackgroundStyle();
+    const TPoint free{519, 130};
+    for (const auto style : {TRSDialogBackgroundStyle::rsdbPaper, TRSDialogBackgroundStyle::rsdbMetal}) {
+        g.SetDialogBackgroundStyle(style);
+        TBitmap seen;
+        TFormHost::SetAutomation([&](TFormHost& H) {
+            H.UserWait([] { return false; }, 50);
+            H.Grab(seen);
+            H.UserClick("CancelButton");
+        });
+        EXPECT_FALSE(proc->DoPreviews({}));
+        ASSERT_FALSE(seen.Empty());
+        TBitmap expected;
+        if (style == TRSDialogBackgroundStyle::rsdbPaper)
+            PaintPaperBackground(expected, seen.Width(), seen.Height());
+        else
+            PaintMetalBackground(expected, seen.Width(), seen.Height());
+        const test::InkRgb a = test::InkPixel(seen, free.X, free.Y),
+                           b = test::InkPixel(expected, free.X, free.Y);
+        EXPECT_EQ(a.r, b.r);
+        EXPECT_EQ(a.g, b.g);
+        EXPECT_EQ(a.b, b.b);
+    }
+    g.SetDialogBackgroundStyle(saved);
 }
 
 // The pages with colour boxes, a histogram and the frequency view, as shown.
