@@ -1140,6 +1140,60 @@ class PreviewsDriver : public PreviewsDlg {
     TRastrumProc* proc = nullptr;
 };
 
+// Every page that keeps the size, accepted on a selection of a 24-bit picture: the selected
+// box holds the page's own operation applied to that box alone, every other pixel is as it was.
+TEST_F(PreviewsDriver, EveryPageOnASelectionGivesTheOperationOnTheSelectedBox) {
+    v->SetSelectionBase(TRSSelectionBase::rssbBitmap);
+    for (const TPageCase& c : PageCases()) {
+        if (c.Effect == E::peRotate || c.Effect == E::peCrop || c.Effect == E::peResize)
+            continue; // not offered with a selection
+        SCOPED_TRACE(c.Name);
+        TRSBitmap f = Fixture(40, 30);
+        v->RSBitmap()->Assign(&f);
+        v->Update();
+        v->Select(10, 8, 26, 21);
+        const int32_t x1 = v->SelX1(), y1 = v->SelY1(), x2 = v->SelX2(), y2 = v->SelY2();
+        ASSERT_EQ(x2 - x1 + 1, 16);
+        proc->IPDialogParams().SetDefaultParams();
+        c.Set(proc->IPDialogParams());
+        TMemoryStream chosen;
+        proc->IPDialogParams().SaveToStream(chosen);
+        TFormHost::SetAutomation([&](TFormHost& H) {
+            H.UserSelectTab(PreviewPageOf(c.Effect));
+            H.UserClick("OkButton");
+        });
+        ASSERT_TRUE(proc->DoPreviews({}));
+        // The same operation on a copy of the box alone (the dialog's means are the box's).
+        TRSBitmap box;
+        box.Allocate(x2 - x1 + 1, y2 - y1 + 1, TRSPixelFormat::rs24RGB);
+        f.CopyRectTo(&box, x1, y1, 0, 0, box.Width(), box.Height(), false);
+        TRSBitmap boxSource;
+        boxSource.Assign(&box);
+        TIPDialogParams params;
+        chosen.SetPosition(0);
+        ASSERT_TRUE(params.LoadFromStream(chosen));
+        std::vector<std::string> log;
+        TfPreviews d;
+        d.SetParams(params, log);
+        d.SetSource(boxSource);
+        d.FormActivate();
+        c.Direct(box, d, true);
+        TRSBitmap& now = *v->RSBitmap();
+        int wrong = 0;
+        for (int32_t y = 0; y < 30; ++y) {
+            const auto* got = static_cast<const TRGB*>(now.GetScanLine(y));
+            const auto* was = static_cast<const TRGB*>(f.GetScanLine(y));
+            for (int32_t x = 0; x < 40; ++x) {
+                const bool inside = x >= x1 && x <= x2 && y >= y1 && y <= y2;
+                const TRGB want = inside ? static_cast<const TRGB*>(box.GetScanLine(y - y1))[x - x1] : was[x];
+                wrong += !(got[x] == want);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        v->Deselect();
+    }
+}
+
 TEST_F(PreviewsDriver, TwoAcceptedRunsGiveTwoUndoEntriesAndCancelChangesNothing) {
     int shown = 0;
     TFormHost::SetAutomation([&](TFormHost& H) {
