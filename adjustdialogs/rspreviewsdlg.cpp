@@ -441,6 +441,11 @@ void AutoEnhanceChange(TfPreviews& D) {
     p.Control("edtAutoEnhance1Quality").Visible = m == 0;
     p.Control("edtAutoEnhance3Gamma").Visible = m != 0;
     p.Control("edtAutoEnhance3Saturation").Visible = m != 0;
+    for (const char* n : {"updAutoEnhance3GammaUp", "updAutoEnhance3GammaDown"}) {
+        TFormControl& b = D.Control(n);
+        b.Visible = m != 0;
+        D.Host.Sync(b);
+    }
     for (const char* f : {"AutoEnhance1_Slope", "AutoEnhance1_Range", "AutoEnhance1_Quality"})
         p.LabelOf(f).Visible = m == 0;
     for (const char* f : {"AutoEnhance3_Gamma", "AutoEnhance3_Saturation"})
@@ -1467,7 +1472,7 @@ void TfPreviews::BuildPages() {
                                  std::function<void()> Click) {
         auto c = std::make_unique<TFormControl>();
         c->Kind = FK::fckButton;
-        c->Caption = MsgWord(WordIndex);
+        c->Caption = WordIndex >= 0 ? MsgWord(WordIndex) : std::string();
         c->OnClick = std::move(Click);
         place(*c, Page, Name, Bounds);
         fOwnControls.push_back(std::move(c));
@@ -1475,6 +1480,14 @@ void TfPreviews::BuildPages() {
     const int filters = PreviewPageOf(E::peUserFilt);
     button(filters, "Button4", 21, At(380, 3, 72, 25), [this] { Button4Click(); });
     button(filters, "Button5", 22, At(458, 3, 72, 25), [this] { Button5Click(); });
+    // The auto-enhance gamma's up-down: two buttons stepping the decimal edit by 0.01.
+    const int enhance = PreviewPageOf(E::peAutoEnhance);
+    button(enhance, "updAutoEnhance3GammaUp", -1, TRect{230, 32, 252, 43},
+           [this] { updAutoEnhance3GammaClick(true); });
+    button(enhance, "updAutoEnhance3GammaDown", -1, TRect{230, 43, 252, 54},
+           [this] { updAutoEnhance3GammaClick(false); });
+    Control("updAutoEnhance3GammaUp").Caption = "\u25B2";
+    Control("updAutoEnhance3GammaDown").Caption = "\u25BC";
     button(0, "btnResetCurve", 91, At(8, 3, 100, 25),
            [this] { fCurve->ResetChannelCurve(fCurve->Channel()); });
     button(0, "btnResetAllCurves", 225, At(8, 4, 100, 25), [this] { fCurve->ResetAllCurves(); });
@@ -2056,6 +2069,15 @@ void TfPreviews::PaintGammaCurve(TCanvas& Canvas, int32_t W, int32_t H) {
 void TfPreviews::DrawGammaCurve() {
     if (Host.Showing())
         Host.Sync(Control("RastrumView2"));
+}
+
+void TfPreviews::updAutoEnhance3GammaClick(bool Up) {
+    TFormControl& e = Control("edtAutoEnhance3Gamma");
+    e.Text = PreviewsAutoEnhanceGammaStep(e.Text, Up);
+    if (Host.Showing())
+        Host.Sync(e);
+    if (e.OnChange)
+        e.OnChange();
 }
 
 void TfPreviews::ClearClick() {

@@ -131,6 +131,8 @@ class TfPreviews {
     void ClearClick();
     void Button7Click();
     void CheckBox1Click();
+    // The auto-enhance gamma's up-down: the edit stepped by 0.01 within 0.01..1.
+    void updAutoEnhance3GammaClick(bool Up);
     // The gamma page's curve: painted from the bar's gamma (DrawGammaCurve asks for it).
     void PaintGammaCurve(TCanvas& Canvas, int32_t W, int32_t H);
     void DrawGammaCurve();

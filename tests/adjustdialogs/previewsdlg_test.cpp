@@ -587,6 +587,29 @@ TEST_F(PreviewsDlg, TheRulersGripsMoveTheLimitsAndLevelsByTheirRules) {
     EXPECT_EQ(up.r, 255);
 }
 
+TEST_F(PreviewsDlg, TheAutoEnhanceGammaUpDownStepsWithinItsBounds) {
+    fParams.AutoEnhance3_Gamma = 0.99;
+    fParams.AutoEnhance3_Saturation = 70;
+    TRSBitmap source = Fixture();
+    auto d = Open(source);
+    d->SelectPage(PreviewPageOf(E::peAutoEnhance));
+    EXPECT_TRUE(d->Control("updAutoEnhance3GammaUp").Visible) << "tone mapping";
+    d->updAutoEnhance3GammaClick(true);
+    EXPECT_DOUBLE_EQ(d->Working().AutoEnhance3_Gamma, 1);
+    d->updAutoEnhance3GammaClick(true);
+    EXPECT_DOUBLE_EQ(d->Working().AutoEnhance3_Gamma, 1) << "1 stays 1";
+    d->Control("edtAutoEnhance3Gamma").Text = FloatToStr(0.02);
+    d->Control("edtAutoEnhance3Gamma").OnChange();
+    d->updAutoEnhance3GammaClick(false);
+    EXPECT_DOUBLE_EQ(d->Working().AutoEnhance3_Gamma, 0.01);
+    d->updAutoEnhance3GammaClick(false);
+    EXPECT_DOUBLE_EQ(d->Working().AutoEnhance3_Gamma, 0.01) << "0.01 stays 0.01";
+    // The general method hides the up-down.
+    d->Control("cmbAutoEnhance").ItemIndex = 0;
+    d->Control("cmbAutoEnhance").OnChange();
+    EXPECT_FALSE(d->Control("updAutoEnhance3GammaUp").Visible);
+}
+
 TEST_F(PreviewsDlg, TheGammaCurveFollowsTheBar) {
     TRSBitmap source = Fixture();
     auto d = Open(source);
@@ -1331,8 +1354,10 @@ TEST_F(PreviewsDriver, ThePagesWithPaintedControlsMatchTheirGoldens) {
                  {E::peEqualize, "adjustdialogs/effects_equalize.png"},
                  {E::peFFT, "adjustdialogs/effects_fft.png"},
                  {E::peGamma, "adjustdialogs/effects_gamma.png"},
-                 {E::peLevels, "adjustdialogs/effects_levels.png"}};
+                 {E::peLevels, "adjustdialogs/effects_levels.png"},
+                 {E::peAutoEnhance, "adjustdialogs/effects_autoenhance.png"}};
     proc->IPDialogParams().GAMMACORRECTION_Value = 2.5;
+    proc->IPDialogParams().AutoEnhance3_Gamma = 0.35; // tone mapping, with the gamma's up-down
     for (const auto& p : pages) {
         SCOPED_TRACE(p.Golden);
         TBitmap seen;
