@@ -1510,6 +1510,14 @@ void TfPreviews::BuildPages() {
         }
     }
     const int fft = PreviewPageOf(E::peFFT);
+    {
+        // The transform's progress under the frequency view, shown only while one runs.
+        auto c = std::make_unique<TFormControl>();
+        c->Kind = FK::fckProgressBar;
+        c->Visible = false;
+        place(*c, fft, "pbrFFT", TRect{148, 164, 148 + 150, 164 + 10});
+        fOwnControls.push_back(std::move(c));
+    }
     button(fft, "Clear", 90, At(8, 0, 100, 25), [this] { ClearClick(); });
     button(fft, "Button7", 91, At(8, 1, 100, 25), [this] { Button7Click(); });
 }
@@ -2002,10 +2010,28 @@ void TfPreviews::Rastrum2MouseUp(TMouseButton Button, int32_t X, int32_t Y) {
 
 // ---- the FFT page ----
 
+void TfPreviews::rspFFTProgress(int32_t Percent) {
+    TFormControl& bar = Control("pbrFFT");
+    bar.Position = std::clamp(Percent, 0, 100);
+    bar.Visible = true;
+    if (Host.Showing())
+        Host.Sync(bar);
+}
+
+void TfPreviews::FFTProgressDone() {
+    TFormControl& bar = Control("pbrFFT");
+    bar.Position = 0;
+    bar.Visible = false;
+    if (Host.Showing())
+        Host.Sync(bar);
+}
+
 void TfPreviews::BuildFFTImage() {
     // The transform of the source reduced to a third (at least 128 on the longer side).
-    if (!fFTImage)
+    if (!fFTImage) {
         fFTImage = std::make_unique<TRSFtImage>();
+        fFTImage->OnProgress = [this](TObject*, int32_t Percent) { rspFFTProgress(Percent); };
+    }
     TRSBitmap& src = *fRastrum1->RSBitmap();
     int32_t w = 0, h = 0;
     TRSFtImage::CalcSuitableSourceSize(src.Width(), src.Height(), w, h);
@@ -2018,6 +2044,7 @@ void TfPreviews::BuildFFTImage() {
     }
     fFTImage->BuildFT(reduced,
                       Working().FFT_GrayScale ? TRSFtImageType::rsitGrayscale : TRSFtImageType::rsitRGB);
+    FFTProgressDone();
 }
 
 void TfPreviews::FFTApplyTo(TRastrumView& View, bool Preview) {
@@ -2027,6 +2054,7 @@ void TfPreviews::FFTApplyTo(TRastrumView& View, bool Preview) {
     if (!Preview) {
         // The whole source: its own transform, the region scaled to that transform's side.
         TRSFtImage ft;
+        ft.OnProgress = [this](TObject*, int32_t Percent) { rspFFTProgress(Percent); };
         ft.BuildFT(*View.RSBitmap(),
                    Working().FFT_GrayScale ? TRSFtImageType::rsitGrayscale : TRSFtImageType::rsitRGB);
         if (ft.Imagetype() == TRSFtImageType::rsitUnknown)
@@ -2037,6 +2065,7 @@ void TfPreviews::FFTApplyTo(TRastrumView& View, bool Preview) {
             ft.ClearZone(*m, 0, 0);
         }
         ProcOf(View).FTConvertFrom(ft);
+        FFTProgressDone();
         return;
     }
     if (!fFTImage || fFTImage->Imagetype() == TRSFtImageType::rsitUnknown)
@@ -2053,6 +2082,7 @@ void TfPreviews::FFTApplyTo(TRastrumView& View, bool Preview) {
     if (sel)
         fRsnFFT->RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt);
     ProcOf(View).FTConvertFrom(*fFTImage);
+    FFTProgressDone();
     fFTImage->Assign(kept);
 }
 

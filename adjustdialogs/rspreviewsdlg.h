@@ -131,6 +131,8 @@ class TfPreviews {
     void ClearClick();
     void Button7Click();
     void CheckBox1Click();
+    // The transform's progress: the FFT page's bar shows it, and hides again when it is done.
+    void rspFFTProgress(int32_t Percent);
     // The auto-enhance gamma's up-down: the edit stepped by 0.01 within 0.01..1.
     void updAutoEnhance3GammaClick(bool Up);
     // The gamma page's curve: painted from the bar's gamma (DrawGammaCurve asks for it).
@@ -198,6 +200,7 @@ class TfPreviews {
     TRSBitmap& PreviewLevel(int32_t& X, int32_t& Y, int32_t& DX, int32_t& DY, int32_t W, int32_t H);
     void BuildFFTImage();
     void FFTApplyTo(TRastrumView& View, bool Preview);
+    void FFTProgressDone();
     void PageControlChanged(int Page, const std::string& Name);
     int64_t Now() const;
     TRastrumProc& ProcOf(TRastrumView& View);

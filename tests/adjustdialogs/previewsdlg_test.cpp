@@ -421,6 +421,13 @@ TEST_F(PreviewsDlg, TheFFTPageClearsTheSelectedFrequenciesInThePreviewAndTheOrig
         EXPECT_TRUE(SamePixels(*d->Rastrum2().RSBitmap(), expected)) << "region cleared";
         EXPECT_FALSE(SamePixels(*d->Rastrum2().RSBitmap(), reduced));
         EXPECT_TRUE(d->rsnFFT().Selected()) << "the region stays on the spectrum";
+        // The bar shows a transform's progress and is hidden once it is done.
+        d->rspFFTProgress(40);
+        EXPECT_TRUE(d->Control("pbrFFT").Visible);
+        EXPECT_EQ(d->Control("pbrFFT").Position, 40);
+        d->ClearClick();
+        EXPECT_FALSE(d->Control("pbrFFT").Visible);
+        EXPECT_EQ(d->Control("pbrFFT").Position, 0);
         const std::string box = IntToStr(region.X1()) + "," + IntToStr(region.Y1()) + "," +
                                 IntToStr(region.X2()) + "," + IntToStr(region.Y2());
         EXPECT_EQ(d->CurrentOp(), std::string("FFT ") + (gray ? " GRAYSCALE " : " RGB ") + " (" + box + ")");
