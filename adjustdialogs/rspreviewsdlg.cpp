@@ -27,6 +27,7 @@
 #include "rspreviewcontrols.h"
 #include "rsrank.h"
 #include "rssettings.h"
+#include "rsutils_enc.h"
 #include "rsutils_gui.h"
 #include "rsview.h"
 #include "rsxbitmaps.h"
@@ -1223,7 +1224,7 @@ TfPreviews::TfPreviews()
       fGradient(std::make_unique<TRSGradientBar>()), fRulEqualize(std::make_unique<TRulerBox>()),
       fRulThreshold(std::make_unique<TRulerBox>()), fRulLevelsIn(std::make_unique<TRulerBox>()),
       fRulLevelsOut(std::make_unique<TRulerBox>()), fTimer(std::make_unique<TTimer>()),
-      fFont(std::make_unique<TFont>()) {
+      fResizeTimer(std::make_unique<TTimer>()), fFont(std::make_unique<TFont>()) {
     static_assert(kRows.size() == kPreviewPageCount);
     for (size_t i = 0; i < kRows.size(); ++i)
         if (PreviewPages()[i].Effect != kRows[i].Effect)
@@ -1274,6 +1275,10 @@ TfPreviews::TfPreviews()
     fTimer->SetEnabled(false);
     fTimer->SetInterval(static_cast<int32_t>(TPreviewsDebounce::kDelayMs));
     fTimer->OnTimer = [this](TObject*) { tmrUpdatePreviewTimer(); };
+    fResizeTimer->SetEnabled(false);
+    fResizeTimer->SetInterval(static_cast<int32_t>(kResizeEndMs));
+    fResizeTimer->OnTimer = [this](TObject*) { ResizeEndTimer(); };
+    PrimaryButtonDown = [] { return PrimaryMouseButtonDown(); };
     fFont->SetName("DejaVu Sans");
     fFont->SetSize(8);
     Host.Font = fFont.get();
@@ -1625,11 +1630,39 @@ void TfPreviews::FormResize(int32_t W, int32_t H) {
         c->WinControl->SetBounds(c->Bounds.Left, c->Bounds.Top, std::max(c->Bounds.Width(), 1),
                                  std::max(c->Bounds.Height(), 1));
     if (fSource && fHaveActivated) {
-        fRastrum1->Fit(true, 0);
-        MakePreviewImage();
+        // While the user drags the window's edge the source is fitted once, at the end: the
+        // end of a move or size is the first tick of the resize timer with the button up.
+        fResized = true;
+        if (!(PrimaryButtonDown && PrimaryButtonDown())) {
+            FitSource();
+        }
+        fResizeEndAt = Now() + kResizeEndMs;
+        fResizeTimer->SetEnabled(true);
     }
     if (Host.Showing())
         Host.SyncAll();
+}
+
+void TfPreviews::FitSource() {
+    // A fit that moves the view makes the new preview through the view's change; one that
+    // leaves it as it was needs it made here. Either way once.
+    const int32_t before = fPreviewCount;
+    fRastrum1->Fit(true, 0);
+    if (fPreviewCount == before)
+        MakePreviewImage();
+}
+
+void TfPreviews::ResizeEndTimer() {
+    if (fResizeEndAt < 0 || Now() < fResizeEndAt)
+        return;
+    if (PrimaryButtonDown && PrimaryButtonDown())
+        return; // still sizing: the timer runs on
+    fResizeEndAt = -1;
+    fResizeTimer->SetEnabled(false);
+    if (fResized && fSource && fHaveActivated) {
+        FitSource();
+    }
+    fResized = false;
 }
 
 // ---- opening and pages ----

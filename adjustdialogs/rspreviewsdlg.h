@@ -148,6 +148,11 @@ class TfPreviews {
     // then calls tmrUpdatePreviewTimer at the times it chooses.
     std::function<int64_t()> Clock;
     const TPreviewsDebounce& Debounce() const { return fDebounce; }
+    // The end of a move or size: the resize timer's handler (kResizeEndMs after the last
+    // resize, with the primary button up) fits the source and makes a new preview once.
+    static constexpr int64_t kResizeEndMs = 200;
+    void ResizeEndTimer();
+    std::function<bool()> PrimaryButtonDown; // the primary mouse button (tests give their own)
     // How many reduced copies of the source the previews have used so far.
     size_t PreviewLevelCount() const { return fLevels.size(); }
     // How many previews were applied since the window opened.
@@ -201,6 +206,8 @@ class TfPreviews {
     void BuildFFTImage();
     void FFTApplyTo(TRastrumView& View, bool Preview);
     void FFTProgressDone();
+    // The source fitted to its view and the preview made anew, once.
+    void FitSource();
     void PageControlChanged(int Page, const std::string& Name);
     int64_t Now() const;
     TRastrumProc& ProcOf(TRastrumView& View);
@@ -218,6 +225,9 @@ class TfPreviews {
     std::vector<std::unique_ptr<TRSFormPage>> fPages;
     std::vector<std::unique_ptr<TFormControl>> fOwnControls;
     std::unique_ptr<TTimer> fTimer;
+    std::unique_ptr<TTimer> fResizeTimer;
+    int64_t fResizeEndAt = -1;
+    bool fResized = false;
     std::unique_ptr<TFont> fFont;
     std::unique_ptr<TPreviewsParamsSession> fSession;
     std::unique_ptr<TPreviewsRecord> fRecord;

@@ -917,6 +917,66 @@ TEST_F(PreviewsDlg, ThreeMovesWithTheLockGiveOnePreviewAQuarterSecondAfterTheLas
     EXPECT_EQ(d->PreviewCount(), afterClick + 1);
 }
 
+// Sizing the window with the button held re-renders nothing until the end of the size, then
+// once; a resize without the button re-renders at once.
+TEST_F(PreviewsDlg, ASizeDragRendersThePreviewOnceAtItsEnd) {
+    TRSBitmap source = Fixture();
+    int64_t now = 0;
+    bool down = true;
+    auto d = std::make_unique<TfPreviews>();
+    d->Clock = [&now] { return now; };
+    d->PrimaryButtonDown = [&down] { return down; };
+    d->SetParams(fParams, fLog);
+    d->SetSource(source);
+    d->FormActivate();
+    const int32_t start = d->PreviewCount();
+    for (int k = 0; k < 3; ++k) {
+        now += 50;
+        d->Host.OnResize(700 + 10 * k, 500, true);
+    }
+    EXPECT_EQ(d->PreviewCount(), start) << "nothing while the edge is dragged";
+    now += TfPreviews::kResizeEndMs;
+    d->ResizeEndTimer();
+    EXPECT_EQ(d->PreviewCount(), start) << "the button is still down";
+    down = false;
+    d->ResizeEndTimer();
+    EXPECT_EQ(d->PreviewCount(), start + 1) << "one preview at the end";
+    EXPECT_EQ(d->ClientWidth(), 720);
+    now += 1000;
+    d->ResizeEndTimer();
+    EXPECT_EQ(d->PreviewCount(), start + 1) << "and only one";
+    d->Host.OnResize(650, 480, true);
+    EXPECT_EQ(d->PreviewCount(), start + 2) << "without the button: at once";
+}
+
+// Zooming the source view makes the preview again from the part now shown.
+TEST_F(PreviewsDlg, ZoomingTheSourceRendersThePreviewFromTheVisiblePart) {
+    TRSBitmap source = Fixture(160, 120);
+    auto d = std::make_unique<TfPreviews>();
+    d->SetParams(fParams, fLog);
+    d->SetSource(source);
+    for (TRastrumView* v : {&d->Rastrum1(), &d->Rastrum2()}) {
+        TRSDisplayOptions o = v->DisplayOptions();
+        o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
+        v->SetDisplayOptions(o);
+    }
+    d->FormActivate();
+    d->SelectPage(kContrastPage);
+    const int32_t before = d->PreviewCount();
+    d->Rastrum1().SetZoom(400);
+    EXPECT_GT(d->PreviewCount(), before);
+    int32_t xd = 0, yd = 0, dxd = 0, dyd = 0, xs = 0, ys = 0, dxs = 0, dys = 0;
+    d->Rastrum1().GetRenderRectangles(xd, yd, dxd, dyd, xs, ys, dxs, dys);
+    ASSERT_LT(dxs, 160) << "only a part is shown";
+    const TRSBitmap& shot = *d->PreviewSnapshot();
+    TRSBitmap expected;
+    expected.Allocate(shot.Width(), shot.Height(), TRSPixelFormat::rs24RGB);
+    source.StretchRectTo(&expected, 0, 0, shot.Width(), shot.Height(), xs, ys, dxs, dys,
+                         GetGlobalSettings()->DefaultPreviewsZoomFilter(), 255, 1.0);
+    expected.RemoveAlphaChannel(false, clWhite);
+    EXPECT_TRUE(SamePixels(const_cast<TRSBitmap&>(shot), expected));
+}
+
 // ---- page controls by their worked numbers ----
 
 TEST_F(PreviewsDlg, PageControlsFollowTheirWorkedNumbers) {
