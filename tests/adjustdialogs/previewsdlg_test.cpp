@@ -89,6 +89,19 @@ class PreviewsDlg : public test::TLayerStackTest {
         d->FormActivate();
         return d;
     }
+    // The same with the views drawing at their designed sizes, as in the window.
+    std::unique_ptr<TfPreviews> OpenLaidOut(TRSBitmap& Source) {
+        auto d = std::make_unique<TfPreviews>();
+        d->SetParams(fParams, fLog);
+        d->SetSource(Source);
+        for (TRastrumView* v : {&d->Rastrum1(), &d->Rastrum2()}) {
+            TRSDisplayOptions o = v->DisplayOptions();
+            o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
+            v->SetDisplayOptions(o);
+        }
+        d->FormActivate();
+        return d;
+    }
     TIPDialogParams fParams;
     std::vector<std::string> fLog;
 };
@@ -753,16 +766,7 @@ TEST_F(PreviewsDlg, APreviewOfALargePictureIsDrawnFromAReducedCopyMadeAgainWhenT
                           static_cast<uint8_t>(x * 255 / 1599)};
     }
     fParams.CONTRAST_Contrast = 60;
-    auto d = std::make_unique<TfPreviews>();
-    d->SetParams(fParams, fLog);
-    d->SetSource(source);
-    // The views at their designed size, as in the window.
-    for (TRastrumView* v : {&d->Rastrum1(), &d->Rastrum2()}) {
-        TRSDisplayOptions o = v->DisplayOptions();
-        o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
-        v->SetDisplayOptions(o);
-    }
-    d->FormActivate();
+    auto d = OpenLaidOut(source);
     // The preview as the source drawn whole into the preview's size: the reduced copy gives
     // it within a level or two (the copy averages where the zoom filter samples).
     const auto expectRendering = [&d](const char* When) {
@@ -952,15 +956,7 @@ TEST_F(PreviewsDlg, ASizeDragRendersThePreviewOnceAtItsEnd) {
 // Zooming the source view makes the preview again from the part now shown.
 TEST_F(PreviewsDlg, ZoomingTheSourceRendersThePreviewFromTheVisiblePart) {
     TRSBitmap source = Fixture(160, 120);
-    auto d = std::make_unique<TfPreviews>();
-    d->SetParams(fParams, fLog);
-    d->SetSource(source);
-    for (TRastrumView* v : {&d->Rastrum1(), &d->Rastrum2()}) {
-        TRSDisplayOptions o = v->DisplayOptions();
-        o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
-        v->SetDisplayOptions(o);
-    }
-    d->FormActivate();
+    auto d = OpenLaidOut(source);
     d->SelectPage(kContrastPage);
     const int32_t before = d->PreviewCount();
     d->Rastrum1().SetZoom(400);
