@@ -2301,12 +2301,13 @@ void TfPreviews::ResetButtonClick() {
 bool ShowPreviewsDialog(TRastrumProc& Proc, TProcPreviewsRequest& R) {
     TfPreviews d;
     TIPDialogParams& params = Proc.IPDialogParams();
-    d.Scale = GetDPIScale(&d.Rastrum1());
+    auto* view = dynamic_cast<TRastrumView*>(Proc.AttachedRastrum());
+    // The scale of the screen the dialog opens on: the attached view's, else the primary's.
+    d.Scale = GetDPIScale(view ? static_cast<TControl*>(view) : &d.Rastrum1());
     for (TRastrumView* v : {&d.Rastrum1(), &d.Rastrum2()})
         v->SetBackground(Proc.Background());
     d.btnRotateBackground().SetSelectedColor(Proc.Background());
     d.btnCropBackground().SetSelectedColor(Proc.Background());
-    auto* view = dynamic_cast<TRastrumView*>(Proc.AttachedRastrum());
     if (view)
         for (TRastrumView* v : {&d.Rastrum1(), &d.Rastrum2()}) {
             v->SetEnableAlphaChannel(view->EnableAlphaChannel());

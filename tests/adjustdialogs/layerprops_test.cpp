@@ -496,6 +496,29 @@ TEST_F(LayerProps, EditsThroughTheShownDialogPerLayerKind) {
     EXPECT_GT(std::stoi(Prop(*v->GetLayer(shape), "AlphaEdgeFeathering")), 0);
 }
 
+// On a screen at 150 %: a remembered width of 400 opens the dialog 600 wide, and closing it at
+// that width stores 400 again.
+TEST_F(LayerProps, ARememberedSizeIsScaledOnAScaledScreen) {
+    RegisterAdjustDialogsUnit();
+    v->ScaleForPPI(144);
+    GetGlobalSettings()->SetLayerPropertiesDialogWidth(400);
+    GetGlobalSettings()->SetLayerPropertiesDialogHeight(320);
+    TBitmap seen;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        H.UserWait([] { return false; }, 50);
+        H.Grab(seen);
+        H.UserClick("btnCancel");
+    });
+    EXPECT_FALSE(v->LayersShowPropertiesDialog(shape));
+    v->ScaleForPPI(0);
+    EXPECT_EQ(seen.Width(), 600);
+    EXPECT_EQ(seen.Height(), 480);
+    EXPECT_EQ(GetGlobalSettings()->LayerPropertiesDialogWidth(), 400);
+    EXPECT_EQ(GetGlobalSettings()->LayerPropertiesDialogHeight(), 320);
+    GetGlobalSettings()->SetLayerPropertiesDialogWidth(0);
+    GetGlobalSettings()->SetLayerPropertiesDialogHeight(0);
+}
+
 TEST_F(LayerProps, TheDialogMatchesItsGolden) {
     RegisterAdjustDialogsUnit();
     const int32_t text = v->LayersAddKind(TRSLayerKind::rslkText, 30, 40, 90, 30);

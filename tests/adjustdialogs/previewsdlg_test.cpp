@@ -1408,6 +1408,26 @@ TEST_F(PreviewsDriver, TheBackgroundFollowsTheDialogStyle) {
     g.SetDialogBackgroundStyle(saved);
 }
 
+// On a screen at 150 %: a remembered width of 700 opens the window 1050 wide, and closing it
+// so stores 700 again.
+TEST_F(PreviewsDriver, ARememberedSizeIsScaledOnAScaledScreen) {
+    v->ScaleForPPI(144);
+    proc->IPDialogParams().DialogWidth = 700;
+    proc->IPDialogParams().DialogHeight = 500;
+    TBitmap seen;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        H.UserWait([] { return false; }, 50);
+        H.Grab(seen);
+        H.UserClick("CancelButton");
+    });
+    EXPECT_FALSE(proc->DoPreviews({}));
+    v->ScaleForPPI(0);
+    EXPECT_EQ(seen.Width(), 1050);
+    EXPECT_EQ(seen.Height(), 750);
+    EXPECT_EQ(proc->IPDialogParams().DialogWidth, 700);
+    EXPECT_EQ(proc->IPDialogParams().DialogHeight, 500);
+}
+
 // The pages with colour boxes, a histogram and the frequency view, as shown.
 TEST_F(PreviewsDriver, ThePagesWithPaintedControlsMatchTheirGoldens) {
     const struct {
