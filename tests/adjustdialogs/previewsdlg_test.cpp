@@ -1222,6 +1222,18 @@ class PreviewsDriver : public PreviewsDlg {
         v.reset();
         PreviewsDlg::TearDown();
     }
+    // The dialog DoPreviews opens, as shown on Page (-1: the page it opens on) after Ms, then
+    // cancelled.
+    void ShownThenCancelled(TBitmap& Seen, int Page = -1, int32_t Ms = 150) {
+        TFormHost::SetAutomation([&](TFormHost& H) {
+            if (Page >= 0)
+                H.UserSelectTab(Page);
+            H.UserWait([] { return false; }, Ms);
+            H.Grab(Seen);
+            H.UserClick("CancelButton");
+        });
+        EXPECT_FALSE(proc->DoPreviews({}));
+    }
     std::unique_ptr<TRastrumView> v;
     TRastrumProc* proc = nullptr;
 };
@@ -1367,13 +1379,7 @@ TEST_F(PreviewsDriver, ASelectionChangesOnlySelectedPixelsAtFullPrecision) {
 TEST_F(PreviewsDriver, TheWindowMatchesItsGolden) {
     proc->IPDialogParams().HSL_H = 60;
     TBitmap seen;
-    TFormHost::SetAutomation([&](TFormHost& H) {
-        H.UserSelectTab(PreviewPageOf(E::peHSL));
-        H.UserWait([] { return false; }, 150);
-        H.Grab(seen);
-        H.UserClick("CancelButton");
-    });
-    EXPECT_FALSE(proc->DoPreviews({}));
+    ShownThenCancelled(seen, PreviewPageOf(E::peHSL));
     ASSERT_FALSE(seen.Empty());
     test::ExpectMatchesGolden(seen, "adjustdialogs/effects_dialog.png");
 }
@@ -1387,12 +1393,7 @@ TEST_F(PreviewsDriver, TheBackgroundFollowsTheDialogStyle) {
     for (const auto style : {TRSDialogBackgroundStyle::rsdbPaper, TRSDialogBackgroundStyle::rsdbMetal}) {
         g.SetDialogBackgroundStyle(style);
         TBitmap seen;
-        TFormHost::SetAutomation([&](TFormHost& H) {
-            H.UserWait([] { return false; }, 50);
-            H.Grab(seen);
-            H.UserClick("CancelButton");
-        });
-        EXPECT_FALSE(proc->DoPreviews({}));
+        ShownThenCancelled(seen, -1, 50);
         ASSERT_FALSE(seen.Empty());
         TBitmap expected;
         if (style == TRSDialogBackgroundStyle::rsdbPaper)
@@ -1415,12 +1416,7 @@ TEST_F(PreviewsDriver, ARememberedSizeIsScaledOnAScaledScreen) {
     proc->IPDialogParams().DialogWidth = 700;
     proc->IPDialogParams().DialogHeight = 500;
     TBitmap seen;
-    TFormHost::SetAutomation([&](TFormHost& H) {
-        H.UserWait([] { return false; }, 50);
-        H.Grab(seen);
-        H.UserClick("CancelButton");
-    });
-    EXPECT_FALSE(proc->DoPreviews({}));
+    ShownThenCancelled(seen, -1, 50);
     v->ScaleForPPI(0);
     EXPECT_EQ(seen.Width(), 1050);
     EXPECT_EQ(seen.Height(), 750);
@@ -1444,13 +1440,7 @@ TEST_F(PreviewsDriver, ThePagesWithPaintedControlsMatchTheirGoldens) {
     for (const auto& p : pages) {
         SCOPED_TRACE(p.Golden);
         TBitmap seen;
-        TFormHost::SetAutomation([&](TFormHost& H) {
-            H.UserSelectTab(PreviewPageOf(p.Effect));
-            H.UserWait([] { return false; }, 150);
-            H.Grab(seen);
-            H.UserClick("CancelButton");
-        });
-        EXPECT_FALSE(proc->DoPreviews({}));
+        ShownThenCancelled(seen, PreviewPageOf(p.Effect));
         ASSERT_FALSE(seen.Empty());
         test::ExpectMatchesGolden(seen, p.Golden);
     }
