@@ -15,6 +15,7 @@
 #include "rsutils_sys.h"
 #include "rsview.h"
 #include "rsxcanvasutils_shapes.h"
+#include "rsxlayers_angle.h"
 #include "rsxlayers_draw.h"
 #include "rsxlayers_layer.h"
 #include "syscolors.h"
@@ -41,6 +42,8 @@ constexpr uint8_t Bit(LK K) {
 constexpr uint8_t kShapeOnly = Bit(LK::rslkShape);
 constexpr uint8_t kLineOnly = Bit(LK::rslkLine);
 constexpr uint8_t kTextOnly = Bit(LK::rslkText);
+constexpr uint8_t kTextAndLine = Bit(LK::rslkText) | Bit(LK::rslkLine);
+constexpr uint8_t kAngleOnly = Bit(LK::rslkAngle);
 
 std::string Key(const char* Name) {
     return std::string("RSLP_") + Name;
@@ -278,6 +281,30 @@ void ReadRulerMode(TRSLayerProps& E, const TPropRow& R) {
 void WriteRulerMode(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
     L.SetProperties(Key(R.Key), E.Control(R.Name).Checked ? "1" : "0");
 }
+// An angle layer's start and sweep, in whole degrees; written only when the typed value
+// differs from the layer's (rounded), as moving one angle moves the layer's points.
+TRSAngleLayer* AngleOf(TRSLayer* L) {
+    return L && L->Kind() == LK::rslkAngle ? static_cast<TRSAngleLayer*>(L) : nullptr;
+}
+void ReadAngle(TRSLayerProps& E, const TPropRow& R) {
+    TRSAngleLayer* a = AngleOf(E.EditingLayer());
+    if (!a)
+        return;
+    TFormControl& c = E.Control(R.Name);
+    c.Position = RoundToInt32(R.Tag == 5 ? a->StartAngle() : a->SweepAngle());
+    c.Text = IntToStr(c.Position);
+}
+void WriteAngle(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
+    TRSAngleLayer* a = AngleOf(&L);
+    if (!a)
+        return;
+    TFormControl& c = E.Control(R.Name);
+    const int32_t v = StrToIntDef(Trim(c.Text), c.Position);
+    if (R.Tag == 5 && v != RoundToInt32(a->StartAngle()))
+        a->SetStartAngle(v);
+    else if (R.Tag == 6 && v != RoundToInt32(a->SweepAngle()))
+        a->SetSweepAngle(v);
+}
 void ReadNothing(TRSLayerProps&, const TPropRow&) {}
 void WriteNothing(TRSLayerProps&, const TPropRow&, TRSLayer&) {}
 
@@ -325,13 +352,17 @@ const TPropRow kPropRows[] = {
     {"trkLineCurve", FK::fckTrackBar, 3, "", 0, kLineOnly, ReadNothing, WriteNothing, "", -50, 50},
     {"memText", FK::fckEdit, 4, "Text", 0, kTextOnly, ReadText, WriteText, "Text:", 0, 0},
     {"edtLabelText", FK::fckEdit, 4, "LabelText", 0, kLineOnly, ReadText, WriteLabelText, "Label:", 0, 0},
-    {"edtFontSize", FK::fckEdit, 4, "FontSize", 0, 0, ReadInt, WriteInt, "Font Size:", 1, 1000},
-    {"btnFontColor", FK::fckButton, 4, "FontColor", 0, 0, ReadColor, WriteColor, "Font Color:", 0, 0},
+    {"edtFontSize", FK::fckEdit, 4, "FontSize", 0, kTextAndLine, ReadInt, WriteInt, "Font Size:", 1, 1000},
+    {"btnFontColor", FK::fckButton, 4, "FontColor", 0, kTextAndLine, ReadColor, WriteColor, "Font Color:", 0, 0},
     {"cmbAlignment", FK::fckComboBox, 4, "TextAlignment", 0, kTextOnly, ReadIndex, WriteIndex, "Alignment:", 0, 0},
     {"cmbTextLayout", FK::fckComboBox, 4, "TextLayout", 0, kTextOnly, ReadIndex, WriteIndex, "Layout:", 0, 0},
     {"chkWordWrap", FK::fckCheckBox, 4, "WordWrap", 0, kTextOnly, ReadCheck, WriteCheck, "Word Wrap", 0, 0},
     {"chkAutoSize", FK::fckCheckBox, 4, "AutoSize", 0, kTextOnly, ReadCheck, WriteCheck, "Auto Size", 0, 0},
     {"chkReadOnly", FK::fckCheckBox, 4, "ReadOnly", 0, 0, ReadCheck, WriteCheck, "Read Only", 0, 0},
+    {"edtStartAngle", FK::fckEdit, 5, "", 5, kAngleOnly, ReadAngle, WriteAngle, "Start Angle:", 0, 359},
+    {"edtSweepAngle", FK::fckEdit, 5, "", 6, kAngleOnly, ReadAngle, WriteAngle, "Sweep Angle:", 0, 359},
+    {"edtAngleFontSize", FK::fckEdit, 5, "FontSize", 0, kAngleOnly, ReadInt, WriteInt, "Font Size:", 1, 1000},
+    {"btnAngleFontColor", FK::fckButton, 5, "FontColor", 0, kAngleOnly, ReadColor, WriteColor, "Font Color:", 0, 0},
 };
 // clang-format on
 
@@ -405,6 +436,8 @@ std::string NeedKey(const TPropRow& R) {
         return "InnerGlowEnabled";
     if (n.find("Feather") != std::string::npos)
         return "AlphaEdgeFeathering";
+    if (n == "edtStartAngle" || n == "edtSweepAngle")
+        return "AnglePoints";
     return "LineCurve";
 }
 
@@ -456,7 +489,8 @@ void TRSLayerProps::Build() {
     for (const TPropRow& r : kPropRows) {
         // A row's label and control, one below the other per tab; an edit beside the check box
         // before it shares its line.
-        const bool beside = r.Caption[0] == '\0' || (r.Kind != FK::fckCheckBox && std::string(r.Key).empty());
+        const bool beside =
+            r.Caption[0] == '\0' || (r.Kind != FK::fckCheckBox && std::string(r.Key).empty() && r.Tag == 0);
         int32_t& row = rows[static_cast<size_t>(r.Tab)];
         if (!beside) {
             ++row;
@@ -590,21 +624,31 @@ void TRSLayerProps::Build() {
     // Actions at once: an image layer back to its picture's size, a layer back to its
     // natural proportions.
     const int32_t y = 8 + rows[0] * 26;
+    const int32_t ya = 8 + rows[5] * 26;
     const struct {
         const char* Name;
         const char* Caption;
+        int Tab;
         TRect At;
-    } actions[] = {{"btnRestoreSize", "Restore Size", TRect{8, y, 128, y + 25}},
-                   {"btnResetAR", "Reset Aspect Ratio", TRect{136, y, 286, y + 25}}};
+    } actions[] = {{"btnRestoreSize", "Restore Size", 0, TRect{8, y, 128, y + 25}},
+                   {"btnResetAR", "Reset Aspect Ratio", 0, TRect{136, y, 286, y + 25}},
+                   {"btnInvertAngle", "Invert Angle", 5, TRect{8, ya, 128, ya + 25}}};
     for (const auto& a : actions) {
         auto b = std::make_unique<TFormControl>();
         b->Name = a.Name;
         b->Kind = FK::fckButton;
-        b->Parent = kTabs[0];
+        b->Parent = kTabs[a.Tab];
         b->Caption = a.Caption;
         b->Bounds = a.At;
-        const bool restore = std::string(a.Name) == "btnRestoreSize";
-        b->OnClick = [this, restore] { restore ? RestoreSizeClick() : ResetAspectRatioClick(); };
+        const std::string name = a.Name;
+        b->OnClick = [this, name] {
+            if (name == "btnRestoreSize")
+                RestoreSizeClick();
+            else if (name == "btnResetAR")
+                ResetAspectRatioClick();
+            else
+                InvertAngleClick();
+        };
         fHost.Controls.push_back(b.get());
         fControls.push_back(std::move(b));
     }
@@ -616,6 +660,15 @@ void TRSLayerProps::RestoreSizeClick() {
     if (!layer || layer->Kind() != LK::rslkImage)
         return;
     layer->SetProperties(Key("RestoreSize"), "True");
+    fView->Update();
+    RefreshControls();
+}
+
+void TRSLayerProps::InvertAngleClick() {
+    TRSAngleLayer* a = layerprops::AngleOf(EditingLayer());
+    if (!a)
+        return;
+    a->InvertAngle();
     fView->Update();
     RefreshControls();
 }
@@ -733,8 +786,8 @@ void TRSLayerProps::Update() {
     fHost.Tabs[2].Visible = active && kind == LK::rslkShape;
     fHost.Tabs[3].Visible = active && kind == LK::rslkLine;
     fHost.Tabs[4].Visible = active && (kind == LK::rslkText || kind == LK::rslkLine);
-    // The angle and advanced pages are not built yet.
-    fHost.Tabs[5].Visible = false;
+    // The advanced page is not built yet.
+    fHost.Tabs[5].Visible = active && kind == LK::rslkAngle;
     fHost.Tabs[6].Visible = false;
     RefreshControls();
 }
@@ -864,7 +917,11 @@ void TRSLayerProps::ApplyToLayer() {
     --fInternal;
     ++fApplyCount;
     fView->Update();
-    UpdateControlStates();
+    // A moved angle moves the layer's points: position, size and the other angle follow.
+    if (tags & ((1u << 5) | (1u << 6)))
+        RefreshControls();
+    else
+        UpdateControlStates();
 }
 
 void TRSLayerProps::ApplyChanges() {

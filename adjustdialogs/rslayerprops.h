@@ -60,6 +60,8 @@ class TRSLayerProps {
     // to its natural proportions. Both act at once.
     void RestoreSizeClick();
     void ResetAspectRatioClick();
+    // The Angle page's action: the angle's first and third points exchanged, at once.
+    void InvertAngleClick();
     // A control changed: the apply follows DelayMs after the last change.
     void ScheduleApply(int32_t Tag, int32_t DelayMs);
     // The apply timer: true when a pending apply is due at the clock's time (tests move it).

@@ -18,7 +18,9 @@
 #include "rastrumview.h"
 #include "rsbrushprops.h"
 #include "rslayerprops.h"
+#include "rsmath.h"
 #include "rssettings.h"
+#include "rsxlayers_angle.h"
 #include "rsxlayers_layer.h"
 #include "syscolors.h"
 
@@ -292,6 +294,36 @@ TEST_F(LayerProps, RestoreSizeActsAtOnceAndCancelStillGoesBack) {
     EXPECT_FALSE(editor->Control("btnRestoreSize").Enabled) << "image layers only";
 }
 
+// The Angle page: a typed start angle moves the angle and the other fields follow; Invert
+// Angle acts at once.
+TEST_F(LayerProps, TheAnglePageSetsTheAnglesAndInvertsThem) {
+    const int32_t index = v->LayersAddKind(TRSLayerKind::rslkAngle, 20, 20, 100, 100);
+    auto& A = static_cast<TRSAngleLayer&>(*v->GetLayer(index));
+    const TPoint p[3] = {{0, 300}, {400, 1000}, {1000, 0}};
+    A.SetPoints(p, TRSPointBase::rspbRange);
+    editor->SetLayerIndex(index);
+    editor->Update();
+    EXPECT_TRUE(host.Tabs[5].Visible);
+    EXPECT_FALSE(host.Tabs[4].Visible);
+    EXPECT_EQ(editor->Control("edtStartAngle").Text, IntToStr(RoundToInt32(A.StartAngle())));
+    EXPECT_EQ(editor->Control("edtSweepAngle").Text, IntToStr(RoundToInt32(A.SweepAngle())));
+    const int32_t start = RoundToInt32(A.StartAngle()) + 20;
+    Change("edtStartAngle", [start](TFormControl& c) { c.Text = IntToStr(start); });
+    EXPECT_EQ(RoundToInt32(A.StartAngle()), start);
+    EXPECT_EQ(editor->Control("edtSweepAngle").Text, IntToStr(RoundToInt32(A.SweepAngle())))
+        << "read again after the move";
+    // The font of the angle's label.
+    Change("edtAngleFontSize", [](TFormControl& c) { c.Text = "17"; });
+    EXPECT_EQ(Prop(A, "FontSize"), "17");
+    // Inverted: the first and third points change places, and the fields show it.
+    const TDPoint first = A.GetPointEx(0, TRSPointBase::rspbBitmap);
+    const TDPoint third = A.GetPointEx(2, TRSPointBase::rspbBitmap);
+    editor->Control("btnInvertAngle").OnClick();
+    EXPECT_EQ(A.GetPointEx(0, TRSPointBase::rspbBitmap).X, third.X);
+    EXPECT_EQ(A.GetPointEx(2, TRSPointBase::rspbBitmap).X, first.X);
+    EXPECT_EQ(editor->Control("edtStartAngle").Text, IntToStr(RoundToInt32(A.StartAngle())));
+}
+
 TEST_F(LayerProps, TheFillColourAndOpacityOfAShape) {
     editor->SetLayerIndex(shape);
     TRSLayer& L = *v->GetLayer(shape);
@@ -522,8 +554,11 @@ TEST_F(LayerProps, ARememberedSizeIsScaledOnAScaledScreen) {
 TEST_F(LayerProps, TheDialogMatchesItsGolden) {
     RegisterAdjustDialogsUnit();
     const int32_t text = v->LayersAddKind(TRSLayerKind::rslkText, 30, 40, 90, 30);
+    const int32_t angle = v->LayersAddKind(TRSLayerKind::rslkAngle, 20, 20, 100, 100);
+    const TPoint points[3] = {{0, 300}, {400, 1000}, {1000, 0}};
+    static_cast<TRSAngleLayer*>(v->GetLayer(angle))->SetPoints(points, TRSPointBase::rspbRange);
     // The General page first, then the Style page of the shape, the Text page of a text layer
-    // and the Line page of the line.
+    // the Line page of the line and the Angle page of an angle.
     const struct {
         int32_t Layer;
         int Page;
@@ -531,7 +566,8 @@ TEST_F(LayerProps, TheDialogMatchesItsGolden) {
     } shots[] = {{shape, 0, "adjustdialogs/layer_properties.png"},
                  {shape, 1, "adjustdialogs/layer_properties_style.png"},
                  {text, 4, "adjustdialogs/layer_properties_text.png"},
-                 {line, 3, "adjustdialogs/layer_properties_line.png"}};
+                 {line, 3, "adjustdialogs/layer_properties_line.png"},
+                 {angle, 5, "adjustdialogs/layer_properties_angle.png"}};
     for (const auto& shot : shots) {
         SCOPED_TRACE(shot.Golden);
         LastLayerPropertiesPage() = shot.Page;
