@@ -8,6 +8,7 @@
 #include "classes.h"
 #include "forms.h"
 #include "rastrumview.h"
+#include "richedit.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
@@ -470,7 +471,8 @@ using LK = TRSLayerKind;
 
 // ---- the editor ----
 
-TRSLayerProps::TRSLayerProps(TFormHost& Host) : fHost(Host), fTimer(std::make_unique<TTimer>()) {
+TRSLayerProps::TRSLayerProps(TFormHost& Host)
+    : fHost(Host), fTimer(std::make_unique<TTimer>()), fMemProps(std::make_unique<TRichEditBox>()) {
     Clock = SteadyMs;
     fTimer->SetEnabled(false);
     fTimer->OnTimer = [this](TObject*) { ApplyTimer(); };
@@ -620,6 +622,27 @@ void TRSLayerProps::Build() {
         };
         fHost.Controls.push_back(&c);
         fButtons.push_back(std::move(btn));
+    }
+    // The Advanced page: the property text in a memo and the button that sets it.
+    {
+        fMemProps->SetWordWrap(false);
+        auto m = std::make_unique<TFormControl>();
+        m->Name = "memProps";
+        m->Kind = FK::fckWinControl;
+        m->Parent = kTabs[6];
+        m->Bounds = TRect{8, 8, 360, 330};
+        m->WinControl = fMemProps.get();
+        fHost.Controls.push_back(m.get());
+        fControls.push_back(std::move(m));
+        auto b = std::make_unique<TFormControl>();
+        b->Name = "btnUpdateProps";
+        b->Kind = FK::fckButton;
+        b->Parent = kTabs[6];
+        b->Caption = "Update";
+        b->Bounds = TRect{8, 338, 108, 363};
+        b->OnClick = [this] { btnUpdatePropsClick(); };
+        fHost.Controls.push_back(b.get());
+        fControls.push_back(std::move(b));
     }
     // Actions at once: an image layer back to its picture's size, a layer back to its
     // natural proportions.
@@ -786,9 +809,8 @@ void TRSLayerProps::Update() {
     fHost.Tabs[2].Visible = active && kind == LK::rslkShape;
     fHost.Tabs[3].Visible = active && kind == LK::rslkLine;
     fHost.Tabs[4].Visible = active && (kind == LK::rslkText || kind == LK::rslkLine);
-    // The advanced page is not built yet.
     fHost.Tabs[5].Visible = active && kind == LK::rslkAngle;
-    fHost.Tabs[6].Visible = false;
+    fHost.Tabs[6].Visible = active && (ShowAdvanced || GetGlobalSettings()->LayerPropertiesAdvancedTab());
     RefreshControls();
 }
 
@@ -806,10 +828,41 @@ void TRSLayerProps::RefreshControls() {
     for (const TPropRow& r : kPropRows)
         if (Applies(r, *layer, *this))
             r.Read(*this, r);
+    // The Advanced page: the whole property text, one line each.
+    if (fHost.Tabs[6].Visible) {
+        std::string text;
+        for (const std::string& line : fCurrent)
+            text += line + "\n";
+        fMemProps->SetText(text);
+    }
     --fInternal;
     UpdateControlStates();
     if (fHost.Showing())
         fHost.SyncAll();
+}
+
+void TRSLayerProps::btnUpdatePropsClick() {
+    TRSLayer* layer = EditingLayer();
+    if (!layer)
+        return;
+    // Every line of the memo as a property (the layer's reader leaves what it does not know).
+    TStringList props;
+    const std::string text = fMemProps->Text();
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!Trim(line).empty())
+            props.Add(line);
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    layer->SetProperties(props);
+    fView->Update();
+    RefreshControls();
 }
 
 void TRSLayerProps::UpdateControlStates() {

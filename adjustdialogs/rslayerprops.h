@@ -29,6 +29,7 @@ class TRastrumView;
 class TRSLayer;
 class TStringList;
 class TTimer;
+class TRichEditBox;
 
 class TRSLayerProps {
   public:
@@ -43,6 +44,9 @@ class TRSLayerProps {
     void SetLayerIndex(int32_t Index);
     int32_t LayerIndex() const { return fLayerIdx; }
     bool StrictSelection = true;
+    // The Advanced page (the whole property text) is offered; so it is when the global
+    // LayerPropertiesAdvancedTab is on.
+    bool ShowAdvanced = false;
     int32_t EditingLayerIndex() const;
     TRSLayer* EditingLayer() const;
 
@@ -62,6 +66,9 @@ class TRSLayerProps {
     void ResetAspectRatioClick();
     // The Angle page's action: the angle's first and third points exchanged, at once.
     void InvertAngleClick();
+    // The Advanced page's Update: the memo's lines set as the layer's properties.
+    void btnUpdatePropsClick();
+    TRichEditBox& memProps() { return *fMemProps; }
     // A control changed: the apply follows DelayMs after the last change.
     void ScheduleApply(int32_t Tag, int32_t DelayMs);
     // The apply timer: true when a pending apply is due at the clock's time (tests move it).
@@ -106,6 +113,7 @@ class TRSLayerProps {
     std::vector<std::unique_ptr<TFormControl>> fControls;
     std::vector<std::unique_ptr<TRSColorButton>> fButtons;
     std::unique_ptr<TTimer> fTimer;
+    std::unique_ptr<TRichEditBox> fMemProps;
     int64_t fDueAt = -1;
 };
 

@@ -16,6 +16,7 @@
 #include "layer_stack_util.h"
 #include "offscreen_view.h"
 #include "rastrumview.h"
+#include "richedit.h"
 #include "rsbrushprops.h"
 #include "rslayerprops.h"
 #include "rsmath.h"
@@ -324,6 +325,27 @@ TEST_F(LayerProps, TheAnglePageSetsTheAnglesAndInvertsThem) {
     EXPECT_EQ(editor->Control("edtStartAngle").Text, IntToStr(RoundToInt32(A.StartAngle())));
 }
 
+// The Advanced page shows the whole property text; Update sets what was typed into it.
+TEST_F(LayerProps, TheAdvancedPageSetsTypedProperties) {
+    editor->SetLayerIndex(shape);
+    EXPECT_FALSE(host.Tabs[6].Visible) << "offered only when asked";
+    editor->ShowAdvanced = true;
+    editor->Update();
+    ASSERT_TRUE(host.Tabs[6].Visible);
+    TRSLayer& L = *v->GetLayer(shape);
+    std::string text = editor->memProps().Text();
+    EXPECT_NE(text.find("RSLP_PosX=20"), std::string::npos);
+    const size_t at = text.find("RSLP_PosX=20");
+    text.replace(at, std::string("RSLP_PosX=20").size(), "RSLP_PosX=57");
+    editor->memProps().SetText(text + "not a property\nRSLP_Opacity=0.5\n");
+    editor->btnUpdatePropsClick();
+    EXPECT_EQ(Prop(L, "PosX"), "57");
+    EXPECT_EQ(Prop(L, "Opacity"), "0.5");
+    EXPECT_EQ(editor->Control("edtPosX").Text, "57") << "the controls show it";
+    editor->CancelChanges();
+    EXPECT_EQ(Prop(L, "PosX"), "20") << "Cancel still goes back";
+}
+
 TEST_F(LayerProps, TheFillColourAndOpacityOfAShape) {
     editor->SetLayerIndex(shape);
     TRSLayer& L = *v->GetLayer(shape);
@@ -558,7 +580,7 @@ TEST_F(LayerProps, TheDialogMatchesItsGolden) {
     const TPoint points[3] = {{0, 300}, {400, 1000}, {1000, 0}};
     static_cast<TRSAngleLayer*>(v->GetLayer(angle))->SetPoints(points, TRSPointBase::rspbRange);
     // The General page first, then the Style page of the shape, the Text page of a text layer
-    // the Line page of the line and the Angle page of an angle.
+    // the Line page of the line, the Angle page of an angle and the shape's Advanced page.
     const struct {
         int32_t Layer;
         int Page;
@@ -567,10 +589,12 @@ TEST_F(LayerProps, TheDialogMatchesItsGolden) {
                  {shape, 1, "adjustdialogs/layer_properties_style.png"},
                  {text, 4, "adjustdialogs/layer_properties_text.png"},
                  {line, 3, "adjustdialogs/layer_properties_line.png"},
-                 {angle, 5, "adjustdialogs/layer_properties_angle.png"}};
+                 {angle, 5, "adjustdialogs/layer_properties_angle.png"},
+                 {shape, 6, "adjustdialogs/layer_properties_advanced.png"}};
     for (const auto& shot : shots) {
         SCOPED_TRACE(shot.Golden);
         LastLayerPropertiesPage() = shot.Page;
+        GetGlobalSettings()->SetLayerPropertiesAdvancedTab(shot.Page == 6);
         GetGlobalSettings()->SetLayerPropertiesDialogWidth(0);
         GetGlobalSettings()->SetLayerPropertiesDialogHeight(0);
         TBitmap seen;
@@ -583,6 +607,7 @@ TEST_F(LayerProps, TheDialogMatchesItsGolden) {
         ASSERT_FALSE(seen.Empty());
         test::ExpectMatchesGolden(seen, shot.Golden);
     }
+    GetGlobalSettings()->SetLayerPropertiesAdvancedTab(false);
 }
 
 } // namespace rs::layerprops_test
