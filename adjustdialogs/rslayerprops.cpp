@@ -45,6 +45,7 @@ constexpr uint8_t kLineOnly = Bit(LK::rslkLine);
 constexpr uint8_t kTextOnly = Bit(LK::rslkText);
 constexpr uint8_t kTextAndLine = Bit(LK::rslkText) | Bit(LK::rslkLine);
 constexpr uint8_t kAngleOnly = Bit(LK::rslkAngle);
+constexpr uint8_t kPolylineOnly = Bit(LK::rslkPolyline);
 
 std::string Key(const char* Name) {
     return std::string("RSLP_") + Name;
@@ -320,6 +321,7 @@ const TPropRow kPropRows[] = {
     {"chkLayerLocked", FK::fckCheckBox, 0, "Locked", 0, 0, ReadCheck, WriteCheck, "Lock Position", 0, 0},
     {"chkMaskInverted", FK::fckCheckBox, 0, "MaskInverted", 0, 0, ReadCheck, WriteCheck, "Invert Mask", 0, 0},
     {"chkAspectRatio", FK::fckCheckBox, 0, "AspectRatioLocked", 0, 0, ReadCheck, WriteCheck, "Lock Aspect Ratio", 0, 0},
+    {"chkPolylineClosed", FK::fckCheckBox, 0, "PolylineClosed", 0, kPolylineOnly, ReadCheck, WriteCheck, "Closed Polyline", 0, 0},
     {"edtRotate", FK::fckEdit, 0, "Rotate", 0, 0, ReadInt, WriteInt, "Rotation:", -1000, 1000},
     {"edtPosX", FK::fckEdit, 0, "PosX", 1, 0, ReadInt, WriteInt, "Left:", 0, 30000},
     {"edtPosY", FK::fckEdit, 0, "PosY", 2, 0, ReadInt, WriteInt, "Top:", 0, 30000},
@@ -360,6 +362,9 @@ const TPropRow kPropRows[] = {
     {"chkWordWrap", FK::fckCheckBox, 4, "WordWrap", 0, kTextOnly, ReadCheck, WriteCheck, "Word Wrap", 0, 0},
     {"chkAutoSize", FK::fckCheckBox, 4, "AutoSize", 0, kTextOnly, ReadCheck, WriteCheck, "Auto Size", 0, 0},
     {"chkReadOnly", FK::fckCheckBox, 4, "ReadOnly", 0, 0, ReadCheck, WriteCheck, "Read Only", 0, 0},
+    {"cmbTextShape", FK::fckComboBox, 4, "BorderShape", 0, kTextAndLine, ReadIndex, WriteIndex, "Text Shape:", 0, 0},
+    {"edtTextBorder", FK::fckEdit, 4, "TextBorderWidth", 0, kTextAndLine, ReadInt, WriteInt, "Text Border:", 0, 100},
+    {"btnTextBorder", FK::fckButton, 4, "TextBorderColor", 0, kTextAndLine, ReadColor, WriteColor, "Text Border Color:", 0, 0},
     {"edtStartAngle", FK::fckEdit, 5, "", 5, kAngleOnly, ReadAngle, WriteAngle, "Start Angle:", 0, 359},
     {"edtSweepAngle", FK::fckEdit, 5, "", 6, kAngleOnly, ReadAngle, WriteAngle, "Sweep Angle:", 0, 359},
     {"edtAngleFontSize", FK::fckEdit, 5, "FontSize", 0, kAngleOnly, ReadInt, WriteInt, "Font Size:", 1, 1000},
@@ -503,7 +508,10 @@ void TRSLayerProps::Build() {
         // The row's caption left of its control.
         const auto addLabel = [&] {
             auto l = std::make_unique<TFormControl>();
+            // A colour button's label names the colour (the text border has an edit's label too).
             l->Name = std::string("lbl") + (r.Name + 3);
+            if (r.Kind == FK::fckButton && !l->Name.ends_with("Color"))
+                l->Name += "Color";
             l->Kind = FK::fckLabel;
             l->Parent = tab;
             l->Caption = r.Caption;
@@ -589,7 +597,7 @@ void TRSLayerProps::Build() {
             c->Items.assign(std::begin(kOperations), std::end(kOperations));
         else if (name == "cmbGradient")
             c->Items.assign(std::begin(kGradients), std::end(kGradients));
-        else if (name == "lbxShape")
+        else if (name == "lbxShape" || name == "cmbTextShape")
             for (int32_t k = 0; k < TRSShapeCount; ++k)
                 c->Items.push_back(GetShapeName(static_cast<TRSShape>(k)));
         else if (name == "cmbLabelPosition")

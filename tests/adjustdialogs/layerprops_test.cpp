@@ -121,6 +121,7 @@ TEST_F(LayerProps, StyleAndTextRowsPerLayerKind) {
         return [Name, C](TRSLayerProps& E, TFormControl&) { E.ColorButton(Name).SetSelectedColor(C); };
     };
     int32_t textIndex = text;
+    int32_t polyline = v->LayersAddKind(TRSLayerKind::rslkPolyline, 5, 5, 60, 40);
     v->GetLayer(line)->SetProperties("RSLP_LabelPosition", "0"); // the label hidden
     const std::vector<TEdit> edits = {
         {&shape,
@@ -211,6 +212,22 @@ TEST_F(LayerProps, StyleAndTextRowsPerLayerKind) {
          "chkRulerMode",
          [](TRSLayerProps&, TFormControl& c) { c.Checked = false; },
          {{"RulerMode", "0"}}},
+        {&textIndex,
+         "cmbTextShape",
+         [](TRSLayerProps&, TFormControl& c) { c.ItemIndex = 2; },
+         {{"BorderShape", "2"}}},
+        {&textIndex,
+         "edtTextBorder",
+         [](TRSLayerProps&, TFormControl& c) { c.Text = "3"; },
+         {{"TextBorderWidth", "3"}}},
+        {&line,
+         "btnTextBorder",
+         color("btnTextBorder", MakeColor(255, 0, 0)),
+         {{"TextBorderColor", "clRed"}}},
+        {&polyline,
+         "chkPolylineClosed",
+         [](TRSLayerProps&, TFormControl& c) { c.Checked = true; },
+         {{"PolylineClosed", "True"}}},
         // A label typed into a line whose label is hidden shows it at the start.
         {&line,
          "edtLabelText",
