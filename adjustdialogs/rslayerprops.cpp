@@ -90,7 +90,10 @@ void ReadText(TRSLayerProps& E, const TPropRow& R) {
     E.Control(R.Name).Text = E.Value(Key(R.Key));
 }
 void WriteText(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
-    L.SetProperties(Key(R.Key), E.Control(R.Name).Text);
+    // Only a changed text: setting a formatted text layer's text, even to what it holds,
+    // may drop its formatting.
+    if (E.Control(R.Name).Text != E.Value(Key(R.Key)))
+        L.SetProperties(Key(R.Key), E.Control(R.Name).Text);
 }
 void ReadCheck(TRSLayerProps& E, const TPropRow& R) {
     E.Control(R.Name).Checked = IsTrue(E.Value(Key(R.Key)));
@@ -901,6 +904,10 @@ void TRSLayerProps::UpdateControlStates() {
     follow("chkFeather", {"edtEdgeFeather"});
     follow("chkFill", {"cmbGradient"});
     Control("btnFillColor2").Enabled = Control("cmbGradient").Enabled && Control("cmbGradient").ItemIndex > 0;
+    // A formatted text layer's plain text is shown, not edited: typing it would drop the
+    // formatting (its rich-text editor is not on this page yet).
+    if (layer->Kind() == LK::rslkText && IsTrue(Value(Key("EnableFormatting"))))
+        Control("memText").Enabled = false;
     if (fHost.Showing())
         fHost.SyncAll();
 }

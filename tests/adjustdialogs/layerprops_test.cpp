@@ -363,6 +363,23 @@ TEST_F(LayerProps, TheAdvancedPageSetsTypedProperties) {
     EXPECT_EQ(Prop(L, "PosX"), "20") << "Cancel still goes back";
 }
 
+// A formatted text layer keeps its formatting through edits of its other properties, and its
+// plain text is shown but not edited.
+TEST_F(LayerProps, AFormattedTextLayerKeepsItsFormatting) {
+    const int32_t text = v->LayersAddKind(TRSLayerKind::rslkText, 30, 40, 90, 30);
+    TRSLayer& L = *v->GetLayer(text);
+    L.SetProperties("RSLP_EnableFormatting", "True");
+    L.SetProperties("RSLP_RichText", "{\\rtf1\\ansi {\\b bold} and plain\\par}");
+    const std::string rich = Prop(L, "RichText");
+    ASSERT_NE(rich.find("\\b"), std::string::npos) << rich;
+    editor->SetLayerIndex(text);
+    editor->Update();
+    EXPECT_FALSE(editor->Control("memText").Enabled);
+    Change("trkOpacity", [](TFormControl& c) { c.Position = 60; });
+    EXPECT_EQ(Prop(L, "Opacity"), "0.6");
+    EXPECT_EQ(Prop(L, "RichText"), rich) << "the formatting stays";
+}
+
 TEST_F(LayerProps, TheFillColourAndOpacityOfAShape) {
     editor->SetLayerIndex(shape);
     TRSLayer& L = *v->GetLayer(shape);
