@@ -19,6 +19,8 @@
 #include "rsxlayers_angle.h"
 #include "rsxlayers_draw.h"
 #include "rsxlayers_layer.h"
+#include "rsxlayers_text.h"
+#include "rsxrichedit.h"
 #include "syscolors.h"
 #include "sysutils.h"
 #include "timers.h"
@@ -310,6 +312,29 @@ void WriteAngle(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
     else if (R.Tag == 6 && v != RoundToInt32(a->SweepAngle()))
         a->SetSweepAngle(v);
 }
+// A formatted text layer's rich text in the rich-text editor; written back only after the
+// user changed it (the editor's own form of an untouched text is left out).
+TRSTextLayer* FormattedOf(TRSLayer* L) {
+    auto* t = L && L->Kind() == LK::rslkText ? static_cast<TRSTextLayer*>(L) : nullptr;
+    return t && t->EnableFormatting() ? t : nullptr;
+}
+void ReadRich(TRSLayerProps& E, const TPropRow&) {
+    TRSTextLayer* t = FormattedOf(E.EditingLayer());
+    if (!t)
+        return;
+    if (!t->RichText().empty())
+        E.RichEditor().SetRTFText(t->RichText());
+    else
+        E.RichEditor().SetText(t->Text());
+    E.RichChanged() = false;
+}
+void WriteRich(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
+    TRSTextLayer* t = FormattedOf(&L);
+    if (!t || !E.RichChanged())
+        return;
+    t->SetRichText(E.RichEditor().RTFText());
+    E.RichChanged() = false;
+}
 void ReadNothing(TRSLayerProps&, const TPropRow&) {}
 void WriteNothing(TRSLayerProps&, const TPropRow&, TRSLayer&) {}
 
@@ -357,6 +382,7 @@ const TPropRow kPropRows[] = {
     {"chkLineCurve", FK::fckCheckBox, 3, "", 0, kLineOnly, ReadCurve, WriteCurve, "Curve:", 0, 0},
     {"trkLineCurve", FK::fckTrackBar, 3, "", 0, kLineOnly, ReadNothing, WriteNothing, "", -50, 50},
     {"memText", FK::fckEdit, 4, "Text", 0, kTextOnly, ReadText, WriteText, "Text:", 0, 0},
+    {"RichEdit", FK::fckWinControl, 4, "RichText", 0, kTextOnly, ReadRich, WriteRich, "", 0, 0},
     {"edtLabelText", FK::fckEdit, 4, "LabelText", 0, kLineOnly, ReadText, WriteLabelText, "Label:", 0, 0},
     {"edtFontSize", FK::fckEdit, 4, "FontSize", 0, kTextAndLine, ReadInt, WriteInt, "Font Size:", 1, 1000},
     {"btnFontColor", FK::fckButton, 4, "FontColor", 0, kTextAndLine, ReadColor, WriteColor, "Font Color:", 0, 0},
@@ -480,7 +506,17 @@ using LK = TRSLayerKind;
 // ---- the editor ----
 
 TRSLayerProps::TRSLayerProps(TFormHost& Host)
-    : fHost(Host), fTimer(std::make_unique<TTimer>()), fMemProps(std::make_unique<TRichEditBox>()) {
+    : fHost(Host), fTimer(std::make_unique<TTimer>()), fMemProps(std::make_unique<TRichEditBox>()),
+      fRichEditor(std::make_unique<TRSRichEdit>()) {
+    // The editor's own change handler stays; a user's change is applied after the pause.
+    fRichEditor->OnChange = [this, own = fRichEditor->OnChange](TObject* Sender) {
+        if (own)
+            own(Sender);
+        if (Internal())
+            return;
+        fRichChanged = true;
+        ScheduleApply(0, 100);
+    };
     Clock = SteadyMs;
     fTimer->SetEnabled(false);
     fTimer->OnTimer = [this](TObject*) { ApplyTimer(); };
@@ -538,6 +574,20 @@ void TRSLayerProps::Build() {
             };
             fHost.Controls.push_back(&bc);
             fButtons.push_back(std::move(btn));
+            continue;
+        }
+        if (r.Kind == FK::fckWinControl) {
+            // The rich-text editor at the text's place, as high as the rows it stands over
+            // (the rows it covers are hidden while it shows).
+            auto c = std::make_unique<TFormControl>();
+            c->Name = r.Name;
+            c->Kind = r.Kind;
+            c->Parent = tab;
+            c->WinControl = fRichEditor.get();
+            c->Visible = false;
+            c->Bounds = TRect{156, y, 356, y + 4 * 26 - 4};
+            fHost.Controls.push_back(c.get());
+            fControls.push_back(std::move(c));
             continue;
         }
         auto c = std::make_unique<TFormControl>();
@@ -659,6 +709,7 @@ void TRSLayerProps::Build() {
     // natural proportions.
     const int32_t y = 8 + rows[0] * 26;
     const int32_t ya = 8 + rows[5] * 26;
+    const int32_t yt = 8 + rows[4] * 26;
     const struct {
         const char* Name;
         const char* Caption;
@@ -666,7 +717,8 @@ void TRSLayerProps::Build() {
         TRect At;
     } actions[] = {{"btnRestoreSize", "Restore Size", 0, TRect{8, y, 128, y + 25}},
                    {"btnResetAR", "Reset Aspect Ratio", 0, TRect{136, y, 286, y + 25}},
-                   {"btnInvertAngle", "Invert Angle", 5, TRect{8, ya, 128, ya + 25}}};
+                   {"btnInvertAngle", "Invert Angle", 5, TRect{8, ya, 128, ya + 25}},
+                   {"btnRemoveFormatting", "Remove Formatting", 4, TRect{8, yt, 158, yt + 25}}};
     for (const auto& a : actions) {
         auto b = std::make_unique<TFormControl>();
         b->Name = a.Name;
@@ -680,6 +732,8 @@ void TRSLayerProps::Build() {
                 RestoreSizeClick();
             else if (name == "btnResetAR")
                 ResetAspectRatioClick();
+            else if (name == "btnRemoveFormatting")
+                RemoveFormattingClick();
             else
                 InvertAngleClick();
         };
@@ -694,6 +748,15 @@ void TRSLayerProps::RestoreSizeClick() {
     if (!layer || layer->Kind() != LK::rslkImage)
         return;
     layer->SetProperties(Key("RestoreSize"), "True");
+    fView->Update();
+    RefreshControls();
+}
+
+void TRSLayerProps::RemoveFormattingClick() {
+    TRSTextLayer* t = layerprops::FormattedOf(EditingLayer());
+    if (!t)
+        return;
+    t->SetEnableFormatting(false);
     fView->Update();
     RefreshControls();
 }
@@ -904,10 +967,16 @@ void TRSLayerProps::UpdateControlStates() {
     follow("chkFeather", {"edtEdgeFeather"});
     follow("chkFill", {"cmbGradient"});
     Control("btnFillColor2").Enabled = Control("cmbGradient").Enabled && Control("cmbGradient").ItemIndex > 0;
-    // A formatted text layer's plain text is shown, not edited: typing it would drop the
-    // formatting (its rich-text editor is not on this page yet).
-    if (layer->Kind() == LK::rslkText && IsTrue(Value(Key("EnableFormatting"))))
-        Control("memText").Enabled = false;
+    // A formatted text layer is edited in the rich-text editor, which stands over the memo
+    // and the font and text-border controls (the text's own formatting holds those).
+    const bool formatted = layerprops::FormattedOf(layer) != nullptr;
+    Control("RichEdit").Visible = formatted;
+    Control("RichEdit").Enabled = formatted;
+    for (const char* n :
+         {"memText", "lblText", "edtLabelText", "lblLabelText", "edtFontSize", "lblFontSize", "btnFontColor",
+          "lblFontColor", "edtTextBorder", "lblTextBorder", "btnTextBorder", "lblTextBorderColor"})
+        Control(n).Visible = !formatted;
+    Control("btnRemoveFormatting").Visible = formatted;
     if (fHost.Showing())
         fHost.SyncAll();
 }

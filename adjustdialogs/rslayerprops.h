@@ -30,6 +30,7 @@ class TRSLayer;
 class TStringList;
 class TTimer;
 class TRichEditBox;
+class TRSRichEdit;
 
 class TRSLayerProps {
   public:
@@ -69,6 +70,11 @@ class TRSLayerProps {
     // The Advanced page's Update: the memo's lines set as the layer's properties.
     void btnUpdatePropsClick();
     TRichEditBox& memProps() { return *fMemProps; }
+    // A formatted text layer's editor (shown for such layers on the Text page) and whether the
+    // user changed its text since it was filled; Remove Formatting makes the layer plain.
+    TRSRichEdit& RichEditor() { return *fRichEditor; }
+    bool& RichChanged() { return fRichChanged; }
+    void RemoveFormattingClick();
     // A control changed: the apply follows DelayMs after the last change.
     void ScheduleApply(int32_t Tag, int32_t DelayMs);
     // The apply timer: true when a pending apply is due at the clock's time (tests move it).
@@ -114,6 +120,8 @@ class TRSLayerProps {
     std::vector<std::unique_ptr<TRSColorButton>> fButtons;
     std::unique_ptr<TTimer> fTimer;
     std::unique_ptr<TRichEditBox> fMemProps;
+    std::unique_ptr<TRSRichEdit> fRichEditor;
+    bool fRichChanged = false;
     int64_t fDueAt = -1;
 };
 

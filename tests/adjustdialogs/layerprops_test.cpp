@@ -23,6 +23,8 @@
 #include "rssettings.h"
 #include "rsxlayers_angle.h"
 #include "rsxlayers_layer.h"
+#include "rsxlayers_text.h"
+#include "rsxrichedit.h"
 #include "syscolors.h"
 
 namespace rs::layerprops_test {
@@ -363,8 +365,8 @@ TEST_F(LayerProps, TheAdvancedPageSetsTypedProperties) {
     EXPECT_EQ(Prop(L, "PosX"), "20") << "Cancel still goes back";
 }
 
-// A formatted text layer keeps its formatting through edits of its other properties, and its
-// plain text is shown but not edited.
+// A formatted text layer is edited in the rich-text editor: its formatting stays through edits
+// of its other properties, typed text reaches the layer, and Remove Formatting makes it plain.
 TEST_F(LayerProps, AFormattedTextLayerKeepsItsFormatting) {
     const int32_t text = v->LayersAddKind(TRSLayerKind::rslkText, 30, 40, 90, 30);
     TRSLayer& L = *v->GetLayer(text);
@@ -374,10 +376,26 @@ TEST_F(LayerProps, AFormattedTextLayerKeepsItsFormatting) {
     ASSERT_NE(rich.find("\\b"), std::string::npos) << rich;
     editor->SetLayerIndex(text);
     editor->Update();
-    EXPECT_FALSE(editor->Control("memText").Enabled);
+    // The rich-text editor stands where the memo was.
+    EXPECT_FALSE(editor->Control("memText").Visible);
+    EXPECT_TRUE(editor->Control("RichEdit").Visible);
+    EXPECT_TRUE(editor->Control("btnRemoveFormatting").Visible);
+    EXPECT_EQ(editor->RichEditor().Text().rfind("bold and plain", 0), 0u) << editor->RichEditor().Text();
     Change("trkOpacity", [](TFormControl& c) { c.Position = 60; });
     EXPECT_EQ(Prop(L, "Opacity"), "0.6");
-    EXPECT_EQ(Prop(L, "RichText"), rich) << "the formatting stays";
+    EXPECT_EQ(Prop(L, "RichText"), rich) << "untouched, the formatting stays as it was";
+    // Typed into the editor: the layer takes the editor's rich text.
+    editor->RichEditor().SetText("new words");
+    now += 300;
+    editor->ApplyTimer();
+    auto& T = static_cast<TRSTextLayer&>(L);
+    EXPECT_NE(T.RichText(), rich);
+    EXPECT_EQ(T.Text().rfind("new words", 0), 0u) << T.Text();
+    // Remove Formatting: a plain text layer, edited in the memo again.
+    editor->Control("btnRemoveFormatting").OnClick();
+    EXPECT_FALSE(T.EnableFormatting());
+    EXPECT_TRUE(editor->Control("memText").Visible);
+    EXPECT_FALSE(editor->Control("RichEdit").Visible);
 }
 
 TEST_F(LayerProps, TheFillColourAndOpacityOfAShape) {
@@ -613,8 +631,12 @@ TEST_F(LayerProps, TheDialogMatchesItsGolden) {
     const int32_t angle = v->LayersAddKind(TRSLayerKind::rslkAngle, 20, 20, 100, 100);
     const TPoint points[3] = {{0, 300}, {400, 1000}, {1000, 0}};
     static_cast<TRSAngleLayer*>(v->GetLayer(angle))->SetPoints(points, TRSPointBase::rspbRange);
+    const int32_t formatted = v->LayersAddKind(TRSLayerKind::rslkText, 30, 80, 120, 40);
+    v->GetLayer(formatted)->SetProperties("RSLP_EnableFormatting", "True");
+    v->GetLayer(formatted)->SetProperties("RSLP_RichText", "{\\rtf1\\ansi {\\b bold} and plain\\par}");
     // The General page first, then the Style page of the shape, the Text page of a text layer
-    // the Line page of the line, the Angle page of an angle and the shape's Advanced page.
+    // the Line page of the line, the Angle page of an angle, the shape's Advanced page and the
+    // Text page of a formatted text layer.
     const struct {
         int32_t Layer;
         int Page;
@@ -624,7 +646,8 @@ TEST_F(LayerProps, TheDialogMatchesItsGolden) {
                  {text, 4, "adjustdialogs/layer_properties_text.png"},
                  {line, 3, "adjustdialogs/layer_properties_line.png"},
                  {angle, 5, "adjustdialogs/layer_properties_angle.png"},
-                 {shape, 6, "adjustdialogs/layer_properties_advanced.png"}};
+                 {shape, 6, "adjustdialogs/layer_properties_advanced.png"},
+                 {formatted, 4, "adjustdialogs/layer_properties_formatted.png"}};
     for (const auto& shot : shots) {
         SCOPED_TRACE(shot.Golden);
         LastLayerPropertiesPage() = shot.Page;
