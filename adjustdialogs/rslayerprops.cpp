@@ -281,6 +281,28 @@ void WriteLabelText(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
     if (!text.empty() && Trim(E.Value(Key("LabelPosition"))) == "0")
         L.SetProperties(Key("LabelPosition"), "1");
 }
+// The turn: a text layer turns its text, its border shape or both, as the view's text rotate
+// mode says; the field shows the border's turn when only the shape turns.
+TRSRotateMode TextRotateMode(TRSLayerProps& E, const TRSLayer* L) {
+    if (!L || L->Kind() != LK::rslkText || !E.AttachedRastrumView())
+        return TRSRotateMode::rsrmTextOnly;
+    return E.AttachedRastrumView()->LayersTextRotateMode();
+}
+void ReadRotate(TRSLayerProps& E, const TPropRow& R) {
+    TFormControl& c = E.Control(R.Name);
+    const bool shape = TextRotateMode(E, E.EditingLayer()) == TRSRotateMode::rsrmShapeOnly;
+    c.Position = std::clamp(RoundToInt32(Number(E.Value(Key(shape ? "BorderRotate" : R.Key)))), c.Min, c.Max);
+    c.Text = IntToStr(c.Position);
+}
+void WriteRotate(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
+    TFormControl& c = E.Control(R.Name);
+    const std::string v = IntToStr(StrToIntDef(Trim(c.Text), c.Position));
+    const TRSRotateMode m = TextRotateMode(E, &L);
+    if (m != TRSRotateMode::rsrmTextOnly)
+        L.SetProperties(Key("BorderRotate"), v);
+    if (m != TRSRotateMode::rsrmShapeOnly)
+        L.SetProperties(Key(R.Key), v);
+}
 // Ruler mode: checked for the label ruler (1), written as it or as none (0).
 void ReadRulerMode(TRSLayerProps& E, const TPropRow& R) {
     E.Control(R.Name).Checked = Trim(E.Value(Key(R.Key))) == "1";
@@ -350,7 +372,7 @@ const TPropRow kPropRows[] = {
     {"chkMaskInverted", FK::fckCheckBox, 0, "MaskInverted", 0, 0, ReadCheck, WriteCheck, "Invert Mask", 0, 0},
     {"chkAspectRatio", FK::fckCheckBox, 0, "AspectRatioLocked", 0, 0, ReadCheck, WriteCheck, "Lock Aspect Ratio", 0, 0},
     {"chkPolylineClosed", FK::fckCheckBox, 0, "PolylineClosed", 0, kPolylineOnly, ReadCheck, WriteCheck, "Closed Polyline", 0, 0},
-    {"edtRotate", FK::fckEdit, 0, "Rotate", 0, 0, ReadInt, WriteInt, "Rotation:", -1000, 1000},
+    {"edtRotate", FK::fckEdit, 0, "Rotate", 0, 0, ReadRotate, WriteRotate, "Rotation:", -1000, 1000},
     {"edtPosX", FK::fckEdit, 0, "PosX", 1, 0, ReadInt, WriteInt, "Left:", 0, 30000},
     {"edtPosY", FK::fckEdit, 0, "PosY", 2, 0, ReadInt, WriteInt, "Top:", 0, 30000},
     {"edtWidth", FK::fckEdit, 0, "Width", 3, 0, ReadInt, WriteInt, "Width:", 1, 30000},

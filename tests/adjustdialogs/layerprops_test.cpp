@@ -398,6 +398,36 @@ TEST_F(LayerProps, AFormattedTextLayerKeepsItsFormatting) {
     EXPECT_FALSE(editor->Control("RichEdit").Visible);
 }
 
+// A text layer's turn follows the view's text rotate mode: the text, the border shape or both.
+TEST_F(LayerProps, ATextLayersTurnFollowsTheViewsRotateMode) {
+    const int32_t text = v->LayersAddKind(TRSLayerKind::rslkText, 30, 40, 90, 30);
+    TRSLayer& L = *v->GetLayer(text);
+    struct TCase {
+        TRSRotateMode Mode;
+        const char* Typed;
+        const char* Rotate;
+        const char* BorderRotate;
+    };
+    const TCase cases[] = {{TRSRotateMode::rsrmTextOnly, "10", "10", "0"},
+                           {TRSRotateMode::rsrmShapeOnly, "20", "10", "20"},
+                           {TRSRotateMode::rsrmBoth, "30", "30", "30"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Mode));
+        v->SetLayersTextRotateMode(c.Mode);
+        editor->SetLayerIndex(text);
+        editor->Update();
+        Change("edtRotate", [&c](TFormControl& e) { e.Text = c.Typed; });
+        EXPECT_EQ(Prop(L, "Rotate"), c.Rotate);
+        EXPECT_EQ(Prop(L, "BorderRotate"), c.BorderRotate);
+    }
+    // With only the shape turning, the field shows the border's turn.
+    v->SetLayersTextRotateMode(TRSRotateMode::rsrmShapeOnly);
+    L.SetProperties("RSLP_BorderRotate", "45");
+    editor->Update();
+    EXPECT_EQ(editor->Control("edtRotate").Text, "45");
+    v->SetLayersTextRotateMode(TRSRotateMode::rsrmTextOnly);
+}
+
 TEST_F(LayerProps, TheFillColourAndOpacityOfAShape) {
     editor->SetLayerIndex(shape);
     TRSLayer& L = *v->GetLayer(shape);
