@@ -262,8 +262,8 @@ void ColorCurveApply(TPreviewsApply& A) {
     A.D.ColorCurve().ApplyCurve(A.Bitmap);
 }
 
-// The histograms' scale: a list where the design has a link opening a menu of the same three
-// entries; choosing one sets the global setting and both histograms.
+// The histograms' scale: a list of the three scales (rather than a link opening a menu of
+// them); choosing one sets the global setting and both histograms.
 TRSFormItem ScaleItem(TfPreviews& D, const char* Name, int32_t Row) {
     TRSFormItem s = Item(IK::fikComboBox, "", Name, At(148, Row, 130), 230, At(8, Row, 136));
     s.Items = MsgWords({251, 252, 253});
