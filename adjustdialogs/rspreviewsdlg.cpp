@@ -2090,8 +2090,10 @@ void TfPreviews::FFTApplyTo(TRastrumView& View, bool Preview) {
         ft.OnProgress = [this](TObject*, int32_t Percent) { rspFFTProgress(Percent); };
         ft.BuildFT(*View.RSBitmap(),
                    Working().FFT_GrayScale ? TRSFtImageType::rsitGrayscale : TRSFtImageType::rsitRGB);
-        if (ft.Imagetype() == TRSFtImageType::rsitUnknown)
+        if (ft.Imagetype() == TRSFtImageType::rsitUnknown) {
+            FFTProgressDone(); // too large to transform: the original stays
             return;
+        }
         if (sel) {
             std::unique_ptr<TRSMask> m = sel->CreateResampledMask(ft.ComplexWidth(), ft.ComplexHeight());
             m->SyncRect();
