@@ -706,6 +706,15 @@ void TRSLayerProps::Build() {
         fHost.Controls.push_back(&c);
         fButtons.push_back(std::move(btn));
     }
+    // The heading above the pages: the layer and its kind, or why there is none (its hint).
+    {
+        auto h = std::make_unique<TFormControl>();
+        h->Name = "lblHeading";
+        h->Kind = FK::fckLabel;
+        h->Bounds = TRect{6, 6, 381, 22};
+        fHost.Controls.push_back(h.get());
+        fControls.push_back(std::move(h));
+    }
     // The Advanced page: the property text in a memo and the button that sets it.
     {
         fMemProps->SetWordWrap(false);
@@ -713,7 +722,7 @@ void TRSLayerProps::Build() {
         m->Name = "memProps";
         m->Kind = FK::fckWinControl;
         m->Parent = kTabs[6];
-        m->Bounds = TRect{8, 8, 360, 330};
+        m->Bounds = TRect{8, 8, 360, 306};
         m->WinControl = fMemProps.get();
         fHost.Controls.push_back(m.get());
         fControls.push_back(std::move(m));
@@ -722,14 +731,15 @@ void TRSLayerProps::Build() {
         b->Kind = FK::fckButton;
         b->Parent = kTabs[6];
         b->Caption = "Update";
-        b->Bounds = TRect{8, 338, 108, 363};
+        b->Bounds = TRect{8, 312, 108, 337};
         b->OnClick = [this] { btnUpdatePropsClick(); };
         fHost.Controls.push_back(b.get());
         fControls.push_back(std::move(b));
     }
-    // Actions at once: an image layer back to its picture's size, a layer back to its
-    // natural proportions.
-    const int32_t y = 8 + rows[0] * 26;
+    // Actions at once: an image layer back to its picture's size and a layer back to its
+    // natural proportions (beside the width and the height), an angle inverted, a text layer
+    // made plain.
+    const int32_t yw = Control("edtWidth").Bounds.Top - 1, yh = Control("edtHeight").Bounds.Top - 1;
     const int32_t ya = 8 + rows[5] * 26;
     const int32_t yt = 8 + rows[4] * 26;
     const struct {
@@ -737,8 +747,8 @@ void TRSLayerProps::Build() {
         const char* Caption;
         int Tab;
         TRect At;
-    } actions[] = {{"btnRestoreSize", "Restore Size", 0, TRect{8, y, 128, y + 25}},
-                   {"btnResetAR", "Reset Aspect Ratio", 0, TRect{136, y, 286, y + 25}},
+    } actions[] = {{"btnRestoreSize", "Restore Size", 0, TRect{250, yw, 365, yw + 24}},
+                   {"btnResetAR", "Reset Aspect Ratio", 0, TRect{250, yh, 365, yh + 24}},
                    {"btnInvertAngle", "Invert Angle", 5, TRect{8, ya, 128, ya + 25}},
                    {"btnRemoveFormatting", "Remove Formatting", 4, TRect{8, yt, 158, yt + 25}}};
     for (const auto& a : actions) {
@@ -898,6 +908,14 @@ void TRSLayerProps::Update() {
         fHeading = GetMsgWord(TMsgLanguageWords::RSMsg_Layer) + " " + IntToStr(EditingLayerIndex()) + " (" +
                    layer->KindStr() + ")";
     }
+    if (!CustomHeading.empty())
+        fHeading = CustomHeading;
+    TFormControl& heading = Control("lblHeading");
+    heading.Caption = " " + fHeading;
+    heading.Hint = fHeadingHint;
+    heading.Enabled = layer != nullptr;
+    if (fHost.Showing())
+        fHost.Sync(heading);
     // The tabs the layer has.
     const bool active = layer != nullptr;
     const LK kind = layer ? layer->Kind() : LK::rslkImage;
@@ -1116,7 +1134,7 @@ TRSLayerPropertiesDlg::TRSLayerPropertiesDlg() : fEditor(std::make_unique<TRSLay
     Host.Caption = GetMsgWord(TMsgLanguageWords::RSMsg_SetLayerProperties);
     Host.ClientWidth = 387;
     Host.ClientHeight = 463;
-    Host.PageBounds = TRect{6, 6, 381, 412};
+    Host.PageBounds = TRect{6, 24, 381, 412};
     btnOK.Name = "btnOK";
     btnOK.Kind = TFormControlKind::fckButton;
     btnOK.Caption = GetMsgWord(TMsgLanguageWords::RSMSG_OK);
@@ -1146,8 +1164,11 @@ bool TRSLayerPropertiesDlg::ShowProperties(TRastrumView& View, int32_t LayerIdx,
         d.Host.ClientHeight = RoundToInt32(g->LayerPropertiesDialogHeight() * scale);
     int32_t w = d.Host.ClientWidth, h = d.Host.ClientHeight;
     d.Host.OnResize = [&w, &h](int32_t W, int32_t H, bool) { w = W, h = H; };
-    if (!Caption.empty())
+    if (!Caption.empty()) {
+        // A caption given replaces the window's and the heading's.
         d.Host.Caption = Caption;
+        d.Editor().CustomHeading = Caption;
+    }
     d.Editor().SetAttachedRastrumView(&View);
     d.Editor().SetLayerIndex(LayerIdx);
     d.Editor().Update();

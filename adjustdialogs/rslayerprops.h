@@ -48,6 +48,8 @@ class TRSLayerProps {
     // The Advanced page (the whole property text) is offered; so it is when the global
     // LayerPropertiesAdvancedTab is on.
     bool ShowAdvanced = false;
+    // A heading of the caller's instead of the layer's (the dialog's caption when it is given one).
+    std::string CustomHeading;
     int32_t EditingLayerIndex() const;
     TRSLayer* EditingLayer() const;
 

@@ -517,6 +517,21 @@ TEST_F(LayerProps, HeadingSaysWhatIsEdited) {
     EXPECT_EQ(e.Heading(), "Layer " + std::to_string(shape) + " (Shape)");
     EXPECT_TRUE(h.Tabs[2].Visible) << "the shape page";
     EXPECT_FALSE(h.Tabs[3].Visible) << "no line page for a shape";
+    EXPECT_EQ(e.Control("lblHeading").Caption, " Layer " + std::to_string(shape) + " (Shape)");
+
+    // A caption given to the dialog replaces the window's caption and the heading.
+    RegisterAdjustDialogsUnit();
+    std::string caption, heading;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        caption = H.Caption;
+        for (TFormControl* c : H.Controls)
+            if (c->Name == "lblHeading")
+                heading = c->Caption;
+        H.UserClick("btnCancel");
+    });
+    EXPECT_FALSE(TRSLayerPropertiesDlg::ShowProperties(*v, shape, true, "Roof Shape"));
+    EXPECT_EQ(caption, "Roof Shape");
+    EXPECT_EQ(heading, " Roof Shape");
 }
 
 TEST_F(LayerProps, TheViewsDialogRemembersItsPageAndCancelRevertsWithoutAnUndoEntry) {
