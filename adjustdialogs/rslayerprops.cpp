@@ -8,13 +8,19 @@
 #include "classes.h"
 #include "forms.h"
 #include "rastrumview.h"
+#include "richedit.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
 #include "rsutils_gui.h"
 #include "rsutils_sys.h"
 #include "rsview.h"
+#include "rsxcanvasutils_shapes.h"
+#include "rsxlayers_angle.h"
+#include "rsxlayers_draw.h"
 #include "rsxlayers_layer.h"
+#include "rsxlayers_text.h"
+#include "rsxrichedit.h"
 #include "syscolors.h"
 #include "sysutils.h"
 #include "timers.h"
@@ -38,6 +44,10 @@ constexpr uint8_t Bit(LK K) {
 }
 constexpr uint8_t kShapeOnly = Bit(LK::rslkShape);
 constexpr uint8_t kLineOnly = Bit(LK::rslkLine);
+constexpr uint8_t kTextOnly = Bit(LK::rslkText);
+constexpr uint8_t kTextAndLine = Bit(LK::rslkText) | Bit(LK::rslkLine);
+constexpr uint8_t kAngleOnly = Bit(LK::rslkAngle);
+constexpr uint8_t kPolylineOnly = Bit(LK::rslkPolyline);
 
 std::string Key(const char* Name) {
     return std::string("RSLP_") + Name;
@@ -79,13 +89,16 @@ struct TPropRow {
 };
 
 void ReadText(TRSLayerProps& E, const TPropRow& R) {
-    E.Control(R.Name).Text = E.Original(Key(R.Key));
+    E.Control(R.Name).Text = E.Value(Key(R.Key));
 }
 void WriteText(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
-    L.SetProperties(Key(R.Key), E.Control(R.Name).Text);
+    // Only a changed text: setting a formatted text layer's text, even to what it holds,
+    // may drop its formatting.
+    if (E.Control(R.Name).Text != E.Value(Key(R.Key)))
+        L.SetProperties(Key(R.Key), E.Control(R.Name).Text);
 }
 void ReadCheck(TRSLayerProps& E, const TPropRow& R) {
-    E.Control(R.Name).Checked = IsTrue(E.Original(Key(R.Key)));
+    E.Control(R.Name).Checked = IsTrue(E.Value(Key(R.Key)));
 }
 void WriteCheck(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
     L.SetProperties(Key(R.Key), E.Control(R.Name).Checked ? "True" : "False");
@@ -93,7 +106,7 @@ void WriteCheck(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
 // Whole numbers in an edit with up-down (rounded from the layer's value).
 void ReadInt(TRSLayerProps& E, const TPropRow& R) {
     TFormControl& c = E.Control(R.Name);
-    c.Position = std::clamp(RoundToInt32(Number(E.Original(Key(R.Key)))), c.Min, c.Max);
+    c.Position = std::clamp(RoundToInt32(Number(E.Value(Key(R.Key)))), c.Min, c.Max);
     c.Text = IntToStr(c.Position);
 }
 void WriteInt(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
@@ -102,14 +115,13 @@ void WriteInt(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
 }
 // Opacities 0..1 on a bar of 0..100.
 void ReadPercent(TRSLayerProps& E, const TPropRow& R) {
-    E.Control(R.Name).Position =
-        static_cast<int32_t>(std::trunc(Number(E.Original(Key(R.Key))) * 100 + 1e-9));
+    E.Control(R.Name).Position = static_cast<int32_t>(std::trunc(Number(E.Value(Key(R.Key))) * 100 + 1e-9));
 }
 void WritePercent(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
     L.SetProperties(Key(R.Key), Dot(E.Control(R.Name).Position / 100.0));
 }
 void ReadIndex(TRSLayerProps& E, const TPropRow& R) {
-    E.Control(R.Name).ItemIndex = static_cast<int32_t>(Number(E.Original(Key(R.Key))));
+    E.Control(R.Name).ItemIndex = static_cast<int32_t>(Number(E.Value(Key(R.Key))));
 }
 void WriteIndex(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
     if (E.Control(R.Name).ItemIndex >= 0)
@@ -118,8 +130,8 @@ void WriteIndex(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
 
 // Border: checked when the colour is a colour and the width above 0.
 void ReadBorder(TRSLayerProps& E, const TPropRow&) {
-    const TColor c = StringToColor(E.Original(Key("BorderColor")));
-    const int32_t w = RoundToInt32(Number(E.Original(Key("BorderWidth"))));
+    const TColor c = StringToColor(E.Value(Key("BorderColor")));
+    const int32_t w = RoundToInt32(Number(E.Value(Key("BorderWidth"))));
     const bool on = c != clNone && w > 0;
     E.Control("chkBorder").Checked = on;
     E.ColorButton("btnBorderColor").SetSelectedColor(on ? c : clBlack);
@@ -137,7 +149,7 @@ void WriteBorder(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
     L.SetProperties(Key("BorderWidth"), IntToStr(StrToIntDef(Trim(width.Text), width.Position)));
 }
 void ReadFill(TRSLayerProps& E, const TPropRow&) {
-    const TColor c = StringToColor(E.Original(Key("FillColor")));
+    const TColor c = StringToColor(E.Value(Key("FillColor")));
     E.Control("chkFill").Checked = c != clNone;
     E.ColorButton("btnFillColor").SetSelectedColor(c != clNone ? c : clWhite);
 }
@@ -148,7 +160,7 @@ void WriteFill(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
 }
 // The line curve: the bar shows 10 / Curve.
 void ReadCurve(TRSLayerProps& E, const TPropRow&) {
-    const double curve = Number(E.Original(Key("LineCurve")));
+    const double curve = Number(E.Value(Key("LineCurve")));
     E.LineCurve() = curve == 0 ? 0 : RoundToInt32(10 / curve);
     E.Control("trkLineCurve").Position = E.LineCurve();
     E.Control("chkLineCurve").Checked = E.LineCurve() != 0;
@@ -158,23 +170,22 @@ void WriteCurve(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
 }
 // The soft shadow as an outer glow (no offsets) or as a drop shadow (offsets).
 void ReadShadow(TRSLayerProps& E, const TPropRow&) {
-    const bool on = IsTrue(E.Original(Key("SoftShadowEnabled")));
-    const int32_t ox = RoundToInt32(Number(E.Original(Key("SoftShadowOffsetX"))));
-    const int32_t oy = RoundToInt32(Number(E.Original(Key("SoftShadowOffsetY"))));
+    const bool on = IsTrue(E.Value(Key("SoftShadowEnabled")));
+    const int32_t ox = RoundToInt32(Number(E.Value(Key("SoftShadowOffsetX"))));
+    const int32_t oy = RoundToInt32(Number(E.Value(Key("SoftShadowOffsetY"))));
     const bool glow = on && ox == 0 && oy == 0;
     E.Control("chkOuterGlow").Checked = glow;
     E.Control("chkSoftShadow").Checked = on && !glow;
     TFormControl& g = E.Control("edtOuterGlow");
-    g.Position = glow ? RoundToInt32(Number(E.Original(Key("SoftShadowRadius")))) : 10;
+    g.Position = glow ? RoundToInt32(Number(E.Value(Key("SoftShadowRadius")))) : 10;
     g.Text = IntToStr(g.Position);
     if (glow)
-        E.ColorButton("btnOuterGlowColor")
-            .SetSelectedColor(StringToColor(E.Original(Key("SoftShadowColor"))));
+        E.ColorButton("btnOuterGlowColor").SetSelectedColor(StringToColor(E.Value(Key("SoftShadowColor"))));
     TFormControl& s = E.Control("edtSoftShadow");
     s.Position = on && !glow ? ox : 10;
     s.Text = IntToStr(s.Position);
     TFormControl& i = E.Control("edtSSIntensity");
-    i.Position = on && !glow ? RoundToInt32(Number(E.Original(Key("SoftShadowIntensity")))) : 50;
+    i.Position = on && !glow ? RoundToInt32(Number(E.Value(Key("SoftShadowIntensity")))) : 50;
     i.Text = IntToStr(i.Position);
 }
 void WriteShadow(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
@@ -197,10 +208,160 @@ void WriteShadow(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
     L.SetProperties(Key("SoftShadowOffsetY"), size);
     L.SetProperties(Key("SoftShadowIntensity"), IntToStr(E.Control("edtSSIntensity").Position));
 }
+// The gradient: entry 0 when the second colour is none (the button then offers blue).
+void ReadGradient(TRSLayerProps& E, const TPropRow&) {
+    const TColor c2 = StringToColor(E.Value(Key("FillColor2")));
+    TFormControl& g = E.Control("cmbGradient");
+    if (c2 == clNone) {
+        g.ItemIndex = 0;
+        E.ColorButton("btnFillColor2").SetSelectedColor(static_cast<TColor>(0xFF0000));
+    } else {
+        g.ItemIndex = std::clamp(static_cast<int32_t>(Number(E.Value(Key("FillGradient")))), 0,
+                                 static_cast<int32_t>(g.Items.size()) - 1);
+        E.ColorButton("btnFillColor2").SetSelectedColor(c2);
+    }
+}
+void WriteGradient(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
+    const int32_t g = E.Control("cmbGradient").ItemIndex;
+    if (g > 0) {
+        L.SetProperties(Key("FillColor2"), ColorToString(E.ColorButton("btnFillColor2").SelectedColor()));
+        L.SetProperties(Key("FillGradient"), IntToStr(g));
+    } else {
+        L.SetProperties(Key("FillColor2"), "clNone");
+    }
+}
+void ReadInnerGlow(TRSLayerProps& E, const TPropRow&) {
+    const bool on = IsTrue(E.Value(Key("InnerGlowEnabled")));
+    E.Control("chkInnerGlow").Checked = on;
+    TFormControl& r = E.Control("edtInnerGlow");
+    if (!on) {
+        // The radius and colour offered when the box is checked.
+        r.Position = 10;
+        r.Text = "10";
+        E.ColorButton("btnInnerGlowColor").SetSelectedColor(clWhite);
+        return;
+    }
+    r.Position = std::clamp(RoundToInt32(Number(E.Value(Key("InnerGlowRadius")))), r.Min, r.Max);
+    r.Text = IntToStr(r.Position);
+    E.ColorButton("btnInnerGlowColor").SetSelectedColor(StringToColor(E.Value(Key("InnerGlowColor"))));
+}
+void WriteInnerGlow(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
+    const bool on = E.Control("chkInnerGlow").Checked;
+    L.SetProperties(Key("InnerGlowEnabled"), on ? "True" : "False");
+    if (!on)
+        return;
+    TFormControl& r = E.Control("edtInnerGlow");
+    L.SetProperties(Key("InnerGlowRadius"), IntToStr(StrToIntDef(Trim(r.Text), r.Position)));
+    L.SetProperties(Key("InnerGlowColor"), ColorToString(E.ColorButton("btnInnerGlowColor").SelectedColor()));
+}
+// Feathered edges: checked when the width is above 0.
+void ReadFeather(TRSLayerProps& E, const TPropRow&) {
+    const int32_t v = RoundToInt32(Number(E.Value(Key("AlphaEdgeFeathering"))));
+    E.Control("chkFeather").Checked = v > 0;
+    // Without feathering the width offered when the box is checked.
+    TFormControl& f = E.Control("edtEdgeFeather");
+    f.Position = std::clamp(v > 0 ? v : 3, f.Min, f.Max);
+    f.Text = IntToStr(f.Position);
+}
+void WriteFeather(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
+    TFormControl& f = E.Control("edtEdgeFeather");
+    L.SetProperties(Key("AlphaEdgeFeathering"),
+                    E.Control("chkFeather").Checked ? IntToStr(StrToIntDef(Trim(f.Text), f.Position)) : "0");
+}
+void ReadColor(TRSLayerProps& E, const TPropRow& R) {
+    E.ColorButton(R.Name).SetSelectedColor(StringToColor(E.Value(Key(R.Key))));
+}
+void WriteColor(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
+    L.SetProperties(Key(R.Key), ColorToString(E.ColorButton(R.Name).SelectedColor()));
+}
+// A line's label: typing one into a line whose label is hidden shows it at the start.
+void WriteLabelText(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
+    const std::string text = E.Control(R.Name).Text;
+    L.SetProperties(Key(R.Key), text);
+    if (!text.empty() && Trim(E.Value(Key("LabelPosition"))) == "0")
+        L.SetProperties(Key("LabelPosition"), "1");
+}
+// The turn: a text layer turns its text, its border shape or both, as the view's text rotate
+// mode says; the field shows the border's turn when only the shape turns.
+TRSRotateMode TextRotateMode(TRSLayerProps& E, const TRSLayer* L) {
+    if (!L || L->Kind() != LK::rslkText || !E.AttachedRastrumView())
+        return TRSRotateMode::rsrmTextOnly;
+    return E.AttachedRastrumView()->LayersTextRotateMode();
+}
+void ReadRotate(TRSLayerProps& E, const TPropRow& R) {
+    TFormControl& c = E.Control(R.Name);
+    const bool shape = TextRotateMode(E, E.EditingLayer()) == TRSRotateMode::rsrmShapeOnly;
+    c.Position = std::clamp(RoundToInt32(Number(E.Value(Key(shape ? "BorderRotate" : R.Key)))), c.Min, c.Max);
+    c.Text = IntToStr(c.Position);
+}
+void WriteRotate(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
+    TFormControl& c = E.Control(R.Name);
+    const std::string v = IntToStr(StrToIntDef(Trim(c.Text), c.Position));
+    const TRSRotateMode m = TextRotateMode(E, &L);
+    if (m != TRSRotateMode::rsrmTextOnly)
+        L.SetProperties(Key("BorderRotate"), v);
+    if (m != TRSRotateMode::rsrmShapeOnly)
+        L.SetProperties(Key(R.Key), v);
+}
+// Ruler mode: checked for the label ruler (1), written as it or as none (0).
+void ReadRulerMode(TRSLayerProps& E, const TPropRow& R) {
+    E.Control(R.Name).Checked = Trim(E.Value(Key(R.Key))) == "1";
+}
+void WriteRulerMode(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
+    L.SetProperties(Key(R.Key), E.Control(R.Name).Checked ? "1" : "0");
+}
+// An angle layer's start and sweep, in whole degrees; written only when the typed value
+// differs from the layer's (rounded), as moving one angle moves the layer's points.
+TRSAngleLayer* AngleOf(TRSLayer* L) {
+    return L && L->Kind() == LK::rslkAngle ? static_cast<TRSAngleLayer*>(L) : nullptr;
+}
+void ReadAngle(TRSLayerProps& E, const TPropRow& R) {
+    TRSAngleLayer* a = AngleOf(E.EditingLayer());
+    if (!a)
+        return;
+    TFormControl& c = E.Control(R.Name);
+    c.Position = RoundToInt32(R.Tag == 5 ? a->StartAngle() : a->SweepAngle());
+    c.Text = IntToStr(c.Position);
+}
+void WriteAngle(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
+    TRSAngleLayer* a = AngleOf(&L);
+    if (!a)
+        return;
+    TFormControl& c = E.Control(R.Name);
+    const int32_t v = StrToIntDef(Trim(c.Text), c.Position);
+    if (R.Tag == 5 && v != RoundToInt32(a->StartAngle()))
+        a->SetStartAngle(v);
+    else if (R.Tag == 6 && v != RoundToInt32(a->SweepAngle()))
+        a->SetSweepAngle(v);
+}
+// A formatted text layer's rich text in the rich-text editor; written back only after the
+// user changed it (the editor's own form of an untouched text is left out).
+TRSTextLayer* FormattedOf(TRSLayer* L) {
+    auto* t = L && L->Kind() == LK::rslkText ? static_cast<TRSTextLayer*>(L) : nullptr;
+    return t && t->EnableFormatting() ? t : nullptr;
+}
+void ReadRich(TRSLayerProps& E, const TPropRow&) {
+    TRSTextLayer* t = FormattedOf(E.EditingLayer());
+    if (!t)
+        return;
+    if (!t->RichText().empty())
+        E.RichEditor().SetRTFText(t->RichText());
+    else
+        E.RichEditor().SetText(t->Text());
+    E.RichChanged() = false;
+}
+void WriteRich(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
+    TRSTextLayer* t = FormattedOf(&L);
+    if (!t || !E.RichChanged())
+        return;
+    t->SetRichText(E.RichEditor().RTFText());
+    E.RichChanged() = false;
+}
 void ReadNothing(TRSLayerProps&, const TPropRow&) {}
 void WriteNothing(TRSLayerProps&, const TPropRow&, TRSLayer&) {}
 
-// Tabs: 0 General, 1 Style, 2 Shape, 3 Line. Rows without a key belong to a compound row.
+// Tabs: 0 General, 1 Style, 2 Shape, 3 Line, 4 Text. Rows without a key belong to a compound
+// row; button rows are colour buttons.
 // clang-format off
 const TPropRow kPropRows[] = {
     {"edtName", FK::fckEdit, 0, "Name", 0, 0, ReadText, WriteText, "Layer Name:", 0, 0},
@@ -208,7 +369,10 @@ const TPropRow kPropRows[] = {
     {"chkLayerCropped", FK::fckCheckBox, 0, "Cropped", 0, 0, ReadCheck, WriteCheck, "Crop to Background", 0, 0},
     {"chkIsMask", FK::fckCheckBox, 0, "IsMask", 0, 0, ReadCheck, WriteCheck, "Use as Mask", 0, 0},
     {"chkLayerLocked", FK::fckCheckBox, 0, "Locked", 0, 0, ReadCheck, WriteCheck, "Lock Position", 0, 0},
-    {"edtRotate", FK::fckEdit, 0, "Rotate", 0, 0, ReadInt, WriteInt, "Rotation:", -1000, 1000},
+    {"chkMaskInverted", FK::fckCheckBox, 0, "MaskInverted", 0, 0, ReadCheck, WriteCheck, "Invert Mask", 0, 0},
+    {"chkAspectRatio", FK::fckCheckBox, 0, "AspectRatioLocked", 0, 0, ReadCheck, WriteCheck, "Lock Aspect Ratio", 0, 0},
+    {"chkPolylineClosed", FK::fckCheckBox, 0, "PolylineClosed", 0, kPolylineOnly, ReadCheck, WriteCheck, "Closed Polyline", 0, 0},
+    {"edtRotate", FK::fckEdit, 0, "Rotate", 0, 0, ReadRotate, WriteRotate, "Rotation:", -1000, 1000},
     {"edtPosX", FK::fckEdit, 0, "PosX", 1, 0, ReadInt, WriteInt, "Left:", 0, 30000},
     {"edtPosY", FK::fckEdit, 0, "PosY", 2, 0, ReadInt, WriteInt, "Top:", 0, 30000},
     {"edtWidth", FK::fckEdit, 0, "Width", 3, 0, ReadInt, WriteInt, "Width:", 1, 30000},
@@ -216,6 +380,8 @@ const TPropRow kPropRows[] = {
     {"chkBorder", FK::fckCheckBox, 1, "", 0, 0, ReadBorder, WriteBorder, "Border:", 0, 0},
     {"edtBorderWidth", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "Thickness:", 1, 100},
     {"chkFill", FK::fckCheckBox, 1, "", 0, 0, ReadFill, WriteFill, "Fill:", 0, 0},
+    {"cmbGradient", FK::fckComboBox, 1, "FillGradient", 0, 0, ReadGradient, WriteGradient, "Gradient:", 0, 0},
+    {"btnFillColor2", FK::fckButton, 1, "FillColor2", 0, 0, ReadNothing, WriteNothing, "Second Color:", 0, 0},
     {"trkFillOpacity", FK::fckTrackBar, 1, "FillOpacity", 0, 0, ReadPercent, WritePercent, "Fill Opacity:", 0, 100},
     {"trkOpacity", FK::fckTrackBar, 1, "Opacity", 0, 0, ReadPercent, WritePercent, "Opacity:", 0, 100},
     {"cmbOperation", FK::fckComboBox, 1, "Operation", 0, 0, ReadIndex, WriteIndex, "Operation:", 0, 0},
@@ -224,9 +390,36 @@ const TPropRow kPropRows[] = {
     {"edtSSIntensity", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "Intensity:", 0, 100},
     {"chkOuterGlow", FK::fckCheckBox, 1, "", 0, 0, ReadNothing, WriteNothing, "Outer Glow:", 0, 0},
     {"edtOuterGlow", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", 0, 100},
+    {"chkInnerGlow", FK::fckCheckBox, 1, "InnerGlowEnabled", 0, 0, ReadInnerGlow, WriteInnerGlow, "Inner Glow:", 0, 0},
+    {"edtInnerGlow", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", 0, 100},
+    {"chkFeather", FK::fckCheckBox, 1, "AlphaEdgeFeathering", 0, 0, ReadFeather, WriteFeather, "Feather Edges:", 0, 0},
+    {"edtEdgeFeather", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", 1, 100},
+    {"lbxShape", FK::fckComboBox, 2, "Shape", 0, kShapeOnly, ReadIndex, WriteIndex, "Shape:", 0, 0},
     {"edtModifier", FK::fckEdit, 2, "ShapeModifier", 0, kShapeOnly, ReadInt, WriteInt, "Points:", 0, 360},
+    {"cmbLabelPosition", FK::fckComboBox, 3, "LabelPosition", 0, kLineOnly, ReadIndex, WriteIndex, "Label:", 0, 0},
+    {"cmbStartShape", FK::fckComboBox, 3, "LineStartShape", 0, kLineOnly, ReadIndex, WriteIndex, "Start:", 0, 0},
+    {"cmbEndShape", FK::fckComboBox, 3, "LineEndShape", 0, kLineOnly, ReadIndex, WriteIndex, "End:", 0, 0},
+    {"edtShapeSize", FK::fckEdit, 3, "LineShapeSize", 0, kLineOnly, ReadInt, WriteInt, "End Size:", 1, 1000},
+    {"chkRulerMode", FK::fckCheckBox, 3, "RulerMode", 0, kLineOnly, ReadRulerMode, WriteRulerMode, "Ruler", 0, 0},
     {"chkLineCurve", FK::fckCheckBox, 3, "", 0, kLineOnly, ReadCurve, WriteCurve, "Curve:", 0, 0},
     {"trkLineCurve", FK::fckTrackBar, 3, "", 0, kLineOnly, ReadNothing, WriteNothing, "", -50, 50},
+    {"memText", FK::fckEdit, 4, "Text", 0, kTextOnly, ReadText, WriteText, "Text:", 0, 0},
+    {"RichEdit", FK::fckWinControl, 4, "RichText", 0, kTextOnly, ReadRich, WriteRich, "", 0, 0},
+    {"edtLabelText", FK::fckEdit, 4, "LabelText", 0, kLineOnly, ReadText, WriteLabelText, "Label:", 0, 0},
+    {"edtFontSize", FK::fckEdit, 4, "FontSize", 0, kTextAndLine, ReadInt, WriteInt, "Font Size:", 1, 1000},
+    {"btnFontColor", FK::fckButton, 4, "FontColor", 0, kTextAndLine, ReadColor, WriteColor, "Font Color:", 0, 0},
+    {"cmbAlignment", FK::fckComboBox, 4, "TextAlignment", 0, kTextOnly, ReadIndex, WriteIndex, "Alignment:", 0, 0},
+    {"cmbTextLayout", FK::fckComboBox, 4, "TextLayout", 0, kTextOnly, ReadIndex, WriteIndex, "Layout:", 0, 0},
+    {"chkWordWrap", FK::fckCheckBox, 4, "WordWrap", 0, kTextOnly, ReadCheck, WriteCheck, "Word Wrap", 0, 0},
+    {"chkAutoSize", FK::fckCheckBox, 4, "AutoSize", 0, kTextOnly, ReadCheck, WriteCheck, "Auto Size", 0, 0},
+    {"chkReadOnly", FK::fckCheckBox, 4, "ReadOnly", 0, 0, ReadCheck, WriteCheck, "Read Only", 0, 0},
+    {"cmbTextShape", FK::fckComboBox, 4, "BorderShape", 0, kTextAndLine, ReadIndex, WriteIndex, "Text Shape:", 0, 0},
+    {"edtTextBorder", FK::fckEdit, 4, "TextBorderWidth", 0, kTextAndLine, ReadInt, WriteInt, "Text Border:", 0, 100},
+    {"btnTextBorder", FK::fckButton, 4, "TextBorderColor", 0, kTextAndLine, ReadColor, WriteColor, "Text Border Color:", 0, 0},
+    {"edtStartAngle", FK::fckEdit, 5, "", 5, kAngleOnly, ReadAngle, WriteAngle, "Start Angle:", 0, 359},
+    {"edtSweepAngle", FK::fckEdit, 5, "", 6, kAngleOnly, ReadAngle, WriteAngle, "Sweep Angle:", 0, 359},
+    {"edtAngleFontSize", FK::fckEdit, 5, "FontSize", 0, kAngleOnly, ReadInt, WriteInt, "Font Size:", 1, 1000},
+    {"btnAngleFontColor", FK::fckButton, 5, "FontColor", 0, kAngleOnly, ReadColor, WriteColor, "Font Color:", 0, 0},
 };
 // clang-format on
 
@@ -276,6 +469,14 @@ const char* const kOperations[] = {"Normal",
                                    "Stereo Odd",
                                    "Luminosity 2"};
 
+// The gradients, in their stored order (entry 0: a plain fill).
+const char* const kGradients[] = {
+    "None",        "Horizontal",  "Vertical",        "Horizontal Center", "Vertical Center",
+    "Diagonal",    "Diagonal 2",  "Diagonal Center", "Diagonal Center 2", "Left",
+    "Right",       "Top",         "Bottom",          "Top Left",          "Top Right",
+    "Bottom Left", "Bottom Right"};
+static_assert(std::size(kGradients) == TRSGDIPlusGradientCount);
+
 // The key a row needs in the layer's text: its own, or the first of its group's.
 std::string NeedKey(const TPropRow& R) {
     if (R.Key[0] != '\0')
@@ -288,6 +489,12 @@ std::string NeedKey(const TPropRow& R) {
     if (n.find("Shadow") != std::string::npos || n.find("SSIntensity") != std::string::npos ||
         n.find("OuterGlow") != std::string::npos)
         return "SoftShadowEnabled";
+    if (n.find("InnerGlow") != std::string::npos)
+        return "InnerGlowEnabled";
+    if (n.find("Feather") != std::string::npos)
+        return "AlphaEdgeFeathering";
+    if (n == "edtStartAngle" || n == "edtSweepAngle")
+        return "AnglePoints";
     return "LineCurve";
 }
 
@@ -308,6 +515,7 @@ using layerprops::Applies;
 using layerprops::Bit;
 using layerprops::IsTrue;
 using layerprops::Key;
+using layerprops::kGradients;
 using layerprops::kOperations;
 using layerprops::kPropRows;
 using layerprops::kTabCaptions;
@@ -319,7 +527,18 @@ using LK = TRSLayerKind;
 
 // ---- the editor ----
 
-TRSLayerProps::TRSLayerProps(TFormHost& Host) : fHost(Host), fTimer(std::make_unique<TTimer>()) {
+TRSLayerProps::TRSLayerProps(TFormHost& Host)
+    : fHost(Host), fTimer(std::make_unique<TTimer>()), fMemProps(std::make_unique<TRichEditBox>()),
+      fRichEditor(std::make_unique<TRSRichEdit>()) {
+    // The editor's own change handler stays; a user's change is applied after the pause.
+    fRichEditor->OnChange = [this, own = fRichEditor->OnChange](TObject* Sender) {
+        if (own)
+            own(Sender);
+        if (Internal())
+            return;
+        fRichChanged = true;
+        ScheduleApply(0, 100);
+    };
     Clock = SteadyMs;
     fTimer->SetEnabled(false);
     fTimer->OnTimer = [this](TObject*) { ApplyTimer(); };
@@ -334,15 +553,65 @@ void TRSLayerProps::Build() {
     for (int t = 0; t < kTabCount; ++t)
         fHost.Tabs.push_back(TFormTab{kTabs[t], kTabCaptions[t], true});
     std::array<int32_t, kTabCount> rows{};
+    int32_t besides = 0;
     for (const TPropRow& r : kPropRows) {
         // A row's label and control, one below the other per tab; an edit beside the check box
         // before it shares its line.
-        const bool beside = r.Caption[0] == '\0' || (r.Kind != FK::fckCheckBox && std::string(r.Key).empty());
+        const bool beside =
+            r.Caption[0] == '\0' || (r.Kind != FK::fckCheckBox && std::string(r.Key).empty() && r.Tag == 0);
         int32_t& row = rows[static_cast<size_t>(r.Tab)];
-        if (!beside)
+        if (!beside) {
             ++row;
+            besides = 0;
+        }
         const int32_t y = 8 + (row - 1) * 26;
         const std::string tab = kTabs[r.Tab];
+        // The row's caption left of its control.
+        const auto addLabel = [&] {
+            auto l = std::make_unique<TFormControl>();
+            // A colour button's label names the colour (the text border has an edit's label too).
+            l->Name = std::string("lbl") + (r.Name + 3);
+            if (r.Kind == FK::fckButton && !l->Name.ends_with("Color"))
+                l->Name += "Color";
+            l->Kind = FK::fckLabel;
+            l->Parent = tab;
+            l->Caption = r.Caption;
+            l->Bounds = TRect{8, y + 2, 150, y + 20};
+            fHost.Controls.push_back(l.get());
+            fControls.push_back(std::move(l));
+        };
+        if (r.Kind == FK::fckButton) {
+            // A colour button with its label.
+            addLabel();
+            auto btn = std::make_unique<TRSColorButton>();
+            TFormControl& bc = btn->Control();
+            bc.Name = r.Name;
+            bc.Parent = tab;
+            bc.Bounds = TRect{156, y, 206, y + 22};
+            btn->OnChange = [this](TObject*) {
+                if (!Internal()) {
+                    UpdateControlStates();
+                    ScheduleApply(0, 100);
+                }
+            };
+            fHost.Controls.push_back(&bc);
+            fButtons.push_back(std::move(btn));
+            continue;
+        }
+        if (r.Kind == FK::fckWinControl) {
+            // The rich-text editor at the text's place, as high as the rows it stands over
+            // (the rows it covers are hidden while it shows).
+            auto c = std::make_unique<TFormControl>();
+            c->Name = r.Name;
+            c->Kind = r.Kind;
+            c->Parent = tab;
+            c->WinControl = fRichEditor.get();
+            c->Visible = false;
+            c->Bounds = TRect{156, y, 356, y + 4 * 26 - 4};
+            fHost.Controls.push_back(c.get());
+            fControls.push_back(std::move(c));
+            continue;
+        }
         auto c = std::make_unique<TFormControl>();
         c->Name = r.Name;
         c->Kind = r.Kind;
@@ -355,16 +624,11 @@ void TRSLayerProps::Build() {
             c->Bounds = TRect{8, y, 150, y + 22};
         } else {
             if (r.Caption[0] != '\0' && !beside) {
-                auto l = std::make_unique<TFormControl>();
-                l->Name = std::string("lbl") + (r.Name + 3);
-                l->Kind = FK::fckLabel;
-                l->Parent = tab;
-                l->Caption = r.Caption;
-                l->Bounds = TRect{8, y + 2, 150, y + 20};
-                fHost.Controls.push_back(l.get());
-                fControls.push_back(std::move(l));
+                addLabel();
             }
-            const int32_t x = beside ? 160 : 156;
+            // A second field beside the box goes where a colour button would (the soft
+            // shadow's intensity after its size; they overlapped).
+            const int32_t x = !beside ? 156 : besides++ == 0 ? 160 : 250;
             const int32_t w = r.Kind == FK::fckTrackBar ? 170 : r.Kind == FK::fckComboBox ? 170 : 80;
             c->Bounds = TRect{x, y, x + w, y + (r.Kind == FK::fckTrackBar ? 26 : 22)};
         }
@@ -406,6 +670,19 @@ void TRSLayerProps::Build() {
             };
         if (name == "cmbOperation")
             c->Items.assign(std::begin(kOperations), std::end(kOperations));
+        else if (name == "cmbGradient")
+            c->Items.assign(std::begin(kGradients), std::end(kGradients));
+        else if (name == "lbxShape" || name == "cmbTextShape")
+            for (int32_t k = 0; k < TRSShapeCount; ++k)
+                c->Items.push_back(GetShapeName(static_cast<TRSShape>(k)));
+        else if (name == "cmbLabelPosition")
+            c->Items = {"Hide", "At Start", "At End", "Above", "Below", "Auto Above", "Auto Below"};
+        else if (name == "cmbStartShape" || name == "cmbEndShape")
+            c->Items = {"None", "Arrow", "Circle", "Diamond", "Arrow 2", "Reverse Arrow", "Bar", "Dot"};
+        else if (name == "cmbAlignment")
+            c->Items = {"Left", "Right", "Center", "Justify"};
+        else if (name == "cmbTextLayout")
+            c->Items = {"Top", "Bottom", "Center"};
         fHost.Controls.push_back(c.get());
         fControls.push_back(std::move(c));
     }
@@ -415,7 +692,7 @@ void TRSLayerProps::Build() {
         const char* Beside;
     };
     for (const TB& b : {TB{"btnBorderColor", "chkBorder"}, TB{"btnFillColor", "chkFill"},
-                        TB{"btnOuterGlowColor", "chkOuterGlow"}}) {
+                        TB{"btnOuterGlowColor", "chkOuterGlow"}, TB{"btnInnerGlowColor", "chkInnerGlow"}}) {
         auto btn = std::make_unique<TRSColorButton>();
         TFormControl& c = btn->Control();
         const TFormControl& box = Control(b.Beside);
@@ -429,7 +706,109 @@ void TRSLayerProps::Build() {
         fHost.Controls.push_back(&c);
         fButtons.push_back(std::move(btn));
     }
+    // The heading above the pages: the layer and its kind, or why there is none (its hint).
+    {
+        auto h = std::make_unique<TFormControl>();
+        h->Name = "lblHeading";
+        h->Kind = FK::fckLabel;
+        h->Bounds = TRect{6, 6, 381, 22};
+        fHost.Controls.push_back(h.get());
+        fControls.push_back(std::move(h));
+    }
+    // The Advanced page: the property text in a memo and the button that sets it.
+    {
+        fMemProps->SetWordWrap(false);
+        auto m = std::make_unique<TFormControl>();
+        m->Name = "memProps";
+        m->Kind = FK::fckWinControl;
+        m->Parent = kTabs[6];
+        m->Bounds = TRect{8, 8, 360, 306};
+        m->WinControl = fMemProps.get();
+        fHost.Controls.push_back(m.get());
+        fControls.push_back(std::move(m));
+        auto b = std::make_unique<TFormControl>();
+        b->Name = "btnUpdateProps";
+        b->Kind = FK::fckButton;
+        b->Parent = kTabs[6];
+        b->Caption = "Update";
+        b->Bounds = TRect{8, 312, 108, 337};
+        b->OnClick = [this] { btnUpdatePropsClick(); };
+        fHost.Controls.push_back(b.get());
+        fControls.push_back(std::move(b));
+    }
+    // Actions at once: an image layer back to its picture's size and a layer back to its
+    // natural proportions (beside the width and the height), an angle inverted, a text layer
+    // made plain.
+    const int32_t yw = Control("edtWidth").Bounds.Top - 1, yh = Control("edtHeight").Bounds.Top - 1;
+    const int32_t ya = 8 + rows[5] * 26;
+    const int32_t yt = 8 + rows[4] * 26;
+    const struct {
+        const char* Name;
+        const char* Caption;
+        int Tab;
+        TRect At;
+    } actions[] = {{"btnRestoreSize", "Restore Size", 0, TRect{250, yw, 365, yw + 24}},
+                   {"btnResetAR", "Reset Aspect Ratio", 0, TRect{250, yh, 365, yh + 24}},
+                   {"btnInvertAngle", "Invert Angle", 5, TRect{8, ya, 128, ya + 25}},
+                   {"btnRemoveFormatting", "Remove Formatting", 4, TRect{8, yt, 158, yt + 25}}};
+    for (const auto& a : actions) {
+        auto b = std::make_unique<TFormControl>();
+        b->Name = a.Name;
+        b->Kind = FK::fckButton;
+        b->Parent = kTabs[a.Tab];
+        b->Caption = a.Caption;
+        b->Bounds = a.At;
+        const std::string name = a.Name;
+        b->OnClick = [this, name] {
+            if (name == "btnRestoreSize")
+                RestoreSizeClick();
+            else if (name == "btnResetAR")
+                ResetAspectRatioClick();
+            else if (name == "btnRemoveFormatting")
+                RemoveFormattingClick();
+            else
+                InvertAngleClick();
+        };
+        fHost.Controls.push_back(b.get());
+        fControls.push_back(std::move(b));
+    }
     --fInternal;
+}
+
+void TRSLayerProps::RestoreSizeClick() {
+    TRSLayer* layer = EditingLayer();
+    if (!layer || layer->Kind() != LK::rslkImage)
+        return;
+    layer->SetProperties(Key("RestoreSize"), "True");
+    fView->Update();
+    RefreshControls();
+}
+
+void TRSLayerProps::RemoveFormattingClick() {
+    TRSTextLayer* t = layerprops::FormattedOf(EditingLayer());
+    if (!t)
+        return;
+    t->SetEnableFormatting(false);
+    fView->Update();
+    RefreshControls();
+}
+
+void TRSLayerProps::InvertAngleClick() {
+    TRSAngleLayer* a = layerprops::AngleOf(EditingLayer());
+    if (!a)
+        return;
+    a->InvertAngle();
+    fView->Update();
+    RefreshControls();
+}
+
+void TRSLayerProps::ResetAspectRatioClick() {
+    TRSLayer* layer = EditingLayer();
+    if (!layer || !layer->SupportsFeature(TRSLayerFeatures::rslfAspectRatio))
+        return;
+    layer->RestoreAspectRatio(true);
+    fView->Update();
+    RefreshControls();
 }
 
 TFormControl& TRSLayerProps::Control(const std::string& Name) {
@@ -479,6 +858,14 @@ TRSLayer* TRSLayerProps::EditingLayer() const {
     return i >= 0 ? fView->GetLayer(i) : nullptr;
 }
 
+std::string TRSLayerProps::Value(const std::string& Key) const {
+    const std::string prefix = Key + "=";
+    for (const std::string& line : fCurrent)
+        if (line.size() >= prefix.size() && SameText(line.substr(0, prefix.size()), prefix))
+            return line.substr(prefix.size());
+    return {};
+}
+
 std::string TRSLayerProps::Original(const std::string& Key) const {
     const std::string prefix = Key + "=";
     for (const std::string& line : fOriginal)
@@ -489,7 +876,7 @@ std::string TRSLayerProps::Original(const std::string& Key) const {
 
 bool TRSLayerProps::Has(const std::string& Key) const {
     const std::string prefix = Key + "=";
-    return std::any_of(fOriginal.begin(), fOriginal.end(), [&](const std::string& Line) {
+    return std::any_of(fCurrent.begin(), fCurrent.end(), [&](const std::string& Line) {
         return Line.size() >= prefix.size() && SameText(Line.substr(0, prefix.size()), prefix);
     });
 }
@@ -497,6 +884,7 @@ bool TRSLayerProps::Has(const std::string& Key) const {
 void TRSLayerProps::Update() {
     fTimer->SetEnabled(false);
     fDueAt = -1;
+    fPendingTags = 0;
     TRSLayer* layer = EditingLayer();
     fOriginal.clear();
     fIdentity = 0;
@@ -520,30 +908,75 @@ void TRSLayerProps::Update() {
         fHeading = GetMsgWord(TMsgLanguageWords::RSMsg_Layer) + " " + IntToStr(EditingLayerIndex()) + " (" +
                    layer->KindStr() + ")";
     }
+    if (!CustomHeading.empty())
+        fHeading = CustomHeading;
+    TFormControl& heading = Control("lblHeading");
+    heading.Caption = " " + fHeading;
+    heading.Hint = fHeadingHint;
+    heading.Enabled = layer != nullptr;
+    if (fHost.Showing())
+        fHost.Sync(heading);
     // The tabs the layer has.
     const bool active = layer != nullptr;
     const LK kind = layer ? layer->Kind() : LK::rslkImage;
     fHost.Tabs[1].Visible = active;
     fHost.Tabs[2].Visible = active && kind == LK::rslkShape;
     fHost.Tabs[3].Visible = active && kind == LK::rslkLine;
-    fHost.Tabs[4].Visible = false; // the text, angle and advanced pages are not built yet
-    fHost.Tabs[5].Visible = false;
-    fHost.Tabs[6].Visible = false;
+    fHost.Tabs[4].Visible = active && (kind == LK::rslkText || kind == LK::rslkLine);
+    fHost.Tabs[5].Visible = active && kind == LK::rslkAngle;
+    fHost.Tabs[6].Visible = active && (ShowAdvanced || GetGlobalSettings()->LayerPropertiesAdvancedTab());
     RefreshControls();
 }
 
 void TRSLayerProps::RefreshControls() {
     TRSLayer* layer = EditingLayer();
+    fCurrent.clear();
     if (!layer)
         return;
+    // The controls show the layer as it is now (Cancel goes back to the text kept at Update).
+    TStringList props;
+    layer->GetProperties(props);
+    for (int32_t i = 0; i < props.Count(); ++i)
+        fCurrent.push_back(props.Strings(i));
     ++fInternal;
     for (const TPropRow& r : kPropRows)
         if (Applies(r, *layer, *this))
             r.Read(*this, r);
+    // The Advanced page: the whole property text, one line each.
+    if (fHost.Tabs[6].Visible) {
+        std::string text;
+        for (const std::string& line : fCurrent)
+            text += line + "\n";
+        fMemProps->SetText(text);
+    }
     --fInternal;
     UpdateControlStates();
     if (fHost.Showing())
         fHost.SyncAll();
+}
+
+void TRSLayerProps::btnUpdatePropsClick() {
+    TRSLayer* layer = EditingLayer();
+    if (!layer)
+        return;
+    // Every line of the memo as a property (the layer's reader leaves what it does not know).
+    TStringList props;
+    const std::string text = fMemProps->Text();
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!Trim(line).empty())
+            props.Add(line);
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    layer->SetProperties(props);
+    fView->Update();
+    RefreshControls();
 }
 
 void TRSLayerProps::UpdateControlStates() {
@@ -553,6 +986,8 @@ void TRSLayerProps::UpdateControlStates() {
     for (const TPropRow& r : kPropRows)
         Control(r.Name).Enabled = Applies(r, *layer, *this);
     Control("chkLayerCropped").Enabled = EditingLayerIndex() > 0;
+    Control("btnRestoreSize").Enabled = layer->Kind() == LK::rslkImage && !layer->IsOriginalSize();
+    Control("btnResetAR").Enabled = layer->SupportsFeature(TRSLayerFeatures::rslfAspectRatio);
     Control("chkIsMask").Enabled = EditingLayerIndex() > 0 || IsTrue(Original(Key("IsMask")));
     const bool border = Control("chkBorder").Checked;
     Control("edtBorderWidth").Enabled = border;
@@ -562,6 +997,26 @@ void TRSLayerProps::UpdateControlStates() {
     Control("edtSoftShadow").Enabled = Control("edtSSIntensity").Enabled = Control("chkSoftShadow").Checked;
     Control("edtOuterGlow").Enabled = Control("chkOuterGlow").Checked;
     ColorButton("btnOuterGlowColor").Control().Enabled = Control("chkOuterGlow").Checked;
+    // Fields of a box that takes part only while the box is checked.
+    const auto follow = [this](const char* Box, std::initializer_list<const char*> Names) {
+        const bool on = Control(Box).Enabled && Control(Box).Checked;
+        for (const char* n : Names)
+            Control(n).Enabled = Control(n).Enabled && on;
+    };
+    follow("chkInnerGlow", {"edtInnerGlow", "btnInnerGlowColor"});
+    follow("chkFeather", {"edtEdgeFeather"});
+    follow("chkFill", {"cmbGradient"});
+    Control("btnFillColor2").Enabled = Control("cmbGradient").Enabled && Control("cmbGradient").ItemIndex > 0;
+    // A formatted text layer is edited in the rich-text editor, which stands over the memo
+    // and the font and text-border controls (the text's own formatting holds those).
+    const bool formatted = layerprops::FormattedOf(layer) != nullptr;
+    Control("RichEdit").Visible = formatted;
+    Control("RichEdit").Enabled = formatted;
+    for (const char* n :
+         {"memText", "lblText", "edtLabelText", "lblLabelText", "edtFontSize", "lblFontSize", "btnFontColor",
+          "lblFontColor", "edtTextBorder", "lblTextBorder", "btnTextBorder", "lblTextBorderColor"})
+        Control(n).Visible = !formatted;
+    Control("btnRemoveFormatting").Visible = formatted;
     if (fHost.Showing())
         fHost.SyncAll();
 }
@@ -589,7 +1044,10 @@ void TRSLayerProps::EffectClick(const std::string& Name) {
 }
 
 void TRSLayerProps::ScheduleApply(int32_t Tag, int32_t DelayMs) {
-    fPendingTag = Tag;
+    // The geometry fields typed since the last apply all go (a position typed, then a box
+    // clicked within the pause, lost the position when only the last tag was kept).
+    if (Tag > 0 && Tag < 32)
+        fPendingTags |= 1u << Tag;
     fDueAt = Clock() + DelayMs;
     fTimer->SetEnabled(false);
     fTimer->SetInterval(DelayMs);
@@ -609,6 +1067,8 @@ void TRSLayerProps::ApplyTimer() {
 void TRSLayerProps::ApplyToLayer() {
     fTimer->SetEnabled(false);
     fDueAt = -1;
+    const uint32_t tags = fPendingTags;
+    fPendingTags = 0;
     if (Internal() || !fView)
         return;
     // The layer the controls show, found again: it may have gone (or moved) since.
@@ -619,11 +1079,10 @@ void TRSLayerProps::ApplyToLayer() {
     if (index < 0 || fIdentity == 0)
         return;
     TRSLayer& layer = *fView->GetLayer(index);
-    const int32_t tag = fPendingTag;
     ++fInternal;
     try {
         for (const TPropRow& r : kPropRows) {
-            if (!Applies(r, layer, *this) || (r.Tag != 0 && r.Tag != tag))
+            if (!Applies(r, layer, *this) || (r.Tag != 0 && (tags & (1u << r.Tag)) == 0))
                 continue;
             r.Write(*this, r, layer);
         }
@@ -635,7 +1094,11 @@ void TRSLayerProps::ApplyToLayer() {
     --fInternal;
     ++fApplyCount;
     fView->Update();
-    UpdateControlStates();
+    // A moved angle moves the layer's points: position, size and the other angle follow.
+    if (tags & ((1u << 5) | (1u << 6)))
+        RefreshControls();
+    else
+        UpdateControlStates();
 }
 
 void TRSLayerProps::ApplyChanges() {
@@ -648,6 +1111,7 @@ void TRSLayerProps::ApplyChanges() {
 void TRSLayerProps::CancelChanges() {
     fTimer->SetEnabled(false);
     fDueAt = -1;
+    fPendingTags = 0;
     TRSLayer* layer = EditingLayer();
     if (!layer)
         return;
@@ -670,7 +1134,7 @@ TRSLayerPropertiesDlg::TRSLayerPropertiesDlg() : fEditor(std::make_unique<TRSLay
     Host.Caption = GetMsgWord(TMsgLanguageWords::RSMsg_SetLayerProperties);
     Host.ClientWidth = 387;
     Host.ClientHeight = 463;
-    Host.PageBounds = TRect{6, 6, 381, 412};
+    Host.PageBounds = TRect{6, 24, 381, 412};
     btnOK.Name = "btnOK";
     btnOK.Kind = TFormControlKind::fckButton;
     btnOK.Caption = GetMsgWord(TMsgLanguageWords::RSMSG_OK);
@@ -700,8 +1164,11 @@ bool TRSLayerPropertiesDlg::ShowProperties(TRastrumView& View, int32_t LayerIdx,
         d.Host.ClientHeight = RoundToInt32(g->LayerPropertiesDialogHeight() * scale);
     int32_t w = d.Host.ClientWidth, h = d.Host.ClientHeight;
     d.Host.OnResize = [&w, &h](int32_t W, int32_t H, bool) { w = W, h = H; };
-    if (!Caption.empty())
+    if (!Caption.empty()) {
+        // A caption given replaces the window's and the heading's.
         d.Host.Caption = Caption;
+        d.Editor().CustomHeading = Caption;
+    }
     d.Editor().SetAttachedRastrumView(&View);
     d.Editor().SetLayerIndex(LayerIdx);
     d.Editor().Update();

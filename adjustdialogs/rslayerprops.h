@@ -29,6 +29,8 @@ class TRastrumView;
 class TRSLayer;
 class TStringList;
 class TTimer;
+class TRichEditBox;
+class TRSRichEdit;
 
 class TRSLayerProps {
   public:
@@ -43,6 +45,11 @@ class TRSLayerProps {
     void SetLayerIndex(int32_t Index);
     int32_t LayerIndex() const { return fLayerIdx; }
     bool StrictSelection = true;
+    // The Advanced page (the whole property text) is offered; so it is when the global
+    // LayerPropertiesAdvancedTab is on.
+    bool ShowAdvanced = false;
+    // A heading of the caller's instead of the layer's (the dialog's caption when it is given one).
+    std::string CustomHeading;
     int32_t EditingLayerIndex() const;
     TRSLayer* EditingLayer() const;
 
@@ -56,6 +63,20 @@ class TRSLayerProps {
     // The apply timer's handler: writes the controls into the layer (the geometry field of
     // the tag that started it only).
     void ApplyToLayer();
+    // The General page's actions: an image layer back to its picture's size; the layer back
+    // to its natural proportions. Both act at once.
+    void RestoreSizeClick();
+    void ResetAspectRatioClick();
+    // The Angle page's action: the angle's first and third points exchanged, at once.
+    void InvertAngleClick();
+    // The Advanced page's Update: the memo's lines set as the layer's properties.
+    void btnUpdatePropsClick();
+    TRichEditBox& memProps() { return *fMemProps; }
+    // A formatted text layer's editor (shown for such layers on the Text page) and whether the
+    // user changed its text since it was filled; Remove Formatting makes the layer plain.
+    TRSRichEdit& RichEditor() { return *fRichEditor; }
+    bool& RichChanged() { return fRichChanged; }
+    void RemoveFormattingClick();
     // A control changed: the apply follows DelayMs after the last change.
     void ScheduleApply(int32_t Tag, int32_t DelayMs);
     // The apply timer: true when a pending apply is due at the clock's time (tests move it).
@@ -76,6 +97,8 @@ class TRSLayerProps {
 
     // The value of a property key in the kept text ("" when the layer has none).
     std::string Original(const std::string& Key) const;
+    // The value of a key in the layer's text at the last refresh of the controls.
+    std::string Value(const std::string& Key) const;
     bool Has(const std::string& Key) const;
     // For the rows.
     int32_t& LineCurve() { return fLineCurve; }
@@ -90,13 +113,17 @@ class TRSLayerProps {
     uint64_t fIdentity = 0; // the layer the last refresh read
     int32_t fInternal = 0;
     int32_t fLineCurve = 0;
-    int32_t fPendingTag = 0;
+    uint32_t fPendingTags = 0; // bit n: the geometry field of tag n was typed
     int32_t fApplyCount = 0;
     std::vector<std::string> fOriginal;
+    std::vector<std::string> fCurrent;
     std::string fHeading, fHeadingHint;
     std::vector<std::unique_ptr<TFormControl>> fControls;
     std::vector<std::unique_ptr<TRSColorButton>> fButtons;
     std::unique_ptr<TTimer> fTimer;
+    std::unique_ptr<TRichEditBox> fMemProps;
+    std::unique_ptr<TRSRichEdit> fRichEditor;
+    bool fRichChanged = false;
     int64_t fDueAt = -1;
 };
 

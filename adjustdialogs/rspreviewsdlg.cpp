@@ -3,25 +3,36 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <tuple>
 
 #include "dialogs.h"
 #include "forms.h"
 #include "graphics.h"
+#include "histogrambox.h"
+#include "hsvbox.h"
 #include "rastrumproc.h"
 #include "rastrumview.h"
 #include "rsadjust.h"
+#include "rscolorconv.h"
 #include "rscolorcurve.h"
 #include "rsconvolve.h"
 #include "rsdistort.h"
+#include "rsfft.h"
+#include "rsgradientbar.h"
 #include "rsipdialogparams.h"
+#include "rsmask.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
 #include "rspreviewcontrols.h"
 #include "rsrank.h"
 #include "rssettings.h"
+#include "rsutils_enc.h"
 #include "rsutils_gui.h"
 #include "rsview.h"
 #include "rsxbitmaps.h"
+#include "rsxcanvasutils_pickers.h"
+#include "rulerbox.h"
 #include "sysutils.h"
 #include "timers.h"
 
@@ -128,6 +139,7 @@ struct TPreviewsPageKit {
     static bool& UpdatingSize(TfPreviews& d) { return d.fUpdatingSize; }
     static bool& DoSelecting(TfPreviews& d) { return d.fDoSelecting; }
     static void Refresh(TfPreviews& d) { d.Refresh(); }
+    static void FFTApplyTo(TfPreviews& d, TRastrumView& View, bool Preview) { d.FFTApplyTo(View, Preview); }
     static void Sync(TfPreviews& d, E Effect) {
         for (TFormControl* c : Page(d, Effect).Controls())
             d.Host.Sync(*c);
@@ -250,6 +262,19 @@ void ColorCurveApply(TPreviewsApply& A) {
     A.D.ColorCurve().ApplyCurve(A.Bitmap);
 }
 
+// The histograms' scale: a list of the three scales (rather than a link opening a menu of
+// them); choosing one sets the global setting and both histograms.
+TRSFormItem ScaleItem(TfPreviews& D, const char* Name, int32_t Row) {
+    TRSFormItem s = Item(IK::fikComboBox, "", Name, At(148, Row, 130), 230, At(8, Row, 136));
+    s.Items = MsgWords({251, 252, 253});
+    s.OnChange = [&D, Name] {
+        const int32_t i = D.Control(Name).ItemIndex;
+        if (i >= 0 && i <= 2)
+            D.SetHistogramScale(static_cast<THistogramScale>(i));
+    };
+    return s;
+}
+
 // The equalisation limits are the red components of the working limits shown as grips; a
 // grip moved past the other drags it along, and the checked channels take the values.
 void EqualizeGrip(TfPreviews& D, bool Threshold, int Grip) {
@@ -280,6 +305,7 @@ void EqualizeGrip(TfPreviews& D, bool Threshold, int Grip) {
     hi.Position = b, hi.Text = IntToStr(b);
     K::DoChange(D) = true;
     K::Sync(D, E::peEqualize);
+    D.SyncRulers();
     K::Refresh(D);
 }
 void EqualizeItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
@@ -296,10 +322,25 @@ void EqualizeItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
         I.push_back(s);
     }
     I.push_back(Check("EQUALIZATION_EqualizeButton", "chkEqualize", At(8, 2, 160), 25));
-    I.push_back(Check("EQUALIZATION_Red", "chkEqualRed", At(8, 3, 80), 15));
-    I.push_back(Check("EQUALIZATION_Green", "chkEqualGreen", At(96, 3, 80), 16));
-    I.push_back(Check("EQUALIZATION_Blue", "chkEqualBlue", At(184, 3, 80), 17));
-    I.push_back(Check("EQUALIZATION_Gray", "chkEqualGray", At(272, 3, 80), 27));
+    const struct {
+        const char* Field;
+        const char* Name;
+        int32_t X;
+        int Word;
+    } ch[4] = {{"EQUALIZATION_Red", "chkEqualRed", 8, 15},
+               {"EQUALIZATION_Green", "chkEqualGreen", 96, 16},
+               {"EQUALIZATION_Blue", "chkEqualBlue", 184, 17},
+               {"EQUALIZATION_Gray", "chkEqualGray", 272, 27}};
+    for (const auto& c : ch) {
+        // The channels decide which limits the grips write and what the histogram shows.
+        TRSFormItem b = Check(c.Field, c.Name, At(c.X, 3, 80), c.Word);
+        b.OnChange = [&D, Name = c.Name] {
+            K::Page(D, E::peEqualize).Store(Name);
+            D.chkEqualClick();
+        };
+        I.push_back(b);
+    }
+    I.push_back(ScaleItem(D, "cmbEScale", 4));
 }
 void EqualizeInit(TfPreviews& D) {
     TIPDialogParams& P = D.Working();
@@ -311,6 +352,9 @@ void EqualizeInit(TfPreviews& D) {
         c.Position = v[k];
         c.Text = IntToStr(v[k]);
     }
+    D.SetHistogramScale(GetGlobalSettings()->DefaultPreviewHistogramScale());
+    D.chkEqualClick();
+    D.SyncRulers();
 }
 void EqualizeApply(TPreviewsApply& A) {
     const TIPDialogParams& P = A.P;
@@ -344,6 +388,7 @@ void LevelsChange(TfPreviews& D, bool Input, int Grip) {
     p.Load();
     K::DoChange(D) = true;
     K::Sync(D, E::peLevels);
+    D.SyncRulers();
     K::Refresh(D);
 }
 void LevelsItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
@@ -369,6 +414,7 @@ void LevelsItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
         e.OnChange = [&D, input, grip] { LevelsChange(D, input, grip); };
         I.push_back(e);
     }
+    I.push_back(ScaleItem(D, "cmbLScale", 2));
 }
 void LevelsInit(TfPreviews& D) {
     TIPDialogParams& P = D.Working();
@@ -377,6 +423,8 @@ void LevelsInit(TfPreviews& D) {
     const TPreviewsLevelsOut o = SyncOutputLevels({P.Levels_OutShadow, P.Levels_OutHighlight}, 1);
     P.Levels_OutShadow = o.Low, P.Levels_OutHighlight = o.High;
     K::Page(D, E::peLevels).Load();
+    D.SetHistogramScale(GetGlobalSettings()->DefaultPreviewHistogramScale());
+    D.SyncRulers();
 }
 void LevelsApply(TPreviewsApply& A) {
     const TIPDialogParams& P = A.P;
@@ -394,6 +442,11 @@ void AutoEnhanceChange(TfPreviews& D) {
     p.Control("edtAutoEnhance1Quality").Visible = m == 0;
     p.Control("edtAutoEnhance3Gamma").Visible = m != 0;
     p.Control("edtAutoEnhance3Saturation").Visible = m != 0;
+    for (const char* n : {"updAutoEnhance3GammaUp", "updAutoEnhance3GammaDown"}) {
+        TFormControl& b = D.Control(n);
+        b.Visible = m != 0;
+        D.Host.Sync(b);
+    }
     for (const char* f : {"AutoEnhance1_Slope", "AutoEnhance1_Range", "AutoEnhance1_Quality"})
         p.LabelOf(f).Visible = m == 0;
     for (const char* f : {"AutoEnhance3_Gamma", "AutoEnhance3_Saturation"})
@@ -531,6 +584,12 @@ void ContrastApply(TPreviewsApply& A) {
     IntensityRGBAllBitmap(A.Bitmap, 0, 0, BW(A), BH(A), b, b, b, A.RowProgress);
 }
 
+void HSVItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
+    PairItems<E::peHSV>(D, I);
+    I.push_back(Label("Label13", At(8, 3, 136), 12));
+    I.push_back(Label("Label14", At(276, 3, 96), 13));
+}
+
 void HSVApply(TPreviewsApply& A) {
     HSVvarBitmap(A.Bitmap, 0, 0, BW(A), BH(A), A.P.HSV_H, A.P.HSV_S, A.P.HSV_V, A.RowProgress);
 }
@@ -558,6 +617,7 @@ void GammaItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
         p.Store("trkGamma");
         p.Load("GAMMACORRECTION_Value");
         K::Sync(D, E::peGamma);
+        D.DrawGammaCurve();
         K::Refresh(D);
     };
     I.push_back(b);
@@ -570,6 +630,7 @@ void GammaInit(TfPreviews& D) {
     TIPDialogParams& P = D.Working();
     P.GAMMACORRECTION_Value = std::clamp(RoundToInt32(P.GAMMACORRECTION_Value * 10), 1, 100) / 10.0;
     K::Page(D, E::peGamma).Load();
+    D.DrawGammaCurve();
 }
 void GammaApply(TPreviewsApply& A) {
     TRSChannels ch;
@@ -582,12 +643,46 @@ void GammaApply(TPreviewsApply& A) {
     A.Proc.GammaCorrect(A.P.GAMMACORRECTION_Value, ch);
 }
 
-void FFTItems(TfPreviews&, std::vector<TRSFormItem>& I) {
-    I.push_back(Check("FFT_GrayScale", "CheckBox1", At(8, 0, 160), 41));
+void FFTItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
+    TRSFormItem g = Check("FFT_GrayScale", "CheckBox1", At(8, 2, 130), 41);
+    g.OnChange = [&D] {
+        K::Page(D, E::peFFT).Store("CheckBox1");
+        D.CheckBox1Click();
+    };
+    I.push_back(g);
+    I.push_back(Label("GroupBox8", At(148, 0, 300, 16), 89, false));
+}
+void FFTInit(TfPreviews& D) {
+    // The frequency view is a square of the transform's side for the reduced source; the
+    // remembered region (the stored selection, else the rectangle) is selected on it.
+    TIPDialogParams& P = D.Working();
+    int32_t w = 0, h = 0, n = 0;
+    TRSFtImage::CalcSuitableSourceSize(D.SourceWidth(), D.SourceHeight(), w, h);
+    TRSFtImage::CalcFFTImageSize(w, h, n);
+    TRastrumView& f = D.rsnFFT();
+    TRSBitmap& b = *f.RSBitmap();
+    b.Allocate(n, n, TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < n; ++y)
+        std::memset(b.GetScanLine(y), 0, static_cast<size_t>(n) * 3);
+    f.Update();
+    f.Deselect();
+    if (P.FFT_Selection().Size() > 0) {
+        P.FFT_Selection().SetPosition(0);
+        f.LoadSelectionFromStream(P.FFT_Selection(), TRSRSOptions::rsrsMoveToAdapt);
+    } else if (P.FFT_Left() >= 0) {
+        f.SetSelectionBase(TRSSelectionBase::rssbBitmap);
+        f.Select(P.FFT_Left(), P.FFT_Top(), P.FFT_Right(), P.FFT_Bottom(), TRSSelOp::rsspReplace);
+    }
+    K::Page(D, E::peFFT).Load();
 }
 void FFTApply(TPreviewsApply& A) {
-    // The frequency-domain page is not built yet: nothing is applied and nothing logged.
+    K::FFTApplyTo(A.D, A.View, A.Preview);
     A.OwnLog = true;
+    TRSMask* m = A.D.rsnFFT().Selected() ? A.D.rsnFFT().SelectionMask() : nullptr;
+    const bool boxed = m && !m->IsEmpty();
+    A.Log = std::string("FFT ") + (A.P.FFT_GrayScale ? " GRAYSCALE " : " RGB ") + " (" +
+            IntToStr(boxed ? m->X1() : 0) + "," + IntToStr(boxed ? m->Y1() : 0) + "," +
+            IntToStr(boxed ? m->X2() : 0) + "," + IntToStr(boxed ? m->Y2() : 0) + ")";
 }
 
 // The user filter: nine values and the divisor, a preset list.
@@ -1090,11 +1185,11 @@ const std::array<TPageRow, kPreviewPageCount> kRows = {{
     {E::peLevels, LevelsItems, LevelsInit, LevelsApply, false},
     {E::peAutoEnhance, AutoEnhanceItems, AutoEnhanceInit, AutoEnhanceApply, false},
     {E::peContrast, PairItems<E::peContrast>, nullptr, ContrastApply, false},
-    {E::peHSV, PairItems<E::peHSV>, nullptr, HSVApply, false},
+    {E::peHSV, HSVItems, nullptr, HSVApply, false},
     {E::peHSL, PairItems<E::peHSL>, nullptr, HSLApply, false},
     {E::peRGB, PairItems<E::peRGB>, nullptr, RGBApply, false},
     {E::peGamma, GammaItems, GammaInit, GammaApply, false},
-    {E::peFFT, FFTItems, nullptr, FFTApply, true},
+    {E::peFFT, FFTItems, FFTInit, FFTApply, true},
     {E::peUserFilt, FilterItems, FilterInit, FilterApply, false},
     {E::peBumpMap, BumpItems, BumpInit, BumpApply, true},
     {E::peLens, LensItems, LensInit, LensApply, true},
@@ -1124,7 +1219,12 @@ std::unique_ptr<TRastrumView> NewView(int32_t Cursor) {
 TfPreviews::TfPreviews()
     : fRotateBackground(std::make_unique<TRSColorButton>()),
       fCropBackground(std::make_unique<TRSColorButton>()), fCurve(std::make_unique<TRSColorCurve>()),
-      fTimer(std::make_unique<TTimer>()), fFont(std::make_unique<TFont>()) {
+      fHSVBase(std::make_unique<THSVBox>()), fHSVNew(std::make_unique<THSVBox>()),
+      fHstEqualize(std::make_unique<THistogramBox>()), fHstLevels(std::make_unique<THistogramBox>()),
+      fGradient(std::make_unique<TRSGradientBar>()), fRulEqualize(std::make_unique<TRulerBox>()),
+      fRulThreshold(std::make_unique<TRulerBox>()), fRulLevelsIn(std::make_unique<TRulerBox>()),
+      fRulLevelsOut(std::make_unique<TRulerBox>()), fTimer(std::make_unique<TTimer>()),
+      fResizeTimer(std::make_unique<TTimer>()), fFont(std::make_unique<TFont>()) {
     static_assert(kRows.size() == kPreviewPageCount);
     for (size_t i = 0; i < kRows.size(); ++i)
         if (PreviewPages()[i].Effect != kRows[i].Effect)
@@ -1154,10 +1254,31 @@ TfPreviews::TfPreviews()
         p.SetUndoLocation(TRSLocation::rsMemory);
         p.SetUndoLimit(1);
     }
+    fRastrum2->OnMouseDown = [this](TObject*, TMouseButton B, TShiftState, int32_t X, int32_t Y) {
+        Rastrum2MouseUp(B, X, Y);
+    };
+    fRastrum2->OnMouseUp = fRastrum2->OnMouseDown;
+    // The FFT page's frequency view: the user selects the frequencies to clear on it.
+    fRsnFFT = NewView(0);
+    fRsnFFT->SetMouseInteractGeneral(TRSMouseInteract{TRSMouseInteractItems::miSelect});
+    fRsnFFT->SetSelectionBase(TRSSelectionBase::rssbBitmap);
+    ProcOf(*fRsnFFT).SetAutoUndo(false);
+    // The histograms show the result preview.
+    for (THistogramBox* h : {fHstEqualize.get(), fHstLevels.get()}) {
+        h->SetLabels({});
+        h->SetHistogramStyle(THistogramStyle::hsFilledLines);
+        h->SetScale(GetGlobalSettings()->DefaultPreviewHistogramScale());
+        h->SetAttachedRastrumProc(&ProcOf(*fRastrum2));
+    }
+    fHstLevels->SetCompBar(false);
     ProcOf(*fRastrum1).SetAutoUndo(false);
     fTimer->SetEnabled(false);
     fTimer->SetInterval(static_cast<int32_t>(TPreviewsDebounce::kDelayMs));
     fTimer->OnTimer = [this](TObject*) { tmrUpdatePreviewTimer(); };
+    fResizeTimer->SetEnabled(false);
+    fResizeTimer->SetInterval(static_cast<int32_t>(kResizeEndMs));
+    fResizeTimer->OnTimer = [this](TObject*) { ResizeEndTimer(); };
+    PrimaryButtonDown = [] { return PrimaryMouseButtonDown(); };
     fFont->SetName("DejaVu Sans");
     fFont->SetSize(8);
     Host.Font = fFont.get();
@@ -1195,6 +1316,8 @@ TfPreviews::TfPreviews()
         PageControl1Change();
     };
     Host.OnResize = [this](int32_t W, int32_t H, bool) { FormResize(W, H); };
+    // The background picture of the global dialog style.
+    Host.OnPaintBackground = [](TCanvas& C, int32_t W, int32_t H) { PaintDialogBackground(C, W, H); };
     FormResize(Host.ClientWidth, Host.ClientHeight);
 }
 
@@ -1233,6 +1356,7 @@ void TfPreviews::SetSource(TRSBitmap& Source) {
     fRastrum1->RSBitmap()->Assign(&Source);
     fRastrum1->Update();
     fCurveSourceStale = true;
+    fLevelsStale = true;
 }
 
 int32_t TfPreviews::SourceWidth() const {
@@ -1271,12 +1395,89 @@ void TfPreviews::BuildPages() {
     fCurve->SetBounds(TRect{120, 8, 120 + 256, 8 + 160});
     place(fCurve->Control(), 0, "RSColorCurve1", TRect{120, 8, 120 + 256, 8 + 160});
     fCurve->OnChange = [this](TObject*) { Refresh(); };
+    const int hsv = PreviewPageOf(E::peHSV);
+    const TRect baseAt{148, 80, 148 + 120, 80 + 90}, newAt{380, 80, 380 + 120, 80 + 90};
+    fHSVBase->SetBounds(baseAt);
+    place(fHSVBase->Control(), hsv, "HSVBox3", baseAt);
+    fHSVNew->SetBounds(newAt);
+    place(fHSVNew->Control(), hsv, "HSVBox1", newAt);
+    fHSVBase->OnChange = [this](TObject*) { HSVBox3Change(); };
+    fHSVNew->OnChange = fHSVBase->OnChange;
+    // The histograms with their rulers: the equalisation grips above, the threshold grips
+    // with a scale below; the input grips below the levels histogram, the output grips below.
+    const TRect histAt{370, 24, 370 + 212, 24 + 96};
+    fHstEqualize->SetBounds(histAt);
+    place(fHstEqualize->Control(), PreviewPageOf(E::peEqualize), "hstEqualize", histAt);
+    fHstLevels->SetBounds(TRect{370, 8, 370 + 212, 8 + 96});
+    place(fHstLevels->Control(), PreviewPageOf(E::peLevels), "hstLevels", TRect{370, 8, 370 + 212, 8 + 96});
+    // The output levels over a bar of the grey they stand for.
+    fGradient->SetBeginColor(clWhite);
+    fGradient->SetEndColor(clBlack);
+    fGradient->SetDirection(TRSGradientDir::gdHorizontal);
+    fGradient->SetMouseInteract({});
+    fGradient->SetBounds(TRect{370, 128, 582, 140});
+    place(fGradient->Control(), PreviewPageOf(E::peLevels), "RSGradientBar1", TRect{370, 128, 582, 140});
+    struct TRulerPlace {
+        TRulerBox* Box;
+        int Page;
+        const char* Name;
+        TRect At;
+        int32_t Grips;
+        bool Scale;
+        TGripsDir Dir;
+    };
+    const TRulerPlace rulers[] = {
+        {fRulEqualize.get(), PreviewPageOf(E::peEqualize), "rulEqualize", TRect{370, 4, 582, 24}, 2, false,
+         TGripsDir::gdDown},
+        {fRulThreshold.get(), PreviewPageOf(E::peEqualize), "rulThreshold", TRect{370, 120, 582, 160}, 2,
+         true, TGripsDir::gdUp},
+        {fRulLevelsIn.get(), PreviewPageOf(E::peLevels), "rulLevelsIn", TRect{370, 104, 582, 124}, 3, false,
+         TGripsDir::gdUp},
+        {fRulLevelsOut.get(), PreviewPageOf(E::peLevels), "rulLevelsOut", TRect{370, 140, 582, 160}, 2, false,
+         TGripsDir::gdUp},
+    };
+    for (const TRulerPlace& r : rulers) {
+        TRulerBox& b = *r.Box;
+        b.LockUpdate();
+        b.SetBackground(clWhite);
+        b.SetRuler(r.Scale);
+        b.SetGripsDir(r.Dir);
+        b.SetViewMin(0);
+        b.SetViewMax(255);
+        b.SetFitInView(true);
+        b.SetFrequency(16);
+        b.SetLabelFreq(32);
+        b.SetLabelPrecision(0);
+        b.SetGripsCount(r.Grips);
+        for (int32_t g = 0; g < r.Grips; ++g) {
+            b.SetGripsMin(g, 0);
+            b.SetGripsMax(g, 255);
+        }
+        b.UnlockUpdate();
+        b.Engine().OnRulerGripPosChange = [this, &b](TObject*, TRulerDir, int32_t Grip, double Pos) {
+            RulerGripMoved(b, Grip, Pos);
+        };
+        auto c = std::make_unique<TFormControl>();
+        c->Kind = FK::fckWinControl;
+        c->WinControl = &b;
+        place(*c, r.Page, r.Name, r.At);
+        b.SetBounds(r.At.Left, r.At.Top, r.At.Width(), r.At.Height());
+        fOwnControls.push_back(std::move(c));
+    }
+    {
+        const TRect fftAt{148, 24, 148 + 150, 24 + 150};
+        auto c = std::make_unique<TFormControl>();
+        c->Kind = FK::fckWinControl;
+        c->WinControl = fRsnFFT.get();
+        place(*c, PreviewPageOf(E::peFFT), "rsnFFT", fftAt);
+        fOwnControls.push_back(std::move(c));
+    }
     // Buttons of the pages.
     auto button = [this, &place](int Page, const char* Name, int WordIndex, TRect Bounds,
                                  std::function<void()> Click) {
         auto c = std::make_unique<TFormControl>();
         c->Kind = FK::fckButton;
-        c->Caption = MsgWord(WordIndex);
+        c->Caption = WordIndex >= 0 ? MsgWord(WordIndex) : std::string();
         c->OnClick = std::move(Click);
         place(*c, Page, Name, Bounds);
         fOwnControls.push_back(std::move(c));
@@ -1284,9 +1485,46 @@ void TfPreviews::BuildPages() {
     const int filters = PreviewPageOf(E::peUserFilt);
     button(filters, "Button4", 21, At(380, 3, 72, 25), [this] { Button4Click(); });
     button(filters, "Button5", 22, At(458, 3, 72, 25), [this] { Button5Click(); });
+    // The auto-enhance gamma's up-down: two buttons stepping the decimal edit by 0.01.
+    const int enhance = PreviewPageOf(E::peAutoEnhance);
+    button(enhance, "updAutoEnhance3GammaUp", -1, TRect{230, 32, 252, 43},
+           [this] { updAutoEnhance3GammaClick(true); });
+    button(enhance, "updAutoEnhance3GammaDown", -1, TRect{230, 43, 252, 54},
+           [this] { updAutoEnhance3GammaClick(false); });
+    Control("updAutoEnhance3GammaUp").Caption = "\u25B2";
+    Control("updAutoEnhance3GammaDown").Caption = "\u25BC";
     button(0, "btnResetCurve", 91, At(8, 3, 100, 25),
            [this] { fCurve->ResetChannelCurve(fCurve->Channel()); });
     button(0, "btnResetAllCurves", 225, At(8, 4, 100, 25), [this] { fCurve->ResetAllCurves(); });
+    // The gamma page's curve of the bar's gamma, with its axis labels.
+    {
+        const int gamma = PreviewPageOf(E::peGamma);
+        const TRect curveAt{148, 60, 148 + 361, 60 + 90};
+        auto c = std::make_unique<TFormControl>();
+        c->Kind = FK::fckPaintBox;
+        c->OnPaint = [this](TCanvas& C, int32_t W, int32_t H) { PaintGammaCurve(C, W, H); };
+        place(*c, gamma, "RastrumView2", curveAt);
+        fOwnControls.push_back(std::move(c));
+        for (const auto& [name, text, at] : {std::tuple{"lblGamma0", "0", TRect{132, 136, 146, 150}},
+                                             std::tuple{"lblGamma255", "255", TRect{486, 152, 512, 166}}}) {
+            auto l = std::make_unique<TFormControl>();
+            l->Kind = FK::fckLabel;
+            l->Caption = text;
+            place(*l, gamma, name, at);
+            fOwnControls.push_back(std::move(l));
+        }
+    }
+    const int fft = PreviewPageOf(E::peFFT);
+    {
+        // The transform's progress under the frequency view, shown only while one runs.
+        auto c = std::make_unique<TFormControl>();
+        c->Kind = FK::fckProgressBar;
+        c->Visible = false;
+        place(*c, fft, "pbrFFT", TRect{148, 164, 148 + 150, 164 + 10});
+        fOwnControls.push_back(std::move(c));
+    }
+    button(fft, "Clear", 90, At(8, 0, 100, 25), [this] { ClearClick(); });
+    button(fft, "Button7", 91, At(8, 1, 100, 25), [this] { Button7Click(); });
 }
 
 TFormControl& TfPreviews::Control(const std::string& Name) {
@@ -1392,11 +1630,39 @@ void TfPreviews::FormResize(int32_t W, int32_t H) {
         c->WinControl->SetBounds(c->Bounds.Left, c->Bounds.Top, std::max(c->Bounds.Width(), 1),
                                  std::max(c->Bounds.Height(), 1));
     if (fSource && fHaveActivated) {
-        fRastrum1->Fit(true, 0);
-        MakePreviewImage();
+        // While the user drags the window's edge the source is fitted once, at the end: the
+        // end of a move or size is the first tick of the resize timer with the button up.
+        fResized = true;
+        if (!(PrimaryButtonDown && PrimaryButtonDown())) {
+            FitSource();
+        }
+        fResizeEndAt = Now() + kResizeEndMs;
+        fResizeTimer->SetEnabled(true);
     }
     if (Host.Showing())
         Host.SyncAll();
+}
+
+void TfPreviews::FitSource() {
+    // A fit that moves the view makes the new preview through the view's change; one that
+    // leaves it as it was needs it made here. Either way once.
+    const int32_t before = fPreviewCount;
+    fRastrum1->Fit(true, 0);
+    if (fPreviewCount == before)
+        MakePreviewImage();
+}
+
+void TfPreviews::ResizeEndTimer() {
+    if (fResizeEndAt < 0 || Now() < fResizeEndAt)
+        return;
+    if (PrimaryButtonDown && PrimaryButtonDown())
+        return; // still sizing: the timer runs on
+    fResizeEndAt = -1;
+    fResizeTimer->SetEnabled(false);
+    if (fResized && fSource && fHaveActivated) {
+        FitSource();
+    }
+    fResized = false;
 }
 
 // ---- opening and pages ----
@@ -1472,6 +1738,23 @@ void TfPreviews::SavePages() {
         P.ColorCurve_CurvePoints = fCurve->CurveSpecified() ? fCurve->WriteCurveToStr() : std::string();
         P.ColorCurve_Channel = static_cast<int32_t>(fCurve->Channel());
     }
+    if (visited(E::peFFT)) {
+        // The region: its rectangle, then the selection itself (the rectangle's writers
+        // clear the stored selection, so it is written last).
+        if (fRsnFFT->Selected()) {
+            P.SetFFT_Left(fRsnFFT->SelX1());
+            P.SetFFT_Top(fRsnFFT->SelY1());
+            P.SetFFT_Right(fRsnFFT->SelX2());
+            P.SetFFT_Bottom(fRsnFFT->SelY2());
+            fRsnFFT->SaveSelectionToStream(P.FFT_Selection());
+            fRsnFFT->Deselect();
+        } else {
+            P.SetFFT_Left(-1);
+            P.SetFFT_Top(-1);
+            P.SetFFT_Right(-1);
+            P.SetFFT_Bottom(-1);
+        }
+    }
     if (visited(E::peRotate))
         P.BackgroundColor = fRotateBackground->SelectedColor();
     if (visited(E::peSoftShadow))
@@ -1510,14 +1793,17 @@ void TfPreviews::MakePreviewImage() {
             xs = ys = 0, dxs = w, dys = h;
         }
         res.Allocate(w, h, TRSPixelFormat::rs24RGB);
-        src.StretchRectTo(&res, 0, 0, w, h, xs, ys, dxs, dys,
-                          GetGlobalSettings()->DefaultPreviewsZoomFilter(), 255, 1.0);
+        TRSBitmap& from = PreviewLevel(xs, ys, dxs, dys, w, h);
+        from.StretchRectTo(&res, 0, 0, w, h, xs, ys, dxs, dys,
+                           GetGlobalSettings()->DefaultPreviewsZoomFilter(), 255, 1.0);
         if (!src.HasAlphaChannel())
             res.RemoveAlphaChannel(false, clWhite);
         fRastrum2->Update();
         if (!fSnapshot)
             fSnapshot = std::make_unique<TRSBitmap>();
         fSnapshot->Assign(&res);
+        if (fActivePage == PreviewPageOf(E::peFFT))
+            BuildFFTImage();
         ApplyEffect(*fRastrum2, true);
         ++fPreviewCount;
     } catch (const std::exception&) {
@@ -1525,12 +1811,54 @@ void TfPreviews::MakePreviewImage() {
     }
     fRastrum2->UnlockPaint();
     fRastrum2->Update();
+    UpdateHistograms();
     // The curve editor's histogram is the source's: taken again only when the source changed
     // (a copy of a large original at every preview would cost what the image's size asks).
     if (fActivePage == 0 && fCurveSourceStale) {
         fCurve->AssignSource(src);
         fCurveSourceStale = false;
     }
+}
+
+TRSBitmap& TfPreviews::PreviewLevel(int32_t& X, int32_t& Y, int32_t& DX, int32_t& DY, int32_t W, int32_t H) {
+    TRSBitmap& src = *fRastrum1->RSBitmap();
+    if (fLevelsStale) {
+        fLevels.clear();
+        fLevelsStale = false;
+    }
+    if (src.PixelFormat() != TRSPixelFormat::rs24RGB)
+        return src;
+    // A preview costs what the view's size asks, whatever the picture's size: it is drawn
+    // from the smallest half, quarter... of the source whose shown part still holds the
+    // preview's pixels each way, so the zoom filter reads at most four times the preview's.
+    TRSBitmap* from = &src;
+    for (size_t k = 0; DX >= 2 * W && DY >= 2 * H; ++k) {
+        if (k == fLevels.size()) {
+            TRSBitmap& prev = k ? *fLevels[k - 1] : src;
+            const int32_t hw = prev.Width() / 2, hh = prev.Height() / 2;
+            if (hw < 1 || hh < 1)
+                break;
+            auto level = std::make_unique<TRSBitmap>();
+            level->Allocate(hw, hh, TRSPixelFormat::rs24RGB);
+            prev.StretchRectTo(level.get(), 0, 0, hw, hh, 0, 0, prev.Width(), prev.Height(),
+                               TResampleFilter::rfTriangle, 255, 1.0);
+            if (!src.HasAlphaChannel())
+                level->RemoveAlphaChannel(false, clWhite);
+            fLevels.push_back(std::move(level));
+        }
+        TRSBitmap& next = *fLevels[k];
+        const auto scale = [](int32_t V, int32_t To, int32_t From) {
+            return static_cast<int32_t>(static_cast<int64_t>(V) * To / From);
+        };
+        const int32_t x2 = std::min(next.Width(), scale(X + DX, next.Width(), from->Width()) + 1);
+        const int32_t y2 = std::min(next.Height(), scale(Y + DY, next.Height(), from->Height()) + 1);
+        X = scale(X, next.Width(), from->Width());
+        Y = scale(Y, next.Height(), from->Height());
+        DX = std::max(1, x2 - X);
+        DY = std::max(1, y2 - Y);
+        from = &next;
+    }
+    return *from;
 }
 
 void TfPreviews::UpdatePreview(bool Force) {
@@ -1549,6 +1877,286 @@ void TfPreviews::UpdatePreview(bool Force) {
     ApplyEffect(*fRastrum2, true);
     ++fPreviewCount;
     fRastrum2->Update();
+    UpdateHistograms();
+}
+
+void TfPreviews::UpdateHistograms() {
+    // The result's histogram, after every preview (the grips move what it shows).
+    if (fActivePage == PreviewPageOf(E::peEqualize))
+        fHstEqualize->Update();
+    else if (fActivePage == PreviewPageOf(E::peLevels))
+        fHstLevels->Update();
+}
+
+void TfPreviews::SetHistogramScale(THistogramScale Value) {
+    GetGlobalSettings()->SetDefaultPreviewHistogramScale(Value);
+    for (THistogramBox* h : {fHstEqualize.get(), fHstLevels.get()})
+        h->SetScale(Value);
+    for (const char* n : {"cmbEScale", "cmbLScale"}) {
+        TFormControl& c = Control(n);
+        c.ItemIndex = static_cast<int32_t>(Value);
+        if (Host.Showing())
+            Host.Sync(c);
+    }
+}
+
+void TfPreviews::chkEqualClick() {
+    const TIPDialogParams& P = Working();
+    THistogramKind k;
+    if (P.EQUALIZATION_Red)
+        k.Include(THistogramKindItem::hkRed);
+    if (P.EQUALIZATION_Green)
+        k.Include(THistogramKindItem::hkGreen);
+    if (P.EQUALIZATION_Blue)
+        k.Include(THistogramKindItem::hkBlue);
+    if (P.EQUALIZATION_Gray)
+        k.Include(THistogramKindItem::hkGray);
+    fHstEqualize->SetHistogramKind(k);
+    fHstEqualize->Update();
+}
+
+void TfPreviews::SyncRulers() {
+    if (!fSession)
+        return;
+    const TIPDialogParams& P = Working();
+    fSyncingRulers = true;
+    const auto set = [](TRulerBox& R, std::initializer_list<std::pair<int32_t, TColor>> Grips) {
+        R.LockUpdate();
+        int32_t g = 0;
+        for (const auto& [pos, color] : Grips) {
+            R.SetGripsPos(g, pos);
+            R.SetGripsColor(g++, color);
+        }
+        R.UnlockUpdate();
+    };
+    // The equalisation grips stand where their spin edits say (the red components when the
+    // page opens; the values last moved to afterwards, whichever channels took them).
+    const TColor grey = static_cast<TColor>(0x808080);
+    const auto at = [this](const char* Name) { return Control(Name).Position; };
+    set(*fRulEqualize, {{at("rulEqualize0"), grey}, {at("rulEqualize1"), grey}});
+    set(*fRulThreshold, {{at("rulThreshold0"), grey}, {at("rulThreshold1"), grey}});
+    for (int32_t g = 0; g < 2; ++g)
+        fRulThreshold->SetGripsKind(g, TGripKind::gkArrow2);
+    set(*fRulLevelsIn, {{P.Levels_Shadow, clWhite},
+                        {P.Levels_MidTone, static_cast<TColor>(0xC0C0C0)},
+                        {P.Levels_Highlight, static_cast<TColor>(0x4E4E4E)}});
+    set(*fRulLevelsOut,
+        {{P.Levels_OutShadow, clWhite}, {P.Levels_OutHighlight, static_cast<TColor>(0x4E4E4E)}});
+    fSyncingRulers = false;
+}
+
+void TfPreviews::RulerGripMoved(TRulerBox& Ruler, int32_t Grip, double Pos) {
+    if (fSyncingRulers || !fDoChange)
+        return;
+    const int32_t t = std::clamp(static_cast<int32_t>(std::trunc(Pos)), 0, 255);
+    if (&Ruler == fRulEqualize.get() || &Ruler == fRulThreshold.get()) {
+        // The spin edit of the grip takes the position; the grips then keep their order.
+        const bool threshold = &Ruler == fRulThreshold.get();
+        TFormControl& c =
+            Control(std::string(threshold ? "rulThreshold" : "rulEqualize") + (Grip ? "1" : "0"));
+        c.Position = t;
+        c.Text = IntToStr(t);
+        EqualizeGrip(*this, threshold, Grip);
+        return;
+    }
+    // Levels: the grips' values into the edits (the middle grip rounded, the others
+    // truncated), then the levels rules with the moved grip.
+    const bool input = &Ruler == fRulLevelsIn.get();
+    const char* names[2][3] = {{"edtOutputLow", "edtOutputHigh", ""},
+                               {"edtInputLow", "edtInputMid", "edtInputHigh"}};
+    const int32_t grips = input ? 3 : 2;
+    const bool was = fDoChange;
+    fDoChange = false;
+    for (int32_t g = 0; g < grips; ++g) {
+        const double v = Ruler.GetGripsPos(g);
+        const int32_t value = input && g == 1 ? RoundToInt32(v) : static_cast<int32_t>(std::trunc(v));
+        Control(names[input ? 1 : 0][g]).Text = IntToStr(std::clamp(value, 0, 255));
+    }
+    fDoChange = was;
+    LevelsChange(*this, input, Grip);
+}
+
+void TfPreviews::HSVBox3Change() {
+    if (!fDoChange)
+        return;
+    TRSFormPage& p = Page(PreviewPageOf(E::peHSV));
+    const int32_t d[3] = {fHSVNew->Hue() - fHSVBase->Hue(), fHSVNew->Sat() - fHSVBase->Sat(),
+                          fHSVNew->Val() - fHSVBase->Val()};
+    const char* bars[3] = {"TrackBar9", "TrackBar10", "TrackBar11"};
+    bool changed = false;
+    for (int k = 0; k < 3; ++k) {
+        TFormControl& b = p.Control(bars[k]);
+        b.Position = std::clamp(d[k], b.Min, b.Max);
+        changed = p.Store(bars[k]) || changed;
+    }
+    const bool was = fDoChange;
+    fDoChange = false;
+    p.Load();
+    fDoChange = was;
+    K::Sync(*this, E::peHSV);
+    if (changed)
+        Refresh();
+}
+
+void TfPreviews::Rastrum2MouseUp(TMouseButton Button, int32_t X, int32_t Y) {
+    if (!fSession)
+        return;
+    if (fActivePage == PreviewPageOf(E::peHSV)) {
+        // The base colour: the result's pixel under the mouse.
+        TRSBitmap* b = fRastrum2->RSBitmap();
+        if (Button != TMouseButton::mbLeft || !b || b->PixelFormat() != TRSPixelFormat::rs24RGB)
+            return;
+        const int32_t bx = fRastrum2->XScr2Bmp(X), by = fRastrum2->YScr2Bmp(Y);
+        if (bx < 0 || by < 0 || bx >= b->Width() || by >= b->Height())
+            return;
+        const TRGB c = static_cast<const TRGB*>(b->GetScanLine(by))[bx];
+        int32_t h = 0, sat = 0, v = 0;
+        RGBToHSV(h, sat, v, c);
+        fHSVBase->SetHue(h);
+        fHSVBase->SetSat(sat);
+        fHSVBase->SetVal(v);
+        return;
+    }
+    const bool bump = fActivePage == PreviewPageOf(E::peBumpMap);
+    if (!bump && fActivePage != PreviewPageOf(E::peLens))
+        return;
+    // The light (lens centre) goes where the result view was clicked, in source pixels: the
+    // result shows the source's visible part at the source view's place and zoom, so the
+    // source view's own mapping converts the point (its scroll position is in screen
+    // pixels, which a sum of bitmap pixels and the scroll position would mix).
+    const int32_t left = fRastrum1->ExtentXScr2Bmp(X);
+    const int32_t top = fRastrum1->ExtentYScr2Bmp(Y);
+    TIPDialogParams& P = Working();
+    (bump ? P.BUMPMAP_Left : P.LENS_Left) = left;
+    (bump ? P.BUMPMAP_Top : P.LENS_Top) = top;
+    TRSFormPage& p = Page(fActivePage);
+    const bool was = fDoChange;
+    fDoChange = false;
+    p.Load(bump ? "BUMPMAP_Left" : "LENS_Left");
+    p.Load(bump ? "BUMPMAP_Top" : "LENS_Top");
+    fDoChange = was;
+    if (Host.Showing())
+        for (TFormControl* c : p.Controls())
+            Host.Sync(*c);
+    Refresh();
+}
+
+// ---- the FFT page ----
+
+void TfPreviews::rspFFTProgress(int32_t Percent) {
+    TFormControl& bar = Control("pbrFFT");
+    bar.Position = std::clamp(Percent, 0, 100);
+    bar.Visible = true;
+    if (Host.Showing())
+        Host.Sync(bar);
+}
+
+void TfPreviews::FFTProgressDone() {
+    TFormControl& bar = Control("pbrFFT");
+    bar.Position = 0;
+    bar.Visible = false;
+    if (Host.Showing())
+        Host.Sync(bar);
+}
+
+void TfPreviews::BuildFFTImage() {
+    // The transform of the source reduced to a third (at least 128 on the longer side).
+    if (!fFTImage) {
+        fFTImage = std::make_unique<TRSFtImage>();
+        fFTImage->OnProgress = [this](TObject*, int32_t Percent) { rspFFTProgress(Percent); };
+    }
+    TRSBitmap& src = *fRastrum1->RSBitmap();
+    int32_t w = 0, h = 0;
+    TRSFtImage::CalcSuitableSourceSize(src.Width(), src.Height(), w, h);
+    TRSBitmap reduced;
+    reduced.Assign(&src);
+    {
+        auto proc = TRastrumProc::CreateFromBitmap(&reduced);
+        proc->SetAutoUndo(false);
+        proc->Resample(w, h, GetGlobalSettings()->DefaultResampleFilter(), false);
+    }
+    fFTImage->BuildFT(reduced,
+                      Working().FFT_GrayScale ? TRSFtImageType::rsitGrayscale : TRSFtImageType::rsitRGB);
+    FFTProgressDone();
+}
+
+void TfPreviews::FFTApplyTo(TRastrumView& View, bool Preview) {
+    TRSMask* sel = fRsnFFT->Selected() ? fRsnFFT->SelectionMask() : nullptr;
+    if (sel && sel->IsEmpty())
+        sel = nullptr;
+    if (!Preview) {
+        // The whole source: its own transform, the region scaled to that transform's side.
+        TRSFtImage ft;
+        ft.OnProgress = [this](TObject*, int32_t Percent) { rspFFTProgress(Percent); };
+        ft.BuildFT(*View.RSBitmap(),
+                   Working().FFT_GrayScale ? TRSFtImageType::rsitGrayscale : TRSFtImageType::rsitRGB);
+        if (ft.Imagetype() == TRSFtImageType::rsitUnknown) {
+            FFTProgressDone(); // too large to transform: the original stays
+            return;
+        }
+        if (sel) {
+            std::unique_ptr<TRSMask> m = sel->CreateResampledMask(ft.ComplexWidth(), ft.ComplexHeight());
+            m->SyncRect();
+            ft.ClearZone(*m, 0, 0);
+        }
+        ProcOf(View).FTConvertFrom(ft);
+        FFTProgressDone();
+        return;
+    }
+    if (!fFTImage || fFTImage->Imagetype() == TRSFtImageType::rsitUnknown)
+        return;
+    // Each preview starts from the transform as built.
+    TRSFtImage kept;
+    kept.Assign(*fFTImage);
+    if (sel) {
+        fRsnFFT->SaveSelection();
+        fFTImage->ClearZone(*sel, 0, 0);
+    }
+    ProcOf(*fRsnFFT).FTDisplayFrom(*fFTImage);
+    fRsnFFT->Fit(true, 0);
+    if (sel)
+        fRsnFFT->RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt);
+    ProcOf(View).FTConvertFrom(*fFTImage);
+    FFTProgressDone();
+    fFTImage->Assign(kept);
+}
+
+void TfPreviews::PaintGammaCurve(TCanvas& Canvas, int32_t W, int32_t H) {
+    Canvas.Brush().SetColor(static_cast<TColor>(0xEEEEEE));
+    Canvas.FillRect(TRect{0, 0, W, H});
+    Canvas.Pen().SetColor(clBlack);
+    Canvas.Pen().SetWidth(1);
+    const double g = fSession ? Working().GAMMACORRECTION_Value : 1.0;
+    const auto points = PreviewsGammaCurve(g > 0 ? g : 1.0, W, H);
+    Canvas.Polyline(points.data(), static_cast<int32_t>(points.size()));
+}
+
+void TfPreviews::DrawGammaCurve() {
+    if (Host.Showing())
+        Host.Sync(Control("RastrumView2"));
+}
+
+void TfPreviews::updAutoEnhance3GammaClick(bool Up) {
+    TFormControl& e = Control("edtAutoEnhance3Gamma");
+    e.Text = PreviewsAutoEnhanceGammaStep(e.Text, Up);
+    if (Host.Showing())
+        Host.Sync(e);
+    if (e.OnChange)
+        e.OnChange();
+}
+
+void TfPreviews::ClearClick() {
+    if (fDoChange)
+        UpdatePreview(true);
+}
+
+void TfPreviews::Button7Click() {
+    fRsnFFT->Deselect();
+    MakePreviewImage();
+}
+
+void TfPreviews::CheckBox1Click() {
+    MakePreviewImage();
 }
 
 void TfPreviews::tmrUpdatePreviewTimer() {
@@ -1652,6 +2260,7 @@ void TfPreviews::ResultToSourceButtonClick() {
     ApplyEffect(*fRastrum1, false);
     fRastrum1->Update();
     fCurveSourceStale = true;
+    fLevelsStale = true;
     if (fHaveActivated)
         fRastrum1->Fit(true, 0);
     // The page returns to the remembered values, so what was copied is not applied twice.
@@ -1694,12 +2303,13 @@ void TfPreviews::ResetButtonClick() {
 bool ShowPreviewsDialog(TRastrumProc& Proc, TProcPreviewsRequest& R) {
     TfPreviews d;
     TIPDialogParams& params = Proc.IPDialogParams();
-    d.Scale = GetDPIScale(&d.Rastrum1());
+    auto* view = dynamic_cast<TRastrumView*>(Proc.AttachedRastrum());
+    // The scale of the screen the dialog opens on: the attached view's, else the primary's.
+    d.Scale = GetDPIScale(view ? static_cast<TControl*>(view) : &d.Rastrum1());
     for (TRastrumView* v : {&d.Rastrum1(), &d.Rastrum2()})
         v->SetBackground(Proc.Background());
     d.btnRotateBackground().SetSelectedColor(Proc.Background());
     d.btnCropBackground().SetSelectedColor(Proc.Background());
-    auto* view = dynamic_cast<TRastrumView*>(Proc.AttachedRastrum());
     if (view)
         for (TRastrumView* v : {&d.Rastrum1(), &d.Rastrum2()}) {
             v->SetEnableAlphaChannel(view->EnableAlphaChannel());

@@ -32,8 +32,14 @@ class TRastrumView;
 class TRastrumProc;
 class TRSBitmap;
 class TRSColorCurve;
+class THSVBox;
+class THistogramBox;
+class TRulerBox;
+class TRSGradientBar;
+class TRSFtImage;
 class TTimer;
 class TFont;
+class TCanvas;
 
 // The debounce of the preview: a change with the lock on asks for a preview DelayMs after
 // it; a later change moves that time. Due answers once the time has come. The clock is
@@ -111,6 +117,27 @@ class TfPreviews {
     void Button4Click();
     void Button5Click();
     void LoadFilterFile(const std::string& FileName);
+    // The HSV page's colour boxes: the bars take the new colour less the base colour.
+    void HSVBox3Change();
+    // A press or release on the result view: on the HSV page the base colour becomes the
+    // picked one; on the bump-map and lens pages the light or lens centre moves there.
+    void Rastrum2MouseUp(TMouseButton Button, int32_t X, int32_t Y);
+    // The equalisation page's channel boxes: the histogram shows the checked channels.
+    void chkEqualClick();
+    // The histograms' scale (the global setting and both boxes).
+    void SetHistogramScale(THistogramScale Value);
+    // The FFT page: Clear re-applies with the frequency view's selection, Reset removes it,
+    // the grey-scale box builds the transform again.
+    void ClearClick();
+    void Button7Click();
+    void CheckBox1Click();
+    // The transform's progress: the FFT page's bar shows it, and hides again when it is done.
+    void rspFFTProgress(int32_t Percent);
+    // The auto-enhance gamma's up-down: the edit stepped by 0.01 within 0.01..1.
+    void updAutoEnhance3GammaClick(bool Up);
+    // The gamma page's curve: painted from the bar's gamma (DrawGammaCurve asks for it).
+    void PaintGammaCurve(TCanvas& Canvas, int32_t W, int32_t H);
+    void DrawGammaCurve();
 
     // ---- for tests and the painter's automation ----
     // A control of the frame or of any page, by name; ERSException for none.
@@ -121,11 +148,37 @@ class TfPreviews {
     // then calls tmrUpdatePreviewTimer at the times it chooses.
     std::function<int64_t()> Clock;
     const TPreviewsDebounce& Debounce() const { return fDebounce; }
+    // The end of a move or size: the resize timer's handler (kResizeEndMs after the last
+    // resize, with the primary button up) fits the source and makes a new preview once.
+    static constexpr int64_t kResizeEndMs = 200;
+    void ResizeEndTimer();
+    std::function<bool()> PrimaryButtonDown; // the primary mouse button (tests give their own)
+    // How many reduced copies of the source the previews have used so far.
+    size_t PreviewLevelCount() const { return fLevels.size(); }
     // How many previews were applied since the window opened.
     int32_t PreviewCount() const { return fPreviewCount; }
     // The rendered preview before the effect (the result view's undo snapshot).
     const TRSBitmap* PreviewSnapshot() const;
     TRSColorCurve& ColorCurve() { return *fCurve; }
+    THSVBox& HSVBox3() { return *fHSVBase; }
+    THSVBox& HSVBox1() { return *fHSVNew; }
+    THistogramBox& hstEqualize() { return *fHstEqualize; }
+    THistogramBox& hstLevels() { return *fHstLevels; }
+    // The grips of the equalisation and levels pages (the spin edits and edits beside them
+    // show the same values).
+    TRulerBox& rulEqualize() { return *fRulEqualize; }
+    TRulerBox& rulThreshold() { return *fRulThreshold; }
+    TRulerBox& rulLevelsIn() { return *fRulLevelsIn; }
+    TRulerBox& rulLevelsOut() { return *fRulLevelsOut; }
+    // A grip dragged to Pos (the rulers' handler): the limits or levels follow.
+    void RulerGripMoved(TRulerBox& Ruler, int32_t Grip, double Pos);
+    // The grips take the working values.
+    void SyncRulers();
+    // The FFT page's frequency view (the spectrum of the reduced source; its selection is
+    // what Clear removes from the transform).
+    TRastrumView& rsnFFT() { return *fRsnFFT; }
+    // The transform the FFT page's previews start from (nullptr before the page was shown).
+    const TRSFtImage* FTImage() const { return fFTImage.get(); }
     int32_t MeanR() const { return fMedR; }
     int32_t MeanG() const { return fMedG; }
     int32_t MeanB() const { return fMedB; }
@@ -145,20 +198,42 @@ class TfPreviews {
     void SetupSourceMouse();
     void FormResize(int32_t W, int32_t H);
     void Refresh() { UpdatePreview(false); }
+    void UpdateHistograms();
+    // The picture the preview is rendered from: the source, or a copy of it reduced by a
+    // power of two that still has at least the preview's pixels in the shown part (the
+    // part's rectangle is converted to it). The copies are made once per source.
+    TRSBitmap& PreviewLevel(int32_t& X, int32_t& Y, int32_t& DX, int32_t& DY, int32_t W, int32_t H);
+    void BuildFFTImage();
+    void FFTApplyTo(TRastrumView& View, bool Preview);
+    void FFTProgressDone();
+    // The source fitted to its view and the preview made anew, once.
+    void FitSource();
     void PageControlChanged(int Page, const std::string& Name);
     int64_t Now() const;
     TRastrumProc& ProcOf(TRastrumView& View);
 
-    std::unique_ptr<TRastrumView> fRastrum1, fRastrum2;
+    std::unique_ptr<TRastrumView> fRastrum1, fRastrum2, fRsnFFT;
+    std::unique_ptr<TRSFtImage> fFTImage;
     std::unique_ptr<TRSColorButton> fRotateBackground, fCropBackground;
     std::unique_ptr<TRSColorCurve> fCurve;
+    // After the views: they let go of the result view's component first.
+    std::unique_ptr<THSVBox> fHSVBase, fHSVNew;
+    std::unique_ptr<THistogramBox> fHstEqualize, fHstLevels;
+    std::unique_ptr<TRSGradientBar> fGradient;
+    std::unique_ptr<TRulerBox> fRulEqualize, fRulThreshold, fRulLevelsIn, fRulLevelsOut;
+    bool fSyncingRulers = false;
     std::vector<std::unique_ptr<TRSFormPage>> fPages;
     std::vector<std::unique_ptr<TFormControl>> fOwnControls;
     std::unique_ptr<TTimer> fTimer;
+    std::unique_ptr<TTimer> fResizeTimer;
+    int64_t fResizeEndAt = -1;
+    bool fResized = false;
     std::unique_ptr<TFont> fFont;
     std::unique_ptr<TPreviewsParamsSession> fSession;
     std::unique_ptr<TPreviewsRecord> fRecord;
     std::unique_ptr<TRSBitmap> fSnapshot;
+    std::vector<std::unique_ptr<TRSBitmap>> fLevels; // halves of the source, then their halves
+    bool fLevelsStale = true;
     std::vector<std::string> fNoLog;
     TRSBitmap* fSource = nullptr;
     TPreviewsDebounce fDebounce;

@@ -2,8 +2,9 @@
 // source into the result view and applying the page to it) in the designed 619 x 462 window
 // on a 6-megapixel and a 24-megapixel picture, for contrast, HSL, levels, the colour curve and
 // sharpening, at one thread. A preview should cost what the view's size asks, whatever the
-// picture's size: the two sizes' rows should be close. And OK on the 24-megapixel picture
-// beside the same operation called directly.
+// picture's size: the two sizes' rows should be close (the preview is drawn from reduced
+// copies of the source, made once per source: the first preview after a change pays for
+// them). And OK on the 24-megapixel picture beside the same operation called directly.
 //
 // Run: previews_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
@@ -96,6 +97,25 @@ BENCHMARK(BM_PageChange)
           static_cast<int64_t>(TPreviewEffect::peLevels), static_cast<int64_t>(TPreviewEffect::peColorCurve),
           static_cast<int64_t>(TPreviewEffect::peSharpen)}})
     ->Unit(benchmark::kMillisecond);
+
+// The first preview after the source changed (opening, a copy to the original): the reduced
+// copies of the source are made once, then every page or view change draws from them.
+void BM_FirstPreviewAfterASourceChange(benchmark::State& state) {
+    const bool large = state.range(0) == 24;
+    TfPreviews& d = *Scene(large).Dialog;
+    TRSBitmap& source = large ? Source() : Source6();
+    for (auto _ : state) {
+        state.PauseTiming();
+        d.SelectPage(PreviewPageOf(TPreviewEffect::peRGB));
+        d.SetSource(source);
+        state.ResumeTiming();
+        d.SelectPage(kContrastPage);
+        benchmark::DoNotOptimize(d.Rastrum2().RSBitmap()->GetScanLine(0));
+    }
+    state.counters["threads"] = 1;
+    state.counters["levels"] = static_cast<double>(d.PreviewLevelCount());
+}
+BENCHMARK(BM_FirstPreviewAfterASourceChange)->ArgName("mp")->Arg(6)->Arg(24)->Unit(benchmark::kMillisecond);
 
 // OK on the contrast page against the two workers called directly on the same picture.
 void BM_OkContrast24(benchmark::State& state) {

@@ -16,10 +16,15 @@
 #include "layer_stack_util.h"
 #include "offscreen_view.h"
 #include "rastrumview.h"
+#include "richedit.h"
 #include "rsbrushprops.h"
 #include "rslayerprops.h"
+#include "rsmath.h"
 #include "rssettings.h"
+#include "rsxlayers_angle.h"
 #include "rsxlayers_layer.h"
+#include "rsxlayers_text.h"
+#include "rsxrichedit.h"
 #include "syscolors.h"
 
 namespace rs::layerprops_test {
@@ -102,6 +107,325 @@ TEST_F(LayerProps, EditsThroughTheControlsReachThePropertyText) {
     Change("edtPosX", [](TFormControl& c) { c.Text = "44"; });
     EXPECT_EQ(Prop(L, "PosX"), "44");
     EXPECT_EQ(Prop(L, "PosY"), "77");
+}
+
+// The style rows beyond border and fill, and the text page, per layer kind: each edit through
+// its control against the layer's property text afterwards.
+TEST_F(LayerProps, StyleAndTextRowsPerLayerKind) {
+    const int32_t text = v->LayersAddKind(TRSLayerKind::rslkText, 30, 40, 90, 30);
+    struct TEdit {
+        int32_t* Layer;
+        const char* Control;
+        std::function<void(TRSLayerProps&, TFormControl&)> Set;
+        std::vector<std::pair<const char*, const char*>> Expected; // key, text
+    };
+    const auto color = [](const char* Name, TColor C) {
+        return [Name, C](TRSLayerProps& E, TFormControl&) { E.ColorButton(Name).SetSelectedColor(C); };
+    };
+    int32_t textIndex = text;
+    int32_t polyline = v->LayersAddKind(TRSLayerKind::rslkPolyline, 5, 5, 60, 40);
+    v->GetLayer(line)->SetProperties("RSLP_LabelPosition", "0"); // the label hidden
+    const std::vector<TEdit> edits = {
+        {&shape,
+         "chkMaskInverted",
+         [](TRSLayerProps&, TFormControl& c) { c.Checked = true; },
+         {{"MaskInverted", "True"}}},
+        {&shape,
+         "chkAspectRatio",
+         [](TRSLayerProps&, TFormControl& c) { c.Checked = true; },
+         {{"AspectRatioLocked", "True"}}},
+        {&shape,
+         "cmbGradient",
+         [](TRSLayerProps& E, TFormControl& c) {
+             E.ColorButton("btnFillColor2").SetSelectedColor(MakeColor(0, 0, 255));
+             c.ItemIndex = 2;
+         },
+         {{"FillGradient", "2"}, {"FillColor2", "clBlue"}}},
+        {&shape,
+         "cmbGradient",
+         [](TRSLayerProps&, TFormControl& c) { c.ItemIndex = 0; },
+         {{"FillColor2", "clNone"}}},
+        {&shape,
+         "chkInnerGlow",
+         [](TRSLayerProps& E, TFormControl& c) {
+             c.Checked = true;
+             E.Control("edtInnerGlow").Text = "6";
+             E.ColorButton("btnInnerGlowColor").SetSelectedColor(MakeColor(255, 0, 0));
+         },
+         {{"InnerGlowEnabled", "True"}, {"InnerGlowRadius", "6"}, {"InnerGlowColor", "clRed"}}},
+        {&shape,
+         "chkInnerGlow",
+         [](TRSLayerProps&, TFormControl& c) { c.Checked = false; },
+         {{"InnerGlowEnabled", "False"}}},
+        {&shape,
+         "chkFeather",
+         [](TRSLayerProps& E, TFormControl& c) {
+             c.Checked = true;
+             E.Control("edtEdgeFeather").Text = "4";
+         },
+         {{"AlphaEdgeFeathering", "4"}}},
+        {&shape,
+         "chkFeather",
+         [](TRSLayerProps&, TFormControl& c) { c.Checked = false; },
+         {{"AlphaEdgeFeathering", "0"}}},
+        {&textIndex,
+         "memText",
+         [](TRSLayerProps&, TFormControl& c) { c.Text = "Hello there"; },
+         {{"Text", "Hello there"}}},
+        {&textIndex,
+         "edtFontSize",
+         [](TRSLayerProps&, TFormControl& c) { c.Text = "31"; },
+         {{"FontSize", "31"}}},
+        {&textIndex, "btnFontColor", color("btnFontColor", MakeColor(0, 128, 0)), {{"FontColor", "clGreen"}}},
+        {&textIndex,
+         "cmbAlignment",
+         [](TRSLayerProps&, TFormControl& c) { c.ItemIndex = 2; },
+         {{"TextAlignment", "2"}}},
+        {&textIndex,
+         "cmbTextLayout",
+         [](TRSLayerProps&, TFormControl& c) { c.ItemIndex = 1; },
+         {{"TextLayout", "1"}}},
+        {&textIndex,
+         "chkWordWrap",
+         [](TRSLayerProps&, TFormControl& c) { c.Checked = true; },
+         {{"WordWrap", "True"}}},
+        {&textIndex,
+         "chkReadOnly",
+         [](TRSLayerProps&, TFormControl& c) { c.Checked = true; },
+         {{"ReadOnly", "True"}}},
+        {&shape, "lbxShape", [](TRSLayerProps&, TFormControl& c) { c.ItemIndex = 5; }, {{"Shape", "5"}}},
+        {&line,
+         "cmbStartShape",
+         [](TRSLayerProps&, TFormControl& c) { c.ItemIndex = 1; },
+         {{"LineStartShape", "1"}}},
+        {&line,
+         "cmbEndShape",
+         [](TRSLayerProps&, TFormControl& c) { c.ItemIndex = 3; },
+         {{"LineEndShape", "3"}}},
+        {&line,
+         "edtShapeSize",
+         [](TRSLayerProps&, TFormControl& c) { c.Text = "9"; },
+         {{"LineShapeSize", "9"}}},
+        {&line,
+         "chkRulerMode",
+         [](TRSLayerProps&, TFormControl& c) { c.Checked = true; },
+         {{"RulerMode", "1"}}},
+        {&line,
+         "chkRulerMode",
+         [](TRSLayerProps&, TFormControl& c) { c.Checked = false; },
+         {{"RulerMode", "0"}}},
+        {&textIndex,
+         "cmbTextShape",
+         [](TRSLayerProps&, TFormControl& c) { c.ItemIndex = 2; },
+         {{"BorderShape", "2"}}},
+        {&textIndex,
+         "edtTextBorder",
+         [](TRSLayerProps&, TFormControl& c) { c.Text = "3"; },
+         {{"TextBorderWidth", "3"}}},
+        {&line,
+         "btnTextBorder",
+         color("btnTextBorder", MakeColor(255, 0, 0)),
+         {{"TextBorderColor", "clRed"}}},
+        {&polyline,
+         "chkPolylineClosed",
+         [](TRSLayerProps&, TFormControl& c) { c.Checked = true; },
+         {{"PolylineClosed", "True"}}},
+        // A label typed into a line whose label is hidden shows it at the start.
+        {&line,
+         "edtLabelText",
+         [](TRSLayerProps&, TFormControl& c) { c.Text = "span"; },
+         {{"LabelText", "span"}, {"LabelPosition", "1"}}},
+    };
+    for (const TEdit& e : edits) {
+        SCOPED_TRACE(e.Control);
+        editor->SetLayerIndex(*e.Layer);
+        editor->Update();
+        TRSLayer& L = *v->GetLayer(*e.Layer);
+        TFormControl& c = editor->Control(e.Control);
+        EXPECT_TRUE(c.Enabled);
+        e.Set(*editor, c);
+        if (c.OnChange)
+            c.OnChange();
+        else
+            editor->ColorButton(e.Control).OnChange(nullptr);
+        now += 300;
+        editor->ApplyTimer();
+        for (const auto& [key, expected] : e.Expected) {
+            const std::string got = Prop(L, key);
+            if (std::string(expected).rfind("cl", 0) == 0)
+                EXPECT_EQ(StringToColor(got), StringToColor(expected)) << key << " = " << got;
+            else
+                EXPECT_EQ(got, expected) << key;
+        }
+    }
+    // The text page: for text and line layers only; its rows of the other kind stay off.
+    editor->SetLayerIndex(shape);
+    EXPECT_FALSE(host.Tabs[4].Visible);
+    editor->SetLayerIndex(textIndex);
+    EXPECT_TRUE(host.Tabs[4].Visible);
+    EXPECT_EQ(editor->Control("memText").Text, "Hello there");
+    EXPECT_FALSE(editor->Control("edtLabelText").Enabled);
+    editor->SetLayerIndex(line);
+    EXPECT_TRUE(host.Tabs[4].Visible);
+    EXPECT_FALSE(editor->Control("memText").Enabled);
+    EXPECT_EQ(editor->Control("edtLabelText").Text, "span");
+}
+
+// A position typed and a box clicked within the pause: one apply writes both, and only the
+// typed geometry field (a Y changed in the layer meanwhile stays).
+TEST_F(LayerProps, ATypedPositionFollowedByAnotherChangeIsKept) {
+    editor->SetLayerIndex(shape);
+    TRSLayer& L = *v->GetLayer(shape);
+    L.SetProperties("RSLP_PosY", "77");
+    editor->Control("edtPosY").Text = "5";
+    const int32_t applies = editor->ApplyCount();
+    editor->Control("edtPosX").Text = "61";
+    editor->Control("edtPosX").OnChange();
+    now += 50;
+    editor->Control("chkLayerLocked").Checked = true;
+    editor->Control("chkLayerLocked").OnChange();
+    now += 300;
+    editor->ApplyTimer();
+    EXPECT_EQ(editor->ApplyCount(), applies + 1);
+    EXPECT_EQ(Prop(L, "PosX"), "61");
+    EXPECT_EQ(Prop(L, "Locked"), "True");
+    EXPECT_EQ(Prop(L, "PosY"), "77");
+}
+
+// The restore-size action acts at once and the controls show the result.
+TEST_F(LayerProps, RestoreSizeActsAtOnceAndCancelStillGoesBack) {
+    const int32_t image = v->LayersAddKind(TRSLayerKind::rslkImage, 5, 5, 40, 20);
+    TRSLayer& L = *v->GetLayer(image);
+    L.GetBitmap()->Allocate(40, 20, TRSPixelFormat::rs24RGB); // the picture's own size
+    L.SetProperties("RSLP_Width", "90");
+    editor->SetLayerIndex(image);
+    editor->Update();
+    ASSERT_EQ(editor->Control("edtWidth").Text, "90");
+    ASSERT_TRUE(editor->Control("btnRestoreSize").Enabled);
+    editor->Control("btnRestoreSize").OnClick();
+    EXPECT_EQ(Prop(L, "Width"), "40");
+    EXPECT_EQ(editor->Control("edtWidth").Text, "40");
+    EXPECT_FALSE(editor->Control("btnRestoreSize").Enabled) << "at its size again";
+    // Cancel still goes back to the text the editor read first.
+    editor->CancelChanges();
+    EXPECT_EQ(Prop(L, "Width"), "90");
+
+    editor->SetLayerIndex(shape);
+    EXPECT_FALSE(editor->Control("btnRestoreSize").Enabled) << "image layers only";
+}
+
+// The Angle page: a typed start angle moves the angle and the other fields follow; Invert
+// Angle acts at once.
+TEST_F(LayerProps, TheAnglePageSetsTheAnglesAndInvertsThem) {
+    const int32_t index = v->LayersAddKind(TRSLayerKind::rslkAngle, 20, 20, 100, 100);
+    auto& A = static_cast<TRSAngleLayer&>(*v->GetLayer(index));
+    const TPoint p[3] = {{0, 300}, {400, 1000}, {1000, 0}};
+    A.SetPoints(p, TRSPointBase::rspbRange);
+    editor->SetLayerIndex(index);
+    editor->Update();
+    EXPECT_TRUE(host.Tabs[5].Visible);
+    EXPECT_FALSE(host.Tabs[4].Visible);
+    EXPECT_EQ(editor->Control("edtStartAngle").Text, IntToStr(RoundToInt32(A.StartAngle())));
+    EXPECT_EQ(editor->Control("edtSweepAngle").Text, IntToStr(RoundToInt32(A.SweepAngle())));
+    const int32_t start = RoundToInt32(A.StartAngle()) + 20;
+    Change("edtStartAngle", [start](TFormControl& c) { c.Text = IntToStr(start); });
+    EXPECT_EQ(RoundToInt32(A.StartAngle()), start);
+    EXPECT_EQ(editor->Control("edtSweepAngle").Text, IntToStr(RoundToInt32(A.SweepAngle())))
+        << "read again after the move";
+    // The font of the angle's label.
+    Change("edtAngleFontSize", [](TFormControl& c) { c.Text = "17"; });
+    EXPECT_EQ(Prop(A, "FontSize"), "17");
+    // Inverted: the first and third points change places, and the fields show it.
+    const TDPoint first = A.GetPointEx(0, TRSPointBase::rspbBitmap);
+    const TDPoint third = A.GetPointEx(2, TRSPointBase::rspbBitmap);
+    editor->Control("btnInvertAngle").OnClick();
+    EXPECT_EQ(A.GetPointEx(0, TRSPointBase::rspbBitmap).X, third.X);
+    EXPECT_EQ(A.GetPointEx(2, TRSPointBase::rspbBitmap).X, first.X);
+    EXPECT_EQ(editor->Control("edtStartAngle").Text, IntToStr(RoundToInt32(A.StartAngle())));
+}
+
+// The Advanced page shows the whole property text; Update sets what was typed into it.
+TEST_F(LayerProps, TheAdvancedPageSetsTypedProperties) {
+    editor->SetLayerIndex(shape);
+    EXPECT_FALSE(host.Tabs[6].Visible) << "offered only when asked";
+    editor->ShowAdvanced = true;
+    editor->Update();
+    ASSERT_TRUE(host.Tabs[6].Visible);
+    TRSLayer& L = *v->GetLayer(shape);
+    std::string text = editor->memProps().Text();
+    EXPECT_NE(text.find("RSLP_PosX=20"), std::string::npos);
+    const size_t at = text.find("RSLP_PosX=20");
+    text.replace(at, std::string("RSLP_PosX=20").size(), "RSLP_PosX=57");
+    editor->memProps().SetText(text + "not a property\nRSLP_Opacity=0.5\n");
+    editor->btnUpdatePropsClick();
+    EXPECT_EQ(Prop(L, "PosX"), "57");
+    EXPECT_EQ(Prop(L, "Opacity"), "0.5");
+    EXPECT_EQ(editor->Control("edtPosX").Text, "57") << "the controls show it";
+    editor->CancelChanges();
+    EXPECT_EQ(Prop(L, "PosX"), "20") << "Cancel still goes back";
+}
+
+// A formatted text layer is edited in the rich-text editor: its formatting stays through edits
+// of its other properties, typed text reaches the layer, and Remove Formatting makes it plain.
+TEST_F(LayerProps, AFormattedTextLayerKeepsItsFormatting) {
+    const int32_t text = v->LayersAddKind(TRSLayerKind::rslkText, 30, 40, 90, 30);
+    TRSLayer& L = *v->GetLayer(text);
+    L.SetProperties("RSLP_EnableFormatting", "True");
+    L.SetProperties("RSLP_RichText", "{\\rtf1\\ansi {\\b bold} and plain\\par}");
+    const std::string rich = Prop(L, "RichText");
+    ASSERT_NE(rich.find("\\b"), std::string::npos) << rich;
+    editor->SetLayerIndex(text);
+    editor->Update();
+    // The rich-text editor stands where the memo was.
+    EXPECT_FALSE(editor->Control("memText").Visible);
+    EXPECT_TRUE(editor->Control("RichEdit").Visible);
+    EXPECT_TRUE(editor->Control("btnRemoveFormatting").Visible);
+    EXPECT_EQ(editor->RichEditor().Text().rfind("bold and plain", 0), 0u) << editor->RichEditor().Text();
+    Change("trkOpacity", [](TFormControl& c) { c.Position = 60; });
+    EXPECT_EQ(Prop(L, "Opacity"), "0.6");
+    EXPECT_EQ(Prop(L, "RichText"), rich) << "untouched, the formatting stays as it was";
+    // Typed into the editor: the layer takes the editor's rich text.
+    editor->RichEditor().SetText("new words");
+    now += 300;
+    editor->ApplyTimer();
+    auto& T = static_cast<TRSTextLayer&>(L);
+    EXPECT_NE(T.RichText(), rich);
+    EXPECT_EQ(T.Text().rfind("new words", 0), 0u) << T.Text();
+    // Remove Formatting: a plain text layer, edited in the memo again.
+    editor->Control("btnRemoveFormatting").OnClick();
+    EXPECT_FALSE(T.EnableFormatting());
+    EXPECT_TRUE(editor->Control("memText").Visible);
+    EXPECT_FALSE(editor->Control("RichEdit").Visible);
+}
+
+// A text layer's turn follows the view's text rotate mode: the text, the border shape or both.
+TEST_F(LayerProps, ATextLayersTurnFollowsTheViewsRotateMode) {
+    const int32_t text = v->LayersAddKind(TRSLayerKind::rslkText, 30, 40, 90, 30);
+    TRSLayer& L = *v->GetLayer(text);
+    struct TCase {
+        TRSRotateMode Mode;
+        const char* Typed;
+        const char* Rotate;
+        const char* BorderRotate;
+    };
+    const TCase cases[] = {{TRSRotateMode::rsrmTextOnly, "10", "10", "0"},
+                           {TRSRotateMode::rsrmShapeOnly, "20", "10", "20"},
+                           {TRSRotateMode::rsrmBoth, "30", "30", "30"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Mode));
+        v->SetLayersTextRotateMode(c.Mode);
+        editor->SetLayerIndex(text);
+        editor->Update();
+        Change("edtRotate", [&c](TFormControl& e) { e.Text = c.Typed; });
+        EXPECT_EQ(Prop(L, "Rotate"), c.Rotate);
+        EXPECT_EQ(Prop(L, "BorderRotate"), c.BorderRotate);
+    }
+    // With only the shape turning, the field shows the border's turn.
+    v->SetLayersTextRotateMode(TRSRotateMode::rsrmShapeOnly);
+    L.SetProperties("RSLP_BorderRotate", "45");
+    editor->Update();
+    EXPECT_EQ(editor->Control("edtRotate").Text, "45");
+    v->SetLayersTextRotateMode(TRSRotateMode::rsrmTextOnly);
 }
 
 TEST_F(LayerProps, TheFillColourAndOpacityOfAShape) {
@@ -193,6 +517,21 @@ TEST_F(LayerProps, HeadingSaysWhatIsEdited) {
     EXPECT_EQ(e.Heading(), "Layer " + std::to_string(shape) + " (Shape)");
     EXPECT_TRUE(h.Tabs[2].Visible) << "the shape page";
     EXPECT_FALSE(h.Tabs[3].Visible) << "no line page for a shape";
+    EXPECT_EQ(e.Control("lblHeading").Caption, " Layer " + std::to_string(shape) + " (Shape)");
+
+    // A caption given to the dialog replaces the window's caption and the heading.
+    RegisterAdjustDialogsUnit();
+    std::string caption, heading;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        caption = H.Caption;
+        for (TFormControl* c : H.Controls)
+            if (c->Name == "lblHeading")
+                heading = c->Caption;
+        H.UserClick("btnCancel");
+    });
+    EXPECT_FALSE(TRSLayerPropertiesDlg::ShowProperties(*v, shape, true, "Roof Shape"));
+    EXPECT_EQ(caption, "Roof Shape");
+    EXPECT_EQ(heading, " Roof Shape");
 }
 
 TEST_F(LayerProps, TheViewsDialogRemembersItsPageAndCancelRevertsWithoutAnUndoEntry) {
@@ -254,20 +593,123 @@ TEST_F(LayerProps, ANewLayerCancelledLeavesLayersAndUndoAsBefore) {
     EXPECT_EQ(v->LayersCount(), count) << "the entry undoes the insertion";
 }
 
-TEST_F(LayerProps, TheDialogMatchesItsGolden) {
+// Per layer kind, edits through the shown dialog's widgets, then OK: the layer's property text
+// afterwards.
+TEST_F(LayerProps, EditsThroughTheShownDialogPerLayerKind) {
     RegisterAdjustDialogsUnit();
+    const int32_t text = v->LayersAddKind(TRSLayerKind::rslkText, 30, 40, 90, 30);
+    v->GetLayer(line)->SetProperties("RSLP_LabelPosition", "0");
+    struct TCase {
+        int32_t Layer;
+        std::function<void(TFormHost&)> Edit;
+        std::vector<std::pair<const char*, const char*>> Expected;
+    };
+    const std::vector<TCase> cases = {
+        {shape,
+         [](TFormHost& H) {
+             H.UserSetText("edtPosX", "44");
+             H.UserSelectTab(1);
+             H.UserSetChecked("chkFill", false);
+             H.UserSetItemIndex("cmbOperation", 4);
+             H.UserSetChecked("chkFeather", true);
+         },
+         {{"PosX", "44"}, {"PosY", "30"}, {"FillColor", "clNone"}, {"Operation", "4"}}},
+        {text,
+         [](TFormHost& H) {
+             H.UserSelectTab(4);
+             H.UserSetText("memText", "typed");
+             H.UserSetText("edtFontSize", "22");
+             H.UserSetItemIndex("cmbAlignment", 2);
+         },
+         {{"Text", "typed"}, {"FontSize", "22"}, {"TextAlignment", "2"}}},
+        {line,
+         [](TFormHost& H) {
+             H.UserSelectTab(3);
+             H.UserSetPosition("trkLineCurve", 5);
+             H.UserSelectTab(4);
+             H.UserSetText("edtLabelText", "span");
+         },
+         {{"LineCurve", "2"}, {"LabelText", "span"}, {"LabelPosition", "1"}}},
+    };
     LastLayerPropertiesPage() = 0;
-    GetGlobalSettings()->SetLayerPropertiesDialogWidth(0);
-    GetGlobalSettings()->SetLayerPropertiesDialogHeight(0);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Layer);
+        TFormHost::SetAutomation([&c](TFormHost& H) {
+            c.Edit(H);
+            H.UserWait([] { return false; }, 400); // past the pauses
+            H.UserClick("btnOK");
+        });
+        EXPECT_TRUE(v->LayersShowPropertiesDialog(c.Layer));
+        TRSLayer& L = *v->GetLayer(c.Layer);
+        for (const auto& [key, expected] : c.Expected)
+            EXPECT_EQ(Prop(L, key), expected) << key;
+    }
+    EXPECT_GT(std::stoi(Prop(*v->GetLayer(shape), "AlphaEdgeFeathering")), 0);
+}
+
+// On a screen at 150 %: a remembered width of 400 opens the dialog 600 wide, and closing it at
+// that width stores 400 again.
+TEST_F(LayerProps, ARememberedSizeIsScaledOnAScaledScreen) {
+    RegisterAdjustDialogsUnit();
+    v->ScaleForPPI(144);
+    GetGlobalSettings()->SetLayerPropertiesDialogWidth(400);
+    GetGlobalSettings()->SetLayerPropertiesDialogHeight(320);
     TBitmap seen;
     TFormHost::SetAutomation([&](TFormHost& H) {
-        H.UserWait([] { return false; }, 100);
+        H.UserWait([] { return false; }, 50);
         H.Grab(seen);
         H.UserClick("btnCancel");
     });
     EXPECT_FALSE(v->LayersShowPropertiesDialog(shape));
-    ASSERT_FALSE(seen.Empty());
-    test::ExpectMatchesGolden(seen, "adjustdialogs/layer_properties.png");
+    v->ScaleForPPI(0);
+    EXPECT_EQ(seen.Width(), 600);
+    EXPECT_EQ(seen.Height(), 480);
+    EXPECT_EQ(GetGlobalSettings()->LayerPropertiesDialogWidth(), 400);
+    EXPECT_EQ(GetGlobalSettings()->LayerPropertiesDialogHeight(), 320);
+    GetGlobalSettings()->SetLayerPropertiesDialogWidth(0);
+    GetGlobalSettings()->SetLayerPropertiesDialogHeight(0);
+}
+
+TEST_F(LayerProps, TheDialogMatchesItsGolden) {
+    RegisterAdjustDialogsUnit();
+    const int32_t text = v->LayersAddKind(TRSLayerKind::rslkText, 30, 40, 90, 30);
+    const int32_t angle = v->LayersAddKind(TRSLayerKind::rslkAngle, 20, 20, 100, 100);
+    const TPoint points[3] = {{0, 300}, {400, 1000}, {1000, 0}};
+    static_cast<TRSAngleLayer*>(v->GetLayer(angle))->SetPoints(points, TRSPointBase::rspbRange);
+    const int32_t formatted = v->LayersAddKind(TRSLayerKind::rslkText, 30, 80, 120, 40);
+    v->GetLayer(formatted)->SetProperties("RSLP_EnableFormatting", "True");
+    v->GetLayer(formatted)->SetProperties("RSLP_RichText", "{\\rtf1\\ansi {\\b bold} and plain\\par}");
+    // The General page first, then the Style page of the shape, the Text page of a text layer
+    // the Line page of the line, the Angle page of an angle, the shape's Advanced page and the
+    // Text page of a formatted text layer.
+    const struct {
+        int32_t Layer;
+        int Page;
+        const char* Golden;
+    } shots[] = {{shape, 0, "adjustdialogs/layer_properties.png"},
+                 {shape, 1, "adjustdialogs/layer_properties_style.png"},
+                 {text, 4, "adjustdialogs/layer_properties_text.png"},
+                 {line, 3, "adjustdialogs/layer_properties_line.png"},
+                 {angle, 5, "adjustdialogs/layer_properties_angle.png"},
+                 {shape, 6, "adjustdialogs/layer_properties_advanced.png"},
+                 {formatted, 4, "adjustdialogs/layer_properties_formatted.png"}};
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.Golden);
+        LastLayerPropertiesPage() = shot.Page;
+        GetGlobalSettings()->SetLayerPropertiesAdvancedTab(shot.Page == 6);
+        GetGlobalSettings()->SetLayerPropertiesDialogWidth(0);
+        GetGlobalSettings()->SetLayerPropertiesDialogHeight(0);
+        TBitmap seen;
+        TFormHost::SetAutomation([&](TFormHost& H) {
+            H.UserWait([] { return false; }, 100);
+            H.Grab(seen);
+            H.UserClick("btnCancel");
+        });
+        EXPECT_FALSE(v->LayersShowPropertiesDialog(shot.Layer));
+        ASSERT_FALSE(seen.Empty());
+        test::ExpectMatchesGolden(seen, shot.Golden);
+    }
+    GetGlobalSettings()->SetLayerPropertiesAdvancedTab(false);
 }
 
 } // namespace rs::layerprops_test

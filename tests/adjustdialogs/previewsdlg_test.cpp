@@ -4,6 +4,8 @@
 // numbers, and the driver's undo entries, log, selection write-back and Cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +15,8 @@
 #include "formhost.h"
 #include "golden_png.h"
 #include "graphics.h"
+#include "histogrambox.h"
+#include "hsvbox.h"
 #include "layer_stack_util.h"
 #include "offscreen_view.h"
 #include "rastrumio.h"
@@ -20,15 +24,20 @@
 #include "rastrumview.h"
 #include "rsadjust.h"
 #include "rsbrushprops.h"
+#include "rscolorconv.h"
 #include "rsconvolve.h"
 #include "rsdistort.h"
+#include "rsfft.h"
 #include "rsipdialogparams.h"
 #include "rsmask.h"
 #include "rspreviewsdlg.h"
 #include "rsrank.h"
 #include "rssettings.h"
+#include "rsutils_gui.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
+#include "rulerbox.h"
+#include "tbitmap_pixels.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -77,6 +86,19 @@ class PreviewsDlg : public test::TLayerStackTest {
         d->SetParams(fParams, fLog);
         d->SetSource(Source);
         d->pe = pe;
+        d->FormActivate();
+        return d;
+    }
+    // The same with the views drawing at their designed sizes, as in the window.
+    std::unique_ptr<TfPreviews> OpenLaidOut(TRSBitmap& Source) {
+        auto d = std::make_unique<TfPreviews>();
+        d->SetParams(fParams, fLog);
+        d->SetSource(Source);
+        for (TRastrumView* v : {&d->Rastrum1(), &d->Rastrum2()}) {
+            TRSDisplayOptions o = v->DisplayOptions();
+            o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
+            v->SetDisplayOptions(o);
+        }
         d->FormActivate();
         return d;
     }
@@ -361,6 +383,418 @@ TEST_F(PreviewsDlg, UserFilterFilesLoadWholeOrNotAtAll) {
     EXPECT_EQ(fLog.back(), "Filter " + GraphFilterToText(emboss));
 }
 
+// ---- the FFT page ----
+
+// The inverse transform of Bitmap's own transform with the frequencies under Region (a mask
+// of any size, scaled to the transform's side) set to zero.
+void ClearedByFFT(TRSBitmap& Bitmap, bool Gray, TRSMask* Region) {
+    TRSFtImage ft;
+    ft.BuildFT(Bitmap, Gray ? TRSFtImageType::rsitGrayscale : TRSFtImageType::rsitRGB);
+    if (Region) {
+        auto m = Region->CreateResampledMask(ft.ComplexWidth(), ft.ComplexHeight());
+        m->SyncRect();
+        ft.ClearZone(*m, 0, 0);
+    }
+    TRastrumProc::CreateFromBitmap(&Bitmap)->FTConvertFrom(ft);
+}
+
+TEST_F(PreviewsDlg, TheFFTPageClearsTheSelectedFrequenciesInThePreviewAndTheOriginal) {
+    for (const bool gray : {true, false}) {
+        SCOPED_TRACE(gray ? "grey" : "rgb");
+        fParams.SetDefaultParams();
+        fParams.FFT_GrayScale = gray;
+        TRSBitmap source = Fixture(96, 72);
+        auto d = Open(source);
+        d->SelectPage(PreviewPageOf(E::peFFT));
+        // The frequency view: a square of the transform's side for the reduced source.
+        int32_t w = 0, h = 0, n = 0;
+        TRSFtImage::CalcSuitableSourceSize(96, 72, w, h);
+        TRSFtImage::CalcFFTImageSize(w, h, n);
+        ASSERT_NE(d->FTImage(), nullptr);
+        EXPECT_EQ(d->FTImage()->ComplexWidth(), n);
+        EXPECT_EQ(d->rsnFFT().RSBitmap()->Width(), n);
+        EXPECT_EQ(d->rsnFFT().RSBitmap()->Height(), n);
+
+        // The reduced source, transformed and back, is the preview; a region cleared on the
+        // frequency view takes its frequencies out (Clear makes the preview again).
+        TRSBitmap reduced;
+        reduced.Assign(&source);
+        TRastrumProc::CreateFromBitmap(&reduced)->Resample(w, h, GetGlobalSettings()->DefaultResampleFilter(),
+                                                           false);
+        TRSBitmap expected;
+        expected.Assign(&reduced);
+        ClearedByFFT(expected, gray, nullptr);
+        EXPECT_TRUE(SamePixels(*d->Rastrum2().RSBitmap(), expected)) << "nothing selected";
+        d->rsnFFT().Select(n / 2 + 4, n / 2 - 6, n / 2 + 20, n / 2 + 6, TRSSelOp::rsspReplace);
+        ASSERT_TRUE(d->rsnFFT().Selected());
+        TRSMask& region = *d->rsnFFT().SelectionMask();
+        d->ClearClick();
+        expected.Assign(&reduced);
+        ClearedByFFT(expected, gray, &region);
+        EXPECT_TRUE(SamePixels(*d->Rastrum2().RSBitmap(), expected)) << "region cleared";
+        EXPECT_FALSE(SamePixels(*d->Rastrum2().RSBitmap(), reduced));
+        EXPECT_TRUE(d->rsnFFT().Selected()) << "the region stays on the spectrum";
+        // The bar shows a transform's progress and is hidden once it is done.
+        d->rspFFTProgress(40);
+        EXPECT_TRUE(d->Control("pbrFFT").Visible);
+        EXPECT_EQ(d->Control("pbrFFT").Position, 40);
+        d->ClearClick();
+        EXPECT_FALSE(d->Control("pbrFFT").Visible);
+        EXPECT_EQ(d->Control("pbrFFT").Position, 0);
+        const std::string box = IntToStr(region.X1()) + "," + IntToStr(region.Y1()) + "," +
+                                IntToStr(region.X2()) + "," + IntToStr(region.Y2());
+        EXPECT_EQ(d->CurrentOp(), std::string("FFT ") + (gray ? " GRAYSCALE " : " RGB ") + " (" + box + ")");
+
+        // OK: the whole original's transform, the region scaled to its side.
+        TRSBitmap original;
+        original.Assign(&source);
+        ClearedByFFT(original, gray, &region);
+        const int32_t x1 = d->rsnFFT().SelX1(), y2 = d->rsnFFT().SelY2();
+        d->OkButtonClick();
+        EXPECT_TRUE(SamePixels(*d->Rastrum1().RSBitmap(), original));
+        // The region is remembered as its rectangle and as the selection itself.
+        EXPECT_EQ(fParams.FFT_Left(), x1);
+        EXPECT_EQ(fParams.FFT_Bottom(), y2);
+        EXPECT_GT(fParams.FFT_Selection().Size(), 0);
+        auto again = Open(source);
+        again->SelectPage(PreviewPageOf(E::peFFT));
+        ASSERT_TRUE(again->rsnFFT().Selected());
+        EXPECT_EQ(again->rsnFFT().SelX1(), x1);
+        EXPECT_EQ(again->rsnFFT().SelY2(), y2);
+        // Reset removes the region: the preview is the plain round trip again.
+        again->Button7Click();
+        EXPECT_FALSE(again->rsnFFT().Selected());
+        expected.Assign(&reduced);
+        ClearedByFFT(expected, gray, nullptr);
+        EXPECT_TRUE(SamePixels(*again->Rastrum2().RSBitmap(), expected));
+    }
+}
+
+TEST_F(PreviewsDlg, TheFFTPageTakesTheRememberedRectangleAndIgnoresABadSelectionBlock) {
+    TRSBitmap source = Fixture(96, 72);
+    // A rectangle without a stored selection.
+    fParams.SetFFT_Left(70);
+    fParams.SetFFT_Top(60);
+    fParams.SetFFT_Right(80);
+    fParams.SetFFT_Bottom(66);
+    {
+        auto d = Open(source);
+        d->SelectPage(PreviewPageOf(E::peFFT));
+        ASSERT_TRUE(d->rsnFFT().Selected());
+        EXPECT_EQ(d->rsnFFT().SelX1(), 70);
+        EXPECT_EQ(d->rsnFFT().SelY1(), 60);
+    }
+    // A stored block that does not read: no region, the page works.
+    const uint8_t junk[] = {9, 9, 9, 9, 1, 2, 3};
+    fParams.FFT_Selection().WriteBuffer(junk, sizeof junk);
+    auto d = Open(source);
+    d->SelectPage(PreviewPageOf(E::peFFT));
+    EXPECT_FALSE(d->rsnFFT().Selected());
+    EXPECT_EQ(d->CurrentOp().rfind("FFT ", 0), 0u);
+}
+
+// ---- colour boxes, picks on the result and histograms ----
+
+TEST_F(PreviewsDlg, TheHSVBoxesSetTheBarsAndAPickOnTheResultSetsTheBaseColour) {
+    TRSBitmap source = Fixture();
+    auto d = Open(source);
+    d->SelectPage(PreviewPageOf(E::peHSV));
+    THSVBox& base = d->HSVBox3();
+    THSVBox& now = d->HSVBox1();
+    struct TCase {
+        int32_t BaseH, BaseS, BaseV, NewH, NewS, NewV;
+        int32_t H, S, V; // the bars and the parameters
+    };
+    const TCase cases[] = {
+        {10, 20, 30, 50, 60, 10, 40, 40, -20},
+        {350, 90, 99, 0, 0, 0, -180, -90, -99}, // beyond a bar: clamped
+        {0, 99, 0, 359, 0, 99, 180, -99, 99},
+    };
+    for (const TCase& c : cases) {
+        base.SetHue(c.BaseH), base.SetSat(c.BaseS), base.SetVal(c.BaseV);
+        now.SetHue(c.NewH), now.SetSat(c.NewS), now.SetVal(c.NewV);
+        now.OnChange(&now);
+        EXPECT_EQ(d->Working().HSV_H, c.H);
+        EXPECT_EQ(d->Working().HSV_S, c.S);
+        EXPECT_EQ(d->Working().HSV_V, c.V);
+        EXPECT_EQ(d->Control("TrackBar9").Position, c.H);
+        EXPECT_EQ(d->Control("Edit17").Text, IntToStr(c.V));
+    }
+    d->PreviewButtonClick();
+    TRSBitmap expected;
+    expected.Assign(const_cast<TRSBitmap*>(d->PreviewSnapshot()));
+    HSVvarBitmap(expected, 0, 0, expected.Width(), expected.Height(), 180, -99, 99);
+    EXPECT_TRUE(SamePixels(*d->Rastrum2().RSBitmap(), expected));
+
+    // A pick on a result of one colour: the base box takes that colour's hue, saturation
+    // and value; the bars stay (the base box's setters start no change).
+    TRSBitmap plain;
+    plain.Allocate(40, 30, TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            static_cast<TRGB*>(plain.GetScanLine(y))[x] = TRGB{50, 100, 200};
+    fParams.SetDefaultParams();
+    auto p = Open(plain);
+    p->SelectPage(PreviewPageOf(E::peHSV));
+    p->Rastrum2().Fit(true, 0);
+    const int32_t cx = p->Rastrum2().OffsetX() + 5, cy = p->Rastrum2().OffsetY() + 5;
+    p->Rastrum2MouseUp(TMouseButton::mbLeft, cx, cy);
+    // The preview of offsets 0 (an HSV round trip) may move a channel by one.
+    int32_t h = 0, sat = 0, v = 0;
+    RGBToHSV(h, sat, v, static_cast<const TRGB*>(p->Rastrum2().RSBitmap()->GetScanLine(5))[5]);
+    EXPECT_EQ(p->HSVBox3().Hue(), h);
+    EXPECT_EQ(p->HSVBox3().Sat(), sat);
+    EXPECT_EQ(p->HSVBox3().Val(), v);
+    EXPECT_EQ(p->Working().HSV_H, 0);
+    p->HSVBox3().SetHue(0);
+    p->Rastrum2MouseUp(TMouseButton::mbRight, cx, cy);
+    EXPECT_EQ(p->HSVBox3().Hue(), 0) << "only the left button picks";
+}
+
+// A grip of a ruler dragged with the mouse to about X (the box's client pixel).
+void DragGrip(TRulerBox& R, int32_t Grip, int32_t X) {
+    const TRect g = R.Engine().GripBounds(Grip);
+    ASSERT_GT(g.Right, g.Left);
+    const TPoint at{(g.Left + g.Right) / 2, (g.Top + g.Bottom) / 2};
+    R.SendMouseDown(TMouseButton::mbLeft, at);
+    ASSERT_EQ(R.Engine().ClickedGrip(), Grip);
+    R.SendMouseMove({X, at.Y}, {TShiftStateItem::ssLeft});
+    R.SendMouseUp(TMouseButton::mbLeft, {X, at.Y});
+}
+
+TEST_F(PreviewsDlg, TheRulersGripsMoveTheLimitsAndLevelsByTheirRules) {
+    fParams.SetDefaultParams();
+    TRSBitmap source = Fixture();
+    auto d = Open(source);
+    d->SelectPage(PreviewPageOf(E::peLevels));
+    TRulerBox& in = d->rulLevelsIn();
+    EXPECT_EQ(in.GetGripsPos(0), 0);
+    EXPECT_EQ(in.GetGripsPos(2), 255);
+    // The worked numbers: the low grip to 200 with mid 128 and high 255 gives mid 227.
+    in.SetGripsPos(0, 200);
+    d->RulerGripMoved(in, 0, 200);
+    EXPECT_EQ(d->Working().Levels_Shadow, 200);
+    EXPECT_EQ(d->Working().Levels_MidTone, 227);
+    EXPECT_EQ(d->Control("edtInputMid").Text, "227");
+    EXPECT_EQ(in.GetGripsPos(1), 227) << "the grips follow";
+    // A real drag of the output's high grip to the left stores its value.
+    TRulerBox& out = d->rulLevelsOut();
+    DragGrip(out, 1, out.Width() / 2);
+    const int32_t high = d->Working().Levels_OutHighlight;
+    EXPECT_LT(high, 200);
+    EXPECT_GT(high, 60);
+    EXPECT_EQ(high, static_cast<int32_t>(out.GetGripsPos(1)));
+    EXPECT_EQ(d->Control("edtOutputHigh").Text, IntToStr(high));
+
+    // Equalisation: a threshold grip dragged past the other drags it along; only the
+    // checked channels take the values.
+    d->SelectPage(PreviewPageOf(E::peEqualize));
+    for (const char* n : {"chkEqualRed", "chkEqualGreen", "chkEqualGray"}) {
+        d->Control(n).Checked = false;
+        d->Control(n).OnChange();
+    }
+    d->Control("chkEqualBlue").Checked = true;
+    d->Control("chkEqualBlue").OnChange();
+    TRulerBox& t = d->rulThreshold();
+    t.SetGripsPos(1, 100);
+    d->RulerGripMoved(t, 1, 100);
+    DragGrip(t, 0, t.Width() - 2);
+    const TRGB down = d->Working().EQUALIZATION_ThresholdDown, up = d->Working().EQUALIZATION_ThresholdUp;
+    EXPECT_GT(down.b, 200);
+    EXPECT_EQ(up.b, down.b) << "the high grip came along";
+    EXPECT_EQ(t.GetGripsPos(1), down.b);
+    EXPECT_EQ(down.r, 0) << "red is not checked";
+    EXPECT_EQ(up.r, 255);
+}
+
+TEST_F(PreviewsDlg, TheAutoEnhanceGammaUpDownStepsWithinItsBounds) {
+    fParams.AutoEnhance3_Gamma = 0.99;
+    fParams.AutoEnhance3_Saturation = 70;
+    TRSBitmap source = Fixture();
+    auto d = Open(source);
+    d->SelectPage(PreviewPageOf(E::peAutoEnhance));
+    EXPECT_TRUE(d->Control("updAutoEnhance3GammaUp").Visible) << "tone mapping";
+    d->updAutoEnhance3GammaClick(true);
+    EXPECT_DOUBLE_EQ(d->Working().AutoEnhance3_Gamma, 1);
+    d->updAutoEnhance3GammaClick(true);
+    EXPECT_DOUBLE_EQ(d->Working().AutoEnhance3_Gamma, 1) << "1 stays 1";
+    d->Control("edtAutoEnhance3Gamma").Text = FloatToStr(0.02);
+    d->Control("edtAutoEnhance3Gamma").OnChange();
+    d->updAutoEnhance3GammaClick(false);
+    EXPECT_DOUBLE_EQ(d->Working().AutoEnhance3_Gamma, 0.01);
+    d->updAutoEnhance3GammaClick(false);
+    EXPECT_DOUBLE_EQ(d->Working().AutoEnhance3_Gamma, 0.01) << "0.01 stays 0.01";
+    // The general method hides the up-down.
+    d->Control("cmbAutoEnhance").ItemIndex = 0;
+    d->Control("cmbAutoEnhance").OnChange();
+    EXPECT_FALSE(d->Control("updAutoEnhance3GammaUp").Visible);
+}
+
+TEST_F(PreviewsDlg, TheGammaCurveFollowsTheBar) {
+    TRSBitmap source = Fixture();
+    auto d = Open(source);
+    d->SelectPage(PreviewPageOf(E::peGamma));
+    for (const int32_t bar : {25, 1, 10}) {
+        SCOPED_TRACE(bar);
+        TFormControl& b = d->Control("trkGamma");
+        b.Position = bar;
+        b.OnChange();
+        TBitmap shot(361, 90, TPixelFormat::pf24bit);
+        d->PaintGammaCurve(*shot.Canvas(), 361, 90);
+        // Every point of the gamma's curve is drawn in black; the corners off the curve stay
+        // light grey (gamma 2.5 passes over the top-left corner's neighbourhood, 0.1 under).
+        const auto points = PreviewsGammaCurve(bar / 10.0, 361, 90);
+        for (size_t i = 0; i + 1 < points.size(); ++i) { // a polyline leaves out its last pixel
+            const TPoint& p = points[i];
+            const test::InkRgb c = test::InkPixel(shot, p.X, p.Y);
+            ASSERT_TRUE(c.r == 0 && c.g == 0 && c.b == 0) << p.X << "," << p.Y;
+        }
+        const test::InkRgb corner = test::InkPixel(shot, bar > 10 ? 360 : 0, bar > 10 ? 89 : 0);
+        EXPECT_EQ(corner.r, 0xEE);
+    }
+}
+
+TEST_F(PreviewsDlg, APressOnTheResultPlacesTheLightAndTheLens) {
+    for (const E page : {E::peBumpMap, E::peLens}) {
+        SCOPED_TRACE(page == E::peBumpMap ? "bump map" : "lens");
+        TRSBitmap source = Fixture();
+        auto d = Open(source);
+        d->SelectPage(PreviewPageOf(page));
+        TRastrumView& s = d->Rastrum1();
+        const double z = s.ZoomX();
+        ASSERT_GT(z, 100) << "the small source is stretched";
+        // The screen point of source pixel (20, 9) in the source view, inside the pixel: the
+        // result view shows the same part at the same place.
+        const int32_t x = s.XBmp2Scr(20) + 2;
+        const int32_t y = s.YBmp2Scr(9) + 2;
+        const int32_t before = d->PreviewCount();
+        d->chkLockPreview.Checked = false;
+        d->Rastrum2MouseUp(TMouseButton::mbRight, x, y);
+        const bool bump = page == E::peBumpMap;
+        EXPECT_EQ(bump ? d->Working().BUMPMAP_Left : d->Working().LENS_Left, 20);
+        EXPECT_EQ(bump ? d->Working().BUMPMAP_Top : d->Working().LENS_Top, 9);
+        EXPECT_EQ(d->Control(bump ? "Edit22" : "Edit27").Position, 20);
+        EXPECT_EQ(d->Control(bump ? "Edit23" : "Edit28").Position, 9);
+        EXPECT_EQ(d->PreviewCount(), before) << "the preview waits for the Preview button";
+    }
+}
+
+TEST_F(PreviewsDlg, TheHistogramsShowTheResultPreviewInTheCheckedChannelsAndScale) {
+    const THistogramScale savedScale = GetGlobalSettings()->DefaultPreviewHistogramScale();
+    TRSBitmap source = Fixture();
+    auto d = Open(source);
+    // The box as a second one with the same settings draws it from the result preview.
+    const auto sameAsResult = [&d](THistogramBox& Box) {
+        THistogramBox mirror;
+        mirror.SetBounds(TRect{0, 0, Box.Width(), Box.Height()});
+        mirror.SetLabels(Box.Labels());
+        mirror.SetCompBar(Box.CompBar());
+        mirror.SetHistogramStyle(Box.HistogramStyle());
+        mirror.SetScale(Box.Scale());
+        mirror.SetHistogramKind(Box.HistogramKind());
+        mirror.UpdateFromBitmap(*d->Rastrum2().RSBitmap());
+        const TBitmap& a = Box.Picture();
+        const TBitmap& b = mirror.Picture();
+        if (a.Width() != b.Width() || a.Height() != b.Height())
+            return false;
+        for (int32_t y = 0; y < a.Height(); ++y)
+            for (int32_t x = 0; x < a.Width(); ++x) {
+                const test::InkRgb p = test::InkPixel(a, x, y), q = test::InkPixel(b, x, y);
+                if (p.r != q.r || p.g != q.g || p.b != q.b)
+                    return false;
+            }
+        return true;
+    };
+    d->SelectPage(PreviewPageOf(E::peEqualize));
+    EXPECT_TRUE(sameAsResult(d->hstEqualize()));
+    // Only blue: the histogram shows blue; a threshold grip changes the result and the box.
+    for (const char* n : {"chkEqualRed", "chkEqualGreen", "chkEqualGray"}) {
+        d->Control(n).Checked = false;
+        d->Control(n).OnChange();
+    }
+    d->Control("chkEqualBlue").Checked = true;
+    d->Control("chkEqualBlue").OnChange();
+    EXPECT_EQ(d->hstEqualize().HistogramKind(), THistogramKind{THistogramKindItem::hkBlue});
+    d->Control("rulThreshold0").Position = 120;
+    d->Control("rulThreshold0").OnChange();
+    d->PreviewButtonClick();
+    EXPECT_EQ(d->Working().EQUALIZATION_ThresholdDown.b, 120);
+    EXPECT_EQ(d->Working().EQUALIZATION_ThresholdDown.r, 0) << "only the checked channel";
+    EXPECT_TRUE(sameAsResult(d->hstEqualize()));
+
+    // The scale list sets the global setting and both boxes.
+    d->Control("cmbEScale").ItemIndex = 2;
+    d->Control("cmbEScale").OnChange();
+    EXPECT_EQ(GetGlobalSettings()->DefaultPreviewHistogramScale(), THistogramScale::rshsLogarithmic);
+    EXPECT_EQ(d->hstLevels().Scale(), THistogramScale::rshsLogarithmic);
+    d->SelectPage(PreviewPageOf(E::peLevels));
+    EXPECT_EQ(d->Control("cmbLScale").ItemIndex, 2);
+    d->Control("edtInputLow").Text = "60";
+    d->Control("edtInputLow").OnChange();
+    d->PreviewButtonClick();
+    EXPECT_TRUE(sameAsResult(d->hstLevels()));
+    GetGlobalSettings()->SetDefaultPreviewHistogramScale(savedScale);
+}
+
+// ---- previews of a large picture ----
+
+// The largest difference of the channels' means over the picture, and the largest single
+// difference, between two pictures of one size.
+void Differences(TRSBitmap& A, TRSBitmap& B, double& MeanDiff, int& MaxDiff) {
+    MeanDiff = 0;
+    MaxDiff = 0;
+    int64_t sum[3] = {0, 0, 0};
+    for (int32_t y = 0; y < A.Height(); ++y) {
+        const auto* a = static_cast<const uint8_t*>(A.GetScanLine(y));
+        const auto* b = static_cast<const uint8_t*>(B.GetScanLine(y));
+        for (int32_t i = 0; i < A.Width() * 3; ++i) {
+            sum[i % 3] += std::abs(a[i] - b[i]);
+            MaxDiff = std::max(MaxDiff, std::abs(a[i] - b[i]));
+        }
+    }
+    for (int64_t v : sum)
+        MeanDiff = std::max(MeanDiff, static_cast<double>(v) / (A.Width() * A.Height()));
+}
+
+TEST_F(PreviewsDlg, APreviewOfALargePictureIsDrawnFromAReducedCopyMadeAgainWhenTheOriginalChanges) {
+    TRSBitmap source;
+    source.Allocate(1600, 1200, TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < 1200; ++y) {
+        auto* row = static_cast<TRGB*>(source.GetScanLine(y));
+        for (int32_t x = 0; x < 1600; ++x)
+            row[x] = TRGB{static_cast<uint8_t>(60 + (x + y) / 40), static_cast<uint8_t>(y * 255 / 1199),
+                          static_cast<uint8_t>(x * 255 / 1599)};
+    }
+    fParams.CONTRAST_Contrast = 60;
+    auto d = OpenLaidOut(source);
+    // The preview as the source drawn whole into the preview's size: the reduced copy gives
+    // it within a level or two (the copy averages where the zoom filter samples).
+    const auto expectRendering = [&d](const char* When) {
+        SCOPED_TRACE(When);
+        int32_t xd = 0, yd = 0, dxd = 0, dyd = 0, xs = 0, ys = 0, dxs = 0, dys = 0;
+        d->Rastrum1().GetRenderRectangles(xd, yd, dxd, dyd, xs, ys, dxs, dys);
+        const TRSBitmap& shot = *d->PreviewSnapshot();
+        ASSERT_LT(shot.Width() * 4, dxs) << "a preview much smaller than the picture";
+        TRSBitmap direct;
+        direct.Allocate(shot.Width(), shot.Height(), TRSPixelFormat::rs24RGB);
+        d->Rastrum1().RSBitmap()->StretchRectTo(&direct, 0, 0, shot.Width(), shot.Height(), xs, ys, dxs, dys,
+                                                GetGlobalSettings()->DefaultPreviewsZoomFilter(), 255, 1.0);
+        double mean = 0;
+        int most = 0;
+        Differences(const_cast<TRSBitmap&>(shot), direct, mean, most);
+        EXPECT_LE(mean, 1.5);
+        EXPECT_LE(most, 40);
+    };
+    d->SelectPage(PreviewPageOf(E::peRGB));
+    EXPECT_GT(d->PreviewLevelCount(), 1u);
+    expectRendering("opened");
+    // A copy to the original changes the source: the next preview is drawn from it.
+    d->SelectPage(kContrastPage);
+    d->ResultToSourceButtonClick();
+    d->SelectPage(PreviewPageOf(E::peRGB));
+    expectRendering("after a copy to the original");
+}
+
 // ---- the opening, the tabs, Cancel and Reset ----
 
 TEST_F(PreviewsDlg, TabsStartPageAndTheContrastMeans) {
@@ -485,6 +919,58 @@ TEST_F(PreviewsDlg, ThreeMovesWithTheLockGiveOnePreviewAQuarterSecondAfterTheLas
     EXPECT_TRUE(d->PreviewButton.Visible);
     d->PreviewButtonClick();
     EXPECT_EQ(d->PreviewCount(), afterClick + 1);
+}
+
+// Sizing the window with the button held re-renders nothing until the end of the size, then
+// once; a resize without the button re-renders at once.
+TEST_F(PreviewsDlg, ASizeDragRendersThePreviewOnceAtItsEnd) {
+    TRSBitmap source = Fixture();
+    int64_t now = 0;
+    bool down = true;
+    auto d = std::make_unique<TfPreviews>();
+    d->Clock = [&now] { return now; };
+    d->PrimaryButtonDown = [&down] { return down; };
+    d->SetParams(fParams, fLog);
+    d->SetSource(source);
+    d->FormActivate();
+    const int32_t start = d->PreviewCount();
+    for (int k = 0; k < 3; ++k) {
+        now += 50;
+        d->Host.OnResize(700 + 10 * k, 500, true);
+    }
+    EXPECT_EQ(d->PreviewCount(), start) << "nothing while the edge is dragged";
+    now += TfPreviews::kResizeEndMs;
+    d->ResizeEndTimer();
+    EXPECT_EQ(d->PreviewCount(), start) << "the button is still down";
+    down = false;
+    d->ResizeEndTimer();
+    EXPECT_EQ(d->PreviewCount(), start + 1) << "one preview at the end";
+    EXPECT_EQ(d->ClientWidth(), 720);
+    now += 1000;
+    d->ResizeEndTimer();
+    EXPECT_EQ(d->PreviewCount(), start + 1) << "and only one";
+    d->Host.OnResize(650, 480, true);
+    EXPECT_EQ(d->PreviewCount(), start + 2) << "without the button: at once";
+}
+
+// Zooming the source view makes the preview again from the part now shown.
+TEST_F(PreviewsDlg, ZoomingTheSourceRendersThePreviewFromTheVisiblePart) {
+    TRSBitmap source = Fixture(160, 120);
+    auto d = OpenLaidOut(source);
+    d->SelectPage(kContrastPage);
+    const int32_t before = d->PreviewCount();
+    d->Rastrum1().SetZoom(400);
+    EXPECT_GT(d->PreviewCount(), before);
+    int32_t xd = 0, yd = 0, dxd = 0, dyd = 0, xs = 0, ys = 0, dxs = 0, dys = 0;
+    d->Rastrum1().GetRenderRectangles(xd, yd, dxd, dyd, xs, ys, dxs, dys);
+    ASSERT_LT(dxs, 160) << "only a part is shown";
+    const TRSBitmap& shot = *d->PreviewSnapshot();
+    TRSBitmap expected;
+    expected.Allocate(shot.Width(), shot.Height(), TRSPixelFormat::rs24RGB);
+    source.StretchRectTo(&expected, 0, 0, shot.Width(), shot.Height(), xs, ys, dxs, dys,
+                         GetGlobalSettings()->DefaultPreviewsZoomFilter(), 255, 1.0);
+    expected.RemoveAlphaChannel(false, clWhite);
+    EXPECT_TRUE(SamePixels(const_cast<TRSBitmap&>(shot), expected));
 }
 
 // ---- page controls by their worked numbers ----
@@ -736,9 +1222,75 @@ class PreviewsDriver : public PreviewsDlg {
         v.reset();
         PreviewsDlg::TearDown();
     }
+    // The dialog DoPreviews opens, as shown on Page (-1: the page it opens on) after Ms, then
+    // cancelled.
+    void ShownThenCancelled(TBitmap& Seen, int Page = -1, int32_t Ms = 150) {
+        TFormHost::SetAutomation([&](TFormHost& H) {
+            if (Page >= 0)
+                H.UserSelectTab(Page);
+            H.UserWait([] { return false; }, Ms);
+            H.Grab(Seen);
+            H.UserClick("CancelButton");
+        });
+        EXPECT_FALSE(proc->DoPreviews({}));
+    }
     std::unique_ptr<TRastrumView> v;
     TRastrumProc* proc = nullptr;
 };
+
+// Every page that keeps the size, accepted on a selection of a 24-bit picture: the selected
+// box holds the page's own operation applied to that box alone, every other pixel is as it was.
+TEST_F(PreviewsDriver, EveryPageOnASelectionGivesTheOperationOnTheSelectedBox) {
+    v->SetSelectionBase(TRSSelectionBase::rssbBitmap);
+    for (const TPageCase& c : PageCases()) {
+        if (c.Effect == E::peRotate || c.Effect == E::peCrop || c.Effect == E::peResize)
+            continue; // not offered with a selection
+        SCOPED_TRACE(c.Name);
+        TRSBitmap f = Fixture(40, 30);
+        v->RSBitmap()->Assign(&f);
+        v->Update();
+        v->Select(10, 8, 26, 21);
+        const int32_t x1 = v->SelX1(), y1 = v->SelY1(), x2 = v->SelX2(), y2 = v->SelY2();
+        ASSERT_EQ(x2 - x1 + 1, 16);
+        proc->IPDialogParams().SetDefaultParams();
+        c.Set(proc->IPDialogParams());
+        TMemoryStream chosen;
+        proc->IPDialogParams().SaveToStream(chosen);
+        TFormHost::SetAutomation([&](TFormHost& H) {
+            H.UserSelectTab(PreviewPageOf(c.Effect));
+            H.UserClick("OkButton");
+        });
+        ASSERT_TRUE(proc->DoPreviews({}));
+        // The same operation on a copy of the box alone (the dialog's means are the box's).
+        TRSBitmap box;
+        box.Allocate(x2 - x1 + 1, y2 - y1 + 1, TRSPixelFormat::rs24RGB);
+        f.CopyRectTo(&box, x1, y1, 0, 0, box.Width(), box.Height(), false);
+        TRSBitmap boxSource;
+        boxSource.Assign(&box);
+        TIPDialogParams params;
+        chosen.SetPosition(0);
+        ASSERT_TRUE(params.LoadFromStream(chosen));
+        std::vector<std::string> log;
+        TfPreviews d;
+        d.SetParams(params, log);
+        d.SetSource(boxSource);
+        d.FormActivate();
+        c.Direct(box, d, true);
+        TRSBitmap& now = *v->RSBitmap();
+        int wrong = 0;
+        for (int32_t y = 0; y < 30; ++y) {
+            const auto* got = static_cast<const TRGB*>(now.GetScanLine(y));
+            const auto* was = static_cast<const TRGB*>(f.GetScanLine(y));
+            for (int32_t x = 0; x < 40; ++x) {
+                const bool inside = x >= x1 && x <= x2 && y >= y1 && y <= y2;
+                const TRGB want = inside ? static_cast<const TRGB*>(box.GetScanLine(y - y1))[x - x1] : was[x];
+                wrong += !(got[x] == want);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        v->Deselect();
+    }
+}
 
 TEST_F(PreviewsDriver, TwoAcceptedRunsGiveTwoUndoEntriesAndCancelChangesNothing) {
     int shown = 0;
@@ -827,15 +1379,71 @@ TEST_F(PreviewsDriver, ASelectionChangesOnlySelectedPixelsAtFullPrecision) {
 TEST_F(PreviewsDriver, TheWindowMatchesItsGolden) {
     proc->IPDialogParams().HSL_H = 60;
     TBitmap seen;
-    TFormHost::SetAutomation([&](TFormHost& H) {
-        H.UserSelectTab(PreviewPageOf(E::peHSL));
-        H.UserWait([] { return false; }, 150);
-        H.Grab(seen);
-        H.UserClick("CancelButton");
-    });
-    EXPECT_FALSE(proc->DoPreviews({}));
+    ShownThenCancelled(seen, PreviewPageOf(E::peHSL));
     ASSERT_FALSE(seen.Empty());
     test::ExpectMatchesGolden(seen, "adjustdialogs/effects_dialog.png");
+}
+
+// The window's background follows the global dialog style (a free spot between the result
+// view and the buttons).
+TEST_F(PreviewsDriver, TheBackgroundFollowsTheDialogStyle) {
+    TRSRastrumGlobalSettings& g = *GetGlobalSettings();
+    const TRSDialogBackgroundStyle saved = g.DialogBackgroundStyle();
+    const TPoint free{519, 130};
+    for (const auto style : {TRSDialogBackgroundStyle::rsdbPaper, TRSDialogBackgroundStyle::rsdbMetal}) {
+        g.SetDialogBackgroundStyle(style);
+        TBitmap seen;
+        ShownThenCancelled(seen, -1, 50);
+        ASSERT_FALSE(seen.Empty());
+        TBitmap expected;
+        if (style == TRSDialogBackgroundStyle::rsdbPaper)
+            PaintPaperBackground(expected, seen.Width(), seen.Height());
+        else
+            PaintMetalBackground(expected, seen.Width(), seen.Height());
+        const test::InkRgb a = test::InkPixel(seen, free.X, free.Y),
+                           b = test::InkPixel(expected, free.X, free.Y);
+        EXPECT_EQ(a.r, b.r);
+        EXPECT_EQ(a.g, b.g);
+        EXPECT_EQ(a.b, b.b);
+    }
+    g.SetDialogBackgroundStyle(saved);
+}
+
+// On a screen at 150 %: a remembered width of 700 opens the window 1050 wide, and closing it
+// so stores 700 again.
+TEST_F(PreviewsDriver, ARememberedSizeIsScaledOnAScaledScreen) {
+    v->ScaleForPPI(144);
+    proc->IPDialogParams().DialogWidth = 700;
+    proc->IPDialogParams().DialogHeight = 500;
+    TBitmap seen;
+    ShownThenCancelled(seen, -1, 50);
+    v->ScaleForPPI(0);
+    EXPECT_EQ(seen.Width(), 1050);
+    EXPECT_EQ(seen.Height(), 750);
+    EXPECT_EQ(proc->IPDialogParams().DialogWidth, 700);
+    EXPECT_EQ(proc->IPDialogParams().DialogHeight, 500);
+}
+
+// The pages with colour boxes, a histogram and the frequency view, as shown.
+TEST_F(PreviewsDriver, ThePagesWithPaintedControlsMatchTheirGoldens) {
+    const struct {
+        E Effect;
+        const char* Golden;
+    } pages[] = {{E::peHSV, "adjustdialogs/effects_hsv.png"},
+                 {E::peEqualize, "adjustdialogs/effects_equalize.png"},
+                 {E::peFFT, "adjustdialogs/effects_fft.png"},
+                 {E::peGamma, "adjustdialogs/effects_gamma.png"},
+                 {E::peLevels, "adjustdialogs/effects_levels.png"},
+                 {E::peAutoEnhance, "adjustdialogs/effects_autoenhance.png"}};
+    proc->IPDialogParams().GAMMACORRECTION_Value = 2.5;
+    proc->IPDialogParams().AutoEnhance3_Gamma = 0.35; // tone mapping, with the gamma's up-down
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.Golden);
+        TBitmap seen;
+        ShownThenCancelled(seen, PreviewPageOf(p.Effect));
+        ASSERT_FALSE(seen.Empty());
+        test::ExpectMatchesGolden(seen, p.Golden);
+    }
 }
 
 } // namespace rs::previewsdlg_test
