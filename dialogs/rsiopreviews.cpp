@@ -570,24 +570,7 @@ void TfIOPreviews::rsnSourceViewChange() {
 }
 
 void TfIOPreviews::FormPaintBackground(TCanvas& Canvas, int32_t W, int32_t H) {
-    const TRSRastrumGlobalSettings* g = GetGlobalSettings();
-    switch (g->DialogBackgroundStyle()) {
-    case TRSDialogBackgroundStyle::rsdbPaper:
-    case TRSDialogBackgroundStyle::rsdbMetal: {
-        TBitmap b;
-        if (g->DialogBackgroundStyle() == TRSDialogBackgroundStyle::rsdbPaper)
-            PaintPaperBackground(b, W, H);
-        else
-            PaintMetalBackground(b, W, H);
-        Canvas.Draw(0, 0, b);
-        break;
-    }
-    case TRSDialogBackgroundStyle::rsdbCustom:
-        TileBitmap(Canvas, W, H, g->DialogBackgroundImage());
-        break;
-    case TRSDialogBackgroundStyle::rsdbDefault:
-        break;
-    }
+    PaintDialogBackground(Canvas, W, H);
 }
 
 void TfIOPreviews::UpdateLanguage() {

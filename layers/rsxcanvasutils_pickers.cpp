@@ -14,6 +14,7 @@
 #include "rsresources.h"
 #include "rssettings.h"
 #include "rsutils.h"
+#include "rsutils_gui.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -201,6 +202,27 @@ void PadComboItems(TComboBox& ComboBox, int32_t Count) {
 
 // ---------------------------------------------------------------------------
 // Tiling
+
+void PaintDialogBackground(TCanvas& Canvas, int32_t Width, int32_t Height) {
+    const TRSRastrumGlobalSettings* g = GetGlobalSettings();
+    switch (g->DialogBackgroundStyle()) {
+    case TRSDialogBackgroundStyle::rsdbPaper:
+    case TRSDialogBackgroundStyle::rsdbMetal: {
+        TBitmap b;
+        if (g->DialogBackgroundStyle() == TRSDialogBackgroundStyle::rsdbPaper)
+            PaintPaperBackground(b, Width, Height);
+        else
+            PaintMetalBackground(b, Width, Height);
+        Canvas.Draw(0, 0, b);
+        break;
+    }
+    case TRSDialogBackgroundStyle::rsdbCustom:
+        TileBitmap(Canvas, Width, Height, g->DialogBackgroundImage());
+        break;
+    case TRSDialogBackgroundStyle::rsdbDefault:
+        break;
+    }
+}
 
 void TileBitmap(TCanvas& Canvas, int32_t Width, int32_t Height, TBitmap* Bitmap) {
     if (!Bitmap || Bitmap->Empty() || Bitmap->Width() <= 0 || Bitmap->Height() <= 0)
