@@ -3,8 +3,7 @@
 // by index, name or device string, and the acquisition of one image or a batch from it.
 //
 // The interfaces are the scanners (the scanner library's devices through the scanner
-// parameters), the device interface and the camera folders. The device interface is not
-// attached here yet: it lists no source, cannot be selected and acquires nothing.
+// parameters), the device interface (cameras, TRSWia) and the camera folders.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,6 +12,7 @@
 #include "rsacquire.h"
 #include "rsdcimacquire.h"
 #include "rstwainparams.h"
+#include "rswia.h"
 
 namespace rs {
 
@@ -42,6 +42,11 @@ class TRSAcquireParams : public TObject {
     // them the selected interface.
     TRSDcimAcquire* AttachedDCIMParams() const { return fDcimParams; }
     void SetAttachedDCIMParams(TRSDcimAcquire* Value);
+
+    // The device interface (owned by the caller); connecting a device there directly makes it
+    // the selected interface.
+    TRSWia* AttachedWIAParams() const { return fWiaParams; }
+    void SetAttachedWIAParams(TRSWia* Value);
 
     // The scanners' parameters (owned by the caller); choosing a source there directly makes
     // the scanners the selected interface.
@@ -137,8 +142,11 @@ class TRSAcquireParams : public TObject {
     bool DoAcquire(bool Multiple, TRSBitmap* DestBitmap, TObject* DestIOParams,
                    const TRSMultiCallBack& OnGetImage, const TRSProgressEvent& OnProgress,
                    bool NativePixelFormat);
+    bool AcquireWia(bool Multiple, TRSBitmap* DestBitmap, TObject* DestIOParams,
+                    const TRSMultiCallBack& OnGetImage, const TRSProgressEvent& OnProgress);
     bool SelectDcim(int32_t Index);
     bool SelectTwain(int32_t Index);
+    bool SelectWia(int32_t Index);
     // The scanners' parameters when they are the selected interface.
     TRSTwainParams* Twain();
 
@@ -146,6 +154,8 @@ class TRSAcquireParams : public TObject {
     TRSAcquireApi fSelectedSourceApi = TRSAcquireApi::rsaNone;
     TRSDcimAcquire* fDcimParams = nullptr;
     TRSTwainParams* fTwainParams = nullptr;
+    TRSWia* fWiaParams = nullptr;
+    bool fWIAVisibleDialog = true;
     bool fDuplex = false;
     bool fAborting = false;
     std::string fLastError;

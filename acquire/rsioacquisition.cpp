@@ -1,5 +1,5 @@
-// The I/O component's acquisition front end: the front end with its own scanner parameters
-// and camera folders, one set per component.
+// The I/O component's acquisition front end: the front end with its own scanner parameters,
+// device interface and camera folders, one set per component.
 #include "rastrumio.h"
 #include "rsacquireparams.h"
 
@@ -9,8 +9,9 @@ namespace {
 
 class TIOAcquisition : public IRSIOAcquisition {
   public:
-    explicit TIOAcquisition(TRastrumIO& IO) : fTwain(&IO), fDcim(&IO), fFront(&IO) {
+    explicit TIOAcquisition(TRastrumIO& IO) : fTwain(&IO), fWia(&IO), fDcim(&IO), fFront(&IO) {
         fFront.SetAttachedTwainParams(&fTwain);
+        fFront.SetAttachedWIAParams(&fWia);
         fFront.SetAttachedDCIMParams(&fDcim);
     }
     bool Acquire(TRSBitmap& Bitmap, TIOParams& Params, const TRSProgressEvent& OnProgress,
@@ -32,6 +33,7 @@ class TIOAcquisition : public IRSIOAcquisition {
 
   private:
     TRSTwainParams fTwain;
+    TRSWia fWia;
     TRSDcimAcquire fDcim;
     TRSAcquireParams fFront;
 };
