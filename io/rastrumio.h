@@ -865,9 +865,11 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     TRSAcquireSource SelectedAcquireSource();
     // The front end's text of the last failure, empty without one.
     std::string AcquireLastError();
-    // The non-modal acquisition whose pages arrive one by one: false without an attached
-    // view or while one is open. No source runs non-modally in this build, so it answers
-    // false after those checks too; Close ends an open one.
+    // The non-modal acquisition whose pages arrive one by one: the selected scanner's pages
+    // are read on a worker and each reaches NotifyAcquiredBitmap on the main thread (its
+    // queue, CheckSynchronize); NotifyAcquireClose follows once when the run has ended. False
+    // while one is open or when the scanners are not the selected interface. Close asks an
+    // open run to end; the close notice follows through the queue.
     bool TwainAcquireOpen();
     void TwainAcquireClose();
     bool AcquireOpen() { return TwainAcquireOpen(); }
