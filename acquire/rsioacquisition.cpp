@@ -57,7 +57,8 @@ class TIOAcquisition : public IRSIOAcquisition {
     bool SetSource(TRSAcquireApi Api, const std::string& Name) override {
         return !fRun && fFront.SetSource(Api, Name);
     }
-    TRSAcquireSource SelectedSource() override { return fFront.SelectedSource(); }
+    // While a run is open: its source, without asking the parameters the worker uses.
+    TRSAcquireSource SelectedSource() override { return fRun ? fRunSource : fFront.SelectedSource(); }
     bool Aborting() const override { return fFront.Aborting(); }
     void SetAborting(bool Value) override { fFront.SetAborting(Value); }
     std::string LastError() const override { return fFront.LastError(); }
@@ -74,11 +75,15 @@ class TIOAcquisition : public IRSIOAcquisition {
     TRSDcimAcquire fDcim;
     TRSAcquireParams fFront;
     std::shared_ptr<TScanRun> fRun;
+    TRSAcquireSource fRunSource;
 };
 
 bool TIOAcquisition::OpenRun(bool NativePixelFormat, TRSAcquirePageEvent OnPage,
                              std::function<void()> OnClose) {
-    if (fRun || fFront.SelectedSource().Api != TRSAcquireApi::rsaTwain)
+    if (fRun)
+        return false;
+    fRunSource = fFront.SelectedSource();
+    if (fRunSource.Api != TRSAcquireApi::rsaTwain)
         return false;
     auto run = std::make_shared<TScanRun>();
     fRun = run;

@@ -188,6 +188,7 @@ TEST_F(IOAcquireScanner, NonModalRunHandsPagesToTheMainThreadAndClosesOnce) {
     EXPECT_FALSE(io.TwainAcquireOpen()) << "one run at a time";
     EXPECT_TRUE(io.Acquire(true)) << "a modal call while a run is open answers without acquiring";
     EXPECT_FALSE(io.SetAcquireSource(rsaTwain, 1)) << "the run's scanner stays selected";
+    EXPECT_EQ(io.SelectedAcquireSource().Location, 0);
     ASSERT_TRUE(RunQueueUntil([&] { return closed > 0; }));
     EXPECT_EQ(pages, 1) << "a flatbed gives one page";
     EXPECT_TRUE(onMain);
