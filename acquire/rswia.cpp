@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <set>
 
 #include "portabledevices.h"
 #include "rsformats.h"
@@ -158,14 +159,30 @@ TRSWiaItem* TRSWia::Device() {
 }
 
 // The device's storages are not items of their own: a camera has one, and its folders and
-// files are the root's children.
+// files are the root's children. A device decides what it lists, so the tree is bounded: an
+// object already in the tree (a folder that holds itself, a link back up) is not listed again,
+// and neither is anything deeper than kMaxItemDepth or past kMaxItems items.
 void TRSWia::FillItems(TRSWiaItem& Item) {
-    if (!fConnection)
+    std::set<std::string> seen{Item.ID};
+    size_t count = 0;
+    FillItems(Item, 0, seen, count);
+}
+
+void TRSWia::FillItems(TRSWiaItem& Item, int32_t Depth, std::set<std::string>& Seen, size_t& Count) {
+    if (!fConnection || Depth > kMaxItemDepth)
         return;
     std::vector<std::string> children;
     if (fConnection->EnumObjects(Item.ID, children) != 0)
         return;
-    for (const std::string& id : children) {
+    // A folder's own children are claimed before any of them is entered, so an object listed
+    // here and deeper down (a link back) stays here.
+    std::vector<std::string> fresh;
+    for (const std::string& id : children)
+        if (Seen.insert(id).second)
+            fresh.push_back(id);
+    for (const std::string& id : fresh) {
+        if (Count >= kMaxItems)
+            break;
         TPortableObjectInfo info;
         if (!fConnection->GetObjectInfo(id, info))
             continue;
@@ -173,20 +190,21 @@ void TRSWia::FillItems(TRSWiaItem& Item) {
             // Its folders and files hang under Item.
             TRSWiaItem storage;
             storage.ID = id;
-            FillItems(storage);
+            FillItems(storage, Depth + 1, Seen, Count);
             for (auto& c : storage.Children) {
                 c->Parent = &Item;
                 Item.Children.push_back(std::move(c));
             }
             continue;
         }
+        ++Count;
         auto child = std::make_unique<TRSWiaItem>();
         child->ID = id;
         child->Name = info.Name;
         child->Parent = &Item;
         if (info.Kind == TPortableObjectKind::pokFolder) {
             child->ItemType = {TRSWiaItemKind::witFolder};
-            FillItems(*child);
+            FillItems(*child, Depth + 1, Seen, Count);
         } else {
             child->ItemType = {TRSWiaItemKind::witFile};
             const std::string ext = ExtensionOf(info.Name);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -170,11 +171,16 @@ class TRSWia : public TObject {
     TRSWProcessingInfo ProcessingInfo;
     const std::string& LastError() const { return fLastError; }
 
+    // The bounds of the item tree a device can make us build.
+    static constexpr int32_t kMaxItemDepth = 64;
+    static constexpr size_t kMaxItems = 200000;
+
   private:
     bool FillDevicesInfo();
     bool EnsureRoot();
     bool Connect(int32_t Idx, bool TellOwner);
     void FillItems(TRSWiaItem& Item);
+    void FillItems(TRSWiaItem& Item, int32_t Depth, std::set<std::string>& Seen, size_t& Count);
     TRSWiaItem* Resolve(TRSWiaItem* Item);
     bool Page(const std::vector<uint8_t>& Data);
 

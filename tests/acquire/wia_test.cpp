@@ -5,6 +5,7 @@
 // front end lists, selects and acquires through it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 
@@ -226,6 +227,81 @@ TEST_F(WiaCamera, FrontEndListsSelectsAndAcquires) {
     front.RS_SetSelectedSourceApi(TRSAcquireApi::rsaNone);
     ASSERT_TRUE(wia_->ConnectTo(0));
     EXPECT_EQ(front.SelectedSourceApi(), TRSAcquireApi::rsaWIA);
+}
+
+// A device that lists what it likes: a folder holding itself and its parent, and below "/deep"
+// a folder in every folder without end.
+class TLoopingConnection : public IPortableDeviceConnection {
+  public:
+    bool GetDeviceInfo(TPortableDeviceInfo& Info) override {
+        Info.FriendlyName = "Looping";
+        Info.DeviceType = 1;
+        return true;
+    }
+    int32_t EnumObjects(const std::string& ParentID, std::vector<std::string>& Children) override {
+        if (ParentID == "DEVICE")
+            Children = {"/"};
+        else if (ParentID == "/")
+            Children = {"/loop", "/deep", "/a.jpg"};
+        else if (ParentID == "/loop")
+            Children = {"/loop", "/", "/a.jpg"};
+        else
+            Children = {ParentID + "/d"};
+        return 0;
+    }
+    bool GetObjectInfo(const std::string& ID, TPortableObjectInfo& Info) override {
+        Info.Kind = ID == "/"              ? TPortableObjectKind::pokStorage
+                    : ID.ends_with(".jpg") ? TPortableObjectKind::pokFile
+                                           : TPortableObjectKind::pokFolder;
+        Info.Name = ID.substr(ID.rfind('/') + 1);
+        return true;
+    }
+    int32_t ReadObject(const std::string&, bool,
+                       const std::function<bool(const uint8_t*, size_t)>&) override {
+        return -EIO;
+    }
+    int32_t CreateObject(const std::string&, const std::string&, uint64_t,
+                         std::unique_ptr<IPortableObjectWriter>&) override {
+        return -EROFS;
+    }
+    int32_t DeleteObjects(const std::vector<std::string>&, bool, std::vector<int32_t>&) override {
+        return -EROFS;
+    }
+    bool GetCapabilities(TPortableDeviceCapabilities&) override { return false; }
+    int32_t Cancel() override { return 0; }
+};
+
+class TLoopingBackend : public IPortableDeviceBackend {
+  public:
+    int32_t ListDevices(std::vector<std::string>& IDs) override {
+        IDs = {"loop#1"};
+        return 0;
+    }
+    int32_t Open(const std::string&, bool, std::unique_ptr<IPortableDeviceConnection>& C) override {
+        C = std::make_unique<TLoopingConnection>();
+        return 0;
+    }
+};
+
+class WiaDevice : public CodecsStarted {};
+
+TEST_F(WiaDevice, ATreeTheDeviceMakesEndlessIsBounded) {
+    TRSWia wia(nullptr,
+               std::vector<std::shared_ptr<IPortableDeviceBackend>>{std::make_shared<TLoopingBackend>()});
+    ASSERT_TRUE(wia.ConnectTo(0));
+    TRSWiaItem* root = wia.Device();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->Children.size(), 3u);
+    // The folder that holds itself lists neither itself nor what the tree has already.
+    EXPECT_TRUE(root->Children[0]->Children.empty());
+    int32_t depth = 0;
+    for (const TRSWiaItem* i = root->Children[1].get(); !i->Children.empty(); i = i->Children[0].get())
+        ++depth;
+    EXPECT_GT(depth, 32);
+    EXPECT_LE(depth, TRSWia::kMaxItemDepth);
+    ASSERT_NE(wia.FirstImageItem(), nullptr);
+    EXPECT_EQ(wia.FirstImageItem()->ID, "/a.jpg");
+    EXPECT_FALSE(wia.Transfer(nullptr, false)) << "the data cannot be read";
 }
 
 } // namespace rs::wia_test
