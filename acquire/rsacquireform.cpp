@@ -4,10 +4,12 @@
 #include <exception>
 
 #include "graphics.h"
+#include "rastrumio.h"
 #include "rsacquire.h"
 #include "rsacquireparams.h"
 #include "rsmsgwords.h"
 #include "rsutils_gui.h"
+#include "rsview.h"
 #include "rsxcanvasutils_pickers.h"
 
 namespace rs {
@@ -92,6 +94,9 @@ TRSAcquireForm::TRSAcquireForm() {
 
     fHost.Controls = {&lblCaption, &lbxSources, &btnOK, &btnCancel};
     SetDialogButtonGlyphs({{&btnOK, TFormGlyph::fgOK}, {&btnCancel, TFormGlyph::fgCancel}});
+    // The captions in the current language when made, so that what the owner's view changes
+    // before the dialog shows stays.
+    UpdateLanguage();
     FormResize();
 }
 
@@ -125,7 +130,6 @@ void TRSAcquireForm::FormActivate() {
     RegisterAcquireDeviceIcons();
     FillImageListFromResources(RS_RES_ACQUIRE_SCANNER, RS_RES_ACQUIRE_DEVICE, kIconSide, imlDevices,
                                kIconSide, fDeviceGlyphHue, {}, false);
-    UpdateLanguage();
     FormResize();
     lbxSourcesClick();
     fHost.SyncAll();
@@ -176,14 +180,18 @@ TModalResult TRSAcquireForm::ShowModal() {
 
 void RegisterAcquireSourceDialog() {
     RegisterAcquireDeviceIcons();
-    SetAcquireSourceDialog([](const std::vector<std::string>& Items, std::string& Selected, int32_t Hue) {
+    SetAcquireSourceDialog([](TRSAcquireSourceDialogArgs& Args) {
         TRSAcquireForm form;
-        form.Items() = Items;
-        form.SetSelectedSource(Selected);
-        form.SetDeviceGlyphHue(Hue);
+        form.Items() = Args.Items;
+        form.SetSelectedSource(Args.Selected);
+        form.SetDeviceGlyphHue(Args.DeviceGlyphHue);
+        // The owner's view may adjust the dialog before it shows.
+        if (auto* io = dynamic_cast<TRastrumIO*>(Args.Owner))
+            if (auto* view = dynamic_cast<TRSView*>(io->AttachedRastrum()); view && view->OnShowDialog)
+                view->OnShowDialog(view, TRSDlgType::rsfAcquireSource, form.Host());
         if (form.ShowModal() != TModalResult::mrOk)
             return false;
-        Selected = form.SelectedSource();
+        Args.Selected = form.SelectedSource();
         return true;
     });
 }

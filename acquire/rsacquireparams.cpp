@@ -63,14 +63,16 @@ bool TRSAcquireParams::SelectSource(TRSAcquireApis Apis, int32_t DeviceGlyphHue)
     }
     if (!SourceDialog())
         return false;
-    std::vector<std::string> items;
+    TRSAcquireSourceDialogArgs args;
     for (int32_t i = 0; i < list.Count(); ++i)
-        items.push_back(list[i]);
+        args.Items.push_back(list[i]);
     const TRSAcquireSource now = SelectedSource();
-    std::string selected = now.Api == TRSAcquireApi::rsaNone ? std::string() : AcquireSourceToStr(now);
-    if (!SourceDialog()(items, selected, DeviceGlyphHue))
+    args.Selected = now.Api == TRSAcquireApi::rsaNone ? std::string() : AcquireSourceToStr(now);
+    args.DeviceGlyphHue = DeviceGlyphHue;
+    args.Owner = fOwner;
+    if (!SourceDialog()(args))
         return false;
-    return SetSourceByStr(selected);
+    return SetSourceByStr(args.Selected);
 }
 
 TRSAcquireParams::~TRSAcquireParams() {

@@ -18,10 +18,17 @@ namespace rs {
 
 class TStrings;
 
-// The source selection dialog: shows Items (device strings) with Selected preselected and the
-// device icons tinted by DeviceGlyphHue; true with Selected the chosen entry when confirmed.
-using TRSAcquireSourceDialog =
-    std::function<bool(const std::vector<std::string>& Items, std::string& Selected, int32_t DeviceGlyphHue)>;
+// What the source selection dialog shows: Items (device strings) with Selected preselected and
+// the device icons tinted by DeviceGlyphHue; Owner is the front end's owner (an I/O component,
+// whose attached view is told before the dialog shows).
+struct TRSAcquireSourceDialogArgs {
+    std::vector<std::string> Items;
+    std::string Selected;
+    int32_t DeviceGlyphHue = -999;
+    TObject* Owner = nullptr;
+};
+// True with Args.Selected the chosen entry when confirmed.
+using TRSAcquireSourceDialog = std::function<bool(TRSAcquireSourceDialogArgs& Args)>;
 // Installed by the library that holds the dialog; without one SelectSource shows nothing and
 // answers false.
 void SetAcquireSourceDialog(TRSAcquireSourceDialog Dialog);

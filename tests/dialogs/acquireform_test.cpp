@@ -16,10 +16,12 @@
 #include "formhost.h"
 #include "golden_png.h"
 #include "graphics.h"
+#include "offscreen_view.h"
 #include "portabledevices.h"
 #include "qt_input.h"
 #include "qtapp.h"
 #include "rastrumio.h"
+#include "rastrumview.h"
 #include "rsacquireform.h"
 #include "rsacquireparams.h"
 #include "rsproc_register.h"
@@ -166,6 +168,29 @@ TEST_F(AcquireFormFrontEnd, ChoosesANameHoldingTheSeparatorAndPreselectsTheCurre
     EXPECT_FALSE(params_.SelectSource({}));
     EXPECT_EQ(preselected, AcquireSourceToStr(params_.SelectedSource()));
     EXPECT_EQ(params_.SelectedSource().Name, "Alpha||Card");
+}
+
+// The owner's view hears of the dialog before it shows, and may change it.
+TEST_F(AcquireFormFrontEnd, TheOwnersViewIsToldBeforeTheDialogShows) {
+    auto view = OffscreenView(200, 100);
+    TRSAcquireParams front(&view->IO());
+    front.SetAttachedDCIMParams(dcim_.get());
+    std::vector<TRSDlgType> told;
+    view->OnShowDialog = [&](TObject* Sender, TRSDlgType Kind, TFormHost& Form) {
+        EXPECT_EQ(Sender, view.get());
+        EXPECT_FALSE(Form.Showing());
+        told.push_back(Kind);
+        Form.Caption = "Choose the card";
+    };
+    std::string caption;
+    TFormHost::SetAutomation([&](TFormHost& h) {
+        caption = h.Caption;
+        h.UserClick("btnCancel");
+    });
+    EXPECT_FALSE(front.SelectSource({}));
+    EXPECT_EQ(told, (std::vector<TRSDlgType>{TRSDlgType::rsfAcquireSource}));
+    EXPECT_EQ(caption, "Choose the card");
+    front.SetAttachedDCIMParams(nullptr);
 }
 
 // An image list of four plain squares: red, green, blue, yellow.
