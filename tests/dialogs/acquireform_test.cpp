@@ -313,7 +313,7 @@ std::unique_ptr<TBitmap> Shot(int32_t Hue) {
     return shot;
 }
 
-TEST_F(AcquireForm, FourDeviceKindsLookAsDesigned) {
+TEST_F(AcquireForm, FourDeviceKindsShowTheirIcons) {
     const std::unique_ptr<TBitmap> shot = Shot(0);
     ASSERT_EQ(shot->Width(), 314);
     ASSERT_EQ(shot->Height(), 266);
