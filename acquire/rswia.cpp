@@ -256,6 +256,21 @@ bool TRSWia::ShowAcquireDialog(bool) {
     return EnsureRoot();
 }
 
+TRSWiaItem* TRSWia::FindItem(const std::string& ID) {
+    if (!fRoot || ID.empty())
+        return nullptr;
+    std::vector<TRSWiaItem*> stack{fRoot.get()};
+    while (!stack.empty()) {
+        TRSWiaItem* i = stack.back();
+        stack.pop_back();
+        if (i->ID == ID)
+            return i;
+        for (auto& c : i->Children)
+            stack.push_back(c.get());
+    }
+    return nullptr;
+}
+
 TRSWiaItem* TRSWia::Resolve(TRSWiaItem* Item) {
     return Item ? Item : FirstImageItem();
 }
@@ -370,12 +385,24 @@ bool TRSWia::Transfer(TRSWiaItem* Item, bool) {
         fLastError = "No device available";
         return false;
     }
+    TRSWiaItem* item = nullptr;
     if (TakePicture) {
-        // Taking a picture needs the camera library's capture, which the module does not hold.
-        fLastError = "This camera can not capture";
-        return false;
+        // The camera takes a picture; the tree is read again and the new picture transferred.
+        std::string id, message;
+        if (fConnection->Capture(id, message) != 0) {
+            fLastError = message.empty() ? std::string("The camera did not take a picture") : message;
+            return false;
+        }
+        UpdateItems();
+        LastEvent = TRSWiaEvent::rseItemCreated;
+        if (OnItemsTreeUpdated)
+            OnItemsTreeUpdated(this);
+        item = FindItem(id);
+        if (!item)
+            item = LastImageItem();
+    } else {
+        item = Resolve(Item);
     }
-    TRSWiaItem* item = Resolve(Item);
     if (!item || item == fRoot.get() || item->ItemType.Contains(TRSWiaItemKind::witDeleted) ||
         !item->ItemType.Contains(TRSWiaItemKind::witFile)) {
         fLastError = "No image to transfer";
@@ -404,7 +431,11 @@ bool TRSWia::Transfer(TRSWiaItem* Item, bool) {
         fLastError = "The item cannot be read from the device";
         return false;
     }
-    return Page(data);
+    if (!Page(data))
+        return false;
+    if (TakePicture && DeleteTakenPicture)
+        DeleteItem(item);
+    return true;
 }
 
 bool TRSWia::GetItemThumbnail(TRSWiaItem* Item, TRSBitmap& DestBitmap) {

@@ -7,9 +7,9 @@
 //
 // What the camera library does not have stays neutral: there is no system device or acquisition
 // dialog (connecting through a dialog answers false; the acquisition dialog confirms the whole
-// tree), properties a camera does not offer read empty and are not written, and a picture
-// cannot be taken (the module holds no capture entry): a transfer that must take one answers
-// false. Main thread only.
+// tree), and properties a camera does not offer read empty and are not written. With
+// TakePicture a transfer has the camera take a picture and transfers that one (the camera's
+// own text of a failure in LastError). Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -128,6 +128,8 @@ class TRSWia : public TObject {
     // Depth-first: the first (last) item with witImage; folders searched in order (in reverse).
     TRSWiaItem* FirstImageItem();
     TRSWiaItem* LastImageItem();
+    // The item of an object ID in the connected device's tree, or nullptr.
+    TRSWiaItem* FindItem(const std::string& ID);
     // No system acquisition dialog: with a device connected the whole tree counts as chosen (true).
     bool ShowAcquireDialog(bool SystemDialog);
 
@@ -138,7 +140,9 @@ class TRSWia : public TObject {
     bool SetDeviceProperty(int32_t PropId, int32_t Value);
     bool SetItemProperty(int32_t PropId, int32_t Value, TRSWiaItem* Item);
 
-    // Reads the item (nullptr: the first image item) and decodes it by its content into
+    // With TakePicture: the camera takes a picture, the tree is read again and the new picture is
+    // the item (deleted from the camera afterwards with DeleteTakenPicture). Otherwise:
+    // reads the item (nullptr: the first image item) and decodes it by its content into
     // ProcessingBitmap, then OnGetPage (the parameters object it points at receives the
     // page's) and ProcessingInfo. A camera file is one page. False when no item can be had, the
     // read fails or OnProgress cancels it, or the data does not decode (it is then not handed

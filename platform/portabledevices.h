@@ -82,6 +82,13 @@ class IPortableDeviceConnection {
                                   std::vector<int32_t>& Results) = 0;
     virtual bool GetCapabilities(TPortableDeviceCapabilities& Capabilities) = 0;
     virtual int32_t Cancel() = 0;
+    // The device takes a picture: NewID is the new object's ID. A device that cannot answers
+    // -ENOTSUP; Message carries the device's own text of a failure.
+    virtual int32_t Capture(std::string& NewID, std::string& Message) {
+        NewID.clear();
+        Message = "This device can not capture.";
+        return -ENOTSUP;
+    }
 };
 
 class IPortableDeviceBackend {

@@ -188,6 +188,27 @@ class TCameraConnection : public IPortableDeviceConnection {
         return true;
     }
 
+    int32_t Capture(std::string& NewID, std::string& Message) override {
+        NewID.clear();
+        Message.clear();
+        char* path = nullptr;
+        char* text = nullptr;
+        const int32_t r = m_t->CameraCapture(m_c, &path, &text);
+        if (text) {
+            Message = text;
+            m_t->Free(text);
+        }
+        if (path) {
+            const std::string p = path;
+            m_t->Free(path);
+            const size_t tab = p.find('\t');
+            if (r == 0 && tab != std::string::npos) {
+                const std::string folder = p.substr(0, tab), name = p.substr(tab + 1);
+                NewID = (folder == "/" ? std::string() : folder) + "/" + name;
+            }
+        }
+        return r != 0 ? r : NewID.empty() ? -EIO : 0;
+    }
     int32_t Cancel() override { return 0; }
 
   private:

@@ -89,6 +89,9 @@ typedef struct RsDeviceModuleTable {
     // Up to Max bytes of the frame into Data; 5 (end of frame) once the frame is done.
     int32_t (*ScannerRead)(RsDevScanner* Scanner, uint8_t* Data, int32_t Max, int32_t* Read);
     void (*ScannerCancel)(RsDevScanner* Scanner);
+    // The camera takes a picture: Path gets "folder\tname" of the new file on the camera and
+    // Message the library's text of a failure (both malloc'd, or null).
+    int32_t (*CameraCapture)(RsDevCamera* Camera, char** Path, char** Message);
 } RsDeviceModuleTable;
 
 // The module's one entry.

@@ -74,18 +74,7 @@ class WiaCamera : public CodecsStarted {
         Files(*wia_->Device(), ids);
         return ids;
     }
-    TRSWiaItem* Find(const std::string& ID) {
-        std::vector<TRSWiaItem*> stack{wia_->Device()};
-        while (!stack.empty()) {
-            TRSWiaItem* i = stack.back();
-            stack.pop_back();
-            if (i->ID == ID)
-                return i;
-            for (auto& c : i->Children)
-                stack.push_back(c.get());
-        }
-        return nullptr;
-    }
+    TRSWiaItem* Find(const std::string& ID) { return wia_->FindItem(ID); }
 
     TempDir dir_;
     std::string card_, port_;
@@ -171,7 +160,8 @@ TEST_F(WiaCamera, ItemTreeAndTransfersEqualTheClient) {
     // The directory camera cannot capture, and a plain JPEG has no thumbnail there.
     wia_->TakePicture = true;
     EXPECT_FALSE(wia_->Transfer(nullptr, false));
-    EXPECT_EQ(wia_->LastError(), "This camera can not capture");
+    EXPECT_EQ(wia_->LastError(), "This camera can not capture.") << "the camera library's own text";
+    EXPECT_EQ(widths.size(), 2u);
     wia_->TakePicture = false;
     TRSBitmap thumb;
     EXPECT_FALSE(wia_->GetItemThumbnail(a, thumb));
