@@ -438,6 +438,20 @@ bool TRSWia::Transfer(TRSWiaItem* Item, bool) {
     return true;
 }
 
+bool TRSWia::WaitForEvent(int32_t TimeoutMs) {
+    if (!EnsureRoot())
+        return false;
+    int32_t kind = 0;
+    std::string id;
+    if (fConnection->WaitEvent(TimeoutMs, kind, id) != 0 || kind == 0)
+        return false;
+    UpdateItems();
+    LastEvent = kind == 1 ? TRSWiaEvent::rseItemCreated : TRSWiaEvent::rseTreeUpdated;
+    if (OnItemsTreeUpdated)
+        OnItemsTreeUpdated(this);
+    return true;
+}
+
 bool TRSWia::GetItemThumbnail(TRSWiaItem* Item, TRSBitmap& DestBitmap) {
     EnsureRoot();
     TRSWiaItem* item = Resolve(Item);

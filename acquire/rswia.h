@@ -148,6 +148,10 @@ class TRSWia : public TObject {
     // read fails or OnProgress cancels it, or the data does not decode (it is then not handed
     // on; LastError says why).
     bool Transfer(TRSWiaItem* Item, bool MultiPage);
+    // Waits up to TimeoutMs for the camera to tell of a change (a picture taken on the camera
+    // itself, a file added): the tree is read again, LastEvent set and OnItemsTreeUpdated told;
+    // true when something came. False when the time ran out or the device tells nothing.
+    bool WaitForEvent(int32_t TimeoutMs);
     // The item's thumbnail decoded into DestBitmap as rs24RGB; false when the device has none.
     bool GetItemThumbnail(TRSWiaItem* Item, TRSBitmap& DestBitmap);
     // Deletes the item on the device; it stays in the tree marked witDeleted.

@@ -89,6 +89,14 @@ class IPortableDeviceConnection {
         Message = "This device can not capture.";
         return -ENOTSUP;
     }
+    // Waits up to TimeoutMs for the device to tell of a change: Kind 0 none, 1 an object added
+    // (NewID its ID), 2 something else changed. A device that tells nothing answers -ENOTSUP.
+    virtual int32_t WaitEvent(int32_t TimeoutMs, int32_t& Kind, std::string& NewID) {
+        (void)TimeoutMs;
+        Kind = 0;
+        NewID.clear();
+        return -ENOTSUP;
+    }
 };
 
 class IPortableDeviceBackend {

@@ -287,6 +287,30 @@ int32_t Capture(RsDevCamera* C, char** Path, char** Message) {
     });
 }
 
+int32_t WaitEvent(RsDevCamera* C, int32_t TimeoutMs, int32_t* Kind, char** Path) {
+    *Kind = 0;
+    *Path = nullptr;
+    return Guard([&]() -> int32_t {
+        CameraEventType type = GP_EVENT_UNKNOWN;
+        void* data = nullptr;
+        const int r =
+            gp_camera_wait_for_event(C->Cam, TimeoutMs < 0 ? 0 : TimeoutMs, &type, &data, C->Context);
+        if (r >= GP_OK) {
+            if (type == GP_EVENT_FILE_ADDED || type == GP_EVENT_FOLDER_ADDED) {
+                const auto* p = static_cast<const CameraFilePath*>(data);
+                *Kind = 1;
+                if (p)
+                    *Path = CopyOut(std::string(p->folder) + "\t" + p->name);
+            } else if (type == GP_EVENT_FILE_CHANGED || type == GP_EVENT_CAPTURE_COMPLETE) {
+                *Kind = 2;
+            }
+        }
+        // The library hands the event's data over to the caller (a path or a text).
+        std::free(data);
+        return ErrnoOf(r);
+    });
+}
+
 const RsDeviceModuleTable kTable = {
     sizeof(RsDeviceModuleTable),
     Autodetect,
@@ -312,6 +336,7 @@ const RsDeviceModuleTable kTable = {
     rsdevice_sane::Read,
     rsdevice_sane::Cancel,
     Capture,
+    WaitEvent,
 };
 
 } // namespace

@@ -92,6 +92,9 @@ typedef struct RsDeviceModuleTable {
     // The camera takes a picture: Path gets "folder\tname" of the new file on the camera and
     // Message the library's text of a failure (both malloc'd, or null).
     int32_t (*CameraCapture)(RsDevCamera* Camera, char** Path, char** Message);
+    // Waits up to TimeoutMs for the camera to tell of a change: Kind 0 none (the time ran out),
+    // 1 a file or folder added (Path "folder\tname", malloc'd), 2 something else changed.
+    int32_t (*CameraWaitEvent)(RsDevCamera* Camera, int32_t TimeoutMs, int32_t* Kind, char** Path);
 } RsDeviceModuleTable;
 
 // The module's one entry.

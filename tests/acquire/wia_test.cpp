@@ -165,6 +165,11 @@ TEST_F(WiaCamera, ItemTreeAndTransfersEqualTheClient) {
     wia_->TakePicture = false;
     TRSBitmap thumb;
     EXPECT_FALSE(wia_->GetItemThumbnail(a, thumb));
+    // Nothing happens on the directory camera: a wait ends with the time, the tree unchanged.
+    wia_->LastEvent = TRSWiaEvent::rseNone;
+    EXPECT_FALSE(wia_->WaitForEvent(100));
+    EXPECT_EQ(wia_->LastEvent, TRSWiaEvent::rseNone);
+    EXPECT_EQ(OurListing(), client);
 }
 
 TEST_F(WiaCamera, DeleteAgreesWithTheClient) {
