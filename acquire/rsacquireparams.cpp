@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dialogs.h"
+#include "rsxbitmaps.h"
 #include "stringlist.h"
 
 namespace rs {
@@ -24,6 +25,12 @@ TRSAcquireSource DcimSource(TRSDcimAcquire& Dcim, int32_t Index) {
 
 bool Includes(const TRSAcquireApis& Apis, TRSAcquireApi Api) {
     return Apis.Empty() || Apis.Contains(Api);
+}
+
+TRSAcquireSource WiaSource(TRSWia& Wia, int32_t Index) {
+    const TRSWiaDeviceInfo* d = Wia.DevicesInfo(Index);
+    return d ? MakeWiaAcquireSource(Index, d->Name, d->DeviceType == TRSWiaDeviceType::rswScanner)
+             : TRSAcquireSource{};
 }
 
 TRSAcquireSource TwainSource(TRSTwainParams& Twain, int32_t Index) {
@@ -56,21 +63,33 @@ bool TRSAcquireParams::SelectSource(TRSAcquireApis Apis, int32_t DeviceGlyphHue)
     }
     if (!SourceDialog())
         return false;
-    std::vector<std::string> items;
+    TRSAcquireSourceDialogArgs args;
     for (int32_t i = 0; i < list.Count(); ++i)
-        items.push_back(list[i]);
+        args.Items.push_back(list[i]);
     const TRSAcquireSource now = SelectedSource();
-    std::string selected = now.Api == TRSAcquireApi::rsaNone ? std::string() : AcquireSourceToStr(now);
-    if (!SourceDialog()(items, selected, DeviceGlyphHue))
+    args.Selected = now.Api == TRSAcquireApi::rsaNone ? std::string() : AcquireSourceToStr(now);
+    args.DeviceGlyphHue = DeviceGlyphHue;
+    args.Owner = fOwner;
+    if (!SourceDialog()(args))
         return false;
-    return SetSourceByStr(selected);
+    return SetSourceByStr(args.Selected);
 }
 
 TRSAcquireParams::~TRSAcquireParams() {
+    if (fWiaParams)
+        fWiaParams->OnSelect = nullptr;
     if (fDcimParams)
         fDcimParams->OnSelect = nullptr;
     if (fTwainParams)
         fTwainParams->OnSelect = nullptr;
+}
+
+void TRSAcquireParams::SetAttachedWIAParams(TRSWia* Value) {
+    if (fWiaParams)
+        fWiaParams->OnSelect = nullptr;
+    fWiaParams = Value;
+    if (fWiaParams)
+        fWiaParams->OnSelect = [this] { fSelectedSourceApi = TRSAcquireApi::rsaWIA; };
 }
 
 void TRSAcquireParams::SetAttachedTwainParams(TRSTwainParams* Value) {
@@ -106,6 +125,8 @@ TRSAcquireSource TRSAcquireParams::SelectedSource() {
     }
     if (fSelectedSourceApi == TRSAcquireApi::rsaTwain && fTwainParams)
         return TwainSource(*fTwainParams, fTwainParams->SelectedSource());
+    if (fSelectedSourceApi == TRSAcquireApi::rsaWIA && fWiaParams)
+        return WiaSource(*fWiaParams, fWiaParams->ConnectedDeviceIndex());
     if (fSelectedSourceApi == TRSAcquireApi::rsaDCIM && fDcimParams) {
         const int32_t i = fDcimParams->SelectedSource();
         if (i >= 0)
@@ -134,10 +155,23 @@ bool TRSAcquireParams::SelectTwain(int32_t Index) {
     return true;
 }
 
+bool TRSAcquireParams::SelectWia(int32_t Index) {
+    // The connection is tried only for a listed device, so a refused index keeps the device
+    // connected before.
+    if (!fWiaParams || !fWiaParams->DevicesInfo(Index) || !fWiaParams->ConnectTo(Index)) {
+        fLastError = kSourceNotFound;
+        return false;
+    }
+    fSelectedSourceApi = TRSAcquireApi::rsaWIA;
+    return true;
+}
+
 bool TRSAcquireParams::SetSource(TRSAcquireApi Api, int32_t Location) {
     fLastError.clear();
     if (Api == TRSAcquireApi::rsaTwain)
         return SelectTwain(Location);
+    if (Api == TRSAcquireApi::rsaWIA)
+        return SelectWia(Location);
     if (Api == TRSAcquireApi::rsaDCIM)
         return SelectDcim(Location);
     fLastError = kSourceNotFound;
@@ -152,6 +186,8 @@ bool TRSAcquireParams::SetSource(TRSAcquireApi Api, const std::string& Name) {
         fLastError = kSourceNotFound;
         return false;
     }
+    if (Api == TRSAcquireApi::rsaWIA && fWiaParams)
+        return SelectWia(fWiaParams->SourceNameToIndex(Name));
     if (Api == TRSAcquireApi::rsaDCIM && fDcimParams)
         return SelectDcim(fDcimParams->SourceNameToIndex(Name));
     fLastError = kSourceNotFound;
@@ -181,6 +217,9 @@ TRSAcquireSource TRSAcquireParams::FindSourceByName(const std::string& sName) {
     if (fTwainParams)
         if (const int32_t i = fTwainParams->SourceNameToIndex(sName); i >= 0)
             return TwainSource(*fTwainParams, i);
+    if (fWiaParams)
+        if (const int32_t i = fWiaParams->SourceNameToIndex(sName); i >= 0)
+            return WiaSource(*fWiaParams, i);
     if (fDcimParams)
         if (const int32_t i = fDcimParams->SourceNameToIndex(sName); i >= 0)
             return DcimSource(*fDcimParams, i);
@@ -193,6 +232,9 @@ void TRSAcquireParams::FillListWithSources(TStrings& ssDest, TRSAcquireApis Apis
         for (int32_t i = 0; i < fTwainParams->SourceCount(); ++i)
             ssDest.Add(bNameOnly ? fTwainParams->GetSourceName(i)
                                  : AcquireSourceToStr(TwainSource(*fTwainParams, i)));
+    if (Includes(Apis, TRSAcquireApi::rsaWIA) && fWiaParams)
+        for (int32_t i = 0; const TRSWiaDeviceInfo* d = fWiaParams->DevicesInfo(i); ++i)
+            ssDest.Add(bNameOnly ? d->Name : AcquireSourceToStr(WiaSource(*fWiaParams, i)));
     if (Includes(Apis, TRSAcquireApi::rsaDCIM) && fDcimParams)
         for (int32_t i = 0; i < fDcimParams->SourceCount(); ++i)
             ssDest.Add(bNameOnly ? fDcimParams->Sources(i).Name
@@ -207,6 +249,8 @@ void TRSAcquireParams::FillListWithSources(TStrings& ssDest, TRSAcquireApis Apis
 void TRSAcquireParams::Refresh(TRSAcquireApis Apis) {
     if (Includes(Apis, TRSAcquireApi::rsaTwain) && fTwainParams)
         fTwainParams->SetDefaultParams();
+    if (Includes(Apis, TRSAcquireApi::rsaWIA) && fWiaParams)
+        fWiaParams->Refresh();
     if (Includes(Apis, TRSAcquireApi::rsaDCIM) && fDcimParams)
         fDcimParams->Refresh();
 }
@@ -227,9 +271,38 @@ bool TRSAcquireParams::DoAcquire(bool Multiple, TRSBitmap* DestBitmap, TObject* 
         fLastError = ok ? std::string() : fTwainParams->LastErrorStr;
         return ok;
     }
+    if (fSelectedSourceApi == TRSAcquireApi::rsaWIA && fWiaParams)
+        return AcquireWia(Multiple, DestBitmap, DestIOParams, OnGetImage, OnProgress);
     if (fSelectedSourceApi == TRSAcquireApi::rsaDCIM && fDcimParams)
         return fDcimParams->AcquireEx(Multiple, DestBitmap, DestIOParams, OnGetImage, "", false, OnProgress);
     return false;
+}
+
+// A camera has no feeder: a batch transfers the first image item as one page, as a device
+// whose feeder is not selected does.
+bool TRSAcquireParams::AcquireWia(bool Multiple, TRSBitmap* DestBitmap, TObject* DestIOParams,
+                                  const TRSMultiCallBack& OnGetImage, const TRSProgressEvent& OnProgress) {
+    TRSWia& w = *fWiaParams;
+    if (fWIAVisibleDialog && !w.ShowAcquireDialog(true)) {
+        fLastError = w.LastError();
+        return false;
+    }
+    TRSBitmap temporary;
+    w.ProcessingBitmap = DestBitmap ? DestBitmap : &temporary;
+    w.PageParams = DestIOParams;
+    w.OnGetPage = OnGetImage;
+    w.OnProgress = [this, &OnProgress](int32_t Percent) {
+        if (OnProgress)
+            OnProgress(fOwner, Percent);
+        return !fAborting;
+    };
+    const bool ok = w.Transfer(nullptr, Multiple);
+    w.ProcessingBitmap = nullptr;
+    w.PageParams = nullptr;
+    w.OnGetPage = nullptr;
+    w.OnProgress = nullptr;
+    fLastError = ok ? std::string() : w.LastError();
+    return ok;
 }
 
 bool TRSAcquireParams::Acquire(TRSBitmap* DestBitmap, TObject* DestIOParams,
@@ -275,11 +348,15 @@ bool TRSAcquireParams::BitDepthIsPerChannel() {
 }
 
 bool TRSAcquireParams::VisibleDialog() {
+    if (SelectedSourceApi() == TRSAcquireApi::rsaWIA)
+        return fWIAVisibleDialog;
     TRSTwainParams* t = Twain();
     return t && t->VisibleDialog();
 }
 void TRSAcquireParams::SetVisibleDialog(bool Value) {
-    if (TRSTwainParams* t = Twain())
+    if (SelectedSourceApi() == TRSAcquireApi::rsaWIA)
+        fWIAVisibleDialog = Value;
+    else if (TRSTwainParams* t = Twain())
         t->SetVisibleDialog(Value);
 }
 

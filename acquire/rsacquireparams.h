@@ -3,8 +3,7 @@
 // by index, name or device string, and the acquisition of one image or a batch from it.
 //
 // The interfaces are the scanners (the scanner library's devices through the scanner
-// parameters), the device interface and the camera folders. The device interface is not
-// attached here yet: it lists no source, cannot be selected and acquires nothing.
+// parameters), the device interface (cameras, TRSWia) and the camera folders.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,15 +12,23 @@
 #include "rsacquire.h"
 #include "rsdcimacquire.h"
 #include "rstwainparams.h"
+#include "rswia.h"
 
 namespace rs {
 
 class TStrings;
 
-// The source selection dialog: shows Items (device strings) with Selected preselected and the
-// device icons tinted by DeviceGlyphHue; true with Selected the chosen entry when confirmed.
-using TRSAcquireSourceDialog =
-    std::function<bool(const std::vector<std::string>& Items, std::string& Selected, int32_t DeviceGlyphHue)>;
+// What the source selection dialog shows: Items (device strings) with Selected preselected and
+// the device icons tinted by DeviceGlyphHue; Owner is the front end's owner (an I/O component,
+// whose attached view is told before the dialog shows).
+struct TRSAcquireSourceDialogArgs {
+    std::vector<std::string> Items;
+    std::string Selected;
+    int32_t DeviceGlyphHue = -999;
+    TObject* Owner = nullptr;
+};
+// True with Args.Selected the chosen entry when confirmed.
+using TRSAcquireSourceDialog = std::function<bool(TRSAcquireSourceDialogArgs& Args)>;
 // Installed by the library that holds the dialog; without one SelectSource shows nothing and
 // answers false.
 void SetAcquireSourceDialog(TRSAcquireSourceDialog Dialog);
@@ -42,6 +49,11 @@ class TRSAcquireParams : public TObject {
     // them the selected interface.
     TRSDcimAcquire* AttachedDCIMParams() const { return fDcimParams; }
     void SetAttachedDCIMParams(TRSDcimAcquire* Value);
+
+    // The device interface (owned by the caller); connecting a device there directly makes it
+    // the selected interface.
+    TRSWia* AttachedWIAParams() const { return fWiaParams; }
+    void SetAttachedWIAParams(TRSWia* Value);
 
     // The scanners' parameters (owned by the caller); choosing a source there directly makes
     // the scanners the selected interface.
@@ -137,8 +149,11 @@ class TRSAcquireParams : public TObject {
     bool DoAcquire(bool Multiple, TRSBitmap* DestBitmap, TObject* DestIOParams,
                    const TRSMultiCallBack& OnGetImage, const TRSProgressEvent& OnProgress,
                    bool NativePixelFormat);
+    bool AcquireWia(bool Multiple, TRSBitmap* DestBitmap, TObject* DestIOParams,
+                    const TRSMultiCallBack& OnGetImage, const TRSProgressEvent& OnProgress);
     bool SelectDcim(int32_t Index);
     bool SelectTwain(int32_t Index);
+    bool SelectWia(int32_t Index);
     // The scanners' parameters when they are the selected interface.
     TRSTwainParams* Twain();
 
@@ -146,6 +161,8 @@ class TRSAcquireParams : public TObject {
     TRSAcquireApi fSelectedSourceApi = TRSAcquireApi::rsaNone;
     TRSDcimAcquire* fDcimParams = nullptr;
     TRSTwainParams* fTwainParams = nullptr;
+    TRSWia* fWiaParams = nullptr;
+    bool fWIAVisibleDialog = true;
     bool fDuplex = false;
     bool fAborting = false;
     std::string fLastError;

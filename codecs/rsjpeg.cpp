@@ -13,8 +13,10 @@
 #include "rsbufstreams.h"
 #include "rsexif.h"
 #include "rsimagecheck.h"
+#include "rsioinject.h"
 #include "rsioparams.h"
 #include "rsjpegfilt.h"
+#include "rsjpegmarkers.h"
 #include "rsmarkers.h"
 #include "rsmath.h"
 #include "rsrasterio_p.h"
@@ -1104,9 +1106,13 @@ void RegisterJPEGCodec() {
                             .Confirm = IsJPEGAtStartStream,
                             .Codec = std::move(codec)});
     SetEXIFThumbnailCodec(DecodeThumbnail, EncodeThumbnail);
+    SetJpegIPTCInjector(InjectJPEGIPTCStream);
+    SetJpegEXIFInjector(InjectJPEGEXIFStream);
 }
 
 void UnregisterJPEGCodec() {
+    SetJpegIPTCInjector(nullptr);
+    SetJpegEXIFInjector(nullptr);
     SetEXIFThumbnailCodec(nullptr, nullptr);
     UnregisterFormatRecord(ft::JPEG);
 }

@@ -19,6 +19,7 @@
 #include "rsexif.h"
 #include "rsfileframes.h"
 #include "rsimagecheck.h"
+#include "rsioinject.h"
 #include "rsioparams.h"
 #include "rsjpeg.h"
 #include "rsmarkers.h"
@@ -2508,12 +2509,14 @@ void RegisterTIFFCodec() {
                                              .Codec = std::move(codec)});
     SetTIFFImageCountHook([](TStream& S) { return GetTIFFImageCount(S); });
     SetDeleteTIFFPageHook([](TStream& S, int32_t Index) { return DeleteTIFFPage(S, Index); });
+    SetTIFFEXIFInjector(InjectTIFFEXIFTags);
 }
 
 void UnregisterTIFFCodec() {
     UnregisterFormatRecord(ft::TIFF);
     SetTIFFImageCountHook(nullptr);
     SetDeleteTIFFPageHook(nullptr);
+    SetTIFFEXIFInjector(nullptr);
 }
 
 } // namespace rs

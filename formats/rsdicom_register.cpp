@@ -4,6 +4,7 @@
 #include "rsdicom.h"
 #include "rsfileframes.h"
 #include "rsformats.h"
+#include "rsioinject.h"
 #include "rsioparams.h"
 
 namespace rs {
@@ -46,11 +47,13 @@ void RegisterDICOMCodec() {
     };
     RegisterIOCodec(ft::DICOM, c);
     SetDICOMImageCountHook([](const std::string& FileName) { return GetDICOMFileImageCount(FileName); });
+    SetDICOMTagsInjector(InjectDICOMTags);
 }
 
 void UnregisterDICOMCodec() {
     UnregisterIOCodec(ft::DICOM);
     SetDICOMImageCountHook(nullptr);
+    SetDICOMTagsInjector(nullptr);
     SetDicomDictionaryLookup(nullptr);
 }
 

@@ -849,6 +849,29 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // (the window system's connection belongs to the main thread).
     bool CaptureFromScreen(TRSCSSource Source, int32_t MouseCursor, uintptr_t Window);
 
+    // ---- Metadata written into existing files, the image data not recompressed ----
+    // Through the injectors the codecs install (rsioinject.h); false without one. The file
+    // forms read the input whole and replace the output (through a safe save) only when the
+    // injection succeeded: otherwise, and when the write is interrupted, the file stays byte
+    // for byte as it was; input and output may name the same file. Files that cannot be read
+    // or written raise the class library's file errors.
+    // The parameters' IPTC list (none: the IPTC block removed) as the JPEG's block.
+    bool InjectJpegIPTC(const std::string& FileName);
+    bool InjectJpegIPTCStream(TStream& InputStream, TStream& OutputStream);
+    // The parameters' EXIF as the JPEG's EXIF block.
+    bool InjectJpegEXIF(const std::string& FileName);
+    bool InjectJpegEXIFStream(TStream& InputStream, TStream& OutputStream);
+    // The parameters' EXIF into page PageIndex of a TIFF.
+    bool InjectTIFFEXIF(const std::string& FileName, int32_t PageIndex);
+    bool InjectTIFFEXIF(const std::string& InputFileName, const std::string& OutputFileName,
+                        int32_t PageIndex);
+    bool InjectTIFFEXIF(TStream& InputStream, TStream& OutputStream, int32_t PageIndex);
+    // A DICOM file rewritten with the parameters' tags (none when they hold none) and its own
+    // image data; ERSException "Read Error" for an empty input.
+    bool InjectDICOMTags(const std::string& FileName);
+    bool InjectDICOMTags(const std::string& InputFileName, const std::string& OutputFileName);
+    bool InjectDICOMTags(TStream& InputStream, TStream& OutputStream);
+
     // ---- Acquisition (rastrumio_acquire.cpp) ----
     // The front end comes from the maker the acquisition library installed
     // (SetIOAcquisitionMaker), made on the first of these calls and kept; without a maker
@@ -865,9 +888,11 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     TRSAcquireSource SelectedAcquireSource();
     // The front end's text of the last failure, empty without one.
     std::string AcquireLastError();
-    // The non-modal acquisition whose pages arrive one by one: false without an attached
-    // view or while one is open. No source runs non-modally in this build, so it answers
-    // false after those checks too; Close ends an open one.
+    // The non-modal acquisition whose pages arrive one by one: the selected scanner's pages
+    // are read on a worker and each reaches NotifyAcquiredBitmap on the main thread (its
+    // queue, CheckSynchronize); NotifyAcquireClose follows once when the run has ended. False
+    // while one is open or when the scanners are not the selected interface. Close asks an
+    // open run to end; the close notice follows through the queue.
     bool TwainAcquireOpen();
     void TwainAcquireClose();
     bool AcquireOpen() { return TwainAcquireOpen(); }
@@ -1176,6 +1201,8 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // Called by every progress step of a load or save: on a worker of this component it
     // pauses while the workers are suspended and turns an abort request into Aborting.
     void AsyncCheckpoint();
+    // A JPEG file injected in memory and saved over itself when Inject succeeded.
+    template <typename F> bool InjectJpegFile(const std::string& FileName, F&& Inject);
     iodetail::TAsyncWorkersPtr fWorkers = iodetail::NewAsyncWorkers();
     iodetail::TVideoFilesPtr fVideo;
     // A frame of Reader into the bitmap and the parameters (LoadFromAVI, LoadFromMediaFile).

@@ -104,16 +104,28 @@ std::string TRastrumIO::AcquireLastError() {
     return fAcquisition ? fAcquisition->LastError() : std::string();
 }
 
+// The run reads on a worker and hands each page over through the main thread's queue, so it
+// needs no window of the view: a component without a view runs one too.
 bool TRastrumIO::TwainAcquireOpen() {
-    if (fAcquireOpen || !fRastrumView)
+    if (fAcquireOpen)
+        return false;
+    IRSIOAcquisition* front = AcquisitionFrontEnd();
+    if (!front)
         return false;
     fAborting = false;
-    return false;
+    fAcquireOpen = front->OpenRun(
+        NativePixelFormat(),
+        [this](TRSBitmap* B, TObject*& P, int32_t DpiX, int32_t DpiY) {
+            NotifyAcquiredBitmap(B, P, DpiX, DpiY);
+        },
+        [this] { NotifyAcquireClose(); });
+    return fAcquireOpen;
 }
 
+// The end comes through NotifyAcquireClose once the run has stopped reading.
 void TRastrumIO::TwainAcquireClose() {
-    if (fAcquireOpen)
-        NotifyAcquireClose();
+    if (fAcquireOpen && fAcquisition)
+        fAcquisition->CloseRun();
 }
 
 void TRastrumIO::NotifyAcquiredBitmap(TRSBitmap* ABitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY) {

@@ -99,6 +99,13 @@ TRSAcquireSource MakeTwainAcquireSource(int32_t Index, const std::string& Name) 
     return {TRSAcquireApi::rsaTwain, Index, Name, type};
 }
 
+TRSAcquireSource MakeWiaAcquireSource(int32_t Index, const std::string& Name, bool IsScanner) {
+    if (Index < 0)
+        return {};
+    return {TRSAcquireApi::rsaWIA, Index, Name,
+            IsScanner ? TRSAcquireDeviceType::rsadScanner : TRSAcquireDeviceType::rsadCamera};
+}
+
 TRSAcquireSource MakeDcimAcquireSource(int32_t Index, const std::string& Name, bool IsDrive) {
     return {TRSAcquireApi::rsaDCIM, Index, Name.empty() ? std::string("Device") : Name,
             IsDrive ? TRSAcquireDeviceType::rsadDrive : TRSAcquireDeviceType::rsadDevice};

@@ -54,6 +54,10 @@ TRSAcquireSource StrToAcquireSource(const std::string& S);
 // negative index.
 TRSAcquireSource MakeTwainAcquireSource(int32_t Index, const std::string& Name);
 
+// The source record of a device of the device interface: (rsaWIA, Index, Name, a scanner or
+// else a camera); the empty source for a negative index.
+TRSAcquireSource MakeWiaAcquireSource(int32_t Index, const std::string& Name, bool IsScanner);
+
 // The source record of a camera folder: (rsaDCIM, Index, Name or "Device" when empty, a drive
 // or a device).
 TRSAcquireSource MakeDcimAcquireSource(int32_t Index, const std::string& Name, bool IsDrive);

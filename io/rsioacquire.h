@@ -21,6 +21,11 @@ class TRastrumIO;
 using TRSAcquireBitmapEvent =
     std::function<void(TObject* Sender, TRSBitmap* ABitmap, int32_t DpiX, int32_t DpiY, bool& Handled)>;
 
+// One image of a non-modal run: the bitmap, a parameters object the receiver may point at, the
+// image's resolution.
+using TRSAcquirePageEvent =
+    std::function<void(TRSBitmap* Bitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY)>;
+
 // One component's acquisition front end with its scanner parameters and camera folders.
 class IRSIOAcquisition {
   public:
@@ -36,6 +41,17 @@ class IRSIOAcquisition {
     virtual bool Aborting() const = 0;
     virtual void SetAborting(bool Value) = 0;
     virtual std::string LastError() const = 0;
+
+    // A non-modal run on the selected scanner: its pages are read on a worker thread and each
+    // is handed to OnPage on the main thread (through the main thread's queue, TThread::Queue);
+    // OnClose runs once there when the run has ended (the pages ran out, the device failed or
+    // CloseRun asked), and the run is gone before it runs. False when no run started (one is
+    // open, or the scanners are not the selected interface).
+    virtual bool OpenRun(bool NativePixelFormat, TRSAcquirePageEvent OnPage,
+                         std::function<void()> OnClose) = 0;
+    // Asks the open run to end after the page being read; pages not yet handed over are dropped
+    // and OnClose follows through the queue.
+    virtual void CloseRun() = 0;
 };
 
 using TIOAcquisitionMaker = std::function<std::unique_ptr<IRSIOAcquisition>(TRastrumIO& IO)>;

@@ -55,8 +55,8 @@ void PadComboItems(TComboBox& ComboBox, int32_t Count);
 // Repeats the picture from (0, 0) over Width x Height; nothing for a missing or empty one.
 void TileBitmap(TCanvas& Canvas, int32_t Width, int32_t Height, TBitmap* Bitmap);
 void TileGraphic(TCanvas& Canvas, int32_t Width, int32_t Height, TRSBitmap* Graphic);
-// A dialog's background by the global DialogBackgroundStyle: paper, metal, the custom picture
-// tiled, or nothing (the style's colour shows).
+// A dialog's background by the settings' DialogBackgroundStyle: paper or brushed metal at
+// Width x Height, the DialogBackgroundImage tiled, or nothing for the default style.
 void PaintDialogBackground(TCanvas& Canvas, int32_t Width, int32_t Height);
 
 // Appends the bitmap to the list: its pixels and its alpha channel (opaque without one).

@@ -32,6 +32,12 @@
 
 namespace rs {
 
+class TRSAcquireParams;
+class TRSDcimAcquire;
+class TRSTwainParams;
+class TRSWia;
+struct TRSMIOAcquisition;
+
 class TIOMultiParams;
 class TIOParams;
 class TRSBitmap;
@@ -244,9 +250,15 @@ class TRastrumMIO : public TComponent {
     // A source: runs one acquisition, handing every image to OnGetImage; true when it worked.
     using TRSMIOAcquireSource = std::function<bool(
         const TRSMIOImageCallBack& OnGetImage, const TRSProgressEvent& OnProgress, bool NativePixelFormat)>;
-    // The source Acquire uses. Without one (the scanners and cameras are not bound to this
-    // component yet) Acquire answers false with Aborting set.
+    // A source of the caller's own for Acquire (empty: the component's acquisition front end).
     void SetAcquireSource(TRSMIOAcquireSource Source) { fAcquireSource = std::move(Source); }
+    // The component's acquisition front end with its scanner parameters, device interface and
+    // camera folders, made on first use; Acquire takes its images from the front end's selected
+    // source (without one it answers false with Aborting set).
+    TRSAcquireParams& AcquireParams();
+    TRSTwainParams& TwainParams();
+    TRSDcimAcquire& DCIMParams();
+    TRSWia& WIAParams();
     // Acquires into the target: in front of a view's selected image (its new images keep
     // their order there), or at the end with AppendAtEnd or without a selection.
     bool Acquire(bool AppendAtEnd);
@@ -303,6 +315,8 @@ class TRastrumMIO : public TComponent {
     IRSMIOTarget* fTarget = nullptr;
     bool fAborting = false;
     TRSMIOAcquireSource fAcquireSource;
+    // The acquisition objects (rsmio_acquire.cpp), made on first use.
+    std::shared_ptr<TRSMIOAcquisition> fAcquisition;
     int32_t fNextToInsert = 0;
     TRSTask fProgressTask = TRSTask::rstUnknown;
     std::string fLoadingFileName;

@@ -1,10 +1,45 @@
-// Acquisition into the multi-image target: where each image of a scanner or camera goes.
+// Acquisition into the multi-image target: where each image of a scanner or camera goes, and the
+// component's acquisition front end.
+#include "rsacquireparams.h"
 #include "rsioparams.h"
 #include "rsmio.h"
 #include "rsmultibitmap.h"
 #include "rssquarepixels.h"
 
 namespace rs {
+
+struct TRSMIOAcquisition {
+    explicit TRSMIOAcquisition(TRastrumMIO* Owner) : Twain(Owner), Wia(Owner), Dcim(Owner), Front(Owner) {
+        Front.SetAttachedTwainParams(&Twain);
+        Front.SetAttachedWIAParams(&Wia);
+        Front.SetAttachedDCIMParams(&Dcim);
+    }
+    TRSTwainParams Twain;
+    TRSWia Wia;
+    TRSDcimAcquire Dcim;
+    TRSAcquireParams Front;
+};
+
+TRSAcquireParams& TRastrumMIO::AcquireParams() {
+    if (!fAcquisition)
+        fAcquisition = std::make_shared<TRSMIOAcquisition>(this);
+    return fAcquisition->Front;
+}
+
+TRSTwainParams& TRastrumMIO::TwainParams() {
+    AcquireParams();
+    return fAcquisition->Twain;
+}
+
+TRSDcimAcquire& TRastrumMIO::DCIMParams() {
+    AcquireParams();
+    return fAcquisition->Dcim;
+}
+
+TRSWia& TRastrumMIO::WIAParams() {
+    AcquireParams();
+    return fAcquisition->Wia;
+}
 
 bool TRastrumMIO::Acquire(bool AppendAtEnd) {
     fAborting = false;
@@ -15,13 +50,20 @@ bool TRastrumMIO::Acquire(bool AppendAtEnd) {
         const int32_t Count = C ? C->Count() : 0;
         // A view's insertion index is its selected image, or its count without one.
         fNextToInsert = !AppendAtEnd && T ? T->InsertionIndex() : Count;
-        if (!fAcquireSource || !T) {
+        const auto intoTarget = [this](TRSBitmap* Bitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY) {
+            DoAcquireBitmap(Bitmap, IOParams, DpiX, DpiY);
+        };
+        if (!T) {
             fAborting = true;
+        } else if (fAcquireSource) {
+            SetProgressTask(TRSTask::rstAcquisition);
+            Done = fAcquireSource(intoTarget, OnProgress, fNativePixelFormat);
+            Update();
+        } else if (AcquireParams().SelectedSourceApi() == TRSAcquireApi::rsaNone) {
+            fAborting = true; // no source chosen and no scanner to default to
         } else {
             SetProgressTask(TRSTask::rstAcquisition);
-            Done = fAcquireSource([this](TRSBitmap* Bitmap, TObject*& IOParams, int32_t DpiX,
-                                         int32_t DpiY) { DoAcquireBitmap(Bitmap, IOParams, DpiX, DpiY); },
-                                  OnProgress, fNativePixelFormat);
+            Done = AcquireParams().Acquire(intoTarget, OnProgress, fNativePixelFormat);
             Update();
         }
     } catch (...) {

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -224,6 +225,73 @@ class TPaintBox : public QWidget {
     std::set<int> fPressed; // keys pressed while the box had the focus, not yet released
 };
 
+// A list box whose entries the owner draws (OnDrawItem), else the style draws them.
+class TListBoxWidget : public QListWidget {
+  public:
+    TListBoxWidget(TFormControl& Control, std::function<void(std::function<void()>)> Guard, QWidget* Parent)
+        : QListWidget(Parent), fControl(Control), fGuard(std::move(Guard)) {
+        setItemDelegate(new TDrawer(this));
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setUniformItemSizes(true);
+    }
+    // The entries as the record has them (replaced only when they differ).
+    void SetItems(const std::vector<std::string>& Items) {
+        QStringList want;
+        for (const std::string& s : Items)
+            want << QString::fromStdString(s);
+        QStringList have;
+        for (int i = 0; i < count(); ++i)
+            have << item(i)->text();
+        if (have == want)
+            return;
+        clear();
+        addItems(want);
+    }
+    TFormControl& Control() { return fControl; }
+    void Run(const std::function<void()>& F) { fGuard(F); }
+
+  private:
+    class TDrawer : public QStyledItemDelegate {
+      public:
+        explicit TDrawer(TListBoxWidget* List) : QStyledItemDelegate(List), fList(List) {}
+        QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+            QSize s = QStyledItemDelegate::sizeHint(Option, Index);
+            if (fList->fControl.ItemHeight > 0)
+                s.setHeight(fList->fControl.ItemHeight);
+            return s;
+        }
+        void paint(QPainter* P, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+            TFormControl& c = fList->fControl;
+            const QRect r = Option.rect;
+            if (!c.OnDrawItem || r.width() <= 0 || r.height() <= 0) {
+                QStyledItemDelegate::paint(P, Option, Index);
+                return;
+            }
+            const bool selected = (Option.state & QStyle::State_Selected) != 0;
+            TBitmap bmp(r.width(), r.height(), TPixelFormat::pf24bit);
+            TCanvas& cv = *bmp.Canvas();
+            const QFont f = fList->font();
+            cv.Font().SetName(f.family().toStdString());
+            if (f.pixelSize() > 0)
+                cv.Font().SetHeight(-f.pixelSize());
+            else
+                cv.Font().SetHeight(-static_cast<int32_t>(f.pointSizeF() * 96 / 72 + 0.5));
+            cv.Brush().SetColor(selected ? clHighlight : clWindow);
+            cv.Font().SetColor(selected ? clHighlightText : clWindowText);
+            fList->fGuard([&] {
+                c.OnDrawItem(cv, Index.row(), TRect{0, 0, r.width(), r.height()}, selected);
+            });
+            P->drawImage(r.topLeft(), TBitmapAccess::ToImage32(bmp));
+        }
+
+      private:
+        TListBoxWidget* fList;
+    };
+
+    TFormControl& fControl;
+    std::function<void(std::function<void()>)> fGuard;
+};
+
 class TClientArea : public QWidget {
   public:
     using QWidget::QWidget;
@@ -413,6 +481,21 @@ QWidget* TFormHost::Impl::Make(TFormControl& C, QWidget* Parent) {
     case TFormControlKind::fckPaintBox:
         w = new TPaintBox(C, Guarder(), Parent);
         break;
+    case TFormControlKind::fckListBox: {
+        auto* l = new TListBoxWidget(C, Guarder(), Parent);
+        QObject::connect(l, &QListWidget::currentRowChanged, l, [this, c](int i) {
+            c->ItemIndex = i;
+            Changed(*c);
+        });
+        QObject::connect(l, &QListWidget::itemDoubleClicked, l, [this, c](QListWidgetItem*) {
+            Guard([&] {
+                if (c->OnDblClick)
+                    c->OnDblClick();
+            });
+        });
+        w = l;
+        break;
+    }
     case TFormControlKind::fckWinControl:
         if (!C.WinControl)
             return nullptr;
@@ -557,6 +640,16 @@ void TFormHost::Impl::Apply(const TFormControl& C, QWidget* W) {
         W->setCursor(QtCursorOf(C.Cursor));
         W->update();
         break;
+    case TFormControlKind::fckListBox: {
+        auto* l = static_cast<TListBoxWidget*>(W);
+        l->SetItems(C.Items);
+        const int32_t n = static_cast<int32_t>(C.Items.size());
+        l->setCurrentRow(C.ItemIndex >= 0 && C.ItemIndex < n ? C.ItemIndex : -1);
+        if (C.ItemIndex < 0 || C.ItemIndex >= n)
+            l->clearSelection();
+        l->viewport()->update();
+        break;
+    }
     case TFormControlKind::fckWinControl:
         C.WinControl->SetBounds(C.Bounds.Left, C.Bounds.Top, std::max(C.Bounds.Width(), 0),
                                 std::max(C.Bounds.Height(), 0));
@@ -886,6 +979,16 @@ void TFormHost::UserSetText(const std::string& Name, const std::string& Text) {
 void TFormHost::UserSetItemIndex(const std::string& Name, int32_t Index) {
     if (auto* b = Find<QComboBox>(fImpl->widgets, Name))
         b->setCurrentIndex(Index);
+    else if (auto* l = Find<QListWidget>(fImpl->widgets, Name))
+        l->setCurrentRow(Index);
+}
+
+void TFormHost::UserDblClick(const std::string& Name, int32_t Index) {
+    auto* l = Find<QListWidget>(fImpl->widgets, Name);
+    if (!l || Index < 0 || Index >= l->count())
+        return;
+    l->setCurrentRow(Index);
+    emit l->itemDoubleClicked(l->item(Index));
 }
 
 void TFormHost::UserSetChecked(const std::string& Name, bool Checked) {

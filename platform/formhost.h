@@ -48,6 +48,7 @@ enum class TFormControlKind : uint8_t {
     fckProgressBar = 8,
     fckPaintBox = 9,
     fckWinControl = 10, // a control of the class library (WinControl), borrowed while shown
+    fckListBox = 11,    // a list of Items with one selected entry (ItemIndex); owner-drawn with OnDrawItem
 };
 
 // One control. Parent names a tab or a group box ("" is the form); Bounds are in the
@@ -59,7 +60,7 @@ struct TFormControl {
     TRect Bounds{};
     std::string Caption; // labels, check boxes, buttons, group boxes
     std::string Hint;
-    std::vector<std::string> Items; // combo boxes
+    std::vector<std::string> Items; // combo boxes, list boxes
     int32_t ItemIndex = -1;
     std::string Text; // edits, spin edits
     bool Checked = false;
@@ -83,6 +84,13 @@ struct TFormControl {
 
     std::function<void()> OnChange; // the user changed text, index, check or position
     std::function<void()> OnClick;  // buttons; painted boxes after OnMouseDown
+    // List boxes: the height of every entry (0: the style's); each entry drawn by the owner
+    // on a canvas of the entry's size whose brush and font colour are already the list's
+    // (the highlight's for the selected entry) and whose font is the list's; a double click
+    // on an entry (after the click selected it).
+    int32_t ItemHeight = 0;
+    std::function<void(TCanvas& Canvas, int32_t Index, const TRect& Rect, bool Selected)> OnDrawItem;
+    std::function<void()> OnDblClick;
     // Painted boxes: the whole client area (W x H), and the mouse (presses, moves with or
     // without a button, releases, wheel turns in steps of 120 a notch, up positive) and key
     // releases.
@@ -190,6 +198,8 @@ class TFormHost {
     void UserSetChecked(const std::string& Name, bool Checked);
     void UserSetPosition(const std::string& Name, int32_t Position);
     void UserClick(const std::string& Name);
+    // List boxes: a double click on the entry Index (selecting it first).
+    void UserDblClick(const std::string& Name, int32_t Index);
     void UserMouseDown(const std::string& Name, TMouseButton Button, const TShiftState& Shift);
     void UserSelectTab(int32_t Index);
     void UserResize(int32_t W, int32_t H);

@@ -82,6 +82,21 @@ class IPortableDeviceConnection {
                                   std::vector<int32_t>& Results) = 0;
     virtual bool GetCapabilities(TPortableDeviceCapabilities& Capabilities) = 0;
     virtual int32_t Cancel() = 0;
+    // The device takes a picture: NewID is the new object's ID. A device that cannot answers
+    // -ENOTSUP; Message carries the device's own text of a failure.
+    virtual int32_t Capture(std::string& NewID, std::string& Message) {
+        NewID.clear();
+        Message = "This device can not capture.";
+        return -ENOTSUP;
+    }
+    // Waits up to TimeoutMs for the device to tell of a change: Kind 0 none, 1 an object added
+    // (NewID its ID), 2 something else changed. A device that tells nothing answers -ENOTSUP.
+    virtual int32_t WaitEvent(int32_t TimeoutMs, int32_t& Kind, std::string& NewID) {
+        (void)TimeoutMs;
+        Kind = 0;
+        NewID.clear();
+        return -ENOTSUP;
+    }
 };
 
 class IPortableDeviceBackend {

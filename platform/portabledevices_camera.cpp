@@ -72,6 +72,15 @@ class TCameraWriter : public IPortableObjectWriter {
     std::vector<uint8_t> m_data;
 };
 
+// The object ID of a camera file given as "folder\tname" (empty when not in that form).
+std::string IdOfCameraPath(const std::string& P) {
+    const size_t tab = P.find('\t');
+    if (tab == std::string::npos)
+        return {};
+    const std::string folder = P.substr(0, tab);
+    return (folder == "/" ? std::string() : folder) + "/" + P.substr(tab + 1);
+}
+
 class TCameraConnection : public IPortableDeviceConnection {
   public:
     TCameraConnection(const RsDeviceModuleTable* T, RsDevCamera* C, std::string Model)
@@ -188,6 +197,33 @@ class TCameraConnection : public IPortableDeviceConnection {
         return true;
     }
 
+    int32_t Capture(std::string& NewID, std::string& Message) override {
+        NewID.clear();
+        Message.clear();
+        char* path = nullptr;
+        char* text = nullptr;
+        const int32_t r = m_t->CameraCapture(m_c, &path, &text);
+        if (text) {
+            Message = text;
+            m_t->Free(text);
+        }
+        if (path) {
+            if (r == 0)
+                NewID = IdOfCameraPath(path);
+            m_t->Free(path);
+        }
+        return r != 0 ? r : NewID.empty() ? -EIO : 0;
+    }
+    int32_t WaitEvent(int32_t TimeoutMs, int32_t& Kind, std::string& NewID) override {
+        NewID.clear();
+        char* path = nullptr;
+        const int32_t r = m_t->CameraWaitEvent(m_c, TimeoutMs, &Kind, &path);
+        if (path) {
+            NewID = IdOfCameraPath(path);
+            m_t->Free(path);
+        }
+        return r;
+    }
     int32_t Cancel() override { return 0; }
 
   private:

@@ -17,6 +17,7 @@
 struct RsDevCamera {
     Camera* Cam = nullptr;
     GPContext* Context = nullptr;
+    std::string LastError; // the library's last error text on this camera's context
 };
 
 namespace {
@@ -143,6 +144,12 @@ int32_t Open(const char* Model, const char* Port, RsDevCamera** Out) {
         *Out = nullptr;
         auto* c = new RsDevCamera;
         c->Context = gp_context_new();
+        gp_context_set_error_func(
+            c->Context,
+            [](GPContext*, const char* Text, void* Data) {
+                static_cast<RsDevCamera*>(Data)->LastError = Text ? Text : "";
+            },
+            c);
         gp_camera_new(&c->Cam);
         int r = LoadDriverTables(c->Context);
         const int m = r >= GP_OK ? gp_abilities_list_lookup_model(g_abilities, Model) : r;
@@ -255,6 +262,55 @@ int32_t RemoveFolder(RsDevCamera* C, const char* Folder, const char* Name) {
     return Guard([&] { return ErrnoOf(gp_camera_folder_remove_dir(C->Cam, Folder, Name, C->Context)); });
 }
 
+// A malloc'd copy of Text (null when it cannot be had).
+char* CopyOut(const std::string& Text) {
+    auto* out = static_cast<char*>(std::malloc(Text.size() + 1));
+    if (out)
+        std::memcpy(out, Text.c_str(), Text.size() + 1);
+    return out;
+}
+
+int32_t Capture(RsDevCamera* C, char** Path, char** Message) {
+    *Path = nullptr;
+    *Message = nullptr;
+    return Guard([&]() -> int32_t {
+        C->LastError.clear();
+        CameraFilePath p;
+        std::memset(&p, 0, sizeof p);
+        const int r = gp_camera_capture(C->Cam, GP_CAPTURE_IMAGE, &p, C->Context);
+        if (r < GP_OK) {
+            *Message = CopyOut(C->LastError.empty() ? std::string(gp_result_as_string(r)) : C->LastError);
+            return ErrnoOf(r);
+        }
+        *Path = CopyOut(std::string(p.folder) + "\t" + p.name);
+        return *Path ? 0 : -ENOMEM;
+    });
+}
+
+int32_t WaitEvent(RsDevCamera* C, int32_t TimeoutMs, int32_t* Kind, char** Path) {
+    *Kind = 0;
+    *Path = nullptr;
+    return Guard([&]() -> int32_t {
+        CameraEventType type = GP_EVENT_UNKNOWN;
+        void* data = nullptr;
+        const int r =
+            gp_camera_wait_for_event(C->Cam, TimeoutMs < 0 ? 0 : TimeoutMs, &type, &data, C->Context);
+        if (r >= GP_OK) {
+            if (type == GP_EVENT_FILE_ADDED || type == GP_EVENT_FOLDER_ADDED) {
+                const auto* p = static_cast<const CameraFilePath*>(data);
+                *Kind = 1;
+                if (p)
+                    *Path = CopyOut(std::string(p->folder) + "\t" + p->name);
+            } else if (type == GP_EVENT_FILE_CHANGED || type == GP_EVENT_CAPTURE_COMPLETE) {
+                *Kind = 2;
+            }
+        }
+        // The library hands the event's data over to the caller (a path or a text).
+        std::free(data);
+        return ErrnoOf(r);
+    });
+}
+
 const RsDeviceModuleTable kTable = {
     sizeof(RsDeviceModuleTable),
     Autodetect,
@@ -279,6 +335,8 @@ const RsDeviceModuleTable kTable = {
     rsdevice_sane::Parameters,
     rsdevice_sane::Read,
     rsdevice_sane::Cancel,
+    Capture,
+    WaitEvent,
 };
 
 } // namespace

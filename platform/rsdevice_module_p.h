@@ -89,6 +89,12 @@ typedef struct RsDeviceModuleTable {
     // Up to Max bytes of the frame into Data; 5 (end of frame) once the frame is done.
     int32_t (*ScannerRead)(RsDevScanner* Scanner, uint8_t* Data, int32_t Max, int32_t* Read);
     void (*ScannerCancel)(RsDevScanner* Scanner);
+    // The camera takes a picture: Path gets "folder\tname" of the new file on the camera and
+    // Message the library's text of a failure (both malloc'd, or null).
+    int32_t (*CameraCapture)(RsDevCamera* Camera, char** Path, char** Message);
+    // Waits up to TimeoutMs for the camera to tell of a change: Kind 0 none (the time ran out),
+    // 1 a file or folder added (Path "folder\tname", malloc'd), 2 something else changed.
+    int32_t (*CameraWaitEvent)(RsDevCamera* Camera, int32_t TimeoutMs, int32_t* Kind, char** Path);
 } RsDeviceModuleTable;
 
 // The module's one entry.

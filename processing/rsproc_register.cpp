@@ -12,6 +12,7 @@
 #include "rsprocconvert.h"
 #include "rsstartup.h"
 #include "rsviewcontent.h"
+#include "rsxcanvasutils_pickers.h"
 #include "rsxlayers_layer.h"
 #include "rsxtoolproc.h"
 
@@ -179,6 +180,10 @@ void ProcessingUnitStart() {
     SetViewSelectionKernels(std::move(k));
     SetViewContentKernels(ContentKernels());
     SetToolProcKernels(ToolKernels());
+    // The tints of the dialogs' and tool bars' pictures (greyed, lightened, turned in hue).
+    SetImageListColorAdjust([](TRSBitmap& B, int32_t Hue, int32_t Saturation, int32_t Lightness) {
+        HSLvarBitmap(B, 0, 0, B.Width(), B.Height(), Hue, Saturation, Lightness);
+    });
     RegisterProcessingCommands();
 }
 
@@ -189,6 +194,7 @@ void ProcessingUnitStop() {
     SetViewSelectionKernels({});
     SetViewContentKernels({});
     SetToolProcKernels({});
+    SetImageListColorAdjust({});
 }
 
 } // namespace

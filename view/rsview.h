@@ -34,6 +34,7 @@ enum class TRSDlgType : uint8_t {
     rsfMultiSavePreview = 5,
     rsfLayerProperties = 6,
     rsfBrushProperties = 7,
+    rsfAcquireSource = 8,
 };
 // Form: the dialog's window (its controls, caption and size may still be changed).
 using TOnShowDialogEvent = std::function<void(TObject* Sender, TRSDlgType DlgType, TFormHost& Form)>;

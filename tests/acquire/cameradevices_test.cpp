@@ -8,6 +8,7 @@
 #include <set>
 
 #include "file_util.h"
+#include "gphoto_client.h"
 #include "portabledevices.h"
 #include "required_tool.h"
 #include "rsxwpd.h"
@@ -35,27 +36,7 @@ class CameraDevices : public ::testing::Test {
         devices_ = std::make_unique<TRSPortableDevices>(std::vector<std::shared_ptr<IPortableDeviceBackend>>{
             MakeCameraDeviceBackend({{"Directory Browse", port_}}, false)});
     }
-    // The client's listing: "folder/name" of every file.
-    std::set<std::string> ClientListing() {
-        std::string out;
-        EXPECT_EQ(RunToolCapture({"gphoto2", "--camera", "Directory Browse", "--port", port_, "-L"}, out), 0);
-        std::set<std::string> files;
-        std::string folder;
-        for (size_t at = 0; at < out.size();) {
-            size_t end = out.find('\n', at);
-            if (end == std::string::npos)
-                end = out.size();
-            const std::string line = out.substr(at, end - at);
-            at = end + 1;
-            if (const size_t q = line.find("in folder '"); q != std::string::npos)
-                folder = line.substr(q + 11, line.rfind('\'') - q - 11);
-            else if (!line.empty() && line[0] == '#') {
-                const size_t s = line.find_first_not_of(' ', line.find(' '));
-                files.insert((folder == "/" ? "" : folder) + "/" + line.substr(s, line.find(' ', s) - s));
-            }
-        }
-        return files;
-    }
+    std::set<std::string> ClientListing() { return GphotoListing(port_); }
     std::set<std::string> OurListing() {
         std::set<std::string> ids;
         EXPECT_TRUE(devices_->FindFilesOfType(DeviceID(), "/", "*.*", -1));
@@ -86,10 +67,7 @@ TEST_F(CameraDevices, ListingAndCopiesEqualTheClient) {
     const std::string theirs = dir_.File("theirs"), ours = dir_.File("ours");
     fs::create_directories(theirs);
     fs::create_directories(ours);
-    ASSERT_EQ(RunTool({"sh", "-c",
-                       "cd '" + theirs + "' && exec gphoto2 --camera 'Directory Browse' --port '" + port_ +
-                           "' --get-all-files"}),
-              0);
+    ASSERT_EQ(GphotoGetAllFiles(port_, theirs), 0);
     ASSERT_TRUE(devices_->FindFilesOfType(DeviceID(), "/", "*.*", -1));
     TStringList all;
     for (int32_t i = 0; i < devices_->ObjectCount(); ++i)

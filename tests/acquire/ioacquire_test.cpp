@@ -3,12 +3,16 @@
 // working bitmap, telling the handlers and handing the call to a worker in asynchronous mode.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "rastrumio.h"
 #include "rsacquireparams.h"
 #include "rsioparams.h"
 #include "rsxbitmaps.h"
 #include "sane_test_util.h"
 #include "scanners.h"
+#include "threads.h"
 
 namespace rs::ioacquire_test {
 
@@ -41,7 +45,7 @@ TEST(IOAcquire, WithoutTheAcquisitionLibraryThereIsNoSource) {
     EXPECT_FALSE(io.SetAcquireSource(rsaTwain, "anything"));
     EXPECT_FALSE(io.SelectAcquireSource({}));
     EXPECT_EQ(io.AcquireLastError(), "");
-    // The non-modal run needs a view; none runs in this build anyway.
+    // No front end, no non-modal run.
     EXPECT_FALSE(io.TwainAcquireOpen());
     EXPECT_FALSE(io.TwainAcquireIsOpen());
 }
@@ -153,6 +157,79 @@ TEST_F(IOAcquireScanner, InAsynchronousModeAWorkerAcquires) {
     io->WaitThreads(false);
     EXPECT_FALSE(io->Aborting());
     ExpectSamePixels(b, Reference());
+}
+
+// Runs the main thread's queue until Done or a minute has passed; whether Done came.
+bool RunQueueUntil(const std::function<bool()>& Done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Done() && std::chrono::steady_clock::now() < end)
+        CheckSynchronize(20);
+    return Done();
+}
+
+// The non-modal run: the page reaches the component on the main thread, the close comes once
+// after it, and a handler may close the run or open the next one from inside its call.
+TEST_F(IOAcquireScanner, NonModalRunHandsPagesToTheMainThreadAndClosesOnce) {
+    TRSBitmap b;
+    TRastrumIO io;
+    io.SetAttachedRSBitmap(&b);
+    int pages = 0, closed = 0, reopened = 0;
+    bool onMain = true;
+    io.OnAcquireBitmap = [&](TObject*, TRSBitmap*, int32_t, int32_t, bool&) {
+        ++pages;
+        onMain = onMain && TThread::IsMainThread();
+    };
+    io.OnAcquireClose = [&](TObject* Sender) {
+        closed += Sender == &io;
+        EXPECT_FALSE(io.TwainAcquireIsOpen());
+    };
+    ASSERT_TRUE(io.TwainAcquireOpen());
+    EXPECT_TRUE(io.TwainAcquireIsOpen());
+    EXPECT_FALSE(io.TwainAcquireOpen()) << "one run at a time";
+    EXPECT_TRUE(io.Acquire(true)) << "a modal call while a run is open answers without acquiring";
+    EXPECT_FALSE(io.SetAcquireSource(rsaTwain, 1)) << "the run's scanner stays selected";
+    EXPECT_EQ(io.SelectedAcquireSource().Location, 0);
+    ASSERT_TRUE(RunQueueUntil([&] { return closed > 0; }));
+    EXPECT_EQ(pages, 1) << "a flatbed gives one page";
+    EXPECT_TRUE(onMain);
+    ExpectSamePixels(b, Reference());
+    for (int i = 0; i < 5; ++i)
+        CheckSynchronize(10);
+    EXPECT_EQ(closed, 1);
+
+    // Closed from inside the page's handler, and the next run opened from inside the close.
+    pages = closed = 0;
+    io.OnAcquireBitmap = [&](TObject*, TRSBitmap*, int32_t, int32_t, bool&) {
+        ++pages;
+        io.TwainAcquireClose();
+    };
+    io.OnAcquireClose = [&](TObject*) {
+        if (++closed == 1)
+            reopened += io.TwainAcquireOpen();
+    };
+    ASSERT_TRUE(io.TwainAcquireOpen());
+    ASSERT_TRUE(RunQueueUntil([&] { return closed == 2; }));
+    EXPECT_EQ(reopened, 1);
+    EXPECT_EQ(pages, 2);
+    EXPECT_FALSE(io.TwainAcquireIsOpen());
+}
+
+// A component destroyed with its run open: the worker is stopped and joined, and what the run
+// had queued does nothing.
+TEST_F(IOAcquireScanner, AComponentGoesWithItsRunOpen) {
+    int told = 0;
+    {
+        TRSBitmap b;
+        TRastrumIO io;
+        io.SetAttachedRSBitmap(&b);
+        io.OnAcquireBitmap = [&](TObject*, TRSBitmap*, int32_t, int32_t, bool&) { ++told; };
+        io.OnAcquireClose = [&](TObject*) { ++told; };
+        ASSERT_TRUE(io.TwainAcquireOpen());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (int i = 0; i < 10; ++i)
+        CheckSynchronize(10);
+    EXPECT_EQ(told, 0);
 }
 
 } // namespace rs::ioacquire_test

@@ -228,11 +228,11 @@ TEST_F(ScanFrontEnd, SelectSourceThroughTheSourceDialog) {
     std::string preselected;
     int32_t hue = 0;
     bool confirm = true;
-    SetAcquireSourceDialog([&](const std::vector<std::string>& Items, std::string& Selected, int32_t Hue) {
-        shown = Items;
-        preselected = Selected;
-        hue = Hue;
-        Selected = Items.back();
+    SetAcquireSourceDialog([&](TRSAcquireSourceDialogArgs& Args) {
+        shown = Args.Items;
+        preselected = Args.Selected;
+        hue = Args.DeviceGlyphHue;
+        Args.Selected = Args.Items.back();
         return confirm;
     });
     ASSERT_TRUE(front_.SelectSource({}, 30));

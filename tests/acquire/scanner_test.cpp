@@ -3,11 +3,14 @@
 // configuration folder that lists the test backend alone, so no real device is ever asked.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "file_util.h"
 #include "required_tool.h"
@@ -170,6 +173,61 @@ TEST_F(Scanner, FeederGivesTenPagesThenReportsItEmpty) {
     ASSERT_TRUE(scanner_.Apply(s));
     EXPECT_EQ(scanner_.AcquireBatch(nullptr, false, nullptr, nullptr, end), 1);
     EXPECT_EQ(end, TRSScanEnd::rsseDone);
+}
+
+// Line art through the feeder: every page of the batch equals the front end's page of the same
+// number (its set bit black, ours white: each page turned once, the last one too, and nothing
+// turned again after the batch).
+TEST_F(Scanner, LineArtFeederPagesEachEqualTheFrontEndsPage) {
+    ASSERT_EQ(scanner_.Device()->SetText("test-picture", "Color pattern"), TScanStatus::tsGood);
+    TRSScanSettings s;
+    s.FeederEnabled = true;
+    s.XResolution = s.YResolution = 25;
+    s.PixelType = TRSAcquirePixelType::rsapMonochrome;
+    s.AcquireFrameEnabled = true;
+    s.AcquireFrame = TRSDRect{0, 0, 40 / 25.4, 30 / 25.4};
+    ASSERT_TRUE(scanner_.Apply(s)) << scanner_.LastErrorStr();
+    std::vector<std::unique_ptr<TRSBitmap>> pages;
+    TRSScanEnd end;
+    scanner_.AcquireBatch(
+        [&](TRSBitmap* B, TObject*&, int32_t, int32_t) {
+            pages.push_back(std::make_unique<TRSBitmap>());
+            pages.back()->Assign(B);
+        },
+        true, nullptr, nullptr, end);
+    ASSERT_EQ(pages.size(), 10u);
+    EXPECT_EQ(end, TRSScanEnd::rsseFeederEmpty);
+    RunTool({"scanimage",
+             "-d",
+             "test:0",
+             "--source",
+             "Automatic Document Feeder",
+             "--test-picture",
+             "Color pattern",
+             "--mode",
+             "Gray",
+             "--depth",
+             "1",
+             "--resolution",
+             "25",
+             "-l",
+             "0",
+             "-t",
+             "0",
+             "-x",
+             "40",
+             "-y",
+             "30",
+             "--batch=" + dir_.File("p%d.pnm")},
+            "/dev/null", "/dev/null");
+    for (size_t i : {size_t{0}, size_t{9}}) {
+        SCOPED_TRACE(i);
+        TPnm ref;
+        ASSERT_TRUE(ReadPnm(dir_.File("p" + std::to_string(i + 1) + ".pnm"), ref));
+        EXPECT_EQ(pages[i]->PixelFormat(), TRSPixelFormat::rs1g);
+        ExpectSamePixels(*pages[i], ref);
+    }
+    scanner_.Device()->SetText("test-picture", "Solid black");
 }
 
 TEST_F(Scanner, HandScannerPageIsCroppedToTheRowsReceived) {

@@ -1,5 +1,6 @@
 #include "qt_input.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCursor>
 #include <QDragEnterEvent>
@@ -96,6 +97,21 @@ void QtRelease(const std::string& Name, TMouseButton Button, TPoint P, const std
 void QtClick(const std::string& Name, TMouseButton Button, TPoint P, const std::string& Window) {
     QWidget* w = Need(Name, Window);
     QTest::mouseClick(w, QtButton(Button), Qt::NoModifier, At(w, P));
+}
+
+void QtKeyClick(const std::string& Name, TVirtualKey Key, const std::string& Window) {
+    QWidget* w = Need(Name, Window);
+    w->setFocus();
+    QTest::keyClick(w, static_cast<Qt::Key>(VirtualKeyToQtKey(Key)));
+}
+
+void QtDoubleClickItem(const std::string& Name, int32_t Row, const std::string& Window) {
+    auto* list = qobject_cast<QAbstractItemView*>(Need(Name, Window));
+    if (!list)
+        throw std::runtime_error("not an item view: " + Name);
+    const QRect r = list->visualRect(list->model()->index(Row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
 }
 
 void QtWheel(const std::string& Name, int32_t Delta, TPoint P, const std::string& Window) {

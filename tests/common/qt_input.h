@@ -25,6 +25,11 @@ void QtRelease(const std::string& Name, TMouseButton Button, TPoint P = {-1, -1}
                const std::string& Window = {});
 void QtClick(const std::string& Name, TMouseButton Button = TMouseButton::mbLeft, TPoint P = {-1, -1},
              const std::string& Window = {});
+// A key pressed and released in the widget (given the focus first): what the widget does not
+// take goes on to its window, as the Enter key to a dialog's default button.
+void QtKeyClick(const std::string& Name, TVirtualKey Key, const std::string& Window = {});
+// A click and a double click on entry Row of a list (an item view) where the entry is drawn.
+void QtDoubleClickItem(const std::string& Name, int32_t Row, const std::string& Window = {});
 // Delta: 120 a notch, up (away from the user) positive.
 void QtWheel(const std::string& Name, int32_t Delta, TPoint P = {-1, -1}, const std::string& Window = {});
 // A key (a virtual-key code) pressed or released on a shown widget, as the keyboard sends it

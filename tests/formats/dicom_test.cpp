@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "dicom_tool.h"
 #include "file_util.h"
 #include "fuzz_seeds.h"
 #include "hash.h"
@@ -369,18 +370,6 @@ TEST_F(Dicom, ColourJPEGFramesEqualTheToolkitsDecoding) {
         std::vector<int64_t> want(ppm.begin() + static_cast<long>(head.size()), ppm.end());
         EXPECT_EQ(Values(r.B), want);
     }
-}
-
-// The pixel data of a file as the tool writes it (dcmdump +W), little-endian samples.
-std::vector<uint8_t> ToolPixelData(const TempDir& D, const std::string& File) {
-    const std::string dir = D.File("w_" + std::to_string(std::hash<std::string>{}(File)));
-    RunTool({"mkdir", "-p", dir});
-    std::string out;
-    RunToolCapture({"dcmdump", "-q", "+W", dir, File}, out);
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex(R"(\(7fe0,0010\) O[BW] =(\S+))")))
-        return {};
-    return ReadBytes(m[1].str());
 }
 
 TEST_F(Dicom, LossyJPEGEqualsTheToolsDecode) {

@@ -3,13 +3,22 @@
 // source the component answers false with Aborting set.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "file_util.h"
 #include "mview_test_util.h"
+#include "portabledevices.h"
+#include "rastrumio.h"
+#include "rsacquireparams.h"
+#include "rscodecs_register.h"
 #include "rsioparams.h"
 #include "rsmio.h"
+#include "rsstartup.h"
 #include "rsxbitmaps.h"
+#include "temp_dir.h"
 
 namespace rs {
 namespace mio_acquire_test {
@@ -76,7 +85,19 @@ TEST(MIOAcquire, AHandlerThatTakesTheImageKeepsTheTarget) {
     EXPECT_EQ(Widths(*V), (std::vector<int32_t>{1, 2, 3, 4, 11}));
 }
 
+// The scanner library reads a configuration folder of its own: an empty one, so no device of
+// the machine is asked (the library reads it once, at the first scanner question).
+void NoScanners() {
+    static test::TempDir dir;
+    static const bool set = [] {
+        test::WriteAll(dir.File("dll.conf"), "");
+        return ::setenv("SANE_CONFIG_DIR", dir.Path().c_str(), 1) == 0;
+    }();
+    (void)set;
+}
+
 TEST(MIOAcquire, WithoutASourceFalseAndAborting) {
+    NoScanners();
     auto V = FourImages();
     EXPECT_FALSE(V->MIO().Acquire(true));
     EXPECT_TRUE(V->MIO().Aborting());
@@ -86,6 +107,32 @@ TEST(MIOAcquire, WithoutASourceFalseAndAborting) {
                                  bool) -> bool { throw std::runtime_error("device gone"); });
     EXPECT_FALSE(V->MIO().Acquire(true));
     EXPECT_EQ(V->ImageCount(), 4);
+}
+
+// The component's own front end: the pictures of a camera folder chosen there go into the view
+// at the end, in their order.
+TEST(MIOAcquire, TheFrontEndsSourceFillsTheView) {
+    NoScanners();
+    RegisterCodecsUnits();
+    RegisterRastrumIOForBitmaps();
+    TRSStaticUnitsScope started;
+    test::TempDir dir;
+    const std::string folder = dir.File("vol/CARD/DCIM/100TEST");
+    std::filesystem::create_directories(folder);
+    for (int32_t W : {5, 6}) {
+        TRSBitmap b(W, 3, TRSPixelFormat::rs24RGB);
+        ASSERT_TRUE(b.Write(folder + "/p" + std::to_string(W) + ".png", -1, nullptr));
+    }
+    TRSDcimAcquire dcim(nullptr, std::vector<std::shared_ptr<IPortableDeviceBackend>>{
+                                     MakeVolumeDeviceBackend({dir.File("vol")})});
+    auto V = FourImages();
+    TRSAcquireParams& front = V->MIO().AcquireParams();
+    EXPECT_EQ(&front, &V->MIO().AcquireParams());
+    front.SetAttachedDCIMParams(&dcim);
+    ASSERT_TRUE(front.SetSource(TRSAcquireApi::rsaDCIM, 0));
+    ASSERT_TRUE(V->MIO().Acquire(true));
+    EXPECT_EQ(Widths(*V), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+    front.SetAttachedDCIMParams(&V->MIO().DCIMParams());
 }
 
 } // namespace mio_acquire_test
