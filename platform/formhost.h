@@ -84,12 +84,9 @@ struct TFormControl {
 
     std::function<void()> OnChange; // the user changed text, index, check or position
     std::function<void()> OnClick;  // buttons; painted boxes after OnMouseDown
-    // List boxes: the height of every entry (0: the style's); each entry drawn by the owner
-    // on a canvas of the entry's size whose brush and font colour are already the list's
-    // (the highlight's for the selected entry) and whose font is the list's; a double click
-    // on an entry (after the click selected it).
+    // List boxes: the height of every entry (0: the style's) and a double click on an entry
+    // (after the click selected it).
     int32_t ItemHeight = 0;
-    std::function<void(TCanvas& Canvas, int32_t Index, const TRect& Rect, bool Selected)> OnDrawItem;
     std::function<void()> OnDblClick;
     // Painted boxes: the whole client area (W x H), and the mouse (presses, moves with or
     // without a button, releases, wheel turns in steps of 120 a notch, up positive) and key
@@ -100,9 +97,10 @@ struct TFormControl {
     std::function<void(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y)> OnMouseUp;
     std::function<void(int32_t Delta, const TShiftState& Shift, int32_t X, int32_t Y)> OnMouseWheel;
     std::function<void(TVirtualKey Key, const TShiftState& Shift)> OnKeyUp;
-    // Combo boxes drawn by their owner: each entry of the open list, and the chosen one in the
-    // closed box, on a canvas whose brush and font colours are those of the entry's state
-    // (selected or not); the handler fills Rect and draws the entry.
+    // List and combo boxes drawn by their owner: each entry (of a combo box's open list, and
+    // the chosen one in the closed box) on a canvas of the entry's size whose brush and font
+    // colours are those of the entry's state (the highlight's when selected) and whose font
+    // is the box's; the handler fills Rect and draws the entry.
     std::function<void(TCanvas& Canvas, int32_t Index, const TRect& Rect, bool Selected)> OnDrawItem;
 };
 
