@@ -14,24 +14,9 @@ namespace {
 
 const std::string kCameraScheme = "\\\\?\\gphoto2#";
 
-const RsDeviceModuleTable* DeviceModule() {
-    static const auto* table = static_cast<const RsDeviceModuleTable*>(
-        OwnModuleTable(kDeviceModuleFile, "RsDeviceModule", sizeof(RsDeviceModuleTable)));
-    return table;
-}
-
-std::vector<std::string> SplitList(const RsDeviceModuleTable* T, char* List, size_t Length) {
-    std::vector<std::string> out;
-    for (size_t at = 0; at < Length;) {
-        const std::string s(List + at);
-        out.push_back(s);
-        at += s.size() + 1;
-    }
-    T->Free(List);
-    return out;
-}
-
+using portabledevice_detail::DeviceModuleTable;
 using portabledevice_detail::SafeObjectName;
+using portabledevice_detail::TakeModuleList;
 
 // An object ID split into the camera's folder and the name in it ("/DCIM/a.jpg": "/DCIM",
 // "a.jpg"); false for IDs with empty, "." or ".." parts.
@@ -138,12 +123,8 @@ class TCameraConnection : public IPortableDeviceConnection {
         std::string folder, name;
         if (!SplitID(ID, folder, name))
             return -ENOENT;
-        auto call = [](void* Context, const uint8_t* Data, size_t Size) -> int32_t {
-            return (*static_cast<const std::function<bool(const uint8_t*, size_t)>*>(Context))(Data, Size)
-                       ? 0
-                       : 1;
-        };
-        return m_t->CameraGetFile(m_c, folder.c_str(), name.c_str(), Thumbnail ? 1 : 0, call,
+        return m_t->CameraGetFile(m_c, folder.c_str(), name.c_str(), Thumbnail ? 1 : 0,
+                                  portabledevice_detail::CallBlockSink,
                                   const_cast<std::function<bool(const uint8_t*, size_t)>*>(&Sink));
     }
 
@@ -199,7 +180,7 @@ class TCameraConnection : public IPortableDeviceConnection {
                                   : m_t->CameraListFiles(m_c, Folder.c_str(), &list, &length);
         if (r != 0)
             return r;
-        Names = SplitList(m_t, list, length);
+        Names = TakeModuleList(m_t, list, length);
         return 0;
     }
 
@@ -234,7 +215,7 @@ class TCameraBackend : public IPortableDeviceBackend {
 
     int32_t ListDevices(std::vector<std::string>& DeviceIDs) override {
         DeviceIDs.clear();
-        const RsDeviceModuleTable* t = DeviceModule();
+        const RsDeviceModuleTable* t = DeviceModuleTable();
         if (!t)
             return 0;
         std::vector<TCameraPort> all = m_ports;
@@ -242,7 +223,7 @@ class TCameraBackend : public IPortableDeviceBackend {
             char* list = nullptr;
             size_t length = 0;
             if (t->CameraAutodetect(&list, &length) == 0)
-                for (const auto& e : SplitList(t, list, length))
+                for (const auto& e : TakeModuleList(t, list, length))
                     if (const size_t tab = e.find('\t'); tab != std::string::npos)
                         all.push_back({e.substr(0, tab), e.substr(tab + 1)});
         }
@@ -256,7 +237,7 @@ class TCameraBackend : public IPortableDeviceBackend {
         Connection.reset();
         if (DeviceID.compare(0, kCameraScheme.size(), kCameraScheme) != 0)
             return -ENODEV;
-        const RsDeviceModuleTable* t = DeviceModule();
+        const RsDeviceModuleTable* t = DeviceModuleTable();
         if (!t)
             return -ENODEV;
         const std::string rest = DeviceID.substr(kCameraScheme.size());
@@ -277,6 +258,31 @@ class TCameraBackend : public IPortableDeviceBackend {
 };
 
 } // namespace
+
+namespace portabledevice_detail {
+
+const RsDeviceModuleTable* DeviceModuleTable() {
+    static const auto* table = static_cast<const RsDeviceModuleTable*>(
+        OwnModuleTable(kDeviceModuleFile, "RsDeviceModule", sizeof(RsDeviceModuleTable)));
+    return table;
+}
+
+std::vector<std::string> TakeModuleList(const RsDeviceModuleTable* T, char* List, size_t Length) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < Length;) {
+        const std::string s(List + at, strnlen(List + at, Length - at));
+        out.push_back(s);
+        at += s.size() + 1;
+    }
+    T->Free(List);
+    return out;
+}
+
+int32_t CallBlockSink(void* Context, const uint8_t* Data, size_t Size) {
+    return (*static_cast<const std::function<bool(const uint8_t*, size_t)>*>(Context))(Data, Size) ? 0 : 1;
+}
+
+} // namespace portabledevice_detail
 
 std::shared_ptr<IPortableDeviceBackend> MakeCameraDeviceBackend(std::vector<TCameraPort> Ports,
                                                                 bool Autodetect) {
