@@ -243,12 +243,23 @@ class TRSMediaFoundationSourceReader : public TObject {
     TRSMediaFoundationSourceReader();
     ~TRSMediaFoundationSourceReader() override;
 
+    // The media engine is always there (its module is opened at the first input).
+    bool IsAvailable() const { return true; }
+    // The reader's lock (re-entrant): held, no sample is queued or told and no type changes.
+    void Lock() { m_lock.lock(); }
+    void Unlock() { m_lock.unlock(); }
+
     bool SetFileInput(const std::string& FileName);
-    // The video capture devices' names (the platform's device list), and a device as input:
-    // by index (outside the list raises "Invalid video input index") or by name (ASCII case
-    // ignored; an unknown name is index -1). A device's samples are not paced: each is told
-    // as the device gives it, its time stamp counted from its first frame. False when the
-    // device does not open.
+    // A file by its "file:" address (an absolute path, %-escapes decoded), or a stream over
+    // http or https through the media module (paced as a file; no positions). Other schemes,
+    // and addresses with blanks or control characters, are refused (false).
+    bool SetURLInput(const std::string& URL);
+    // The video capture devices' names (the platform's device list, read on first need and
+    // again by UpdateVideoInputs), and a device as input: by index (outside the list raises
+    // "Invalid video input index") or by name (ASCII case ignored; an unknown name is index
+    // -1). A device's samples are not paced: each is told as the device gives it, its time
+    // stamp counted from its first frame. False when the device does not open.
+    void UpdateVideoInputs();
     std::vector<std::string> VideoInputs();
     bool SetVideoInput(int32_t Index);
     bool SetVideoInput(const std::string& Name);
@@ -259,12 +270,36 @@ class TRSMediaFoundationSourceReader : public TObject {
     // The first stream of that type (ASCII case ignored), or -1.
     int32_t IndexOfFirstStream(const std::string& StreamType) const;
     int32_t GetMediaTypesCount(int32_t StreamIndex) const;
-    // Descriptions owned by the reader; nullptr out of range.
+    int32_t GetMediaTypesCount(const std::string& StreamType) const;
+    // Descriptions owned by the reader; nullptr out of range or for an unknown stream type.
     TRSDictionary* GetMediaType(int32_t StreamIndex, int32_t MediaTypeIndex) const;
+    TRSDictionary* GetMediaType(const std::string& StreamType, int32_t MediaTypeIndex) const;
     // The stream's current type after a selection; nullptr before the first one.
     TRSDictionary* GetCurrentMediaType(int32_t StreamIndex) const;
-    // Selects a native type; a video type only when a sample decoder has its subtype.
+    TRSDictionary* GetCurrentMediaType(const std::string& StreamType) const;
+    // A stream left out is not read: with no stream selected a read answers the empty
+    // end-of-stream sample. An unknown stream type changes nothing.
+    void SetSelectedStreams(int32_t StreamIndex, bool Selected);
+    void SetSelectedStreams(const std::string& StreamType, bool Selected);
+    // Selects a native type; a video type in a subtype no sample decoder has is taken in the
+    // first decoder subtype the reader can deliver instead (RGB24, YUY2, I420, NV12, RGB32).
     bool SelectMediaType(int32_t StreamIndex, int32_t MediaTypeIndex);
+    bool SelectMediaType(const std::string& StreamType, int32_t MediaTypeIndex);
+    // A type described in JSON (the keys of a description) as the stream's current type; its
+    // "MajorType" is always the stream's own. The reader delivers a video stream's frames in
+    // RGB24 or RGB32 at the stream's own size and rate: a type asking for another subtype,
+    // size or rate is refused (false) and the current type kept.
+    bool SetMediaTypeCustom(int32_t StreamIndex, const std::string& JsonDescription);
+    bool SetMediaTypeCustom(const std::string& StreamType, const std::string& JsonDescription);
+    // A custom type of the subtype, with the frame size only when both sides are given, the
+    // rate only above 0 and the lighting only when not empty; the overloads without an index
+    // take the first stream of that major type (false without one).
+    bool SetMediaTypeVideo(int32_t StreamIndex, const std::string& SubTypeStr, int32_t FrameWidth,
+                           int32_t FrameHeight, double FrameRate, const std::string& VideoLighting);
+    bool SetMediaTypeVideo(const std::string& SubTypeStr, int32_t FrameWidth, int32_t FrameHeight,
+                           double FrameRate, const std::string& VideoLighting);
+    bool SetMediaTypeAudio(int32_t StreamIndex, const std::string& SubTypeStr);
+    bool SetMediaTypeAudio(const std::string& SubTypeStr);
     // Moves the next read to the frame shown at Position (100-ns units; before the first
     // frame: the first).
     void SetPosition(int64_t Position);
@@ -300,6 +335,8 @@ class TRSMediaFoundationSourceReader : public TObject {
   private:
     void Release();
     void DescribeStream(int32_t Width, int32_t Height, int32_t RateNum, int32_t RateDen);
+    bool ApplyType(int32_t StreamIndex, const TRSMediaType& Type);
+    void ReadCurrentTypes();
     int64_t FrameTime(int64_t Index) const;
     std::unique_ptr<TRSMFReceivedSample> ReadNext();
     void Notify(TRSMediaFountationNotifyType Type, const TRSMFReceivedSample& S);
@@ -318,6 +355,14 @@ class TRSMediaFoundationSourceReader : public TObject {
     std::vector<std::vector<std::unique_ptr<TRSDictionary>>> m_streams;
     std::vector<std::unique_ptr<TRSDictionary>> m_selectedMediaType;
     std::shared_ptr<const TRSMediaType> m_currentType;
+    // The stream's native type, whose frames the engine reads; the current type may ask for
+    // them in RGB32 instead.
+    std::shared_ptr<const TRSMediaType> m_nativeType;
+    bool m_streamSelected = true;
+    std::vector<std::string> m_videoInputs, m_videoInputIds;
+    bool m_videoInputsPopulated = false;
+    // A stream over the network: read as it comes, paced as a file.
+    bool m_paced = false;
     int64_t m_duration = 0;
     int64_t m_nextFrame = 0;
 

@@ -7,6 +7,7 @@
 #include "mediafile.h"
 #include "rsdefs.h"
 #include "rsmmf.h"
+#include "rsutils_sys.h"
 
 namespace rs {
 
@@ -51,6 +52,9 @@ void TRSMediaFoundationSourceReader::Release() {
     m_streams.clear();
     m_selectedMediaType.clear();
     m_currentType.reset();
+    m_nativeType.reset();
+    m_streamSelected = true;
+    m_paced = false;
     m_duration = 0;
     m_nextFrame = 0;
 }
@@ -88,40 +92,105 @@ void TRSMediaFoundationSourceReader::DescribeStream(int32_t Width, int32_t Heigh
     if (RateNum > 0 && RateDen > 0)
         type->FrameRate = PackHalves(static_cast<uint32_t>(RateNum), static_cast<uint32_t>(RateDen));
     m_currentType = type;
+    m_nativeType = type;
     m_streams.emplace_back();
     m_streams.back().push_back(DescribeMediaType(type.get()));
 }
 
-std::vector<std::string> TRSMediaFoundationSourceReader::VideoInputs() {
-    std::vector<std::string> names;
-    for (const TVideoCaptureDevice& d : VideoCaptureDevices())
-        names.push_back(d.Name);
-    return names;
+namespace {
+
+// The absolute path a "file:" address names ("file:///a/b", "file://localhost/a/b",
+// "file:/a/b"), its %-escapes decoded; empty when it names none or decodes to NUL.
+std::string PathOfFileURL(const std::string& URL) {
+    std::string rest;
+    if (URL.rfind("file://localhost/", 0) == 0)
+        rest = URL.substr(16);
+    else if (URL.rfind("file:///", 0) == 0)
+        rest = URL.substr(7);
+    else if (URL.rfind("file:/", 0) == 0 && URL.rfind("file://", 0) != 0)
+        rest = URL.substr(5);
+    else
+        return {};
+    std::string path;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%') {
+            const int hi = i + 2 < rest.size() ? HexDigitValue(rest[i + 1]) : -1;
+            const int lo = hi >= 0 ? HexDigitValue(rest[i + 2]) : -1;
+            if (lo < 0)
+                return {};
+            path += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else
+            path += rest[i];
+    }
+    return path.find('\0') == std::string::npos ? path : std::string();
 }
 
-bool TRSMediaFoundationSourceReader::SetVideoInput(int32_t Index) {
-    const auto devices = VideoCaptureDevices();
-    if (Index < 0 || Index >= static_cast<int32_t>(devices.size()))
-        throw ERSException("Invalid video input index");
+bool SameIgnoringAsciiCase(const std::string& A, const std::string& B) {
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) {
+               return (a >= 'a' && a <= 'z' ? a - 32 : a) == (b >= 'a' && b <= 'z' ? b - 32 : b);
+           });
+}
+
+} // namespace
+
+bool TRSMediaFoundationSourceReader::SetURLInput(const std::string& URL) {
+    if (URL.rfind("file:", 0) == 0) {
+        const std::string path = PathOfFileURL(URL);
+        if (path.empty()) {
+            Release();
+            return false;
+        }
+        return SetFileInput(path);
+    }
     Release();
     auto capture = std::make_unique<TVideoCapture>();
     capture->Interrupt = [this] { return m_interruptRead.load(); };
-    if (!capture->Open(devices[static_cast<size_t>(Index)].Id))
+    if (!capture->OpenURL(URL))
         return false;
     m_capture = std::move(capture);
-    m_captureId = devices[static_cast<size_t>(Index)].Id;
+    m_paced = true;
+    DescribeStream(m_capture->Width(), m_capture->Height(), m_capture->RateNum(), m_capture->RateDen());
+    return true;
+}
+
+void TRSMediaFoundationSourceReader::UpdateVideoInputs() {
+    m_videoInputs.clear();
+    m_videoInputIds.clear();
+    for (const TVideoCaptureDevice& d : VideoCaptureDevices()) {
+        m_videoInputs.push_back(d.Name);
+        m_videoInputIds.push_back(d.Id);
+    }
+    m_videoInputsPopulated = true;
+}
+
+std::vector<std::string> TRSMediaFoundationSourceReader::VideoInputs() {
+    if (!m_videoInputsPopulated)
+        UpdateVideoInputs();
+    return m_videoInputs;
+}
+
+bool TRSMediaFoundationSourceReader::SetVideoInput(int32_t Index) {
+    if (!m_videoInputsPopulated)
+        UpdateVideoInputs();
+    if (Index < 0 || Index >= static_cast<int32_t>(m_videoInputIds.size()))
+        throw ERSException("Invalid video input index");
+    const std::string id = m_videoInputIds[static_cast<size_t>(Index)];
+    Release();
+    auto capture = std::make_unique<TVideoCapture>();
+    capture->Interrupt = [this] { return m_interruptRead.load(); };
+    if (!capture->Open(id))
+        return false;
+    m_capture = std::move(capture);
+    m_captureId = id;
     DescribeStream(m_capture->Width(), m_capture->Height(), m_capture->RateNum(), m_capture->RateDen());
     return true;
 }
 
 bool TRSMediaFoundationSourceReader::SetVideoInput(const std::string& Name) {
     const auto names = VideoInputs();
-    const auto same = [&](const std::string& N) {
-        return N.size() == Name.size() && std::equal(N.begin(), N.end(), Name.begin(), [](char a, char b) {
-                   return (a >= 'a' && a <= 'z' ? a - 32 : a) == (b >= 'a' && b <= 'z' ? b - 32 : b);
-               });
-    };
-    const auto it = std::find_if(names.begin(), names.end(), same);
+    const auto it = std::find_if(names.begin(), names.end(),
+                                 [&](const std::string& N) { return SameIgnoringAsciiCase(N, Name); });
     return SetVideoInput(it == names.end() ? -1 : static_cast<int32_t>(it - names.begin()));
 }
 
@@ -135,15 +204,130 @@ std::string TRSMediaFoundationSourceReader::GetStreamType(int32_t StreamIndex) c
 }
 
 int32_t TRSMediaFoundationSourceReader::IndexOfFirstStream(const std::string& StreamType) const {
-    for (int32_t i = 0; i < StreamCount(); ++i) {
-        const std::string t = GetStreamType(i);
-        if (t.size() == StreamType.size() &&
-            std::equal(t.begin(), t.end(), StreamType.begin(), [](char a, char b) {
-                return (a >= 'a' && a <= 'z' ? a - 32 : a) == (b >= 'a' && b <= 'z' ? b - 32 : b);
-            }))
+    for (int32_t i = 0; i < StreamCount(); ++i)
+        if (SameIgnoringAsciiCase(GetStreamType(i), StreamType))
             return i;
-    }
     return -1;
+}
+
+int32_t TRSMediaFoundationSourceReader::GetMediaTypesCount(const std::string& StreamType) const {
+    return GetMediaTypesCount(IndexOfFirstStream(StreamType));
+}
+
+TRSDictionary* TRSMediaFoundationSourceReader::GetMediaType(const std::string& StreamType,
+                                                            int32_t MediaTypeIndex) const {
+    return GetMediaType(IndexOfFirstStream(StreamType), MediaTypeIndex);
+}
+
+TRSDictionary* TRSMediaFoundationSourceReader::GetCurrentMediaType(const std::string& StreamType) const {
+    return GetCurrentMediaType(IndexOfFirstStream(StreamType));
+}
+
+void TRSMediaFoundationSourceReader::SetSelectedStreams(int32_t StreamIndex, bool Selected) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (StreamIndex >= 0 && StreamIndex < StreamCount())
+        m_streamSelected = Selected;
+}
+
+void TRSMediaFoundationSourceReader::SetSelectedStreams(const std::string& StreamType, bool Selected) {
+    SetSelectedStreams(IndexOfFirstStream(StreamType), Selected);
+}
+
+bool TRSMediaFoundationSourceReader::SelectMediaType(const std::string& StreamType, int32_t MediaTypeIndex) {
+    const int32_t i = IndexOfFirstStream(StreamType);
+    return i >= 0 && SelectMediaType(i, MediaTypeIndex);
+}
+
+void TRSMediaFoundationSourceReader::ReadCurrentTypes() {
+    m_selectedMediaType.clear();
+    for (size_t i = 0; i < m_streams.size(); ++i)
+        m_selectedMediaType.push_back(DescribeMediaType(m_currentType.get()));
+}
+
+bool TRSMediaFoundationSourceReader::ApplyType(int32_t StreamIndex, const TRSMediaType& Type) {
+    // The engine delivers the stream's frames at their own size and rate, packed in RGB24 or
+    // padded to RGB32: a type asking for anything else is one it cannot give.
+    const TRSMediaType* native = m_nativeType.get();
+    if (StreamIndex < 0 || StreamIndex >= StreamCount() || !native || !Type.SubType)
+        return false;
+    const std::string sub = MFSubTypeName(*Type.SubType);
+    if ((sub != "RGB24" && sub != "RGB32") || (Type.FrameSize && Type.FrameSize != native->FrameSize) ||
+        (Type.FrameRate && native->FrameRate && Type.FrameRate != native->FrameRate))
+        return false;
+    auto current = std::make_shared<TRSMediaType>(*native);
+    current->SubType = Type.SubType;
+    if (native->FrameSize)
+        current->DefaultStride = static_cast<int32_t>(*native->FrameSize >> 32) * (sub == "RGB32" ? 4 : 3);
+    if (Type.VideoLighting)
+        current->VideoLighting = Type.VideoLighting;
+    if (Type.InterlaceMode)
+        current->InterlaceMode = Type.InterlaceMode;
+    if (Type.PixelAspectRatio)
+        current->PixelAspectRatio = Type.PixelAspectRatio;
+    m_currentType = current;
+    ReadCurrentTypes();
+    return true;
+}
+
+bool TRSMediaFoundationSourceReader::SetMediaTypeCustom(int32_t StreamIndex,
+                                                        const std::string& JsonDescription) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    const TRSDictionary* native = GetMediaType(StreamIndex, 0);
+    if (!native)
+        return false;
+    TRSDictionary d(103, false);
+    try {
+        if (!d.Parse(JsonDescription))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    // The stream's own major type, whatever the text said.
+    d.Insert(mfkey::MajorType, native->GetString(mfkey::MajorType));
+    const auto type = BuildMediaType(d);
+    return type && ApplyType(StreamIndex, *type);
+}
+
+bool TRSMediaFoundationSourceReader::SetMediaTypeCustom(const std::string& StreamType,
+                                                        const std::string& JsonDescription) {
+    const int32_t i = IndexOfFirstStream(StreamType);
+    return i >= 0 && SetMediaTypeCustom(i, JsonDescription);
+}
+
+bool TRSMediaFoundationSourceReader::SetMediaTypeVideo(int32_t StreamIndex, const std::string& SubTypeStr,
+                                                       int32_t FrameWidth, int32_t FrameHeight,
+                                                       double FrameRate, const std::string& VideoLighting) {
+    TRSDictionary d(103, false);
+    d.Insert(mfkey::MajorType, "Video");
+    d.Insert(mfkey::SubType, SubTypeStr);
+    if (FrameWidth != 0)
+        d.Insert(mfkey::FrameWidth, FrameWidth);
+    if (FrameHeight != 0)
+        d.Insert(mfkey::FrameHeight, FrameHeight);
+    if (FrameRate > 0)
+        d.Insert(mfkey::FrameRate, FrameRate);
+    if (!VideoLighting.empty())
+        d.Insert(mfkey::VideoLighting, VideoLighting);
+    return SetMediaTypeCustom(StreamIndex, d.Dump(TRSDictionaryParserLang::rsplJSON));
+}
+
+bool TRSMediaFoundationSourceReader::SetMediaTypeVideo(const std::string& SubTypeStr, int32_t FrameWidth,
+                                                       int32_t FrameHeight, double FrameRate,
+                                                       const std::string& VideoLighting) {
+    const int32_t i = IndexOfFirstStream("Video");
+    return i >= 0 && SetMediaTypeVideo(i, SubTypeStr, FrameWidth, FrameHeight, FrameRate, VideoLighting);
+}
+
+bool TRSMediaFoundationSourceReader::SetMediaTypeAudio(int32_t StreamIndex, const std::string& SubTypeStr) {
+    TRSDictionary d(103, false);
+    d.Insert(mfkey::MajorType, "Audio");
+    d.Insert(mfkey::SubType, SubTypeStr);
+    return SetMediaTypeCustom(StreamIndex, d.Dump(TRSDictionaryParserLang::rsplJSON));
+}
+
+bool TRSMediaFoundationSourceReader::SetMediaTypeAudio(const std::string& SubTypeStr) {
+    const int32_t i = IndexOfFirstStream("Audio");
+    return i >= 0 && SetMediaTypeAudio(i, SubTypeStr);
 }
 
 int32_t TRSMediaFoundationSourceReader::GetMediaTypesCount(int32_t StreamIndex) const {
@@ -166,19 +350,25 @@ TRSDictionary* TRSMediaFoundationSourceReader::GetCurrentMediaType(int32_t Strea
 }
 
 bool TRSMediaFoundationSourceReader::SelectMediaType(int32_t StreamIndex, int32_t MediaTypeIndex) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
     const TRSDictionary* d = GetMediaType(StreamIndex, MediaTypeIndex);
     if (!d)
         return false;
-    // A video type is taken only in a subtype a sample decoder has.
-    if (d->GetString(mfkey::MajorType) == "Video" && !FindMFVideoSampleDecoder(d->GetString(mfkey::SubType)))
+    auto type = BuildMediaType(*d);
+    if (!type)
         return false;
-    m_selectedMediaType.clear();
-    for (const auto& stream : m_streams) {
-        auto copy = std::make_unique<TRSDictionary>(103, false);
-        copy->Assign(*stream.front());
-        m_selectedMediaType.push_back(std::move(copy));
+    if (d->GetString(mfkey::MajorType) != "Video")
+        return ApplyType(StreamIndex, *type);
+    // The type as it is when a decoder has its subtype and it can be given; else the first
+    // decoder subtype that can.
+    if (FindMFVideoSampleDecoder(d->GetString(mfkey::SubType)) && ApplyType(StreamIndex, *type))
+        return true;
+    for (const auto& decoder : MFVideoSampleDecoders()) {
+        type->SubType = MFSubTypeFromName(decoder->GetSubType());
+        if (ApplyType(StreamIndex, *type))
+            return true;
     }
-    return true;
+    return false;
 }
 
 void TRSMediaFoundationSourceReader::SetPosition(int64_t Position) {
@@ -281,8 +471,8 @@ void TRSMediaFoundationSourceReader::ResumeCapture() {
 void TRSMediaFoundationSourceReader::StopCapture() {
     PauseCapture();
     Flush();
-    // A device is opened again, so that the next start begins afresh.
-    if (m_capture && !m_capture->Open(m_captureId))
+    // A device is opened again, so that the next start begins afresh (a stream is not).
+    if (m_capture && !m_paced && !m_capture->Open(m_captureId))
         m_capture->Close();
 }
 
@@ -310,7 +500,7 @@ void TRSMediaFoundationSourceReader::Run() {
                 Notify(TRSMediaFountationNotifyType::rsmfnSTARTINGCAPTURE, *s);
             }
             // Files are paced; a device gives its frames at its own pace.
-            if (s->StreamType == "Video" && m_file)
+            if (s->StreamType == "Video" && (m_file || m_paced))
                 wait = s->TimeStamp + m_firstTimeStamp - now;
         }
         // Files are paced: a sample is handed on once its time has come.
@@ -446,7 +636,7 @@ std::unique_ptr<TRSMFReceivedSample> TRSMediaFoundationSourceReader::ReadNext() 
     auto s = std::make_unique<TRSMFReceivedSample>();
     s->StreamIndex = MF_SOURCE_READER_ANY_STREAM;
     const bool device = m_capture && m_capture->IsOpen();
-    if (!device && (!m_file || m_nextFrame >= m_file->FrameCount())) {
+    if (!m_streamSelected || (!device && (!m_file || m_nextFrame >= m_file->FrameCount()))) {
         s->StreamFlags = MF_SOURCE_READERF_ENDOFSTREAM;
         return s;
     }
@@ -465,23 +655,41 @@ std::unique_ptr<TRSMFReceivedSample> TRSMediaFoundationSourceReader::ReadNext() 
     };
     int64_t time = 0;
     if (device ? !m_capture->ReadFrame(frame, time) : !m_file->ReadFrame(m_nextFrame, frame)) {
-        // An interrupted wait of a pause is no end; a device that gives nothing more is.
+        // An interrupted wait of a pause is no end; a device that gives nothing more is, and
+        // a stream that ended gives its end without an error.
         if (device && m_interruptRead.load())
             return s;
-        s->StreamFlags = MF_SOURCE_READERF_ERROR | MF_SOURCE_READERF_ENDOFSTREAM;
+        s->StreamFlags = device && m_capture->Ended()
+                             ? MF_SOURCE_READERF_ENDOFSTREAM
+                             : MF_SOURCE_READERF_ERROR | MF_SOURCE_READERF_ENDOFSTREAM;
         if (!device)
             m_nextFrame = m_file->FrameCount();
         return s;
     }
     s->StreamIndex = 0;
-    s->StreamType = MediaTypeMajorTypeName(m_currentType.get());
-    s->MediaType = m_currentType;
+    std::shared_ptr<const TRSMediaType> current;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        current = m_currentType;
+    }
+    // The engine's frame is of the native type until it is given in the current one.
+    s->MediaType = m_nativeType;
+    s->StreamType = MediaTypeMajorTypeName(current.get());
     s->TimeStamp = device ? time : FrameTime(m_nextFrame);
     s->Duration = FrameTime(m_nextFrame + 1) - FrameTime(m_nextFrame);
     s->Buffers.push_back(std::move(buffer));
     ++m_nextFrame;
     if (TRSMediaFoundationVideoProcessor* p = m_processor.load())
         p->Process(*s);
+    s->MediaType = current;
+    // Frames asked for in RGB32: each pixel padded with a fourth byte.
+    if (current && current->SubType && MFSubTypeName(*current->SubType) == "RGB32") {
+        const std::vector<uint8_t>& in = s->Buffers.front();
+        std::vector<uint8_t> out(in.size() / 3 * 4, 0);
+        for (size_t i = 0, o = 0; i + 2 < in.size(); i += 3, o += 4)
+            std::memcpy(&out[o], &in[i], 3);
+        s->Buffers.front() = std::move(out);
+    }
     return s;
 }
 

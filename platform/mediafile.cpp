@@ -321,6 +321,7 @@ struct TVideoCapture::TImpl {
     RsMediaCapture* Handle = nullptr;
     int32_t RateNum = 0, RateDen = 1, Width = 0, Height = 0;
     std::string Format;
+    bool Ended = false;
 };
 
 namespace {
@@ -353,7 +354,19 @@ bool TVideoCapture::Open(const std::string& Id, int32_t Width, int32_t Height, i
                      [&](const TVideoCaptureDevice& d) { return d.Id == Id; }))
         return false;
     const int32_t kind = Id == "testsrc" ? RS_MEDIA_CAPTURE_PATTERN : RS_MEDIA_CAPTURE_DEVICE;
-    fImpl->Handle = t->CaptureOpen(kind, Id.c_str(), Width, Height, RateNum, RateDen, InputFormat.c_str(),
+    return OpenSource(kind, Id, Width, Height, RateNum, RateDen, InputFormat);
+}
+
+bool TVideoCapture::OpenURL(const std::string& URL) {
+    Close();
+    return MediaTable() && URL.find('\0') == std::string::npos &&
+           OpenSource(RS_MEDIA_CAPTURE_URL, URL, 0, 0, 0, 1, {});
+}
+
+bool TVideoCapture::OpenSource(int32_t Kind, const std::string& Name, int32_t Width, int32_t Height,
+                               int32_t RateNum, int32_t RateDen, const std::string& InputFormat) {
+    const TRsMediaTable* t = MediaTable();
+    fImpl->Handle = t->CaptureOpen(Kind, Name.c_str(), Width, Height, RateNum, RateDen, InputFormat.c_str(),
                                    MaxPixels, AskCaptureInterrupt, this);
     if (!fImpl->Handle)
         return false;
@@ -368,6 +381,10 @@ void TVideoCapture::Close() {
     if (fImpl->Handle)
         MediaTable()->CaptureClose(fImpl->Handle);
     *fImpl = TImpl();
+}
+
+bool TVideoCapture::Ended() const {
+    return fImpl->Ended;
 }
 
 bool TVideoCapture::IsOpen() const {
@@ -394,8 +411,12 @@ bool TVideoCapture::ReadFrame(TMediaFrame& Frame, int64_t& Time) {
         return false;
     TFrameReceiver r{Frame, {}};
     int64_t time = 0;
-    if (MediaTable()->CaptureReadFrame(fImpl->Handle, MaxPixels, PlaceFrame, &r, &time) != 0)
+    if (const int32_t result =
+            MediaTable()->CaptureReadFrame(fImpl->Handle, MaxPixels, PlaceFrame, &r, &time);
+        result != 0) {
+        fImpl->Ended = result == RS_MEDIA_CAPTURE_ENDED;
         return false;
+    }
     Frame.Width = r.Width;
     Frame.Height = r.Height;
     if (!Frame.Place)

@@ -2,6 +2,7 @@
 // shared object links (see rsmedia_module_p.h); their headers stay in this file. Nothing else
 // of ours is linked into it, and every entry of its table catches what the code inside throws.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -870,6 +871,26 @@ bool IsPlainName(const char* Name) {
            });
 }
 
+// An address a stream is read from: "http://" or "https://" and printable ASCII without
+// blanks, at most 2,048 characters.
+bool IsStreamAddress(const char* Name) {
+    const size_t n = std::strlen(Name);
+    const bool scheme = std::strncmp(Name, "http://", 7) == 0 || std::strncmp(Name, "https://", 8) == 0;
+    return scheme && n <= 2048 && std::all_of(Name, Name + n, [](char c) { return c > ' ' && c < 127; });
+}
+
+// The opener of a stream's context: the address the context was opened for and nothing else
+// (no playlist entry, segment or reference elsewhere).
+using TIOOpen = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
+std::atomic<TIOOpen> g_defaultIOOpen{nullptr};
+int OpenOwnAddressOnly(AVFormatContext* S, AVIOContext** PB, const char* Url, int Flags,
+                       AVDictionary** Options) {
+    const TIOOpen open = g_defaultIOOpen.load();
+    if (!open || !S->url || !Url || std::strcmp(S->url, Url) != 0 || (Flags & AVIO_FLAG_WRITE))
+        return AVERROR(EPERM);
+    return open(S, PB, Url, Flags, Options);
+}
+
 struct TCapture : TDecoding {
     int64_t FirstPts = AV_NOPTS_VALUE;
 
@@ -884,6 +905,7 @@ struct TCapture : TDecoding {
         QuietLibraries();
         static const bool registered = [] {
             avdevice_register_all();
+            avformat_network_init();
             return true;
         }();
         (void)registered;
@@ -918,7 +940,18 @@ struct TCapture : TDecoding {
                 url += std::string(Width > 0 ? ":" : "=") + "rate=" + std::to_string(RateNum) + "/" +
                        std::to_string(RateDen);
         }
-        if (!format)
+        const bool stream = Kind == RS_MEDIA_CAPTURE_URL && IsStreamAddress(Name) && Width == 0 &&
+                            RateNum == 0 && !*InputFormat;
+        if (stream) {
+            url = Name;
+            av_dict_set(&opts, "protocol_whitelist", "http,https,tcp,tls", 0);
+            av_dict_set(&opts, "format_whitelist", kVideoDemuxers, 0);
+            av_dict_set(&opts, "rw_timeout", "10000000", 0);
+            av_dict_set(&opts, "reconnect", "0", 0);
+            // The peer of an https address is checked against the system's authorities and
+            // the address's host name (the libraries' default checks nothing).
+            av_dict_set(&opts, "tls_verify", "1", 0);
+        } else if (!format)
             return false;
         Fmt = avformat_alloc_context();
         if (!Fmt) {
@@ -926,7 +959,11 @@ struct TCapture : TDecoding {
             return false;
         }
         Fmt->interrupt_callback = AVIOInterruptCB{InterruptCallback, static_cast<TDecoding*>(this)};
-        Fmt->io_open = RefuseIOOpen;
+        if (stream) {
+            g_defaultIOOpen.store(Fmt->io_open);
+            Fmt->io_open = OpenOwnAddressOnly;
+        } else
+            Fmt->io_open = RefuseIOOpen;
         const int r = avformat_open_input(&Fmt, url.c_str(), format, &opts);
         av_dict_free(&opts);
         if (r < 0) {
@@ -960,6 +997,10 @@ struct TCapture : TDecoding {
         }
     }
 
+    // The source ended and its decoder gave its last frame.
+    bool Ended = false;
+    bool Draining = false;
+
     bool ReadFrame(TRsMediaFramePlace Place, void* Context, int64_t* Time) {
         for (;;) {
             if (Interrupted())
@@ -977,9 +1018,18 @@ struct TCapture : TDecoding {
                 av_frame_unref(Frame);
                 return ok;
             }
+            if (r == AVERROR_EOF && Draining)
+                Ended = true;
             if (r != AVERROR(EAGAIN))
                 return false;
             r = av_read_frame(Fmt, Pkt);
+            if (r == AVERROR_EOF && !Draining) {
+                // The end of a stream: the frames the decoder still holds come first.
+                Draining = true;
+                if (avcodec_send_packet(Dec, nullptr) < 0)
+                    return false;
+                continue;
+            }
             if (r < 0)
                 return false;
             if (Pkt->stream_index == Stream) {
@@ -1146,9 +1196,9 @@ int32_t CaptureReadFrame(RsMediaCapture* Capture, int64_t MaxPixels, TRsMediaFra
     auto* c = reinterpret_cast<TCapture*>(Capture);
     c->MaxPixels = MaxPixels;
     try {
-        return c->ReadFrame(Place, PlaceContext, Time) ? 0 : 1;
+        return c->ReadFrame(Place, PlaceContext, Time) ? 0 : c->Ended ? RS_MEDIA_CAPTURE_ENDED : -1;
     } catch (...) {
-        return 1;
+        return -1;
     }
 }
 

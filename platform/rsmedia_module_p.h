@@ -47,10 +47,13 @@ enum {
 // The version of the table's calls: raised whenever a call's meaning or parameters change
 // while the table keeps its size (a module of another build is then refused, as a missing one
 // is, instead of being called wrongly).
-#define RS_MEDIA_TABLE_VERSION 3
+#define RS_MEDIA_TABLE_VERSION 4
 
-// Kinds of capture source: a video device node, or a test pattern the libraries draw.
-enum { RS_MEDIA_CAPTURE_DEVICE = 0, RS_MEDIA_CAPTURE_PATTERN = 1 };
+// Kinds of capture source: a video device node, a test pattern the libraries draw, or a
+// stream at an http or https address.
+enum { RS_MEDIA_CAPTURE_DEVICE = 0, RS_MEDIA_CAPTURE_PATTERN = 1, RS_MEDIA_CAPTURE_URL = 2 };
+// What CaptureReadFrame answers at the end of a source.
+enum { RS_MEDIA_CAPTURE_ENDED = 1 };
 
 typedef struct TRsMediaTable {
     uint32_t Size;    // sizeof(TRsMediaTable) of the module's build
@@ -96,9 +99,12 @@ typedef struct TRsMediaTable {
     // Opens a live source: Kind RS_MEDIA_CAPTURE_DEVICE with Name a video device node
     // ("/dev/video" and at most three digits; no other name is opened), or
     // RS_MEDIA_CAPTURE_PATTERN with Name "testsrc" (the libraries' test pattern; the module
-    // builds its description itself). Width and Height (both or neither), the rate (RateNum
-    // 0: the source's own) and InputFormat (a pixel format or codec name the device offers,
-    // empty for its own) ask for a capture format; a device that cannot give it picks its
+    // builds its description itself), or RS_MEDIA_CAPTURE_URL with Name an "http://" or
+    // "https://" address of printable characters without blanks (at most 2,048): only that
+    // address is opened, over http, https, tcp and tls alone, through the demuxers of video
+    // files, each read or connection given up after ten seconds without data. Width and Height (both or
+    // neither), the rate (RateNum 0: the source's own) and InputFormat (a pixel format or codec name the
+    // device offers, empty for its own) ask for a capture format; a device that cannot give it picks its
     // nearest. Null when the source does not open, its frames are beyond MaxPixels, or the
     // work was interrupted.
     RsMediaCapture* (*CaptureOpen)(int32_t Kind, const char* Name, int32_t Width, int32_t Height,
@@ -111,8 +117,9 @@ typedef struct TRsMediaTable {
     void (*CaptureInfo)(const RsMediaCapture* Capture, int32_t* RateNum, int32_t* RateDen, int32_t* Width,
                         int32_t* Height, char* Format, int32_t FormatSize);
     // Waits for the next frame and converts it into the place Place gives; *Time gets its time
-    // stamp in 100-ns units from the first frame. 0 on success, nonzero otherwise (an
-    // interruption, the end of a source, a frame that does not decode or is refused).
+    // stamp in 100-ns units from the first frame. 0 on success, RS_MEDIA_CAPTURE_ENDED once a
+    // source has ended and every frame it held was given, another nonzero value otherwise (an
+    // interruption, a failing source, a frame that does not decode or is refused).
     int32_t (*CaptureReadFrame)(RsMediaCapture* Capture, int64_t MaxPixels, TRsMediaFramePlace Place,
                                 void* PlaceContext, int64_t* Time);
 } TRsMediaTable;

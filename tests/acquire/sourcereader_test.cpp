@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "clip_tools.h"
+#include "mediafile.h"
 #include "required_tool.h"
 #include "rsmmf.h"
 #include "temp_dir.h"
@@ -92,6 +94,149 @@ TEST(SourceReaderInputs, NothingOpenAnswersEmpty) {
     const auto s = r.GetNextSample();
     EXPECT_EQ(s->StreamIndex, MF_SOURCE_READER_ANY_STREAM);
     EXPECT_EQ(s->StreamFlags, MF_SOURCE_READERF_ENDOFSTREAM);
+}
+
+// Addresses: a "file:" address reads the file it names (escapes decoded); every other
+// scheme, a file address on another host, text that is no address, and addresses with
+// blanks or control characters open nothing.
+TEST(SourceReaderInputs, FileAddressesAndRefusedAddresses) {
+    RS_REQUIRE_TOOLS("ffmpeg");
+    TempDir dir;
+    const std::string file = dir.File("clip one%.mkv");
+    ASSERT_EQ(MakeTestClip(file, "mkv", "32x24", 3), 0);
+    std::string escaped;
+    for (const char c : file)
+        escaped += c == ' ' ? std::string("%20") : c == '%' ? std::string("%25") : std::string(1, c);
+    TRSBitmap direct, viaAddress;
+    {
+        TRSMediaFoundationSourceReader r;
+        ASSERT_TRUE(r.SetFileInput(file));
+        ASSERT_TRUE(r.GetNextSample()->DecodeSample(&direct));
+    }
+    for (const std::string& url : {"file://" + escaped, "file://localhost" + escaped, "file:" + escaped}) {
+        SCOPED_TRACE(url);
+        TRSMediaFoundationSourceReader r;
+        ASSERT_TRUE(r.SetURLInput(url));
+        EXPECT_EQ(r.Duration(), 3 * 400000);
+        ASSERT_TRUE(r.GetNextSample()->DecodeSample(&viaAddress));
+        EXPECT_EQ(BitmapRGB(viaAddress), BitmapRGB(direct));
+    }
+    for (const std::string& url : std::vector<std::string>{
+             "file://otherhost" + escaped, "file:clip.mkv", "file://" + escaped + "%2",
+             "file://" + escaped + "%00", "ftp://127.0.0.1/clip.mkv", "rtsp://127.0.0.1/stream",
+             "concat:" + file + "|" + file, "subfile,,start,0,end,0,,:" + file,
+             "data:video/x-matroska;base64,AAAA", file, "http://127.0.0.1/a b.mkv",
+             std::string("http://127.0.0.1/a\x01.mkv"), "http://" + std::string(2100, 'a'), ""}) {
+        SCOPED_TRACE(url);
+        TRSMediaFoundationSourceReader r;
+        ASSERT_TRUE(r.SetFileInput(file));
+        EXPECT_FALSE(r.SetURLInput(url));
+        EXPECT_EQ(r.StreamCount(), 0) << "the earlier input is closed";
+        EXPECT_TRUE(r.GetNextSample()->Buffers.empty());
+    }
+}
+
+// Types by stream type, custom types (the stream's own major type whatever the text says;
+// one side of a frame size alone changes nothing), what the reader cannot deliver refused
+// with the current type kept, and a stream left out of the reads.
+TEST(SourceReaderTypes, CustomTypesByStreamTypeAndSelection) {
+    RS_REQUIRE_TOOLS("ffmpeg");
+    TempDir dir;
+    const std::string file = dir.File("clip.mkv");
+    ASSERT_EQ(MakeTestClip(file, "mkv", "32x24", 4), 0);
+    TRSMediaFoundationSourceReader r;
+    EXPECT_TRUE(r.IsAvailable());
+    ASSERT_TRUE(r.SetFileInput(file));
+    EXPECT_EQ(r.GetMediaTypesCount("VIDEO"), 1);
+    EXPECT_EQ(r.GetMediaTypesCount("Audio"), 0);
+    EXPECT_EQ(r.GetMediaType("video", 0), r.GetMediaType(0, 0));
+    EXPECT_EQ(r.GetMediaType("Audio", 0), nullptr);
+    EXPECT_EQ(r.GetCurrentMediaType("Video"), nullptr);
+    ASSERT_TRUE(r.SelectMediaType("Video", 0));
+    EXPECT_FALSE(r.SelectMediaType("Audio", 0));
+    ASSERT_TRUE(r.GetCurrentMediaType("Video"));
+    EXPECT_EQ(r.GetCurrentMediaType("Video")->GetString("SubType"), "RGB24");
+    TRSBitmap packed;
+    ASSERT_TRUE(r.GetNextSample()->DecodeSample(&packed));
+
+    struct {
+        const char* What;
+        std::function<bool()> Apply;
+        bool Taken;
+        const char* SubType; // the current subtype afterwards
+    } const cases[] = {
+        {"RGB32, one side of a size", [&] { return r.SetMediaTypeVideo("RGB32", 640, 0, 0, ""); }, true,
+         "RGB32"},
+        {"another size", [&] { return r.SetMediaTypeVideo("RGB24", 640, 480, 0, ""); }, false, "RGB32"},
+        {"another rate", [&] { return r.SetMediaTypeVideo(0, "RGB24", 0, 0, 30, ""); }, false, "RGB32"},
+        {"a subtype not delivered", [&] { return r.SetMediaTypeCustom(0, R"({"SubType":"NV12"})"); }, false,
+         "RGB32"},
+        {"not JSON", [&] { return r.SetMediaTypeCustom("Video", "{SubType"); }, false, "RGB32"},
+        {"no audio stream", [&] { return r.SetMediaTypeAudio("PCM"); }, false, "RGB32"},
+        {"audio subtype on video", [&] { return r.SetMediaTypeAudio(0, "PCM"); }, false, "RGB32"},
+        {"another major type named",
+         [&] {
+             return r.SetMediaTypeCustom(0, R"({"MajorType":"Audio","SubType":"RGB24",
+                   "FrameWidth":32,"FrameHeight":24,"FrameRate":25,"VideoLighting":"Dim"})");
+         },
+         true, "RGB24"},
+        {"the same size and rate", [&] { return r.SetMediaTypeVideo("RGB32", 32, 24, 25, "Office"); }, true,
+         "RGB32"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(c.Apply(), c.Taken);
+        const TRSDictionary* cur = r.GetCurrentMediaType(0);
+        ASSERT_TRUE(cur);
+        EXPECT_EQ(cur->GetString("MajorType"), "Video");
+        EXPECT_EQ(cur->GetString("SubType"), c.SubType);
+        EXPECT_EQ(cur->GetDouble("FrameWidth"), 32);
+        EXPECT_EQ(cur->GetDouble("FrameHeight"), 24);
+    }
+    EXPECT_EQ(r.GetCurrentMediaType(0)->GetString("VideoLighting"), "Office");
+    EXPECT_EQ(r.GetCurrentMediaType(0)->GetInteger("DefaultStride"), 32 * 4);
+    // RGB32 samples: four bytes a pixel, the same picture.
+    r.SetPosition(0);
+    auto s = r.GetNextSample();
+    ASSERT_EQ(s->Buffers.size(), 1u);
+    EXPECT_EQ(s->Buffers[0].size(), 32u * 24 * 4);
+    TRSBitmap padded;
+    ASSERT_TRUE(s->DecodeSample(&padded));
+    EXPECT_EQ(BitmapRGB(padded), BitmapRGB(packed));
+
+    // A stream left out is not read; an unknown stream type changes nothing.
+    r.SetSelectedStreams("Video", false);
+    s = r.GetNextSample();
+    EXPECT_EQ(s->StreamIndex, MF_SOURCE_READER_ANY_STREAM);
+    EXPECT_EQ(s->StreamFlags, MF_SOURCE_READERF_ENDOFSTREAM);
+    r.SetSelectedStreams("Audio", true);
+    EXPECT_TRUE(r.GetNextSample()->Buffers.empty());
+    r.SetSelectedStreams(0, true);
+    EXPECT_EQ(r.GetNextSample()->StreamIndex, 0u);
+    // The lock is re-entrant for its holder.
+    r.Lock();
+    r.Lock();
+    r.SetSamplesBufferSize(2);
+    r.Unlock();
+    r.Unlock();
+    EXPECT_EQ(r.SamplesBufferSize(), 2);
+}
+
+// The device list is read on first need and again only when asked.
+TEST(SourceReaderInputs, DeviceListReadOnFirstNeedAndOnUpdate) {
+    SetVideoCaptureTestPattern(false);
+    TRSMediaFoundationSourceReader r;
+    const size_t devices = r.VideoInputs().size();
+    SetVideoCaptureTestPattern(true);
+    EXPECT_EQ(r.VideoInputs().size(), devices);
+    EXPECT_THROW(r.SetVideoInput(static_cast<int32_t>(devices)), ERSException);
+    r.UpdateVideoInputs();
+    ASSERT_EQ(r.VideoInputs().size(), devices + 1);
+    EXPECT_EQ(r.VideoInputs().back(), "Test pattern");
+    SetVideoCaptureTestPattern(false);
+    // The index is within the list as read, but only what is listed now opens.
+    EXPECT_FALSE(r.SetVideoInput(static_cast<int32_t>(devices)));
+    EXPECT_EQ(r.StreamCount(), 0);
 }
 
 } // namespace rs::sourcereader_test
