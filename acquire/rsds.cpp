@@ -745,7 +745,7 @@ bool TRSDirectShow::BufferToTRSBitmap(const void* Buffer, size_t Len, TRSBitmap*
     return true;
 }
 
-bool TRSDirectShow::GetSample(TRSBitmap* DestBitmap, bool) {
+bool TRSDirectShow::GetSample(TRSBitmap* DestBitmap, bool Resample) {
     if (!Connected() || !DestBitmap || (!fGrabber && !RenderVideo))
         return false;
     const int64_t index = Capturing() ? -1 : FrameAt(MediaTime());
@@ -757,7 +757,9 @@ bool TRSDirectShow::GetSample(TRSBitmap* DestBitmap, bool) {
             BufferToTRSBitmap(nullptr, 0, DestBitmap);
         return false;
     }
-    // The renderer's picture: the frame on show in 24 bits, as the view paints it.
+    // The renderer's picture: the frame on show in 24 bits, as the view paints it; with
+    // Resample it is brought back to the bitmap's size before (nearest pixel).
+    const int32_t width = DestBitmap->Width(), height = DestBitmap->Height();
     const std::string saved = fGrabberFormat;
     fGrabberFormat = "RGB24";
     fGrabber = true;
@@ -765,6 +767,9 @@ bool TRSDirectShow::GetSample(TRSBitmap* DestBitmap, bool) {
     fGrabber = false;
     fGrabberFormat = saved;
     fGrabbedIndex = -1;
+    if (ok && Resample && width > 0 && height > 0 &&
+        (width != DestBitmap->Width() || height != DestBitmap->Height()))
+        DestBitmap->Resample(width, height, TResampleFilter::rfNone, false, false);
     return ok;
 }
 

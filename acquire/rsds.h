@@ -198,7 +198,8 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
 
     // The frame on show into DestBitmap (rs24RGB of the frame's size); false when there is no
     // frame to take (no grabber or renderer, or a grabber format that cannot be given).
-    // Capturing, the newest frame captured.
+    // Capturing, the newest frame captured. The renderer's picture (RenderVideo without a
+    // grabber) with Resample is brought to the size DestBitmap had (nearest pixel).
     bool GetSample(TRSBitmap* DestBitmap, bool Resample = false);
     // Capturing: the time stamp (100-ns units from the first frame) of the frame GetSample
     // took last, -1 before any; the frames captured and the frames written to the file.

@@ -136,6 +136,21 @@ TEST_P(Playback, FrameAfterASeekEqualsFfmpegsFrame) {
     TRSBitmap b;
     ASSERT_TRUE(ds_.GetSample(&b));
     EXPECT_EQ(BitmapRGB(b), want[6]);
+    // Brought back to the bitmap's size when asked: every other pixel of every other row.
+    TRSBitmap half;
+    half.Allocate(W / 2, H / 2, TRSPixelFormat::rs24RGB);
+    ASSERT_TRUE(ds_.GetSample(&half, true));
+    ASSERT_EQ(half.Width(), W / 2);
+    ASSERT_EQ(half.Height(), H / 2);
+    std::vector<uint8_t> every2nd;
+    for (int y = 0; y < H; y += 2)
+        for (int x = 0; x < W; x += 2)
+            every2nd.insert(every2nd.end(), &want[6][(y * W + x) * 3], &want[6][(y * W + x) * 3 + 3]);
+    EXPECT_EQ(BitmapRGB(half), every2nd);
+    TRSBitmap full;
+    full.Allocate(W / 2, H / 2, TRSPixelFormat::rs24RGB);
+    ASSERT_TRUE(ds_.GetSample(&full));
+    EXPECT_EQ(full.Width(), W) << "without Resample the frame's own size";
     int32_t w = 0, h = 0;
     std::vector<uint8_t> rows;
     EXPECT_FALSE(ds_.RenderedFrame(w, h, rows)) << "stopped";
