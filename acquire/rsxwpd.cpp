@@ -400,8 +400,12 @@ bool TRSPortableDevices::ReadObjectRecord(IPortableDeviceConnection& C, const st
     return true;
 }
 
+// The deepest folder level a listing walks into below its start folder.
+constexpr int32_t kMaxFolderDepth = 256;
+
 bool TRSPortableDevices::Enumerate(IPortableDeviceConnection& C, const std::string& ParentID,
-                                   const std::string& BasePath, int32_t Depth, const TFilter& F) {
+                                   const std::string& BasePath, int32_t Depth, const TFilter& F,
+                                   std::vector<std::string>& Walking) {
     Log("Enumerate Folder: " + ParentID);
     std::vector<std::string> children;
     if (const int32_t r = C.EnumObjects(ParentID, children); r != 0) {
@@ -426,9 +430,15 @@ bool TRSPortableDevices::Enumerate(IPortableDeviceConnection& C, const std::stri
         const std::string path = rec.Path;
         if (keep)
             fObjects.push_back(std::move(rec));
-        if (folder && (F.MaxDepth == -1 || Depth < F.MaxDepth)) {
+        // Mended: a device whose folders hold themselves or a folder above them (a phone may
+        // report any parent) is walked once, and the walk stops at kMaxFolderDepth levels
+        // (each level is a frame of this walk), where it went on until the stack ran out.
+        if (folder && (F.MaxDepth == -1 || Depth < F.MaxDepth) && Depth + 1 <= kMaxFolderDepth &&
+            child != ParentID && std::find(Walking.begin(), Walking.end(), child) == Walking.end()) {
             Log("Process sub-folder at depth " + IntToStr(Depth + 1));
-            Enumerate(C, child, path, Depth + 1, F);
+            Walking.push_back(child);
+            Enumerate(C, child, path, Depth + 1, F, Walking);
+            Walking.pop_back();
         }
     }
     return true;
@@ -449,7 +459,8 @@ bool TRSPortableDevices::ListFolder(const std::string& sDeviceID, const std::str
         return false;
     Log("Content: Valid");
     const std::string start = sFolderID.empty() ? DeviceRoot(*c) : sFolderID;
-    return Enumerate(*c, start, sFolderID, 0, F);
+    std::vector<std::string> walking{start};
+    return Enumerate(*c, start, sFolderID, 0, F, walking);
 }
 
 void TRSPortableDevices::SortListing() {

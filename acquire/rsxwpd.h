@@ -270,7 +270,7 @@ class TRSPortableDevices : public TObject {
     void EnsureListing();
     bool ReadObjectRecord(IPortableDeviceConnection& C, const std::string& ID, TRSWPDObject& Rec);
     bool Enumerate(IPortableDeviceConnection& C, const std::string& ParentID, const std::string& BasePath,
-                   int32_t Depth, const TFilter& F);
+                   int32_t Depth, const TFilter& F, std::vector<std::string>& Walking);
     bool ListFolder(const std::string& sDeviceID, const std::string& sFolderID, const TFilter& F,
                     bool RequireDevice);
     std::string ResolvePath(IPortableDeviceConnection& C, const std::string& ParentID,

@@ -47,6 +47,9 @@ struct TFakePhone {
     std::map<uint32_t, TFakeObject> Objects;
     uint32_t NextId = 100;
     int32_t FailSend = 0;
+    // Objects a folder's listing names besides its own children (a phone that reports a
+    // folder inside itself or inside a folder below it).
+    std::multimap<uint32_t, uint32_t> AlsoListed;
     int Open = 0;
     RsDevPhone Handle;
 
@@ -106,6 +109,9 @@ RsDeviceModuleTable FakeTable() {
         for (const auto& [id, o] : g_phone->Objects)
             if (o.Storage == Storage && (Parent == kTop ? o.Parent == 0 : o.Parent == Parent))
                 s += Entry(id, o);
+        const auto [from, to] = g_phone->AlsoListed.equal_range(Parent);
+        for (auto it = from; it != to; ++it)
+            s += Entry(it->second, g_phone->Objects[it->second]);
         return Out(s, L, N);
     };
     t.PhoneObjectInfo = [](RsDevPhone*, uint32_t Id, char** T, size_t* N) -> int32_t {
@@ -313,6 +319,28 @@ TEST_F(PhoneDevices, CopiesBothWaysAndDeletes) {
     for (const auto& [id, o] : phone_.Objects)
         EXPECT_NE(o.Storage, 65537u) << o.Name << " is left on the internal storage";
     EXPECT_EQ(devices_->DeleteFromDevice(device_, "O4242", false), -1);
+}
+
+// A phone whose folders hold themselves or a folder above them is walked once; a chain of
+// folders deeper than the walk goes stops there instead of running the stack out.
+TEST_F(PhoneDevices, FolderLoopsAndDeepChainsEndTheWalk) {
+    phone_.AlsoListed.insert({camera_, dcim_});
+    phone_.AlsoListed.insert({dcim_, dcim_});
+    ASSERT_TRUE(devices_->FindFilesOfType(device_, "S65537", "*.*", -1));
+    EXPECT_EQ(devices_->ObjectCount(), 4) << "three camera files and the song, once each";
+    ASSERT_TRUE(devices_->NavigateToFolderID(device_, Id(dcim_), true, kBoth));
+    EXPECT_EQ(devices_->ObjectCount(), 6)
+        << "Camera, its three files, and DCIM as an entry where each of the two names it, not walked into";
+    phone_.AlsoListed.clear();
+
+    uint32_t parent = 0;
+    for (int level = 0; level < 400; ++level)
+        parent = phone_.Add(parent, 131073, true, "d");
+    phone_.Add(parent, 131073, false, "deep.jpg", "x");
+    ASSERT_TRUE(devices_->FindFilesOfType(device_, "S131073", "*.jpg", -1));
+    EXPECT_EQ(devices_->ObjectCount(), 0) << "400 levels down: beyond the walk";
+    ASSERT_TRUE(devices_->FindFilesByName(device_, "S131073", "d", kBoth, -1));
+    EXPECT_EQ(devices_->ObjectCount(), 257) << "the start's folder and 256 levels below it";
 }
 
 // The module's own entries on a machine without a phone: an empty list, and a place on the
