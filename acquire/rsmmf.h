@@ -188,6 +188,11 @@ inline constexpr uint32_t MF_SOURCE_READERF_ENDOFSTREAM = 2;
 class TMediaReader;
 class TVideoCapture;
 
+// The absolute path a "file:" address names ("file:///a/b", "file://localhost/a/b",
+// "file:/a/b"), its %-escapes decoded; empty for another host, a relative path, a broken
+// escape, an escaped NUL or text that is no file address.
+std::string FileAddressPath(const std::string& URL);
+
 // Told of the reader's events. Called on the reader's thread while it holds its lock: a
 // receiver only notes or posts what it was told (the sample is the reader's, valid during the
 // call only).

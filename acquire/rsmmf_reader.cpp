@@ -97,11 +97,7 @@ void TRSMediaFoundationSourceReader::DescribeStream(int32_t Width, int32_t Heigh
     m_streams.back().push_back(DescribeMediaType(type.get()));
 }
 
-namespace {
-
-// The absolute path a "file:" address names ("file:///a/b", "file://localhost/a/b",
-// "file:/a/b"), its %-escapes decoded; empty when it names none or decodes to NUL.
-std::string PathOfFileURL(const std::string& URL) {
+std::string FileAddressPath(const std::string& URL) {
     std::string rest;
     if (URL.rfind("file://localhost/", 0) == 0)
         rest = URL.substr(16);
@@ -126,6 +122,8 @@ std::string PathOfFileURL(const std::string& URL) {
     return path.find('\0') == std::string::npos ? path : std::string();
 }
 
+namespace {
+
 bool SameIgnoringAsciiCase(const std::string& A, const std::string& B) {
     return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) {
                return (a >= 'a' && a <= 'z' ? a - 32 : a) == (b >= 'a' && b <= 'z' ? b - 32 : b);
@@ -136,7 +134,7 @@ bool SameIgnoringAsciiCase(const std::string& A, const std::string& B) {
 
 bool TRSMediaFoundationSourceReader::SetURLInput(const std::string& URL) {
     if (URL.rfind("file:", 0) == 0) {
-        const std::string path = PathOfFileURL(URL);
+        const std::string path = FileAddressPath(URL);
         if (path.empty()) {
             Release();
             return false;
