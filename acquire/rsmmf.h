@@ -187,6 +187,7 @@ inline constexpr uint32_t MF_SOURCE_READERF_ENDOFSTREAM = 2;
 
 class TMediaReader;
 class TVideoCapture;
+class TMediaAudio;
 
 // The absolute path a "file:" address names ("file:///a/b", "file://localhost/a/b",
 // "file:/a/b"), its %-escapes decoded; empty for another host, a relative path, a broken
@@ -231,10 +232,12 @@ class TRSMediaFoundationVideoProcessor : public TObject {
     TRSMediaFoundationVideoProcessorRotation fRotation = TRSMediaFoundationVideoProcessorRotation::mfprNone;
 };
 
-// Frames of a media file as samples, pulled one at a time. A file input has one stream,
-// "Video", whose native type is RGB24 (rows blue first, top-down, packed) of the stream's
-// frame size and rate; time stamps are the frames' times in 100-ns units from the first
-// frame. After the last frame a read answers an empty sample of stream
+// Frames of a media file as samples, pulled one at a time. A file input has a stream "Video",
+// whose native type is RGB24 (rows blue first, top-down, packed) of the stream's frame size
+// and rate, and, when the file has sound, a stream "Audio" of 16-bit PCM (channels
+// interleaved) at the sound's rate; time stamps are the frames' times in 100-ns units from the
+// first frame, and the sound's from its first sample. Sound blocks come between the frames by
+// their time stamps. After the last frame a read answers an empty sample of stream
 // MF_SOURCE_READER_ANY_STREAM with the end-of-stream flag; a frame that does not decode ends
 // the stream with the error flag as well.
 //
@@ -325,8 +328,9 @@ class TRSMediaFoundationSourceReader : public TObject {
     void SetSamplesBufferSize(int32_t Value);
     // Made on first use; from then on every video sample passes through it.
     TRSMediaFoundationVideoProcessor* VideoProcessor();
-    bool DiscardAudioSamples() const { return m_discardAudioSamples; }
-    void SetDiscardAudioSamples(bool Value) { m_discardAudioSamples = Value; }
+    // Sound frames are then told but never queued (any thread).
+    bool DiscardAudioSamples() const { return m_discardAudioSamples.load(); }
+    void SetDiscardAudioSamples(bool Value) { m_discardAudioSamples.store(Value); }
 
     // The clock of the pacing in 100-ns units, and the wait until a sample's time; a test
     // sets both (a clock of its own that the wait moves on). The default wait ends early
@@ -340,6 +344,10 @@ class TRSMediaFoundationSourceReader : public TObject {
   private:
     void Release();
     void DescribeStream(int32_t Width, int32_t Height, int32_t RateNum, int32_t RateDen);
+    void AddStream(std::shared_ptr<TRSMediaType> Type);
+    void OpenAudio(int64_t Position);
+    std::unique_ptr<TRSMFReceivedSample> ReadAudio();
+    std::shared_ptr<const TRSMediaType> CurrentType(size_t Stream);
     bool ApplyType(int32_t StreamIndex, const TRSMediaType& Type);
     void ReadCurrentTypes();
     int64_t FrameTime(int64_t Index) const;
@@ -359,11 +367,16 @@ class TRSMediaFoundationSourceReader : public TObject {
     std::atomic<TRSMediaFoundationVideoProcessor*> m_processor{nullptr}; // read by the thread
     std::vector<std::vector<std::unique_ptr<TRSDictionary>>> m_streams;
     std::vector<std::unique_ptr<TRSDictionary>> m_selectedMediaType;
-    std::shared_ptr<const TRSMediaType> m_currentType;
-    // The stream's native type, whose frames the engine reads; the current type may ask for
-    // them in RGB32 instead.
-    std::shared_ptr<const TRSMediaType> m_nativeType;
-    bool m_streamSelected = true;
+    // Per stream (the video stream first, then the sound stream a file has): the type the
+    // engine reads, the type samples are given in (a video stream's frames may be asked for in
+    // RGB32), and whether the stream is read.
+    std::vector<std::shared_ptr<const TRSMediaType>> m_nativeTypes, m_currentTypes;
+    std::vector<bool> m_streamSelected;
+    // A file's sound: its blocks in 16-bit PCM, the next one read ahead (given before the next
+    // frame when it starts earlier), and the file to open again for a new position.
+    std::unique_ptr<TMediaAudio> m_audio;
+    std::unique_ptr<TRSMFReceivedSample> m_audioNext;
+    std::string m_fileName;
     std::vector<std::string> m_videoInputs, m_videoInputIds;
     bool m_videoInputsPopulated = false;
     // A stream over the network: read as it comes, paced as a file.
@@ -378,7 +391,7 @@ class TRSMediaFoundationSourceReader : public TObject {
     bool m_capturing = false;
     int64_t m_firstTimeStamp = -1;
     int32_t m_samplesBufferSize = 1;
-    bool m_discardAudioSamples = true;
+    std::atomic<bool> m_discardAudioSamples{true};
     std::thread m_thread;
     int32_t m_objectNumber = 0;
 };

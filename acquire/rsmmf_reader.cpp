@@ -36,8 +36,12 @@ TRSMediaFoundationReaderWindowNotifyReceiver::TRSMediaFoundationReaderWindowNoti
 void TRSMediaFoundationReaderWindowNotifyReceiver::ReceiveNotify(TObject* Sender,
                                                                  TRSMediaFountationNotifyType NotifyType,
                                                                  uint32_t, uint32_t, int64_t,
-                                                                 const TRSMFReceivedSample*) {
+                                                                 const TRSMFReceivedSample* Sample) {
     const auto* reader = dynamic_cast<const TRSMediaFoundationSourceReader*>(Sender);
+    // Sound frames the reader drops are not told to the window.
+    if (reader && reader->DiscardAudioSamples() && NotifyType == TRSMediaFountationNotifyType::rsmfnFRAME &&
+        Sample && Sample->StreamType == "Audio")
+        return;
     if (reader && reader->ObjectNumber() != 0)
         PostNoticeTo(m_handle, m_message,
                      PackReaderNotice(reader->ObjectNumber(), static_cast<uint8_t>(NotifyType)));
@@ -51,9 +55,12 @@ void TRSMediaFoundationSourceReader::Release() {
     m_captureId.clear();
     m_streams.clear();
     m_selectedMediaType.clear();
-    m_currentType.reset();
-    m_nativeType.reset();
-    m_streamSelected = true;
+    m_nativeTypes.clear();
+    m_currentTypes.clear();
+    m_streamSelected.clear();
+    m_audio.reset();
+    m_audioNext.reset();
+    m_fileName.clear();
     m_paced = false;
     m_duration = 0;
     m_nextFrame = 0;
@@ -76,6 +83,25 @@ bool TRSMediaFoundationSourceReader::SetFileInput(const std::string& FileName) {
     m_file = std::move(file);
     DescribeStream(m_file->Width(), m_file->Height(), m_file->RateNum(), m_file->RateDen());
     m_duration = FrameTime(m_file->FrameCount());
+    m_fileName = FileName;
+    auto audio = std::make_unique<TMediaAudio>();
+    if (audio->Open(FileName)) {
+        const auto rate = static_cast<uint32_t>(audio->SampleRate()),
+                   channels = static_cast<uint32_t>(audio->Channels());
+        auto type = std::make_shared<TRSMediaType>();
+        type->MajorType = TRSMFMajorType::mtAudio;
+        type->SubType = MFSubTypeFromName("PCM");
+        type->Compressed = 0;
+        type->AllSamplesIndependent = 1;
+        type->AudioNumChannels = channels;
+        type->AudioSamplesPerSecond = rate;
+        type->AudioBitsPerSample = 16;
+        type->AudioBlockAlignment = channels * 2;
+        type->AudioAvgBytesPerSecond = rate * channels * 2;
+        AddStream(type);
+        m_audio = std::move(audio);
+        m_audioNext = ReadAudio();
+    }
     return true;
 }
 
@@ -91,10 +117,55 @@ void TRSMediaFoundationSourceReader::DescribeStream(int32_t Width, int32_t Heigh
     type->AllSamplesIndependent = 1;
     if (RateNum > 0 && RateDen > 0)
         type->FrameRate = PackHalves(static_cast<uint32_t>(RateNum), static_cast<uint32_t>(RateDen));
-    m_currentType = type;
-    m_nativeType = type;
+    AddStream(type);
+}
+
+void TRSMediaFoundationSourceReader::AddStream(std::shared_ptr<TRSMediaType> Type) {
+    m_nativeTypes.push_back(Type);
+    m_currentTypes.push_back(Type);
+    m_streamSelected.push_back(true);
     m_streams.emplace_back();
-    m_streams.back().push_back(DescribeMediaType(type.get()));
+    m_streams.back().push_back(DescribeMediaType(Type.get()));
+}
+
+std::shared_ptr<const TRSMediaType> TRSMediaFoundationSourceReader::CurrentType(size_t Stream) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return Stream < m_currentTypes.size() ? m_currentTypes[Stream] : nullptr;
+}
+
+void TRSMediaFoundationSourceReader::OpenAudio(int64_t Position) {
+    m_audioNext.reset();
+    if (!m_audio->Open(m_fileName))
+        return;
+    // The block on show at Position comes first.
+    while (auto b = ReadAudio()) {
+        if (b->TimeStamp + b->Duration > Position) {
+            m_audioNext = std::move(b);
+            return;
+        }
+    }
+}
+
+std::unique_ptr<TRSMFReceivedSample> TRSMediaFoundationSourceReader::ReadAudio() {
+    std::vector<int16_t> block;
+    int64_t time = 0;
+    if (!m_audio || !m_audio->ReadBlock(block, time))
+        return nullptr;
+    auto s = std::make_unique<TRSMFReceivedSample>();
+    s->StreamIndex = 1;
+    s->MediaType = CurrentType(1);
+    s->StreamType = MediaTypeMajorTypeName(s->MediaType.get());
+    s->TimeStamp = time;
+    const size_t frames = block.size() / static_cast<size_t>(std::max(1, m_audio->Channels()));
+    s->Duration = static_cast<int64_t>(frames) * 10000000 / std::max(1, m_audio->SampleRate());
+    std::vector<uint8_t> bytes(block.size() * 2);
+    for (size_t i = 0; i < block.size(); ++i) {
+        const auto v = static_cast<uint16_t>(block[i]);
+        bytes[i * 2] = static_cast<uint8_t>(v & 0xFF);
+        bytes[i * 2 + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    s->Buffers.push_back(std::move(bytes));
+    return s;
 }
 
 std::string FileAddressPath(const std::string& URL) {
@@ -224,7 +295,7 @@ TRSDictionary* TRSMediaFoundationSourceReader::GetCurrentMediaType(const std::st
 void TRSMediaFoundationSourceReader::SetSelectedStreams(int32_t StreamIndex, bool Selected) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (StreamIndex >= 0 && StreamIndex < StreamCount())
-        m_streamSelected = Selected;
+        m_streamSelected[static_cast<size_t>(StreamIndex)] = Selected;
 }
 
 void TRSMediaFoundationSourceReader::SetSelectedStreams(const std::string& StreamType, bool Selected) {
@@ -238,17 +309,29 @@ bool TRSMediaFoundationSourceReader::SelectMediaType(const std::string& StreamTy
 
 void TRSMediaFoundationSourceReader::ReadCurrentTypes() {
     m_selectedMediaType.clear();
-    for (size_t i = 0; i < m_streams.size(); ++i)
-        m_selectedMediaType.push_back(DescribeMediaType(m_currentType.get()));
+    for (const auto& type : m_currentTypes)
+        m_selectedMediaType.push_back(DescribeMediaType(type.get()));
 }
 
 bool TRSMediaFoundationSourceReader::ApplyType(int32_t StreamIndex, const TRSMediaType& Type) {
     // The engine delivers the stream's frames at their own size and rate, packed in RGB24 or
     // padded to RGB32: a type asking for anything else is one it cannot give.
-    const TRSMediaType* native = m_nativeType.get();
-    if (StreamIndex < 0 || StreamIndex >= StreamCount() || !native || !Type.SubType)
+    if (StreamIndex < 0 || StreamIndex >= StreamCount() || !Type.SubType)
         return false;
+    const auto stream = static_cast<size_t>(StreamIndex);
+    const TRSMediaType* native = m_nativeTypes[stream].get();
     const std::string sub = MFSubTypeName(*Type.SubType);
+    if (native->MajorType == TRSMFMajorType::mtAudio) {
+        // Sound is given as the engine reads it: 16-bit PCM at the stream's rate and channels.
+        if (Type.SubType != native->SubType ||
+            (Type.AudioNumChannels && Type.AudioNumChannels != native->AudioNumChannels) ||
+            (Type.AudioSamplesPerSecond && Type.AudioSamplesPerSecond != native->AudioSamplesPerSecond) ||
+            (Type.AudioBitsPerSample && Type.AudioBitsPerSample != native->AudioBitsPerSample))
+            return false;
+        m_currentTypes[stream] = m_nativeTypes[stream];
+        ReadCurrentTypes();
+        return true;
+    }
     if ((sub != "RGB24" && sub != "RGB32") || (Type.FrameSize && Type.FrameSize != native->FrameSize) ||
         (Type.FrameRate && native->FrameRate && Type.FrameRate != native->FrameRate))
         return false;
@@ -262,7 +345,7 @@ bool TRSMediaFoundationSourceReader::ApplyType(int32_t StreamIndex, const TRSMed
         current->InterlaceMode = Type.InterlaceMode;
     if (Type.PixelAspectRatio)
         current->PixelAspectRatio = Type.PixelAspectRatio;
-    m_currentType = current;
+    m_currentTypes[stream] = current;
     ReadCurrentTypes();
     return true;
 }
@@ -381,6 +464,8 @@ void TRSMediaFoundationSourceReader::SetPosition(int64_t Position) {
         (FrameTime(mid) <= Position ? lo : hi) = mid;
     }
     m_nextFrame = Position <= 0 ? 0 : lo;
+    if (m_audio)
+        OpenAudio(std::max<int64_t>(Position, 0));
     if (was)
         ResumeCapture();
 }
@@ -634,7 +719,26 @@ std::unique_ptr<TRSMFReceivedSample> TRSMediaFoundationSourceReader::ReadNext() 
     auto s = std::make_unique<TRSMFReceivedSample>();
     s->StreamIndex = MF_SOURCE_READER_ANY_STREAM;
     const bool device = m_capture && m_capture->IsOpen();
-    if (!m_streamSelected || (!device && (!m_file || m_nextFrame >= m_file->FrameCount()))) {
+    bool videoSelected, audioSelected;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        videoSelected = !m_streamSelected.empty() && m_streamSelected[0];
+        audioSelected = m_streamSelected.size() > 1 && m_streamSelected[1];
+    }
+    const bool video = videoSelected && (device || (m_file && m_nextFrame < m_file->FrameCount()));
+    // A sound block that starts before the next frame comes first.
+    // (Sound left out of the reads is passed over at the same pace.)
+    while (m_audioNext) {
+        if (video && m_audioNext->TimeStamp >= FrameTime(m_nextFrame))
+            break;
+        auto block = std::move(m_audioNext);
+        m_audioNext = ReadAudio();
+        if (audioSelected) {
+            block->MediaType = CurrentType(1);
+            return block;
+        }
+    }
+    if (!video) {
         s->StreamFlags = MF_SOURCE_READERF_ENDOFSTREAM;
         return s;
     }
@@ -665,13 +769,9 @@ std::unique_ptr<TRSMFReceivedSample> TRSMediaFoundationSourceReader::ReadNext() 
         return s;
     }
     s->StreamIndex = 0;
-    std::shared_ptr<const TRSMediaType> current;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
-        current = m_currentType;
-    }
+    const std::shared_ptr<const TRSMediaType> current = CurrentType(0);
     // The engine's frame is of the native type until it is given in the current one.
-    s->MediaType = m_nativeType;
+    s->MediaType = m_nativeTypes[0];
     s->StreamType = MediaTypeMajorTypeName(current.get());
     s->TimeStamp = device ? time : FrameTime(m_nextFrame);
     s->Duration = FrameTime(m_nextFrame + 1) - FrameTime(m_nextFrame);

@@ -425,6 +425,78 @@ bool TVideoCapture::ReadFrame(TMediaFrame& Frame, int64_t& Time) {
     return true;
 }
 
+// ---- Sound ----
+
+struct TMediaAudio::TImpl {
+    RsMediaAudio* Handle = nullptr;
+    int32_t Rate = 0, Channels = 0;
+    int64_t Samples = 0; // per channel, handed out so far
+    bool Ended = false;
+};
+
+TMediaAudio::TMediaAudio() : fImpl(std::make_unique<TImpl>()) {}
+
+TMediaAudio::~TMediaAudio() {
+    Close();
+}
+
+bool TMediaAudio::Open(const std::string& FileName) {
+    Close();
+    const TRsMediaTable* t = MediaTable();
+    if (!t)
+        return false;
+    const int h = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (h < 0)
+        return false;
+    fImpl->Handle = t->AudioOpen(h, nullptr, nullptr);
+    if (!fImpl->Handle)
+        return false;
+    t->AudioInfo(fImpl->Handle, &fImpl->Rate, &fImpl->Channels);
+    return true;
+}
+
+void TMediaAudio::Close() {
+    if (fImpl->Handle)
+        MediaTable()->AudioClose(fImpl->Handle);
+    *fImpl = TImpl();
+}
+
+bool TMediaAudio::IsOpen() const {
+    return fImpl->Handle != nullptr;
+}
+int32_t TMediaAudio::SampleRate() const {
+    return fImpl->Rate;
+}
+int32_t TMediaAudio::Channels() const {
+    return fImpl->Channels;
+}
+bool TMediaAudio::Ended() const {
+    return fImpl->Ended;
+}
+
+bool TMediaAudio::ReadBlock(std::vector<int16_t>& Samples, int64_t& Time) {
+    if (!fImpl->Handle)
+        return false;
+    struct TSink {
+        std::vector<int16_t>* Out;
+        int32_t Channels;
+        int32_t Frames = 0;
+    } sink{&Samples, fImpl->Channels};
+    const auto take = [](void* Context, const int16_t* Data, int32_t Frames) {
+        auto* k = static_cast<TSink*>(Context);
+        k->Out->assign(Data, Data + static_cast<size_t>(Frames) * static_cast<size_t>(k->Channels));
+        k->Frames = Frames;
+    };
+    const int32_t r = MediaTable()->AudioRead(fImpl->Handle, take, &sink);
+    if (r != 0) {
+        fImpl->Ended = r == RS_MEDIA_CAPTURE_ENDED;
+        return false;
+    }
+    Time = fImpl->Samples * 10000000 / fImpl->Rate;
+    fImpl->Samples += sink.Frames;
+    return true;
+}
+
 // ---- Merging a sound track ----
 
 TAviMergeError MergeAviWithWav(int VideoHandle, const std::string& WavFileName, int OutHandle, int& Code) {

@@ -191,6 +191,32 @@ class TVideoCapture {
     std::unique_ptr<TImpl> fImpl;
 };
 
+// The first sound stream of a media file, decoded block by block into 16-bit samples with the
+// channels interleaved.
+class TMediaAudio {
+  public:
+    TMediaAudio();
+    ~TMediaAudio();
+    TMediaAudio(const TMediaAudio&) = delete;
+    TMediaAudio& operator=(const TMediaAudio&) = delete;
+
+    // False when the file has no sound stream the media module can decode (or more than eight
+    // channels).
+    bool Open(const std::string& FileName);
+    void Close();
+    bool IsOpen() const;
+    int32_t SampleRate() const;
+    int32_t Channels() const;
+    // The next block and the time of its first sample (100-ns units, counted in samples from
+    // the stream's first); false at the end (Ended) or on a failure.
+    bool ReadBlock(std::vector<int16_t>& Samples, int64_t& Time);
+    bool Ended() const;
+
+  private:
+    struct TImpl;
+    std::unique_ptr<TImpl> fImpl;
+};
+
 // Why merging a sound track failed.
 enum class TAviMergeError : uint8_t {
     None = 0,

@@ -1044,7 +1044,155 @@ struct TCapture : TDecoding {
     }
 };
 
+// ---- Sound ----
+
+// The first sound stream of a file, decoded frame by frame into 16-bit samples with the
+// channels interleaved (at most eight channels).
+struct TAudio : TDecoding {
+    TByteSource Source;
+    AVIOContext* IO = nullptr;
+    int Channels = 0, Rate = 0;
+    bool Draining = false, Ended = false;
+    std::vector<int16_t> Out;
+
+    ~TAudio() {
+        FreeDecoder();
+        CloseInput(Fmt, IO);
+        if (Source.Handle >= 0)
+            ::close(Source.Handle);
+    }
+
+    bool Open() {
+        AVIOInterruptCB cb{InterruptCallback, static_cast<TDecoding*>(this)};
+        Fmt = OpenInput(&Source, IO, &cb);
+        if (!Fmt || avformat_find_stream_info(Fmt, nullptr) < 0)
+            return false;
+        Stream = av_find_best_stream(Fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (Stream < 0)
+            return false;
+        const AVCodecParameters* par = Fmt->streams[Stream]->codecpar;
+        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+        if (!codec)
+            return false;
+        Dec = avcodec_alloc_context3(codec);
+        if (!Dec || avcodec_parameters_to_context(Dec, par) < 0 || avcodec_open2(Dec, codec, nullptr) < 0)
+            return false;
+        Channels = Dec->ch_layout.nb_channels;
+        Rate = Dec->sample_rate;
+        if (Channels < 1 || Channels > 8 || Rate < 1 || Rate > 768000)
+            return false;
+        for (unsigned i = 0; i < Fmt->nb_streams; ++i)
+            if (static_cast<int>(i) != Stream)
+                Fmt->streams[i]->discard = AVDISCARD_ALL;
+        Frame = av_frame_alloc();
+        Pkt = av_packet_alloc();
+        return Frame && Pkt;
+    }
+
+    // One sample of Frame as a 16-bit value.
+    static int16_t SampleAt(const AVFrame* F, int Format, int Channels, int C, int I) {
+        const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(Format)) != 0;
+        const int bytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(Format));
+        const uint8_t* p = planar ? F->extended_data[C] + static_cast<size_t>(I) * bytes
+                                  : F->extended_data[0] + (static_cast<size_t>(I) * Channels + C) * bytes;
+        const auto fromReal = [](double V) {
+            const double v = std::nearbyint(V * 32768.0);
+            return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+        };
+        switch (av_get_packed_sample_fmt(static_cast<AVSampleFormat>(Format))) {
+        case AV_SAMPLE_FMT_U8:
+            return static_cast<int16_t>((*p - 128) * 256);
+        case AV_SAMPLE_FMT_S16: {
+            int16_t v;
+            std::memcpy(&v, p, 2);
+            return v;
+        }
+        case AV_SAMPLE_FMT_S32: {
+            int32_t v;
+            std::memcpy(&v, p, 4);
+            return static_cast<int16_t>(v >> 16);
+        }
+        case AV_SAMPLE_FMT_S64: {
+            int64_t v;
+            std::memcpy(&v, p, 8);
+            return static_cast<int16_t>(v >> 48);
+        }
+        case AV_SAMPLE_FMT_FLT: {
+            float v;
+            std::memcpy(&v, p, 4);
+            return fromReal(v);
+        }
+        case AV_SAMPLE_FMT_DBL: {
+            double v;
+            std::memcpy(&v, p, 8);
+            return fromReal(v);
+        }
+        default:
+            return 0;
+        }
+    }
+
+    // The next decoded frame to Sink; false at the end (Ended) or on failure.
+    bool Read(TRsMediaAudioSink Sink, void* Context) {
+        for (;;) {
+            if (Interrupted())
+                return false;
+            int r = avcodec_receive_frame(Dec, Frame);
+            if (r >= 0) {
+                const int n = Frame->nb_samples;
+                const int ch = Frame->ch_layout.nb_channels;
+                // A frame whose layout differs from the stream's is left out.
+                if (n > 0 && ch == Channels && Frame->sample_rate == Rate) {
+                    Out.resize(static_cast<size_t>(n) * ch);
+                    for (int i = 0; i < n; ++i)
+                        for (int c = 0; c < ch; ++c)
+                            Out[static_cast<size_t>(i) * ch + c] = SampleAt(Frame, Frame->format, ch, c, i);
+                    av_frame_unref(Frame);
+                    Sink(Context, Out.data(), n);
+                    return true;
+                }
+                av_frame_unref(Frame);
+                continue;
+            }
+            if (r == AVERROR_EOF && Draining)
+                Ended = true;
+            if (r != AVERROR(EAGAIN))
+                return false;
+            r = av_read_frame(Fmt, Pkt);
+            if (r == AVERROR_EOF && !Draining) {
+                Draining = true;
+                if (avcodec_send_packet(Dec, nullptr) < 0)
+                    return false;
+                continue;
+            }
+            if (r < 0)
+                return false;
+            if (Pkt->stream_index == Stream && avcodec_send_packet(Dec, Pkt) == AVERROR(ENOMEM)) {
+                av_packet_unref(Pkt);
+                return false;
+            }
+            av_packet_unref(Pkt);
+        }
+    }
+};
+
 // ---- The table: nothing thrown inside leaves it ----
+
+// Obj opened with nothing thrown out of it; freed (which closes its descriptor) when it does
+// not open.
+template <typename T> T* OpenOrFree(T* Obj) {
+    bool ok = false;
+    try {
+        ok = Obj->Open();
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) {
+        delete Obj;
+        return nullptr;
+    }
+    return Obj;
+}
 
 RsMediaReader* ReaderOpen(int32_t Handle, const uint8_t* Data, uint64_t DataSize, int64_t MaxPixels,
                           int32_t Threads, TRsMediaInterruptProc Interrupt, void* InterruptContext) {
@@ -1066,21 +1214,44 @@ RsMediaReader* ReaderOpen(int32_t Handle, const uint8_t* Data, uint64_t DataSize
         r->Source.Size =
             DataSize > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(DataSize);
     }
-    bool ok = false;
-    try {
-        ok = r->Open();
-    } catch (...) {
-        ok = false;
-    }
-    if (!ok) {
-        delete r; // closes the descriptor
-        return nullptr;
-    }
-    return reinterpret_cast<RsMediaReader*>(r);
+    return reinterpret_cast<RsMediaReader*>(OpenOrFree(r));
 }
 
 void ReaderClose(RsMediaReader* Reader) {
     delete reinterpret_cast<TReader*>(Reader);
+}
+
+RsMediaAudio* AudioOpen(int32_t Handle, TRsMediaInterruptProc Interrupt, void* InterruptContext) {
+    TAudio* a = nullptr;
+    try {
+        a = new TAudio;
+    } catch (...) {
+        ::close(Handle);
+        return nullptr;
+    }
+    a->InterruptProc = Interrupt;
+    a->InterruptContext = InterruptContext;
+    a->Source.Handle = Handle;
+    return reinterpret_cast<RsMediaAudio*>(OpenOrFree(a));
+}
+
+void AudioClose(RsMediaAudio* Audio) {
+    delete reinterpret_cast<TAudio*>(Audio);
+}
+
+void AudioInfo(const RsMediaAudio* Audio, int32_t* SampleRate, int32_t* Channels) {
+    const auto* a = reinterpret_cast<const TAudio*>(Audio);
+    *SampleRate = a->Rate;
+    *Channels = a->Channels;
+}
+
+int32_t AudioRead(RsMediaAudio* Audio, TRsMediaAudioSink Sink, void* Context) {
+    auto* a = reinterpret_cast<TAudio*>(Audio);
+    try {
+        return a->Read(Sink, Context) ? 0 : a->Ended ? RS_MEDIA_CAPTURE_ENDED : -1;
+    } catch (...) {
+        return -1;
+    }
 }
 
 void ReaderInfo(const RsMediaReader* Reader, int64_t* FrameCount, int32_t* RateNum, int32_t* RateDen,
@@ -1220,6 +1391,10 @@ const TRsMediaTable kTable = {
     CaptureClose,
     CaptureInfo,
     CaptureReadFrame,
+    AudioOpen,
+    AudioClose,
+    AudioInfo,
+    AudioRead,
 };
 
 } // namespace

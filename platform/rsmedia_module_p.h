@@ -13,6 +13,7 @@ extern "C" {
 typedef struct RsMediaReader RsMediaReader;
 typedef struct RsMediaWriter RsMediaWriter;
 typedef struct RsMediaCapture RsMediaCapture;
+typedef struct RsMediaAudio RsMediaAudio;
 
 // Asked at every blocking step; nonzero stops the work (the call fails).
 typedef int32_t (*TRsMediaInterruptProc)(void* Context);
@@ -23,6 +24,8 @@ typedef int32_t (*TRsMediaInterruptProc)(void* Context);
 // converted straight into the receiver's rows. Returns 0 when it gave a place, nonzero when it
 // refuses the frame (the read then fails). The place must hold until ReaderReadFrame returns;
 // when that fails after the place was given, the rows are undefined.
+// Receives a block of sound: Frames samples of every channel, 16-bit, channels interleaved.
+typedef void (*TRsMediaAudioSink)(void* Context, const int16_t* Samples, int32_t Frames);
 typedef int32_t (*TRsMediaFramePlace)(void* Context, int32_t Width, int32_t Height, uint8_t** Rows,
                                       ptrdiff_t* Stride, int32_t* Layout);
 
@@ -122,6 +125,17 @@ typedef struct TRsMediaTable {
     // interruption, a failing source, a frame that does not decode or is refused).
     int32_t (*CaptureReadFrame)(RsMediaCapture* Capture, int64_t MaxPixels, TRsMediaFramePlace Place,
                                 void* PlaceContext, int64_t* Time);
+
+    // The first sound stream of the media file open on Handle (which the module closes), read
+    // from its start through the demuxers of video files; null without one, with more than
+    // eight channels, or when its decoder does not open.
+    RsMediaAudio* (*AudioOpen)(int32_t Handle, TRsMediaInterruptProc Interrupt, void* InterruptContext);
+    void (*AudioClose)(RsMediaAudio* Audio);
+    void (*AudioInfo)(const RsMediaAudio* Audio, int32_t* SampleRate, int32_t* Channels);
+    // Hands the next decoded block to Sink as 16-bit samples, channels interleaved. 0 on
+    // success, RS_MEDIA_CAPTURE_ENDED once every block was given, another nonzero value on
+    // failure or interruption.
+    int32_t (*AudioRead)(RsMediaAudio* Audio, TRsMediaAudioSink Sink, void* Context);
 } TRsMediaTable;
 
 // The module's one entry: its table.

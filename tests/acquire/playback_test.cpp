@@ -417,6 +417,25 @@ TEST(ReaderWindowReceiver, PostsTheReadersNumberAndTheKind) {
     EXPECT_EQ(got[0].second >> 8, reader.ObjectNumber());
     EXPECT_EQ(got[0].second & 0xFF, static_cast<int32_t>(TRSMediaFountationNotifyType::rsmfnSTARTINGCAPTURE));
     EXPECT_EQ(LiveVideoObject(reader.ObjectNumber()), &reader);
+
+    // Sound frames the reader drops are not posted; its start, its end, pictures and kept sound are.
+    TRSMFReceivedSample sound, picture;
+    sound.StreamType = "Audio";
+    picture.StreamType = "Video";
+    const auto kinds = [&] { // every notice so far
+        std::vector<int32_t> k;
+        for (const auto& n : log.Take())
+            k.push_back(n.second & 0xFF);
+        return k;
+    };
+    using enum TRSMediaFountationNotifyType;
+    receiver.ReceiveNotify(&reader, rsmfnFRAME, 1, 0, 0, &sound);
+    receiver.ReceiveNotify(&reader, rsmfnFRAME, 0, 0, 0, &picture);
+    receiver.ReceiveNotify(&reader, rsmfnENDOFSTREAM, 1, 2, 0, &sound);
+    EXPECT_EQ(kinds(), (std::vector<int32_t>{1, 0, 2}));
+    reader.SetDiscardAudioSamples(false);
+    receiver.ReceiveNotify(&reader, rsmfnFRAME, 1, 0, 0, &sound);
+    EXPECT_EQ(kinds(), (std::vector<int32_t>{1, 0, 2, 0}));
 }
 
 } // namespace rs::playback_test

@@ -3,12 +3,15 @@
 // and the empty end-of-stream sample.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 #include "clip_tools.h"
+#include "file_util.h"
 #include "mediafile.h"
 #include "required_tool.h"
 #include "rsmmf.h"
@@ -337,6 +340,144 @@ TEST_F(SourceReaderCapture, PauseResumeAndDestroyInALoop) {
         // Destroyed while it may still be reading.
         r.reset();
         EXPECT_FALSE(rec.Early);
+    }
+}
+
+// A file with sound: 16-bit PCM blocks between the frames by their time stamps, equal to the
+// samples ffmpeg decodes; the sound type, the sound left out or read alone, a new position;
+// read by the reader's thread, sound frames are told but queued only when not discarded.
+class SourceReaderSound : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RS_REQUIRE_TOOLS("ffmpeg");
+        file_ = dir_.File("clip.mkv");
+        ASSERT_EQ(RunTool({"ffmpeg", "-v",        "error", "-y",
+                           "-f",     "lavfi",     "-i",    "testsrc=size=32x24:rate=25",
+                           "-f",     "lavfi",     "-i",    "sine=frequency=440:sample_rate=8000",
+                           "-t",     "1",         "-c:v",  "ffv1",
+                           "-c:a",   "pcm_s16le", "-ac",   "2",
+                           file_}),
+                  0);
+        const std::string pcm = dir_.File("sound.raw");
+        ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-i", file_, "-map", "0:a", "-f", "s16le", pcm}),
+                  0);
+        want_ = ReadAll(pcm);
+        ASSERT_EQ(want_.size(), 8000u * 2 * 2);
+    }
+    // Every sample until the end: the sound's bytes joined, the frames counted, the time
+    // stamps in order.
+    void ReadAllSamples(TRSMediaFoundationSourceReader& R, std::string& Sound, int& Frames) {
+        Sound.clear();
+        Frames = 0;
+        int64_t last = -1;
+        for (int i = 0; i < 1000; ++i) {
+            auto s = R.GetNextSample();
+            if (s->Buffers.empty()) {
+                EXPECT_EQ(s->StreamFlags, MF_SOURCE_READERF_ENDOFSTREAM);
+                return;
+            }
+            EXPECT_GE(s->TimeStamp, last) << "samples by their time stamps";
+            last = s->TimeStamp;
+            if (s->StreamType == "Audio") {
+                EXPECT_EQ(s->StreamIndex, 1u);
+                TRSBitmap b;
+                EXPECT_FALSE(s->DecodeSample(&b));
+                Sound.append(s->Buffers[0].begin(), s->Buffers[0].end());
+            } else {
+                EXPECT_EQ(s->StreamIndex, 0u);
+                ++Frames;
+            }
+        }
+        ADD_FAILURE() << "no end";
+    }
+    TempDir dir_;
+    std::string file_, want_;
+};
+
+TEST_F(SourceReaderSound, BlocksBetweenFramesEqualFfmpegsSamples) {
+    TRSMediaFoundationSourceReader r;
+    ASSERT_TRUE(r.SetFileInput(file_));
+    ASSERT_EQ(r.StreamCount(), 2);
+    EXPECT_EQ(r.IndexOfFirstStream("audio"), 1);
+    const TRSDictionary* t = r.GetMediaType("Audio", 0);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->GetString("SubType"), "PCM");
+    EXPECT_EQ(t->GetDouble("AudioNumChannels"), 2);
+    EXPECT_EQ(t->GetDouble("AudioSamplesPerSecond"), 8000);
+    EXPECT_EQ(t->GetDouble("AudioBitsPerSample"), 16);
+    EXPECT_EQ(t->GetDouble("AudioBlockAlignment"), 4);
+    EXPECT_TRUE(r.SetMediaTypeAudio("PCM"));
+    EXPECT_FALSE(r.SetMediaTypeAudio("Float")) << "given as the engine reads it";
+    EXPECT_FALSE(r.SetMediaTypeCustom("Audio", R"({"SubType":"PCM","AudioSamplesPerSecond":44100})"));
+    EXPECT_EQ(r.GetCurrentMediaType("Audio")->GetString("SubType"), "PCM");
+
+    std::string sound;
+    int frames = 0;
+    ReadAllSamples(r, sound, frames);
+    EXPECT_EQ(frames, 25);
+    EXPECT_TRUE(sound == want_) << sound.size() << " bytes against " << want_.size();
+    // Left out, the sound is passed over; read alone, it is all there.
+    r.SetPosition(0);
+    r.SetSelectedStreams("Audio", false);
+    ReadAllSamples(r, sound, frames);
+    EXPECT_EQ(frames, 25);
+    EXPECT_TRUE(sound.empty());
+    r.SetPosition(0);
+    r.SetSelectedStreams("Audio", true);
+    r.SetSelectedStreams("Video", false);
+    ReadAllSamples(r, sound, frames);
+    EXPECT_EQ(frames, 0);
+    EXPECT_TRUE(sound == want_);
+    // From half a second: the block on show then comes first.
+    r.SetPosition(5000000);
+    const auto s = r.GetNextSample();
+    ASSERT_EQ(s->StreamType, "Audio");
+    EXPECT_LE(s->TimeStamp, 5000000);
+    EXPECT_GT(s->TimeStamp + s->Duration, 5000000);
+    const size_t at = static_cast<size_t>(s->TimeStamp) * 8000 / 10000000 * 4;
+    ASSERT_LE(at + s->Buffers[0].size(), want_.size());
+    EXPECT_TRUE(std::string(s->Buffers[0].begin(), s->Buffers[0].end()) ==
+                want_.substr(at, s->Buffers[0].size()));
+}
+
+// Counts what the reader's thread tells, by the sample's stream.
+struct TStreamNotices : IRSMediaFoundationReaderNotifyReceiver {
+    std::atomic<int> SoundFrames{0}, PictureFrames{0}, Ends{0};
+    void ReceiveNotify(TObject*, TRSMediaFountationNotifyType T, uint32_t, uint32_t, int64_t,
+                       const TRSMFReceivedSample* S) override {
+        if (T == TRSMediaFountationNotifyType::rsmfnENDOFSTREAM)
+            ++Ends;
+        else if (T == TRSMediaFountationNotifyType::rsmfnFRAME)
+            ++(S && S->StreamType == "Audio" ? SoundFrames : PictureFrames);
+    }
+};
+
+TEST_F(SourceReaderSound, DiscardedSoundIsToldButNotQueued) {
+    for (const bool discard : {true, false}) {
+        SCOPED_TRACE(discard);
+        TRSMediaFoundationSourceReader r;
+        int64_t now = 0;
+        r.Clock = [&] { return now; };
+        r.Wait = [&](int64_t Ticks) { now += Ticks; };
+        TStreamNotices notices;
+        r.PushNotifyReceiver(&notices);
+        r.SetDiscardAudioSamples(discard);
+        r.SetSamplesBufferSize(1000);
+        ASSERT_TRUE(r.SetFileInput(file_));
+        ASSERT_TRUE(r.StartCapture());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (notices.Ends == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        r.PauseCapture();
+        EXPECT_EQ(notices.Ends.load(), 1);
+        EXPECT_EQ(notices.PictureFrames.load(), 25);
+        EXPECT_GT(notices.SoundFrames.load(), 0) << "sound frames are told either way";
+        int queuedSound = 0, queuedPictures = 0;
+        for (auto s = r.GetNextSample(); !s->Buffers.empty(); s = r.GetNextSample())
+            ++(s->StreamType == "Audio" ? queuedSound : queuedPictures);
+        EXPECT_EQ(queuedPictures, 25);
+        EXPECT_EQ(queuedSound, discard ? 0 : notices.SoundFrames.load());
+        r.ClearNotifyReceivers();
     }
 }
 
