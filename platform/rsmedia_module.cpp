@@ -290,7 +290,31 @@ struct TDecoding {
     AVPacket* Pkt = nullptr;
     int Stream = -1;
 
+    // Reading a source as it comes (a capture, a stream, sound): the source ended and the
+    // decoder gave its last frame; the decoder is being drained.
+    bool Ended = false;
+    bool Draining = false;
+
     bool Interrupted() const { return InterruptProc && InterruptProc(InterruptContext) != 0; }
+    // After a receive that gave no frame (R): the next packet of the stream into the decoder,
+    // or, at the end of the source, the drain that gives the frames it still holds. False when
+    // reading stops: the end (Ended), a failure or an interruption.
+    bool FeedDecoder(int R) {
+        if (R == AVERROR_EOF && Draining)
+            Ended = true;
+        if (R != AVERROR(EAGAIN))
+            return false;
+        const int r = av_read_frame(Fmt, Pkt);
+        if (r == AVERROR_EOF && !Draining) {
+            Draining = true;
+            return avcodec_send_packet(Dec, nullptr) >= 0;
+        }
+        if (r < 0)
+            return false;
+        const bool ok = Pkt->stream_index != Stream || avcodec_send_packet(Dec, Pkt) != AVERROR(ENOMEM);
+        av_packet_unref(Pkt);
+        return ok;
+    }
     static int InterruptCallback(void* Opaque) {
         return static_cast<TDecoding*>(Opaque)->Interrupted() ? 1 : 0;
     }
@@ -997,10 +1021,6 @@ struct TCapture : TDecoding {
         }
     }
 
-    // The source ended and its decoder gave its last frame.
-    bool Ended = false;
-    bool Draining = false;
-
     bool ReadFrame(TRsMediaFramePlace Place, void* Context, int64_t* Time) {
         for (;;) {
             if (Interrupted())
@@ -1018,28 +1038,8 @@ struct TCapture : TDecoding {
                 av_frame_unref(Frame);
                 return ok;
             }
-            if (r == AVERROR_EOF && Draining)
-                Ended = true;
-            if (r != AVERROR(EAGAIN))
+            if (!FeedDecoder(r))
                 return false;
-            r = av_read_frame(Fmt, Pkt);
-            if (r == AVERROR_EOF && !Draining) {
-                // The end of a stream: the frames the decoder still holds come first.
-                Draining = true;
-                if (avcodec_send_packet(Dec, nullptr) < 0)
-                    return false;
-                continue;
-            }
-            if (r < 0)
-                return false;
-            if (Pkt->stream_index == Stream) {
-                r = avcodec_send_packet(Dec, Pkt);
-                if (r == AVERROR(ENOMEM)) {
-                    av_packet_unref(Pkt);
-                    return false;
-                }
-            }
-            av_packet_unref(Pkt);
         }
     }
 };
@@ -1052,7 +1052,6 @@ struct TAudio : TDecoding {
     TByteSource Source;
     AVIOContext* IO = nullptr;
     int Channels = 0, Rate = 0;
-    bool Draining = false, Ended = false;
     std::vector<int16_t> Out;
 
     ~TAudio() {
@@ -1154,24 +1153,8 @@ struct TAudio : TDecoding {
                 av_frame_unref(Frame);
                 continue;
             }
-            if (r == AVERROR_EOF && Draining)
-                Ended = true;
-            if (r != AVERROR(EAGAIN))
+            if (!FeedDecoder(r))
                 return false;
-            r = av_read_frame(Fmt, Pkt);
-            if (r == AVERROR_EOF && !Draining) {
-                Draining = true;
-                if (avcodec_send_packet(Dec, nullptr) < 0)
-                    return false;
-                continue;
-            }
-            if (r < 0)
-                return false;
-            if (Pkt->stream_index == Stream && avcodec_send_packet(Dec, Pkt) == AVERROR(ENOMEM)) {
-                av_packet_unref(Pkt);
-                return false;
-            }
-            av_packet_unref(Pkt);
         }
     }
 };
