@@ -234,6 +234,7 @@ void TRSDirectShow::Reset() {
     fSampleTime = -1;
     fGrabber = false;
     fGrabberFormat.clear();
+    fRenderSrc = fRenderDst = TRect{};
     fState = TRSDirectShowState::gsStopped;
     fTimeFormat = TRSTimeFormat::tfTime;
     fRate = 1.0;
@@ -771,6 +772,27 @@ bool TRSDirectShow::GetSample(TRSBitmap* DestBitmap, bool Resample) {
         (width != DestBitmap->Width() || height != DestBitmap->Height()))
         DestBitmap->Resample(width, height, TResampleFilter::rfNone, false, false);
     return ok;
+}
+
+void TRSDirectShow::SetVideoRenderRect(const TRect& SrcRect, const TRect& DstRect) {
+    if (RenderVideo && Connected()) {
+        fRenderSrc = SrcRect;
+        fRenderDst = DstRect;
+    }
+}
+
+void TRSDirectShow::GetVideoRenderRect(TRect& SrcRect, TRect& DstRect) const {
+    if (RenderVideo && Connected()) {
+        SrcRect = fRenderSrc;
+        DstRect = fRenderDst;
+    }
+}
+
+void TRSDirectShow::GetVideoRenderNativeSize(int32_t& Width, int32_t& Height) const {
+    if (RenderVideo && Connected()) {
+        Width = fFrameWidth;
+        Height = fFrameHeight;
+    }
 }
 
 bool TRSDirectShow::RendersVideo() const {

@@ -235,10 +235,26 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     void SetTunerChannel(int32_t) {}
     TRSTVStandards GetSupportedTVStandards() const { return 0; }
     bool SetTVStandard(TRSTVStandard) { return false; }
+    void SetVCRHorizontalLocking(bool) {}
+    bool TunerFindSignal() { return false; }
     bool ShowPropertyPages(TRSPropertyPages, TRSPropertyPagesType, bool) { return false; }
     bool SaveGraph(const std::string&) { return false; }
-    // Empty without a DVD graph, which this platform never builds.
+    // Empty without a DVD graph, which this platform never builds; the DVD commands do nothing.
     std::string DVDGetProperty(const std::string&, const std::string&) const { return {}; }
+    void DVDSelectAt(int32_t, int32_t) {}
+    void DVDActivateButton() {}
+    void DVDPlayAt(int32_t, int32_t) {}
+    void DVDPlayAt(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+    void DVDPlayAdvanced(bool, double) {}
+    void DVDShowMenu(TRSDVDMenu) {}
+
+    // The renderer is the view, which paints the frame on show over the image itself: the
+    // rectangles are kept for the caller (empty until set), the native size is the frame's
+    // while the view renders it (0 x 0 otherwise), and a repaint is the view's own.
+    void SetVideoRenderRect(const TRect& SrcRect, const TRect& DstRect);
+    void GetVideoRenderRect(TRect& SrcRect, TRect& DstRect) const;
+    void GetVideoRenderNativeSize(int32_t& Width, int32_t& Height) const;
+    void RepaintVideo(uintptr_t, uintptr_t) {}
 
     // The playback clock in 100-ns units and the wait of a poll; a test sets both.
     std::function<int64_t()> Clock;
@@ -276,6 +292,7 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     int32_t fCurVideoInput = -1, fCurAudioInput = -1, fCurVideoCodec = -1, fCurAudioCodec = -1;
     std::vector<TRSVideoFormat> fVideoFormats;
     std::vector<std::string> fVideoInputSources;
+    TRect fRenderSrc, fRenderDst;
 
     std::unique_ptr<TMediaReader> fFile;
     // Capture: the source, the output file being written, and the newest frame (packed

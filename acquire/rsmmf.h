@@ -154,6 +154,34 @@ class TRSMediaFoundationVideoSampleDecoder : public TObject {
     virtual int64_t NeededBytes(int64_t Width, int64_t Height, int64_t Pitch) const = 0;
 };
 
+// The five decoders, one class each: RGB24 (rows of blue, green, red), RGB32 (the same with a
+// fourth byte dropped), YUY2 (pixel pairs Y0, U, Y1, V), I420 (a luma plane, then U and V planes
+// at half the pitch) and NV12 (a luma plane, then interleaved U, V pairs at the same pitch); the
+// YUV layouts are studio-range BT.601.
+enum class TRSMFSampleLayout : uint8_t { slRGB24, slRGB32, slYUY2, slI420, slNV12 };
+
+template <TRSMFSampleLayout Layout>
+class TRSMediaFoundationVideoSampleDecoderOf final : public TRSMediaFoundationVideoSampleDecoder {
+  public:
+    std::string GetSubType() const override;
+
+  protected:
+    bool DecodeInto(const uint8_t* Buffer, size_t BufferLen, int32_t Pitch, bool TopDown,
+                    TRSBitmap& Dest) const override;
+    int64_t NeededBytes(int64_t Width, int64_t Height, int64_t Pitch) const override;
+};
+
+using TRSMediaFoundationVideoSampleDecoder_RGB24 =
+    TRSMediaFoundationVideoSampleDecoderOf<TRSMFSampleLayout::slRGB24>;
+using TRSMediaFoundationVideoSampleDecoder_RGB32 =
+    TRSMediaFoundationVideoSampleDecoderOf<TRSMFSampleLayout::slRGB32>;
+using TRSMediaFoundationVideoSampleDecoder_YUY2 =
+    TRSMediaFoundationVideoSampleDecoderOf<TRSMFSampleLayout::slYUY2>;
+using TRSMediaFoundationVideoSampleDecoder_I420 =
+    TRSMediaFoundationVideoSampleDecoderOf<TRSMFSampleLayout::slI420>;
+using TRSMediaFoundationVideoSampleDecoder_NV12 =
+    TRSMediaFoundationVideoSampleDecoderOf<TRSMFSampleLayout::slNV12>;
+
 // The registered decoders in their order: RGB24, YUY2, I420, NV12, RGB32 (created on first
 // use, kept for the life of the process).
 const std::vector<std::unique_ptr<TRSMediaFoundationVideoSampleDecoder>>& MFVideoSampleDecoders();
@@ -193,6 +221,25 @@ class TMediaAudio;
 // "file:/a/b"), its %-escapes decoded; empty for another host, a relative path, a broken
 // escape, an escaped NUL or text that is no file address.
 std::string FileAddressPath(const std::string& URL);
+
+// The video capture devices as the reader knows them: read from the platform's device list by
+// Populate and kept until Clear (or the next Populate).
+class TRSMFDeviceList : public TObject {
+  public:
+    bool Populated() const { return m_populated; }
+    void Clear();
+    bool Populate();
+    uint32_t GetCount() const { return static_cast<uint32_t>(m_names.size()); }
+    // Empty out of range.
+    std::string GetName(uint32_t Index) const;
+    // The device a capture opens ("/dev/video0", or "testsrc" for the test pattern).
+    std::string GetDevice(uint32_t Index) const;
+    const std::vector<std::string>& GetNames() const { return m_names; }
+
+  private:
+    std::vector<std::string> m_names, m_devices;
+    bool m_populated = false;
+};
 
 // Told of the reader's events. Called on the reader's thread while it holds its lock: a
 // receiver only notes or posts what it was told (the sample is the reader's, valid during the
@@ -377,8 +424,7 @@ class TRSMediaFoundationSourceReader : public TObject {
     std::unique_ptr<TMediaAudio> m_audio;
     std::unique_ptr<TRSMFReceivedSample> m_audioNext;
     std::string m_fileName;
-    std::vector<std::string> m_videoInputs, m_videoInputIds;
-    bool m_videoInputsPopulated = false;
+    TRSMFDeviceList m_videoInputs;
     // A stream over the network: read as it comes, paced as a file.
     bool m_paced = false;
     int64_t m_duration = 0;

@@ -223,28 +223,46 @@ bool TRSMediaFoundationSourceReader::SetURLInput(const std::string& URL) {
     return true;
 }
 
-void TRSMediaFoundationSourceReader::UpdateVideoInputs() {
-    m_videoInputs.clear();
-    m_videoInputIds.clear();
+void TRSMFDeviceList::Clear() {
+    m_names.clear();
+    m_devices.clear();
+    m_populated = false;
+}
+
+bool TRSMFDeviceList::Populate() {
+    Clear();
     for (const TVideoCaptureDevice& d : VideoCaptureDevices()) {
-        m_videoInputs.push_back(d.Name);
-        m_videoInputIds.push_back(d.Id);
+        m_names.push_back(d.Name);
+        m_devices.push_back(d.Id);
     }
-    m_videoInputsPopulated = true;
+    m_populated = true;
+    return true;
+}
+
+std::string TRSMFDeviceList::GetName(uint32_t Index) const {
+    return Index < m_names.size() ? m_names[Index] : std::string();
+}
+
+std::string TRSMFDeviceList::GetDevice(uint32_t Index) const {
+    return Index < m_devices.size() ? m_devices[Index] : std::string();
+}
+
+void TRSMediaFoundationSourceReader::UpdateVideoInputs() {
+    m_videoInputs.Populate();
 }
 
 std::vector<std::string> TRSMediaFoundationSourceReader::VideoInputs() {
-    if (!m_videoInputsPopulated)
+    if (!m_videoInputs.Populated())
         UpdateVideoInputs();
-    return m_videoInputs;
+    return m_videoInputs.GetNames();
 }
 
 bool TRSMediaFoundationSourceReader::SetVideoInput(int32_t Index) {
-    if (!m_videoInputsPopulated)
+    if (!m_videoInputs.Populated())
         UpdateVideoInputs();
-    if (Index < 0 || Index >= static_cast<int32_t>(m_videoInputIds.size()))
+    if (Index < 0 || Index >= static_cast<int32_t>(m_videoInputs.GetCount()))
         throw ERSException("Invalid video input index");
-    const std::string id = m_videoInputIds[static_cast<size_t>(Index)];
+    const std::string id = m_videoInputs.GetDevice(static_cast<uint32_t>(Index));
     Release();
     auto capture = std::make_unique<TVideoCapture>();
     capture->Interrupt = [this] { return m_interruptRead.load(); };

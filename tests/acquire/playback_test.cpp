@@ -152,6 +152,15 @@ TEST_P(Playback, FrameAfterASeekEqualsFfmpegsFrame) {
     ASSERT_TRUE(ds_.GetSample(&full));
     EXPECT_EQ(full.Width(), W) << "without Resample the frame's own size";
     int32_t w = 0, h = 0;
+    ds_.GetVideoRenderNativeSize(w, h);
+    EXPECT_EQ(w, W);
+    EXPECT_EQ(h, H);
+    TRect src, dst;
+    ds_.SetVideoRenderRect(TRect{0, 0, W / 2, H / 2}, TRect{10, 10, 74, 58});
+    ds_.GetVideoRenderRect(src, dst);
+    EXPECT_EQ(src, (TRect{0, 0, W / 2, H / 2}));
+    EXPECT_EQ(dst, (TRect{10, 10, 74, 58}));
+    w = h = 0;
     std::vector<uint8_t> rows;
     EXPECT_FALSE(ds_.RenderedFrame(w, h, rows)) << "stopped";
     ds_.Pause();

@@ -228,6 +228,11 @@ TEST(SourceReaderTypes, CustomTypesByStreamTypeAndSelection) {
 // The device list is read on first need and again only when asked.
 TEST(SourceReaderInputs, DeviceListReadOnFirstNeedAndOnUpdate) {
     SetVideoCaptureTestPattern(false);
+    TRSMFDeviceList list;
+    EXPECT_FALSE(list.Populated());
+    ASSERT_TRUE(list.Populate());
+    const uint32_t before = list.GetCount();
+    EXPECT_EQ(list.GetName(before), "");
     TRSMediaFoundationSourceReader r;
     const size_t devices = r.VideoInputs().size();
     SetVideoCaptureTestPattern(true);
@@ -236,6 +241,13 @@ TEST(SourceReaderInputs, DeviceListReadOnFirstNeedAndOnUpdate) {
     r.UpdateVideoInputs();
     ASSERT_EQ(r.VideoInputs().size(), devices + 1);
     EXPECT_EQ(r.VideoInputs().back(), "Test pattern");
+    list.Populate();
+    ASSERT_EQ(list.GetCount(), before + 1);
+    EXPECT_EQ(list.GetName(before), "Test pattern");
+    EXPECT_EQ(list.GetDevice(before), "testsrc");
+    list.Clear();
+    EXPECT_FALSE(list.Populated());
+    EXPECT_EQ(list.GetCount(), 0u);
     SetVideoCaptureTestPattern(false);
     // The index is within the list as read, but only what is listed now opens.
     EXPECT_FALSE(r.SetVideoInput(static_cast<int32_t>(devices)));
