@@ -405,7 +405,7 @@ constexpr int32_t kMaxFolderDepth = 256;
 
 bool TRSPortableDevices::Enumerate(IPortableDeviceConnection& C, const std::string& ParentID,
                                    const std::string& BasePath, int32_t Depth, const TFilter& F,
-                                   std::vector<std::string>& Walking) {
+                                   std::set<std::string>& Walked) {
     Log("Enumerate Folder: " + ParentID);
     std::vector<std::string> children;
     if (const int32_t r = C.EnumObjects(ParentID, children); r != 0) {
@@ -430,15 +430,15 @@ bool TRSPortableDevices::Enumerate(IPortableDeviceConnection& C, const std::stri
         const std::string path = rec.Path;
         if (keep)
             fObjects.push_back(std::move(rec));
-        // Mended: a device whose folders hold themselves or a folder above them (a phone may
-        // report any parent) is walked once, and the walk stops at kMaxFolderDepth levels
-        // (each level is a frame of this walk), where it went on until the stack ran out.
+        // Mended: every folder is walked once in a listing, however often a device names it (a
+        // phone may report any parent: a folder inside itself or below itself was walked until
+        // the stack ran out, and one named in several folders was walked again from each, so
+        // a chain of such folders took time exponential in its length), and the walk stops at
+        // kMaxFolderDepth levels (each level is a frame of this walk).
         if (folder && (F.MaxDepth == -1 || Depth < F.MaxDepth) && Depth + 1 <= kMaxFolderDepth &&
-            child != ParentID && std::find(Walking.begin(), Walking.end(), child) == Walking.end()) {
+            Walked.insert(child).second) {
             Log("Process sub-folder at depth " + IntToStr(Depth + 1));
-            Walking.push_back(child);
-            Enumerate(C, child, path, Depth + 1, F, Walking);
-            Walking.pop_back();
+            Enumerate(C, child, path, Depth + 1, F, Walked);
         }
     }
     return true;
@@ -459,8 +459,8 @@ bool TRSPortableDevices::ListFolder(const std::string& sDeviceID, const std::str
         return false;
     Log("Content: Valid");
     const std::string start = sFolderID.empty() ? DeviceRoot(*c) : sFolderID;
-    std::vector<std::string> walking{start};
-    return Enumerate(*c, start, sFolderID, 0, F, walking);
+    std::set<std::string> walked{start};
+    return Enumerate(*c, start, sFolderID, 0, F, walked);
 }
 
 void TRSPortableDevices::SortListing() {
@@ -498,7 +498,8 @@ bool TRSPortableDevices::NavigateToFolderID(const std::string& sFolderID, bool b
 }
 
 std::string TRSPortableDevices::ResolvePath(IPortableDeviceConnection& C, const std::string& ParentID,
-                                            const std::string& ParentPath, const std::string& Target) {
+                                            const std::string& ParentPath, const std::string& Target,
+                                            std::set<std::string>& Walked) {
     std::vector<std::string> children;
     if (const int32_t r = C.EnumObjects(ParentID, children); r != 0) {
         Log("EnumObjects Failure: " + IntToStr(r));
@@ -513,9 +514,10 @@ std::string TRSPortableDevices::ResolvePath(IPortableDeviceConnection& C, const 
         const std::string upper = AsciiUpper(path);
         if (upper == target)
             return child;
-        if (target.compare(0, upper.size(), upper) == 0) {
+        // Each folder is searched once, however often the device names it.
+        if (target.compare(0, upper.size(), upper) == 0 && Walked.insert(child).second) {
             Log("Process sub-folder...");
-            if (std::string found = ResolvePath(C, child, path, Target); !found.empty())
+            if (std::string found = ResolvePath(C, child, path, Target, Walked); !found.empty())
                 return found;
         }
     }
@@ -553,7 +555,8 @@ bool TRSPortableDevices::NavigateToFolderPath(const std::string& sDeviceID, cons
         if (path.empty())
             folder = root;
         else {
-            folder = ResolvePath(*c, root, "", path.back() == '\\' ? path : path + "\\");
+            std::set<std::string> walked;
+            folder = ResolvePath(*c, root, "", path.back() == '\\' ? path : path + "\\", walked);
             if (folder.empty()) {
                 fLastError = "Unable to locate path: " + path;
                 return false;
@@ -628,8 +631,9 @@ std::string TRSPortableDevices::PathToFolderID(const std::string& sDeviceID, con
     auto c = OpenDevice(fActiveDeviceID);
     if (!c)
         return {};
+    std::set<std::string> walked;
     const std::string found =
-        ResolvePath(*c, DeviceRoot(*c), "", sPath.back() == '\\' ? sPath : sPath + "\\");
+        ResolvePath(*c, DeviceRoot(*c), "", sPath.back() == '\\' ? sPath : sPath + "\\", walked);
     if (found.empty())
         fLastError = "Unable to locate path: " + sPath;
     return found;

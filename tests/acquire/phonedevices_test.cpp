@@ -333,6 +333,26 @@ TEST_F(PhoneDevices, FolderLoopsAndDeepChainsEndTheWalk) {
         << "Camera, its three files, and DCIM as an entry where each of the two names it, not walked into";
     phone_.AlsoListed.clear();
 
+    // Folders of one name, each named in two folders, forty levels down: each walked or
+    // searched once, not 2^40 times.
+    uint32_t left = 0, right = 0;
+    std::string path = "SD card";
+    for (int level = 0; level < 40; ++level) {
+        const uint32_t l = phone_.Add(left, 131073, true, "D"), r = phone_.Add(left, 131073, true, "D");
+        if (right)
+            phone_.AlsoListed.insert({right, l}), phone_.AlsoListed.insert({right, r});
+        left = l, right = r;
+        path += "\\D";
+    }
+    const uint32_t bottom = phone_.Add(left, 131073, false, "bottom.jpg", "b");
+    phone_.AlsoListed.insert({right, bottom});
+    ASSERT_TRUE(devices_->FindFilesOfType(device_, "S131073", "*.jpg", -1));
+    EXPECT_EQ(devices_->ObjectCount(), 2) << "the file where each of its two folders names it";
+    EXPECT_EQ(devices_->PathToFolderID(device_, path), Id(left));
+    EXPECT_EQ(devices_->PathToFolderID(device_, path + "\\nowhere"), "");
+    phone_.Objects.clear();
+    phone_.AlsoListed.clear();
+
     uint32_t parent = 0;
     for (int level = 0; level < 400; ++level)
         parent = phone_.Add(parent, 131073, true, "d");

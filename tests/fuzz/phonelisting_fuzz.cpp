@@ -131,10 +131,17 @@ bool CheckAndEmpty(const std::string& Folder, int& Count) {
 struct TFolders {
     std::string Base, Out;
     TFolders() {
-        char templ[] = "/tmp/phonelisting-XXXXXX";
-        if (!mkdtemp(templ))
+        // In memory where the system has such a folder: the copies are safe saves, each
+        // flushed to its disk.
+        for (const char* where : {"/dev/shm", "/tmp"}) {
+            std::string templ = std::string(where) + "/phonelisting-XXXXXX";
+            if (mkdtemp(templ.data())) {
+                Base = templ;
+                break;
+            }
+        }
+        if (Base.empty())
             rs::fuzz::Fail("no temporary folder");
-        Base = templ;
         Out = Base + "/out";
         if (mkdir(Out.c_str(), 0700) != 0)
             rs::fuzz::Fail("no output folder");
