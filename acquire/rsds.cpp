@@ -623,8 +623,43 @@ const TRSVideoFormat& TRSDirectShow::GetVideoFormats(int32_t I) const {
     return fVideoFormats[static_cast<size_t>(I)];
 }
 
-void TRSDirectShow::SetCurrentVideoFormat(int32_t, int32_t, const std::string&) {
-    // A file's frame size is its own; only a capture device's stream can be configured.
+void TRSDirectShow::SetCurrentVideoFormat(int32_t Width, int32_t Height, const std::string& Format) {
+    // A file's frame size is its own; only a capture's stream is configured, while stopped
+    // (the source is opened again in the new format, or in the one before when it cannot
+    // give that).
+    if (!Capturing() || fState != TRSDirectShowState::gsStopped)
+        return;
+    const int32_t oldWidth = fCaptureWidth, oldHeight = fCaptureHeight;
+    const std::string oldFormat = fCaptureFormat;
+    if (Width != 0 && Height != 0) {
+        fCaptureWidth = Width;
+        fCaptureHeight = Height;
+    }
+    if (!Format.empty())
+        fCaptureFormat = Format;
+    // A new stream: its frames are counted afresh.
+    const auto reopen = [this] {
+        fCapture.reset();
+        fVideoFormats.clear();
+        fFramesCaptured = 0;
+        fFramesWritten = 0;
+        fGrabbedIndex = -1;
+        std::lock_guard l(fFrameLock);
+        fNewestFrame = {};
+        fNewestTime = -1;
+        fNewestSerial = 0;
+    };
+    reopen();
+    fSampleTime = -1;
+    if (ConnectCapture())
+        return;
+    const std::string why = fLastError;
+    fCaptureWidth = oldWidth;
+    fCaptureHeight = oldHeight;
+    fCaptureFormat = oldFormat;
+    reopen();
+    ConnectCapture();
+    fLastError = why;
 }
 
 void TRSDirectShow::GetCurrentVideoFormat(int32_t& Width, int32_t& Height, std::string& Format) const {

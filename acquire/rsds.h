@@ -192,6 +192,10 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     int32_t VideoFormatsCount() const { return static_cast<int32_t>(fVideoFormats.size()); }
     // Raises the list's index error out of range.
     const TRSVideoFormat& GetVideoFormats(int32_t I) const;
+    // A stopped capture's frame size (both sides, or neither) and format name: the source is
+    // opened again asking for them (a source that cannot give them gives its nearest; one that
+    // does not open again is opened as before, with LastError telling why). Nothing for a file
+    // or while running or paused.
     void SetCurrentVideoFormat(int32_t Width, int32_t Height, const std::string& Format);
     // The frame size of the grabber's frames; nothing written without one.
     void GetCurrentVideoFormat(int32_t& Width, int32_t& Height, std::string& Format) const;

@@ -177,6 +177,46 @@ TEST_F(Capture, FramesIntoAnAviEqualThePattern) {
                                     ds.SampleTime() / 400000));
 }
 
+// A stopped capture is opened again in the frame size asked; running, nothing changes.
+TEST_F(Capture, CurrentFormatOfAStoppedCapture) {
+    TRSDirectShow ds;
+    SelectPattern(ds);
+    ds.EnableSampleGrabber = true;
+    ASSERT_TRUE(ds.Connect()) << ds.LastError();
+    CaptureFrames(ds, 2);
+    ds.SetCurrentVideoFormat(160, 0, "");
+    int32_t w = 0, h = 0;
+    std::string format;
+    ds.GetCurrentVideoFormat(w, h, format);
+    EXPECT_EQ(w, W) << "one side alone is no size";
+    ds.SetCurrentVideoFormat(160, 120, "");
+    ds.GetCurrentVideoFormat(w, h, format);
+    EXPECT_EQ(w, 160);
+    EXPECT_EQ(h, 120);
+    ASSERT_EQ(ds.VideoFormatsCount(), 1);
+    EXPECT_EQ(ds.GetVideoFormats(0).BitmapWidth, 160);
+    TRSBitmap b;
+    EXPECT_FALSE(ds.GetSample(&b)) << "no frame of the new size yet";
+    CaptureFrames(ds, 1);
+    ASSERT_TRUE(ds.GetSample(&b));
+    EXPECT_EQ(b.Width(), 160);
+    EXPECT_EQ(b.Height(), 120);
+    const std::string out = dir_.File("small.rgb");
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25",
+                       "-frames:v", std::to_string(ds.SampleTime() / 400000 + 1), "-pix_fmt", "rgb24", "-f",
+                       "rawvideo", out}),
+              0);
+    const auto all = ReadBytes(out);
+    const size_t size = 160 * 120 * 3;
+    ASSERT_GE(all.size(), size);
+    EXPECT_EQ(BitmapRGB(b), std::vector<uint8_t>(all.end() - static_cast<ptrdiff_t>(size), all.end()));
+    ASSERT_EQ(ds.Run(), TRSDSRunResult::rsdsSuccess);
+    ds.SetCurrentVideoFormat(64, 48, "");
+    ds.GetCurrentVideoFormat(w, h, format);
+    EXPECT_EQ(w, 160) << "not while running";
+    ds.Stop();
+}
+
 TEST_F(Capture, CodecsAndContainers) {
     TRSDirectShow ds;
     SelectPattern(ds);
