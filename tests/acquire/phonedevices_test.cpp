@@ -14,9 +14,14 @@
 #include <map>
 #include <string>
 
+#include "codecs_started.h"
+#include "dialogs.h"
 #include "file_util.h"
 #include "portabledevices.h"
+#include "rastrumio.h"
+#include "rsdcimacquire.h"
 #include "rsdevice_module_p.h"
+#include "rsioparams.h"
 #include "rsxwpd.h"
 #include "stringlist.h"
 #include "temp_dir.h"
@@ -150,9 +155,10 @@ RsDeviceModuleTable FakeTable() {
     return t;
 }
 
-class PhoneDevices : public ::testing::Test {
+class PhoneDevices : public CodecsStarted {
   protected:
     void SetUp() override {
+        CodecsStarted::SetUp();
         g_phone = &phone_;
         const uint32_t internal = 65537;
         dcim_ = phone_.Add(0, internal, true, "DCIM");
@@ -361,6 +367,42 @@ TEST_F(PhoneDevices, FolderLoopsAndDeepChainsEndTheWalk) {
     EXPECT_EQ(devices_->ObjectCount(), 0) << "400 levels down: beyond the walk";
     ASSERT_TRUE(devices_->FindFilesByName(device_, "S131073", "d", kBoth, -1));
     EXPECT_EQ(devices_->ObjectCount(), 257) << "the start's folder and 256 levels below it";
+}
+
+// The camera-folder import takes pictures off the phone's DCIM folder: the first that decodes,
+// and copies of every file the masks take, moved off the phone.
+TEST_F(PhoneDevices, CameraImportTakesPicturesOffThePhone) {
+    RegisterRastrumIOForBitmaps();
+    TScopedDialogs dialogs;
+    const std::string png = dir_.File("p.png");
+    TRSBitmap picture;
+    ASSERT_TRUE(picture.Allocate(7, 5, TRSPixelFormat::rs24RGB));
+    picture.Fill(TRGBA{0x30, 0x20, 0x10, 255});
+    ASSERT_TRUE(picture.Write(png, -1, nullptr));
+    const uint32_t shot = phone_.Add(camera_, 65537, false, "IMG_2.png", ReadAll(png));
+
+    TRSDcimAcquire acq(nullptr,
+                       std::vector<std::shared_ptr<IPortableDeviceBackend>>{MakePhoneDeviceBackend(&table_)});
+    ASSERT_EQ(acq.SourceCount(), 1) << "only the internal storage has a DCIM folder";
+    EXPECT_EQ(acq.Sources(0).Name, "Pixel Test Internal shared storage");
+    EXPECT_EQ(acq.Sources(0).FolderID, Id(dcim_));
+    TRSBitmap b;
+    TIOParams params;
+    ASSERT_TRUE(acq.Acquire(&b, &params));
+    EXPECT_EQ(b.Width(), 7) << "IMG_20240101.jpg does not decode: the PNG is the first picture";
+    EXPECT_EQ(b.Height(), 5);
+
+    const std::string out = dir_.File("imported");
+    fs::create_directories(out);
+    ASSERT_TRUE(acq.CopyImages(out, nullptr, true));
+    EXPECT_EQ(ReadAll(out + "/IMG_2.png"), ReadAll(png));
+    EXPECT_EQ(ReadAll(out + "/IMG_20240101.jpg"), std::string(2500, 'j') + "end");
+    EXPECT_FALSE(fs::exists(out + "/VID_1.mp4")) << "not among the picture and video masks";
+    EXPECT_FALSE(fs::exists(out + "/x.jpg.bak"));
+    EXPECT_TRUE(phone_.Objects.count(clip_));
+    EXPECT_FALSE(phone_.Objects.count(shot)) << "moved off the phone";
+    EXPECT_FALSE(phone_.Objects.count(img_));
+    EXPECT_TRUE(phone_.Objects.count(bak_));
 }
 
 // The module's own entries on a machine without a phone: an empty list, and a place on the
