@@ -255,12 +255,12 @@ class IRSMediaFoundationReaderNotifyReceiver {
 enum class TRSMediaFoundationVideoProcessorMirror : uint8_t { mfpmNone, mfpmHorizontal, mfpmVertical };
 enum class TRSMediaFoundationVideoProcessorRotation : uint8_t { mfprNone, mfprNormal };
 
-// Mirrors, rotates and crops the video samples of a source reader on their way: the source
-// rectangle of each frame (empty: the whole frame) is stretched (nearest pixel) over the
-// destination rectangle (empty: the whole frame) of a black frame of the same size, then
-// mirrored; with mfprNormal a stream whose type says it is turned by 180 degrees is turned
-// upright (a quarter turn would change the frame's size, which the sample's type keeps: those
-// are left as they are). Settings may change while a reader's thread uses them.
+// Mirrors, rotates and crops the video samples of a source reader on their way: with
+// mfprNormal a frame whose type says it is stored turned (its VideoRotation, counter-clockwise)
+// is first turned upright, and a quarter turn gives the sample a type of the turned size; then
+// the source rectangle of the frame (empty: the whole frame) is stretched (nearest pixel) over
+// the destination rectangle (empty: the whole frame) of a black frame of the same size, and
+// mirrored. Settings may change while a reader's thread uses them.
 class TRSMediaFoundationVideoProcessor : public TObject {
   public:
     bool IsAvailable() const { return true; }
@@ -390,7 +390,8 @@ class TRSMediaFoundationSourceReader : public TObject {
 
   private:
     void Release();
-    void DescribeStream(int32_t Width, int32_t Height, int32_t RateNum, int32_t RateDen);
+    void DescribeStream(int32_t Width, int32_t Height, int32_t RateNum, int32_t RateDen,
+                        int32_t Rotation = 0);
     void AddStream(std::shared_ptr<TRSMediaType> Type);
     void OpenAudio(int64_t Position);
     std::unique_ptr<TRSMFReceivedSample> ReadAudio();

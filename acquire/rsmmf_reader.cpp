@@ -81,7 +81,8 @@ bool TRSMediaFoundationSourceReader::SetFileInput(const std::string& FileName) {
     if (!file->Open(FileName))
         return false;
     m_file = std::move(file);
-    DescribeStream(m_file->Width(), m_file->Height(), m_file->RateNum(), m_file->RateDen());
+    DescribeStream(m_file->Width(), m_file->Height(), m_file->RateNum(), m_file->RateDen(),
+                   m_file->Rotation());
     m_duration = FrameTime(m_file->FrameCount());
     m_fileName = FileName;
     auto audio = std::make_unique<TMediaAudio>();
@@ -106,7 +107,7 @@ bool TRSMediaFoundationSourceReader::SetFileInput(const std::string& FileName) {
 }
 
 void TRSMediaFoundationSourceReader::DescribeStream(int32_t Width, int32_t Height, int32_t RateNum,
-                                                    int32_t RateDen) {
+                                                    int32_t RateDen, int32_t Rotation) {
     // One stream, "Video", whose one native type is RGB24 of the input's size and rate.
     auto type = std::make_shared<TRSMediaType>();
     type->MajorType = TRSMFMajorType::mtVideo;
@@ -117,6 +118,8 @@ void TRSMediaFoundationSourceReader::DescribeStream(int32_t Width, int32_t Heigh
     type->AllSamplesIndependent = 1;
     if (RateNum > 0 && RateDen > 0)
         type->FrameRate = PackHalves(static_cast<uint32_t>(RateNum), static_cast<uint32_t>(RateDen));
+    if (Rotation != 0)
+        type->VideoRotation = static_cast<uint32_t>(Rotation);
     AddStream(type);
 }
 
@@ -689,8 +692,8 @@ void TRSMediaFoundationVideoProcessor::Process(TRSMFReceivedSample& Sample) cons
     if (!t || !t->FrameSize || !t->SubType || MFSubTypeName(*t->SubType) != "RGB24" ||
         Sample.Buffers.size() != 1)
         return;
-    const int64_t w = static_cast<int64_t>(*t->FrameSize >> 32),
-                  h = static_cast<int64_t>(*t->FrameSize & 0xFFFFFFFF);
+    int64_t w = static_cast<int64_t>(*t->FrameSize >> 32),
+            h = static_cast<int64_t>(*t->FrameSize & 0xFFFFFFFF);
     const std::vector<uint8_t>& in = Sample.Buffers.front();
     if (w <= 0 || h <= 0 || static_cast<int64_t>(in.size()) < w * h * 3)
         return;
@@ -704,6 +707,33 @@ void TRSMediaFoundationVideoProcessor::Process(TRSMFReceivedSample& Sample) cons
         mirror = fMirror;
         rotation = fRotation;
     }
+    // With mfprNormal a stream whose frames are stored turned is turned upright first (by its
+    // rotation, counter-clockwise); a quarter turn swaps the frame's sides, which the sample's
+    // type then says.
+    const uint32_t turn = rotation == TRSMediaFoundationVideoProcessorRotation::mfprNormal && t->VideoRotation
+                              ? *t->VideoRotation % 360
+                              : 0;
+    std::vector<uint8_t> upright;
+    const std::vector<uint8_t>* frame = &in;
+    if (turn == 90 || turn == 180 || turn == 270) {
+        const int64_t uw = turn == 180 ? w : h, uh = turn == 180 ? h : w;
+        upright.resize(static_cast<size_t>(w * h * 3));
+        for (int64_t y = 0; y < h; ++y)
+            for (int64_t x = 0; x < w; ++x) {
+                const int64_t ox = turn == 90 ? y : turn == 180 ? w - 1 - x : h - 1 - y;
+                const int64_t oy = turn == 90 ? w - 1 - x : turn == 180 ? h - 1 - y : x;
+                std::memcpy(&upright[static_cast<size_t>((oy * uw + ox) * 3)],
+                            &in[static_cast<size_t>((y * w + x) * 3)], 3);
+            }
+        w = uw;
+        h = uh;
+        frame = &upright;
+        auto type = std::make_shared<TRSMediaType>(*t);
+        type->FrameSize = PackHalves(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+        type->DefaultStride = static_cast<int32_t>(w * 3);
+        type->VideoRotation.reset();
+        Sample.MediaType = type;
+    }
     const TRect whole{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
     const auto within = [&](TRect R) {
         if (R.IsEmpty())
@@ -714,10 +744,8 @@ void TRSMediaFoundationVideoProcessor::Process(TRSMFReceivedSample& Sample) cons
     };
     src = within(src);
     dst = within(dst);
-    const bool upsideDown = rotation == TRSMediaFoundationVideoProcessorRotation::mfprNormal &&
-                            t->VideoRotation && *t->VideoRotation == 180;
-    const bool flipX = (mirror == TRSMediaFoundationVideoProcessorMirror::mfpmHorizontal) != upsideDown;
-    const bool flipY = (mirror == TRSMediaFoundationVideoProcessorMirror::mfpmVertical) != upsideDown;
+    const bool flipX = mirror == TRSMediaFoundationVideoProcessorMirror::mfpmHorizontal;
+    const bool flipY = mirror == TRSMediaFoundationVideoProcessorMirror::mfpmVertical;
     std::vector<uint8_t> out(static_cast<size_t>(w * h * 3), 0);
     if (!src.IsEmpty() && !dst.IsEmpty())
         for (int32_t y = dst.Top; y < dst.Bottom; ++y) {
@@ -727,7 +755,7 @@ void TRSMediaFoundationVideoProcessor::Process(TRSMFReceivedSample& Sample) cons
                 const int64_t sx = src.Left + int64_t{x - dst.Left} * src.Width() / dst.Width();
                 const int64_t ox = flipX ? w - 1 - x : x;
                 std::memcpy(&out[static_cast<size_t>((oy * w + ox) * 3)],
-                            &in[static_cast<size_t>((sy * w + sx) * 3)], 3);
+                            &(*frame)[static_cast<size_t>((sy * w + sx) * 3)], 3);
             }
         }
     Sample.Buffers.front() = std::move(out);
@@ -797,7 +825,16 @@ std::unique_ptr<TRSMFReceivedSample> TRSMediaFoundationSourceReader::ReadNext() 
     ++m_nextFrame;
     if (TRSMediaFoundationVideoProcessor* p = m_processor.load())
         p->Process(*s);
-    s->MediaType = current;
+    if (s->MediaType != m_nativeTypes[0] && current) {
+        // Turned upright by the processor: the current type at the turned size.
+        auto turned = std::make_shared<TRSMediaType>(*current);
+        turned->FrameSize = s->MediaType->FrameSize;
+        turned->VideoRotation.reset();
+        const int32_t width = static_cast<int32_t>(*turned->FrameSize >> 32);
+        turned->DefaultStride = width * (MFSubTypeName(*current->SubType) == "RGB32" ? 4 : 3);
+        s->MediaType = turned;
+    } else
+        s->MediaType = current;
     // Frames asked for in RGB32: each pixel padded with a fourth byte.
     if (current && current->SubType && MFSubTypeName(*current->SubType) == "RGB32") {
         const std::vector<uint8_t>& in = s->Buffers.front();

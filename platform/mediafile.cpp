@@ -43,6 +43,7 @@ struct TReaderState {
     RsMediaReader* Handle = nullptr;
     int64_t FrameCount = 0;
     int32_t RateNum = 0, RateDen = 1, Width = 0, Height = 0;
+    int32_t Rotation = 0;
 };
 
 int32_t AskInterrupt(void* Context) {
@@ -94,6 +95,7 @@ bool OpenReader(TMediaReader& Reader, TReaderState& Impl, int Handle, const uint
     if (!Impl.Handle)
         return false;
     t->ReaderInfo(Impl.Handle, &Impl.FrameCount, &Impl.RateNum, &Impl.RateDen, &Impl.Width, &Impl.Height);
+    Impl.Rotation = t->ReaderRotation(Impl.Handle);
     return true;
 }
 
@@ -141,6 +143,9 @@ int32_t TMediaReader::Width() const {
 }
 int32_t TMediaReader::Height() const {
     return fImpl->Height;
+}
+int32_t TMediaReader::Rotation() const {
+    return fImpl->Rotation;
 }
 
 bool TMediaReader::ReadFrame(int64_t Index, TMediaFrame& Frame) {

@@ -58,6 +58,9 @@ class TMediaReader {
     // The stream's declared frame size.
     int32_t Width() const;
     int32_t Height() const;
+    // The turn its frames take to be shown upright (counter-clockwise: 0, 90, 180 or 270), as
+    // the file says; the frames are given as they are stored.
+    int32_t Rotation() const;
 
     // Decodes frame Index (0-based, presentation order) into Frame. False for an index out
     // of range, a frame that does not decode, a frame beyond MaxPixels or an interruption;

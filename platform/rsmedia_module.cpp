@@ -22,6 +22,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -1248,6 +1249,25 @@ void ReaderInfo(const RsMediaReader* Reader, int64_t* FrameCount, int32_t* RateN
     *Height = r->Dec ? r->Dec->height : 0;
 }
 
+int32_t ReaderRotation(const RsMediaReader* Reader) {
+    const auto* r = reinterpret_cast<const TReader*>(Reader);
+    if (!r->Fmt || r->Stream < 0)
+        return 0;
+    size_t size = 0;
+    const uint8_t* matrix =
+        av_stream_get_side_data(r->Fmt->streams[r->Stream], AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return 0;
+    int32_t m[9];
+    std::memcpy(m, matrix, sizeof m);
+    const double angle = av_display_rotation_get(m);
+    if (!std::isfinite(angle))
+        return 0;
+    // To the nearest quarter turn, counter-clockwise, 0 to 270.
+    const long quarters = std::lround(angle / 90.0);
+    return static_cast<int32_t>(((quarters % 4) + 4) % 4) * 90;
+}
+
 int32_t ReaderReadFrame(RsMediaReader* Reader, int64_t Index, int64_t MaxPixels, TRsMediaFramePlace Place,
                         void* PlaceContext) {
     auto* r = reinterpret_cast<TReader*>(Reader);
@@ -1378,6 +1398,7 @@ const TRsMediaTable kTable = {
     AudioClose,
     AudioInfo,
     AudioRead,
+    ReaderRotation,
 };
 
 } // namespace

@@ -136,6 +136,9 @@ typedef struct TRsMediaTable {
     // success, RS_MEDIA_CAPTURE_ENDED once every block was given, another nonzero value on
     // failure or interruption.
     int32_t (*AudioRead)(RsMediaAudio* Audio, TRsMediaAudioSink Sink, void* Context);
+    // The turn the video stream's frames take to be shown upright, counter-clockwise, to the
+    // nearest quarter: 0, 90, 180 or 270 (0 when the file says nothing).
+    int32_t (*ReaderRotation)(const RsMediaReader* Reader);
 } TRsMediaTable;
 
 // The module's one entry: its table.

@@ -225,6 +225,43 @@ TEST(SourceReaderTypes, CustomTypesByStreamTypeAndSelection) {
     EXPECT_EQ(r.SamplesBufferSize(), 2);
 }
 
+// A file whose frames are stored turned (a phone's portrait video): the stream's type says so,
+// samples come as stored, and through the processor with mfprNormal upright, as ffmpeg shows
+// them.
+TEST(SourceReaderTypes, TurnedFramesComeUprightThroughTheProcessor) {
+    RS_REQUIRE_TOOLS("ffmpeg");
+    TempDir dir;
+    const std::string plain = dir.File("plain.mp4"), turned = dir.File("turned.mp4");
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25",
+                       "-frames:v", "2", "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv444p", plain}),
+              0);
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-i", plain, "-c", "copy", "-metadata:s:v:0",
+                       "rotate=90", turned}),
+              0);
+    TRSMediaFoundationSourceReader r;
+    ASSERT_TRUE(r.SetFileInput(turned));
+    EXPECT_EQ(r.GetMediaType(0, 0)->GetDouble("VideoRotation"), 90);
+    TRSBitmap stored, upright;
+    ASSERT_TRUE(r.GetNextSample()->DecodeSample(&stored));
+    EXPECT_EQ(stored.Width(), 64);
+    r.VideoProcessor()->SetRotation(TRSMediaFoundationVideoProcessorRotation::mfprNormal);
+    r.SetPosition(0);
+    auto s = r.GetNextSample();
+    ASSERT_TRUE(s->DecodeSample(&upright));
+    EXPECT_EQ(upright.Width(), 48);
+    EXPECT_EQ(upright.Height(), 64);
+    const std::string shown = dir.File("shown.rgb");
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-i", turned, "-frames:v", "1", "-pix_fmt", "rgb24",
+                       "-f", "rawvideo", shown}),
+              0);
+    const std::string want = ReadAll(shown);
+    const std::vector<uint8_t> got = BitmapRGB(upright);
+    EXPECT_TRUE(std::string(got.begin(), got.end()) == want) << "ffmpeg's upright frame, exactly";
+    TRSMediaFoundationSourceReader p;
+    ASSERT_TRUE(p.SetFileInput(plain));
+    EXPECT_FALSE(p.GetMediaType(0, 0)->HasKey("VideoRotation"));
+}
+
 // The device list is read on first need and again only when asked.
 TEST(SourceReaderInputs, DeviceListReadOnFirstNeedAndOnUpdate) {
     SetVideoCaptureTestPattern(false);
