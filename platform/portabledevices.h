@@ -119,11 +119,13 @@ struct TCameraPort {
     std::string Port;
 };
 
-// Cameras through the device module: the attached ones when Autodetect is set, and Ports.
-// A camera's storage is "/" and the folders and files below it; object IDs are "/" and the
-// path. Without the module the backend lists no device.
+// Cameras through the device module: the attached ones when Autodetect is set (less the phones
+// the phone backend lists on the same USB port: the camera library answers for many phones
+// too), and Ports. A camera's storage is "/" and the folders and files below it; object IDs
+// are "/" and the path. Table stands in for the module's table (tests give one of their own);
+// without the module the backend lists no device.
 std::shared_ptr<IPortableDeviceBackend> MakeCameraDeviceBackend(std::vector<TCameraPort> Ports,
-                                                                bool Autodetect);
+                                                                bool Autodetect, const void* Table = nullptr);
 
 // Phones and media players over MTP through the device module: the attached ones. Device IDs
 // are "\\?\mtp#" and the phone's place on the bus ("2,14"); the device object holds the

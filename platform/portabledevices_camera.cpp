@@ -1,7 +1,9 @@
 // The camera backend of the portable devices, over the device module's table.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "ownmodules.h"
 #include "portabledevices.h"
@@ -208,23 +210,46 @@ class TCameraConnection : public IPortableDeviceConnection {
     std::string m_model;
 };
 
+// The USB ports ("usb:002,014", as the camera library names them) of the phones the phone
+// entries list: the camera library also answers for many phones, which the phone backend lists.
+std::set<std::string> PhonePorts(const RsDeviceModuleTable* T) {
+    std::set<std::string> ports;
+    char* list = nullptr;
+    size_t length = 0;
+    if (T->PhoneList(&list, &length) != 0)
+        return ports;
+    for (const auto& e : TakeModuleList(T, list, length)) {
+        unsigned bus = 0, dev = 0;
+        char tail = 0;
+        if (std::sscanf(e.c_str(), "%u,%u%c", &bus, &dev, &tail) >= 2 && bus <= 999 && dev <= 999) {
+            char port[16];
+            std::snprintf(port, sizeof port, "usb:%03u,%03u", bus, dev);
+            ports.insert(port);
+        }
+    }
+    return ports;
+}
+
 class TCameraBackend : public IPortableDeviceBackend {
   public:
-    TCameraBackend(std::vector<TCameraPort> Ports, bool Autodetect)
-        : m_ports(std::move(Ports)), m_auto(Autodetect) {}
+    TCameraBackend(std::vector<TCameraPort> Ports, bool Autodetect, const RsDeviceModuleTable* Table,
+                   bool Fixed)
+        : m_ports(std::move(Ports)), m_auto(Autodetect), m_table(Table), m_fixed(Fixed) {}
 
     int32_t ListDevices(std::vector<std::string>& DeviceIDs) override {
         DeviceIDs.clear();
-        const RsDeviceModuleTable* t = DeviceModuleTable();
+        const RsDeviceModuleTable* t = Table();
         if (!t)
             return 0;
         std::vector<TCameraPort> all = m_ports;
         if (m_auto) {
             char* list = nullptr;
             size_t length = 0;
+            const std::set<std::string> phones = PhonePorts(t);
             if (t->CameraAutodetect(&list, &length) == 0)
                 for (const auto& e : TakeModuleList(t, list, length))
-                    if (const size_t tab = e.find('\t'); tab != std::string::npos)
+                    if (const size_t tab = e.find('\t');
+                        tab != std::string::npos && !phones.count(e.substr(tab + 1)))
                         all.push_back({e.substr(0, tab), e.substr(tab + 1)});
         }
         for (const auto& p : all)
@@ -237,7 +262,7 @@ class TCameraBackend : public IPortableDeviceBackend {
         Connection.reset();
         if (DeviceID.compare(0, kCameraScheme.size(), kCameraScheme) != 0)
             return -ENODEV;
-        const RsDeviceModuleTable* t = DeviceModuleTable();
+        const RsDeviceModuleTable* t = Table();
         if (!t)
             return -ENODEV;
         const std::string rest = DeviceID.substr(kCameraScheme.size());
@@ -253,8 +278,12 @@ class TCameraBackend : public IPortableDeviceBackend {
     }
 
   private:
+    const RsDeviceModuleTable* Table() const { return m_fixed ? m_table : DeviceModuleTable(); }
+
     std::vector<TCameraPort> m_ports;
     bool m_auto;
+    const RsDeviceModuleTable* m_table;
+    bool m_fixed;
 };
 
 } // namespace
@@ -285,8 +314,12 @@ int32_t CallBlockSink(void* Context, const uint8_t* Data, size_t Size) {
 } // namespace portabledevice_detail
 
 std::shared_ptr<IPortableDeviceBackend> MakeCameraDeviceBackend(std::vector<TCameraPort> Ports,
-                                                                bool Autodetect) {
-    return std::make_shared<TCameraBackend>(std::move(Ports), Autodetect);
+                                                                bool Autodetect, const void* Table) {
+    const auto* t = static_cast<const RsDeviceModuleTable*>(Table);
+    const bool fixed = t != nullptr;
+    if (t && t->Size != sizeof(RsDeviceModuleTable))
+        t = nullptr;
+    return std::make_shared<TCameraBackend>(std::move(Ports), Autodetect, t, fixed);
 }
 
 } // namespace rs

@@ -85,6 +85,11 @@ RsDeviceModuleTable FakeTable() {
     RsDeviceModuleTable t{};
     t.Size = sizeof(RsDeviceModuleTable);
     t.Free = std::free;
+    // The camera library answers for the phone too, on the same USB port.
+    t.CameraAutodetect = [](char** L, size_t* N) {
+        return Out(std::string("Google Pixel (MTP)\tusb:002,014") + '\0' + "Canon EOS\tusb:001,003" + '\0', L,
+                   N);
+    };
     t.PhoneList = [](char** L, size_t* N) {
         return Out(g_phone->Attached ? std::string("2,14\tGoogle Inc\tPixel 7") + '\0' : std::string(), L, N);
     };
@@ -403,6 +408,17 @@ TEST_F(PhoneDevices, CameraImportTakesPicturesOffThePhone) {
     EXPECT_FALSE(phone_.Objects.count(shot)) << "moved off the phone";
     EXPECT_FALSE(phone_.Objects.count(img_));
     EXPECT_TRUE(phone_.Objects.count(bak_));
+}
+
+// A phone the camera library also answers for is listed once, by the phone backend.
+TEST_F(PhoneDevices, APhoneIsNotListedAgainAsACamera) {
+    auto cameras = MakeCameraDeviceBackend({}, true, &table_);
+    std::vector<std::string> ids;
+    ASSERT_EQ(cameras->ListDevices(ids), 0);
+    EXPECT_EQ(ids, (std::vector<std::string>{"\\\\?\\gphoto2#usb:001,003#Canon EOS"}));
+    phone_.Attached = false;
+    ASSERT_EQ(cameras->ListDevices(ids), 0);
+    EXPECT_EQ(ids.size(), 2u) << "unplugged as a phone, it is the camera library's";
 }
 
 // The module's own entries on a machine without a phone: an empty list, and a place on the
