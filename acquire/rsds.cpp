@@ -234,6 +234,7 @@ void TRSDirectShow::Reset() {
     fSampleTime = -1;
     fGrabber = false;
     fGrabberFormat.clear();
+    fRenderSrc = fRenderDst = TRect{};
     fState = TRSDirectShowState::gsStopped;
     fTimeFormat = TRSTimeFormat::tfTime;
     fRate = 1.0;
@@ -622,8 +623,43 @@ const TRSVideoFormat& TRSDirectShow::GetVideoFormats(int32_t I) const {
     return fVideoFormats[static_cast<size_t>(I)];
 }
 
-void TRSDirectShow::SetCurrentVideoFormat(int32_t, int32_t, const std::string&) {
-    // A file's frame size is its own; only a capture device's stream can be configured.
+void TRSDirectShow::SetCurrentVideoFormat(int32_t Width, int32_t Height, const std::string& Format) {
+    // A file's frame size is its own; only a capture's stream is configured, while stopped
+    // (the source is opened again in the new format, or in the one before when it cannot
+    // give that).
+    if (!Capturing() || fState != TRSDirectShowState::gsStopped)
+        return;
+    const int32_t oldWidth = fCaptureWidth, oldHeight = fCaptureHeight;
+    const std::string oldFormat = fCaptureFormat;
+    if (Width != 0 && Height != 0) {
+        fCaptureWidth = Width;
+        fCaptureHeight = Height;
+    }
+    if (!Format.empty())
+        fCaptureFormat = Format;
+    // A new stream: its frames are counted afresh.
+    const auto reopen = [this] {
+        fCapture.reset();
+        fVideoFormats.clear();
+        fFramesCaptured = 0;
+        fFramesWritten = 0;
+        fGrabbedIndex = -1;
+        std::lock_guard l(fFrameLock);
+        fNewestFrame = {};
+        fNewestTime = -1;
+        fNewestSerial = 0;
+    };
+    reopen();
+    fSampleTime = -1;
+    if (ConnectCapture())
+        return;
+    const std::string why = fLastError;
+    fCaptureWidth = oldWidth;
+    fCaptureHeight = oldHeight;
+    fCaptureFormat = oldFormat;
+    reopen();
+    ConnectCapture();
+    fLastError = why;
 }
 
 void TRSDirectShow::GetCurrentVideoFormat(int32_t& Width, int32_t& Height, std::string& Format) const {
@@ -745,7 +781,7 @@ bool TRSDirectShow::BufferToTRSBitmap(const void* Buffer, size_t Len, TRSBitmap*
     return true;
 }
 
-bool TRSDirectShow::GetSample(TRSBitmap* DestBitmap, bool) {
+bool TRSDirectShow::GetSample(TRSBitmap* DestBitmap, bool Resample) {
     if (!Connected() || !DestBitmap || (!fGrabber && !RenderVideo))
         return false;
     const int64_t index = Capturing() ? -1 : FrameAt(MediaTime());
@@ -757,7 +793,9 @@ bool TRSDirectShow::GetSample(TRSBitmap* DestBitmap, bool) {
             BufferToTRSBitmap(nullptr, 0, DestBitmap);
         return false;
     }
-    // The renderer's picture: the frame on show in 24 bits, as the view paints it.
+    // The renderer's picture: the frame on show in 24 bits, as the view paints it; with
+    // Resample it is brought back to the bitmap's size before (nearest pixel).
+    const int32_t width = DestBitmap->Width(), height = DestBitmap->Height();
     const std::string saved = fGrabberFormat;
     fGrabberFormat = "RGB24";
     fGrabber = true;
@@ -765,7 +803,31 @@ bool TRSDirectShow::GetSample(TRSBitmap* DestBitmap, bool) {
     fGrabber = false;
     fGrabberFormat = saved;
     fGrabbedIndex = -1;
+    if (ok && Resample && width > 0 && height > 0 &&
+        (width != DestBitmap->Width() || height != DestBitmap->Height()))
+        DestBitmap->Resample(width, height, TResampleFilter::rfNone, false, false);
     return ok;
+}
+
+void TRSDirectShow::SetVideoRenderRect(const TRect& SrcRect, const TRect& DstRect) {
+    if (RenderVideo && Connected()) {
+        fRenderSrc = SrcRect;
+        fRenderDst = DstRect;
+    }
+}
+
+void TRSDirectShow::GetVideoRenderRect(TRect& SrcRect, TRect& DstRect) const {
+    if (RenderVideo && Connected()) {
+        SrcRect = fRenderSrc;
+        DstRect = fRenderDst;
+    }
+}
+
+void TRSDirectShow::GetVideoRenderNativeSize(int32_t& Width, int32_t& Height) const {
+    if (RenderVideo && Connected()) {
+        Width = fFrameWidth;
+        Height = fFrameHeight;
+    }
 }
 
 bool TRSDirectShow::RendersVideo() const {

@@ -192,13 +192,18 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     int32_t VideoFormatsCount() const { return static_cast<int32_t>(fVideoFormats.size()); }
     // Raises the list's index error out of range.
     const TRSVideoFormat& GetVideoFormats(int32_t I) const;
+    // A stopped capture's frame size (both sides, or neither) and format name: the source is
+    // opened again asking for them (a source that cannot give them gives its nearest; one that
+    // does not open again is opened as before, with LastError telling why). Nothing for a file
+    // or while running or paused.
     void SetCurrentVideoFormat(int32_t Width, int32_t Height, const std::string& Format);
     // The frame size of the grabber's frames; nothing written without one.
     void GetCurrentVideoFormat(int32_t& Width, int32_t& Height, std::string& Format) const;
 
     // The frame on show into DestBitmap (rs24RGB of the frame's size); false when there is no
     // frame to take (no grabber or renderer, or a grabber format that cannot be given).
-    // Capturing, the newest frame captured.
+    // Capturing, the newest frame captured. The renderer's picture (RenderVideo without a
+    // grabber) with Resample is brought to the size DestBitmap had (nearest pixel).
     bool GetSample(TRSBitmap* DestBitmap, bool Resample = false);
     // Capturing: the time stamp (100-ns units from the first frame) of the frame GetSample
     // took last, -1 before any; the frames captured and the frames written to the file.
@@ -234,10 +239,26 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     void SetTunerChannel(int32_t) {}
     TRSTVStandards GetSupportedTVStandards() const { return 0; }
     bool SetTVStandard(TRSTVStandard) { return false; }
+    void SetVCRHorizontalLocking(bool) {}
+    bool TunerFindSignal() { return false; }
     bool ShowPropertyPages(TRSPropertyPages, TRSPropertyPagesType, bool) { return false; }
     bool SaveGraph(const std::string&) { return false; }
-    // Empty without a DVD graph, which this platform never builds.
+    // Empty without a DVD graph, which this platform never builds; the DVD commands do nothing.
     std::string DVDGetProperty(const std::string&, const std::string&) const { return {}; }
+    void DVDSelectAt(int32_t, int32_t) {}
+    void DVDActivateButton() {}
+    void DVDPlayAt(int32_t, int32_t) {}
+    void DVDPlayAt(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+    void DVDPlayAdvanced(bool, double) {}
+    void DVDShowMenu(TRSDVDMenu) {}
+
+    // The renderer is the view, which paints the frame on show over the image itself: the
+    // rectangles are kept for the caller (empty until set), the native size is the frame's
+    // while the view renders it (0 x 0 otherwise), and a repaint is the view's own.
+    void SetVideoRenderRect(const TRect& SrcRect, const TRect& DstRect);
+    void GetVideoRenderRect(TRect& SrcRect, TRect& DstRect) const;
+    void GetVideoRenderNativeSize(int32_t& Width, int32_t& Height) const;
+    void RepaintVideo(uintptr_t, uintptr_t) {}
 
     // The playback clock in 100-ns units and the wait of a poll; a test sets both.
     std::function<int64_t()> Clock;
@@ -275,6 +296,7 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     int32_t fCurVideoInput = -1, fCurAudioInput = -1, fCurVideoCodec = -1, fCurAudioCodec = -1;
     std::vector<TRSVideoFormat> fVideoFormats;
     std::vector<std::string> fVideoInputSources;
+    TRect fRenderSrc, fRenderDst;
 
     std::unique_ptr<TMediaReader> fFile;
     // Capture: the source, the output file being written, and the newest frame (packed

@@ -154,6 +154,34 @@ class TRSMediaFoundationVideoSampleDecoder : public TObject {
     virtual int64_t NeededBytes(int64_t Width, int64_t Height, int64_t Pitch) const = 0;
 };
 
+// The five decoders, one class each: RGB24 (rows of blue, green, red), RGB32 (the same with a
+// fourth byte dropped), YUY2 (pixel pairs Y0, U, Y1, V), I420 (a luma plane, then U and V planes
+// at half the pitch) and NV12 (a luma plane, then interleaved U, V pairs at the same pitch); the
+// YUV layouts are studio-range BT.601.
+enum class TRSMFSampleLayout : uint8_t { slRGB24, slRGB32, slYUY2, slI420, slNV12 };
+
+template <TRSMFSampleLayout Layout>
+class TRSMediaFoundationVideoSampleDecoderOf final : public TRSMediaFoundationVideoSampleDecoder {
+  public:
+    std::string GetSubType() const override;
+
+  protected:
+    bool DecodeInto(const uint8_t* Buffer, size_t BufferLen, int32_t Pitch, bool TopDown,
+                    TRSBitmap& Dest) const override;
+    int64_t NeededBytes(int64_t Width, int64_t Height, int64_t Pitch) const override;
+};
+
+using TRSMediaFoundationVideoSampleDecoder_RGB24 =
+    TRSMediaFoundationVideoSampleDecoderOf<TRSMFSampleLayout::slRGB24>;
+using TRSMediaFoundationVideoSampleDecoder_RGB32 =
+    TRSMediaFoundationVideoSampleDecoderOf<TRSMFSampleLayout::slRGB32>;
+using TRSMediaFoundationVideoSampleDecoder_YUY2 =
+    TRSMediaFoundationVideoSampleDecoderOf<TRSMFSampleLayout::slYUY2>;
+using TRSMediaFoundationVideoSampleDecoder_I420 =
+    TRSMediaFoundationVideoSampleDecoderOf<TRSMFSampleLayout::slI420>;
+using TRSMediaFoundationVideoSampleDecoder_NV12 =
+    TRSMediaFoundationVideoSampleDecoderOf<TRSMFSampleLayout::slNV12>;
+
 // The registered decoders in their order: RGB24, YUY2, I420, NV12, RGB32 (created on first
 // use, kept for the life of the process).
 const std::vector<std::unique_ptr<TRSMediaFoundationVideoSampleDecoder>>& MFVideoSampleDecoders();
@@ -187,6 +215,31 @@ inline constexpr uint32_t MF_SOURCE_READERF_ENDOFSTREAM = 2;
 
 class TMediaReader;
 class TVideoCapture;
+class TMediaAudio;
+
+// The absolute path a "file:" address names ("file:///a/b", "file://localhost/a/b",
+// "file:/a/b"), its %-escapes decoded; empty for another host, a relative path, a broken
+// escape, an escaped NUL or text that is no file address.
+std::string FileAddressPath(const std::string& URL);
+
+// The video capture devices as the reader knows them: read from the platform's device list by
+// Populate and kept until Clear (or the next Populate).
+class TRSMFDeviceList : public TObject {
+  public:
+    bool Populated() const { return m_populated; }
+    void Clear();
+    bool Populate();
+    uint32_t GetCount() const { return static_cast<uint32_t>(m_names.size()); }
+    // Empty out of range.
+    std::string GetName(uint32_t Index) const;
+    // The device a capture opens ("/dev/video0", or "testsrc" for the test pattern).
+    std::string GetDevice(uint32_t Index) const;
+    const std::vector<std::string>& GetNames() const { return m_names; }
+
+  private:
+    std::vector<std::string> m_names, m_devices;
+    bool m_populated = false;
+};
 
 // Told of the reader's events. Called on the reader's thread while it holds its lock: a
 // receiver only notes or posts what it was told (the sample is the reader's, valid during the
@@ -202,12 +255,12 @@ class IRSMediaFoundationReaderNotifyReceiver {
 enum class TRSMediaFoundationVideoProcessorMirror : uint8_t { mfpmNone, mfpmHorizontal, mfpmVertical };
 enum class TRSMediaFoundationVideoProcessorRotation : uint8_t { mfprNone, mfprNormal };
 
-// Mirrors, rotates and crops the video samples of a source reader on their way: the source
-// rectangle of each frame (empty: the whole frame) is stretched (nearest pixel) over the
-// destination rectangle (empty: the whole frame) of a black frame of the same size, then
-// mirrored; with mfprNormal a stream whose type says it is turned by 180 degrees is turned
-// upright (a quarter turn would change the frame's size, which the sample's type keeps: those
-// are left as they are). Settings may change while a reader's thread uses them.
+// Mirrors, rotates and crops the video samples of a source reader on their way: with
+// mfprNormal a frame whose type says it is stored turned (its VideoRotation, counter-clockwise)
+// is first turned upright, and a quarter turn gives the sample a type of the turned size; then
+// the source rectangle of the frame (empty: the whole frame) is stretched (nearest pixel) over
+// the destination rectangle (empty: the whole frame) of a black frame of the same size, and
+// mirrored. Settings may change while a reader's thread uses them.
 class TRSMediaFoundationVideoProcessor : public TObject {
   public:
     bool IsAvailable() const { return true; }
@@ -226,10 +279,12 @@ class TRSMediaFoundationVideoProcessor : public TObject {
     TRSMediaFoundationVideoProcessorRotation fRotation = TRSMediaFoundationVideoProcessorRotation::mfprNone;
 };
 
-// Frames of a media file as samples, pulled one at a time. A file input has one stream,
-// "Video", whose native type is RGB24 (rows blue first, top-down, packed) of the stream's
-// frame size and rate; time stamps are the frames' times in 100-ns units from the first
-// frame. After the last frame a read answers an empty sample of stream
+// Frames of a media file as samples, pulled one at a time. A file input has a stream "Video",
+// whose native type is RGB24 (rows blue first, top-down, packed) of the stream's frame size
+// and rate, and, when the file has sound, a stream "Audio" of 16-bit PCM (channels
+// interleaved) at the sound's rate; time stamps are the frames' times in 100-ns units from the
+// first frame, and the sound's from its first sample. Sound blocks come between the frames by
+// their time stamps. After the last frame a read answers an empty sample of stream
 // MF_SOURCE_READER_ANY_STREAM with the end-of-stream flag; a frame that does not decode ends
 // the stream with the error flag as well.
 //
@@ -243,12 +298,23 @@ class TRSMediaFoundationSourceReader : public TObject {
     TRSMediaFoundationSourceReader();
     ~TRSMediaFoundationSourceReader() override;
 
+    // The media engine is always there (its module is opened at the first input).
+    bool IsAvailable() const { return true; }
+    // The reader's lock (re-entrant): held, no sample is queued or told and no type changes.
+    void Lock() { m_lock.lock(); }
+    void Unlock() { m_lock.unlock(); }
+
     bool SetFileInput(const std::string& FileName);
-    // The video capture devices' names (the platform's device list), and a device as input:
-    // by index (outside the list raises "Invalid video input index") or by name (ASCII case
-    // ignored; an unknown name is index -1). A device's samples are not paced: each is told
-    // as the device gives it, its time stamp counted from its first frame. False when the
-    // device does not open.
+    // A file by its "file:" address (an absolute path, %-escapes decoded), or a stream over
+    // http or https through the media module (paced as a file; no positions). Other schemes,
+    // and addresses with blanks or control characters, are refused (false).
+    bool SetURLInput(const std::string& URL);
+    // The video capture devices' names (the platform's device list, read on first need and
+    // again by UpdateVideoInputs), and a device as input: by index (outside the list raises
+    // "Invalid video input index") or by name (ASCII case ignored; an unknown name is index
+    // -1). A device's samples are not paced: each is told as the device gives it, its time
+    // stamp counted from its first frame. False when the device does not open.
+    void UpdateVideoInputs();
     std::vector<std::string> VideoInputs();
     bool SetVideoInput(int32_t Index);
     bool SetVideoInput(const std::string& Name);
@@ -259,12 +325,36 @@ class TRSMediaFoundationSourceReader : public TObject {
     // The first stream of that type (ASCII case ignored), or -1.
     int32_t IndexOfFirstStream(const std::string& StreamType) const;
     int32_t GetMediaTypesCount(int32_t StreamIndex) const;
-    // Descriptions owned by the reader; nullptr out of range.
+    int32_t GetMediaTypesCount(const std::string& StreamType) const;
+    // Descriptions owned by the reader; nullptr out of range or for an unknown stream type.
     TRSDictionary* GetMediaType(int32_t StreamIndex, int32_t MediaTypeIndex) const;
+    TRSDictionary* GetMediaType(const std::string& StreamType, int32_t MediaTypeIndex) const;
     // The stream's current type after a selection; nullptr before the first one.
     TRSDictionary* GetCurrentMediaType(int32_t StreamIndex) const;
-    // Selects a native type; a video type only when a sample decoder has its subtype.
+    TRSDictionary* GetCurrentMediaType(const std::string& StreamType) const;
+    // A stream left out is not read: with no stream selected a read answers the empty
+    // end-of-stream sample. An unknown stream type changes nothing.
+    void SetSelectedStreams(int32_t StreamIndex, bool Selected);
+    void SetSelectedStreams(const std::string& StreamType, bool Selected);
+    // Selects a native type; a video type in a subtype no sample decoder has is taken in the
+    // first decoder subtype the reader can deliver instead (RGB24, YUY2, I420, NV12, RGB32).
     bool SelectMediaType(int32_t StreamIndex, int32_t MediaTypeIndex);
+    bool SelectMediaType(const std::string& StreamType, int32_t MediaTypeIndex);
+    // A type described in JSON (the keys of a description) as the stream's current type; its
+    // "MajorType" is always the stream's own. The reader delivers a video stream's frames in
+    // RGB24 or RGB32 at the stream's own size and rate: a type asking for another subtype,
+    // size or rate is refused (false) and the current type kept.
+    bool SetMediaTypeCustom(int32_t StreamIndex, const std::string& JsonDescription);
+    bool SetMediaTypeCustom(const std::string& StreamType, const std::string& JsonDescription);
+    // A custom type of the subtype, with the frame size only when both sides are given, the
+    // rate only above 0 and the lighting only when not empty; the overloads without an index
+    // take the first stream of that major type (false without one).
+    bool SetMediaTypeVideo(int32_t StreamIndex, const std::string& SubTypeStr, int32_t FrameWidth,
+                           int32_t FrameHeight, double FrameRate, const std::string& VideoLighting);
+    bool SetMediaTypeVideo(const std::string& SubTypeStr, int32_t FrameWidth, int32_t FrameHeight,
+                           double FrameRate, const std::string& VideoLighting);
+    bool SetMediaTypeAudio(int32_t StreamIndex, const std::string& SubTypeStr);
+    bool SetMediaTypeAudio(const std::string& SubTypeStr);
     // Moves the next read to the frame shown at Position (100-ns units; before the first
     // frame: the first).
     void SetPosition(int64_t Position);
@@ -285,8 +375,9 @@ class TRSMediaFoundationSourceReader : public TObject {
     void SetSamplesBufferSize(int32_t Value);
     // Made on first use; from then on every video sample passes through it.
     TRSMediaFoundationVideoProcessor* VideoProcessor();
-    bool DiscardAudioSamples() const { return m_discardAudioSamples; }
-    void SetDiscardAudioSamples(bool Value) { m_discardAudioSamples = Value; }
+    // Sound frames are then told but never queued (any thread).
+    bool DiscardAudioSamples() const { return m_discardAudioSamples.load(); }
+    void SetDiscardAudioSamples(bool Value) { m_discardAudioSamples.store(Value); }
 
     // The clock of the pacing in 100-ns units, and the wait until a sample's time; a test
     // sets both (a clock of its own that the wait moves on). The default wait ends early
@@ -299,7 +390,14 @@ class TRSMediaFoundationSourceReader : public TObject {
 
   private:
     void Release();
-    void DescribeStream(int32_t Width, int32_t Height, int32_t RateNum, int32_t RateDen);
+    void DescribeStream(int32_t Width, int32_t Height, int32_t RateNum, int32_t RateDen,
+                        int32_t Rotation = 0);
+    void AddStream(std::shared_ptr<TRSMediaType> Type);
+    void OpenAudio(int64_t Position);
+    std::unique_ptr<TRSMFReceivedSample> ReadAudio();
+    std::shared_ptr<const TRSMediaType> CurrentType(size_t Stream);
+    bool ApplyType(int32_t StreamIndex, const TRSMediaType& Type);
+    void ReadCurrentTypes();
     int64_t FrameTime(int64_t Index) const;
     std::unique_ptr<TRSMFReceivedSample> ReadNext();
     void Notify(TRSMediaFountationNotifyType Type, const TRSMFReceivedSample& S);
@@ -317,7 +415,19 @@ class TRSMediaFoundationSourceReader : public TObject {
     std::atomic<TRSMediaFoundationVideoProcessor*> m_processor{nullptr}; // read by the thread
     std::vector<std::vector<std::unique_ptr<TRSDictionary>>> m_streams;
     std::vector<std::unique_ptr<TRSDictionary>> m_selectedMediaType;
-    std::shared_ptr<const TRSMediaType> m_currentType;
+    // Per stream (the video stream first, then the sound stream a file has): the type the
+    // engine reads, the type samples are given in (a video stream's frames may be asked for in
+    // RGB32), and whether the stream is read.
+    std::vector<std::shared_ptr<const TRSMediaType>> m_nativeTypes, m_currentTypes;
+    std::vector<bool> m_streamSelected;
+    // A file's sound: its blocks in 16-bit PCM, the next one read ahead (given before the next
+    // frame when it starts earlier), and the file to open again for a new position.
+    std::unique_ptr<TMediaAudio> m_audio;
+    std::unique_ptr<TRSMFReceivedSample> m_audioNext;
+    std::string m_fileName;
+    TRSMFDeviceList m_videoInputs;
+    // A stream over the network: read as it comes, paced as a file.
+    bool m_paced = false;
     int64_t m_duration = 0;
     int64_t m_nextFrame = 0;
 
@@ -328,7 +438,7 @@ class TRSMediaFoundationSourceReader : public TObject {
     bool m_capturing = false;
     int64_t m_firstTimeStamp = -1;
     int32_t m_samplesBufferSize = 1;
-    bool m_discardAudioSamples = true;
+    std::atomic<bool> m_discardAudioSamples{true};
     std::thread m_thread;
     int32_t m_objectNumber = 0;
 };

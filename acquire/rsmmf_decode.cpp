@@ -40,97 +40,93 @@ bool TRSMediaFoundationVideoSampleDecoder::Decode(uint32_t Width, uint32_t Heigh
 namespace {
 
 // Rows of 3- or 4-byte pixels, blue, green, red first; the fourth byte is dropped.
-template <int32_t BytesPerPixel> class TRGBSampleDecoder : public TRSMediaFoundationVideoSampleDecoder {
-  public:
-    explicit TRGBSampleDecoder(const char* SubType) : m_subType(SubType) {}
-    std::string GetSubType() const override { return m_subType; }
+template <int32_t BytesPerPixel>
+bool RGBDecodeInto(const uint8_t* Buffer, int32_t Pitch, bool TopDown, TRSBitmap& Dest) {
+    const int32_t w = Dest.Width(), h = Dest.Height();
+    for (int32_t i = 0; i < h; ++i) {
+        const uint8_t* s = Buffer + int64_t{i} * Pitch;
+        auto* o = static_cast<uint8_t*>(Dest.GetScanLine(TopDown ? i : h - 1 - i));
+        if constexpr (BytesPerPixel == 3)
+            std::memcpy(o, s, static_cast<size_t>(w) * 3);
+        else
+            for (int32_t x = 0; x < w; ++x, s += 4, o += 3) {
+                o[0] = s[0];
+                o[1] = s[1];
+                o[2] = s[2];
+            }
+    }
+    return true;
+}
 
-  protected:
-    int64_t NeededBytes(int64_t Width, int64_t Height, int64_t Pitch) const override {
-        const int64_t row = Width * BytesPerPixel;
+} // namespace
+
+template <TRSMFSampleLayout Layout>
+std::string TRSMediaFoundationVideoSampleDecoderOf<Layout>::GetSubType() const {
+    using enum TRSMFSampleLayout;
+    switch (Layout) {
+    case slRGB24:
+        return "RGB24";
+    case slRGB32:
+        return "RGB32";
+    case slYUY2:
+        return "YUY2";
+    case slI420:
+        return "I420";
+    case slNV12:
+        return "NV12";
+    }
+    return {};
+}
+
+template <TRSMFSampleLayout Layout>
+int64_t TRSMediaFoundationVideoSampleDecoderOf<Layout>::NeededBytes(int64_t Width, int64_t Height,
+                                                                    int64_t Pitch) const {
+    using enum TRSMFSampleLayout;
+    if constexpr (Layout == slRGB24 || Layout == slRGB32 || Layout == slYUY2) {
+        const int64_t row = Layout == slYUY2 ? (Width + 1) / 2 * 4 : Width * (Layout == slRGB24 ? 3 : 4);
         return Pitch < row ? -1 : Pitch * (Height - 1) + row;
-    }
-    bool DecodeInto(const uint8_t* Buffer, size_t, int32_t Pitch, bool TopDown,
-                    TRSBitmap& Dest) const override {
-        const int32_t w = Dest.Width(), h = Dest.Height();
-        for (int32_t i = 0; i < h; ++i) {
-            const uint8_t* s = Buffer + int64_t{i} * Pitch;
-            auto* o = static_cast<uint8_t*>(Dest.GetScanLine(TopDown ? i : h - 1 - i));
-            if constexpr (BytesPerPixel == 3)
-                std::memcpy(o, s, static_cast<size_t>(w) * 3);
-            else
-                for (int32_t x = 0; x < w; ++x, s += 4, o += 3) {
-                    o[0] = s[0];
-                    o[1] = s[1];
-                    o[2] = s[2];
-                }
-        }
-        return true;
-    }
-
-  private:
-    std::string m_subType;
-};
-
-class TYUY2SampleDecoder : public TRSMediaFoundationVideoSampleDecoder {
-  public:
-    std::string GetSubType() const override { return "YUY2"; }
-
-  protected:
-    int64_t NeededBytes(int64_t Width, int64_t Height, int64_t Pitch) const override {
-        const int64_t row = (Width + 1) / 2 * 4;
-        return Pitch < row ? -1 : Pitch * (Height - 1) + row;
-    }
-    bool DecodeInto(const uint8_t* Buffer, size_t Len, int32_t Pitch, bool TopDown,
-                    TRSBitmap& Dest) const override {
-        return DecodeYUY2Rows(Buffer, Len, &Dest, TopDown, Pitch);
-    }
-};
-
-// I420: the luma plane at the pitch, then the U and the V plane at half of it.
-class TI420SampleDecoder : public TRSMediaFoundationVideoSampleDecoder {
-  public:
-    std::string GetSubType() const override { return "I420"; }
-
-  protected:
-    int64_t NeededBytes(int64_t Width, int64_t Height, int64_t Pitch) const override {
+    } else if constexpr (Layout == slI420) {
+        // The luma plane at the pitch, then the U and the V plane at half of it.
         if (Pitch < Width || Pitch / 2 < (Width + 1) / 2)
             return -1;
         return Pitch * Height + 2 * (Pitch / 2) * ((Height + 1) / 2);
-    }
-    bool DecodeInto(const uint8_t* Buffer, size_t Len, int32_t Pitch, bool TopDown,
-                    TRSBitmap& Dest) const override {
-        return DecodeI420Rows(Buffer, Len, &Dest, TopDown, Pitch, Pitch / 2);
-    }
-};
-
-// NV12: the luma plane, then the interleaved chroma plane, both at the pitch.
-class TNV12SampleDecoder : public TRSMediaFoundationVideoSampleDecoder {
-  public:
-    std::string GetSubType() const override { return "NV12"; }
-
-  protected:
-    int64_t NeededBytes(int64_t Width, int64_t Height, int64_t Pitch) const override {
+    } else {
+        // The luma plane, then the interleaved chroma plane, both at the pitch.
         if (Pitch < Width || Pitch < (Width + 1) / 2 * 2)
             return -1;
         return Pitch * Height + Pitch * ((Height + 1) / 2 - 1) + (Width + 1) / 2 * 2;
     }
-    bool DecodeInto(const uint8_t* Buffer, size_t Len, int32_t Pitch, bool TopDown,
-                    TRSBitmap& Dest) const override {
-        return DecodeNV12(Buffer, Len, &Dest, TopDown, Pitch, Pitch);
-    }
-};
+}
 
-} // namespace
+template <TRSMFSampleLayout Layout>
+bool TRSMediaFoundationVideoSampleDecoderOf<Layout>::DecodeInto(const uint8_t* Buffer, size_t Len,
+                                                                int32_t Pitch, bool TopDown,
+                                                                TRSBitmap& Dest) const {
+    using enum TRSMFSampleLayout;
+    if constexpr (Layout == slRGB24 || Layout == slRGB32)
+        return RGBDecodeInto < Layout == slRGB24 ? 3 : 4 > (Buffer, Pitch, TopDown, Dest);
+    else if constexpr (Layout == slYUY2)
+        return DecodeYUY2Rows(Buffer, Len, &Dest, TopDown, Pitch);
+    else if constexpr (Layout == slI420)
+        return DecodeI420Rows(Buffer, Len, &Dest, TopDown, Pitch, Pitch / 2);
+    else
+        return DecodeNV12(Buffer, Len, &Dest, TopDown, Pitch, Pitch);
+}
+
+template class TRSMediaFoundationVideoSampleDecoderOf<TRSMFSampleLayout::slRGB24>;
+template class TRSMediaFoundationVideoSampleDecoderOf<TRSMFSampleLayout::slRGB32>;
+template class TRSMediaFoundationVideoSampleDecoderOf<TRSMFSampleLayout::slYUY2>;
+template class TRSMediaFoundationVideoSampleDecoderOf<TRSMFSampleLayout::slI420>;
+template class TRSMediaFoundationVideoSampleDecoderOf<TRSMFSampleLayout::slNV12>;
 
 const std::vector<std::unique_ptr<TRSMediaFoundationVideoSampleDecoder>>& MFVideoSampleDecoders() {
     static const auto list = [] {
         std::vector<std::unique_ptr<TRSMediaFoundationVideoSampleDecoder>> l;
-        l.push_back(std::make_unique<TRGBSampleDecoder<3>>("RGB24"));
-        l.push_back(std::make_unique<TYUY2SampleDecoder>());
-        l.push_back(std::make_unique<TI420SampleDecoder>());
-        l.push_back(std::make_unique<TNV12SampleDecoder>());
-        l.push_back(std::make_unique<TRGBSampleDecoder<4>>("RGB32"));
+        l.push_back(std::make_unique<TRSMediaFoundationVideoSampleDecoder_RGB24>());
+        l.push_back(std::make_unique<TRSMediaFoundationVideoSampleDecoder_YUY2>());
+        l.push_back(std::make_unique<TRSMediaFoundationVideoSampleDecoder_I420>());
+        l.push_back(std::make_unique<TRSMediaFoundationVideoSampleDecoder_NV12>());
+        l.push_back(std::make_unique<TRSMediaFoundationVideoSampleDecoder_RGB32>());
         return l;
     }();
     return list;

@@ -400,8 +400,12 @@ bool TRSPortableDevices::ReadObjectRecord(IPortableDeviceConnection& C, const st
     return true;
 }
 
+// The deepest folder level a listing walks into below its start folder.
+constexpr int32_t kMaxFolderDepth = 256;
+
 bool TRSPortableDevices::Enumerate(IPortableDeviceConnection& C, const std::string& ParentID,
-                                   const std::string& BasePath, int32_t Depth, const TFilter& F) {
+                                   const std::string& BasePath, int32_t Depth, const TFilter& F,
+                                   std::set<std::string>& Walked) {
     Log("Enumerate Folder: " + ParentID);
     std::vector<std::string> children;
     if (const int32_t r = C.EnumObjects(ParentID, children); r != 0) {
@@ -426,9 +430,15 @@ bool TRSPortableDevices::Enumerate(IPortableDeviceConnection& C, const std::stri
         const std::string path = rec.Path;
         if (keep)
             fObjects.push_back(std::move(rec));
-        if (folder && (F.MaxDepth == -1 || Depth < F.MaxDepth)) {
+        // Mended: every folder is walked once in a listing, however often a device names it (a
+        // phone may report any parent: a folder inside itself or below itself was walked until
+        // the stack ran out, and one named in several folders was walked again from each, so
+        // a chain of such folders took time exponential in its length), and the walk stops at
+        // kMaxFolderDepth levels (each level is a frame of this walk).
+        if (folder && (F.MaxDepth == -1 || Depth < F.MaxDepth) && Depth + 1 <= kMaxFolderDepth &&
+            Walked.insert(child).second) {
             Log("Process sub-folder at depth " + IntToStr(Depth + 1));
-            Enumerate(C, child, path, Depth + 1, F);
+            Enumerate(C, child, path, Depth + 1, F, Walked);
         }
     }
     return true;
@@ -449,7 +459,8 @@ bool TRSPortableDevices::ListFolder(const std::string& sDeviceID, const std::str
         return false;
     Log("Content: Valid");
     const std::string start = sFolderID.empty() ? DeviceRoot(*c) : sFolderID;
-    return Enumerate(*c, start, sFolderID, 0, F);
+    std::set<std::string> walked{start};
+    return Enumerate(*c, start, sFolderID, 0, F, walked);
 }
 
 void TRSPortableDevices::SortListing() {
@@ -487,7 +498,8 @@ bool TRSPortableDevices::NavigateToFolderID(const std::string& sFolderID, bool b
 }
 
 std::string TRSPortableDevices::ResolvePath(IPortableDeviceConnection& C, const std::string& ParentID,
-                                            const std::string& ParentPath, const std::string& Target) {
+                                            const std::string& ParentPath, const std::string& Target,
+                                            std::set<std::string>& Walked) {
     std::vector<std::string> children;
     if (const int32_t r = C.EnumObjects(ParentID, children); r != 0) {
         Log("EnumObjects Failure: " + IntToStr(r));
@@ -502,9 +514,10 @@ std::string TRSPortableDevices::ResolvePath(IPortableDeviceConnection& C, const 
         const std::string upper = AsciiUpper(path);
         if (upper == target)
             return child;
-        if (target.compare(0, upper.size(), upper) == 0) {
+        // Each folder is searched once, however often the device names it.
+        if (target.compare(0, upper.size(), upper) == 0 && Walked.insert(child).second) {
             Log("Process sub-folder...");
-            if (std::string found = ResolvePath(C, child, path, Target); !found.empty())
+            if (std::string found = ResolvePath(C, child, path, Target, Walked); !found.empty())
                 return found;
         }
     }
@@ -542,7 +555,8 @@ bool TRSPortableDevices::NavigateToFolderPath(const std::string& sDeviceID, cons
         if (path.empty())
             folder = root;
         else {
-            folder = ResolvePath(*c, root, "", path.back() == '\\' ? path : path + "\\");
+            std::set<std::string> walked;
+            folder = ResolvePath(*c, root, "", path.back() == '\\' ? path : path + "\\", walked);
             if (folder.empty()) {
                 fLastError = "Unable to locate path: " + path;
                 return false;
@@ -617,8 +631,9 @@ std::string TRSPortableDevices::PathToFolderID(const std::string& sDeviceID, con
     auto c = OpenDevice(fActiveDeviceID);
     if (!c)
         return {};
+    std::set<std::string> walked;
     const std::string found =
-        ResolvePath(*c, DeviceRoot(*c), "", sPath.back() == '\\' ? sPath : sPath + "\\");
+        ResolvePath(*c, DeviceRoot(*c), "", sPath.back() == '\\' ? sPath : sPath + "\\", walked);
     if (found.empty())
         fLastError = "Unable to locate path: " + sPath;
     return found;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -270,11 +271,12 @@ class TRSPortableDevices : public TObject {
     void EnsureListing();
     bool ReadObjectRecord(IPortableDeviceConnection& C, const std::string& ID, TRSWPDObject& Rec);
     bool Enumerate(IPortableDeviceConnection& C, const std::string& ParentID, const std::string& BasePath,
-                   int32_t Depth, const TFilter& F);
+                   int32_t Depth, const TFilter& F, std::set<std::string>& Walked);
     bool ListFolder(const std::string& sDeviceID, const std::string& sFolderID, const TFilter& F,
                     bool RequireDevice);
     std::string ResolvePath(IPortableDeviceConnection& C, const std::string& ParentID,
-                            const std::string& ParentPath, const std::string& Target);
+                            const std::string& ParentPath, const std::string& Target,
+                            std::set<std::string>& Walked);
     void SortListing();
     int32_t DeleteIDs(const std::string& sDeviceID, const std::vector<std::string>& IDs,
                       const std::string& LogID, bool bDeleteSubObjects, std::string& sResultText);

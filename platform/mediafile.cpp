@@ -43,6 +43,7 @@ struct TReaderState {
     RsMediaReader* Handle = nullptr;
     int64_t FrameCount = 0;
     int32_t RateNum = 0, RateDen = 1, Width = 0, Height = 0;
+    int32_t Rotation = 0;
 };
 
 int32_t AskInterrupt(void* Context) {
@@ -94,6 +95,7 @@ bool OpenReader(TMediaReader& Reader, TReaderState& Impl, int Handle, const uint
     if (!Impl.Handle)
         return false;
     t->ReaderInfo(Impl.Handle, &Impl.FrameCount, &Impl.RateNum, &Impl.RateDen, &Impl.Width, &Impl.Height);
+    Impl.Rotation = t->ReaderRotation(Impl.Handle);
     return true;
 }
 
@@ -141,6 +143,9 @@ int32_t TMediaReader::Width() const {
 }
 int32_t TMediaReader::Height() const {
     return fImpl->Height;
+}
+int32_t TMediaReader::Rotation() const {
+    return fImpl->Rotation;
 }
 
 bool TMediaReader::ReadFrame(int64_t Index, TMediaFrame& Frame) {
@@ -321,6 +326,7 @@ struct TVideoCapture::TImpl {
     RsMediaCapture* Handle = nullptr;
     int32_t RateNum = 0, RateDen = 1, Width = 0, Height = 0;
     std::string Format;
+    bool Ended = false;
 };
 
 namespace {
@@ -353,7 +359,19 @@ bool TVideoCapture::Open(const std::string& Id, int32_t Width, int32_t Height, i
                      [&](const TVideoCaptureDevice& d) { return d.Id == Id; }))
         return false;
     const int32_t kind = Id == "testsrc" ? RS_MEDIA_CAPTURE_PATTERN : RS_MEDIA_CAPTURE_DEVICE;
-    fImpl->Handle = t->CaptureOpen(kind, Id.c_str(), Width, Height, RateNum, RateDen, InputFormat.c_str(),
+    return OpenSource(kind, Id, Width, Height, RateNum, RateDen, InputFormat);
+}
+
+bool TVideoCapture::OpenURL(const std::string& URL) {
+    Close();
+    return MediaTable() && URL.find('\0') == std::string::npos &&
+           OpenSource(RS_MEDIA_CAPTURE_URL, URL, 0, 0, 0, 1, {});
+}
+
+bool TVideoCapture::OpenSource(int32_t Kind, const std::string& Name, int32_t Width, int32_t Height,
+                               int32_t RateNum, int32_t RateDen, const std::string& InputFormat) {
+    const TRsMediaTable* t = MediaTable();
+    fImpl->Handle = t->CaptureOpen(Kind, Name.c_str(), Width, Height, RateNum, RateDen, InputFormat.c_str(),
                                    MaxPixels, AskCaptureInterrupt, this);
     if (!fImpl->Handle)
         return false;
@@ -368,6 +386,10 @@ void TVideoCapture::Close() {
     if (fImpl->Handle)
         MediaTable()->CaptureClose(fImpl->Handle);
     *fImpl = TImpl();
+}
+
+bool TVideoCapture::Ended() const {
+    return fImpl->Ended;
 }
 
 bool TVideoCapture::IsOpen() const {
@@ -394,13 +416,89 @@ bool TVideoCapture::ReadFrame(TMediaFrame& Frame, int64_t& Time) {
         return false;
     TFrameReceiver r{Frame, {}};
     int64_t time = 0;
-    if (MediaTable()->CaptureReadFrame(fImpl->Handle, MaxPixels, PlaceFrame, &r, &time) != 0)
+    if (const int32_t result =
+            MediaTable()->CaptureReadFrame(fImpl->Handle, MaxPixels, PlaceFrame, &r, &time);
+        result != 0) {
+        fImpl->Ended = result == RS_MEDIA_CAPTURE_ENDED;
         return false;
+    }
     Frame.Width = r.Width;
     Frame.Height = r.Height;
     if (!Frame.Place)
         Frame.RGB = std::move(r.RGB);
     Time = time;
+    return true;
+}
+
+// ---- Sound ----
+
+struct TMediaAudio::TImpl {
+    RsMediaAudio* Handle = nullptr;
+    int32_t Rate = 0, Channels = 0;
+    int64_t Samples = 0; // per channel, handed out so far
+    bool Ended = false;
+};
+
+TMediaAudio::TMediaAudio() : fImpl(std::make_unique<TImpl>()) {}
+
+TMediaAudio::~TMediaAudio() {
+    Close();
+}
+
+bool TMediaAudio::Open(const std::string& FileName) {
+    Close();
+    const TRsMediaTable* t = MediaTable();
+    if (!t)
+        return false;
+    const int h = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (h < 0)
+        return false;
+    fImpl->Handle = t->AudioOpen(h, nullptr, nullptr);
+    if (!fImpl->Handle)
+        return false;
+    t->AudioInfo(fImpl->Handle, &fImpl->Rate, &fImpl->Channels);
+    return true;
+}
+
+void TMediaAudio::Close() {
+    if (fImpl->Handle)
+        MediaTable()->AudioClose(fImpl->Handle);
+    *fImpl = TImpl();
+}
+
+bool TMediaAudio::IsOpen() const {
+    return fImpl->Handle != nullptr;
+}
+int32_t TMediaAudio::SampleRate() const {
+    return fImpl->Rate;
+}
+int32_t TMediaAudio::Channels() const {
+    return fImpl->Channels;
+}
+bool TMediaAudio::Ended() const {
+    return fImpl->Ended;
+}
+
+bool TMediaAudio::ReadBlock(std::vector<int16_t>& Samples, int64_t& Time) {
+    if (!fImpl->Handle)
+        return false;
+    struct TSink {
+        std::vector<int16_t>* Out;
+        int32_t Channels;
+        int32_t Frames = 0;
+    } sink{&Samples, fImpl->Channels};
+    const auto take = [](void* Context, const int16_t* Data, int32_t Frames) {
+        auto* k = static_cast<TSink*>(Context);
+        k->Out->assign(Data, Data + static_cast<size_t>(Frames) * static_cast<size_t>(k->Channels));
+        k->Frames = Frames;
+    };
+    const int32_t r = MediaTable()->AudioRead(fImpl->Handle, take, &sink);
+    if (r != 0) {
+        fImpl->Ended = r == RS_MEDIA_CAPTURE_ENDED;
+        return false;
+    }
+    Time = fImpl->Samples * 10000000 / fImpl->Rate;
+    fImpl->Samples += sink.Frames;
     return true;
 }
 

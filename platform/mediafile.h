@@ -58,6 +58,9 @@ class TMediaReader {
     // The stream's declared frame size.
     int32_t Width() const;
     int32_t Height() const;
+    // The turn its frames take to be shown upright (counter-clockwise: 0, 90, 180 or 270), as
+    // the file says; the frames are given as they are stored.
+    int32_t Rotation() const;
 
     // Decodes frame Index (0-based, presentation order) into Frame. False for an index out
     // of range, a frame that does not decode, a frame beyond MaxPixels or an interruption;
@@ -158,6 +161,10 @@ class TVideoCapture {
     // it is not listed, does not open (busy, gone), or its frames are beyond MaxPixels.
     bool Open(const std::string& Id, int32_t Width = 0, int32_t Height = 0, int32_t RateNum = 0,
               int32_t RateDen = 1, const std::string& InputFormat = {});
+    // Opens a stream at an "http://" or "https://" address (printable, no blanks, at most
+    // 2,048 characters): that address alone, read through the demuxers of video files, each
+    // read or connection given up after ten seconds without data. False for any other text.
+    bool OpenURL(const std::string& URL);
     void Close();
     bool IsOpen() const;
     // What the source gives: its rate (0/1 when unknown), frame size and its own format name.
@@ -171,10 +178,42 @@ class TVideoCapture {
     // time stamp in 100-ns units from the first frame. False when Interrupt stopped the wait,
     // the source ended or failed, or the frame was refused.
     bool ReadFrame(TMediaFrame& Frame, int64_t& Time);
+    // After a ReadFrame that answered false: the source ended (a stream's last frame was given),
+    // rather than failed or was interrupted.
+    bool Ended() const;
 
     // Asked while waiting (any thread may make it answer true); true stops the wait.
     std::function<bool()> Interrupt;
     int64_t MaxPixels = int64_t{1} << 28;
+
+  private:
+    bool OpenSource(int32_t Kind, const std::string& Name, int32_t Width, int32_t Height, int32_t RateNum,
+                    int32_t RateDen, const std::string& InputFormat);
+
+    struct TImpl;
+    std::unique_ptr<TImpl> fImpl;
+};
+
+// The first sound stream of a media file, decoded block by block into 16-bit samples with the
+// channels interleaved.
+class TMediaAudio {
+  public:
+    TMediaAudio();
+    ~TMediaAudio();
+    TMediaAudio(const TMediaAudio&) = delete;
+    TMediaAudio& operator=(const TMediaAudio&) = delete;
+
+    // False when the file has no sound stream the media module can decode (or more than eight
+    // channels).
+    bool Open(const std::string& FileName);
+    void Close();
+    bool IsOpen() const;
+    int32_t SampleRate() const;
+    int32_t Channels() const;
+    // The next block and the time of its first sample (100-ns units, counted in samples from
+    // the stream's first); false at the end (Ended) or on a failure.
+    bool ReadBlock(std::vector<int16_t>& Samples, int64_t& Time);
+    bool Ended() const;
 
   private:
     struct TImpl;

@@ -40,17 +40,7 @@ class TVolumeWriter : public IPortableObjectWriter {
         close(m_dirFd);
     }
     int32_t Write(const uint8_t* Data, size_t Size) override {
-        while (Size > 0) {
-            const ssize_t n = write(m_fd, Data, Size);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return -errno;
-            }
-            Data += n;
-            Size -= static_cast<size_t>(n);
-        }
-        return 0;
+        return portabledevice_detail::WriteWhole(m_fd, Data, Size);
     }
     int32_t Commit() override {
         if (m_committed || m_fd < 0)
@@ -369,6 +359,20 @@ bool SafeObjectName(const std::string& Name) {
                         [](char c) { return c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
+int32_t WriteWhole(int Fd, const uint8_t* Data, size_t Size) {
+    while (Size > 0) {
+        const ssize_t n = write(Fd, Data, Size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -errno;
+        }
+        Data += n;
+        Size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 bool DeviceLevelChildren(const std::string& ParentID, std::vector<std::string>& Children) {
     Children.clear();
     if (ParentID.empty())
@@ -408,7 +412,8 @@ std::vector<std::string> DefaultVolumeRoots() {
 std::vector<std::shared_ptr<IPortableDeviceBackend>> PortableDeviceBackends() {
     std::lock_guard<std::mutex> lock(g_backendsLock);
     if (!g_backendsSet) {
-        g_backends = {MakeVolumeDeviceBackend(DefaultVolumeRoots()), MakeCameraDeviceBackend({}, true)};
+        g_backends = {MakeVolumeDeviceBackend(DefaultVolumeRoots()), MakeCameraDeviceBackend({}, true),
+                      MakePhoneDeviceBackend()};
         g_backendsSet = true;
     }
     return g_backends;

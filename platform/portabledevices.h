@@ -119,7 +119,7 @@ std::shared_ptr<IPortableDeviceBackend> MakeVolumeDeviceBackend(std::vector<std:
 std::vector<std::string> DefaultVolumeRoots();
 
 // The backends a device list asks, in order (at first the mounted volumes over the default
-// roots, then the attached cameras). Set replaces the list (tests set their own).
+// roots, then the attached cameras and phones). Set replaces the list (tests set their own).
 std::vector<std::shared_ptr<IPortableDeviceBackend>> PortableDeviceBackends();
 void SetPortableDeviceBackends(std::vector<std::shared_ptr<IPortableDeviceBackend>> Backends);
 
@@ -134,10 +134,22 @@ struct TCameraPort {
     std::string Port;
 };
 
-// Cameras through the device module: the attached ones when Autodetect is set, and Ports.
-// A camera's storage is "/" and the folders and files below it; object IDs are "/" and the
-// path. Without the module the backend lists no device.
+// Cameras through the device module: the attached ones when Autodetect is set (less the phones
+// the phone backend lists on the same USB port: the camera library answers for many phones
+// too), and Ports. A camera's storage is "/" and the folders and files below it; object IDs
+// are "/" and the path. Table stands in for the module's table (tests give one of their own);
+// without the module the backend lists no device.
 std::shared_ptr<IPortableDeviceBackend> MakeCameraDeviceBackend(std::vector<TCameraPort> Ports,
-                                                                bool Autodetect);
+                                                                bool Autodetect, const void* Table = nullptr);
+
+// Phones and media players over MTP through the device module: the attached ones. Device IDs
+// are "\\?\mtp#" and the phone's place on the bus ("2,14"); the device object holds the
+// phone's storages ("S" and the storage's number), which hold folders and files ("O" and the
+// object's number, as the phone numbers them). A phone is named by its own name, else its
+// model. A new file is staged in a nameless private file and sent whole at the commit; a
+// folder that still holds something is deleted only with its contents, one by one. Table
+// stands in for the module's table (tests give one of their own); without the module the
+// backend lists no device.
+std::shared_ptr<IPortableDeviceBackend> MakePhoneDeviceBackend(const void* Table = nullptr);
 
 } // namespace rs

@@ -1,7 +1,9 @@
 // The camera backend of the portable devices, over the device module's table.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "ownmodules.h"
 #include "portabledevices.h"
@@ -14,24 +16,9 @@ namespace {
 
 const std::string kCameraScheme = "\\\\?\\gphoto2#";
 
-const RsDeviceModuleTable* DeviceModule() {
-    static const auto* table = static_cast<const RsDeviceModuleTable*>(
-        OwnModuleTable(kDeviceModuleFile, "RsDeviceModule", sizeof(RsDeviceModuleTable)));
-    return table;
-}
-
-std::vector<std::string> SplitList(const RsDeviceModuleTable* T, char* List, size_t Length) {
-    std::vector<std::string> out;
-    for (size_t at = 0; at < Length;) {
-        const std::string s(List + at);
-        out.push_back(s);
-        at += s.size() + 1;
-    }
-    T->Free(List);
-    return out;
-}
-
+using portabledevice_detail::DeviceModuleTable;
 using portabledevice_detail::SafeObjectName;
+using portabledevice_detail::TakeModuleList;
 
 // An object ID split into the camera's folder and the name in it ("/DCIM/a.jpg": "/DCIM",
 // "a.jpg"); false for IDs with empty, "." or ".." parts.
@@ -147,12 +134,8 @@ class TCameraConnection : public IPortableDeviceConnection {
         std::string folder, name;
         if (!SplitID(ID, folder, name))
             return -ENOENT;
-        auto call = [](void* Context, const uint8_t* Data, size_t Size) -> int32_t {
-            return (*static_cast<const std::function<bool(const uint8_t*, size_t)>*>(Context))(Data, Size)
-                       ? 0
-                       : 1;
-        };
-        return m_t->CameraGetFile(m_c, folder.c_str(), name.c_str(), Thumbnail ? 1 : 0, call,
+        return m_t->CameraGetFile(m_c, folder.c_str(), name.c_str(), Thumbnail ? 1 : 0,
+                                  portabledevice_detail::CallBlockSink,
                                   const_cast<std::function<bool(const uint8_t*, size_t)>*>(&Sink));
     }
 
@@ -235,7 +218,7 @@ class TCameraConnection : public IPortableDeviceConnection {
                                   : m_t->CameraListFiles(m_c, Folder.c_str(), &list, &length);
         if (r != 0)
             return r;
-        Names = SplitList(m_t, list, length);
+        Names = TakeModuleList(m_t, list, length);
         return 0;
     }
 
@@ -263,23 +246,46 @@ class TCameraConnection : public IPortableDeviceConnection {
     std::string m_model;
 };
 
+// The USB ports ("usb:002,014", as the camera library names them) of the phones the phone
+// entries list: the camera library also answers for many phones, which the phone backend lists.
+std::set<std::string> PhonePorts(const RsDeviceModuleTable* T) {
+    std::set<std::string> ports;
+    char* list = nullptr;
+    size_t length = 0;
+    if (T->PhoneList(&list, &length) != 0)
+        return ports;
+    for (const auto& e : TakeModuleList(T, list, length)) {
+        unsigned bus = 0, dev = 0;
+        char tail = 0;
+        if (std::sscanf(e.c_str(), "%u,%u%c", &bus, &dev, &tail) >= 2 && bus <= 999 && dev <= 999) {
+            char port[16];
+            std::snprintf(port, sizeof port, "usb:%03u,%03u", bus, dev);
+            ports.insert(port);
+        }
+    }
+    return ports;
+}
+
 class TCameraBackend : public IPortableDeviceBackend {
   public:
-    TCameraBackend(std::vector<TCameraPort> Ports, bool Autodetect)
-        : m_ports(std::move(Ports)), m_auto(Autodetect) {}
+    TCameraBackend(std::vector<TCameraPort> Ports, bool Autodetect, const RsDeviceModuleTable* Table,
+                   bool Fixed)
+        : m_ports(std::move(Ports)), m_auto(Autodetect), m_table(Table), m_fixed(Fixed) {}
 
     int32_t ListDevices(std::vector<std::string>& DeviceIDs) override {
         DeviceIDs.clear();
-        const RsDeviceModuleTable* t = DeviceModule();
+        const RsDeviceModuleTable* t = Table();
         if (!t)
             return 0;
         std::vector<TCameraPort> all = m_ports;
         if (m_auto) {
             char* list = nullptr;
             size_t length = 0;
+            const std::set<std::string> phones = PhonePorts(t);
             if (t->CameraAutodetect(&list, &length) == 0)
-                for (const auto& e : SplitList(t, list, length))
-                    if (const size_t tab = e.find('\t'); tab != std::string::npos)
+                for (const auto& e : TakeModuleList(t, list, length))
+                    if (const size_t tab = e.find('\t');
+                        tab != std::string::npos && !phones.count(e.substr(tab + 1)))
                         all.push_back({e.substr(0, tab), e.substr(tab + 1)});
         }
         for (const auto& p : all)
@@ -292,7 +298,7 @@ class TCameraBackend : public IPortableDeviceBackend {
         Connection.reset();
         if (DeviceID.compare(0, kCameraScheme.size(), kCameraScheme) != 0)
             return -ENODEV;
-        const RsDeviceModuleTable* t = DeviceModule();
+        const RsDeviceModuleTable* t = Table();
         if (!t)
             return -ENODEV;
         const std::string rest = DeviceID.substr(kCameraScheme.size());
@@ -308,15 +314,48 @@ class TCameraBackend : public IPortableDeviceBackend {
     }
 
   private:
+    const RsDeviceModuleTable* Table() const { return m_fixed ? m_table : DeviceModuleTable(); }
+
     std::vector<TCameraPort> m_ports;
     bool m_auto;
+    const RsDeviceModuleTable* m_table;
+    bool m_fixed;
 };
 
 } // namespace
 
+namespace portabledevice_detail {
+
+const RsDeviceModuleTable* DeviceModuleTable() {
+    static const auto* table = static_cast<const RsDeviceModuleTable*>(
+        OwnModuleTable(kDeviceModuleFile, "RsDeviceModule", sizeof(RsDeviceModuleTable)));
+    return table;
+}
+
+std::vector<std::string> TakeModuleList(const RsDeviceModuleTable* T, char* List, size_t Length) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < Length;) {
+        const std::string s(List + at, strnlen(List + at, Length - at));
+        out.push_back(s);
+        at += s.size() + 1;
+    }
+    T->Free(List);
+    return out;
+}
+
+int32_t CallBlockSink(void* Context, const uint8_t* Data, size_t Size) {
+    return (*static_cast<const std::function<bool(const uint8_t*, size_t)>*>(Context))(Data, Size) ? 0 : 1;
+}
+
+} // namespace portabledevice_detail
+
 std::shared_ptr<IPortableDeviceBackend> MakeCameraDeviceBackend(std::vector<TCameraPort> Ports,
-                                                                bool Autodetect) {
-    return std::make_shared<TCameraBackend>(std::move(Ports), Autodetect);
+                                                                bool Autodetect, const void* Table) {
+    const auto* t = static_cast<const RsDeviceModuleTable*>(Table);
+    const bool fixed = t != nullptr;
+    if (t && t->Size != sizeof(RsDeviceModuleTable))
+        t = nullptr;
+    return std::make_shared<TCameraBackend>(std::move(Ports), Autodetect, t, fixed);
 }
 
 } // namespace rs

@@ -1,9 +1,13 @@
 #pragma once
-// What the portable-device backends share (portabledevices.cpp, portabledevices_camera.cpp).
+// What the portable-device backends share (portabledevices.cpp, portabledevices_camera.cpp,
+// portabledevices_phone.cpp).
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "portabledevices.h"
+#include "rsdevice_module_p.h"
 
 namespace rs::portabledevice_detail {
 
@@ -16,5 +20,15 @@ bool DeviceLevelChildren(const std::string& ParentID, std::vector<std::string>& 
 // and the content types, and the commands.
 TPortableDeviceCapabilities StorageCapabilities(std::vector<std::string> ContentTypes,
                                                 std::vector<std::string> Commands);
+// Writes the whole of Data to Fd: 0 or the negative errno value.
+int32_t WriteWhole(int Fd, const uint8_t* Data, size_t Size);
+
+// The device module's table (opened at the first call), or nullptr without the module.
+const RsDeviceModuleTable* DeviceModuleTable();
+// The entries of a NUL-separated list the module handed out, which is freed.
+std::vector<std::string> TakeModuleList(const RsDeviceModuleTable* T, char* List, size_t Length);
+// The module's data callback over a block sink (Context points to the
+// std::function<bool(const uint8_t*, size_t)>): nonzero when the sink stops the transfer.
+int32_t CallBlockSink(void* Context, const uint8_t* Data, size_t Size);
 
 } // namespace rs::portabledevice_detail

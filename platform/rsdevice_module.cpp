@@ -1,5 +1,6 @@
 // The device module: cameras and their storage through libgphoto2 (PTP cameras over USB, the
-// directory camera on "disk:" ports); its scanner entries live in rsdevice_module_sane.cpp. Every entry
+// directory camera on "disk:" ports); its scanner entries live in rsdevice_module_sane.cpp and
+// its phone entries in rsdevice_module_mtp.cpp. Every entry
 // catches what its code throws; failures are negative errno values.
 #include <dirent.h>
 #include <dlfcn.h>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "rsdevice_module_mtp_p.h"
 #include "rsdevice_module_p.h"
 #include "rsdevice_module_sane_p.h"
 
@@ -337,6 +339,16 @@ const RsDeviceModuleTable kTable = {
     rsdevice_sane::Cancel,
     Capture,
     WaitEvent,
+    rsdevice_mtp::List,
+    rsdevice_mtp::Open,
+    rsdevice_mtp::Close,
+    rsdevice_mtp::Describe,
+    rsdevice_mtp::Storages,
+    rsdevice_mtp::ListObjects,
+    rsdevice_mtp::ObjectInfo,
+    rsdevice_mtp::GetFile,
+    rsdevice_mtp::SendFile,
+    rsdevice_mtp::Delete,
 };
 
 } // namespace

@@ -1,8 +1,9 @@
 #pragma once
-// The device module (rsdevice_module.cpp and rsdevice_module_sane.cpp, built as the shared
-// object kDeviceModuleFile): libgphoto2 and its port drivers, and the scanner library with its
-// backends, are mapped only by a program that asks its first camera or scanner question.
-// portabledevices_camera.cpp and scanners.cpp open it. The table has a plain C form: cameras are
+// The device module (rsdevice_module.cpp, rsdevice_module_sane.cpp and rsdevice_module_mtp.cpp,
+// built as the shared object kDeviceModuleFile): libgphoto2 and its port drivers, the scanner
+// library with its backends, and libmtp are mapped only by a program that asks its first
+// camera, scanner or phone question. portabledevices_camera.cpp, portabledevices_phone.cpp and
+// scanners.cpp open it. The table has a plain C form: cameras are
 // opaque handles, lists come back as NUL-separated text the caller frees with Free, file data
 // passes through a callback with a context, and failures are negative errno values.
 #include <cstddef>
@@ -12,6 +13,7 @@ extern "C" {
 
 typedef struct RsDevCamera RsDevCamera;
 typedef struct RsDevScanner RsDevScanner;
+typedef struct RsDevPhone RsDevPhone;
 
 // A scanner option as the scanner library describes it. Numbers are given as doubles
 // (fixed-point values already divided out); Kind: 0 Bool, 1 Int, 2 Fixed, 3 String, 4 Button,
@@ -95,6 +97,33 @@ typedef struct RsDeviceModuleTable {
     // Waits up to TimeoutMs for the camera to tell of a change: Kind 0 none (the time ran out),
     // 1 a file or folder added (Path "folder\tname", malloc'd), 2 something else changed.
     int32_t (*CameraWaitEvent)(RsDevCamera* Camera, int32_t TimeoutMs, int32_t* Kind, char** Path);
+
+    // Phones and media players over MTP. Object and storage numbers are the device's own;
+    // Parent 0xFFFFFFFF names a storage's top folder. Objects come as
+    // "id\tparent\tstorage\tfolder\tsize\tmtime\tname" entries (folder 1 or 0, mtime in Unix
+    // seconds, the name last).
+    // The phones attached now, as "bus,device\tvendor\tproduct" entries (none attached: empty).
+    int32_t (*PhoneList)(char** List, size_t* Length);
+    // -ENODEV when no phone is at that place, -EACCES when it cannot be opened (held by
+    // another program or locked).
+    int32_t (*PhoneOpen)(uint32_t BusLocation, uint32_t DevNum, RsDevPhone** Phone);
+    void (*PhoneClose)(RsDevPhone* Phone);
+    // "friendly name\0model\0manufacturer\0serial number\0".
+    int32_t (*PhoneDescribe)(RsDevPhone* Phone, char** Text, size_t* Length);
+    // The storages as "id\tdescription" entries.
+    int32_t (*PhoneStorages)(RsDevPhone* Phone, char** List, size_t* Length);
+    int32_t (*PhoneListObjects)(RsDevPhone* Phone, uint32_t Storage, uint32_t Parent, char** List,
+                                size_t* Length);
+    int32_t (*PhoneObjectInfo)(RsDevPhone* Phone, uint32_t Id, char** Text, size_t* Length);
+    // The object's data, or its thumbnail when Thumbnail is nonzero (-ENOENT without one), in
+    // blocks of at most 1,024 bytes.
+    int32_t (*PhoneGetFile)(RsDevPhone* Phone, uint32_t Id, int32_t Thumbnail, TRsDevSink Sink,
+                            void* Context);
+    // A new file Name in Parent of Storage from the whole of the file open on Fd; Id receives
+    // the new object's number.
+    int32_t (*PhoneSendFile)(RsDevPhone* Phone, uint32_t Storage, uint32_t Parent, const char* Name,
+                             int32_t Fd, uint32_t* Id);
+    int32_t (*PhoneDelete)(RsDevPhone* Phone, uint32_t Id);
 } RsDeviceModuleTable;
 
 // The module's one entry.

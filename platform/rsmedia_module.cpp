@@ -2,6 +2,7 @@
 // shared object links (see rsmedia_module_p.h); their headers stay in this file. Nothing else
 // of ours is linked into it, and every entry of its table catches what the code inside throws.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -21,6 +22,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -289,7 +291,31 @@ struct TDecoding {
     AVPacket* Pkt = nullptr;
     int Stream = -1;
 
+    // Reading a source as it comes (a capture, a stream, sound): the source ended and the
+    // decoder gave its last frame; the decoder is being drained.
+    bool Ended = false;
+    bool Draining = false;
+
     bool Interrupted() const { return InterruptProc && InterruptProc(InterruptContext) != 0; }
+    // After a receive that gave no frame (R): the next packet of the stream into the decoder,
+    // or, at the end of the source, the drain that gives the frames it still holds. False when
+    // reading stops: the end (Ended), a failure or an interruption.
+    bool FeedDecoder(int R) {
+        if (R == AVERROR_EOF && Draining)
+            Ended = true;
+        if (R != AVERROR(EAGAIN))
+            return false;
+        const int r = av_read_frame(Fmt, Pkt);
+        if (r == AVERROR_EOF && !Draining) {
+            Draining = true;
+            return avcodec_send_packet(Dec, nullptr) >= 0;
+        }
+        if (r < 0)
+            return false;
+        const bool ok = Pkt->stream_index != Stream || avcodec_send_packet(Dec, Pkt) != AVERROR(ENOMEM);
+        av_packet_unref(Pkt);
+        return ok;
+    }
     static int InterruptCallback(void* Opaque) {
         return static_cast<TDecoding*>(Opaque)->Interrupted() ? 1 : 0;
     }
@@ -870,6 +896,26 @@ bool IsPlainName(const char* Name) {
            });
 }
 
+// An address a stream is read from: "http://" or "https://" and printable ASCII without
+// blanks, at most 2,048 characters.
+bool IsStreamAddress(const char* Name) {
+    const size_t n = std::strlen(Name);
+    const bool scheme = std::strncmp(Name, "http://", 7) == 0 || std::strncmp(Name, "https://", 8) == 0;
+    return scheme && n <= 2048 && std::all_of(Name, Name + n, [](char c) { return c > ' ' && c < 127; });
+}
+
+// The opener of a stream's context: the address the context was opened for and nothing else
+// (no playlist entry, segment or reference elsewhere).
+using TIOOpen = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
+std::atomic<TIOOpen> g_defaultIOOpen{nullptr};
+int OpenOwnAddressOnly(AVFormatContext* S, AVIOContext** PB, const char* Url, int Flags,
+                       AVDictionary** Options) {
+    const TIOOpen open = g_defaultIOOpen.load();
+    if (!open || !S->url || !Url || std::strcmp(S->url, Url) != 0 || (Flags & AVIO_FLAG_WRITE))
+        return AVERROR(EPERM);
+    return open(S, PB, Url, Flags, Options);
+}
+
 struct TCapture : TDecoding {
     int64_t FirstPts = AV_NOPTS_VALUE;
 
@@ -884,6 +930,7 @@ struct TCapture : TDecoding {
         QuietLibraries();
         static const bool registered = [] {
             avdevice_register_all();
+            avformat_network_init();
             return true;
         }();
         (void)registered;
@@ -918,7 +965,18 @@ struct TCapture : TDecoding {
                 url += std::string(Width > 0 ? ":" : "=") + "rate=" + std::to_string(RateNum) + "/" +
                        std::to_string(RateDen);
         }
-        if (!format)
+        const bool stream = Kind == RS_MEDIA_CAPTURE_URL && IsStreamAddress(Name) && Width == 0 &&
+                            RateNum == 0 && !*InputFormat;
+        if (stream) {
+            url = Name;
+            av_dict_set(&opts, "protocol_whitelist", "http,https,tcp,tls", 0);
+            av_dict_set(&opts, "format_whitelist", kVideoDemuxers, 0);
+            av_dict_set(&opts, "rw_timeout", "10000000", 0);
+            av_dict_set(&opts, "reconnect", "0", 0);
+            // The peer of an https address is checked against the system's authorities and
+            // the address's host name (the libraries' default checks nothing).
+            av_dict_set(&opts, "tls_verify", "1", 0);
+        } else if (!format)
             return false;
         Fmt = avformat_alloc_context();
         if (!Fmt) {
@@ -926,7 +984,11 @@ struct TCapture : TDecoding {
             return false;
         }
         Fmt->interrupt_callback = AVIOInterruptCB{InterruptCallback, static_cast<TDecoding*>(this)};
-        Fmt->io_open = RefuseIOOpen;
+        if (stream) {
+            g_defaultIOOpen.store(Fmt->io_open);
+            Fmt->io_open = OpenOwnAddressOnly;
+        } else
+            Fmt->io_open = RefuseIOOpen;
         const int r = avformat_open_input(&Fmt, url.c_str(), format, &opts);
         av_dict_free(&opts);
         if (r < 0) {
@@ -977,24 +1039,144 @@ struct TCapture : TDecoding {
                 av_frame_unref(Frame);
                 return ok;
             }
-            if (r != AVERROR(EAGAIN))
+            if (!FeedDecoder(r))
                 return false;
-            r = av_read_frame(Fmt, Pkt);
-            if (r < 0)
+        }
+    }
+};
+
+// ---- Sound ----
+
+// The first sound stream of a file, decoded frame by frame into 16-bit samples with the
+// channels interleaved (at most eight channels).
+struct TAudio : TDecoding {
+    TByteSource Source;
+    AVIOContext* IO = nullptr;
+    int Channels = 0, Rate = 0;
+    std::vector<int16_t> Out;
+
+    ~TAudio() {
+        FreeDecoder();
+        CloseInput(Fmt, IO);
+        if (Source.Handle >= 0)
+            ::close(Source.Handle);
+    }
+
+    bool Open() {
+        AVIOInterruptCB cb{InterruptCallback, static_cast<TDecoding*>(this)};
+        Fmt = OpenInput(&Source, IO, &cb);
+        if (!Fmt || avformat_find_stream_info(Fmt, nullptr) < 0)
+            return false;
+        Stream = av_find_best_stream(Fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (Stream < 0)
+            return false;
+        const AVCodecParameters* par = Fmt->streams[Stream]->codecpar;
+        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+        if (!codec)
+            return false;
+        Dec = avcodec_alloc_context3(codec);
+        if (!Dec || avcodec_parameters_to_context(Dec, par) < 0 || avcodec_open2(Dec, codec, nullptr) < 0)
+            return false;
+        Channels = Dec->ch_layout.nb_channels;
+        Rate = Dec->sample_rate;
+        if (Channels < 1 || Channels > 8 || Rate < 1 || Rate > 768000)
+            return false;
+        for (unsigned i = 0; i < Fmt->nb_streams; ++i)
+            if (static_cast<int>(i) != Stream)
+                Fmt->streams[i]->discard = AVDISCARD_ALL;
+        Frame = av_frame_alloc();
+        Pkt = av_packet_alloc();
+        return Frame && Pkt;
+    }
+
+    // One sample of Frame as a 16-bit value.
+    static int16_t SampleAt(const AVFrame* F, int Format, int Channels, int C, int I) {
+        const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(Format)) != 0;
+        const int bytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(Format));
+        const uint8_t* p = planar ? F->extended_data[C] + static_cast<size_t>(I) * bytes
+                                  : F->extended_data[0] + (static_cast<size_t>(I) * Channels + C) * bytes;
+        const auto fromReal = [](double V) {
+            const double v = std::nearbyint(V * 32768.0);
+            return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+        };
+        switch (av_get_packed_sample_fmt(static_cast<AVSampleFormat>(Format))) {
+        case AV_SAMPLE_FMT_U8:
+            return static_cast<int16_t>((*p - 128) * 256);
+        case AV_SAMPLE_FMT_S16: {
+            int16_t v;
+            std::memcpy(&v, p, 2);
+            return v;
+        }
+        case AV_SAMPLE_FMT_S32: {
+            int32_t v;
+            std::memcpy(&v, p, 4);
+            return static_cast<int16_t>(v >> 16);
+        }
+        case AV_SAMPLE_FMT_S64: {
+            int64_t v;
+            std::memcpy(&v, p, 8);
+            return static_cast<int16_t>(v >> 48);
+        }
+        case AV_SAMPLE_FMT_FLT: {
+            float v;
+            std::memcpy(&v, p, 4);
+            return fromReal(v);
+        }
+        case AV_SAMPLE_FMT_DBL: {
+            double v;
+            std::memcpy(&v, p, 8);
+            return fromReal(v);
+        }
+        default:
+            return 0;
+        }
+    }
+
+    // The next decoded frame to Sink; false at the end (Ended) or on failure.
+    bool Read(TRsMediaAudioSink Sink, void* Context) {
+        for (;;) {
+            if (Interrupted())
                 return false;
-            if (Pkt->stream_index == Stream) {
-                r = avcodec_send_packet(Dec, Pkt);
-                if (r == AVERROR(ENOMEM)) {
-                    av_packet_unref(Pkt);
-                    return false;
+            int r = avcodec_receive_frame(Dec, Frame);
+            if (r >= 0) {
+                const int n = Frame->nb_samples;
+                const int ch = Frame->ch_layout.nb_channels;
+                // A frame whose layout differs from the stream's is left out.
+                if (n > 0 && ch == Channels && Frame->sample_rate == Rate) {
+                    Out.resize(static_cast<size_t>(n) * ch);
+                    for (int i = 0; i < n; ++i)
+                        for (int c = 0; c < ch; ++c)
+                            Out[static_cast<size_t>(i) * ch + c] = SampleAt(Frame, Frame->format, ch, c, i);
+                    av_frame_unref(Frame);
+                    Sink(Context, Out.data(), n);
+                    return true;
                 }
+                av_frame_unref(Frame);
+                continue;
             }
-            av_packet_unref(Pkt);
+            if (!FeedDecoder(r))
+                return false;
         }
     }
 };
 
 // ---- The table: nothing thrown inside leaves it ----
+
+// Obj opened with nothing thrown out of it; freed (which closes its descriptor) when it does
+// not open.
+template <typename T> T* OpenOrFree(T* Obj) {
+    bool ok = false;
+    try {
+        ok = Obj->Open();
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) {
+        delete Obj;
+        return nullptr;
+    }
+    return Obj;
+}
 
 RsMediaReader* ReaderOpen(int32_t Handle, const uint8_t* Data, uint64_t DataSize, int64_t MaxPixels,
                           int32_t Threads, TRsMediaInterruptProc Interrupt, void* InterruptContext) {
@@ -1016,21 +1198,44 @@ RsMediaReader* ReaderOpen(int32_t Handle, const uint8_t* Data, uint64_t DataSize
         r->Source.Size =
             DataSize > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(DataSize);
     }
-    bool ok = false;
-    try {
-        ok = r->Open();
-    } catch (...) {
-        ok = false;
-    }
-    if (!ok) {
-        delete r; // closes the descriptor
-        return nullptr;
-    }
-    return reinterpret_cast<RsMediaReader*>(r);
+    return reinterpret_cast<RsMediaReader*>(OpenOrFree(r));
 }
 
 void ReaderClose(RsMediaReader* Reader) {
     delete reinterpret_cast<TReader*>(Reader);
+}
+
+RsMediaAudio* AudioOpen(int32_t Handle, TRsMediaInterruptProc Interrupt, void* InterruptContext) {
+    TAudio* a = nullptr;
+    try {
+        a = new TAudio;
+    } catch (...) {
+        ::close(Handle);
+        return nullptr;
+    }
+    a->InterruptProc = Interrupt;
+    a->InterruptContext = InterruptContext;
+    a->Source.Handle = Handle;
+    return reinterpret_cast<RsMediaAudio*>(OpenOrFree(a));
+}
+
+void AudioClose(RsMediaAudio* Audio) {
+    delete reinterpret_cast<TAudio*>(Audio);
+}
+
+void AudioInfo(const RsMediaAudio* Audio, int32_t* SampleRate, int32_t* Channels) {
+    const auto* a = reinterpret_cast<const TAudio*>(Audio);
+    *SampleRate = a->Rate;
+    *Channels = a->Channels;
+}
+
+int32_t AudioRead(RsMediaAudio* Audio, TRsMediaAudioSink Sink, void* Context) {
+    auto* a = reinterpret_cast<TAudio*>(Audio);
+    try {
+        return a->Read(Sink, Context) ? 0 : a->Ended ? RS_MEDIA_CAPTURE_ENDED : -1;
+    } catch (...) {
+        return -1;
+    }
 }
 
 void ReaderInfo(const RsMediaReader* Reader, int64_t* FrameCount, int32_t* RateNum, int32_t* RateDen,
@@ -1042,6 +1247,25 @@ void ReaderInfo(const RsMediaReader* Reader, int64_t* FrameCount, int32_t* RateN
     *RateDen = rate.den;
     *Width = r->Dec ? r->Dec->width : 0;
     *Height = r->Dec ? r->Dec->height : 0;
+}
+
+int32_t ReaderRotation(const RsMediaReader* Reader) {
+    const auto* r = reinterpret_cast<const TReader*>(Reader);
+    if (!r->Fmt || r->Stream < 0)
+        return 0;
+    size_t size = 0;
+    const uint8_t* matrix =
+        av_stream_get_side_data(r->Fmt->streams[r->Stream], AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return 0;
+    int32_t m[9];
+    std::memcpy(m, matrix, sizeof m);
+    const double angle = av_display_rotation_get(m);
+    if (!std::isfinite(angle))
+        return 0;
+    // To the nearest quarter turn, counter-clockwise, 0 to 270.
+    const long quarters = std::lround(angle / 90.0);
+    return static_cast<int32_t>(((quarters % 4) + 4) % 4) * 90;
 }
 
 int32_t ReaderReadFrame(RsMediaReader* Reader, int64_t Index, int64_t MaxPixels, TRsMediaFramePlace Place,
@@ -1146,9 +1370,9 @@ int32_t CaptureReadFrame(RsMediaCapture* Capture, int64_t MaxPixels, TRsMediaFra
     auto* c = reinterpret_cast<TCapture*>(Capture);
     c->MaxPixels = MaxPixels;
     try {
-        return c->ReadFrame(Place, PlaceContext, Time) ? 0 : 1;
+        return c->ReadFrame(Place, PlaceContext, Time) ? 0 : c->Ended ? RS_MEDIA_CAPTURE_ENDED : -1;
     } catch (...) {
-        return 1;
+        return -1;
     }
 }
 
@@ -1170,6 +1394,11 @@ const TRsMediaTable kTable = {
     CaptureClose,
     CaptureInfo,
     CaptureReadFrame,
+    AudioOpen,
+    AudioClose,
+    AudioInfo,
+    AudioRead,
+    ReaderRotation,
 };
 
 } // namespace

@@ -13,6 +13,7 @@ extern "C" {
 typedef struct RsMediaReader RsMediaReader;
 typedef struct RsMediaWriter RsMediaWriter;
 typedef struct RsMediaCapture RsMediaCapture;
+typedef struct RsMediaAudio RsMediaAudio;
 
 // Asked at every blocking step; nonzero stops the work (the call fails).
 typedef int32_t (*TRsMediaInterruptProc)(void* Context);
@@ -23,6 +24,8 @@ typedef int32_t (*TRsMediaInterruptProc)(void* Context);
 // converted straight into the receiver's rows. Returns 0 when it gave a place, nonzero when it
 // refuses the frame (the read then fails). The place must hold until ReaderReadFrame returns;
 // when that fails after the place was given, the rows are undefined.
+// Receives a block of sound: Frames samples of every channel, 16-bit, channels interleaved.
+typedef void (*TRsMediaAudioSink)(void* Context, const int16_t* Samples, int32_t Frames);
 typedef int32_t (*TRsMediaFramePlace)(void* Context, int32_t Width, int32_t Height, uint8_t** Rows,
                                       ptrdiff_t* Stride, int32_t* Layout);
 
@@ -47,10 +50,13 @@ enum {
 // The version of the table's calls: raised whenever a call's meaning or parameters change
 // while the table keeps its size (a module of another build is then refused, as a missing one
 // is, instead of being called wrongly).
-#define RS_MEDIA_TABLE_VERSION 3
+#define RS_MEDIA_TABLE_VERSION 4
 
-// Kinds of capture source: a video device node, or a test pattern the libraries draw.
-enum { RS_MEDIA_CAPTURE_DEVICE = 0, RS_MEDIA_CAPTURE_PATTERN = 1 };
+// Kinds of capture source: a video device node, a test pattern the libraries draw, or a
+// stream at an http or https address.
+enum { RS_MEDIA_CAPTURE_DEVICE = 0, RS_MEDIA_CAPTURE_PATTERN = 1, RS_MEDIA_CAPTURE_URL = 2 };
+// What CaptureReadFrame answers at the end of a source.
+enum { RS_MEDIA_CAPTURE_ENDED = 1 };
 
 typedef struct TRsMediaTable {
     uint32_t Size;    // sizeof(TRsMediaTable) of the module's build
@@ -96,9 +102,12 @@ typedef struct TRsMediaTable {
     // Opens a live source: Kind RS_MEDIA_CAPTURE_DEVICE with Name a video device node
     // ("/dev/video" and at most three digits; no other name is opened), or
     // RS_MEDIA_CAPTURE_PATTERN with Name "testsrc" (the libraries' test pattern; the module
-    // builds its description itself). Width and Height (both or neither), the rate (RateNum
-    // 0: the source's own) and InputFormat (a pixel format or codec name the device offers,
-    // empty for its own) ask for a capture format; a device that cannot give it picks its
+    // builds its description itself), or RS_MEDIA_CAPTURE_URL with Name an "http://" or
+    // "https://" address of printable characters without blanks (at most 2,048): only that
+    // address is opened, over http, https, tcp and tls alone, through the demuxers of video
+    // files, each read or connection given up after ten seconds without data. Width and Height (both or
+    // neither), the rate (RateNum 0: the source's own) and InputFormat (a pixel format or codec name the
+    // device offers, empty for its own) ask for a capture format; a device that cannot give it picks its
     // nearest. Null when the source does not open, its frames are beyond MaxPixels, or the
     // work was interrupted.
     RsMediaCapture* (*CaptureOpen)(int32_t Kind, const char* Name, int32_t Width, int32_t Height,
@@ -111,10 +120,25 @@ typedef struct TRsMediaTable {
     void (*CaptureInfo)(const RsMediaCapture* Capture, int32_t* RateNum, int32_t* RateDen, int32_t* Width,
                         int32_t* Height, char* Format, int32_t FormatSize);
     // Waits for the next frame and converts it into the place Place gives; *Time gets its time
-    // stamp in 100-ns units from the first frame. 0 on success, nonzero otherwise (an
-    // interruption, the end of a source, a frame that does not decode or is refused).
+    // stamp in 100-ns units from the first frame. 0 on success, RS_MEDIA_CAPTURE_ENDED once a
+    // source has ended and every frame it held was given, another nonzero value otherwise (an
+    // interruption, a failing source, a frame that does not decode or is refused).
     int32_t (*CaptureReadFrame)(RsMediaCapture* Capture, int64_t MaxPixels, TRsMediaFramePlace Place,
                                 void* PlaceContext, int64_t* Time);
+
+    // The first sound stream of the media file open on Handle (which the module closes), read
+    // from its start through the demuxers of video files; null without one, with more than
+    // eight channels, or when its decoder does not open.
+    RsMediaAudio* (*AudioOpen)(int32_t Handle, TRsMediaInterruptProc Interrupt, void* InterruptContext);
+    void (*AudioClose)(RsMediaAudio* Audio);
+    void (*AudioInfo)(const RsMediaAudio* Audio, int32_t* SampleRate, int32_t* Channels);
+    // Hands the next decoded block to Sink as 16-bit samples, channels interleaved. 0 on
+    // success, RS_MEDIA_CAPTURE_ENDED once every block was given, another nonzero value on
+    // failure or interruption.
+    int32_t (*AudioRead)(RsMediaAudio* Audio, TRsMediaAudioSink Sink, void* Context);
+    // The turn the video stream's frames take to be shown upright, counter-clockwise, to the
+    // nearest quarter: 0, 90, 180 or 270 (0 when the file says nothing).
+    int32_t (*ReaderRotation)(const RsMediaReader* Reader);
 } TRsMediaTable;
 
 // The module's one entry: its table.

@@ -177,6 +177,46 @@ TEST_F(Capture, FramesIntoAnAviEqualThePattern) {
                                     ds.SampleTime() / 400000));
 }
 
+// A stopped capture is opened again in the frame size asked; running, nothing changes.
+TEST_F(Capture, CurrentFormatOfAStoppedCapture) {
+    TRSDirectShow ds;
+    SelectPattern(ds);
+    ds.EnableSampleGrabber = true;
+    ASSERT_TRUE(ds.Connect()) << ds.LastError();
+    CaptureFrames(ds, 2);
+    ds.SetCurrentVideoFormat(160, 0, "");
+    int32_t w = 0, h = 0;
+    std::string format;
+    ds.GetCurrentVideoFormat(w, h, format);
+    EXPECT_EQ(w, W) << "one side alone is no size";
+    ds.SetCurrentVideoFormat(160, 120, "");
+    ds.GetCurrentVideoFormat(w, h, format);
+    EXPECT_EQ(w, 160);
+    EXPECT_EQ(h, 120);
+    ASSERT_EQ(ds.VideoFormatsCount(), 1);
+    EXPECT_EQ(ds.GetVideoFormats(0).BitmapWidth, 160);
+    TRSBitmap b;
+    EXPECT_FALSE(ds.GetSample(&b)) << "no frame of the new size yet";
+    CaptureFrames(ds, 1);
+    ASSERT_TRUE(ds.GetSample(&b));
+    EXPECT_EQ(b.Width(), 160);
+    EXPECT_EQ(b.Height(), 120);
+    const std::string out = dir_.File("small.rgb");
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25",
+                       "-frames:v", std::to_string(ds.SampleTime() / 400000 + 1), "-pix_fmt", "rgb24", "-f",
+                       "rawvideo", out}),
+              0);
+    const auto all = ReadBytes(out);
+    const size_t size = 160 * 120 * 3;
+    ASSERT_GE(all.size(), size);
+    EXPECT_EQ(BitmapRGB(b), std::vector<uint8_t>(all.end() - static_cast<ptrdiff_t>(size), all.end()));
+    ASSERT_EQ(ds.Run(), TRSDSRunResult::rsdsSuccess);
+    ds.SetCurrentVideoFormat(64, 48, "");
+    ds.GetCurrentVideoFormat(w, h, format);
+    EXPECT_EQ(w, 160) << "not while running";
+    ds.Stop();
+}
+
 TEST_F(Capture, CodecsAndContainers) {
     TRSDirectShow ds;
     SelectPattern(ds);
@@ -413,29 +453,37 @@ TEST_F(Capture, VideoProcessorCropsStretchesAndMirrors) {
             }
         EXPECT_EQ(s->Buffers.front(), want);
     }
-    // A stream turned by 180 degrees is turned upright with mfprNormal; a quarter turn, which
-    // would change the frame's size, and other subtypes are left as they are.
+    // With mfprNormal a stream stored turned is turned upright (counter-clockwise by its
+    // rotation), a quarter turn giving a type of the turned size; other subtypes are left.
     TRSMediaFoundationVideoProcessor q;
     q.SetRotation(TRSMediaFoundationVideoProcessorRotation::mfprNormal);
     struct TTurn {
         uint32_t Rotation;
         const char* SubType;
+        uint32_t Width, Height; // before
         std::vector<uint8_t> Want;
+        uint64_t Size; // after
     };
     const std::vector<uint8_t> ab{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; // 2 x 2, RGB24
-    for (const TTurn& c : {TTurn{180, "RGB24", {10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3}},
-                           TTurn{90, "RGB24", ab}, TTurn{0, "RGB24", ab}, TTurn{180, "RGB32", ab}}) {
-        SCOPED_TRACE(c.Rotation);
+    const std::vector<uint8_t> row{1, 2, 3, 4, 5, 6, 7, 8, 9};            // 3 x 1
+    for (const TTurn& c :
+         {TTurn{180, "RGB24", 2, 2, {10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3}, PackHalves(2, 2)},
+          TTurn{90, "RGB24", 2, 2, {4, 5, 6, 10, 11, 12, 1, 2, 3, 7, 8, 9}, PackHalves(2, 2)},
+          TTurn{90, "RGB24", 3, 1, {7, 8, 9, 4, 5, 6, 1, 2, 3}, PackHalves(1, 3)},
+          TTurn{270, "RGB24", 3, 1, row, PackHalves(1, 3)}, TTurn{0, "RGB24", 2, 2, ab, PackHalves(2, 2)},
+          TTurn{180, "RGB32", 2, 2, ab, PackHalves(2, 2)}}) {
+        SCOPED_TRACE(std::to_string(c.Rotation) + " " + std::to_string(c.Width));
         auto type = std::make_shared<TRSMediaType>();
         type->MajorType = TRSMFMajorType::mtVideo;
         type->SubType = MFSubTypeFromName(c.SubType);
-        type->FrameSize = PackHalves(2, 2);
+        type->FrameSize = PackHalves(c.Width, c.Height);
         type->VideoRotation = c.Rotation;
         TRSMFReceivedSample s;
         s.MediaType = type;
-        s.Buffers = {ab};
+        s.Buffers = {c.Width == 2 ? ab : row};
         q.Process(s);
         EXPECT_EQ(s.Buffers.front(), c.Want);
+        EXPECT_EQ(s.MediaType->FrameSize, c.Size);
     }
 }
 

@@ -136,7 +136,31 @@ TEST_P(Playback, FrameAfterASeekEqualsFfmpegsFrame) {
     TRSBitmap b;
     ASSERT_TRUE(ds_.GetSample(&b));
     EXPECT_EQ(BitmapRGB(b), want[6]);
+    // Brought back to the bitmap's size when asked: every other pixel of every other row.
+    TRSBitmap half;
+    half.Allocate(W / 2, H / 2, TRSPixelFormat::rs24RGB);
+    ASSERT_TRUE(ds_.GetSample(&half, true));
+    ASSERT_EQ(half.Width(), W / 2);
+    ASSERT_EQ(half.Height(), H / 2);
+    std::vector<uint8_t> every2nd;
+    for (int y = 0; y < H; y += 2)
+        for (int x = 0; x < W; x += 2)
+            every2nd.insert(every2nd.end(), &want[6][(y * W + x) * 3], &want[6][(y * W + x) * 3 + 3]);
+    EXPECT_EQ(BitmapRGB(half), every2nd);
+    TRSBitmap full;
+    full.Allocate(W / 2, H / 2, TRSPixelFormat::rs24RGB);
+    ASSERT_TRUE(ds_.GetSample(&full));
+    EXPECT_EQ(full.Width(), W) << "without Resample the frame's own size";
     int32_t w = 0, h = 0;
+    ds_.GetVideoRenderNativeSize(w, h);
+    EXPECT_EQ(w, W);
+    EXPECT_EQ(h, H);
+    TRect src, dst;
+    ds_.SetVideoRenderRect(TRect{0, 0, W / 2, H / 2}, TRect{10, 10, 74, 58});
+    ds_.GetVideoRenderRect(src, dst);
+    EXPECT_EQ(src, (TRect{0, 0, W / 2, H / 2}));
+    EXPECT_EQ(dst, (TRect{10, 10, 74, 58}));
+    w = h = 0;
     std::vector<uint8_t> rows;
     EXPECT_FALSE(ds_.RenderedFrame(w, h, rows)) << "stopped";
     ds_.Pause();
@@ -402,6 +426,25 @@ TEST(ReaderWindowReceiver, PostsTheReadersNumberAndTheKind) {
     EXPECT_EQ(got[0].second >> 8, reader.ObjectNumber());
     EXPECT_EQ(got[0].second & 0xFF, static_cast<int32_t>(TRSMediaFountationNotifyType::rsmfnSTARTINGCAPTURE));
     EXPECT_EQ(LiveVideoObject(reader.ObjectNumber()), &reader);
+
+    // Sound frames the reader drops are not posted; its start, its end, pictures and kept sound are.
+    TRSMFReceivedSample sound, picture;
+    sound.StreamType = "Audio";
+    picture.StreamType = "Video";
+    const auto kinds = [&] { // every notice so far
+        std::vector<int32_t> k;
+        for (const auto& n : log.Take())
+            k.push_back(n.second & 0xFF);
+        return k;
+    };
+    using enum TRSMediaFountationNotifyType;
+    receiver.ReceiveNotify(&reader, rsmfnFRAME, 1, 0, 0, &sound);
+    receiver.ReceiveNotify(&reader, rsmfnFRAME, 0, 0, 0, &picture);
+    receiver.ReceiveNotify(&reader, rsmfnENDOFSTREAM, 1, 2, 0, &sound);
+    EXPECT_EQ(kinds(), (std::vector<int32_t>{1, 0, 2}));
+    reader.SetDiscardAudioSamples(false);
+    receiver.ReceiveNotify(&reader, rsmfnFRAME, 1, 0, 0, &sound);
+    EXPECT_EQ(kinds(), (std::vector<int32_t>{1, 0, 2, 0}));
 }
 
 } // namespace rs::playback_test

@@ -3,11 +3,16 @@
 // and the empty end-of-stream sample.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "clip_tools.h"
+#include "file_util.h"
+#include "mediafile.h"
 #include "required_tool.h"
 #include "rsmmf.h"
 #include "temp_dir.h"
@@ -92,6 +97,198 @@ TEST(SourceReaderInputs, NothingOpenAnswersEmpty) {
     const auto s = r.GetNextSample();
     EXPECT_EQ(s->StreamIndex, MF_SOURCE_READER_ANY_STREAM);
     EXPECT_EQ(s->StreamFlags, MF_SOURCE_READERF_ENDOFSTREAM);
+}
+
+// Addresses: a "file:" address reads the file it names (escapes decoded); every other
+// scheme, a file address on another host, text that is no address, and addresses with
+// blanks or control characters open nothing.
+TEST(SourceReaderInputs, FileAddressesAndRefusedAddresses) {
+    RS_REQUIRE_TOOLS("ffmpeg");
+    TempDir dir;
+    const std::string file = dir.File("clip one%.mkv");
+    ASSERT_EQ(MakeTestClip(file, "mkv", "32x24", 3), 0);
+    std::string escaped;
+    for (const char c : file)
+        escaped += c == ' ' ? std::string("%20") : c == '%' ? std::string("%25") : std::string(1, c);
+    TRSBitmap direct, viaAddress;
+    {
+        TRSMediaFoundationSourceReader r;
+        ASSERT_TRUE(r.SetFileInput(file));
+        ASSERT_TRUE(r.GetNextSample()->DecodeSample(&direct));
+    }
+    for (const std::string& url : {"file://" + escaped, "file://localhost" + escaped, "file:" + escaped}) {
+        SCOPED_TRACE(url);
+        TRSMediaFoundationSourceReader r;
+        ASSERT_TRUE(r.SetURLInput(url));
+        EXPECT_EQ(r.Duration(), 3 * 400000);
+        ASSERT_TRUE(r.GetNextSample()->DecodeSample(&viaAddress));
+        EXPECT_EQ(BitmapRGB(viaAddress), BitmapRGB(direct));
+    }
+    for (const std::string& url : std::vector<std::string>{
+             "file://otherhost" + escaped, "file:clip.mkv", "file://" + escaped + "%2",
+             "file://" + escaped + "%00", "ftp://127.0.0.1/clip.mkv", "rtsp://127.0.0.1/stream",
+             "concat:" + file + "|" + file, "subfile,,start,0,end,0,,:" + file,
+             "data:video/x-matroska;base64,AAAA", file, "http://127.0.0.1/a b.mkv",
+             std::string("http://127.0.0.1/a\x01.mkv"), "http://" + std::string(2100, 'a'), ""}) {
+        SCOPED_TRACE(url);
+        TRSMediaFoundationSourceReader r;
+        ASSERT_TRUE(r.SetFileInput(file));
+        EXPECT_FALSE(r.SetURLInput(url));
+        EXPECT_EQ(r.StreamCount(), 0) << "the earlier input is closed";
+        EXPECT_TRUE(r.GetNextSample()->Buffers.empty());
+    }
+}
+
+// Types by stream type, custom types (the stream's own major type whatever the text says;
+// one side of a frame size alone changes nothing), what the reader cannot deliver refused
+// with the current type kept, and a stream left out of the reads.
+TEST(SourceReaderTypes, CustomTypesByStreamTypeAndSelection) {
+    RS_REQUIRE_TOOLS("ffmpeg");
+    TempDir dir;
+    const std::string file = dir.File("clip.mkv");
+    ASSERT_EQ(MakeTestClip(file, "mkv", "32x24", 4), 0);
+    TRSMediaFoundationSourceReader r;
+    EXPECT_TRUE(r.IsAvailable());
+    ASSERT_TRUE(r.SetFileInput(file));
+    EXPECT_EQ(r.GetMediaTypesCount("VIDEO"), 1);
+    EXPECT_EQ(r.GetMediaTypesCount("Audio"), 0);
+    EXPECT_EQ(r.GetMediaType("video", 0), r.GetMediaType(0, 0));
+    EXPECT_EQ(r.GetMediaType("Audio", 0), nullptr);
+    EXPECT_EQ(r.GetCurrentMediaType("Video"), nullptr);
+    ASSERT_TRUE(r.SelectMediaType("Video", 0));
+    EXPECT_FALSE(r.SelectMediaType("Audio", 0));
+    ASSERT_TRUE(r.GetCurrentMediaType("Video"));
+    EXPECT_EQ(r.GetCurrentMediaType("Video")->GetString("SubType"), "RGB24");
+    TRSBitmap packed;
+    ASSERT_TRUE(r.GetNextSample()->DecodeSample(&packed));
+
+    struct {
+        const char* What;
+        std::function<bool()> Apply;
+        bool Taken;
+        const char* SubType; // the current subtype afterwards
+    } const cases[] = {
+        {"RGB32, one side of a size", [&] { return r.SetMediaTypeVideo("RGB32", 640, 0, 0, ""); }, true,
+         "RGB32"},
+        {"another size", [&] { return r.SetMediaTypeVideo("RGB24", 640, 480, 0, ""); }, false, "RGB32"},
+        {"another rate", [&] { return r.SetMediaTypeVideo(0, "RGB24", 0, 0, 30, ""); }, false, "RGB32"},
+        {"a subtype not delivered", [&] { return r.SetMediaTypeCustom(0, R"({"SubType":"NV12"})"); }, false,
+         "RGB32"},
+        {"not JSON", [&] { return r.SetMediaTypeCustom("Video", "{SubType"); }, false, "RGB32"},
+        {"no audio stream", [&] { return r.SetMediaTypeAudio("PCM"); }, false, "RGB32"},
+        {"audio subtype on video", [&] { return r.SetMediaTypeAudio(0, "PCM"); }, false, "RGB32"},
+        {"another major type named",
+         [&] {
+             return r.SetMediaTypeCustom(0, R"({"MajorType":"Audio","SubType":"RGB24",
+                   "FrameWidth":32,"FrameHeight":24,"FrameRate":25,"VideoLighting":"Dim"})");
+         },
+         true, "RGB24"},
+        {"the same size and rate", [&] { return r.SetMediaTypeVideo("RGB32", 32, 24, 25, "Office"); }, true,
+         "RGB32"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(c.Apply(), c.Taken);
+        const TRSDictionary* cur = r.GetCurrentMediaType(0);
+        ASSERT_TRUE(cur);
+        EXPECT_EQ(cur->GetString("MajorType"), "Video");
+        EXPECT_EQ(cur->GetString("SubType"), c.SubType);
+        EXPECT_EQ(cur->GetDouble("FrameWidth"), 32);
+        EXPECT_EQ(cur->GetDouble("FrameHeight"), 24);
+    }
+    EXPECT_EQ(r.GetCurrentMediaType(0)->GetString("VideoLighting"), "Office");
+    EXPECT_EQ(r.GetCurrentMediaType(0)->GetInteger("DefaultStride"), 32 * 4);
+    // RGB32 samples: four bytes a pixel, the same picture.
+    r.SetPosition(0);
+    auto s = r.GetNextSample();
+    ASSERT_EQ(s->Buffers.size(), 1u);
+    EXPECT_EQ(s->Buffers[0].size(), 32u * 24 * 4);
+    TRSBitmap padded;
+    ASSERT_TRUE(s->DecodeSample(&padded));
+    EXPECT_EQ(BitmapRGB(padded), BitmapRGB(packed));
+
+    // A stream left out is not read; an unknown stream type changes nothing.
+    r.SetSelectedStreams("Video", false);
+    s = r.GetNextSample();
+    EXPECT_EQ(s->StreamIndex, MF_SOURCE_READER_ANY_STREAM);
+    EXPECT_EQ(s->StreamFlags, MF_SOURCE_READERF_ENDOFSTREAM);
+    r.SetSelectedStreams("Audio", true);
+    EXPECT_TRUE(r.GetNextSample()->Buffers.empty());
+    r.SetSelectedStreams(0, true);
+    EXPECT_EQ(r.GetNextSample()->StreamIndex, 0u);
+    // The lock is re-entrant for its holder.
+    r.Lock();
+    r.Lock();
+    r.SetSamplesBufferSize(2);
+    r.Unlock();
+    r.Unlock();
+    EXPECT_EQ(r.SamplesBufferSize(), 2);
+}
+
+// A file whose frames are stored turned (a phone's portrait video): the stream's type says so,
+// samples come as stored, and through the processor with mfprNormal upright, as ffmpeg shows
+// them.
+TEST(SourceReaderTypes, TurnedFramesComeUprightThroughTheProcessor) {
+    RS_REQUIRE_TOOLS("ffmpeg");
+    TempDir dir;
+    const std::string plain = dir.File("plain.mp4"), turned = dir.File("turned.mp4");
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25",
+                       "-frames:v", "2", "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv444p", plain}),
+              0);
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-i", plain, "-c", "copy", "-metadata:s:v:0",
+                       "rotate=90", turned}),
+              0);
+    TRSMediaFoundationSourceReader r;
+    ASSERT_TRUE(r.SetFileInput(turned));
+    EXPECT_EQ(r.GetMediaType(0, 0)->GetDouble("VideoRotation"), 90);
+    TRSBitmap stored, upright;
+    ASSERT_TRUE(r.GetNextSample()->DecodeSample(&stored));
+    EXPECT_EQ(stored.Width(), 64);
+    r.VideoProcessor()->SetRotation(TRSMediaFoundationVideoProcessorRotation::mfprNormal);
+    r.SetPosition(0);
+    auto s = r.GetNextSample();
+    ASSERT_TRUE(s->DecodeSample(&upright));
+    EXPECT_EQ(upright.Width(), 48);
+    EXPECT_EQ(upright.Height(), 64);
+    const std::string shown = dir.File("shown.rgb");
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-i", turned, "-frames:v", "1", "-pix_fmt", "rgb24",
+                       "-f", "rawvideo", shown}),
+              0);
+    const std::string want = ReadAll(shown);
+    const std::vector<uint8_t> got = BitmapRGB(upright);
+    EXPECT_TRUE(std::string(got.begin(), got.end()) == want) << "ffmpeg's upright frame, exactly";
+    TRSMediaFoundationSourceReader p;
+    ASSERT_TRUE(p.SetFileInput(plain));
+    EXPECT_FALSE(p.GetMediaType(0, 0)->HasKey("VideoRotation"));
+}
+
+// The device list is read on first need and again only when asked.
+TEST(SourceReaderInputs, DeviceListReadOnFirstNeedAndOnUpdate) {
+    SetVideoCaptureTestPattern(false);
+    TRSMFDeviceList list;
+    EXPECT_FALSE(list.Populated());
+    ASSERT_TRUE(list.Populate());
+    const uint32_t before = list.GetCount();
+    EXPECT_EQ(list.GetName(before), "");
+    TRSMediaFoundationSourceReader r;
+    const size_t devices = r.VideoInputs().size();
+    SetVideoCaptureTestPattern(true);
+    EXPECT_EQ(r.VideoInputs().size(), devices);
+    EXPECT_THROW(r.SetVideoInput(static_cast<int32_t>(devices)), ERSException);
+    r.UpdateVideoInputs();
+    ASSERT_EQ(r.VideoInputs().size(), devices + 1);
+    EXPECT_EQ(r.VideoInputs().back(), "Test pattern");
+    list.Populate();
+    ASSERT_EQ(list.GetCount(), before + 1);
+    EXPECT_EQ(list.GetName(before), "Test pattern");
+    EXPECT_EQ(list.GetDevice(before), "testsrc");
+    list.Clear();
+    EXPECT_FALSE(list.Populated());
+    EXPECT_EQ(list.GetCount(), 0u);
+    SetVideoCaptureTestPattern(false);
+    // The index is within the list as read, but only what is listed now opens.
+    EXPECT_FALSE(r.SetVideoInput(static_cast<int32_t>(devices)));
+    EXPECT_EQ(r.StreamCount(), 0);
 }
 
 } // namespace rs::sourcereader_test
@@ -192,6 +389,144 @@ TEST_F(SourceReaderCapture, PauseResumeAndDestroyInALoop) {
         // Destroyed while it may still be reading.
         r.reset();
         EXPECT_FALSE(rec.Early);
+    }
+}
+
+// A file with sound: 16-bit PCM blocks between the frames by their time stamps, equal to the
+// samples ffmpeg decodes; the sound type, the sound left out or read alone, a new position;
+// read by the reader's thread, sound frames are told but queued only when not discarded.
+class SourceReaderSound : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RS_REQUIRE_TOOLS("ffmpeg");
+        file_ = dir_.File("clip.mkv");
+        ASSERT_EQ(RunTool({"ffmpeg", "-v",        "error", "-y",
+                           "-f",     "lavfi",     "-i",    "testsrc=size=32x24:rate=25",
+                           "-f",     "lavfi",     "-i",    "sine=frequency=440:sample_rate=8000",
+                           "-t",     "1",         "-c:v",  "ffv1",
+                           "-c:a",   "pcm_s16le", "-ac",   "2",
+                           file_}),
+                  0);
+        const std::string pcm = dir_.File("sound.raw");
+        ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-i", file_, "-map", "0:a", "-f", "s16le", pcm}),
+                  0);
+        want_ = ReadAll(pcm);
+        ASSERT_EQ(want_.size(), 8000u * 2 * 2);
+    }
+    // Every sample until the end: the sound's bytes joined, the frames counted, the time
+    // stamps in order.
+    void ReadAllSamples(TRSMediaFoundationSourceReader& R, std::string& Sound, int& Frames) {
+        Sound.clear();
+        Frames = 0;
+        int64_t last = -1;
+        for (int i = 0; i < 1000; ++i) {
+            auto s = R.GetNextSample();
+            if (s->Buffers.empty()) {
+                EXPECT_EQ(s->StreamFlags, MF_SOURCE_READERF_ENDOFSTREAM);
+                return;
+            }
+            EXPECT_GE(s->TimeStamp, last) << "samples by their time stamps";
+            last = s->TimeStamp;
+            if (s->StreamType == "Audio") {
+                EXPECT_EQ(s->StreamIndex, 1u);
+                TRSBitmap b;
+                EXPECT_FALSE(s->DecodeSample(&b));
+                Sound.append(s->Buffers[0].begin(), s->Buffers[0].end());
+            } else {
+                EXPECT_EQ(s->StreamIndex, 0u);
+                ++Frames;
+            }
+        }
+        ADD_FAILURE() << "no end";
+    }
+    TempDir dir_;
+    std::string file_, want_;
+};
+
+TEST_F(SourceReaderSound, BlocksBetweenFramesEqualFfmpegsSamples) {
+    TRSMediaFoundationSourceReader r;
+    ASSERT_TRUE(r.SetFileInput(file_));
+    ASSERT_EQ(r.StreamCount(), 2);
+    EXPECT_EQ(r.IndexOfFirstStream("audio"), 1);
+    const TRSDictionary* t = r.GetMediaType("Audio", 0);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->GetString("SubType"), "PCM");
+    EXPECT_EQ(t->GetDouble("AudioNumChannels"), 2);
+    EXPECT_EQ(t->GetDouble("AudioSamplesPerSecond"), 8000);
+    EXPECT_EQ(t->GetDouble("AudioBitsPerSample"), 16);
+    EXPECT_EQ(t->GetDouble("AudioBlockAlignment"), 4);
+    EXPECT_TRUE(r.SetMediaTypeAudio("PCM"));
+    EXPECT_FALSE(r.SetMediaTypeAudio("Float")) << "given as the engine reads it";
+    EXPECT_FALSE(r.SetMediaTypeCustom("Audio", R"({"SubType":"PCM","AudioSamplesPerSecond":44100})"));
+    EXPECT_EQ(r.GetCurrentMediaType("Audio")->GetString("SubType"), "PCM");
+
+    std::string sound;
+    int frames = 0;
+    ReadAllSamples(r, sound, frames);
+    EXPECT_EQ(frames, 25);
+    EXPECT_TRUE(sound == want_) << sound.size() << " bytes against " << want_.size();
+    // Left out, the sound is passed over; read alone, it is all there.
+    r.SetPosition(0);
+    r.SetSelectedStreams("Audio", false);
+    ReadAllSamples(r, sound, frames);
+    EXPECT_EQ(frames, 25);
+    EXPECT_TRUE(sound.empty());
+    r.SetPosition(0);
+    r.SetSelectedStreams("Audio", true);
+    r.SetSelectedStreams("Video", false);
+    ReadAllSamples(r, sound, frames);
+    EXPECT_EQ(frames, 0);
+    EXPECT_TRUE(sound == want_);
+    // From half a second: the block on show then comes first.
+    r.SetPosition(5000000);
+    const auto s = r.GetNextSample();
+    ASSERT_EQ(s->StreamType, "Audio");
+    EXPECT_LE(s->TimeStamp, 5000000);
+    EXPECT_GT(s->TimeStamp + s->Duration, 5000000);
+    const size_t at = static_cast<size_t>(s->TimeStamp) * 8000 / 10000000 * 4;
+    ASSERT_LE(at + s->Buffers[0].size(), want_.size());
+    EXPECT_TRUE(std::string(s->Buffers[0].begin(), s->Buffers[0].end()) ==
+                want_.substr(at, s->Buffers[0].size()));
+}
+
+// Counts what the reader's thread tells, by the sample's stream.
+struct TStreamNotices : IRSMediaFoundationReaderNotifyReceiver {
+    std::atomic<int> SoundFrames{0}, PictureFrames{0}, Ends{0};
+    void ReceiveNotify(TObject*, TRSMediaFountationNotifyType T, uint32_t, uint32_t, int64_t,
+                       const TRSMFReceivedSample* S) override {
+        if (T == TRSMediaFountationNotifyType::rsmfnENDOFSTREAM)
+            ++Ends;
+        else if (T == TRSMediaFountationNotifyType::rsmfnFRAME)
+            ++(S && S->StreamType == "Audio" ? SoundFrames : PictureFrames);
+    }
+};
+
+TEST_F(SourceReaderSound, DiscardedSoundIsToldButNotQueued) {
+    for (const bool discard : {true, false}) {
+        SCOPED_TRACE(discard);
+        TRSMediaFoundationSourceReader r;
+        int64_t now = 0;
+        r.Clock = [&] { return now; };
+        r.Wait = [&](int64_t Ticks) { now += Ticks; };
+        TStreamNotices notices;
+        r.PushNotifyReceiver(&notices);
+        r.SetDiscardAudioSamples(discard);
+        r.SetSamplesBufferSize(1000);
+        ASSERT_TRUE(r.SetFileInput(file_));
+        ASSERT_TRUE(r.StartCapture());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (notices.Ends == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        r.PauseCapture();
+        EXPECT_EQ(notices.Ends.load(), 1);
+        EXPECT_EQ(notices.PictureFrames.load(), 25);
+        EXPECT_GT(notices.SoundFrames.load(), 0) << "sound frames are told either way";
+        int queuedSound = 0, queuedPictures = 0;
+        for (auto s = r.GetNextSample(); !s->Buffers.empty(); s = r.GetNextSample())
+            ++(s->StreamType == "Audio" ? queuedSound : queuedPictures);
+        EXPECT_EQ(queuedPictures, 25);
+        EXPECT_EQ(queuedSound, discard ? 0 : notices.SoundFrames.load());
+        r.ClearNotifyReceivers();
     }
 }
 

@@ -138,8 +138,14 @@ class TCounter : public IRSMediaFoundationReaderNotifyReceiver {
 
 TEST_F(VideoThreads, SourceReaderPauseResumeAndDestroy) {
     const std::string clip = dir_.File("clip.mkv");
-    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=200",
-                       "-frames:v", "80", "-c:v", "ffv1", clip}),
+    // With sound: its blocks come between the frames, told (and queued unless discarded) by the
+    // same thread.
+    ASSERT_EQ(RunTool({"ffmpeg",    "-v",    "error", "-y",
+                       "-f",        "lavfi", "-i",    "testsrc=size=64x48:rate=200",
+                       "-f",        "lavfi", "-i",    "sine=sample_rate=8000",
+                       "-frames:v", "80",    "-t",    "0.4",
+                       "-c:v",      "ffv1",  "-c:a",  "pcm_s16le",
+                       clip}),
               0);
     int notices = 0;
     view_->OnMediaFoundationNotify = [&](TObject*, TObject*, TRSMediaFountationNotifyType) { ++notices; };
@@ -156,6 +162,7 @@ TEST_F(VideoThreads, SourceReaderPauseResumeAndDestroy) {
             ASSERT_TRUE(reader->SetVideoInput(std::string("Test pattern")));
         reader->PushNotifyReceiver(&counter);
         reader->PushNotifyReceiver(&poster);
+        reader->SetDiscardAudioSamples(round % 4 < 2);
         // From the third round the processor takes every sample, its settings changed while
         // the thread reads.
         TRSMediaFoundationVideoProcessor* processor = round >= 2 ? reader->VideoProcessor() : nullptr;
@@ -167,6 +174,9 @@ TEST_F(VideoThreads, SourceReaderPauseResumeAndDestroy) {
         Spin(10);
         if (processor)
             processor->SetDestinationRectangle(TRect{8, 8, 40, 30});
+        // Streams left out and taken back, sound kept or dropped, while the thread reads.
+        reader->SetSelectedStreams("Audio", round % 3 != 0);
+        reader->SetDiscardAudioSamples(round % 4 >= 2);
         while (!reader->GetNextSample()->Buffers.empty()) {
         }
         EXPECT_TRUE(reader->PauseCapture());
