@@ -257,6 +257,9 @@ std::vector<std::string> SplitExtensionList(const std::string& List);
 // A mask list "*.jpg;*.png" as the extension list "jpg,png" ("*" alone: empty, every file).
 std::string MaskListToExtensions(const std::string& MaskList);
 
+// A derived view's own block of a snapshot, written or read at the stream's position.
+using TRSProcessStreamEvent = std::function<void(TObject* Sender, TStream& Stream, uint8_t Version)>;
+
 class TRastrumFolderMView;
 
 class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
@@ -750,6 +753,38 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void AssignLayers(TRastrumView* Source, bool HighlightSel, bool DoClear, TRSMTextPos TextPos,
                       bool Reversed);
 
+    // --- snapshots and bulk operations (rsmview_snapshot.cpp) ---
+    // The class identifier a plain view's snapshot carries (a folder view's is 101).
+    static constexpr int32_t kViewSnapshotClassID = 100;
+    // Writes the whole view ("MVIEWSNAPSHOT"): the cells' geometry, the filter, every entry
+    // with its pixels and texts, with SaveCache the display thumbnails (a load then makes
+    // none again), with SaveParams each entry's parameters; Compressed packs all after the
+    // header into one zlib stream. The file form creates or truncates the file.
+    virtual void SaveSnapshot(TStream& Stream, bool SaveCache, bool Compressed, bool SaveParams);
+    virtual void SaveSnapshot(const std::string& FileName, bool SaveCache, bool Compressed, bool SaveParams);
+    // Replaces the view's content by a snapshot's. False with the view untouched for another
+    // kind of stream or another class's snapshot; false with the view empty for a snapshot
+    // that does not read whole (out-of-range geometry, counts beyond the bytes there, bad
+    // indexes or enumeration bytes, a damaged zlib stream, a short stream). The scroll
+    // position is not restored. The file form raises when the file cannot be opened.
+    virtual bool LoadSnapshot(TStream& Stream);
+    virtual bool LoadSnapshot(const std::string& FileName);
+    // The general forms: ClassID is written (and on reading must match, for versions 92
+    // on); the extra block of a derived view is written and read by the handlers, which
+    // get the snapshot's version.
+    void SaveSnapshotEx(TStream& Stream, int32_t ClassID, bool SaveCache, bool Compressed, bool SaveParams,
+                        const TRSProcessStreamEvent& GetExtraParams);
+    bool LoadSnapshotEx(TStream& Stream, int32_t ClassID, const TRSProcessStreamEvent& SetExtraParams);
+    // Selects here the images selected in SourceMView; nothing unless both hold as many
+    // entries and this view allows multi-selection.
+    void CopySelection(TRSCustomMView* SourceMView);
+    // Every entry's top, info and bottom text becomes the token of the kind (empty for
+    // rsdtNone); a line of kind rsdtNone loses its room. The default kinds stay.
+    void SetAllText(TRSRastrumMViewDefaultText TopText, TRSRastrumMViewDefaultText InfoText,
+                    TRSRastrumMViewDefaultText BottomText);
+    // Reports the progress of a snapshot's image list being written or read.
+    TRSProgressEvent OnProgress;
+
     // Frames of a transition inserted in front of entry Idx (the container's
     // InsertTransitionFrames: from or to a blank of BackgroundColor at the ends), then one
     // refresh; ERSException for a virtual container and the container's index errors.
@@ -1064,6 +1099,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TRSMDiskCache& DiskCache() { return *fDiskCache; }
     // Files decoded since the view was made (synchronously or by the loaders).
     int32_t DecodeCount() const { return fDecodeCount.load(); }
+    // Display thumbnails made from entries' pixels since the view was made.
+    int32_t ThumbnailsMade() const { return fThumbnailsMade; }
     // Loaders in the pool and requests waiting (read without the lock).
     int32_t JobsRunning() const { return fJobsRunning.load(); }
     int32_t JobsWaiting() const { return fJobsWaiting.load(); }
@@ -1218,6 +1255,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // The hint of a mouse move at the client point (X, Y) (after the move's own handling).
     void UpdateHint(int32_t X, int32_t Y, bool Dragging);
     virtual void DoViewChange(int32_t Change);
+    // A page clean-up of the container (blank pages, duplicates): the loads stop, the
+    // selection stays within the entries left, one refresh when something went. Raises
+    // ERSException for a virtual container.
+    int32_t RemovePages(const std::function<int32_t(TRSMultiBitmap&)>& Op);
     void DoImageAdded(int32_t idx);
     void DoChanged();
     void DoSelectionChanged();
@@ -1336,6 +1377,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     std::unique_ptr<IRSMIOTarget> fMIOTarget;
     std::unique_ptr<TRastrumMIO> fMIO;
     std::atomic<int32_t> fDecodeCount{0};
+    int32_t fThumbnailsMade = 0;
     bool fEnableImageCaching = true;
     TResampleFilter fThumbnailDisplayFilter = TResampleFilter::rfNone;
     bool fEnableAlphaChannel = true;
@@ -1480,6 +1522,16 @@ class TRastrumMView : public TRSCustomMView {
     }
     void SetRSBitmap(int32_t idx, TRSBaseBitmap* srcImage) { SetImage(idx, srcImage); }
     std::string ClassName() const override { return "TRastrumMView"; }
+    // The container's clean-ups (TRSMultiBitmap::RemoveBlankPages, RemoveDuplicates) with
+    // the view following; the number of entries removed.
+    int32_t RemoveBlankPages(double Tolerance, bool Complete, bool LeftToRight);
+    int32_t RemoveDuplicates();
+    // Fills the view with Source, FramesCount - 1 in-between frames and Target: the layers'
+    // rectangles 1..n of both views are the control lines (each from its top-left to its
+    // bottom-right corner), both warped towards the other and mixed. Nothing unless both
+    // have a 24-bit bitmap, the same number of layers (at least 2) and the container is not
+    // virtual; vector-object views are not taken yet.
+    void CreateMorphingSequence(TRastrumView* Source, TRastrumView* Target, int32_t FramesCount);
 };
 
 } // namespace rs

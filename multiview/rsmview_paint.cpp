@@ -50,6 +50,7 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
     fMBitmap->CopyToRSBitmap(idx, &src);
     if (src.Width() < 1 || src.Height() < 1)
         return nullptr;
+    ++fThumbnailsMade;
     // The annotations kept with the image's parameters, drawn on the copy before it shrinks.
     if (fAnnotationsVisible && fStoreType != TRSStoreType::rstThumb)
         if (TIOParams* params = fMBitmap->GetParams(idx)) {
