@@ -42,6 +42,7 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
 
 TRSCustomMView::~TRSCustomMView() {
     fDestroying = true;
+    fAnimation.reset();
     DetachView();
     StopLoaders();
     fMultiSelected.clear();
@@ -105,6 +106,12 @@ void TRSCustomMView::PostIONotice(TRSIOViewNotice Notice, int32_t Param) {
 bool TRSCustomMView::UpdateScrollBars() {
     const bool hadH = ScrollBarShown(TScrollBarKind::sbHorizontal);
     const bool hadV = ScrollBarShown(TScrollBarKind::sbVertical);
+    // An animation scrolls by itself.
+    if (fAnimation) {
+        SetScrollBarVisibility(TScrollStyle::ssHorizontal, false);
+        SetScrollBarVisibility(TScrollStyle::ssVertical, false);
+        return hadH || hadV;
+    }
     const TPoint limit = MaxViewXY();
     const auto setBar = [&](TScrollStyle Which, bool Allowed, int32_t Limit, int32_t Pos, int32_t Client) {
         if (!Allowed)
@@ -164,6 +171,7 @@ void TRSCustomMView::UpdateEx(bool UpdateCache, bool RepositionSelection) {
                 break;
         }
         CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+        SyncAnimation();
     }
     if (RepositionSelection && fSelectedImage >= 0 && fSelectedImage < ImageCount()) {
         // Scroll so that the selected cell is inside the client.
@@ -617,6 +625,8 @@ int32_t TRSCustomMView::ImageAtGridPos(int32_t row, int32_t col) {
 }
 
 int32_t TRSCustomMView::ImageAtPoint(int32_t x, int32_t y, bool ViewRelative, bool CheckBounds) {
+    if (fAnimation)
+        return fAnimation->FindImageAt(x, y);
     if (fDisplayMode == TRSMDisplayMode::mdSingle)
         return std::min(fFrame, ImageCount() - 1);
     const TRSMLayout L = LayoutParams();
@@ -716,6 +726,7 @@ void TRSCustomMView::DoChanged() {
 void TRSCustomMView::DoSelectionChanged() {
     if (fDestroying)
         return;
+    SyncAnimation();
     if (OnSelectionChanged)
         OnSelectionChanged(this);
     DelayedUpdateAttachedRastrumView();

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "graphics.h"
+#include "rsanimation.h"
 #include "rsioview.h"
 #include "rsmio.h"
 #include "rsmlayout.h"
@@ -753,6 +754,19 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void AssignLayers(TRastrumView* Source, bool HighlightSel, bool DoClear, TRSMTextPos TextPos,
                       bool Reversed);
 
+    // --- animated display (rsmview_anim.cpp) ---
+    // An animated presentation of the entries in place of the grid (nullptr: the grid
+    // again). The view owns it; the one set before is stopped and freed. While one is set
+    // the view has no scroll bars, paints its background and the scene, repaints every
+    // 10 ms while the scene moves (timer 3), finds images under the pointer through it, and
+    // every refresh hands it the entry count (a changed count starts it anew), the client
+    // size and the current image.
+    TRSAnimation* Animation() const { return fAnimation.get(); }
+    void SetAnimation(std::unique_ptr<TRSAnimation> Value);
+    // The text the animation shows for an entry (default: its file's display name).
+    TRSAnimationTextEvent OnAnimationText;
+    static constexpr int32_t kAnimationTimerId = 3;
+
     // --- snapshots and bulk operations (rsmview_snapshot.cpp) ---
     // The class identifier a plain view's snapshot carries (a folder view's is 101).
     static constexpr int32_t kViewSnapshotClassID = 100;
@@ -1259,6 +1273,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // selection stays within the entries left, one refresh when something went. Raises
     // ERSException for a virtual container.
     int32_t RemovePages(const std::function<int32_t(TRSMultiBitmap&)>& Op);
+    // The animation follows the view: entry count, client size, current image.
+    void SyncAnimation();
+    // The background and the animation's scene into Dest.
+    void PaintAnimation(TBitmap& Dest, const TRect& PaintRect);
     void DoImageAdded(int32_t idx);
     void DoChanged();
     void DoSelectionChanged();
@@ -1511,6 +1529,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     int32_t fCheckedCount = -1;
     std::atomic<bool> fAllDisplayed{false};
     bool fUserAction = false;
+    std::unique_ptr<TRSAnimation> fAnimation;
 };
 
 class TRastrumMView : public TRSCustomMView {

@@ -23,6 +23,8 @@ void TRSCustomMView::InsertImageEx(int32_t idx, TRSMSelectMode SelectMode) {
         ShiftLoadIndexes(idx, 1);
     }
     ++fFilteredCount;
+    if (fAnimation && fAnimation->ImageCount() + 1 == ImageCount())
+        fAnimation->InsertImage(std::min(idx, ImageCount() - 1));
     if (SelectMode == TRSMSelectMode::imsAlways ||
         (SelectMode == TRSMSelectMode::imsAuto && fSelectedImage < 0)) {
         DeselectNoUpdate(false);
@@ -215,6 +217,8 @@ bool TRSCustomMView::RemoveImage(int32_t idx, bool Bulk) {
         ShiftLoadIndexes(idx + 1, -1);
     }
     --fFilteredCount;
+    if (fAnimation)
+        fAnimation->DeleteImage(idx);
     if (!Bulk) {
         int32_t i = sel;
         if (idx == sel && idx >= ImageCount())

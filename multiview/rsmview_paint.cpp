@@ -541,6 +541,10 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
 }
 
 void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
+    if (fAnimation) {
+        PaintAnimation(Dest, PaintRect);
+        return;
+    }
     // From 100 on, at least a screenful of display copies stays in memory.
     if (const int32_t keep = ImageCacheSize(); keep >= 100) {
         const TPoint outer = ThumbSizeInfo(TRSThumbSizeType::itsOuter);

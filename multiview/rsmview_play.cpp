@@ -99,7 +99,10 @@ void TRSCustomMView::ArmPlayTimer(int32_t IntervalMs) {
 
 void TRSCustomMView::TimerMessage(int32_t Id) {
     TRSView::TimerMessage(Id);
-    if (Id == kPlayTimerId) {
+    if (Id == kAnimationTimerId) {
+        if (fAnimation && fAnimation->NeedRefresh())
+            InvalidateClient();
+    } else if (Id == kPlayTimerId) {
         PlayFrame();
     } else if (Id == kEditTimerId) {
         KillWindowTimer(kEditTimerId);
