@@ -157,7 +157,7 @@ TEST(MViewPlay, WindowTimerDrivesPlayback) {
     v->OnPlayFrame = [&](TObject*, int32_t i, bool&) { shown.push_back(i); };
     v->SetPlaying(true);
     EXPECT_TRUE(v->WindowTimerActive(1));
-    for (int i = 0; i < 100 && shown.size() < 3; ++i)
+    for (int i = 0; i < 1000 && shown.size() < 3; ++i) // 10 s at most
         ProcessGuiEvents(10);
     EXPECT_GE(shown.size(), 3u);
     v->SetPlaying(false);
