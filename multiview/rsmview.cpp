@@ -42,6 +42,8 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
 
 TRSCustomMView::~TRSCustomMView() {
     fDestroying = true;
+    // A running transition unlocks the view as it stops: while the view is still whole.
+    fTransitionEngine.reset();
     fAnimation.reset();
     DetachView();
     StopLoaders();

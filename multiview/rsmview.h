@@ -36,6 +36,7 @@
 #include "rsstreamrecords.h"
 #include "rsview.h"
 #include "rsviewgestures.h"
+#include "rsxtransitions.h"
 #include "stdctrls.h"
 
 namespace rs {
@@ -349,13 +350,20 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void SetDisplayMode(TRSMDisplayMode Value);
     // The entry shown in mdSingle (kept apart from the selection).
     int32_t VisibleFrame() const { return fFrame; }
-    // Ignored when unchanged or out of range; shown without a transition.
+    // Ignored when unchanged or out of range. With a TransitionEffect the client area as it
+    // was goes over into the new frame in TransitionDuration milliseconds (the refresh comes
+    // when the transition ends); otherwise the view refreshes at once.
     void SetVisibleFrame(int32_t Value);
     TRSTransitionType TransitionEffect() const { return fTransitionEffect; }
     void SetTransitionEffect(TRSTransitionType Value) { fTransitionEffect = Value; }
     int32_t TransitionDuration() const { return fTransitionDuration; }
     void SetTransitionDuration(int32_t Value) { fTransitionDuration = Value; }
-    bool TransitionRunning() const { return false; }
+    bool TransitionRunning() const { return fTransitionEngine && fTransitionEngine->Running(); }
+    // The clock and timer of the transitions (tests give their own; default: the platform's).
+    // Takes effect before the first transition.
+    void SetTransitionScheduler(std::unique_ptr<IRSTransitionScheduler> Scheduler) {
+        fTransitionScheduler = std::move(Scheduler);
+    }
     // Playback: the entries one after the other in mdSingle, each for its delay (DTime)
     // divided by PlaySpeed (at least 10 ms; a GIF frame without delay 100 ms). Starting
     // saves the display mode and the current image, stopping restores them; the end of
@@ -1530,6 +1538,13 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     std::atomic<bool> fAllDisplayed{false};
     bool fUserAction = false;
     std::unique_ptr<TRSAnimation> fAnimation;
+    // The transition engine of SetVisibleFrame, made on first use, and the frame it shows.
+    friend class TRSMViewTransitionOwner;
+    std::unique_ptr<IRSTransitionScheduler> fTransitionScheduler;
+    std::unique_ptr<IRSTransitionOwner> fTransitionOwner;
+    std::unique_ptr<TRSTransitionEffects> fTransitionEngine;
+    std::unique_ptr<TBitmap> fTransitionFrame;
+    TRSTransitionEffects& TransitionEngine();
 };
 
 class TRastrumMView : public TRSCustomMView {

@@ -1,6 +1,7 @@
-// The thumbnail view with an animated presentation in place of its grid: the animation is
-// given the view's images, kept in step with the view, painted over the background and asked
-// for hit tests.
+// The thumbnail view's moving pictures: an animated presentation in place of its grid (given
+// the view's images, kept in step with the view, painted over the background and asked for
+// hit tests), and the transition engine that takes the single-frame display from one frame
+// to the next.
 #include <algorithm>
 #include <string>
 
@@ -8,6 +9,35 @@
 #include "rsxbitmaps.h"
 
 namespace rs {
+
+// What the engine asks of the view: its paint lock, its refresh, showing a frame.
+class TRSMViewTransitionOwner : public IRSTransitionOwner {
+  public:
+    explicit TRSMViewTransitionOwner(TRSCustomMView& View) : V(View) {}
+    void LockPaint() override { V.LockPaint(); }
+    void NPUnlockPaint() override { V.NPUnlockPaint(); }
+    void Update() override { V.UpdateEx(false, false); }
+    void ShowTransitionFrame(const TBitmap& Frame) override {
+        if (!V.fTransitionFrame)
+            V.fTransitionFrame = std::make_unique<TBitmap>();
+        V.fTransitionFrame->Assign(Frame);
+        V.InvalidateClient();
+    }
+    TObject* TransitionSender() override { return &V; }
+
+  private:
+    TRSCustomMView& V;
+};
+
+TRSTransitionEffects& TRSCustomMView::TransitionEngine() {
+    if (!fTransitionEngine) {
+        fTransitionOwner = std::make_unique<TRSMViewTransitionOwner>(*this);
+        fTransitionEngine =
+            std::make_unique<TRSTransitionEffects>(fTransitionOwner.get(), std::move(fTransitionScheduler));
+        fTransitionEngine->OnTransitionStop = [this](TObject*) { fTransitionFrame.reset(); };
+    }
+    return *fTransitionEngine;
+}
 
 void TRSCustomMView::SetAnimation(std::unique_ptr<TRSAnimation> Value) {
     KillWindowTimer(kAnimationTimerId);

@@ -661,6 +661,11 @@ void TRSCustomMView::PaintTo(TBitmap& Dest) {
 
 void TRSCustomMView::PaintWindow(const TRect& Rect) {
     const int32_t w = ClientWidth(), h = ClientHeight();
+    // A running transition shows its own frames (painting is locked meanwhile).
+    if (fTransitionFrame && TransitionRunning()) {
+        CopyToScreen(*fTransitionFrame, TRect{0, 0, fTransitionFrame->Width(), fTransitionFrame->Height()});
+        return;
+    }
     if (fLockPaint > 0 || w <= 0 || h <= 0)
         return;
     if (fBackBuffer->Width() != w || fBackBuffer->Height() != h ||
