@@ -45,6 +45,8 @@ TRSCustomMView::~TRSCustomMView() {
     // A running transition unlocks the view as it stops: while the view is still whole.
     fTransitionEngine.reset();
     fAnimation.reset();
+    fProc.reset();
+    ReleaseHeldBitmap(false);
     DetachView();
     StopLoaders();
     fMultiSelected.clear();

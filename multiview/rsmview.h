@@ -34,6 +34,7 @@
 #include "rsmlayout.h"
 #include "rsmultibitmap.h"
 #include "rsstreamrecords.h"
+#include "rsundostore.h"
 #include "rsview.h"
 #include "rsviewgestures.h"
 #include "rsxtransitions.h"
@@ -50,6 +51,7 @@ class TRSBitmap;
 class TRSVirtualImageList;
 class TRSMDiskCache;
 class TRastrumView;
+class TRastrumProc;
 class TTimer;
 class TCanvas;
 class TStrings;
@@ -762,6 +764,16 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void AssignLayers(TRastrumView* Source, bool HighlightSel, bool DoClear, TRSMTextPos TextPos,
                       bool Reversed);
 
+    // --- the processing component (rsmview_proc.cpp) ---
+    // Works on the current image (image 0 is made current when none is): made on first use
+    // and owned by the view, attached to it, with the view's OnProgress and OnFinishWork,
+    // its undo entries numbered by the image they belong to (RS_MViewIndex). An undo of an
+    // image goes back into that image, current or not, unless OnUndoRedo handles it.
+    virtual TRastrumProc& Proc();
+    bool HasProc() const { return fProc != nullptr; }
+    TNotifyEvent OnFinishWork;
+    TRSOnUndoRedoEvent OnUndoRedo;
+
     // --- animated display (rsmview_anim.cpp) ---
     // An animated presentation of the entries in place of the grid (nullptr: the grid
     // again). The view owns it; the one set before is stopped and freed. While one is set
@@ -1089,8 +1101,13 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TRSGetTextExEvent OnGetTextEx;
 
     // --- IRSView / IRSIOView ---
-    TRSBitmap* GetRSBitmap() override { return nullptr; }
-    void ImageEdited() override { UpdateEx(false, false); }
+    // The current image, borrowed from the container and held until the current image
+    // changes, leaves or the view goes (its changes kept); nullptr without a current image
+    // with pixels. Components attached to the view (Proc) work on it.
+    TRSBitmap* GetRSBitmap() override;
+    // An attached component changed the held image: its changes go to the container, the
+    // cell is drawn anew and the components borrow it again at their next use.
+    void ImageEdited() override;
     bool IsMultiImageView() const override { return true; }
     bool HasParentWindow() const override;
     void IOUpdate() override { UpdateEx(false, false); }
@@ -1538,6 +1555,13 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     std::atomic<bool> fAllDisplayed{false};
     bool fUserAction = false;
     std::unique_ptr<TRSAnimation> fAnimation;
+    // The current image as held for attached components: its entry's image handle.
+    TRSBitmap* fHeldBitmap = nullptr;
+    void* fHeldImage = nullptr;
+    std::unique_ptr<TRastrumProc> fProc;
+    // Gives the held image back to the container (with its changes when SaveChanges).
+    void ReleaseHeldBitmap(bool SaveChanges);
+    void UndoRedoHandler(bool IsUndo, TRSUndoSource Source, TObject* UndoObj, int32_t Index, bool& Handled);
     // The transition engine of SetVisibleFrame, made on first use, and the frame it shows.
     friend class TRSMViewTransitionOwner;
     std::unique_ptr<IRSTransitionScheduler> fTransitionScheduler;

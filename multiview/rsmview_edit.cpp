@@ -208,8 +208,11 @@ bool TRSCustomMView::RemoveImage(int32_t idx, bool Bulk) {
         DeselectNoUpdate(false);
     if (OnDestroyImage)
         OnDestroyImage(this, idx);
-    if (const TRSImageInfo* info = ImageInfo(idx); info && info->image)
+    if (const TRSImageInfo* info = ImageInfo(idx); info && info->image) {
+        if (info->image == fHeldImage)
+            ReleaseHeldBitmap(true);
         ClearImageCache(idx);
+    }
     {
         // A loader finishing now must see the entries and its index moved together.
         std::lock_guard<std::recursive_mutex> lock(fThreadCS);
@@ -390,6 +393,8 @@ void TRSCustomMView::SetRSBitmapEx(int32_t idx, TRSBaseBitmap* srcImage, TIOPara
                 store = &copy;
             }
         }
+        if (const TRSImageInfo* held = ImageInfo(idx); held && held->image && held->image == fHeldImage)
+            ReleaseHeldBitmap(true);
         fMBitmap->SetImage(idx, store);
         info = ImageInfo(idx);
     }

@@ -474,7 +474,8 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
                 if (const std::string name = DiskCacheName(idx, Info, AW, AH, true); !name.empty())
                     fDiskCache->SaveCachedImage(t.get(), name);
                 // Under rstFastThumb the full image goes once its thumbnail is cached.
-                if (fStoreType == TRSStoreType::rstFastThumb && CanReloadImage(Info))
+                if (fStoreType == TRSStoreType::rstFastThumb && CanReloadImage(Info) &&
+                    Info.image != fHeldImage)
                     fMBitmap->DropImage(idx);
             }
         }
@@ -646,7 +647,8 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
             std::lock_guard<std::recursive_mutex> lock(fThreadCS);
             for (int32_t i = 0; i < count; ++i) {
                 TRSImageInfo* info = ImageInfo(i);
-                if (info && info->image && (i < first - m || i > last + 1 + m) && CanReloadImage(*info))
+                if (info && info->image && info->image != fHeldImage && (i < first - m || i > last + 1 + m) &&
+                    CanReloadImage(*info))
                     fMBitmap->DropImage(i);
             }
         }

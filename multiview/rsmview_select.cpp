@@ -108,6 +108,8 @@ void TRSCustomMView::AddToSelection(int32_t idx, bool Invalidate) {
     }
     if (inv)
         InvalidateImage(idx);
+    if (idx != fSelectedImage)
+        ReleaseHeldBitmap(true);
     fSelectedImage = idx;
     fChangedSel = true;
     CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
@@ -125,6 +127,7 @@ void TRSCustomMView::ClearMultiSelection(bool Invalidate) {
 
 void TRSCustomMView::DeselectNoUpdate(bool Invalidate) {
     HideTextEditor(false);
+    ReleaseHeldBitmap(!fDestroying);
     if (fEnableMultiSelect) {
         ClearMultiSelection(Invalidate);
     } else if (fSelectedImage >= 0 && fSelectedImage < ImageCount()) {

@@ -314,6 +314,7 @@ int32_t TRSCustomMView::RemovePages(const std::function<int32_t(TRSMultiBitmap&)
     if (m->IsVirtual())
         throw ERSException("Unsupported operation for virtual multi-bitmap");
     AbortAllLoads();
+    ReleaseHeldBitmap(true);
     ClearAllImageCaches();
     LockPaint();
     int32_t removed = 0;
