@@ -36,6 +36,22 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
         f->Assign(Screen().IconFont());
         f->SetHeight(-RoundToInt32(f->Size() * 96.0 / 72));
     }
+    // A change of a text font makes the view's own fonts count (ParentFont off) and measures
+    // the line again.
+    const auto watch = [this](TFont& Font, int32_t& Height, int Which) {
+        Font.OnChange = [this, &Height, Which](TObject*) {
+            fParentFont = false;
+            if (fDefaultText[Which] != TRSRastrumMViewDefaultText::rsdtNone || Height != 0)
+                Height = -13;
+            if (fDesigning)
+                Repaint();
+            else
+                UpdateEx(false, false);
+        };
+    };
+    watch(fTopTextFont, fTopTextHeight, 0);
+    watch(fBottomTextFont, fBottomTextHeight, 1);
+    watch(fInfoTextFont, fInfoTextHeight, 2);
     SetBounds(0, 0, 180, 90);
     fThreadStarter = std::jthread([this](std::stop_token Stop) { StarterExecute(Stop); });
 }

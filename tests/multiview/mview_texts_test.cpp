@@ -9,6 +9,7 @@
 #include <string>
 
 #include "codecs_started.h"
+#include "mview_test_util.h"
 #include "required_tool.h"
 #include "rsdictionary.h"
 #include "rsmview.h"
@@ -149,6 +150,20 @@ TEST(MViewTextTokens, NamesAndTokens) {
     }
     EXPECT_EQ(TextTokenKind(""), rsdtNone);
     EXPECT_EQ(TextTokenKind("$RSM_FILESIZE$ "), rsdtNone);
+}
+
+TEST(MViewTextFonts, AFontChangeMeasuresItsLineAgainAndEndsParentFont) {
+    auto v = OffscreenMView(420, 320);
+    v->SetDefaultBottomText(TRSRastrumMViewDefaultText::rsdtFilename);
+    v->SetParentFont(true);
+    const int32_t before = v->ThumbSizeInfo(TRSThumbSizeType::itsImage).Y;
+    v->BottomTextFont().SetHeight(v->BottomTextFont().Height() * 3);
+    EXPECT_FALSE(v->ParentFont());
+    EXPECT_LT(v->ThumbSizeInfo(TRSThumbSizeType::itsImage).Y, before); // the text takes more of the cell
+    // A line without a kind and without room stays without room.
+    const int32_t now = v->ThumbSizeInfo(TRSThumbSizeType::itsImage).Y;
+    v->InfoTextFont().SetHeight(-40);
+    EXPECT_EQ(v->ThumbSizeInfo(TRSThumbSizeType::itsImage).Y, now);
 }
 
 } // namespace rs::test::mview_texts_test
