@@ -176,34 +176,32 @@ void BM_GnuSortNSizes(benchmark::State& State) {
 BENCHMARK(BM_GnuSortNSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 10,000 entries of small pictures, every cell's display thumbnail made once (a paint of
-// each screenful).
-TRastrumMView& CachedView() {
-    static std::unique_ptr<TRastrumMView> v = [] {
-        auto w = NewView(kClientW, kClientH);
-        w->LockUpdate();
-        for (int32_t i = 0; i < kEntries; ++i) {
-            TRSBitmap b(48, 36, TRSPixelFormat::rs24RGB);
-            b.Fill(static_cast<double>((i * 2654435761u) & 0xFFFFFF));
-            w->AppendImage(&b);
-        }
-        w->UnlockUpdate();
-        w->SetImageCacheSize(kEntries);
-        TBitmap out(kClientW, kClientH);
-        for (int32_t y = 0;; y += kClientH) {
-            w->SetViewY(y);
-            w->PaintTo(out);
-            if (y >= w->MaximumViewY())
-                break;
-        }
-        w->SetViewY(0);
-        return w;
-    }();
-    return *v;
+// each screenful). Made for each benchmark: a view must go before the GUI part ends.
+std::unique_ptr<TRastrumMView> CachedView() {
+    auto w = NewView(kClientW, kClientH);
+    w->LockUpdate();
+    for (int32_t i = 0; i < kEntries; ++i) {
+        TRSBitmap b(48, 36, TRSPixelFormat::rs24RGB);
+        b.Fill(static_cast<double>((i * 2654435761u) & 0xFFFFFF));
+        w->AppendImage(&b);
+    }
+    w->UnlockUpdate();
+    w->SetImageCacheSize(kEntries);
+    TBitmap out(kClientW, kClientH);
+    for (int32_t y = 0;; y += kClientH) {
+        w->SetViewY(y);
+        w->PaintTo(out);
+        if (y >= w->MaximumViewY())
+            break;
+    }
+    w->SetViewY(0);
+    return w;
 }
 
 // One key held from the first image to the last: each step a key and a repaint.
 void KeyRow(benchmark::State& State, TVirtualKey Key) {
-    TRastrumMView& v = CachedView();
+    auto view = CachedView();
+    TRastrumMView& v = *view;
     v.Show();
     TBitmap out(kClientW, kClientH);
     double slowest = 0, total = 0;
@@ -250,13 +248,16 @@ void BM_RubberBand2000(benchmark::State& State) {
         v->AppendImage(&b);
     v->UnlockUpdate();
     const TPoint outer = v->ThumbSizeInfo(TRSThumbSizeType::itsOuter);
+    // Whole rows: the band from the first cell to the last cell of the last row.
     const int32_t cols = v->CalcGridWidth();
     const int32_t rows = (2000 + cols - 1) / cols;
     v->SetBounds(0, 0, kClientW, rows * outer.Y + 40);
     v->Show();
+    v->UpdateEx(false, false);
     TBitmap out(v->ClientWidth(), v->ClientHeight());
+    const int32_t last = rows * cols - 1;
     const TPoint from{v->GetImageX(0) + 2, v->GetImageY(0) + 2};
-    const TPoint to{v->GetImageX(1999) + 2, v->GetImageY(1999) + 2};
+    const TPoint to{v->GetImageX(last) + 2, v->GetImageY(last) + 2};
     int32_t selected = 0;
     for (auto _ : State) {
         v->Deselect();
@@ -274,7 +275,8 @@ void BM_RubberBand2000(benchmark::State& State) {
 BENCHMARK(BM_RubberBand2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SnapshotSave(benchmark::State& State) {
-    TRastrumMView& v = CachedView();
+    auto view = CachedView();
+    TRastrumMView& v = *view;
     const std::string file = Folder().File("view.snap");
     for (auto _ : State)
         v.SaveSnapshot(file, true, false, false);
@@ -283,7 +285,8 @@ void BM_SnapshotSave(benchmark::State& State) {
 BENCHMARK(BM_SnapshotSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SnapshotLoad(benchmark::State& State) {
-    TRastrumMView& v = CachedView();
+    auto view = CachedView();
+    TRastrumMView& v = *view;
     const std::string file = Folder().File("view.snap");
     v.SaveSnapshot(file, true, false, false);
     auto w = NewView(kClientW, kClientH);
@@ -298,7 +301,7 @@ BENCHMARK(BM_SnapshotLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // dd writing the snapshot's bytes to another file of the same folder.
 void BM_DdSameBytes(benchmark::State& State) {
-    CachedView().SaveSnapshot(Folder().File("view.snap"), true, false, false);
+    CachedView()->SaveSnapshot(Folder().File("view.snap"), true, false, false);
     const std::string dd = test::FindTool("dd");
     if (dd.empty()) {
         State.SkipWithError("dd not found");

@@ -52,6 +52,7 @@ class TRSVirtualImageList;
 class TRSMDiskCache;
 class TRastrumView;
 class TRastrumProc;
+class TDisplayNameKeys;
 class TTimer;
 class TCanvas;
 class TStrings;
@@ -1487,7 +1488,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     bool fAutoAdjustStyle = false;
     TRSRastrumMViewSortBy fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
     TRSMSortOptions fCurrentSortOptions;
-    std::vector<std::string> fFileTypeList; // only while sorting by type
+    std::vector<std::string> fFileTypeList;      // only while sorting by type
+    const TDisplayNameKeys* fNameKeys = nullptr; // only while sorting by name: entry i's name key
     // A fill's entry: asks OnImageAdd, appends, stores the file's size and dates (with
     // GetFileInfo) and marks a folder; -1 when refused.
     int32_t AppendFileEntry(const std::string& Name, bool IsFolder, bool IsHidden, bool GetFileInfo,

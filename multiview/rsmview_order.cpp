@@ -333,7 +333,8 @@ int32_t TRSCustomMView::CompareEntries(int32_t A, int32_t B, TRSRastrumMViewSort
     bool tieByName = true;
     switch (OrderBy) {
     case rssbFilename:
-        r = CompareDisplayNames(a.Filename, b.Filename, cs, natural);
+        r = fNameKeys ? fNameKeys->Compare(static_cast<size_t>(A), static_cast<size_t>(B))
+                      : CompareDisplayNames(a.Filename, b.Filename, cs, natural);
         tieByName = false;
         break;
     case rssbTopText:
@@ -352,7 +353,9 @@ int32_t TRSCustomMView::CompareEntries(int32_t A, int32_t B, TRSRastrumMViewSort
                  static_cast<int64_t>(GetImageOriginalWidth(B)) * GetImageOriginalHeight(B));
         break;
     case rssbFilenameWithoutPath:
-        r = CompareDisplayNames(DisplayFileName(a.Filename), DisplayFileName(b.Filename), cs, natural);
+        r = fNameKeys
+                ? fNameKeys->Compare(static_cast<size_t>(A), static_cast<size_t>(B))
+                : CompareDisplayNames(DisplayFileName(a.Filename), DisplayFileName(b.Filename), cs, natural);
         tieByName = false;
         break;
     case rssbFileExtension:
@@ -429,6 +432,24 @@ void TRSCustomMView::Sort(TRSRastrumMViewSortBy OrderBy, const TRSMSortOptions& 
     fCurrentSortOptions = SortOptions;
     if (OrderBy != TRSRastrumMViewSortBy::rssbCustom && OrderBy != TRSRastrumMViewSortBy::rssbNone) {
         const TRSMSortOptions o = SortOptions;
+        // Names are converted and collated once for the whole sort, not on every comparison.
+        std::unique_ptr<TDisplayNameKeys> keys;
+        if (OrderBy == TRSRastrumMViewSortBy::rssbFilename ||
+            OrderBy == TRSRastrumMViewSortBy::rssbFilenameWithoutPath) {
+            std::vector<std::string> names;
+            names.reserve(static_cast<size_t>(ImageCount()));
+            for (int32_t i = 0; i < ImageCount(); ++i)
+                names.push_back(OrderBy == TRSRastrumMViewSortBy::rssbFilename
+                                    ? ImageInfo(i)->Filename
+                                    : DisplayFileName(ImageInfo(i)->Filename));
+            keys = std::make_unique<TDisplayNameKeys>(names, o.Contains(TRSMSortOption::rssCaseSensitive),
+                                                      o.Contains(TRSMSortOption::rssNaturalSorting));
+        }
+        struct TKeysScope {
+            const TDisplayNameKeys*& Slot;
+            ~TKeysScope() { Slot = nullptr; }
+        } scope{fNameKeys};
+        fNameKeys = keys.get();
         Sort([this, OrderBy, o](int32_t A, int32_t B) { return CompareEntries(A, B, OrderBy, o); });
         fCurrentSortBy = OrderBy;
         fCurrentSortOptions = SortOptions;

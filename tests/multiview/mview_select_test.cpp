@@ -18,6 +18,7 @@
 #include "richedit.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
+#include "shellfiles.h"
 #include "tbitmap_pixels.h"
 
 namespace rs::test::mview_select_test {
@@ -459,6 +460,22 @@ TEST(MViewOrder, NaturalNamesAgreeWithVersionSort) {
     const auto plain = order::Names(*v);
     EXPECT_LT(std::find(plain.begin(), plain.end(), "img10.png"),
               std::find(plain.begin(), plain.end(), "img2.png"));
+}
+
+// The keys prepared once for a sort order every pair as the comparison of the two names does.
+TEST(MViewOrder, PreparedNameKeysAgreeWithTheComparison) {
+    const std::vector<std::string> names = {"img10.png", "img2.png", "IMG2.png", "img02.png",  "img1.png",
+                                            "",          "a.png",    "A.png",    "img20b.png", "img20a.png",
+                                            "_x1",       "x_1",      "007",      "7",          "10",
+                                            "é1.png",    "e1.png",   "Z",        "z9z",        "z10z"};
+    for (const bool cs : {false, true})
+        for (const bool natural : {false, true}) {
+            const TDisplayNameKeys keys(names, cs, natural);
+            for (size_t i = 0; i < names.size(); ++i)
+                for (size_t j = 0; j < names.size(); ++j)
+                    EXPECT_EQ(keys.Compare(i, j), CompareDisplayNames(names[i], names[j], cs, natural))
+                        << names[i] << " / " << names[j] << " cs " << cs << " natural " << natural;
+        }
 }
 
 TEST(MViewOrder, FoldersFirstDrivesLastAndDescendingReversesAll) {
