@@ -406,7 +406,12 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
             fEnableImageCaching = true;
     }
     TResampleFilter ThumbnailResampleFilter() const { return fThumbnailResampleFilter; }
-    void SetThumbnailResampleFilter(TResampleFilter Value) { fThumbnailResampleFilter = Value; }
+    // At design time the preview is made again with the new filter.
+    void SetThumbnailResampleFilter(TResampleFilter Value) {
+        fThumbnailResampleFilter = Value;
+        if (fDesigning)
+            ShowDesignPreview(DesignTimeView(), -1);
+    }
     int32_t ThumbnailClipping() const { return fThumbnailClipping; }
     void SetThumbnailClipping(int32_t Value) { fThumbnailClipping = std::clamp(Value, 0, 100); }
     bool SelectedImageAlwaysVisible() const { return fSelectedImageAlwaysVisible; }
@@ -637,9 +642,15 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     }
     // One option of ThumbnailOptionsEx on or off, through its writer.
     void SetThumbnailOption(TRSMThumbnailOptionEx Option, bool On);
-    // Set while a form designer shows the view.
+    // Set while a form designer shows the view; setting it shows the design-time preview.
     bool Designing() const { return fDesigning; }
-    void SetDesigning(bool Value) { fDesigning = Value; }
+    void SetDesigning(bool Value);
+    // What a form designer shows in the view (only while Designing): dvBlank nothing;
+    // dvDemoPreview Count pictures of the demo shapes (-1: the view cleared and 18), named
+    // after their shapes; dvLivePreview up to Count pictures (20 for 0 or less) of the user's
+    // pictures folder, else of the current folder when that gives fewer than 5. Image 0
+    // becomes current.
+    virtual void ShowDesignPreview(TRSDesignTimeView PreviewMode, int32_t Count);
 
     // --- styles (rsmview_styles.cpp) ---
     // With AutoAdjustStyle a new Style brings its preset of texts, zoom and spacing.
@@ -1506,6 +1517,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
 
   protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    void DesignTimeViewChanged() override {
+        if (fDesigning)
+            ShowDesignPreview(DesignTimeView(), -1);
+    }
 
   private:
     std::unique_ptr<TRSViewerGestures> fGestures;

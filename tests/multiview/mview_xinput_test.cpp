@@ -1,0 +1,128 @@
+// The thumbnail view shown under a virtual X display (1280 x 1024 x 24, Fusion, DejaVu) and
+// driven by xdotool: clicks with Ctrl and Shift, a rubber band from (5, 5) to (230, 120) over
+// a 4-column grid, and F2, typing and Enter on the current image's caption. The selection and
+// the caption are checked after each step, and the X server's picture of the window is
+// compared with golden pictures.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codecs_started.h"
+#include "golden_png.h"
+#include "mview_test_util.h"
+#include "qtapp.h"
+#include "required_tool.h"
+#include "rsmview.h"
+#include "rsxbitmaps.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+#include "xvfb_rerun.h"
+
+namespace rs::test::mview_xinput_test {
+
+using List = std::vector<int32_t>;
+
+// A shown 4-column grid (442 x 330 at the screen's top left) of 16 coloured pictures whose
+// custom bottom captions read "pic N", in DejaVu Sans 9.
+std::unique_ptr<TRastrumMView> ShownColouredGrid() {
+    auto v = TRastrumMView::Create();
+    v->SetBorderStyle(TBorderStyle::bsNone);
+    v->SetScrollBars(TScrollStyle::ssNone);
+    v->SetBackground(clWhite);
+    v->SetBounds(0, 0, 4 * 108 + 10, 330);
+    v->SetEnableMultiSelect(true);
+    for (TFont* f : {&v->TopTextFont(), &v->InfoTextFont(), &v->BottomTextFont()}) {
+        f->SetName("DejaVu Sans");
+        f->SetSize(9);
+        f->SetColor(clBlack);
+    }
+    v->SetDefaultBottomText(TRSRastrumMViewDefaultText::rsdtCustom);
+    for (int32_t i = 0; i < 16; ++i) {
+        TRSBitmap b(60, 45, TRSPixelFormat::rs24RGB);
+        b.Fill(static_cast<double>(((i * 53) & 0xFF) | (((i * 97 + 80) & 0xFF) << 8) | (((200 - i * 11) & 0xFF) << 16)));
+        v->AppendImage(&b);
+        v->SetImageBottomText(i, "pic " + std::to_string(i));
+    }
+    v->Deselect();
+    v->Show();
+    v->Update();
+    ProcessGuiEvents(300);
+    return v;
+}
+
+void xdo(std::vector<std::string> Args) {
+    test::Xdo(std::move(Args), 150);
+}
+
+class MViewX : public CodecsStarted {};
+
+TEST(MViewXRun, RealInputUnderXvfb) {
+    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import");
+    test::RerunUnderXvfb("MViewXXChild.*", "RS_MVIEW_X_CHILD", {"-s", "-screen 0 1280x1024x24"},
+                         {{"QT_STYLE_OVERRIDE", "Fusion"}});
+}
+
+RS_XVFB_CHILD_TEST_F(MViewX, ClicksBandAndRename, "RS_MVIEW_X_CHILD") {
+    RS_REQUIRE_TOOLS("xdotool", "import");
+    auto v = ShownColouredGrid();
+    ASSERT_NE(v->WindowId(), 0u);
+    const std::string win = std::to_string(v->WindowId());
+    xdo({"windowfocus", "--sync", win});
+    const auto clickOn = [&](int32_t idx, const std::vector<std::string>& Keys) {
+        xdo({"mousemove", "--window", win, std::to_string(v->GetImageX(idx) + 40),
+             std::to_string(v->GetImageY(idx) + 40)});
+        for (const std::string& k : Keys)
+            xdo({"keydown", k});
+        xdo({"click", "1"});
+        for (const std::string& k : Keys)
+            xdo({"keyup", k});
+        ProcessGuiEvents(400); // past the double-click time: the next click is a click of its own
+    };
+    TempDir dir;
+    const auto shot = [&](const std::string& Golden) {
+        ProcessGuiEvents(200);
+        const std::string file = dir.File("shot.png");
+        ASSERT_EQ(RunTool({"import", "-window", win, "-depth", "8", file}), 0);
+        ExpectFileMatchesGolden(file, "multiview/" + Golden);
+    };
+
+    // A click selects; Ctrl adds; Shift runs from the anchor.
+    clickOn(1, {});
+    EXPECT_EQ(v->MultiSelectedImagesList(), List{1});
+    clickOn(3, {"ctrl"});
+    EXPECT_EQ(v->MultiSelectedImagesList(), (List{1, 3}));
+    clickOn(6, {"shift"});
+    EXPECT_EQ(v->MultiSelectedImagesList(), (List{3, 4, 5, 6}));
+    EXPECT_EQ(v->SelectedImage(), 6);
+    shot("mview_x_clicks.png");
+
+    // The band from (5, 5) to (230, 120) meets the first three columns of two rows.
+    v->SetMultiSelectionOptions({TRSMultiSelectionOption::rsmoRegion});
+    xdo({"mousemove", "--window", win, "5", "5"});
+    xdo({"mousedown", "1"});
+    xdo({"mousemove", "--window", win, "100", "60"});
+    xdo({"mousemove", "--window", win, "230", "120"});
+    xdo({"mouseup", "1"});
+    ProcessGuiEvents(300);
+    EXPECT_EQ(v->MultiSelectedImagesList(), (List{0, 1, 2, 4, 5, 6}));
+    shot("mview_x_band.png");
+
+    // F2 on the current image edits its caption; typing replaces it and Enter stores it.
+    clickOn(9, {});
+    ASSERT_EQ(v->SelectedImage(), 9);
+    xdo({"key", "F2"});
+    ProcessGuiEvents(200);
+    ASSERT_TRUE(v->TextEditorShown());
+    xdo({"key", "ctrl+a"});
+    xdo({"type", "--delay", "40", "sunset"});
+    shot("mview_x_editing.png");
+    xdo({"key", "Return"});
+    ProcessGuiEvents(300);
+    EXPECT_FALSE(v->TextEditorShown());
+    EXPECT_EQ(v->GetImageBottomText(9), "sunset");
+    EXPECT_EQ(v->GetImageBottomText(8), "pic 8");
+}
+
+} // namespace rs::test::mview_xinput_test
