@@ -1244,6 +1244,14 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
         bool Was;
         int32_t After;
     };
+    // Locks updates for its lifetime; the unlock refreshes once (also when the body throws).
+    struct TUpdateScope {
+        explicit TUpdateScope(TRSCustomMView& V) : View(V) { View.LockUpdate(); }
+        ~TUpdateScope() { View.UnlockUpdate(); }
+        TUpdateScope(const TUpdateScope&) = delete;
+        TUpdateScope& operator=(const TUpdateScope&) = delete;
+        TRSCustomMView& View;
+    };
     // Locks painting for its lifetime; the unlock refreshes the layout and, with
     // SelectionChanged, tells OnSelectionChanged (also when the body throws).
     struct TFillScope {

@@ -283,12 +283,7 @@ void TRSCustomMView::CopySelection(TRSCustomMView* SourceMView) {
 
 void TRSCustomMView::SetAllText(TRSRastrumMViewDefaultText TopText, TRSRastrumMViewDefaultText InfoText,
                                 TRSRastrumMViewDefaultText BottomText) {
-    struct TUnlock {
-        TRSCustomMView& V;
-        ~TUnlock() { V.UnlockUpdate(); }
-    };
-    LockUpdate();
-    TUnlock unlock{*this};
+    TUpdateScope locked(*this);
     const std::string top = TextTokenOf(TopText), info = TextTokenOf(InfoText),
                       bottom = TextTokenOf(BottomText);
     for (int32_t i = 0; i < ImageCount(); ++i)

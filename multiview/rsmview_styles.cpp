@@ -20,11 +20,7 @@ void TRSCustomMView::SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText Top
                                 double iThumbZoom, bool bAdjustSpacing, bool bAdjustStyle, bool bAdjustFont,
                                 bool bAdjustGrid) {
     using enum TRSRastrumMViewDefaultText;
-    LockUpdate();
-    struct TUnlock {
-        TRSCustomMView& V;
-        ~TUnlock() { V.UnlockUpdate(); }
-    } unlock{*this};
+    TUpdateScope locked(*this);
     ClearAllImageCaches();
     fStyle = aStyle;
     const bool wide = aStyle == TRSMStyle::rsmsFlatAndWide;
@@ -83,11 +79,7 @@ void TRSCustomMView::SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText Top
 
 void TRSCustomMView::SetModernStyling(bool bAutoGridWidth, int32_t iThumbWidth, int32_t iThumbHeight,
                                       bool bSoftShadow, bool DarkColors) {
-    LockUpdate();
-    struct TUnlock {
-        TRSCustomMView& V;
-        ~TUnlock() { V.UnlockUpdate(); }
-    } unlock{*this};
+    TUpdateScope locked(*this);
     fStyle = TRSMStyle::rsmsFlat;
     fSoftShadow.Radius = 2.0;
     fSoftShadow.SetOffsetX(1);
@@ -139,11 +131,7 @@ void TRSCustomMView::SetViewStyleIndex(int32_t i) {
     if (i < 0 || i > 11)
         return;
     {
-        LockUpdate();
-        struct TUnlock {
-            TRSCustomMView& V;
-            ~TUnlock() { V.UnlockUpdate(); }
-        } unlock{*this};
+        TUpdateScope locked(*this);
         if (i == 0)
             SetStyle(TRSMStyle::rsmsColumns);
         else if (i == 1)
@@ -197,11 +185,7 @@ void TRSCustomMView::SetTextColumns(TRSRastrumMViewCols Value) {
             }
         next[free] = kind;
     }
-    LockUpdate();
-    struct TUnlock {
-        TRSCustomMView& V;
-        ~TUnlock() { V.UnlockUpdate(); }
-    } unlock{*this};
+    TUpdateScope locked(*this);
     SetDefaultTopText(next[0]);
     SetDefaultBottomText(next[1]);
     SetDefaultInfoText(next[2]);
@@ -369,11 +353,7 @@ void TRSCustomMView::ShowDesignPreview(TRSDesignTimeView PreviewMode, int32_t Co
             Clear();
             Count = kDemoShapeCount;
         }
-        LockUpdate();
-        struct TUnlock {
-            TRSCustomMView& V;
-            ~TUnlock() { V.UnlockUpdate(); }
-        } unlock{*this};
+        TUpdateScope locked(*this);
         for (int32_t i = 0; i < Count; ++i) {
             const TDemoShape& d = kDemoShapes[i % kDemoShapeCount];
             TRSBitmap b;
@@ -389,11 +369,7 @@ void TRSCustomMView::ShowDesignPreview(TRSDesignTimeView PreviewMode, int32_t Co
         return;
     }
     case TRSDesignTimeView::dvLivePreview: {
-        LockUpdate();
-        struct TUnlock {
-            TRSCustomMView& V;
-            ~TUnlock() { V.UnlockUpdate(); }
-        } unlock{*this};
+        TUpdateScope locked(*this);
         Clear();
         const int32_t limit = Count <= 0 ? 20 : Count;
         FillFromDirectory(GetPicturesFolderPath(), limit, false, "", false, "", false, true, false, false,
