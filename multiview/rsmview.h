@@ -724,6 +724,22 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // UseDisplayOrder), before the entry that stood at beforeImage.
     void MoveSelectedImagesTo(int32_t beforeImage, bool UseDisplayOrder);
 
+    // --- dragging entries (rsmview_drag.cpp) ---
+    // Marks a drag of the view's entries that the application runs (its own drag and drop)
+    // until RSEndDrag: meanwhile the view's mouse selection stands still, and while the
+    // pointer rests within 30 pixels of an edge the view scrolls by itself (timer 4: a line
+    // every 250 ms, the interval shortened to three quarters after every fifth scrolling
+    // tick until 50 ticks have scrolled). Immediate and Threshold are the application's rules
+    // for starting its drag; the marker holds from this call on.
+    void RSBeginDrag(bool Immediate = true, int32_t Threshold = -1);
+    void RSEndDrag();
+    bool RSDragging() const { return fDragging; }
+    // One tick of the drag scrolling with the pointer at the client point P (the timer passes
+    // the pointer's place).
+    void DragScrollTick(const TPoint& P);
+    int32_t DragScrollInterval() const { return fDragScrollInterval; }
+    static constexpr int32_t kDragScrollTimerId = 4;
+
     // --- keys and seeking (rsmview_keys.cpp) ---
     const TRSMKeyInteract& KeyInteract() const { return fKeyInteract; }
     void SetKeyInteract(const TRSMKeyInteract& Value) { fKeyInteract = Value; }
@@ -1580,6 +1596,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     std::atomic<bool> fAllDisplayed{false};
     bool fUserAction = false;
     std::unique_ptr<TRSAnimation> fAnimation;
+    bool fDragging = false;
+    int32_t fDragScrollInterval = 250, fDragScrollCount = 0;
     // The current image as held for attached components: its entry's image handle.
     TRSBitmap* fHeldBitmap = nullptr;
     void* fHeldImage = nullptr;

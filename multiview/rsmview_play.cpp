@@ -115,7 +115,9 @@ void TRSCustomMView::ArmPlayTimer(int32_t IntervalMs) {
 
 void TRSCustomMView::TimerMessage(int32_t Id) {
     TRSView::TimerMessage(Id);
-    if (Id == kAnimationTimerId) {
+    if (Id == kDragScrollTimerId) {
+        DragScrollTick(CursorClientPos());
+    } else if (Id == kAnimationTimerId) {
         if (fAnimation && fAnimation->NeedRefresh())
             InvalidateClient();
     } else if (Id == kPlayTimerId) {

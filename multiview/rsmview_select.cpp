@@ -777,6 +777,9 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     } cursorBack{*this};
     const bool keep = !(fHSIdxSelected &&
                         fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoOptimizeForDragging));
+    // An application's drag of the entries holds the selection still.
+    if (fDragging)
+        return;
     if (!fMDown || !ShiftHas(Shift, TShiftStateItem::ssLeft) || fResizingTextColIdx >= 0) {
         TrackHover(X, Y);
         TrackColumnBorder(X, Y);
@@ -936,7 +939,7 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     if (!fMDown)
         return;
     fMDown = false;
-    if (fPlaying)
+    if (fPlaying || fDragging)
         return;
     RightClickAsLeft(Button, Shift, X, Y);
     if (Button != TMouseButton::mbLeft)

@@ -229,6 +229,45 @@ TEST(MViewSelect, DragPastTheBottomKeepsScrolling) {
     EXPECT_GE(views, 2);
 }
 
+// An application's drag of the entries: the selection stands still, and the view scrolls by
+// itself near an edge, faster after every fifth scrolling tick, slow again after a still one.
+TEST(MViewSelect, DragOfEntriesScrollsNearTheEdges) {
+    auto v = Grid(60);
+    Click(*v, 1);
+    v->RSBeginDrag(false, 5);
+    EXPECT_TRUE(v->RSDragging());
+    EXPECT_TRUE(v->WindowTimerActive(TRSCustomMView::kDragScrollTimerId));
+    // The mouse does not select meanwhile.
+    v->SendMouseDown(TMouseButton::mbLeft, At(*v, 1));
+    v->SendMouseMove(At(*v, 6), {ssLeft});
+    v->SendMouseUp(TMouseButton::mbLeft, At(*v, 6), {ssLeft});
+    EXPECT_EQ(v->MultiSelectedImagesList(), List{1});
+
+    const TPoint bottom{100, v->ClientHeight() - 10}, middle{100, v->ClientHeight() / 2};
+    const int32_t step = v->ThumbSizeInfo(TRSThumbSizeType::itsCell).Y - v->VertBorder();
+    int32_t y = v->ViewY();
+    for (int32_t k = 1; k <= 4; ++k) {
+        v->DragScrollTick(bottom);
+        EXPECT_EQ(v->ViewY(), y + k * step);
+    }
+    EXPECT_EQ(v->DragScrollInterval(), 250);
+    v->DragScrollTick(bottom);
+    EXPECT_EQ(v->DragScrollInterval(), 188); // three quarters after the fifth (187.5 rounded)
+    v->DragScrollTick(middle);
+    EXPECT_EQ(v->DragScrollInterval(), 250);
+    y = v->ViewY();
+    v->DragScrollTick({100, 10});
+    EXPECT_EQ(v->ViewY(), y - step);
+    v->DragScrollTick({100, v->ClientHeight() + 40}); // outside: nothing
+    EXPECT_EQ(v->ViewY(), y - step);
+
+    v->RSEndDrag();
+    EXPECT_FALSE(v->RSDragging());
+    EXPECT_FALSE(v->WindowTimerActive(TRSCustomMView::kDragScrollTimerId));
+    v->DragScrollTick(bottom);
+    EXPECT_EQ(v->ViewY(), y - step);
+}
+
 TEST(MViewSelect, ProgrammaticSelection) {
     auto v = Grid(8);
     v->SelectImage(5);
