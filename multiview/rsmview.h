@@ -1597,6 +1597,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     bool fUserAction = false;
     std::unique_ptr<TRSAnimation> fAnimation;
     bool fDragging = false;
+    bool fAnimSliderDrag = false; // the animation's scroll-bar slider is held
     int32_t fDragScrollInterval = 250, fDragScrollCount = 0;
     // The current image as held for attached components: its entry's image handle.
     TRSBitmap* fHeldBitmap = nullptr;

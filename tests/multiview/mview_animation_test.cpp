@@ -79,4 +79,54 @@ TEST_F(MViewAnimation, ViewDrivesItsAnimation) {
     EXPECT_EQ(v->ImageAtPos(v->GetImageX(0) + 5, v->GetImageY(0) + 5), 0);
 }
 
+// A tilted row with a scroll bar along the bottom: 400 wide, its slider 40 wide at the
+// current image's slot.
+class TRowWithBar : public TTiltedRow {
+  public:
+    void Display(TRSBitmap& dest) override {
+        TTiltedRow::Display(dest);
+        m_lastScrollbarBoundRect = TRSRectangle{0, 180, 400, 20};
+        const int32_t slot = ImageCount() > 0 ? 400 / ImageCount() : 0;
+        m_lastScrollbarSlideRect = TRSRectangle{CurrentImage() * slot, 180, 40, 20};
+    }
+};
+
+TEST_F(MViewAnimation, ClicksPickImagesAndTheSliderMovesTheCurrentOne) {
+    auto v = OffscreenMView(400, 200);
+    for (int32_t i = 0; i < 4; ++i) {
+        TRSBitmap b(40, 30, TRSPixelFormat::rs24RGB);
+        b.Fill(static_cast<double>(0x203040 * (i + 1)));
+        v->AppendImage(&b);
+    }
+    v->Show();
+    auto owned = std::make_unique<TRowWithBar>();
+    TRowWithBar* a = owned.get();
+    v->SetAnimation(std::move(owned));
+    v->SetSelectedImage(1);
+    a->Ms += 10000;
+    TBitmap out(400, 200);
+    v->PaintTo(out);
+    // A click on the centre of the image right of the current one (50 pixels further) makes it
+    // current.
+    const TPoint right{v->ClientWidth() / 2 + 50, v->ClientHeight() / 2};
+    v->SendMouseDown(TMouseButton::mbLeft, right);
+    v->SendMouseUp(TMouseButton::mbLeft, right, TShiftState{TShiftStateItem::ssLeft});
+    EXPECT_EQ(v->SelectedImage(), 2);
+    EXPECT_EQ(a->CurrentImage(), 2);
+    a->Ms += 10000;
+    v->PaintTo(out);
+    // A click on the bar away from the slider: slot (330 - 20) / 100, rounded: 3.
+    v->SendMouseDown(TMouseButton::mbLeft, {330, 190});
+    v->SendMouseUp(TMouseButton::mbLeft, {330, 190}, TShiftState{TShiftStateItem::ssLeft});
+    EXPECT_EQ(v->SelectedImage(), 3);
+    EXPECT_EQ(a->CurrentImage(), 3);
+    v->PaintTo(out);
+    // The slider (now at 300) dragged to the left end.
+    v->SendMouseDown(TMouseButton::mbLeft, {310, 190});
+    v->SendMouseMove({20, 190}, TShiftState{TShiftStateItem::ssLeft});
+    v->SendMouseUp(TMouseButton::mbLeft, {20, 190}, TShiftState{TShiftStateItem::ssLeft});
+    EXPECT_EQ(v->SelectedImage(), 0);
+    EXPECT_EQ(a->CurrentImage(), 0);
+}
+
 } // namespace rs::test::mview_animation_test
