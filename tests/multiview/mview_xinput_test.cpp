@@ -1,8 +1,9 @@
 // The thumbnail view shown under a virtual X display (1280 x 1024 x 24, Fusion, DejaVu) and
 // driven by xdotool: clicks with Ctrl and Shift, a rubber band from (5, 5) to (230, 120) over
-// a 4-column grid, and F2, typing and Enter on the current image's caption. The selection and
-// the caption are checked after each step, and the X server's picture of the window is
-// compared with golden pictures.
+// a 4-column grid, F2, typing and Enter on the current image's caption, a drag left at rest
+// past the bottom edge (the view goes on scrolling) and a column border dragged in the details
+// list. The selection, the caption, the origin and the column width are checked after each
+// step, and the X server's picture of the window is compared with golden pictures.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -41,7 +42,8 @@ std::unique_ptr<TRastrumMView> ShownColouredGrid() {
     v->SetDefaultBottomText(TRSRastrumMViewDefaultText::rsdtCustom);
     for (int32_t i = 0; i < 16; ++i) {
         TRSBitmap b(60, 45, TRSPixelFormat::rs24RGB);
-        b.Fill(static_cast<double>(((i * 53) & 0xFF) | (((i * 97 + 80) & 0xFF) << 8) | (((200 - i * 11) & 0xFF) << 16)));
+        b.Fill(static_cast<double>(((i * 53) & 0xFF) | (((i * 97 + 80) & 0xFF) << 8) |
+                                   (((200 - i * 11) & 0xFF) << 16)));
         v->AppendImage(&b);
         v->SetImageBottomText(i, "pic " + std::to_string(i));
     }
@@ -123,6 +125,67 @@ RS_XVFB_CHILD_TEST_F(MViewX, ClicksBandAndRename, "RS_MVIEW_X_CHILD") {
     EXPECT_FALSE(v->TextEditorShown());
     EXPECT_EQ(v->GetImageBottomText(9), "sunset");
     EXPECT_EQ(v->GetImageBottomText(8), "pic 8");
+}
+
+RS_XVFB_CHILD_TEST_F(MViewX, RestingDragScrollsAndAColumnBorderDrags, "RS_MVIEW_X_CHILD") {
+    RS_REQUIRE_TOOLS("xdotool", "import");
+    auto v = ShownColouredGrid();
+    for (int32_t i = 16; i < 60; ++i) {
+        TRSBitmap b(60, 45, TRSPixelFormat::rs24RGB);
+        b.Fill(static_cast<double>(0x406080 + i));
+        v->AppendImage(&b);
+        v->SetImageBottomText(i, "pic " + std::to_string(i));
+    }
+    v->Deselect();
+    v->Update();
+    v->SetViewY(0);
+    ProcessGuiEvents(200);
+    const std::string win = std::to_string(v->WindowId());
+    xdo({"windowfocus", "--sync", win});
+
+    // Pressed on a cell and carried below the window, the pointer then rests: posted steps go
+    // on scrolling until the release.
+    ASSERT_EQ(v->ViewY(), 0);
+    xdo({"mousemove", "--window", win, std::to_string(v->GetImageX(1) + 40),
+         std::to_string(v->GetImageY(1) + 40)});
+    xdo({"mousedown", "1"});
+    xdo({"mousemove", "--window", win, "60", std::to_string(v->ClientHeight() + 30)});
+    const int32_t first = v->ViewY();
+    EXPECT_GT(first, 0);
+    ProcessGuiEvents(400);
+    const int32_t later = v->ViewY();
+    EXPECT_GT(later, first);
+    xdo({"mouseup", "1"});
+    const int32_t stopped = v->ViewY();
+    ProcessGuiEvents(300);
+    EXPECT_EQ(v->ViewY(), stopped);
+
+    // The details list: the first column's right border dragged 40 pixels to the right.
+    v->SetStyleEx(TRSMStyle::rsmsColumns, TRSRastrumMViewDefaultText::rsdtFilename,
+                  TRSRastrumMViewDefaultText::rsdtImageDimAndSize, TRSRastrumMViewDefaultText::rsdtCustom);
+    // The drag selected a run of a length that depends on how long it scrolled: nothing stays
+    // selected and the list starts at its top, so the picture does not depend on it.
+    v->Deselect();
+    v->SetViewY(0);
+    v->Update();
+    ProcessGuiEvents(300);
+    ASSERT_EQ(v->ViewY(), 0);
+    const int32_t r0 = v->TextColumnRight(0), w0 = v->ColumnWidth(0);
+    ASSERT_GT(r0, 0);
+    xdo({"mousemove", "--window", win, std::to_string(r0 + 2), "3"});
+    EXPECT_EQ(v->ResizingTextColumn(), 0);
+    xdo({"mousedown", "1"});
+    xdo({"mousemove", "--window", win, std::to_string(r0 + 22), "3"});
+    xdo({"mousemove", "--window", win, std::to_string(r0 + 42), "3"});
+    xdo({"mouseup", "1"});
+    ProcessGuiEvents(300);
+    EXPECT_EQ(v->ColumnWidth(0), w0 + 40);
+    xdo({"mousemove", "900", "900"}); // off the window: no hover colour
+    ProcessGuiEvents(200);
+    TempDir dir;
+    const std::string file = dir.File("shot.png");
+    ASSERT_EQ(RunTool({"import", "-window", win, "-depth", "8", file}), 0);
+    ExpectFileMatchesGolden(file, "multiview/mview_x_columns.png");
 }
 
 } // namespace rs::test::mview_xinput_test
