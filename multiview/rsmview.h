@@ -844,8 +844,13 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // rsdtNone); a line of kind rsdtNone loses its room. The default kinds stay.
     void SetAllText(TRSRastrumMViewDefaultText TopText, TRSRastrumMViewDefaultText InfoText,
                     TRSRastrumMViewDefaultText BottomText);
-    // Reports the progress of a snapshot's image list being written or read.
+    // Reports the progress of a snapshot's image list being written or read, and that of the
+    // view's multi-image I/O and processing components (with them as senders).
     TRSProgressEvent OnProgress;
+    // The kind of work the view's components are doing (rstLoading, rstSaving ...;
+    // rstUnknown when idle).
+    void SetProgressTask(TRSTask Task) override { fProgressTask = Task; }
+    TRSTask ProgressTask() const { return fProgressTask; }
 
     // Frames of a transition inserted in front of entry Idx (the container's
     // InsertTransitionFrames: from or to a blank of BackgroundColor at the ends), then one
@@ -1443,6 +1448,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     int64_t fDeproritizeLargeImages = 0;
     TRSMLargeImageMethod fDeproritizeLargeImageMethod = TRSMLargeImageMethod::rsliDelayed;
     TRSMIOOptionsEx fIOOptionsEx;
+    TRSTask fProgressTask = TRSTask::rstUnknown;
     std::thread::id fMainThread = std::this_thread::get_id();
     TPoint fLoaderArea{1, 1}, fLoaderCell{1, 1}; // under fThreadCS
     int32_t fShownFirst = -1, fShownLast = -1;   // under fThreadCS
