@@ -1339,6 +1339,19 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // selection stays within the entries left, one refresh when something went. Raises
     // ERSException for a virtual container.
     int32_t RemovePages(const std::function<int32_t(TRSMultiBitmap&)>& Op);
+    // Handlers that pass a component's progress and end of work on to the view's events.
+    TRSProgressEvent ForwardProgress() {
+        return [this](TObject* Sender, int32_t per) {
+            if (OnProgress)
+                OnProgress(Sender, per);
+        };
+    }
+    TNotifyEvent ForwardFinishWork() {
+        return [this](TObject* Sender) {
+            if (OnFinishWork)
+                OnFinishWork(Sender);
+        };
+    }
     // The animation follows the view: entry count, client size, current image.
     void SyncAnimation();
     // The background and the animation's scene into Dest.

@@ -76,14 +76,8 @@ TRastrumMIO& TRSCustomMView::MIO() {
         fMIO = std::make_unique<TRastrumMIO>(nullptr);
         fMIO->SetAttachedTarget(fMIOTarget.get());
         // The component reports through the view's events.
-        fMIO->OnProgress = [this](TObject* Sender, int32_t per) {
-            if (OnProgress)
-                OnProgress(Sender, per);
-        };
-        fMIO->OnFinishWork = [this](TObject* Sender) {
-            if (OnFinishWork)
-                OnFinishWork(Sender);
-        };
+        fMIO->OnProgress = ForwardProgress();
+        fMIO->OnFinishWork = ForwardFinishWork();
     }
     return *fMIO;
 }

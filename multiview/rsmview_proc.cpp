@@ -49,14 +49,8 @@ TRastrumProc& TRSCustomMView::Proc() {
     if (!fProc) {
         fProc = std::make_unique<TRastrumProc>(nullptr);
         fProc->SetAttachedRastrum(this);
-        fProc->OnProgress = [this](TObject* Sender, int32_t per) {
-            if (OnProgress)
-                OnProgress(Sender, per);
-        };
-        fProc->OnFinishWork = [this](TObject* Sender) {
-            if (OnFinishWork)
-                OnFinishWork(Sender);
-        };
+        fProc->OnProgress = ForwardProgress();
+        fProc->OnFinishWork = ForwardFinishWork();
         fProc->OnUndoRedo = [this](TObject*, bool IsUndo, TRSUndoSource Source, TObject* UndoObj,
                                    int32_t Index, bool& Handled) {
             UndoRedoHandler(IsUndo, Source, UndoObj, Index, Handled);
