@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "golden_png.h"
 #include "mview_test_util.h"
 #include "qtapp.h"
 #include "richedit.h"
@@ -667,6 +668,12 @@ namespace rs::test::mview_select_test {
 
 TEST(MViewStyles, ModernStylingDarkAndLight) {
     auto v = Grid(3);
+    for (TFont* f : {&v->TopTextFont(), &v->InfoTextFont(), &v->BottomTextFont()}) {
+        f->SetName("DejaVu Sans");
+        f->SetSize(9);
+    }
+    v->SetDefaultBottomText(TRSRastrumMViewDefaultText::rsdtFilename);
+    v->SetSelectedImage(1);
     v->SetStyle(TRSMStyle::rsmsColumns);
     v->SetModernStyling(true, 0, 0, false, true);
     EXPECT_EQ(v->Style(), TRSMStyle::rsmsFlat);
@@ -683,6 +690,7 @@ TEST(MViewStyles, ModernStylingDarkAndLight) {
     EXPECT_EQ(corner.r, 0x20);
     EXPECT_EQ(corner.g, 0x20);
     EXPECT_EQ(corner.b, 0x20);
+    ExpectMatchesGolden(dark, "multiview/mview_modern_dark.png");
     // Light again, with the soft shadow: no gaps.
     v->SetModernStyling(true, 120, 90, true, false);
     EXPECT_EQ(v->Background(), clWindow);
@@ -692,6 +700,9 @@ TEST(MViewStyles, ModernStylingDarkAndLight) {
     EXPECT_TRUE(v->SoftShadow().Enabled);
     EXPECT_EQ(v->ThumbWidth(), 120);
     EXPECT_EQ(v->ThumbHeight(), 90);
+    TBitmap light(v->Width(), v->Height());
+    v->PaintTo(light);
+    ExpectMatchesGolden(light, "multiview/mview_modern_light.png");
 }
 
 } // namespace rs::test::mview_select_test
