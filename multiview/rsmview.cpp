@@ -710,10 +710,12 @@ int32_t TRSCustomMView::InsertingPoint(int32_t x, int32_t y) {
 bool TRSCustomMView::IsVisibleInRect(int32_t idx, const TRect& Rect) {
     if (idx < 0 || idx >= ImageCount())
         throw ERSException("Invalid index");
-    const TRSImageInfo* info = ImageInfo(idx);
-    const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
-    const int64_t l = info->X - fViewX, t = info->Y - fViewY;
-    const int64_t r = l + cell.X - 1, b = t + cell.Y - 1;
+    return IsCellInRect(*ImageInfo(idx), ThumbSizeInfo(TRSThumbSizeType::itsCell), Rect);
+}
+
+bool TRSCustomMView::IsCellInRect(const TRSImageInfo& Info, const TPoint& Cell, const TRect& Rect) const {
+    const int64_t l = Info.X - fViewX, t = Info.Y - fViewY;
+    const int64_t r = l + Cell.X - 1, b = t + Cell.Y - 1;
     const int64_t rl = std::min(Rect.Left, Rect.Right), rr = std::max(Rect.Left, Rect.Right);
     const int64_t rt = std::min(Rect.Top, Rect.Bottom), rb = std::max(Rect.Top, Rect.Bottom);
     return l <= rr && r >= rl && t <= rb && b >= rt;

@@ -454,6 +454,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     bool IsVisible(int32_t idx);
     // Raises ERSException "Invalid index" outside the entries.
     bool IsVisibleInRect(int32_t idx, const TRect& Rect);
+    // Whether an entry's cell of size Cell (client coordinates) meets Rect: the test of
+    // IsVisibleInRect with the cell size measured once by the caller.
+    bool IsCellInRect(const TRSImageInfo& Info, const TPoint& Cell, const TRect& Rect) const;
 
     // --- selection (rsmview_select.cpp: the one selection model) ---
     // The current image (-1: none); writing selects it alone (SetSelectedImageEx).

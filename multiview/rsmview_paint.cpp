@@ -559,6 +559,10 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         restart = false;
         PaintViewArea(Dest, true, PaintRect);
         const int32_t count = ImageCount();
+        // The cell size is measured once per paint, not once per entry.
+        const TPoint cellSize = ThumbSizeInfo(TRSThumbSizeType::itsCell);
+        const TRect client{0, 0, Width() - 1, Height() - 1};
+        const auto shown = [&](const TRSImageInfo& Info) { return IsCellInRect(Info, cellSize, client); };
         bool prev = fAllDisplayed;
         fAllDisplayed = true;
         const int32_t n = fDisplayMode == TRSMDisplayMode::mdSingle && count > 0 ? 1 : count;
@@ -570,7 +574,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
             // What this paint shows, for the loaders' pruning (decided before any request).
             int32_t shownFirst = -1, shownLast = -1;
             for (int32_t i = 0; i < count; ++i)
-                if (IsVisible(i)) {
+                if (shown(*ImageInfo(i))) {
                     if (shownFirst < 0)
                         shownFirst = i;
                     shownLast = i;
@@ -584,12 +588,12 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
             TRSImageInfo* info = ImageInfo(idx);
             if (!info)
                 continue;
-            const bool visible = IsVisible(idx);
+            const bool visible = shown(*info);
             if (visible && !info->Filtered && first == -1)
                 first = idx;
             else if (visible && first != -1 && (last == count - 1 || idx - 1 > last))
                 last = idx - 1;
-            if (!visible || info->Filtered || !IsVisibleInRect(idx, PaintRect))
+            if (!visible || info->Filtered || !IsCellInRect(*info, cellSize, PaintRect))
                 continue;
             if (!info->image && !info->cacheImage && !fMBitmap->IsVirtual()) {
                 prev = false;
