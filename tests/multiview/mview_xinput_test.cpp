@@ -58,6 +58,14 @@ void xdo(std::vector<std::string> Args) {
     test::Xdo(std::move(Args), 150);
 }
 
+// Runs the window's events until Done holds (true) or 5 s have passed (false): what xdotool
+// sent reaches the view later on a loaded machine.
+template <class F> bool WaitFor(F Done) {
+    for (int i = 0; i < 500 && !Done(); ++i)
+        ProcessGuiEvents(10);
+    return Done();
+}
+
 class MViewX : public CodecsStarted {};
 
 TEST(MViewXRun, RealInputUnderXvfb) {
@@ -92,11 +100,11 @@ RS_XVFB_CHILD_TEST_F(MViewX, ClicksBandAndRename, "RS_MVIEW_X_CHILD") {
 
     // A click selects; Ctrl adds; Shift runs from the anchor.
     clickOn(1, {});
-    EXPECT_EQ(v->MultiSelectedImagesList(), List{1});
+    EXPECT_TRUE(WaitFor([&] { return v->MultiSelectedImagesList() == List{1}; }));
     clickOn(3, {"ctrl"});
-    EXPECT_EQ(v->MultiSelectedImagesList(), (List{1, 3}));
+    EXPECT_TRUE(WaitFor([&] { return v->MultiSelectedImagesList() == List{1, 3}; }));
     clickOn(6, {"shift"});
-    EXPECT_EQ(v->MultiSelectedImagesList(), (List{3, 4, 5, 6}));
+    EXPECT_TRUE(WaitFor([&] { return v->MultiSelectedImagesList() == List{3, 4, 5, 6}; }));
     EXPECT_EQ(v->SelectedImage(), 6);
     shot("mview_x_clicks.png");
 
@@ -108,21 +116,22 @@ RS_XVFB_CHILD_TEST_F(MViewX, ClicksBandAndRename, "RS_MVIEW_X_CHILD") {
     xdo({"mousemove", "--window", win, "230", "120"});
     xdo({"mouseup", "1"});
     ProcessGuiEvents(300);
-    EXPECT_EQ(v->MultiSelectedImagesList(), (List{0, 1, 2, 4, 5, 6}));
+    EXPECT_TRUE(WaitFor([&] { return v->MultiSelectedImagesList() == List{0, 1, 2, 4, 5, 6}; }))
+        << "the band selected " << ::testing::PrintToString(v->MultiSelectedImagesList());
     shot("mview_x_band.png");
 
     // F2 on the current image edits its caption; typing replaces it and Enter stores it.
     clickOn(9, {});
-    ASSERT_EQ(v->SelectedImage(), 9);
+    ASSERT_TRUE(WaitFor([&] { return v->SelectedImage() == 9; }));
     xdo({"key", "F2"});
     ProcessGuiEvents(200);
-    ASSERT_TRUE(v->TextEditorShown());
+    ASSERT_TRUE(WaitFor([&] { return v->TextEditorShown(); }));
     xdo({"key", "ctrl+a"});
     xdo({"type", "--delay", "40", "sunset"});
     shot("mview_x_editing.png");
     xdo({"key", "Return"});
     ProcessGuiEvents(300);
-    EXPECT_FALSE(v->TextEditorShown());
+    EXPECT_TRUE(WaitFor([&] { return !v->TextEditorShown(); }));
     EXPECT_EQ(v->GetImageBottomText(9), "sunset");
     EXPECT_EQ(v->GetImageBottomText(8), "pic 8");
 }
@@ -173,13 +182,14 @@ RS_XVFB_CHILD_TEST_F(MViewX, RestingDragScrollsAndAColumnBorderDrags, "RS_MVIEW_
     const int32_t r0 = v->TextColumnRight(0), w0 = v->ColumnWidth(0);
     ASSERT_GT(r0, 0);
     xdo({"mousemove", "--window", win, std::to_string(r0 + 2), "3"});
-    EXPECT_EQ(v->ResizingTextColumn(), 0);
+    EXPECT_TRUE(WaitFor([&] { return v->ResizingTextColumn() == 0; }));
     xdo({"mousedown", "1"});
     xdo({"mousemove", "--window", win, std::to_string(r0 + 22), "3"});
     xdo({"mousemove", "--window", win, std::to_string(r0 + 42), "3"});
     xdo({"mouseup", "1"});
     ProcessGuiEvents(300);
-    EXPECT_EQ(v->ColumnWidth(0), w0 + 40);
+    EXPECT_TRUE(WaitFor([&] { return v->ColumnWidth(0) == w0 + 40; }))
+        << v->ColumnWidth(0) << " after " << w0;
     xdo({"mousemove", "900", "900"}); // off the window: no hover colour
     ProcessGuiEvents(200);
     TempDir dir;
