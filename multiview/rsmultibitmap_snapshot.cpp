@@ -9,7 +9,9 @@
 // Reading trusts no count: the entry count is weighed against the smallest record the
 // version allows, every string length against the bytes left (rsstreamrecords), every image
 // index against the image list just read, and two entries may not share one image. A
-// compressed body is inflated into memory first, so that every check sees its true length.
+// compressed body is inflated into memory first (1 GiB at most), so that every check sees its
+// true length. Entries are read into new lists, which the container takes only when the whole
+// snapshot was read and checked.
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -271,7 +273,6 @@ bool TRSCustomMultiBitmap::LoadSnapshot(TStream& Stream) {
         Clear();
         return false;
     }
-    NotifyChanged(-1);
     return true;
 }
 
@@ -304,25 +305,32 @@ bool TRSCustomMultiBitmap::LoadSnapshotBody(TStream& Stream, int32_t Version, in
     // of the snapshot cannot hold fails before anything is made for it.
     if (static_cast<int64_t>(Count) * snapshot::MinRecordSize(Version, false) > StreamBytesLeft(Stream))
         return false;
-    if (!fImageList->LoadFromStream(Stream, OnProgress, this))
+    // Everything is read into new lists first; the container takes them only when the whole
+    // snapshot was read and checked.
+    std::unique_ptr<TRSVirtualImageList> images = CreateImageList();
+    if (!images->LoadFromStream(Stream, OnProgress, this))
         return false;
     if (static_cast<int64_t>(Count) * snapshot::MinRecordSize(Version, false) > StreamBytesLeft(Stream))
         return false;
+    std::vector<std::unique_ptr<TRSImageInfo>> records;
+    std::vector<std::unique_ptr<TIOParams>> params;
     std::set<void*> used;
     for (int32_t i = 0; i < Count; ++i) {
         std::unique_ptr<TRSImageInfo> r =
-            TRSImageInfo::CreateFromStream(this, Stream, Version, false, fImageList.get(), nullptr);
+            TRSImageInfo::CreateFromStream(this, Stream, Version, false, images.get(), nullptr);
         // One image belongs to one entry: deleting one of two sharers would leave the other
         // with a handle to nothing.
         if (r->image && !used.insert(r->image).second)
             return false;
-        fImageInfo.push_back(std::move(r));
-        fParamsList->UpdateEx(1, i, 0);
+        records.push_back(std::move(r));
         if (ParamsSaved) {
-            fParamsEnabled = true;
-            fParamsList->GetParams(i)->LoadFromStream(Stream, true);
+            params.push_back(std::make_unique<TIOParams>());
+            params.back()->LoadFromStream(Stream, true);
         }
     }
+    ReplaceEntries(std::move(images), std::move(records), std::move(params));
+    if (ParamsSaved)
+        fParamsEnabled = true;
     return true;
 }
 
