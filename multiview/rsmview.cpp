@@ -17,6 +17,7 @@
 #include "rsutils_gui.h"
 #include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"
+#include "rsxwpd.h"
 
 namespace rs {
 

@@ -52,6 +52,7 @@ class TRSVirtualImageList;
 class TRSMDiskCache;
 class TRastrumView;
 class TRastrumProc;
+class TRSPortableDevices;
 class TDisplayNameKeys;
 class TTimer;
 class TCanvas;
@@ -681,6 +682,13 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
                            const std::string& ExcludeExtensions, bool DetectFileFormat,
                            const std::string& FilterMask, bool IncludeVideoFiles, bool LoadOnDemand,
                            bool bShowHiddenFiles, bool bShowFolders, const std::string& FilenameFilter);
+    // A portable-device folder ("WPD:device\\storage\\folder") lists its objects through
+    // the view's device browser instead (files by the same rules, hidden ones by their flag;
+    // each entry named Directory\\friendly name, its ID the object's place in the listing);
+    // ERSException "Unable to navigate to folder: " and the browser's error when it cannot be
+    // opened, the view unchanged.
+    // The device browser the view lists device folders with (made on first use).
+    TRSPortableDevices& PortableDevices();
     // The short form: FilterMask ("*.jpg;*.png") only with rsfCustom.
     void FillFromDirectory(const std::string& Directory, TRSFolderFileTypes FileTypes,
                            const std::string& FilterMask = "", bool LoadOnDemand = true,
@@ -1619,6 +1627,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     bool fUserAction = false;
     std::unique_ptr<TRSAnimation> fAnimation;
     bool fDragging = false;
+    std::unique_ptr<TRSPortableDevices> fPortableDevices;
+    void FillFromDevice(const std::string& Directory, int32_t Limit, const TRSFillRules& Rules,
+                        bool LoadOnDemand);
     bool fAnimSliderDrag = false; // the animation's scroll-bar slider is held
     int32_t fDragScrollInterval = 250, fDragScrollCount = 0;
     // The current image as held for attached components: its entry's image handle.
