@@ -53,8 +53,7 @@ class TRSMViewTarget : public IRSMIOTarget {
     }
     void LockTargetPaint() override { V.LockPaint(); }
     void UnlockTargetPaint() override { V.UnlockPaint(); }
-    // The view shows no progress task yet.
-    void SetTargetProgressTask(TRSTask Task) override { (void)Task; }
+    void SetTargetProgressTask(TRSTask Task) override { V.SetProgressTask(Task); }
     void UpdateTarget() override { V.UpdateEx(true, false); }
     int32_t SelectedCount() override { return static_cast<int32_t>(Selection().size()); }
     int32_t SelectedImage(int32_t i) override {
@@ -76,6 +75,9 @@ TRastrumMIO& TRSCustomMView::MIO() {
         fMIOTarget = std::make_unique<TRSMViewTarget>(*this);
         fMIO = std::make_unique<TRastrumMIO>(nullptr);
         fMIO->SetAttachedTarget(fMIOTarget.get());
+        // The component reports through the view's events.
+        fMIO->OnProgress = ForwardProgress();
+        fMIO->OnFinishWork = ForwardFinishWork();
     }
     return *fMIO;
 }

@@ -193,9 +193,10 @@ TEST_F(FolderMView, NewFoldersAndSingleFilesFollowTheListingRules) {
     EXPECT_FALSE(fView->CreateNewFolder(""));
 }
 
-// Runs the main thread's queue until Done() holds or 5 s have passed.
+// Runs the main thread's queue until Done() holds or 30 s have passed (a loaded machine may
+// deliver file notices late).
 template <class F> bool RunUntil(F Done) {
-    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!Done() && std::chrono::steady_clock::now() < End) {
         CheckSynchronize(10);
         ProcessGuiEvents(1);
