@@ -265,8 +265,6 @@ class TfIOPreviews : public TIOPreviewValues {
 
 // The save-parameters dialog for the images of a multi-image container (their parameters one
 // per image): what the multi-image I/O component's DoPreviews asks of the dialog.
-constexpr int32_t AllImagesIndex = -7;
-constexpr int32_t SelectedImagesIndex = -9;
 struct TIOMultiPreviewsRequest {
     TIOMultiParams* Params = nullptr;   // one parameters object per image (edited in place)
     std::vector<TRSBitmap*> Images;     // the images (read only: the dialog shows a copy)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "graphics.h"
 #include "rastrumio.h"
 #include "rsdownload.h"
 #include "rsfileframes.h"
@@ -36,7 +37,9 @@ bool ImagingFrames(int32_t Code) {
 
 // ---- construction and binding ----
 
-TRastrumMIO::TRastrumMIO(TComponent* AOwner) : TComponent(AOwner) {
+TRastrumMIO::TRastrumMIO(TComponent* AOwner)
+    : TComponent(AOwner), fPreviewFont(std::make_unique<TFont>()),
+      fPrintPreviewParams(std::make_unique<TIOPrintPreviewParams>()) {
     fOwnBitmap = std::make_unique<TRSMultiBitmap>();
     fRSMBitmap = fOwnBitmap.get();
 }
