@@ -181,15 +181,7 @@ TfrsPrnForm::~TfrsPrnForm() = default;
 
 TFormControl& TfrsPrnForm::Add(const std::string& Name, TFormControlKind Kind, const std::string& Parent,
                                TRect Bounds, const std::string& Caption) {
-    auto c = std::make_unique<TFormControl>();
-    c->Name = Name;
-    c->Kind = Kind;
-    c->Parent = Parent;
-    c->Bounds = Bounds;
-    c->Caption = Caption;
-    fHost.Controls.push_back(c.get());
-    fControls.push_back(std::move(c));
-    return *fControls.back();
+    return AddFormControl(fHost, fControls, Name, Kind, Parent, Bounds, Caption);
 }
 
 TFormControl& TfrsPrnForm::Control(const std::string& Name) {

@@ -40,6 +40,7 @@ class TIOMultiParams;
 class TIOParams;
 class TPrinter;
 class TRSBitmap;
+class TRSCustomMView;
 class TStream;
 
 // What printing asks of a thumbnail view behind a target.
@@ -58,6 +59,8 @@ class IRSMIOPrintView {
     // Line Line (0 top, 1 bottom, 2 info) of image idx as the view shows it, and its font.
     virtual std::string PrintText(int32_t idx, int32_t Line) = 0;
     virtual const TFont& PrintTextFont(int32_t Line) = 0;
+    // The view itself (the print and sheet dialogs copy its images and selection).
+    virtual TRSCustomMView* SourceView() = 0;
 };
 
 // What the format loops do to a target (the images of a container or of a view).
@@ -376,6 +379,10 @@ class TRastrumMIO : public TComponent {
                            int32_t iVertMargin, bool CellBorder, bool ShowText, bool DropShadow,
                            TColor BackgroundColor, TColor BorderColor, const std::string& Heading,
                            int32_t HeadingHeight, TColor HeadingColor, int32_t iPageNo, bool ImageBorder);
+    // The contact-sheet dialog (rsprnform4.cpp) over PrintPreviewParams, its caption Caption
+    // (empty: "Save Contact Sheets"), its heading Heading; true when sheets were written.
+    bool DoSavePreviewDialog(const std::string& Caption = std::string(),
+                             const std::string& Heading = std::string());
 
   protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -57,6 +57,7 @@ class TRSMViewTarget : public IRSMIOTarget, public IRSMIOPrintView {
     void SetTargetProgressTask(TRSTask Task) override { (void)Task; }
     void UpdateTarget() override { V.UpdateEx(true, false); }
     IRSMIOPrintView* TargetView() override { return this; }
+    TRSCustomMView* SourceView() override { return &V; }
 
     int32_t PrintSelectedCount() override { return V.MultiSelectedImagesCount(); }
     int32_t PrintSelectedImage(int32_t i) override { return V.MultiSelectedImages(i); }
