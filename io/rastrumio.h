@@ -188,6 +188,13 @@ enum class TRSDialogsMeasureUnit : uint8_t {
     rsduSelectableDefInches = 2,
     rsduSelectableDefCm = 3,
 };
+// Centimetres per length unit shown in a print dialog: 2.54 for the centimetre units, else 1;
+// and the unit's name as shown ("cm", else the message word for inches).
+double MeasureUnitFactor(TRSDialogsMeasureUnit Unit);
+std::string MeasureUnitName(TRSDialogsMeasureUnit Unit);
+// The placement a print dialog's position item stands for (items in the order of
+// TIOPrintPreviewPosition; none, -1, is the centre).
+void PrintPositionOf(int32_t Item, TRSVerticalPos& V, TRSHorizontalPos& H);
 
 // A reader or writer of the file-format registry path: the entry's own routine, or for a
 // built-in entry its codec's (RegisterIOCodec).

@@ -11,6 +11,7 @@
 #include "rastrumio.h"
 #include "rsannot.h"
 #include "rsmath.h"
+#include "rsmsgwords.h"
 #include "rsstartup.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
@@ -122,6 +123,24 @@ void EndPreviewPage(const TRSPreviewPage& Page, double MarginLeft, double Margin
     c.Rectangle(TruncToInt32(Page.DpiX * MarginLeft), TruncToInt32(Page.DpiY * MarginTop),
                 TruncToInt32(Page.Width - Page.DpiX * MarginRight),
                 TruncToInt32(Page.Height - Page.DpiY * MarginBottom));
+}
+
+double MeasureUnitFactor(TRSDialogsMeasureUnit Unit) {
+    return Unit == TRSDialogsMeasureUnit::rsduCm || Unit == TRSDialogsMeasureUnit::rsduSelectableDefCm ? 2.54
+                                                                                                       : 1.0;
+}
+
+std::string MeasureUnitName(TRSDialogsMeasureUnit Unit) {
+    return MeasureUnitFactor(Unit) != 1.0 ? std::string("cm") : GetMsgWord(TMsgLanguageWords::RSMSG_INCHES);
+}
+
+void PrintPositionOf(int32_t Item, TRSVerticalPos& V, TRSHorizontalPos& H) {
+    V = Item >= 0 && Item <= 2   ? TRSVerticalPos::rsvpTop
+        : Item >= 6 && Item <= 8 ? TRSVerticalPos::rsvpBottom
+                                 : TRSVerticalPos::rsvpCenter;
+    H = Item >= 0 && Item % 3 == 0   ? TRSHorizontalPos::rshpLeft
+        : Item >= 0 && Item % 3 == 2 ? TRSHorizontalPos::rshpRight
+                                     : TRSHorizontalPos::rshpCenter;
 }
 
 TIOPrintPreviewDialog SetPrintPreviewDialog(TIOPrintPreviewDialog Dialog) {

@@ -379,6 +379,11 @@ class TRastrumMIO : public TComponent {
                            int32_t iVertMargin, bool CellBorder, bool ShowText, bool DropShadow,
                            TColor BackgroundColor, TColor BorderColor, const std::string& Heading,
                            int32_t HeadingHeight, TColor HeadingColor, int32_t iPageNo, bool ImageBorder);
+    // The print dialog (rsprnform3.cpp) over PrintPreviewParams: false with a message when
+    // there is no printer and no PDF output, or when the printer cannot be reset
+    // (ResetPrinter); ThumbnailPrinting starts it on thumbnail pages; true when it printed.
+    bool DoPrintPreviewDialog(const std::string& TaskName = std::string(), bool PrintAnnotations = false,
+                              const std::string& Caption = std::string(), bool ThumbnailPrinting = false);
     // The contact-sheet dialog (rsprnform4.cpp) over PrintPreviewParams, its caption Caption
     // (empty: "Save Contact Sheets"), its heading Heading; true when sheets were written.
     bool DoSavePreviewDialog(const std::string& Caption = std::string(),
