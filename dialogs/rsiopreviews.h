@@ -278,7 +278,7 @@ struct TIOMultiPreviewsRequest {
 };
 // Shows the dialog for image Index (AllImagesIndex or any other negative: image 0 for all
 // images; SelectedImagesIndex: SelectedImage) with the pages pp; true when confirmed with OK.
-// With all images, every image then takes image 0's write settings, whatever the answer.
+// With all images, every image then takes image 0's write settings when confirmed.
 // False without a dialog for: a handled OnDoPreviews, no images or parameters, no selected
 // image, no page to show.
 bool DoMultiImagePreviews(TIOMultiPreviewsRequest& Request, int32_t Index, TPreviewParams pp);

@@ -285,6 +285,16 @@ class TRastrumMIO : public TComponent {
     std::function<void(TObject* Sender, TRSBitmap* Bitmap, int32_t DpiX, int32_t DpiY, bool& Handled)>
         OnAcquireBitmap;
     std::function<void(TObject* Sender, int32_t idx)> OnAfterAcquireBitmap;
+    // A non-modal acquisition, whose source's own window delivers the images: this build has
+    // no such source (the scanners here are driven modally), so opening answers false with
+    // Aborting set and closing does nothing.
+    bool TwainAcquireOpen();
+    bool AcquireOpen() { return TwainAcquireOpen(); }
+    void TwainAcquireClose();
+    void AcquireClose() { TwainAcquireClose(); }
+    // Called when a non-modal acquisition ends.
+    virtual void DoAcquireClose();
+    std::function<void(TObject* Sender)> OnAcquireClose;
 
     // ---- printing and thumbnail sheets (rsmio_print.cpp) ----
     // Lengths are inches. A null canvas means the process's printer: a call that finds it
@@ -379,6 +389,44 @@ class TRastrumMIO : public TComponent {
                            int32_t iVertMargin, bool CellBorder, bool ShowText, bool DropShadow,
                            TColor BackgroundColor, TColor BorderColor, const std::string& Heading,
                            int32_t HeadingHeight, TColor HeadingColor, int32_t iPageNo, bool ImageBorder);
+    // ---- file and parameter dialogs (rsmio_dialogs.cpp) ----
+    // The open dialog with its preview: the chosen name, with MultiSelect every chosen name
+    // joined by "|"; empty when cancelled. A non-empty Filter replaces the registry's.
+    std::string ExecuteOpenDialog(const std::string& InitialDir, const std::string& InitialFileName,
+                                  bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                  bool MultiSelect, const std::string& Title, const std::string& Filter,
+                                  int32_t DefaultFilter, int32_t LimitToFileType, TRSShowFormats ShowFormats);
+    std::string ExecuteOpenDialog(const std::string& Title = std::string(), int32_t DefaultFilter = 0,
+                                  int32_t LimitToFileType = -1, bool AlwaysAnimate = false,
+                                  bool MultiSelect = false,
+                                  TRSShowFormats ShowFormats = TRSShowFormats::rssfImagesAndVideos) {
+        return ExecuteOpenDialog("", "", AlwaysAnimate, 0, "", MultiSelect, Title, "", DefaultFilter,
+                                 LimitToFileType, ShowFormats);
+    }
+    // The save dialog; empty when cancelled.
+    std::string ExecuteSaveDialog(const std::string& InitialDir, const std::string& InitialFileName,
+                                  bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                  const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
+                                  int32_t LimitToFileType, bool OverwritePrompt, TRSShowFormats ShowFormats);
+    std::string ExecuteSaveDialog(const std::string& Title = std::string(), int32_t DefaultFilter = 0,
+                                  int32_t LimitToFileType = -1, bool AlwaysAnimate = false,
+                                  bool OverwritePrompt = true,
+                                  TRSShowFormats ShowFormats = TRSShowFormats::rssfImagesAndVideos) {
+        return ExecuteSaveDialog("", "", AlwaysAnimate, 0, "", Title, "", DefaultFilter, LimitToFileType,
+                                 OverwritePrompt, ShowFormats);
+    }
+    // The save-parameters dialog for image idx (AllImagesIndex or another negative: image 0
+    // for all images, whose settings every image then takes when confirmed;
+    // SelectedImagesIndex: the frame a single-display view shows, else its selected image).
+    // False without a dialog when OnDoPreviews handles it, for no images, no view for
+    // SelectedImagesIndex, no image to show or no page; else whether it closed with OK.
+    bool DoPreviews(int32_t idx, TPreviewParams pp);
+    TIOPreviewsParams PreviewsParams() const { return fPreviewsParams; }
+    void SetPreviewsParams(TIOPreviewsParams v) { fPreviewsParams = v; }
+    bool SimplifiedParamsDialogs() const { return fSimplifiedParamsDialogs; }
+    void SetSimplifiedParamsDialogs(bool v) { fSimplifiedParamsDialogs = v; }
+    std::function<void(TObject* Sender, bool& Handled)> OnDoPreviews;
+
     // The print dialog (rsprnform3.cpp) over PrintPreviewParams: false with a message when
     // there is no printer and no PDF output, or when the printer cannot be reset
     // (ResetPrinter); ThumbnailPrinting starts it on thumbnail pages; true when it printed.
@@ -492,6 +540,8 @@ class TRastrumMIO : public TComponent {
     std::unique_ptr<TFont> fPreviewFont;
     bool fPreviewFontEnabled = false;
     std::unique_ptr<TIOPrintPreviewParams> fPrintPreviewParams;
+    TIOPreviewsParams fPreviewsParams;
+    bool fSimplifiedParamsDialogs = false;
 };
 
 } // namespace rs

@@ -59,4 +59,16 @@ void TRastrumMIO::DoAcquireBitmap(TRSBitmap* Bitmap, TObject*& IOParams, int32_t
     fNextToInsert = Next + 1;
 }
 
+bool TRastrumMIO::TwainAcquireOpen() {
+    fAborting = true;
+    return false;
+}
+
+void TRastrumMIO::TwainAcquireClose() {}
+
+void TRastrumMIO::DoAcquireClose() {
+    if (OnAcquireClose)
+        OnAcquireClose(this);
+}
+
 } // namespace rs
