@@ -31,6 +31,7 @@ enum class TRSFolderInteractOption : uint8_t {
 };
 using TRSFolderInteractOptions = TSet<TRSFolderInteractOption, 8>;
 
+
 enum class TRSFileOperationOption : uint8_t {
     rsioShowConfirmation = 0,
     rsioShowProgress = 1,
@@ -84,6 +85,17 @@ class TRastrumFolderMView : public TRastrumMView {
     void SetShowFolders(bool Value);
     bool ShowHiddenFiles() const { return fShowHiddenFiles; }
     void SetShowHiddenFiles(bool Value);
+    // Every sub-folder's files too, the sub-folders taken depth first; at most SubFolderLimit
+    // folders are gathered (0 or less: no limit). A folder reached twice (through a link) is
+    // listed once.
+    bool IncludeSubFolders() const { return fIncludeSubFolders; }
+    void SetIncludeSubFolders(bool Value) { SetListingSetting(fIncludeSubFolders, Value); }
+    int32_t SubFolderLimit() const { return fSubFolderLimit; }
+    void SetSubFolderLimit(int32_t Value) { fSubFolderLimit = Value; }
+    // The folder opened when the view is first shown empty; setting Folder makes it
+    // rsdfSpecified (an empty Folder, rsdfNone again).
+    TRSDefaultFolder DefaultFolder() const { return fDefaultFolder; }
+    void SetDefaultFolder(TRSDefaultFolder Value) { fDefaultFolder = Value; }
     int32_t FileLimit() const { return fFileLimit; }
     void SetFileLimit(int32_t Value) { fFileLimit = Value; }
     bool LoadOnDemand() const { return fLoadOnDemand; }
@@ -117,6 +129,13 @@ class TRastrumFolderMView : public TRastrumMView {
     // The file-system folder of a pseudo folder (RSF_DESKTOP_FOLDER: the desktop), "" for
     // RSF_DRIVES_FOLDER and RSF_CONNECTED_DEVICES; anything else unchanged.
     std::string NormalizeFolder(const std::string& sFolder) const;
+    // The folder-browse dialog from the current folder; true when a folder was chosen (it is
+    // then listed).
+    bool PromptForFolder();
+    // The desktop's action on the current folder or on entry idx (-999: the selected one);
+    // false for no name or a device, or when it fails (after an error box).
+    bool ExecuteFolder(TShellExecuteVerb Verb);
+    bool ExecuteFile(int32_t idx, TShellExecuteVerb Verb);
 
     // --- entries ---
     // Renames entry idx (-999: the selected one) to NewName in its folder; a name without
@@ -125,9 +144,14 @@ class TRastrumFolderMView : public TRastrumMView {
     bool RenameFile(int32_t idx, const std::string& NewName);
     // Opens the in-place editor on the selected entry (the rename follows when it closes).
     bool RenameFileInPlace();
+    // InplaceEditing: RenameFileInPlace. Otherwise an input box asks for the selected entry's
+    // new name (a name without extension keeps the entry's); an empty answer renames nothing.
+    bool RenameFile(bool InplaceEditing);
     // Creates FolderName in the current folder and lists it (selected) unless watching runs.
     // An empty name creates nothing and answers whether the current folder takes new folders.
     bool CreateNewFolder(const std::string& FolderName);
+    // With PromptForName the name comes from an input box instead (Cancel: nothing made).
+    bool CreateNewFolder(const std::string& FolderName, bool PromptForName);
     // Lists one file at idx (AppendFile: at the end, returning its index or -1); with
     // bCheckFileType only what the folder's listing would list. RemoveFile deletes the entry
     // of that file and returns its former index, or -1.
@@ -181,6 +205,9 @@ class TRastrumFolderMView : public TRastrumMView {
     void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     void DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) override;
     void ColumnHeaderClick(int32_t Column) override;
+    // The sort mark on the caption of the column that carries the sort key.
+    void PaintColumnHeader(TCanvas& Canvas, const TRect& Rect, int32_t Column) override;
+    void ShownChanged(bool Shown) override;
 
   private:
     void SetFolderValue(std::string Value, bool Forced);
@@ -201,6 +228,8 @@ class TRastrumFolderMView : public TRastrumMView {
     void StopWatching();
     void WatchNotify(TWatchAction Action, const std::string& FileName);
     int32_t EntryIndex(int32_t idx);
+    // Whether text column Column (0 top, 1 bottom, 2 info) shows what the view is sorted by.
+    bool ColumnCarriesSortKey(int32_t Column) const;
     bool IsFolderIndex(int32_t idx);
 
     std::string fFolder, fPreviousFolder;
@@ -208,6 +237,10 @@ class TRastrumFolderMView : public TRastrumMView {
     std::string fFileTypesMask, fExclusionMask;
     bool fShowFolders = true, fShowHiddenFiles = false, fLoadOnDemand = true, fEnableSpecialFolders = false;
     int32_t fFileLimit = -1;
+    bool fIncludeSubFolders = false;
+    int32_t fSubFolderLimit = 1000;
+    TRSDefaultFolder fDefaultFolder = TRSDefaultFolder::rsdfNone;
+    bool fHadWindow = false;
     TRSRastrumMViewSortBy fSortOrder = TRSRastrumMViewSortBy::rssbNone;
     TRSMSortOptions fSortOptions;
     TRSFolderInteractOptions fFolderInteract;
