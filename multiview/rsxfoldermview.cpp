@@ -602,6 +602,15 @@ void TRastrumFolderMView::KeyUp(TVirtualKey& Key, const TShiftState& Shift) {
     } else if (Is(TRSKeyboardShortcut::rssPaste)) {
         Key = 0;
         PasteFilesFromClipboard();
+    } else if (Is(TRSKeyboardShortcut::rssSystemMenu) && fPopupMenuUseSystem && !PopupMenu()) {
+        Key = 0;
+        // From the keyboard: under the selected entry's caption (the top left without one).
+        const int32_t Sel = SelectedImage();
+        const TRect R = Sel >= 0 ? GetTextRect(Sel, TRSMTextPos::rsmtpBottom) : TRect{};
+        PopupSystemMenu(R.Left, R.Bottom);
+    } else if (Is(TRSKeyboardShortcut::rssProperties)) {
+        Key = 0;
+        ExecuteFile(-999, TShellExecuteVerb::sevProperties);
     }
 }
 
@@ -627,6 +636,8 @@ bool TRastrumFolderMView::FolderKey(TVirtualKey& Key, const TShiftState& Shift) 
 void TRastrumFolderMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     fClickedFrameIndex = ImageAtPos(X, Y);
     TRastrumMView::MouseUp(Button, Shift, X, Y);
+    if (Button == TMouseButton::mbRight && fPopupMenuUseSystem && !PopupMenu())
+        PopupSystemMenu(X, Y);
 }
 
 void TRastrumFolderMView::DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) {

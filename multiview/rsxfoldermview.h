@@ -21,6 +21,8 @@
 
 namespace rs {
 
+class TPopupMenu;
+
 enum class TRSFolderInteractOption : uint8_t {
     rsboOpenFoldersOnDblClick = 0,
     rsboLaunchImagesOnDblClick = 1,
@@ -30,7 +32,6 @@ enum class TRSFolderInteractOption : uint8_t {
     rsboClickToSortColumns = 5,
 };
 using TRSFolderInteractOptions = TSet<TRSFolderInteractOption, 8>;
-
 
 enum class TRSFileOperationOption : uint8_t {
     rsioShowConfirmation = 0,
@@ -177,6 +178,21 @@ class TRastrumFolderMView : public TRastrumMView {
     // list is copied. False without a list or when the operation failed.
     bool PasteFilesFromClipboard();
     bool CanPasteFilesFromClipboard();
+    // The context menu of the selected files at client point (X, Y): Open, Cut, Copy, Paste,
+    // Delete, Rename, Properties (the desktop has no menu of its own to lend); nothing in a
+    // device folder. Flags is kept for callers and unused. Right-button releases open it
+    // while PopupMenuUseSystem is on and the view has no pop-up menu; so does the
+    // system-menu shortcut, at the cursor.
+    void PopupSystemMenu(int32_t X, int32_t Y, uint32_t Flags = 0);
+    bool PopupMenuUseSystem() const { return fPopupMenuUseSystem; }
+    void SetPopupMenuUseSystem(bool Value) { fPopupMenuUseSystem = Value; }
+    // The menu as last built (nullptr before the first).
+    TPopupMenu* SystemMenu() const { return fSystemMenu.get(); }
+    // A command of the menu by its verb (case ignored): "OPEN" opens a folder entry in the
+    // view (else the desktop opens the file), "RENAME" the in-place editor, "DELETE",
+    // "CUT", "COPY", "PASTE" as the keys do, "PROPERTIES" the desktop's. Afterwards, unless
+    // watching runs, entries whose files went are removed. False for an unknown verb.
+    bool SystemMenuCommand(const std::string& Verb);
     // Lists the files of Files that arrived in the current folder (selected).
     void CheckAddFilesToFolder(const TStrings& Files);
     // Removes the entries whose files are gone: those of Files, or of every entry (null).
@@ -252,6 +268,8 @@ class TRastrumFolderMView : public TRastrumMView {
         TRSFileOperationOption::rsioShowConfirmation, TRSFileOperationOption::rsioShowProgress,
         TRSFileOperationOption::rsioVerboseErrors, TRSFileOperationOption::rsioSendToRecycleBin};
     TRSFileDragDropActions fAutoDropFiles;
+    bool fPopupMenuUseSystem = true;
+    std::unique_ptr<TPopupMenu> fSystemMenu;
     std::unique_ptr<TRSFileDragDrop> fDragDrop;
     // Copies or moves Files into Dest (a folder of the view's); Drop: a single file from
     // Dest itself does nothing.

@@ -1,6 +1,10 @@
 // The folder view's file operations: copy, move and delete of the selected files, the
 // clipboard's file lists, and files dropped on the view.
 #include "rsxfoldermview.h"
+
+#include "menus.h"
+#include "rsmsgwords.h"
+#include "rssettings.h"
 #include "stringlist.h"
 #include "sysutils.h"
 
@@ -201,6 +205,64 @@ void TRastrumFolderMView::FilesDropped(int32_t X, int32_t Y, TStrings& Files, in
     const std::string Dest = IsFolderIndex(Idx) ? GetImageFileName(Idx) : CurrentFolder();
     if (DropEffect == DROPEFFECT_COPY || DropEffect == DROPEFFECT_MOVE)
         PutFilesIntoFolder(Files, Dest, DropEffect == DROPEFFECT_MOVE, true);
+}
+
+void TRastrumFolderMView::PopupSystemMenu(int32_t X, int32_t Y, uint32_t Flags) {
+    (void)Flags;
+    if (NormalizeFolder(CurrentFolder()).compare(0, 4, "WPD:") == 0)
+        return;
+    if (!fSystemMenu)
+        fSystemMenu = std::make_unique<TPopupMenu>();
+    TMenuItem& Items = fSystemMenu->Items();
+    Items.Clear();
+    const bool Any = SelectedImage() >= 0;
+    const auto Add = [&](const std::string& Caption, const char* Verb, bool Enabled) {
+        TMenuItem* I = Items.Add(Caption, [this, Verb](TObject*) { SystemMenuCommand(Verb); });
+        I->SetEnabled(Enabled);
+    };
+    Add("Open", "OPEN", Any);
+    Items.Add("-");
+    Add("Cut", "CUT", Any);
+    Add("Copy", "COPY", Any);
+    Add("Paste", "PASTE", CanPasteFilesFromClipboard());
+    Items.Add("-");
+    Add(GetMsgWord(TMsgLanguageWords::RSMsg_Delete), "DELETE", Any);
+    Add(GetMsgWord(TMsgLanguageWords::RSMsg_RenameFile), "RENAME", Any);
+    Items.Add("-");
+    Add("Properties", "PROPERTIES", Any);
+    fSystemMenu->SetPopupComponent(this);
+    const TPoint P = ClientToScreen(TPoint{X, Y});
+    fSystemMenu->Popup(P.X, P.Y);
+}
+
+bool TRastrumFolderMView::SystemMenuCommand(const std::string& Verb) {
+    const std::string V = UpperCase(Verb);
+    TStringList Files;
+    SelectedFilenames(Files);
+    if (V == "RENAME") {
+        ShowTextEditor(false);
+    } else if (V == "OPEN") {
+        const bool Folder = Files.Count() > 0 && DirectoryExists(Files.Strings(0));
+        if (Folder && fFolderInteract.Contains(TRSFolderInteractOption::rsboOpenFoldersOnDblClick))
+            OpenFolder(-999);
+        else
+            ExecuteFile(-999, TShellExecuteVerb::sevOpen);
+    } else if (V == "DELETE") {
+        DeleteSelectedFilesFromFolder();
+    } else if (V == "CUT") {
+        CutSelectedFilesToClipboard();
+    } else if (V == "COPY") {
+        CopySelectedFilesToClipboard();
+    } else if (V == "PASTE") {
+        PasteFilesFromClipboard();
+    } else if (V == "PROPERTIES") {
+        ExecuteFile(-999, TShellExecuteVerb::sevProperties);
+    } else {
+        return false;
+    }
+    if (!Watching() && Files.Count() > 0)
+        CheckIfFilesDeleted(&Files);
+    return true;
 }
 
 } // namespace rs

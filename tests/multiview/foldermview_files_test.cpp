@@ -13,6 +13,7 @@
 #include "clipboard.h"
 #include "codecs_started.h"
 #include "dialogs.h"
+#include "menus.h"
 #include "qt_input.h"
 #include "qtapp.h"
 #include "required_tool.h"
@@ -235,3 +236,52 @@ TEST_F(FolderViewFiles, DropsGoIntoTheFolderUnderThePointer) {
 
 } // namespace foldermview_files_test
 } // namespace rs
+
+namespace rs::foldermview_files_test {
+
+TEST_F(FolderViewFiles, ContextMenuOfTheSelection) {
+    TScopedDialogs Dlg;
+    // A right-button release opens the menu; its items act on the selection.
+    Select(*fA, {0});
+    fA->SendMouseDown(TMouseButton::mbRight, {20, 20});
+    fA->SendMouseUp(TMouseButton::mbRight, {20, 20});
+    ASSERT_NE(fA->SystemMenu(), nullptr);
+    TMenuItem& Items = fA->SystemMenu()->Items();
+    std::vector<std::string> Captions;
+    for (int32_t I = 0; I < Items.Count(); ++I)
+        if (!Items.Items(I)->IsLine())
+            Captions.push_back(Items.Items(I)->Caption());
+    EXPECT_EQ(Captions, (std::vector<std::string>{"Open", "Cut", "Copy", "Paste", "Delete", "Rename File",
+                                                  "Properties"}));
+    // Copy, then Paste in the other view.
+    Items.Items(3)->Click();
+    Select(*fB, {0});
+    EXPECT_TRUE(fB->SystemMenuCommand("paste"));
+    EXPECT_TRUE(fs::exists(fRoot + "/B/1.png"));
+    EXPECT_EQ(fB->IndexOfFile(fRoot + "/B/1.png") >= 0, true);
+    // Delete asks as the key does; its entry goes.
+    Select(*fA, {1});
+    Dlg->AnswerMessage(TModalResult::mrYes);
+    fA->SetFileOperationOptions(fA->FileOperationOptions() -
+                                TRSFileOperationOptions{TRSFileOperationOption::rsioSendToRecycleBin});
+    EXPECT_TRUE(fA->SystemMenuCommand("DELETE"));
+    EXPECT_FALSE(fs::exists(fRoot + "/A/2.png"));
+    EXPECT_EQ(fA->IndexOfFile(fRoot + "/A/2.png"), -1);
+    // Open on a folder entry opens it in the view; an unknown verb does nothing.
+    fs::create_directories(fRoot + "/A/sub");
+    fA->RefreshFileList();
+    Select(*fA, {fA->IndexOfFile(fRoot + "/A/sub")});
+    EXPECT_TRUE(fA->SystemMenuCommand("Open"));
+    EXPECT_EQ(fA->CurrentFolder(), fRoot + "/A/sub/");
+    EXPECT_FALSE(fA->SystemMenuCommand("explode"));
+    // Not with a pop-up menu of the program's own.
+    TPopupMenu Own;
+    fB->SetPopupMenu(&Own);
+    const int32_t Shown = fB->SystemMenu() ? fB->SystemMenu()->PopupCount() : 0;
+    fB->SendMouseDown(TMouseButton::mbRight, {20, 20});
+    fB->SendMouseUp(TMouseButton::mbRight, {20, 20});
+    EXPECT_EQ(fB->SystemMenu() ? fB->SystemMenu()->PopupCount() : 0, Shown);
+    fB->SetPopupMenu(nullptr);
+}
+
+} // namespace rs::foldermview_files_test
