@@ -201,6 +201,11 @@ class TRastrumFolderMView : public TRastrumMView {
     TRSFileDragDropActions AutoDropFiles() const { return fAutoDropFiles; }
     void SetAutoDropFiles(TRSFileDragDropActions Value);
     TRSFileDragDrop* DragDrop() const { return fDragDrop.get(); }
+    // Files dragged out of the view (Copy, Move or both offered). Empty: no drags. A drag
+    // starts when the left button, pressed on an entry, has been held over 333 ms and moved
+    // three times the drag distance across or twice down; it carries the selected files.
+    TRSFileDragDropActions AutoDragFiles() const { return fAutoDragFiles; }
+    void SetAutoDragFiles(TRSFileDragDropActions Value) { fAutoDragFiles = Value; }
     TRSDropFilesEvent OnDropFiles;
 
     // --- watching ---
@@ -219,6 +224,11 @@ class TRastrumFolderMView : public TRastrumMView {
   protected:
     void KeyUp(TVirtualKey& Key, const TShiftState& Shift) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    // Starts the drag of Files with the AutoDragFiles actions (through the drag-and-drop
+    // component).
+    virtual void StartFileDrag(const TStrings& Files);
     void DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) override;
     void ColumnHeaderClick(int32_t Column) override;
     // The sort mark on the caption of the column that carries the sort key.
@@ -269,6 +279,12 @@ class TRastrumFolderMView : public TRastrumMView {
         TRSFileOperationOption::rsioVerboseErrors, TRSFileOperationOption::rsioSendToRecycleBin};
     TRSFileDragDropActions fAutoDropFiles;
     bool fPopupMenuUseSystem = true;
+    TRSFileDragDropActions fAutoDragFiles;
+    // The press that may start a drag, and the time of the last move of a drag.
+    TPoint fDownPos{};
+    uint64_t fDownTime = 0, fLastDragTime = 0;
+    bool fDragging = false;
+    void EnsureDragDrop();
     std::unique_ptr<TPopupMenu> fSystemMenu;
     std::unique_ptr<TRSFileDragDrop> fDragDrop;
     // Copies or moves Files into Dest (a folder of the view's); Drop: a single file from

@@ -2,6 +2,9 @@
 // clipboard's file lists, and files dropped on the view.
 #include "rsxfoldermview.h"
 
+#include <chrono>
+#include <cstdlib>
+
 #include "menus.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
@@ -180,22 +183,82 @@ void TRastrumFolderMView::CheckIfFilesDeleted(const TStrings* Files) {
     }
 }
 
+void TRastrumFolderMView::EnsureDragDrop() {
+    if (fDragDrop)
+        return;
+    fDragDrop = std::make_unique<TRSFileDragDrop>();
+    fDragDrop->SetDropControl(this);
+    fDragDrop->SetDropActions(fAutoDropFiles);
+    fDragDrop->OnFileDrop = [this](TObject*, int32_t X, int32_t Y, TStrings& Files, int32_t Effect) {
+        FilesDropped(X, Y, Files, Effect);
+    };
+}
+
 void TRastrumFolderMView::SetAutoDropFiles(TRSFileDragDropActions Value) {
     fAutoDropFiles = Value;
     if (Value.Empty() && !fDragDrop)
         return;
-    if (!fDragDrop) {
-        fDragDrop = std::make_unique<TRSFileDragDrop>();
-        fDragDrop->SetDropControl(this);
-        fDragDrop->OnFileDrop = [this](TObject*, int32_t X, int32_t Y, TStrings& Files, int32_t Effect) {
-            FilesDropped(X, Y, Files, Effect);
-        };
-    }
+    EnsureDragDrop();
     fDragDrop->SetDropActions(Value);
     fDragDrop->SetEnableDropping(!Value.Empty());
 }
 
+namespace {
+
+uint64_t NowMs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+// The distance a press must move before it is a drag (the desktop's usual value).
+constexpr int32_t kDragDistance = 4;
+
+} // namespace
+
+void TRastrumFolderMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    TRastrumMView::MouseDown(Button, Shift, X, Y);
+    fDownPos = TPoint{X, Y};
+    fDownTime = NowMs();
+    fDragging = false;
+}
+
+void TRastrumFolderMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+    TRastrumMView::MouseMove(Shift, X, Y);
+    if (fAutoDragFiles.Empty() || fDragging || !Shift.Contains(TShiftStateItem::ssLeft))
+        return;
+    fLastDragTime = NowMs();
+    if (NowMs() - fDownTime <= 333 || NormalizeFolder(CurrentFolder()).compare(0, 4, "WPD:") == 0 ||
+        ImageAtPos(fDownPos.X, fDownPos.Y) < 0)
+        return;
+    if (std::abs(X - fDownPos.X) < 3 * kDragDistance && std::abs(Y - fDownPos.Y) < 2 * kDragDistance)
+        return;
+    // The press ends here for the selection; the files go.
+    fDragging = true;
+    TRastrumMView::MouseUp(TMouseButton::mbLeft, Shift, X, Y);
+    TStringList Files;
+    SelectedFilenames(Files);
+    TStringList Out;
+    for (int32_t I = 0; I < Files.Count(); ++I) {
+        const std::string F = Files.Strings(I);
+        if (F.size() >= 4 && F.compare(0, 4, "WPD:") != 0)
+            Out.Add(F);
+    }
+    if (Out.Count() > 0)
+        StartFileDrag(Out);
+}
+
+void TRastrumFolderMView::StartFileDrag(const TStrings& Files) {
+    EnsureDragDrop();
+    fDragDrop->InitiateDragging(Files, fAutoDragFiles);
+}
+
 void TRastrumFolderMView::FilesDropped(int32_t X, int32_t Y, TStrings& Files, int32_t Effect) {
+    // Dropped back onto the entry they were dragged from, just now: nothing to do.
+    const TPoint C = ScreenToClient({X, Y});
+    if (MouseDownThumbIndex() >= 0 && ImageAtPos(C.X, C.Y) == MouseDownThumbIndex() &&
+        NowMs() - fLastDragTime < 2000)
+        return;
     int32_t DropEffect = Effect;
     if (OnDropFiles)
         OnDropFiles(fDragDrop.get(), Files, DropEffect);

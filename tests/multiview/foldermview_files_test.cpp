@@ -4,10 +4,12 @@
 // onto a folder entry go into that folder, a file dropped onto its own folder stays.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clipboard.h"
@@ -282,6 +284,62 @@ TEST_F(FolderViewFiles, ContextMenuOfTheSelection) {
     fB->SendMouseUp(TMouseButton::mbRight, {20, 20});
     EXPECT_EQ(fB->SystemMenu() ? fB->SystemMenu()->PopupCount() : 0, Shown);
     fB->SetPopupMenu(nullptr);
+}
+
+} // namespace rs::foldermview_files_test
+
+namespace rs::foldermview_files_test {
+
+// Records the drags the view starts instead of running the desktop's drag.
+class TDragProbe : public TRastrumFolderMView {
+  public:
+    using TRastrumFolderMView::TRastrumFolderMView;
+    void StartFileDrag(const TStrings& Files) override {
+        std::vector<std::string> F;
+        for (int32_t I = 0; I < Files.Count(); ++I)
+            F.push_back(fs::path(Files.Strings(I)).filename().string());
+        Drags.push_back(F);
+    }
+    std::vector<std::vector<std::string>> Drags;
+};
+
+TEST_F(FolderViewFiles, DragsStartAfterAPauseAndAMove) {
+    auto V = TRastrumFolderMView::Create<TDragProbe>();
+    V->SetPaintWhenOffScreen(true);
+    V->SetBounds(0, 0, 600, 400);
+    V->SetSortOrder(TRSRastrumMViewSortBy::rssbFilenameWithoutPath);
+    V->SetFolder(fRoot + "/A");
+    V->Show();
+    ProcessGuiEvents(10);
+    const TPoint On{40, 40};
+    const auto Press = [&] {
+        V->SendMouseDown(TMouseButton::mbLeft, On, {TShiftStateItem::ssLeft});
+        ASSERT_GE(V->MouseDownThumbIndex(), 0);
+    };
+    const auto Move = [&](int32_t Dx, int32_t Dy) {
+        V->SendMouseMove({On.X + Dx, On.Y + Dy}, {TShiftStateItem::ssLeft});
+    };
+    // Off by default.
+    Press();
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    Move(40, 0);
+    V->SendMouseUp(TMouseButton::mbLeft, On);
+    EXPECT_TRUE(V->Drags.empty());
+    V->SetAutoDragFiles(TRSFileDragDropActions{TRSFileDragDropActionsItem::rsdaCopy});
+    // Too soon: no drag.
+    Press();
+    Move(40, 0);
+    EXPECT_TRUE(V->Drags.empty());
+    V->SendMouseUp(TMouseButton::mbLeft, On);
+    // After the pause a small move is not enough; a long one drags the selected file once.
+    Press();
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    Move(5, 5);
+    EXPECT_TRUE(V->Drags.empty());
+    Move(20, 0);
+    Move(30, 0);
+    ASSERT_EQ(V->Drags.size(), 1u);
+    EXPECT_EQ(V->Drags[0], (std::vector<std::string>{"1.png"}));
 }
 
 } // namespace rs::foldermview_files_test
