@@ -9,6 +9,8 @@
 
 #include "graphics.h"
 #include "rastrumio.h"
+#include "rsacquireparams.h"
+#include "rsdcimacquire.h"
 #include "rsdownload.h"
 #include "rsfileframes.h"
 #include "rsformats.h"
@@ -19,6 +21,7 @@
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsstreams.h"
+#include "rstwainparams.h"
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"

@@ -26,6 +26,7 @@
 #include "classes.h"
 #include "component.h"
 #include "rastrumio.h"
+#include "rsacquire.h"
 #include "rsdefs.h"
 #include "rsiomultiparams.h"
 #include "rsmultibitmap.h"
@@ -40,7 +41,10 @@ class TIOMultiParams;
 class TIOParams;
 class TPrinter;
 class TRSBitmap;
+class TRSAcquireParams;
 class TRSCustomMView;
+class TRSDcimAcquire;
+class TRSTwainParams;
 class TStream;
 
 // What printing asks of a thumbnail view behind a target.
@@ -273,9 +277,19 @@ class TRastrumMIO : public TComponent {
     // A source: runs one acquisition, handing every image to OnGetImage; true when it worked.
     using TRSMIOAcquireSource = std::function<bool(
         const TRSMIOImageCallBack& OnGetImage, const TRSProgressEvent& OnProgress, bool NativePixelFormat)>;
-    // The source Acquire uses. Without one (the scanners and cameras are not bound to this
-    // component yet) Acquire answers false with Aborting set.
+    // A source of the caller's in place of the acquisition front end (empty: the front end).
     void SetAcquireSource(TRSMIOAcquireSource Source) { fAcquireSource = std::move(Source); }
+    // The acquisition front end over the scanners and camera folders, with the component's
+    // own scanner parameters and camera folders (made on first use). Acquire takes a batch
+    // (a feeder's pages) from its selected source.
+    TRSAcquireParams& AcquireParams();
+    TRSTwainParams& TwainParams();
+    TRSDcimAcquire& DCIMParams();
+    // The source dialog (an empty set: every interface); its result.
+    bool SelectAcquireSource(TRSAcquireApis Apis, int32_t DeviceGlyphHue = -999);
+    // A source by index in its interface's list; false when there is none.
+    bool SetAcquireSource(TRSAcquireApi Api, int32_t Location);
+    TRSAcquireSource SelectedAcquireSource();
     // Acquires into the target: in front of a view's selected image (its new images keep
     // their order there), or at the end with AppendAtEnd or without a selection.
     bool Acquire(bool AppendAtEnd);
@@ -524,6 +538,9 @@ class TRastrumMIO : public TComponent {
     IRSMIOTarget* fTarget = nullptr;
     bool fAborting = false;
     TRSMIOAcquireSource fAcquireSource;
+    std::unique_ptr<TRSTwainParams> fTwainParams;
+    std::unique_ptr<TRSDcimAcquire> fDCIMParams;
+    std::unique_ptr<TRSAcquireParams> fAcquireParams;
     int32_t fNextToInsert = 0;
     TRSTask fProgressTask = TRSTask::rstUnknown;
     std::string fLoadingFileName;

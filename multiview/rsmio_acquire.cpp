@@ -1,8 +1,11 @@
 // Acquisition into the multi-image target: where each image of a scanner or camera goes.
+#include "rsacquireparams.h"
+#include "rsdcimacquire.h"
 #include "rsioparams.h"
 #include "rsmio.h"
 #include "rsmultibitmap.h"
 #include "rssquarepixels.h"
+#include "rstwainparams.h"
 
 namespace rs {
 
@@ -15,13 +18,18 @@ bool TRastrumMIO::Acquire(bool AppendAtEnd) {
         const int32_t Count = C ? C->Count() : 0;
         // A view's insertion index is its selected image, or its count without one.
         fNextToInsert = !AppendAtEnd && T ? T->InsertionIndex() : Count;
-        if (!fAcquireSource || !T) {
+        if (!T) {
             fAborting = true;
         } else {
             SetProgressTask(TRSTask::rstAcquisition);
-            Done = fAcquireSource([this](TRSBitmap* Bitmap, TObject*& IOParams, int32_t DpiX,
-                                         int32_t DpiY) { DoAcquireBitmap(Bitmap, IOParams, DpiX, DpiY); },
-                                  OnProgress, fNativePixelFormat);
+            const TRSMIOImageCallBack Store = [this](TRSBitmap* Bitmap, TObject*& IOParams, int32_t DpiX,
+                                                     int32_t DpiY) {
+                DoAcquireBitmap(Bitmap, IOParams, DpiX, DpiY);
+            };
+            Done = fAcquireSource ? fAcquireSource(Store, OnProgress, fNativePixelFormat)
+                                  : AcquireParams().Acquire(Store, OnProgress, fNativePixelFormat);
+            if (!Done)
+                fAborting = true;
             Update();
         }
     } catch (...) {
@@ -57,6 +65,39 @@ void TRastrumMIO::DoAcquireBitmap(TRSBitmap* Bitmap, TObject*& IOParams, int32_t
     if (OnAfterAcquireBitmap)
         OnAfterAcquireBitmap(this, Next);
     fNextToInsert = Next + 1;
+}
+
+TRSTwainParams& TRastrumMIO::TwainParams() {
+    if (!fTwainParams)
+        fTwainParams = std::make_unique<TRSTwainParams>(this, true);
+    return *fTwainParams;
+}
+
+TRSDcimAcquire& TRastrumMIO::DCIMParams() {
+    if (!fDCIMParams)
+        fDCIMParams = std::make_unique<TRSDcimAcquire>(this);
+    return *fDCIMParams;
+}
+
+TRSAcquireParams& TRastrumMIO::AcquireParams() {
+    if (!fAcquireParams) {
+        fAcquireParams = std::make_unique<TRSAcquireParams>(this);
+        fAcquireParams->SetAttachedTwainParams(&TwainParams());
+        fAcquireParams->SetAttachedDCIMParams(&DCIMParams());
+    }
+    return *fAcquireParams;
+}
+
+bool TRastrumMIO::SelectAcquireSource(TRSAcquireApis Apis, int32_t DeviceGlyphHue) {
+    return AcquireParams().SelectSource(Apis, DeviceGlyphHue);
+}
+
+bool TRastrumMIO::SetAcquireSource(TRSAcquireApi Api, int32_t Location) {
+    return AcquireParams().SetSource(Api, Location);
+}
+
+TRSAcquireSource TRastrumMIO::SelectedAcquireSource() {
+    return AcquireParams().SelectedSource();
 }
 
 bool TRastrumMIO::TwainAcquireOpen() {

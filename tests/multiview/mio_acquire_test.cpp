@@ -6,10 +6,14 @@
 #include <memory>
 #include <vector>
 
+#include "../acquire/sane_test_util.h"
 #include "mview_test_util.h"
+#include "required_tool.h"
+#include "rsacquireparams.h"
 #include "rsioparams.h"
 #include "rsmio.h"
 #include "rsxbitmaps.h"
+#include "tool_runner.h"
 
 namespace rs {
 namespace mio_acquire_test {
@@ -77,7 +81,10 @@ TEST(MIOAcquire, AHandlerThatTakesTheImageKeepsTheTarget) {
 }
 
 TEST(MIOAcquire, WithoutASourceFalseAndAborting) {
+    test::ConfigFolder(); // the scanner library sees the test scanners alone
     auto V = FourImages();
+    // The device interface, which has no source here: nothing to acquire from.
+    V->MIO().AcquireParams().RS_SetSelectedSourceApi(TRSAcquireApi::rsaWIA);
     EXPECT_FALSE(V->MIO().Acquire(true));
     EXPECT_TRUE(V->MIO().Aborting());
     EXPECT_EQ(V->ImageCount(), 4);
@@ -86,6 +93,40 @@ TEST(MIOAcquire, WithoutASourceFalseAndAborting) {
                                  bool) -> bool { throw std::runtime_error("device gone"); });
     EXPECT_FALSE(V->MIO().Acquire(true));
     EXPECT_EQ(V->ImageCount(), 4);
+}
+
+// The scanner library's virtual test scanner through the component's own front end: its
+// feeder's pages go in front of the selected image; three taken, then the batch is stopped.
+TEST(MIOAcquire, FeederPagesOfTheTestScanner) {
+    RS_REQUIRE_TOOLS("scanimage");
+    test::ConfigFolder();
+    std::string Listed;
+    ASSERT_EQ(test::RunToolCapture({"scanimage", "-L"}, Listed), 0);
+    EXPECT_NE(Listed.find("device `test:0'"), std::string::npos) << Listed;
+    auto V = FourImages();
+    V->SelectImage(2);
+    TRastrumMIO& M = V->MIO();
+    ASSERT_TRUE(M.SetAcquireSource(TRSAcquireApi::rsaTwain, 0));
+    EXPECT_EQ(M.SelectedAcquireSource().Location, 0);
+    M.AcquireParams().SetFeederEnabled(true);
+    M.AcquireParams().SetXResolution(10);
+    M.AcquireParams().SetYResolution(10);
+    std::vector<int32_t> Stored;
+    M.OnAfterAcquireBitmap = [&](TObject*, int32_t Idx) {
+        Stored.push_back(Idx);
+        if (Stored.size() == 3)
+            M.AcquireParams().SetAborting(true);
+    };
+    EXPECT_TRUE(M.Acquire(false));
+    EXPECT_EQ(Stored, (std::vector<int32_t>{2, 3, 4}));
+    ASSERT_EQ(V->ImageCount(), 7);
+    const std::vector<int32_t> W = Widths(*V);
+    EXPECT_EQ(W[0], 1);
+    EXPECT_EQ(W[1], 2);
+    EXPECT_EQ(W[5], 3); // the image that was selected, after the pages
+    EXPECT_EQ(W[6], 4);
+    for (int32_t I : {2, 3, 4})
+        EXPECT_GT(W[I], 4) << I;
 }
 
 } // namespace mio_acquire_test
