@@ -80,15 +80,15 @@ void TfrsPrnForm3::Build() {
     size.OnChange = [this] { cmbPrintSizeChange(); };
     // Width and height, and in their places the grid's columns and rows or the poster's pages.
     for (const char* l : {"lblDimensions", "lblThumbnailCount", "lblPageCount"})
-        Add(l, K::fckLabel, "grpSize", FormBox(8, 50, 60, 17));
-    AddEdit("edtWidth", "grpSize", FormBox(70, 46, 44, 22), "6");
-    AddEdit("edtHeight", "grpSize", FormBox(146, 46, 44, 22), "4");
-    AddEdit("edtThumbnailColumns", "grpSize", FormBox(70, 46, 44, 22), "6");
-    AddEdit("edtThumbnailRows", "grpSize", FormBox(146, 46, 44, 22), "4");
-    AddEdit("edtPagesWide", "grpSize", FormBox(70, 46, 44, 22), "6");
-    AddEdit("edtPagesHigh", "grpSize", FormBox(146, 46, 44, 22), "4");
+        Add(l, K::fckLabel, "grpSize", FormBox(8, 50, 74, 17));
+    AddEdit("edtWidth", "grpSize", FormBox(82, 46, 36, 22), "6");
+    AddEdit("edtHeight", "grpSize", FormBox(146, 46, 36, 22), "4");
+    AddEdit("edtThumbnailColumns", "grpSize", FormBox(82, 46, 36, 22), "6");
+    AddEdit("edtThumbnailRows", "grpSize", FormBox(146, 46, 36, 22), "4");
+    AddEdit("edtPagesWide", "grpSize", FormBox(82, 46, 36, 22), "6");
+    AddEdit("edtPagesHigh", "grpSize", FormBox(146, 46, 36, 22), "4");
     for (const char* l : {"lblByX", "lblThumbnailsByX", "lblPagesByX"})
-        Add(l, K::fckLabel, "grpSize", FormBox(132, 50, 10, 17), "x");
+        Add(l, K::fckLabel, "grpSize", FormBox(135, 50, 10, 17), "x");
 
     const char* marginLabels[] = {"lblTop", "lblLeft", "lblRight", "lblBottom"};
     for (int32_t i = 0; i < 4; ++i) {

@@ -97,14 +97,14 @@ void TfrsPrnForm4::Build() {
 
     TFormControl& heading = Add("edtHeading", K::fckEdit, "grpHeading", FormBox(8, 18, 254, 22));
     heading.OnChange = [this] { edtHeadingChange(); };
-    TFormControl& append = Add("chkHeadingAppend", K::fckCheckBox, "grpHeading", FormBox(8, 48, 100, 20));
+    TFormControl& append = Add("chkHeadingAppend", K::fckCheckBox, "grpHeading", FormBox(6, 48, 128, 20));
     append.Checked = true;
     append.OnChange = [this] { DelayedPrintPreview(); };
-    Add("lblHeadingSize", K::fckLabel, "grpHeading", FormBox(110, 50, 40, 17));
-    AddSpin("updHeadingSize", "grpHeading", FormBox(150, 46, 48, 22), 1, 72, 1, 5);
-    Add("lblHeadingColor", K::fckLabel, "grpHeading", FormBox(204, 50, 30, 17));
+    Add("lblHeadingSize", K::fckLabel, "grpHeading", FormBox(136, 50, 28, 17));
+    AddSpin("updHeadingSize", "grpHeading", FormBox(164, 46, 40, 22), 1, 72, 1, 5);
+    Add("lblHeadingColor", K::fckLabel, "grpHeading", FormBox(207, 50, 34, 17));
     fHeadingColor->SetSelectedColor(clBlack);
-    colorButton(*fHeadingColor, "btnHeadingColor", "grpHeading", FormBox(234, 46, 28, 22));
+    colorButton(*fHeadingColor, "btnHeadingColor", "grpHeading", FormBox(242, 46, 22, 22));
 
     AddListAndPreview(134);
     UpdateLanguage();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "codecs_started.h"
+#include "golden_png.h"
 #include "graphics.h"
 #include "mview_test_util.h"
 #include "printers.h"
@@ -141,6 +142,33 @@ TEST_F(PrintForm, CancelKeepsTheSettings) {
     EXPECT_EQ(p.MarginTop, 2.5);
     EXPECT_EQ(p.ThumbnailColumns, 3);
     EXPECT_FALSE(p.PrintThumbnails);
+}
+
+} // namespace rs::test::printform_test
+
+namespace rs::test::printform_test {
+
+TEST_F(PrintForm, LooksAsLaidOut) {
+    for (int32_t i = 0; i < 23; ++i)
+        view->AppendImage(40 + i, 30, TRSPixelFormat::rs24RGB);
+    TIOPrintPreviewParams& p = view->MIO().PrintPreviewParams();
+    p.PrintThumbnails = true;
+    p.ThumbnailColumns = 4;
+    p.ThumbnailRows = 5;
+    form = std::make_unique<TfrsPrnForm3>();
+    form->mio = &view->MIO();
+    form->fPrintPreviewParams = &p;
+    TBitmap shot;
+    bool grabbed = false;
+    TFormHost::SetAutomation([&](TFormHost& h) {
+        form->PrintPreview("");
+        grabbed = h.Grab(shot);
+        h.Close(TModalResult::mrCancel);
+    });
+    EXPECT_EQ(form->ShowModal(), TModalResult::mrCancel);
+    TFormHost::SetAutomation(nullptr);
+    ASSERT_TRUE(grabbed);
+    ExpectMatchesGolden(shot, "multiview/printform3.png");
 }
 
 } // namespace rs::test::printform_test

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "codecs_started.h"
+#include "golden_png.h"
+#include "graphics.h"
 #include "mview_test_util.h"
 #include "rastrumview.h"
 #include "required_tool.h"
@@ -156,6 +158,32 @@ TEST_F(SheetForm, CancelKeepsTheRecordButTheSize) {
     f.FormClose(TModalResult::mrOk);
     EXPECT_EQ(p.ThumbnailColumns, 2);
     EXPECT_EQ(p.ContactSheetWidth, 1000);
+}
+
+} // namespace rs::test::sheetform_test
+
+namespace rs::test::sheetform_test {
+
+TEST_F(SheetForm, LooksAsLaidOut) {
+    for (int32_t i = 0; i < 25; ++i)
+        view->AppendImage(40 + i, 30, TRSPixelFormat::rs24RGB);
+    TIOPrintPreviewParams& p = view->MIO().PrintPreviewParams();
+    form = std::make_unique<TfrsPrnForm4>();
+    form->mio = &view->MIO();
+    form->fPrintPreviewParams = &p;
+    form->Control("edtHeading").Text = "Contacts";
+    form->edtHeadingChange();
+    TBitmap shot;
+    bool grabbed = false;
+    TFormHost::SetAutomation([&](TFormHost& h) {
+        form->PrintPreview("");
+        grabbed = h.Grab(shot);
+        h.Close(TModalResult::mrCancel);
+    });
+    EXPECT_EQ(form->ShowModal(), TModalResult::mrCancel);
+    TFormHost::SetAutomation(nullptr);
+    ASSERT_TRUE(grabbed);
+    ExpectMatchesGolden(shot, "multiview/sheetform4.png");
 }
 
 } // namespace rs::test::sheetform_test
