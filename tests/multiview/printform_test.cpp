@@ -8,6 +8,7 @@
 #include <string>
 
 #include "codecs_started.h"
+#include "dialogs.h"
 #include "golden_png.h"
 #include "graphics.h"
 #include "mview_test_util.h"
@@ -169,6 +170,36 @@ TEST_F(PrintForm, LooksAsLaidOut) {
     TFormHost::SetAutomation(nullptr);
     ASSERT_TRUE(grabbed);
     ExpectMatchesGolden(shot, "multiview/printform3.png");
+}
+
+} // namespace rs::test::printform_test
+
+namespace rs::test::printform_test {
+
+TEST_F(PrintForm, TheComponentOpensIt) {
+    for (int32_t i = 0; i < 3; ++i)
+        view->AppendImage(40, 30, TRSPixelFormat::rs24RGB);
+    TRastrumMIO& m = view->MIO();
+    // Shown and cancelled (no user here answers): false; thumbnail printing asked for stays
+    // in the record; the view hears of the dialog first.
+    int32_t shown = 0;
+    view->OnShowDialog = [&](TObject*, TRSDlgType Type, TFormHost&) {
+        shown += Type == TRSDlgType::rsfMultiPrintPreview;
+    };
+    EXPECT_FALSE(m.DoPrintPreviewDialog("", false, "", true));
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(m.PrintPreviewParams().PrintThumbnails);
+    // Nothing to print on: the user is told, no dialog.
+    Printer().SetOutputFileName("");
+    if (!Printer().HasOutput()) {
+        TScopedDialogs dlg;
+        EXPECT_FALSE(m.DoPrintPreviewDialog());
+        ASSERT_EQ(dlg->Requests().size(), 1u);
+        EXPECT_EQ(dlg->Requests()[0].Message,
+                  "The Print Preview could not be displayed because a printer has "
+                  "not been configured on this computer.");
+        EXPECT_EQ(shown, 1);
+    }
 }
 
 } // namespace rs::test::printform_test
