@@ -340,6 +340,16 @@ TEST_F(FolderViewFiles, DragsStartAfterAPauseAndAMove) {
     Move(30, 0);
     ASSERT_EQ(V->Drags.size(), 1u);
     EXPECT_EQ(V->Drags[0], (std::vector<std::string>{"1.png"}));
+    // Files dropped back onto the entry of the press, just after, are ignored; onto another
+    // entry they arrive.
+    V->SetAutoDropFiles({TRSFileDragDropActionsItem::rsdaCopy});
+    const std::string Other = FileListToUriList({fRoot + "/B/b.png"});
+    test::QtDropData(*V, On, "text/uri-list", Other, 3);
+    EXPECT_FALSE(fs::exists(fRoot + "/A/b.png"));
+    const TPoint Third = PointOf(*V, 2);
+    ASSERT_GE(Third.X, 0);
+    test::QtDropData(*V, Third, "text/uri-list", Other, 3);
+    EXPECT_TRUE(fs::exists(fRoot + "/A/b.png"));
 }
 
 } // namespace rs::foldermview_files_test
