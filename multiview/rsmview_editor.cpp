@@ -11,6 +11,7 @@
 #include "rsmath.h"
 #include "rsmview.h"
 #include "rssettings.h"
+#include "rsxbitmaps.h"
 #include "sysutils.h"
 #include "timers.h"
 
