@@ -127,6 +127,8 @@ TEST(MIOAcquire, TheFrontEndsSourceFillsTheView) {
     ASSERT_TRUE(V->MIO().Acquire(true));
     EXPECT_EQ(Widths(*V), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
     front.SetAttachedDCIMParams(&V->MIO().DCIMParams());
+}
+
 // The scanner library's virtual test scanner through the component's own front end: its
 // feeder's pages go in front of the selected image; three taken, then the batch is stopped.
 TEST(MIOAcquire, FeederPagesOfTheTestScanner) {
