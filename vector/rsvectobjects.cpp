@@ -1,8 +1,13 @@
 #include "rsvectobjects.h"
 
+#include "rastrumio.h"
 #include "rsadjust.h"
+#include "rsformats.h"
 #include "rsmath.h"
+#include "rsresample.h"
+#include "rsresources.h"
 #include "rsutils_fit.h"
+#include "rsutils_text.h"
 #include "rsxbitmaps.h"
 
 #include <algorithm>
@@ -107,23 +112,8 @@ void TRSVObjectStore::PrepareTemplate() {
     ResetObjDefaults(T);
     T.DrawnLabelBox = TRect{};
     T.BitmapIdx = -1;
-    // The default picture of a new bitmap object: a 64 x 64 frame with a cross, ours.
-    TRSBitmap Pic;
-    Pic.Allocate(64, 64, TRSPixelFormat::rs24RGB);
-    Pic.Fill(TRGBA{0xFF, 0xFF, 0xFF, 0xFF});
-    for (int32_t y = 0; y < 64; ++y) {
-        auto* Row = static_cast<uint8_t*>(Pic.GetScanLine(y));
-        for (int32_t x = 0; x < 64; ++x) {
-            const bool Edge = x < 2 || y < 2 || x > 61 || y > 61;
-            const bool Cross = std::abs(x - y) < 2 || std::abs(x + y - 63) < 2;
-            if (Edge || Cross) {
-                Row[3 * x] = 0x80;     // b
-                Row[3 * x + 1] = 0x40; // g
-                Row[3 * x + 2] = 0x20; // r
-            }
-        }
-    }
-    StoreObjBitmap(RSV_TEMPLATE, &Pic);
+    // The default picture of a new bitmap object: the program's icon at 64 x 64.
+    SetObjBitmapICO(RSV_TEMPLATE, RS_RES_ICON_APPLICATION, 64, 64);
     T.LogFont.reset();
     T.TextFormatRef.reset();
     T.TextFormat.reset();
@@ -796,6 +786,86 @@ TRSBitmap* TRSVObjectStore::GetObjBitmap(int32_t hobj) {
 TRSBitmap* TRSVObjectStore::GetObjBitmapAlpha(int32_t hobj) {
     TRSBitmap* B = GetObjBitmap(hobj);
     return B ? B->AlphaChannel() : nullptr;
+}
+
+namespace {
+// A picture read by a temporary I/O component into B; false when the load aborted.
+template <typename LoadFn> bool LoadObjectPicture(TRSBitmap& B, LoadFn&& Load) {
+    TRastrumIO IO;
+    IO.SetAttachedRSBitmap(&B);
+    bool ok = false;
+    try {
+        ok = Load(IO) && !IO.Aborting() && !B.IsEmpty();
+    } catch (const EStreamError&) {
+        ok = false; // a file that does not open or read is a failed load, the picture unchanged
+    }
+    IO.SetAttachedRSBitmap(nullptr);
+    return ok;
+}
+} // namespace
+
+void TRSVObjectStore::SetObjBitmapICO(int32_t hobj, int32_t ico, int32_t iwidth, int32_t iheight) {
+    GetObjRecord(hobj); // a bad handle raises before anything is read
+    if (iwidth < 1 || iheight < 1) {
+        SetObjBitmap(hobj, nullptr);
+        return;
+    }
+    TRSBitmap Pic;
+    Pic.Allocate(iwidth, iheight, TRSPixelFormat::rs24RGB);
+    Pic.Fill(0.0);
+    TRSBitmap Icon;
+    // Before the image formats are started (a store made ahead of the start chain) nothing
+    // can be decoded, and the picture stays as created, like an icon that does not load.
+    if (FileFormatsFilled()) {
+        if (std::unique_ptr<TRSResourceStream> Res = OpenResource(TRSResourceName(ico), RT_RCDATA))
+            if (!LoadObjectPicture(Icon, [&](TRastrumIO& IO) { return IO.LoadFromStream(*Res, ft::PNG); }))
+                Icon.FreeImage(true);
+    }
+    if (!Icon.IsEmpty()) {
+        if (Icon.PixelFormat() != TRSPixelFormat::rs24RGB)
+            Icon.SetPixelFormat(TRSPixelFormat::rs24RGB);
+        if (Icon.Width() != iwidth || Icon.Height() != iheight)
+            ResampleBitmapInPlace(Icon, TResampleFilter::rfFastLinear, iwidth, iheight);
+        const bool HasAlpha = Icon.HasAlphaChannel();
+        for (int32_t y = 0; y < iheight; ++y) {
+            const auto* Src = static_cast<const uint8_t*>(Icon.GetScanLine(y));
+            const auto* A =
+                HasAlpha ? static_cast<const uint8_t*>(Icon.AlphaChannel()->GetScanLine(y)) : nullptr;
+            auto* Dst = static_cast<uint8_t*>(Pic.GetScanLine(y));
+            for (int32_t i = 0; i < 3 * iwidth; ++i)
+                Dst[i] = A ? static_cast<uint8_t>((Src[i] * A[i / 3] + 127) / 255) : Src[i];
+        }
+    }
+    SetObjBitmap(hobj, &Pic);
+}
+
+void TRSVObjectStore::ObjSetTBitmap(int32_t hobj, TBitmap* bmp) {
+    if (!bmp) {
+        SetObjBitmap(hobj, nullptr);
+        return;
+    }
+    TRSBitmap Copy(bmp);
+    SetObjBitmap(hobj, &Copy);
+}
+
+bool TRSVObjectStore::SetObjBitmapFromFile(int32_t hobj, const std::string& FileName) {
+    GetObjRecord(hobj);
+    if (FileName.empty() || GetURLType(FileName) != 0)
+        return false;
+    TRSBitmap B;
+    if (!LoadObjectPicture(B, [&](TRastrumIO& IO) { return IO.LoadFromFile(FileName, int32_t{0}); }))
+        return false;
+    StoreObjBitmap(hobj, &B);
+    return true;
+}
+
+bool TRSVObjectStore::SetObjBitmapFromStream(int32_t hobj, TStream& Stream, int32_t FileFormat) {
+    GetObjRecord(hobj);
+    TRSBitmap B;
+    if (!LoadObjectPicture(B, [&](TRastrumIO& IO) { return IO.LoadFromStream(Stream, FileFormat); }))
+        return false;
+    StoreObjBitmap(hobj, &B);
+    return true;
 }
 
 void TRSVObjectStore::SetObjBitmapAlpha(int32_t hobj, TRSBitmap* v) {
