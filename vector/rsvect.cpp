@@ -296,8 +296,8 @@ double TRastrumVect::MeasureHintValue(std::string* Text) {
     fLastHintValue = V;
     if (Text) {
         const auto& Units = GetGlobalSettings()->MeasureUnits();
-        *Text = FormatFloatDecimals(FloatDigits, false, V) + " " + Units[static_cast<size_t>(MUnit())] +
-                (T == TRSVValType::rsvtArea ? "\xC2\xB2" : "");
+        *Text = FloatToStrFDefault(V, TFloatFormat::ffFixed, FloatPrecision, FloatDigits) + " " +
+                Units[static_cast<size_t>(MUnit())] + (T == TRSVValType::rsvtArea ? "\xC2\xB2" : "");
         if (OnMeasureHint)
             OnMeasureHint(this, *Text, V);
         if (OnPresentMeasure)
@@ -371,6 +371,8 @@ void TRastrumVect::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
         fMouseStableTimer->SetEnabled(true);
     }
     TRastrumView::PaintToEx(ABitmap, UpdRect, drawBackground, drawGadgets);
+    if (fObjLockPaint > 0)
+        return;
     // Objects anchored to layers were drawn as each layer was composed.
     if (fStore.ObjectsCount() > 0 && !fDrawer.ObjAnchorToLayers) {
         const TRSVWindowMapping M = Mapping();
@@ -383,10 +385,32 @@ void TRastrumVect::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
 
 void TRastrumVect::DoAfterPaintLayer(int32_t LayerIndex, TRSBitmap& Dest, const TRect* UpdRect) {
     TRastrumView::DoAfterPaintLayer(LayerIndex, Dest, UpdRect);
-    if (!fDrawer.ObjAnchorToLayers || fStore.ObjectsCount() == 0)
+    if (!fDrawer.ObjAnchorToLayers || fStore.ObjectsCount() == 0 || fObjLockPaint > 0)
         return;
     const TRSVWindowMapping M = Mapping();
     fDrawer.DrawObjects(Dest, false, LayerIndex, RSV_ALL, fDrawer.ObjAntialias, &M);
+}
+
+void TRastrumVect::CopyObjectToBack(int32_t hobj, bool Antialias, bool AdaptBitmapPixelFormat) {
+    const std::vector<int32_t> Handles =
+        hobj == RSV_ALLSELECTED ? fStore.SelObjects() : std::vector<int32_t>{hobj};
+    for (const int32_t h : Handles) {
+        if (fDrawer.ObjAnchorToLayers) {
+            for (int32_t L = 0; L < LayersCount(); ++L)
+                if (TRSBitmap* B = GetLayer(L)->ImageBitmap(); B && !B->IsEmpty())
+                    fDrawer.DrawToBitmap(*B, Antialias, AdaptBitmapPixelFormat, L, h);
+        } else if (TRSBitmap* B = RSBitmap(); B && !B->IsEmpty()) {
+            fDrawer.DrawToBitmap(*B, Antialias, AdaptBitmapPixelFormat, -1, h);
+        }
+    }
+    Update();
+    ImageChange(2);
+}
+
+void TRastrumVect::Resized() {
+    TRastrumView::Resized();
+    CancelInteracts();
+    Update();
 }
 
 void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {

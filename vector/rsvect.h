@@ -9,6 +9,7 @@
 #include "rsvectobjects.h"
 #include "timers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -160,7 +161,10 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // non-zero value. Text: formatted with the unit name (squared for areas), after the
     // OnPresentMeasure handler.
     double MeasureHintValue(std::string* Text = nullptr);
+    // The measure hint's value: FloatDigits decimals; a value whose integer part has more
+    // than FloatPrecision digits is written in the shortest general form.
     int32_t FloatDigits = 2;
+    int32_t FloatPrecision = 15;
     // The segment from the last point of a polygon being drawn to the pointer counts in the
     // selection's length.
     bool MeasureTrack = true;
@@ -332,7 +336,23 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void DoBeforeVectorialChanged();
     void DoNewObject(int32_t hobj);
 
+    // ---- drawing for good ----
+    // Draws hobj, each selected object (-9) or every object (-3) into the image for good: with
+    // ObjAnchorToLayers each object into the picture of its own layer (image layers only;
+    // objects of drawn layers have no pixels to go into), else into the current image. The
+    // objects stay; the view is updated and told of the image change.
+    void CopyObjectToBack(int32_t hobj, bool Antialias, bool AdaptBitmapPixelFormat);
+    void CopyObjectsToBack(bool Antialias, bool AdaptBitmapPixelFormat) {
+        CopyObjectToBack(RSV_ALL, Antialias, AdaptBitmapPixelFormat);
+    }
+    // While locked (count above 0) paints leave out the objects, their grips and rubber bands.
+    void ObjLockPaint() { ++fObjLockPaint; }
+    void ObjUnLockPaint() { fObjLockPaint = std::max(fObjLockPaint - 1, 0); }
+    int32_t ObjLockPaintCount() const { return fObjLockPaint; }
+
     // ---- the view's hooks ----
+    // A new size ends what the mouse was doing (the drag's window points are of the old one).
+    void Resized() override;
     void PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground, bool drawGadgets) override;
     // With ObjAnchorToLayers, the objects of each layer are drawn right after that layer.
     void DoAfterPaintLayer(int32_t LayerIndex, TRSBitmap& Dest, const TRect* UpdRect) override;
@@ -360,6 +380,7 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     std::unique_ptr<TTimer> fMouseStableTimer;
     bool fLeftDown = false; // between a left press and its release
     int32_t fVStable = 0;   // above 0 while a drag draws
+    int32_t fObjLockPaint = 0;
     void SetViewUnstable();
     void MouseStableTick();
     // The grip picture centred on each point, blended by its alpha channel when it has one.

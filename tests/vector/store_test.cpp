@@ -585,6 +585,9 @@ TEST(VectExtended, RegistryClonesAndInstances) {
     EXPECT_EQ(C->Parent(), &Parent);
     EXPECT_EQ(C->HOBJ(), -1);
     EXPECT_EQ(static_cast<Probe*>(C.get())->Initialized, 1);
+    // The registered name of an instance's class; none for one not made by name.
+    EXPECT_EQ(GetExtendedObjectClassName(*C), "TProbe");
+    EXPECT_EQ(GetExtendedObjectClassName(Probe()), "");
 
     // Through the store: the template's instance is cloned into each new object, which is
     // told its handle; 600 additions leave every instance pointing at its own record.

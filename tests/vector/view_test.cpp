@@ -293,6 +293,90 @@ TEST_F(VectView, AnchoredObjectsAreDrawnWithTheirLayer) {
     EXPECT_EQ(Shot.GetPixels_rs24RGB(50, 50), (TRGB{0, 0, 255}));
 }
 
+// Objects drawn for good go into the picture of their own layer (into the current image
+// without anchoring; -9 the selected ones) and stay objects; a locked paint leaves them out;
+// a new size ends a placing; long measured values follow FloatPrecision.
+TEST_F(VectView, DrawnForGoodLockedPaintsAndResize) {
+    auto v = MakeView();
+    AddLayerBoxes(*v, {{100, 50, 200, 130}});
+    v->SetLayersCurrent(0);
+    TRSVObjectStore& S = v->Objects();
+    const auto Filled = [&](TRect R, TColor C, int32_t Layer) {
+        const int32_t h = S.AddNewObject(rskBOX, R, C, false);
+        S.SetObjBrushStyle(h, TBrushStyle::bsSolid);
+        S.SetObjBrushColor(h, C);
+        S.SetObjLayer(h, Layer);
+        return h;
+    };
+    const int32_t Red = Filled({10, 10, 40, 40}, 0x0000FF, 0);
+    Filled({5, 5, 20, 20}, 0xFF0000, 1); // in layer 1's own pixels
+    TRSBitmap* Back = v->GetLayer(0)->ImageBitmap();
+    TRSBitmap* Upper = v->GetLayer(1)->ImageBitmap();
+    const TRGB UpperBefore = Upper->GetPixels_rs24RGB(10, 10);
+    std::vector<int32_t> Changes;
+    v->OnImageChangeEx = [&](TObject*, int32_t Source) { Changes.push_back(Source); };
+    v->CopyObjectToBack(Red, false, false);
+    EXPECT_EQ(Back->GetPixels_rs24RGB(25, 25), (TRGB{0, 0, 255}));
+    EXPECT_EQ(Upper->GetPixels_rs24RGB(10, 10), UpperBefore) << "only the one object";
+    EXPECT_EQ(Changes, (std::vector<int32_t>{2}));
+    v->CopyObjectsToBack(false, false);
+    EXPECT_EQ(Upper->GetPixels_rs24RGB(10, 10), (TRGB{255, 0, 0}));
+    EXPECT_EQ(Back->GetPixels_rs24RGB(7, 7), (TRGB{255, 255, 255})) << "layer 1's box stays in layer 1";
+    EXPECT_EQ(S.ObjectsCount(), 2);
+    // Without anchoring into the current image, the selection alone with -9.
+    v->Drawer().ObjAnchorToLayers = false;
+    const int32_t Green = Filled({50, 50, 60, 60}, 0x00FF00, 0);
+    S.AddSelObject(Green);
+    v->CopyObjectToBack(RSV_ALLSELECTED, false, false);
+    EXPECT_EQ(Back->GetPixels_rs24RGB(55, 55), (TRGB{0, 255, 0}));
+    EXPECT_EQ(Back->GetPixels_rs24RGB(7, 7), (TRGB{255, 255, 255}));
+
+    // A locked paint shows the image without the objects until the last unlock.
+    S.RemoveAllObjects();
+    Filled({200, 150, 260, 190}, 0x0000FF, 0);
+    TRSBitmap Shot;
+    Shot.Allocate(300, 200, TRSPixelFormat::rs24RGB);
+    v->ObjLockPaint();
+    v->ObjLockPaint();
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_EQ(Shot.GetPixels_rs24RGB(230, 170), (TRGB{255, 255, 255}));
+    v->ObjUnLockPaint();
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_EQ(Shot.GetPixels_rs24RGB(230, 170), (TRGB{255, 255, 255}));
+    v->ObjUnLockPaint();
+    v->ObjUnLockPaint(); // never below 0
+    EXPECT_EQ(v->ObjLockPaintCount(), 0);
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_EQ(Shot.GetPixels_rs24RGB(230, 170), (TRGB{0, 0, 255}));
+
+    // A new size while a box is being dragged into place ends the placing.
+    v->SetMouseInteractVt(VT{miPutBox});
+    vect::Press(*v, {20, 20});
+    v->MouseMove(TShiftState{TShiftStateItem::ssLeft}, 60, 60);
+    EXPECT_EQ(v->Inserting(), rskBOX);
+    v->Resized(); // what the window's resize event calls
+    EXPECT_EQ(v->Inserting(), rskNONE);
+    vect::Release(*v, {60, 60});
+    EXPECT_EQ(S.ObjectsCount(), 1) << "the interrupted drag makes no object";
+
+    // The hint writes FloatDigits decimals, or the general form past FloatPrecision digits:
+    // a selection 40 pixels round at scales that make it 12.5 and 12345.678 units.
+    v->Select(10, 10, 20, 20);
+    v->SetMouseInteractVt(VT{miLineLen});
+    struct HintCase {
+        int32_t Precision;
+        double Value;
+        std::string Shown;
+    } Hints[] = {{15, 12.5, "12.50"}, {15, 12345.678, "12345.68"}, {3, 12345.678, "1.23E4"}};
+    for (const HintCase& H : Hints) {
+        v->FloatPrecision = H.Precision;
+        v->SetScaleFactor(H.Value / 40);
+        std::string Text;
+        EXPECT_NEAR(v->MeasureHintValue(&Text), H.Value, 1e-9);
+        EXPECT_EQ(Text, H.Shown + " " + GetGlobalSettings()->MeasureUnits()[0]);
+    }
+}
+
 // An extended kind that writes down what it is told.
 struct Recorder : TRSExtendedObject {
     static inline std::vector<std::string>* Log = nullptr;
