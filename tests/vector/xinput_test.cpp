@@ -87,9 +87,41 @@ void DragThrough(const std::string& Win, std::initializer_list<TPoint> Points) {
     ProcessGuiEvents(300);
 }
 
+// A click at a window point (with Ctrl held when asked), then time enough that the next
+// press is no double click.
+void ClickAt(const std::string& Win, int x, int y, bool Ctrl = false) {
+    MoveTo(Win, x, y);
+    if (Ctrl)
+        xdo({"keydown", "ctrl"});
+    xdo({"click", "1"});
+    if (Ctrl)
+        xdo({"keyup", "ctrl"});
+    ProcessGuiEvents(700);
+}
+
+// The window as the X server shows it against a golden picture.
+void ExpectWindowMatches(const std::string& Win, const std::string& Golden) {
+    TempDir dir;
+    const std::string shot = dir.File("window.ppm");
+    ASSERT_EQ(RunTool({"import", "-window", Win, "-depth", "8", "PPM:" + shot}), 0);
+    ExpectFileMatchesGolden(shot, Golden);
+}
+
 class VectX : public ::testing::Test {
   protected:
     TRSStaticUnitsScope Started;
+    std::unique_ptr<TRastrumVect> v;
+    std::string win; // the window's X id
+
+    // Shows the view and gives its window the keyboard.
+    void ShowView() {
+        v = ShownView();
+        win = std::to_string(v->WindowId());
+        ASSERT_NE(v->WindowId(), 0u);
+        xdo({"windowfocus", "--sync", win});
+    }
+    void At(int x, int y) { MoveTo(win, x, y); }
+    void ClickAt(int x, int y, bool Ctrl = false) { xinput_test::ClickAt(win, x, y, Ctrl); }
 };
 
 TEST(VectXRun, RealInputUnderXvfb) {
@@ -100,17 +132,13 @@ TEST(VectXRun, RealInputUnderXvfb) {
 
 RS_XVFB_CHILD_TEST_F(VectX, PlaceSelectAndEnterPolylines, "RS_VECT_X_CHILD") {
     RS_REQUIRE_TOOLS("xdotool", "import");
-    auto v = ShownView();
+    ShowView();
     TRSVObjectStore& S = v->Objects();
-    const std::string win = std::to_string(v->WindowId());
-    ASSERT_NE(v->WindowId(), 0u);
-    const auto At = [&](int x, int y) { MoveTo(win, x, y); };
     const auto Rect = [&](int32_t h) {
         TRect R;
         S.GetObjRect(h, R);
         return R;
     };
-    xdo({"windowfocus", "--sync", win});
 
     // A click stamps a 64 x 64 box centred on it; with the stamp mode off, nothing.
     v->SetMouseInteractVt(VT{miPutBox});
@@ -204,10 +232,7 @@ RS_XVFB_CHILD_TEST_F(VectX, PlaceSelectAndEnterPolylines, "RS_VECT_X_CHILD") {
     Recorder::Log = nullptr;
 
     // What the window shows.
-    TempDir dir;
-    const std::string shot = dir.File("vect.ppm");
-    ASSERT_EQ(RunTool({"import", "-window", win, "-depth", "8", "PPM:" + shot}), 0);
-    ExpectFileMatchesGolden(shot, "vector/vect_xinput.png");
+    ExpectWindowMatches(win, "vector/vect_xinput.png");
 }
 
 // Editing with the real pointer and keys: an angle entered by three clicks (the third with
@@ -215,19 +240,10 @@ RS_XVFB_CHILD_TEST_F(VectX, PlaceSelectAndEnterPolylines, "RS_VECT_X_CHILD") {
 // removed with Ctrl, the cursor over a point, and Escape ending a polyline being entered.
 RS_XVFB_CHILD_TEST_F(VectX, EditAnglesPointsAndKeys, "RS_VECT_X_CHILD") {
     RS_REQUIRE_TOOLS("xdotool", "import");
-    auto v = ShownView();
+    ShowView();
     v->SetAutoCursors(true);
     TRSVObjectStore& S = v->Objects();
     S.SetObjFontName(RSV_TEMPLATE, u"DejaVu Sans"); // the angle's value
-    const std::string win = std::to_string(v->WindowId());
-    ASSERT_NE(v->WindowId(), 0u);
-    const auto At = [&](int x, int y) { MoveTo(win, x, y); };
-    const auto ClickAt = [&](int x, int y) {
-        At(x, y);
-        xdo({"click", "1"});
-        ProcessGuiEvents(700); // the next press is no double click
-    };
-    xdo({"windowfocus", "--sync", win});
 
     // An angle: first point, vertex, and the second arm snapped with Ctrl.
     v->SetMouseInteractVt(VT{miPutAngle});
@@ -307,10 +323,7 @@ RS_XVFB_CHILD_TEST_F(VectX, EditAnglesPointsAndKeys, "RS_VECT_X_CHILD") {
     EXPECT_EQ(T, TRect(170, 160, 290, 160));
 
     // What the window shows.
-    TempDir dir;
-    const std::string shot = dir.File("edit.ppm");
-    ASSERT_EQ(RunTool({"import", "-window", win, "-depth", "8", "PPM:" + shot}), 0);
-    ExpectFileMatchesGolden(shot, "vector/vect_xedit.png");
+    ExpectWindowMatches(win, "vector/vect_xedit.png");
 }
 
 // An extended kind that writes down every pointer notice, presses and releases included.
@@ -332,26 +345,13 @@ struct PressRecorder : Recorder {
 // selection, and an extended object told of the pointer and of a press and release on it.
 RS_XVFB_CHILD_TEST_F(VectX, PickAndSelectRanges, "RS_VECT_X_CHILD") {
     RS_REQUIRE_TOOLS("xdotool", "import");
-    auto v = ShownView();
+    ShowView();
     TRSVObjectStore& S = v->Objects();
-    const std::string win = std::to_string(v->WindowId());
-    ASSERT_NE(v->WindowId(), 0u);
-    const auto At = [&](int x, int y) { MoveTo(win, x, y); };
-    const auto ClickAt = [&](int x, int y, bool Ctrl = false) {
-        At(x, y);
-        if (Ctrl)
-            xdo({"keydown", "ctrl"});
-        xdo({"click", "1"});
-        if (Ctrl)
-            xdo({"keyup", "ctrl"});
-        ProcessGuiEvents(700); // the next press is no double click
-    };
     const auto Selected = [&] {
         std::vector<int32_t> Sel = S.SelObjects();
         std::sort(Sel.begin(), Sel.end());
         return Sel;
     };
-    xdo({"windowfocus", "--sync", win});
 
     // A polyline ended by a double click at exactly the closing distance from its start stays
     // open.
@@ -442,10 +442,7 @@ RS_XVFB_CHILD_TEST_F(VectX, PickAndSelectRanges, "RS_VECT_X_CHILD") {
     Recorder::Log = nullptr;
 
     // What the window shows.
-    TempDir dir;
-    const std::string shot = dir.File("vect.ppm");
-    ASSERT_EQ(RunTool({"import", "-window", win, "-depth", "8", "PPM:" + shot}), 0);
-    ExpectFileMatchesGolden(shot, "vector/vect_xpick.png");
+    ExpectWindowMatches(win, "vector/vect_xpick.png");
 }
 
 } // namespace rs::test::xinput_test
