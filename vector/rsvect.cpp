@@ -698,8 +698,8 @@ void TRastrumVect::SelectAtPoint(TShiftState Shift, int32_t X, int32_t Y, bool O
     const bool Add = Shift.Contains(TShiftStateItem::ssShift);
     const auto DeselectAll = [&](int32_t Except) {
         for (const int32_t s : std::vector<int32_t>(fStore.SelObjects()))
-            if (s != Except && OnUserDeselectObject)
-                OnUserDeselectObject(this, s);
+            if (s != Except)
+                DoUserDeselectObject(s);
         fStore.UnSelAllObjects();
     };
     if (h < 0) {
@@ -717,11 +717,9 @@ void TRastrumVect::SelectAtPoint(TShiftState Shift, int32_t X, int32_t Y, bool O
         if (!Add)
             DeselectAll(-1);
         fStore.SelectObjectWithEvent(h);
-        if (OnUserSelectObject)
-            OnUserSelectObject(this, h);
+        DoUserSelectObject(h);
     } else if (Add) {
-        if (OnUserDeselectObject)
-            OnUserDeselectObject(this, h);
+        DoUserDeselectObject(h);
         fStore.UnSelObject(h);
     } else {
         DeselectAll(h);
@@ -823,18 +821,18 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
         double d = 0;
         if (fDoubleClicking) {
             const int32_t h = FindObjectAtEx(X, Y, true, d);
-            if (h >= 0 && OnObjectDblClick)
-                OnObjectDblClick(this, h);
+            if (h >= 0)
+                DoObjectDblClick(h);
             if (h >= 0 && d == 0 && (fStore.GetObjKind(h) == rskTEXT || fStore.GetObjKind(h) == rskMEMO)) {
                 // The text goes into in-place editing, selected alone with its group.
                 for (const int32_t s : std::vector<int32_t>(fStore.SelObjects()))
-                    if (s != h && OnUserDeselectObject)
-                        OnUserDeselectObject(this, s);
+                    if (s != h)
+                        DoUserDeselectObject(s);
                 const bool Was = fStore.IsSelObject(h);
                 fStore.UnSelAllObjects();
                 fStore.SelectObjectWithEvent(h);
-                if (!Was && OnUserSelectObject)
-                    OnUserSelectObject(this, h);
+                if (!Was)
+                    DoUserSelectObject(h);
                 fTextEditing = h;
                 BeginTextEdit();
                 Update();
@@ -954,7 +952,7 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
             double d = 0;
             const int32_t h = FindObjectAtEx(X, Y, false, d);
             if (h >= 0)
-                OnObjectOver(this, h);
+                DoObjectOver(h);
         }
         UpdateEditCursor(Shift, X, Y);
     }
@@ -983,8 +981,7 @@ void TRastrumVect::DragGrip(TShiftState Shift, int32_t X, int32_t Y) {
         B.Right = std::max({B.Right, O.x1, O.x2}), B.Bottom = std::max({B.Bottom, O.y1, O.y2});
     }
     for (const int32_t h : std::vector<int32_t>(fStore.SelObjects())) {
-        if (OnObjectMoveResize)
-            OnObjectMoveResize(this, h, static_cast<int32_t>(fGripping), dx, dy);
+        DoObjectMoveResize(h, fGripping, dx, dy);
         TRSVObject& O = fStore.GetObjRecord(h);
         if (O.Style.Contains(TRSVStyleItem::rsvsSizeable) && fGripping != rsgrTranslation) {
             switch (fGripping) {
@@ -1176,8 +1173,8 @@ void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
         if (fMouseInteractVt.Contains(miObjectSelect)) {
             double d = 0;
             const int32_t h = FindObjectAt(X, Y, d);
-            if (h >= 0 && OnObjectClick)
-                OnObjectClick(this, h);
+            if (h >= 0)
+                DoObjectClick(h);
         }
     }
     if (TRSExtendedObject* E = ExtendedAt(X, Y))

@@ -335,6 +335,16 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void DoVectorialChanged();
     void DoBeforeVectorialChanged();
     void DoNewObject(int32_t hobj);
+    // Where the object events are raised, for a derived view to extend: a grip drag's step for
+    // each selected object (the handler may change the offsets), a click, a double click, the
+    // pointer over an object (only while OnObjectOver is set), and an object the user selected
+    // or deselected with the mouse.
+    virtual void DoObjectMoveResize(int32_t hobj, TRSVGripping Grip, int32_t& OffsetX, int32_t& OffsetY);
+    virtual void DoObjectClick(int32_t hobj);
+    virtual void DoObjectDblClick(int32_t hobj);
+    virtual void DoObjectOver(int32_t hobj);
+    virtual void DoUserSelectObject(int32_t hobj);
+    virtual void DoUserDeselectObject(int32_t hobj);
 
     // ---- drawing for good ----
     // Draws hobj, each selected object (-9) or every object (-3) into the image for good: with

@@ -38,6 +38,36 @@ void TRastrumVect::DoBeforeVectorialChanged() {
     fVectorialChanging = true;
 }
 
+void TRastrumVect::DoObjectMoveResize(int32_t hobj, TRSVGripping Grip, int32_t& OffsetX, int32_t& OffsetY) {
+    if (OnObjectMoveResize)
+        OnObjectMoveResize(this, hobj, static_cast<int32_t>(Grip), OffsetX, OffsetY);
+}
+
+void TRastrumVect::DoObjectClick(int32_t hobj) {
+    if (OnObjectClick)
+        OnObjectClick(this, hobj);
+}
+
+void TRastrumVect::DoObjectDblClick(int32_t hobj) {
+    if (OnObjectDblClick)
+        OnObjectDblClick(this, hobj);
+}
+
+void TRastrumVect::DoObjectOver(int32_t hobj) {
+    if (OnObjectOver)
+        OnObjectOver(this, hobj);
+}
+
+void TRastrumVect::DoUserSelectObject(int32_t hobj) {
+    if (OnUserSelectObject)
+        OnUserSelectObject(this, hobj);
+}
+
+void TRastrumVect::DoUserDeselectObject(int32_t hobj) {
+    if (OnUserDeselectObject)
+        OnUserDeselectObject(this, hobj);
+}
+
 void TRastrumVect::DoNewObject(int32_t hobj) {
     if (OnNewObject)
         OnNewObject(this, hobj);

@@ -377,6 +377,63 @@ TEST_F(VectView, DrawnForGoodLockedPaintsAndResize) {
     }
 }
 
+// A view that hears its object events through the virtual points a derived view extends.
+struct HearingView : TRastrumVect {
+    std::vector<std::string>* Heard = nullptr;
+    void DoObjectClick(int32_t hobj) override {
+        Heard->push_back("click " + std::to_string(hobj));
+        TRastrumVect::DoObjectClick(hobj);
+    }
+};
+
+// The object events: selecting and deselecting by the mouse, clicks and double clicks, and a
+// move handler that takes the horizontal offset away from every selected object.
+TEST_F(VectView, ObjectEventsReachHandlersAndDerivedViews) {
+    auto v = TopLeftView<HearingView>(300, 200);
+    TRSDisplayOptions o = v->DisplayOptions();
+    o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
+    v->SetDisplayOptions(o);
+    v->RSBitmap()->Allocate(300, 200, TRSPixelFormat::rs24RGB);
+    v->RSBitmap()->Fill(static_cast<double>(0xFFFFFF));
+    v->Update();
+    std::vector<std::string> Heard;
+    v->Heard = &Heard;
+    const auto Note = [&](const char* What) {
+        return [&Heard, What](TObject*, int32_t h) {
+            Heard.push_back(std::string(What) + " " + std::to_string(h));
+        };
+    };
+    v->OnObjectClick = Note("event-click");
+    v->OnObjectDblClick = Note("double");
+    v->OnUserSelectObject = Note("select");
+    v->OnUserDeselectObject = Note("deselect");
+    v->OnObjectMoveResize = [](TObject*, int32_t, int32_t, int32_t& OffsetX, int32_t&) { OffsetX = 0; };
+    TRSVObjectStore& S = v->Objects();
+    const int32_t a = S.AddNewObject(rskBOX, {20, 20, 60, 60}, 0, false);
+    const int32_t b = S.AddNewObject(rskBOX, {100, 20, 140, 60}, 0, false);
+    for (const int32_t h : {a, b})
+        S.SetObjBrushStyle(h, TBrushStyle::bsSolid);
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    Click(*v, {40, 40});
+    Click(*v, {120, 40}, TShiftState{ssShift});
+    EXPECT_EQ(Heard, (std::vector<std::string>{"select 0", "click 0", "event-click 0", "select 1", "click 1",
+                                               "event-click 1"}));
+    // Both dragged by 30 right and 30 down: the handler keeps them where they were across.
+    Drag(*v, {40, 40}, {70, 70});
+    TRect R;
+    S.GetObjRect(a, R);
+    EXPECT_EQ(R, TRect(20, 50, 60, 90));
+    S.GetObjRect(b, R);
+    EXPECT_EQ(R, TRect(100, 50, 140, 90));
+    Heard.clear();
+    Click(*v, {40, 70}); // a alone: b deselected
+    EXPECT_EQ(Heard[0], "deselect 1");
+    Heard.clear();
+    DoubleClick(*v, {120, 70});
+    ASSERT_FALSE(Heard.empty());
+    EXPECT_EQ(Heard[0], "double 1");
+}
+
 // An extended kind that writes down what it is told.
 struct Recorder : TRSExtendedObject {
     static inline std::vector<std::string>* Log = nullptr;
