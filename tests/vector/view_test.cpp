@@ -389,13 +389,7 @@ struct HearingView : TRastrumVect {
 // The object events: selecting and deselecting by the mouse, clicks and double clicks, and a
 // move handler that takes the horizontal offset away from every selected object.
 TEST_F(VectView, ObjectEventsReachHandlersAndDerivedViews) {
-    auto v = TopLeftView<HearingView>(300, 200);
-    TRSDisplayOptions o = v->DisplayOptions();
-    o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
-    v->SetDisplayOptions(o);
-    v->RSBitmap()->Allocate(300, 200, TRSPixelFormat::rs24RGB);
-    v->RSBitmap()->Fill(static_cast<double>(0xFFFFFF));
-    v->Update();
+    auto v = vect::MakeView<HearingView>();
     std::vector<std::string> Heard;
     v->Heard = &Heard;
     const auto Note = [&](const char* What) {
