@@ -106,5 +106,8 @@ void FreeExtendedObjectRegistry();
 // and lets the image view import object, combined and drawing files as layers. A program
 // calls it before starting the components.
 void RegisterVectorEditorUnit();
+// Lets the annotations of image parameters copy marks and object blocks to and from vector
+// views (RegisterVectorEditorUnit calls it).
+void RegisterAnnotationVectOps();
 
 } // namespace rs
