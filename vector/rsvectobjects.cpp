@@ -212,70 +212,67 @@ int32_t TRSVObjectStore::AddNewObject(TRSVObjectKind Kind, const TRect& Rect, TC
 }
 
 int32_t TRSVObjectStore::AddObjectFromRecord(const TRSVObject& Source, bool FromTemplate) {
-    using enum TRSVObjectKind;
-    const auto h = HeapCount();
-    // A record copy is a deep copy; the blocks each kind takes again are cleared first and
-    // given back below as that kind needs them.
-    TRSVObject& O = fHeap.emplace_back(Source);
-    fDead.push_back(false);
-    fHeapExists = true;
-    O.BitmapIdx = -1;
-    O.Text.reset();
-    O.LogFont.reset();
-    O.TextFormatRef.reset();
-    O.TextFormat.reset();
-    O.CurvedPos.clear();
-    O.DrawnPoints.clear();
-    O.PolyPoints.clear();
-    O.PolyBaseX1 = O.PolyBaseY1 = O.PolyBaseX2 = O.PolyBaseY2 = 0;
+    // A record copy is a deep copy (the extended instance is cloned).
+    TRSVObject Copy(Source);
     // User data: a record's own block is copied in depth (loads, paste and object undo keep
     // it); a foreign pointer is passed on as it is. The template's never is.
     if (FromTemplate) {
-        O.UserDataBlock.clear();
-        O.UserDataPointer = nullptr;
+        Copy.UserDataBlock.clear();
+        Copy.UserDataPointer = nullptr;
     }
-    O.softShadow.Assign(Source.softShadow);
+    return AddObjectFromRecord(std::move(Copy));
+}
+
+int32_t TRSVObjectStore::AddObjectFromRecord(TRSVObject&& Source) {
+    using enum TRSVObjectKind;
+    const auto h = HeapCount();
+    const TRSVObjectKind K = Source.Kind;
+    const int32_t Slot = Source.BitmapIdx;
+    TRSVObject& O = fHeap.emplace_back(std::move(Source));
+    fDead.push_back(false);
+    fHeapExists = true;
     fObj.push_back(h);
-    // The copy cloned the extended instance; it learns its record's handle.
-    if (O.Kind == rskEXTENDED && O.extendedObject) {
+    // The blocks each kind keeps stay; the others go.
+    O.BitmapIdx = -1;
+    O.DrawnPoints.clear();
+    const bool Texts = IsTextKind(K);
+    if (Texts && !O.Text)
+        O.Text = std::u16string();
+    else if (!Texts && K != rskMEMO && K != rskBITMAP) // a picture's caption is stored with it
+        O.Text.reset();
+    if (!Texts && K != rskMEMO && K != rskRULER && K != rskANGLE)
+        O.LogFont.reset();
+    if (!Texts)
+        O.CurvedPos.clear();
+    if (K == rskMEMO && O.TextFormatRef) {
+        // One format reference per character and a closing 0.
+        const size_t Len = O.Text ? O.Text->size() : 0;
+        std::vector<int32_t>& Ref = *O.TextFormatRef;
+        Ref.resize(std::min(Len, Ref.size()));
+        Ref.resize(Len + 1, 0);
+        if (!O.TextFormat)
+            O.TextFormat = std::vector<TRSCharInfo>();
+    } else {
+        O.TextFormatRef.reset();
+        O.TextFormat.reset();
+    }
+    // The extended instance learns its record's handle.
+    if (K == rskEXTENDED && O.extendedObject) {
         O.extendedObject->fStore = this;
         O.extendedObject->Instance(h);
     } else {
         O.extendedObject.reset();
     }
-    if (Source.Kind == rskBITMAP || (Source.Kind == rskMEMO && Source.MemoHasBitmap))
-        ShareObjBitmap(h, Source.BitmapIdx);
-    if (IsTextKind(Source.Kind)) {
-        O.Text = Source.Text ? *Source.Text : std::u16string();
-        O.LogFont = Source.LogFont;
-        O.CurvedPos = Source.CurvedPos;
-    } else if (Source.Kind == rskMEMO) {
-        O.Text = Source.Text;
-        O.LogFont = Source.LogFont;
-        if (Source.TextFormatRef) {
-            const size_t Len = O.Text ? O.Text->size() : 0;
-            std::vector<int32_t> Ref(Len + 1, 0);
-            std::copy_n(Source.TextFormatRef->begin(), std::min(Len, Source.TextFormatRef->size()),
-                        Ref.begin());
-            O.TextFormatRef = std::move(Ref);
-            O.TextFormat = Source.TextFormat ? *Source.TextFormat : std::vector<TRSCharInfo>();
-        }
-    } else if (Source.Kind == rskRULER || Source.Kind == rskANGLE) {
-        O.LogFont = Source.LogFont;
-    } else if (Source.Kind == rskBITMAP) {
-        // A picture's caption is stored with it.
-        O.Text = Source.Text;
-    }
-    O.Name = Source.Name;
-    if (!KeepsDirection(O.Kind))
+    if (K == rskBITMAP || (K == rskMEMO && O.MemoHasBitmap))
+        ShareObjBitmap(h, Slot);
+    if (!KeepsDirection(K))
         OrderCorners(O);
-    if (O.Kind == rskPOLYLINE) {
-        O.PolyPoints = Source.PolyPoints;
+    if (K == rskPOLYLINE) {
         O.PolyPoints.shrink_to_fit();
-        O.PolyBaseX1 = Source.PolyBaseX1, O.PolyBaseY1 = Source.PolyBaseY1;
-        O.PolyBaseX2 = Source.PolyBaseX2, O.PolyBaseY2 = Source.PolyBaseY2;
+    } else {
+        O.PolyPoints.clear();
+        O.PolyBaseX1 = O.PolyBaseY1 = O.PolyBaseX2 = O.PolyBaseY2 = 0;
     }
-    std::copy(std::begin(Source.AnglePoints), std::end(Source.AnglePoints), O.AnglePoints);
     return h;
 }
 

@@ -238,6 +238,9 @@ class TRSVObjectStore {
     // AddNewObject forms, the mouse, the readers and paste). FromTemplate: Source is the
     // template, whose user data is never carried over; from any other record it is copied.
     int32_t AddObjectFromRecord(const TRSVObject& Source, bool FromTemplate = false);
+    // The same for a record no one keeps (a parsed block): its blocks are taken over rather
+    // than copied.
+    int32_t AddObjectFromRecord(TRSVObject&& Source);
     void RemoveObject(int32_t hobj);
     // Removes every object; the template keeps its picture. MakeUndo false: no undo entry
     // (the loads replace the objects without one).
