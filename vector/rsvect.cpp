@@ -38,6 +38,21 @@ TRastrumVect::TRastrumVect(TComponent* AOwner)
         if (OnPresentMeasure)
             OnPresentMeasure(this, Text, Value, TRSVValType::rsvtLength);
     };
+    fObjGripPen.SetColor(clBlack);
+    fObjGripPen.SetWidth(1);
+    fObjGripPen.SetStyle(TPenStyle::psSolid);
+    fObjGripBrush.SetColor(0x9DF5FF);
+    fObjGripBrush.SetStyle(TBrushStyle::bsSolid);
+    fInsertingPen.SetColor(clBlack);
+    fInsertingPen.SetWidth(1);
+    fInsertingPen.SetStyle(TPenStyle::psSolid);
+    fInsertingPen.SetMode(TPenMode::pmNot);
+    fMeasureHintFont.SetName("DejaVu Sans");
+    fMeasureHintFont.SetHeight(-12);
+    fMeasureHintFont.SetColor(clBlack);
+    fMeasureHintFont.SetStyle(TFontStyles{TFontStyle::fsBold});
+    fMeasureHintBrush.SetStyle(TBrushStyle::bsSolid);
+    fMeasureHintBrush.SetColor(GetGlobalSettings()->HintStyle()->FillColor());
     fMouseStableTimer = std::make_unique<TTimer>(nullptr);
     fMouseStableTimer->SetEnabled(false);
     fMouseStableTimer->SetInterval(50);
@@ -424,12 +439,12 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
     if (!C)
         return;
     // The grips of the selected objects.
-    C->Pen().SetColor(ObjGripPenColor);
-    C->Pen().SetWidth(1);
-    C->Pen().SetStyle(TPenStyle::psSolid);
+    C->Pen().SetColor(fObjGripPen.Color());
+    C->Pen().SetWidth(static_cast<float>(fObjGripPen.Width()));
+    C->Pen().SetStyle(fObjGripPen.Style());
     C->Pen().SetTransparency(180);
-    C->Brush().SetColor(ObjGripBrushColor);
-    C->Brush().SetStyle(TBrushStyle::bsSolid);
+    C->Brush().SetColor(fObjGripBrush.Color());
+    C->Brush().SetStyle(fObjGripBrush.Style());
     C->Brush().SetTransparency(180);
     const int32_t g = ObjGripSize;
     std::vector<TPoint> GripImagePoints;
@@ -476,6 +491,9 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
     }
     // The rubber band of an object being placed or of the range being selected.
     if (Rubber) {
+        C->Pen().SetColor(fInsertingPen.Color());
+        C->Pen().SetWidth(static_cast<float>(fInsertingPen.Width()));
+        C->Pen().SetStyle(fInsertingPen.Style());
         C->Pen().SetTransparency(255);
         C->Brush().SetStyle(TBrushStyle::bsClear);
         const int32_t l = std::min(fStartX, fVMoveX), t = std::min(fStartY, fVMoveY);

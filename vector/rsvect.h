@@ -179,6 +179,10 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // The hint's box in window pixels as last painted (empty when hidden).
     TRect MeasureHintRect() const { return fHintRect; }
     TColor MeasureHintBorder1 = 0xFFFFFF, MeasureHintBorder2 = 0x808080;
+    // The hint's font (black, bold; the face pinned to DejaVu Sans at 12 pixels) and brush
+    // (solid, the settings' hint fill colour when the view was made).
+    TFont& MeasureHintFont() { return fMeasureHintFont; }
+    TBrush& MeasureHintBrush() { return fMeasureHintBrush; }
 
     // ---- object files ----
     // An object block at the stream's position: hobj >= 0 that object alone, -3 all.
@@ -308,8 +312,13 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void SetObjGripImage(const TRSBitmap* Picture);
     const TRSBitmap* ObjGripImage() const { return fGripImage.get(); }
     TRSGripShape ObjGripShape = TRSGripShape::rsgsCircle;
-    TColor ObjGripPenColor = clBlack;
-    TColor ObjGripBrushColor = 0x9DF5FF;
+    // The grips' pen (black, solid, width 1) and brush (solid, $9DF5FF).
+    TPen& ObjGripPen() { return fObjGripPen; }
+    TBrush& ObjGripBrush() { return fObjGripBrush; }
+    // The rubber band of an object being placed or a range being selected: black, solid,
+    // width 1. The band is drawn over the composed image at each paint, so the pen's mode is
+    // not used (no XOR drawing is left to erase).
+    TPen& InsertingPen() { return fInsertingPen; }
     TRSPolylineClosingMode PolylineClosingMode = TRSPolylineClosingMode::rscmNever;
     TRSPolylineEndingMode PolylineEndingMode = TRSPolylineEndingMode::rsemDoubleClick;
 
@@ -391,6 +400,11 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     bool fLeftDown = false; // between a left press and its release
     int32_t fVStable = 0;   // above 0 while a drag draws
     int32_t fObjLockPaint = 0;
+    TPen fObjGripPen;
+    TBrush fObjGripBrush;
+    TPen fInsertingPen;
+    TFont fMeasureHintFont;
+    TBrush fMeasureHintBrush;
     void SetViewUnstable();
     void MouseStableTick();
     // The grip picture centred on each point, blended by its alpha channel when it has one.

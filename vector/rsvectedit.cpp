@@ -579,10 +579,7 @@ void TRastrumVect::PaintMeasureHint(TRSBitmap& ABitmap) {
     std::unique_ptr<TRSCanvas> C = ABitmap.CreateROICanvas(false, true, false);
     if (!C)
         return;
-    C->Font()->SetName("DejaVu Sans");
-    C->Font()->SetHeight(-12);
-    C->Font()->SetColor(clBlack);
-    C->Font()->SetStyle(TFontStyles{TFontStyle::fsBold});
+    C->Font()->Assign(fMeasureHintFont);
     const TSize S = C->TextExtent(Text);
     // The box ends at least one pixel inside the client area.
     const int32_t W = S.cx + 12, H = S.cy + 12;
@@ -591,8 +588,8 @@ void TRastrumVect::PaintMeasureHint(TRSBitmap& ABitmap) {
     y = std::max(0, std::min(y, ABitmap.Height() - H - 1));
     const TRect R(x + 6, y + 6, x + W, y + H);
     C->Pen().SetStyle(TPenStyle::psClear);
-    C->Brush().SetStyle(TBrushStyle::bsSolid);
-    C->Brush().SetColor(GetGlobalSettings()->HintStyle()->FillColor());
+    C->Brush().SetStyle(fMeasureHintBrush.Style());
+    C->Brush().SetColor(fMeasureHintBrush.Color());
     C->FillRect(R);
     C->Pen().SetStyle(TPenStyle::psSolid);
     C->Pen().SetWidth(1);

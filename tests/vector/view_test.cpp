@@ -249,6 +249,16 @@ TEST_F(VectView, GripsAndRubberBandsAreDrawnOverTheImage) {
     v->MouseMove(TShiftState{ssLeft}, 200, 160);
     v->PaintToEx(Shot, nullptr, true, true);
     EXPECT_LT(Shot.GetPixels_rs24RGB(150, 140).g, 100);
+    // The band in the inserting pen's colour, the grips in the grip pen's and brush's.
+    v->InsertingPen().SetColor(0x00C000);
+    v->ObjGripBrush().SetColor(0xFF0000);
+    v->PaintToEx(Shot, nullptr, true, true);
+    const TRGB Band = Shot.GetPixels_rs24RGB(150, 140);
+    EXPECT_GT(Band.g, 150);
+    EXPECT_LT(Band.r, 80);
+    const TRGB BlueGrip = Shot.GetPixels_rs24RGB(119, 69);
+    EXPECT_GT(BlueGrip.b, 150);
+    EXPECT_LT(BlueGrip.g, 150);
     v->MouseUp(TMouseButton::mbLeft, {}, 200, 160);
     v->SetMouseInteractVt(VT{miObjectSelect});
     S.UnSelAllObjects();
