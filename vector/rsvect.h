@@ -2,6 +2,7 @@
 // The vector-object view: an image view that keeps vector objects over its image (the store),
 // draws them over the composed image, measures with them, and places, selects, moves and
 // resizes them with the mouse.
+#include "graphics.h"
 #include "rastrumview.h"
 #include "rsedit.h"
 #include "rsvectdraw.h"

@@ -1,5 +1,6 @@
 #include "rsvectdraw.h"
 
+#include "graphics.h"
 #include "rsbwshadow.h"
 #include "rsgdiplus.h"
 #include "rsmath.h"

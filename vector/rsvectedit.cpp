@@ -8,6 +8,7 @@
 #include "rsmath.h"
 #include "rssettings.h"
 #include "rsvect.h"
+#include "rsxbitmaps.h"
 
 #include <algorithm>
 #include <cmath>
