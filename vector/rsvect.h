@@ -356,6 +356,14 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     virtual void DoUserSelectObject(int32_t hobj);
     virtual void DoUserDeselectObject(int32_t hobj);
 
+    // A note a form designer shows over the view; nothing at run time reads it. The setter
+    // stores it and repaints.
+    bool ShowLegacyWarning() const { return fShowLegacyWarning; }
+    void SetShowLegacyWarning(bool Value) {
+        fShowLegacyWarning = Value;
+        Update();
+    }
+
     // ---- drawing for good ----
     // Draws hobj, each selected object (-9) or every object (-3) into the image for good: with
     // ObjAnchorToLayers each object into the picture of its own layer (image layers only;
@@ -401,6 +409,7 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     bool fLeftDown = false; // between a left press and its release
     int32_t fVStable = 0;   // above 0 while a drag draws
     int32_t fObjLockPaint = 0;
+    bool fShowLegacyWarning = true;
     TPen fObjGripPen;
     TBrush fObjGripBrush;
     TPen fInsertingPen;
