@@ -136,6 +136,19 @@ TEST_F(VectView, StampingAndDraggingNewObjects) {
     v->SetMouseInteractVt(VT{miPutLine});
     Drag(*v, {60, 20}, {20, 40});
     EXPECT_EQ(Corners(*v, 3), TRect(60, 20, 20, 40)); // a line keeps its direction
+    // A template that cannot be sized: a drag stamps the template's size where the pointer
+    // was last.
+    S.SetObjStyle(RSV_TEMPLATE, TRSVStyle{TRSVStyleItem::rsvsSelectable, TRSVStyleItem::rsvsMoveable,
+                                          TRSVStyleItem::rsvsVisible});
+    S.SetObjRect(RSV_TEMPLATE, {0, 0, 63, 63}, false); // each placing left its own size
+    v->CenterNewObjects = false;
+    v->SetMouseInteractVt(VT{miPutBox});
+    S.UnSelAllObjects();
+    vect::Press(*v, {150, 40});
+    v->MouseMove(TShiftState{ssLeft}, 200, 100);
+    vect::Release(*v, {200, 100});
+    ASSERT_EQ(S.ObjectsCount(), 5);
+    EXPECT_EQ(Corners(*v, 4), TRect(200, 100, 263, 163));
 }
 
 TEST_F(VectView, GripsResizeKeepAspectAndMovesStayInside) {
