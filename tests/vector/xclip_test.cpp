@@ -96,7 +96,9 @@ RS_XVFB_CHILD_TEST_F(VectXClip, AnImageFromXclipPastesAsAPicture, "RS_VECT_XCLIP
     // xclip reads the file, then serves the clipboard from the background.
     ASSERT_EQ(RunTool({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", Png}), 0);
     auto V = WhiteVectView(800, 600);
-    for (int i = 0; i < 100 && !V->ObjIsClipboardAvailable(true); ++i)
+    // xclip takes the selection a moment after it returns: until then the clipboard may still
+    // hold what this process copied before.
+    for (int i = 0; i < 100 && !(V->ObjIsClipboardAvailable(true) && !V->ObjIsClipboardAvailable(false)); ++i)
         ProcessGuiEvents(50);
     const int32_t h = vect::PastedPicture(*V);
     ASSERT_GE(h, 0);
