@@ -28,6 +28,8 @@ namespace rs {
 
 class TPopupMenu;
 class TRastrumView;
+class TBitmap;
+class TCanvas;
 class TRSBitmap;
 class TStream;
 
@@ -43,6 +45,16 @@ uint32_t PdfPaperColor(TColor Color);
 // and bottoms lie within Tolerance and whose gap (right of i to left of i + 1) is within it
 // become their union. Nothing below Tolerance 1 or for fewer than two rectangles.
 void MergePdfTextRects(TDRectArray& Rects, double Tolerance);
+
+// A tree the outline is written into (the items of a tree view, say): Clear empties it,
+// AddNode adds an entry under the node Parent (-1: at the top) and answers the new node's
+// handle, which later calls pass back as the parent of its children.
+class IRSPdfBookmarkTree {
+  public:
+    virtual ~IRSPdfBookmarkTree() = default;
+    virtual void Clear() = 0;
+    virtual int32_t AddNode(int32_t Parent, const std::string& Title, int32_t DestIndex) = 0;
+};
 
 class TRSPdfViewerInteraction : public TRSUserInteraction {
   public:
@@ -172,6 +184,9 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool DeleteAttachment(int32_t Index);
     // The outline as a tree (titles and destination pages; entries into other files left out).
     std::vector<TRSPdfBookmark> GetBookmarks();
+    // The outline into Dest (emptied first), each entry's title and destination page under
+    // its parent's node; nothing happens while no document is shown.
+    void GetBookmarks(IRSPdfBookmarkTree& Dest);
     bool HasBookmarks();
     TRSPDFMetaData MetaData();
     void WriteMetaData(TIOParams& Dest);
@@ -195,6 +210,10 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     // The current page drawn at its view size (Width, Height <= 0) or at the size asked
     // (fitted keeping the ratio with MaintainAR) into Bitmap (rs24RGB) on white.
     bool DrawTo(TRSBitmap& Bitmap, int32_t Width, int32_t Height, bool MaintainAR);
+    // The same into a class-library bitmap (resized, its pixel format kept) or onto a canvas at
+    // its top left.
+    bool DrawTo(TBitmap& Bitmap, int32_t Width, int32_t Height, bool MaintainAR);
+    bool DrawTo(TCanvas& Canvas, int32_t Width, int32_t Height, bool MaintainAR);
     bool NeedSync() const;
     // The current page into the view's image (layer 0) at its view size.
     void SyncToBitmap();
@@ -279,6 +298,10 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
         std::vector<uint8_t> BGRA;
     };
     bool CheckViewer(bool Raise, bool NeedParent) const;
+    // The current page on white at the size DrawTo resolves, as BGRA rows; false without a
+    // usable current page.
+    bool RenderCurrentPage(int32_t Width, int32_t Height, bool MaintainAR, std::vector<uint8_t>& BGRA,
+                           int32_t& W, int32_t& H);
     void Fire(TRSUserInteractionEvent Event, int32_t Info = 0);
     // The view laid out and painted again.
     void UpdateView();

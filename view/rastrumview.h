@@ -769,6 +769,12 @@ class TRastrumView : public TRSView,
     std::function<void(TObject* Sender, TRSBitmap& Dest, int32_t LayerIndex)> OnDrawLayer;
     std::function<void(TObject* Sender, int32_t Percent)> OnProgress;
     std::function<void(TObject* Sender)> OnFinishWork;
+    // A page printed by the PDF viewer: Index counts the pages of the job from 1, the
+    // resolution is 72, the sizes are the page's in whole inches; the heading and its font
+    // are scratch values (a rendered page carries no heading).
+    std::function<void(TObject* Sender, int32_t Index, bool ThumbnailPrinting, int32_t DpiX, int32_t DpiY,
+                       double PrintWidth, double PrintHeight, std::string& Heading, TFont& HeadingFont)>
+        OnPrintPage;
     // Video messages (videonotify.h): a new frame of the graph that tells this view (its
     // frame to be taken, e.g. by GetSample), a graph event (without a handler the view takes
     // the event itself and marks the end of the stream), and a source reader's notification.

@@ -16,6 +16,7 @@
 #include "clipboard.h"
 #include "dialogs.h"
 #include "golden_png.h"
+#include "graphics.h"
 #include "menus.h"
 #include "minimal_pdf.h"
 #include "offscreen_view.h"
@@ -467,6 +468,29 @@ TEST_F(PdfViewer, RenderingThroughTheViewerAndIntoTheViewImage) {
     TRSBitmap half;
     EXPECT_TRUE(pdf->DrawTo(half, 306, -1, true));
     EXPECT_EQ(half.Height(), 396);
+    // A class-library bitmap is resized keeping its format and gets the same page pixels; a
+    // canvas gets them at its top left.
+    TBitmap vcl(5, 5, TPixelFormat::pf24bit);
+    EXPECT_TRUE(pdf->DrawTo(vcl, 306, -1, true));
+    EXPECT_EQ(vcl.Width(), 306);
+    EXPECT_EQ(vcl.Height(), 396);
+    EXPECT_EQ(vcl.PixelFormat(), TPixelFormat::pf24bit);
+    TBitmap onCanvas(400, 400, TPixelFormat::pf24bit);
+    onCanvas.Canvas()->Brush().SetColor(ToColor(0x0000FF));
+    onCanvas.Canvas()->FillRect(TRect{0, 0, 400, 400});
+    EXPECT_TRUE(pdf->DrawTo(*onCanvas.Canvas(), 306, 396, false));
+    int diff = 0;
+    for (int32_t y = 0; y < 396; ++y) {
+        const auto* a = static_cast<const uint8_t*>(half.GetScanLine(y));
+        diff += memcmp(a, vcl.ScanLine(y), 306 * 3) != 0;
+        diff += memcmp(a, onCanvas.ScanLine(y), 306 * 3) != 0;
+    }
+    EXPECT_EQ(diff, 0);
+    EXPECT_EQ(onCanvas.Canvas()->Pixels(350, 10), ToColor(0x0000FF)); // beside the page: untouched
+    EXPECT_EQ(onCanvas.Canvas()->Pixels(10, 398), ToColor(0x0000FF));
+    pdf->SetEnabled(false);
+    EXPECT_FALSE(pdf->DrawTo(vcl, -1, -1, true));
+    EXPECT_EQ(vcl.Width(), 306);
 }
 
 } // namespace pdf_viewer_test
@@ -922,6 +946,64 @@ TEST_F(PdfViewer, PrintingPagesWithAndWithoutTheDialog) {
     pdf->SetEnabled(false);
     EXPECT_FALSE(pdf->Print(false));
     v->OnFinishWork = nullptr;
+}
+
+// The view's OnPrintPage follows each printed page with its number in the job and the size
+// of that page (whole inches), not of the current page; pages not opened before stay closed.
+TEST_F(PdfViewer, PrintingReportsEachPageToTheView) {
+    // Pages of 1 .. 6 inches by 2 .. 7 inches (144 pt rounds to 2, 250 pt to 3, 100 pt to 1).
+    Load(MakePdf({{72, 144, "a"},
+                  {144, 216, "b"},
+                  {250, 288, "c"},
+                  {288, 360, "d"},
+                  {360, 100, "e"},
+                  {432, 504, "f"}}));
+    pdf->SetPageIndex(0);
+    Printer().SetPaperName("Letter");
+    Printer().SetResolution(72);
+    TempDir dir;
+    struct TCall {
+        int32_t Index, DpiX, DpiY;
+        bool Thumbnail;
+        double W, H;
+        bool operator==(const TCall&) const = default;
+    };
+    std::vector<TCall> calls;
+    v->OnPrintPage = [&](TObject* Sender, int32_t Index, bool Thumbnail, int32_t DpiX, int32_t DpiY, double W,
+                         double H, std::string& Heading, TFont&) {
+        EXPECT_EQ(Sender, v.get());
+        Heading = "not printed";
+        calls.push_back({Index, DpiX, DpiY, Thumbnail, W, H});
+    };
+    Printer().SetOutputFileName(dir.File("pages.pdf"));
+    ASSERT_TRUE(pdf->Print(2, 4, false, TPrintRange::prPageNums));
+    Printer().SetOutputFileName("");
+    EXPECT_EQ(calls, (std::vector<TCall>{
+                         {1, 72, 72, false, 3, 4}, {2, 72, 72, false, 4, 5}, {3, 72, 72, false, 5, 1}}));
+    for (int32_t i = 2; i <= 4; ++i)
+        EXPECT_FALSE(pdf->Document()->IsPageLoaded(i)) << i;
+    v->OnPrintPage = nullptr;
+}
+
+// The outline written into a tree: each node under its parent with the title and the page.
+TEST_F(PdfViewer, BookmarksFillATree) {
+    struct TTree : IRSPdfBookmarkTree {
+        std::vector<std::string> Lines{"stale"};
+        void Clear() override { Lines.clear(); }
+        int32_t AddNode(int32_t Parent, const std::string& Title, int32_t DestIndex) override {
+            Lines.push_back(std::to_string(Parent) + " " + Title + " " + std::to_string(DestIndex));
+            return static_cast<int32_t>(Lines.size()) - 1;
+        }
+    } tree;
+    LoadFixture("gs_3pages.pdf");
+    pdf->GetBookmarks(tree);
+    EXPECT_EQ(tree.Lines, (std::vector<std::string>{"-1 Chapter one 0", "0 Section 1.1 0", "0 Section 1.2 1",
+                                                    "-1 Chapter two 2"}));
+    // Without a document shown the tree is left as it is.
+    pdf->SetEnabled(false);
+    tree.Lines = {"kept"};
+    pdf->GetBookmarks(tree);
+    EXPECT_EQ(tree.Lines, std::vector<std::string>{"kept"});
 }
 
 } // namespace pdf_viewer_test
