@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "classes.h"
+#include "controls.h"
 #include "filesearch.h"
 #include "menus.h"
 #include "rastrumio.h"
@@ -136,6 +137,8 @@ void TRSPdfViewerInteraction::SetEnabled(bool Value) {
     if (fParent)
         fParent->SetLayerMapper(Value ? this : nullptr);
     if (!Value) {
+        fFormFieldFocused = false;
+        PlaceFieldEditor();
         fEditor.reset();
         fDocument.reset();
         DropPageBitmaps();
@@ -406,6 +409,7 @@ void TRSPdfViewerInteraction::ResetPageState() {
     LoadWebLinks();
     fBitmapSynced = false;
     fFormFieldFocused = false;
+    PlaceFieldEditor();
     InvalidateView();
     Fire(TRSUserInteractionEvent::rsiPdfViewChanged);
     if (fAutoSync && NeedSync()) {

@@ -30,6 +30,7 @@ class TPopupMenu;
 class TRastrumView;
 class TBitmap;
 class TCanvas;
+class TEdit;
 class TRSBitmap;
 class TStream;
 
@@ -273,6 +274,9 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     // The list of a combo box's entries, shown below the box when a click gives it the focus
     // (its current entry checked); choosing one sets the field. Null before the first.
     TPopupMenu* ChoicePopup() const { return fChoicePopup.get(); }
+    // The edit box over the focused text field, null while no text field has the focus: it
+    // shows the value with a caret and takes the typing, each change going to the field at once.
+    TEdit* FieldEditor() const { return fFieldEditorShown ? fFieldEditor.get() : nullptr; }
     bool FormCanUndo();
     bool FormCanRedo();
     bool FormUndo();
@@ -357,6 +361,11 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     // Entry Index of the focused choice field Id chosen (from its list).
     void ChooseEntry(int32_t Id, int32_t Index);
     void FormFocus(int32_t Id);
+    // Shows the edit box over the focused text field at its place on the client (follows
+    // the zoom and the scrolling), or hides it when no text field has the focus.
+    void PlaceFieldEditor();
+    void FieldEditorChange();
+    void FieldEditorKeyDown(TVirtualKey& Key, const TShiftState& Shift);
     bool FormLButtonDown(int32_t X, int32_t Y);
     bool FormKeyDown(uint32_t VKey);
     std::string FocusedFieldText();
@@ -408,6 +417,12 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     // The focused field's earlier values (Undo, the last at the back) and those undone.
     std::vector<std::string> fFieldUndo, fFieldRedo;
     std::unique_ptr<TPopupMenu> fChoicePopup;
+    std::unique_ptr<TEdit> fFieldEditor;
+    bool fFieldEditorShown = false;
+    // The editor's text is being set from the field (not typed).
+    bool fFieldEditorSync = false;
+    // The character of the key typed into the editor (0: a change not typed, a paste say).
+    uint32_t fFieldEditorChar = 0;
     bool fCanFindMore = false;
     std::unique_ptr<TRSViewFindDialog> fFindDialog;
     // The text and options of the last press of the find window's button.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls.h"
 #include "graphics.h"
 #include "rastrumview.h"
 #include "rsdefs.h"
@@ -151,6 +152,9 @@ bool TRSPdfViewerInteraction::PaintRectExclusive(const TRect& UpdateRect) {
         Fire(TRSUserInteractionEvent::rsiPdfFormChanged);
     }
     fDrawRectsValid = true;
+    // The edit box of a focused text field follows its field on the client.
+    if (fFieldEditorShown)
+        PlaceFieldEditor();
     return true;
 }
 

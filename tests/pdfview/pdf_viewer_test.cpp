@@ -14,6 +14,7 @@
 #include "../pdfwrite/pdf_test_util.h"
 #include "classes.h"
 #include "clipboard.h"
+#include "controls.h"
 #include "dialogs.h"
 #include "golden_png.h"
 #include "graphics.h"
@@ -23,6 +24,7 @@
 #include "pdf_fixture.h"
 #include "pdf_viewer_kind.h"
 #include "printers.h"
+#include "qpdf_fields.h"
 #include "rastrumview.h"
 #include "required_tool.h"
 #include "rspdfium.h"
@@ -542,23 +544,6 @@ std::vector<uint8_t> FormPdf() {
     });
 }
 
-// The field values a saved document holds, as qpdf reads them (name=value lines).
-std::string QpdfFieldValues(const std::string& File) {
-    std::string json;
-    EXPECT_EQ(RunToolCapture({"qpdf", "--json", "--json-key=acroform", File}, json), 0);
-    std::string out;
-    // "fullname": "name", ... "value": "..." for each field, in order.
-    size_t at = 0;
-    while ((at = json.find("\"fullname\": \"", at)) != std::string::npos) {
-        at += 13;
-        const std::string name = json.substr(at, json.find('"', at) - at);
-        const size_t v = json.find("\"value\": ", at);
-        const size_t e = json.find_first_of(",\n}", v + 9);
-        out += name + "=" + json.substr(v + 9, e - v - 9) + "\n";
-    }
-    return out;
-}
-
 TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
     RS_REQUIRE_TOOLS("qpdf");
     Load(FormPdf());
@@ -633,6 +618,7 @@ TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
     pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, box.Left, box.Top);
     pdf->MouseUpExclusive(TMouseButton::mbLeft, {}, box.Left, box.Top);
     EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldLeave), 1);
+    EXPECT_FALSE(pdf->FormFieldFocused());
     EXPECT_FALSE(pdf->FormCanUndo()); // the steps belong to the field that had the focus
     const TRect combo = at(30, 160);
     pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, combo.Left, combo.Top);
@@ -658,6 +644,34 @@ TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
     const std::string file = dir.File("filled.pdf");
     pdf->SaveToFile(file);
     EXPECT_EQ(QpdfFieldValues(file), "name=\"u:A nn\"\nagree=\"/Yes\"\ncolour=\"u:Green\"\n");
+    // The field's edit box shows what reached the field, and follows it at another zoom.
+    pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, name.Left, name.Top);
+    pdf->MouseUpExclusive(TMouseButton::mbLeft, {}, name.Left, name.Top);
+    TEdit* ed = pdf->FieldEditor();
+    ASSERT_NE(ed, nullptr);
+    EXPECT_EQ(ed->Text(), "A nn");
+    auto fieldOnClient = [&] { return pdf->PageToScrRect(TDRect{20, 270, 220, 250}); };
+    EXPECT_EQ(ed->BoundsRect(), fieldOnClient());
+    v->SetZoom(150);
+    Paint();
+    EXPECT_EQ(ed->BoundsRect(), fieldOnClient());
+    v->SetZoom(100);
+    v->SetViewXY(0, 0);
+    Paint();
+    // Typed into the box, a letter changes the field at once.
+    Events.clear();
+    ed->SendText("o");
+    EXPECT_EQ(nameValue(), "A nno");
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldChanged), 1);
+    ed->SendKey(vkBack);
+    EXPECT_EQ(nameValue(), "A nn");
+    EXPECT_TRUE(pdf->FormUndo()); // the box's steps are the field's steps
+    EXPECT_EQ(ed->Text(), "A nno");
+    EXPECT_TRUE(pdf->FormRedo());
+    EXPECT_EQ(ed->Text(), "A nn");
+    ed->SendKey(vkEscape);
+    EXPECT_EQ(pdf->FieldEditor(), nullptr);
+    EXPECT_FALSE(pdf->FormFieldFocused());
 }
 
 } // namespace pdf_viewer_test
