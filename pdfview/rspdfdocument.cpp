@@ -187,13 +187,16 @@ void TPdfPage::SetRotation(TPdfPageRotation Value) {
     Open();
 }
 
+static_assert(kPdfRenderAnnotations == RS_PDF_RENDER_ANNOT && kPdfRenderPrinting == RS_PDF_RENDER_PRINTING &&
+              kPdfRenderBgr24 == RS_PDF_RENDER_BGR24);
+
 void TPdfPage::DrawToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t Width, int32_t Height,
                             TPdfPageRotation Rotate, int32_t DrawFlags, uint32_t PaperColor,
                             double Resolution) {
     Open();
     if (Width <= 0 || Height <= 0)
         return;
-    int32_t flags = DrawFlags & (RS_PDF_RENDER_ANNOT | RS_PDF_RENDER_PRINTING);
+    int32_t flags = DrawFlags & (RS_PDF_RENDER_ANNOT | RS_PDF_RENDER_PRINTING | RS_PDF_RENDER_BGR24);
     if (fDocument->EnableTransparency() && fTransparency) {
         flags |= RS_PDF_RENDER_TRANSPARENT;
         PaperColor &= 0x00FFFFFF;

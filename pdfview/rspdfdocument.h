@@ -72,6 +72,8 @@ enum class TPdfFormFieldType : uint8_t {
 // Render flags of drawing.
 inline constexpr int32_t kPdfRenderAnnotations = 0x01;
 inline constexpr int32_t kPdfRenderPrinting = 0x800;
+// The buffer's rows hold 3 bytes a pixel (B, G, R) in place of 4.
+inline constexpr int32_t kPdfRenderBgr24 = 0x1000;
 
 // Save options: 1 incremental, 2 whole, 3 whole without the document's security.
 inline constexpr int32_t kPdfSaveIncremental = 1;
@@ -130,8 +132,8 @@ class TPdfPage {
 
     // Draws the page to exactly Width x Height pixels into BGRA (rows Stride bytes apart),
     // filled first with white (transparent white when the document's EnableTransparency is on
-    // and the page has transparency); DrawFlags: kPdfRenderAnnotations, kPdfRenderPrinting.
-    // With Resolution above 0 the page is drawn at that many dots per inch instead, from the
+    // and the page has transparency); DrawFlags: kPdfRenderAnnotations, kPdfRenderPrinting,
+    // kPdfRenderBgr24. With Resolution above 0 the page is drawn at that many dots per inch instead, from the
     // top-left corner (pixels beyond the page get the paper colour).
     void DrawToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t Width, int32_t Height, TPdfPageRotation Rotate,
                       int32_t DrawFlags, uint32_t PaperColor = 0xFFFFFFFF, double Resolution = 0);

@@ -27,8 +27,14 @@ enum {
 };
 
 // Render flags (RenderPage): annotations drawn; the page's own paper left transparent (the
-// buffer then receives unpremultiplied alpha); printing; grey output.
-enum { RS_PDF_RENDER_ANNOT = 0x01, RS_PDF_RENDER_TRANSPARENT = 0x02, RS_PDF_RENDER_PRINTING = 0x800 };
+// buffer then receives unpremultiplied alpha); printing; rows of 3 bytes a pixel (B, G, R, no
+// alpha) in place of 4.
+enum {
+    RS_PDF_RENDER_ANNOT = 0x01,
+    RS_PDF_RENDER_TRANSPARENT = 0x02,
+    RS_PDF_RENDER_PRINTING = 0x800,
+    RS_PDF_RENDER_BGR24 = 0x1000
+};
 
 // Form field types, numbered as the viewer's field types (1 push button ... 7 signature).
 enum {
@@ -155,6 +161,6 @@ namespace rs {
 
 inline constexpr const char* kPdfModuleFile = "rspdf.so";
 inline constexpr const char* kPdfTableEntry = "RsPdfTable";
-inline constexpr uint32_t kPdfTableVersion = 2;
+inline constexpr uint32_t kPdfTableVersion = 3;
 
 } // namespace rs
