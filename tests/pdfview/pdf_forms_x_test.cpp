@@ -2,7 +2,8 @@
 // where xdotool clicks and types into a shown view (Fusion style, 1280 x 1024 screen). The
 // text field is typed into its edit box, whose caret the X server's screenshot shows; a check
 // box and a radio button are clicked, a combo box's entry is chosen from its list and a list
-// box stepped with the arrow keys; the saved document holds the values qpdf reads back.
+// box stepped with the arrow keys; the saved document holds the values qpdf reads back. The
+// layouts' pictures are checked on the X server's screenshots too.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -248,6 +249,34 @@ RS_XVFB_CHILD_TEST_F(PdfFormsX, TypeClickChooseAndSave, "RS_PDF_FORMS_X_CHILD") 
               "Lee\"\nagree=\"/Yes\"\nsize=\"/L\"\nsize=\"/L\"\ncolour=\"u:Green\"\nfruit=\"u:Plum\"\n");
     ASSERT_EQ(RunTool({"qpdf", "--check", file}), 0);
     SetClipboard(std::move(oldBoard));
+}
+
+// The single and the continuous layout on a shown window: the X server's screenshots are
+// the pictures looked at for the view's own drawing.
+RS_XVFB_CHILD_TEST_F(PdfFormsX, LayoutsOnTheXServer, "RS_PDF_FORMS_X_CHILD") {
+    RS_REQUIRE_TOOLS("import");
+    v->SetBounds(0, 0, 300, 400);
+    v->Show();
+    TempDir dir;
+    const auto shotMatches = [&](const std::string& Golden) {
+        v->InvalidateClient();
+        ProcessGuiEvents(300);
+        const std::string file = dir.File("shot.ppm");
+        ASSERT_EQ(RunTool({"import", "-window", std::to_string(v->WindowId()), "-depth", "8", "PPM:" + file}),
+                  0);
+        ExpectFileMatchesGolden(file, Golden);
+    };
+    pdf->LoadFromFile(std::string(RS_TEST_DATA) + "/pdf/gs_3pages.pdf");
+    v->SetImageHorizAlignment(TRSHAlign::rshCenter);
+    v->SetImageVertAlignment(TRSVAlign::rsvCenter);
+    v->SetZoom(40);
+    shotMatches("pdf/viewer_single.png");
+    pdf->LoadFromFile(std::string(RS_TEST_DATA) + "/pdf/gs_6pages.pdf");
+    pdf->SetShowAllPages(true);
+    pdf->SetPageFrameColor(ToColor(0xC0C0C0));
+    v->SetZoom(30);
+    v->SetViewXY(0, 200);
+    shotMatches("pdf/viewer_continuous.png");
 }
 
 } // namespace pdf_forms_x_test
