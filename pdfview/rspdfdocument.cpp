@@ -836,6 +836,15 @@ void TPdfDocument::LoadFromFile(const std::string& FileName, const std::string& 
     fFileName = FileName;
 }
 
+void TPdfDocument::LoadFromActiveStream(TStream* Stream, const std::string& Password) {
+    if (!Stream) {
+        Close();
+        return;
+    }
+    Stream->SetPosition(0);
+    LoadFromStream(*Stream, Password);
+}
+
 void TPdfDocument::LoadFromStream(TStream& Stream, const std::string& Password) {
     Close();
     // The bytes from the stream's position on (a stream positioned after its start holds
@@ -1060,6 +1069,14 @@ std::string TPdfDocument::GetMetaText(const std::string& TagName) {
     CheckActive();
     std::vector<uint8_t> v;
     if (PdfEngine().MetaText(fDocument, TagName.c_str(), CollectBytes, &v) != 0)
+        return "";
+    return std::string(v.begin(), v.end());
+}
+
+std::string TPdfDocument::GetFileIdentifier(int32_t IdType) {
+    CheckActive();
+    std::vector<uint8_t> v;
+    if (PdfEngine().FileIdentifier(fDocument, IdType, CollectBytes, &v) != 0 || v.size() < 2)
         return "";
     return std::string(v.begin(), v.end());
 }

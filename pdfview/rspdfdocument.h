@@ -281,6 +281,9 @@ class TPdfDocument {
                       TPdfDocumentLoadOption LoadOption = TPdfDocumentLoadOption::dloMemory);
     // The bytes from the stream's position to its end; an empty rest loads nothing.
     void LoadFromStream(TStream& Stream, const std::string& Password = "");
+    // The whole stream, from its beginning whatever its position (null: the document is
+    // closed).
+    void LoadFromActiveStream(TStream* Stream, const std::string& Password = "");
     // Over the caller's buffer, which must outlive the document (or its next edit).
     void LoadFromActiveBuffer(const void* Buffer, int64_t Size, const std::string& Password = "");
     void LoadFromBytes(std::vector<uint8_t> Bytes, const std::string& Password = "");
@@ -320,6 +323,9 @@ class TPdfDocument {
     int32_t DocPermissions();
     int32_t FileVersion();
     std::string GetMetaText(const std::string& TagName);
+    // The bytes of the trailer's file identifier (IdType 0 the permanent one, 1 the one each
+    // save changes); empty when the document has none.
+    std::string GetFileIdentifier(int32_t IdType);
     // Writes an information entry (a structural edit); an empty value removes it.
     void SetMetaText(const std::string& TagName, const std::string& Value);
     // The outline: entries with an empty title or leading into another file are left out

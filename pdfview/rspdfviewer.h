@@ -189,6 +189,8 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     // its parent's node; nothing happens while no document is shown.
     void GetBookmarks(IRSPdfBookmarkTree& Dest);
     bool HasBookmarks();
+    // Whether the document shown has form fields (false while none is shown).
+    bool ContainsForm();
     TRSPDFMetaData MetaData();
     void WriteMetaData(TIOParams& Dest);
 

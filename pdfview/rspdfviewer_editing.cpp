@@ -140,6 +140,10 @@ bool TRSPdfViewerInteraction::HasBookmarks() {
     return DocValid() && fEditor->HasBookmarks();
 }
 
+bool TRSPdfViewerInteraction::ContainsForm() {
+    return DocValid() && fDocument->Active() && fDocument->FormType() > 0;
+}
+
 TRSPDFMetaData TRSPdfViewerInteraction::MetaData() {
     CheckViewer(true, false);
     return fEditor->MetaData();

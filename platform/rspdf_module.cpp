@@ -337,6 +337,22 @@ int32_t MetaText(RsPdfDoc* Doc, const char* Key, TRsPdfBytesProc Proc, void* Con
     }
 }
 
+int32_t FileIdentifier(RsPdfDoc* Doc, int32_t IdType, TRsPdfBytesProc Proc, void* Context) {
+    try {
+        if (!Doc || !Doc->Doc || IdType < 0 || IdType > 1)
+            return RS_PDF_ERR_UNKNOWN;
+        QByteArray permanent, changing;
+        if (!Doc->Doc->getPdfId(&permanent, &changing))
+            return RS_PDF_ERR_UNKNOWN;
+        // poppler gives the identifier in hexadecimal; the caller gets its bytes.
+        const QByteArray id = QByteArray::fromHex(IdType == 0 ? permanent : changing);
+        Proc(Context, reinterpret_cast<const uint8_t*>(id.constData()), static_cast<uint64_t>(id.size()));
+        return 0;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
 int32_t DocInfo(RsPdfDoc* Doc, int32_t* FileVersion, int32_t* Permissions, int32_t* FormType,
                 int32_t* Revision) {
     try {
@@ -631,6 +647,7 @@ const TRsPdfTable kTable = {
     SaveWithChanges,
     Edit,
     RenderPageArea,
+    FileIdentifier,
 };
 
 } // namespace

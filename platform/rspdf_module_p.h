@@ -152,6 +152,9 @@ typedef struct TRsPdfTable {
     int32_t (*RenderPageArea)(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t FullHeight, int32_t X,
                               int32_t Y, int32_t Width, int32_t Height, int32_t Rotation, int32_t Flags,
                               uint32_t PaperColor, uint8_t* BGRA, ptrdiff_t Stride);
+    // The bytes of the trailer's file identifier IdType (0 the permanent one, 1 the one that
+    // changes with each save) to Proc; 0 when the document has one.
+    int32_t (*FileIdentifier)(RsPdfDoc* Doc, int32_t IdType, TRsPdfBytesProc Proc, void* Context);
 } TRsPdfTable;
 
 typedef const TRsPdfTable* (*TRsPdfTableProc)(void);

@@ -95,6 +95,7 @@ class PdfViewer : public ::testing::Test {
 TEST_F(PdfViewer, PagesAreChosenWithinTheDocument) {
     LoadFixture("gs_6pages.pdf");
     EXPECT_EQ(pdf->PageCount(), 6);
+    EXPECT_FALSE(pdf->ContainsForm());
     EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfDocLoaded), 1);
     const struct { int32_t Set, Want; } cases[] = {{3, 3}, {99, 5}, {-5, 0}, {5, 5}};
     for (const auto& c : cases) {
@@ -547,6 +548,7 @@ std::vector<uint8_t> FormPdf() {
 TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
     RS_REQUIRE_TOOLS("qpdf");
     Load(FormPdf());
+    EXPECT_TRUE(pdf->ContainsForm());
     pdf->SetAllowFormEditing(true);
     v->SetZoom(100);
     v->SetViewXY(0, 0);
