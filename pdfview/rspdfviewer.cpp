@@ -663,26 +663,34 @@ int32_t TRSPdfViewerInteraction::YScr2Page(int32_t Y) {
     return TruncToInt32((Y - GetPageRect(PageIndex()).Top) * 100.0 / fParent->ZoomY());
 }
 
+TPdfPage* TRSPdfViewerInteraction::PageOnScreen(int32_t Idx, TRect& R) {
+    TPdfPage* p = GetPageChecked(Idx < 0 ? PageIndex() : Idx, false, false);
+    R = GetPageRect(Idx < 0 ? PageIndex() : Idx);
+    return p && R.Right > R.Left && R.Bottom > R.Top ? p : nullptr;
+}
+
 TDPoint TRSPdfViewerInteraction::ScrToPagePoint(int32_t X, int32_t Y, int32_t Idx) {
-    if (Idx < 0)
-        Idx = PageIndex();
-    TPdfPage* p = GetPageChecked(Idx, false, false);
-    const TRect r = GetPageRect(Idx);
-    if (!p || r.Right <= r.Left || r.Bottom <= r.Top)
-        return TDPoint{0, 0};
-    return p->DeviceToPage(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, X, Y,
-                           static_cast<TPdfPageRotation>(fViewRotation));
+    TRect r;
+    TPdfPage* p = PageOnScreen(Idx, r);
+    return p ? p->DeviceToPage(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, X, Y,
+                               static_cast<TPdfPageRotation>(fViewRotation))
+             : TDPoint{0, 0};
+}
+
+TDRect TRSPdfViewerInteraction::ScrToPageRect(const TRect& R, int32_t Idx) {
+    TRect r;
+    TPdfPage* p = PageOnScreen(Idx, r);
+    return p ? p->DeviceToPage(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, R,
+                               static_cast<TPdfPageRotation>(fViewRotation))
+             : TDRect{0, 0, 0, 0};
 }
 
 TRect TRSPdfViewerInteraction::PageToScrRect(const TDRect& R, int32_t Idx) {
-    if (Idx < 0)
-        Idx = PageIndex();
-    TPdfPage* p = GetPageChecked(Idx, false, false);
-    const TRect r = GetPageRect(Idx);
-    if (!p || r.Right <= r.Left || r.Bottom <= r.Top)
-        return TRect{0, 0, 0, 0};
-    return p->PageToDevice(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, R,
-                           static_cast<TPdfPageRotation>(fViewRotation));
+    TRect r;
+    TPdfPage* p = PageOnScreen(Idx, r);
+    return p ? p->PageToDevice(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, R,
+                               static_cast<TPdfPageRotation>(fViewRotation))
+             : TRect{0, 0, 0, 0};
 }
 
 bool TRSPdfViewerInteraction::PageVisible(int32_t Idx, bool Quick) {

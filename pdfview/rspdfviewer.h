@@ -121,6 +121,7 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     // Screen and page points of page Idx (the current page for -1).
     TDPoint ScrToPagePoint(int32_t X, int32_t Y, int32_t Idx = -1);
     TRect PageToScrRect(const TDRect& R, int32_t Idx = -1);
+    TDRect ScrToPageRect(const TRect& R, int32_t Idx = -1);
 
     // ---- properties
     bool ShowAllPages() const { return fShowAllPages; }
@@ -333,6 +334,9 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     void InvalidateView();
     void MarkPageLoadError(int32_t Index);
     TPdfPage* GetPageChecked(int32_t Index, bool Open, bool RaiseOnError);
+    // Page Idx (the current page for -1) and its client rectangle R; null when it has no
+    // usable page or no area on the client.
+    TPdfPage* PageOnScreen(int32_t Idx, TRect& R);
     bool CurrentPageValid();
     TDPoint PageViewSize(int32_t Idx, bool NoDefault);
     TDPoint DefaultPageSize();

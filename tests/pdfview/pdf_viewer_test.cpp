@@ -654,6 +654,12 @@ TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
     EXPECT_EQ(ed->Text(), "A nn");
     auto fieldOnClient = [&] { return pdf->PageToScrRect(TDRect{20, 270, 220, 250}); };
     EXPECT_EQ(ed->BoundsRect(), fieldOnClient());
+    // And back: the box on the client is the field's box on the page (within a pixel).
+    const TDRect back = pdf->ScrToPageRect(ed->BoundsRect());
+    EXPECT_NEAR(std::min(back.Left, back.Right), 20, 1);
+    EXPECT_NEAR(std::max(back.Left, back.Right), 220, 1);
+    EXPECT_NEAR(std::min(back.Top, back.Bottom), 250, 1);
+    EXPECT_NEAR(std::max(back.Top, back.Bottom), 270, 1);
     v->SetZoom(150);
     Paint();
     EXPECT_EQ(ed->BoundsRect(), fieldOnClient());
