@@ -669,28 +669,36 @@ TPdfPage* TRSPdfViewerInteraction::PageOnScreen(int32_t Idx, TRect& R) {
     return p && R.Right > R.Left && R.Bottom > R.Top ? p : nullptr;
 }
 
-TDPoint TRSPdfViewerInteraction::ScrToPagePoint(int32_t X, int32_t Y, int32_t Idx) {
+// Map(page, X, Y, Width, Height, rotation) over page Idx's rectangle on the client; None
+// without one.
+template <typename TResult, typename TMap>
+TResult TRSPdfViewerInteraction::MapOnPage(int32_t Idx, TResult None, TMap&& Map) {
     TRect r;
     TPdfPage* p = PageOnScreen(Idx, r);
-    return p ? p->DeviceToPage(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, X, Y,
-                               static_cast<TPdfPageRotation>(fViewRotation))
-             : TDPoint{0, 0};
+    return p ? Map(*p, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top,
+                   static_cast<TPdfPageRotation>(fViewRotation))
+             : None;
+}
+
+TDPoint TRSPdfViewerInteraction::ScrToPagePoint(int32_t X, int32_t Y, int32_t Idx) {
+    return MapOnPage(Idx, TDPoint{0, 0},
+                     [&](TPdfPage& P, int32_t L, int32_t T, int32_t W, int32_t H, TPdfPageRotation Rot) {
+                         return P.DeviceToPage(L, T, W, H, X, Y, Rot);
+                     });
 }
 
 TDRect TRSPdfViewerInteraction::ScrToPageRect(const TRect& R, int32_t Idx) {
-    TRect r;
-    TPdfPage* p = PageOnScreen(Idx, r);
-    return p ? p->DeviceToPage(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, R,
-                               static_cast<TPdfPageRotation>(fViewRotation))
-             : TDRect{0, 0, 0, 0};
+    return MapOnPage(Idx, TDRect{0, 0, 0, 0},
+                     [&](TPdfPage& P, int32_t L, int32_t T, int32_t W, int32_t H, TPdfPageRotation Rot) {
+                         return P.DeviceToPage(L, T, W, H, R, Rot);
+                     });
 }
 
 TRect TRSPdfViewerInteraction::PageToScrRect(const TDRect& R, int32_t Idx) {
-    TRect r;
-    TPdfPage* p = PageOnScreen(Idx, r);
-    return p ? p->PageToDevice(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, R,
-                               static_cast<TPdfPageRotation>(fViewRotation))
-             : TRect{0, 0, 0, 0};
+    return MapOnPage(Idx, TRect{0, 0, 0, 0},
+                     [&](TPdfPage& P, int32_t L, int32_t T, int32_t W, int32_t H, TPdfPageRotation Rot) {
+                         return P.PageToDevice(L, T, W, H, R, Rot);
+                     });
 }
 
 bool TRSPdfViewerInteraction::PageVisible(int32_t Idx, bool Quick) {

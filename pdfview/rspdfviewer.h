@@ -337,6 +337,7 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     // Page Idx (the current page for -1) and its client rectangle R; null when it has no
     // usable page or no area on the client.
     TPdfPage* PageOnScreen(int32_t Idx, TRect& R);
+    template <typename TResult, typename TMap> TResult MapOnPage(int32_t Idx, TResult None, TMap&& Map);
     bool CurrentPageValid();
     TDPoint PageViewSize(int32_t Idx, bool NoDefault);
     TDPoint DefaultPageSize();
