@@ -168,6 +168,13 @@ void ProcessingUnitStart() {
         };
         return proc.release();
     });
+    SetViewSelectionCopy([](TRastrumView& View, bool TestOnly) {
+        auto* proc = dynamic_cast<TRastrumProc*>(&View.Proc());
+        if (!proc)
+            return false;
+        return TestOnly ? proc->CanCopyToClipboard(TRSCopyPasteType::rscpSelection)
+                        : proc->CopyToClipboard(TRSCopyPasteType::rscpSelection);
+    });
     TRSViewSelectionKernels k;
     k.MagicWandTrace = MagicWandTrace;
     k.MagicWandFillMask = MagicWandFillMask;
@@ -185,6 +192,7 @@ void ProcessingUnitStart() {
 void ProcessingUnitStop() {
     UnregisterProcessingCommands();
     SetViewProcFactory(nullptr);
+    SetViewSelectionCopy(nullptr);
     SetLayerEffectHooks({});
     SetViewSelectionKernels({});
     SetViewContentKernels({});

@@ -148,6 +148,9 @@ class TRastrumView : public TRSView,
     // The processing component, made on first use through the processing library's hook;
     // raises when the processing library was not started.
     TComponent& Proc();
+    // The selected area copied onto the clipboard by the processing component (TestOnly:
+    // whether it can be); false while the processing library is not started.
+    bool CopySelectionToClipboard(bool TestOnly);
 
     // --- client and image area ---
     virtual int32_t ClientWidth() const;

@@ -27,9 +27,12 @@
 #include "qpdf_fields.h"
 #include "rastrumview.h"
 #include "required_tool.h"
+#include "rscodecs_register.h"
 #include "rspdfium.h"
 #include "rspdfrender.h"
 #include "rspdfviewer.h"
+#include "rsproc_register.h"
+#include "rsstartup.h"
 #include "rsxbitmaps.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
@@ -1005,6 +1008,54 @@ TEST_F(PdfViewer, PrintingReportsEachPageToTheView) {
     for (int32_t i = 2; i <= 4; ++i)
         EXPECT_FALSE(pdf->Document()->IsPageLoaded(i)) << i;
     v->OnPrintPage = nullptr;
+}
+
+// Without text to copy, an area selected on the page is copied as a picture by the view's
+// processing component: the page's own pixels under the selection.
+TEST_F(PdfViewer, ASelectedAreaOfThePageIsCopiedAsAPicture) {
+    RegisterCodecsUnits();
+    RegisterProcessingUnit();
+    TRSStaticUnitsScope units;
+    auto old = SetClipboard(std::make_unique<TMemoryClipboard>());
+    pdf->SetAutoSync(true);
+    LoadFixture("gs_3pages.pdf");
+    EXPECT_FALSE(pdf->CanCopyToClipboard()); // no text selected, no area
+    // The top band of the page (the view's image is the page at its view size).
+    constexpr int32_t kW = 400, kH = 200;
+    v->Select(20, 10, 20 + kW, 10 + kH);
+    EXPECT_TRUE(pdf->CanCopyToClipboard());
+    ASSERT_TRUE(pdf->CopyToClipboard());
+    std::vector<uint8_t> dib;
+    ASSERT_TRUE(Clipboard().Open());
+    EXPECT_TRUE(Clipboard().GetData(CF_DIB, dib));
+    Clipboard().Close();
+    ASSERT_GE(dib.size(), 40u);
+    int32_t w = 0, h = 0, header = 0;
+    uint16_t bits = 0;
+    memcpy(&header, dib.data(), 4);
+    memcpy(&w, dib.data() + 4, 4);
+    memcpy(&h, dib.data() + 8, 4);
+    memcpy(&bits, dib.data() + 14, 2);
+    ASSERT_EQ(w, kW);
+    ASSERT_EQ(std::abs(h), kH);
+    ASSERT_TRUE(bits == 24 || bits == 32) << bits;
+    const size_t bpp = bits / 8u, stride = (kW * bpp + 3) & ~size_t{3};
+    ASSERT_GE(dib.size(), static_cast<size_t>(header) + stride * kH);
+    // Its pixels are the page's, and the band holds ink.
+    TRSBitmap page;
+    ASSERT_TRUE(pdf->DrawTo(page, -1, -1, true));
+    int wrong = 0, ink = 0;
+    for (int32_t y = 0; y < kH; ++y) {
+        const uint8_t* d = dib.data() + header + stride * static_cast<size_t>(h > 0 ? kH - 1 - y : y);
+        const auto* p = static_cast<const uint8_t*>(page.GetScanLine(10 + y)) + 3 * 20;
+        for (int32_t x = 0; x < kW; ++x, d += bpp, p += 3) {
+            wrong += d[0] != p[0] || d[1] != p[1] || d[2] != p[2];
+            ink += p[0] < 128;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(ink, 0);
+    SetClipboard(std::move(old));
 }
 
 // The outline written into a tree: each node under its parent with the title and the page.
