@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QToolTip>
 #include <QWindow>
+#include <algorithm>
 #include <array>
 
 #include "controls_p.h"
@@ -274,6 +275,17 @@ QWidget* NewWidget() {
 }
 
 } // namespace
+
+void SetCaretBlinkTime(uint32_t Ms) {
+    EnsureGuiApplication();
+    // Qt counts a whole cycle, on and off.
+    QApplication::setCursorFlashTime(static_cast<int>(std::min<uint32_t>(Ms, 1000000) * 2));
+}
+
+uint32_t GetCaretBlinkTime() {
+    EnsureGuiApplication();
+    return static_cast<uint32_t>(QApplication::cursorFlashTime() / 2);
+}
 
 bool IsNavigationKey(TVirtualKey Key) {
     switch (Key) {

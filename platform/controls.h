@@ -96,6 +96,11 @@ class TControl : public TComponent {
     std::string fHint;
 };
 
+// The time the text caret of the edit boxes stays on and off, in milliseconds; 0 keeps it on
+// without blinking (a screenshot then always shows it).
+void SetCaretBlinkTime(uint32_t Ms);
+uint32_t GetCaretBlinkTime();
+
 // Tab, the arrows, Home, End, Page Up and Page Down: the keys a window uses to move
 // around, which a control is asked about first (TWinControl::WantSpecialKey).
 bool IsNavigationKey(TVirtualKey Key);
