@@ -415,6 +415,32 @@ TControl::~TControl() {
     }
 }
 
+void TControl::SetDragCursor(int32_t V) {
+    fDragCursor = V;
+    if (fDragging)
+        DragStateChanged();
+}
+
+void TControl::BeginDrag() {
+    if (fDragging)
+        return;
+    fDragging = true;
+    DragStateChanged();
+    if (OnStartDrag)
+        OnStartDrag(this);
+}
+
+void TControl::EndDrag(bool Drop) {
+    if (!fDragging)
+        return;
+    fDragging = false;
+    DragStateChanged();
+    // Nothing accepts a drop yet: dropped or cancelled, the drag ends without a target.
+    (void)Drop;
+    if (OnEndDrag)
+        OnEndDrag(this, nullptr, 0, 0);
+}
+
 void TControl::SetAlign(TAlign V) {
     if (fAlign == V)
         return;
