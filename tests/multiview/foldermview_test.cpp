@@ -357,9 +357,9 @@ TEST_F(FolderMView, DefaultFolderOnTheFirstShowing) {
 // The column-header hooks the view calls while it paints its header row and on clicks.
 class THeaderProbe : public TRastrumFolderMView {
   public:
-    using TRastrumFolderMView::TRastrumFolderMView;
     using TRastrumFolderMView::ColumnHeaderClick;
     using TRastrumFolderMView::PaintColumnHeader;
+    using TRastrumFolderMView::TRastrumFolderMView;
 };
 
 TEST_F(FolderMView, SortMarkOnTheSortedColumn) {
