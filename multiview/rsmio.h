@@ -63,6 +63,9 @@ class IRSMIOPrintView {
     virtual bool IsImageSelected(int32_t idx) = 0;
     // The frame shown in single display mode; -1 in the grid.
     virtual int32_t SingleFrame() = 0;
+    // The view's selected image (-1 for none), and selecting one.
+    virtual int32_t ViewSelectedImage() = 0;
+    virtual void SelectViewImage(int32_t idx) = 0;
     virtual int32_t PrintThumbWidth() = 0;
     virtual int32_t PrintThumbHeight() = 0;
     virtual TRSMTruncSide PrintTruncSide() = 0;
