@@ -37,6 +37,7 @@ namespace rs {
 class TRSAcquireParams;
 class TRSDcimAcquire;
 class TRSTwainParams;
+class TRSView;
 class TRSWia;
 struct TRSMIOAcquisition;
 
@@ -66,6 +67,8 @@ class IRSMIOPrintView {
     // The view's selected image (-1 for none), and selecting one.
     virtual int32_t ViewSelectedImage() = 0;
     virtual void SelectViewImage(int32_t idx) = 0;
+    // The view as a view of the library's base class (what dialogs are shown for).
+    virtual TRSView* BaseView() = 0;
     virtual int32_t PrintThumbWidth() = 0;
     virtual int32_t PrintThumbHeight() = 0;
     virtual TRSMTruncSide PrintTruncSide() = 0;

@@ -96,7 +96,7 @@ bool TRastrumMIO::DoPreviews(int32_t idx, TPreviewParams pp) {
     r.PreviewsParams = fPreviewsParams;
     r.Simplified = fSimplifiedParamsDialogs;
     r.DitherMethod = fDefaultDitherMethod;
-    r.View = view;
+    r.View = pv ? pv->BaseView() : nullptr;
     if (view)
         r.SelectedImage = pv->SingleFrame() >= 0 ? pv->SingleFrame() : pv->ViewSelectedImage();
     // The dialog shows one image: only that one is fetched.

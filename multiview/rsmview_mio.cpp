@@ -66,6 +66,7 @@ class TRSMViewTarget : public IRSMIOTarget, public IRSMIOPrintView {
     }
     int32_t ViewSelectedImage() override { return V.SelectedImage(); }
     void SelectViewImage(int32_t idx) override { V.SelectImage(idx); }
+    TRSView* BaseView() override { return &V; }
     int32_t PrintThumbWidth() override { return V.ThumbWidth(); }
     int32_t PrintThumbHeight() override { return V.ThumbHeight(); }
     TRSMTruncSide PrintTruncSide() override { return V.TextTruncSide(); }
