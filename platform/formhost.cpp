@@ -94,6 +94,12 @@ class TOwnerDrawItems : public QStyledItemDelegate {
   public:
     TOwnerDrawItems(TFormControl& Control, std::function<void(std::function<void()>)> Guard, QObject* Parent)
         : QStyledItemDelegate(Parent), fControl(Control), fGuard(std::move(Guard)) {}
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(Option, Index);
+        if (fControl.ItemHeight > 0)
+            s.setHeight(fControl.ItemHeight);
+        return s;
+    }
     void paint(QPainter* P, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
         const bool selected = Option.state & QStyle::State_Selected;
         P->drawImage(Option.rect.topLeft(), DrawComboEntry(fControl, fGuard, Index.row(), Option.rect.size(),
@@ -962,6 +968,33 @@ template <typename W> W* Find(const std::map<std::string, QPointer<QWidget>>& M,
     return it == M.end() ? nullptr : qobject_cast<W*>(it->second.data());
 }
 } // namespace
+
+bool TFormHost::GrabList(const std::string& Name, TBitmap& Into) {
+    QWidget* list = nullptr;
+    auto* combo = Find<QComboBox>(fImpl->widgets, Name);
+    if (combo && !combo->isVisible())
+        return false;
+    if (combo) {
+        combo->showPopup();
+        list = combo->view();
+    } else {
+        list = Find<QListWidget>(fImpl->widgets, Name);
+    }
+    if (!list || !list->isVisible()) {
+        if (combo)
+            combo->hidePopup();
+        return false;
+    }
+    QCoreApplication::processEvents();
+    // The chosen entry in sight, as the opened list shows it once laid out.
+    if (combo)
+        combo->view()->scrollTo(combo->view()->currentIndex());
+    const QImage img = list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (combo)
+        combo->hidePopup();
+    TBitmapAccess::AssignImage(Into, img, TPixelFormat::pf24bit);
+    return true;
+}
 
 void TFormHost::UserSetText(const std::string& Name, const std::string& Text) {
     if (auto* e = Find<QLineEdit>(fImpl->widgets, Name)) {
