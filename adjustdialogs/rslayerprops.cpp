@@ -957,7 +957,10 @@ void TRSLayerProps::Update() {
     fHost.Tabs[4].Visible = active && (kind == LK::rslkText || kind == LK::rslkLine);
     fHost.Tabs[5].Visible = active && kind == LK::rslkAngle;
     fHost.Tabs[6].Visible = active && (ShowAdvanced || GetGlobalSettings()->LayerPropertiesAdvancedTab());
-    // Line-end pictures without names need no more than four times their height.
+    // Pictures without names: the shape list in columns as wide as an entry is high, and the
+    // line-end boxes no more than four times their height.
+    TFormControl& shapes = Control("lbxShape");
+    shapes.Columns = ComboBoxShowText ? 0 : std::max(shapes.Bounds.Width() / shapes.ItemHeight, 1);
     for (const char* n : {"cmbStartShape", "cmbEndShape"}) {
         TRect& b = Control(n).Bounds;
         b.Right = b.Left + (ComboBoxShowText ? kPictureListWidth : 4 * b.Height());

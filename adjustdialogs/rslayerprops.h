@@ -52,8 +52,9 @@ class TRSLayerProps {
     // A heading of the caller's instead of the layer's (the dialog's caption when it is given one).
     std::string CustomHeading;
     // The picture lists (shapes, line ends, gradients): the entries' names beside their
-    // pictures, and the colour of the shape and line-end pictures. Without names the start-
-    // and end-shape boxes become four times as wide as they are high at the next Update.
+    // pictures, and the colour of the shape and line-end pictures. Without names, from the
+    // next Update, the shape list shows its pictures in columns as wide as an entry is high
+    // and the start- and end-shape boxes are four times as wide as they are high.
     bool ComboBoxShowText = true;
     TColor ComboBoxShapeColor = static_cast<TColor>(0x3539E5);
     // The two colours of the gradient samples; while both keep these defaults, the edited

@@ -253,6 +253,16 @@ class TListBoxWidget : public QListWidget {
         clear();
         addItems(want);
     }
+    // One column across the box, or the record's columns side by side.
+    void SetColumns(int32_t Columns) {
+        if (Columns == fColumns)
+            return;
+        fColumns = Columns;
+        setWrapping(Columns > 0);
+        setHorizontalScrollBarPolicy(Columns > 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Columns > 0 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        doItemsLayout();
+    }
     TFormControl& Control() { return fControl; }
     void Run(const std::function<void()>& F) { fGuard(F); }
 
@@ -264,6 +274,8 @@ class TListBoxWidget : public QListWidget {
             QSize s = QStyledItemDelegate::sizeHint(Option, Index);
             if (fList->fControl.ItemHeight > 0)
                 s.setHeight(fList->fControl.ItemHeight);
+            if (fList->fControl.Columns > 0)
+                s.setWidth(std::max(fList->viewport()->width() / fList->fControl.Columns, 1));
             return s;
         }
         void paint(QPainter* P, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
@@ -296,6 +308,7 @@ class TListBoxWidget : public QListWidget {
 
     TFormControl& fControl;
     std::function<void(std::function<void()>)> fGuard;
+    int32_t fColumns = 0;
 };
 
 class TClientArea : public QWidget {
@@ -648,6 +661,7 @@ void TFormHost::Impl::Apply(const TFormControl& C, QWidget* W) {
         break;
     case TFormControlKind::fckListBox: {
         auto* l = static_cast<TListBoxWidget*>(W);
+        l->SetColumns(C.Columns);
         l->SetItems(C.Items);
         const int32_t n = static_cast<int32_t>(C.Items.size());
         l->setCurrentRow(C.ItemIndex >= 0 && C.ItemIndex < n ? C.ItemIndex : -1);

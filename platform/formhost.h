@@ -87,6 +87,9 @@ struct TFormControl {
     // List boxes and the open list of owner-drawn combo boxes: the height of every entry (0:
     // the style's). List boxes: a double click on an entry (after the click selected it).
     int32_t ItemHeight = 0;
+    // List boxes: the entries in this many columns of equal width, filled top to bottom and
+    // scrolled sideways (0: one column across the box).
+    int32_t Columns = 0;
     std::function<void()> OnDblClick;
     // Painted boxes: the whole client area (W x H), and the mouse (presses, moves with or
     // without a button, releases, wheel turns in steps of 120 a notch, up positive) and key

@@ -945,10 +945,49 @@ TEST_F(LayerProps, PictureListEntriesTakeTheirColoursNamesAndState) {
     editor->Update();
     TRect b = editor->Control("cmbEndShape").Bounds;
     EXPECT_EQ(b.Width(), 4 * b.Height());
+    const TFormControl& shapes = editor->Control("lbxShape");
+    EXPECT_EQ(shapes.Columns, shapes.Bounds.Width() / shapes.ItemHeight) << "as many as its width holds";
     editor->ComboBoxShowText = true;
     editor->Update();
     b = editor->Control("cmbStartShape").Bounds;
     EXPECT_GT(b.Width(), 4 * b.Height());
+    EXPECT_EQ(shapes.Columns, 0);
+}
+
+// Without names the shape list shows its pictures in columns of square entries: the window
+// draws every shape at once where one column showed a dozen.
+TEST_F(LayerProps, WithoutNamesTheShapeListShowsItsPicturesInColumns) {
+    editor->SetLayerIndex(shape);
+    editor->ComboBoxShowText = false;
+    editor->Update();
+    host.ClientWidth = 387;
+    host.ClientHeight = 420;
+    host.PageBounds = TRect{6, 24, 381, 412};
+    TFormControl& list = editor->Control("lbxShape");
+    std::vector<int32_t> drawn(TRSShapeCount, 0);
+    std::vector<std::string> faults;
+    const auto own = list.OnDrawItem;
+    list.OnDrawItem = [&](TCanvas& Canvas, int32_t Index, const TRect& R, bool Selected) {
+        own(Canvas, Index, R, Selected);
+        if (Index >= 0 && Index < TRSShapeCount)
+            ++drawn[static_cast<size_t>(Index)];
+        if (R.Height() != list.ItemHeight || R.Width() > list.ItemHeight + list.ItemHeight / 2)
+            faults.push_back(std::to_string(R.Width()) + " x " + std::to_string(R.Height()));
+    };
+    TBitmap seen;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        H.UserSelectTab(2);
+        H.UserWait([] { return false; }, 50);
+        EXPECT_TRUE(H.GrabList("lbxShape", seen));
+        H.Close(TModalResult::mrCancel);
+    });
+    host.ShowModal();
+    list.OnDrawItem = own;
+    for (int32_t i = 0; i < TRSShapeCount; ++i)
+        EXPECT_GT(drawn[static_cast<size_t>(i)], 0) << "shape " << i;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " entries not square, first " << faults.front();
+    ASSERT_FALSE(seen.Empty());
+    test::ExpectMatchesGolden(seen, "adjustdialogs/layer_properties_shape_columns.png");
 }
 
 // The open picture lists of a shape, a line and a text layer side by side.
