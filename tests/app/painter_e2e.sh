@@ -17,7 +17,9 @@
 # change, then Exit asks (Save writes the file and quits). A screenshot after each step goes
 # to <work>/shots/<step>.png. Settings, data and cache folders start empty in the work
 # folder; the style is Fusion and the only fonts are DejaVu.
-set -euo pipefail
+set -Eeuo pipefail
+# A command that fails outside a check names itself (else the script ends without a word).
+trap 'echo "the script stopped at line $LINENO: $BASH_COMMAND"' ERR
 PAINTER=$1
 WORK=$2
 FILES="$WORK/files"
@@ -137,8 +139,10 @@ file_state() {
 wait_alone() {
   local n
   for _ in $(seq 1 120); do
-    n=$(xdotool search --onlyvisible --pid $PID 2>/dev/null | wc -l)
-    [ "$n" -le 1 ] && return 0
+    # A search that finds no window fails (a window being mapped or unmapped): that is "not
+    # yet", not the end of the script.
+    n=$( (xdotool search --onlyvisible --pid $PID 2>/dev/null || true) | wc -l)
+    [ "$n" -eq 1 ] && return 0
     sleep 0.25
   done
   fail "the painter still shows $n windows"
