@@ -46,6 +46,7 @@ class TStream;
 class TRSBaseBitmap;
 class TRSBitmap;
 class TRSVirtualImageList;
+class TRSPdfViewerInteraction;
 class TRSMDiskCache;
 class TRastrumView;
 class TTimer;
@@ -717,6 +718,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void InsertImage(int32_t Idx);
     void InsertImage(int32_t Idx, TRSBitmap* Bitmap);
     void InsertImage(int32_t Idx, int32_t Width, int32_t Height, TRSPixelFormat PixelFormat);
+    // Frame 0 of Stream (FileFormat 0: detected from the content) read into the new entry
+    // (SetImageFromStream: a stream that does not read leaves the placeholder picture).
+    void InsertImage(int32_t Idx, TStream& Stream, int32_t FileFormat = 0);
     // A name holding "::" is recorded and loaded when shown; any other name loads now.
     void InsertImage(int32_t Idx, const std::string& FileName);
     // The file name is recorded; it loads now unless LoadOnDemand.
@@ -724,6 +728,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     int32_t AppendImage();
     int32_t AppendImage(TRSBitmap* Bitmap);
     int32_t AppendImage(int32_t Width, int32_t Height, TRSPixelFormat PixelFormat);
+    int32_t AppendImage(TStream& Stream, int32_t FileFormat = 0);
     int32_t AppendImage(const std::string& FileName);
     int32_t AppendImage(const std::string& FileName, bool LoadOnDemand, bool bSelectIt = true);
     int32_t AppendImageEx(TRSBitmap* Bitmap);
@@ -749,6 +754,16 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // the current layer's current. One refresh at the end.
     void AssignLayers(TRastrumView* Source, bool HighlightSel, bool DoClear, TRSMTextPos TextPos,
                       bool Reversed);
+    // Appends one entry per page of a PDF viewer's document (Source must be a
+    // TRSPdfViewerInteraction: ERSException "Invalid source" otherwise; cleared first with
+    // DoClear), each captioned "Page n" on line TextPos. OnDemand: an entry only names its
+    // page ("CURR~PDF::" and the page index) and is drawn from the attached image view's
+    // viewer when first shown; otherwise every page is drawn now from Source (a page that
+    // fails stays empty, and a page other than the viewer's current one is closed in the
+    // document again). HighlightSel makes the viewer's current page the current image. One
+    // refresh at the end.
+    void AssignPDFDocument(TObject* Source, bool HighlightSel, bool DoClear, TRSMTextPos TextPos,
+                           bool OnDemand);
 
     // Frames of a transition inserted in front of entry Idx (the container's
     // InsertTransitionFrames: from or to a blank of BackgroundColor at the ends), then one
@@ -1044,6 +1059,17 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // Loads entry idx's file (or its frame, "name::k") now, on this thread, and stores it
     // (a placeholder picture when it does not read); false when it did not read.
     bool ObtainImageNow(int32_t idx);
+    // Page Page of the attached image view's PDF document drawn into entry idx at the
+    // default PDF resolution; false, the entry unchanged, without an attached view with its
+    // viewer on or when the page does not draw. Never raises.
+    bool LoadPdfPageImage(int32_t idx, int32_t Page);
+    // The attached image view's enabled PDF viewer, or null.
+    TRSPdfViewerInteraction* AttachedPdfViewer() const;
+    // The attached view's PDF document taken as on-demand pages (the attached view calls it
+    // when it is attached and when its document changes).
+    void TakeAttachedPdfDocument();
+    // Whether an entry's file name names a page of the attached view's PDF document.
+    static bool IsPdfPageEntry(const std::string& FileName);
     // Queues a background load of idx at Position (-1: behind the others); true when the
     // entry has pixels, is queued or loading; false when it must be loaded at once.
     // Raises ERSException "Invalid index" for an index without entry.

@@ -486,6 +486,14 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
         return LoadImageByID(idx, *info);
     if (!info || info->Filename.empty())
         return true;
+    // A page of the attached image view's PDF document is drawn by its viewer.
+    if (IsPdfPageEntry(info->Filename) && dynamic_cast<TRastrumMView*>(this) != nullptr &&
+        AttachedPdfViewer()) {
+        std::string file;
+        int32_t page = 0;
+        SplitFrameFileName(info->Filename, file, page);
+        return LoadPdfPageImage(idx, page);
+    }
     std::string name = info->Filename;
     if (OnGetLoadFilename)
         OnGetLoadFilename(this, idx, name);
