@@ -1107,10 +1107,25 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void SetDeproritizeLargeImageMethod(TRSMLargeImageMethod Value) { fDeproritizeLargeImageMethod = Value; }
     const TRSMIOOptionsEx& IOOptionsEx() const { return fIOOptionsEx; }
     void SetIOOptionsEx(const TRSMIOOptionsEx& Value) { fIOOptionsEx = Value; }
+    // Thumbnail loads take a file's embedded thumbnail (EXIF and the like) when it has one,
+    // in place of decoding the whole picture.
+    bool EnableLoadEXIFThumbnails() const { return fEnableLoadEXIFThumbnails; }
+    void SetEnableLoadEXIFThumbnails(bool Value) { fEnableLoadEXIFThumbnails = Value; }
+    // Loads turn the pictures upright by their EXIF orientation.
+    bool EnableAdjustOrientation() const { return fEnableAdjustOrientation; }
+    void SetEnableAdjustOrientation(bool Value) { fEnableAdjustOrientation = Value; }
+    // The reading parameters of one load of entry idx: in thumbnail mode (thumbnails stored
+    // and not FullResolution) the reader decodes at about the cells' image size (widened by
+    // ThumbnailClipping, doubled for rstFastThumb) and takes an embedded thumbnail when
+    // AllowThumbnail or EnableLoadEXIFThumbnails; otherwise at full size. Then
+    // OnCreateParams. Called on the thread that loads (see the events below).
+    void PrepareLoadParams(int32_t idx, TIOParams& Params, bool FullResolution, bool AllowThumbnail);
     // Events of background loads run on a loader's thread while the loader lock is held:
     // handlers must not touch widgets. OnWrongImage: Handled keeps the handler's picture.
     std::function<void(TObject* Sender, TRSBitmap* OutBitmap, int32_t idx, bool& Handled)> OnWrongImage;
     std::function<void(TObject* Sender, int32_t Index, std::string& Filename)> OnGetLoadFilename;
+    // The reading parameters of a load, prepared, may be changed here (PrepareLoadParams).
+    std::function<void(TObject* Sender, int32_t idx, TIOParams& Params)> OnCreateParams;
     // An entry whose ID is 0 or more is loaded by these (at once, on the thread that
     // paints) instead of from a file: the picture handed back becomes the view's (a copy is
     // stored); none leaves the entry as it is. The first with a class-library bitmap, the
@@ -1334,6 +1349,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TRSStoreType fStoreType = TRSStoreType::rstNormal;
     TResampleFilter fThumbnailResampleFilter = TResampleFilter::rfFastLinear;
     int32_t fThumbnailClipping = 0;
+    bool fEnableLoadEXIFThumbnails = false, fEnableAdjustOrientation = false;
     bool fSelectedImageAlwaysVisible = true;
     int32_t fThreadPoolSize = 10;
     // Loader state: fThreadCS guards the queue, the look-ahead list, the pool and the

@@ -12,6 +12,7 @@
 #include "rsdefs.h"
 #include "rsico.h"
 #include "rsioparams.h"
+#include "rsmath.h"
 #include "rsmview.h"
 #include "rsresample.h"
 #include "rsutils_sys.h"
@@ -291,6 +292,28 @@ void TRSCustomMView::StopLoaders() {
 }
 
 // ---------------------------------------------------------------------------------------
+// Reading parameters
+
+void TRSCustomMView::PrepareLoadParams(int32_t idx, TIOParams& Params, bool FullResolution,
+                                       bool AllowThumbnail) {
+    if (FullResolution || fStoreType == TRSStoreType::rstNormal) {
+        Params.OptimizeLoadingParams(0, 0, true);
+        Params.SetGetThumbnail(false);
+    } else {
+        const TPoint A = LoaderSize(false);
+        const int32_t scale = fStoreType == TRSStoreType::rstFastThumb ? 2 : 1;
+        const int32_t w = MulDiv(std::max(A.X, 1), fThumbnailClipping + 100, 100) * scale;
+        const int32_t h = MulDiv(std::max(A.Y, 1), fThumbnailClipping + 100, 100) * scale;
+        const bool thumbnails = AllowThumbnail || fEnableLoadEXIFThumbnails;
+        Params.OptimizeLoadingParams(w, h, thumbnails);
+        Params.SetGetThumbnail(thumbnails);
+    }
+    Params.SetEnableAdjustOrientation(fEnableAdjustOrientation);
+    if (OnCreateParams)
+        OnCreateParams(this, idx, Params);
+}
+
+// ---------------------------------------------------------------------------------------
 // The starter thread
 
 void TRSCustomMView::StarterExecute(std::stop_token Stop) {
@@ -323,6 +346,10 @@ void TRSCustomMView::StartOneRequest() {
         l->IO = std::make_unique<TRastrumIO>(nullptr);
         l->IO->SetAttachedRSBitmap(&l->Bitmap);
         l->IO->SetBackground(info->Background);
+        const bool allowThumb = fDeproritizeLargeImageMethod == TRSMLargeImageMethod::rsliThumbnail &&
+                                fStoreType != TRSStoreType::rstNormal &&
+                                info->FileSize > fDeproritizeLargeImages;
+        PrepareLoadParams(idx, l->IO->Params(), false, allowThumb);
         l->IO->SetAsyncMode(true);
         l->IO->OnAsyncCallDone = [this, l](TObject*, const TRSIOAsyncResult&) { ImageLoadFinished(l); };
         std::string name = info->Filename;
@@ -509,6 +536,7 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
     try {
         if (st != TRSSourceType::rsstFolderIcon && st != TRSSourceType::rsstDeviceIcon) {
             ++fDecodeCount;
+            PrepareLoadParams(idx, io.Params(), false, false);
             // A frame entry reads its frame of the file.
             io.Params().SetImageIndex(frame);
             if (UsesDesktopThumbnail(name)) {
