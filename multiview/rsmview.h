@@ -1262,7 +1262,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void DoImageAdded(int32_t idx);
     void DoChanged();
     void DoSelectionChanged();
-    bool Destroying() const { return fDestroying; }
+    bool Destroying() const { return fDestroying.load(); }
     bool FilterInForce() const;
     // Drops the entry's display copy (none are kept yet).
     void ClearImageCache(int32_t idx);
@@ -1325,7 +1325,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     std::unique_ptr<TRSMultiBitmap> fOwnMBitmap;
     TRSMultiBitmap* fMBitmap = nullptr;
     bool fPaintWhenOffScreen = false;
-    bool fDestroying = false;
+    // Set by the destructor while loaders may still complete on their threads.
+    std::atomic<bool> fDestroying{false};
     bool fUpdating = false;
     int32_t fLockPaint = 0;
     int32_t fLockUpdate = 0;

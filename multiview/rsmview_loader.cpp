@@ -188,13 +188,14 @@ void TRSCustomMView::CleanLoaderPool() {
 bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
     if (fMBitmap->IsVirtual())
         return false;
+    // The entry is read under the lock: a completion sets its source type meanwhile.
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     const TRSImageInfo* info = ImageInfo(idx);
     if (!info)
         throw ERSException("Invalid index");
     if (info->Filename.find("::") != std::string::npos || info->SourceType == TRSSourceType::rsstFolderIcon ||
         info->SourceType == TRSSourceType::rsstDeviceIcon || FileExtInList(info->Filename, "*.emf;*.wmf"))
         return false;
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     struct TSignal {
         TRSCustomMView& V;
         ~TSignal() {
