@@ -36,6 +36,7 @@
 #include "rsview.h"
 #include "rsviewgestures.h"
 #include "stdctrls.h"
+#include "theme.h"
 
 namespace rs {
 
@@ -260,7 +261,7 @@ std::string MaskListToExtensions(const std::string& MaskList);
 
 class TRastrumFolderMView;
 
-class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
+class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyledControl {
     friend class TRastrumFolderMView;
 
   public:
@@ -920,6 +921,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void SetThumbnailsBackgroundHover(TColor Value) { StoreAndRepaint(fThumbnailsBackgroundHover, Value); }
     int32_t ThumbnailsBorderWidth() const { return fThumbnailsBorderWidth; }
     void SetThumbnailsBorderWidth(int32_t Value) { StoreAndRepaint(fThumbnailsBorderWidth, Value); }
+    // The parts of the cells that follow the active style when theming is on: seClient the
+    // backgrounds, seBorder the borders, seFont the texts (colours an application chose
+    // rather than system colours stay as they are).
+    TStyleElements StyleElements() const override { return fStyleElements; }
+    void SetStyleElements(const TStyleElements& Value) { StoreAndRepaint(fStyleElements, Value); }
     TColor ThumbnailsBorderColor() const { return fThumbnailsBorderColor; }
     void SetThumbnailsBorderColor(TColor Value) { StoreAndRepaint(fThumbnailsBorderColor, Value); }
     bool ThumbnailsBorderCurved() const { return fThumbnailsBorderCurved; }
@@ -1351,6 +1357,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TResampleFilter fThumbnailResampleFilter = TResampleFilter::rfFastLinear;
     int32_t fThumbnailClipping = 0;
     bool fEnableLoadEXIFThumbnails = false, fEnableAdjustOrientation = false;
+    TStyleElements fStyleElements = AllStyleElements();
+    // Color as the style paints it in the cells' drawing role Kind (GetThemedColor), when
+    // Element follows the style.
+    TColor ThemeColor(uint8_t Kind, TColor Color, TStyleElement Element) const;
     bool fSelectedImageAlwaysVisible = true;
     int32_t fThreadPoolSize = 10;
     // Loader state: fThreadCS guards the queue, the look-ahead list, the pool and the

@@ -14,6 +14,7 @@
 #include "rsmcaches.h"
 #include "rsmview.h"
 #include "rsresample.h"
+#include "rstheme.h"
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
 #include "rsvirtualimagelist.h"
@@ -178,11 +179,13 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
     TCanvas& c = *fCell.Dest->Canvas();
     c.SetFont(Font);
     c.Font().SetHeight(TruncToInt32(DPIFactor() * Font.Height()));
-    TColor fontColor = fCell.Selected && fSelectedFontColor != clNone ? fSelectedFontColor : Font.Color();
+    const bool selectedColor = fCell.Selected && fSelectedFontColor != clNone;
+    const TColor fontColor = ThemeColor(
+        selectedColor ? 13 : 12, selectedColor ? fSelectedFontColor : Font.Color(), TStyleElement::seFont);
     if (fontColor != clNone)
         c.Font().SetColor(fontColor);
     TBrushStyle backStyle = fTextBackgroundStyle;
-    TColor backColor = fTextBackgroundColor;
+    TColor backColor = ThemeColor(5, fTextBackgroundColor, TStyleElement::seClient);
     TRSMTruncSide truncSide = fTextTruncSide;
     if (!MeasureOnly && OnGetTextEx) {
         OnGetTextEx(this, fCell.idx, Position, Text, c.Font(), backStyle, backColor, truncSide);
@@ -190,7 +193,7 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
             return 0;
     }
     if (!Enabled())
-        c.Font().SetColor(clGrayText);
+        c.Font().SetColor(ThemeColor(14, clGrayText, TStyleElement::seFont));
     c.Brush().SetStyle(backStyle);
     if (backStyle != TBrushStyle::bsClear)
         c.Brush().SetColor(backColor);
@@ -304,7 +307,7 @@ void TRSCustomMView::DrawColumnHeaders(TBitmap& Dest) {
         c.SetFont(fInfoTextFont);
         c.Font().SetHeight(TruncToInt32(DPIFactor() * fInfoTextFont.Height()));
         TBrushStyle backStyle = fTextBackgroundStyle;
-        TColor backColor = fTextBackgroundColor;
+        TColor backColor = ThemeColor(5, fTextBackgroundColor, TStyleElement::seClient);
         TRSMTruncSide truncSide = fTextTruncSide;
         if (OnGetTextEx) {
             OnGetTextEx(this, -1, pos, caption, c.Font(), backStyle, backColor, truncSide);
@@ -405,15 +408,18 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     else if (fThumbnailOptionsEx.Contains(rstxFillWithImgBackground))
         back = Info.Background;
     else if (fThumbnailsBackgroundHover != clNone && !Selected && hover)
-        back = fThumbnailsBackgroundHover;
+        back = ThemeColor(6, fThumbnailsBackgroundHover, TStyleElement::seClient);
     else if (!Selected)
-        back = fThumbnailsBackground != clNone ? fThumbnailsBackground : Background();
+        back = ThemeColor(5, fThumbnailsBackground != clNone ? fThumbnailsBackground : Background(),
+                          TStyleElement::seClient);
     else if (Enabled())
-        back = fThumbnailsBackgroundSelected != clNone
-                   ? fThumbnailsBackgroundSelected
-                   : (fThumbnailsBackground != clNone ? fThumbnailsBackground : Background());
+        back = ThemeColor(7,
+                          fThumbnailsBackgroundSelected != clNone
+                              ? fThumbnailsBackgroundSelected
+                              : (fThumbnailsBackground != clNone ? fThumbnailsBackground : Background()),
+                          TStyleElement::seClient);
     else
-        back = cl3DLight;
+        back = ThemeColor(8, cl3DLight, TStyleElement::seClient);
     int32_t bw = fThumbnailsBorderWidth;
     if (Selected && (Focused() || fSelectionWidthNoFocus < 0) && fSelectionWidth >= 0)
         bw = fSelectionWidth;
@@ -421,7 +427,9 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
         bw = fSelectionWidthNoFocus;
     TColor border = clNone;
     if (bw >= 1 && fDisplayMode != TRSMDisplayMode::mdSingle)
-        border = !Enabled() ? clBtnShadow : Selected ? fSelectionColor : fThumbnailsBorderColor;
+        border = !Enabled() ? ThemeColor(11, clBtnShadow, TStyleElement::seBorder)
+                 : Selected ? ThemeColor(10, fSelectionColor, TStyleElement::seBorder)
+                            : ThemeColor(9, fThumbnailsBorderColor, TStyleElement::seBorder);
     TRSBackgroundStyle backStyle = fThumbnailsBackgroundStyle;
     if (OnGetColors)
         OnGetColors(this, idx, Selected, idx == fHoverLastIdx, back, backStyle, border, bw);
@@ -684,6 +692,14 @@ void TRSCustomMView::SetThumbnailFrames(const TBitmap* Frame, const TBitmap* Fra
     fThumbnailFrameRect = FrameRect;
     ClearAllImageCaches();
     InvalidateClient();
+}
+
+TColor TRSCustomMView::ThemeColor(uint8_t Kind, TColor Color, TStyleElement Element) const {
+    // The system style keeps the cells' own colours (its list item colours are the
+    // desktop's, not the light defaults the view is drawn in); a custom style replaces them.
+    if (!IsControlCustomStyleActive(this))
+        return Color;
+    return GetThemedColor(this, Kind, Color, fStyleElements.Contains(Element), false);
 }
 
 } // namespace rs
