@@ -1382,7 +1382,8 @@ bool DoMultiImagePreviews(TIOMultiPreviewsRequest& Request, int32_t Index, TPrev
     image.Assign(r.Images[static_cast<size_t>(shown)]);
     const bool ok =
         RunPreviews({r.PreviewsParams, params, r.Simplified, r.DitherMethod, r.View}, image, pp, nullptr);
-    if (Index < 0)
+    // Only a confirmed choice reaches the other images: Cancel leaves their settings.
+    if (Index < 0 && ok)
         r.Params->DuplicateCompressionInfo(false);
     return ok;
 }

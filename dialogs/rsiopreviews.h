@@ -265,8 +265,6 @@ class TfIOPreviews : public TIOPreviewValues {
 
 // The save-parameters dialog for the images of a multi-image container (their parameters one
 // per image): what the multi-image I/O component's DoPreviews asks of the dialog.
-constexpr int32_t AllImagesIndex = -7;
-constexpr int32_t SelectedImagesIndex = -9;
 struct TIOMultiPreviewsRequest {
     TIOMultiParams* Params = nullptr;   // one parameters object per image (edited in place)
     std::vector<TRSBitmap*> Images;     // the images (read only: the dialog shows a copy)
@@ -280,7 +278,7 @@ struct TIOMultiPreviewsRequest {
 };
 // Shows the dialog for image Index (AllImagesIndex or any other negative: image 0 for all
 // images; SelectedImagesIndex: SelectedImage) with the pages pp; true when confirmed with OK.
-// With all images, every image then takes image 0's write settings, whatever the answer.
+// With all images, every image then takes image 0's write settings when confirmed.
 // False without a dialog for: a handled OnDoPreviews, no images or parameters, no selected
 // image, no page to show.
 bool DoMultiImagePreviews(TIOMultiPreviewsRequest& Request, int32_t Index, TPreviewParams pp);

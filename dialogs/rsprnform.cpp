@@ -182,15 +182,7 @@ TfrsPrnForm::~TfrsPrnForm() = default;
 
 TFormControl& TfrsPrnForm::Add(const std::string& Name, TFormControlKind Kind, const std::string& Parent,
                                TRect Bounds, const std::string& Caption) {
-    auto c = std::make_unique<TFormControl>();
-    c->Name = Name;
-    c->Kind = Kind;
-    c->Parent = Parent;
-    c->Bounds = Bounds;
-    c->Caption = Caption;
-    fHost.Controls.push_back(c.get());
-    fControls.push_back(std::move(c));
-    return *fControls.back();
+    return AddFormControl(fHost, fControls, Name, Kind, Parent, Bounds, Caption);
 }
 
 TFormControl& TfrsPrnForm::Control(const std::string& Name) {
@@ -303,14 +295,11 @@ void TfrsPrnForm::Build() {
 }
 
 double TfrsPrnForm::UnitFactor() const {
-    return fDialogsMeasureUnit == TRSDialogsMeasureUnit::rsduCm ||
-                   fDialogsMeasureUnit == TRSDialogsMeasureUnit::rsduSelectableDefCm
-               ? 2.54
-               : 1.0;
+    return MeasureUnitFactor(fDialogsMeasureUnit);
 }
 
 std::string TfrsPrnForm::Unit() const {
-    return UnitFactor() != 1.0 ? std::string("cm") : PrnWord(TMsgLanguageWords::RSMSG_INCHES);
+    return MeasureUnitName(fDialogsMeasureUnit);
 }
 
 void TfrsPrnForm::SetDialogCaption(const std::string& Value) {
@@ -479,13 +468,9 @@ void TfrsPrnForm::PrintPreview(const std::string& Sender) {
     if (fLayout == TRSPrnFormLayout::plMaxi && (fClientW < 100 || fClientH < 100))
         return;
     const double factor = UnitFactor();
-    const int32_t pos = Control("cmbPosition").ItemIndex;
-    const TRSVerticalPos v = pos >= 0 && pos <= 2   ? TRSVerticalPos::rsvpTop
-                             : pos >= 6 && pos <= 8 ? TRSVerticalPos::rsvpBottom
-                                                    : TRSVerticalPos::rsvpCenter;
-    const TRSHorizontalPos h = pos >= 0 && pos % 3 == 0   ? TRSHorizontalPos::rshpLeft
-                               : pos >= 0 && pos % 3 == 2 ? TRSHorizontalPos::rshpRight
-                                                          : TRSHorizontalPos::rshpCenter;
+    TRSVerticalPos v;
+    TRSHorizontalPos h;
+    PrintPositionOf(Control("cmbPosition").ItemIndex, v, h);
     const int32_t modeIndex = Control("cmbPrintSize").ItemIndex;
     const TRSSize mode =
         modeIndex < 0 || modeIndex > 5 ? TRSSize::rssFitToPage : static_cast<TRSSize>(modeIndex);

@@ -144,6 +144,7 @@ inline constexpr TMsgText<> SAVIAudioOnlyWAV{"Only WAV supported for AVI audio"}
 
 // ---- image annotations
 inline constexpr TMsgText<> STargetNotRastrumView{"Target not a TRastrumView"};
+inline constexpr TMsgText<> STargetNotRastrumVect{"Target not a TRastrumVect"};
 inline constexpr TMsgText<> SAnnotationTooLarge{"Annotation block too large"};
 
 // ---- the file-format registry and plug-ins

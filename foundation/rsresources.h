@@ -64,6 +64,9 @@ constexpr int32_t RS_RES_CURSOR_ROTATE = 13;
 // The crop tool's sizing cursor: 32 x 32, 1 bit, an upright double arrow through the hot spot
 // (15, 15); the tool turns it to the grip's direction.
 constexpr int32_t RS_RES_CURSOR_SIZE = 14;
+// The program's icon, under the number the window system gives its application icon: a
+// 64 x 64 PNG (RT_RCDATA). The vector editor's new-object template takes it as its picture.
+constexpr int32_t RS_RES_ICON_APPLICATION = 32513;
 
 // A resource opened for reading: a memory stream over its bytes (writes move nothing).
 class TRSResourceStream : public TCustomMemoryStream {

@@ -188,6 +188,13 @@ enum class TRSDialogsMeasureUnit : uint8_t {
     rsduSelectableDefInches = 2,
     rsduSelectableDefCm = 3,
 };
+// Centimetres per length unit shown in a print dialog: 2.54 for the centimetre units, else 1;
+// and the unit's name as shown ("cm", else the message word for inches).
+double MeasureUnitFactor(TRSDialogsMeasureUnit Unit);
+std::string MeasureUnitName(TRSDialogsMeasureUnit Unit);
+// The placement a print dialog's position item stands for (items in the order of
+// TIOPrintPreviewPosition; none, -1, is the centre).
+void PrintPositionOf(int32_t Item, TRSVerticalPos& V, TRSHorizontalPos& H);
 
 // A reader or writer of the file-format registry path: the entry's own routine, or for a
 // built-in entry its codec's (RegisterIOCodec).
@@ -319,6 +326,37 @@ enum class TRSCreateAVIFileResult : uint8_t {
 using TRSPrintPageEvent =
     std::function<void(TObject* Sender, int32_t Index, bool ThumbnailPrinting, int32_t DpiX, int32_t DpiY,
                        double PrintWidth, double PrintHeight, std::string& Heading, TFont& HeadingFont)>;
+
+// A print document on the process's printer for one call: begun when Needed and the printer
+// is idle (titled after the program when it has no title), ended by End; a document still
+// open when the object goes (an error on the way) is dropped. A document the caller began
+// is left alone.
+class TRSPrinterDocument {
+  public:
+    explicit TRSPrinterDocument(bool Needed);
+    ~TRSPrinterDocument();
+    TRSPrinterDocument(const TRSPrinterDocument&) = delete;
+    TRSPrinterDocument& operator=(const TRSPrinterDocument&) = delete;
+    void End();
+    bool Started() const { return fStarted; }
+
+  private:
+    bool fStarted = false;
+};
+
+// A print preview page: DestBitmap sized to the printer's page scaled into MaxBitmapWidth x
+// MaxBitmapHeight less 5 pixels, 24-bit, white; the scaled resolution draws on it as on the
+// page. BeginPreviewPage is false (DestBitmap untouched) for no bitmap or a page of no size;
+// EndPreviewPage outlines the margins, dotted silver.
+struct TRSPreviewPage {
+    TCanvas* Canvas = nullptr;
+    int32_t Width = 0, Height = 0;
+    int32_t DpiX = 0, DpiY = 0;
+};
+bool BeginPreviewPage(TBitmap* DestBitmap, int32_t MaxBitmapWidth, int32_t MaxBitmapHeight,
+                      TPrinter* PrinterObj, TRSPreviewPage& Page);
+void EndPreviewPage(const TRSPreviewPage& Page, double MarginLeft, double MarginTop, double MarginRight,
+                    double MarginBottom);
 
 // The print dialog's two forms: dialog-sized or a large window.
 enum class TRSDialogType : uint8_t { rsdtDialog = 0, rsdtMaxi = 1 };

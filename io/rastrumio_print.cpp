@@ -11,6 +11,7 @@
 #include "rastrumio.h"
 #include "rsannot.h"
 #include "rsmath.h"
+#include "rsmsgwords.h"
 #include "rsstartup.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
@@ -40,35 +41,6 @@ void PrintTrace(const std::string& Text) {
     }
 }
 
-// Starts a document on the process's printer when none is running, titled after the
-// program when it has no title; EndIfStarted ends it (also on the way out of an error).
-class TPrinterDocument {
-  public:
-    explicit TPrinterDocument(bool Needed) {
-        if (!Needed || Printer().Printing())
-            return;
-        if (Printer().Title().empty())
-            Printer().SetTitle(ChangeFileExt(ExtractFileName(GetProgramFileName()), ""));
-        Printer().BeginDoc();
-        fStarted = true;
-    }
-    ~TPrinterDocument() {
-        if (fStarted && Printer().Printing())
-            Printer().Abort();
-    }
-    TPrinterDocument(const TPrinterDocument&) = delete;
-    TPrinterDocument& operator=(const TPrinterDocument&) = delete;
-    void End() {
-        if (fStarted) {
-            fStarted = false;
-            Printer().EndDoc();
-        }
-    }
-
-  private:
-    bool fStarted = false;
-};
-
 // The canvas's logical resolution: the printer's for its canvas, else the one its font is
 // made for (the screen's for a bitmap).
 int32_t CanvasDpi(TCanvas& Canvas) {
@@ -91,6 +63,85 @@ TIOPrintPreviewDialog& PrintDialogHook() {
 }
 
 } // namespace
+
+TRSPrinterDocument::TRSPrinterDocument(bool Needed) {
+    if (!Needed || Printer().Printing())
+        return;
+    if (Printer().Title().empty())
+        Printer().SetTitle(ChangeFileExt(ExtractFileName(GetProgramFileName()), ""));
+    Printer().BeginDoc();
+    fStarted = true;
+}
+
+TRSPrinterDocument::~TRSPrinterDocument() {
+    if (fStarted && Printer().Printing())
+        Printer().Abort();
+}
+
+void TRSPrinterDocument::End() {
+    if (fStarted) {
+        fStarted = false;
+        Printer().EndDoc();
+    }
+}
+
+bool BeginPreviewPage(TBitmap* DestBitmap, int32_t MaxBitmapWidth, int32_t MaxBitmapHeight,
+                      TPrinter* PrinterObj, TRSPreviewPage& Page) {
+    if (!DestBitmap)
+        return false;
+    TPrinter& prn = PrinterObj ? *PrinterObj : Printer();
+    const double pageW = prn.PageWidth(), pageH = prn.PageHeight();
+    if (pageW <= 0 || pageH <= 0)
+        return false;
+    const double z = std::min(100.0 * (MaxBitmapWidth - 5) / pageW, 100.0 * (MaxBitmapHeight - 5) / pageH);
+    const double s = z / 100;
+    const int32_t W = TruncToInt32(pageW * s), H = TruncToInt32(pageH * s);
+    if (W <= 0 || H <= 0)
+        return false;
+    DestBitmap->SetSize(1, 1);
+    DestBitmap->SetPixelFormat(TPixelFormat::pf24bit);
+    DestBitmap->SetSize(W, H);
+    TCanvas& c = *DestBitmap->Canvas();
+    c.Brush().SetStyle(TBrushStyle::bsSolid);
+    c.Brush().SetColor(clWhite);
+    c.FillRect(TRect{0, 0, W, H});
+    Page.Canvas = &c;
+    Page.Width = W;
+    Page.Height = H;
+    Page.DpiX = TruncToInt32(prn.PixelsPerInchX() * s);
+    Page.DpiY = TruncToInt32(prn.PixelsPerInchY() * s);
+    return true;
+}
+
+void EndPreviewPage(const TRSPreviewPage& Page, double MarginLeft, double MarginTop, double MarginRight,
+                    double MarginBottom) {
+    TCanvas& c = *Page.Canvas;
+    c.Brush().SetStyle(TBrushStyle::bsClear);
+    c.Pen().SetColor(0xC0C0C0);
+    c.Pen().SetStyle(TPenStyle::psDot);
+    c.Pen().SetWidth(1);
+    c.Rectangle(TruncToInt32(Page.DpiX * MarginLeft), TruncToInt32(Page.DpiY * MarginTop),
+                TruncToInt32(Page.Width - Page.DpiX * MarginRight),
+                TruncToInt32(Page.Height - Page.DpiY * MarginBottom));
+}
+
+double MeasureUnitFactor(TRSDialogsMeasureUnit Unit) {
+    return Unit == TRSDialogsMeasureUnit::rsduCm || Unit == TRSDialogsMeasureUnit::rsduSelectableDefCm ? 2.54
+                                                                                                       : 1.0;
+}
+
+std::string MeasureUnitName(TRSDialogsMeasureUnit Unit) {
+    return MeasureUnitFactor(Unit) != 1.0 ? std::string("cm") : GetMsgWord(TMsgLanguageWords::RSMSG_INCHES);
+}
+
+void PrintPositionOf(int32_t Item, TRSVerticalPos& V, TRSHorizontalPos& H) {
+    V = Item >= 0 && Item <= 2   ? TRSVerticalPos::rsvpTop
+        : Item >= 6 && Item <= 8 ? TRSVerticalPos::rsvpBottom
+                                 : TRSVerticalPos::rsvpCenter;
+    H = Item >= 0 && Item % 3 == 0   ? TRSHorizontalPos::rshpLeft
+        : Item >= 0 && Item % 3 == 2 ? TRSHorizontalPos::rshpRight
+                                     : TRSHorizontalPos::rshpCenter;
+}
 
 TIOPrintPreviewDialog SetPrintPreviewDialog(TIOPrintPreviewDialog Dialog) {
     return std::exchange(PrintDialogHook(), std::move(Dialog));
@@ -177,7 +228,7 @@ void TRastrumIO::PrintImagePos(TCanvas* PrtCanvas, double x, double y, double Wi
     if (!PrepareBitmap({}) || !PreparePrintBitmap(PrintAnnotations, PrintLayers))
         return;
     const TPrintBitmapScope scope{*this};
-    TPrinterDocument doc(PrtCanvas == nullptr);
+    TRSPrinterDocument doc(PrtCanvas == nullptr);
     TCanvas& canvas = PrtCanvas ? *PrtCanvas : Printer().Canvas();
     const int32_t dpi = CanvasDpi(canvas);
     PrintImagePosEx(fPrintBitmap, &canvas, dpi, dpi, x, y, Width, Height, GammaCorrection,
@@ -195,7 +246,7 @@ void TRastrumIO::PrintImageEx(TRSBitmap* PrintBMP, TCanvas* PrtCanvas, int32_t d
     PrintTrace("TRastrumIO.PrintImageEx: begin");
     if (!PrintBMP || PrintBMP->Width() <= 0 || PrintBMP->Height() <= 0)
         return;
-    TPrinterDocument doc(PrtCanvas == nullptr);
+    TRSPrinterDocument doc(PrtCanvas == nullptr);
     TCanvas& canvas = PrtCanvas ? *PrtCanvas : Printer().Canvas();
     const bool onPrinter = Printer().Printing() && &Printer().Canvas() == &canvas;
     if (dpix == -1)
@@ -310,36 +361,16 @@ void TRastrumIO::PreviewPrintImageEx(TRSBitmap* PrintBMP, TBitmap* DestBitmap, i
                                      double SpecWidth, double SpecHeight, double GammaCorrection,
                                      const std::string& Heading, int32_t HeadingHeight, TColor HeadingColor,
                                      int32_t PreviewPage) {
-    if (!DestBitmap)
+    TRSPreviewPage page;
+    if (!BeginPreviewPage(DestBitmap, MaxBitmapWidth, MaxBitmapHeight, PrinterObj, page))
         return;
-    TPrinter& prn = PrinterObj ? *PrinterObj : Printer();
-    const double pageW = prn.PageWidth(), pageH = prn.PageHeight();
-    if (pageW <= 0 || pageH <= 0)
-        return;
-    const double z = std::min(100.0 * (MaxBitmapWidth - 5) / pageW, 100.0 * (MaxBitmapHeight - 5) / pageH);
-    const double s = z / 100;
-    const int32_t W = TruncToInt32(pageW * s), H = TruncToInt32(pageH * s);
-    if (W <= 0 || H <= 0)
-        return;
-    const int32_t px = TruncToInt32(prn.PixelsPerInchX() * s), py = TruncToInt32(prn.PixelsPerInchY() * s);
-    DestBitmap->SetSize(1, 1);
-    DestBitmap->SetPixelFormat(TPixelFormat::pf24bit);
-    DestBitmap->SetSize(W, H);
-    TCanvas& c = *DestBitmap->Canvas();
-    c.Brush().SetStyle(TBrushStyle::bsSolid);
-    c.Brush().SetColor(clWhite);
-    c.FillRect(TRect{0, 0, W, H});
-    if (px > 0 && py > 0) {
-        PrintImageEx(PrintBMP, &c, px, py, double(W) / px, double(H) / py, MarginLeft, MarginTop, MarginRight,
-                     MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight, GammaCorrection,
-                     Heading, HeadingHeight, HeadingColor, false, PreviewPage);
+    if (page.DpiX > 0 && page.DpiY > 0) {
+        PrintImageEx(PrintBMP, page.Canvas, page.DpiX, page.DpiY, double(page.Width) / page.DpiX,
+                     double(page.Height) / page.DpiY, MarginLeft, MarginTop, MarginRight, MarginBottom,
+                     VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight, GammaCorrection, Heading,
+                     HeadingHeight, HeadingColor, false, PreviewPage);
     }
-    c.Brush().SetStyle(TBrushStyle::bsClear);
-    c.Pen().SetColor(0xC0C0C0);
-    c.Pen().SetStyle(TPenStyle::psDot);
-    c.Pen().SetWidth(1);
-    c.Rectangle(TruncToInt32(px * MarginLeft), TruncToInt32(py * MarginTop),
-                TruncToInt32(W - px * MarginRight), TruncToInt32(H - py * MarginBottom));
+    EndPreviewPage(page, MarginLeft, MarginTop, MarginRight, MarginBottom);
 }
 
 void TRastrumIO::PreviewPrintImage(TBitmap* DestBitmap, int32_t MaxBitmapWidth, int32_t MaxBitmapHeight,

@@ -222,6 +222,29 @@ TObject& ViewTarget(TObject* Target, const TIOParams* Parent, const TRSAnnotView
     return *Target;
 }
 
+TRSAnnotVectOps& AnnotVectOpsSlot() {
+    static TRSAnnotVectOps Ops;
+    return Ops;
+}
+
+const TRSAnnotVectOps& VectOps() {
+    const TRSAnnotVectOps& o = AnnotVectOpsSlot();
+    if (!o.IsVectView || !o.SaveObjects || !o.AppendObjects || !o.AppendLayersAsObjects || !o.ObjectsToView ||
+        !o.DrawObjects || !o.CountObjects || !o.MarksFromVect || !o.MarksToVect)
+        throw ERSException(SUnsupportedOperation());
+    return o;
+}
+
+// The vector view a copy works on: Target, or for null the view attached to the I/O
+// component of the parameters that own the annotation.
+TObject& VectTarget(TObject* Target, const TIOParams* Parent, const TRSAnnotVectOps& Ops) {
+    if (Target == nullptr && Parent != nullptr && AnnotViewOpsSlot().ParamsView)
+        Target = AnnotViewOpsSlot().ParamsView(*Parent);
+    if (Target == nullptr || !Ops.IsVectView(Target))
+        throw ERSException(STargetNotRastrumVect());
+    return *Target;
+}
+
 // The bytes of a block's data as a stream of their own (the data's position stays).
 TRSMemStream DataStream(const TMemoryStream& Data) {
     return TRSMemStream(Data.Memory(), const_cast<TMemoryStream&>(Data).Size());
@@ -235,6 +258,14 @@ void SetAnnotViewOps(TRSAnnotViewOps Ops) {
 
 const TRSAnnotViewOps& InstalledAnnotViewOps() {
     return AnnotViewOpsSlot();
+}
+
+void SetAnnotVectOps(TRSAnnotVectOps Ops) {
+    AnnotVectOpsSlot() = std::move(Ops);
+}
+
+const TRSAnnotVectOps& InstalledAnnotVectOps() {
+    return AnnotVectOpsSlot();
 }
 
 // ===========================================================================
@@ -476,12 +507,14 @@ std::vector<uint8_t> TRSImagingAnnot::SaveToStandardBuffer() const {
     return std::vector<uint8_t>(out.begin(), out.end());
 }
 
-void TRSImagingAnnot::CopyFromTRastrumVect(TObject* /*Target*/) {
-    throw ERSException(SUnsupportedOperation());
+void TRSImagingAnnot::CopyFromTRastrumVect(TObject* Target) {
+    const TRSAnnotVectOps& ops = VectOps();
+    ops.MarksFromVect(VectTarget(Target, fParent, ops), *this);
 }
 
-void TRSImagingAnnot::CopyToTRastrumVect(TObject* /*Target*/) const {
-    throw ERSException(SUnsupportedOperation());
+void TRSImagingAnnot::CopyToTRastrumVect(TObject* Target) const {
+    const TRSAnnotVectOps& ops = VectOps();
+    ops.MarksToVect(*this, VectTarget(Target, fParent, ops));
 }
 
 void TRSImagingAnnot::CopyFromTRastrumView(TObject* Target) {
@@ -613,12 +646,27 @@ void TRSDiverezUzuvo::LoadFromStream(TStream& Stream) {
     fRSVectObjects = !IsLayersData(*fData);
 }
 
-void TRSDiverezUzuvo::CopyFromTRastrumVect(TObject* /*Target*/) {
-    throw ERSException(SUnsupportedOperation());
+void TRSDiverezUzuvo::CopyFromTRastrumVect(TObject* Target) {
+    const TRSAnnotVectOps& ops = VectOps();
+    TObject& view = VectTarget(Target, fParent, ops);
+    Clear();
+    fRSVectObjects = true;
+    auto data = std::make_unique<TMemoryStream>();
+    ops.SaveObjects(view, *data);
+    if (data->Size() > MaxDataSize)
+        throw ERSException(SAnnotationTooLarge());
+    data->SetPosition(0);
+    fData = std::move(data);
 }
 
-void TRSDiverezUzuvo::CopyToTRastrumVect(TObject* /*Target*/) const {
-    throw ERSException(SUnsupportedOperation());
+void TRSDiverezUzuvo::CopyToTRastrumVect(TObject* Target) const {
+    const TRSAnnotVectOps& ops = VectOps();
+    TObject& view = VectTarget(Target, fParent, ops);
+    if (IsEmpty())
+        return;
+    TRSMemStream s = DataStream(*fData);
+    if (!(fRSVectObjects ? ops.AppendObjects(view, s) : ops.AppendLayersAsObjects(view, s)))
+        throw ERSException(SRSNFileCorrupted());
 }
 
 void TRSDiverezUzuvo::CopyFromTRastrumView(TObject* Target) {
@@ -645,19 +693,20 @@ void TRSDiverezUzuvo::CopyToTRastrumView(TObject* Target) const {
     TObject& view = ViewTarget(Target, fParent, ops);
     if (IsEmpty())
         return;
-    if (fRSVectObjects)
-        throw ERSException(SUnsupportedOperation());
     TRSMemStream s = DataStream(*fData);
-    if (!ops.AppendLayers(view, s))
+    if (!(fRSVectObjects ? VectOps().ObjectsToView(s, view) : ops.AppendLayers(view, s)))
         throw ERSException(SRSNFileCorrupted());
 }
 
-void TRSDiverezUzuvo::DrawToBitmap(TRSBitmap* target, bool /*Antialias*/) const {
+void TRSDiverezUzuvo::DrawToBitmap(TRSBitmap* target, bool Antialias) const {
     const TRSAnnotViewOps& ops = ViewOps();
     if (IsEmpty() || target == nullptr || target->IsEmpty())
         return;
-    if (fRSVectObjects)
-        throw ERSException(SUnsupportedOperation());
+    if (fRSVectObjects) {
+        TRSMemStream s = DataStream(*fData);
+        VectOps().DrawObjects(s, *target, Antialias);
+        return;
+    }
     // The layers are read whole before anything is drawn: data that does not read leaves
     // target as it was.
     ops.DrawOver(*target, [&](TObject& View) {
@@ -671,9 +720,9 @@ int32_t TRSDiverezUzuvo::ObjectsCount() const {
     const TRSAnnotViewOps& ops = ViewOps();
     if (IsEmpty())
         return 0;
-    if (fRSVectObjects)
-        throw ERSException(SUnsupportedOperation());
     TRSMemStream s = DataStream(*fData);
+    if (fRSVectObjects)
+        return std::max(VectOps().CountObjects(s), 0);
     int32_t count = 0;
     return ops.HeaderLayerCount(s, count) ? count : 0;
 }

@@ -10,8 +10,8 @@
 // Both are owned by a TIOParams (their Parent). Marks and blocks become layers of the image
 // view and back, and draw onto a bitmap, through operations the view installs when it starts
 // (TRSAnnotViewOps: this library sits below the views); without them those calls raise
-// "Unsupported operation". The vector-object view does not exist: its operations raise
-// "Unsupported operation" too.
+// "Unsupported operation". The vector-object view's forms go through the operations the
+// vector editor installs in the same way (TRSAnnotVectOps).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -143,7 +143,10 @@ class TRSImagingAnnot : public TObject {
     // The block of the marks; empty when there are none.
     std::vector<uint8_t> SaveToStandardBuffer() const;
 
-    // The vector-object view's forms: raise "Unsupported operation".
+    // The vector-object view's forms; a null Target as for the image view's, anything else
+    // than a vector view raises "Target not a TRastrumVect". CopyFrom replaces the marks by
+    // one mark per line, box, picture, text, memo and polyline object; CopyTo appends one
+    // object per mark and updates the view.
     void CopyFromTRastrumVect(TObject* Target);
     void CopyToTRastrumVect(TObject* Target) const;
     // The image view's forms. A null Target is the view attached to the I/O component of the
@@ -213,22 +216,28 @@ class TRSDiverezUzuvo : public TObject {
     void SaveToStream(TStream& Stream) const;
     void LoadFromStream(TStream& Stream);
 
-    // The vector-object view's forms: raise "Unsupported operation".
+    // The vector-object view's forms; a null Target and a wrong one as for TRSImagingAnnot.
+    // CopyFrom keeps every object as an object block ("Annotation block too large" above
+    // MaxDataSize bytes, the object then empty); CopyTo appends the objects of vector data, or
+    // the layers of layer data as objects (layer 0 left out, image layers taken), and data that
+    // does not read raises "RSN File has been corrupted" with the view unchanged.
     void CopyFromTRastrumVect(TObject* Target);
     void CopyToTRastrumVect(TObject* Target) const;
     // The image view's forms; a null Target as for TRSImagingAnnot. CopyFrom keeps the
     // view's layers but image layers (layer 0 among them) as a layers stream ("Annotation
     // block too large" above MaxDataSize bytes, the object then empty; no such layer: empty
     // too, as a stream of no layers would read back as vector objects); CopyTo appends the
-    // layers of layer data to the view (vector data raises "Unsupported operation", data
-    // that does not read "RSN File has been corrupted" with the view unchanged).
+    // layers of layer data to the view, or the objects of vector data as layers (data that
+    // does not read raises "RSN File has been corrupted" with the view unchanged).
     void CopyFromTRastrumView(TObject* Target);
     void CopyToTRastrumView(TObject* Target) const;
     // Layer data drawn onto target as TRSImagingAnnot::DrawToBitmap draws marks (the layers
-    // keep their own antialiasing); vector data raises "Unsupported operation".
+    // keep their own antialiasing); vector data: the objects drawn onto target by a vector
+    // view of its own (graphic render with Antialias, target made 24-bit RGB); data that does
+    // not read leaves target as it was.
     void DrawToBitmap(TRSBitmap* target, bool Antialias) const;
-    // Layer data: the count in the layers stream's header (0 when it does not read); vector
-    // data raises "Unsupported operation"; 0 when empty.
+    // Layer data: the count in the layers stream's header; vector data: the number of objects
+    // the block holds; 0 when empty or when the data does not read.
     int32_t ObjectsCount() const;
 
     // The annotation of a view's layers or of vector objects is limited to this size.
@@ -271,6 +280,34 @@ struct TRSAnnotViewOps {
     std::function<bool(TObject& View, TRSBitmap& Into)> MergedOnWhite;
 };
 void SetAnnotViewOps(TRSAnnotViewOps Ops);
+
+// What the vector-object view gives the annotations, installed by the vector editor's
+// registration (members empty before it; the copies then raise "Unsupported operation").
+struct TRSAnnotVectOps {
+    // Whether Target is a vector-object view.
+    std::function<bool(TObject* Target)> IsVectView;
+    // Every object of View as an object block.
+    std::function<void(TObject& View, TStream& Stream)> SaveObjects;
+    // Appends the objects of an object block to View and updates it; false, View unchanged,
+    // when the block does not read.
+    std::function<bool(TObject& View, TStream& Stream)> AppendObjects;
+    // Appends the layers of a layers stream to View as objects (layer 0 left out, image layers
+    // taken); false, View unchanged, when the stream does not read.
+    std::function<bool(TObject& View, TStream& Stream)> AppendLayersAsObjects;
+    // Appends the objects of an object block to an image view as layers; false, View
+    // unchanged, when the block does not read.
+    std::function<bool(TStream& Stream, TObject& View)> ObjectsToView;
+    // Draws the objects of an object block onto Target; false, Target untouched, when the
+    // block does not read.
+    std::function<bool(TStream& Stream, TRSBitmap& Target, bool Antialias)> DrawObjects;
+    // The number of objects of an object block; -1 when it does not read.
+    std::function<int32_t(TStream& Stream)> CountObjects;
+    // Replaces the marks by one mark per object of View; appends one object per mark.
+    std::function<void(TObject& View, TRSImagingAnnot& Marks)> MarksFromVect;
+    std::function<void(const TRSImagingAnnot& Marks, TObject& View)> MarksToVect;
+};
+void SetAnnotVectOps(TRSAnnotVectOps Ops);
+const TRSAnnotVectOps& InstalledAnnotVectOps();
 // The operations installed so far (members empty before the view library started).
 const TRSAnnotViewOps& InstalledAnnotViewOps();
 

@@ -18,6 +18,11 @@
 
 namespace rs {
 
+// The special image indexes of the multi-image calls that take one image, all of them
+// (AllImagesIndex) or the selected ones (SelectedImagesIndex).
+inline constexpr int32_t AllImagesIndex = -7;
+inline constexpr int32_t SelectedImagesIndex = -9;
+
 class TIOMultiParams : public TObject {
   public:
     TIOMultiParams();

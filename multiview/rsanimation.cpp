@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "rsgdiplus.h"
 #include "rsgeometry.h"
 #include "rsmath.h"
 #include "rsprojection.h"
@@ -186,9 +187,30 @@ bool TRSAnimation::DrawImage(TRSBitmap& Dest, int32_t Index) {
             ProjectQuad(&scaled, &Dest, cx, cy, w, h, 0, 0, m_depth, ax, ay, m_shadowAlphaMin,
                         m_shadowAlphaMax, m->lastCoords, 1, true, alpha);
             DoReleaseImage(Index, source);
+            if (m_showBorder)
+                DrawBorder(Index, Dest);
         }
     }
     return moving;
+}
+
+void TRSAnimation::DrawBorder(int32_t Index, TRSBitmap& Dest) {
+    const TRSAnimationImageInfo* m = GetImages(Index);
+    if (!m)
+        return;
+    std::lock_guard<std::mutex> lock(m_canvasCriticalSection);
+    TCanvas* canvas = Dest.Canvas();
+    if (!canvas)
+        return;
+    TRSCanvas c(canvas);
+    c.Pen().SetStyle(m_borderPen.Style());
+    c.Pen().SetMode(m_borderPen.Mode());
+    c.Pen().SetColor(m_borderPen.Color());
+    c.Pen().SetWidth(static_cast<float>(m_borderPen.Width()));
+    c.Brush().SetStyle(TBrushStyle::bsClear);
+    const TRSQuadCoords& q = m->lastCoords;
+    c.Polyline(
+        {TPoint{q.x0, q.y0}, TPoint{q.x1, q.y1}, TPoint{q.x2, q.y2}, TPoint{q.x3, q.y3}, TPoint{q.x0, q.y0}});
 }
 
 void TRSAnimation::DoGetImage(int32_t Index, TRSBitmap*& Image, std::string& Text) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ using TRSAnimationReleaseImageEvent =
 using TRSAnimationGetImageInfoEvent =
     std::function<void(TObject* Sender, int32_t imageIndex, bool isVisible, int32_t& imageWidth,
                        int32_t& imageHeight, std::string& text)>;
+
+// The text a view shows for image imageIndex of its animation.
+using TRSAnimationTextEvent = std::function<void(TObject* Sender, int32_t imageIndex, std::string& text)>;
 
 // The eased progress of a transition at the fraction t (0..1): a cubic Bezier curve with the
 // control values 0, 0.1, 1, 1 (fast start, soft landing).
@@ -88,6 +92,11 @@ class TRSAnimation : public TObject {
     void SetFramesZoomFilter(TResampleFilter Value) { m_FramesZoomFilter = Value; }
     TPen& BorderPen() { return m_borderPen; }
     TFont& Font() { return fFont; }
+    // The texts' font becomes a copy of Value; the scene is drawn again.
+    void SetFont(const TFont& Value) {
+        fFont.Assign(Value);
+        m_needRefresh = true;
+    }
     void RestartAnimation() { RestartAnimationSteps(); }
 
     // The image whose last drawn quadrilateral holds the point: the current image first,
@@ -112,6 +121,9 @@ class TRSAnimation : public TObject {
     virtual void Display(TRSBitmap& dest) = 0;
 
   protected:
+    // The outline of image Index's last quadrilateral in BorderPen, closed, drawn into Dest
+    // (under the canvas lock).
+    void DrawBorder(int32_t Index, TRSBitmap& Dest);
     void RestartAnimationSteps();
     void StoreLayoutValue(int32_t& Field, int32_t Value);
     void DoGetImage(int32_t Index, TRSBitmap*& Image, std::string& Text);
@@ -143,6 +155,8 @@ class TRSAnimation : public TObject {
     TResampleFilter m_lastFrameZoomFilter = TResampleFilter::rfFastLinear;
     TResampleFilter m_FramesZoomFilter = TResampleFilter::rfNone;
     TFont fFont;
+    // Serialises drawing on the destination's canvas.
+    std::mutex m_canvasCriticalSection;
 };
 
 } // namespace rs

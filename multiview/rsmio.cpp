@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "graphics.h"
 #include "rastrumio.h"
+#include "rsacquireparams.h"
+#include "rsdcimacquire.h"
 #include "rsdownload.h"
 #include "rsfileframes.h"
 #include "rsformats.h"
@@ -18,6 +21,7 @@
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsstreams.h"
+#include "rstwainparams.h"
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
@@ -36,7 +40,9 @@ bool ImagingFrames(int32_t Code) {
 
 // ---- construction and binding ----
 
-TRastrumMIO::TRastrumMIO(TComponent* AOwner) : TComponent(AOwner) {
+TRastrumMIO::TRastrumMIO(TComponent* AOwner)
+    : TComponent(AOwner), fPreviewFont(std::make_unique<TFont>()),
+      fPrintPreviewParams(std::make_unique<TIOPrintPreviewParams>()) {
     fOwnBitmap = std::make_unique<TRSMultiBitmap>();
     fRSMBitmap = fOwnBitmap.get();
 }

@@ -17,8 +17,7 @@
 // lists grow frame by frame as frames decode, and the first frame that fails ends the loop
 // (its empty slot removed).
 //
-// Not yet: PDF reading and PDF or PostScript writing (they answer with Aborting set), and
-// acquisition and printing.
+// Not yet: PDF reading and PDF or PostScript writing (they answer with Aborting set).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,7 +25,10 @@
 
 #include "classes.h"
 #include "component.h"
+#include "rastrumio.h"
+#include "rsacquire.h"
 #include "rsdefs.h"
+#include "rsiomultiparams.h"
 #include "rsmultibitmap.h"
 #include "rsviewcontract.h"
 
@@ -38,10 +40,38 @@ class TRSTwainParams;
 class TRSWia;
 struct TRSMIOAcquisition;
 
+class TBitmap;
+class TCanvas;
+class TFont;
 class TIOMultiParams;
 class TIOParams;
+class TPrinter;
 class TRSBitmap;
+class TRSAcquireParams;
+class TRSCustomMView;
+class TRSDcimAcquire;
+class TRSTwainParams;
 class TStream;
+
+// What printing asks of a thumbnail view behind a target.
+class IRSMIOPrintView {
+  public:
+    virtual ~IRSMIOPrintView() = default;
+    // The selected images in the view's selection order.
+    virtual int32_t PrintSelectedCount() = 0;
+    virtual int32_t PrintSelectedImage(int32_t i) = 0;
+    virtual bool IsImageSelected(int32_t idx) = 0;
+    // The frame shown in single display mode; -1 in the grid.
+    virtual int32_t SingleFrame() = 0;
+    virtual int32_t PrintThumbWidth() = 0;
+    virtual int32_t PrintThumbHeight() = 0;
+    virtual TRSMTruncSide PrintTruncSide() = 0;
+    // Line Line (0 top, 1 bottom, 2 info) of image idx as the view shows it, and its font.
+    virtual std::string PrintText(int32_t idx, int32_t Line) = 0;
+    virtual const TFont& PrintTextFont(int32_t Line) = 0;
+    // The view itself (the print and sheet dialogs copy its images and selection).
+    virtual TRSCustomMView* SourceView() = 0;
+};
 
 // What the format loops do to a target (the images of a container or of a view).
 class IRSMIOTarget {
@@ -70,6 +100,9 @@ class IRSMIOTarget {
     // The images a save with SelectedOnly writes, in order (a container: all of them).
     virtual int32_t SelectedCount() = 0;
     virtual int32_t SelectedImage(int32_t i) = 0;
+    // The thumbnail view behind the target, if any (printing takes its texts, fonts,
+    // selection order and display mode).
+    virtual IRSMIOPrintView* TargetView() { return nullptr; }
 };
 
 // A container as a target.
@@ -259,6 +292,11 @@ class TRastrumMIO : public TComponent {
     TRSTwainParams& TwainParams();
     TRSDcimAcquire& DCIMParams();
     TRSWia& WIAParams();
+    // The source dialog (an empty set: every interface); its result.
+    bool SelectAcquireSource(TRSAcquireApis Apis, int32_t DeviceGlyphHue = -999);
+    // A source by index in its interface's list; false when there is none.
+    bool SetAcquireSource(TRSAcquireApi Api, int32_t Location);
+    TRSAcquireSource SelectedAcquireSource();
     // Acquires into the target: in front of a view's selected image (its new images keep
     // their order there), or at the end with AppendAtEnd or without a selection.
     bool Acquire(bool AppendAtEnd);
@@ -268,11 +306,203 @@ class TRastrumMIO : public TComponent {
     std::function<void(TObject* Sender, TRSBitmap* Bitmap, int32_t DpiX, int32_t DpiY, bool& Handled)>
         OnAcquireBitmap;
     std::function<void(TObject* Sender, int32_t idx)> OnAfterAcquireBitmap;
+    // A non-modal acquisition, whose source's own window delivers the images: this build has
+    // no such source (the scanners here are driven modally), so opening answers false with
+    // Aborting set and closing does nothing.
+    bool TwainAcquireOpen();
+    bool AcquireOpen() { return TwainAcquireOpen(); }
+    void TwainAcquireClose();
+    void AcquireClose() { TwainAcquireClose(); }
+    // Called when a non-modal acquisition ends.
+    virtual void DoAcquireClose();
+    std::function<void(TObject* Sender)> OnAcquireClose;
+
+    // ---- printing and thumbnail sheets (rsmio_print.cpp) ----
+    // Lengths are inches. A null canvas means the process's printer: a call that finds it
+    // idle begins a document (titled after the program when it has no title) and ends it,
+    // also on the way out of an error; a document the caller began is used and left open.
+    TResampleFilter PrintingFilterOnSubsampling() const { return fPrintingFilterOnSubsampling; }
+    void SetPrintingFilterOnSubsampling(TResampleFilter v) { fPrintingFilterOnSubsampling = v; }
+    bool PrintingMaintainAR() const { return fPrintingMaintainAR; }
+    void SetPrintingMaintainAR(bool v) { fPrintingMaintainAR = v; }
+    // The print dialog selects the printer again with the driver's defaults first.
+    bool ResetPrinter() const { return fResetPrinter; }
+    void SetResetPrinter(bool v) { fResetPrinter = v; }
+    TRSDialogsMeasureUnit DialogsMeasureUnit() const { return fDialogsMeasureUnit; }
+    void SetDialogsMeasureUnit(TRSDialogsMeasureUnit v) { fDialogsMeasureUnit = v; }
+    // The dialogs' font: PreviewFont while PreviewFontEnabled, else the shared dialog font.
+    TFont& PreviewFont() { return *fPreviewFont; }
+    bool PreviewFontEnabled() const { return fPreviewFontEnabled; }
+    void SetPreviewFontEnabled(bool v) { fPreviewFontEnabled = v; }
+    // The print and sheet dialogs' remembered settings (owned).
+    TIOPrintPreviewParams& PrintPreviewParams() { return *fPrintPreviewParams; }
+    // Before each page heading is drawn (ThumbnailPrinting true) or each page of one image
+    // (false); the handler may change the heading and its font.
+    TRSPrintPageEvent OnPrintPage;
+
+    // One image at (x, y, Width, Height), full resolution, no document of its own.
+    void PrintImagePos(int32_t ImageIndex, TCanvas* PrtCanvas, double x, double y, double Width,
+                       double Height, double GammaCorrection, bool PrintAnnotations);
+    void PrintImagePos(int32_t ImageIndex, double x, double y, double Width, double Height,
+                       double GammaCorrection, bool PrintAnnotations) {
+        PrintImagePos(ImageIndex, nullptr, x, y, Width, Height, GammaCorrection, PrintAnnotations);
+    }
+    // Images one per page with the page layout of the single-image component.
+    // SelectedImagesIndex: the frame a single-display view shows, image 0 without a view,
+    // else the view's selected images in index order; AllImagesIndex: every image.
+    void PrintImage(int32_t ImageIndex, TCanvas* PrtCanvas, double MarginLeft, double MarginTop,
+                    double MarginRight, double MarginBottom, TRSVerticalPos VerticalPos,
+                    TRSHorizontalPos HorizontalPos, TRSSize Size, double SpecWidth, double SpecHeight,
+                    double GammaCorrection, bool PrintAnnotations, const std::string& Heading = std::string(),
+                    int32_t HeadingHeight = 5, TColor HeadingColor = 0);
+    void PrintImage(int32_t ImageIndex, double Margins, TRSVerticalPos VerticalPos,
+                    TRSHorizontalPos HorizontalPos, TRSSize Size, double SpecWidth, double SpecHeight,
+                    double GammaCorrection, bool PrintAnnotations, const std::string& Heading = std::string(),
+                    int32_t HeadingHeight = 5, TColor HeadingColor = 0) {
+        PrintImage(ImageIndex, nullptr, Margins, Margins, Margins, Margins, VerticalPos, HorizontalPos, Size,
+                   SpecWidth, SpecHeight, GammaCorrection, PrintAnnotations, Heading, HeadingHeight,
+                   HeadingColor);
+    }
+    // A grid of Columns x Rows images per page on the printer (or on a canvas, which takes
+    // one page): every page in one document. Nothing is printed, and Aborting is set, for a
+    // grid of no columns or rows, without a printer or a PDF output, or when the margins and
+    // spacing leave no room for a cell. "###" in Heading becomes " Page n" from page 2 on.
+    void PrintImages(TCanvas* PrtCanvas, int32_t Columns, int32_t Rows, double HorizSpace, double VertSpace,
+                     bool PrintSelected, double MarginLeft, double MarginTop, double MarginRight,
+                     double MarginBottom, bool CellBorder, bool ShowText, bool DropShadow, TColor BorderColor,
+                     const std::string& Heading = std::string(), int32_t HeadingHeight = 5,
+                     TColor HeadingColor = 0, bool ImageBorder = false);
+    void PrintImages(int32_t Columns, int32_t Rows, double HorizSpace, double VertSpace, bool PrintSelected,
+                     double Margins, bool CellBorder, bool ShowText, bool DropShadow, TColor BorderColor,
+                     const std::string& Heading = std::string(), int32_t HeadingHeight = 5,
+                     TColor HeadingColor = 0, bool ImageBorder = false) {
+        PrintImages(nullptr, Columns, Rows, HorizSpace, VertSpace, PrintSelected, Margins, Margins, Margins,
+                    Margins, CellBorder, ShowText, DropShadow, BorderColor, Heading, HeadingHeight,
+                    HeadingColor, ImageBorder);
+    }
+    // Page iPageNo of the grid as PrinterObj (null: the process's printer) would print it,
+    // scaled into MaxBitmapWidth x MaxBitmapHeight less 5 pixels, on white, the margins as
+    // a dotted silver frame. A printer page of no size leaves DestBitmap as it was.
+    void PreviewPrintImages(TBitmap* DestBitmap, int32_t MaxBitmapWidth, int32_t MaxBitmapHeight,
+                            TPrinter* PrinterObj, int32_t Columns, int32_t Rows, double HorizSpace,
+                            double VertSpace, bool PrintSelected, double MarginLeft, double MarginTop,
+                            double MarginRight, double MarginBottom, bool CellBorder, bool ShowText,
+                            bool DropShadow, TColor BorderColor, const std::string& Heading,
+                            int32_t HeadingHeight, TColor HeadingColor, int32_t iPageNo, bool ImageBorder);
+    // The number of iColumns x iRows sheets the images (or the view's selected ones) fill;
+    // 0 for a grid of no columns or rows. Dest (may be null) becomes sheet iPageNo,
+    // iImageWidth x iImageHeight, rs24RGB, lengths in pixels (at Dest's own resolution when
+    // its parameters are enabled).
+    int32_t PrintImagesToBitmap(TRSBitmap* Dest, int32_t iImageWidth, int32_t iImageHeight, int32_t iColumns,
+                                int32_t iRows, int32_t iHorzSpace, int32_t iVertSpace,
+                                bool bPrintSelectedOnly, int32_t iHorzMargin, int32_t iVertMargin,
+                                bool CellBorder, bool ShowText, bool DropShadow, TColor BackgroundColor,
+                                TColor BorderColor, const std::string& Heading, int32_t HeadingHeight,
+                                TColor HeadingColor, int32_t iPageNo, bool ImageBorder);
+    // Sheets as image files in the format of the name's extension: iPageNo below 0 writes
+    // every sheet (sheet.png, sheet_2.png, sheet_3.png ...), else sheet iPageNo to
+    // sFilename. A sheet that cannot be written raises ERSException "Unable to save to
+    // <name>" (the sheets before it stay); a grid of no columns or rows or a sheet of no
+    // pixels writes nothing and sets Aborting.
+    void PrintImagesToFile(const std::string& sFilename, int32_t iJpegQuality, int32_t iImageWidth,
+                           int32_t iImageHeight, int32_t iColumns, int32_t iRows, int32_t iHorzSpace,
+                           int32_t iVertSpace, bool bPrintSelectedOnly, int32_t iHorzMargin,
+                           int32_t iVertMargin, bool CellBorder, bool ShowText, bool DropShadow,
+                           TColor BackgroundColor, TColor BorderColor, const std::string& Heading,
+                           int32_t HeadingHeight, TColor HeadingColor, int32_t iPageNo, bool ImageBorder);
+    // ---- file and parameter dialogs (rsmio_dialogs.cpp) ----
+    // The open dialog with its preview: the chosen name, with MultiSelect every chosen name
+    // joined by "|"; empty when cancelled. A non-empty Filter replaces the registry's.
+    std::string ExecuteOpenDialog(const std::string& InitialDir, const std::string& InitialFileName,
+                                  bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                  bool MultiSelect, const std::string& Title, const std::string& Filter,
+                                  int32_t DefaultFilter, int32_t LimitToFileType, TRSShowFormats ShowFormats);
+    std::string ExecuteOpenDialog(const std::string& Title = std::string(), int32_t DefaultFilter = 0,
+                                  int32_t LimitToFileType = -1, bool AlwaysAnimate = false,
+                                  bool MultiSelect = false,
+                                  TRSShowFormats ShowFormats = TRSShowFormats::rssfImagesAndVideos) {
+        return ExecuteOpenDialog("", "", AlwaysAnimate, 0, "", MultiSelect, Title, "", DefaultFilter,
+                                 LimitToFileType, ShowFormats);
+    }
+    // The save dialog; empty when cancelled.
+    std::string ExecuteSaveDialog(const std::string& InitialDir, const std::string& InitialFileName,
+                                  bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                  const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
+                                  int32_t LimitToFileType, bool OverwritePrompt, TRSShowFormats ShowFormats);
+    std::string ExecuteSaveDialog(const std::string& Title = std::string(), int32_t DefaultFilter = 0,
+                                  int32_t LimitToFileType = -1, bool AlwaysAnimate = false,
+                                  bool OverwritePrompt = true,
+                                  TRSShowFormats ShowFormats = TRSShowFormats::rssfImagesAndVideos) {
+        return ExecuteSaveDialog("", "", AlwaysAnimate, 0, "", Title, "", DefaultFilter, LimitToFileType,
+                                 OverwritePrompt, ShowFormats);
+    }
+    // The save-parameters dialog for image idx (AllImagesIndex or another negative: image 0
+    // for all images, whose settings every image then takes when confirmed;
+    // SelectedImagesIndex: the frame a single-display view shows, else its selected image).
+    // False without a dialog when OnDoPreviews handles it, for no images, no view for
+    // SelectedImagesIndex, no image to show or no page; else whether it closed with OK.
+    bool DoPreviews(int32_t idx, TPreviewParams pp);
+    TIOPreviewsParams PreviewsParams() const { return fPreviewsParams; }
+    void SetPreviewsParams(TIOPreviewsParams v) { fPreviewsParams = v; }
+    bool SimplifiedParamsDialogs() const { return fSimplifiedParamsDialogs; }
+    void SetSimplifiedParamsDialogs(bool v) { fSimplifiedParamsDialogs = v; }
+    std::function<void(TObject* Sender, bool& Handled)> OnDoPreviews;
+
+    // The print dialog (rsprnform3.cpp) over PrintPreviewParams: false with a message when
+    // there is no printer and no PDF output, or when the printer cannot be reset
+    // (ResetPrinter); ThumbnailPrinting starts it on thumbnail pages; true when it printed.
+    bool DoPrintPreviewDialog(const std::string& TaskName = std::string(), bool PrintAnnotations = false,
+                              const std::string& Caption = std::string(), bool ThumbnailPrinting = false);
+    // The contact-sheet dialog (rsprnform4.cpp) over PrintPreviewParams, its caption Caption
+    // (empty: "Save Contact Sheets"), its heading Heading; true when sheets were written.
+    bool DoSavePreviewDialog(const std::string& Caption = std::string(),
+                             const std::string& Heading = std::string());
 
   protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
   private:
+    // The grid engine: what one call draws, lengths in inches.
+    struct TPrintGrid {
+        TCanvas* Canvas = nullptr; // null: the printer's page
+        int32_t DpiX = 0, DpiY = 0;
+        double PageWidth = 0, PageHeight = 0;
+        bool SinglePage = true;
+        int32_t Columns = 1, Rows = 1;
+        double HorizSpace = 0, VertSpace = 0;
+        bool PrintSelected = false;
+        double MarginLeft = 0, MarginTop = 0, MarginRight = 0, MarginBottom = 0;
+        bool CellBorder = false, ShowText = false, DropShadow = false, ImageBorder = false;
+        TColor BorderColor = 0, BackgroundColor = 0xFFFFFF;
+        std::string Heading;
+        int32_t HeadingHeight = 5;
+        TColor HeadingColor = 0;
+        int32_t PageNo = 0;
+    };
+    struct TGridState;
+    // The arguments every grid caller passes alike.
+    static TPrintGrid GridOf(int32_t Columns, int32_t Rows, double HorizSpace, double VertSpace,
+                             bool PrintSelected, double MarginLeft, double MarginTop, double MarginRight,
+                             double MarginBottom, bool CellBorder, bool ShowText, bool DropShadow,
+                             bool ImageBorder, TColor BorderColor, TColor BackgroundColor,
+                             const std::string& Heading, int32_t HeadingHeight, TColor HeadingColor,
+                             int32_t PageNo);
+    void PrintGrid(TPrintGrid G);
+    double PrintGridHeading(TGridState& S);
+    void PrintGridCell(TGridState& S, int32_t Index);
+    // The images a print covers and their number (the view's selection in its order with
+    // PrintSelected, else all).
+    int32_t GridImageCount(bool PrintSelected);
+    int32_t GridImage(bool PrintSelected, int32_t i);
+    // A single-image component over image Index for printing it: its resolution, with
+    // PrintAnnotations all its parameters, and this component's print settings.
+    void ImageIO(TRastrumIO& IO, TRSBitmap& Bitmap, int32_t Index, bool PrintAnnotations);
+    void PrintOneImage(int32_t Index, bool First, TCanvas* PrtCanvas, double MarginLeft, double MarginTop,
+                       double MarginRight, double MarginBottom, TRSVerticalPos VerticalPos,
+                       TRSHorizontalPos HorizontalPos, TRSSize Size, double SpecWidth, double SpecHeight,
+                       double GammaCorrection, bool PrintAnnotations, const std::string& Heading,
+                       int32_t HeadingHeight, TColor HeadingColor);
+
     // The frame-loop machinery (rsmio_frames.cpp).
     struct TFrameLoop;
     enum class TLoopFormat : uint8_t { GIF, TIFF, ICO, CUR, DCX, DICOM };
@@ -326,6 +556,15 @@ class TRastrumMIO : public TComponent {
     bool fFilteredAdjustDPI = false;
     bool fNativePixelFormat = false;
     TRSDitherMethod fDefaultDitherMethod = TRSDitherMethod::rsThreshold;
+    TResampleFilter fPrintingFilterOnSubsampling = TResampleFilter::rfFastLinear;
+    bool fPrintingMaintainAR = true;
+    bool fResetPrinter = false;
+    TRSDialogsMeasureUnit fDialogsMeasureUnit = TRSDialogsMeasureUnit::rsduInches;
+    std::unique_ptr<TFont> fPreviewFont;
+    bool fPreviewFontEnabled = false;
+    std::unique_ptr<TIOPrintPreviewParams> fPrintPreviewParams;
+    TIOPreviewsParams fPreviewsParams;
+    bool fSimplifiedParamsDialogs = false;
 };
 
 } // namespace rs

@@ -1,10 +1,12 @@
 // Acquisition into the multi-image target: where each image of a scanner or camera goes, and the
 // component's acquisition front end.
 #include "rsacquireparams.h"
+#include "rsdcimacquire.h"
 #include "rsioparams.h"
 #include "rsmio.h"
 #include "rsmultibitmap.h"
 #include "rssquarepixels.h"
+#include "rstwainparams.h"
 
 namespace rs {
 
@@ -58,12 +60,16 @@ bool TRastrumMIO::Acquire(bool AppendAtEnd) {
         } else if (fAcquireSource) {
             SetProgressTask(TRSTask::rstAcquisition);
             Done = fAcquireSource(intoTarget, OnProgress, fNativePixelFormat);
+            if (!Done)
+                fAborting = true;
             Update();
         } else if (AcquireParams().SelectedSourceApi() == TRSAcquireApi::rsaNone) {
             fAborting = true; // no source chosen and no scanner to default to
         } else {
             SetProgressTask(TRSTask::rstAcquisition);
             Done = AcquireParams().Acquire(intoTarget, OnProgress, fNativePixelFormat);
+            if (!Done)
+                fAborting = true;
             Update();
         }
     } catch (...) {
@@ -99,6 +105,30 @@ void TRastrumMIO::DoAcquireBitmap(TRSBitmap* Bitmap, TObject*& IOParams, int32_t
     if (OnAfterAcquireBitmap)
         OnAfterAcquireBitmap(this, Next);
     fNextToInsert = Next + 1;
+}
+
+bool TRastrumMIO::SelectAcquireSource(TRSAcquireApis Apis, int32_t DeviceGlyphHue) {
+    return AcquireParams().SelectSource(Apis, DeviceGlyphHue);
+}
+
+bool TRastrumMIO::SetAcquireSource(TRSAcquireApi Api, int32_t Location) {
+    return AcquireParams().SetSource(Api, Location);
+}
+
+TRSAcquireSource TRastrumMIO::SelectedAcquireSource() {
+    return AcquireParams().SelectedSource();
+}
+
+bool TRastrumMIO::TwainAcquireOpen() {
+    fAborting = true;
+    return false;
+}
+
+void TRastrumMIO::TwainAcquireClose() {}
+
+void TRastrumMIO::DoAcquireClose() {
+    if (OnAcquireClose)
+        OnAcquireClose(this);
 }
 
 } // namespace rs

@@ -67,10 +67,15 @@ TRSCustomMultiBitmap::~TRSCustomMultiBitmap() {
         fImageInfo.pop_back();
 }
 
+std::unique_ptr<TRSVirtualImageList> TRSCustomMultiBitmap::CreateImageList() const {
+    auto list = std::make_unique<TRSVirtualImageList>(kImageListDescriptor, fImageCacheUseDisk);
+    list->SetMaxImagesInMemory(fImageCacheSize);
+    return list;
+}
+
 void TRSCustomMultiBitmap::NewImageList() {
     fImageList.reset();
-    fImageList = std::make_unique<TRSVirtualImageList>(kImageListDescriptor, fImageCacheUseDisk);
-    fImageList->SetMaxImagesInMemory(fImageCacheSize);
+    fImageList = CreateImageList();
 }
 
 int32_t TRSCustomMultiBitmap::Count() const {

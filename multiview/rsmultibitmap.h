@@ -276,6 +276,15 @@ class TRSCustomMultiBitmap : public TObject {
     // the bytes the snapshot holds; a compressed body that is damaged counts as such).
     bool LoadSnapshot(TStream& Stream);
     bool LoadSnapshot(const std::string& FileName);
+    // An empty image list of the kind this container keeps its pixels in.
+    std::unique_ptr<TRSVirtualImageList> CreateImageList() const;
+    // Replaces every entry at once by Records, whose images lie in Images; Params[i] (when
+    // given and not nullptr) becomes record i's parameters. For readers that parse a whole
+    // stream before anything changes. A virtual container raises "Unsupported operation for
+    // virtual multi-bitmap".
+    void ReplaceEntries(std::unique_ptr<TRSVirtualImageList> Images,
+                        std::vector<std::unique_ptr<TRSImageInfo>> Records,
+                        std::vector<std::unique_ptr<TIOParams>> Params);
 
     // ---- changes and update locking ----
     // Modified := true; idx in the list: its hash is emptied; OnChanged(this, idx).

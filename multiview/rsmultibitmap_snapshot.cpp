@@ -9,7 +9,9 @@
 // Reading trusts no count: the entry count is weighed against the smallest record the
 // version allows, every string length against the bytes left (rsstreamrecords), every image
 // index against the image list just read, and two entries may not share one image. A
-// compressed body is inflated into memory first, so that every check sees its true length.
+// compressed body is inflated into memory first (1 GiB at most), so that every check sees its
+// true length. Entries are read into new lists, which the container takes only when the whole
+// snapshot was read and checked.
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -17,6 +19,7 @@
 #include "rsdictionary.h"
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
+#include "rsmsnapshot_p.h"
 #include "rsmultibitmap.h"
 #include "rsstreamrecords.h"
 #include "rsstreams.h"
@@ -37,20 +40,6 @@ constexpr int32_t kFirstClassIdVersion = 93;
 
 [[noreturn]] void BadRecord() {
     throw EReadError("Stream read error");
-}
-
-// The smallest record of a version: every field at its shortest (empty strings).
-int64_t MinRecordSize(int32_t V, bool WithCache) {
-    int64_t n = 4 + (WithCache ? 4 : 0) + 4 + 4 + 4; // image, cache, background, name count, ID
-    n += V >= 5 ? 8 : 4;                             // DTime
-    if (V >= 6)
-        n += 4; // Tag
-    n += V >= 8 ? 3 * 4 : 3 * (1 + 4 + 1 + 8 + 4 + 2 + 4 + 3);
-    if (V >= 7)
-        n += 1; // Checked
-    if (V >= 9)
-        n += 4; // dictionary text
-    return n;
 }
 
 int32_t ImageIndexIn(TRSVirtualImageList* List, void* Image) {
@@ -78,27 +67,95 @@ void ReadLegacyText(TStream& S, std::string& Text) {
     S.ReadBuffer(rest, sizeof rest);
 }
 
-// Everything from the stream's position to its end, also from a stream of unknown size.
-std::vector<uint8_t> ReadRest(TStream& S) {
-    std::vector<uint8_t> out;
-    const int64_t left = StreamBytesLeft(S);
-    if (left >= 0) {
-        out.resize(static_cast<size_t>(left));
-        if (left > 0)
-            S.ReadBuffer(out.data(), left);
-        return out;
+} // namespace
+
+namespace snapshot {
+
+int64_t MinRecordSize(int32_t V, bool WithCache) {
+    int64_t n = 4 + (WithCache ? 4 : 0) + 4 + 4 + 4; // image, cache, background, name count, ID
+    n += V >= 5 ? 8 : 4;                             // DTime
+    if (V >= 6)
+        n += 4; // Tag
+    n += V >= 8 ? 3 * 4 : 3 * (1 + 4 + 1 + 8 + 4 + 2 + 4 + 3);
+    if (V >= 7)
+        n += 1; // Checked
+    if (V >= 9)
+        n += 4; // dictionary text
+    return n;
+}
+
+int32_t ReadHeader(TStream& S, std::string_view Magic, int32_t NewestVersion, int32_t FirstClassIdVersion,
+                   int32_t ClassID) {
+    try {
+        std::vector<uint8_t> head(4 + Magic.size() + 1);
+        if (S.ReadFully(head.data(), static_cast<int64_t>(head.size())) != static_cast<int64_t>(head.size()))
+            return 0;
+        if (GetInt32LE(head.data()) != static_cast<int32_t>(Magic.size()) ||
+            std::memcmp(head.data() + 4, Magic.data(), Magic.size()) != 0)
+            return 0;
+        const int32_t version = head.back();
+        // Version 0 and versions newer than ours are not snapshots this reader knows.
+        if (version < 1 || version > NewestVersion)
+            return 0;
+        if (version >= FirstClassIdVersion && ReadInt32LE(S) != ClassID)
+            return 0;
+        return version;
+    } catch (const std::exception&) {
+        return 0;
     }
-    uint8_t buf[65536];
+}
+
+void WriteHeader(TStream& S, std::string_view Magic, int32_t Version, int32_t ClassID, bool Compressed) {
+    WriteAnsiStringToStream(S, Magic);
+    WriteByte(S, static_cast<uint8_t>(Version));
+    WriteInt32LE(S, ClassID);
+    WriteByte(S, Compressed ? 1 : 0);
+}
+
+namespace {
+// Appends what Read hands out until it ends; false once Out would pass Limit.
+template <class ReadFn> bool DrainInto(TMemoryStream& Out, int64_t Limit, ReadFn Read) {
+    std::vector<uint8_t> buf(65536);
     for (;;) {
-        const int64_t n = S.Read(buf, sizeof buf);
-        if (n <= 0)
-            break;
-        out.insert(out.end(), buf, buf + n);
+        const int64_t got = Read(buf.data(), static_cast<int64_t>(buf.size()));
+        if (got <= 0)
+            return true;
+        if (Out.Size() + got > Limit)
+            return false;
+        Out.WriteBuffer(buf.data(), got);
     }
+}
+} // namespace
+
+std::unique_ptr<TMemoryStream> CopyRest(TStream& S, int64_t Limit) {
+    auto out = std::make_unique<TMemoryStream>();
+    const int64_t left = StreamBytesLeft(S);
+    if (left > Limit)
+        return nullptr;
+    if (left >= 0) {
+        out->SetSize(left);
+        if (left > 0)
+            S.ReadBuffer(out->Memory(), left);
+    } else if (!DrainInto(*out, Limit, [&](void* b, int64_t n) { return S.Read(b, n); })) {
+        return nullptr;
+    }
+    out->SetPosition(0);
     return out;
 }
 
-} // namespace
+std::unique_ptr<TMemoryStream> InflateRest(TStream& S, int64_t Limit) {
+    std::unique_ptr<TMemoryStream> packed = CopyRest(S, Limit);
+    if (!packed)
+        return nullptr;
+    TZDecompressionStream zs(packed->Memory(), static_cast<size_t>(packed->Size()));
+    auto out = std::make_unique<TMemoryStream>();
+    if (!DrainInto(*out, Limit, [&](void* b, int64_t n) { return zs.Read(b, n); }) || zs.Damaged())
+        return nullptr;
+    out->SetPosition(0);
+    return out;
+}
+
+} // namespace snapshot
 
 void TRSImageInfo::SaveToStream(TStream& Stream, bool SaveCache, TRSVirtualImageList* Images,
                                 TRSVirtualImageList* Caches) {
@@ -158,10 +215,7 @@ std::unique_ptr<TRSImageInfo> TRSImageInfo::CreateFromStream(TObject* Parent, TS
 void TRSCustomMultiBitmap::SaveSnapshot(TStream& Stream, TRSSaveSnapshotOptions Options) {
     const bool compressed = Options.Contains(TRSSaveSnapshotOption::rsssoCompressed);
     const bool params = Options.Contains(TRSSaveSnapshotOption::rsssoSaveIOParams) && fParamsEnabled;
-    WriteAnsiStringToStream(Stream, std::string_view(kMagic, kMagicLen));
-    WriteByte(Stream, kVersion);
-    WriteInt32LE(Stream, kClassId);
-    WriteByte(Stream, compressed ? 1 : 0);
+    snapshot::WriteHeader(Stream, std::string_view(kMagic, kMagicLen), kVersion, kClassId, compressed);
 
     TMemoryStream packed;
     TStream& body = compressed ? static_cast<TStream&>(packed) : Stream;
@@ -192,43 +246,21 @@ bool TRSCustomMultiBitmap::LoadSnapshot(const std::string& FileName) {
 }
 
 bool TRSCustomMultiBitmap::LoadSnapshot(TStream& Stream) {
-    int32_t version = 0;
-    try {
-        uint8_t head[4 + kMagicLen + 1];
-        if (Stream.ReadFully(head, sizeof head) != static_cast<int64_t>(sizeof head))
-            return false;
-        if (GetInt32LE(head) != kMagicLen || std::memcmp(head + 4, kMagic, kMagicLen) != 0)
-            return false;
-        version = head[4 + kMagicLen];
-        // Version 0 and versions newer than ours are not snapshots this reader knows.
-        if (version < 1 || version > kVersion)
-            return false;
-        if (version >= kFirstClassIdVersion && ReadInt32LE(Stream) != kClassId)
-            return false;
-    } catch (const std::exception&) {
+    const int32_t version = snapshot::ReadHeader(Stream, std::string_view(kMagic, kMagicLen), kVersion,
+                                                 kFirstClassIdVersion, kClassId);
+    if (version == 0)
         return false;
-    }
     Clear();
     try {
         const bool compressed = ReadByte(Stream) == 1;
         std::unique_ptr<TMemoryStream> inflated;
         TStream* body = &Stream;
         if (compressed) {
-            const std::vector<uint8_t> z = ReadRest(Stream);
-            TZDecompressionStream zs(z.data(), z.size());
-            inflated = std::make_unique<TMemoryStream>();
-            uint8_t buf[65536];
-            for (;;) {
-                const int64_t got = zs.Read(buf, sizeof buf);
-                if (got <= 0)
-                    break;
-                inflated->WriteBuffer(buf, got);
-            }
-            if (zs.Damaged()) {
+            inflated = snapshot::InflateRest(Stream);
+            if (!inflated) {
                 Clear();
                 return false;
             }
-            inflated->SetPosition(0);
             body = inflated.get();
         }
         const int32_t count = ReadInt32LE(*body);
@@ -241,8 +273,28 @@ bool TRSCustomMultiBitmap::LoadSnapshot(TStream& Stream) {
         Clear();
         return false;
     }
-    NotifyChanged(-1);
     return true;
+}
+
+void TRSCustomMultiBitmap::ReplaceEntries(std::unique_ptr<TRSVirtualImageList> Images,
+                                          std::vector<std::unique_ptr<TRSImageInfo>> Records,
+                                          std::vector<std::unique_ptr<TIOParams>> Params) {
+    if (fIsVirtual)
+        throw ERSException("Unsupported operation for virtual multi-bitmap");
+    fImageInfo.clear();
+    fParamsList->UpdateEx(6, 0, 0);
+    fImageList = std::move(Images);
+    fImageList->SetMaxImagesInMemory(fImageCacheSize);
+    fImageInfo = std::move(Records);
+    for (size_t i = 0; i < fImageInfo.size(); ++i) {
+        fImageInfo[i]->parent = this;
+        fParamsList->UpdateEx(1, static_cast<int32_t>(i), 0);
+        if (i < Params.size() && Params[i]) {
+            fParamsEnabled = true;
+            fParamsList->GetParams(static_cast<int32_t>(i))->Assign(*Params[i]);
+        }
+    }
+    NotifyChanged(-1);
 }
 
 bool TRSCustomMultiBitmap::LoadSnapshotBody(TStream& Stream, int32_t Version, int32_t Count,
@@ -251,27 +303,34 @@ bool TRSCustomMultiBitmap::LoadSnapshotBody(TStream& Stream, int32_t Version, in
         return false;
     // Every record takes at least its smallest form after the image list: a count the rest
     // of the snapshot cannot hold fails before anything is made for it.
-    if (static_cast<int64_t>(Count) * MinRecordSize(Version, false) > StreamBytesLeft(Stream))
+    if (static_cast<int64_t>(Count) * snapshot::MinRecordSize(Version, false) > StreamBytesLeft(Stream))
         return false;
-    if (!fImageList->LoadFromStream(Stream, OnProgress, this))
+    // Everything is read into new lists first; the container takes them only when the whole
+    // snapshot was read and checked.
+    std::unique_ptr<TRSVirtualImageList> images = CreateImageList();
+    if (!images->LoadFromStream(Stream, OnProgress, this))
         return false;
-    if (static_cast<int64_t>(Count) * MinRecordSize(Version, false) > StreamBytesLeft(Stream))
+    if (static_cast<int64_t>(Count) * snapshot::MinRecordSize(Version, false) > StreamBytesLeft(Stream))
         return false;
+    std::vector<std::unique_ptr<TRSImageInfo>> records;
+    std::vector<std::unique_ptr<TIOParams>> params;
     std::set<void*> used;
     for (int32_t i = 0; i < Count; ++i) {
         std::unique_ptr<TRSImageInfo> r =
-            TRSImageInfo::CreateFromStream(this, Stream, Version, false, fImageList.get(), nullptr);
+            TRSImageInfo::CreateFromStream(this, Stream, Version, false, images.get(), nullptr);
         // One image belongs to one entry: deleting one of two sharers would leave the other
         // with a handle to nothing.
         if (r->image && !used.insert(r->image).second)
             return false;
-        fImageInfo.push_back(std::move(r));
-        fParamsList->UpdateEx(1, i, 0);
+        records.push_back(std::move(r));
         if (ParamsSaved) {
-            fParamsEnabled = true;
-            fParamsList->GetParams(i)->LoadFromStream(Stream, true);
+            params.push_back(std::make_unique<TIOParams>());
+            params.back()->LoadFromStream(Stream, true);
         }
     }
+    ReplaceEntries(std::move(images), std::move(records), std::move(params));
+    if (ParamsSaved)
+        fParamsEnabled = true;
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "rsutils_gui.h"
 #include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"
+#include "rsxwpd.h"
 
 namespace rs {
 
@@ -36,12 +37,33 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
         f->Assign(Screen().IconFont());
         f->SetHeight(-RoundToInt32(f->Size() * 96.0 / 72));
     }
+    // A change of a text font makes the view's own fonts count (ParentFont off) and measures
+    // the line again.
+    const auto watch = [this](TFont& Font, int32_t& Height, int Which) {
+        Font.OnChange = [this, &Height, Which](TObject*) {
+            fParentFont = false;
+            if (fDefaultText[Which] != TRSRastrumMViewDefaultText::rsdtNone || Height != 0)
+                Height = -13;
+            if (fDesigning)
+                Repaint();
+            else
+                UpdateEx(false, false);
+        };
+    };
+    watch(fTopTextFont, fTopTextHeight, 0);
+    watch(fBottomTextFont, fBottomTextHeight, 1);
+    watch(fInfoTextFont, fInfoTextHeight, 2);
     SetBounds(0, 0, 180, 90);
     fThreadStarter = std::jthread([this](std::stop_token Stop) { StarterExecute(Stop); });
 }
 
 TRSCustomMView::~TRSCustomMView() {
     fDestroying = true;
+    // A running transition unlocks the view as it stops: while the view is still whole.
+    fTransitionEngine.reset();
+    fAnimation.reset();
+    fProc.reset();
+    ReleaseHeldBitmap(false);
     DetachView();
     StopLoaders();
     fMultiSelected.clear();
@@ -105,6 +127,12 @@ void TRSCustomMView::PostIONotice(TRSIOViewNotice Notice, int32_t Param) {
 bool TRSCustomMView::UpdateScrollBars() {
     const bool hadH = ScrollBarShown(TScrollBarKind::sbHorizontal);
     const bool hadV = ScrollBarShown(TScrollBarKind::sbVertical);
+    // An animation scrolls by itself.
+    if (fAnimation) {
+        SetScrollBarVisibility(TScrollStyle::ssHorizontal, false);
+        SetScrollBarVisibility(TScrollStyle::ssVertical, false);
+        return hadH || hadV;
+    }
     const TPoint limit = MaxViewXY();
     const auto setBar = [&](TScrollStyle Which, bool Allowed, int32_t Limit, int32_t Pos, int32_t Client) {
         if (!Allowed)
@@ -164,6 +192,7 @@ void TRSCustomMView::UpdateEx(bool UpdateCache, bool RepositionSelection) {
                 break;
         }
         CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+        SyncAnimation();
     }
     if (RepositionSelection && fSelectedImage >= 0 && fSelectedImage < ImageCount()) {
         // Scroll so that the selected cell is inside the client.
@@ -617,6 +646,8 @@ int32_t TRSCustomMView::ImageAtGridPos(int32_t row, int32_t col) {
 }
 
 int32_t TRSCustomMView::ImageAtPoint(int32_t x, int32_t y, bool ViewRelative, bool CheckBounds) {
+    if (fAnimation)
+        return fAnimation->FindImageAt(x, y);
     if (fDisplayMode == TRSMDisplayMode::mdSingle)
         return std::min(fFrame, ImageCount() - 1);
     const TRSMLayout L = LayoutParams();
@@ -680,10 +711,12 @@ int32_t TRSCustomMView::InsertingPoint(int32_t x, int32_t y) {
 bool TRSCustomMView::IsVisibleInRect(int32_t idx, const TRect& Rect) {
     if (idx < 0 || idx >= ImageCount())
         throw ERSException("Invalid index");
-    const TRSImageInfo* info = ImageInfo(idx);
-    const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
-    const int64_t l = info->X - fViewX, t = info->Y - fViewY;
-    const int64_t r = l + cell.X - 1, b = t + cell.Y - 1;
+    return IsCellInRect(*ImageInfo(idx), ThumbSizeInfo(TRSThumbSizeType::itsCell), Rect);
+}
+
+bool TRSCustomMView::IsCellInRect(const TRSImageInfo& Info, const TPoint& Cell, const TRect& Rect) const {
+    const int64_t l = Info.X - fViewX, t = Info.Y - fViewY;
+    const int64_t r = l + Cell.X - 1, b = t + Cell.Y - 1;
     const int64_t rl = std::min(Rect.Left, Rect.Right), rr = std::max(Rect.Left, Rect.Right);
     const int64_t rt = std::min(Rect.Top, Rect.Bottom), rb = std::max(Rect.Top, Rect.Bottom);
     return l <= rr && r >= rl && t <= rb && b >= rt;
@@ -716,6 +749,7 @@ void TRSCustomMView::DoChanged() {
 void TRSCustomMView::DoSelectionChanged() {
     if (fDestroying)
         return;
+    SyncAnimation();
     if (OnSelectionChanged)
         OnSelectionChanged(this);
     DelayedUpdateAttachedRastrumView();

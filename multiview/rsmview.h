@@ -28,13 +28,16 @@
 #include <vector>
 
 #include "graphics.h"
+#include "rsanimation.h"
 #include "rsioview.h"
 #include "rsmio.h"
 #include "rsmlayout.h"
 #include "rsmultibitmap.h"
 #include "rsstreamrecords.h"
+#include "rsundostore.h"
 #include "rsview.h"
 #include "rsviewgestures.h"
+#include "rsxtransitions.h"
 #include "stdctrls.h"
 #include "theme.h"
 
@@ -50,6 +53,9 @@ class TRSVirtualImageList;
 class TRSPdfViewerInteraction;
 class TRSMDiskCache;
 class TRastrumView;
+class TRastrumProc;
+class TRSPortableDevices;
+class TDisplayNameKeys;
 class TTimer;
 class TCanvas;
 class TStrings;
@@ -259,6 +265,9 @@ std::vector<std::string> SplitExtensionList(const std::string& List);
 // A mask list "*.jpg;*.png" as the extension list "jpg,png" ("*" alone: empty, every file).
 std::string MaskListToExtensions(const std::string& MaskList);
 
+// A derived view's own block of a snapshot, written or read at the stream's position.
+using TRSProcessStreamEvent = std::function<void(TObject* Sender, TStream& Stream, uint8_t Version)>;
+
 class TRastrumFolderMView;
 
 class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyledControl {
@@ -347,13 +356,20 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void SetDisplayMode(TRSMDisplayMode Value);
     // The entry shown in mdSingle (kept apart from the selection).
     int32_t VisibleFrame() const { return fFrame; }
-    // Ignored when unchanged or out of range; shown without a transition.
+    // Ignored when unchanged or out of range. With a TransitionEffect the client area as it
+    // was goes over into the new frame in TransitionDuration milliseconds (the refresh comes
+    // when the transition ends); otherwise the view refreshes at once.
     void SetVisibleFrame(int32_t Value);
     TRSTransitionType TransitionEffect() const { return fTransitionEffect; }
     void SetTransitionEffect(TRSTransitionType Value) { fTransitionEffect = Value; }
     int32_t TransitionDuration() const { return fTransitionDuration; }
     void SetTransitionDuration(int32_t Value) { fTransitionDuration = Value; }
-    bool TransitionRunning() const { return false; }
+    bool TransitionRunning() const { return fTransitionEngine && fTransitionEngine->Running(); }
+    // The clock and timer of the transitions (tests give their own; default: the platform's).
+    // Takes effect before the first transition.
+    void SetTransitionScheduler(std::unique_ptr<IRSTransitionScheduler> Scheduler) {
+        fTransitionScheduler = std::move(Scheduler);
+    }
     // Playback: the entries one after the other in mdSingle, each for its delay (DTime)
     // divided by PlaySpeed (at least 10 ms; a GIF frame without delay 100 ms). Starting
     // saves the display mode and the current image, stopping restores them; the end of
@@ -393,7 +409,12 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
             fEnableImageCaching = true;
     }
     TResampleFilter ThumbnailResampleFilter() const { return fThumbnailResampleFilter; }
-    void SetThumbnailResampleFilter(TResampleFilter Value) { fThumbnailResampleFilter = Value; }
+    // At design time the preview is made again with the new filter.
+    void SetThumbnailResampleFilter(TResampleFilter Value) {
+        fThumbnailResampleFilter = Value;
+        if (fDesigning)
+            ShowDesignPreview(DesignTimeView(), -1);
+    }
     int32_t ThumbnailClipping() const { return fThumbnailClipping; }
     void SetThumbnailClipping(int32_t Value) { fThumbnailClipping = std::clamp(Value, 0, 100); }
     bool SelectedImageAlwaysVisible() const { return fSelectedImageAlwaysVisible; }
@@ -436,6 +457,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     bool IsVisible(int32_t idx);
     // Raises ERSException "Invalid index" outside the entries.
     bool IsVisibleInRect(int32_t idx, const TRect& Rect);
+    // Whether an entry's cell of size Cell (client coordinates) meets Rect: the test of
+    // IsVisibleInRect with the cell size measured once by the caller.
+    bool IsCellInRect(const TRSImageInfo& Info, const TPoint& Cell, const TRect& Rect) const;
 
     // --- selection (rsmview_select.cpp: the one selection model) ---
     // The current image (-1: none); writing selects it alone (SetSelectedImageEx).
@@ -624,9 +648,15 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     }
     // One option of ThumbnailOptionsEx on or off, through its writer.
     void SetThumbnailOption(TRSMThumbnailOptionEx Option, bool On);
-    // Set while a form designer shows the view.
+    // Set while a form designer shows the view; setting it shows the design-time preview.
     bool Designing() const { return fDesigning; }
-    void SetDesigning(bool Value) { fDesigning = Value; }
+    void SetDesigning(bool Value);
+    // What a form designer shows in the view (only while Designing): dvBlank nothing;
+    // dvDemoPreview Count pictures of the demo shapes (-1: the view cleared and 18), named
+    // after their shapes; dvLivePreview up to Count pictures (20 for 0 or less) of the user's
+    // pictures folder, else of the current folder when that gives fewer than 5. Image 0
+    // becomes current.
+    virtual void ShowDesignPreview(TRSDesignTimeView PreviewMode, int32_t Count);
 
     // --- styles (rsmview_styles.cpp) ---
     // With AutoAdjustStyle a new Style brings its preset of texts, zoom and spacing.
@@ -654,6 +684,13 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
                            const std::string& ExcludeExtensions, bool DetectFileFormat,
                            const std::string& FilterMask, bool IncludeVideoFiles, bool LoadOnDemand,
                            bool bShowHiddenFiles, bool bShowFolders, const std::string& FilenameFilter);
+    // A portable-device folder ("WPD:device\\storage\\folder") lists its objects through
+    // the view's device browser instead (files by the same rules, hidden ones by their flag;
+    // each entry named Directory\\friendly name, its ID the object's place in the listing);
+    // ERSException "Unable to navigate to folder: " and the browser's error when it cannot be
+    // opened, the view unchanged.
+    // The device browser the view lists device folders with (made on first use).
+    TRSPortableDevices& PortableDevices();
     // The short form: FilterMask ("*.jpg;*.png") only with rsfCustom.
     void FillFromDirectory(const std::string& Directory, TRSFolderFileTypes FileTypes,
                            const std::string& FilterMask = "", bool LoadOnDemand = true,
@@ -699,6 +736,22 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // Moves the selected entries together, in list order (display order with
     // UseDisplayOrder), before the entry that stood at beforeImage.
     void MoveSelectedImagesTo(int32_t beforeImage, bool UseDisplayOrder);
+
+    // --- dragging entries (rsmview_drag.cpp) ---
+    // Marks a drag of the view's entries that the application runs (its own drag and drop)
+    // until RSEndDrag: meanwhile the view's mouse selection stands still, and while the
+    // pointer rests within 30 pixels of an edge the view scrolls by itself (timer 4: a line
+    // every 250 ms, the interval shortened to three quarters after every fifth scrolling
+    // tick until 50 ticks have scrolled). Immediate and Threshold are the application's rules
+    // for starting its drag; the marker holds from this call on.
+    void RSBeginDrag(bool Immediate = true, int32_t Threshold = -1);
+    void RSEndDrag();
+    bool RSDragging() const { return fDragging; }
+    // One tick of the drag scrolling with the pointer at the client point P (the timer passes
+    // the pointer's place).
+    void DragScrollTick(const TPoint& P);
+    int32_t DragScrollInterval() const { return fDragScrollInterval; }
+    static constexpr int32_t kDragScrollTimerId = 4;
 
     // --- keys and seeking (rsmview_keys.cpp) ---
     const TRSMKeyInteract& KeyInteract() const { return fKeyInteract; }
@@ -765,6 +818,66 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // refresh at the end.
     void AssignPDFDocument(TObject* Source, bool HighlightSel, bool DoClear, TRSMTextPos TextPos,
                            bool OnDemand);
+
+    // --- the processing component (rsmview_proc.cpp) ---
+    // Works on the current image (image 0 is made current when none is): made on first use
+    // and owned by the view, attached to it, with the view's OnProgress and OnFinishWork,
+    // its undo entries numbered by the image they belong to (RS_MViewIndex). An undo of an
+    // image goes back into that image, current or not, unless OnUndoRedo handles it.
+    virtual TRastrumProc& Proc();
+    bool HasProc() const { return fProc != nullptr; }
+    TNotifyEvent OnFinishWork;
+    TRSOnUndoRedoEvent OnUndoRedo;
+
+    // --- animated display (rsmview_anim.cpp) ---
+    // An animated presentation of the entries in place of the grid (nullptr: the grid
+    // again). The view owns it; the one set before is stopped and freed. While one is set
+    // the view has no scroll bars, paints its background and the scene, repaints every
+    // 10 ms while the scene moves (timer 3), finds images under the pointer through it, and
+    // every refresh hands it the entry count (a changed count starts it anew), the client
+    // size and the current image.
+    TRSAnimation* Animation() const { return fAnimation.get(); }
+    void SetAnimation(std::unique_ptr<TRSAnimation> Value);
+    // The text the animation shows for an entry (default: its file's display name).
+    TRSAnimationTextEvent OnAnimationText;
+    static constexpr int32_t kAnimationTimerId = 3;
+
+    // --- snapshots and bulk operations (rsmview_snapshot.cpp) ---
+    // The class identifier a plain view's snapshot carries (a folder view's is 101).
+    static constexpr int32_t kViewSnapshotClassID = 100;
+    // Writes the whole view ("MVIEWSNAPSHOT"): the cells' geometry, the filter, every entry
+    // with its pixels and texts, with SaveCache the display thumbnails (a load then makes
+    // none again), with SaveParams each entry's parameters; Compressed packs all after the
+    // header into one zlib stream. The file form creates or truncates the file.
+    virtual void SaveSnapshot(TStream& Stream, bool SaveCache, bool Compressed, bool SaveParams);
+    virtual void SaveSnapshot(const std::string& FileName, bool SaveCache, bool Compressed, bool SaveParams);
+    // Replaces the view's content by a snapshot's. False with the view untouched for another
+    // kind of stream or another class's snapshot; false with the view empty for a snapshot
+    // that does not read whole (out-of-range geometry, counts beyond the bytes there, bad
+    // indexes or enumeration bytes, a damaged zlib stream, a short stream). The scroll
+    // position is not restored. The file form raises when the file cannot be opened.
+    virtual bool LoadSnapshot(TStream& Stream);
+    virtual bool LoadSnapshot(const std::string& FileName);
+    // The general forms: ClassID is written (and on reading must match, for versions 92
+    // on); the extra block of a derived view is written and read by the handlers, which
+    // get the snapshot's version.
+    void SaveSnapshotEx(TStream& Stream, int32_t ClassID, bool SaveCache, bool Compressed, bool SaveParams,
+                        const TRSProcessStreamEvent& GetExtraParams);
+    bool LoadSnapshotEx(TStream& Stream, int32_t ClassID, const TRSProcessStreamEvent& SetExtraParams);
+    // Selects here the images selected in SourceMView; nothing unless both hold as many
+    // entries and this view allows multi-selection.
+    void CopySelection(TRSCustomMView* SourceMView);
+    // Every entry's top, info and bottom text becomes the token of the kind (empty for
+    // rsdtNone); a line of kind rsdtNone loses its room. The default kinds stay.
+    void SetAllText(TRSRastrumMViewDefaultText TopText, TRSRastrumMViewDefaultText InfoText,
+                    TRSRastrumMViewDefaultText BottomText);
+    // Reports the progress of a snapshot's image list being written or read, and that of the
+    // view's multi-image I/O and processing components (with them as senders).
+    TRSProgressEvent OnProgress;
+    // The kind of work the view's components are doing (rstLoading, rstSaving ...;
+    // rstUnknown when idle).
+    void SetProgressTask(TRSTask Task) override { fProgressTask = Task; }
+    TRSTask ProgressTask() const { return fProgressTask; }
 
     // Frames of a transition inserted in front of entry Idx (the container's
     // InsertTransitionFrames: from or to a blank of BackgroundColor at the ends), then one
@@ -1053,8 +1166,13 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     TRSGetTextExEvent OnGetTextEx;
 
     // --- IRSView / IRSIOView ---
-    TRSBitmap* GetRSBitmap() override { return nullptr; }
-    void ImageEdited() override { UpdateEx(false, false); }
+    // The current image, borrowed from the container and held until the current image
+    // changes, leaves or the view goes (its changes kept); nullptr without a current image
+    // with pixels. Components attached to the view (Proc) work on it.
+    TRSBitmap* GetRSBitmap() override;
+    // An attached component changed the held image: its changes go to the container, the
+    // cell is drawn anew and the components borrow it again at their next use.
+    void ImageEdited() override;
     bool IsMultiImageView() const override { return true; }
     bool HasParentWindow() const override;
     void IOUpdate() override { UpdateEx(false, false); }
@@ -1096,6 +1214,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     TRSMDiskCache& DiskCache() { return *fDiskCache; }
     // Files decoded since the view was made (synchronously or by the loaders).
     int32_t DecodeCount() const { return fDecodeCount.load(); }
+    // Display thumbnails made from entries' pixels since the view was made.
+    int32_t ThumbnailsMade() const { return fThumbnailsMade; }
     // Loaders in the pool and requests waiting (read without the lock).
     int32_t JobsRunning() const { return fJobsRunning.load(); }
     int32_t JobsWaiting() const { return fJobsWaiting.load(); }
@@ -1203,6 +1323,14 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
         bool Was;
         int32_t After;
     };
+    // Locks updates for its lifetime; the unlock refreshes once (also when the body throws).
+    struct TUpdateScope {
+        explicit TUpdateScope(TRSCustomMView& V) : View(V) { View.LockUpdate(); }
+        ~TUpdateScope() { View.UnlockUpdate(); }
+        TUpdateScope(const TUpdateScope&) = delete;
+        TUpdateScope& operator=(const TUpdateScope&) = delete;
+        TRSCustomMView& View;
+    };
     // Locks painting for its lifetime; the unlock refreshes the layout and, with
     // SelectionChanged, tells OnSelectionChanged (also when the body throws).
     struct TFillScope {
@@ -1265,6 +1393,27 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // The hint of a mouse move at the client point (X, Y) (after the move's own handling).
     void UpdateHint(int32_t X, int32_t Y, bool Dragging);
     virtual void DoViewChange(int32_t Change);
+    // A page clean-up of the container (blank pages, duplicates): the loads stop, the
+    // selection stays within the entries left, one refresh when something went. Raises
+    // ERSException for a virtual container.
+    int32_t RemovePages(const std::function<int32_t(TRSMultiBitmap&)>& Op);
+    // Handlers that pass a component's progress and end of work on to the view's events.
+    TRSProgressEvent ForwardProgress() {
+        return [this](TObject* Sender, int32_t per) {
+            if (OnProgress)
+                OnProgress(Sender, per);
+        };
+    }
+    TNotifyEvent ForwardFinishWork() {
+        return [this](TObject* Sender) {
+            if (OnFinishWork)
+                OnFinishWork(Sender);
+        };
+    }
+    // The animation follows the view: entry count, client size, current image.
+    void SyncAnimation();
+    // The background and the animation's scene into Dest.
+    void PaintAnimation(TBitmap& Dest, const TRect& PaintRect);
     void DoImageAdded(int32_t idx);
     void DoChanged();
     void DoSelectionChanged();
@@ -1376,6 +1525,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int64_t fDeproritizeLargeImages = 0;
     TRSMLargeImageMethod fDeproritizeLargeImageMethod = TRSMLargeImageMethod::rsliDelayed;
     TRSMIOOptionsEx fIOOptionsEx;
+    TRSTask fProgressTask = TRSTask::rstUnknown;
     std::thread::id fMainThread = std::this_thread::get_id();
     TPoint fLoaderArea{1, 1}, fLoaderCell{1, 1}; // under fThreadCS
     int32_t fShownFirst = -1, fShownLast = -1;   // under fThreadCS
@@ -1389,6 +1539,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     std::unique_ptr<IRSMIOTarget> fMIOTarget;
     std::unique_ptr<TRastrumMIO> fMIO;
     std::atomic<int32_t> fDecodeCount{0};
+    int32_t fThumbnailsMade = 0;
     bool fEnableImageCaching = true;
     TResampleFilter fThumbnailDisplayFilter = TResampleFilter::rfNone;
     bool fEnableAlphaChannel = true;
@@ -1455,7 +1606,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     bool fAutoAdjustStyle = false;
     TRSRastrumMViewSortBy fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
     TRSMSortOptions fCurrentSortOptions;
-    std::vector<std::string> fFileTypeList; // only while sorting by type
+    std::vector<std::string> fFileTypeList;      // only while sorting by type
+    const TDisplayNameKeys* fNameKeys = nullptr; // only while sorting by name: entry i's name key
     // A fill's entry: asks OnImageAdd, appends, stores the file's size and dates (with
     // GetFileInfo) and marks a folder; -1 when refused.
     int32_t AppendFileEntry(const std::string& Name, bool IsFolder, bool IsHidden, bool GetFileInfo,
@@ -1472,6 +1624,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
 
   protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    void DesignTimeViewChanged() override {
+        if (fDesigning)
+            ShowDesignPreview(DesignTimeView(), -1);
+    }
 
   private:
     std::unique_ptr<TRSViewerGestures> fGestures;
@@ -1522,6 +1678,27 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t fCheckedCount = -1;
     std::atomic<bool> fAllDisplayed{false};
     bool fUserAction = false;
+    std::unique_ptr<TRSAnimation> fAnimation;
+    bool fDragging = false;
+    std::unique_ptr<TRSPortableDevices> fPortableDevices;
+    void FillFromDevice(const std::string& Directory, int32_t Limit, const TRSFillRules& Rules,
+                        bool LoadOnDemand);
+    bool fAnimSliderDrag = false; // the animation's scroll-bar slider is held
+    int32_t fDragScrollInterval = 250, fDragScrollCount = 0;
+    // The current image as held for attached components: its entry's image handle.
+    TRSBitmap* fHeldBitmap = nullptr;
+    void* fHeldImage = nullptr;
+    std::unique_ptr<TRastrumProc> fProc;
+    // Gives the held image back to the container (with its changes when SaveChanges).
+    void ReleaseHeldBitmap(bool SaveChanges);
+    void UndoRedoHandler(bool IsUndo, TRSUndoSource Source, TObject* UndoObj, int32_t Index, bool& Handled);
+    // The transition engine of SetVisibleFrame, made on first use, and the frame it shows.
+    friend class TRSMViewTransitionOwner;
+    std::unique_ptr<IRSTransitionScheduler> fTransitionScheduler;
+    std::unique_ptr<IRSTransitionOwner> fTransitionOwner;
+    std::unique_ptr<TRSTransitionEffects> fTransitionEngine;
+    std::unique_ptr<TBitmap> fTransitionFrame;
+    TRSTransitionEffects& TransitionEngine();
 };
 
 class TRastrumMView : public TRSCustomMView {
@@ -1533,6 +1710,16 @@ class TRastrumMView : public TRSCustomMView {
     }
     void SetRSBitmap(int32_t idx, TRSBaseBitmap* srcImage) { SetImage(idx, srcImage); }
     std::string ClassName() const override { return "TRastrumMView"; }
+    // The container's clean-ups (TRSMultiBitmap::RemoveBlankPages, RemoveDuplicates) with
+    // the view following; the number of entries removed.
+    int32_t RemoveBlankPages(double Tolerance, bool Complete, bool LeftToRight);
+    int32_t RemoveDuplicates();
+    // Fills the view with Source, FramesCount - 1 in-between frames and Target: the layers'
+    // rectangles 1..n of both views are the control lines (each from its top-left to its
+    // bottom-right corner), both warped towards the other and mixed. Nothing unless both
+    // have a 24-bit bitmap, the same number of layers (at least 2) and the container is not
+    // virtual; vector-object views are not taken yet.
+    void CreateMorphingSequence(TRastrumView* Source, TRastrumView* Target, int32_t FramesCount);
 };
 
 } // namespace rs

@@ -106,6 +106,8 @@ void TRSCustomMView::ReloadImage(int32_t idx) {
         if (!info || !CanReloadImage(*info) || !info->image)
             return;
         CancelImageLoad(idx);
+        if (info->image == fHeldImage)
+            ReleaseHeldBitmap(true);
         fMBitmap->DropImage(idx);
         if (info->cacheImage) {
             fCacheList->Delete(info->cacheImage);

@@ -23,6 +23,8 @@ void TRSCustomMView::InsertImageEx(int32_t idx, TRSMSelectMode SelectMode) {
         ShiftLoadIndexes(idx, 1);
     }
     ++fFilteredCount;
+    if (fAnimation && fAnimation->ImageCount() + 1 == ImageCount())
+        fAnimation->InsertImage(std::min(idx, ImageCount() - 1));
     if (SelectMode == TRSMSelectMode::imsAlways ||
         (SelectMode == TRSMSelectMode::imsAuto && fSelectedImage < 0)) {
         DeselectNoUpdate(false);
@@ -223,8 +225,11 @@ bool TRSCustomMView::RemoveImage(int32_t idx, bool Bulk) {
         DeselectNoUpdate(false);
     if (OnDestroyImage)
         OnDestroyImage(this, idx);
-    if (const TRSImageInfo* info = ImageInfo(idx); info && info->image)
+    if (const TRSImageInfo* info = ImageInfo(idx); info && info->image) {
+        if (info->image == fHeldImage)
+            ReleaseHeldBitmap(true);
         ClearImageCache(idx);
+    }
     {
         // A loader finishing now must see the entries and its index moved together.
         std::lock_guard<std::recursive_mutex> lock(fThreadCS);
@@ -232,6 +237,8 @@ bool TRSCustomMView::RemoveImage(int32_t idx, bool Bulk) {
         ShiftLoadIndexes(idx + 1, -1);
     }
     --fFilteredCount;
+    if (fAnimation)
+        fAnimation->DeleteImage(idx);
     if (!Bulk) {
         int32_t i = sel;
         if (idx == sel && idx >= ImageCount())
@@ -403,6 +410,8 @@ void TRSCustomMView::SetRSBitmapEx(int32_t idx, TRSBaseBitmap* srcImage, TIOPara
                 store = &copy;
             }
         }
+        if (const TRSImageInfo* held = ImageInfo(idx); held && held->image && held->image == fHeldImage)
+            ReleaseHeldBitmap(true);
         fMBitmap->SetImage(idx, store);
         info = ImageInfo(idx);
     }

@@ -12,6 +12,7 @@
 #include "rsmview.h"
 #include "rspdfviewer.h"
 #include "rssettings.h"
+#include "rsxbitmaps.h"
 #include "sysutils.h"
 #include "timers.h"
 

@@ -16,6 +16,7 @@
 #include "rsmview.h"
 #include "rsresample.h"
 #include "rsutils_sys.h"
+#include "rsutils_text.h"
 #include "rsxbitmaps.h"
 #include "rsxshellthumbnails.h"
 #include "shellicons.h"

@@ -8,7 +8,7 @@
 namespace rs {
 
 // Every operation goes through the view, so its selection, caches and loader stay in step.
-class TRSMViewTarget : public IRSMIOTarget {
+class TRSMViewTarget : public IRSMIOTarget, public IRSMIOPrintView {
   public:
     explicit TRSMViewTarget(TRSCustomMView& View) : V(View) {}
     TRSCustomMultiBitmap* TargetContainer() override { return &V.RSMBitmap(); }
@@ -53,9 +53,26 @@ class TRSMViewTarget : public IRSMIOTarget {
     }
     void LockTargetPaint() override { V.LockPaint(); }
     void UnlockTargetPaint() override { V.UnlockPaint(); }
-    // The view shows no progress task yet.
-    void SetTargetProgressTask(TRSTask Task) override { (void)Task; }
+    void SetTargetProgressTask(TRSTask Task) override { V.SetProgressTask(Task); }
     void UpdateTarget() override { V.UpdateEx(true, false); }
+    IRSMIOPrintView* TargetView() override { return this; }
+    TRSCustomMView* SourceView() override { return &V; }
+
+    int32_t PrintSelectedCount() override { return V.MultiSelectedImagesCount(); }
+    int32_t PrintSelectedImage(int32_t i) override { return V.MultiSelectedImages(i); }
+    bool IsImageSelected(int32_t idx) override { return V.IsSelected(idx); }
+    int32_t SingleFrame() override {
+        return V.DisplayMode() == TRSMDisplayMode::mdSingle ? V.VisibleFrame() : -1;
+    }
+    int32_t PrintThumbWidth() override { return V.ThumbWidth(); }
+    int32_t PrintThumbHeight() override { return V.ThumbHeight(); }
+    TRSMTruncSide PrintTruncSide() override { return V.TextTruncSide(); }
+    std::string PrintText(int32_t idx, int32_t Line) override {
+        return V.GetDisplayText(idx, static_cast<TRSMTextPos>(Line));
+    }
+    const TFont& PrintTextFont(int32_t Line) override {
+        return Line == 0 ? V.TopTextFont() : Line == 1 ? V.BottomTextFont() : V.InfoTextFont();
+    }
     int32_t SelectedCount() override { return static_cast<int32_t>(Selection().size()); }
     int32_t SelectedImage(int32_t i) override {
         const std::vector<int32_t> s = Selection();
@@ -76,6 +93,9 @@ TRastrumMIO& TRSCustomMView::MIO() {
         fMIOTarget = std::make_unique<TRSMViewTarget>(*this);
         fMIO = std::make_unique<TRastrumMIO>(nullptr);
         fMIO->SetAttachedTarget(fMIOTarget.get());
+        // The component reports through the view's events.
+        fMIO->OnProgress = ForwardProgress();
+        fMIO->OnFinishWork = ForwardFinishWork();
     }
     return *fMIO;
 }

@@ -11,6 +11,7 @@
 #include "rsfileframes.h"
 #include "rsformats.h"
 #include "rsmview.h"
+#include "rsxwpd.h"
 #include "shellfiles.h"
 #include "stringlist.h"
 #include "sysutils.h"
@@ -94,6 +95,10 @@ void TRSCustomMView::FillFromDirectory(const std::string& Directory, int32_t Lim
                              bShowHiddenFiles,
                              bShowFolders,
                              FilenameFilter};
+    if (IsWPDPath(Directory)) {
+        FillFromDevice(Directory, Limit, rules, LoadOnDemand);
+        return;
+    }
     TFillScope scope(*this, true);
     int32_t added = 0;
     std::error_code ec;
@@ -117,6 +122,54 @@ void TRSCustomMView::FillFromDirectory(const std::string& Directory, int32_t Lim
         DeselectNoUpdate(false);
         AddToSelection(last, false);
     }
+    fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
+    fCurrentSortOptions.Clear();
+}
+
+TRSPortableDevices& TRSCustomMView::PortableDevices() {
+    if (!fPortableDevices)
+        fPortableDevices = std::make_unique<TRSPortableDevices>();
+    return *fPortableDevices;
+}
+
+void TRSCustomMView::FillFromDevice(const std::string& Directory, int32_t Limit, const TRSFillRules& Rules,
+                                    bool LoadOnDemand) {
+    (void)LoadOnDemand; // device objects always load when shown
+    std::string dir = Directory;
+    while (dir.size() > 4 && (dir.back() == '\\' || dir.back() == '/'))
+        dir.pop_back();
+    TRSPortableDevices& d = PortableDevices();
+    if (!d.NavigateToFolderPath(dir, false, {TRSWPDObjectType::rswFile, TRSWPDObjectType::rswFolder}))
+        throw ERSException("Unable to navigate to folder: " + d.LastError());
+    TFillScope scope(*this, true);
+    int32_t added = 0;
+    for (int32_t i = 0; i < d.ObjectCount(); ++i) {
+        const TRSWPDObject o = d.GetObjects(i);
+        const bool folder = o.ObjectType == TRSWPDObjectType::rswFolder;
+        const std::string name = o.Filename.empty() ? o.FriendlyName : o.Filename;
+        // Hidden: what the device flags, and dot-files as in a folder of this system.
+        if (!Rules.Accepts("/" + name, folder) || (o.IsHidden && !Rules.ShowHidden))
+            continue;
+        if (Limit >= 0 && added >= Limit)
+            break;
+        bool allow = true;
+        if (OnImageAdd)
+            OnImageAdd(this, ImageCount(), o.ID, folder, o.IsHidden, static_cast<int64_t>(o.SizeBytes),
+                       o.DateCreated, o.DateModified, allow);
+        if (!allow)
+            continue;
+        const int32_t idx = AppendImage(dir + "\\" + o.FriendlyName, true, false);
+        if (TRSImageInfo* info = ImageInfo(idx)) {
+            info->FileSize = static_cast<int64_t>(o.SizeBytes);
+            info->CreateDate = o.DateCreated;
+            info->EditDate = o.DateModified;
+            if (folder)
+                info->SourceType = TRSSourceType::rsstFolderIcon;
+        }
+        SetImageID(idx, i);
+        ++added;
+    }
+    ArrangeThumbnails();
     fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
     fCurrentSortOptions.Clear();
 }
@@ -333,7 +386,8 @@ int32_t TRSCustomMView::CompareEntries(int32_t A, int32_t B, TRSRastrumMViewSort
     bool tieByName = true;
     switch (OrderBy) {
     case rssbFilename:
-        r = CompareDisplayNames(a.Filename, b.Filename, cs, natural);
+        r = fNameKeys ? fNameKeys->Compare(static_cast<size_t>(A), static_cast<size_t>(B))
+                      : CompareDisplayNames(a.Filename, b.Filename, cs, natural);
         tieByName = false;
         break;
     case rssbTopText:
@@ -352,7 +406,9 @@ int32_t TRSCustomMView::CompareEntries(int32_t A, int32_t B, TRSRastrumMViewSort
                  static_cast<int64_t>(GetImageOriginalWidth(B)) * GetImageOriginalHeight(B));
         break;
     case rssbFilenameWithoutPath:
-        r = CompareDisplayNames(DisplayFileName(a.Filename), DisplayFileName(b.Filename), cs, natural);
+        r = fNameKeys
+                ? fNameKeys->Compare(static_cast<size_t>(A), static_cast<size_t>(B))
+                : CompareDisplayNames(DisplayFileName(a.Filename), DisplayFileName(b.Filename), cs, natural);
         tieByName = false;
         break;
     case rssbFileExtension:
@@ -429,6 +485,24 @@ void TRSCustomMView::Sort(TRSRastrumMViewSortBy OrderBy, const TRSMSortOptions& 
     fCurrentSortOptions = SortOptions;
     if (OrderBy != TRSRastrumMViewSortBy::rssbCustom && OrderBy != TRSRastrumMViewSortBy::rssbNone) {
         const TRSMSortOptions o = SortOptions;
+        // Names are converted and collated once for the whole sort, not on every comparison.
+        std::unique_ptr<TDisplayNameKeys> keys;
+        if (OrderBy == TRSRastrumMViewSortBy::rssbFilename ||
+            OrderBy == TRSRastrumMViewSortBy::rssbFilenameWithoutPath) {
+            std::vector<std::string> names;
+            names.reserve(static_cast<size_t>(ImageCount()));
+            for (int32_t i = 0; i < ImageCount(); ++i)
+                names.push_back(OrderBy == TRSRastrumMViewSortBy::rssbFilename
+                                    ? ImageInfo(i)->Filename
+                                    : DisplayFileName(ImageInfo(i)->Filename));
+            keys = std::make_unique<TDisplayNameKeys>(names, o.Contains(TRSMSortOption::rssCaseSensitive),
+                                                      o.Contains(TRSMSortOption::rssNaturalSorting));
+        }
+        struct TKeysScope {
+            const TDisplayNameKeys*& Slot;
+            ~TKeysScope() { Slot = nullptr; }
+        } scope{fNameKeys};
+        fNameKeys = keys.get();
         Sort([this, OrderBy, o](int32_t A, int32_t B) { return CompareEntries(A, B, OrderBy, o); });
         fCurrentSortBy = OrderBy;
         fCurrentSortOptions = SortOptions;

@@ -51,6 +51,7 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
     fMBitmap->CopyToRSBitmap(idx, &src);
     if (src.Width() < 1 || src.Height() < 1)
         return nullptr;
+    ++fThumbnailsMade;
     // The annotations kept with the image's parameters, drawn on the copy before it shrinks.
     if (fAnnotationsVisible && fStoreType != TRSStoreType::rstThumb)
         if (TIOParams* params = fMBitmap->GetParams(idx)) {
@@ -481,7 +482,8 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
                 if (const std::string name = DiskCacheName(idx, Info, AW, AH, true); !name.empty())
                     fDiskCache->SaveCachedImage(t.get(), name);
                 // Under rstFastThumb the full image goes once its thumbnail is cached.
-                if (fStoreType == TRSStoreType::rstFastThumb && CanReloadImage(Info))
+                if (fStoreType == TRSStoreType::rstFastThumb && CanReloadImage(Info) &&
+                    Info.image != fHeldImage)
                     fMBitmap->DropImage(idx);
             }
         }
@@ -548,6 +550,10 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
 }
 
 void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
+    if (fAnimation) {
+        PaintAnimation(Dest, PaintRect);
+        return;
+    }
     // From 100 on, at least a screenful of display copies stays in memory.
     if (const int32_t keep = ImageCacheSize(); keep >= 100) {
         const TPoint outer = ThumbSizeInfo(TRSThumbSizeType::itsOuter);
@@ -561,6 +567,10 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         restart = false;
         PaintViewArea(Dest, true, PaintRect);
         const int32_t count = ImageCount();
+        // The cell size is measured once per paint, not once per entry.
+        const TPoint cellSize = ThumbSizeInfo(TRSThumbSizeType::itsCell);
+        const TRect client{0, 0, Width() - 1, Height() - 1};
+        const auto shown = [&](const TRSImageInfo& Info) { return IsCellInRect(Info, cellSize, client); };
         bool prev = fAllDisplayed;
         fAllDisplayed = true;
         const int32_t n = fDisplayMode == TRSMDisplayMode::mdSingle && count > 0 ? 1 : count;
@@ -572,7 +582,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
             // What this paint shows, for the loaders' pruning (decided before any request).
             int32_t shownFirst = -1, shownLast = -1;
             for (int32_t i = 0; i < count; ++i)
-                if (IsVisible(i)) {
+                if (shown(*ImageInfo(i))) {
                     if (shownFirst < 0)
                         shownFirst = i;
                     shownLast = i;
@@ -586,12 +596,12 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
             TRSImageInfo* info = ImageInfo(idx);
             if (!info)
                 continue;
-            const bool visible = IsVisible(idx);
+            const bool visible = shown(*info);
             if (visible && !info->Filtered && first == -1)
                 first = idx;
             else if (visible && first != -1 && (last == count - 1 || idx - 1 > last))
                 last = idx - 1;
-            if (!visible || info->Filtered || !IsVisibleInRect(idx, PaintRect))
+            if (!visible || info->Filtered || !IsCellInRect(*info, cellSize, PaintRect))
                 continue;
             if (!info->image && !info->cacheImage && !fMBitmap->IsVirtual()) {
                 prev = false;
@@ -649,7 +659,8 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
             std::lock_guard<std::recursive_mutex> lock(fThreadCS);
             for (int32_t i = 0; i < count; ++i) {
                 TRSImageInfo* info = ImageInfo(i);
-                if (info && info->image && (i < first - m || i > last + 1 + m) && CanReloadImage(*info))
+                if (info && info->image && info->image != fHeldImage && (i < first - m || i > last + 1 + m) &&
+                    CanReloadImage(*info))
                     fMBitmap->DropImage(i);
             }
         }
@@ -664,6 +675,11 @@ void TRSCustomMView::PaintTo(TBitmap& Dest) {
 
 void TRSCustomMView::PaintWindow(const TRect& Rect) {
     const int32_t w = ClientWidth(), h = ClientHeight();
+    // A running transition shows its own frames (painting is locked meanwhile).
+    if (fTransitionFrame && TransitionRunning()) {
+        CopyToScreen(*fTransitionFrame, TRect{0, 0, fTransitionFrame->Width(), fTransitionFrame->Height()});
+        return;
+    }
     if (fLockPaint > 0 || w <= 0 || h <= 0)
         return;
     if (fBackBuffer->Width() != w || fBackBuffer->Height() != h ||

@@ -49,8 +49,24 @@ void TRSCustomMView::SetDisplayMode(TRSMDisplayMode Value) {
 void TRSCustomMView::SetVisibleFrame(int32_t Value) {
     if (Value == fFrame || Value < 0 || Value >= ImageCount())
         return;
+    const int32_t cw = ClientWidth(), ch = ClientHeight();
+    if (fTransitionEffect == TRSTransitionType::rsttNone || cw <= 1 || ch <= 1 || fLockPaint > 0 ||
+        !HasParentWindow()) {
+        fFrame = Value;
+        UpdateEx(false, false);
+        return;
+    }
+    // The client area as it is, then as it will be: the engine goes from one to the other
+    // and shows its frames at the client origin.
+    TRSTransitionEffects& e = TransitionEngine();
+    e.SetTransition(fTransitionEffect);
+    e.SetDuration(fTransitionDuration);
+    e.SetSizes(cw, ch);
+    PaintTo(*e.SourceShot());
     fFrame = Value;
-    UpdateEx(false, false);
+    ArrangeThumbnails();
+    PaintTo(*e.TargetShot());
+    e.Run(true);
 }
 
 void TRSCustomMView::CenterSelected() {
@@ -99,7 +115,12 @@ void TRSCustomMView::ArmPlayTimer(int32_t IntervalMs) {
 
 void TRSCustomMView::TimerMessage(int32_t Id) {
     TRSView::TimerMessage(Id);
-    if (Id == kPlayTimerId) {
+    if (Id == kDragScrollTimerId) {
+        DragScrollTick(CursorClientPos());
+    } else if (Id == kAnimationTimerId) {
+        if (fAnimation && fAnimation->NeedRefresh())
+            InvalidateClient();
+    } else if (Id == kPlayTimerId) {
         PlayFrame();
     } else if (Id == kEditTimerId) {
         KillWindowTimer(kEditTimerId);

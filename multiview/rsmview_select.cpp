@@ -108,6 +108,8 @@ void TRSCustomMView::AddToSelection(int32_t idx, bool Invalidate) {
     }
     if (inv)
         InvalidateImage(idx);
+    if (idx != fSelectedImage)
+        ReleaseHeldBitmap(true);
     fSelectedImage = idx;
     fChangedSel = true;
     CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
@@ -125,6 +127,7 @@ void TRSCustomMView::ClearMultiSelection(bool Invalidate) {
 
 void TRSCustomMView::DeselectNoUpdate(bool Invalidate) {
     HideTextEditor(false);
+    ReleaseHeldBitmap(!fDestroying);
     if (fEnableMultiSelect) {
         ClearMultiSelection(Invalidate);
     } else if (fSelectedImage >= 0 && fSelectedImage < ImageCount()) {
@@ -725,6 +728,21 @@ void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
     fChangedSel = false;
     fMDown = true;
     RightClickAsLeft(Button, Shift, X, Y);
+    // An animation takes the left button: its slider, its bar, or the image under the point.
+    if (fAnimation) {
+        if (Button == TMouseButton::mbLeft) {
+            if (fAnimation->IsInsideScrollbarSlider(X, Y)) {
+                fAnimSliderDrag = true;
+            } else if (fAnimation->IsInsideScrollbar(X, Y)) {
+                fAnimation->MoveScrollbarSliderTo(X);
+                SetSelectedImage(fAnimation->CurrentImage());
+            } else if (const int32_t idx = fAnimation->FindImageAt(X, Y); idx >= 0) {
+                fAnimation->SetCurrentImage(idx);
+                SetSelectedImage(idx);
+            }
+        }
+        return;
+    }
     if (Button != TMouseButton::mbLeft ||
         fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoSelectOnMouseUp) ||
         !fMouseInteract.Contains(TRSMMouseInteractItem::mmiSelect))
@@ -774,6 +792,16 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     } cursorBack{*this};
     const bool keep = !(fHSIdxSelected &&
                         fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoOptimizeForDragging));
+    // An application's drag of the entries holds the selection still.
+    if (fDragging)
+        return;
+    if (fAnimation) {
+        if (fAnimSliderDrag && fMDown && MouseCapture()) {
+            fAnimation->MoveScrollbarSliderTo(X);
+            SetSelectedImage(fAnimation->CurrentImage());
+        }
+        return;
+    }
     if (!fMDown || !ShiftHas(Shift, TShiftStateItem::ssLeft) || fResizingTextColIdx >= 0) {
         TrackHover(X, Y);
         TrackColumnBorder(X, Y);
@@ -933,8 +961,12 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     if (!fMDown)
         return;
     fMDown = false;
-    if (fPlaying)
+    if (fPlaying || fDragging)
         return;
+    if (fAnimation) {
+        fAnimSliderDrag = false;
+        return;
+    }
     RightClickAsLeft(Button, Shift, X, Y);
     if (Button != TMouseButton::mbLeft)
         return;

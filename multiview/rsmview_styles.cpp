@@ -2,10 +2,15 @@
 // it, and the steps through the styles that the wheel takes.
 #include <algorithm>
 
+#include "datetime.h"
 #include "forms.h"
+#include "rsgdiplus.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
 #include "rsmview.h"
+#include "rsxbitmaps.h"
+#include "rsxcanvasutils_shapes.h"
+#include "rsxwindowsfunctions.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -15,11 +20,7 @@ void TRSCustomMView::SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText Top
                                 double iThumbZoom, bool bAdjustSpacing, bool bAdjustStyle, bool bAdjustFont,
                                 bool bAdjustGrid) {
     using enum TRSRastrumMViewDefaultText;
-    LockUpdate();
-    struct TUnlock {
-        TRSCustomMView& V;
-        ~TUnlock() { V.UnlockUpdate(); }
-    } unlock{*this};
+    TUpdateScope locked(*this);
     ClearAllImageCaches();
     fStyle = aStyle;
     const bool wide = aStyle == TRSMStyle::rsmsFlatAndWide;
@@ -78,11 +79,7 @@ void TRSCustomMView::SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText Top
 
 void TRSCustomMView::SetModernStyling(bool bAutoGridWidth, int32_t iThumbWidth, int32_t iThumbHeight,
                                       bool bSoftShadow, bool DarkColors) {
-    LockUpdate();
-    struct TUnlock {
-        TRSCustomMView& V;
-        ~TUnlock() { V.UnlockUpdate(); }
-    } unlock{*this};
+    TUpdateScope locked(*this);
     fStyle = TRSMStyle::rsmsFlat;
     fSoftShadow.Radius = 2.0;
     fSoftShadow.SetOffsetX(1);
@@ -134,11 +131,7 @@ void TRSCustomMView::SetViewStyleIndex(int32_t i) {
     if (i < 0 || i > 11)
         return;
     {
-        LockUpdate();
-        struct TUnlock {
-            TRSCustomMView& V;
-            ~TUnlock() { V.UnlockUpdate(); }
-        } unlock{*this};
+        TUpdateScope locked(*this);
         if (i == 0)
             SetStyle(TRSMStyle::rsmsColumns);
         else if (i == 1)
@@ -192,11 +185,7 @@ void TRSCustomMView::SetTextColumns(TRSRastrumMViewCols Value) {
             }
         next[free] = kind;
     }
-    LockUpdate();
-    struct TUnlock {
-        TRSCustomMView& V;
-        ~TUnlock() { V.UnlockUpdate(); }
-    } unlock{*this};
+    TUpdateScope locked(*this);
     SetDefaultTopText(next[0]);
     SetDefaultBottomText(next[1]);
     SetDefaultInfoText(next[2]);
@@ -295,6 +284,102 @@ void TRSCustomMView::SetThumbnailOption(TRSMThumbnailOptionEx Option, bool On) {
     else
         o.Exclude(Option);
     SetThumbnailOptionsEx(o);
+}
+
+// ---------------------------------------------------------------------------------------
+// Design-time preview
+
+namespace {
+// The demo pictures: shape and fill colour.
+struct TDemoShape {
+    TRSShape Shape;
+    uint32_t Color;
+};
+constexpr TDemoShape kDemoShapes[] = {
+    {TRSShape::rssFlower2, 0x32CD9A},
+    {TRSShape::rssMusic, 0x8B3D48},
+    {TRSShape::rssLightningLeft, 0x00D7FF},
+    {TRSShape::rssFemale, 0x00FC7C},
+    {TRSShape::rssMale, 0x4F4F2F},
+    {TRSShape::rssStar5, 0x328EFE},
+    {TRSShape::rssThoughtBubbleLeft, 0xEBCE87},
+    {TRSShape::rssHeart, 0x3539E5},
+    {TRSShape::rssShootingArrowSE, 0xFF901E},
+    {TRSShape::rssExplosion, 0x7DBEFF},
+    {TRSShape::rssPower, 0x7FFF00},
+    {TRSShape::rssCrown, 0x00D7FF},
+    {TRSShape::rssBadge, 0xD670DA},
+    {TRSShape::rssHandPointRight, 0xED9564},
+    {TRSShape::rssSpeechBubbleLeftOutShort, 0x008080},
+    {TRSShape::rssDoubleHeart, 0x1E69D2},
+    {TRSShape::rssCloud, 0x908070},
+    {TRSShape::rssCandy, 0x20A5DA},
+};
+constexpr int32_t kDemoShapeCount = static_cast<int32_t>(std::size(kDemoShapes));
+
+// A 250 x 200 picture of the shape on a transparent ground.
+void DrawDemoShape(TRSBitmap& B, const TDemoShape& D) {
+    B.Allocate(250, 200, TRSPixelFormat::rs24RGB);
+    B.Fill(static_cast<double>(0xFFFFFF));
+    if (TRSCanvas* c = B.RSCanvas())
+        DrawShape(*c, D.Shape, 5, 5, 240, 190, 1, clNone, 0, ToColor(D.Color), clNone,
+                  TRSGDIPlusGradient::gpgNone, true, 0, 0, 255, 255);
+    // What the shape did not cover stays transparent.
+    TRSBitmap* alpha = B.AlphaChannel();
+    for (int32_t y = 0; y < B.Height(); ++y)
+        for (int32_t x = 0; x < B.Width(); ++x) {
+            const TRGB p = B.GetPixels(x, y);
+            alpha->SetPixels(
+                x, y, p.r == 255 && p.g == 255 && p.b == 255 ? TRGB{} : TRGB{.b = 255, .g = 255, .r = 255});
+        }
+}
+} // namespace
+
+void TRSCustomMView::SetDesigning(bool Value) {
+    if (Value == fDesigning)
+        return;
+    fDesigning = Value;
+    if (fDesigning)
+        ShowDesignPreview(DesignTimeView(), -1);
+}
+
+void TRSCustomMView::ShowDesignPreview(TRSDesignTimeView PreviewMode, int32_t Count) {
+    switch (PreviewMode) {
+    case TRSDesignTimeView::dvBlank:
+        Clear();
+        return;
+    case TRSDesignTimeView::dvDemoPreview: {
+        if (Count == -1) {
+            Clear();
+            Count = kDemoShapeCount;
+        }
+        TUpdateScope locked(*this);
+        for (int32_t i = 0; i < Count; ++i) {
+            const TDemoShape& d = kDemoShapes[i % kDemoShapeCount];
+            TRSBitmap b;
+            DrawDemoShape(b, d);
+            const int32_t idx = AppendImageEx(&b);
+            SetImageFileName(idx, GetShapeName(d.Shape) + ".jpg");
+            if (TRSImageInfo* info = ImageInfo(idx)) {
+                info->CreateDate = info->EditDate = Now();
+                info->FileSize = 100;
+            }
+        }
+        SetSelectedImage(0);
+        return;
+    }
+    case TRSDesignTimeView::dvLivePreview: {
+        TUpdateScope locked(*this);
+        Clear();
+        const int32_t limit = Count <= 0 ? 20 : Count;
+        FillFromDirectory(GetPicturesFolderPath(), limit, false, "", false, "", false, true, false, false,
+                          "");
+        if (ImageCount() < 5)
+            FillFromDirectory(GetCurrentDir(), limit, false, "", false, "", false, true, false, false, "");
+        SetSelectedImage(0);
+        return;
+    }
+    }
 }
 
 } // namespace rs

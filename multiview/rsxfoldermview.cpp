@@ -9,10 +9,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
 #include "dialogs.h"
 #include "folderwatcher.h"
+#include "graphics.h"
 #include "rsformats.h"
+#include "rsmath.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
 #include "sysutils.h"
@@ -108,6 +112,27 @@ void TRastrumFolderMView::Init() {
 
 std::vector<std::string> TRastrumFolderMView::FolderList() const {
     std::vector<std::string> Parts;
+    // Folders gathered under IncludeSubFolders, by their real path: a link back up the tree
+    // does not gather the same folders again and again.
+    std::set<std::string> Seen;
+    const auto Gather = [&](const auto& Self, const std::string& Dir) -> void {
+        std::error_code Ec;
+        std::filesystem::directory_iterator It(Dir, Ec), End;
+        for (; !Ec && It != End; It.increment(Ec)) {
+            const std::string Name = It->path().filename().string();
+            std::error_code E2;
+            if (!It->is_directory(E2) || (!fShowHiddenFiles && !Name.empty() && Name[0] == '.'))
+                continue;
+            const std::string Sub = IncludeTrailingPathDelimiter(It->path().string());
+            const std::string Real = std::filesystem::weakly_canonical(It->path(), E2).string();
+            if (std::find(Parts.begin(), Parts.end(), Sub) != Parts.end() || !Seen.insert(Real).second)
+                continue;
+            Parts.push_back(Sub);
+            Self(Self, Sub);
+            if (fSubFolderLimit > 0 && static_cast<int32_t>(Parts.size()) >= fSubFolderLimit)
+                return;
+        }
+    };
     size_t Pos = 0;
     while (Pos <= fFolder.size()) {
         size_t End = fFolder.find('|', Pos);
@@ -117,12 +142,18 @@ std::vector<std::string> TRastrumFolderMView::FolderList() const {
         Pos = End + 1;
         if (Part.empty())
             continue;
-        if (!IsPseudo(Part, kDesktop) && !IsPseudo(Part, kDrives))
+        const bool Pseudo = IsPseudo(Part, kDesktop) || IsPseudo(Part, kDrives);
+        if (!Pseudo)
             Part = IncludeTrailingPathDelimiter(Part);
         // A part listed already ends the list.
         if (std::find(Parts.begin(), Parts.end(), Part) != Parts.end())
             break;
         Parts.push_back(Part);
+        if (fIncludeSubFolders && !Pseudo && Part.compare(0, 4, "WPD:") != 0) {
+            std::error_code Ec;
+            Seen.insert(std::filesystem::weakly_canonical(Part, Ec).string());
+            Gather(Gather, Part);
+        }
     }
     return Parts;
 }
@@ -151,6 +182,12 @@ void TRastrumFolderMView::SetFolderValue(std::string Value, bool Forced) {
     }
     fPreviousFolder = Old;
     fFolder = Value;
+    if (!Forced) {
+        if (!Value.empty())
+            fDefaultFolder = TRSDefaultFolder::rsdfSpecified;
+        else if (fDefaultFolder == TRSDefaultFolder::rsdfSpecified)
+            fDefaultFolder = TRSDefaultFolder::rsdfNone;
+    }
     if (LockUpdateCount() > 0)
         fNeedRefreshFileList = true;
     else
@@ -565,6 +602,15 @@ void TRastrumFolderMView::KeyUp(TVirtualKey& Key, const TShiftState& Shift) {
     } else if (Is(TRSKeyboardShortcut::rssPaste)) {
         Key = 0;
         PasteFilesFromClipboard();
+    } else if (Is(TRSKeyboardShortcut::rssSystemMenu) && fPopupMenuUseSystem && !PopupMenu()) {
+        Key = 0;
+        // From the keyboard: under the selected entry's caption (the top left without one).
+        const int32_t Sel = SelectedImage();
+        const TRect R = Sel >= 0 ? GetTextRect(Sel, TRSMTextPos::rsmtpBottom) : TRect{};
+        PopupSystemMenu(R.Left, R.Bottom);
+    } else if (Is(TRSKeyboardShortcut::rssProperties)) {
+        Key = 0;
+        ExecuteFile(-999, TShellExecuteVerb::sevProperties);
     }
 }
 
@@ -590,6 +636,8 @@ bool TRastrumFolderMView::FolderKey(TVirtualKey& Key, const TShiftState& Shift) 
 void TRastrumFolderMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     fClickedFrameIndex = ImageAtPos(X, Y);
     TRastrumMView::MouseUp(Button, Shift, X, Y);
+    if (Button == TMouseButton::mbRight && fPopupMenuUseSystem && !PopupMenu())
+        PopupSystemMenu(X, Y);
 }
 
 void TRastrumFolderMView::DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) {
@@ -643,7 +691,7 @@ void TRastrumFolderMView::ColumnHeaderClick(int32_t Column) {
         return;
     }
     TRSMSortOptions Options = fSortOptions;
-    if (Key == fSortOrder) {
+    if (ColumnCarriesSortKey(Column)) {
         // The sorted column again: the other direction.
         if (Options.Contains(TRSMSortOption::rssDescending))
             Options -= TRSMSortOptions{TRSMSortOption::rssDescending};
@@ -651,6 +699,156 @@ void TRastrumFolderMView::ColumnHeaderClick(int32_t Column) {
             Options += TRSMSortOptions{TRSMSortOption::rssDescending};
     }
     SetSortOrderEx(Key, Options);
+}
+
+bool TRastrumFolderMView::ColumnCarriesSortKey(int32_t Column) const {
+    if (Column < 0 || Column > 2)
+        return false;
+    using K = TRSRastrumMViewDefaultText;
+    using S = TRSRastrumMViewSortBy;
+    const K k = fDefaultText[Column];
+    const auto In = [k](std::initializer_list<K> Kinds) {
+        return std::find(Kinds.begin(), Kinds.end(), k) != Kinds.end();
+    };
+    switch (fSortOrder) {
+    case S::rssbFilename:
+        return k == K::rsdtFilePath;
+    case S::rssbTopText:
+        return Column == 0;
+    case S::rssbBottomText:
+        return Column == 1;
+    case S::rssbInfoText:
+        return Column == 2;
+    case S::rssbImageSize:
+        return In({K::rsdtImageDimensions, K::rsdtImageDimAndSize});
+    case S::rssbFilenameWithoutPath:
+        return In({K::rsdtFilename, K::rsdtFilenameNoExt});
+    case S::rssbFileExtension:
+        return k == K::rsdtFileExt;
+    case S::rssbFileSize:
+        return k == K::rsdtFileSize;
+    case S::rssbCreateDate:
+        return In({K::rsdtFileCreateDate, K::rsdtFileCreateDateTime, K::rsdtFileCreateDateAndSize});
+    case S::rssbEditDate:
+        return In({K::rsdtFileEditDate, K::rsdtFileEditDateTime, K::rsdtFileEditDateAndSize});
+    case S::rssbFileType:
+        return k == K::rsdtFileType;
+    default:
+        return false;
+    }
+}
+
+void TRastrumFolderMView::PaintColumnHeader(TCanvas& Canvas, const TRect& Rect, int32_t Column) {
+    if (!ColumnCarriesSortKey(Column))
+        return;
+    // A small mark centred at the top of the caption: pointing up when descending, down
+    // when ascending, drawn in the scroll-bar colour with a light inner line.
+    constexpr int32_t w = 6, h = 3;
+    const int32_t x = Rect.Left + RoundToInt32((Rect.Right - Rect.Left - 6.0) / 2), y = Rect.Top + 1;
+    const bool down = !SortAscending();
+    Canvas.Pen().SetStyle(TPenStyle::psSolid);
+    Canvas.Pen().SetWidth(1);
+    const auto Line3 = [&](TColor C, TPoint A, TPoint B, TPoint D) {
+        Canvas.Pen().SetColor(C);
+        Canvas.MoveTo(A.X, A.Y);
+        Canvas.LineTo(B.X, B.Y);
+        Canvas.LineTo(D.X, D.Y);
+    };
+    if (down) {
+        Line3(clScrollBar, {x, y + h}, {x + w / 2, y}, {x + w + 1, y + h + 1});
+        Line3(cl3DLight, {x + 1, y + h}, {x + w / 2, y + 1}, {x + w, y + h + 1});
+    } else {
+        Line3(clScrollBar, {x, y}, {x + w / 2, y + h}, {x + w + 1, y - 1});
+        Line3(cl3DLight, {x + 1, y}, {x + w / 2, y + h - 1}, {x + w, y - 1});
+    }
+}
+
+void TRastrumFolderMView::ShownChanged(bool Shown) {
+    TRastrumMView::ShownChanged(Shown);
+    if (!Shown || fHadWindow)
+        return;
+    fHadWindow = true;
+    // First shown holding nothing: the default folder.
+    static const char* const kPseudo[] = {"",
+                                          kDesktop,
+                                          kDrives,
+                                          "RSF_ROOT_DIRECTORY",
+                                          "RSF_MYDOCUMENTS_FOLDER",
+                                          "RSF_MYPICTURES_FOLDER",
+                                          "RSF_MYVIDEOS_FOLDER",
+                                          kDevices,
+                                          "RSF_APPEXE_FOLDER"};
+    if (ImageCount() > 0 || fDefaultFolder == TRSDefaultFolder::rsdfNone)
+        return;
+    const std::string Target = fDefaultFolder == TRSDefaultFolder::rsdfSpecified
+                                   ? fFolder
+                                   : std::string(kPseudo[static_cast<int>(fDefaultFolder)]);
+    SetFolderValue(Target, true);
+}
+
+bool TRastrumFolderMView::PromptForFolder() {
+    std::string Dir = NormalizeFolder(CurrentFolder());
+    if (!SelectDirectory(GetMsgWord(TMsgLanguageWords::RSMsg_SelectAFolderToOpen), Dir) || Dir.empty())
+        return false;
+    SetFolder(Dir);
+    return true;
+}
+
+namespace {
+
+// The desktop's action on a file or folder; an error is shown and answers false.
+bool RunShellVerb(const std::string& Name, TShellExecuteVerb Verb) {
+    if (Name.empty() || Name.compare(0, 4, "WPD:") == 0)
+        return false;
+    try {
+        ExecuteShellVerb(Name, Verb);
+    } catch (const std::exception& E) {
+        MessageDlg(E.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TRastrumFolderMView::ExecuteFolder(TShellExecuteVerb Verb) {
+    return RunShellVerb(ExcludeTrailingPathDelimiter(NormalizeFolder(CurrentFolder())), Verb);
+}
+
+bool TRastrumFolderMView::ExecuteFile(int32_t idx, TShellExecuteVerb Verb) {
+    idx = EntryIndex(idx);
+    if (idx < 0 || idx >= ImageCount())
+        return false;
+    return RunShellVerb(ExcludeTrailingPathDelimiter(GetImageFileName(idx)), Verb);
+}
+
+bool TRastrumFolderMView::RenameFile(bool InplaceEditing) {
+    if (InplaceEditing)
+        return RenameFileInPlace();
+    const int32_t idx = EntryIndex(-999);
+    if (idx < 0 || idx >= ImageCount())
+        return false;
+    const std::string Old = GetImageFileName(idx);
+    std::string Answer;
+    if (!InputQuery(GetMsgWord(TMsgLanguageWords::RSMsg_RenameFile) + ": " + Old,
+                    GetMsgWord(TMsgLanguageWords::RSMsg_SpecifyNewName), Answer))
+        return false;
+    Answer = Trim(Answer);
+    if (Answer.empty())
+        return false;
+    if (ExtensionWithDot(Answer).empty() && !IsFolderIndex(idx))
+        Answer += ExtensionWithDot(ExcludeTrailingPathDelimiter(Old));
+    return RenameFile(idx, Answer);
+}
+
+bool TRastrumFolderMView::CreateNewFolder(const std::string& FolderName, bool PromptForName) {
+    if (!PromptForName)
+        return CreateNewFolder(FolderName);
+    std::string Name;
+    if (!InputQuery(GetMsgWord(TMsgLanguageWords::RSMsg_CreateFolder),
+                    GetMsgWord(TMsgLanguageWords::RSMsg_NameOfNewFolder), Name))
+        Name.clear();
+    return CreateNewFolder(Name);
 }
 
 } // namespace rs

@@ -21,6 +21,8 @@
 
 namespace rs {
 
+class TPopupMenu;
+
 enum class TRSFolderInteractOption : uint8_t {
     rsboOpenFoldersOnDblClick = 0,
     rsboLaunchImagesOnDblClick = 1,
@@ -84,6 +86,17 @@ class TRastrumFolderMView : public TRastrumMView {
     void SetShowFolders(bool Value);
     bool ShowHiddenFiles() const { return fShowHiddenFiles; }
     void SetShowHiddenFiles(bool Value);
+    // Every sub-folder's files too, the sub-folders taken depth first; at most SubFolderLimit
+    // folders are gathered (0 or less: no limit). A folder reached twice (through a link) is
+    // listed once.
+    bool IncludeSubFolders() const { return fIncludeSubFolders; }
+    void SetIncludeSubFolders(bool Value) { SetListingSetting(fIncludeSubFolders, Value); }
+    int32_t SubFolderLimit() const { return fSubFolderLimit; }
+    void SetSubFolderLimit(int32_t Value) { fSubFolderLimit = Value; }
+    // The folder opened when the view is first shown empty; setting Folder makes it
+    // rsdfSpecified (an empty Folder, rsdfNone again).
+    TRSDefaultFolder DefaultFolder() const { return fDefaultFolder; }
+    void SetDefaultFolder(TRSDefaultFolder Value) { fDefaultFolder = Value; }
     int32_t FileLimit() const { return fFileLimit; }
     void SetFileLimit(int32_t Value) { fFileLimit = Value; }
     bool LoadOnDemand() const { return fLoadOnDemand; }
@@ -117,6 +130,13 @@ class TRastrumFolderMView : public TRastrumMView {
     // The file-system folder of a pseudo folder (RSF_DESKTOP_FOLDER: the desktop), "" for
     // RSF_DRIVES_FOLDER and RSF_CONNECTED_DEVICES; anything else unchanged.
     std::string NormalizeFolder(const std::string& sFolder) const;
+    // The folder-browse dialog from the current folder; true when a folder was chosen (it is
+    // then listed).
+    bool PromptForFolder();
+    // The desktop's action on the current folder or on entry idx (-999: the selected one);
+    // false for no name or a device, or when it fails (after an error box).
+    bool ExecuteFolder(TShellExecuteVerb Verb);
+    bool ExecuteFile(int32_t idx, TShellExecuteVerb Verb);
 
     // --- entries ---
     // Renames entry idx (-999: the selected one) to NewName in its folder; a name without
@@ -125,9 +145,14 @@ class TRastrumFolderMView : public TRastrumMView {
     bool RenameFile(int32_t idx, const std::string& NewName);
     // Opens the in-place editor on the selected entry (the rename follows when it closes).
     bool RenameFileInPlace();
+    // InplaceEditing: RenameFileInPlace. Otherwise an input box asks for the selected entry's
+    // new name (a name without extension keeps the entry's); an empty answer renames nothing.
+    bool RenameFile(bool InplaceEditing);
     // Creates FolderName in the current folder and lists it (selected) unless watching runs.
     // An empty name creates nothing and answers whether the current folder takes new folders.
     bool CreateNewFolder(const std::string& FolderName);
+    // With PromptForName the name comes from an input box instead (Cancel: nothing made).
+    bool CreateNewFolder(const std::string& FolderName, bool PromptForName);
     // Lists one file at idx (AppendFile: at the end, returning its index or -1); with
     // bCheckFileType only what the folder's listing would list. RemoveFile deletes the entry
     // of that file and returns its former index, or -1.
@@ -153,6 +178,21 @@ class TRastrumFolderMView : public TRastrumMView {
     // list is copied. False without a list or when the operation failed.
     bool PasteFilesFromClipboard();
     bool CanPasteFilesFromClipboard();
+    // The context menu of the selected files at client point (X, Y): Open, Cut, Copy, Paste,
+    // Delete, Rename, Properties (the desktop has no menu of its own to lend); nothing in a
+    // device folder. Flags is kept for callers and unused. Right-button releases open it
+    // while PopupMenuUseSystem is on and the view has no pop-up menu; so does the
+    // system-menu shortcut, at the cursor.
+    void PopupSystemMenu(int32_t X, int32_t Y, uint32_t Flags = 0);
+    bool PopupMenuUseSystem() const { return fPopupMenuUseSystem; }
+    void SetPopupMenuUseSystem(bool Value) { fPopupMenuUseSystem = Value; }
+    // The menu as last built (nullptr before the first).
+    TPopupMenu* SystemMenu() const { return fSystemMenu.get(); }
+    // A command of the menu by its verb (case ignored): "OPEN" opens a folder entry in the
+    // view (else the desktop opens the file), "RENAME" the in-place editor, "DELETE",
+    // "CUT", "COPY", "PASTE" as the keys do, "PROPERTIES" the desktop's. Afterwards, unless
+    // watching runs, entries whose files went are removed. False for an unknown verb.
+    bool SystemMenuCommand(const std::string& Verb);
     // Lists the files of Files that arrived in the current folder (selected).
     void CheckAddFilesToFolder(const TStrings& Files);
     // Removes the entries whose files are gone: those of Files, or of every entry (null).
@@ -161,6 +201,11 @@ class TRastrumFolderMView : public TRastrumMView {
     TRSFileDragDropActions AutoDropFiles() const { return fAutoDropFiles; }
     void SetAutoDropFiles(TRSFileDragDropActions Value);
     TRSFileDragDrop* DragDrop() const { return fDragDrop.get(); }
+    // Files dragged out of the view (Copy, Move or both offered). Empty: no drags. A drag
+    // starts when the left button, pressed on an entry, has been held over 333 ms and moved
+    // three times the drag distance across or twice down; it carries the selected files.
+    TRSFileDragDropActions AutoDragFiles() const { return fAutoDragFiles; }
+    void SetAutoDragFiles(TRSFileDragDropActions Value) { fAutoDragFiles = Value; }
     TRSDropFilesEvent OnDropFiles;
 
     // --- watching ---
@@ -179,8 +224,16 @@ class TRastrumFolderMView : public TRastrumMView {
   protected:
     void KeyUp(TVirtualKey& Key, const TShiftState& Shift) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    // Starts the drag of Files with the AutoDragFiles actions (through the drag-and-drop
+    // component).
+    virtual void StartFileDrag(const TStrings& Files);
     void DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) override;
     void ColumnHeaderClick(int32_t Column) override;
+    // The sort mark on the caption of the column that carries the sort key.
+    void PaintColumnHeader(TCanvas& Canvas, const TRect& Rect, int32_t Column) override;
+    void ShownChanged(bool Shown) override;
 
   private:
     void SetFolderValue(std::string Value, bool Forced);
@@ -201,6 +254,8 @@ class TRastrumFolderMView : public TRastrumMView {
     void StopWatching();
     void WatchNotify(TWatchAction Action, const std::string& FileName);
     int32_t EntryIndex(int32_t idx);
+    // Whether text column Column (0 top, 1 bottom, 2 info) shows what the view is sorted by.
+    bool ColumnCarriesSortKey(int32_t Column) const;
     bool IsFolderIndex(int32_t idx);
 
     std::string fFolder, fPreviousFolder;
@@ -208,6 +263,10 @@ class TRastrumFolderMView : public TRastrumMView {
     std::string fFileTypesMask, fExclusionMask;
     bool fShowFolders = true, fShowHiddenFiles = false, fLoadOnDemand = true, fEnableSpecialFolders = false;
     int32_t fFileLimit = -1;
+    bool fIncludeSubFolders = false;
+    int32_t fSubFolderLimit = 1000;
+    TRSDefaultFolder fDefaultFolder = TRSDefaultFolder::rsdfNone;
+    bool fHadWindow = false;
     TRSRastrumMViewSortBy fSortOrder = TRSRastrumMViewSortBy::rssbNone;
     TRSMSortOptions fSortOptions;
     TRSFolderInteractOptions fFolderInteract;
@@ -219,6 +278,14 @@ class TRastrumFolderMView : public TRastrumMView {
         TRSFileOperationOption::rsioShowConfirmation, TRSFileOperationOption::rsioShowProgress,
         TRSFileOperationOption::rsioVerboseErrors, TRSFileOperationOption::rsioSendToRecycleBin};
     TRSFileDragDropActions fAutoDropFiles;
+    bool fPopupMenuUseSystem = true;
+    TRSFileDragDropActions fAutoDragFiles;
+    // The press that may start a drag, and the time of the last move of a drag.
+    TPoint fDownPos{};
+    uint64_t fDownTime = 0, fLastDragTime = 0;
+    bool fDragging = false;
+    void EnsureDragDrop();
+    std::unique_ptr<TPopupMenu> fSystemMenu;
     std::unique_ptr<TRSFileDragDrop> fDragDrop;
     // Copies or moves Files into Dest (a folder of the view's); Drop: a single file from
     // Dest itself does nothing.

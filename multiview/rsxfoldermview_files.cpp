@@ -1,6 +1,13 @@
 // The folder view's file operations: copy, move and delete of the selected files, the
 // clipboard's file lists, and files dropped on the view.
 #include "rsxfoldermview.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "menus.h"
+#include "rsmsgwords.h"
+#include "rssettings.h"
 #include "stringlist.h"
 #include "sysutils.h"
 
@@ -176,22 +183,82 @@ void TRastrumFolderMView::CheckIfFilesDeleted(const TStrings* Files) {
     }
 }
 
+void TRastrumFolderMView::EnsureDragDrop() {
+    if (fDragDrop)
+        return;
+    fDragDrop = std::make_unique<TRSFileDragDrop>();
+    fDragDrop->SetDropControl(this);
+    fDragDrop->SetDropActions(fAutoDropFiles);
+    fDragDrop->OnFileDrop = [this](TObject*, int32_t X, int32_t Y, TStrings& Files, int32_t Effect) {
+        FilesDropped(X, Y, Files, Effect);
+    };
+}
+
 void TRastrumFolderMView::SetAutoDropFiles(TRSFileDragDropActions Value) {
     fAutoDropFiles = Value;
     if (Value.Empty() && !fDragDrop)
         return;
-    if (!fDragDrop) {
-        fDragDrop = std::make_unique<TRSFileDragDrop>();
-        fDragDrop->SetDropControl(this);
-        fDragDrop->OnFileDrop = [this](TObject*, int32_t X, int32_t Y, TStrings& Files, int32_t Effect) {
-            FilesDropped(X, Y, Files, Effect);
-        };
-    }
+    EnsureDragDrop();
     fDragDrop->SetDropActions(Value);
     fDragDrop->SetEnableDropping(!Value.Empty());
 }
 
+namespace {
+
+uint64_t NowMs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+// The distance a press must move before it is a drag (the desktop's usual value).
+constexpr int32_t kDragDistance = 4;
+
+} // namespace
+
+void TRastrumFolderMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    TRastrumMView::MouseDown(Button, Shift, X, Y);
+    fDownPos = TPoint{X, Y};
+    fDownTime = NowMs();
+    fDragging = false;
+}
+
+void TRastrumFolderMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+    TRastrumMView::MouseMove(Shift, X, Y);
+    if (fAutoDragFiles.Empty() || fDragging || !Shift.Contains(TShiftStateItem::ssLeft))
+        return;
+    fLastDragTime = NowMs();
+    if (NowMs() - fDownTime <= 333 || NormalizeFolder(CurrentFolder()).compare(0, 4, "WPD:") == 0 ||
+        ImageAtPos(fDownPos.X, fDownPos.Y) < 0)
+        return;
+    if (std::abs(X - fDownPos.X) < 3 * kDragDistance && std::abs(Y - fDownPos.Y) < 2 * kDragDistance)
+        return;
+    // The press ends here for the selection; the files go.
+    fDragging = true;
+    TRastrumMView::MouseUp(TMouseButton::mbLeft, Shift, X, Y);
+    TStringList Files;
+    SelectedFilenames(Files);
+    TStringList Out;
+    for (int32_t I = 0; I < Files.Count(); ++I) {
+        const std::string F = Files.Strings(I);
+        if (F.size() >= 4 && F.compare(0, 4, "WPD:") != 0)
+            Out.Add(F);
+    }
+    if (Out.Count() > 0)
+        StartFileDrag(Out);
+}
+
+void TRastrumFolderMView::StartFileDrag(const TStrings& Files) {
+    EnsureDragDrop();
+    fDragDrop->InitiateDragging(Files, fAutoDragFiles);
+}
+
 void TRastrumFolderMView::FilesDropped(int32_t X, int32_t Y, TStrings& Files, int32_t Effect) {
+    // Dropped back onto the entry they were dragged from, just now: nothing to do.
+    const TPoint C = ScreenToClient({X, Y});
+    if (MouseDownThumbIndex() >= 0 && ImageAtPos(C.X, C.Y) == MouseDownThumbIndex() &&
+        NowMs() - fLastDragTime < 2000)
+        return;
     int32_t DropEffect = Effect;
     if (OnDropFiles)
         OnDropFiles(fDragDrop.get(), Files, DropEffect);
@@ -201,6 +268,64 @@ void TRastrumFolderMView::FilesDropped(int32_t X, int32_t Y, TStrings& Files, in
     const std::string Dest = IsFolderIndex(Idx) ? GetImageFileName(Idx) : CurrentFolder();
     if (DropEffect == DROPEFFECT_COPY || DropEffect == DROPEFFECT_MOVE)
         PutFilesIntoFolder(Files, Dest, DropEffect == DROPEFFECT_MOVE, true);
+}
+
+void TRastrumFolderMView::PopupSystemMenu(int32_t X, int32_t Y, uint32_t Flags) {
+    (void)Flags;
+    if (NormalizeFolder(CurrentFolder()).compare(0, 4, "WPD:") == 0)
+        return;
+    if (!fSystemMenu)
+        fSystemMenu = std::make_unique<TPopupMenu>();
+    TMenuItem& Items = fSystemMenu->Items();
+    Items.Clear();
+    const bool Any = SelectedImage() >= 0;
+    const auto Add = [&](const std::string& Caption, const char* Verb, bool Enabled) {
+        TMenuItem* I = Items.Add(Caption, [this, Verb](TObject*) { SystemMenuCommand(Verb); });
+        I->SetEnabled(Enabled);
+    };
+    Add("Open", "OPEN", Any);
+    Items.Add("-");
+    Add("Cut", "CUT", Any);
+    Add("Copy", "COPY", Any);
+    Add("Paste", "PASTE", CanPasteFilesFromClipboard());
+    Items.Add("-");
+    Add(GetMsgWord(TMsgLanguageWords::RSMsg_Delete), "DELETE", Any);
+    Add(GetMsgWord(TMsgLanguageWords::RSMsg_RenameFile), "RENAME", Any);
+    Items.Add("-");
+    Add("Properties", "PROPERTIES", Any);
+    fSystemMenu->SetPopupComponent(this);
+    const TPoint P = ClientToScreen(TPoint{X, Y});
+    fSystemMenu->Popup(P.X, P.Y);
+}
+
+bool TRastrumFolderMView::SystemMenuCommand(const std::string& Verb) {
+    const std::string V = UpperCase(Verb);
+    TStringList Files;
+    SelectedFilenames(Files);
+    if (V == "RENAME") {
+        ShowTextEditor(false);
+    } else if (V == "OPEN") {
+        const bool Folder = Files.Count() > 0 && DirectoryExists(Files.Strings(0));
+        if (Folder && fFolderInteract.Contains(TRSFolderInteractOption::rsboOpenFoldersOnDblClick))
+            OpenFolder(-999);
+        else
+            ExecuteFile(-999, TShellExecuteVerb::sevOpen);
+    } else if (V == "DELETE") {
+        DeleteSelectedFilesFromFolder();
+    } else if (V == "CUT") {
+        CutSelectedFilesToClipboard();
+    } else if (V == "COPY") {
+        CopySelectedFilesToClipboard();
+    } else if (V == "PASTE") {
+        PasteFilesFromClipboard();
+    } else if (V == "PROPERTIES") {
+        ExecuteFile(-999, TShellExecuteVerb::sevProperties);
+    } else {
+        return false;
+    }
+    if (!Watching() && Files.Count() > 0)
+        CheckIfFilesDeleted(&Files);
+    return true;
 }
 
 } // namespace rs

@@ -2,6 +2,7 @@
 // and the drag-and-drop component.
 #include <cstring>
 
+#include "controls.h"
 #include "graphics.h"
 #include "rsmath.h"
 #include "rsutils_sys.h"

@@ -187,13 +187,16 @@ void TPdfPage::SetRotation(TPdfPageRotation Value) {
     Open();
 }
 
+static_assert(kPdfRenderAnnotations == RS_PDF_RENDER_ANNOT && kPdfRenderPrinting == RS_PDF_RENDER_PRINTING &&
+              kPdfRenderBgr24 == RS_PDF_RENDER_BGR24);
+
 void TPdfPage::DrawToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t Width, int32_t Height,
                             TPdfPageRotation Rotate, int32_t DrawFlags, uint32_t PaperColor,
                             double Resolution) {
     Open();
     if (Width <= 0 || Height <= 0)
         return;
-    int32_t flags = DrawFlags & (RS_PDF_RENDER_ANNOT | RS_PDF_RENDER_PRINTING);
+    int32_t flags = DrawFlags & (RS_PDF_RENDER_ANNOT | RS_PDF_RENDER_PRINTING | RS_PDF_RENDER_BGR24);
     if (fDocument->EnableTransparency() && fTransparency) {
         flags |= RS_PDF_RENDER_TRANSPARENT;
         PaperColor &= 0x00FFFFFF;
@@ -833,6 +836,15 @@ void TPdfDocument::LoadFromFile(const std::string& FileName, const std::string& 
     fFileName = FileName;
 }
 
+void TPdfDocument::LoadFromActiveStream(TStream* Stream, const std::string& Password) {
+    if (!Stream) {
+        Close();
+        return;
+    }
+    Stream->SetPosition(0);
+    LoadFromStream(*Stream, Password);
+}
+
 void TPdfDocument::LoadFromStream(TStream& Stream, const std::string& Password) {
     Close();
     // The bytes from the stream's position on (a stream positioned after its start holds
@@ -1057,6 +1069,14 @@ std::string TPdfDocument::GetMetaText(const std::string& TagName) {
     CheckActive();
     std::vector<uint8_t> v;
     if (PdfEngine().MetaText(fDocument, TagName.c_str(), CollectBytes, &v) != 0)
+        return "";
+    return std::string(v.begin(), v.end());
+}
+
+std::string TPdfDocument::GetFileIdentifier(int32_t IdType) {
+    CheckActive();
+    std::vector<uint8_t> v;
+    if (PdfEngine().FileIdentifier(fDocument, IdType, CollectBytes, &v) != 0 || v.size() < 2)
         return "";
     return std::string(v.begin(), v.end());
 }

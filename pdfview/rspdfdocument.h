@@ -72,6 +72,8 @@ enum class TPdfFormFieldType : uint8_t {
 // Render flags of drawing.
 inline constexpr int32_t kPdfRenderAnnotations = 0x01;
 inline constexpr int32_t kPdfRenderPrinting = 0x800;
+// The buffer's rows hold 3 bytes a pixel (B, G, R) in place of 4.
+inline constexpr int32_t kPdfRenderBgr24 = 0x1000;
 
 // Save options: 1 incremental, 2 whole, 3 whole without the document's security.
 inline constexpr int32_t kPdfSaveIncremental = 1;
@@ -130,8 +132,8 @@ class TPdfPage {
 
     // Draws the page to exactly Width x Height pixels into BGRA (rows Stride bytes apart),
     // filled first with white (transparent white when the document's EnableTransparency is on
-    // and the page has transparency); DrawFlags: kPdfRenderAnnotations, kPdfRenderPrinting.
-    // With Resolution above 0 the page is drawn at that many dots per inch instead, from the
+    // and the page has transparency); DrawFlags: kPdfRenderAnnotations, kPdfRenderPrinting,
+    // kPdfRenderBgr24. With Resolution above 0 the page is drawn at that many dots per inch instead, from the
     // top-left corner (pixels beyond the page get the paper colour).
     void DrawToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t Width, int32_t Height, TPdfPageRotation Rotate,
                       int32_t DrawFlags, uint32_t PaperColor = 0xFFFFFFFF, double Resolution = 0);
@@ -279,6 +281,9 @@ class TPdfDocument {
                       TPdfDocumentLoadOption LoadOption = TPdfDocumentLoadOption::dloMemory);
     // The bytes from the stream's position to its end; an empty rest loads nothing.
     void LoadFromStream(TStream& Stream, const std::string& Password = "");
+    // The whole stream, from its beginning whatever its position (null: the document is
+    // closed).
+    void LoadFromActiveStream(TStream* Stream, const std::string& Password = "");
     // Over the caller's buffer, which must outlive the document (or its next edit).
     void LoadFromActiveBuffer(const void* Buffer, int64_t Size, const std::string& Password = "");
     void LoadFromBytes(std::vector<uint8_t> Bytes, const std::string& Password = "");
@@ -318,6 +323,9 @@ class TPdfDocument {
     int32_t DocPermissions();
     int32_t FileVersion();
     std::string GetMetaText(const std::string& TagName);
+    // The bytes of the trailer's file identifier (IdType 0 the permanent one, 1 the one each
+    // save changes); empty when the document has none.
+    std::string GetFileIdentifier(int32_t IdType);
     // Writes an information entry (a structural edit); an empty value removes it.
     void SetMetaText(const std::string& TagName, const std::string& Value);
     // The outline: entries with an empty title or leading into another file are left out

@@ -67,15 +67,24 @@ bool RenderPdfPage(TRSBitmap* Bitmap, TPdfDocument& Document, int32_t Index, int
         return true;
     CheckPdfRenderSize(w, h);
     const auto W = static_cast<int32_t>(w), H = static_cast<int32_t>(h);
+    // At a resolution the page is drawn at exactly that scale, so that its pixels are those
+    // of any renderer at that resolution; a fitted page fills the bitmap.
+    const double res = MaxWidth <= 0 || MaxHeight <= 0 ? scale * 72 : 0;
+    if (!Bitmap->Allocate(W, H, TRSPixelFormat::rs24RGB))
+        throw EPdfException("Page too large");
+    // Rows evenly spaced in memory are drawn into as they are: no 32-bit page between.
+    const auto* first = static_cast<uint8_t*>(Bitmap->GetScanLine(0));
+    const ptrdiff_t stride = H > 1 ? static_cast<uint8_t*>(Bitmap->GetScanLine(1)) - first : W * 3;
+    if ((stride >= W * 3 || stride <= -W * 3) &&
+        static_cast<uint8_t*>(Bitmap->GetScanLine(H - 1)) == first + stride * (H - 1)) {
+        page.DrawToBuffer(static_cast<uint8_t*>(Bitmap->GetScanLine(0)), stride, W, H, Rotation,
+                          DrawFlags | kPdfRenderBgr24, PageColor | 0xFF000000u, res);
+        return true;
+    }
     // Every byte is written by the drawing: no clearing first.
     const auto bgra =
         std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(W) * static_cast<size_t>(H) * 4);
-    // At a resolution the page is drawn at exactly that scale, so that its pixels are those
-    // of any renderer at that resolution; a fitted page fills the bitmap.
-    page.DrawToBuffer(bgra.get(), W * 4, W, H, Rotation, DrawFlags, PageColor | 0xFF000000u,
-                      MaxWidth <= 0 || MaxHeight <= 0 ? scale * 72 : 0);
-    if (!Bitmap->Allocate(W, H, TRSPixelFormat::rs24RGB))
-        throw EPdfException("Page too large");
+    page.DrawToBuffer(bgra.get(), W * 4, W, H, Rotation, DrawFlags, PageColor | 0xFF000000u, res);
     for (int32_t y = 0; y < H; ++y) {
         auto* dst = static_cast<uint8_t*>(Bitmap->GetScanLine(y));
         const uint8_t* src = bgra.get() + static_cast<size_t>(y) * static_cast<size_t>(W) * 4;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "classes.h"
+#include "controls.h"
 #include "filesearch.h"
 #include "menus.h"
 #include "rastrumio.h"
@@ -136,6 +137,8 @@ void TRSPdfViewerInteraction::SetEnabled(bool Value) {
     if (fParent)
         fParent->SetLayerMapper(Value ? this : nullptr);
     if (!Value) {
+        fFormFieldFocused = false;
+        PlaceFieldEditor();
         fEditor.reset();
         fDocument.reset();
         DropPageBitmaps();
@@ -406,6 +409,7 @@ void TRSPdfViewerInteraction::ResetPageState() {
     LoadWebLinks();
     fBitmapSynced = false;
     fFormFieldFocused = false;
+    PlaceFieldEditor();
     InvalidateView();
     Fire(TRSUserInteractionEvent::rsiPdfViewChanged);
     if (fAutoSync && NeedSync()) {
@@ -659,26 +663,42 @@ int32_t TRSPdfViewerInteraction::YScr2Page(int32_t Y) {
     return TruncToInt32((Y - GetPageRect(PageIndex()).Top) * 100.0 / fParent->ZoomY());
 }
 
+TPdfPage* TRSPdfViewerInteraction::PageOnScreen(int32_t Idx, TRect& R) {
+    TPdfPage* p = GetPageChecked(Idx < 0 ? PageIndex() : Idx, false, false);
+    R = GetPageRect(Idx < 0 ? PageIndex() : Idx);
+    return p && R.Right > R.Left && R.Bottom > R.Top ? p : nullptr;
+}
+
+// Map(page, X, Y, Width, Height, rotation) over page Idx's rectangle on the client; None
+// without one.
+template <typename TResult, typename TMap>
+TResult TRSPdfViewerInteraction::MapOnPage(int32_t Idx, TResult None, TMap&& Map) {
+    TRect r;
+    TPdfPage* p = PageOnScreen(Idx, r);
+    return p ? Map(*p, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top,
+                   static_cast<TPdfPageRotation>(fViewRotation))
+             : None;
+}
+
 TDPoint TRSPdfViewerInteraction::ScrToPagePoint(int32_t X, int32_t Y, int32_t Idx) {
-    if (Idx < 0)
-        Idx = PageIndex();
-    TPdfPage* p = GetPageChecked(Idx, false, false);
-    const TRect r = GetPageRect(Idx);
-    if (!p || r.Right <= r.Left || r.Bottom <= r.Top)
-        return TDPoint{0, 0};
-    return p->DeviceToPage(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, X, Y,
-                           static_cast<TPdfPageRotation>(fViewRotation));
+    return MapOnPage(Idx, TDPoint{0, 0},
+                     [&](TPdfPage& P, int32_t L, int32_t T, int32_t W, int32_t H, TPdfPageRotation Rot) {
+                         return P.DeviceToPage(L, T, W, H, X, Y, Rot);
+                     });
+}
+
+TDRect TRSPdfViewerInteraction::ScrToPageRect(const TRect& R, int32_t Idx) {
+    return MapOnPage(Idx, TDRect{0, 0, 0, 0},
+                     [&](TPdfPage& P, int32_t L, int32_t T, int32_t W, int32_t H, TPdfPageRotation Rot) {
+                         return P.DeviceToPage(L, T, W, H, R, Rot);
+                     });
 }
 
 TRect TRSPdfViewerInteraction::PageToScrRect(const TDRect& R, int32_t Idx) {
-    if (Idx < 0)
-        Idx = PageIndex();
-    TPdfPage* p = GetPageChecked(Idx, false, false);
-    const TRect r = GetPageRect(Idx);
-    if (!p || r.Right <= r.Left || r.Bottom <= r.Top)
-        return TRect{0, 0, 0, 0};
-    return p->PageToDevice(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, R,
-                           static_cast<TPdfPageRotation>(fViewRotation));
+    return MapOnPage(Idx, TRect{0, 0, 0, 0},
+                     [&](TPdfPage& P, int32_t L, int32_t T, int32_t W, int32_t H, TPdfPageRotation Rot) {
+                         return P.PageToDevice(L, T, W, H, R, Rot);
+                     });
 }
 
 bool TRSPdfViewerInteraction::PageVisible(int32_t Idx, bool Quick) {

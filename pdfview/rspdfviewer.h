@@ -28,6 +28,9 @@ namespace rs {
 
 class TPopupMenu;
 class TRastrumView;
+class TBitmap;
+class TCanvas;
+class TEdit;
 class TRSBitmap;
 class TStream;
 
@@ -43,6 +46,16 @@ uint32_t PdfPaperColor(TColor Color);
 // and bottoms lie within Tolerance and whose gap (right of i to left of i + 1) is within it
 // become their union. Nothing below Tolerance 1 or for fewer than two rectangles.
 void MergePdfTextRects(TDRectArray& Rects, double Tolerance);
+
+// A tree the outline is written into (the items of a tree view, say): Clear empties it,
+// AddNode adds an entry under the node Parent (-1: at the top) and answers the new node's
+// handle, which later calls pass back as the parent of its children.
+class IRSPdfBookmarkTree {
+  public:
+    virtual ~IRSPdfBookmarkTree() = default;
+    virtual void Clear() = 0;
+    virtual int32_t AddNode(int32_t Parent, const std::string& Title, int32_t DestIndex) = 0;
+};
 
 class TRSPdfViewerInteraction : public TRSUserInteraction {
   public:
@@ -108,6 +121,7 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     // Screen and page points of page Idx (the current page for -1).
     TDPoint ScrToPagePoint(int32_t X, int32_t Y, int32_t Idx = -1);
     TRect PageToScrRect(const TDRect& R, int32_t Idx = -1);
+    TDRect ScrToPageRect(const TRect& R, int32_t Idx = -1);
 
     // ---- properties
     bool ShowAllPages() const { return fShowAllPages; }
@@ -172,7 +186,12 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool DeleteAttachment(int32_t Index);
     // The outline as a tree (titles and destination pages; entries into other files left out).
     std::vector<TRSPdfBookmark> GetBookmarks();
+    // The outline into Dest (emptied first), each entry's title and destination page under
+    // its parent's node; nothing happens while no document is shown.
+    void GetBookmarks(IRSPdfBookmarkTree& Dest);
     bool HasBookmarks();
+    // Whether the document shown has form fields (false while none is shown).
+    bool ContainsForm();
     TRSPDFMetaData MetaData();
     void WriteMetaData(TIOParams& Dest);
 
@@ -195,6 +214,10 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     // The current page drawn at its view size (Width, Height <= 0) or at the size asked
     // (fitted keeping the ratio with MaintainAR) into Bitmap (rs24RGB) on white.
     bool DrawTo(TRSBitmap& Bitmap, int32_t Width, int32_t Height, bool MaintainAR);
+    // The same into a class-library bitmap (resized, its pixel format kept) or onto a canvas at
+    // its top left.
+    bool DrawTo(TBitmap& Bitmap, int32_t Width, int32_t Height, bool MaintainAR);
+    bool DrawTo(TCanvas& Canvas, int32_t Width, int32_t Height, bool MaintainAR);
     bool NeedSync() const;
     // The current page into the view's image (layer 0) at its view size.
     void SyncToBitmap();
@@ -254,6 +277,9 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     // The list of a combo box's entries, shown below the box when a click gives it the focus
     // (its current entry checked); choosing one sets the field. Null before the first.
     TPopupMenu* ChoicePopup() const { return fChoicePopup.get(); }
+    // The edit box over the focused text field, null while no text field has the focus: it
+    // shows the value with a caret and takes the typing, each change going to the field at once.
+    TEdit* FieldEditor() const { return fFieldEditorShown ? fFieldEditor.get() : nullptr; }
     bool FormCanUndo();
     bool FormCanRedo();
     bool FormUndo();
@@ -279,6 +305,10 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
         std::vector<uint8_t> BGRA;
     };
     bool CheckViewer(bool Raise, bool NeedParent) const;
+    // The current page on white at the size DrawTo resolves, as BGRA rows; false without a
+    // usable current page.
+    bool RenderCurrentPage(int32_t Width, int32_t Height, bool MaintainAR, std::vector<uint8_t>& BGRA,
+                           int32_t& W, int32_t& H);
     void Fire(TRSUserInteractionEvent Event, int32_t Info = 0);
     // The view laid out and painted again.
     void UpdateView();
@@ -304,6 +334,10 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     void InvalidateView();
     void MarkPageLoadError(int32_t Index);
     TPdfPage* GetPageChecked(int32_t Index, bool Open, bool RaiseOnError);
+    // Page Idx (the current page for -1) and its client rectangle R; null when it has no
+    // usable page or no area on the client.
+    TPdfPage* PageOnScreen(int32_t Idx, TRect& R);
+    template <typename TResult, typename TMap> TResult MapOnPage(int32_t Idx, TResult None, TMap&& Map);
     bool CurrentPageValid();
     TDPoint PageViewSize(int32_t Idx, bool NoDefault);
     TDPoint DefaultPageSize();
@@ -334,6 +368,11 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     // Entry Index of the focused choice field Id chosen (from its list).
     void ChooseEntry(int32_t Id, int32_t Index);
     void FormFocus(int32_t Id);
+    // Shows the edit box over the focused text field at its place on the client (follows
+    // the zoom and the scrolling), or hides it when no text field has the focus.
+    void PlaceFieldEditor();
+    void FieldEditorChange();
+    void FieldEditorKeyDown(TVirtualKey& Key, const TShiftState& Shift);
     bool FormLButtonDown(int32_t X, int32_t Y);
     bool FormKeyDown(uint32_t VKey);
     std::string FocusedFieldText();
@@ -385,6 +424,12 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     // The focused field's earlier values (Undo, the last at the back) and those undone.
     std::vector<std::string> fFieldUndo, fFieldRedo;
     std::unique_ptr<TPopupMenu> fChoicePopup;
+    std::unique_ptr<TEdit> fFieldEditor;
+    bool fFieldEditorShown = false;
+    // The editor's text is being set from the field (not typed).
+    bool fFieldEditorSync = false;
+    // The character of the key typed into the editor (0: a change not typed, a paste say).
+    uint32_t fFieldEditorChar = 0;
     bool fCanFindMore = false;
     std::unique_ptr<TRSViewFindDialog> fFindDialog;
     // The text and options of the last press of the find window's button.

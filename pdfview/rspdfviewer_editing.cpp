@@ -121,8 +121,27 @@ std::vector<TRSPdfBookmark> TRSPdfViewerInteraction::GetBookmarks() {
     return DocValid() ? fEditor->GetBookmarks() : std::vector<TRSPdfBookmark>{};
 }
 
+namespace {
+void AddBookmarks(IRSPdfBookmarkTree& Dest, int32_t Parent, const std::vector<TRSPdfBookmark>& Items) {
+    for (const TRSPdfBookmark& b : Items)
+        AddBookmarks(Dest, Dest.AddNode(Parent, b.Title, b.DestIndex), b.Children);
+}
+} // namespace
+
+void TRSPdfViewerInteraction::GetBookmarks(IRSPdfBookmarkTree& Dest) {
+    if (!DocValid())
+        return;
+    const std::vector<TRSPdfBookmark> items = fEditor->GetBookmarks();
+    Dest.Clear();
+    AddBookmarks(Dest, -1, items);
+}
+
 bool TRSPdfViewerInteraction::HasBookmarks() {
     return DocValid() && fEditor->HasBookmarks();
+}
+
+bool TRSPdfViewerInteraction::ContainsForm() {
+    return DocValid() && fDocument->Active() && fDocument->FormType() > 0;
 }
 
 TRSPDFMetaData TRSPdfViewerInteraction::MetaData() {

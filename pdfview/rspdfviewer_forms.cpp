@@ -2,16 +2,21 @@
 // The engine offers each page's fields with their boxes and values and sets values; it has
 // no interactive form machine (focus, caret, keystroke routing, per-field undo, scripts, XFA,
 // highlight colours). So here a click on a check box or radio button sets it, a click on a
-// text field or a choice list gives it the focus, typed characters go to the end of the
-// focused text field (Backspace takes the last one off), Up and Down step a focused choice
-// list through its entries, and a click elsewhere takes the focus away. Whatever the field
-// takes raises rsiPdfAction; a character above the space also rsiPdfFieldChanged.
+// text field or a choice list gives it the focus, Up and Down step a focused choice list
+// through its entries, and a click elsewhere takes the focus away. A focused text field is
+// edited in an edit box laid over it (caret, selection and typing are the box's); each change
+// goes to the field at once. Characters that reach the viewer itself go to the end of the
+// focused text field (Backspace takes the last one off). Whatever the field takes raises
+// rsiPdfAction; a character above the space also rsiPdfFieldChanged.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
+#include "controls.h"
+#include "graphics.h"
 #include "menus.h"
 #include "rastrumview.h"
+#include "rsmath.h"
 #include "rspdfviewer.h"
 
 namespace rs {
@@ -93,6 +98,14 @@ bool TRSPdfViewerInteraction::SetFieldValue(int32_t Id, const std::string& Value
     // The field's appearance is part of the page's pixels.
     DropPageBitmaps();
     UpdateView();
+    // A value set otherwise than through the edit box (undo, the clipboard, a character
+    // given to the viewer) shows in it too.
+    if (fFieldEditorShown && fFormFieldFocused && Id == fFocusedFieldId && fFieldEditor->Text() != Value) {
+        fFieldEditorSync = true;
+        fFieldEditor->SetText(Value);
+        fFieldEditor->SetSelStart(static_cast<int32_t>(fFieldEditor->Text().size()));
+        fFieldEditorSync = false;
+    }
     return true;
 }
 
@@ -107,6 +120,126 @@ void TRSPdfViewerInteraction::FormFocus(int32_t Id) {
     fFieldRedo.clear();
     if (fFormFieldFocused)
         Fire(TRSUserInteractionEvent::rsiPdfFieldEnter);
+    PlaceFieldEditor();
+}
+
+void TRSPdfViewerInteraction::PlaceFieldEditor() {
+    const TPdfFormField* f =
+        fFormFieldFocused && fEnabled && fParent && FormEditingActive() ? FocusedField() : nullptr;
+    if (!f || f->FieldType != TPdfFormFieldType::fftTextField || f->ReadOnly) {
+        if (fFieldEditorShown) {
+            fFieldEditorShown = false;
+            const bool hadFocus = fFieldEditor->Focused();
+            fFieldEditor->SetVisible(false);
+            if (hadFocus && fParent)
+                fParent->SetFocus();
+        }
+        return;
+    }
+    TRect r = PageToScrRect(f->Box);
+    if (r.Left > r.Right)
+        std::swap(r.Left, r.Right);
+    if (r.Top > r.Bottom)
+        std::swap(r.Top, r.Bottom);
+    const int32_t o = fParent->BorderWidth();
+    const TRect bounds{o + r.Left, o + r.Top, o + r.Right, o + r.Bottom};
+    const bool fresh = !fFieldEditor;
+    if (fresh) {
+        fFieldEditor = std::make_unique<TEdit>(nullptr);
+        fFieldEditor->SetVisible(false);
+        fFieldEditor->SetFrame(false);
+        fFieldEditor->OnChange = [this](TObject*) { FieldEditorChange(); };
+        fFieldEditor->OnKeyPress = [this](TObject*, char& Key) {
+            fFieldEditorChar = static_cast<uint8_t>(Key);
+        };
+        fFieldEditor->OnKeyDown = [this](TObject*, TVirtualKey& Key, const TShiftState& Shift) {
+            FieldEditorKeyDown(Key, Shift);
+        };
+    }
+    TEdit& ed = *fFieldEditor;
+    const bool show = !fFieldEditorShown || ed.Parent() != fParent;
+    if (ed.Parent() != fParent)
+        ed.SetParent(fParent);
+    // The field's text drawn about three fifths of the box high, as a 12-point text in a
+    // 20-point field.
+    const int32_t fontHeight = std::max<int32_t>(1, RoundToInt32((r.Bottom - r.Top) * 0.6));
+    if (ed.Font().Height() != -fontHeight) {
+        TFont font;
+        font.Assign(ed.Font());
+        font.SetHeight(-fontHeight);
+        ed.SetFont(font);
+    }
+    if (ed.BoundsRect() != bounds)
+        ed.SetBounds(bounds.Left, bounds.Top, bounds.Right - bounds.Left, bounds.Bottom - bounds.Top);
+    if (show) {
+        fFieldEditorSync = true;
+        ed.SetText(f->Value);
+        ed.SetSelStart(static_cast<int32_t>(ed.Text().size()));
+        fFieldEditorSync = false;
+        fFieldEditorShown = true;
+        ed.SetVisible(true);
+        ed.SetFocus();
+    }
+}
+
+void TRSPdfViewerInteraction::FieldEditorChange() {
+    const uint32_t typed = fFieldEditorChar;
+    fFieldEditorChar = 0;
+    if (fFieldEditorSync || !fFieldEditor)
+        return;
+    const TPdfFormField* f = FocusedField();
+    if (!f || f->FieldType != TPdfFormFieldType::fftTextField || f->ReadOnly)
+        return;
+    const std::string text = fFieldEditor->Text();
+    if (text == f->Value || !SetFieldValue(f->Id, text))
+        return;
+    Fire(TRSUserInteractionEvent::rsiPdfAction);
+    // A space or a control key is an action only; a letter, a paste or a cut change the field.
+    if (typed == 0 || typed > 32)
+        Fire(TRSUserInteractionEvent::rsiPdfFieldChanged);
+}
+
+void TRSPdfViewerInteraction::FieldEditorKeyDown(TVirtualKey& Key, const TShiftState& Shift) {
+    if (!fParent)
+        return;
+    const bool ctrlOnly = Shift.Contains(TShiftStateItem::ssCtrl) &&
+                          !Shift.Contains(TShiftStateItem::ssShift) &&
+                          !Shift.Contains(TShiftStateItem::ssAlt);
+    const bool shortcuts = fParent->KeyboardShortcuts();
+    switch (Key) {
+    case vkEscape:
+    case vkReturn:
+    case vkTab:
+        // The edit ends; the value stays as typed.
+        Key = 0;
+        FormFocus(-1);
+        Fire(TRSUserInteractionEvent::rsiPdfAction);
+        return;
+    default:
+        break;
+    }
+    if (!ctrlOnly)
+        return;
+    // The edit keys go through the viewer, which keeps the field's own undo; with the view's
+    // shortcuts off they do nothing.
+    switch (Key) {
+    case vkZ:
+    case vkY:
+        if (shortcuts)
+            Key == vkZ ? FormUndo() : FormRedo();
+        Key = 0;
+        break;
+    case vkC:
+    case vkInsert:
+    case vkX:
+    case vkV:
+        if (shortcuts)
+            Key == vkV ? PasteFromClipboard() : Key == vkX ? CutToClipboard() : CopyToClipboard();
+        Key = 0;
+        break;
+    default:
+        break;
+    }
 }
 
 bool TRSPdfViewerInteraction::FormLButtonDown(int32_t X, int32_t Y) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls.h"
+#include "graphics.h"
 #include "rastrumview.h"
 #include "rsdefs.h"
 #include "rsmath.h"
@@ -150,6 +152,9 @@ bool TRSPdfViewerInteraction::PaintRectExclusive(const TRect& UpdateRect) {
         Fire(TRSUserInteractionEvent::rsiPdfFormChanged);
     }
     fDrawRectsValid = true;
+    // The edit box of a focused text field follows its field on the client.
+    if (fFieldEditorShown)
+        PlaceFieldEditor();
     return true;
 }
 
@@ -264,21 +269,53 @@ void TRSPdfViewerInteraction::DrawFailedPage(TRSBitmap& Target, const TRect& R, 
 // ---------------------------------------------------------------------------------------
 // The current page into bitmaps
 
-bool TRSPdfViewerInteraction::DrawTo(TRSBitmap& Bitmap, int32_t Width, int32_t Height, bool MaintainAR) {
+bool TRSPdfViewerInteraction::RenderCurrentPage(int32_t Width, int32_t Height, bool MaintainAR,
+                                                std::vector<uint8_t>& BGRA, int32_t& W, int32_t& H) {
     if (!CurrentPageValid())
         return false;
     TPdfPage& page = fDocument->Pages(PageIndex());
     const TDPoint s = PageViewSize(PageIndex(), true);
-    int32_t w = 0, h = 0;
-    ResolveRequestedSize(RoundToInt32(s.X), RoundToInt32(s.Y), Width, Height, MaintainAR, w, h);
-    CheckPdfRenderSize(w, h);
-    std::vector<uint8_t> bgra(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    page.DrawToBuffer(bgra.data(), static_cast<ptrdiff_t>(w) * 4, w, h,
+    ResolveRequestedSize(RoundToInt32(s.X), RoundToInt32(s.Y), Width, Height, MaintainAR, W, H);
+    CheckPdfRenderSize(W, H);
+    BGRA.assign(static_cast<size_t>(W) * static_cast<size_t>(H) * 4, 0);
+    page.DrawToBuffer(BGRA.data(), static_cast<ptrdiff_t>(W) * 4, W, H,
                       static_cast<TPdfPageRotation>(fViewRotation), RenderFlags(), 0xFFFFFFFF);
-    if (!Bitmap.Allocate(w, h, TRSPixelFormat::rs24RGB))
+    return true;
+}
+
+bool TRSPdfViewerInteraction::DrawTo(TRSBitmap& Bitmap, int32_t Width, int32_t Height, bool MaintainAR) {
+    std::vector<uint8_t> bgra;
+    int32_t w = 0, h = 0;
+    if (!RenderCurrentPage(Width, Height, MaintainAR, bgra, w, h) ||
+        !Bitmap.Allocate(w, h, TRSPixelFormat::rs24RGB))
         return false;
     CopyBgra(Bitmap, bgra.data(), w, h, TPoint{0, 0}, TRect{0, 0, w, h});
     return true;
+}
+
+bool TRSPdfViewerInteraction::DrawTo(TCanvas& Canvas, int32_t Width, int32_t Height, bool MaintainAR) {
+    std::vector<uint8_t> bgra;
+    int32_t w = 0, h = 0;
+    if (!RenderCurrentPage(Width, Height, MaintainAR, bgra, w, h))
+        return false;
+    TBitmap page(w, h, TPixelFormat::pf32bit);
+    for (int32_t row = 0; row < h; ++row)
+        std::memcpy(page.ScanLine(row), bgra.data() + static_cast<size_t>(row) * static_cast<size_t>(w) * 4,
+                    static_cast<size_t>(w) * 4);
+    Canvas.Draw(0, 0, page);
+    return true;
+}
+
+bool TRSPdfViewerInteraction::DrawTo(TBitmap& Bitmap, int32_t Width, int32_t Height, bool MaintainAR) {
+    if (!CurrentPageValid())
+        return false;
+    const TDPoint s = PageViewSize(PageIndex(), true);
+    int32_t w = 0, h = 0;
+    ResolveRequestedSize(RoundToInt32(s.X), RoundToInt32(s.Y), Width, Height, MaintainAR, w, h);
+    CheckPdfRenderSize(w, h);
+    Bitmap.SetSize(w, h);
+    TCanvas* c = Bitmap.Canvas();
+    return c != nullptr && DrawTo(*c, w, h, false);
 }
 
 bool TRSPdfViewerInteraction::NeedSync() const {

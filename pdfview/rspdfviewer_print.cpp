@@ -2,7 +2,9 @@
 // document printer (rspdfprint.h).
 #include <algorithm>
 
+#include "graphics.h"
 #include "rastrumview.h"
+#include "rsmath.h"
 #include "rspdfprint.h"
 #include "rspdfviewer.h"
 #include "sysinfo.h"
@@ -64,13 +66,22 @@ bool TRSPdfViewerInteraction::Print(int32_t FromPage, int32_t ToPage, bool ShowP
     TPdfDocumentPrinter printer;
     if (!printer.BeginPrint(task))
         return false;
-    printer.OnPrintStatus = [this](TPdfDocumentPrinter&, int32_t Current, int32_t Count) {
+    printer.OnPrintStatus = [this, FromPage](TPdfDocumentPrinter&, int32_t Current, int32_t Count) {
         if (!fParent)
             return;
         Fire(TRSUserInteractionEvent::rsiPdfPrintPage, Current);
         fParent->SetProgressTask(TRSTask::rstPrinting);
         if (fParent->OnProgress)
             fParent->OnProgress(fParent, Current * 100 / std::max(1, Count));
+        if (fParent->OnPrintPage) {
+            // The page just printed, its size in whole inches.
+            TPdfPage& page = fDocument->PageObject(FromPage + Current - 1);
+            std::string heading;
+            TFont font;
+            fParent->OnPrintPage(fParent, Current, false, 72, 72,
+                                 static_cast<double>(Round(page.Width() / 72.0)),
+                                 static_cast<double>(Round(page.Height() / 72.0)), heading, font);
+        }
     };
     printer.PrintMode = fDocument->PrintMode();
     printer.PrintOptions = fDocument->PrintOptions();

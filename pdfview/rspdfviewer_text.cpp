@@ -492,7 +492,9 @@ bool TRSPdfViewerInteraction::PasteText(bool TestOnly) {
 bool TRSPdfViewerInteraction::CanCopyToClipboard() {
     if (!CheckViewer(false, true))
         return false;
-    return CopyOrCutText(false, true);
+    if (CopyOrCutText(false, true))
+        return true;
+    return fParent->CopySelectionToClipboard(true);
 }
 
 bool TRSPdfViewerInteraction::CanCutToClipboard() {
@@ -505,7 +507,16 @@ bool TRSPdfViewerInteraction::CanPasteFromClipboard() {
 
 bool TRSPdfViewerInteraction::CopyToClipboard() {
     CheckViewer(true, true);
-    const bool r = CopyOrCutText(false, false);
+    bool r = CopyOrCutText(false, false);
+    // Without text to copy, the area selected on the page is copied as a picture: the page
+    // goes into the view's image first, under the selection.
+    if (!r) {
+        if (fParent->CopySelectionToClipboard(true)) {
+            if (NeedSync())
+                SyncToBitmap();
+            r = fParent->CopySelectionToClipboard(false);
+        }
+    }
     Fire(TRSUserInteractionEvent::rsiPdfAction);
     return r;
 }

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QToolTip>
 #include <QWindow>
+#include <algorithm>
 #include <array>
 
 #include "controls_p.h"
@@ -275,6 +276,17 @@ QWidget* NewWidget() {
 
 } // namespace
 
+void SetCaretBlinkTime(uint32_t Ms) {
+    EnsureGuiApplication();
+    // Qt counts a whole cycle, on and off.
+    QApplication::setCursorFlashTime(static_cast<int>(std::min<uint32_t>(Ms, 1000000) * 2));
+}
+
+uint32_t GetCaretBlinkTime() {
+    EnsureGuiApplication();
+    return static_cast<uint32_t>(QApplication::cursorFlashTime() / 2);
+}
+
 bool IsNavigationKey(TVirtualKey Key) {
     switch (Key) {
     case vkTab:
@@ -401,6 +413,32 @@ TControl::~TControl() {
         auto& list = fParent->fControls;
         std::erase(list, this);
     }
+}
+
+void TControl::SetDragCursor(int32_t V) {
+    fDragCursor = V;
+    if (fDragging)
+        DragStateChanged();
+}
+
+void TControl::BeginDrag() {
+    if (fDragging)
+        return;
+    fDragging = true;
+    DragStateChanged();
+    if (OnStartDrag)
+        OnStartDrag(this);
+}
+
+void TControl::EndDrag(bool Drop) {
+    if (!fDragging)
+        return;
+    fDragging = false;
+    DragStateChanged();
+    // Nothing accepts a drop yet: dropped or cancelled, the drag ends without a target.
+    (void)Drop;
+    if (OnEndDrag)
+        OnEndDrag(this, nullptr, 0, 0);
 }
 
 void TControl::SetAlign(TAlign V) {

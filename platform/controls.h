@@ -42,6 +42,20 @@ bool KeyIsDown(TVirtualKey Key);
 // were given their parent; alClient takes what is left.
 enum class TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
+// How a control is dragged onto others: dmManual (the default) only when the program calls
+// BeginDrag; dmAutomatic, a left-button press on the control begins the drag at once, and
+// that press, the moves and the release belong to the drag instead of the control's own
+// mouse handling (no OnMouseDown, OnMouseMove or OnMouseUp, nothing the control does with a
+// press). The release of the left button ends the drag. While a control is dragged it shows
+// its DragCursor. No control accepts drops yet, so a drag always ends without a target.
+enum class TDragMode : uint8_t { dmManual, dmAutomatic };
+// Cursor numbers of the class library for dragging (DragCursor's default, and a refused drop).
+constexpr int32_t crDrag = -12;
+constexpr int32_t crNoDrop = -13;
+using TStartDragEvent = std::function<void(TObject* Sender)>;
+// Target: the control dropped on (nullptr: none), X and Y in its client coordinates.
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int32_t X, int32_t Y)>;
+
 class TControl : public TComponent {
   public:
     explicit TControl(TComponent* AOwner = nullptr);
@@ -85,16 +99,41 @@ class TControl : public TComponent {
     const std::string& Hint() const { return fHint; }
     virtual void SetHint(const std::string& V) { fHint = V; }
 
+    // Dragging the control (see TDragMode): the mode, the cursor shown during a drag (a
+    // number of the program's cursor table, or crDrag, the default, and the system's others),
+    // whether a drag runs, and its start and end. BeginDrag while a drag runs and EndDrag
+    // without one do nothing. OnStartDrag fires at the start, OnEndDrag at the end.
+    TDragMode DragMode() const { return fDragMode; }
+    void SetDragMode(TDragMode V) { fDragMode = V; }
+    int32_t DragCursor() const { return fDragCursor; }
+    void SetDragCursor(int32_t V);
+    bool Dragging() const { return fDragging; }
+    void BeginDrag();
+    void EndDrag(bool Drop);
+    TStartDragEvent OnStartDrag;
+    TEndDragEvent OnEndDrag;
+
   protected:
     friend class TWinControl;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // A drag began or ended, or the drag cursor changed: a control with a window shows the
+    // cursor that now applies.
+    virtual void DragStateChanged() {}
     TWinControl* fParent = nullptr;
 
   private:
+    TDragMode fDragMode = TDragMode::dmManual;
+    int32_t fDragCursor = crDrag;
+    bool fDragging = false;
     TPopupMenu* fPopupMenu = nullptr;
     TAlign fAlign = TAlign::alNone;
     std::string fHint;
 };
+
+// The time the text caret of the edit boxes stays on and off, in milliseconds; 0 keeps it on
+// without blinking (a screenshot then always shows it).
+void SetCaretBlinkTime(uint32_t Ms);
+uint32_t GetCaretBlinkTime();
 
 // Tab, the arrows, Home, End, Page Up and Page Down: the keys a window uses to move
 // around, which a control is asked about first (TWinControl::WantSpecialKey).

@@ -44,6 +44,10 @@ inline QCursor QtCursorOf(int32_t Id) {
         return QCursor(Qt::CrossCursor);
     case -11:
         return QCursor(Qt::WaitCursor);
+    case -12:
+        return QCursor(Qt::DragMoveCursor);
+    case -13:
+        return QCursor(Qt::ForbiddenCursor);
     case -14:
         return QCursor(Qt::SplitHCursor);
     case -21:

@@ -334,6 +334,10 @@ class TQtDialogs : public TDialogService {
             return ModalForm(R);
         case TDialogKind::dkChoice:
             return ChoiceDialog(R);
+        case TDialogKind::dkInput:
+            return InputDialog(R);
+        case TDialogKind::dkFolder:
+            return FolderDialog(R);
         }
         return {};
     }
@@ -493,6 +497,37 @@ class TQtDialogs : public TDialogService {
         return a;
     }
 
+    // One line of text.
+    TDialogAnswer InputDialog(const TDialogRequest& R) {
+        QInputDialog d(QApplication::activeWindow());
+        d.setInputMode(QInputDialog::TextInput);
+        d.setLabelText(Q(R.Message));
+        d.setTextValue(Q(R.Text));
+        if (!R.Title.empty())
+            d.setWindowTitle(Q(R.Title));
+        TDialogAnswer a;
+        if (Run(d, R, {}) != QDialog::Accepted)
+            return a;
+        a.Text = d.textValue().toStdString();
+        a.Accepted = true;
+        a.ModalResult = TModalResult::mrOk;
+        return a;
+    }
+
+    // A folder, with a button for a new one.
+    TDialogAnswer FolderDialog(const TDialogRequest& R) {
+        QFileDialog d(QApplication::activeWindow(), Q(R.Title), Q(R.InitialDir));
+        d.setFileMode(QFileDialog::Directory);
+        d.setOption(QFileDialog::ShowDirsOnly, true);
+        TDialogAnswer a;
+        if (Run(d, R, {}) != QDialog::Accepted || d.selectedFiles().isEmpty())
+            return a;
+        a.Files = {d.selectedFiles().first().toStdString()};
+        a.Accepted = true;
+        a.ModalResult = TModalResult::mrOk;
+        return a;
+    }
+
     // The program's own form, shown modally until it hides itself (a button with a modal
     // result, or the window closed).
     static TDialogAnswer ModalForm(const TDialogRequest& R) {
@@ -588,6 +623,10 @@ const char* KindName(TDialogKind K) {
         return "form";
     case TDialogKind::dkChoice:
         return "choice";
+    case TDialogKind::dkInput:
+        return "input";
+    case TDialogKind::dkFolder:
+        return "folder";
     }
     return "?";
 }
@@ -668,6 +707,22 @@ void TScriptedDialogs::AnswerChoice(int32_t Index) {
     fAnswers.push_back({static_cast<int32_t>(TDialogKind::dkChoice), std::move(a)});
 }
 
+void TScriptedDialogs::AnswerText(const std::string& Text) {
+    TDialogAnswer a;
+    a.Accepted = true;
+    a.Text = Text;
+    a.ModalResult = TModalResult::mrOk;
+    fAnswers.push_back({static_cast<int32_t>(TDialogKind::dkInput), std::move(a)});
+}
+
+void TScriptedDialogs::AcceptFolder(const std::string& Folder) {
+    TDialogAnswer a;
+    a.Accepted = true;
+    a.Files = {Folder};
+    a.ModalResult = TModalResult::mrOk;
+    fAnswers.push_back({static_cast<int32_t>(TDialogKind::dkFolder), std::move(a)});
+}
+
 void TScriptedDialogs::Cancel() {
     fAnswers.push_back({kAnyKind, TDialogAnswer{}});
 }
@@ -724,6 +779,9 @@ TDialogAnswer TScriptedDialogs::Execute(const TDialogRequest& Request) {
             f = Join(dir, f);
         if (a.FilterIndex <= 0)
             a.FilterIndex = Request.FilterIndex;
+    } else if (Request.Kind == TDialogKind::dkFolder) {
+        for (auto& f : a.Files)
+            f = Join(Request.InitialDir, f);
     } else if (Request.Kind == TDialogKind::dkColor) {
         if (a.CustomColors.empty())
             a.CustomColors = Request.CustomColors;
@@ -869,6 +927,31 @@ TModalResult MessageDlg(const std::string& Msg, TMsgDlgType DlgType, const std::
 
 void ShowMessage(const std::string& Msg) {
     MessageDlg(Msg, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+}
+
+bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) {
+    TDialogRequest r;
+    r.Kind = TDialogKind::dkInput;
+    r.Title = Caption;
+    r.Message = Prompt;
+    r.Text = Value;
+    const TDialogAnswer a = Dialogs().Execute(r);
+    if (!a.Accepted)
+        return false;
+    Value = a.Text;
+    return true;
+}
+
+bool SelectDirectory(const std::string& Caption, std::string& Directory) {
+    TDialogRequest r;
+    r.Kind = TDialogKind::dkFolder;
+    r.Title = Caption;
+    r.InitialDir = Directory;
+    const TDialogAnswer a = Dialogs().Execute(r);
+    if (!a.Accepted || a.Files.empty())
+        return false;
+    Directory = a.Files.front();
+    return true;
 }
 
 } // namespace rs

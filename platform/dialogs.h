@@ -110,7 +110,9 @@ enum class TDialogKind : uint8_t {
     dkFont = 3,
     dkMessage = 4,
     dkForm = 5,
-    dkChoice = 6
+    dkChoice = 6,
+    dkInput = 7, // one line of text
+    dkFolder = 8 // a folder to browse to
 };
 
 // Message boxes (the class library's MessageDlg).
@@ -159,6 +161,9 @@ struct TDialogRequest {
     // A choice of one of Items (dkChoice), Message its label, ItemIndex the one chosen first.
     std::vector<std::string> Items;
     int32_t ItemIndex = 0;
+    // A line of text (dkInput): Message is its prompt, Text the text shown first. A folder
+    // (dkFolder) starts at InitialDir.
+    std::string Text;
     // Called once with the dialog's window after it is created and before it is shown
     // to the user; may move it. Set by the dialog classes (their OnShow event).
     std::function<void(TWinControl& Window)> OnShow;
@@ -179,6 +184,8 @@ struct TDialogAnswer {
     TFontData Font;
     // Choice: the index of the item chosen.
     int32_t ItemIndex = -1;
+    // Input: the text as the user left it. A folder comes in Files (one, absolute).
+    std::string Text;
     // Message boxes and forms: the modal result (mrCancel when not accepted).
     TModalResult ModalResult = TModalResult::mrCancel;
     // Forms, in the scripted service: what the "user" does with the form before it closes
@@ -263,6 +270,10 @@ class TScriptedDialogs : public TDialogService {
     void AnswerForm(std::function<void(TCustomForm& Form)> Action);
     // A choice answered with the item Index.
     void AnswerChoice(int32_t Index);
+    // An input box answered with Text; a folder dialog with Folder (relative: in the folder
+    // the dialog starts at).
+    void AnswerText(const std::string& Text);
+    void AcceptFolder(const std::string& Folder);
     void Cancel();
     // Any answer (FilterIndex 0 keeps the request's filter index).
     void Answer(const TDialogAnswer& Answer);
@@ -432,6 +443,11 @@ class TFontDialog : public TCommonDialog {
 TModalResult MessageDlg(const std::string& Msg, TMsgDlgType DlgType, const std::vector<TMsgDlgBtn>& Buttons);
 // MessageDlg with an OK button, information kind.
 void ShowMessage(const std::string& Msg);
+// The class library's input box: Value is shown first and holds the answer; false (Value
+// unchanged) when cancelled.
+bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value);
+// The folder-browse dialog starting at Directory; on OK Directory becomes the chosen folder.
+bool SelectDirectory(const std::string& Caption, std::string& Directory);
 
 // The class library's quick file prompt: an open (or, with SaveDialog, save) dialog
 // preset with FileName's folder and name; on OK FileName becomes the chosen file.

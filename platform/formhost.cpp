@@ -1124,4 +1124,18 @@ bool TFormHost::UserSees(const std::string& Name) const {
     return it != fImpl->widgets.end() && it->second && it->second->isVisible();
 }
 
+TFormControl& AddFormControl(TFormHost& Host, std::vector<std::unique_ptr<TFormControl>>& Owned,
+                             const std::string& Name, TFormControlKind Kind, const std::string& Parent,
+                             TRect Bounds, const std::string& Caption) {
+    auto c = std::make_unique<TFormControl>();
+    c->Name = Name;
+    c->Kind = Kind;
+    c->Parent = Parent;
+    c->Bounds = Bounds;
+    c->Caption = Caption;
+    Host.Controls.push_back(c.get());
+    Owned.push_back(std::move(c));
+    return *Owned.back();
+}
+
 } // namespace rs

@@ -230,4 +230,9 @@ class TFormHost {
     std::unique_ptr<Impl> fImpl;
 };
 
+// A new control, owned by Owned and listed on Host's controls.
+TFormControl& AddFormControl(TFormHost& Host, std::vector<std::unique_ptr<TFormControl>>& Owned,
+                             const std::string& Name, TFormControlKind Kind, const std::string& Parent,
+                             TRect Bounds, const std::string& Caption = {});
+
 } // namespace rs

@@ -133,7 +133,11 @@ int32_t Autodetect(char** List, size_t* Length) {
         GPContext* ctx = gp_context_new();
         CameraList* l = nullptr;
         gp_list_new(&l);
-        int r = gp_camera_autodetect(l, ctx);
+        // Over the driver tables loaded once (their drivers kept resident), not a fresh load
+        // of every driver on each question as the library's own autodetection does.
+        int r = LoadDriverTables(ctx);
+        if (r >= GP_OK)
+            r = gp_abilities_list_detect(g_abilities, g_ports, l, ctx);
         const int32_t out = r < GP_OK ? ErrnoOf(r) : ListOut(l, true, List, Length);
         gp_list_free(l);
         gp_context_unref(ctx);

@@ -205,13 +205,26 @@ int32_t RenderPageSlice(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t
         if (img.format() != QImage::Format_ARGB32 && img.format() != QImage::Format_RGB32 &&
             !(opaque && img.format() == QImage::Format_ARGB32_Premultiplied))
             img = img.convertToFormat(QImage::Format_ARGB32);
+        // Rows of 3 bytes a pixel take the rendering straight into a 24-bit picture, without
+        // a 32-bit copy of the page between.
+        const int32_t bpp = (Flags & RS_PDF_RENDER_BGR24) != 0 ? 3 : 4;
         for (int32_t y = 0; y < Height; ++y) {
             uint8_t* row = BGRA + y * Stride;
             const int32_t n = y < img.height() ? std::min<int32_t>(Width, img.width()) : 0;
-            if (n > 0)
-                std::memcpy(row, img.constScanLine(y), static_cast<size_t>(n) * 4);
+            if (bpp == 4) {
+                if (n > 0)
+                    std::memcpy(row, img.constScanLine(y), static_cast<size_t>(n) * 4);
+            } else {
+                const uint8_t* src = img.constScanLine(y);
+                uint8_t* dst = row;
+                for (int32_t x = 0; x < n; ++x, src += 4, dst += 3) {
+                    dst[0] = src[0];
+                    dst[1] = src[1];
+                    dst[2] = src[2];
+                }
+            }
             for (int32_t x = n; x < Width; ++x)
-                std::memcpy(row + x * 4, &PaperColor, 4);
+                std::memcpy(row + x * bpp, &PaperColor, static_cast<size_t>(bpp));
         }
         return 0;
     } catch (...) {
@@ -318,6 +331,22 @@ int32_t MetaText(RsPdfDoc* Doc, const char* Key, TRsPdfBytesProc Proc, void* Con
         if (!Doc->Doc->infoKeys().contains(k))
             return RS_PDF_ERR_UNKNOWN;
         SendText(Doc->Doc->info(k), Proc, Context);
+        return 0;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+int32_t FileIdentifier(RsPdfDoc* Doc, int32_t IdType, TRsPdfBytesProc Proc, void* Context) {
+    try {
+        if (!Doc || !Doc->Doc || IdType < 0 || IdType > 1)
+            return RS_PDF_ERR_UNKNOWN;
+        QByteArray permanent, changing;
+        if (!Doc->Doc->getPdfId(&permanent, &changing))
+            return RS_PDF_ERR_UNKNOWN;
+        // poppler gives the identifier in hexadecimal; the caller gets its bytes.
+        const QByteArray id = QByteArray::fromHex(IdType == 0 ? permanent : changing);
+        Proc(Context, reinterpret_cast<const uint8_t*>(id.constData()), static_cast<uint64_t>(id.size()));
         return 0;
     } catch (...) {
         return RS_PDF_ERR_UNKNOWN;
@@ -618,6 +647,7 @@ const TRsPdfTable kTable = {
     SaveWithChanges,
     Edit,
     RenderPageArea,
+    FileIdentifier,
 };
 
 } // namespace

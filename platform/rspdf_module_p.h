@@ -27,8 +27,14 @@ enum {
 };
 
 // Render flags (RenderPage): annotations drawn; the page's own paper left transparent (the
-// buffer then receives unpremultiplied alpha); printing; grey output.
-enum { RS_PDF_RENDER_ANNOT = 0x01, RS_PDF_RENDER_TRANSPARENT = 0x02, RS_PDF_RENDER_PRINTING = 0x800 };
+// buffer then receives unpremultiplied alpha); printing; rows of 3 bytes a pixel (B, G, R, no
+// alpha) in place of 4.
+enum {
+    RS_PDF_RENDER_ANNOT = 0x01,
+    RS_PDF_RENDER_TRANSPARENT = 0x02,
+    RS_PDF_RENDER_PRINTING = 0x800,
+    RS_PDF_RENDER_BGR24 = 0x1000
+};
 
 // Form field types, numbered as the viewer's field types (1 push button ... 7 signature).
 enum {
@@ -146,6 +152,9 @@ typedef struct TRsPdfTable {
     int32_t (*RenderPageArea)(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t FullHeight, int32_t X,
                               int32_t Y, int32_t Width, int32_t Height, int32_t Rotation, int32_t Flags,
                               uint32_t PaperColor, uint8_t* BGRA, ptrdiff_t Stride);
+    // The bytes of the trailer's file identifier IdType (0 the permanent one, 1 the one that
+    // changes with each save) to Proc; 0 when the document has one.
+    int32_t (*FileIdentifier)(RsPdfDoc* Doc, int32_t IdType, TRsPdfBytesProc Proc, void* Context);
 } TRsPdfTable;
 
 typedef const TRsPdfTable* (*TRsPdfTableProc)(void);
@@ -155,6 +164,6 @@ namespace rs {
 
 inline constexpr const char* kPdfModuleFile = "rspdf.so";
 inline constexpr const char* kPdfTableEntry = "RsPdfTable";
-inline constexpr uint32_t kPdfTableVersion = 2;
+inline constexpr uint32_t kPdfTableVersion = 3;
 
 } // namespace rs

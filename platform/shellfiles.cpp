@@ -62,45 +62,128 @@ bool IsAsciiDigitChar(QChar c) {
 
 } // namespace
 
+namespace {
+
+// A maximal run of digits or of other characters.
+struct TNameSegment {
+    qsizetype Begin, End;
+    bool Digits;
+};
+
+std::vector<TNameSegment> NameSegments(const QString& S) {
+    std::vector<TNameSegment> out;
+    for (qsizetype i = 0; i < S.size();) {
+        const bool d = IsAsciiDigitChar(S[i]);
+        qsizetype e = i;
+        while (e < S.size() && IsAsciiDigitChar(S[e]) == d)
+            ++e;
+        out.push_back({i, e, d});
+        i = e;
+    }
+    return out;
+}
+
+// The natural order of two names split into segments: runs of digits on both sides compare
+// by their value (the collator's own numeric mode is missing in some locales, the C locale
+// among them); other pairs of segments by Text(k), the locale's order of segment k of each;
+// then the name with segments left comes last; then Whole(), the locale's order of the names.
+template <class TText, class TWhole>
+int32_t CompareSegmented(const QString& a, const std::vector<TNameSegment>& sa, const QString& b,
+                         const std::vector<TNameSegment>& sb, TText Text, TWhole Whole) {
+    size_t k = 0;
+    for (; k < sa.size() && k < sb.size(); ++k) {
+        const TNameSegment &x = sa[k], &y = sb[k];
+        if (x.Digits && y.Digits) {
+            qsizetype iz = x.Begin, jz = y.Begin;
+            while (iz < x.End - 1 && a[iz] == u'0')
+                ++iz;
+            while (jz < y.End - 1 && b[jz] == u'0')
+                ++jz;
+            if (x.End - iz != y.End - jz)
+                return x.End - iz < y.End - jz ? -1 : 1;
+            if (const int r = QStringView(a).mid(iz, x.End - iz).compare(QStringView(b).mid(jz, y.End - jz));
+                r != 0)
+                return Signed(r);
+        } else if (const int r = Text(k); r != 0) {
+            return Signed(r);
+        }
+    }
+    if (k < sa.size() || k < sb.size())
+        return k < sa.size() ? 1 : -1;
+    return Signed(Whole());
+}
+
+// The rule for empty names: a non-empty name after an empty one.
+bool EitherEmpty(bool EmptyA, bool EmptyB, int32_t& Result) {
+    if (!EmptyA && !EmptyB)
+        return false;
+    Result = EmptyA == EmptyB ? 0 : (EmptyA ? -1 : 1);
+    return true;
+}
+
+} // namespace
+
+namespace {
+// The two names in natural order by the collator C.
+int32_t CompareNatural(QCollator& C, const QString& a, const std::vector<TNameSegment>& sa, const QString& b,
+                       const std::vector<TNameSegment>& sb) {
+    return CompareSegmented(
+        a, sa, b, sb,
+        [&](size_t k) {
+            return C.compare(QStringView(a).mid(sa[k].Begin, sa[k].End - sa[k].Begin),
+                             QStringView(b).mid(sb[k].Begin, sb[k].End - sb[k].Begin));
+        },
+        [&] { return C.compare(a, b); });
+}
+
+} // namespace
+
 int32_t CompareDisplayNames(const std::string& A, const std::string& B, bool CaseSensitive, bool Natural) {
-    if (A.empty() || B.empty())
-        return A.empty() == B.empty() ? 0 : (A.empty() ? -1 : 1);
+    if (int32_t r = 0; EitherEmpty(A.empty(), B.empty(), r))
+        return r;
     const QString a = QString::fromUtf8(A.data(), static_cast<qsizetype>(A.size()));
     const QString b = QString::fromUtf8(B.data(), static_cast<qsizetype>(B.size()));
     QCollator& c = CollatorOf(CaseSensitive);
     if (!Natural)
         return Signed(c.compare(a, b));
-    // Runs of digits compare by their value (the collator's own numeric mode is missing in
-    // some locales, the C locale among them); the text between by the locale.
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        const bool da = IsAsciiDigitChar(a[i]), db = IsAsciiDigitChar(b[j]);
-        qsizetype ie = i, je = j;
-        while (ie < a.size() && IsAsciiDigitChar(a[ie]) == da)
-            ++ie;
-        while (je < b.size() && IsAsciiDigitChar(b[je]) == db)
-            ++je;
-        if (da && db) {
-            qsizetype iz = i, jz = j;
-            while (iz < ie - 1 && a[iz] == u'0')
-                ++iz;
-            while (jz < je - 1 && b[jz] == u'0')
-                ++jz;
-            if (ie - iz != je - jz)
-                return ie - iz < je - jz ? -1 : 1;
-            if (const int r = QStringView(a).mid(iz, ie - iz).compare(QStringView(b).mid(jz, je - jz));
-                r != 0)
-                return Signed(r);
-        } else if (const int r = c.compare(QStringView(a).mid(i, ie - i), QStringView(b).mid(j, je - j));
-                   r != 0) {
-            return Signed(r);
-        }
-        i = ie;
-        j = je;
+    return CompareNatural(c, a, NameSegments(a), b, NameSegments(b));
+}
+
+// The names converted and split once; the collator still compares them (its sort keys do not
+// follow the case rule in every locale, the C locale among them).
+struct TDisplayNameKeys::TImpl {
+    struct TName {
+        QString Text;
+        std::vector<TNameSegment> Segments;
+    };
+    std::vector<TName> Names;
+    bool CaseSensitive = false, Natural = false;
+};
+
+TDisplayNameKeys::TDisplayNameKeys(const std::vector<std::string>& Names, bool CaseSensitive, bool Natural)
+    : fImpl(std::make_unique<TImpl>()) {
+    fImpl->CaseSensitive = CaseSensitive;
+    fImpl->Natural = Natural;
+    fImpl->Names.reserve(Names.size());
+    for (const std::string& n : Names) {
+        TImpl::TName k;
+        k.Text = QString::fromUtf8(n.data(), static_cast<qsizetype>(n.size()));
+        if (Natural)
+            k.Segments = NameSegments(k.Text);
+        fImpl->Names.push_back(std::move(k));
     }
-    if (i < a.size() || j < b.size())
-        return i < a.size() ? 1 : -1;
-    return Signed(c.compare(a, b));
+}
+
+TDisplayNameKeys::~TDisplayNameKeys() = default;
+
+int32_t TDisplayNameKeys::Compare(size_t I, size_t J) const {
+    const TImpl::TName &a = fImpl->Names[I], &b = fImpl->Names[J];
+    if (int32_t r = 0; EitherEmpty(a.Text.isEmpty(), b.Text.isEmpty(), r))
+        return r;
+    QCollator& c = CollatorOf(fImpl->CaseSensitive);
+    if (!fImpl->Natural)
+        return Signed(c.compare(a.Text, b.Text));
+    return CompareNatural(c, a.Text, a.Segments, b.Text, b.Segments);
 }
 
 bool IsMountRoot(const std::string& Path) {

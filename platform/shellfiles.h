@@ -1,7 +1,9 @@
 #pragma once
 // The desktop's file services that need the desktop's own library: the freedesktop Trash and
 // the MIME database.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,20 @@ std::string FileTypeName(const std::string& FileName);
 // CaseSensitive, and with Natural the runs of digits compared as numbers ("img2" before
 // "img10"). A non-empty name sorts after an empty one. <0, 0, >0.
 int32_t CompareDisplayNames(const std::string& A, const std::string& B, bool CaseSensitive, bool Natural);
+// Many names prepared once for sorting: Compare(i, j) answers what CompareDisplayNames gives
+// for names i and j, without converting and collating the texts again on every comparison.
+class TDisplayNameKeys {
+  public:
+    TDisplayNameKeys(const std::vector<std::string>& Names, bool CaseSensitive, bool Natural);
+    ~TDisplayNameKeys();
+    TDisplayNameKeys(const TDisplayNameKeys&) = delete;
+    TDisplayNameKeys& operator=(const TDisplayNameKeys&) = delete;
+    int32_t Compare(size_t I, size_t J) const;
+
+  private:
+    struct TImpl;
+    std::unique_ptr<TImpl> fImpl;
+};
 // Whether Path is the root of a mounted volume (what the desktop lists as a drive).
 bool IsMountRoot(const std::string& Path);
 // The roots of the mounted volumes that are ready, in the system's order.

@@ -146,7 +146,7 @@ class TViewWidget : public QWidget {
     void mousePressEvent(QMouseEvent* Event) override { Press(Event, false); }
     void mouseDoubleClickEvent(QMouseEvent* Event) override {
         Press(Event, true);
-        if (Event->button() != Qt::LeftButton)
+        if (Event->button() != Qt::LeftButton || fControl->Dragging())
             return;
         const QPoint pos = Event->position().toPoint() - ClientRect().topLeft();
         Guarded([&] {
@@ -157,7 +157,8 @@ class TViewWidget : public QWidget {
     void mouseMoveEvent(QMouseEvent* Event) override {
         const QPoint pos = Event->position().toPoint() - ClientRect().topLeft();
         const TShiftState shift = MouseShift(Event);
-        Guarded([&] { fControl->MouseMove(shift, pos.x(), pos.y()); });
+        if (!fControl->Dragging())
+            Guarded([&] { fControl->MouseMove(shift, pos.x(), pos.y()); });
         Event->accept();
     }
     void mouseReleaseEvent(QMouseEvent* Event) override {
@@ -169,7 +170,13 @@ class TViewWidget : public QWidget {
         fButtons &= ~Event->button();
         const QPoint pos = Event->position().toPoint() - ClientRect().topLeft();
         const TShiftState shift = MouseShift(Event);
-        Guarded([&] { fControl->MouseUp(b, shift, pos.x(), pos.y()); });
+        if (fControl->Dragging()) {
+            // The drag owns the mouse: the left button's release drops.
+            if (b == TMouseButton::mbLeft)
+                Guarded([&] { fControl->EndDrag(true); });
+        } else {
+            Guarded([&] { fControl->MouseUp(b, shift, pos.x(), pos.y()); });
+        }
         Event->accept();
     }
     void focusInEvent(QFocusEvent*) override {
@@ -239,7 +246,13 @@ class TViewWidget : public QWidget {
         TShiftState shift = MouseShift(Event);
         if (Double)
             shift.Include(TShiftStateItem::ssDouble);
-        Guarded([&] { fControl->MouseDown(b, shift, pos.x(), pos.y()); });
+        if (fControl->Dragging()) {
+            // Other buttons pressed during a drag belong to it.
+        } else if (b == TMouseButton::mbLeft && fControl->DragMode() == TDragMode::dmAutomatic) {
+            Guarded([&] { fControl->BeginDrag(); });
+        } else {
+            Guarded([&] { fControl->MouseDown(b, shift, pos.x(), pos.y()); });
+        }
         Event->accept();
     }
     void Connect(QScrollBar* B, TScrollBarKind K) {
@@ -535,10 +548,12 @@ void TCustomViewControl::SendMouseUp(TMouseButton Button, const TPoint& ClientPt
 
 void TCustomViewControl::SetControlCursor(int32_t Cursor) {
     fControlCursor = Cursor;
-    TViewWidget* w = W(*this);
-    if (!w)
-        return;
-    w->setCursor(QtCursorOf(Cursor));
+    DragStateChanged();
+}
+
+void TCustomViewControl::DragStateChanged() {
+    if (TViewWidget* w = W(*this))
+        w->setCursor(QtCursorOf(ShownCursor()));
 }
 
 bool TCustomViewControl::MouseCapture() const {

@@ -90,6 +90,8 @@ class TCustomViewControl : public TWinControl {
     // -21 pointing hand); a number without a cursor gives the default arrow.
     void SetControlCursor(int32_t Cursor);
     int32_t ControlCursor() const { return fControlCursor; }
+    // The cursor shown now: DragCursor while the control is dragged, else ControlCursor.
+    int32_t ShownCursor() const { return Dragging() ? DragCursor() : fControlCursor; }
     // Mouse buttons and moves at a client point, as the window system delivers them. The
     // buttons held are those of Shift (ssLeft, ssRight, ssMiddle) with, at a press, Button
     // added and, at a release, Button taken away.
@@ -176,6 +178,9 @@ class TCustomViewControl : public TWinControl {
     virtual void MouseEnterLeave(bool Entered) { (void)Entered; }
     // The window was shown or hidden (itself or through a parent).
     virtual void ShownChanged(bool Shown) { (void)Shown; }
+
+  protected:
+    void DragStateChanged() override;
 
   private:
     uintptr_t fNoticeHandle = 0;

@@ -169,6 +169,13 @@ void ProcessingUnitStart() {
         };
         return proc.release();
     });
+    SetViewSelectionCopy([](TRastrumView& View, bool TestOnly) {
+        auto* proc = dynamic_cast<TRastrumProc*>(&View.Proc());
+        if (!proc)
+            return false;
+        return TestOnly ? proc->CanCopyToClipboard(TRSCopyPasteType::rscpSelection)
+                        : proc->CopyToClipboard(TRSCopyPasteType::rscpSelection);
+    });
     TRSViewSelectionKernels k;
     k.MagicWandTrace = MagicWandTrace;
     k.MagicWandFillMask = MagicWandFillMask;
@@ -190,6 +197,7 @@ void ProcessingUnitStart() {
 void ProcessingUnitStop() {
     UnregisterProcessingCommands();
     SetViewProcFactory(nullptr);
+    SetViewSelectionCopy(nullptr);
     SetLayerEffectHooks({});
     SetViewSelectionKernels({});
     SetViewContentKernels({});

@@ -38,6 +38,21 @@ TRastrumVect::TRastrumVect(TComponent* AOwner)
         if (OnPresentMeasure)
             OnPresentMeasure(this, Text, Value, TRSVValType::rsvtLength);
     };
+    fObjGripPen.SetColor(clBlack);
+    fObjGripPen.SetWidth(1);
+    fObjGripPen.SetStyle(TPenStyle::psSolid);
+    fObjGripBrush.SetColor(0x9DF5FF);
+    fObjGripBrush.SetStyle(TBrushStyle::bsSolid);
+    fInsertingPen.SetColor(clBlack);
+    fInsertingPen.SetWidth(1);
+    fInsertingPen.SetStyle(TPenStyle::psSolid);
+    fInsertingPen.SetMode(TPenMode::pmNot);
+    fMeasureHintFont.SetName("DejaVu Sans");
+    fMeasureHintFont.SetHeight(-12);
+    fMeasureHintFont.SetColor(clBlack);
+    fMeasureHintFont.SetStyle(TFontStyles{TFontStyle::fsBold});
+    fMeasureHintBrush.SetStyle(TBrushStyle::bsSolid);
+    fMeasureHintBrush.SetColor(GetGlobalSettings()->HintStyle()->FillColor());
     fMouseStableTimer = std::make_unique<TTimer>(nullptr);
     fMouseStableTimer->SetEnabled(false);
     fMouseStableTimer->SetInterval(50);
@@ -296,8 +311,8 @@ double TRastrumVect::MeasureHintValue(std::string* Text) {
     fLastHintValue = V;
     if (Text) {
         const auto& Units = GetGlobalSettings()->MeasureUnits();
-        *Text = FormatFloatDecimals(FloatDigits, false, V) + " " + Units[static_cast<size_t>(MUnit())] +
-                (T == TRSVValType::rsvtArea ? "\xC2\xB2" : "");
+        *Text = FloatToStrFDefault(V, TFloatFormat::ffFixed, FloatPrecision, FloatDigits) + " " +
+                Units[static_cast<size_t>(MUnit())] + (T == TRSVValType::rsvtArea ? "\xC2\xB2" : "");
         if (OnMeasureHint)
             OnMeasureHint(this, *Text, V);
         if (OnPresentMeasure)
@@ -371,6 +386,8 @@ void TRastrumVect::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
         fMouseStableTimer->SetEnabled(true);
     }
     TRastrumView::PaintToEx(ABitmap, UpdRect, drawBackground, drawGadgets);
+    if (fObjLockPaint > 0)
+        return;
     // Objects anchored to layers were drawn as each layer was composed.
     if (fStore.ObjectsCount() > 0 && !fDrawer.ObjAnchorToLayers) {
         const TRSVWindowMapping M = Mapping();
@@ -383,10 +400,32 @@ void TRastrumVect::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
 
 void TRastrumVect::DoAfterPaintLayer(int32_t LayerIndex, TRSBitmap& Dest, const TRect* UpdRect) {
     TRastrumView::DoAfterPaintLayer(LayerIndex, Dest, UpdRect);
-    if (!fDrawer.ObjAnchorToLayers || fStore.ObjectsCount() == 0)
+    if (!fDrawer.ObjAnchorToLayers || fStore.ObjectsCount() == 0 || fObjLockPaint > 0)
         return;
     const TRSVWindowMapping M = Mapping();
     fDrawer.DrawObjects(Dest, false, LayerIndex, RSV_ALL, fDrawer.ObjAntialias, &M);
+}
+
+void TRastrumVect::CopyObjectToBack(int32_t hobj, bool Antialias, bool AdaptBitmapPixelFormat) {
+    const std::vector<int32_t> Handles =
+        hobj == RSV_ALLSELECTED ? fStore.SelObjects() : std::vector<int32_t>{hobj};
+    for (const int32_t h : Handles) {
+        if (fDrawer.ObjAnchorToLayers) {
+            for (int32_t L = 0; L < LayersCount(); ++L)
+                if (TRSBitmap* B = GetLayer(L)->ImageBitmap(); B && !B->IsEmpty())
+                    fDrawer.DrawToBitmap(*B, Antialias, AdaptBitmapPixelFormat, L, h);
+        } else if (TRSBitmap* B = RSBitmap(); B && !B->IsEmpty()) {
+            fDrawer.DrawToBitmap(*B, Antialias, AdaptBitmapPixelFormat, -1, h);
+        }
+    }
+    Update();
+    ImageChange(2);
+}
+
+void TRastrumVect::Resized() {
+    TRastrumView::Resized();
+    CancelInteracts();
+    Update();
 }
 
 void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
@@ -400,12 +439,12 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
     if (!C)
         return;
     // The grips of the selected objects.
-    C->Pen().SetColor(ObjGripPenColor);
-    C->Pen().SetWidth(1);
-    C->Pen().SetStyle(TPenStyle::psSolid);
+    C->Pen().SetColor(fObjGripPen.Color());
+    C->Pen().SetWidth(static_cast<float>(fObjGripPen.Width()));
+    C->Pen().SetStyle(fObjGripPen.Style());
     C->Pen().SetTransparency(180);
-    C->Brush().SetColor(ObjGripBrushColor);
-    C->Brush().SetStyle(TBrushStyle::bsSolid);
+    C->Brush().SetColor(fObjGripBrush.Color());
+    C->Brush().SetStyle(fObjGripBrush.Style());
     C->Brush().SetTransparency(180);
     const int32_t g = ObjGripSize;
     std::vector<TPoint> GripImagePoints;
@@ -452,6 +491,9 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
     }
     // The rubber band of an object being placed or of the range being selected.
     if (Rubber) {
+        C->Pen().SetColor(fInsertingPen.Color());
+        C->Pen().SetWidth(static_cast<float>(fInsertingPen.Width()));
+        C->Pen().SetStyle(fInsertingPen.Style());
         C->Pen().SetTransparency(255);
         C->Brush().SetStyle(TBrushStyle::bsClear);
         const int32_t l = std::min(fStartX, fVMoveX), t = std::min(fStartY, fVMoveY);
@@ -674,8 +716,8 @@ void TRastrumVect::SelectAtPoint(TShiftState Shift, int32_t X, int32_t Y, bool O
     const bool Add = Shift.Contains(TShiftStateItem::ssShift);
     const auto DeselectAll = [&](int32_t Except) {
         for (const int32_t s : std::vector<int32_t>(fStore.SelObjects()))
-            if (s != Except && OnUserDeselectObject)
-                OnUserDeselectObject(this, s);
+            if (s != Except)
+                DoUserDeselectObject(s);
         fStore.UnSelAllObjects();
     };
     if (h < 0) {
@@ -693,11 +735,9 @@ void TRastrumVect::SelectAtPoint(TShiftState Shift, int32_t X, int32_t Y, bool O
         if (!Add)
             DeselectAll(-1);
         fStore.SelectObjectWithEvent(h);
-        if (OnUserSelectObject)
-            OnUserSelectObject(this, h);
+        DoUserSelectObject(h);
     } else if (Add) {
-        if (OnUserDeselectObject)
-            OnUserDeselectObject(this, h);
+        DoUserDeselectObject(h);
         fStore.UnSelObject(h);
     } else {
         DeselectAll(h);
@@ -799,18 +839,18 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
         double d = 0;
         if (fDoubleClicking) {
             const int32_t h = FindObjectAtEx(X, Y, true, d);
-            if (h >= 0 && OnObjectDblClick)
-                OnObjectDblClick(this, h);
+            if (h >= 0)
+                DoObjectDblClick(h);
             if (h >= 0 && d == 0 && (fStore.GetObjKind(h) == rskTEXT || fStore.GetObjKind(h) == rskMEMO)) {
                 // The text goes into in-place editing, selected alone with its group.
                 for (const int32_t s : std::vector<int32_t>(fStore.SelObjects()))
-                    if (s != h && OnUserDeselectObject)
-                        OnUserDeselectObject(this, s);
+                    if (s != h)
+                        DoUserDeselectObject(s);
                 const bool Was = fStore.IsSelObject(h);
                 fStore.UnSelAllObjects();
                 fStore.SelectObjectWithEvent(h);
-                if (!Was && OnUserSelectObject)
-                    OnUserSelectObject(this, h);
+                if (!Was)
+                    DoUserSelectObject(h);
                 fTextEditing = h;
                 BeginTextEdit();
                 Update();
@@ -930,7 +970,7 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
             double d = 0;
             const int32_t h = FindObjectAtEx(X, Y, false, d);
             if (h >= 0)
-                OnObjectOver(this, h);
+                DoObjectOver(h);
         }
         UpdateEditCursor(Shift, X, Y);
     }
@@ -959,8 +999,7 @@ void TRastrumVect::DragGrip(TShiftState Shift, int32_t X, int32_t Y) {
         B.Right = std::max({B.Right, O.x1, O.x2}), B.Bottom = std::max({B.Bottom, O.y1, O.y2});
     }
     for (const int32_t h : std::vector<int32_t>(fStore.SelObjects())) {
-        if (OnObjectMoveResize)
-            OnObjectMoveResize(this, h, static_cast<int32_t>(fGripping), dx, dy);
+        DoObjectMoveResize(h, fGripping, dx, dy);
         TRSVObject& O = fStore.GetObjRecord(h);
         if (O.Style.Contains(TRSVStyleItem::rsvsSizeable) && fGripping != rsgrTranslation) {
             switch (fGripping) {
@@ -1152,8 +1191,8 @@ void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
         if (fMouseInteractVt.Contains(miObjectSelect)) {
             double d = 0;
             const int32_t h = FindObjectAt(X, Y, d);
-            if (h >= 0 && OnObjectClick)
-                OnObjectClick(this, h);
+            if (h >= 0)
+                DoObjectClick(h);
         }
     }
     if (TRSExtendedObject* E = ExtendedAt(X, Y))

@@ -2,6 +2,7 @@
 // The vector-object view: an image view that keeps vector objects over its image (the store),
 // draws them over the composed image, measures with them, and places, selects, moves and
 // resizes them with the mouse.
+#include "graphics.h"
 #include "rastrumview.h"
 #include "rsedit.h"
 #include "rsvectdraw.h"
@@ -9,6 +10,7 @@
 #include "rsvectobjects.h"
 #include "timers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -160,7 +162,10 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // non-zero value. Text: formatted with the unit name (squared for areas), after the
     // OnPresentMeasure handler.
     double MeasureHintValue(std::string* Text = nullptr);
+    // The measure hint's value: FloatDigits decimals; a value whose integer part has more
+    // than FloatPrecision digits is written in the shortest general form.
     int32_t FloatDigits = 2;
+    int32_t FloatPrecision = 15;
     // The segment from the last point of a polygon being drawn to the pointer counts in the
     // selection's length.
     bool MeasureTrack = true;
@@ -175,6 +180,10 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // The hint's box in window pixels as last painted (empty when hidden).
     TRect MeasureHintRect() const { return fHintRect; }
     TColor MeasureHintBorder1 = 0xFFFFFF, MeasureHintBorder2 = 0x808080;
+    // The hint's font (black, bold; the face pinned to DejaVu Sans at 12 pixels) and brush
+    // (solid, the settings' hint fill colour when the view was made).
+    TFont& MeasureHintFont() { return fMeasureHintFont; }
+    TBrush& MeasureHintBrush() { return fMeasureHintBrush; }
 
     // ---- object files ----
     // An object block at the stream's position: hobj >= 0 that object alone, -3 all.
@@ -304,8 +313,13 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void SetObjGripImage(const TRSBitmap* Picture);
     const TRSBitmap* ObjGripImage() const { return fGripImage.get(); }
     TRSGripShape ObjGripShape = TRSGripShape::rsgsCircle;
-    TColor ObjGripPenColor = clBlack;
-    TColor ObjGripBrushColor = 0x9DF5FF;
+    // The grips' pen (black, solid, width 1) and brush (solid, $9DF5FF).
+    TPen& ObjGripPen() { return fObjGripPen; }
+    TBrush& ObjGripBrush() { return fObjGripBrush; }
+    // The rubber band of an object being placed or a range being selected: black, solid,
+    // width 1. The band is drawn over the composed image at each paint, so the pen's mode is
+    // not used (no XOR drawing is left to erase).
+    TPen& InsertingPen() { return fInsertingPen; }
     TRSPolylineClosingMode PolylineClosingMode = TRSPolylineClosingMode::rscmNever;
     TRSPolylineEndingMode PolylineEndingMode = TRSPolylineEndingMode::rsemDoubleClick;
 
@@ -331,8 +345,42 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void DoVectorialChanged();
     void DoBeforeVectorialChanged();
     void DoNewObject(int32_t hobj);
+    // Where the object events are raised, for a derived view to extend: a grip drag's step for
+    // each selected object (the handler may change the offsets), a click, a double click, the
+    // pointer over an object (only while OnObjectOver is set), and an object the user selected
+    // or deselected with the mouse.
+    virtual void DoObjectMoveResize(int32_t hobj, TRSVGripping Grip, int32_t& OffsetX, int32_t& OffsetY);
+    virtual void DoObjectClick(int32_t hobj);
+    virtual void DoObjectDblClick(int32_t hobj);
+    virtual void DoObjectOver(int32_t hobj);
+    virtual void DoUserSelectObject(int32_t hobj);
+    virtual void DoUserDeselectObject(int32_t hobj);
+
+    // A note a form designer shows over the view; nothing at run time reads it. The setter
+    // stores it and repaints.
+    bool ShowLegacyWarning() const { return fShowLegacyWarning; }
+    void SetShowLegacyWarning(bool Value) {
+        fShowLegacyWarning = Value;
+        Update();
+    }
+
+    // ---- drawing for good ----
+    // Draws hobj, each selected object (-9) or every object (-3) into the image for good: with
+    // ObjAnchorToLayers each object into the picture of its own layer (image layers only;
+    // objects of drawn layers have no pixels to go into), else into the current image. The
+    // objects stay; the view is updated and told of the image change.
+    void CopyObjectToBack(int32_t hobj, bool Antialias, bool AdaptBitmapPixelFormat);
+    void CopyObjectsToBack(bool Antialias, bool AdaptBitmapPixelFormat) {
+        CopyObjectToBack(RSV_ALL, Antialias, AdaptBitmapPixelFormat);
+    }
+    // While locked (count above 0) paints leave out the objects, their grips and rubber bands.
+    void ObjLockPaint() { ++fObjLockPaint; }
+    void ObjUnLockPaint() { fObjLockPaint = std::max(fObjLockPaint - 1, 0); }
+    int32_t ObjLockPaintCount() const { return fObjLockPaint; }
 
     // ---- the view's hooks ----
+    // A new size ends what the mouse was doing (the drag's window points are of the old one).
+    void Resized() override;
     void PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground, bool drawGadgets) override;
     // With ObjAnchorToLayers, the objects of each layer are drawn right after that layer.
     void DoAfterPaintLayer(int32_t LayerIndex, TRSBitmap& Dest, const TRect* UpdRect) override;
@@ -360,6 +408,13 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     std::unique_ptr<TTimer> fMouseStableTimer;
     bool fLeftDown = false; // between a left press and its release
     int32_t fVStable = 0;   // above 0 while a drag draws
+    int32_t fObjLockPaint = 0;
+    bool fShowLegacyWarning = true;
+    TPen fObjGripPen;
+    TBrush fObjGripBrush;
+    TPen fInsertingPen;
+    TFont fMeasureHintFont;
+    TBrush fMeasureHintBrush;
     void SetViewUnstable();
     void MouseStableTick();
     // The grip picture centred on each point, blended by its alpha channel when it has one.

@@ -179,6 +179,7 @@ void RegisterVectorEditorUnit() {
     SetVectorFileImport(TRSVectorFileImport{&ReadVectorFile, &ObjectsToLayers});
     SetVectorObjectsIO(TRSVectorObjectsIO{&LoadObjectsFile, &SaveObjectsFile, &ObjectsDpiChanged});
     SetSVGOverlayMaker(&ObjectsAsSVG);
+    RegisterAnnotationVectOps();
 }
 
 } // namespace rs

@@ -1,5 +1,6 @@
 #include "rsvectdraw.h"
 
+#include "graphics.h"
 #include "rsbwshadow.h"
 #include "rsgdiplus.h"
 #include "rsmath.h"
@@ -381,6 +382,12 @@ bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target
             InflateRect(Region, 2 * w + 1, 2 * w + 1);
         }
         const bool AA = ObjAntialias && P.Antialias && !Fast();
+        if (O.Kind == rskMEMO && O.MemoHasBitmap) {
+            FlushCanvas();
+            DrawMemoPicture(hobj, O, Target, P,
+                            {R.Left, R.Top, zx != 1 ? Next.X - 1 : R.Right, zy != 1 ? Next.Y - 1 : R.Bottom},
+                            w);
+        }
         if (O.Kind == rskBITMAP || (O.Kind == rskBOX && O.BoxHighlight) || O.Kind == rskEXTENDED) {
             FlushCanvas();
             DrawKind(hobj, O, Target, nullptr, P, R, w); // straight onto the pixels
@@ -542,6 +549,27 @@ void TRSVObjectDrawer::DrawKind(int32_t hobj, TRSVObject& O, TRSBitmap& Target, 
         break;
     default:
         break;
+    }
+}
+
+void TRSVObjectDrawer::DrawMemoPicture(int32_t hobj, TRSVObject& O, TRSBitmap& Target, const TPass& P,
+                                       const TRect& Box, int32_t w) {
+    if (!P.AlphaPass) {
+        DrawBitmapObject(hobj, O, Target, Box, w, false);
+        return;
+    }
+    // The alpha pass covers the picture's box wholly (in the grey of the transparency that
+    // the pass gives the pen), so a memo drawn through the scratch pictures keeps its
+    // picture instead of showing only where its characters are.
+    if (!fStore.GetObjBitmap(hobj))
+        return;
+    TRect B = Ordered(Box.Left, Box.Top, Box.Right, Box.Bottom);
+    if (!ClampInto(B, Target.Width(), Target.Height()))
+        return;
+    const uint8_t Level = GetRValue(O.PenColor);
+    for (int32_t y = B.Top; y <= B.Bottom; ++y) {
+        auto* Row = static_cast<uint8_t*>(Target.GetScanLine(y));
+        std::fill(Row + 3 * B.Left, Row + 3 * (B.Right + 1), Level);
     }
 }
 

@@ -156,6 +156,10 @@ class TRSVObjectDrawer {
     // The label of a labelled line at its start or end.
     void DrawLineLabel(TRSVObject& O, TRSCanvas& C, const TRect& R, double zx, double zy);
     void DrawBitmapObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target, TRect Box, int32_t w, bool Alpha);
+    // The picture under a memo with MemoHasBitmap, drawn as a picture object in its box; in
+    // the alpha pass its box is covered.
+    void DrawMemoPicture(int32_t hobj, TRSVObject& O, TRSBitmap& Target, const TPass& P, const TRect& Box,
+                         int32_t w);
     // The scratch path; ss: the supersampling factor of the graphic render (1 otherwise).
     void DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap& Target, const TPass& P, int32_t ss);
     void PrepareScratch(const TRSBitmap& Target, int32_t ss);

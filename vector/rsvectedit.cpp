@@ -8,6 +8,7 @@
 #include "rsmath.h"
 #include "rssettings.h"
 #include "rsvect.h"
+#include "rsxbitmaps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,36 @@ void TRastrumVect::DoBeforeVectorialChanged() {
     if (!fVectorialChanging && OnBeforeVectorialChanged)
         OnBeforeVectorialChanged(this);
     fVectorialChanging = true;
+}
+
+void TRastrumVect::DoObjectMoveResize(int32_t hobj, TRSVGripping Grip, int32_t& OffsetX, int32_t& OffsetY) {
+    if (OnObjectMoveResize)
+        OnObjectMoveResize(this, hobj, static_cast<int32_t>(Grip), OffsetX, OffsetY);
+}
+
+void TRastrumVect::DoObjectClick(int32_t hobj) {
+    if (OnObjectClick)
+        OnObjectClick(this, hobj);
+}
+
+void TRastrumVect::DoObjectDblClick(int32_t hobj) {
+    if (OnObjectDblClick)
+        OnObjectDblClick(this, hobj);
+}
+
+void TRastrumVect::DoObjectOver(int32_t hobj) {
+    if (OnObjectOver)
+        OnObjectOver(this, hobj);
+}
+
+void TRastrumVect::DoUserSelectObject(int32_t hobj) {
+    if (OnUserSelectObject)
+        OnUserSelectObject(this, hobj);
+}
+
+void TRastrumVect::DoUserDeselectObject(int32_t hobj) {
+    if (OnUserDeselectObject)
+        OnUserDeselectObject(this, hobj);
 }
 
 void TRastrumVect::DoNewObject(int32_t hobj) {
@@ -549,10 +580,7 @@ void TRastrumVect::PaintMeasureHint(TRSBitmap& ABitmap) {
     std::unique_ptr<TRSCanvas> C = ABitmap.CreateROICanvas(false, true, false);
     if (!C)
         return;
-    C->Font()->SetName("DejaVu Sans");
-    C->Font()->SetHeight(-12);
-    C->Font()->SetColor(clBlack);
-    C->Font()->SetStyle(TFontStyles{TFontStyle::fsBold});
+    C->Font()->Assign(fMeasureHintFont);
     const TSize S = C->TextExtent(Text);
     // The box ends at least one pixel inside the client area.
     const int32_t W = S.cx + 12, H = S.cy + 12;
@@ -561,8 +589,8 @@ void TRastrumVect::PaintMeasureHint(TRSBitmap& ABitmap) {
     y = std::max(0, std::min(y, ABitmap.Height() - H - 1));
     const TRect R(x + 6, y + 6, x + W, y + H);
     C->Pen().SetStyle(TPenStyle::psClear);
-    C->Brush().SetStyle(TBrushStyle::bsSolid);
-    C->Brush().SetColor(GetGlobalSettings()->HintStyle()->FillColor());
+    C->Brush().SetStyle(fMeasureHintBrush.Style());
+    C->Brush().SetColor(fMeasureHintBrush.Color());
     C->FillRect(R);
     C->Pen().SetStyle(TPenStyle::psSolid);
     C->Pen().SetWidth(1);

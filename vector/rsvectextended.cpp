@@ -66,6 +66,14 @@ std::unique_ptr<TRSExtendedObject> CreateExtendedObjectByName(const std::string&
     return O;
 }
 
+std::string GetExtendedObjectClassName(const TRSExtendedObject& Instance) {
+    std::lock_guard L(gRegistryLock);
+    for (const TRegistryEntry& E : Registry())
+        if (E.Name == Instance.ClassName())
+            return E.Name;
+    return {};
+}
+
 void CreateExtendedObjectRegistry() {
     std::lock_guard L(gRegistryLock);
     Registry().clear();

@@ -96,6 +96,9 @@ using TRSExtendedObjectFactory = std::function<std::unique_ptr<TRSExtendedObject
 bool RegisterExtendedObjectClass(const std::string& Name, TRSExtendedObjectFactory Factory);
 // A new instance of the class registered under exactly Name; nullptr when none is.
 std::unique_ptr<TRSExtendedObject> CreateExtendedObjectByName(const std::string& Name);
+// The name under which the instance's class is registered; empty when the instance was not
+// made by name or that name is registered no more.
+std::string GetExtendedObjectClassName(const TRSExtendedObject& Instance);
 // The registry's start (empty) and end (frees the entries); the start chain calls both.
 void CreateExtendedObjectRegistry();
 void FreeExtendedObjectRegistry();
@@ -103,5 +106,8 @@ void FreeExtendedObjectRegistry();
 // and lets the image view import object, combined and drawing files as layers. A program
 // calls it before starting the components.
 void RegisterVectorEditorUnit();
+// Lets the annotations of image parameters copy marks and object blocks to and from vector
+// views (RegisterVectorEditorUnit calls it).
+void RegisterAnnotationVectOps();
 
 } // namespace rs

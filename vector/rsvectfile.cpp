@@ -733,7 +733,7 @@ void CommitObjectsRSV(TRSVObjectStore& Store, TRSVParsedBlock& P, bool AppendObj
     for (TRSVObject& O : P.Records) {
         if (O.BitmapIdx >= 0)
             O.BitmapIdx += base;
-        Store.AddObjectFromRecord(O);
+        Store.AddObjectFromRecord(std::move(O));
     }
     P.Records.clear();
     Store.ReleaseUnusedSlots(base);

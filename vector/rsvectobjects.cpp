@@ -1,8 +1,13 @@
 #include "rsvectobjects.h"
 
+#include "rastrumio.h"
 #include "rsadjust.h"
+#include "rsformats.h"
 #include "rsmath.h"
+#include "rsresample.h"
+#include "rsresources.h"
 #include "rsutils_fit.h"
+#include "rsutils_text.h"
 #include "rsxbitmaps.h"
 
 #include <algorithm>
@@ -107,23 +112,8 @@ void TRSVObjectStore::PrepareTemplate() {
     ResetObjDefaults(T);
     T.DrawnLabelBox = TRect{};
     T.BitmapIdx = -1;
-    // The default picture of a new bitmap object: a 64 x 64 frame with a cross, ours.
-    TRSBitmap Pic;
-    Pic.Allocate(64, 64, TRSPixelFormat::rs24RGB);
-    Pic.Fill(TRGBA{0xFF, 0xFF, 0xFF, 0xFF});
-    for (int32_t y = 0; y < 64; ++y) {
-        auto* Row = static_cast<uint8_t*>(Pic.GetScanLine(y));
-        for (int32_t x = 0; x < 64; ++x) {
-            const bool Edge = x < 2 || y < 2 || x > 61 || y > 61;
-            const bool Cross = std::abs(x - y) < 2 || std::abs(x + y - 63) < 2;
-            if (Edge || Cross) {
-                Row[3 * x] = 0x80;     // b
-                Row[3 * x + 1] = 0x40; // g
-                Row[3 * x + 2] = 0x20; // r
-            }
-        }
-    }
-    StoreObjBitmap(RSV_TEMPLATE, &Pic);
+    // The default picture of a new bitmap object: the program's icon at 64 x 64.
+    SetObjBitmapICO(RSV_TEMPLATE, RS_RES_ICON_APPLICATION, 64, 64);
     T.LogFont.reset();
     T.TextFormatRef.reset();
     T.TextFormat.reset();
@@ -222,70 +212,67 @@ int32_t TRSVObjectStore::AddNewObject(TRSVObjectKind Kind, const TRect& Rect, TC
 }
 
 int32_t TRSVObjectStore::AddObjectFromRecord(const TRSVObject& Source, bool FromTemplate) {
-    using enum TRSVObjectKind;
-    const auto h = HeapCount();
-    // A record copy is a deep copy; the blocks each kind takes again are cleared first and
-    // given back below as that kind needs them.
-    TRSVObject& O = fHeap.emplace_back(Source);
-    fDead.push_back(false);
-    fHeapExists = true;
-    O.BitmapIdx = -1;
-    O.Text.reset();
-    O.LogFont.reset();
-    O.TextFormatRef.reset();
-    O.TextFormat.reset();
-    O.CurvedPos.clear();
-    O.DrawnPoints.clear();
-    O.PolyPoints.clear();
-    O.PolyBaseX1 = O.PolyBaseY1 = O.PolyBaseX2 = O.PolyBaseY2 = 0;
+    // A record copy is a deep copy (the extended instance is cloned).
+    TRSVObject Copy(Source);
     // User data: a record's own block is copied in depth (loads, paste and object undo keep
     // it); a foreign pointer is passed on as it is. The template's never is.
     if (FromTemplate) {
-        O.UserDataBlock.clear();
-        O.UserDataPointer = nullptr;
+        Copy.UserDataBlock.clear();
+        Copy.UserDataPointer = nullptr;
     }
-    O.softShadow.Assign(Source.softShadow);
+    return AddObjectFromRecord(std::move(Copy));
+}
+
+int32_t TRSVObjectStore::AddObjectFromRecord(TRSVObject&& Source) {
+    using enum TRSVObjectKind;
+    const auto h = HeapCount();
+    const TRSVObjectKind K = Source.Kind;
+    const int32_t Slot = Source.BitmapIdx;
+    TRSVObject& O = fHeap.emplace_back(std::move(Source));
+    fDead.push_back(false);
+    fHeapExists = true;
     fObj.push_back(h);
-    // The copy cloned the extended instance; it learns its record's handle.
-    if (O.Kind == rskEXTENDED && O.extendedObject) {
+    // The blocks each kind keeps stay; the others go.
+    O.BitmapIdx = -1;
+    O.DrawnPoints.clear();
+    const bool Texts = IsTextKind(K);
+    if (Texts && !O.Text)
+        O.Text = std::u16string();
+    else if (!Texts && K != rskMEMO && K != rskBITMAP) // a picture's caption is stored with it
+        O.Text.reset();
+    if (!Texts && K != rskMEMO && K != rskRULER && K != rskANGLE)
+        O.LogFont.reset();
+    if (!Texts)
+        O.CurvedPos.clear();
+    if (K == rskMEMO && O.TextFormatRef) {
+        // One format reference per character and a closing 0.
+        const size_t Len = O.Text ? O.Text->size() : 0;
+        std::vector<int32_t>& Ref = *O.TextFormatRef;
+        Ref.resize(std::min(Len, Ref.size()));
+        Ref.resize(Len + 1, 0);
+        if (!O.TextFormat)
+            O.TextFormat = std::vector<TRSCharInfo>();
+    } else {
+        O.TextFormatRef.reset();
+        O.TextFormat.reset();
+    }
+    // The extended instance learns its record's handle.
+    if (K == rskEXTENDED && O.extendedObject) {
         O.extendedObject->fStore = this;
         O.extendedObject->Instance(h);
     } else {
         O.extendedObject.reset();
     }
-    if (Source.Kind == rskBITMAP || (Source.Kind == rskMEMO && Source.MemoHasBitmap))
-        ShareObjBitmap(h, Source.BitmapIdx);
-    if (IsTextKind(Source.Kind)) {
-        O.Text = Source.Text ? *Source.Text : std::u16string();
-        O.LogFont = Source.LogFont;
-        O.CurvedPos = Source.CurvedPos;
-    } else if (Source.Kind == rskMEMO) {
-        O.Text = Source.Text;
-        O.LogFont = Source.LogFont;
-        if (Source.TextFormatRef) {
-            const size_t Len = O.Text ? O.Text->size() : 0;
-            std::vector<int32_t> Ref(Len + 1, 0);
-            std::copy_n(Source.TextFormatRef->begin(), std::min(Len, Source.TextFormatRef->size()),
-                        Ref.begin());
-            O.TextFormatRef = std::move(Ref);
-            O.TextFormat = Source.TextFormat ? *Source.TextFormat : std::vector<TRSCharInfo>();
-        }
-    } else if (Source.Kind == rskRULER || Source.Kind == rskANGLE) {
-        O.LogFont = Source.LogFont;
-    } else if (Source.Kind == rskBITMAP) {
-        // A picture's caption is stored with it.
-        O.Text = Source.Text;
-    }
-    O.Name = Source.Name;
-    if (!KeepsDirection(O.Kind))
+    if (K == rskBITMAP || (K == rskMEMO && O.MemoHasBitmap))
+        ShareObjBitmap(h, Slot);
+    if (!KeepsDirection(K))
         OrderCorners(O);
-    if (O.Kind == rskPOLYLINE) {
-        O.PolyPoints = Source.PolyPoints;
+    if (K == rskPOLYLINE) {
         O.PolyPoints.shrink_to_fit();
-        O.PolyBaseX1 = Source.PolyBaseX1, O.PolyBaseY1 = Source.PolyBaseY1;
-        O.PolyBaseX2 = Source.PolyBaseX2, O.PolyBaseY2 = Source.PolyBaseY2;
+    } else {
+        O.PolyPoints.clear();
+        O.PolyBaseX1 = O.PolyBaseY1 = O.PolyBaseX2 = O.PolyBaseY2 = 0;
     }
-    std::copy(std::begin(Source.AnglePoints), std::end(Source.AnglePoints), O.AnglePoints);
     return h;
 }
 
@@ -796,6 +783,86 @@ TRSBitmap* TRSVObjectStore::GetObjBitmap(int32_t hobj) {
 TRSBitmap* TRSVObjectStore::GetObjBitmapAlpha(int32_t hobj) {
     TRSBitmap* B = GetObjBitmap(hobj);
     return B ? B->AlphaChannel() : nullptr;
+}
+
+namespace {
+// A picture read by a temporary I/O component into B; false when the load aborted.
+template <typename LoadFn> bool LoadObjectPicture(TRSBitmap& B, LoadFn&& Load) {
+    TRastrumIO IO;
+    IO.SetAttachedRSBitmap(&B);
+    bool ok = false;
+    try {
+        ok = Load(IO) && !IO.Aborting() && !B.IsEmpty();
+    } catch (const EStreamError&) {
+        ok = false; // a file that does not open or read is a failed load, the picture unchanged
+    }
+    IO.SetAttachedRSBitmap(nullptr);
+    return ok;
+}
+} // namespace
+
+void TRSVObjectStore::SetObjBitmapICO(int32_t hobj, int32_t ico, int32_t iwidth, int32_t iheight) {
+    GetObjRecord(hobj); // a bad handle raises before anything is read
+    if (iwidth < 1 || iheight < 1) {
+        SetObjBitmap(hobj, nullptr);
+        return;
+    }
+    TRSBitmap Pic;
+    Pic.Allocate(iwidth, iheight, TRSPixelFormat::rs24RGB);
+    Pic.Fill(0.0);
+    TRSBitmap Icon;
+    // Before the image formats are started (a store made ahead of the start chain) nothing
+    // can be decoded, and the picture stays as created, like an icon that does not load.
+    if (FileFormatsFilled()) {
+        if (std::unique_ptr<TRSResourceStream> Res = OpenResource(TRSResourceName(ico), RT_RCDATA))
+            if (!LoadObjectPicture(Icon, [&](TRastrumIO& IO) { return IO.LoadFromStream(*Res, ft::PNG); }))
+                Icon.FreeImage(true);
+    }
+    if (!Icon.IsEmpty()) {
+        if (Icon.PixelFormat() != TRSPixelFormat::rs24RGB)
+            Icon.SetPixelFormat(TRSPixelFormat::rs24RGB);
+        if (Icon.Width() != iwidth || Icon.Height() != iheight)
+            ResampleBitmapInPlace(Icon, TResampleFilter::rfFastLinear, iwidth, iheight);
+        const bool HasAlpha = Icon.HasAlphaChannel();
+        for (int32_t y = 0; y < iheight; ++y) {
+            const auto* Src = static_cast<const uint8_t*>(Icon.GetScanLine(y));
+            const auto* A =
+                HasAlpha ? static_cast<const uint8_t*>(Icon.AlphaChannel()->GetScanLine(y)) : nullptr;
+            auto* Dst = static_cast<uint8_t*>(Pic.GetScanLine(y));
+            for (int32_t i = 0; i < 3 * iwidth; ++i)
+                Dst[i] = A ? static_cast<uint8_t>((Src[i] * A[i / 3] + 127) / 255) : Src[i];
+        }
+    }
+    SetObjBitmap(hobj, &Pic);
+}
+
+void TRSVObjectStore::ObjSetTBitmap(int32_t hobj, TBitmap* bmp) {
+    if (!bmp) {
+        SetObjBitmap(hobj, nullptr);
+        return;
+    }
+    TRSBitmap Copy(bmp);
+    SetObjBitmap(hobj, &Copy);
+}
+
+bool TRSVObjectStore::SetObjBitmapFromFile(int32_t hobj, const std::string& FileName) {
+    GetObjRecord(hobj);
+    if (FileName.empty() || GetURLType(FileName) != 0)
+        return false;
+    TRSBitmap B;
+    if (!LoadObjectPicture(B, [&](TRastrumIO& IO) { return IO.LoadFromFile(FileName, int32_t{0}); }))
+        return false;
+    StoreObjBitmap(hobj, &B);
+    return true;
+}
+
+bool TRSVObjectStore::SetObjBitmapFromStream(int32_t hobj, TStream& Stream, int32_t FileFormat) {
+    GetObjRecord(hobj);
+    TRSBitmap B;
+    if (!LoadObjectPicture(B, [&](TRastrumIO& IO) { return IO.LoadFromStream(Stream, FileFormat); }))
+        return false;
+    StoreObjBitmap(hobj, &B);
+    return true;
 }
 
 void TRSVObjectStore::SetObjBitmapAlpha(int32_t hobj, TRSBitmap* v) {

@@ -22,6 +22,7 @@
 
 namespace rs {
 
+class TBitmap;
 class TRSBitmap;
 
 // Ordinals are stored in files: never reorder.
@@ -237,6 +238,9 @@ class TRSVObjectStore {
     // AddNewObject forms, the mouse, the readers and paste). FromTemplate: Source is the
     // template, whose user data is never carried over; from any other record it is copied.
     int32_t AddObjectFromRecord(const TRSVObject& Source, bool FromTemplate = false);
+    // The same for a record no one keeps (a parsed block): its blocks are taken over rather
+    // than copied.
+    int32_t AddObjectFromRecord(TRSVObject&& Source);
     void RemoveObject(int32_t hobj);
     // Removes every object; the template keeps its picture. MakeUndo false: no undo entry
     // (the loads replace the objects without one).
@@ -302,6 +306,18 @@ class TRSVObjectStore {
     TRSBitmap* GetObjBitmap(int32_t hobj);
     TRSBitmap* GetObjBitmapAlpha(int32_t hobj);
     void SetObjBitmapAlpha(int32_t hobj, TRSBitmap* v);
+    // An iwidth x iheight 24-bit picture of the program's icon resource ico (RT_RCDATA, a PNG;
+    // RS_RES_ICON_APPLICATION is the program's own), scaled to that size and laid over black
+    // by its alpha, stored as SetObjBitmap does (repaints unless -1). A resource that does not
+    // exist or does not decode leaves the picture black. Sizes below 1 store no picture.
+    void SetObjBitmapICO(int32_t hobj, int32_t ico, int32_t iwidth, int32_t iheight);
+    // A copy of a class-library bitmap's pixels, stored as SetObjBitmap does.
+    void ObjSetTBitmap(int32_t hobj, TBitmap* bmp);
+    // The picture of an image file (the type from its content) or of a stream (FileFormat: a
+    // file type, 0 from the content), stored without a repaint. False, the picture unchanged,
+    // when the load fails; only local files are read (an address is no file).
+    bool SetObjBitmapFromFile(int32_t hobj, const std::string& FileName);
+    bool SetObjBitmapFromStream(int32_t hobj, TStream& Stream, int32_t FileFormat);
     // The number of records using a picture slot (0 for a free or unknown slot).
     int32_t BitmapRefCount(int32_t idx) const;
     int32_t BitmapSlotCount() const { return static_cast<int32_t>(fBitmaps.size()); }

@@ -28,10 +28,19 @@ TRSViewProcFactory& ProcFactory() {
     return f;
 }
 
+TRSViewSelectionCopy& SelectionCopy() {
+    static TRSViewSelectionCopy f;
+    return f;
+}
+
 } // namespace
 
 void SetViewProcFactory(TRSViewProcFactory Factory) {
     ProcFactory() = std::move(Factory);
+}
+
+void SetViewSelectionCopy(TRSViewSelectionCopy Copy) {
+    SelectionCopy() = std::move(Copy);
 }
 
 TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner) {
@@ -131,6 +140,10 @@ TComponent& TRastrumView::Proc() {
         fRastrumProc.reset(ProcFactory()(this));
     }
     return *fRastrumProc;
+}
+
+bool TRastrumView::CopySelectionToClipboard(bool TestOnly) {
+    return SelectionCopy() && SelectionCopy()(*this, TestOnly);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -148,6 +148,9 @@ class TRastrumView : public TRSView,
     // The processing component, made on first use through the processing library's hook;
     // raises when the processing library was not started.
     TComponent& Proc();
+    // The selected area copied onto the clipboard by the processing component (TestOnly:
+    // whether it can be); false while the processing library is not started.
+    bool CopySelectionToClipboard(bool TestOnly);
 
     // --- client and image area ---
     virtual int32_t ClientWidth() const;
@@ -769,6 +772,12 @@ class TRastrumView : public TRSView,
     std::function<void(TObject* Sender, TRSBitmap& Dest, int32_t LayerIndex)> OnDrawLayer;
     std::function<void(TObject* Sender, int32_t Percent)> OnProgress;
     std::function<void(TObject* Sender)> OnFinishWork;
+    // A page printed by the PDF viewer: Index counts the pages of the job from 1, the
+    // resolution is 72, the sizes are the page's in whole inches; the heading and its font
+    // are scratch values (a rendered page carries no heading).
+    std::function<void(TObject* Sender, int32_t Index, bool ThumbnailPrinting, int32_t DpiX, int32_t DpiY,
+                       double PrintWidth, double PrintHeight, std::string& Heading, TFont& HeadingFont)>
+        OnPrintPage;
     // Video messages (videonotify.h): a new frame of the graph that tells this view (its
     // frame to be taken, e.g. by GetSample), a graph event (without a handler the view takes
     // the event itself and marks the end of the stream), and a source reader's notification.

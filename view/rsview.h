@@ -156,10 +156,21 @@ class TRSView : public TCustomViewControl, public IRSIOView {
     bool DrawVersion() const { return fDrawVersion; }
     void SetDrawVersion(bool Value);
     TRSDesignTimeView DesignTimeView() const { return fDesignPreview; }
-    void SetDesignTimeView(TRSDesignTimeView Value) { fDesignPreview = Value; }
+    // A change is shown at once by a view with a design-time preview (DesignTimeViewChanged).
+    void SetDesignTimeView(TRSDesignTimeView Value) {
+        if (Value == fDesignPreview)
+            return;
+        fDesignPreview = Value;
+        DesignTimeViewChanged();
+    }
     // Never true here: there is no form designer.
     bool IsBlankDesignView() const { return false; }
 
+  protected:
+    // Called after DesignTimeView changed.
+    virtual void DesignTimeViewChanged() {}
+
+  public:
     // --- border and scroll bars ---
     TBorderStyle BorderStyle() const { return fBorderStyle; }
     void SetBorderStyle(TBorderStyle Value);

@@ -95,6 +95,11 @@ enum class TRSGridKind : uint8_t {
 using TRSViewProcFactory = std::function<TComponent*(TRastrumView* View)>;
 void SetViewProcFactory(TRSViewProcFactory Factory);
 
+// The copy of a view's selected area onto the clipboard by its processing component (with
+// TestOnly: whether there is one to copy); the processing library fills it with the factory.
+using TRSViewSelectionCopy = std::function<bool(TRastrumView& View, bool TestOnly)>;
+void SetViewSelectionCopy(TRSViewSelectionCopy Copy);
+
 // Fills the view's automatic pop-up menu with the actions of a mode's buttons (menu
 // identifiers from MenuIdBase); the actions library installs it. Without it the automatic
 // menu stays empty and is not shown.

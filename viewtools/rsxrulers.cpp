@@ -595,44 +595,69 @@ void TRSRuler::HandleMouseDown(TMouseButton Button, TShiftState Shift, int32_t X
     }
 }
 
-void TRSRuler::AutoScrollStep(bool TowardEnd, int32_t S, int32_t C0) {
+int32_t TRSRuler::AutoScrollDirection(int32_t X, int32_t Y) const {
+    const bool horz = fRulerDir == TRulerDir::rdHorizontal;
+    const int32_t c = horz ? X - fOffsetX : Y - fOffsetY;
+    if (c >= 0 && c < Length())
+        return 0;
+    const bool pastEnd = c >= Length();
+    return (fInverted ? !pastEnd : pastEnd) ? 1 : -1;
+}
+
+void TRSRuler::ViewAutoScrollStep(bool TowardEnd) {
     const double dpu = DotPerUnit();
-    const int32_t len = Length();
-    TRSRulerGrip& g = fGrips[size_t(fClickedGrip)];
-    if (ViewOwner()) {
-        const int32_t k = static_cast<int32_t>(std::ceil(fScrollRate / dpu));
-        if (OnViewScroll && OnViewScroll(TowardEnd ? k : -k))
-            g.Pos = TowardEnd ? (len + S - C0 - 1) / dpu + fViewPos + fScrollRate / dpu
-                              : (S - C0) / dpu + fViewPos - fScrollRate / dpu;
-        ClampGrip(fClickedGrip);
-        ClampViewPos();
-        FireGripPosChange(fOwner, fClickedGrip);
+    if (fClickedGrip < 0 || fClickedGrip >= GripsCount() || !(dpu > 0))
         return;
-    }
-    if (TowardEnd) {
-        g.Pos = (len + S - C0 - 1) / dpu + fViewPos + fScrollRate / dpu;
-        fViewPos += fScrollRate / dpu;
-    } else {
-        g.Pos = (S - C0) / dpu + fViewPos - fScrollRate / dpu;
-        fViewPos -= fScrollRate / dpu;
+    const bool horz = fRulerDir == TRulerDir::rdHorizontal;
+    const int32_t s = fDragStart, c0 = horz ? fMouseStartX : fMouseStartY, len = Length();
+    const int32_t k = static_cast<int32_t>(std::ceil(fScrollRate / dpu));
+    if (OnViewScroll && OnViewScroll(TowardEnd ? k : -k)) {
+        // The view's scroll moved fViewPos (the owner's update ran inside the call).
+        TRSRulerGrip& g = fGrips[size_t(fClickedGrip)];
+        g.Pos = TowardEnd ? (len + s - c0 - 1) / dpu + fViewPos + fScrollRate / dpu
+                          : (s - c0) / dpu + fViewPos - fScrollRate / dpu;
     }
     ClampGrip(fClickedGrip);
     ClampViewPos();
-    UpdateEx(true, true);
     FireGripPosChange(fOwner, fClickedGrip);
+}
+
+int32_t TRSRuler::BoxAutoScrollStep(bool TowardEnd) {
+    const bool horz = fRulerDir == TRulerDir::rdHorizontal;
+    const double dpu = DotPerUnit();
+    if (fClickedGrip >= 0 && fClickedGrip < GripsCount() && dpu > 0) {
+        const int32_t s = fDragStart, c0 = horz ? fMouseStartX : fMouseStartY, len = Length();
+        TRSRulerGrip& g = fGrips[size_t(fClickedGrip)];
+        if (TowardEnd) {
+            g.Pos = (len + s - c0 - 1) / dpu + fViewPos + fScrollRate / dpu;
+            fViewPos += fScrollRate / dpu;
+        } else {
+            g.Pos = (s - c0) / dpu + fViewPos - fScrollRate / dpu;
+            fViewPos -= fScrollRate / dpu;
+        }
+        ClampGrip(fClickedGrip);
+        ClampViewPos();
+        UpdateEx(true, true);
+        FireGripPosChange(fOwner, fClickedGrip);
+    }
+    const TPoint p = OnCursorPos ? OnCursorPos() : TPoint{fLastMoveX, fLastMoveY};
+    return horz ? p.X : p.Y;
 }
 
 void TRSRuler::HandleMouseMoveEx(TShiftState, int32_t X, int32_t Y,
                                  const TRulerSetGripPosEvent& SetGripCallBack) {
+    fLastMoveX = X;
+    fLastMoveY = Y;
     if (fClickedGrip < 0 || fClickedGrip >= GripsCount())
         return;
     const double dpu = DotPerUnit();
     if (!(dpu > 0))
         return;
-    const bool horz = fRulerDir == TRulerDir::rdHorizontal;
-    const int32_t c = horz ? X - fOffsetX : Y - fOffsetY;
-    const int32_t s = fDragStart, c0 = horz ? fMouseStartX : fMouseStartY, len = Length();
-    if (c >= 0 && c < len) {
+    const int32_t dir = AutoScrollDirection(X, Y);
+    if (dir == 0) {
+        const bool horz = fRulerDir == TRulerDir::rdHorizontal;
+        const int32_t c = horz ? X - fOffsetX : Y - fOffsetY;
+        const int32_t s = fDragStart, c0 = horz ? fMouseStartX : fMouseStartY, len = Length();
         double v = fInverted ? (len + s - c - c0) / dpu + fViewPos : (s + c - c0) / dpu + fViewPos;
         if (SetGripCallBack)
             SetGripCallBack(this, v);
@@ -641,9 +666,12 @@ void TRSRuler::HandleMouseMoveEx(TShiftState, int32_t X, int32_t Y,
             OnInvalidate();
         return;
     }
-    // Beyond an end: one scroll step toward it (mirrored when inverted).
-    const bool pastEnd = c >= len;
-    AutoScrollStep(fInverted ? !pastEnd : pastEnd, s, c0);
+    // Beyond an end: a view scrolls one step per move; a box steps here and its owner repeats
+    // the steps on a timer while the pointer stays beyond the end.
+    if (ViewOwner())
+        ViewAutoScrollStep(dir > 0);
+    else
+        BoxAutoScrollStep(dir > 0);
 }
 
 void TRSRuler::HandleMouseUp(TMouseButton, TShiftState, int32_t X, int32_t Y) {

@@ -103,6 +103,21 @@ class TRSRuler : public TObject {
     void HandleMouseMoveEx(TShiftState Shift, int32_t X, int32_t Y,
                            const TRulerSetGripPosEvent& SetGripCallBack);
     void HandleMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    // Auto-scrolling of a grip dragged beyond an end. The direction of a point in the owner's
+    // client coordinates: 0 on the ruler, -1 before its start, +1 past its end (mirrored when
+    // inverted, so -1 always means toward the smaller values).
+    int32_t AutoScrollDirection(int32_t X, int32_t Y) const;
+    // One step of a view owner: scrolls the view by ceil(ScrollRate / DotPerUnit) pixels toward
+    // the start or the end (OnViewScroll); when it moved, the dragged grip stands ScrollRate
+    // units beyond the visible end. The grip and the view position are then clamped and
+    // OnRulerGripPosChange fires with the owner as Sender, moved or not. No grip held: nothing.
+    void ViewAutoScrollStep(bool TowardEnd);
+    // One step of a box owner: the ruler itself scrolls ScrollRate units toward the start or
+    // the end with the dragged grip beyond the visible end, both clamped; the ruler is redrawn
+    // and the owner repainted, and OnRulerGripPosChange fires (Sender: the owner). Answers the
+    // pointer's client coordinate along the ruler now (OnCursorPos; without it, where the last
+    // move saw it), by which the owner decides whether to step again.
+    int32_t BoxAutoScrollStep(bool TowardEnd);
     // The grip being dragged (-1 none) and the one picked last.
     int32_t ClickedGrip() const { return fClickedGrip; }
     int32_t SelectedGrip() const { return fSelectedGrip; }
@@ -197,6 +212,8 @@ class TRSRuler : public TObject {
     // scroll step of k pixels toward the start (-) or the end (+); answers whether it moved.
     std::function<bool()> OnCanUpdate;
     std::function<bool(int32_t Pixels)> OnViewScroll;
+    // A box owner: the pointer's position now in its client pixels (empty: unknown).
+    std::function<TPoint()> OnCursorPos;
     // The upper bound of the values counted inside (a view's image size); 0: unlimited.
     double InsideLimit = 0;
 
@@ -217,7 +234,6 @@ class TRSRuler : public TObject {
     void GripShape(int32_t I, std::vector<TPoint>& Pts);
     void FireGripPosChange(TObject* Sender, int32_t I);
     double ValueAt(int32_t C) const;
-    void AutoScrollStep(bool TowardEnd, int32_t S, int32_t C0);
     const TFont& RulerFont() const;
 
     TControl* fOwner;
@@ -229,6 +245,7 @@ class TRSRuler : public TObject {
     int32_t fClickedGrip = -1;
     int32_t fDragStart = 0;
     int32_t fMouseStartX = 0, fMouseStartY = 0;
+    int32_t fLastMoveX = 0, fLastMoveY = 0;
     TGripsDir fGripsDir = TGripsDir::gdUp;
     bool fShowRuler = true;
     double fViewPos = 0;

@@ -16,6 +16,7 @@ TRulerBox::TRulerBox(TComponent* AOwner) : TCustomViewControl(AOwner), fFont(std
     fRuler->Font().Assign(*fFont);
     fFont->OnChange = [this](TObject*) { fRuler->Font().Assign(*fFont); };
     fRuler->OnInvalidate = [this] { InvalidateClient(); };
+    fRuler->OnCursorPos = [this] { return CursorClientPos(); };
     fRuler->UpdateSize(ClientAreaWidth() - fRuler->OffsetX(), ClientAreaHeight() - fRuler->OffsetY());
 }
 
@@ -70,10 +71,7 @@ void TRulerBox::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     fRuler->HandleMouseMove(Shift, X, Y);
     // Beyond an end with a grip held: the steps repeat on the timer until the pointer comes
     // back or the button is released.
-    const bool horz = fRuler->RulerDir() == TRulerDir::rdHorizontal;
-    const int32_t c = horz ? X - fRuler->OffsetX() : Y - fRuler->OffsetY();
-    if (fRuler->ClickedGrip() >= 0 && (c < 0 || c >= fRuler->Length())) {
-        fDragShift = Shift;
+    if (fRuler->ClickedGrip() >= 0 && fRuler->AutoScrollDirection(X, Y) != 0) {
         if (!AutoScrolling())
             SetWindowTimer(kAutoScrollTimer, kAutoScrollInterval);
     } else {
@@ -90,18 +88,16 @@ void TRulerBox::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32
 void TRulerBox::TimerMessage(int32_t Id) {
     if (Id != kAutoScrollTimer)
         return;
-    if (!MouseCapture() || fRuler->ClickedGrip() < 0) {
-        KillWindowTimer(kAutoScrollTimer);
-        return;
-    }
     const TPoint p = CursorClientPos();
-    const bool horz = fRuler->RulerDir() == TRulerDir::rdHorizontal;
-    const int32_t c = horz ? p.X - fRuler->OffsetX() : p.Y - fRuler->OffsetY();
-    if (c >= 0 && c < fRuler->Length()) {
+    const int32_t dir = fRuler->AutoScrollDirection(p.X, p.Y);
+    if (!MouseCapture() || fRuler->ClickedGrip() < 0 || dir == 0) {
         KillWindowTimer(kAutoScrollTimer);
         return;
     }
-    fRuler->HandleMouseMove(fDragShift, p.X, p.Y);
+    const int32_t c = fRuler->BoxAutoScrollStep(dir > 0);
+    const bool horz = fRuler->RulerDir() == TRulerDir::rdHorizontal;
+    if (fRuler->AutoScrollDirection(horz ? c : p.X, horz ? p.Y : c) != dir)
+        KillWindowTimer(kAutoScrollTimer);
 }
 
 } // namespace rs

@@ -114,7 +114,6 @@ class TRulerBox : public TCustomViewControl {
     static constexpr int32_t kAutoScrollInterval = 50;
     std::unique_ptr<TRSRuler> fRuler;
     std::unique_ptr<TFont> fFont;
-    TShiftState fDragShift;
 };
 
 } // namespace rs

@@ -80,8 +80,9 @@ std::map<std::string, std::string> PinnedRows(const fs::path& Table) {
 }
 
 bool IsGoldenFolder(const std::string& Relative) {
-    static const char* const kGoldenFolders[] = {"app/",    "blend/",      "dialogs/", "drawing/",
-                                                 "layers/", "processing/", "view/",    "viewtools/"};
+    static const char* const kGoldenFolders[] = {"adjustdialogs/", "app/",      "blend/",     "dialogs/",
+                                                 "drawing/",       "layers/",   "multiview/", "processing/",
+                                                 "view/",          "viewtools/"};
     for (const char* folder : kGoldenFolders)
         if (Relative.rfind(folder, 0) == 0)
             return true;

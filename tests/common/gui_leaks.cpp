@@ -2,8 +2,11 @@
 // into each, with the start of the GUI part): system libraries that keep state for the life
 // of the process and never free it, reported at exit as their leaks, not ours - fontconfig's
 // configuration and font cache (Qt never calls FcFini) and the D-Bus connection Qt opens on
-// an X display.
+// an X display; and the camera library's USB port driver, which never frees the device list
+// it asks for when cameras are looked for (the thumbnail view's acquisition asks).
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n"
-           "leak:libdbus-1.so\n";
+           "leak:libdbus-1.so\n"
+           "leak:libusb_get_device_list\n"
+           "leak:/libgphoto2_port/\n";
 }

@@ -156,6 +156,10 @@ int32_t QtOverrideCursor() {
     return c->shape() == Qt::WaitCursor ? -11 : -1;
 }
 
+void QtSetPointer(TPoint ScreenPt) {
+    QCursor::setPos(ScreenPt.X, ScreenPt.Y);
+}
+
 int32_t QtDropData(TWinControl& Control, TPoint P, const std::string& Mime, const std::string& Bytes,
                    int32_t Offered, bool Shift) {
     QWidget* W = Control.Impl().Widget;

@@ -50,6 +50,9 @@ bool QtMinimizeWindow(const std::string& Window);
 // crHourGlass (-11) for the wait cursor, -1 for any other.
 int32_t QtOverrideCursor();
 
+// Puts the pointer at a screen point, as the user's hand would (what CursorClientPos reads).
+void QtSetPointer(TPoint ScreenPt);
+
 // Another program's drag over Control: enters and moves to P (client point) with the
 // offered effects (bits: 1 copy, 2 move, 4 link) and Shift held or not, then drops one
 // block of data (Mime, Bytes) there. Returns the effect the control took (0 when it

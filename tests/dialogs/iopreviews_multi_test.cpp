@@ -75,7 +75,7 @@ TEST_F(IOPreviewsMulti, OneImageShowsItselfAndOkEditsItsParametersAlone) {
     EXPECT_EQ(images[1]->Width(), 30);
 }
 
-TEST_F(IOPreviewsMulti, AllImagesShowTheFirstAndTakeItsSettingsWhateverTheAnswer) {
+TEST_F(IOPreviewsMulti, AllImagesShowTheFirstAndTakeItsSettingsWhenConfirmed) {
     struct TCase {
         const char* Name;
         int32_t Index;
@@ -96,8 +96,9 @@ TEST_F(IOPreviewsMulti, AllImagesShowTheFirstAndTakeItsSettingsWhateverTheAnswer
         EXPECT_EQ(shown, 1);
         EXPECT_FALSE(jpegShown) << "image 0 is saved as PNG";
         EXPECT_EQ(originalSize, "1,920 bytes");
-        EXPECT_EQ(params.Params(1)->JPEG_Quality(), 90);
-        EXPECT_EQ(params.Params(2)->JPEG_Quality(), 90);
+        // OK copies image 0's settings to every image; Cancel leaves them.
+        EXPECT_EQ(params.Params(1)->JPEG_Quality(), c.Result ? 90 : 80);
+        EXPECT_EQ(params.Params(2)->JPEG_Quality(), c.Result ? 90 : 70);
     }
 }
 

@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         for (int32_t i = 0; i < doc.Attachments().Count(); ++i)
             (void)doc.Attachments().Items(i).ContentSize();
         (void)doc.GetMetaText("Title");
+        (void)doc.GetFileIdentifier(0);
         (void)doc.FileVersion();
         if (pages == 0)
             return 0;

@@ -10,41 +10,9 @@
 #include "rsanimation.h"
 #include "rsdefs.h"
 #include "rsxbitmaps.h"
+#include "tilted_row.h"
 
 namespace rs::test::animation_test {
-
-// Images 80 x 60 in a row, 50 pixels apart, centred on the current one; the others turned
-// by 40 degrees.
-class TTiltedRow : public TRSAnimation {
-  public:
-    uint32_t Ms = 1000;
-    TTiltedRow() {
-        Clock = [this] { return Ms; };
-    }
-    void SetTargets() override {
-        for (int32_t i = 0; i < ImageCount(); ++i) {
-            TRSAnimationImageInfo& m = *GetImages(i);
-            const int32_t offset = i - CurrentImage();
-            m.endCenterX = ViewWidth() / 2 + 50 * offset;
-            m.endCenterY = ViewHeight() / 2;
-            m.endWidth = 80;
-            m.endHeight = 60;
-            m.endAngleY = offset == 0 ? 0 : offset < 0 ? 40 : -40;
-            m.endAlpha = 255;
-        }
-        TRSAnimation::SetTargets();
-    }
-    void Display(TRSBitmap& dest) override {
-        bool moving = false;
-        for (int32_t i = 0; i < CurrentImage(); ++i)
-            moving = DrawImage(dest, i) || moving;
-        for (int32_t i = ImageCount() - 1; i > CurrentImage(); --i)
-            moving = DrawImage(dest, i) || moving;
-        if (CurrentImage() >= 0)
-            moving = DrawImage(dest, CurrentImage()) || moving;
-        SetNeedRefresh(moving);
-    }
-};
 
 TEST(Animation, EasingCurve) {
     struct Case {
@@ -149,6 +117,41 @@ TEST(Animation, FindImageAtOverlappingImages) {
     EXPECT_EQ(a.FindImageAt(275, 100), 3);
     EXPECT_EQ(a.FindImageAt(95, 100), 0);
     EXPECT_EQ(a.FindImageAt(5, 5), -1);
+}
+
+TEST(Animation, BorderOutlinesTheDrawnQuadAndFontIsCopied) {
+    TTiltedRow a;
+    a.SetViewWidth(400);
+    a.SetViewHeight(200);
+    a.SetImageCount(1);
+    TRSBitmap red(8, 8, TRSPixelFormat::rs24RGB);
+    red.Fill(TRGBA{0, 0, 255, 255});
+    a.SetupEvents([&](TObject*, int32_t, TRSBitmap*& Image, std::string&) { Image = &red; }, nullptr,
+                  nullptr);
+    a.BorderPen().SetColor(ToColor(0x00FF00)); // green
+    a.Ms += 800;
+    const auto drawn = [&](bool Border) {
+        a.SetShowBorder(Border);
+        TRSBitmap dest(400, 200, TRSPixelFormat::rs24RGB);
+        dest.Fill(0.0);
+        a.DrawImage(dest, 0);
+        return dest.GetPixels(200, a.GetImages(0)->lastCoords.y0);
+    };
+    // The top edge of the 80 x 60 image centred at (200, 100): red inside, green outline.
+    const TRGB plain = drawn(false), outlined = drawn(true);
+    EXPECT_GT(plain.r, 200);
+    EXPECT_LT(plain.g, 60);
+    EXPECT_GT(outlined.g, 200);
+    EXPECT_LT(outlined.r, 60);
+    // A font given is copied; the scene is drawn again.
+    a.SetNeedRefresh(false);
+    TFont f;
+    f.SetName("DejaVu Sans");
+    f.SetHeight(-11);
+    a.SetFont(f);
+    EXPECT_EQ(a.Font().Name(), "DejaVu Sans");
+    EXPECT_EQ(a.Font().Height(), -11);
+    EXPECT_TRUE(a.NeedRefresh());
 }
 
 } // namespace rs::test::animation_test

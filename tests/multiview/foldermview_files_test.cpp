@@ -4,15 +4,18 @@
 // onto a folder entry go into that folder, a file dropped onto its own folder stays.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clipboard.h"
 #include "codecs_started.h"
 #include "dialogs.h"
+#include "menus.h"
 #include "qt_input.h"
 #include "qtapp.h"
 #include "required_tool.h"
@@ -235,3 +238,118 @@ TEST_F(FolderViewFiles, DropsGoIntoTheFolderUnderThePointer) {
 
 } // namespace foldermview_files_test
 } // namespace rs
+
+namespace rs::foldermview_files_test {
+
+TEST_F(FolderViewFiles, ContextMenuOfTheSelection) {
+    TScopedDialogs Dlg;
+    // A right-button release opens the menu; its items act on the selection.
+    Select(*fA, {0});
+    fA->SendMouseDown(TMouseButton::mbRight, {20, 20});
+    fA->SendMouseUp(TMouseButton::mbRight, {20, 20});
+    ASSERT_NE(fA->SystemMenu(), nullptr);
+    TMenuItem& Items = fA->SystemMenu()->Items();
+    std::vector<std::string> Captions;
+    for (int32_t I = 0; I < Items.Count(); ++I)
+        if (!Items.Items(I)->IsLine())
+            Captions.push_back(Items.Items(I)->Caption());
+    EXPECT_EQ(Captions, (std::vector<std::string>{"Open", "Cut", "Copy", "Paste", "Delete", "Rename File",
+                                                  "Properties"}));
+    // Copy, then Paste in the other view.
+    Items.Items(3)->Click();
+    Select(*fB, {0});
+    EXPECT_TRUE(fB->SystemMenuCommand("paste"));
+    EXPECT_TRUE(fs::exists(fRoot + "/B/1.png"));
+    EXPECT_EQ(fB->IndexOfFile(fRoot + "/B/1.png") >= 0, true);
+    // Delete asks as the key does; its entry goes.
+    Select(*fA, {1});
+    Dlg->AnswerMessage(TModalResult::mrYes);
+    fA->SetFileOperationOptions(fA->FileOperationOptions() -
+                                TRSFileOperationOptions{TRSFileOperationOption::rsioSendToRecycleBin});
+    EXPECT_TRUE(fA->SystemMenuCommand("DELETE"));
+    EXPECT_FALSE(fs::exists(fRoot + "/A/2.png"));
+    EXPECT_EQ(fA->IndexOfFile(fRoot + "/A/2.png"), -1);
+    // Open on a folder entry opens it in the view; an unknown verb does nothing.
+    fs::create_directories(fRoot + "/A/sub");
+    fA->RefreshFileList();
+    Select(*fA, {fA->IndexOfFile(fRoot + "/A/sub")});
+    EXPECT_TRUE(fA->SystemMenuCommand("Open"));
+    EXPECT_EQ(fA->CurrentFolder(), fRoot + "/A/sub/");
+    EXPECT_FALSE(fA->SystemMenuCommand("explode"));
+    // Not with a pop-up menu of the program's own.
+    TPopupMenu Own;
+    fB->SetPopupMenu(&Own);
+    const int32_t Shown = fB->SystemMenu() ? fB->SystemMenu()->PopupCount() : 0;
+    fB->SendMouseDown(TMouseButton::mbRight, {20, 20});
+    fB->SendMouseUp(TMouseButton::mbRight, {20, 20});
+    EXPECT_EQ(fB->SystemMenu() ? fB->SystemMenu()->PopupCount() : 0, Shown);
+    fB->SetPopupMenu(nullptr);
+}
+
+} // namespace rs::foldermview_files_test
+
+namespace rs::foldermview_files_test {
+
+// Records the drags the view starts instead of running the desktop's drag.
+class TDragProbe : public TRastrumFolderMView {
+  public:
+    using TRastrumFolderMView::TRastrumFolderMView;
+    void StartFileDrag(const TStrings& Files) override {
+        std::vector<std::string> F;
+        for (int32_t I = 0; I < Files.Count(); ++I)
+            F.push_back(fs::path(Files.Strings(I)).filename().string());
+        Drags.push_back(F);
+    }
+    std::vector<std::vector<std::string>> Drags;
+};
+
+TEST_F(FolderViewFiles, DragsStartAfterAPauseAndAMove) {
+    auto V = TRastrumFolderMView::Create<TDragProbe>();
+    V->SetPaintWhenOffScreen(true);
+    V->SetBounds(0, 0, 600, 400);
+    V->SetSortOrder(TRSRastrumMViewSortBy::rssbFilenameWithoutPath);
+    V->SetFolder(fRoot + "/A");
+    V->Show();
+    ProcessGuiEvents(10);
+    const TPoint On{40, 40};
+    const auto Press = [&] {
+        V->SendMouseDown(TMouseButton::mbLeft, On, {TShiftStateItem::ssLeft});
+        ASSERT_GE(V->MouseDownThumbIndex(), 0);
+    };
+    const auto Move = [&](int32_t Dx, int32_t Dy) {
+        V->SendMouseMove({On.X + Dx, On.Y + Dy}, {TShiftStateItem::ssLeft});
+    };
+    // Off by default.
+    Press();
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    Move(40, 0);
+    V->SendMouseUp(TMouseButton::mbLeft, On);
+    EXPECT_TRUE(V->Drags.empty());
+    V->SetAutoDragFiles(TRSFileDragDropActions{TRSFileDragDropActionsItem::rsdaCopy});
+    // Too soon: no drag.
+    Press();
+    Move(40, 0);
+    EXPECT_TRUE(V->Drags.empty());
+    V->SendMouseUp(TMouseButton::mbLeft, On);
+    // After the pause a small move is not enough; a long one drags the selected file once.
+    Press();
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    Move(5, 5);
+    EXPECT_TRUE(V->Drags.empty());
+    Move(20, 0);
+    Move(30, 0);
+    ASSERT_EQ(V->Drags.size(), 1u);
+    EXPECT_EQ(V->Drags[0], (std::vector<std::string>{"1.png"}));
+    // Files dropped back onto the entry of the press, just after, are ignored; onto another
+    // entry they arrive.
+    V->SetAutoDropFiles({TRSFileDragDropActionsItem::rsdaCopy});
+    const std::string Other = FileListToUriList({fRoot + "/B/b.png"});
+    test::QtDropData(*V, On, "text/uri-list", Other, 3);
+    EXPECT_FALSE(fs::exists(fRoot + "/A/b.png"));
+    const TPoint Third = PointOf(*V, 2);
+    ASSERT_GE(Third.X, 0);
+    test::QtDropData(*V, Third, "text/uri-list", Other, 3);
+    EXPECT_TRUE(fs::exists(fRoot + "/A/b.png"));
+}
+
+} // namespace rs::foldermview_files_test

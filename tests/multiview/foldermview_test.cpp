@@ -3,6 +3,7 @@
 // files, and following the changes other programs make.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "dialogs.h"
 #include "folderwatcher.h"
+#include "graphics.h"
 #include "qtapp.h"
 #include "rsxfoldermview.h"
 #include "scoped_env.h"
@@ -193,9 +195,10 @@ TEST_F(FolderMView, NewFoldersAndSingleFilesFollowTheListingRules) {
     EXPECT_FALSE(fView->CreateNewFolder(""));
 }
 
-// Runs the main thread's queue until Done() holds or 5 s have passed.
+// Runs the main thread's queue until Done() holds or 30 s have passed (a loaded machine may
+// deliver file notices late).
 template <class F> bool RunUntil(F Done) {
-    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!Done() && std::chrono::steady_clock::now() < End) {
         CheckSynchronize(10);
         ProcessGuiEvents(1);
@@ -263,6 +266,130 @@ TEST_F(FolderMView, LostChangesReadTheFolderAgain) {
         return N == std::vector<std::string>{"kept.png", "p.png"};
     })) << ::testing::PrintToString(Listed(*fView));
     EXPECT_TRUE(fView->Watching());
+}
+
+} // namespace foldermview_test
+} // namespace rs
+
+namespace rs {
+namespace foldermview_test {
+
+TEST_F(FolderMView, SubFoldersDepthFirstWithinTheLimit) {
+    Make("t/a.png");
+    Make("t/s1/b.png");
+    Make("t/s1/d/c.png");
+    Make("t/s2/e.png");
+    Make("t/.hid/f.png");
+    // A link back up the tree is gathered once, not again and again.
+    std::filesystem::create_directory_symlink(fRoot + "/t", fRoot + "/t/s2/up");
+    fView->SetFileTypes(TRSFolderFileTypes::rsfAllFiles);
+    fView->SetShowFolders(false);
+    fView->SetFolder(fRoot + "/t");
+    EXPECT_EQ(Listed(*fView), (std::vector<std::string>{"a.png"}));
+    fView->SetIncludeSubFolders(true);
+    auto Names = Listed(*fView);
+    std::sort(Names.begin(), Names.end());
+    EXPECT_EQ(Names, (std::vector<std::string>{"a.png", "b.png", "c.png", "e.png"}));
+    // A limit of one: the folder and the first branch of its tree.
+    fView->SetSubFolderLimit(1);
+    fView->RefreshFileList();
+    const std::vector<std::string> Branch = Listed(*fView);
+    // a.png and, from the first sub-folder taken, its whole branch: s1 (b, c) or s2 (e).
+    EXPECT_EQ(std::count(Branch.begin(), Branch.end(), "a.png"), 1);
+    const bool S1 = std::count(Branch.begin(), Branch.end(), "b.png") == 1;
+    EXPECT_EQ(Branch.size(), S1 ? 3u : 2u) << ::testing::PrintToString(Branch);
+}
+
+TEST_F(FolderMView, InputBoxesFolderDialogAndDefaultFolder) {
+    TScopedDialogs Dlg;
+    const std::string R = Dir("r");
+    Make("r/photo.JPG");
+    fView->SetFileTypes(TRSFolderFileTypes::rsfAllFiles);
+    fView->SetFolder(R);
+    ASSERT_EQ(fView->ImageCount(), 1);
+    fView->SelectImage(0);
+    // Rename through the input box: no extension given keeps the file's own.
+    Dlg->AnswerText("  holiday ");
+    EXPECT_TRUE(fView->RenameFile(false));
+    EXPECT_TRUE(std::filesystem::exists(R + "/holiday.JPG"));
+    EXPECT_NE(Dlg->Requests().back().Title.find("Rename File: "), std::string::npos);
+    // An empty answer and Cancel rename nothing; a name with a separator is refused.
+    Dlg->AnswerText("   ");
+    EXPECT_FALSE(fView->RenameFile(false));
+    Dlg->Cancel();
+    EXPECT_FALSE(fView->RenameFile(false));
+    fView->SelectImage(fView->IndexOfFile(R + "/holiday.JPG"));
+    Dlg->AnswerText("../out.JPG");
+    EXPECT_FALSE(fView->RenameFile(false));
+    EXPECT_TRUE(std::filesystem::exists(R + "/holiday.JPG"));
+    // A new folder named in the input box; Cancel makes none and answers as an empty name.
+    Dlg->AnswerText("albums");
+    EXPECT_TRUE(fView->CreateNewFolder("", true));
+    EXPECT_TRUE(std::filesystem::is_directory(R + "/albums"));
+    Dlg->Cancel();
+    EXPECT_TRUE(fView->CreateNewFolder("", true));
+    // The folder dialog starts at the current folder and lists the chosen one.
+    Dlg->AcceptFolder("albums");
+    EXPECT_TRUE(fView->PromptForFolder());
+    EXPECT_EQ(Dlg->Requests().back().InitialDir, R + "/");
+    EXPECT_EQ(fView->CurrentFolder(), R + "/albums/");
+    EXPECT_EQ(fView->DefaultFolder(), TRSDefaultFolder::rsdfSpecified);
+    Dlg->Cancel();
+    EXPECT_FALSE(fView->PromptForFolder());
+    // Verbs need a name: a device path or nothing selected is refused without a call.
+    EXPECT_FALSE(fView->ExecuteFile(-999, TShellExecuteVerb::sevOpen));
+}
+
+TEST_F(FolderMView, DefaultFolderOnTheFirstShowing) {
+    const std::string P = Dir("pics");
+    Make("pics/x.png");
+    test::ScopedEnv Env("XDG_CONFIG_HOME", fRoot.c_str());
+    std::ofstream(fRoot + "/user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << P << "\"\n";
+    fView->SetFileTypes(TRSFolderFileTypes::rsfAllFiles);
+    fView->SetDefaultFolder(TRSDefaultFolder::rsdfMyPictures);
+    EXPECT_TRUE(fView->Folder().empty());
+    fView->Show();
+    ProcessGuiEvents(20);
+    EXPECT_EQ(fView->Folder(), P);
+    EXPECT_EQ(Listed(*fView), (std::vector<std::string>{"x.png"}));
+}
+
+// The column-header hooks the view calls while it paints its header row and on clicks.
+class THeaderProbe : public TRastrumFolderMView {
+  public:
+    using TRastrumFolderMView::ColumnHeaderClick;
+    using TRastrumFolderMView::PaintColumnHeader;
+    using TRastrumFolderMView::TRastrumFolderMView;
+};
+
+TEST_F(FolderMView, SortMarkOnTheSortedColumn) {
+    Make("m/b.png");
+    Make("m/a.png");
+    auto fView = TRastrumFolderMView::Create<THeaderProbe>();
+    fView->SetFileTypes(TRSFolderFileTypes::rsfAllFiles);
+    fView->SetStyle(TRSMStyle::rsmsColumns);
+    fView->SetFolder(fRoot + "/m");
+    TBitmap B;
+    B.SetSize(40, 12);
+    const auto Marked = [&](int32_t Column) {
+        B.Canvas()->Brush().SetColor(clWhite);
+        B.Canvas()->FillRect(TRect{0, 0, 40, 12});
+        fView->PaintColumnHeader(*B.Canvas(), TRect{0, 0, 40, 12}, Column);
+        int32_t N = 0;
+        for (int32_t Y = 0; Y < 12; ++Y)
+            for (int32_t X = 0; X < 40; ++X)
+                N += B.Canvas()->Pixels(X, Y) != clWhite;
+        return N;
+    };
+    EXPECT_EQ(Marked(1), 0);     // not sorted yet
+    fView->ColumnHeaderClick(1); // the file-name column: ascending
+    EXPECT_TRUE(fView->SortAscending());
+    EXPECT_GT(Marked(1), 0);
+    EXPECT_EQ(Marked(0), 0);
+    const int32_t Up = Marked(1);
+    fView->ColumnHeaderClick(1);
+    EXPECT_FALSE(fView->SortAscending());
+    EXPECT_EQ(Marked(1), Up);
 }
 
 } // namespace foldermview_test

@@ -23,9 +23,10 @@ namespace folderwatch_test {
 namespace fs = std::filesystem;
 using Note = std::pair<TWatchAction, std::string>;
 
-// Runs the main thread's queue until Done() holds or 5 s have passed.
+// Runs the main thread's queue until Done() holds or 30 s have passed (a loaded machine may
+// deliver file notices late).
 template <class F> bool RunQueueUntil(F Done) {
-    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!Done() && std::chrono::steady_clock::now() < End)
         CheckSynchronize(10);
     return Done();

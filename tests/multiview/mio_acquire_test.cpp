@@ -8,10 +8,12 @@
 #include <memory>
 #include <vector>
 
+#include "../acquire/sane_test_util.h"
 #include "file_util.h"
 #include "mview_test_util.h"
 #include "portabledevices.h"
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rsacquireparams.h"
 #include "rscodecs_register.h"
 #include "rsioparams.h"
@@ -19,6 +21,7 @@
 #include "rsstartup.h"
 #include "rsxbitmaps.h"
 #include "temp_dir.h"
+#include "tool_runner.h"
 
 namespace rs {
 namespace mio_acquire_test {
@@ -85,20 +88,11 @@ TEST(MIOAcquire, AHandlerThatTakesTheImageKeepsTheTarget) {
     EXPECT_EQ(Widths(*V), (std::vector<int32_t>{1, 2, 3, 4, 11}));
 }
 
-// The scanner library reads a configuration folder of its own: an empty one, so no device of
-// the machine is asked (the library reads it once, at the first scanner question).
-void NoScanners() {
-    static test::TempDir dir;
-    static const bool set = [] {
-        test::WriteAll(dir.File("dll.conf"), "");
-        return ::setenv("SANE_CONFIG_DIR", dir.Path().c_str(), 1) == 0;
-    }();
-    (void)set;
-}
-
 TEST(MIOAcquire, WithoutASourceFalseAndAborting) {
-    NoScanners();
+    test::ConfigFolder(); // the scanner library sees the test scanners alone
     auto V = FourImages();
+    // The device interface, which has no source here: nothing to acquire from.
+    V->MIO().AcquireParams().RS_SetSelectedSourceApi(TRSAcquireApi::rsaWIA);
     EXPECT_FALSE(V->MIO().Acquire(true));
     EXPECT_TRUE(V->MIO().Aborting());
     EXPECT_EQ(V->ImageCount(), 4);
@@ -112,7 +106,7 @@ TEST(MIOAcquire, WithoutASourceFalseAndAborting) {
 // The component's own front end: the pictures of a camera folder chosen there go into the view
 // at the end, in their order.
 TEST(MIOAcquire, TheFrontEndsSourceFillsTheView) {
-    NoScanners();
+    test::ConfigFolder(); // the scanner library sees the test scanners alone
     RegisterCodecsUnits();
     RegisterRastrumIOForBitmaps();
     TRSStaticUnitsScope started;
@@ -133,6 +127,40 @@ TEST(MIOAcquire, TheFrontEndsSourceFillsTheView) {
     ASSERT_TRUE(V->MIO().Acquire(true));
     EXPECT_EQ(Widths(*V), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
     front.SetAttachedDCIMParams(&V->MIO().DCIMParams());
+}
+
+// The scanner library's virtual test scanner through the component's own front end: its
+// feeder's pages go in front of the selected image; three taken, then the batch is stopped.
+TEST(MIOAcquire, FeederPagesOfTheTestScanner) {
+    RS_REQUIRE_TOOLS("scanimage");
+    test::ConfigFolder();
+    std::string Listed;
+    ASSERT_EQ(test::RunScanimage({"-L"}, "", "", &Listed), 0);
+    EXPECT_NE(Listed.find("device `test:0'"), std::string::npos) << Listed;
+    auto V = FourImages();
+    V->SelectImage(2);
+    TRastrumMIO& M = V->MIO();
+    ASSERT_TRUE(M.SetAcquireSource(TRSAcquireApi::rsaTwain, 0));
+    EXPECT_EQ(M.SelectedAcquireSource().Location, 0);
+    M.AcquireParams().SetFeederEnabled(true);
+    M.AcquireParams().SetXResolution(10);
+    M.AcquireParams().SetYResolution(10);
+    std::vector<int32_t> Stored;
+    M.OnAfterAcquireBitmap = [&](TObject*, int32_t Idx) {
+        Stored.push_back(Idx);
+        if (Stored.size() == 3)
+            M.AcquireParams().SetAborting(true);
+    };
+    EXPECT_TRUE(M.Acquire(false));
+    EXPECT_EQ(Stored, (std::vector<int32_t>{2, 3, 4}));
+    ASSERT_EQ(V->ImageCount(), 7);
+    const std::vector<int32_t> W = Widths(*V);
+    EXPECT_EQ(W[0], 1);
+    EXPECT_EQ(W[1], 2);
+    EXPECT_EQ(W[5], 3); // the image that was selected, after the pages
+    EXPECT_EQ(W[6], 4);
+    for (int32_t I : {2, 3, 4})
+        EXPECT_GT(W[I], 4) << I;
 }
 
 } // namespace mio_acquire_test

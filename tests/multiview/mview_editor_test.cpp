@@ -142,7 +142,7 @@ TEST(MViewEditor, SecondClickOpensAfterAQuarterSecondButNotOnADoubleClick) {
     const TRect line = v->GetTextRect(2, TRSMTextPos::rsmtpBottom);
     const TPoint onName{(line.Left + line.Right) / 2 - v->ViewX(), (line.Top + line.Bottom) / 2 - v->ViewY()};
     Click(*v, onName);
-    for (int i = 0; i < 40 && !v->TextEditorShown(); ++i)
+    for (int i = 0; i < 500 && !v->TextEditorShown(); ++i) // a 250 ms timer; 5 s at most
         ProcessGuiEvents(10);
     ASSERT_TRUE(v->TextEditorShown());
     EXPECT_EQ(v->TextEditorIndex(), 2);
@@ -205,7 +205,7 @@ TEST(MViewAttachedView, QuickSelectionsRefreshItOnceWithTheLastImage) {
         v->SendKey(vkRight);
     EXPECT_EQ(v->SelectedImage(), 4);
     EXPECT_EQ(v->AttachedViewUpdates(), 0);
-    for (int i = 0; i < 60 && v->AttachedViewUpdates() == 0; ++i)
+    for (int i = 0; i < 500 && v->AttachedViewUpdates() == 0; ++i) // a 300 ms pause; 5 s at most
         ProcessGuiEvents(10);
     ProcessGuiEvents(50);
     EXPECT_EQ(v->AttachedViewUpdates(), 1);

@@ -7,15 +7,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "codecs_started.h"
 #include "mview_test_util.h"
+#include "portabledevices.h"
 #include "qtapp.h"
 #include "rsfileframes.h"
 #include "rsmview.h"
+#include "rsxwpd.h"
 #include "stringlist.h"
 
 namespace rs::test::mview_fill_test {
@@ -136,6 +139,47 @@ TEST(MViewFill, SeekAndScrollTheCurrentImageIntoView) {
     v->DisplayImageAt(19, 0, 0); // hidden: nothing
     auto empty = ShownGrid({});
     EXPECT_EQ(empty->Seek(TRSIOSeekDestination::rsioSeekNext), -1);
+}
+
+// A portable-device folder (a mounted volume through the device browser): its objects by the
+// same rules, hidden ones by their flag, named under the device path with their place in the
+// listing as ID; a folder that does not open raises with the browser's reason, the view as it
+// was.
+TEST_F(MViewFillCodecs, DeviceFoldersListTheirObjects) {
+    TempDir dir;
+    const std::string card = (dir.Path / "media" / "CARD").string();
+    std::filesystem::create_directories(card + "/DCIM/sub");
+    for (const char* f : {"a.png", "b.txt", "c.jpg", ".d.png"})
+        std::ofstream(card + "/DCIM/" + f) << "x";
+    struct TBackends {
+        std::vector<std::shared_ptr<IPortableDeviceBackend>> Was = PortableDeviceBackends();
+        ~TBackends() { SetPortableDeviceBackends(Was); }
+    } restore;
+    SetPortableDeviceBackends({MakeVolumeDeviceBackend({(dir.Path / "media").string()})});
+    auto v = OffscreenMView(300, 200);
+    v->AppendImage(10, 10, TRSPixelFormat::rs24RGB);
+    std::vector<std::string> asked;
+    v->OnImageAdd = [&](TObject*, int32_t, const std::string& Name, bool, bool, int64_t, TDateTime, TDateTime,
+                        bool&) { asked.push_back(Name); };
+    v->FillFromDirectory("WPD:CARD\\CARD\\DCIM\\", -1, false, "", false, "", false, true, false, true, "");
+    std::vector<std::string> names;
+    for (int32_t i = 1; i < v->ImageCount(); ++i)
+        names.push_back(v->GetImageFileName(i));
+    EXPECT_EQ(names, (std::vector<std::string>{"WPD:CARD\\CARD\\DCIM\\sub", "WPD:CARD\\CARD\\DCIM\\a.png",
+                                               "WPD:CARD\\CARD\\DCIM\\c.jpg"}));
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(v->ImageInfo(1)->SourceType, TRSSourceType::rsstFolderIcon);
+    EXPECT_GE(v->GetImageID(2), 0);
+    EXPECT_EQ(v->GetImageID(0), -1);
+
+    const int32_t before = v->ImageCount();
+    try {
+        v->FillFromDirectory("WPD:CARD\\CARD\\Nope", -1, false, "", false, "", false, true, false, true, "");
+        FAIL() << "no exception";
+    } catch (const ERSException& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Unable to navigate to folder: ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(v->ImageCount(), before);
 }
 
 } // namespace rs::test::mview_fill_test

@@ -32,8 +32,22 @@ TEST_F(MViewMIO, ReadsIntoAndSavesFromTheView) {
     v->AppendImage(40, 8, TRSPixelFormat::rs24RGB);
     v->AppendImage(50, 8, TRSPixelFormat::rs24RGB);
     v->SetSelectedImage(1);
+    // The component reports through the view: progress, the end, and the kind of work.
+    std::vector<int32_t> progress;
+    std::vector<TRSTask> tasks;
+    int32_t finished = 0;
+    v->OnProgress = [&](TObject*, int32_t per) {
+        progress.push_back(per);
+        tasks.push_back(v->ProgressTask());
+    };
+    v->OnFinishWork = [&](TObject*) { ++finished; };
     ASSERT_TRUE(v->MIO().LoadFromFile(tiff, 0));
     ASSERT_EQ(v->ImageCount(), 5);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_EQ(tasks.front(), TRSTask::rstLoading);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(v->ProgressTask(), TRSTask::rstUnknown);
     const int32_t widths[] = {40, 10, 20, 30, 50};
     for (int32_t i = 0; i < 5; ++i)
         EXPECT_EQ(v->GetImageWidth(i), widths[i]) << i;

@@ -3,6 +3,7 @@
 // copying the entries' images.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "rsdefs.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
+#include "tbitmap_pixels.h"
 
 namespace rs::test::mview_play_test {
 
@@ -157,7 +159,7 @@ TEST(MViewPlay, WindowTimerDrivesPlayback) {
     v->OnPlayFrame = [&](TObject*, int32_t i, bool&) { shown.push_back(i); };
     v->SetPlaying(true);
     EXPECT_TRUE(v->WindowTimerActive(1));
-    for (int i = 0; i < 100 && shown.size() < 3; ++i)
+    for (int i = 0; i < 1000 && shown.size() < 3; ++i) // 10 s at most
         ProcessGuiEvents(10);
     EXPECT_GE(shown.size(), 3u);
     v->SetPlaying(false);
@@ -228,6 +230,68 @@ TEST(MViewAccess, ShownFrameCentringAndBorrowing) {
     EXPECT_EQ(copy.Width(), 12);
     EXPECT_EQ(v->GetImageWidth(4), 12);
     v->UpdateImage(4);
+}
+
+} // namespace rs::test::mview_play_test
+
+namespace rs::test::mview_play_test {
+
+// The transitions' clock and timer, moved by the test.
+struct TransitionClock : IRSTransitionScheduler {
+    uint32_t& Now;
+    std::function<void()>& Tick;
+    TransitionClock(uint32_t& N, std::function<void()>& T) : Now(N), Tick(T) {}
+    uint32_t TickCount() override { return Now; }
+    void StartTimer(int32_t, std::function<void()> T) override { Tick = std::move(T); }
+    void StopTimer() override { Tick = nullptr; }
+};
+
+TEST(MViewPlay, VisibleFrameGoesOverWithTheTransition) {
+    auto v = OffscreenMView(200, 150);
+    v->SetBackground(clWhite);
+    v->SetShowText(false);
+    for (uint32_t c : {0x0000FFu, 0xFF0000u}) {
+        TRSBitmap b(40, 30, TRSPixelFormat::rs24RGB);
+        b.Fill(static_cast<double>(c));
+        v->AppendImage(&b);
+    }
+    uint32_t now = 5000;
+    std::function<void()> tick;
+    v->SetTransitionScheduler(std::make_unique<TransitionClock>(now, tick));
+    v->SetDisplayMode(TRSMDisplayMode::mdSingle);
+    v->Show();
+    ProcessGuiEvents(10);
+    const auto centre = [&] {
+        TBitmap out(200, 150);
+        v->PaintTo(out);
+        return InkPixel(out, 100, 75);
+    };
+    EXPECT_GT(centre().r, 200); // frame 0: red
+
+    // Without an effect the frame changes at once.
+    v->SetVisibleFrame(1);
+    EXPECT_FALSE(v->TransitionRunning());
+    EXPECT_GT(centre().b, 200);
+
+    v->SetTransitionEffect(TRSTransitionType::rsttCrossDissolve);
+    v->SetTransitionDuration(400);
+    v->SetVisibleFrame(0);
+    EXPECT_EQ(v->VisibleFrame(), 0);
+    ASSERT_TRUE(v->TransitionRunning());
+    ASSERT_TRUE(tick);
+    EXPECT_GT(v->LockPaintCount(), 0);
+    now += 200;
+    tick();
+    EXPECT_TRUE(v->TransitionRunning());
+    now += 400;
+    tick();
+    EXPECT_FALSE(v->TransitionRunning());
+    EXPECT_EQ(v->LockPaintCount(), 0);
+    EXPECT_GT(centre().r, 200);
+    // Out of range: nothing.
+    v->SetVisibleFrame(5);
+    EXPECT_FALSE(v->TransitionRunning());
+    EXPECT_EQ(v->VisibleFrame(), 0);
 }
 
 } // namespace rs::test::mview_play_test

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "golden_png.h"
 #include "mview_test_util.h"
 #include "qtapp.h"
 #include "richedit.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
+#include "shellfiles.h"
 #include "tbitmap_pixels.h"
 
 namespace rs::test::mview_select_test {
@@ -226,6 +228,45 @@ TEST(MViewSelect, DragPastTheBottomKeepsScrolling) {
     ProcessGuiEvents(30);
     EXPECT_EQ(v->ViewY(), stopped);
     EXPECT_GE(views, 2);
+}
+
+// An application's drag of the entries: the selection stands still, and the view scrolls by
+// itself near an edge, faster after every fifth scrolling tick, slow again after a still one.
+TEST(MViewSelect, DragOfEntriesScrollsNearTheEdges) {
+    auto v = Grid(60);
+    Click(*v, 1);
+    v->RSBeginDrag(false, 5);
+    EXPECT_TRUE(v->RSDragging());
+    EXPECT_TRUE(v->WindowTimerActive(TRSCustomMView::kDragScrollTimerId));
+    // The mouse does not select meanwhile.
+    v->SendMouseDown(TMouseButton::mbLeft, At(*v, 1));
+    v->SendMouseMove(At(*v, 6), {ssLeft});
+    v->SendMouseUp(TMouseButton::mbLeft, At(*v, 6), {ssLeft});
+    EXPECT_EQ(v->MultiSelectedImagesList(), List{1});
+
+    const TPoint bottom{100, v->ClientHeight() - 10}, middle{100, v->ClientHeight() / 2};
+    const int32_t step = v->ThumbSizeInfo(TRSThumbSizeType::itsCell).Y - v->VertBorder();
+    int32_t y = v->ViewY();
+    for (int32_t k = 1; k <= 4; ++k) {
+        v->DragScrollTick(bottom);
+        EXPECT_EQ(v->ViewY(), y + k * step);
+    }
+    EXPECT_EQ(v->DragScrollInterval(), 250);
+    v->DragScrollTick(bottom);
+    EXPECT_EQ(v->DragScrollInterval(), 188); // three quarters after the fifth (187.5 rounded)
+    v->DragScrollTick(middle);
+    EXPECT_EQ(v->DragScrollInterval(), 250);
+    y = v->ViewY();
+    v->DragScrollTick({100, 10});
+    EXPECT_EQ(v->ViewY(), y - step);
+    v->DragScrollTick({100, v->ClientHeight() + 40}); // outside: nothing
+    EXPECT_EQ(v->ViewY(), y - step);
+
+    v->RSEndDrag();
+    EXPECT_FALSE(v->RSDragging());
+    EXPECT_FALSE(v->WindowTimerActive(TRSCustomMView::kDragScrollTimerId));
+    v->DragScrollTick(bottom);
+    EXPECT_EQ(v->ViewY(), y - step);
 }
 
 TEST(MViewSelect, ProgrammaticSelection) {
@@ -461,6 +502,22 @@ TEST(MViewOrder, NaturalNamesAgreeWithVersionSort) {
               std::find(plain.begin(), plain.end(), "img2.png"));
 }
 
+// The keys prepared once for a sort order every pair as the comparison of the two names does.
+TEST(MViewOrder, PreparedNameKeysAgreeWithTheComparison) {
+    const std::vector<std::string> names = {"img10.png", "img2.png", "IMG2.png", "img02.png",  "img1.png",
+                                            "",          "a.png",    "A.png",    "img20b.png", "img20a.png",
+                                            "_x1",       "x_1",      "007",      "7",          "10",
+                                            "é1.png",    "e1.png",   "Z",        "z9z",        "z10z"};
+    for (const bool cs : {false, true})
+        for (const bool natural : {false, true}) {
+            const TDisplayNameKeys keys(names, cs, natural);
+            for (size_t i = 0; i < names.size(); ++i)
+                for (size_t j = 0; j < names.size(); ++j)
+                    EXPECT_EQ(keys.Compare(i, j), CompareDisplayNames(names[i], names[j], cs, natural))
+                        << names[i] << " / " << names[j] << " cs " << cs << " natural " << natural;
+        }
+}
+
 TEST(MViewOrder, FoldersFirstDrivesLastAndDescendingReversesAll) {
     auto v = Grid(0);
     for (const char* n :
@@ -611,6 +668,12 @@ namespace rs::test::mview_select_test {
 
 TEST(MViewStyles, ModernStylingDarkAndLight) {
     auto v = Grid(3);
+    for (TFont* f : {&v->TopTextFont(), &v->InfoTextFont(), &v->BottomTextFont()}) {
+        f->SetName("DejaVu Sans");
+        f->SetSize(9);
+    }
+    v->SetDefaultBottomText(TRSRastrumMViewDefaultText::rsdtFilename);
+    v->SetSelectedImage(1);
     v->SetStyle(TRSMStyle::rsmsColumns);
     v->SetModernStyling(true, 0, 0, false, true);
     EXPECT_EQ(v->Style(), TRSMStyle::rsmsFlat);
@@ -627,6 +690,7 @@ TEST(MViewStyles, ModernStylingDarkAndLight) {
     EXPECT_EQ(corner.r, 0x20);
     EXPECT_EQ(corner.g, 0x20);
     EXPECT_EQ(corner.b, 0x20);
+    ExpectMatchesGolden(dark, "multiview/mview_modern_dark.png");
     // Light again, with the soft shadow: no gaps.
     v->SetModernStyling(true, 120, 90, true, false);
     EXPECT_EQ(v->Background(), clWindow);
@@ -636,6 +700,9 @@ TEST(MViewStyles, ModernStylingDarkAndLight) {
     EXPECT_TRUE(v->SoftShadow().Enabled);
     EXPECT_EQ(v->ThumbWidth(), 120);
     EXPECT_EQ(v->ThumbHeight(), 90);
+    TBitmap light(v->Width(), v->Height());
+    v->PaintTo(light);
+    ExpectMatchesGolden(light, "multiview/mview_modern_light.png");
 }
 
 } // namespace rs::test::mview_select_test

@@ -9,10 +9,12 @@
 #include <string>
 
 #include "codecs_started.h"
+#include "mview_test_util.h"
 #include "required_tool.h"
 #include "rsdictionary.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
+#include "rsxcanvasutils_shapes.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -149,6 +151,47 @@ TEST(MViewTextTokens, NamesAndTokens) {
     }
     EXPECT_EQ(TextTokenKind(""), rsdtNone);
     EXPECT_EQ(TextTokenKind("$RSM_FILESIZE$ "), rsdtNone);
+}
+
+TEST(MViewTextFonts, AFontChangeMeasuresItsLineAgainAndEndsParentFont) {
+    auto v = OffscreenMView(420, 320);
+    v->SetDefaultBottomText(TRSRastrumMViewDefaultText::rsdtFilename);
+    v->SetParentFont(true);
+    const int32_t before = v->ThumbSizeInfo(TRSThumbSizeType::itsImage).Y;
+    v->BottomTextFont().SetHeight(v->BottomTextFont().Height() * 3);
+    EXPECT_FALSE(v->ParentFont());
+    EXPECT_LT(v->ThumbSizeInfo(TRSThumbSizeType::itsImage).Y, before); // the text takes more of the cell
+    // A line without a kind and without room stays without room.
+    const int32_t now = v->ThumbSizeInfo(TRSThumbSizeType::itsImage).Y;
+    v->InfoTextFont().SetHeight(-40);
+    EXPECT_EQ(v->ThumbSizeInfo(TRSThumbSizeType::itsImage).Y, now);
+}
+
+TEST(MViewDesignPreview, DemoShapesBlankAndAFilterChange) {
+    auto v = OffscreenMView(420, 320);
+    v->SetDesignTimeView(TRSDesignTimeView::dvDemoPreview);
+    EXPECT_EQ(v->ImageCount(), 0); // only while designing
+    v->SetDesigning(true);
+    ASSERT_EQ(v->ImageCount(), 18);
+    EXPECT_EQ(v->SelectedImage(), 0);
+    EXPECT_EQ(v->GetImageFileName(7), GetShapeName(TRSShape::rssHeart) + ".jpg");
+    EXPECT_EQ(v->GetImageFileSize(0), 100);
+    EXPECT_EQ(v->GetImageWidth(0), 250);
+    // The shape is drawn in its colour on a transparent ground.
+    TRSBitmap b;
+    v->CopyToRSBitmap(7, &b);
+    ASSERT_TRUE(b.HasAlphaChannel());
+    EXPECT_EQ(b.AlphaChannel()->GetPixels(0, 0).r, 0);
+    EXPECT_EQ(b.AlphaChannel()->GetPixels(125, 100).r, 255);
+    EXPECT_EQ(b.GetPixels(125, 100).r, 0xE5); // $3539E5: red E5
+    // A count of its own appends that many.
+    v->ShowDesignPreview(TRSDesignTimeView::dvDemoPreview, 2);
+    EXPECT_EQ(v->ImageCount(), 20);
+    // The filter writer makes the preview again; dvBlank empties the view.
+    v->SetThumbnailResampleFilter(TResampleFilter::rfLanczos3);
+    EXPECT_EQ(v->ImageCount(), 18);
+    v->SetDesignTimeView(TRSDesignTimeView::dvBlank);
+    EXPECT_EQ(v->ImageCount(), 0);
 }
 
 } // namespace rs::test::mview_texts_test

@@ -209,6 +209,15 @@ TEST_F(PdfRender, LoadingReadsFromTheStreamsPositionAndChecksItsInput) {
     doc.LoadFromStream(s);
     EXPECT_EQ(doc.PageCount(), 3);
     EXPECT_EQ(s.Position(), static_cast<int64_t>(padded.size()));
+    // The active stream is read whole from its start, wherever it stands; none closes.
+    TBytesStream whole(bytes);
+    whole.SetPosition(whole.Size());
+    doc.LoadFromActiveStream(&whole);
+    EXPECT_EQ(doc.PageCount(), 3);
+    doc.LoadFromActiveStream(nullptr);
+    EXPECT_FALSE(doc.Active());
+    s.SetPosition(5);
+    doc.LoadFromStream(s);
 
     struct TCase {
         int32_t Index, Count;

@@ -169,6 +169,19 @@ TEST_F(PdfText, OutlineAndInformation) {
     EXPECT_EQ(doc.GetMetaText("Author"), "Rastrum tests");
     EXPECT_EQ(doc.GetMetaText("NoSuchKey"), "");
     EXPECT_EQ(doc.FileVersion(), 17);
+    // The file identifier: the bytes the trailer's /ID gives in hexadecimal (both the same
+    // in a file written once).
+    const std::string raw = ReadAll(Fixture("gs_3pages.pdf"));
+    const size_t id = raw.find("/ID [<");
+    ASSERT_NE(id, std::string::npos);
+    const std::string hex = raw.substr(id + 6, raw.find('>', id) - id - 6);
+    std::string fromFile;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        fromFile += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    EXPECT_EQ(fromFile.size(), 16u);
+    EXPECT_EQ(doc.GetFileIdentifier(0), fromFile);
+    EXPECT_EQ(doc.GetFileIdentifier(1), fromFile);
+    EXPECT_EQ(doc.GetFileIdentifier(7), "");
     EXPECT_EQ(doc.DocPermissions(), -1);
     TPdfDocument enc;
     enc.LoadFromFile(Fixture("qpdf_encrypted.pdf"), "secret");

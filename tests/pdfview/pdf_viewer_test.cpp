@@ -14,19 +14,25 @@
 #include "../pdfwrite/pdf_test_util.h"
 #include "classes.h"
 #include "clipboard.h"
+#include "controls.h"
 #include "dialogs.h"
 #include "golden_png.h"
+#include "graphics.h"
 #include "menus.h"
 #include "minimal_pdf.h"
 #include "offscreen_view.h"
 #include "pdf_fixture.h"
 #include "pdf_viewer_kind.h"
 #include "printers.h"
+#include "qpdf_fields.h"
 #include "rastrumview.h"
 #include "required_tool.h"
+#include "rscodecs_register.h"
 #include "rspdfium.h"
 #include "rspdfrender.h"
 #include "rspdfviewer.h"
+#include "rsproc_register.h"
+#include "rsstartup.h"
 #include "rsxbitmaps.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
@@ -92,6 +98,7 @@ class PdfViewer : public ::testing::Test {
 TEST_F(PdfViewer, PagesAreChosenWithinTheDocument) {
     LoadFixture("gs_6pages.pdf");
     EXPECT_EQ(pdf->PageCount(), 6);
+    EXPECT_FALSE(pdf->ContainsForm());
     EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfDocLoaded), 1);
     const struct { int32_t Set, Want; } cases[] = {{3, 3}, {99, 5}, {-5, 0}, {5, 5}};
     for (const auto& c : cases) {
@@ -467,6 +474,29 @@ TEST_F(PdfViewer, RenderingThroughTheViewerAndIntoTheViewImage) {
     TRSBitmap half;
     EXPECT_TRUE(pdf->DrawTo(half, 306, -1, true));
     EXPECT_EQ(half.Height(), 396);
+    // A class-library bitmap is resized keeping its format and gets the same page pixels; a
+    // canvas gets them at its top left.
+    TBitmap vcl(5, 5, TPixelFormat::pf24bit);
+    EXPECT_TRUE(pdf->DrawTo(vcl, 306, -1, true));
+    EXPECT_EQ(vcl.Width(), 306);
+    EXPECT_EQ(vcl.Height(), 396);
+    EXPECT_EQ(vcl.PixelFormat(), TPixelFormat::pf24bit);
+    TBitmap onCanvas(400, 400, TPixelFormat::pf24bit);
+    onCanvas.Canvas()->Brush().SetColor(ToColor(0x0000FF));
+    onCanvas.Canvas()->FillRect(TRect{0, 0, 400, 400});
+    EXPECT_TRUE(pdf->DrawTo(*onCanvas.Canvas(), 306, 396, false));
+    int diff = 0;
+    for (int32_t y = 0; y < 396; ++y) {
+        const auto* a = static_cast<const uint8_t*>(half.GetScanLine(y));
+        diff += memcmp(a, vcl.ScanLine(y), 306 * 3) != 0;
+        diff += memcmp(a, onCanvas.ScanLine(y), 306 * 3) != 0;
+    }
+    EXPECT_EQ(diff, 0);
+    EXPECT_EQ(onCanvas.Canvas()->Pixels(350, 10), ToColor(0x0000FF)); // beside the page: untouched
+    EXPECT_EQ(onCanvas.Canvas()->Pixels(10, 398), ToColor(0x0000FF));
+    pdf->SetEnabled(false);
+    EXPECT_FALSE(pdf->DrawTo(vcl, -1, -1, true));
+    EXPECT_EQ(vcl.Width(), 306);
 }
 
 } // namespace pdf_viewer_test
@@ -518,26 +548,10 @@ std::vector<uint8_t> FormPdf() {
     });
 }
 
-// The field values a saved document holds, as qpdf reads them (name=value lines).
-std::string QpdfFieldValues(const std::string& File) {
-    std::string json;
-    EXPECT_EQ(RunToolCapture({"qpdf", "--json", "--json-key=acroform", File}, json), 0);
-    std::string out;
-    // "fullname": "name", ... "value": "..." for each field, in order.
-    size_t at = 0;
-    while ((at = json.find("\"fullname\": \"", at)) != std::string::npos) {
-        at += 13;
-        const std::string name = json.substr(at, json.find('"', at) - at);
-        const size_t v = json.find("\"value\": ", at);
-        const size_t e = json.find_first_of(",\n}", v + 9);
-        out += name + "=" + json.substr(v + 9, e - v - 9) + "\n";
-    }
-    return out;
-}
-
 TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
     RS_REQUIRE_TOOLS("qpdf");
     Load(FormPdf());
+    EXPECT_TRUE(pdf->ContainsForm());
     pdf->SetAllowFormEditing(true);
     v->SetZoom(100);
     v->SetViewXY(0, 0);
@@ -609,6 +623,7 @@ TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
     pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, box.Left, box.Top);
     pdf->MouseUpExclusive(TMouseButton::mbLeft, {}, box.Left, box.Top);
     EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldLeave), 1);
+    EXPECT_FALSE(pdf->FormFieldFocused());
     EXPECT_FALSE(pdf->FormCanUndo()); // the steps belong to the field that had the focus
     const TRect combo = at(30, 160);
     pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, combo.Left, combo.Top);
@@ -634,6 +649,40 @@ TEST_F(PdfViewer, FormFieldsTakeClicksKeysAndCharactersAndSaveTheirValues) {
     const std::string file = dir.File("filled.pdf");
     pdf->SaveToFile(file);
     EXPECT_EQ(QpdfFieldValues(file), "name=\"u:A nn\"\nagree=\"/Yes\"\ncolour=\"u:Green\"\n");
+    // The field's edit box shows what reached the field, and follows it at another zoom.
+    pdf->MouseDownExclusive(TMouseButton::mbLeft, {}, name.Left, name.Top);
+    pdf->MouseUpExclusive(TMouseButton::mbLeft, {}, name.Left, name.Top);
+    TEdit* ed = pdf->FieldEditor();
+    ASSERT_NE(ed, nullptr);
+    EXPECT_EQ(ed->Text(), "A nn");
+    auto fieldOnClient = [&] { return pdf->PageToScrRect(TDRect{20, 270, 220, 250}); };
+    EXPECT_EQ(ed->BoundsRect(), fieldOnClient());
+    // And back: the box on the client is the field's box on the page (within a pixel).
+    const TDRect back = pdf->ScrToPageRect(ed->BoundsRect());
+    EXPECT_NEAR(std::min(back.Left, back.Right), 20, 1);
+    EXPECT_NEAR(std::max(back.Left, back.Right), 220, 1);
+    EXPECT_NEAR(std::min(back.Top, back.Bottom), 250, 1);
+    EXPECT_NEAR(std::max(back.Top, back.Bottom), 270, 1);
+    v->SetZoom(150);
+    Paint();
+    EXPECT_EQ(ed->BoundsRect(), fieldOnClient());
+    v->SetZoom(100);
+    v->SetViewXY(0, 0);
+    Paint();
+    // Typed into the box, a letter changes the field at once.
+    Events.clear();
+    ed->SendText("o");
+    EXPECT_EQ(nameValue(), "A nno");
+    EXPECT_EQ(Count(TRSUserInteractionEvent::rsiPdfFieldChanged), 1);
+    ed->SendKey(vkBack);
+    EXPECT_EQ(nameValue(), "A nn");
+    EXPECT_TRUE(pdf->FormUndo()); // the box's steps are the field's steps
+    EXPECT_EQ(ed->Text(), "A nno");
+    EXPECT_TRUE(pdf->FormRedo());
+    EXPECT_EQ(ed->Text(), "A nn");
+    ed->SendKey(vkEscape);
+    EXPECT_EQ(pdf->FieldEditor(), nullptr);
+    EXPECT_FALSE(pdf->FormFieldFocused());
 }
 
 } // namespace pdf_viewer_test
@@ -922,6 +971,112 @@ TEST_F(PdfViewer, PrintingPagesWithAndWithoutTheDialog) {
     pdf->SetEnabled(false);
     EXPECT_FALSE(pdf->Print(false));
     v->OnFinishWork = nullptr;
+}
+
+// The view's OnPrintPage follows each printed page with its number in the job and the size
+// of that page (whole inches), not of the current page; pages not opened before stay closed.
+TEST_F(PdfViewer, PrintingReportsEachPageToTheView) {
+    // Pages of 1 .. 6 inches by 2 .. 7 inches (144 pt rounds to 2, 250 pt to 3, 100 pt to 1).
+    Load(MakePdf({{72, 144, "a"},
+                  {144, 216, "b"},
+                  {250, 288, "c"},
+                  {288, 360, "d"},
+                  {360, 100, "e"},
+                  {432, 504, "f"}}));
+    pdf->SetPageIndex(0);
+    Printer().SetPaperName("Letter");
+    Printer().SetResolution(72);
+    TempDir dir;
+    struct TCall {
+        int32_t Index, DpiX, DpiY;
+        bool Thumbnail;
+        double W, H;
+        bool operator==(const TCall&) const = default;
+    };
+    std::vector<TCall> calls;
+    v->OnPrintPage = [&](TObject* Sender, int32_t Index, bool Thumbnail, int32_t DpiX, int32_t DpiY, double W,
+                         double H, std::string& Heading, TFont&) {
+        EXPECT_EQ(Sender, v.get());
+        Heading = "not printed";
+        calls.push_back({Index, DpiX, DpiY, Thumbnail, W, H});
+    };
+    Printer().SetOutputFileName(dir.File("pages.pdf"));
+    ASSERT_TRUE(pdf->Print(2, 4, false, TPrintRange::prPageNums));
+    Printer().SetOutputFileName("");
+    EXPECT_EQ(calls, (std::vector<TCall>{
+                         {1, 72, 72, false, 3, 4}, {2, 72, 72, false, 4, 5}, {3, 72, 72, false, 5, 1}}));
+    for (int32_t i = 2; i <= 4; ++i)
+        EXPECT_FALSE(pdf->Document()->IsPageLoaded(i)) << i;
+    v->OnPrintPage = nullptr;
+}
+
+// Without text to copy, an area selected on the page is copied as a picture by the view's
+// processing component: the page's own pixels under the selection.
+TEST_F(PdfViewer, ASelectedAreaOfThePageIsCopiedAsAPicture) {
+    RegisterCodecsUnits();
+    RegisterProcessingUnit();
+    TRSStaticUnitsScope units;
+    auto old = SetClipboard(std::make_unique<TMemoryClipboard>());
+    pdf->SetAutoSync(true);
+    LoadFixture("gs_3pages.pdf");
+    EXPECT_FALSE(pdf->CanCopyToClipboard()); // no text selected, no area
+    // The top band of the page (the view's image is the page at its view size).
+    constexpr int32_t kW = 400, kH = 200;
+    v->Select(20, 10, 20 + kW, 10 + kH);
+    EXPECT_TRUE(pdf->CanCopyToClipboard());
+    ASSERT_TRUE(pdf->CopyToClipboard());
+    std::vector<uint8_t> dib;
+    ASSERT_TRUE(Clipboard().Open());
+    EXPECT_TRUE(Clipboard().GetData(CF_DIB, dib));
+    Clipboard().Close();
+    ASSERT_GE(dib.size(), 40u);
+    int32_t w = 0, h = 0, header = 0;
+    uint16_t bits = 0;
+    memcpy(&header, dib.data(), 4);
+    memcpy(&w, dib.data() + 4, 4);
+    memcpy(&h, dib.data() + 8, 4);
+    memcpy(&bits, dib.data() + 14, 2);
+    ASSERT_EQ(w, kW);
+    ASSERT_EQ(std::abs(h), kH);
+    ASSERT_TRUE(bits == 24 || bits == 32) << bits;
+    const size_t bpp = bits / 8u, stride = (kW * bpp + 3) & ~size_t{3};
+    ASSERT_GE(dib.size(), static_cast<size_t>(header) + stride * kH);
+    // Its pixels are the page's, and the band holds ink.
+    TRSBitmap page;
+    ASSERT_TRUE(pdf->DrawTo(page, -1, -1, true));
+    int wrong = 0, ink = 0;
+    for (int32_t y = 0; y < kH; ++y) {
+        const uint8_t* d = dib.data() + header + stride * static_cast<size_t>(h > 0 ? kH - 1 - y : y);
+        const auto* p = static_cast<const uint8_t*>(page.GetScanLine(10 + y)) + 3 * 20;
+        for (int32_t x = 0; x < kW; ++x, d += bpp, p += 3) {
+            wrong += d[0] != p[0] || d[1] != p[1] || d[2] != p[2];
+            ink += p[0] < 128;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(ink, 0);
+    SetClipboard(std::move(old));
+}
+
+// The outline written into a tree: each node under its parent with the title and the page.
+TEST_F(PdfViewer, BookmarksFillATree) {
+    struct TTree : IRSPdfBookmarkTree {
+        std::vector<std::string> Lines{"stale"};
+        void Clear() override { Lines.clear(); }
+        int32_t AddNode(int32_t Parent, const std::string& Title, int32_t DestIndex) override {
+            Lines.push_back(std::to_string(Parent) + " " + Title + " " + std::to_string(DestIndex));
+            return static_cast<int32_t>(Lines.size()) - 1;
+        }
+    } tree;
+    LoadFixture("gs_3pages.pdf");
+    pdf->GetBookmarks(tree);
+    EXPECT_EQ(tree.Lines, (std::vector<std::string>{"-1 Chapter one 0", "0 Section 1.1 0", "0 Section 1.2 1",
+                                                    "-1 Chapter two 2"}));
+    // Without a document shown the tree is left as it is.
+    pdf->SetEnabled(false);
+    tree.Lines = {"kept"};
+    pdf->GetBookmarks(tree);
+    EXPECT_EQ(tree.Lines, std::vector<std::string>{"kept"});
 }
 
 } // namespace pdf_viewer_test

@@ -21,30 +21,14 @@
 #include "rsvectextended.h"
 #include "rsvectfile.h"
 #include "rsxbitmaps.h"
+#include "vect_clip_fixture.h"
 #include "vect_test_util.h"
 
 namespace rs::test::vectclip_test {
 
 using enum TRSVObjectKind;
 
-class VectClip : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        RegisterCodecsUnits();
-        RegisterProcessingUnit();
-        RegisterVectorEditorUnit();
-        fStarted = std::make_unique<TRSStaticUnitsScope>();
-        fPrevious = SetClipboard(std::make_unique<TMemoryClipboard>());
-    }
-    void TearDown() override {
-        SetClipboard(std::move(fPrevious));
-        fStarted.reset();
-    }
-
-  private:
-    std::unique_ptr<TRSStaticUnitsScope> fStarted;
-    std::unique_ptr<TClipboard> fPrevious;
-};
+class VectClip : public vect::ClipboardStarted {};
 
 std::string Snapshot(TRastrumVect& V) {
     TMemoryStream M;
@@ -52,10 +36,7 @@ std::string Snapshot(TRastrumVect& V) {
     return std::string(static_cast<const char*>(M.Memory()), static_cast<size_t>(M.Size()));
 }
 
-TRect Corners(TRastrumVect& V, int32_t h) {
-    const TRSVObject& O = V.Objects().GetObjRecord(h);
-    return TRect{O.x1, O.y1, O.x2, O.y2};
-}
+using vect::Corners;
 
 std::vector<uint8_t> ClipBlock() {
     std::vector<uint8_t> D;
@@ -203,14 +184,9 @@ TEST_F(VectClip, AnImagePastesAsAPictureObject) {
     auto Copier = TRastrumProc::CreateFromBitmap(&Img);
     ASSERT_TRUE(Copier->CopyToClipboard(TRSCopyPasteType::rscpFullImage));
     auto V = WhiteVectView(800, 600);
-    EXPECT_TRUE(V->ObjIsClipboardAvailable(true));
-    EXPECT_FALSE(V->ObjIsClipboardAvailable(false));
-    ASSERT_TRUE(V->ObjPasteFromClipboard(-1, -1));
     TRSVObjectStore& S = V->Objects();
-    ASSERT_EQ(S.ObjectsCount(), 1);
-    const int32_t h = S.GetObjFromIndex(0);
-    EXPECT_EQ(S.GetObjKind(h), rskBITMAP);
-    EXPECT_EQ(Corners(*V, h), (TRect{200, 250, 600, 350}));
+    const int32_t h = vect::PastedPicture(*V);
+    ASSERT_GE(h, 0);
     ASSERT_NE(S.GetObjBitmap(h), nullptr);
     EXPECT_EQ(S.GetObjBitmap(h)->Width(), 1000);
     EXPECT_TRUE(S.IsSelObject(h));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bitmap_test_util.h"
+#include "golden_png.h"
 #include "required_tool.h"
 #include "rsgdiplus.h"
 #include "rssettings.h"
@@ -890,6 +891,72 @@ TEST(VectDraw, DrawnBoundsOfTextKinds) {
     EXPECT_GT(A.Right, 199);
     EXPECT_GT(A.Bottom, 60); // the value below the vertex
     EXPECT_EQ(D.GetObjDrawnBounds(Box), TRect(10, 5, 90, 80));
+}
+
+// Writes a 24-bit picture as a binary PPM (Pillow reads it for the golden comparison).
+void WritePPM(TRSBitmap& B, const std::string& Name) {
+    std::ofstream F(Name, std::ios::binary);
+    F << "P6\n" << B.Width() << " " << B.Height() << "\n255\n";
+    for (int32_t y = 0; y < B.Height(); ++y)
+        for (int32_t x = 0; x < B.Width(); ++x) {
+            const TRGB p = At(B, x, y);
+            const char rgb[3] = {static_cast<char>(p.r), static_cast<char>(p.g), static_cast<char>(p.b)};
+            F.write(rgb, 3);
+        }
+}
+
+// Every text kind in DejaVu Sans in one picture against a golden one: a scale whose unit is
+// 100 pixels (ticks every 10, numbered every 100), dimension lines drawn both ways reading
+// horizontally, a right angle with its arc and value, labels at a line's start and end, a text
+// of height 0 filling its box, a text on an arc and a two-line memo.
+TEST(VectDraw, TextKindsMatchTheirGolden) {
+    TRSVObjectStore S;
+    TRSVObjectDrawer D(S);
+    D.MeasureLength = [](int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSUnits) {
+        return std::hypot(double(x2) - x1, double(y2) - y1) / 100;
+    };
+    S.SetObjFontName(RSV_TEMPLATE, u"DejaVu Sans");
+    S.SetObjFontHeight(RSV_TEMPLATE, -13);
+    S.SetObjPenColor(RSV_TEMPLATE, 0);
+    const int32_t Scale = S.AddNewObject(rskRULER, {20, 40, 220, 40}, 0x800000, false);
+    S.SetObjRulerType(Scale, TRSVRulerType::rsrtRuler);
+    S.AddNewObject(rskRULER, {20, 90, 200, 90}, 0x000080, false);
+    S.AddNewObject(rskRULER, {200, 130, 20, 130}, 0x000080, false);
+    const int32_t Angle = S.AddNewObject(rskANGLE, {0, 0, 1, 1}, 0x008000, false);
+    S.SetObjAnglePoints(Angle, {{330, 250}, {250, 250}, {250, 170}});
+    for (const auto& [R, Pos, Text] : {std::tuple{TRect(80, 180, 200, 200), TRSLabelPos::rslBegin, u"begin"},
+                                       std::tuple{TRect(20, 230, 140, 270), TRSLabelPos::rslEnd, u"end"}}) {
+        const int32_t h = S.AddNewObject(rskLINELABEL, R, 0, false);
+        S.SetObjLabelPos(h, Pos);
+        S.SetObjText(h, Text);
+    }
+    const int32_t Fill = S.AddNewObject(rskTEXT, {300, 15, 410, 55}, 0x0000C0, false);
+    S.SetObjFontHeight(Fill, 0);
+    S.SetObjText(Fill, u"Fill");
+    S.SetObjPenStyle(Fill, TPenStyle::psClear);
+    const int32_t Curved = S.AddNewObject(rskTEXT, {240, 70, 410, 150}, 0x800080, false);
+    S.SetObjText(Curved, u"Curved text");
+    S.SetObjPenStyle(Curved, TPenStyle::psClear);
+    S.SetObjTextCurveShape(Curved, TRSCurve::rscArc, 0, false); // left to right along the bottom
+    const int32_t Memo = S.AddNewObject(rskMEMO, {300, 170, 415, 235}, 0, false);
+    S.SetObjText(Memo, u"Memo of\ntwo lines");
+    auto B = Plain(420, 300, 255);
+    D.DrawObjectsToBitmap(*B, true, false);
+    // Probes: the scale's long tick at 100 pixels, the angle's two arms.
+    const auto Darkest = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        int32_t m = 255;
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x)
+                m = std::min<int32_t>(m, At(*B, x, y).g + At(*B, x, y).r);
+        return m;
+    };
+    EXPECT_LT(Darkest(120, 29, 120, 31), 200);
+    EXPECT_LT(Darkest(300, 248, 300, 252), 200);
+    EXPECT_LT(Darkest(248, 210, 252, 210), 200);
+    TempDir Dir;
+    const std::string Shot = Dir.File("textkinds.ppm");
+    WritePPM(*B, Shot);
+    ExpectFileMatchesGolden(Shot, "vector/vect_textkinds.png");
 }
 
 } // namespace rs::test::draw_test

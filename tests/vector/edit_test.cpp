@@ -415,6 +415,13 @@ TEST_F(VectEdit, MeasuringByDraggingAndTheHint) {
     EXPECT_LE(R.Bottom, 199);
     EXPECT_EQ(Shot.GetPixels_rs24RGB(R.Left, R.Top + 3), (TRGB{255, 255, 255})); // left bevel
     EXPECT_EQ(Shot.GetPixels_rs24RGB(R.Right - 1, R.Top + 3), (TRGB{128, 128, 128}));
+    // The hint's brush fills the box and its font sizes it.
+    v->MeasureHintBrush().SetColor(0x00FF00);
+    v->MeasureHintFont().SetHeight(-24);
+    Shot = Paint(*v);
+    const TRect Big = v->MeasureHintRect();
+    EXPECT_GT(Big.Bottom - Big.Top, R.Bottom - R.Top + 6);
+    EXPECT_EQ(Shot.GetPixels_rs24RGB(Big.Left + 1, Big.Bottom - 2), (TRGB{0, 255, 0}));
     v->SetMouseInteractVt(VT{miObjectSelect});
     EXPECT_FALSE(v->MeasureHintShown());
     Paint(*v);
@@ -470,7 +477,7 @@ TEST_F(VectEdit, GripShapesAndTheCentralGrip) {
     TRSVObjectStore& S = v->Objects();
     const int32_t h = S.AddNewObject(rskBOX, {40, 40, 120, 100}, 0xFFFFFF, false);
     S.AddSelObject(h);
-    v->ObjGripBrushColor = 0xFF0000; // blue
+    v->ObjGripBrush().SetColor(0xFF0000); // blue
     v->ObjGripSize = 10;
     const auto Blue = [](TRGB c) { return c.b > 150 && c.r < 150; };
     // Inside the grip square around (40, 40) but outside its circle.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "codecs_started.h"
 #include "rastrumio.h"
 #include "required_tool.h"
+#include "rsannot.h"
 #include "rsioparams.h"
 #include "rsvect.h"
 #include "rsvectextended.h"
@@ -216,6 +218,150 @@ TEST_F(VectIO, ObjectsLiveInTheirTagOfOneTiffPage) {
     EXPECT_FALSE(V->SaveObjectsToTIFF(Copy, 3));
     EXPECT_FALSE(V->SaveObjectsToTIFF(Dir.File("missing.tif"), 0));
     EXPECT_EQ(ToolOutput({"cat", Copy}), Before);
+}
+
+// The text of what a call raises ("" when it raises nothing).
+std::string Raised(const std::function<void()>& Call) {
+    try {
+        Call();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::vector<TRSVObjectKind> Kinds(TRastrumVect& V) {
+    std::vector<TRSVObjectKind> K;
+    for (const int32_t h : V.Objects().Objects())
+        K.push_back(V.Objects().GetObjKind(h));
+    return K;
+}
+
+// The components' own annotation block carries the objects of a vector view: kept from one
+// view, put into another as objects or into an image view as layers, drawn and counted; a
+// block of layers becomes objects; a damaged block changes nothing.
+TEST_F(VectIO, AnnotationBlocksCarryObjects) {
+    auto Src = WhiteVectView(80, 60);
+    Objects(*Src);
+    TRSDiverezUzuvo Block(nullptr);
+    Block.CopyFromTRastrumVect(Src.get());
+    EXPECT_TRUE(Block.HasVectorialObjects());
+    EXPECT_EQ(Block.ObjectsCount(), 2);
+    // Through the TIFF tag's bytes, as a page keeps it.
+    const std::vector<uint8_t> Bytes = Block.SaveToBuffer();
+    ASSERT_GE(Bytes.size(), 12u);
+    EXPECT_EQ(std::string(Bytes.begin(), Bytes.begin() + 12), "DIVEREZUZUVO");
+    TRSDiverezUzuvo Read(nullptr);
+    Read.LoadFromBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+    auto Dest = WhiteVectView(80, 60);
+    Read.CopyToTRastrumVect(Dest.get());
+    Read.CopyToTRastrumVect(Dest.get()); // appended
+    EXPECT_EQ(Kinds(*Dest), (std::vector<TRSVObjectKind>{rskBOX, rskLINE, rskBOX, rskLINE}));
+    auto Plain = TopLeftView<TRastrumView>(80, 60);
+    Plain->RSBitmap()->Allocate(80, 60, TRSPixelFormat::rs24RGB);
+    Read.CopyToTRastrumView(Plain.get());
+    EXPECT_EQ(Plain->LayersCount(), 3);
+    TRSBitmap Target;
+    Target.Allocate(80, 60, clWhite, 255);
+    Read.DrawToBitmap(&Target, true);
+    EXPECT_EQ(Pixel(Target, 35, 15)[2], 255);
+    EXPECT_EQ(Pixel(Target, 35, 15)[0], 0) << "the red box";
+    // Layers into a vector view become objects.
+    TRSDiverezUzuvo Layers(nullptr);
+    Layers.CopyFromTRastrumView(Plain.get());
+    ASSERT_FALSE(Layers.HasVectorialObjects());
+    auto FromLayers = WhiteVectView(80, 60);
+    Layers.CopyToTRastrumVect(FromLayers.get());
+    EXPECT_EQ(Kinds(*FromLayers), (std::vector<TRSVObjectKind>{rskBOX, rskLINE}));
+    // Wrong targets and damaged data.
+    EXPECT_EQ(Raised([&] { Block.CopyFromTRastrumVect(Plain.get()); }), "Target not a TRastrumVect");
+    EXPECT_EQ(Raised([&] { Block.CopyToTRastrumVect(nullptr); }), "Target not a TRastrumVect");
+    const std::string Damaged = "DIVEREZUZUVO" + std::string(40, '\x7F');
+    Read.LoadFromBuffer(Damaged.data(), static_cast<int32_t>(Damaged.size()));
+    EXPECT_EQ(Raised([&] { Read.CopyToTRastrumVect(Dest.get()); }), "RSN File has been corrupted");
+    EXPECT_EQ(Dest->Objects().ObjectsCount(), 4);
+    EXPECT_EQ(Read.ObjectsCount(), 0);
+    TRSBitmap White;
+    White.Allocate(10, 10, clWhite, 255);
+    Read.DrawToBitmap(&White, true);
+    EXPECT_EQ(Pixel(White, 5, 5)[0], 255);
+}
+
+// Imaging marks from the objects of a vector view, by the kind table, and back as objects,
+// through the Wang block's bytes.
+TEST_F(VectIO, ImagingMarksToAndFromObjects) {
+    auto Src = WhiteVectView(200, 150);
+    TRSVObjectStore& S = Src->Objects();
+    const int32_t Line = S.AddNewObject(rskLINE, {10, 50, 60, 20}, 0x0000FF, false);
+    S.SetObjPenWidth(Line, 3);
+    S.SetObjTransparency(Line, 150); // a highlighter
+    S.AddNewObject(rskBOX, {5, 5, 30, 25}, 0x00FF00, false);
+    const int32_t Filled = S.AddNewObject(rskBOX, {40, 5, 70, 25}, 0, false);
+    S.SetObjBrushStyle(Filled, TBrushStyle::bsSolid);
+    S.SetObjBrushColor(Filled, 0xFF0000);
+    S.SetObjBoxHighLight(Filled, true);
+    const int32_t Pic = S.AddNewObject(rskBITMAP, {80, 5, 99, 14}, 0, false);
+    TRSBitmap P = PatternPicture(20, 10);
+    S.SetObjBitmap(Pic, &P);
+    const int32_t Text = S.AddNewObject(rskTEXT, {10, 100, 90, 120}, 0x800000, false);
+    S.SetObjFontName(Text, u"DejaVu Sans");
+    S.SetObjFontHeight(Text, -16);
+    S.SetObjFontStyles(Text, TFontStyles{TFontStyle::fsBold});
+    S.SetObjText(Text, u"two\nlines");
+    const int32_t Memo = S.AddNewObject(rskMEMO, {100, 100, 190, 140}, 0x000080, false);
+    S.SetObjBrushStyle(Memo, TBrushStyle::bsSolid);
+    S.SetObjBrushColor(Memo, 0x00FFFF);
+    S.SetObjText(Memo, u"note");
+    const int32_t Poly = S.AddNewObject(rskPOLYLINE, {0, 0, 1, 1}, 0x008000, false);
+    S.SetObjPolylinePoints(Poly, {{120, 20}, {150, 60}, {110, 70}});
+    S.AddNewObject(rskELLIPSE, {0, 0, 10, 10}, 0, false); // no mark
+
+    TRSImagingAnnot Marks;
+    Marks.CopyFromTRastrumVect(Src.get());
+    std::vector<uint32_t> Types;
+    for (int32_t i = 0; i < Marks.ObjectsCount(); ++i)
+        Types.push_back(Marks.GetObject(i)->attrib.uType);
+    EXPECT_EQ(Types, (std::vector<uint32_t>{OIAN_STRAIGHT_LINE, OIAN_HOLLOW_RECT, OIAN_FILLED_RECT,
+                                            OIAN_IMAGE_EMBEDDED, OIAN_TYPED_TEXT, OIAN_ATTACH_A_NOTE,
+                                            OIAN_FREEHAND_LINE}));
+    const OIAN_MARK_ATTRIBUTES& L = Marks.GetObject(0)->attrib;
+    EXPECT_EQ(L.lrBounds, TRect(10, 20, 60, 50));
+    EXPECT_EQ(Marks.GetObject(0)->points, (std::vector<TPoint>{{0, 30}, {50, 0}}));
+    EXPECT_EQ(L.uLineSize, 3u);
+    EXPECT_NE(L.bHighlighting, 0);
+    EXPECT_NE(Marks.GetObject(2)->attrib.bHighlighting, 0);
+    EXPECT_EQ(RGBQuadToColor(Marks.GetObject(2)->attrib.rgbColor1), TColor(0xFF0000));
+    EXPECT_EQ(Marks.GetObject(4)->text, "two\r\nlines");
+    EXPECT_EQ(Marks.GetObject(4)->attrib.lfFont.lfWeight, 700);
+    EXPECT_EQ(RGBQuadToColor(Marks.GetObject(5)->attrib.rgbColor2), TColor(0x000080));
+
+    // Back, through the bytes a TIFF page keeps.
+    const std::vector<uint8_t> Wang = Marks.SaveToStandardBuffer();
+    TRSImagingAnnot Read;
+    Read.LoadFromStandardBuffer(Wang.data(), static_cast<int32_t>(Wang.size()));
+    auto Dest = WhiteVectView(200, 150);
+    Read.CopyToTRastrumVect(Dest.get());
+    TRSVObjectStore& D = Dest->Objects();
+    EXPECT_EQ(Kinds(*Dest), (std::vector<TRSVObjectKind>{rskLINE, rskBOX, rskBOX, rskBITMAP, rskMEMO, rskMEMO,
+                                                         rskPOLYLINE}));
+    TRect R;
+    D.GetObjRect(0, R);
+    EXPECT_EQ(R, TRect(10, 50, 60, 20)) << "the line keeps its direction";
+    EXPECT_EQ(D.GetObjTransparency(0), 127);
+    EXPECT_EQ(D.GetObjPenWidth(0), 3);
+    EXPECT_EQ(D.GetObjBrushStyle(2), TBrushStyle::bsSolid);
+    EXPECT_TRUE(D.GetObjBoxHighLight(2));
+    ASSERT_NE(D.GetObjBitmap(3), nullptr);
+    EXPECT_EQ(D.GetObjBitmap(3)->Width(), 20);
+    EXPECT_EQ(D.GetObjText(4), u"two\nlines");
+    EXPECT_EQ(D.GetObjFontName(4), u"DejaVu Sans");
+    EXPECT_EQ(D.GetObjFontHeight(4), -16);
+    EXPECT_TRUE(D.GetObjFontStyles(4).Contains(TFontStyle::fsBold));
+    EXPECT_EQ(D.GetObjBrushColor(5), TColor(0x00FFFF));
+    EXPECT_EQ(D.GetObjPenColor(5), TColor(0x000080));
+    ASSERT_EQ(D.GetObjPolylinePointsCount(6), 3);
+    EXPECT_EQ(D.GetObjPolylinePoints(6, 1), TPoint(150, 60));
+    EXPECT_EQ(Raised([&] { Read.CopyToTRastrumVect(nullptr); }), "Target not a TRastrumVect");
 }
 
 } // namespace rs::test::vectio_test

@@ -4,15 +4,22 @@
 // (searches that find nothing, handles below -4, user data lost on copies, angle corners).
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "codecs_started.h"
+#include "graphics.h"
+#include "rastrumio.h"
+#include "rsresources.h"
 #include "rsstartup.h"
 #include "rsvectcharinfo.h"
 #include "rsvectextended.h"
 #include "rsvectobjects.h"
 #include "rsxbitmaps.h"
+#include "temp_dir.h"
 
 namespace rs::test::store_test {
 
@@ -189,6 +196,102 @@ TEST(VectStore, SharedPicturesCountAndFreeTheirSlot) {
     ASSERT_NE(S.GetObjBitmap(RSV_TEMPLATE), nullptr);
     EXPECT_EQ(S.GetObjBitmap(RSV_TEMPLATE)->Width(), 64);
     EXPECT_EQ(S.BitmapSlotCount(), 1);
+}
+
+// The pixel (x, y) of a 24-bit picture as B, G, R.
+std::array<uint8_t, 3> PixelAt(TRSBitmap& B, int32_t x, int32_t y) {
+    const auto* Row = static_cast<const uint8_t*>(B.GetScanLine(y));
+    return {Row[3 * x], Row[3 * x + 1], Row[3 * x + 2]};
+}
+
+std::string PngBytes(TRSBitmap& B) {
+    TMemoryStream M;
+    TRastrumIO IO;
+    IO.SetAttachedRSBitmap(&B);
+    IO.SaveToStreamPNG(M);
+    IO.SetAttachedRSBitmap(nullptr);
+    return {static_cast<const char*>(M.Memory()), static_cast<size_t>(M.Size())};
+}
+
+class VectStorePictures : public CodecsStarted {};
+
+TEST_F(VectStorePictures, FromIconsFilesStreamsAndClassLibraryBitmaps) {
+    TRSVObjectStore S;
+    // The template's picture is the program's icon: a framed landscape with a sun.
+    TRSBitmap* T = S.GetObjBitmap(RSV_TEMPLATE);
+    ASSERT_NE(T, nullptr);
+    EXPECT_EQ(PixelAt(*T, 1, 1), (std::array<uint8_t, 3>{0x80, 0x40, 0x20}));   // frame
+    EXPECT_EQ(PixelAt(*T, 20, 18), (std::array<uint8_t, 3>{0x28, 0xC8, 0xFF})); // sun
+    EXPECT_EQ(PixelAt(*T, 10, 60), (std::array<uint8_t, 3>{0x2D, 0x78, 0x32})); // front hill
+    const int32_t h = S.AddNewObject(rskBITMAP, {0, 0, 9, 9}, 0, false);
+
+    // Icons at any size; a missing or undecodable resource leaves the picture black; an
+    // icon with alpha is laid over black.
+    S.SetObjBitmapICO(h, RS_RES_ICON_APPLICATION, 32, 16);
+    ASSERT_NE(S.GetObjBitmap(h), nullptr);
+    EXPECT_EQ(S.GetObjBitmap(h)->Width(), 32);
+    EXPECT_EQ(S.GetObjBitmap(h)->Height(), 16);
+    auto Half = Picture(4, 4, 200);
+    Half->AlphaChannel()->Fill(128.0);
+    const std::string Png = PngBytes(*Half);
+    const std::string Junk = "\x89PNG\r\n\x1a\n not a picture";
+    struct IconCase {
+        int32_t Id;
+        std::string Bytes;
+        uint8_t Expected;
+    } Icons[] = {{4242, Png, 100}, {4243, Junk, 0}, {4244, "", 0}, {4245, std::string(), 0}};
+    for (const IconCase& C : Icons) {
+        if (C.Id != 4245) // 4245 stays unregistered
+            RegisterResource(C.Id, RT_RCDATA,
+                             {reinterpret_cast<const uint8_t*>(C.Bytes.data()), C.Bytes.size()});
+        S.SetObjBitmapICO(h, C.Id, 5, 3);
+        TRSBitmap* B = S.GetObjBitmap(h);
+        ASSERT_NE(B, nullptr) << C.Id;
+        EXPECT_EQ(B->Width(), 5) << C.Id;
+        EXPECT_EQ(B->PixelFormat(), TRSPixelFormat::rs24RGB) << C.Id;
+        EXPECT_EQ(PixelAt(*B, 2, 1)[0], C.Expected) << C.Id;
+        UnregisterResource(C.Id, RT_RCDATA);
+    }
+    S.SetObjBitmapICO(h, RS_RES_ICON_APPLICATION, 0, 64);
+    EXPECT_EQ(S.GetObjBitmap(h), nullptr);
+
+    // Files and streams: a picture that loads replaces the object's, anything else leaves it.
+    TempDir Dir;
+    auto Grey = Picture(6, 4, 0x50);
+    const std::string Good = Dir.File("grey.png"), Bad = Dir.File("bad.png");
+    std::ofstream(Good, std::ios::binary) << PngBytes(*Grey);
+    std::ofstream(Bad, std::ios::binary) << Junk;
+    S.SetObjBitmapICO(h, RS_RES_ICON_APPLICATION, 7, 7);
+    for (const std::string& Name :
+         {Bad, Dir.File("missing.png"), std::string("http://127.0.0.1:9/x.png"), std::string()}) {
+        EXPECT_FALSE(S.SetObjBitmapFromFile(h, Name)) << Name;
+        ASSERT_NE(S.GetObjBitmap(h), nullptr);
+        EXPECT_EQ(S.GetObjBitmap(h)->Width(), 7) << Name;
+    }
+    EXPECT_TRUE(S.SetObjBitmapFromFile(h, Good));
+    EXPECT_EQ(S.GetObjBitmap(h)->Width(), 6);
+    EXPECT_EQ(PixelAt(*S.GetObjBitmap(h), 5, 3)[1], 0x50);
+    TBytesStream JunkStream(std::vector<uint8_t>(Junk.begin(), Junk.end()));
+    EXPECT_FALSE(S.SetObjBitmapFromStream(h, JunkStream, 0));
+    EXPECT_EQ(S.GetObjBitmap(h)->Width(), 6);
+    const std::string HalfPng = PngBytes(*Half);
+    TBytesStream PngStream(std::vector<uint8_t>(HalfPng.begin(), HalfPng.end()));
+    EXPECT_TRUE(S.SetObjBitmapFromStream(h, PngStream, 0));
+    EXPECT_EQ(S.GetObjBitmap(h)->Width(), 4);
+
+    // A class-library bitmap's pixels.
+    TBitmap V;
+    V.SetPixelFormat(TPixelFormat::pf24bit);
+    V.SetSize(3, 2);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t i = 0; i < 9; ++i)
+            V.ScanLine(y)[i] = static_cast<uint8_t>(10 * y + i);
+    S.ObjSetTBitmap(h, &V);
+    ASSERT_NE(S.GetObjBitmap(h), nullptr);
+    EXPECT_EQ(S.GetObjBitmap(h)->Width(), 3);
+    EXPECT_EQ(PixelAt(*S.GetObjBitmap(h), 2, 1), (std::array<uint8_t, 3>{16, 17, 18}));
+    S.ObjSetTBitmap(h, nullptr);
+    EXPECT_EQ(S.GetObjBitmap(h), nullptr);
 }
 
 TEST(VectStore, BitmapObjectsTakeTheTemplatePictureAndKeepAspectInARect) {
@@ -482,6 +585,9 @@ TEST(VectExtended, RegistryClonesAndInstances) {
     EXPECT_EQ(C->Parent(), &Parent);
     EXPECT_EQ(C->HOBJ(), -1);
     EXPECT_EQ(static_cast<Probe*>(C.get())->Initialized, 1);
+    // The registered name of an instance's class; none for one not made by name.
+    EXPECT_EQ(GetExtendedObjectClassName(*C), "TProbe");
+    EXPECT_EQ(GetExtendedObjectClassName(Probe()), "");
 
     // Through the store: the template's instance is cloned into each new object, which is
     // told its handle; 600 additions leave every instance pointing at its own record.

@@ -242,6 +242,41 @@ int32_t PinnedMemo(TRSVObjectStore& S, const TRect& Corners, const std::u16strin
     return h;
 }
 
+// A memo over its picture: the picture fills the box under the text, as a picture object
+// would (also through the scratch path of a half-transparent memo, whose alpha covers the
+// picture), and copies of the memo share the picture.
+TEST(MemoDrawing, OverItsPicture) {
+    struct Case {
+        bool HasBitmap;
+        int32_t Transparency;
+        int Red, Green; // the probe inside the box, away from the text
+    } Cases[] = {{true, 255, 255, 0}, {false, 255, 255, 255}, {true, 128, 255, 127}};
+    for (const Case& C : Cases) {
+        TRSVObjectStore S;
+        TRSVObjectDrawer D(S);
+        const int32_t h = PinnedMemo(S, {10, 10, 89, 49}, u"ab");
+        TRSBitmap Pic;
+        Pic.Allocate(8, 4, TRSPixelFormat::rs24RGB);
+        Pic.Fill(static_cast<double>(RGB(255, 0, 0)));
+        S.SetObjBitmap(h, &Pic);
+        S.SetObjMemoHasBitmap(h, C.HasBitmap);
+        S.SetObjTransparency(h, C.Transparency);
+        TRSBitmap B;
+        B.Allocate(120, 70, TRSPixelFormat::rs24RGB);
+        B.Fill(static_cast<double>(RGB(255, 255, 255)));
+        D.DrawObjectsToBitmap(B, false, false);
+        const TRGB In = static_cast<TRGB*>(B.GetScanLine(45))[80];
+        EXPECT_EQ(In.r, C.Red) << C.HasBitmap << " " << C.Transparency;
+        EXPECT_NEAR(In.g, C.Green, 1) << C.HasBitmap << " " << C.Transparency;
+        const TRGB Out = static_cast<TRGB*>(B.GetScanLine(55))[95];
+        EXPECT_EQ(Out.g, 255) << "nothing outside the box";
+        if (C.HasBitmap) {
+            const int32_t Copy = S.AddObjectFromRecord(S.GetObjRecord(h), false);
+            EXPECT_EQ(S.GetObjRecord(Copy).BitmapIdx, S.GetObjRecord(h).BitmapIdx);
+        }
+    }
+}
+
 // Memos are drawn by the control's layout inside their box, in their characters' formats
 // unless the font is locked, and drawing leaves the record as it was.
 TEST(MemoDrawing, InsideItsBoxInItsFormats) {

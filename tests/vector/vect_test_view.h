@@ -8,8 +8,8 @@
 namespace rs::test::vect {
 
 // A 300 x 200 view whose client points are the pixels of its white 300 x 200 image.
-inline std::unique_ptr<TRastrumVect> MakeView() {
-    auto v = TopLeftView<TRastrumVect>(300, 200);
+template <class T = TRastrumVect> std::unique_ptr<T> MakeView() {
+    auto v = TopLeftView<T>(300, 200);
     TRSDisplayOptions o = v->DisplayOptions();
     o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
     v->SetDisplayOptions(o);

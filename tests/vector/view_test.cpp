@@ -136,6 +136,19 @@ TEST_F(VectView, StampingAndDraggingNewObjects) {
     v->SetMouseInteractVt(VT{miPutLine});
     Drag(*v, {60, 20}, {20, 40});
     EXPECT_EQ(Corners(*v, 3), TRect(60, 20, 20, 40)); // a line keeps its direction
+    // A template that cannot be sized: a drag stamps the template's size where the pointer
+    // was last.
+    S.SetObjStyle(RSV_TEMPLATE, TRSVStyle{TRSVStyleItem::rsvsSelectable, TRSVStyleItem::rsvsMoveable,
+                                          TRSVStyleItem::rsvsVisible});
+    S.SetObjRect(RSV_TEMPLATE, {0, 0, 63, 63}, false); // each placing left its own size
+    v->CenterNewObjects = false;
+    v->SetMouseInteractVt(VT{miPutBox});
+    S.UnSelAllObjects();
+    vect::Press(*v, {150, 40});
+    v->MouseMove(TShiftState{ssLeft}, 200, 100);
+    vect::Release(*v, {200, 100});
+    ASSERT_EQ(S.ObjectsCount(), 5);
+    EXPECT_EQ(Corners(*v, 4), TRect(200, 100, 263, 163));
 }
 
 TEST_F(VectView, GripsResizeKeepAspectAndMovesStayInside) {
@@ -249,6 +262,16 @@ TEST_F(VectView, GripsAndRubberBandsAreDrawnOverTheImage) {
     v->MouseMove(TShiftState{ssLeft}, 200, 160);
     v->PaintToEx(Shot, nullptr, true, true);
     EXPECT_LT(Shot.GetPixels_rs24RGB(150, 140).g, 100);
+    // The band in the inserting pen's colour, the grips in the grip pen's and brush's.
+    v->InsertingPen().SetColor(0x00C000);
+    v->ObjGripBrush().SetColor(0xFF0000);
+    v->PaintToEx(Shot, nullptr, true, true);
+    const TRGB Band = Shot.GetPixels_rs24RGB(150, 140);
+    EXPECT_GT(Band.g, 150);
+    EXPECT_LT(Band.r, 80);
+    const TRGB BlueGrip = Shot.GetPixels_rs24RGB(119, 69);
+    EXPECT_GT(BlueGrip.b, 150);
+    EXPECT_LT(BlueGrip.g, 150);
     v->MouseUp(TMouseButton::mbLeft, {}, 200, 160);
     v->SetMouseInteractVt(VT{miObjectSelect});
     S.UnSelAllObjects();
@@ -291,6 +314,141 @@ TEST_F(VectView, AnchoredObjectsAreDrawnWithTheirLayer) {
     v->Drawer().ObjAnchorToLayers = false;
     v->PaintToEx(Shot, nullptr, true, true);
     EXPECT_EQ(Shot.GetPixels_rs24RGB(50, 50), (TRGB{0, 0, 255}));
+}
+
+// Objects drawn for good go into the picture of their own layer (into the current image
+// without anchoring; -9 the selected ones) and stay objects; a locked paint leaves them out;
+// a new size ends a placing; long measured values follow FloatPrecision.
+TEST_F(VectView, DrawnForGoodLockedPaintsAndResize) {
+    auto v = MakeView();
+    AddLayerBoxes(*v, {{100, 50, 200, 130}});
+    v->SetLayersCurrent(0);
+    TRSVObjectStore& S = v->Objects();
+    const auto Filled = [&](TRect R, TColor C, int32_t Layer) {
+        const int32_t h = S.AddNewObject(rskBOX, R, C, false);
+        S.SetObjBrushStyle(h, TBrushStyle::bsSolid);
+        S.SetObjBrushColor(h, C);
+        S.SetObjLayer(h, Layer);
+        return h;
+    };
+    const int32_t Red = Filled({10, 10, 40, 40}, 0x0000FF, 0);
+    Filled({5, 5, 20, 20}, 0xFF0000, 1); // in layer 1's own pixels
+    TRSBitmap* Back = v->GetLayer(0)->ImageBitmap();
+    TRSBitmap* Upper = v->GetLayer(1)->ImageBitmap();
+    const TRGB UpperBefore = Upper->GetPixels_rs24RGB(10, 10);
+    std::vector<int32_t> Changes;
+    v->OnImageChangeEx = [&](TObject*, int32_t Source) { Changes.push_back(Source); };
+    v->CopyObjectToBack(Red, false, false);
+    EXPECT_EQ(Back->GetPixels_rs24RGB(25, 25), (TRGB{0, 0, 255}));
+    EXPECT_EQ(Upper->GetPixels_rs24RGB(10, 10), UpperBefore) << "only the one object";
+    EXPECT_EQ(Changes, (std::vector<int32_t>{2}));
+    v->CopyObjectsToBack(false, false);
+    EXPECT_EQ(Upper->GetPixels_rs24RGB(10, 10), (TRGB{255, 0, 0}));
+    EXPECT_EQ(Back->GetPixels_rs24RGB(7, 7), (TRGB{255, 255, 255})) << "layer 1's box stays in layer 1";
+    EXPECT_EQ(S.ObjectsCount(), 2);
+    // Without anchoring into the current image, the selection alone with -9.
+    v->Drawer().ObjAnchorToLayers = false;
+    const int32_t Green = Filled({50, 50, 60, 60}, 0x00FF00, 0);
+    S.AddSelObject(Green);
+    v->CopyObjectToBack(RSV_ALLSELECTED, false, false);
+    EXPECT_EQ(Back->GetPixels_rs24RGB(55, 55), (TRGB{0, 255, 0}));
+    EXPECT_EQ(Back->GetPixels_rs24RGB(7, 7), (TRGB{255, 255, 255}));
+
+    // A locked paint shows the image without the objects until the last unlock.
+    S.RemoveAllObjects();
+    Filled({200, 150, 260, 190}, 0x0000FF, 0);
+    TRSBitmap Shot;
+    Shot.Allocate(300, 200, TRSPixelFormat::rs24RGB);
+    v->ObjLockPaint();
+    v->ObjLockPaint();
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_EQ(Shot.GetPixels_rs24RGB(230, 170), (TRGB{255, 255, 255}));
+    v->ObjUnLockPaint();
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_EQ(Shot.GetPixels_rs24RGB(230, 170), (TRGB{255, 255, 255}));
+    v->ObjUnLockPaint();
+    v->ObjUnLockPaint(); // never below 0
+    EXPECT_EQ(v->ObjLockPaintCount(), 0);
+    v->PaintToEx(Shot, nullptr, true, true);
+    EXPECT_EQ(Shot.GetPixels_rs24RGB(230, 170), (TRGB{0, 0, 255}));
+
+    // A new size while a box is being dragged into place ends the placing.
+    v->SetMouseInteractVt(VT{miPutBox});
+    vect::Press(*v, {20, 20});
+    v->MouseMove(TShiftState{TShiftStateItem::ssLeft}, 60, 60);
+    EXPECT_EQ(v->Inserting(), rskBOX);
+    v->Resized(); // what the window's resize event calls
+    EXPECT_EQ(v->Inserting(), rskNONE);
+    vect::Release(*v, {60, 60});
+    EXPECT_EQ(S.ObjectsCount(), 1) << "the interrupted drag makes no object";
+
+    // The hint writes FloatDigits decimals, or the general form past FloatPrecision digits:
+    // a selection 40 pixels round at scales that make it 12.5 and 12345.678 units.
+    v->Select(10, 10, 20, 20);
+    v->SetMouseInteractVt(VT{miLineLen});
+    struct HintCase {
+        int32_t Precision;
+        double Value;
+        std::string Shown;
+    } Hints[] = {{15, 12.5, "12.50"}, {15, 12345.678, "12345.68"}, {3, 12345.678, "1.23E4"}};
+    for (const HintCase& H : Hints) {
+        v->FloatPrecision = H.Precision;
+        v->SetScaleFactor(H.Value / 40);
+        std::string Text;
+        EXPECT_NEAR(v->MeasureHintValue(&Text), H.Value, 1e-9);
+        EXPECT_EQ(Text, H.Shown + " " + GetGlobalSettings()->MeasureUnits()[0]);
+    }
+}
+
+// A view that hears its object events through the virtual points a derived view extends.
+struct HearingView : TRastrumVect {
+    std::vector<std::string>* Heard = nullptr;
+    void DoObjectClick(int32_t hobj) override {
+        Heard->push_back("click " + std::to_string(hobj));
+        TRastrumVect::DoObjectClick(hobj);
+    }
+};
+
+// The object events: selecting and deselecting by the mouse, clicks and double clicks, and a
+// move handler that takes the horizontal offset away from every selected object.
+TEST_F(VectView, ObjectEventsReachHandlersAndDerivedViews) {
+    auto v = vect::MakeView<HearingView>();
+    std::vector<std::string> Heard;
+    v->Heard = &Heard;
+    const auto Note = [&](const char* What) {
+        return [&Heard, What](TObject*, int32_t h) {
+            Heard.push_back(std::string(What) + " " + std::to_string(h));
+        };
+    };
+    v->OnObjectClick = Note("event-click");
+    v->OnObjectDblClick = Note("double");
+    v->OnUserSelectObject = Note("select");
+    v->OnUserDeselectObject = Note("deselect");
+    v->OnObjectMoveResize = [](TObject*, int32_t, int32_t, int32_t& OffsetX, int32_t&) { OffsetX = 0; };
+    TRSVObjectStore& S = v->Objects();
+    const int32_t a = S.AddNewObject(rskBOX, {20, 20, 60, 60}, 0, false);
+    const int32_t b = S.AddNewObject(rskBOX, {100, 20, 140, 60}, 0, false);
+    for (const int32_t h : {a, b})
+        S.SetObjBrushStyle(h, TBrushStyle::bsSolid);
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    Click(*v, {40, 40});
+    Click(*v, {120, 40}, TShiftState{ssShift});
+    EXPECT_EQ(Heard, (std::vector<std::string>{"select 0", "click 0", "event-click 0", "select 1", "click 1",
+                                               "event-click 1"}));
+    // Both dragged by 30 right and 30 down: the handler keeps them where they were across.
+    Drag(*v, {40, 40}, {70, 70});
+    TRect R;
+    S.GetObjRect(a, R);
+    EXPECT_EQ(R, TRect(20, 50, 60, 90));
+    S.GetObjRect(b, R);
+    EXPECT_EQ(R, TRect(100, 50, 140, 90));
+    Heard.clear();
+    Click(*v, {40, 70}); // a alone: b deselected
+    EXPECT_EQ(Heard[0], "deselect 1");
+    Heard.clear();
+    DoubleClick(*v, {120, 70});
+    ASSERT_FALSE(Heard.empty());
+    EXPECT_EQ(Heard[0], "double 1");
 }
 
 // An extended kind that writes down what it is told.

@@ -2,12 +2,15 @@
 // stamps a box, a Ctrl-drag makes a square, a polyline ends on a double click and closes
 // near its start, a click on an edge selects, a grip drag keeps the aspect, a move out of the
 // bitmap is refused, an extended object hears the pointer; the records are checked after
-// each step and the window's picture is compared with a golden one.
+// each step and the window's picture is compared with a golden one; a third run picks and
+// selects (open polylines, point removal, the upper box, transparent picture pixels, the
+// selection distance, ranges, presses on an extended object).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "golden_png.h"
@@ -84,9 +87,41 @@ void DragThrough(const std::string& Win, std::initializer_list<TPoint> Points) {
     ProcessGuiEvents(300);
 }
 
+// A click at a window point (with Ctrl held when asked), then time enough that the next
+// press is no double click.
+void ClickAt(const std::string& Win, int x, int y, bool Ctrl = false) {
+    MoveTo(Win, x, y);
+    if (Ctrl)
+        xdo({"keydown", "ctrl"});
+    xdo({"click", "1"});
+    if (Ctrl)
+        xdo({"keyup", "ctrl"});
+    ProcessGuiEvents(700);
+}
+
+// The window as the X server shows it against a golden picture.
+void ExpectWindowMatches(const std::string& Win, const std::string& Golden) {
+    TempDir dir;
+    const std::string shot = dir.File("window.ppm");
+    ASSERT_EQ(RunTool({"import", "-window", Win, "-depth", "8", "PPM:" + shot}), 0);
+    ExpectFileMatchesGolden(shot, Golden);
+}
+
 class VectX : public ::testing::Test {
   protected:
     TRSStaticUnitsScope Started;
+    std::unique_ptr<TRastrumVect> v;
+    std::string win; // the window's X id
+
+    // Shows the view and gives its window the keyboard.
+    void ShowView() {
+        v = ShownView();
+        win = std::to_string(v->WindowId());
+        ASSERT_NE(v->WindowId(), 0u);
+        xdo({"windowfocus", "--sync", win});
+    }
+    void At(int x, int y) { MoveTo(win, x, y); }
+    void ClickAt(int x, int y, bool Ctrl = false) { xinput_test::ClickAt(win, x, y, Ctrl); }
 };
 
 TEST(VectXRun, RealInputUnderXvfb) {
@@ -97,17 +132,13 @@ TEST(VectXRun, RealInputUnderXvfb) {
 
 RS_XVFB_CHILD_TEST_F(VectX, PlaceSelectAndEnterPolylines, "RS_VECT_X_CHILD") {
     RS_REQUIRE_TOOLS("xdotool", "import");
-    auto v = ShownView();
+    ShowView();
     TRSVObjectStore& S = v->Objects();
-    const std::string win = std::to_string(v->WindowId());
-    ASSERT_NE(v->WindowId(), 0u);
-    const auto At = [&](int x, int y) { MoveTo(win, x, y); };
     const auto Rect = [&](int32_t h) {
         TRect R;
         S.GetObjRect(h, R);
         return R;
     };
-    xdo({"windowfocus", "--sync", win});
 
     // A click stamps a 64 x 64 box centred on it; with the stamp mode off, nothing.
     v->SetMouseInteractVt(VT{miPutBox});
@@ -201,10 +232,7 @@ RS_XVFB_CHILD_TEST_F(VectX, PlaceSelectAndEnterPolylines, "RS_VECT_X_CHILD") {
     Recorder::Log = nullptr;
 
     // What the window shows.
-    TempDir dir;
-    const std::string shot = dir.File("vect.ppm");
-    ASSERT_EQ(RunTool({"import", "-window", win, "-depth", "8", "PPM:" + shot}), 0);
-    ExpectFileMatchesGolden(shot, "vector/vect_xinput.png");
+    ExpectWindowMatches(win, "vector/vect_xinput.png");
 }
 
 // Editing with the real pointer and keys: an angle entered by three clicks (the third with
@@ -212,19 +240,10 @@ RS_XVFB_CHILD_TEST_F(VectX, PlaceSelectAndEnterPolylines, "RS_VECT_X_CHILD") {
 // removed with Ctrl, the cursor over a point, and Escape ending a polyline being entered.
 RS_XVFB_CHILD_TEST_F(VectX, EditAnglesPointsAndKeys, "RS_VECT_X_CHILD") {
     RS_REQUIRE_TOOLS("xdotool", "import");
-    auto v = ShownView();
+    ShowView();
     v->SetAutoCursors(true);
     TRSVObjectStore& S = v->Objects();
     S.SetObjFontName(RSV_TEMPLATE, u"DejaVu Sans"); // the angle's value
-    const std::string win = std::to_string(v->WindowId());
-    ASSERT_NE(v->WindowId(), 0u);
-    const auto At = [&](int x, int y) { MoveTo(win, x, y); };
-    const auto ClickAt = [&](int x, int y) {
-        At(x, y);
-        xdo({"click", "1"});
-        ProcessGuiEvents(700); // the next press is no double click
-    };
-    xdo({"windowfocus", "--sync", win});
 
     // An angle: first point, vertex, and the second arm snapped with Ctrl.
     v->SetMouseInteractVt(VT{miPutAngle});
@@ -304,10 +323,126 @@ RS_XVFB_CHILD_TEST_F(VectX, EditAnglesPointsAndKeys, "RS_VECT_X_CHILD") {
     EXPECT_EQ(T, TRect(170, 160, 290, 160));
 
     // What the window shows.
-    TempDir dir;
-    const std::string shot = dir.File("edit.ppm");
-    ASSERT_EQ(RunTool({"import", "-window", win, "-depth", "8", "PPM:" + shot}), 0);
-    ExpectFileMatchesGolden(shot, "vector/vect_xedit.png");
+    ExpectWindowMatches(win, "vector/vect_xedit.png");
+}
+
+// An extended kind that writes down every pointer notice, presses and releases included.
+struct PressRecorder : Recorder {
+    void MouseDown(TMouseButton, TShiftState, int32_t, int32_t) override {
+        if (Log)
+            Log->push_back("down");
+    }
+    void MouseUp(TMouseButton, TShiftState, int32_t, int32_t) override {
+        if (Log)
+            Log->push_back("up");
+    }
+};
+
+// Picking and selecting with the real pointer: a polyline left open when it ends at the
+// closing distance, Ctrl-clicks that remove a point of a 4-point polyline and none of a
+// 2-point one, the upper of two filled boxes picked, a transparent picture pixel missed and an
+// opaque one picked, a click just beyond MaxSelectionDistance selecting nothing, a range
+// selection, and an extended object told of the pointer and of a press and release on it.
+RS_XVFB_CHILD_TEST_F(VectX, PickAndSelectRanges, "RS_VECT_X_CHILD") {
+    RS_REQUIRE_TOOLS("xdotool", "import");
+    ShowView();
+    TRSVObjectStore& S = v->Objects();
+    const auto Selected = [&] {
+        std::vector<int32_t> Sel = S.SelObjects();
+        std::sort(Sel.begin(), Sel.end());
+        return Sel;
+    };
+
+    // A polyline ended by a double click at exactly the closing distance from its start stays
+    // open.
+    v->SetMouseInteractVt(VT{miPutPolyLine});
+    v->PolylineClosingMode = TRSPolylineClosingMode::rscmOnNearFinish;
+    const int d = GetGlobalSettings()->PolygonAutoCloseDistance();
+    ClickAt(20, 20);
+    ClickAt(90, 20);
+    ClickAt(90, 80);
+    At(20, 20 + d);
+    xdo({"click", "--repeat", "2", "--delay", "60", "1"});
+    ProcessGuiEvents(300);
+    ASSERT_EQ(S.ObjectsCount(), 1);
+    EXPECT_EQ(v->Inserting(), TRSVObjectKind::rskNONE);
+    EXPECT_FALSE(S.GetObjPolylineClosed(0));
+    ASSERT_EQ(S.GetObjPolylinePointsCount(0), 4);
+
+    // Ctrl-clicks on points: the 4-point polyline loses one, a 2-point one keeps both.
+    const int32_t Two = S.AddNewObject(TRSVObjectKind::rskPOLYLINE, {150, 20, 250, 20}, 0x0000C0, false);
+    S.SetObjPolylinePoints(Two, {{150, 20}, {250, 20}});
+    v->SetMouseInteractVt(VT{miEditPolyline});
+    for (const auto& [h, x, y, Left] : {std::tuple{0, 90, 80, 3}, std::tuple{Two, 150, 20, 2}}) {
+        S.UnSelAllObjects();
+        S.AddSelObject(h);
+        ProcessGuiEvents(200); // drawn, so that its points are where they show
+        ClickAt(x, y, true);
+        EXPECT_EQ(S.GetObjPolylinePointsCount(h), Left) << h;
+    }
+    EXPECT_EQ(S.GetObjPolylinePoints(0, 2), TPoint(20, 20 + d));
+
+    // Two filled boxes, the second over the first; a picture transparent on its left half;
+    // an extended object.
+    const auto Filled = [&](TRect R, TColor C) {
+        const int32_t h = S.AddNewObject(TRSVObjectKind::rskBOX, R, C, false);
+        S.SetObjBrushStyle(h, TBrushStyle::bsSolid);
+        S.SetObjBrushColor(h, C);
+        return h;
+    };
+    const int32_t Lower = Filled({20, 110, 100, 180}, 0x0000C0);
+    const int32_t Upper = Filled({60, 120, 140, 190}, 0xC00000);
+    TRSBitmap Pic;
+    Pic.Allocate(40, 40, TRSPixelFormat::rs24RGB);
+    Pic.Fill(static_cast<double>(0x00A000));
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            static_cast<uint8_t*>(Pic.AlphaChannel()->GetScanLine(y))[x] = x < 20 ? 0 : 255;
+    Pic.AlphaChannel()->SetFull(false);
+    const int32_t Picture = S.AddNewObject(TRSVObjectKind::rskBITMAP, {200, 100, 239, 139}, 0, false);
+    S.SetObjBitmap(Picture, &Pic);
+    std::vector<std::string> Log;
+    Recorder::Log = &Log;
+    RegisterExtendedObjectClass("TPressRecorder", [] { return std::make_unique<PressRecorder>(); });
+    S.SetObjKind(RSV_TEMPLATE, TRSVObjectKind::rskEXTENDED);
+    S.SetExtendedObjectToPut("TPressRecorder");
+    const int32_t Ext = S.AddNewObject(TRSVObjectKind::rskEXTENDED, {250, 150, 290, 190}, 0, false);
+    S.UnSelAllObjects();
+    ProcessGuiEvents(200);
+    Log.clear();
+
+    // Picking.
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    v->MaxSelectionDistance = 5;
+    ClickAt(80, 150); // inside both boxes
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{Upper}));
+    ClickAt(205, 120); // a transparent pixel of the picture
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{})) << "the picture is not picked there";
+    ClickAt(230, 120); // an opaque one
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{Picture}));
+    ClickAt(147, 150); // 6 pixels right of the ink of the upper box's 2-pixel right edge
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{}));
+
+    // A range: both boxes lie wholly inside it, the picture does not.
+    DragThrough(win, {{10, 100}, {80, 150}, {150, 195}});
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{Lower, Upper}));
+
+    // The extended object hears the pointer come and move, a press and a release, and the
+    // pointer go.
+    Log.clear();
+    At(240, 170);
+    At(270, 170);
+    ProcessGuiEvents(200);
+    xdo({"click", "1"});
+    ProcessGuiEvents(300);
+    At(295, 120);
+    ProcessGuiEvents(200);
+    EXPECT_EQ(Log, (std::vector<std::string>{"enter", "move", "down", "up", "leave"}));
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{Ext}));
+    Recorder::Log = nullptr;
+
+    // What the window shows.
+    ExpectWindowMatches(win, "vector/vect_xpick.png");
 }
 
 } // namespace rs::test::xinput_test

@@ -9,6 +9,8 @@
 
 #include "golden_png.h"
 #include "graphics.h"
+#include "qt_input.h"
+#include "qtapp.h"
 #include "rsstartup.h"
 #include "rulerbox.h"
 
@@ -168,6 +170,177 @@ TEST(RulerEngine, AClickOnAnInvertedRulerReportsTheValueShown) {
     box.SendMouseDown(TMouseButton::mbLeft, {250, 20});
     box.SendMouseUp(TMouseButton::mbLeft, {250, 20});
     EXPECT_EQ(got, 50);
+}
+
+// A box's auto-scroll step: the ruler itself moves ScrollRate dots toward the end asked and
+// the held grip stands at the visible end beyond it, both within their limits. Box 300 wide,
+// the grip pressed DX pixels right of its own coordinate.
+TEST(RulerEngine, TheBoxsAutoScrollStepMovesTheRulerAndTheHeldGrip) {
+    struct Case {
+        double Dpu, Rate, ViewMin, ViewMax, ViewPos, GripPos;
+        int32_t Dx;
+        bool TowardEnd;
+        double WantPos, WantViewPos;
+    };
+    const Case cases[] = {
+        {2, 4, 0, 0, 0, 50, 0, true, 151.5, 2},    // 299 / 2 + 0 + 2
+        {2, 4, 0, 0, 10, 50, 3, false, 6.5, 8},    // -3 / 2 + 10 - 2
+        {0.5, 1, 0, 0, 0, 50, 0, true, 600, 2},    // a dot is 2 units: 598 + 2
+        {2, 4, 0, 200, 1, 50, 0, false, 0, 0},     // both stop at the start
+        {2, 4, 0, 200, 49.5, 60, 0, true, 200, 50} // at the end: 201 -> 200, 51.5 -> 200 - 150
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ViewPos) + (c.TowardEnd ? " toward the end" : " toward the start"));
+        TRulerBox box;
+        box.SetViewMin(c.ViewMin);
+        box.SetViewMax(c.ViewMax);
+        box.SetDotPerUnit(c.Dpu);
+        box.SetScrollRate(c.Rate);
+        box.SetViewPos(c.ViewPos);
+        box.SetGripsPos(0, c.GripPos);
+        ASSERT_EQ(box.Engine().Length(), 300);
+        std::vector<std::pair<TObject*, double>> fired;
+        box.Engine().OnRulerGripPosChange = [&](TObject* Sender, TRulerDir, int32_t, double P) {
+            fired.emplace_back(Sender, P);
+        };
+        const TRect g = box.Engine().GripBounds(0);
+        const int32_t x = box.Engine().GripScreenPos(0) + c.Dx;
+        box.Engine().HandleMouseDown(TMouseButton::mbLeft, {}, x, (g.Top + g.Bottom) / 2);
+        ASSERT_EQ(box.Engine().ClickedGrip(), 0);
+        box.Engine().OnCursorPos = [] { return TPoint{345, 7}; };
+        EXPECT_EQ(box.Engine().BoxAutoScrollStep(c.TowardEnd), 345); // where the pointer is now
+        EXPECT_DOUBLE_EQ(box.GetGripsPos(0), c.WantPos);
+        EXPECT_DOUBLE_EQ(box.ViewPos(), c.WantViewPos);
+        ASSERT_FALSE(fired.empty());
+        EXPECT_EQ(fired.back().first, &box);
+        EXPECT_DOUBLE_EQ(fired.back().second, c.WantPos);
+    }
+}
+
+// Held beyond the end, the box keeps stepping on its timer while the pointer stays there,
+// and stops by itself when the pointer comes back over the ruler, the button still down.
+TEST(RulerEngine, TheBoxRepeatsItsStepsOnlyWhileThePointerStaysBeyondTheEnd) {
+    TRulerBox box;
+    box.SetGripsPos(0, 100);
+    const TRect g = box.Engine().GripBounds(0);
+    const TPoint at{(g.Left + g.Right) / 2, (g.Top + g.Bottom) / 2};
+    const TShiftState left{TShiftStateItem::ssLeft};
+    const auto pointTo = [&](int32_t X) { test::QtSetPointer(box.ClientToScreen({X, at.Y})); };
+    box.SendMouseDown(TMouseButton::mbLeft, at);
+    pointTo(350);
+    box.SendMouseMove({350, at.Y}, left);
+    ASSERT_TRUE(box.AutoScrolling());
+    const double afterMove = box.ViewPos();
+    EXPECT_EQ(afterMove, 1); // the move's own step
+    ProcessGuiEvents(400);
+    EXPECT_GT(box.ViewPos(), afterMove + 1); // the timer's steps
+    pointTo(150);
+    ProcessGuiEvents(200);
+    EXPECT_FALSE(box.AutoScrolling());
+    const double stopped = box.ViewPos();
+    ProcessGuiEvents(200);
+    EXPECT_EQ(box.ViewPos(), stopped);
+    box.SendMouseUp(TMouseButton::mbLeft, {150, at.Y});
+}
+
+// The direction of a point beyond the ends, mirrored on an inverted ruler; with no grip held a
+// step moves nothing and, without a pointer source, answers where the last move was seen.
+TEST(RulerEngine, AutoScrollDirectionsAndAStepWithoutAGrip) {
+    TRulerBox box;
+    box.SetOffsetX(10);
+    struct Case {
+        bool Inverted;
+        int32_t X, Want;
+    };
+    const Case cases[] = {{false, 9, -1}, {false, 10, 0}, {false, 299, 0}, {false, 300, 1},
+                          {true, 9, 1},   {true, 150, 0}, {true, 300, -1}};
+    for (const Case& c : cases) {
+        box.SetInverted(c.Inverted);
+        EXPECT_EQ(box.Engine().AutoScrollDirection(c.X, 20), c.Want)
+            << c.X << (c.Inverted ? " inverted" : "");
+    }
+    box.SetInverted(false);
+    box.Engine().OnCursorPos = nullptr;
+    box.Engine().HandleMouseMove({}, 333, 5);
+    const double before = box.ViewPos();
+    EXPECT_EQ(box.Engine().BoxAutoScrollStep(true), 333);
+    EXPECT_EQ(box.ViewPos(), before);
+}
+
+// The ruler box's drag mode: by default a press on a grip drags the grip; in the automatic
+// mode the left press drags the control itself, showing the drag cursor, and the press, the
+// moves and the release never reach the grips or the mouse events.
+TEST(RulerBoxDragMode, ManualByDefaultAutomaticDragsTheControl) {
+    TRulerBox box;
+    EXPECT_EQ(box.DragMode(), TDragMode::dmManual);
+    EXPECT_EQ(box.DragCursor(), crDrag);
+    box.SetGripsPos(0, 100);
+    const TRect g = box.Engine().GripBounds(0);
+    const TPoint at{(g.Left + g.Right) / 2, (g.Top + g.Bottom) / 2};
+    int downs = 0, moves = 0, ups = 0, starts = 0, ends = 0;
+    TObject* endTarget = &box;
+    box.OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { ++downs; };
+    box.OnMouseMove = [&](TObject*, TShiftState, int32_t, int32_t) { ++moves; };
+    box.OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { ++ups; };
+    box.OnStartDrag = [&](TObject* Sender) {
+        EXPECT_EQ(Sender, &box);
+        ++starts;
+    };
+    box.OnEndDrag = [&](TObject* Sender, TObject* Target, int32_t, int32_t) {
+        EXPECT_EQ(Sender, &box);
+        endTarget = Target;
+        ++ends;
+    };
+    const TShiftState left{TShiftStateItem::ssLeft};
+
+    // Manual: the grip follows the mouse.
+    box.SendMouseDown(TMouseButton::mbLeft, at);
+    EXPECT_FALSE(box.Dragging());
+    EXPECT_EQ(box.Engine().ClickedGrip(), 0);
+    box.SendMouseMove({at.X + 20, at.Y}, left);
+    box.SendMouseUp(TMouseButton::mbLeft, {at.X + 20, at.Y});
+    EXPECT_DOUBLE_EQ(box.GetGripsPos(0), 120);
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(ups, 1);
+    EXPECT_EQ(starts, 0);
+
+    // Automatic: the left press begins dragging the control.
+    box.SetDragMode(TDragMode::dmAutomatic);
+    box.SetControlCursor(-3);
+    const TRect g2 = box.Engine().GripBounds(0);
+    const TPoint at2{(g2.Left + g2.Right) / 2, (g2.Top + g2.Bottom) / 2};
+    downs = moves = ups = 0;
+    box.SendMouseDown(TMouseButton::mbLeft, at2);
+    EXPECT_TRUE(box.Dragging());
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(box.ShownCursor(), crDrag);
+    box.SetDragCursor(-21);
+    EXPECT_EQ(box.ShownCursor(), -21);
+    EXPECT_EQ(box.Engine().ClickedGrip(), -1);
+    box.SendMouseMove({at2.X + 30, at2.Y}, left);
+    box.SendMouseUp(TMouseButton::mbLeft, {at2.X + 30, at2.Y});
+    EXPECT_FALSE(box.Dragging());
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(endTarget, nullptr); // nothing takes drops
+    EXPECT_EQ(box.ShownCursor(), -3);
+    EXPECT_DOUBLE_EQ(box.GetGripsPos(0), 120);
+    EXPECT_EQ(downs + moves + ups, 0);
+
+    // Only the left button drags; the others keep their mouse events.
+    box.SendMouseDown(TMouseButton::mbRight, at2);
+    box.SendMouseUp(TMouseButton::mbRight, at2);
+    EXPECT_FALSE(box.Dragging());
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(ups, 1);
+    EXPECT_EQ(starts, 1);
+    // Ending a drag that does not run, or beginning one twice, fires nothing more.
+    box.EndDrag(false);
+    EXPECT_EQ(ends, 1);
+    box.BeginDrag();
+    box.BeginDrag();
+    EXPECT_EQ(starts, 2);
+    box.EndDrag(false);
+    EXPECT_EQ(ends, 2);
 }
 
 // One picture of the rulers a developer looked at: horizontal with the band up and down,

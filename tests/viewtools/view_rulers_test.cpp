@@ -4,6 +4,7 @@
 // and by arrow keys.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "golden_png.h"
@@ -295,6 +296,59 @@ TEST_F(ViewRulers, TheCursorGripsFollowThePointerOverTheImageOnly) {
     // Beyond the image the grip stops at its edge (constrained, not snapped).
     v->SendMouseMove(TPoint{395, 90});
     EXPECT_DOUBLE_EQ(Horz().GetGripsPos(0), 320);
+}
+
+// A view's auto-scroll step: the view is asked to scroll ceil(ScrollRate / DotPerUnit)
+// pixels toward the end; when it moved, the held guide stands ScrollRate units beyond the
+// visible end, else it stays; the event names the view and guide 0 either way. The scroll is
+// a recorder that moves the ruler as the view would.
+TEST_F(ViewRulers, TheViewsAutoScrollStepScrollsAndPlacesTheHeldGuide) {
+    struct Case {
+        double Dpu, Rate;
+        bool Moves, TowardEnd;
+        int32_t WantK;
+        double WantPos;
+    };
+    const Case cases[] = {
+        {1, 1, true, true, 1, 371},      // 359 + 11 + 1
+        {1, 1, true, false, -1, 8},      // 0 + 9 - 1
+        {2, 1, true, true, 1, 190.5},    // 359 / 2 + 10.5 + 0.5
+        {0.25, 1, true, false, -4, -10}, // 0 + (10 - 16) - 4
+        {1, 3, false, true, 3, 50},      // the view did not move: the guide stays
+    };
+    Rulers()->SetHorzGripsCount(1);
+    TRSRuler& h = Horz();
+    ASSERT_EQ(h.Length(), 360);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Dpu) + (c.TowardEnd ? " toward the end" : " toward the start"));
+        h.SetDotPerUnit(c.Dpu);
+        h.SetScrollRate(c.Rate);
+        h.SetViewPos(10);
+        h.SetGripsPos(1, 50);
+        std::vector<int32_t> asked;
+        h.OnViewScroll = [&](int32_t K) {
+            asked.push_back(K);
+            if (c.Moves)
+                h.SetViewPos(h.ViewPos() + K / h.DotPerUnit());
+            return c.Moves;
+        };
+        std::vector<std::pair<TObject*, int32_t>> fired;
+        h.OnRulerGripPosChange = [&](TObject* Sender, TRulerDir, int32_t G, double) {
+            fired.emplace_back(Sender, G);
+        };
+        const TRect b = h.GripBounds(1);
+        h.HandleMouseDown(TMouseButton::mbLeft, {}, h.GripScreenPos(1), (b.Top + b.Bottom) / 2);
+        ASSERT_EQ(h.ClickedGrip(), 1);
+        h.ViewAutoScrollStep(c.TowardEnd);
+        EXPECT_EQ(asked, std::vector<int32_t>{c.WantK});
+        EXPECT_DOUBLE_EQ(h.GetGripsPos(1), c.WantPos);
+        ASSERT_FALSE(fired.empty());
+        EXPECT_EQ(fired.back().first, v.get());
+        EXPECT_EQ(fired.back().second, 0);
+        h.HandleMouseUp(TMouseButton::mbLeft, {}, 0, 0);
+        h.OnViewScroll = nullptr; // the recorders end with this case
+        h.OnRulerGripPosChange = nullptr;
+    }
 }
 
 TEST_F(ViewRulers, SwitchingUnitsKeepsTheGuidesInPlaceAndSetsTheSpacing) {

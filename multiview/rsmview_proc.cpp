@@ -1,0 +1,91 @@
+// The thumbnail view's processing component: it works on the current image, which the view
+// borrows from its container and holds until the current image changes; edits go back into
+// the container and the image's cell, undo entries back into the image they were made on.
+#include "rastrumproc.h"
+#include "rsmview.h"
+#include "rsvirtualimagelist.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+TRSBitmap* TRSCustomMView::GetRSBitmap() {
+    // A virtual container draws its images anew on every access: nothing can be held.
+    TRSImageInfo* info = ImageInfo(fSelectedImage);
+    if (!info || fMBitmap->IsVirtual())
+        return nullptr;
+    if (fHeldBitmap && fHeldImage == info->image)
+        return fHeldBitmap;
+    ReleaseHeldBitmap(true);
+    fHeldBitmap = GetTRSBitmap(fSelectedImage, true);
+    fHeldImage = fHeldBitmap ? ImageInfo(fSelectedImage)->image : nullptr;
+    return fHeldBitmap;
+}
+
+void TRSCustomMView::ReleaseHeldBitmap(bool SaveChanges) {
+    if (!fHeldBitmap)
+        return;
+    fHeldBitmap = nullptr;
+    void* image = fHeldImage;
+    fHeldImage = nullptr;
+    // Found by its image: the entry may have moved since it was borrowed.
+    for (int32_t i = 0; i < ImageCount(); ++i)
+        if (ImageInfo(i)->image == image) {
+            ReleaseBitmap(i, SaveChanges);
+            return;
+        }
+}
+
+void TRSCustomMView::ImageEdited() {
+    const bool held = fHeldBitmap != nullptr;
+    ReleaseHeldBitmap(true);
+    if (held)
+        CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+    UpdateEx(false, false);
+}
+
+TRastrumProc& TRSCustomMView::Proc() {
+    if (fSelectedImage < 0 && ImageCount() > 0)
+        SetSelectedImage(0);
+    if (!fProc) {
+        fProc = std::make_unique<TRastrumProc>(nullptr);
+        fProc->SetAttachedRastrum(this);
+        fProc->OnProgress = ForwardProgress();
+        fProc->OnFinishWork = ForwardFinishWork();
+        fProc->OnUndoRedo = [this](TObject*, bool IsUndo, TRSUndoSource Source, TObject* UndoObj,
+                                   int32_t Index, bool& Handled) {
+            UndoRedoHandler(IsUndo, Source, UndoObj, Index, Handled);
+        };
+    }
+    fProc->SetRS_MViewIndex(fSelectedImage);
+    // The component follows the current image: attached again when the view holds none.
+    if (!fHeldBitmap || fProc->AttachedRSBitmap() != fHeldBitmap)
+        fProc->SetAttachedRastrum(this);
+    return *fProc;
+}
+
+void TRSCustomMView::UndoRedoHandler(bool IsUndo, TRSUndoSource Source, TObject* UndoObj, int32_t Index,
+                                     bool& Handled) {
+    if (Source != TRSUndoSource::rsuImage || Index < 0)
+        return;
+    if (OnUndoRedo) {
+        OnUndoRedo(this, IsUndo, Source, UndoObj, Index, Handled);
+        if (Handled)
+            return;
+    }
+    Handled = true;
+    auto* snapshot = dynamic_cast<TRSBitmap*>(UndoObj);
+    if (!snapshot || Index >= ImageCount())
+        return;
+    if (Index == fSelectedImage) {
+        if (TRSBitmap* b = GetRSBitmap())
+            b->Assign(snapshot);
+        ReleaseHeldBitmap(true);
+        CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+    } else if (TRSBitmap* b = GetTRSBitmap(Index, false)) {
+        b->Assign(snapshot);
+        ReleaseBitmap(Index, true);
+    }
+    UpdateEx(true, false);
+}
+
+} // namespace rs

@@ -1,0 +1,205 @@
+// The multi-image print dialog driven through its handlers, printing to a PDF file: thumbnail
+// pages counted for the preview with their caption and navigation, a poster's pages, the
+// selected images one per page (pages counted by pdfinfo), the settings record kept on cancel
+// and written on print.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "codecs_started.h"
+#include "dialogs.h"
+#include "golden_png.h"
+#include "graphics.h"
+#include "mview_test_util.h"
+#include "printers.h"
+#include "required_tool.h"
+#include "rsmio.h"
+#include "rsprintparams.h"
+#include "rsprnform3.h"
+#include "temp_dir.h"
+#include "timers.h"
+#include "tool_runner.h"
+
+namespace rs::test::printform_test {
+
+class PrintForm : public CodecsStarted {
+  protected:
+    void SetUp() override {
+        CodecsStarted::SetUp();
+        RS_REQUIRE_TOOLS("pdfinfo");
+        Printer().SetOutputFileName(pdf);
+        Printer().SetResolution(150);
+        Printer().SetPaperName("Letter");
+        Printer().SetOrientation(TPrinterOrientation::poPortrait);
+        view = OffscreenMView(400, 300);
+        view->SetEnableMultiSelect(true);
+    }
+    void TearDown() override {
+        form.reset();
+        view.reset();
+        Printer().SetOutputFileName("");
+        Printer().SetResolution(0);
+        CodecsStarted::TearDown();
+    }
+    // Count images in the source view and the dialog over its component; Thumbnails starts it
+    // on thumbnail pages of 4 x 5.
+    TfrsPrnForm3& Open(int32_t Count, bool Thumbnails) {
+        for (int32_t i = 0; i < Count; ++i)
+            view->AppendImage(30 + i, 20, TRSPixelFormat::rs24RGB);
+        view->Deselect();
+        TIOPrintPreviewParams& p = view->MIO().PrintPreviewParams();
+        p.PrintThumbnails = Thumbnails;
+        p.ThumbnailColumns = 4;
+        p.ThumbnailRows = 5;
+        form = std::make_unique<TfrsPrnForm3>();
+        form->mio = &view->MIO();
+        form->fPrintPreviewParams = &p;
+        form->fTaskName = "printform";
+        form->FormActivate();
+        form->PrintPreview("");
+        return *form;
+    }
+    int32_t Pages() {
+        std::string out;
+        EXPECT_EQ(RunToolCapture({"pdfinfo", pdf}, out), 0);
+        const size_t p = out.find("Pages:");
+        return p == std::string::npos ? -1 : std::stoi(out.substr(p + 6));
+    }
+    bool Shows(const std::string& Name) { return form->Control(Name).Visible; }
+    TempDir dir;
+    std::string pdf = dir.File("out.pdf");
+    std::unique_ptr<TRastrumMView> view;
+    std::unique_ptr<TfrsPrnForm3> form;
+};
+
+TEST_F(PrintForm, ThumbnailPagesAndNavigation) {
+    TfrsPrnForm3& f = Open(23, true);
+    EXPECT_EQ(f.PageCount(), 2);
+    EXPECT_NE(f.Host().Caption.find("(Page 1 of 2)"), std::string::npos) << f.Host().Caption;
+    EXPECT_FALSE(Shows("btnPrevPage"));
+    EXPECT_TRUE(Shows("btnNextPage"));
+    EXPECT_TRUE(Shows("edtThumbnailColumns"));
+    EXPECT_FALSE(Shows("edtWidth"));
+    EXPECT_TRUE(Shows("grpThumbnailsOther"));
+    EXPECT_GT(f.PreviewBitmap().Width(), 0);
+    f.rsnPreviewButtonClick(true);
+    EXPECT_TRUE(f.Timer().Enabled());
+    f.PrintPreview("tmrUpdatePreview");
+    EXPECT_FALSE(f.Timer().Enabled());
+    EXPECT_NE(f.Host().Caption.find("(Page 2 of 2)"), std::string::npos);
+    EXPECT_TRUE(Shows("btnPrevPage"));
+    EXPECT_FALSE(Shows("btnNextPage"));
+    // Printing the grid: both pages in one document, the dialog's settings kept.
+    f.PrintPreview("btnPrint");
+    EXPECT_TRUE(f.Printed());
+    EXPECT_EQ(Pages(), 2);
+    f.Control("edtThumbnailColumns").Text = "3";
+    f.FormClose(TModalResult::mrOk);
+    EXPECT_EQ(view->MIO().PrintPreviewParams().ThumbnailColumns, 3);
+    EXPECT_TRUE(view->MIO().PrintPreviewParams().PrintThumbnails);
+}
+
+TEST_F(PrintForm, PosterPreviewsItsPages) {
+    TfrsPrnForm3& f = Open(2, false);
+    f.Control("cmbPrintSize").ItemIndex = static_cast<int32_t>(TRSSize::rssMultiplePages);
+    f.cmbPrintSizeChange();
+    EXPECT_TRUE(Shows("edtPagesWide"));
+    f.Control("edtPagesWide").Text = "2";
+    f.Control("edtPagesHigh").Text = "3";
+    f.PrintPreview("");
+    EXPECT_EQ(f.PageCount(), 6);
+    EXPECT_TRUE(Shows("btnNextPage"));
+    EXPECT_NE(f.Host().Caption.find("(2 pages)"), std::string::npos) << f.Host().Caption;
+}
+
+TEST_F(PrintForm, SelectedImagesOnePerPage) {
+    TfrsPrnForm3& f = Open(10, false);
+    f.List().Deselect();
+    f.List().SetMultiSelecting(true);
+    for (int32_t i : {2, 5, 8})
+        f.List().AddToSelection(i);
+    f.List().SetMultiSelecting(false);
+    f.Control("cmbPrintSelector").ItemIndex = 1;
+    f.PrintPreview("btnPrint");
+    EXPECT_TRUE(f.Printed());
+    EXPECT_EQ(Pages(), 3);
+    // All images: ten pages.
+    f.Control("cmbPrintSelector").ItemIndex = 0;
+    f.PrintPreview("btnPrint");
+    EXPECT_EQ(Pages(), 10);
+}
+
+TEST_F(PrintForm, CancelKeepsTheSettings) {
+    TfrsPrnForm3& f = Open(3, false);
+    TIOPrintPreviewParams& p = view->MIO().PrintPreviewParams();
+    const double top = p.MarginTop;
+    f.Control("Edit1").Text = "2.5";
+    f.UpDownClick("edtThumbnailColumns", false);
+    f.FormClose(TModalResult::mrCancel);
+    EXPECT_EQ(p.MarginTop, top);
+    EXPECT_EQ(p.ThumbnailColumns, 4);
+    f.FormClose(TModalResult::mrOk);
+    EXPECT_EQ(p.MarginTop, 2.5);
+    EXPECT_EQ(p.ThumbnailColumns, 3);
+    EXPECT_FALSE(p.PrintThumbnails);
+}
+
+} // namespace rs::test::printform_test
+
+namespace rs::test::printform_test {
+
+TEST_F(PrintForm, LooksAsLaidOut) {
+    for (int32_t i = 0; i < 23; ++i)
+        view->AppendImage(40 + i, 30, TRSPixelFormat::rs24RGB);
+    TIOPrintPreviewParams& p = view->MIO().PrintPreviewParams();
+    p.PrintThumbnails = true;
+    p.ThumbnailColumns = 4;
+    p.ThumbnailRows = 5;
+    form = std::make_unique<TfrsPrnForm3>();
+    form->mio = &view->MIO();
+    form->fPrintPreviewParams = &p;
+    TBitmap shot;
+    bool grabbed = false;
+    TFormHost::SetAutomation([&](TFormHost& h) {
+        form->PrintPreview("");
+        grabbed = h.Grab(shot);
+        h.Close(TModalResult::mrCancel);
+    });
+    EXPECT_EQ(form->ShowModal(), TModalResult::mrCancel);
+    TFormHost::SetAutomation(nullptr);
+    ASSERT_TRUE(grabbed);
+    ExpectMatchesGolden(shot, "multiview/printform3.png");
+}
+
+} // namespace rs::test::printform_test
+
+namespace rs::test::printform_test {
+
+TEST_F(PrintForm, TheComponentOpensIt) {
+    for (int32_t i = 0; i < 3; ++i)
+        view->AppendImage(40, 30, TRSPixelFormat::rs24RGB);
+    TRastrumMIO& m = view->MIO();
+    // Shown and cancelled (no user here answers): false; thumbnail printing asked for stays
+    // in the record; the view hears of the dialog first.
+    int32_t shown = 0;
+    view->OnShowDialog = [&](TObject*, TRSDlgType Type, TFormHost&) {
+        shown += Type == TRSDlgType::rsfMultiPrintPreview;
+    };
+    EXPECT_FALSE(m.DoPrintPreviewDialog("", false, "", true));
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(m.PrintPreviewParams().PrintThumbnails);
+    // Nothing to print on: the user is told, no dialog.
+    Printer().SetOutputFileName("");
+    if (!Printer().HasOutput()) {
+        TScopedDialogs dlg;
+        EXPECT_FALSE(m.DoPrintPreviewDialog());
+        ASSERT_EQ(dlg->Requests().size(), 1u);
+        EXPECT_EQ(dlg->Requests()[0].Message,
+                  "The Print Preview could not be displayed because a printer has "
+                  "not been configured on this computer.");
+        EXPECT_EQ(shown, 1);
+    }
+}
+
+} // namespace rs::test::printform_test
