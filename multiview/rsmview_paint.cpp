@@ -603,6 +603,9 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                 last = idx - 1;
             if (!visible || info->Filtered || !IsCellInRect(*info, cellSize, PaintRect))
                 continue;
+            // The entry's pixels are looked at and drawn under the loader lock: a completion
+            // stores them meanwhile.
+            std::unique_lock<std::recursive_mutex> cellLock(fThreadCS);
             if (!info->image && !info->cacheImage && !fMBitmap->IsVirtual()) {
                 prev = false;
                 const TPoint area = DrawnImageArea(LayoutParams());
