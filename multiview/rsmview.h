@@ -1510,6 +1510,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // Color as the style paints it in the cells' drawing role Kind (GetThemedColor), when
     // Element follows the style.
     TColor ThemeColor(uint8_t Kind, TColor Color, TStyleElement Element) const;
+    // The view's background painter settings with its background and gradient end colours
+    // as the style paints them.
+    TRSViewBackgroundParams ThemedBackgroundParams();
     bool fSelectedImageAlwaysVisible = true;
     int32_t fThreadPoolSize = 10;
     // Loader state: fThreadCS guards the queue, the look-ahead list, the pool and the

@@ -35,7 +35,7 @@ void TRSCustomMView::SetThumbnailDisplayFilter(TResampleFilter Value) {
 void TRSCustomMView::PaintViewArea(TBitmap& Dest, bool Clip, const TRect& Rect) {
     (void)Clip; // the background painter covers the whole client; cells draw over it
     (void)Rect;
-    TRSViewBackgroundParams p = BackgroundParams();
+    TRSViewBackgroundParams p = ThemedBackgroundParams();
     p.Width = Dest.Width();
     p.Height = Dest.Height();
     p.ImageRect = TRect{0, 0, 0, 0};
@@ -283,7 +283,7 @@ void TRSCustomMView::DrawColumnHeaders(TBitmap& Dest) {
         return;
     const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
     if (fFillThumbnail) {
-        TRSViewBackgroundParams p = BackgroundParams();
+        TRSViewBackgroundParams p = ThemedBackgroundParams();
         p.X = 0;
         p.Y = 0;
         p.Width = std::min(cell.X, Dest.Width());
@@ -448,7 +448,7 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
                 c.FillRect(TRect{X, Y, X + fw, Y + ch});
             c.Pen().SetStyle(TPenStyle::psSolid);
         } else {
-            TRSViewBackgroundParams p = BackgroundParams();
+            TRSViewBackgroundParams p = ThemedBackgroundParams();
             p.Style = backStyle;
             p.A = back;
             p.Wallpaper = nullptr;
@@ -711,6 +711,13 @@ void TRSCustomMView::SetThumbnailFrames(const TBitmap* Frame, const TBitmap* Fra
     fThumbnailFrameRect = FrameRect;
     ClearAllImageCaches();
     InvalidateClient();
+}
+
+TRSViewBackgroundParams TRSCustomMView::ThemedBackgroundParams() {
+    TRSViewBackgroundParams p = BackgroundParams();
+    p.A = ThemeColor(1, p.A, TStyleElement::seClient);
+    p.GradientEndColor = ThemeColor(3, p.GradientEndColor, TStyleElement::seClient);
+    return p;
 }
 
 TColor TRSCustomMView::ThemeColor(uint8_t Kind, TColor Color, TStyleElement Element) const {

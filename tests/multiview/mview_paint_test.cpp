@@ -201,6 +201,7 @@ TEST_F(MViewPaint, CellsFollowACustomStyle) {
             st->SetElementColor(teListItem, TElementColor::ecFillColor, ToColor(0x203040));
             st->SetElementColor(teListItem, TElementColor::ecBorderColor, ToColor(0x506070));
             st->SetElementColor(teSelectedItem, TElementColor::ecFillColor, ToColor(0x8090A0));
+            st->SetStyleColor(TStyleColor::scEdit, ToColor(0x102030));
             EXPECT_TRUE(TStyleManager::RegisterStyle(std::move(st)));
         }
         ~TStyleScope() {
@@ -242,9 +243,12 @@ TEST_F(MViewPaint, CellsFollowACustomStyle) {
         EXPECT_TRUE(Same(sel, c.Selected.r, c.Selected.g, c.Selected.b))
             << int(sel.r) << "," << int(sel.g) << "," << int(sel.b);
     }
-    // An application's own colour stays whatever the style.
+    // The view's own background around the cells: the style's edit colour.
     ASSERT_TRUE(TStyleManager::SetStyle("Night"));
     v->SetStyleElements(AllStyleElements());
+    v->SetBackground(clWindow);
+    EXPECT_TRUE(Same(InkPixel(*Paint(*v), 415, 315), 0x30, 0x20, 0x10));
+    // An application's own colour stays whatever the style.
     v->SetThumbnailsBackground(ToColor(0x00FFFF)); // yellow
     const auto shot = Paint(*v);
     EXPECT_TRUE(Same(InkPixel(*shot, v->GetImageX(0) + 3, v->GetImageY(0) + 3), 255, 255, 0));
