@@ -15,6 +15,7 @@
 #include "rsutils_gui.h"
 #include "rsutils_sys.h"
 #include "rsview.h"
+#include "rsxcanvasutils_pickers.h"
 #include "rsxcanvasutils_shapes.h"
 #include "rsxlayers_angle.h"
 #include "rsxlayers_draw.h"
@@ -394,7 +395,7 @@ const TPropRow kPropRows[] = {
     {"edtInnerGlow", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", 0, 100},
     {"chkFeather", FK::fckCheckBox, 1, "AlphaEdgeFeathering", 0, 0, ReadFeather, WriteFeather, "Feather Edges:", 0, 0},
     {"edtEdgeFeather", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", 1, 100},
-    {"lbxShape", FK::fckComboBox, 2, "Shape", 0, kShapeOnly, ReadIndex, WriteIndex, "Shape:", 0, 0},
+    {"lbxShape", FK::fckListBox, 2, "Shape", 0, kShapeOnly, ReadIndex, WriteIndex, "Shape:", 0, 0},
     {"edtModifier", FK::fckEdit, 2, "ShapeModifier", 0, kShapeOnly, ReadInt, WriteInt, "Points:", 0, 360},
     {"cmbLabelPosition", FK::fckComboBox, 3, "LabelPosition", 0, kLineOnly, ReadIndex, WriteIndex, "Label:", 0, 0},
     {"cmbStartShape", FK::fckComboBox, 3, "LineStartShape", 0, kLineOnly, ReadIndex, WriteIndex, "Start:", 0, 0},
@@ -503,6 +504,14 @@ bool Applies(const TPropRow& R, const TRSLayer& L, const TRSLayerProps& E) {
     return (R.Kinds == 0 || (R.Kinds & Bit(L.Kind())) != 0) && E.Has(Key(NeedKey(R).c_str()));
 }
 
+// The shape list's size on its page and the height of one entry.
+constexpr int32_t kShapeListHeight = 270;
+constexpr int32_t kShapeItemHeight = 24;
+// The entries of an opened picture combo box: above the text height, so the pictures show.
+constexpr int32_t kPictureComboItemHeight = 20;
+// The width of a list or combo box beside its label.
+constexpr int32_t kPictureListWidth = 170;
+
 int64_t SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -517,7 +526,11 @@ using layerprops::IsTrue;
 using layerprops::Key;
 using layerprops::kGradients;
 using layerprops::kOperations;
+using layerprops::kPictureComboItemHeight;
+using layerprops::kPictureListWidth;
 using layerprops::kPropRows;
+using layerprops::kShapeItemHeight;
+using layerprops::kShapeListHeight;
 using layerprops::kTabCaptions;
 using layerprops::kTabs;
 using layerprops::SteadyMs;
@@ -622,6 +635,13 @@ void TRSLayerProps::Build() {
         if (r.Kind == FK::fckCheckBox) {
             c->Caption = r.Caption;
             c->Bounds = TRect{8, y, 150, y + 22};
+        } else if (r.Kind == FK::fckListBox) {
+            // A list of pictures under its label, across the page; the rows after it follow
+            // below it.
+            addLabel();
+            c->Bounds = TRect{8, y + 22, 355, y + 22 + kShapeListHeight};
+            c->ItemHeight = kShapeItemHeight;
+            row += (22 + kShapeListHeight) / 26;
         } else {
             if (r.Caption[0] != '\0' && !beside) {
                 addLabel();
@@ -629,7 +649,9 @@ void TRSLayerProps::Build() {
             // A second field beside the box goes where a colour button would (the soft
             // shadow's intensity after its size; they overlapped).
             const int32_t x = !beside ? 156 : besides++ == 0 ? 160 : 250;
-            const int32_t w = r.Kind == FK::fckTrackBar ? 170 : r.Kind == FK::fckComboBox ? 170 : 80;
+            const int32_t w = r.Kind == FK::fckTrackBar   ? 170
+                              : r.Kind == FK::fckComboBox ? kPictureListWidth
+                                                          : 80;
             c->Bounds = TRect{x, y, x + w, y + (r.Kind == FK::fckTrackBar ? 26 : 22)};
         }
         // Boxes, lists and bars apply after 100 ms, typed values after 250 ms.
@@ -683,6 +705,16 @@ void TRSLayerProps::Build() {
             c->Items = {"Left", "Right", "Center", "Justify"};
         else if (name == "cmbTextLayout")
             c->Items = {"Top", "Bottom", "Center"};
+        // The picture lists draw their entries themselves.
+        if (name == "lbxShape" || name == "cmbTextShape" || name == "cmbStartShape" ||
+            name == "cmbEndShape" || name == "cmbGradient") {
+            const TFormControl* list = c.get();
+            c->OnDrawItem = [this, list](TCanvas& Canvas, int32_t Index, const TRect& Rect, bool) {
+                DrawListItem(*list, Canvas, Index, Rect);
+            };
+            if (r.Kind == FK::fckComboBox)
+                c->ItemHeight = kPictureComboItemHeight;
+        }
         fHost.Controls.push_back(c.get());
         fControls.push_back(std::move(c));
     }
@@ -925,6 +957,14 @@ void TRSLayerProps::Update() {
     fHost.Tabs[4].Visible = active && (kind == LK::rslkText || kind == LK::rslkLine);
     fHost.Tabs[5].Visible = active && kind == LK::rslkAngle;
     fHost.Tabs[6].Visible = active && (ShowAdvanced || GetGlobalSettings()->LayerPropertiesAdvancedTab());
+    // Pictures without names: the shape list in columns as wide as an entry is high, and the
+    // line-end boxes no more than four times their height.
+    TFormControl& shapes = Control("lbxShape");
+    shapes.Columns = ComboBoxShowText ? 0 : std::max(shapes.Bounds.Width() / shapes.ItemHeight, 1);
+    for (const char* n : {"cmbStartShape", "cmbEndShape"}) {
+        TRect& b = Control(n).Bounds;
+        b.Right = b.Left + (ComboBoxShowText ? kPictureListWidth : 4 * b.Height());
+    }
     RefreshControls();
 }
 
@@ -1019,6 +1059,31 @@ void TRSLayerProps::UpdateControlStates() {
     Control("btnRemoveFormatting").Visible = formatted;
     if (fHost.Showing())
         fHost.SyncAll();
+}
+
+void TRSLayerProps::DrawListItem(const TFormControl& List, TCanvas& Canvas, int32_t Index,
+                                 const TRect& Rect) {
+    if (Index < 0 || Index >= static_cast<int32_t>(List.Items.size()))
+        return;
+    if (List.Name == "cmbGradient") {
+        TColor first = GradientColor1, second = GradientColor2;
+        const TRSLayer* layer = EditingLayer();
+        if (layer && first == kDefaultGradientColor1 && second == kDefaultGradientColor2) {
+            if (layer->FillColor() != clNone)
+                first = layer->FillColor();
+            if (layer->FillColor2() != clNone)
+                second = layer->FillColor2();
+        }
+        DrawGradientListItem(Canvas, Rect, List.Enabled, static_cast<TRSGDIPlusGradient>(Index), first,
+                             second, List.Items[static_cast<size_t>(Index)]);
+    } else if (List.Name == "cmbStartShape" || List.Name == "cmbEndShape") {
+        if (Index < TRSLineEndShapeCount)
+            DrawLineEndShapeItem(Canvas, Rect, List.Enabled, static_cast<TRSLineEndShape>(Index),
+                                 ComboBoxShapeColor, clBlack, ComboBoxShowText, List.Name == "cmbEndShape");
+    } else if (Index < TRSShapeCount) {
+        DrawShapeListItem(Canvas, Rect, List.Enabled, static_cast<TRSShape>(Index), ComboBoxShapeColor,
+                          ComboBoxShowText);
+    }
 }
 
 // Checking the soft shadow makes it black with radius 3 and turns the outer glow off;

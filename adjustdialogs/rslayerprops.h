@@ -31,6 +31,7 @@ class TStringList;
 class TTimer;
 class TRichEditBox;
 class TRSRichEdit;
+class TCanvas;
 
 class TRSLayerProps {
   public:
@@ -50,6 +51,18 @@ class TRSLayerProps {
     bool ShowAdvanced = false;
     // A heading of the caller's instead of the layer's (the dialog's caption when it is given one).
     std::string CustomHeading;
+    // The picture lists (shapes, line ends, gradients): the entries' names beside their
+    // pictures, and the colour of the shape and line-end pictures. Without names, from the
+    // next Update, the shape list shows its pictures in columns as wide as an entry is high
+    // and the start- and end-shape boxes are four times as wide as they are high.
+    bool ComboBoxShowText = true;
+    TColor ComboBoxShapeColor = static_cast<TColor>(0x3539E5);
+    // The two colours of the gradient samples; while both keep these defaults, the edited
+    // layer's fill colour and second fill colour stand for them (each when it is not clNone).
+    static constexpr TColor kDefaultGradientColor1 = static_cast<TColor>(0x3539E5);
+    static constexpr TColor kDefaultGradientColor2 = static_cast<TColor>(0xFF7842);
+    TColor GradientColor1 = kDefaultGradientColor1;
+    TColor GradientColor2 = kDefaultGradientColor2;
     int32_t EditingLayerIndex() const;
     TRSLayer* EditingLayer() const;
 
@@ -103,6 +116,10 @@ class TRSLayerProps {
     // For the rows.
     int32_t& LineCurve() { return fLineCurve; }
     bool Internal() const { return fInternal > 0; }
+
+    // One entry of a picture list (lbxShape, cmbTextShape, cmbStartShape, cmbEndShape,
+    // cmbGradient), greyed while the list is disabled; the lists' OnDrawItem.
+    void DrawListItem(const TFormControl& List, TCanvas& Canvas, int32_t Index, const TRect& Rect);
 
   private:
     void Build();

@@ -37,6 +37,7 @@ namespace rs {
 class TRSAcquireParams;
 class TRSDcimAcquire;
 class TRSTwainParams;
+class TRSView;
 class TRSWia;
 struct TRSMIOAcquisition;
 
@@ -63,6 +64,11 @@ class IRSMIOPrintView {
     virtual bool IsImageSelected(int32_t idx) = 0;
     // The frame shown in single display mode; -1 in the grid.
     virtual int32_t SingleFrame() = 0;
+    // The view's selected image (-1 for none), and selecting one.
+    virtual int32_t ViewSelectedImage() = 0;
+    virtual void SelectViewImage(int32_t idx) = 0;
+    // The view as a view of the library's base class (what dialogs are shown for).
+    virtual TRSView* BaseView() = 0;
     virtual int32_t PrintThumbWidth() = 0;
     virtual int32_t PrintThumbHeight() = 0;
     virtual TRSMTruncSide PrintTruncSide() = 0;

@@ -7,7 +7,6 @@
 #include "rsiopreviews.h"
 #include "rsmio.h"
 #include "rsmultibitmap.h"
-#include "rsmview.h"
 #include "rsopensavedlg.h"
 #include "rssettings.h"
 
@@ -90,17 +89,16 @@ bool TRastrumMIO::DoPreviews(int32_t idx, TPreviewParams pp) {
     }
     if (!C || C->Count() == 0)
         return false;
-    if (idx != AllImagesIndex && view && view->SelectedImage() < 0)
-        view->SelectImage(0);
+    if (idx != AllImagesIndex && view && pv->ViewSelectedImage() < 0)
+        pv->SelectViewImage(0);
     TIOMultiPreviewsRequest r;
     r.Params = C->ParamsList();
     r.PreviewsParams = fPreviewsParams;
     r.Simplified = fSimplifiedParamsDialogs;
     r.DitherMethod = fDefaultDitherMethod;
-    r.View = view;
+    r.View = pv ? pv->BaseView() : nullptr;
     if (view)
-        r.SelectedImage =
-            view->DisplayMode() == TRSMDisplayMode::mdSingle ? view->VisibleFrame() : view->SelectedImage();
+        r.SelectedImage = pv->SingleFrame() >= 0 ? pv->SingleFrame() : pv->ViewSelectedImage();
     // The dialog shows one image: only that one is fetched.
     const int32_t shown = idx == SelectedImagesIndex ? r.SelectedImage : std::max(idx, 0);
     if (idx == SelectedImagesIndex && !view)

@@ -64,6 +64,9 @@ class TRSMViewTarget : public IRSMIOTarget, public IRSMIOPrintView {
     int32_t SingleFrame() override {
         return V.DisplayMode() == TRSMDisplayMode::mdSingle ? V.VisibleFrame() : -1;
     }
+    int32_t ViewSelectedImage() override { return V.SelectedImage(); }
+    void SelectViewImage(int32_t idx) override { V.SelectImage(idx); }
+    TRSView* BaseView() override { return &V; }
     int32_t PrintThumbWidth() override { return V.ThumbWidth(); }
     int32_t PrintThumbHeight() override { return V.ThumbHeight(); }
     TRSMTruncSide PrintTruncSide() override { return V.TextTruncSide(); }

@@ -94,6 +94,12 @@ class TOwnerDrawItems : public QStyledItemDelegate {
   public:
     TOwnerDrawItems(TFormControl& Control, std::function<void(std::function<void()>)> Guard, QObject* Parent)
         : QStyledItemDelegate(Parent), fControl(Control), fGuard(std::move(Guard)) {}
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(Option, Index);
+        if (fControl.ItemHeight > 0)
+            s.setHeight(fControl.ItemHeight);
+        return s;
+    }
     void paint(QPainter* P, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
         const bool selected = Option.state & QStyle::State_Selected;
         P->drawImage(Option.rect.topLeft(), DrawComboEntry(fControl, fGuard, Index.row(), Option.rect.size(),
@@ -247,6 +253,16 @@ class TListBoxWidget : public QListWidget {
         clear();
         addItems(want);
     }
+    // One column across the box, or the record's columns side by side.
+    void SetColumns(int32_t Columns) {
+        if (Columns == fColumns)
+            return;
+        fColumns = Columns;
+        setWrapping(Columns > 0);
+        setHorizontalScrollBarPolicy(Columns > 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Columns > 0 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        doItemsLayout();
+    }
     TFormControl& Control() { return fControl; }
     void Run(const std::function<void()>& F) { fGuard(F); }
 
@@ -258,6 +274,8 @@ class TListBoxWidget : public QListWidget {
             QSize s = QStyledItemDelegate::sizeHint(Option, Index);
             if (fList->fControl.ItemHeight > 0)
                 s.setHeight(fList->fControl.ItemHeight);
+            if (fList->fControl.Columns > 0)
+                s.setWidth(std::max(fList->viewport()->width() / fList->fControl.Columns, 1));
             return s;
         }
         void paint(QPainter* P, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
@@ -290,6 +308,7 @@ class TListBoxWidget : public QListWidget {
 
     TFormControl& fControl;
     std::function<void(std::function<void()>)> fGuard;
+    int32_t fColumns = 0;
 };
 
 class TClientArea : public QWidget {
@@ -642,6 +661,7 @@ void TFormHost::Impl::Apply(const TFormControl& C, QWidget* W) {
         break;
     case TFormControlKind::fckListBox: {
         auto* l = static_cast<TListBoxWidget*>(W);
+        l->SetColumns(C.Columns);
         l->SetItems(C.Items);
         const int32_t n = static_cast<int32_t>(C.Items.size());
         l->setCurrentRow(C.ItemIndex >= 0 && C.ItemIndex < n ? C.ItemIndex : -1);
@@ -962,6 +982,33 @@ template <typename W> W* Find(const std::map<std::string, QPointer<QWidget>>& M,
     return it == M.end() ? nullptr : qobject_cast<W*>(it->second.data());
 }
 } // namespace
+
+bool TFormHost::GrabList(const std::string& Name, TBitmap& Into) {
+    QWidget* list = nullptr;
+    auto* combo = Find<QComboBox>(fImpl->widgets, Name);
+    if (combo && !combo->isVisible())
+        return false;
+    if (combo) {
+        combo->showPopup();
+        list = combo->view();
+    } else {
+        list = Find<QListWidget>(fImpl->widgets, Name);
+    }
+    if (!list || !list->isVisible()) {
+        if (combo)
+            combo->hidePopup();
+        return false;
+    }
+    QCoreApplication::processEvents();
+    // The chosen entry in sight, as the opened list shows it once laid out.
+    if (combo)
+        combo->view()->scrollTo(combo->view()->currentIndex());
+    const QImage img = list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (combo)
+        combo->hidePopup();
+    TBitmapAccess::AssignImage(Into, img, TPixelFormat::pf24bit);
+    return true;
+}
 
 void TFormHost::UserSetText(const std::string& Name, const std::string& Text) {
     if (auto* e = Find<QLineEdit>(fImpl->widgets, Name)) {

@@ -84,9 +84,12 @@ struct TFormControl {
 
     std::function<void()> OnChange; // the user changed text, index, check or position
     std::function<void()> OnClick;  // buttons; painted boxes after OnMouseDown
-    // List boxes: the height of every entry (0: the style's) and a double click on an entry
-    // (after the click selected it).
+    // List boxes and the open list of owner-drawn combo boxes: the height of every entry (0:
+    // the style's). List boxes: a double click on an entry (after the click selected it).
     int32_t ItemHeight = 0;
+    // List boxes: the entries in this many columns of equal width, filled top to bottom and
+    // scrolled sideways (0: one column across the box).
+    int32_t Columns = 0;
     std::function<void()> OnDblClick;
     // Painted boxes: the whole client area (W x H), and the mouse (presses, moves with or
     // without a button, releases, wheel turns in steps of 120 a notch, up positive) and key
@@ -189,6 +192,9 @@ class TFormHost {
     TPoint ClientOrigin(const TFormControl& Control) const;
     // The client area as the user sees it now (false while not shown).
     bool Grab(TBitmap& Into) const;
+    // The entries of a list as the user sees them: a list box's widget, or a combo box's list
+    // opened for the picture and closed again (false while not shown or for other controls).
+    bool GrabList(const std::string& Name, TBitmap& Into);
 
     // Act like a user (automation): through the widgets, so their signals run.
     void UserSetText(const std::string& Name, const std::string& Text);

@@ -4,6 +4,8 @@
 // the view with its remembered page, and a layer removed before the apply.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,9 +20,11 @@
 #include "rastrumview.h"
 #include "richedit.h"
 #include "rsbrushprops.h"
+#include "rsdefs.h"
 #include "rslayerprops.h"
 #include "rsmath.h"
 #include "rssettings.h"
+#include "rsxcanvasutils_pickers.h"
 #include "rsxlayers_angle.h"
 #include "rsxlayers_layer.h"
 #include "rsxlayers_text.h"
@@ -710,6 +714,321 @@ TEST_F(LayerProps, TheDialogMatchesItsGolden) {
         test::ExpectMatchesGolden(seen, shot.Golden);
     }
     GetGlobalSettings()->SetLayerPropertiesAdvancedTab(false);
+}
+
+// ---- the picture lists ----
+
+// One picture list: its page and the picker routine an entry of it is drawn with, given the
+// editor's defaults (names shown, shapes in $3539E5, line ends filled black).
+struct TPictureList {
+    const char* Name;
+    int Page;
+    int32_t Count;
+    std::function<void(TRSLayer& L, TCanvas& C, const TRect& R, int32_t Index, bool Enabled,
+                       const std::string& Text)>
+        Draw;
+};
+
+const TColor kShapeColor = static_cast<TColor>(0x3539E5);
+
+void DrawShapeEntry(TRSLayer&, TCanvas& C, const TRect& R, int32_t I, bool E, const std::string&) {
+    DrawShapeListItem(C, R, E, static_cast<TRSShape>(I), kShapeColor, true);
+}
+const TPictureList kShapeList = {"lbxShape", 2, TRSShapeCount, DrawShapeEntry};
+// The gradient samples in the layer's fill colours (the second one's default while it has none).
+const TPictureList kGradientList = {
+    "cmbGradient", 1, TRSGDIPlusGradientCount,
+    [](TRSLayer& L, TCanvas& C, const TRect& R, int32_t I, bool E, const std::string& Text) {
+        const TColor second = L.FillColor2() == clNone ? static_cast<TColor>(0xFF7842) : L.FillColor2();
+        DrawGradientListItem(C, R, E, static_cast<TRSGDIPlusGradient>(I), L.FillColor(), second, Text);
+    }};
+const TPictureList kLineEndLists[] = {
+    {"cmbStartShape", 3, TRSLineEndShapeCount,
+     [](TRSLayer&, TCanvas& C, const TRect& R, int32_t I, bool E, const std::string&) {
+         DrawLineEndShapeItem(C, R, E, static_cast<TRSLineEndShape>(I), kShapeColor, clBlack, true, false);
+     }},
+    {"cmbEndShape", 3, TRSLineEndShapeCount,
+     [](TRSLayer&, TCanvas& C, const TRect& R, int32_t I, bool E, const std::string&) {
+         DrawLineEndShapeItem(C, R, E, static_cast<TRSLineEndShape>(I), kShapeColor, clBlack, true, true);
+     }}};
+const TPictureList kTextShapeList = {"cmbTextShape", 4, TRSShapeCount, DrawShapeEntry};
+
+// The dialogs that show the picture lists: a shape filled from red to blue, the line and a new
+// text layer.
+struct TPictureDialog {
+    int32_t Layer;
+    std::vector<const TPictureList*> Lists;
+};
+std::vector<TPictureDialog> PictureListDialogs(TRastrumView& V, int32_t Shape, int32_t Line) {
+    TRSLayer& S = *V.GetLayer(Shape);
+    S.SetFillColor(MakeColor(200, 40, 40));
+    S.SetFillColor2(MakeColor(30, 90, 220));
+    S.SetFillGradient(static_cast<TRSGDIPlusGradient>(3));
+    const int32_t text = V.LayersAddKind(TRSLayerKind::rslkText, 30, 40, 90, 30);
+    V.GetLayer(text)->SetFillColor(clWhite);
+    return {{Shape, {&kShapeList, &kGradientList}},
+            {Line, {&kLineEndLists[0], &kLineEndLists[1]}},
+            {text, {&kTextShapeList}}};
+}
+
+// The pixels of an entry the window had drawn against the picker routine on a bitmap of the
+// same size, brush and font: the number of pixels that differ.
+int32_t DifferingPixels(const TCanvas& Drawn, const TRect& R, const std::function<void(TCanvas&)>& Want,
+                        TColor Brush, const TFont& Font) {
+    TBitmap want(R.Width(), R.Height(), TPixelFormat::pf24bit);
+    want.Canvas()->Brush().SetColor(Brush);
+    want.Canvas()->Font().Assign(Font);
+    Want(*want.Canvas());
+    int32_t bad = 0;
+    for (int32_t y = 0; y < R.Height(); ++y)
+        for (int32_t x = 0; x < R.Width(); ++x)
+            bad += Drawn.Pixels(x, y) != want.Canvas()->Pixels(x, y);
+    return bad;
+}
+
+// The shown dialog's picture lists, each entry chosen in turn through the widgets with its list
+// open: the window asks for every entry selected and not, and each is what the picker routine
+// draws for it.
+TEST_F(LayerProps, PictureListsDrawEveryEntryWithThePickerRoutinesInTheWindow) {
+    RegisterAdjustDialogsUnit();
+    const std::vector<TPictureDialog> dialogs = PictureListDialogs(*v, shape, line);
+    for (const auto& d : dialogs) {
+        TRSLayer& L = *v->GetLayer(d.Layer);
+        const std::vector<std::string> before = Props(L);
+        TFormHost::SetAutomation([&](TFormHost& H) {
+            for (const TPictureList* list : d.Lists) {
+                SCOPED_TRACE(list->Name);
+                TFormControl* c = nullptr;
+                for (TFormControl* k : H.Controls)
+                    if (k->Name == list->Name)
+                        c = k;
+                ASSERT_NE(c, nullptr);
+                ASSERT_TRUE(c->OnDrawItem) << "drawn by its owner";
+                ASSERT_EQ(static_cast<int32_t>(c->Items.size()), list->Count);
+                // Every entry the window asks for, compared as it is drawn.
+                std::vector<std::array<int32_t, 2>> drawn(static_cast<size_t>(list->Count), {0, 0});
+                std::vector<std::string> faults;
+                std::array<std::vector<TColor>, 2> backgrounds;
+                const auto own = c->OnDrawItem;
+                c->OnDrawItem = [&, own, c, list](TCanvas& Canvas, int32_t Index, const TRect& R,
+                                                  bool Selected) {
+                    const TColor brush = Canvas.Brush().Color();
+                    TFont font;
+                    font.Assign(Canvas.Font());
+                    own(Canvas, Index, R, Selected);
+                    if (Index < 0 || Index >= list->Count) {
+                        faults.push_back("entry " + std::to_string(Index) + " out of the list");
+                        return;
+                    }
+                    // Each entry is compared once selected and once not.
+                    if (drawn[static_cast<size_t>(Index)][Selected]++ > 0)
+                        return;
+                    backgrounds[Selected].push_back(brush);
+                    const std::string itemText = c->Items[static_cast<size_t>(Index)];
+                    const int32_t bad = DifferingPixels(
+                        Canvas, R, [&](TCanvas& W) { list->Draw(L, W, R, Index, c->Enabled, itemText); },
+                        brush, font);
+                    if (bad != 0 || !c->Enabled)
+                        faults.push_back("entry " + std::to_string(Index) + (Selected ? " selected" : "") +
+                                         ": " + std::to_string(bad) + " pixels differ" +
+                                         (c->Enabled ? "" : ", disabled"));
+                };
+                H.UserSelectTab(list->Page);
+                for (int32_t i = 0; i < list->Count; ++i) {
+                    H.UserSetItemIndex(list->Name, i);
+                    TBitmap open;
+                    ASSERT_TRUE(H.GrabList(list->Name, open)) << i;
+                }
+                c->OnDrawItem = own;
+                for (int32_t i = 0; i < list->Count; ++i) {
+                    EXPECT_GT(drawn[static_cast<size_t>(i)][1], 0) << "entry " << i << " selected";
+                    EXPECT_GT(drawn[static_cast<size_t>(i)][0], 0) << "entry " << i << " not selected";
+                }
+                EXPECT_TRUE(faults.empty()) << faults.size() << " entries, first: " << faults.front();
+                // Selected entries stand on the highlight, the others on the list's background.
+                ASSERT_FALSE(backgrounds[0].empty());
+                ASSERT_FALSE(backgrounds[1].empty());
+                for (const TColor selected : backgrounds[1])
+                    EXPECT_EQ(std::count(backgrounds[0].begin(), backgrounds[0].end(), selected), 0);
+            }
+            H.UserClick("btnCancel");
+        });
+        EXPECT_FALSE(v->LayersShowPropertiesDialog(d.Layer));
+        EXPECT_EQ(Props(L), before) << "Cancel takes back the entries chosen";
+    }
+}
+
+// The colours of the gradient samples (the editor's own, or the layer's fill while the
+// editor's are the defaults), names left out on request, and grey entries of a disabled list.
+TEST_F(LayerProps, PictureListEntriesTakeTheirColoursNamesAndState) {
+    editor->SetLayerIndex(shape);
+    TRSLayer& S = *v->GetLayer(shape);
+    const TColor red = MakeColor(200, 40, 40), blue = MakeColor(30, 90, 220);
+    const TColor own1 = MakeColor(10, 160, 10), own2 = MakeColor(240, 220, 0);
+    const TColor default1 = static_cast<TColor>(0x3539E5), default2 = static_cast<TColor>(0xFF7842);
+    const TRect R{0, 0, 150, 22};
+    const auto draw = [&](const char* List, int32_t Index, const std::function<void(TCanvas&)>& Want) {
+        TBitmap got(R.Width(), R.Height(), TPixelFormat::pf24bit);
+        got.Canvas()->Brush().SetColor(clWindow);
+        TFormControl& c = editor->Control(List);
+        c.OnDrawItem(*got.Canvas(), Index, R, false);
+        return DifferingPixels(*got.Canvas(), R, Want, clWindow, got.Canvas()->Font());
+    };
+    struct TCase {
+        const char* What;
+        TColor Editor1, Editor2, Fill, Fill2;
+        TColor Want1, Want2;
+    };
+    const TCase cases[] = {
+        {"the layer's fill colours", default1, default2, red, blue, red, blue},
+        {"no fill: the defaults", default1, default2, clNone, clNone, default1, default2},
+        {"no second colour", default1, default2, red, clNone, red, default2},
+        {"the editor's own colours", own1, own2, red, blue, own1, own2},
+        {"one own colour is enough", own1, default2, red, blue, own1, default2},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.What);
+        editor->GradientColor1 = k.Editor1;
+        editor->GradientColor2 = k.Editor2;
+        S.SetFillColor(k.Fill);
+        S.SetFillColor2(k.Fill2);
+        EXPECT_EQ(draw("cmbGradient", 5,
+                       [&](TCanvas& W) {
+                           DrawGradientListItem(W, R, true, static_cast<TRSGDIPlusGradient>(5), k.Want1,
+                                                k.Want2, "Diagonal");
+                       }),
+                  0);
+    }
+    // Entries past the list draw nothing.
+    EXPECT_EQ(draw("cmbGradient", TRSGDIPlusGradientCount, [](TCanvas&) {}), 0);
+    EXPECT_EQ(draw("lbxShape", -1, [](TCanvas&) {}), 0);
+
+    // A disabled list is greyed; without names only the pictures, in the colour asked for.
+    const struct {
+        const char* List;
+        bool Enabled, ShowText;
+        TColor Color;
+        std::function<void(TCanvas&, bool, bool, TColor)> Want;
+    } states[] = {
+        {"lbxShape", false, true, kShapeColor,
+         [&](TCanvas& W, bool E, bool T, TColor C) {
+             DrawShapeListItem(W, R, E, TRSShape::rssHexagon, C, T);
+         }},
+        {"cmbTextShape", true, false, clTeal,
+         [&](TCanvas& W, bool E, bool T, TColor C) {
+             DrawShapeListItem(W, R, E, TRSShape::rssHexagon, C, T);
+         }},
+        {"cmbEndShape", false, false, clTeal,
+         [&](TCanvas& W, bool E, bool T, TColor C) {
+             DrawLineEndShapeItem(W, R, E, TRSLineEndShape::rsesDiamond, C, clBlack, T, true);
+         }},
+        {"cmbStartShape", true, false, clTeal,
+         [&](TCanvas& W, bool E, bool T, TColor C) {
+             DrawLineEndShapeItem(W, R, E, TRSLineEndShape::rsesDiamond, C, clBlack, T, false);
+         }},
+    };
+    for (const auto& k : states) {
+        SCOPED_TRACE(k.List);
+        editor->ComboBoxShowText = k.ShowText;
+        editor->ComboBoxShapeColor = k.Color;
+        editor->Control(k.List).Enabled = k.Enabled;
+        const int32_t index =
+            std::string(k.List).ends_with("EndShape") || std::string(k.List) == "cmbStartShape"
+                ? static_cast<int32_t>(TRSLineEndShape::rsesDiamond)
+                : static_cast<int32_t>(TRSShape::rssHexagon);
+        EXPECT_EQ(draw(k.List, index, [&](TCanvas& W) { k.Want(W, k.Enabled, k.ShowText, k.Color); }), 0);
+        EXPECT_GT(draw(k.List, index, [&](TCanvas& W) { k.Want(W, !k.Enabled, k.ShowText, k.Color); }), 0)
+            << "the state shows";
+    }
+    // Without names the line-end boxes shrink to four times their height, and grow back.
+    editor->ComboBoxShowText = false;
+    editor->Update();
+    TRect b = editor->Control("cmbEndShape").Bounds;
+    EXPECT_EQ(b.Width(), 4 * b.Height());
+    const TFormControl& shapes = editor->Control("lbxShape");
+    EXPECT_EQ(shapes.Columns, shapes.Bounds.Width() / shapes.ItemHeight) << "as many as its width holds";
+    editor->ComboBoxShowText = true;
+    editor->Update();
+    b = editor->Control("cmbStartShape").Bounds;
+    EXPECT_GT(b.Width(), 4 * b.Height());
+    EXPECT_EQ(shapes.Columns, 0);
+}
+
+// Without names the shape list shows its pictures in columns of square entries: the window
+// draws every shape at once where one column showed a dozen.
+TEST_F(LayerProps, WithoutNamesTheShapeListShowsItsPicturesInColumns) {
+    editor->SetLayerIndex(shape);
+    editor->ComboBoxShowText = false;
+    editor->Update();
+    host.ClientWidth = 387;
+    host.ClientHeight = 420;
+    host.PageBounds = TRect{6, 24, 381, 412};
+    TFormControl& list = editor->Control("lbxShape");
+    std::vector<int32_t> drawn(TRSShapeCount, 0);
+    std::vector<std::string> faults;
+    const auto own = list.OnDrawItem;
+    list.OnDrawItem = [&](TCanvas& Canvas, int32_t Index, const TRect& R, bool Selected) {
+        own(Canvas, Index, R, Selected);
+        if (Index >= 0 && Index < TRSShapeCount)
+            ++drawn[static_cast<size_t>(Index)];
+        if (R.Height() != list.ItemHeight || R.Width() > list.ItemHeight + list.ItemHeight / 2)
+            faults.push_back(std::to_string(R.Width()) + " x " + std::to_string(R.Height()));
+    };
+    TBitmap seen;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        H.UserSelectTab(2);
+        H.UserWait([] { return false; }, 50);
+        EXPECT_TRUE(H.GrabList("lbxShape", seen));
+        H.Close(TModalResult::mrCancel);
+    });
+    host.ShowModal();
+    list.OnDrawItem = own;
+    for (int32_t i = 0; i < TRSShapeCount; ++i)
+        EXPECT_GT(drawn[static_cast<size_t>(i)], 0) << "shape " << i;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " entries not square, first " << faults.front();
+    ASSERT_FALSE(seen.Empty());
+    test::ExpectMatchesGolden(seen, "adjustdialogs/layer_properties_shape_columns.png");
+}
+
+// The open picture lists of a shape, a line and a text layer side by side.
+TEST_F(LayerProps, TheOpenPictureListsMatchTheirGolden) {
+    RegisterAdjustDialogsUnit();
+    v->GetLayer(shape)->SetProperties("RSLP_Shape", "20");
+    v->GetLayer(line)->SetProperties("RSLP_LineEndShape", "1");
+    const std::vector<TPictureDialog> dialogs = PictureListDialogs(*v, shape, line);
+    std::vector<std::unique_ptr<TBitmap>> shots;
+    for (const auto& d : dialogs) {
+        TFormHost::SetAutomation([&](TFormHost& H) {
+            for (const TPictureList* list : d.Lists) {
+                TBitmap hidden;
+                if (H.ActiveTab != list->Page) {
+                    EXPECT_FALSE(H.GrabList(list->Name, hidden)) << "not on the page shown";
+                }
+                H.UserSelectTab(list->Page);
+                H.UserWait([] { return false; }, 50);
+                auto shot = std::make_unique<TBitmap>();
+                ASSERT_TRUE(H.GrabList(list->Name, *shot)) << list->Name;
+                shots.push_back(std::move(shot));
+            }
+            H.UserClick("btnCancel");
+        });
+        EXPECT_FALSE(v->LayersShowPropertiesDialog(d.Layer));
+    }
+    ASSERT_EQ(shots.size(), 5u);
+    int32_t w = 4, h = 0;
+    for (const auto& s : shots) {
+        w += s->Width() + 4;
+        h = std::max(h, s->Height() + 8);
+    }
+    TBitmap all(w, h, TPixelFormat::pf24bit);
+    all.Canvas()->Brush().SetColor(clWhite);
+    all.Canvas()->FillRect(TRect{0, 0, w, h});
+    int32_t x = 4;
+    for (const auto& s : shots) {
+        all.Canvas()->Draw(x, 4, *s);
+        x += s->Width() + 4;
+    }
+    test::ExpectMatchesGolden(all, "adjustdialogs/layer_properties_lists.png");
 }
 
 } // namespace rs::layerprops_test
