@@ -39,6 +39,7 @@
 #include "rsviewgestures.h"
 #include "rsxtransitions.h"
 #include "stdctrls.h"
+#include "theme.h"
 
 namespace rs {
 
@@ -49,6 +50,7 @@ class TStream;
 class TRSBaseBitmap;
 class TRSBitmap;
 class TRSVirtualImageList;
+class TRSPdfViewerInteraction;
 class TRSMDiskCache;
 class TRastrumView;
 class TRastrumProc;
@@ -268,7 +270,7 @@ using TRSProcessStreamEvent = std::function<void(TObject* Sender, TStream& Strea
 
 class TRastrumFolderMView;
 
-class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
+class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyledControl {
     friend class TRastrumFolderMView;
 
   public:
@@ -770,6 +772,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void InsertImage(int32_t Idx);
     void InsertImage(int32_t Idx, TRSBitmap* Bitmap);
     void InsertImage(int32_t Idx, int32_t Width, int32_t Height, TRSPixelFormat PixelFormat);
+    // Frame 0 of Stream (FileFormat 0: detected from the content) read into the new entry
+    // (SetImageFromStream: a stream that does not read leaves the placeholder picture).
+    void InsertImage(int32_t Idx, TStream& Stream, int32_t FileFormat = 0);
     // A name holding "::" is recorded and loaded when shown; any other name loads now.
     void InsertImage(int32_t Idx, const std::string& FileName);
     // The file name is recorded; it loads now unless LoadOnDemand.
@@ -777,6 +782,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     int32_t AppendImage();
     int32_t AppendImage(TRSBitmap* Bitmap);
     int32_t AppendImage(int32_t Width, int32_t Height, TRSPixelFormat PixelFormat);
+    int32_t AppendImage(TStream& Stream, int32_t FileFormat = 0);
     int32_t AppendImage(const std::string& FileName);
     int32_t AppendImage(const std::string& FileName, bool LoadOnDemand, bool bSelectIt = true);
     int32_t AppendImageEx(TRSBitmap* Bitmap);
@@ -802,6 +808,16 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // the current layer's current. One refresh at the end.
     void AssignLayers(TRastrumView* Source, bool HighlightSel, bool DoClear, TRSMTextPos TextPos,
                       bool Reversed);
+    // Appends one entry per page of a PDF viewer's document (Source must be a
+    // TRSPdfViewerInteraction: ERSException "Invalid source" otherwise; cleared first with
+    // DoClear), each captioned "Page n" on line TextPos. OnDemand: an entry only names its
+    // page ("CURR~PDF::" and the page index) and is drawn from the attached image view's
+    // viewer when first shown; otherwise every page is drawn now from Source (a page that
+    // fails stays empty, and a page other than the viewer's current one is closed in the
+    // document again). HighlightSel makes the viewer's current page the current image. One
+    // refresh at the end.
+    void AssignPDFDocument(TObject* Source, bool HighlightSel, bool DoClear, TRSMTextPos TextPos,
+                           bool OnDemand);
 
     // --- the processing component (rsmview_proc.cpp) ---
     // Works on the current image (image 0 is made current when none is): made on first use
@@ -1018,6 +1034,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void SetThumbnailsBackgroundHover(TColor Value) { StoreAndRepaint(fThumbnailsBackgroundHover, Value); }
     int32_t ThumbnailsBorderWidth() const { return fThumbnailsBorderWidth; }
     void SetThumbnailsBorderWidth(int32_t Value) { StoreAndRepaint(fThumbnailsBorderWidth, Value); }
+    // The parts of the cells that follow the active style when theming is on: seClient the
+    // backgrounds, seBorder the borders, seFont the texts (colours an application chose
+    // rather than system colours stay as they are).
+    TStyleElements StyleElements() const override { return fStyleElements; }
+    void SetStyleElements(const TStyleElements& Value) { StoreAndRepaint(fStyleElements, Value); }
     TColor ThumbnailsBorderColor() const { return fThumbnailsBorderColor; }
     void SetThumbnailsBorderColor(TColor Value) { StoreAndRepaint(fThumbnailsBorderColor, Value); }
     bool ThumbnailsBorderCurved() const { return fThumbnailsBorderCurved; }
@@ -1162,6 +1183,17 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     // Loads entry idx's file (or its frame, "name::k") now, on this thread, and stores it
     // (a placeholder picture when it does not read); false when it did not read.
     bool ObtainImageNow(int32_t idx);
+    // Page Page of the attached image view's PDF document drawn into entry idx at the
+    // default PDF resolution; false, the entry unchanged, without an attached view with its
+    // viewer on or when the page does not draw. Never raises.
+    bool LoadPdfPageImage(int32_t idx, int32_t Page);
+    // The attached image view's enabled PDF viewer, or null.
+    TRSPdfViewerInteraction* AttachedPdfViewer() const;
+    // The attached view's PDF document taken as on-demand pages (the attached view calls it
+    // when it is attached and when its document changes).
+    void TakeAttachedPdfDocument();
+    // Whether an entry's file name names a page of the attached view's PDF document.
+    static bool IsPdfPageEntry(const std::string& FileName);
     // Queues a background load of idx at Position (-1: behind the others); true when the
     // entry has pixels, is queued or loading; false when it must be loaded at once.
     // Raises ERSException "Invalid index" for an index without entry.
@@ -1201,10 +1233,25 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void SetDeproritizeLargeImageMethod(TRSMLargeImageMethod Value) { fDeproritizeLargeImageMethod = Value; }
     const TRSMIOOptionsEx& IOOptionsEx() const { return fIOOptionsEx; }
     void SetIOOptionsEx(const TRSMIOOptionsEx& Value) { fIOOptionsEx = Value; }
+    // Thumbnail loads take a file's embedded thumbnail (EXIF and the like) when it has one,
+    // in place of decoding the whole picture.
+    bool EnableLoadEXIFThumbnails() const { return fEnableLoadEXIFThumbnails; }
+    void SetEnableLoadEXIFThumbnails(bool Value) { fEnableLoadEXIFThumbnails = Value; }
+    // Loads turn the pictures upright by their EXIF orientation.
+    bool EnableAdjustOrientation() const { return fEnableAdjustOrientation; }
+    void SetEnableAdjustOrientation(bool Value) { fEnableAdjustOrientation = Value; }
+    // The reading parameters of one load of entry idx: in thumbnail mode (thumbnails stored
+    // and not FullResolution) the reader decodes at about the cells' image size (widened by
+    // ThumbnailClipping, doubled for rstFastThumb) and takes an embedded thumbnail when
+    // AllowThumbnail or EnableLoadEXIFThumbnails; otherwise at full size. Then
+    // OnCreateParams. Called on the thread that loads (see the events below).
+    void PrepareLoadParams(int32_t idx, TIOParams& Params, bool FullResolution, bool AllowThumbnail);
     // Events of background loads run on a loader's thread while the loader lock is held:
     // handlers must not touch widgets. OnWrongImage: Handled keeps the handler's picture.
     std::function<void(TObject* Sender, TRSBitmap* OutBitmap, int32_t idx, bool& Handled)> OnWrongImage;
     std::function<void(TObject* Sender, int32_t Index, std::string& Filename)> OnGetLoadFilename;
+    // The reading parameters of a load, prepared, may be changed here (PrepareLoadParams).
+    std::function<void(TObject* Sender, int32_t idx, TIOParams& Params)> OnCreateParams;
     // An entry whose ID is 0 or more is loaded by these (at once, on the thread that
     // paints) instead of from a file: the picture handed back becomes the view's (a copy is
     // stored); none leaves the entry as it is. The first with a class-library bitmap, the
@@ -1370,7 +1417,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     void DoImageAdded(int32_t idx);
     void DoChanged();
     void DoSelectionChanged();
-    bool Destroying() const { return fDestroying; }
+    bool Destroying() const { return fDestroying.load(); }
     bool FilterInForce() const;
     // Drops the entry's display copy (none are kept yet).
     void ClearImageCache(int32_t idx);
@@ -1433,7 +1480,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     std::unique_ptr<TRSMultiBitmap> fOwnMBitmap;
     TRSMultiBitmap* fMBitmap = nullptr;
     bool fPaintWhenOffScreen = false;
-    bool fDestroying = false;
+    // Set by the destructor while loaders may still complete on their threads.
+    std::atomic<bool> fDestroying{false};
     bool fUpdating = false;
     int32_t fLockPaint = 0;
     int32_t fLockUpdate = 0;
@@ -1457,6 +1505,14 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner {
     TRSStoreType fStoreType = TRSStoreType::rstNormal;
     TResampleFilter fThumbnailResampleFilter = TResampleFilter::rfFastLinear;
     int32_t fThumbnailClipping = 0;
+    bool fEnableLoadEXIFThumbnails = false, fEnableAdjustOrientation = false;
+    TStyleElements fStyleElements = AllStyleElements();
+    // Color as the style paints it in the cells' drawing role Kind (GetThemedColor), when
+    // Element follows the style.
+    TColor ThemeColor(uint8_t Kind, TColor Color, TStyleElement Element) const;
+    // The view's background painter settings with its background and gradient end colours
+    // as the style paints them.
+    TRSViewBackgroundParams ThemedBackgroundParams();
     bool fSelectedImageAlwaysVisible = true;
     int32_t fThreadPoolSize = 10;
     // Loader state: fThreadCS guards the queue, the look-ahead list, the pool and the

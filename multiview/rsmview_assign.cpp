@@ -7,8 +7,13 @@
 
 #include "rastrumview.h"
 #include "rsdefs.h"
+#include "rsmsgwords.h"
+#include "rspdfdocument.h"
+#include "rspdfrender.h"
+#include "rspdfviewer.h"
 #include "rsvirtualimagelist.h"
 #include "rsxlayers_layer.h"
+#include "sysutils.h"
 
 namespace rs {
 
@@ -22,6 +27,45 @@ struct TUpdateLockScope {
     TUpdateLockScope& operator=(const TUpdateLockScope&) = delete;
     TRSCustomMView& View;
 };
+
+// Entry idx's caption on line Pos.
+void SetTextAt(TRSCustomMView& V, int32_t idx, TRSMTextPos Pos, const std::string& Text) {
+    switch (Pos) {
+    case TRSMTextPos::rsmtpTop:
+        V.SetImageTopText(idx, Text);
+        break;
+    case TRSMTextPos::rsmtpInfo:
+        V.SetImageInfoText(idx, Text);
+        break;
+    default:
+        V.SetImageBottomText(idx, Text);
+        break;
+    }
+}
+
+// The name an entry holds for page Page of the attached view's document, drawn when shown.
+constexpr std::string_view kPdfPagePrefix = "CURR~PDF::";
+
+// Page Page of Viewer's document drawn into Bitmap at the default PDF resolution; false when
+// it does not draw. A page other than the viewer's current one is closed again afterwards,
+// so that going through a long document does not keep every page open. Never raises.
+bool RenderViewerPage(TRSPdfViewerInteraction& Viewer, int32_t Page, TRSBitmap& Bitmap) {
+    bool ok = false;
+    try {
+        TRSPdfRenderInfo info;
+        ok =
+            RenderPdfViewerPage(&Bitmap, Viewer, Page, info) > 0 && Bitmap.Width() > 0 && Bitmap.Height() > 0;
+    } catch (...) {
+        ok = false;
+    }
+    try {
+        if (TPdfDocument* doc = Viewer.Document();
+            doc && Page != Viewer.PageIndex() && doc->IsPageLoaded(Page))
+            doc->PageObject(Page).Close();
+    } catch (...) {
+    }
+    return ok;
+}
 
 // The text an image made from layer Index shows.
 std::string LayerThumbnailText(TRSLayer& Layer, int32_t Index) {
@@ -134,18 +178,7 @@ void TRSCustomMView::AssignLayers(TRastrumView* Source, bool HighlightSel, bool 
             layer->CopyToBitmap(copy, fullCopies ? 0 : std::max(area.X, 1),
                                 fullCopies ? 0 : std::max(area.Y, 1), true, true);
         const int32_t idx = AppendImageEx(&copy);
-        const std::string text = LayerThumbnailText(*layer, li);
-        switch (TextPos) {
-        case TRSMTextPos::rsmtpTop:
-            SetImageTopText(idx, text);
-            break;
-        case TRSMTextPos::rsmtpInfo:
-            SetImageInfoText(idx, text);
-            break;
-        default:
-            SetImageBottomText(idx, text);
-            break;
-        }
+        SetTextAt(*this, idx, TextPos, LayerThumbnailText(*layer, li));
     }
     if (!HighlightSel)
         return;
@@ -161,6 +194,63 @@ void TRSCustomMView::AssignLayers(TRastrumView* Source, bool HighlightSel, bool 
     EndSelectImages();
     if (!fEnableMultiSelect && current >= 0 && current < n)
         SetSelectedImage(imageOf(current));
+}
+
+void TRSCustomMView::AssignPDFDocument(TObject* Source, bool HighlightSel, bool DoClear, TRSMTextPos TextPos,
+                                       bool OnDemand) {
+    auto* viewer = dynamic_cast<TRSPdfViewerInteraction*>(Source);
+    if (!viewer)
+        throw ERSException("Invalid source");
+    TUpdateLockScope locked(*this);
+    if (DoClear)
+        Clear();
+    const int32_t first = ImageCount();
+    const int32_t n = viewer->DocValid() ? viewer->PageCount() : 0;
+    // Read before appending: an attached viewer follows the current image meanwhile.
+    const int32_t current = viewer->PageIndex();
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t idx = AppendImageEx(nullptr);
+        if (OnDemand) {
+            SetImageFileName(idx, std::string(kPdfPagePrefix) + std::to_string(i));
+        } else {
+            TRSBitmap page;
+            if (RenderViewerPage(*viewer, i, page))
+                SetImage(idx, &page);
+        }
+        SetTextAt(*this, idx, TextPos, Format(GetMsgWord(TMsgLanguageWords::RSMsg_PageX), {i + 1}));
+    }
+    if (HighlightSel && n > 0)
+        SetSelectedImage(first + std::clamp(current, 0, n - 1));
+}
+
+TRSPdfViewerInteraction* TRSCustomMView::AttachedPdfViewer() const {
+    return fAttachedView ? dynamic_cast<TRSPdfViewerInteraction*>(fAttachedView->EnabledPdfViewer())
+                         : nullptr;
+}
+
+void TRSCustomMView::TakeAttachedPdfDocument() {
+    if (TRSPdfViewerInteraction* viewer = AttachedPdfViewer();
+        viewer && dynamic_cast<TRastrumMView*>(this) != nullptr)
+        AssignPDFDocument(viewer, true, true, TRSMTextPos::rsmtpBottom, true);
+}
+
+bool TRSCustomMView::LoadPdfPageImage(int32_t idx, int32_t Page) {
+    TRSPdfViewerInteraction* viewer = AttachedPdfViewer();
+    if (!viewer || idx < 0 || idx >= ImageCount())
+        return false;
+    TRSBitmap page;
+    if (!RenderViewerPage(*viewer, Page, page))
+        return false;
+    try {
+        SetImage(idx, &page);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool TRSCustomMView::IsPdfPageEntry(const std::string& FileName) {
+    return FileName.find(kPdfPagePrefix) != std::string::npos;
 }
 
 } // namespace rs

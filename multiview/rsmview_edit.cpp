@@ -78,6 +78,17 @@ void TRSCustomMView::InsertImage(int32_t Idx, int32_t Width, int32_t Height, TRS
     DoImageAdded(at);
 }
 
+void TRSCustomMView::InsertImage(int32_t Idx, TStream& Stream, int32_t FileFormat) {
+    if (fMBitmap->IsVirtual()) {
+        fMBitmap->InsertImage(Idx, Stream, FileFormat);
+        return;
+    }
+    InsertImageEx(Idx, TRSMSelectMode::imsAlways);
+    const int32_t at = InsertedAt(*this, Idx);
+    SetImageFromStream(at, Stream, 0, FileFormat);
+    DoImageAdded(at);
+}
+
 void TRSCustomMView::InsertImage(int32_t Idx, const std::string& FileName) {
     InsertImage(Idx, FileName, FileName.find("::") != std::string::npos, true);
 }
@@ -114,6 +125,12 @@ int32_t TRSCustomMView::AppendImage(TRSBitmap* Bitmap) {
 int32_t TRSCustomMView::AppendImage(int32_t Width, int32_t Height, TRSPixelFormat PixelFormat) {
     const int32_t idx = ImageCount();
     InsertImage(idx, Width, Height, PixelFormat);
+    return idx;
+}
+
+int32_t TRSCustomMView::AppendImage(TStream& Stream, int32_t FileFormat) {
+    const int32_t idx = ImageCount();
+    InsertImage(idx, Stream, FileFormat);
     return idx;
 }
 

@@ -10,6 +10,7 @@
 #include "richedit.h"
 #include "rsmath.h"
 #include "rsmview.h"
+#include "rspdfviewer.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
 #include "sysutils.h"
@@ -193,8 +194,16 @@ void TRSCustomMView::SetAttachedRastrumView(TRastrumView* Value) {
         fAttachedViewChange = Value->RegisterBitmapChangeEvent([this](IRSView*, TRSChangeType Change) {
             if (Change == TRSChangeType::rsctDestroying)
                 fAttachedViewChange = nullptr;
+            else if (Change == TRSChangeType::rsctDocChange)
+                TakeAttachedPdfDocument();
+            else if (Change == TRSChangeType::rsctLayerSelection)
+                // The page shown in the viewer becomes the current thumbnail.
+                if (TRSPdfViewerInteraction* viewer = AttachedPdfViewer();
+                    viewer && viewer->PageIndex() < ImageCount() && viewer->PageIndex() != fSelectedImage)
+                    SetSelectedImage(viewer->PageIndex());
         });
         Update();
+        TakeAttachedPdfDocument();
     }
     DelayedUpdateAttachedRastrumView();
 }
@@ -236,6 +245,14 @@ void TRSCustomMView::UpdateAttachedView() {
     if (key == fAttachedViewKey || fAttachedView->ExternalBitmap() != nullptr)
         return;
     fAttachedView->LayersClear(false);
+    if (TRSPdfViewerInteraction* viewer = AttachedPdfViewer()) {
+        // The viewer goes to the page of the current thumbnail.
+        if (ImageCount() > 0 && ImageCount() == viewer->PageCount() && fSelectedImage >= 0)
+            viewer->SetPageIndex(fSelectedImage);
+        fAttachedViewKey = key;
+        ++fAttachedViewUpdates;
+        return;
+    }
     TRSBitmap* shown = fAttachedView->RSBitmap();
     const bool own = fStoreType == TRSStoreType::rstNormal || fDesigning || fMBitmap->IsVirtual();
     if (own) {

@@ -12,6 +12,7 @@
 #include "rsdefs.h"
 #include "rsico.h"
 #include "rsioparams.h"
+#include "rsmath.h"
 #include "rsmview.h"
 #include "rsresample.h"
 #include "rsutils_sys.h"
@@ -188,13 +189,14 @@ void TRSCustomMView::CleanLoaderPool() {
 bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
     if (fMBitmap->IsVirtual())
         return false;
+    // The entry is read under the lock: a completion sets its source type meanwhile.
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     const TRSImageInfo* info = ImageInfo(idx);
     if (!info)
         throw ERSException("Invalid index");
     if (info->Filename.find("::") != std::string::npos || info->SourceType == TRSSourceType::rsstFolderIcon ||
         info->SourceType == TRSSourceType::rsstDeviceIcon || FileExtInList(info->Filename, "*.emf;*.wmf"))
         return false;
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     struct TSignal {
         TRSCustomMView& V;
         ~TSignal() {
@@ -292,6 +294,28 @@ void TRSCustomMView::StopLoaders() {
 }
 
 // ---------------------------------------------------------------------------------------
+// Reading parameters
+
+void TRSCustomMView::PrepareLoadParams(int32_t idx, TIOParams& Params, bool FullResolution,
+                                       bool AllowThumbnail) {
+    if (FullResolution || fStoreType == TRSStoreType::rstNormal) {
+        Params.OptimizeLoadingParams(0, 0, true);
+        Params.SetGetThumbnail(false);
+    } else {
+        const TPoint A = LoaderSize(false);
+        const int32_t scale = fStoreType == TRSStoreType::rstFastThumb ? 2 : 1;
+        const int32_t w = MulDiv(std::max(A.X, 1), fThumbnailClipping + 100, 100) * scale;
+        const int32_t h = MulDiv(std::max(A.Y, 1), fThumbnailClipping + 100, 100) * scale;
+        const bool thumbnails = AllowThumbnail || fEnableLoadEXIFThumbnails;
+        Params.OptimizeLoadingParams(w, h, thumbnails);
+        Params.SetGetThumbnail(thumbnails);
+    }
+    Params.SetEnableAdjustOrientation(fEnableAdjustOrientation);
+    if (OnCreateParams)
+        OnCreateParams(this, idx, Params);
+}
+
+// ---------------------------------------------------------------------------------------
 // The starter thread
 
 void TRSCustomMView::StarterExecute(std::stop_token Stop) {
@@ -324,6 +348,10 @@ void TRSCustomMView::StartOneRequest() {
         l->IO = std::make_unique<TRastrumIO>(nullptr);
         l->IO->SetAttachedRSBitmap(&l->Bitmap);
         l->IO->SetBackground(info->Background);
+        const bool allowThumb = fDeproritizeLargeImageMethod == TRSMLargeImageMethod::rsliThumbnail &&
+                                fStoreType != TRSStoreType::rstNormal &&
+                                info->FileSize > fDeproritizeLargeImages;
+        PrepareLoadParams(idx, l->IO->Params(), false, allowThumb);
         l->IO->SetAsyncMode(true);
         l->IO->OnAsyncCallDone = [this, l](TObject*, const TRSIOAsyncResult&) { ImageLoadFinished(l); };
         std::string name = info->Filename;
@@ -487,6 +515,14 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
         return LoadImageByID(idx, *info);
     if (!info || info->Filename.empty())
         return true;
+    // A page of the attached image view's PDF document is drawn by its viewer.
+    if (IsPdfPageEntry(info->Filename) && dynamic_cast<TRastrumMView*>(this) != nullptr &&
+        AttachedPdfViewer()) {
+        std::string file;
+        int32_t page = 0;
+        SplitFrameFileName(info->Filename, file, page);
+        return LoadPdfPageImage(idx, page);
+    }
     std::string name = info->Filename;
     if (OnGetLoadFilename)
         OnGetLoadFilename(this, idx, name);
@@ -502,6 +538,7 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
     try {
         if (st != TRSSourceType::rsstFolderIcon && st != TRSSourceType::rsstDeviceIcon) {
             ++fDecodeCount;
+            PrepareLoadParams(idx, io.Params(), false, false);
             // A frame entry reads its frame of the file.
             io.Params().SetImageIndex(frame);
             if (UsesDesktopThumbnail(name)) {

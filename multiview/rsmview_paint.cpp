@@ -14,6 +14,7 @@
 #include "rsmcaches.h"
 #include "rsmview.h"
 #include "rsresample.h"
+#include "rstheme.h"
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
 #include "rsvirtualimagelist.h"
@@ -34,7 +35,7 @@ void TRSCustomMView::SetThumbnailDisplayFilter(TResampleFilter Value) {
 void TRSCustomMView::PaintViewArea(TBitmap& Dest, bool Clip, const TRect& Rect) {
     (void)Clip; // the background painter covers the whole client; cells draw over it
     (void)Rect;
-    TRSViewBackgroundParams p = BackgroundParams();
+    TRSViewBackgroundParams p = ThemedBackgroundParams();
     p.Width = Dest.Width();
     p.Height = Dest.Height();
     p.ImageRect = TRect{0, 0, 0, 0};
@@ -179,11 +180,13 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
     TCanvas& c = *fCell.Dest->Canvas();
     c.SetFont(Font);
     c.Font().SetHeight(TruncToInt32(DPIFactor() * Font.Height()));
-    TColor fontColor = fCell.Selected && fSelectedFontColor != clNone ? fSelectedFontColor : Font.Color();
+    const bool selectedColor = fCell.Selected && fSelectedFontColor != clNone;
+    const TColor fontColor = ThemeColor(
+        selectedColor ? 13 : 12, selectedColor ? fSelectedFontColor : Font.Color(), TStyleElement::seFont);
     if (fontColor != clNone)
         c.Font().SetColor(fontColor);
     TBrushStyle backStyle = fTextBackgroundStyle;
-    TColor backColor = fTextBackgroundColor;
+    TColor backColor = ThemeColor(5, fTextBackgroundColor, TStyleElement::seClient);
     TRSMTruncSide truncSide = fTextTruncSide;
     if (!MeasureOnly && OnGetTextEx) {
         OnGetTextEx(this, fCell.idx, Position, Text, c.Font(), backStyle, backColor, truncSide);
@@ -191,7 +194,7 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
             return 0;
     }
     if (!Enabled())
-        c.Font().SetColor(clGrayText);
+        c.Font().SetColor(ThemeColor(14, clGrayText, TStyleElement::seFont));
     c.Brush().SetStyle(backStyle);
     if (backStyle != TBrushStyle::bsClear)
         c.Brush().SetColor(backColor);
@@ -280,7 +283,7 @@ void TRSCustomMView::DrawColumnHeaders(TBitmap& Dest) {
         return;
     const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
     if (fFillThumbnail) {
-        TRSViewBackgroundParams p = BackgroundParams();
+        TRSViewBackgroundParams p = ThemedBackgroundParams();
         p.X = 0;
         p.Y = 0;
         p.Width = std::min(cell.X, Dest.Width());
@@ -305,7 +308,7 @@ void TRSCustomMView::DrawColumnHeaders(TBitmap& Dest) {
         c.SetFont(fInfoTextFont);
         c.Font().SetHeight(TruncToInt32(DPIFactor() * fInfoTextFont.Height()));
         TBrushStyle backStyle = fTextBackgroundStyle;
-        TColor backColor = fTextBackgroundColor;
+        TColor backColor = ThemeColor(5, fTextBackgroundColor, TStyleElement::seClient);
         TRSMTruncSide truncSide = fTextTruncSide;
         if (OnGetTextEx) {
             OnGetTextEx(this, -1, pos, caption, c.Font(), backStyle, backColor, truncSide);
@@ -406,15 +409,18 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     else if (fThumbnailOptionsEx.Contains(rstxFillWithImgBackground))
         back = Info.Background;
     else if (fThumbnailsBackgroundHover != clNone && !Selected && hover)
-        back = fThumbnailsBackgroundHover;
+        back = ThemeColor(6, fThumbnailsBackgroundHover, TStyleElement::seClient);
     else if (!Selected)
-        back = fThumbnailsBackground != clNone ? fThumbnailsBackground : Background();
+        back = ThemeColor(5, fThumbnailsBackground != clNone ? fThumbnailsBackground : Background(),
+                          TStyleElement::seClient);
     else if (Enabled())
-        back = fThumbnailsBackgroundSelected != clNone
-                   ? fThumbnailsBackgroundSelected
-                   : (fThumbnailsBackground != clNone ? fThumbnailsBackground : Background());
+        back = ThemeColor(7,
+                          fThumbnailsBackgroundSelected != clNone
+                              ? fThumbnailsBackgroundSelected
+                              : (fThumbnailsBackground != clNone ? fThumbnailsBackground : Background()),
+                          TStyleElement::seClient);
     else
-        back = cl3DLight;
+        back = ThemeColor(8, cl3DLight, TStyleElement::seClient);
     int32_t bw = fThumbnailsBorderWidth;
     if (Selected && (Focused() || fSelectionWidthNoFocus < 0) && fSelectionWidth >= 0)
         bw = fSelectionWidth;
@@ -422,7 +428,9 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
         bw = fSelectionWidthNoFocus;
     TColor border = clNone;
     if (bw >= 1 && fDisplayMode != TRSMDisplayMode::mdSingle)
-        border = !Enabled() ? clBtnShadow : Selected ? fSelectionColor : fThumbnailsBorderColor;
+        border = !Enabled() ? ThemeColor(11, clBtnShadow, TStyleElement::seBorder)
+                 : Selected ? ThemeColor(10, fSelectionColor, TStyleElement::seBorder)
+                            : ThemeColor(9, fThumbnailsBorderColor, TStyleElement::seBorder);
     TRSBackgroundStyle backStyle = fThumbnailsBackgroundStyle;
     if (OnGetColors)
         OnGetColors(this, idx, Selected, idx == fHoverLastIdx, back, backStyle, border, bw);
@@ -440,7 +448,7 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
                 c.FillRect(TRect{X, Y, X + fw, Y + ch});
             c.Pen().SetStyle(TPenStyle::psSolid);
         } else {
-            TRSViewBackgroundParams p = BackgroundParams();
+            TRSViewBackgroundParams p = ThemedBackgroundParams();
             p.Style = backStyle;
             p.A = back;
             p.Wallpaper = nullptr;
@@ -595,6 +603,9 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                 last = idx - 1;
             if (!visible || info->Filtered || !IsCellInRect(*info, cellSize, PaintRect))
                 continue;
+            // The entry's pixels are looked at and drawn under the loader lock: a completion
+            // stores them meanwhile.
+            std::unique_lock<std::recursive_mutex> cellLock(fThreadCS);
             if (!info->image && !info->cacheImage && !fMBitmap->IsVirtual()) {
                 prev = false;
                 const TPoint area = DrawnImageArea(LayoutParams());
@@ -700,6 +711,21 @@ void TRSCustomMView::SetThumbnailFrames(const TBitmap* Frame, const TBitmap* Fra
     fThumbnailFrameRect = FrameRect;
     ClearAllImageCaches();
     InvalidateClient();
+}
+
+TRSViewBackgroundParams TRSCustomMView::ThemedBackgroundParams() {
+    TRSViewBackgroundParams p = BackgroundParams();
+    p.A = ThemeColor(1, p.A, TStyleElement::seClient);
+    p.GradientEndColor = ThemeColor(3, p.GradientEndColor, TStyleElement::seClient);
+    return p;
+}
+
+TColor TRSCustomMView::ThemeColor(uint8_t Kind, TColor Color, TStyleElement Element) const {
+    // The system style keeps the cells' own colours (its list item colours are the
+    // desktop's, not the light defaults the view is drawn in); a custom style replaces them.
+    if (!IsControlCustomStyleActive(this))
+        return Color;
+    return GetThemedColor(this, Kind, Color, fStyleElements.Contains(Element), false);
 }
 
 } // namespace rs

@@ -258,7 +258,16 @@ bool TRSViewMouse::IsAnyCursorToolEnabled() const {
 }
 
 bool TRSViewMouse::IsPdfViewerEnabled() const {
-    return AnyEnabledOfKind(fUserInteractions, fUserInteractionKinds, &TRSInteractionToolKind::PdfViewer);
+    return EnabledPdfViewer() != nullptr;
+}
+
+TRSUserInteraction* TRSViewMouse::EnabledPdfViewer() const {
+    for (size_t i = 0; i < fUserInteractions.size(); ++i) {
+        const TRSInteractionToolKind* k = FindInteractionToolKind(fUserInteractionKinds[i]);
+        if (k && k->PdfViewer && fUserInteractions[i]->Enabled())
+            return fUserInteractions[i].get();
+    }
+    return nullptr;
 }
 
 void TRSViewMouse::CancelTools() {

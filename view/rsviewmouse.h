@@ -80,6 +80,8 @@ class TRSViewMouse : public TRSViewPart<TRSViewMouse>, protected TRSViewMouseRec
     TRSUserInteraction* FillTool() { return ToolOfItem(TRSMouseInteractItems::miColorFill); }
     bool IsAnyCursorToolEnabled() const;
     bool IsPdfViewerEnabled() const;
+    // The enabled tool of the PDF viewer's kind (the one showing a document), or null.
+    TRSUserInteraction* EnabledPdfViewer() const;
     // Cancel of every enabled tool that cancels on a mode change.
     void CancelTools();
     // Enact of every enabled tool; true when any did something.

@@ -12,8 +12,11 @@
 #include "graphics.h"
 #include "mview_test_util.h"
 #include "rsmview.h"
+#include "rssettings.h"
+#include "rstheme.h"
 #include "rsxbitmaps.h"
 #include "tbitmap_pixels.h"
+#include "theme.h"
 
 namespace rs::test::mview_paint_test {
 
@@ -183,6 +186,72 @@ TEST_F(MViewPaint, WideStyleThirdsAndHalves) {
     EXPECT_LT(v->TopTextRect().Top, v->InfoTextRect().Top);
     EXPECT_EQ(v->BottomTextRect().Bottom, 0);
     ExpectMatchesGolden(*out, "multiview/mview_texts_wide_halves.png");
+}
+
+// Under a custom style the cells take its list colours for what StyleElements lets follow
+// it; the system style keeps the view's own light colours, and so does an application's
+// own colour.
+TEST_F(MViewPaint, CellsFollowACustomStyle) {
+    struct TStyleScope {
+        bool Was = GetGlobalSettings()->EnableTheming();
+        TStyleScope() {
+            TStyleManager::Reset();
+            GetGlobalSettings()->SetEnableTheming(true);
+            auto st = std::make_unique<TCustomStyle>("Night");
+            st->SetElementColor(teListItem, TElementColor::ecFillColor, ToColor(0x203040));
+            st->SetElementColor(teListItem, TElementColor::ecBorderColor, ToColor(0x506070));
+            st->SetElementColor(teSelectedItem, TElementColor::ecFillColor, ToColor(0x8090A0));
+            st->SetStyleColor(TStyleColor::scEdit, ToColor(0x102030));
+            EXPECT_TRUE(TStyleManager::RegisterStyle(std::move(st)));
+        }
+        ~TStyleScope() {
+            TStyleManager::Reset();
+            GetGlobalSettings()->SetEnableTheming(Was);
+        }
+    } scope;
+    auto v = View();
+    v->SetShowText(false);
+    v->SetThumbHeight(75);
+    v->SetThumbnailsBorderCurved(false);
+    v->SetThumbnailsBorderWidth(1);
+    // Defaults the style may replace.
+    v->SetThumbnailsBackground(clRSDefaultPale);
+    v->SetThumbnailsBackgroundSelected(clRSDefaultLight);
+    Append(*v, 20, 20, 0x00FF00);
+    Append(*v, 20, 20, 0x00FF00);
+    v->SetSelectedImage(1);
+    struct Case {
+        bool Night;
+        TStyleElements Elements;
+        InkRgb Back, Selected;
+    };
+    const InkRgb pale{.r = 0xE5, .g = 0xF3, .b = 0xFF}, light{.r = 0xDA, .g = 0xE9, .b = 0xFC};
+    const Case cases[] = {
+        {false, AllStyleElements(), pale, light}, // the system style
+        {true, AllStyleElements(), {.r = 0x40, .g = 0x30, .b = 0x20}, {.r = 0xA0, .g = 0x90, .b = 0x80}},
+        {true, TStyleElements{TStyleElement::seBorder}, pale, light}, // backgrounds kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Night);
+        ASSERT_TRUE(TStyleManager::SetStyle(c.Night ? "Night" : TStyleManager::SystemStyleName));
+        v->SetStyleElements(c.Elements);
+        const auto shot = Paint(*v);
+        const int32_t X0 = v->GetImageX(0), Y0 = v->GetImageY(0), X1 = v->GetImageX(1), Y1 = v->GetImageY(1);
+        const InkRgb back = InkPixel(*shot, X0 + 3, Y0 + 3), sel = InkPixel(*shot, X1 + 3, Y1 + 3);
+        EXPECT_TRUE(Same(back, c.Back.r, c.Back.g, c.Back.b))
+            << int(back.r) << "," << int(back.g) << "," << int(back.b);
+        EXPECT_TRUE(Same(sel, c.Selected.r, c.Selected.g, c.Selected.b))
+            << int(sel.r) << "," << int(sel.g) << "," << int(sel.b);
+    }
+    // The view's own background around the cells: the style's edit colour.
+    ASSERT_TRUE(TStyleManager::SetStyle("Night"));
+    v->SetStyleElements(AllStyleElements());
+    v->SetBackground(clWindow);
+    EXPECT_TRUE(Same(InkPixel(*Paint(*v), 415, 315), 0x30, 0x20, 0x10));
+    // An application's own colour stays whatever the style.
+    v->SetThumbnailsBackground(ToColor(0x00FFFF)); // yellow
+    const auto shot = Paint(*v);
+    EXPECT_TRUE(Same(InkPixel(*shot, v->GetImageX(0) + 3, v->GetImageY(0) + 3), 255, 255, 0));
 }
 
 } // namespace rs::test::mview_paint_test
