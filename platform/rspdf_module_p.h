@@ -148,7 +148,8 @@ typedef struct TRsPdfTable {
                               uint32_t PaperColor, uint8_t* BGRA, ptrdiff_t Stride);
 } TRsPdfTable;
 
-typedef const TRsPdfTable* (*TRsPdfTableProc)(void);
+// The entry answers its TRsPdfTable as every module of ours answers: const void*.
+typedef const void* (*TRsPdfTableProc)(void);
 }
 
 namespace rs {
