@@ -882,6 +882,9 @@ bool CreateWriteStruct(TPngWriteJob* J) {
     J->Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, WriteErrorFn, WarningFn);
     if (!J->Png)
         return false;
+    // The library's default limit of a million rows and columns holds for writing too: every
+    // side the format takes is written (a 1 x 2,000,000 pixmap piped to PNG raised).
+    png_set_user_limits(J->Png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     J->Info = png_create_info_struct(J->Png);
     return J->Info != nullptr;
 }

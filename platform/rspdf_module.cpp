@@ -653,7 +653,9 @@ const TRsPdfTable kTable = {
 } // namespace
 } // namespace rs
 
-extern "C" __attribute__((visibility("default"))) const TRsPdfTable* RsPdfTable() {
+// The loader calls every module's entry through one type (const void* (*)()): declared so,
+// the call is defined (clang's UBSan stops a program calling it through another).
+extern "C" __attribute__((visibility("default"))) const void* RsPdfTable() {
     // poppler's own complaints about damaged files go nowhere: the caller gets the codes.
     Poppler::setDebugErrorFunction(rs::Quiet, QVariant());
     return &rs::kTable;

@@ -157,7 +157,8 @@ typedef struct TRsPdfTable {
     int32_t (*FileIdentifier)(RsPdfDoc* Doc, int32_t IdType, TRsPdfBytesProc Proc, void* Context);
 } TRsPdfTable;
 
-typedef const TRsPdfTable* (*TRsPdfTableProc)(void);
+// The entry answers its TRsPdfTable as every module of ours answers: const void*.
+typedef const void* (*TRsPdfTableProc)(void);
 }
 
 namespace rs {

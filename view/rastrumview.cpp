@@ -703,9 +703,9 @@ void TRastrumView::GetMaxViewXY(int32_t& mx, int32_t& my) {
     mx = w - aw;
     my = h - ah;
     // Less than one bitmap pixel to scroll is nothing to scroll.
-    if (mx < 0 || TruncToInt32(mx * 100 / fZoomX) == 0)
+    if (mx < 0 || TruncToInt32(mx * 100.0 / fZoomX) == 0)
         mx = 0;
-    if (my < 0 || TruncToInt32(my * 100 / fZoomY) == 0)
+    if (my < 0 || TruncToInt32(my * 100.0 / fZoomY) == 0)
         my = 0;
     const int32_t cw = Width() - RulerAreaLeft() - RulerAreaRight();
     const int32_t ch = Height() - RulerAreaTop() - RulerAreaBottom();
@@ -898,18 +898,27 @@ void TRastrumView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
 // Coordinates and tables
 
 int32_t TRastrumView::Snapped(int32_t Offset, bool Vertical) const {
-    const auto& s2b = Vertical ? fGYScr2Bmp : fGXScr2Bmp;
-    const auto& b2s = Vertical ? fGYBmp2Scr : fGXBmp2Scr;
+    const TRSViewAxis& axis = Vertical ? fYAxis : fXAxis;
     const int32_t zz = Vertical ? fZZHH : fZZWW;
     const int32_t size = Vertical ? fGYScr2BmpSize : fGXScr2BmpSize;
     if (Offset < 0)
         return 0;
-    if (Offset < zz && !s2b.empty() && Offset < size) {
-        const int32_t c = s2b[Offset];
-        if (c >= 0 && c < static_cast<int32_t>(b2s.size()))
-            return b2s[c];
+    if (Offset < zz && Offset < size) {
+        const int32_t c = ScrTableEntry(Vertical, Offset);
+        if (c >= 0 && c < axis.BitmapEntries())
+            return BmpTableEntry(Vertical, c);
     }
     return Offset;
+}
+
+int32_t TRastrumView::ScrTableEntry(bool Vertical, int32_t Index) const {
+    const auto& t = Vertical ? fGYScr2Bmp : fGXScr2Bmp;
+    return t.empty() ? (Vertical ? fYAxis : fXAxis).Column(Index) : t[static_cast<size_t>(Index)];
+}
+
+int32_t TRastrumView::BmpTableEntry(bool Vertical, int32_t Index) const {
+    const auto& t = Vertical ? fGYBmp2Scr : fGXBmp2Scr;
+    return t.empty() ? (Vertical ? fYAxis : fXAxis).Offset(Index) : t[static_cast<size_t>(Index)];
 }
 
 void TRastrumView::SourceWindow() {
@@ -951,33 +960,18 @@ void TRastrumView::SourceWindow() {
 
 namespace {
 
-// One axis of the whole-image tables: client offset -> bitmap column and back.
-void FillAxis(double Zoom, int32_t ZZ, int32_t R, int32_t LayersSize, std::vector<int32_t>& S2B,
-              std::vector<int32_t>& B2S, int32_t& S2BSize, int32_t& Scr2BmpSize, int32_t& Bmp2ScrSize) {
-    // Worked in reals: the layers may reach 2^28 pixels, a hundred times that is no Int32.
+// One axis of the tables: the whole tables while they are small (see TRSViewAxis), none
+// otherwise (every entry is then answered on its own), and the extents of the windows.
+TRSViewAxis FillAxis(double Zoom, int32_t ZZ, int32_t R, int32_t LayersSize, std::vector<int32_t>& S2B,
+                     std::vector<int32_t>& B2S, int32_t& S2BSize, int32_t& Scr2BmpSize,
+                     int32_t& Bmp2ScrSize) {
+    const TRSViewAxis axis(Zoom, ZZ, R, LayersSize);
     Scr2BmpSize = R;
     Bmp2ScrSize = TruncToInt32(R * 100.0 / Zoom);
-    const int32_t i = ZZ + R + 1;
-    const int32_t j = std::min(TruncToInt32(i * 100.0 / Zoom), std::numeric_limits<int32_t>::max() - 1) + 1;
-    S2BSize = ZZ + R + 2;
-    S2B.assign(static_cast<size_t>(S2BSize), 0);
-    B2S.assign(static_cast<size_t>(j) + 1, 0);
-    const int32_t w = std::max(LayersSize - 1, 0);
-    if (Zoom <= 100) {
-        for (int32_t c = j - 1; c >= 0; --c) {
-            const int32_t s = TruncToInt32(c * Zoom / 100);
-            B2S[static_cast<size_t>(c)] = s;
-            if (s < S2BSize)
-                S2B[static_cast<size_t>(s)] = std::min(c, w);
-        }
-    } else {
-        for (int32_t s = i - 1; s >= 0; --s) {
-            const int32_t c = TruncToInt32(s * 100.0 / Zoom);
-            if (c <= j)
-                B2S[static_cast<size_t>(c)] = s;
-            S2B[static_cast<size_t>(s)] = std::min(c, w);
-        }
-    }
+    S2BSize = axis.ClientEntries();
+    if (axis.Small())
+        axis.Fill(S2B, B2S);
+    return axis;
 }
 
 } // namespace
@@ -987,18 +981,18 @@ void TRastrumView::BuildLuts() {
     const int32_t lw = fLayersRect.width, lh = fLayersRect.height;
     if (fZoomX != fLutLastZoomX || fZoomY != fLutLastZoomY || frx != fLutLastFRX || fry != fLutLastFRY ||
         lw != fLutLastMaxLayerWidth || lh != fLutLastMaxLayerHeight) {
-        fGXScr2Bmp.clear();
-        fGYScr2Bmp.clear();
-        fGXBmp2Scr.clear();
-        fGYBmp2Scr.clear();
+        // Freed, not only emptied: an axis too long for whole tables holds none.
+        for (std::vector<int32_t>* t : {&fGXScr2Bmp, &fGYScr2Bmp, &fGXBmp2Scr, &fGYBmp2Scr})
+            std::vector<int32_t>().swap(*t);
         fGXScr2BmpSize = fGYScr2BmpSize = 0;
+        fXAxis = fYAxis = TRSViewAxis();
         fXScr2BmpSize = fYScr2BmpSize = fXBmp2ScrSize = fYBmp2ScrSize = 0;
         fXScr2BmpStart = fYScr2BmpStart = fXBmp2ScrStart = fYBmp2ScrStart = 0;
         if (frx != 0 && fry != 0 && lw != 0 && lh != 0) {
-            FillAxis(fZoomX, fZZWW, frx, lw, fGXScr2Bmp, fGXBmp2Scr, fGXScr2BmpSize, fXScr2BmpSize,
-                     fXBmp2ScrSize);
-            FillAxis(fZoomY, fZZHH, fry, lh, fGYScr2Bmp, fGYBmp2Scr, fGYScr2BmpSize, fYScr2BmpSize,
-                     fYBmp2ScrSize);
+            fXAxis = FillAxis(fZoomX, fZZWW, frx, lw, fGXScr2Bmp, fGXBmp2Scr, fGXScr2BmpSize, fXScr2BmpSize,
+                              fXBmp2ScrSize);
+            fYAxis = FillAxis(fZoomY, fZZHH, fry, lh, fGYScr2Bmp, fGYBmp2Scr, fGYScr2BmpSize, fYScr2BmpSize,
+                              fYBmp2ScrSize);
         }
         fLutLastZoomX = fZoomX;
         fLutLastZoomY = fZoomY;
@@ -1024,10 +1018,8 @@ void TRastrumView::BuildLuts() {
         fYScr2BmpSize = std::min(fYScr2BmpSize, fGYScr2BmpSize - cy);
         // Every visible column is in the window: the last one, partly shown, would otherwise
         // go through the rounding formula and land on the column before it.
-        fXBmp2ScrSize = std::min(std::max(fXBmp2ScrSize, fo2x + 1),
-                                 static_cast<int32_t>(fGXBmp2Scr.size()) - fXBmp2ScrStart);
-        fYBmp2ScrSize = std::min(std::max(fYBmp2ScrSize, fo2y + 1),
-                                 static_cast<int32_t>(fGYBmp2Scr.size()) - fYBmp2ScrStart);
+        fXBmp2ScrSize = std::min(std::max(fXBmp2ScrSize, fo2x + 1), fXAxis.BitmapEntries() - fXBmp2ScrStart);
+        fYBmp2ScrSize = std::min(std::max(fYBmp2ScrSize, fo2y + 1), fYAxis.BitmapEntries() - fYBmp2ScrStart);
     }
 }
 
@@ -1037,11 +1029,15 @@ TRastrumView::TLutInfo TRastrumView::LutInfo() const {
     i.GYScr2Bmp = &fGYScr2Bmp;
     i.GXBmp2Scr = &fGXBmp2Scr;
     i.GYBmp2Scr = &fGYBmp2Scr;
+    // Windows into whole tables only: an axis too long to hold whole has none.
     const bool has = fXScr2BmpSize > 0;
-    i.XScr2Bmp = has ? fGXScr2Bmp.data() + fXScr2BmpStart : nullptr;
-    i.YScr2Bmp = has ? fGYScr2Bmp.data() + fYScr2BmpStart : nullptr;
-    i.XBmp2Scr = has ? fGXBmp2Scr.data() + fXBmp2ScrStart : nullptr;
-    i.YBmp2Scr = has ? fGYBmp2Scr.data() + fYBmp2ScrStart : nullptr;
+    const auto window = [has](const std::vector<int32_t>& t, int32_t Start) {
+        return has && !t.empty() ? t.data() + Start : nullptr;
+    };
+    i.XScr2Bmp = window(fGXScr2Bmp, fXScr2BmpStart);
+    i.YScr2Bmp = window(fGYScr2Bmp, fYScr2BmpStart);
+    i.XBmp2Scr = window(fGXBmp2Scr, fXBmp2ScrStart);
+    i.YBmp2Scr = window(fGYBmp2Scr, fYBmp2ScrStart);
     i.XScr2BmpSize = fXScr2BmpSize;
     i.YScr2BmpSize = fYScr2BmpSize;
     i.XBmp2ScrSize = fXBmp2ScrSize;
@@ -1066,7 +1062,7 @@ int32_t TRastrumView::XScr2Bmp(int32_t x, bool CurrentLayer) {
 int32_t TRastrumView::ExtentXScr2Bmp(int32_t x) const {
     const int32_t d = x - fOffX;
     if (d >= 0 && d < fXScr2BmpSize)
-        return fGXScr2Bmp[static_cast<size_t>(fXScr2BmpStart + d)];
+        return ScrTableEntry(false, fXScr2BmpStart + d);
     return TruncToInt32(d * 100.0 / fZoomX + fo1x);
 }
 
@@ -1081,7 +1077,7 @@ int32_t TRastrumView::YScr2Bmp(int32_t y, bool CurrentLayer) {
 int32_t TRastrumView::ExtentYScr2Bmp(int32_t y) const {
     const int32_t d = y - fOffY;
     if (d >= 0 && d < fYScr2BmpSize)
-        return fGYScr2Bmp[static_cast<size_t>(fYScr2BmpStart + d)];
+        return ScrTableEntry(true, fYScr2BmpStart + d);
     return TruncToInt32(d * 100.0 / fZoomY + fo1y);
 }
 
@@ -1092,7 +1088,7 @@ int32_t TRastrumView::XBmp2Scr(int32_t x, bool CurrentLayer) {
         return r;
     const int32_t d = x - fo1x;
     if (d >= 0 && d < fXBmp2ScrSize)
-        return fOffX + fGXBmp2Scr[static_cast<size_t>(fXBmp2ScrStart + d)] - fXBmp2ScrBase;
+        return fOffX + BmpTableEntry(false, fXBmp2ScrStart + d) - fXBmp2ScrBase;
     const int32_t s = Snapped(fViewX, false);
     return RoundToInt32((static_cast<double>(x) - RoundToInt32(s * 100.0 / fZoomX)) * fZoomX / 100 + fOffX);
 }
@@ -1104,7 +1100,7 @@ int32_t TRastrumView::YBmp2Scr(int32_t y, bool CurrentLayer) {
         return r;
     const int32_t d = y - fo1y;
     if (d >= 0 && d < fYBmp2ScrSize)
-        return fOffY + fGYBmp2Scr[static_cast<size_t>(fYBmp2ScrStart + d)] - fYBmp2ScrBase;
+        return fOffY + BmpTableEntry(true, fYBmp2ScrStart + d) - fYBmp2ScrBase;
     const int32_t s = Snapped(fViewY, true);
     return RoundToInt32((static_cast<double>(y) - RoundToInt32(s * 100.0 / fZoomY)) * fZoomY / 100 + fOffY);
 }

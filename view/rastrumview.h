@@ -267,7 +267,9 @@ class TRastrumView : public TRSView,
     int32_t ExtentYScr2Bmp(int32_t y) const;
     int32_t XBmp2Scr(int32_t x, bool CurrentLayer = false) override;
     int32_t YBmp2Scr(int32_t y, bool CurrentLayer = false) override;
-    // The tables as they stand (tests and the layers read them).
+    // The tables as they stand (tests and the layers read them). An axis whose tables would
+    // pass TRSViewAxis::WholeTableEntries holds none: its vectors are empty and its window
+    // pointers null, and the conversions compute each entry.
     struct TLutInfo {
         const std::vector<int32_t>* GXScr2Bmp;
         const std::vector<int32_t>* GYScr2Bmp;
@@ -857,6 +859,10 @@ class TRastrumView : public TRSView,
     TRSGestureState fGestureState;
     TRSPenState fPenState;
     int32_t Snapped(int32_t Offset, bool Vertical) const;
+    // An entry of a whole client-to-bitmap or bitmap-to-client table, from the table when the
+    // axis holds one, else computed.
+    int32_t ScrTableEntry(bool Vertical, int32_t Index) const;
+    int32_t BmpTableEntry(bool Vertical, int32_t Index) const;
     // The origin a scroll command asks for on one axis.
     int32_t ScrollTarget(TRSScrollCommand Command, int32_t Position, bool Vertical);
     void SourceWindow();

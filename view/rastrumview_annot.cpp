@@ -373,7 +373,8 @@ bool AnnotHeaderLayerCount(TStream& Stream, int32_t& Count) {
                                               nullptr))
         return false;
     Count = GetInt32LE(header.data() + 21);
-    return true;
+    // A negative count is a damaged header, as the layers reader finds it.
+    return Count >= 0;
 }
 
 // The layers merged as printing wants them: on white, without transparency.

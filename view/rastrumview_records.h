@@ -15,6 +15,7 @@
 #include "rsmouseinteract.h"
 #include "rsselectiontypes.h"
 #include "rsview.h"
+#include "rsviewaxis.h"
 #include "rsviewtypes.h"
 #include "tset.h"
 
@@ -41,7 +42,9 @@ struct TRSViewZoomRecord {
     bool fTempDisableAutoFit = false;
     TRSDisplayOptions fDisplayOptions;
     TRSRectangle fLayersRect{0, 0, 1, 1};
-    // Coordinate tables: whole-image tables and the windows into them (offsets).
+    // Coordinate tables: whole-image tables and the windows into them (offsets). The axes
+    // answer any entry; the vectors cache them while they are small.
+    TRSViewAxis fXAxis, fYAxis;
     std::vector<int32_t> fGXScr2Bmp, fGYScr2Bmp, fGXBmp2Scr, fGYBmp2Scr;
     int32_t fGXScr2BmpSize = 0, fGYScr2BmpSize = 0;
     int32_t fXScr2BmpStart = 0, fYScr2BmpStart = 0, fXBmp2ScrStart = 0, fYBmp2ScrStart = 0;

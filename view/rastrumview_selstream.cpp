@@ -8,8 +8,9 @@
 // old block without version, read from its start.
 //
 // A block is read whole into a parsed form and checked before the view is touched: sizes
-// 1 .. RS_MAX_SELECTION_SIDE, depth 1 or 8, a box inside the mask (or the empty box), a
-// layout of 0, 1 or 2, points inside the mask, every count against the bytes left.
+// 1 .. RS_MAX_SELECTION_SIDE (or 0 x 0 with the empty box: a view without pixels), depth 1 or
+// 8, a box inside the mask (or the empty box), a layout of 0, 1 or 2, points inside the mask,
+// every count against the bytes left.
 #include <algorithm>
 
 #include "rastrumview.h"
@@ -51,7 +52,10 @@ bool ReadSelBlock(TStream& Stream, TSelBlock& B) {
             B.Version = 0;
         }
         const int32_t w = ReadInt32LE(Stream), h = ReadInt32LE(Stream);
-        if (!SideOk(w) || !SideOk(h))
+        // A view whose image has no pixels (a layers stream may hold a layer 0 of 0 x 0)
+        // writes its mask of 0 x 0, empty: read back as such.
+        const bool noPixels = w == 0 && h == 0;
+        if (!noPixels && (!SideOk(w) || !SideOk(h)))
             return false;
         B.Polygons.LoadPointsFromStream(Stream, B.Version);
         for (const TPoint& p : B.Polygons.PointSpan())

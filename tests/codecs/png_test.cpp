@@ -975,6 +975,29 @@ TEST_F(PNGCodec, ThroughTheIOComponent) {
     EXPECT_EQ(RGBA8(back2), RGBA8(src));
 }
 
+// Sides past the library's default limit of a million are written as the format allows and
+// read back (the save raised "Error on creating PNG").
+TEST_F(PNGCodec, SidesBeyondAMillionAreWritten) {
+    TRSBitmap src;
+    src.Allocate(1, 1100000, TRSPixelFormat::rs24RGB);
+    src.Fill(static_cast<double>(0x336699));
+    TMemoryStream s;
+    {
+        TRastrumIO io;
+        io.SetAttachedRSBitmap(&src);
+        io.SaveToStreamPNG(s);
+        EXPECT_FALSE(io.Aborting());
+    }
+    s.SetPosition(0);
+    TRSBitmap back;
+    TRastrumIO io;
+    io.SetAttachedRSBitmap(&back);
+    ASSERT_TRUE(io.LoadFromStream(s, 0));
+    EXPECT_EQ(back.Width(), 1);
+    EXPECT_EQ(back.Height(), 1100000);
+    EXPECT_EQ(back.GetPixels(0, 1099999), src.GetPixels(0, 1099999));
+}
+
 // ---------------------------------------------------------------------------
 // Our files read by other programs
 

@@ -817,6 +817,40 @@ TEST_F(VectFile, CombinedBlockHoldsLayersThenObjects) {
     EXPECT_FALSE(w->LoadFromStreamAll(M));
 }
 
+// A block whose layers reach 2^28 pixels (a record may place them there), read as the view of
+// the combined-block harness reads it: the view builds no coordinate tables over that extent
+// (they took over 2 GB and ten seconds and more), the block reads back. The block is also a
+// replay seed (corpus/vect_all/layers-of-the-largest-extent).
+TEST_F(VectFile, LayersOfTheLargestExtentBuildNoWholeTables) {
+    constexpr int32_t huge = (int32_t{1} << 28) - 2;
+    auto v = ViewWithLayers(1);
+    v->LayersAddEx(TRSLayerKind::rslkShape, 1, 1, huge, huge, nullptr, false, false, true, false);
+    v->GetLayer(0)->SetBounds(0, 0, huge, huge); // the image shown that large
+    TMemoryStream All;
+    v->SaveToStreamAll(All, -1);
+    auto w = TRastrumView::Create<TRastrumVect>();
+    w->SetBounds(0, 0, 640, 480);
+    All.SetPosition(0);
+    ASSERT_TRUE(w->LoadFromStreamAll(All));
+    w->Update();
+    ASSERT_GE(w->MaxLayerWidth(), huge);
+    for (double zoom : {100.0, 3.5, 800.0}) {
+        SCOPED_TRACE(zoom);
+        w->SetZoom(zoom);
+        w->BuildLuts();
+        const auto i = w->LutInfo();
+        EXPECT_EQ(i.GXScr2Bmp->capacity() + i.GXBmp2Scr->capacity() + i.GYScr2Bmp->capacity() +
+                      i.GYBmp2Scr->capacity(),
+                  0u);
+    }
+    TMemoryStream Again;
+    w->SaveToStreamAll(Again, -1);
+    auto u = TRastrumView::Create<TRastrumVect>();
+    Again.SetPosition(0);
+    EXPECT_TRUE(u->LoadFromStreamAll(Again));
+    EXPECT_EQ(u->LayersCount(), w->LayersCount());
+}
+
 } // namespace rs::test::vectfile_test
 
 namespace rs::test::vectfile_test {

@@ -5,8 +5,10 @@
 // and drawn.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -422,6 +424,28 @@ TEST_F(AnnotLayers, LayerBlockRefusals) {
                                                                [&] { block.DrawToBitmap(&target, true); },
                                                                [&] { (void)block.ObjectsCount(); }})
         EXPECT_EQ(ThrownText(call), "Unsupported operation");
+}
+
+// A layers header whose count is negative (the layer records may follow it whole) is no
+// layers header: the block counts no layers, and copying it is refused as other damage is.
+TEST_F(AnnotLayers, LayerBlockWithANegativeCountHoldsNoLayers) {
+    view->LayersAdd(TRSShape::rssRectangle, TRect(10, 10, 60, 40), clBlue, 3, clNone);
+    TRSDiverezUzuvo block;
+    block.CopyFromTRastrumView(view.get());
+    ASSERT_EQ(block.ObjectsCount(), 1);
+    std::string bytes(static_cast<const char*>(block.Data().Memory()),
+                      static_cast<size_t>(block.Data().Size()));
+    for (int32_t count : {-1, std::numeric_limits<int32_t>::min()}) {
+        SCOPED_TRACE(count);
+        std::memcpy(bytes.data() + 21, &count, 4);
+        const std::string buffer = "RSNVIEWANNOT" + bytes;
+        block.LoadFromBuffer(buffer.data(), static_cast<int32_t>(buffer.size()));
+        EXPECT_EQ(block.ObjectsCount(), 0);
+        auto other = TRastrumView::Create<TRastrumView>();
+        other->RSBitmap()->Allocate(80, 60, clWhite, 255);
+        EXPECT_EQ(ThrownText([&] { block.CopyToTRastrumView(other.get()); }), "RSN File has been corrupted");
+        EXPECT_EQ(other->LayersCount(), 1);
+    }
 }
 
 // ---------------------------------------------------------------- drawing

@@ -425,5 +425,38 @@ TEST_F(SelectionStream, NoImageNoLoad) {
     EXPECT_FALSE(Merge(*v, b));
 }
 
+// A view whose image has no pixels (a layers stream may hold a layer 0 of 0 x 0) writes an
+// empty mask of 0 x 0: its own reader takes it, the view's state reads back, and another
+// view reads it as no selection. Sides of 0 with a box, or one side 0, stay refused.
+TEST_F(SelectionStream, AViewWithoutPixelsReadsItsOwnBlockBack) {
+    auto v = MakeView(8, 4);
+    v->RSBitmap()->Allocate(0, 0, TRSPixelFormat::rs24RGB);
+    v->Update();
+    const Bytes b = Saved(*v);
+    TMemoryStream m;
+    m.WriteBuffer(b.data(), static_cast<int64_t>(b.size()));
+    m.SetPosition(0);
+    EXPECT_TRUE(TRastrumView::CheckSelectionBlock(m));
+    EXPECT_EQ(m.Position(), m.Size());
+    TMemoryStream state;
+    v->SaveState(state);
+    state.SetPosition(0);
+    auto w = MakeView(8, 4);
+    EXPECT_TRUE(w->LoadState(state));
+    auto u = MakeView(8, 4);
+    u->Select(1, 1, 5, 3);
+    ASSERT_TRUE(Load(*u, b));
+    EXPECT_FALSE(u->Selected());
+    EXPECT_EQ(u->SelectionMask()->Width(), 8);
+
+    TBlockSpec s;
+    s.W = 0;
+    s.H = 0;
+    EXPECT_FALSE(Load(*u, s.Build())) << "a box in a mask of 0 x 0";
+    s.X1 = s.Y1 = s.X2 = s.Y2 = TRSMask::EmptyBoxValue;
+    s.W = 8;
+    EXPECT_FALSE(Load(*u, s.Build())) << "one side 0";
+}
+
 } // namespace selection_stream_test
 } // namespace rs

@@ -2,10 +2,12 @@
 // scroll limits, lock counters and the coordinate tables.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "offscreen_view.h"
 #include "rastrumview.h"
+#include "rsviewaxis.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -203,6 +205,83 @@ TEST(ViewModel, RoundTripAtZoomsFrom100) {
             ASSERT_EQ(v->XScr2Bmp(v->XBmp2Scr(x)), x);
         for (int32_t y = i.o1y; y < i.o1y + i.o2y; ++y)
             ASSERT_EQ(v->YScr2Bmp(v->YBmp2Scr(y)), y);
+    }
+}
+
+// Every entry an axis answers on its own is the entry of the whole table, at zooms below,
+// at and above 100 and at ones that do not divide the extents.
+TEST(ViewAxis, EntriesAreThoseOfTheWholeTables) {
+    struct TCase {
+        double Zoom;
+        int32_t ZoomedSize, Extent, LayersSize;
+    } cases[] = {{100, 1000, 300, 1000},    {50, 500, 300, 1000},     {300, 3000, 300, 1000},
+                 {33.3333, 333, 120, 1000}, {0.7, 70, 200, 10000},    {12.5, 125, 64, 1000},
+                 {99.99, 999, 50, 1000},    {100.01, 1000, 50, 1000}, {1234.5, 12345, 90, 1000},
+                 {0.01, 10, 20, 100000},    {250, 25, 10, 10},        {66.6667, 7, 3, 10}};
+    std::vector<TCase> all(std::begin(cases), std::end(cases));
+    // And zooms of every kind of fraction, the zoomed size as the view makes it.
+    std::mt19937 rng(53);
+    for (int n = 0; n < 200; ++n) {
+        const double zoom =
+            std::exp(std::uniform_real_distribution<double>(std::log(0.05), std::log(5000))(rng));
+        const int32_t size = std::uniform_int_distribution<int32_t>(1, 3000)(rng);
+        all.push_back({zoom, static_cast<int32_t>(size * zoom / 100),
+                       std::uniform_int_distribution<int32_t>(1, 400)(rng), size});
+    }
+    for (const auto& c : all) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.Zoom << " size " << c.LayersSize);
+        const TRSViewAxis axis(c.Zoom, c.ZoomedSize, c.Extent, c.LayersSize);
+        std::vector<int32_t> s2b, b2s;
+        axis.Fill(s2b, b2s);
+        ASSERT_EQ(static_cast<int32_t>(s2b.size()), axis.ClientEntries());
+        ASSERT_EQ(static_cast<int32_t>(b2s.size()), axis.BitmapEntries());
+        for (int32_t s = 0; s < axis.ClientEntries(); ++s)
+            ASSERT_EQ(axis.Column(s), s2b[static_cast<size_t>(s)]) << "client offset " << s;
+        for (int32_t col = 0; col < axis.BitmapEntries(); ++col)
+            ASSERT_EQ(axis.Offset(col), b2s[static_cast<size_t>(col)]) << "column " << col;
+        EXPECT_EQ(axis.Column(-1), 0);
+        EXPECT_EQ(axis.Column(axis.ClientEntries()), 0);
+        EXPECT_EQ(axis.Offset(axis.BitmapEntries()), 0);
+    }
+}
+
+// Layers 2^28 pixels wide and high (a record may place them so): the view holds no tables
+// spanning their zoomed extent, gigabytes of them, and still converts through the entries.
+TEST(ViewModel, LayersOfTheLargestExtentKeepNoWholeTables) {
+    auto v = MakeView(300, 200, 10, 10, TScrollStyle::ssBoth);
+    v->SetCenter(false);
+    TRSLayerOptions o = v->LayerOptions();
+    o.Include(TRSLayerOption::loDynamicCanvas);
+    v->SetLayerOptions(o);
+    constexpr int32_t huge = int32_t{1} << 28;
+    v->LayersAddEx(TRSLayerKind::rslkShape, 0, 0, huge, huge, nullptr, false, false, true, false);
+    v->Update();
+    ASSERT_EQ(v->MaxLayerWidth(), huge);
+    ASSERT_EQ(v->MaxLayerHeight(), huge);
+    for (double zoom : {100.0, 37.5, 300.0}) {
+        SCOPED_TRACE(zoom);
+        v->SetZoom(zoom);
+        v->SetViewXY(123456789 / 4, 98765432 / 4);
+        v->BuildLuts();
+        const auto i = v->LutInfo();
+        ASSERT_GT(i.XScr2BmpSize, 0);
+        EXPECT_EQ(i.GXScr2Bmp->capacity() + i.GXBmp2Scr->capacity() + i.GYScr2Bmp->capacity() +
+                      i.GYBmp2Scr->capacity(),
+                  0u);
+        EXPECT_EQ(i.XScr2Bmp, nullptr);
+        // Client pixels of the visible part map to the columns under them and back (below 100
+        // a client pixel shows several columns: back to the lowest of them).
+        const int32_t first = v->XScr2Bmp(v->OffsetX());
+        EXPECT_NEAR(first, v->ViewX() * 100.0 / zoom, 100.0 / zoom + 1);
+        const int32_t spread = zoom < 100 ? static_cast<int32_t>(std::ceil(100 / zoom)) : 0;
+        for (int32_t x = i.o1x; x < i.o1x + i.o2x; ++x) {
+            const int32_t back = v->XScr2Bmp(v->XBmp2Scr(x));
+            ASSERT_TRUE(back <= x && back >= x - spread) << x << " -> " << back;
+        }
+        for (int32_t y = i.o1y; y < i.o1y + i.o2y; ++y) {
+            const int32_t back = v->YScr2Bmp(v->YBmp2Scr(y));
+            ASSERT_TRUE(back <= y && back >= y - spread) << y << " -> " << back;
+        }
     }
 }
 
