@@ -54,6 +54,18 @@ uint32_t RegisterClipboardFormat(const std::string& Name);
 // Thread-safe.
 std::string GetClipboardFormatName(uint32_t Format);
 
+// Data handed over outside the clipboard (a drop, or what a paste is about to insert): its
+// formats and their bytes under the clipboard's format ids, read the same way as there.
+class TDataObject {
+  public:
+    virtual ~TDataObject() = default;
+    // The formats offered, in the order the source gave them.
+    virtual std::vector<uint32_t> Formats() const = 0;
+    // Copies the bytes of Format into Data; false (Data untouched) when it is not offered.
+    virtual bool GetData(uint32_t Format, std::vector<uint8_t>& Data) const = 0;
+    virtual bool HasFormat(uint32_t Format) const = 0;
+};
+
 // The identity of whoever opens the clipboard: a window or any other object, compared by
 // address only. nullptr stands for the process itself (no owner window).
 using TClipboardOwner = const void*;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "clipboard.h"
+#include "mimedata_p.h"
 #include "qtapp.h"
 
 namespace rs {
@@ -101,6 +102,64 @@ bool ImageToDib(const QImage& Image, std::vector<uint8_t>& Dib) {
     return true;
 }
 
+} // namespace
+
+bool MimeGetData(const QMimeData& Md, uint32_t Format, std::vector<uint8_t>& Data) {
+    if (Format == 0)
+        return false;
+    if (IsTextFormat(Format)) {
+        if (!Md.hasText())
+            return false;
+        const QByteArray t = Md.text().toUtf8();
+        Data.assign(t.begin(), t.end());
+        return true;
+    }
+    if (IsImageFormat(Format)) {
+        if (!Md.hasImage())
+            return false;
+        return ImageToDib(qvariant_cast<QImage>(Md.imageData()), Data);
+    }
+    const QString mime = MimeOf(Format);
+    if (!Md.hasFormat(mime))
+        return false;
+    const QByteArray b = Md.data(mime);
+    Data.assign(b.begin(), b.end());
+    return true;
+}
+
+bool MimeHasFormat(const QMimeData& Md, uint32_t Format) {
+    if (Format == 0)
+        return false;
+    if (IsTextFormat(Format))
+        return Md.hasText();
+    if (IsImageFormat(Format))
+        return Md.hasImage();
+    return Md.hasFormat(MimeOf(Format));
+}
+
+std::vector<uint32_t> MimeFormats(const QMimeData& Md) {
+    std::vector<uint32_t> out;
+    auto add = [&out](uint32_t F) {
+        if (F != 0 && std::find(out.begin(), out.end(), F) == out.end())
+            out.push_back(F);
+    };
+    for (const QString& mime : Md.formats()) {
+        if (mime == QLatin1String("text/plain") || mime.startsWith(QLatin1String("text/plain;"))) {
+            add(CF_UNICODETEXT);
+            add(CF_TEXT);
+        } else if (mime == QLatin1String("application/x-qt-image")) {
+            add(CF_DIB);
+        } else if (mime.startsWith(QLatin1String("application/x-qt-"))) {
+            continue; // Qt's own bookkeeping types
+        } else {
+            add(FormatOfMime(mime));
+        }
+    }
+    return out;
+}
+
+namespace {
+
 class TQtClipboard : public TClipboard {
   public:
     TQtClipboard() {
@@ -164,65 +223,19 @@ class TQtClipboard : public TClipboard {
         if (!fOpen || Format == 0)
             return false;
         const QMimeData* md = fBoard->mimeData();
-        if (!md)
-            return false;
-        if (IsTextFormat(Format)) {
-            if (!md->hasText())
-                return false;
-            const QByteArray t = md->text().toUtf8();
-            Data.assign(t.begin(), t.end());
-            return true;
-        }
-        if (IsImageFormat(Format)) {
-            if (!md->hasImage())
-                return false;
-            return ImageToDib(qvariant_cast<QImage>(md->imageData()), Data);
-        }
-        const QString mime = MimeOf(Format);
-        if (!md->hasFormat(mime))
-            return false;
-        const QByteArray b = md->data(mime);
-        Data.assign(b.begin(), b.end());
-        return true;
+        return md && MimeGetData(*md, Format, Data);
     }
 
     bool HasFormat(uint32_t Format) const override {
-        if (Format == 0)
-            return false;
         const QMimeData* md = fBoard->mimeData();
-        if (!md)
-            return false;
-        if (IsTextFormat(Format))
-            return md->hasText();
-        if (IsImageFormat(Format))
-            return md->hasImage();
-        return md->hasFormat(MimeOf(Format));
+        return md && MimeHasFormat(*md, Format);
     }
 
     std::vector<uint32_t> Formats() const override {
-        std::vector<uint32_t> out;
         if (!fOpen)
-            return out;
+            return {};
         const QMimeData* md = fBoard->mimeData();
-        if (!md)
-            return out;
-        auto add = [&out](uint32_t F) {
-            if (F != 0 && std::find(out.begin(), out.end(), F) == out.end())
-                out.push_back(F);
-        };
-        for (const QString& mime : md->formats()) {
-            if (mime == QLatin1String("text/plain") || mime.startsWith(QLatin1String("text/plain;"))) {
-                add(CF_UNICODETEXT);
-                add(CF_TEXT);
-            } else if (mime == QLatin1String("application/x-qt-image")) {
-                add(CF_DIB);
-            } else if (mime.startsWith(QLatin1String("application/x-qt-"))) {
-                continue; // Qt's own bookkeeping types
-            } else {
-                add(FormatOfMime(mime));
-            }
-        }
-        return out;
+        return md ? MimeFormats(*md) : std::vector<uint32_t>{};
     }
 
     uint32_t SequenceNumber() const override { return fSequence; }

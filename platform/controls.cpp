@@ -389,6 +389,17 @@ TShiftState QtModifiersToShiftState(Qt::KeyboardModifiers M) {
     return s;
 }
 
+TShiftState QtShiftState(Qt::KeyboardModifiers M, Qt::MouseButtons Buttons) {
+    TShiftState s = QtModifiersToShiftState(M);
+    if (Buttons & Qt::LeftButton)
+        s.Include(TShiftStateItem::ssLeft);
+    if (Buttons & Qt::RightButton)
+        s.Include(TShiftStateItem::ssRight);
+    if (Buttons & Qt::MiddleButton)
+        s.Include(TShiftStateItem::ssMiddle);
+    return s;
+}
+
 Qt::KeyboardModifiers ShiftStateToQtModifiers(const TShiftState& S) {
     Qt::KeyboardModifiers m = Qt::NoModifier;
     if (S.Contains(TShiftStateItem::ssShift))

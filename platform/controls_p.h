@@ -36,6 +36,11 @@ template <class F> void Guarded(F&& Fn) {
 TVirtualKey QtKeyToVirtualKey(int QtKey);
 int VirtualKeyToQtKey(TVirtualKey Key);
 TShiftState QtModifiersToShiftState(Qt::KeyboardModifiers M);
+// The modifiers and the mouse buttons held (ssLeft, ssRight, ssMiddle) as one shift state.
+TShiftState QtShiftState(Qt::KeyboardModifiers M, Qt::MouseButtons Buttons);
+// Drop effects (the DROPEFFECT bits of filedrag.h) and Qt's drop actions, both ways.
+Qt::DropActions DropEffectsToQtActions(int32_t Effects);
+int32_t QtActionsToDropEffects(Qt::DropActions Actions);
 Qt::KeyboardModifiers ShiftStateToQtModifiers(const TShiftState& S);
 // Qt's mouse button and the class library's, both ways (no button and others: left).
 TMouseButton QtButtonToMouseButton(Qt::MouseButton B);

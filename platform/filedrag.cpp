@@ -62,17 +62,6 @@ int32_t EffectOf(Qt::DropAction Action) {
     }
 }
 
-Qt::DropActions ActionsOf(int32_t Effects) {
-    Qt::DropActions A;
-    if (Effects & DROPEFFECT_COPY)
-        A |= Qt::CopyAction;
-    if (Effects & DROPEFFECT_MOVE)
-        A |= Qt::MoveAction;
-    if (Effects & DROPEFFECT_LINK)
-        A |= Qt::LinkAction;
-    return A;
-}
-
 // Shows Effect for the event; false when it is refused (none, or not offered by the source).
 bool Answer(QDropEvent* E, int32_t Effect) {
     const Qt::DropAction A = ActionOf(Effect);
@@ -174,9 +163,25 @@ int32_t StartDrag(TWinControl& Source, const std::vector<std::pair<std::string, 
         Drag->setPixmap(QPixmap::fromImage(TBitmapAccess::ToImage32(*Image)));
         Drag->setHotSpot(QPoint(HotSpot.X, HotSpot.Y));
     }
-    const Qt::DropActions Offered = ActionsOf(AllowedEffects);
+    const Qt::DropActions Offered = DropEffectsToQtActions(AllowedEffects);
     const Qt::DropAction Default = (Offered & Qt::CopyAction) ? Qt::CopyAction : Qt::MoveAction;
     return EffectOf(Drag->exec(Offered, Default));
 }
 
+Qt::DropActions DropEffectsToQtActions(int32_t Effects) {
+    Qt::DropActions A;
+    if (Effects & DROPEFFECT_COPY)
+        A |= Qt::CopyAction;
+    if (Effects & DROPEFFECT_MOVE)
+        A |= Qt::MoveAction;
+    if (Effects & DROPEFFECT_LINK)
+        A |= Qt::LinkAction;
+    return A;
+}
+
+int32_t QtActionsToDropEffects(Qt::DropActions Actions) {
+    return (Actions & Qt::CopyAction ? DROPEFFECT_COPY : 0) |
+           (Actions & Qt::MoveAction ? DROPEFFECT_MOVE : 0) |
+           (Actions & Qt::LinkAction ? DROPEFFECT_LINK : 0);
+}
 } // namespace rs

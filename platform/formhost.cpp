@@ -61,17 +61,6 @@ std::function<void(TFormHost&)>& FormHostAutomation() {
     return handler;
 }
 
-TShiftState ShiftOf(Qt::KeyboardModifiers M, Qt::MouseButtons Buttons) {
-    TShiftState s = QtModifiersToShiftState(M);
-    if (Buttons & Qt::LeftButton)
-        s.Include(TShiftStateItem::ssLeft);
-    if (Buttons & Qt::RightButton)
-        s.Include(TShiftStateItem::ssRight);
-    if (Buttons & Qt::MiddleButton)
-        s.Include(TShiftStateItem::ssMiddle);
-    return s;
-}
-
 // One entry of an owner-drawn combo box, drawn by the record's OnDrawItem on a bitmap of Size
 // with the palette's colours for its state.
 QImage DrawComboEntry(TFormControl& Control, const std::function<void(std::function<void()>)>& Guard,
@@ -176,21 +165,21 @@ class TPaintBox : public QWidget {
     }
     void mousePressEvent(QMouseEvent* e) override {
         const QPoint pt = e->position().toPoint();
-        Press(QtButtonToMouseButton(e->button()), ShiftOf(e->modifiers(), e->buttons()), pt.x(), pt.y());
+        Press(QtButtonToMouseButton(e->button()), QtShiftState(e->modifiers(), e->buttons()), pt.x(), pt.y());
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         const QPoint pt = e->position().toPoint();
         fGuard([&] {
             if (fControl.OnMouseMove)
-                fControl.OnMouseMove(ShiftOf(e->modifiers(), e->buttons()), pt.x(), pt.y());
+                fControl.OnMouseMove(QtShiftState(e->modifiers(), e->buttons()), pt.x(), pt.y());
         });
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         const QPoint pt = e->position().toPoint();
         fGuard([&] {
             if (fControl.OnMouseUp)
-                fControl.OnMouseUp(QtButtonToMouseButton(e->button()), ShiftOf(e->modifiers(), e->buttons()),
-                                   pt.x(), pt.y());
+                fControl.OnMouseUp(QtButtonToMouseButton(e->button()),
+                                   QtShiftState(e->modifiers(), e->buttons()), pt.x(), pt.y());
         });
     }
     void wheelEvent(QWheelEvent* e) override {
@@ -201,7 +190,7 @@ class TPaintBox : public QWidget {
             return;
         fGuard([&] {
             if (fControl.OnMouseWheel)
-                fControl.OnMouseWheel(delta, ShiftOf(e->modifiers(), e->buttons()), pt.x(), pt.y());
+                fControl.OnMouseWheel(delta, QtShiftState(e->modifiers(), e->buttons()), pt.x(), pt.y());
         });
     }
     // A key counts as released here only when it was pressed here: the release of a key

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDrag>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -23,10 +25,13 @@
 #include <QTextList>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "controls_p.h"
+#include "filedrag.h"
+#include "mimedata_p.h"
 #include "qt_p.h"
 #include "qtapp.h"
 #include "syscolors.h"
@@ -576,6 +581,10 @@ QImage ObjectIcon(const std::string& Name) {
 
 struct TRichEditBox::TImpl {
     QTextEdit* Edit = nullptr;
+    // Names the box in the copies it makes (0: none made yet).
+    uint64_t CopyId = 0;
+    // The buttons SendMouse pressed and has not released.
+    Qt::MouseButtons HeldButtons;
     int32_t ResourceCount = 0;
     TRichCharFormat Default;
     QImage LayoutDevice{1, 1, QImage::Format_RGB32};
@@ -807,17 +816,195 @@ class TLinkMouseFilter : public QObject {
     std::function<void(QMouseEvent&)> fTell;
 };
 
+// The type under which a copy of the box's text names the box and what it holds
+// ("box:objects:characters"), so the box knows its own copy on the clipboard when it goes.
+const QString kCopyMark = QStringLiteral("application/x-rastrum-richedit-copy");
+
+// The box's edit: what is pasted or dropped, the effects of drags, and copies pass through
+// the box's hooks.
+class TRichTextEdit : public QTextEdit {
+  public:
+    // Whether the data goes in (Drop: by a drop; Really: now), and in which format.
+    std::function<bool(const QMimeData& Data, bool Drop, bool Really, uint32_t& Format)> AcceptData;
+    // The box's decision on drag effects (see TRichEditBox::DragDropEffect).
+    std::function<bool(bool Drag, const TShiftState& Shift, uint32_t& Effects)> DragEffects;
+    // A copy of the selection was made for the clipboard.
+    std::function<void(QMimeData& Data)> Copied;
+
+  protected:
+    QMimeData* createMimeDataFromSelection() const override {
+        QMimeData* md = QTextEdit::createMimeDataFromSelection();
+        if (md && Copied && !fStartingDrag)
+            Copied(*md);
+        return md;
+    }
+
+    bool canInsertFromMimeData(const QMimeData* Source) const override {
+        if (!Source || !QTextEdit::canInsertFromMimeData(Source))
+            return false;
+        uint32_t format = 0;
+        return !AcceptData || AcceptData(*Source, fInDrag, false, format);
+    }
+
+    void insertFromMimeData(const QMimeData* Source) override {
+        if (!Source)
+            return;
+        uint32_t format = 0;
+        if (AcceptData && !AcceptData(*Source, fDropping, true, format))
+            return;
+        if (format == CF_TEXT || format == CF_UNICODETEXT) {
+            if (Source->hasText()) {
+                textCursor().insertText(Source->text());
+                ensureCursorVisible();
+            }
+            return;
+        }
+        if (format != 0 && !MimeHasFormat(*Source, format))
+            return;
+        QTextEdit::insertFromMimeData(Source);
+    }
+
+    void dragEnterEvent(QDragEnterEvent* E) override {
+        fInDrag = true;
+        QTextEdit::dragEnterEvent(E);
+        fInDrag = false;
+        if (E->isAccepted() && !DecideDrop(*E))
+            E->ignore();
+    }
+
+    void dragMoveEvent(QDragMoveEvent* E) override {
+        fInDrag = true;
+        QTextEdit::dragMoveEvent(E);
+        fInDrag = false;
+        if (E->isAccepted() && !DecideDrop(*E))
+            E->ignore();
+    }
+
+    void dropEvent(QDropEvent* E) override {
+        if (!DecideDrop(*E)) {
+            E->ignore();
+            return;
+        }
+        fInDrag = fDropping = true;
+        QTextEdit::dropEvent(E);
+        fInDrag = fDropping = false;
+    }
+
+    void mousePressEvent(QMouseEvent* E) override {
+        fPressPos = E->position().toPoint();
+        fDragAsked = fDragRefused = false;
+        const QTextCursor c = textCursor();
+        const int pos = cursorForPosition(fPressPos).position();
+        fPressOnSelection = E->button() == Qt::LeftButton && c.hasSelection() && pos >= c.selectionStart() &&
+                            pos < c.selectionEnd();
+        QTextEdit::mousePressEvent(E);
+    }
+
+    void mouseMoveEvent(QMouseEvent* E) override {
+        if (fDragRefused)
+            return; // the drag of this press was refused: the moves until the release do nothing
+        if (DragEffects && fPressOnSelection && !fDragAsked && (E->buttons() & Qt::LeftButton) &&
+            (E->position().toPoint() - fPressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            fDragAsked = true;
+            const Qt::DropActions possible = isReadOnly() ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction;
+            uint32_t effects = QtActionsToDropEffects(possible);
+            if (DragEffects(true, QtShiftState(E->modifiers(), E->buttons()), effects)) {
+                const Qt::DropActions allowed =
+                    DropEffectsToQtActions(static_cast<int32_t>(effects & 7u)) & possible;
+                if (!allowed) {
+                    fDragRefused = true;
+                    return;
+                }
+                RunDrag(allowed);
+                return;
+            }
+        }
+        QTextEdit::mouseMoveEvent(E);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* E) override {
+        fPressOnSelection = fDragRefused = false;
+        QTextEdit::mouseReleaseEvent(E);
+    }
+
+  private:
+    // The box's say on a drag over it or a drop: false refuses it; else the event's action
+    // is the one to take.
+    bool DecideDrop(QDropEvent& E) {
+        if (!DragEffects)
+            return true;
+        uint32_t effects = QtActionsToDropEffects(E.dropAction());
+        if (!DragEffects(false, QtShiftState(E.modifiers(), E.buttons()), effects))
+            return true;
+        const Qt::DropActions allowed =
+            DropEffectsToQtActions(static_cast<int32_t>(effects & 7u)) & E.possibleActions();
+        Qt::DropAction a = Qt::IgnoreAction;
+        if (allowed & E.dropAction())
+            a = E.dropAction();
+        else
+            for (const Qt::DropAction c : {Qt::CopyAction, Qt::MoveAction, Qt::LinkAction})
+                if (allowed & c) {
+                    a = c;
+                    break;
+                }
+        if (a == Qt::IgnoreAction)
+            return false;
+        E.setDropAction(a);
+        E.accept();
+        return true;
+    }
+
+    // A drag of the selection with only the allowed actions (the edit's own drag offers copy
+    // and move). A move out of the box takes the text away; a move within the box is the
+    // edit's own drop.
+    void RunDrag(Qt::DropActions Allowed) {
+        QTextCursor selection = textCursor();
+        auto* drag = new QDrag(viewport());
+        fStartingDrag = true;
+        drag->setMimeData(createMimeDataFromSelection());
+        fStartingDrag = false;
+        const Qt::DropAction done =
+            drag->exec(Allowed, Allowed & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
+        if (done == Qt::MoveAction && drag->target() != viewport() && drag->target() != this)
+            selection.removeSelectedText();
+        fPressOnSelection = false;
+    }
+
+    QPoint fPressPos;
+    bool fPressOnSelection = false, fDragAsked = false, fDragRefused = false;
+    bool fInDrag = false, fDropping = false;
+    mutable bool fStartingDrag = false;
+};
 } // namespace
 
 TRichEditBox::TRichEditBox(TComponent* AOwner)
     : TWinControl(AOwner, std::make_unique<TWidgetImpl>([] {
                       EnsureGuiApplication();
-                      auto* e = new QTextEdit();
+                      auto* e = new TRichTextEdit();
                       e->setAcceptRichText(false);
                       return e;
                   }())),
       fD(std::make_unique<TImpl>()) {
     fD->Edit = qobject_cast<QTextEdit*>(Impl().Widget.data());
+    auto* edit = static_cast<TRichTextEdit*>(fD->Edit);
+    edit->AcceptData = [this](const QMimeData& Data, bool Drop, bool Really, uint32_t& Format) {
+        if (IsDestroying())
+            return false;
+        const TMimeDataObject data(Data);
+        return QueryAcceptData(data, Format, Drop ? RECO_DROP : RECO_PASTE, Really);
+    };
+    edit->DragEffects = [this](bool Drag, const TShiftState& Shift, uint32_t& Effects) {
+        return !IsDestroying() && DragDropEffect(Drag, Shift, Effects);
+    };
+    edit->Copied = [this](QMimeData& Data) {
+        static std::atomic<uint64_t> boxes{0};
+        if (fD->CopyId == 0)
+            fD->CopyId = ++boxes;
+        int32_t chars = 0, objects = 0;
+        SelectionContent(chars, objects);
+        Data.setData(kCopyMark,
+                     QStringLiteral("%1:%2:%3").arg(fD->CopyId).arg(objects).arg(chars).toLatin1());
+    };
     // 96 pixels per inch wherever the document is laid out for measuring and drawing.
     fD->LayoutDevice.setDotsPerMeterX(3780);
     fD->LayoutDevice.setDotsPerMeterY(3780);
@@ -914,6 +1101,21 @@ TRichEditBox::TRichEditBox(TComponent* AOwner)
 }
 
 TRichEditBox::~TRichEditBox() {
+    if (fD->Edit && OnSaveClipboard && fD->CopyId != 0) {
+        // The clipboard still holding this box's last cut or copy: ask whether it stays.
+        QClipboard* board = QGuiApplication::clipboard();
+        const QMimeData* md = board->mimeData();
+        const QList<QByteArray> mark = md ? md->data(kCopyMark).split(':') : QList<QByteArray>{};
+        if (mark.size() == 3 && mark[0].toULongLong() == fD->CopyId) {
+            bool save = true;
+            try {
+                OnSaveClipboard(this, mark[1].toInt(), mark[2].toInt(), save);
+            } catch (...) {
+            }
+            if (!save)
+                board->clear();
+        }
+    }
     if (fD->Edit) {
         QObject::disconnect(fD->Edit, nullptr, nullptr, nullptr);
         QObject::disconnect(fD->Doc(), nullptr, fD->Edit, nullptr);
@@ -1322,6 +1524,26 @@ void TRichEditBox::SetWordWrap(bool Value) {
 bool TRichEditBox::CanPaste() const {
     return fD->Edit->canPaste();
 }
+
+void TRichEditBox::CutToClipboard() {
+    fD->Edit->cut();
+}
+
+void TRichEditBox::CopyToClipboard() {
+    fD->Edit->copy();
+}
+
+void TRichEditBox::PasteFromClipboard() {
+    fD->Edit->paste();
+}
+
+bool TRichEditBox::QueryAcceptData(const TDataObject&, uint32_t&, int32_t, bool) {
+    return true;
+}
+
+bool TRichEditBox::DragDropEffect(bool, const TShiftState&, uint32_t&) {
+    return false;
+}
 void TRichEditBox::PasteAsPlainText() {
     ReplaceSelection(StdStr(QApplication::clipboard()->text()), false);
 }
@@ -1415,8 +1637,13 @@ void TRichEditBox::SendMouse(TRichMouse Kind, TMouseButton Button, const TPoint&
     const QEvent::Type t = Kind == TRichMouse::rmMove   ? QEvent::MouseMove
                            : Kind == TRichMouse::rmDown ? QEvent::MouseButtonPress
                                                         : QEvent::MouseButtonRelease;
-    QMouseEvent e(t, at, vp->mapToGlobal(at), Kind == TRichMouse::rmMove ? Qt::NoButton : b,
-                  Kind == TRichMouse::rmDown ? Qt::MouseButtons(b) : Qt::MouseButtons(), Qt::NoModifier);
+    // A move carries the buttons pressed and not yet released, as the mouse's own moves do.
+    if (Kind == TRichMouse::rmDown)
+        fD->HeldButtons |= b;
+    else if (Kind == TRichMouse::rmUp)
+        fD->HeldButtons &= ~Qt::MouseButtons(b);
+    QMouseEvent e(t, at, vp->mapToGlobal(at), Kind == TRichMouse::rmMove ? Qt::NoButton : b, fD->HeldButtons,
+                  Qt::NoModifier);
     QCoreApplication::sendEvent(vp, &e);
 }
 

@@ -18,11 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "clipboard.h"
 #include "controls.h"
 #include "graphics_types.h"
 #include "rtfreader.h"
 
 namespace rs {
+
+// How data reaches the box (the rich edit's clipboard operations).
+inline constexpr int32_t RECO_PASTE = 0, RECO_DROP = 1, RECO_COPY = 2, RECO_CUT = 3, RECO_DRAG = 4;
+// Drag effects: the drop effects' bits (copy 1, move 2, link 4) and the scroll bit.
+inline constexpr uint32_t kRichDropCopy = 1, kRichDropMove = 2, kRichDropLink = 4,
+                          kRichDropScroll = 0x80000000u;
 
 // Which fields of a TRichCharFormat a read found the same over the whole range, or a write
 // sets. The bits are those of the rich edit character format's mask.
@@ -259,7 +266,28 @@ class TRichEditBox : public TWinControl {
     // (the box's width, the text's height in client pixels).
     std::function<void(TObject* Sender, const TRect& Rect)> OnResizeRequest;
 
+    // ---- the clipboard ----
+    void CutToClipboard();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    // The box is going while the clipboard still holds what it last cut or copied: the
+    // handler says whether that stays there (SaveClipboard, true on entry) or is removed.
+    std::function<void(TObject* Sender, int32_t NumObjects, int32_t NumChars, bool& SaveClipboard)>
+        OnSaveClipboard;
+
   protected:
+    // Data a paste or a drop offers (Operation RECO_PASTE or RECO_DROP). Really is false
+    // while it is only asked whether the data would be taken (a drag passing over the box,
+    // whether Paste is possible) and true when it is about to go in. Format 0 leaves the
+    // choice to the box; CF_TEXT or CF_UNICODETEXT inserts the plain text; another format the
+    // data offers inserts the data as the box would. False: nothing goes in.
+    virtual bool QueryAcceptData(const TDataObject& Data, uint32_t& Format, int32_t Operation, bool Really);
+    // Drag effects (the kRichDrop bits). Drag is true when a drag of the selection starts
+    // (Effects: what it allows) and false while a drag passes over the box or drops on it
+    // (Effects: what the drop would do). True when Effects was decided: the drag allows, or
+    // the drop does, only those (none refuses); false leaves the box's own choice.
+    virtual bool DragDropEffect(bool Drag, const TShiftState& Shift, uint32_t& Effects);
+
     struct TImpl;
     std::unique_ptr<TImpl> fD;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "classes.h"
@@ -923,6 +924,47 @@ TRSSelectionTypes TRSRichEdit::SelectionTypes() const {
     if (objects > 1)
         r.Include(TRSSelectionType::slMultiObject);
     return r;
+}
+
+bool TRSRichEdit::QueryAcceptData(const TDataObject& Data, uint32_t& Format, int32_t Operation, bool Really) {
+    if (!fAllowObjects || !OnQueryAcceptData)
+        return true;
+    bool handled = false;
+    try {
+        OnQueryAcceptData(this, Data, Format, Operation, Really, nullptr, handled);
+    } catch (...) {
+        return false;
+    }
+    return !handled;
+}
+
+bool TRSRichEdit::DragDropEffect(bool Drag, const TShiftState& Shift, uint32_t& Effects) {
+    const auto& event = Drag ? OnDragAllowed : OnGetDragDropEffect;
+    if (!fAllowObjects || !event)
+        return false;
+    static constexpr std::pair<TRSDropEffect, uint32_t> kBits[] = {
+        {TRSDropEffect::deCopy, kRichDropCopy},
+        {TRSDropEffect::deMove, kRichDropMove},
+        {TRSDropEffect::deLink, kRichDropLink},
+        {TRSDropEffect::deScroll, kRichDropScroll}};
+    TRSDropEffects effects;
+    for (const auto& [e, bit] : kBits)
+        if (Effects & bit)
+            effects.Include(e);
+    bool handled = false;
+    try {
+        event(this, Shift, effects, handled);
+    } catch (...) {
+        Effects = 0;
+        return true;
+    }
+    if (!handled)
+        return false;
+    Effects = 0;
+    for (const auto& [e, bit] : kBits)
+        if (effects.Contains(e))
+            Effects |= bit;
+    return true;
 }
 
 void TRSRichEdit::TextNotFound(const std::string& SearchText) {

@@ -108,6 +108,9 @@ using TRSHeadingStyle = int32_t; // 0 .. 9
 
 enum class TRSSearchType : uint8_t { stWholeWord, stMatchCase, stBackward, stSetSelection };
 using TRSSearchTypes = TSet<TRSSearchType, 4>;
+// What a drag of text may do, or a drop would do.
+enum class TRSDropEffect : uint8_t { deCopy, deMove, deLink, deScroll };
+using TRSDropEffects = TSet<TRSDropEffect, 4>;
 
 // The character format of a scope of the editor: every read asks the editor, every write
 // changes just that field.
@@ -474,11 +477,28 @@ class TRSRichEdit : public TRichEditBox {
     // A left or right button went up on the link it went down on; the pointer moves over a link.
     std::function<void(TObject* Sender, const std::string& URLText, TMouseButton Button)> OnURLClick;
     std::function<void(TObject* Sender, const std::string& URLText)> OnURLHover;
+    // With AllowObjects on, the editor asks these about drags and data. OnDragAllowed: a drag
+    // of the selection starts (AllowedEffects: copy, and move unless read-only);
+    // OnGetDragDropEffect: a drag passes over the editor or drops (AllowedEffects: what it
+    // would do). A handler that sets Handled decides: only the effects left in the set are
+    // allowed, none refuses. An exception refuses too.
+    std::function<void(TObject*Sender, const TShiftState&ShiftState, TRSDropEffects&AllowedEffects,
+                       bool&Handled)>
+        OnDragAllowed, OnGetDragDropEffect;
+    // Data is pasted or dropped (ClipboardOperation RECO_PASTE or RECO_DROP), or only asked
+    // about (Really false). AFormat may name the format to insert (CF_TEXT: the plain text).
+    // Handled keeps the data out (the handler has taken care of it); so does an exception.
+    // There are no icon pictures of objects here: IconMetaPict is always null.
+    std::function<void(TObject* Sender, const TDataObject& ADataObject, uint32_t& AFormat,
+                       int32_t ClipboardOperation, bool Really, const void* IconMetaPict, bool& Handled)>
+        OnQueryAcceptData;
 
     void KeyDown(TVirtualKey& Key, const TShiftState& Shift) override;
     void KeyPress(char& Key) override;
 
   protected:
+    bool QueryAcceptData(const TDataObject& Data, uint32_t& Format, int32_t Operation, bool Really) override;
+    bool DragDropEffect(bool Drag, const TShiftState& Shift, uint32_t& Effects) override;
     virtual void TextNotFound(const std::string& SearchText);
     virtual void CloseFindDialog(TRSFindDialog* Dialog);
     virtual void URLClick(const std::string& URLText, TMouseButton Button);

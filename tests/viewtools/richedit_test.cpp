@@ -11,9 +11,11 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "clipboard.h"
 #include "dialogs.h"
 #include "golden_png.h"
 #include "layer_kinds_sample.h"
@@ -1390,6 +1392,227 @@ TEST(ViewFindWindow, EachPressHandsTheTextAndOptionsOver) {
     EXPECT_TRUE(got[0].WholeWord && got[0].Down && !got[0].MatchCase);
     EXPECT_EQ(got[1].Text, "Page 3");
     EXPECT_TRUE(got[1].MatchCase && !got[1].Down);
+}
+
+// With objects allowed, pasted and dropped data goes through OnQueryAcceptData: asked first
+// (Really false) while a drag passes over, then as it goes in; Handled or an exception keeps
+// it out, and a format named by the handler decides what is inserted.
+TEST(RichEditObjects, PastedAndDroppedDataAskTheHandler) {
+    struct Call {
+        int32_t Operation;
+        bool Really;
+    };
+    struct Case {
+        const char* Name;
+        bool AllowObjects;
+        int Handle; // 0 leave, 1 Handled when Really, 2 Handled always, 3 throw when Really, 4 a format not
+                    // offered
+        bool Inserted;
+        int32_t Effect; // what the drop reports: 0 refused over the box
+    };
+    const Case cases[] = {
+        {"objects off: no questions", false, 2, true, 1},
+        {"left to the editor", true, 0, true, 1},
+        {"taken care of by the handler", true, 1, false, 1},
+        {"refused while passing over", true, 2, false, 0},
+        {"an exception refuses", true, 3, false, 1},
+        {"a format the data lacks", true, 4, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRSRichEdit e;
+        e.SetBounds(0, 0, 400, 200);
+        e.SetAllowObjects(c.AllowObjects);
+        e.SetText("abc");
+        e.Show();
+        ProcessGuiEvents(20);
+        std::vector<Call> calls;
+        std::string bytes;
+        e.OnQueryAcceptData = [&](TObject* Sender, const TDataObject& Data, uint32_t& Format,
+                                  int32_t Operation, bool Really, const void* Icon, bool& Handled) {
+            EXPECT_EQ(Sender, &e);
+            EXPECT_EQ(Icon, nullptr);
+            EXPECT_EQ(Format, 0u);
+            calls.push_back({Operation, Really});
+            std::vector<uint8_t> d;
+            if (Data.HasFormat(CF_UNICODETEXT) && Data.GetData(CF_TEXT, d))
+                bytes.assign(d.begin(), d.end());
+            if (c.Handle == 2 || (c.Handle == 1 && Really))
+                Handled = true;
+            if (c.Handle == 3 && Really)
+                throw std::runtime_error("refused");
+            if (c.Handle == 4)
+                Format = CF_DIB;
+        };
+        const int32_t effect = test::QtDropData(e, e.GetCharPos(3), "text/plain", "dropped", 1, false);
+        ProcessGuiEvents(5);
+        EXPECT_EQ(effect, c.Effect);
+        EXPECT_EQ(e.Text().find("dropped") != std::string::npos, c.Inserted) << e.Text();
+        if (!c.AllowObjects) {
+            EXPECT_TRUE(calls.empty());
+            continue;
+        }
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(bytes, "dropped");
+        for (const Call& k : calls)
+            EXPECT_EQ(k.Operation, RECO_DROP);
+        EXPECT_FALSE(calls.front().Really);
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const Call& k) { return k.Really; }),
+                  c.Effect != 0 ? 1 : 0);
+    }
+}
+
+// A paste asks too (RECO_PASTE); a handler naming CF_TEXT gets the plain text in.
+TEST(RichEditObjects, PasteAsksAndTakesTheFormatTheHandlerNames) {
+    auto previous = SetClipboard(CreateQtClipboard());
+    TRSRichEdit source, e;
+    source.SetRTFText(R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}\f0\fs24 {\b bold} words\par})");
+    source.SelectAll();
+    source.CopyToClipboard();
+    e.SetAllowObjects(true);
+    std::vector<std::pair<int32_t, bool>> calls;
+    e.OnQueryAcceptData = [&](TObject*, const TDataObject&, uint32_t& Format, int32_t Operation, bool Really,
+                              const void*, bool&) {
+        calls.emplace_back(Operation, Really);
+        Format = CF_TEXT;
+    };
+    EXPECT_TRUE(e.CanPaste());
+    e.PasteFromClipboard();
+    EXPECT_EQ(e.Text().rfind("bold words", 0), 0u) << e.Text();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), std::make_pair(RECO_PASTE, true));
+    SetClipboard(std::move(previous));
+}
+
+// Drag effects with objects allowed: a drag over the editor or a drop takes what
+// OnGetDragDropEffect leaves (none refuses); a drag of the selection asks OnDragAllowed with
+// copy and move (copy only when read-only), and an empty set stops it.
+TEST(RichEditObjects, DragEffectsAreTheHandlersToDecide) {
+    using D = TRSDropEffect;
+    struct Case {
+        const char* Name;
+        bool Handled;
+        TRSDropEffects Effects;
+        bool Shift;
+        int32_t Taken;
+    };
+    const Case cases[] = {
+        {"not handled: the editor's choice", false, {}, false, 1},
+        {"copy only", true, {D::deCopy}, false, 1},
+        {"move of a copy-or-move drag", true, {D::deMove}, true, 2},
+        {"none refuses", true, {}, false, 0},
+        {"link where none is offered", true, {D::deLink}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRSRichEdit e;
+        e.SetBounds(0, 0, 400, 200);
+        e.SetAllowObjects(true);
+        e.SetText("abc");
+        e.Show();
+        ProcessGuiEvents(20);
+        int asked = 0;
+        bool shiftSeen = false;
+        e.OnGetDragDropEffect = [&](TObject*, const TShiftState& Shift, TRSDropEffects& Effects,
+                                    bool& Handled) {
+            ++asked;
+            shiftSeen = Shift.Contains(TShiftStateItem::ssShift);
+            if (c.Handled) {
+                Effects = c.Effects;
+                Handled = true;
+            }
+        };
+        const int32_t taken = test::QtDropData(e, e.GetCharPos(3), "text/plain", "dropped", 3, c.Shift);
+        ProcessGuiEvents(5);
+        EXPECT_GT(asked, 0);
+        EXPECT_EQ(shiftSeen, c.Shift);
+        if (c.Handled) {
+            EXPECT_EQ(taken, c.Taken);
+        }
+        EXPECT_EQ(e.Text().find("dropped") != std::string::npos, c.Taken != 0) << e.Text();
+    }
+
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "editable");
+        TRSRichEdit e;
+        e.SetBounds(0, 0, 400, 200);
+        e.SetAllowObjects(true);
+        e.SetText("hello world");
+        e.SetReadOnly(readOnly);
+        e.Show();
+        ProcessGuiEvents(20);
+        e.SetSelection(0, 5, false);
+        std::vector<TRSDropEffects> offered;
+        e.OnDragAllowed = [&](TObject*, const TShiftState& Shift, TRSDropEffects& Effects, bool& Handled) {
+            EXPECT_TRUE(Shift.Contains(TShiftStateItem::ssLeft));
+            offered.push_back(Effects);
+            Effects = {};
+            Handled = true; // no drag at all
+        };
+        const TPoint inside{e.GetCharPos(2).X + 1, e.GetCharPos(2).Y + 4};
+        e.SendMouse(TRichMouse::rmDown, TMouseButton::mbLeft, inside);
+        for (int dx = 10; dx <= 60; dx += 10)
+            e.SendMouse(TRichMouse::rmMove, TMouseButton::mbLeft, TPoint{inside.X + dx, inside.Y});
+        e.SendMouse(TRichMouse::rmUp, TMouseButton::mbLeft, TPoint{inside.X + 60, inside.Y});
+        ASSERT_EQ(offered.size(), 1u); // asked once per press
+        const TRSDropEffects expected =
+            readOnly ? TRSDropEffects{D::deCopy} : TRSDropEffects{D::deCopy, D::deMove};
+        EXPECT_EQ(offered[0].ToBits(), expected.ToBits());
+        EXPECT_EQ(e.Text(), "hello world");
+    }
+}
+
+// The editor going while the clipboard holds its last copy asks whether the copy stays,
+// telling the characters and the pictures among them; a copy made since by someone else is
+// not the editor's to ask about.
+TEST(RichEditClipboard, SaveClipboardAsksWhetherTheLastCopyStays) {
+    auto previous = SetClipboard(CreateQtClipboard());
+    const auto clipboardText = [] {
+        std::vector<uint8_t> d;
+        if (!Clipboard().Open())
+            return std::string("(closed)");
+        Clipboard().GetData(CF_TEXT, d);
+        Clipboard().Close();
+        return std::string(d.begin(), d.end());
+    };
+    TRSBitmap pic;
+    pic.Allocate(8, 8, TRSPixelFormat::rs24RGB);
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "removed");
+        std::vector<std::pair<int32_t, int32_t>> asked;
+        {
+            TRSRichEdit e;
+            e.SetText("hello world");
+            e.SetSelection(5, 5, false);
+            ASSERT_TRUE(e.InsertImage(pic, false));
+            e.SetSelection(0, 6, false); // "hello" and the picture
+            e.CopyToClipboard();
+            e.OnSaveClipboard = [&](TObject*, int32_t Objects, int32_t Chars, bool& Save) {
+                asked.emplace_back(Objects, Chars);
+                Save = keep;
+            };
+        }
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], std::make_pair(1, 6));
+        EXPECT_EQ(clipboardText().rfind("hello", 0) == 0, keep) << clipboardText();
+    }
+    // Someone else's copy after the editor's: nothing to ask.
+    int asked = 0;
+    {
+        TRSRichEdit e;
+        e.SetText("mine");
+        e.SelectAll();
+        e.CutToClipboard();
+        EXPECT_EQ(e.Text(), "");
+        ASSERT_TRUE(Clipboard().Open());
+        Clipboard().Clear();
+        Clipboard().SetData(CF_TEXT, {'t', 'h', 'e', 'i', 'r', 's'});
+        Clipboard().Close();
+        e.OnSaveClipboard = [&](TObject*, int32_t, int32_t, bool&) { ++asked; };
+    }
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(clipboardText(), "theirs");
+    SetClipboard(std::move(previous));
 }
 
 } // namespace richedit_test
