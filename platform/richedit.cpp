@@ -830,6 +830,8 @@ class TRichTextEdit : public QTextEdit {
     std::function<bool(bool Drag, const TShiftState& Shift, uint32_t& Effects)> DragEffects;
     // A copy of the selection was made for the clipboard.
     std::function<void(QMimeData& Data)> Copied;
+    // The most characters the user may bring in (0: no limit).
+    int MaxLength = 0;
 
   protected:
     QMimeData* createMimeDataFromSelection() const override {
@@ -852,6 +854,13 @@ class TRichTextEdit : public QTextEdit {
         uint32_t format = 0;
         if (AcceptData && !AcceptData(*Source, fDropping, true, format))
             return;
+        const int room = Room();
+        if (room >= 0 && Source->hasText() && Source->text().size() > room) {
+            // More than the limit leaves room for: the part that fits, as plain text.
+            textCursor().insertText(Source->text().left(room));
+            ensureCursorVisible();
+            return;
+        }
         if (format == CF_TEXT || format == CF_UNICODETEXT) {
             if (Source->hasText()) {
                 textCursor().insertText(Source->text());
@@ -862,6 +871,17 @@ class TRichTextEdit : public QTextEdit {
         if (format != 0 && !MimeHasFormat(*Source, format))
             return;
         QTextEdit::insertFromMimeData(Source);
+    }
+
+    void keyPressEvent(QKeyEvent* E) override {
+        const QString t = E->text();
+        const bool adds = !t.isEmpty() && (t.at(0).isPrint() || t.at(0) == u'\r' || t.at(0) == u'\t');
+        const int room = Room();
+        if (adds && room >= 0 && t.size() > room) {
+            E->accept(); // the limit is reached
+            return;
+        }
+        QTextEdit::keyPressEvent(E);
     }
 
     void dragEnterEvent(QDragEnterEvent* E) override {
@@ -928,6 +948,15 @@ class TRichTextEdit : public QTextEdit {
     }
 
   private:
+    // The characters the user may still bring in place of the selection (-1: no limit).
+    int Room() const {
+        if (MaxLength <= 0)
+            return -1;
+        const QTextCursor c = textCursor();
+        const int length = document()->characterCount() - 1;
+        return std::max(0, MaxLength - (length - (c.selectionEnd() - c.selectionStart())));
+    }
+
     // The box's say on a drag over it or a drop: false refuses it; else the event's action
     // is the one to take.
     bool DecideDrop(QDropEvent& E) {
@@ -1514,6 +1543,12 @@ bool TRichEditBox::ReadOnly() const {
 }
 void TRichEditBox::SetReadOnly(bool Value) {
     fD->Edit->setReadOnly(Value);
+}
+int32_t TRichEditBox::MaxLength() const {
+    return static_cast<TRichTextEdit*>(fD->Edit)->MaxLength;
+}
+void TRichEditBox::SetMaxLength(int32_t Value) {
+    static_cast<TRichTextEdit*>(fD->Edit)->MaxLength = std::max(0, Value);
 }
 bool TRichEditBox::WordWrap() const {
     return fD->Edit->lineWrapMode() != QTextEdit::NoWrap;

@@ -210,6 +210,10 @@ class TRichEditBox : public TWinControl {
     void SetReadOnly(bool Value);
     bool WordWrap() const;
     void SetWordWrap(bool Value);
+    // The most characters the user may type or paste in (0: no limit). Typing beyond it is
+    // refused; a paste is cut to the room left. Text a program sets is not limited.
+    int32_t MaxLength() const;
+    void SetMaxLength(int32_t Value);
     bool CanPaste() const;
     void PasteAsPlainText();
     // Background colour of the box.

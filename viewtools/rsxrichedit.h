@@ -112,6 +112,32 @@ using TRSSearchTypes = TSet<TRSSearchType, 4>;
 enum class TRSDropEffect : uint8_t { deCopy, deMove, deLink, deScroll };
 using TRSDropEffects = TSet<TRSDropEffect, 4>;
 
+class TRSFindDialog;
+
+// The editor's event types.
+using TRSUrlClickEvent =
+    std::function<void(TObject* Sender, const std::string& URLText, TMouseButton Button)>;
+using TRSUrlHoverEvent = std::function<void(TObject* Sender, const std::string& URLText)>;
+using TRSFindErrorEvent = std::function<void(TObject* Sender, const std::string& SearchText)>;
+using TRSFindCloseEvent = std::function<void(TObject* Sender, TRSFindDialog* Dialog)>;
+using TRSDragAllowedEvent = std::function<void(TObject* Sender, const TShiftState& ShiftState,
+                                               TRSDropEffects& AllowedEffects, bool& Handled)>;
+using TRSGetDragDropEffectEvent = TRSDragAllowedEvent;
+using TRSQueryAcceptData =
+    std::function<void(TObject* Sender, const TDataObject& ADataObject, uint32_t& AFormat,
+                       int32_t ClipboardOperation, bool Really, const void* IconMetaPict, bool& Handled)>;
+
+// How an object is made (the creation record of InsertObjectFromInfo).
+enum class TCreateType : uint8_t { ctNewObject, ctFromFile, ctLinkToFile, ctFromData, ctLinkFromData };
+struct TCreateInfo {
+    TCreateType CreateType = TCreateType::ctNewObject;
+    bool ShowAsIcon = false;
+    const void* IconMetaPict = nullptr; // no icon pictures of objects here
+    std::string ClassID;
+    std::string FileName;
+    const TDataObject* DataObject = nullptr;
+};
+
 // The character format of a scope of the editor: every read asks the editor, every write
 // changes just that field.
 class TRSTextAttributes {
@@ -466,32 +492,35 @@ class TRSRichEdit : public TRichEditBox {
     bool InsertObject(const std::string&, bool) { return false; }
     using TRichEditBox::InsertObject;
     bool InsertLinkToFile(const std::string&, bool) { return false; }
+    // A file's object (ctFromFile) goes in as InsertObjectFromFile puts it; objects of a class,
+    // links and objects from data have no counterpart here and answer false.
+    bool InsertObjectFromInfo(const TCreateInfo& Info) {
+        return Info.CreateType == TCreateType::ctFromFile &&
+               InsertObjectFromFile(Info.FileName, Info.ShowAsIcon);
+    }
     bool InsertObjectDialog() { return false; }
     bool PasteSpecialDialog() { return false; }
     bool ObjectPropertiesDialog() { return false; }
     void CloseActiveObject() {}
 
     // ---- events ----
-    std::function<void(TObject* Sender, const std::string& SearchText)> OnTextNotFound;
-    std::function<void(TObject* Sender, TRSFindDialog* Dialog)> OnCloseFindDialog;
+    TRSFindErrorEvent OnTextNotFound;
+    TRSFindCloseEvent OnCloseFindDialog;
     // A left or right button went up on the link it went down on; the pointer moves over a link.
-    std::function<void(TObject* Sender, const std::string& URLText, TMouseButton Button)> OnURLClick;
-    std::function<void(TObject* Sender, const std::string& URLText)> OnURLHover;
+    TRSUrlClickEvent OnURLClick;
+    TRSUrlHoverEvent OnURLHover;
     // With AllowObjects on, the editor asks these about drags and data. OnDragAllowed: a drag
     // of the selection starts (AllowedEffects: copy, and move unless read-only);
     // OnGetDragDropEffect: a drag passes over the editor or drops (AllowedEffects: what it
     // would do). A handler that sets Handled decides: only the effects left in the set are
     // allowed, none refuses. An exception refuses too.
-    std::function<void(TObject*Sender, const TShiftState&ShiftState, TRSDropEffects&AllowedEffects,
-                       bool&Handled)>
-        OnDragAllowed, OnGetDragDropEffect;
+    TRSDragAllowedEvent OnDragAllowed;
+    TRSGetDragDropEffectEvent OnGetDragDropEffect;
     // Data is pasted or dropped (ClipboardOperation RECO_PASTE or RECO_DROP), or only asked
     // about (Really false). AFormat may name the format to insert (CF_TEXT: the plain text).
     // Handled keeps the data out (the handler has taken care of it); so does an exception.
     // There are no icon pictures of objects here: IconMetaPict is always null.
-    std::function<void(TObject* Sender, const TDataObject& ADataObject, uint32_t& AFormat,
-                       int32_t ClipboardOperation, bool Really, const void* IconMetaPict, bool& Handled)>
-        OnQueryAcceptData;
+    TRSQueryAcceptData OnQueryAcceptData;
 
     void KeyDown(TVirtualKey& Key, const TShiftState& Shift) override;
     void KeyPress(char& Key) override;

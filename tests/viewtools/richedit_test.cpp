@@ -201,9 +201,18 @@ TEST(RichEditRtf, PicturesAndEmbeddedFilesTravel) {
     ASSERT_TRUE(e.InsertImage(bmp, false));
     const std::string notes = dir.Path() + "/notes.txt";
     WriteFile(notes, std::string("attached\0bytes", 14));
-    ASSERT_TRUE(e.InsertObjectFromFile(notes, true));
+    TCreateInfo create;
+    create.CreateType = TCreateType::ctFromFile;
+    create.FileName = notes;
+    create.ShowAsIcon = true;
+    ASSERT_TRUE(e.InsertObjectFromInfo(create));
     EXPECT_FALSE(e.InsertObject("Paint.Picture", false));
     EXPECT_FALSE(e.InsertLinkToFile(notes, false));
+    for (const TCreateType other : {TCreateType::ctNewObject, TCreateType::ctLinkToFile,
+                                    TCreateType::ctFromData, TCreateType::ctLinkFromData}) {
+        create.CreateType = other;
+        EXPECT_FALSE(e.InsertObjectFromInfo(create)) << static_cast<int>(other);
+    }
     const TRTFDocument d = ParseRTF(e.RTFText());
     ASSERT_EQ(d.Paragraphs.size(), 1u);
     ASSERT_EQ(d.Paragraphs[0].Runs.size(), 3u);
@@ -1612,6 +1621,45 @@ TEST(RichEditClipboard, SaveClipboardAsksWhetherTheLastCopyStays) {
     }
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(clipboardText(), "theirs");
+    SetClipboard(std::move(previous));
+}
+
+// MaxLength: what the user types stops at the limit and a paste is cut to the room left;
+// a program's text is not limited, and 0 lifts the limit.
+TEST(RichEditLimit, TypingAndPastingStopAtMaxLength) {
+    auto previous = SetClipboard(CreateQtClipboard());
+    TRSRichEdit e;
+    e.SetBounds(0, 0, 400, 200);
+    e.Show();
+    e.SetFocus();
+    ProcessGuiEvents(20);
+    e.SetMaxLength(8);
+    EXPECT_EQ(e.MaxLength(), 8);
+    test::QtType(e, "hello world");
+    ProcessGuiEvents(5);
+    EXPECT_EQ(e.Text(), "hello wo");
+    // Replacing a selection makes room for as many as it held.
+    e.SetSelection(0, 5, false);
+    test::QtType(e, "HEY!!!!");
+    ProcessGuiEvents(5);
+    EXPECT_EQ(e.Text(), "HEY!! wo");
+    // A paste of 6 characters with room for 2.
+    TRSRichEdit source;
+    source.SetText("pasted");
+    source.SelectAll();
+    source.CopyToClipboard();
+    e.SetSelection(e.TextLength(), e.TextLength(), false);
+    e.SetSelection(6, 8, false);
+    e.PasteFromClipboard();
+    EXPECT_EQ(e.Text(), "HEY!! pa");
+    // A program's text is not cut; 0 lifts the limit.
+    e.SetText("a program's own longer text");
+    EXPECT_EQ(e.Text(), "a program's own longer text");
+    e.SetMaxLength(0);
+    e.SetSelection(e.TextLength(), e.TextLength(), false);
+    test::QtType(e, "!");
+    ProcessGuiEvents(5);
+    EXPECT_EQ(e.Text(), "a program's own longer text!");
     SetClipboard(std::move(previous));
 }
 
