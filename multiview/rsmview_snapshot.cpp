@@ -21,6 +21,7 @@
 
 #include "rastrumproc.h"
 #include "rastrumview.h"
+#include "rsimagecheck.h"
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
 #include "rsmorph.h"
@@ -42,9 +43,12 @@ constexpr char kViewMagic[] = "MVIEWSNAPSHOT";
 constexpr int32_t kViewMagicLen = 13;
 constexpr uint8_t kViewVersion = 94;
 constexpr int32_t kFirstViewClassIdVersion = 92;
-// The largest thumbnail side and gap a snapshot may set: a cell is drawn at this size, so a
-// hostile value would make the first paint allocate without bound. -1 is "automatic".
-constexpr int32_t kMaxSnapshotSide = 4096;
+// The largest thumbnail side, gap and text margin a snapshot holds: the side of the default
+// pixel budget. A cell is drawn (and its display thumbnail made) at the thumbnail size, so
+// besides each side the area must lie within the process-wide pixel budget; otherwise a
+// hostile value would make the first paint allocate without bound. -1 is "automatic". The
+// writer applies the same test, so that every snapshot written reads back.
+constexpr int32_t kMaxSnapshotSide = 16384;
 
 bool SnapshotSideOk(int32_t v) {
     return v >= -1 && v <= kMaxSnapshotSide;
@@ -58,6 +62,17 @@ struct TViewSnapshotHead {
     std::string Filter;
     TRSStoreType StoreType = TRSStoreType::rstNormal;
 };
+
+// The sides, gaps and margin within what a snapshot holds, and the thumbnail's area within
+// the pixel budget.
+bool SnapshotGeometryOk(const TViewSnapshotHead& H) {
+    for (int32_t v : {H.ThumbWidth, H.ThumbHeight, H.UpperGap, H.BottomGap, H.LeftGap, H.RightGap})
+        if (!SnapshotSideOk(v))
+            return false;
+    if (int64_t{H.ThumbWidth} * H.ThumbHeight > ImagePixelBudget())
+        return false;
+    return H.TextMargin >= 0 && H.TextMargin <= kMaxSnapshotSide;
+}
 
 // Fields 5 to 14 present in version V; false for a value out of its range.
 bool ReadViewHead(TStream& S, int32_t V, TViewSnapshotHead& H) {
@@ -83,10 +98,7 @@ bool ReadViewHead(TStream& S, int32_t V, TViewSnapshotHead& H) {
             return false;
         H.StoreType = static_cast<TRSStoreType>(st);
     }
-    for (int32_t v : {H.ThumbWidth, H.ThumbHeight, H.UpperGap, H.BottomGap, H.LeftGap, H.RightGap})
-        if (!SnapshotSideOk(v))
-            return false;
-    return H.TextMargin >= 0 && H.TextMargin <= kMaxSnapshotSide;
+    return SnapshotGeometryOk(H);
 }
 
 // A byte that must be 0 or 1.
@@ -120,6 +132,19 @@ bool TRSCustomMView::LoadSnapshot(const std::string& FileName) {
 
 void TRSCustomMView::SaveSnapshotEx(TStream& Stream, int32_t ClassID, bool SaveCache, bool Compressed,
                                     bool SaveParams, const TRSProcessStreamEvent& GetExtraParams) {
+    // A geometry the reader would refuse is refused here, before anything is written.
+    TViewSnapshotHead geometry;
+    geometry.ThumbWidth = fThumbWidth;
+    geometry.ThumbHeight = fThumbHeight;
+    geometry.UpperGap = fUpperGap;
+    geometry.BottomGap = fBottomGap;
+    geometry.LeftGap = fLeftGap;
+    geometry.RightGap = fRightGap;
+    geometry.TextMargin = fTextMargin;
+    if (!SnapshotGeometryOk(geometry))
+        throw ERSException(
+            "Thumbnail size, gaps or text margin beyond what a snapshot holds (sides up to 16384 "
+            "within the pixel budget)");
     // The loaders store pixels into the lists being written.
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     snapshot::WriteHeader(Stream, std::string_view(kViewMagic, kViewMagicLen), kViewVersion, ClassID,
