@@ -272,6 +272,7 @@ using TRSProcessStreamEvent = std::function<void(TObject* Sender, TStream& Strea
 
 class TRastrumFolderMView;
 class TRSCustomMView;
+enum class TRSVButton : uint8_t; // an image view's overlay buttons (rsxbuttons.h)
 
 // Which right clicks open a view's built-in context menu: impDefault anywhere, impSelection
 // on an image (PopupMenus).
@@ -587,6 +588,12 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     virtual void UpdateAttachedView();
     // How often the attached view was given a picture (tests count refreshes).
     int32_t AttachedViewUpdates() const { return fAttachedViewUpdates; }
+    // The attached view's previous and next buttons (set as its buttons' own handlers while
+    // it is attached): they step to the previous or next shown image, with Shift to the
+    // first or last, and show only where there is one; other buttons stay the view's.
+    void AttachedViewButtonClick(TObject* Sender, TRSVButton Button, TMouseButton MouseButton,
+                                 TShiftState Shift, bool& Handled);
+    void AttachedViewButtonState(TObject* Sender, TRSVButton Button, bool& Visible, bool& Enabled);
 
     // --- the built-in context menus (rsmview_popup.cpp) ---
     // A right click opens the menu of the settings' item groups (MViewDefaultPopupMenu on
@@ -1667,6 +1674,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     std::unique_ptr<TTimer> fAttachedViewTimer;
     int32_t fAttachedViewUpdates = 0;
     void DetachView();
+    // Sets (or, with Hook false, clears) the attached view's button handlers.
+    void HookAttachedViewButtons(bool Hook);
     TRSMPopupModes fPopupMenus;
     std::unique_ptr<TPopupMenu> fPopup;
 
