@@ -1772,11 +1772,12 @@ class TRastrumMView : public TRSCustomMView {
     // the view following; the number of entries removed.
     int32_t RemoveBlankPages(double Tolerance, bool Complete, bool LeftToRight);
     int32_t RemoveDuplicates();
-    // Fills the view with Source, FramesCount - 1 in-between frames and Target: the layers'
-    // rectangles 1..n of both views are the control lines (each from its top-left to its
-    // bottom-right corner), both warped towards the other and mixed. Nothing unless both
-    // have a 24-bit bitmap, the same number of layers (at least 2) and the container is not
-    // virtual; vector-object views are not taken yet.
+    // Fills the view with Source, FramesCount - 1 in-between frames and Target: the control
+    // lines (each rectangle from its top-left to its bottom-right corner) are the objects'
+    // rectangles of two vector-object views (the same non-zero count) or else the layers'
+    // rectangles 1..n, both images warped towards the other's lines and mixed. Nothing
+    // unless both views are of one class with a 24-bit bitmap, the shapes agree (for
+    // layers: the same count, at least 2 layers) and the container is not virtual.
     void CreateMorphingSequence(TRastrumView* Source, TRastrumView* Target, int32_t FramesCount);
 };
 

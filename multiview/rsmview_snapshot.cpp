@@ -29,6 +29,7 @@
 #include "rsmview.h"
 #include "rsstreamrecords.h"
 #include "rsstreams.h"
+#include "rsviewshapes.h"
 #include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers_layer.h"
@@ -370,15 +371,20 @@ int32_t TRastrumMView::RemoveDuplicates() {
 }
 
 namespace {
-// The control lines of a morph: the rectangles of layers 1..n, each from its top-left to its
+// The control lines of a morph: each rectangle taken as the line from its top-left to its
 // bottom-right corner.
-std::vector<TRSMorphLine> LayerLines(TRastrumView& View) {
+std::vector<TRSMorphLine> RectLines(const std::vector<TRect>& Rects) {
     std::vector<TRSMorphLine> lines;
-    for (int32_t i = 1; i < View.LayersCount(); ++i) {
-        const TRect r = View.GetLayer(i)->LayerRect();
+    for (const TRect& r : Rects)
         lines.push_back({r.Left, r.Top, r.Right, r.Bottom});
-    }
     return lines;
+}
+// The lines of layers 1..n.
+std::vector<TRSMorphLine> LayerLines(TRastrumView& View) {
+    std::vector<TRect> rects;
+    for (int32_t i = 1; i < View.LayersCount(); ++i)
+        rects.push_back(View.GetLayer(i)->LayerRect());
+    return RectLines(rects);
 }
 } // namespace
 
@@ -390,9 +396,21 @@ void TRastrumMView::CreateMorphingSequence(TRastrumView* Source, TRastrumView* T
     if (!src || !dst || src->PixelFormat() != TRSPixelFormat::rs24RGB ||
         dst->PixelFormat() != TRSPixelFormat::rs24RGB)
         return;
-    if (Source->LayersCount() != Target->LayersCount() || Source->LayersCount() < 2)
-        return;
-    const std::vector<TRSMorphLine> srcLines = LayerLines(*Source), dstLines = LayerLines(*Target);
+    // The control shapes: a vector-object view's objects (the same number, at least one, in
+    // both), else the layers above the background (the same number, at least one).
+    std::vector<TRSMorphLine> srcLines, dstLines;
+    std::vector<TRect> srcRects, dstRects;
+    if (ViewObjectRects(*Source, srcRects)) {
+        if (!ViewObjectRects(*Target, dstRects) || srcRects.size() != dstRects.size() || srcRects.empty())
+            return;
+        srcLines = RectLines(srcRects);
+        dstLines = RectLines(dstRects);
+    } else {
+        if (Source->LayersCount() != Target->LayersCount() || Source->LayersCount() < 2)
+            return;
+        srcLines = LayerLines(*Source);
+        dstLines = LayerLines(*Target);
+    }
     const int32_t n = static_cast<int32_t>(srcLines.size());
     // S: Source moving towards Target's lines; T: Target moving towards Source's.
     std::vector<std::unique_ptr<TRSBitmap>> S, T;
