@@ -420,28 +420,25 @@ class PixelSink {
         if (!v.empty()) {
             QRect& r = v.back();
             const int xi = static_cast<int>(x), yi = static_cast<int>(y);
-            if (r.height() == 1 && r.top() == yi) {
-                if (r.right() + 1 == xi) {
-                    r.setRight(xi);
-                    return;
-                }
-                if (r.left() - 1 == xi) {
-                    r.setLeft(xi);
-                    return;
-                }
-            }
-            if (r.width() == 1 && r.left() == xi) {
-                if (r.bottom() + 1 == yi) {
-                    r.setBottom(yi);
-                    return;
-                }
-                if (r.top() - 1 == yi) {
-                    r.setTop(yi);
-                    return;
-                }
+            int l = r.left(), t = r.top(), rt = r.right(), b = r.bottom();
+            if ((r.height() == 1 && t == yi && ExtendRun(l, rt, xi)) ||
+                (r.width() == 1 && l == xi && ExtendRun(t, b, yi))) {
+                r.setCoords(l, t, rt, b);
+                return;
             }
         }
         v.emplace_back(static_cast<int>(x), static_cast<int>(y), 1, 1);
+    }
+
+    // Lo..Hi grows by Pos when Pos lies just past either end.
+    static bool ExtendRun(int& Lo, int& Hi, int Pos) {
+        if (Hi + 1 == Pos)
+            Hi = Pos;
+        else if (Lo - 1 == Pos)
+            Lo = Pos;
+        else
+            return false;
+        return true;
     }
 
     QRect fDevice;
