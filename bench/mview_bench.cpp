@@ -1,12 +1,13 @@
 // The thumbnail view at 10,000 entries: sorting by natural name, by date and by size (the
 // view's refresh included) beside GNU sort on the same keys (sort -V, sort -n) as whole
 // processes; holding Down and Page Down through the whole grid with every cell's thumbnail
-// cached (each step a key and a repaint; the slowest step is a counter); a rubber band over
-// 2,000 cells; and saving and loading a snapshot of 10,000 cached thumbnails beside dd
-// writing the same bytes.
+// cached (each step a key and a repaint; the slowest step, in wall and in the main thread's
+// processor time, is a counter); a rubber band over 2,000 cells; and saving and loading a
+// snapshot of 10,000 cached thumbnails beside dd writing the same bytes.
 //
 // Run: build/rel/bench/mview_bench --benchmark_repetitions=3 (Release build for figures).
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -204,18 +205,27 @@ void KeyRow(benchmark::State& State, TVirtualKey Key) {
     TRastrumMView& v = *view;
     v.Show();
     TBitmap out(kClientW, kClientH);
-    double slowest = 0, total = 0;
+    double slowest = 0, total = 0, slowestCpu = 0;
     int64_t steps = 0;
+    // The main thread's processor time of a step: on a shared machine the wall time of a
+    // step also holds the time other processes had the core.
+    const auto cpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+    };
     for (auto _ : State) {
         v.SetSelectedImage(0);
         v.SetViewY(0);
         while (v.SelectedImage() < kEntries - 1) {
             const int32_t was = v.SelectedImage();
             const auto t0 = std::chrono::steady_clock::now();
+            const double c0 = cpuMs();
             v.SendKey(Key);
             v.PaintTo(out);
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            slowestCpu = std::max(slowestCpu, cpuMs() - c0);
             slowest = std::max(slowest, ms);
             total += ms;
             ++steps;
@@ -225,6 +235,7 @@ void KeyRow(benchmark::State& State, TVirtualKey Key) {
     }
     State.counters["steps"] = static_cast<double>(steps) / std::max<int64_t>(1, State.iterations());
     State.counters["slowest_step_ms"] = slowest;
+    State.counters["slowest_step_cpu_ms"] = slowestCpu;
     State.counters["mean_step_ms"] = steps ? total / steps : 0;
 }
 void BM_HoldDown(benchmark::State& State) {

@@ -28,11 +28,13 @@
 #include <vector>
 
 #include "graphics.h"
+#include "menus.h"
 #include "rsanimation.h"
 #include "rsioview.h"
 #include "rsmio.h"
 #include "rsmlayout.h"
 #include "rsmultibitmap.h"
+#include "rssettings_types.h"
 #include "rsstreamrecords.h"
 #include "rsundostore.h"
 #include "rsview.h"
@@ -269,6 +271,35 @@ std::string MaskListToExtensions(const std::string& MaskList);
 using TRSProcessStreamEvent = std::function<void(TObject* Sender, TStream& Stream, uint8_t Version)>;
 
 class TRastrumFolderMView;
+class TRSCustomMView;
+enum class TRSVButton : uint8_t; // an image view's overlay buttons (rsxbuttons.h)
+
+// Which right clicks open a view's built-in context menu: impDefault anywhere, impSelection
+// on an image (PopupMenus).
+enum class TRSMPopupMode : uint8_t { impDefault, impSelection };
+using TRSMPopupModes = TSet<TRSMPopupMode, 8>;
+
+// Fills Menu (already cleared) with the commands of the item groups Items for View, the
+// groups parted by lines. Identifier tells the menus apart: 12000 (a view's empty space),
+// 12001 (its images), 12002 and 12003 (a folder view's); the items carry it as their Tag.
+using TRSMViewPopupMenuFiller = std::function<void(TPopupMenu& Menu, TRSCustomMView& View,
+                                                   const TRastrumMViewButtons& Items, int32_t Identifier)>;
+// Installs Filler (nullptr goes back to the built-in one, which offers the view's own
+// commands: selecting, styles, text columns, zoom, sorting, folder commands, print
+// preview, rotating and flipping, the processing previews, and file and clipboard commands).
+void SetMViewPopupMenuFiller(TRSMViewPopupMenuFiller Filler);
+// Clears Menu and fills it through the installed filler.
+void FillMViewPopupMenu(TPopupMenu& Menu, TRSCustomMView& View, const TRastrumMViewButtons& Items,
+                        int32_t Identifier);
+// Adds an item running Action to Owner, greyed unless Enabled (the built-in fillers' helper).
+TMenuItem* AddMViewPopupItem(TMenuItem& Owner, const std::string& Caption, std::function<void()> Action,
+                             bool Enabled = true);
+// The sort keys the built-in menus offer, with their captions, in menu order.
+struct TRSMPopupSortKey {
+    const char* Caption;
+    TRSRastrumMViewSortBy By;
+};
+const std::vector<TRSMPopupSortKey>& MViewPopupSortKeys();
 
 class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyledControl {
     friend class TRastrumFolderMView;
@@ -557,6 +588,25 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     virtual void UpdateAttachedView();
     // How often the attached view was given a picture (tests count refreshes).
     int32_t AttachedViewUpdates() const { return fAttachedViewUpdates; }
+    // The attached view's previous and next buttons (set as its buttons' own handlers while
+    // it is attached): they step to the previous or next shown image, with Shift to the
+    // first or last, and show only where there is one; other buttons stay the view's.
+    void AttachedViewButtonClick(TObject* Sender, TRSVButton Button, TMouseButton MouseButton,
+                                 TShiftState Shift, bool& Handled);
+    void AttachedViewButtonState(TObject* Sender, TRSVButton Button, bool& Visible, bool& Enabled);
+
+    // --- the built-in context menus (rsmview_popup.cpp) ---
+    // A right click opens the menu of the settings' item groups (MViewDefaultPopupMenu on
+    // empty space with impDefault, MViewSelectionPopupMenu on an image with impSelection;
+    // the folder view's own groups) unless the view has a PopupMenu of its own. Writing
+    // only stores; none by default.
+    const TRSMPopupModes& PopupMenus() const { return fPopupMenus; }
+    void SetPopupMenus(const TRSMPopupModes& Value) { fPopupMenus = Value; }
+    // The menu built for the latest right click (kept until the next one; null before).
+    TPopupMenu* AutoPopupMenu() const { return fPopup.get(); }
+    // Adds a derived view's own commands of the menu group Group to Menu (the built-in
+    // filler asks before adding the plain view's); false leaves the group to the plain view.
+    virtual bool AddPopupMenuGroup(TMenuItem& Menu, TRastrumMViewButton Group) { return false; }
 
     // --- the in-place text editor (rsmview_editor.cpp) ---
     // Opens the editor on an editable line (file name, name or custom text; tried bottom,
@@ -1624,8 +1674,13 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     std::unique_ptr<TTimer> fAttachedViewTimer;
     int32_t fAttachedViewUpdates = 0;
     void DetachView();
+    // Sets (or, with Hook false, clears) the attached view's button handlers.
+    void HookAttachedViewButtons(bool Hook);
+    TRSMPopupModes fPopupMenus;
+    std::unique_ptr<TPopupMenu> fPopup;
 
   protected:
+    void DoContextPopup(const TPoint& MousePos, bool& Handled) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void DesignTimeViewChanged() override {
         if (fDesigning)
@@ -1717,11 +1772,12 @@ class TRastrumMView : public TRSCustomMView {
     // the view following; the number of entries removed.
     int32_t RemoveBlankPages(double Tolerance, bool Complete, bool LeftToRight);
     int32_t RemoveDuplicates();
-    // Fills the view with Source, FramesCount - 1 in-between frames and Target: the layers'
-    // rectangles 1..n of both views are the control lines (each from its top-left to its
-    // bottom-right corner), both warped towards the other and mixed. Nothing unless both
-    // have a 24-bit bitmap, the same number of layers (at least 2) and the container is not
-    // virtual; vector-object views are not taken yet.
+    // Fills the view with Source, FramesCount - 1 in-between frames and Target: the control
+    // lines (each rectangle from its top-left to its bottom-right corner) are the objects'
+    // rectangles of two vector-object views (the same non-zero count) or else the layers'
+    // rectangles 1..n, both images warped towards the other's lines and mixed. Nothing
+    // unless both views are of one class with a 24-bit bitmap, the shapes agree (for
+    // layers: the same count, at least 2 layers) and the container is not virtual.
     void CreateMorphingSequence(TRastrumView* Source, TRastrumView* Target, int32_t FramesCount);
 };
 

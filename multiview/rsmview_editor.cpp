@@ -179,6 +179,7 @@ void TRSCustomMView::DetachView() {
     if (fAttachedViewChange)
         fAttachedView->RemoveBitmapChangeEvent(fAttachedViewChange);
     fAttachedViewChange = nullptr;
+    HookAttachedViewButtons(false);
     RemoveFreeNotification(fAttachedView);
     fAttachedView = nullptr;
 }
@@ -202,6 +203,7 @@ void TRSCustomMView::SetAttachedRastrumView(TRastrumView* Value) {
                     viewer && viewer->PageIndex() < ImageCount() && viewer->PageIndex() != fSelectedImage)
                     SetSelectedImage(viewer->PageIndex());
         });
+        HookAttachedViewButtons(true);
         Update();
         TakeAttachedPdfDocument();
     }

@@ -578,11 +578,15 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                                   ? std::clamp(fFrame, 0, std::max(count - 1, 0))
                                   : 0;
         int32_t first = -1, last = count - 1, drawn = 0;
+        // Which entries lie in the client area, looked at once per paint (a held key repaints
+        // every step, over every entry).
+        std::vector<uint8_t> inClient(static_cast<size_t>(count), 0);
         {
             // What this paint shows, for the loaders' pruning (decided before any request).
             int32_t shownFirst = -1, shownLast = -1;
             for (int32_t i = 0; i < count; ++i)
                 if (shown(*ImageInfo(i))) {
+                    inClient[static_cast<size_t>(i)] = 1;
                     if (shownFirst < 0)
                         shownFirst = i;
                     shownLast = i;
@@ -596,7 +600,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
             TRSImageInfo* info = ImageInfo(idx);
             if (!info)
                 continue;
-            const bool visible = shown(*info);
+            const bool visible = inClient[static_cast<size_t>(idx)] != 0;
             if (visible && !info->Filtered && first == -1)
                 first = idx;
             else if (visible && first != -1 && (last == count - 1 || idx - 1 > last))

@@ -21,6 +21,7 @@
 
 #include "rastrumproc.h"
 #include "rastrumview.h"
+#include "rsimagecheck.h"
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
 #include "rsmorph.h"
@@ -28,6 +29,7 @@
 #include "rsmview.h"
 #include "rsstreamrecords.h"
 #include "rsstreams.h"
+#include "rsviewshapes.h"
 #include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers_layer.h"
@@ -42,9 +44,12 @@ constexpr char kViewMagic[] = "MVIEWSNAPSHOT";
 constexpr int32_t kViewMagicLen = 13;
 constexpr uint8_t kViewVersion = 94;
 constexpr int32_t kFirstViewClassIdVersion = 92;
-// The largest thumbnail side and gap a snapshot may set: a cell is drawn at this size, so a
-// hostile value would make the first paint allocate without bound. -1 is "automatic".
-constexpr int32_t kMaxSnapshotSide = 4096;
+// The largest thumbnail side, gap and text margin a snapshot holds: the side of the default
+// pixel budget. A cell is drawn (and its display thumbnail made) at the thumbnail size, so
+// besides each side the area must lie within the process-wide pixel budget; otherwise a
+// hostile value would make the first paint allocate without bound. -1 is "automatic". The
+// writer applies the same test, so that every snapshot written reads back.
+constexpr int32_t kMaxSnapshotSide = 16384;
 
 bool SnapshotSideOk(int32_t v) {
     return v >= -1 && v <= kMaxSnapshotSide;
@@ -58,6 +63,17 @@ struct TViewSnapshotHead {
     std::string Filter;
     TRSStoreType StoreType = TRSStoreType::rstNormal;
 };
+
+// The sides, gaps and margin within what a snapshot holds, and the thumbnail's area within
+// the pixel budget.
+bool SnapshotGeometryOk(const TViewSnapshotHead& H) {
+    for (int32_t v : {H.ThumbWidth, H.ThumbHeight, H.UpperGap, H.BottomGap, H.LeftGap, H.RightGap})
+        if (!SnapshotSideOk(v))
+            return false;
+    if (int64_t{H.ThumbWidth} * H.ThumbHeight > ImagePixelBudget())
+        return false;
+    return H.TextMargin >= 0 && H.TextMargin <= kMaxSnapshotSide;
+}
 
 // Fields 5 to 14 present in version V; false for a value out of its range.
 bool ReadViewHead(TStream& S, int32_t V, TViewSnapshotHead& H) {
@@ -83,10 +99,7 @@ bool ReadViewHead(TStream& S, int32_t V, TViewSnapshotHead& H) {
             return false;
         H.StoreType = static_cast<TRSStoreType>(st);
     }
-    for (int32_t v : {H.ThumbWidth, H.ThumbHeight, H.UpperGap, H.BottomGap, H.LeftGap, H.RightGap})
-        if (!SnapshotSideOk(v))
-            return false;
-    return H.TextMargin >= 0 && H.TextMargin <= kMaxSnapshotSide;
+    return SnapshotGeometryOk(H);
 }
 
 // A byte that must be 0 or 1.
@@ -120,6 +133,19 @@ bool TRSCustomMView::LoadSnapshot(const std::string& FileName) {
 
 void TRSCustomMView::SaveSnapshotEx(TStream& Stream, int32_t ClassID, bool SaveCache, bool Compressed,
                                     bool SaveParams, const TRSProcessStreamEvent& GetExtraParams) {
+    // A geometry the reader would refuse is refused here, before anything is written.
+    TViewSnapshotHead geometry;
+    geometry.ThumbWidth = fThumbWidth;
+    geometry.ThumbHeight = fThumbHeight;
+    geometry.UpperGap = fUpperGap;
+    geometry.BottomGap = fBottomGap;
+    geometry.LeftGap = fLeftGap;
+    geometry.RightGap = fRightGap;
+    geometry.TextMargin = fTextMargin;
+    if (!SnapshotGeometryOk(geometry))
+        throw ERSException(
+            "Thumbnail size, gaps or text margin beyond what a snapshot holds (sides up to 16384 "
+            "within the pixel budget)");
     // The loaders store pixels into the lists being written.
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     snapshot::WriteHeader(Stream, std::string_view(kViewMagic, kViewMagicLen), kViewVersion, ClassID,
@@ -345,15 +371,20 @@ int32_t TRastrumMView::RemoveDuplicates() {
 }
 
 namespace {
-// The control lines of a morph: the rectangles of layers 1..n, each from its top-left to its
+// The control lines of a morph: each rectangle taken as the line from its top-left to its
 // bottom-right corner.
-std::vector<TRSMorphLine> LayerLines(TRastrumView& View) {
+std::vector<TRSMorphLine> RectLines(const std::vector<TRect>& Rects) {
     std::vector<TRSMorphLine> lines;
-    for (int32_t i = 1; i < View.LayersCount(); ++i) {
-        const TRect r = View.GetLayer(i)->LayerRect();
+    for (const TRect& r : Rects)
         lines.push_back({r.Left, r.Top, r.Right, r.Bottom});
-    }
     return lines;
+}
+// The lines of layers 1..n.
+std::vector<TRSMorphLine> LayerLines(TRastrumView& View) {
+    std::vector<TRect> rects;
+    for (int32_t i = 1; i < View.LayersCount(); ++i)
+        rects.push_back(View.GetLayer(i)->LayerRect());
+    return RectLines(rects);
 }
 } // namespace
 
@@ -365,9 +396,21 @@ void TRastrumMView::CreateMorphingSequence(TRastrumView* Source, TRastrumView* T
     if (!src || !dst || src->PixelFormat() != TRSPixelFormat::rs24RGB ||
         dst->PixelFormat() != TRSPixelFormat::rs24RGB)
         return;
-    if (Source->LayersCount() != Target->LayersCount() || Source->LayersCount() < 2)
-        return;
-    const std::vector<TRSMorphLine> srcLines = LayerLines(*Source), dstLines = LayerLines(*Target);
+    // The control shapes: a vector-object view's objects (the same number, at least one, in
+    // both), else the layers above the background (the same number, at least one).
+    std::vector<TRSMorphLine> srcLines, dstLines;
+    std::vector<TRect> srcRects, dstRects;
+    if (ViewObjectRects(*Source, srcRects)) {
+        if (!ViewObjectRects(*Target, dstRects) || srcRects.size() != dstRects.size() || srcRects.empty())
+            return;
+        srcLines = RectLines(srcRects);
+        dstLines = RectLines(dstRects);
+    } else {
+        if (Source->LayersCount() != Target->LayersCount() || Source->LayersCount() < 2)
+            return;
+        srcLines = LayerLines(*Source);
+        dstLines = LayerLines(*Target);
+    }
     const int32_t n = static_cast<int32_t>(srcLines.size());
     // S: Source moving towards Target's lines; T: Target moving towards Source's.
     std::vector<std::unique_ptr<TRSBitmap>> S, T;

@@ -602,7 +602,8 @@ void TRastrumFolderMView::KeyUp(TVirtualKey& Key, const TShiftState& Shift) {
     } else if (Is(TRSKeyboardShortcut::rssPaste)) {
         Key = 0;
         PasteFilesFromClipboard();
-    } else if (Is(TRSKeyboardShortcut::rssSystemMenu) && fPopupMenuUseSystem && !PopupMenu()) {
+    } else if (Is(TRSKeyboardShortcut::rssSystemMenu) && fPopupMenuUseSystem && !PopupMenu() &&
+               PopupMenus().Empty()) {
         Key = 0;
         // From the keyboard: under the selected entry's caption (the top left without one).
         const int32_t Sel = SelectedImage();
@@ -636,7 +637,8 @@ bool TRastrumFolderMView::FolderKey(TVirtualKey& Key, const TShiftState& Shift) 
 void TRastrumFolderMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     fClickedFrameIndex = ImageAtPos(X, Y);
     TRastrumMView::MouseUp(Button, Shift, X, Y);
-    if (Button == TMouseButton::mbRight && fPopupMenuUseSystem && !PopupMenu())
+    // The view's own built-in menus, when it has any, stand in for the desktop's.
+    if (Button == TMouseButton::mbRight && fPopupMenuUseSystem && !PopupMenu() && PopupMenus().Empty())
         PopupSystemMenu(X, Y);
 }
 

@@ -181,9 +181,12 @@ class TRastrumFolderMView : public TRastrumMView {
     // The context menu of the selected files at client point (X, Y): Open, Cut, Copy, Paste,
     // Delete, Rename, Properties (the desktop has no menu of its own to lend); nothing in a
     // device folder. Flags is kept for callers and unused. Right-button releases open it
-    // while PopupMenuUseSystem is on and the view has no pop-up menu; so does the
-    // system-menu shortcut, at the cursor.
+    // while PopupMenuUseSystem is on and the view has neither a pop-up menu nor built-in
+    // menus (PopupMenus); so does the system-menu shortcut, at the cursor.
     void PopupSystemMenu(int32_t X, int32_t Y, uint32_t Flags = 0);
+    // The folder view's commands of the built-in context menus: sorting that stays for the
+    // next listings (with Descending), the folder and file groups.
+    bool AddPopupMenuGroup(TMenuItem& Menu, TRastrumMViewButton Group) override;
     bool PopupMenuUseSystem() const { return fPopupMenuUseSystem; }
     void SetPopupMenuUseSystem(bool Value) { fPopupMenuUseSystem = Value; }
     // The menu as last built (nullptr before the first).

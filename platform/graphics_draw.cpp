@@ -414,14 +414,31 @@ class PixelSink {
             }
         }
         std::vector<QRect>& v = on ? fOn : fOff;
+        // A pixel next to the last run, in the run's direction (either way along a row or
+        // a column), lengthens it: an outline then costs a fill per straight stretch rather
+        // than one per pixel. The pixels filled stay exactly the same.
         if (!v.empty()) {
             QRect& r = v.back();
-            if (r.top() == y && r.height() == 1 && r.right() + 1 == x) {
-                r.setRight(static_cast<int>(x));
+            const int xi = static_cast<int>(x), yi = static_cast<int>(y);
+            int l = r.left(), t = r.top(), rt = r.right(), b = r.bottom();
+            if ((r.height() == 1 && t == yi && ExtendRun(l, rt, xi)) ||
+                (r.width() == 1 && l == xi && ExtendRun(t, b, yi))) {
+                r.setCoords(l, t, rt, b);
                 return;
             }
         }
         v.emplace_back(static_cast<int>(x), static_cast<int>(y), 1, 1);
+    }
+
+    // Lo..Hi grows by Pos when Pos lies just past either end.
+    static bool ExtendRun(int& Lo, int& Hi, int Pos) {
+        if (Hi + 1 == Pos)
+            Hi = Pos;
+        else if (Lo - 1 == Pos)
+            Lo = Pos;
+        else
+            return false;
+        return true;
     }
 
     QRect fDevice;
@@ -460,6 +477,8 @@ struct Figure {
         // ellipses then deviate by under two pixels).
         const double want = std::abs(sweep) / 360.0 * std::min(rx + ry, 16384.0) * 4;
         const int n = std::max(2, static_cast<int>(std::ceil(std::isfinite(want) ? want : 2)));
+        pts.reserve(pts.size() + static_cast<size_t>(n) + 1);
+        centres.reserve(centres.size() + static_cast<size_t>(n) + 1);
         for (int i = 0; i <= n; ++i) {
             const double t = (a0 + sweep * i / n) * kPi / 180;
             Add(QPointF(c.x() + rx * std::cos(t), c.y() - ry * std::sin(t)), c);

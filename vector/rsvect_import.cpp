@@ -10,6 +10,7 @@
 #include "rsvectdxf.h"
 #include "rsvectextended.h"
 #include "rsviewlayerfiles.h"
+#include "rsviewshapes.h"
 #include "rsxbitmaps.h"
 #include "rsxclasses_handler.h"
 #include "rsxlayers.h"
@@ -174,8 +175,28 @@ bool TRastrumVect::ImportDXF(const std::string& FileName) {
     return ImportDXFStream(*F);
 }
 
+namespace {
+
+// A vector-object view's objects as rectangles, in index order.
+bool VectObjectRects(TRastrumView& View, std::vector<TRect>& Rects) {
+    auto* vect = dynamic_cast<TRastrumVect*>(&View);
+    if (!vect)
+        return false;
+    const TRSVObjectStore& store = vect->Objects();
+    Rects.clear();
+    for (int32_t i = 0; i < store.ObjectsCount(); ++i) {
+        TRect r{};
+        store.GetObjRect(store.GetObjFromIndex(i), r);
+        Rects.push_back(r);
+    }
+    return true;
+}
+
+} // namespace
+
 void RegisterVectorEditorUnit() {
     RegisterStaticUnit(TRSStaticUnitStep::VectorEditorUnit, &StartVectorEditor, &FreeExtendedObjectRegistry);
+    SetViewObjectRectsQuery(&VectObjectRects);
     SetVectorFileImport(TRSVectorFileImport{&ReadVectorFile, &ObjectsToLayers});
     SetVectorObjectsIO(TRSVectorObjectsIO{&LoadObjectsFile, &SaveObjectsFile, &ObjectsDpiChanged});
     SetSVGOverlayMaker(&ObjectsAsSVG);

@@ -286,6 +286,42 @@ TEST_F(FolderViewFiles, ContextMenuOfTheSelection) {
     fB->SetPopupMenu(nullptr);
 }
 
+// With built-in menus a right click shows the folder view's menu (identifier 12003 on a file,
+// its folder commands acting) instead of the desktop's.
+TEST_F(FolderViewFiles, BuiltInMenusStandInForTheDesktopsMenu) {
+    fA->SetPopupMenus({TRSMPopupMode::impDefault, TRSMPopupMode::impSelection});
+    Select(*fA, {0});
+    fA->SendMouseDown(TMouseButton::mbRight, {20, 20});
+    fA->SendMouseUp(TMouseButton::mbRight, {20, 20});
+    EXPECT_EQ(fA->SystemMenu(), nullptr);
+    fA->SendContextPopup({20, 20});
+    ASSERT_NE(fA->AutoPopupMenu(), nullptr);
+    fA->AutoPopupMenu()->CloseMenu();
+    TMenuItem& Items = fA->AutoPopupMenu()->Items();
+    ASSERT_GT(Items.Count(), 0);
+    EXPECT_EQ(Items.Items(0)->Tag(), 12003);
+    std::vector<std::string> Captions;
+    for (int32_t I = 0; I < Items.Count(); ++I)
+        Captions.push_back(Items.Items(I)->Caption());
+    // The default selection groups: print, rotate, open, clipboard, properties.
+    EXPECT_EQ(Captions, (std::vector<std::string>{"Print Preview...", "-", "Rotate Left", "Rotate Right", "-",
+                                                  "Open", "-", "Cut", "Copy", "Paste", "-", "Properties"}));
+    // On empty space: the folder's menu; Refresh lists a file made meanwhile.
+    const TPoint Below{5, fA->ClientHeight() - 3};
+    ASSERT_LT(fA->ImageAtPos(Below.X, Below.Y, true), 0);
+    fA->SendContextPopup(Below);
+    fA->AutoPopupMenu()->CloseMenu();
+    EXPECT_EQ(fA->AutoPopupMenu()->Items().Items(0)->Tag(), 12002);
+    std::ofstream(fRoot + "/A/5.png", std::ios::binary) << kPng;
+    TMenuItem* Refresh = nullptr;
+    for (int32_t I = 0; I < fA->AutoPopupMenu()->Items().Count(); ++I)
+        if (fA->AutoPopupMenu()->Items().Items(I)->Caption() == "Refresh")
+            Refresh = fA->AutoPopupMenu()->Items().Items(I);
+    ASSERT_NE(Refresh, nullptr);
+    Refresh->Click();
+    EXPECT_GE(fA->IndexOfFile(fRoot + "/A/5.png"), 0);
+}
+
 } // namespace rs::foldermview_files_test
 
 namespace rs::foldermview_files_test {

@@ -22,6 +22,7 @@
 #include "rspdfviewer.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
+#include "rsxbuttons.h"
 
 namespace rs::test::mview_pdf_test {
 
@@ -29,6 +30,13 @@ constexpr TRSInteractionTool kViewerKey{60};
 
 // Six Letter pages reading "Page 0" ... "Page 5".
 const std::string kSixPages = std::string(RS_TEST_DATA) + "/pdf/gs_6pages.pdf";
+
+// The attached view follows at once rather than after the selection's pause.
+struct TNoDelay {
+    int32_t Was = GetGlobalSettings()->ProcessingDelayInterval();
+    TNoDelay() { GetGlobalSettings()->SetProcessingDelayInterval(0); }
+    ~TNoDelay() { GetGlobalSettings()->SetProcessingDelayInterval(Was); }
+};
 
 class MViewPdf : public CodecsStarted {
   protected:
@@ -137,12 +145,7 @@ TEST_F(MViewPdf, OnDemandPagesAreDrawnWhenShownFromTheAttachedViewsViewer) {
 }
 
 TEST_F(MViewPdf, TheAttachedViewerAndTheSelectionFollowEachOther) {
-    // The attached view follows at once rather than after the selection's pause.
-    struct TNoDelay {
-        int32_t Was = GetGlobalSettings()->ProcessingDelayInterval();
-        TNoDelay() { GetGlobalSettings()->SetProcessingDelayInterval(0); }
-        ~TNoDelay() { GetGlobalSettings()->SetProcessingDelayInterval(Was); }
-    } noDelay;
+    TNoDelay noDelay;
     viewer->SetPageIndex(1);
     view->SetAttachedRastrumView(image.get());
     ASSERT_EQ(view->ImageCount(), 6);
@@ -162,6 +165,24 @@ TEST_F(MViewPdf, TheAttachedViewerAndTheSelectionFollowEachOther) {
     viewer->LoadFromFile(std::string(RS_TEST_DATA) + "/pdf/gs_3pages.pdf");
     EXPECT_EQ(view->ImageCount(), 3);
     EXPECT_EQ(view->GetImageFileName(2), "CURR~PDF::2");
+}
+
+// While the attached view shows the document its previous and next buttons step the
+// thumbnails, and the viewer's page follows.
+TEST_F(MViewPdf, TheAttachedViewsButtonsTurnThePagesAndTheThumbnailsFollow) {
+    TNoDelay noDelay;
+    RegisterButtonTool();
+    view->SetAttachedRastrumView(image.get());
+    ASSERT_EQ(view->ImageCount(), 6);
+    ASSERT_NE(ButtonParams(*image), nullptr);
+    const int32_t first = viewer->PageIndex();
+    ButtonParams(*image)->ClickButton(TRSVButton::rsbtNext, TMouseButton::mbLeft, {});
+    EXPECT_EQ(viewer->PageIndex(), first + 1);
+    EXPECT_EQ(view->SelectedImage(), first + 1);
+    ButtonParams(*image)->ClickButton(TRSVButton::rsbtNext, TMouseButton::mbLeft,
+                                      TShiftState{TShiftStateItem::ssShift});
+    EXPECT_EQ(viewer->PageIndex(), 5);
+    EXPECT_EQ(view->SelectedImage(), 5);
 }
 
 TEST_F(MViewPdf, InsertingFromAStreamReadsTheImageOrLeavesThePlaceholder) {

@@ -16,6 +16,7 @@
 #include "graphics.h"
 #include "mview_test_util.h"
 #include "rastrumview.h"
+#include "rsimagecheck.h"
 #include "rsmultibitmap.h"
 #include "rsmview.h"
 #include "rsvirtualimagelist.h"
@@ -210,6 +211,81 @@ TEST_F(MViewSnapshot, HostileSnapshotsFailWithTheViewEmpty) {
     auto w = OffscreenMView(460, 330);
     EXPECT_FALSE(Load(*w, packed));
     EXPECT_EQ(w->ImageCount(), 0);
+}
+
+// Writer and reader take the same geometry: what one view holds and writes, another reads
+// back; what the reader refuses (a side over 16384, a thumbnail over the pixel budget, a
+// side below -1, a margin over 16384) the writer refuses before writing a byte, and a file
+// already there stays as it was.
+TEST_F(MViewSnapshot, GeometryAtTheEdgesRoundTripsOrIsRefusedByBoth) {
+    struct Case {
+        const char* Name;
+        int32_t Width, Height, Gap, Margin;
+        int64_t Budget; // 0: the default
+        bool Kept;
+    };
+    const Case cases[] = {
+        {"just over 4096", 4097, 70, 3, 4, 0, true},
+        {"the largest side both ways, the whole budget", 16384, 16384, 16384, 16384, 0, true},
+        {"automatic sides and gap", -1, -1, -1, 0, 0, true},
+        {"a side over 16384", 16385, 70, 3, 4, 0, false},
+        {"a gap over 16384", 90, 70, 16385, 4, 0, false},
+        {"a side below -1", -2, 70, 3, 4, 0, false},
+        {"a margin over 16384", 90, 70, 3, 16385, 0, false},
+        {"a thumbnail over a lowered budget", 2048, 1024, 3, 4, int64_t{1} << 20, false},
+        {"a thumbnail just within a lowered budget", 1024, 1024, 3, 4, int64_t{1} << 20, true},
+    };
+    const std::string file = testing::TempDir() + "/mview_snapshot_edges.snap";
+    struct BudgetBack {
+        ~BudgetBack() { SetImagePixelBudget(0); }
+    } budgetBack;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetImagePixelBudget(c.Budget);
+        auto v = Sample();
+        // A good snapshot first: the refused geometry is written into its bytes by hand.
+        std::vector<uint8_t> snap = Save(*v, false, false);
+        v->SetThumbWidth(c.Width);
+        v->SetThumbHeight(c.Height);
+        v->SetUpperGap(c.Gap);
+        v->SetTextMargin(c.Margin);
+        ASSERT_EQ(v->TextMargin(), c.Margin);
+        if (c.Kept) {
+            snap = Save(*v, false, c.Width > 0);
+        } else {
+            TMemoryStream s;
+            EXPECT_THROW(v->SaveSnapshot(s, false, false, true), ERSException);
+            EXPECT_EQ(s.Size(), 0);
+            {
+                TFileStream f(file, fmCreate);
+                f.WriteBuffer("kept", 4);
+            }
+            EXPECT_THROW(v->SaveSnapshot(file, false, false, true), ERSException);
+            TFileStream f(file, fmOpenRead);
+            EXPECT_EQ(f.Size(), 4);
+            // Header 23 bytes, then ThumbWidth, ThumbHeight, UpperGap, BottomGap, LeftGap,
+            // RightGap and TextMargin.
+            const auto put32 = [&](size_t at, int32_t v32) {
+                for (int k = 0; k < 4; ++k)
+                    snap[at + static_cast<size_t>(k)] =
+                        static_cast<uint8_t>(static_cast<uint32_t>(v32) >> (8 * k));
+            };
+            put32(23, c.Width);
+            put32(27, c.Height);
+            put32(31, c.Gap);
+            put32(23 + 6 * 4, c.Margin);
+        }
+        auto w = OffscreenMView(460, 330);
+        EXPECT_EQ(Load(*w, snap), c.Kept);
+        EXPECT_EQ(w->ImageCount(), c.Kept ? 4 : 0);
+        EXPECT_EQ(w->ThumbWidth(), c.Kept ? c.Width : 100);
+        if (c.Kept) {
+            EXPECT_EQ(w->ThumbHeight(), c.Height);
+            EXPECT_EQ(w->UpperGap(), c.Gap);
+            EXPECT_EQ(w->TextMargin(), c.Margin);
+        }
+    }
+    std::remove(file.c_str());
 }
 
 TEST_F(MViewSnapshot, FileFormsRoundTripAndMissingFilesRaise) {

@@ -12,10 +12,12 @@
 
 #include "codecs_started.h"
 #include "golden_png.h"
+#include "menus.h"
 #include "mview_test_util.h"
 #include "qtapp.h"
 #include "required_tool.h"
 #include "rsmview.h"
+#include "rssettings.h"
 #include "rsxbitmaps.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
@@ -196,6 +198,35 @@ RS_XVFB_CHILD_TEST_F(MViewX, RestingDragScrollsAndAColumnBorderDrags, "RS_MVIEW_
     const std::string file = dir.File("shot.png");
     ASSERT_EQ(RunTool({"import", "-window", win, "-depth", "8", file}), 0);
     ExpectFileMatchesGolden(file, "multiview/mview_x_columns.png");
+}
+
+// A right click on a selected picture opens the view's built-in menu as a real pop-up; the
+// keyboard picks its first command, which turns the picture.
+RS_XVFB_CHILD_TEST_F(MViewX, RightClickOpensTheBuiltInMenu, "RS_MVIEW_X_CHILD") {
+    RS_REQUIRE_TOOLS("xdotool");
+    struct TItems {
+        TRastrumMViewButtons Was = GetGlobalSettings()->MViewSelectionPopupMenu();
+        ~TItems() { GetGlobalSettings()->SetMViewSelectionPopupMenu(Was); }
+    } items;
+    GetGlobalSettings()->SetMViewSelectionPopupMenu(
+        TRastrumMViewButtons{TRastrumMViewButton::imbImageRotate});
+    auto v = ShownColouredGrid();
+    v->SetPopupMenus({TRSMPopupMode::impSelection});
+    const std::string win = std::to_string(v->WindowId());
+    xdo({"windowfocus", "--sync", win});
+    xdo({"mousemove", "--window", win, std::to_string(v->GetImageX(2) + 40),
+         std::to_string(v->GetImageY(2) + 40)});
+    xdo({"click", "1"});
+    ASSERT_TRUE(WaitFor([&] { return v->SelectedImage() == 2; }));
+    ProcessGuiEvents(400);
+    xdo({"click", "3"});
+    ASSERT_TRUE(WaitFor([&] { return v->AutoPopupMenu() != nullptr && v->AutoPopupMenu()->IsShowing(); }));
+    EXPECT_EQ(v->AutoPopupMenu()->Items().Items(0)->Caption(), "Rotate Left");
+    xdo({"key", "Down"});
+    xdo({"key", "Return"});
+    EXPECT_TRUE(WaitFor([&] { return v->GetImageWidth(2) == 45; })) << v->GetImageWidth(2);
+    EXPECT_EQ(v->GetImageHeight(2), 60);
+    EXPECT_EQ(v->GetImageWidth(1), 60);
 }
 
 } // namespace rs::test::mview_xinput_test
