@@ -155,7 +155,10 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
     std::shared_ptr<std::vector<uint8_t>> gifHeader;
     std::vector<TGIFRawFrame> gifRaw;
     TStringList gifComments;
-    if (Format == GIF) {
+    // A file larger than kKeptGIFBytes (or a stream of unknown size) is read as before: its
+    // compressed frames are not held in memory beside the image list.
+    constexpr int64_t kKeptGIFBytes = int64_t{64} << 20;
+    if (Format == GIF && bytes >= 0 && bytes <= kKeptGIFBytes) {
         gifHeader = std::make_shared<std::vector<uint8_t>>();
         if (!ReadGIFRawFrames(Stream, *gifHeader, gifRaw))
             gifHeader.reset();
