@@ -303,6 +303,18 @@ void* TRSVirtualImageList::AddBlankImage(int32_t Width, int32_t Height, int32_t 
 // window is nullptr.
 void TRSVirtualImageList::WriteBlock(TImageRecord* rec, TRSBaseBitmap* bitmap, uint8_t* window) {
     const TLayout L = rec->Layout();
+    // Without a window a block of ordinary size is put together in memory and goes to the
+    // store in one write: a write per row cost a 640 x 480 image with alpha some 960 system
+    // calls. Larger blocks still go row by row, so no second copy of a huge image is made.
+    // Every byte of the block is written below, so the space is not cleared first; it is
+    // kept for the next block unless it grew large.
+    constexpr int64_t kWholeBlockLimit = int64_t{64} << 20, kKeptBuffer = int64_t{16} << 20;
+    const bool whole = !window && L.Size <= kWholeBlockLimit;
+    if (whole) {
+        if (fBlockBuffer.size() < static_cast<size_t>(L.Size))
+            fBlockBuffer.resize(static_cast<size_t>(L.Size));
+        window = fBlockBuffer.data();
+    }
     std::vector<uint8_t> tmp;
     auto put = [&](int64_t off, const void* src, int64_t len) {
         if (len <= 0)
@@ -354,6 +366,11 @@ void TRSVirtualImageList::WriteBlock(TImageRecord* rec, TRSBaseBitmap* bitmap, u
         }
         const uint8_t fullByte = full ? 1 : 0;
         put(base, &fullByte, 1);
+    }
+    if (whole) {
+        fmemmap->CopyFrom(rec->Pos, fBlockBuffer.data(), L.Size);
+        if (L.Size > kKeptBuffer)
+            std::vector<uint8_t>().swap(fBlockBuffer);
     }
 }
 

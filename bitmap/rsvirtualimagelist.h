@@ -174,6 +174,9 @@ class TRSVirtualImageList : public TObject {
     std::vector<TBorrowed> fBmpToRelease;
     int64_t fLastVImageSize = 0;
     std::string fDescriptor;
+    // Where WriteBlock puts a block together before its one write to the store (kept between
+    // writes, under fLock).
+    std::vector<uint8_t> fBlockBuffer;
     TCriticalSection fLock;
 };
 

@@ -418,6 +418,119 @@ void ReadGIFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& FrameCount, TIOP
         DoProgress(Progress, 100);
 }
 
+bool ReadGIFRawFrames(TStream& Stream, std::vector<uint8_t>& Header, std::vector<TGIFRawFrame>& Frames) {
+    Header.clear();
+    Frames.clear();
+    TCodecInput in(Stream);
+    uint8_t h[kHeaderSize];
+    if (in.ReadBytes(h, kHeaderSize) != kHeaderSize || !IsGIFHeader(h))
+        return false;
+    Header.assign(h, h + kHeaderSize);
+    if (h[10] & 0x80) {
+        const int32_t len = 3 << ((h[10] & 7) + 1);
+        Header.resize(kHeaderSize + len);
+        if (in.ReadBytes(Header.data() + kHeaderSize, len) != len) {
+            Header.clear();
+            return false;
+        }
+    }
+    // Copies sub-blocks up to and with the zero length into Out.
+    const auto copyBlocks = [&in](std::vector<uint8_t>& Out) {
+        for (;;) {
+            uint8_t len = 0;
+            if (!in.Get(len))
+                return false;
+            Out.push_back(len);
+            if (len == 0)
+                return true;
+            const size_t old = Out.size();
+            Out.resize(old + len);
+            if (in.ReadBytes(Out.data() + old, len) != len)
+                return false;
+        }
+    };
+    TGIFRawFrame f;
+    for (;;) {
+        uint8_t b = 0;
+        // The same blocks as reading walks: the last byte of the stream ends it too.
+        if (!in.Get(b) || b == kTrailer || in.Peek() < 0)
+            break;
+        if (b == kExtension) {
+            uint8_t label = 0;
+            if (!in.Get(label))
+                break;
+            if (label == kApplication) {
+                if (!SkipSubBlocks(in))
+                    break;
+                continue;
+            }
+            const size_t at = f.Bytes.size();
+            f.Bytes.push_back(b);
+            f.Bytes.push_back(label);
+            if (!copyBlocks(f.Bytes))
+                break;
+            // The delay of a graphic control block whose first sub-block holds it whole.
+            if (label == kGraphicControl)
+                f.DelayOffset = f.Bytes[at + 2] >= 4 ? static_cast<int32_t>(at + 4) : -2;
+            continue;
+        }
+        if (b != kImage)
+            continue;
+        uint8_t d[9];
+        if (in.ReadBytes(d, 9) != 9)
+            break;
+        f.Bytes.push_back(b);
+        f.Bytes.insert(f.Bytes.end(), d, d + 9);
+        if (d[8] & 0x80) {
+            const int32_t len = 3 << ((d[8] & 7) + 1);
+            const size_t old = f.Bytes.size();
+            f.Bytes.resize(old + len);
+            if (in.ReadBytes(f.Bytes.data() + old, len) != len)
+                break;
+        }
+        uint8_t minCode = 0;
+        if (!in.Get(minCode))
+            break;
+        f.Bytes.push_back(minCode);
+        if (!copyBlocks(f.Bytes))
+            break;
+        Frames.push_back(std::move(f));
+        f = TGIFRawFrame{};
+    }
+    return true;
+}
+
+int64_t WriteGIFRawFrame(TStream& Stream, const std::vector<uint8_t>* Header, int64_t TrailerPosition,
+                         const TGIFRawFrame& Frame, int32_t DelayTime) {
+    if (Frame.DelayOffset < -1 ||
+        (Frame.DelayOffset >= 0 && static_cast<size_t>(Frame.DelayOffset) + 2 > Frame.Bytes.size()))
+        return -1;
+    const uint16_t delay = static_cast<uint16_t>(std::clamp<int32_t>(DelayTime, 0, 65535));
+    const uint8_t delayBytes[2] = {static_cast<uint8_t>(delay & 0xFF), static_cast<uint8_t>(delay >> 8)};
+    if (Header) {
+        if (Header->size() < static_cast<size_t>(kHeaderSize))
+            return -1;
+        Stream.WriteBuffer("GIF89a", 6);
+        Stream.WriteBuffer(Header->data() + 6, static_cast<int64_t>(Header->size()) - 6);
+    } else {
+        Stream.SetPosition(TrailerPosition);
+    }
+    const uint8_t* b = Frame.Bytes.data();
+    const int64_t n = static_cast<int64_t>(Frame.Bytes.size());
+    if (Frame.DelayOffset < 0) {
+        const uint8_t control[8] = {kExtension, kGraphicControl, 4, 0, delayBytes[0], delayBytes[1], 0, 0};
+        Stream.WriteBuffer(control, 8);
+        Stream.WriteBuffer(b, n);
+    } else {
+        const int64_t at = Frame.DelayOffset;
+        Stream.WriteBuffer(b, at);
+        Stream.WriteBuffer(delayBytes, 2);
+        Stream.WriteBuffer(b + at + 2, n - at - 2);
+    }
+    Stream.WriteBuffer(&kTrailer, 1);
+    return Stream.Position() - 1;
+}
+
 // ---------------------------------------------------------------------------
 // Writing
 

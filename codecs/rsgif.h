@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "rsdefs.h"
 
@@ -93,6 +94,32 @@ void UpdateGIFScreenAndLoop(const std::string& FileName, int32_t LoopCount, int3
 // The same on the GIF the stream holds from its position; false (stream unchanged) when
 // it is no GIF.
 bool UpdateGIFScreenAndLoopStream(TStream& Stream, int32_t LoopCount, int32_t Width, int32_t Height);
+
+// One frame of a GIF as its file holds it, to be written again byte for byte: the blocks
+// between the previous frame and this one (graphic control, comments, plain text; application
+// blocks such as the looping one are left out), its image descriptor, local colour table and
+// compressed data. DelayOffset is the offset in Bytes of the delay of the frame's graphic
+// control (the last one before the image, as reading takes it), -1 without one, -2 when its
+// first sub-block is too short to hold the delay.
+struct TGIFRawFrame {
+    std::vector<uint8_t> Bytes;
+    int32_t DelayOffset = -1;
+};
+
+// Lists the frames of the GIF at the stream's position as ReadGIFStream counts them: Header
+// receives the signature, logical screen and global colour table; Frames each frame whose
+// data is complete (a frame cut short ends the list). False, with empty lists, for a stream
+// that is no GIF. The stream's position is left anywhere.
+bool ReadGIFRawFrames(TStream& Stream, std::vector<uint8_t>& Header, std::vector<TGIFRawFrame>& Frames);
+
+// Writes a frame ReadGIFRawFrames listed, its delay set to DelayTime (hundredths of a second;
+// a graphic control block is put first when the frame has none): the first frame of a file
+// (Header given: the header is written first, its signature as GIF89a) at the stream's
+// position, or a next one in place of the trailer at TrailerPosition of a file this library
+// wrote; a trailer follows it. Returns the new trailer's position, -1 (nothing written) for a
+// frame whose delay cannot be set (DelayOffset -2). Stream errors raise.
+int64_t WriteGIFRawFrame(TStream& Stream, const std::vector<uint8_t>* Header, int64_t TrailerPosition,
+                         const TGIFRawFrame& Frame, int32_t DelayTime);
 
 // Registers the GIF codec with the I/O component (RegisterIOCodec, type 2: reading,
 // writing, inserting with the screen and looping update, removing frames) and the frame

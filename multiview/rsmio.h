@@ -533,9 +533,10 @@ class TRastrumMIO : public TComponent {
     // The stream writer of a code (TIFF, GIF, ICO, PS, PDF, DCX, DICOM), else nullptr.
     static TStreamWriter StreamWriterOf(int32_t Code);
     void SaveFileWith(const std::string& FileName, bool SelectedOnly, TStreamWriter StreamWriter);
-    // The common frame writer: Frame(i, src, work) per output frame, then Close.
+    // The common frame writer: Frame(i, src, work) per output frame, then Close. Frames below
+    // Fetched get no pixels (work is left as it is): their writer has what it needs.
     void WriteFrames(bool SelectedOnly, const std::function<void(int32_t, int32_t, TRSBitmap&)>& Frame,
-                     const std::function<void()>& Close);
+                     const std::function<void()>& Close, int32_t Fetched = 0);
     // WriteFrames for the formats that rewrite the stream from its start for every frame:
     // Frame gets the output index, the source index, the copy and the source's params
     // (ImageIndex set to the output index).

@@ -3,7 +3,9 @@
 // target's images written as the frames of one GIF, TIFF, DCX, icon, DICOM or AVI file.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 
 #include "rastrumio.h"
 #include "rsdicom.h"
@@ -23,6 +25,7 @@
 #include "rstiffwrite.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
+#include "stringlist.h"
 
 namespace rs {
 
@@ -48,6 +51,52 @@ int32_t Percent(int32_t k, int32_t n) {
 }
 
 } // namespace
+
+namespace mio {
+
+uint64_t PixelDigest(TRSBitmap& Bitmap) {
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    uint64_t lane[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                        0x082EFA98EC4E6C89ull};
+    // Four lanes of 8 bytes at a time; each step is one-to-one in the lane's state, so one
+    // differing word leaves its lane different to the end.
+    const auto mixRow = [&](const uint8_t* p, size_t n) {
+        size_t i = 0;
+        for (; i + 32 <= n; i += 32)
+            for (int l = 0; l < 4; ++l) {
+                uint64_t v = 0;
+                std::memcpy(&v, p + i + 8 * l, 8);
+                lane[l] = (lane[l] ^ v) * kMul;
+                lane[l] ^= lane[l] >> 29;
+            }
+        uint8_t tail[32] = {};
+        std::memcpy(tail, p + i, n - i);
+        for (int l = 0; l < 4; ++l) {
+            uint64_t v = 0;
+            std::memcpy(&v, tail + 8 * l, 8);
+            lane[l] = (lane[l] ^ v ^ n) * kMul;
+            lane[l] ^= lane[l] >> 29;
+        }
+    };
+    const auto mixBitmap = [&](TRSBitmap& B) {
+        const size_t bytes = (static_cast<size_t>(B.Width()) * BitsOf(B.PixelFormat()) + 7) / 8;
+        for (int32_t y = 0; y < B.Height(); ++y)
+            mixRow(static_cast<const uint8_t*>(B.GetScanLine(y)), bytes);
+    };
+    mixBitmap(Bitmap);
+    const bool alpha = Bitmap.HasAlphaChannel();
+    if (alpha)
+        mixBitmap(*Bitmap.AlphaChannel());
+    uint64_t h = static_cast<uint64_t>(Bitmap.Width()) << 32 ^ static_cast<uint64_t>(Bitmap.Height()) << 8 ^
+                 static_cast<uint64_t>(Bitmap.PixelFormat()) << 1 ^ (alpha ? 1 : 0);
+    for (uint64_t l : lane) {
+        h = (h ^ l) * kMul;
+        h ^= h >> 31;
+    }
+    return h;
+}
+
+} // namespace mio
 
 // ---- the common frame loader ----
 
@@ -101,6 +150,21 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
     }
     Stream.SetPosition(start);
 
+    // A GIF's frames as the file holds them, kept with the entries so that writing them back
+    // unchanged copies them (TRSGIFFrameSource).
+    std::shared_ptr<std::vector<uint8_t>> gifHeader;
+    std::vector<TGIFRawFrame> gifRaw;
+    TStringList gifComments;
+    // A file larger than kKeptGIFBytes (or a stream of unknown size) is read as before: its
+    // compressed frames are not held in memory beside the image list.
+    constexpr int64_t kKeptGIFBytes = int64_t{64} << 20;
+    if (Format == GIF && bytes >= 0 && bytes <= kKeptGIFBytes) {
+        gifHeader = std::make_shared<std::vector<uint8_t>>();
+        if (!ReadGIFRawFrames(Stream, *gifHeader, gifRaw))
+            gifHeader.reset();
+        Stream.SetPosition(start);
+    }
+
     int32_t idx = t->InsertionIndex();
     TRSGIFComposeState gif;
     TRSPixelFormat widest = TRSPixelFormat::rs24RGB;
@@ -119,8 +183,28 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
         int32_t count = n;
         switch (Format) {
         case GIF:
+            if (k > 0 && gifHeader && static_cast<size_t>(k) < gifRaw.size()) {
+                // A later frame from its own bytes, as a file of that frame alone: reading
+                // frame k of the whole file would walk it from the start every time. Its
+                // parameters are completed as the whole file gives them (every comment of the
+                // file, the frame count).
+                TMemoryStream one;
+                one.WriteBuffer(gifHeader->data(), static_cast<int64_t>(gifHeader->size()));
+                const TGIFRawFrame& raw = gifRaw[static_cast<size_t>(k)];
+                one.WriteBuffer(raw.Bytes.data(), static_cast<int64_t>(raw.Bytes.size()));
+                const uint8_t trailer = 0x3B;
+                one.WriteBuffer(&trailer, 1);
+                one.SetPosition(0);
+                p.SetImageIndex(0);
+                ReadGIFStream(one, bmp, count, p, silent, false, mask, false);
+                p.GIF_Comments()->Assign(gifComments);
+                p.SetImageCount(n);
+                break;
+            }
             ReadGIFStream(Stream, bmp, count, p, silent, false, mask, false);
             n = bounded(count);
+            if (k == 0)
+                gifComments.Assign(*p.GIF_Comments());
             break;
         case TIFF:
             ReadTIFFStream(Stream, bmp, count, p, silent, false, mask, false, false, false, false, nullptr);
@@ -161,8 +245,12 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
                 bmp.AlphaChannel()->CopyFromTRSMask(mask.get());
                 bmp.SyncAlphaChannel(false);
             }
-            if (fAutoAdjustDPI && Format != ICO)
+            if (fAutoAdjustDPI && Format != ICO) {
+                const int32_t w = bmp.Width(), h = bmp.Height();
                 ResampleToSquarePixels(bmp, p, fFilteredAdjustDPI);
+                if (bmp.Width() != w || bmp.Height() != h)
+                    gifHeader.reset(); // the pixels are no longer the file's
+            }
         }
         p.SetImageIndex(idx);
         p.SetFileType(code);
@@ -170,25 +258,41 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
         // A TIFF page that decoded in part is kept when malformed pages are allowed.
         if (fAborting && Format == TIFF && fAllowMalformedPages && !empty)
             fAborting = false;
+        // What is stored: the frame, or the canvas it was composed on (stored from there, the
+        // target taking its own copy, unless it must change format first).
+        TRSBitmap* frame = &bmp;
         if (!fAborting && Format == GIF) {
             if (k == 0 || BitsOf(bmp.PixelFormat()) > BitsOf(widest))
                 widest = bmp.PixelFormat();
             if (n > 1) {
-                if (ComposeGIFFrameOnto(gif, bmp, p, bytes))
-                    bmp.Assign(gif.Canvas.get());
-                else
+                if (!ComposeGIFFrameOnto(gif, bmp, p, bytes))
                     fAborting = true;
+                else if (gif.Canvas->PixelFormat() == widest)
+                    frame = gif.Canvas.get();
+                else
+                    bmp.Assign(gif.Canvas.get());
             }
-            if (!fAborting && bmp.PixelFormat() != widest)
-                bmp.SetPixelFormat(widest);
+            if (!fAborting && frame->PixelFormat() != widest)
+                frame->SetPixelFormat(widest);
         }
         if (fAborting) {
             t->DeleteTargetImage(idx);
             break;
         }
-        t->SetTargetImage(idx, &bmp);
+        t->SetTargetImage(idx, frame);
         double delay = kDefaultDelay;
         if (Format == GIF) {
+            if (TRSImageInfo* info = c->GetImageInfo(idx)) {
+                info->GIFSource.reset();
+                if (gifHeader && static_cast<size_t>(k) < gifRaw.size()) {
+                    auto source = std::make_shared<mio::TRSGIFFrameSource>();
+                    source->Header = gifHeader;
+                    source->Index = k;
+                    source->Frame = std::move(gifRaw[static_cast<size_t>(k)]);
+                    source->Digest = mio::PixelDigest(*frame);
+                    info->GIFSource = std::move(source);
+                }
+            }
             c->SetImageBackground(idx, RGBToColor(p.GIF_Background()));
             if (p.GIF_DelayTime() > 0)
                 lastDelay = p.GIF_DelayTime() * 10.0;
@@ -297,7 +401,7 @@ bool TRastrumMIO::LoadFromMediaFile(const std::string& FileName) {
 
 void TRastrumMIO::WriteFrames(bool SelectedOnly,
                               const std::function<void(int32_t, int32_t, TRSBitmap&)>& Frame,
-                              const std::function<void()>& Close) {
+                              const std::function<void()>& Close, int32_t Fetched) {
     fAborting = false;
     IRSMIOTarget* t = Target();
     const int32_t count = !t ? 0 : SelectedOnly ? t->SelectedCount() : t->TargetContainer()->Count();
@@ -311,8 +415,10 @@ void TRastrumMIO::WriteFrames(bool SelectedOnly,
     try {
         for (int32_t i = 0; !fAborting && i < count; ++i) {
             const int32_t src = SelectedOnly ? t->SelectedImage(i) : i;
-            t->CopyTargetImage(src, &work);
-            work.SetDefaultDitherMethod(fDefaultDitherMethod);
+            if (i >= Fetched) {
+                t->CopyTargetImage(src, &work);
+                work.SetDefaultDitherMethod(fDefaultDitherMethod);
+            }
             Frame(i, src, work);
             DoProgress(prog, Percent(i, count));
         }
@@ -340,11 +446,51 @@ void TRastrumMIO::WriteFramesAt(TStream& Stream, bool SelectedOnly,
         [] {});
 }
 
+namespace {
+
+// The frames, from the first, that are written as the bytes they were read from: each one read
+// from a GIF and unchanged since (its pixels' digest), following its predecessor in the same
+// file, so that every one is drawn over the picture it was drawn over there. The first frame
+// written anew after them is drawn over what they leave: when it has transparent pixels that
+// would show through them, so then none is copied.
+std::vector<const mio::TRSGIFFrameSource*> CopiedGIFFrames(IRSMIOTarget* t, TRSCustomMultiBitmap* c,
+                                                           bool SelectedOnly) {
+    std::vector<const mio::TRSGIFFrameSource*> copied;
+    if (!t || !c)
+        return copied;
+    const int32_t count = SelectedOnly ? t->SelectedCount() : c->Count();
+    TRSBitmap work;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t src = SelectedOnly ? t->SelectedImage(i) : i;
+        const TRSImageInfo* info = c->GetImageInfo(src);
+        const mio::TRSGIFFrameSource* s = info ? info->GIFSource.get() : nullptr;
+        const bool follows =
+            s && s->Frame.DelayOffset >= -1 &&
+            (copied.empty() ? s->Index == 0
+                            : copied.back()->Header == s->Header && copied.back()->Index + 1 == s->Index);
+        t->CopyTargetImage(src, &work);
+        if (follows && mio::PixelDigest(work) == s->Digest) {
+            copied.push_back(s);
+            continue;
+        }
+        if (!copied.empty() && work.HasAlphaChannel(true))
+            copied.clear();
+        break;
+    }
+    return copied;
+}
+
+} // namespace
+
 void TRastrumMIO::SaveToStreamGIF(TStream& Stream, bool SelectedOnly) {
     TProgressRec silent = ProgressRecord(this, {}, &fAborting);
     TRSCustomMultiBitmap* c = RSMBitmap();
     const int64_t start = Stream.Position();
     int64_t trailer = -1;
+    IRSMIOTarget* t = Target();
+    const std::vector<const mio::TRSGIFFrameSource*> copied =
+        CopiedGIFFrames(t, t ? t->TargetContainer() : nullptr, SelectedOnly);
+    const int32_t nCopied = static_cast<int32_t>(copied.size());
     WriteFrames(
         SelectedOnly,
         [&](int32_t i, int32_t src, TRSBitmap& work) {
@@ -355,6 +501,12 @@ void TRastrumMIO::SaveToStreamGIF(TStream& Stream, bool SelectedOnly) {
             const double delay = c->GetImageDelayTime(src);
             if (delay > 0)
                 p.SetGIF_DelayTime(static_cast<int32_t>(std::min(delay / 10.0, 65535.0)));
+            if (i < nCopied) {
+                // Its own bytes: palette, indices, position and disposal as they were read.
+                trailer = WriteGIFRawFrame(Stream, i == 0 ? copied[0]->Header.get() : nullptr, trailer,
+                                           copied[static_cast<size_t>(i)]->Frame, p.GIF_DelayTime());
+                return;
+            }
             if (work.HasAlphaChannel() && !work.HasAlphaChannel(true))
                 work.RemoveAlphaChannel(false, 0);
             // The first frame makes the file; each next one takes the place of its trailer.
@@ -365,7 +517,7 @@ void TRastrumMIO::SaveToStreamGIF(TStream& Stream, bool SelectedOnly) {
                 trailer = AppendGIFFrameStream(Stream, start, trailer, work, p, silent);
             }
         },
-        [] {});
+        [] {}, nCopied);
 }
 
 void TRastrumMIO::SaveToFileGIF(const std::string& FileName, bool SelectedOnly) {

@@ -43,6 +43,9 @@ class TRSDictionary;
 class TRSVirtualImageList;
 class TRastrumIO;
 class TRSCustomMultiBitmap;
+namespace mio {
+struct TRSGIFFrameSource;
+}
 class TStrings;
 
 // What an entry shows (one byte in view snapshots).
@@ -127,6 +130,9 @@ class TRSImageInfo : public TObject {
     std::string Hash; // lower-case hex MD5 of the pixels; empty: not computed
     bool Filtered = false;
     int32_t ImageOriginalWidth = 0, ImageOriginalHeight = 0;
+    // The GIF frame the pixels were read from, written back as it is while they are unchanged
+    // (the multi-image I/O component's frame loops); never stored in snapshots.
+    std::shared_ptr<const mio::TRSGIFFrameSource> GIFSource;
 };
 
 class TRSCustomMultiBitmap : public TObject {

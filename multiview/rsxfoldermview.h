@@ -179,10 +179,10 @@ class TRastrumFolderMView : public TRastrumMView {
     bool PasteFilesFromClipboard();
     bool CanPasteFilesFromClipboard();
     // The context menu of the selected files at client point (X, Y): Open, Cut, Copy, Paste,
-    // Delete, Rename, Properties (the desktop has no menu of its own to lend); nothing in a
-    // device folder. Flags is kept for callers and unused. Right-button releases open it
-    // while PopupMenuUseSystem is on and the view has neither a pop-up menu nor built-in
-    // menus (PopupMenus); so does the system-menu shortcut, at the cursor.
+    // Delete, Rename, Properties (FillShellMenu: the desktop has no menu of its own to lend);
+    // nothing in a device folder. Flags as the files' context menu's. Right-button releases
+    // open it while PopupMenuUseSystem is on and the view has neither a pop-up menu nor
+    // built-in menus (PopupMenus); so does the system-menu shortcut, at the cursor.
     void PopupSystemMenu(int32_t X, int32_t Y, uint32_t Flags = 0);
     // The folder view's commands of the built-in context menus: sorting that stays for the
     // next listings (with Descending), the folder and file groups.
@@ -193,8 +193,9 @@ class TRastrumFolderMView : public TRastrumMView {
     TPopupMenu* SystemMenu() const { return fSystemMenu.get(); }
     // A command of the menu by its verb (case ignored): "OPEN" opens a folder entry in the
     // view (else the desktop opens the file), "RENAME" the in-place editor, "DELETE",
-    // "CUT", "COPY", "PASTE" as the keys do, "PROPERTIES" the desktop's. Afterwards, unless
-    // watching runs, entries whose files went are removed. False for an unknown verb.
+    // "CUT", "COPY", "PASTE" as the keys do, "PROPERTIES" a box of each file's properties
+    // (RunShellMenuVerb). Afterwards, unless watching runs, entries whose files went are
+    // removed. False for an unknown verb.
     bool SystemMenuCommand(const std::string& Verb);
     // Lists the files of Files that arrived in the current folder (selected).
     void CheckAddFilesToFolder(const TStrings& Files);

@@ -271,28 +271,12 @@ void TRastrumFolderMView::FilesDropped(int32_t X, int32_t Y, TStrings& Files, in
 }
 
 void TRastrumFolderMView::PopupSystemMenu(int32_t X, int32_t Y, uint32_t Flags) {
-    (void)Flags;
     if (NormalizeFolder(CurrentFolder()).compare(0, 4, "WPD:") == 0)
         return;
     if (!fSystemMenu)
         fSystemMenu = std::make_unique<TPopupMenu>();
-    TMenuItem& Items = fSystemMenu->Items();
-    Items.Clear();
-    const bool Any = SelectedImage() >= 0;
-    const auto Add = [&](const std::string& Caption, const char* Verb, bool Enabled) {
-        TMenuItem* I = Items.Add(Caption, [this, Verb](TObject*) { SystemMenuCommand(Verb); });
-        I->SetEnabled(Enabled);
-    };
-    Add("Open", "OPEN", Any);
-    Items.Add("-");
-    Add("Cut", "CUT", Any);
-    Add("Copy", "COPY", Any);
-    Add("Paste", "PASTE", CanPasteFilesFromClipboard());
-    Items.Add("-");
-    Add(GetMsgWord(TMsgLanguageWords::RSMsg_Delete), "DELETE", Any);
-    Add(GetMsgWord(TMsgLanguageWords::RSMsg_RenameFile), "RENAME", Any);
-    Items.Add("-");
-    Add("Properties", "PROPERTIES", Any);
+    FillShellMenu(*fSystemMenu, SelectedImage() >= 0, CanPasteFilesFromClipboard(), Flags,
+                  [this](const std::string& Verb) { SystemMenuCommand(Verb); });
     fSystemMenu->SetPopupComponent(this);
     const TPoint P = ClientToScreen(TPoint{X, Y});
     fSystemMenu->Popup(P.X, P.Y);
@@ -319,7 +303,7 @@ bool TRastrumFolderMView::SystemMenuCommand(const std::string& Verb) {
     } else if (V == "PASTE") {
         PasteFilesFromClipboard();
     } else if (V == "PROPERTIES") {
-        ExecuteFile(-999, TShellExecuteVerb::sevProperties);
+        RunShellMenuVerb(nullptr, Files, "properties");
     } else {
         return false;
     }

@@ -21,6 +21,7 @@
 
 namespace rs {
 
+class TPopupMenu;
 class TStrings;
 class TWinControl;
 
@@ -87,6 +88,61 @@ std::string FreeNameInFolder(const std::string& Folder, const std::string& Name)
 std::string GetTempFolder();
 // Sets the file's last-access time to now; errors are ignored.
 void SetFileAccessTimeToNow(const std::string& FileName);
+
+// ---- the folder-browse dialog and the files' context menu ----
+
+enum class TBrowseFolderOption : uint8_t {
+    bfoNewFolder = 0,
+    bfoShowShares = 1,
+    bfoShowFiles = 2,
+    bfoValidate = 3,
+    bfoFileSystemOnly = 4,
+    bfoShowEdit = 5,
+};
+using TBrowseFolderOptions = TSet<TBrowseFolderOption, 8>;
+
+// Asks for a folder through the dialog service (a dkFolder request). An empty Title is
+// "Select a folder to open"; a Folder that is no existing folder is emptied first and the
+// dialog starts there, else at Root. The dialog offers a new-folder button only with
+// bfoNewFolder and lists files too with bfoShowFiles. Root limits the choice: an answer
+// outside it, or one that does not exist (a file counts only with bfoShowFiles), is refused;
+// with bfoValidate the box ""<answer>" is not a valid folder" is shown and the dialog asked
+// again, without it the call gives false. Every path here is a file-system path, so
+// bfoShowShares, bfoFileSystemOnly and bfoShowEdit change nothing. True with Folder set to
+// the choice; false (Folder as the first step left it) when cancelled. Owner is kept for the
+// callers' sake: the service places its dialog over the active window.
+bool BrowseForFolder(const std::string& Title, std::string& Folder, TWinControl* Owner = nullptr,
+                     TBrowseFolderOptions Options = {}, const std::string& Root = "");
+
+// A command chosen in the files' context menu: Verb is one of "open", "cut", "copy",
+// "paste", "delete", "rename", "properties". Setting Handled keeps the menu's own action.
+using TShellMenuCommandEvent =
+    std::function<void(TWinControl* Wnd, TStrings& Files, const std::string& Verb, bool& Handled)>;
+
+// Fills Menu with the files' commands (Open; Cut, Copy, Paste; Delete, Rename; Properties),
+// each handing its verb to OnVerb. AnyFile enables the commands on files, CanPaste the Paste
+// command; Flags as the context menu's (0 stands for 0x14): bit 0x01 keeps only Open, Rename
+// is there only with bit 0x10.
+void FillShellMenu(TPopupMenu& Menu, bool AnyFile, bool CanPaste, uint32_t Flags,
+                   const std::function<void(const std::string& Verb)>& OnVerb);
+
+// The context menu of Files at client point (X, Y) of Wnd (a screen point without Wnd): our
+// own menu of file commands, the desktop having none to lend. Shows it and returns at once;
+// a chosen command goes to OnCommand first and, unless that handled it, to
+// RunShellMenuVerb. False for an empty list (nothing shown), else true.
+bool ShowShellContextMenu(TWinControl* Wnd, TStrings& Files, int32_t X, int32_t Y, uint32_t Flags = 0,
+                          const TShellMenuCommandEvent& OnCommand = {});
+// The menu ShowShellContextMenu showed last (nullptr before the first); it lives until the
+// next call or the end of the program.
+TPopupMenu* ShellContextMenu();
+// What a context-menu verb does with Files: "open" hands each to the desktop's program for
+// it; "cut" and "copy" put the list on the clipboard; "paste" copies (moves, when they were
+// cut) the clipboard's files into the one folder listed, else into the first file's folder,
+// taking free names on collision; "delete" puts the files in the Trash after one question;
+// "rename" asks for a new name of the one file; "properties" shows each file's name, type,
+// folder, size and time of change in a box. Errors are shown through the dialog service.
+// False for an unknown verb, an empty list or a command that failed or was cancelled.
+bool RunShellMenuVerb(TWinControl* Wnd, TStrings& Files, const std::string& Verb);
 
 // ---------------------------------------------------------------------------
 // Folder watching: TRSFolderWatch watches one folder (optionally its sub-tree) and tells its

@@ -517,8 +517,11 @@ class TQtDialogs : public TDialogService {
     // A folder, with a button for a new one.
     TDialogAnswer FolderDialog(const TDialogRequest& R) {
         QFileDialog d(QApplication::activeWindow(), Q(R.Title), Q(R.InitialDir));
+        d.setOption(QFileDialog::DontUseNativeDialog, true);
         d.setFileMode(QFileDialog::Directory);
-        d.setOption(QFileDialog::ShowDirsOnly, true);
+        d.setOption(QFileDialog::ShowDirsOnly, !R.ShowFiles);
+        // A read-only view has no button that makes a folder.
+        d.setOption(QFileDialog::ReadOnly, !R.NewFolderButton);
         TDialogAnswer a;
         if (Run(d, R, {}) != QDialog::Accepted || d.selectedFiles().isEmpty())
             return a;

@@ -164,6 +164,9 @@ struct TDialogRequest {
     // A line of text (dkInput): Message is its prompt, Text the text shown first. A folder
     // (dkFolder) starts at InitialDir.
     std::string Text;
+    // Folder dialog: a button that makes a new folder, and files listed beside the folders.
+    bool NewFolderButton = true;
+    bool ShowFiles = false;
     // Called once with the dialog's window after it is created and before it is shown
     // to the user; may move it. Set by the dialog classes (their OnShow event).
     std::function<void(TWinControl& Window)> OnShow;

@@ -357,6 +357,34 @@ TEST(QtDialogs, OnlyTheMainThreadShowsDialogs) {
     EXPECT_TRUE(raised);
 }
 
+TEST(QtDialogs, FolderDialogChoosesAFolderWithOrWithoutTheNewFolderButton) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.File("sub"));
+    Touch(dir.File("picture.png"));
+    for (const bool newFolder : {false, true}) {
+        SCOPED_TRACE(newFolder);
+        std::string shownDir, caption;
+        QtDialogsScope scope([&](TDialogAutomation& a) {
+            EXPECT_EQ(a.Kind(), TDialogKind::dkFolder);
+            shownDir = a.Directory();
+            caption = a.Caption();
+            a.SelectFiles({"sub"});
+            EXPECT_TRUE(a.Accept());
+        });
+        TDialogRequest r;
+        r.Kind = TDialogKind::dkFolder;
+        r.Title = "Where to?";
+        r.InitialDir = dir.Path();
+        r.NewFolderButton = newFolder;
+        const TDialogAnswer a = Dialogs().Execute(r);
+        ASSERT_TRUE(a.Accepted);
+        ASSERT_EQ(a.Files.size(), 1u);
+        EXPECT_EQ(a.Files[0], dir.File("sub"));
+        EXPECT_EQ(shownDir, dir.Path());
+        EXPECT_EQ(caption, "Where to?");
+    }
+}
+
 TEST(QtDialogs, MultiSelectReturnsEveryFile) {
     test::TempDir dir;
     Touch(dir.File("one.png"));

@@ -6,9 +6,11 @@
 // logical screen, as a user's load does, at the readers' default limits.
 //
 // Build and run: see tests/fuzz/CMakeLists.txt (target gif_fuzz, seeds in corpus/gif).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "codec_fuzz_util.h"
 #include "rastrumio.h"
@@ -74,6 +76,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             bool backAborted = false;
             ReadFrame(w, 0, false, false, back, backParams, backMask, backAborted);
             if (backAborted || !SameColours(back, bitmap))
+                Fail();
+        }
+    }
+
+    // The frames as the file holds them: each one alone in a file of its own (as the
+    // multi-image component reads later frames) decodes as it does in the whole file, and the
+    // frames copied one after another make a file of as many frames.
+    {
+        std::vector<uint8_t> header;
+        std::vector<TGIFRawFrame> raw;
+        s.SetPosition(0);
+        const bool isGif = ReadGIFRawFrames(s, header, raw);
+        if (!isGif && (!header.empty() || !raw.empty()))
+            Fail();
+        TMemoryStream copy;
+        int64_t trailer = -1;
+        for (size_t k = 0; k < raw.size() && k < 4; ++k) {
+            trailer = WriteGIFRawFrame(copy, k == 0 ? &header : nullptr, trailer, raw[k], 7);
+            if (trailer < 0)
+                break;
+        }
+        if (trailer >= 0) {
+            int32_t seen = 0;
+            copy.SetPosition(0);
+            if (RemoveGIFFrameStream(copy, -1, false, &seen) !=
+                std::min<int32_t>(4, static_cast<int32_t>(raw.size())))
+                Fail();
+        }
+        for (size_t k = 0; k < raw.size() && k < 2; ++k) {
+            TMemoryStream one;
+            one.WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
+            one.WriteBuffer(raw[k].Bytes.data(), static_cast<int64_t>(raw[k].Bytes.size()));
+            const uint8_t end = 0x3B;
+            one.WriteBuffer(&end, 1);
+            TRSBitmap whole, alone;
+            TIOParams pw, pa;
+            std::unique_ptr<TRSMask> mw, ma;
+            bool aw = false, aa = false;
+            ReadFrame(s, static_cast<int32_t>(k), false, false, whole, pw, mw, aw);
+            ReadFrame(one, 0, false, false, alone, pa, ma, aa);
+            if (aw != aa || (!aw && (!SameColours(whole, alone) || !mw != !ma)))
                 Fail();
         }
     }

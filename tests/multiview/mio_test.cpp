@@ -1,7 +1,8 @@
 // The multi-image I/O component against other programs: animated GIFs from ImageMagick and
 // Pillow composed as "convert -coalesce" composes them, animated PNGs, multi-page TIFFs,
 // videos from ffmpeg, multi-image icons, multi-frame DICOM; and what it writes read back by
-// identify, Pillow, tiffinfo, ffprobe, icotool and dcmdump. Then the dispatch rules.
+// identify, Pillow, tiffinfo, ffprobe, icotool and dcmdump. Then the dispatch rules, and GIF
+// frames written back as the bytes they were read from.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -432,6 +433,155 @@ TEST_F(MIO, DispatchRules) {
     EXPECT_FALSE(TRastrumMIO::IsMultiReadableFileType(3));
     EXPECT_TRUE(TRastrumMIO::IsMultiWritableFileType(28));
     EXPECT_FALSE(TRastrumMIO::IsMultiWritableFileType(34));
+}
+
+// ---- animated GIFs written back ----
+//
+// Frames whose pixels did not change since they were read go into the new file as the bytes
+// they were (their own patch, palette, position and disposal, so identify lists the same frame
+// geometry); a changed frame, and every frame after it, is written anew; delays changed in
+// the container reach the copied frames. Whatever the mix, reading the written file gives the
+// container's frames, and "convert -coalesce" gives them too.
+
+// Pillow: whole frames stored as the rectangles that changed, with every disposal, a delay of
+// 0 and frames whose palettes differ.
+std::string PartialFramesGif(MIO& t) {
+    const std::string gif = t.dir.File("partial.gif");
+    t.Python("import sys\nfrom PIL import Image, ImageDraw\n"
+             "fr = []\n"
+             "for k in range(7):\n"
+             "    im = Image.new('RGB', (48, 32), (250, 250, 250 - 20 * k))\n"
+             "    d = ImageDraw.Draw(im)\n"
+             "    d.rectangle([k * 5, k * 3, k * 5 + 9, k * 3 + 7], fill=(200, 30 * k, 30))\n"
+             "    d.line([0, 31 - k, 47, k], fill=(10 * k, 90, 200))\n"
+             "    fr.append(im.convert('P', palette=Image.ADAPTIVE, colors=16 + k))\n"
+             "fr[0].save(sys.argv[1], save_all=True, append_images=fr[1:],"
+             " duration=[50, 0, 120, 30, 0, 70, 20], disposal=[1, 2, 1, 3, 1, 2, 1], loop=0)\n",
+             {gif});
+    return gif;
+}
+
+// Every frame of File reads as the container's frame (with its delay), and as ImageMagick
+// coalesces it.
+void ExpectSameFrames(MIO& t, const std::string& File, TRSMultiBitmap& Want) {
+    TRSMultiBitmap back;
+    ASSERT_TRUE(back.Read(File)) << File;
+    ASSERT_EQ(back.Count(), Want.Count());
+    ASSERT_EQ(RunTool({t.convert, File, "-coalesce", "PNG32:" + t.dir.File("same-%d.png")}), 0);
+    for (int32_t k = 0; k < Want.Count(); ++k) {
+        TRSBitmap want = Page(Want, k), got = Page(back, k);
+        TRSBitmap coalesced = Load(t.dir.File("same-" + std::to_string(k) + ".png"));
+        EXPECT_EQ(Differ(want, got), 0) << File << " frame " << k;
+        EXPECT_EQ(Differ(want, coalesced), 0) << File << " frame " << k << " against convert -coalesce";
+        EXPECT_EQ(back.GetImageDelayTime(k), Want.GetImageDelayTime(k)) << File << " frame " << k;
+    }
+}
+
+TEST_F(MIO, GifFramesKeepTheirBytesUntilTheirPixelsChange) {
+    const std::string source = PartialFramesGif(*this);
+    TRSMultiBitmap m;
+    ASSERT_TRUE(m.Read(source));
+    ASSERT_EQ(m.Count(), 7);
+    const auto geometry = [&](const std::string& File) {
+        return Lines(Run({identify, "-format", "%w %h %X %Y %D\n", File}));
+    };
+    const std::vector<std::string> frames = geometry(source);
+
+    // Nothing changed: the same frames, rectangle for rectangle, looping for ever.
+    const std::string same = dir.File("same.gif");
+    ASSERT_TRUE(m.Write(same));
+    EXPECT_EQ(geometry(same), frames);
+    EXPECT_EQ(Python("import sys\nfrom PIL import Image\nprint(Image.open(sys.argv[1]).info.get('loop'))\n",
+                     {same}),
+              "0\n");
+    ExpectSameFrames(*this, same, m);
+
+    // A new delay on frame 1 (a copied frame), new pixels on frame 4: frames 0 to 3 are
+    // still copied, 4 and later are whole frames written anew.
+    m.SetImageDelayTime(1, 330);
+    TRSBitmap four = Page(m, 4);
+    four.SetPixels(3, 4, TRGB{1, 2, 3});
+    m.SetImage(4, &four);
+    const std::string edited = dir.File("edited.gif");
+    ASSERT_TRUE(m.Write(edited));
+    const std::vector<std::string> now = geometry(edited);
+    ASSERT_EQ(now.size(), 7u);
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(now[k], frames[k]) << "frame " << k << " copied";
+    for (size_t k = 4; k < 7; ++k)
+        EXPECT_EQ(now[k].substr(0, 12), "48 32 +0 +0 ") << "frame " << k << " written whole: " << now[k];
+    EXPECT_EQ(Lines(Run({identify, "-format", "%T\n", edited}))[1], "33");
+    ExpectSameFrames(*this, edited, m);
+
+    // Frames in another order: only a frame that follows its own predecessor is copied.
+    m.MoveImage(2, 1);
+    const std::string moved = dir.File("moved.gif");
+    ASSERT_TRUE(m.Write(moved));
+    ExpectSameFrames(*this, moved, m);
+}
+
+TEST_F(MIO, GifFramesCopiedIntoStreamsAndWithoutGraphicControls) {
+    const std::string source = PartialFramesGif(*this);
+    const auto geometry = [&](const std::string& File) {
+        return Lines(Run({identify, "-format", "%w %h %X %Y\n", File}));
+    };
+    // The same frames without their graphic control blocks (as in a GIF87a file): each copy
+    // gets one, so the container's delay is kept.
+    const std::string bytes = ReadAll(source);
+    std::string stripped;
+    for (size_t i = 0; i < bytes.size();) {
+        if (bytes.compare(i, 3, "\x21\xF9\x04") == 0 && i + 8 <= bytes.size() && bytes[i + 7] == 0) {
+            i += 8;
+            continue;
+        }
+        stripped += bytes[i++];
+    }
+    const std::string bare = dir.File("bare.gif");
+    WriteAll(bare, stripped);
+    TRSMultiBitmap m;
+    ASSERT_TRUE(m.Read(bare));
+    ASSERT_EQ(m.Count(), 7);
+    m.SetImageDelayTime(2, 90);
+    const std::string out = dir.File("bare-out.gif");
+    ASSERT_TRUE(m.Write(out));
+    EXPECT_EQ(geometry(out), geometry(bare));
+    EXPECT_EQ(Lines(Run({identify, "-format", "%T\n", out}))[2], "9");
+    ExpectSameFrames(*this, out, m);
+
+    // Into a stream: the frames copied as well, without the looping block a file gets.
+    TRSMultiBitmap s;
+    ASSERT_TRUE(s.Read(source));
+    TBytesStream ms;
+    ASSERT_TRUE(s.Write(ms, 2));
+    const std::string written(reinterpret_cast<const char*>(ms.Bytes().data()),
+                              static_cast<size_t>(ms.Size()));
+    EXPECT_EQ(written.find("NETSCAPE2.0"), std::string::npos);
+    const std::string streamed = dir.File("streamed.gif");
+    WriteAll(streamed, written);
+    EXPECT_EQ(geometry(streamed), geometry(source));
+    ExpectSameFrames(*this, streamed, s);
+}
+
+TEST_F(MIO, GifFramesAfterAnEditedTransparentFrameAreAllWrittenAnew) {
+    // A transparent screen with two patches: the composed frames have transparent pixels,
+    // which would show the copied frames' picture through the first frame written anew.
+    const std::string gif = dir.File("clear.gif");
+    ASSERT_EQ(RunTool({convert,       "-dispose", "None",       "-page",    "40x30+2+2", "-size",   "20x20",
+                       "xc:red",      "-page",    "40x30+12+6", "-size",    "8x8",       "xc:blue", "-page",
+                       "40x30+20+14", "-size",    "6x6",        "xc:green", "-loop",     "0",       gif}),
+              0);
+    TRSMultiBitmap m;
+    ASSERT_TRUE(m.Read(gif));
+    ASSERT_EQ(m.Count(), 3);
+    TRSBitmap one = Page(m, 1);
+    ASSERT_TRUE(one.HasAlphaChannel(true));
+    one.SetPixels(30, 25, TRGB{9, 9, 9});
+    m.SetImage(1, &one);
+    const std::string out = dir.File("clear-out.gif");
+    ASSERT_TRUE(m.Write(out));
+    EXPECT_EQ(Lines(Run({identify, "-format", "%w %h %X %Y\n", out})).front(), "40 30 +0 +0")
+        << "the first frame is written anew too";
+    ExpectSameFrames(*this, out, m);
 }
 
 } // namespace rs::test::mio_test
