@@ -217,6 +217,10 @@ void TRastrumView::SetScaleY(double V) {
     InvalidateClient();
 }
 
+void TRastrumView::SetScale(int32_t Pixels, double Value, TRSUnits Units) {
+    SetScale(Pixels, Value, Pixels, Value, Units);
+}
+
 void TRastrumView::SetScale(int32_t PixelsX, double ValueX, int32_t PixelsY, double ValueY, TRSUnits Units) {
     double f = 0;
     switch (Units) {

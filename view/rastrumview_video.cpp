@@ -60,8 +60,8 @@ TBitmap* TRastrumView::PaintVideo(TBitmap* Front, const TRect& Rect) {
     int32_t w = 0, h = 0;
     const TRSBitmap* image = fRSBitmap;
     if (!graph || !image || image->Width() <= 0 || image->Height() <= 0 ||
-        !graph->RenderedFrame(w, h, fVideoRows) || w <= 0 || h <= 0 ||
-        fVideoRows.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 3)
+        !graph->RenderedFrame(w, h, fBuffers->fVideoRows) || w <= 0 || h <= 0 ||
+        fBuffers->fVideoRows.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 3)
         return Front;
     int32_t xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc;
     GetRenderRectangles(xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc);
@@ -75,10 +75,10 @@ TBitmap* TRastrumView::PaintVideo(TBitmap* Front, const TRect& Rect) {
                      std::min({Rect.Right, xDst + dxDst, fw}), std::min({Rect.Bottom, yDst + dyDst, fh})};
     if (sw <= 0 || sh <= 0 || dxDst <= 0 || dyDst <= 0 || clip.Right <= clip.Left || clip.Bottom <= clip.Top)
         return Front;
-    SizedWindowBuffer(fVideoFront, fw, fh);
+    SizedWindowBuffer(fBuffers->fVideoFront, fw, fh);
     const size_t row = static_cast<size_t>(w) * 3;
     for (int32_t y = Rect.Top < 0 ? 0 : Rect.Top; y < std::min(Rect.Bottom, fh); ++y) {
-        uint8_t* d = fVideoFront->ScanLine(y);
+        uint8_t* d = fBuffers->fVideoFront->ScanLine(y);
         const int32_t left = std::max(Rect.Left, 0), right = std::min(Rect.Right, fw);
         if (right > left)
             std::memcpy(d + 3 * left, Front->ScanLine(y) + 3 * left, static_cast<size_t>(right - left) * 3);
@@ -86,14 +86,14 @@ TBitmap* TRastrumView::PaintVideo(TBitmap* Front, const TRect& Rect) {
             continue;
         // Nearest pixel of the source window, as the renderer stretches without a filter.
         const int32_t vy = std::clamp(y0 + static_cast<int32_t>(int64_t{y - yDst} * sh / dyDst), 0, h - 1);
-        const uint8_t* s = fVideoRows.data() + row * static_cast<size_t>(vy);
+        const uint8_t* s = fBuffers->fVideoRows.data() + row * static_cast<size_t>(vy);
         for (int32_t x = clip.Left; x < clip.Right; ++x) {
             const int32_t vx =
                 std::clamp(x0 + static_cast<int32_t>(int64_t{x - xDst} * sw / dxDst), 0, w - 1);
             std::memcpy(d + 3 * x, s + 3 * vx, 3);
         }
     }
-    return fVideoFront.get();
+    return fBuffers->fVideoFront.get();
 }
 
 } // namespace rs
