@@ -330,36 +330,41 @@ void TRastrumView::RestartViewStable(bool Now) {
     }
 }
 
-void TRastrumView::ApplyZoomKeepCentre(double v, TScrollStyle UpdateDir) {
-    const int32_t h = ImageAreaWidth() / 2, k = ImageAreaHeight() / 2;
-    const int32_t cx = RoundToInt32((RulerAreaLeft() + h + fViewX - fOffX) * 100.0 / fZoomX);
-    const int32_t cy = RoundToInt32((RulerAreaTop() + k + fViewY - fOffY) * 100.0 / fZoomY);
+namespace {
+
+// The zoom applied keeping the bitmap point under the image area's centre.
+void ApplyZoomKeepCentre(TRastrumView& V, TRSViewZoomRecord& Z, double v, TScrollStyle UpdateDir) {
+    const int32_t h = V.ImageAreaWidth() / 2, k = V.ImageAreaHeight() / 2;
+    const int32_t cx = RoundToInt32((V.RulerAreaLeft() + h + Z.fViewX - Z.fOffX) * 100.0 / Z.fZoomX);
+    const int32_t cy = RoundToInt32((V.RulerAreaTop() + k + Z.fViewY - Z.fOffY) * 100.0 / Z.fZoomY);
     const int32_t nx = TruncToInt32(cx * v / 100 - h), ny = TruncToInt32(cy * v / 100 - k);
     int32_t minX, minY, maxX, maxY;
     switch (UpdateDir) {
     case TScrollStyle::ssBoth:
-        SetZoomFields(*this, v, v);
-        GetMinViewXY(minX, minY, true);
-        GetMaxViewXY(maxX, maxY);
-        fViewX = std::clamp(nx, minX, std::max(minX, maxX));
-        fViewY = std::clamp(ny, minY, std::max(minY, maxY));
+        SetZoomFields(Z, v, v);
+        V.GetMinViewXY(minX, minY, true);
+        V.GetMaxViewXY(maxX, maxY);
+        Z.fViewX = std::clamp(nx, minX, std::max(minX, maxX));
+        Z.fViewY = std::clamp(ny, minY, std::max(minY, maxY));
         break;
     case TScrollStyle::ssHorizontal:
-        GetMinViewXY(minX, minY, true);
-        GetMaxViewXY(maxX, maxY);
-        fViewX = std::clamp(nx, minX, std::max(minX, maxX));
-        SetZoomFields(*this, v, fZoomY);
+        V.GetMinViewXY(minX, minY, true);
+        V.GetMaxViewXY(maxX, maxY);
+        Z.fViewX = std::clamp(nx, minX, std::max(minX, maxX));
+        SetZoomFields(Z, v, Z.fZoomY);
         break;
     case TScrollStyle::ssVertical:
-        GetMinViewXY(minX, minY, true);
-        GetMaxViewXY(maxX, maxY);
-        fViewY = std::clamp(ny, minY, std::max(minY, maxY));
-        SetZoomFields(*this, fZoomX, v);
+        V.GetMinViewXY(minX, minY, true);
+        V.GetMaxViewXY(maxX, maxY);
+        Z.fViewY = std::clamp(ny, minY, std::max(minY, maxY));
+        SetZoomFields(Z, Z.fZoomX, v);
         break;
     default:
         break;
     }
 }
+
+} // namespace
 
 void TRastrumView::SetZoomEx(double v, TScrollStyle UpdateDir, bool ResetViewY) {
     DoViewChanging(2, v);
@@ -381,7 +386,7 @@ void TRastrumView::SetZoomEx(double v, TScrollStyle UpdateDir, bool ResetViewY) 
     RestartViewStable(false);
     {
         TPaintLockGuard lock(*this);
-        ApplyZoomKeepCentre(v, UpdateDir);
+        ApplyZoomKeepCentre(*this, *this, v, UpdateDir);
         fUpdateReason = TRSUpdateReason::rsurZoomed;
         Update();
         fUpdateReason = TRSUpdateReason::rsurZoomed;
@@ -1208,7 +1213,7 @@ void TRastrumView::Update() {
         if (z < 0.01)
             z = 0.01;
         PlaceImage();
-        ApplyZoomKeepCentre(z, TScrollStyle::ssBoth);
+        ApplyZoomKeepCentre(*this, *this, z, TScrollStyle::ssBoth);
         PlaceImage();
         BuildLuts();
         DoViewChange(0);

@@ -638,8 +638,6 @@ class TRastrumView : public TRSView,
 
   protected:
     std::unique_ptr<TPopupMenu> fAutoPopupMenu;
-    // The arrow keys on the selected layers: moved (sizing: resized) by dx, dy, notified.
-    void MoveLayersByKeyboard(int32_t dx, int32_t dy, bool Sizing);
 
   public:
     // --- mouse: the window's events (the machine, tools and cursors: rsviewmouse.h) ---
@@ -751,8 +749,6 @@ class TRastrumView : public TRSView,
     void DoViewChange(int32_t Change);
     void DoViewChanging(int32_t Change, double& Value);
     void DoViewChanging(int32_t Change, int32_t& Value);
-    // The zoom applied keeping the bitmap point under the image area's centre.
-    void ApplyZoomKeepCentre(double v, TScrollStyle UpdateDir);
 
     TRSItemStack<TRSLayer> fLayers; // the layers, bottom first, and the current one
     std::unique_ptr<TRSBitmap> fBackBuffer;
@@ -775,11 +771,6 @@ class TRastrumView : public TRSView,
     // Overlays drawn over the composed image in the window, through the front buffer.
     bool HasWindowOverlays() const;
     void PaintWindowOverlays(TBitmap& Front, const TRect& Rect);
-    // On a navigator with rsnoMarkOuter: the current layer's drawn part outside the frame
-    // darkened (black at 150 of 255).
-    void MarkNavigatorOuter(TBitmap& Front, const TRect& Rect);
-    // The graph of the view's I/O component while it renders video, else nullptr.
-    IRSVideoGraph* RenderingVideoGraph() const;
     // A running or paused video's picture over the image's drawn rectangle within Rect: Front
     // when there is none, else a copy of Front with it (the video front buffer).
     TBitmap* PaintVideo(TBitmap* Front, const TRect& Rect);

@@ -10,6 +10,18 @@
 
 namespace rs {
 
+namespace {
+
+// The graph of the view's I/O component while it renders video, else nullptr.
+IRSVideoGraph* RenderingVideoGraph(TRastrumView& V) {
+    if (!V.HasIO())
+        return nullptr;
+    auto* graph = dynamic_cast<IRSVideoGraph*>(V.IO().DShowParamsIfMade());
+    return graph && graph->RendersVideo() ? graph : nullptr;
+}
+
+} // namespace
+
 bool TRastrumView::VideoNotice(int32_t Msg, int32_t Param) {
     if (Msg == WM_VIEWMFNOTIFY) {
         TObject* reader = LiveVideoObject(static_cast<int32_t>(static_cast<uint32_t>(Param) >> 8));
@@ -31,7 +43,7 @@ bool TRastrumView::VideoNotice(int32_t Msg, int32_t Param) {
         if (!LiveVideoObject(Param))
             return true;
         // The renderer is the view: the new frame is painted with the next paint.
-        if (graph == RenderingVideoGraph())
+        if (graph == RenderingVideoGraph(*this))
             InvalidateClient();
         graph->SetAcceptNextFrame(true);
         return true;
@@ -48,15 +60,8 @@ bool TRastrumView::VideoNotice(int32_t Msg, int32_t Param) {
     return true;
 }
 
-IRSVideoGraph* TRastrumView::RenderingVideoGraph() const {
-    if (!fRastrumIO)
-        return nullptr;
-    auto* graph = dynamic_cast<IRSVideoGraph*>(fRastrumIO->DShowParamsIfMade());
-    return graph && graph->RendersVideo() ? graph : nullptr;
-}
-
 TBitmap* TRastrumView::PaintVideo(TBitmap* Front, const TRect& Rect) {
-    IRSVideoGraph* graph = Front ? RenderingVideoGraph() : nullptr;
+    IRSVideoGraph* graph = Front ? RenderingVideoGraph(*this) : nullptr;
     int32_t w = 0, h = 0;
     const TRSBitmap* image = fRSBitmap;
     if (!graph || !image || image->Width() <= 0 || image->Height() <= 0 ||
