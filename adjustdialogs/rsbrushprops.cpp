@@ -15,6 +15,7 @@
 #include "rspreviewsdlg.h"
 #include "rssettings.h"
 #include "rsutils_gui.h"
+#include "rsviewhooks.h"
 #include "rsxbitmaps.h"
 #include "rsxbrushtool.h"
 #include "rsxcanvasutils_pickers.h"

@@ -15,6 +15,7 @@
 #include "rsutils_gui.h"
 #include "rsutils_sys.h"
 #include "rsview.h"
+#include "rsviewhooks.h"
 #include "rsxcanvasutils_pickers.h"
 #include "rsxcanvasutils_shapes.h"
 #include "rsxlayers_angle.h"

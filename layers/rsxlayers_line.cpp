@@ -592,6 +592,7 @@ TRSLineLayerResult TRSLineLayer::DrawPass(TRSBitmap& Dest, int32_t W, int32_t H,
     TRSLineLayerResult Out;
     DrawLineLayerContent(Canvas, 0, 0, P[0], P[1], Prm, fDrawnPoints, fCachedShapePoints, Out);
     fLabelDrawRect = Out.LabelRect;
+    fShownLabel = Out.LabelText;
     fTextDrawPos = Out.TextDrawPos;
     fStartShapePoints = Out.StartShapePoints;
     fEndShapePoints = Out.EndShapePoints;
@@ -614,6 +615,7 @@ TRSLineLayer::TKeptLayout::~TKeptLayout() {
     fL.fTextDrawPos = fText;
     fL.fStartShapePoints = fStart;
     fL.fEndShapePoints = fEnd;
+    fL.fShownLabel = fShown;
     fL.fOffset = fOffset;
 }
 

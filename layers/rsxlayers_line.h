@@ -121,6 +121,9 @@ class TRSLineLayer : public TRSLayer {
 
     // ---- label ----
     const std::string& LabelText() const { return fLabelText; }
+    // The label as the view last drew it: the measured length in ruler mode, after the
+    // overflow handling (empty before the first drawing).
+    const std::string& ShownLabelText() const { return fShownLabel; }
     void SetLabelText(const std::string& Value);
     TRSLineLabelPos LabelPosition() const { return fLabelPosition; }
     void SetLabelPosition(TRSLineLabelPos Value);
@@ -196,7 +199,7 @@ class TRSLineLayer : public TRSLayer {
       public:
         explicit TKeptLayout(TRSLineLayer& L)
             : fL(L), fLabel(L.fLabelDrawRect), fOffset(L.fOffset), fText(L.fTextDrawPos),
-              fStart(L.fStartShapePoints), fEnd(L.fEndShapePoints) {}
+              fStart(L.fStartShapePoints), fEnd(L.fEndShapePoints), fShown(L.fShownLabel) {}
         ~TKeptLayout();
         TKeptLayout(const TKeptLayout&) = delete;
         TKeptLayout& operator=(const TKeptLayout&) = delete;
@@ -206,6 +209,7 @@ class TRSLineLayer : public TRSLayer {
         TRect fLabel, fOffset;
         TPoint fText;
         TRSEndShapeDrawInfo fStart, fEnd;
+        std::string fShown;
     };
     // Store a point edit: re-layout pending, changed with cache reset.
     void PointsChanged();
@@ -215,6 +219,7 @@ class TRSLineLayer : public TRSLayer {
 
     TRSLinePoints fPoints{TDPoint{0, 0}, TDPoint{100, 0}};
     std::string fLabelText;
+    std::string fShownLabel;
     TRSLineEndShape fStartShape = TRSLineEndShape::rsesNone;
     TRSLineEndShape fEndShape = TRSLineEndShape::rsesNone;
     int32_t fShapeSize = 20;

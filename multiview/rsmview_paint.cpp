@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "graphics.h"
-#include "rastrumview.h"
 #include "rsannot.h"
 #include "rsbwshadow.h"
 #include "rsdefs.h"
@@ -17,6 +16,7 @@
 #include "rstheme.h"
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
+#include "rsviewhooks.h"
 #include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"
 

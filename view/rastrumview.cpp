@@ -13,6 +13,8 @@
 #include "rsmessages.h"
 #include "rsutils_fit.h"
 #include "rsviewcursors.h"
+#include "rsviewhooks.h"
+#include "rsviewlutinfo.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 #include "rsxsvg.h"
@@ -43,7 +45,8 @@ void SetViewSelectionCopy(TRSViewSelectionCopy Copy) {
     SelectionCopy() = std::move(Copy);
 }
 
-TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner) {
+TRastrumView::TRastrumView(TComponent* AOwner)
+    : TRSView(AOwner), fBuffers(std::make_unique<TRSViewBuffers>()) {
     fStackHost = NewStackHost(*this);
     fStackEditor = std::make_unique<TRSStackEditor>(*fStackHost);
     LockUpdate();
@@ -295,18 +298,23 @@ void TRastrumView::DoViewChanging(int32_t Change, int32_t& Value) {
 // ---------------------------------------------------------------------------------------
 // Zoom
 
-void TRastrumView::SetZoomFields(double ZX, double ZY) {
-    fZoomX = ZX;
-    fZoomY = ZY;
-    SetZoomFields();
+namespace {
+
+// The zoom and the ratios derived from it.
+void SetZoomFields(TRSViewZoomRecord& Z) {
+    Z.fZoomD100X = Z.fZoomX / 100;
+    Z.f100DZoomX = 100 / Z.fZoomX;
+    Z.fZoomD100Y = Z.fZoomY / 100;
+    Z.f100DZoomY = 100 / Z.fZoomY;
 }
 
-void TRastrumView::SetZoomFields() {
-    fZoomD100X = fZoomX / 100;
-    f100DZoomX = 100 / fZoomX;
-    fZoomD100Y = fZoomY / 100;
-    f100DZoomY = 100 / fZoomY;
+void SetZoomFields(TRSViewZoomRecord& Z, double ZX, double ZY) {
+    Z.fZoomX = ZX;
+    Z.fZoomY = ZY;
+    SetZoomFields(Z);
 }
+
+} // namespace
 
 void TRastrumView::RestartViewStable(bool Now) {
     if (!Now) {
@@ -322,36 +330,41 @@ void TRastrumView::RestartViewStable(bool Now) {
     }
 }
 
-void TRastrumView::ApplyZoomKeepCentre(double v, TScrollStyle UpdateDir) {
-    const int32_t h = ImageAreaWidth() / 2, k = ImageAreaHeight() / 2;
-    const int32_t cx = RoundToInt32((RulerAreaLeft() + h + fViewX - fOffX) * 100.0 / fZoomX);
-    const int32_t cy = RoundToInt32((RulerAreaTop() + k + fViewY - fOffY) * 100.0 / fZoomY);
+namespace {
+
+// The zoom applied keeping the bitmap point under the image area's centre.
+void ApplyZoomKeepCentre(TRastrumView& V, TRSViewZoomRecord& Z, double v, TScrollStyle UpdateDir) {
+    const int32_t h = V.ImageAreaWidth() / 2, k = V.ImageAreaHeight() / 2;
+    const int32_t cx = RoundToInt32((V.RulerAreaLeft() + h + Z.fViewX - Z.fOffX) * 100.0 / Z.fZoomX);
+    const int32_t cy = RoundToInt32((V.RulerAreaTop() + k + Z.fViewY - Z.fOffY) * 100.0 / Z.fZoomY);
     const int32_t nx = TruncToInt32(cx * v / 100 - h), ny = TruncToInt32(cy * v / 100 - k);
     int32_t minX, minY, maxX, maxY;
     switch (UpdateDir) {
     case TScrollStyle::ssBoth:
-        SetZoomFields(v, v);
-        GetMinViewXY(minX, minY, true);
-        GetMaxViewXY(maxX, maxY);
-        fViewX = std::clamp(nx, minX, std::max(minX, maxX));
-        fViewY = std::clamp(ny, minY, std::max(minY, maxY));
+        SetZoomFields(Z, v, v);
+        V.GetMinViewXY(minX, minY, true);
+        V.GetMaxViewXY(maxX, maxY);
+        Z.fViewX = std::clamp(nx, minX, std::max(minX, maxX));
+        Z.fViewY = std::clamp(ny, minY, std::max(minY, maxY));
         break;
     case TScrollStyle::ssHorizontal:
-        GetMinViewXY(minX, minY, true);
-        GetMaxViewXY(maxX, maxY);
-        fViewX = std::clamp(nx, minX, std::max(minX, maxX));
-        SetZoomFields(v, fZoomY);
+        V.GetMinViewXY(minX, minY, true);
+        V.GetMaxViewXY(maxX, maxY);
+        Z.fViewX = std::clamp(nx, minX, std::max(minX, maxX));
+        SetZoomFields(Z, v, Z.fZoomY);
         break;
     case TScrollStyle::ssVertical:
-        GetMinViewXY(minX, minY, true);
-        GetMaxViewXY(maxX, maxY);
-        fViewY = std::clamp(ny, minY, std::max(minY, maxY));
-        SetZoomFields(fZoomX, v);
+        V.GetMinViewXY(minX, minY, true);
+        V.GetMaxViewXY(maxX, maxY);
+        Z.fViewY = std::clamp(ny, minY, std::max(minY, maxY));
+        SetZoomFields(Z, Z.fZoomX, v);
         break;
     default:
         break;
     }
 }
+
+} // namespace
 
 void TRastrumView::SetZoomEx(double v, TScrollStyle UpdateDir, bool ResetViewY) {
     DoViewChanging(2, v);
@@ -373,7 +386,7 @@ void TRastrumView::SetZoomEx(double v, TScrollStyle UpdateDir, bool ResetViewY) 
     RestartViewStable(false);
     {
         TPaintLockGuard lock(*this);
-        ApplyZoomKeepCentre(v, UpdateDir);
+        ApplyZoomKeepCentre(*this, *this, v, UpdateDir);
         fUpdateReason = TRSUpdateReason::rsurZoomed;
         Update();
         fUpdateReason = TRSUpdateReason::rsurZoomed;
@@ -634,6 +647,18 @@ void TRastrumView::SetImageVertAlignment(TRSVAlign V) {
     Update();
 }
 
+const TRSBitmap* TRastrumView::LiveBackground() const {
+    return fBuffers->fLiveBackground.get();
+}
+
+bool TRastrumView::DragBelowCached() const {
+    return fBuffers->fDragBelow != nullptr;
+}
+
+bool TRastrumView::Center() const {
+    return fImageHorizAlignment == TRSHAlign::rshCenter && fImageVertAlignment == TRSVAlign::rsvCenter;
+}
+
 void TRastrumView::SetCenter(bool V) {
     SetImageHorizAlignment(V ? TRSHAlign::rshCenter : TRSHAlign::rshLeft);
     SetImageVertAlignment(V ? TRSVAlign::rsvCenter : TRSVAlign::rsvTop);
@@ -761,17 +786,20 @@ void TRastrumView::SetViewY(int32_t V) {
     SetViewXY(fViewX, V);
 }
 
-int32_t TRastrumView::ScrollTarget(TRSScrollCommand Command, int32_t Position, bool Vertical) {
-    const int32_t s = std::max(TruncToInt32((Vertical ? fZoomY : fZoomX) / 100), 1);
-    const TRSScrollBarParams& p = Vertical ? VScrollBarParams() : HScrollBarParams();
-    const int32_t page = Vertical ? ImageAreaHeight() : ImageAreaWidth();
-    const int32_t cur = Vertical ? fViewY : fViewX;
+namespace {
+
+// The origin a scroll command asks for on one axis.
+int32_t ScrollTarget(TRastrumView& V, TRSScrollCommand Command, int32_t Position, bool Vertical) {
+    const int32_t s = std::max(TruncToInt32((Vertical ? V.ZoomY() : V.ZoomX()) / 100), 1);
+    const TRSScrollBarParams& p = Vertical ? V.VScrollBarParams() : V.HScrollBarParams();
+    const int32_t page = Vertical ? V.ImageAreaHeight() : V.ImageAreaWidth();
+    const int32_t cur = Vertical ? V.ViewY() : V.ViewX();
     int32_t mx, my;
     switch (Command) {
     case TRSScrollCommand::rsscPosition:
         return Position;
     case TRSScrollCommand::rsscBottom:
-        GetMaxViewXY(mx, my);
+        V.GetMaxViewXY(mx, my);
         return Vertical ? my : mx;
     case TRSScrollCommand::rsscTop:
         return 0;
@@ -787,15 +815,17 @@ int32_t TRastrumView::ScrollTarget(TRSScrollCommand Command, int32_t Position, b
     return cur;
 }
 
+} // namespace
+
 bool TRastrumView::DoVertScroll(TRSScrollCommand Command, int32_t Position) {
     const int32_t old = fViewY;
-    SetViewY(ScrollTarget(Command, Position, true));
+    SetViewY(ScrollTarget(*this, Command, Position, true));
     return fViewY != old;
 }
 
 bool TRastrumView::DoHorizScroll(TRSScrollCommand Command, int32_t Position) {
     const int32_t old = fViewX;
-    SetViewX(ScrollTarget(Command, Position, false));
+    SetViewX(ScrollTarget(*this, Command, Position, false));
     return fViewX != old;
 }
 
@@ -897,68 +927,64 @@ void TRastrumView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
 // ---------------------------------------------------------------------------------------
 // Coordinates and tables
 
-int32_t TRastrumView::Snapped(int32_t Offset, bool Vertical) const {
-    const TRSViewAxis& axis = Vertical ? fYAxis : fXAxis;
-    const int32_t zz = Vertical ? fZZHH : fZZWW;
-    const int32_t size = Vertical ? fGYScr2BmpSize : fGXScr2BmpSize;
+namespace {
+
+// An entry of a whole client-to-bitmap or bitmap-to-client table, from the table when the
+// axis holds one, else computed.
+int32_t ScrTableEntry(const TRSViewZoomRecord& Z, bool Vertical, int32_t Index) {
+    const auto& t = Vertical ? Z.fGYScr2Bmp : Z.fGXScr2Bmp;
+    return t.empty() ? (Vertical ? Z.fYAxis : Z.fXAxis).Column(Index) : t[static_cast<size_t>(Index)];
+}
+
+int32_t BmpTableEntry(const TRSViewZoomRecord& Z, bool Vertical, int32_t Index) {
+    const auto& t = Vertical ? Z.fGYBmp2Scr : Z.fGXBmp2Scr;
+    return t.empty() ? (Vertical ? Z.fYAxis : Z.fXAxis).Offset(Index) : t[static_cast<size_t>(Index)];
+}
+
+// The client offset snapped to the first offset that shows the same bitmap column.
+int32_t Snapped(const TRSViewZoomRecord& Z, int32_t Offset, bool Vertical) {
+    const TRSViewAxis& axis = Vertical ? Z.fYAxis : Z.fXAxis;
+    const int32_t zz = Vertical ? Z.fZZHH : Z.fZZWW;
+    const int32_t size = Vertical ? Z.fGYScr2BmpSize : Z.fGXScr2BmpSize;
     if (Offset < 0)
         return 0;
     if (Offset < zz && Offset < size) {
-        const int32_t c = ScrTableEntry(Vertical, Offset);
+        const int32_t c = ScrTableEntry(Z, Vertical, Offset);
         if (c >= 0 && c < axis.BitmapEntries())
-            return BmpTableEntry(Vertical, c);
+            return BmpTableEntry(Z, Vertical, c);
     }
     return Offset;
 }
 
-int32_t TRastrumView::ScrTableEntry(bool Vertical, int32_t Index) const {
-    const auto& t = Vertical ? fGYScr2Bmp : fGXScr2Bmp;
-    return t.empty() ? (Vertical ? fYAxis : fXAxis).Column(Index) : t[static_cast<size_t>(Index)];
-}
-
-int32_t TRastrumView::BmpTableEntry(bool Vertical, int32_t Index) const {
-    const auto& t = Vertical ? fGYBmp2Scr : fGXBmp2Scr;
-    return t.empty() ? (Vertical ? fYAxis : fXAxis).Offset(Index) : t[static_cast<size_t>(Index)];
-}
-
-void TRastrumView::SourceWindow() {
-    fo1x = fo2x = fo1y = fo2y = 0;
-    const int32_t lw = fLayersRect.width, lh = fLayersRect.height;
-    if (fZZWW != 0) {
-        const double r = static_cast<double>(lw) / fZZWW;
-        fo1x = RoundToInt32(Snapped(fViewX, false) * r);
-        fo2x = RoundToInt32(r * fExtX);
-        if (fo1x + fo2x > lw)
-            fo2x -= 1;
+// One axis of the visible source window of the layers: its first layer pixel O1, its width
+// O2 and the client pixels R they cover, from the zoom, the origin and the extents.
+void SourceWindowAxis(const TRSViewZoomRecord& Z, bool Vertical, int32_t& O1, int32_t& O2, int32_t& R) {
+    const int32_t size = Vertical ? Z.fLayersRect.height : Z.fLayersRect.width;
+    const int32_t zz = Vertical ? Z.fZZHH : Z.fZZWW, ext = Vertical ? Z.fExtY : Z.fExtX;
+    const double zoom = Vertical ? Z.fZoomY : Z.fZoomX;
+    O1 = O2 = 0;
+    if (zz != 0) {
+        const double r = static_cast<double>(size) / zz;
+        O1 = RoundToInt32(Snapped(Z, Vertical ? Z.fViewY : Z.fViewX, Vertical) * r);
+        O2 = RoundToInt32(r * ext);
+        if (O1 + O2 > size)
+            O2 -= 1;
     }
-    if (fZZHH != 0) {
-        const double r = static_cast<double>(lh) / fZZHH;
-        fo1y = RoundToInt32(Snapped(fViewY, true) * r);
-        fo2y = RoundToInt32(r * fExtY);
-        if (fo1y + fo2y > lh)
-            fo2y -= 1;
-    }
-    if (fZoomX <= 100) {
-        frx = fExtX;
+    if (zoom <= 100) {
+        R = ext;
     } else {
-        frx = TruncToInt32(fo2x * fZoomX / 100);
-        if (frx < fExtX && fo1x + fo2x + 1 <= lw) {
-            ++fo2x;
-            frx = TruncToInt32(fo2x * fZoomX / 100);
-        }
-    }
-    if (fZoomY <= 100) {
-        fry = fExtY;
-    } else {
-        fry = TruncToInt32(fo2y * fZoomY / 100);
-        if (fry < fExtY && fo1y + fo2y + 1 <= lh) {
-            ++fo2y;
-            fry = TruncToInt32(fo2y * fZoomY / 100);
+        R = TruncToInt32(O2 * zoom / 100);
+        if (R < ext && O1 + O2 + 1 <= size) {
+            ++O2;
+            R = TruncToInt32(O2 * zoom / 100);
         }
     }
 }
 
-namespace {
+void SourceWindow(TRSViewZoomRecord& Z) {
+    SourceWindowAxis(Z, false, Z.fo1x, Z.fo2x, Z.frx);
+    SourceWindowAxis(Z, true, Z.fo1y, Z.fo2y, Z.fry);
+}
 
 // One axis of the tables: the whole tables while they are small (see TRSViewAxis), none
 // otherwise (every entry is then answered on its own), and the extents of the windows.
@@ -977,7 +1003,7 @@ TRSViewAxis FillAxis(double Zoom, int32_t ZZ, int32_t R, int32_t LayersSize, std
 } // namespace
 
 void TRastrumView::BuildLuts() {
-    SourceWindow();
+    SourceWindow(*this);
     const int32_t lw = fLayersRect.width, lh = fLayersRect.height;
     if (fZoomX != fLutLastZoomX || fZoomY != fLutLastZoomY || frx != fLutLastFRX || fry != fLutLastFRY ||
         lw != fLutLastMaxLayerWidth || lh != fLutLastMaxLayerHeight) {
@@ -1002,8 +1028,8 @@ void TRastrumView::BuildLuts() {
         fLutLastMaxLayerHeight = lh;
     }
     if (fXScr2BmpSize > 0) {
-        const int32_t cx = std::min(Snapped(fViewX, false), fGXScr2BmpSize - 1);
-        const int32_t cy = std::min(Snapped(fViewY, true), fGYScr2BmpSize - 1);
+        const int32_t cx = std::min(Snapped(*this, fViewX, false), fGXScr2BmpSize - 1);
+        const int32_t cy = std::min(Snapped(*this, fViewY, true), fGYScr2BmpSize - 1);
         fXScr2BmpStart = cx;
         fYScr2BmpStart = cy;
         // The bitmap-to-client window starts at the first visible column and counts from the
@@ -1062,7 +1088,7 @@ int32_t TRastrumView::XScr2Bmp(int32_t x, bool CurrentLayer) {
 int32_t TRastrumView::ExtentXScr2Bmp(int32_t x) const {
     const int32_t d = x - fOffX;
     if (d >= 0 && d < fXScr2BmpSize)
-        return ScrTableEntry(false, fXScr2BmpStart + d);
+        return ScrTableEntry(*this, false, fXScr2BmpStart + d);
     return TruncToInt32(d * 100.0 / fZoomX + fo1x);
 }
 
@@ -1077,7 +1103,7 @@ int32_t TRastrumView::YScr2Bmp(int32_t y, bool CurrentLayer) {
 int32_t TRastrumView::ExtentYScr2Bmp(int32_t y) const {
     const int32_t d = y - fOffY;
     if (d >= 0 && d < fYScr2BmpSize)
-        return ScrTableEntry(true, fYScr2BmpStart + d);
+        return ScrTableEntry(*this, true, fYScr2BmpStart + d);
     return TruncToInt32(d * 100.0 / fZoomY + fo1y);
 }
 
@@ -1088,8 +1114,8 @@ int32_t TRastrumView::XBmp2Scr(int32_t x, bool CurrentLayer) {
         return r;
     const int32_t d = x - fo1x;
     if (d >= 0 && d < fXBmp2ScrSize)
-        return fOffX + BmpTableEntry(false, fXBmp2ScrStart + d) - fXBmp2ScrBase;
-    const int32_t s = Snapped(fViewX, false);
+        return fOffX + BmpTableEntry(*this, false, fXBmp2ScrStart + d) - fXBmp2ScrBase;
+    const int32_t s = Snapped(*this, fViewX, false);
     return RoundToInt32((static_cast<double>(x) - RoundToInt32(s * 100.0 / fZoomX)) * fZoomX / 100 + fOffX);
 }
 
@@ -1100,8 +1126,8 @@ int32_t TRastrumView::YBmp2Scr(int32_t y, bool CurrentLayer) {
         return r;
     const int32_t d = y - fo1y;
     if (d >= 0 && d < fYBmp2ScrSize)
-        return fOffY + BmpTableEntry(true, fYBmp2ScrStart + d) - fYBmp2ScrBase;
-    const int32_t s = Snapped(fViewY, true);
+        return fOffY + BmpTableEntry(*this, true, fYBmp2ScrStart + d) - fYBmp2ScrBase;
+    const int32_t s = Snapped(*this, fViewY, true);
     return RoundToInt32((static_cast<double>(y) - RoundToInt32(s * 100.0 / fZoomY)) * fZoomY / 100 + fOffY);
 }
 
@@ -1120,6 +1146,11 @@ bool TRastrumView::RefreshLayersRect() {
 
 // ---------------------------------------------------------------------------------------
 // Update and locks
+
+void TRastrumView::UnlockUpdateEx() {
+    if (fUpdateLocked > 0)
+        --fUpdateLocked;
+}
 
 void TRastrumView::UnlockUpdate() {
     UnlockUpdateEx();
@@ -1182,7 +1213,7 @@ void TRastrumView::Update() {
         if (z < 0.01)
             z = 0.01;
         PlaceImage();
-        ApplyZoomKeepCentre(z, TScrollStyle::ssBoth);
+        ApplyZoomKeepCentre(*this, *this, z, TScrollStyle::ssBoth);
         PlaceImage();
         BuildLuts();
         DoViewChange(0);
@@ -1428,15 +1459,15 @@ void TRastrumView::ComposeBackBuffer(const TRect& Part) {
     const TRect p{std::max(0, Part.Left), std::max(0, Part.Top), std::min(w, Part.Right),
                   std::min(h, Part.Bottom)};
     if (p.Left <= 0 && p.Top <= 0 && p.Right >= w && p.Bottom >= h) {
-        fBackBufferKeep.reset();
+        fBuffers->fBackBufferKeep.reset();
         PaintToEx(back, &Part, true, true);
         return;
     }
     if (p.Right <= p.Left || p.Bottom <= p.Top)
         return;
-    if (!fBackBufferKeep)
-        fBackBufferKeep = std::make_unique<TRSBitmap>();
-    TRSBitmap& keep = *fBackBufferKeep;
+    if (!fBuffers->fBackBufferKeep)
+        fBuffers->fBackBufferKeep = std::make_unique<TRSBitmap>();
+    TRSBitmap& keep = *fBuffers->fBackBufferKeep;
     if (keep.Width() != w || keep.Height() != h || keep.PixelFormat() != back.PixelFormat())
         keep.Allocate(w, h, back.PixelFormat());
     const size_t row = static_cast<size_t>(w) * 3;
@@ -1457,8 +1488,8 @@ void TRastrumView::ComposeBackBuffer(const TRect& Part) {
 }
 
 void TRastrumView::DropDragCache() {
-    fDragBelow.reset();
-    fDragBelowKey.clear();
+    fBuffers->fDragBelow.reset();
+    fBuffers->fDragBelowKey.clear();
 }
 
 int32_t TRastrumView::DragCacheLayer() const {
@@ -1528,7 +1559,7 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
         UpkeepLiveBackground();
         TRSViewBackgroundParams p = BackgroundParams();
         p.CanvasOnly = true;
-        p.Blurred = fLiveBackground.get();
+        p.Blurred = fBuffers->fLiveBackground.get();
         p.ImageRect = TRect{fOffX, fOffY, fOffX + frx, fOffY + fry};
         p.Width = Dest.Width();
         p.Height = Dest.Height();
@@ -1592,7 +1623,7 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
     if (!nothing) {
         int32_t first = 0;
         // A drag repaints the same layers below the dragged one on every move: they are composed
-        // once into fDragBelow and copied from there while nothing they depend on changes. Only
+        // once into fBuffers->fDragBelow and copied from there while nothing they depend on changes. Only
         // a whole-buffer paint of the back buffer with no handler that could draw otherwise takes
         // this way.
         const int32_t below = DragCacheLayer();
@@ -1608,18 +1639,18 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
             DropDragCache();
         } else {
             std::vector<double> key = DragCacheKey(ABitmap, below);
-            if (!fDragBelow || key != fDragBelowKey) {
-                fDragBelow = std::make_unique<TRSBitmap>();
-                fDragBelow->SetLocation(TRSLocation::rsTBitmap);
-                fDragBelow->Allocate(ABitmap.Width(), ABitmap.Height(), TRSPixelFormat::rs24RGB);
+            if (!fBuffers->fDragBelow || key != fBuffers->fDragBelowKey) {
+                fBuffers->fDragBelow = std::make_unique<TRSBitmap>();
+                fBuffers->fDragBelow->SetLocation(TRSLocation::rsTBitmap);
+                fBuffers->fDragBelow->Allocate(ABitmap.Width(), ABitmap.Height(), TRSPixelFormat::rs24RGB);
                 fDragBelowDrawn = false;
-                drawLayers(*fDragBelow, 0, below, nullptr, fDragBelowDrawn);
-                fDragBelowKey = std::move(key);
+                drawLayers(*fBuffers->fDragBelow, 0, below, nullptr, fDragBelowDrawn);
+                fBuffers->fDragBelowKey = std::move(key);
             }
             if (fDragBelowDrawn) {
                 const size_t bytes = static_cast<size_t>(ABitmap.Width()) * 3;
                 for (int32_t y = 0; y < ABitmap.Height(); ++y)
-                    std::memcpy(ABitmap.GetScanLine(y), fDragBelow->GetScanLine(y), bytes);
+                    std::memcpy(ABitmap.GetScanLine(y), fBuffers->fDragBelow->GetScanLine(y), bytes);
                 drawn = true;
                 first = below;
             }

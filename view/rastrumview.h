@@ -49,31 +49,14 @@
 namespace rs {
 
 class IRSVideoGraph;
-
 class TRastrumIO;
-class TRastrumView;
 class IRSUndoRecorder;
 class TRSLayer;
-class TRSImageLayer;
-class TRSTextLayer;
 struct TGUID;
 class TStream;
-class TStrings;
 class TMemoryStream;
-class TStringList;
-class TTimer;
-
-// Undo in the image's drawn size changes from the I/O component.
-// The brush-properties dialog the view opens: filled at start-up by the library that holds it
-// (it sits above the view). Returns the previous one.
-using TBrushPropertiesDialog = bool (*)(TRastrumView& View, bool ApplyAll);
-TBrushPropertiesDialog SetBrushPropertiesDialog(TBrushPropertiesDialog Dialog);
-// The layer-properties dialog, installed the same way: edits layer LayerIdx of View in place
-// and answers whether the user confirmed. RevertOnCancel: Cancel puts the layer back as it
-// was; Caption "" lets the dialog use its own. Returns the previous one.
-using TLayerPropertiesDialog = bool (*)(TRastrumView& View, int32_t LayerIdx, bool RevertOnCancel,
-                                        const std::string& Caption);
-TLayerPropertiesDialog SetLayerPropertiesDialog(TLayerPropertiesDialog Dialog);
+struct TRSViewLutInfo;
+struct TRSViewBuffers;
 
 class TRastrumView : public TRSView,
                      public IRSLayerOwner,
@@ -181,8 +164,6 @@ class TRastrumView : public TRSView,
   private:
     void UpdateRulers(bool DoInvalidate);
     void PassRulerEvents();
-    TRulerDirs fShowRulers;
-    TRSRulerEvents fRulerEvents;
     std::unique_ptr<IRSViewRulers> fRulerParams;
 
   public:
@@ -228,9 +209,7 @@ class TRastrumView : public TRSView,
     void SetImageHorizAlignment(TRSHAlign V);
     TRSVAlign ImageVertAlignment() const { return fImageVertAlignment; }
     void SetImageVertAlignment(TRSVAlign V);
-    bool Center() const {
-        return fImageHorizAlignment == TRSHAlign::rshCenter && fImageVertAlignment == TRSVAlign::rsvCenter;
-    }
+    bool Center() const;
     void SetCenter(bool V);
     void CenterImage();
     virtual void PlaceImage();
@@ -267,18 +246,8 @@ class TRastrumView : public TRSView,
     int32_t ExtentYScr2Bmp(int32_t y) const;
     int32_t XBmp2Scr(int32_t x, bool CurrentLayer = false) override;
     int32_t YBmp2Scr(int32_t y, bool CurrentLayer = false) override;
-    // The tables as they stand (tests and the layers read them). An axis whose tables would
-    // pass TRSViewAxis::WholeTableEntries holds none: its vectors are empty and its window
-    // pointers null, and the conversions compute each entry.
-    struct TLutInfo {
-        const std::vector<int32_t>* GXScr2Bmp;
-        const std::vector<int32_t>* GYScr2Bmp;
-        const std::vector<int32_t>* GXBmp2Scr;
-        const std::vector<int32_t>* GYBmp2Scr;
-        const int32_t *XScr2Bmp, *YScr2Bmp, *XBmp2Scr, *YBmp2Scr;
-        int32_t XScr2BmpSize, YScr2BmpSize, XBmp2ScrSize, YBmp2ScrSize;
-        int32_t o1x, o1y, o2x, o2y, rx, ry;
-    };
+    // The tables as they stand (rsviewlutinfo.h).
+    using TLutInfo = TRSViewLutInfo;
     TLutInfo LutInfo() const;
     // Recomputes the visible source window and, when zoom or extent changed, the tables.
     void BuildLuts();
@@ -290,10 +259,7 @@ class TRastrumView : public TRSView,
     void Update() override;
     void UpdateNoPaint();
     void LockUpdate() { ++fUpdateLocked; }
-    void UnlockUpdateEx() {
-        if (fUpdateLocked > 0)
-            --fUpdateLocked;
-    }
+    void UnlockUpdateEx();
     void UnlockUpdate();
     int32_t LockUpdateCount() const { return fUpdateLocked; }
     void LockPaint() override { ++fLockPaint; }
@@ -334,8 +300,8 @@ class TRastrumView : public TRSView,
     // The width (height) of the layers fills the client; the first zoom may bring up the
     // other scroll bar, so the second one measures the image area again. Nothing for layers
     // narrower or lower than 2 pixels.
-    void FitToWidth() { FitToSide(false); }
-    void FitToHeight() { FitToSide(true); }
+    void FitToWidth();
+    void FitToHeight();
     // The control size that shows the layers whole at the current zoom (scroll bars and
     // rulers included), and the room fitting leaves the image inside the control.
     int32_t IdealComponentWidth() const;
@@ -375,7 +341,7 @@ class TRastrumView : public TRSView,
     TRect PendingInvalidateRect() const { return fPendingInvalidateRect; }
     // The blurred picture behind the image of rsbsBlurredImage (control-sized, empty until
     // the background needs it or when there is no image).
-    const TRSBitmap* LiveBackground() const { return fLiveBackground.get(); }
+    const TRSBitmap* LiveBackground() const;
     // Rebuilds it from Source now (the next Update or paint rebuilds it from layer 0 when the
     // image changed).
     void UpdateLiveBackground(TRSBitmap* Source);
@@ -401,10 +367,6 @@ class TRastrumView : public TRSView,
                                     bool ConvertImages = false);
 
   protected:
-    void FitToSide(bool Vertical);
-    // The tool that seeks through buttons of its own, or null.
-    TRSUserInteraction* SeekButtonsTool(bool Forward);
-    std::unique_ptr<TRSBitmap> fLiveBackground;
     // Rebuilds the live background when the image changed and the style shows it.
     void UpkeepLiveBackground();
 
@@ -481,22 +443,13 @@ class TRastrumView : public TRSView,
     // Gives Layer a new GUID when another layer of the list already has its GUID (a layer
     // read from a record or pasted twice).
     void MakeLayerGuidUnique(TRSLayer& Layer);
-    // The snapshots of the view's own state for the undo entries: rsuSelection the
-    // selection block; rsuLayer one record per layer from the bottom without pixels
-    // (rsuFullLayer: the current layer's with its pixels), restored into the layers whose
-    // GUID matches (records of removed layers skipped, no layer added or removed);
-    // rsuObjectsAndLayers every layer with its pixels and the current index, restored by
-    // reading the whole stack into a new list that replaces the old one only when every
-    // record was read (a bad snapshot raises and leaves the layers as they were).
+    // The snapshots of the view's own state for the undo entries (rastrumview_layerundo.cpp).
     bool SaveUndoSnapshot(TRSUndoSource Source, TStream& Stream) override;
     void RestoreUndoSnapshot(TRSUndoSource Source, TStream& Stream) override;
     // The processing component as undo recorder; nullptr when the processing library was
     // not started (nothing is recorded then).
     IRSUndoRecorder* UndoRecorder();
-    // How every layer operation records its undo entry: when DoSaveUndo and the processing
-    // component's AutoUndo are both on, SaveUndo (Caption, Source, ClearRedo True,
-    // Operation). Called after the operation's arguments were checked and just before the
-    // first change. Returns whether it asked for an entry.
+    // Records a layer operation's undo entry (rastrumview_layerundo.cpp); true when asked for.
     bool LayersSaveUndo(bool DoSaveUndo, const std::string& Caption, TRSUndoSource Source, int32_t Operation);
     // DoSaveUndo for the public wrappers: loAutoUndoChangesByCode is in LayerOptions.
     bool UndoByCode() const { return fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByCode); }
@@ -523,7 +476,7 @@ class TRastrumView : public TRSView,
 
     // --- layer editing settings kept with the view's own state (rsviewlayerediting.h) ---
     // The running drag paints from its composition of the layers below the dragged one.
-    bool DragBelowCached() const { return fDragBelow != nullptr; }
+    bool DragBelowCached() const;
     bool AutoFixRotationBorders() const { return fLayerOptions.Contains(TRSLayerOption::loAutoFixBorders); }
     TRSFastDrawing LayersFastDrawing() const { return fLayersFastDrawing; }
     void SetLayersFastDrawing(TRSFastDrawing V) { fLayersFastDrawing = V; }
@@ -677,9 +630,7 @@ class TRastrumView : public TRSView,
     // PixelsX image pixels measure ValueX Units (likewise Y). Raises "Invalid TRSUnit" for
     // rsuPixels, "DPI not set" without a resolution and "Invalid scale value" for a value 0.
     void SetScale(int32_t PixelsX, double ValueX, int32_t PixelsY, double ValueY, TRSUnits Units);
-    void SetScale(int32_t Pixels, double Value, TRSUnits Units) {
-        SetScale(Pixels, Value, Pixels, Value, Units);
-    }
+    void SetScale(int32_t Pixels, double Value, TRSUnits Units);
     double ScaleX() const override { return fScaleX; }
     double ScaleY() const override { return fScaleY; }
     void SetScaleX(double V);
@@ -687,8 +638,6 @@ class TRastrumView : public TRSView,
 
   protected:
     std::unique_ptr<TPopupMenu> fAutoPopupMenu;
-    // The arrow keys on the selected layers: moved (sizing: resized) by dx, dy, notified.
-    void MoveLayersByKeyboard(int32_t dx, int32_t dy, bool Sizing);
 
   public:
     // --- mouse: the window's events (the machine, tools and cursors: rsviewmouse.h) ---
@@ -800,24 +749,11 @@ class TRastrumView : public TRSView,
     void DoViewChange(int32_t Change);
     void DoViewChanging(int32_t Change, double& Value);
     void DoViewChanging(int32_t Change, int32_t& Value);
-    // The zoom applied keeping the bitmap point under the image area's centre.
-    void ApplyZoomKeepCentre(double v, TScrollStyle UpdateDir);
-    void SetZoomFields(double ZX, double ZY);
-    void SetZoomFields();
 
     TRSItemStack<TRSLayer> fLayers; // the layers, bottom first, and the current one
-    TRSLayerOptions fLayerOptions = DefaultLayerOptions();
     std::unique_ptr<TRSBitmap> fBackBuffer;
-    // The composition of the background and the layers below the layer a drag moves, turns or
-    // resizes, made at the drag's first paint: each move copies it and draws the dragged layer
-    // and those above it. Its key is every input of those pixels the view can see; any Update
-    // not made by the drag itself drops it, as does the drag's end.
-    std::unique_ptr<TRSBitmap> fDragBelow;
-    std::vector<double> fDragBelowKey;
-    // The back buffer as it was before a paint that recomposes only a part of it: the
-    // composition draws background and overlays over the whole buffer, so everything outside
-    // that part is put back from here.
-    std::unique_ptr<TRSBitmap> fBackBufferKeep;
+    // The buffers kept between paints besides the back buffer (rastrumview_p.h).
+    std::unique_ptr<TRSViewBuffers> fBuffers;
     void ComposeBackBuffer(const TRect& Part);
     int32_t DragCacheLayer() const;
     std::vector<double> DragCacheKey(const TRSBitmap& ABitmap, int32_t Below);
@@ -828,7 +764,6 @@ class TRastrumView : public TRSView,
 
     std::unique_ptr<TRastrumIO> fRastrumIO;
     std::unique_ptr<TComponent> fRastrumProc;
-    bool fAsyncLoading = false;
 
     // Overlays drawn into the composed image (PaintToEx): the pixel grid (the selection's fill
     // and dimming are the selection's PaintSelectionOverlay).
@@ -836,46 +771,16 @@ class TRastrumView : public TRSView,
     // Overlays drawn over the composed image in the window, through the front buffer.
     bool HasWindowOverlays() const;
     void PaintWindowOverlays(TBitmap& Front, const TRect& Rect);
-    // On a navigator with rsnoMarkOuter: the current layer's drawn part outside the frame
-    // darkened (black at 150 of 255).
-    void MarkNavigatorOuter(TBitmap& Front, const TRect& Rect);
-    // The graph of the view's I/O component while it renders video, else nullptr.
-    IRSVideoGraph* RenderingVideoGraph() const;
     // A running or paused video's picture over the image's drawn rectangle within Rect: Front
     // when there is none, else a copy of Front with it (the video front buffer).
     TBitmap* PaintVideo(TBitmap* Front, const TRect& Rect);
-    std::unique_ptr<TBitmap> fVideoFront;
-    std::vector<uint8_t> fVideoRows;
 
     // Both ends of the navigator link dropped, from whichever side.
     void ReleaseNavigator();
 
   private:
-    // While set, the layer snapshot an undo entry asks for (rsuLayer) is this one, taken
-    // earlier, instead of the layers as they are now.
-    TMemoryStream* fHeldLayerSnapshot = nullptr;
-    TRSUndoSource fHeldSnapshotSource = TRSUndoSource::rsuLayer;
     std::unique_ptr<TRSViewerGestures> fGestures;
-    TRSGestureState fGestureState;
-    TRSPenState fPenState;
-    int32_t Snapped(int32_t Offset, bool Vertical) const;
-    // An entry of a whole client-to-bitmap or bitmap-to-client table, from the table when the
-    // axis holds one, else computed.
-    int32_t ScrTableEntry(bool Vertical, int32_t Index) const;
-    int32_t BmpTableEntry(bool Vertical, int32_t Index) const;
-    // The origin a scroll command asks for on one axis.
-    int32_t ScrollTarget(TRSScrollCommand Command, int32_t Position, bool Vertical);
-    void SourceWindow();
     void ApplyScrollBars();
 };
-
-// Installs the I/O component's route to layer files (LoadFromStreamRSN and the others go
-// through the attached image view); done by every view's I/O component, and by programs
-// that read layer files without a view.
-void RegisterLayerFileRoute();
-
-// Installs the image view's part of the image annotations (TRSAnnotViewOps of rsannot.h:
-// marks to layers and back, annotations drawn through a view); done when a view starts.
-void RegisterAnnotationViewOps();
 
 } // namespace rs

@@ -16,6 +16,7 @@
 #include "rsannot.h"
 #include "rsmessages.h"
 #include "rsutils_sys.h"
+#include "rsviewhooks.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 

@@ -18,19 +18,32 @@ bool HasVerticalBar(TScrollStyle S) {
 
 } // namespace
 
-void TRastrumView::FitToSide(bool Vertical) {
+namespace {
+
+// The width (height) of the layers filling the client.
+void FitToSide(TRastrumView& V, bool Vertical) {
     int32_t le, te, re, be;
-    CalcEdges(le, te, re, be, Vertical, !Vertical);
-    const int32_t w = MaxLayerWidth(), h = MaxLayerHeight();
+    V.CalcEdges(le, te, re, be, Vertical, !Vertical);
+    const int32_t w = V.MaxLayerWidth(), h = V.MaxLayerHeight();
     if (w < 2 || h < 2)
         return;
     const double side = (Vertical ? h : w) / 100.0;
-    TPaintLockGuard lock(*this);
-    SetZoomEx((Vertical ? Height() - te - be : Width() - le - re) / side, TScrollStyle::ssBoth, false);
+    TPaintLockGuard lock(V);
+    V.SetZoomEx((Vertical ? V.Height() - te - be : V.Width() - le - re) / side, TScrollStyle::ssBoth, false);
     // The first zoom may have brought up the other scroll bar: the image area is measured
     // again.
-    SetZoomEx((Vertical ? ImageAreaHeight() : ImageAreaWidth()) / side, TScrollStyle::ssBoth, true);
+    V.SetZoomEx((Vertical ? V.ImageAreaHeight() : V.ImageAreaWidth()) / side, TScrollStyle::ssBoth, true);
     lock.Unlock();
+}
+
+} // namespace
+
+void TRastrumView::FitToWidth() {
+    FitToSide(*this, false);
+}
+
+void TRastrumView::FitToHeight() {
+    FitToSide(*this, true);
 }
 
 int32_t TRastrumView::IdealComponentWidth() const {

@@ -6,6 +6,7 @@
 
 #include "rastrumio.h"
 #include "rastrumview.h"
+#include "rsviewhooks.h"
 #include "rsxbitmaps.h"
 
 namespace rs {

@@ -42,6 +42,10 @@ IRSUndoRecorder* TRastrumView::UndoRecorder() {
     }
 }
 
+// How every layer operation records its undo entry: when DoSaveUndo and the processing
+// component's AutoUndo are both on, SaveUndo (Caption, Source, ClearRedo True,
+// Operation). Called after the operation's arguments were checked and just before the
+// first change. Returns whether it asked for an entry.
 bool TRastrumView::LayersSaveUndo(bool DoSaveUndo, const std::string& Caption, TRSUndoSource Source,
                                   int32_t Operation) {
     if (!DoSaveUndo)
@@ -53,6 +57,13 @@ bool TRastrumView::LayersSaveUndo(bool DoSaveUndo, const std::string& Caption, T
     return true;
 }
 
+// The snapshots of the view's own state for the undo entries: rsuSelection the
+// selection block; rsuLayer one record per layer from the bottom without pixels
+// (rsuFullLayer: the current layer's with its pixels), restored into the layers whose
+// GUID matches (records of removed layers skipped, no layer added or removed);
+// rsuObjectsAndLayers every layer with its pixels and the current index, restored by
+// reading the whole stack into a new list that replaces the old one only when every
+// record was read (a bad snapshot raises and leaves the layers as they were).
 bool TRastrumView::SaveUndoSnapshot(TRSUndoSource Source, TStream& Stream) {
     // An entry recorded after the change it undoes is handed the state from before it.
     if (fHeldLayerSnapshot != nullptr && Source == fHeldSnapshotSource) {

@@ -97,6 +97,16 @@ bool TRastrumView::WantSpecialKey(TVirtualKey Key, const TShiftState& Shift) {
     return wanted;
 }
 
+namespace {
+
+// The arrow keys on the selected layers: moved (sizing: resized) by dx, dy, notified.
+void MoveLayersByKeyboard(TRastrumView& V, int32_t dx, int32_t dy, bool Sizing) {
+    V.LayersRepositionAll(dx, dy, true, Sizing, false);
+    V.DoLayerNotify(V.LayersCurrent(), Sizing ? TRSLayerEvent::rslResized : TRSLayerEvent::rslMoved);
+}
+
+} // namespace
+
 void TRastrumView::MoveByArrowKey(TVirtualKey Key, const TShiftState& Shift) {
     if (!IsArrowKey(Key))
         return;
@@ -119,15 +129,10 @@ void TRastrumView::MoveByArrowKey(TVirtualKey Key, const TShiftState& Shift) {
     if (fSelected && byKeyboard) {
         MoveSelection(dx, dy, sizing);
     } else if (fLayers.CurrentIndex() > 0 && fLayerOptions.Contains(TRSLayerOption::loKeyboardShortcuts)) {
-        MoveLayersByKeyboard(dx, dy, sizing);
+        MoveLayersByKeyboard(*this, dx, dy, sizing);
     } else if (byKeyboard) {
         SetViewXY(fViewX + dx, fViewY + dy);
     }
-}
-
-void TRastrumView::MoveLayersByKeyboard(int32_t dx, int32_t dy, bool Sizing) {
-    LayersRepositionAll(dx, dy, true, Sizing, false);
-    DoLayerNotify(fLayers.CurrentIndex(), Sizing ? TRSLayerEvent::rslResized : TRSLayerEvent::rslMoved);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -215,6 +220,10 @@ void TRastrumView::SetScaleY(double V) {
         return;
     fScaleY = V;
     InvalidateClient();
+}
+
+void TRastrumView::SetScale(int32_t Pixels, double Value, TRSUnits Units) {
+    SetScale(Pixels, Value, Pixels, Value, Units);
 }
 
 void TRastrumView::SetScale(int32_t PixelsX, double ValueX, int32_t PixelsY, double ValueY, TRSUnits Units) {

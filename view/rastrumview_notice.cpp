@@ -1,6 +1,7 @@
 // Invalidation gathered over several changes, the blurred live background, the render
 // rectangles and the paint hooks of the layers, and the public conversion to image layers.
 #include "rastrumview.h"
+#include "rastrumview_p.h"
 #include "rsblur.h"
 #include "rsutils_fit.h"
 #include "rsxbitmaps.h"
@@ -37,13 +38,13 @@ void TRastrumView::InvalidatePendingRect() {
 // with a radius of 8. Any failure leaves the live background empty.
 void TRastrumView::UpdateLiveBackground(TRSBitmap* Source) {
     fNeedUpdateLiveBackground = false;
-    if (!fLiveBackground)
-        fLiveBackground = std::make_unique<TRSBitmap>();
-    fLiveBackground->Clear();
+    if (!fBuffers->fLiveBackground)
+        fBuffers->fLiveBackground = std::make_unique<TRSBitmap>();
+    fBuffers->fLiveBackground->Clear();
     if (!Source || Source->IsEmpty() || Width() <= 0 || Height() <= 0)
         return;
     try {
-        TRSBitmap& live = *fLiveBackground;
+        TRSBitmap& live = *fBuffers->fLiveBackground;
         live.Allocate(Width(), Height(), TRSPixelFormat::rs24RGB);
         live.Fill(static_cast<double>(static_cast<uint32_t>(ColorToRGB(Background())) & 0xFFFFFF));
         const TRect r = CalcFitImageRect(Source->Width(), Source->Height(), live.Width(), live.Height(), 0, 0,
@@ -53,7 +54,7 @@ void TRastrumView::UpdateLiveBackground(TRSBitmap* Source) {
                                     TRSRenderOperation::rslNormal, 0.75);
         BlurBitmap(live, nullptr, {}, 8);
     } catch (...) {
-        fLiveBackground->Clear();
+        fBuffers->fLiveBackground->Clear();
     }
 }
 

@@ -240,14 +240,19 @@ TRect TRastrumView::PaintZoneCursor(TCanvas& Canvas, TRSCursorShape Shape, const
     return box;
 }
 
-void TRastrumView::MarkNavigatorOuter(TBitmap& Front, const TRect& Rect) {
-    const TRect f = NavigatorFrame();
-    TRSLayer* layer = CurrentLayerOrNull();
+namespace {
+
+// On a navigator with rsnoMarkOuter: the current layer's drawn part outside the frame
+// darkened (black at 150 of 255).
+void MarkNavigatorOuter(TRastrumView& V, TBitmap& Front, const TRect& Rect) {
+    const TRect f = V.NavigatorFrame();
+    TRSLayer* layer = V.CurrentLayerOrNull();
     if (!layer || f.Right <= f.Left || f.Bottom <= f.Top)
         return;
-    const TRect frame{fOffX + RoundToInt32(f.Left * fZoomX / 100), fOffY + RoundToInt32(f.Top * fZoomY / 100),
-                      fOffX + RoundToInt32(f.Right * fZoomX / 100) - 1,
-                      fOffY + RoundToInt32(f.Bottom * fZoomY / 100) - 1};
+    const TRect frame{V.OffsetX() + RoundToInt32(f.Left * V.ZoomX() / 100),
+                      V.OffsetY() + RoundToInt32(f.Top * V.ZoomY() / 100),
+                      V.OffsetX() + RoundToInt32(f.Right * V.ZoomX() / 100) - 1,
+                      V.OffsetY() + RoundToInt32(f.Bottom * V.ZoomY() / 100) - 1};
     const TRSDrawingInfo& d = layer->DrawingInfo();
     const int32_t x0 = std::max({d.XDst, Rect.Left, 0}),
                   x1 = std::min({d.XDst + d.WidthDst, Rect.Right, Front.Width()});
@@ -267,9 +272,11 @@ void TRastrumView::MarkNavigatorOuter(TBitmap& Front, const TRect& Rect) {
     }
 }
 
+} // namespace
+
 void TRastrumView::PaintWindowOverlays(TBitmap& Front, const TRect& Rect) {
     if (fIsNavigator && fNavigatorOptions.Contains(TRSNavigatorOptionsItem::rsnoMarkOuter))
-        MarkNavigatorOuter(Front, Rect);
+        MarkNavigatorOuter(*this, Front, Rect);
     TCanvas& Canvas = *Front.Canvas();
     Canvas.SelectClipRect(&Rect);
     struct TUnclip {

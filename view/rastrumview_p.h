@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "graphics.h"
 #include "rastrumview.h"
 #include "rsmath.h"
 #include "rsselectiontypes.h"
+#include "rsxbitmaps.h"
 
 namespace rs {
 
@@ -47,6 +49,25 @@ class TPaintLockGuard {
   private:
     TRastrumView& fView;
     bool fReleased = false;
+};
+
+// The buffers the view keeps between paints besides its back buffer.
+struct TRSViewBuffers {
+    // The composition of the background and the layers below the layer a drag moves, turns or
+    // resizes, made at the drag's first paint: each move copies it and draws the dragged layer
+    // and those above it. Its key is every input of those pixels the view can see; any Update
+    // not made by the drag itself drops it, as does the drag's end.
+    std::unique_ptr<TRSBitmap> fDragBelow;
+    std::vector<double> fDragBelowKey;
+    // The back buffer as it was before a paint that recomposes only a part of it: the
+    // composition draws background and overlays over the whole buffer, so everything outside
+    // that part is put back from here.
+    std::unique_ptr<TRSBitmap> fBackBufferKeep;
+    // The front buffer with a running or paused video's picture, and the rows it came in.
+    std::unique_ptr<TBitmap> fVideoFront;
+    std::vector<uint8_t> fVideoRows;
+    // The blurred picture behind the image of rsbsBlurredImage.
+    std::unique_ptr<TRSBitmap> fLiveBackground;
 };
 
 template <class F> void TRSViewMouse::ForEachEnabledTool(F&& Fn) {

@@ -14,14 +14,18 @@
 #include "rslayerowner.h"
 #include "rsmouseinteract.h"
 #include "rsselectiontypes.h"
+#include "rsundostore.h"
 #include "rsview.h"
 #include "rsviewaxis.h"
+#include "rsviewgestures.h"
+#include "rsviewrulers.h"
 #include "rsviewtypes.h"
 #include "tset.h"
 
 namespace rs {
 
 class TCanvas;
+class TMemoryStream;
 class TRastrumView;
 class TRSBitmap;
 
@@ -127,6 +131,9 @@ struct TRSViewOverlayRecord {
     TCanvas* fToolPaintCanvas = nullptr;
     bool fRubberBand = false;
     TPoint fRubberBandPoint{0, 0}, fRubberBandMouse{0, 0};
+    // The rulers shown and the events passed on to them (kept for rulers made later).
+    TRulerDirs fShowRulers;
+    TRSRulerEvents fRulerEvents;
 };
 
 // Playback of frames and transitions.
@@ -236,12 +243,30 @@ struct TRSViewImageRecord {
     TRSTask fProgressTask = TRSTask::rstUnknown;
     TRSBitmap* fExternalBitmap = nullptr;
     bool fInitialized = false;
+    bool fAsyncLoading = false;
+};
+
+// The layer list's options and the undo snapshots of its layers.
+struct TRSViewLayerListRecord {
+    TRSLayerOptions fLayerOptions = DefaultLayerOptions();
+    // While set, the layer snapshot an undo entry asks for (rsuLayer) is this one, taken
+    // earlier, instead of the layers as they are now.
+    TMemoryStream* fHeldLayerSnapshot = nullptr;
+    TRSUndoSource fHeldSnapshotSource = TRSUndoSource::rsuLayer;
+};
+
+// Touch gestures and pen input as they run.
+struct TRSViewInputRecord {
+    TRSGestureState fGestureState;
+    TRSPenState fPenState;
 };
 
 struct TRSViewState : TRSViewZoomRecord,
                       TRSViewOverlayRecord,
                       TRSViewPaintRecord,
                       TRSViewNavigatorRecord,
-                      TRSViewImageRecord {};
+                      TRSViewImageRecord,
+                      TRSViewLayerListRecord,
+                      TRSViewInputRecord {};
 
 } // namespace rs

@@ -22,16 +22,21 @@ void TRastrumView::ImageSeek(TRSIOSeekDestination Destination, const std::string
 
 // The tool that seeks through buttons of its own (the overlay buttons while the application
 // handles their clicks), or null.
-TRSUserInteraction* TRastrumView::SeekButtonsTool(bool Forward) {
-    for (const auto& t : UserInteractions())
+namespace {
+
+// The tool that seeks through buttons of its own, or null.
+TRSUserInteraction* SeekButtonsTool(TRastrumView& V, bool Forward) {
+    for (const auto& t : V.UserInteractions())
         if (t->SeekButtonState(Forward) >= 0)
             return t.get();
     return nullptr;
 }
 
+} // namespace
+
 void TRastrumView::Seek(TRSIOSeekDestination Destination, bool NavigateLayers) {
     const bool forward = !SeeksBackwards(Destination);
-    if (TRSUserInteraction* t = SeekButtonsTool(forward)) {
+    if (TRSUserInteraction* t = SeekButtonsTool(*this, forward)) {
         // First and last are the buttons with Shift.
         const bool toEnd = Destination == TRSIOSeekDestination::rsioSeekFirst ||
                            Destination == TRSIOSeekDestination::rsioSeekLast;
@@ -49,7 +54,7 @@ void TRastrumView::Seek(TRSIOSeekDestination Destination, bool NavigateLayers) {
 
 bool TRastrumView::CanSeek(TRSIOSeekDestination Destination, bool NavigateLayers) {
     const bool forward = !SeeksBackwards(Destination);
-    if (TRSUserInteraction* t = SeekButtonsTool(forward))
+    if (TRSUserInteraction* t = SeekButtonsTool(*this, forward))
         return t->SeekButtonState(forward) > 1;
     if (NavigateLayers && LayersCount() > 1)
         return true;

@@ -13,6 +13,7 @@
 #include "richedit.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
+#include "rsviewhooks.h"
 #include "rsxlayers.h"
 
 namespace rs {

@@ -10,6 +10,18 @@
 
 namespace rs {
 
+namespace {
+
+// The graph of the view's I/O component while it renders video, else nullptr.
+IRSVideoGraph* RenderingVideoGraph(TRastrumView& V) {
+    if (!V.HasIO())
+        return nullptr;
+    auto* graph = dynamic_cast<IRSVideoGraph*>(V.IO().DShowParamsIfMade());
+    return graph && graph->RendersVideo() ? graph : nullptr;
+}
+
+} // namespace
+
 bool TRastrumView::VideoNotice(int32_t Msg, int32_t Param) {
     if (Msg == WM_VIEWMFNOTIFY) {
         TObject* reader = LiveVideoObject(static_cast<int32_t>(static_cast<uint32_t>(Param) >> 8));
@@ -31,7 +43,7 @@ bool TRastrumView::VideoNotice(int32_t Msg, int32_t Param) {
         if (!LiveVideoObject(Param))
             return true;
         // The renderer is the view: the new frame is painted with the next paint.
-        if (graph == RenderingVideoGraph())
+        if (graph == RenderingVideoGraph(*this))
             InvalidateClient();
         graph->SetAcceptNextFrame(true);
         return true;
@@ -48,20 +60,13 @@ bool TRastrumView::VideoNotice(int32_t Msg, int32_t Param) {
     return true;
 }
 
-IRSVideoGraph* TRastrumView::RenderingVideoGraph() const {
-    if (!fRastrumIO)
-        return nullptr;
-    auto* graph = dynamic_cast<IRSVideoGraph*>(fRastrumIO->DShowParamsIfMade());
-    return graph && graph->RendersVideo() ? graph : nullptr;
-}
-
 TBitmap* TRastrumView::PaintVideo(TBitmap* Front, const TRect& Rect) {
-    IRSVideoGraph* graph = Front ? RenderingVideoGraph() : nullptr;
+    IRSVideoGraph* graph = Front ? RenderingVideoGraph(*this) : nullptr;
     int32_t w = 0, h = 0;
     const TRSBitmap* image = fRSBitmap;
     if (!graph || !image || image->Width() <= 0 || image->Height() <= 0 ||
-        !graph->RenderedFrame(w, h, fVideoRows) || w <= 0 || h <= 0 ||
-        fVideoRows.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 3)
+        !graph->RenderedFrame(w, h, fBuffers->fVideoRows) || w <= 0 || h <= 0 ||
+        fBuffers->fVideoRows.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 3)
         return Front;
     int32_t xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc;
     GetRenderRectangles(xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc);
@@ -75,10 +80,10 @@ TBitmap* TRastrumView::PaintVideo(TBitmap* Front, const TRect& Rect) {
                      std::min({Rect.Right, xDst + dxDst, fw}), std::min({Rect.Bottom, yDst + dyDst, fh})};
     if (sw <= 0 || sh <= 0 || dxDst <= 0 || dyDst <= 0 || clip.Right <= clip.Left || clip.Bottom <= clip.Top)
         return Front;
-    SizedWindowBuffer(fVideoFront, fw, fh);
+    SizedWindowBuffer(fBuffers->fVideoFront, fw, fh);
     const size_t row = static_cast<size_t>(w) * 3;
     for (int32_t y = Rect.Top < 0 ? 0 : Rect.Top; y < std::min(Rect.Bottom, fh); ++y) {
-        uint8_t* d = fVideoFront->ScanLine(y);
+        uint8_t* d = fBuffers->fVideoFront->ScanLine(y);
         const int32_t left = std::max(Rect.Left, 0), right = std::min(Rect.Right, fw);
         if (right > left)
             std::memcpy(d + 3 * left, Front->ScanLine(y) + 3 * left, static_cast<size_t>(right - left) * 3);
@@ -86,14 +91,14 @@ TBitmap* TRastrumView::PaintVideo(TBitmap* Front, const TRect& Rect) {
             continue;
         // Nearest pixel of the source window, as the renderer stretches without a filter.
         const int32_t vy = std::clamp(y0 + static_cast<int32_t>(int64_t{y - yDst} * sh / dyDst), 0, h - 1);
-        const uint8_t* s = fVideoRows.data() + row * static_cast<size_t>(vy);
+        const uint8_t* s = fBuffers->fVideoRows.data() + row * static_cast<size_t>(vy);
         for (int32_t x = clip.Left; x < clip.Right; ++x) {
             const int32_t vx =
                 std::clamp(x0 + static_cast<int32_t>(int64_t{x - xDst} * sw / dxDst), 0, w - 1);
             std::memcpy(d + 3 * x, s + 3 * vx, 3);
         }
     }
-    return fVideoFront.get();
+    return fBuffers->fVideoFront.get();
 }
 
 } // namespace rs

@@ -10,6 +10,7 @@
 
 #include "classes.h"
 #include "menus.h"
+#include "rsinteracttypes.h"
 #include "rsmouseinteract.h"
 #include "rsstackedittypes.h"
 #include "rstransitiontypes.h"

@@ -13,14 +13,15 @@
 #include "dialogs.h"
 #include "forms.h"
 #include "rastrumio.h"
-#include "rastrumview.h"
 #include "rsdrawhelpers.h"
 #include "rsioparams.h"
 #include "rspng.h"
 #include "rssettings.h"
 #include "rsutils.h"
+#include "rsviewtextediting.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers_text.h"
+#include "syscolors.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -1449,7 +1450,7 @@ class TRSRichEditTextEngine final : public IRSRichTextEngine {
 
 void RegisterRichTextEngine() {
     SetRichTextEngineMaker([] { return std::make_unique<TRSRichEditTextEngine>(); });
-    TRastrumView::SetRichEditorMaker(
+    TRSViewTextEditing::SetRichEditorMaker(
         []() -> std::unique_ptr<TRichEditBox> { return std::make_unique<TRSRichEdit>(); });
 }
 

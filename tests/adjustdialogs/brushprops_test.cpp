@@ -16,6 +16,7 @@
 #include "rsbrushprops.h"
 #include "rsmouseinteract.h"
 #include "rssettings.h"
+#include "rsviewhooks.h"
 #include "rsxbitmaps.h"
 #include "rsxbrushtool.h"
 #include "rsxclonetool.h"

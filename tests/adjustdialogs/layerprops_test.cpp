@@ -24,6 +24,7 @@
 #include "rslayerprops.h"
 #include "rsmath.h"
 #include "rssettings.h"
+#include "rsviewhooks.h"
 #include "rsxcanvasutils_pickers.h"
 #include "rsxlayers_angle.h"
 #include "rsxlayers_layer.h"

@@ -20,6 +20,7 @@
 #include "rsannot.h"
 #include "rscodecs_register.h"
 #include "rsstartup.h"
+#include "rsviewhooks.h"
 #include "rsxbitmaps.h"
 
 using namespace rs;

@@ -20,6 +20,7 @@
 #include "rsstartup.h"
 #include "rsvect.h"
 #include "rsvectextended.h"
+#include "rsviewhooks.h"
 #include "rsxbitmaps.h"
 
 using namespace rs;

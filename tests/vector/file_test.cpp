@@ -20,6 +20,7 @@
 #include "rsvectextended.h"
 #include "rsvectfile.h"
 #include "rsvectobjects.h"
+#include "rsviewlutinfo.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 #include "tool_runner.h"

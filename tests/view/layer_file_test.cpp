@@ -18,6 +18,7 @@
 #include "required_tool.h"
 #include "rssettings.h"
 #include "rsstreamrecords.h"
+#include "rsviewhooks.h"
 #include "rsxlayers.h"
 #include "tool_runner.h"
 #include "view_snapshot.h"

@@ -8,6 +8,7 @@
 
 #include "layer_stack_util.h"
 #include "offscreen_view.h"
+#include "rsviewhooks.h"
 
 namespace rs {
 namespace layer_props_dialog_test {

@@ -20,6 +20,7 @@
 #include "rsblur.h"
 #include "rsproc_register.h"
 #include "rsutils_fit.h"
+#include "rsviewlutinfo.h"
 #include "rsviewtools_keys.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"

@@ -8,6 +8,7 @@
 #include "offscreen_view.h"
 #include "rastrumview.h"
 #include "rsviewaxis.h"
+#include "rsviewlutinfo.h"
 #include "rsxbitmaps.h"
 
 namespace rs {

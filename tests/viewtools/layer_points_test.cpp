@@ -296,8 +296,8 @@ TEST_F(LayerPoints, HintsWhilePlacingAndCursorsWhileHovering) {
     EXPECT_NE(v->CurrentCursor(), 1791);
 }
 
-// A 300-pixel measuring line at 150 DPI is 2 inches; it goes at the release and leaves the
-// undo stack as it was.
+// A 300-pixel measuring line at 150 DPI is 2 inches, and its label and hint read so; it goes at
+// the release and leaves the undo stack as it was.
 TEST_F(LayerPoints, MeasuringLineAndAngleByHand) {
     v->SetDpiX(150);
     v->SetDpiY(150);
@@ -317,7 +317,18 @@ TEST_F(LayerPoints, MeasuringLineAndAngleByHand) {
     EXPECT_EQ(v->LayersCount(), 2);
     EXPECT_EQ(type, TRSMeasureType::rsmLength);
     EXPECT_NEAR(value, 2.0, 1e-9);
-    v->MouseUp(TMouseButton::mbLeft, {}, 320, 100);
+    // What the user reads: the label drawn on the measuring line and the hint by the pointer.
+    v->PaintWindow(TRect{0, 0, 400, 300});
+    auto* ruler = dynamic_cast<TRSLineLayer*>(v->GetLayer(1));
+    ASSERT_NE(ruler, nullptr);
+    // Two decimals with the trailing zeros trimmed, and the settings' name of the unit.
+    EXPECT_EQ(ruler->ShownLabelText(), "2 inches");
+    EXPECT_EQ(v->InteractionHint(), "2 inches");
+    v->MouseMove(held, 330, 100); // 310 pixels
+    v->PaintWindow(TRect{0, 0, 400, 300});
+    EXPECT_EQ(ruler->ShownLabelText(), "2.07 inches");
+    EXPECT_EQ(v->InteractionHint(), "2.07 inches");
+    v->MouseUp(TMouseButton::mbLeft, {}, 330, 100);
     EXPECT_EQ(v->LayersCount(), 1);
     EXPECT_EQ(proc->UndoCount(), 1);
     GetGlobalSettings()->SetDefaultMeasureUnit(TRSUnits::rsuPixels);

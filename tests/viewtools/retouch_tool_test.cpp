@@ -10,12 +10,14 @@
 #include "brush_fixture.h"
 #include "random.h"
 #include "rastrumproc.h"
+#include "required_tool.h"
 #include "rsadjust.h"
 #include "rsbrushtips.h"
 #include "rsdistort.h"
 #include "rsprocconvert.h"
 #include "rssettings.h"
 #include "rsxretouchtool.h"
+#include "tool_runner.h"
 
 namespace retouch_tool_test {
 
@@ -138,7 +140,9 @@ TEST_F(RetouchTool, EachModeEqualsItsOperationOnTheOverlayMerged) {
         fTool->MotionBlurAngle = 30;
         std::unique_ptr<TRSBitmap> ov;
         TPoint pos;
+        const int32_t entries = ProcOf(*fView).UndoCount();
         Stroke({{30, 40}, {60, 55}, {85, 80}}, &ov, &pos);
+        EXPECT_EQ(ProcOf(*fView).UndoCount(), entries + 1) << "one undo entry per stroke";
         const auto after = Layer();
         // The expected picture: the operation on the overlay, merged where the stroke went.
         auto expected = std::make_unique<TRSBitmap>(original.get());
@@ -283,10 +287,13 @@ TEST_F(RetouchTool, TheViewsHandlerIsTheCustomFilter) {
 }
 
 // On a paletted, a 16-bit grey and a 48-bit layer the stroke changes its own rows and every
-// byte of the others stays as it was (the merge converts only the stroked pixels); one undo
-// puts all back.
+// byte of the others stays as it was (the merge converts only the stroked pixels), with one
+// undo entry that puts all back. The 16-bit grey picture, saved, is read by Pillow as 16-bit
+// samples equal to the original's outside the stroke.
 TEST_F(RetouchTool, OtherFormatsKeepEveryByteOutsideTheStroke) {
     RS_REQUIRE_TOOLS("convert");
+    std::string py;
+    ASSERT_TRUE(FoundPython("PIL.Image, numpy", py));
     struct Case {
         const char* Name;
         std::vector<std::string> Args;
@@ -317,8 +324,30 @@ TEST_F(RetouchTool, OtherFormatsKeepEveryByteOutsideTheStroke) {
         fTool->SetRetouchMode(TRSRetouchMode::rsrmBrightness);
         fTool->BrightnessAdjustment = 40;
         fTool->SetBrushSize(10);
+        const int32_t entries = ProcOf(*fView).UndoCount();
         Stroke({{10, 30}, {30, 30}, {50, 30}});
         ASSERT_EQ(layer.PixelFormat(), c.Format);
+        EXPECT_EQ(ProcOf(*fView).UndoCount(), entries + 1) << "one undo entry per stroke";
+        if (c.Format == TRSPixelFormat::rs16g) {
+            const std::string saved = tmp.File("retouched16.png");
+            fView->IO().SaveToFile(saved, -1);
+            // Whether Pillow reads the saved file as 16-bit grey (newer Pillow names the
+            // mode "I;16", older releases widen the samples to "I"), the samples that differ
+            // from the original outside the stroke's rows, whether the original has values
+            // between the 8-bit steps, and whether the stroke's rows changed.
+            const char* script = "import sys, numpy as np\n"
+                                 "from PIL import Image\n"
+                                 "s = Image.open(sys.argv[2])\n"
+                                 "mode = 'I;16' if s.mode in ('I;16', 'I') else s.mode\n"
+                                 "a = np.asarray(Image.open(sys.argv[1]), dtype=np.int64)\n"
+                                 "b = np.asarray(s, dtype=np.int64)\n"
+                                 "out = np.ones(a.shape, bool); out[24:37, :] = False\n"
+                                 "print(mode, int((a[out] != b[out]).sum()), int((a % 257 != 0).any()),\n"
+                                 "      int((a[~out] != b[~out]).any()))\n";
+            std::string res;
+            ASSERT_EQ(RunToolCapture({py, "-c", script, file, saved}, res), 0) << res;
+            EXPECT_EQ(res, "I;16 0 1 1\n");
+        }
         const auto after = rows();
         int changedRows = 0;
         for (int32_t y = 0; y < layer.Height(); ++y) {

@@ -418,6 +418,14 @@ TEST_F(ViewRulers, SnappingAndTheConstraintApplyToSetAndDraggedGuides) {
     v->SendMouseMove(TPoint{45, g.Y}, held);
     v->SendMouseUp(TMouseButton::mbLeft, TPoint{45, g.Y});
     EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), 0);
+    // And at the layers' right edge (320): the pointer goes on to 335 on the ruler.
+    v->SendMouseDown(TMouseButton::mbLeft, HorzGripPoint(1));
+    v->SendMouseMove(TPoint{300, g.Y}, held);
+    v->SendMouseMove(TPoint{395, g.Y}, held);
+    EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), 320);
+    v->SendMouseUp(TMouseButton::mbLeft, TPoint{395, g.Y});
+    EXPECT_DOUBLE_EQ(Rulers()->HorzGripsPos(0), 320);
+    EXPECT_EQ(HorzGripPoint(1).X, 380);
 }
 
 // A guide's colour and limits read back in the unit they were given in, and the limits hold
