@@ -228,6 +228,7 @@ bool Gate(tgrec& grec, bool ToSource, uint32_t DG, uint16_t DAT, uint16_t MSG, v
         // The text is that of the condition the failing side reports, so a plain failure reads
         // what went wrong; a side that cannot say gives the return code's text.
         uint32_t code = grec.rc;
+        std::string text;
         if (grec.rc == TWRC_FAILURE) {
             const uint16_t rc = grec.rc;
             TW_STATUS st;
@@ -241,10 +242,12 @@ bool Gate(tgrec& grec, bool ToSource, uint32_t DG, uint16_t DAT, uint16_t MSG, v
             }
             if (src == TWRC_SUCCESS && st.ConditionCode != TWCC_SUCCESS)
                 code = st.ConditionCode;
+            if (src == TWRC_SUCCESS)
+                text = st.Text;
             grec.rc = rc;
         }
         grec.TWParams->LastError = grec.rc;
-        grec.TWParams->LastErrorStr = TwainConditionText(code);
+        grec.TWParams->LastErrorStr = text.empty() ? TwainConditionText(code) : text;
         TwainLog(grec, std::string(ToSource ? "RSTW_DS : " : "RSTW_Mgr : ") + grec.TWParams->LastErrorStr);
     }
     return grec.rc == TWRC_SUCCESS;

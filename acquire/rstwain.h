@@ -131,6 +131,7 @@ struct TW_EVENT {
 struct TW_STATUS {
     uint16_t ConditionCode = 0;
     uint16_t Reserved = 0;
+    std::string Text; // the answering side's own words for the condition, when it has them
 };
 
 // A container is the standard's packed little-endian record (TW_ONEVALUE, TW_ENUMERATION,
@@ -236,6 +237,9 @@ struct TRSTwainRunSettings {
     uint16_t Language = 0xFFFF, Country = 1;
     int32_t LastError = 0;
     std::string LastErrorStr;
+    // Why the last transfer or batch ended early on a failure (a jam, a page that did not
+    // start), kept apart from the failures of asks that are part of every run.
+    std::string TransferError;
     // The debug log: a file appended to a line at a time when named, and the messages alone
     // to OnLog when set.
     std::string LogFile;

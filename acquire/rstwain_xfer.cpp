@@ -107,6 +107,11 @@ void FixBitmapSize(tgrec& grec, TRSBitmap* Bitmap) {
     TwainFixBitmapSize(*Bitmap, r);
 }
 
+void NoteTransferError(tgrec& grec) {
+    if (grec.TWParams && grec.TWParams->TransferError.empty())
+        grec.TWParams->TransferError = grec.TWParams->LastErrorStr;
+}
+
 void InvertRows(TRSBitmap& B) {
     for (int32_t y = 0; y < B.Height(); ++y) {
         auto* row = static_cast<uint8_t*>(B.GetScanLine(y));
@@ -203,8 +208,9 @@ void BufferedTransfer(tgrec& grec, bool Multi, TRSBitmap& Bitmap, TW_IMAGEINFO& 
                                           ? "DAT_IMAGEMEMXFER Ok"
                                           : "DAT_IMAGEMEMXFER FAILED! (image terminated?)"));
         uint16_t rc = grec.rc;
+        uint16_t cc = 0;
         if (rc == TWRC_FAILURE && !grec.driverException) {
-            const uint16_t cc = GetConditionCode(grec);
+            cc = GetConditionCode(grec);
             if (Multi)
                 TwainLog(grec, TwainPrintf("RSTW_XferReadyMulti : condCode = %u", cc));
             if (cc == TWCC_BADVALUE && !reallocated && buf.Block.size() != buf.Preferred) {
@@ -278,6 +284,7 @@ void BufferedTransfer(tgrec& grec, bool Multi, TRSBitmap& Bitmap, TW_IMAGEINFO& 
         }
         if (rc == TWRC_FAILURE) {
             TwainLog(grec, pfx + "TWRC_FAILURE");
+            NoteTransferError(grec);
             grec.nState = 6;
             grec.fAborting = true;
             if (Multi && grec.Progress && grec.Progress->Aborting)
@@ -286,6 +293,8 @@ void BufferedTransfer(tgrec& grec, bool Multi, TRSBitmap& Bitmap, TW_IMAGEINFO& 
         }
         if (rc == TWRC_CANCEL) {
             TwainLog(grec, pfx + "TWRC_CANCEL");
+            if (grec.rc == TWRC_FAILURE && cc != TWCC_NOMEDIA) // a jam taken as the batch's end
+                NoteTransferError(grec);
             grec.breakmodalloop = true;
             grec.nState = 7;
             grec.fAborting = true;
@@ -436,6 +445,7 @@ void RSTW_XferReadyMulti(tgrec& grec) {
         bool delay = false;
         if (!ImageInfo(grec, true, *page, info, delay) || grec.fAborting) {
             TwainLog(grec, "RSTW_XferReadyMulti, ending : ABORTED, image info not available!");
+            NoteTransferError(grec);
             grec.nState = 5;
             grec.fAborting = true;
             grec.fBitmap = nullptr;
