@@ -138,7 +138,9 @@ std::shared_ptr<const TRSMediaType> TRSMediaFoundationSourceReader::CurrentType(
 
 void TRSMediaFoundationSourceReader::OpenAudio(int64_t Position) {
     m_audioNext.reset();
-    if (!m_audio->Open(m_fileName))
+    // The stream goes to the nearest point before Position it can be decoded from; one that
+    // cannot be positioned is read again from its start.
+    if (!m_audio->Seek(Position) && !m_audio->Open(m_fileName))
         return;
     // The block on show at Position comes first.
     while (auto b = ReadAudio()) {

@@ -437,6 +437,7 @@ struct TMediaAudio::TImpl {
     int32_t Rate = 0, Channels = 0;
     int64_t Samples = 0; // per channel, handed out so far
     bool Ended = false;
+    bool Rebase = false; // after a seek: the count starts at the next block's time stamp
 };
 
 TMediaAudio::TMediaAudio() : fImpl(std::make_unique<TImpl>()) {}
@@ -497,8 +498,22 @@ bool TMediaAudio::ReadBlock(std::vector<int16_t>& Samples, int64_t& Time) {
         fImpl->Ended = r == RS_MEDIA_CAPTURE_ENDED;
         return false;
     }
+    if (fImpl->Rebase) {
+        fImpl->Rebase = false;
+        const int64_t t = MediaTable()->AudioLastTime(fImpl->Handle);
+        if (t >= 0)
+            fImpl->Samples = (t * fImpl->Rate + 5000000) / 10000000;
+    }
     Time = fImpl->Samples * 10000000 / fImpl->Rate;
     fImpl->Samples += sink.Frames;
+    return true;
+}
+
+bool TMediaAudio::Seek(int64_t Time) {
+    if (!fImpl->Handle || MediaTable()->AudioSeek(fImpl->Handle, std::max<int64_t>(Time, 0)) != 0)
+        return false;
+    fImpl->Ended = false;
+    fImpl->Rebase = true;
     return true;
 }
 

@@ -214,6 +214,10 @@ class TMediaAudio {
     // the stream's first); false at the end (Ended) or on a failure.
     bool ReadBlock(std::vector<int16_t>& Samples, int64_t& Time);
     bool Ended() const;
+    // Goes to the last point at or before Time (100-ns units) decoding can start from, so the
+    // next blocks begin there, their times counted from it; false when the stream cannot be
+    // positioned (it stays where it was).
+    bool Seek(int64_t Time);
 
   private:
     struct TImpl;

@@ -1132,6 +1132,25 @@ struct TAudio : TDecoding {
         }
     }
 
+    // The time of the last frame given, in 100-ns units from the stream's start; -1 when the
+    // frame had no time stamp.
+    int64_t LastTime = -1;
+
+    // Goes to the last point at or before Time (100-ns units from the stream's start) the
+    // demuxer can start decoding from; the frames read next begin there.
+    bool Seek(int64_t Time) {
+        const AVStream* st = Fmt->streams[Stream];
+        const int64_t origin = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+        const int64_t ts = av_rescale_q(Time, AVRational{1, 10000000}, st->time_base) + origin;
+        if (av_seek_frame(Fmt, Stream, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
+            av_seek_frame(Fmt, Stream, origin, AVSEEK_FLAG_BACKWARD) < 0)
+            return false;
+        avcodec_flush_buffers(Dec);
+        Ended = Draining = false;
+        LastTime = -1;
+        return true;
+    }
+
     // The next decoded frame to Sink; false at the end (Ended) or on failure.
     bool Read(TRsMediaAudioSink Sink, void* Context) {
         for (;;) {
@@ -1143,6 +1162,15 @@ struct TAudio : TDecoding {
                 const int ch = Frame->ch_layout.nb_channels;
                 // A frame whose layout differs from the stream's is left out.
                 if (n > 0 && ch == Channels && Frame->sample_rate == Rate) {
+                    const AVStream* st = Fmt->streams[Stream];
+                    const int64_t pts = Frame->best_effort_timestamp != AV_NOPTS_VALUE
+                                            ? Frame->best_effort_timestamp
+                                            : Frame->pts;
+                    const int64_t origin = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+                    LastTime = pts == AV_NOPTS_VALUE
+                                   ? -1
+                                   : std::max<int64_t>(0, av_rescale_q(pts - origin, st->time_base,
+                                                                       AVRational{1, 10000000}));
                     Out.resize(static_cast<size_t>(n) * ch);
                     for (int i = 0; i < n; ++i)
                         for (int c = 0; c < ch; ++c)
@@ -1236,6 +1264,18 @@ int32_t AudioRead(RsMediaAudio* Audio, TRsMediaAudioSink Sink, void* Context) {
     } catch (...) {
         return -1;
     }
+}
+
+int32_t AudioSeek(RsMediaAudio* Audio, int64_t Time) {
+    try {
+        return reinterpret_cast<TAudio*>(Audio)->Seek(Time) ? 0 : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+int64_t AudioLastTime(const RsMediaAudio* Audio) {
+    return reinterpret_cast<const TAudio*>(Audio)->LastTime;
 }
 
 void ReaderInfo(const RsMediaReader* Reader, int64_t* FrameCount, int32_t* RateNum, int32_t* RateDen,
@@ -1399,6 +1439,8 @@ const TRsMediaTable kTable = {
     AudioInfo,
     AudioRead,
     ReaderRotation,
+    AudioSeek,
+    AudioLastTime,
 };
 
 } // namespace

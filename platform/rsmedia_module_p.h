@@ -50,7 +50,7 @@ enum {
 // The version of the table's calls: raised whenever a call's meaning or parameters change
 // while the table keeps its size (a module of another build is then refused, as a missing one
 // is, instead of being called wrongly).
-#define RS_MEDIA_TABLE_VERSION 4
+#define RS_MEDIA_TABLE_VERSION 5
 
 // Kinds of capture source: a video device node, a test pattern the libraries draw, or a
 // stream at an http or https address.
@@ -139,6 +139,12 @@ typedef struct TRsMediaTable {
     // The turn the video stream's frames take to be shown upright, counter-clockwise, to the
     // nearest quarter: 0, 90, 180 or 270 (0 when the file says nothing).
     int32_t (*ReaderRotation)(const RsMediaReader* Reader);
+    // Goes to the last point at or before Time (100-ns units from the sound stream's start)
+    // that decoding can start from, so the blocks read next begin there; 0 on success.
+    int32_t (*AudioSeek)(RsMediaAudio* Audio, int64_t Time);
+    // The time of the block AudioRead gave last, in 100-ns units from the stream's start; -1
+    // when it had no time stamp.
+    int64_t (*AudioLastTime)(const RsMediaAudio* Audio);
 } TRsMediaTable;
 
 // The module's one entry: its table.
