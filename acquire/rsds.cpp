@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -222,6 +223,7 @@ void TRSDirectShow::Reset() {
     FinishOutput();
     fFile.reset();
     fCapture.reset();
+    fCaptureWaiting = false;
     fCaptureEvent = 0;
     fFramesCaptured = 0;
     fFramesWritten = 0;
@@ -292,7 +294,7 @@ void TRSDirectShow::Disconnect() {
 }
 
 bool TRSDirectShow::Connected() const {
-    return fFile != nullptr || fCapture != nullptr;
+    return fFile != nullptr || fCapture != nullptr || fCaptureWaiting;
 }
 
 bool TRSDirectShow::ConnectCapture() {
@@ -300,20 +302,50 @@ bool TRSDirectShow::ConnectCapture() {
     capture->Interrupt = [this] { return fCaptureStop.load(); };
     fCaptureStop = false;
     const std::string input = FFmpegFormatOfSubType(fCaptureFormat);
+    const auto tableName = [](const std::string& FFmpegName) {
+        std::string name = SubTypeOfFFmpegFormat(FFmpegName);
+        if (VideoFormatIndex(name) == 0 && name != VideoFormatName(0))
+            name.clear();
+        return name;
+    };
+    // The formats the device offers, as its driver lists them.
+    fVideoFormats.clear();
+    for (const TVideoCaptureFormat& c : VideoCaptureFormats(fCurVideoDevice)) {
+        TRSVideoFormat f;
+        f.Format = tableName(c.FFmpegName);
+        f.BitRate = static_cast<int32_t>(std::min<int64_t>(c.BitRate, INT32_MAX));
+        f.MinWidth = c.MinWidth;
+        f.MinHeight = c.MinHeight;
+        f.MaxWidth = f.BitmapWidth = c.MaxWidth;
+        f.MaxHeight = f.BitmapHeight = c.MaxHeight;
+        f.GranularityX = c.StepWidth;
+        f.GranularityY = c.StepHeight;
+        fVideoFormats.push_back(f);
+    }
     if (!capture->Open(fCurVideoDevice, fCaptureWidth, fCaptureHeight, 0, 1, input)) {
+        if (VideoCaptureDeviceBusy(fCurVideoDevice)) {
+            // Held by another program: the graph stands and Run asks for the device again.
+            fLastError = "The video input is in use by another program: " +
+                         fVideoInputs[static_cast<size_t>(fCurVideoInput)];
+            fCaptureWaiting = true;
+            return true;
+        }
         fLastError = "The video input cannot be opened: " + fVideoInputs[static_cast<size_t>(fCurVideoInput)];
+        fVideoFormats.clear();
+        fCaptureWaiting = false;
         return false;
     }
+    fCaptureWaiting = false;
     fCapture = std::move(capture);
     TakeStream(fCapture->Width(), fCapture->Height(), fCapture->RateNum(), fCapture->RateDen());
-    // The one format the device gives now; the formats it could give are not listed.
-    TRSVideoFormat f;
-    f.Format = SubTypeOfFFmpegFormat(fCapture->Format());
-    if (VideoFormatIndex(f.Format) == 0 && f.Format != VideoFormatName(0))
-        f.Format.clear();
-    f.MinWidth = f.MaxWidth = f.BitmapWidth = fFrameWidth;
-    f.MinHeight = f.MaxHeight = f.BitmapHeight = fFrameHeight;
-    fVideoFormats.push_back(f);
+    // A source whose driver lists nothing (the test pattern): the one format it gives now.
+    if (fVideoFormats.empty()) {
+        TRSVideoFormat f;
+        f.Format = tableName(fCapture->Format());
+        f.MinWidth = f.MaxWidth = f.BitmapWidth = fFrameWidth;
+        f.MinHeight = f.MaxHeight = f.BitmapHeight = fFrameHeight;
+        fVideoFormats.push_back(f);
+    }
     return true;
 }
 
@@ -452,6 +484,13 @@ TRSDSRunResult TRSDirectShow::Run() {
     fEndOfStream = false;
     if (!Connected())
         return TRSDSRunResult::rsdsError;
+    if (fCaptureWaiting) {
+        // The device was held when the graph was built: it is asked for again now.
+        if (!ConnectCapture())
+            return TRSDSRunResult::rsdsError;
+        if (fCaptureWaiting)
+            return TRSDSRunResult::rsdsBusy;
+    }
     if (Capturing() && fState != TRSDirectShowState::gsRunning) {
         if (fCaptureEvent.load() != 0 || !StartOutput())
             return TRSDSRunResult::rsdsError;

@@ -306,6 +306,9 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     std::unique_ptr<TAviWriter> fWriter;
     std::unique_ptr<TSafeSaveFile> fOutput;
     std::atomic<bool> fCaptureStop{false};
+    // The selected device was held by another program when the graph was built: Run opens it
+    // then (and answers rsdsBusy while it is still held).
+    bool fCaptureWaiting = false;
     std::atomic<int32_t> fCaptureEvent{0};
     std::atomic<int64_t> fFramesCaptured{0}, fFramesWritten{0};
     std::mutex fFrameLock;

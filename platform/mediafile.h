@@ -142,6 +142,36 @@ struct TVideoCaptureDevice {
 
 // The capture devices in the order of their node numbers, then the test pattern when listed.
 std::vector<TVideoCaptureDevice> VideoCaptureDevices();
+
+// The system calls video device nodes are asked through: the names present in /dev
+// ("video0"...), open (a handle or a negative errno value), ioctl (0 or a negative errno
+// value) and close. Tests install a device of their own; null restores the system's. The
+// media module's capture itself always opens the real node.
+struct TVideoDeviceCalls {
+    std::function<std::vector<std::string>()> Nodes;
+    std::function<int(const std::string& Path)> Open;
+    std::function<int(int Handle, unsigned long Request, void* Arg)> Ioctl;
+    std::function<void(int Handle)> Close;
+};
+void SetVideoDeviceCalls(std::shared_ptr<const TVideoDeviceCalls> Calls);
+
+// One capture format a device offers: its four-character code, FFmpeg's name of it (empty
+// when FFmpeg has none), and a frame size (Min equals Max) or a range of sizes with their
+// steps; BitRate (bits a second) when the size and a frame interval are fixed, else 0.
+struct TVideoCaptureFormat {
+    std::string FourCC;
+    std::string FFmpegName;
+    int32_t MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;
+    int32_t StepWidth = 0, StepHeight = 0;
+    int64_t BitRate = 0;
+};
+// The formats the listed device Id offers, as its driver enumerates them (at most 256 formats
+// of 256 sizes each); empty for the test pattern, a name not listed or a device that does not
+// answer.
+std::vector<TVideoCaptureFormat> VideoCaptureFormats(const std::string& Id);
+// Whether the listed device Id is held by another program (it refuses to open, or to give up
+// buffers, as busy).
+bool VideoCaptureDeviceBusy(const std::string& Id);
 // Whether the test pattern is listed as a device (a setting for tests and demonstrations; off
 // by default).
 void SetVideoCaptureTestPattern(bool Listed);
