@@ -106,8 +106,9 @@ void TRSDirectShow::Refresh() {
     fVideoInputs.clear();
     fVideoCodecs.clear();
     fAudioCodecs.clear();
-    fListsRead = fInputsRead = false;
+    fListsRead = fInputsRead = fSoundInputsRead = false;
     fVideoInputIds.clear();
+    fAudioInputIds.clear();
     fCurVideoInput = fCurAudioInput = fCurVideoCodec = fCurAudioCodec = -1;
     fCurVideoDevice.clear();
     fCaptureWidth = fCaptureHeight = 0;
@@ -129,6 +130,13 @@ void TRSDirectShow::Refresh() {
 }
 
 const std::vector<std::string>& TRSDirectShow::AudioInputs() {
+    if (fAudioInputs.empty() && !fSoundInputsRead) {
+        fSoundInputsRead = true;
+        for (const TVideoCaptureDevice& d : SoundCaptureDevices()) {
+            fAudioInputs.push_back(d.Name);
+            fAudioInputIds.push_back(d.Id);
+        }
+    }
     return fAudioInputs;
 }
 
@@ -223,6 +231,8 @@ void TRSDirectShow::Reset() {
     FinishOutput();
     fFile.reset();
     fCapture.reset();
+    fSound.reset();
+    fSoundWritten = 0;
     fCaptureWaiting = false;
     fCaptureEvent = 0;
     fFramesCaptured = 0;
@@ -336,6 +346,18 @@ bool TRSDirectShow::ConnectCapture() {
         return false;
     }
     fCaptureWaiting = false;
+    // The sound input goes into the file beside the pictures.
+    fSound.reset();
+    if (fCurAudioInput >= 0 && fCurAudioInput < static_cast<int32_t>(fAudioInputIds.size())) {
+        auto sound = std::make_unique<TMediaAudio>();
+        if (!sound->OpenCapture(fAudioInputIds[static_cast<size_t>(fCurAudioInput)])) {
+            fLastError =
+                "The audio input cannot be opened: " + fAudioInputs[static_cast<size_t>(fCurAudioInput)];
+            fVideoFormats.clear();
+            return false;
+        }
+        fSound = std::move(sound);
+    }
     fCapture = std::move(capture);
     TakeStream(fCapture->Width(), fCapture->Height(), fCapture->RateNum(), fCapture->RateDen());
     // A source whose driver lists nothing (the test pattern): the one format it gives now.
@@ -373,8 +395,35 @@ bool TRSDirectShow::StartOutput() {
         fLastError = "The capture file cannot be written with the codec " + codec;
         return false;
     }
+    if (fSound && !writer->AddSound(fSound->SampleRate(), fSound->Channels())) {
+        AbandonSafeSave(*save);
+        ::close(save->Handle);
+        fLastError = "The capture file cannot take the sound of the audio input";
+        return false;
+    }
+    fSoundWritten = 0;
     fOutput = std::move(save);
     fWriter = std::move(writer);
+    return true;
+}
+
+bool TRSDirectShow::WriteSoundUpTo(int64_t Frames) {
+    if (!fSound || !fWriter || fRateNum <= 0 || fRateDen <= 0)
+        return true;
+    // The sound is read as far as the pictures written reach (also when a stop was asked
+    // meanwhile, so the file ends with both): a live source gives it at its own pace, within
+    // a frame's time, the test tone as fast as it is asked.
+    const int64_t want = Frames * fRateDen * fSound->SampleRate() / fRateNum;
+    std::vector<int16_t> block;
+    while (fSoundWritten < want) {
+        int64_t time = 0;
+        if (!fSound->ReadBlock(block, time))
+            return true; // a source that ended or failed adds no more sound
+        const auto frames = static_cast<int32_t>(block.size() / static_cast<size_t>(fSound->Channels()));
+        if (!fWriter->WriteSound(block.data(), frames))
+            return false;
+        fSoundWritten += frames;
+    }
     return true;
 }
 
@@ -422,7 +471,8 @@ void TRSDirectShow::CaptureLoop(bool Frames) {
             return;
         }
         if (fWriter) {
-            if (!fWriter->WriteFrame(rows.data(), pitch, TAviFrameKind::BGR24, nullptr)) {
+            if (!fWriter->WriteFrame(rows.data(), pitch, TAviFrameKind::BGR24, nullptr) ||
+                !WriteSoundUpTo(fWriter->FramesWritten())) {
                 fCaptureEvent = EC_ERRORABORT;
                 if (fEventMessage != 0)
                     PostNoticeTo(fNotifyWindow, fEventMessage, fObjectNumber);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -238,6 +239,12 @@ int TAviWriter::Finish() {
     t->WriterFree(fImpl->Handle);
     fImpl->Handle = nullptr;
     return r;
+}
+bool TAviWriter::AddSound(int32_t SampleRate, int32_t Channels) {
+    return fImpl->Handle && MediaTable()->WriterAddSound(fImpl->Handle, SampleRate, Channels) == 0;
+}
+bool TAviWriter::WriteSound(const int16_t* Samples, int32_t Frames) {
+    return fImpl->Handle && MediaTable()->WriterWriteSound(fImpl->Handle, Samples, Frames) == 0;
 }
 int64_t TAviWriter::FramesWritten() const {
     return fImpl->Written;
@@ -494,6 +501,38 @@ bool VideoCaptureDeviceBusy(const std::string& Id) {
     return node.Ioctl(VIDIOC_REQBUFS, &req) == -EBUSY;
 }
 
+std::vector<TVideoCaptureDevice> SoundCaptureDevices() {
+    std::vector<TVideoCaptureDevice> r;
+    // "CC-DD: id : name : playback 1 : capture 1", one line per card device.
+    if (FILE* f = std::fopen("/proc/asound/pcm", "re")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned card = 0, device = 0;
+            if (std::sscanf(line, "%2u-%2u:", &card, &device) != 2 || !std::strstr(line, "capture"))
+                continue;
+            std::string name;
+            const char* a = std::strchr(line, ':');
+            const char* b = a ? std::strchr(a + 1, ':') : nullptr;
+            const char* c = b ? std::strchr(b + 1, ':') : nullptr;
+            if (b && c)
+                name.assign(b + 1, c);
+            while (!name.empty() && name.front() == ' ')
+                name.erase(name.begin());
+            while (!name.empty() && name.back() == ' ')
+                name.pop_back();
+            for (char& ch : name)
+                if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+                    ch = ' ';
+            const std::string id = "hw:" + std::to_string(card) + "," + std::to_string(device);
+            r.push_back({name.empty() ? id : name, id});
+        }
+        std::fclose(f);
+    }
+    if (VideoCaptureTestPattern())
+        r.push_back({"Test tone", "sine"});
+    return r;
+}
+
 struct TVideoCapture::TImpl {
     RsMediaCapture* Handle = nullptr;
     int32_t RateNum = 0, RateDen = 1, Width = 0, Height = 0;
@@ -627,6 +666,21 @@ bool TMediaAudio::Open(const std::string& FileName) {
     if (h < 0)
         return false;
     fImpl->Handle = t->AudioOpen(h, nullptr, nullptr);
+    if (!fImpl->Handle)
+        return false;
+    t->AudioInfo(fImpl->Handle, &fImpl->Rate, &fImpl->Channels);
+    return true;
+}
+
+bool TMediaAudio::OpenCapture(const std::string& Id) {
+    Close();
+    const TRsMediaTable* t = MediaTable();
+    const auto devices = SoundCaptureDevices();
+    if (!t || std::none_of(devices.begin(), devices.end(),
+                           [&](const TVideoCaptureDevice& d) { return d.Id == Id; }))
+        return false;
+    fImpl->Handle = t->SoundCaptureOpen(Id == "sine" ? RS_MEDIA_CAPTURE_PATTERN : RS_MEDIA_CAPTURE_DEVICE,
+                                        Id.c_str(), nullptr, nullptr);
     if (!fImpl->Handle)
         return false;
     t->AudioInfo(fImpl->Handle, &fImpl->Rate, &fImpl->Channels);

@@ -123,6 +123,10 @@ class TAviWriter {
     // Palette: 256 entries 0x00RRGGBB for Palette8. All frames have the writer's size;
     // false when the frame does not fit or the encoder fails.
     bool WriteFrame(const uint8_t* Pixels, ptrdiff_t Stride, TAviFrameKind Kind, const uint32_t* Palette);
+    // A sound track of 16-bit PCM (before the first frame only), and blocks of it: Frames
+    // samples of every channel, interleaved. False when refused or the write failed.
+    bool AddSound(int32_t SampleRate, int32_t Channels);
+    bool WriteSound(const int16_t* Samples, int32_t Frames);
     // Ends the file (encoder flushed, index written). Returns 0 or a negative library
     // error code.
     int Finish();
@@ -172,6 +176,10 @@ std::vector<TVideoCaptureFormat> VideoCaptureFormats(const std::string& Id);
 // Whether the listed device Id is held by another program (it refuses to open, or to give up
 // buffers, as busy).
 bool VideoCaptureDeviceBusy(const std::string& Id);
+// The sound capture devices: each sound card's capture device ("hw:C,D", named by the card's
+// description), then the libraries' test tone ("sine", "Test tone") while the test pattern is
+// listed.
+std::vector<TVideoCaptureDevice> SoundCaptureDevices();
 // Whether the test pattern is listed as a device (a setting for tests and demonstrations; off
 // by default).
 void SetVideoCaptureTestPattern(bool Listed);
@@ -236,6 +244,8 @@ class TMediaAudio {
     // False when the file has no sound stream the media module can decode (or more than eight
     // channels).
     bool Open(const std::string& FileName);
+    // A live source of the sound device list (any other Id opens nothing).
+    bool OpenCapture(const std::string& Id);
     void Close();
     bool IsOpen() const;
     int32_t SampleRate() const;
