@@ -687,6 +687,18 @@ bool TMediaAudio::OpenCapture(const std::string& Id) {
     return true;
 }
 
+bool TMediaAudio::OpenURL(const std::string& URL) {
+    Close();
+    const TRsMediaTable* t = MediaTable();
+    if (!t || URL.find('\0') != std::string::npos)
+        return false;
+    fImpl->Handle = t->SoundCaptureOpen(RS_MEDIA_CAPTURE_URL, URL.c_str(), nullptr, nullptr);
+    if (!fImpl->Handle)
+        return false;
+    t->AudioInfo(fImpl->Handle, &fImpl->Rate, &fImpl->Channels);
+    return true;
+}
+
 void TMediaAudio::Close() {
     if (fImpl->Handle)
         MediaTable()->AudioClose(fImpl->Handle);

@@ -246,6 +246,9 @@ class TMediaAudio {
     bool Open(const std::string& FileName);
     // A live source of the sound device list (any other Id opens nothing).
     bool OpenCapture(const std::string& Id);
+    // The sound of a stream at an "http://" or "https://" address, under the rules of
+    // TVideoCapture::OpenURL; false for any other text.
+    bool OpenURL(const std::string& URL);
     void Close();
     bool IsOpen() const;
     int32_t SampleRate() const;

@@ -1029,6 +1029,44 @@ int OpenOwnAddressOnly(AVFormatContext* S, AVIOContext** PB, const char* Url, in
     return open(S, PB, Url, Flags, Options);
 }
 
+// Opens a live input into D.Fmt: Url through Format, with D's interruption; a stream (an
+// "http://" or "https://" address, Format null) over http, https, tcp and tls alone, through
+// the demuxers of video files, its peer checked, ten seconds at most without data, reaching
+// only its own address; anything else reaches no other file at all. Opts is freed.
+bool OpenLiveInput(TDecoding& D, const std::string& Url, const AVInputFormat* Format, bool Stream,
+                   AVDictionary* Opts) {
+    if (Stream) {
+        av_dict_set(&Opts, "protocol_whitelist", "http,https,tcp,tls", 0);
+        av_dict_set(&Opts, "format_whitelist", kVideoDemuxers, 0);
+        av_dict_set(&Opts, "rw_timeout", "10000000", 0);
+        av_dict_set(&Opts, "reconnect", "0", 0);
+        // The peer of an https address is checked against the system's authorities and the
+        // address's host name (the libraries' default checks nothing).
+        av_dict_set(&Opts, "tls_verify", "1", 0);
+    } else if (!Format) {
+        av_dict_free(&Opts);
+        return false;
+    }
+    D.Fmt = avformat_alloc_context();
+    if (!D.Fmt) {
+        av_dict_free(&Opts);
+        return false;
+    }
+    D.Fmt->interrupt_callback = AVIOInterruptCB{TDecoding::InterruptCallback, &D};
+    if (Stream) {
+        g_defaultIOOpen.store(D.Fmt->io_open);
+        D.Fmt->io_open = OpenOwnAddressOnly;
+    } else
+        D.Fmt->io_open = RefuseIOOpen;
+    const int r = avformat_open_input(&D.Fmt, Url.c_str(), Format, &Opts);
+    av_dict_free(&Opts);
+    if (r < 0) {
+        D.Fmt = nullptr; // freed by the failed open
+        return false;
+    }
+    return true;
+}
+
 struct TCapture : TDecoding {
     int64_t FirstPts = AV_NOPTS_VALUE;
 
@@ -1074,34 +1112,10 @@ struct TCapture : TDecoding {
         }
         const bool stream = Kind == RS_MEDIA_CAPTURE_URL && IsStreamAddress(Name) && Width == 0 &&
                             RateNum == 0 && !*InputFormat;
-        if (stream) {
+        if (stream)
             url = Name;
-            av_dict_set(&opts, "protocol_whitelist", "http,https,tcp,tls", 0);
-            av_dict_set(&opts, "format_whitelist", kVideoDemuxers, 0);
-            av_dict_set(&opts, "rw_timeout", "10000000", 0);
-            av_dict_set(&opts, "reconnect", "0", 0);
-            // The peer of an https address is checked against the system's authorities and
-            // the address's host name (the libraries' default checks nothing).
-            av_dict_set(&opts, "tls_verify", "1", 0);
-        } else if (!format)
+        if (!OpenLiveInput(*this, url, stream ? nullptr : format, stream, opts))
             return false;
-        Fmt = avformat_alloc_context();
-        if (!Fmt) {
-            av_dict_free(&opts);
-            return false;
-        }
-        Fmt->interrupt_callback = AVIOInterruptCB{InterruptCallback, static_cast<TDecoding*>(this)};
-        if (stream) {
-            g_defaultIOOpen.store(Fmt->io_open);
-            Fmt->io_open = OpenOwnAddressOnly;
-        } else
-            Fmt->io_open = RefuseIOOpen;
-        const int r = avformat_open_input(&Fmt, url.c_str(), format, &opts);
-        av_dict_free(&opts);
-        if (r < 0) {
-            Fmt = nullptr; // freed by the failed open
-            return false;
-        }
         if (avformat_find_stream_info(Fmt, nullptr) < 0)
             return false;
         if (!OpenVideoDecoder(Fmt, MaxPixels, 1, Stream, Dec))
@@ -1179,25 +1193,17 @@ struct TAudio : TDecoding {
         RegisterDevices();
         std::string url;
         const AVInputFormat* format = nullptr;
+        const bool stream = LiveKind == RS_MEDIA_CAPTURE_URL && IsStreamAddress(LiveName.c_str());
         if (LiveKind == RS_MEDIA_CAPTURE_PATTERN && LiveName == "sine") {
             format = av_find_input_format("lavfi");
             url = "sine=frequency=440:sample_rate=44100";
         } else if (LiveKind == RS_MEDIA_CAPTURE_DEVICE && IsSoundDeviceName(LiveName.c_str())) {
             format = av_find_input_format("alsa");
             url = LiveName;
+        } else if (stream) {
+            url = LiveName;
         }
-        if (!format)
-            return false;
-        Fmt = avformat_alloc_context();
-        if (!Fmt)
-            return false;
-        Fmt->interrupt_callback = AVIOInterruptCB{InterruptCallback, static_cast<TDecoding*>(this)};
-        Fmt->io_open = RefuseIOOpen;
-        if (avformat_open_input(&Fmt, url.c_str(), format, nullptr) < 0) {
-            Fmt = nullptr; // freed by the failed open
-            return false;
-        }
-        return OpenStream();
+        return (format || stream) && OpenLiveInput(*this, url, format, stream, nullptr) && OpenStream();
     }
 
     bool Open() {

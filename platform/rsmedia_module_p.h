@@ -148,8 +148,9 @@ typedef struct TRsMediaTable {
     // Opens a live sound source: Kind RS_MEDIA_CAPTURE_DEVICE with Name a sound card's capture
     // device ("hw:" card "," device, one or two digits each; no other name is opened), or
     // RS_MEDIA_CAPTURE_PATTERN with Name "sine" (the libraries' 440 Hz test tone at 44,100
-    // samples a second, described by the module). Read with AudioRead; null when it does not
-    // open.
+    // samples a second, described by the module), or RS_MEDIA_CAPTURE_URL with a stream's
+    // address under CaptureOpen's rules (its first sound stream). Read with AudioRead; null
+    // when it does not open.
     RsMediaAudio* (*SoundCaptureOpen)(int32_t Kind, const char* Name, TRsMediaInterruptProc Interrupt,
                                       void* InterruptContext);
     // Gives the file a sound track of 16-bit PCM at SampleRate with Channels (1 to 8)

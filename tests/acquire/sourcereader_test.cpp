@@ -136,6 +136,9 @@ TEST(SourceReaderInputs, FileAddressesAndRefusedAddresses) {
         EXPECT_FALSE(r.SetURLInput(url));
         EXPECT_EQ(r.StreamCount(), 0) << "the earlier input is closed";
         EXPECT_TRUE(r.GetNextSample()->Buffers.empty());
+        // A stream's sound is opened under the same rules.
+        TMediaAudio sound;
+        EXPECT_FALSE(sound.OpenURL(url));
     }
 }
 
