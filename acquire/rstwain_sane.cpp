@@ -731,7 +731,11 @@ class TSaneTwain : public TwainTransport {
             }
             return TWRC_SUCCESS;
         }
+        // A reset, a flatbed's end or a page cut short: the batch ends here (a page already
+        // started for it too).
         Dev().Cancel();
+        fNextStarted = false;
+        fPending = TScanStatus::tsGood;
         return TWRC_SUCCESS;
     }
 
