@@ -476,6 +476,14 @@ class TSaneTwain : public TwainTransport {
         if (MSG != MSG_ENABLEDS && MSG != MSG_ENABLEDSUIONLY)
             return Fail(TWCC_BADPROTOCOL);
         using enum TRSAcquirePixelType;
+        // A depth set alone is the depth of the device's current kind of picture.
+        if (fPixelType < 0 && fDepth > 0) {
+            std::string mode;
+            Dev().GetText("mode", mode);
+            fPixelType = ScanTextHolds(mode, "COLOR", "COLOUR")     ? TWPT_RGB
+                         : ScanTextHolds(mode, "LINEART", "BINARY") ? TWPT_BW
+                                                                    : TWPT_GRAY;
+        }
         if (fPixelType >= 0)
             fSet.PixelType = fPixelType == TWPT_BW ? rsapMonochrome
                              : fPixelType == TWPT_GRAY
@@ -533,9 +541,17 @@ class TSaneTwain : public TwainTransport {
             fParams.BytesPerLine <= 0 ||
             (int64_t(fParams.PixelsPerLine) * bits + 7) / 8 > fParams.BytesPerLine || fParams.Lines < -1 ||
             fParams.Lines == 0 ||
-            int64_t(fParams.BytesPerLine) * std::max(fParams.Lines, 1) > (int64_t(1) << 32) ||
-            (fParams.Format != TScanFrameFormat::sffGray && fParams.Format != TScanFrameFormat::sffRGB)) {
-            // Frames of one colour each (three-pass scanners) are not given through here.
+            int64_t(fParams.BytesPerLine) * std::max(fParams.Lines, 1) > (int64_t(1) << 32)) {
+            Dev().Cancel();
+            return TScanStatus::tsInvalid;
+        }
+        // Frames of one colour each (a three-pass scanner, of a known height and 8 or 16 bits)
+        // are a planar image, which the engine takes through the native transfer.
+        fPlanar = fParams.Format == TScanFrameFormat::sffRed ||
+                  fParams.Format == TScanFrameFormat::sffGreen || fParams.Format == TScanFrameFormat::sffBlue;
+        if ((fPlanar && (fParams.Depth == 1 || fParams.Lines < 0)) ||
+            (!fPlanar && fParams.Format != TScanFrameFormat::sffGray &&
+             fParams.Format != TScanFrameFormat::sffRGB)) {
             Dev().Cancel();
             return TScanStatus::tsInvalid;
         }
@@ -565,8 +581,9 @@ class TSaneTwain : public TwainTransport {
                 return Fail(TWCC_BADVALUE, "The scanner sent image parameters that describe no image");
             return Failed(s);
         }
-        const bool rgb = fParams.Format == TScanFrameFormat::sffRGB;
+        const bool rgb = fPlanar || fParams.Format == TScanFrameFormat::sffRGB;
         I = TW_IMAGEINFO();
+        I.Planar = fPlanar ? 1 : 0;
         I.XResolution = DoubleToFix32(fDpiX);
         I.YResolution = DoubleToFix32(fDpiY);
         I.ImageWidth = fParams.PixelsPerLine;
@@ -646,32 +663,84 @@ class TSaneTwain : public TwainTransport {
     // The whole frame as a packed bitmap: 1-bit with its set bits as they come (the engine
     // inverts what the library's black is), grey with a grey table, colour blue first, 16-bit
     // samples as their high bytes.
+    // The rest of the frame's rows into Rows (whole rows of BytesPerLine).
+    TScanStatus ReadFrameRows(std::vector<uint8_t>& Rows) {
+        const int64_t bpl = fParams.BytesPerLine;
+        Rows.clear();
+        for (;;) {
+            const int64_t want = std::max<int64_t>(1, (1 << 20) / bpl);
+            const size_t at = Rows.size();
+            Rows.resize(at + static_cast<size_t>(want * bpl));
+            int64_t got = 0;
+            bool done = false;
+            if (const TScanStatus s = ReadRows(Rows.data() + at, want, got, done); s != TScanStatus::tsGood)
+                return s;
+            Rows.resize(at + static_cast<size_t>(got * bpl));
+            if (done || got == 0 || (fParams.Lines > 0 && fRows >= fParams.Lines))
+                return TScanStatus::tsGood;
+            if (static_cast<int64_t>(Rows.size()) > (int64_t(1) << 32))
+                return TScanStatus::tsNoMemory;
+        }
+    }
+    // A three-pass page: its frames of one colour each (in the order the scanner chooses, of
+    // one size and depth) into one frame of red-first rows of 8 bits, the rows every colour
+    // reached.
+    TScanStatus ReadPlanes(std::vector<uint8_t>& Rows, int64_t& Height) {
+        const TScanParameters first = fParams;
+        const int32_t w = first.PixelsPerLine, sample = first.Depth == 16 ? 2 : 1;
+        Height = first.Lines;
+        Rows.assign(static_cast<size_t>(w) * 3 * static_cast<size_t>(first.Lines), 0);
+        std::vector<uint8_t> plane;
+        for (int frame = 0;; ++frame) {
+            const int channel = static_cast<int>(fParams.Format) - static_cast<int>(TScanFrameFormat::sffRed);
+            if (frame >= 3 || channel < 0 || channel > 2 || fParams.Depth != first.Depth ||
+                fParams.PixelsPerLine != w || fParams.Lines != first.Lines ||
+                int64_t(w) * sample > fParams.BytesPerLine)
+                return TScanStatus::tsInvalid;
+            if (const TScanStatus s = ReadFrameRows(plane); s != TScanStatus::tsGood)
+                return s;
+            const int64_t rows = std::min<int64_t>(fRows, first.Lines);
+            Height = std::min(Height, rows);
+            for (int64_t y = 0; y < rows; ++y)
+                for (int32_t x = 0; x < w; ++x)
+                    Rows[static_cast<size_t>((y * w + x) * 3 + channel)] = plane[static_cast<size_t>(
+                        y * fParams.BytesPerLine + int64_t(x) * sample + (sample - 1))];
+            if (fParams.LastFrame)
+                break;
+            // The next colour's frame.
+            if (!Drain())
+                return TScanStatus::tsIOError;
+            TScanStatus s = Dev().Start();
+            if (s == TScanStatus::tsGood)
+                s = Dev().Parameters(fParams);
+            if (s != TScanStatus::tsGood)
+                return s;
+            fRows = 0;
+            fHeld.clear();
+            fFrameDone = false;
+        }
+        return TScanStatus::tsGood;
+    }
+    // The whole frame as a packed bitmap: 1-bit with its set bits as they come (the engine
+    // inverts what the library's black is), grey with a grey table, colour blue first, 16-bit
+    // samples as their high bytes; a three-pass page's colours joined.
     uint16_t Native(std::vector<uint8_t>& Dib) {
         if (!fStarted)
             return Fail(TWCC_SEQERROR);
-        const int64_t bpl = fParams.BytesPerLine;
         std::vector<uint8_t> rows;
-        for (;;) {
-            const int64_t want = std::max<int64_t>(1, (1 << 20) / bpl);
-            const size_t at = rows.size();
-            rows.resize(at + static_cast<size_t>(want * bpl));
-            int64_t got = 0;
-            bool done = false;
-            if (const TScanStatus s = ReadRows(rows.data() + at, want, got, done); s != TScanStatus::tsGood) {
-                Dev().Cancel();
-                fStarted = false;
-                return Fail(ConditionOf(s), ScanStatusText(s),
-                            s == TScanStatus::tsCancelled ? TWRC_CANCEL : TWRC_FAILURE);
-            }
-            rows.resize(at + static_cast<size_t>(got * bpl));
-            if (done || got == 0 || (fParams.Lines > 0 && fRows >= fParams.Lines))
-                break;
-            if (static_cast<int64_t>(rows.size()) > (int64_t(1) << 32))
-                return Fail(TWCC_LOWMEMORY);
+        int64_t height = 0;
+        const TScanStatus s = fPlanar ? ReadPlanes(rows, height) : ReadFrameRows(rows);
+        if (s != TScanStatus::tsGood) {
+            Dev().Cancel();
+            fStarted = false;
+            return Fail(ConditionOf(s), ScanStatusText(s),
+                        s == TScanStatus::tsCancelled ? TWRC_CANCEL : TWRC_FAILURE);
         }
-        const int32_t w = fParams.PixelsPerLine, h = static_cast<int32_t>(fRows);
-        const bool rgb = fParams.Format == TScanFrameFormat::sffRGB;
-        const int32_t bits = fParams.Depth == 1 ? 1 : rgb ? 24 : 8;
+        const bool rgb = fPlanar || fParams.Format == TScanFrameFormat::sffRGB;
+        const int32_t depth = fPlanar ? 8 : fParams.Depth;
+        const int64_t bpl = fPlanar ? int64_t(fParams.PixelsPerLine) * 3 : fParams.BytesPerLine;
+        const int32_t w = fParams.PixelsPerLine, h = static_cast<int32_t>(fPlanar ? height : fRows);
+        const int32_t bits = depth == 1 ? 1 : rgb ? 24 : 8;
         const int32_t colours = bits == 1 ? 2 : bits == 8 ? 256 : 0;
         const int64_t stride = ((int64_t(w) * bits + 31) / 32) * 4;
         Dib.assign(static_cast<size_t>(40 + colours * 4 + stride * h), 0);
@@ -691,7 +760,7 @@ class TSaneTwain : public TwainTransport {
             std::memset(&Dib[40 + static_cast<size_t>(i) * 4], v, 3);
         }
         const size_t pixels = 40 + static_cast<size_t>(colours) * 4;
-        const int32_t sample = fParams.Depth == 16 ? 2 : 1;
+        const int32_t sample = depth == 16 ? 2 : 1;
         for (int32_t y = 0; y < h; ++y) {
             const uint8_t* src = rows.data() + int64_t(y) * bpl;
             uint8_t* dst = Dib.data() + pixels + (h - 1 - y) * stride;
@@ -748,7 +817,7 @@ class TSaneTwain : public TwainTransport {
     uint16_t fCondition = 0;
     std::string fText;
     std::deque<uint16_t> fEvents;
-    bool fStarted = false, fFrameDone = false, fNextStarted = false;
+    bool fStarted = false, fFrameDone = false, fNextStarted = false, fPlanar = false;
     TScanStatus fPending = TScanStatus::tsGood;
     TScanParameters fParams;
     int64_t fRows = 0;

@@ -42,6 +42,7 @@ class TwainSane : public ::testing::Test {
         TScanStatus st;
         if (auto d = TScanner::Open("test:0", st)) {
             d->SetNumber("hand-scanner", 0);
+            d->SetNumber("three-pass", 0);
             d->SetText("read-return-value", "Default");
             d->SetText("source", "Flatbed");
             d->SetText("test-picture", "Color pattern");
@@ -168,6 +169,61 @@ TEST_F(TwainSane, HandScannerPageIsCroppedToTheRowsReceived) {
                                                     "--mode", "Color", "--resolution", "50"}));
     }
     EXPECT_NE(std::find(lines.begin(), lines.end(), "RSTW_XferReady : DelayImageInfo = True"), lines.end());
+}
+
+// A depth changed alone (the pixel type left as the device has it) is the depth of the
+// device's current kind of picture.
+TEST_F(TwainSane, DepthSetAloneKeepsTheKindOfPicture) {
+    {
+        TScanStatus st;
+        auto d = TScanner::Open("test:0", st);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->SetText("mode", "Color"), TScanStatus::tsGood);
+        ASSERT_EQ(d->SetNumber("depth", 8), TScanStatus::tsGood);
+    }
+    ASSERT_TRUE(p_.GetFromScanner(&shared_));
+    EXPECT_EQ(p_.Caps.fPixelType.CurrentValue(), TWPT_RGB);
+    p_.Caps.fBitDepth.SetCurrentValue(16);
+    p_.Caps.fXResolution.SetCurrentValue(25);
+    TRSBitmap b;
+    ASSERT_TRUE(RSTW_Acquire(&b, false, p_, true, &shared_, nullptr, nullptr, nullptr)) << p_.LastErrorStr;
+    EXPECT_EQ(b.PixelFormat(), TRSPixelFormat::rs48RGB);
+}
+
+// A three-pass scanner's frames of one colour each are a planar image: the engine takes it
+// through the native transfer, the colours joined into one page.
+TEST_F(TwainSane, ThreePassFramesComeThroughTheNativeTransfer) {
+    struct Case {
+        uint32_t Depth;
+        const char* Order;
+    };
+    for (const Case& c : {Case{8, "RGB"}, Case{8, "BGR"}, Case{16, "GRB"}}) {
+        SCOPED_TRACE(std::to_string(c.Depth) + " bits " + c.Order);
+        {
+            TScanStatus st;
+            auto d = TScanner::Open("test:0", st);
+            ASSERT_TRUE(d);
+            ASSERT_EQ(d->SetText("mode", "Color"), TScanStatus::tsGood); // three passes are of colour
+            ASSERT_EQ(d->SetNumber("three-pass", 1), TScanStatus::tsGood);
+            ASSERT_EQ(d->SetText("three-pass-order", c.Order), TScanStatus::tsGood);
+        }
+        Settings(TWPT_RGB, c.Depth, 50, false);
+        std::vector<std::string> lines;
+        p_.OnLog = [&](const std::string& M) { lines.push_back(M); };
+        TRSBitmap b;
+        ASSERT_TRUE(RSTW_Acquire(&b, false, p_, true, &shared_, nullptr, nullptr, nullptr))
+            << p_.LastErrorStr;
+        EXPECT_EQ(b.PixelFormat(), TRSPixelFormat::rs24RGB);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "RSTW_XferReady : Native transfer mode"),
+                  lines.end());
+        // The front end reads three-pass frames of 8 bits only: a 16-bit page is set beside its
+        // single-pass scan, the same picture.
+        std::vector<std::string> ref = {"--mode",       "Color", "--depth",        std::to_string(c.Depth),
+                                        "--resolution", "50",    "--test-picture", "Color pattern"};
+        if (c.Depth == 8)
+            ref.insert(ref.end(), {"--three-pass=yes", "--three-pass-order", c.Order});
+        ExpectSamePixels(b, ScanimagePicture(dir_, ref));
+    }
 }
 
 TEST_F(TwainSane, ReadStatusesEndThePageOrTheBatch) {
