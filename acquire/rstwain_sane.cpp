@@ -14,6 +14,7 @@
 // closed. A settings-only enable confirms at once (the library shows no dialog) and the
 // source's settings are the option values written as "name=value" lines.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -597,34 +598,34 @@ class TSaneTwain : public TwainTransport {
     }
     // Reads whole rows into Out, at most MaxRows; Done at the frame's end.
     TScanStatus ReadRows(uint8_t* Out, int64_t MaxRows, int64_t& Rows, bool& Done) {
-        const int64_t bpl = fParams.BytesPerLine;
+        const int64_t bpl = fParams.BytesPerLine, want = MaxRows * bpl;
         Rows = 0;
         Done = false;
+        // The part row held from the last read first, then straight into Out.
+        int64_t have = std::min<int64_t>(static_cast<int64_t>(fHeld.size()), want);
+        if (have > 0) {
+            std::memcpy(Out, fHeld.data(), static_cast<size_t>(have));
+            fHeld.erase(fHeld.begin(), fHeld.begin() + have);
+        }
         int32_t empty = 0;
-        std::vector<uint8_t> chunk(
-            static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(MaxRows * bpl, 1), 1 << 20)));
-        while (Rows < MaxRows) {
-            // Rows held from the last read first.
-            while (static_cast<int64_t>(fHeld.size()) >= bpl && Rows < MaxRows) {
-                std::memcpy(Out + Rows * bpl, fHeld.data(), static_cast<size_t>(bpl));
-                fHeld.erase(fHeld.begin(), fHeld.begin() + bpl);
-                ++Rows;
-            }
-            if (Rows >= MaxRows || fFrameDone)
-                break;
+        while (have < want && !fFrameDone) {
             int32_t got = 0;
-            const TScanStatus s = Dev().Read(chunk.data(), static_cast<int32_t>(chunk.size()), got);
+            const TScanStatus s =
+                Dev().Read(Out + have, static_cast<int32_t>(std::min<int64_t>(want - have, INT32_MAX)), got);
             if (s == TScanStatus::tsEndOfFrame) {
                 fFrameDone = true;
-                continue;
+                break;
             }
             if (s != TScanStatus::tsGood)
                 return s;
-            fHeld.insert(fHeld.end(), chunk.begin(), chunk.begin() + got);
+            have += got;
             empty = got > 0 ? 0 : empty + 1;
             if (empty > kSaneMaxEmptyReads)
                 return TScanStatus::tsIOError;
         }
+        Rows = have / bpl;
+        // A part row stays for the next read.
+        fHeld.insert(fHeld.end(), Out + Rows * bpl, Out + have);
         // Rows past an announced height are dropped.
         if (fParams.Lines > 0 && fRows + Rows > fParams.Lines)
             Rows = std::max<int64_t>(0, fParams.Lines - fRows);
