@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "rsioparams.h"
+#include "rssettings.h"
 #include "rstwain.h"
 #include "rsxbitmaps.h"
 #include "sysutils.h"
@@ -441,7 +442,8 @@ bool TRSTwainParams::Acquire(TRSBitmap* Bitmap, bool Multi, bool NativePixelForm
     // What ended a batch early is told also when pages came; a failure tells why.
     LastErrorStr = !run.TransferError.empty() ? run.TransferError : ok ? "" : run.LastErrorStr;
     if (!ok && LastErrorStr.empty())
-        LastErrorStr = "The scanner sent no image";
+        LastErrorStr = GetGlobalSettings()->IsInsideTwain() ? "Another acquisition is in progress"
+                                                            : "The scanner sent no image";
     LastError = LastErrorStr.empty() ? 0 : (run.LastError ? run.LastError : 1);
     return ok;
 }

@@ -13,6 +13,7 @@
 #include "rsioparams.h"
 #include "rssettings.h"
 #include "rstwain.h"
+#include "rstwainparams.h"
 #include "rsxbitmaps.h"
 #include "sane_test_util.h"
 #include "scanners.h"
@@ -124,6 +125,20 @@ TEST_F(TwainSane, PagesEqualTheFrontEndsThroughStripsAndNativeBitmaps) {
             opts.insert(opts.end(), {"-l", "10", "-t", "20", "-x", "30", "-y", "25"});
         ExpectSamePixels(b, ScanimagePicture(dir_, opts));
     }
+}
+
+// The scanner parameters acquire through the engine: a run while another holds the engine
+// is refused at once and says why.
+TEST_F(TwainSane, ParametersRefuseARunWhileAnotherIsInProgress) {
+    TRSTwainParams params;
+    ASSERT_GT(params.SourceCount(), 0);
+    GetGlobalSettings()->SetIsInsideTwain(true);
+    TRSBitmap b;
+    EXPECT_FALSE(params.Acquire(&b, false, false, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(params.LastErrorStr, "Another acquisition is in progress");
+    GetGlobalSettings()->SetIsInsideTwain(false);
+    EXPECT_TRUE(params.Acquire(&b, false, false, nullptr, nullptr, nullptr, nullptr)) << params.LastErrorStr;
+    EXPECT_GT(b.Width(), 0);
 }
 
 TEST_F(TwainSane, FeederGivesTenPagesThenTheBatchEnds) {
