@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -105,8 +106,9 @@ void TRSDirectShow::Refresh() {
     fVideoInputs.clear();
     fVideoCodecs.clear();
     fAudioCodecs.clear();
-    fListsRead = fInputsRead = false;
+    fListsRead = fInputsRead = fSoundInputsRead = false;
     fVideoInputIds.clear();
+    fAudioInputIds.clear();
     fCurVideoInput = fCurAudioInput = fCurVideoCodec = fCurAudioCodec = -1;
     fCurVideoDevice.clear();
     fCaptureWidth = fCaptureHeight = 0;
@@ -128,6 +130,13 @@ void TRSDirectShow::Refresh() {
 }
 
 const std::vector<std::string>& TRSDirectShow::AudioInputs() {
+    if (fAudioInputs.empty() && !fSoundInputsRead) {
+        fSoundInputsRead = true;
+        for (const TVideoCaptureDevice& d : SoundCaptureDevices()) {
+            fAudioInputs.push_back(d.Name);
+            fAudioInputIds.push_back(d.Id);
+        }
+    }
     return fAudioInputs;
 }
 
@@ -222,6 +231,9 @@ void TRSDirectShow::Reset() {
     FinishOutput();
     fFile.reset();
     fCapture.reset();
+    fSound.reset();
+    fSoundWritten = 0;
+    fCaptureWaiting = false;
     fCaptureEvent = 0;
     fFramesCaptured = 0;
     fFramesWritten = 0;
@@ -292,7 +304,7 @@ void TRSDirectShow::Disconnect() {
 }
 
 bool TRSDirectShow::Connected() const {
-    return fFile != nullptr || fCapture != nullptr;
+    return fFile != nullptr || fCapture != nullptr || fCaptureWaiting;
 }
 
 bool TRSDirectShow::ConnectCapture() {
@@ -300,20 +312,62 @@ bool TRSDirectShow::ConnectCapture() {
     capture->Interrupt = [this] { return fCaptureStop.load(); };
     fCaptureStop = false;
     const std::string input = FFmpegFormatOfSubType(fCaptureFormat);
+    const auto tableName = [](const std::string& FFmpegName) {
+        std::string name = SubTypeOfFFmpegFormat(FFmpegName);
+        if (VideoFormatIndex(name) == 0 && name != VideoFormatName(0))
+            name.clear();
+        return name;
+    };
+    // The formats the device offers, as its driver lists them.
+    fVideoFormats.clear();
+    for (const TVideoCaptureFormat& c : VideoCaptureFormats(fCurVideoDevice)) {
+        TRSVideoFormat f;
+        f.Format = tableName(c.FFmpegName);
+        f.BitRate = static_cast<int32_t>(std::min<int64_t>(c.BitRate, INT32_MAX));
+        f.MinWidth = c.MinWidth;
+        f.MinHeight = c.MinHeight;
+        f.MaxWidth = f.BitmapWidth = c.MaxWidth;
+        f.MaxHeight = f.BitmapHeight = c.MaxHeight;
+        f.GranularityX = c.StepWidth;
+        f.GranularityY = c.StepHeight;
+        fVideoFormats.push_back(f);
+    }
     if (!capture->Open(fCurVideoDevice, fCaptureWidth, fCaptureHeight, 0, 1, input)) {
+        if (VideoCaptureDeviceBusy(fCurVideoDevice)) {
+            // Held by another program: the graph stands and Run asks for the device again.
+            fLastError = "The video input is in use by another program: " +
+                         fVideoInputs[static_cast<size_t>(fCurVideoInput)];
+            fCaptureWaiting = true;
+            return true;
+        }
         fLastError = "The video input cannot be opened: " + fVideoInputs[static_cast<size_t>(fCurVideoInput)];
+        fVideoFormats.clear();
+        fCaptureWaiting = false;
         return false;
+    }
+    fCaptureWaiting = false;
+    // The sound input goes into the file beside the pictures.
+    fSound.reset();
+    if (fCurAudioInput >= 0 && fCurAudioInput < static_cast<int32_t>(fAudioInputIds.size())) {
+        auto sound = std::make_unique<TMediaAudio>();
+        if (!sound->OpenCapture(fAudioInputIds[static_cast<size_t>(fCurAudioInput)])) {
+            fLastError =
+                "The audio input cannot be opened: " + fAudioInputs[static_cast<size_t>(fCurAudioInput)];
+            fVideoFormats.clear();
+            return false;
+        }
+        fSound = std::move(sound);
     }
     fCapture = std::move(capture);
     TakeStream(fCapture->Width(), fCapture->Height(), fCapture->RateNum(), fCapture->RateDen());
-    // The one format the device gives now; the formats it could give are not listed.
-    TRSVideoFormat f;
-    f.Format = SubTypeOfFFmpegFormat(fCapture->Format());
-    if (VideoFormatIndex(f.Format) == 0 && f.Format != VideoFormatName(0))
-        f.Format.clear();
-    f.MinWidth = f.MaxWidth = f.BitmapWidth = fFrameWidth;
-    f.MinHeight = f.MaxHeight = f.BitmapHeight = fFrameHeight;
-    fVideoFormats.push_back(f);
+    // A source whose driver lists nothing (the test pattern): the one format it gives now.
+    if (fVideoFormats.empty()) {
+        TRSVideoFormat f;
+        f.Format = tableName(fCapture->Format());
+        f.MinWidth = f.MaxWidth = f.BitmapWidth = fFrameWidth;
+        f.MinHeight = f.MaxHeight = f.BitmapHeight = fFrameHeight;
+        fVideoFormats.push_back(f);
+    }
     return true;
 }
 
@@ -341,8 +395,35 @@ bool TRSDirectShow::StartOutput() {
         fLastError = "The capture file cannot be written with the codec " + codec;
         return false;
     }
+    if (fSound && !writer->AddSound(fSound->SampleRate(), fSound->Channels())) {
+        AbandonSafeSave(*save);
+        ::close(save->Handle);
+        fLastError = "The capture file cannot take the sound of the audio input";
+        return false;
+    }
+    fSoundWritten = 0;
     fOutput = std::move(save);
     fWriter = std::move(writer);
+    return true;
+}
+
+bool TRSDirectShow::WriteSoundUpTo(int64_t Frames) {
+    if (!fSound || !fWriter || fRateNum <= 0 || fRateDen <= 0)
+        return true;
+    // The sound is read as far as the pictures written reach (also when a stop was asked
+    // meanwhile, so the file ends with both): a live source gives it at its own pace, within
+    // a frame's time, the test tone as fast as it is asked.
+    const int64_t want = Frames * fRateDen * fSound->SampleRate() / fRateNum;
+    std::vector<int16_t> block;
+    while (fSoundWritten < want) {
+        int64_t time = 0;
+        if (!fSound->ReadBlock(block, time))
+            return true; // a source that ended or failed adds no more sound
+        const auto frames = static_cast<int32_t>(block.size() / static_cast<size_t>(fSound->Channels()));
+        if (!fWriter->WriteSound(block.data(), frames))
+            return false;
+        fSoundWritten += frames;
+    }
     return true;
 }
 
@@ -390,7 +471,8 @@ void TRSDirectShow::CaptureLoop(bool Frames) {
             return;
         }
         if (fWriter) {
-            if (!fWriter->WriteFrame(rows.data(), pitch, TAviFrameKind::BGR24, nullptr)) {
+            if (!fWriter->WriteFrame(rows.data(), pitch, TAviFrameKind::BGR24, nullptr) ||
+                !WriteSoundUpTo(fWriter->FramesWritten())) {
                 fCaptureEvent = EC_ERRORABORT;
                 if (fEventMessage != 0)
                     PostNoticeTo(fNotifyWindow, fEventMessage, fObjectNumber);
@@ -452,6 +534,13 @@ TRSDSRunResult TRSDirectShow::Run() {
     fEndOfStream = false;
     if (!Connected())
         return TRSDSRunResult::rsdsError;
+    if (fCaptureWaiting) {
+        // The device was held when the graph was built: it is asked for again now.
+        if (!ConnectCapture())
+            return TRSDSRunResult::rsdsError;
+        if (fCaptureWaiting)
+            return TRSDSRunResult::rsdsBusy;
+    }
     if (Capturing() && fState != TRSDirectShowState::gsRunning) {
         if (fCaptureEvent.load() != 0 || !StartOutput())
             return TRSDSRunResult::rsdsError;

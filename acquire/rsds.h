@@ -29,6 +29,7 @@ namespace rs {
 
 class TMediaReader;
 class TVideoCapture;
+class TMediaAudio;
 class TAviWriter;
 struct TSafeSaveFile;
 
@@ -272,6 +273,8 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     void FinishOutput();
     void CaptureLoop(bool Frames);
     bool Capturing() const { return fCapture != nullptr; }
+    // Appends the sound input's blocks to the file until they reach the end of Frames frames.
+    bool WriteSoundUpTo(int64_t Frames);
     void StartNotices();
     void StopNotices();
     void NoticeLoop(bool Frames);
@@ -286,7 +289,8 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     size_t GrabberRowBytes(int32_t Bits) const;
 
     std::vector<std::string> fAudioInputs, fVideoInputs, fVideoCodecs, fAudioCodecs;
-    bool fListsRead = false, fInputsRead = false;
+    bool fListsRead = false, fInputsRead = false, fSoundInputsRead = false;
+    std::vector<std::string> fAudioInputIds;
     // The devices behind VideoInputs and the one selected with the capture format asked.
     std::vector<std::string> fVideoInputIds;
     std::string fCurVideoDevice;
@@ -303,9 +307,15 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     // blue-first rows, top row first) with its time stamp, which the capture thread hands over
     // under fFrameLock.
     std::unique_ptr<TVideoCapture> fCapture;
+    // The selected sound input while capturing, and the samples of it written to the file.
+    std::unique_ptr<TMediaAudio> fSound;
+    int64_t fSoundWritten = 0;
     std::unique_ptr<TAviWriter> fWriter;
     std::unique_ptr<TSafeSaveFile> fOutput;
     std::atomic<bool> fCaptureStop{false};
+    // The selected device was held by another program when the graph was built: Run opens it
+    // then (and answers rsdsBusy while it is still held).
+    bool fCaptureWaiting = false;
     std::atomic<int32_t> fCaptureEvent{0};
     std::atomic<int64_t> fFramesCaptured{0}, fFramesWritten{0};
     std::mutex fFrameLock;

@@ -394,6 +394,8 @@ class TRSMediaFoundationSourceReader : public TObject {
                         int32_t Rotation = 0);
     void AddStream(std::shared_ptr<TRSMediaType> Type);
     void OpenAudio(int64_t Position);
+    // Makes Audio the reader's stream 1, "Audio", of 16-bit PCM at its rate and channels.
+    void AddAudioStream(std::unique_ptr<TMediaAudio> Audio);
     std::unique_ptr<TRSMFReceivedSample> ReadAudio();
     std::shared_ptr<const TRSMediaType> CurrentType(size_t Stream);
     bool ApplyType(int32_t StreamIndex, const TRSMediaType& Type);

@@ -86,24 +86,27 @@ bool TRSMediaFoundationSourceReader::SetFileInput(const std::string& FileName) {
     m_duration = FrameTime(m_file->FrameCount());
     m_fileName = FileName;
     auto audio = std::make_unique<TMediaAudio>();
-    if (audio->Open(FileName)) {
-        const auto rate = static_cast<uint32_t>(audio->SampleRate()),
-                   channels = static_cast<uint32_t>(audio->Channels());
-        auto type = std::make_shared<TRSMediaType>();
-        type->MajorType = TRSMFMajorType::mtAudio;
-        type->SubType = MFSubTypeFromName("PCM");
-        type->Compressed = 0;
-        type->AllSamplesIndependent = 1;
-        type->AudioNumChannels = channels;
-        type->AudioSamplesPerSecond = rate;
-        type->AudioBitsPerSample = 16;
-        type->AudioBlockAlignment = channels * 2;
-        type->AudioAvgBytesPerSecond = rate * channels * 2;
-        AddStream(type);
-        m_audio = std::move(audio);
-        m_audioNext = ReadAudio();
-    }
+    if (audio->Open(FileName))
+        AddAudioStream(std::move(audio));
     return true;
+}
+
+void TRSMediaFoundationSourceReader::AddAudioStream(std::unique_ptr<TMediaAudio> Audio) {
+    const auto rate = static_cast<uint32_t>(Audio->SampleRate()),
+               channels = static_cast<uint32_t>(Audio->Channels());
+    auto type = std::make_shared<TRSMediaType>();
+    type->MajorType = TRSMFMajorType::mtAudio;
+    type->SubType = MFSubTypeFromName("PCM");
+    type->Compressed = 0;
+    type->AllSamplesIndependent = 1;
+    type->AudioNumChannels = channels;
+    type->AudioSamplesPerSecond = rate;
+    type->AudioBitsPerSample = 16;
+    type->AudioBlockAlignment = channels * 2;
+    type->AudioAvgBytesPerSecond = rate * channels * 2;
+    AddStream(type);
+    m_audio = std::move(Audio);
+    m_audioNext = ReadAudio();
 }
 
 void TRSMediaFoundationSourceReader::DescribeStream(int32_t Width, int32_t Height, int32_t RateNum,
@@ -138,7 +141,9 @@ std::shared_ptr<const TRSMediaType> TRSMediaFoundationSourceReader::CurrentType(
 
 void TRSMediaFoundationSourceReader::OpenAudio(int64_t Position) {
     m_audioNext.reset();
-    if (!m_audio->Open(m_fileName))
+    // The stream goes to the nearest point before Position it can be decoded from; one that
+    // cannot be positioned is read again from its start.
+    if (!m_audio->Seek(Position) && !m_audio->Open(m_fileName))
         return;
     // The block on show at Position comes first.
     while (auto b = ReadAudio()) {
@@ -223,6 +228,10 @@ bool TRSMediaFoundationSourceReader::SetURLInput(const std::string& URL) {
     m_capture = std::move(capture);
     m_paced = true;
     DescribeStream(m_capture->Width(), m_capture->Height(), m_capture->RateNum(), m_capture->RateDen());
+    // The stream's sound, through a connection of its own to the same address.
+    auto audio = std::make_unique<TMediaAudio>();
+    if (audio->OpenURL(URL))
+        AddAudioStream(std::move(audio));
     return true;
 }
 

@@ -67,6 +67,11 @@ std::string FeederText(const TScanOption& Source, bool Duplex) {
 
 } // namespace
 
+bool ScanTextHolds(const std::string& S, const char* A, const char* B) {
+    const std::string u = UpperCase(S);
+    return u.find(A) != std::string::npos || (B && u.find(B) != std::string::npos);
+}
+
 std::vector<TScannerInfo> TRSScanner::Sources() {
     return TScanner::List(true);
 }

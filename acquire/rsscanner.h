@@ -43,6 +43,10 @@ struct TRSScanSettings {
     TRSDRect AcquireFrame;
 };
 
+// Whether an option's text holds A (or B), ignoring ASCII case: how mode and source names are
+// recognised ("Lineart", "ADF Duplex").
+bool ScanTextHolds(const std::string& S, const char* A, const char* B = nullptr);
+
 // How a page or a batch ended.
 enum class TRSScanEnd : uint8_t {
     rsseDone = 0,    // every page asked for was read

@@ -5,17 +5,14 @@
 #include <cctype>
 
 #include "rsioparams.h"
+#include "rssettings.h"
+#include "rstwain.h"
 #include "rsxbitmaps.h"
 #include "sysutils.h"
 
 namespace rs {
 
 namespace {
-
-bool Holds(const std::string& S, const char* A, const char* B = nullptr) {
-    const std::string u = UpperCase(S);
-    return u.find(A) != std::string::npos || (B && u.find(B) != std::string::npos);
-}
 
 // The engine's scale [From, To] laid over the device option's range, both ways.
 double ToScale(const TScanOption& O, double V, double From, double To) {
@@ -240,20 +237,20 @@ void TRSTwainParams::ReadCapabilities(TRSScanner& Scanner) {
             fPixelType.Add(T);
     };
     for (const std::string& m : mode.Texts) {
-        if (Holds(m, "LINEART", "BINARY"))
+        if (ScanTextHolds(m, "LINEART", "BINARY"))
             addType(0);
-        else if (Holds(m, "GRAY", "GREY")) {
+        else if (ScanTextHolds(m, "GRAY", "GREY")) {
             if (bw)
                 addType(0);
             addType(1);
-        } else if (Holds(m, "COLOR", "COLOUR"))
+        } else if (ScanTextHolds(m, "COLOR", "COLOUR"))
             addType(2);
     }
     std::string modeNow;
     d.GetText("mode", modeNow);
-    fPixelType.SetCurrentValue(Holds(modeNow, "COLOR", "COLOUR")                      ? 2
-                               : Holds(modeNow, "LINEART", "BINARY") || depthNow == 1 ? 0
-                                                                                      : 1);
+    fPixelType.SetCurrentValue(ScanTextHolds(modeNow, "COLOR", "COLOUR")                      ? 2
+                               : ScanTextHolds(modeNow, "LINEART", "BINARY") || depthNow == 1 ? 0
+                                                                                              : 1);
     fOrientation.Clear();
     fOrientation.Add(0);
     fPhysicalWidth = Scanner.PhysicalWidth();
@@ -261,10 +258,10 @@ void TRSTwainParams::ReadCapabilities(TRSScanner& Scanner) {
     const TScanOption src = d.FindOption("source");
     std::string srcNow;
     d.GetText("source", srcNow);
-    fFeederEnabled = Holds(srcNow, "ADF", "FEEDER");
-    fDuplexEnabled = Holds(srcNow, "DUPLEX");
+    fFeederEnabled = ScanTextHolds(srcNow, "ADF", "FEEDER");
+    fDuplexEnabled = ScanTextHolds(srcNow, "DUPLEX");
     fDuplexSupported = std::any_of(src.Texts.begin(), src.Texts.end(),
-                                   [](const std::string& t) { return Holds(t, "DUPLEX"); });
+                                   [](const std::string& t) { return ScanTextHolds(t, "DUPLEX"); });
     fFeederLoaded = false;
     fPaperDetectable = false;
     const char* corner[4] = {"tl-x", "tl-y", "br-x", "br-y"};
@@ -350,34 +347,49 @@ TRSScanSettings TRSTwainParams::SettingsToSend() {
     return s;
 }
 
-namespace {
-
-// What a page tells its parameters: the sample layout of its bits per pixel (1 to 8 one
-// sample of that many bits, 24 three of 8; deeper pages leave the layout as it was), the
-// resolution, the size, also as the original size, no colour map; a page of a batch also
-// its caption as the file name (the scanners have none: empty).
-void FillPageParams(TIOParams& P, const TRSBitmap& Page, int32_t DpiX, int32_t DpiY,
-                    const std::string* Caption) {
-    const int32_t bits = Page.BitCount();
-    if (bits >= 1 && bits <= 8) {
-        P.SetBitsPerSample(bits);
-        P.SetSamplesPerPixel(1);
-    } else if (bits == 24) {
-        P.SetBitsPerSample(8);
-        P.SetSamplesPerPixel(3);
+TRSTwainRunSettings& TRSTwainParams::RunSettings() {
+    TRSTwainRunSettings& r = fRun;
+    r.Sources.clear();
+    for (const TRSTwainSource& s : fSources) {
+        TW_IDENTITY id;
+        id.ProductName = s.ProductName;
+        r.Sources.push_back(id);
     }
-    P.SetDpiX(DpiX);
-    P.SetDpiY(DpiY);
-    P.SetWidth(Page.Width());
-    P.SetHeight(Page.Height());
-    P.SetOriginalWidth(Page.Width());
-    P.SetOriginalHeight(Page.Height());
-    P.FreeColorMap();
-    if (Caption)
-        P.SetFileName(*Caption);
+    r.SourceListValid = fSourceListValid;
+    r.SelectedSource = fSelectedSource;
+    r.CapabilitiesValid = fCapabilitiesValid;
+    r.VisibleDialog = fVisibleDialog;
+    r.ShowSettingsOnly = fShowSettingsOnly;
+    r.CompatibilityMode = fCompatibilityMode;
+    r.FileTransfer = fFileTransfer;
+    r.BufferedTransfer = fBufferedTransfer;
+    r.UndefinedImageSize = fUndefinedImageSize;
+    r.Language = fLanguage;
+    r.Country = fCountry;
+    r.AppManufacturer = fAppManufacturer;
+    r.AppProductName = fAppProductName;
+    r.LogFile = fLogFile;
+    TRSTWSourceCaps& c = r.Caps;
+    const std::pair<TRSList*, TRSList*> lists[] = {
+        {&fXResolution, &c.fXResolution}, {&fYResolution, &c.fYResolution}, {&fContrast, &c.fContrast},
+        {&fBrightness, &c.fBrightness},   {&fThreshold, &c.fThreshold},     {&fRotation, &c.fRotation},
+        {&fPixelType, &c.fPixelType},     {&fBitDepth, &c.fBitDepth},       {&fOrientation, &c.fOrientation},
+    };
+    for (const auto& [from, to] : lists) {
+        to->Assign(from);
+        to->SetChanged(from->Changed());
+    }
+    c.fFeederEnabled = fFeederEnabled;
+    c.fAutoFeed = fAutoFeed;
+    c.fDuplexEnabled = fDuplexEnabled;
+    c.fDuplexSupported = fDuplexSupported;
+    c.fAcquireFrameEnabled = fAcquireFrameEnabled;
+    c.fAcquireFrame = fAcquireFrame;
+    c.fFilter = static_cast<uint8_t>(fFilter);
+    c.fPhysicalWidth = fPhysicalWidth;
+    c.fPhysicalHeight = fPhysicalHeight;
+    return r;
 }
-
-} // namespace
 
 bool TRSTwainParams::Acquire(TRSBitmap* Bitmap, bool Multi, bool NativePixelFormat,
                              const TRSProgressEvent& OnProgress, const bool* Aborting, TObject* IOParams,
@@ -385,55 +397,55 @@ bool TRSTwainParams::Acquire(TRSBitmap* Bitmap, bool Multi, bool NativePixelForm
     EnsureCapabilities();
     LastError = 0;
     LastErrorStr.clear();
-    const TRSTwainSource* src = Source(fSelectedSource);
-    TRSScanner scanner;
-    const auto fail = [&](const std::string& Text) {
+    if (!Source(fSelectedSource)) {
         LastError = 1;
-        LastErrorStr = Text;
+        LastErrorStr = "Source not found";
         return false;
+    }
+    if (!Multi && !Bitmap) {
+        LastError = 1;
+        LastErrorStr = "No bitmap to scan into";
+        return false;
+    }
+    TRSTwainRunSettings& run = RunSettings();
+    run.LastError = 0;
+    run.LastErrorStr.clear();
+    run.TransferError.clear();
+    bool aborting = false;
+    TProgressRec progress;
+    progress.Aborting = &aborting;
+    // The caller's flag is read through a flag of the run's own, which the engine may raise.
+    progress.OnProgress = [&](TObject* Sender, int32_t Per) {
+        if (OnProgress)
+            OnProgress(Sender, Per);
+        aborting = aborting || (Aborting && *Aborting);
     };
-    if (!src)
-        return fail("Source not found");
-    if (!scanner.Open(src->DeviceName))
-        return fail(scanner.LastErrorStr());
-    if (!scanner.Apply(SettingsToSend()))
-        return fail(scanner.LastErrorStr());
-    if (!Multi) {
-        if (!Bitmap)
-            return fail("No bitmap to scan into");
-        int32_t dpiX = 0, dpiY = 0;
-        TRSBitmap page;
-        const TRSScanEnd end =
-            scanner.AcquirePage(page, NativePixelFormat, OnProgress, Aborting, &dpiX, &dpiY);
-        if (end != TRSScanEnd::rsseDone)
-            return fail(scanner.LastErrorStr());
+    aborting = Aborting && *Aborting;
+    TRSBitmap page;
+    auto* params = dynamic_cast<TIOParams*>(IOParams);
+    TIOParams pageParams;
+    const bool ok = RSTW_Acquire(Multi ? nullptr : &page, Multi, run, NativePixelFormat, &fShared, &progress,
+                                 Multi ? params : &pageParams,
+                                 [&](TRSBitmap* B, TObject*& Params, int32_t DpiX, int32_t DpiY) {
+                                     if (OnGetImage)
+                                         OnGetImage(B, Params, DpiX, DpiY);
+                                     aborting = aborting || (Aborting && *Aborting);
+                                 });
+    fSourceSettings = run.SourceSettings;
+    if (ok && !Multi) {
+        // The caller's bitmap takes the page only when it came whole.
         Bitmap->Swap(&page);
-        if (auto* p = dynamic_cast<TIOParams*>(IOParams))
-            FillPageParams(*p, *Bitmap, dpiX, dpiY, nullptr);
-        return true;
+        if (params)
+            TwainFillPageParams(params, Bitmap->BitCount(), pageParams.DpiX(), pageParams.DpiY(),
+                                Bitmap->Width(), Bitmap->Height(), nullptr);
     }
-    TRSScanEnd end;
-    const int32_t pages = scanner.AcquireBatch(
-        [&](TRSBitmap* B, TObject*& Params, int32_t DpiX, int32_t DpiY) {
-            Params = IOParams;
-            if (OnGetImage)
-                OnGetImage(B, Params, DpiX, DpiY);
-            // The parameters as the callback left them: its own object of the page it stored.
-            static const std::string kNoCaption;
-            if (auto* p = dynamic_cast<TIOParams*>(Params))
-                FillPageParams(*p, *B, DpiX, DpiY, &kNoCaption);
-        },
-        NativePixelFormat, OnProgress, Aborting, end);
-    // A feeder that runs out ends a batch normally; what else stopped it is told.
-    if (end != TRSScanEnd::rsseDone && end != TRSScanEnd::rsseFeederEmpty) {
-        LastError = 1;
-        LastErrorStr = scanner.LastErrorStr();
-    }
-    if (pages == 0 && LastErrorStr.empty()) {
-        LastError = 1;
-        LastErrorStr = scanner.LastErrorStr();
-    }
-    return pages > 0;
+    // What ended a batch early is told also when pages came; a failure tells why.
+    LastErrorStr = !run.TransferError.empty() ? run.TransferError : ok ? "" : run.LastErrorStr;
+    if (!ok && LastErrorStr.empty())
+        LastErrorStr = GetGlobalSettings()->IsInsideTwain() ? "Another acquisition is in progress"
+                                                            : "The scanner sent no image";
+    LastError = LastErrorStr.empty() ? 0 : (run.LastError ? run.LastError : 1);
+    return ok;
 }
 
 } // namespace rs

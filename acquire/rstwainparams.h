@@ -18,6 +18,7 @@
 #include "rsdcimacquire.h"
 #include "rslists.h"
 #include "rsscanner.h"
+#include "rstwain.h"
 
 namespace rs {
 
@@ -31,6 +32,7 @@ struct TRSTwainSource {
     std::string DeviceName; // the name the scanner library opens
 };
 
+// The standard's filter codes plus one; rstwUndefined: no filter is sent.
 enum class TRSTWFilter : uint8_t {
     rstwUndefined = 0,
     rstwRed,
@@ -143,6 +145,17 @@ class TRSTwainParams : public TObject {
 
     // The settings the acquisition sends: what the user changed, the feeder always.
     TRSScanSettings SettingsToSend();
+    // The source's private settings a settings-only run kept; sent back when the source is
+    // next opened.
+    const std::vector<uint8_t>& SourceSettings() const { return fSourceSettings; }
+    void SetSourceSettings(const std::vector<uint8_t>& Value) { fSourceSettings = Value; }
+    // The scanner engine's debug log; empty: none.
+    const std::string& LogFile() const { return fLogFile; }
+    void SetLogFile(const std::string& Value) { fLogFile = Value; }
+    // These settings as the scanner engine's runs take them (the lists with their change sets).
+    TRSTwainRunSettings& RunSettings();
+    // The source manager the runs share (the scanner library's devices unless a loader is set).
+    TRSTwainShared& Shared() { return fShared; }
     // One page into Bitmap, or pages through OnGetImage; False with LastError/LastErrorStr
     // when nothing came (a feeder batch that ends empty after pages is a success).
     bool Acquire(TRSBitmap* Bitmap, bool Multi, bool NativePixelFormat, const TRSProgressEvent& OnProgress,
@@ -181,6 +194,10 @@ class TRSTwainParams : public TObject {
     TRSTWFilter fFilter = TRSTWFilter::rstwUndefined;
     bool fBufferedTransfer = true, fFileTransfer = false, fUndefinedImageSize = false;
     std::string fAppProductName = "n/a", fAppManufacturer = "n/a";
+    std::vector<uint8_t> fSourceSettings;
+    std::string fLogFile;
+    TRSTwainRunSettings fRun;
+    TRSTwainShared fShared;
 };
 
 } // namespace rs

@@ -1,5 +1,6 @@
 // An A4 colour page at 300 dpi from the scanner library's virtual test scanner: through our
-// path (the device module, the page reader, the strips into an rs24RGB bitmap) beside the
+// path (the device module, the page reader, the strips into an rs24RGB bitmap; and the same
+// through the scanner engine's modal run, as the front end acquires) beside the
 // library's own command-line front end writing the same page as PNM, in the same run. The
 // library reads a private configuration that lists the test scanner alone, with a bed large
 // enough for A4.
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "rsscanner.h"
+#include "rstwain.h"
 #include "rsxbitmaps.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
@@ -65,6 +67,43 @@ void BM_ScanA4_Ours(benchmark::State& state) {
     state.counters["height"] = b.Height();
 }
 BENCHMARK(BM_ScanA4_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same page through the scanner engine, as the front end acquires: a modal run over the
+// scanner library's source (manager, source, capabilities, memory strips, the states back),
+// the manager kept between runs as by default.
+void BM_ScanA4_Engine(benchmark::State& state) {
+    Folder();
+    {
+        rs::TRSScanner scanner;
+        if (scanner.Open("test:0"))
+            scanner.Device()->SetText("test-picture", "Color pattern");
+    }
+    rs::TRSTwainShared shared;
+    rs::TRSTwainRunSettings p;
+    p.FillSourceList(&shared);
+    if (!p.SourceListValid || !p.GetFromScanner(&shared)) {
+        state.SkipWithError("no test scanner");
+        return;
+    }
+    p.Caps.fPixelType.SetCurrentValue(rs::twain::TWPT_RGB);
+    p.Caps.fPixelType.SetChanged({rs::TRSListChange::rslCurrentValue});
+    p.Caps.fBitDepth.SetCurrentValue(8);
+    p.Caps.fXResolution.SetCurrentValue(300);
+    p.Caps.fYResolution.SetCurrentValue(300);
+    p.Caps.fAcquireFrameEnabled = true;
+    p.Caps.fAcquireFrame = {0, 0, kWidth / 25.4, kHeight / 25.4};
+    rs::TRSBitmap b;
+    for (auto _ : state) {
+        if (!rs::RSTW_Acquire(&b, false, p, false, &shared, nullptr, nullptr, nullptr)) {
+            state.SkipWithError(p.LastErrorStr.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(b.GetScanLine(0));
+    }
+    state.counters["width"] = b.Width();
+    state.counters["height"] = b.Height();
+}
+BENCHMARK(BM_ScanA4_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScanA4_Scanimage(benchmark::State& state) {
     const std::string out = Folder().File("page.pnm");

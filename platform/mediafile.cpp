@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/videodev2.h>
+#include <mutex>
 #include <new>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -237,6 +240,12 @@ int TAviWriter::Finish() {
     fImpl->Handle = nullptr;
     return r;
 }
+bool TAviWriter::AddSound(int32_t SampleRate, int32_t Channels) {
+    return fImpl->Handle && MediaTable()->WriterAddSound(fImpl->Handle, SampleRate, Channels) == 0;
+}
+bool TAviWriter::WriteSound(const int16_t* Samples, int32_t Frames) {
+    return fImpl->Handle && MediaTable()->WriterWriteSound(fImpl->Handle, Samples, Frames) == 0;
+}
 int64_t TAviWriter::FramesWritten() const {
     return fImpl->Written;
 }
@@ -247,18 +256,64 @@ namespace {
 
 std::atomic<bool> gTestPatternListed{false};
 
+std::mutex gDeviceCallsLock;
+std::shared_ptr<const TVideoDeviceCalls> gDeviceCalls;
+
+// The system's calls.
+std::shared_ptr<const TVideoDeviceCalls> SystemDeviceCalls() {
+    auto c = std::make_shared<TVideoDeviceCalls>();
+    c->Nodes = [] {
+        std::vector<std::string> r;
+        if (DIR* dir = ::opendir("/dev")) {
+            while (const dirent* e = ::readdir(dir))
+                r.emplace_back(e->d_name);
+            ::closedir(dir);
+        }
+        return r;
+    };
+    c->Open = [](const std::string& Path) {
+        const int h = ::open(Path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        return h < 0 ? -errno : h;
+    };
+    c->Ioctl = [](int Handle, unsigned long Request, void* Arg) {
+        int r;
+        do {
+            r = ::ioctl(Handle, Request, Arg);
+        } while (r < 0 && errno == EINTR);
+        return r < 0 ? -errno : 0;
+    };
+    c->Close = [](int Handle) { ::close(Handle); };
+    return c;
+}
+
+std::shared_ptr<const TVideoDeviceCalls> DeviceCalls() {
+    std::lock_guard<std::mutex> l(gDeviceCallsLock);
+    if (!gDeviceCalls)
+        gDeviceCalls = SystemDeviceCalls();
+    return gDeviceCalls;
+}
+
+// A device node opened through the calls for the scope.
+struct TDeviceNode {
+    std::shared_ptr<const TVideoDeviceCalls> Calls = DeviceCalls();
+    int Handle;
+    explicit TDeviceNode(const std::string& Path) : Handle(Calls->Open(Path)) {}
+    ~TDeviceNode() {
+        if (Handle >= 0)
+            Calls->Close(Handle);
+    }
+    TDeviceNode(const TDeviceNode&) = delete;
+    TDeviceNode& operator=(const TDeviceNode&) = delete;
+    int Ioctl(unsigned long Request, void* Arg) const { return Calls->Ioctl(Handle, Request, Arg); }
+};
+
 // The node's card name when it is a device that captures video; empty otherwise.
 std::string CaptureCardName(const std::string& Node) {
-    const int h = ::open(Node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (h < 0)
+    const TDeviceNode node(Node);
+    if (node.Handle < 0)
         return {};
     v4l2_capability cap{};
-    int r;
-    do {
-        r = ::ioctl(h, VIDIOC_QUERYCAP, &cap);
-    } while (r < 0 && errno == EINTR);
-    ::close(h);
-    if (r < 0)
+    if (node.Ioctl(VIDIOC_QUERYCAP, &cap) < 0)
         return {};
     const uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
     if (!(caps & V4L2_CAP_VIDEO_CAPTURE))
@@ -299,19 +354,21 @@ bool VideoCaptureTestPattern() {
     return gTestPatternListed.load();
 }
 
+void SetVideoDeviceCalls(std::shared_ptr<const TVideoDeviceCalls> Calls) {
+    std::lock_guard<std::mutex> l(gDeviceCallsLock);
+    gDeviceCalls = std::move(Calls);
+}
+
 std::vector<TVideoCaptureDevice> VideoCaptureDevices() {
     std::vector<std::pair<int, TVideoCaptureDevice>> nodes;
-    if (DIR* dir = ::opendir("/dev")) {
-        while (const dirent* e = ::readdir(dir)) {
-            const int n = VideoNodeNumber(e->d_name);
-            if (n < 0)
-                continue;
-            const std::string node = std::string("/dev/") + e->d_name;
-            std::string name = CaptureCardName(node);
-            if (!name.empty())
-                nodes.push_back({n, {std::move(name), node}});
-        }
-        ::closedir(dir);
+    for (const std::string& entry : DeviceCalls()->Nodes()) {
+        const int n = VideoNodeNumber(entry.c_str());
+        if (n < 0)
+            continue;
+        const std::string node = "/dev/" + entry;
+        std::string name = CaptureCardName(node);
+        if (!name.empty())
+            nodes.push_back({n, {std::move(name), node}});
     }
     std::sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<TVideoCaptureDevice> r;
@@ -319,6 +376,160 @@ std::vector<TVideoCaptureDevice> VideoCaptureDevices() {
         r.push_back(std::move(n.second));
     if (VideoCaptureTestPattern())
         r.push_back({"Test pattern", "testsrc"});
+    return r;
+}
+
+namespace {
+
+// Whether Id is a device node of the list (not the test pattern).
+bool ListedNode(const std::string& Id) {
+    if (Id.rfind("/dev/video", 0) != 0)
+        return false;
+    const auto devices = VideoCaptureDevices();
+    return std::any_of(devices.begin(), devices.end(),
+                       [&](const TVideoCaptureDevice& d) { return d.Id == Id; });
+}
+
+std::string FourCCText(uint32_t Code) {
+    std::string r;
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>((Code >> (8 * i)) & 0xFF);
+        r.push_back(c >= 0x20 && c < 0x7F ? c : ' ');
+    }
+    while (!r.empty() && r.back() == ' ')
+        r.pop_back();
+    return r;
+}
+
+// FFmpeg's name of a driver's pixel format, and its bits per pixel (0 for compressed ones).
+std::pair<const char*, int32_t> FFmpegPixelFormat(uint32_t Code) {
+    static const struct {
+        uint32_t Code;
+        const char* Name;
+        int32_t Bits;
+    } kTable[] = {
+        {V4L2_PIX_FMT_YUYV, "yuyv422", 16}, {V4L2_PIX_FMT_UYVY, "uyvy422", 16},
+        {V4L2_PIX_FMT_YVYU, "yvyu422", 16}, {V4L2_PIX_FMT_YUV420, "yuv420p", 12},
+        {V4L2_PIX_FMT_NV12, "nv12", 12},    {V4L2_PIX_FMT_RGB24, "rgb24", 24},
+        {V4L2_PIX_FMT_BGR24, "bgr24", 24},  {V4L2_PIX_FMT_GREY, "gray", 8},
+        {V4L2_PIX_FMT_MJPEG, "mjpeg", 0},   {V4L2_PIX_FMT_JPEG, "mjpeg", 0},
+        {V4L2_PIX_FMT_H264, "h264", 0},
+    };
+    for (const auto& e : kTable)
+        if (e.Code == Code)
+            return {e.Name, e.Bits};
+    return {"", 0};
+}
+
+} // namespace
+
+std::vector<TVideoCaptureFormat> VideoCaptureFormats(const std::string& Id) {
+    std::vector<TVideoCaptureFormat> r;
+    if (!ListedNode(Id))
+        return r;
+    const TDeviceNode node(Id);
+    if (node.Handle < 0)
+        return r;
+    // A driver lists as many as it likes: the lists are read only so far.
+    constexpr uint32_t kMaxEntries = 256;
+    for (uint32_t i = 0; i < kMaxEntries; ++i) {
+        v4l2_fmtdesc d{};
+        d.index = i;
+        d.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (node.Ioctl(VIDIOC_ENUM_FMT, &d) < 0)
+            break;
+        const auto [name, bits] = FFmpegPixelFormat(d.pixelformat);
+        TVideoCaptureFormat f;
+        f.FourCC = FourCCText(d.pixelformat);
+        f.FFmpegName = name;
+        bool sized = false;
+        for (uint32_t j = 0; j < kMaxEntries; ++j) {
+            v4l2_frmsizeenum s{};
+            s.index = j;
+            s.pixel_format = d.pixelformat;
+            if (node.Ioctl(VIDIOC_ENUM_FRAMESIZES, &s) < 0)
+                break;
+            sized = true;
+            TVideoCaptureFormat e = f;
+            if (s.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
+                e.MinWidth = e.MaxWidth =
+                    static_cast<int32_t>(std::min<uint32_t>(s.discrete.width, INT32_MAX));
+                e.MinHeight = e.MaxHeight =
+                    static_cast<int32_t>(std::min<uint32_t>(s.discrete.height, INT32_MAX));
+                // The bit rate of the size's first fixed frame interval.
+                v4l2_frmivalenum iv{};
+                iv.index = 0;
+                iv.pixel_format = d.pixelformat;
+                iv.width = s.discrete.width;
+                iv.height = s.discrete.height;
+                if (bits > 0 && node.Ioctl(VIDIOC_ENUM_FRAMEINTERVALS, &iv) == 0 &&
+                    iv.type == V4L2_FRMIVAL_TYPE_DISCRETE && iv.discrete.numerator > 0)
+                    e.BitRate = static_cast<int64_t>(bits) * e.MaxWidth * e.MaxHeight *
+                                iv.discrete.denominator / iv.discrete.numerator;
+                r.push_back(e);
+                continue;
+            }
+            e.MinWidth = static_cast<int32_t>(std::min<uint32_t>(s.stepwise.min_width, INT32_MAX));
+            e.MinHeight = static_cast<int32_t>(std::min<uint32_t>(s.stepwise.min_height, INT32_MAX));
+            e.MaxWidth = static_cast<int32_t>(std::min<uint32_t>(s.stepwise.max_width, INT32_MAX));
+            e.MaxHeight = static_cast<int32_t>(std::min<uint32_t>(s.stepwise.max_height, INT32_MAX));
+            e.StepWidth = static_cast<int32_t>(std::min<uint32_t>(s.stepwise.step_width, INT32_MAX));
+            e.StepHeight = static_cast<int32_t>(std::min<uint32_t>(s.stepwise.step_height, INT32_MAX));
+            r.push_back(e);
+            break; // a range is the format's only entry
+        }
+        if (!sized)
+            r.push_back(f);
+    }
+    return r;
+}
+
+bool VideoCaptureDeviceBusy(const std::string& Id) {
+    if (!ListedNode(Id))
+        return false;
+    const TDeviceNode node(Id);
+    if (node.Handle == -EBUSY)
+        return true;
+    if (node.Handle < 0)
+        return false;
+    // Asking for no buffers gives up none (this handle holds none) and is refused as busy
+    // while another handle streams from the device.
+    v4l2_requestbuffers req{};
+    req.count = 0;
+    req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    req.memory = V4L2_MEMORY_MMAP;
+    return node.Ioctl(VIDIOC_REQBUFS, &req) == -EBUSY;
+}
+
+std::vector<TVideoCaptureDevice> SoundCaptureDevices() {
+    std::vector<TVideoCaptureDevice> r;
+    // "CC-DD: id : name : playback 1 : capture 1", one line per card device.
+    if (FILE* f = std::fopen("/proc/asound/pcm", "re")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned card = 0, device = 0;
+            if (std::sscanf(line, "%2u-%2u:", &card, &device) != 2 || !std::strstr(line, "capture"))
+                continue;
+            std::string name;
+            const char* a = std::strchr(line, ':');
+            const char* b = a ? std::strchr(a + 1, ':') : nullptr;
+            const char* c = b ? std::strchr(b + 1, ':') : nullptr;
+            if (b && c)
+                name.assign(b + 1, c);
+            while (!name.empty() && name.front() == ' ')
+                name.erase(name.begin());
+            while (!name.empty() && name.back() == ' ')
+                name.pop_back();
+            for (char& ch : name)
+                if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+                    ch = ' ';
+            const std::string id = "hw:" + std::to_string(card) + "," + std::to_string(device);
+            r.push_back({name.empty() ? id : name, id});
+        }
+        std::fclose(f);
+    }
+    if (VideoCaptureTestPattern())
+        r.push_back({"Test tone", "sine"});
     return r;
 }
 
@@ -437,6 +648,7 @@ struct TMediaAudio::TImpl {
     int32_t Rate = 0, Channels = 0;
     int64_t Samples = 0; // per channel, handed out so far
     bool Ended = false;
+    bool Rebase = false; // after a seek: the count starts at the next block's time stamp
 };
 
 TMediaAudio::TMediaAudio() : fImpl(std::make_unique<TImpl>()) {}
@@ -454,6 +666,33 @@ bool TMediaAudio::Open(const std::string& FileName) {
     if (h < 0)
         return false;
     fImpl->Handle = t->AudioOpen(h, nullptr, nullptr);
+    if (!fImpl->Handle)
+        return false;
+    t->AudioInfo(fImpl->Handle, &fImpl->Rate, &fImpl->Channels);
+    return true;
+}
+
+bool TMediaAudio::OpenCapture(const std::string& Id) {
+    Close();
+    const TRsMediaTable* t = MediaTable();
+    const auto devices = SoundCaptureDevices();
+    if (!t || std::none_of(devices.begin(), devices.end(),
+                           [&](const TVideoCaptureDevice& d) { return d.Id == Id; }))
+        return false;
+    fImpl->Handle = t->SoundCaptureOpen(Id == "sine" ? RS_MEDIA_CAPTURE_PATTERN : RS_MEDIA_CAPTURE_DEVICE,
+                                        Id.c_str(), nullptr, nullptr);
+    if (!fImpl->Handle)
+        return false;
+    t->AudioInfo(fImpl->Handle, &fImpl->Rate, &fImpl->Channels);
+    return true;
+}
+
+bool TMediaAudio::OpenURL(const std::string& URL) {
+    Close();
+    const TRsMediaTable* t = MediaTable();
+    if (!t || URL.find('\0') != std::string::npos)
+        return false;
+    fImpl->Handle = t->SoundCaptureOpen(RS_MEDIA_CAPTURE_URL, URL.c_str(), nullptr, nullptr);
     if (!fImpl->Handle)
         return false;
     t->AudioInfo(fImpl->Handle, &fImpl->Rate, &fImpl->Channels);
@@ -497,8 +736,22 @@ bool TMediaAudio::ReadBlock(std::vector<int16_t>& Samples, int64_t& Time) {
         fImpl->Ended = r == RS_MEDIA_CAPTURE_ENDED;
         return false;
     }
+    if (fImpl->Rebase) {
+        fImpl->Rebase = false;
+        const int64_t t = MediaTable()->AudioLastTime(fImpl->Handle);
+        if (t >= 0)
+            fImpl->Samples = (t * fImpl->Rate + 5000000) / 10000000;
+    }
     Time = fImpl->Samples * 10000000 / fImpl->Rate;
     fImpl->Samples += sink.Frames;
+    return true;
+}
+
+bool TMediaAudio::Seek(int64_t Time) {
+    if (!fImpl->Handle || MediaTable()->AudioSeek(fImpl->Handle, std::max<int64_t>(Time, 0)) != 0)
+        return false;
+    fImpl->Ended = false;
+    fImpl->Rebase = true;
     return true;
 }
 

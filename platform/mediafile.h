@@ -123,6 +123,10 @@ class TAviWriter {
     // Palette: 256 entries 0x00RRGGBB for Palette8. All frames have the writer's size;
     // false when the frame does not fit or the encoder fails.
     bool WriteFrame(const uint8_t* Pixels, ptrdiff_t Stride, TAviFrameKind Kind, const uint32_t* Palette);
+    // A sound track of 16-bit PCM (before the first frame only), and blocks of it: Frames
+    // samples of every channel, interleaved. False when refused or the write failed.
+    bool AddSound(int32_t SampleRate, int32_t Channels);
+    bool WriteSound(const int16_t* Samples, int32_t Frames);
     // Ends the file (encoder flushed, index written). Returns 0 or a negative library
     // error code.
     int Finish();
@@ -142,6 +146,40 @@ struct TVideoCaptureDevice {
 
 // The capture devices in the order of their node numbers, then the test pattern when listed.
 std::vector<TVideoCaptureDevice> VideoCaptureDevices();
+
+// The system calls video device nodes are asked through: the names present in /dev
+// ("video0"...), open (a handle or a negative errno value), ioctl (0 or a negative errno
+// value) and close. Tests install a device of their own; null restores the system's. The
+// media module's capture itself always opens the real node.
+struct TVideoDeviceCalls {
+    std::function<std::vector<std::string>()> Nodes;
+    std::function<int(const std::string& Path)> Open;
+    std::function<int(int Handle, unsigned long Request, void* Arg)> Ioctl;
+    std::function<void(int Handle)> Close;
+};
+void SetVideoDeviceCalls(std::shared_ptr<const TVideoDeviceCalls> Calls);
+
+// One capture format a device offers: its four-character code, FFmpeg's name of it (empty
+// when FFmpeg has none), and a frame size (Min equals Max) or a range of sizes with their
+// steps; BitRate (bits a second) when the size and a frame interval are fixed, else 0.
+struct TVideoCaptureFormat {
+    std::string FourCC;
+    std::string FFmpegName;
+    int32_t MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;
+    int32_t StepWidth = 0, StepHeight = 0;
+    int64_t BitRate = 0;
+};
+// The formats the listed device Id offers, as its driver enumerates them (at most 256 formats
+// of 256 sizes each); empty for the test pattern, a name not listed or a device that does not
+// answer.
+std::vector<TVideoCaptureFormat> VideoCaptureFormats(const std::string& Id);
+// Whether the listed device Id is held by another program (it refuses to open, or to give up
+// buffers, as busy).
+bool VideoCaptureDeviceBusy(const std::string& Id);
+// The sound capture devices: each sound card's capture device ("hw:C,D", named by the card's
+// description), then the libraries' test tone ("sine", "Test tone") while the test pattern is
+// listed.
+std::vector<TVideoCaptureDevice> SoundCaptureDevices();
 // Whether the test pattern is listed as a device (a setting for tests and demonstrations; off
 // by default).
 void SetVideoCaptureTestPattern(bool Listed);
@@ -206,6 +244,11 @@ class TMediaAudio {
     // False when the file has no sound stream the media module can decode (or more than eight
     // channels).
     bool Open(const std::string& FileName);
+    // A live source of the sound device list (any other Id opens nothing).
+    bool OpenCapture(const std::string& Id);
+    // The sound of a stream at an "http://" or "https://" address, under the rules of
+    // TVideoCapture::OpenURL; false for any other text.
+    bool OpenURL(const std::string& URL);
     void Close();
     bool IsOpen() const;
     int32_t SampleRate() const;
@@ -214,6 +257,10 @@ class TMediaAudio {
     // the stream's first); false at the end (Ended) or on a failure.
     bool ReadBlock(std::vector<int16_t>& Samples, int64_t& Time);
     bool Ended() const;
+    // Goes to the last point at or before Time (100-ns units) decoding can start from, so the
+    // next blocks begin there, their times counted from it; false when the stream cannot be
+    // positioned (it stays where it was).
+    bool Seek(int64_t Time);
 
   private:
     struct TImpl;

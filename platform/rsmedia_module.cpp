@@ -571,8 +571,88 @@ struct TWriter {
     int64_t Written = 0;
     bool HeaderDone = false;
     bool Failed = false;
+    // A sound track: 16-bit PCM at SoundRate with SoundChannels interleaved; what comes before
+    // the first frame starts the file is held until then.
+    int32_t SoundRate = 0, SoundChannels = 0;
+    AVStream* SoundSt = nullptr;
+    int64_t SoundWritten = 0;
+    std::vector<int16_t> SoundHeld;
 
     ~TWriter() { Free(); }
+
+    bool AddSound(int32_t Rate, int32_t Channels) {
+        if (HeaderDone || SoundRate || Rate < 1 || Rate > 768000 || Channels < 1 || Channels > 8)
+            return false;
+        SoundRate = Rate;
+        SoundChannels = Channels;
+        return true;
+    }
+
+    bool StartSound() {
+        if (!SoundRate)
+            return true;
+        SoundSt = avformat_new_stream(Fmt, nullptr);
+        if (!SoundSt)
+            return false;
+        AVCodecParameters* par = SoundSt->codecpar;
+        par->codec_type = AVMEDIA_TYPE_AUDIO;
+        par->codec_id = AV_CODEC_ID_PCM_S16LE;
+        par->sample_rate = SoundRate;
+        av_channel_layout_default(&par->ch_layout, SoundChannels);
+        par->format = AV_SAMPLE_FMT_S16;
+        par->bits_per_coded_sample = 16;
+        par->block_align = 2 * SoundChannels;
+        par->bit_rate = int64_t(SoundRate) * SoundChannels * 16;
+        SoundSt->time_base = AVRational{1, SoundRate};
+        return true;
+    }
+
+    // Frames samples of every channel, interleaved, as one packet stamped by the samples
+    // written before it.
+    bool PutSound(const int16_t* Samples, int32_t Frames) {
+        const int bytes = Frames * SoundChannels * 2;
+        if (av_new_packet(Pkt, bytes) < 0)
+            return false;
+        for (int i = 0; i < Frames * SoundChannels; ++i) {
+            const auto v = static_cast<uint16_t>(Samples[i]);
+            Pkt->data[2 * i] = static_cast<uint8_t>(v & 0xFF);
+            Pkt->data[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+        }
+        Pkt->pts = Pkt->dts = SoundWritten;
+        Pkt->duration = Frames;
+        Pkt->stream_index = SoundSt->index;
+        Pkt->flags |= AV_PKT_FLAG_KEY;
+        av_packet_rescale_ts(Pkt, AVRational{1, SoundRate}, SoundSt->time_base);
+        SoundWritten += Frames;
+        const int r = av_interleaved_write_frame(Fmt, Pkt);
+        av_packet_unref(Pkt);
+        return r >= 0;
+    }
+
+    bool FlushHeldSound() {
+        if (SoundHeld.empty())
+            return true;
+        std::vector<int16_t> held;
+        held.swap(SoundHeld);
+        return PutSound(held.data(), static_cast<int32_t>(held.size() / static_cast<size_t>(SoundChannels)));
+    }
+
+    bool WriteSound(const int16_t* Samples, int32_t Frames) {
+        if (Failed || !Fmt || !SoundRate || !Samples || Frames < 0 || Frames > (1 << 24))
+            return false;
+        if (!HeaderDone) {
+            // Held until the first frame: at most a minute of sound.
+            if (SoundHeld.size() + size_t(Frames) * SoundChannels > size_t(SoundRate) * SoundChannels * 60)
+                return false;
+            SoundHeld.insert(SoundHeld.end(), Samples, Samples + size_t(Frames) * SoundChannels);
+            return true;
+        }
+        if (!FlushHeldSound() || !PutSound(Samples, Frames)) {
+            Failed = true;
+            return false;
+        }
+        return true;
+    }
 
     void Free() {
         sws_freeContext(Sws);
@@ -641,7 +721,7 @@ struct TWriter {
             if (!Sws)
                 return false;
         }
-        if (avformat_write_header(Fmt, nullptr) < 0)
+        if (!StartSound() || avformat_write_header(Fmt, nullptr) < 0)
             return false;
         HeaderDone = true;
         return true;
@@ -697,6 +777,8 @@ struct TWriter {
             return AVERROR(EINVAL);
         int r = 0;
         if (!HeaderDone && !Start(RS_MEDIA_BGR24))
+            r = AVERROR_UNKNOWN;
+        if (r == 0 && SoundSt && !FlushHeldSound())
             r = AVERROR_UNKNOWN;
         if (r == 0 && Enc) {
             r = avcodec_send_frame(Enc, nullptr);
@@ -879,6 +961,37 @@ AVRational StreamRate(const AVFormatContext* Fmt, int Stream) {
 // ---- Capture from live sources ----
 
 // "/dev/video" and one to three digits: the only device names a capture opens.
+// The device and network parts of the libraries, registered once.
+void RegisterDevices() {
+    QuietLibraries();
+    static const bool registered = [] {
+        avdevice_register_all();
+        avformat_network_init();
+        return true;
+    }();
+    (void)registered;
+}
+
+// A sound card's capture device as the sound library names it: "hw:" and card and device
+// numbers of one or two digits each.
+bool IsSoundDeviceName(const char* Name) {
+    if (std::strncmp(Name, "hw:", 3) != 0)
+        return false;
+    const char* p = Name + 3;
+    for (int part = 0; part < 2; ++part) {
+        int digits = 0;
+        while (*p >= '0' && *p <= '9') {
+            ++p;
+            ++digits;
+        }
+        if (digits < 1 || digits > 2)
+            return false;
+        if (part == 0 && *p++ != ',')
+            return false;
+    }
+    return *p == 0;
+}
+
 bool IsVideoDeviceNode(const char* Name) {
     constexpr const char kPrefix[] = "/dev/video";
     if (std::strncmp(Name, kPrefix, sizeof kPrefix - 1) != 0)
@@ -916,6 +1029,44 @@ int OpenOwnAddressOnly(AVFormatContext* S, AVIOContext** PB, const char* Url, in
     return open(S, PB, Url, Flags, Options);
 }
 
+// Opens a live input into D.Fmt: Url through Format, with D's interruption; a stream (an
+// "http://" or "https://" address, Format null) over http, https, tcp and tls alone, through
+// the demuxers of video files, its peer checked, ten seconds at most without data, reaching
+// only its own address; anything else reaches no other file at all. Opts is freed.
+bool OpenLiveInput(TDecoding& D, const std::string& Url, const AVInputFormat* Format, bool Stream,
+                   AVDictionary* Opts) {
+    if (Stream) {
+        av_dict_set(&Opts, "protocol_whitelist", "http,https,tcp,tls", 0);
+        av_dict_set(&Opts, "format_whitelist", kVideoDemuxers, 0);
+        av_dict_set(&Opts, "rw_timeout", "10000000", 0);
+        av_dict_set(&Opts, "reconnect", "0", 0);
+        // The peer of an https address is checked against the system's authorities and the
+        // address's host name (the libraries' default checks nothing).
+        av_dict_set(&Opts, "tls_verify", "1", 0);
+    } else if (!Format) {
+        av_dict_free(&Opts);
+        return false;
+    }
+    D.Fmt = avformat_alloc_context();
+    if (!D.Fmt) {
+        av_dict_free(&Opts);
+        return false;
+    }
+    D.Fmt->interrupt_callback = AVIOInterruptCB{TDecoding::InterruptCallback, &D};
+    if (Stream) {
+        g_defaultIOOpen.store(D.Fmt->io_open);
+        D.Fmt->io_open = OpenOwnAddressOnly;
+    } else
+        D.Fmt->io_open = RefuseIOOpen;
+    const int r = avformat_open_input(&D.Fmt, Url.c_str(), Format, &Opts);
+    av_dict_free(&Opts);
+    if (r < 0) {
+        D.Fmt = nullptr; // freed by the failed open
+        return false;
+    }
+    return true;
+}
+
 struct TCapture : TDecoding {
     int64_t FirstPts = AV_NOPTS_VALUE;
 
@@ -927,13 +1078,7 @@ struct TCapture : TDecoding {
 
     bool Open(int32_t Kind, const char* Name, int32_t Width, int32_t Height, int32_t RateNum, int32_t RateDen,
               const char* InputFormat) {
-        QuietLibraries();
-        static const bool registered = [] {
-            avdevice_register_all();
-            avformat_network_init();
-            return true;
-        }();
-        (void)registered;
+        RegisterDevices();
         if ((Width > 0) != (Height > 0) || Width < 0 || Height < 0 || Width > kMaxFrameSide ||
             Height > kMaxFrameSide || RateNum < 0 || (RateNum > 0 && RateDen <= 0) ||
             !IsPlainName(InputFormat))
@@ -967,34 +1112,10 @@ struct TCapture : TDecoding {
         }
         const bool stream = Kind == RS_MEDIA_CAPTURE_URL && IsStreamAddress(Name) && Width == 0 &&
                             RateNum == 0 && !*InputFormat;
-        if (stream) {
+        if (stream)
             url = Name;
-            av_dict_set(&opts, "protocol_whitelist", "http,https,tcp,tls", 0);
-            av_dict_set(&opts, "format_whitelist", kVideoDemuxers, 0);
-            av_dict_set(&opts, "rw_timeout", "10000000", 0);
-            av_dict_set(&opts, "reconnect", "0", 0);
-            // The peer of an https address is checked against the system's authorities and
-            // the address's host name (the libraries' default checks nothing).
-            av_dict_set(&opts, "tls_verify", "1", 0);
-        } else if (!format)
+        if (!OpenLiveInput(*this, url, stream ? nullptr : format, stream, opts))
             return false;
-        Fmt = avformat_alloc_context();
-        if (!Fmt) {
-            av_dict_free(&opts);
-            return false;
-        }
-        Fmt->interrupt_callback = AVIOInterruptCB{InterruptCallback, static_cast<TDecoding*>(this)};
-        if (stream) {
-            g_defaultIOOpen.store(Fmt->io_open);
-            Fmt->io_open = OpenOwnAddressOnly;
-        } else
-            Fmt->io_open = RefuseIOOpen;
-        const int r = avformat_open_input(&Fmt, url.c_str(), format, &opts);
-        av_dict_free(&opts);
-        if (r < 0) {
-            Fmt = nullptr; // freed by the failed open
-            return false;
-        }
         if (avformat_find_stream_info(Fmt, nullptr) < 0)
             return false;
         if (!OpenVideoDecoder(Fmt, MaxPixels, 1, Stream, Dec))
@@ -1055,6 +1176,10 @@ struct TAudio : TDecoding {
     int Channels = 0, Rate = 0;
     std::vector<int16_t> Out;
 
+    // A live source (a sound card, the test tone) instead of a file.
+    int32_t LiveKind = -1;
+    std::string LiveName;
+
     ~TAudio() {
         FreeDecoder();
         CloseInput(Fmt, IO);
@@ -1062,10 +1187,35 @@ struct TAudio : TDecoding {
             ::close(Source.Handle);
     }
 
+    // A live source: a sound card's capture device, or the libraries' test tone (a 440 Hz
+    // sine at 44,100 samples a second, described by the module alone).
+    bool OpenLive() {
+        RegisterDevices();
+        std::string url;
+        const AVInputFormat* format = nullptr;
+        const bool stream = LiveKind == RS_MEDIA_CAPTURE_URL && IsStreamAddress(LiveName.c_str());
+        if (LiveKind == RS_MEDIA_CAPTURE_PATTERN && LiveName == "sine") {
+            format = av_find_input_format("lavfi");
+            url = "sine=frequency=440:sample_rate=44100";
+        } else if (LiveKind == RS_MEDIA_CAPTURE_DEVICE && IsSoundDeviceName(LiveName.c_str())) {
+            format = av_find_input_format("alsa");
+            url = LiveName;
+        } else if (stream) {
+            url = LiveName;
+        }
+        return (format || stream) && OpenLiveInput(*this, url, format, stream, nullptr) && OpenStream();
+    }
+
     bool Open() {
+        if (LiveKind >= 0)
+            return OpenLive();
         AVIOInterruptCB cb{InterruptCallback, static_cast<TDecoding*>(this)};
         Fmt = OpenInput(&Source, IO, &cb);
-        if (!Fmt || avformat_find_stream_info(Fmt, nullptr) < 0)
+        return Fmt && OpenStream();
+    }
+
+    bool OpenStream() {
+        if (avformat_find_stream_info(Fmt, nullptr) < 0)
             return false;
         Stream = av_find_best_stream(Fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (Stream < 0)
@@ -1132,6 +1282,25 @@ struct TAudio : TDecoding {
         }
     }
 
+    // The time of the last frame given, in 100-ns units from the stream's start; -1 when the
+    // frame had no time stamp.
+    int64_t LastTime = -1;
+
+    // Goes to the last point at or before Time (100-ns units from the stream's start) the
+    // demuxer can start decoding from; the frames read next begin there.
+    bool Seek(int64_t Time) {
+        const AVStream* st = Fmt->streams[Stream];
+        const int64_t origin = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+        const int64_t ts = av_rescale_q(Time, AVRational{1, 10000000}, st->time_base) + origin;
+        if (av_seek_frame(Fmt, Stream, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
+            av_seek_frame(Fmt, Stream, origin, AVSEEK_FLAG_BACKWARD) < 0)
+            return false;
+        avcodec_flush_buffers(Dec);
+        Ended = Draining = false;
+        LastTime = -1;
+        return true;
+    }
+
     // The next decoded frame to Sink; false at the end (Ended) or on failure.
     bool Read(TRsMediaAudioSink Sink, void* Context) {
         for (;;) {
@@ -1143,6 +1312,15 @@ struct TAudio : TDecoding {
                 const int ch = Frame->ch_layout.nb_channels;
                 // A frame whose layout differs from the stream's is left out.
                 if (n > 0 && ch == Channels && Frame->sample_rate == Rate) {
+                    const AVStream* st = Fmt->streams[Stream];
+                    const int64_t pts = Frame->best_effort_timestamp != AV_NOPTS_VALUE
+                                            ? Frame->best_effort_timestamp
+                                            : Frame->pts;
+                    const int64_t origin = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+                    LastTime = pts == AV_NOPTS_VALUE
+                                   ? -1
+                                   : std::max<int64_t>(0, av_rescale_q(pts - origin, st->time_base,
+                                                                       AVRational{1, 10000000}));
                     Out.resize(static_cast<size_t>(n) * ch);
                     for (int i = 0; i < n; ++i)
                         for (int c = 0; c < ch; ++c)
@@ -1238,6 +1416,34 @@ int32_t AudioRead(RsMediaAudio* Audio, TRsMediaAudioSink Sink, void* Context) {
     }
 }
 
+RsMediaAudio* SoundCaptureOpen(int32_t Kind, const char* Name, TRsMediaInterruptProc Interrupt,
+                               void* InterruptContext) {
+    TAudio* a = nullptr;
+    try {
+        a = new TAudio;
+        a->LiveKind = Kind;
+        a->LiveName = Name ? Name : "";
+    } catch (...) {
+        delete a;
+        return nullptr;
+    }
+    a->InterruptProc = Interrupt;
+    a->InterruptContext = InterruptContext;
+    return reinterpret_cast<RsMediaAudio*>(OpenOrFree(a));
+}
+
+int32_t AudioSeek(RsMediaAudio* Audio, int64_t Time) {
+    try {
+        return reinterpret_cast<TAudio*>(Audio)->Seek(Time) ? 0 : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+int64_t AudioLastTime(const RsMediaAudio* Audio) {
+    return reinterpret_cast<const TAudio*>(Audio)->LastTime;
+}
+
 void ReaderInfo(const RsMediaReader* Reader, int64_t* FrameCount, int32_t* RateNum, int32_t* RateDen,
                 int32_t* Width, int32_t* Height) {
     const auto* r = reinterpret_cast<const TReader*>(Reader);
@@ -1322,6 +1528,18 @@ int32_t WriterFinish(RsMediaWriter* Writer) {
     }
 }
 
+int32_t WriterAddSound(RsMediaWriter* Writer, int32_t SampleRate, int32_t Channels) {
+    return reinterpret_cast<TWriter*>(Writer)->AddSound(SampleRate, Channels) ? 0 : 1;
+}
+
+int32_t WriterWriteSound(RsMediaWriter* Writer, const int16_t* Samples, int32_t Frames) {
+    try {
+        return reinterpret_cast<TWriter*>(Writer)->WriteSound(Samples, Frames) ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
+}
+
 int64_t WriterFramesWritten(const RsMediaWriter* Writer) {
     return reinterpret_cast<const TWriter*>(Writer)->Written;
 }
@@ -1399,6 +1617,11 @@ const TRsMediaTable kTable = {
     AudioInfo,
     AudioRead,
     ReaderRotation,
+    AudioSeek,
+    AudioLastTime,
+    SoundCaptureOpen,
+    WriterAddSound,
+    WriterWriteSound,
 };
 
 } // namespace

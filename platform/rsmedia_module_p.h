@@ -50,7 +50,7 @@ enum {
 // The version of the table's calls: raised whenever a call's meaning or parameters change
 // while the table keeps its size (a module of another build is then refused, as a missing one
 // is, instead of being called wrongly).
-#define RS_MEDIA_TABLE_VERSION 4
+#define RS_MEDIA_TABLE_VERSION 6
 
 // Kinds of capture source: a video device node, a test pattern the libraries draw, or a
 // stream at an http or https address.
@@ -139,6 +139,26 @@ typedef struct TRsMediaTable {
     // The turn the video stream's frames take to be shown upright, counter-clockwise, to the
     // nearest quarter: 0, 90, 180 or 270 (0 when the file says nothing).
     int32_t (*ReaderRotation)(const RsMediaReader* Reader);
+    // Goes to the last point at or before Time (100-ns units from the sound stream's start)
+    // that decoding can start from, so the blocks read next begin there; 0 on success.
+    int32_t (*AudioSeek)(RsMediaAudio* Audio, int64_t Time);
+    // The time of the block AudioRead gave last, in 100-ns units from the stream's start; -1
+    // when it had no time stamp.
+    int64_t (*AudioLastTime)(const RsMediaAudio* Audio);
+    // Opens a live sound source: Kind RS_MEDIA_CAPTURE_DEVICE with Name a sound card's capture
+    // device ("hw:" card "," device, one or two digits each; no other name is opened), or
+    // RS_MEDIA_CAPTURE_PATTERN with Name "sine" (the libraries' 440 Hz test tone at 44,100
+    // samples a second, described by the module), or RS_MEDIA_CAPTURE_URL with a stream's
+    // address under CaptureOpen's rules (its first sound stream). Read with AudioRead; null
+    // when it does not open.
+    RsMediaAudio* (*SoundCaptureOpen)(int32_t Kind, const char* Name, TRsMediaInterruptProc Interrupt,
+                                      void* InterruptContext);
+    // Gives the file a sound track of 16-bit PCM at SampleRate with Channels (1 to 8)
+    // interleaved; before the first frame only. 0 on success.
+    int32_t (*WriterAddSound)(RsMediaWriter* Writer, int32_t SampleRate, int32_t Channels);
+    // Appends Frames samples of every channel to the sound track (held until the first frame
+    // starts the file); 0 on success.
+    int32_t (*WriterWriteSound)(RsMediaWriter* Writer, const int16_t* Samples, int32_t Frames);
 } TRsMediaTable;
 
 // The module's one entry: its table.

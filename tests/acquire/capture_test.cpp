@@ -4,6 +4,7 @@
 // device list are ever opened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -529,6 +530,75 @@ TEST(CaptureFormats, SubTypesAndFFmpegNames) {
           TCase{"I420", "yuv420p"}, TCase{"", "yuv444p12le"}, TCase{"", ""}}) {
         SCOPED_TRACE(c.FFmpeg);
         EXPECT_EQ(SubTypeOfFFmpegFormat(c.FFmpeg), c.SubType);
+    }
+}
+
+} // namespace rs::capture_test
+
+namespace rs::capture_test {
+
+// The sound input beside the pictures: the libraries' test tone goes into the file as 16-bit
+// PCM, as far as the frames written reach, and its samples are those ffmpeg's own tone gives.
+TEST_F(Capture, SoundInputGoesIntoTheFileBesideThePictures) {
+    // The tone is listed only with the test pattern; names not in the list open nothing.
+    TMediaAudio probe;
+    SetVideoCaptureTestPattern(false);
+    EXPECT_FALSE(probe.OpenCapture("sine"));
+    SetVideoCaptureTestPattern(true);
+    for (const char* name : {"sine=frequency=1", "hw:0,0", "hw:../x", "default", "anullsrc", ""})
+        EXPECT_FALSE(probe.OpenCapture(name)) << name;
+    ASSERT_TRUE(probe.OpenCapture("sine"));
+    EXPECT_EQ(probe.SampleRate(), 44100);
+    EXPECT_EQ(probe.Channels(), 1);
+    probe.Close();
+
+    const std::string theirs = dir_.File("theirs.raw");
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                       "sine=frequency=440:sample_rate=44100", "-t", "5", "-f", "s16le", theirs}),
+              0);
+    const auto tone = ReadBytes(theirs);
+    for (const char* ext : {"avi", "asf"}) {
+        SCOPED_TRACE(ext);
+        TRSDirectShow ds;
+        SelectPattern(ds);
+        const auto& sounds = ds.AudioInputs();
+        ASSERT_FALSE(sounds.empty());
+        EXPECT_EQ(sounds.back(), "Test tone");
+        ds.SetAudioInput(static_cast<int32_t>(sounds.size()) - 1, 0);
+        if (std::string(ext) == "asf") {
+            // The ASF muxer takes no raw frames: the pictures go in as MJPEG.
+            const auto& codecs = ds.VideoCodecs();
+            const auto mjpg = std::find(codecs.begin(), codecs.end(), "MJPG");
+            ASSERT_NE(mjpg, codecs.end());
+            ds.SetVideoCodec(static_cast<int32_t>(mjpg - codecs.begin()));
+        }
+        ds.FileOutput = dir_.File(std::string("with_sound.") + ext);
+        ASSERT_TRUE(ds.Connect()) << ds.LastError();
+        CaptureFrames(ds, 25);
+        const int64_t frames = ds.FramesWritten();
+        ASSERT_GE(frames, 25);
+        ds.Disconnect();
+
+        std::string out;
+        ASSERT_EQ(RunToolCapture({"ffprobe", "-v", "error", "-show_entries",
+                                  "stream=codec_type,codec_name,sample_rate,channels", "-of", "csv=p=0",
+                                  ds.FileOutput},
+                                 out),
+                  0);
+        EXPECT_NE(out.find("video"), std::string::npos) << out;
+        EXPECT_NE(out.find("pcm_s16le,audio,44100,1"), std::string::npos) << out;
+        // The track's samples: as many as the frames' time holds (to one block of the tone),
+        // equal to ffmpeg's tone from its start.
+        const std::string ours = dir_.File("ours.raw");
+        ASSERT_EQ(
+            RunTool({"ffmpeg", "-v", "error", "-y", "-i", ds.FileOutput, "-map", "0:a", "-f", "s16le", ours}),
+            0);
+        const auto got = ReadBytes(ours);
+        const size_t want = static_cast<size_t>(frames * 44100 / 25) * 2;
+        EXPECT_GE(got.size(), want);
+        EXPECT_LT(got.size(), want + 1024 * 2 + 2);
+        ASSERT_GE(tone.size(), got.size());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), tone.begin()));
     }
 }
 

@@ -136,6 +136,9 @@ TEST(SourceReaderInputs, FileAddressesAndRefusedAddresses) {
         EXPECT_FALSE(r.SetURLInput(url));
         EXPECT_EQ(r.StreamCount(), 0) << "the earlier input is closed";
         EXPECT_TRUE(r.GetNextSample()->Buffers.empty());
+        // A stream's sound is opened under the same rules.
+        TMediaAudio sound;
+        EXPECT_FALSE(sound.OpenURL(url));
     }
 }
 
@@ -487,6 +490,56 @@ TEST_F(SourceReaderSound, BlocksBetweenFramesEqualFfmpegsSamples) {
     ASSERT_LE(at + s->Buffers[0].size(), want_.size());
     EXPECT_TRUE(std::string(s->Buffers[0].begin(), s->Buffers[0].end()) ==
                 want_.substr(at, s->Buffers[0].size()));
+}
+
+// A new position goes to the sound's nearest point before it (not a decode from the start):
+// the block on show there comes first, and from the position on its samples are those ffmpeg
+// decodes when it seeks to the same time, for PCM and for FLAC, forwards and back.
+TEST_F(SourceReaderSound, NewPositionGivesTheSoundThereAsFfmpegDecodesIt) {
+    const std::string flac = dir_.File("clip_flac.mkv");
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-i", file_, "-c:v", "copy", "-c:a", "flac", flac}), 0);
+    for (const std::string& file : {file_, flac}) {
+        SCOPED_TRACE(file);
+        // The sound itself goes there: its next block starts near the time, not at 0.
+        TMediaAudio sound;
+        ASSERT_TRUE(sound.Open(file));
+        ASSERT_TRUE(sound.Seek(7000000));
+        std::vector<int16_t> block;
+        int64_t time = -1;
+        ASSERT_TRUE(sound.ReadBlock(block, time));
+        EXPECT_GT(time, 5000000);
+        EXPECT_LE(time, 7000000);
+        TRSMediaFoundationSourceReader r;
+        ASSERT_TRUE(r.SetFileInput(file));
+        r.SetSelectedStreams("Video", false);
+        for (const int64_t at : {7000000LL, 2500000LL, 9000000LL, 0LL}) {
+            SCOPED_TRACE(at);
+            r.SetPosition(at);
+            auto s = r.GetNextSample();
+            ASSERT_EQ(s->StreamType, "Audio");
+            ASSERT_LE(s->TimeStamp, at);
+            ASSERT_GT(s->TimeStamp + s->Duration, at);
+            // The rest of the sound from the position, as our blocks give it.
+            std::string ours(s->Buffers[0].begin(), s->Buffers[0].end());
+            ours.erase(0, static_cast<size_t>((at - s->TimeStamp) * 8000 / 10000000) * 4);
+            for (int i = 0; i < 1000; ++i) {
+                auto n = r.GetNextSample();
+                if (n->Buffers.empty())
+                    break;
+                ours.append(n->Buffers[0].begin(), n->Buffers[0].end());
+            }
+            const std::string pcm = dir_.File("from.raw");
+            char when[32];
+            std::snprintf(when, sizeof when, "%.7f", at / 1e7);
+            ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-ss", when, "-i", file, "-map", "0:a", "-f",
+                               "s16le", pcm}),
+                      0);
+            const std::string theirs = ReadAll(pcm);
+            ASSERT_FALSE(theirs.empty());
+            EXPECT_EQ(ours.size(), theirs.size());
+            EXPECT_TRUE(ours == theirs);
+        }
+    }
 }
 
 // Counts what the reader's thread tells, by the sample's stream.
