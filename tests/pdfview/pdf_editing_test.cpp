@@ -257,6 +257,7 @@ TEST_F(PdfEditing, AttachmentNamesAndDescriptionsInEveryEncoding) {
         {"plain.txt", "An ASCII description"},
         {"résumé – €.txt", "Ünïcödé – in PDFDocEncoding"},
         {"Ελληνικά 文件.txt", "Описание"},
+        {"\xF0\x9F\x93\x8E clip œ.txt", "beyond the basic plane: \xF0\x9F\x93\x8E"},
     };
     for (const TCase& c : cases) {
         TPdfAttachment a = fDoc.Attachments().Add(c.Name);
@@ -270,8 +271,14 @@ TEST_F(PdfEditing, AttachmentNamesAndDescriptionsInEveryEncoding) {
     ExpectQpdfClean(f);
     std::string list;
     ASSERT_EQ(RunToolCapture({"pdfdetach", "-list", "-enc", "UTF-8", f}, list), 0);
-    for (const TCase& c : cases)
-        EXPECT_NE(list.find(": " + c.Name + "\n"), std::string::npos) << c.Name << "\n" << list;
+    // pdfdetach (poppler 22.12) writes each half of a surrogate pair as a character of its own,
+    // so the name beyond the basic plane is checked through qpdf only.
+    for (const TCase& c : cases) {
+        if (static_cast<uint8_t>(c.Name[0]) != 0xF0) {
+            EXPECT_NE(list.find(": " + c.Name + "\n"), std::string::npos) << c.Name << "\n" << list;
+        }
+    }
+    EXPECT_NE(list.find("4: "), std::string::npos) << list;
     // qpdf reads the descriptions and both file names (/F and /UF) as they were given.
     std::string verbose;
     ASSERT_EQ(RunToolCapture({"qpdf", "--list-attachments", "--verbose", f}, verbose), 0);
@@ -285,7 +292,7 @@ TEST_F(PdfEditing, AttachmentNamesAndDescriptionsInEveryEncoding) {
     const std::string bytes = ReadAll(f);
     TPdfDocument back;
     back.LoadFromFile(f);
-    ASSERT_EQ(back.Attachments().Count(), 3);
+    ASSERT_EQ(back.Attachments().Count(), 4);
     for (const TCase& c : cases) {
         const int32_t i = back.Attachments().IndexOf(c.Name);
         ASSERT_GE(i, 0) << c.Name;

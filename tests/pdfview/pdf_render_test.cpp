@@ -372,6 +372,19 @@ TEST_F(PdfRender, APageDrawnIntoABitmap) {
                 EXPECT_LE(got.At(200 + x, 100 + y)[1], 1) << x << "," << y;
             }
     EXPECT_GT(black, 0);
+    // Turned a quarter: the same pixels as the page drawn turned into a plain buffer.
+    TPdfBitmap turned(792, 612, false);
+    turned.FillRect(0, 0, 792, 612, 0xFFFFFFFF);
+    doc.Pages(0).DrawToPdfBitmap(turned, 0, 0, 792, 612, TPdfPageRotation::pr90Clockwise, 0);
+    std::vector<uint8_t> plain(792 * 612 * 4);
+    doc.Pages(0).DrawToBuffer(plain.data(), 792 * 4, 792, 612, TPdfPageRotation::pr90Clockwise, 0);
+    int worst = 0;
+    for (int32_t y = 0; y < 612; ++y)
+        for (int32_t x = 0; x < 792 * 4; ++x)
+            if (x % 4 != 3)
+                worst = std::max(
+                    worst, std::abs(turned.ScanLine(y)[x] - plain[static_cast<size_t>(y) * 792 * 4 + x]));
+    EXPECT_LE(worst, 1);
     // Nothing to draw: a rectangle wholly outside or empty.
     doc.Pages(0).DrawToPdfBitmap(b, 400, 0, 612, 792, TPdfPageRotation::prNormal, 0);
     doc.Pages(0).DrawToPdfBitmap(b, 0, 0, 0, 792, TPdfPageRotation::prNormal, 0);
