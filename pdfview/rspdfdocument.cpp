@@ -238,17 +238,23 @@ void TPdfPage::DrawToPdfBitmap(TPdfBitmap& APdfBitmap, int32_t X, int32_t Y, int
         return;
     const int32_t w = static_cast<int32_t>(x1 - x0), h = static_cast<int32_t>(y1 - y0);
     // Drawn without paper, then put over the bitmap's pixels: what a caller filled shows
-    // where the page has no content.
-    std::vector<uint8_t> slice(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    // where the page has no content. A large bitmap is drawn in bands of at most 64 MiB, so
+    // the slice never costs as much again as the bitmap itself.
+    const int32_t band =
+        static_cast<int32_t>(std::clamp<int64_t>((int64_t{64} << 20) / (int64_t{w} * 4), 1, h));
+    std::vector<uint8_t> slice(static_cast<size_t>(w) * static_cast<size_t>(band) * 4);
     const int32_t flags =
         (DrawFlags & (RS_PDF_RENDER_ANNOT | RS_PDF_RENDER_PRINTING)) | RS_PDF_RENDER_TRANSPARENT;
-    const int32_t err =
-        PdfEngine().RenderPageArea(fDocument->fDocument, fIndex, Width, Height, static_cast<int32_t>(x0 - X),
-                                   static_cast<int32_t>(y0 - Y), w, h, static_cast<int32_t>(Rotate), flags,
-                                   0x00FFFFFF, slice.data(), static_cast<ptrdiff_t>(w) * 4);
-    if (err != 0)
-        throw EPdfException(EngineErrorText(err));
-    APdfBitmap.PutOver(static_cast<int32_t>(x0), static_cast<int32_t>(y0), slice.data(), w, h);
+    for (int32_t top = 0; top < h; top += band) {
+        const int32_t rows = std::min(band, h - top);
+        const int32_t err = PdfEngine().RenderPageArea(
+            fDocument->fDocument, fIndex, Width, Height, static_cast<int32_t>(x0 - X),
+            static_cast<int32_t>(y0 - Y) + top, w, rows, static_cast<int32_t>(Rotate), flags, 0x00FFFFFF,
+            slice.data(), static_cast<ptrdiff_t>(w) * 4);
+        if (err != 0)
+            throw EPdfException(EngineErrorText(err));
+        APdfBitmap.PutOver(static_cast<int32_t>(x0), static_cast<int32_t>(y0) + top, slice.data(), w, rows);
+    }
 }
 
 namespace {

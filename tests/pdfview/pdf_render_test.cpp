@@ -385,6 +385,22 @@ TEST_F(PdfRender, APageDrawnIntoABitmap) {
                 worst = std::max(
                     worst, std::abs(turned.ScanLine(y)[x] - plain[static_cast<size_t>(y) * 792 * 4 + x]));
     EXPECT_LE(worst, 1);
+    // A bitmap above 64 MiB is drawn in bands: no seam where one band meets the next.
+    {
+        const int32_t bw = 4096, bh = 4400; // 4096 rows a band: two bands
+        TPdfBitmap big(bw, bh, false);
+        big.FillRect(0, 0, bw, bh, 0xFFFFFFFF);
+        doc.Pages(0).DrawToPdfBitmap(big, 0, 0, bw, bh, TPdfPageRotation::prNormal, 0);
+        std::vector<uint8_t> whole(static_cast<size_t>(bw) * bh * 4);
+        doc.Pages(0).DrawToBuffer(whole.data(), bw * 4, bw, bh, TPdfPageRotation::prNormal, 0);
+        int worstBand = 0;
+        for (int32_t y = 0; y < bh; ++y)
+            for (int32_t x = 0; x < bw * 4; ++x)
+                if (x % 4 != 3)
+                    worstBand = std::max(
+                        worstBand, std::abs(big.ScanLine(y)[x] - whole[static_cast<size_t>(y) * bw * 4 + x]));
+        EXPECT_LE(worstBand, 1);
+    }
     // Nothing to draw: a rectangle wholly outside or empty.
     doc.Pages(0).DrawToPdfBitmap(b, 400, 0, 612, 792, TPdfPageRotation::prNormal, 0);
     doc.Pages(0).DrawToPdfBitmap(b, 0, 0, 0, 792, TPdfPageRotation::prNormal, 0);
