@@ -225,6 +225,38 @@ void TPdfPage::DrawAreaToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t FullWid
         throw EPdfException(EngineErrorText(err));
 }
 
+void TPdfPage::DrawToPdfBitmap(TPdfBitmap& APdfBitmap, int32_t X, int32_t Y, int32_t Width, int32_t Height,
+                               TPdfPageRotation Rotate, int32_t DrawFlags) {
+    Open();
+    if (Width <= 0 || Height <= 0)
+        return;
+    // The part of the page's rectangle inside the bitmap.
+    const int64_t x0 = std::max<int64_t>(X, 0), y0 = std::max<int64_t>(Y, 0);
+    const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(X) + Width, APdfBitmap.Width());
+    const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(Y) + Height, APdfBitmap.Height());
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    const int32_t w = static_cast<int32_t>(x1 - x0), h = static_cast<int32_t>(y1 - y0);
+    // Drawn without paper, then put over the bitmap's pixels: what a caller filled shows
+    // where the page has no content. A large bitmap is drawn in bands of at most 64 MiB, so
+    // the slice never costs as much again as the bitmap itself.
+    const int32_t band =
+        static_cast<int32_t>(std::clamp<int64_t>((int64_t{64} << 20) / (int64_t{w} * 4), 1, h));
+    std::vector<uint8_t> slice(static_cast<size_t>(w) * static_cast<size_t>(band) * 4);
+    const int32_t flags =
+        (DrawFlags & (RS_PDF_RENDER_ANNOT | RS_PDF_RENDER_PRINTING)) | RS_PDF_RENDER_TRANSPARENT;
+    for (int32_t top = 0; top < h; top += band) {
+        const int32_t rows = std::min(band, h - top);
+        const int32_t err = PdfEngine().RenderPageArea(
+            fDocument->fDocument, fIndex, Width, Height, static_cast<int32_t>(x0 - X),
+            static_cast<int32_t>(y0 - Y) + top, w, rows, static_cast<int32_t>(Rotate), flags, 0x00FFFFFF,
+            slice.data(), static_cast<ptrdiff_t>(w) * 4);
+        if (err != 0)
+            throw EPdfException(EngineErrorText(err));
+        APdfBitmap.PutOver(static_cast<int32_t>(x0), static_cast<int32_t>(y0) + top, slice.data(), w, rows);
+    }
+}
+
 namespace {
 // Device (u, v across the drawn rectangle, 0..1) to the page's (a along its width, b down
 // its height) for a page drawn with Rotate quarter turns clockwise, and back.
@@ -605,9 +637,9 @@ const std::vector<TPdfDocument::TFile>& TPdfDocument::Files() {
     CheckActive();
     if (!fFilesLoaded) {
         fFiles.clear();
-        auto add = [](void* Ctx, const char* Name, const uint8_t* Data, uint64_t Size) {
+        auto add = [](void* Ctx, const char* Name, const uint8_t* Data, uint64_t Size, const char* Desc) {
             static_cast<std::vector<TFile>*>(Ctx)->push_back(
-                {Name ? Name : "", std::vector<uint8_t>(Data, Data ? Data + Size : Data)});
+                {Name ? Name : "", std::vector<uint8_t>(Data, Data ? Data + Size : Data), Desc ? Desc : ""});
         };
         if (PdfEngine().Files(fDocument, add, &fFiles) != 0)
             fFiles.clear();
@@ -677,6 +709,26 @@ void TPdfAttachment::SetContent(const void* Buffer, int64_t Count) {
         fDocument->RunEdit(e);
     } catch (const std::exception&) {
         throw EPdfException("Cannot set PDF attachment content");
+    }
+}
+
+std::string TPdfAttachment::Description() const {
+    for (const auto& f : fDocument->Files())
+        if (f.Name == fName)
+            return f.Description;
+    return {};
+}
+
+void TPdfAttachment::SetDescription(const std::string& Text) {
+    fDocument->CheckActive();
+    TRsPdfEdit e{};
+    e.Kind = RS_PDF_EDIT_SET_FILE_DESC;
+    e.Name = fName.c_str();
+    e.Text = Text.c_str();
+    try {
+        fDocument->RunEdit(e);
+    } catch (const std::exception&) {
+        throw EPdfException(Fmt("Cannot set the description of the PDF attachment, \"%s\"", fName));
     }
 }
 
@@ -978,6 +1030,27 @@ void TPdfDocument::DeletePage(int32_t Index) {
             fPages[i]->fIndex = static_cast<int32_t>(i);
 }
 
+bool TPdfDocument::RunEditFrom(::TRsPdfEdit& Edit, TPdfDocument& Source) {
+    const std::vector<uint8_t> src = Source.CurrentBytes();
+    Edit.Source = src.data();
+    Edit.SourceSize = src.size();
+    Edit.SourcePassword = Source.fPassword.c_str();
+    try {
+        RunEdit(Edit);
+    } catch (const EPdfException&) {
+        return false;
+    }
+    return true;
+}
+
+bool TPdfDocument::ApplyViewerPreferences(TPdfDocument& Source) {
+    if (!Active() || !Source.Active())
+        throw EPdfException(SNotOpen);
+    TRsPdfEdit e{};
+    e.Kind = RS_PDF_EDIT_COPY_PREFS;
+    return RunEditFrom(e, Source);
+}
+
 bool TPdfDocument::ImportPages(TPdfDocument& Source, const std::string& Range, int32_t DestIndex) {
     if (!Active() || !Source.Active())
         throw EPdfException(SNotOpen);
@@ -987,20 +1060,13 @@ bool TPdfDocument::ImportPages(TPdfDocument& Source, const std::string& Range, i
     const std::vector<int32_t> pages = ParseRange(Range, Source.PageCount());
     if (!pages.empty() && pages.front() < 0)
         return false;
-    const std::vector<uint8_t> src = &Source == this ? CurrentBytes() : Source.CurrentBytes();
     TRsPdfEdit e{};
     e.Kind = RS_PDF_EDIT_IMPORT;
     e.Index = DestIndex;
     e.Pages = pages.empty() ? nullptr : pages.data();
     e.PageCount = static_cast<int32_t>(pages.size());
-    e.Source = src.data();
-    e.SourceSize = src.size();
-    e.SourcePassword = Source.fPassword.c_str();
-    try {
-        RunEdit(e);
-    } catch (const EPdfException&) {
+    if (!RunEditFrom(e, Source))
         return false;
-    }
     const int32_t newCount = std::max(0, PdfEngine().PageCount(fDocument));
     if (newCount > oldCount) {
         // Fresh, unloaded entries at the insertion point; the cached objects after it move up.

@@ -21,6 +21,7 @@ struct TRsPdfEdit;
 
 namespace rs {
 
+class TPdfBitmap;
 class TPdfDocument;
 class TRSBitmap;
 
@@ -107,6 +108,52 @@ struct TPdfFormField {
     bool ReadOnly = false;
 };
 
+// A block of pixels a page is drawn into (TPdfPage::DrawToPdfBitmap), either its own or the
+// caller's buffer, with its width, height, format and row stride (rspdfbitmap.cpp). Drawing
+// puts the page over what the pixels hold, so a caller fills the bitmap first (FillRect).
+// Pixel formats, numbered 1 to 4: one grey byte; blue, green, red; blue, green, red and an
+// unused byte; blue, green, red, alpha.
+enum class TPdfBitmapFormat : int32_t { bfGray = 1, bfBGR = 2, bfBGRx = 3, bfBGRA = 4 };
+
+class TPdfBitmap {
+  public:
+    // An owned bitmap of 4 bytes a pixel (bfBGRA with Alpha, else bfBGRx).
+    TPdfBitmap(int32_t Width, int32_t Height, bool Alpha);
+    // An owned bitmap of Format.
+    TPdfBitmap(int32_t Width, int32_t Height, TPdfBitmapFormat Format);
+    // Over the caller's Buffer (rows BytesPerLine bytes apart), which must outlive the bitmap
+    // and is never freed by it.
+    TPdfBitmap(int32_t Width, int32_t Height, TPdfBitmapFormat Format, void* Buffer, int32_t BytesPerLine);
+    TPdfBitmap(const TPdfBitmap&) = delete;
+    TPdfBitmap& operator=(const TPdfBitmap&) = delete;
+
+    int32_t Width() const { return fWidth; }
+    int32_t Height() const { return fHeight; }
+    int32_t BytesPerScanline() const { return fBytesPerScanLine; }
+    TPdfBitmapFormat Format() const { return fFormat; }
+    bool OwnsBuffer() const { return fOwned != nullptr; }
+    uint8_t* GetBuffer() const { return fBuffer; }
+    uint8_t* ScanLine(int32_t Row) const { return fBuffer + static_cast<ptrdiff_t>(Row) * fBytesPerScanLine; }
+    // Bytes a pixel of a format.
+    static int32_t PixelBytes(TPdfBitmapFormat Format);
+
+    // Fills the rectangle (clipped to the bitmap) with Color, 0xAARRGGBB: grey bitmaps get its
+    // luminance, those without alpha its colour only.
+    void FillRect(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight, uint32_t AColor);
+
+    // Puts Width x Height pixels of B, G, R and straight alpha (rows Width x 4 bytes) over the
+    // bitmap's pixels from (X, Y) on; the rectangle must lie inside the bitmap.
+    void PutOver(int32_t X, int32_t Y, const uint8_t* Src, int32_t Width, int32_t Height);
+
+  private:
+    void Init(int32_t Width, int32_t Height, TPdfBitmapFormat Format, int32_t BytesPerLine);
+
+    std::unique_ptr<uint8_t[]> fOwned;
+    uint8_t* fBuffer = nullptr;
+    int32_t fWidth = 0, fHeight = 0, fBytesPerScanLine = 0;
+    TPdfBitmapFormat fFormat = TPdfBitmapFormat::bfBGRA;
+};
+
 class TPdfPage {
   public:
     TPdfPage(TPdfDocument& Document, int32_t Index);
@@ -137,6 +184,12 @@ class TPdfPage {
     // top-left corner (pixels beyond the page get the paper colour).
     void DrawToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t Width, int32_t Height, TPdfPageRotation Rotate,
                       int32_t DrawFlags, uint32_t PaperColor = 0xFFFFFFFF, double Resolution = 0);
+
+    // Draws the page stretched to Width x Height pixels at (X, Y) of the bitmap (clipped to it),
+    // over what the bitmap holds (no paper: a caller fills it first). DrawFlags:
+    // kPdfRenderAnnotations (form fields with their values included), kPdfRenderPrinting.
+    void DrawToPdfBitmap(TPdfBitmap& APdfBitmap, int32_t X, int32_t Y, int32_t Width, int32_t Height,
+                         TPdfPageRotation Rotate, int32_t DrawFlags);
 
     // The Width x Height slice at (X, Y) of the page drawn to FullWidth x FullHeight pixels.
     void DrawAreaToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t FullWidth, int32_t FullHeight, int32_t X,
@@ -233,6 +286,13 @@ class TPdfAttachment {
     void SetContent(const std::string& Bytes) {
         SetContent(Bytes.data(), static_cast<int64_t>(Bytes.size()));
     }
+    // The description stored with the file (UTF-8; empty when none). Names and descriptions
+    // are read in every text encoding a document may use and written in PDFDocEncoding when
+    // it holds them, else in UTF-16.
+    std::string Description() const;
+    // Stores the description (a structural edit; empty removes it); raises "Cannot set the
+    // description of the PDF attachment, "%s"".
+    void SetDescription(const std::string& Text);
     // The bytes from the stream's position to its end.
     void LoadFromStream(TStream& Stream);
     void LoadFromFile(const std::string& FileName);
@@ -310,6 +370,11 @@ class TPdfDocument {
     // matching their pages.
     bool ImportPages(TPdfDocument& Source, const std::string& Range, int32_t DestIndex);
 
+    // Copies Source's viewer preferences (the catalog's /ViewerPreferences) into this
+    // document (a structural edit); false when Source has none or the copy fails. Both must
+    // be open ("PDF document is not open").
+    bool ApplyViewerPreferences(TPdfDocument& Source);
+
     // The page object (created on first request); an index outside raises.
     TPdfPage& Pages(int32_t Index);
     // The same without opening the page (its size and rotation are read on first use).
@@ -357,6 +422,7 @@ class TPdfDocument {
     struct TFile {
         std::string Name;
         std::vector<uint8_t> Content;
+        std::string Description;
     };
     void CheckActive() const;
     void OpenBytes(const std::string& Password);
@@ -365,6 +431,8 @@ class TPdfDocument {
     void CommitForm();
     // Runs a structural edit and opens its result; the page list is left to the caller.
     void RunEdit(::TRsPdfEdit& Edit);
+    // The same with Source's bytes as the edit's source; false when the edit fails.
+    bool RunEditFrom(::TRsPdfEdit& Edit, TPdfDocument& Source);
     void AdoptBytes(std::vector<uint8_t> Bytes);
     std::vector<uint8_t> CurrentBytes();
     const std::vector<TFile>& Files();

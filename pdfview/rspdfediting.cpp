@@ -243,7 +243,7 @@ TRSPdfAttachment TRSPdfDocumentEditor::GetAttachmentInfo(int32_t Index) {
     if (!Valid())
         return {};
     const TPdfAttachment a = fDocument->Attachments().Items(Index);
-    return {a.Name(), static_cast<int32_t>(a.ContentSize())};
+    return {a.Name(), static_cast<int32_t>(a.ContentSize()), a.Description()};
 }
 
 bool TRSPdfDocumentEditor::SaveAttachmentTo(int32_t Index,

@@ -21,6 +21,7 @@ class TStream;
 struct TRSPdfAttachment {
     std::string Name;
     int32_t SizeBytes = 0;
+    std::string Description;
 };
 
 // The document information, as stored in the document.

@@ -64,6 +64,12 @@ std::unique_ptr<QPDF> OpenQpdf(const uint8_t* Data, uint64_t Size, const char* P
     return q;
 }
 
+// A UTF-8 text as the bytes of a PDF text string: ASCII or PDFDocEncoding when they hold it,
+// else UTF-16 big-endian after its byte-order mark.
+std::string TextBytes(const std::string& Utf8) {
+    return QPDFObjectHandle::newUnicodeString(Utf8).getStringValue();
+}
+
 int32_t QpdfError(const std::exception& e) {
     if (dynamic_cast<const QPDFExc*>(&e) && static_cast<const QPDFExc&>(e).getErrorCode() == qpdf_e_password)
         return RS_PDF_ERR_PASSWORD;
@@ -398,9 +404,13 @@ int32_t Files(RsPdfDoc* Doc, TRsPdfFileProc Proc, void* Context) {
             return RS_PDF_ERR_UNKNOWN;
         auto q = OpenQpdf(Doc->Data, Doc->Size, Doc->Password.c_str());
         QPDFEmbeddedFileDocumentHelper ef(*q);
+        // qpdf gives names and descriptions in UTF-8 whichever encoding the document stores
+        // (PDFDocEncoding, UTF-16 big-endian after its mark, UTF-8 after its mark).
         for (const auto& [name, spec] : ef.getEmbeddedFiles()) {
             auto data = spec->getEmbeddedFileStream().getStreamData(qpdf_dl_all);
-            Proc(Context, name.c_str(), data ? data->getBuffer() : nullptr, data ? data->getSize() : 0);
+            const std::string desc = spec->getDescription();
+            Proc(Context, name.c_str(), data ? data->getBuffer() : nullptr, data ? data->getSize() : 0,
+                 desc.c_str());
         }
         return 0;
     } catch (...) {
@@ -583,8 +593,41 @@ int32_t Edit(const uint8_t* Data, uint64_t Size, const char* Password, const TRs
             QPDFEmbeddedFileDocumentHelper ef(*q);
             const std::string content(reinterpret_cast<const char*>(E->Content),
                                       E->Content ? E->ContentSize : 0);
+            std::string desc;
+            if (E->Text)
+                desc = E->Text;
+            else if (auto old = ef.getEmbeddedFile(E->Name))
+                desc = old->getDescription();
             auto stream = QPDFEFStreamObjectHelper::createEFStream(*q, content);
-            ef.replaceEmbeddedFile(E->Name, QPDFFileSpecObjectHelper::createFileSpec(*q, E->Name, stream));
+            auto spec = QPDFFileSpecObjectHelper::createFileSpec(*q, E->Name, stream);
+            // /F too in a text encoding a reader knows (qpdf would copy the UTF-8 bytes there,
+            // which readers take as PDFDocEncoding).
+            spec.setFilename(E->Name, TextBytes(E->Name));
+            if (!desc.empty())
+                spec.setDescription(desc);
+            ef.replaceEmbeddedFile(E->Name, spec);
+            break;
+        }
+        case RS_PDF_EDIT_SET_FILE_DESC: {
+            QPDFEmbeddedFileDocumentHelper ef(*q);
+            auto spec = E->Name ? ef.getEmbeddedFile(E->Name) : nullptr;
+            if (!spec)
+                return RS_PDF_ERR_UNKNOWN;
+            if (E->Text && *E->Text)
+                spec->setDescription(E->Text);
+            else
+                spec->getObjectHandle().removeKey("/Desc");
+            break;
+        }
+        case RS_PDF_EDIT_COPY_PREFS: {
+            auto src = OpenQpdf(E->Source, E->SourceSize, E->SourcePassword);
+            QPDFObjectHandle prefs = src->getRoot().getKey("/ViewerPreferences");
+            if (!prefs.isDictionary())
+                return RS_PDF_ERR_UNKNOWN;
+            // Copied as an object of the source, so that whatever it refers to comes along.
+            if (!prefs.isIndirect())
+                prefs = src->makeIndirectObject(prefs);
+            q->getRoot().replaceKey("/ViewerPreferences", q->copyForeignObject(prefs));
             break;
         }
         case RS_PDF_EDIT_DELETE_FILE: {

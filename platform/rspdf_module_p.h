@@ -49,14 +49,16 @@ enum {
 
 // Structural edits (Edit).
 enum {
-    RS_PDF_EDIT_SAVE = 0,        // the document written again (Version, Flags)
-    RS_PDF_EDIT_DELETE_PAGE = 1, // page Index removed
-    RS_PDF_EDIT_IMPORT = 2,      // Pages of Source inserted before Index (Index = count: appended)
-    RS_PDF_EDIT_ROTATE = 3,      // page Index gets the rotation Value (quarter turns clockwise)
-    RS_PDF_EDIT_ADD_FILE = 4,    // attachment Name with Content (replaces one of that name)
-    RS_PDF_EDIT_DELETE_FILE = 5, // attachment Name removed
-    RS_PDF_EDIT_NEW = 6,         // a new document without pages (Data is ignored)
-    RS_PDF_EDIT_SET_INFO = 7     // information entry Name set to Text (empty removes it)
+    RS_PDF_EDIT_SAVE = 0,          // the document written again (Version, Flags)
+    RS_PDF_EDIT_DELETE_PAGE = 1,   // page Index removed
+    RS_PDF_EDIT_IMPORT = 2,        // Pages of Source inserted before Index (Index = count: appended)
+    RS_PDF_EDIT_ROTATE = 3,        // page Index gets the rotation Value (quarter turns clockwise)
+    RS_PDF_EDIT_ADD_FILE = 4,      // attachment Name with Content (replaces one of that name)
+    RS_PDF_EDIT_DELETE_FILE = 5,   // attachment Name removed
+    RS_PDF_EDIT_NEW = 6,           // a new document without pages (Data is ignored)
+    RS_PDF_EDIT_SET_INFO = 7,      // information entry Name set to Text (empty removes it)
+    RS_PDF_EDIT_SET_FILE_DESC = 8, // attachment Name's description set to Text (empty removes it)
+    RS_PDF_EDIT_COPY_PREFS = 9     // the viewer preferences of Source copied in (none there: an error)
 };
 
 // Save flags: 1 incremental (written whole all the same), 2 whole, 3 whole without security.
@@ -77,8 +79,10 @@ typedef void (*TRsPdfLinkProc)(void* Context, const char* Url, double Left, doub
 // page it leads to (-1 none), the file it leads into (empty: this one).
 typedef void (*TRsPdfOutlineProc)(void* Context, int32_t Depth, const char* Title, int32_t PageIndex,
                                   const char* File);
-// An attachment: its name and content.
-typedef void (*TRsPdfFileProc)(void* Context, const char* Name, const uint8_t* Data, uint64_t Size);
+// An attachment: its name, content and description (texts in UTF-8, whatever encoding the
+// document stores them in).
+typedef void (*TRsPdfFileProc)(void* Context, const char* Name, const uint8_t* Data, uint64_t Size,
+                               const char* Description);
 // A form field of a page: its id (for SetField), type, qualified name, area in page points,
 // value (text; "1"/"0" for buttons; the chosen indexes joined by "," for choices), its choices
 // (joined by "\n"), read-only flag.
@@ -94,13 +98,15 @@ typedef struct TRsPdfEdit {
     int32_t Flags;        // RS_PDF_EDIT_SAVE: the save flags
     const int32_t* Pages; // RS_PDF_EDIT_IMPORT: page indexes of Source (none: all)
     int32_t PageCount;
-    const uint8_t* Source; // RS_PDF_EDIT_IMPORT: the source document's bytes
+    const uint8_t* Source; // RS_PDF_EDIT_IMPORT, COPY_PREFS: the source document's bytes
     uint64_t SourceSize;
     const char* SourcePassword;
-    const char* Name;       // RS_PDF_EDIT_ADD_FILE, DELETE_FILE, SET_INFO
+    const char* Name;       // RS_PDF_EDIT_ADD_FILE, DELETE_FILE, SET_INFO, SET_FILE_DESC (UTF-8)
     const uint8_t* Content; // RS_PDF_EDIT_ADD_FILE
     uint64_t ContentSize;
-    const char* Text; // RS_PDF_EDIT_SET_INFO (UTF-8)
+    // RS_PDF_EDIT_SET_INFO, SET_FILE_DESC (UTF-8); RS_PDF_EDIT_ADD_FILE: the description (null
+    // keeps the one of an attachment it replaces)
+    const char* Text;
 } TRsPdfEdit;
 
 typedef struct TRsPdfTable {
@@ -165,6 +171,6 @@ namespace rs {
 
 inline constexpr const char* kPdfModuleFile = "rspdf.so";
 inline constexpr const char* kPdfTableEntry = "RsPdfTable";
-inline constexpr uint32_t kPdfTableVersion = 3;
+inline constexpr uint32_t kPdfTableVersion = 4;
 
 } // namespace rs

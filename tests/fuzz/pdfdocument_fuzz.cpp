@@ -1,7 +1,9 @@
 // libFuzzer target for PDF documents opened from memory through the engine: arbitrary bytes
 // are opened; an open document gives its page count, page 0 rendered into at most 64 x 64
-// pixels, its text, links, outline, attachments and information. Nothing may raise but the
-// document's own exception, and what comes back keeps its promises.
+// pixels and, turned and cut, into a small grey bitmap, its text, links, outline, attachments
+// (names, descriptions, contents) and information, and its viewer preferences copied into a
+// new document. Nothing may raise but the document's own exception, and what comes back keeps
+// its promises.
 //
 // Build and run: see tests/fuzz/CMakeLists.txt (target pdfdocument_fuzz, seeds in
 // corpus/pdfdocument: the documents of the engine tests, of ghostscript, qpdf and our writer).
@@ -39,8 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         for (const auto& b : doc.GetBookmarks())
             if (b.Title.empty())
                 rs::fuzz::Fail("an outline entry without title");
-        for (int32_t i = 0; i < doc.Attachments().Count(); ++i)
-            (void)doc.Attachments().Items(i).ContentSize();
+        for (int32_t i = 0; i < doc.Attachments().Count(); ++i) {
+            const TPdfAttachment a = doc.Attachments().Items(i);
+            (void)a.ContentSize();
+            (void)a.Description();
+        }
+        {
+            TPdfDocument prefs;
+            if (prefs.NewDocument())
+                (void)prefs.ApplyViewerPreferences(doc);
+        }
         (void)doc.GetMetaText("Title");
         (void)doc.GetFileIdentifier(0);
         (void)doc.FileVersion();
@@ -56,6 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         } catch (const EPdfException&) {
         }
         TPdfPage& p = doc.Pages(0);
+        try {
+            TPdfBitmap small(24, 16, TPdfBitmapFormat::bfGray);
+            small.FillRect(0, 0, 24, 16, 0xFFFFFFFF);
+            p.DrawToPdfBitmap(small, -4, -4, 48, 32, TPdfPageRotation::pr90Clockwise, kPdfRenderAnnotations);
+        } catch (const EPdfException&) {
+        }
         const int32_t chars = p.GetCharCount();
         if (static_cast<int32_t>(p.ReadText(0, chars).size()) < 0 || chars < 0)
             rs::fuzz::Fail("negative text");

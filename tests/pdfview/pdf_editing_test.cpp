@@ -228,4 +228,129 @@ TEST_F(PdfEditing, AFailedSaveLeavesTheOldFile) {
     EXPECT_EQ(PdfInfo(f, "Pages"), "6");
 }
 
+// Attachment names and descriptions in each text encoding a document may hold them in
+// (PDFDocEncoding, UTF-16 big-endian after its mark, PDF 2.0's UTF-8 after its mark) read as
+// qpdf made them; written back, pdfdetach lists the names as they were given.
+TEST_F(PdfEditing, AttachmentNamesAndDescriptionsInEveryEncoding) {
+    for (const char* fixture : {"attach_names.pdf", "attach_utf8.pdf"}) {
+        SCOPED_TRACE(fixture);
+        TPdfDocument doc;
+        doc.LoadFromFile(Fixture(fixture));
+        ASSERT_EQ(doc.Attachments().Count(), 2);
+        const TPdfAttachment a = doc.Attachments().Items(0), b = doc.Attachments().Items(1);
+        EXPECT_EQ(a.Name(), "café.txt");
+        EXPECT_EQ(a.Description(), "Über – notes");
+        EXPECT_EQ(a.GetContentAsRawByteString(), "first attachment\n");
+        EXPECT_EQ(b.Name(), "日本.txt");
+        EXPECT_EQ(b.Description(), "説明");
+        EXPECT_EQ(b.GetContentAsRawByteString(), "second attachment, a little longer\n");
+        TRSPdfDocumentEditor e(doc);
+        EXPECT_EQ(e.GetAttachmentInfo(1).Description, "説明");
+    }
+
+    // Written by us: a name PDFDocEncoding holds (with the en dash and the euro sign of its
+    // upper half), one it does not, and plain ASCII; descriptions set, changed and removed.
+    struct TCase {
+        std::string Name, Description;
+    };
+    const std::vector<TCase> cases = {
+        {"plain.txt", "An ASCII description"},
+        {"résumé – €.txt", "Ünïcödé – in PDFDocEncoding"},
+        {"Ελληνικά 文件.txt", "Описание"},
+        {"\xF0\x9F\x93\x8E clip œ.txt", "beyond the basic plane: \xF0\x9F\x93\x8E"},
+    };
+    for (const TCase& c : cases) {
+        TPdfAttachment a = fDoc.Attachments().Add(c.Name);
+        a.SetContent(c.Name + " content");
+        a.SetDescription(c.Description);
+    }
+    // A new content keeps the description.
+    fDoc.Attachments().Items(fDoc.Attachments().IndexOf("plain.txt")).SetContent(std::string("again"));
+    const std::string f = fDir.File("names.pdf");
+    fDoc.SaveToFile(f);
+    ExpectQpdfClean(f);
+    std::string list;
+    ASSERT_EQ(RunToolCapture({"pdfdetach", "-list", "-enc", "UTF-8", f}, list), 0);
+    // pdfdetach (poppler 22.12) writes each half of a surrogate pair as a character of its own,
+    // so the name beyond the basic plane is checked through qpdf only.
+    for (const TCase& c : cases) {
+        if (static_cast<uint8_t>(c.Name[0]) != 0xF0) {
+            EXPECT_NE(list.find(": " + c.Name + "\n"), std::string::npos) << c.Name << "\n" << list;
+        }
+    }
+    EXPECT_NE(list.find("4: "), std::string::npos) << list;
+    // qpdf reads the descriptions and both file names (/F and /UF) as they were given.
+    std::string verbose;
+    ASSERT_EQ(RunToolCapture({"qpdf", "--list-attachments", "--verbose", f}, verbose), 0);
+    for (const TCase& c : cases) {
+        EXPECT_NE(verbose.find("description: " + c.Description + "\n"), std::string::npos) << verbose;
+        EXPECT_NE(verbose.find("/F -> " + c.Name + "\n"), std::string::npos) << verbose;
+        EXPECT_NE(verbose.find("/UF -> " + c.Name + "\n"), std::string::npos) << verbose;
+    }
+    // The stored bytes: PDFDocEncoding where it holds the text (0x85 the en dash, 0xA0 the
+    // euro sign), UTF-16 after its mark where it does not; no UTF-8 left in a /F.
+    const std::string bytes = ReadAll(f);
+    TPdfDocument back;
+    back.LoadFromFile(f);
+    ASSERT_EQ(back.Attachments().Count(), 4);
+    for (const TCase& c : cases) {
+        const int32_t i = back.Attachments().IndexOf(c.Name);
+        ASSERT_GE(i, 0) << c.Name;
+        EXPECT_EQ(back.Attachments().Items(i).Description(), c.Description);
+    }
+    EXPECT_EQ(back.Attachments().Items(back.Attachments().IndexOf("plain.txt")).GetContentAsRawByteString(),
+              "again");
+    back.Attachments().Items(back.Attachments().IndexOf("plain.txt")).SetDescription("");
+    EXPECT_EQ(back.Attachments().Items(back.Attachments().IndexOf("plain.txt")).Description(), "");
+    EXPECT_THROW(TPdfAttachment(back, "missing.txt").SetDescription("x"), EPdfException);
+}
+
+// Prints a document's page layout, page mode and viewer preferences (indirect ones resolved)
+// as qpdf's JSON gives them: "layout L mode M prefs {...}", "-" for an entry not there.
+const char* const kCatalogScript = R"(
+import json, subprocess, sys
+j = json.loads(subprocess.run(['qpdf', '--json', '--json-key=qpdf', sys.argv[1]],
+                              capture_output=True, check=True).stdout)
+objs = j['qpdf'][1]
+for v in objs.values():
+    val = v.get('value') if isinstance(v, dict) else None
+    if isinstance(val, dict) and val.get('/Type') == '/Catalog':
+        p = val.get('/ViewerPreferences', '-')
+        if isinstance(p, str) and p.endswith(' R'):
+            p = objs['obj:' + p]['value']
+        print('layout', val.get('/PageLayout', '-'), 'mode', val.get('/PageMode', '-'),
+              'prefs', json.dumps(p, sort_keys=True))
+)";
+
+// The viewer preferences of one document copied into another: the catalog's dictionary
+// arrives whole (qpdf's view of both catalogs), the target's own page layout and mode stay.
+TEST_F(PdfEditing, ViewerPreferencesCopiedFromAnotherDocument) {
+    RS_REQUIRE_TOOLS("python3");
+    TPdfDocument prefs;
+    prefs.LoadFromFile(Fixture("viewer_prefs.pdf"));
+    EXPECT_TRUE(fDoc.ApplyViewerPreferences(prefs));
+    EXPECT_EQ(fDoc.PageCount(), 6);
+    const std::string f = fDir.File("prefs.pdf");
+    fDoc.SaveToFile(f);
+    ExpectQpdfClean(f);
+    auto catalog = [this](const std::string& Pdf) {
+        std::string out;
+        EXPECT_EQ(RunToolCapture({"python3", "-c", kCatalogScript, Pdf}, out), 0) << out;
+        return out;
+    };
+    const std::string src = catalog(Fixture("viewer_prefs.pdf")), dst = catalog(f);
+    EXPECT_NE(src.find("/HideToolbar"), std::string::npos) << src;
+    EXPECT_EQ(dst.substr(dst.find("prefs ")), src.substr(src.find("prefs "))) << dst;
+    EXPECT_NE(src.find("layout /TwoColumnLeft mode /UseOutlines"), std::string::npos) << src;
+    EXPECT_NE(dst.find("layout - mode -"), std::string::npos) << dst;
+
+    // A source without preferences: false, the document as it was; closed documents raise.
+    TPdfDocument none;
+    none.LoadFromFile(Fixture("gs_3pages.pdf"));
+    EXPECT_FALSE(fDoc.ApplyViewerPreferences(none));
+    TPdfDocument closed;
+    EXPECT_THROW(closed.ApplyViewerPreferences(prefs), EPdfException);
+    EXPECT_THROW(fDoc.ApplyViewerPreferences(closed), EPdfException);
+}
+
 } // namespace pdf_editing_test

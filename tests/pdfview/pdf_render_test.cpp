@@ -3,7 +3,9 @@
 // and of our writer; the size rules, the failures, and the I/O component's PDF load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -279,6 +281,159 @@ TEST_F(PdfRender, TheIOComponentLoadsAPage) {
     const std::string bad = fDir.File("bad.pdf");
     WriteAll(bad, "%PDF-1.4\nthis is not a document\n");
     EXPECT_FALSE(io2.LoadFromFilePDF(bad, 0, 0, ""));
+}
+
+// The R, G, B picture of a bitmap (grey repeated in the three channels).
+TPicture PictureOfPdfBitmap(const TPdfBitmap& B) {
+    TPicture p;
+    p.Width = B.Width(), p.Height = B.Height();
+    const int32_t bpp = TPdfBitmap::PixelBytes(B.Format());
+    for (int32_t y = 0; y < B.Height(); ++y)
+        for (int32_t x = 0; x < B.Width(); ++x) {
+            const uint8_t* px = B.ScanLine(y) + x * bpp;
+            if (bpp == 1)
+                p.RGB.insert(p.RGB.end(), {px[0], px[0], px[0]});
+            else
+                p.RGB.insert(p.RGB.end(), {px[2], px[1], px[0]});
+        }
+    return p;
+}
+
+// A page drawn into a bitmap over white equals pdftoppm's page in every format (grey within
+// the rounding of its luminance); the bitmap's own pixels show where the page is not drawn,
+// and a page placed partly outside is cut, not shifted.
+TEST_F(PdfRender, APageDrawnIntoABitmap) {
+    TPdfDocument doc;
+    doc.LoadFromFile(Fixture("gs_3pages.pdf"));
+    const TPicture ref = Reference(fDir, Fixture("gs_3pages.pdf"), 72, 1, "");
+    ASSERT_EQ(ref.Width, 612);
+    ASSERT_EQ(ref.Height, 792);
+    for (TPdfBitmapFormat f : {TPdfBitmapFormat::bfBGRA, TPdfBitmapFormat::bfBGRx, TPdfBitmapFormat::bfBGR,
+                               TPdfBitmapFormat::bfGray}) {
+        SCOPED_TRACE(static_cast<int>(f));
+        TPdfBitmap b(612, 792, f);
+        EXPECT_TRUE(b.OwnsBuffer());
+        EXPECT_GE(b.BytesPerScanline(), 612 * TPdfBitmap::PixelBytes(f));
+        b.FillRect(0, 0, 612, 792, 0xFFFFFFFF);
+        doc.Pages(0).DrawToPdfBitmap(b, 0, 0, 612, 792, TPdfPageRotation::prNormal, kPdfRenderAnnotations);
+        TPicture want = ref;
+        if (f == TPdfBitmapFormat::bfGray)
+            for (size_t i = 0; i < want.RGB.size(); i += 3) {
+                const uint8_t g = static_cast<uint8_t>(
+                    (want.RGB[i] * 77 + want.RGB[i + 1] * 150 + want.RGB[i + 2] * 29 + 128) >> 8);
+                want.RGB[i] = want.RGB[i + 1] = want.RGB[i + 2] = g;
+            }
+        std::string where;
+        EXPECT_LE(MaxDiff(PictureOfPdfBitmap(b), want, &where), 1) << where;
+    }
+
+    // The caller's buffer with padded rows: the padding and the pixels outside the page's
+    // rectangle keep what they held; the page's rectangle starts above and left of the bitmap.
+    const int32_t w = 300, h = 200, stride = 300 * 4 + 16;
+    std::vector<uint8_t> buf(static_cast<size_t>(stride) * h, 0xAB);
+    {
+        TPdfBitmap b(w, h, TPdfBitmapFormat::bfBGRx, buf.data(), stride);
+        EXPECT_FALSE(b.OwnsBuffer());
+        EXPECT_EQ(b.GetBuffer(), buf.data());
+        b.FillRect(-10, -10, 1000, 1000, 0xFFFFFFFF);
+        doc.Pages(0).DrawToPdfBitmap(b, -100, -50, 612, 792, TPdfPageRotation::prNormal,
+                                     kPdfRenderAnnotations);
+        int worst = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const uint8_t* px = buf.data() + y * stride + x * 4;
+                const uint8_t* r = ref.At(x + 100, y + 50);
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(px[2 - c] - r[c]));
+            }
+        EXPECT_LE(worst, 1);
+    }
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t i = 300 * 4; i < stride; ++i)
+            ASSERT_EQ(buf[static_cast<size_t>(y * stride + i)], 0xAB) << y;
+    // Drawn at (200, 100) in a 300 x 200 bitmap: only the page's top-left 100 x 100 lands.
+    TPdfBitmap b(w, h, true);
+    b.FillRect(0, 0, w, h, 0xFF00FF00);
+    doc.Pages(0).DrawToPdfBitmap(b, 200, 100, 612, 792, TPdfPageRotation::prNormal, 0);
+    const TPicture got = PictureOfPdfBitmap(b);
+    // Left of the page, above it, and on its paper (no content there): the green fill.
+    for (const TPoint& p : {TPoint{199, 150}, TPoint{250, 99}, TPoint{250, 150}}) {
+        EXPECT_EQ(got.At(p.X, p.Y)[0], 0) << p.X << "," << p.Y;
+        EXPECT_EQ(got.At(p.X, p.Y)[1], 255) << p.X << "," << p.Y;
+    }
+    EXPECT_EQ(b.ScanLine(150)[250 * 4 + 3], 255);
+    // The page's text lands where pdftoppm draws it: the black pixels of the reference's
+    // top-left 100 x 100 block are black here (the antialiased edges mix with the green).
+    int black = 0;
+    for (int32_t y = 0; y < 100; ++y)
+        for (int32_t x = 0; x < 100; ++x)
+            if (ref.At(x, y)[0] == 0 && ref.At(x, y)[1] == 0) {
+                ++black;
+                EXPECT_LE(got.At(200 + x, 100 + y)[1], 1) << x << "," << y;
+            }
+    EXPECT_GT(black, 0);
+    // Turned a quarter: the same pixels as the page drawn turned into a plain buffer.
+    TPdfBitmap turned(792, 612, false);
+    turned.FillRect(0, 0, 792, 612, 0xFFFFFFFF);
+    doc.Pages(0).DrawToPdfBitmap(turned, 0, 0, 792, 612, TPdfPageRotation::pr90Clockwise, 0);
+    std::vector<uint8_t> plain(792 * 612 * 4);
+    doc.Pages(0).DrawToBuffer(plain.data(), 792 * 4, 792, 612, TPdfPageRotation::pr90Clockwise, 0);
+    int worst = 0;
+    for (int32_t y = 0; y < 612; ++y)
+        for (int32_t x = 0; x < 792 * 4; ++x)
+            if (x % 4 != 3)
+                worst = std::max(
+                    worst, std::abs(turned.ScanLine(y)[x] - plain[static_cast<size_t>(y) * 792 * 4 + x]));
+    EXPECT_LE(worst, 1);
+    // A bitmap above 64 MiB is drawn in bands: no seam where one band meets the next.
+    {
+        const int32_t bw = 4096, bh = 4400; // 4096 rows a band: two bands
+        TPdfBitmap big(bw, bh, false);
+        big.FillRect(0, 0, bw, bh, 0xFFFFFFFF);
+        doc.Pages(0).DrawToPdfBitmap(big, 0, 0, bw, bh, TPdfPageRotation::prNormal, 0);
+        std::vector<uint8_t> whole(static_cast<size_t>(bw) * bh * 4);
+        doc.Pages(0).DrawToBuffer(whole.data(), bw * 4, bw, bh, TPdfPageRotation::prNormal, 0);
+        int worstBand = 0;
+        for (int32_t y = 0; y < bh; ++y)
+            for (int32_t x = 0; x < bw * 4; ++x)
+                if (x % 4 != 3)
+                    worstBand = std::max(
+                        worstBand, std::abs(big.ScanLine(y)[x] - whole[static_cast<size_t>(y) * bw * 4 + x]));
+        EXPECT_LE(worstBand, 1);
+    }
+    // Nothing to draw: a rectangle wholly outside or empty.
+    doc.Pages(0).DrawToPdfBitmap(b, 400, 0, 612, 792, TPdfPageRotation::prNormal, 0);
+    doc.Pages(0).DrawToPdfBitmap(b, 0, 0, 0, 792, TPdfPageRotation::prNormal, 0);
+}
+
+// Bitmaps the wrapper refuses, and rectangles it clips.
+TEST_F(PdfRender, PdfBitmapArgumentsAndFills) {
+    uint8_t one[16] = {};
+    EXPECT_THROW(TPdfBitmap(0, 10, true), EPdfArgumentOutOfRange);
+    EXPECT_THROW(TPdfBitmap(10, -1, TPdfBitmapFormat::bfGray), EPdfArgumentOutOfRange);
+    EXPECT_THROW(TPdfBitmap(10, 10, static_cast<TPdfBitmapFormat>(7)), EPdfArgumentOutOfRange);
+    EXPECT_THROW(TPdfBitmap(4, 1, TPdfBitmapFormat::bfBGRA, one, 15), EPdfArgumentOutOfRange);
+    EXPECT_THROW(TPdfBitmap(4, 1, TPdfBitmapFormat::bfBGRA, nullptr, 16), EPdfException);
+    // 2^31 bytes or more: refused before anything is allocated.
+    EXPECT_THROW(TPdfBitmap(65536, 65536, TPdfBitmapFormat::bfBGRA), EPdfException);
+    EXPECT_THROW(TPdfBitmap(2, 2, TPdfBitmapFormat::bfBGR, one, 0x7FFFFFFF), EPdfArgumentOutOfRange);
+
+    TPdfBitmap g(3, 2, TPdfBitmapFormat::bfGray);
+    EXPECT_EQ(g.BytesPerScanline(), 4);
+    g.FillRect(-5, 1, 7, 9, 0xFFFFFFFF); // clipped to (0, 1) .. (2, 2)
+    g.FillRect(2, 0, -1, 5, 0xFF000000); // a negative width fills nothing
+    EXPECT_EQ(g.ScanLine(0)[0], 0);
+    EXPECT_EQ(g.ScanLine(1)[0], 255);
+    EXPECT_EQ(g.ScanLine(1)[1], 255);
+    EXPECT_EQ(g.ScanLine(1)[2], 0);
+    TPdfBitmap a(1, 1, true);
+    a.FillRect(0, 0, 1, 1, 0x80112233);
+    EXPECT_EQ(a.ScanLine(0)[0], 0x33);
+    EXPECT_EQ(a.ScanLine(0)[2], 0x11);
+    EXPECT_EQ(a.ScanLine(0)[3], 0x80);
+    TPdfBitmap x(1, 1, false);
+    x.FillRect(0, 0, 1, 1, 0x00112233); // no alpha channel: opaque
+    EXPECT_EQ(x.ScanLine(0)[3], 0xFF);
 }
 
 } // namespace pdf_render_test
