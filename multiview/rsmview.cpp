@@ -566,9 +566,14 @@ void TRSCustomMView::ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_
         if (!p.Tracking)
             return;
         [[fallthrough]];
-    case TScrollCode::scPosition:
-        v = TruncToInt32(Position * ((static_cast<double>(client) + limit - 1) / 65535));
+    case TScrollCode::scPosition: {
+        const double r = (static_cast<double>(client) + limit - 1) / 65535;
+        // The thumb at the bar's end shows the last row whole: the scale's truncation alone
+        // would stop a few pixels short of it.
+        const int64_t last = 65535 - static_cast<int64_t>(client / r);
+        v = Position >= last ? limit : TruncToInt32(Position * r);
         break;
+    }
     case TScrollCode::scTop:
         v = 0;
         break;

@@ -1290,6 +1290,23 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // Loads turn the pictures upright by their EXIF orientation.
     bool EnableAdjustOrientation() const { return fEnableAdjustOrientation; }
     void SetEnableAdjustOrientation(bool Value) { fEnableAdjustOrientation = Value; }
+    // Thumbnail loads (thumbnails stored, icons not forced) first look for the desktop's
+    // thumbnail of any file (the freedesktop thumbnail cache, or a thumbnailer that makes
+    // one); only when there is none is the file itself decoded. A thumbnail found this way
+    // is no decode (DecodeCount stays), and the entry keeps no reading parameters unless
+    // rsixWantParams reads the file's header. Off, only videos and the other kinds of
+    // MViewExplorerThumbnailExts take the desktop's thumbnail.
+    bool EnableLoadExplorerThumbnails() const { return fEnableLoadExplorerThumbnails; }
+    void SetEnableLoadExplorerThumbnails(bool Value) { fEnableLoadExplorerThumbnails = Value; }
+    // Readers decode through the imaging component's route (the reader's WicFastLoading)
+    // where LoaderWicFastLoading allows it.
+    bool WicFastLoading() const { return fWicFastLoading; }
+    void SetWicFastLoading(bool Value) { fWicFastLoading = Value; }
+    // Whether a reader of FileName takes the imaging component's route: WicFastLoading on,
+    // neither embedded nor desktop thumbnails enabled, and the load not a reduced JPEG
+    // decode (full resolution, rstNormal or a name other than *.jpg, *.jpeg, *.jpe, *.jif,
+    // *.jfif: the JPEG decoder's own scaling is the faster way to a thumbnail).
+    bool LoaderWicFastLoading(const std::string& FileName, bool FullResolution) const;
     // The reading parameters of one load of entry idx: in thumbnail mode (thumbnails stored
     // and not FullResolution) the reader decodes at about the cells' image size (widened by
     // ThumbnailClipping, doubled for rstFastThumb) and takes an embedded thumbnail when
@@ -1518,6 +1535,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // may not use the disk cache).
     std::string DiskCacheName(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH, bool KnownSize);
     bool UsesDesktopThumbnail(const std::string& FileName) const;
+    // Whether a load of an entry of source type St tries the desktop's thumbnail before
+    // decoding (EnableLoadExplorerThumbnails in thumbnail mode).
+    bool TriesDesktopThumbnailFirst(TRSSourceType St) const;
     // Whether the entry's pixels could be read again (it names a file).
     bool CanReloadImage(const TRSImageInfo& Info) { return !Info.Filename.empty() || LoadsByID(Info); }
     // Whether the entry's pixels come from its ID (the application's or the container's
@@ -1556,6 +1576,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     TResampleFilter fThumbnailResampleFilter = TResampleFilter::rfFastLinear;
     int32_t fThumbnailClipping = 0;
     bool fEnableLoadEXIFThumbnails = false, fEnableAdjustOrientation = false;
+    bool fEnableLoadExplorerThumbnails = false, fWicFastLoading = false;
     TStyleElements fStyleElements = AllStyleElements();
     // Color as the style paints it in the cells' drawing role Kind (GetThemedColor), when
     // Element follows the style.

@@ -121,9 +121,21 @@ void TRSMLoaderDeleter::operator()(TRSMLoader* Loader) const {
 
 bool TRSCustomMView::UsesDesktopThumbnail(const std::string& FileName) const {
     // Videos and the other kinds the settings name show the desktop's thumbnail when only a
-    // thumbnail is kept.
-    return fStoreType != TRSStoreType::rstNormal && FileName.find("::") == std::string::npos &&
-           IsExplorerThumbnailFile(FileName);
+    // thumbnail is kept (with EnableLoadExplorerThumbnails every file has tried it first).
+    return !fEnableLoadExplorerThumbnails && fStoreType != TRSStoreType::rstNormal &&
+           FileName.find("::") == std::string::npos && IsExplorerThumbnailFile(FileName);
+}
+
+bool TRSCustomMView::TriesDesktopThumbnailFirst(TRSSourceType St) const {
+    return fEnableLoadExplorerThumbnails && fStoreType != TRSStoreType::rstNormal &&
+           !fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons) &&
+           St != TRSSourceType::rsstFolderIcon && St != TRSSourceType::rsstDeviceIcon;
+}
+
+bool TRSCustomMView::LoaderWicFastLoading(const std::string& FileName, bool FullResolution) const {
+    return fWicFastLoading && !fEnableLoadEXIFThumbnails && !fEnableLoadExplorerThumbnails &&
+           (FullResolution || fStoreType == TRSStoreType::rstNormal ||
+            !FileExtInList(FileName, "*.JPG;*.JPEG;*.JPE;*.JIF;*.JFIF"));
 }
 
 TPoint TRSCustomMView::LoaderSize(bool Cell) const {
@@ -358,6 +370,24 @@ void TRSCustomMView::StartOneRequest() {
         if (OnGetLoadFilename)
             OnGetLoadFilename(this, idx, name);
         fThreadPoolIO.push_back(std::move(loader));
+        if (TriesDesktopThumbnailFirst(info->SourceType) && name.find("::") == std::string::npos) {
+            // The desktop's thumbnail, made at once on this thread; without one the file is
+            // decoded below.
+            const TPoint A = LoaderSize(false);
+            if (LoadShellThumbnail(name, &l->Bitmap, A.X, A.Y, true)) {
+                if (fIOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams)) {
+                    // The header only, here: a file whose header this library cannot read
+                    // keeps its thumbnail all the same.
+                    l->IO->SetAsyncMode(false);
+                    l->IO->ParamsFromFile(name, true);
+                    l->IO->SetAsyncMode(true);
+                }
+                l->IO->SetAborting(false);
+                ImageLoadFinished(l);
+                UpdateJobCounters();
+                return;
+            }
+        }
         ++fDecodeCount;
         if (UsesDesktopThumbnail(name)) {
             // Made at once on this thread; the completion stores it.
@@ -367,6 +397,7 @@ void TRSCustomMView::StartOneRequest() {
             UpdateJobCounters();
             return;
         }
+        l->IO->SetWicFastLoading(LoaderWicFastLoading(name, false));
         if (fIOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt))
             l->IO->LoadFromFile(name, false);
         else
@@ -534,9 +565,18 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
     io.SetAttachedRSBitmap(&bmp);
     io.SetBackground(info->Background);
     TRSSourceType st = info->SourceType;
-    bool ok = false;
+    bool ok = false, keepParams = true;
     try {
-        if (st != TRSSourceType::rsstFolderIcon && st != TRSSourceType::rsstDeviceIcon) {
+        if (TriesDesktopThumbnailFirst(st) && name == file) {
+            const TPoint A = LoaderSize(false);
+            if (LoadShellThumbnail(name, &bmp, A.X, A.Y, true)) {
+                ok = true;
+                keepParams =
+                    fIOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) && io.ParamsFromFile(file, true);
+                io.SetAborting(false);
+            }
+        }
+        if (!ok && st != TRSSourceType::rsstFolderIcon && st != TRSSourceType::rsstDeviceIcon) {
             ++fDecodeCount;
             PrepareLoadParams(idx, io.Params(), false, false);
             // A frame entry reads its frame of the file.
@@ -545,6 +585,7 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
                 const TPoint A = LoaderSize(false);
                 ok = LoadShellThumbnail(name, &bmp, A.X, A.Y, true);
             } else {
+                io.SetWicFastLoading(LoaderWicFastLoading(file, false));
                 ok = fIOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt)
                          ? io.LoadFromFile(file, false)
                          : io.LoadFromFileAuto(file);
@@ -561,7 +602,7 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
         LoadPlaceholderImage(bmp, idx, st);
     }
     info->SourceType = st;
-    SetRSBitmapEx(idx, &bmp, ok ? &io.Params() : nullptr, false, true);
+    SetRSBitmapEx(idx, &bmp, ok && keepParams ? &io.Params() : nullptr, false, true);
     return ok;
 }
 

@@ -642,15 +642,19 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         if (restart)
             continue;
         DrawColumnHeaders(Dest);
-        // Look-ahead: the entries after the screen are queued behind everything else.
+        // Look-ahead: the entries after the screen are queued behind everything else, unless
+        // the disk cache holds their thumbnails (a loader would decode the file instead).
         if (fLookAhead > 0 && fThreadPoolSize > 0 && last + 1 < count) {
             {
                 std::lock_guard<std::recursive_mutex> lock(fThreadCS);
                 fLookAheadList.clear();
             }
             const int32_t m = std::min(fLookAhead, count - 1 - last);
+            const TPoint area = DrawnImageArea(LayoutParams());
             for (int32_t i = last + 1; i <= last + m; ++i) {
-                const TRSImageInfo* info = ImageInfo(i);
+                TRSImageInfo* info = ImageInfo(i);
+                if (info && !info->Filtered && !fMBitmap->IsVirtual())
+                    TakeFromDiskCache(i, *info, area.X, area.Y);
                 if (info && !info->image && !info->cacheImage && !info->Filtered) {
                     {
                         std::lock_guard<std::recursive_mutex> lock(fThreadCS);

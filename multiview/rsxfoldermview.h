@@ -221,6 +221,21 @@ class TRastrumFolderMView : public TRastrumMView {
     int32_t UnlockUpdate() override;
     bool SetDisplayText(int32_t idx, TRSMTextPos Position, const std::string& NewText) override;
 
+    // --- snapshots (rsxfoldermview_snapshot.cpp) ---
+    // The view's snapshot with class identifier 101 and, before the images, the folder's
+    // block: ExclusionMask, FileTypes, FileTypesMask, Folder, the sort options and key,
+    // ShowFolders and ShowHiddenFiles. Its texts are 8-bit strings in Windows-1252; a text
+    // with a character that code page lacks is stored as the UTF-8 byte-order mark and UTF-8,
+    // so no name is lost. Loading takes the folder's settings as they were saved without
+    // reading the folder again (the snapshot's entries are the listing) and moves watching
+    // to the folder; a block with a byte out of its range refuses the whole snapshot (the
+    // view is left empty, the settings as they were). A plain view's snapshot is refused.
+    static constexpr int32_t kFolderSnapshotClassID = 101;
+    using TRastrumMView::LoadSnapshot;
+    using TRastrumMView::SaveSnapshot;
+    void SaveSnapshot(TStream& Stream, bool SaveCache, bool Compressed, bool SaveParams) override;
+    bool LoadSnapshot(TStream& Stream) override;
+
     TRSFolderChangeEvent OnFolderChanging;
     std::function<void(TObject* Sender)> OnFolderChanged;
     TRSAutoRefreshEvent OnAutoRefresh;

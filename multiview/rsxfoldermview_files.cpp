@@ -233,9 +233,13 @@ void TRastrumFolderMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         return;
     if (std::abs(X - fDownPos.X) < 3 * kDragDistance && std::abs(Y - fDownPos.Y) < 2 * kDragDistance)
         return;
-    // The press ends here for the selection; the files go.
+    // The press ends here for the selection, as a release that leaves the selection as it
+    // is (a plain release on one of several selected files would keep only that one, and the
+    // drag would carry it alone); the selected files go.
     fDragging = true;
+    RSBeginDrag();
     TRastrumMView::MouseUp(TMouseButton::mbLeft, Shift, X, Y);
+    RSEndDrag();
     TStringList Files;
     SelectedFilenames(Files);
     TStringList Out;

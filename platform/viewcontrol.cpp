@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
@@ -401,6 +402,28 @@ int32_t TCustomViewControl::ScrollBarMax(TScrollBarKind Kind) const {
 }
 int32_t TCustomViewControl::ScrollBarPage(TScrollBarKind Kind) const {
     return ScrollBarEnabled(Kind) ? W(*this)->Bar(Kind)->pageStep() : 0;
+}
+TRect TCustomViewControl::ScrollBarThumbRect(TScrollBarKind Kind) const {
+    if (!ScrollBarEnabled(Kind) || !ScrollBarShown(Kind))
+        return TRect{};
+    const QScrollBar* b = W(*this)->Bar(Kind);
+    QStyleOptionSlider opt;
+    opt.initFrom(b);
+    opt.subControls = QStyle::SC_All;
+    opt.orientation = b->orientation();
+    opt.minimum = b->minimum();
+    opt.maximum = b->maximum();
+    opt.sliderPosition = b->sliderPosition();
+    opt.sliderValue = b->value();
+    opt.singleStep = b->singleStep();
+    opt.pageStep = b->pageStep();
+    opt.upsideDown = b->invertedAppearance();
+    if (b->orientation() == Qt::Horizontal)
+        opt.state |= QStyle::State_Horizontal;
+    const QRect r = b->style()
+                        ->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, b)
+                        .translated(b->geometry().topLeft());
+    return TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
 
 void TCustomViewControl::InvalidateClient() {

@@ -63,6 +63,9 @@ class TCustomViewControl : public TWinControl {
     int32_t ScrollBarPage(TScrollBarKind Kind) const;
     // Thickness of a scroll bar in pixels.
     static int32_t ScrollBarThickness();
+    // The thumb of a shown, enabled bar in the control's window pixels (the border
+    // included), as the style draws it; empty otherwise. Where a pointer presses to drag it.
+    TRect ScrollBarThumbRect(TScrollBarKind Kind) const;
 
     // Asks for a paint of the whole client or of a client rectangle (no erasing); RepaintNow
     // paints at once.

@@ -1,8 +1,9 @@
 // libFuzzer target for the thumbnail view's snapshot reader ("MVIEWSNAPSHOT"): arbitrary
-// bytes are loaded into a view holding one entry. A refused snapshot leaves the view either
-// as it was (a foreign header) or empty; an accepted one paints, and saving it (with its
-// cache and parameters, compressed) and loading that into a fresh view gives the same
-// entries and pixels.
+// bytes are loaded into a view holding one entry, and into a folder view (class 101, with the
+// folder's block). A refused snapshot leaves the view either as it was (a foreign header) or
+// empty; an accepted one paints, and saving it (with its cache and parameters, compressed)
+// and loading that into a fresh view of the same class gives the same entries, pixels and,
+// for the folder view, the same folder settings.
 //
 // Build and run (from the repository root), see tests/fuzz/CMakeLists.txt:
 //   cmake --build build/fuzz --target mviewsnapshot_fuzz
@@ -20,14 +21,15 @@
 #include "rsmultibitmap.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
+#include "rsxfoldermview.h"
 
 using namespace rs;
 using namespace rs::fuzz;
 
 namespace mviewsnapshot_fuzz {
 
-std::unique_ptr<TRastrumMView> View() {
-    auto v = TRastrumMView::Create();
+template <class V> std::unique_ptr<V> View() {
+    auto v = V::template Create<V>();
     v->SetPaintWhenOffScreen(true);
     v->SetBounds(0, 0, 240, 180);
     return v;
@@ -43,11 +45,22 @@ std::vector<std::string> Hashes(TRastrumMView& v) {
     return h;
 }
 
-} // namespace mviewsnapshot_fuzz
+// What a folder view's snapshot carries besides the entries (nothing for a plain view).
+std::string Settings(TRastrumMView&) {
+    return {};
+}
+std::string Settings(TRastrumFolderMView& v) {
+    return v.Folder() + '\n' + v.ExclusionMask() + '\n' + v.FileTypesMask() + '\n' +
+           std::to_string(static_cast<int>(v.FileTypes())) + ' ' +
+           std::to_string(static_cast<int>(v.SortOrder())) + ' ' +
+           std::to_string(v.SortOptions().Contains(TRSMSortOption::rssDescending)) +
+           std::to_string(v.SortOptions().Contains(TRSMSortOption::rssCaseSensitive)) +
+           std::to_string(v.SortOptions().Contains(TRSMSortOption::rssNaturalSorting)) +
+           std::to_string(v.ShowFolders()) + std::to_string(v.ShowHiddenFiles());
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    static TStarted started;
-    auto v = mviewsnapshot_fuzz::View();
+template <class V> void LoadInto(const uint8_t* Data, size_t Size) {
+    auto v = View<V>();
     {
         TRSBitmap b(8, 6, TRSPixelFormat::rs24RGB);
         b.Fill(static_cast<double>(0x336699));
@@ -60,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (!v->LoadSnapshot(s)) {
         if (v->ImageCount() != 0 && v->ImageCount() != 1)
             Fail("a refused snapshot left entries of its own");
-        return 0;
+        return;
     }
     // Entries named by a snapshot must not reach the file system or the loaders.
     for (int32_t i = 0; i < v->ImageCount(); ++i) {
@@ -69,14 +82,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     TBitmap out(v->ClientWidth(), v->ClientHeight());
     v->PaintTo(out);
-    const std::vector<std::string> first = mviewsnapshot_fuzz::Hashes(*v);
+    const std::vector<std::string> first = Hashes(*v);
     TMemoryStream again;
     v->SaveSnapshot(again, true, true, true);
     again.SetPosition(0);
-    auto w = mviewsnapshot_fuzz::View();
+    auto w = View<V>();
     if (!w->LoadSnapshot(again))
         Fail("a snapshot we wrote does not load");
-    if (mviewsnapshot_fuzz::Hashes(*w) != first)
+    if (Hashes(*w) != first)
         Fail("a snapshot we wrote gives other pixels");
+    if (Settings(*w) != Settings(*v))
+        Fail("a snapshot we wrote gives other folder settings");
+}
+
+} // namespace mviewsnapshot_fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    static TStarted started;
+    mviewsnapshot_fuzz::LoadInto<TRastrumMView>(Data, Size);
+    mviewsnapshot_fuzz::LoadInto<TRastrumFolderMView>(Data, Size);
     return 0;
 }

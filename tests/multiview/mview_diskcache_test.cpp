@@ -124,4 +124,54 @@ TEST_F(MViewDiskCache, SecondViewDecodesNothing) {
     EXPECT_EQ(third->DecodeCount(), 1);
 }
 
+// Entries the look-ahead reads come from the disk cache too: a second view over 24 cached
+// photos decodes none, neither on the screen nor after it.
+TEST_F(MViewDiskCache, LookAheadTakesCachedThumbnails) {
+    std::vector<std::string> files;
+    for (int k = 0; k < 24; ++k) {
+        TRSBitmap b(1200, 900, TRSPixelFormat::rs24RGB);
+        b.Fill(static_cast<double>(0x102030 * (k + 1) & 0xFFFFFF));
+        TRastrumIO io(nullptr);
+        io.SetAttachedRSBitmap(&b);
+        files.push_back(tmp.File("p" + std::to_string(100 + k) + ".jpg"));
+        io.SaveToFile(files.back(), 0);
+        ASSERT_FALSE(io.Aborting());
+        io.SetAttachedRSBitmap(nullptr);
+    }
+    // Paints until every cell on the screen has its display thumbnail (or 20 s).
+    const auto settleScreen = [](TRastrumMView& V) {
+        TBitmap out(420, 320);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto done = [&] {
+            for (int32_t i = 0; i < V.ImageCount(); ++i) {
+                const int32_t top = V.GetImageY(i) - V.ViewY();
+                if (top < 320 && top + 75 > 0 && !V.ImageInfo(i)->cacheImage)
+                    return false;
+            }
+            return V.JobsRunning() == 0 && V.JobsWaiting() == 0;
+        };
+        do {
+            V.PaintTo(out);
+            ProcessGuiEvents(10);
+        } while (!done() && std::chrono::steady_clock::now() < end);
+    };
+    auto first = CachedView(files);
+    settleScreen(*first);
+    first->SetViewY(first->MaxViewXY().Y);
+    settleScreen(*first);
+    first->DiskCache().WaitForPending();
+    ASSERT_EQ(CacheFiles().size(), files.size());
+
+    auto second = CachedView(files);
+    second->SetLookAhead(8);
+    settleScreen(*second);
+    // The look-ahead counts from the last shown entry on: 7 of its 8 lie below the screen.
+    int32_t ahead = 0;
+    for (int32_t i = 0; i < second->ImageCount(); ++i)
+        if (second->GetImageY(i) >= 320 && second->ImageInfo(i)->cacheImage)
+            ++ahead;
+    EXPECT_EQ(ahead, 7) << "the look-ahead's thumbnails are there";
+    EXPECT_EQ(second->DecodeCount(), 0);
+}
+
 } // namespace rs::test::mview_diskcache_test

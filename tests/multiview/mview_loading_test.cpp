@@ -4,6 +4,8 @@
 // unreadable entries get their placeholder pictures or are removed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "qtapp.h"
 #include "rastrumio.h"
 #include "required_tool.h"
+#include "rsioparams.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
 #include "scoped_env.h"
@@ -302,6 +305,155 @@ TEST_F(MViewLoading, VideoShowsItsDesktopThumbnail) {
         return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 120;
     });
     EXPECT_GT(saturated.Right - saturated.Left, 50) << "the bars fill the cell's width";
+}
+
+// Which loads go the imaging component's way: only with WicFastLoading, never beside embedded
+// or desktop thumbnails, and a JPEG thumbnail keeps the decoder's own scaling.
+TEST(MViewLoadRoutes, WicFastLoadingRule) {
+    using S = TRSStoreType;
+    struct TCase {
+        bool Wic, Exif, Desktop;
+        S Store;
+        const char* Name;
+        bool FullResolution, Expected;
+    } cases[] = {
+        {false, false, false, S::rstNormal, "a.png", false, false},
+        {true, false, false, S::rstNormal, "a.png", false, true},
+        {true, false, false, S::rstNormal, "a.jpg", false, true},
+        {true, false, false, S::rstThumb, "a.png", false, true},
+        {true, false, false, S::rstThumb, "a.JPG", false, false},
+        {true, false, false, S::rstFastThumb, "a.jfif", false, false},
+        {true, false, false, S::rstFastThumb, "a.jpeg", true, true},
+        {true, false, false, S::rstThumb, "a.jpg.png", false, true},
+        {true, true, false, S::rstNormal, "a.png", false, false},
+        {true, false, true, S::rstNormal, "a.png", true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + " store " + std::to_string(static_cast<int>(c.Store)));
+        auto v = OffscreenMView(200, 200);
+        v->SetWicFastLoading(c.Wic);
+        v->SetEnableLoadEXIFThumbnails(c.Exif);
+        v->SetEnableLoadExplorerThumbnails(c.Desktop);
+        v->SetStoreType(c.Store);
+        EXPECT_EQ(v->LoaderWicFastLoading(c.Name, c.FullResolution), c.Expected);
+    }
+}
+
+// The imaging component's way gives the pictures the usual way gives, painted alike, from
+// the paint's own loads and from the loaders, whole images and thumbnails.
+TEST_F(MViewLoading, WicFastLoadingGivesTheSamePictures) {
+    const std::vector<std::string> names = MakeFiles(6);
+    for (TRSStoreType store : {TRSStoreType::rstNormal, TRSStoreType::rstThumb}) {
+        for (int32_t pool : {0, 4}) {
+            SCOPED_TRACE("store " + std::to_string(static_cast<int>(store)) + " pool " +
+                         std::to_string(pool));
+            TBitmap painted[2] = {TBitmap(420, 320), TBitmap(420, 320)};
+            for (bool wic : {false, true}) {
+                auto v = View();
+                v->SetStoreType(store);
+                v->SetThreadPoolSize(pool);
+                v->SetWicFastLoading(wic);
+                v->LockUpdate();
+                for (const std::string& n : names)
+                    v->AppendImage(n, true, false);
+                v->UnlockUpdate();
+                TBitmap& out = painted[wic ? 1 : 0];
+                Settle(*v, out, [&] {
+                    for (int32_t i = 0; i < v->ImageCount(); ++i)
+                        if (v->ImageInfo(i)->cacheImage == nullptr)
+                            return false;
+                    return v->JobsRunning() == 0;
+                });
+                for (int32_t i = 0; i < v->ImageCount(); ++i) {
+                    SCOPED_TRACE(i);
+                    EXPECT_EQ(v->ImageInfo(i)->SourceType, TRSSourceType::rsstDefault);
+                    ExpectFileColor(out, v->GetImageX(i) + 50, v->GetImageY(i) + 37, i);
+                }
+                EXPECT_EQ(v->DecodeCount(), 6);
+            }
+            int32_t differing = 0;
+            for (int32_t y = 0; y < 320; ++y)
+                for (int32_t x = 0; x < 420; ++x) {
+                    const InkRgb a = InkPixel(painted[0], x, y), b = InkPixel(painted[1], x, y);
+                    differing += a.r != b.r || a.g != b.g || a.b != b.b;
+                }
+            EXPECT_EQ(differing, 0) << "the same cells either way";
+        }
+    }
+}
+
+// EnableLoadExplorerThumbnails: a photo whose thumbnail the desktop already stored (green,
+// though the photo is of another colour) shows that thumbnail and is never decoded; a file
+// without one is decoded. Off, or with whole images kept, every file is decoded.
+TEST_F(MViewLoading, DesktopThumbnailsFirstWhenEnabled) {
+    std::string py;
+    ASSERT_TRUE(FoundPython("PIL.Image, hashlib", py));
+    // No thumbnailer anywhere: only the stored thumbnail can answer.
+    ScopedEnv cache("XDG_CACHE_HOME", tmp.File("cache").c_str());
+    ScopedEnv dataHome("XDG_DATA_HOME", tmp.File("none").c_str());
+    ScopedEnv dataDirs("XDG_DATA_DIRS", tmp.File("none").c_str());
+    const std::vector<std::string> names = MakeFiles(2); // 0.png, 1.jpg
+    struct stat st {};
+    ASSERT_EQ(::stat(names[1].c_str(), &st), 0);
+    ASSERT_EQ(RunTool({py, "-c",
+                       "import sys, os, hashlib\nfrom PIL import Image, PngImagePlugin\n"
+                       "f, root, mtime = sys.argv[1], sys.argv[2], sys.argv[3]\n"
+                       "uri = 'file://' + f\n"
+                       "os.makedirs(root + '/thumbnails/normal', mode=0o700, exist_ok=True)\n"
+                       "info = PngImagePlugin.PngInfo()\n"
+                       "info.add_text('Thumb::URI', uri); info.add_text('Thumb::MTime', mtime)\n"
+                       "Image.new('RGB', (128, 96), (0, 200, 0)).save(root + '/thumbnails/normal/' +"
+                       " hashlib.md5(uri.encode()).hexdigest() + '.png', pnginfo=info)\n",
+                       names[1], tmp.File("cache"), std::to_string(st.st_mtime)}),
+              0);
+    struct TCase {
+        bool Enabled;
+        TRSStoreType Store;
+        int32_t Pool;
+        bool WantParams;
+        bool Green;
+        int32_t Decodes;
+    } cases[] = {
+        {true, TRSStoreType::rstThumb, 0, false, true, 1},
+        {true, TRSStoreType::rstFastThumb, 4, false, true, 1},
+        {true, TRSStoreType::rstThumb, 4, true, true, 1},
+        {true, TRSStoreType::rstThumb, 0, true, true, 1},
+        {false, TRSStoreType::rstThumb, 4, false, false, 2},
+        {true, TRSStoreType::rstNormal, 0, false, false, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Enabled ? "on" : "off") + " store " +
+                     std::to_string(static_cast<int>(c.Store)) + " pool " + std::to_string(c.Pool) +
+                     (c.WantParams ? " params" : ""));
+        auto v = View();
+        v->SetEnableLoadExplorerThumbnails(c.Enabled);
+        v->SetStoreType(c.Store);
+        v->SetThreadPoolSize(c.Pool);
+        if (c.WantParams)
+            v->SetIOOptionsEx({TRSMIOOptionEx::rsixWantParams});
+        v->AppendImage(names[0], true, false);
+        v->AppendImage(names[1], true, false);
+        TBitmap out(420, 320);
+        Settle(*v, out, [&] {
+            return v->ImageInfo(0)->cacheImage != nullptr && v->ImageInfo(1)->cacheImage != nullptr &&
+                   v->JobsRunning() == 0;
+        });
+        ExpectFileColor(out, v->GetImageX(0) + 50, v->GetImageY(0) + 37, 0);
+        if (c.Green) {
+            const InkRgb p = InkPixel(out, v->GetImageX(1) + 50, v->GetImageY(1) + 37);
+            EXPECT_EQ((std::vector<int>{p.r, p.g, p.b}), (std::vector<int>{0, 200, 0}));
+        } else {
+            ExpectFileColor(out, v->GetImageX(1) + 50, v->GetImageY(1) + 37, 1);
+        }
+        EXPECT_EQ(v->DecodeCount(), c.Decodes);
+        if (c.WantParams) {
+            // The file's header was read beside the desktop's thumbnail: its own size.
+            TIOParams* params = v->RSMBitmap().GetParams(1);
+            ASSERT_NE(params, nullptr);
+            EXPECT_EQ(params->Width(), 64);
+            EXPECT_EQ(params->Height(), 48);
+        }
+    }
 }
 
 } // namespace rs::test::mview_loading_test

@@ -3,7 +3,9 @@
 // a 4-column grid, F2, typing and Enter on the current image's caption, a drag left at rest
 // past the bottom edge (the view goes on scrolling) and a column border dragged in the details
 // list. The selection, the caption, the origin and the column width are checked after each
-// step, and the X server's picture of the window is compared with golden pictures.
+// step, and the X server's picture of the window is compared with golden pictures. Then the
+// same grid with its vertical scroll bar, scrolled by the wheel and by its thumb dragged down,
+// to the end and back to the top.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -227,6 +229,98 @@ RS_XVFB_CHILD_TEST_F(MViewX, RightClickOpensTheBuiltInMenu, "RS_MVIEW_X_CHILD") 
     EXPECT_TRUE(WaitFor([&] { return v->GetImageWidth(2) == 45; })) << v->GetImageWidth(2);
     EXPECT_EQ(v->GetImageHeight(2), 60);
     EXPECT_EQ(v->GetImageWidth(1), 60);
+}
+
+// Pressed on the vertical bar's thumb, carried to each of the window points in turn and
+// released there.
+void DragThumb(TRastrumMView& V, const std::string& Win, const std::vector<TPoint>& To) {
+    const TRect thumb = V.ScrollBarThumbRect(TScrollBarKind::sbVertical);
+    ASSERT_GT(thumb.Bottom - thumb.Top, 0) << "no thumb to drag";
+    xdo({"mousemove", "--window", Win, std::to_string((thumb.Left + thumb.Right) / 2),
+         std::to_string((thumb.Top + thumb.Bottom) / 2)});
+    xdo({"mousedown", "1"});
+    for (const TPoint& p : To)
+        xdo({"mousemove", "--window", Win, std::to_string(p.X), std::to_string(p.Y)});
+    xdo({"mouseup", "1"});
+    ProcessGuiEvents(200);
+}
+
+RS_XVFB_CHILD_TEST_F(MViewX, ScrolledByTheWheelAndByTheBarsThumb, "RS_MVIEW_X_CHILD") {
+    RS_REQUIRE_TOOLS("xdotool", "import");
+    auto v = ShownColouredGrid();
+    for (int32_t i = 16; i < 60; ++i) {
+        TRSBitmap b(60, 45, TRSPixelFormat::rs24RGB);
+        b.Fill(static_cast<double>(((i * 41) & 0xFF) | (((i * 23 + 60) & 0xFF) << 8) |
+                                   (((i * 7) & 0xFF) << 16)));
+        v->AppendImage(&b);
+        v->SetImageBottomText(i, "pic " + std::to_string(i));
+    }
+    v->SetScrollBars(TScrollStyle::ssVertical);
+    v->SetBounds(0, 0, 4 * 108 + 10 + TCustomViewControl::ScrollBarThickness(), 330);
+    v->Deselect();
+    v->SetViewY(0);
+    v->Update();
+    ProcessGuiEvents(300);
+    const std::string win = std::to_string(v->WindowId());
+    xdo({"windowfocus", "--sync", win});
+    ASSERT_TRUE(v->ScrollBarShown(TScrollBarKind::sbVertical));
+    // The bar takes its room beside four columns.
+    ASSERT_EQ(v->GetImageY(3), v->GetImageY(0));
+    ASSERT_GT(v->GetImageY(4), v->GetImageY(0));
+    TempDir dir;
+    const auto shot = [&](const std::string& Golden) {
+        xdo({"mousemove", "900", "900"}); // off the window: no hover colour
+        ProcessGuiEvents(200);
+        const std::string file = dir.File("shot.png");
+        ASSERT_EQ(RunTool({"import", "-window", win, "-depth", "8", file}), 0);
+        ExpectFileMatchesGolden(file, "multiview/" + Golden);
+    };
+    // The bar's thumb follows the view: it starts lower the further the view is down.
+    const auto thumbTop = [&] { return v->ScrollBarThumbRect(TScrollBarKind::sbVertical).Top; };
+    const int32_t firstTop = thumbTop();
+    const auto state = [&] {
+        const TRect t = v->ScrollBarThumbRect(TScrollBarKind::sbVertical);
+        return "view " + std::to_string(v->ViewY()) + " of " + std::to_string(v->MaxViewXY().Y) + ", bar " +
+               std::to_string(v->ScrollBarPosition(TScrollBarKind::sbVertical)) + " of " +
+               std::to_string(v->ScrollBarMax(TScrollBarKind::sbVertical)) + " page " +
+               std::to_string(v->ScrollBarPage(TScrollBarKind::sbVertical)) + ", thumb " +
+               std::to_string(t.Left) + "," + std::to_string(t.Top) + "-" + std::to_string(t.Right) + "," +
+               std::to_string(t.Bottom);
+    };
+
+    // The wheel: one notch down scrolls a step, three notches three steps.
+    xdo({"mousemove", "--window", win, "200", "150"});
+    xdo({"click", "5"});
+    ASSERT_TRUE(WaitFor([&] { return v->ViewY() > 0; }));
+    const int32_t step = v->ViewY();
+    xdo({"click", "5"});
+    xdo({"click", "5"});
+    EXPECT_TRUE(WaitFor([&] { return v->ViewY() == 3 * step; })) << v->ViewY() << " after steps of " << step;
+    EXPECT_GT(thumbTop(), firstTop) << state();
+    shot("mview_x_wheel.png");
+    xdo({"mousemove", "--window", win, "200", "150"});
+    xdo({"click", "4"});
+    EXPECT_TRUE(WaitFor([&] { return v->ViewY() == 2 * step; }));
+
+    // The thumb dragged 80 pixels down: the view follows the bar.
+    v->SetViewY(0);
+    ProcessGuiEvents(200);
+    const TRect thumb = v->ScrollBarThumbRect(TScrollBarKind::sbVertical);
+    const int32_t cx = (thumb.Left + thumb.Right) / 2, cy = (thumb.Top + thumb.Bottom) / 2;
+    DragThumb(*v, win, {{cx, cy + 30}, {cx, cy + 60}, {cx, cy + 80}});
+    EXPECT_TRUE(WaitFor([&] { return v->ViewY() > 0; })) << state();
+    const int32_t dragged = v->ViewY();
+    EXPECT_GT(dragged, 3 * step);
+    EXPECT_LT(dragged, v->MaxViewXY().Y);
+    shot("mview_x_bar_drag.png");
+
+    // Past the window's bottom: the last rows; past its top: the first again.
+    DragThumb(*v, win, {{cx, 200}, {cx, 500}});
+    EXPECT_TRUE(WaitFor([&] { return v->ViewY() == v->MaxViewXY().Y; })) << state();
+    EXPECT_GT(thumbTop(), cy) << state();
+    shot("mview_x_bar_end.png");
+    DragThumb(*v, win, {{cx, 100}, {cx, -200}});
+    EXPECT_TRUE(WaitFor([&] { return v->ViewY() == 0; })) << v->ViewY();
 }
 
 } // namespace rs::test::mview_xinput_test
