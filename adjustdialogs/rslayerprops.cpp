@@ -395,7 +395,7 @@ const TPropRow kPropRows[] = {
     {"edtInnerGlow", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", 0, 100},
     {"chkFeather", FK::fckCheckBox, 1, "AlphaEdgeFeathering", 0, 0, ReadFeather, WriteFeather, "Feather Edges:", 0, 0},
     {"edtEdgeFeather", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", 1, 100},
-    {"lbxShape", FK::fckListBox, 2, "Shape", 0, kShapeOnly, ReadIndex, WriteIndex, "Shape:", 0, 0},
+    {"lbxShape", FK::fckListBox, 2, "Shape", 0, kShapeOnly, ReadIndex, WriteNothing, "Shape:", 0, 0},
     {"edtModifier", FK::fckEdit, 2, "ShapeModifier", 0, kShapeOnly, ReadInt, WriteInt, "Points:", 0, 360},
     {"cmbLabelPosition", FK::fckComboBox, 3, "LabelPosition", 0, kLineOnly, ReadIndex, WriteIndex, "Label:", 0, 0},
     {"cmbStartShape", FK::fckComboBox, 3, "LineStartShape", 0, kLineOnly, ReadIndex, WriteIndex, "Start:", 0, 0},
@@ -672,6 +672,8 @@ void TRSLayerProps::Build() {
                 fHost.Sync(Control("chkLineCurve"));
                 ScheduleApply(0, 100);
             };
+        else if (name == "lbxShape")
+            c->OnChange = [this] { ShapeListClick(); };
         else if (name == "chkLineCurve")
             c->OnChange = [this] {
                 if (Internal())
@@ -812,6 +814,20 @@ void TRSLayerProps::RestoreSizeClick() {
     if (!layer || layer->Kind() != LK::rslkImage)
         return;
     layer->SetProperties(Key("RestoreSize"), "True");
+    fView->Update();
+    RefreshControls();
+}
+
+void TRSLayerProps::ShapeListClick() {
+    if (Internal())
+        return;
+    TRSLayer* layer = EditingLayer();
+    const int32_t shape = Control("lbxShape").ItemIndex;
+    if (!layer || layer->Kind() != LK::rslkShape || shape < 0)
+        return;
+    layer->SetProperties(Key("Shape"), IntToStr(shape));
+    if (Control("chkAspectRatio").Checked)
+        layer->RestoreAspectRatio(true);
     fView->Update();
     RefreshControls();
 }

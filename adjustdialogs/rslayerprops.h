@@ -80,6 +80,9 @@ class TRSLayerProps {
     // to its natural proportions. Both act at once.
     void RestoreSizeClick();
     void ResetAspectRatioClick();
+    // A click on the shape list: a shape layer takes the shape at once (back to its natural
+    // proportions while the aspect ratio is locked).
+    void ShapeListClick();
     // The Angle page's action: the angle's first and third points exchanged, at once.
     void InvertAngleClick();
     // The Advanced page's Update: the memo's lines set as the layer's properties.

@@ -442,6 +442,47 @@ TEST_F(LayerProps, TheFillColourAndOpacityOfAShape) {
     EXPECT_EQ(Prop(L, "FillOpacity"), "0.25");
 }
 
+// A click on the shape list gives the layer its shape without the pause; with the aspect
+// ratio locked the layer also goes back to its natural proportions, as the same two calls
+// made in code give them. Other kinds and a refresh of the list write nothing.
+TEST_F(LayerProps, AClickOnTheShapeListActsAtOnce) {
+    const int32_t twin = v->LayersAddKind(TRSLayerKind::rslkShape, 20, 30, 80, 50);
+    editor->SetLayerIndex(shape);
+    TRSLayer& L = *v->GetLayer(shape);
+    TFormControl& list = editor->Control("lbxShape");
+    list.ItemIndex = 7;
+    list.OnChange();
+    EXPECT_EQ(Prop(L, "Shape"), "7");
+    EXPECT_FALSE(editor->ApplyPending());
+    EXPECT_EQ(editor->ApplyCount(), 0);
+
+    L.SetProperties("RSLP_Width", "160");
+    L.SetProperties("RSLP_AspectRatioLocked", "True");
+    editor->Update();
+    ASSERT_TRUE(editor->Control("chkAspectRatio").Checked);
+    list.ItemIndex = 3;
+    list.OnChange();
+    TRSLayer& T = *v->GetLayer(twin);
+    T.SetProperties("RSLP_Width", "160");
+    T.SetProperties("RSLP_Shape", "3");
+    T.RestoreAspectRatio(true);
+    EXPECT_EQ(Prop(L, "Shape"), "3");
+    EXPECT_EQ(Prop(L, "Width"), Prop(T, "Width"));
+    EXPECT_EQ(Prop(L, "Height"), Prop(T, "Height"));
+    EXPECT_EQ(editor->Control("edtWidth").Text, Prop(T, "Width")) << "the controls read the layer again";
+    // Cancel still goes back to the text of the last refresh.
+    editor->CancelChanges();
+    EXPECT_EQ(Prop(L, "Shape"), "7");
+    EXPECT_EQ(Prop(L, "Width"), "160");
+
+    // A line layer has no shape list to act on; the refresh sets the list without writing.
+    editor->SetLayerIndex(line);
+    const std::vector<std::string> before = Props(*v->GetLayer(line));
+    list.ItemIndex = 5;
+    list.OnChange();
+    EXPECT_EQ(Props(*v->GetLayer(line)), before);
+}
+
 TEST_F(LayerProps, LineCurveSoftShadowAndQuickChanges) {
     editor->SetLayerIndex(line);
     TRSLayer& L = *v->GetLayer(line);
