@@ -541,8 +541,8 @@ using LK = TRSLayerKind;
 // ---- the editor ----
 
 TRSLayerProps::TRSLayerProps(TFormHost& Host)
-    : fHost(Host), fTimer(std::make_unique<TTimer>()), fMemProps(std::make_unique<TRichEditBox>()),
-      fRichEditor(std::make_unique<TRSRichEdit>()) {
+    : fHost(Host), fTimer(std::make_unique<TTimer>()), fUpdateTimer(std::make_unique<TTimer>()),
+      fMemProps(std::make_unique<TRichEditBox>()), fRichEditor(std::make_unique<TRSRichEdit>()) {
     // The editor's own change handler stays; a user's change is applied after the pause.
     fRichEditor->OnChange = [this, own = fRichEditor->OnChange](TObject* Sender) {
         if (own)
@@ -555,11 +555,16 @@ TRSLayerProps::TRSLayerProps(TFormHost& Host)
     Clock = SteadyMs;
     fTimer->SetEnabled(false);
     fTimer->OnTimer = [this](TObject*) { ApplyTimer(); };
+    fUpdateTimer->SetEnabled(false);
+    fUpdateTimer->OnTimer = [this](TObject*) { UpdateTimer(); };
     Build();
     Update();
 }
 
-TRSLayerProps::~TRSLayerProps() = default;
+TRSLayerProps::~TRSLayerProps() {
+    if (fView && fViewHandle)
+        fView->RemoveBitmapChangeEvent(fViewHandle);
+}
 
 void TRSLayerProps::Build() {
     ++fInternal;
@@ -810,6 +815,7 @@ void TRSLayerProps::Build() {
 }
 
 void TRSLayerProps::RestoreSizeClick() {
+    const TOwnChange own(*this);
     TRSLayer* layer = EditingLayer();
     if (!layer || layer->Kind() != LK::rslkImage)
         return;
@@ -819,6 +825,7 @@ void TRSLayerProps::RestoreSizeClick() {
 }
 
 void TRSLayerProps::ShapeListClick() {
+    const TOwnChange own(*this);
     if (Internal())
         return;
     TRSLayer* layer = EditingLayer();
@@ -833,6 +840,7 @@ void TRSLayerProps::ShapeListClick() {
 }
 
 void TRSLayerProps::RemoveFormattingClick() {
+    const TOwnChange own(*this);
     TRSTextLayer* t = layerprops::FormattedOf(EditingLayer());
     if (!t)
         return;
@@ -842,6 +850,7 @@ void TRSLayerProps::RemoveFormattingClick() {
 }
 
 void TRSLayerProps::InvertAngleClick() {
+    const TOwnChange own(*this);
     TRSAngleLayer* a = layerprops::AngleOf(EditingLayer());
     if (!a)
         return;
@@ -851,6 +860,7 @@ void TRSLayerProps::InvertAngleClick() {
 }
 
 void TRSLayerProps::ResetAspectRatioClick() {
+    const TOwnChange own(*this);
     TRSLayer* layer = EditingLayer();
     if (!layer || !layer->SupportsFeature(TRSLayerFeatures::rslfAspectRatio))
         return;
@@ -877,7 +887,46 @@ TRSColorButton& TRSLayerProps::ColorButton(const std::string& Name) {
 }
 
 void TRSLayerProps::SetAttachedRastrumView(TRastrumView* View) {
+    if (fView && fViewHandle)
+        fView->RemoveBitmapChangeEvent(fViewHandle);
+    fViewHandle = nullptr;
     fView = View;
+    if (fView)
+        fViewHandle = fView->RegisterBitmapChangeEvent(
+            [this](IRSView*, TRSChangeType Change) { ViewBitmapChanged(Change); });
+    Update();
+}
+
+void TRSLayerProps::ViewBitmapChanged(TRSChangeType Change) {
+    if (Change == TRSChangeType::rsctDestroying) {
+        // The view is going: its registration goes with it.
+        fView = nullptr;
+        fViewHandle = nullptr;
+        Update();
+        return;
+    }
+    if (!LiveUpdate || fLockUpdate > 0)
+        return;
+    if (Change != TRSChangeType::rsctImageChange &&
+        !(Change == TRSChangeType::rsctLayerSelection && fLayerIdx < 0))
+        return;
+    const int32_t delay = std::max(GetGlobalSettings()->ProcessingDelayInterval(), 1);
+    fUpdateDueAt = Clock() + delay;
+    fUpdateTimer->SetEnabled(false);
+    fUpdateTimer->SetInterval(delay);
+    fUpdateTimer->SetEnabled(true);
+}
+
+void TRSLayerProps::UpdateTimer() {
+    if (fUpdateDueAt < 0) {
+        fUpdateTimer->SetEnabled(false);
+        return;
+    }
+    if (Clock() < fUpdateDueAt)
+        return; // a later change moved the time
+    // What the user changed and still waits for its pause is not lost to the new reading.
+    if (ApplyPending())
+        ApplyToLayer();
     Update();
 }
 
@@ -930,6 +979,8 @@ bool TRSLayerProps::Has(const std::string& Key) const {
 }
 
 void TRSLayerProps::Update() {
+    fUpdateTimer->SetEnabled(false);
+    fUpdateDueAt = -1;
     fTimer->SetEnabled(false);
     fDueAt = -1;
     fPendingTags = 0;
@@ -1012,6 +1063,7 @@ void TRSLayerProps::RefreshControls() {
 }
 
 void TRSLayerProps::btnUpdatePropsClick() {
+    const TOwnChange own(*this);
     TRSLayer* layer = EditingLayer();
     if (!layer)
         return;
@@ -1105,6 +1157,7 @@ void TRSLayerProps::DrawListItem(const TFormControl& List, TCanvas& Canvas, int3
 // Checking the soft shadow makes it black with radius 3 and turns the outer glow off;
 // checking the outer glow gives the shadow full intensity and turns the soft shadow off.
 void TRSLayerProps::EffectClick(const std::string& Name) {
+    const TOwnChange own(*this);
     if (Internal())
         return;
     TRSLayer* layer = EditingLayer();
@@ -1160,6 +1213,7 @@ void TRSLayerProps::ApplyToLayer() {
     if (index < 0 || fIdentity == 0)
         return;
     TRSLayer& layer = *fView->GetLayer(index);
+    const TOwnChange own(*this);
     ++fInternal;
     try {
         for (const TPropRow& r : kPropRows) {
@@ -1183,6 +1237,7 @@ void TRSLayerProps::ApplyToLayer() {
 }
 
 void TRSLayerProps::ApplyChanges() {
+    const TOwnChange own(*this);
     if (EditingLayer()) {
         fOriginal.clear();
         fView->Update();
@@ -1190,6 +1245,7 @@ void TRSLayerProps::ApplyChanges() {
 }
 
 void TRSLayerProps::CancelChanges() {
+    const TOwnChange own(*this);
     fTimer->SetEnabled(false);
     fDueAt = -1;
     fPendingTags = 0;
@@ -1250,6 +1306,8 @@ bool TRSLayerPropertiesDlg::ShowProperties(TRastrumView& View, int32_t LayerIdx,
         d.Host.Caption = Caption;
         d.Editor().CustomHeading = Caption;
     }
+    // The modal dialog does not follow the view (its own editor's changes are all it shows).
+    d.Editor().LiveUpdate = false;
     d.Editor().SetAttachedRastrumView(&View);
     d.Editor().SetLayerIndex(LayerIdx);
     d.Editor().Update();

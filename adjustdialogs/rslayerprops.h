@@ -27,6 +27,7 @@ namespace rs {
 
 class TRastrumView;
 class TRSLayer;
+enum class TRSChangeType : uint8_t;
 class TStringList;
 class TTimer;
 class TRichEditBox;
@@ -40,6 +41,8 @@ class TRSLayerProps {
     TRSLayerProps(const TRSLayerProps&) = delete;
     TRSLayerProps& operator=(const TRSLayerProps&) = delete;
 
+    // Attaching registers the editor with the view for its changes (and removes it from the
+    // view before); the view's destruction makes the editor forget it.
     void SetAttachedRastrumView(TRastrumView* View);
     TRastrumView* AttachedRastrumView() const { return fView; }
     // -1: the view's current layer (only while it is selected with StrictSelection).
@@ -100,6 +103,16 @@ class TRSLayerProps {
     bool ApplyPending() const { return fDueAt >= 0; }
     std::function<int64_t()> Clock;
     int32_t ApplyCount() const { return fApplyCount; }
+    // Live update: a change of the view's image, or of its layer selection while the editor
+    // follows the current layer, reads the layer again after the pause of the global
+    // ProcessingDelayInterval (at least 1 ms). The editor's own changes to the layer do not;
+    // a change of the user's still waiting for its pause is applied before the layer is read.
+    // The modal dialog turns it off.
+    bool LiveUpdate = true;
+    void ViewBitmapChanged(TRSChangeType Change);
+    // The update timer: reads the layer again when a pending update is due at the clock's time.
+    void UpdateTimer();
+    bool UpdatePending() const { return fUpdateDueAt >= 0; }
 
     const std::string& Heading() const { return fHeading; }
     const std::string& HeadingHint() const { return fHeadingHint; }
@@ -141,6 +154,18 @@ class TRSLayerProps {
     std::vector<std::unique_ptr<TFormControl>> fControls;
     std::vector<std::unique_ptr<TRSColorButton>> fButtons;
     std::unique_ptr<TTimer> fTimer;
+    std::unique_ptr<TTimer> fUpdateTimer;
+    void* fViewHandle = nullptr; // the registration with the view
+    int32_t fLockUpdate = 0;     // above 0 while the editor itself changes the layer
+    int64_t fUpdateDueAt = -1;
+    // Raises fLockUpdate for a scope.
+    struct TOwnChange {
+        explicit TOwnChange(TRSLayerProps& E) : Editor(E) { ++Editor.fLockUpdate; }
+        ~TOwnChange() { --Editor.fLockUpdate; }
+        TOwnChange(const TOwnChange&) = delete;
+        TOwnChange& operator=(const TOwnChange&) = delete;
+        TRSLayerProps& Editor;
+    };
     std::unique_ptr<TRichEditBox> fMemProps;
     std::unique_ptr<TRSRichEdit> fRichEditor;
     bool fRichChanged = false;

@@ -483,6 +483,71 @@ TEST_F(LayerProps, AClickOnTheShapeListActsAtOnce) {
     EXPECT_EQ(Props(*v->GetLayer(line)), before);
 }
 
+// Live update: a change the view reports is read after the settings' pause (fake clock), the
+// editor's own applies are not reported back to it, a typed value still waiting is applied
+// before the layer is read again, the current layer is followed when the selection moves, and
+// a view that goes leaves the editor with nothing to edit.
+TEST_F(LayerProps, TheEditorFollowsChangesMadeInTheView) {
+    GetGlobalSettings()->SetProcessingDelayInterval(100);
+    editor->SetLayerIndex(shape);
+    TRSLayer& L = *v->GetLayer(shape);
+    L.SetProperties("RSLP_PosX", "90");
+    v->ImageChange(3);
+    ASSERT_TRUE(editor->UpdatePending());
+    now += 99;
+    editor->UpdateTimer();
+    EXPECT_EQ(editor->Control("edtPosX").Text, "20") << "before the pause is over";
+    now += 1;
+    editor->UpdateTimer();
+    EXPECT_EQ(editor->Control("edtPosX").Text, "90");
+    EXPECT_FALSE(editor->UpdatePending());
+    EXPECT_EQ(editor->Original("RSLP_PosX"), "90") << "Cancel goes back to what was read last";
+
+    // The editor's own change reaches the view and is not read back as a change of the view's.
+    Change("trkOpacity", [](TFormControl& c) { c.Position = 40; });
+    EXPECT_EQ(Prop(L, "Opacity"), "0.4");
+    EXPECT_FALSE(editor->UpdatePending());
+    EXPECT_EQ(editor->Original("RSLP_Opacity"), "1");
+
+    // A name typed and waiting for its pause when the view changes is applied first.
+    TFormControl& name = editor->Control("edtName");
+    name.Text = "typed";
+    name.OnChange();
+    L.SetProperties("RSLP_PosY", "66");
+    v->ImageChange(3);
+    now += 100;
+    editor->UpdateTimer();
+    EXPECT_EQ(Prop(L, "Name"), "typed");
+    EXPECT_EQ(editor->Control("edtName").Text, "typed");
+    EXPECT_EQ(editor->Control("edtPosY").Text, "66");
+
+    // Following the current layer: another layer selected in the view is read after the pause;
+    // an editor of a layer by index does not follow the selection.
+    editor->SetLayerIndex(-1);
+    int32_t selected = line;
+    v->LayersSelectEx(selected, false);
+    now += 100;
+    editor->UpdateTimer();
+    EXPECT_EQ(editor->EditingLayerIndex(), line);
+    EXPECT_EQ(editor->Heading(), "Layer " + std::to_string(line) + " (Line)");
+    editor->SetLayerIndex(shape);
+    selected = line;
+    v->LayersSelectEx(selected, false);
+    EXPECT_FALSE(editor->UpdatePending());
+
+    // Off, nothing is followed.
+    editor->LiveUpdate = false;
+    L.SetProperties("RSLP_PosX", "12");
+    v->ImageChange(3);
+    EXPECT_FALSE(editor->UpdatePending());
+    EXPECT_EQ(editor->Control("edtPosX").Text, "90");
+
+    // The view goes first: the editor forgets it and says so.
+    v.reset();
+    EXPECT_EQ(editor->AttachedRastrumView(), nullptr);
+    EXPECT_EQ(editor->HeadingHint(), "No attached viewer");
+}
+
 TEST_F(LayerProps, LineCurveSoftShadowAndQuickChanges) {
     editor->SetLayerIndex(line);
     TRSLayer& L = *v->GetLayer(line);
