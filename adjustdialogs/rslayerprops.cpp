@@ -910,20 +910,27 @@ void TRSLayerProps::ViewBitmapChanged(TRSChangeType Change) {
     if (Change != TRSChangeType::rsctImageChange &&
         !(Change == TRSChangeType::rsctLayerSelection && fLayerIdx < 0))
         return;
-    const int32_t delay = std::max(GetGlobalSettings()->ProcessingDelayInterval(), 1);
-    fUpdateDueAt = Clock() + delay;
-    fUpdateTimer->SetEnabled(false);
-    fUpdateTimer->SetInterval(delay);
-    fUpdateTimer->SetEnabled(true);
+    Arm(*fUpdateTimer, fUpdateDueAt, std::max(GetGlobalSettings()->ProcessingDelayInterval(), 1));
+}
+
+void TRSLayerProps::Arm(TTimer& Timer, int64_t& DueAt, int32_t DelayMs) {
+    DueAt = Clock() + DelayMs;
+    Timer.SetEnabled(false);
+    Timer.SetInterval(DelayMs);
+    Timer.SetEnabled(true);
+}
+
+bool TRSLayerProps::Due(TTimer& Timer, int64_t DueAt) {
+    if (DueAt < 0) {
+        Timer.SetEnabled(false);
+        return false;
+    }
+    return Clock() >= DueAt; // else a later change moved the time
 }
 
 void TRSLayerProps::UpdateTimer() {
-    if (fUpdateDueAt < 0) {
-        fUpdateTimer->SetEnabled(false);
+    if (!Due(*fUpdateTimer, fUpdateDueAt))
         return;
-    }
-    if (Clock() < fUpdateDueAt)
-        return; // a later change moved the time
     // What the user changed and still waits for its pause is not lost to the new reading.
     if (ApplyPending())
         ApplyToLayer();
@@ -1182,20 +1189,12 @@ void TRSLayerProps::ScheduleApply(int32_t Tag, int32_t DelayMs) {
     // clicked within the pause, lost the position when only the last tag was kept).
     if (Tag > 0 && Tag < 32)
         fPendingTags |= 1u << Tag;
-    fDueAt = Clock() + DelayMs;
-    fTimer->SetEnabled(false);
-    fTimer->SetInterval(DelayMs);
-    fTimer->SetEnabled(true);
+    Arm(*fTimer, fDueAt, DelayMs);
 }
 
 void TRSLayerProps::ApplyTimer() {
-    if (fDueAt < 0) {
-        fTimer->SetEnabled(false);
-        return;
-    }
-    if (Clock() < fDueAt)
-        return; // a later change moved the time
-    ApplyToLayer();
+    if (Due(*fTimer, fDueAt))
+        ApplyToLayer();
 }
 
 void TRSLayerProps::ApplyToLayer() {

@@ -139,6 +139,9 @@ class TRSLayerProps {
 
   private:
     void Build();
+    // A pause timer: started to run DelayMs from the clock's now; its tick is due once then.
+    void Arm(TTimer& Timer, int64_t& DueAt, int32_t DelayMs);
+    bool Due(TTimer& Timer, int64_t DueAt);
     void EffectClick(const std::string& Name);
     TFormHost& fHost;
     TRastrumView* fView = nullptr;
