@@ -811,7 +811,38 @@ void TRSLayerProps::Build() {
         fHost.Controls.push_back(b.get());
         fControls.push_back(std::move(b));
     }
+    // What follows the pages' right edge.
+    for (const char* n : {"edtName", "memText", "RichEdit", "edtLabelText"})
+        fAnchored.push_back({&Control(n), Control(n).Bounds.Right, true});
+    for (const char* n : {"btnRestoreSize", "btnResetAR", "btnRemoveFormatting"})
+        fAnchored.push_back({&Control(n), Control(n).Bounds.Right, false});
     --fInternal;
+}
+
+int32_t TRSLayerProps::TabWidth() const {
+    // The page control's frame takes two pixels each side.
+    return fHost.PageBounds.Width() > 0 ? fHost.PageBounds.Width() - 4 : kDesignTabWidth;
+}
+
+void TRSLayerProps::FrameResize() {
+    const int32_t tab = TabWidth(), grown = tab - kDesignTabWidth;
+    for (const TAnchored& a : fAnchored) {
+        TRect& b = a.Control->Bounds;
+        if (a.Stretch) {
+            // Wider: the margin kept; narrower: no further than 8 pixels from the edge.
+            b.Right = std::max(std::max(std::min(a.DesignRight, tab - 8), a.DesignRight + grown), b.Left + 1);
+        } else {
+            const int32_t w = b.Width();
+            b.Right = a.DesignRight + grown;
+            b.Left = b.Right - w;
+        }
+    }
+    // The heading stands above the pages, as wide.
+    if (fHost.PageBounds.Width() > 0)
+        Control("lblHeading").Bounds.Right = fHost.PageBounds.Right;
+    UpdateControlStates();
+    if (fHost.Showing())
+        fHost.SyncAll();
 }
 
 void TRSLayerProps::RestoreSizeClick() {
@@ -1132,6 +1163,20 @@ void TRSLayerProps::UpdateControlStates() {
           "lblFontColor", "edtTextBorder", "lblTextBorder", "btnTextBorder", "lblTextBorderColor"})
         Control(n).Visible = !formatted;
     Control("btnRemoveFormatting").Visible = formatted;
+    // Room: in a narrow frame what would cross the pages' edge or come within 8 pixels of
+    // the field left of it is hidden (the opacity bar of the fill below 360 pixels).
+    const auto room = [this](const char* Name, bool Fits) {
+        TFormControl& c = Control(Name);
+        c.Visible = Fits && (std::string_view(Name) != "btnRemoveFormatting" || c.Visible);
+    };
+    room("btnRestoreSize",
+         FitsInTab(Control("btnRestoreSize")) && ClearOf(Control("btnRestoreSize"), Control("edtWidth")));
+    room("btnResetAR", ClearOf(Control("btnResetAR"), Control("edtHeight")));
+    room("trkFillOpacity", TabWidth() > 360);
+    room("lblFillOpacity", TabWidth() > 360);
+    for (const char* n : {"btnOuterGlowColor", "btnInnerGlowColor", "edtSSIntensity", "btnInvertAngle",
+                          "btnRemoveFormatting"})
+        room(n, FitsInTab(Control(n)));
     if (fHost.Showing())
         fHost.SyncAll();
 }
@@ -1289,6 +1334,15 @@ TRSLayerPropertiesDlg::TRSLayerPropertiesDlg() : fEditor(std::make_unique<TRSLay
 
 TRSLayerPropertiesDlg::~TRSLayerPropertiesDlg() = default;
 
+void TRSLayerPropertiesDlg::Layout(int32_t W, int32_t H) {
+    // The pages fill the client area within a 6-pixel border above the 45-pixel button
+    // panel; the buttons keep to its right and bottom.
+    Host.PageBounds = TRect{6, 24, std::max(W - 6, 7), std::max(H - 51, 25)};
+    btnOK.Bounds = TRect{W - 167, H - 37, W - 92, H - 12};
+    btnCancel.Bounds = TRect{W - 84, H - 37, W - 9, H - 12};
+    fEditor->FrameResize();
+}
+
 bool TRSLayerPropertiesDlg::ShowProperties(TRastrumView& View, int32_t LayerIdx, bool RevertOnCancel,
                                            const std::string& Caption) {
     TRSLayerPropertiesDlg d;
@@ -1299,7 +1353,11 @@ bool TRSLayerPropertiesDlg::ShowProperties(TRastrumView& View, int32_t LayerIdx,
     if (g->LayerPropertiesDialogHeight() > 0)
         d.Host.ClientHeight = RoundToInt32(g->LayerPropertiesDialogHeight() * scale);
     int32_t w = d.Host.ClientWidth, h = d.Host.ClientHeight;
-    d.Host.OnResize = [&w, &h](int32_t W, int32_t H, bool) { w = W, h = H; };
+    d.Host.OnResize = [&w, &h, &d](int32_t W, int32_t H, bool) {
+        w = W, h = H;
+        d.Layout(W, H);
+    };
+    d.Layout(w, h);
     if (!Caption.empty()) {
         // A caption given replaces the window's and the heading's.
         d.Host.Caption = Caption;

@@ -96,6 +96,21 @@ class TRSLayerProps {
     TRSRichEdit& RichEditor() { return *fRichEditor; }
     bool& RichChanged() { return fRichChanged; }
     void RemoveFormattingClick();
+    // The layout for the width of the pages (the host's PageBounds less the page frame; the
+    // designed 371 while the host has no page bounds): the name, the texts and the rich-text
+    // editor grow with a wider page and end at its right margin (8) on a narrower one, the
+    // General and Text pages' buttons stay at the right edge, and UpdateControlStates hides
+    // what no longer has room (FitsInTab, ClearOf). The dialog runs it whenever its client
+    // size changes.
+    void FrameResize();
+    int32_t TabWidth() const;
+    static constexpr int32_t kDesignTabWidth = 371;
+    // The control ends left of the pages' right edge.
+    bool FitsInTab(const TFormControl& C) const { return C.Bounds.Right < TabWidth(); }
+    // Other ends more than 8 pixels left of the control.
+    static bool ClearOf(const TFormControl& C, const TFormControl& Other) {
+        return Other.Bounds.Right + 8 < C.Bounds.Left;
+    }
     // A control changed: the apply follows DelayMs after the last change.
     void ScheduleApply(int32_t Tag, int32_t DelayMs);
     // The apply timer: true when a pending apply is due at the clock's time (tests move it).
@@ -158,6 +173,14 @@ class TRSLayerProps {
     std::vector<std::unique_ptr<TRSColorButton>> fButtons;
     std::unique_ptr<TTimer> fTimer;
     std::unique_ptr<TTimer> fUpdateTimer;
+    // Controls kept at the pages' right edge: their right edge at the designed width, and
+    // whether they stretch (else they move).
+    struct TAnchored {
+        TFormControl* Control;
+        int32_t DesignRight;
+        bool Stretch;
+    };
+    std::vector<TAnchored> fAnchored;
     void* fViewHandle = nullptr; // the registration with the view
     int32_t fLockUpdate = 0;     // above 0 while the editor itself changes the layer
     int64_t fUpdateDueAt = -1;
@@ -184,6 +207,8 @@ class TRSLayerPropertiesDlg {
                                const std::string& Caption);
     TFormHost Host;
     TRSLayerProps& Editor() { return *fEditor; }
+    // The pages, the editor's layout and the buttons for a client area of W x H.
+    void Layout(int32_t W, int32_t H);
     TFormControl btnOK, btnCancel;
 
   private:

@@ -780,6 +780,75 @@ TEST_F(LayerProps, ARememberedSizeIsScaledOnAScaledScreen) {
     GetGlobalSettings()->SetLayerPropertiesDialogHeight(0);
 }
 
+// The frame's layout by the dialog's width: at the designed width nothing moves; narrower,
+// the name ends 8 pixels before the pages' edge and what has no room is hidden (the General
+// page's buttons that would come within 8 pixels of the fields beside them, the fill's opacity
+// bar below 360 pixels, the glow colour and shadow intensity fields that would cross the
+// edge); wider, the name grows and the buttons stay at the right edge.
+TEST_F(LayerProps, TheFramesLayoutFollowsTheDialogsWidth) {
+    RegisterAdjustDialogsUnit();
+    LastLayerPropertiesPage() = 0;
+    struct TSeen {
+        int32_t Width, NameRight, RestoreRight;
+        bool Restore, ResetAR, FillOpacity, GlowColor, Intensity, OK;
+    };
+    std::vector<TSeen> seen;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        const auto find = [&H](const std::string& Name) -> const TFormControl& {
+            for (const TFormControl* c : H.Controls)
+                if (c->Name == Name)
+                    return *c;
+            throw ERSException("no " + Name);
+        };
+        for (const int32_t w : {387, 300, 220, 487, 387}) {
+            H.UserResize(w, 463);
+            H.UserSelectTab(0);
+            TSeen s{w,
+                    find("edtName").Bounds.Right,
+                    find("btnRestoreSize").Bounds.Right,
+                    H.UserSees("btnRestoreSize"),
+                    H.UserSees("btnResetAR"),
+                    false,
+                    false,
+                    false,
+                    false};
+            H.UserSelectTab(1);
+            s.FillOpacity = H.UserSees("trkFillOpacity") && H.UserSees("lblFillOpacity");
+            s.GlowColor = H.UserSees("btnOuterGlowColor") && H.UserSees("btnInnerGlowColor");
+            s.Intensity = H.UserSees("edtSSIntensity");
+            s.OK = H.UserSees("btnOK") && find("btnOK").Bounds.Right == w - 92;
+            seen.push_back(s);
+        }
+        H.UserClick("btnCancel");
+    });
+    const std::vector<std::string> before = Props(*v->GetLayer(shape));
+    EXPECT_FALSE(v->LayersShowPropertiesDialog(shape));
+    EXPECT_EQ(Props(*v->GetLayer(shape)), before);
+    ASSERT_EQ(seen.size(), 5u);
+    // Pages 12 pixels narrower than the client area, less their frame.
+    const int32_t restoreDesign = 365;
+    for (const TSeen& s : seen) {
+        SCOPED_TRACE(s.Width);
+        const int32_t tab = s.Width - 16;
+        const bool roomy = s.Width >= 387;
+        EXPECT_EQ(s.NameRight, std::max(std::min(236, tab - 8), 236 + tab - 371));
+        EXPECT_EQ(s.RestoreRight, restoreDesign + tab - 371);
+        EXPECT_EQ(s.Restore, roomy);
+        EXPECT_EQ(s.ResetAR, roomy);
+        EXPECT_EQ(s.FillOpacity, tab > 360);
+        EXPECT_EQ(s.GlowColor, roomy);
+        EXPECT_EQ(s.Intensity, roomy);
+        EXPECT_TRUE(s.OK);
+    }
+    EXPECT_EQ(seen[0].NameRight, 236) << "designed";
+    EXPECT_EQ(seen[2].NameRight, 196) << "8 pixels before the edge of 204";
+    EXPECT_EQ(seen[3].NameRight, 336) << "100 pixels wider";
+    // The width the user left is remembered.
+    EXPECT_EQ(GetGlobalSettings()->LayerPropertiesDialogWidth(), 387);
+    GetGlobalSettings()->SetLayerPropertiesDialogWidth(0);
+    GetGlobalSettings()->SetLayerPropertiesDialogHeight(0);
+}
+
 TEST_F(LayerProps, TheDialogMatchesItsGolden) {
     RegisterAdjustDialogsUnit();
     const int32_t text = v->LayersAddKind(TRSLayerKind::rslkText, 30, 40, 90, 30);
