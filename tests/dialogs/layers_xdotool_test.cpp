@@ -30,14 +30,8 @@ TEST_F(LayerPropertiesUnderX, ADoubleClickedShapeTakesWhatTheUserSetAsCodeWouldS
     EXPECT_EQ(Lines("window Layer Properties").size(), 1u) << log;
     EXPECT_EQ(Lines("props "), std::vector<std::string>{"fill C8901E opacity 0.75"}) << log;
     EXPECT_EQ(Lines("code "), Lines("props "));
-    // The merged pictures, read by another program: no pixel differs (compare writes its
-    // count of differing pixels to its error stream).
-    ASSERT_EQ(test::RunTool({"compare", "-metric", "AE", File("files/layers_user.png"),
-                             File("files/layers_code.png"), "null:"},
-                            "/dev/null", File("compare.txt")),
-              0)
-        << test::ReadAll(File("compare.txt"));
-    EXPECT_EQ(test::ReadAll(File("compare.txt")), "0");
+    // The merged pictures, read by another program: no pixel differs.
+    ExpectNoPixelDiffers("files/layers_user.png", "files/layers_code.png");
     std::string out;
     // The colour reached the picture: the layer's middle is the colour at 75 % over white.
     ASSERT_EQ(test::RunToolCapture(

@@ -40,6 +40,15 @@ class TProbeUnderX : public ::testing::Test {
                 r.push_back(line.substr(Prefix.size()));
         return r;
     }
+    // Two pictures of the run, read by ImageMagick, have no pixel that differs (compare
+    // writes its count of differing pixels to its error stream).
+    void ExpectNoPixelDiffers(const std::string& A, const std::string& B) {
+        ASSERT_EQ(RunTool({"compare", "-metric", "AE", File(A), File(B), "null:"}, "/dev/null",
+                          File("compare.txt")),
+                  0)
+            << ReadAll(File("compare.txt"));
+        EXPECT_EQ(ReadAll(File("compare.txt")), "0") << A << " and " << B;
+    }
     TempDir work;
     std::string log;
 

@@ -21,6 +21,14 @@
 //                                       the same change is made in code on a second view
 //                                       ("code") and both merged pictures are written to
 //                                       <folder>/layers_user.png and <folder>/layers_code.png
+//   dialog_probe effects <folder> <log> a window "Effects probe" with an image view holding a
+//                                       300 x 200 colour pattern and the buttons "Effects..."
+//                                       (the processing component's DoPreviews with the
+//                                       contrast page only) and "Done"; once closed, the
+//                                       stored contrast is logged ("contrast") and the image
+//                                       and the same contrast applied directly to the pattern
+//                                       are written to <folder>/effects_user.png and
+//                                       <folder>/effects_code.png
 // It writes to <log>: "window <caption>" and "control <caption>|<name> <x> <y> <w> <h>" (screen
 // pixels) for each window once shown; "state <...>" whenever what the window shows changes
 // (the preview's lines, its bitmap's width and whether it is full size; the print form's
@@ -35,7 +43,9 @@
 #include "printers.h"
 #include "qtapp.h"
 #include "rastrumio.h"
+#include "rastrumproc.h"
 #include "rastrumview.h"
+#include "rsadjust.h"
 #include "rsbrushprops.h"
 #include "rscodecs_register.h"
 #include "rsiopreviews.h"
@@ -43,6 +53,7 @@
 #include "rsopensavedlg.h"
 #include "rsprintparams.h"
 #include "rsprnform.h"
+#include "rsproc_register.h"
 #include "rsstartup.h"
 #include "rsviewtools_register.h"
 #include "rsxbitmaps.h"
@@ -194,8 +205,10 @@ std::unique_ptr<TRastrumView> WhiteView() {
 }
 
 // A window titled Caption (340 x 300) with View at the top and "Done" at the bottom right;
-// Extra, when given, is one more button at the bottom left. Shown modally until Done.
-void ShowViewWindow(const std::string& Caption, TRastrumView& View, TFormControl* Extra = nullptr) {
+// with a Button name, one more button at the bottom left that runs OnClick. Shown modally
+// until Done.
+void ShowViewWindow(const std::string& Caption, TRastrumView& View, const std::string& Button = {},
+                    const std::string& ButtonCaption = {}, std::function<void()> OnClick = {}) {
     TFormHost host;
     host.Caption = Caption;
     host.ClientWidth = 340;
@@ -211,9 +224,15 @@ void ShowViewWindow(const std::string& Caption, TRastrumView& View, TFormControl
     done.Bounds = TRect{230, 262, 330, 290};
     done.Caption = "Done";
     done.ModalResult = TModalResult::mrOk;
+    TFormControl extra;
+    extra.Name = Button;
+    extra.Kind = TFormControlKind::fckButton;
+    extra.Bounds = TRect{10, 262, 110, 290};
+    extra.Caption = ButtonCaption;
+    extra.OnClick = std::move(OnClick);
     host.Controls = {&canvas, &done};
-    if (Extra)
-        host.Controls.push_back(Extra);
+    if (!Button.empty())
+        host.Controls.push_back(&extra);
     host.ShowModal();
 }
 
@@ -288,17 +307,11 @@ int RunBrush(const std::string& Dir) {
         Say("state stroke " + std::to_string(strokes.size()));
     };
 
-    TFormControl open;
-    open.Name = "btnBrush";
-    open.Kind = TFormControlKind::fckButton;
-    open.Bounds = TRect{10, 262, 110, 290};
-    open.Caption = "Brush...";
-    open.OnClick = [&] {
+    ShowViewWindow("Brush probe", *view, "btnBrush", "Brush...", [&] {
         const bool ok = brush.ShowBrushProperties();
         Say("result " + std::to_string(ok ? 1 : 0));
         Say("props " + Props(brush));
-    };
-    ShowViewWindow("Brush probe", *view, &open);
+    });
 
     // The same settings in code, and the strokes again.
     auto again = BrushView();
@@ -390,26 +403,76 @@ int RunLayers(const std::string& Dir) {
     return 0;
 }
 
+// ---- effects ----
+
+// A colour pattern: red across, green down, blue in diagonal bands.
+void Pattern(TRSBitmap& B) {
+    B.Allocate(300, 200, TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < B.Height(); ++y) {
+        auto* row = static_cast<uint8_t*>(B.GetScanLine(y));
+        for (int32_t x = 0; x < B.Width(); ++x) {
+            row[x * 3 + 0] = static_cast<uint8_t>((x * 255) / 299);
+            row[x * 3 + 1] = static_cast<uint8_t>((y * 255) / 199);
+            row[x * 3 + 2] = static_cast<uint8_t>(((x * 7 + y * 13) % 32) * 8);
+        }
+    }
+}
+
+void SaveBitmap(TRSBitmap& B, const std::string& File) {
+    TRastrumIO io;
+    io.RSBitmap()->Assign(&B);
+    io.SaveToFile(File, 0);
+}
+
+int RunEffects(const std::string& Dir) {
+    RegisterAdjustDialogsUnit();
+    auto view = WhiteView();
+    Pattern(*view->RSBitmap());
+    view->Update();
+    auto& proc = dynamic_cast<TRastrumProc&>(view->Proc());
+    ShowViewWindow("Effects probe", *view, "btnEffects", "Effects...", [&] {
+        const bool ok = proc.DoPreviews(TPreviewEffects{TPreviewEffect::peContrast});
+        Say("result " + std::to_string(ok ? 1 : 0));
+    });
+    const int32_t contrast = proc.IPDialogParams().CONTRAST_Contrast;
+    Say("contrast " + std::to_string(contrast) + " brightness " +
+        std::to_string(proc.IPDialogParams().CONTRAST_Brightness));
+
+    // The page's operation called directly on the pattern, with its mean colours.
+    TRSBitmap direct;
+    Pattern(direct);
+    int32_t r = 0, g = 0, b = 0;
+    AverageRGB(direct, r, g, b);
+    ContrastBitmap(direct, 0, 0, direct.Width(), direct.Height(), contrast, r, g, b);
+    IntensityRGBAllBitmap(direct, 0, 0, direct.Width(), direct.Height(), 0, 0, 0);
+    SaveBitmap(*view->RSBitmap(), Dir + "/effects_user.png");
+    SaveBitmap(direct, Dir + "/effects_code.png");
+    Say("done");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: dialog_probe <open|save|print|brush|layers> <folder> <log>\n");
+        std::fprintf(stderr, "usage: dialog_probe <open|save|print|brush|layers|effects> <folder> <log>\n");
         return 2;
     }
     const std::string mode = argv[1], dir = argv[2];
     gLog.open(argv[3]);
     RegisterCodecsUnits();
     RegisterDialogsUnit();
+    RegisterProcessingUnit();
     TRSStaticUnitsScope started;
     EnsureGuiApplication();
     if (mode != "print")
         TFormHost::SetAutomation([](TFormHost& H) { TellControls(H); });
-    const int code = mode == "open"     ? RunOpen(dir)
-                     : mode == "save"   ? RunSave(dir)
-                     : mode == "brush"  ? RunBrush(dir)
-                     : mode == "layers" ? RunLayers(dir)
-                                        : RunPrint(dir);
+    const int code = mode == "open"      ? RunOpen(dir)
+                     : mode == "save"    ? RunSave(dir)
+                     : mode == "brush"   ? RunBrush(dir)
+                     : mode == "layers"  ? RunLayers(dir)
+                     : mode == "effects" ? RunEffects(dir)
+                                         : RunPrint(dir);
     TFormHost::SetAutomation(nullptr);
     return code;
 }
