@@ -396,7 +396,7 @@ const TPropRow kPropRows[] = {
     {"edtInnerGlow", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", 0, 100},
     {"chkFeather", FK::fckCheckBox, 1, "AlphaEdgeFeathering", 0, 0, ReadFeather, WriteFeather, "Feather Edges:", 0, 0},
     {"edtEdgeFeather", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", 1, 100},
-    {"lbxShape", FK::fckListBox, 2, "Shape", 0, kShapeOnly, ReadIndex, WriteIndex, "Shape:", 0, 0},
+    {"lbxShape", FK::fckListBox, 2, "Shape", 0, kShapeOnly, ReadIndex, WriteNothing, "Shape:", 0, 0},
     {"edtModifier", FK::fckEdit, 2, "ShapeModifier", 0, kShapeOnly, ReadInt, WriteInt, "Points:", 0, 360},
     {"cmbLabelPosition", FK::fckComboBox, 3, "LabelPosition", 0, kLineOnly, ReadIndex, WriteIndex, "Label:", 0, 0},
     {"cmbStartShape", FK::fckComboBox, 3, "LineStartShape", 0, kLineOnly, ReadIndex, WriteIndex, "Start:", 0, 0},
@@ -542,8 +542,8 @@ using LK = TRSLayerKind;
 // ---- the editor ----
 
 TRSLayerProps::TRSLayerProps(TFormHost& Host)
-    : fHost(Host), fTimer(std::make_unique<TTimer>()), fMemProps(std::make_unique<TRichEditBox>()),
-      fRichEditor(std::make_unique<TRSRichEdit>()) {
+    : fHost(Host), fTimer(std::make_unique<TTimer>()), fUpdateTimer(std::make_unique<TTimer>()),
+      fMemProps(std::make_unique<TRichEditBox>()), fRichEditor(std::make_unique<TRSRichEdit>()) {
     // The editor's own change handler stays; a user's change is applied after the pause.
     fRichEditor->OnChange = [this, own = fRichEditor->OnChange](TObject* Sender) {
         if (own)
@@ -556,11 +556,16 @@ TRSLayerProps::TRSLayerProps(TFormHost& Host)
     Clock = SteadyMs;
     fTimer->SetEnabled(false);
     fTimer->OnTimer = [this](TObject*) { ApplyTimer(); };
+    fUpdateTimer->SetEnabled(false);
+    fUpdateTimer->OnTimer = [this](TObject*) { UpdateTimer(); };
     Build();
     Update();
 }
 
-TRSLayerProps::~TRSLayerProps() = default;
+TRSLayerProps::~TRSLayerProps() {
+    if (fView && fViewHandle)
+        fView->RemoveBitmapChangeEvent(fViewHandle);
+}
 
 void TRSLayerProps::Build() {
     ++fInternal;
@@ -673,6 +678,8 @@ void TRSLayerProps::Build() {
                 fHost.Sync(Control("chkLineCurve"));
                 ScheduleApply(0, 100);
             };
+        else if (name == "lbxShape")
+            c->OnChange = [this] { ShapeListClick(); };
         else if (name == "chkLineCurve")
             c->OnChange = [this] {
                 if (Internal())
@@ -805,10 +812,42 @@ void TRSLayerProps::Build() {
         fHost.Controls.push_back(b.get());
         fControls.push_back(std::move(b));
     }
+    // What follows the pages' right edge.
+    for (const char* n : {"edtName", "memText", "RichEdit", "edtLabelText"})
+        fAnchored.push_back({&Control(n), Control(n).Bounds.Right, true});
+    for (const char* n : {"btnRestoreSize", "btnResetAR", "btnRemoveFormatting"})
+        fAnchored.push_back({&Control(n), Control(n).Bounds.Right, false});
     --fInternal;
 }
 
+int32_t TRSLayerProps::TabWidth() const {
+    // The page control's frame takes two pixels each side.
+    return fHost.PageBounds.Width() > 0 ? fHost.PageBounds.Width() - 4 : kDesignTabWidth;
+}
+
+void TRSLayerProps::FrameResize() {
+    const int32_t tab = TabWidth(), grown = tab - kDesignTabWidth;
+    for (const TAnchored& a : fAnchored) {
+        TRect& b = a.Control->Bounds;
+        if (a.Stretch) {
+            // Wider: the margin kept; narrower: no further than 8 pixels from the edge.
+            b.Right = std::max(std::max(std::min(a.DesignRight, tab - 8), a.DesignRight + grown), b.Left + 1);
+        } else {
+            const int32_t w = b.Width();
+            b.Right = a.DesignRight + grown;
+            b.Left = b.Right - w;
+        }
+    }
+    // The heading stands above the pages, as wide.
+    if (fHost.PageBounds.Width() > 0)
+        Control("lblHeading").Bounds.Right = fHost.PageBounds.Right;
+    UpdateControlStates();
+    if (fHost.Showing())
+        fHost.SyncAll();
+}
+
 void TRSLayerProps::RestoreSizeClick() {
+    const TOwnChange own(*this);
     TRSLayer* layer = EditingLayer();
     if (!layer || layer->Kind() != LK::rslkImage)
         return;
@@ -817,7 +856,23 @@ void TRSLayerProps::RestoreSizeClick() {
     RefreshControls();
 }
 
+void TRSLayerProps::ShapeListClick() {
+    const TOwnChange own(*this);
+    if (Internal())
+        return;
+    TRSLayer* layer = EditingLayer();
+    const int32_t shape = Control("lbxShape").ItemIndex;
+    if (!layer || layer->Kind() != LK::rslkShape || shape < 0)
+        return;
+    layer->SetProperties(Key("Shape"), IntToStr(shape));
+    if (Control("chkAspectRatio").Checked)
+        layer->RestoreAspectRatio(true);
+    fView->Update();
+    RefreshControls();
+}
+
 void TRSLayerProps::RemoveFormattingClick() {
+    const TOwnChange own(*this);
     TRSTextLayer* t = layerprops::FormattedOf(EditingLayer());
     if (!t)
         return;
@@ -827,6 +882,7 @@ void TRSLayerProps::RemoveFormattingClick() {
 }
 
 void TRSLayerProps::InvertAngleClick() {
+    const TOwnChange own(*this);
     TRSAngleLayer* a = layerprops::AngleOf(EditingLayer());
     if (!a)
         return;
@@ -836,6 +892,7 @@ void TRSLayerProps::InvertAngleClick() {
 }
 
 void TRSLayerProps::ResetAspectRatioClick() {
+    const TOwnChange own(*this);
     TRSLayer* layer = EditingLayer();
     if (!layer || !layer->SupportsFeature(TRSLayerFeatures::rslfAspectRatio))
         return;
@@ -862,7 +919,53 @@ TRSColorButton& TRSLayerProps::ColorButton(const std::string& Name) {
 }
 
 void TRSLayerProps::SetAttachedRastrumView(TRastrumView* View) {
+    if (fView && fViewHandle)
+        fView->RemoveBitmapChangeEvent(fViewHandle);
+    fViewHandle = nullptr;
     fView = View;
+    if (fView)
+        fViewHandle = fView->RegisterBitmapChangeEvent(
+            [this](IRSView*, TRSChangeType Change) { ViewBitmapChanged(Change); });
+    Update();
+}
+
+void TRSLayerProps::ViewBitmapChanged(TRSChangeType Change) {
+    if (Change == TRSChangeType::rsctDestroying) {
+        // The view is going: its registration goes with it.
+        fView = nullptr;
+        fViewHandle = nullptr;
+        Update();
+        return;
+    }
+    if (!LiveUpdate || fLockUpdate > 0)
+        return;
+    if (Change != TRSChangeType::rsctImageChange &&
+        !(Change == TRSChangeType::rsctLayerSelection && fLayerIdx < 0))
+        return;
+    Arm(*fUpdateTimer, fUpdateDueAt, std::max(GetGlobalSettings()->ProcessingDelayInterval(), 1));
+}
+
+void TRSLayerProps::Arm(TTimer& Timer, int64_t& DueAt, int32_t DelayMs) {
+    DueAt = Clock() + DelayMs;
+    Timer.SetEnabled(false);
+    Timer.SetInterval(DelayMs);
+    Timer.SetEnabled(true);
+}
+
+bool TRSLayerProps::Due(TTimer& Timer, int64_t DueAt) {
+    if (DueAt < 0) {
+        Timer.SetEnabled(false);
+        return false;
+    }
+    return Clock() >= DueAt; // else a later change moved the time
+}
+
+void TRSLayerProps::UpdateTimer() {
+    if (!Due(*fUpdateTimer, fUpdateDueAt))
+        return;
+    // What the user changed and still waits for its pause is not lost to the new reading.
+    if (ApplyPending())
+        ApplyToLayer();
     Update();
 }
 
@@ -915,6 +1018,8 @@ bool TRSLayerProps::Has(const std::string& Key) const {
 }
 
 void TRSLayerProps::Update() {
+    fUpdateTimer->SetEnabled(false);
+    fUpdateDueAt = -1;
     fTimer->SetEnabled(false);
     fDueAt = -1;
     fPendingTags = 0;
@@ -997,6 +1102,7 @@ void TRSLayerProps::RefreshControls() {
 }
 
 void TRSLayerProps::btnUpdatePropsClick() {
+    const TOwnChange own(*this);
     TRSLayer* layer = EditingLayer();
     if (!layer)
         return;
@@ -1058,6 +1164,20 @@ void TRSLayerProps::UpdateControlStates() {
           "lblFontColor", "edtTextBorder", "lblTextBorder", "btnTextBorder", "lblTextBorderColor"})
         Control(n).Visible = !formatted;
     Control("btnRemoveFormatting").Visible = formatted;
+    // Room: in a narrow frame what would cross the pages' edge or come within 8 pixels of
+    // the field left of it is hidden (the opacity bar of the fill below 360 pixels).
+    const auto room = [this](const char* Name, bool Fits) {
+        TFormControl& c = Control(Name);
+        c.Visible = Fits && (std::string_view(Name) != "btnRemoveFormatting" || c.Visible);
+    };
+    room("btnRestoreSize",
+         FitsInTab(Control("btnRestoreSize")) && ClearOf(Control("btnRestoreSize"), Control("edtWidth")));
+    room("btnResetAR", ClearOf(Control("btnResetAR"), Control("edtHeight")));
+    room("trkFillOpacity", TabWidth() > 360);
+    room("lblFillOpacity", TabWidth() > 360);
+    for (const char* n : {"btnOuterGlowColor", "btnInnerGlowColor", "edtSSIntensity", "btnInvertAngle",
+                          "btnRemoveFormatting"})
+        room(n, FitsInTab(Control(n)));
     if (fHost.Showing())
         fHost.SyncAll();
 }
@@ -1090,6 +1210,7 @@ void TRSLayerProps::DrawListItem(const TFormControl& List, TCanvas& Canvas, int3
 // Checking the soft shadow makes it black with radius 3 and turns the outer glow off;
 // checking the outer glow gives the shadow full intensity and turns the soft shadow off.
 void TRSLayerProps::EffectClick(const std::string& Name) {
+    const TOwnChange own(*this);
     if (Internal())
         return;
     TRSLayer* layer = EditingLayer();
@@ -1114,20 +1235,12 @@ void TRSLayerProps::ScheduleApply(int32_t Tag, int32_t DelayMs) {
     // clicked within the pause, lost the position when only the last tag was kept).
     if (Tag > 0 && Tag < 32)
         fPendingTags |= 1u << Tag;
-    fDueAt = Clock() + DelayMs;
-    fTimer->SetEnabled(false);
-    fTimer->SetInterval(DelayMs);
-    fTimer->SetEnabled(true);
+    Arm(*fTimer, fDueAt, DelayMs);
 }
 
 void TRSLayerProps::ApplyTimer() {
-    if (fDueAt < 0) {
-        fTimer->SetEnabled(false);
-        return;
-    }
-    if (Clock() < fDueAt)
-        return; // a later change moved the time
-    ApplyToLayer();
+    if (Due(*fTimer, fDueAt))
+        ApplyToLayer();
 }
 
 void TRSLayerProps::ApplyToLayer() {
@@ -1145,6 +1258,7 @@ void TRSLayerProps::ApplyToLayer() {
     if (index < 0 || fIdentity == 0)
         return;
     TRSLayer& layer = *fView->GetLayer(index);
+    const TOwnChange own(*this);
     ++fInternal;
     try {
         for (const TPropRow& r : kPropRows) {
@@ -1168,6 +1282,7 @@ void TRSLayerProps::ApplyToLayer() {
 }
 
 void TRSLayerProps::ApplyChanges() {
+    const TOwnChange own(*this);
     if (EditingLayer()) {
         fOriginal.clear();
         fView->Update();
@@ -1175,6 +1290,7 @@ void TRSLayerProps::ApplyChanges() {
 }
 
 void TRSLayerProps::CancelChanges() {
+    const TOwnChange own(*this);
     fTimer->SetEnabled(false);
     fDueAt = -1;
     fPendingTags = 0;
@@ -1219,6 +1335,15 @@ TRSLayerPropertiesDlg::TRSLayerPropertiesDlg() : fEditor(std::make_unique<TRSLay
 
 TRSLayerPropertiesDlg::~TRSLayerPropertiesDlg() = default;
 
+void TRSLayerPropertiesDlg::Layout(int32_t W, int32_t H) {
+    // The pages fill the client area within a 6-pixel border above the 45-pixel button
+    // panel; the buttons keep to its right and bottom.
+    Host.PageBounds = TRect{6, 24, std::max(W - 6, 7), std::max(H - 51, 25)};
+    btnOK.Bounds = TRect{W - 167, H - 37, W - 92, H - 12};
+    btnCancel.Bounds = TRect{W - 84, H - 37, W - 9, H - 12};
+    fEditor->FrameResize();
+}
+
 bool TRSLayerPropertiesDlg::ShowProperties(TRastrumView& View, int32_t LayerIdx, bool RevertOnCancel,
                                            const std::string& Caption) {
     TRSLayerPropertiesDlg d;
@@ -1229,12 +1354,18 @@ bool TRSLayerPropertiesDlg::ShowProperties(TRastrumView& View, int32_t LayerIdx,
     if (g->LayerPropertiesDialogHeight() > 0)
         d.Host.ClientHeight = RoundToInt32(g->LayerPropertiesDialogHeight() * scale);
     int32_t w = d.Host.ClientWidth, h = d.Host.ClientHeight;
-    d.Host.OnResize = [&w, &h](int32_t W, int32_t H, bool) { w = W, h = H; };
+    d.Host.OnResize = [&w, &h, &d](int32_t W, int32_t H, bool) {
+        w = W, h = H;
+        d.Layout(W, H);
+    };
+    d.Layout(w, h);
     if (!Caption.empty()) {
         // A caption given replaces the window's and the heading's.
         d.Host.Caption = Caption;
         d.Editor().CustomHeading = Caption;
     }
+    // The modal dialog does not follow the view (its own editor's changes are all it shows).
+    d.Editor().LiveUpdate = false;
     d.Editor().SetAttachedRastrumView(&View);
     d.Editor().SetLayerIndex(LayerIdx);
     d.Editor().Update();

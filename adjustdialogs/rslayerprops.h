@@ -27,6 +27,7 @@ namespace rs {
 
 class TRastrumView;
 class TRSLayer;
+enum class TRSChangeType : uint8_t;
 class TStringList;
 class TTimer;
 class TRichEditBox;
@@ -40,6 +41,8 @@ class TRSLayerProps {
     TRSLayerProps(const TRSLayerProps&) = delete;
     TRSLayerProps& operator=(const TRSLayerProps&) = delete;
 
+    // Attaching registers the editor with the view for its changes (and removes it from the
+    // view before); the view's destruction makes the editor forget it.
     void SetAttachedRastrumView(TRastrumView* View);
     TRastrumView* AttachedRastrumView() const { return fView; }
     // -1: the view's current layer (only while it is selected with StrictSelection).
@@ -80,6 +83,9 @@ class TRSLayerProps {
     // to its natural proportions. Both act at once.
     void RestoreSizeClick();
     void ResetAspectRatioClick();
+    // A click on the shape list: a shape layer takes the shape at once (back to its natural
+    // proportions while the aspect ratio is locked).
+    void ShapeListClick();
     // The Angle page's action: the angle's first and third points exchanged, at once.
     void InvertAngleClick();
     // The Advanced page's Update: the memo's lines set as the layer's properties.
@@ -90,6 +96,21 @@ class TRSLayerProps {
     TRSRichEdit& RichEditor() { return *fRichEditor; }
     bool& RichChanged() { return fRichChanged; }
     void RemoveFormattingClick();
+    // The layout for the width of the pages (the host's PageBounds less the page frame; the
+    // designed 371 while the host has no page bounds): the name, the texts and the rich-text
+    // editor grow with a wider page and end at its right margin (8) on a narrower one, the
+    // General and Text pages' buttons stay at the right edge, and UpdateControlStates hides
+    // what no longer has room (FitsInTab, ClearOf). The dialog runs it whenever its client
+    // size changes.
+    void FrameResize();
+    int32_t TabWidth() const;
+    static constexpr int32_t kDesignTabWidth = 371;
+    // The control ends left of the pages' right edge.
+    bool FitsInTab(const TFormControl& C) const { return C.Bounds.Right < TabWidth(); }
+    // Other ends more than 8 pixels left of the control.
+    static bool ClearOf(const TFormControl& C, const TFormControl& Other) {
+        return Other.Bounds.Right + 8 < C.Bounds.Left;
+    }
     // A control changed: the apply follows DelayMs after the last change.
     void ScheduleApply(int32_t Tag, int32_t DelayMs);
     // The apply timer: true when a pending apply is due at the clock's time (tests move it).
@@ -97,6 +118,16 @@ class TRSLayerProps {
     bool ApplyPending() const { return fDueAt >= 0; }
     std::function<int64_t()> Clock;
     int32_t ApplyCount() const { return fApplyCount; }
+    // Live update: a change of the view's image, or of its layer selection while the editor
+    // follows the current layer, reads the layer again after the pause of the global
+    // ProcessingDelayInterval (at least 1 ms). The editor's own changes to the layer do not;
+    // a change of the user's still waiting for its pause is applied before the layer is read.
+    // The modal dialog turns it off.
+    bool LiveUpdate = true;
+    void ViewBitmapChanged(TRSChangeType Change);
+    // The update timer: reads the layer again when a pending update is due at the clock's time.
+    void UpdateTimer();
+    bool UpdatePending() const { return fUpdateDueAt >= 0; }
 
     const std::string& Heading() const { return fHeading; }
     const std::string& HeadingHint() const { return fHeadingHint; }
@@ -123,6 +154,9 @@ class TRSLayerProps {
 
   private:
     void Build();
+    // A pause timer: started to run DelayMs from the clock's now; its tick is due once then.
+    void Arm(TTimer& Timer, int64_t& DueAt, int32_t DelayMs);
+    bool Due(TTimer& Timer, int64_t DueAt);
     void EffectClick(const std::string& Name);
     TFormHost& fHost;
     TRastrumView* fView = nullptr;
@@ -138,6 +172,26 @@ class TRSLayerProps {
     std::vector<std::unique_ptr<TFormControl>> fControls;
     std::vector<std::unique_ptr<TRSColorButton>> fButtons;
     std::unique_ptr<TTimer> fTimer;
+    std::unique_ptr<TTimer> fUpdateTimer;
+    // Controls kept at the pages' right edge: their right edge at the designed width, and
+    // whether they stretch (else they move).
+    struct TAnchored {
+        TFormControl* Control;
+        int32_t DesignRight;
+        bool Stretch;
+    };
+    std::vector<TAnchored> fAnchored;
+    void* fViewHandle = nullptr; // the registration with the view
+    int32_t fLockUpdate = 0;     // above 0 while the editor itself changes the layer
+    int64_t fUpdateDueAt = -1;
+    // Raises fLockUpdate for a scope.
+    struct TOwnChange {
+        explicit TOwnChange(TRSLayerProps& E) : Editor(E) { ++Editor.fLockUpdate; }
+        ~TOwnChange() { --Editor.fLockUpdate; }
+        TOwnChange(const TOwnChange&) = delete;
+        TOwnChange& operator=(const TOwnChange&) = delete;
+        TRSLayerProps& Editor;
+    };
     std::unique_ptr<TRichEditBox> fMemProps;
     std::unique_ptr<TRSRichEdit> fRichEditor;
     bool fRichChanged = false;
@@ -153,6 +207,8 @@ class TRSLayerPropertiesDlg {
                                const std::string& Caption);
     TFormHost Host;
     TRSLayerProps& Editor() { return *fEditor; }
+    // The pages, the editor's layout and the buttons for a client area of W x H.
+    void Layout(int32_t W, int32_t H);
     TFormControl btnOK, btnCancel;
 
   private:

@@ -1680,8 +1680,11 @@ void TfPreviews::FormActivate() {
     ResetButton.Visible = ShowReset;
     const TPreviewTabs tabs = PreviewTabs(pe, InitialPage);
     fTabPages.clear();
+    // One page: it shows without the row of tabs (hiding its tab too left the page empty).
     for (int i = 0; i < kPreviewPageCount; ++i)
-        Host.Tabs[static_cast<size_t>(i)].Visible = tabs.Visible[static_cast<size_t>(i)] && !tabs.Tabless;
+        Host.Tabs[static_cast<size_t>(i)].Visible =
+            tabs.Visible[static_cast<size_t>(i)] || (tabs.Tabless && i == tabs.StartPage);
+    Host.TabBarVisible = !tabs.Tabless;
     if (tabs.Tabless)
         Host.Caption = tabs.Caption;
     const TRSRastrumGlobalSettings* g = GetGlobalSettings();

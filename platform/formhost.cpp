@@ -31,6 +31,7 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWheelEvent>
@@ -673,6 +674,7 @@ void TFormHost::Impl::ApplyTabs() {
     const QSignalBlocker block(pages);
     pages->setGeometry(BoundsToQRect(owner->PageBounds));
     pages->setVisible(owner->PagesVisible && !owner->Tabs.empty());
+    pages->tabBar()->setVisible(owner->TabBarVisible);
     for (size_t i = 0; i < owner->Tabs.size(); ++i) {
         pages->setTabText(static_cast<int>(i), QString::fromStdString(owner->Tabs[i].Caption));
         pages->setTabVisible(static_cast<int>(i), owner->Tabs[i].Visible);

@@ -166,6 +166,8 @@ class TFormHost {
     // The page control (none without tabs).
     TRect PageBounds{};
     bool PagesVisible = true;
+    // False: the active page shows without the row of tabs (a window of one page).
+    bool TabBarVisible = true;
     std::vector<TFormTab> Tabs;
     int32_t ActiveTab = 0;
 

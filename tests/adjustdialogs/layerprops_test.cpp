@@ -443,6 +443,112 @@ TEST_F(LayerProps, TheFillColourAndOpacityOfAShape) {
     EXPECT_EQ(Prop(L, "FillOpacity"), "0.25");
 }
 
+// A click on the shape list gives the layer its shape without the pause; with the aspect
+// ratio locked the layer also goes back to its natural proportions, as the same two calls
+// made in code give them. Other kinds and a refresh of the list write nothing.
+TEST_F(LayerProps, AClickOnTheShapeListActsAtOnce) {
+    const int32_t twin = v->LayersAddKind(TRSLayerKind::rslkShape, 20, 30, 80, 50);
+    editor->SetLayerIndex(shape);
+    TRSLayer& L = *v->GetLayer(shape);
+    TFormControl& list = editor->Control("lbxShape");
+    list.ItemIndex = 7;
+    list.OnChange();
+    EXPECT_EQ(Prop(L, "Shape"), "7");
+    EXPECT_FALSE(editor->ApplyPending());
+    EXPECT_EQ(editor->ApplyCount(), 0);
+
+    L.SetProperties("RSLP_Width", "160");
+    L.SetProperties("RSLP_AspectRatioLocked", "True");
+    editor->Update();
+    ASSERT_TRUE(editor->Control("chkAspectRatio").Checked);
+    list.ItemIndex = 3;
+    list.OnChange();
+    TRSLayer& T = *v->GetLayer(twin);
+    T.SetProperties("RSLP_Width", "160");
+    T.SetProperties("RSLP_Shape", "3");
+    T.RestoreAspectRatio(true);
+    EXPECT_EQ(Prop(L, "Shape"), "3");
+    EXPECT_EQ(Prop(L, "Width"), Prop(T, "Width"));
+    EXPECT_EQ(Prop(L, "Height"), Prop(T, "Height"));
+    EXPECT_EQ(editor->Control("edtWidth").Text, Prop(T, "Width")) << "the controls read the layer again";
+    // Cancel still goes back to the text of the last refresh.
+    editor->CancelChanges();
+    EXPECT_EQ(Prop(L, "Shape"), "7");
+    EXPECT_EQ(Prop(L, "Width"), "160");
+
+    // A line layer has no shape list to act on; the refresh sets the list without writing.
+    editor->SetLayerIndex(line);
+    const std::vector<std::string> before = Props(*v->GetLayer(line));
+    list.ItemIndex = 5;
+    list.OnChange();
+    EXPECT_EQ(Props(*v->GetLayer(line)), before);
+}
+
+// Live update: a change the view reports is read after the settings' pause (fake clock), the
+// editor's own applies are not reported back to it, a typed value still waiting is applied
+// before the layer is read again, the current layer is followed when the selection moves, and
+// a view that goes leaves the editor with nothing to edit.
+TEST_F(LayerProps, TheEditorFollowsChangesMadeInTheView) {
+    GetGlobalSettings()->SetProcessingDelayInterval(100);
+    editor->SetLayerIndex(shape);
+    TRSLayer& L = *v->GetLayer(shape);
+    L.SetProperties("RSLP_PosX", "90");
+    v->ImageChange(3);
+    ASSERT_TRUE(editor->UpdatePending());
+    now += 99;
+    editor->UpdateTimer();
+    EXPECT_EQ(editor->Control("edtPosX").Text, "20") << "before the pause is over";
+    now += 1;
+    editor->UpdateTimer();
+    EXPECT_EQ(editor->Control("edtPosX").Text, "90");
+    EXPECT_FALSE(editor->UpdatePending());
+    EXPECT_EQ(editor->Original("RSLP_PosX"), "90") << "Cancel goes back to what was read last";
+
+    // The editor's own change reaches the view and is not read back as a change of the view's.
+    Change("trkOpacity", [](TFormControl& c) { c.Position = 40; });
+    EXPECT_EQ(Prop(L, "Opacity"), "0.4");
+    EXPECT_FALSE(editor->UpdatePending());
+    EXPECT_EQ(editor->Original("RSLP_Opacity"), "1");
+
+    // A name typed and waiting for its pause when the view changes is applied first.
+    TFormControl& name = editor->Control("edtName");
+    name.Text = "typed";
+    name.OnChange();
+    L.SetProperties("RSLP_PosY", "66");
+    v->ImageChange(3);
+    now += 100;
+    editor->UpdateTimer();
+    EXPECT_EQ(Prop(L, "Name"), "typed");
+    EXPECT_EQ(editor->Control("edtName").Text, "typed");
+    EXPECT_EQ(editor->Control("edtPosY").Text, "66");
+
+    // Following the current layer: another layer selected in the view is read after the pause;
+    // an editor of a layer by index does not follow the selection.
+    editor->SetLayerIndex(-1);
+    int32_t selected = line;
+    v->LayersSelectEx(selected, false);
+    now += 100;
+    editor->UpdateTimer();
+    EXPECT_EQ(editor->EditingLayerIndex(), line);
+    EXPECT_EQ(editor->Heading(), "Layer " + std::to_string(line) + " (Line)");
+    editor->SetLayerIndex(shape);
+    selected = line;
+    v->LayersSelectEx(selected, false);
+    EXPECT_FALSE(editor->UpdatePending());
+
+    // Off, nothing is followed.
+    editor->LiveUpdate = false;
+    L.SetProperties("RSLP_PosX", "12");
+    v->ImageChange(3);
+    EXPECT_FALSE(editor->UpdatePending());
+    EXPECT_EQ(editor->Control("edtPosX").Text, "90");
+
+    // The view goes first: the editor forgets it and says so.
+    v.reset();
+    EXPECT_EQ(editor->AttachedRastrumView(), nullptr);
+    EXPECT_EQ(editor->HeadingHint(), "No attached viewer");
+}
+
 TEST_F(LayerProps, LineCurveSoftShadowAndQuickChanges) {
     editor->SetLayerIndex(line);
     TRSLayer& L = *v->GetLayer(line);
@@ -671,6 +777,75 @@ TEST_F(LayerProps, ARememberedSizeIsScaledOnAScaledScreen) {
     EXPECT_EQ(seen.Height(), 480);
     EXPECT_EQ(GetGlobalSettings()->LayerPropertiesDialogWidth(), 400);
     EXPECT_EQ(GetGlobalSettings()->LayerPropertiesDialogHeight(), 320);
+    GetGlobalSettings()->SetLayerPropertiesDialogWidth(0);
+    GetGlobalSettings()->SetLayerPropertiesDialogHeight(0);
+}
+
+// The frame's layout by the dialog's width: at the designed width nothing moves; narrower,
+// the name ends 8 pixels before the pages' edge and what has no room is hidden (the General
+// page's buttons that would come within 8 pixels of the fields beside them, the fill's opacity
+// bar below 360 pixels, the glow colour and shadow intensity fields that would cross the
+// edge); wider, the name grows and the buttons stay at the right edge.
+TEST_F(LayerProps, TheFramesLayoutFollowsTheDialogsWidth) {
+    RegisterAdjustDialogsUnit();
+    LastLayerPropertiesPage() = 0;
+    struct TSeen {
+        int32_t Width, NameRight, RestoreRight;
+        bool Restore, ResetAR, FillOpacity, GlowColor, Intensity, OK;
+    };
+    std::vector<TSeen> seen;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        const auto find = [&H](const std::string& Name) -> const TFormControl& {
+            for (const TFormControl* c : H.Controls)
+                if (c->Name == Name)
+                    return *c;
+            throw ERSException("no " + Name);
+        };
+        for (const int32_t w : {387, 300, 220, 487, 387}) {
+            H.UserResize(w, 463);
+            H.UserSelectTab(0);
+            TSeen s{w,
+                    find("edtName").Bounds.Right,
+                    find("btnRestoreSize").Bounds.Right,
+                    H.UserSees("btnRestoreSize"),
+                    H.UserSees("btnResetAR"),
+                    false,
+                    false,
+                    false,
+                    false};
+            H.UserSelectTab(1);
+            s.FillOpacity = H.UserSees("trkFillOpacity") && H.UserSees("lblFillOpacity");
+            s.GlowColor = H.UserSees("btnOuterGlowColor") && H.UserSees("btnInnerGlowColor");
+            s.Intensity = H.UserSees("edtSSIntensity");
+            s.OK = H.UserSees("btnOK") && find("btnOK").Bounds.Right == w - 92;
+            seen.push_back(s);
+        }
+        H.UserClick("btnCancel");
+    });
+    const std::vector<std::string> before = Props(*v->GetLayer(shape));
+    EXPECT_FALSE(v->LayersShowPropertiesDialog(shape));
+    EXPECT_EQ(Props(*v->GetLayer(shape)), before);
+    ASSERT_EQ(seen.size(), 5u);
+    // Pages 12 pixels narrower than the client area, less their frame.
+    const int32_t restoreDesign = 365;
+    for (const TSeen& s : seen) {
+        SCOPED_TRACE(s.Width);
+        const int32_t tab = s.Width - 16;
+        const bool roomy = s.Width >= 387;
+        EXPECT_EQ(s.NameRight, std::max(std::min(236, tab - 8), 236 + tab - 371));
+        EXPECT_EQ(s.RestoreRight, restoreDesign + tab - 371);
+        EXPECT_EQ(s.Restore, roomy);
+        EXPECT_EQ(s.ResetAR, roomy);
+        EXPECT_EQ(s.FillOpacity, tab > 360);
+        EXPECT_EQ(s.GlowColor, roomy);
+        EXPECT_EQ(s.Intensity, roomy);
+        EXPECT_TRUE(s.OK);
+    }
+    EXPECT_EQ(seen[0].NameRight, 236) << "designed";
+    EXPECT_EQ(seen[2].NameRight, 196) << "8 pixels before the edge of 204";
+    EXPECT_EQ(seen[3].NameRight, 336) << "100 pixels wider";
+    // The width the user left is remembered.
+    EXPECT_EQ(GetGlobalSettings()->LayerPropertiesDialogWidth(), 387);
     GetGlobalSettings()->SetLayerPropertiesDialogWidth(0);
     GetGlobalSettings()->SetLayerPropertiesDialogHeight(0);
 }

@@ -811,9 +811,11 @@ TEST_F(PreviewsDlg, TabsStartPageAndTheContrastMeans) {
     EXPECT_EQ(all->MeanR(), r);
     EXPECT_EQ(all->MeanB(), b);
 
+    // One effect: its page alone, without the row of tabs, and the page's caption.
     auto one = Open(source, TPreviewEffects{E::peHSL});
-    for (const TFormTab& t : one->Host.Tabs)
-        EXPECT_FALSE(t.Visible);
+    for (size_t i = 0; i < one->Host.Tabs.size(); ++i)
+        EXPECT_EQ(one->Host.Tabs[i].Visible, static_cast<int32_t>(i) == PreviewPageOf(E::peHSL)) << i;
+    EXPECT_FALSE(one->Host.TabBarVisible);
     EXPECT_EQ(one->Host.Caption, "HSL");
     EXPECT_EQ(one->ActivePage(), PreviewPageOf(E::peHSL));
 }
@@ -1237,6 +1239,32 @@ class PreviewsDriver : public PreviewsDlg {
     std::unique_ptr<TRastrumView> v;
     TRastrumProc* proc = nullptr;
 };
+
+// One effect: the window shows its page without the row of tabs (the page's tab was hidden
+// with the others, which left the page empty), and what the user types there is applied on OK
+// exactly as the page's operation called directly.
+TEST_F(PreviewsDriver, OneEffectShowsItsPageAndAppliesWhatIsTyped) {
+    TRSBitmap f = Fixture(40, 30);
+    v->RSBitmap()->Assign(&f);
+    v->Update();
+    bool seen = false;
+    std::string caption;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        caption = H.Caption;
+        seen = H.UserSees("Edit1") && H.UserSees("TrackBar1");
+        H.UserSetText("Edit1", "40");
+        H.UserClick("OkButton");
+    });
+    EXPECT_TRUE(proc->DoPreviews(TPreviewEffects{E::peContrast}));
+    EXPECT_TRUE(seen) << "the contrast page's edit and bar";
+    EXPECT_EQ(caption, "Contrast");
+    EXPECT_EQ(proc->IPDialogParams().CONTRAST_Contrast, 40);
+    int32_t r = 0, g = 0, b = 0;
+    AverageRGB(f, r, g, b);
+    ContrastBitmap(f, 0, 0, f.Width(), f.Height(), 40, r, g, b);
+    IntensityRGBAllBitmap(f, 0, 0, f.Width(), f.Height(), 0, 0, 0);
+    EXPECT_TRUE(SamePixels(*v->RSBitmap(), f));
+}
 
 // Every page that keeps the size, accepted on a selection of a 24-bit picture: the selected
 // box holds the page's own operation applied to that box alone, every other pixel is as it was.

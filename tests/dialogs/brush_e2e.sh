@@ -15,12 +15,6 @@ WORK=$2
 # shellcheck source=tests/dialogs/e2e_common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 
-# Focuses the probe's window titled Name once it shows and the screen has settled; sets WIN.
-focus_window() {
-  WIN=$(named_window "$1")
-  xdotool windowfocus --sync "$WIN" 2>/dev/null || true
-  settle
-}
 # Picks the Nth entry (from 0) of a drop-down list of the dialog.
 choose() {
   local x y
@@ -33,31 +27,10 @@ choose() {
   xdotool key Return
   sleep 0.3
 }
-# Opens the colour dialog of a colour button and types the colour as HTML.
-colour() {
-  local x y
-  read -r x y < <(control_at "$LOG" "$DIALOG|$1")
-  click "$x" "$y"
-  local win
-  win=$(named_window "Select Color")
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-  sleep 0.5
-  xdotool key alt+h ctrl+a
-  xdotool type --delay 40 "$2"
-  xdotool key Return
-  for _ in $(seq 1 120); do
-    xdotool search --all --onlyvisible --pid "$PID" --name "^Select Color\$" >/dev/null 2>&1 || return 0
-    sleep 0.25
-  done
-  fail "the colour dialog did not close"
-}
 
 LOG="$WORK/brush.log"
 DIALOG="Brush Properties"
-"$PROBE" brush "$FILES" "$LOG" >>"$WORK/probe.out" 2>&1 &
-PID=$!
-wait_line "$LOG" "window Brush probe" >/dev/null
-focus_window "Brush probe"
+start_probe brush "Brush probe"
 read -r X Y < <(control_at "$LOG" "Brush probe|btnBrush")
 click "$X" "$Y"
 

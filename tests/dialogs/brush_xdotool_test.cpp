@@ -6,45 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "file_util.h"
 #include "golden_png.h"
-#include "required_tool.h"
-#include "scoped_env.h"
-#include "temp_dir.h"
-#include "tool_runner.h"
+#include "probe_under_x.h"
 
 namespace rs {
 namespace brush_xdotool_test {
 
-class BrushDialogUnderX : public ::testing::Test {
+class BrushDialogUnderX : public test::TProbeUnderX {
   protected:
     void SetUp() override {
         RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import", "convert");
-        test::ScopedEnv noAsanLeaks("ASAN_OPTIONS", "detect_leaks=0");
-        std::string out;
-        const int rc = test::RunToolCapture(
-            {"timeout", "600", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "bash",
-             std::string(RS_SOURCE_DIR) + "/tests/dialogs/brush_e2e.sh", RS_DIALOG_PROBE, work.File("run")},
-            out);
-        log = out + test::ReadAll(work.File("run/probe.out")) + "\n" + test::ReadAll(File("brush.log"));
-        ASSERT_EQ(rc, 0) << log;
+        RunScript("brush_e2e.sh", "brush.log");
     }
-    std::string File(const std::string& Name) { return work.File("run/" + Name); }
-    // The lines of the log that begin with Prefix, without it.
-    std::vector<std::string> Lines(const std::string& Prefix) {
-        std::vector<std::string> r;
-        std::istringstream in(test::ReadAll(File("brush.log")));
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(Prefix, 0) == 0)
-                r.push_back(line.substr(Prefix.size()));
-        return r;
-    }
-    test::TempDir work;
-    std::string log;
 };
 
 TEST_F(BrushDialogUnderX, WhatAUserSetsReachesTheToolAndItsStrokes) {

@@ -110,3 +110,39 @@ named_window() {
   [ -n "$win" ] || fail "no window \"$1\""
   echo "$win"
 }
+# Focuses the probe's window titled Name once it shows and the screen has settled; sets WIN.
+focus_window() {
+  WIN=$(named_window "$1")
+  xdotool windowfocus --sync "$WIN" 2>/dev/null || true
+  settle
+}
+# Waits (about 30 s) until no window of the probe is titled Name.
+wait_gone() {
+  for _ in $(seq 1 120); do
+    xdotool search --all --onlyvisible --pid "$PID" --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.25
+  done
+  fail "the window \"$1\" did not close"
+}
+# Opens the colour dialog of the colour button Name of the window DIALOG (its controls logged
+# in LOG), types the colour as HTML and waits until the colour dialog has closed.
+colour() {
+  local x y
+  read -r x y < <(control_at "$LOG" "$DIALOG|$1")
+  click "$x" "$y"
+  local win
+  win=$(named_window "Select Color")
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  sleep 0.5
+  xdotool key alt+h ctrl+a
+  xdotool type --delay 40 "$2"
+  xdotool key Return
+  wait_gone "Select Color"
+}
+# Starts the probe in Mode (its log LOG) and focuses its window titled Caption; sets PID.
+start_probe() {
+  "$PROBE" "$1" "$FILES" "$LOG" >>"$WORK/probe.out" 2>&1 &
+  PID=$!
+  wait_line "$LOG" "window $2" >/dev/null
+  focus_window "$2"
+}

@@ -13,6 +13,22 @@
 //                                       received are made again on a second view whose tool
 //                                       was set in code, and both pictures are written to
 //                                       <folder>/stroke_user.png and <folder>/stroke_code.png
+//   dialog_probe layers <folder> <log>  a window "Layers probe" with an image view holding a
+//                                       white 300 x 200 image and one red shape layer that a
+//                                       double click opens in the layer-properties dialog
+//                                       (on its Style page), and "Done"; once closed, the
+//                                       layer's fill colour and opacity are logged ("props"),
+//                                       the same change is made in code on a second view
+//                                       ("code") and both merged pictures are written to
+//                                       <folder>/layers_user.png and <folder>/layers_code.png
+//   dialog_probe effects <folder> <log> a window "Effects probe" with an image view holding a
+//                                       300 x 200 colour pattern and the buttons "Effects..."
+//                                       (the processing component's DoPreviews with the
+//                                       contrast page only) and "Done"; once closed, the
+//                                       stored contrast is logged ("contrast") and the image
+//                                       and the same contrast applied directly to the pattern
+//                                       are written to <folder>/effects_user.png and
+//                                       <folder>/effects_code.png
 // It writes to <log>: "window <caption>" and "control <caption>|<name> <x> <y> <w> <h>" (screen
 // pixels) for each window once shown; "state <...>" whenever what the window shows changes
 // (the preview's lines, its bitmap's width and whether it is full size; the print form's
@@ -27,17 +43,23 @@
 #include "printers.h"
 #include "qtapp.h"
 #include "rastrumio.h"
+#include "rastrumproc.h"
 #include "rastrumview.h"
+#include "rsadjust.h"
 #include "rsbrushprops.h"
 #include "rscodecs_register.h"
 #include "rsiopreviews.h"
+#include "rslayerprops.h"
 #include "rsopensavedlg.h"
 #include "rsprintparams.h"
 #include "rsprnform.h"
+#include "rsproc_register.h"
 #include "rsstartup.h"
 #include "rsviewtools_register.h"
 #include "rsxbitmaps.h"
 #include "rsxbrushtool.h"
+#include "rsxlayers_layer.h"
+#include "syscolors.h"
 #include "timers.h"
 
 using namespace rs;
@@ -165,8 +187,8 @@ int RunPrint(const std::string& Dir) {
 // ---- brush ----
 
 // A 320 x 240 view without border and bars whose client points are the pixels of a white
-// 300 x 200 image at its top left, in brush mode.
-std::unique_ptr<TRastrumView> BrushView() {
+// 300 x 200 image at its top left.
+std::unique_ptr<TRastrumView> WhiteView() {
     auto v = TRastrumView::Create();
     v->SetBorderStyle(TBorderStyle::bsNone);
     v->SetScrollBars(TScrollStyle::ssNone);
@@ -179,6 +201,44 @@ std::unique_ptr<TRastrumView> BrushView() {
     v->SetDisplayOptions(o);
     v->RSBitmap()->Allocate(300, 200, TRSPixelFormat::rs24RGB);
     v->RSBitmap()->Fill(static_cast<double>(clWhite));
+    return v;
+}
+
+// A window titled Caption (340 x 300) with View at the top and "Done" at the bottom right;
+// with a Button name, one more button at the bottom left that runs OnClick. Shown modally
+// until Done.
+void ShowViewWindow(const std::string& Caption, TRastrumView& View, const std::string& Button = {},
+                    const std::string& ButtonCaption = {}, std::function<void()> OnClick = {}) {
+    TFormHost host;
+    host.Caption = Caption;
+    host.ClientWidth = 340;
+    host.ClientHeight = 300;
+    TFormControl canvas;
+    canvas.Name = "View";
+    canvas.Kind = TFormControlKind::fckWinControl;
+    canvas.Bounds = TRect{10, 10, 330, 250};
+    canvas.WinControl = &View;
+    TFormControl done;
+    done.Name = "btnDone";
+    done.Kind = TFormControlKind::fckButton;
+    done.Bounds = TRect{230, 262, 330, 290};
+    done.Caption = "Done";
+    done.ModalResult = TModalResult::mrOk;
+    TFormControl extra;
+    extra.Name = Button;
+    extra.Kind = TFormControlKind::fckButton;
+    extra.Bounds = TRect{10, 262, 110, 290};
+    extra.Caption = ButtonCaption;
+    extra.OnClick = std::move(OnClick);
+    host.Controls = {&canvas, &done};
+    if (!Button.empty())
+        host.Controls.push_back(&extra);
+    host.ShowModal();
+}
+
+// The white view in brush mode.
+std::unique_ptr<TRastrumView> BrushView() {
+    auto v = WhiteView();
     v->SetMouseInteractGeneral(TRSMouseInteract{TRSMouseInteractItems::miBrushTool});
     v->Update();
     return v;
@@ -247,33 +307,11 @@ int RunBrush(const std::string& Dir) {
         Say("state stroke " + std::to_string(strokes.size()));
     };
 
-    TFormHost host;
-    host.Caption = "Brush probe";
-    host.ClientWidth = 340;
-    host.ClientHeight = 300;
-    TFormControl canvas;
-    canvas.Name = "View";
-    canvas.Kind = TFormControlKind::fckWinControl;
-    canvas.Bounds = TRect{10, 10, 330, 250};
-    canvas.WinControl = view.get();
-    TFormControl open;
-    open.Name = "btnBrush";
-    open.Kind = TFormControlKind::fckButton;
-    open.Bounds = TRect{10, 262, 110, 290};
-    open.Caption = "Brush...";
-    open.OnClick = [&] {
+    ShowViewWindow("Brush probe", *view, "btnBrush", "Brush...", [&] {
         const bool ok = brush.ShowBrushProperties();
         Say("result " + std::to_string(ok ? 1 : 0));
         Say("props " + Props(brush));
-    };
-    TFormControl done;
-    done.Name = "btnDone";
-    done.Kind = TFormControlKind::fckButton;
-    done.Bounds = TRect{230, 262, 330, 290};
-    done.Caption = "Done";
-    done.ModalResult = TModalResult::mrOk;
-    host.Controls = {&canvas, &open, &done};
-    host.ShowModal();
+    });
 
     // The same settings in code, and the strokes again.
     auto again = BrushView();
@@ -311,25 +349,130 @@ int RunBrush(const std::string& Dir) {
     return 0;
 }
 
+// ---- layers ----
+
+// The white view with a red shape layer (an ellipse) of 140 x 90 at (60, 40), opened in the layer
+// properties by a double click.
+constexpr TColor kStartFill = static_cast<TColor>(0x2020D0);
+std::unique_ptr<TRastrumView> ShapeView() {
+    auto v = WhiteView();
+    TRSLayerOptions o = v->LayerOptions();
+    o.Include(TRSLayerOption::loPropsOnDblClick);
+    v->SetLayerOptions(o);
+    const int32_t i = v->LayersAddKind(TRSLayerKind::rslkShape, 60, 40, 140, 90);
+    TRSLayer& l = *v->GetLayer(i);
+    l.SetProperties("RSLP_FillColor", ColorToString(kStartFill));
+    l.SetProperties("RSLP_BorderColor", "clNone");
+    v->Update();
+    return v;
+}
+
+std::string FillAndOpacity(TRSLayer& L) {
+    TStringList p;
+    L.GetProperties(p);
+    std::string fill, opacity;
+    for (int32_t i = 0; i < p.Count(); ++i) {
+        const std::string& line = p.Strings(i);
+        if (line.rfind("RSLP_FillColor=", 0) == 0)
+            fill = line.substr(15);
+        else if (line.rfind("RSLP_Opacity=", 0) == 0)
+            opacity = line.substr(13);
+    }
+    return "fill " + Hex(StringToColor(fill)) + " opacity " + opacity;
+}
+
+int RunLayers(const std::string& Dir) {
+    RegisterAdjustDialogsUnit();
+    auto view = ShapeView();
+    const int32_t layer = view->LayersCount() - 1;
+    LastLayerPropertiesPage() = 1; // the Style page first
+    TWatch watch([&view, layer] {
+        return layer < view->LayersCount() ? FillAndOpacity(*view->GetLayer(layer)) : std::string();
+    });
+    ShowViewWindow("Layers probe", *view);
+    Say("props " + FillAndOpacity(*view->GetLayer(layer)));
+
+    // The same change in code.
+    auto again = ShapeView();
+    TRSLayer& coded = *again->GetLayer(layer);
+    coded.SetProperties("RSLP_FillColor", ColorToString(MakeColor(0x1E, 0x90, 0xC8)));
+    coded.SetProperties("RSLP_Opacity", "0.75");
+    Say("code " + FillAndOpacity(coded));
+    view->LayersSaveMergedTo(Dir + "/layers_user.png");
+    again->LayersSaveMergedTo(Dir + "/layers_code.png");
+    return 0;
+}
+
+// ---- effects ----
+
+// A colour pattern: red across, green down, blue in diagonal bands.
+void Pattern(TRSBitmap& B) {
+    B.Allocate(300, 200, TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < B.Height(); ++y) {
+        auto* row = static_cast<uint8_t*>(B.GetScanLine(y));
+        for (int32_t x = 0; x < B.Width(); ++x) {
+            row[x * 3 + 0] = static_cast<uint8_t>((x * 255) / 299);
+            row[x * 3 + 1] = static_cast<uint8_t>((y * 255) / 199);
+            row[x * 3 + 2] = static_cast<uint8_t>(((x * 7 + y * 13) % 32) * 8);
+        }
+    }
+}
+
+void SaveBitmap(TRSBitmap& B, const std::string& File) {
+    TRastrumIO io;
+    io.RSBitmap()->Assign(&B);
+    io.SaveToFile(File, 0);
+}
+
+int RunEffects(const std::string& Dir) {
+    RegisterAdjustDialogsUnit();
+    auto view = WhiteView();
+    Pattern(*view->RSBitmap());
+    view->Update();
+    auto& proc = dynamic_cast<TRastrumProc&>(view->Proc());
+    ShowViewWindow("Effects probe", *view, "btnEffects", "Effects...", [&] {
+        const bool ok = proc.DoPreviews(TPreviewEffects{TPreviewEffect::peContrast});
+        Say("result " + std::to_string(ok ? 1 : 0));
+    });
+    const int32_t contrast = proc.IPDialogParams().CONTRAST_Contrast;
+    Say("contrast " + std::to_string(contrast) + " brightness " +
+        std::to_string(proc.IPDialogParams().CONTRAST_Brightness));
+
+    // The page's operation called directly on the pattern, with its mean colours.
+    TRSBitmap direct;
+    Pattern(direct);
+    int32_t r = 0, g = 0, b = 0;
+    AverageRGB(direct, r, g, b);
+    ContrastBitmap(direct, 0, 0, direct.Width(), direct.Height(), contrast, r, g, b);
+    IntensityRGBAllBitmap(direct, 0, 0, direct.Width(), direct.Height(), 0, 0, 0);
+    SaveBitmap(*view->RSBitmap(), Dir + "/effects_user.png");
+    SaveBitmap(direct, Dir + "/effects_code.png");
+    Say("done");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: dialog_probe <open|save|print|brush> <folder> <log>\n");
+        std::fprintf(stderr, "usage: dialog_probe <open|save|print|brush|layers|effects> <folder> <log>\n");
         return 2;
     }
     const std::string mode = argv[1], dir = argv[2];
     gLog.open(argv[3]);
     RegisterCodecsUnits();
     RegisterDialogsUnit();
+    RegisterProcessingUnit();
     TRSStaticUnitsScope started;
     EnsureGuiApplication();
     if (mode != "print")
         TFormHost::SetAutomation([](TFormHost& H) { TellControls(H); });
-    const int code = mode == "open"    ? RunOpen(dir)
-                     : mode == "save"  ? RunSave(dir)
-                     : mode == "brush" ? RunBrush(dir)
-                                       : RunPrint(dir);
+    const int code = mode == "open"      ? RunOpen(dir)
+                     : mode == "save"    ? RunSave(dir)
+                     : mode == "brush"   ? RunBrush(dir)
+                     : mode == "layers"  ? RunLayers(dir)
+                     : mode == "effects" ? RunEffects(dir)
+                                         : RunPrint(dir);
     TFormHost::SetAutomation(nullptr);
     return code;
 }
