@@ -5,6 +5,7 @@
 #include "rsgdiplus.h"
 #include "rsmath.h"
 #include "rssettings.h"
+#include "rsvectsat_p.h"
 #include "rsxbitmaps.h"
 
 #include <algorithm>
@@ -56,15 +57,11 @@ bool IsTextual(TRSVObjectKind K) {
     return K == rskTEXT || K == rskMEMO;
 }
 
-int32_t SaturateInt32(int64_t V) {
-    return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX));
-}
-
 // R grown by M on every side, saturated at the integers' ends (objects may lie anywhere, and
 // pens be of any width).
 TRect InflatedSaturated(const TRect& R, int64_t M) {
-    return {SaturateInt32(R.Left - M), SaturateInt32(R.Top - M), SaturateInt32(R.Right + M),
-            SaturateInt32(R.Bottom + M)};
+    return {SaturateToInt32(R.Left - M), SaturateToInt32(R.Top - M), SaturateToInt32(R.Right + M),
+            SaturateToInt32(R.Bottom + M)};
 }
 
 } // namespace
@@ -126,7 +123,7 @@ struct TRSVObjectDrawer::TPass {
     // Objects may lie anywhere in the integers: the supersampled position saturates.
     TPoint Map(int32_t Layer, int32_t x, int32_t y) const {
         TPoint P = Mapping && Mapping->ToWindow ? Mapping->ToWindow(Layer, x, y) : TPoint{x, y};
-        return {SaturateInt32(int64_t{P.X} * f), SaturateInt32(int64_t{P.Y} * f)};
+        return {SaturateToInt32(int64_t{P.X} * f), SaturateToInt32(int64_t{P.Y} * f)};
     }
 };
 
@@ -354,7 +351,8 @@ bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target
             return false;
     }
     const TPoint A = P.Map(O.Layer, O.x1, O.y1), B = P.Map(O.Layer, O.x2, O.y2);
-    const TPoint Next = P.Map(O.Layer, SaturateInt32(int64_t{O.x2} + 1), SaturateInt32(int64_t{O.y2} + 1));
+    const TPoint Next =
+        P.Map(O.Layer, SaturateToInt32(int64_t{O.x2} + 1), SaturateToInt32(int64_t{O.y2} + 1));
     TRect R(A.X, A.Y, B.X, B.Y);
     if (O.Kind == rskBOX && O.BoxHighlight)
         O.PenWidth = 1;
