@@ -350,16 +350,23 @@ bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target
         if (O.Layer != Filter)
             return false;
     }
-    const TPoint A = P.Map(O.Layer, O.x1, O.y1), B = P.Map(O.Layer, O.x2, O.y2);
+    // Positions are drawn within +-2^29 and pens at most 2^28 wide (far past any target's
+    // side), so that the drawing's sums and differences of two positions and a pen stay in
+    // the integers; an object reaching further is drawn as if it ended there.
+    static constexpr int32_t kReach = 1 << 29;
+    const auto Reach = [](TPoint Q) {
+        return TPoint{std::clamp(Q.X, -kReach, kReach), std::clamp(Q.Y, -kReach, kReach)};
+    };
+    const TPoint A = Reach(P.Map(O.Layer, O.x1, O.y1)), B = Reach(P.Map(O.Layer, O.x2, O.y2));
     const TPoint Next =
-        P.Map(O.Layer, SaturateToInt32(int64_t{O.x2} + 1), SaturateToInt32(int64_t{O.y2} + 1));
+        Reach(P.Map(O.Layer, SaturateToInt32(int64_t{O.x2} + 1), SaturateToInt32(int64_t{O.y2} + 1)));
     TRect R(A.X, A.Y, B.X, B.Y);
     if (O.Kind == rskBOX && O.BoxHighlight)
         O.PenWidth = 1;
     const double zx = P.zx * (P.f >= 2 ? P.f : 1), zy = P.zy * (P.f >= 2 ? P.f : 1);
-    int32_t w = O.PenWidth;
+    int32_t w = std::min(O.PenWidth, kReach / 2);
     if (ZoomObjectsWidth)
-        w = std::max(static_cast<int32_t>(std::ceil(std::min(zx, zy) * O.PenWidth)), 1);
+        w = std::max(TruncToInt32(std::min(std::ceil(std::min(zx, zy) * O.PenWidth), kReach / 2.0)), 1);
     if (O.Kind == rskBITMAP) {
         if (zx != 1)
             R.Right = Next.X - 1;

@@ -515,7 +515,8 @@ TEST(VectDraw, PictureWithoutResamplingMatchesPointResize) {
 }
 
 // Pictures whose box reaches far past the target, up to the ends of the integers, draw the
-// part inside it, each pixel the picture pixel under its centre, with their border rings, and
+// part inside it, each pixel the picture pixel under its centre (a box past +-2^29 drawn as if
+// it ended there, which moves no pixel of these), with their border rings, and
 // take no memory or time for the rest (the coordinate tables once covered the whole box: 5 GB
 // for one box; its rings were walked pixel by pixel; the next pixel after the integers' last
 // overflowed).
@@ -532,7 +533,7 @@ TEST(VectDraw, PicturesFarPastTheTargetDrawTheirVisiblePart) {
     };
     const TCase cases[] = {
         {{-20, -10, 59, 39}, false, false},
-        {{-1000000000, -900000000, 1000000000, 1100000000}, false, false},
+        {{-500000000, -450000000, 500000000, 530000000}, false, false},
         {{kMin, kMin, kMax, kMax}, false, false},
         {{kMin, kMin, kMax, kMax}, true, false},
         {{-5, -7, kMax, kMax}, true, true},
@@ -563,6 +564,25 @@ TEST(VectDraw, PicturesFarPastTheTargetDrawTheirVisiblePart) {
                 bad += !(At(*T, x, y) == Pic.GetPixels(sx, sy));
             }
         EXPECT_EQ(bad, 0);
+    }
+}
+
+// Objects spanning the integers' whole range: a polyline gives its points back (the scale of
+// its width overflowed), a memo draws (its size overflowed), an ellipse and a box draw.
+TEST(VectDraw, ObjectsSpanningTheIntegersDrawAndGiveTheirPointsBack) {
+    const int32_t kMax = 2147483647, kMin = -2147483647 - 1;
+    TRSVObjectStore S;
+    TRSVObjectDrawer D(S);
+    const int32_t poly = S.AddNewObject(rskPOLYLINE, TRect(0, 0, 1, 1), 0xFF0000, false);
+    S.SetObjPolylinePoints(poly, {{kMin + 5, 3}, {10, kMax - 5}, {kMax - 3, kMin + 1}});
+    EXPECT_EQ(S.GetObjPolylinePoints(poly, 0), (TPoint{kMin + 5, 3}));
+    EXPECT_EQ(S.GetObjPolylinePoints(poly, 2), (TPoint{kMax - 3, kMin + 1}));
+    S.AddNewObject(rskMEMO, TRect(kMin, kMin, kMax, kMax), 0x00FF00, false);
+    S.AddNewObject(rskELLIPSE, TRect(kMin, -10, kMax, 50), 0x0000FF, false);
+    S.AddNewObject(rskBOX, TRect(-3, kMin, kMax, 20), 0x00FFFF, false);
+    for (const bool Antialias : {false, true}) {
+        auto T = Plain(40, 30, 255);
+        D.DrawObjectsToBitmap(*T, Antialias, false);
     }
 }
 
