@@ -1,12 +1,14 @@
-// DDS textures: our own header parser and writer; compressed blocks (BC1 to BC5) go
-// through libsquish, which lives in a module of its own (rssquish_module_p.h). The first
-// surface (mip level 0, the first face or slice or array element) is the image.
+// DDS textures: our own header parser and writer; compressed blocks BC1 to BC5 go through
+// libsquish, which lives in a module of its own (rssquish_module_p.h), BC6H and BC7 through
+// our own block decoders (rsbcblocks_p.h). The first surface (mip level 0, the first face or
+// slice or array element) is the image.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "byteorder.h"
 #include "classes.h"
+#include "rsbcblocks_p.h"
 #include "rsimaging_p.h"
 #include "rsioparams.h"
 #include "rssquish_module_p.h"
@@ -28,10 +30,14 @@ constexpr uint32_t kDdsLuminance = 0x20000;
 
 enum class TDdsCoding : uint8_t { Blocks, Masks, Unsupported };
 
+// Who decodes a block coding: the DXT block library, or our own decoders.
+enum class TDdsBlockDecoder : uint8_t { Squish, BC6HUnsigned, BC6HSigned, BC7 };
+
 // How the first surface is stored.
 struct TDdsLayout {
     TDdsCoding Coding = TDdsCoding::Unsupported;
-    int SquishFlags = 0;    // Blocks: kDxt1 ... kBc5
+    int SquishFlags = 0; // Blocks: kDxt1 ... kBc5
+    TDdsBlockDecoder Decoder = TDdsBlockDecoder::Squish;
     int BlockBytes = 0;     // Blocks: 8 or 16
     int Bits = 0;           // Masks: 8, 16, 24 or 32 bits per pixel
     uint32_t Mask[4] = {};  // Masks: red, green, blue, alpha (luminance in red)
@@ -53,6 +59,16 @@ TDdsLayout DdsBlocks(int Flags, bool Alpha) {
     return l;
 }
 
+// BC6H or BC7: 16-byte blocks of our own decoders.
+TDdsLayout DdsOwnBlocks(TDdsBlockDecoder Decoder) {
+    TDdsLayout l;
+    l.Coding = TDdsCoding::Blocks;
+    l.Decoder = Decoder;
+    l.BlockBytes = kBcBlockBytes;
+    l.Alpha = Decoder == TDdsBlockDecoder::BC7;
+    return l;
+}
+
 TDdsLayout DdsMasks(int Bits, uint32_t R, uint32_t G, uint32_t B, uint32_t A, bool Luminance) {
     TDdsLayout l;
     l.Coding = TDdsCoding::Masks;
@@ -66,8 +82,9 @@ TDdsLayout DdsMasks(int Bits, uint32_t R, uint32_t G, uint32_t B, uint32_t A, bo
     return l;
 }
 
-// The extension's DXGI formats we read: BC1 to BC5 (UNORM, sRGB and typeless) and the
-// 8-bit, 10-bit and 16-bit integer layouts. BC6H, BC7, float and signed layouts are not.
+// The extension's DXGI formats we read: BC1 to BC7 (UNORM, sRGB and typeless; BC6H unsigned
+// and signed) and the 8-bit, 10-bit and 16-bit integer layouts. Float and signed integer
+// layouts are not.
 TDdsLayout DdsDxgiLayout(uint32_t Format) {
     switch (Format) {
     case 70:
@@ -88,6 +105,15 @@ TDdsLayout DdsDxgiLayout(uint32_t Format) {
     case 82:
     case 83:
         return DdsBlocks(squish::kBc5, false);
+    case 94:
+    case 95:
+        return DdsOwnBlocks(TDdsBlockDecoder::BC6HUnsigned);
+    case 96:
+        return DdsOwnBlocks(TDdsBlockDecoder::BC6HSigned);
+    case 97:
+    case 98:
+    case 99:
+        return DdsOwnBlocks(TDdsBlockDecoder::BC7);
     case 27:
     case 28:
     case 29:
@@ -210,11 +236,31 @@ void DdsDecodeChannelBlocks(int Channels, const uint8_t* Src, int32_t W, int32_t
         }
 }
 
+// BC6H and BC7 blocks through our own decoders.
+void DdsDecodeOwnBlocks(TDdsBlockDecoder Decoder, const uint8_t* Src, int32_t W, int32_t H,
+                        std::vector<uint8_t>& Rgba) {
+    const int32_t bw = (W + 3) / 4, bh = (H + 3) / 4;
+    uint8_t px[64];
+    for (int32_t by = 0; by < bh; ++by)
+        for (int32_t bx = 0; bx < bw; ++bx, Src += kBcBlockBytes) {
+            if (Decoder == TDdsBlockDecoder::BC7)
+                DecodeBC7Block(Src, px);
+            else
+                DecodeBC6HBlock(Src, Decoder == TDdsBlockDecoder::BC6HSigned, px);
+            const int32_t cols = std::min(4, W - bx * 4), rows = std::min(4, H - by * 4);
+            for (int32_t y = 0; y < rows; ++y)
+                std::memcpy(Rgba.data() + ((static_cast<size_t>(by) * 4 + y) * W + bx * 4) * 4, px + y * 16,
+                            static_cast<size_t>(cols) * 4);
+        }
+}
+
 // Decodes level 0 into R, G, B, A rows.
 void DdsDecode(const TDdsLayout& L, const uint8_t* Src, int32_t W, int32_t H, std::vector<uint8_t>& Rgba) {
     Rgba.assign(static_cast<size_t>(W) * H * 4, 0);
     if (L.Coding == TDdsCoding::Blocks) {
-        if (L.SquishFlags == squish::kBc4 || L.SquishFlags == squish::kBc5)
+        if (L.Decoder != TDdsBlockDecoder::Squish)
+            DdsDecodeOwnBlocks(L.Decoder, Src, W, H, Rgba);
+        else if (L.SquishFlags == squish::kBc4 || L.SquishFlags == squish::kBc5)
             DdsDecodeChannelBlocks(L.SquishFlags == squish::kBc5 ? 2 : 1, Src, W, H, Rgba);
         else
             squish::DecompressImage(Rgba.data(), W, H, W * 4, Src, L.SquishFlags);

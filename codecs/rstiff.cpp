@@ -18,6 +18,7 @@
 #include "rsdeflate_p.h"
 #include "rsexif.h"
 #include "rsfileframes.h"
+#include "rsfloatsamples_p.h"
 #include "rsimagecheck.h"
 #include "rsioinject.h"
 #include "rsioparams.h"
@@ -114,25 +115,6 @@ uint8_t Unpremultiply(uint8_t c, uint8_t a) {
     return static_cast<uint8_t>(std::min(v, 255));
 }
 
-// An IEEE half-precision value as a float (subnormals, infinities and NaN included).
-float HalfToFloat(uint16_t h) {
-    const uint32_t sign = uint32_t{h & 0x8000u} << 16;
-    const int32_t exp = (h >> 10) & 0x1F;
-    const uint32_t man = h & 0x3FFu;
-    float f;
-    if (exp == 0) {
-        f = std::ldexp(static_cast<float>(man), -24);
-        return sign ? -f : f;
-    }
-    uint32_t bits;
-    if (exp == 31)
-        bits = sign | 0x7F800000u | (man << 13);
-    else
-        bits = sign | (static_cast<uint32_t>(exp - 15 + 127) << 23) | (man << 13);
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-
 uint16_t Unpremultiply16(uint16_t c, uint16_t a) {
     if (a == 65535)
         return c;
@@ -215,13 +197,11 @@ void WriteRow(const TWriteEnv& e, const uint8_t* src, int32_t n, uint8_t* dst, u
             for (int32_t k = 0; k < 3; ++k) {
                 float v;
                 std::memcpy(&v, src + (static_cast<size_t>(i) * spp + k) * 4, 4);
-                const double g = std::pow(std::max(0.0, static_cast<double>(v)), 0.4547069271758437);
                 if (e.Format == rs48RGB) {
-                    const double w = std::min(g * 65535.0, 65535.0);
+                    const double w = std::min(FloatRGBGamma(v) * 65535.0, 65535.0);
                     reinterpret_cast<uint16_t*>(dst)[i * 3 + k] = static_cast<uint16_t>(w);
                 } else {
-                    dst[i * 3 + (2 - k)] =
-                        static_cast<uint8_t>(std::clamp<int64_t>(Round(g * 255.0), 0, 255));
+                    dst[i * 3 + (2 - k)] = FloatRGBSampleTo8(v);
                 }
             }
         return;

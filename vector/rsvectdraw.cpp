@@ -5,10 +5,12 @@
 #include "rsgdiplus.h"
 #include "rsmath.h"
 #include "rssettings.h"
+#include "rsvectsat_p.h"
 #include "rsxbitmaps.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <tuple>
 
 namespace rs {
@@ -54,6 +56,14 @@ bool IsTextual(TRSVObjectKind K) {
     using enum TRSVObjectKind;
     return K == rskTEXT || K == rskMEMO;
 }
+
+// R grown by M on every side, saturated at the integers' ends (objects may lie anywhere, and
+// pens be of any width).
+TRect InflatedSaturated(const TRect& R, int64_t M) {
+    return {SaturateToInt32(R.Left - M), SaturateToInt32(R.Top - M), SaturateToInt32(R.Right + M),
+            SaturateToInt32(R.Bottom + M)};
+}
+
 } // namespace
 
 TRSDPointArray RadialArcPoints(const TRect& R, TPoint From, TPoint To) {
@@ -110,9 +120,10 @@ struct TRSVObjectDrawer::TPass {
     int32_t LayerFilter = -1;
     double zx = 1, zy = 1;
 
+    // Objects may lie anywhere in the integers: the supersampled position saturates.
     TPoint Map(int32_t Layer, int32_t x, int32_t y) const {
         TPoint P = Mapping && Mapping->ToWindow ? Mapping->ToWindow(Layer, x, y) : TPoint{x, y};
-        return {P.X * f, P.Y * f};
+        return {SaturateToInt32(int64_t{P.X} * f), SaturateToInt32(int64_t{P.Y} * f)};
     }
 };
 
@@ -129,8 +140,7 @@ bool TRSVObjectDrawer::ObjIsVisible(int32_t hobj, const TRSVWindowMapping* Mappi
         return true;
     const TPoint A = Mapping->ToWindow(O.Layer, O.x1, O.y1), B = Mapping->ToWindow(O.Layer, O.x2, O.y2);
     const int32_t w = O.BoxHighlight ? 1 : O.PenWidth;
-    TRect Box = Ordered(A.X, A.Y, B.X, B.Y);
-    InflateRect(Box, w, w);
+    const TRect Box = InflatedSaturated(Ordered(A.X, A.Y, B.X, B.Y), w);
     const TRect Area = Mapping->WindowArea(O.Layer);
     return Box.Left < Area.Right && Box.Right >= Area.Left && Box.Top < Area.Bottom && Box.Bottom >= Area.Top;
 }
@@ -278,8 +288,7 @@ void TRSVObjectDrawer::DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap
     if (!Drawn)
         return;
     // The copy box: what the object touched, widened by its pen.
-    TRect Box = O.plim;
-    InflateRect(Box, O.pwidth + 1, O.pwidth + 1);
+    TRect Box = InflatedSaturated(O.plim, int64_t{O.pwidth} + 1);
     if (!ClampInto(Box, W, H))
         return;
     TRSBitmap* SA = S.AlphaChannel();
@@ -341,15 +350,23 @@ bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target
         if (O.Layer != Filter)
             return false;
     }
-    const TPoint A = P.Map(O.Layer, O.x1, O.y1), B = P.Map(O.Layer, O.x2, O.y2);
-    const TPoint Next = P.Map(O.Layer, O.x2 + 1, O.y2 + 1);
+    // Positions are drawn within +-2^29 and pens at most 2^28 wide (far past any target's
+    // side), so that the drawing's sums and differences of two positions and a pen stay in
+    // the integers; an object reaching further is drawn as if it ended there.
+    static constexpr int32_t kReach = 1 << 29;
+    const auto Reach = [](TPoint Q) {
+        return TPoint{std::clamp(Q.X, -kReach, kReach), std::clamp(Q.Y, -kReach, kReach)};
+    };
+    const TPoint A = Reach(P.Map(O.Layer, O.x1, O.y1)), B = Reach(P.Map(O.Layer, O.x2, O.y2));
+    const TPoint Next =
+        Reach(P.Map(O.Layer, SaturateToInt32(int64_t{O.x2} + 1), SaturateToInt32(int64_t{O.y2} + 1)));
     TRect R(A.X, A.Y, B.X, B.Y);
     if (O.Kind == rskBOX && O.BoxHighlight)
         O.PenWidth = 1;
     const double zx = P.zx * (P.f >= 2 ? P.f : 1), zy = P.zy * (P.f >= 2 ? P.f : 1);
-    int32_t w = O.PenWidth;
+    int32_t w = std::min(O.PenWidth, kReach / 2);
     if (ZoomObjectsWidth)
-        w = std::max(static_cast<int32_t>(std::ceil(std::min(zx, zy) * O.PenWidth)), 1);
+        w = std::max(TruncToInt32(std::min(std::ceil(std::min(zx, zy) * O.PenWidth), kReach / 2.0)), 1);
     if (O.Kind == rskBITMAP) {
         if (zx != 1)
             R.Right = Next.X - 1;
@@ -378,8 +395,7 @@ bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target
         // line has arrowheads, whose heads reach beyond the corners.
         TRect Region(0, 0, Target.Width() - 1, Target.Height() - 1);
         if (P.UseROI && !ReachesBeyondCorners(O)) {
-            Region = Ordered(R.Left, R.Top, R.Right, R.Bottom);
-            InflateRect(Region, 2 * w + 1, 2 * w + 1);
+            Region = InflatedSaturated(Ordered(R.Left, R.Top, R.Right, R.Bottom), 2 * int64_t{w} + 1);
         }
         const bool AA = ObjAntialias && P.Antialias && !Fast();
         if (O.Kind == rskMEMO && O.MemoHasBitmap) {
@@ -584,45 +600,67 @@ void TRSVObjectDrawer::DrawBitmapObject(int32_t hobj, TRSVObject& O, TRSBitmap& 
     const int32_t W = Target.Width(), H = Target.Height();
     if (O.BitmapBorder) {
         // w rings in the pen colour, from the outside in.
+        // Only the rings' pixels inside the target are visited: a box may reach far past it.
+        const auto Put = [&](uint8_t* Row, int32_t x) {
+            Row[3 * x] = Alpha ? 255 : GetBValue(O.PenColor);
+            Row[3 * x + 1] = Alpha ? 255 : GetGValue(O.PenColor);
+            Row[3 * x + 2] = Alpha ? 255 : GetRValue(O.PenColor);
+        };
         for (int32_t i = 0; i < w && Box.Left <= Box.Right && Box.Top <= Box.Bottom; ++i) {
-            for (int32_t y = Box.Top; y <= Box.Bottom; ++y) {
-                if (y < 0 || y >= H)
-                    continue;
+            const int32_t x0 = std::max(Box.Left, 0), x1 = std::min(Box.Right, W - 1);
+            const int32_t y0 = std::max(Box.Top, 0), y1 = std::min(Box.Bottom, H - 1);
+            for (int32_t y = y0; y <= y1; ++y) {
                 auto* Row = static_cast<uint8_t*>(Target.GetScanLine(y));
-                const bool Edge = y == Box.Top || y == Box.Bottom;
-                for (int32_t x = Box.Left; x <= Box.Right; ++x) {
-                    if (x < 0 || x >= W || !(Edge || x == Box.Left || x == Box.Right))
-                        continue;
-                    Row[3 * x] = Alpha ? 255 : GetBValue(O.PenColor);
-                    Row[3 * x + 1] = Alpha ? 255 : GetGValue(O.PenColor);
-                    Row[3 * x + 2] = Alpha ? 255 : GetRValue(O.PenColor);
+                if (y == Box.Top || y == Box.Bottom) {
+                    for (int32_t x = x0; x <= x1; ++x)
+                        Put(Row, x);
+                    continue;
                 }
+                if (Box.Left >= 0 && Box.Left < W)
+                    Put(Row, Box.Left);
+                if (Box.Right >= 0 && Box.Right < W)
+                    Put(Row, Box.Right);
             }
+            if (int64_t{Box.Right} - Box.Left < 2 || int64_t{Box.Bottom} - Box.Top < 2)
+                return; // the rings filled the box
             InflateRect(Box, -1, -1);
         }
     }
     if (Box.Left > Box.Right || Box.Top > Box.Bottom)
         return;
     const TResampleFilter Filter = ViewUnstable ? TResampleFilter::rfNone : BitmapResampleFilter;
-    const int32_t DW = Box.Right - Box.Left + 1, DH = Box.Bottom - Box.Top + 1;
+    // A box may reach far past the target (and past the integers' range in its size): only the
+    // part inside the target is drawn.
+    const int64_t DW64 = int64_t{Box.Right} - Box.Left + 1, DH64 = int64_t{Box.Bottom} - Box.Top + 1;
+    const int32_t X0 = std::max(Box.Left, 0), X1 = std::min(Box.Right, W - 1);
+    const int32_t Y0 = std::max(Box.Top, 0), Y1 = std::min(Box.Bottom, H - 1);
+    if (X0 > X1 || Y0 > Y1)
+        return;
+    // The resampling paths take the box's size in 32 bits.
+    const bool Sized = DW64 <= INT32_MAX && DH64 <= INT32_MAX;
+    const int32_t DW = Sized ? static_cast<int32_t>(DW64) : 0, DH = Sized ? static_cast<int32_t>(DH64) : 0;
     if (Filter == TResampleFilter::rfNone) {
-        // Without resampling each target pixel takes the picture pixel under its centre.
-        const auto Table = [](int32_t Src, int32_t Dst) {
-            TRSBitmap::TRSRenderTable T(static_cast<size_t>(Dst));
-            for (int32_t i = 0; i < Dst; ++i)
-                T[static_cast<size_t>(i)] = static_cast<int32_t>(
-                    std::min<int64_t>((2 * int64_t{i} + 1) * Src / (2 * int64_t{Dst}), Src - 1));
+        // Without resampling each target pixel takes the picture pixel under its centre; the
+        // tables cover the visible columns and rows, from First of the box's Dst.
+        const auto Table = [](int32_t Src, int64_t Dst, int64_t First, int32_t Count) {
+            TRSBitmap::TRSRenderTable T(static_cast<size_t>(Count));
+            for (int32_t j = 0; j < Count; ++j) {
+                const int64_t i = First + j;
+                T[static_cast<size_t>(j)] = static_cast<int32_t>(std::min<int64_t>(
+                    static_cast<int64_t>((static_cast<__int128>(2 * i + 1) * Src) / (2 * Dst)), Src - 1));
+            }
             return T;
         };
-        TRSBitmap::TRSRenderTable XT = Table(Pic->Width(), DW), YT = Table(Pic->Height(), DH);
-        Pic->RenderToTRSBitmap(&Target, &XT, &YT, nullptr, Box.Left, Box.Top, DW, DH, 0, 0, Pic->Width(),
-                               Pic->Height(), true, false, O.Transparency, Filter, true,
+        TRSBitmap::TRSRenderTable XT = Table(Pic->Width(), DW64, X0 - int64_t{Box.Left}, X1 - X0 + 1),
+                                  YT = Table(Pic->Height(), DH64, Y0 - int64_t{Box.Top}, Y1 - Y0 + 1);
+        Pic->RenderToTRSBitmap(&Target, &XT, &YT, nullptr, X0, Y0, X1 - X0 + 1, Y1 - Y0 + 1, 0, 0,
+                               Pic->Width(), Pic->Height(), true, false, O.Transparency, Filter, true,
                                TRSRenderOperation::rslNormal, 1.0);
-    } else {
+    } else if (Sized) {
         Pic->RenderToTRSBitmapEx(&Target, Box.Left, Box.Top, DW, DH, 0, 0, Pic->Width(), Pic->Height(), true,
                                  O.Transparency, Filter, TRSRenderOperation::rslNormal, 1.0);
     }
-    if (Target.HasAlphaChannel() && &Target == fCacheBitmap.get())
+    if (Sized && Target.HasAlphaChannel() && &Target == fCacheBitmap.get())
         Pic->StretchRectTo(&Target, Box.Left, Box.Top, DW, DH, 0, 0, Pic->Width(), Pic->Height(), Filter,
                            O.Transparency, 1.0);
 }

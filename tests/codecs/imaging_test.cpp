@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "pcxtga_test_util.h"
 #include "rastrumio.h"
 #include "required_tool.h"
+#include "rsbcblocks_p.h"
 #include "rsfileframes.h"
 #include "rsformats.h"
 #include "rsimaging.h"
@@ -127,8 +129,6 @@ struct TKnownDifference {
 };
 
 constexpr TKnownDifference kKnownDifferences[] = {
-    {"dds/oiio/dds_bc7.dds", "BC7 is refused: the block library has no BC7"},
-    {"dds/oiio/dds_dxgi_bc7_srgb.dds", "BC7 is refused: the block library has no BC7"},
     {"dds/oiio/dds_r5g6b5.dds", "the reference truncates v x 255 / max, we round it", 1},
     {"dds/oiio/dds_rgb5a1.dds", "the reference truncates v x 255 / max, we round it", 1},
     {"dds/oiio/dds_rgb332.dds", "the reference gives the stored byte as grey, not the 3-3-2 channels"},
@@ -596,10 +596,17 @@ TEST_F(ImagingLayer, HostileDDSHeadersFailBeforeDecoding) {
     EXPECT_TRUE(ReadBytesFail(with(DDSHeader(64, 64, 1, "DXT1"), 2047), 32));
     // A mip chain longer than the halvings of the sides.
     EXPECT_TRUE(ReadBytesFail(with(DDSHeader(4, 4, 40, "DXT1"), 4096), 32));
-    // BC7 and float layouts are refused, not guessed.
+    // Float and unknown layouts are refused, not guessed; BC6H and BC7 blocks short of the
+    // surface too.
     std::vector<uint8_t> dx10 = DDSHeader(4, 4, 1, "DX10");
     dx10.resize(148 + 64, 0);
-    for (const uint32_t dxgi : {98u, 2u, 10u, 95u}) {
+    for (const uint32_t dxgi : {2u, 10u, 100u}) {
+        PutCardinalLE(dx10.data() + 128, dxgi);
+        EXPECT_TRUE(ReadBytesFail(dx10, 32)) << dxgi;
+    }
+    dx10 = DDSHeader(8, 4, 1, "DX10");
+    dx10.resize(148 + 31, 0);
+    for (const uint32_t dxgi : {95u, 96u, 98u}) {
         PutCardinalLE(dx10.data() + 128, dxgi);
         EXPECT_TRUE(ReadBytesFail(dx10, 32)) << dxgi;
     }
@@ -1414,6 +1421,456 @@ TEST_F(ImagingLayer, StreamedIsolationTakesExactlyWhatTheChildSends) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(RunIsolatedStreamed(c.Work, c.Take, c.TimeoutMs));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// BC6H and BC7 blocks
+
+// A DDS file with the extension header: W x H pixels of DXGI format Dxgi, then the blocks.
+std::vector<uint8_t> DDSWithBlocks(uint32_t W, uint32_t H, uint32_t Dxgi,
+                                   const std::vector<uint8_t>& Blocks) {
+    std::vector<uint8_t> f = DDSHeader(W, H, 1, "DX10");
+    f.resize(148, 0);
+    PutCardinalLE(f.data() + 128, Dxgi);
+    PutCardinalLE(f.data() + 132, 3); // a 2D texture
+    PutCardinalLE(f.data() + 140, 1); // one array element
+    f.insert(f.end(), Blocks.begin(), Blocks.end());
+    return f;
+}
+
+// A block written bit by bit from bit 0, as the formats lay their fields.
+struct TBlockBits {
+    std::vector<uint8_t> Bytes = std::vector<uint8_t>(16, 0);
+    int Pos = 0;
+    void Put(uint32_t V, int Count) {
+        for (int i = 0; i < Count; ++i, ++Pos)
+            if ((V >> i) & 1)
+                Bytes[Pos >> 3] |= static_cast<uint8_t>(1 << (Pos & 7));
+    }
+    // Bit B of V alone.
+    void PutBit(uint32_t V, int B) { Put(V >> B, 1); }
+};
+
+constexpr int kWeights2[4] = {0, 21, 43, 64};
+constexpr int kWeights3[8] = {0, 9, 18, 27, 37, 46, 55, 64};
+constexpr int kWeights4[16] = {0, 4, 9, 13, 17, 21, 26, 30, 34, 38, 43, 47, 51, 55, 60, 64};
+
+int Blend(int E0, int E1, int W) {
+    return ((64 - W) * E0 + W * E1 + 32) >> 6;
+}
+
+// A half float's bits as a float.
+double HalfValue(uint16_t H) {
+    const int e = (H >> 10) & 31, m = H & 0x3FF;
+    const double v = e == 0 ? std::ldexp(m, -24) : std::ldexp(1024 + m, e - 25);
+    return (H & 0x8000) ? -v : v;
+}
+
+// A half float's bits as the byte the reader gives for linear RGB: the gamma of float TIFF
+// pages (1 / 2.19921875, 2.2 in 8.8 fixed point), times 255, rounded half to even.
+uint8_t HalfByte(uint16_t H) {
+    const double v = std::min(std::pow(std::max(0.0, HalfValue(H)), 256.0 / 563.0) * 255.0, 255.0);
+    const double f = std::floor(v);
+    return static_cast<uint8_t>(v - f > 0.5 || (v - f == 0.5 && std::fmod(f, 2.0) != 0) ? f + 1 : f);
+}
+
+std::vector<uint8_t> ReadDDSBytes(const std::vector<uint8_t>& File) {
+    TRSBitmap b;
+    TIOParams p;
+    if (ReadBytesAborted(File, 32, b, p))
+        return {};
+    return RGBA8(b);
+}
+
+// Blocks built field by field from the formats' bit layouts, each pixel's value worked out
+// here from the layout's rules: BC7 modes with one, two and three subsets, p-bits per
+// endpoint and shared, two index sets with the channel rotation; BC6H unsigned and signed
+// with one region, a mode whose endpoint's top bits lie reversed, and a two-region mode.
+TEST_F(ImagingLayer, BC7AndBC6HBlocksGiveTheValuesTheirLayoutDefines) {
+    struct TCase {
+        const char* Name;
+        uint32_t Dxgi;
+        std::vector<uint8_t> Block;
+        uint8_t Want[64];
+    };
+    std::vector<TCase> cases;
+    auto add = [&](const char* Name, uint32_t Dxgi, const TBlockBits& B, const uint8_t(&Px)[16][4]) {
+        TCase c{Name, Dxgi, B.Bytes, {}};
+        std::memcpy(c.Want, Px, 64);
+        cases.push_back(c);
+    };
+    uint8_t px[16][4];
+    { // BC7 mode 6: one subset, 7-bit RGBA endpoints with a p-bit each, 4-bit indices.
+        TBlockBits b;
+        b.Put(1 << 6, 7);
+        const uint32_t e[2][4] = {{0x20, 0x7F, 0x10, 0x7F}, {0x70, 0x00, 0x50, 0x40}};
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < 2; ++i)
+                b.Put(e[i][c], 7);
+        b.Put(1, 1);
+        b.Put(0, 1);
+        int idx[16];
+        for (int i = 0; i < 16; ++i) {
+            idx[i] = i == 0 ? 5 : (i * 7 + 3) % 16;
+            b.Put(idx[i], i == 0 ? 3 : 4);
+        }
+        for (int i = 0; i < 16; ++i)
+            for (int c = 0; c < 4; ++c)
+                px[i][c] = static_cast<uint8_t>(Blend(e[0][c] << 1 | 1, e[1][c] << 1, kWeights4[idx[i]]));
+        add("BC7 mode 6", 98, b, px);
+    }
+    { // BC7 mode 5, rotation 2 (alpha and green change places): 7-bit colour, 8-bit alpha,
+        // two sets of 2-bit indices.
+        TBlockBits b;
+        b.Put(1 << 5, 6);
+        b.Put(2, 2);
+        const uint32_t e[2][3] = {{0x05, 0x7A, 0x33}, {0x66, 0x12, 0x40}};
+        const uint32_t a[2] = {0xF0, 0x0F};
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 2; ++i)
+                b.Put(e[i][c], 7);
+        b.Put(a[0], 8);
+        b.Put(a[1], 8);
+        int ci[16], ai[16];
+        for (int i = 0; i < 16; ++i) {
+            ci[i] = i == 0 ? 1 : i % 4;
+            b.Put(ci[i], i == 0 ? 1 : 2);
+        }
+        for (int i = 0; i < 16; ++i) {
+            ai[i] = i == 0 ? 0 : 3 - i % 4;
+            b.Put(ai[i], i == 0 ? 1 : 2);
+        }
+        auto widen7 = [](uint32_t V) { return static_cast<int>(V << 1 | V >> 6); };
+        for (int i = 0; i < 16; ++i) {
+            for (int c = 0; c < 3; ++c)
+                px[i][c] = static_cast<uint8_t>(Blend(widen7(e[0][c]), widen7(e[1][c]), kWeights2[ci[i]]));
+            px[i][3] = static_cast<uint8_t>(Blend(a[0], a[1], kWeights2[ai[i]]));
+            std::swap(px[i][1], px[i][3]);
+        }
+        add("BC7 mode 5, rotated", 98, b, px);
+    }
+    { // BC7 mode 1, shape 13 (rows 0-1 subset 0, rows 2-3 subset 1, pixel 15 the second
+        // anchor): 6-bit endpoints, a p-bit shared by each subset's two, 3-bit indices.
+        TBlockBits b;
+        b.Put(1 << 1, 2);
+        b.Put(13, 6);
+        const uint32_t e[4][3] = {
+            {0x3F, 0x00, 0x15}, {0x01, 0x2A, 0x30}, {0x10, 0x20, 0x30}, {0x3E, 0x07, 0x00}};
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 4; ++i)
+                b.Put(e[i][c], 6);
+        const uint32_t p[2] = {1, 0};
+        b.Put(p[0], 1);
+        b.Put(p[1], 1);
+        int idx[16];
+        for (int i = 0; i < 16; ++i) {
+            const bool anchor = i == 0 || i == 15;
+            idx[i] = anchor ? i % 4 : (i * 3) % 8;
+            b.Put(idx[i], anchor ? 2 : 3);
+        }
+        for (int i = 0; i < 16; ++i) {
+            const int s = i < 8 ? 0 : 1;
+            for (int c = 0; c < 3; ++c) {
+                const int e0 = static_cast<int>(e[2 * s][c] << 1 | p[s]),
+                          e1 = static_cast<int>(e[2 * s + 1][c] << 1 | p[s]);
+                px[i][c] =
+                    static_cast<uint8_t>(Blend(e0 << 1 | e0 >> 6, e1 << 1 | e1 >> 6, kWeights3[idx[i]]));
+            }
+            px[i][3] = 255;
+        }
+        add("BC7 mode 1, two subsets", 99, b, px);
+    }
+    { // BC7 mode 2, shape 8 (rows 0-1 subset 0, row 2 subset 1, row 3 subset 2), 5-bit
+        // endpoints, 2-bit indices.
+        TBlockBits b;
+        b.Put(1 << 2, 3);
+        b.Put(8, 6);
+        uint32_t e[6][3];
+        for (int i = 0; i < 6; ++i)
+            for (int c = 0; c < 3; ++c)
+                e[i][c] = static_cast<uint32_t>((i * 11 + c * 7 + 3) % 32);
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 6; ++i)
+                b.Put(e[i][c], 5);
+        // Shape 8's second subset starts at pixel 8, its third at pixel 12: their anchors are
+        // 8 and 15 (the second subset's listed anchor, and the third's).
+        int idx[16];
+        for (int i = 0; i < 16; ++i) {
+            const bool anchor = i == 0 || i == 8 || i == 15;
+            idx[i] = anchor ? 1 : (i + 2) % 4;
+            b.Put(idx[i], anchor ? 1 : 2);
+        }
+        for (int i = 0; i < 16; ++i) {
+            const int s = i < 8 ? 0 : i < 12 ? 1 : 2;
+            for (int c = 0; c < 3; ++c) {
+                const int e0 = static_cast<int>(e[2 * s][c]), e1 = static_cast<int>(e[2 * s + 1][c]);
+                px[i][c] =
+                    static_cast<uint8_t>(Blend(e0 << 3 | e0 >> 2, e1 << 3 | e1 >> 2, kWeights2[idx[i]]));
+            }
+            px[i][3] = 255;
+        }
+        add("BC7 mode 2, three subsets", 98, b, px);
+    }
+    // BC6H: the byte of an interpolated unsigned or signed 16-bit value.
+    auto unsignedByte = [](int V) { return HalfByte(static_cast<uint16_t>((V * 31) >> 6)); };
+    auto signedByte = [](int V) {
+        return HalfByte(V < 0 ? static_cast<uint16_t>(0x8000 | ((-V * 31) >> 5))
+                              : static_cast<uint16_t>((V * 31) >> 5));
+    };
+    { // BC6H mode 11 (code 00011), unsigned: two 10-bit endpoints, 4-bit indices. Endpoint
+        // 495 widens to 495 * 64 + 32, whose 31/64 is the half 1.0.
+        TBlockBits b;
+        b.Put(0x03, 5);
+        const int e[2][3] = {{0, 100, 300}, {495, 600, 0}};
+        for (int i = 0; i < 2; ++i)
+            for (int c = 0; c < 3; ++c)
+                b.Put(static_cast<uint32_t>(e[i][c]), 10);
+        int idx[16];
+        for (int i = 0; i < 16; ++i) {
+            idx[i] = i == 0 ? 7 : 15 - i;
+            b.Put(idx[i], i == 0 ? 3 : 4);
+        }
+        auto widen = [](int V) { return V == 0 ? 0 : V == 1023 ? 0xFFFF : ((V << 16) + 0x8000) >> 10; };
+        for (int i = 0; i < 16; ++i) {
+            for (int c = 0; c < 3; ++c)
+                px[i][c] = unsignedByte(Blend(widen(e[0][c]), widen(e[1][c]), kWeights4[idx[i]]));
+            px[i][3] = 255;
+        }
+        add("BC6H mode 11, unsigned", 95, b, px);
+    }
+    { // The same mode signed: endpoints in two's complement, negative values black.
+        TBlockBits b;
+        b.Put(0x03, 5);
+        const int e[2][3] = {{-200, 511, -511}, {300, -1, 240}};
+        for (int i = 0; i < 2; ++i)
+            for (int c = 0; c < 3; ++c)
+                b.Put(static_cast<uint32_t>(e[i][c]) & 0x3FF, 10);
+        int idx[16];
+        for (int i = 0; i < 16; ++i) {
+            idx[i] = i == 0 ? 2 : i;
+            b.Put(idx[i], i == 0 ? 3 : 4);
+        }
+        auto widen = [](int V) {
+            const int a = std::abs(V);
+            const int w = a == 0 ? 0 : a >= 511 ? 0x7FFF : ((a << 15) + 0x4000) >> 9;
+            return V < 0 ? -w : w;
+        };
+        for (int i = 0; i < 16; ++i) {
+            for (int c = 0; c < 3; ++c)
+                px[i][c] = signedByte(Blend(widen(e[0][c]), widen(e[1][c]), kWeights4[idx[i]]));
+            px[i][3] = 255;
+        }
+        add("BC6H mode 11, signed", 96, b, px);
+    }
+    { // BC6H mode 14 (code 01111), unsigned: a 16-bit endpoint whose bits 10 to 15 follow
+        // the second endpoint's 4-bit difference, highest bit first.
+        TBlockBits b;
+        b.Put(0x0F, 5);
+        const int e0[3] = {0x7B21, 0x1234, 0x4000}, d[3] = {-8, 7, -1};
+        for (int c = 0; c < 3; ++c)
+            b.Put(static_cast<uint32_t>(e0[c]) & 0x3FF, 10);
+        for (int c = 0; c < 3; ++c) {
+            b.Put(static_cast<uint32_t>(d[c]) & 0xF, 4);
+            for (int k = 15; k >= 10; --k)
+                b.PutBit(static_cast<uint32_t>(e0[c]), k);
+        }
+        int idx[16];
+        for (int i = 0; i < 16; ++i) {
+            idx[i] = i == 0 ? 6 : (i * 5) % 16;
+            b.Put(idx[i], i == 0 ? 3 : 4);
+        }
+        for (int i = 0; i < 16; ++i) {
+            for (int c = 0; c < 3; ++c)
+                px[i][c] = unsignedByte(Blend(e0[c], (e0[c] + d[c]) & 0xFFFF, kWeights4[idx[i]]));
+            px[i][3] = 255;
+        }
+        add("BC6H mode 14, reversed top bits", 95, b, px);
+    }
+    { // BC6H mode 12 (code 00111), signed: an 11-bit first endpoint and 9-bit differences;
+        // the second endpoint is the sum kept to 11 bits, then read with its sign.
+        TBlockBits b;
+        b.Put(0x07, 5);
+        const int e0[3] = {-256, 1000, -1024}, d[3] = {5, -200, 255};
+        for (int c = 0; c < 3; ++c)
+            b.Put(static_cast<uint32_t>(e0[c]) & 0x3FF, 10);
+        for (int c = 0; c < 3; ++c) {
+            b.Put(static_cast<uint32_t>(d[c]) & 0x1FF, 9);
+            b.PutBit(static_cast<uint32_t>(e0[c]), 10);
+        }
+        int idx[16];
+        for (int i = 0; i < 16; ++i) {
+            idx[i] = i == 0 ? 7 : 15 - (i * 3) % 16;
+            b.Put(idx[i], i == 0 ? 3 : 4);
+        }
+        auto widen = [](int V) {
+            const int a = std::abs(V);
+            const int w = a == 0 ? 0 : a >= 1023 ? 0x7FFF : ((a << 15) + 0x4000) >> 10;
+            return V < 0 ? -w : w;
+        };
+        for (int i = 0; i < 16; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                int e1 = (e0[c] + d[c]) & 0x7FF;
+                if (e1 >= 1024)
+                    e1 -= 2048;
+                px[i][c] = signedByte(Blend(widen(e0[c]), widen(e1), kWeights4[idx[i]]));
+            }
+            px[i][3] = 255;
+        }
+        add("BC6H mode 12, signed differences", 96, b, px);
+    }
+    { // BC6H mode 10 (code 11110), unsigned: two regions of 6-bit endpoints stored whole,
+        // their bits spread as the layout lists them; shape 13 (rows 0-1 region 0), 3-bit
+        // indices with the anchors at pixels 0 and 15.
+        TBlockBits b;
+        b.Put(0x1E, 5);
+        // Endpoints r, g, b of region 0 (0, 1) and region 1 (2, 3).
+        const uint32_t r[4] = {10, 63, 0, 40}, g[4] = {20, 5, 33, 62}, bl[4] = {63, 1, 17, 48};
+        b.Put(r[0], 6);
+        b.PutBit(g[3], 4);
+        b.PutBit(bl[3], 0);
+        b.PutBit(bl[3], 1);
+        b.PutBit(bl[2], 4);
+        b.Put(g[0], 6);
+        b.PutBit(g[2], 5);
+        b.PutBit(bl[2], 5);
+        b.PutBit(bl[3], 2);
+        b.PutBit(g[2], 4);
+        b.Put(bl[0], 6);
+        b.PutBit(g[3], 5);
+        b.PutBit(bl[3], 3);
+        b.PutBit(bl[3], 5);
+        b.PutBit(bl[3], 4);
+        b.Put(r[1], 6);
+        b.Put(g[2], 4);
+        b.Put(g[1], 6);
+        b.Put(g[3], 4);
+        b.Put(bl[1], 6);
+        b.Put(bl[2], 4);
+        b.Put(r[2], 6);
+        b.Put(r[3], 6);
+        ASSERT_EQ(b.Pos, 77);
+        b.Put(13, 5);
+        int idx[16];
+        for (int i = 0; i < 16; ++i) {
+            const bool anchor = i == 0 || i == 15;
+            idx[i] = anchor ? 3 : (i * 3 + 1) % 8;
+            b.Put(idx[i], anchor ? 2 : 3);
+        }
+        ASSERT_EQ(b.Pos, 128);
+        auto widen = [](uint32_t V) {
+            return V == 0 ? 0 : V == 63 ? 0xFFFF : static_cast<int>(((V << 16) + 0x8000) >> 6);
+        };
+        const uint32_t* ch[3] = {r, g, bl};
+        for (int i = 0; i < 16; ++i) {
+            const int s = i < 8 ? 0 : 1;
+            for (int c = 0; c < 3; ++c)
+                px[i][c] =
+                    unsignedByte(Blend(widen(ch[c][2 * s]), widen(ch[c][2 * s + 1]), kWeights3[idx[i]]));
+            px[i][3] = 255;
+        }
+        add("BC6H mode 10, two regions", 95, b, px);
+    }
+    { // Reserved modes: BC7's byte 0 of zeros is transparent black, BC6H's code 10011 black.
+        TBlockBits b7;
+        b7.Bytes.assign(16, 0xA5);
+        b7.Bytes[0] = 0;
+        std::memset(px, 0, sizeof px);
+        add("BC7 reserved mode", 98, b7, px);
+        TBlockBits b6;
+        b6.Bytes.assign(16, 0xFF);
+        b6.Bytes[0] = 0xF3;
+        for (auto& p : px)
+            p[3] = 255;
+        add("BC6H reserved mode", 95, b6, px);
+    }
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The block four times, as the 8 x 8 surface's blocks; a 6 x 5 surface crops it.
+        std::vector<uint8_t> blocks;
+        for (int k = 0; k < 4; ++k)
+            blocks.insert(blocks.end(), c.Block.begin(), c.Block.end());
+        for (const auto& [w, h] : {std::pair<int, int>{8, 8}, {6, 5}}) {
+            const std::vector<uint8_t> got = ReadDDSBytes(DDSWithBlocks(w, h, c.Dxgi, blocks));
+            ASSERT_EQ(got.size(), static_cast<size_t>(w * h * 4));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int k = 0; k < 4; ++k)
+                        ASSERT_EQ(int{got[(y * w + x) * 4 + k]}, int{c.Want[((y % 4) * 4 + x % 4) * 4 + k]})
+                            << w << " x " << h << " at " << x << ", " << y << " channel " << k;
+        }
+    }
+}
+
+// Blocks of random bits in every BC7 mode and every BC6H mode decode as Pillow decodes them:
+// BC7 through the reader, equal. BC6H's half floats, which Pillow scales to bytes without a
+// gamma (clamped to [0, 1], times 255, truncated), are compared before our gamma mapping, within
+// 1: Pillow interpolates the endpoints without the format's rounding term (+32 before the shift
+// by 6), so a value near a step can fall one below. Signed BC6H only in the two modes whose
+// endpoints are stored whole: in the other twelve Pillow leaves an endpoint made from the first
+// one and a difference without its sign (a negative endpoint comes out as the largest positive
+// one); the hand-built signed block of mode 12 above holds the format's rule.
+TEST_F(ImagingLayer, BC7AndBC6HBlocksOfEveryModeDecodeAsPillowDecodesThem) {
+    std::string python;
+    ASSERT_TRUE(FoundPython("PIL.Image", python));
+    TempDir dir;
+    std::mt19937 rng(53);
+    constexpr uint32_t kW = 32, kH = 16, kBlocks = kW / 4 * kH / 4;
+    struct TCase {
+        std::string Name;
+        uint32_t Dxgi;
+        uint32_t Code, CodeBits;
+    };
+    std::vector<TCase> cases;
+    for (uint32_t m = 0; m < 8; ++m)
+        cases.push_back({"BC7 mode " + std::to_string(m), 98, 1u << m, m + 1});
+    const uint32_t bc6[14] = {0x00, 0x01, 0x02, 0x06, 0x0A, 0x0E, 0x12,
+                              0x16, 0x1A, 0x1E, 0x03, 0x07, 0x0B, 0x0F};
+    for (const uint32_t dxgi : {95u, 96u})
+        for (int m = 0; m < 14; ++m)
+            if (dxgi == 95 || m == 9 || m == 10)
+                cases.push_back(
+                    {std::string(dxgi == 95 ? "unsigned" : "signed") + " BC6H mode " + std::to_string(m + 1),
+                     dxgi, bc6[m], m < 2 ? 2u : 5u});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> blocks(kBlocks * 16);
+        for (auto& v : blocks)
+            v = static_cast<uint8_t>(rng());
+        for (uint32_t k = 0; k < kBlocks; ++k) {
+            uint8_t& b0 = blocks[k * 16];
+            const uint8_t mask = static_cast<uint8_t>((1u << c.CodeBits) - 1);
+            b0 = static_cast<uint8_t>((b0 & ~mask) | c.Code);
+        }
+        const std::string file = dir.File("blocks.dds");
+        WriteAll(file, DDSWithBlocks(kW, kH, c.Dxgi, blocks));
+        const std::vector<uint8_t> pillow = PillowRGBA(python, file);
+        ASSERT_EQ(pillow.size(), kW * kH * 4);
+        if (c.Dxgi == 98) {
+            EXPECT_EQ(ReadRGBA(file, 32), pillow);
+            continue;
+        }
+        std::vector<uint8_t> linear(pillow.size(), 255);
+        for (uint32_t k = 0; k < kBlocks; ++k) {
+            uint16_t halves[48];
+            DecodeBC6HBlockHalves(blocks.data() + k * 16, c.Dxgi == 96, halves);
+            for (int i = 0; i < 16; ++i)
+                for (int ch = 0; ch < 3; ++ch) {
+                    const float f = std::clamp(static_cast<float>(HalfValue(halves[i * 3 + ch])), 0.0f, 1.0f);
+                    const size_t x = k % (kW / 4) * 4 + i % 4, y = k / (kW / 4) * 4 + i / 4;
+                    linear[(y * kW + x) * 4 + ch] = static_cast<uint8_t>(f * 255.0f);
+                }
+        }
+        EXPECT_LE(MaxDifference(linear, pillow), 1);
+        // And the reader gives those halves through the gamma.
+        const std::vector<uint8_t> ours = ReadRGBA(file, 32);
+        ASSERT_EQ(ours.size(), pillow.size());
+        for (uint32_t k = 0; k < kBlocks; ++k) {
+            uint16_t halves[48];
+            DecodeBC6HBlockHalves(blocks.data() + k * 16, c.Dxgi == 96, halves);
+            const size_t x = k % (kW / 4) * 4, y = k / (kW / 4) * 4;
+            EXPECT_EQ(ours[(y * kW + x) * 4], HalfByte(halves[0]));
+        }
     }
 }
 

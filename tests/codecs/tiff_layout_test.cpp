@@ -210,5 +210,60 @@ TEST_F(TiffLayoutTest, EveryLayoutDecodesOrIsRefused) {
     EXPECT_TRUE(failures.empty()) << failures;
 }
 
+// Signed 8-, 16- and 32-bit grey (SampleFormat 2) at the ends of their ranges, written by
+// tifffile and read back by it: we load v + 2^(b-1), the range moved up by half, scaled to the
+// delivered depth and rounded (halves up). 8 bits load as v + 128, so -1 is 127, not the 255 an
+// unsigned reading makes (ImageMagick 6 reads signed bytes that way); 16 and 32 bits load as
+// 16-bit grey in native mode and as its high byte otherwise (grey without native mode as RGB).
+TEST_F(TiffLayoutTest, SignedSamplesMoveUpByHalfTheirRange) {
+    std::string python;
+    ASSERT_TRUE(FoundPython("tifffile", python));
+    TempDir dir;
+    const std::string script =
+        "import sys, numpy as np, tifffile\n"
+        "d = np.dtype(sys.argv[1]); i = np.iinfo(d)\n"
+        "v = np.array([[i.min, i.min + 1, -1, 0, 1, i.max // 2, i.max - 1, i.max]], d)\n"
+        "tifffile.imwrite(sys.argv[2], v, photometric='minisblack')\n"
+        "print(' '.join(str(int(x)) for x in tifffile.imread(sys.argv[2]).ravel()))\n";
+    for (const auto& [dtype, bits] : {std::pair<const char*, int>{"i1", 8}, {"i2", 16}, {"i4", 32}}) {
+        SCOPED_TRACE(dtype);
+        const std::string file = dir.File(std::string(dtype) + ".tif");
+        std::string out;
+        ASSERT_EQ(RunToolCapture({python, "-c", script, dtype, file}, out), 0);
+        std::vector<int64_t> peer;
+        std::istringstream in(out);
+        for (int64_t v; in >> v;)
+            peer.push_back(v);
+        ASSERT_EQ(peer.size(), 8u);
+        EXPECT_EQ(peer[2], -1);
+        const uint64_t maxv = (uint64_t{1} << bits) - 1;
+        auto scaled = [&](int64_t V, uint64_t To) {
+            const uint64_t u = static_cast<uint64_t>(V + (int64_t{1} << (bits - 1)));
+            return static_cast<int64_t>((static_cast<unsigned __int128>(u) * To + maxv / 2) / maxv);
+        };
+        for (const bool native : {true, false}) {
+            SCOPED_TRACE(native ? "native" : "8 bits");
+            auto r = ReadTiffBytes(FileBytes(file), native);
+            ASSERT_TRUE(r->Ok);
+            ASSERT_EQ(r->Bitmap.Width(), 8);
+            const bool wide = native && bits > 8;
+            ASSERT_EQ(r->Bitmap.PixelFormat(), wide ? rs16g : native ? rs8g : rs24RGB);
+            for (int x = 0; x < 8; ++x) {
+                int64_t got;
+                if (wide)
+                    got = static_cast<const uint16_t*>(r->Bitmap.GetScanLine(0))[x];
+                else if (r->Bitmap.PixelFormat() == rs8g)
+                    got = static_cast<const uint8_t*>(r->Bitmap.GetScanLine(0))[x];
+                else
+                    got = static_cast<const uint8_t*>(r->Bitmap.GetScanLine(0))[x * 3];
+                const int64_t want = wide        ? scaled(peer[size_t(x)], 65535)
+                                     : bits == 8 ? peer[size_t(x)] + 128
+                                                 : scaled(peer[size_t(x)], 65535) >> 8;
+                EXPECT_EQ(got, want) << "sample " << x << " (" << peer[size_t(x)] << ")";
+            }
+        }
+    }
+}
+
 } // namespace tiff_layout_test
 } // namespace rs

@@ -514,6 +514,78 @@ TEST(VectDraw, PictureWithoutResamplingMatchesPointResize) {
     }
 }
 
+// Pictures whose box reaches far past the target, up to the ends of the integers, draw the
+// part inside it, each pixel the picture pixel under its centre (a box past +-2^29 drawn as if
+// it ended there, which moves no pixel of these), with their border rings, and
+// take no memory or time for the rest (the coordinate tables once covered the whole box: 5 GB
+// for one box; its rings were walked pixel by pixel; the next pixel after the integers' last
+// overflowed).
+TEST(VectDraw, PicturesFarPastTheTargetDrawTheirVisiblePart) {
+    TRSBitmap Pic;
+    Pic.Allocate(7, 5, TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 7; ++x)
+            Pic.SetPixels_rs24RGB(x, y, TRGB{uint8_t(x * 36), uint8_t(y * 60), uint8_t(200 - x * 20 - y)});
+    const int32_t kMax = 2147483647, kMin = -2147483647 - 1;
+    struct TCase {
+        TRect Box;
+        bool Border, Antialias;
+    };
+    const TCase cases[] = {
+        {{-20, -10, 59, 39}, false, false},
+        {{-500000000, -450000000, 500000000, 530000000}, false, false},
+        {{kMin, kMin, kMax, kMax}, false, false},
+        {{kMin, kMin, kMax, kMax}, true, false},
+        {{-5, -7, kMax, kMax}, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Box.Left) + ", " + std::to_string(c.Box.Top) + ", " +
+                     std::to_string(c.Box.Right) + ", " + std::to_string(c.Box.Bottom));
+        TRSVObjectStore S;
+        TRSVObjectDrawer D(S);
+        D.BitmapResampleFilter = TResampleFilter::rfNone;
+        const int32_t h = S.AddNewObject(rskBITMAP, c.Box, 0x0000FF, false);
+        S.SetObjBitmap(h, &Pic);
+        S.SetObjBitmapBorder(h, c.Border);
+        S.SetObjPenWidth(h, 2);
+        auto T = Plain(40, 30, 255);
+        D.DrawObjectsToBitmap(*T, c.Antialias, false);
+        if (c.Antialias)
+            continue; // drawn, in its time and memory; the pixels are the supersampled ones
+        const int64_t dw = int64_t{c.Box.Right} - c.Box.Left + 1, dh = int64_t{c.Box.Bottom} - c.Box.Top + 1;
+        int bad = 0;
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x) {
+                // The rings lie on the box's edges, all outside the target here but for the
+                // first case, which has none.
+                const int64_t i = x - int64_t{c.Box.Left}, j = y - int64_t{c.Box.Top};
+                const int32_t sx = int32_t(std::min<__int128>((__int128(2 * i + 1) * 7) / (2 * dw), 6));
+                const int32_t sy = int32_t(std::min<__int128>((__int128(2 * j + 1) * 5) / (2 * dh), 4));
+                bad += !(At(*T, x, y) == Pic.GetPixels(sx, sy));
+            }
+        EXPECT_EQ(bad, 0);
+    }
+}
+
+// Objects spanning the integers' whole range: a polyline gives its points back (the scale of
+// its width overflowed), a memo draws (its size overflowed), an ellipse and a box draw.
+TEST(VectDraw, ObjectsSpanningTheIntegersDrawAndGiveTheirPointsBack) {
+    const int32_t kMax = 2147483647, kMin = -2147483647 - 1;
+    TRSVObjectStore S;
+    TRSVObjectDrawer D(S);
+    const int32_t poly = S.AddNewObject(rskPOLYLINE, TRect(0, 0, 1, 1), 0xFF0000, false);
+    S.SetObjPolylinePoints(poly, {{kMin + 5, 3}, {10, kMax - 5}, {kMax - 3, kMin + 1}});
+    EXPECT_EQ(S.GetObjPolylinePoints(poly, 0), (TPoint{kMin + 5, 3}));
+    EXPECT_EQ(S.GetObjPolylinePoints(poly, 2), (TPoint{kMax - 3, kMin + 1}));
+    S.AddNewObject(rskMEMO, TRect(kMin, kMin, kMax, kMax), 0x00FF00, false);
+    S.AddNewObject(rskELLIPSE, TRect(kMin, -10, kMax, 50), 0x0000FF, false);
+    S.AddNewObject(rskBOX, TRect(-3, kMin, kMax, 20), 0x00FFFF, false);
+    for (const bool Antialias : {false, true}) {
+        auto T = Plain(40, 30, 255);
+        D.DrawObjectsToBitmap(*T, Antialias, false);
+    }
+}
+
 // A pen of width 1 follows the window system's thin line: every step along the major axis
 // carries exactly one pixel of ink, split between the two pixels the line's centre falls
 // between in proportion to where it passes (the box filter of a band one pixel high). An SVG
