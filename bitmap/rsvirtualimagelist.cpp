@@ -84,6 +84,9 @@ struct TRSVirtualImageList::TImageRecord {
     int32_t BitCount = 0;
     TRSPixelFormat PixelFormat = TRSPixelFormat::rsNull;
     uint32_t Hash = 0;
+    // Taken anew from the list's counter whenever the pixels may have changed (see
+    // GetImageStamp); never 0 for a record of the list.
+    uint64_t Stamp = 0;
     std::string Identifier;
     bool IdentifierKnown = true; // false for a hash read from a stream without identifiers
     std::list<TImageRecord*>::iterator LruPos;
@@ -266,12 +269,14 @@ bool TRSVirtualImageList::AllocImageSpace(TImageRecord* rec, int32_t Width, int3
     rec->Height = Height;
     rec->BitCount = Bitcount;
     rec->PixelFormat = PixelFormat;
+    Touch(rec);
     if (MapNow)
         MapImage(rec, AccessWrite());
     return true;
 }
 
 void TRSVirtualImageList::ZeroBlock(TImageRecord* rec) {
+    Touch(rec);
     if (rec->Window) {
         std::memset(rec->Window, 0, static_cast<size_t>(rec->Size));
         return;
@@ -302,6 +307,7 @@ void* TRSVirtualImageList::AddBlankImage(int32_t Width, int32_t Height, int32_t 
 // Writes the bitmap's bytes in block order into window, or straight into the store when
 // window is nullptr.
 void TRSVirtualImageList::WriteBlock(TImageRecord* rec, TRSBaseBitmap* bitmap, uint8_t* window) {
+    Touch(rec);
     const TLayout L = rec->Layout();
     // Without a window a block of ordinary size is put together in memory and goes to the
     // store in one write: a write per row cost a 640 x 480 image with alpha some 960 system
@@ -324,11 +330,23 @@ void TRSVirtualImageList::WriteBlock(TImageRecord* rec, TRSBaseBitmap* bitmap, u
         else
             fmemmap->CopyFrom(rec->Pos + off, src, len);
     };
+    // A row goes straight from the bitmap to its place; only what the bitmap's row lacks is
+    // zeroed (through tmp when it goes to the store without a window).
     auto putRow = [&](int64_t off, const void* src, int64_t srcLen, int64_t len) {
-        tmp.assign(static_cast<size_t>(len), 0);
-        if (src)
-            std::memcpy(tmp.data(), src, static_cast<size_t>(std::min(srcLen, len)));
-        put(off, tmp.data(), len);
+        const int64_t have = src ? std::clamp<int64_t>(srcLen, 0, len) : 0;
+        if (window) {
+            if (have > 0)
+                std::memcpy(window + off, src, static_cast<size_t>(have));
+            if (have < len)
+                std::memset(window + off + have, 0, static_cast<size_t>(len - have));
+        } else if (have == len) {
+            put(off, src, len);
+        } else {
+            tmp.assign(static_cast<size_t>(len), 0);
+            if (have > 0)
+                std::memcpy(tmp.data(), src, static_cast<size_t>(have));
+            put(off, tmp.data(), len);
+        }
     };
     const int32_t H = rec->Height;
     const int64_t srcRowLen = bitmap->GetRowLen();
@@ -359,10 +377,17 @@ void TRSVirtualImageList::WriteBlock(TImageRecord* rec, TRSBaseBitmap* bitmap, u
                 srcLen = std::min<int64_t>(alpha->RowLen64(), alpha->Width());
             }
             putRow(base + 1 + i * L.AlphaLen, src, srcLen, L.AlphaLen);
-            // Fullness is taken from the bytes, not from a flag that may be stale.
-            for (int32_t x = 0; x < W && full; ++x)
-                if (tmp[static_cast<size_t>(x)] != 255)
+            // Fullness is taken from the bytes, not from a flag that may be stale (bytes the
+            // row lacks are 0).
+            if (full) {
+                const int64_t have = src ? std::clamp<int64_t>(srcLen, 0, W) : 0;
+                const auto* a = static_cast<const uint8_t*>(src);
+                for (int64_t x = 0; x < have && full; ++x)
+                    if (a[x] != 255)
+                        full = false;
+                if (have < W)
                     full = false;
+            }
         }
         const uint8_t fullByte = full ? 1 : 0;
         put(base, &fullByte, 1);
@@ -540,6 +565,7 @@ TRSBitmap* TRSVirtualImageList::GetBitmap(void* image) {
     TRSBitmap* result = bmp.get();
     fBmpToRelease.push_back({rec, std::move(bmp), 1});
     rec->HandedOut = true;
+    Touch(rec); // the caller may change the borrowed pixels, which win over the block
     return result;
 }
 
@@ -690,11 +716,26 @@ int64_t TRSVirtualImageList::GetImageFilePos(void* image) {
     return rec ? rec->Pos : -1;
 }
 
+uint64_t TRSVirtualImageList::GetImageStamp(void* image) {
+    TCriticalSectionGuard g(fLock);
+    TImageRecord* rec = Find(image);
+    if (!rec)
+        return 0;
+    if (rec->HandedOut)
+        Touch(rec); // its borrower may write into it at any time
+    return rec->Stamp;
+}
+
+void TRSVirtualImageList::Touch(TImageRecord* rec) {
+    rec->Stamp = ++fNextStamp;
+}
+
 void* TRSVirtualImageList::GetImageBits(void* image, TRSBitmapOrigin& origin) {
     TCriticalSectionGuard g(fLock);
     TImageRecord* rec = Find(image);
     if (!rec)
         return nullptr;
+    Touch(rec); // writable rows handed out
     if (TBorrowed* b = FindBorrowed(rec)) {
         origin = b->Bitmap->Origin();
         return b->Bitmap->Memory();
@@ -710,6 +751,7 @@ void* TRSVirtualImageList::GetImagePalette(void* image) {
     TImageRecord* rec = Find(image);
     if (!rec)
         return nullptr;
+    Touch(rec);
     if (TBorrowed* b = FindBorrowed(rec))
         return b->Bitmap->PaletteBuffer();
     // Only the block of a palette format has a palette; any other would be read past its end.
@@ -724,6 +766,7 @@ void* TRSVirtualImageList::GetAlphaBits(void* image, TRSBitmapOrigin& origin) {
     TImageRecord* rec = Find(image);
     if (!rec || !rec->HasAlpha)
         return nullptr;
+    Touch(rec);
     if (TBorrowed* b = FindBorrowed(rec)) {
         TRSBitmap* a = b->Bitmap->AlphaChannelOpt();
         if (!a)
@@ -852,6 +895,7 @@ bool TRSVirtualImageList::LoadFromStream(TStream& Stream, const TRSProgressEvent
             L.Size != r->Size)
             return false;
         r->Pos = total;
+        Touch(r.get());
         total += r->Size;
         if (total > left)
             return false;

@@ -106,6 +106,14 @@ class TRSVirtualImageList : public TObject {
     bool GetImageHasAlpha(void* image);
     // Position of the image's block in the store; -1 for an unknown handle.
     int64_t GetImageFilePos(void* image);
+    // A number that changes whenever the image's pixels may have changed: when its block is
+    // written (added, replaced, given back changed) and whenever its pixels are handed out in a
+    // form the caller can write (GetBitmap, GetImageBits, GetImagePalette, GetAlphaBits). No two
+    // images of a list ever get the same number, nor does an image get one it had before; 0 for
+    // an unknown handle. While a bitmap of the image is handed out every call gives a new
+    // number (its borrower may write into it at any time). Equal numbers at two moments: the
+    // pixels are the same (only CopyToRSBitmap and the image's description were used between).
+    uint64_t GetImageStamp(void* image);
 
     // Pixel rows of the image (see the class comment on validity).
     void* GetImageBits(void* image, TRSBitmapOrigin& origin);
@@ -156,6 +164,7 @@ class TRSVirtualImageList : public TObject {
     bool FillFromBlock(TImageRecord* rec, const uint8_t* block, TRSBitmap* bitmap);
     void WriteBlock(TImageRecord* rec, TRSBaseBitmap* bitmap, uint8_t* window);
     void ZeroBlock(TImageRecord* rec);
+    void Touch(TImageRecord* rec);
 
     std::unique_ptr<TRSFileBuffer> fmemmap;
     bool fUseDisk;
@@ -177,6 +186,8 @@ class TRSVirtualImageList : public TObject {
     // Where WriteBlock puts a block together before its one write to the store (kept between
     // writes, under fLock).
     std::vector<uint8_t> fBlockBuffer;
+    // The last stamp given (GetImageStamp).
+    uint64_t fNextStamp = 0;
     TCriticalSection fLock;
 };
 

@@ -23,6 +23,7 @@
 #include "rsstreams.h"
 #include "rstiff.h"
 #include "rstiffwrite.h"
+#include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
 #include "stringlist.h"
@@ -290,6 +291,8 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
                     source->Index = k;
                     source->Frame = std::move(gifRaw[static_cast<size_t>(k)]);
                     source->Digest = mio::PixelDigest(*frame);
+                    if (!c->IsVirtual() && info->image && c->RS_ImageList())
+                        source->Stamp = c->RS_ImageList()->GetImageStamp(info->image);
                     info->GIFSource = std::move(source);
                 }
             }
@@ -468,6 +471,12 @@ std::vector<const mio::TRSGIFFrameSource*> CopiedGIFFrames(IRSMIOTarget* t, TRSC
             s && s->Frame.DelayOffset >= -1 &&
             (copied.empty() ? s->Index == 0
                             : copied.back()->Header == s->Header && copied.back()->Index + 1 == s->Index);
+        // Untouched since it was read (the list's stamp): equal without reading the pixels back.
+        if (follows && s->Stamp != 0 && !c->IsVirtual() && info->image && c->RS_ImageList() &&
+            c->RS_ImageList()->GetImageStamp(info->image) == s->Stamp) {
+            copied.push_back(s);
+            continue;
+        }
         t->CopyTargetImage(src, &work);
         if (follows && mio::PixelDigest(work) == s->Digest) {
             copied.push_back(s);

@@ -28,6 +28,10 @@ struct TRSGIFFrameSource {
     int32_t Index = 0;
     TGIFRawFrame Frame;
     uint64_t Digest = 0;
+    // The image list's stamp of the entry's image right after the frame was stored: while the
+    // list still gives it, the pixels were neither written nor handed out for writing since, so
+    // they are the frame's without reading them back (0: unknown, the digest decides).
+    uint64_t Stamp = 0;
 };
 
 // A 64-bit digest of a bitmap's pixels (every row's bytes, the alpha channel's too), its size

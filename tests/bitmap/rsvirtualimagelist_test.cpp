@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -413,6 +414,68 @@ TEST(VirtualImageListBorrow, SharedBitmapIsCountedAndWrittenBackWhenChanged) {
     list.CopyToRSBitmap(img, &after);
     EXPECT_EQ(after.GetPixels_rs24RGB(0, 0), (TRGB{1, 2, 3}));
     EXPECT_EQ(after.GetPixels_rs24RGB(7, 7), src->GetPixels_rs24RGB(7, 7));
+}
+
+// The stamp stays while the pixels are only read or described, and is new after every route
+// that writes the block or hands out pixels a caller can write.
+TEST(VirtualImageListBorrow, StampChangesWithEveryWayToChangeThePixels) {
+    for (const bool disk : {false, true}) {
+        SCOPED_TRACE(disk ? "on disk" : "in memory");
+        TRSVirtualImageList list("VIL", disk);
+        auto src = RandomBitmap(8, 6, rs8p, true, 21);
+        void* img = list.AddRSBitmap(src.get());
+        void* other = list.AddRSBitmapNoMap(src.get());
+        EXPECT_EQ(list.GetImageStamp(nullptr), 0u);
+        ASSERT_NE(list.GetImageStamp(img), 0u);
+        EXPECT_NE(list.GetImageStamp(img), list.GetImageStamp(other));
+
+        // Reading and describing keep it, whether the block is mapped or not.
+        const uint64_t first = list.GetImageStamp(img);
+        TRSBitmap copy;
+        list.CopyToRSBitmap(img, &copy);
+        list.SetMaxImagesInMemory(0);
+        list.CopyToRSBitmap(other, &copy);
+        list.CopyToRSBitmap(img, &copy);
+        (void)list.GetImageWidth(img);
+        (void)list.GetImageHasAlpha(img);
+        (void)list.FindImageIndex(img);
+        EXPECT_EQ(list.GetImageStamp(img), first);
+
+        std::vector<uint64_t> seen{first, list.GetImageStamp(other)};
+        const auto expectNew = [&](const char* what) {
+            const uint64_t now = list.GetImageStamp(img);
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), now), 0) << what;
+            seen.push_back(now);
+        };
+        TRSBitmapOrigin origin{};
+        (void)list.GetImageBits(img, origin);
+        expectNew("GetImageBits");
+        (void)list.GetImagePalette(img);
+        expectNew("GetImagePalette");
+        (void)list.GetAlphaBits(img, origin);
+        expectNew("GetAlphaBits");
+        list.CopyFromRSBitmap(img, src.get());
+        expectNew("CopyFromRSBitmap");
+
+        // A borrowed bitmap may be written at any time: new numbers until it is given back.
+        TRSBitmap* b = list.GetBitmap(img);
+        ASSERT_NE(b, nullptr);
+        expectNew("GetBitmap");
+        expectNew("still borrowed");
+        list.ReleaseBitmap(b, false); // unchanged: the block is as it was
+        EXPECT_EQ(list.GetImageStamp(img), seen.back());
+        b = list.GetBitmap(img);
+        list.ReleaseBitmap(b, true);
+        expectNew("given back changed");
+        EXPECT_EQ(list.GetImageStamp(img), seen.back()) << "nothing since";
+
+        // A handle freed and given again never brings back an old number.
+        list.Delete(img);
+        EXPECT_EQ(list.GetImageStamp(img), 0u);
+        void* again = list.AddBlankImage(8, 6, 8, rs8p, true, false);
+        const uint64_t fresh = list.GetImageStamp(again);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), fresh), 0);
+    }
 }
 
 TEST(VirtualImageListBorrow, ResizedBorrowedBitmapMovesTheImageAndDeleteFreesIt) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,11 +16,13 @@
 #include "rastrumio.h"
 #include "required_tool.h"
 #include "rsformats_register.h"
+#include "rsgif.h"
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
 #include "rsmio.h"
 #include "rsmultibitmap.h"
 #include "rsstreams.h"
+#include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"
 #include "sysutils.h"
 #include "temp_dir.h"
@@ -582,6 +585,93 @@ TEST_F(MIO, GifFramesAfterAnEditedTransparentFrameAreAllWrittenAnew) {
     EXPECT_EQ(Lines(Run({identify, "-format", "%w %h %X %Y\n", out})).front(), "40 30 +0 +0")
         << "the first frame is written anew too";
     ExpectSameFrames(*this, out, m);
+}
+
+// The frames of a GIF file as it holds them (their own bytes).
+std::vector<std::vector<uint8_t>> RawFrames(const std::string& File) {
+    const std::string bytes = ReadAll(File);
+    TMemoryStream ms;
+    ms.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    ms.SetPosition(0);
+    std::vector<uint8_t> header;
+    std::vector<TGIFRawFrame> frames;
+    EXPECT_TRUE(ReadGIFRawFrames(ms, header, frames)) << File;
+    std::vector<std::vector<uint8_t>> out;
+    for (TGIFRawFrame& f : frames)
+        out.push_back(std::move(f.Bytes));
+    return out;
+}
+
+TEST_F(MIO, GifFramesChangedInPlaceAreWrittenAnew) {
+    // Frames only read since they were read from the file keep their bytes without their pixels
+    // being read back; every route that can change pixels where they are stored is seen: a
+    // borrowed frame given back changed, one still borrowed while the file is written, and
+    // rows written through the image list itself.
+    const std::string source = PartialFramesGif(*this);
+    TRSMultiBitmap m;
+    ASSERT_TRUE(m.Read(source));
+    ASSERT_EQ(m.Count(), 7);
+    const std::string untouched = dir.File("untouched.gif");
+    ASSERT_TRUE(m.Write(untouched));
+    for (int32_t k = 0; k < m.Count(); ++k)
+        (void)Page(m, k);
+    (void)m.GetImageWidth(3);
+    const std::string readOnly = dir.File("read-only.gif");
+    ASSERT_TRUE(m.Write(readOnly));
+    EXPECT_EQ(ReadAll(readOnly), ReadAll(untouched)) << "frames only read are still copied";
+    const std::vector<std::vector<uint8_t>> copied = RawFrames(untouched);
+    ASSERT_EQ(copied.size(), 7u);
+
+    // How many frames, from the first, are the copied ones.
+    const auto copiedRun = [&](const std::string& File) {
+        const std::vector<std::vector<uint8_t>> now = RawFrames(File);
+        size_t k = 0;
+        while (k < now.size() && k < copied.size() && now[k] == copied[k])
+            ++k;
+        return k;
+    };
+    struct Case {
+        const char* what;
+        int32_t frame;
+        std::function<void(TRSMultiBitmap&, int32_t)> change;
+        bool heldWhileWriting;
+    };
+    const std::vector<Case> cases = {
+        {"borrowed and given back changed", 3,
+         [](TRSMultiBitmap& c, int32_t k) {
+             c.GetTRSBitmap(k)->SetPixels(5, 6, TRGB{1, 2, 3});
+             c.ReleaseBitmap(k, true);
+         },
+         false},
+        {"still borrowed while written", 2,
+         [](TRSMultiBitmap& c, int32_t k) {
+             c.GetTRSBitmap(k)->SetPixels(40, 1, TRGB{4, 5, 6});
+         },
+         true},
+        {"rows of the image list", 5,
+         [](TRSMultiBitmap& c, int32_t k) {
+             TRSBitmapOrigin origin{};
+             auto* rows =
+                 static_cast<uint8_t*>(c.RS_ImageList()->GetImageBits(c.GetImageInfo(k)->image, origin));
+             ASSERT_NE(rows, nullptr);
+             rows[0] ^= 0xFF;
+             rows[1] ^= 0x0F;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRSMultiBitmap e;
+        ASSERT_TRUE(e.Read(source));
+        ASSERT_EQ(e.Count(), 7);
+        c.change(e, c.frame);
+        const std::string out = dir.File(std::string("in-place-") + std::to_string(c.frame) + ".gif");
+        ASSERT_TRUE(e.Write(out));
+        EXPECT_EQ(copiedRun(out), static_cast<size_t>(c.frame)) << "frames before it copied, it written anew";
+        ExpectSameFrames(*this, out, e); // a borrowed frame reads as its borrowed pixels
+        if (c.heldWhileWriting)
+            e.ReleaseBitmap(c.frame, false);
+    }
 }
 
 } // namespace rs::test::mio_test
