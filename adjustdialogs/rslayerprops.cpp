@@ -9,6 +9,7 @@
 #include "forms.h"
 #include "rastrumview.h"
 #include "richedit.h"
+#include "rsdrawhelpers.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
@@ -359,6 +360,30 @@ void WriteRich(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
     t->SetRichText(E.RichEditor().RTFText());
     E.RichChanged() = false;
 }
+// Bold and italic: the layer's own font (its property text has no style), other style flags
+// kept. The caption tells which flag.
+TFontStyle StyleOf(const TPropRow& R) {
+    return std::string(R.Caption) == "Bold" ? TFontStyle::fsBold : TFontStyle::fsItalic;
+}
+void ReadFontStyle(TRSLayerProps& E, const TPropRow& R) {
+    TRSLayer* l = E.EditingLayer();
+    const TFont* f = l ? l->RS_Font() : nullptr;
+    E.Control(R.Name).Checked = f && f->Style().Contains(StyleOf(R));
+}
+void WriteFontStyle(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
+    TFont* f = L.RS_Font();
+    if (!f)
+        return;
+    TFontStyles style = f->Style();
+    if (E.Control(R.Name).Checked)
+        style.Include(StyleOf(R));
+    else
+        style.Exclude(StyleOf(R));
+    if (style == f->Style())
+        return;
+    f->SetStyle(style);
+    L.LayerChange(true);
+}
 void ReadNothing(TRSLayerProps&, const TPropRow&) {}
 void WriteNothing(TRSLayerProps&, const TPropRow&, TRSLayer&) {}
 
@@ -410,6 +435,8 @@ const TPropRow kPropRows[] = {
     {"edtLabelText", FK::fckEdit, 4, "LabelText", 0, kLineOnly, ReadText, WriteLabelText, "Label:", 0, 0},
     {"edtFontSize", FK::fckEdit, 4, "FontSize", 0, kTextAndLine, ReadInt, WriteInt, "Font Size:", 1, 1000},
     {"btnFontColor", FK::fckButton, 4, "FontColor", 0, kTextAndLine, ReadColor, WriteColor, "Font Color:", 0, 0},
+    {"chkFontBold", FK::fckCheckBox, 4, "FontSize", 0, kTextAndLine, ReadFontStyle, WriteFontStyle, "Bold", 0, 0},
+    {"chkFontItalics", FK::fckCheckBox, 4, "FontSize", 0, kTextAndLine, ReadFontStyle, WriteFontStyle, "Italic", 0, 0},
     {"cmbAlignment", FK::fckComboBox, 4, "TextAlignment", 0, kTextOnly, ReadIndex, WriteIndex, "Alignment:", 0, 0},
     {"cmbTextLayout", FK::fckComboBox, 4, "TextLayout", 0, kTextOnly, ReadIndex, WriteIndex, "Layout:", 0, 0},
     {"chkWordWrap", FK::fckCheckBox, 4, "WordWrap", 0, kTextOnly, ReadCheck, WriteCheck, "Word Wrap", 0, 0},
@@ -422,6 +449,8 @@ const TPropRow kPropRows[] = {
     {"edtSweepAngle", FK::fckEdit, 5, "", 6, kAngleOnly, ReadAngle, WriteAngle, "Sweep Angle:", 0, 359},
     {"edtAngleFontSize", FK::fckEdit, 5, "FontSize", 0, kAngleOnly, ReadInt, WriteInt, "Font Size:", 1, 1000},
     {"btnAngleFontColor", FK::fckButton, 5, "FontColor", 0, kAngleOnly, ReadColor, WriteColor, "Font Color:", 0, 0},
+    {"chkAngleFontBold", FK::fckCheckBox, 5, "FontSize", 0, kAngleOnly, ReadFontStyle, WriteFontStyle, "Bold", 0, 0},
+    {"chkAngleFontItalics", FK::fckCheckBox, 5, "FontSize", 0, kAngleOnly, ReadFontStyle, WriteFontStyle, "Italic", 0, 0},
 };
 // clang-format on
 
@@ -576,8 +605,10 @@ void TRSLayerProps::Build() {
     for (const TPropRow& r : kPropRows) {
         // A row's label and control, one below the other per tab; an edit beside the check box
         // before it shares its line.
-        const bool beside =
-            r.Caption[0] == '\0' || (r.Kind != FK::fckCheckBox && std::string(r.Key).empty() && r.Tag == 0);
+        // The font's bold and italic boxes stand beside its colour button.
+        const bool styleBox = r.Read == layerprops::ReadFontStyle;
+        const bool beside = r.Caption[0] == '\0' || styleBox ||
+                            (r.Kind != FK::fckCheckBox && std::string(r.Key).empty() && r.Tag == 0);
         int32_t& row = rows[static_cast<size_t>(r.Tab)];
         if (!beside) {
             ++row;
@@ -638,7 +669,11 @@ void TRSLayerProps::Build() {
         c->Min = r.Min;
         c->Max = r.Max;
         const std::string name = r.Name;
-        if (r.Kind == FK::fckCheckBox) {
+        if (styleBox) {
+            c->Caption = r.Caption;
+            const int32_t x = besides++ == 0 ? 216 : 290;
+            c->Bounds = TRect{x, y, x + 68, y + 22};
+        } else if (r.Kind == FK::fckCheckBox) {
             c->Caption = r.Caption;
             c->Bounds = TRect{8, y, 150, y + 22};
         } else if (r.Kind == FK::fckListBox) {
@@ -782,6 +817,8 @@ void TRSLayerProps::Build() {
     const int32_t yw = Control("edtWidth").Bounds.Top - 1, yh = Control("edtHeight").Bounds.Top - 1;
     const int32_t ya = 8 + rows[5] * 26;
     const int32_t yt = 8 + rows[4] * 26;
+    const int32_t yf = Control("edtFontSize").Bounds.Top - 1,
+                  yaf = Control("edtAngleFontSize").Bounds.Top - 1;
     const struct {
         const char* Name;
         const char* Caption;
@@ -790,7 +827,9 @@ void TRSLayerProps::Build() {
     } actions[] = {{"btnRestoreSize", "Restore Size", 0, TRect{250, yw, 365, yw + 24}},
                    {"btnResetAR", "Reset Aspect Ratio", 0, TRect{250, yh, 365, yh + 24}},
                    {"btnInvertAngle", "Invert Angle", 5, TRect{8, ya, 128, ya + 25}},
-                   {"btnRemoveFormatting", "Remove Formatting", 4, TRect{8, yt, 158, yt + 25}}};
+                   {"btnRemoveFormatting", "Remove Formatting", 4, TRect{8, yt, 158, yt + 25}},
+                   {"btnSetFont", "Select Font", 4, TRect{250, yf, 365, yf + 24}},
+                   {"btnSetAngleFont", "Select Font", 5, TRect{250, yaf, 365, yaf + 24}}};
     for (const auto& a : actions) {
         auto b = std::make_unique<TFormControl>();
         b->Name = a.Name;
@@ -806,6 +845,8 @@ void TRSLayerProps::Build() {
                 ResetAspectRatioClick();
             else if (name == "btnRemoveFormatting")
                 RemoveFormattingClick();
+            else if (name == "btnSetFont" || name == "btnSetAngleFont")
+                SetFontClick(name);
             else
                 InvertAngleClick();
         };
@@ -815,7 +856,8 @@ void TRSLayerProps::Build() {
     // What follows the pages' right edge.
     for (const char* n : {"edtName", "memText", "RichEdit", "edtLabelText"})
         fAnchored.push_back({&Control(n), Control(n).Bounds.Right, true});
-    for (const char* n : {"btnRestoreSize", "btnResetAR", "btnRemoveFormatting"})
+    for (const char* n :
+         {"btnRestoreSize", "btnResetAR", "btnRemoveFormatting", "btnSetFont", "btnSetAngleFont"})
         fAnchored.push_back({&Control(n), Control(n).Bounds.Right, false});
     --fInternal;
 }
@@ -844,6 +886,19 @@ void TRSLayerProps::FrameResize() {
     UpdateControlStates();
     if (fHost.Showing())
         fHost.SyncAll();
+}
+
+void TRSLayerProps::SetFontClick(const std::string& Button) {
+    TRSLayer* layer = EditingLayer();
+    if (!layer || !layer->RS_Font())
+        return;
+    const TPoint below = fHost.ScreenPointBelow(Button);
+    {
+        const TOwnChange own(*this);
+        layer->SetTextProperties(TRSTextAdjustment::rstaPromptForFont, PackScreenPos(below.X, below.Y));
+    }
+    fView->Update();
+    RefreshControls();
 }
 
 void TRSLayerProps::RestoreSizeClick() {
@@ -1031,6 +1086,9 @@ void TRSLayerProps::Update() {
         layer->GetProperties(props);
         for (int32_t i = 0; i < props.Count(); ++i)
             fOriginal.push_back(props.Strings(i));
+        fHasOriginalStyle = layer->RS_Font() != nullptr;
+        if (fHasOriginalStyle)
+            fOriginalStyle = layer->RS_Font()->Style();
         fIdentity = fView->LayerIdentity(EditingLayerIndex());
     }
     // The heading: the layer and its kind, or why there is none.
@@ -1159,25 +1217,31 @@ void TRSLayerProps::UpdateControlStates() {
     const bool formatted = layerprops::FormattedOf(layer) != nullptr;
     Control("RichEdit").Visible = formatted;
     Control("RichEdit").Enabled = formatted;
-    for (const char* n :
-         {"memText", "lblText", "edtLabelText", "lblLabelText", "edtFontSize", "lblFontSize", "btnFontColor",
-          "lblFontColor", "edtTextBorder", "lblTextBorder", "btnTextBorder", "lblTextBorderColor"})
+    for (const char* n : {"memText", "lblText", "edtLabelText", "lblLabelText", "edtFontSize", "lblFontSize",
+                          "btnFontColor", "lblFontColor", "chkFontBold", "chkFontItalics", "btnSetFont",
+                          "edtTextBorder", "lblTextBorder", "btnTextBorder", "lblTextBorderColor"})
         Control(n).Visible = !formatted;
     Control("btnRemoveFormatting").Visible = formatted;
     // Room: in a narrow frame what would cross the pages' edge or come within 8 pixels of
     // the field left of it is hidden (the opacity bar of the fill below 360 pixels).
     const auto room = [this](const char* Name, bool Fits) {
         TFormControl& c = Control(Name);
-        c.Visible = Fits && (std::string_view(Name) != "btnRemoveFormatting" || c.Visible);
+        // (what the formatted layer's rule hid above stays hidden)
+        const std::string_view n = Name;
+        c.Visible = Fits && ((n != "btnRemoveFormatting" && n != "btnSetFont" && !n.starts_with("chkFont")) ||
+                             c.Visible);
     };
     room("btnRestoreSize",
          FitsInTab(Control("btnRestoreSize")) && ClearOf(Control("btnRestoreSize"), Control("edtWidth")));
     room("btnResetAR", ClearOf(Control("btnResetAR"), Control("edtHeight")));
     room("trkFillOpacity", TabWidth() > 360);
     room("lblFillOpacity", TabWidth() > 360);
-    for (const char* n : {"btnOuterGlowColor", "btnInnerGlowColor", "edtSSIntensity", "btnInvertAngle",
-                          "btnRemoveFormatting"})
+    for (const char* n :
+         {"btnOuterGlowColor", "btnInnerGlowColor", "edtSSIntensity", "btnInvertAngle", "btnRemoveFormatting",
+          "chkFontBold", "chkFontItalics", "chkAngleFontBold", "chkAngleFontItalics", "btnSetAngleFont"})
         room(n, FitsInTab(Control(n)));
+    room("btnSetFont",
+         FitsInTab(Control("btnSetFont")) && ClearOf(Control("btnSetFont"), Control("edtFontSize")));
     if (fHost.Showing())
         fHost.SyncAll();
 }
@@ -1300,6 +1364,8 @@ void TRSLayerProps::CancelChanges() {
     TStringList props;
     for (const std::string& line : fOriginal)
         props.Add(line);
+    if (fHasOriginalStyle && layer->RS_Font())
+        layer->RS_Font()->SetStyle(fOriginalStyle);
     layer->SetProperties(props);
     fOriginal.clear();
     fView->Update();

@@ -81,6 +81,8 @@ class TRSLayerProps {
     void ApplyToLayer();
     // The General page's actions: an image layer back to its picture's size; the layer back
     // to its natural proportions. Both act at once.
+    // The font dialog below the button; the chosen font goes to the layer at once.
+    void SetFontClick(const std::string& Button);
     void RestoreSizeClick();
     void ResetAspectRatioClick();
     // A click on the shape list: a shape layer takes the shape at once (back to its natural
@@ -167,6 +169,9 @@ class TRSLayerProps {
     uint32_t fPendingTags = 0; // bit n: the geometry field of tag n was typed
     int32_t fApplyCount = 0;
     std::vector<std::string> fOriginal;
+    // The font's style when the text above was kept (the property text holds no style).
+    bool fHasOriginalStyle = false;
+    TFontStyles fOriginalStyle;
     std::vector<std::string> fCurrent;
     std::string fHeading, fHeadingHint;
     std::vector<std::unique_ptr<TFormControl>> fControls;

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <utility>
 
+#include "dialogs.h"
 #include "graphics.h"
+#include "rsdrawhelpers.h"
 #include "rsgdiplus.h"
 #include "rsgeometry.h"
 #include "rsioparams.h"
@@ -848,9 +850,40 @@ void TRSLayer::SetTextProperties(TRSTextAdjustment Adjust, int32_t Value) {
         fFont->SetStyle(st);
         break;
     }
+    case TRSTextAdjustment::rstaPromptForFont: {
+        // With a view: the font dialog at the packed screen position Value.
+        if (!fOwner)
+            return;
+        int32_t x = 0, y = 0;
+        UnpackScreenPos(Value, x, y);
+        if (!ExecuteFontDialog(*fFont, x, y))
+            return;
+        break;
+    }
+    case TRSTextAdjustment::rstaPromptForColor: {
+        if (!fOwner)
+            return;
+        int32_t x = 0, y = 0;
+        UnpackScreenPos(Value, x, y);
+        TColor c = fFont->Color();
+        if (!ExecuteColorDialog(c, x, y))
+            return;
+        fFont->SetColor(c);
+        break;
+    }
+    case TRSTextAdjustment::rstaPromptForFontSize: {
+        const std::string word = GetMsgWord(TMsgLanguageWords::RSMsg_FontSize);
+        std::string answer = std::to_string(fFont->Size());
+        if (!InputQuery(word, word + ":", answer))
+            return;
+        const int32_t size = StrToIntDef(Trim(answer), 0);
+        if (size == 0)
+            return;
+        fFont->SetSize(size);
+        break;
+    }
     default:
-        // Alignment, layout and formatting belong to the text kinds; the prompts to the
-        // view's dialogs.
+        // Alignment, layout and formatting belong to the text kinds.
         return;
     }
     LayerChange(true);

@@ -941,6 +941,14 @@ void TFormHost::Sync(const TFormControl& Control) {
         fImpl->Apply(Control, it->second);
 }
 
+TPoint TFormHost::ScreenPointBelow(const std::string& Name) const {
+    auto it = fImpl->widgets.find(Name);
+    if (it == fImpl->widgets.end() || !it->second || !it->second->isVisible())
+        return TPoint{0, 0};
+    const QPoint p = it->second->mapToGlobal(QPoint(0, it->second->height()));
+    return TPoint{p.x(), p.y()};
+}
+
 void TFormHost::SyncAll() {
     if (!fImpl->dialog)
         return;

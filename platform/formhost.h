@@ -189,6 +189,9 @@ class TFormHost {
     // While shown: the window takes over the record's state (and the tabs', the caption's);
     // painted boxes are painted again.
     void Sync(const TFormControl& Control);
+    // The screen point at the bottom-left corner of the shown control of that name, where a
+    // pop-up below it goes; (0, 0) while it is not shown.
+    TPoint ScreenPointBelow(const std::string& Name) const;
     void SyncAll();
     // The client origin of a control on the screen ((0, 0) while not shown).
     TPoint ClientOrigin(const TFormControl& Control) const;

@@ -594,6 +594,90 @@ TEST_F(LayerProps, LineCurveSoftShadowAndQuickChanges) {
     EXPECT_EQ(Prop(S, "Opacity"), "0.52");
 }
 
+// Bold and italic on the text page (text and line layers) and the angle page: the layer's
+// font takes or loses the one flag, its other style flags stay, and Cancel gives the style
+// back with the text. A formatted text layer keeps its formatting in its text: no boxes.
+TEST_F(LayerProps, BoldAndItalicSetTheLayersFontStyle) {
+    const int32_t text = v->LayersAddKind(TRSLayerKind::rslkText, 30, 40, 90, 30);
+    const int32_t angle = v->LayersAddKind(TRSLayerKind::rslkAngle, 20, 20, 100, 100);
+    struct Case {
+        int32_t Layer;
+        const char* Box;
+        TFontStyle Style;
+    };
+    const Case cases[] = {{text, "chkFontBold", TFontStyle::fsBold},
+                          {text, "chkFontItalics", TFontStyle::fsItalic},
+                          {line, "chkFontBold", TFontStyle::fsBold},
+                          {angle, "chkAngleFontBold", TFontStyle::fsBold},
+                          {angle, "chkAngleFontItalics", TFontStyle::fsItalic}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Box);
+        TRSLayer& L = *v->GetLayer(c.Layer);
+        ASSERT_NE(L.RS_Font(), nullptr);
+        L.RS_Font()->SetStyle(TFontStyles{TFontStyle::fsUnderline});
+        editor->SetLayerIndex(c.Layer);
+        editor->Update(); // the same layer as the case before: read it again
+        EXPECT_FALSE(editor->Control(c.Box).Checked);
+        EXPECT_TRUE(editor->Control(c.Box).Visible);
+        Change(c.Box, [](TFormControl& b) { b.Checked = true; });
+        EXPECT_EQ(L.RS_Font()->Style().ToBits(), (TFontStyles{TFontStyle::fsUnderline, c.Style}).ToBits());
+        Change(c.Box, [](TFormControl& b) { b.Checked = false; });
+        EXPECT_EQ(L.RS_Font()->Style().ToBits(), (TFontStyles{TFontStyle::fsUnderline}).ToBits());
+        Change(c.Box, [](TFormControl& b) { b.Checked = true; });
+        // Cancel: the style of the last refresh, with the text.
+        editor->CancelChanges();
+        EXPECT_EQ(L.RS_Font()->Style().ToBits(), (TFontStyles{TFontStyle::fsUnderline}).ToBits());
+        L.RS_Font()->SetStyle(TFontStyles{c.Style});
+        editor->Update();
+        EXPECT_TRUE(editor->Control(c.Box).Checked) << "read back from the font";
+        L.RS_Font()->SetStyle(TFontStyles{});
+    }
+    v->GetLayer(text)->SetProperties("RSLP_EnableFormatting", "True");
+    editor->SetLayerIndex(text);
+    EXPECT_FALSE(editor->Control("chkFontBold").Visible);
+    EXPECT_FALSE(editor->Control("chkFontItalics").Visible);
+}
+
+// The font prompts of a layer with a font: the font dialog (also from the page's Select Font
+// button), the colour dialog for the font colour and the size's input box; a cancelled
+// prompt or a size of 0 changes nothing.
+TEST_F(LayerProps, SelectFontAndTheLayersOtherFontPrompts) {
+    const int32_t text = v->LayersAddKind(TRSLayerKind::rslkText, 30, 40, 90, 30);
+    TRSLayer& L = *v->GetLayer(text);
+    TScopedDialogs dlg;
+    TFontData f;
+    f.Name = "DejaVu Serif";
+    f.SetSize(18);
+    f.Style = TFontStyles{TFontStyle::fsItalic};
+    dlg->AcceptFont(f);
+    editor->SetLayerIndex(text);
+    editor->Control("btnSetFont").OnClick();
+    ASSERT_EQ(dlg->Requests().size(), 1u);
+    EXPECT_EQ(dlg->Requests()[0].Kind, TDialogKind::dkFont);
+    EXPECT_EQ(L.RS_Font()->Name(), "DejaVu Serif");
+    EXPECT_EQ(L.RS_Font()->Size(), 18);
+    EXPECT_TRUE(L.RS_Font()->Style().Contains(TFontStyle::fsItalic));
+    EXPECT_EQ(editor->Control("edtFontSize").Text, "18") << "the page reads the layer again";
+    EXPECT_TRUE(editor->Control("chkFontItalics").Checked);
+
+    dlg->AcceptColor(static_cast<TColor>(0x0000C8));
+    L.SetTextProperties(TRSTextAdjustment::rstaPromptForColor, 0);
+    EXPECT_EQ(L.RS_Font()->Color(), static_cast<TColor>(0x0000C8));
+    dlg->AnswerText("24");
+    L.SetTextProperties(TRSTextAdjustment::rstaPromptForFontSize, 0);
+    EXPECT_EQ(L.RS_Font()->Size(), 24);
+    EXPECT_EQ(dlg->Requests().back().Title, "Font Size");
+    for (const char* answer : {"0", "many"}) {
+        dlg->AnswerText(answer);
+        L.SetTextProperties(TRSTextAdjustment::rstaPromptForFontSize, 0);
+        EXPECT_EQ(L.RS_Font()->Size(), 24) << answer;
+    }
+    dlg->Cancel();
+    L.SetTextProperties(TRSTextAdjustment::rstaPromptForFont, 0);
+    EXPECT_EQ(L.RS_Font()->Name(), "DejaVu Serif");
+    EXPECT_EQ(dlg->Pending(), 0u);
+}
+
 TEST_F(LayerProps, CancelGivesTheTextBackAndAGoneLayerGetsNothing) {
     editor->SetLayerIndex(shape);
     TRSLayer& L = *v->GetLayer(shape);
