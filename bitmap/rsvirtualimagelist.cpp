@@ -569,6 +569,29 @@ TRSBitmap* TRSVirtualImageList::GetBitmap(void* image) {
     return result;
 }
 
+bool TRSVirtualImageList::ViewBitmap(void* image, const std::function<void(TRSBitmap&)>& Use) {
+    TCriticalSectionGuard g(fLock);
+    TImageRecord* rec = Find(image);
+    if (!rec || rec->HasAlpha || rec->PixelFormat == TRSPixelFormat::rs8p)
+        return false;
+    if (TBorrowed* b = FindBorrowed(rec)) {
+        if (!b->Bitmap || b->Bitmap->HasAlphaChannel(false))
+            return false;
+        Use(*b->Bitmap);
+        return true;
+    }
+    uint8_t* block = MapImage(rec, AccessRead());
+    if (!block)
+        return false;
+    TRSBitmap view;
+    view.EncapsulateMemory(block, rec->Width, rec->Height, rec->PixelFormat, false,
+                           TRSBitmapOrigin::rsboBOTTOMLEFT);
+    if (view.Width() != rec->Width || view.Height() != rec->Height || view.RowLen64() != rec->Layout().RowLen)
+        return false;
+    Use(view);
+    return true;
+}
+
 void TRSVirtualImageList::ReleaseBitmap(TRSBitmap* bitmap, bool changed) {
     if (!bitmap)
         return;

@@ -18,6 +18,7 @@
 // only until the next call on the list. A borrowed bitmap is not protected: its user must
 // not touch it after ReleaseBitmap or Delete.
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -77,6 +78,12 @@ class TRSVirtualImageList : public TObject {
     // The shared bitmap of the image (reference count grows on every call); nullptr when
     // the image cannot be read. Owned by the list: give it back with ReleaseBitmap.
     TRSBitmap* GetBitmap(void* image);
+    // Calls Use with a bitmap over the image's pixels where the list keeps them (a borrowed
+    // bitmap of the image when one is out), without copying them, under the list's lock: Use
+    // reads it and keeps nothing, and calls nothing of this list. False, without calling Use,
+    // for an unknown handle, an image with an alpha channel or a palette (those are copied
+    // out by GetBitmap) or a store that cannot be mapped.
+    bool ViewBitmap(void* image, const std::function<void(TRSBitmap&)>& Use);
     // Gives a borrowed bitmap back; changed writes it into the image first. Nothing for
     // nullptr or a bitmap that was not handed out.
     void ReleaseBitmap(TRSBitmap* bitmap, bool changed);

@@ -507,6 +507,9 @@ void TRSCustomMView::ArrangeThumbnails() {
     }
     fVWidth += outer.X;
     fVHeight += outer.Y;
+    fGridOrder.Count = -1;
+    if (grid && shown == n && n > 0 && ImageInfo(0) && ImageInfo(n - 1))
+        fGridOrder = {n, ImageInfo(0), ImageInfo(n - 1)};
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     fLoaderArea = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsImage, true);
     fLoaderCell = cell;

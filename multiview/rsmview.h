@@ -25,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "graphics.h"
@@ -491,6 +492,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // Whether an entry's cell of size Cell (client coordinates) meets Rect: the test of
     // IsVisibleInRect with the cell size measured once by the caller.
     bool IsCellInRect(const TRSImageInfo& Info, const TPoint& Cell, const TRect& Rect) const;
+    // The index range [first, last) of the entries a paint of Client has to look at.
+    std::pair<int32_t, int32_t> CandidateRange(int32_t Count, const TPoint& Cell, const TRect& Client);
 
     // --- selection (rsmview_select.cpp: the one selection model) ---
     // The current image (-1: none); writing selects it alone (SetSelectedImageEx).
@@ -1663,6 +1666,14 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
                                                   TRSRastrumMViewDefaultText::rsdtNone};
 
     int32_t fVWidth = 0, fVHeight = 0, fFilteredCount = 0;
+    // What the last arrangement left in grid order (every entry shown, rows top to bottom
+    // in index order): the entry count and its first and last entries, so that a paint finds
+    // the rows on screen by bisection instead of testing every entry. Count -1 otherwise.
+    struct {
+        int32_t Count = -1;
+        const TRSImageInfo* First = nullptr;
+        const TRSImageInfo* Last = nullptr;
+    } fGridOrder;
     int32_t fViewX = 0, fViewY = 0;
     int32_t fSelectedImage = -1;
     bool fEnableMultiSelect = false;

@@ -488,16 +488,22 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
             }
         }
     } else if (Info.cacheImage) {
-        if (TRSBitmap* t = fCacheList->GetBitmap(Info.cacheImage)) {
-            dw = t->Width();
-            dh = t->Height();
+        const auto render = [&](TRSBitmap& t) {
+            dw = t.Width();
+            dh = t.Height();
             place(dw, dh);
-            t->RenderToTBitmap(&Dest, nullptr, nullptr, nullptr, xD, yD, dw, dh, 0, 0, dw, dh,
-                               fEnableAlphaChannel, false, 255, TResampleFilter::rfNone, true,
-                               TRSRenderOperation::rslNormal, 1.0);
-            fCacheList->ReleaseBitmap(t, false);
+            t.RenderToTBitmap(&Dest, nullptr, nullptr, nullptr, xD, yD, dw, dh, 0, 0, dw, dh,
+                              fEnableAlphaChannel, false, 255, TResampleFilter::rfNone, true,
+                              TRSRenderOperation::rslNormal, 1.0);
             drawn = true;
-        }
+        };
+        // Drawn from where the cache keeps it (every repaint draws every cell); an image
+        // with alpha or a palette is copied out first.
+        if (!fCacheList->ViewBitmap(Info.cacheImage, render))
+            if (TRSBitmap* t = fCacheList->GetBitmap(Info.cacheImage)) {
+                render(*t);
+                fCacheList->ReleaseBitmap(t, false);
+            }
     } else if (fThumbnailOptionsEx.Contains(rstxEnableInternalIcons) &&
                !(fThumbnailOptionsEx.Contains(rstxShowIconWhileLoading) && !Info.Filename.empty())) {
         DrawPlaceholder(c, X + chk + G.Left, Y + G.Top, AW, AH);
@@ -549,6 +555,39 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     fCell.Dest = nullptr;
 }
 
+std::pair<int32_t, int32_t> TRSCustomMView::CandidateRange(int32_t Count, const TPoint& Cell,
+                                                           const TRect& Client) {
+    if (fGridOrder.Count != Count || Count <= 0 || fDisplayMode != TRSMDisplayMode::mdGrid ||
+        ImageInfo(0) != fGridOrder.First || ImageInfo(Count - 1) != fGridOrder.Last)
+        return {0, Count};
+    const int64_t top = std::min(Client.Top, Client.Bottom), bottom = std::max(Client.Top, Client.Bottom);
+    // Rows go down with the index: the first entry whose cell reaches the top of the client
+    // area and the first one starting below its bottom.
+    const auto firstWhere = [&](auto below) {
+        int32_t a = 0, b = Count;
+        while (a < b) {
+            const int32_t m = a + (b - a) / 2;
+            if (below(*ImageInfo(m)))
+                b = m;
+            else
+                a = m + 1;
+        }
+        return a;
+    };
+    const int32_t lo = firstWhere(
+        [&](const TRSImageInfo& I) { return static_cast<int64_t>(I.Y) - fViewY + Cell.Y - 1 >= top; });
+    const int32_t hi =
+        firstWhere([&](const TRSImageInfo& I) { return static_cast<int64_t>(I.Y) - fViewY > bottom; });
+    // The order is checked where the answer depends on it; anything else scans every entry.
+    for (int32_t i = std::max(0, lo - 1); i <= std::min(Count - 1, hi); ++i) {
+        const TRSImageInfo* a = ImageInfo(i);
+        const TRSImageInfo* b = i + 1 < Count ? ImageInfo(i + 1) : nullptr;
+        if (!a || a->Filtered || (b && (b->Filtered || b->Y < a->Y || b->row < a->row)))
+            return {0, Count};
+    }
+    return {lo, std::max(lo, hi)};
+}
+
 void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
     if (fAnimation) {
         PaintAnimation(Dest, PaintRect);
@@ -578,15 +617,17 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                                   ? std::clamp(fFrame, 0, std::max(count - 1, 0))
                                   : 0;
         int32_t first = -1, last = count - 1, drawn = 0;
-        // Which entries lie in the client area, looked at once per paint (a held key repaints
-        // every step, over every entry).
-        std::vector<uint8_t> inClient(static_cast<size_t>(count), 0);
+        // The entries that may lie in the client area: all of them, or the rows on screen when
+        // the grid is in index order. Each is looked at once per paint (a held key repaints
+        // every step).
+        const auto [lo, hi] = CandidateRange(count, cellSize, client);
+        std::vector<uint8_t> inClient(static_cast<size_t>(hi - lo), 0);
         {
             // What this paint shows, for the loaders' pruning (decided before any request).
             int32_t shownFirst = -1, shownLast = -1;
-            for (int32_t i = 0; i < count; ++i)
+            for (int32_t i = lo; i < hi; ++i)
                 if (shown(*ImageInfo(i))) {
-                    inClient[static_cast<size_t>(i)] = 1;
+                    inClient[static_cast<size_t>(i - lo)] = 1;
                     if (shownFirst < 0)
                         shownFirst = i;
                     shownLast = i;
@@ -595,12 +636,15 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
             fShownFirst = shownFirst;
             fShownLast = shownLast;
         }
-        for (int32_t k = 0; k < n && !restart; ++k) {
+        // Entries outside the candidates are off screen and change nothing below: from the
+        // first entry on, only the candidates are walked.
+        const int32_t walk = start == 0 && n == count ? hi : n;
+        for (int32_t k = start == 0 && n == count ? lo : 0; k < walk && !restart; ++k) {
             const int32_t idx = (start + k) % count;
             TRSImageInfo* info = ImageInfo(idx);
             if (!info)
                 continue;
-            const bool visible = inClient[static_cast<size_t>(idx)] != 0;
+            const bool visible = idx >= lo && idx < hi && inClient[static_cast<size_t>(idx - lo)] != 0;
             if (visible && !info->Filtered && first == -1)
                 first = idx;
             else if (visible && first != -1 && (last == count - 1 || idx - 1 > last))

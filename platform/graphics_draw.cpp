@@ -524,6 +524,10 @@ std::vector<Ipt> DevicePoints(const Figure& f, const QTransform& m) {
     return out;
 }
 
+// Rows per band of a large path fill (see FillDevicePath): a ring (a wide outline) gives
+// two spans a row, still below the hand-off.
+constexpr int kFillBandRows = 32;
+
 // Everything a drawing call needs: the painter (nullptr when there is nothing to paint
 // on), the transform and the device size.
 class Session {
@@ -558,7 +562,27 @@ class Session {
             p->setBackgroundMode(Qt::OpaqueMode);
             p->setBackground(b.background);
         }
-        p->drawPath(LimitPath(devicePath, fDevice.size()));
+        const QPainterPath path = LimitPath(devicePath, fDevice.size());
+        // Qt's raster engine hands a fill of more than about a hundred spans to its thread
+        // pool and waits for it; a cell-sized shape costs more in that hand-off than in
+        // its pixels. Filled in bands of rows under a rectangle clip, each band stays on
+        // this thread; every pixel is decided by the same path, so the pixels are the same
+        // and no row is touched twice.
+        const QRectF box = path.controlPointRect();
+        if (box.height() <= kFillBandRows || !(box.width() > 0)) {
+            p->drawPath(path);
+        } else {
+            const int top = static_cast<int>(std::floor(std::max(box.top(), -1.0)));
+            const int bottom =
+                static_cast<int>(std::ceil(std::min(box.bottom(), double(fDevice.height()) + 1)));
+            for (int y = top; y < bottom; y += kFillBandRows) {
+                p->save();
+                p->setClipRect(QRect(fDevice.left() - 1, y, fDevice.width() + 2, kFillBandRows),
+                               Qt::IntersectClip);
+                p->drawPath(path);
+                p->restore();
+            }
+        }
         p->restore();
     }
 

@@ -213,10 +213,34 @@ TEST_P(VirtualImageListRoundTrip, ImageComesBackUnchanged) {
     EXPECT_EQ(list.GetImageHasAlpha(img), c.alpha);
     ExpectSameImage(list, img, *src);
 
+    // A view over the stored pixels (or over the borrowed bitmap while one is out) shows the
+    // same image; images with alpha or a palette are refused without calling back.
+    const bool viewable = !c.alpha && c.pf != rs8p;
+    const auto viewed = [&] {
+        decltype(Snapshot(*src)) seen;
+        bool called = false;
+        const bool ok = list.ViewBitmap(img, [&](TRSBitmap& b) {
+            seen = Snapshot(b);
+            called = true;
+        });
+        EXPECT_EQ(ok, viewable);
+        EXPECT_EQ(called, viewable);
+        return seen;
+    };
+    if (viewable) {
+        EXPECT_EQ(viewed(), Snapshot(*src));
+    } else {
+        viewed();
+    }
+    EXPECT_FALSE(list.ViewBitmap(nullptr, [](TRSBitmap&) { ADD_FAILURE(); }));
+
     TRSBitmap* shared = list.GetBitmap(img);
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(Snapshot(*shared), Snapshot(*src));
     EXPECT_EQ(AlphaBytes(*shared), AlphaBytes(*src));
+    if (viewable) {
+        EXPECT_EQ(viewed(), Snapshot(*src));
+    }
     list.ReleaseBitmap(shared, false);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -404,6 +405,71 @@ TEST(GraphicsShapes, PenModes) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 10; ++x)
             EXPECT_EQ(At24(b, x, y), At24(before, x, y));
+}
+
+// Shapes taller than a few dozen rows are filled in bands of rows: the bands meet without a
+// missing or a doubled row (an XOR fill equals a copy fill, two XOR fills leave nothing), a
+// canvas clip still holds, and
+// the corners are those of the same shape drawn short in one pass.
+TEST(GraphicsShapes, TallFillsMeetWithoutSeams) {
+    struct Case {
+        const char* name;
+        std::function<void(TCanvas&, int)> draw; // the shape in a 40-pixel column, Height rows
+        bool solidMiddle;                        // every row away from the ends is filled across the column
+    };
+    const Case cases[] = {
+        {"RoundRect", [](TCanvas& c, int h) { c.RoundRect(3, 2, 43, 2 + h, 4, 4); }, true},
+        {"RoundRect wide corners", [](TCanvas& c, int h) { c.RoundRect(3, 2, 43, 2 + h, 12, 10); }, true},
+        {"Ellipse", [](TCanvas& c, int h) { c.Ellipse(3, 2, 43, 2 + h); }, false},
+        {"Rectangle", [](TCanvas& c, int h) { c.Rectangle(3, 2, 43, 2 + h); }, true},
+    };
+    const auto paint = [](const Case& k, int h, TPenMode mode, bool pen, const TRect* clip, int times) {
+        auto b = std::make_unique<TBitmap>(48, 320);
+        TCanvas& c = *b->Canvas();
+        if (clip)
+            c.IntersectClipRect(*clip);
+        c.Pen().SetMode(mode);
+        c.Pen().SetStyle(pen ? TPenStyle::psSolid : TPenStyle::psClear);
+        c.Pen().SetColor(mode == TPenMode::pmXor ? clWhite : clBlack);
+        c.Brush().SetColor(mode == TPenMode::pmXor ? clWhite : clBlack);
+        for (int i = 0; i < times; ++i)
+            k.draw(c, h);
+        return b;
+    };
+    const TRect clip = Rect(0, 60, 48, 205);
+    for (const Case& k : cases)
+        for (bool pen : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (pen ? " with pen" : " without pen"));
+            auto copy = paint(k, 300, TPenMode::pmCopy, pen, nullptr, 1);
+            // A curved outline overlaps its fill (no gap between them), so only the brush alone
+            // says whether a row was filled twice.
+            if (!pen) {
+                EXPECT_EQ(Joined(Picture(*paint(k, 300, TPenMode::pmXor, pen, nullptr, 1))),
+                          Joined(Picture(*copy)));
+            }
+            auto twice = paint(k, 300, TPenMode::pmXor, pen, nullptr, 2);
+            EXPECT_EQ(Joined(Picture(*twice)),
+                      Joined(Picture(*paint(k, 0, TPenMode::pmCopy, false, nullptr, 0))));
+            // The ends equal those of a short shape drawn in one pass.
+            auto shortOne = paint(k, 30, TPenMode::pmCopy, pen, nullptr, 1);
+            const auto tall = Picture(*copy), small = Picture(*shortOne);
+            if (k.solidMiddle) {
+                for (int y = 0; y < 12; ++y) {
+                    EXPECT_EQ(tall[static_cast<size_t>(y)], small[static_cast<size_t>(y)]) << "top row " << y;
+                    EXPECT_EQ(tall[static_cast<size_t>(301 - y)], small[static_cast<size_t>(31 - y)])
+                        << "bottom row " << y;
+                }
+                for (int y = 14; y < 290; ++y)
+                    EXPECT_EQ(tall[static_cast<size_t>(y)].substr(3, 40), std::string(40, '#'))
+                        << "row " << y;
+            }
+            // A clip of the canvas keeps holding across the bands.
+            auto clipped = Picture(*paint(k, 300, TPenMode::pmCopy, pen, &clip, 1));
+            for (int y = 0; y < 320; ++y)
+                EXPECT_EQ(clipped[static_cast<size_t>(y)],
+                          y >= 60 && y < 205 ? tall[static_cast<size_t>(y)] : std::string(48, '.'))
+                    << "row " << y;
+        }
 }
 
 TEST(GraphicsShapes, FloodFill) {

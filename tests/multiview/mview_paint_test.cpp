@@ -4,6 +4,8 @@
 // golden picture that was looked at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -252,6 +254,45 @@ TEST_F(MViewPaint, CellsFollowACustomStyle) {
     v->SetThumbnailsBackground(ToColor(0x00FFFF)); // yellow
     const auto shot = Paint(*v);
     EXPECT_TRUE(Same(InkPixel(*shot, v->GetImageX(0) + 3, v->GetImageY(0) + 3), 255, 255, 0));
+}
+
+// A long grid scrolled anywhere: every cell on screen shows its own image, the first paint
+// (thumbnails made from the images) and the next (drawn from the display cache) alike, with
+// rows cut at the top and the bottom of the client area.
+TEST_F(MViewPaint, ScrolledGridShowsEveryCellOnScreen) {
+    auto v = View();
+    v->SetShowText(false);
+    v->SetThumbHeight(75);
+    constexpr int32_t kCount = 61;
+    const auto colour = [](int32_t i) {
+        return static_cast<uint32_t>(((i * 37) & 0xFF) | ((255 - i * 3) & 0xFF) << 8 |
+                                     ((i * 91) & 0xFF) << 16);
+    };
+    for (int32_t i = 0; i < kCount; ++i)
+        Append(*v, 100, 75, colour(i));
+    for (const int32_t viewY : {0, 37, 500, 611, 100000}) {
+        SCOPED_TRACE("view y " + std::to_string(viewY));
+        v->SetViewY(viewY);
+        const auto first = Paint(*v);
+        const auto second = Paint(*v);
+        for (int32_t y = 0; y < 320; ++y)
+            ASSERT_EQ(std::memcmp(first->ScanLine(y), second->ScanLine(y), 420 * 3), 0) << "row " << y;
+        int32_t checked = 0;
+        for (int32_t i = 0; i < kCount; ++i) {
+            if (!v->IsVisible(i))
+                continue;
+            const int32_t x = v->GetImageX(i) - v->ViewX() + 50;
+            const int32_t top = v->GetImageY(i) - v->ViewY(), bottom = top + 74;
+            if (bottom < 0 || top > 319)
+                continue; // only the cell's border shows
+            const int32_t y = std::clamp(top + 37, std::max(top, 0), std::min(bottom, 319));
+            const uint32_t c = colour(i);
+            EXPECT_TRUE(Same(InkPixel(*second, x, y), c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF))
+                << "entry " << i << " at " << x << ", " << y;
+            ++checked;
+        }
+        EXPECT_GE(checked, 12);
+    }
 }
 
 } // namespace rs::test::mview_paint_test
