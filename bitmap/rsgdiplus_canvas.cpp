@@ -82,17 +82,18 @@ std::vector<TGPPointF> EllipseOutline(const TEllipsePoints& E) {
 // A solid pen's outline filled as the ring between the curve moved out and in by half the
 // pen along its normals: the shape the stroked polygon has (its corners turn by a degree or
 // two), without the stroker's work at every corner. Offset is where the pen's space puts
-// pixel centres. False (nothing drawn) where the ring does not apply: a dashed or thin pen, or
-// one wider than the flattest part of the curve bends (the inner curve would fold).
+// pixel centres. The inner curve goes round the other way and the ring is filled by the
+// winding rule, as a stroke's outline is: where a wide pen makes the inner curve fold over
+// itself (the flat ends of a long ellipse), its loops are covered. False (nothing drawn)
+// where the ring does not apply: a dashed or thin pen, or one as wide as the ellipse.
 bool FillEllipseRing(TGPGraphics& G, const TGPPen& Pen, const TEllipsePoints& E, double Offset) {
     const double hw = Pen.Width() / 2.0;
-    const double rmin = std::min(E.rx, E.ry), rmax = std::max(E.rx, E.ry);
-    if (Pen.DashStyle() != TGPDashStyle::Solid || Pen.Width() < 1 || E.CosSin.empty() ||
-        !(hw < rmin * rmin / rmax))
+    const double rmin = std::min(E.rx, E.ry);
+    if (Pen.DashStyle() != TGPDashStyle::Solid || Pen.Width() < 1 || E.CosSin.empty() || !(hw < rmin))
         return false;
     std::unique_ptr<TGPPath> Path;
     std::unique_ptr<TGPBrush> Brush;
-    if (TGPPath::Create(TGPFillMode::Alternate, Path) != TGPStatus::Ok ||
+    if (TGPPath::Create(TGPFillMode::Winding, Path) != TGPStatus::Ok ||
         TGPBrush::CreateSolid(Pen.Color(), Brush) != TGPStatus::Ok)
         return false;
     const size_t n = E.CosSin.size();
@@ -103,7 +104,7 @@ bool FillEllipseRing(TGPGraphics& G, const TGPPen& Pen, const TEllipsePoints& E,
         const double nx = E.ry * c, ny = E.rx * s, k = hw / std::hypot(nx, ny);
         const double x = E.cx + E.rx * c + Offset, y = E.cy + E.ry * s + Offset;
         Outer[i] = {static_cast<float>(x + k * nx), static_cast<float>(y + k * ny)};
-        Inner[i] = {static_cast<float>(x - k * nx), static_cast<float>(y - k * ny)};
+        Inner[n - 1 - i] = {static_cast<float>(x - k * nx), static_cast<float>(y - k * ny)};
     }
     if (Path->AddPolygon(Outer) != TGPStatus::Ok || Path->AddPolygon(Inner) != TGPStatus::Ok)
         return false;
