@@ -56,12 +56,18 @@ TEllipsePoints EllipsePoints(double X, double Y, double W, double H) {
     const double Step = std::acos(1 - 0.02 / r);
     const int32_t Quarter = std::clamp(static_cast<int32_t>(std::ceil(M_PI / 2 / Step)), 4, 2048);
     E.cx = std::min(X, X + W) + E.rx, E.cy = std::min(Y, Y + H) + E.ry;
-    // One quarter computed, the others by symmetry (cos and sin of t + k pi / 2).
+    // One quarter by turning a step at a time (the error after 2048 turns stays far below a
+    // float's), the others by symmetry (cos and sin of t + k pi / 2).
     const auto q = static_cast<size_t>(Quarter);
     E.CosSin.resize(q * 4);
+    const double dt = M_PI / 2 / Quarter, dc = std::cos(dt), ds = std::sin(dt);
+    double c = 1, s = 0;
     for (size_t i = 0; i < q; ++i) {
-        const double t = static_cast<double>(i) * M_PI / 2 / Quarter;
-        const double c = std::cos(t), s = std::sin(t);
+        if (i > 0) {
+            const double c1 = c * dc - s * ds;
+            s = s * dc + c * ds;
+            c = c1;
+        }
         E.CosSin[i] = {c, s};
         E.CosSin[i + q] = {-s, c};
         E.CosSin[i + 2 * q] = {-c, -s};

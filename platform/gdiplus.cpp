@@ -1149,10 +1149,16 @@ qreal StrokeMargin(const TGPPen& pen) {
                   body;                                                                                      \
               })
 
+// A fully transparent colour blended over the pixels leaves them as they are (a clear brush
+// or pen is one): nothing to paint, and no picture of the area to make.
+static bool LeavesPixels(TGPARGB Color, TGPCompositingMode cm) {
+    return (Color >> 24) == 0 && cm != TGPCompositingMode::SourceCopy;
+}
+
 static TGPStatus StrokePath(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMatrix& world,
                             TGPSmoothingMode sm, TGPInterpolationMode im, TGPCompositingMode cm,
                             const TGPPen& pen, const QPainterPath& path) {
-    if (path.isEmpty())
+    if (path.isEmpty() || LeavesPixels(pen.Color(), cm))
         return TGPStatus::Ok;
     const qreal m = StrokeMargin(pen);
     QRectF b = path.controlPointRect().adjusted(-m, -m, m, m);
@@ -1168,7 +1174,7 @@ static TGPStatus StrokePath(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMa
 static TGPStatus FillPathWith(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMatrix& world,
                               TGPSmoothingMode sm, TGPInterpolationMode im, TGPCompositingMode cm,
                               const TGPBrush& brush, const QPainterPath& path) {
-    if (path.isEmpty())
+    if (path.isEmpty() || (brush.Type() == TGPBrushType::SolidColor && LeavesPixels(brush.Color(), cm)))
         return TGPStatus::Ok;
     QRectF b = path.controlPointRect();
     return PaintWith(g, impl, world, Space::Fill, b, sm, im, cm,
