@@ -208,8 +208,10 @@ void TRastrumVect::EndTextEdit() {
         TRSTextControl& T = fMemoEdit->Model();
         T.RemoveUnreferenced();
         TRSVObject& O = fStore.GetObjRecord(h);
+        // The editor is one pixel higher than the corners' difference: taken back without
+        // it, so that an edit that adds no line leaves the memo as it was.
         if (O.TextAutoSize && !fDestroying)
-            O.y2 = O.y1 + TruncToInt32(fMemoEdit->ClientAreaHeight() / (ZoomY() / 100));
+            O.y2 = O.y1 + TruncToInt32((fMemoEdit->ClientAreaHeight() - 1) / (ZoomY() / 100));
         // The memo takes its text and formats back; the editor keeps nothing of them.
         O.Text = std::move(T.Text);
         O.TextFormat = std::move(T.TextFormat);

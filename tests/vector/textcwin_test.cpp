@@ -363,10 +363,16 @@ TEST_F(MemoEditor, EditsAMemoInPlace) {
     EXPECT_TRUE(E.Model().Text.empty()); // the editor kept nothing
     EXPECT_FALSE(E.Visible());
 
+    // A self-sizing memo edited without a new line keeps its box (the editor is a pixel
+    // higher than the corners' difference).
+    S.SetObjTextAutoSize(m, true);
+    v->SetObjTextEditMode(m);
+    E.SendKey(vkEscape);
+    EXPECT_EQ(S.GetObjRecord(m).y2, 109);
+
     // At 200 % a self-sizing memo grows with its lines; the edit ends with the editor's
     // height halved back into bitmap pixels.
     v->SetZoom(200);
-    S.SetObjTextAutoSize(m, true);
     v->SetObjTextEditMode(m);
     ASSERT_TRUE(v->TextEditOpen());
     EXPECT_EQ(E.Height(), 159); // (109 - 30) x 2 + 1
@@ -379,7 +385,7 @@ TEST_F(MemoEditor, EditsAMemoInPlace) {
     const int32_t Grown = E.Height();
     EXPECT_GT(Grown, 159);
     E.SendKey(vkEscape);
-    EXPECT_EQ(S.GetObjRecord(m).y2, 30 + Grown / 2);
+    EXPECT_EQ(S.GetObjRecord(m).y2, 30 + (Grown - 1) / 2);
     // The view going away while a memo is edited ends the edit cleanly.
     v->SetObjTextEditMode(m);
     E.SendText("x");
