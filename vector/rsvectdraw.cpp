@@ -377,9 +377,13 @@ bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target
         // The canvas: a region around the object (its corners and twice the pen) unless a
         // line has arrowheads, whose heads reach beyond the corners.
         TRect Region(0, 0, Target.Width() - 1, Target.Height() - 1);
-        if (P.UseROI && !ReachesBeyondCorners(O)) {
-            Region = Ordered(R.Left, R.Top, R.Right, R.Bottom);
-            InflateRect(Region, 2 * w + 1, 2 * w + 1);
+        if (P.UseROI && !ReachesBeyondCorners(O)) { // (in 64 bits: a box and pen may be huge)
+            const TRect Box = Ordered(R.Left, R.Top, R.Right, R.Bottom);
+            const int64_t m = 2 * int64_t{w} + 1;
+            const auto Sat = [](int64_t v) {
+                return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+            };
+            Region = TRect(Sat(Box.Left - m), Sat(Box.Top - m), Sat(Box.Right + m), Sat(Box.Bottom + m));
         }
         const bool AA = ObjAntialias && P.Antialias && !Fast();
         if (O.Kind == rskMEMO && O.MemoHasBitmap) {
@@ -582,46 +586,63 @@ void TRSVObjectDrawer::DrawBitmapObject(int32_t hobj, TRSVObject& O, TRSBitmap& 
         return;
     Box = Ordered(Box.Left, Box.Top, Box.Right, Box.Bottom);
     const int32_t W = Target.Width(), H = Target.Height();
-    if (O.BitmapBorder) {
-        // w rings in the pen colour, from the outside in.
-        for (int32_t i = 0; i < w && Box.Left <= Box.Right && Box.Top <= Box.Bottom; ++i) {
-            for (int32_t y = Box.Top; y <= Box.Bottom; ++y) {
-                if (y < 0 || y >= H)
+    // Only the box's pixels inside the target are visited, however large the box or the pen
+    // (a stored box may span the whole Integer range).
+    const int64_t L = Box.Left, T = Box.Top, R = Box.Right, B = Box.Bottom;
+    const int64_t vx0 = std::max<int64_t>(L, 0), vx1 = std::min<int64_t>(R, W - 1);
+    const int64_t vy0 = std::max<int64_t>(T, 0), vy1 = std::min<int64_t>(B, H - 1);
+    if (O.BitmapBorder && w > 0) {
+        // w rings in the pen colour, from the outside in: a pixel of the box is on the ring
+        // of its distance to the nearest side.
+        for (int64_t y = vy0; y <= vy1; ++y) {
+            auto* Row = static_cast<uint8_t*>(Target.GetScanLine(static_cast<int32_t>(y)));
+            const int64_t dy = std::min(y - T, B - y);
+            for (int64_t x = vx0; x <= vx1; ++x) {
+                if (std::min({x - L, R - x, dy}) >= w)
                     continue;
-                auto* Row = static_cast<uint8_t*>(Target.GetScanLine(y));
-                const bool Edge = y == Box.Top || y == Box.Bottom;
-                for (int32_t x = Box.Left; x <= Box.Right; ++x) {
-                    if (x < 0 || x >= W || !(Edge || x == Box.Left || x == Box.Right))
-                        continue;
-                    Row[3 * x] = Alpha ? 255 : GetBValue(O.PenColor);
-                    Row[3 * x + 1] = Alpha ? 255 : GetGValue(O.PenColor);
-                    Row[3 * x + 2] = Alpha ? 255 : GetRValue(O.PenColor);
-                }
+                Row[3 * x] = Alpha ? 255 : GetBValue(O.PenColor);
+                Row[3 * x + 1] = Alpha ? 255 : GetGValue(O.PenColor);
+                Row[3 * x + 2] = Alpha ? 255 : GetRValue(O.PenColor);
             }
-            InflateRect(Box, -1, -1);
         }
+        if (R - L + 1 <= 2 * int64_t{w} || B - T + 1 <= 2 * int64_t{w})
+            return;
+        InflateRect(Box, -w, -w);
     }
     if (Box.Left > Box.Right || Box.Top > Box.Bottom)
         return;
     const TResampleFilter Filter = ViewUnstable ? TResampleFilter::rfNone : BitmapResampleFilter;
-    const int32_t DW = Box.Right - Box.Left + 1, DH = Box.Bottom - Box.Top + 1;
+    const int64_t DW64 = int64_t{Box.Right} - Box.Left + 1, DH64 = int64_t{Box.Bottom} - Box.Top + 1;
     if (Filter == TResampleFilter::rfNone) {
-        // Without resampling each target pixel takes the picture pixel under its centre.
-        const auto Table = [](int32_t Src, int32_t Dst) {
-            TRSBitmap::TRSRenderTable T(static_cast<size_t>(Dst));
-            for (int32_t i = 0; i < Dst; ++i)
-                T[static_cast<size_t>(i)] = static_cast<int32_t>(
-                    std::min<int64_t>((2 * int64_t{i} + 1) * Src / (2 * int64_t{Dst}), Src - 1));
-            return T;
+        // Without resampling each target pixel takes the picture pixel under its centre; the
+        // tables cover the columns and rows of the box inside the target only.
+        const int64_t x0 = std::max<int64_t>(Box.Left, 0), x1 = std::min<int64_t>(Box.Right, W - 1);
+        const int64_t y0 = std::max<int64_t>(Box.Top, 0), y1 = std::min<int64_t>(Box.Bottom, H - 1);
+        if (x0 > x1 || y0 > y1)
+            return;
+        const auto Table = [](int64_t Src, int64_t Dst, int64_t From, int64_t Count) {
+            TRSBitmap::TRSRenderTable Tb(static_cast<size_t>(Count));
+            for (int64_t i = 0; i < Count; ++i)
+                Tb[static_cast<size_t>(i)] =
+                    static_cast<int32_t>(std::min<int64_t>((2 * (From + i) + 1) * Src / (2 * Dst), Src - 1));
+            return Tb;
         };
-        TRSBitmap::TRSRenderTable XT = Table(Pic->Width(), DW), YT = Table(Pic->Height(), DH);
-        Pic->RenderToTRSBitmap(&Target, &XT, &YT, nullptr, Box.Left, Box.Top, DW, DH, 0, 0, Pic->Width(),
-                               Pic->Height(), true, false, O.Transparency, Filter, true,
+        TRSBitmap::TRSRenderTable XT = Table(Pic->Width(), DW64, x0 - Box.Left, x1 - x0 + 1),
+                                  YT = Table(Pic->Height(), DH64, y0 - Box.Top, y1 - y0 + 1);
+        Pic->RenderToTRSBitmap(&Target, &XT, &YT, nullptr, static_cast<int32_t>(x0), static_cast<int32_t>(y0),
+                               static_cast<int32_t>(x1 - x0 + 1), static_cast<int32_t>(y1 - y0 + 1), 0, 0,
+                               Pic->Width(), Pic->Height(), true, false, O.Transparency, Filter, true,
                                TRSRenderOperation::rslNormal, 1.0);
     } else {
-        Pic->RenderToTRSBitmapEx(&Target, Box.Left, Box.Top, DW, DH, 0, 0, Pic->Width(), Pic->Height(), true,
+        if (DW64 > INT32_MAX || DH64 > INT32_MAX) // a size the resampler cannot take
+            return;
+        Pic->RenderToTRSBitmapEx(&Target, Box.Left, Box.Top, static_cast<int32_t>(DW64),
+                                 static_cast<int32_t>(DH64), 0, 0, Pic->Width(), Pic->Height(), true,
                                  O.Transparency, Filter, TRSRenderOperation::rslNormal, 1.0);
     }
+    if (DW64 > INT32_MAX || DH64 > INT32_MAX)
+        return;
+    const int32_t DW = static_cast<int32_t>(DW64), DH = static_cast<int32_t>(DH64);
     if (Target.HasAlphaChannel() && &Target == fCacheBitmap.get())
         Pic->StretchRectTo(&Target, Box.Left, Box.Top, DW, DH, 0, 0, Pic->Width(), Pic->Height(), Filter,
                            O.Transparency, 1.0);
