@@ -50,6 +50,11 @@ bool ReachesBeyondCorners(const TRSVObject& O) {
            O.Kind == rskRULER || (O.Kind == rskTEXT && O.TextAutoSize);
 }
 
+// InflateRect saturated at the Integer range (boxes and pens may be anywhere in it).
+void InflateSat(TRect& R, int64_t d) {
+    R = TRect(SatInt32(R.Left - d), SatInt32(R.Top - d), SatInt32(R.Right + d), SatInt32(R.Bottom + d));
+}
+
 bool IsTextual(TRSVObjectKind K) {
     using enum TRSVObjectKind;
     return K == rskTEXT || K == rskMEMO;
@@ -130,7 +135,7 @@ bool TRSVObjectDrawer::ObjIsVisible(int32_t hobj, const TRSVWindowMapping* Mappi
     const TPoint A = Mapping->ToWindow(O.Layer, O.x1, O.y1), B = Mapping->ToWindow(O.Layer, O.x2, O.y2);
     const int32_t w = O.BoxHighlight ? 1 : O.PenWidth;
     TRect Box = Ordered(A.X, A.Y, B.X, B.Y);
-    InflateRect(Box, w, w);
+    InflateSat(Box, w);
     const TRect Area = Mapping->WindowArea(O.Layer);
     return Box.Left < Area.Right && Box.Right >= Area.Left && Box.Top < Area.Bottom && Box.Bottom >= Area.Top;
 }
@@ -279,7 +284,7 @@ void TRSVObjectDrawer::DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap
         return;
     // The copy box: what the object touched, widened by its pen.
     TRect Box = O.plim;
-    InflateRect(Box, O.pwidth + 1, O.pwidth + 1);
+    InflateSat(Box, int64_t{O.pwidth} + 1);
     if (!ClampInto(Box, W, H))
         return;
     TRSBitmap* SA = S.AlphaChannel();
@@ -342,7 +347,7 @@ bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target
             return false;
     }
     const TPoint A = P.Map(O.Layer, O.x1, O.y1), B = P.Map(O.Layer, O.x2, O.y2);
-    const TPoint Next = P.Map(O.Layer, O.x2 + 1, O.y2 + 1);
+    const TPoint Next = P.Map(O.Layer, SatInt32(int64_t{O.x2} + 1), SatInt32(int64_t{O.y2} + 1));
     TRect R(A.X, A.Y, B.X, B.Y);
     if (O.Kind == rskBOX && O.BoxHighlight)
         O.PenWidth = 1;

@@ -175,8 +175,9 @@ void TRSVObjectDrawer::DrawMemo(int32_t hobj, TRSVObject& O, TRSCanvas& C, const
         return;
     TRSTextControl T;
     SetUpMemoControl(T, O, zy, AlphaPass);
-    T.PaintTo(&C, std::min(R.Left, R.Right), std::min(R.Top, R.Bottom), std::abs(O.x2 - O.x1) + 1,
-              std::abs(O.y2 - O.y1) + 1, AlphaPass);
+    T.PaintTo(&C, std::min(R.Left, R.Right), std::min(R.Top, R.Bottom),
+              SatInt32(std::abs(int64_t{O.x2} - O.x1) + 1), SatInt32(std::abs(int64_t{O.y2} - O.y1) + 1),
+              AlphaPass);
 }
 
 std::u16string TRSVObjectDrawer::GetMemoFormattedString(int32_t hobj) {
