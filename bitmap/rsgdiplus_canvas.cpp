@@ -38,22 +38,83 @@ void Order(int32_t& L, int32_t& T, int32_t& R, int32_t& B) {
         std::swap(T, B);
 }
 
-// The outline of the ellipse in the box (X, Y, W, H) (pixel centres) as a closed polygon of
-// points on the curve, fine enough that no chord strays more than a fiftieth of a pixel from
-// it. Empty for a box too small to need it (below a pixel across) or too large to count.
-std::vector<TGPPointF> EllipseOutline(double X, double Y, double W, double H) {
-    const double rx = std::fabs(W) / 2, ry = std::fabs(H) / 2, r = std::max(rx, ry);
+// The points of the ellipse in the box (X, Y, W, H) (pixel centres) for its outline, fine
+// enough that no chord strays more than a fiftieth of a pixel from the curve: the centre, the
+// radii and the cosine and sine of each point's parameter. No points for a box too small to
+// need them (below a pixel across) or too large to count.
+struct TEllipsePoints {
+    double cx = 0, cy = 0, rx = 0, ry = 0;
+    std::vector<std::pair<double, double>> CosSin;
+};
+
+TEllipsePoints EllipsePoints(double X, double Y, double W, double H) {
+    TEllipsePoints E;
+    E.rx = std::fabs(W) / 2, E.ry = std::fabs(H) / 2;
+    const double r = std::max(E.rx, E.ry);
     if (!(r >= 1) || r > 1e7)
-        return {};
+        return E;
     const double Step = std::acos(1 - 0.02 / r);
     const int32_t Quarter = std::clamp(static_cast<int32_t>(std::ceil(M_PI / 2 / Step)), 4, 2048);
-    const double cx = std::min(X, X + W) + rx, cy = std::min(Y, Y + H) + ry;
-    std::vector<TGPPointF> P(static_cast<size_t>(Quarter) * 4);
-    for (size_t i = 0; i < P.size(); ++i) {
-        const double t = static_cast<double>(i) * M_PI / 2 / Quarter;
-        P[i] = {static_cast<float>(cx + rx * std::cos(t)), static_cast<float>(cy + ry * std::sin(t))};
+    E.cx = std::min(X, X + W) + E.rx, E.cy = std::min(Y, Y + H) + E.ry;
+    // One quarter by turning a step at a time (the error after 2048 turns stays far below a
+    // float's), the others by symmetry (cos and sin of t + k pi / 2).
+    const auto q = static_cast<size_t>(Quarter);
+    E.CosSin.resize(q * 4);
+    const double dt = M_PI / 2 / Quarter, dc = std::cos(dt), ds = std::sin(dt);
+    double c = 1, s = 0;
+    for (size_t i = 0; i < q; ++i) {
+        if (i > 0) {
+            const double c1 = c * dc - s * ds;
+            s = s * dc + c * ds;
+            c = c1;
+        }
+        E.CosSin[i] = {c, s};
+        E.CosSin[i + q] = {-s, c};
+        E.CosSin[i + 2 * q] = {-c, -s};
+        E.CosSin[i + 3 * q] = {s, -c};
     }
+    return E;
+}
+
+// The outline as a closed polygon of points on the curve.
+std::vector<TGPPointF> EllipseOutline(const TEllipsePoints& E) {
+    std::vector<TGPPointF> P(E.CosSin.size());
+    for (size_t i = 0; i < P.size(); ++i)
+        P[i] = {static_cast<float>(E.cx + E.rx * E.CosSin[i].first),
+                static_cast<float>(E.cy + E.ry * E.CosSin[i].second)};
     return P;
+}
+
+// A solid pen's outline filled as the ring between the curve moved out and in by half the
+// pen along its normals: the shape the stroked polygon has (its corners turn by a degree or
+// two), without the stroker's work at every corner. Offset is where the pen's space puts
+// pixel centres. The inner curve goes round the other way and the ring is filled by the
+// winding rule, as a stroke's outline is: where a wide pen makes the inner curve fold over
+// itself (the flat ends of a long ellipse), its loops are covered. False (nothing drawn)
+// where the ring does not apply: a dashed or thin pen, or one as wide as the ellipse.
+bool FillEllipseRing(TGPGraphics& G, const TGPPen& Pen, const TEllipsePoints& E, double Offset) {
+    const double hw = Pen.Width() / 2.0;
+    const double rmin = std::min(E.rx, E.ry);
+    if (Pen.DashStyle() != TGPDashStyle::Solid || Pen.Width() < 1 || E.CosSin.empty() || !(hw < rmin))
+        return false;
+    std::unique_ptr<TGPPath> Path;
+    std::unique_ptr<TGPBrush> Brush;
+    if (TGPPath::Create(TGPFillMode::Winding, Path) != TGPStatus::Ok ||
+        TGPBrush::CreateSolid(Pen.Color(), Brush) != TGPStatus::Ok)
+        return false;
+    const size_t n = E.CosSin.size();
+    std::vector<TGPPointF> Outer(n), Inner(n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto [c, s] = E.CosSin[i];
+        // The normal of (rx cos t, ry sin t) is (ry cos t, rx sin t).
+        const double nx = E.ry * c, ny = E.rx * s, k = hw / std::hypot(nx, ny);
+        const double x = E.cx + E.rx * c + Offset, y = E.cy + E.ry * s + Offset;
+        Outer[i] = {static_cast<float>(x + k * nx), static_cast<float>(y + k * ny)};
+        Inner[n - 1 - i] = {static_cast<float>(x - k * nx), static_cast<float>(y - k * ny)};
+    }
+    if (Path->AddPolygon(Outer) != TGPStatus::Ok || Path->AddPolygon(Inner) != TGPStatus::Ok)
+        return false;
+    return G.FillPath(Brush.get(), Path.get()) == TGPStatus::Ok;
 }
 
 float F(int64_t v) {
@@ -386,13 +447,20 @@ void TRSCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
     // The outline is stroked as a fine polygon: a wide pen stroked along the curve itself
     // came out about 0.3 pixel thinner on the diagonals than on the axes (the back end offsets
     // the curve's segments only approximately).
-    const std::vector<TGPPointF> Outline =
-        EllipseOutline(static_cast<double>(L), static_cast<double>(T), static_cast<double>(R - L - 1),
-                       static_cast<double>(B - T - 1));
-    if (Outline.empty())
+    const TEllipsePoints E = EllipsePoints(static_cast<double>(L), static_cast<double>(T),
+                                           static_cast<double>(R - L - 1), static_cast<double>(B - T - 1));
+    if (E.CosSin.empty()) {
         Check(fGraphics->DrawEllipse(fPen->GPPen(), F(L), F(T), F(R - L - 1), F(B - T - 1)));
-    else
-        Check(fGraphics->DrawPolygon(fPen->GPPen(), Outline));
+        return;
+    }
+    // Pixel centres lie half a pixel in (a little less without smoothing, like the strokes).
+    const TGPSmoothingMode M = fGraphics->SmoothingMode();
+    const bool AA = M == TGPSmoothingMode::AntiAlias || M == TGPSmoothingMode::HighQuality;
+    if (fPen->GPPen() && FillEllipseRing(*fGraphics, *fPen->GPPen(), E, AA ? 0.5 : 0.5 - 1.0 / 64)) {
+        Check(TGPStatus::Ok);
+        return;
+    }
+    Check(fGraphics->DrawPolygon(fPen->GPPen(), EllipseOutline(E)));
 }
 
 void TRSCanvas::Ellipse(const TRect& Rect) {

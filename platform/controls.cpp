@@ -164,6 +164,8 @@ class TControlEventFilter : public QObject {
                 fControl->KeyPress(c);
                 if (c == '\0')
                     return true;
+            } else if (text.size() == 1 && !text[0].isSurrogate()) {
+                fControl->KeyPressWide(static_cast<char16_t>(text[0].unicode()));
             }
             // A wanted Tab stays in the control and types nothing into a one-line box.
             return e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;

@@ -201,6 +201,9 @@ class TWinControl : public TControl {
     virtual void KeyDown(TVirtualKey& Key, const TShiftState& Shift);
     virtual void KeyUp(TVirtualKey& Key, const TShiftState& Shift);
     virtual void KeyPress(char& Key);
+    // A typed character beyond ASCII (one UTF-16 unit that is no surrogate), for controls
+    // that edit Unicode text; KeyPress gets only ASCII characters.
+    virtual void KeyPressWide(char16_t Key) { (void)Key; }
     // Whether the control takes Key itself instead of letting the window use it for
     // navigation (Tab, arrows ...). Default: no.
     virtual bool WantSpecialKey(TVirtualKey Key, const TShiftState& Shift);

@@ -32,7 +32,7 @@ inline const QCursor& QtCursor(const TCursorData& Cursor) {
 
 // The window-system cursor of a cursor number: one of the program's table (SetScreenCursor)
 // for a positive number, else the standard cursor of the class library's number (crNone -1,
-// crCross -3, crHourGlass -11, crHSplit -14, crHandPoint -21; the arrow for any other).
+// crCross -3, crIBeam -4, crHourGlass -11, crHSplit -14, crHandPoint -21; the arrow for any other).
 inline QCursor QtCursorOf(int32_t Id) {
     if (Id > 0)
         if (const TCursorData* c = ScreenCursor(Id))
@@ -42,6 +42,8 @@ inline QCursor QtCursorOf(int32_t Id) {
         return QCursor(Qt::BlankCursor);
     case -3:
         return QCursor(Qt::CrossCursor);
+    case -4:
+        return QCursor(Qt::IBeamCursor);
     case -11:
         return QCursor(Qt::WaitCursor);
     case -12:

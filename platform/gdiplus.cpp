@@ -1078,6 +1078,35 @@ static TGPStatus PaintWith(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMat
         QImage& rows = TBitmapAccess::Image(*impl.Bitmap);
         if (rows.isNull())
             return TGPStatus::Ok;
+        const int w = devBounds.width(), h = devBounds.height();
+        if (rows.format() == QImage::Format_BGR888) {
+            // The area's rows widened straight into the 32-bit picture and narrowed back (the
+            // bytes keep their order: blue, green, red, then an opaque fourth byte), without
+            // a copy of the area first or the general conversions.
+            QImage scratch(w, h, QImage::Format_RGB32);
+            if (scratch.isNull())
+                return TGPStatus::OutOfMemory;
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* src =
+                    impl.Bitmap->ScanLine(devBounds.top() + y) + size_t(devBounds.left()) * 3;
+                uint8_t* dst = scratch.scanLine(y);
+                for (int x = 0; x < w; ++x, src += 3, dst += 4)
+                    dst[0] = src[0], dst[1] = src[1], dst[2] = src[2], dst[3] = 0xFF;
+            }
+            {
+                QPainter p(&scratch);
+                p.translate(-devBounds.left(), -devBounds.top());
+                setup(p);
+            }
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* src = scratch.constScanLine(y);
+                uint8_t* dst = impl.Bitmap->ScanLine(devBounds.top() + y) + size_t(devBounds.left()) * 3;
+                for (int x = 0; x < w; ++x, src += 4, dst += 3)
+                    dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+            }
+            impl.Bitmap->Modified();
+            return TGPStatus::Ok;
+        }
         QImage scratch = rows.copy(devBounds).convertToFormat(QImage::Format_RGB32);
         if (scratch.isNull())
             return TGPStatus::OutOfMemory;
@@ -1087,8 +1116,8 @@ static TGPStatus PaintWith(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMat
             setup(p);
         }
         const QImage back = scratch.convertToFormat(QImage::Format_BGR888);
-        const size_t bytes = static_cast<size_t>(devBounds.width()) * 3;
-        for (int y = 0; y < devBounds.height(); ++y)
+        const size_t bytes = static_cast<size_t>(w) * 3;
+        for (int y = 0; y < h; ++y)
             std::memcpy(impl.Bitmap->ScanLine(devBounds.top() + y) +
                             static_cast<size_t>(devBounds.left()) * 3,
                         back.constScanLine(y), bytes);
@@ -1120,10 +1149,16 @@ qreal StrokeMargin(const TGPPen& pen) {
                   body;                                                                                      \
               })
 
+// A fully transparent colour blended over the pixels leaves them as they are (a clear brush
+// or pen is one): nothing to paint, and no picture of the area to make.
+static bool LeavesPixels(TGPARGB Color, TGPCompositingMode cm) {
+    return (Color >> 24) == 0 && cm != TGPCompositingMode::SourceCopy;
+}
+
 static TGPStatus StrokePath(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMatrix& world,
                             TGPSmoothingMode sm, TGPInterpolationMode im, TGPCompositingMode cm,
                             const TGPPen& pen, const QPainterPath& path) {
-    if (path.isEmpty())
+    if (path.isEmpty() || LeavesPixels(pen.Color(), cm))
         return TGPStatus::Ok;
     const qreal m = StrokeMargin(pen);
     QRectF b = path.controlPointRect().adjusted(-m, -m, m, m);
@@ -1139,7 +1174,7 @@ static TGPStatus StrokePath(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMa
 static TGPStatus FillPathWith(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMatrix& world,
                               TGPSmoothingMode sm, TGPInterpolationMode im, TGPCompositingMode cm,
                               const TGPBrush& brush, const QPainterPath& path) {
-    if (path.isEmpty())
+    if (path.isEmpty() || (brush.Type() == TGPBrushType::SolidColor && LeavesPixels(brush.Color(), cm)))
         return TGPStatus::Ok;
     QRectF b = path.controlPointRect();
     return PaintWith(g, impl, world, Space::Fill, b, sm, im, cm,

@@ -89,7 +89,7 @@ class TCustomViewControl : public TWinControl {
     void SendWheel(int32_t Delta, const TPoint& ClientPt, bool Horizontal = false);
     void SendDoubleClick(const TPoint& ClientPt, const TShiftState& Shift = {});
     // The cursor over the control: a number of the program's cursor table (above 0) or one
-    // of the system's (0 the default arrow, -1 none, -2 arrow, -3 cross, -11 hourglass,
+    // of the system's (0 the default arrow, -1 none, -2 arrow, -3 cross, -4 I-beam, -11 hourglass,
     // -21 pointing hand); a number without a cursor gives the default arrow.
     void SetControlCursor(int32_t Cursor);
     int32_t ControlCursor() const { return fControlCursor; }

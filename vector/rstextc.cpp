@@ -258,6 +258,112 @@ void TRSTextControl::InsertAlign(TRSAlignment Align) {
     fSelStart = KeepStart, fSelStop = KeepStop;
 }
 
+int32_t TRSTextControl::PositionAt(int32_t X, int32_t Y) const {
+    const int32_t Len = Length();
+    if (fPosY.size() != static_cast<size_t>(Len) + 1)
+        return -1;
+    // The line: the lowest line top at or above Y, else the first line.
+    int32_t LineY = -1, FirstY = -1;
+    for (int32_t p = 0; p <= Len; ++p) {
+        const int32_t y = fPosY[static_cast<size_t>(p)];
+        if (y < 0)
+            continue;
+        if (FirstY < 0 || y < FirstY)
+            FirstY = y;
+        if (y <= Y && y > LineY)
+            LineY = y;
+    }
+    if (LineY < 0)
+        LineY = FirstY;
+    if (LineY < 0)
+        return -1;
+    // Its last position, then back while the point lies left of the position's left edge.
+    int32_t p = Len;
+    while (p > 0 && fPosY[static_cast<size_t>(p)] != LineY)
+        --p;
+    while (p > 0 && fPosY[static_cast<size_t>(p - 1)] == LineY && X < fPosX[static_cast<size_t>(p)] - 1)
+        --p;
+    return p;
+}
+
+void TRSTextControl::SetCaretFromPoint(int32_t X, int32_t Y) {
+    const int32_t p = PositionAt(X, Y);
+    if (p < 0)
+        return;
+    fInsertPos = p;
+    InsertingCharInfo = Length() == 0 ? DefaultFormat() : FormatAt(p > 0 ? p - 1 : 0);
+}
+
+bool TRSTextControl::CaretToLine(int32_t Dir) {
+    const int32_t Len = Length(), p = fInsertPos;
+    if (fPosY.size() != static_cast<size_t>(Len) + 1 || fPosY[static_cast<size_t>(p)] < 0)
+        return false;
+    const int32_t y = fPosY[static_cast<size_t>(p)], x = fPosX[static_cast<size_t>(p)];
+    // The nearest line top beyond the caret's in that direction.
+    int32_t Target = -1;
+    for (int32_t i = 0; i <= Len; ++i) {
+        const int32_t yi = fPosY[static_cast<size_t>(i)];
+        if (yi < 0 || (Dir < 0 ? yi >= y : yi <= y))
+            continue;
+        if (Target < 0 || (Dir < 0 ? yi > Target : yi < Target))
+            Target = yi;
+    }
+    if (Target < 0)
+        return false;
+    // On that line, the position nearest to the caret's column (the first of equals).
+    int32_t Best = -1;
+    for (int32_t i = 0; i <= Len; ++i)
+        if (fPosY[static_cast<size_t>(i)] == Target &&
+            (Best < 0 ||
+             std::abs(fPosX[static_cast<size_t>(i)] - x) < std::abs(fPosX[static_cast<size_t>(Best)] - x)))
+            Best = i;
+    fInsertPos = Best;
+    return true;
+}
+
+void TRSTextControl::MouseDownAt(int32_t X, int32_t Y, bool Shift) {
+    if (Shift) {
+        SetCaretFromPoint(fMouseDownX, fMouseDownY);
+        const int32_t From = fInsertPos;
+        SetCaretFromPoint(X, Y);
+        if (fInsertPos != From)
+            ExtendSelection(From, true);
+    } else {
+        fSelStart = fSelStop = 0;
+        SetCaretFromPoint(X, Y);
+    }
+    fMouseDownX = X, fMouseDownY = Y;
+}
+
+bool TRSTextControl::MouseMoveAt(int32_t X, int32_t Y) {
+    const int32_t KeepCaret = fInsertPos, KeepStart = fSelStart, KeepStop = fSelStop;
+    fSelStart = fSelStop = 0;
+    SetCaretFromPoint(fMouseDownX, fMouseDownY);
+    const int32_t From = fInsertPos;
+    SetCaretFromPoint(X, Y);
+    if (From != fInsertPos)
+        SetSelection(From, fInsertPos);
+    return KeepCaret != fInsertPos || KeepStart != fSelStart || KeepStop != fSelStop;
+}
+
+void TRSTextControl::SelectWordAtCaret() {
+    const int32_t Len = Length();
+    if (Len == 0)
+        return;
+    const auto Word = [&](int32_t i) { return Text[static_cast<size_t>(i)] > 32; };
+    int32_t s = std::clamp(fInsertPos, 0, Len), e = s;
+    while (s > 0 && Word(s - 1))
+        --s;
+    while (e < Len && Word(e))
+        ++e;
+    fSelStart = fSelStop = 0;
+    if (e > s) {
+        InsertingCharInfo = FormatAt(e - 1);
+        fSelStart = s, fSelStop = e;
+        fInsertPos = e;
+    }
+}
+
 void TRSTextControl::KeyPress(char16_t Key) {
     if (Key < 32 || Key == 127)
         return;
@@ -390,6 +496,12 @@ bool TRSTextControl::KeyDown(TVirtualKey Key, TShiftState Shift) {
         }
         Moved = true;
         break;
+    case vkUp:
+    case vkDown:
+        if (!CaretToLine(Key == vkUp ? -1 : 1))
+            return true;
+        Moved = true;
+        break;
     case vkF1:
     case vkF2:
         if (!Sh || Ctrl)
@@ -467,6 +579,7 @@ void TRSTextControl::PaintTo(TRSCanvas* C, int32_t DestX, int32_t DestY, int32_t
         return;
     fFormattedString.clear();
     fIdealHeight = 0;
+    fLastLineH = 0;
     const int32_t Len = Length();
     TextFormatRef.resize(Text.size(), 0);
     fPosX.assign(Text.size() + 1, -1);
@@ -476,12 +589,33 @@ void TRSTextControl::PaintTo(TRSCanvas* C, int32_t DestX, int32_t DestY, int32_t
         const int32_t Wz = RoundToInt32(W * Zoom), Hz = RoundToInt32(H * Zoom);
         const int32_t Pen = static_cast<int32_t>(std::ceil(BorderWidth * Zoom));
         const bool Framed = BorderColor != clNone && Pen > 0 && BorderStyle != TPenStyle::psClear;
-        if (BrushStyle != TBrushStyle::bsClear || Framed) {
+        const bool Gradient = BrushColor != clNone && FillColor2 != clNone && BrushColor != FillColor2;
+        if (Gradient) { // one band of the interpolated colour per row (or column)
+            const bool Vertical = GradientDir == TRSGradientDir::gdVertical;
+            const int32_t n = Vertical ? Hz : Wz;
+            const TColor c0 = DrawingAlpha ? TColor(0xFFFFFF) : BrushColor;
+            const TColor c1 = DrawingAlpha ? TColor(0xFFFFFF) : FillColor2;
+            C->Brush().SetStyle(TBrushStyle::bsSolid);
+            for (int32_t i = 0; i < n; ++i) {
+                TColor c = 0;
+                for (int32_t k = 0; k < 3; ++k) {
+                    const int32_t a = (c0 >> (8 * k)) & 0xFF, b = (c1 >> (8 * k)) & 0xFF;
+                    const int32_t v = n > 1 ? a + static_cast<int32_t>(int64_t(b - a) * i / (n - 1)) : a;
+                    c |= static_cast<TColor>(v) << (8 * k);
+                }
+                C->Brush().SetColor(c);
+                if (Vertical)
+                    C->FillRect(TRect(DestX, DestY + i, DestX + Wz, DestY + i + 1));
+                else
+                    C->FillRect(TRect(DestX + i, DestY, DestX + i + 1, DestY + Hz));
+            }
+        }
+        if ((BrushStyle != TBrushStyle::bsClear && !Gradient) || Framed) {
             C->Pen().SetStyle(Framed ? BorderStyle : TPenStyle::psClear);
             C->Pen().SetColor(DrawingAlpha ? TColor(0xFFFFFF) : BorderColor);
             C->Pen().SetWidth(static_cast<float>(std::max(Pen, 1)));
             C->Brush().SetColor(DrawingAlpha ? TColor(0xFFFFFF) : BrushColor);
-            C->Brush().SetStyle(BrushStyle);
+            C->Brush().SetStyle(Gradient ? TBrushStyle::bsClear : BrushStyle);
             const int32_t h = RoundToInt32(Pen / 2.0);
             C->Rectangle(DestX + h, DestY + h, DestX + Wz - h, DestY + Hz - h);
         }
@@ -583,6 +717,7 @@ void TRSTextControl::PaintTo(TRSCanvas* C, int32_t DestX, int32_t DestY, int32_t
             J = static_cast<double>(aw) / (Used + 1); // not the last line of its paragraph
         // Drawing.
         const int32_t Top = y0 + LineY;
+        fLastLineH = K;
         if (WriteFormattedString && Top + K - D > ah)
             break;
         double A = o;

@@ -59,6 +59,10 @@ class TRSTextControl {
     TRSAlignment DefaultAlign = TRSAlignment::rsjLeft;
     TColor BrushColor = 0xFFFFFF; // fill of the whole control
     TBrushStyle BrushStyle = TBrushStyle::bsClear;
+    // A second fill colour: while it and BrushColor are both colours and differ, the control
+    // is filled with a linear gradient from BrushColor to it.
+    TColor FillColor2 = clNone;
+    TRSGradientDir GradientDir = TRSGradientDir::gdVertical;
     TColor BorderColor = clNone;
     TPenStyle BorderStyle = TPenStyle::psSolid;
     int32_t BorderWidth = 1;
@@ -93,6 +97,8 @@ class TRSTextControl {
     const std::vector<int32_t>& PosY() const { return fPosY; }
     TPoint CaretPos() const { return {fCaretX, fCaretY}; }
     int32_t CaretHeight() const { return fCaretH; }
+    // The height of the last line the last layout placed (unzoomed).
+    int32_t LastLineHeight() const { return fLastLineH; }
 
     // Prepares for the current text: caret and selection 0, a reference per character, one
     // format of the default font for a text without formats, the typing format.
@@ -114,6 +120,16 @@ class TRSTextControl {
     // overwrite mode.
     void KeyPress(char16_t Key);
     void ToggleStyle(TFontStyle Style);
+    // The caret at a point of the last layout (the window's pixels at its zoom): the line at
+    // or above Y (the first line above them all), then the position on that line whose left
+    // edge is at or left of X. The typing format becomes that of the character before it.
+    void SetCaretFromPoint(int32_t X, int32_t Y);
+    // The mouse: a press (with Shift the selection extends from the caret to the point), a
+    // move with the button held (the selection spans the press and the point; true when
+    // the caret or the selection changed), and a double click (the word at the caret).
+    void MouseDownAt(int32_t X, int32_t Y, bool Shift);
+    bool MouseMoveAt(int32_t X, int32_t Y);
+    void SelectWordAtCaret();
     // Copy and paste through the clipboard hooks.
     bool Copy();
     bool Paste();
@@ -131,6 +147,8 @@ class TRSTextControl {
     int32_t fIdealHeight = 0;
     std::vector<int32_t> fPosX, fPosY;
     int32_t fCaretX = 0, fCaretY = 0, fCaretH = 0;
+    int32_t fLastLineH = 0;
+    int32_t fMouseDownX = 0, fMouseDownY = 0;
 
     TRSCharInfo DefaultFormat() const;
     void Intern(int32_t i, const TRSCharInfo& Format, bool Replacing);
@@ -138,6 +156,10 @@ class TRSTextControl {
     void ExtendSelection(int32_t From, bool Shift);
     void MoveCaretAfterKey(int32_t From, bool Shift);
     void StepHeight(int32_t Dir);
+    // The position SetCaretFromPoint chooses (-1 before any layout).
+    int32_t PositionAt(int32_t X, int32_t Y) const;
+    // The caret to the line above (Dir -1) or below (+1), nearest to the caret's column.
+    bool CaretToLine(int32_t Dir);
     template <typename F> void ChangeSelected(F&& Change);
 };
 

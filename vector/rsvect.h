@@ -5,6 +5,7 @@
 #include "graphics.h"
 #include "rastrumview.h"
 #include "rsedit.h"
+#include "rstextcwin.h"
 #include "rsvectdraw.h"
 #include "rsvectmeasure.h"
 #include "rsvectobjects.h"
@@ -18,6 +19,12 @@
 #include <vector>
 
 namespace rs {
+
+// The character format at the memo editor's caret: its font and its paragraph's alignment.
+struct TRSMemoEditCharInfo : TObject {
+    TFont Font;
+    TRSAlignment Align = TRSAlignment::rsjLeft;
+};
 
 // Bit order of the vector interaction set (stored as three bytes).
 enum class TRSMouseInteractVtItem : uint8_t {
@@ -114,15 +121,25 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     int32_t ObjTextEditMode() const { return fTextEditing; }
     void SetObjTextEditMode(int32_t hobj);
     bool IsEditMode() const { return fTextEditing >= 0; }
-    // In-place editing of fTextEditing: a text in a flat edit box over it (a memo keeps the
-    // mode without an editor until the memo editor's window comes); nothing for an object
-    // whose text is not editable (the mode is left).
+    // In-place editing of fTextEditing: a text in a flat edit box over it, a memo in the
+    // formatted text control over it (with the memo's text and formats until the edit ends);
+    // nothing for an object whose text is not editable (the mode is left).
     void BeginTextEdit();
-    // The edit box over the edited text, in its font, colours and zoom.
+    // The editor over the edited text or memo, in its font, colours, margins and zoom.
     virtual void UpdateTextEditorBounds();
-    // The edit box (nullptr before the first edit) and whether it stands over a text now.
+    // The edit box and the memo editor (nullptr before their first edit) and whether one of
+    // them stands over its object now.
     TRSEdit* TextEdit() const { return fTextEdit.get(); }
+    TRSTextControlWindow* MemoEdit() const { return fMemoEdit.get(); }
     bool TextEditOpen() const { return fTextEditOpen; }
+    // The format at the memo editor's caret (a default font and rsjLeft while no memo is
+    // edited); giving one applies its font to the selection and the typing format and its
+    // alignment to the caret's paragraph.
+    std::unique_ptr<TRSMemoEditCharInfo> MemoEditingGetCharInfo() const;
+    void MemoEditingSetCharInfo(const TRSMemoEditCharInfo& Info);
+    // The memo editor's caret or selection moved.
+    TNotifyEvent OnTextEditCursorMoved() const { return fOnTextEditCursorMoved; }
+    void SetOnTextEditCursorMoved(TNotifyEvent V);
     int32_t MaxTextLength() const { return fMaxTextLength; }
     void SetMaxTextLength(int32_t V);
     // The view's Update, then the editor follows its object.
@@ -381,6 +398,8 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // ---- the view's hooks ----
     // A new size ends what the mouse was doing (the drag's window points are of the old one).
     void Resized() override;
+    // Getting the focus while a text or memo is edited hands it on to the editor.
+    void FocusChanged(bool Gained) override;
     void PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground, bool drawGadgets) override;
     // With ObjAnchorToLayers, the objects of each layer are drawn right after that layer.
     void DoAfterPaintLayer(int32_t LayerIndex, TRSBitmap& Dest, const TRect* UpdRect) override;
@@ -420,7 +439,13 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // The grip picture centred on each point, blended by its alpha channel when it has one.
     void PaintGripImages(TRSBitmap& Dest, const std::vector<TPoint>& Points);
     std::unique_ptr<TRSEdit> fTextEdit;
-    bool fTextEditOpen = false; // the box stands over fTextEditing
+    std::unique_ptr<TRSTextControlWindow> fMemoEdit;
+    TNotifyEvent fOnTextEditCursorMoved;
+    bool fTextEditOpen = false; // the box or the memo editor stands over fTextEditing
+    // The memo editor's keys: Escape ends the edit.
+    void MemoEditKeyDown(TVirtualKey& Key, const TShiftState& Shift);
+    // The memo editor stands over the memo being edited.
+    bool MemoEditorOpen() const;
     int32_t fMaxTextLength = 0;
     bool fDestroying = false;
     // The edit box's keys: Enter ends the edit keeping the text, Escape undoes the box's last

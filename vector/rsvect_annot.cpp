@@ -6,7 +6,6 @@
 #include "codepage.h"
 #include "rsannot.h"
 #include "rsutils_sys.h"
-#include "rsvectsat_p.h"
 #include "rsxbitmaps.h"
 
 #include <algorithm>
@@ -68,8 +67,8 @@ std::unique_ptr<TRSImagingObject> AnnotMarkOfObject(TRSVObjectStore& S, int32_t 
     a.lrBounds = AnnotNormalised(TRect(O.x1, O.y1, O.x2, O.y2));
     const auto RelativePoints = [&](const std::vector<TPoint>& Points) {
         for (const TPoint& p : Points)
-            m->points.push_back(TPoint{SaturateToInt32(int64_t{p.X} - a.lrBounds.Left),
-                                       SaturateToInt32(int64_t{p.Y} - a.lrBounds.Top)});
+            m->points.push_back(
+                TPoint{SatInt32(int64_t{p.X} - a.lrBounds.Left), SatInt32(int64_t{p.Y} - a.lrBounds.Top)});
     };
     switch (O.Kind) {
     case rskLINE:

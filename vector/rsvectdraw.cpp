@@ -5,7 +5,6 @@
 #include "rsgdiplus.h"
 #include "rsmath.h"
 #include "rssettings.h"
-#include "rsvectsat_p.h"
 #include "rsxbitmaps.h"
 
 #include <algorithm>
@@ -52,16 +51,14 @@ bool ReachesBeyondCorners(const TRSVObject& O) {
            O.Kind == rskRULER || (O.Kind == rskTEXT && O.TextAutoSize);
 }
 
+// InflateRect saturated at the Integer range (boxes and pens may be anywhere in it).
+void InflateSat(TRect& R, int64_t d) {
+    R = TRect(SatInt32(R.Left - d), SatInt32(R.Top - d), SatInt32(R.Right + d), SatInt32(R.Bottom + d));
+}
+
 bool IsTextual(TRSVObjectKind K) {
     using enum TRSVObjectKind;
     return K == rskTEXT || K == rskMEMO;
-}
-
-// R grown by M on every side, saturated at the integers' ends (objects may lie anywhere, and
-// pens be of any width).
-TRect InflatedSaturated(const TRect& R, int64_t M) {
-    return {SaturateToInt32(R.Left - M), SaturateToInt32(R.Top - M), SaturateToInt32(R.Right + M),
-            SaturateToInt32(R.Bottom + M)};
 }
 
 } // namespace
@@ -123,7 +120,7 @@ struct TRSVObjectDrawer::TPass {
     // Objects may lie anywhere in the integers: the supersampled position saturates.
     TPoint Map(int32_t Layer, int32_t x, int32_t y) const {
         TPoint P = Mapping && Mapping->ToWindow ? Mapping->ToWindow(Layer, x, y) : TPoint{x, y};
-        return {SaturateToInt32(int64_t{P.X} * f), SaturateToInt32(int64_t{P.Y} * f)};
+        return {SatInt32(int64_t{P.X} * f), SatInt32(int64_t{P.Y} * f)};
     }
 };
 
@@ -140,7 +137,8 @@ bool TRSVObjectDrawer::ObjIsVisible(int32_t hobj, const TRSVWindowMapping* Mappi
         return true;
     const TPoint A = Mapping->ToWindow(O.Layer, O.x1, O.y1), B = Mapping->ToWindow(O.Layer, O.x2, O.y2);
     const int32_t w = O.BoxHighlight ? 1 : O.PenWidth;
-    const TRect Box = InflatedSaturated(Ordered(A.X, A.Y, B.X, B.Y), w);
+    TRect Box = Ordered(A.X, A.Y, B.X, B.Y);
+    InflateSat(Box, w);
     const TRect Area = Mapping->WindowArea(O.Layer);
     return Box.Left < Area.Right && Box.Right >= Area.Left && Box.Top < Area.Bottom && Box.Bottom >= Area.Top;
 }
@@ -288,7 +286,8 @@ void TRSVObjectDrawer::DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap
     if (!Drawn)
         return;
     // The copy box: what the object touched, widened by its pen.
-    TRect Box = InflatedSaturated(O.plim, int64_t{O.pwidth} + 1);
+    TRect Box = O.plim;
+    InflateSat(Box, int64_t{O.pwidth} + 1);
     if (!ClampInto(Box, W, H))
         return;
     TRSBitmap* SA = S.AlphaChannel();
@@ -358,8 +357,7 @@ bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target
         return TPoint{std::clamp(Q.X, -kReach, kReach), std::clamp(Q.Y, -kReach, kReach)};
     };
     const TPoint A = Reach(P.Map(O.Layer, O.x1, O.y1)), B = Reach(P.Map(O.Layer, O.x2, O.y2));
-    const TPoint Next =
-        Reach(P.Map(O.Layer, SaturateToInt32(int64_t{O.x2} + 1), SaturateToInt32(int64_t{O.y2} + 1)));
+    const TPoint Next = Reach(P.Map(O.Layer, SatInt32(int64_t{O.x2} + 1), SatInt32(int64_t{O.y2} + 1)));
     TRect R(A.X, A.Y, B.X, B.Y);
     if (O.Kind == rskBOX && O.BoxHighlight)
         O.PenWidth = 1;
@@ -394,8 +392,9 @@ bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target
         // The canvas: a region around the object (its corners and twice the pen) unless a
         // line has arrowheads, whose heads reach beyond the corners.
         TRect Region(0, 0, Target.Width() - 1, Target.Height() - 1);
-        if (P.UseROI && !ReachesBeyondCorners(O)) {
-            Region = InflatedSaturated(Ordered(R.Left, R.Top, R.Right, R.Bottom), 2 * int64_t{w} + 1);
+        if (P.UseROI && !ReachesBeyondCorners(O)) { // (in 64 bits: a box and pen may be huge)
+            Region = Ordered(R.Left, R.Top, R.Right, R.Bottom);
+            InflateSat(Region, 2 * int64_t{w} + 1);
         }
         const bool AA = ObjAntialias && P.Antialias && !Fast();
         if (O.Kind == rskMEMO && O.MemoHasBitmap) {
@@ -598,69 +597,64 @@ void TRSVObjectDrawer::DrawBitmapObject(int32_t hobj, TRSVObject& O, TRSBitmap& 
         return;
     Box = Ordered(Box.Left, Box.Top, Box.Right, Box.Bottom);
     const int32_t W = Target.Width(), H = Target.Height();
-    if (O.BitmapBorder) {
-        // w rings in the pen colour, from the outside in.
-        // Only the rings' pixels inside the target are visited: a box may reach far past it.
-        const auto Put = [&](uint8_t* Row, int32_t x) {
-            Row[3 * x] = Alpha ? 255 : GetBValue(O.PenColor);
-            Row[3 * x + 1] = Alpha ? 255 : GetGValue(O.PenColor);
-            Row[3 * x + 2] = Alpha ? 255 : GetRValue(O.PenColor);
-        };
-        for (int32_t i = 0; i < w && Box.Left <= Box.Right && Box.Top <= Box.Bottom; ++i) {
-            const int32_t x0 = std::max(Box.Left, 0), x1 = std::min(Box.Right, W - 1);
-            const int32_t y0 = std::max(Box.Top, 0), y1 = std::min(Box.Bottom, H - 1);
-            for (int32_t y = y0; y <= y1; ++y) {
-                auto* Row = static_cast<uint8_t*>(Target.GetScanLine(y));
-                if (y == Box.Top || y == Box.Bottom) {
-                    for (int32_t x = x0; x <= x1; ++x)
-                        Put(Row, x);
+    // Only the box's pixels inside the target are visited, however large the box or the pen
+    // (a stored box may span the whole Integer range).
+    const int64_t L = Box.Left, T = Box.Top, R = Box.Right, B = Box.Bottom;
+    const int64_t vx0 = std::max<int64_t>(L, 0), vx1 = std::min<int64_t>(R, W - 1);
+    const int64_t vy0 = std::max<int64_t>(T, 0), vy1 = std::min<int64_t>(B, H - 1);
+    if (O.BitmapBorder && w > 0) {
+        // w rings in the pen colour, from the outside in: a pixel of the box is on the ring
+        // of its distance to the nearest side.
+        for (int64_t y = vy0; y <= vy1; ++y) {
+            auto* Row = static_cast<uint8_t*>(Target.GetScanLine(static_cast<int32_t>(y)));
+            const int64_t dy = std::min(y - T, B - y);
+            for (int64_t x = vx0; x <= vx1; ++x) {
+                if (std::min({x - L, R - x, dy}) >= w)
                     continue;
-                }
-                if (Box.Left >= 0 && Box.Left < W)
-                    Put(Row, Box.Left);
-                if (Box.Right >= 0 && Box.Right < W)
-                    Put(Row, Box.Right);
+                Row[3 * x] = Alpha ? 255 : GetBValue(O.PenColor);
+                Row[3 * x + 1] = Alpha ? 255 : GetGValue(O.PenColor);
+                Row[3 * x + 2] = Alpha ? 255 : GetRValue(O.PenColor);
             }
-            if (int64_t{Box.Right} - Box.Left < 2 || int64_t{Box.Bottom} - Box.Top < 2)
-                return; // the rings filled the box
-            InflateRect(Box, -1, -1);
         }
+        if (R - L + 1 <= 2 * int64_t{w} || B - T + 1 <= 2 * int64_t{w})
+            return;
+        InflateRect(Box, -w, -w);
     }
     if (Box.Left > Box.Right || Box.Top > Box.Bottom)
         return;
     const TResampleFilter Filter = ViewUnstable ? TResampleFilter::rfNone : BitmapResampleFilter;
-    // A box may reach far past the target (and past the integers' range in its size): only the
-    // part inside the target is drawn.
     const int64_t DW64 = int64_t{Box.Right} - Box.Left + 1, DH64 = int64_t{Box.Bottom} - Box.Top + 1;
-    const int32_t X0 = std::max(Box.Left, 0), X1 = std::min(Box.Right, W - 1);
-    const int32_t Y0 = std::max(Box.Top, 0), Y1 = std::min(Box.Bottom, H - 1);
-    if (X0 > X1 || Y0 > Y1)
-        return;
-    // The resampling paths take the box's size in 32 bits.
-    const bool Sized = DW64 <= INT32_MAX && DH64 <= INT32_MAX;
-    const int32_t DW = Sized ? static_cast<int32_t>(DW64) : 0, DH = Sized ? static_cast<int32_t>(DH64) : 0;
     if (Filter == TResampleFilter::rfNone) {
         // Without resampling each target pixel takes the picture pixel under its centre; the
-        // tables cover the visible columns and rows, from First of the box's Dst.
-        const auto Table = [](int32_t Src, int64_t Dst, int64_t First, int32_t Count) {
-            TRSBitmap::TRSRenderTable T(static_cast<size_t>(Count));
-            for (int32_t j = 0; j < Count; ++j) {
-                const int64_t i = First + j;
-                T[static_cast<size_t>(j)] = static_cast<int32_t>(std::min<int64_t>(
-                    static_cast<int64_t>((static_cast<__int128>(2 * i + 1) * Src) / (2 * Dst)), Src - 1));
-            }
-            return T;
+        // tables cover the columns and rows of the box inside the target only.
+        const int64_t x0 = std::max<int64_t>(Box.Left, 0), x1 = std::min<int64_t>(Box.Right, W - 1);
+        const int64_t y0 = std::max<int64_t>(Box.Top, 0), y1 = std::min<int64_t>(Box.Bottom, H - 1);
+        if (x0 > x1 || y0 > y1)
+            return;
+        const auto Table = [](int64_t Src, int64_t Dst, int64_t From, int64_t Count) {
+            TRSBitmap::TRSRenderTable Tb(static_cast<size_t>(Count));
+            for (int64_t i = 0; i < Count; ++i)
+                Tb[static_cast<size_t>(i)] =
+                    static_cast<int32_t>(std::min<int64_t>((2 * (From + i) + 1) * Src / (2 * Dst), Src - 1));
+            return Tb;
         };
-        TRSBitmap::TRSRenderTable XT = Table(Pic->Width(), DW64, X0 - int64_t{Box.Left}, X1 - X0 + 1),
-                                  YT = Table(Pic->Height(), DH64, Y0 - int64_t{Box.Top}, Y1 - Y0 + 1);
-        Pic->RenderToTRSBitmap(&Target, &XT, &YT, nullptr, X0, Y0, X1 - X0 + 1, Y1 - Y0 + 1, 0, 0,
+        TRSBitmap::TRSRenderTable XT = Table(Pic->Width(), DW64, x0 - Box.Left, x1 - x0 + 1),
+                                  YT = Table(Pic->Height(), DH64, y0 - Box.Top, y1 - y0 + 1);
+        Pic->RenderToTRSBitmap(&Target, &XT, &YT, nullptr, static_cast<int32_t>(x0), static_cast<int32_t>(y0),
+                               static_cast<int32_t>(x1 - x0 + 1), static_cast<int32_t>(y1 - y0 + 1), 0, 0,
                                Pic->Width(), Pic->Height(), true, false, O.Transparency, Filter, true,
                                TRSRenderOperation::rslNormal, 1.0);
-    } else if (Sized) {
-        Pic->RenderToTRSBitmapEx(&Target, Box.Left, Box.Top, DW, DH, 0, 0, Pic->Width(), Pic->Height(), true,
+    } else {
+        if (DW64 > INT32_MAX || DH64 > INT32_MAX) // a size the resampler cannot take
+            return;
+        Pic->RenderToTRSBitmapEx(&Target, Box.Left, Box.Top, static_cast<int32_t>(DW64),
+                                 static_cast<int32_t>(DH64), 0, 0, Pic->Width(), Pic->Height(), true,
                                  O.Transparency, Filter, TRSRenderOperation::rslNormal, 1.0);
     }
-    if (Sized && Target.HasAlphaChannel() && &Target == fCacheBitmap.get())
+    if (DW64 > INT32_MAX || DH64 > INT32_MAX)
+        return;
+    const int32_t DW = static_cast<int32_t>(DW64), DH = static_cast<int32_t>(DH64);
+    if (Target.HasAlphaChannel() && &Target == fCacheBitmap.get())
         Pic->StretchRectTo(&Target, Box.Left, Box.Top, DW, DH, 0, 0, Pic->Width(), Pic->Height(), Filter,
                            O.Transparency, 1.0);
 }

@@ -17,6 +17,7 @@ namespace rs {
 
 class TRSBitmap;
 class TRSCanvas;
+class TRSTextControl;
 
 // The arrowhead of a line end E coming from O (window or bitmap pixels): three points, the
 // apex first. Nothing (false) for rssNone. aw is the base width, ah the length.
@@ -50,6 +51,9 @@ std::string LogFontFaceName(const TLogFontW& Rec);
 // The record's face and styles at Height (the class library's meaning), in Color, as the
 // canvas font.
 void SelectObjectFont(TRSCanvas& C, const TLogFontW& Rec, int32_t Height, TColor Color);
+// A formatted text control takes a memo record's look: margins, default font and brush,
+// alignment, fill, border and line settings, at zoom factor Zoom (its text stays).
+void SetMemoControlLook(TRSTextControl& T, const TRSVObject& O, double Zoom, bool AlphaPass);
 
 class TRSVObjectDrawer {
   public:

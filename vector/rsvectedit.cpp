@@ -127,6 +127,30 @@ void TRastrumVect::BeginTextEdit() {
         fTextEdit->SetFocus();
         fTextEditOpen = true;
         Editor = fTextEdit.get();
+    } else if (O.Kind == rskMEMO) {
+        if (!fMemoEdit) {
+            fMemoEdit = std::make_unique<TRSTextControlWindow>(nullptr);
+            fMemoEdit->OnKeyDown = [this](TObject*, TVirtualKey& Key, const TShiftState& Shift) {
+                MemoEditKeyDown(Key, Shift);
+            };
+            fMemoEdit->OnCursorMoved = [this](TObject* Sender) {
+                if (fOnTextEditCursorMoved)
+                    fOnTextEditCursorMoved(Sender);
+            };
+        }
+        fMemoEdit->SetParent(this);
+        // The memo's text and formats live in the editor until the edit ends.
+        TRSTextControl& T = fMemoEdit->Model();
+        T.Text = O.Text.value_or(std::u16string());
+        T.TextFormat = O.TextFormat.value_or(std::vector<TRSCharInfo>());
+        T.TextFormatRef = O.TextFormatRef.value_or(std::vector<int32_t>());
+        fTextEditOpen = true;
+        UpdateTextEditorBounds();
+        T.Init();
+        fMemoEdit->Show();
+        fMemoEdit->SetFocus();
+        fMemoEdit->Update();
+        Editor = fMemoEdit.get();
     }
     if (OnActivateTextEdit)
         OnActivateTextEdit(this);
@@ -139,6 +163,17 @@ void TRastrumVect::UpdateTextEditorBounds() {
     if (h < 0 || !fTextEditOpen || h >= fStore.HeapCount() || fStore.IsDeadObject(h))
         return;
     const TRSVObject& O = fStore.GetObjRecord(h);
+    if (O.Kind == TRSVObjectKind::rskMEMO && fMemoEdit) {
+        const TPoint A = ToWindow(O.Layer, O.x1, O.y1), B = ToWindow(O.Layer, O.x2, O.y2);
+        TRSTextControl& T = fMemoEdit->Model();
+        SetMemoControlLook(T, O, ZoomY() / 100, false);
+        fMemoEdit->SetAutoSize(O.TextAutoSize);
+        fMemoEdit->SetUnderBuffer(BackBuffer());
+        fMemoEdit->SetBounds(std::min(A.X, B.X), std::min(A.Y, B.Y), std::abs(B.X - A.X) + 1,
+                             std::abs(B.Y - A.Y) + 1);
+        fMemoEdit->Update();
+        return;
+    }
     if (O.Kind != TRSVObjectKind::rskTEXT)
         return;
     const TPoint A = ToWindow(O.Layer, O.x1, O.y1), B = ToWindow(O.Layer, O.x2, O.y2);
@@ -165,6 +200,27 @@ void TRastrumVect::EndTextEdit() {
         if (O.TextAutoSize && !fDestroying) // the box's zoomed width back in bitmap pixels
             O.x2 = O.x1 + TruncToInt32(EditTextWidth(Typed) / (ZoomX() / 100));
         fTextEdit->Hide();
+        if (OnDeactivateTextEdit && !fDestroying)
+            OnDeactivateTextEdit(this);
+    } else if (fTextEditOpen && fMemoEdit && h < fStore.HeapCount() && !fStore.IsDeadObject(h) &&
+               fStore.GetObjKind(h) == TRSVObjectKind::rskMEMO) {
+        fTextEditOpen = false;
+        TRSTextControl& T = fMemoEdit->Model();
+        T.RemoveUnreferenced();
+        TRSVObject& O = fStore.GetObjRecord(h);
+        // The editor is one pixel higher than the corners' difference: taken back without
+        // it, so that an edit that adds no line leaves the memo as it was.
+        if (O.TextAutoSize && !fDestroying)
+            O.y2 = O.y1 + TruncToInt32((fMemoEdit->ClientAreaHeight() - 1) / (ZoomY() / 100));
+        // The memo takes its text and formats back; the editor keeps nothing of them.
+        O.Text = std::move(T.Text);
+        O.TextFormat = std::move(T.TextFormat);
+        O.TextFormatRef = std::move(T.TextFormatRef);
+        T.Text.clear();
+        T.TextFormat.clear();
+        T.TextFormatRef.clear();
+        T.Init();
+        fMemoEdit->Hide();
         if (OnDeactivateTextEdit && !fDestroying)
             OnDeactivateTextEdit(this);
     }
@@ -201,6 +257,60 @@ void TRastrumVect::TextEditKeyDown(TVirtualKey& Key, const TShiftState& Shift) {
         if (fTextEdit)
             fTextEdit->Undo();
         CancelInteracts();
+    }
+}
+
+void TRastrumVect::MemoEditKeyDown(TVirtualKey& Key, const TShiftState& Shift) {
+    if (OnTextKeyDown)
+        OnTextKeyDown(fMemoEdit.get(), Key, Shift);
+    if (Key == vkEscape) {
+        Key = 0;
+        CancelInteracts(); // ends the edit; the memo keeps what was typed
+        Update();
+    }
+}
+
+bool TRastrumVect::MemoEditorOpen() const {
+    return fTextEditing >= 0 && fTextEditOpen && fMemoEdit && fTextEditing < fStore.HeapCount() &&
+           !fStore.IsDeadObject(fTextEditing) && fStore.GetObjKind(fTextEditing) == TRSVObjectKind::rskMEMO;
+}
+
+std::unique_ptr<TRSMemoEditCharInfo> TRastrumVect::MemoEditingGetCharInfo() const {
+    auto Info = std::make_unique<TRSMemoEditCharInfo>();
+    if (MemoEditorOpen()) {
+        const TRSCharInfo& F = fMemoEdit->Model().InsertingCharInfo;
+        Info->Font.SetName(F.name);
+        Info->Font.SetHeight(F.height);
+        Info->Font.SetStyle(F.style);
+        Info->Font.SetColor(F.color);
+        Info->Align = F.align;
+    }
+    return Info;
+}
+
+void TRastrumVect::MemoEditingSetCharInfo(const TRSMemoEditCharInfo& Info) {
+    if (!MemoEditorOpen())
+        return;
+    TRSTextControl& T = fMemoEdit->Model();
+    T.SetXFont(TRSTextFont{Info.Font.Name(), Info.Font.Height(), Info.Font.Style(), Info.Font.Color()});
+    if (Info.Align != T.InsertingCharInfo.align)
+        T.InsertAlign(Info.Align);
+    fMemoEdit->Update();
+    fMemoEdit->SetFocus();
+}
+
+void TRastrumVect::SetOnTextEditCursorMoved(TNotifyEvent V) {
+    fOnTextEditCursorMoved = std::move(V);
+}
+
+void TRastrumVect::FocusChanged(bool Gained) {
+    TRastrumView::FocusChanged(Gained);
+    if (Gained && fTextEditing >= 0 && fTextEditOpen) {
+        if (fMemoEdit && fMemoEdit->Visible() && fStore.GetObjKind(fTextEditing) == TRSVObjectKind::rskMEMO)
+            fMemoEdit->SetFocus();
+        else if (fTextEdit && fTextEdit->Visible() &&
+                 fStore.GetObjKind(fTextEditing) == TRSVObjectKind::rskTEXT)
+            fTextEdit->SetFocus();
     }
 }
 

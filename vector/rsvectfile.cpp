@@ -1,5 +1,6 @@
 #include "rsvectfile.h"
 
+#include "byteorder.h"
 #include "codepage.h"
 #include "rastrumio.h"
 #include "rssignatures.h"
@@ -46,12 +47,22 @@ constexpr int64_t kRecordMemoryPerByte = 512;
 constexpr int64_t kMaxPictureBytes = int64_t(1) << 30;
 
 // A read-only view of bytes kept elsewhere.
-class TBytesReadStream : public TCustomMemoryStream {
+class TBytesReadStream final : public TCustomMemoryStream {
   public:
     TBytesReadStream(const void* Data, size_t Size) {
         SetPointer(const_cast<void*>(Data), static_cast<int64_t>(Size));
     }
     int64_t Write(const void*, int64_t) override { return 0; }
+    // The record reader's quick path: the N bytes at the position (stepped over), or nullptr
+    // when fewer are left (the position stays).
+    const uint8_t* Take(int64_t N) {
+        if (N < 0 || fPosition < 0 || DataSize() - fPosition < N)
+            return nullptr;
+        const uint8_t* p = static_cast<const uint8_t*>(Memory()) + fPosition;
+        fPosition += N;
+        return p;
+    }
+    int64_t Left() const { return std::max<int64_t>(DataSize() - fPosition, 0); }
 };
 
 bool IsTextRecordKind(TRSVObjectKind K) {
@@ -237,7 +248,7 @@ class TBlockReader {
     TBlockReader(TStream& S, uint8_t Version, int32_t SlotCount, TRSVObject Template, TObject* Parent,
                  int64_t MaxRecords)
         : S(S), V(Version), fSlots(SlotCount), fTemplate(std::move(Template)), fParent(Parent),
-          fMaxRecords(MaxRecords) {}
+          fMaxRecords(MaxRecords), fMem(dynamic_cast<TBytesReadStream*>(&S)) {}
 
     // One record that must not be a group header.
     void ReadLoneRecord(std::deque<TRSVObject>& Out) { ReadRecord(Out, true); }
@@ -262,6 +273,36 @@ class TBlockReader {
     TRSVObject fTemplate;
     TObject* fParent;
     int64_t fMaxRecords;
+    // The inflated section in memory: the fields are read straight from its bytes (a short
+    // read goes the stream's way, which raises its error).
+    TBytesReadStream* fMem;
+
+    int32_t ReadInt32LE(TStream& In) {
+        if (const uint8_t* p = fMem ? fMem->Take(4) : nullptr)
+            return GetInt32LE(p);
+        return rs::ReadInt32LE(In);
+    }
+    double ReadDoubleLE(TStream& In) {
+        if (const uint8_t* p = fMem ? fMem->Take(8) : nullptr)
+            return GetDoubleLE(p);
+        return rs::ReadDoubleLE(In);
+    }
+    uint16_t ReadWordLE(TStream& In) {
+        if (const uint8_t* p = fMem ? fMem->Take(2) : nullptr)
+            return GetWordLE(p);
+        return rs::ReadWordLE(In);
+    }
+    uint8_t ReadByte(TStream& In) {
+        if (const uint8_t* p = fMem ? fMem->Take(1) : nullptr)
+            return *p;
+        return rs::ReadByte(In);
+    }
+    std::string ReadStreamBytes(TStream& In, int64_t Count) {
+        if (const uint8_t* p = fMem ? fMem->Take(Count) : nullptr)
+            return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(Count));
+        return rs::ReadStreamBytes(In, Count);
+    }
+    int64_t StreamBytesLeft(TStream& In) { return fMem ? fMem->Left() : rs::StreamBytesLeft(In); }
 
     bool Since(uint8_t Version) const { return V >= Version; }
     bool Bool() { return ReadByte(S) != 0; }
@@ -606,18 +647,29 @@ void ReadAlphaBlock(TStream& S, TRSBitmap& B) {
 std::vector<uint8_t> Inflate(const std::string& Z) {
     TZDecompressionStream D(Z.data(), Z.size());
     const int64_t cap = std::max<int64_t>(kMinInflatedCap, int64_t(Z.size()) * kInflatedPerCompressed);
-    std::vector<uint8_t> out;
-    uint8_t buf[65536];
+    // Inflated straight into the result, which starts at a few times the compressed size and
+    // doubles up to the bound (records deflate to about a sixth).
+    std::vector<uint8_t> out(
+        static_cast<size_t>(std::min<int64_t>(cap, std::max<int64_t>(65536, 8 * int64_t(Z.size())))));
+    size_t used = 0;
     for (;;) {
-        const int64_t got = D.Read(buf, sizeof buf);
+        if (used == out.size()) {
+            if (static_cast<int64_t>(out.size()) >= cap) {
+                uint8_t more = 0;
+                if (D.Read(&more, 1) > 0)
+                    Fail("object section inflates beyond its bound");
+                break;
+            }
+            out.resize(static_cast<size_t>(std::min<int64_t>(cap, 2 * static_cast<int64_t>(out.size()))));
+        }
+        const int64_t got = D.Read(out.data() + used, static_cast<int64_t>(out.size() - used));
         if (got <= 0)
             break;
-        if (static_cast<int64_t>(out.size()) + got > cap)
-            Fail("object section inflates beyond its bound");
-        out.insert(out.end(), buf, buf + got);
+        used += static_cast<size_t>(got);
     }
     if (D.Damaged())
         Fail("object section damaged");
+    out.resize(used);
     return out;
 }
 

@@ -596,9 +596,9 @@ TPoint TRSVObjectStore::GetObjPolylinePoints(int32_t hobj, int32_t index) const 
     if (index < 0 || index >= O.PolyPointsCount())
         return {-1, -1};
     const auto Scale = [](int32_t Lo, int32_t Hi, int32_t BaseLo, int32_t BaseHi) {
-        return BaseHi == BaseLo ? 1.0
-                                : static_cast<double>(static_cast<int64_t>(Hi) - Lo) /
-                                      (static_cast<int64_t>(BaseHi) - BaseLo);
+        return BaseHi == BaseLo
+                   ? 1.0
+                   : static_cast<double>(int64_t{Hi} - Lo) / (static_cast<int64_t>(BaseHi) - BaseLo);
     };
     const TPoint P = O.PolyPoints[static_cast<size_t>(index)];
     const double sx = Scale(O.x1, O.x2, O.PolyBaseX1, O.PolyBaseX2);

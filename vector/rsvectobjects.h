@@ -22,6 +22,12 @@
 
 namespace rs {
 
+// An Integer coordinate from a 64-bit sum or difference, saturated (stored coordinates may
+// lie anywhere in the Integer range).
+inline int32_t SatInt32(int64_t v) {
+    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
+}
+
 class TBitmap;
 class TRSBitmap;
 

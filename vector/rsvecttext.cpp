@@ -9,7 +9,6 @@
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
 #include "rsvectdraw.h"
-#include "rsvectsat_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,13 +135,7 @@ TRect TRSVObjectDrawer::GetObjDrawnBounds(int32_t hobj) {
     return B;
 }
 
-namespace {
-// A text control set up for a memo record: its text and formats (copies), margins, default
-// font and brush, alignment, fill, border and line settings, at zoom factor Zoom.
-void SetUpMemoControl(TRSTextControl& T, const TRSVObject& O, double Zoom, bool AlphaPass) {
-    T.Text = O.Text.value_or(std::u16string());
-    T.TextFormat = O.TextFormat.value_or(std::vector<TRSCharInfo>());
-    T.TextFormatRef = O.TextFormatRef.value_or(std::vector<int32_t>());
+void SetMemoControlLook(TRSTextControl& T, const TRSVObject& O, double Zoom, bool AlphaPass) {
     T.Zoom = Zoom;
     T.MarginLeft = O.MemoMarginLeft, T.MarginTop = O.MemoMarginTop;
     T.MarginRight = O.MemoMarginRight, T.MarginBottom = O.MemoMarginBottom;
@@ -163,6 +156,15 @@ void SetUpMemoControl(TRSTextControl& T, const TRSVObject& O, double Zoom, bool 
     T.BorderStyle = O.MemoBorderStyle;
     T.BorderWidth = 1;
     T.GlobalFixedHeight = O.MemoFixedHeight;
+}
+
+namespace {
+// A text control set up for a memo record: its text and formats (copies) and its look.
+void SetUpMemoControl(TRSTextControl& T, const TRSVObject& O, double Zoom, bool AlphaPass) {
+    T.Text = O.Text.value_or(std::u16string());
+    T.TextFormat = O.TextFormat.value_or(std::vector<TRSCharInfo>());
+    T.TextFormatRef = O.TextFormatRef.value_or(std::vector<int32_t>());
+    SetMemoControlLook(T, O, Zoom, AlphaPass);
     T.Init();
 }
 } // namespace
@@ -174,8 +176,8 @@ void TRSVObjectDrawer::DrawMemo(int32_t hobj, TRSVObject& O, TRSCanvas& C, const
     TRSTextControl T;
     SetUpMemoControl(T, O, zy, AlphaPass);
     T.PaintTo(&C, std::min(R.Left, R.Right), std::min(R.Top, R.Bottom),
-              SaturateToInt32(std::abs(int64_t{O.x2} - O.x1) + 1),
-              SaturateToInt32(std::abs(int64_t{O.y2} - O.y1) + 1), AlphaPass);
+              SatInt32(std::abs(int64_t{O.x2} - O.x1) + 1), SatInt32(std::abs(int64_t{O.y2} - O.y1) + 1),
+              AlphaPass);
 }
 
 std::u16string TRSVObjectDrawer::GetMemoFormattedString(int32_t hobj) {

@@ -294,9 +294,11 @@ TEST_F(CanvasTest, WideEllipseOutlineMatchesLibrsvgAllRound) {
         int Pen;
         double MinIoU;
     };
-    // A 2-pixel stroke is mostly edge, where librsvg's edge is softer than ours.
+    // A 2-pixel stroke is mostly edge, where librsvg's edge is softer than ours. The long flat
+    // ellipse's 9-pixel pen is wider than its ends bend: the inside of the outline folds
+    // over itself there, and the fold is ink too.
     for (const Case& k : {Case{TRect(40, 30, 361, 271), 4, 0.985}, Case{TRect(100, 60, 301, 241), 7, 0.99},
-                          Case{TRect(150, 20, 251, 281), 2, 0.97}}) {
+                          Case{TRect(150, 20, 251, 281), 2, 0.97}, Case{TRect(40, 140, 361, 161), 9, 0.99}}) {
         TBitmap bmp(W, H);
         Clear(bmp);
         {

@@ -586,6 +586,33 @@ TEST(VectDraw, ObjectsSpanningTheIntegersDrawAndGiveTheirPointsBack) {
     }
 }
 
+// A picture object whose box spans nearly the whole Integer range, drawn without resampling
+// and with a border far wider than the target: only the box's pixels inside the target are
+// visited (the tables of the whole box took gigabytes, the rings billions of steps). The
+// left half of a red-and-blue picture lies left of x = 0, so the target is all blue; a
+// border of a billion pixels covers it all.
+TEST(VectDraw, PictureBoxesBeyondTheTarget) {
+    TRSBitmap Pic;
+    Pic.Allocate(2, 1, TRSPixelFormat::rs24RGB);
+    Pic.SetPixels_rs24RGB(0, 0, TRGB{255, 0, 0});
+    Pic.SetPixels_rs24RGB(1, 0, TRGB{0, 0, 255});
+    TRSVObjectStore S;
+    TRSVObjectDrawer D(S);
+    D.BitmapResampleFilter = TResampleFilter::rfNone;
+    const int32_t h = S.AddNewObject(rskBITMAP, {-2000000000, -5, 1999999999, 14}, 0, false);
+    S.SetObjBitmap(h, &Pic);
+    auto T = Plain(20, 10, 255);
+    D.DrawObjectsToBitmap(*T, false, false);
+    for (const TPoint P : {TPoint{0, 0}, TPoint{19, 9}, TPoint{7, 4}})
+        EXPECT_EQ(At(*T, P.X, P.Y), (TRGB{0, 0, 255})) << P.X << "," << P.Y;
+    S.SetObjBitmapBorder(h, true);
+    S.SetObjPenWidth(h, 1000000000);
+    S.SetObjPenColor(h, 0x00FF00);
+    D.DrawObjectsToBitmap(*T, false, false);
+    EXPECT_EQ(At(*T, 7, 4), (TRGB{0, 255, 0}));
+    EXPECT_EQ(At(*T, 19, 0), (TRGB{0, 255, 0}));
+}
+
 // A pen of width 1 follows the window system's thin line: every step along the major axis
 // carries exactly one pixel of ink, split between the two pixels the line's centre falls
 // between in proportion to where it passes (the box filter of a band one pixel high). An SVG

@@ -445,4 +445,63 @@ RS_XVFB_CHILD_TEST_F(VectX, PickAndSelectRanges, "RS_VECT_X_CHILD") {
     ExpectWindowMatches(win, "vector/vect_xpick.png");
 }
 
+// The memo editor with the real keyboard and pointer: a double click inside a memo lays its
+// editor over it; "ab" typed, Shift+Home and Ctrl+B make both bold, End and Ctrl+B turn bold
+// off for what follows, Enter starts a second line, a click puts the caret before "d" and "x" goes in there;
+// the editor's picture (bold first line, caret after the "x") against a golden one; Escape gives the text and
+// its formats back to the memo.
+RS_XVFB_CHILD_TEST_F(VectX, MemoEditorWithRealKeys, "RS_VECT_X_CHILD") {
+    RS_REQUIRE_TOOLS("xdotool", "import");
+    ShowView();
+    TRSVObjectStore& S = v->Objects();
+    const int32_t m = S.AddNewObject(TRSVObjectKind::rskMEMO, {40, 30, 239, 129}, 0, false);
+    S.SetObjFontName(m, u"DejaVu Sans");
+    S.SetObjFontHeight(m, -20);
+    S.SetObjPenColor(m, 0x000000);
+    S.SetObjBrushColor(m, 0xC0FFFF);
+    S.SetObjBrushStyle(m, TBrushStyle::bsSolid);
+    S.SetObjText(m, u"");
+    S.SetObjFontLocked(m, false); // the characters' own formats show
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    v->Update();
+    ProcessGuiEvents(300);
+    At(120, 80);
+    xdo({"click", "--repeat", "2", "--delay", "60", "1"});
+    ProcessGuiEvents(500);
+    ASSERT_EQ(v->ObjTextEditMode(), m);
+    ASSERT_TRUE(v->TextEditOpen());
+    TRSTextControlWindow& E = *v->MemoEdit();
+    xdo({"type", "ab"});
+    xdo({"key", "shift+Home"});
+    xdo({"key", "ctrl+b"});
+    xdo({"key", "End"}); // the typing format is that of "b" now: bold, turned off again
+    xdo({"key", "ctrl+b"});
+    xdo({"key", "Return"});
+    xdo({"type", "cd"});
+    ProcessGuiEvents(300);
+    EXPECT_EQ(E.Model().Text, u"ab\ncd");
+    // The click lands on the left half of "d" (window = the view's client, the editor at 40, 30).
+    const TRSTextControl& T = E.Model();
+    ClickAt(40 + T.PosX()[4] + 2, 30 + T.PosY()[4] + 8);
+    EXPECT_EQ(T.InsertPos(), 4);
+    xdo({"type", "x"});
+    ProcessGuiEvents(300);
+    EXPECT_EQ(T.Text, u"ab\ncxd");
+    ExpectWindowMatches(win, "vector/vect_xmemo.png");
+
+    xdo({"key", "Escape"});
+    ProcessGuiEvents(300);
+    EXPECT_EQ(v->ObjTextEditMode(), -1);
+    const TRSVObject& O = S.GetObjRecord(m);
+    ASSERT_TRUE(O.Text && O.TextFormat && O.TextFormatRef);
+    EXPECT_EQ(*O.Text, u"ab\ncxd");
+    const auto Bold = [&](size_t i) {
+        return (*O.TextFormat)[static_cast<size_t>((*O.TextFormatRef)[i])].style.Contains(TFontStyle::fsBold);
+    };
+    EXPECT_TRUE(Bold(0));
+    EXPECT_TRUE(Bold(1));
+    EXPECT_FALSE(Bold(3));
+    EXPECT_FALSE(Bold(4));
+}
+
 } // namespace rs::test::xinput_test
