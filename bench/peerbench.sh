@@ -25,6 +25,13 @@
 #                    "rastrum"), the driver beside it (row "rastrum_peerbench"); tiff-lzw-png
 #                    always goes through `rastrum convert` (the rastrum program next to the
 #                    driver's folder: ../tools/rastrum)
+#   --before PATH    another build's rastrum_peerbench (its ../tools/rastrum beside it) timed
+#                    in the same rounds as ours, row "rastrum_before" (and
+#                    "rastrum_peerbench_before" beside a `rastrum convert` row): the build
+#                    before a change against the build after it, run in turn with the peers;
+#                    its output is checked against ours, and the summary gives its median and
+#                    its ratio to ours. An operation that build does not know is left out of
+#                    its row.
 # OP: the operations to time (default all; see rastrum_peerbench's usage, and wmf-raster below).
 #
 # With hyperfine each round is one hyperfine call over every program of the operation
@@ -127,6 +134,7 @@ KEEP=0
 NO_HYPERFINE=0
 MAGICK=${RS_MAGICK:-}
 THROUGH_CONVERT=0
+BEFORE=""
 OPS=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -139,6 +147,7 @@ while [ $# -gt 0 ]; do
     --no-hyperfine) NO_HYPERFINE=1; shift ;;
     --magick) MAGICK=$2; shift 2 ;;
     --through-convert) THROUGH_CONVERT=1; shift ;;
+    --before) BEFORE=$2; shift 2 ;;
     -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -*) echo "peerbench: unknown option $1" >&2; exit 2 ;;
     *) OPS+=("$1"); shift ;;
@@ -172,6 +181,11 @@ fi
 [ -x "$PROGRAM" ] || { echo "peerbench: $PROGRAM is not a program" >&2; exit 2; }
 # The product's command-line program, for the rows timed through `rastrum convert`.
 RASTRUM_CLI=$(cd "$(dirname "$PROGRAM")/.." && pwd)/tools/rastrum
+BEFORE_CLI=""
+if [ -n "$BEFORE" ]; then
+  [ -x "$BEFORE" ] || { echo "peerbench: $BEFORE is not a program" >&2; exit 2; }
+  BEFORE_CLI=$(cd "$(dirname "$BEFORE")/.." && pwd)/tools/rastrum
+fi
 
 VIPS=$(command -v vips || true)
 [ -n "$MAGICK" ] || MAGICK=$(command -v magick || command -v convert || true)
@@ -494,15 +508,28 @@ op_commands() {
   add() { LABELS+=("$1"); shift; CMDS+=("$*"); }
   o() { [ -n "$ext" ] && echo "$DIR/out_${op}_$1.$ext" || echo "-"; }
 
-  if [ "$op" = psnr ]; then
-    add rastrum "$PROGRAM" --threads "$n" psnr "$in" "$DIR/src_q75.ppm"
-  elif [ "$op" = tiff-lzw-png ] || { [ "$THROUGH_CONVERT" = 1 ] && [[ $op =~ ^(start|ppm-copy|jpeg-decode|png-decode|bmp-copy)$ ]]; }; then
-    # The product's own conversion is ours; the driver (which knows no tiff-lzw-png) beside it.
-    add rastrum "$RASTRUM_CLI" --threads "$n" convert "$in" "$(o rastrum)"
-    [ "$op" = tiff-lzw-png ] || add rastrum_peerbench "$PROGRAM" --threads "$n" "$op" "$in" "$(o rastrum_peerbench)"
-  else
-    add rastrum "$PROGRAM" --threads "$n" "$op" "$in" "$(o rastrum)"
-  fi
+  # Ours, then the same commands of the build before (--before) under labels ending in
+  # "_before".
+  local prog cli sfx
+  for sfx in "" _before; do
+    prog=$PROGRAM
+    cli=$RASTRUM_CLI
+    if [ -n "$sfx" ]; then
+      [ -n "$BEFORE" ] || continue
+      prog=$BEFORE
+      cli=$BEFORE_CLI
+    fi
+    if [ "$op" = psnr ]; then
+      add "rastrum$sfx" "$prog" --threads "$n" psnr "$in" "$DIR/src_q75.ppm"
+    elif [ "$op" = tiff-lzw-png ] || { [ "$THROUGH_CONVERT" = 1 ] && [[ $op =~ ^(start|ppm-copy|jpeg-decode|png-decode|bmp-copy)$ ]]; }; then
+      # The product's own conversion is ours; the driver (which knows no tiff-lzw-png) beside it.
+      add "rastrum$sfx" "$cli" --threads "$n" convert "$in" "$(o "rastrum$sfx")"
+      [ "$op" = tiff-lzw-png ] ||
+        add "rastrum_peerbench$sfx" "$prog" --threads "$n" "$op" "$in" "$(o "rastrum_peerbench$sfx")"
+    else
+      add "rastrum$sfx" "$prog" --threads "$n" "$op" "$in" "$(o "rastrum$sfx")"
+    fi
+  done
   local pw="" ph="" quad=""
   if [ "$op" = perspective ]; then
     local ps
@@ -866,6 +893,9 @@ if ours is not None:
         row += [best[0], "%.4f" % best[1], "%.2f" % (best[1] / ours), peak(best[0]), check.get(best[0], "-")]
     else:
         row += ["(no peer)", "-", "-", "-", "-"]
+    if "rastrum_before" in times:
+        before = statistics.median(times["rastrum_before"])
+        row += ["%.4f" % before, "%.2f" % (before / ours), check.get("rastrum_before", "-")]
     with open(summary, "a") as f:
         f.write("\t".join(row) + "\n")
 EOF
@@ -1012,9 +1042,13 @@ if [ -s "$DIR/summary.tsv" ]; then
 import sys
 head = ["operation", "thr", "ours s", "MiB", "check", "fastest peer", "peer s", "ratio", "MiB", "check"]
 rows = [line.rstrip("\n").split("\t") for line in open(sys.argv[1])]
+if any(len(r) > len(head) for r in rows):
+    # --before: that build's median, its ratio to ours and its output against ours.
+    head += ["before s", "ratio", "check"]
+    rows = [r + ["-"] * (len(head) - len(r)) for r in rows]
 w = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
 for r in [head] + rows:
-    print("  ".join(c.ljust(w[i]) if i in (0, 4, 5, 9) else c.rjust(w[i]) for i, c in enumerate(r)))
+    print("  ".join(c.ljust(w[i]) if i in (0, 4, 5, 9, 12) else c.rjust(w[i]) for i, c in enumerate(r)))
 EOF
 fi
 if [ ${#NOT_BUILT[@]} -gt 0 ]; then

@@ -123,27 +123,52 @@ formats_commands() {
   LABELS=()
   CMDS=()
   add() { LABELS+=("$1"); shift; CMDS+=("$*"); }
+  # The build before (peerbench.sh --before) beside ours, in the same rounds.
+  local btool=""
+  [ -n "${BEFORE_CLI:-}" ] && [ -x "$BEFORE_CLI" ] && btool=$BEFORE_CLI
   case $op in
     dicom-jpeg-lossless)
       add rastrum "$RASTRUM_TOOL" convert "$DIR/grey12_lossless.dcm" "$DIR/out_${op}_rastrum.dcm"
+      [ -n "$btool" ] && add rastrum_before "$btool" convert "$DIR/grey12_lossless.dcm" "$DIR/out_${op}_rastrum_before.dcm"
       command -v dcmdjpeg >/dev/null && add dcmdjpeg "$(command -v dcmdjpeg)" "$DIR/grey12_lossless.dcm" \
         "$DIR/out_${op}_dcmdjpeg.dcm" ;;
     dicom-rle)
       add rastrum "$RASTRUM_TOOL" convert "$DIR/grey12_rle.dcm" "$DIR/out_${op}_rastrum.dcm"
+      [ -n "$btool" ] && add rastrum_before "$btool" convert "$DIR/grey12_rle.dcm" "$DIR/out_${op}_rastrum_before.dcm"
       command -v dcmdrle >/dev/null && add dcmdrle "$(command -v dcmdrle)" "$DIR/grey12_rle.dcm" \
         "$DIR/out_${op}_dcmdrle.dcm" ;;
     raw-decode)
       add rastrum "$RASTRUM_TOOL" --threads "$n" convert "$DIR/rggb12.dng" "$DIR/out_${op}_rastrum.ppm"
+      [ -n "$btool" ] && add rastrum_before "$btool" --threads "$n" convert "$DIR/rggb12.dng" \
+        "$DIR/out_${op}_rastrum_before.ppm"
       command -v dcraw_emu >/dev/null && add dcraw_emu env "OMP_NUM_THREADS=$n" "$(command -v dcraw_emu)" -q 0 \
         -g 2.222 4.5 -t 0 -Z "$DIR/out_${op}_dcrawemu.ppm" "$DIR/rggb12.dng" ;;
     video-frame)
       add rastrum "$RASTRUM_TOOL" --threads "$n" frame "$DIR/clip.mkv" 200 "$DIR/out_${op}_rastrum.ppm"
+      [ -n "$btool" ] && add rastrum_before "$btool" --threads "$n" frame "$DIR/clip.mkv" 200 \
+        "$DIR/out_${op}_rastrum_before.ppm"
       command -v ffmpeg >/dev/null && add ffmpeg "$(command -v ffmpeg)" -v error -y -threads "$n" -i \
         "$DIR/clip.mkv" -vf trim=start_frame=200 -frames:v 1 -pix_fmt rgb24 "$DIR/out_${op}_ffmpeg.ppm" ;;
   esac
   return 0
 }
 
+# The build before's output (--before) against ours, byte for byte, into $2 ("label<TAB>check").
+formats_check() {
+  local op=$1 checks=$2 ours before
+  : >"$checks"
+  ours=$(ls "$DIR"/out_"${op}"_rastrum.* 2>/dev/null | head -n 1)
+  before=$(ls "$DIR"/out_"${op}"_rastrum_before.* 2>/dev/null | head -n 1)
+  [ -n "$ours" ] && printf 'rastrum\tref\n' >>"$checks"
+  if [ -n "$ours" ] && [ -n "$before" ]; then
+    if cmp -s "$ours" "$before"; then
+      printf 'rastrum_before\tsame bytes\n' >>"$checks"
+    else
+      printf 'rastrum_before\tbytes differ\n' >>"$checks"
+    fi
+  fi
+  return 0
+}
 # Times the formats operations named (none: nothing).
 formats_rows() {
   [ ${#FORMATS_OPS[@]} -eq 0 ] && return 0
@@ -179,6 +204,7 @@ formats_rows() {
         fi
       done
       [ ${#C[@]} -eq 0 ] && continue
+      formats_check "$op" "$DIR/check_${op}_$n.tsv"
       time_commands "$DIR/times_${op}_$n.tsv"
       summarise "$op" "$DIR/times_${op}_$n.tsv" "$DIR/mem_${op}_$n.tsv" "$DIR/check_${op}_$n.tsv" "$n"
     done

@@ -102,19 +102,31 @@ bool ReadHeader(TCodecInput& In, TPnmHeader& H, TStringList* Comments) {
     }
 }
 
-// Sample scaling tables: entry v is Trunc(v / maxval x top); values above maxval count as
-// maxval.
-std::vector<uint8_t> ScaleTable8(int64_t Maxval, size_t Entries) {
-    std::vector<uint8_t> t(Entries);
-    for (size_t v = 0; v < Entries; ++v)
-        t[v] = static_cast<uint8_t>(std::min<int64_t>(static_cast<int64_t>(v), Maxval) * 255 / Maxval);
+// Sample scaling tables of Entries: entry v is Trunc(v / maxval x Top); values above maxval
+// count as maxval. The quotient is stepped with its remainder (v x Top = q x maxval + r)
+// rather than divided afresh for each entry: the tables of ASCII and 16-bit samples have
+// 65,536 entries, and their divisions were most of the load of a small file.
+template <class T> std::vector<T> ScaleTable(int64_t Maxval, int64_t Top, size_t Entries) {
+    std::vector<T> t(Entries, static_cast<T>(Top));
+    const size_t scaled = std::min(Entries, static_cast<size_t>(Maxval) + 1);
+    const int64_t stepQ = Top / Maxval, stepR = Top % Maxval; // Top = stepQ x maxval + stepR
+    int64_t q = 0, r = 0;
+    for (size_t v = 0; v < scaled; ++v) {
+        t[v] = static_cast<T>(q);
+        q += stepQ;
+        r += stepR;
+        if (r >= Maxval) {
+            r -= Maxval;
+            ++q;
+        }
+    }
     return t;
 }
+std::vector<uint8_t> ScaleTable8(int64_t Maxval, size_t Entries) {
+    return ScaleTable<uint8_t>(Maxval, 255, Entries);
+}
 std::vector<uint16_t> ScaleTable16(int64_t Maxval) {
-    std::vector<uint16_t> t(65536);
-    for (size_t v = 0; v < t.size(); ++v)
-        t[v] = static_cast<uint16_t>(std::min<int64_t>(static_cast<int64_t>(v), Maxval) * 65535 / Maxval);
-    return t;
+    return ScaleTable<uint16_t>(Maxval, 65535, 65536);
 }
 
 // Reads one ASCII sample of a "P2"/"P3" raster: separators are skipped, a comment runs to

@@ -165,6 +165,52 @@ TEST_F(PnmTest, HugeHeaderClaimsFailBeforeAllocating) {
     }
 }
 
+// Every sample value of the ASCII and binary forms, for maxima at the edges of the tables
+// (1, powers of two and one off them, 255 and 256, 65535): each scales to Trunc(v / maxval
+// x top), a value above the maximum to top; ASCII numbers too large for a sample as well.
+TEST_F(PnmTest, EverySampleValueScalesExactly) {
+    auto expect = [](int64_t V, int64_t Maxval, int64_t Top) { return std::min(V, Maxval) * Top / Maxval; };
+    auto be = [](uint32_t v) { return std::string{char(v >> 8), char(v & 0xFF)}; };
+    for (const int64_t maxval : {1, 2, 3, 7, 100, 127, 128, 254, 255, 256, 1000, 4095, 32768, 65534, 65535}) {
+        SCOPED_TRACE(maxval);
+        const bool wide = maxval > 255;
+        const int64_t last = wide ? 65535 : 255; // the largest value a binary sample holds
+        // ASCII grey: every value up to two past the maximum, and one too large for a sample.
+        const int64_t plainLast = std::min<int64_t>(maxval + 2, 65536);
+        std::string plain = "P2 " + std::to_string(plainLast + 2) + " 1 " + std::to_string(maxval) + "\n";
+        for (int64_t v = 0; v <= plainLast; ++v)
+            plain += std::to_string(v) + " ";
+        plain += "70000\n";
+        TRSBitmap b;
+        TIOParams p;
+        ASSERT_TRUE(PnmReadBytes(plain, b, p));
+        ASSERT_EQ(b.PixelFormat(), rs24RGB);
+        const auto* row = static_cast<const uint8_t*>(b.GetScanLine(0));
+        for (int64_t v = 0; v <= plainLast; ++v)
+            ASSERT_EQ(row[3 * v], expect(v, maxval, 255)) << "ASCII value " << v;
+        EXPECT_EQ(row[3 * (plainLast + 1)], 255) << "a number too large for a sample";
+
+        // Binary grey: every value the sample's bytes hold, to 8 bits and, native, as stored.
+        std::string bin = "P5 " + std::to_string(last + 1) + " 1 " + std::to_string(maxval) + "\n";
+        for (int64_t v = 0; v <= last; ++v)
+            bin += wide ? be(static_cast<uint32_t>(v)) : std::string(1, char(v));
+        ASSERT_TRUE(PnmReadBytes(bin, b, p));
+        ASSERT_EQ(b.PixelFormat(), rs24RGB);
+        row = static_cast<const uint8_t*>(b.GetScanLine(0));
+        for (int64_t v = 0; v <= last; ++v)
+            ASSERT_EQ(row[3 * v], expect(v, maxval, 255)) << "binary value " << v;
+        TIOParams native;
+        native.SetNativePixelFormat(true);
+        ASSERT_TRUE(PnmReadBytes(bin, b, native));
+        ASSERT_EQ(b.PixelFormat(), wide ? rs16g : rs8g);
+        for (int64_t v = 0; v <= last; ++v) {
+            const int64_t got = wide ? static_cast<const uint16_t*>(b.GetScanLine(0))[v]
+                                     : static_cast<const uint8_t*>(b.GetScanLine(0))[v];
+            ASSERT_EQ(got, expect(v, maxval, wide ? 65535 : 255)) << "native value " << v;
+        }
+    }
+}
+
 // The scaling of samples by the maximum value, by the cases of the format.
 TEST_F(PnmTest, SamplesScaleByTheirMaximum) {
     TRSBitmap b;
