@@ -46,7 +46,8 @@ struct TFakeDevice {
             auto* cap = static_cast<v4l2_capability*>(Arg);
             std::snprintf(reinterpret_cast<char*>(cap->card), sizeof cap->card, "%s",
                           Handle == 7   ? "Fake Camera"
-                          : Handle == 8 ? "Busy\x01" "Camera"
+                          : Handle == 8 ? "Busy\x01"
+                                          "Camera"
                                         : "Fake Output");
             cap->capabilities = V4L2_CAP_DEVICE_CAPS;
             cap->device_caps = Handle == 9 ? V4L2_CAP_VIDEO_OUTPUT : V4L2_CAP_VIDEO_CAPTURE;

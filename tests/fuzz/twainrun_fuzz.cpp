@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
             t.XOffset = in.U32();
             t.YOffset = in.U32();
             const uint8_t rc = in.Byte();
-            static const uint16_t kRc[] = {TWRC_SUCCESS, TWRC_XFERDONE, TWRC_FAILURE, TWRC_CANCEL, TWRC_CHECKSTATUS};
+            static const uint16_t kRc[] = {TWRC_SUCCESS, TWRC_XFERDONE, TWRC_FAILURE, TWRC_CANCEL,
+                                           TWRC_CHECKSTATUS};
             t.Rc = kRc[rc % 5];
             t.Condition = static_cast<uint16_t>(rc >> 3);
             t.BytesWritten = (rc & 0x80) ? static_cast<int32_t>(in.U32() & 0x7FFFFFFF) : -1;
@@ -113,8 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (Page->Width() <= 0 || Page->Height() <= 0)
             rs::fuzz::Fail("a page without a size was handed on");
     };
-    const bool ok = rs::RSTW_Acquire(multi ? nullptr : &b, multi, settings, native, &shared, nullptr, nullptr,
-                                     [&](rs::TRSBitmap* Page, rs::TObject*&, int32_t, int32_t) { check(Page); });
+    const bool ok =
+        rs::RSTW_Acquire(multi ? nullptr : &b, multi, settings, native, &shared, nullptr, nullptr,
+                         [&](rs::TRSBitmap* Page, rs::TObject*&, int32_t, int32_t) { check(Page); });
     if (ok && !multi)
         check(&b);
     if (rs::GetGlobalSettings()->IsInsideTwain())
