@@ -594,6 +594,38 @@ TRSLayerProps::TRSLayerProps(TFormHost& Host)
 TRSLayerProps::~TRSLayerProps() {
     if (fView && fViewHandle)
         fView->RemoveBitmapChangeEvent(fViewHandle);
+    if (OnDestroy) {
+        try {
+            OnDestroy(this, fHost);
+        } catch (...) {
+        }
+    }
+}
+
+void TRSLayerProps::SetHeadingMode(TRSHeadingMode Value) {
+    if (Value == fHeadingMode)
+        return;
+    fHeadingMode = Value;
+    Update();
+}
+
+void TRSLayerProps::SetHeading(const std::string& Value) {
+    if (Value == fCustomHeading)
+        return;
+    fCustomHeading = Value;
+    Update();
+}
+
+void TRSLayerProps::UnlockUpdate() {
+    if (fLockUpdateCount > 0 && --fLockUpdateCount == 0)
+        Update();
+}
+
+void TRSLayerProps::DebugShowAllTabs() {
+    for (TFormTab& t : fHost.Tabs)
+        t.Visible = true;
+    if (fHost.Showing())
+        fHost.SyncAll();
 }
 
 void TRSLayerProps::Build() {
@@ -1075,6 +1107,8 @@ bool TRSLayerProps::Has(const std::string& Key) const {
 void TRSLayerProps::Update() {
     fUpdateTimer->SetEnabled(false);
     fUpdateDueAt = -1;
+    if (fLockUpdateCount > 0)
+        return;
     fTimer->SetEnabled(false);
     fDueAt = -1;
     fPendingTags = 0;
@@ -1104,9 +1138,10 @@ void TRSLayerProps::Update() {
         fHeading = GetMsgWord(TMsgLanguageWords::RSMsg_Layer) + " " + IntToStr(EditingLayerIndex()) + " (" +
                    layer->KindStr() + ")";
     }
-    if (!CustomHeading.empty())
-        fHeading = CustomHeading;
+    if (fHeadingMode == TRSHeadingMode::rshCustom)
+        fHeading = fCustomHeading;
     TFormControl& heading = Control("lblHeading");
+    heading.Visible = fHeadingMode != TRSHeadingMode::rshNone;
     heading.Caption = " " + fHeading;
     heading.Hint = fHeadingHint;
     heading.Enabled = layer != nullptr;
@@ -1133,6 +1168,8 @@ void TRSLayerProps::Update() {
 }
 
 void TRSLayerProps::RefreshControls() {
+    if (fLockUpdateCount > 0)
+        return;
     TRSLayer* layer = EditingLayer();
     fCurrent.clear();
     if (!layer)
@@ -1157,6 +1194,8 @@ void TRSLayerProps::RefreshControls() {
     UpdateControlStates();
     if (fHost.Showing())
         fHost.SyncAll();
+    if (OnUpdate)
+        OnUpdate(this, fHost);
 }
 
 void TRSLayerProps::btnUpdatePropsClick() {
@@ -1428,7 +1467,8 @@ bool TRSLayerPropertiesDlg::ShowProperties(TRastrumView& View, int32_t LayerIdx,
     if (!Caption.empty()) {
         // A caption given replaces the window's and the heading's.
         d.Host.Caption = Caption;
-        d.Editor().CustomHeading = Caption;
+        d.Editor().SetHeading(Caption);
+        d.Editor().SetHeadingMode(TRSHeadingMode::rshCustom);
     }
     // The modal dialog does not follow the view (its own editor's changes are all it shows).
     d.Editor().LiveUpdate = false;

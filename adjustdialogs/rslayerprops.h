@@ -34,6 +34,11 @@ class TRichEditBox;
 class TRSRichEdit;
 class TCanvas;
 
+class TRSLayerProps;
+enum class TRSHeadingMode : uint8_t { rshNone, rshAuto, rshCustom };
+// (Sender, Frame): the editor and its pages.
+using TRSLayerPropsEvent = std::function<void(TRSLayerProps* Sender, TFormHost& Frame)>;
+
 class TRSLayerProps {
   public:
     explicit TRSLayerProps(TFormHost& Host);
@@ -52,8 +57,21 @@ class TRSLayerProps {
     // The Advanced page (the whole property text) is offered; so it is when the global
     // LayerPropertiesAdvancedTab is on.
     bool ShowAdvanced = false;
-    // A heading of the caller's instead of the layer's (the dialog's caption when it is given one).
-    std::string CustomHeading;
+    // The heading above the pages: the layer and its kind (rshAuto), the caller's Heading
+    // (rshCustom; the dialog's caption when it is given one) or none (rshNone: no heading line).
+    TRSHeadingMode HeadingMode() const { return fHeadingMode; }
+    void SetHeadingMode(TRSHeadingMode Value);
+    const std::string& Heading() const { return fCustomHeading; }
+    void SetHeading(const std::string& Value);
+    // Nesting: while locked, Update and the reading of the layer wait; the last unlock updates.
+    void LockUpdate() { ++fLockUpdateCount; }
+    void UnlockUpdate();
+    // Every page shown, whatever the layer (for looking at the whole editor).
+    void DebugShowAllTabs();
+    // The pages and controls (the frame).
+    TFormHost& Frame() { return fHost; }
+    // OnUpdate: the controls were read from the layer. OnDestroy: the editor goes.
+    TRSLayerPropsEvent OnUpdate, OnDestroy;
     // The picture lists (shapes, line ends, gradients): the entries' names beside their
     // pictures, and the colour of the shape and line-end pictures. Without names, from the
     // next Update, the shape list shows its pictures in columns as wide as an entry is high
@@ -131,7 +149,8 @@ class TRSLayerProps {
     void UpdateTimer();
     bool UpdatePending() const { return fUpdateDueAt >= 0; }
 
-    const std::string& Heading() const { return fHeading; }
+    // The heading as shown (without its leading space), and its hint.
+    const std::string& HeadingText() const { return fHeading; }
     const std::string& HeadingHint() const { return fHeadingHint; }
     const std::vector<std::string>& OriginalProperties() const { return fOriginal; }
     // A control of the editor by name; ERSException for none.
@@ -174,6 +193,9 @@ class TRSLayerProps {
     TFontStyles fOriginalStyle;
     std::vector<std::string> fCurrent;
     std::string fHeading, fHeadingHint;
+    TRSHeadingMode fHeadingMode = TRSHeadingMode::rshAuto;
+    std::string fCustomHeading;
+    int32_t fLockUpdateCount = 0;
     std::vector<std::unique_ptr<TFormControl>> fControls;
     std::vector<std::unique_ptr<TRSColorButton>> fButtons;
     std::unique_ptr<TTimer> fTimer;

@@ -530,7 +530,7 @@ TEST_F(LayerProps, TheEditorFollowsChangesMadeInTheView) {
     now += 100;
     editor->UpdateTimer();
     EXPECT_EQ(editor->EditingLayerIndex(), line);
-    EXPECT_EQ(editor->Heading(), "Layer " + std::to_string(line) + " (Line)");
+    EXPECT_EQ(editor->HeadingText(), "Layer " + std::to_string(line) + " (Line)");
     editor->SetLayerIndex(shape);
     selected = line;
     v->LayersSelectEx(selected, false);
@@ -678,6 +678,52 @@ TEST_F(LayerProps, SelectFontAndTheLayersOtherFontPrompts) {
     EXPECT_EQ(dlg->Pending(), 0u);
 }
 
+// The heading's modes, the update lock (the last unlock reads the layer once) with OnUpdate,
+// every page shown on request, and OnDestroy with the pages.
+TEST_F(LayerProps, HeadingModesUpdateLockAndEvents) {
+    editor->SetLayerIndex(shape);
+    const std::string automatic = "Layer " + std::to_string(shape) + " (Shape)";
+    EXPECT_EQ(editor->HeadingMode(), TRSHeadingMode::rshAuto);
+    editor->SetHeading("Roof");
+    EXPECT_EQ(editor->HeadingText(), automatic) << "a heading of its own shows only in rshCustom";
+    editor->SetHeadingMode(TRSHeadingMode::rshCustom);
+    EXPECT_EQ(editor->HeadingText(), "Roof");
+    EXPECT_EQ(editor->Control("lblHeading").Caption, " Roof");
+    EXPECT_TRUE(editor->Control("lblHeading").Visible);
+    editor->SetHeadingMode(TRSHeadingMode::rshNone);
+    EXPECT_FALSE(editor->Control("lblHeading").Visible);
+    editor->SetHeadingMode(TRSHeadingMode::rshAuto);
+    EXPECT_EQ(editor->HeadingText(), automatic);
+    EXPECT_TRUE(editor->Control("lblHeading").Visible);
+
+    int updates = 0;
+    editor->OnUpdate = [&](TRSLayerProps* Sender, TFormHost& Frame) {
+        EXPECT_EQ(Sender, editor.get());
+        EXPECT_EQ(&Frame, &editor->Frame());
+        ++updates;
+    };
+    editor->LockUpdate();
+    editor->LockUpdate();
+    v->GetLayer(shape)->SetProperties("RSLP_PosX", "61");
+    editor->Update();
+    editor->UnlockUpdate();
+    EXPECT_EQ(updates, 0);
+    EXPECT_EQ(editor->Control("edtPosX").Text, "20") << "nothing read while locked";
+    editor->UnlockUpdate();
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(editor->Control("edtPosX").Text, "61");
+
+    EXPECT_FALSE(editor->Frame().Tabs[5].Visible); // the angle page, for a shape
+    editor->DebugShowAllTabs();
+    for (const TFormTab& t : editor->Frame().Tabs)
+        EXPECT_TRUE(t.Visible) << t.Name;
+
+    bool destroyed = false;
+    editor->OnDestroy = [&](TRSLayerProps*, TFormHost& Frame) { destroyed = &Frame == &host; };
+    editor.reset();
+    EXPECT_TRUE(destroyed);
+}
+
 TEST_F(LayerProps, CancelGivesTheTextBackAndAGoneLayerGetsNothing) {
     editor->SetLayerIndex(shape);
     TRSLayer& L = *v->GetLayer(shape);
@@ -703,13 +749,13 @@ TEST_F(LayerProps, CancelGivesTheTextBackAndAGoneLayerGetsNothing) {
 TEST_F(LayerProps, HeadingSaysWhatIsEdited) {
     TFormHost h;
     TRSLayerProps e(h);
-    EXPECT_EQ(e.Heading(), "---");
+    EXPECT_EQ(e.HeadingText(), "---");
     EXPECT_EQ(e.HeadingHint(), "No attached viewer");
     e.SetAttachedRastrumView(v.get());
     e.SetLayerIndex(9);
     EXPECT_EQ(e.HeadingHint(), "Specified layer is invalid");
     e.SetLayerIndex(shape);
-    EXPECT_EQ(e.Heading(), "Layer " + std::to_string(shape) + " (Shape)");
+    EXPECT_EQ(e.HeadingText(), "Layer " + std::to_string(shape) + " (Shape)");
     EXPECT_TRUE(h.Tabs[2].Visible) << "the shape page";
     EXPECT_FALSE(h.Tabs[3].Visible) << "no line page for a shape";
     EXPECT_EQ(e.Control("lblHeading").Caption, " Layer " + std::to_string(shape) + " (Shape)");
