@@ -59,7 +59,7 @@ int32_t TRSRuler::Thickness() const {
     return fRulerDir == TRulerDir::rdHorizontal ? fBitmap->Height() : fBitmap->Width();
 }
 
-const TFont& TRSRuler::RulerFont() const {
+const TFont& TRSRuler::GetRulerFont() const {
     // Controls here carry no font of their own: the parent's font is not at hand, and the
     // ruler's own font serves with ParentFont too.
     return *fFont;
@@ -70,7 +70,7 @@ int32_t TRSRuler::RulerBandSize() {
         return 0;
     const int32_t s = Thickness();
     TCanvas& c = *fBitmap->Canvas();
-    c.SetFont(RulerFont());
+    c.SetFont(GetRulerFont());
     const int32_t h = std::abs(c.TextHeight("0"));
     int32_t band;
     if (ViewOwner()) {
@@ -339,13 +339,13 @@ void TRSRuler::DrawRulerBand() {
     if (!LabelSpacing(L, F))
         return;
     TFont f;
-    f.Assign(RulerFont());
+    f.Assign(GetRulerFont());
     if (ViewOwner() && RulerAutoScaling())
         f.SetHeight(TruncToInt32(f.Height() * DPIFactor()));
     f.SetOrientation(horz ? 0 : up ? 900 : -900);
     c.SetFont(f);
     c.Brush().SetStyle(TBrushStyle::bsClear);
-    const TColor text = RulerFont().Color();
+    const TColor text = GetRulerFont().Color();
     DrawTickSeries(c, L, 2, true, b, text, clGrayText);
     DrawTickSeries(c, F, 4, false, b, text, clGrayText);
 }

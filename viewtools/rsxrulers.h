@@ -217,6 +217,9 @@ class TRSRuler : public TObject {
     // The upper bound of the values counted inside (a view's image size); 0: unlimited.
     double InsideLimit = 0;
 
+    // The labels' font: the owner's parent's with ParentFont, else Font.
+    const TFont& GetRulerFont() const;
+
   private:
     template <class T> void Set(T& Field, const T& Value) {
         Field = Value;
@@ -234,7 +237,6 @@ class TRSRuler : public TObject {
     void GripShape(int32_t I, std::vector<TPoint>& Pts);
     void FireGripPosChange(TObject* Sender, int32_t I);
     double ValueAt(int32_t C) const;
-    const TFont& RulerFont() const;
 
     TControl* fOwner;
     std::unique_ptr<TBitmap> fBitmap;

@@ -82,6 +82,11 @@ class TRulerBox : public TCustomViewControl {
     static bool StoredLabelFreq(double V) { return RoundToThousandths(V) != 40000; }
 
     void Update() { fRuler->Update(); }
+    // The box's events are its engine's (Sender: the box).
+    TRulerGripPosChangeEvent& OnRulerPosChange() { return fRuler->OnRulerGripPosChange; }
+    TRulerGripClickEvent& OnRulerGripClick() { return fRuler->OnRulerGripClick; }
+    TRulerGripClickEvent& OnRulerGripDblClick() { return fRuler->OnRulerGripDblClick; }
+    TRulerClickEvent& OnRulerClick() { return fRuler->OnRulerClick; }
     void LockUpdate() { fRuler->LockUpdate(); }
     void UnlockUpdate() { fRuler->UnlockUpdate(true, true); }
     double GetGripsPos(int32_t I) const { return fRuler->GetGripsPos(I); }

@@ -132,9 +132,7 @@ TEST(RulerEngine, ADraggedGripStopsAtItsMaximum) {
     box.SetGripsPos(1, 128);
     std::vector<std::pair<int32_t, double>> moves;
     int clicks = 0;
-    box.Engine().OnRulerGripPosChange = [&](TObject*, TRulerDir, int32_t G, double P) {
-        moves.emplace_back(G, P);
-    };
+    box.OnRulerPosChange() = [&](TObject*, TRulerDir, int32_t G, double P) { moves.emplace_back(G, P); };
     box.Engine().OnRulerGripClick = [&](TObject*, TRulerDir, int32_t, double) { ++clicks; };
     const TRect g = box.Engine().GripBounds(1);
     ASSERT_GT(g.Right, g.Left);
