@@ -140,6 +140,9 @@ std::string TRSCustomMView::DiskCacheName(int32_t idx, TRSImageInfo& Info, int32
 }
 
 bool TRSCustomMView::TakeFromDiskCache(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH) {
+    // The entry is read and given its pixels under the loader lock: a completion stores them
+    // meanwhile.
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     if (Info.cacheImage || Info.image)
         return false;
     const std::string name = DiskCacheName(idx, Info, AW, AH, false);
@@ -148,7 +151,6 @@ bool TRSCustomMView::TakeFromDiskCache(int32_t idx, TRSImageInfo& Info, int32_t 
     std::unique_ptr<TRSBitmap> cached = fDiskCache->LoadCachedImage(name);
     if (!cached)
         return false;
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     Info.cacheImage = fCacheList->AddRSBitmap(cached.get());
     fCacheList->SetImageIdentifier(Info.cacheImage, CacheIdentifier(idx, Info.Filename));
     Info.InternalRect = TRect{0, 0, cached->Width(), cached->Height()};
@@ -697,15 +699,17 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
             const TPoint area = DrawnImageArea(LayoutParams());
             for (int32_t i = last + 1; i <= last + m; ++i) {
                 TRSImageInfo* info = ImageInfo(i);
-                if (info && !info->Filtered && !fMBitmap->IsVirtual())
-                    TakeFromDiskCache(i, *info, area.X, area.Y);
-                if (info && !info->image && !info->cacheImage && !info->Filtered) {
-                    {
-                        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+                bool wanted = false;
+                {
+                    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+                    if (info && !info->Filtered && !fMBitmap->IsVirtual())
+                        TakeFromDiskCache(i, *info, area.X, area.Y);
+                    wanted = info && !info->image && !info->cacheImage && !info->Filtered;
+                    if (wanted)
                         fLookAheadList.push_back(i);
-                    }
-                    RequestImage(i, -1);
                 }
+                if (wanted)
+                    RequestImage(i, -1);
             }
         }
         // Entries far from the screen give up their pixels (they can be read again).
