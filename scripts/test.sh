@@ -95,15 +95,18 @@ if [ -n "$(ls "$ROOT"/tests/threads/*.cpp 2>/dev/null)" ]; then
   # Its own process group (job control for this one start), so that a failed step ends the
   # whole build with it (EXIT trap). Not its own session: the scheduler groups the processes
   # of a session, and a session of its own would share the cores equally whatever its nice.
+  # Its exit status goes to a file: a `wait` on a job that ended before the tests did may find
+  # it already reaped under job control (status 127), which says nothing of the build.
+  rm -f "$TSAN_BUILD/build.rc"
   set -m
-  bash -c 'set -e
+  ( rc=0; bash -c 'set -e
     t0=$(date +%s)
     nice -n 19 cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_TSAN=ON \
       -DRS_BUILD_TESTS=ON -DRS_BUILD_BENCH=OFF \
       "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O0 -g -DNDEBUG"
     nice -n 19 cmake --build "$2" -j "$3" --target test_threads
     echo "ThreadSanitizer build ended after $(( $(date +%s) - t0 )) s"' \
-    tsan-build "$ROOT" "$TSAN_BUILD" "$JOBS" >"$TSAN_LOG" 2>&1 </dev/null &
+    tsan-build "$ROOT" "$TSAN_BUILD" "$JOBS" || rc=$?; echo "$rc" >"$TSAN_BUILD/build.rc" ) >"$TSAN_LOG" 2>&1 </dev/null &
   TSAN_PID=$!
   set +m
 fi
@@ -130,8 +133,8 @@ step_end
 
 if [ -n "$TSAN_PID" ]; then
   step_start "ThreadSanitizer build (the rest after the tests) and tests/threads"
-  TSAN_RC=0
-  wait "$TSAN_PID" || TSAN_RC=$?
+  wait "$TSAN_PID" 2>/dev/null || true
+  TSAN_RC=$(cat "$TSAN_BUILD/build.rc" 2>/dev/null || echo 1)
   cat "$TSAN_LOG"
   [ "$TSAN_RC" -eq 0 ] || { echo "ThreadSanitizer build failed ($TSAN_RC)"; exit "$TSAN_RC"; }
   "$TSAN_BUILD/tests/test_threads" --gtest_brief=1
