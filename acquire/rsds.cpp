@@ -283,8 +283,15 @@ bool TRSDirectShow::Connect() {
     }
     fFile = std::move(file);
     fFrameCount = fFile->FrameCount();
-    TakeStream(fFile->Width(), fFile->Height(), fFile->RateNum(), fFile->RateDen());
+    int32_t num = 0, den = 0;
+    SourceRate(num, den);
+    TakeStream(fFile->Width(), fFile->Height(), num, den);
     return true;
+}
+
+void TRSDirectShow::SourceRate(int32_t& RateNum, int32_t& RateDen) const {
+    RateNum = fFile ? fFile->RateNum() : fCapture ? fCapture->RateNum() : 0;
+    RateDen = fFile ? fFile->RateDen() : fCapture ? fCapture->RateDen() : 1;
 }
 
 void TRSDirectShow::TakeStream(int32_t Width, int32_t Height, int32_t RateNum, int32_t RateDen) {
@@ -359,7 +366,9 @@ bool TRSDirectShow::ConnectCapture() {
         fSound = std::move(sound);
     }
     fCapture = std::move(capture);
-    TakeStream(fCapture->Width(), fCapture->Height(), fCapture->RateNum(), fCapture->RateDen());
+    int32_t num = 0, den = 0;
+    SourceRate(num, den);
+    TakeStream(fCapture->Width(), fCapture->Height(), num, den);
     // A source whose driver lists nothing (the test pattern): the one format it gives now.
     if (fVideoFormats.empty()) {
         TRSVideoFormat f;

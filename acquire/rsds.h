@@ -265,6 +265,11 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     std::function<int64_t()> Clock;
     std::function<void(int64_t Ticks)> Wait;
 
+  protected:
+    // The frame rate of the source just opened, as it reports it (0/1 when it has none); the
+    // stream's timing follows it. A source of a test's own may report another.
+    virtual void SourceRate(int32_t& RateNum, int32_t& RateDen) const;
+
   private:
     void Reset();
     bool ConnectCapture();

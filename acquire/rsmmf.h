@@ -313,7 +313,11 @@ class TRSMediaFoundationSourceReader : public TObject {
     // again by UpdateVideoInputs), and a device as input: by index (outside the list raises
     // "Invalid video input index") or by name (ASCII case ignored; an unknown name is index
     // -1). A device's samples are not paced: each is told as the device gives it, its time
-    // stamp counted from its first frame. False when the device does not open.
+    // stamp counted from its first frame. A device with sound (a camera's microphone, as the
+    // platform's device calls tell) has a second stream, "Audio", of 16-bit PCM at the sound's
+    // rate, its blocks counted from its first sample and given between the frames by their time
+    // stamps; a sound that does not open leaves the device without the stream. False when the
+    // device does not open.
     void UpdateVideoInputs();
     std::vector<std::string> VideoInputs();
     bool SetVideoInput(int32_t Index);
@@ -396,6 +400,10 @@ class TRSMediaFoundationSourceReader : public TObject {
     void OpenAudio(int64_t Position);
     // Makes Audio the reader's stream 1, "Audio", of 16-bit PCM at its rate and channels.
     void AddAudioStream(std::unique_ptr<TMediaAudio> Audio);
+    // A sound source whose waits end when a pause asks the reading thread to stop.
+    std::unique_ptr<TMediaAudio> NewAudio();
+    // Opens the sound of the device m_captureId into stream 1 (nothing when it has none).
+    void OpenDeviceSound();
     std::unique_ptr<TRSMFReceivedSample> ReadAudio();
     std::shared_ptr<const TRSMediaType> CurrentType(size_t Stream);
     bool ApplyType(int32_t StreamIndex, const TRSMediaType& Type);
@@ -426,6 +434,10 @@ class TRSMediaFoundationSourceReader : public TObject {
     // frame when it starts earlier), and the file to open again for a new position.
     std::unique_ptr<TMediaAudio> m_audio;
     std::unique_ptr<TRSMFReceivedSample> m_audioNext;
+    // A sound read that a pause interrupted (not the sound's end): the next read tries again.
+    bool m_audioInterrupted = false;
+    // The sound device of a device input, opened again with it.
+    std::string m_soundId;
     std::string m_fileName;
     TRSMFDeviceList m_videoInputs;
     // A stream over the network: read as it comes, paced as a file.

@@ -60,6 +60,8 @@ void TRSMediaFoundationSourceReader::Release() {
     m_streamSelected.clear();
     m_audio.reset();
     m_audioNext.reset();
+    m_audioInterrupted = false;
+    m_soundId.clear();
     m_fileName.clear();
     m_paced = false;
     m_duration = 0;
@@ -85,10 +87,27 @@ bool TRSMediaFoundationSourceReader::SetFileInput(const std::string& FileName) {
                    m_file->Rotation());
     m_duration = FrameTime(m_file->FrameCount());
     m_fileName = FileName;
-    auto audio = std::make_unique<TMediaAudio>();
+    auto audio = NewAudio();
     if (audio->Open(FileName))
         AddAudioStream(std::move(audio));
     return true;
+}
+
+std::unique_ptr<TMediaAudio> TRSMediaFoundationSourceReader::NewAudio() {
+    auto audio = std::make_unique<TMediaAudio>();
+    audio->Interrupt = [this] { return m_interruptRead.load(); };
+    return audio;
+}
+
+void TRSMediaFoundationSourceReader::OpenDeviceSound() {
+    m_soundId = SoundCaptureDeviceOf(m_captureId);
+    if (m_soundId.empty())
+        return;
+    auto audio = NewAudio();
+    if (audio->OpenCapture(m_soundId))
+        AddAudioStream(std::move(audio));
+    else
+        m_soundId.clear();
 }
 
 void TRSMediaFoundationSourceReader::AddAudioStream(std::unique_ptr<TMediaAudio> Audio) {
@@ -157,8 +176,11 @@ void TRSMediaFoundationSourceReader::OpenAudio(int64_t Position) {
 std::unique_ptr<TRSMFReceivedSample> TRSMediaFoundationSourceReader::ReadAudio() {
     std::vector<int16_t> block;
     int64_t time = 0;
-    if (!m_audio || !m_audio->ReadBlock(block, time))
+    m_audioInterrupted = false;
+    if (!m_audio || !m_audio->ReadBlock(block, time)) {
+        m_audioInterrupted = m_audio && !m_audio->Ended() && m_interruptRead.load();
         return nullptr;
+    }
     auto s = std::make_unique<TRSMFReceivedSample>();
     s->StreamIndex = 1;
     s->MediaType = CurrentType(1);
@@ -229,7 +251,7 @@ bool TRSMediaFoundationSourceReader::SetURLInput(const std::string& URL) {
     m_paced = true;
     DescribeStream(m_capture->Width(), m_capture->Height(), m_capture->RateNum(), m_capture->RateDen());
     // The stream's sound, through a connection of its own to the same address.
-    auto audio = std::make_unique<TMediaAudio>();
+    auto audio = NewAudio();
     if (audio->OpenURL(URL))
         AddAudioStream(std::move(audio));
     return true;
@@ -283,6 +305,7 @@ bool TRSMediaFoundationSourceReader::SetVideoInput(int32_t Index) {
     m_capture = std::move(capture);
     m_captureId = id;
     DescribeStream(m_capture->Width(), m_capture->Height(), m_capture->RateNum(), m_capture->RateDen());
+    OpenDeviceSound();
     return true;
 }
 
@@ -584,9 +607,16 @@ void TRSMediaFoundationSourceReader::ResumeCapture() {
 void TRSMediaFoundationSourceReader::StopCapture() {
     PauseCapture();
     Flush();
-    // A device is opened again, so that the next start begins afresh (a stream is not).
+    // A device is opened again, so that the next start begins afresh (a stream is not), and
+    // its sound with it.
     if (m_capture && !m_paced && !m_capture->Open(m_captureId))
         m_capture->Close();
+    if (m_audio && !m_soundId.empty()) {
+        m_audioNext.reset();
+        m_audioInterrupted = false;
+        if (m_audio->OpenCapture(m_soundId))
+            m_audioNext = ReadAudio();
+    }
 }
 
 void TRSMediaFoundationSourceReader::Notify(TRSMediaFountationNotifyType Type, const TRSMFReceivedSample& S) {
@@ -781,9 +811,13 @@ std::unique_ptr<TRSMFReceivedSample> TRSMediaFoundationSourceReader::ReadNext() 
         audioSelected = m_streamSelected.size() > 1 && m_streamSelected[1];
     }
     const bool video = videoSelected && (device || (m_file && m_nextFrame < m_file->FrameCount()));
+    // A sound read a pause interrupted is made again.
+    if (!m_audioNext && m_audioInterrupted)
+        m_audioNext = ReadAudio();
     // A sound block that starts before the next frame comes first.
-    // (Sound left out of the reads is passed over at the same pace.)
-    while (m_audioNext) {
+    // (Sound left out of the reads is passed over at the same pace; with nothing read at all,
+    // a live sound, which never ends, is not read.)
+    while (m_audioNext && (video || audioSelected)) {
         if (video && m_audioNext->TimeStamp >= FrameTime(m_nextFrame))
             break;
         auto block = std::move(m_audioNext);

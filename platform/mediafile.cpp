@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -49,10 +50,12 @@ struct TReaderState {
     int32_t Rotation = 0;
 };
 
-int32_t AskInterrupt(void* Context) {
-    auto* reader = static_cast<TMediaReader*>(Context);
+// The module's interruption callback over the Interrupt of the reader, capture or sound
+// source (of type T) given as its context.
+template <typename T> int32_t AskInterrupt(void* Context) {
+    auto* source = static_cast<T*>(Context);
     try {
-        return reader->Interrupt && reader->Interrupt() ? 1 : 0;
+        return source->Interrupt && source->Interrupt() ? 1 : 0;
     } catch (...) {
         return 1; // a failing question stops the work
     }
@@ -94,7 +97,8 @@ bool OpenReader(TMediaReader& Reader, TReaderState& Impl, int Handle, const uint
             ::close(Handle);
         return false;
     }
-    Impl.Handle = t->ReaderOpen(Handle, Data, Size, Reader.MaxPixels, Reader.Threads, AskInterrupt, &Reader);
+    Impl.Handle = t->ReaderOpen(Handle, Data, Size, Reader.MaxPixels, Reader.Threads,
+                                AskInterrupt<TMediaReader>, &Reader);
     if (!Impl.Handle)
         return false;
     t->ReaderInfo(Impl.Handle, &Impl.FrameCount, &Impl.RateNum, &Impl.RateDen, &Impl.Width, &Impl.Height);
@@ -259,6 +263,72 @@ std::atomic<bool> gTestPatternListed{false};
 std::mutex gDeviceCallsLock;
 std::shared_ptr<const TVideoDeviceCalls> gDeviceCalls;
 
+// Each sound card's capture device, as the sound driver lists them: "CC-DD: id : name :
+// playback 1 : capture 1", one line per card device.
+std::vector<TVideoCaptureDevice> SystemSoundDevices() {
+    std::vector<TVideoCaptureDevice> r;
+    FILE* f = std::fopen("/proc/asound/pcm", "re");
+    if (!f)
+        return r;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned card = 0, device = 0;
+        if (std::sscanf(line, "%2u-%2u:", &card, &device) != 2 || !std::strstr(line, "capture"))
+            continue;
+        std::string name;
+        const char* a = std::strchr(line, ':');
+        const char* b = a ? std::strchr(a + 1, ':') : nullptr;
+        const char* c = b ? std::strchr(b + 1, ':') : nullptr;
+        if (b && c)
+            name.assign(b + 1, c);
+        while (!name.empty() && name.front() == ' ')
+            name.erase(name.begin());
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        for (char& ch : name)
+            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+                ch = ' ';
+        const std::string id = "hw:" + std::to_string(card) + "," + std::to_string(device);
+        r.push_back({name.empty() ? id : name, id});
+    }
+    std::fclose(f);
+    return r;
+}
+
+// The hardware a class device of sysfs belongs to: the real path of its "device" link, and for
+// an interface of a USB device ("1-1.2:1.0") the USB device itself, whose interfaces a camera's
+// picture and sound are. Empty when there is no such link.
+std::string SysHardware(const std::string& ClassDevice) {
+    char* real = ::realpath((ClassDevice + "/device").c_str(), nullptr);
+    if (!real)
+        return {};
+    std::string path(real);
+    std::free(real);
+    const size_t slash = path.rfind('/');
+    const std::string last = path.substr(slash + 1);
+    const size_t colon = last.find(':'), dash = last.find('-');
+    if (slash != std::string::npos && slash > 0 && dash != std::string::npos && colon != std::string::npos &&
+        dash < colon)
+        path.resize(slash);
+    return path;
+}
+
+// The first sound capture device of a card on the same hardware as the video node.
+std::string SystemSoundOf(const std::string& VideoId) {
+    if (VideoId.rfind("/dev/video", 0) != 0 || VideoId.find('/', 5) != std::string::npos)
+        return {};
+    const std::string hardware = SysHardware("/sys/class/video4linux/" + VideoId.substr(5));
+    if (hardware.empty())
+        return {};
+    for (const TVideoCaptureDevice& d : SystemSoundDevices()) {
+        unsigned card = 0, device = 0;
+        if (std::sscanf(d.Id.c_str(), "hw:%2u,%2u", &card, &device) == 2 &&
+            SysHardware("/sys/class/sound/card" + std::to_string(card)) == hardware)
+            return d.Id;
+    }
+    return {};
+}
+
 // The system's calls.
 std::shared_ptr<const TVideoDeviceCalls> SystemDeviceCalls() {
     auto c = std::make_shared<TVideoDeviceCalls>();
@@ -283,6 +353,8 @@ std::shared_ptr<const TVideoDeviceCalls> SystemDeviceCalls() {
         return r < 0 ? -errno : 0;
     };
     c->Close = [](int Handle) { ::close(Handle); };
+    c->SoundDevices = SystemSoundDevices;
+    c->SoundOf = SystemSoundOf;
     return c;
 }
 
@@ -502,35 +574,24 @@ bool VideoCaptureDeviceBusy(const std::string& Id) {
 }
 
 std::vector<TVideoCaptureDevice> SoundCaptureDevices() {
+    const std::shared_ptr<const TVideoDeviceCalls> calls = DeviceCalls();
     std::vector<TVideoCaptureDevice> r;
-    // "CC-DD: id : name : playback 1 : capture 1", one line per card device.
-    if (FILE* f = std::fopen("/proc/asound/pcm", "re")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, f)) {
-            unsigned card = 0, device = 0;
-            if (std::sscanf(line, "%2u-%2u:", &card, &device) != 2 || !std::strstr(line, "capture"))
-                continue;
-            std::string name;
-            const char* a = std::strchr(line, ':');
-            const char* b = a ? std::strchr(a + 1, ':') : nullptr;
-            const char* c = b ? std::strchr(b + 1, ':') : nullptr;
-            if (b && c)
-                name.assign(b + 1, c);
-            while (!name.empty() && name.front() == ' ')
-                name.erase(name.begin());
-            while (!name.empty() && name.back() == ' ')
-                name.pop_back();
-            for (char& ch : name)
-                if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
-                    ch = ' ';
-            const std::string id = "hw:" + std::to_string(card) + "," + std::to_string(device);
-            r.push_back({name.empty() ? id : name, id});
-        }
-        std::fclose(f);
-    }
+    if (calls->SoundDevices)
+        r = calls->SoundDevices();
     if (VideoCaptureTestPattern())
         r.push_back({"Test tone", "sine"});
     return r;
+}
+
+std::string SoundCaptureDeviceOf(const std::string& VideoId) {
+    const std::shared_ptr<const TVideoDeviceCalls> calls = DeviceCalls();
+    if (!calls->SoundOf || VideoId.empty())
+        return {};
+    const std::string id = calls->SoundOf(VideoId);
+    const auto sounds = SoundCaptureDevices();
+    const bool listed = !id.empty() && std::any_of(sounds.begin(), sounds.end(),
+                                                   [&](const TVideoCaptureDevice& d) { return d.Id == id; });
+    return listed ? id : std::string();
 }
 
 struct TVideoCapture::TImpl {
@@ -539,19 +600,6 @@ struct TVideoCapture::TImpl {
     std::string Format;
     bool Ended = false;
 };
-
-namespace {
-
-int32_t AskCaptureInterrupt(void* Context) {
-    auto* capture = static_cast<TVideoCapture*>(Context);
-    try {
-        return capture->Interrupt && capture->Interrupt() ? 1 : 0;
-    } catch (...) {
-        return 1;
-    }
-}
-
-} // namespace
 
 TVideoCapture::TVideoCapture() : fImpl(std::make_unique<TImpl>()) {}
 TVideoCapture::~TVideoCapture() {
@@ -583,7 +631,7 @@ bool TVideoCapture::OpenSource(int32_t Kind, const std::string& Name, int32_t Wi
                                int32_t RateNum, int32_t RateDen, const std::string& InputFormat) {
     const TRsMediaTable* t = MediaTable();
     fImpl->Handle = t->CaptureOpen(Kind, Name.c_str(), Width, Height, RateNum, RateDen, InputFormat.c_str(),
-                                   MaxPixels, AskCaptureInterrupt, this);
+                                   MaxPixels, AskInterrupt<TVideoCapture>, this);
     if (!fImpl->Handle)
         return false;
     char format[64] = {};
@@ -657,6 +705,16 @@ TMediaAudio::~TMediaAudio() {
     Close();
 }
 
+namespace {
+
+// A tone of the libraries' generator as a test device gives it: "sine", or
+// "sine=frequency=F:sample_rate=R".
+bool IsToneId(const std::string& Id) {
+    return Id == "sine" || Id.rfind("sine=", 0) == 0;
+}
+
+} // namespace
+
 bool TMediaAudio::Open(const std::string& FileName) {
     Close();
     const TRsMediaTable* t = MediaTable();
@@ -665,7 +723,7 @@ bool TMediaAudio::Open(const std::string& FileName) {
     const int h = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (h < 0)
         return false;
-    fImpl->Handle = t->AudioOpen(h, nullptr, nullptr);
+    fImpl->Handle = t->AudioOpen(h, AskInterrupt<TMediaAudio>, this);
     if (!fImpl->Handle)
         return false;
     t->AudioInfo(fImpl->Handle, &fImpl->Rate, &fImpl->Channels);
@@ -679,8 +737,8 @@ bool TMediaAudio::OpenCapture(const std::string& Id) {
     if (!t || std::none_of(devices.begin(), devices.end(),
                            [&](const TVideoCaptureDevice& d) { return d.Id == Id; }))
         return false;
-    fImpl->Handle = t->SoundCaptureOpen(Id == "sine" ? RS_MEDIA_CAPTURE_PATTERN : RS_MEDIA_CAPTURE_DEVICE,
-                                        Id.c_str(), nullptr, nullptr);
+    fImpl->Handle = t->SoundCaptureOpen(IsToneId(Id) ? RS_MEDIA_CAPTURE_PATTERN : RS_MEDIA_CAPTURE_DEVICE,
+                                        Id.c_str(), AskInterrupt<TMediaAudio>, this);
     if (!fImpl->Handle)
         return false;
     t->AudioInfo(fImpl->Handle, &fImpl->Rate, &fImpl->Channels);
@@ -692,7 +750,7 @@ bool TMediaAudio::OpenURL(const std::string& URL) {
     const TRsMediaTable* t = MediaTable();
     if (!t || URL.find('\0') != std::string::npos)
         return false;
-    fImpl->Handle = t->SoundCaptureOpen(RS_MEDIA_CAPTURE_URL, URL.c_str(), nullptr, nullptr);
+    fImpl->Handle = t->SoundCaptureOpen(RS_MEDIA_CAPTURE_URL, URL.c_str(), AskInterrupt<TMediaAudio>, this);
     if (!fImpl->Handle)
         return false;
     t->AudioInfo(fImpl->Handle, &fImpl->Rate, &fImpl->Channels);

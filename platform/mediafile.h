@@ -138,7 +138,8 @@ class TAviWriter {
 };
 
 // A live video source: a video device node that captures video, named by its driver's card
-// name, or the libraries' test pattern when a test asks for it.
+// name, or the libraries' test pattern when a test asks for it (a sound capture device is
+// told the same way).
 struct TVideoCaptureDevice {
     std::string Name; // the friendly name
     std::string Id;   // "/dev/videoN", or "testsrc" for the test pattern
@@ -151,11 +152,20 @@ std::vector<TVideoCaptureDevice> VideoCaptureDevices();
 // ("video0"...), open (a handle or a negative errno value), ioctl (0 or a negative errno
 // value) and close. Tests install a device of their own; null restores the system's. The
 // media module's capture itself always opens the real node.
+//
+// The sound side: SoundDevices lists the sound capture devices (the system's: each sound
+// card's capture device, "hw:C,D", named by the card's description), and SoundOf names the
+// one of them on the same hardware as a video device Id (a camera's microphone; empty for
+// none). Besides "hw:" ids, a device of the tests' own may give the libraries' tone generator
+// as its sound: an Id "sine=frequency=F:sample_rate=R" (numbers only) is opened as that tone.
+// A member left null answers nothing (no sound devices, no sound of a camera).
 struct TVideoDeviceCalls {
     std::function<std::vector<std::string>()> Nodes;
     std::function<int(const std::string& Path)> Open;
     std::function<int(int Handle, unsigned long Request, void* Arg)> Ioctl;
     std::function<void(int Handle)> Close;
+    std::function<std::vector<TVideoCaptureDevice>()> SoundDevices;
+    std::function<std::string(const std::string& VideoId)> SoundOf;
 };
 void SetVideoDeviceCalls(std::shared_ptr<const TVideoDeviceCalls> Calls);
 
@@ -177,9 +187,12 @@ std::vector<TVideoCaptureFormat> VideoCaptureFormats(const std::string& Id);
 // buffers, as busy).
 bool VideoCaptureDeviceBusy(const std::string& Id);
 // The sound capture devices: each sound card's capture device ("hw:C,D", named by the card's
-// description), then the libraries' test tone ("sine", "Test tone") while the test pattern is
-// listed.
+// description) as the device calls list them, then the libraries' test tone ("sine", "Test
+// tone") while the test pattern is listed.
 std::vector<TVideoCaptureDevice> SoundCaptureDevices();
+// The sound capture device (an Id of SoundCaptureDevices) on the same hardware as the listed
+// video device VideoId, as the device calls tell it; empty when it has none.
+std::string SoundCaptureDeviceOf(const std::string& VideoId);
 // Whether the test pattern is listed as a device (a setting for tests and demonstrations; off
 // by default).
 void SetVideoCaptureTestPattern(bool Listed);
@@ -261,6 +274,11 @@ class TMediaAudio {
     // next blocks begin there, their times counted from it; false when the stream cannot be
     // positioned (it stays where it was).
     bool Seek(int64_t Time);
+
+    // Asked while opening and while waiting for a block (any thread may make it answer true,
+    // set before the Open): true stops the wait, and the read fails (not Ended). A stream that
+    // gives nothing is thus given up at once rather than after its ten seconds.
+    std::function<bool()> Interrupt;
 
   private:
     struct TImpl;

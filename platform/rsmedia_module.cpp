@@ -1168,6 +1168,38 @@ struct TCapture : TDecoding {
 
 // ---- Sound ----
 
+// The tone generator's name: "sine" (440 Hz at 44,100 samples a second), or
+// "sine=frequency=F:sample_rate=R" with F from 1 to 20,000 and R from 8,000 to 192,000, plain
+// decimal numbers; nothing else.
+bool ToneParameters(const std::string& Name, int64_t& Frequency, int64_t& Rate) {
+    if (Name == "sine")
+        return true;
+    const auto number = [&](size_t& At, const char* Key, int64_t Min, int64_t Max, int64_t& Value) {
+        const size_t keyLength = std::strlen(Key);
+        if (Name.compare(At, keyLength, Key) != 0)
+            return false;
+        At += keyLength;
+        int64_t v = 0;
+        size_t digits = 0;
+        while (At < Name.size() && Name[At] >= '0' && Name[At] <= '9' && digits < 7) {
+            v = v * 10 + (Name[At++] - '0');
+            ++digits;
+        }
+        if (digits == 0 || v < Min || v > Max)
+            return false;
+        Value = v;
+        return true;
+    };
+    size_t at = 0;
+    int64_t f = 0, r = 0;
+    if (!number(at, "sine=frequency=", 1, 20000, f) || !number(at, ":sample_rate=", 8000, 192000, r) ||
+        at != Name.size())
+        return false;
+    Frequency = f;
+    Rate = r;
+    return true;
+}
+
 // The first sound stream of a file, decoded frame by frame into 16-bit samples with the
 // channels interleaved (at most eight channels).
 struct TAudio : TDecoding {
@@ -1194,9 +1226,11 @@ struct TAudio : TDecoding {
         std::string url;
         const AVInputFormat* format = nullptr;
         const bool stream = LiveKind == RS_MEDIA_CAPTURE_URL && IsStreamAddress(LiveName.c_str());
-        if (LiveKind == RS_MEDIA_CAPTURE_PATTERN && LiveName == "sine") {
+        int64_t frequency = 440, rate = 44100;
+        if (LiveKind == RS_MEDIA_CAPTURE_PATTERN && ToneParameters(LiveName, frequency, rate)) {
+            // The description is ours alone, made of the two numbers.
             format = av_find_input_format("lavfi");
-            url = "sine=frequency=440:sample_rate=44100";
+            url = "sine=frequency=" + std::to_string(frequency) + ":sample_rate=" + std::to_string(rate);
         } else if (LiveKind == RS_MEDIA_CAPTURE_DEVICE && IsSoundDeviceName(LiveName.c_str())) {
             format = av_find_input_format("alsa");
             url = LiveName;

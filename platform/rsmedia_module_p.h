@@ -50,7 +50,7 @@ enum {
 // The version of the table's calls: raised whenever a call's meaning or parameters change
 // while the table keeps its size (a module of another build is then refused, as a missing one
 // is, instead of being called wrongly).
-#define RS_MEDIA_TABLE_VERSION 6
+#define RS_MEDIA_TABLE_VERSION 7
 
 // Kinds of capture source: a video device node, a test pattern the libraries draw, or a
 // stream at an http or https address.
@@ -148,7 +148,9 @@ typedef struct TRsMediaTable {
     // Opens a live sound source: Kind RS_MEDIA_CAPTURE_DEVICE with Name a sound card's capture
     // device ("hw:" card "," device, one or two digits each; no other name is opened), or
     // RS_MEDIA_CAPTURE_PATTERN with Name "sine" (the libraries' 440 Hz test tone at 44,100
-    // samples a second, described by the module), or RS_MEDIA_CAPTURE_URL with a stream's
+    // samples a second) or "sine=frequency=F:sample_rate=R" (F from 1 to 20,000 Hz, R from 8,000
+    // to 192,000, decimal digits only; the tone of a test's own device), described by the
+    // module from the numbers alone, or RS_MEDIA_CAPTURE_URL with a stream's
     // address under CaptureOpen's rules (its first sound stream). Read with AudioRead; null
     // when it does not open.
     RsMediaAudio* (*SoundCaptureOpen)(int32_t Kind, const char* Name, TRsMediaInterruptProc Interrupt,

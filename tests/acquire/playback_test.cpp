@@ -213,6 +213,64 @@ TEST(PlaybackFile, TimeFormatConversions) {
     EXPECT_EQ(ds.GetAverageTimePerFrame(), 333667);
 }
 
+// A stream that reports no frame rate (a still picture's stream, some live sources): its
+// time per frame is found by watching the position while it plays, for about two seconds on
+// the player's clock and no longer, and the poll leaves the time format as it found it.
+class TStillStream : public TRSDirectShow {
+  public:
+    bool ReportsRate = false;
+
+  protected:
+    void SourceRate(int32_t& RateNum, int32_t& RateDen) const override {
+        TRSDirectShow::SourceRate(RateNum, RateDen);
+        if (!ReportsRate) {
+            RateNum = 0;
+            RateDen = 1;
+        }
+    }
+};
+
+TEST(PlaybackFile, AverageTimePerFrameOfAStreamWithoutARateEndsWithinItsBound) {
+    RS_REQUIRE_TOOLS("ffmpeg");
+    TempDir dir;
+    const std::string file = dir.File("still.mkv");
+    ASSERT_EQ(MakeTestClip(file, "mkv", "32x24", 5), 0);
+    for (const bool reportsRate : {false, true}) {
+        SCOPED_TRACE(reportsRate ? "with a rate" : "without a rate");
+        TStillStream ds;
+        ds.ReportsRate = reportsRate;
+        int64_t now = 7000;
+        int waits = 0;
+        ds.Clock = [&] { return now; };
+        ds.Wait = [&](int64_t Ticks) {
+            ASSERT_GT(Ticks, 0);
+            now += Ticks;
+            ++waits;
+        };
+        ds.FileInput = file;
+        ASSERT_TRUE(ds.Connect()) << ds.LastError();
+        ds.SetTimeFormat(TRSTimeFormat::tfFrame);
+        const TRSTimeFormat format = ds.TimeFormat();
+        const int64_t start = now;
+        if (reportsRate) {
+            EXPECT_EQ(ds.GetAverageTimePerFrame(), kFrame);
+            EXPECT_EQ(waits, 0) << "a known rate is answered at once";
+            continue;
+        }
+        EXPECT_EQ(ds.GetAverageTimePerFrame(), 0) << "a position that never moves";
+        // Two seconds of polls of a hundredth of a second each, and not one more.
+        EXPECT_GE(now - start, 20000000);
+        EXPECT_LE(now - start, 20000000 + 100000);
+        EXPECT_LE(waits, 201);
+        EXPECT_EQ(ds.TimeFormat(), format) << "the poll's time format is put back";
+        EXPECT_NE(ds.State(), TRSDirectShowState::gsRunning) << "the poll does not leave it playing";
+        // Asked again, the bound holds again.
+        const int64_t again = now;
+        EXPECT_EQ(ds.GetAverageTimePerFrame(), 0);
+        EXPECT_LE(now - again, 20000000 + 100000);
+    }
+}
+
 TEST(PlaybackFile, BufferToBitmapChecksTheBufferAndTheFormat) {
     RS_REQUIRE_TOOLS("ffmpeg");
     TempDir dir;

@@ -3,9 +3,17 @@
 // and the empty end-of-stream sample.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -584,3 +592,361 @@ TEST_F(SourceReaderSound, DiscardedSoundIsToldButNotQueued) {
 }
 
 } // namespace rs::sourcereader_async_test
+
+namespace rs::sourcereader_device_test {
+
+using namespace rs::test;
+
+// A device layer of the tests' own: no video node, the test pattern as the camera, and a
+// microphone on the same hardware that is the libraries' tone generator at 1 kHz (an input
+// that needs no sound card).
+constexpr const char* kTone = "sine=frequency=1000:sample_rate=44100";
+
+struct TFakeSoundDevices {
+    std::vector<TVideoCaptureDevice> Sounds{{"Fake microphone", kTone}};
+    std::string SoundOfPattern = kTone;
+
+    TFakeSoundDevices() {
+        auto c = std::make_shared<TVideoDeviceCalls>();
+        c->Nodes = [] { return std::vector<std::string>{}; };
+        c->Open = [](const std::string&) { return -ENOENT; };
+        c->Ioctl = [](int, unsigned long, void*) { return -ENOTTY; };
+        c->Close = [](int) {};
+        c->SoundDevices = [this] { return Sounds; };
+        c->SoundOf = [this](const std::string& VideoId) {
+            return VideoId == "testsrc" ? SoundOfPattern : std::string();
+        };
+        SetVideoDeviceCalls(c);
+        SetVideoCaptureTestPattern(true);
+    }
+    ~TFakeSoundDevices() {
+        SetVideoCaptureTestPattern(false);
+        SetVideoDeviceCalls(nullptr);
+    }
+    TFakeSoundDevices(const TFakeSoundDevices&) = delete;
+    TFakeSoundDevices& operator=(const TFakeSoundDevices&) = delete;
+};
+
+// Reads synchronously until Bytes bytes of sound came: the sound's bytes, the frames read on
+// the way, and whether every sound block came before the frames that start after it.
+struct TDeviceReads {
+    std::string Sound;
+    int Frames = 0;
+    int64_t FirstSoundTime = -1;
+    bool InOrder = true;
+};
+TDeviceReads ReadSound(TRSMediaFoundationSourceReader& R, size_t Bytes) {
+    TDeviceReads out;
+    int64_t lastFrameTime = -1;
+    for (int i = 0; i < 2000 && out.Sound.size() < Bytes; ++i) {
+        const auto s = R.GetNextSample();
+        if (s->Buffers.empty())
+            break;
+        if (s->StreamType == "Audio") {
+            if (out.FirstSoundTime < 0)
+                out.FirstSoundTime = s->TimeStamp;
+            // A block starting before the newest frame's time would have had to come first.
+            out.InOrder = out.InOrder && s->TimeStamp + s->Duration > lastFrameTime;
+            out.Sound.append(s->Buffers[0].begin(), s->Buffers[0].end());
+        } else {
+            ++out.Frames;
+            lastFrameTime = s->TimeStamp;
+        }
+    }
+    return out;
+}
+
+class SourceReaderDeviceSound : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RS_REQUIRE_TOOLS("ffmpeg");
+        const std::string theirs = dir_.File("tone.raw");
+        ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", kTone, "-t", "3", "-f",
+                           "s16le", theirs}),
+                  0);
+        const auto bytes = ReadBytes(theirs);
+        tone_.assign(bytes.begin(), bytes.end());
+    }
+    TempDir dir_;
+    std::string tone_;
+};
+
+TEST_F(SourceReaderDeviceSound, ACamerasMicrophoneIsItsSecondStream) {
+    TFakeSoundDevices fake;
+    const auto sounds = SoundCaptureDevices();
+    ASSERT_EQ(sounds.size(), 2u);
+    EXPECT_EQ(sounds[0].Name, "Fake microphone");
+    EXPECT_EQ(sounds[1].Id, "sine") << "the test tone after the devices";
+    EXPECT_EQ(SoundCaptureDeviceOf("testsrc"), kTone);
+    EXPECT_EQ(SoundCaptureDeviceOf("/dev/video0"), "");
+
+    TRSMediaFoundationSourceReader r;
+    ASSERT_TRUE(r.SetVideoInput(std::string("Test pattern")));
+    ASSERT_EQ(r.StreamCount(), 2);
+    EXPECT_EQ(r.GetStreamType(1), "Audio");
+    EXPECT_EQ(r.IndexOfFirstStream("audio"), 1);
+    const TRSDictionary* type = r.GetMediaType(1, 0);
+    ASSERT_TRUE(type);
+    EXPECT_EQ(type->GetString("SubType"), "PCM");
+    EXPECT_EQ(type->GetDouble("AudioSamplesPerSecond"), 44100);
+    EXPECT_EQ(type->GetDouble("AudioNumChannels"), 1);
+    EXPECT_EQ(type->GetDouble("AudioBitsPerSample"), 16);
+
+    // One second of sound: ffmpeg's own tone from its first sample, the pattern's frames of
+    // that second (25 a second) between its blocks.
+    const size_t second = 44100 * 2;
+    TDeviceReads reads = ReadSound(r, second);
+    ASSERT_GE(reads.Sound.size(), second);
+    EXPECT_EQ(reads.FirstSoundTime, 0);
+    EXPECT_TRUE(reads.InOrder);
+    EXPECT_GE(reads.Frames, 24);
+    EXPECT_LE(reads.Frames, 27);
+    ASSERT_GE(tone_.size(), reads.Sound.size());
+    EXPECT_TRUE(reads.Sound == tone_.substr(0, reads.Sound.size())) << "the samples ffmpeg's tone has";
+
+    // Stopped, the device and its sound begin afresh.
+    r.StopCapture();
+    reads = ReadSound(r, 4096);
+    EXPECT_EQ(reads.FirstSoundTime, 0);
+    ASSERT_GE(reads.Sound.size(), 4096u);
+    EXPECT_TRUE(reads.Sound == tone_.substr(0, reads.Sound.size()));
+
+    // Sound left out of the reads: pictures alone, the live sound not read.
+    r.SetSelectedStreams("Audio", false);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(r.GetNextSample()->StreamType, "Video");
+    // Nothing selected: the end at once, never a wait on the endless sound.
+    r.SetSelectedStreams("Video", false);
+    EXPECT_EQ(r.GetNextSample()->StreamFlags & MF_SOURCE_READERF_ENDOFSTREAM, MF_SOURCE_READERF_ENDOFSTREAM);
+}
+
+TEST_F(SourceReaderDeviceSound, ACameraWithoutUsableSoundHasPicturesAlone) {
+    const struct {
+        const char* Case;
+        std::vector<TVideoCaptureDevice> Sounds;
+        std::string SoundOf;
+    } kCases[] = {
+        {"no sound on the camera's hardware", {{"Fake microphone", kTone}}, ""},
+        {"a sound the list does not hold",
+         {{"Fake microphone", kTone}},
+         "sine=frequency=5:sample_rate=44100"},
+        {"a tone out of range",
+         {{"Bad", "sine=frequency=0:sample_rate=44100"}},
+         "sine=frequency=0:sample_rate=44100"},
+        {"a tone with more than numbers",
+         {{"Bad", "sine=frequency=1000:sample_rate=44100,amovie=x"}},
+         "sine=frequency=1000:sample_rate=44100,amovie=x"},
+        {"a card that is not there", {{"Card", "hw:9,0"}}, "hw:9,0"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.Case);
+        TFakeSoundDevices fake;
+        fake.Sounds = c.Sounds;
+        fake.SoundOfPattern = c.SoundOf;
+        TRSMediaFoundationSourceReader r;
+        ASSERT_TRUE(r.SetVideoInput(std::string("Test pattern")));
+        EXPECT_EQ(r.StreamCount(), 1);
+        EXPECT_EQ(r.GetNextSample()->StreamType, "Video");
+    }
+}
+
+// Counts what the reader's thread tells of each stream.
+struct TStreamNotices : IRSMediaFoundationReaderNotifyReceiver {
+    std::atomic<int> Sound{0}, Pictures{0};
+    void ReceiveNotify(TObject*, TRSMediaFountationNotifyType T, uint32_t, uint32_t, int64_t,
+                       const TRSMFReceivedSample* S) override {
+        if (T == TRSMediaFountationNotifyType::rsmfnFRAME && S)
+            ++(S->StreamType == "Audio" ? Sound : Pictures);
+    }
+};
+
+// Pauses end the sound's wait for its next block; the read they broke off is made again, so
+// the device's sound goes on after every resume (it is no end of the sound).
+TEST_F(SourceReaderDeviceSound, SoundGoesOnAfterPausesThatBrokeOffItsReads) {
+    TFakeSoundDevices fake;
+    TRSMediaFoundationSourceReader r;
+    TStreamNotices notices;
+    r.PushNotifyReceiver(&notices);
+    ASSERT_TRUE(r.SetVideoInput(std::string("Test pattern")));
+    ASSERT_EQ(r.StreamCount(), 2);
+    const auto waitFor = [](const std::atomic<int>& Count, int Above) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Count.load() <= Above && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return Count.load() > Above;
+    };
+    ASSERT_TRUE(r.StartCapture());
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const int sound = notices.Sound.load(), pictures = notices.Pictures.load();
+        ASSERT_TRUE(waitFor(notices.Sound, sound)) << "the sound stopped";
+        ASSERT_TRUE(waitFor(notices.Pictures, pictures));
+        EXPECT_TRUE(r.PauseCapture());
+        r.ResumeCapture();
+    }
+    r.PauseCapture();
+}
+
+} // namespace rs::sourcereader_device_test
+
+namespace rs::sourcereader_stream_test {
+
+using namespace rs::test;
+
+// A server on 127.0.0.1 that answers every request for the clip as a stream without a length:
+// the first connection gets all of it, later ones the first Part bytes; then each connection
+// stays open and silent until the server ends (or a minute passes).
+class TStallingServer {
+  public:
+    TStallingServer(std::string Clip, size_t Part) : fClip(std::move(Clip)), fPart(Part) {
+        fListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fListen < 0 || ::bind(fListen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(fListen, 4) != 0 || ::getsockname(fListen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        fPort = ntohs(a.sin_port);
+        fAccepter = std::thread([this] { Accept(); });
+    }
+    ~TStallingServer() {
+        {
+            std::lock_guard<std::mutex> l(fLock);
+            fStop = true;
+        }
+        fWake.notify_all();
+        if (fAccepter.joinable())
+            fAccepter.join();
+        for (auto& t : fConnections)
+            t.join();
+        if (fListen >= 0)
+            ::close(fListen);
+    }
+    TStallingServer(const TStallingServer&) = delete;
+    TStallingServer& operator=(const TStallingServer&) = delete;
+
+    int Port() const { return fPort; }
+    // Connections that were given all they get.
+    int Served() const { return fServed.load(); }
+
+  private:
+    void Accept() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int n = 0; n < 4 && std::chrono::steady_clock::now() < deadline;) {
+            {
+                std::lock_guard<std::mutex> l(fLock);
+                if (fStop)
+                    return;
+            }
+            pollfd p{fListen, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            const int c = ::accept4(fListen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0)
+                continue;
+            fConnections.emplace_back([this, c, first = n == 0] { Serve(c, first); });
+            ++n;
+        }
+    }
+    void Serve(int C, bool First) {
+        // The request, up to its blank line (read with a deadline).
+        std::string request;
+        char buffer[1024];
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (request.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{C, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            const ssize_t n = ::recv(C, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            request.append(buffer, static_cast<size_t>(n));
+        }
+        std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: video/x-matroska\r\nConnection: close\r\n\r\n";
+        answer += First ? fClip : fClip.substr(0, fPart);
+        for (size_t sent = 0; sent < answer.size() && std::chrono::steady_clock::now() < deadline;) {
+            pollfd p{C, POLLOUT, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            const ssize_t n = ::send(C, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<size_t>(n);
+        }
+        ++fServed;
+        std::unique_lock<std::mutex> l(fLock);
+        fWake.wait_for(l, std::chrono::seconds(60), [this] { return fStop; });
+        ::close(C);
+    }
+
+    std::string fClip;
+    size_t fPart;
+    int fListen = -1, fPort = 0;
+    std::atomic<int> fServed{0};
+    std::mutex fLock;
+    std::condition_variable fWake;
+    bool fStop = false;
+    std::thread fAccepter;
+    std::vector<std::thread> fConnections;
+};
+
+// Notes when the reader last told anything (on the real clock).
+struct TLastNotice : IRSMediaFoundationReaderNotifyReceiver {
+    std::atomic<int64_t> Last{0};
+    std::atomic<int> Frames{0};
+    void ReceiveNotify(TObject*, TRSMediaFountationNotifyType, uint32_t, uint32_t, int64_t,
+                       const TRSMFReceivedSample*) override {
+        ++Frames;
+        Last = std::chrono::steady_clock::now().time_since_epoch().count();
+    }
+};
+
+// A stream whose sound stalls (its connection gives half the clip, then nothing): the
+// reader's thread waits in a sound read, and a pause ends that wait at once instead of after
+// the ten seconds a stream may be silent.
+TEST(SourceReaderStream, APauseEndsAStalledSoundReadAtOnce) {
+    RS_REQUIRE_TOOLS("ffmpeg");
+    TempDir dir;
+    const std::string clip = dir.File("clip.mkv");
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-f",
+                       "lavfi", "-i", "sine=frequency=440:sample_rate=8000", "-t", "8", "-c:v", "ffv1",
+                       "-c:a", "pcm_s16le", clip}),
+              0);
+    const auto bytes = ReadBytes(clip);
+    TStallingServer server(std::string(bytes.begin(), bytes.end()), bytes.size() / 2);
+    ASSERT_GT(server.Port(), 0);
+
+    TRSMediaFoundationSourceReader r;
+    int64_t now = 0;
+    r.Clock = [&now] { return now; };
+    r.Wait = [&now](int64_t Ticks) { now += Ticks; };
+    TLastNotice notices;
+    r.PushNotifyReceiver(&notices);
+    r.SetDiscardAudioSamples(false);
+    ASSERT_TRUE(r.SetURLInput("http://127.0.0.1:" + std::to_string(server.Port()) + "/clip.mkv"));
+    ASSERT_EQ(r.StreamCount(), 2);
+    ASSERT_TRUE(r.StartCapture());
+
+    // Both connections served, then the reader told nothing for a second: it waits in the
+    // stalled sound read (the pictures' connection has the whole clip).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto quiet = [&] {
+        const auto last =
+            std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(notices.Last));
+        return server.Served() >= 2 && notices.Frames > 0 &&
+               std::chrono::steady_clock::now() - last > std::chrono::seconds(1);
+    };
+    while (!quiet() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(quiet()) << "the reader never came to the stall";
+    ASSERT_TRUE(r.Capturing());
+
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(r.PauseCapture());
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5))
+        << "the pause waited for the sound read's own time limit";
+    EXPECT_FALSE(r.Capturing());
+}
+
+} // namespace rs::sourcereader_stream_test
