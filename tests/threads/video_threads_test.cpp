@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -154,12 +155,30 @@ TEST_F(VideoThreads, SourceReaderPauseResumeAndDestroy) {
         TCounter counter;
         TRSMediaFoundationReaderWindowNotifyReceiver poster(view_->NoticeHandle(), WM_VIEWMFNOTIFY);
         auto reader = std::make_unique<TRSMediaFoundationSourceReader>();
-        // Odd rounds read the test pattern as a device: not paced, a pause ends its wait.
+        // Odd rounds read the test pattern as a device: not paced, a pause ends its wait. Its
+        // microphone is the libraries' tone (a device layer of the test's own), read by the
+        // same thread between the frames, and a pause ends that wait too.
         SetVideoCaptureTestPattern(true);
+        auto calls = std::make_shared<TVideoDeviceCalls>();
+        calls->Nodes = [] { return std::vector<std::string>{}; };
+        calls->Open = [](const std::string&) { return -ENOENT; };
+        calls->Ioctl = [](int, unsigned long, void*) { return -ENOTTY; };
+        calls->Close = [](int) {};
+        calls->SoundDevices = [] {
+            return std::vector<TVideoCaptureDevice>{{"Microphone", "sine=frequency=1000:sample_rate=8000"}};
+        };
+        calls->SoundOf = [](const std::string&) {
+            return std::string("sine=frequency=1000:sample_rate=8000");
+        };
+        SetVideoDeviceCalls(calls);
+        struct TRestore {
+            ~TRestore() { SetVideoDeviceCalls(nullptr); }
+        } restore;
         if (round % 2 == 0)
             ASSERT_TRUE(reader->SetFileInput(clip));
         else
             ASSERT_TRUE(reader->SetVideoInput(std::string("Test pattern")));
+        EXPECT_EQ(reader->StreamCount(), 2) << "pictures and sound";
         reader->PushNotifyReceiver(&counter);
         reader->PushNotifyReceiver(&poster);
         reader->SetDiscardAudioSamples(round % 4 < 2);
