@@ -313,21 +313,32 @@ std::string SysHardware(const std::string& ClassDevice) {
     return path;
 }
 
-// The first sound capture device of a card on the same hardware as the video node.
 std::string SystemSoundOf(const std::string& VideoId) {
-    if (VideoId.rfind("/dev/video", 0) != 0 || VideoId.find('/', 5) != std::string::npos)
+    return SoundDeviceOnSameHardware("/sys", VideoId, SystemSoundDevices());
+}
+
+} // namespace
+
+std::string SoundDeviceOnSameHardware(const std::string& SysRoot, const std::string& VideoId,
+                                      const std::vector<TVideoCaptureDevice>& Sounds) {
+    const std::string node = VideoId.rfind("/dev/video", 0) == 0 ? VideoId.substr(5) : std::string();
+    if (node.size() < 6 || node.size() > 8 ||
+        !std::all_of(node.begin() + 5, node.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return {};
-    const std::string hardware = SysHardware("/sys/class/video4linux/" + VideoId.substr(5));
+    const std::string hardware = SysHardware(SysRoot + "/class/video4linux/" + node);
     if (hardware.empty())
         return {};
-    for (const TVideoCaptureDevice& d : SystemSoundDevices()) {
+    for (const TVideoCaptureDevice& d : Sounds) {
         unsigned card = 0, device = 0;
-        if (std::sscanf(d.Id.c_str(), "hw:%2u,%2u", &card, &device) == 2 &&
-            SysHardware("/sys/class/sound/card" + std::to_string(card)) == hardware)
+        char end = 0;
+        if (std::sscanf(d.Id.c_str(), "hw:%2u,%2u%c", &card, &device, &end) == 2 &&
+            SysHardware(SysRoot + "/class/sound/card" + std::to_string(card)) == hardware)
             return d.Id;
     }
     return {};
 }
+
+namespace {
 
 // The system's calls.
 std::shared_ptr<const TVideoDeviceCalls> SystemDeviceCalls() {

@@ -193,6 +193,12 @@ std::vector<TVideoCaptureDevice> SoundCaptureDevices();
 // The sound capture device (an Id of SoundCaptureDevices) on the same hardware as the listed
 // video device VideoId, as the device calls tell it; empty when it has none.
 std::string SoundCaptureDeviceOf(const std::string& VideoId);
+// The first of Sounds ("hw:C,D" ids) whose card lies on the same hardware as the video node
+// VideoId ("/dev/videoN"), by the "device" links of the system's device tree under SysRoot
+// ("/sys" for the system's): the same device, or for interfaces of a USB device (a camera's
+// picture and its microphone) the same USB device. Empty for none.
+std::string SoundDeviceOnSameHardware(const std::string& SysRoot, const std::string& VideoId,
+                                      const std::vector<TVideoCaptureDevice>& Sounds);
 // Whether the test pattern is listed as a device (a setting for tests and demonstrations; off
 // by default).
 void SetVideoCaptureTestPattern(bool Listed);

@@ -9,9 +9,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "mediafile.h"
 #include "rsds.h"
+#include "temp_dir.h"
 
 namespace rs::videodevice_test {
 
@@ -188,6 +190,47 @@ TEST_F(VideoDevice, DeviceHeldByAnotherProgramRunsAsBusy) {
     EXPECT_FALSE(ds.Connect());
     EXPECT_EQ(ds.VideoFormatsCount(), 0);
     EXPECT_EQ(ds.Run(), TRSDSRunResult::rsdsError);
+}
+
+// A camera's microphone found in a device tree of the test's own making, laid out as the
+// system's: class entries whose "device" links lead into the tree of devices. A USB camera's
+// picture and sound are interfaces of one USB device ("1-2:1.0", "1-2:1.3"); a TV card gives
+// both from one PCI function, whose name has colons of its own.
+TEST(VideoDeviceSound, TheMicrophoneOnTheCamerasHardware) {
+    rs::test::TempDir dir;
+    namespace fs = std::filesystem;
+    const fs::path root = dir.File("sys");
+    const auto device = [&](const std::string& Path) {
+        fs::create_directories(root / "devices" / Path);
+        return root / "devices" / Path;
+    };
+    const auto entry = [&](const std::string& Class, const fs::path& Device) {
+        fs::create_directories(root / "class" / Class);
+        fs::create_directory_symlink(fs::relative(Device, root / "class" / Class),
+                                     root / "class" / Class / "device");
+    };
+    entry("video4linux/video0", device("pci0/usb1/1-2/1-2:1.0"));
+    entry("video4linux/video1", device("pci0/usb1/1-3/1-3:1.0"));
+    entry("video4linux/video2", device("pci0/0000:03:00.0"));
+    entry("sound/card0", device("pci0/0000:00:1f.3"));
+    entry("sound/card1", device("pci0/usb1/1-2/1-2:1.3"));
+    entry("sound/card2", device("pci0/0000:03:00.0"));
+    const std::vector<TVideoCaptureDevice> sounds = {
+        {"Built-in", "hw:0,0"}, {"Camera", "hw:1,0"}, {"TV card", "hw:2,1"}, {"Gone", "hw:7,0"}};
+    const struct {
+        const char* Video;
+        const char* Sound;
+    } kCases[] = {
+        {"/dev/video0", "hw:1,0"}, // the same USB device
+        {"/dev/video1", ""},       // another USB device's camera, no sound of its own
+        {"/dev/video2", "hw:2,1"}, // one PCI function
+        {"/dev/video9", ""},       // not in the tree
+        {"/dev/video0/../video2", ""}, {"/dev/videoX", ""}, {"testsrc", ""}, {"", ""},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(SoundDeviceOnSameHardware(root.string(), c.Video, sounds), c.Sound) << c.Video;
+    // Only the listed devices answer: a card on the camera's hardware that is not listed does not.
+    EXPECT_EQ(SoundDeviceOnSameHardware(root.string(), "/dev/video0", {{"Built-in", "hw:0,0"}}), "");
 }
 
 } // namespace rs::videodevice_test
