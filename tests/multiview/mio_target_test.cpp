@@ -136,6 +136,29 @@ TEST_F(MIOTarget, PdfPagesLoadThroughTheEngine) {
     EXPECT_LE(c.GetImageWidth(3), 200);
     EXPECT_EQ(c.GetImageHeight(3), 200);
 
+    // A password, hostile documents, and the container's own reading, which goes through the
+    // component.
+    const struct {
+        std::string File, Password;
+        bool Loads;
+        int32_t Count;
+    } cases[] = {
+        {"qpdf_encrypted.pdf", "", false, 0},
+        {"qpdf_encrypted.pdf", "secret", true, 3},
+        {"count_lie.pdf", "", false, 0}, // the engine refuses a page tree that lies
+        {"huge_page.pdf", "", false, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.File + " " + k.Password);
+        c.Clear();
+        EXPECT_EQ(mio->LoadFromFilePDF(kData + "/pdf/" + k.File, -1, -1, k.Password), k.Loads);
+        EXPECT_EQ(mio->Aborting(), !k.Loads);
+        EXPECT_EQ(c.Count(), k.Count);
+    }
+    TRSMultiBitmap read;
+    EXPECT_TRUE(read.Read(kSixPagePdf));
+    EXPECT_EQ(read.Count(), 6);
+
     // No document: nothing loaded, a failure.
     c.Clear();
     TMemoryStream junk;
