@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -357,6 +358,9 @@ int32_t GetImagingLayerFileFrameCount(const std::string& FileName) {
 
 namespace {
 
+// The fewest bytes a frame or page of any format takes in its file.
+constexpr int64_t kMinFrameBytes = 8;
+
 int32_t StreamFrameCount(TStream& Stream) {
     const int32_t code = DetectStreamFormat(Stream);
     if (code == 0)
@@ -400,7 +404,10 @@ int32_t GetWICStreamFrameCount(TStream& Stream) {
         count = 0;
     }
     Stream.SetPosition(start);
-    return std::max(count, 0);
+    // No count beyond what the bytes can hold (a PDF's page tree, say, may claim any number).
+    const int64_t size = Stream.Size();
+    const int64_t room = size >= 0 ? std::max<int64_t>(1, (size - start) / kMinFrameBytes) : INT32_MAX;
+    return static_cast<int32_t>(std::clamp<int64_t>(count, 0, room));
 }
 
 int32_t GetWICFileFrameCount(const std::string& FileName) {
