@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -10,13 +11,16 @@
 #include "rsexif.h"
 #include "rsfileframes.h"
 #include "rsformats.h"
+#include "rsgif.h"
 #include "rsimagecheck.h"
 #include "rsimaging_p.h"
 #include "rsioparams.h"
 #include "rsmetaquery.h"
+#include "rspdfpagecount.h"
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsstreams.h"
+#include "rstiff.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
 #include "rsxicc.h"
@@ -347,6 +351,77 @@ int32_t GetImagingLayerFileFrameCount(const std::string& FileName) {
     try {
         TRSWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
         return GetImagingLayerFrameCount(file);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+namespace {
+
+// The fewest bytes a frame or page of any format takes in its file.
+constexpr int64_t kMinFrameBytes = 8;
+
+int32_t StreamFrameCount(TStream& Stream) {
+    const int32_t code = DetectStreamFormat(Stream);
+    if (code == 0)
+        return 0;
+    const TRSFormatDescriptor* format = FormatRecord(code);
+    switch (format ? format->FrameCount : TRSFrameCount::rsfcOne) {
+    case TRSFrameCount::rsfcTIFF:
+        return GetTIFFImageCount(Stream);
+    case TRSFrameCount::rsfcGIF:
+        return RemoveGIFFrameStream(Stream, -1, false);
+    case TRSFrameCount::rsfcICO:
+    case TRSFrameCount::rsfcCUR: {
+        // Each entry takes a 16-byte directory record after the 6-byte header.
+        const int64_t room = std::max<int64_t>(0, (Stream.Size() - Stream.Position() - 6) / 16);
+        const int32_t n = code == 7 ? GetCURImageCount(Stream) : GetICOImageCount(Stream);
+        return static_cast<int32_t>(std::clamp<int64_t>(n, 0, room));
+    }
+    case TRSFrameCount::rsfcDCX:
+        return GetDCXImageCount(Stream);
+    case TRSFrameCount::rsfcPDF:
+        return GetPDFPageCount(Stream, "");
+    case TRSFrameCount::rsfcImagingComponent:
+        return GetImagingLayerFrameCount(Stream);
+    case TRSFrameCount::rsfcDICOM:
+    case TRSFrameCount::rsfcMedia:
+        return 0;
+    case TRSFrameCount::rsfcOne:
+        break;
+    }
+    return 1;
+}
+
+} // namespace
+
+int32_t GetWICStreamFrameCount(TStream& Stream) {
+    const int64_t start = Stream.Position();
+    int32_t count = 0;
+    try {
+        count = StreamFrameCount(Stream);
+    } catch (const std::exception&) {
+        count = 0;
+    }
+    Stream.SetPosition(start);
+    // No count beyond what the bytes can hold (a PDF's page tree, say, may claim any number).
+    const int64_t size = Stream.Size();
+    const int64_t room = size >= 0 ? std::max<int64_t>(1, (size - start) / kMinFrameBytes) : INT32_MAX;
+    return static_cast<int32_t>(std::clamp<int64_t>(count, 0, room));
+}
+
+int32_t GetWICFileFrameCount(const std::string& FileName) {
+    try {
+        // Content only: a name's extension alone makes no frame.
+        const int32_t code = DetectFileFormat(FileName, 0);
+        if (code == 0)
+            return 0;
+        const TRSFormatDescriptor* format = FormatRecord(code);
+        const TRSFrameCount kind = format ? format->FrameCount : TRSFrameCount::rsfcOne;
+        if (kind == TRSFrameCount::rsfcDICOM || kind == TRSFrameCount::rsfcMedia)
+            return std::max(GetFileFrameCount(FileName), 0);
+        TRSWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+        return GetWICStreamFrameCount(file);
     } catch (const std::exception&) {
         return 0;
     }

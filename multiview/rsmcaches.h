@@ -114,8 +114,13 @@ class TRSMDiskCache : public TObject {
     // A new bitmap read from the cache file (owned by the caller), or nullptr; a hit marks
     // the file as used now. Never raises.
     std::unique_ptr<TRSBitmap> LoadCachedImage(const std::string& FileName);
-    // Queues a copy of Bitmap to be written as FileName in the cache folder.
+    // Queues a copy of Bitmap to be written as FileName in the cache folder, then
+    // SavePending.
     void SaveCachedImage(TRSBitmap* Bitmap, const std::string& FileName);
+    // Moves the queue on: nothing when it is empty; while fewer than 30 images wait, the
+    // writer thread takes them in order; a longer backlog has its oldest image written in the
+    // calling thread, so the queue never holds more than 30 thumbnails.
+    void SavePending();
     // Waits until every queued image is written (or dropped on failure).
     void WaitForPending();
     int32_t PendingCount();
@@ -131,7 +136,7 @@ class TRSMDiskCache : public TObject {
     const std::string& Folder() const { return fFolder; }
     void SetFolder(const std::string& Value);
 
-    // Raised by the writer after each write (on its thread): the path and whether it was
+    // Raised after each write (on the thread that wrote it): the path and whether it was
     // written. For tests and progress displays.
     std::function<void(const std::string& Path, bool Written)> OnWritten;
 
@@ -140,7 +145,10 @@ class TRSMDiskCache : public TObject {
         std::unique_ptr<TRSBitmap> Bitmap;
         std::string Path;
     };
+    static constexpr size_t kMaxPending = 30;
     void WriterLoop();
+    // Takes the oldest queued image (the lock held) and writes it with the lock released.
+    void WriteOldest(std::unique_lock<std::mutex>& Locked);
     void WriteOne(TPending& Item);
 
     std::string fFolder;
@@ -148,7 +156,8 @@ class TRSMDiskCache : public TObject {
     std::mutex fLock;
     std::condition_variable fChanged;
     std::deque<TPending> fPending;
-    bool fWriting = false;
+    // Writes in progress (the writer thread's and those SavePending makes in its caller).
+    int32_t fWriting = 0;
     bool fStop = false;
     std::thread fWriter;
 };

@@ -167,23 +167,35 @@ void TRSMDiskCache::SaveCachedImage(TRSBitmap* Bitmap, const std::string& FileNa
     item.Path = GetCacheFolder(true) + FileName;
     item.Bitmap = std::make_unique<TRSBitmap>();
     item.Bitmap->Assign(Bitmap);
+    {
+        std::lock_guard<std::mutex> g(fLock);
+        if (fStop)
+            return;
+        fPending.push_back(std::move(item));
+    }
+    SavePending();
+}
+
+void TRSMDiskCache::SavePending() {
     std::unique_lock<std::mutex> g(fLock);
-    // A long backlog makes the caller wait rather than hold ever more thumbnails.
-    fChanged.wait(g, [this] { return fStop || fPending.size() < 30; });
-    if (fStop)
+    if (fStop || fPending.empty())
         return;
-    fPending.push_back(std::move(item));
-    fChanged.notify_all();
+    if (fPending.size() < kMaxPending) {
+        fChanged.notify_all();
+        return;
+    }
+    // A long backlog is written here rather than holding ever more thumbnails.
+    WriteOldest(g);
 }
 
 void TRSMDiskCache::WaitForPending() {
     std::unique_lock<std::mutex> g(fLock);
-    fChanged.wait(g, [this] { return fStop || (fPending.empty() && !fWriting); });
+    fChanged.wait(g, [this] { return fStop || (fPending.empty() && fWriting == 0); });
 }
 
 int32_t TRSMDiskCache::PendingCount() {
     std::lock_guard<std::mutex> g(fLock);
-    return static_cast<int32_t>(fPending.size()) + (fWriting ? 1 : 0);
+    return static_cast<int32_t>(fPending.size()) + fWriting;
 }
 
 void TRSMDiskCache::WriterLoop() {
@@ -192,15 +204,19 @@ void TRSMDiskCache::WriterLoop() {
         fChanged.wait(g, [this] { return fStop || !fPending.empty(); });
         if (fStop)
             return;
-        TPending item = std::move(fPending.front());
-        fPending.pop_front();
-        fWriting = true;
-        g.unlock();
-        WriteOne(item);
-        g.lock();
-        fWriting = false;
-        fChanged.notify_all();
+        WriteOldest(g);
     }
+}
+
+void TRSMDiskCache::WriteOldest(std::unique_lock<std::mutex>& Locked) {
+    TPending item = std::move(fPending.front());
+    fPending.pop_front();
+    ++fWriting;
+    Locked.unlock();
+    WriteOne(item);
+    Locked.lock();
+    --fWriting;
+    fChanged.notify_all();
 }
 
 void TRSMDiskCache::WriteOne(TPending& Item) {

@@ -18,6 +18,7 @@
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
 #include "rsmio_p.h"
+#include "rspdfium.h"
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsstreams.h"
@@ -53,7 +54,9 @@ std::unique_ptr<TRastrumMIO> TRastrumMIO::CreateFromRSMBitmap(TRSCustomMultiBitm
     return m;
 }
 
-TRastrumMIO::~TRastrumMIO() = default;
+TRastrumMIO::~TRastrumMIO() {
+    DetachMView();
+}
 
 TRSCustomMultiBitmap* TRastrumMIO::RSMBitmap() {
     return fTarget ? fTarget->TargetContainer() : fRSMBitmap;
@@ -69,24 +72,18 @@ void TRastrumMIO::SetRSMBitmap(TRSCustomMultiBitmap* Value) {
 void TRastrumMIO::SetAttachedRSMBitmap(TRSCustomMultiBitmap* Value) {
     if (!Value && fTarget)
         return;
+    if (Value)
+        DetachMView();
     SetRSMBitmap(Value);
     if (Value)
         fTarget = nullptr;
 }
 
-void TRastrumMIO::SetAttachedTarget(IRSMIOTarget* Value) {
-    fTarget = Value;
-    if (Value) {
-        fContainerTarget.reset();
-        fOwnBitmap.reset();
-        fRSMBitmap = nullptr;
-    } else {
-        fOwnBitmap = std::make_unique<TRSMultiBitmap>();
-        fRSMBitmap = fOwnBitmap.get();
-    }
+void TRastrumMIO::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && fMView && AComponent == fMViewComponent)
+        DetachMView();
 }
-
-void TRastrumMIO::Notification(TComponent* AComponent, TOperation Operation) {}
 
 IRSMIOTarget* TRastrumMIO::Target() {
     if (fTarget)
@@ -306,13 +303,7 @@ bool TRastrumMIO::LoadImageByImage(TStream* Stream, const std::string& FileName,
     }
     int32_t n = 1;
     if (ImagingFrames(FileFormat)) {
-        if (Stream) {
-            const int64_t pos = Stream->Position();
-            n = GetImagingLayerFrameCount(*Stream);
-            Stream->SetPosition(pos);
-        } else {
-            n = GetImagingLayerFileFrameCount(FileName);
-        }
+        n = Stream ? GetWICStreamFrameCount(*Stream) : GetWICFileFrameCount(FileName);
     }
     if (n < 1) {
         fAborting = true;
@@ -468,16 +459,29 @@ bool TRastrumMIO::LoadFromFileDICOM(const std::string& FileName) {
 
 bool TRastrumMIO::LoadFromFilePDF(const std::string& FileName, int32_t Width, int32_t Height,
                                   const std::string& Password) {
-    fAborting = true;
-    DoFinishWork();
-    return false;
+    fPdfWidth = Width;
+    fPdfHeight = Height;
+    fPdfPassword = Password;
+    const bool ok = LoadFileWith(FileName, &TRastrumMIO::LoadRequestedPDF);
+    fPdfPassword.clear();
+    return ok;
 }
 
 bool TRastrumMIO::LoadFromStreamPDF(TStream& Stream, int32_t Width, int32_t Height,
                                     const std::string& Password) {
+    fPdfWidth = Width;
+    fPdfHeight = Height;
+    fPdfPassword = Password;
+    const bool ok = LoadRequestedPDF(Stream);
+    fPdfPassword.clear();
+    return ok;
+}
+
+bool TRastrumMIO::LoadRequestedPDF(TStream& Stream) {
     fAborting = true;
-    DoFinishWork();
-    return false;
+    // The engine's module is opened here at the first document; without it the load raises.
+    CheckPdfiumAvailable(true);
+    return LoadFromStreamPDFium(Stream, fPdfWidth, fPdfHeight, fPdfPassword);
 }
 
 // ---- saving ----

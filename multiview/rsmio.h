@@ -8,7 +8,7 @@
 //
 // Every loader and writer reaches its target only through IRSMIOTarget. A container is the
 // first target (TRSMultiBitmapTarget); a multi-image view is another, given through
-// SetAttachedTarget.
+// SetAttachedMView (or, for the view's own component, SetAttachedTarget).
 //
 // Conventions of every operation: Aborting is cleared at its start and tells afterwards
 // whether it failed or was stopped (an OnProgress handler stops a loop by setting it);
@@ -17,7 +17,7 @@
 // lists grow frame by frame as frames decode, and the first frame that fails ends the loop
 // (its empty slot removed).
 //
-// Not yet: PDF reading and PDF or PostScript writing (they answer with Aborting set).
+// Not yet: PDF or PostScript writing (they answer with Aborting set).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -146,6 +146,9 @@ class TRSMultiBitmapTarget : public IRSMIOTarget {
     TRSCustomMultiBitmap* fContainer;
 };
 
+// After an acquired image was stored as image idx of the target.
+using TRSAfterAcquireBitmapEvent = std::function<void(TObject* Sender, int32_t idx)>;
+
 class TRastrumMIO : public TComponent {
   public:
     // With an own, empty TRSMultiBitmap.
@@ -169,6 +172,13 @@ class TRastrumMIO : public TComponent {
     // new own container.
     IRSMIOTarget* AttachedTarget() const { return fTarget; }
     void SetAttachedTarget(IRSMIOTarget* Value);
+    // The thumbnail view the component works on (nullptr: none). Attaching a multi-image
+    // view frees an own container and makes the view the target (its MIOTarget) until the
+    // view goes or another target is set; when the view is destroyed the component is left
+    // without a target (no own container is made). nullptr detaches the view and gives a new
+    // own empty container. Any other view raises ERSException "Not a multi-image view".
+    TRSView* AttachedMView() const;
+    void SetAttachedMView(TRSView* Value);
     bool HasTarget() const { return fTarget || fRSMBitmap; }
 
     // ---- parameters ----
@@ -210,10 +220,18 @@ class TRastrumMIO : public TComponent {
     bool LoadFromStreamDCX(TStream& Stream);
     bool LoadFromFileDICOM(const std::string& FileName);
     bool LoadFromStreamDICOM(TStream& Stream);
-    // PDF pages need the PDF engine, which this build does not have: Aborting, false.
+    // Every page of a PDF document as one image (delay 100 ms) through the PDF engine, whose
+    // module is opened at the first document: rendered into Width x Height keeping the
+    // page's ratio, or at the viewer defaults' resolution when either is -1 (or not above
+    // 0). The parameters get FileType 18, the page count, the page's size, the resolution and
+    // the document's information. A missing engine raises ERSException "A required library
+    // file (rspdf.so) was not found"; a document that does not open (a wrong password, no
+    // PDF) loads nothing: Aborting, false.
     bool LoadFromFilePDF(const std::string& FileName, int32_t Width, int32_t Height,
                          const std::string& Password);
     bool LoadFromStreamPDF(TStream& Stream, int32_t Width, int32_t Height, const std::string& Password);
+    // The engine's page loop itself (the engine must be loaded).
+    bool LoadFromStreamPDFium(TStream& Stream, int32_t Width, int32_t Height, const std::string& Password);
     // AVI files; a file the AVI reading does not take goes to LoadFromMediaFile (the AVI
     // loader's own result is then false and Aborting tells how the other did).
     bool LoadFromFileAVI(const std::string& FileName);
@@ -311,7 +329,7 @@ class TRastrumMIO : public TComponent {
     // Handled: the handler took the image; it is not stored.
     std::function<void(TObject* Sender, TRSBitmap* Bitmap, int32_t DpiX, int32_t DpiY, bool& Handled)>
         OnAcquireBitmap;
-    std::function<void(TObject* Sender, int32_t idx)> OnAfterAcquireBitmap;
+    TRSAfterAcquireBitmapEvent OnAfterAcquireBitmap;
     // A non-modal acquisition, whose source's own window delivers the images: this build has
     // no such source (the scanners here are driven modally), so opening answers false with
     // Aborting set and closing does nothing.
@@ -511,7 +529,11 @@ class TRastrumMIO : public TComponent {
 
     // The frame-loop machinery (rsmio_frames.cpp).
     struct TFrameLoop;
-    enum class TLoopFormat : uint8_t { GIF, TIFF, ICO, CUR, DCX, DICOM };
+    enum class TLoopFormat : uint8_t { GIF, TIFF, ICO, CUR, DCX, DICOM, PDF };
+    // LoadFromFilePDF and LoadFromStreamPDF with the size and password they were given.
+    bool LoadRequestedPDF(TStream& Stream);
+    int32_t fPdfWidth = -1, fPdfHeight = -1;
+    std::string fPdfPassword;
     IRSMIOTarget* Target();
     void DoFinishWork();
     void SetProgressTask(TRSTask Task);
@@ -546,7 +568,13 @@ class TRastrumMIO : public TComponent {
     bool ParamsFromFileOrStream(TStream* Stream, const std::string& FileName, int32_t Format);
     void FixDefaultDpi(TIOParams& Params);
 
+    // Drops the attached view's bitmap-change callback and free notification; fMView nil.
+    void DetachMView();
+
     std::unique_ptr<TRSMultiBitmap> fOwnBitmap;
+    TRSCustomMView* fMView = nullptr;
+    TComponent* fMViewComponent = nullptr; // fMView as the component it is (for Notification)
+    void* fMViewBitmapChangeHandle = nullptr;
     TRSCustomMultiBitmap* fRSMBitmap = nullptr;
     std::unique_ptr<TRSMultiBitmapTarget> fContainerTarget;
     IRSMIOTarget* fTarget = nullptr;

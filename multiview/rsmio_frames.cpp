@@ -18,6 +18,9 @@
 #include "rsmio.h"
 #include "rsmio_p.h"
 #include "rspcx.h"
+#include "rspdfediting.h"
+#include "rspdfrender.h"
+#include "rspdfviewer.h"
 #include "rssignatures.h"
 #include "rssquarepixels.h"
 #include "rsstreams.h"
@@ -105,8 +108,10 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
     using enum TLoopFormat;
     fAborting = false;
     IRSMIOTarget* t = Target();
-    if (!t)
+    if (!t) {
+        fAborting = true; // no container and no view: nothing can be loaded
         return false;
+    }
     TRSCustomMultiBitmap* c = t->TargetContainer();
     t->LockTargetPaint();
     struct Unlock {
@@ -124,6 +129,7 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
 
     int32_t code = 0, n = 1;
     bool atLeastOnce = true;
+    std::unique_ptr<TRSPdfViewerInteraction> pdf;
     switch (Format) {
     case GIF:
         code = 2;
@@ -147,6 +153,21 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
         code = 28;
         n = bounded(GetDICOMImageCount(Stream));
         atLeastOnce = false;
+        break;
+    case PDF:
+        code = 18;
+        atLeastOnce = false;
+        n = 0;
+        // The document stays open in a viewer of no view for the whole loop; a stream it
+        // cannot open gives no page.
+        try {
+            pdf = std::make_unique<TRSPdfViewerInteraction>(nullptr);
+            pdf->SetEnabled(true);
+            pdf->LoadFromStream(Stream, fPdfPassword);
+            n = bounded(pdf->PageCount());
+        } catch (const std::exception&) {
+            n = 0;
+        }
         break;
     }
     Stream.SetPosition(start);
@@ -231,6 +252,26 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
                     dicom->ReadTags(p);
                 }
                 dicom->GetImage(bmp, p, false, nullptr);
+            } catch (const std::exception&) {
+                fAborting = true;
+            }
+            break;
+        case PDF:
+            // Rendered into Width x Height keeping the page's ratio, or at the viewer's
+            // resolution; the page's size and that resolution go into the parameters.
+            try {
+                TRSPdfRenderInfo info;
+                const bool box = fPdfWidth > 0 && fPdfHeight > 0;
+                if (RenderPdfViewerPage(&bmp, *pdf, k, info, box ? fPdfWidth : 0, box ? fPdfHeight : 0) < 1) {
+                    fAborting = true;
+                } else {
+                    p.SetWidth(info.Width);
+                    p.SetHeight(info.Height);
+                    p.SetDpiX(info.DpiX);
+                    p.SetDpiY(info.DpiY);
+                    p.SetImageCount(n);
+                    WritePdfMetaData(*pdf->Document(), p);
+                }
             } catch (const std::exception&) {
                 fAborting = true;
             }
@@ -338,6 +379,15 @@ bool TRastrumMIO::LoadFromStreamDCX(TStream& Stream) {
 }
 bool TRastrumMIO::LoadFromStreamDICOM(TStream& Stream) {
     return LoadFrames(Stream, TLoopFormat::DICOM);
+}
+bool TRastrumMIO::LoadFromStreamPDFium(TStream& Stream, int32_t Width, int32_t Height,
+                                       const std::string& Password) {
+    fPdfWidth = Width;
+    fPdfHeight = Height;
+    fPdfPassword = Password;
+    const bool ok = LoadFrames(Stream, TLoopFormat::PDF);
+    fPdfPassword.clear();
+    return ok;
 }
 
 // ---- video ----

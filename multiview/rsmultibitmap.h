@@ -218,6 +218,9 @@ class TRSCustomMultiBitmap : public TObject {
 
     // ---- per-entry values (a neutral value outside the list) ----
     TRSImageInfo* GetImageInfo(int32_t idx);
+    // The entry records in order, as they stand (Count of them): nullptr outside the list and
+    // for a virtual entry not asked for yet (GetImageInfo makes it).
+    TRSImageInfo* RS_ImageInfo(int32_t idx) const { return Info(idx); }
     int32_t GetImageWidth(int32_t idx);
     int32_t GetImageHeight(int32_t idx);
     int32_t GetImageOriginalWidth(int32_t idx);

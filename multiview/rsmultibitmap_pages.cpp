@@ -99,11 +99,11 @@ void TRSMultiBitmap::Assign(TObject* Source, bool CopyParams) {
     } else if (auto* list = dynamic_cast<TCustomImageList*>(Source)) {
         Clear();
         for (int32_t i = 0; i < list->Count(); ++i) {
-            TBitmap picture;
-            if (!list->GetBitmap(i, picture))
+            TBitmap icon;
+            if (!list->GetIcon(i, icon))
                 continue;
-            // The list keeps straight alpha in the fourth byte: it becomes the alpha channel.
-            TRSBitmap b(&picture);
+            // The icon keeps straight alpha in the fourth byte: it becomes the alpha channel.
+            TRSBitmap b(&icon);
             b.SynchronizeRGBA(true, true);
             AppendImage(&b);
         }

@@ -851,12 +851,15 @@ void TRSCustomMView::ReadFileInfo(TRSImageInfo& Info) {
     struct stat st {};
     if (!Info.Filename.empty() && ::stat(Info.Filename.c_str(), &st) == 0) {
         Info.FileSize = st.st_size;
-        // No birth time in stat: the status change time stands for the creation time.
-        Info.CreateDate = FileTimeToLocalDateTime(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
-        Info.EditDate = FileTimeToLocalDateTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        // A date stored by the program (SetImageCreateDate, SetImageEditDate, a fill) stays:
+        // only the missing one is taken from the file. No birth time in stat: the status
+        // change time stands for the creation time.
+        if (Info.CreateDate == 0)
+            Info.CreateDate = FileTimeToLocalDateTime(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+        if (Info.EditDate == 0)
+            Info.EditDate = FileTimeToLocalDateTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     } else {
         Info.FileSize = -1;
-        Info.CreateDate = Info.EditDate = 0;
     }
 }
 

@@ -996,6 +996,15 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     }
     TDateTime GetImageCreateDate(int32_t idx);
     TDateTime GetImageEditDate(int32_t idx);
+    // Store the date (ignored outside the entries); 0 reads the file's own again when asked.
+    void SetImageCreateDate(int32_t idx, TDateTime Value) {
+        if (TRSImageInfo* info = ImageInfo(idx))
+            info->CreateDate = Value;
+    }
+    void SetImageEditDate(int32_t idx, TDateTime Value) {
+        if (TRSImageInfo* info = ImageInfo(idx))
+            info->EditDate = Value;
+    }
     std::string GetImageTopText(int32_t idx);
     std::string GetImageInfoText(int32_t idx);
     std::string GetImageBottomText(int32_t idx);
@@ -1184,6 +1193,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // end), and a save with SelectedOnly writes the selected entries in index order.
     TRastrumMIO& MIO();
     bool HasMIO() const { return fMIO != nullptr; }
+    // This view as the target of multi-image I/O components: its own MIO's and that of any
+    // other component whose AttachedMView it is. Lives as long as the view.
+    IRSMIOTarget& MIOTarget();
 
     // --- texts ---
     TRSRastrumMViewDefaultText DefaultTopText() const { return fDefaultText[0]; }

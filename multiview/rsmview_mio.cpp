@@ -1,4 +1,5 @@
-// The thumbnail view as the target of its multi-image I/O component.
+// The thumbnail view as the target of multi-image I/O components: its own and any other
+// attached to it through AttachedMView.
 #include <algorithm>
 
 #include "rastrumio.h"
@@ -91,11 +92,78 @@ class TRSMViewTarget : public IRSMIOTarget, public IRSMIOPrintView {
     TRSCustomMView& V;
 };
 
+IRSMIOTarget& TRSCustomMView::MIOTarget() {
+    if (!fMIOTarget)
+        fMIOTarget = std::make_unique<TRSMViewTarget>(*this);
+    return *fMIOTarget;
+}
+
+// ---- a component's binding to a view (AttachedMView) ----
+
+TRSView* TRastrumMIO::AttachedMView() const {
+    return fMView;
+}
+
+void TRastrumMIO::SetAttachedMView(TRSView* Value) {
+    TRSCustomMView* view = nullptr;
+    if (Value) {
+        view = dynamic_cast<TRSCustomMView*>(Value);
+        if (!view)
+            throw ERSException("Not a multi-image view");
+    }
+    if (view == fMView)
+        return;
+    DetachMView();
+    if (!view) {
+        SetAttachedTarget(nullptr);
+        return;
+    }
+    SetAttachedTarget(&view->MIOTarget());
+    fMView = view;
+    fMViewComponent = view;
+    view->FreeNotification(this);
+    fMViewBitmapChangeHandle = view->RegisterBitmapChangeEvent([this](IRSView*, TRSChangeType Change) {
+        // The view is going: its target with it. The component keeps no container.
+        if (Change != TRSChangeType::rsctDestroying)
+            return;
+        fMViewBitmapChangeHandle = nullptr;
+        fMView = nullptr;
+        fMViewComponent = nullptr;
+        fTarget = nullptr;
+    });
+}
+
+void TRastrumMIO::DetachMView() {
+    if (!fMView)
+        return;
+    TRSCustomMView* view = fMView;
+    fMView = nullptr;
+    fMViewComponent = nullptr;
+    view->RemoveBitmapChangeEvent(fMViewBitmapChangeHandle);
+    fMViewBitmapChangeHandle = nullptr;
+    view->RemoveFreeNotification(this);
+    if (fTarget == &view->MIOTarget())
+        fTarget = nullptr;
+}
+
+void TRastrumMIO::SetAttachedTarget(IRSMIOTarget* Value) {
+    if (fMView && Value != &fMView->MIOTarget())
+        DetachMView();
+    fTarget = Value;
+    if (Value) {
+        fContainerTarget.reset();
+        fOwnBitmap.reset();
+        fRSMBitmap = nullptr;
+    } else {
+        fOwnBitmap = std::make_unique<TRSMultiBitmap>();
+        fRSMBitmap = fOwnBitmap.get();
+    }
+}
+
 TRastrumMIO& TRSCustomMView::MIO() {
     if (!fMIO) {
-        fMIOTarget = std::make_unique<TRSMViewTarget>(*this);
         fMIO = std::make_unique<TRastrumMIO>(nullptr);
-        fMIO->SetAttachedTarget(fMIOTarget.get());
+        fMIO->SetAttachedTarget(&MIOTarget());
         // The component reports through the view's events.
         fMIO->OnProgress = ForwardProgress();
         fMIO->OnFinishWork = ForwardFinishWork();

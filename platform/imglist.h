@@ -42,6 +42,9 @@ class TCustomImageList : public TComponent {
     void Draw(TCanvas& Canvas, int32_t X, int32_t Y, int32_t Index, bool Enabled = true) const;
     // A copy of picture Index (pf32bit, straight alpha); false outside the list.
     bool GetBitmap(int32_t Index, TBitmap& Image) const;
+    // Picture Index as an icon: pf32bit at the list's size, its transparency as the alpha
+    // channel (straight, afDefined); false outside the list.
+    bool GetIcon(int32_t Index, TBitmap& Icon) const { return GetBitmap(Index, Icon); }
 
   private:
     int32_t fWidth = 16;
