@@ -156,6 +156,8 @@ using TRSMViewFilterEvent =
     std::function<void(TObject* Sender, int32_t idx, const std::string& FileName, bool& ShowFrame)>;
 using TRSMViewImageAtPosEvent = std::function<void(TObject* Sender, int32_t& idx, int32_t x, int32_t y)>;
 using TRSMViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
+// The thumbnail view's gesture options are the image view's.
+using TRSMViewerGestures = TRSViewerGestures;
 // The same event types under the names programs know them by.
 using TRSImageAtPosEvent = TRSMViewImageAtPosEvent;
 // Change: 0 scrolled, 1 zoomed, 2 style.
@@ -794,6 +796,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     virtual void ShowDesignPreview(TRSDesignTimeView PreviewMode, int32_t Count);
 
     // --- styles (rsmview_styles.cpp) ---
+    // The folder view's look, set by its construction: flat cells of 130 x 130 with the file
+    // name below, fast thumbnails with a look-ahead of 20, rubber-band selection.
+    void ApplyFolderViewDefaults();
     // With AutoAdjustStyle a new Style brings its preset of texts, zoom and spacing.
     bool AutoAdjustStyle() const { return fAutoAdjustStyle; }
     void SetAutoAdjustStyle(bool Value) { fAutoAdjustStyle = Value; }
@@ -1598,9 +1603,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // is set when this one is written.
     void DrawColumnCaption(TCanvas& Canvas, TRSRastrumMViewDefaultText Kind, TRSMTextPos Position,
                            int32_t RowHeight, bool& Placed);
-    // The folder view's look, set by its construction: flat cells of 130 x 130 with the file
-    // name below, fast thumbnails with a look-ahead of 20, rubber-band selection.
-    void ApplyFolderViewDefaults();
     // A mouse move over the header row: grabs the column border near X, or resizes the
     // grabbed column while the button is down. True while a border is held.
     bool TrackColumnBorder(int32_t X, int32_t Y);
