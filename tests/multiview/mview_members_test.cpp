@@ -401,4 +401,63 @@ TEST(MViewMembers, FolderViewDefaults) {
     EXPECT_GT(v->LayoutParams().BottomTextHeight, 0);
 }
 
+// A derived view that takes over pinches: DoRastrumGesture is where the view asks.
+class PinchKeeper : public TRastrumMView {
+  public:
+    using TRastrumMView::TRastrumMView;
+    std::vector<uint32_t> seen;
+    void DoRastrumGesture(const TGestureInfo& Info, bool& Handled) override {
+        seen.push_back(Info.ID);
+        Handled = Info.ID == kGestureIdZoom;
+        if (!Handled)
+            TRastrumMView::DoRastrumGesture(Info, Handled);
+    }
+};
+
+TGestureInfo Pinch(uint32_t Flags, uint64_t Distance) {
+    TGestureInfo g;
+    g.ID = kGestureIdZoom;
+    g.Flags = Flags;
+    g.Arguments = Distance;
+    return g;
+}
+
+TEST(MViewMembers, DoRastrumGestureDecidesWhoHandlesAGesture) {
+    auto v = TRastrumMView::Create<PinchKeeper>();
+    v->SetPaintWhenOffScreen(true);
+    v->SetBounds(0, 0, 420, 320);
+    v->Gestures().Zoom().SetEnabled(true);
+    int32_t raised = 0;
+    v->OnRastrumGesture = [&](TObject*, TRSGestureFlags, TRSGestureID, TPoint, int32_t, int32_t, int32_t,
+                              int32_t, bool&) { ++raised; };
+    EXPECT_TRUE(v->GestureMessage(Pinch(kGestureFlagBegin, 100)));
+    EXPECT_TRUE(v->GestureMessage(Pinch(0, 300)));
+    EXPECT_EQ(v->Zoom(), 100); // the derived view kept the pinch
+    EXPECT_EQ(raised, 0);
+    EXPECT_EQ(v->seen.size(), 2u);
+    // The plain view raises the event and, unhandled, zooms.
+    auto plain = OffscreenMView(420, 320);
+    plain->Gestures().Zoom().SetEnabled(true);
+    plain->OnRastrumGesture = v->OnRastrumGesture;
+    plain->GestureMessage(Pinch(kGestureFlagBegin, 100));
+    plain->GestureMessage(Pinch(0, 300));
+    EXPECT_EQ(raised, 2);
+    EXPECT_GT(plain->Zoom(), 100);
+}
+
+TEST(MViewMembers, DefaultCheckImagesOfTheStyle) {
+    auto v = View();
+    const auto on = v->CreateDefaultCheckImage(true), off = v->CreateDefaultCheckImage(false);
+    ASSERT_GT(on->Width(), 4);
+    EXPECT_EQ(on->Width(), off->Width());
+    EXPECT_EQ(on->Height(), off->Height());
+    int32_t differ = 0;
+    for (int32_t y = 0; y < on->Height(); ++y)
+        for (int32_t x = 0; x < on->Width(); ++x) {
+            const InkRgb a = InkPixel(*on, x, y), b = InkPixel(*off, x, y);
+            differ += !Same(a, b.r, b.g, b.b);
+        }
+    EXPECT_GT(differ, 0); // the tick
+}
+
 } // namespace rs::test::mview_members_test
