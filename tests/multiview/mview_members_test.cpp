@@ -28,6 +28,17 @@ bool Same(InkRgb P, uint8_t R, uint8_t G, uint8_t B) {
     return P.r == R && P.g == G && P.b == B;
 }
 
+// Pixels that differ between A and B (of A's size), every Step-th row and column.
+int32_t Differing(const TBitmap& A, const TBitmap& B, int32_t Step) {
+    int32_t n = 0;
+    for (int32_t y = 0; y < A.Height(); y += Step)
+        for (int32_t x = 0; x < A.Width(); x += Step) {
+            const InkRgb a = InkPixel(A, x, y), b = InkPixel(B, x, y);
+            n += !Same(a, b.r, b.g, b.b);
+        }
+    return n;
+}
+
 // A white 420 x 320 view without texts and borders.
 std::unique_ptr<TRastrumMView> View() {
     auto v = OffscreenMView(420, 320);
@@ -249,13 +260,7 @@ TEST(MViewMembers, PaintToCanvasShowsTheBackBuffer) {
     const auto ref = Paint(*v);
     TBitmap target(420, 320);
     v->PaintToCanvas(*target.Canvas(), TRect{0, 0, 420, 320});
-    int32_t differ = 0;
-    for (int32_t y = 0; y < 320; y += 3)
-        for (int32_t x = 0; x < 420; x += 3) {
-            const InkRgb a = InkPixel(*ref, x, y), b = InkPixel(target, x, y);
-            differ += !Same(a, b.r, b.g, b.b);
-        }
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(Differing(*ref, target, 3), 0);
     const auto untouched = Solid(420, 320, ToColor(0x00FF00));
     v->LockPaint();
     v->PaintToCanvas(*untouched->Canvas(), TRect{0, 0, 420, 320});
@@ -415,11 +420,7 @@ class PinchKeeper : public TRastrumMView {
 };
 
 TGestureInfo Pinch(uint32_t Flags, uint64_t Distance) {
-    TGestureInfo g;
-    g.ID = kGestureIdZoom;
-    g.Flags = Flags;
-    g.Arguments = Distance;
-    return g;
+    return GestureStep(kGestureIdZoom, Flags, Distance);
 }
 
 TEST(MViewMembers, DoRastrumGestureDecidesWhoHandlesAGesture) {
@@ -451,13 +452,7 @@ TEST(MViewMembers, DefaultCheckImagesOfTheStyle) {
     ASSERT_GT(on->Width(), 4);
     EXPECT_EQ(on->Width(), off->Width());
     EXPECT_EQ(on->Height(), off->Height());
-    int32_t differ = 0;
-    for (int32_t y = 0; y < on->Height(); ++y)
-        for (int32_t x = 0; x < on->Width(); ++x) {
-            const InkRgb a = InkPixel(*on, x, y), b = InkPixel(*off, x, y);
-            differ += !Same(a, b.r, b.g, b.b);
-        }
-    EXPECT_GT(differ, 0); // the tick
+    EXPECT_GT(Differing(*on, *off, 1), 0); // the tick
 }
 
 } // namespace rs::test::mview_members_test
