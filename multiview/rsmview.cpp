@@ -11,6 +11,8 @@
 
 #include "forms.h"
 #include "rsdefs.h"
+#include "rsdirlist.h"
+#include "rsformats.h"
 #include "rsmath.h"
 #include "rsmcaches.h"
 #include "rssettings.h"
@@ -39,20 +41,9 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     }
     // A change of a text font makes the view's own fonts count (ParentFont off) and measures
     // the line again.
-    const auto watch = [this](TFont& Font, int32_t& Height, int Which) {
-        Font.OnChange = [this, &Height, Which](TObject*) {
-            fParentFont = false;
-            if (fDefaultText[Which] != TRSRastrumMViewDefaultText::rsdtNone || Height != 0)
-                Height = -13;
-            if (fDesigning)
-                Repaint();
-            else
-                UpdateEx(false, false);
-        };
-    };
-    watch(fTopTextFont, fTopTextHeight, 0);
-    watch(fBottomTextFont, fBottomTextHeight, 1);
-    watch(fInfoTextFont, fInfoTextHeight, 2);
+    fTopTextFont.OnChange = [this](TObject*) { TopTextFontChanged(); };
+    fBottomTextFont.OnChange = [this](TObject*) { BottomTextFontChanged(); };
+    fInfoTextFont.OnChange = [this](TObject*) { InfoTextFontChanged(); };
     SetBounds(0, 0, 180, 90);
     fThreadStarter = std::jthread([this](std::stop_token Stop) { StarterExecute(Stop); });
 }
@@ -66,6 +57,7 @@ TRSCustomMView::~TRSCustomMView() {
     ReleaseHeldBitmap(false);
     DetachView();
     StopLoaders();
+    FreeOnDemandIOs();
     fMultiSelected.clear();
     fSelectedImage = -1;
     // An outside container outlives the view: its entries must not keep handles of the
@@ -845,22 +837,118 @@ void TRSCustomMView::SetImageID(int32_t idx, int32_t Value) {
         info->Filename.clear();
 }
 
+bool GetFileSizeAndDates(const std::string& FileName, int64_t& Size, TDateTime& CreateDate,
+                         TDateTime& EditDate) {
+    struct stat st {};
+    if (FileName.empty() || ::stat(FileName.c_str(), &st) != 0)
+        return false;
+    Size = st.st_size;
+    EditDate = FileTimeToLocalDateTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    // No birth time in stat: the status change time stands for the creation time.
+    CreateDate = st.st_ctim.tv_sec == 0 && st.st_ctim.tv_nsec == 0
+                     ? EditDate
+                     : FileTimeToLocalDateTime(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+    return true;
+}
+
 void TRSCustomMView::ReadFileInfo(TRSImageInfo& Info) {
     if (Info.FileSize == -1)
         return;
-    struct stat st {};
-    if (!Info.Filename.empty() && ::stat(Info.Filename.c_str(), &st) == 0) {
-        Info.FileSize = st.st_size;
-        // A date stored by the program (SetImageCreateDate, SetImageEditDate, a fill) stays:
-        // only the missing one is taken from the file. No birth time in stat: the status
-        // change time stands for the creation time.
+    // A date stored by the program (SetImageCreateDate, SetImageEditDate, a fill) stays: only
+    // a missing one is taken from the file.
+    TDateTime create = 0, edit = 0;
+    if (GetFileSizeAndDates(Info.Filename, Info.FileSize, create, edit)) {
         if (Info.CreateDate == 0)
-            Info.CreateDate = FileTimeToLocalDateTime(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+            Info.CreateDate = create;
         if (Info.EditDate == 0)
-            Info.EditDate = FileTimeToLocalDateTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+            Info.EditDate = edit;
     } else {
         Info.FileSize = -1;
     }
+}
+
+TRSFolderImageType TRSCustomMView::GetImageType(int32_t idx) {
+    const TRSImageInfo* info = ImageInfo(idx);
+    if (!info)
+        return TRSFolderImageType::rsftSupportedImage;
+    if (info->SourceType == TRSSourceType::rsstFolderIcon ||
+        info->SourceType == TRSSourceType::rsstDeviceIcon)
+        return TRSFolderImageType::rsftFolder;
+    return IsKnownFileFormat(info->Filename, false) ? TRSFolderImageType::rsftSupportedImage
+                                                    : TRSFolderImageType::rsftFile;
+}
+
+std::string TRSCustomMView::GetImageFileNameResolved(int32_t idx, bool ResolveLinks) {
+    const std::string name = GetImageFileName(idx);
+    return ResolveLinks && !name.empty() ? ResolveShellLink(name) : name;
+}
+
+TRect TRSCustomMView::GetThumbGaps() const {
+    const TRSMGaps g = ThumbGaps(LayoutParams());
+    return TRect{g.Left, g.Top, g.Right, g.Bottom};
+}
+
+void TRSCustomMView::TopTextFontChanged() {
+    fParentFont = false;
+    UpdateTopTextHeight(fDefaultText[0] != TRSRastrumMViewDefaultText::rsdtNone || fTopTextHeight != 0);
+    if (fDesigning)
+        Repaint();
+}
+void TRSCustomMView::BottomTextFontChanged() {
+    fParentFont = false;
+    UpdateBottomTextHeight(fDefaultText[1] != TRSRastrumMViewDefaultText::rsdtNone || fBottomTextHeight != 0);
+    if (fDesigning)
+        Repaint();
+}
+void TRSCustomMView::InfoTextFontChanged() {
+    fParentFont = false;
+    UpdateInfoTextHeight(fDefaultText[2] != TRSRastrumMViewDefaultText::rsdtNone || fInfoTextHeight != 0);
+    if (fDesigning)
+        Repaint();
+}
+
+// A shown line is measured from its font when the layout next runs (-13), so the height
+// always follows the font, the margin and the screen's scale of that moment.
+void TRSCustomMView::UpdateTopTextHeight(bool Show) {
+    fTopTextHeight = Show ? -13 : 0;
+    UpdateEx(false, false);
+}
+void TRSCustomMView::UpdateInfoTextHeight(bool Show) {
+    fInfoTextHeight = Show ? -13 : 0;
+    UpdateEx(false, false);
+}
+void TRSCustomMView::UpdateBottomTextHeight(bool Show) {
+    fBottomTextHeight = Show ? -13 : 0;
+    UpdateEx(false, false);
+}
+
+void TRSCustomMView::ApplyFolderViewDefaults() {
+    using enum TRSMThumbnailOptionEx;
+    TUpdateScope scope(*this);
+    SetStyle(TRSMStyle::rsmsFlat);
+    SetZoom(100);
+    SetStoreType(TRSStoreType::rstFastThumb);
+    SetLookAhead(20);
+    SetMultiSelectionOptions({TRSMultiSelectionOption::rsmoRegion,
+                              TRSMultiSelectionOption::rsmoOptimizeForDragging,
+                              TRSMultiSelectionOption::rsmoSelectOnRightClick});
+    SetThumbnailOptionsEx({rstxShowIconForUnknownFormat, rstxShowIconWhileLoading, rstxEnableInternalIcons,
+                           rstxStretchSmallImages, rstxAutoPadThumbnailColumns, rstxCenterSingleFrame,
+                           rstxShowPreviewWhileDragging});
+    SetAutoAdjustStyle(false);
+    SetThumbWidth(130);
+    SetThumbHeight(130);
+    SetDefaultTopText(TRSRastrumMViewDefaultText::rsdtNone);
+    SetDefaultInfoText(TRSRastrumMViewDefaultText::rsdtNone);
+    SetDefaultBottomText(TRSRastrumMViewDefaultText::rsdtFilename);
+    fBottomTextHeight = -13;
+    SetHorizBorder(8);
+    SetVertBorder(8);
+    SetTextMargin(4);
+    SetBottomGap(6);
+    SetUpperGap(6);
+    SetLeftGap(6);
+    SetPopupMenus({});
 }
 
 TDateTime TRSCustomMView::FileDate(int32_t idx, bool Edit) {

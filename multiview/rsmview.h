@@ -114,6 +114,11 @@ std::string TextTokenOf(TRSRastrumMViewDefaultText Kind);
 // The name shown for a file: the part after the last "/", without a final ".lnk" (any
 // case); FileName itself when that is empty.
 std::string DisplayFileName(const std::string& FileName);
+// A file's size, its creation date (the status-change time: the file system keeps no birth
+// time we can rely on; the edit date when that is 0) and its last edit, as local date-times.
+// False, nothing set, when the file is not there.
+bool GetFileSizeAndDates(const std::string& FileName, int64_t& Size, TDateTime& CreateDate,
+                         TDateTime& EditDate);
 // A date, or a date and time, as the process's locale writes them ("" below 1).
 std::string LocaleDateText(TDateTime Value, bool WithTime);
 
@@ -151,6 +156,26 @@ using TRSMViewFilterEvent =
     std::function<void(TObject* Sender, int32_t idx, const std::string& FileName, bool& ShowFrame)>;
 using TRSMViewImageAtPosEvent = std::function<void(TObject* Sender, int32_t& idx, int32_t x, int32_t y)>;
 using TRSMViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
+// The thumbnail view's gesture options are the image view's.
+using TRSMViewerGestures = TRSViewerGestures;
+// The same event types under the names programs know them by.
+using TRSImageAtPosEvent = TRSMViewImageAtPosEvent;
+// Change: 0 scrolled, 1 zoomed, 2 style.
+using TViewChangeEvent = TRSMViewChangeEvent;
+// The loader's events (see the view's loading section for the threads they run on).
+using TRSImageOutEvent = std::function<void(TObject* Sender, int32_t idx, TRSBitmap* OutBitmap)>;
+using TRSWrongImageEvent =
+    std::function<void(TObject* Sender, TRSBitmap* OutBitmap, int32_t idx, bool& Handled)>;
+using TRSCreateParamsEvent = std::function<void(TObject* Sender, int32_t idx, TIOParams& Params)>;
+using TRSGetLoadFilenameEvent = std::function<void(TObject* Sender, int32_t Index, std::string& Filename)>;
+using TRSImageIDRequestEvent =
+    std::function<void(TObject* Sender, int32_t Index, int32_t ID, std::unique_ptr<TBitmap>& Bitmap)>;
+using TRSImageIDRequestExEvent =
+    std::function<void(TObject* Sender, int32_t Index, int32_t ID, std::unique_ptr<TRSBitmap>& Bitmap)>;
+// A paint pass's progress: per (0..100) and the entry it reached.
+using TRSDrawProgressEvent = std::function<void(TObject* Sender, int32_t per, int32_t idx)>;
+// What an entry is to a file browser.
+enum class TRSFolderImageType : uint8_t { rsftSupportedImage, rsftFolder, rsftFile };
 
 // Mouse actions of the view and the options of selecting several images.
 enum class TRSMMouseInteractItem : uint8_t { mmiScroll, mmiSelect };
@@ -214,6 +239,8 @@ enum class TRSMSortOption : uint8_t { rssDescending, rssCaseSensitive, rssNatura
 using TRSMSortOptions = TSet<TRSMSortOption, 8>;
 // A caller's order of two entries by index: <0, 0, >0.
 using TRSRastrumMViewSortCompare = std::function<int32_t(int32_t Item1, int32_t Item2)>;
+// The comparison as a bound method of an object: the function type holds either.
+using TRSRastrumMViewSortCompareEx = TRSRastrumMViewSortCompare;
 
 // The keyboard's moves of the current image.
 enum class TRSSeek : uint8_t {
@@ -362,6 +389,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void SetZoom(double Value);
     int32_t HorizBorder() const { return fHorizBorder; }
     void SetHorizBorder(int32_t Value);
+    int32_t HorzBorder() const { return fHorizBorder; }
+    void SetHorzBorder(int32_t Value) { SetHorizBorder(Value); }
     int32_t VertBorder() const { return fVertBorder; }
     void SetVertBorder(int32_t Value);
     int32_t UpperGap() const { return fUpperGap; }
@@ -422,12 +451,32 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void SetShowText(bool Value);
     bool RightToLeft() const { return fRightToLeft; }
     void SetRightToLeft(bool Value);
+    // The grid runs right to left: RightToLeft in the grid display mode.
+    bool IsRightToLeft() const { return fRightToLeft && fDisplayMode == TRSMDisplayMode::mdGrid; }
     const TRSMThumbnailOptionsEx& ThumbnailOptionsEx() const { return fThumbnailOptionsEx; }
     void SetThumbnailOptionsEx(const TRSMThumbnailOptionsEx& Value);
     TRSVSoftShadow& SoftShadow() { return fSoftShadow; }
     TFont& TopTextFont() { return fTopTextFont; }
     TFont& InfoTextFont() { return fInfoTextFont; }
     TFont& BottomTextFont() { return fBottomTextFont; }
+    // The same fonts, read only.
+    const TFont& DefaultTopTextFont() const { return fTopTextFont; }
+    const TFont& DefaultInfoTextFont() const { return fInfoTextFont; }
+    const TFont& DefaultBottomTextFont() const { return fBottomTextFont; }
+    // A change of a text font: ParentFont goes off and the line is measured again (shown
+    // when its default text is set or it had room).
+    void TopTextFontChanged();
+    void InfoTextFontChanged();
+    void BottomTextFontChanged();
+    // The line's height anew: 0 unless Show; else measured from its font (with TextMargin),
+    // or left for the next layout to measure while the view has no window.
+    void UpdateTopTextHeight(bool Show);
+    void UpdateInfoTextHeight(bool Show);
+    void UpdateBottomTextHeight(bool Show);
+    // The heights of the three lines (0: no line; -13: measured at the next layout).
+    int32_t TopTextHeight() const { return fTopTextHeight; }
+    int32_t InfoTextHeight() const { return fInfoTextHeight; }
+    int32_t BottomTextHeight() const { return fBottomTextHeight; }
     // The height of a text line in use, measured from its font.
     int32_t MeasureTextLine(const TFont& Font) const;
     double DPIFactor() const;
@@ -459,6 +508,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t CalcGridWidth() const;
     int32_t CalcGridHeight() const;
     TPoint GridOrigin() const;
+    // The room a cell keeps around its image area (texts included), from the layout.
+    TRect GetThumbGaps() const;
     // Lays the entries out (X, Y, row, col, Filtered) and sizes the scrolled area.
     void ArrangeThumbnails();
     int32_t VirtualWidth() const { return fVWidth; }
@@ -507,6 +558,26 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void SetMultiSelecting(bool Value) { fMultiSelecting = Value; }
     const TRSMultiSelectionOptions& MultiSelectionOptions() const { return fMultiSelectionOptions; }
     void SetMultiSelectionOptions(const TRSMultiSelectionOptions& Value) { fMultiSelectionOptions = Value; }
+    // Two options as properties of their own, each the negation of its option:
+    // rsmoDontSortMultiSelection and rsmoHideSelectionRect.
+    bool MultiSelectedImagesAutoSort() const {
+        return !fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoDontSortMultiSelection);
+    }
+    void SetMultiSelectedImagesAutoSort(bool Value) {
+        SetMultiSelectionOption(TRSMultiSelectionOption::rsmoDontSortMultiSelection, !Value);
+    }
+    bool TrackMouseSelection() const {
+        return !fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoHideSelectionRect);
+    }
+    void SetTrackMouseSelection(bool Value) {
+        SetMultiSelectionOption(TRSMultiSelectionOption::rsmoHideSelectionRect, !Value);
+    }
+    void SetMultiSelectionOption(TRSMultiSelectionOption Option, bool On) {
+        if (On)
+            fMultiSelectionOptions.Include(Option);
+        else
+            fMultiSelectionOptions.Exclude(Option);
+    }
     const TRSMMouseInteract& MouseInteract() const { return fMouseInteract; }
     void SetMouseInteract(const TRSMMouseInteract& Value) { fMouseInteract = Value; }
     bool CheckThumbBoundsOnSelect() const { return fCheckThumbBoundsOnSelect; }
@@ -558,6 +629,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // check box, made at the next drawing).
     void SetCheckboxParams(int32_t iHorzMargin, int32_t iVertMargin, TBitmap* CustomCheckedImage,
                            TBitmap* CustomUncheckedImage);
+    // The style's check box picture, checked or not, at the style's indicator size.
+    std::unique_ptr<TBitmap> CreateDefaultCheckImage(bool Checked) const;
     // The room the check boxes take left of the cells in the wide styles (else 0).
     int32_t CheckboxIndent() const;
     // The check box of entry idx (document coordinates, or client ones with InClient).
@@ -580,6 +653,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     std::vector<TGestureConfig> GestureConfigRecords() const;
     bool GestureMessage(const TGestureInfo& Info) override;
     TRSRastrumGestureEvent OnRastrumGesture;
+    // Raises OnRastrumGesture for a gesture message (Handled: the view leaves it alone).
+    virtual void DoRastrumGesture(const TGestureInfo& Info, bool& Handled);
 
     // --- the attached image view (rsmview_editor.cpp) ---
     // An image view that always shows the current image: refreshed after a selection
@@ -589,6 +664,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void SetAttachedRastrumView(TRastrumView* Value);
     void DelayedUpdateAttachedRastrumView();
     virtual void UpdateAttachedView();
+    // The attached view's bitmap-change callback: rsctDestroying forgets the callback,
+    // rsctDocChange takes its PDF document again, rsctLayerSelection makes its viewer's page
+    // the current image.
+    virtual void AttachedViewChanged(IRSView* Sender, TRSChangeType Change);
     // How often the attached view was given a picture (tests count refreshes).
     int32_t AttachedViewUpdates() const { return fAttachedViewUpdates; }
     // The attached view's previous and next buttons (set as its buttons' own handlers while
@@ -649,6 +728,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
                          TRSMCheckboxPos Position = TRSMCheckboxPos::rscpAutomatic, bool AlignVert = false,
                          int32_t HMargin = 4, int32_t VMargin = 4, int32_t Spacing = 4);
     int32_t ButtonCount() const { return fButtonCount; }
+    // The two handlers AddThumbButtons installed (replaceable): OnGetButton draws button
+    // ButtonIndex of a cell into the bitmap (marking it modified: an untouched bitmap draws
+    // nothing), OnButtonClick acts on a click on it.
+    TRSGetButtonEvent OnGetButton;
+    TRSButtonClickEvent OnButtonClick;
     // Button i of the cell CellRect (document coordinates, or client ones with InClient).
     TRect ButtonRect(int32_t i, const TRect& CellRect, bool InClient) const;
     // The room the buttons take; with CheckFit 0 when they need more than their share of
@@ -712,6 +796,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     virtual void ShowDesignPreview(TRSDesignTimeView PreviewMode, int32_t Count);
 
     // --- styles (rsmview_styles.cpp) ---
+    // The folder view's look, set by its construction: flat cells of 130 x 130 with the file
+    // name below, fast thumbnails with a look-ahead of 20, rubber-band selection.
+    void ApplyFolderViewDefaults();
     // With AutoAdjustStyle a new Style brings its preset of texts, zoom and spacing.
     bool AutoAdjustStyle() const { return fAutoAdjustStyle; }
     void SetAutoAdjustStyle(bool Value) { fAutoAdjustStyle = Value; }
@@ -839,6 +926,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t AppendImage(const std::string& FileName);
     int32_t AppendImage(const std::string& FileName, bool LoadOnDemand, bool bSelectIt = true);
     int32_t AppendImageEx(TRSBitmap* Bitmap);
+    int32_t AppendImage2(int32_t Width, int32_t Height, TRSPixelFormat PixelFormat) {
+        return AppendImage(Width, Height, PixelFormat);
+    }
     // Cuts SourceGrid into cells, row by row; cells at the right and bottom edges keep the
     // full size (what lies outside the source is 0). Returns the number appended.
     int32_t AppendSplit(TRSBitmap* SourceGrid, int32_t cellWidth, int32_t cellHeight, int32_t maxCount = 0);
@@ -1005,6 +1095,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
         if (TRSImageInfo* info = ImageInfo(idx))
             info->EditDate = Value;
     }
+    // rsftFolder for folder and device entries, rsftSupportedImage for a file of a readable
+    // format (by its extension), else rsftFile; rsftSupportedImage outside the entries.
+    TRSFolderImageType GetImageType(int32_t idx);
+    // The stored file name, with ResolveLinks a link's (or ".lnk" shortcut's) target.
+    std::string GetImageFileNameResolved(int32_t idx, bool ResolveLinks);
     std::string GetImageTopText(int32_t idx);
     std::string GetImageInfoText(int32_t idx);
     std::string GetImageBottomText(int32_t idx);
@@ -1063,6 +1158,16 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // --- drawing ---
     // Paints the client area into the pf24bit Dest, only the cells that touch PaintRect.
     void PaintToEx(TBitmap& Dest, const TRect& PaintRect);
+    // The window's painting onto DestCanvas: nothing while painting is locked or the client
+    // area is empty; the back buffer (client size) is drawn through PaintToEx over PaintRect
+    // (or shows what it held while updates are locked) and copied whole at (0, 0).
+    void PaintToCanvas(TCanvas& DestCanvas, const TRect& PaintRect);
+    // The back buffer at the client size, painted over PaintRect unless updates are locked;
+    // false (nothing done) while painting is locked or the client area is empty.
+    bool PaintBackBuffer(const TRect& PaintRect);
+    // Raised for every entry a paint pass goes through (per = k * 100 / n, k from 0), then
+    // with 100 and 0 at the end; only for passes over more than one entry.
+    TRSDrawProgressEvent OnDrawProgress;
     virtual void PaintTo(TBitmap& Dest);
     void DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t idx, bool Selected);
     // The display-size copy of an entry's pixels fitted into AW x AH (W x H its drawn size),
@@ -1105,6 +1210,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void SetThumbnailsBorderColor(TColor Value) { StoreAndRepaint(fThumbnailsBorderColor, Value); }
     bool ThumbnailsBorderCurved() const { return fThumbnailsBorderCurved; }
     void SetThumbnailsBorderCurved(bool Value) { StoreAndRepaint(fThumbnailsBorderCurved, Value); }
+    bool SelectionAntialiased() const { return fThumbnailsBorderCurved; }
+    void SetSelectionAntialiased(bool Value) { SetThumbnailsBorderCurved(Value); }
     int32_t SelectionWidth() const { return fSelectionWidth; }
     void SetSelectionWidth(int32_t Value) { StoreAndRepaint(fSelectionWidth, Value); }
     int32_t SelectionWidthNoFocus() const { return fSelectionWidthNoFocus; }
@@ -1121,6 +1228,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     }
     TBrushStyle TextBackgroundStyle() const { return fTextBackgroundStyle; }
     void SetTextBackgroundStyle(TBrushStyle Value) { StoreAndRepaint(fTextBackgroundStyle, Value); }
+    TBrushStyle DefaultTextBackgroundStyle() const { return fTextBackgroundStyle; }
+    void SetDefaultTextBackgroundStyle(TBrushStyle Value) { SetTextBackgroundStyle(Value); }
     TColor TextBackgroundColor() const { return fTextBackgroundColor; }
     void SetTextBackgroundColor(TColor Value) { StoreAndRepaint(fTextBackgroundColor, Value); }
     TRSMTruncSide TextTruncSide() const { return fTextTruncSide; }
@@ -1186,6 +1295,18 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // and the part of the frame, relative to the cell, where the cell's content goes.
     void SetThumbnailFrames(const TBitmap* Frame, const TBitmap* FrameSelected, const TRect& FrameRect);
     const TRect& ThumbnailFrameRect() const { return fThumbnailFrameRect; }
+    // Each of the three alone (the pictures copied; nullptr removes one).
+    TBitmap* ThumbnailFrame() const { return fThumbnailFrame.get(); }
+    void SetThumbnailFrame(const TBitmap* Value) {
+        SetThumbnailFrames(Value, fThumbnailFrameSelected.get(), fThumbnailFrameRect);
+    }
+    TBitmap* ThumbnailFrameSelected() const { return fThumbnailFrameSelected.get(); }
+    void SetThumbnailFrameSelected(const TBitmap* Value) {
+        SetThumbnailFrames(fThumbnailFrame.get(), Value, fThumbnailFrameRect);
+    }
+    void SetThumbnailFrameRect(const TRect& Value) {
+        SetThumbnailFrames(fThumbnailFrame.get(), fThumbnailFrameSelected.get(), Value);
+    }
 
     // --- multi-image I/O ---
     // The multi-image I/O component, made on first use with this view as its target:
@@ -1330,19 +1451,38 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void PrepareLoadParams(int32_t idx, TIOParams& Params, bool FullResolution, bool AllowThumbnail);
     // Events of background loads run on a loader's thread while the loader lock is held:
     // handlers must not touch widgets. OnWrongImage: Handled keeps the handler's picture.
-    std::function<void(TObject* Sender, TRSBitmap* OutBitmap, int32_t idx, bool& Handled)> OnWrongImage;
-    std::function<void(TObject* Sender, int32_t Index, std::string& Filename)> OnGetLoadFilename;
+    TRSWrongImageEvent OnWrongImage;
+    TRSGetLoadFilenameEvent OnGetLoadFilename;
     // The reading parameters of a load, prepared, may be changed here (PrepareLoadParams).
-    std::function<void(TObject* Sender, int32_t idx, TIOParams& Params)> OnCreateParams;
+    TRSCreateParamsEvent OnCreateParams;
+    // The picture about to become a cell's thumbnail (the stored image, borrowed, or a file's
+    // icon) may be changed or resized here; a new size is fitted again. Raised while the cell
+    // is drawn and, for icons, on the loader's thread under the loader lock.
+    TRSImageOutEvent OnImageOut;
+    // The progress of loads made now, on the caller's thread (ObtainImageNow and the
+    // accesses that load); while it is set, their end is told through OnFinishWork.
+    TRSProgressEvent OnIOProgress;
+    // The reader of the multi-frame file of a frame entry ("name::k"): one per file, owned by
+    // the view and kept open until Clear or the view goes; Frame receives k.
+    TRastrumIO& GetOnDemandIO(const std::string& FileName, int32_t& Frame);
+    // Reads frame Frame through a reader of GetOnDemandIO into its attached bitmap; Delay
+    // receives the frame's delay in milliseconds. False when it does not read.
+    bool LoadOnDemandFrame(TRastrumIO& IO, int32_t Frame, int32_t& Delay);
+    // Frees every frame reader.
+    void FreeOnDemandIOs();
+    // The frame readers open now.
+    int32_t OnDemandIOCount() const;
+    // The queue's entry index at Position (a request waiting behind the others is stored
+    // offset by kDeferredRequest); -1 outside the queue.
+    int32_t RequestIndex(int32_t Position) const;
+    static constexpr int32_t kDeferredRequest = 1000000000;
     // An entry whose ID is 0 or more is loaded by these (at once, on the thread that
     // paints) instead of from a file: the picture handed back becomes the view's (a copy is
     // stored); none leaves the entry as it is. The first with a class-library bitmap, the
     // second with the view's own (stored without OnImageLoaded). The container's own loading
     // by ID comes first.
-    std::function<void(TObject* Sender, int32_t Index, int32_t ID, std::unique_ptr<TBitmap>& Bitmap)>
-        OnImageIDRequest;
-    std::function<void(TObject* Sender, int32_t Index, int32_t ID, std::unique_ptr<TRSBitmap>& Bitmap)>
-        OnImageIDRequestEx;
+    TRSImageIDRequestEvent OnImageIDRequest;
+    TRSImageIDRequestExEvent OnImageIDRequestEx;
 
     // --- IRSMultiBitmapOwner ---
     void MultiBitmapUpdate() override { UpdateEx(false, false); }
@@ -1461,6 +1601,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     }
     // The header row of rsmsColumns, over the top of the client area.
     void DrawColumnHeaders(TBitmap& Dest);
+    // One caption of the header row: the caption of Kind in column Position, on Canvas in a
+    // row of height RowHeight; Placed tells whether a caption stands left of it already and
+    // is set when this one is written.
+    void DrawColumnCaption(TCanvas& Canvas, TRSRastrumMViewDefaultText Kind, TRSMTextPos Position,
+                           int32_t RowHeight, bool& Placed);
     // A mouse move over the header row: grabs the column border near X, or resizes the
     // grabbed column while the button is down. True while a border is held.
     bool TrackColumnBorder(int32_t X, int32_t Y);
@@ -1620,7 +1765,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t fShownFirst = -1, fShownLast = -1;   // under fThreadCS
     std::vector<std::string> fUnreadable;        // under fThreadCS: to be removed
     std::vector<std::string> fIconWanted;        // under fThreadCS: placeholders awaiting their icon
-    std::jthread fThreadStarter;                 // last: started when everything above exists
+    // The open frame readers by file name (GetOnDemandIO), under fThreadCS.
+    std::vector<std::pair<std::string, std::unique_ptr<TRastrumIO>>> fMultiOnDemands;
+    std::jthread fThreadStarter; // last: started when everything above exists
     // Drawing.
     std::unique_ptr<TRSVirtualImageList> fCacheList;
     std::unique_ptr<TBitmap> fBackBuffer;
@@ -1764,8 +1911,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t fButtonMarginH = 4, fButtonMarginV = 4, fButtonSpacing = 4;
     TRSMCheckboxPos fButtonPos = TRSMCheckboxPos::rscpAutomatic;
     bool fButtonsVert = false;
-    TRSGetButtonEvent fOnGetButton;
-    TRSButtonClickEvent fOnButtonClick;
     void EnsureCheckImages();
     TRSMCheckboxPos EffectiveCheckboxPos() const;
     // The press and the drag that follows it (client coordinates).

@@ -86,6 +86,7 @@ void TRSCustomMView::ClearEx(bool ClearContainer, bool RebuildCaches) {
         for (int32_t i = ImageCount() - 1; i >= 0; --i)
             RemoveImage(i, true);
         fShiftStartIdx = 0;
+        FreeOnDemandIOs();
         if (!fMBitmap->IsVirtual()) {
             std::lock_guard<std::recursive_mutex> lock(fThreadCS);
             fMBitmap->Clear();

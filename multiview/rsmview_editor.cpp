@@ -192,22 +192,26 @@ void TRSCustomMView::SetAttachedRastrumView(TRastrumView* Value) {
     fAttachedViewKey.clear();
     if (Value) {
         FreeNotification(Value);
-        fAttachedViewChange = Value->RegisterBitmapChangeEvent([this](IRSView*, TRSChangeType Change) {
-            if (Change == TRSChangeType::rsctDestroying)
-                fAttachedViewChange = nullptr;
-            else if (Change == TRSChangeType::rsctDocChange)
-                TakeAttachedPdfDocument();
-            else if (Change == TRSChangeType::rsctLayerSelection)
-                // The page shown in the viewer becomes the current thumbnail.
-                if (TRSPdfViewerInteraction* viewer = AttachedPdfViewer();
-                    viewer && viewer->PageIndex() < ImageCount() && viewer->PageIndex() != fSelectedImage)
-                    SetSelectedImage(viewer->PageIndex());
-        });
+        fAttachedViewChange = Value->RegisterBitmapChangeEvent(
+            [this](IRSView* Sender, TRSChangeType Change) { AttachedViewChanged(Sender, Change); });
         HookAttachedViewButtons(true);
         Update();
         TakeAttachedPdfDocument();
     }
     DelayedUpdateAttachedRastrumView();
+}
+
+void TRSCustomMView::AttachedViewChanged(IRSView* Sender, TRSChangeType Change) {
+    (void)Sender;
+    if (Change == TRSChangeType::rsctDestroying)
+        fAttachedViewChange = nullptr;
+    else if (Change == TRSChangeType::rsctDocChange)
+        TakeAttachedPdfDocument();
+    else if (Change == TRSChangeType::rsctLayerSelection)
+        // The page shown in the viewer becomes the current thumbnail.
+        if (TRSPdfViewerInteraction* viewer = AttachedPdfViewer();
+            viewer && viewer->PageIndex() < ImageCount() && viewer->PageIndex() != fSelectedImage)
+            SetSelectedImage(viewer->PageIndex());
 }
 
 void TRSCustomMView::Notification(TComponent* AComponent, TOperation Operation) {

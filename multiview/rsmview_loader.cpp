@@ -10,6 +10,7 @@
 #include "graphics.h"
 #include "rastrumio.h"
 #include "rsdefs.h"
+#include "rsformats.h"
 #include "rsico.h"
 #include "rsioparams.h"
 #include "rsmath.h"
@@ -561,11 +562,17 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
     int32_t frame = 0;
     SplitFrameFileName(name, file, frame);
     TRSBitmap bmp;
-    TRastrumIO io(nullptr);
+    // A frame entry is read by its file's reader, kept open for the other frames.
+    const bool frameEntry = name.find("::") != std::string::npos;
+    TRastrumIO own(nullptr);
+    TRastrumIO& io = frameEntry ? GetOnDemandIO(name, frame) : own;
     io.SetAttachedRSBitmap(&bmp);
     io.SetBackground(info->Background);
+    io.OnProgress = OnIOProgress;
+    io.OnFinishWork = OnIOProgress ? OnFinishWork : TNotifyEvent{};
     TRSSourceType st = info->SourceType;
     bool ok = false, keepParams = true;
+    int32_t delay = -1;
     try {
         if (TriesDesktopThumbnailFirst(st) && name == file) {
             const TPoint A = LoaderSize(false);
@@ -579,9 +586,9 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
         if (!ok && st != TRSSourceType::rsstFolderIcon && st != TRSSourceType::rsstDeviceIcon) {
             ++fDecodeCount;
             PrepareLoadParams(idx, io.Params(), false, false);
-            // A frame entry reads its frame of the file.
-            io.Params().SetImageIndex(frame);
-            if (UsesDesktopThumbnail(name)) {
+            if (frameEntry) {
+                ok = LoadOnDemandFrame(io, frame, delay);
+            } else if (UsesDesktopThumbnail(name)) {
                 const TPoint A = LoaderSize(false);
                 ok = LoadShellThumbnail(name, &bmp, A.X, A.Y, true);
             } else {
@@ -596,6 +603,8 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
         ok = false;
     }
     io.SetAttachedRSBitmap(nullptr);
+    io.OnProgress = nullptr;
+    io.OnFinishWork = nullptr;
     if (!ok) {
         if (fIOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted) && st == TRSSourceType::rsstDefault)
             return false; // nothing stored: painting removes the entry
@@ -603,7 +612,74 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
     }
     info->SourceType = st;
     SetRSBitmapEx(idx, &bmp, ok && keepParams ? &io.Params() : nullptr, false, true);
+    if (ok && delay >= 0)
+        if (TRSImageInfo* stored = ImageInfo(idx))
+            stored->DTime = delay;
     return ok;
+}
+
+// ---------------------------------------------------------------------------------------
+// Frame readers of multi-frame files
+
+TRastrumIO& TRSCustomMView::GetOnDemandIO(const std::string& FileName, int32_t& Frame) {
+    std::string file;
+    SplitFrameFileName(FileName, file, Frame);
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    for (auto& [name, io] : fMultiOnDemands)
+        if (name == file)
+            return *io;
+    fMultiOnDemands.emplace_back(file, std::make_unique<TRastrumIO>(nullptr));
+    return *fMultiOnDemands.back().second;
+}
+
+bool TRSCustomMView::LoadOnDemandFrame(TRastrumIO& IO, int32_t Frame, int32_t& Delay) {
+    Delay = 0;
+    std::string file;
+    {
+        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        for (const auto& [name, io] : fMultiOnDemands)
+            if (io.get() == &IO)
+                file = name;
+    }
+    if (file.empty())
+        return false;
+    constexpr int32_t kAVI = 15, kWMV = 22, kMPEG = 23;
+    const int32_t type = RegistryFileTypeOfFileName(file);
+    const auto fromMedia = [&] {
+        if (!IO.IsOpenMediaFile() && IO.OpenMediaFile(file) <= 0)
+            return false;
+        if (!IO.LoadFromMediaFile(Frame))
+            return false;
+        Delay = IO.Params().ImageDelayTime();
+        return true;
+    };
+    if (type == kAVI || type == kWMV || type == kMPEG)
+        return fromMedia();
+    IO.Params().SetImageIndex(Frame);
+    if (IO.LoadFromFileAuto(file) && !IO.Aborting()) {
+        // Milliseconds for the animated kinds (GIF), 0 for the others.
+        Delay = IO.Params().ImageDelayTime();
+        return true;
+    }
+    // A file no registered reader knows may still be a video.
+    return type == 0 && fromMedia();
+}
+
+void TRSCustomMView::FreeOnDemandIOs() {
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    fMultiOnDemands.clear();
+}
+
+int32_t TRSCustomMView::OnDemandIOCount() const {
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    return static_cast<int32_t>(fMultiOnDemands.size());
+}
+
+int32_t TRSCustomMView::RequestIndex(int32_t Position) const {
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    if (Position < 0 || Position >= static_cast<int32_t>(fThreadRequests.size()))
+        return -1;
+    return RequestEntry(fThreadRequests[static_cast<size_t>(Position)]);
 }
 
 bool TRSCustomMView::LoadsByID(const TRSImageInfo& Info) {
@@ -668,6 +744,8 @@ void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSou
             // The desktop's icon, doubled (the standard icon size is 32).
             ResampleBitmapInPlace(Bitmap, TResampleFilter::rfNearest, Bitmap.Width() * 2,
                                   Bitmap.Height() * 2);
+            if (OnImageOut)
+                OnImageOut(this, idx, &Bitmap);
             return;
         }
         if (pending)

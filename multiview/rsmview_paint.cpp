@@ -71,6 +71,12 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
         Info.SourceType == TRSSourceType::rsstDefault || Info.SourceType == TRSSourceType::rsstCustomImage;
     const int32_t clip = image ? fThumbnailClipping : 0;
     const int32_t bw = std::max(1, AW - sh), bh = std::max(1, AH - sh);
+    // The application may change the picture before it is fitted (a new size is fitted).
+    if (OnImageOut) {
+        OnImageOut(this, idx, &src);
+        if (src.Width() < 1 || src.Height() < 1)
+            return nullptr;
+    }
     int32_t vw = 0, vh = 0;
     CalcFitFillSize(src.Width(), src.Height(), bw, bh, clip, W, H, vw, vh);
     const bool stretch = !image || fThumbnailOptionsEx.Contains(rstxStretchSmallImages);
@@ -295,53 +301,60 @@ void TRSCustomMView::DrawColumnHeaders(TBitmap& Dest) {
     }
     if (!fShowText)
         return;
-    TCanvas& c = *Dest.Canvas();
-    const int32_t m = fTextMargin, tbw = EffectiveTextBlockWidth(L);
     bool placed = false;
     // Drawn in the order top, info, bottom; each at its column's place.
-    for (const TRSMTextPos pos : {TRSMTextPos::rsmtpTop, TRSMTextPos::rsmtpInfo, TRSMTextPos::rsmtpBottom}) {
-        const auto col = static_cast<int32_t>(pos);
-        std::string caption = DefaultTextCaption(fDefaultText[col]);
-        DoGetText(-1, caption, pos);
-        if (caption.empty()) {
-            fTextColsCurrentRight[col] = 0;
-            continue;
-        }
-        c.SetFont(fInfoTextFont);
-        c.Font().SetHeight(TruncToInt32(DPIFactor() * fInfoTextFont.Height()));
-        TBrushStyle backStyle = fTextBackgroundStyle;
-        TColor backColor = ThemeColor(5, fTextBackgroundColor, TStyleElement::seClient);
-        TRSMTruncSide truncSide = fTextTruncSide;
-        if (OnGetTextEx) {
-            OnGetTextEx(this, -1, pos, caption, c.Font(), backStyle, backColor, truncSide);
-            if (caption.empty())
-                continue;
-        }
-        if (!Enabled())
-            c.Font().SetColor(clGrayText);
-        c.Brush().SetStyle(backStyle);
-        if (backStyle != TBrushStyle::bsClear)
-            c.Brush().SetColor(backColor);
-        int32_t x = CheckboxIndent() + cell.X - tbw;
-        const int32_t W = rs::ColumnWidth(L, col) - (placed ? m : 2 * m);
-        if (W <= 0) {
-            fTextColsCurrentRight[col] = x;
-            continue;
-        }
-        caption = ShortenTextWithEllipsis(
-            caption, truncSide, [&c](const std::string& S) { return c.TextWidth(S); }, W);
-        const int32_t th = c.TextHeight(caption);
-        if (!placed)
-            x += m;
-        if (pos != TRSMTextPos::rsmtpTop)
-            x += rs::ColumnWidth(L, 0);
-        if (pos == TRSMTextPos::rsmtpInfo)
-            x += rs::ColumnWidth(L, 1);
-        PaintColumnHeader(c, TRect{x, 0, x + W, hh}, col);
-        c.TextOut(x, (hh - th) / 2, caption);
-        placed = true;
-        fTextColsCurrentRight[col] = x + W;
+    for (const TRSMTextPos pos : {TRSMTextPos::rsmtpTop, TRSMTextPos::rsmtpInfo, TRSMTextPos::rsmtpBottom})
+        DrawColumnCaption(*Dest.Canvas(), fDefaultText[static_cast<int32_t>(pos)], pos, hh, placed);
+}
+
+void TRSCustomMView::DrawColumnCaption(TCanvas& c, TRSRastrumMViewDefaultText Kind, TRSMTextPos Position,
+                                       int32_t RowHeight, bool& Placed) {
+    const TRSMLayout L = LayoutParams();
+    const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
+    const int32_t m = fTextMargin, tbw = EffectiveTextBlockWidth(L);
+    const auto col = static_cast<int32_t>(Position);
+    if (col < 0 || col >= 3)
+        return;
+    std::string caption = DefaultTextCaption(Kind);
+    DoGetText(-1, caption, Position);
+    if (caption.empty()) {
+        fTextColsCurrentRight[col] = 0;
+        return;
     }
+    c.SetFont(fInfoTextFont);
+    c.Font().SetHeight(TruncToInt32(DPIFactor() * fInfoTextFont.Height()));
+    TBrushStyle backStyle = fTextBackgroundStyle;
+    TColor backColor = ThemeColor(5, fTextBackgroundColor, TStyleElement::seClient);
+    TRSMTruncSide truncSide = fTextTruncSide;
+    if (OnGetTextEx) {
+        OnGetTextEx(this, -1, Position, caption, c.Font(), backStyle, backColor, truncSide);
+        if (caption.empty())
+            return;
+    }
+    if (!Enabled())
+        c.Font().SetColor(clGrayText);
+    c.Brush().SetStyle(backStyle);
+    if (backStyle != TBrushStyle::bsClear)
+        c.Brush().SetColor(backColor);
+    int32_t x = CheckboxIndent() + cell.X - tbw;
+    const int32_t W = rs::ColumnWidth(L, col) - (Placed ? m : 2 * m);
+    if (W <= 0) {
+        fTextColsCurrentRight[col] = x;
+        return;
+    }
+    caption = ShortenTextWithEllipsis(
+        caption, truncSide, [&c](const std::string& S) { return c.TextWidth(S); }, W);
+    const int32_t th = c.TextHeight(caption);
+    if (!Placed)
+        x += m;
+    if (Position != TRSMTextPos::rsmtpTop)
+        x += rs::ColumnWidth(L, 0);
+    if (Position == TRSMTextPos::rsmtpInfo)
+        x += rs::ColumnWidth(L, 1);
+    PaintColumnHeader(c, TRect{x, 0, x + W, RowHeight}, col);
+    c.TextOut(x, (RowHeight - th) / 2, caption);
+    Placed = true;
+    fTextColsCurrentRight[col] = x + W;
 }
 
 void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t idx, bool Selected) {
@@ -640,9 +653,14 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         }
         // Entries outside the candidates are off screen and change nothing below: from the
         // first entry on, only the candidates are walked.
-        const int32_t walk = start == 0 && n == count ? hi : n;
-        for (int32_t k = start == 0 && n == count ? lo : 0; k < walk && !restart; ++k) {
+        // A progress handler hears of every entry, so then every entry is walked.
+        const bool progress = OnDrawProgress && n > 1;
+        const bool candidatesOnly = start == 0 && n == count && !progress;
+        const int32_t walk = candidatesOnly ? hi : n;
+        for (int32_t k = candidatesOnly ? lo : 0; k < walk && !restart; ++k) {
             const int32_t idx = (start + k) % count;
+            if (progress)
+                OnDrawProgress(this, static_cast<int32_t>(static_cast<int64_t>(k) * 100 / n), idx);
             TRSImageInfo* info = ImageInfo(idx);
             if (!info)
                 continue;
@@ -723,6 +741,8 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                     fMBitmap->DropImage(i);
             }
         }
+        if (progress)
+            OnDrawProgress(this, 100, 0);
         if (fAllDisplayed && !prev && OnAllDisplayed && fJobsRunning == 0 && fJobsWaiting == 0)
             OnAllDisplayed(this);
     }
@@ -733,14 +753,19 @@ void TRSCustomMView::PaintTo(TBitmap& Dest) {
 }
 
 void TRSCustomMView::PaintWindow(const TRect& Rect) {
-    const int32_t w = ClientWidth(), h = ClientHeight();
     // A running transition shows its own frames (painting is locked meanwhile).
     if (fTransitionFrame && TransitionRunning()) {
         CopyToScreen(*fTransitionFrame, TRect{0, 0, fTransitionFrame->Width(), fTransitionFrame->Height()});
         return;
     }
+    if (PaintBackBuffer(Rect))
+        CopyToScreen(*fBackBuffer, TRect{0, 0, fBackBuffer->Width(), fBackBuffer->Height()});
+}
+
+bool TRSCustomMView::PaintBackBuffer(const TRect& PaintRect) {
+    const int32_t w = ClientWidth(), h = ClientHeight();
     if (fLockPaint > 0 || w <= 0 || h <= 0)
-        return;
+        return false;
     if (fBackBuffer->Width() != w || fBackBuffer->Height() != h ||
         fBackBuffer->PixelFormat() != TPixelFormat::pf24bit) {
         fBackBuffer->SetPixelFormat(TPixelFormat::pf24bit);
@@ -748,8 +773,13 @@ void TRSCustomMView::PaintWindow(const TRect& Rect) {
     }
     // While updates are locked the buffer shows what it showed before.
     if (fLockUpdate == 0)
-        PaintToEx(*fBackBuffer, Rect);
-    CopyToScreen(*fBackBuffer, TRect{0, 0, w, h});
+        PaintToEx(*fBackBuffer, PaintRect);
+    return true;
+}
+
+void TRSCustomMView::PaintToCanvas(TCanvas& DestCanvas, const TRect& PaintRect) {
+    if (PaintBackBuffer(PaintRect))
+        DestCanvas.Draw(0, 0, *fBackBuffer);
 }
 
 void TRSCustomMView::SetThumbnailFrames(const TBitmap* Frame, const TBitmap* FrameSelected,

@@ -385,16 +385,18 @@ TRSMCheckboxPos TRSCustomMView::EffectiveCheckboxPos() const {
     return wide ? TRSMCheckboxPos::rscpCenterLeft : TRSMCheckboxPos::rscpTopLeft;
 }
 
-void TRSCustomMView::EnsureCheckImages() {
+std::unique_ptr<TBitmap> TRSCustomMView::CreateDefaultCheckImage(bool Checked) const {
     const TColor back = fThumbnailsBackground != clNone ? fThumbnailsBackground : Background();
-    if (!fCheckedBitmap) {
-        fCheckedBitmap = std::make_unique<TBitmap>();
-        DrawStyleCheckBox(*fCheckedBitmap, true, back);
-    }
-    if (!fUncheckedBitmap) {
-        fUncheckedBitmap = std::make_unique<TBitmap>();
-        DrawStyleCheckBox(*fUncheckedBitmap, false, back);
-    }
+    auto b = std::make_unique<TBitmap>();
+    DrawStyleCheckBox(*b, Checked, back);
+    return b;
+}
+
+void TRSCustomMView::EnsureCheckImages() {
+    if (!fCheckedBitmap)
+        fCheckedBitmap = CreateDefaultCheckImage(true);
+    if (!fUncheckedBitmap)
+        fUncheckedBitmap = CreateDefaultCheckImage(false);
 }
 
 void TRSCustomMView::SetCheckboxParams(int32_t iHorzMargin, int32_t iVertMargin, TBitmap* CustomCheckedImage,
@@ -481,9 +483,9 @@ void TRSCustomMView::AddThumbButtons(int32_t Count, int32_t Width, int32_t Heigh
                                      TRSGetButtonEvent GetButtonEvent, TRSButtonClickEvent ButtonClickEvent,
                                      TRSMCheckboxPos Position, bool AlignVert, int32_t HMargin,
                                      int32_t VMargin, int32_t Spacing) {
-    fOnGetButton = std::move(GetButtonEvent);
-    fOnButtonClick = std::move(ButtonClickEvent);
-    fButtonCount = fOnGetButton && fOnButtonClick ? std::max(0, Count) : 0;
+    OnGetButton = std::move(GetButtonEvent);
+    OnButtonClick = std::move(ButtonClickEvent);
+    fButtonCount = OnGetButton && OnButtonClick ? std::max(0, Count) : 0;
     fButtonWidth = std::max(0, Width);
     fButtonHeight = std::max(0, Height);
     fButtonPos = Position;
@@ -568,13 +570,13 @@ bool TRSCustomMView::ClickButton(int32_t X, int32_t Y) {
     const int32_t idx = ButtonAtPos(X, Y, b);
     if (idx < 0)
         return false;
-    if (fOnButtonClick)
-        fOnButtonClick(this, idx, b);
+    if (OnButtonClick)
+        OnButtonClick(this, idx, b);
     return true;
 }
 
 void TRSCustomMView::DrawThumbButtons(TBitmap& Dest, int32_t idx, const TRect& CellRect) {
-    if (fButtonCount <= 0 || fLockPaint > 0 || ButtonsExtent(true) == 0 || !fOnGetButton)
+    if (fButtonCount <= 0 || fLockPaint > 0 || ButtonsExtent(true) == 0 || !OnGetButton)
         return;
     const double f = DPIFactor();
     const int32_t w = TruncToInt32(f * fButtonWidth), h = TruncToInt32(f * fButtonHeight);
@@ -584,7 +586,7 @@ void TRSCustomMView::DrawThumbButtons(TBitmap& Dest, int32_t idx, const TRect& C
         TRSBitmap b;
         b.Allocate(w, h, TRSPixelFormat::rs24RGB);
         b.SetModified(false);
-        fOnGetButton(this, idx, i, &b);
+        OnGetButton(this, idx, i, &b);
         if (!b.Modified())
             continue;
         const TRect r = ButtonRect(i, CellRect, false);

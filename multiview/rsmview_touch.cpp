@@ -35,11 +35,15 @@ std::vector<TGestureConfig> TRSCustomMView::GestureConfigRecords() const {
     return r;
 }
 
+void TRSCustomMView::DoRastrumGesture(const TGestureInfo& Info, bool& Handled) {
+    RaiseGestureEvent(OnRastrumGesture, this, Info, Handled);
+}
+
 bool TRSCustomMView::GestureMessage(const TGestureInfo& Info) {
     if (!fGestures || !(fGestures->Pan().Enabled() || fGestures->Zoom().Enabled()))
         return false;
     bool handled = false;
-    RaiseGestureEvent(OnRastrumGesture, this, Info, handled);
+    DoRastrumGesture(Info, handled);
     if (handled)
         return true;
     const bool begin = Info.Flags & kGestureFlagBegin;

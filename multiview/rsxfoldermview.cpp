@@ -103,11 +103,7 @@ TRastrumFolderMView::~TRastrumFolderMView() {
 
 void TRastrumFolderMView::Init() {
     TRastrumMView::Init();
-    // The browsing look: flat cells of 130 x 130 with the file name below.
-    SetStyle(TRSMStyle::rsmsFlat);
-    SetThumbWidth(130);
-    SetThumbHeight(130);
-    SetDefaultBottomText(TRSRastrumMViewDefaultText::rsdtFilename);
+    ApplyFolderViewDefaults();
 }
 
 std::vector<std::string> TRastrumFolderMView::FolderList() const {

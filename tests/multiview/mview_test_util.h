@@ -32,4 +32,14 @@ inline std::unique_ptr<TRastrumMView> ShownGrid(const std::vector<std::string>& 
     return v;
 }
 
+// A gesture message as the window passes it on.
+inline TGestureInfo GestureStep(uint32_t Id, uint32_t Flags, uint64_t Argument, TPoint At = {}) {
+    TGestureInfo g;
+    g.ID = Id;
+    g.Flags = Flags;
+    g.Arguments = Argument;
+    g.Location = At;
+    return g;
+}
+
 } // namespace rs::test

@@ -12,15 +12,6 @@
 
 namespace rs::test::mview_touch_test {
 
-TGestureInfo Step(uint32_t Id, uint32_t Flags, uint64_t Argument, TPoint At = {}) {
-    TGestureInfo g;
-    g.ID = Id;
-    g.Flags = Flags;
-    g.Arguments = Argument;
-    g.Location = At;
-    return g;
-}
-
 TEST(MViewGestures, PinchZoomsWithinLimitsAndSnaps) {
     std::vector<std::string> names;
     for (int i = 0; i < 30; ++i)
@@ -28,7 +19,7 @@ TEST(MViewGestures, PinchZoomsWithinLimitsAndSnaps) {
     auto v = ShownGrid(names);
     // Disabled: nothing is asked for and nothing handled.
     EXPECT_TRUE(v->GestureConfigRecords().empty());
-    EXPECT_FALSE(v->GestureMessage(Step(kGestureIdZoom, kGestureFlagBegin, 100)));
+    EXPECT_FALSE(v->GestureMessage(GestureStep(kGestureIdZoom, kGestureFlagBegin, 100)));
     v->Gestures().Zoom().SetEnabled(true);
     v->Gestures().Pan().SetEnabled(true);
     EXPECT_EQ(v->GestureConfigRecords(),
@@ -50,17 +41,17 @@ TEST(MViewGestures, PinchZoomsWithinLimitsAndSnaps) {
         v->SetZoom(100);
         v->Gestures().Zoom().Min = c.Min;
         v->Gestures().Zoom().SetMultiplier(c.Multiplier);
-        EXPECT_FALSE(v->GestureMessage(Step(kGestureIdZoom, kGestureFlagBegin, 100)));
-        EXPECT_TRUE(v->GestureMessage(Step(kGestureIdZoom, 0, c.Distance)));
+        EXPECT_FALSE(v->GestureMessage(GestureStep(kGestureIdZoom, kGestureFlagBegin, 100)));
+        EXPECT_TRUE(v->GestureMessage(GestureStep(kGestureIdZoom, 0, c.Distance)));
         EXPECT_DOUBLE_EQ(v->Zoom(), c.Zoom) << c.Distance;
     }
     // Inertia steps are followed only with Inertia.
     v->SetZoom(100);
     v->Gestures().Zoom().Min = 1;
     v->Gestures().Zoom().SetMultiplier(1);
-    v->GestureMessage(Step(kGestureIdZoom, kGestureFlagBegin, 100));
+    v->GestureMessage(GestureStep(kGestureIdZoom, kGestureFlagBegin, 100));
     v->Gestures().Zoom().SetInertia(false);
-    EXPECT_FALSE(v->GestureMessage(Step(kGestureIdZoom, kGestureFlagInertia, 200)));
+    EXPECT_FALSE(v->GestureMessage(GestureStep(kGestureIdZoom, kGestureFlagInertia, 200)));
     EXPECT_EQ(v->Zoom(), 100);
 }
 
@@ -70,14 +61,14 @@ TEST(MViewGestures, PanMovesTheOriginAndTheApplicationMayTakeOver) {
         names.push_back("/p/" + std::to_string(i) + ".png");
     auto v = ShownGrid(names);
     v->Gestures().Pan().SetEnabled(true);
-    EXPECT_FALSE(v->GestureMessage(Step(kGestureIdPan, kGestureFlagBegin, 0, {300, 300})));
-    EXPECT_TRUE(v->GestureMessage(Step(kGestureIdPan, 0, 0, {300, 180})));
+    EXPECT_FALSE(v->GestureMessage(GestureStep(kGestureIdPan, kGestureFlagBegin, 0, {300, 300})));
+    EXPECT_TRUE(v->GestureMessage(GestureStep(kGestureIdPan, 0, 0, {300, 180})));
     EXPECT_EQ(v->ViewY(), 120);
     v->Gestures().Pan().BoundingBox.Bottom = 50;
-    EXPECT_TRUE(v->GestureMessage(Step(kGestureIdPan, 0, 0, {300, 100})));
+    EXPECT_TRUE(v->GestureMessage(GestureStep(kGestureIdPan, 0, 0, {300, 100})));
     EXPECT_EQ(v->ViewY(), 50);
     v->Gestures().Pan().SetInertia(false);
-    EXPECT_FALSE(v->GestureMessage(Step(kGestureIdPan, kGestureFlagInertia, 0, {300, 290})));
+    EXPECT_FALSE(v->GestureMessage(GestureStep(kGestureIdPan, kGestureFlagInertia, 0, {300, 290})));
     EXPECT_EQ(v->ViewY(), 50);
 
     std::vector<TRSGestureID> seen;
@@ -86,7 +77,7 @@ TEST(MViewGestures, PanMovesTheOriginAndTheApplicationMayTakeOver) {
         seen.push_back(ID);
         Handled = true;
     };
-    EXPECT_TRUE(v->GestureMessage(Step(kGestureIdPan, 0, 0, {300, 0})));
+    EXPECT_TRUE(v->GestureMessage(GestureStep(kGestureIdPan, 0, 0, {300, 0})));
     EXPECT_EQ(v->ViewY(), 50);
     EXPECT_EQ(seen, std::vector<TRSGestureID>{TRSGestureID::rsgiPan});
 }
