@@ -14,44 +14,8 @@ namespace rs {
 
 namespace {
 
-// The engine's scale [From, To] laid over the device option's range, both ways.
-double ToScale(const TScanOption& O, double V, double From, double To) {
-    return O.Max > O.Min ? From + (V - O.Min) * (To - From) / (O.Max - O.Min) : From;
-}
-
 template <typename L> void ClearChanges(L& List) {
     List.SetChanged({});
-}
-
-// A device option's range or list of numbers into List, with its value as the current one.
-void ReadNumbers(TScanner& D, const TScanOption& O, TRSDoubleList& List) {
-    List.Clear();
-    if (O.Index < 0)
-        return;
-    if (O.Constraint == TScanConstraint::scRange) {
-        List.SetRangeMin(O.Min);
-        List.SetRangeMax(O.Max);
-        List.SetRangeStep(O.Quant);
-    } else
-        for (double v : O.Numbers)
-            List.Add(v);
-    double now = 0;
-    if (D.GetNumber(O.Name, now) == TScanStatus::tsGood)
-        List.SetCurrentValue(now);
-}
-
-// Brightness, contrast or threshold: the range is the engine's, the value placed on it.
-void ReadScaled(TScanner& D, const std::string& Name, TRSDoubleList& List, double From, double To) {
-    List.Clear();
-    const TScanOption o = D.FindOption(Name);
-    if (o.Index < 0 || o.Constraint != TScanConstraint::scRange)
-        return;
-    List.SetRangeMin(From);
-    List.SetRangeMax(To);
-    List.SetRangeStep(1);
-    double now = 0;
-    if (D.GetNumber(Name, now) == TScanStatus::tsGood)
-        List.SetCurrentValue(ToScale(o, now, From, To));
 }
 
 } // namespace
@@ -208,87 +172,46 @@ void TRSTwainParams::SetSelectedSource(int32_t Value) {
     EnsureCapabilities();
 }
 
-void TRSTwainParams::ReadCapabilities(TRSScanner& Scanner) {
-    TScanner& d = *Scanner.Device();
-    TScanOption res = d.FindOption("x-resolution");
-    if (res.Index < 0 || !res.Active)
-        res = d.FindOption("resolution");
-    ReadNumbers(d, res, fXResolution);
-    const TScanOption yres = d.FindOption("y-resolution");
-    ReadNumbers(d, yres.Index >= 0 && yres.Active ? yres : res, fYResolution);
-    ReadScaled(d, "brightness", fBrightness, -1000, 1000);
-    ReadScaled(d, "contrast", fContrast, -1000, 1000);
-    ReadScaled(d, "threshold", fThreshold, 0, 255);
-    fRotation.Clear();
-    // Pixel types from the modes (grey at depth 1 is black and white), depths as offered.
-    const TScanOption mode = d.FindOption("mode");
-    const TScanOption depth = d.FindOption("depth");
-    fBitDepth.Clear();
-    for (double v : depth.Numbers)
-        fBitDepth.Add(static_cast<int32_t>(v));
-    double depthNow = 8;
-    if (depth.Index >= 0)
-        d.GetNumber("depth", depthNow);
-    fBitDepth.SetCurrentValue(static_cast<int32_t>(depthNow));
-    const bool bw = std::find(depth.Numbers.begin(), depth.Numbers.end(), 1.0) != depth.Numbers.end();
-    fPixelType.Clear();
-    const auto addType = [&](int32_t T) {
-        if (fPixelType.IndexOf(T) < 0)
-            fPixelType.Add(T);
-    };
-    for (const std::string& m : mode.Texts) {
-        if (ScanTextHolds(m, "LINEART", "BINARY"))
-            addType(0);
-        else if (ScanTextHolds(m, "GRAY", "GREY")) {
-            if (bw)
-                addType(0);
-            addType(1);
-        } else if (ScanTextHolds(m, "COLOR", "COLOUR"))
-            addType(2);
-    }
-    std::string modeNow;
-    d.GetText("mode", modeNow);
-    fPixelType.SetCurrentValue(ScanTextHolds(modeNow, "COLOR", "COLOUR")                      ? 2
-                               : ScanTextHolds(modeNow, "LINEART", "BINARY") || depthNow == 1 ? 0
-                                                                                              : 1);
-    fOrientation.Clear();
-    fOrientation.Add(0);
-    fPhysicalWidth = Scanner.PhysicalWidth();
-    fPhysicalHeight = Scanner.PhysicalHeight();
-    const TScanOption src = d.FindOption("source");
-    std::string srcNow;
-    d.GetText("source", srcNow);
-    fFeederEnabled = ScanTextHolds(srcNow, "ADF", "FEEDER");
-    fDuplexEnabled = ScanTextHolds(srcNow, "DUPLEX");
-    fDuplexSupported = std::any_of(src.Texts.begin(), src.Texts.end(),
-                                   [](const std::string& t) { return ScanTextHolds(t, "DUPLEX"); });
-    fFeederLoaded = false;
-    fPaperDetectable = false;
-    const char* corner[4] = {"tl-x", "tl-y", "br-x", "br-y"};
-    double* edge[4] = {&fAcquireFrame.Left, &fAcquireFrame.Top, &fAcquireFrame.Right, &fAcquireFrame.Bottom};
-    // The frame is read only where the user asked for one; else it stays as set.
-    for (int i = 0; i < 4 && fAcquireFrameEnabled; ++i) {
-        const TScanOption o = d.FindOption(corner[i]);
-        double mm = 0;
-        if (o.Unit == TScanOptionUnit::souMM && d.GetNumber(corner[i], mm) == TScanStatus::tsGood)
-            *edge[i] = mm / 25.4;
-    }
-    for (TRSDoubleList* l : DoubleLists())
-        ClearChanges(*l);
-    for (TRSIntegerList* l : IntegerLists())
-        ClearChanges(*l);
-}
-
 bool TRSTwainParams::GetFromScanner() {
     fCapabilitiesValid = true;
-    const TRSTwainSource* s = Source(fSelectedSource);
-    TRSScanner scanner;
-    if (!s || !scanner.Open(s->DeviceName)) {
+    if (!Source(fSelectedSource)) {
         LastError = 1;
-        LastErrorStr = s ? scanner.LastErrorStr() : "Source not found";
+        LastErrorStr = "Source not found";
         return false;
     }
-    ReadCapabilities(scanner);
+    // Asked through the engine's negotiation, as a run asks: what the source answers comes
+    // through the standard's containers (lengths and resolutions as 16.16 fixed-point values).
+    TRSTwainRunSettings& run = RunSettings();
+    run.LastError = 0;
+    run.LastErrorStr.clear();
+    if (!run.GetFromScanner(&fShared)) {
+        LastError = run.LastError ? run.LastError : 1;
+        LastErrorStr = !run.LastErrorStr.empty()              ? run.LastErrorStr
+                       : GetGlobalSettings()->IsInsideTwain() ? "Another acquisition is in progress"
+                                                              : "The source could not be opened";
+        return false;
+    }
+    const TRSTWSourceCaps& c = run.Caps;
+    const std::pair<TRSList*, const TRSList*> lists[] = {
+        {&fXResolution, &c.fXResolution}, {&fYResolution, &c.fYResolution}, {&fContrast, &c.fContrast},
+        {&fBrightness, &c.fBrightness},   {&fThreshold, &c.fThreshold},     {&fRotation, &c.fRotation},
+        {&fPixelType, &c.fPixelType},     {&fBitDepth, &c.fBitDepth},       {&fOrientation, &c.fOrientation},
+    };
+    for (const auto& [to, from] : lists) {
+        to->Assign(from);
+        ClearChanges(*to);
+    }
+    fPhysicalWidth = c.fPhysicalWidth;
+    fPhysicalHeight = c.fPhysicalHeight;
+    fFeederEnabled = c.fFeederEnabled;
+    fAutoFeed = c.fAutoFeed;
+    fDuplexEnabled = c.fDuplexEnabled;
+    fDuplexSupported = c.fDuplexSupported;
+    fFeederLoaded = c.fFeederLoaded;
+    fPaperDetectable = c.fPaperDetectable;
+    // The frame is read only where the user asked for one; else it stays as set.
+    if (fAcquireFrameEnabled)
+        fAcquireFrame = c.fAcquireFrame;
     return true;
 }
 

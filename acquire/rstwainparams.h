@@ -6,9 +6,10 @@
 // and the acquisition sends what changed.
 //
 // The sources are the scanner library's devices (rsscanner.h): a source's product name is
-// "Vendor Model (device)", its capabilities are read from the device's options and sent back
-// onto them. Resolutions are in dots per inch, lengths in inches; brightness and contrast run
-// from -1000 to 1000 and the threshold from 0 to 255 whatever the device's own ranges.
+// "Vendor Model (device)", its capabilities are asked through the scanner engine (rstwain.h),
+// whose source answers them from the device's options, and sent back onto them. Resolutions are in dots per
+// inch, lengths in inches; brightness and contrast run from -1000 to 1000 and the threshold from 0 to 255
+// whatever the device's own ranges.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -96,8 +97,9 @@ class TRSTwainParams : public TObject {
     // Capabilities. A setting read from the source is read before it is written, so the
     // source's first answer cannot overwrite what the user set.
     bool CapabilitiesValid() const { return fCapabilitiesValid; }
-    // Reads the selected source's capabilities; valid afterwards even when it could not be
-    // opened (it is not asked again until another source is selected).
+    // Reads the selected source's capabilities through the scanner engine's negotiation; valid
+    // afterwards even when it could not be opened (it is not asked again until another source
+    // is selected).
     bool GetFromScanner();
     void EnsureCapabilities();
     TRSDoubleList& XResolution() { return Read(fXResolution); }
@@ -170,7 +172,6 @@ class TRSTwainParams : public TObject {
         EnsureCapabilities();
         return Field;
     }
-    void ReadCapabilities(TRSScanner& Scanner);
     std::vector<TRSDoubleList*> DoubleLists();
     std::vector<TRSIntegerList*> IntegerLists();
 

@@ -89,8 +89,10 @@ TEST_F(ScanFrontEnd, SettingsReadAndWriteThroughTheFrontEnd) {
     front_.SetXResolution(75);
     front_.SetYResolution(75);
     EXPECT_EQ(front_.XResolution(), 75);
-    // The test scanner's bed is 200 mm square.
-    EXPECT_NEAR(front_.PhysicalWidth(), 200 / 25.4, 1e-9);
+    // The test scanner's bed is 200 mm square. The size comes through the scanner engine's
+    // negotiation as a 16.16 fixed-point number of inches, rounded to the nearest 1/65536
+    // (7.874008 in), so it can differ from the exact 200 / 25.4 by up to that step.
+    EXPECT_NEAR(front_.PhysicalWidth(), 200 / 25.4, 1.0 / 65536);
     EXPECT_EQ(front_.PhysicalWidthPixels(), static_cast<int32_t>(75 * 200 / 25.4));
     front_.SetRotation(TRSAcquireRotation::rsar180CW);
     EXPECT_EQ(front_.Rotation(), TRSAcquireRotation::rsar180CW);

@@ -77,6 +77,9 @@ TEST_F(TwainSane, SourcesAndCapabilitiesAsTheEngineReadsThem) {
     EXPECT_EQ(c.fPixelType.Count(), 3) << "black and white (grey at one bit), grey, colour";
     EXPECT_EQ(c.fBitDepth.Count(), 3) << "1, 8 and 16 bits";
     EXPECT_NEAR(c.fPhysicalWidth, 200 / 25.4, 1e-3);
+    // 200 mm as the standard's 16.16 fixed-point inches: 200 / 25.4 x 65536 = 516030.97 rounds to
+    // the nearest step (truncating would read 516030, 7.873993 in).
+    EXPECT_EQ(c.fPhysicalWidth, 516031 / 65536.0);
     EXPECT_FALSE(c.fDuplexSupported);
     EXPECT_TRUE(TwainQueryCapability(p_, &shared_, ICAP_XRESOLUTION));
     EXPECT_FALSE(TwainQueryCapability(p_, &shared_, ICAP_GAMMA));
