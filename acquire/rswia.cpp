@@ -397,9 +397,13 @@ bool TRSWia::Transfer(TRSWiaItem* Item, bool) {
         LastEvent = TRSWiaEvent::rseItemCreated;
         if (OnItemsTreeUpdated)
             OnItemsTreeUpdated(this);
+        // Only the picture the camera names is handed on: another item of the tree would be
+        // some older picture passed off as the one just taken.
         item = FindItem(id);
-        if (!item)
-            item = LastImageItem();
+        if (!item) {
+            fLastError = "The picture taken is not on the camera";
+            return false;
+        }
     } else {
         item = Resolve(Item);
     }
