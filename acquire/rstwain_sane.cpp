@@ -149,6 +149,7 @@ class TSaneTwain : public TwainTransport {
             *id = Identity(i);
             fSet = TRSScanSettings();
             fPixelType = -1;
+            fSetPending = false;
             fDepth = 0;
             fMech = TWSX_NATIVE;
             fEvents.clear();
@@ -216,6 +217,8 @@ class TSaneTwain : public TwainTransport {
         return o.Index >= 0 && o.Active ? o : Dev().FindOption("resolution");
     }
     uint16_t GetCap(TW_CAPABILITY& C) {
+        if (fSetPending)
+            ApplySettings();
         const TScanOption src = Dev().FindOption("source");
         std::string srcNow;
         Dev().GetText("source", srcNow);
@@ -395,17 +398,21 @@ class TSaneTwain : public TwainTransport {
         default:
             return Fail(TWCC_CAPUNSUPPORTED);
         }
+        fSetPending = true;
         return TWRC_SUCCESS;
     }
     uint16_t Layout(uint16_t MSG, TW_IMAGELAYOUT& L) {
         const char* names[4] = {"tl-x", "tl-y", "br-x", "br-y"};
         TW_FIX32* edges[4] = {&L.Frame.Left, &L.Frame.Top, &L.Frame.Right, &L.Frame.Bottom};
         if (MSG == MSG_SET) {
+            fSetPending = true;
             fSet.AcquireFrameEnabled = true;
             fSet.AcquireFrame = {Fix32ToDouble(L.Frame.Left), Fix32ToDouble(L.Frame.Top),
                                  Fix32ToDouble(L.Frame.Right), Fix32ToDouble(L.Frame.Bottom)};
             return TWRC_SUCCESS;
         }
+        if (fSetPending)
+            ApplySettings();
         for (int i = 0; i < 4; ++i) {
             double mm = 0;
             if (Dev().FindOption(names[i]).Unit != TScanOptionUnit::souMM ||
@@ -468,15 +475,11 @@ class TSaneTwain : public TwainTransport {
         return TWRC_SUCCESS;
     }
 
-    uint16_t UserInterface(uint16_t MSG) {
-        if (MSG == MSG_DISABLEDS) {
-            EndFrame();
-            fEvents.clear();
-            return TWRC_SUCCESS;
-        }
-        if (MSG != MSG_ENABLEDS && MSG != MSG_ENABLEDSUIONLY)
-            return Fail(TWCC_BADPROTOCOL);
+    // What the engine set goes to the device: at the enable, and before a question that
+    // follows a setting (the answer is what the device made of it, as a source answers).
+    bool ApplySettings() {
         using enum TRSAcquirePixelType;
+        fSetPending = false;
         // A depth set alone is the depth of the device's current kind of picture.
         if (fPixelType < 0 && fDepth > 0) {
             std::string mode;
@@ -491,7 +494,17 @@ class TSaneTwain : public TwainTransport {
                                  ? (fDepth == 16 ? rsap16BitGrayScale : rsap8BitGrayScale)
                              : fPixelType == TWPT_RGB ? (fDepth == 16 ? rsapFullColor16 : rsapFullColor)
                                                       : rsapOther;
-        if (!fScanner.Apply(fSet))
+        return fScanner.Apply(fSet);
+    }
+    uint16_t UserInterface(uint16_t MSG) {
+        if (MSG == MSG_DISABLEDS) {
+            EndFrame();
+            fEvents.clear();
+            return TWRC_SUCCESS;
+        }
+        if (MSG != MSG_ENABLEDS && MSG != MSG_ENABLEDSUIONLY)
+            return Fail(TWCC_BADPROTOCOL);
+        if (!ApplySettings())
             return Fail(TWCC_BADVALUE, fScanner.LastErrorStr());
         // What was set is the device's now; without a dialog to show, the settings are
         // confirmed at once.
@@ -855,6 +868,7 @@ class TSaneTwain : public TwainTransport {
     TRSScanner fScanner;
     TRSScanSettings fSet;
     int32_t fPixelType = -1, fDepth = 0;
+    bool fSetPending = false; // something was set since the settings last went to the device
     uint16_t fMech = TWSX_NATIVE;
     uint16_t fCondition = 0;
     std::string fText;

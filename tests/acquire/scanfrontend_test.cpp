@@ -221,6 +221,87 @@ TEST_F(ScanFrontEnd, ScannerParametersDefaultsCopiesAndSelection) {
 
 namespace rs::scanfrontend_test {
 
+// The capabilities the test scanner does not offer read as the engine's "not offered" values,
+// the ones it offers as its own; a copy takes the settings but not what only the source tells;
+// a capability can be asked after, and Update sends what was set and reads back what it kept.
+TEST_F(ScanFrontEnd, ScannerParametersEveryCapabilityThroughTheEngine) {
+    using namespace twain;
+    TRSTwainParams p;
+    EXPECT_EQ(p.AppVersionInfo(), "n/a");
+    p.SetAppProductFamily(std::string(40, 'f'));
+    EXPECT_EQ(p.AppProductFamily(), std::string(32, 'f'));
+    EXPECT_EQ(p.Gamma(), 2.2);
+    EXPECT_EQ(p.AutoDiscardBlankPages(), -2);
+    EXPECT_EQ(p.AcceptedImages(), -2);
+    EXPECT_EQ(p.Highlight(), -1);
+    EXPECT_EQ(p.Shadow(), -1);
+    EXPECT_TRUE(p.ProgressIndicators());
+    EXPECT_FALSE(p.AutoDeskew());
+    EXPECT_FALSE(p.DeviceOnline());
+    EXPECT_EQ(p.Filter(), TRSTWFilter::rstwUndefined);
+    EXPECT_EQ(p.XScaling().Count(), 1) << "one factor of 1 when not offered";
+    EXPECT_EQ(p.XScaling().CurrentValue(), 1.0);
+    EXPECT_EQ(p.StandardSize().Count(), 0);
+    EXPECT_EQ(p.Orientation().Count(), 1);
+    EXPECT_EQ(p.Orientation()[0], TWOR_ROT0);
+    EXPECT_EQ(p.BitDepth().Count(), 3);
+    EXPECT_TRUE(p.IsCapabilitySupported(ICAP_XRESOLUTION));
+    EXPECT_FALSE(p.IsCapabilitySupported(ICAP_AUTOMATICDESKEW));
+
+    // Named edges are the indexed ones.
+    p.SetAcquireFrameEnabled(true);
+    p.SetAcquireFrameRight(1.5);
+    EXPECT_EQ(p.AcquireFrame(2), 1.5);
+    p.SetAcquireFrame(3, 2.5);
+    EXPECT_EQ(p.AcquireFrameBottom(), 2.5);
+    TRSAcquireParams front;
+    front.SetAttachedTwainParams(&p);
+    front.SetAcquireFrameTop(0.25);
+    EXPECT_EQ(p.AcquireFrameTop(), 0.25);
+    EXPECT_EQ(front.AcquireFrameLeft(), p.AcquireFrameLeft());
+
+    // A copy: the settings, not what only the source tells.
+    p.SetAutoBright(true);
+    p.SetHighlight(200);
+    TRSTwainParams q;
+    q.EnsureCapabilities(); // else its first read would ask the source and replace the copy
+    q.Assign(p);
+    EXPECT_TRUE(q.AutoBright());
+    EXPECT_EQ(q.Highlight(), 200);
+    EXPECT_EQ(q.AppProductFamily(), p.AppProductFamily());
+    EXPECT_EQ(q.AcquireFrameBottom(), 2.5);
+
+    // Update: the resolution set goes to the device, which reads it back; the frame as the
+    // device holds it, in 16.16 fixed-point inches.
+    p.XResolution().SetCurrentValue(150);
+    p.SetAcquireFrameLeft(10 / 25.4);
+    p.SetAcquireFrameTop(20 / 25.4);
+    p.SetAcquireFrameRight(60 / 25.4);
+    p.SetAcquireFrameBottom(70 / 25.4);
+    ASSERT_TRUE(p.Update()) << p.LastErrorStr;
+    EXPECT_EQ(p.XResolution().CurrentValue(), 150);
+    EXPECT_NEAR(p.AcquireFrameRight(), 60 / 25.4, 1.0 / 65536);
+    EXPECT_NEAR(p.AcquireFrameBottom(), 70 / 25.4, 1.0 / 65536);
+    double mm = 0;
+    TScanStatus st;
+    {
+        auto d = TScanner::Open("test:0", st);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->GetNumber("resolution", mm), TScanStatus::tsGood);
+        EXPECT_EQ(mm, 150);
+        ASSERT_EQ(d->GetNumber("br-x", mm), TScanStatus::tsGood);
+        EXPECT_NEAR(mm, 60, 1);
+        d->SetNumber("resolution", 50);
+        d->SetNumber("tl-x", 0);
+        d->SetNumber("tl-y", 0);
+        d->SetNumber("br-x", 80);
+        d->SetNumber("br-y", 100);
+    }
+    // The source manager let go is loaded again by the next question.
+    p.FreeResources();
+    EXPECT_TRUE(p.IsCapabilitySupported(ICAP_YRESOLUTION));
+}
+
 TEST_F(ScanFrontEnd, SelectSourceThroughTheSourceDialog) {
     ASSERT_TRUE(front_.SetSource(rsaTwain, 0));
     // Without a dialog nothing is shown and nothing changes.
