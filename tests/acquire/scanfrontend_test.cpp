@@ -135,6 +135,40 @@ TEST_F(ScanFrontEnd, OneImageEqualsTheCommandLineFrontEnds) {
                                    "--resolution", "75", "-l", "5", "-t", "10", "-x", "40", "-y", "30"}));
 }
 
+// A three-pass scanner's 16-bit colour page keeps its samples through the front end when the
+// native format is asked for (the command-line front end reads only 8-bit three-pass frames: the
+// page is set beside the single-pass scan of the same picture).
+TEST_F(ScanFrontEnd, SixteenBitThreePassPageKeepsItsSamples) {
+    ASSERT_TRUE(front_.SetSource(rsaTwain, 0));
+    TScanStatus st;
+    {
+        auto d = TScanner::Open("test:0", st);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->SetText("test-picture", "Color pattern"), TScanStatus::tsGood);
+        ASSERT_EQ(d->SetText("mode", "Color"), TScanStatus::tsGood);
+        ASSERT_EQ(d->SetNumber("three-pass", 1), TScanStatus::tsGood);
+    }
+    front_.SetPixelType(TRSAcquirePixelType::rsapFullColor16);
+    front_.SetXResolution(50);
+    front_.SetAcquireFrameEnabled(true);
+    const double frame[4] = {0, 0, 60, 50}; // millimetres
+    for (int i = 0; i < 4; ++i)
+        front_.SetAcquireFrame(i, frame[i] / 25.4);
+    TRSBitmap b;
+    TIOParams params;
+    const bool ok = front_.Acquire(&b, &params, nullptr, true);
+    {
+        auto d = TScanner::Open("test:0", st);
+        ASSERT_TRUE(d);
+        d->SetNumber("three-pass", 0);
+    }
+    ASSERT_TRUE(ok) << front_.LastError();
+    EXPECT_EQ(b.PixelFormat(), TRSPixelFormat::rs48RGB);
+    ExpectSamePixels(
+        b, ScanimagePicture(dir_, {"--test-picture", "Color pattern", "--mode", "Color", "--depth", "16",
+                                   "--resolution", "50", "-l", "0", "-t", "0", "-x", "60", "-y", "50"}));
+}
+
 TEST_F(ScanFrontEnd, FeederBatchThroughTheCallbackStopsWhenAborted) {
     ASSERT_TRUE(front_.SetSource(rsaTwain, 0));
     front_.SetFeederEnabled(true);
