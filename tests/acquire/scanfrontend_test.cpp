@@ -36,6 +36,13 @@ class ScanFrontEnd : public ::testing::Test {
         if (auto d = TScanner::Open("test:0", s))
             d->SetText("source", "Flatbed");
     }
+    // The scan area in millimetres (left, top, right, bottom).
+    void FrameMm(double L, double T, double R, double B) {
+        front_.SetAcquireFrameEnabled(true);
+        const double mm[4] = {L, T, R, B};
+        for (int i = 0; i < 4; ++i)
+            front_.SetAcquireFrame(i, mm[i] / 25.4);
+    }
     TempDir dir_;
     TRSTwainParams twain_;
     TRSAcquireParams front_;
@@ -122,10 +129,7 @@ TEST_F(ScanFrontEnd, OneImageEqualsTheCommandLineFrontEnds) {
     }
     front_.SetPixelType(TRSAcquirePixelType::rsapFullColor);
     front_.SetXResolution(75);
-    front_.SetAcquireFrameEnabled(true);
-    const double frame[4] = {5, 10, 45, 40}; // millimetres
-    for (int i = 0; i < 4; ++i)
-        front_.SetAcquireFrame(i, frame[i] / 25.4);
+    FrameMm(5, 10, 45, 40);
     TRSBitmap b;
     TIOParams params;
     ASSERT_TRUE(front_.Acquire(&b, &params, nullptr, false)) << front_.LastError();
@@ -150,10 +154,7 @@ TEST_F(ScanFrontEnd, SixteenBitThreePassPageKeepsItsSamples) {
     }
     front_.SetPixelType(TRSAcquirePixelType::rsapFullColor16);
     front_.SetXResolution(50);
-    front_.SetAcquireFrameEnabled(true);
-    const double frame[4] = {0, 0, 60, 50}; // millimetres
-    for (int i = 0; i < 4; ++i)
-        front_.SetAcquireFrame(i, frame[i] / 25.4);
+    FrameMm(0, 0, 60, 50);
     TRSBitmap b;
     TIOParams params;
     const bool ok = front_.Acquire(&b, &params, nullptr, true);
