@@ -120,6 +120,16 @@ TEST_F(WiaCamera, ItemTreeAndTransfersEqualTheClient) {
               static_cast<int32_t>(fs::file_size(card_ + "/DCIM/100TEST/a.jpg")));
     EXPECT_TRUE(std::holds_alternative<std::monostate>(wia_->GetItemProperty(6147, a))) << "no resolution";
     EXPECT_FALSE(wia_->SetItemProperty(6147, 300, a));
+    EXPECT_FALSE(wia_->SetItemPropertyVariant(WIA_IPA_ITEM_NAME, std::string("b.jpg"), a));
+    EXPECT_FALSE(wia_->SetDevicePropertyVariant(WIA_DIP_DEV_NAME, 1));
+    TRSWiaAttrib attrib{TRSWiaAccess::rswaWrite};
+    TRSWiaValues values;
+    values.Values = {1, 2};
+    wia_->GetItemPropertyAttrib(WIA_IPA_ITEM_SIZE, a, attrib, values);
+    EXPECT_EQ(attrib, (TRSWiaAttrib{TRSWiaAccess::rswaRead, TRSWiaAccess::rswaNone})) << "read only";
+    EXPECT_EQ(values.Count(), 0);
+    wia_->GetItemPropertyAttrib(6147, a, attrib, values);
+    EXPECT_TRUE(attrib.Empty()) << "a property the camera does not answer";
 
     // Each image's bytes, saved as transferred, equal the client's download; the page decodes.
     const std::string theirs = dir_.File("theirs");
