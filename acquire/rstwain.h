@@ -194,8 +194,14 @@ class TwainTransport {
 
 // Makes the source manager of a run; null when there is none.
 using TwainTransportMaker = std::function<std::shared_ptr<TwainTransport>()>;
+// Where the scanner library's source finds its devices: listed and opened through these when
+// set (a harness's scripted scanner), else the library's own.
+struct TRSSaneDevices {
+    std::function<std::vector<TScannerInfo>()> List;
+    std::function<std::unique_ptr<TScanner>(const std::string& Name)> Open;
+};
 // The default maker: the scanner library's devices.
-std::shared_ptr<TwainTransport> MakeTwainSaneTransport();
+std::shared_ptr<TwainTransport> MakeTwainSaneTransport(TRSSaneDevices Devices = {});
 
 // What successive runs of one owner share: the source manager once made stays until freed.
 struct TRSTwainShared {

@@ -50,6 +50,7 @@ uint16_t ConditionOf(TScanStatus S) {
 
 class TSaneTwain : public TwainTransport {
   public:
+    explicit TSaneTwain(TRSSaneDevices Devices) : fDevs(std::move(Devices)) {}
     uint16_t Entry(TW_IDENTITY*, TW_IDENTITY* Dest, uint32_t, uint16_t DAT, uint16_t MSG,
                    void* pData) override {
         if (DAT == DAT_STATUS) {
@@ -114,7 +115,7 @@ class TSaneTwain : public TwainTransport {
     uint16_t Manager(uint16_t DAT, uint16_t MSG, void* pData) {
         if (DAT == DAT_PARENT) {
             if (MSG == MSG_OPENDSM)
-                fDevices = TRSScanner::Sources();
+                fDevices = fDevs.List ? fDevs.List() : TRSScanner::Sources();
             return TWRC_SUCCESS;
         }
         if (DAT != DAT_IDENTITY)
@@ -144,7 +145,11 @@ class TSaneTwain : public TwainTransport {
                 ++i;
             if (i >= fDevices.size())
                 return Fail(TWCC_NODS);
-            if (!fScanner.Open(fDevices[i].Name))
+            if (fDevs.Open)
+                fScanner.Attach(fDevs.Open(fDevices[i].Name));
+            else
+                fScanner.Open(fDevices[i].Name);
+            if (!fScanner.IsOpen())
                 return Fail(TWCC_NODS, fScanner.LastErrorStr());
             *id = Identity(i);
             fSet = TRSScanSettings();
@@ -863,6 +868,7 @@ class TSaneTwain : public TwainTransport {
         return TWRC_SUCCESS;
     }
 
+    TRSSaneDevices fDevs;
     std::vector<TScannerInfo> fDevices;
     size_t fCursor = 0;
     TRSScanner fScanner;
@@ -887,8 +893,8 @@ class TSaneTwain : public TwainTransport {
 
 } // namespace
 
-std::shared_ptr<TwainTransport> MakeTwainSaneTransport() {
-    return std::make_shared<TSaneTwain>();
+std::shared_ptr<TwainTransport> MakeTwainSaneTransport(TRSSaneDevices Devices) {
+    return std::make_shared<TSaneTwain>(std::move(Devices));
 }
 
 } // namespace rs
