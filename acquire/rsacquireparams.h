@@ -37,7 +37,7 @@ void SetAcquireSourceDialog(TRSAcquireSourceDialog Dialog);
 // component gets a front end with scanner parameters and camera folders of its own.
 void RegisterIOAcquisition();
 
-class TRSAcquireParams : public TObject {
+class TRSAcquireParams : public TObject, public TRSAcquireFrameEdges<TRSAcquireParams> {
   public:
     explicit TRSAcquireParams(TObject* Owner = nullptr);
     ~TRSAcquireParams() override;

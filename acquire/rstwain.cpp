@@ -121,6 +121,39 @@ std::vector<TRSList*> TRSTWSourceCaps::ChangeLists() {
             &fOrientation, &fContrast,    &fBrightness, &fStandardSize, &fThreshold, &fRotation};
 }
 
+void TRSTWSourceCaps::Assign(const TRSTWSourceCaps& From, bool WithChanges) {
+    const std::vector<TRSList*> to = ChangeLists();
+    const std::vector<TRSList*> from = const_cast<TRSTWSourceCaps&>(From).ChangeLists();
+    for (size_t i = 0; i < to.size(); ++i) {
+        to[i]->Assign(from[i]);
+        if (WithChanges)
+            to[i]->SetChanged(from[i]->Changed());
+    }
+    fGamma = From.fGamma;
+    fPhysicalHeight = From.fPhysicalHeight;
+    fPhysicalWidth = From.fPhysicalWidth;
+    fFeederEnabled = From.fFeederEnabled;
+    fAutoFeed = From.fAutoFeed;
+    fAutoDeskew = From.fAutoDeskew;
+    fAutoBorderDetection = From.fAutoBorderDetection;
+    fAutoBright = From.fAutoBright;
+    fAutoRotate = From.fAutoRotate;
+    fAutoDiscardBlankPages = From.fAutoDiscardBlankPages;
+    fFilter = From.fFilter;
+    fHighlight = From.fHighlight;
+    fShadow = From.fShadow;
+    fAutoScan = From.fAutoScan;
+    fDeviceOnline = From.fDeviceOnline;
+    fAcceptedImages = From.fAcceptedImages;
+    fFeederLoaded = From.fFeederLoaded;
+    fPaperDetectable = From.fPaperDetectable;
+    fDuplexEnabled = From.fDuplexEnabled;
+    fDuplexSupported = From.fDuplexSupported;
+    fIndicators = From.fIndicators;
+    fAcquireFrameEnabled = From.fAcquireFrameEnabled;
+    fAcquireFrame = From.fAcquireFrame;
+}
+
 std::string TRSTwainRunSettings::GetSourceName(int32_t Index) const {
     if (Index < 0 || Index >= static_cast<int32_t>(Sources.size()))
         return {};
@@ -155,8 +188,8 @@ void InitTwainRecord(tgrec& grec, TRSTwainRunSettings* Params, TRSTwainShared* S
     grec.AppId.Id = 0;
     grec.AppId.Version.MajorNum = 1;
     grec.AppId.Version.MinorNum = 0;
-    grec.AppId.Version.Language = 0xFFFF;
-    grec.AppId.Version.Country = 1;
+    grec.AppId.Version.Language = TWLG_USERLOCALE;
+    grec.AppId.Version.Country = TWCY_USA;
     grec.AppId.Version.Info = " ";
     grec.AppId.Manufacturer = " ";
     grec.AppId.ProductFamily = " ";

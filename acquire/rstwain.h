@@ -84,6 +84,9 @@ constexpr uint16_t TWSX_NATIVE = 0, TWSX_FILE = 1, TWSX_MEMORY = 2;
 constexpr uint16_t TWPF_CHOCOLATE = 0, TWPF_VANILLA = 1;
 constexpr uint16_t TWPC_CHUNKY = 0, TWPC_PLANAR = 1;
 constexpr uint16_t TWUN_INCHES = 0;
+constexpr uint16_t TWCP_NONE = 0;
+constexpr uint16_t TWOR_ROT0 = 0;
+constexpr uint16_t TWLG_USERLOCALE = 0xFFFF, TWCY_USA = 1;
 constexpr uint16_t TWDX_NONE = 0;
 constexpr uint16_t TWFF_TIFF = 0, TWFF_BMP = 2, TWFF_JFIF = 4, TWFF_PNG = 7;
 constexpr uint32_t TWMF_APPOWNS = 0x0001, TWMF_POINTER = 0x0008, TWMF_HANDLE = 0x0010;
@@ -191,8 +194,14 @@ class TwainTransport {
 
 // Makes the source manager of a run; null when there is none.
 using TwainTransportMaker = std::function<std::shared_ptr<TwainTransport>()>;
+// Where the scanner library's source finds its devices: listed and opened through these when
+// set (a harness's scripted scanner), else the library's own.
+struct TRSSaneDevices {
+    std::function<std::vector<TScannerInfo>()> List;
+    std::function<std::unique_ptr<TScanner>(const std::string& Name)> Open;
+};
 // The default maker: the scanner library's devices.
-std::shared_ptr<TwainTransport> MakeTwainSaneTransport();
+std::shared_ptr<TwainTransport> MakeTwainSaneTransport(TRSSaneDevices Devices = {});
 
 // What successive runs of one owner share: the source manager once made stays until freed.
 struct TRSTwainShared {
@@ -219,6 +228,8 @@ struct TRSTWSourceCaps {
     TRSDRect fAcquireFrame;
     // The twelve lists whose change sets decide what is sent.
     std::vector<TRSList*> ChangeLists();
+    // Every list's items and every value of From; the lists' change sets too with WithChanges.
+    void Assign(const TRSTWSourceCaps& From, bool WithChanges);
 };
 
 // The settings a run reads and the results it leaves (the parameters object's side of a run).

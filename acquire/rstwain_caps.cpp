@@ -500,7 +500,7 @@ bool RSTW_SetCapabilities(tgrec& grec) {
             GetUINT16asInteger(grec, flavor, ICAP_PIXELFLAVOR) && flavor.CurrentValue() == TWPF_VANILLA;
     }
     Step(grec, "ICAP_COMPRESSION");
-    SetOneUINT16Capability(grec, 0, ICAP_COMPRESSION);
+    SetOneUINT16Capability(grec, TWCP_NONE, ICAP_COMPRESSION);
     if (!C.fXResolution.Changed().Empty()) {
         Step(grec, "ICAP_XRESOLUTION");
         SetDoubleAsFIX32Capability(grec, C.fXResolution, ICAP_XRESOLUTION);
@@ -657,11 +657,12 @@ bool TwainGetSourceCaps(TRSTwainRunSettings& P, bool SetFirst, TRSTwainShared* P
                 }
             }
         };
-        const auto ints = [&](TRSIntegerList& L, uint16_t Cap, bool OneZero) {
+        // Without an answer a list is empty, or holds the one item Default.
+        const auto ints = [&](TRSIntegerList& L, uint16_t Cap, int32_t Default) {
             if (!GetUINT16asInteger(grec, L, Cap)) {
                 L.Clear();
-                if (OneZero)
-                    L.Add(0);
+                if (Default >= 0)
+                    L.Add(Default);
             }
         };
         const auto one = [&](auto& Field, uint16_t Cap, auto Default) {
@@ -685,8 +686,8 @@ bool TwainGetSourceCaps(TRSTwainRunSettings& P, bool SetFirst, TRSTwainShared* P
         list(C.fBrightness, ICAP_BRIGHTNESS, false);
         list(C.fThreshold, ICAP_THRESHOLD, false);
         list(C.fRotation, ICAP_ROTATION, false);
-        ints(C.fPixelType, ICAP_PIXELTYPE, false);
-        ints(C.fBitDepth, ICAP_BITDEPTH, false);
+        ints(C.fPixelType, ICAP_PIXELTYPE, -1);
+        ints(C.fBitDepth, ICAP_BITDEPTH, -1);
         one(C.fGamma, ICAP_GAMMA, 2.2);
         one(C.fPhysicalHeight, ICAP_PHYSICALHEIGHT, 0.0);
         one(C.fPhysicalWidth, ICAP_PHYSICALWIDTH, 0.0);
@@ -710,8 +711,8 @@ bool TwainGetSourceCaps(TRSTwainRunSettings& P, bool SetFirst, TRSTwainShared* P
         one(C.fDuplexEnabled, CAP_DUPLEXENABLED, false);
         uint16_t duplex = 0;
         C.fDuplexSupported = GetOneUINT16(grec, duplex, CAP_DUPLEX) && duplex != TWDX_NONE;
-        ints(C.fOrientation, ICAP_ORIENTATION, true);
-        ints(C.fStandardSize, ICAP_SUPPORTEDSIZES, false);
+        ints(C.fOrientation, ICAP_ORIENTATION, TWOR_ROT0);
+        ints(C.fStandardSize, ICAP_SUPPORTEDSIZES, -1);
         one(C.fIndicators, CAP_INDICATORS, true);
         if (C.fAcquireFrameEnabled)
             GetAcquireFrame(grec, C.fAcquireFrame);

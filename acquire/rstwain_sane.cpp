@@ -50,6 +50,7 @@ uint16_t ConditionOf(TScanStatus S) {
 
 class TSaneTwain : public TwainTransport {
   public:
+    explicit TSaneTwain(TRSSaneDevices Devices) : fDevs(std::move(Devices)) {}
     uint16_t Entry(TW_IDENTITY*, TW_IDENTITY* Dest, uint32_t, uint16_t DAT, uint16_t MSG,
                    void* pData) override {
         if (DAT == DAT_STATUS) {
@@ -85,7 +86,7 @@ class TSaneTwain : public TwainTransport {
             return ImageInfo(*static_cast<TW_IMAGEINFO*>(pData));
         case DAT_SETUPMEMXFER: {
             auto* s = static_cast<TW_SETUPMEMXFER*>(pData);
-            const uint32_t bpl = static_cast<uint32_t>(std::max(fParams.BytesPerLine, 1));
+            const uint32_t bpl = static_cast<uint32_t>(std::max<int64_t>(RowBytes(), 1));
             s->MinBufSize = bpl;
             s->MaxBufSize = TWON_DONTCARE32;
             s->Preferred = bpl * std::max<uint32_t>(1, (1u << 20) / bpl);
@@ -114,7 +115,7 @@ class TSaneTwain : public TwainTransport {
     uint16_t Manager(uint16_t DAT, uint16_t MSG, void* pData) {
         if (DAT == DAT_PARENT) {
             if (MSG == MSG_OPENDSM)
-                fDevices = TRSScanner::Sources();
+                fDevices = fDevs.List ? fDevs.List() : TRSScanner::Sources();
             return TWRC_SUCCESS;
         }
         if (DAT != DAT_IDENTITY)
@@ -144,11 +145,16 @@ class TSaneTwain : public TwainTransport {
                 ++i;
             if (i >= fDevices.size())
                 return Fail(TWCC_NODS);
-            if (!fScanner.Open(fDevices[i].Name))
+            if (fDevs.Open)
+                fScanner.Attach(fDevs.Open(fDevices[i].Name));
+            else
+                fScanner.Open(fDevices[i].Name);
+            if (!fScanner.IsOpen())
                 return Fail(TWCC_NODS, fScanner.LastErrorStr());
             *id = Identity(i);
             fSet = TRSScanSettings();
             fPixelType = -1;
+            fSetPending = false;
             fDepth = 0;
             fMech = TWSX_NATIVE;
             fEvents.clear();
@@ -216,6 +222,8 @@ class TSaneTwain : public TwainTransport {
         return o.Index >= 0 && o.Active ? o : Dev().FindOption("resolution");
     }
     uint16_t GetCap(TW_CAPABILITY& C) {
+        if (fSetPending)
+            ApplySettings();
         const TScanOption src = Dev().FindOption("source");
         std::string srcNow;
         Dev().GetText("source", srcNow);
@@ -395,17 +403,21 @@ class TSaneTwain : public TwainTransport {
         default:
             return Fail(TWCC_CAPUNSUPPORTED);
         }
+        fSetPending = true;
         return TWRC_SUCCESS;
     }
     uint16_t Layout(uint16_t MSG, TW_IMAGELAYOUT& L) {
         const char* names[4] = {"tl-x", "tl-y", "br-x", "br-y"};
         TW_FIX32* edges[4] = {&L.Frame.Left, &L.Frame.Top, &L.Frame.Right, &L.Frame.Bottom};
         if (MSG == MSG_SET) {
+            fSetPending = true;
             fSet.AcquireFrameEnabled = true;
             fSet.AcquireFrame = {Fix32ToDouble(L.Frame.Left), Fix32ToDouble(L.Frame.Top),
                                  Fix32ToDouble(L.Frame.Right), Fix32ToDouble(L.Frame.Bottom)};
             return TWRC_SUCCESS;
         }
+        if (fSetPending)
+            ApplySettings();
         for (int i = 0; i < 4; ++i) {
             double mm = 0;
             if (Dev().FindOption(names[i]).Unit != TScanOptionUnit::souMM ||
@@ -468,15 +480,11 @@ class TSaneTwain : public TwainTransport {
         return TWRC_SUCCESS;
     }
 
-    uint16_t UserInterface(uint16_t MSG) {
-        if (MSG == MSG_DISABLEDS) {
-            EndFrame();
-            fEvents.clear();
-            return TWRC_SUCCESS;
-        }
-        if (MSG != MSG_ENABLEDS && MSG != MSG_ENABLEDSUIONLY)
-            return Fail(TWCC_BADPROTOCOL);
+    // What the engine set goes to the device: at the enable, and before a question that
+    // follows a setting (the answer is what the device made of it, as a source answers).
+    bool ApplySettings() {
         using enum TRSAcquirePixelType;
+        fSetPending = false;
         // A depth set alone is the depth of the device's current kind of picture.
         if (fPixelType < 0 && fDepth > 0) {
             std::string mode;
@@ -491,7 +499,17 @@ class TSaneTwain : public TwainTransport {
                                  ? (fDepth == 16 ? rsap16BitGrayScale : rsap8BitGrayScale)
                              : fPixelType == TWPT_RGB ? (fDepth == 16 ? rsapFullColor16 : rsapFullColor)
                                                       : rsapOther;
-        if (!fScanner.Apply(fSet))
+        return fScanner.Apply(fSet);
+    }
+    uint16_t UserInterface(uint16_t MSG) {
+        if (MSG == MSG_DISABLEDS) {
+            EndFrame();
+            fEvents.clear();
+            return TWRC_SUCCESS;
+        }
+        if (MSG != MSG_ENABLEDS && MSG != MSG_ENABLEDSUIONLY)
+            return Fail(TWCC_BADPROTOCOL);
+        if (!ApplySettings())
             return Fail(TWCC_BADVALUE, fScanner.LastErrorStr());
         // What was set is the device's now; without a dialog to show, the settings are
         // confirmed at once.
@@ -509,6 +527,7 @@ class TSaneTwain : public TwainTransport {
         fStarted = fFrameDone = fNextStarted = false;
         fRows = 0;
         fHeld.clear();
+        ForgetPage();
         fPending = TScanStatus::tsGood;
     }
     // Starts the next frame unless one is started (or a feeder's next page was started when
@@ -546,8 +565,8 @@ class TSaneTwain : public TwainTransport {
             Dev().Cancel();
             return TScanStatus::tsInvalid;
         }
-        // Frames of one colour each (a three-pass scanner, of a known height and 8 or 16 bits)
-        // are a planar image, which the engine takes through the native transfer.
+        // Frames of one colour each (a three-pass scanner, of a known height and 8 or 16 bits):
+        // the source joins them into chunky rows, so the engine takes them as any colour page.
         fPlanar = fParams.Format == TScanFrameFormat::sffRed ||
                   fParams.Format == TScanFrameFormat::sffGreen || fParams.Format == TScanFrameFormat::sffBlue;
         if ((fPlanar && (fParams.Depth == 1 || fParams.Lines < 0)) ||
@@ -560,7 +579,28 @@ class TSaneTwain : public TwainTransport {
         fFrameDone = false;
         fRows = 0;
         fHeld.clear();
+        ForgetPage();
         return TScanStatus::tsGood;
+    }
+    // The bytes of one row the engine receives: a three-pass page's rows hold the three
+    // colours, red first, each sample as wide as the frames' samples.
+    int64_t RowBytes() const {
+        return fPlanar ? int64_t(fParams.PixelsPerLine) * 3 * (fParams.Depth == 16 ? 2 : 1)
+                       : fParams.BytesPerLine;
+    }
+    void ForgetPage() {
+        fPage.clear();
+        fPage.shrink_to_fit();
+        fPageRows = -1;
+        fPageAt = 0;
+    }
+    // A read that failed ends the frame; the engine hears the library's status.
+    uint16_t ReadFailed(TScanStatus S) {
+        Dev().Cancel();
+        fStarted = false;
+        ForgetPage();
+        return Fail(ConditionOf(S), ScanStatusText(S),
+                    S == TScanStatus::tsCancelled ? TWRC_CANCEL : TWRC_FAILURE);
     }
     // Reads what is left of a frame whose rows were all taken, up to its end.
     bool Drain() {
@@ -584,7 +624,8 @@ class TSaneTwain : public TwainTransport {
         }
         const bool rgb = fPlanar || fParams.Format == TScanFrameFormat::sffRGB;
         I = TW_IMAGEINFO();
-        I.Planar = fPlanar ? 1 : 0;
+        // Chunky also for a three-pass page: what the engine receives are its joined rows.
+        I.Planar = 0;
         I.XResolution = DoubleToFix32(fDpiX);
         I.YResolution = DoubleToFix32(fDpiY);
         I.ImageWidth = fParams.PixelsPerLine;
@@ -636,21 +677,19 @@ class TSaneTwain : public TwainTransport {
     uint16_t Strip(TW_IMAGEMEMXFER& M) {
         if (!fStarted)
             return Fail(TWCC_SEQERROR);
-        const int64_t bpl = fParams.BytesPerLine;
+        const int64_t bpl = RowBytes();
         const int64_t maxRows = M.Memory.Length / bpl;
         if (maxRows <= 0 || !M.Memory.TheMem)
             return Fail(TWCC_BADVALUE);
         // The application owns the block and hands it over to be filled.
         auto* out = static_cast<uint8_t*>(const_cast<void*>(M.Memory.TheMem));
+        if (fPlanar)
+            return PlanarStrip(M, out, maxRows);
         int64_t rows = 0;
         bool done = false;
         const uint32_t y = static_cast<uint32_t>(fRows);
-        if (const TScanStatus s = ReadRows(out, maxRows, rows, done); s != TScanStatus::tsGood) {
-            const uint16_t rc = s == TScanStatus::tsCancelled ? TWRC_CANCEL : TWRC_FAILURE;
-            Dev().Cancel();
-            fStarted = false;
-            return Fail(ConditionOf(s), ScanStatusText(s), rc);
-        }
+        if (const TScanStatus s = ReadRows(out, maxRows, rows, done); s != TScanStatus::tsGood)
+            return ReadFailed(s);
         M.Compression = 0;
         M.BytesPerRow = static_cast<uint32_t>(bpl);
         M.Columns = static_cast<uint32_t>(fParams.PixelsPerLine);
@@ -661,9 +700,29 @@ class TSaneTwain : public TwainTransport {
         const bool end = done || (fParams.Lines > 0 && fRows >= fParams.Lines);
         return end ? TWRC_XFERDONE : TWRC_SUCCESS;
     }
-    // The whole frame as a packed bitmap: 1-bit with its set bits as they come (the engine
-    // inverts what the library's black is), grey with a grey table, colour blue first, 16-bit
-    // samples as their high bytes.
+    // A three-pass page's strips: its colours are all read and joined at the first strip (a
+    // colour's frame ends before the next begins), then handed on in whole rows.
+    uint16_t PlanarStrip(TW_IMAGEMEMXFER& M, uint8_t* Out, int64_t MaxRows) {
+        if (fPageRows < 0) {
+            int64_t height = 0;
+            if (const TScanStatus s = ReadPlanes(fPage, height); s != TScanStatus::tsGood)
+                return ReadFailed(s);
+            fPageRows = height;
+        }
+        const int64_t bpl = RowBytes();
+        const int64_t rows = std::min(MaxRows, fPageRows - fPageAt);
+        if (rows > 0)
+            std::memcpy(Out, fPage.data() + fPageAt * bpl, static_cast<size_t>(rows * bpl));
+        M.Compression = 0;
+        M.BytesPerRow = static_cast<uint32_t>(bpl);
+        M.Columns = static_cast<uint32_t>(fParams.PixelsPerLine);
+        M.Rows = static_cast<uint32_t>(rows);
+        M.XOffset = 0;
+        M.YOffset = static_cast<uint32_t>(fPageAt);
+        M.BytesWritten = static_cast<uint32_t>(rows * bpl);
+        fPageAt += rows;
+        return fPageAt >= fPageRows ? TWRC_XFERDONE : TWRC_SUCCESS;
+    }
     // The rest of the frame's rows into Rows (whole rows of BytesPerLine).
     TScanStatus ReadFrameRows(std::vector<uint8_t>& Rows) {
         const int64_t bpl = fParams.BytesPerLine;
@@ -684,13 +743,14 @@ class TSaneTwain : public TwainTransport {
         }
     }
     // A three-pass page: its frames of one colour each (in the order the scanner chooses, of
-    // one size and depth) into one frame of red-first rows of 8 bits, the rows every colour
-    // reached.
+    // one size and depth) into one frame of red-first rows of the frames' samples (16-bit ones
+    // in the machine's order, as the library gives them), the rows every colour reached.
     TScanStatus ReadPlanes(std::vector<uint8_t>& Rows, int64_t& Height) {
         const TScanParameters first = fParams;
         const int32_t w = first.PixelsPerLine, sample = first.Depth == 16 ? 2 : 1;
         Height = first.Lines;
-        Rows.assign(static_cast<size_t>(w) * 3 * static_cast<size_t>(first.Lines), 0);
+        Rows.assign(
+            static_cast<size_t>(w) * 3 * static_cast<size_t>(sample) * static_cast<size_t>(first.Lines), 0);
         std::vector<uint8_t> plane;
         for (int frame = 0;; ++frame) {
             const int channel = static_cast<int>(fParams.Format) - static_cast<int>(TScanFrameFormat::sffRed);
@@ -704,8 +764,9 @@ class TSaneTwain : public TwainTransport {
             Height = std::min(Height, rows);
             for (int64_t y = 0; y < rows; ++y)
                 for (int32_t x = 0; x < w; ++x)
-                    Rows[static_cast<size_t>((y * w + x) * 3 + channel)] = plane[static_cast<size_t>(
-                        y * fParams.BytesPerLine + int64_t(x) * sample + (sample - 1))];
+                    std::memcpy(&Rows[static_cast<size_t>(((y * w + x) * 3 + channel) * sample)],
+                                &plane[static_cast<size_t>(y * fParams.BytesPerLine + int64_t(x) * sample)],
+                                static_cast<size_t>(sample));
             if (fParams.LastFrame)
                 break;
             // The next colour's frame.
@@ -724,22 +785,19 @@ class TSaneTwain : public TwainTransport {
     }
     // The whole frame as a packed bitmap: 1-bit with its set bits as they come (the engine
     // inverts what the library's black is), grey with a grey table, colour blue first, 16-bit
-    // samples as their high bytes; a three-pass page's colours joined.
+    // samples as their high bytes (a bitmap of this kind holds no deeper samples: 16-bit pages
+    // keep them through the memory strips); a three-pass page's colours joined.
     uint16_t Native(std::vector<uint8_t>& Dib) {
         if (!fStarted)
             return Fail(TWCC_SEQERROR);
         std::vector<uint8_t> rows;
         int64_t height = 0;
-        const TScanStatus s = fPlanar ? ReadPlanes(rows, height) : ReadFrameRows(rows);
-        if (s != TScanStatus::tsGood) {
-            Dev().Cancel();
-            fStarted = false;
-            return Fail(ConditionOf(s), ScanStatusText(s),
-                        s == TScanStatus::tsCancelled ? TWRC_CANCEL : TWRC_FAILURE);
-        }
+        if (const TScanStatus s = fPlanar ? ReadPlanes(rows, height) : ReadFrameRows(rows);
+            s != TScanStatus::tsGood)
+            return ReadFailed(s);
         const bool rgb = fPlanar || fParams.Format == TScanFrameFormat::sffRGB;
-        const int32_t depth = fPlanar ? 8 : fParams.Depth;
-        const int64_t bpl = fPlanar ? int64_t(fParams.PixelsPerLine) * 3 : fParams.BytesPerLine;
+        const int32_t depth = fParams.Depth;
+        const int64_t bpl = RowBytes();
         const int32_t w = fParams.PixelsPerLine, h = static_cast<int32_t>(fPlanar ? height : fRows);
         const int32_t bits = depth == 1 ? 1 : rgb ? 24 : 8;
         const int32_t colours = bits == 1 ? 2 : bits == 8 ? 256 : 0;
@@ -785,6 +843,7 @@ class TSaneTwain : public TwainTransport {
         fStarted = fFrameDone = false;
         fRows = 0;
         fHeld.clear();
+        ForgetPage();
         if (MSG == MSG_ENDXFER && fSet.FeederEnabled && whole) {
             // A feeder's next page is asked for now: a page that starts, or that jams, is
             // pending; an empty feeder ends the batch.
@@ -809,16 +868,22 @@ class TSaneTwain : public TwainTransport {
         return TWRC_SUCCESS;
     }
 
+    TRSSaneDevices fDevs;
     std::vector<TScannerInfo> fDevices;
     size_t fCursor = 0;
     TRSScanner fScanner;
     TRSScanSettings fSet;
     int32_t fPixelType = -1, fDepth = 0;
+    bool fSetPending = false; // something was set since the settings last went to the device
     uint16_t fMech = TWSX_NATIVE;
     uint16_t fCondition = 0;
     std::string fText;
     std::deque<uint16_t> fEvents;
     bool fStarted = false, fFrameDone = false, fNextStarted = false, fPlanar = false;
+    // A three-pass page's joined rows, read at its first strip (fPageRows -1: not yet read),
+    // and the next row to hand on.
+    std::vector<uint8_t> fPage;
+    int64_t fPageRows = -1, fPageAt = 0;
     TScanStatus fPending = TScanStatus::tsGood;
     TScanParameters fParams;
     int64_t fRows = 0;
@@ -828,8 +893,8 @@ class TSaneTwain : public TwainTransport {
 
 } // namespace
 
-std::shared_ptr<TwainTransport> MakeTwainSaneTransport() {
-    return std::make_shared<TSaneTwain>();
+std::shared_ptr<TwainTransport> MakeTwainSaneTransport(TRSSaneDevices Devices) {
+    return std::make_shared<TSaneTwain>(std::move(Devices));
 }
 
 } // namespace rs

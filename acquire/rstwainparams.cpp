@@ -12,50 +12,6 @@
 
 namespace rs {
 
-namespace {
-
-// The engine's scale [From, To] laid over the device option's range, both ways.
-double ToScale(const TScanOption& O, double V, double From, double To) {
-    return O.Max > O.Min ? From + (V - O.Min) * (To - From) / (O.Max - O.Min) : From;
-}
-
-template <typename L> void ClearChanges(L& List) {
-    List.SetChanged({});
-}
-
-// A device option's range or list of numbers into List, with its value as the current one.
-void ReadNumbers(TScanner& D, const TScanOption& O, TRSDoubleList& List) {
-    List.Clear();
-    if (O.Index < 0)
-        return;
-    if (O.Constraint == TScanConstraint::scRange) {
-        List.SetRangeMin(O.Min);
-        List.SetRangeMax(O.Max);
-        List.SetRangeStep(O.Quant);
-    } else
-        for (double v : O.Numbers)
-            List.Add(v);
-    double now = 0;
-    if (D.GetNumber(O.Name, now) == TScanStatus::tsGood)
-        List.SetCurrentValue(now);
-}
-
-// Brightness, contrast or threshold: the range is the engine's, the value placed on it.
-void ReadScaled(TScanner& D, const std::string& Name, TRSDoubleList& List, double From, double To) {
-    List.Clear();
-    const TScanOption o = D.FindOption(Name);
-    if (o.Index < 0 || o.Constraint != TScanConstraint::scRange)
-        return;
-    List.SetRangeMin(From);
-    List.SetRangeMax(To);
-    List.SetRangeStep(1);
-    double now = 0;
-    if (D.GetNumber(Name, now) == TScanStatus::tsGood)
-        List.SetCurrentValue(ToScale(o, now, From, To));
-}
-
-} // namespace
-
 TRSTwainParams::TRSTwainParams(TObject* Owner, bool OwnerIsMultiImage)
     : fOwner(Owner), fMultiImageOwner(OwnerIsMultiImage) {
     SetDefaultParams();
@@ -63,41 +19,41 @@ TRSTwainParams::TRSTwainParams(TObject* Owner, bool OwnerIsMultiImage)
 
 TRSTwainParams::~TRSTwainParams() = default;
 
-std::vector<TRSDoubleList*> TRSTwainParams::DoubleLists() {
-    return {&fXResolution, &fYResolution, &fContrast, &fBrightness, &fThreshold, &fRotation};
-}
-
-std::vector<TRSIntegerList*> TRSTwainParams::IntegerLists() {
-    return {&fPixelType, &fBitDepth, &fOrientation};
-}
-
 void TRSTwainParams::SetDefaultParams() {
+    using namespace twain;
     fSources.clear();
     fSourceListValid = false;
     fVisibleDialog = true;
     fShowSettingsOnly = false;
     fCompatibilityMode = false;
-    fLanguage = 0xFFFF;
-    fCountry = 1;
+    fLanguage = TWLG_USERLOCALE;
+    fCountry = TWCY_USA;
     fSelectedSource = 0;
     fCapabilitiesValid = false;
-    for (TRSDoubleList* l : DoubleLists()) {
+    fSourceSettings.clear();
+    // What is only read from the source (whether the feeder is loaded, duplex is offered, paper
+    // can be detected) stays as last read.
+    TRSTWSourceCaps& c = fCaps;
+    for (TRSList* l : c.ChangeLists()) {
         l->Clear();
-        ClearChanges(*l);
+        l->SetChanged({});
     }
-    for (TRSIntegerList* l : IntegerLists()) {
-        l->Clear();
-        ClearChanges(*l);
-    }
-    fPhysicalWidth = fPhysicalHeight = 0;
-    fFeederEnabled = fDuplexEnabled = fAutoFeed = fMultiImageOwner;
-    fAcquireFrameEnabled = false;
-    fAcquireFrame = {};
-    fFilter = TRSTWFilter::rstwUndefined;
+    c.fGamma = 2.2;
+    c.fPhysicalWidth = c.fPhysicalHeight = 0;
+    c.fFeederEnabled = c.fDuplexEnabled = c.fAutoFeed = fMultiImageOwner;
+    c.fAutoDeskew = c.fAutoBorderDetection = c.fAutoBright = c.fAutoRotate = false;
+    c.fAutoDiscardBlankPages = -2;
+    c.fFilter = static_cast<uint8_t>(TRSTWFilter::rstwUndefined);
+    c.fHighlight = c.fShadow = -1;
+    c.fAcceptedImages = -2;
+    c.fAutoScan = c.fDeviceOnline = false;
+    c.fAcquireFrameEnabled = false;
+    c.fIndicators = true;
+    c.fAcquireFrame = {};
     fBufferedTransfer = true;
     fFileTransfer = false;
     fUndefinedImageSize = false;
-    fAppProductName = fAppManufacturer = "n/a";
+    fAppProductName = fAppManufacturer = fAppVersionInfo = fAppProductFamily = "n/a";
     LastError = 0;
     LastErrorStr.clear();
 }
@@ -111,27 +67,20 @@ void TRSTwainParams::Assign(const TRSTwainParams& S) {
     fSelectedSource = S.fSelectedSource;
     fSourceListValid = S.fSourceListValid;
     fSources = S.fSources;
-    const std::vector<TRSDoubleList*> dFrom = const_cast<TRSTwainParams&>(S).DoubleLists();
-    const std::vector<TRSIntegerList*> iFrom = const_cast<TRSTwainParams&>(S).IntegerLists();
-    const std::vector<TRSDoubleList*> dTo = DoubleLists();
-    const std::vector<TRSIntegerList*> iTo = IntegerLists();
-    for (size_t i = 0; i < dTo.size(); ++i)
-        dTo[i]->Assign(dFrom[i]);
-    for (size_t i = 0; i < iTo.size(); ++i)
-        iTo[i]->Assign(iFrom[i]);
-    fPhysicalWidth = S.fPhysicalWidth;
-    fPhysicalHeight = S.fPhysicalHeight;
-    fFeederEnabled = S.fFeederEnabled;
-    fAutoFeed = S.fAutoFeed;
-    fDuplexEnabled = S.fDuplexEnabled;
-    fAcquireFrameEnabled = S.fAcquireFrameEnabled;
-    fAcquireFrame = S.fAcquireFrame;
-    fFilter = S.fFilter;
+    fSourceSettings = S.fSourceSettings;
+    // Every setting and list; what only the source tells stays this object's own.
+    const bool loaded = fCaps.fFeederLoaded, duplex = fCaps.fDuplexSupported, paper = fCaps.fPaperDetectable;
+    fCaps.Assign(S.fCaps, false);
+    fCaps.fFeederLoaded = loaded;
+    fCaps.fDuplexSupported = duplex;
+    fCaps.fPaperDetectable = paper;
     fBufferedTransfer = S.fBufferedTransfer;
     fFileTransfer = S.fFileTransfer;
     fUndefinedImageSize = S.fUndefinedImageSize;
     fAppProductName = S.fAppProductName;
     fAppManufacturer = S.fAppManufacturer;
+    fAppVersionInfo = S.fAppVersionInfo;
+    fAppProductFamily = S.fAppProductFamily;
 }
 
 void TRSTwainParams::FillSourceList() {
@@ -208,88 +157,46 @@ void TRSTwainParams::SetSelectedSource(int32_t Value) {
     EnsureCapabilities();
 }
 
-void TRSTwainParams::ReadCapabilities(TRSScanner& Scanner) {
-    TScanner& d = *Scanner.Device();
-    TScanOption res = d.FindOption("x-resolution");
-    if (res.Index < 0 || !res.Active)
-        res = d.FindOption("resolution");
-    ReadNumbers(d, res, fXResolution);
-    const TScanOption yres = d.FindOption("y-resolution");
-    ReadNumbers(d, yres.Index >= 0 && yres.Active ? yres : res, fYResolution);
-    ReadScaled(d, "brightness", fBrightness, -1000, 1000);
-    ReadScaled(d, "contrast", fContrast, -1000, 1000);
-    ReadScaled(d, "threshold", fThreshold, 0, 255);
-    fRotation.Clear();
-    // Pixel types from the modes (grey at depth 1 is black and white), depths as offered.
-    const TScanOption mode = d.FindOption("mode");
-    const TScanOption depth = d.FindOption("depth");
-    fBitDepth.Clear();
-    for (double v : depth.Numbers)
-        fBitDepth.Add(static_cast<int32_t>(v));
-    double depthNow = 8;
-    if (depth.Index >= 0)
-        d.GetNumber("depth", depthNow);
-    fBitDepth.SetCurrentValue(static_cast<int32_t>(depthNow));
-    const bool bw = std::find(depth.Numbers.begin(), depth.Numbers.end(), 1.0) != depth.Numbers.end();
-    fPixelType.Clear();
-    const auto addType = [&](int32_t T) {
-        if (fPixelType.IndexOf(T) < 0)
-            fPixelType.Add(T);
-    };
-    for (const std::string& m : mode.Texts) {
-        if (ScanTextHolds(m, "LINEART", "BINARY"))
-            addType(0);
-        else if (ScanTextHolds(m, "GRAY", "GREY")) {
-            if (bw)
-                addType(0);
-            addType(1);
-        } else if (ScanTextHolds(m, "COLOR", "COLOUR"))
-            addType(2);
+bool TRSTwainParams::ReadThroughEngine(bool SetFirst) {
+    fCapabilitiesValid = true;
+    if (!Source(fSelectedSource)) {
+        LastError = 1;
+        LastErrorStr = "Source not found";
+        return false;
     }
-    std::string modeNow;
-    d.GetText("mode", modeNow);
-    fPixelType.SetCurrentValue(ScanTextHolds(modeNow, "COLOR", "COLOUR")                      ? 2
-                               : ScanTextHolds(modeNow, "LINEART", "BINARY") || depthNow == 1 ? 0
-                                                                                              : 1);
-    fOrientation.Clear();
-    fOrientation.Add(0);
-    fPhysicalWidth = Scanner.PhysicalWidth();
-    fPhysicalHeight = Scanner.PhysicalHeight();
-    const TScanOption src = d.FindOption("source");
-    std::string srcNow;
-    d.GetText("source", srcNow);
-    fFeederEnabled = ScanTextHolds(srcNow, "ADF", "FEEDER");
-    fDuplexEnabled = ScanTextHolds(srcNow, "DUPLEX");
-    fDuplexSupported = std::any_of(src.Texts.begin(), src.Texts.end(),
-                                   [](const std::string& t) { return ScanTextHolds(t, "DUPLEX"); });
-    fFeederLoaded = false;
-    fPaperDetectable = false;
-    const char* corner[4] = {"tl-x", "tl-y", "br-x", "br-y"};
-    double* edge[4] = {&fAcquireFrame.Left, &fAcquireFrame.Top, &fAcquireFrame.Right, &fAcquireFrame.Bottom};
-    // The frame is read only where the user asked for one; else it stays as set.
-    for (int i = 0; i < 4 && fAcquireFrameEnabled; ++i) {
-        const TScanOption o = d.FindOption(corner[i]);
-        double mm = 0;
-        if (o.Unit == TScanOptionUnit::souMM && d.GetNumber(corner[i], mm) == TScanStatus::tsGood)
-            *edge[i] = mm / 25.4;
+    // Asked through the engine's negotiation, as a run asks: what the source answers comes
+    // through the standard's containers (lengths and resolutions as 16.16 fixed-point values).
+    TRSTwainRunSettings& run = RunSettings();
+    run.LastError = 0;
+    run.LastErrorStr.clear();
+    if (!TwainGetSourceCaps(run, SetFirst, &fShared)) {
+        LastError = run.LastError ? run.LastError : 1;
+        LastErrorStr = !run.LastErrorStr.empty()              ? run.LastErrorStr
+                       : GetGlobalSettings()->IsInsideTwain() ? "Another acquisition is in progress"
+                                                              : "The source could not be opened";
+        return false;
     }
-    for (TRSDoubleList* l : DoubleLists())
-        ClearChanges(*l);
-    for (TRSIntegerList* l : IntegerLists())
-        ClearChanges(*l);
+    // The frame comes back as sent unless it is enabled, and then as the source has it.
+    fCaps.Assign(run.Caps, true);
+    return true;
 }
 
 bool TRSTwainParams::GetFromScanner() {
-    fCapabilitiesValid = true;
-    const TRSTwainSource* s = Source(fSelectedSource);
-    TRSScanner scanner;
-    if (!s || !scanner.Open(s->DeviceName)) {
-        LastError = 1;
-        LastErrorStr = s ? scanner.LastErrorStr() : "Source not found";
+    return ReadThroughEngine(false);
+}
+
+bool TRSTwainParams::Update() {
+    return ReadThroughEngine(true);
+}
+
+bool TRSTwainParams::IsCapabilitySupported(uint16_t Cap) {
+    if (!Source(fSelectedSource))
         return false;
-    }
-    ReadCapabilities(scanner);
-    return true;
+    return TwainQueryCapability(RunSettings(), &fShared, Cap);
+}
+
+void TRSTwainParams::FreeResources() {
+    TwainFreeShared(&fShared);
 }
 
 void TRSTwainParams::EnsureCapabilities() {
@@ -301,13 +208,13 @@ double TRSTwainParams::AcquireFrame(int32_t Index) {
     EnsureCapabilities();
     switch (Index) {
     case 0:
-        return fAcquireFrame.Left;
+        return fCaps.fAcquireFrame.Left;
     case 1:
-        return fAcquireFrame.Top;
+        return fCaps.fAcquireFrame.Top;
     case 2:
-        return fAcquireFrame.Right;
+        return fCaps.fAcquireFrame.Right;
     case 3:
-        return fAcquireFrame.Bottom;
+        return fCaps.fAcquireFrame.Bottom;
     default:
         return 0;
     }
@@ -315,7 +222,8 @@ double TRSTwainParams::AcquireFrame(int32_t Index) {
 
 void TRSTwainParams::SetAcquireFrame(int32_t Index, double Value) {
     EnsureCapabilities();
-    double* edge[4] = {&fAcquireFrame.Left, &fAcquireFrame.Top, &fAcquireFrame.Right, &fAcquireFrame.Bottom};
+    double* edge[4] = {&fCaps.fAcquireFrame.Left, &fCaps.fAcquireFrame.Top, &fCaps.fAcquireFrame.Right,
+                       &fCaps.fAcquireFrame.Bottom};
     if (Index >= 0 && Index < 4)
         *edge[Index] = Value;
 }
@@ -323,27 +231,27 @@ void TRSTwainParams::SetAcquireFrame(int32_t Index, double Value) {
 TRSScanSettings TRSTwainParams::SettingsToSend() {
     using enum TRSAcquirePixelType;
     TRSScanSettings s;
-    if (!fPixelType.Changed().Empty() || !fBitDepth.Changed().Empty()) {
-        const int32_t p = std::min(fPixelType.CurrentValue(), 2);
-        const int32_t d = fBitDepth.CurrentValue();
+    if (!fCaps.fPixelType.Changed().Empty() || !fCaps.fBitDepth.Changed().Empty()) {
+        const int32_t p = std::min(fCaps.fPixelType.CurrentValue(), 2);
+        const int32_t d = fCaps.fBitDepth.CurrentValue();
         s.PixelType = p == 0   ? rsapMonochrome
                       : p == 1 ? (d == 16 ? rsap16BitGrayScale : rsap8BitGrayScale)
                                : (d == 16 || d == 48 ? rsapFullColor16 : rsapFullColor);
     }
-    if (!fXResolution.Changed().Empty())
-        s.XResolution = fXResolution.CurrentValue();
-    if (!fYResolution.Changed().Empty())
-        s.YResolution = fYResolution.CurrentValue();
-    if (!fBrightness.Changed().Empty())
-        s.Brightness = fBrightness.CurrentValue();
-    if (!fContrast.Changed().Empty())
-        s.Contrast = fContrast.CurrentValue();
-    if (!fThreshold.Changed().Empty())
-        s.Threshold = fThreshold.CurrentValue();
-    s.FeederEnabled = fFeederEnabled;
-    s.DuplexEnabled = fDuplexSupported && fDuplexEnabled;
-    s.AcquireFrameEnabled = fAcquireFrameEnabled;
-    s.AcquireFrame = fAcquireFrame;
+    if (!fCaps.fXResolution.Changed().Empty())
+        s.XResolution = fCaps.fXResolution.CurrentValue();
+    if (!fCaps.fYResolution.Changed().Empty())
+        s.YResolution = fCaps.fYResolution.CurrentValue();
+    if (!fCaps.fBrightness.Changed().Empty())
+        s.Brightness = fCaps.fBrightness.CurrentValue();
+    if (!fCaps.fContrast.Changed().Empty())
+        s.Contrast = fCaps.fContrast.CurrentValue();
+    if (!fCaps.fThreshold.Changed().Empty())
+        s.Threshold = fCaps.fThreshold.CurrentValue();
+    s.FeederEnabled = fCaps.fFeederEnabled;
+    s.DuplexEnabled = fCaps.fDuplexSupported && fCaps.fDuplexEnabled;
+    s.AcquireFrameEnabled = fCaps.fAcquireFrameEnabled;
+    s.AcquireFrame = fCaps.fAcquireFrame;
     return s;
 }
 
@@ -368,26 +276,10 @@ TRSTwainRunSettings& TRSTwainParams::RunSettings() {
     r.Country = fCountry;
     r.AppManufacturer = fAppManufacturer;
     r.AppProductName = fAppProductName;
+    r.AppVersionInfo = fAppVersionInfo;
+    r.AppProductFamily = fAppProductFamily;
     r.LogFile = fLogFile;
-    TRSTWSourceCaps& c = r.Caps;
-    const std::pair<TRSList*, TRSList*> lists[] = {
-        {&fXResolution, &c.fXResolution}, {&fYResolution, &c.fYResolution}, {&fContrast, &c.fContrast},
-        {&fBrightness, &c.fBrightness},   {&fThreshold, &c.fThreshold},     {&fRotation, &c.fRotation},
-        {&fPixelType, &c.fPixelType},     {&fBitDepth, &c.fBitDepth},       {&fOrientation, &c.fOrientation},
-    };
-    for (const auto& [from, to] : lists) {
-        to->Assign(from);
-        to->SetChanged(from->Changed());
-    }
-    c.fFeederEnabled = fFeederEnabled;
-    c.fAutoFeed = fAutoFeed;
-    c.fDuplexEnabled = fDuplexEnabled;
-    c.fDuplexSupported = fDuplexSupported;
-    c.fAcquireFrameEnabled = fAcquireFrameEnabled;
-    c.fAcquireFrame = fAcquireFrame;
-    c.fFilter = static_cast<uint8_t>(fFilter);
-    c.fPhysicalWidth = fPhysicalWidth;
-    c.fPhysicalHeight = fPhysicalHeight;
+    r.Caps.Assign(fCaps, true);
     return r;
 }
 

@@ -6,9 +6,10 @@
 // and the acquisition sends what changed.
 //
 // The sources are the scanner library's devices (rsscanner.h): a source's product name is
-// "Vendor Model (device)", its capabilities are read from the device's options and sent back
-// onto them. Resolutions are in dots per inch, lengths in inches; brightness and contrast run
-// from -1000 to 1000 and the threshold from 0 to 255 whatever the device's own ranges.
+// "Vendor Model (device)", its capabilities are asked through the scanner engine (rstwain.h),
+// whose source answers them from the device's options, and sent back onto them. Resolutions are in dots per
+// inch, lengths in inches; brightness and contrast run from -1000 to 1000 and the threshold from 0 to 255
+// whatever the device's own ranges.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,7 +47,24 @@ enum class TRSTWFilter : uint8_t {
     rstwBlack
 };
 
-class TRSTwainParams : public TObject {
+// The frame's edges by name over an owner's AcquireFrame and SetAcquireFrame (indexes 0 to 3:
+// left, top, right, bottom in inches).
+template <typename Owner> class TRSAcquireFrameEdges {
+  public:
+    double AcquireFrameLeft() { return Self().AcquireFrame(0); }
+    void SetAcquireFrameLeft(double Value) { Self().SetAcquireFrame(0, Value); }
+    double AcquireFrameTop() { return Self().AcquireFrame(1); }
+    void SetAcquireFrameTop(double Value) { Self().SetAcquireFrame(1, Value); }
+    double AcquireFrameRight() { return Self().AcquireFrame(2); }
+    void SetAcquireFrameRight(double Value) { Self().SetAcquireFrame(2, Value); }
+    double AcquireFrameBottom() { return Self().AcquireFrame(3); }
+    void SetAcquireFrameBottom(double Value) { Self().SetAcquireFrame(3, Value); }
+
+  private:
+    Owner& Self() { return static_cast<Owner&>(*this); }
+};
+
+class TRSTwainParams : public TObject, public TRSAcquireFrameEdges<TRSTwainParams> {
   public:
     // OwnerIsMultiImage: the owner collects pages (the feeder, duplex and automatic feed default
     // to on).
@@ -96,39 +114,75 @@ class TRSTwainParams : public TObject {
     // Capabilities. A setting read from the source is read before it is written, so the
     // source's first answer cannot overwrite what the user set.
     bool CapabilitiesValid() const { return fCapabilitiesValid; }
-    // Reads the selected source's capabilities; valid afterwards even when it could not be
-    // opened (it is not asked again until another source is selected).
+    // Reads the selected source's capabilities through the scanner engine's negotiation; valid
+    // afterwards even when it could not be opened (it is not asked again until another source
+    // is selected).
     bool GetFromScanner();
     void EnsureCapabilities();
-    TRSDoubleList& XResolution() { return Read(fXResolution); }
-    TRSDoubleList& YResolution() { return Read(fYResolution); }
-    TRSDoubleList& Contrast() { return Read(fContrast); }
-    TRSDoubleList& Brightness() { return Read(fBrightness); }
-    TRSDoubleList& Threshold() { return Read(fThreshold); }
-    TRSDoubleList& Rotation() { return Read(fRotation); }
+    TRSDoubleList& XResolution() { return Read(fCaps.fXResolution); }
+    TRSDoubleList& YResolution() { return Read(fCaps.fYResolution); }
+    TRSDoubleList& Contrast() { return Read(fCaps.fContrast); }
+    TRSDoubleList& Brightness() { return Read(fCaps.fBrightness); }
+    TRSDoubleList& Threshold() { return Read(fCaps.fThreshold); }
+    TRSDoubleList& Rotation() { return Read(fCaps.fRotation); }
     // 0 black and white, 1 grey, 2 colour.
-    TRSIntegerList& PixelType() { return Read(fPixelType); }
+    TRSIntegerList& PixelType() { return Read(fCaps.fPixelType); }
     // Bits per channel (the scanner library's depths).
-    TRSIntegerList& BitDepth() { return Read(fBitDepth); }
-    TRSIntegerList& Orientation() { return Read(fOrientation); }
-    double PhysicalWidth() { return Read(fPhysicalWidth); }
-    double PhysicalHeight() { return Read(fPhysicalHeight); }
-    bool FeederLoaded() { return Read(fFeederLoaded); }
-    bool PaperDetectable() { return Read(fPaperDetectable); }
-    bool DuplexSupported() { return Read(fDuplexSupported); }
-    bool FeederEnabled() { return Read(fFeederEnabled); }
-    void SetFeederEnabled(bool Value) { Read(fFeederEnabled) = Value; }
-    bool AutoFeed() { return Read(fAutoFeed); }
-    void SetAutoFeed(bool Value) { Read(fAutoFeed) = Value; }
-    bool DuplexEnabled() { return Read(fDuplexEnabled); }
-    void SetDuplexEnabled(bool Value) { Read(fDuplexEnabled) = Value; }
-    bool AcquireFrameEnabled() { return Read(fAcquireFrameEnabled); }
-    void SetAcquireFrameEnabled(bool Value) { Read(fAcquireFrameEnabled) = Value; }
+    TRSIntegerList& BitDepth() { return Read(fCaps.fBitDepth); }
+    TRSIntegerList& Orientation() { return Read(fCaps.fOrientation); }
+    double PhysicalWidth() { return Read(fCaps.fPhysicalWidth); }
+    double PhysicalHeight() { return Read(fCaps.fPhysicalHeight); }
+    bool FeederLoaded() { return Read(fCaps.fFeederLoaded); }
+    bool PaperDetectable() { return Read(fCaps.fPaperDetectable); }
+    bool DuplexSupported() { return Read(fCaps.fDuplexSupported); }
+    bool FeederEnabled() { return Read(fCaps.fFeederEnabled); }
+    void SetFeederEnabled(bool Value) { Read(fCaps.fFeederEnabled) = Value; }
+    bool AutoFeed() { return Read(fCaps.fAutoFeed); }
+    void SetAutoFeed(bool Value) { Read(fCaps.fAutoFeed) = Value; }
+    bool DuplexEnabled() { return Read(fCaps.fDuplexEnabled); }
+    void SetDuplexEnabled(bool Value) { Read(fCaps.fDuplexEnabled) = Value; }
+    bool AcquireFrameEnabled() { return Read(fCaps.fAcquireFrameEnabled); }
+    void SetAcquireFrameEnabled(bool Value) { Read(fCaps.fAcquireFrameEnabled) = Value; }
     // Index 0 to 3: left, top, right, bottom in inches; other indexes read 0 and write nothing.
     double AcquireFrame(int32_t Index);
     void SetAcquireFrame(int32_t Index, double Value);
-    TRSTWFilter Filter() const { return fFilter; }
-    void SetFilter(TRSTWFilter Value) { fFilter = Value; }
+    TRSTWFilter Filter() { return static_cast<TRSTWFilter>(Read(fCaps.fFilter)); }
+    void SetFilter(TRSTWFilter Value) { Read(fCaps.fFilter) = static_cast<uint8_t>(Value); }
+    // Scaling factors and the standard page sizes (the standard's size codes) the source offers.
+    TRSDoubleList& XScaling() { return Read(fCaps.fXScaling); }
+    TRSDoubleList& YScaling() { return Read(fCaps.fYScaling); }
+    TRSIntegerList& StandardSize() { return Read(fCaps.fStandardSize); }
+    double Gamma() { return Read(fCaps.fGamma); }
+    bool DeviceOnline() { return Read(fCaps.fDeviceOnline); }
+    // The source's own automatic corrections and its progress indicators.
+    bool AutoDeskew() { return Read(fCaps.fAutoDeskew); }
+    void SetAutoDeskew(bool Value) { Read(fCaps.fAutoDeskew) = Value; }
+    bool AutoBorderDetection() { return Read(fCaps.fAutoBorderDetection); }
+    void SetAutoBorderDetection(bool Value) { Read(fCaps.fAutoBorderDetection) = Value; }
+    bool AutoBright() { return Read(fCaps.fAutoBright); }
+    void SetAutoBright(bool Value) { Read(fCaps.fAutoBright) = Value; }
+    bool AutoRotate() { return Read(fCaps.fAutoRotate); }
+    void SetAutoRotate(bool Value) { Read(fCaps.fAutoRotate) = Value; }
+    bool AutoScan() { return Read(fCaps.fAutoScan); }
+    void SetAutoScan(bool Value) { Read(fCaps.fAutoScan) = Value; }
+    bool ProgressIndicators() { return Read(fCaps.fIndicators); }
+    void SetProgressIndicators(bool Value) { Read(fCaps.fIndicators) = Value; }
+    // -2: the source does not offer it.
+    int32_t AutoDiscardBlankPages() { return Read(fCaps.fAutoDiscardBlankPages); }
+    void SetAutoDiscardBlankPages(int32_t Value) { Read(fCaps.fAutoDiscardBlankPages) = Value; }
+    int32_t AcceptedImages() { return Read(fCaps.fAcceptedImages); }
+    void SetAcceptedImages(int32_t Value) { Read(fCaps.fAcceptedImages) = static_cast<int16_t>(Value); }
+    // -1: the source does not offer it.
+    double Highlight() { return Read(fCaps.fHighlight); }
+    void SetHighlight(double Value) { Read(fCaps.fHighlight) = Value; }
+    double Shadow() { return Read(fCaps.fShadow); }
+    void SetShadow(double Value) { Read(fCaps.fShadow) = Value; }
+    // Sends the current settings to the selected source and reads back what it made of them.
+    bool Update();
+    // Whether the selected source answers the capability Cap (the standard's number).
+    bool IsCapabilitySupported(uint16_t Cap);
+    // Lets the source manager go (the next run loads it again).
+    void FreeResources();
 
     bool BufferedTransfer() const { return fBufferedTransfer; }
     void SetBufferedTransfer(bool Value) { fBufferedTransfer = Value; }
@@ -142,6 +196,10 @@ class TRSTwainParams : public TObject {
     void SetAppProductName(const std::string& Value) { fAppProductName = Value.substr(0, 32); }
     const std::string& AppManufacturer() const { return fAppManufacturer; }
     void SetAppManufacturer(const std::string& Value) { fAppManufacturer = Value.substr(0, 32); }
+    const std::string& AppVersionInfo() const { return fAppVersionInfo; }
+    void SetAppVersionInfo(const std::string& Value) { fAppVersionInfo = Value.substr(0, 32); }
+    const std::string& AppProductFamily() const { return fAppProductFamily; }
+    void SetAppProductFamily(const std::string& Value) { fAppProductFamily = Value.substr(0, 32); }
 
     // The settings the acquisition sends: what the user changed, the feeder always.
     TRSScanSettings SettingsToSend();
@@ -170,9 +228,8 @@ class TRSTwainParams : public TObject {
         EnsureCapabilities();
         return Field;
     }
-    void ReadCapabilities(TRSScanner& Scanner);
-    std::vector<TRSDoubleList*> DoubleLists();
-    std::vector<TRSIntegerList*> IntegerLists();
+    // The settings as a run takes them, asked of the source (SetFirst: sent first) and taken back.
+    bool ReadThroughEngine(bool SetFirst);
 
     TObject* fOwner;
     bool fMultiImageOwner;
@@ -185,15 +242,12 @@ class TRSTwainParams : public TObject {
     bool fSourceListValid = false;
     int32_t fSelectedSource = 0;
     bool fCapabilitiesValid = false;
-    TRSDoubleList fXResolution, fYResolution, fContrast, fBrightness, fThreshold, fRotation;
-    TRSIntegerList fPixelType, fBitDepth, fOrientation;
-    double fPhysicalWidth = 0, fPhysicalHeight = 0;
-    bool fFeederEnabled = false, fAutoFeed = false, fDuplexEnabled = false, fAcquireFrameEnabled = false;
-    bool fFeederLoaded = false, fPaperDetectable = false, fDuplexSupported = false;
-    TRSDRect fAcquireFrame;
-    TRSTWFilter fFilter = TRSTWFilter::rstwUndefined;
+    // The selected source's capabilities and the settings sent to it, as the engine's runs
+    // take them.
+    TRSTWSourceCaps fCaps;
     bool fBufferedTransfer = true, fFileTransfer = false, fUndefinedImageSize = false;
-    std::string fAppProductName = "n/a", fAppManufacturer = "n/a";
+    std::string fAppProductName = "n/a", fAppManufacturer = "n/a", fAppVersionInfo = "n/a",
+                fAppProductFamily = "n/a";
     std::vector<uint8_t> fSourceSettings;
     std::string fLogFile;
     TRSTwainRunSettings fRun;

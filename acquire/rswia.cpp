@@ -329,6 +329,24 @@ bool TRSWia::SetItemProperty(int32_t, int32_t, TRSWiaItem*) {
     return false;
 }
 
+// The devices offer no settings (the camera module has no configuration): no write is taken.
+bool TRSWia::SetDevicePropertyVariant(int32_t, const TRSWiaValue&) {
+    return false;
+}
+
+bool TRSWia::SetItemPropertyVariant(int32_t, const TRSWiaValue&, TRSWiaItem*) {
+    return false;
+}
+
+void TRSWia::GetItemPropertyAttrib(int32_t PropId, TRSWiaItem* Item, TRSWiaAttrib& Attrib,
+                                   TRSWiaValues& Values) {
+    using enum TRSWiaAccess;
+    Values = TRSWiaValues();
+    Attrib = {};
+    if (!std::holds_alternative<std::monostate>(GetItemProperty(PropId, Item)))
+        Attrib = {rswaRead, rswaNone};
+}
+
 bool TRSWia::Page(const std::vector<uint8_t>& Data) {
     TRSBitmap temporary;
     TRSBitmap* b = ProcessingBitmap ? ProcessingBitmap : &temporary;
@@ -397,9 +415,13 @@ bool TRSWia::Transfer(TRSWiaItem* Item, bool) {
         LastEvent = TRSWiaEvent::rseItemCreated;
         if (OnItemsTreeUpdated)
             OnItemsTreeUpdated(this);
+        // Only the picture the camera names is handed on: another item of the tree would be
+        // some older picture passed off as the one just taken.
         item = FindItem(id);
-        if (!item)
-            item = LastImageItem();
+        if (!item) {
+            fLastError = "The picture taken is not on the camera";
+            return false;
+        }
     } else {
         item = Resolve(Item);
     }

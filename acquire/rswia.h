@@ -92,6 +92,26 @@ constexpr int32_t WIA_IPA_FULL_ITEM_NAME = 4099;
 constexpr int32_t WIA_IPA_ITEM_SIZE = 4116;
 constexpr int32_t WIA_IPA_FILENAME_EXTENSION = 4123;
 
+// A property's access and the form of its valid values, one flag of the standard's each.
+enum class TRSWiaAccess : uint8_t {
+    rswaRead = 0,
+    rswaWrite,
+    rswaSyncRequired,
+    rswaNone,
+    rswaRange,
+    rswaList,
+    rswaFlag,
+    rswaCacheable
+};
+using TRSWiaAttrib = TSet<TRSWiaAccess>;
+
+// A property's valid values: a range (Min, Max, Step, Normal) or a list (Values, Normal).
+struct TRSWiaValues {
+    std::vector<TRSWiaValue> Values;
+    TRSWiaValue Min, Max, Normal, Step;
+    int32_t Count() const { return static_cast<int32_t>(Values.size()); }
+};
+
 struct TRSWProcessingInfo {
     int32_t DPIX = 0;
     int32_t DPIY = 0;
@@ -139,6 +159,11 @@ class TRSWia : public TObject {
     TRSWiaValue GetItemProperty(int32_t PropId, TRSWiaItem* Item);
     bool SetDeviceProperty(int32_t PropId, int32_t Value);
     bool SetItemProperty(int32_t PropId, int32_t Value, TRSWiaItem* Item);
+    bool SetDevicePropertyVariant(int32_t PropId, const TRSWiaValue& Value);
+    bool SetItemPropertyVariant(int32_t PropId, const TRSWiaValue& Value, TRSWiaItem* Item);
+    // A property's access and valid values (nullptr item: the first image item): what a device
+    // answers is read only and unconstrained; a property it does not answer has neither.
+    void GetItemPropertyAttrib(int32_t PropId, TRSWiaItem* Item, TRSWiaAttrib& Attrib, TRSWiaValues& Values);
 
     // With TakePicture: the camera takes a picture, the tree is read again and the new picture is
     // the item (deleted from the camera afterwards with DeleteTakenPicture). Otherwise:

@@ -195,6 +195,8 @@ class TCameraConnection : public IPortableDeviceConnection {
                 NewID = IdOfCameraPath(path);
             m_t->Free(path);
         }
+        if (r == 0)
+            Refresh();
         return r != 0 ? r : NewID.empty() ? -EIO : 0;
     }
     int32_t WaitEvent(int32_t TimeoutMs, int32_t& Kind, std::string& NewID) override {
@@ -205,11 +207,18 @@ class TCameraConnection : public IPortableDeviceConnection {
             NewID = IdOfCameraPath(path);
             m_t->Free(path);
         }
+        if (r == 0 && Kind != 0)
+            Refresh();
         return r;
     }
     int32_t Cancel() override { return 0; }
 
   private:
+    // The next listing asks the camera again (what the library kept predates the change).
+    void Refresh() {
+        if (m_t->CameraRefresh)
+            m_t->CameraRefresh(m_c);
+    }
     int32_t List(const std::string& Folder, bool Folders, std::vector<std::string>& Names) {
         Names.clear();
         char* list = nullptr;

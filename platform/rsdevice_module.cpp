@@ -317,6 +317,14 @@ int32_t WaitEvent(RsDevCamera* C, int32_t TimeoutMs, int32_t* Kind, char** Path)
     });
 }
 
+int32_t Refresh(RsDevCamera* C) {
+    return Guard([&]() -> int32_t {
+        // The library lists a folder once and answers from what it kept; after a capture or an
+        // event the camera may hold files it never listed (or no longer hold some it did).
+        return C->Cam->fs ? ErrnoOf(gp_filesystem_reset(C->Cam->fs)) : 0;
+    });
+}
+
 const RsDeviceModuleTable kTable = {
     sizeof(RsDeviceModuleTable),
     Autodetect,
@@ -353,6 +361,7 @@ const RsDeviceModuleTable kTable = {
     rsdevice_mtp::GetFile,
     rsdevice_mtp::SendFile,
     rsdevice_mtp::Delete,
+    Refresh,
 };
 
 } // namespace

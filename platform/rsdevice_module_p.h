@@ -124,6 +124,10 @@ typedef struct RsDeviceModuleTable {
     int32_t (*PhoneSendFile)(RsDevPhone* Phone, uint32_t Storage, uint32_t Parent, const char* Name,
                              int32_t Fd, uint32_t* Id);
     int32_t (*PhoneDelete)(RsDevPhone* Phone, uint32_t Id);
+
+    // Forgets what the camera library knows of the camera's folders, so the next listing asks
+    // the camera (after a capture or an event: what the library kept may be out of date).
+    int32_t (*CameraRefresh)(RsDevCamera* Camera);
 } RsDeviceModuleTable;
 
 // The module's one entry.

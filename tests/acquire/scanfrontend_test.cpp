@@ -36,6 +36,13 @@ class ScanFrontEnd : public ::testing::Test {
         if (auto d = TScanner::Open("test:0", s))
             d->SetText("source", "Flatbed");
     }
+    // The scan area in millimetres (left, top, right, bottom).
+    void FrameMm(double L, double T, double R, double B) {
+        front_.SetAcquireFrameEnabled(true);
+        const double mm[4] = {L, T, R, B};
+        for (int i = 0; i < 4; ++i)
+            front_.SetAcquireFrame(i, mm[i] / 25.4);
+    }
     TempDir dir_;
     TRSTwainParams twain_;
     TRSAcquireParams front_;
@@ -89,8 +96,10 @@ TEST_F(ScanFrontEnd, SettingsReadAndWriteThroughTheFrontEnd) {
     front_.SetXResolution(75);
     front_.SetYResolution(75);
     EXPECT_EQ(front_.XResolution(), 75);
-    // The test scanner's bed is 200 mm square.
-    EXPECT_NEAR(front_.PhysicalWidth(), 200 / 25.4, 1e-9);
+    // The test scanner's bed is 200 mm square. The size comes through the scanner engine's
+    // negotiation as a 16.16 fixed-point number of inches, rounded to the nearest 1/65536
+    // (7.874008 in), so it can differ from the exact 200 / 25.4 by up to that step.
+    EXPECT_NEAR(front_.PhysicalWidth(), 200 / 25.4, 1.0 / 65536);
     EXPECT_EQ(front_.PhysicalWidthPixels(), static_cast<int32_t>(75 * 200 / 25.4));
     front_.SetRotation(TRSAcquireRotation::rsar180CW);
     EXPECT_EQ(front_.Rotation(), TRSAcquireRotation::rsar180CW);
@@ -120,10 +129,7 @@ TEST_F(ScanFrontEnd, OneImageEqualsTheCommandLineFrontEnds) {
     }
     front_.SetPixelType(TRSAcquirePixelType::rsapFullColor);
     front_.SetXResolution(75);
-    front_.SetAcquireFrameEnabled(true);
-    const double frame[4] = {5, 10, 45, 40}; // millimetres
-    for (int i = 0; i < 4; ++i)
-        front_.SetAcquireFrame(i, frame[i] / 25.4);
+    FrameMm(5, 10, 45, 40);
     TRSBitmap b;
     TIOParams params;
     ASSERT_TRUE(front_.Acquire(&b, &params, nullptr, false)) << front_.LastError();
@@ -131,6 +137,37 @@ TEST_F(ScanFrontEnd, OneImageEqualsTheCommandLineFrontEnds) {
     ExpectSamePixels(
         b, ScanimagePicture(dir_, {"--test-picture", "Color pattern", "--mode", "Color", "--depth", "8",
                                    "--resolution", "75", "-l", "5", "-t", "10", "-x", "40", "-y", "30"}));
+}
+
+// A three-pass scanner's 16-bit colour page keeps its samples through the front end when the
+// native format is asked for (the command-line front end reads only 8-bit three-pass frames: the
+// page is set beside the single-pass scan of the same picture).
+TEST_F(ScanFrontEnd, SixteenBitThreePassPageKeepsItsSamples) {
+    ASSERT_TRUE(front_.SetSource(rsaTwain, 0));
+    TScanStatus st;
+    {
+        auto d = TScanner::Open("test:0", st);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->SetText("test-picture", "Color pattern"), TScanStatus::tsGood);
+        ASSERT_EQ(d->SetText("mode", "Color"), TScanStatus::tsGood);
+        ASSERT_EQ(d->SetNumber("three-pass", 1), TScanStatus::tsGood);
+    }
+    front_.SetPixelType(TRSAcquirePixelType::rsapFullColor16);
+    front_.SetXResolution(50);
+    FrameMm(0, 0, 60, 50);
+    TRSBitmap b;
+    TIOParams params;
+    const bool ok = front_.Acquire(&b, &params, nullptr, true);
+    {
+        auto d = TScanner::Open("test:0", st);
+        ASSERT_TRUE(d);
+        d->SetNumber("three-pass", 0);
+    }
+    ASSERT_TRUE(ok) << front_.LastError();
+    EXPECT_EQ(b.PixelFormat(), TRSPixelFormat::rs48RGB);
+    ExpectSamePixels(
+        b, ScanimagePicture(dir_, {"--test-picture", "Color pattern", "--mode", "Color", "--depth", "16",
+                                   "--resolution", "50", "-l", "0", "-t", "0", "-x", "60", "-y", "50"}));
 }
 
 TEST_F(ScanFrontEnd, FeederBatchThroughTheCallbackStopsWhenAborted) {
@@ -218,6 +255,87 @@ TEST_F(ScanFrontEnd, ScannerParametersDefaultsCopiesAndSelection) {
 } // namespace rs::scanfrontend_test
 
 namespace rs::scanfrontend_test {
+
+// The capabilities the test scanner does not offer read as the engine's "not offered" values,
+// the ones it offers as its own; a copy takes the settings but not what only the source tells;
+// a capability can be asked after, and Update sends what was set and reads back what it kept.
+TEST_F(ScanFrontEnd, ScannerParametersEveryCapabilityThroughTheEngine) {
+    using namespace twain;
+    TRSTwainParams p;
+    EXPECT_EQ(p.AppVersionInfo(), "n/a");
+    p.SetAppProductFamily(std::string(40, 'f'));
+    EXPECT_EQ(p.AppProductFamily(), std::string(32, 'f'));
+    EXPECT_EQ(p.Gamma(), 2.2);
+    EXPECT_EQ(p.AutoDiscardBlankPages(), -2);
+    EXPECT_EQ(p.AcceptedImages(), -2);
+    EXPECT_EQ(p.Highlight(), -1);
+    EXPECT_EQ(p.Shadow(), -1);
+    EXPECT_TRUE(p.ProgressIndicators());
+    EXPECT_FALSE(p.AutoDeskew());
+    EXPECT_FALSE(p.DeviceOnline());
+    EXPECT_EQ(p.Filter(), TRSTWFilter::rstwUndefined);
+    EXPECT_EQ(p.XScaling().Count(), 1) << "one factor of 1 when not offered";
+    EXPECT_EQ(p.XScaling().CurrentValue(), 1.0);
+    EXPECT_EQ(p.StandardSize().Count(), 0);
+    EXPECT_EQ(p.Orientation().Count(), 1);
+    EXPECT_EQ(p.Orientation()[0], TWOR_ROT0);
+    EXPECT_EQ(p.BitDepth().Count(), 3);
+    EXPECT_TRUE(p.IsCapabilitySupported(ICAP_XRESOLUTION));
+    EXPECT_FALSE(p.IsCapabilitySupported(ICAP_AUTOMATICDESKEW));
+
+    // Named edges are the indexed ones.
+    p.SetAcquireFrameEnabled(true);
+    p.SetAcquireFrameRight(1.5);
+    EXPECT_EQ(p.AcquireFrame(2), 1.5);
+    p.SetAcquireFrame(3, 2.5);
+    EXPECT_EQ(p.AcquireFrameBottom(), 2.5);
+    TRSAcquireParams front;
+    front.SetAttachedTwainParams(&p);
+    front.SetAcquireFrameTop(0.25);
+    EXPECT_EQ(p.AcquireFrameTop(), 0.25);
+    EXPECT_EQ(front.AcquireFrameLeft(), p.AcquireFrameLeft());
+
+    // A copy: the settings, not what only the source tells.
+    p.SetAutoBright(true);
+    p.SetHighlight(200);
+    TRSTwainParams q;
+    q.EnsureCapabilities(); // else its first read would ask the source and replace the copy
+    q.Assign(p);
+    EXPECT_TRUE(q.AutoBright());
+    EXPECT_EQ(q.Highlight(), 200);
+    EXPECT_EQ(q.AppProductFamily(), p.AppProductFamily());
+    EXPECT_EQ(q.AcquireFrameBottom(), 2.5);
+
+    // Update: the resolution set goes to the device, which reads it back; the frame as the
+    // device holds it, in 16.16 fixed-point inches.
+    p.XResolution().SetCurrentValue(150);
+    p.SetAcquireFrameLeft(10 / 25.4);
+    p.SetAcquireFrameTop(20 / 25.4);
+    p.SetAcquireFrameRight(60 / 25.4);
+    p.SetAcquireFrameBottom(70 / 25.4);
+    ASSERT_TRUE(p.Update()) << p.LastErrorStr;
+    EXPECT_EQ(p.XResolution().CurrentValue(), 150);
+    EXPECT_NEAR(p.AcquireFrameRight(), 60 / 25.4, 1.0 / 65536);
+    EXPECT_NEAR(p.AcquireFrameBottom(), 70 / 25.4, 1.0 / 65536);
+    double mm = 0;
+    TScanStatus st;
+    {
+        auto d = TScanner::Open("test:0", st);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->GetNumber("resolution", mm), TScanStatus::tsGood);
+        EXPECT_EQ(mm, 150);
+        ASSERT_EQ(d->GetNumber("br-x", mm), TScanStatus::tsGood);
+        EXPECT_NEAR(mm, 60, 1);
+        d->SetNumber("resolution", 50);
+        d->SetNumber("tl-x", 0);
+        d->SetNumber("tl-y", 0);
+        d->SetNumber("br-x", 80);
+        d->SetNumber("br-y", 100);
+    }
+    // The source manager let go is loaded again by the next question.
+    p.FreeResources();
+    EXPECT_TRUE(p.IsCapabilitySupported(ICAP_YRESOLUTION));
+}
 
 TEST_F(ScanFrontEnd, SelectSourceThroughTheSourceDialog) {
     ASSERT_TRUE(front_.SetSource(rsaTwain, 0));

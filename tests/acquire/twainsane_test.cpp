@@ -77,6 +77,9 @@ TEST_F(TwainSane, SourcesAndCapabilitiesAsTheEngineReadsThem) {
     EXPECT_EQ(c.fPixelType.Count(), 3) << "black and white (grey at one bit), grey, colour";
     EXPECT_EQ(c.fBitDepth.Count(), 3) << "1, 8 and 16 bits";
     EXPECT_NEAR(c.fPhysicalWidth, 200 / 25.4, 1e-3);
+    // 200 mm as the standard's 16.16 fixed-point inches: 200 / 25.4 x 65536 = 516030.97 rounds to
+    // the nearest step (truncating would read 516030, 7.873993 in).
+    EXPECT_EQ(c.fPhysicalWidth, 516031 / 65536.0);
     EXPECT_FALSE(c.fDuplexSupported);
     EXPECT_TRUE(TwainQueryCapability(p_, &shared_, ICAP_XRESOLUTION));
     EXPECT_FALSE(TwainQueryCapability(p_, &shared_, ICAP_GAMMA));
@@ -205,15 +208,23 @@ TEST_F(TwainSane, DepthSetAloneKeepsTheKindOfPicture) {
     EXPECT_EQ(b.PixelFormat(), TRSPixelFormat::rs48RGB);
 }
 
-// A three-pass scanner's frames of one colour each are a planar image: the engine takes it
-// through the native transfer, the colours joined into one page.
-TEST_F(TwainSane, ThreePassFramesComeThroughTheNativeTransfer) {
+// A three-pass scanner's frames of one colour each: the source joins them into chunky rows,
+// so the engine takes them as any colour page, through the memory strips (16-bit samples kept
+// whole in rs48RGB with the native format, their high bytes without it) or, when asked, the
+// native transfer (a device-independent bitmap holds 8-bit samples only).
+TEST_F(TwainSane, ThreePassFramesJoinIntoOnePage) {
+    using enum TRSPixelFormat;
     struct Case {
         uint32_t Depth;
         const char* Order;
+        bool Buffered, NativeFormat;
+        TRSPixelFormat Want;
     };
-    for (const Case& c : {Case{8, "RGB"}, Case{8, "BGR"}, Case{16, "GRB"}}) {
-        SCOPED_TRACE(std::to_string(c.Depth) + " bits " + c.Order);
+    for (const Case& c : {Case{8, "RGB", true, true, rs24RGB}, Case{8, "BGR", false, true, rs24RGB},
+                          Case{16, "GRB", true, true, rs48RGB}, Case{16, "BRG", true, false, rs24RGB},
+                          Case{16, "RGB", false, true, rs24RGB}}) {
+        SCOPED_TRACE(std::to_string(c.Depth) + " bits " + c.Order + (c.Buffered ? " strips" : " native") +
+                     (c.NativeFormat ? " native format" : ""));
         {
             TScanStatus st;
             auto d = TScanner::Open("test:0", st);
@@ -223,16 +234,18 @@ TEST_F(TwainSane, ThreePassFramesComeThroughTheNativeTransfer) {
             ASSERT_EQ(d->SetText("three-pass-order", c.Order), TScanStatus::tsGood);
         }
         Settings(TWPT_RGB, c.Depth, 50, false);
+        p_.BufferedTransfer = c.Buffered;
         std::vector<std::string> lines;
         p_.OnLog = [&](const std::string& M) { lines.push_back(M); };
         TRSBitmap b;
-        ASSERT_TRUE(RSTW_Acquire(&b, false, p_, true, &shared_, nullptr, nullptr, nullptr))
+        ASSERT_TRUE(RSTW_Acquire(&b, false, p_, c.NativeFormat, &shared_, nullptr, nullptr, nullptr))
             << p_.LastErrorStr;
-        EXPECT_EQ(b.PixelFormat(), TRSPixelFormat::rs24RGB);
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "RSTW_XferReady : Native transfer mode"),
-                  lines.end());
-        // The front end reads three-pass frames of 8 bits only: a 16-bit page is set beside its
-        // single-pass scan, the same picture.
+        EXPECT_EQ(b.PixelFormat(), c.Want);
+        const std::string mode = c.Buffered ? "buffered transfer mode" : "Native transfer mode";
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "RSTW_XferReady : " + mode), lines.end());
+        // The command-line front end reads three-pass frames of 8 bits only (at 16 it stops on
+        // an assertion that the depth is 8): a 16-bit page is set beside its single-pass scan,
+        // the same picture.
         std::vector<std::string> ref = {"--mode",       "Color", "--depth",        std::to_string(c.Depth),
                                         "--resolution", "50",    "--test-picture", "Color pattern"};
         if (c.Depth == 8)

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <set>
 
@@ -14,6 +17,7 @@
 #include "file_util.h"
 #include "gphoto_client.h"
 #include "portabledevices.h"
+#include "portabledevices_p.h"
 #include "rastrumio.h"
 #include "required_tool.h"
 #include "rsacquireparams.h"
@@ -116,6 +120,16 @@ TEST_F(WiaCamera, ItemTreeAndTransfersEqualTheClient) {
               static_cast<int32_t>(fs::file_size(card_ + "/DCIM/100TEST/a.jpg")));
     EXPECT_TRUE(std::holds_alternative<std::monostate>(wia_->GetItemProperty(6147, a))) << "no resolution";
     EXPECT_FALSE(wia_->SetItemProperty(6147, 300, a));
+    EXPECT_FALSE(wia_->SetItemPropertyVariant(WIA_IPA_ITEM_NAME, std::string("b.jpg"), a));
+    EXPECT_FALSE(wia_->SetDevicePropertyVariant(WIA_DIP_DEV_NAME, 1));
+    TRSWiaAttrib attrib{TRSWiaAccess::rswaWrite};
+    TRSWiaValues values;
+    values.Values = {1, 2};
+    wia_->GetItemPropertyAttrib(WIA_IPA_ITEM_SIZE, a, attrib, values);
+    EXPECT_EQ(attrib, (TRSWiaAttrib{TRSWiaAccess::rswaRead, TRSWiaAccess::rswaNone})) << "read only";
+    EXPECT_EQ(values.Count(), 0);
+    wia_->GetItemPropertyAttrib(6147, a, attrib, values);
+    EXPECT_TRUE(attrib.Empty()) << "a property the camera does not answer";
 
     // Each image's bytes, saved as transferred, equal the client's download; the page decodes.
     const std::string theirs = dir_.File("theirs");
@@ -277,6 +291,154 @@ class TLoopingBackend : public IPortableDeviceBackend {
         return 0;
     }
 };
+
+// No camera that captures can be had here (the camera library is built without its virtual
+// USB camera), so the directory camera gets a capture and events of the tests' own: the module's
+// capture and event entries are replaced, the rest stay the real module's. A picture taken is a
+// file the "camera" writes into its folder, which the directory camera then lists, reads and
+// deletes as any other.
+struct TFakeShots {
+    std::string Card;
+    int32_t Taken = 0;
+    int32_t CaptureResult = 0; // a failing capture's result and the library's text
+    std::string Message;
+    bool NameMissing = false;   // the capture names a file the camera does not hold
+    std::deque<int32_t> Events; // one kind per wait: 1 a file added (written then), 2 a change
+    int32_t LastTimeout = -1;
+};
+TFakeShots* g_shots = nullptr;
+
+char* CopyOut(const std::string& S) {
+    auto* p = static_cast<char*>(std::malloc(S.size() + 1));
+    std::memcpy(p, S.c_str(), S.size() + 1);
+    return p;
+}
+
+std::string NewShot(const std::string& Name, int32_t W, uint8_t Level) {
+    WriteImage(g_shots->Card + "/DCIM/100TEST/" + Name, W, 24, Level);
+    return "/DCIM/100TEST\t" + Name;
+}
+
+int32_t FakeCapture(RsDevCamera*, char** Path, char** Message) {
+    *Path = nullptr;
+    *Message = nullptr;
+    TFakeShots& s = *g_shots;
+    if (s.CaptureResult != 0) {
+        *Message = CopyOut(s.Message);
+        return s.CaptureResult;
+    }
+    const std::string name = "capt" + std::to_string(++s.Taken) + ".jpg";
+    *Path = CopyOut(s.NameMissing ? "/DCIM/100TEST\tnot-there.jpg" : NewShot(name, 50 + s.Taken, 120));
+    return 0;
+}
+
+int32_t FakeWaitEvent(RsDevCamera*, int32_t TimeoutMs, int32_t* Kind, char** Path) {
+    TFakeShots& s = *g_shots;
+    s.LastTimeout = TimeoutMs;
+    *Kind = 0;
+    *Path = nullptr;
+    if (s.Events.empty())
+        return 0;
+    *Kind = s.Events.front();
+    s.Events.pop_front();
+    if (*Kind == 1)
+        *Path = CopyOut(NewShot("event" + std::to_string(s.Events.size()) + ".jpg", 33, 60));
+    return 0;
+}
+
+class WiaCameraCapture : public WiaCamera {
+  protected:
+    void SetUp() override {
+        WiaCamera::SetUp();
+        const RsDeviceModuleTable* real = portabledevice_detail::DeviceModuleTable();
+        ASSERT_NE(real, nullptr) << "the device module";
+        table_ = *real;
+        table_.CameraCapture = FakeCapture;
+        table_.CameraWaitEvent = FakeWaitEvent;
+        shots_.Card = card_;
+        g_shots = &shots_;
+        wia_ = std::make_unique<TRSWia>(
+            nullptr, std::vector<std::shared_ptr<IPortableDeviceBackend>>{
+                         MakeCameraDeviceBackend({{"Directory Browse", port_}}, false, &table_)});
+        ASSERT_TRUE(wia_->ConnectTo(0));
+        wia_->TakePicture = true;
+        wia_->ProcessingBitmap = &page_;
+        wia_->OnItemsTreeUpdated = [this](TObject*) { ++updates_; };
+    }
+    void TearDown() override {
+        wia_.reset();
+        g_shots = nullptr;
+    }
+    RsDeviceModuleTable table_{};
+    TFakeShots shots_;
+    TRSBitmap page_;
+    int32_t updates_ = 0;
+};
+
+// A picture taken is the page: the tree is read again, the new file (not the last one listed
+// before) transferred and, with DeleteTakenPicture, deleted from the camera afterwards.
+TEST_F(WiaCameraCapture, TakenPictureIsThePageAndCanBeDeletedAfterwards) {
+    std::vector<int32_t> widths;
+    wia_->OnGetPage = [&](TRSBitmap* B, TObject*&, int32_t, int32_t) { widths.push_back(B->Width()); };
+    ASSERT_TRUE(wia_->Transfer(nullptr, false)) << wia_->LastError();
+    EXPECT_EQ(page_.Width(), 51);
+    EXPECT_EQ(wia_->LastEvent, TRSWiaEvent::rseItemCreated);
+    EXPECT_EQ(updates_, 1);
+    TRSWiaItem* first = Find("/DCIM/100TEST/capt1.jpg");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->ItemType, (TRSWiaItemType{K::witImage, K::witFile}));
+    EXPECT_TRUE(fs::exists(card_ + "/DCIM/100TEST/capt1.jpg")) << "kept without DeleteTakenPicture";
+    EXPECT_EQ(OurListing(), ClientListing());
+
+    wia_->DeleteTakenPicture = true;
+    ASSERT_TRUE(wia_->Transfer(nullptr, false)) << wia_->LastError();
+    EXPECT_EQ(page_.Width(), 52);
+    EXPECT_EQ(widths, (std::vector<int32_t>{51, 52}));
+    EXPECT_FALSE(fs::exists(card_ + "/DCIM/100TEST/capt2.jpg"));
+    EXPECT_TRUE(wia_->IsItemDeleted(Find("/DCIM/100TEST/capt2.jpg")));
+    EXPECT_EQ(OurListing(), ClientListing());
+}
+
+TEST_F(WiaCameraCapture, FailedOrUnfoundCaptureHandsNothingOn) {
+    int32_t pages = 0;
+    wia_->OnGetPage = [&](TRSBitmap*, TObject*&, int32_t, int32_t) { ++pages; };
+    struct Case {
+        int32_t Result;
+        const char* Message;
+        bool NameMissing;
+        const char* Want;
+    };
+    for (const Case& c : {Case{-EBUSY, "Camera is busy", false, "Camera is busy"},
+                          Case{-EIO, "", false, "The camera did not take a picture"},
+                          Case{0, "", true, "The picture taken is not on the camera"}}) {
+        SCOPED_TRACE(c.Want);
+        shots_.CaptureResult = c.Result;
+        shots_.Message = c.Message;
+        shots_.NameMissing = c.NameMissing;
+        EXPECT_FALSE(wia_->Transfer(nullptr, false));
+        EXPECT_EQ(wia_->LastError(), c.Want);
+        EXPECT_EQ(pages, 0);
+        EXPECT_EQ(page_.Width(), 0) << "the bitmap untouched";
+    }
+}
+
+// The camera's events: a file added reads the tree again and is an item created, another change
+// a tree update; a wait the camera answers with nothing is false and changes nothing.
+TEST_F(WiaCameraCapture, EventsReadTheTreeAgain) {
+    shots_.Events = {1, 2};
+    ASSERT_TRUE(wia_->WaitForEvent(250));
+    EXPECT_EQ(shots_.LastTimeout, 250);
+    EXPECT_EQ(wia_->LastEvent, TRSWiaEvent::rseItemCreated);
+    EXPECT_NE(Find("/DCIM/100TEST/event1.jpg"), nullptr);
+    EXPECT_EQ(OurListing(), ClientListing());
+    ASSERT_TRUE(wia_->WaitForEvent(10));
+    EXPECT_EQ(wia_->LastEvent, TRSWiaEvent::rseTreeUpdated);
+    EXPECT_EQ(updates_, 2);
+    wia_->LastEvent = TRSWiaEvent::rseNone;
+    EXPECT_FALSE(wia_->WaitForEvent(10));
+    EXPECT_EQ(wia_->LastEvent, TRSWiaEvent::rseNone);
+    EXPECT_EQ(updates_, 2);
+}
 
 class WiaDevice : public CodecsStarted {};
 

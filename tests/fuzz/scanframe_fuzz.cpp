@@ -1,7 +1,9 @@
 // libFuzzer target for pages read from a scanner: a scanner of the harness's own making
 // answers the start, the frame parameters (format, depth, sizes, a height of -1 or any other)
 // and the reads (block sizes and the status that ends them) from the input; the samples are
-// the rest. A page never reads past what the scanner handed over or writes past its bitmap,
+// the rest. The pages are read by the scanner pages' reader or by the scanner engine over the
+// scanner library's source (memory strips or native bitmaps; three-pass frames joined by the
+// source). A page never reads past what the scanner handed over or writes past its bitmap,
 // and a page that comes back is one the parameters describe.
 #include <algorithm>
 #include <cerrno>
@@ -9,10 +11,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "rsdevice_module_p.h"
 #include "rsscanner.h"
+#include "rssettings.h"
+#include "rstwain.h"
 #include "rsxbitmaps.h"
 #include "scanners.h"
 
@@ -99,6 +105,32 @@ void CheckPage(rs::TRSBitmap& B) {
         rs::fuzz::Fail("a page taller than its parameters say");
 }
 
+// The engine's run over the scanner library's source, whose one device is this scanner.
+void EngineRun(bool Buffered, bool NativeFormat, bool Multi) {
+    rs::TRSSaneDevices devices;
+    devices.List = [] {
+        return std::vector<rs::TScannerInfo>{{"fuzz", "Fuzz", "Scanner", "virtual device"}};
+    };
+    devices.Open = [](const std::string&) {
+        rs::TScanStatus status;
+        return rs::TScanner::OpenOnTable(&kTable, "fuzz", status);
+    };
+    rs::TRSTwainShared shared;
+    shared.Loader = [devices] { return rs::MakeTwainSaneTransport(devices); };
+    rs::TRSTwainRunSettings p;
+    p.BufferedTransfer = Buffered;
+    rs::GetGlobalSettings()->SetIsInsideTwain(false);
+    if (Multi) {
+        rs::RSTW_Acquire(nullptr, true, p, NativeFormat, &shared, nullptr, nullptr,
+                         [](rs::TRSBitmap* B, rs::TObject*&, int32_t, int32_t) { CheckPage(*B); });
+    } else {
+        rs::TRSBitmap b;
+        if (rs::RSTW_Acquire(&b, false, p, NativeFormat, &shared, nullptr, nullptr, nullptr))
+            CheckPage(b);
+    }
+    rs::TwainFreeShared(&shared);
+}
+
 } // namespace scanframe_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -119,6 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const bool native = Data[6] & 1;
     const bool batch = Data[6] & 2;
     g_feed.BlockSeed = Data[7];
+    if (Data[6] & 4) {
+        EngineRun(Data[6] & 8, native, batch);
+        return 0;
+    }
     rs::TScanStatus status;
     rs::TRSScanner scanner;
     scanner.Attach(rs::TScanner::OpenOnTable(&kTable, "fuzz", status));
