@@ -560,15 +560,25 @@ void TRastrumFolderMView::StopWatching() {
 void TRastrumFolderMView::WatchNotify(TWatchAction Action, const std::string& FileName) {
     switch (Action) {
     case TWatchAction::waAdded:
-    case TWatchAction::waRenamedNew:
-        if (IndexOfFile(FileName) < 0 && AppendFile(FileName, false, true) >= 0 && OnAutoRefresh)
+    case TWatchAction::waRenamedNew: {
+        // A renamed entry that was the selected one is selected under its new name: the
+        // selection would otherwise have passed to a neighbour, which the next Delete or
+        // Ctrl+X would then take for the file just renamed.
+        const bool Select = Action == TWatchAction::waRenamedNew && fRenamedSelected;
+        fRenamedSelected = false;
+        if (IndexOfFile(FileName) < 0 && AppendFile(FileName, Select, true) >= 0 && OnAutoRefresh)
             OnAutoRefresh(this, Action, FileName);
         break;
+    }
     case TWatchAction::waRemoved:
-    case TWatchAction::waRenamedOld:
+    case TWatchAction::waRenamedOld: {
+        const int32_t Idx = IndexOfFile(FileName);
+        fRenamedSelected = Action == TWatchAction::waRenamedOld && Idx >= 0 && Idx == SelectedImage() &&
+                           MultiSelectedImagesCount() <= 1;
         if (RemoveFile(FileName) >= 0 && OnAutoRefresh)
             OnAutoRefresh(this, Action, FileName);
         break;
+    }
     default:
         break;
     }

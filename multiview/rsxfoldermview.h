@@ -290,6 +290,8 @@ class TRastrumFolderMView : public TRastrumMView {
     TRSMSortOptions fSortOptions;
     TRSFolderInteractOptions fFolderInteract;
     bool fAutoRefresh = false;
+    // The entry the watch just reported renamed away was the selected one.
+    bool fRenamedSelected = false;
     bool fNeedRefreshFileList = true, fNeedRefreshSorting = true;
     int32_t fClickedFrameIndex = -1;
     std::unique_ptr<TRSFolderWatch> fFolderMonitor;

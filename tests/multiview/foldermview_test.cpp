@@ -244,6 +244,29 @@ TEST_F(FolderMView, AutoRefreshFollowsOtherPrograms) {
     EXPECT_FALSE(fView->Watching());
 }
 
+// A rename reported by the watch keeps the renamed entry selected (not its neighbour).
+TEST_F(FolderMView, WatchedRenameKeepsTheSelection) {
+    Make("r/a.png");
+    Make("r/b.png");
+    Make("r/c.png");
+    const std::string R = fRoot + "/r";
+    fView->SetFileTypes(TRSFolderFileTypes::rsfAllFiles);
+    fView->SetSortOrder(TRSRastrumMViewSortBy::rssbFilenameWithoutPath);
+    fView->SetFolder(R);
+    fView->SetAutoRefresh(true);
+    ASSERT_TRUE(fView->Watching());
+    fView->SetSelectedImage(fView->IndexOfFile(R + "/b.png"));
+    fs::rename(R + "/b.png", R + "/z.png");
+    ASSERT_TRUE(RunUntil([&] { return fView->IndexOfFile(R + "/z.png") >= 0; }));
+    EXPECT_EQ(fView->SelectedImage(), fView->IndexOfFile(R + "/z.png"));
+    EXPECT_EQ(fView->MultiSelectedImagesCount(), 1);
+    // Another file renamed meanwhile does not take the selection.
+    fs::rename(R + "/a.png", R + "/y.png");
+    ASSERT_TRUE(RunUntil([&] { return fView->IndexOfFile(R + "/y.png") >= 0; }));
+    EXPECT_EQ(fView->SelectedImage(), fView->IndexOfFile(R + "/z.png"));
+    fView->SetAutoRefresh(false);
+}
+
 TEST_F(FolderMView, LostChangesReadTheFolderAgain) {
     Make("o/p.png");
     const std::string O = fRoot + "/o";
