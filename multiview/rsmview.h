@@ -214,6 +214,8 @@ enum class TRSMSortOption : uint8_t { rssDescending, rssCaseSensitive, rssNatura
 using TRSMSortOptions = TSet<TRSMSortOption, 8>;
 // A caller's order of two entries by index: <0, 0, >0.
 using TRSRastrumMViewSortCompare = std::function<int32_t(int32_t Item1, int32_t Item2)>;
+// The same bound to an object (a callable holds either).
+using TRSRastrumMViewSortCompareEx = TRSRastrumMViewSortCompare;
 
 // The keyboard's moves of the current image.
 enum class TRSSeek : uint8_t {

@@ -127,7 +127,7 @@ class TRastrumFolderMView : public TRastrumMView {
     void SetSortCaseSensitive(bool Value) { SetSortOption(TRSMSortOption::rssCaseSensitive, Value); }
     void SetSortOrderEx(TRSRastrumMViewSortBy xSortOrder, TRSMSortOptions xSortOptions);
     void SetSortOrderEx(TRSRastrumMViewSortBy xSortOrder, bool bSortAscending, bool bSortCaseSensitive);
-    TRSRastrumMViewSortCompare OnCustomSortCompare;
+    TRSRastrumMViewSortCompareEx OnCustomSortCompare;
 
     // --- reading ---
     // Reads the listing again, keeping the selected file selected.
