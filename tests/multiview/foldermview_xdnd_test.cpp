@@ -9,9 +9,10 @@
 // goes back; two clicks on the name header sort up, then down; F2, typing and Enter rename a
 // file on disk; the context menu's New Folder and its input box make a folder; Ctrl+X there
 // and Ctrl+V in the second process move two files (the clipboard emptied afterwards);
-// Shift+Delete deletes a file for good and Delete sends one to the Trash (trash-list shows
-// it). Each step is checked on disk and through the X server's pictures of the windows,
-// compared with golden pictures.
+// Shift+Delete deletes a file for good without a question and Delete, once its question
+// box is answered from the keyboard, sends one to the Trash (trash-list shows it). Each step
+// is checked on disk and through the X server's pictures of the windows, compared with
+// golden pictures.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -527,14 +528,37 @@ RS_XVFB_CHILD_TEST_F(FolderXdnd, BrowseSortRenameMoveAndDelete, kChildVar) {
     ExpectWindowMatches(v->WindowId(), "folder_x_cut.png", shots);
     ExpectWindowMatches(peerWindow, "folder_x_pasted.png", shots);
 
-    // Shift+Delete deletes for good (nothing in the Trash); Delete sends to the Trash.
+    // With confirmations asked: Shift+Delete deletes for good without a question (nothing in
+    // the Trash); Delete asks (the box takes the keyboard, Return answers its default Yes)
+    // and sends to the Trash.
+    v->SetFileOperationOptions(
+        {TRSFileOperationOption::rsioSendToRecycleBin, TRSFileOperationOption::rsioShowConfirmation});
     click("new.jpg", "");
     keys(win, "shift+Delete");
     ASSERT_TRUE(WaitFor([&] { return !fs::exists(root + "/A/new.jpg"); }, 10));
     EXPECT_TRUE(TrashedFrom(root).empty()) << ::testing::PrintToString(TrashedFrom(root));
     click("three.png", "");
+    // The box runs its own event loop here: the answer comes from a thread once the box
+    // has the keyboard (the focus leaves the view's window).
+    bool asked = false;
+    std::thread answer([&] {
+        const auto end = Clock::now() + std::chrono::seconds(15);
+        std::string focus = win;
+        while (Clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (RunToolCapture({"xdotool", "getwindowfocus"}, focus) == 0 && !focus.empty() &&
+                focus.rfind(win, 0) != 0) {
+                asked = true;
+                break;
+            }
+        }
+        RunTool({"xdotool", "key", asked ? "Return" : "Escape"});
+    });
     keys(win, "Delete");
-    ASSERT_TRUE(WaitFor([&] { return !fs::exists(root + "/A/three.png"); }, 10));
+    const bool trashedNow = WaitFor([&] { return !fs::exists(root + "/A/three.png"); }, 20);
+    answer.join();
+    EXPECT_TRUE(asked) << "no question box took the keyboard";
+    ASSERT_TRUE(trashedNow);
     const std::vector<std::string> trashed = TrashedFrom(root);
     ASSERT_EQ(trashed.size(), 1u) << ::testing::PrintToString(trashed);
     EXPECT_NE(trashed[0].find(root + "/A/three.png"), std::string::npos) << trashed[0];
