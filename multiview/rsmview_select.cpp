@@ -950,6 +950,10 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     TRSView::MouseUp(Button, Shift, X, Y);
     TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeMouseUp));
     fEventShift = Shift;
+    // The window system reports the second press of a double click before the double click
+    // itself, so the mark the double click leaves would swallow the next press: the
+    // release ends the double click.
+    fDoubleClicking = false;
     if (fResizingTextColIdx >= 0) {
         // The column stays grabbed until a move finds no border under the pointer.
         fResizingTextColClickX = -1;

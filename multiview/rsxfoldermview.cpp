@@ -19,6 +19,7 @@
 #include "rsmath.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
+#include "rsxwpd.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -178,6 +179,8 @@ void TRastrumFolderMView::SetFolderValue(std::string Value, bool Forced) {
     }
     fPreviousFolder = Old;
     fFolder = Value;
+    if (fAttachedToFolderTree)
+        CallBitmapChangeEvents(TRSChangeType::rsctMViewContent);
     if (!Forced) {
         if (!Value.empty())
             fDefaultFolder = TRSDefaultFolder::rsdfSpecified;
@@ -221,7 +224,7 @@ void TRastrumFolderMView::ReadFileList(bool NewFolder) {
                           fExclusionMask, false, Mask, fFileTypes != TRSFolderFileTypes::rsfAllImages,
                           fLoadOnDemand, fShowHiddenFiles, fShowFolders, "");
     };
-    for (const std::string& Part : Parts) {
+    auto FillPart = [&](const std::string& Part) {
         const std::string Dir = ExcludeTrailingPathDelimiter(Part);
         if (IsPseudo(Dir, kDesktop)) {
             const int32_t Idx = AppendFileEntry(kDrives, true, false, false, true);
@@ -232,11 +235,21 @@ void TRastrumFolderMView::ReadFileList(bool NewFolder) {
                 FillFolder(Desktop);
         } else if (IsPseudo(Dir, kDrives)) {
             FillWithDrives();
-        } else if (IsPseudo(Dir, kDevices) || Dir.compare(0, 4, "WPD:") == 0) {
-            // Portable devices are not listed here.
+            if (fShowDevices)
+                FillWithDevices(false);
+        } else if (IsPseudo(Dir, kDevices)) {
+            FillWithDevices(true);
         } else {
-            FillFolder(Part == "/" ? Part : Dir);
+            FillFolder(Part == "/" ? Part : Dir); // a device folder through the device browser
         }
+    };
+    // A device folder that cannot be opened raises: the view is left readable.
+    try {
+        for (const std::string& Part : Parts)
+            FillPart(Part);
+    } catch (...) {
+        UnlockUpdate();
+        throw;
     }
     RefreshSorting();
     Deselect();
@@ -319,6 +332,28 @@ void TRastrumFolderMView::SetShowHiddenFiles(bool Value) {
     SetListingSetting(fShowHiddenFiles, Value);
 }
 
+void TRastrumFolderMView::SetShowDevices(bool Value) {
+    SetListingSetting(fShowDevices, Value);
+}
+
+void TRastrumFolderMView::SetSortOption(TRSMSortOption Option, bool On) {
+    const TRSMSortOptions One{Option};
+    SetSortOrderEx(fSortOrder, On ? fSortOptions + One : fSortOptions - One);
+}
+
+void TRastrumFolderMView::SetSortOrderEx(TRSRastrumMViewSortBy xSortOrder, bool bSortAscending,
+                                         bool bSortCaseSensitive) {
+    // Natural sorting, which this form does not name, stays as it was.
+    TRSMSortOptions Options = fSortOptions;
+    Options.Exclude(TRSMSortOption::rssDescending);
+    Options.Exclude(TRSMSortOption::rssCaseSensitive);
+    if (!bSortAscending)
+        Options.Include(TRSMSortOption::rssDescending);
+    if (bSortCaseSensitive)
+        Options.Include(TRSMSortOption::rssCaseSensitive);
+    SetSortOrderEx(xSortOrder, Options);
+}
+
 void TRastrumFolderMView::SetSortOrder(TRSRastrumMViewSortBy Value) {
     SetSortOrderEx(Value, fSortOptions);
 }
@@ -368,6 +403,11 @@ std::string TRastrumFolderMView::ParentFolder() const {
     if (IsPseudo(Cur, kDesktop) || IsPseudo(ExcludeTrailingPathDelimiter(Cur), kDevices))
         return kDrives;
     const std::string Dir = ExcludeTrailingPathDelimiter(Cur);
+    if (Dir.compare(0, 4, "WPD:") == 0) {
+        // "WPD:device\\storage\\folder": a device's own folder is in the drives folder.
+        const size_t Back = Dir.rfind('\\');
+        return Back == std::string::npos ? std::string(kDrives) : Dir.substr(0, Back);
+    }
     if (Dir.empty() || Dir == "/")
         return fEnableSpecialFolders ? kDrives : std::string();
     const size_t Slash = Dir.rfind('/');
@@ -393,6 +433,28 @@ std::string TRastrumFolderMView::NormalizeFolder(const std::string& sFolder) con
         IsPseudo(ExcludeTrailingPathDelimiter(sFolder), kDevices))
         return {};
     return sFolder;
+}
+
+void TRastrumFolderMView::FillWithDevices(bool ErrorBox) {
+    TRSPortableDevices& Devices = PortableDevices();
+    Devices.SetHideEmptyDevices(false);
+    if (!Devices.RefreshDevices()) {
+        if (ErrorBox)
+            MessageDlg("Unable to list the portable devices\n\n" + Devices.LastError(), TMsgDlgType::mtError,
+                       {TMsgDlgBtn::mbOK});
+        return;
+    }
+    for (int32_t I = 0; I < Devices.DeviceCount(); ++I) {
+        const TRSPortableDevice D = Devices.GetDevices(I);
+        const std::string Name = D.FriendlyName.empty() ? D.Description : D.FriendlyName;
+        const int32_t Idx = AppendFileEntry("WPD:" + Name, true, false, false, true);
+        if (Idx >= 0)
+            ImageInfo(Idx)->SourceType = TRSSourceType::rsstDeviceIcon;
+    }
+}
+
+bool TRastrumFolderMView::InDeviceFolder() const {
+    return NormalizeFolder(CurrentFolder()).compare(0, 4, "WPD:") == 0;
 }
 
 // --- entries ---
@@ -556,15 +618,25 @@ void TRastrumFolderMView::StopWatching() {
 void TRastrumFolderMView::WatchNotify(TWatchAction Action, const std::string& FileName) {
     switch (Action) {
     case TWatchAction::waAdded:
-    case TWatchAction::waRenamedNew:
-        if (IndexOfFile(FileName) < 0 && AppendFile(FileName, false, true) >= 0 && OnAutoRefresh)
+    case TWatchAction::waRenamedNew: {
+        // A renamed entry that was the selected one is selected under its new name: the
+        // selection would otherwise have passed to a neighbour, which the next Delete or
+        // Ctrl+X would then take for the file just renamed.
+        const bool Select = Action == TWatchAction::waRenamedNew && fRenamedSelected;
+        fRenamedSelected = false;
+        if (IndexOfFile(FileName) < 0 && AppendFile(FileName, Select, true) >= 0 && OnAutoRefresh)
             OnAutoRefresh(this, Action, FileName);
         break;
+    }
     case TWatchAction::waRemoved:
-    case TWatchAction::waRenamedOld:
+    case TWatchAction::waRenamedOld: {
+        const int32_t Idx = IndexOfFile(FileName);
+        fRenamedSelected = Action == TWatchAction::waRenamedOld && Idx >= 0 && Idx == SelectedImage() &&
+                           MultiSelectedImagesCount() <= 1;
         if (RemoveFile(FileName) >= 0 && OnAutoRefresh)
             OnAutoRefresh(this, Action, FileName);
         break;
+    }
     default:
         break;
     }

@@ -86,6 +86,16 @@ class TRastrumFolderMView : public TRastrumMView {
     void SetShowFolders(bool Value);
     bool ShowHiddenFiles() const { return fShowHiddenFiles; }
     void SetShowHiddenFiles(bool Value);
+    // RSF_DRIVES_FOLDER lists the portable devices after the mount points (as
+    // RSF_CONNECTED_DEVICES does alone): each an entry "WPD:" and its name, opened as a
+    // folder; a device folder's files are copied or moved off it, or deleted on it, through
+    // the view's device browser.
+    bool ShowDevices() const { return fShowDevices; }
+    void SetShowDevices(bool Value);
+    // The view is driven by a folder tree: each new Folder is announced through the
+    // bitmap-change callbacks as rsctMViewContent, so that the tree follows.
+    bool AttachedToFolderTree() const { return fAttachedToFolderTree; }
+    void SetAttachedToFolderTree(bool Value) { fAttachedToFolderTree = Value; }
     // Every sub-folder's files too, the sub-folders taken depth first; at most SubFolderLimit
     // folders are gathered (0 or less: no limit). A folder reached twice (through a link) is
     // listed once.
@@ -112,8 +122,12 @@ class TRastrumFolderMView : public TRastrumMView {
     TRSMSortOptions SortOptions() const { return fSortOptions; }
     void SetSortOptions(TRSMSortOptions Value);
     bool SortAscending() const { return !fSortOptions.Contains(TRSMSortOption::rssDescending); }
+    void SetSortAscending(bool Value) { SetSortOption(TRSMSortOption::rssDescending, !Value); }
+    bool SortCaseSensitive() const { return fSortOptions.Contains(TRSMSortOption::rssCaseSensitive); }
+    void SetSortCaseSensitive(bool Value) { SetSortOption(TRSMSortOption::rssCaseSensitive, Value); }
     void SetSortOrderEx(TRSRastrumMViewSortBy xSortOrder, TRSMSortOptions xSortOptions);
-    TRSRastrumMViewSortCompare OnCustomSortCompare;
+    void SetSortOrderEx(TRSRastrumMViewSortBy xSortOrder, bool bSortAscending, bool bSortCaseSensitive);
+    TRSRastrumMViewSortCompareEx OnCustomSortCompare;
 
     // --- reading ---
     // Reads the listing again, keeping the selected file selected.
@@ -281,6 +295,17 @@ class TRastrumFolderMView : public TRastrumMView {
     TRSFolderFileTypes fFileTypes = TRSFolderFileTypes::rsfAllImages;
     std::string fFileTypesMask, fExclusionMask;
     bool fShowFolders = true, fShowHiddenFiles = false, fLoadOnDemand = true, fEnableSpecialFolders = false;
+    bool fShowDevices = false, fAttachedToFolderTree = false;
+    // One sort option on or off, the others kept.
+    void SetSortOption(TRSMSortOption Option, bool On);
+    // Appends an entry per portable device; ErrorBox: an error box when they cannot be listed.
+    void FillWithDevices(bool ErrorBox);
+    // The device folder listed now (the device browser holds its objects).
+    bool InDeviceFolder() const;
+    // The device-listing places of the selected entries (in a device folder).
+    void SelectedDeviceIndexes(TStrings& Indexes);
+    // Preview of files dragged over the view: the thumbnail option and size.
+    void RefreshDropPreview();
     int32_t fFileLimit = -1;
     bool fIncludeSubFolders = false;
     int32_t fSubFolderLimit = 1000;
@@ -290,6 +315,8 @@ class TRastrumFolderMView : public TRastrumMView {
     TRSMSortOptions fSortOptions;
     TRSFolderInteractOptions fFolderInteract;
     bool fAutoRefresh = false;
+    // The entry the watch just reported renamed away was the selected one.
+    bool fRenamedSelected = false;
     bool fNeedRefreshFileList = true, fNeedRefreshSorting = true;
     int32_t fClickedFrameIndex = -1;
     std::unique_ptr<TRSFolderWatch> fFolderMonitor;

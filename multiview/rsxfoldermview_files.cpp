@@ -8,6 +8,7 @@
 #include "menus.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
+#include "rsxwpd.h"
 #include "stringlist.h"
 #include "sysutils.h"
 
@@ -72,6 +73,15 @@ bool TRastrumFolderMView::SelectedToFolder(const std::string& Dest, bool Move) {
     TStringList Files;
     if (SelectedFilenames(Files) == 0 || Dest.empty())
         return false;
+    if (InDeviceFolder()) {
+        // The files arrive under their own names (not as thumbnails).
+        TStringList Indexes;
+        SelectedDeviceIndexes(Indexes);
+        const bool Done = PortableDevices().CopyFileFromDevice(Indexes, Dest, false, Move) >= 0;
+        if (Move)
+            RefreshFileList();
+        return Done;
+    }
     const bool Done = Move
                           ? MoveFilesToFolder(Files, Dest, Has(TRSFileOperationOption::rsioRenameOnCollision),
                                               Has(TRSFileOperationOption::rsioShowConfirmation),
@@ -94,10 +104,24 @@ bool TRastrumFolderMView::CopySelectedFilesToFolder(const std::string& sDestFold
     return SelectedToFolder(sDestFolder, false);
 }
 
+void TRastrumFolderMView::SelectedDeviceIndexes(TStrings& Indexes) {
+    // The entries' IDs are the objects' places in the device browser's listing.
+    for (const int32_t Idx : MultiSelectedImagesList())
+        Indexes.Add(std::to_string(GetImageID(Idx)));
+}
+
 bool TRastrumFolderMView::DeleteSelectedFilesFromFolder(bool Permanent) {
     TStringList Files;
     if (SelectedFilenames(Files) == 0)
         return false;
+    if (InDeviceFolder()) {
+        // On the device, with what folders hold; a device has no Trash.
+        TStringList Indexes;
+        SelectedDeviceIndexes(Indexes);
+        const bool Done = PortableDevices().DeleteFromDevice(Indexes, true) >= 0;
+        RefreshFileList();
+        return Done;
+    }
     const bool ToTrash = !Permanent && Has(TRSFileOperationOption::rsioSendToRecycleBin);
     const bool Ask = !Permanent && Has(TRSFileOperationOption::rsioShowConfirmation);
     const bool Done = DeleteFiles(Files, ToTrash, Ask, Has(TRSFileOperationOption::rsioShowProgress),
@@ -192,6 +216,20 @@ void TRastrumFolderMView::EnsureDragDrop() {
     fDragDrop->OnFileDrop = [this](TObject*, int32_t X, int32_t Y, TStrings& Files, int32_t Effect) {
         FilesDropped(X, Y, Files, Effect);
     };
+    fDragDrop->OnBeginFileDrop = [this](TObject*) { RefreshDropPreview(); };
+    RefreshDropPreview();
+}
+
+void TRastrumFolderMView::RefreshDropPreview() {
+    if (!fDragDrop)
+        return;
+    fDragDrop->SetShowPreview(
+        ThumbnailOptionsEx().Contains(TRSMThumbnailOptionEx::rstxShowPreviewWhileDragging));
+    // The thumbnail's size, halved in the styles of small pictures.
+    const bool Small = Style() == TRSMStyle::rsmsFlatAndWide || Style() == TRSMStyle::rsmsColumns ||
+                       Style() == TRSMStyle::rsmsFilenames;
+    fDragDrop->SetPreviewWidth(Small ? ThumbWidth() / 2 : ThumbWidth());
+    fDragDrop->SetPreviewHeight(Small ? ThumbHeight() / 2 : ThumbHeight());
 }
 
 void TRastrumFolderMView::SetAutoDropFiles(TRSFileDragDropActions Value) {

@@ -241,6 +241,29 @@ TEST_F(FolderViewFiles, DropsGoIntoTheFolderUnderThePointer) {
 
 namespace rs::foldermview_files_test {
 
+// Files dragged over the view show a preview when the thumbnail option asks for one, as
+// large as a thumbnail (half of it in the styles of small pictures), taken afresh at each
+// drag's entry.
+TEST_F(FolderViewFiles, DropPreviewFollowsTheThumbnailOption) {
+    TRSMThumbnailOptionsEx Options = fB->ThumbnailOptionsEx();
+    Options.Exclude(TRSMThumbnailOptionEx::rstxShowPreviewWhileDragging);
+    fB->SetThumbnailOptionsEx(Options);
+    fB->SetAutoDropFiles({TRSFileDragDropActionsItem::rsdaCopy});
+    ASSERT_NE(fB->DragDrop(), nullptr);
+    EXPECT_FALSE(fB->DragDrop()->ShowPreview());
+    Options.Include(TRSMThumbnailOptionEx::rstxShowPreviewWhileDragging);
+    fB->SetThumbnailOptionsEx(Options);
+    fB->SetStyle(TRSMStyle::rsmsColumns);
+    ASSERT_TRUE(fB->DragDrop()->OnBeginFileDrop);
+    fB->DragDrop()->OnBeginFileDrop(fB->DragDrop());
+    EXPECT_TRUE(fB->DragDrop()->ShowPreview());
+    EXPECT_EQ(fB->DragDrop()->PreviewWidth(), fB->ThumbWidth() / 2);
+    EXPECT_EQ(fB->DragDrop()->PreviewHeight(), fB->ThumbHeight() / 2);
+    fB->SetStyle(TRSMStyle::rsmsFlat);
+    fB->DragDrop()->OnBeginFileDrop(fB->DragDrop());
+    EXPECT_EQ(fB->DragDrop()->PreviewWidth(), fB->ThumbWidth());
+}
+
 TEST_F(FolderViewFiles, ContextMenuOfTheSelection) {
     TScopedDialogs Dlg;
     // A right-button release opens the menu; its items act on the selection.

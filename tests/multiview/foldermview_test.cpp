@@ -14,7 +14,9 @@
 #include "dialogs.h"
 #include "folderwatcher.h"
 #include "graphics.h"
+#include "portabledevices.h"
 #include "qtapp.h"
+#include "rsmultibitmap.h"
 #include "rsxfoldermview.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
@@ -242,6 +244,117 @@ TEST_F(FolderMView, AutoRefreshFollowsOtherPrograms) {
     EXPECT_TRUE(RunUntil([&] { return fView->IndexOfFile(W + "/sub") >= 0; }));
     fView->SetAutoRefresh(false);
     EXPECT_FALSE(fView->Watching());
+}
+
+// A rename reported by the watch keeps the renamed entry selected (not its neighbour).
+TEST_F(FolderMView, WatchedRenameKeepsTheSelection) {
+    Make("r/a.png");
+    Make("r/b.png");
+    Make("r/c.png");
+    const std::string R = fRoot + "/r";
+    fView->SetFileTypes(TRSFolderFileTypes::rsfAllFiles);
+    fView->SetSortOrder(TRSRastrumMViewSortBy::rssbFilenameWithoutPath);
+    fView->SetFolder(R);
+    fView->SetAutoRefresh(true);
+    ASSERT_TRUE(fView->Watching());
+    fView->SetSelectedImage(fView->IndexOfFile(R + "/b.png"));
+    fs::rename(R + "/b.png", R + "/z.png");
+    ASSERT_TRUE(RunUntil([&] { return fView->IndexOfFile(R + "/z.png") >= 0; }));
+    EXPECT_EQ(fView->SelectedImage(), fView->IndexOfFile(R + "/z.png"));
+    EXPECT_EQ(fView->MultiSelectedImagesCount(), 1);
+    // Another file renamed meanwhile does not take the selection.
+    fs::rename(R + "/a.png", R + "/y.png");
+    ASSERT_TRUE(RunUntil([&] { return fView->IndexOfFile(R + "/y.png") >= 0; }));
+    EXPECT_EQ(fView->SelectedImage(), fView->IndexOfFile(R + "/z.png"));
+    fView->SetAutoRefresh(false);
+}
+
+// A folder of volumes stands in for the attached devices: the drives folder lists the card
+// after the mount points, its storage and folders open as folders (and go back up one by
+// one), and a file is copied off it under its own name.
+TEST_F(FolderMView, DeviceFoldersOpenAndCopyOff) {
+    struct TBackends {
+        std::vector<std::shared_ptr<IPortableDeviceBackend>> Was = PortableDeviceBackends();
+        ~TBackends() { SetPortableDeviceBackends(Was); }
+    } restore;
+    Make("media/CARD/DCIM/a.png");
+    std::ofstream(fRoot + "/media/CARD/DCIM/b.png") << "bytes of b";
+    Dir("out");
+    SetPortableDeviceBackends({MakeVolumeDeviceBackend({fRoot + "/media"})});
+    fView->SetFileTypes(TRSFolderFileTypes::rsfAllFiles);
+    fView->SetFolder("RSF_DRIVES_FOLDER");
+    EXPECT_LT(fView->IndexOfFile("WPD:CARD"), 0) << "devices only with ShowDevices";
+    fView->SetShowDevices(true);
+    const int32_t Card = fView->IndexOfFile("WPD:CARD");
+    ASSERT_GE(Card, 0);
+    EXPECT_EQ(fView->ImageInfo(Card)->SourceType, TRSSourceType::rsstDeviceIcon);
+    ASSERT_TRUE(fView->OpenFolder(Card));
+    ASSERT_TRUE(fView->OpenFolder(fView->IndexOfFile("WPD:CARD\\CARD")));
+    ASSERT_TRUE(fView->OpenFolder(fView->IndexOfFile("WPD:CARD\\CARD\\DCIM")));
+    std::vector<std::string> Names;
+    for (int32_t I = 0; I < fView->ImageCount(); ++I)
+        Names.push_back(fView->GetImageFileName(I));
+    std::sort(Names.begin(), Names.end());
+    EXPECT_EQ(Names,
+              (std::vector<std::string>{"WPD:CARD\\CARD\\DCIM\\a.png", "WPD:CARD\\CARD\\DCIM\\b.png"}));
+
+    fView->SetSelectedImage(fView->IndexOfFile("WPD:CARD\\CARD\\DCIM\\b.png"));
+    EXPECT_TRUE(fView->CopySelectedFilesToFolder(fRoot + "/out"));
+    std::ifstream In(fRoot + "/out/b.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), "bytes of b");
+    EXPECT_FALSE(fs::exists(fRoot + "/out/a.png"));
+    EXPECT_TRUE(fs::exists(fRoot + "/media/CARD/DCIM/b.png")) << "a copy leaves the device's file";
+    EXPECT_EQ(fView->CutSelectedFilesToClipboard(), 0) << "no clipboard lists of device objects";
+    // Deleted on the device; the folder is read again.
+    fView->SetSelectedImage(fView->IndexOfFile("WPD:CARD\\CARD\\DCIM\\a.png"));
+    EXPECT_TRUE(fView->DeleteSelectedFilesFromFolder(false));
+    EXPECT_FALSE(fs::exists(fRoot + "/media/CARD/DCIM/a.png"));
+    EXPECT_LT(fView->IndexOfFile("WPD:CARD\\CARD\\DCIM\\a.png"), 0);
+    EXPECT_GE(fView->IndexOfFile("WPD:CARD\\CARD\\DCIM\\b.png"), 0);
+
+    // Back up: the storage, the device, the drives folder.
+    ASSERT_TRUE(fView->OpenParentFolder());
+    EXPECT_EQ(ExcludeTrailingPathDelimiter(fView->CurrentFolder()), "WPD:CARD\\CARD");
+    ASSERT_TRUE(fView->OpenParentFolder());
+    EXPECT_EQ(ExcludeTrailingPathDelimiter(fView->CurrentFolder()), "WPD:CARD");
+    ASSERT_TRUE(fView->OpenParentFolder());
+    EXPECT_EQ(fView->CurrentFolder(), "RSF_DRIVES_FOLDER");
+
+    // A device folder that is not there: an error, and the view takes input again.
+    EXPECT_THROW(fView->SetFolder("WPD:CARD\\CARD\\Nope"), ERSException);
+    EXPECT_EQ(fView->LockUpdateCount(), 0);
+}
+
+// The two Boolean forms of the sort options change only their own option.
+TEST_F(FolderMView, SortAscendingAndCaseSensitive) {
+    fView->SetSortOrderEx(TRSRastrumMViewSortBy::rssbFilenameWithoutPath,
+                          {TRSMSortOption::rssNaturalSorting});
+    fView->SetSortAscending(false);
+    fView->SetSortCaseSensitive(true);
+    EXPECT_EQ(fView->SortOptions(),
+              (TRSMSortOptions{TRSMSortOption::rssNaturalSorting, TRSMSortOption::rssDescending,
+                               TRSMSortOption::rssCaseSensitive}));
+    fView->SetSortOrderEx(TRSRastrumMViewSortBy::rssbFileSize, true, false);
+    EXPECT_EQ(fView->SortOrder(), TRSRastrumMViewSortBy::rssbFileSize);
+    EXPECT_TRUE(fView->SortAscending());
+    EXPECT_FALSE(fView->SortCaseSensitive());
+    EXPECT_EQ(fView->SortOptions(), TRSMSortOptions{TRSMSortOption::rssNaturalSorting});
+}
+
+// Attached to a folder tree, each new folder is announced as a change of the view's content.
+TEST_F(FolderMView, AttachedToAFolderTreeAnnouncesNewFolders) {
+    Dir("t1");
+    Dir("t2");
+    std::vector<TRSChangeType> Changes;
+    fView->RegisterBitmapChangeEvent([&](IRSView*, TRSChangeType C) {
+        if (C == TRSChangeType::rsctMViewContent)
+            Changes.push_back(C);
+    });
+    fView->SetFolder(fRoot + "/t1");
+    EXPECT_TRUE(Changes.empty());
+    fView->SetAttachedToFolderTree(true);
+    fView->SetFolder(fRoot + "/t2");
+    EXPECT_EQ(Changes.size(), 1u);
 }
 
 TEST_F(FolderMView, LostChangesReadTheFolderAgain) {

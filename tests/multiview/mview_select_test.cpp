@@ -155,6 +155,18 @@ TEST(MViewSelect, OptimizedPressKeepsTheSetUntilRelease) {
     v->SendMouseUp(TMouseButton::mbLeft, At(*v, 2), {ssCtrl, ssLeft});
 }
 
+// The window system's order of a double click: press, release, the second press (as a
+// double click), release. The click after it is a click of its own, not a part of it.
+TEST(MViewSelect, ClickAfterADoubleClickSelects) {
+    auto v = Grid();
+    Click(*v, 1);
+    v->SendDoubleClick(At(*v, 1));
+    v->SendMouseUp(TMouseButton::mbLeft, At(*v, 1), {ssLeft});
+    Click(*v, 6);
+    EXPECT_EQ(v->SelectedImage(), 6);
+    EXPECT_EQ(v->MultiSelectedImagesList(), List{6});
+}
+
 TEST(MViewSelect, RightClickSelectsOnlyWithTheOption) {
     auto v = Grid();
     Click(*v, 1);
