@@ -10,6 +10,8 @@ import struct
 import sys
 import zlib
 
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
 
 def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
@@ -397,6 +399,18 @@ def build():
     add("psd-zip-bomb.psd", psd(1, 1, channels=1, mode=1, layers=struct.pack(">h", 1) + rec + data,
                                 merged=b"\x00\x00" + bytes(1)),
         "deflate bomb: the transparency of a 16000x16000 grey layer from %d KB" % (len(z) // 1024))
+
+    # HEIF grids whose tile items reuse the coded data of one or two tiles (heif-enc's, taken
+    # from the test data), in files padded to let their canvas through a check of the file's
+    # size (the library reads at most 20,000 items).
+    sys.path.insert(0, os.path.join(ROOT, "tests", "data", "heic"))
+    import make_grids
+    tile = lambda n: make_grids.read_tile(os.path.join(ROOT, "tests", "data", "heic", "grid", n))
+    a, b, c = tile("tile-a.heic"), tile("tile-b.heic"), tile("tile-c.heic")
+    add("heif-grid-140x140-two-tiles.heic", make_grids.grid_heif([a, b], 140, 140, 8960, 8960, pad=200000),
+        "a 8960x8960 grid of 140x140 tiles of 64x64 over the data of two, padded")
+    add("heif-grid-8x8-one-tile.heic", make_grids.grid_heif([c], 8, 8, 4096, 4096, pad=200000),
+        "a 4096x4096 grid of 8x8 tiles of 512x512 over the data of one, padded")
     return files
 
 
