@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # Writes the hostile-file set of bench/hostile.sh into a folder: small files whose headers
 # promise far more than their data hold, decompression bombs, and files that make a
-# decoder loop. Every file is built here, byte by byte; none is a real image.
+# decoder loop. Every file is built here, byte by byte; none is a real image but the HEIF
+# grids, whose tiles are the coded data of small heif-enc files of the test data.
 #
 # usage: bench/hostile_files.py FOLDER
 # Prints one line per file: name, size in bytes, what it is.
@@ -9,6 +10,8 @@ import os
 import struct
 import sys
 import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def chunk(kind, data):
@@ -397,6 +400,18 @@ def build():
     add("psd-zip-bomb.psd", psd(1, 1, channels=1, mode=1, layers=struct.pack(">h", 1) + rec + data,
                                 merged=b"\x00\x00" + bytes(1)),
         "deflate bomb: the transparency of a 16000x16000 grey layer from %d KB" % (len(z) // 1024))
+
+    # HEIF grids whose tile items reuse the coded data of one or two tiles (heif-enc's, taken
+    # from the test data), in files padded to let their canvas through a check of the file's
+    # size (the library reads at most 20,000 items).
+    sys.path.insert(0, os.path.join(ROOT, "tests", "data", "heic"))
+    import make_grids
+    tile = lambda n: make_grids.read_tile(os.path.join(ROOT, "tests", "data", "heic", "grid", n))
+    a, b, c = tile("tile-a.heic"), tile("tile-b.heic"), tile("tile-c.heic")
+    add("heif-grid-140x140-two-tiles.heic", make_grids.grid_heif([a, b], 140, 140, 8960, 8960, pad=200000),
+        "a 8960x8960 grid of 140x140 tiles of 64x64 over the data of two, padded")
+    add("heif-grid-8x8-one-tile.heic", make_grids.grid_heif([c], 8, 8, 4096, 4096, pad=200000),
+        "a 4096x4096 grid of 8x8 tiles of 512x512 over the data of one, padded")
     return files
 
 

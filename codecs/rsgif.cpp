@@ -177,37 +177,23 @@ bool DecodeFrame(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec&
         SetAbort(Progress, Aborted);
         return false;
     }
-    // The indices go to a zero-filled block whose pages are committed only as the decoder
-    // writes them: data that end early cost only the rows they reach.
+    // The rows are decoded one at a time straight into the bitmap (and the mask), so the
+    // frame costs what it delivers and no more.
     const int64_t frameBytes = int64_t{W} * H;
     // Data that fill only part of the frame still make a whole bitmap: kept while it costs
-    // no more than such data may make a reader commit (codes that expand well, an LZW bomb,
-    // cut short in a frame of hundreds of megapixels are refused before anything is made).
-    if (GIFLZWDecodedPixels(codes.data(), codes.size(), minCode, frameBytes) < frameBytes &&
-        frameBytes * (1 + (ih.OutputBitsPerPixel + 7) / 8) >
-            InputMemoryBound(static_cast<int64_t>(codes.size()) + 1)) {
+    // no more than such data may make a reader commit, counted at a byte a pixel beside the
+    // bitmap (codes that expand well, an LZW bomb, cut short in a frame of hundreds of
+    // megapixels are refused before anything is made). Codes the decoder would refuse are
+    // found by the same walk, before the bitmap is touched.
+    TGIFLZWDecodeResult walk = TGIFLZWDecodeResult::Done;
+    const int64_t decodable = GIFLZWDecodedPixels(codes.data(), codes.size(), minCode, frameBytes, &walk);
+    if (walk != TGIFLZWDecodeResult::Done) {
         SetAbort(Progress, Aborted);
         return false;
     }
-    const std::unique_ptr<uint8_t, void (*)(uint8_t*)> block(
-        static_cast<uint8_t*>(AllocGlobalMemory(frameBytes)), [](uint8_t* p) {
-            void* v = p;
-            FreeGlobalMemory(v);
-        });
-    if (!block) {
-        SetAbort(Progress, Aborted); // no room for the frame: a failure, not a success
-        return false;
-    }
-    const std::span<uint8_t> buf(block.get(), static_cast<size_t>(frameBytes));
-    const bool decoded = GIFLZWDecodeCodes(codes.data(), codes.size(), minCode, H, W, Interlaced,
-                                           buf.data()) == TGIFLZWDecodeResult::Done;
-    codes = {};
-    if (!decoded) {
+    if (decodable < frameBytes && frameBytes * (1 + (ih.OutputBitsPerPixel + 7) / 8) >
+                                      InputMemoryBound(static_cast<int64_t>(codes.size()) + 1)) {
         SetAbort(Progress, Aborted);
-        return false;
-    }
-    if (!DoProgress(Progress, 70)) {
-        Aborted = true;
         return false;
     }
 
@@ -216,8 +202,7 @@ bool DecodeFrame(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec&
     std::array<TRGB, 256> lut{};
     for (int32_t i = 0; i < mapCount && i < 256; ++i)
         lut[i] = Map[i];
-    const bool bilevel = Bits == 1 && Map[0] == TRGB{0, 0, 0} && Map[1] == TRGB{255, 255, 255};
-    const TRSPixelFormat fmt = bilevel                 ? TRSPixelFormat::rs1g
+    const TRSPixelFormat fmt = twoTone                 ? TRSPixelFormat::rs1g
                                : P.NativePixelFormat() ? TRSPixelFormat::rs8p
                                                        : TRSPixelFormat::rs24RGB;
     if (!Bitmap.Allocate(W, H, fmt)) {
@@ -230,53 +215,59 @@ bool DecodeFrame(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec&
             Bitmap.SetPalette(i, lut[i]);
         Bitmap.SetPaletteUsed(mapCount);
     }
-    for (int32_t y = 0; y < H; ++y) {
-        const uint8_t* src = buf.data() + static_cast<size_t>(y) * W;
-        auto* row = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
+    // The mask is made at the first row that holds the transparent index, every pixel
+    // opaque; rows handed over before it had none.
+    Mask.reset();
+    const bool wantMask = !IgnoreTransparency && P.GIF_FlagTranspColor();
+    std::unique_ptr<TRSMask> mask;
+    const auto putRow = [&](int32_t Y, const uint8_t* Src) {
+        auto* row = static_cast<uint8_t*>(Bitmap.GetScanLine(Y));
         switch (fmt) {
-        case TRSPixelFormat::rs1g: {
+        case TRSPixelFormat::rs1g:
+            // An index beyond a two-entry table (possible with larger code sizes) is black.
             std::memset(row, 0, static_cast<size_t>((W + 7) / 8));
             for (int32_t x = 0; x < W; ++x)
-                if (src[x] & 1)
+                if (Src[x] == 1)
                     row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-            // An index beyond a two-entry table (possible with larger code sizes) is black.
-            for (int32_t x = 0; x < W; ++x)
-                if (src[x] > 1)
-                    row[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
             break;
-        }
         case TRSPixelFormat::rs8p:
-            std::memcpy(row, src, static_cast<size_t>(W));
+            std::memcpy(row, Src, static_cast<size_t>(W));
             break;
         default: {
             auto* px = reinterpret_cast<TRGB*>(row);
             for (int32_t x = 0; x < W; ++x)
-                px[x] = lut[src[x]];
+                px[x] = lut[Src[x]];
             break;
         }
         }
-    }
-    Mask.reset();
-    if (!IgnoreTransparency && P.GIF_FlagTranspColor()) {
-        bool any = false;
-        for (uint8_t v : buf)
-            if (v == TranspIndex) {
-                any = true;
-                break;
-            }
-        if (any) {
-            auto m = std::make_unique<TRSMask>();
-            m->AllocateBits(W, H, 8, true);
-            for (int32_t y = 0; y < H; ++y) {
-                const uint8_t* src = buf.data() + static_cast<size_t>(y) * W;
-                auto* row = static_cast<uint8_t*>(m->GetScanLine(y));
-                for (int32_t x = 0; x < W; ++x)
-                    row[x] = src[x] == TranspIndex ? 0 : 255;
-            }
-            m->SyncRect();
-            m->SetFull(false);
-            Mask = std::move(m);
+        if (!wantMask)
+            return;
+        if (!mask) {
+            if (std::memchr(Src, TranspIndex, static_cast<size_t>(W)) == nullptr)
+                return;
+            mask = std::make_unique<TRSMask>();
+            mask->AllocateBits(W, H, 8, true);
+            mask->Fill(255);
         }
+        auto* m = static_cast<uint8_t*>(mask->GetScanLine(Y));
+        for (int32_t x = 0; x < W; ++x)
+            m[x] = Src[x] == TranspIndex ? 0 : 255;
+    };
+    const bool decoded = GIFLZWDecodeRows(codes.data(), codes.size(), minCode, H, W, Interlaced, putRow) ==
+                         TGIFLZWDecodeResult::Done;
+    codes = {};
+    if (!decoded) {
+        SetAbort(Progress, Aborted);
+        return false;
+    }
+    if (mask) {
+        mask->SyncRect();
+        mask->SetFull(false);
+        Mask = std::move(mask);
+    }
+    if (!DoProgress(Progress, 70)) {
+        Aborted = true;
+        return false;
     }
     if (!complete) {
         SetAbort(Progress, Aborted);

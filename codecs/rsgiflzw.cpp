@@ -16,7 +16,8 @@ constexpr size_t kSubBlock = 254;             // bytes per data sub-block we wri
 
 // ---------------------------------------------------------------------------
 // Pixel placement, straight or interlaced (rows 0, 8, 16 ..., 4, 12 ..., 2, 6 ...,
-// 1, 3, 5 ...). Pixels for rows past the height are dropped.
+// 1, 3, 5 ...). Pixels for rows past the height are dropped. Into a whole frame at Data,
+// or, with a row sink, into one row that goes to the sink each time it is whole.
 class TPixelSink {
   public:
     TPixelSink(uint8_t* Data, int32_t Height, int32_t Width, bool Interlaced)
@@ -24,6 +25,11 @@ class TPixelSink {
           fInterlaced(Interlaced) {
         fFull = fHeight == 0 || fWidth == 0 || fData == nullptr;
         fRowPtr = fFull ? nullptr : fData;
+    }
+    // Row by row: RowBuf holds Width bytes.
+    TPixelSink(uint8_t* RowBuf, int32_t Height, int32_t Width, bool Interlaced, const TGIFLZWRowSink& Rows)
+        : TPixelSink(RowBuf, Height, Width, Interlaced) {
+        fRows = &Rows;
     }
 
     bool Full() const { return fFull; }
@@ -47,9 +53,23 @@ class TPixelSink {
             Advance(k);
         }
     }
+    // Row by row: hands over the rest of the row under way and every row not reached as
+    // index 0.
+    void Finish() {
+        if (fRows == nullptr || fFull)
+            return;
+        std::memset(Cursor(), 0, static_cast<size_t>(RoomInRow()));
+        Advance(RoomInRow());
+        if (!fFull)
+            std::memset(fData, 0, static_cast<size_t>(fWidth));
+        while (!fFull)
+            Advance(fWidth);
+    }
 
   private:
     void NextRow() {
+        if (fRows != nullptr)
+            (*fRows)(static_cast<int32_t>(fRow), fData);
         fCol = 0;
         if (!fInterlaced) {
             ++fRow;
@@ -70,9 +90,10 @@ class TPixelSink {
             fFull = true;
             return;
         }
-        fRowPtr = fData + fRow * fWidth;
+        fRowPtr = fRows != nullptr ? fData : fData + fRow * fWidth;
     }
 
+    const TGIFLZWRowSink* fRows = nullptr;
     uint8_t* fData;
     int64_t fHeight, fWidth;
     bool fInterlaced;
@@ -353,15 +374,36 @@ TGIFLZWDecodeResult GIFLZWDecodeCodes(const uint8_t* Data, size_t Len, int32_t M
     return dec->Run(sink);
 }
 
-int64_t GIFLZWDecodedPixels(const uint8_t* Data, size_t Len, int32_t MinCodeSize, int64_t Limit) {
+TGIFLZWDecodeResult GIFLZWDecodeRows(const uint8_t* Data, size_t Len, int32_t MinCodeSize, int32_t Height,
+                                     int32_t Width, bool Interlaced, const TGIFLZWRowSink& Row) {
     if (MinCodeSize < 1 || MinCodeSize > 9)
+        return TGIFLZWDecodeResult::BadCodeSize;
+    std::vector<uint8_t> row(static_cast<size_t>(std::max(Width, 0)));
+    TPixelSink sink(row.empty() ? nullptr : row.data(), Height, Width, Interlaced, Row);
+    auto dec = std::make_unique<TGIFDecoder>();
+    dec->Data = Data;
+    dec->Len = Data ? Len : 0;
+    dec->Init(MinCodeSize);
+    const TGIFLZWDecodeResult r = dec->Run(sink);
+    sink.Finish();
+    return r;
+}
+
+int64_t GIFLZWDecodedPixels(const uint8_t* Data, size_t Len, int32_t MinCodeSize, int64_t Limit,
+                            TGIFLZWDecodeResult* Result) {
+    if (MinCodeSize < 1 || MinCodeSize > 9) {
+        if (Result)
+            *Result = TGIFLZWDecodeResult::BadCodeSize;
         return 0;
+    }
     TPixelCount count(Limit);
     auto dec = std::make_unique<TGIFDecoder>();
     dec->Data = Data;
     dec->Len = Data ? Len : 0;
     dec->Init(MinCodeSize);
-    dec->Run(count);
+    const TGIFLZWDecodeResult r = dec->Run(count);
+    if (Result)
+        *Result = r;
     return count.Count();
 }
 

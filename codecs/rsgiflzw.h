@@ -5,6 +5,7 @@
 // strips (least significant bit first, no sub-blocks) in its raw mode.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "classes.h"
 
@@ -48,10 +49,22 @@ enum class TGIFLZWDecodeResult : uint8_t {
 TGIFLZWDecodeResult GIFLZWDecodeCodes(const uint8_t* Data, size_t Len, int32_t MinCodeSize, int32_t Height,
                                       int32_t Width, bool Interlaced, uint8_t* FData);
 
+// Decodes as GIFLZWDecodeCodes does, but through one row of Width bytes instead of a whole
+// frame: each row goes to Row(Y, Indices) once it is whole, in the order it is coded (pass
+// by pass when Interlaced). When the codes end (or fail) early, the rest of the row under
+// way and every row not reached go to Row as index 0, so that every row 0 .. Height - 1 is
+// handed over exactly once and the rows equal what GIFLZWDecodeCodes leaves in a zeroed
+// frame. Nothing is handed over for a code size the decoder refuses.
+using TGIFLZWRowSink = std::function<void(int32_t Y, const uint8_t* Indices)>;
+TGIFLZWDecodeResult GIFLZWDecodeRows(const uint8_t* Data, size_t Len, int32_t MinCodeSize, int32_t Height,
+                                     int32_t Width, bool Interlaced, const TGIFLZWRowSink& Row);
+
 // How many pixels GIFLZWDecodeCodes would place from the same codes, at most Limit: the
 // codes are walked and the string lengths added up, nothing is written (0 for a code size
-// the decoder refuses).
-int64_t GIFLZWDecodedPixels(const uint8_t* Data, size_t Len, int32_t MinCodeSize, int64_t Limit);
+// the decoder refuses). Result, when given, gets what the decoding would answer for a frame
+// of Limit pixels.
+int64_t GIFLZWDecodedPixels(const uint8_t* Data, size_t Len, int32_t MinCodeSize, int64_t Limit,
+                            TGIFLZWDecodeResult* Result = nullptr);
 
 // The string table of both LZW decoders (GIF and TIFF): for each code its prefix code,
 // length, last byte and first byte, side by side so that a lookup touches one place.

@@ -13,6 +13,7 @@
 
 #include "byteorder.h"
 #include "rsheif_module_p.h"
+#include "rsheifgrid.h"
 #include "rsimaging_p.h"
 #include "rsioparams.h"
 #include "rsxbitmaps.h"
@@ -67,11 +68,18 @@ constexpr int64_t kHeifSideReach = 128;
 // the picture's, so a 40 x 24 grid of one 16384 x 16384 tile would take a gigabyte and
 // minutes before any check of ours sees a size: the file is parsed once for the sides of its
 // pictures, then again with every image limited to those sides.
+//
+// The library's parsing takes time that grows with the square of the count of items (16 s for
+// a grid of 19,600 tiles): a grid whose canvas, even at a byte a pixel, is more than its coded
+// tile data may make us commit is refused before the library sees the file.
 THeifContext OpenHeif(const std::vector<uint8_t>& Bytes) {
     // The library's decoders are plug-ins, loaded once for the process.
     static const bool started = HeifOk(heif_init(nullptr));
     if (!started)
         return nullptr;
+    for (const THeifGridInfo& grid : ReadEveryHeifGrid(Bytes.data(), Bytes.size()))
+        if (!HeifGridFits(grid, 1))
+            return nullptr;
     THeifContext first = ReadHeifContext(Bytes, 0);
     if (!first)
         return nullptr;
@@ -268,6 +276,16 @@ void ReadHEIF(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& P
         SetAbort(Progress);
         return;
     }
+    // A grid (and a grid of its alpha) is made on its whole canvas and from every tile it
+    // references, however few coded tiles the file holds: both are weighed against the coded
+    // tile data present before the library decodes anything.
+    if (!thumb)
+        for (const THeifGridInfo& grid :
+             ReadHeifGrids(Bytes.data(), Bytes.size(), ids[static_cast<size_t>(index)]))
+            if (!HeifGridFits(grid, work)) {
+                SetAbort(Progress);
+                return;
+            }
     std::unique_ptr<heif_decoding_options, THeifOptionsFree> options(heif_decoding_options_alloc());
     if (!options) {
         SetAbort(Progress);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "classes.h"
@@ -265,5 +266,19 @@ inline void WriteAll(TStream& Stream, bool& Failed, const void* Data, int64_t Co
 // B, G, R pixels (the rs24RGB rows) as R, G, B (the files' order): Width pixels from Src
 // into Out, which does not overlap Src.
 void SwapRedBlue24(const uint8_t* Src, uint8_t* Out, int32_t Width);
+
+// The bytes the union of the ranges [first, second) covers: ranges that share bytes count
+// them once (blocks or tiles that point at the same data). Sorts Ranges.
+inline int64_t CoveredBytes(std::vector<std::pair<int64_t, int64_t>>& Ranges) {
+    std::sort(Ranges.begin(), Ranges.end());
+    int64_t held = 0, end = 0;
+    for (const auto& [a, b] : Ranges) {
+        const int64_t from = std::max(a, end);
+        if (b > from)
+            held += b - from;
+        end = std::max(end, b);
+    }
+    return held;
+}
 
 } // namespace rs::codec_detail

@@ -26,6 +26,7 @@
 #include "rsmarkers.h"
 #include "rsmask.h"
 #include "rsmath.h"
+#include "rsrasterio_p.h"
 #include "rsrowengine.h"
 #include "rsrowsink.h"
 #include "rssettings.h"
@@ -977,15 +978,7 @@ int64_t TTIFFReaderContext::HeldBytes() const {
             cnt = StreamSize - off;
         ranges.emplace_back(off, off + cnt);
     }
-    std::sort(ranges.begin(), ranges.end());
-    int64_t held = 0, end = 0;
-    for (const auto& [a, b] : ranges) {
-        const int64_t from = std::max(a, end);
-        if (b > from)
-            held += b - from;
-        end = std::max(end, b);
-    }
-    return held;
+    return codec_detail::CoveredBytes(ranges);
 }
 
 void TTIFFReaderContext::ReportDelivered(TIOParams& p, const TRSBitmap& Bitmap) const {

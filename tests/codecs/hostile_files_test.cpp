@@ -16,6 +16,7 @@
 
 #include "byte_fields.h"
 #include "classes.h"
+#include "file_util.h"
 #include "forked_child.h"
 #include "rastrumio.h"
 #include "rscodecs_register.h"
@@ -92,11 +93,16 @@ struct GifFrame {
     Bytes Data; // LZW codes, minimum code size 2
 };
 
-Bytes Gif(int ScreenW, int ScreenH, const std::vector<GifFrame>& Frames) {
+// Black and White: a global table of those two colours (frames decode to 1 bit a pixel),
+// else of four.
+Bytes Gif(int ScreenW, int ScreenH, const std::vector<GifFrame>& Frames, bool BlackAndWhite = false) {
     Bytes v = {'G', 'I', 'F', '8', '9', 'a'};
     Put16(v, ScreenW);
     Put16(v, ScreenH);
-    Append(v, {0x81, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0}); // 4 colours
+    if (BlackAndWhite)
+        Append(v, {0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF});
+    else
+        Append(v, {0x81, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0}); // 4 colours
     for (const GifFrame& f : Frames) {
         Append(v, {0x21, 0xF9, 4, 0, 10, 0, 0, 0});
         v.push_back(0x2C);
@@ -406,6 +412,14 @@ std::vector<HostileCase> Cases() {
          [] {
              return Gif(16, 1, {{0, 0, 65535, 255, GifCodes(2, {4, 1, 1, 5})}});
          }},
+        // A valid 12000x12000 black-and-white frame from 64 KB of codes: decoded row by row
+        // into its 17 MiB of 1-bit rows, never into a byte a pixel first.
+        {"GIF: 12000x12000 two colours, an LZW bomb its data fill",
+         [] {
+             return Gif(12000, 12000, {{0, 0, 12000, 12000, GifCodes(2, RunCodes(int64_t{12000} * 12000))}},
+                        true);
+         },
+         12000, 12000},
         // What a small file does hold decodes, committing only the rows the data reach.
         {"BMP: 2048x2048 RLE8, end of bitmap at once",
          [] {
@@ -438,6 +452,33 @@ TEST_F(HostileFiles, FailCleanlyOrDecodeWithLittleMemory) {
         EXPECT_NE(r.PeakGrowth, -1) << "the child reported no figure";
         EXPECT_LT(r.PeakGrowth, kGrowthBudget);
     }
+}
+
+// A HEIF grid of 8 x 8 tile items of 512 x 512 pixels over the data of one tile: its 4096 x 4096
+// canvas is weighed against the 1.6 KB of that tile, not the file's 200 KB, and refused before
+// the library makes it (heif-convert decodes it at 103 MiB). The HEIF module and its decoders
+// are started in this process first (a whole 2 x 2 grid), so that the child's figure is the
+// load's own.
+TEST_F(HostileFiles, AHeifGridOverTheDataOfOneTileIsRefusedWithLittleMemory) {
+    const std::string dir = std::string(RS_TEST_DATA) + "/heic/grid/";
+    TRSBitmap whole;
+    const LoadResult w = Load(test::ReadBytes(dir + "grid-2x2.heic"), whole);
+    ASSERT_TRUE(w.Ok);
+    EXPECT_EQ(w.Width, 100);
+    const Bytes file = test::ReadBytes(dir + "grid-8x8-one-large-tile.heic");
+    const test::ChildOutcome r = test::RunInChild(
+        [&] {
+            TRSBitmap b;
+            return Load(file, b).Ok ? 1 : 0;
+        },
+        kWatchdogCap);
+    std::printf("[  figure  ] HEIF grid of 8x8 tiles over one tile's data (%zu bytes): peak resident growth "
+                "%.1f MiB\n",
+                file.size(), static_cast<double>(r.PeakGrowth) / static_cast<double>(kMiB));
+    ASSERT_TRUE(r.Exited) << "killed by signal " << r.Signal;
+    EXPECT_EQ(r.ExitCode, 0) << "taken as an image";
+    EXPECT_NE(r.PeakGrowth, -1);
+    EXPECT_LT(r.PeakGrowth, kGrowthBudget);
 }
 
 // The scan limit: a progressive file of 400 scans (beyond any real one, within the limit)

@@ -30,6 +30,7 @@
 #include "rsbcblocks_p.h"
 #include "rsfileframes.h"
 #include "rsformats.h"
+#include "rsheifgrid.h"
 #include "rsimaging.h"
 #include "rsioparams.h"
 #include "rssettings.h"
@@ -727,6 +728,80 @@ TEST_F(ImagingLayer, HostileHEIFAndWebPSizesFailBeforeDecoding) {
         webp[at + 2] = 0;
     }
     EXPECT_TRUE(ReadBytesFail(webp, 34));
+}
+
+// Grid pictures (tests/data/heic/make_grids.py builds them from two 64 x 64 tiles that
+// heif-enc wrote). A whole grid decodes as heif-convert decodes it; a grid is weighed against
+// the coded tile data it holds before the library makes its canvas or decodes a tile.
+TEST_F(ImagingLayer, HEIFGridsAreWeighedAgainstTheTileDataTheyHold) {
+    const std::string dir = std::string(RS_TEST_DATA) + "/heic/grid/";
+    const std::vector<uint8_t> whole = ReadBytes(dir + "grid-2x2.heic");
+    const std::vector<THeifGridInfo> grids = ReadHeifGrids(whole.data(), whole.size(), 1);
+    ASSERT_EQ(grids.size(), 1u);
+    const THeifGridInfo& g = grids[0];
+    EXPECT_TRUE(g.Valid);
+    EXPECT_EQ(g.Rows, 2);
+    EXPECT_EQ(g.Columns, 2);
+    EXPECT_EQ(g.Width, 100);
+    EXPECT_EQ(g.Height, 120);
+    EXPECT_EQ(g.TileWidth, 64);
+    EXPECT_EQ(g.TileHeight, 64);
+    EXPECT_EQ(g.Tiles, 4);
+    const int64_t a = static_cast<int64_t>(ReadBytes(dir + "tile-a.heic").size());
+    // Four coded tiles of a few hundred bytes each, less than their files (which add boxes).
+    EXPECT_GT(g.TileBytes, 4 * 100);
+    EXPECT_LT(g.TileBytes, 4 * a);
+    EXPECT_TRUE(HeifGridFits(g, 12));
+    TRSBitmap b;
+    TIOParams p;
+    ASSERT_TRUE(ReadFile(dir + "grid-2x2.heic", 33, b, p));
+    EXPECT_EQ(b.Width(), 100);
+    EXPECT_EQ(b.Height(), 120);
+    EXPECT_EQ(RGBA8(b), HeifConvertRGBA(dir + "grid-2x2.heic"));
+    // Not a grid: nothing to weigh.
+    const std::vector<uint8_t> tile = ReadBytes(dir + "tile-a.heic");
+    EXPECT_TRUE(ReadHeifGrids(tile.data(), tile.size(), 1).empty());
+
+    // 1600 tile items over the data of two: the data count once, so the 2560 x 2560 canvas
+    // (75 MiB at the decode's 12 bytes a pixel) is weighed against a few hundred bytes, where
+    // the file's 98 KiB would let it through.
+    const std::vector<uint8_t> reused = ReadBytes(dir + "grid-40x40-two-tiles.heic");
+    const std::vector<THeifGridInfo> r = ReadHeifGrids(reused.data(), reused.size(), 1);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_TRUE(r[0].Valid);
+    EXPECT_EQ(r[0].Tiles, 40 * 40);
+    EXPECT_LT(r[0].TileBytes, 2 * a);
+    EXPECT_LT(int64_t{2560} * 2560 * 12, static_cast<int64_t>(reused.size()) * 1024);
+    EXPECT_FALSE(HeifGridFits(r[0], 12));
+
+    struct TCase {
+        const char* File;
+        bool Valid; // the boxes agree (the refusal is then for the sizes)
+    };
+    for (const TCase c : {TCase{"grid-40x40-two-tiles.heic", true},
+                          // 8 x 8 tiles of 512 x 512 over the data of one, the file padded
+                          TCase{"grid-8x8-one-large-tile.heic", true},
+                          // tiles 3 and 4 point past the end of the file
+                          TCase{"grid-2x2-tiles-missing.heic", false},
+                          // its data claim 16 x 16 tiles, it references 4
+                          TCase{"grid-claims-16x16.heic", false},
+                          // 8 x 8 tiles of 64 pixels for a 64 x 64 picture
+                          TCase{"grid-8x8-for-one-tile.heic", true}}) {
+        SCOPED_TRACE(c.File);
+        const std::vector<uint8_t> bytes = ReadBytes(dir + c.File);
+        const std::vector<THeifGridInfo> info = ReadHeifGrids(bytes.data(), bytes.size(), 1);
+        ASSERT_EQ(info.size(), 1u);
+        EXPECT_EQ(info[0].Valid, c.Valid);
+        EXPECT_FALSE(HeifGridFits(info[0], 12));
+        EXPECT_TRUE(ReadBytesFail(bytes, 33));
+    }
+    // Cut anywhere, the boxes are never read past their end (the sanitizer watches) and a
+    // grid cut inside its tile data is no longer whole.
+    for (size_t n = 0; n < whole.size(); n += 7) {
+        const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+        for (const THeifGridInfo& i : ReadHeifGrids(cut.data(), cut.size(), 1))
+            EXPECT_FALSE(i.Valid && i.TileBytes > static_cast<int64_t>(n)) << n;
+    }
 }
 
 // ---------------------------------------------------------------------------

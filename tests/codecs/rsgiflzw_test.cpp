@@ -404,5 +404,55 @@ TEST(GIFLZWDecoder, ZeroHeightOrWidthWritesNothingAndDoesNotLoop) {
     }
 }
 
+// Row by row: every row is handed over once, in coded order, and the rows equal what the
+// whole-frame decoder leaves in a zeroed frame, whole or cut short, straight or interlaced,
+// also for codes the decoder refuses part way.
+TEST(GIFLZWDecoder, RowByRowHandsOverEveryRowOnceAsTheWholeFrameDecodeHasIt) {
+    const int32_t w = 37, h = 19;
+    const Bytes pix = RandomPixels(static_cast<size_t>(w) * h, 5, 4, 7);
+    for (const bool interlaced : {false, true}) {
+        const Bytes frame = Encode(pix, w, h, interlaced, 5);
+        // The codes alone: after the code size byte, without the sub-block lengths.
+        Bytes codes;
+        for (size_t at = 1; at < frame.size() && frame[at] != 0; at += frame[at] + 1u)
+            codes.insert(codes.end(), frame.begin() + static_cast<ptrdiff_t>(at + 1),
+                         frame.begin() + static_cast<ptrdiff_t>(at + 1 + frame[at]));
+        Bytes bad = codes;
+        bad[bad.size() / 2] = 0xFF; // a code beyond the table, part way
+        for (const Bytes& data :
+             {codes, Bytes(codes.begin(), codes.begin() + codes.size() / 3), Bytes{}, bad}) {
+            SCOPED_TRACE(std::to_string(data.size()) + (interlaced ? " interlaced" : ""));
+            Bytes whole(pix.size(), 0);
+            const TGIFLZWDecodeResult a =
+                GIFLZWDecodeCodes(data.data(), data.size(), 5, h, w, interlaced, whole.data());
+            Bytes rows(pix.size(), 0xEE);
+            std::vector<int32_t> order;
+            const TGIFLZWDecodeResult b = GIFLZWDecodeRows(
+                data.data(), data.size(), 5, h, w, interlaced, [&](int32_t Y, const uint8_t* Row) {
+                    order.push_back(Y);
+                    std::memcpy(rows.data() + static_cast<size_t>(Y) * w, Row, static_cast<size_t>(w));
+                });
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(rows, whole);
+            std::vector<int32_t> want;
+            for (auto [start, step] :
+                 interlaced ? std::vector<std::pair<int32_t, int32_t>>{{0, 8}, {4, 8}, {2, 4}, {1, 2}}
+                            : std::vector<std::pair<int32_t, int32_t>>{{0, 1}})
+                for (int32_t r = start; r < h; r += step)
+                    want.push_back(r);
+            EXPECT_EQ(order, want);
+            // The walk without output answers as the decode does.
+            TGIFLZWDecodeResult walked = TGIFLZWDecodeResult::Done;
+            GIFLZWDecodedPixels(data.data(), data.size(), 5, int64_t{w} * h, &walked);
+            EXPECT_EQ(walked, a);
+        }
+    }
+    // A code size the decoder refuses hands over nothing.
+    int calls = 0;
+    EXPECT_EQ(GIFLZWDecodeRows(nullptr, 0, 12, 4, 4, false, [&](int32_t, const uint8_t*) { ++calls; }),
+              TGIFLZWDecodeResult::BadCodeSize);
+    EXPECT_EQ(calls, 0);
+}
+
 } // namespace rsgiflzw_test
 } // namespace rs
