@@ -394,6 +394,11 @@ bool TRastrumMIO::LoadFromURL(const std::string& URL) {
 }
 
 bool TRastrumMIO::LoadFileWith(const std::string& FileName, TStreamLoader StreamLoader) {
+    return LoadFileWith(FileName, [this, StreamLoader](TStream& S) { return (this->*StreamLoader)(S); });
+}
+
+bool TRastrumMIO::LoadFileWith(const std::string& FileName,
+                               const std::function<bool(TStream&)>& StreamLoader) {
     fAborting = false;
     std::unique_ptr<TRSWideFileStream> f;
     try {
@@ -406,7 +411,7 @@ bool TRastrumMIO::LoadFileWith(const std::string& FileName, TStreamLoader Stream
     fLoadingFileName = FileName;
     bool ok = false;
     try {
-        ok = (this->*StreamLoader)(*f);
+        ok = StreamLoader(*f);
     } catch (...) {
         fLoadingFileName.clear();
         fLastFilename = FileName;
@@ -464,20 +469,6 @@ bool TRastrumMIO::LoadFromFileDCX(const std::string& FileName) {
 }
 bool TRastrumMIO::LoadFromFileDICOM(const std::string& FileName) {
     return LoadFileWith(FileName, StreamLoaderOf(28));
-}
-
-bool TRastrumMIO::LoadFromFilePDF(const std::string& FileName, int32_t Width, int32_t Height,
-                                  const std::string& Password) {
-    fAborting = true;
-    DoFinishWork();
-    return false;
-}
-
-bool TRastrumMIO::LoadFromStreamPDF(TStream& Stream, int32_t Width, int32_t Height,
-                                    const std::string& Password) {
-    fAborting = true;
-    DoFinishWork();
-    return false;
 }
 
 // ---- saving ----
@@ -544,20 +535,10 @@ void TRastrumMIO::SaveToFileDICOM(const std::string& FileName, bool SelectedOnly
 }
 
 void TRastrumMIO::SaveToFilePDF(const std::string& FileName, bool SelectedOnly) {
-    fAborting = true;
-    DoFinishWork();
-}
-void TRastrumMIO::SaveToStreamPDF(TStream& Stream, bool SelectedOnly) {
-    fAborting = true;
-    DoFinishWork();
+    SaveFileWith(FileName, SelectedOnly, &TRastrumMIO::SaveToStreamPDF);
 }
 void TRastrumMIO::SaveToFilePS(const std::string& FileName, bool SelectedOnly) {
-    fAborting = true;
-    DoFinishWork();
-}
-void TRastrumMIO::SaveToStreamPS(TStream& Stream, bool SelectedOnly) {
-    fAborting = true;
-    DoFinishWork();
+    SaveFileWith(FileName, SelectedOnly, &TRastrumMIO::SaveToStreamPS);
 }
 
 // ---- header-only reads ----

@@ -34,21 +34,11 @@ namespace {
 
 using mio::kDefaultDelay;
 using mio::kMinFrameBytes;
+using mio::Percent;
+using mio::ProgressRecord;
 
 int32_t BitsOf(TRSPixelFormat F) {
     return PixelLayout(F).BitsPerPixel;
-}
-
-TProgressRec ProgressRecord(TObject* Sender, const TRSProgressEvent& Event, bool* Aborting) {
-    TProgressRec r;
-    r.OnProgress = Event;
-    r.Sender = Sender;
-    r.Aborting = Aborting;
-    return r;
-}
-
-int32_t Percent(int32_t k, int32_t n) {
-    return n > 0 ? static_cast<int32_t>(k * (100.0 / n)) : 0;
 }
 
 } // namespace
@@ -108,11 +98,7 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
     if (!t)
         return false;
     TRSCustomMultiBitmap* c = t->TargetContainer();
-    t->LockTargetPaint();
-    struct Unlock {
-        IRSMIOTarget* t;
-        ~Unlock() { t->UnlockTargetPaint(); }
-    } unlock{t};
+    mio::TTargetPaintLock paint(t);
     SetProgressTask(TRSTask::rstLoading);
     TProgressRec prog = ProgressRecord(this, OnProgress, &fAborting);
     TProgressRec silent = ProgressRecord(this, {}, &fAborting);
@@ -312,11 +298,15 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
             break;
         ++idx;
     }
+    return EndFrameLoad(*t, stored);
+}
+
+bool TRastrumMIO::EndFrameLoad(IRSMIOTarget& Target, int32_t Stored) {
     // A file that gave no frame at all (a count of 0, no such format) is a failed load.
-    if (stored == 0)
+    if (Stored == 0)
         fAborting = true;
-    t->UpdateTarget();
-    c->SetModified(false);
+    Target.UpdateTarget();
+    Target.TargetContainer()->SetModified(false);
     DoFinishWork();
     return !fAborting;
 }
