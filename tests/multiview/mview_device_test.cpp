@@ -214,4 +214,42 @@ TEST_F(MViewDevice, EntriesWithoutTheBrowserGetThePlaceholder) {
     EXPECT_NE(b.Width(), 64);
 }
 
+// The built-in pictures: a device object that cannot be copied counts as existing, so it gets
+// the blank page of an unreadable file, not the torn page of a missing one.
+TEST_F(MViewDevice, AFailedDeviceObjectShowsTheBlankPage) {
+    const std::string missing = tmp.File("missing.png"), unreadable = tmp.File("media/CARD/DCIM/green.png");
+    std::vector<TRSBitmap> pages;
+    for (const std::string* name : {&unreadable, &missing}) {
+        auto v = OffscreenMView(460, 320);
+        v->SetThumbnailOptionsEx({TRSMThumbnailOptionEx::rstxEnableInternalIcons});
+        // A file the reader refuses: its bytes cut short.
+        if (name == &unreadable)
+            WriteAll(unreadable, "\x89PNG");
+        v->AppendImage(*name, true, false);
+        pages.emplace_back();
+        v->CopyToRSBitmap(0, &pages.back());
+    }
+    script.Fail = "green.png";
+    auto v = OffscreenMView(460, 320);
+    v->SetThumbnailOptionsEx({TRSMThumbnailOptionEx::rstxEnableInternalIcons});
+    v->FillFromDirectory("WPD:CARD\\CARD\\DCIM\\", -1, false, "", false, "", false, true, false, true, "");
+    const int32_t green = Find(*v, "green.png");
+    ASSERT_GE(green, 0);
+    TRSBitmap device;
+    v->CopyToRSBitmap(green, &device);
+    EXPECT_EQ(v->ImageInfo(green)->SourceType, TRSSourceType::rsstFileIcon);
+    ASSERT_EQ(device.Width(), 180);
+    ASSERT_EQ(pages[0].Width(), 180);
+    ASSERT_EQ(pages[1].Width(), 180);
+    const auto same = [](TRSBitmap& A, TRSBitmap& B) {
+        for (int32_t y = 0; y < A.Height(); ++y)
+            for (int32_t x = 0; x < A.Width(); ++x)
+                if (!(A.GetPixels(x, y) == B.GetPixels(x, y)))
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(same(device, pages[0])) << "the blank page";
+    EXPECT_FALSE(same(device, pages[1])) << "not the torn page";
+}
+
 } // namespace rs::test::mview_device_test
