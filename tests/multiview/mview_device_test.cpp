@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classes.h"
@@ -18,6 +19,7 @@
 #include "rastrumio.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
+#include "rsxshellthumbnails.h"
 #include "rsxwpd.h"
 #include "tbitmap_pixels.h"
 #include "temp_dir.h"
@@ -250,6 +252,27 @@ TEST_F(MViewDevice, AFailedDeviceObjectShowsTheBlankPage) {
     };
     EXPECT_TRUE(same(device, pages[0])) << "the blank page";
     EXPECT_FALSE(same(device, pages[1])) << "not the torn page";
+}
+
+// With icons for what cannot be shown, a failed object shows the desktop's stock icon of a
+// document and a device folder that of a folder.
+TEST_F(MViewDevice, FailedObjectsAndFoldersShowStockIcons) {
+    auto v = OffscreenMView(460, 320);
+    v->SetThumbnailOptionsEx({TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat});
+    v->FillFromDirectory("WPD:CARD\\CARD\\DCIM\\", -1, false, "", false, "", false, true, false, true, "");
+    const int32_t green = Find(*v, "green.png"), sub = Find(*v, "sub");
+    ASSERT_GE(green, 0);
+    ASSERT_GE(sub, 0);
+    for (const auto& [idx, stock] : {std::pair{green, 0}, std::pair{sub, 3}}) {
+        SCOPED_TRACE(stock);
+        TRSBitmap want, got;
+        ASSERT_TRUE(GetStockIconBitmap(stock, &want));
+        v->CopyToRSBitmap(idx, &got);
+        EXPECT_EQ(got.Width(), want.Width());
+        EXPECT_EQ(got.Height(), want.Height());
+        EXPECT_TRUE(got.GetPixels(want.Width() / 2, want.Height() / 2) ==
+                    want.GetPixels(want.Width() / 2, want.Height() / 2));
+    }
 }
 
 } // namespace rs::test::mview_device_test
