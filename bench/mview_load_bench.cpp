@@ -9,8 +9,11 @@
 //   before the next, as a person paging down waits for it), the peak resident size of the
 //   run, and the repaint of a full screen of cached thumbnails while scrolling one row at a
 //   time (mean, median and slowest of 60 steps, after a first pass that made every display
-//   copy on the way). The disk cache is on and written meanwhile; the loaders read
-//   RS_MVIEW_LOAD_LOOKAHEAD entries (default 100, about two screens) past the screen.
+//   copy on the way). The disk cache is on and written meanwhile (one 128-pixel JPEG per
+//   file, as vipsthumbnail writes one); the loaders read RS_MVIEW_LOAD_LOOKAHEAD entries
+//   (default 100, about two screens) past the screen. While waiting for a screen the
+//   program paints the cells that arrived, as the window would after their invalidations;
+//   RS_MVIEW_LOAD_FULL_REPAINT=1 repaints the whole screen on every arrival instead.
 // - BM_ThumbnailViewDiskCacheRun: the same view in a new process over the same files, its
 //   cells read from the disk cache the first run wrote: first screen, all, decodes (0 when
 //   every cell came from the cache). The files' pages stay in the system's file cache.
@@ -20,11 +23,16 @@
 //   MAGICK_THREAD_LIMIT=1).
 //
 // Size: RS_MVIEW_LOAD_FILES files (default 600; the full run is 10000, which takes about
-// 15 GB in the temporary folder and an hour); RS_MVIEW_LOAD_THREADS threads (default 3).
+// 15 GB in the temporary folder and, with every row, most of an hour); RS_MVIEW_LOAD_THREADS
+// threads (default 3).
 // The files go to a private folder under $TMPDIR (default /var/tmp), removed at exit, or to
 // RS_MVIEW_LOAD_DIR, kept for the next run (runs in turn then read the same files).
 //
-// Run (Release build, pinned): taskset -c 1-3 build/rel/bench/mview_load_bench
+// Run (Release build, pinned, as many cores as threads, rows in turn):
+//   RS_MVIEW_LOAD_THREADS=2 RS_MVIEW_LOAD_FILES=10000 RS_MVIEW_LOAD_DIR=/var/tmp/photos
+//   taskset -c 6,7 build/rel/bench/mview_load_bench --benchmark_filter=BM_VipsThumbnail
+//   (one command line; then BM_ThumbnailViewColdRun, and the two again). The full run's 15 GB
+//   take about five minutes to make on two cores.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>

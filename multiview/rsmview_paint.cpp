@@ -715,7 +715,10 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                 bool wanted = false;
                 {
                     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-                    if (info && !info->Filtered && !fMBitmap->IsVirtual())
+                    // An entry already queued or being read is left to its loader (painting
+                    // looked in the disk cache before queuing it): every paint would
+                    // otherwise hash its key and look for the file again.
+                    if (info && !info->Filtered && !fMBitmap->IsVirtual() && !LoadPending(i))
                         TakeFromDiskCache(i, *info, area.X, area.Y);
                     wanted = info && !info->image && !info->cacheImage && !info->Filtered;
                     if (wanted)
