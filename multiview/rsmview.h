@@ -1679,6 +1679,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void UpdateJobCounters();
     bool IsInLookAhead(int32_t idx) const;
     int32_t FindRequest(int32_t idx);
+    // Whether the entry waits in the queue or a loader reads it (under the loader lock).
+    bool LoadPending(int32_t idx);
     void StopLoaders();
     // Entries from From on moved by Delta (an insertion or a removal): the queue, the
     // look-ahead list and the loaders follow them.

@@ -167,6 +167,12 @@ int32_t TRSCustomMView::FindRequest(int32_t idx) {
     return -1;
 }
 
+bool TRSCustomMView::LoadPending(int32_t idx) {
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    return FindRequest(idx) >= 0 || std::any_of(fThreadPoolIO.begin(), fThreadPoolIO.end(),
+                                                [idx](const auto& l) { return l->Tag == idx; });
+}
+
 void TRSCustomMView::UpdateJobCounters() {
     int32_t active = 0;
     for (const auto& l : fThreadPoolIO)

@@ -33,12 +33,25 @@ void TRSCustomMView::SetThumbnailDisplayFilter(TResampleFilter Value) {
 }
 
 void TRSCustomMView::PaintViewArea(TBitmap& Dest, bool Clip, const TRect& Rect) {
-    (void)Clip; // the background painter covers the whole client; cells draw over it
-    (void)Rect;
     TRSViewBackgroundParams p = ThemedBackgroundParams();
     p.Width = Dest.Width();
     p.Height = Dest.Height();
     p.ImageRect = TRect{0, 0, 0, 0};
+    // A plain colour is the same whatever part is filled: a paint of a few cells (each
+    // loaded cell repaints its own) fills only their area. Patterns and gradients depend on
+    // the whole client and are painted whole; cells draw over them.
+    if (Clip && p.Style == TRSBackgroundStyle::rsbsSolid) {
+        const int32_t l = std::clamp(std::min(Rect.Left, Rect.Right), 0, p.Width);
+        const int32_t r = std::clamp(std::max(Rect.Left, Rect.Right), 0, p.Width);
+        const int32_t t = std::clamp(std::min(Rect.Top, Rect.Bottom), 0, p.Height);
+        const int32_t b = std::clamp(std::max(Rect.Top, Rect.Bottom), 0, p.Height);
+        p.X = l;
+        p.Y = t;
+        p.Width = r - l;
+        p.Height = b - t;
+        if (p.Width <= 0 || p.Height <= 0)
+            return;
+    }
     PaintViewBackground(Dest, p);
 }
 
@@ -720,7 +733,10 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                 bool wanted = false;
                 {
                     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-                    if (info && !info->Filtered && !fMBitmap->IsVirtual())
+                    // An entry already queued or being read is left to its loader (painting
+                    // looked in the disk cache before queuing it): every paint would
+                    // otherwise hash its key and look for the file again.
+                    if (info && !info->Filtered && !fMBitmap->IsVirtual() && !LoadPending(i))
                         TakeFromDiskCache(i, *info, area.X, area.Y);
                     wanted = info && !info->image && !info->cacheImage && !info->Filtered;
                     if (wanted)
