@@ -61,6 +61,42 @@ bool IsTextual(TRSVObjectKind K) {
     return K == rskTEXT || K == rskMEMO;
 }
 
+// How far beyond its corners an object's drawing may reach, in target pixels, for the kinds
+// whose reach follows from the record (a pen of width w: its joins, caps and arrowheads); -1
+// for the kinds only their drawing can tell (texts, labels, rulers, angles, memos, extended
+// objects).
+int64_t ShapeReach(const TRSVObject& O, int32_t w, double zx, double zy) {
+    using enum TRSVObjectKind;
+    const int64_t Pen = 6 * int64_t{w} + 2; // a miter reaches 5 half widths at the limit of 10
+    switch (O.Kind) {
+    case rskLINE: {
+        if (!HasArrow(O))
+            return Pen;
+        // Every point of a head lies within its length and half its base of the line's end.
+        const double z = std::max(std::abs(zx), std::abs(zy));
+        const double Head =
+            (std::abs(static_cast<double>(O.ShapeHeight)) + std::abs(static_cast<double>(O.ShapeWidth))) * z;
+        return Head < 1e9 ? Pen + static_cast<int64_t>(std::ceil(Head)) + 2 : -1;
+    }
+    case rskBOX:
+    case rskELLIPSE:
+    case rskARC:
+    case rskPOLYLINE:
+    case rskBITMAP:
+        return Pen;
+    default:
+        return -1;
+    }
+}
+
+// Kinds drawn by the canvas's shape calls alone: a row of them paints in one batch (texts,
+// labels, rulers and angles may draw through the class-library canvas).
+bool BatchesShapes(const TRSVObject& O) {
+    using enum TRSVObjectKind;
+    return O.Kind == rskLINE || (O.Kind == rskBOX && !O.BoxHighlight) || O.Kind == rskELLIPSE ||
+           O.Kind == rskARC || O.Kind == rskPOLYLINE;
+}
+
 } // namespace
 
 TRSDPointArray RadialArcPoints(const TRect& R, TPoint From, TPoint To) {
@@ -340,6 +376,23 @@ void TRSVObjectDrawer::DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap
     SA->FillRect(Box.Left, Box.Top, Box.Right, Box.Bottom, 0.0);
 }
 
+std::vector<TPoint> TRSVObjectDrawer::MappedPolyline(int32_t hobj, const TRSVObject& O,
+                                                     const TPass& P) const {
+    std::vector<TPoint> Pts;
+    Pts.reserve(O.PolyPoints.size());
+    for (int32_t i = 0; i < O.PolyPointsCount(); ++i) {
+        const TPoint B = fStore.GetObjPolylinePoints(hobj, i);
+        Pts.push_back(P.Map(O.Layer, B.X, B.Y));
+    }
+    return Pts;
+}
+
+std::vector<TPoint> TRSVObjectDrawer::Unsampled(std::vector<TPoint> Pts, int32_t f) {
+    for (TPoint& Q : Pts)
+        Q = {Q.X / f, Q.Y / f};
+    return Pts;
+}
+
 bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target, const TPass& P) {
     using enum TRSVObjectKind;
     if (AllObjectsHidden)
@@ -381,11 +434,34 @@ bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target
             Box.Top >= Area.Bottom)
             return false;
     }
+    // An object whose drawing cannot reach the target is left out before any drawing: at a
+    // high zoom most objects of a large image lie outside a view's client area. A polyline
+    // still records where its points went.
+    if (const int64_t Reach = ShapeReach(O, w, zx, zy); Reach >= 0) {
+        TRect Box = Ordered(R.Left, R.Top, R.Right, R.Bottom);
+        std::vector<TPoint> Pts;
+        if (O.Kind == rskPOLYLINE) {
+            Pts = MappedPolyline(hobj, O, P);
+            for (const TPoint& Q : Pts)
+                Grow(Box, Q.X, Q.Y);
+        }
+        InflateSat(Box, Reach);
+        if (Box.Right < 0 || Box.Left >= Target.Width() || Box.Bottom < 0 || Box.Top >= Target.Height()) {
+            if (O.Kind == rskPOLYLINE && !Pts.empty() &&
+                !(O.PolyBaseX1 == O.PolyBaseX2 && O.PolyBaseY1 == O.PolyBaseY2))
+                O.DrawnPoints = Unsampled(std::move(Pts), P.f);
+            return false;
+        }
+    }
     O.plim = EmptyLimit;
     O.pwidth = w;
     bool Handled = false;
-    if (OnBeforeDrawObject)
+    // The events may draw on the target: the shared canvas's drawing reaches it first, and
+    // theirs is in the pixels the canvas starts from next.
+    if (OnBeforeDrawObject) {
+        FlushCanvas();
         OnBeforeDrawObject(Sender, hobj, Target, nullptr, R, P.AlphaPass, Handled);
+    }
     Grow(O.plim, R.Left, R.Top);
     Grow(O.plim, R.Right, R.Bottom);
     if (!Handled) {
@@ -414,18 +490,27 @@ bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target
                 fSharedTarget = &Target;
                 fSharedAA = AA;
             }
-            if (fShared)
+            if (fShared) {
+                if (BatchesShapes(O))
+                    fShared->BeginBatch();
+                else
+                    fShared->EndBatch();
                 DrawKind(hobj, O, Target, fShared.get(), P, R, w);
+            }
         } else if (ClampInto(Region, Target.Width(), Target.Height())) {
             FlushCanvas();
             std::unique_ptr<TRSCanvas> C = Target.CreateROICanvas(Region, AA, true, false);
+            if (C && BatchesShapes(O))
+                C->BeginBatch();
             if (C)
                 DrawKind(hobj, O, Target, C.get(), P, R, w);
         }
         ++fObjDrawed;
     }
-    if (OnAfterDrawObject)
+    if (OnAfterDrawObject) {
+        FlushCanvas();
         OnAfterDrawObject(Sender, hobj, Target, nullptr, R, P.AlphaPass, Handled);
+    }
     Grow(O.plim, R.Left, R.Top);
     Grow(O.plim, R.Right, R.Bottom);
     return true;
@@ -524,19 +609,12 @@ void TRSVObjectDrawer::DrawKind(int32_t hobj, TRSVObject& O, TRSBitmap& Target, 
         if ((O.PolyBaseX1 == O.PolyBaseX2 && O.PolyBaseY1 == O.PolyBaseY2) || O.PolyPoints.empty())
             break;
         C->Pen().SetLineJoin(TRSCanvasPenLineJoin::rsljRound);
-        std::vector<TPoint> Pts;
-        Pts.reserve(O.PolyPoints.size());
-        for (int32_t i = 0; i < O.PolyPointsCount(); ++i) {
-            const TPoint B = fStore.GetObjPolylinePoints(hobj, i);
-            Pts.push_back(P.Map(O.Layer, B.X, B.Y));
-        }
+        std::vector<TPoint> Pts = MappedPolyline(hobj, O, P);
         if (O.PolyClosed)
             C->Polygon(Pts);
         else
             C->Polyline(Pts);
-        for (TPoint& Q : Pts)
-            Q = {Q.X / P.f, Q.Y / P.f};
-        O.DrawnPoints = std::move(Pts);
+        O.DrawnPoints = Unsampled(std::move(Pts), P.f);
         break;
     }
     case rskANGLE: {
