@@ -382,8 +382,10 @@ class TBlockReader {
         return idx;
     }
 
+    // The record is built in its place at the end of Out (a failure leaves it there, half
+    // read: the caller drops the whole list).
     void ReadRecord(std::deque<TRSVObject>& Out, bool InGroup) {
-        TRSVObject O;
+        TRSVObject& O = Out.emplace_back();
         if (Since('<'))
             (void)ReadInt32LE(S);
         O.x1 = ReadInt32LE(S);
@@ -439,6 +441,7 @@ class TBlockReader {
                 (void)Bool();
             if (InGroup)
                 Fail("a group header inside a group");
+            Out.pop_back(); // the header is no object
             ReadRecords(Out, members, true);
             return;
         }
@@ -528,9 +531,8 @@ class TBlockReader {
                 Fail("extended object data of class " + cls + " refused");
             O.extendedObject.reset(std::move(X));
         }
-        if (static_cast<int64_t>(Out.size()) >= fMaxRecords)
+        if (static_cast<int64_t>(Out.size()) > fMaxRecords)
             Fail("more objects than the block's size allows");
-        Out.push_back(std::move(O));
     }
 
     void ReadMemo(TRSVObject& O) {
@@ -782,12 +784,11 @@ void CommitObjectsRSV(TRSVObjectStore& Store, TRSVParsedBlock& P, bool AppendObj
     if (!AppendObjects)
         Store.RemoveAllObjects(false);
     const int32_t base = Store.AppendBitmapSlots(std::move(P.Slots));
-    for (TRSVObject& O : P.Records) {
-        if (O.BitmapIdx >= 0)
-            O.BitmapIdx += base;
-        Store.AddObjectFromRecord(std::move(O));
-    }
-    P.Records.clear();
+    if (base != 0)
+        for (TRSVObject& O : P.Records)
+            if (O.BitmapIdx >= 0)
+                O.BitmapIdx += base;
+    Store.AddObjectsFromRecords(P.Records);
     Store.ReleaseUnusedSlots(base);
     Store.SetShareBitmaps(share);
     Store.Host()->VectChanged();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -392,6 +393,52 @@ TEST(VectStore, DrawingOrderMoves) {
     EXPECT_EQ(S.Objects(), (std::vector<int32_t>{2, 0, 1, 3}));
     EXPECT_EQ(S.GetIndexFromObj(1), 2);
     EXPECT_EQ(S.GetIndexFromObj(9), -1);
+}
+
+// A parsed list of records becomes the objects of an empty store as it is, and is appended
+// to a store that has some; either way each record is settled as one added alone: corners
+// ordered, the blocks its kind does not keep dropped, its picture slot counted, user data
+// kept, handles in list order.
+TEST(VectStore, ListsOfRecordsSettleAsRecordsAddedOneByOne) {
+    const auto List = [] {
+        std::deque<TRSVObject> L(3);
+        L[0].Kind = rskBOX;
+        L[0].x1 = 30, L[0].x2 = 10;
+        L[0].Text = u"dropped";
+        L[0].UserDataBlock = {1, 2, 3};
+        L[1].Kind = rskBITMAP;
+        L[1].BitmapIdx = 0; // set to the first new slot below
+        L[2].Kind = rskPOLYLINE;
+        L[2].PolyPoints = {{0, 0}, {5, 5}};
+        L[2].PolyBaseX2 = L[2].PolyBaseY2 = 5;
+        return L;
+    };
+    for (const bool Empty : {true, false}) {
+        TRSVObjectStore S;
+        if (!Empty)
+            AddBox(S, {0, 0, 4, 4});
+        std::vector<std::unique_ptr<TRSBitmap>> Slots;
+        Slots.push_back(Picture(4, 4, 0x20));
+        const int32_t Base = S.AppendBitmapSlots(std::move(Slots));
+        std::deque<TRSVObject> L = List();
+        L[1].BitmapIdx = Base;
+        S.AddObjectsFromRecords(L);
+        EXPECT_TRUE(L.empty());
+        const int32_t First = Empty ? 0 : 1;
+        ASSERT_EQ(S.ObjectsCount(), First + 3) << Empty;
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(S.GetObjFromIndex(First + i), First + i);
+        const TRSVObject& Box = S.GetObjRecord(First);
+        EXPECT_EQ(Box.x1, 10);
+        EXPECT_EQ(Box.x2, 30);
+        EXPECT_FALSE(Box.Text.has_value());
+        EXPECT_EQ(Box.UserDataBlock, (std::vector<uint8_t>{1, 2, 3}));
+        EXPECT_EQ(S.GetObjRecord(First + 1).BitmapIdx, Base);
+        EXPECT_EQ(S.BitmapRefCount(Base), 1);
+        EXPECT_EQ(S.GetObjPolylinePointsCount(First + 2), 2);
+        // The store goes on as usual: the next handle follows the list.
+        EXPECT_EQ(AddBox(S, {0, 0, 1, 1}), First + 3);
+    }
 }
 
 TEST(VectStore, PolylinePointsFollowTheCornersAndRestoreOnRemoval) {
