@@ -992,12 +992,7 @@ void TRastrumVect::DragGrip(TShiftState Shift, int32_t X, int32_t Y) {
     int32_t dx = tx - flx, dy = ty - fly;
     flx = tx, fly = ty;
     // The range of the selection, to keep a translation inside the bitmap.
-    TRect B(RSBitmap()->Width(), RSBitmap()->Height(), 0, 0);
-    for (const int32_t h : fStore.SelObjects()) {
-        const TRSVObject& O = fStore.GetObjRecord(h);
-        B.Left = std::min({B.Left, O.x1, O.x2}), B.Top = std::min({B.Top, O.y1, O.y2});
-        B.Right = std::max({B.Right, O.x1, O.x2}), B.Bottom = std::max({B.Bottom, O.y1, O.y2});
-    }
+    const TRect B = SelectionBounds();
     for (const int32_t h : std::vector<int32_t>(fStore.SelObjects())) {
         DoObjectMoveResize(h, fGripping, dx, dy);
         TRSVObject& O = fStore.GetObjRecord(h);
@@ -1061,15 +1056,33 @@ void TRastrumVect::DragGrip(TShiftState Shift, int32_t X, int32_t Y) {
         } else if (O.Style.Contains(TRSVStyleItem::rsvsMoveable) && fGripping == rsgrTranslation) {
             const int32_t W = RSBitmap()->Width(), H = RSBitmap()->Height();
             const bool Inside = B.Left + dx >= 0 && B.Top + dy >= 0 && B.Right + dx < W && B.Bottom + dy < H;
-            if (Inside || AllowOutOfBitmapMoving) {
-                O.x1 += dx, O.x2 += dx, O.y1 += dy, O.y2 += dy;
-                if (O.Kind == TRSVObjectKind::rskANGLE)
-                    for (TPoint& P : O.AnglePoints)
-                        P.X += dx, P.Y += dy;
-            }
+            if (Inside || AllowOutOfBitmapMoving)
+                MoveObjectBy(h, dx, dy);
         }
     }
     Update();
+}
+
+TRect TRastrumVect::SelectionBounds() {
+    TRSBitmap* Bmp = RSBitmap();
+    TRect B(Bmp ? Bmp->Width() : 0, Bmp ? Bmp->Height() : 0, 0, 0);
+    for (const int32_t h : fStore.SelObjects()) {
+        const TRSVObject& O = fStore.GetObjRecord(h);
+        B.Left = std::min({B.Left, O.x1, O.x2}), B.Top = std::min({B.Top, O.y1, O.y2});
+        B.Right = std::max({B.Right, O.x1, O.x2}), B.Bottom = std::max({B.Bottom, O.y1, O.y2});
+    }
+    return B;
+}
+
+void TRastrumVect::MoveObjectBy(int32_t hobj, int32_t dx, int32_t dy) {
+    TRSVObject* O = fStore.FindObjRecord(hobj);
+    if (!O || hobj < 0 || fStore.IsDeadObject(hobj))
+        return;
+    const auto Add = [](int32_t& v, int32_t d) { v = SatInt32(int64_t{v} + d); };
+    Add(O->x1, dx), Add(O->x2, dx), Add(O->y1, dy), Add(O->y2, dy);
+    if (O->Kind == TRSVObjectKind::rskANGLE)
+        for (TPoint& P : O->AnglePoints)
+            Add(P.X, dx), Add(P.Y, dy);
 }
 
 void TRastrumVect::FinishPolyline(int32_t hobj) {

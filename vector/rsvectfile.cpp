@@ -715,6 +715,16 @@ void ParseBlock(TStream& S, uint8_t V, const TRSVObject& Template, TObject* Pare
 
 } // namespace
 
+void WriteObjectRecord(TRSVObjectStore& Store, TStream& Stream, int32_t hobj) {
+    if (hobj == RSV_ALL || hobj == RSV_NONE) {
+        for (const int32_t h : Store.Objects())
+            WriteRecord(Store, Stream, h);
+        return;
+    }
+    if (hobj >= 0 && hobj < Store.HeapCount() && !Store.IsDeadObject(hobj))
+        WriteRecord(Store, Stream, hobj);
+}
+
 const std::string& LastRSVError() {
     return tLastError;
 }
@@ -739,8 +749,7 @@ void SaveObjectsRSV(TRSVObjectStore& Store, double Scale, TStream& Stream, int32
     TMemoryStream Section;
     if (hobj == RSV_ALL) {
         WriteInt32LE(Section, Store.ObjectsCount());
-        for (int32_t h : Store.Objects())
-            WriteRecord(Store, Section, h);
+        WriteObjectRecord(Store, Section, RSV_ALL);
     } else {
         WriteInt32LE(Section, 1);
         if (hobj >= 0)

@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "clipboard.h"
 #include "codecs_started.h"
 #include "graphics.h"
 #include "rastrumio.h"
 #include "rsresources.h"
 #include "rsstartup.h"
+#include "rstextcwin.h"
+#include "rsvect.h"
 #include "rsvectcharinfo.h"
 #include "rsvectextended.h"
 #include "rsvectobjects.h"
@@ -674,6 +677,20 @@ TEST(VectExtended, TheStartChainMakesAndFreesTheRegistry) {
     }
     EXPECT_EQ(CreateExtendedObjectByName("TProbe"), nullptr); // freed with the stop
     UnregisterStaticUnit(TRSStaticUnitStep::VectorEditorUnit);
+    UnregisterStaticUnit(TRSStaticUnitStep::FormattedTextUnit);
+}
+
+// The two steps' start routines: the clipboard formats by their names (and the registry of
+// extended classes with the vector editor's).
+TEST(VectExtended, TheStepsRegisterTheClipboardFormats) {
+    RegisterVectClipboardFormat();
+    RegisterTextMemoClipboardFormat();
+    EXPECT_EQ(GetClipboardFormatName(VectClipboardFormat()), "RASTRUM VECT");
+    EXPECT_EQ(GetClipboardFormatName(TextMemoClipboardFormat()), "RASTRUM TEXTMEMO");
+    EXPECT_EQ(RegisterClipboardFormat("rastrum vect"), VectClipboardFormat());
+    const auto Make = [] { return std::make_unique<Probe>(); };
+    EXPECT_TRUE(RegisterExtendedObjectClass("TProbe", Make));
+    FreeExtendedObjectRegistry();
 }
 
 } // namespace rs::test::store_test

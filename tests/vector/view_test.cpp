@@ -45,6 +45,30 @@ class VectView : public ::testing::Test {
     TRSStaticUnitsScope Started;
 };
 
+// The range of the selection over the selected objects' corners (an empty selection gives
+// the bitmap's size and 0, 0), and moving an object by a step (an angle's points with it).
+TEST_F(VectView, SelectionBoundsAndMovingAnObject) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    EXPECT_EQ(v->SelectionBounds(), TRect(300, 200, 0, 0));
+    const int32_t a = S.AddNewObject(TRSVObjectKind::rskLINE, {40, 90, 10, 20}, 0, false);
+    const int32_t b = S.AddNewObject(TRSVObjectKind::rskBOX, {50, 30, 70, 60}, 0, false);
+    S.AddNewObject(TRSVObjectKind::rskBOX, {0, 0, 5, 5}, 0, false); // not selected
+    S.AddSelObject(a);
+    S.AddSelObject(b);
+    EXPECT_EQ(v->SelectionBounds(), TRect(10, 20, 70, 90));
+    const int32_t g = S.AddNewObject(TRSVObjectKind::rskANGLE, {0, 0, 60, 60}, 0, false);
+    S.GetObjRecord(g).AnglePoints[0] = {10, 10};
+    const TRSVObject Before = S.GetObjRecord(g);
+    v->MoveObjectBy(g, 5, -3);
+    EXPECT_EQ(S.GetObjRecord(g).AnglePoints[0], TPoint(15, 7));
+    EXPECT_EQ(S.GetObjRecord(g).x1, Before.x1 + 5);
+    EXPECT_EQ(S.GetObjRecord(g).y2, Before.y2 - 3);
+    v->MoveObjectBy(b, INT32_MAX, 0); // saturates
+    EXPECT_EQ(S.GetObjRecord(b).x2, INT32_MAX);
+    v->MoveObjectBy(RSV_NONE, 1, 1); // no object: nothing
+}
+
 TEST_F(VectView, InteractionSetTable) {
     auto v = MakeView();
     struct Case {
