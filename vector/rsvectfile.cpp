@@ -646,32 +646,40 @@ void ReadAlphaBlock(TStream& S, TRSBitmap& B) {
         std::memcpy(A->GetScanLine(h - 1 - y), rows.data() + size_t(y) * stride, size_t(w));
 }
 
-std::vector<uint8_t> Inflate(const std::string& Z) {
+// An inflated section: its bytes are written by the inflater alone (no zero fill first).
+struct TInflated {
+    std::unique_ptr<uint8_t[]> Data;
+    size_t Size = 0;
+};
+
+TInflated Inflate(const std::string& Z) {
     TZDecompressionStream D(Z.data(), Z.size());
     const int64_t cap = std::max<int64_t>(kMinInflatedCap, int64_t(Z.size()) * kInflatedPerCompressed);
     // Inflated straight into the result, which starts at a few times the compressed size and
     // doubles up to the bound (records deflate to about a sixth).
-    std::vector<uint8_t> out(
-        static_cast<size_t>(std::min<int64_t>(cap, std::max<int64_t>(65536, 8 * int64_t(Z.size())))));
-    size_t used = 0;
+    size_t room =
+        static_cast<size_t>(std::min<int64_t>(cap, std::max<int64_t>(65536, 8 * int64_t(Z.size()))));
+    TInflated out{std::make_unique_for_overwrite<uint8_t[]>(room), 0};
     for (;;) {
-        if (used == out.size()) {
-            if (static_cast<int64_t>(out.size()) >= cap) {
+        if (out.Size == room) {
+            if (static_cast<int64_t>(room) >= cap) {
                 uint8_t more = 0;
                 if (D.Read(&more, 1) > 0)
                     Fail("object section inflates beyond its bound");
                 break;
             }
-            out.resize(static_cast<size_t>(std::min<int64_t>(cap, 2 * static_cast<int64_t>(out.size()))));
+            room = static_cast<size_t>(std::min<int64_t>(cap, 2 * static_cast<int64_t>(room)));
+            auto Bigger = std::make_unique_for_overwrite<uint8_t[]>(room);
+            std::memcpy(Bigger.get(), out.Data.get(), out.Size);
+            out.Data = std::move(Bigger);
         }
-        const int64_t got = D.Read(out.data() + used, static_cast<int64_t>(out.size() - used));
+        const int64_t got = D.Read(out.Data.get() + out.Size, static_cast<int64_t>(room - out.Size));
         if (got <= 0)
             break;
-        used += static_cast<size_t>(got);
+        out.Size += static_cast<size_t>(got);
     }
     if (D.Damaged())
         Fail("object section damaged");
-    out.resize(used);
     return out;
 }
 
@@ -703,8 +711,8 @@ void ParseBlock(TStream& S, uint8_t V, const TRSVObject& Template, TObject* Pare
     if (blockSize > 0 && Start + blockSize > here && Start + blockSize - here <= left)
         left = Start + blockSize - here;
     const std::string z = ReadStreamBytes(S, left);
-    const std::vector<uint8_t> objects = Inflate(z);
-    TBytesReadStream R(objects.data(), objects.size());
+    const TInflated objects = Inflate(z);
+    TBytesReadStream R(objects.Data.get(), objects.Size);
     const int64_t maxRecords =
         std::max(kMinRecordMemory, kRecordMemoryPerByte * static_cast<int64_t>(z.size())) /
         static_cast<int64_t>(sizeof(TRSVObject));
