@@ -439,48 +439,10 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
     if (!C)
         return;
     // The grips of the selected objects.
-    C->Pen().SetColor(fObjGripPen.Color());
-    C->Pen().SetWidth(static_cast<float>(fObjGripPen.Width()));
-    C->Pen().SetStyle(fObjGripPen.Style());
-    C->Pen().SetTransparency(180);
-    C->Brush().SetColor(fObjGripBrush.Color());
-    C->Brush().SetStyle(fObjGripBrush.Style());
-    C->Brush().SetTransparency(180);
-    const int32_t g = ObjGripSize;
+    SetGripLook(*C);
     std::vector<TPoint> GripImagePoints;
-    for (const int32_t h : fStore.SelObjects()) {
-        const TRSVObject& O = fStore.GetObjRecord(h);
-        if (O.Style.Contains(TRSVStyleItem::rsvsHideGrips))
-            continue;
-        TPoint A, B;
-        GripCorners(O, A, B);
-        if (UseCentralGrip) { // a diamond at the centre of the box
-            const int32_t cx = std::min(A.X, B.X) + (std::abs(B.X - A.X) + 1) / 2;
-            const int32_t cy = std::min(A.Y, B.Y) + (std::abs(B.Y - A.Y) + 1) / 2;
-            C->Polygon({{cx, cy - g}, {cx + g, cy}, {cx, cy + g}, {cx - g, cy}});
-        }
-        if (!O.Style.Contains(TRSVStyleItem::rsvsSelectable))
-            continue;
-        std::vector<TPoint> Grips;
-        if (O.Kind == rskANGLE) {
-            for (const TPoint& P : O.AnglePoints)
-                Grips.push_back(ToWindow(O.Layer, P.X, P.Y));
-        } else if (O.Kind == rskLINE || O.Kind == rskRULER || O.Kind == rskLINELABEL) {
-            Grips = {A, B};
-        } else {
-            const int32_t mx = (A.X + B.X) / 2, my = (A.Y + B.Y) / 2;
-            Grips = {A, B, {B.X, A.Y}, {A.X, B.Y}, {A.X, my}, {B.X, my}, {mx, A.Y}, {mx, B.Y}};
-        }
-        if (fGripImage) {
-            GripImagePoints.insert(GripImagePoints.end(), Grips.begin(), Grips.end());
-            continue;
-        }
-        for (const TPoint& P : Grips)
-            if (ObjGripShape == TRSGripShape::rsgsBox)
-                C->Rectangle(P.X - g, P.Y - g, P.X + g, P.Y + g);
-            else
-                C->Ellipse(P.X - g, P.Y - g, P.X + g, P.Y + g);
-    }
+    for (const int32_t h : fStore.SelObjects())
+        DrawGripsOf(*C, fStore.GetObjRecord(h), GripImagePoints);
     // The points of the polyline being edited.
     if (PolyMarks) {
         C->Pen().SetTransparency(255);
@@ -536,6 +498,74 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
         C.reset();
         PaintGripImages(ABitmap, GripImagePoints);
     }
+}
+
+void TRastrumVect::SetGripLook(TRSCanvas& C) {
+    C.Pen().SetColor(fObjGripPen.Color());
+    C.Pen().SetWidth(static_cast<float>(fObjGripPen.Width()));
+    C.Pen().SetStyle(fObjGripPen.Style());
+    C.Pen().SetTransparency(180);
+    C.Brush().SetColor(fObjGripBrush.Color());
+    C.Brush().SetStyle(fObjGripBrush.Style());
+    C.Brush().SetTransparency(180);
+}
+
+void TRastrumVect::DrawGripsOf(TRSCanvas& C, const TRSVObject& O, std::vector<TPoint>& ImagePoints) {
+    using enum TRSVObjectKind;
+    if (O.Style.Contains(TRSVStyleItem::rsvsHideGrips))
+        return;
+    TPoint A, B;
+    GripCorners(O, A, B);
+    const TRect Area = LayerArea(O.Layer);
+    if (std::max(A.X, B.X) < Area.Left || std::min(A.X, B.X) >= Area.Right || std::max(A.Y, B.Y) < Area.Top ||
+        std::min(A.Y, B.Y) >= Area.Bottom)
+        return;
+    const int32_t g = ObjGripSize;
+    if (UseCentralGrip) { // a diamond at the centre of the box
+        const int32_t cx = std::min(A.X, B.X) + (std::abs(B.X - A.X) + 1) / 2;
+        const int32_t cy = std::min(A.Y, B.Y) + (std::abs(B.Y - A.Y) + 1) / 2;
+        C.Polygon({{cx, cy - g}, {cx + g, cy}, {cx, cy + g}, {cx - g, cy}});
+    }
+    if (!O.Style.Contains(TRSVStyleItem::rsvsSelectable))
+        return;
+    std::vector<TPoint> Grips;
+    if (O.Kind == rskANGLE) {
+        for (const TPoint& P : O.AnglePoints)
+            Grips.push_back(ToWindow(O.Layer, P.X, P.Y));
+    } else if (O.Kind == rskLINE || O.Kind == rskRULER || O.Kind == rskLINELABEL) {
+        Grips = {A, B};
+    } else {
+        const int32_t mx = (A.X + B.X) / 2, my = (A.Y + B.Y) / 2;
+        Grips = {A, B, {B.X, A.Y}, {A.X, B.Y}, {A.X, my}, {B.X, my}, {mx, A.Y}, {mx, B.Y}};
+    }
+    if (fGripImage) {
+        ImagePoints.insert(ImagePoints.end(), Grips.begin(), Grips.end());
+        return;
+    }
+    for (const TPoint& P : Grips)
+        if (ObjGripShape == TRSGripShape::rsgsBox)
+            C.Rectangle(P.X - g, P.Y - g, P.X + g, P.Y + g);
+        else
+            C.Ellipse(P.X - g, P.Y - g, P.X + g, P.Y + g);
+}
+
+void TRastrumVect::DrawObjectGrips(TRSCanvas& Canvas, int32_t hobj) {
+    const TRSVObject* O = fStore.FindObjRecord(hobj);
+    if (!O || hobj < 0 || fStore.IsDeadObject(hobj))
+        return;
+    SetGripLook(Canvas);
+    std::vector<TPoint> ImagePoints;
+    DrawGripsOf(Canvas, *O, ImagePoints);
+    // The grip picture through the canvas's own (class-library) canvas, blended by its alpha.
+    if (fGripImage && Canvas.GDICanvas())
+        for (const TPoint& P : ImagePoints)
+            fGripImage->DrawToCanvasWithAlpha(Canvas.GDICanvas(), P.X - fGripImage->Width() / 2,
+                                              P.Y - fGripImage->Height() / 2, 255, 1.0);
+}
+
+void TRastrumVect::DrawSelectionGrips(TRSCanvas& Canvas) {
+    for (const int32_t h : std::vector<int32_t>(fStore.SelObjects()))
+        DrawObjectGrips(Canvas, h);
 }
 
 void TRastrumVect::SetObjGripImage(const TRSBitmap* Picture) {

@@ -262,6 +262,15 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // right and bottom of the selected objects' corners, starting from (bitmap width, bitmap
     // height, 0, 0) (so an empty selection gives that box).
     TRect SelectionBounds();
+    // The grips of an object on a canvas over the window (nothing with rsvsHideGrips or when
+    // its window box misses its layer's window area): its grip positions when it is
+    // selectable (an angle's three points, the two ends of lines, rulers and line labels,
+    // eight positions of the others) and with UseCentralGrip a diamond at its centre. The
+    // grips take ObjGripPen and ObjGripBrush at a transparency of 180, ObjGripShape and
+    // ObjGripSize, or ObjGripImage centred on each position. DrawSelectionGrips: those of
+    // every selected object.
+    void DrawObjectGrips(TRSCanvas& Canvas, int32_t hobj);
+    void DrawSelectionGrips(TRSCanvas& Canvas);
     // Moves an object's corners (and an angle's three points) by (dx, dy) bitmap pixels, as a
     // translation with the mouse does; no repaint, no event.
     void MoveObjectBy(int32_t hobj, int32_t dx, int32_t dy);
@@ -456,6 +465,10 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void MouseStableTick();
     // The grip picture centred on each point, blended by its alpha channel when it has one.
     void PaintGripImages(TRSBitmap& Dest, const std::vector<TPoint>& Points);
+    // The grip look on a canvas, and an object's grips drawn with it (the grip picture's
+    // positions collected in ImagePoints instead when there is a picture).
+    void SetGripLook(TRSCanvas& C);
+    void DrawGripsOf(TRSCanvas& C, const TRSVObject& O, std::vector<TPoint>& ImagePoints);
     std::unique_ptr<TRSEdit> fTextEdit;
     std::unique_ptr<TRSTextControlWindow> fMemoEdit;
     TNotifyEvent fOnTextEditCursorMoved;
