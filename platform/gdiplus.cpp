@@ -891,12 +891,21 @@ void TGPGraphics::BeginBatch() {
     fImpl->Batch.Open = true;
 }
 
+namespace {
+// The picture of the thread's last batch, kept for its next batch of the same size: a view
+// repaints in one batch per frame, and a new picture of a client area costs the page faults
+// of its memory at every frame (a fifth of a fast repaint of a thousand shapes).
+thread_local QImage tSpareBatchImage;
+} // namespace
+
 void TGPGraphics::EndBatch() {
     TGPBatch& b = fImpl->Batch;
     if (!b.Open)
         return;
     WriteBackBatch(b, fImpl->Bitmap);
     b.Open = false;
+    if (!b.Image.isNull())
+        tSpareBatchImage = std::move(b.Image);
     b.Image = QImage();
     b.Loaded.clear();
 }
@@ -1152,7 +1161,11 @@ static TGPStatus PaintWith(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMat
             const int W = impl.Bitmap->Width(), H = impl.Bitmap->Height();
             if (b.Image.width() != W || b.Image.height() != H) {
                 WriteBackBatch(b, impl.Bitmap);
-                b.Image = QImage(W, H, QImage::Format_RGB32);
+                if (tSpareBatchImage.width() == W && tSpareBatchImage.height() == H)
+                    b.Image = std::move(tSpareBatchImage);
+                else
+                    b.Image = QImage(W, H, QImage::Format_RGB32);
+                tSpareBatchImage = QImage();
                 if (b.Image.isNull())
                     return TGPStatus::OutOfMemory;
                 b.Loaded.assign(static_cast<size_t>(H), 0);
@@ -1180,15 +1193,41 @@ static TGPStatus PaintWith(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMat
                 }
                 b.FreshHints = b.Painter->renderHints();
             }
-            // Each call starts from a painter as new. No clip to the call's area: the area
-            // bounds what the call paints, and a clip rectangle takes Qt's clipped blending,
-            // which rounds translucent colours a level differently.
+            // Each call finds the painter in the state a new one would be in after the set-up
+            // above; only what differs from the previous call is changed (each change makes Qt
+            // recompute its blending state, which a row of shapes in one state need not pay).
+            // No clip to the call's area: the area bounds what the call paints, and a clip
+            // rectangle takes Qt's clipped blending, which rounds translucent colours a level
+            // differently.
             QPainter& p = *b.Painter;
-            p.resetTransform();
-            p.setRenderHints(p.renderHints(), false);
-            p.setRenderHints(b.FreshHints, true);
-            p.setClipping(false);
-            setup(p);
+            if (p.hasClipping())
+                p.setClipping(false);
+            if (impl.DeviceClip || impl.Clip) {
+                // Clips are set as on a new painter: device space, the new painter's hints.
+                p.resetTransform();
+                p.setRenderHints(p.renderHints(), false);
+                p.setRenderHints(b.FreshHints, true);
+                if (impl.DeviceClip)
+                    p.setClipRegion(*impl.DeviceClip, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+                if (impl.Clip)
+                    p.setClipPath(*impl.Clip, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+            }
+            QPainter::RenderHints hints = b.FreshHints;
+            hints.setFlag(QPainter::Antialiasing, aa);
+            hints.setFlag(QPainter::SmoothPixmapTransform, interp != TGPInterpolationMode::NearestNeighbor &&
+                                                               interp != TGPInterpolationMode::LowQuality);
+            if (p.renderHints() != hints) {
+                p.setRenderHints(p.renderHints(), false);
+                p.setRenderHints(hints, true);
+            }
+            const QPainter::CompositionMode mode = comp == TGPCompositingMode::SourceCopy
+                                                       ? QPainter::CompositionMode_Source
+                                                       : QPainter::CompositionMode_SourceOver;
+            if (p.compositionMode() != mode)
+                p.setCompositionMode(mode);
+            if (p.transform() != t)
+                p.setTransform(t);
+            Paint(p, t);
             return TGPStatus::Ok;
         }
         if (rows.format() == QImage::Format_BGR888) {

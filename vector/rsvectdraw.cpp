@@ -89,6 +89,15 @@ int64_t ShapeReach(const TRSVObject& O, int32_t w, double zx, double zy) {
     }
 }
 
+// Whether every point of a polyline lies within its base box (then its mapped points lie
+// within its corners).
+bool PolyPointsInBase(const TRSVObject& O) {
+    const int32_t L = std::min(O.PolyBaseX1, O.PolyBaseX2), R = std::max(O.PolyBaseX1, O.PolyBaseX2);
+    const int32_t T = std::min(O.PolyBaseY1, O.PolyBaseY2), B = std::max(O.PolyBaseY1, O.PolyBaseY2);
+    return std::all_of(O.PolyPoints.begin(), O.PolyPoints.end(),
+                       [&](const TPoint& Q) { return Q.X >= L && Q.X <= R && Q.Y >= T && Q.Y <= B; });
+}
+
 // Kinds drawn by the canvas's shape calls alone: a row of them paints in one batch (texts,
 // labels, rulers and angles may draw through the class-library canvas).
 bool BatchesShapes(const TRSVObject& O) {
@@ -410,7 +419,11 @@ bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target
         return TPoint{std::clamp(Q.X, -kReach, kReach), std::clamp(Q.Y, -kReach, kReach)};
     };
     const TPoint A = Reach(P.Map(O.Layer, O.x1, O.y1)), B = Reach(P.Map(O.Layer, O.x2, O.y2));
-    const TPoint Next = Reach(P.Map(O.Layer, SatInt32(int64_t{O.x2} + 1), SatInt32(int64_t{O.y2} + 1)));
+    // The window place of the pixel after the far corner: only pictures (and memos over one)
+    // cover their last pixel whole.
+    const bool WholePixels = O.Kind == rskBITMAP || (O.Kind == rskMEMO && O.MemoHasBitmap);
+    const TPoint Next =
+        WholePixels ? Reach(P.Map(O.Layer, SatInt32(int64_t{O.x2} + 1), SatInt32(int64_t{O.y2} + 1))) : B;
     TRect R(A.X, A.Y, B.X, B.Y);
     if (O.Kind == rskBOX && O.BoxHighlight)
         O.PenWidth = 1;
@@ -435,21 +448,19 @@ bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target
             return false;
     }
     // An object whose drawing cannot reach the target is left out before any drawing: at a
-    // high zoom most objects of a large image lie outside a view's client area. A polyline
-    // still records where its points went.
+    // high zoom most objects of a large image lie outside a view's client area. A polyline's
+    // points lie within its corners when its base box holds them (they are mapped from it);
+    // otherwise they are mapped to be sure. A polyline left out has no drawn points (the
+    // ones of an earlier place would answer the pointer where it is not).
     if (const int64_t Reach = ShapeReach(O, w, zx, zy); Reach >= 0) {
         TRect Box = Ordered(R.Left, R.Top, R.Right, R.Bottom);
-        std::vector<TPoint> Pts;
-        if (O.Kind == rskPOLYLINE) {
-            Pts = MappedPolyline(hobj, O, P);
-            for (const TPoint& Q : Pts)
+        if (O.Kind == rskPOLYLINE && !PolyPointsInBase(O))
+            for (const TPoint& Q : MappedPolyline(hobj, O, P))
                 Grow(Box, Q.X, Q.Y);
-        }
         InflateSat(Box, Reach);
         if (Box.Right < 0 || Box.Left >= Target.Width() || Box.Bottom < 0 || Box.Top >= Target.Height()) {
-            if (O.Kind == rskPOLYLINE && !Pts.empty() &&
-                !(O.PolyBaseX1 == O.PolyBaseX2 && O.PolyBaseY1 == O.PolyBaseY2))
-                O.DrawnPoints = Unsampled(std::move(Pts), P.f);
+            if (O.Kind == rskPOLYLINE && !(O.PolyBaseX1 == O.PolyBaseX2 && O.PolyBaseY1 == O.PolyBaseY2))
+                O.DrawnPoints.clear();
             return false;
         }
     }

@@ -87,7 +87,7 @@ TEST(VectDraw, HighlighterTintsWhiteAndLeavesBlack) {
 }
 
 // What cannot reach the target is left out before drawing: boxes, ellipses and polylines
-// wholly beyond it are not drawn (an off-target polyline still records its points), while a
+// wholly beyond it are not drawn (an off-target polyline keeps no drawn points), while a
 // line whose corners lie outside but whose arrowhead reaches in is drawn, and so is a box
 // whose wide pen reaches in.
 TEST(VectDraw, ObjectsThatCannotReachTheTargetAreLeftOut) {
@@ -108,9 +108,22 @@ TEST(VectDraw, ObjectsThatCannotReachTheTargetAreLeftOut) {
     // A box 2 pixels beyond the bottom edge, its pen 9 wide.
     const int32_t wide = S.AddNewObject(rskBOX, {10, 62, 40, 90}, 0x00FF00, false);
     S.SetObjPenWidth(wide, 9);
+    // A polyline with its corners right of the target and a point beyond its base box that
+    // maps into the target: (-30, 5) of the base (0, 0)-(10, 10) goes to (60, 30).
+    const int32_t stray = S.AddNewObject(rskPOLYLINE, {0, 0, 10, 10}, 0xFF0000, false);
+    {
+        TRSVObject& O = S.GetObjRecord(stray);
+        O.PolyPoints = {{-30, 5}, {10, 10}};
+        O.PolyBaseX1 = O.PolyBaseY1 = 0, O.PolyBaseX2 = O.PolyBaseY2 = 10;
+        O.x1 = 120, O.y1 = 20, O.x2 = 140, O.y2 = 40;
+    }
     D.DrawObjects(*T, false, -1, RSV_ALL, false);
-    EXPECT_EQ(D.ObjDrawed(), 2);
-    EXPECT_EQ(S.GetObjRecord(poly).DrawnPoints, (std::vector<TPoint>{{300, 300}, {340, 320}, {310, 350}}));
+    EXPECT_EQ(D.ObjDrawed(), 3);
+    int32_t Blue = 0;
+    for (int32_t y = 28; y < 38; ++y)
+        Blue += At(*T, 80, y) == TRGB{255, 0, 0};
+    EXPECT_GT(Blue, 0);
+    EXPECT_TRUE(S.GetObjRecord(poly).DrawnPoints.empty());
     EXPECT_EQ(At(*T, 95, 22), (TRGB{0, 0, 255})); // the head, red
     EXPECT_EQ(At(*T, 20, 59), (TRGB{0, 255, 0})); // the pen, green
     EXPECT_EQ(At(*T, 50, 10), (TRGB{255, 255, 255}));
