@@ -102,9 +102,13 @@ void TRSTextControl::Init() {
     InsertingCharInfo = DefaultFormat();
 }
 
-void TRSTextControl::Intern(int32_t i, const TRSCharInfo& Format, bool Replacing) {
+void TRSTextControl::InternFormat(int32_t i, const TRSCharInfo& Format) {
+    if (i < 0 || static_cast<size_t>(i) >= Text.size())
+        return;
+    if (TextFormatRef.size() < Text.size())
+        TextFormatRef.resize(Text.size(), 0);
     int32_t& Ref = TextFormatRef[static_cast<size_t>(i)];
-    if (Replacing && Ref >= 0 && static_cast<size_t>(Ref) < TextFormat.size()) {
+    if (Ref >= 0 && static_cast<size_t>(Ref) < TextFormat.size()) {
         TRSCharInfo& Old = TextFormat[static_cast<size_t>(Ref)];
         Old.refcount = std::max(Old.refcount - 1, 0);
     }
@@ -129,7 +133,7 @@ void TRSTextControl::AddChar(char16_t Key) {
     TextFormatRef.resize(Text.size(), 0);
     Text.insert(At, 1, Key);
     TextFormatRef.insert(TextFormatRef.begin() + static_cast<std::ptrdiff_t>(At), -1);
-    Intern(static_cast<int32_t>(At), InsertingCharInfo, false);
+    InternFormat(static_cast<int32_t>(At), InsertingCharInfo);
     fInsertPos = static_cast<int32_t>(At) + 1;
     fPosX.assign(Text.size() + 1, -1);
     fPosY.assign(Text.size() + 1, -1);
@@ -204,7 +208,7 @@ template <typename F> void TRSTextControl::ChangeSelected(F&& Change) {
     for (int32_t i = fSelStart; i < fSelStop && i < Length(); ++i) {
         TRSCharInfo NewFormat = FormatAt(i);
         Change(NewFormat);
-        Intern(i, NewFormat, true);
+        InternFormat(i, NewFormat);
     }
     Change(InsertingCharInfo);
 }
@@ -577,6 +581,8 @@ void TRSTextControl::PaintTo(TRSCanvas* C, int32_t DestX, int32_t DestY, int32_t
                              bool DrawingAlpha) {
     if (W < 2 || H < 2)
         return;
+    if (DrawTextMode == TRSDrawTextMode::rsdNoDraw)
+        C = nullptr; // the layout alone
     fFormattedString.clear();
     fIdealHeight = 0;
     fLastLineH = 0;
@@ -750,8 +756,15 @@ void TRSTextControl::PaintTo(TRSCanvas* C, int32_t DestX, int32_t DestY, int32_t
                     C->Brush().SetStyle(TBrushStyle::bsClear);
                 }
                 const char16_t Ch = Text[static_cast<size_t>(q)];
-                if (Ch >= 32 && Ch != 127)
-                    C->DrawText(UTF16ToUTF8(std::u16string(1, Ch)), Dx, Dy, 0);
+                if (Ch >= 32 && Ch != 127) {
+                    // The class-library text output places the cell's top at Dy, as the
+                    // canvas's text drawing does.
+                    const std::string One = UTF16ToUTF8(std::u16string(1, Ch));
+                    if (DrawTextMode == TRSDrawTextMode::rsdWindowsTextOut)
+                        C->GDITextOut(Dx, Dy, One);
+                    else
+                        C->DrawText(One, Dx, Dy, 0);
+                }
             }
             if (WriteFormattedString)
                 fFormattedString.push_back(Text[static_cast<size_t>(q)]);

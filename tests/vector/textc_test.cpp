@@ -3,9 +3,11 @@
 // line breaks and justification; memos drawn through it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "rsgdiplus.h"
 #include "rssettings.h"
 #include "rstextc.h"
 #include "rsvectdraw.h"
@@ -66,6 +68,64 @@ TEST(TextControl, TypingSharesFormatsAndBoldToggles) {
     t.T.RemoveUnreferenced();
     ASSERT_EQ(t.T.TextFormat.size(), 1u);
     EXPECT_EQ(t.T.TextFormat[0].refcount, 2);
+}
+
+// A character takes a format from the shared list: an equal record is reused, a new one
+// appended; the record it leaves counts one use less (never below 0); an index outside the
+// text changes nothing.
+TEST(TextControl, InternFormatSharesAndCountsRecords) {
+    Typed t(u"abc");
+    ASSERT_EQ(t.T.TextFormat.size(), 1u);
+    TRSCharInfo Bold = t.T.FormatAt(0);
+    Bold.style = TFontStyles{TFontStyle::fsBold};
+    t.T.InternFormat(1, Bold);
+    ASSERT_EQ(t.T.TextFormat.size(), 2u);
+    EXPECT_EQ(t.T.TextFormat[0].refcount, 2);
+    EXPECT_EQ(t.T.TextFormat[1].refcount, 1);
+    EXPECT_EQ(t.T.TextFormatRef[1], 1);
+    Bold.refcount = 40; // the count is no part of the format
+    t.T.InternFormat(2, Bold);
+    EXPECT_EQ(t.T.TextFormat.size(), 2u);
+    EXPECT_EQ(t.T.TextFormat[1].refcount, 2);
+    EXPECT_EQ(t.T.TextFormat[0].refcount, 1);
+    t.T.InternFormat(3, t.T.TextFormat[0]);
+    t.T.InternFormat(-1, t.T.TextFormat[0]);
+    EXPECT_EQ(t.T.TextFormat[0].refcount, 1);
+    EXPECT_TRUE(t.Bold(1));
+    EXPECT_TRUE(t.Bold(2));
+    EXPECT_FALSE(t.Bold(0));
+}
+
+// The drawing modes lay the text out alike; the two drawing ones put ink inside the box,
+// the third draws nothing.
+TEST(TextControl, DrawTextModesLayOutAlikeAndDrawOrNot) {
+    std::vector<int32_t> FirstPosX;
+    for (const TRSDrawTextMode Mode : {TRSDrawTextMode::rsdGDIPlusDrawText,
+                                       TRSDrawTextMode::rsdWindowsTextOut, TRSDrawTextMode::rsdNoDraw}) {
+        Typed t(u"Ink here");
+        t.T.DrawTextMode = Mode;
+        TRSBitmap B;
+        B.Allocate(200, 60, TRSPixelFormat::rs24RGB);
+        B.Fill(static_cast<double>(RGB(255, 255, 255)));
+        {
+            std::unique_ptr<TRSCanvas> C = B.CreateROICanvas(true, true, false);
+            ASSERT_NE(C, nullptr);
+            t.T.PaintTo(C.get(), 0, 0, 200, 60, false);
+        }
+        if (FirstPosX.empty())
+            FirstPosX = t.T.PosX();
+        EXPECT_EQ(t.T.PosX(), FirstPosX) << int(Mode);
+        int32_t Ink = 0;
+        for (int32_t y = 0; y < 60; ++y) {
+            const auto* Row = static_cast<const uint8_t*>(B.GetScanLine(y));
+            for (int32_t x = 0; x < 200 * 3; ++x)
+                Ink += Row[x] < 128;
+        }
+        if (Mode == TRSDrawTextMode::rsdNoDraw)
+            EXPECT_EQ(Ink, 0);
+        else
+            EXPECT_GT(Ink, 20) << int(Mode);
+    }
 }
 
 TEST(TextControl, KeysEditTheText) {
