@@ -199,4 +199,29 @@ TEST_F(MViewLoadingIcon, WithoutTheOptionALoadingCellShowsThePlaceholderPage) {
     EXPECT_EQ(v->IconCacheCount(), 0);
 }
 
+TEST_F(MViewLoadingIcon, AnIconLargerThanTheAreaOneWayIsFittedAndANewIconSizeEmptiesTheCache) {
+    const std::vector<std::string> names = MakeFiles();
+    auto v = View({names[0]});
+    // A 40 x 100 image area: the doubled icon (64 x 64) is wider than it, not taller.
+    v->SetThumbWidth(40);
+    v->SetThumbHeight(100);
+    TBitmap out(420, 320);
+    v->PaintTo(out);
+    const TPoint area = v->ThumbSizeInfo(TRSThumbSizeType::itsImage);
+    ASSERT_EQ(area.X, 40);
+    ASSERT_EQ(area.Y, 100);
+    // The icon is shrunk to the area's width (keeping its shape), not drawn past the cell.
+    const TRect ink = InkBox(out, [](InkRgb p) { return p.r < 245 || p.g < 245 || p.b < 245; });
+    const int32_t x0 = v->GetImageX(0) - v->ViewX(), y0 = v->GetImageY(0) - v->ViewY();
+    EXPECT_GE(ink.Left, x0);
+    EXPECT_LE(ink.Right, x0 + area.X);
+    EXPECT_GT(ink.Right - ink.Left, area.X * 3 / 4);
+    EXPECT_GE(ink.Top, y0 + (area.Y - area.X) / 2);
+    EXPECT_LE(ink.Bottom, y0 + (area.Y + area.X) / 2);
+    EXPECT_EQ(v->IconCacheCount(), 1);
+    // Icons drawn at another icon size are not reused.
+    v->SetIconSize(TRSRastrumMViewIconSize::rsicStandardSize);
+    EXPECT_EQ(v->IconCacheCount(), 0);
+}
+
 } // namespace rs::test::mview_loadingicon_test
