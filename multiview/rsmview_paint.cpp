@@ -8,6 +8,7 @@
 #include "rsbwshadow.h"
 #include "rsdefs.h"
 #include "rseffects.h"
+#include "rsico.h"
 #include "rsioparams.h"
 #include "rsmath.h"
 #include "rsmcaches.h"
@@ -175,6 +176,46 @@ bool TRSCustomMView::TakeFromDiskCache(int32_t idx, TRSImageInfo& Info, int32_t 
     Info.InternalRect = TRect{0, 0, cached->Width(), cached->Height()};
     CancelImageLoad(idx);
     return Info.cacheImage != nullptr;
+}
+
+std::unique_ptr<TRSBitmap> TRSCustomMView::MakeLoadingIcon(int32_t idx, const TRSImageInfo& Info, int32_t AW,
+                                                           int32_t AH, bool Folder) {
+    using enum TRSRastrumMViewIconSize;
+    // Icons are stretched to the cell when the size setting allows it; otherwise they keep
+    // their size, doubled unless the standard size is asked for.
+    const bool stretch =
+        Folder ? fIconSize == rsicStretchHD || fIconSize == rsicStretchAll : fIconSize == rsicStretchAll;
+    std::string file;
+    int32_t frame = 0;
+    SplitFrameFileName(Info.Filename, file, frame);
+    auto icon = std::make_unique<TRSBitmap>();
+    if (!FileShellIconToBitmap(file, *icon) || icon->Width() < 1 || icon->Height() < 1)
+        return nullptr;
+    if (!stretch && fIconSize != rsicStandardSize)
+        ResampleBitmapInPlace(*icon, TResampleFilter::rfNearest, icon->Width() * 2, icon->Height() * 2);
+    if (OnImageOut) {
+        OnImageOut(this, idx, icon.get());
+        if (icon->Width() < 1 || icon->Height() < 1)
+            return nullptr;
+    }
+    const int32_t sh = ShadowSizeFor(LayoutParams(), Info.SourceType, AH);
+    const int32_t bw = std::max(1, AW - sh), bh = std::max(1, AH - sh);
+    int32_t dw = 1, dh = 1;
+    FitSizeInBox(icon->Width(), icon->Height(), bw, bh, dw, dh);
+    // An icon that fits keeps its size (one that only fits one way is shrunk to the area).
+    if (!stretch && icon->Width() < bw && icon->Height() < bh) {
+        dw = icon->Width();
+        dh = icon->Height();
+    }
+    const TResampleFilter f = fThumbnailDisplayFilter == TResampleFilter::rfNone
+                                  ? TResampleFilter::rfFastLinear
+                                  : fThumbnailDisplayFilter;
+    ResampleBitmapInPlace(*icon, f, std::max(dw, 1), std::max(dh, 1));
+    if (sh >= 1)
+        SoftShadowBitmap(*icon, fSoftShadow.OffsetX(), fSoftShadow.OffsetY(), this, {}, 0,
+                         RGBToColor(fSoftShadow.ShadowColor), true, fSoftShadow.Intensity,
+                         fSoftShadow.Radius);
+    return icon;
 }
 
 void TRSCustomMView::DrawPlaceholder(TCanvas& Canvas, int32_t X, int32_t Y, int32_t AW, int32_t AH) {
@@ -492,10 +533,19 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     TakeFromDiskCache(idx, Info, AW, AH);
     // The image: fresh from the entry's pixels, from the display cache, or a placeholder.
     int32_t xD = 0, yD = 0, dw = 0, dh = 0;
-    bool drawn = false;
+    bool drawn = false, iconShown = false;
     const auto place = [&](int32_t w, int32_t h) {
         xD = X + chk + G.Left + std::abs(AW - w) / 2;
         yD = Y + G.Top + std::abs(AH - h) / 2;
+    };
+    // A prepared picture drawn 1:1, centred.
+    const auto render = [&](TRSBitmap& t) {
+        dw = t.Width();
+        dh = t.Height();
+        place(dw, dh);
+        t.RenderToTBitmap(&Dest, nullptr, nullptr, nullptr, xD, yD, dw, dh, 0, 0, dw, dh, fEnableAlphaChannel,
+                          false, 255, TResampleFilter::rfNone, true, TRSRenderOperation::rslNormal, 1.0);
+        drawn = true;
     };
     if (!Info.cacheImage && Info.image) {
         if (std::unique_ptr<TRSBitmap> t = MakeDisplayThumbnail(idx, Info, AW, AH, dw, dh)) {
@@ -516,15 +566,6 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
             }
         }
     } else if (Info.cacheImage) {
-        const auto render = [&](TRSBitmap& t) {
-            dw = t.Width();
-            dh = t.Height();
-            place(dw, dh);
-            t.RenderToTBitmap(&Dest, nullptr, nullptr, nullptr, xD, yD, dw, dh, 0, 0, dw, dh,
-                              fEnableAlphaChannel, false, 255, TResampleFilter::rfNone, true,
-                              TRSRenderOperation::rslNormal, 1.0);
-            drawn = true;
-        };
         // Drawn from where the cache keeps it (every repaint draws every cell); an image
         // with alpha or a palette is copied out first.
         if (!fCacheList->ViewBitmap(Info.cacheImage, render))
@@ -535,6 +576,26 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     } else if (fThumbnailOptionsEx.Contains(rstxEnableInternalIcons) &&
                !(fThumbnailOptionsEx.Contains(rstxShowIconWhileLoading) && !Info.Filename.empty())) {
         DrawPlaceholder(c, X + chk + G.Left, Y + G.Top, AW, AH);
+    } else if (fThumbnailOptionsEx.Contains(rstxShowIconWhileLoading) && !Info.Filename.empty()) {
+        // Still loading: the file's icon, prepared once per file type.
+        const bool folder = Info.SourceType == TRSSourceType::rsstFolderIcon ||
+                            Info.SourceType == TRSSourceType::rsstDeviceIcon;
+        TRSBitmap* icon = nullptr;
+        std::unique_ptr<TRSBitmap> made;
+        if (!fIconCache->RetrieveFromCache(TCachedIconType::citFullDraw, Info.Filename, folder, icon,
+                                           false)) {
+            made = MakeLoadingIcon(idx, Info, AW, AH, folder);
+            icon = made.get();
+            if (icon) {
+                fIconCache->SetEnabled(fEnableImageCaching);
+                fIconCache->SaveToCache(icon, TCachedIconType::citFullDraw, Info.Filename, folder);
+            }
+        }
+        if (icon) {
+            render(*icon);
+            drawn = false;
+            iconShown = true;
+        }
     }
     if (drawn && fThumbnailsInternalBorder && Info.SourceType == TRSSourceType::rsstDefault) {
         c.Brush().SetStyle(TBrushStyle::bsClear);
@@ -550,7 +611,7 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
         for (int k : {0, 2, 1})
             DrawThumbText(texts[k], *fonts[k], static_cast<TRSMTextPos>(k), false);
     }
-    if (fStyle == TRSMStyle::rsmsACD && drawn) {
+    if (fStyle == TRSMStyle::rsmsACD && (drawn || iconShown)) {
         c.Brush().SetStyle(TBrushStyle::bsClear);
         c.Pen().SetStyle(TPenStyle::psSolid);
         c.Pen().SetWidth(1);
