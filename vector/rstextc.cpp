@@ -575,6 +575,26 @@ void SelectFormat(TRSCanvas& C, const TRSCharInfo& F, double Zoom) {
     Font->SetStyle(F.style);
     Font->SetColor(F.color);
 }
+// Sets a class-library canvas's text alignment to baseline-left for its lifetime.
+class TBaselineAlign {
+  public:
+    explicit TBaselineAlign(TCanvas* Canvas) : fCanvas(Canvas) {
+        if (fCanvas) {
+            fOld = fCanvas->TextAlign();
+            fCanvas->SetTextAlign(TA_LEFT | TA_BASELINE);
+        }
+    }
+    ~TBaselineAlign() {
+        if (fCanvas)
+            fCanvas->SetTextAlign(fOld);
+    }
+    TBaselineAlign(const TBaselineAlign&) = delete;
+    TBaselineAlign& operator=(const TBaselineAlign&) = delete;
+
+  private:
+    TCanvas* fCanvas;
+    uint32_t fOld = 0;
+};
 } // namespace
 
 void TRSTextControl::PaintTo(TRSCanvas* C, int32_t DestX, int32_t DestY, int32_t W, int32_t H,
@@ -634,6 +654,9 @@ void TRSTextControl::PaintTo(TRSCanvas* C, int32_t DestX, int32_t DestY, int32_t
     // Measuring goes through a canvas of its own at zoom 1, so the layout is the same
     // whatever the destination and the zoom.
     TRSEmptyCanvas M;
+    // The text output is aligned at the baseline while the control draws (the canvas's own
+    // alignment comes back at the end).
+    TBaselineAlign Align(C && DrawTextMode == TRSDrawTextMode::rsdWindowsTextOut ? C->GDICanvas() : nullptr);
     std::vector<TFormatMetrics> Cache(TextFormat.size() + 1);
     const TRSCharInfo Locked = DefaultFormat();
     const auto FormatOf = [&](int32_t i) -> const TRSCharInfo& {
@@ -743,10 +766,15 @@ void TRSTextControl::PaintTo(TRSCanvas* C, int32_t DestX, int32_t DestY, int32_t
                 if (Selected && !DrawingAlpha)
                     Color = ~Color & 0xFFFFFF;
                 C->Font()->SetColor(Color);
-                const int32_t Asc = MetricsOf(q).Ascent;
+                // Every character of a line sits on the line's baseline, K - D below its top
+                // (its descent under it): the text output takes that baseline itself, the
+                // canvas's text drawing the top of the character's own cell above it.
                 const int32_t Baseline = Top + K - D;
+                const bool AtBaseline = DrawTextMode == TRSDrawTextMode::rsdWindowsTextOut;
                 const int32_t Dx = DestX + TruncToInt32((x0 + X) * Zoom),
-                              Dy = DestY + TruncToInt32((Baseline - Asc) * Zoom);
+                              Dy = DestY +
+                                   TruncToInt32((AtBaseline ? Baseline : Baseline - MetricsOf(q).Ascent) *
+                                                Zoom);
                 if (!ForceDefaultColors && !DrawingAlpha && F.brushStyle != TBrushStyle::bsClear) {
                     C->Brush().SetColor(Selected ? ~F.brushColor & 0xFFFFFF : F.brushColor);
                     C->Brush().SetStyle(TBrushStyle::bsSolid);
@@ -757,10 +785,8 @@ void TRSTextControl::PaintTo(TRSCanvas* C, int32_t DestX, int32_t DestY, int32_t
                 }
                 const char16_t Ch = Text[static_cast<size_t>(q)];
                 if (Ch >= 32 && Ch != 127) {
-                    // The class-library text output places the cell's top at Dy, as the
-                    // canvas's text drawing does.
                     const std::string One = UTF16ToUTF8(std::u16string(1, Ch));
-                    if (DrawTextMode == TRSDrawTextMode::rsdWindowsTextOut)
+                    if (AtBaseline)
                         C->GDITextOut(Dx, Dy, One);
                     else
                         C->DrawText(One, Dx, Dy, 0);

@@ -78,8 +78,9 @@ class TRSTextControl {
     bool ForceDefaultColors = false;
     bool IsDrawingAlpha = false;
     bool WriteFormattedString = false;
-    // The canvas's own text drawing by default, as every other text of the vector drawing.
-    TRSDrawTextMode DrawTextMode = TRSDrawTextMode::rsdGDIPlusDrawText;
+    // The class-library text output by default, each character placed at its line's
+    // baseline; the canvas's own text drawing puts the same glyphs at the same place.
+    TRSDrawTextMode DrawTextMode = TRSDrawTextMode::rsdWindowsTextOut;
     int32_t MaxLength = 0; // 0: unlimited
     bool InsMode = true;
     // Called when a character is refused (the beep).
