@@ -43,6 +43,10 @@ constexpr int64_t kMinRecordBytes = 16 + 1 + 4 + 4 + 4 + 1 + 4 + 4 + 1 + 1;
 // them at least, and twice its own size in records of memory per stored byte beyond that.
 constexpr int64_t kMinRecordMemory = int64_t(32) << 20;
 constexpr int64_t kRecordMemoryPerByte = 512;
+// What one record is counted for: the record and the blocks it keeps on the heap when its
+// kind has them (font, memo formats), so the bound holds whatever the kinds.
+constexpr int64_t kRecordMemory =
+    static_cast<int64_t>(sizeof(TRSVObject) + sizeof(TLogFontW) + 2 * sizeof(std::vector<int32_t>));
 // Pictures: a single chunk and a whole stored picture are bounded like any outside image.
 constexpr int64_t kMaxPictureBytes = int64_t(1) << 30;
 
@@ -287,11 +291,6 @@ class TBlockReader {
             return GetDoubleLE(p);
         return rs::ReadDoubleLE(In);
     }
-    uint16_t ReadWordLE(TStream& In) {
-        if (const uint8_t* p = fMem ? fMem->Take(2) : nullptr)
-            return GetWordLE(p);
-        return rs::ReadWordLE(In);
-    }
     uint8_t ReadByte(TStream& In) {
         if (const uint8_t* p = fMem ? fMem->Take(1) : nullptr)
             return *p;
@@ -301,6 +300,13 @@ class TBlockReader {
         if (const uint8_t* p = fMem ? fMem->Take(Count) : nullptr)
             return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(Count));
         return rs::ReadStreamBytes(In, Count);
+    }
+    // Count bytes in place in the inflated section, else read from the stream into Hold.
+    const uint8_t* TakeBytes(TStream& In, int64_t Count, std::string& Hold) {
+        if (const uint8_t* p = fMem ? fMem->Take(Count) : nullptr)
+            return p;
+        Hold = rs::ReadStreamBytes(In, Count);
+        return reinterpret_cast<const uint8_t*>(Hold.data());
     }
     int64_t StreamBytesLeft(TStream& In) { return fMem ? fMem->Left() : rs::StreamBytesLeft(In); }
 
@@ -316,11 +322,11 @@ class TBlockReader {
     std::u16string Text() {
         if (Since('U')) {
             const int32_t n = Count(2, "text characters");
-            const std::string b = ReadStreamBytes(S, int64_t(n) * 2);
+            std::string hold;
+            const uint8_t* b = TakeBytes(S, int64_t(n) * 2, hold);
             std::u16string t(static_cast<size_t>(n), u'\0');
             for (size_t i = 0; i < t.size(); ++i)
-                t[i] = static_cast<char16_t>(static_cast<uint8_t>(b[2 * i]) |
-                                             (static_cast<uint8_t>(b[2 * i + 1]) << 8));
+                t[i] = static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8));
             return t;
         }
         const int32_t n = Count(1, "text characters");
@@ -344,8 +350,10 @@ class TBlockReader {
         TLogFontW W;
         if (Since('U')) {
             FontFields(W);
-            for (char16_t& c : W.lfFaceName)
-                c = static_cast<char16_t>(ReadWordLE(S));
+            std::string hold;
+            const uint8_t* b = TakeBytes(S, 2 * LF_FACESIZE, hold);
+            for (int i = 0; i < LF_FACESIZE; ++i)
+                W.lfFaceName[i] = static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8));
         } else {
             TLogFontA A;
             FontFields(A);
@@ -430,8 +438,9 @@ class TBlockReader {
             O.FontQuality = Ordinal<TRSFontQuality>(7, "font quality");
         if (Since('I')) {
             const int32_t n = Count(1, "user data bytes");
-            const std::string d = ReadStreamBytes(S, n);
-            O.UserDataBlock.assign(d.begin(), d.end());
+            std::string hold;
+            const uint8_t* d = TakeBytes(S, n, hold);
+            O.UserDataBlock.assign(d, d + n);
         }
 
         if (O.Kind == rskNONE) {
@@ -550,10 +559,9 @@ class TBlockReader {
         }
         const int32_t F = Count(RSCharInfoStoredSize, "character formats");
         std::vector<TRSCharInfo> formats(static_cast<size_t>(F));
-        for (TRSCharInfo& f : formats) {
-            const std::string b = ReadStreamBytes(S, RSCharInfoStoredSize);
-            CharInfoFromBytes(reinterpret_cast<const uint8_t*>(b.data()), b.size(), f);
-        }
+        std::string hold;
+        for (TRSCharInfo& f : formats)
+            CharInfoFromBytes(TakeBytes(S, RSCharInfoStoredSize, hold), RSCharInfoStoredSize, f);
         for (int32_t r : refs)
             if (r < 0 || r >= F)
                 Fail("memo format reference outside its formats");
@@ -714,8 +722,7 @@ void ParseBlock(TStream& S, uint8_t V, const TRSVObject& Template, TObject* Pare
     const TInflated objects = Inflate(z);
     TBytesReadStream R(objects.Data.get(), objects.Size);
     const int64_t maxRecords =
-        std::max(kMinRecordMemory, kRecordMemoryPerByte * static_cast<int64_t>(z.size())) /
-        static_cast<int64_t>(sizeof(TRSVObject));
+        std::max(kMinRecordMemory, kRecordMemoryPerByte * static_cast<int64_t>(z.size())) / kRecordMemory;
     TBlockReader Reader(R, V, N, Template, Parent, maxRecords);
     const int32_t M = Reader.Count(kMinRecordBytes, "objects");
     Reader.ReadRecords(P.Records, M, false);
@@ -837,8 +844,7 @@ bool ParseObjectsClip(TRSVObjectStore& Store, TStream& Stream, std::vector<TRSVC
     Items.clear();
     try {
         const int64_t size = StreamBytesLeft(Stream);
-        const int64_t maxRecords = std::max(kMinRecordMemory, kRecordMemoryPerByte * size) /
-                                   static_cast<int64_t>(sizeof(TRSVObject));
+        const int64_t maxRecords = std::max(kMinRecordMemory, kRecordMemoryPerByte * size) / kRecordMemory;
         TBlockReader Reader(Stream, RSVCurrentVersion, kNoPictureSlots, Store.Template(),
                             Store.Host()->VectParent(), maxRecords);
         const int32_t K = Reader.Count(kMinRecordBytes, "objects");

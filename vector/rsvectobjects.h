@@ -95,74 +95,169 @@ class TRSExtendedHolder {
     std::unique_ptr<TRSExtendedObject> fPtr;
 };
 
+// An optional value kept on the heap: a record pays one pointer for a block that most kinds
+// leave empty (the font, the memo's formats). It reads like std::optional and copies its value
+// in depth.
+template <typename T> class TRSVHeapOptional {
+  public:
+    TRSVHeapOptional() = default;
+    TRSVHeapOptional(std::nullopt_t) {}
+    TRSVHeapOptional(const T& V) : fPtr(std::make_unique<T>(V)) {}
+    TRSVHeapOptional(T&& V) : fPtr(std::make_unique<T>(std::move(V))) {}
+    TRSVHeapOptional(const std::optional<T>& V) {
+        if (V)
+            fPtr = std::make_unique<T>(*V);
+    }
+    TRSVHeapOptional(const TRSVHeapOptional& O) {
+        if (O.fPtr)
+            fPtr = std::make_unique<T>(*O.fPtr);
+    }
+    TRSVHeapOptional(TRSVHeapOptional&&) noexcept = default;
+    TRSVHeapOptional& operator=(const TRSVHeapOptional& O) {
+        if (this != &O)
+            Set(O.fPtr.get());
+        return *this;
+    }
+    TRSVHeapOptional& operator=(TRSVHeapOptional&&) noexcept = default;
+    TRSVHeapOptional& operator=(std::nullopt_t) {
+        fPtr.reset();
+        return *this;
+    }
+    TRSVHeapOptional& operator=(const std::optional<T>& V) {
+        Set(V ? &*V : nullptr);
+        return *this;
+    }
+    TRSVHeapOptional& operator=(const T& V) {
+        Set(&V);
+        return *this;
+    }
+    TRSVHeapOptional& operator=(T&& V) {
+        if (fPtr)
+            *fPtr = std::move(V);
+        else
+            fPtr = std::make_unique<T>(std::move(V));
+        return *this;
+    }
+
+    bool has_value() const { return fPtr != nullptr; }
+    explicit operator bool() const { return fPtr != nullptr; }
+    T& operator*() { return *fPtr; }
+    const T& operator*() const { return *fPtr; }
+    T* operator->() { return fPtr.get(); }
+    const T* operator->() const { return fPtr.get(); }
+    T& value() {
+        if (!fPtr)
+            throw std::bad_optional_access();
+        return *fPtr;
+    }
+    const T& value() const {
+        if (!fPtr)
+            throw std::bad_optional_access();
+        return *fPtr;
+    }
+    template <typename U> T value_or(U&& Default) const {
+        return fPtr ? *fPtr : static_cast<T>(std::forward<U>(Default));
+    }
+    void reset() { fPtr.reset(); }
+    template <typename... A> T& emplace(A&&... Args) {
+        fPtr = std::make_unique<T>(std::forward<A>(Args)...);
+        return *fPtr;
+    }
+    operator std::optional<T>() const { return fPtr ? std::optional<T>(*fPtr) : std::nullopt; }
+
+    friend bool operator==(const TRSVHeapOptional& A, const TRSVHeapOptional& B) {
+        return A.fPtr && B.fPtr ? *A.fPtr == *B.fPtr : !A.fPtr && !B.fPtr;
+    }
+    friend bool operator==(const TRSVHeapOptional& A, std::nullopt_t) { return !A.fPtr; }
+
+  private:
+    std::unique_ptr<T> fPtr;
+
+    void Set(const T* V) {
+        if (!V)
+            fPtr.reset();
+        else if (fPtr)
+            *fPtr = *V;
+        else
+            fPtr = std::make_unique<T>(*V);
+    }
+};
+
 // One vector object. Every block it owns is a value member: copying a record copies them in
-// depth, and nothing is shared between records but a picture slot (by reference count).
+// depth, and nothing is shared between records but a picture slot (by reference count). The
+// fields are laid out by alignment (no padding between them) and the blocks few kinds use
+// live on the heap, so the many records of a file stay small.
 struct TRSVObject {
-    int32_t x1 = 0, y1 = 0, x2 = 63, y2 = 63;
-    TRSVObjectKind Kind = TRSVObjectKind::rskNONE;
-    int32_t Transparency = 255;
+    // ---- blocks and 8-byte fields ----
     // The caller's data: a block the record owns (UserDataLength > 0) or a pointer it does not.
     std::vector<uint8_t> UserDataBlock;
     void* UserDataPointer = nullptr;
-    bool AspectRatio = false;
-    TRSRenderOperation BlendOperation = TRSRenderOperation::rslNormal;
+    double a1 = 0.0;
+    double a2 = 6.283185307179586;
+    std::optional<std::u16string> Text; // line feeds only, never a carriage return
+    TRSVHeapOptional<TLogFontW> LogFont;
+    std::vector<TDPoint> CurvedPos; // CurvedLen is its size
+    TRSVHeapOptional<std::vector<int32_t>> TextFormatRef;
+    TRSVHeapOptional<std::vector<TRSCharInfo>> TextFormat;
+    double MemoMarginLeft = 0, MemoMarginTop = 0, MemoMarginRight = 0, MemoMarginBottom = 0;
+    std::string Name; // UTF-8
+    TRSVStyle Style{TRSVStyleItem::rsvsSelectable, TRSVStyleItem::rsvsMoveable, TRSVStyleItem::rsvsSizeable,
+                    TRSVStyleItem::rsvsVisible};
+    std::vector<TPoint> PolyPoints;  // base coordinates; PolyPointsCount is its size
+    std::vector<TPoint> DrawnPoints; // window pixels as last drawn
+    TRSVSoftShadow softShadow = NewObjectShadow();
+    TRSExtendedHolder extendedObject;
+
+    // ---- 4-byte fields ----
+    int32_t x1 = 0, y1 = 0, x2 = 63, y2 = 63;
+    int32_t Transparency = 255;
     int32_t Layer = 0;
-    TRSVArrowShape BeginShape = TRSVArrowShape::rssNone;
-    TRSVArrowShape EndShape = TRSVArrowShape::rssNone;
     int32_t ShapeWidth = 10;
     int32_t ShapeHeight = 20;
     TColor LabelBrushColor = 0xFFFFFF;
-    TBrushStyle LabelBrushStyle = TBrushStyle::bsSolid;
-    TRSLabelPos LabelPosition = TRSLabelPos::rslEnd;
-    TRSLabelBorder LabelBorder = TRSLabelBorder::rslRectangle;
     TRect DrawnLabelBox{};
     TColor PenColor = 0xFFFFFF;
-    TPenStyle PenStyle = TPenStyle::psSolid;
     int32_t PenWidth = 1;
     TColor BrushColor = 0xFFFFFF;
-    TBrushStyle BrushStyle = TBrushStyle::bsClear;
-    bool BoxHighlight = false;
-    double a1 = 0.0;
-    double a2 = 6.283185307179586;
     int32_t BitmapIdx = -1;
-    bool BitmapBorder = false;
-    std::optional<std::u16string> Text; // line feeds only, never a carriage return
-    std::optional<TLogFontW> LogFont;
-    TRSFontQuality FontQuality = TRSFontQuality::rsfqAntialiased;
-    TRSAlignment TextAlign = TRSAlignment::rsjLeft;
-    bool TextAutoSize = false;
-    bool FontLocked = true;
-    std::vector<TDPoint> CurvedPos; // CurvedLen is its size
     int32_t CurvedCharRot = -10;
-    bool CurvedStretch = true;
-    bool TextEditable = true;
-    bool MaintainTextAlignmentOnRotate = false;
-    std::optional<std::vector<int32_t>> TextFormatRef;
-    std::optional<std::vector<TRSCharInfo>> TextFormat;
     int32_t LineSpace = 0;
     TColor MemoBorderColor = 0xFFFFFF;
-    TPenStyle MemoBorderStyle = TPenStyle::psSolid;
     int32_t MemoFixedHeight = 0;
-    bool MemoHasBitmap = false;
-    double MemoMarginLeft = 0, MemoMarginTop = 0, MemoMarginRight = 0, MemoMarginBottom = 0;
-    TBrushStyle MemoCharsBrushStyle = TBrushStyle::bsSolid;
-    std::string Name; // UTF-8
     int32_t ID = 0;
-    TRSVStyle Style{TRSVStyleItem::rsvsSelectable, TRSVStyleItem::rsvsMoveable, TRSVStyleItem::rsvsSizeable,
-                    TRSVStyleItem::rsvsVisible};
-    TRSUnits RulerUnit = TRSUnits::rsuPixels;
-    TRSVRulerType RulerType = TRSVRulerType::rsrtQuoteCenter;
-    std::vector<TPoint> PolyPoints; // base coordinates; PolyPointsCount is its size
     int32_t PolyBaseX1 = 0, PolyBaseY1 = 0, PolyBaseX2 = 0, PolyBaseY2 = 0;
-    bool PolyClosed = false;
-    std::vector<TPoint> DrawnPoints; // window pixels as last drawn
     TPoint AnglePoints[3] = {{0, 0}, {50, 0}, {50, 50}};
     int32_t lx1 = 0, ly1 = 0, lx2 = 0, ly2 = 0;
     TRect plim{};
     int32_t pwidth = 0;
-    TRSVSoftShadow softShadow = NewObjectShadow();
-    TRSExtendedHolder extendedObject;
     int32_t GroupIndex = 0;
+
+    // ---- 1-byte fields ----
+    TRSVObjectKind Kind = TRSVObjectKind::rskNONE;
+    bool AspectRatio = false;
+    TRSRenderOperation BlendOperation = TRSRenderOperation::rslNormal;
+    TRSVArrowShape BeginShape = TRSVArrowShape::rssNone;
+    TRSVArrowShape EndShape = TRSVArrowShape::rssNone;
+    TBrushStyle LabelBrushStyle = TBrushStyle::bsSolid;
+    TRSLabelPos LabelPosition = TRSLabelPos::rslEnd;
+    TRSLabelBorder LabelBorder = TRSLabelBorder::rslRectangle;
+    TPenStyle PenStyle = TPenStyle::psSolid;
+    TBrushStyle BrushStyle = TBrushStyle::bsClear;
+    bool BoxHighlight = false;
+    bool BitmapBorder = false;
+    TRSFontQuality FontQuality = TRSFontQuality::rsfqAntialiased;
+    TRSAlignment TextAlign = TRSAlignment::rsjLeft;
+    bool TextAutoSize = false;
+    bool FontLocked = true;
+    bool CurvedStretch = true;
+    bool TextEditable = true;
+    bool MaintainTextAlignmentOnRotate = false;
+    TPenStyle MemoBorderStyle = TPenStyle::psSolid;
+    bool MemoHasBitmap = false;
+    TBrushStyle MemoCharsBrushStyle = TBrushStyle::bsSolid;
+    TRSUnits RulerUnit = TRSUnits::rsuPixels;
+    TRSVRulerType RulerType = TRSVRulerType::rsrtQuoteCenter;
+    bool PolyClosed = false;
 
     int32_t CurvedLen() const { return static_cast<int32_t>(CurvedPos.size()); }
     int32_t PolyPointsCount() const { return static_cast<int32_t>(PolyPoints.size()); }

@@ -575,6 +575,34 @@ TEST(VectStore, MemoCopiesTakeTheirFormats) {
     EXPECT_FALSE(S.GetObjRecord(c).TextFormat.has_value());
 }
 
+TEST(VectStore, RecordCopiesOwnTheirFontAndFormats) {
+    // The font and the memo's formats live beside the record: copies and assignments must
+    // still copy them in depth, and an empty one must empty the target.
+    TRSVObject A;
+    A.LogFont = TLogFontW{};
+    A.LogFont->lfHeight = -12;
+    A.TextFormatRef = std::vector<int32_t>{0, 0};
+    A.TextFormat = std::vector<TRSCharInfo>(1);
+    TRSVObject B = A;
+    B.LogFont->lfHeight = -30;
+    (*B.TextFormatRef)[1] = 5;
+    EXPECT_EQ(A.LogFont->lfHeight, -12);
+    EXPECT_EQ(*A.TextFormatRef, (std::vector<int32_t>{0, 0}));
+    TRSVObject C;
+    C = A;
+    EXPECT_EQ(C.LogFont->lfHeight, -12);
+    EXPECT_NE(&*C.LogFont, &*A.LogFont);
+    C = TRSVObject{};
+    EXPECT_FALSE(C.LogFont.has_value());
+    EXPECT_FALSE(C.TextFormat.has_value());
+    const TRSVObject& Same = B;
+    B = Same;
+    EXPECT_EQ(B.LogFont->lfHeight, -30);
+    EXPECT_EQ(B.TextFormatRef, (std::optional<std::vector<int32_t>>{{0, 5}}));
+    EXPECT_EQ(C.LogFont.value_or(A.LogFont.value()).lfHeight, -12);
+    EXPECT_THROW(C.LogFont.value(), std::bad_optional_access);
+}
+
 TEST(VectCharInfo, StoredFormRoundTripsAndIgnoresCountAndPadding) {
     TRSCharInfo I;
     I.refcount = 7;
