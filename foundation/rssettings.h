@@ -22,6 +22,7 @@ namespace rs {
 class TPen;              // class-library pen (drawing layer)
 class TFont;             // class-library font (drawing layer)
 class TBitmap;           // class-library bitmap (drawing layer)
+class TImageList;        // class-library image list (drawing layer)
 class TRSFileFormatInfo; // entry of the file-format registry (I/O subsystem)
 
 // A plain property of the settings object: the field table's member (field fName with its
@@ -471,6 +472,12 @@ class TRSRastrumGlobalSettings : public TObject {
                                        TRSRichEditButton::irbRichEditUndo})
     // Hue of the context-menu pictures; -900 means no pictures.
     RS_PROPERTY(int32_t, PopupMenuImageHue, 0)
+    // Pictures of the context-menu items, 22 x 22 with 32-bit depth, owned by the settings and
+    // made on first use; its Tag is the hue it was made for, and a read after the hue changed
+    // makes a new list (the old one is freed, and menus that reference it let go of it). nullptr
+    // while the hue is -900. The menu glyphs are not part of the built-in resources yet, so the
+    // list starts empty; a program adds its own pictures to it.
+    TImageList* PopupMenuImageList();
 
     // --- Version of the components ------------------------------------------------------------
     TRSVersion RastrumVersion() const;
@@ -491,6 +498,7 @@ class TRSRastrumGlobalSettings : public TObject {
 
     std::unique_ptr<TPen> fGridPenStore;
     std::unique_ptr<TBitmap> fDialogBackgroundImage;
+    std::unique_ptr<TImageList> fPopupMenuImageList;
     std::unique_ptr<TRSHintStyle> fHintStyle;
     std::unique_ptr<TRSWordTransitionParams> fWordTransitionParams;
     std::unique_ptr<TIOParamDefaults> fIOParamDefaults;

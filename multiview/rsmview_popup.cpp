@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "imglist.h"
 #include "rastrumproc.h"
 #include "rsipdialogparams.h"
 #include "rsmview.h"
@@ -238,6 +239,7 @@ void TRSCustomMView::DoContextPopup(const TPoint& MousePos, bool& Handled) {
     fPopup.reset();
     fPopup = std::make_unique<TPopupMenu>(nullptr);
     fPopup->SetPopupComponent(this);
+    fPopup->SetImages(GetGlobalSettings()->PopupMenuImageList());
     FillMViewPopupMenu(*fPopup, *this, items, identifier);
     if (fPopup->Items().Count() == 0)
         return;

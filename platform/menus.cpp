@@ -3,10 +3,15 @@
 #include "menus.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPixmap>
 #include <QPointer>
 
+#include "graphics.h"
+#include "imglist.h"
+#include "qt_p.h"
 #include "qtapp.h"
 #include "rtlconsts.h"
 
@@ -72,7 +77,16 @@ QKeySequence ToKeySequence(TShortCut S) {
     return QKeySequence(QString::fromStdString(text), QKeySequence::PortableText);
 }
 
-void FillMenu(QMenu* Menu, const TMenuItem& Parent) {
+// An item's picture as its icon, with the picture's alpha; no icon without a list or for an
+// index outside it (-1 included).
+QIcon ItemIcon(const TCustomImageList* Images, int32_t Index) {
+    TBitmap picture;
+    if (!Images || !Images->GetBitmap(Index, picture))
+        return {};
+    return QIcon(QPixmap::fromImage(TBitmapAccess::ToImage32(picture)));
+}
+
+void FillMenu(QMenu* Menu, const TMenuItem& Parent, const TCustomImageList* Images) {
     for (int32_t i = 0; i < Parent.Count(); ++i) {
         TMenuItem* item = Parent.Items(i);
         if (!item->Visible())
@@ -83,12 +97,12 @@ void FillMenu(QMenu* Menu, const TMenuItem& Parent) {
         }
         const QString caption = QString::fromStdString(item->Caption());
         if (item->Count() > 0) {
-            QMenu* sub = Menu->addMenu(caption);
+            QMenu* sub = Menu->addMenu(ItemIcon(Images, item->ImageIndex()), caption);
             sub->setEnabled(item->Enabled());
-            FillMenu(sub, *item);
+            FillMenu(sub, *item, Images);
             continue;
         }
-        QAction* a = Menu->addAction(caption);
+        QAction* a = Menu->addAction(ItemIcon(Images, item->ImageIndex()), caption);
         a->setEnabled(item->Enabled());
         a->setCheckable(item->Checked());
         a->setChecked(item->Checked());
@@ -109,6 +123,22 @@ TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), fImpl(std::make
 
 TPopupMenu::~TPopupMenu() = default;
 
+void TPopupMenu::SetImages(TCustomImageList* V) {
+    if (V == fImages)
+        return;
+    if (fImages)
+        fImages->RemoveFreeNotification(this);
+    fImages = V;
+    if (fImages)
+        fImages->FreeNotification(this);
+}
+
+void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == fImages)
+        fImages = nullptr;
+}
+
 void TPopupMenu::Popup(int32_t X, int32_t Y) {
     EnsureGuiApplication();
     if (OnPopup)
@@ -118,7 +148,7 @@ void TPopupMenu::Popup(int32_t X, int32_t Y) {
     if (fImpl->Menu)
         delete fImpl->Menu.data();
     auto* menu = new QMenu();
-    FillMenu(menu, fItems);
+    FillMenu(menu, fItems, fImages);
     fImpl->Menu = menu;
     menu->popup(QPoint(X, Y));
 }

@@ -73,8 +73,10 @@ class TPopupMenu : public TComponent {
     // The top-level items.
     TMenuItem& Items() { return fItems; }
     const TMenuItem& Items() const { return fItems; }
+    // Pictures of the items (by their ImageIndex; -1 or an index outside the list: none).
+    // Not owned: the menu asks to be told when the list goes and then shows no pictures.
     TCustomImageList* Images() const { return fImages; }
-    void SetImages(TCustomImageList* V) { fImages = V; }
+    void SetImages(TCustomImageList* V);
     // The component the menu was last shown for (set by the control that shows it).
     TComponent* PopupComponent() const { return fPopupComponent; }
     void SetPopupComponent(TComponent* V) { fPopupComponent = V; }
@@ -90,6 +92,9 @@ class TPopupMenu : public TComponent {
     bool IsShowing() const;
 
     std::function<void(TObject* Sender)> OnPopup;
+
+  protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
   private:
     struct TImpl;

@@ -1,11 +1,13 @@
 #include "qt_input.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QWheelEvent>
@@ -154,6 +156,32 @@ int32_t QtOverrideCursor() {
     if (!c)
         return 0;
     return c->shape() == Qt::WaitCursor ? -11 : -1;
+}
+
+std::vector<TQtMenuEntry> QtShownMenuEntries(int32_t Width, int32_t Height) {
+    std::vector<TQtMenuEntry> out;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(top);
+        if (!menu || !menu->isVisible())
+            continue;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            TQtMenuEntry e;
+            e.Text = a->text().toStdString();
+            e.HasIcon = !a->icon().isNull();
+            if (e.HasIcon) {
+                const QImage img =
+                    a->icon().pixmap(QSize(Width, Height)).toImage().convertToFormat(QImage::Format_ARGB32);
+                for (int y = 0; y < img.height(); ++y)
+                    for (int x = 0; x < img.width(); ++x)
+                        e.Pixels.push_back(img.pixel(x, y));
+            }
+            out.push_back(std::move(e));
+        }
+        break;
+    }
+    return out;
 }
 
 void QtSetPointer(TPoint ScreenPt) {

@@ -6,6 +6,7 @@
 // Plain C++ here; tests/common/qt_input.cpp holds the Qt side.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "graphics_types.h"
 #include "uitypes.h"
@@ -49,6 +50,17 @@ bool QtMinimizeWindow(const std::string& Window);
 // The cursor shown over every window now, as a cursor number: crDefault (0) without one,
 // crHourGlass (-11) for the wait cursor, -1 for any other.
 int32_t QtOverrideCursor();
+
+// An entry of the pop-up menu shown now, as the user sees it: its text and, when it has an
+// icon, the icon's pixels at Width x Height (0xAARRGGBB, rows from the top).
+struct TQtMenuEntry {
+    std::string Text;
+    bool HasIcon = false;
+    std::vector<uint32_t> Pixels;
+};
+// The entries (separators left out) of the shown pop-up menu, top level only; empty when
+// no menu is shown.
+std::vector<TQtMenuEntry> QtShownMenuEntries(int32_t Width, int32_t Height);
 
 // Puts the pointer at a screen point, as the user's hand would (what CursorClientPos reads).
 void QtSetPointer(TPoint ScreenPt);

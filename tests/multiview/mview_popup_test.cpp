@@ -2,17 +2,21 @@
 // settings' item groups for empty space or an image, the menu identifier), that the view's
 // own pop-up menu wins, and that the built-in commands act on the view: select all and
 // none, styles, text columns, sorting, rotating and flipping the selection, deleting and
-// renaming.
+// renaming; and the pictures of menu items (the settings' menu picture list, icons in the
+// shown menu).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "codecs_started.h"
 #include "graphics.h"
+#include "imglist.h"
 #include "menus.h"
 #include "mview_test_util.h"
+#include "qt_input.h"
 #include "rsmview.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
@@ -245,6 +249,164 @@ TEST_F(MViewPopup, BuiltInCommandsActOnTheView) {
     v->SetImageFileName(1, "b9.png");
     ASSERT_TRUE(Choose(*v, Empty(*v), "Name"));
     EXPECT_EQ(v->GetImageFileName(0), "b9.png"); // natural order
+}
+
+} // namespace rs::test::mview_popup_test
+
+namespace rs::test::mview_popup_test {
+
+namespace {
+
+// A 4 x 3 picture of one colour with its top-left pixel marked, so a picture shown turned,
+// mirrored or scaled differs.
+std::unique_ptr<TBitmap> Picture(uint8_t R, uint8_t G, uint8_t B) {
+    auto b = std::make_unique<TBitmap>(4, 3, TPixelFormat::pf24bit);
+    for (int32_t y = 0; y < 3; ++y) {
+        uint8_t* row = b->ScanLine(y);
+        for (int32_t x = 0; x < 4; ++x) {
+            const bool mark = x == 0 && y == 0;
+            row[3 * x] = mark ? 0 : B;
+            row[3 * x + 1] = mark ? 0 : G;
+            row[3 * x + 2] = mark ? 255 : R;
+        }
+    }
+    return b;
+}
+
+// Picture Index of the list as 0xAARRGGBB values, rows from the top.
+std::vector<uint32_t> ListPixels(const TCustomImageList& List, int32_t Index) {
+    TBitmap b;
+    EXPECT_TRUE(List.GetBitmap(Index, b));
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < b.Height(); ++y)
+        for (int32_t x = 0; x < b.Width(); ++x) {
+            uint32_t v = 0;
+            std::memcpy(&v, b.ScanLine(y) + 4 * x, 4); // B, G, R, A
+            out.push_back(v);
+        }
+    return out;
+}
+
+// Restores the settings' menu picture hue.
+struct THueBack {
+    int32_t Hue = GetGlobalSettings()->PopupMenuImageHue();
+    ~THueBack() { GetGlobalSettings()->SetPopupMenuImageHue(Hue); }
+};
+
+} // namespace
+
+TEST_F(MViewPopup, ItemPicturesShowAsIconsOfTheShownMenu) {
+    TImageList list;
+    list.SetSize(4, 3);
+    list.Add(*Picture(200, 40, 10));
+    list.Add(*Picture(0, 150, 250));
+    TPopupMenu m;
+    m.SetImages(&list);
+    struct Item {
+        const char* Caption;
+        int32_t Index;
+        bool Icon;
+    };
+    const Item items[] = {
+        {"First", 0, true}, {"Second", 1, true}, {"None", -1, false}, {"Outside", 7, false}};
+    for (const Item& it : items)
+        m.Items().Add(it.Caption)->SetImageIndex(it.Index);
+    m.Popup(20, 30);
+    const std::vector<TQtMenuEntry> shown = QtShownMenuEntries(list.Width(), list.Height());
+    m.CloseMenu();
+    ASSERT_EQ(shown.size(), std::size(items));
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(items[i].Caption);
+        EXPECT_EQ(shown[i].Text, items[i].Caption);
+        EXPECT_EQ(shown[i].HasIcon, items[i].Icon);
+        if (items[i].Icon) {
+            EXPECT_EQ(shown[i].Pixels, ListPixels(list, items[i].Index));
+        }
+    }
+}
+
+TEST_F(MViewPopup, MenuLetsGoOfItsPicturesWhenTheListGoes) {
+    TPopupMenu m;
+    m.Items().Add("A")->SetImageIndex(0);
+    {
+        TImageList list;
+        list.Add(*Picture(1, 2, 3));
+        m.SetImages(&list);
+        EXPECT_EQ(m.Images(), &list);
+    }
+    EXPECT_EQ(m.Images(), nullptr);
+    m.Popup(5, 5); // no list: shown without pictures
+    const std::vector<TQtMenuEntry> shown = QtShownMenuEntries(16, 16);
+    m.CloseMenu();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(shown[0].HasIcon);
+}
+
+TEST_F(MViewPopup, SettingsMakeTheMenuPictureListOncePerHue) {
+    THueBack back;
+    TRSRastrumGlobalSettings& g = *GetGlobalSettings();
+    g.SetPopupMenuImageHue(0);
+    TImageList* first = g.PopupMenuImageList();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(g.PopupMenuImageList(), first); // same hue: the same list
+    EXPECT_EQ(first->Width(), 22);
+    EXPECT_EQ(first->Height(), 22);
+    EXPECT_EQ(first->Tag(), 0);
+    g.SetPopupMenuImageHue(-900);
+    EXPECT_EQ(g.PopupMenuImageList(), nullptr);
+    g.SetPopupMenuImageHue(40);
+    TImageList* turned = g.PopupMenuImageList();
+    ASSERT_NE(turned, nullptr);
+    EXPECT_EQ(turned->Tag(), 40);
+    EXPECT_EQ(g.PopupMenuImageList(), turned);
+}
+
+TEST_F(MViewPopup, ViewMenuTakesTheSettingsPictureList) {
+    using enum TRSMPopupMode;
+    THueBack back;
+    TRSRastrumGlobalSettings& g = *GetGlobalSettings();
+    g.SetPopupMenuImageHue(0);
+    auto v = Sample();
+    v->SetPopupMenus({impDefault, impSelection});
+    v->SendContextPopup(OnImage(*v, 0));
+    TPopupMenu* m = v->AutoPopupMenu();
+    ASSERT_NE(m, nullptr);
+    m->CloseMenu();
+    ASSERT_NE(g.PopupMenuImageList(), nullptr);
+    EXPECT_EQ(m->Images(), g.PopupMenuImageList());
+    // The built-in commands have no pictures yet.
+    for (int32_t i = 0; i < m->Items().Count(); ++i)
+        EXPECT_EQ(m->Items().Items(i)->ImageIndex(), -1) << m->Items().Items(i)->Caption();
+
+    // A picture the program adds shows on the item that names it.
+    g.PopupMenuImageList()->Add(*Picture(10, 220, 30));
+    TMenuItem* first = m->Items().Items(0);
+    first->SetImageIndex(0);
+    m->Popup(40, 40);
+    std::vector<TQtMenuEntry> shown = QtShownMenuEntries(22, 22);
+    m->CloseMenu();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown[0].HasIcon);
+    EXPECT_EQ(shown[0].Pixels, ListPixels(*g.PopupMenuImageList(), 0));
+
+    // A new hue replaces the list while the menu exists: the menu lets go of the old one and
+    // still shows, without pictures.
+    g.SetPopupMenuImageHue(60);
+    TImageList* replaced = g.PopupMenuImageList();
+    EXPECT_EQ(m->Images(), nullptr);
+    m->Popup(40, 40);
+    shown = QtShownMenuEntries(22, 22);
+    m->CloseMenu();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_FALSE(shown[0].HasIcon);
+    // The next menu takes the new list.
+    v->SendContextPopup(OnImage(*v, 0));
+    ASSERT_NE(v->AutoPopupMenu(), nullptr);
+    v->AutoPopupMenu()->CloseMenu();
+    EXPECT_EQ(v->AutoPopupMenu()->Images(), replaced);
+    g.SetPopupMenuImageHue(-900);
+    EXPECT_EQ(g.PopupMenuImageList(), nullptr);
+    EXPECT_EQ(v->AutoPopupMenu()->Images(), nullptr);
 }
 
 } // namespace rs::test::mview_popup_test
