@@ -5,9 +5,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "component.h"
 #include "datetime.h"
 #include "graphics.h"
-#include "imglist.h"
 #include "rsmessages.h"
 #include "rsmsgwords.h"
 #include "rsutils_enc.h"
@@ -219,22 +219,6 @@ TRSDialogBackgroundStyle TRSRastrumGlobalSettings::DialogBackgroundStyle() const
           fDialogBackgroundImage->Height() != 0))
         return TRSDialogBackgroundStyle::rsdbDefault;
     return fDialogBackgroundStyle;
-}
-
-TImageList* TRSRastrumGlobalSettings::PopupMenuImageList() {
-    constexpr int32_t kNoPictures = -900;
-    constexpr int32_t kMenuPictureSide = 22;
-    if (fPopupMenuImageHue == kNoPictures ||
-        (fPopupMenuImageList && fPopupMenuImageList->Tag() != fPopupMenuImageHue))
-        fPopupMenuImageList.reset();
-    if (!fPopupMenuImageList && fPopupMenuImageHue != kNoPictures) {
-        auto list = std::make_unique<TImageList>();
-        list->SetSize(kMenuPictureSide, kMenuPictureSide);
-        list->SetColorDepth(TColorDepth::cd32Bit);
-        list->SetTag(fPopupMenuImageHue);
-        fPopupMenuImageList = std::move(list);
-    }
-    return fPopupMenuImageList.get();
 }
 
 void TRSRastrumGlobalSettings::SetDialogBackgroundImage(const TBitmap* v) {

@@ -23,6 +23,7 @@ class TPen;              // class-library pen (drawing layer)
 class TFont;             // class-library font (drawing layer)
 class TBitmap;           // class-library bitmap (drawing layer)
 class TImageList;        // class-library image list (drawing layer)
+class TComponent;        // class-library component (base of the image list)
 class TRSFileFormatInfo; // entry of the file-format registry (I/O subsystem)
 
 // A plain property of the settings object: the field table's member (field fName with its
@@ -498,7 +499,9 @@ class TRSRastrumGlobalSettings : public TObject {
 
     std::unique_ptr<TPen> fGridPenStore;
     std::unique_ptr<TBitmap> fDialogBackgroundImage;
-    std::unique_ptr<TImageList> fPopupMenuImageList;
+    // A TImageList (made in rssettings_gui.cpp), held by its base so that the settings' own
+    // unit, which programs without a GUI link, never names the GUI class.
+    std::unique_ptr<TComponent> fPopupMenuImageList;
     std::unique_ptr<TRSHintStyle> fHintStyle;
     std::unique_ptr<TRSWordTransitionParams> fWordTransitionParams;
     std::unique_ptr<TIOParamDefaults> fIOParamDefaults;
