@@ -70,7 +70,7 @@ constexpr int64_t kHeifSideReach = 128;
 // pictures, then again with every image limited to those sides.
 //
 // The library's parsing takes time that grows with the square of the count of items (16 s for
-// a grid of 19,600 tiles, 2.9 s for 8,000 thumbnails): a file with more items, references or
+// a grid of 19,600 tiles, 2.7 s for 8,000 thumbnail items): a file with more items, references or
 // property associations than `HeifItemCountsFit` allows, and a grid or overlay whose canvas,
 // even at a byte a pixel, is more than its coded input data may make us commit, are refused
 // before the library sees the file.

@@ -36,9 +36,12 @@ struct THeifItemCounts {
     int64_t Associations = 0; // item to property associations
 };
 
-// The library's parsing takes time that grows with the square of the item count (0.7 s for
-// 4,000 items, 2.9 s for 8,000): past these counts a file is refused before it is parsed.
-inline constexpr int64_t kHeifMostItems = 4096;
+// The library's parsing takes time that grows with the square of the item count (image items
+// each with a thumbnail reference: 0.26 s for 2,000, 0.56 s for 3,000, 0.87 s for 4,000, 2.7 s
+// for 8,000, 6.3 s for 12,000), and a load parses the file twice: past these counts a file is
+// refused before it is parsed. Real pictures hold tens of items (a 16384 x 16384 grid of
+// 512 x 512 tiles: 1,025).
+inline constexpr int64_t kHeifMostItems = 3072;
 inline constexpr int64_t kHeifMostReferences = 2 * kHeifMostItems;
 inline constexpr int64_t kHeifMostAssociations = 16 * kHeifMostItems;
 

@@ -827,11 +827,13 @@ TEST_F(ImagingLayer, HEIFOverlaysAreWeighedAsGridsAre) {
     EXPECT_TRUE(HeifGridFits(o[0], 12));
     ExpectAsHeifConvert(dir + "overlay-2.heic", 100, 80);
 
-    const std::vector<uint8_t> big = ReadBytes(dir + "overlay-60000-one-tile.heic");
+    const std::vector<uint8_t> big = ReadBytes(dir + "overlay-16000-one-tile.heic");
     const std::vector<THeifGridInfo> g = ReadEveryHeifGrid(big.data(), big.size());
     ASSERT_EQ(g.size(), 1u);
     EXPECT_TRUE(g[0].Valid);
-    EXPECT_EQ(g[0].Width, 60000);
+    EXPECT_EQ(g[0].Width, 16000);
+    // Within the pixel budget: refused for the few hundred bytes of data it is made from.
+    EXPECT_LE(int64_t{16000} * 16000, int64_t{1} << 28);
     EXPECT_FALSE(HeifGridFits(g[0], 1));
     EXPECT_TRUE(ReadBytesFail(big, 33));
 

@@ -261,8 +261,8 @@ def fixtures():
         ("grid-8x8-for-one-tile.heic", grid_heif([a, b], 8, 8, 64, 64)),
         # A 100 x 80 overlay of tile a at (0, 0) and again at (40, 20) on a black canvas.
         ("overlay-2.heic", items_heif(a, 0, overlay=(100, 80, [(0, 0), (40, 20)]))),
-        # A 60000 x 60000 overlay canvas over one 64 x 64 tile.
-        ("overlay-60000-one-tile.heic", items_heif(a, 0, overlay=(60000, 60000, [(0, 0)]))),
+        # A 16000 x 16000 overlay canvas (within the pixel budget) over one 64 x 64 tile.
+        ("overlay-16000-one-tile.heic", items_heif(a, 0, overlay=(16000, 16000, [(0, 0)]))),
         # A tile with 5000 thumbnail items beside it: past the item count the library parses in
         # time (its parsing grows with the square of the count).
         ("items-5000-thumbnails.heic", items_heif(a, 5000)),
