@@ -827,14 +827,15 @@ TEST_F(ImagingLayer, HEIFOverlaysAreWeighedAsGridsAre) {
     EXPECT_TRUE(HeifGridFits(o[0], 12));
     ExpectAsHeifConvert(dir + "overlay-2.heic", 100, 80);
 
-    const std::vector<uint8_t> big = ReadBytes(dir + "overlay-16000-one-tile.heic");
+    const std::vector<uint8_t> big = ReadBytes(dir + "overlay-4096-one-tile.heic");
     const std::vector<THeifGridInfo> g = ReadEveryHeifGrid(big.data(), big.size());
     ASSERT_EQ(g.size(), 1u);
     EXPECT_TRUE(g[0].Valid);
-    EXPECT_EQ(g[0].Width, 16000);
-    // Within the pixel budget: refused for the few hundred bytes of data it is made from.
-    EXPECT_LE(int64_t{16000} * 16000, int64_t{1} << 28);
-    EXPECT_FALSE(HeifGridFits(g[0], 1));
+    EXPECT_EQ(g[0].Width, 4096);
+    // The file's 200 KB would let the canvas through at the decode's 12 bytes a pixel: it is
+    // refused for the few hundred bytes of data it is made from.
+    EXPECT_LE(int64_t{4096} * 4096 * 12, static_cast<int64_t>(big.size()) * 1024);
+    EXPECT_FALSE(HeifGridFits(g[0], 12));
     EXPECT_TRUE(ReadBytesFail(big, 33));
 
     // One input referenced far more often than its data may make: each reference is a decode

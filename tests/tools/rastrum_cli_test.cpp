@@ -137,9 +137,9 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
          1,
          heif + "items-5000-thumbnails.heic" + damagedHeif,
          false},
-        {{"load", heif + "overlay-16000-one-tile.heic"},
+        {{"load", heif + "overlay-4096-one-tile.heic"},
          1,
-         heif + "overlay-16000-one-tile.heic" + damagedHeif,
+         heif + "overlay-4096-one-tile.heic" + damagedHeif,
          false},
     };
     std::string table;

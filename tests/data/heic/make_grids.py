@@ -177,14 +177,15 @@ def grid_heif(tiles, rows, cols, width, height, refs=None, missing_from=None, cl
     mdat = box(b"mdat", b"".join(c for c, _ in tiles))
     return ftyp + meta(head) + mdat + (box(b"free", bytes(pad)) if pad else b"")
 
-def items_heif(tile, extra, overlay=None):
+def items_heif(tile, extra, overlay=None, pad=0):
     """A HEIF file whose primary picture is one coded tile, with more image items beside it.
 
     extra: image items sharing the tile's data, each a thumbnail (`thmb`) of the picture and
     each with the tile's properties, so the file grows every list the library reads per item
     (item information, references, property associations).
     overlay: (width, height, offsets) for a primary picture that is instead an overlay of
-    the given canvas over the tile item, placed at each (x, y) of offsets (one reference each)."""
+    the given canvas over the tile item, placed at each (x, y) of offsets (one reference each).
+    pad: bytes of a free box after the picture's data."""
     coded, tile_props = tile
     wide = extra + 3 > 0xFFFF
     idw = (lambda v: u32(v)) if wide else (lambda v: u16(v))
@@ -236,7 +237,7 @@ def items_heif(tile, extra, overlay=None):
         return full_box(b"meta", 0, 0, hdlr + pitm + iloc(mdat_start) + iinf + iref + iprp + idat)
 
     head = len(ftyp) + len(meta(0)) + 8
-    return ftyp + meta(head) + box(b"mdat", coded)
+    return ftyp + meta(head) + box(b"mdat", coded) + (box(b"free", bytes(pad)) if pad else b"")
 
 
 def fixtures():
@@ -261,8 +262,9 @@ def fixtures():
         ("grid-8x8-for-one-tile.heic", grid_heif([a, b], 8, 8, 64, 64)),
         # A 100 x 80 overlay of tile a at (0, 0) and again at (40, 20) on a black canvas.
         ("overlay-2.heic", items_heif(a, 0, overlay=(100, 80, [(0, 0), (40, 20)]))),
-        # A 16000 x 16000 overlay canvas (within the pixel budget) over one 64 x 64 tile.
-        ("overlay-16000-one-tile.heic", items_heif(a, 0, overlay=(16000, 16000, [(0, 0)]))),
+        # A 4096 x 4096 overlay canvas over one 64 x 64 tile, padded to 200 KB: the file's size
+        # would let the canvas through.
+        ("overlay-4096-one-tile.heic", items_heif(a, 0, overlay=(4096, 4096, [(0, 0)]), pad=200000)),
         # A tile with 5000 thumbnail items beside it: past the item count the library parses in
         # time (its parsing grows with the square of the count).
         ("items-5000-thumbnails.heic", items_heif(a, 5000)),
