@@ -2,7 +2,8 @@
 # Writes the hostile-file set of bench/hostile.sh into a folder: small files whose headers
 # promise far more than their data hold, decompression bombs, and files that make a
 # decoder loop. Every file is built here, byte by byte; none is a real image but the HEIF
-# grids, overlays and thumbnails, whose tiles are the coded data of small heif-enc files of the test data.
+# grids, overlays and thumbnails, whose tiles are the coded data of small heif-enc files of
+# the test data.
 #
 # usage: bench/hostile_files.py FOLDER
 # Prints one line per file: name, size in bytes, what it is.
