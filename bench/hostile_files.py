@@ -2,7 +2,8 @@
 # Writes the hostile-file set of bench/hostile.sh into a folder: small files whose headers
 # promise far more than their data hold, decompression bombs, and files that make a
 # decoder loop. Every file is built here, byte by byte; none is a real image but the HEIF
-# grids, whose tiles are the coded data of small heif-enc files of the test data.
+# grids, overlays and thumbnails, whose tiles are the coded data of small heif-enc files of
+# the test data.
 #
 # usage: bench/hostile_files.py FOLDER
 # Prints one line per file: name, size in bytes, what it is.
@@ -412,6 +413,14 @@ def build():
         "a 8960x8960 grid of 140x140 tiles of 64x64 over the data of two, padded")
     add("heif-grid-8x8-one-tile.heic", make_grids.grid_heif([c], 8, 8, 4096, 4096, pad=200000),
         "a 4096x4096 grid of 8x8 tiles of 512x512 over the data of one, padded")
+    # Many image items beside one small picture (each a thumbnail of it, sharing its data):
+    # the library's parsing grows with the square of the item count.
+    add("heif-items-8000-thumbnails.heic", make_grids.items_heif(a, 8000),
+        "a 64x64 picture with 8000 thumbnail items")
+    add("heif-items-16000-thumbnails.heic", make_grids.items_heif(a, 16000),
+        "a 64x64 picture with 16000 thumbnail items")
+    add("heif-overlay-8000-one-tile.heic", make_grids.items_heif(a, 0, overlay=(8000, 8000, [(0, 0)]), pad=800000),
+        "a 8000x8000 overlay canvas over one 64x64 tile, padded")
     return files
 
 

@@ -70,12 +70,16 @@ constexpr int64_t kHeifSideReach = 128;
 // pictures, then again with every image limited to those sides.
 //
 // The library's parsing takes time that grows with the square of the count of items (16 s for
-// a grid of 19,600 tiles): a grid whose canvas, even at a byte a pixel, is more than its coded
-// tile data may make us commit is refused before the library sees the file.
+// a grid of 19,600 tiles, 2.7 s for 8,000 thumbnail items): a file with more items, references or
+// property associations than `HeifItemCountsFit` allows, and a grid or overlay whose canvas,
+// even at a byte a pixel, is more than its coded input data may make us commit, are refused
+// before the library sees the file.
 THeifContext OpenHeif(const std::vector<uint8_t>& Bytes) {
     // The library's decoders are plug-ins, loaded once for the process.
     static const bool started = HeifOk(heif_init(nullptr));
     if (!started)
+        return nullptr;
+    if (!HeifItemCountsFit(ReadHeifItemCounts(Bytes.data(), Bytes.size())))
         return nullptr;
     for (const THeifGridInfo& grid : ReadEveryHeifGrid(Bytes.data(), Bytes.size()))
         if (!HeifGridFits(grid, 1))
@@ -276,9 +280,9 @@ void ReadHEIF(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& P
         SetAbort(Progress);
         return;
     }
-    // A grid (and a grid of its alpha) is made on its whole canvas and from every tile it
-    // references, however few coded tiles the file holds: both are weighed against the coded
-    // tile data present before the library decodes anything.
+    // A grid or overlay (and one of its alpha) is made on its whole canvas and from every
+    // image it references, however few coded images the file holds: both are weighed
+    // against the coded data present before the library decodes anything.
     if (!thumb)
         for (const THeifGridInfo& grid :
              ReadHeifGrids(Bytes.data(), Bytes.size(), ids[static_cast<size_t>(index)]))

@@ -94,6 +94,9 @@ struct THeifItems {
     std::vector<THeifBox> Properties; // ipco's boxes, property i + 1 at i
     std::unordered_map<uint32_t, std::vector<uint32_t>> Associations;
     size_t IdatBegin = 0, IdatEnd = 0;
+    THeifItemCounts Counts;
+    // Entries of the item information, location and property association boxes.
+    int64_t Infos = 0, Located = 0, Associated = 0;
 };
 
 void ReadHeifItemInfos(const uint8_t* D, const THeifBox& B, THeifItems& Items) {
@@ -106,6 +109,7 @@ void ReadHeifItemInfos(const uint8_t* D, const THeifBox& B, THeifItems& Items) {
     ForEachHeifBox(D, f.Pos(), B.End, [&](const THeifBox& e) {
         if (e.Type != HeifType("infe"))
             return;
+        ++Items.Infos;
         THeifFields g(D, e.Body, e.End);
         const auto v = g.Take(1);
         g.Take(3);
@@ -135,8 +139,10 @@ void ReadHeifReferences(const uint8_t* D, const THeifBox& B, THeifItems& Items) 
             if (g.Ok())
                 ref.To.push_back(to);
         }
-        if (g.Ok())
+        if (g.Ok()) {
+            Items.Counts.References += static_cast<int64_t>(ref.To.size());
             Items.References.push_back(std::move(ref));
+        }
     });
 }
 
@@ -155,6 +161,7 @@ void ReadHeifLocations(const uint8_t* D, const THeifBox& B, THeifItems& Items) {
     const auto count = f.Take(idSize);
     for (uint64_t i = 0; i < count && f.Ok(); ++i) {
         const auto id = static_cast<uint32_t>(f.Take(idSize));
+        ++Items.Located;
         THeifLocation loc;
         if (version >= 1)
             loc.Method = static_cast<uint32_t>(f.Take(2) & 15);
@@ -191,10 +198,15 @@ void ReadHeifProperties(const uint8_t* D, const THeifBox& B, THeifItems& Items) 
         for (uint64_t i = 0; i < entries && f.Ok(); ++i) {
             const auto id = static_cast<uint32_t>(f.Take(version < 1 ? 2 : 4));
             const auto n = f.Take(1);
+            if (!f.Ok())
+                break;
+            ++Items.Associated;
             std::vector<uint32_t>& list = Items.Associations[id];
-            for (uint64_t k = 0; k < n && f.Ok(); ++k)
+            for (uint64_t k = 0; k < n && f.Ok(); ++k) {
                 list.push_back(
                     static_cast<uint32_t>((flags & 1) != 0 ? f.Take(2) & 0x7FFF : f.Take(1) & 0x7F));
+                ++Items.Counts.Associations;
+            }
         }
     });
 }
@@ -205,6 +217,7 @@ bool ReadHeifItems(const uint8_t* D, size_t Size, THeifItems& Items) {
         if (m.Type != HeifType("meta") || found || m.End - m.Body < 4)
             return;
         found = true;
+        Items.Counts.Found = true;
         ForEachHeifBox(D, m.Body + 4, m.End, [&](const THeifBox& b) {
             if (b.Type == HeifType("iinf"))
                 ReadHeifItemInfos(D, b, Items);
@@ -277,40 +290,19 @@ bool HeifItemSides(const uint8_t* D, const THeifItems& Items, uint32_t Id, int64
     return false;
 }
 
-THeifGridInfo ReadHeifGrid(const uint8_t* D, size_t Size, const THeifItems& Items, uint32_t Id) {
-    THeifGridInfo g;
-    g.Item = Id;
-    std::vector<std::pair<int64_t, int64_t>> ranges;
-    if (!HeifItemRanges(Items, Id, Size, ranges) || ranges.empty())
-        return g;
-    // The grid's own data: version, flags (1: 32-bit sides), rows - 1, columns - 1, sides.
-    uint8_t head[12] = {};
-    size_t got = 0;
-    for (const auto& [from, to] : ranges)
-        for (int64_t i = from; i < to && got < sizeof head; ++i)
-            head[got++] = D[i];
-    THeifFields f(head, 0, got);
-    if (f.Take(1) != 0)
-        return g;
-    const bool wide = (f.Take(1) & 1) != 0;
-    g.Rows = static_cast<int32_t>(f.Take(1)) + 1;
-    g.Columns = static_cast<int32_t>(f.Take(1)) + 1;
-    g.Width = static_cast<int64_t>(f.Take(wide ? 4 : 2));
-    g.Height = static_cast<int64_t>(f.Take(wide ? 4 : 2));
-    if (!f.Ok())
-        return g;
-    const THeifReference* tiles = FindHeifReference(Items, HeifType("dimg"), Id);
-    if (!tiles || static_cast<int64_t>(tiles->To.size()) != int64_t{g.Rows} * g.Columns)
-        return g;
-    g.Tiles = static_cast<int64_t>(tiles->To.size());
-    g.TileSizesKnown = true;
+// The inputs of a grid or overlay: their count, their largest sides and the coded data
+// they hold; false when one of them has no data in the file.
+bool ReadHeifInputs(const uint8_t* D, size_t Size, const THeifItems& Items,
+                    const std::vector<uint32_t>& Inputs, THeifGridInfo& G) {
+    G.Tiles = static_cast<int64_t>(Inputs.size());
+    G.TileSizesKnown = true;
     std::vector<std::pair<int64_t, int64_t>> all;
-    all.reserve(tiles->To.size());
+    all.reserve(Inputs.size());
     int64_t least = -1;
-    for (const uint32_t t : tiles->To) {
+    for (const uint32_t t : Inputs) {
         std::vector<std::pair<int64_t, int64_t>> own;
         if (!HeifItemRanges(Items, t, Size, own))
-            return g;
+            return false;
         int64_t bytes = 0;
         for (const auto& [from, to] : own)
             bytes += to - from;
@@ -318,20 +310,85 @@ THeifGridInfo ReadHeifGrid(const uint8_t* D, size_t Size, const THeifItems& Item
         all.insert(all.end(), own.begin(), own.end());
         int64_t w = 0, h = 0;
         if (HeifItemSides(D, Items, t, w, h)) {
-            g.TileWidth = std::max(g.TileWidth, w);
-            g.TileHeight = std::max(g.TileHeight, h);
+            G.TileWidth = std::max(G.TileWidth, w);
+            G.TileHeight = std::max(G.TileHeight, h);
         } else {
-            g.TileSizesKnown = false;
+            G.TileSizesKnown = false;
         }
     }
-    // Tiles that share their data count it once.
-    g.TileBytes = codec_detail::CoveredBytes(all);
-    g.LeastTileBytes = std::max<int64_t>(least, 0);
-    g.Valid = true;
+    // Inputs that share their data count it once.
+    G.TileBytes = codec_detail::CoveredBytes(all);
+    G.LeastTileBytes = std::max<int64_t>(least, 0);
+    return true;
+}
+
+// The first bytes of an item's data (up to sizeof Head); how many there are.
+size_t HeifItemHead(const uint8_t* D, const std::vector<std::pair<int64_t, int64_t>>& Ranges, uint8_t* Head,
+                    size_t Room) {
+    size_t got = 0;
+    for (const auto& [from, to] : Ranges)
+        for (int64_t i = from; i < to && got < Room; ++i)
+            Head[got++] = D[i];
+    return got;
+}
+
+// A grid's data: version, flags (1: 32-bit sides), rows - 1, columns - 1, the canvas's sides.
+// An overlay's: version, flags (1: 32-bit fields), four 16-bit fill values, the canvas's
+// sides, then an offset pair per input.
+THeifGridInfo ReadHeifPicture(const uint8_t* D, size_t Size, const THeifItems& Items, uint32_t Id) {
+    THeifGridInfo g;
+    g.Item = Id;
+    const auto type = Items.Types.find(Id);
+    g.Overlay = type != Items.Types.end() && type->second == HeifType("iovl");
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    if (!HeifItemRanges(Items, Id, Size, ranges) || ranges.empty())
+        return g;
+    uint8_t head[18] = {};
+    THeifFields f(head, 0, HeifItemHead(D, ranges, head, sizeof head));
+    if (f.Take(1) != 0)
+        return g;
+    const bool wide = (f.Take(1) & 1) != 0;
+    if (g.Overlay) {
+        f.Take(8);
+    } else {
+        g.Rows = static_cast<int32_t>(f.Take(1)) + 1;
+        g.Columns = static_cast<int32_t>(f.Take(1)) + 1;
+    }
+    g.Width = static_cast<int64_t>(f.Take(wide ? 4 : 2));
+    g.Height = static_cast<int64_t>(f.Take(wide ? 4 : 2));
+    const THeifReference* inputs = FindHeifReference(Items, HeifType("dimg"), Id);
+    if (!f.Ok() || !inputs || inputs->To.empty())
+        return g;
+    if (g.Overlay) {
+        g.Rows = 1;
+        g.Columns = static_cast<int32_t>(std::min<size_t>(inputs->To.size(), INT32_MAX));
+    } else if (static_cast<int64_t>(inputs->To.size()) != int64_t{g.Rows} * g.Columns) {
+        return g;
+    }
+    g.Valid = ReadHeifInputs(D, Size, Items, inputs->To, g);
     return g;
 }
 
+bool HeifMadeOfInputs(const THeifItems& Items, uint32_t Id) {
+    const auto type = Items.Types.find(Id);
+    return type != Items.Types.end() &&
+           (type->second == HeifType("grid") || type->second == HeifType("iovl"));
+}
+
 } // namespace
+
+THeifItemCounts ReadHeifItemCounts(const uint8_t* Data, size_t Size) {
+    THeifItems items;
+    if (Data == nullptr || !ReadHeifItems(Data, Size, items))
+        return {};
+    items.Counts.Items = std::max({items.Infos, items.Located, items.Associated});
+    return items.Counts;
+}
+
+bool HeifItemCountsFit(const THeifItemCounts& Counts) {
+    return Counts.Items <= kHeifMostItems && Counts.References <= kHeifMostReferences &&
+           Counts.Associations <= kHeifMostAssociations;
+}
 
 std::vector<THeifGridInfo> ReadHeifGrids(const uint8_t* Data, size_t Size, uint32_t Item) {
     std::vector<THeifGridInfo> out;
@@ -343,11 +400,9 @@ std::vector<THeifGridInfo> ReadHeifGrids(const uint8_t* Data, size_t Size, uint3
         if (r.Type == HeifType("auxl") && std::find(r.To.begin(), r.To.end(), Item) != r.To.end() &&
             std::find(ids.begin(), ids.end(), r.From) == ids.end())
             ids.push_back(r.From);
-    for (const uint32_t id : ids) {
-        const auto type = items.Types.find(id);
-        if (type != items.Types.end() && type->second == HeifType("grid"))
-            out.push_back(ReadHeifGrid(Data, Size, items, id));
-    }
+    for (const uint32_t id : ids)
+        if (HeifMadeOfInputs(items, id))
+            out.push_back(ReadHeifPicture(Data, Size, items, id));
     return out;
 }
 
@@ -358,11 +413,11 @@ std::vector<THeifGridInfo> ReadEveryHeifGrid(const uint8_t* Data, size_t Size) {
         return out;
     std::vector<uint32_t> ids;
     for (const auto& [id, type] : items.Types)
-        if (type == HeifType("grid"))
+        if (HeifMadeOfInputs(items, id))
             ids.push_back(id);
     std::sort(ids.begin(), ids.end());
     for (const uint32_t id : ids)
-        out.push_back(ReadHeifGrid(Data, Size, items, id));
+        out.push_back(ReadHeifPicture(Data, Size, items, id));
     return out;
 }
 
@@ -377,10 +432,13 @@ bool HeifGridFits(const THeifGridInfo& Grid, int64_t WorkBytesPerPixel) {
         const auto covers = [](int64_t Tile, int32_t Count, int64_t Side) {
             return Tile > 0 && Tile * Count >= Side && Tile * (Count - 1) < Side;
         };
-        if (!covers(Grid.TileWidth, Grid.Columns, Grid.Width) ||
-            !covers(Grid.TileHeight, Grid.Rows, Grid.Height))
+        if (!Grid.Overlay && (!covers(Grid.TileWidth, Grid.Columns, Grid.Width) ||
+                              !covers(Grid.TileHeight, Grid.Rows, Grid.Height)))
             return false;
         if (Grid.TileWidth * Grid.TileHeight * WorkBytesPerPixel > InputMemoryBound(Grid.LeastTileBytes))
+            return false;
+        // An overlay decodes each input once per reference, wherever it lies on the canvas.
+        if (Grid.Overlay && Grid.TileWidth * Grid.TileHeight > InputMemoryBound(Grid.TileBytes) / Grid.Tiles)
             return false;
     }
     TRSImageHeader h;

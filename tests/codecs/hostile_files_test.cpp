@@ -456,8 +456,10 @@ TEST_F(HostileFiles, FailCleanlyOrDecodeWithLittleMemory) {
 
 // A HEIF grid of 8 x 8 tile items of 512 x 512 pixels over the data of one tile: its 4096 x 4096
 // canvas is weighed against the 1.6 KB of that tile, not the file's 200 KB, and refused before
-// the library makes it (heif-convert decodes it at 103 MiB). The HEIF module and its decoders
-// are started in this process first (a whole 2 x 2 grid), so that the child's figure is the
+// the library makes it (heif-convert decodes it at 103 MiB). So is an overlay's canvas of
+// 4096 x 4096 over one 64 x 64 tile in a file of 200 KB, and a file of 5,000 thumbnail items is refused
+// before the library's parsing (which grows with the square of the item count) starts. The HEIF module and
+// its decoders are started in this process first (a whole 2 x 2 grid), so that the child's figure is the
 // load's own.
 TEST_F(HostileFiles, AHeifGridOverTheDataOfOneTileIsRefusedWithLittleMemory) {
     const std::string dir = std::string(RS_TEST_DATA) + "/heic/grid/";
@@ -465,20 +467,23 @@ TEST_F(HostileFiles, AHeifGridOverTheDataOfOneTileIsRefusedWithLittleMemory) {
     const LoadResult w = Load(test::ReadBytes(dir + "grid-2x2.heic"), whole);
     ASSERT_TRUE(w.Ok);
     EXPECT_EQ(w.Width, 100);
-    const Bytes file = test::ReadBytes(dir + "grid-8x8-one-large-tile.heic");
-    const test::ChildOutcome r = test::RunInChild(
-        [&] {
-            TRSBitmap b;
-            return Load(file, b).Ok ? 1 : 0;
-        },
-        kWatchdogCap);
-    std::printf("[  figure  ] HEIF grid of 8x8 tiles over one tile's data (%zu bytes): peak resident growth "
-                "%.1f MiB\n",
-                file.size(), static_cast<double>(r.PeakGrowth) / static_cast<double>(kMiB));
-    ASSERT_TRUE(r.Exited) << "killed by signal " << r.Signal;
-    EXPECT_EQ(r.ExitCode, 0) << "taken as an image";
-    EXPECT_NE(r.PeakGrowth, -1);
-    EXPECT_LT(r.PeakGrowth, kGrowthBudget);
+    for (const char* name :
+         {"grid-8x8-one-large-tile.heic", "overlay-4096-one-tile.heic", "items-5000-thumbnails.heic"}) {
+        SCOPED_TRACE(name);
+        const Bytes file = test::ReadBytes(dir + name);
+        const test::ChildOutcome r = test::RunInChild(
+            [&] {
+                TRSBitmap b;
+                return Load(file, b).Ok ? 1 : 0;
+            },
+            kWatchdogCap);
+        std::printf("[  figure  ] HEIF %s (%zu bytes): peak resident growth %.1f MiB\n", name, file.size(),
+                    static_cast<double>(r.PeakGrowth) / static_cast<double>(kMiB));
+        ASSERT_TRUE(r.Exited) << "killed by signal " << r.Signal;
+        EXPECT_EQ(r.ExitCode, 0) << "taken as an image";
+        EXPECT_NE(r.PeakGrowth, -1);
+        EXPECT_LT(r.PeakGrowth, kGrowthBudget);
+    }
 }
 
 // The scan limit: a progressive file of 400 scans (beyond any real one, within the limit)

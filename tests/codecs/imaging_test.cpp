@@ -730,6 +730,17 @@ TEST_F(ImagingLayer, HostileHEIFAndWebPSizesFailBeforeDecoding) {
     EXPECT_TRUE(ReadBytesFail(webp, 34));
 }
 
+// A HEIF file loads at Width x Height with the pixels heif-convert gives.
+void ExpectAsHeifConvert(const std::string& Path, int32_t Width, int32_t Height) {
+    SCOPED_TRACE(Path);
+    TRSBitmap b;
+    TIOParams p;
+    ASSERT_TRUE(ReadFile(Path, 33, b, p));
+    EXPECT_EQ(b.Width(), Width);
+    EXPECT_EQ(b.Height(), Height);
+    EXPECT_EQ(RGBA8(b), HeifConvertRGBA(Path));
+}
+
 // Grid pictures (tests/data/heic/make_grids.py builds them from two 64 x 64 tiles that
 // heif-enc wrote). A whole grid decodes as heif-convert decodes it; a grid is weighed against
 // the coded tile data it holds before the library makes its canvas or decodes a tile.
@@ -752,12 +763,7 @@ TEST_F(ImagingLayer, HEIFGridsAreWeighedAgainstTheTileDataTheyHold) {
     EXPECT_GT(g.TileBytes, 4 * 100);
     EXPECT_LT(g.TileBytes, 4 * a);
     EXPECT_TRUE(HeifGridFits(g, 12));
-    TRSBitmap b;
-    TIOParams p;
-    ASSERT_TRUE(ReadFile(dir + "grid-2x2.heic", 33, b, p));
-    EXPECT_EQ(b.Width(), 100);
-    EXPECT_EQ(b.Height(), 120);
-    EXPECT_EQ(RGBA8(b), HeifConvertRGBA(dir + "grid-2x2.heic"));
+    ExpectAsHeifConvert(dir + "grid-2x2.heic", 100, 120);
     // Not a grid: nothing to weigh.
     const std::vector<uint8_t> tile = ReadBytes(dir + "tile-a.heic");
     EXPECT_TRUE(ReadHeifGrids(tile.data(), tile.size(), 1).empty());
@@ -802,6 +808,91 @@ TEST_F(ImagingLayer, HEIFGridsAreWeighedAgainstTheTileDataTheyHold) {
         for (const THeifGridInfo& i : ReadHeifGrids(cut.data(), cut.size(), 1))
             EXPECT_FALSE(i.Valid && i.TileBytes > static_cast<int64_t>(n)) << n;
     }
+}
+
+// Overlays are weighed as grids are: their canvas against the coded data of the images they
+// reference, each input against its own data, once per reference. A small overlay decodes as
+// heif-convert decodes it.
+TEST_F(ImagingLayer, HEIFOverlaysAreWeighedAsGridsAre) {
+    const std::string dir = std::string(RS_TEST_DATA) + "/heic/grid/";
+    const std::vector<uint8_t> small = ReadBytes(dir + "overlay-2.heic");
+    const std::vector<THeifGridInfo> o = ReadHeifGrids(small.data(), small.size(), 2);
+    ASSERT_EQ(o.size(), 1u);
+    EXPECT_TRUE(o[0].Valid);
+    EXPECT_TRUE(o[0].Overlay);
+    EXPECT_EQ(o[0].Width, 100);
+    EXPECT_EQ(o[0].Height, 80);
+    EXPECT_EQ(o[0].Tiles, 2);
+    EXPECT_EQ(o[0].TileWidth, 64);
+    EXPECT_TRUE(HeifGridFits(o[0], 12));
+    ExpectAsHeifConvert(dir + "overlay-2.heic", 100, 80);
+
+    const std::vector<uint8_t> big = ReadBytes(dir + "overlay-4096-one-tile.heic");
+    const std::vector<THeifGridInfo> g = ReadEveryHeifGrid(big.data(), big.size());
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_TRUE(g[0].Valid);
+    EXPECT_EQ(g[0].Width, 4096);
+    // The file's 200 KB would let the canvas through at the decode's 12 bytes a pixel: it is
+    // refused for the few hundred bytes of data it is made from.
+    EXPECT_LE(int64_t{4096} * 4096 * 12, static_cast<int64_t>(big.size()) * 1024);
+    EXPECT_FALSE(HeifGridFits(g[0], 12));
+    EXPECT_TRUE(ReadBytesFail(big, 33));
+
+    // One input referenced far more often than its data may make: each reference is a decode
+    // (4,000 decodes of 64 x 64 are 16 megapixels, within the 64 MiB floor; 60,000 are not).
+    THeifGridInfo many = o[0];
+    many.Tiles = many.Columns = 4000;
+    EXPECT_TRUE(HeifGridFits(many, 12));
+    many.Tiles = many.Columns = 60000;
+    EXPECT_FALSE(HeifGridFits(many, 12));
+
+    // Cut anywhere, the boxes are never read past their end.
+    for (size_t n = 0; n < small.size(); ++n) {
+        const std::vector<uint8_t> cut(small.begin(), small.begin() + static_cast<std::ptrdiff_t>(n));
+        for (const THeifGridInfo& i : ReadEveryHeifGrid(cut.data(), cut.size()))
+            EXPECT_FALSE(i.Valid && i.TileBytes > static_cast<int64_t>(n)) << n;
+    }
+}
+
+// The library's parsing grows with the square of the item count: files with more items,
+// references or property associations than it parses in time are refused before it sees them.
+TEST_F(ImagingLayer, HEIFFilesWithTooManyItemsAreRefusedBeforeParsing) {
+    const std::string dir = std::string(RS_TEST_DATA) + "/heic/grid/";
+    struct TCase {
+        const char* File;
+        int64_t Items, References, Associations;
+        bool Fits;
+    };
+    for (const TCase c : {TCase{"tile-a.heic", 1, 0, -1, true}, TCase{"overlay-2.heic", 2, 2, -1, true},
+                          TCase{"items-2000-thumbnails.heic", 2001, 2000, -1, true},
+                          TCase{"items-5000-thumbnails.heic", 5001, 5000, -1, false},
+                          TCase{"grid-40x40-two-tiles.heic", 1601, 1600, -1, true}}) {
+        SCOPED_TRACE(c.File);
+        const std::vector<uint8_t> bytes = ReadBytes(dir + c.File);
+        const THeifItemCounts n = ReadHeifItemCounts(bytes.data(), bytes.size());
+        EXPECT_TRUE(n.Found);
+        EXPECT_EQ(n.Items, c.Items);
+        EXPECT_EQ(n.References, c.References);
+        EXPECT_GE(n.Associations, n.Items);
+        EXPECT_EQ(HeifItemCountsFit(n), c.Fits);
+    }
+    // Each limit on its own.
+    for (const THeifItemCounts n : {THeifItemCounts{true, kHeifMostItems + 1, 0, 0},
+                                    THeifItemCounts{true, 1, kHeifMostReferences + 1, 0},
+                                    THeifItemCounts{true, 1, 0, kHeifMostAssociations + 1}})
+        EXPECT_FALSE(HeifItemCountsFit(n));
+    EXPECT_TRUE(
+        HeifItemCountsFit(THeifItemCounts{true, kHeifMostItems, kHeifMostReferences, kHeifMostAssociations}));
+    // Within the count, a file of many thumbnails loads its picture; past it, it is refused.
+    TRSBitmap b;
+    TIOParams p;
+    ASSERT_TRUE(ReadFile(dir + "items-2000-thumbnails.heic", 33, b, p));
+    EXPECT_EQ(b.Width(), 64);
+    EXPECT_TRUE(ReadBytesFail(ReadBytes(dir + "items-5000-thumbnails.heic"), 33));
+    // Not a HEIF file, or cut before its meta box: nothing counted, nothing refused here.
+    const std::vector<uint8_t> none(100, 0);
+    EXPECT_FALSE(ReadHeifItemCounts(none.data(), none.size()).Found);
+    EXPECT_TRUE(HeifItemCountsFit(ReadHeifItemCounts(none.data(), none.size())));
 }
 
 // ---------------------------------------------------------------------------

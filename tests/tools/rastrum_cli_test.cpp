@@ -94,6 +94,9 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
     const std::string overBudget =
         ": Image exceeds the pixel budget: 24 x 16 is 384 pixels, the budget 383 pixels (raise it with "
         "--pixel-budget)";
+    const std::string heif = std::string(RS_TEST_DATA) + "/heic/grid/";
+    const std::string damagedHeif =
+        ": the image could not be read (damaged or unsupported High Efficiency Image File data)";
     const std::vector<TCase> cases = {
         {{"--help"}, 0, usage, false},
         {{"help"}, 0, usage, false},
@@ -128,6 +131,16 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
          File("out.xyz") + ": no image format has this extension",
          false},
         {{"load", png}, 0, png + ": 24 x 16, 32 bits per pixel", false},
+        // HEIF files refused before the library parses or decodes them: more items than it parses
+        // in time, an overlay canvas far beyond the data it is made from.
+        {{"load", heif + "items-5000-thumbnails.heic"},
+         1,
+         heif + "items-5000-thumbnails.heic" + damagedHeif,
+         false},
+        {{"load", heif + "overlay-4096-one-tile.heic"},
+         1,
+         heif + "overlay-4096-one-tile.heic" + damagedHeif,
+         false},
     };
     std::string table;
     for (const TCase& c : cases) {

@@ -177,6 +177,68 @@ def grid_heif(tiles, rows, cols, width, height, refs=None, missing_from=None, cl
     mdat = box(b"mdat", b"".join(c for c, _ in tiles))
     return ftyp + meta(head) + mdat + (box(b"free", bytes(pad)) if pad else b"")
 
+def items_heif(tile, extra, overlay=None, pad=0):
+    """A HEIF file whose primary picture is one coded tile, with more image items beside it.
+
+    extra: image items sharing the tile's data, each a thumbnail (`thmb`) of the picture and
+    each with the tile's properties, so the file grows every list the library reads per item
+    (item information, references, property associations).
+    overlay: (width, height, offsets) for a primary picture that is instead an overlay of
+    the given canvas over the tile item, placed at each (x, y) of offsets (one reference each).
+    pad: bytes of a free box after the picture's data."""
+    coded, tile_props = tile
+    wide = extra + 3 > 0xFFFF
+    idw = (lambda v: u32(v)) if wide else (lambda v: u16(v))
+    tile_id = 1
+    extra_ids = list(range(2, 2 + extra))
+    props = list(tile_props)
+    idx = [i + 1 for i in range(len(props))]
+    ipma_entries = [idw(tile_id) + bytes([len(idx)]) + bytes(0x80 | i for i in idx)]
+    ipma_entries += [idw(t) + bytes([len(idx)]) + bytes(0x80 | i for i in idx) for t in extra_ids]
+    infe_version = 3 if wide else 2
+    infes = [full_box(b"infe", infe_version, 1 if overlay else 0, idw(tile_id) + u16(0) + b"hvc1" + b"\0")]
+    infes += [full_box(b"infe", infe_version, 0, idw(t) + u16(0) + b"hvc1" + b"\0") for t in extra_ids]
+    refs = [box(b"thmb", idw(t) + u16(1) + idw(tile_id)) for t in extra_ids]
+    primary = tile_id
+    overlay_data = b""
+    if overlay:
+        width, height, offsets = overlay
+        primary = 2 + extra
+        big = width > 0xFFFF or height > 0xFFFF or any(abs(v) > 0x7FFF for o in offsets for v in o)
+        fld = (lambda v: struct.pack(">i", v)) if big else (lambda v: struct.pack(">h", v))
+        side = (lambda v: u32(v)) if big else (lambda v: u16(v))
+        overlay_data = (bytes([0, 1 if big else 0]) + bytes(8) + side(width) + side(height) +
+                        b"".join(fld(x) + fld(y) for x, y in offsets))
+        props.append(full_box(b"ispe", 0, 0, u32(width) + u32(height)))
+        ipma_entries.append(idw(primary) + bytes([1, 0x80 | len(props)]))
+        infes.append(full_box(b"infe", infe_version, 0, idw(primary) + u16(0) + b"iovl" + b"\0"))
+        refs.append(box(b"dimg", idw(primary) + u16(len(offsets)) + b"".join(idw(tile_id) for _ in offsets)))
+    ipco = box(b"ipco", b"".join(props))
+    ipma = full_box(b"ipma", 1 if wide else 0, 0, u32(len(ipma_entries)) + b"".join(ipma_entries))
+    iprp = box(b"iprp", ipco + ipma)
+    iinf = full_box(b"iinf", 1 if wide else 0, 0,
+                    (u32(len(infes)) if wide else u16(len(infes))) + b"".join(infes))
+    iref = full_box(b"iref", 1 if wide else 0, 0, b"".join(refs)) if refs else b""
+    hdlr = full_box(b"hdlr", 0, 0, u32(0) + b"pict" + bytes(12) + b"\0")
+    pitm = full_box(b"pitm", 1 if wide else 0, 0, idw(primary))
+    idat = box(b"idat", overlay_data) if overlay else b""
+    ftyp = box(b"ftyp", b"heic" + u32(0) + b"mif1heic")
+
+    def iloc(mdat_start):
+        version = 2 if wide else 1
+        entries = [idw(t) + u16(0) + u16(0) + u16(1) + u32(mdat_start) + u32(len(coded))
+                   for t in [tile_id] + extra_ids]
+        if overlay:
+            entries.append(idw(primary) + u16(1) + u16(0) + u16(1) + u32(0) + u32(len(overlay_data)))
+        count = u32(len(entries)) if wide else u16(len(entries))
+        return full_box(b"iloc", version, 0, bytes([0x44, 0x00]) + count + b"".join(entries))
+
+    def meta(mdat_start):
+        return full_box(b"meta", 0, 0, hdlr + pitm + iloc(mdat_start) + iinf + iref + iprp + idat)
+
+    head = len(ftyp) + len(meta(0)) + 8
+    return ftyp + meta(head) + box(b"mdat", coded) + (box(b"free", bytes(pad)) if pad else b"")
+
 
 def fixtures():
     a = read_tile(os.path.join(HERE, "grid", "tile-a.heic"))
@@ -198,6 +260,16 @@ def fixtures():
         ("grid-claims-16x16.heic", grid_heif([a, b], 2, 2, 1024, 1024, claim=(16, 16))),
         # Tiles that reach far past the picture: 8 x 8 tiles of 64 pixels for 64 x 64.
         ("grid-8x8-for-one-tile.heic", grid_heif([a, b], 8, 8, 64, 64)),
+        # A 100 x 80 overlay of tile a at (0, 0) and again at (40, 20) on a black canvas.
+        ("overlay-2.heic", items_heif(a, 0, overlay=(100, 80, [(0, 0), (40, 20)]))),
+        # A 4096 x 4096 overlay canvas over one 64 x 64 tile, padded to 200 KB: the file's size
+        # would let the canvas through.
+        ("overlay-4096-one-tile.heic", items_heif(a, 0, overlay=(4096, 4096, [(0, 0)]), pad=200000)),
+        # A tile with 5000 thumbnail items beside it: past the item count the library parses in
+        # time (its parsing grows with the square of the count).
+        ("items-5000-thumbnails.heic", items_heif(a, 5000)),
+        # 2000 of them: within the count, it loads.
+        ("items-2000-thumbnails.heic", items_heif(a, 2000)),
     ]
 
 
