@@ -1,6 +1,7 @@
 #include "rstextc.h"
 
 #include "codepage.h"
+#include "gdiplus.h"
 #include "graphics.h"
 #include "rsgdiplus.h"
 #include "rsmath.h"
@@ -595,6 +596,41 @@ class TBaselineAlign {
     TCanvas* fCanvas;
     uint32_t fOld = 0;
 };
+// Keeps the characters' drawing inside the text area for its lifetime: the class-library
+// canvas's clip is narrowed to Area and comes back as it was at the end (its saved state),
+// and the back end, which takes the canvas's clip only when it starts, gets Area as a clip
+// of its own, removed at the end (as every clipped text call of the canvas does).
+class TTextAreaClip {
+  public:
+    TTextAreaClip(TRSCanvas* C, const TRect& Area) {
+        if (!C)
+            return;
+        if (TCanvas* G = C->GDICanvas(); G && (fSaved = G->SaveDC()) > 0) {
+            fCanvas = G;
+            G->IntersectClipRect(Area);
+        }
+        if (C->UsesGDIPlus() && C->Graphics()) {
+            fGraphics = C->Graphics();
+            fGraphics->SetClipRect(TGPRectF{static_cast<float>(Area.Left), static_cast<float>(Area.Top),
+                                            static_cast<float>(int64_t{Area.Right} - Area.Left),
+                                            static_cast<float>(int64_t{Area.Bottom} - Area.Top)},
+                                   TGPCombineMode::Intersect);
+        }
+    }
+    ~TTextAreaClip() {
+        if (fGraphics)
+            fGraphics->ResetClip();
+        if (fCanvas)
+            fCanvas->RestoreDC(fSaved);
+    }
+    TTextAreaClip(const TTextAreaClip&) = delete;
+    TTextAreaClip& operator=(const TTextAreaClip&) = delete;
+
+  private:
+    TCanvas* fCanvas = nullptr;
+    TGPGraphics* fGraphics = nullptr;
+    int32_t fSaved = 0;
+};
 } // namespace
 
 void TRSTextControl::PaintTo(TRSCanvas* C, int32_t DestX, int32_t DestY, int32_t W, int32_t H,
@@ -657,6 +693,11 @@ void TRSTextControl::PaintTo(TRSCanvas* C, int32_t DestX, int32_t DestY, int32_t
     // The text output is aligned at the baseline while the control draws (the canvas's own
     // alignment comes back at the end).
     TBaselineAlign Align(C && DrawTextMode == TRSDrawTextMode::rsdWindowsTextOut ? C->GDICanvas() : nullptr);
+    // The characters are drawn inside the text area, zoomed: glyphs that reach past it (a
+    // line below the last that fits, an italic overhang) leave the margins and the frame alone.
+    const TTextAreaClip Clip(C, TRect(TruncToInt32(DestX + x0 * Zoom), TruncToInt32(DestY + y0 * Zoom),
+                                      TruncToInt32(DestX + x0 * Zoom + aw * Zoom),
+                                      TruncToInt32(DestY + y0 * Zoom + ah * Zoom)));
     std::vector<TFormatMetrics> Cache(TextFormat.size() + 1);
     const TRSCharInfo Locked = DefaultFormat();
     const auto FormatOf = [&](int32_t i) -> const TRSCharInfo& {

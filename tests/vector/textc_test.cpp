@@ -204,6 +204,82 @@ TEST(TextControl, TextOutputAndCanvasDrawingPutTheGlyphsAlike) {
     }
 }
 
+// Whether a pixel carries ink (darker than 128 in a channel).
+bool Inked(TRSBitmap& B, int32_t x, int32_t y) {
+    const auto* Px = static_cast<const uint8_t*>(B.GetScanLine(y)) + 3 * x;
+    return Px[0] < 128 || Px[1] < 128 || Px[2] < 128;
+}
+
+// A 200 x 100 control with margins of 20 %, right-aligned italic lines of 48 pixels (after a
+// short one), more of them than fit: the glyphs reach past the bottom and (the italic overhang of the last
+// "f") past the right of the text area, yet no ink lands outside its zoomed rectangle, in either drawing mode
+// and at every zoom; the canvas's clip is as before, and the canvas's own drawing afterwards is not clipped.
+TEST(TextControl, CharactersStayInsideTheTextArea) {
+    for (const double Zoom : {1.0, 2.0, 0.75})
+        for (const TRSDrawTextMode Mode :
+             {TRSDrawTextMode::rsdWindowsTextOut, TRSDrawTextMode::rsdGDIPlusDrawText}) {
+            SCOPED_TRACE(testing::Message() << "zoom " << Zoom << " mode " << int(Mode));
+            Typed t(u"Wf\nWf\nWf\nWf");
+            for (int32_t i = 0; i < t.T.Length(); ++i) {
+                TRSCharInfo F = t.T.FormatAt(i);
+                F.height = i < 3 ? -20 : -48; // a short first line: the second crosses the bottom
+                F.style.Include(TFontStyle::fsItalic);
+                F.align = TRSAlignment::rsjRight;
+                t.T.InternFormat(i, F);
+            }
+            t.T.MarginLeft = t.T.MarginTop = t.T.MarginRight = t.T.MarginBottom = 20;
+            t.T.Zoom = Zoom;
+            t.T.DrawTextMode = Mode;
+            const int32_t DestX = 8, DestY = 12;
+            TRSBitmap B;
+            B.Allocate(440, 240, TRSPixelFormat::rs24RGB);
+            B.Fill(static_cast<double>(RGB(255, 255, 255)));
+            // x0 = 41, y0 = 21, aw = 118, ah = 58 unzoomed.
+            const TRect Area(static_cast<int32_t>(DestX + 41 * Zoom), static_cast<int32_t>(DestY + 21 * Zoom),
+                             static_cast<int32_t>(DestX + 41 * Zoom + 118 * Zoom),
+                             static_cast<int32_t>(DestY + 21 * Zoom + 58 * Zoom));
+            const TRect Before(1, 2, 437, 236);
+            {
+                std::unique_ptr<TRSCanvas> C = B.CreateROICanvas(true, true, false);
+                ASSERT_NE(C, nullptr);
+                ASSERT_NE(C->GDICanvas(), nullptr);
+                C->GDICanvas()->IntersectClipRect(Before);
+                t.T.PaintTo(C.get(), DestX, DestY, 200, 100, false);
+                EXPECT_EQ(C->GDICanvas()->ClipRect(), Before);
+            }
+            // The last line that starts inside the area is cut by its bottom edge, the
+            // lines below it are not drawn at all.
+            int32_t Outside = 0, Inside = 0, InsideLastRow = 0, InsideLastCol = 0;
+            for (int32_t y = 0; y < B.Height(); ++y)
+                for (int32_t x = 0; x < B.Width(); ++x) {
+                    if (!Inked(B, x, y))
+                        continue;
+                    if (x >= Area.Left && x < Area.Right && y >= Area.Top && y < Area.Bottom) {
+                        ++Inside;
+                        InsideLastRow += y == Area.Bottom - 1;
+                        InsideLastCol += x >= Area.Right - 3;
+                    } else {
+                        ++Outside;
+                    }
+                }
+            EXPECT_EQ(Outside, 0);
+            EXPECT_GT(Inside, 200);
+            // The glyphs reach the edges: without the clip they would cross them.
+            EXPECT_GT(InsideLastRow, 0);
+            EXPECT_GT(InsideLastCol, 0);
+            // The canvas draws outside the area again once the control is done.
+            {
+                std::unique_ptr<TRSCanvas> C = B.CreateROICanvas(true, true, false);
+                ASSERT_NE(C, nullptr);
+                t.T.PaintTo(C.get(), DestX, DestY, 200, 100, false);
+                C->Brush().SetColor(RGB(0, 0, 0));
+                C->Brush().SetStyle(TBrushStyle::bsSolid);
+                C->FillRect(TRect(0, 0, 4, 4));
+            }
+            EXPECT_TRUE(Inked(B, 1, 1));
+        }
+}
+
 TEST(TextControl, KeysEditTheText) {
     Typed t(u"ab");
     t.T.KeyDown(vkReturn, {});
