@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_folder.h"
 #include "rscodecs_register.h"
 #include "rssettings.h"
 #include "rsstartup.h"
@@ -178,12 +179,8 @@ class TThreadLimit {
 class TFiles {
   public:
     TFiles() {
-        const std::filesystem::path base =
-            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-        std::string tmpl = (base / "rs_bench_XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr)
+        if (!Ok())
             return;
-        fDir = tmpl;
         std::ofstream f(Ppm(), std::ios::binary);
         f << "P6\n" << kW << " " << kH << "\n255\n";
         std::vector<char> rgb(static_cast<size_t>(kW) * 3);
@@ -197,21 +194,14 @@ class TFiles {
             f.write(rgb.data(), static_cast<std::streamsize>(rgb.size()));
         }
     }
-    ~TFiles() {
-        std::error_code ec;
-        if (!fDir.empty())
-            std::filesystem::remove_all(fDir, ec);
-    }
-    TFiles(const TFiles&) = delete;
-    TFiles& operator=(const TFiles&) = delete;
-    bool Ok() const { return !fDir.empty(); }
-    std::string Ppm() const { return fDir + "/src.ppm"; }
-    std::string Path(const std::string& Name) const { return fDir + "/" + Name; }
+    bool Ok() const { return !fDir.Path().empty(); }
+    std::string Ppm() const { return fDir.File("src.ppm"); }
+    std::string Path(const std::string& Name) const { return fDir.File(Name); }
     // The 1-bit source as a binary PBM (written on first call); empty when it failed.
     std::string Pbm();
 
   private:
-    std::string fDir;
+    TBenchFolder fDir{TBenchFolder::MemoryBase(), "rs_bench"};
     int fPbmReady = -1;
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
 #include "graphics.h"
 #include "qtapp.h"
 #include "rastrumio.h"
@@ -31,25 +32,9 @@ namespace multiview_bench {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// A private folder in /dev/shm, removed at the end.
-class TDir {
-  public:
-    TDir() {
-        char tmpl[] = "/dev/shm/rs_mview_bench_XXXXXX";
-        if (mkdtemp(tmpl))
-            fDir = tmpl;
-    }
-    ~TDir() {
-        std::error_code ec;
-        if (!fDir.empty())
-            fs::remove_all(fDir, ec);
-    }
-    TDir(const TDir&) = delete;
-    TDir& operator=(const TDir&) = delete;
-    const std::string& Path() const { return fDir; }
-
-  private:
-    std::string fDir;
+// A private folder in memory, removed at the end.
+struct TDir : TBenchFolder {
+    TDir() : TBenchFolder(MemoryBase(), "rs_mview_bench") {}
 };
 
 void Start() {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
 #include "classes.h"
 #include "graphics.h"
 #include "rsmview.h"
@@ -33,25 +34,9 @@ namespace rs::bench::mview_bench {
 constexpr int32_t kEntries = 10000;
 constexpr int32_t kClientW = 1280, kClientH = 1024;
 
-// A private folder for the key files and snapshots, removed at exit.
-struct TFolder {
-    std::string Path;
-    TFolder() {
-        std::string tmpl =
-            (std::filesystem::exists("/dev/shm") ? std::string("/dev/shm") : std::string("/tmp")) +
-            "/rs_mview_bench_XXXXXX";
-        if (char* p = mkdtemp(tmpl.data()))
-            Path = p;
-    }
-    ~TFolder() {
-        std::error_code ec;
-        if (!Path.empty())
-            std::filesystem::remove_all(Path, ec);
-    }
-    std::string File(const std::string& Name) const { return Path + "/" + Name; }
-};
-TFolder& Folder() {
-    static TFolder f;
+// A private folder in memory for the key files and snapshots, removed at exit.
+TBenchFolder& Folder() {
+    static TBenchFolder f(TBenchFolder::MemoryBase(), "rs_mview_bench");
     return f;
 }
 

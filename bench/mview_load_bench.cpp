@@ -9,8 +9,11 @@
 //   before the next, as a person paging down waits for it), the peak resident size of the
 //   run, and the repaint of a full screen of cached thumbnails while scrolling one row at a
 //   time (mean, median and slowest of 60 steps, after a first pass that made every display
-//   copy on the way). The disk cache is on and written meanwhile; the loaders read
-//   RS_MVIEW_LOAD_LOOKAHEAD entries (default 100, about two screens) past the screen.
+//   copy on the way). The disk cache is on and written meanwhile (one 128-pixel JPEG per
+//   file, as vipsthumbnail writes one); the loaders read RS_MVIEW_LOAD_LOOKAHEAD entries
+//   (default 100, about two screens) past the screen. While waiting for a screen the
+//   program paints the cells that arrived, as the window would after their invalidations;
+//   RS_MVIEW_LOAD_FULL_REPAINT=1 repaints the whole screen on every arrival instead.
 // - BM_ThumbnailViewDiskCacheRun: the same view in a new process over the same files, its
 //   cells read from the disk cache the first run wrote: first screen, all, decodes (0 when
 //   every cell came from the cache). The files' pages stay in the system's file cache.
@@ -20,10 +23,16 @@
 //   MAGICK_THREAD_LIMIT=1).
 //
 // Size: RS_MVIEW_LOAD_FILES files (default 600; the full run is 10000, which takes about
-// 15 GB in the temporary folder and an hour); RS_MVIEW_LOAD_THREADS threads (default 3).
-// The files go to a private folder under $TMPDIR (default /var/tmp), removed at exit.
+// 15 GB in the temporary folder and, with every row, most of an hour); RS_MVIEW_LOAD_THREADS
+// threads (default 3).
+// The files go to a private folder under $TMPDIR (default /var/tmp), removed at exit, or to
+// RS_MVIEW_LOAD_DIR, kept for the next run (runs in turn then read the same files).
 //
-// Run (Release build, pinned): taskset -c 1-3 build/rel/bench/mview_load_bench
+// Run (Release build, pinned, as many cores as threads, rows in turn):
+//   RS_MVIEW_LOAD_THREADS=2 RS_MVIEW_LOAD_FILES=10000 RS_MVIEW_LOAD_DIR=/var/tmp/photos
+//   taskset -c 6,7 build/rel/bench/mview_load_bench --benchmark_filter=BM_VipsThumbnail
+//   (one command line; then BM_ThumbnailViewColdRun, and the two again). The full run's 15 GB
+//   take about five minutes to make on two cores.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -42,6 +51,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_folder.h"
 #include "graphics.h"
 #include "qtapp.h"
 #include "rastrumio.h"
@@ -107,28 +117,6 @@ void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// A private folder, removed at exit.
-class TDir {
-  public:
-    explicit TDir(const std::string& Name) {
-        const char* t = std::getenv("TMPDIR");
-        std::string tmpl = std::string(t && *t ? t : "/var/tmp") + "/" + Name + "_XXXXXX";
-        if (mkdtemp(tmpl.data()))
-            fPath = tmpl;
-    }
-    ~TDir() {
-        std::error_code ec;
-        if (!fPath.empty())
-            fs::remove_all(fPath, ec);
-    }
-    TDir(const TDir&) = delete;
-    TDir& operator=(const TDir&) = delete;
-    const std::string& Path() const { return fPath; }
-
-  private:
-    std::string fPath;
-};
-
 // File k: every fifth a 1920 x 1080 PNG, the others JPEGs of 4, 6, 8 and 12 megapixels in
 // turn; smooth gradients with a grid of blocks, different for every file.
 void MakePhoto(const std::string& Name, int32_t k) {
@@ -152,25 +140,45 @@ void MakePhoto(const std::string& Name, int32_t k) {
     io.SetAttachedRSBitmap(nullptr);
 }
 
+// The photos: in a private folder removed at exit, or in RS_MVIEW_LOAD_DIR when set (kept,
+// so that runs in turn read the same files; a file already there is not made again).
 struct TPhotos {
-    TDir Dir{"rs_mview_load"};
+    std::unique_ptr<TBenchFolder> Own;
+    std::string Folder;
     std::vector<std::string> Files;
     std::string Error;
     TPhotos() {
-        if (Dir.Path().empty()) {
-            Error = "no temporary folder";
+        Start(); // the peers' rows may come first: the photos are written by our codecs
+        if (const char* kept = std::getenv("RS_MVIEW_LOAD_DIR"); kept && *kept) {
+            Folder = kept;
+            std::error_code ec;
+            fs::create_directories(Folder, ec);
+        } else {
+            Own = std::make_unique<TBenchFolder>(TBenchFolder::DiskBase(), "rs_mview_load");
+            Folder = Own->Path();
+        }
+        if (Folder.empty() || !fs::is_directory(Folder)) {
+            Error = "no folder for the photos";
             return;
         }
         const int32_t n = FileCount();
         for (int32_t k = 0; k < n; ++k)
-            Files.push_back(Dir.Path() + "/photo" + std::to_string(100000 + k) +
-                            (k % 5 == 4 ? ".png" : ".jpg"));
+            Files.push_back(Folder + "/photo" + std::to_string(100000 + k) + (k % 5 == 4 ? ".png" : ".jpg"));
         std::atomic<int32_t> next{0};
         std::vector<std::thread> pool;
         for (int32_t t = 0; t < Threads(); ++t)
             pool.emplace_back([&] {
-                for (int32_t k = next++; k < n; k = next++)
-                    MakePhoto(Files[static_cast<size_t>(k)], k);
+                for (int32_t k = next++; k < n; k = next++) {
+                    // Written under a passing name first: a run stopped midway leaves no
+                    // half-written photo that a later run would take as made.
+                    const std::string& name = Files[static_cast<size_t>(k)];
+                    if (fs::exists(name))
+                        continue;
+                    const std::string part = name + ".part" + fs::path(name).extension().string();
+                    MakePhoto(part, k);
+                    std::error_code ec;
+                    fs::rename(part, name, ec);
+                }
             });
         for (std::thread& t : pool)
             t.join();
@@ -184,7 +192,7 @@ TPhotos& Photos() {
     return p;
 }
 const std::string& CacheFolder() {
-    static TDir d("rs_mview_load_cache");
+    static TBenchFolder d(TBenchFolder::DiskBase(), "rs_mview_load_cache");
     return d.Path();
 }
 
@@ -236,26 +244,41 @@ std::vector<int32_t> ShownEntries(TRastrumMView& V) {
 }
 
 // Paints and runs the events until every cell of the screen has its thumbnail; false after
-// 10 minutes. As a window would, it paints when pixels arrived, not while waiting.
+// 10 minutes. As a window would, it paints when pixels arrived, not while waiting, and only
+// where they arrived: each completion invalidates its own cell and the window's paint covers
+// the bounding box of what was invalidated (RS_MVIEW_LOAD_FULL_REPAINT=1 repaints the whole
+// screen each time instead, the harder and less faithful model the first figures used).
 bool CompleteScreen(TRastrumMView& V, TBitmap& Screen) {
     const std::vector<int32_t> shown = ShownEntries(V);
+    const bool full = EnvInt("RS_MVIEW_LOAD_FULL_REPAINT", 0) != 0;
+    const TPoint cell = V.ThumbSizeInfo(TRSThumbSizeType::itsCell);
     const auto end = Clock::now() + std::chrono::minutes(10);
     V.PaintTo(Screen);
     for (;;) {
-        bool done = true, arrived = false;
+        bool done = true;
+        TRect dirty{0, 0, 0, 0};
         for (int32_t i : shown) {
             const TRSImageInfo* info = V.ImageInfo(i);
             done = done && info->cacheImage != nullptr;
-            arrived = arrived || (info->cacheImage == nullptr && info->image != nullptr);
+            if (info->cacheImage == nullptr && info->image != nullptr) {
+                const TRect r{V.GetImageX(i) - V.ViewX(), V.GetImageY(i) - V.ViewY(),
+                              V.GetImageX(i) - V.ViewX() + cell.X, V.GetImageY(i) - V.ViewY() + cell.Y};
+                dirty = dirty.IsEmpty()
+                            ? r
+                            : TRect{std::min(dirty.Left, r.Left), std::min(dirty.Top, r.Top),
+                                    std::max(dirty.Right, r.Right), std::max(dirty.Bottom, r.Bottom)};
+            }
         }
         if (done)
             return true;
         if (Clock::now() > end)
             return false;
-        if (arrived)
+        if (dirty.IsEmpty())
+            ProcessGuiEvents(2);
+        else if (full)
             V.PaintTo(Screen);
         else
-            ProcessGuiEvents(2);
+            V.PaintToEx(Screen, dirty);
     }
 }
 
@@ -416,7 +439,7 @@ template <class F> void RunPeer(benchmark::State& State, const std::string& Tool
     const std::vector<std::string>& files = Photos().Files;
     const int32_t threads = Threads();
     for (auto _ : State) {
-        TDir out("rs_mview_load_peer");
+        TBenchFolder out(TBenchFolder::DiskBase(), "rs_mview_load_peer");
         const auto t0 = Clock::now();
         std::atomic<int32_t> failed{0};
         std::vector<std::thread> pool;

@@ -272,6 +272,7 @@ TGPStatus TRSCanvas::GDIDrawText(const std::string& Text, int32_t X, int32_t Y, 
                                  int32_t Angle, bool Boxed) {
     if (!fCanvas)
         return TGPStatus::WrongState;
+    EndBatch();
     TCanvas& c = *fCanvas;
     TGDITextScope scope(c);
     if (Angle == 0) {
@@ -433,6 +434,7 @@ int32_t TRSCanvas::GDITextHeight(const std::string& Text) {
 
 void TRSCanvas::GDITextOut(int32_t X, int32_t Y, const std::string& Text) {
     fTextStatus = fLastStatus = fCanvas ? TGPStatus::Ok : TGPStatus::WrongState;
+    EndBatch();
     if (fCanvas)
         fCanvas->TextOut(X, Y, Text);
 }
@@ -446,6 +448,7 @@ void TRSCanvas::GDITextRect(const TRect& Rect, int32_t X, int32_t Y, const std::
         fTextStatus = fLastStatus = TGPStatus::WrongState;
         return;
     }
+    EndBatch();
     uint32_t options = fCanvas->TextFlags() | ETO_CLIPPED;
     if (fBrush->Style() != TBrushStyle::bsClear)
         options |= ETO_OPAQUE;
@@ -461,6 +464,7 @@ void TRSCanvas::GDITextRectEx(const TRect& Rect, int32_t X, int32_t Y, const std
         fTextStatus = fLastStatus = TGPStatus::WrongState;
         return;
     }
+    EndBatch();
     fTextStatus = fLastStatus =
         fCanvas->ExtTextOut(X, Y, ETO_CLIPPED, &Rect, Text) ? TGPStatus::Ok : TGPStatus::GenericError;
 }
@@ -472,6 +476,7 @@ void TRSCanvas::DrawBanner(int32_t Width, int32_t Height, const std::string& Msg
     fTextStatus = fLastStatus = TGPStatus::Ok;
     if (Msg.empty() || Width <= 9 || Height <= 9 || !fCanvas)
         return;
+    EndBatch();
 
     const int32_t fontH = std::max<int32_t>(12, static_cast<int32_t>(Round(Width * 1.5 / 100)));
     const int32_t m = std::max<int32_t>(3, static_cast<int32_t>(Round(Width * 0.3 / 100)));

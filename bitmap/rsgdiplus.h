@@ -396,6 +396,12 @@ class TRSCanvas : public TObject {
     void ResetTransform();
     void SetClipRect(const TRect& r);
     void Flush();
+    // A batch of back-end drawing on a 24-bit target (TGPGraphics::BeginBatch): the drawing
+    // reaches the target's pixels at EndBatch, Flush or the canvas's end, so the caller
+    // leaves the pixels alone meanwhile; text drawn through the class-library canvas ends
+    // the batch first. Nothing without the back end.
+    void BeginBatch();
+    void EndBatch();
 
     // ---- Text (see rscanvastext.cpp). Every text operation records its outcome in
     // LastTextStatus (the DrawText forms also return it): Ok, or why nothing (or not all)

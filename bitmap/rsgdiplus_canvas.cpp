@@ -712,6 +712,16 @@ void TRSCanvas::Flush() {
         Check(fGraphics->Flush());
 }
 
+void TRSCanvas::BeginBatch() {
+    if (fGraphics)
+        fGraphics->BeginBatch();
+}
+
+void TRSCanvas::EndBatch() {
+    if (fGraphics)
+        fGraphics->EndBatch();
+}
+
 // ---------------------------------------------------------------------------
 // Empty canvas
 

@@ -385,6 +385,11 @@ bool TRastrumMIO::LoadFromURL(const std::string& URL) {
 }
 
 bool TRastrumMIO::LoadFileWith(const std::string& FileName, TStreamLoader StreamLoader) {
+    return LoadFileWith(FileName, [this, StreamLoader](TStream& S) { return (this->*StreamLoader)(S); });
+}
+
+bool TRastrumMIO::LoadFileWith(const std::string& FileName,
+                               const std::function<bool(TStream&)>& StreamLoader) {
     fAborting = false;
     std::unique_ptr<TRSWideFileStream> f;
     try {
@@ -397,7 +402,7 @@ bool TRastrumMIO::LoadFileWith(const std::string& FileName, TStreamLoader Stream
     fLoadingFileName = FileName;
     bool ok = false;
     try {
-        ok = (this->*StreamLoader)(*f);
+        ok = StreamLoader(*f);
     } catch (...) {
         fLoadingFileName.clear();
         fLastFilename = FileName;
@@ -455,33 +460,6 @@ bool TRastrumMIO::LoadFromFileDCX(const std::string& FileName) {
 }
 bool TRastrumMIO::LoadFromFileDICOM(const std::string& FileName) {
     return LoadFileWith(FileName, StreamLoaderOf(28));
-}
-
-bool TRastrumMIO::LoadFromFilePDF(const std::string& FileName, int32_t Width, int32_t Height,
-                                  const std::string& Password) {
-    fPdfWidth = Width;
-    fPdfHeight = Height;
-    fPdfPassword = Password;
-    const bool ok = LoadFileWith(FileName, &TRastrumMIO::LoadRequestedPDF);
-    fPdfPassword.clear();
-    return ok;
-}
-
-bool TRastrumMIO::LoadFromStreamPDF(TStream& Stream, int32_t Width, int32_t Height,
-                                    const std::string& Password) {
-    fPdfWidth = Width;
-    fPdfHeight = Height;
-    fPdfPassword = Password;
-    const bool ok = LoadRequestedPDF(Stream);
-    fPdfPassword.clear();
-    return ok;
-}
-
-bool TRastrumMIO::LoadRequestedPDF(TStream& Stream) {
-    fAborting = true;
-    // The engine's module is opened here at the first document; without it the load raises.
-    CheckPdfiumAvailable(true);
-    return LoadFromStreamPDFium(Stream, fPdfWidth, fPdfHeight, fPdfPassword);
 }
 
 // ---- saving ----
@@ -548,20 +526,10 @@ void TRastrumMIO::SaveToFileDICOM(const std::string& FileName, bool SelectedOnly
 }
 
 void TRastrumMIO::SaveToFilePDF(const std::string& FileName, bool SelectedOnly) {
-    fAborting = true;
-    DoFinishWork();
-}
-void TRastrumMIO::SaveToStreamPDF(TStream& Stream, bool SelectedOnly) {
-    fAborting = true;
-    DoFinishWork();
+    SaveFileWith(FileName, SelectedOnly, &TRastrumMIO::SaveToStreamPDF);
 }
 void TRastrumMIO::SaveToFilePS(const std::string& FileName, bool SelectedOnly) {
-    fAborting = true;
-    DoFinishWork();
-}
-void TRastrumMIO::SaveToStreamPS(TStream& Stream, bool SelectedOnly) {
-    fAborting = true;
-    DoFinishWork();
+    SaveFileWith(FileName, SelectedOnly, &TRastrumMIO::SaveToStreamPS);
 }
 
 // ---- header-only reads ----

@@ -4,7 +4,8 @@
 // frame of an animated GIF, a multi-page TIFF, an icon or cursor file, a DCX, a DICOM file,
 // an image-library file with several frames (HEIF, WebP) or a video becomes one image of the
 // target, with its own TIOParams and delay; the target's images are written back as the
-// frames of one GIF (looping), TIFF, DCX, icon, DICOM or AVI file.
+// frames of one GIF (looping), TIFF, DCX, icon, DICOM or AVI file, or as the pages of one
+// PDF or PostScript document; the pages of a PDF document are read back as images.
 //
 // Every loader and writer reaches its target only through IRSMIOTarget. A container is the
 // first target (TRSMultiBitmapTarget); a multi-image view is another, given through
@@ -16,8 +17,6 @@
 // rstUnknown. Counts read from a file are never trusted beyond what its bytes can hold:
 // lists grow frame by frame as frames decode, and the first frame that fails ends the loop
 // (its empty slot removed).
-//
-// Not yet: PDF or PostScript writing (they answer with Aborting set).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -220,13 +219,11 @@ class TRastrumMIO : public TComponent {
     bool LoadFromStreamDCX(TStream& Stream);
     bool LoadFromFileDICOM(const std::string& FileName);
     bool LoadFromStreamDICOM(TStream& Stream);
-    // Every page of a PDF document as one image (delay 100 ms) through the PDF engine, whose
-    // module is opened at the first document: rendered into Width x Height keeping the
-    // page's ratio, or at the viewer defaults' resolution when either is -1 (or not above
-    // 0). The parameters get FileType 18, the page count, the page's size, the resolution and
-    // the document's information. A missing engine raises ERSException "A required library
-    // file (rspdf.so) was not found"; a document that does not open (a wrong password, no
-    // PDF) loads nothing: Aborting, false.
+    // Every page of a PDF document, one image each (delay 100 ms), rendered at Width x Height
+    // (-1: the page's own size at the default resolution) with Password: through a PDF reader
+    // plug-in registered for code 8222 (else 8196), else through the PDF engine, whose absence
+    // raises ERSException "A required library file (rspdf.so) was not found". A page that does
+    // not render ends the load (its slot removed, Aborting set).
     bool LoadFromFilePDF(const std::string& FileName, int32_t Width, int32_t Height,
                          const std::string& Password);
     bool LoadFromStreamPDF(TStream& Stream, int32_t Width, int32_t Height, const std::string& Password);
@@ -260,7 +257,11 @@ class TRastrumMIO : public TComponent {
     // not match", "DICOM saving: Frame pixel formats do not match").
     void SaveToFileDICOM(const std::string& FileName, bool SelectedOnly = false);
     void SaveToStreamDICOM(TStream& Stream, bool SelectedOnly = false);
-    // PDF and PostScript need the PDF issue's writers: Aborting, nothing written.
+    // One page per image, each with its own parameters (paper, margin, compression); the
+    // document's information (PDF_Title .. PDF_Producer) is that of image 0 of the target, also
+    // when only selected images are written. PostScript takes its title and paper from the first
+    // written image. A stream that fails to take the bytes (a write error) ends the save with
+    // Aborting set; no exception leaves these writers for it (a file is then not created).
     void SaveToFilePDF(const std::string& FileName, bool SelectedOnly = false);
     void SaveToStreamPDF(TStream& Stream, bool SelectedOnly = false);
     void SaveToFilePS(const std::string& FileName, bool SelectedOnly = false);
@@ -529,15 +530,23 @@ class TRastrumMIO : public TComponent {
 
     // The frame-loop machinery (rsmio_frames.cpp).
     struct TFrameLoop;
-    enum class TLoopFormat : uint8_t { GIF, TIFF, ICO, CUR, DCX, DICOM, PDF };
-    // LoadFromFilePDF and LoadFromStreamPDF with the size and password they were given.
-    bool LoadRequestedPDF(TStream& Stream);
-    int32_t fPdfWidth = -1, fPdfHeight = -1;
-    std::string fPdfPassword;
+    // The document writers' loop (rsmio_documents.cpp): WriteFrames with Page per written
+    // image and Close after the last; an exception of either (a stream's write error) ends
+    // the save with Aborting set instead of leaving it, and a failed page skips Close.
+    void WriteDocument(bool SelectedOnly, const std::function<void(int32_t, int32_t, TRSBitmap&)>& Page,
+                       const std::function<void()>& Close);
+    // Pages 0 .. Count - 1 of a PDF document into the target, ReadPage(k, bitmap, params)
+    // rendering page k (false or an exception: a failed page).
+    bool LoadPdfPages(int32_t Count, int32_t Code,
+                      const std::function<bool(int32_t, TRSBitmap&, TIOParams&)>& ReadPage);
+    enum class TLoopFormat : uint8_t { GIF, TIFF, ICO, CUR, DCX, DICOM };
     IRSMIOTarget* Target();
     void DoFinishWork();
     void SetProgressTask(TRSTask Task);
     bool LoadFrames(TStream& Stream, TLoopFormat Format);
+    // The end of a frame loader that stored Stored images: no image is a failed load; the
+    // target updated and unmodified, the finish notification; the result.
+    bool EndFrameLoad(IRSMIOTarget& Target, int32_t Stored);
     // Read over a stream of the buffer; a nil or empty buffer: Aborting, false.
     bool FromBuffer(const void* Buffer, int32_t BufferSize, const std::function<bool(TStream&)>& Read);
     bool LoadImageByImage(TStream* Stream, const std::string& FileName, int32_t FileFormat);
@@ -552,6 +561,7 @@ class TRastrumMIO : public TComponent {
     // The stream loop of a code (TIFF, GIF, ICO, CUR, DCX, DICOM), else nullptr.
     static TStreamLoader StreamLoaderOf(int32_t Code);
     bool LoadFileWith(const std::string& FileName, TStreamLoader StreamLoader);
+    bool LoadFileWith(const std::string& FileName, const std::function<bool(TStream&)>& StreamLoader);
     // The stream writer of a code (TIFF, GIF, ICO, PS, PDF, DCX, DICOM), else nullptr.
     static TStreamWriter StreamWriterOf(int32_t Code);
     void SaveFileWith(const std::string& FileName, bool SelectedOnly, TStreamWriter StreamWriter);

@@ -18,9 +18,6 @@
 #include "rsmio.h"
 #include "rsmio_p.h"
 #include "rspcx.h"
-#include "rspdfediting.h"
-#include "rspdfrender.h"
-#include "rspdfviewer.h"
 #include "rssignatures.h"
 #include "rssquarepixels.h"
 #include "rsstreams.h"
@@ -37,21 +34,11 @@ namespace {
 
 using mio::kDefaultDelay;
 using mio::kMinFrameBytes;
+using mio::Percent;
+using mio::ProgressRecord;
 
 int32_t BitsOf(TRSPixelFormat F) {
     return PixelLayout(F).BitsPerPixel;
-}
-
-TProgressRec ProgressRecord(TObject* Sender, const TRSProgressEvent& Event, bool* Aborting) {
-    TProgressRec r;
-    r.OnProgress = Event;
-    r.Sender = Sender;
-    r.Aborting = Aborting;
-    return r;
-}
-
-int32_t Percent(int32_t k, int32_t n) {
-    return n > 0 ? static_cast<int32_t>(k * (100.0 / n)) : 0;
 }
 
 } // namespace
@@ -113,11 +100,7 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
         return false;
     }
     TRSCustomMultiBitmap* c = t->TargetContainer();
-    t->LockTargetPaint();
-    struct Unlock {
-        IRSMIOTarget* t;
-        ~Unlock() { t->UnlockTargetPaint(); }
-    } unlock{t};
+    mio::TTargetPaintLock paint(t);
     SetProgressTask(TRSTask::rstLoading);
     TProgressRec prog = ProgressRecord(this, OnProgress, &fAborting);
     TProgressRec silent = ProgressRecord(this, {}, &fAborting);
@@ -129,7 +112,6 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
 
     int32_t code = 0, n = 1;
     bool atLeastOnce = true;
-    std::unique_ptr<TRSPdfViewerInteraction> pdf;
     switch (Format) {
     case GIF:
         code = 2;
@@ -153,21 +135,6 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
         code = 28;
         n = bounded(GetDICOMImageCount(Stream));
         atLeastOnce = false;
-        break;
-    case PDF:
-        code = 18;
-        atLeastOnce = false;
-        n = 0;
-        // The document stays open in a viewer of no view for the whole loop; a stream it
-        // cannot open gives no page.
-        try {
-            pdf = std::make_unique<TRSPdfViewerInteraction>(nullptr);
-            pdf->SetEnabled(true);
-            pdf->LoadFromStream(Stream, fPdfPassword);
-            n = bounded(pdf->PageCount());
-        } catch (const std::exception&) {
-            n = 0;
-        }
         break;
     }
     Stream.SetPosition(start);
@@ -256,26 +223,6 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
                 fAborting = true;
             }
             break;
-        case PDF:
-            // Rendered into Width x Height keeping the page's ratio, or at the viewer's
-            // resolution; the page's size and that resolution go into the parameters.
-            try {
-                TRSPdfRenderInfo info;
-                const bool box = fPdfWidth > 0 && fPdfHeight > 0;
-                if (RenderPdfViewerPage(&bmp, *pdf, k, info, box ? fPdfWidth : 0, box ? fPdfHeight : 0) < 1) {
-                    fAborting = true;
-                } else {
-                    p.SetWidth(info.Width);
-                    p.SetHeight(info.Height);
-                    p.SetDpiX(info.DpiX);
-                    p.SetDpiY(info.DpiY);
-                    p.SetImageCount(n);
-                    WritePdfMetaData(*pdf->Document(), p);
-                }
-            } catch (const std::exception&) {
-                fAborting = true;
-            }
-            break;
         }
         const bool empty = bmp.Width() < 1 || bmp.Height() < 1;
         if (!fAborting && (empty || k >= std::max(n, 1)))
@@ -353,11 +300,15 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
             break;
         ++idx;
     }
+    return EndFrameLoad(*t, stored);
+}
+
+bool TRastrumMIO::EndFrameLoad(IRSMIOTarget& Target, int32_t Stored) {
     // A file that gave no frame at all (a count of 0, no such format) is a failed load.
-    if (stored == 0)
+    if (Stored == 0)
         fAborting = true;
-    t->UpdateTarget();
-    c->SetModified(false);
+    Target.UpdateTarget();
+    Target.TargetContainer()->SetModified(false);
     DoFinishWork();
     return !fAborting;
 }
@@ -379,15 +330,6 @@ bool TRastrumMIO::LoadFromStreamDCX(TStream& Stream) {
 }
 bool TRastrumMIO::LoadFromStreamDICOM(TStream& Stream) {
     return LoadFrames(Stream, TLoopFormat::DICOM);
-}
-bool TRastrumMIO::LoadFromStreamPDFium(TStream& Stream, int32_t Width, int32_t Height,
-                                       const std::string& Password) {
-    fPdfWidth = Width;
-    fPdfHeight = Height;
-    fPdfPassword = Password;
-    const bool ok = LoadFrames(Stream, TLoopFormat::PDF);
-    fPdfPassword.clear();
-    return ok;
 }
 
 // ---- video ----

@@ -4,7 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "rsdefs.h"
 #include "rsgif.h"
+#include "rsmio.h"
 
 namespace rs {
 class TRSBitmap;
@@ -37,5 +39,32 @@ struct TRSGIFFrameSource {
 // A 64-bit digest of a bitmap's pixels (every row's bytes, the alpha channel's too), its size
 // and pixel format. Two bitmaps that differ in one 8-byte word of a row never share it.
 uint64_t PixelDigest(TRSBitmap& Bitmap);
+
+// A progress record of the component: Event (none for the codecs' silent record), its sender
+// and its abort flag.
+inline TProgressRec ProgressRecord(TObject* Sender, const TRSProgressEvent& Event, bool* Aborting) {
+    TProgressRec r;
+    r.OnProgress = Event;
+    r.Sender = Sender;
+    r.Aborting = Aborting;
+    return r;
+}
+
+// Trunc(k x (100 / n)): the progress after item k of n.
+inline int32_t Percent(int32_t k, int32_t n) {
+    return n > 0 ? static_cast<int32_t>(k * (100.0 / n)) : 0;
+}
+
+// A target's painting locked for a loop, unlocked on every way out.
+class TTargetPaintLock {
+  public:
+    explicit TTargetPaintLock(IRSMIOTarget* Target) : fTarget(Target) { fTarget->LockTargetPaint(); }
+    ~TTargetPaintLock() { fTarget->UnlockTargetPaint(); }
+    TTargetPaintLock(const TTargetPaintLock&) = delete;
+    TTargetPaintLock& operator=(const TTargetPaintLock&) = delete;
+
+  private:
+    IRSMIOTarget* fTarget;
+};
 
 } // namespace rs::mio

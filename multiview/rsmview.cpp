@@ -25,11 +25,26 @@ namespace rs {
 
 using enum TRSMThumbnailOptionEx;
 
+namespace {
+// What the icon cache reads of the view: the soft shadow its icons were drawn with.
+class TRSMIconCacheOwner final : public IRSIconCacheOwner {
+  public:
+    explicit TRSMIconCacheOwner(const TRSVSoftShadow& Shadow) : fShadow(Shadow) {}
+    bool SoftShadowEnabled() const override { return fShadow.Enabled; }
+    double SoftShadowRadius() const override { return fShadow.Radius; }
+
+  private:
+    const TRSVSoftShadow& fShadow;
+};
+} // namespace
+
 TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     : TRSView(AOwner), fOwnMBitmap(std::make_unique<TRSMultiBitmap>(true)), fMBitmap(fOwnMBitmap.get()),
       fThumbnailOptionsEx(DefaultThumbnailOptionsEx()),
       fCacheList(std::make_unique<TRSVirtualImageList>("ICACHE", fMBitmap->ImageCacheUseDisk())),
-      fBackBuffer(std::make_unique<TBitmap>()), fDiskCache(std::make_unique<TRSMDiskCache>()) {
+      fBackBuffer(std::make_unique<TBitmap>()), fDiskCache(std::make_unique<TRSMDiskCache>()),
+      fIconCacheOwner(std::make_unique<TRSMIconCacheOwner>(fSoftShadow)),
+      fIconCache(std::make_unique<TRSCachedIconList>(fIconCacheOwner.get(), 50)) {
     fMBitmap->SetRS_Owner(this);
     fCacheList->SetMaxImagesInMemory(fMBitmap->ImageCacheSize());
     SetBackground(clWindow);
@@ -768,6 +783,14 @@ void TRSCustomMView::ClearImageCache(int32_t idx) {
 void TRSCustomMView::ClearAllImageCaches() {
     for (int32_t i = 0; i < ImageCount(); ++i)
         ClearImageCache(i);
+    // The cached icons were drawn for the old cell size and icon size.
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    fIconCache->Clear();
+}
+
+int32_t TRSCustomMView::IconCacheCount() const {
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    return fIconCache->Count();
 }
 
 // ---------------------------------------------------------------------------------------

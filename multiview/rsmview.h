@@ -55,6 +55,8 @@ class TRSBitmap;
 class TRSVirtualImageList;
 class TRSPdfViewerInteraction;
 class TRSMDiskCache;
+class TRSCachedIconList;
+class IRSIconCacheOwner;
 class TRastrumView;
 class TRastrumProc;
 class TRSPortableDevices;
@@ -1402,6 +1404,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t DecodeCount() const { return fDecodeCount.load(); }
     // Display thumbnails made from entries' pixels since the view was made.
     int32_t ThumbnailsMade() const { return fThumbnailsMade; }
+    // Icons kept as cells draw them while their entry loads, one per file type.
+    int32_t IconCacheCount() const;
     // Loaders in the pool and requests waiting (read without the lock).
     int32_t JobsRunning() const { return fJobsRunning.load(); }
     int32_t JobsWaiting() const { return fJobsWaiting.load(); }
@@ -1580,6 +1584,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // Draws (or with MeasureOnly measures) one text line of the cell being drawn.
     int32_t DrawThumbText(std::string Text, const TFont& Font, TRSMTextPos Position, bool MeasureOnly);
     void DrawPlaceholder(TCanvas& Canvas, int32_t X, int32_t Y, int32_t AW, int32_t AH);
+    // The shell icon of an entry still loading, prepared for an AW x AH image area as the
+    // icon cache keeps it (sized, with its shadow), or nullptr.
+    std::unique_ptr<TRSBitmap> MakeLoadingIcon(int32_t idx, const TRSImageInfo& Info, int32_t AW, int32_t AH,
+                                               bool Folder);
     // Stores a drawing property and repaints; ClearCaches when the display copies depend
     // on it.
     template <class T> void StoreAndRepaint(T& Field, T Value, bool ClearCaches = false) {
@@ -1679,6 +1687,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void UpdateJobCounters();
     bool IsInLookAhead(int32_t idx) const;
     int32_t FindRequest(int32_t idx);
+    // Whether the entry waits in the queue or a loader reads it (under the loader lock).
+    bool LoadPending(int32_t idx);
     void StopLoaders();
     // Entries from From on moved by Delta (an insertion or a removal): the queue, the
     // look-ahead list and the loaders follow them.
@@ -1772,6 +1782,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     std::unique_ptr<TRSVirtualImageList> fCacheList;
     std::unique_ptr<TBitmap> fBackBuffer;
     std::unique_ptr<TRSMDiskCache> fDiskCache;
+    // Icons of entries still loading, by file type; used under fThreadCS only. The owner
+    // reports the soft shadow the icons were drawn with.
+    std::unique_ptr<IRSIconCacheOwner> fIconCacheOwner;
+    std::unique_ptr<TRSCachedIconList> fIconCache;
     std::unique_ptr<IRSMIOTarget> fMIOTarget;
     std::unique_ptr<TRastrumMIO> fMIO;
     std::atomic<int32_t> fDecodeCount{0};

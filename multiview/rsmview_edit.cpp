@@ -347,13 +347,21 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeStoredThumbnail(TRSBaseBitmap* So
     if (!differs)
         return nullptr;
     // The caller's bitmap is never touched: the greying of transparent pixels and the
-    // format change happen on a copy.
-    TRSBitmap work;
-    work.Assign(src);
-    if (fThumbnailResampleFilter != TResampleFilter::rfNone &&
-        work.PixelFormat() != TRSPixelFormat::rs24RGB && work.PixelFormat() != TRSPixelFormat::rs1g)
-        work.SetPixelFormat(TRSPixelFormat::rs24RGB);
-    if (work.PixelFormat() == TRSPixelFormat::rs24RGB && work.HasAlphaChannel()) {
+    // format change happen on a copy. A source that needs neither (most photos: 24 bits
+    // without alpha) is resampled where it is: copying a full-size image only to read it
+    // once cost as much as the resampling.
+    const bool convert = fThumbnailResampleFilter != TResampleFilter::rfNone &&
+                         src->PixelFormat() != TRSPixelFormat::rs24RGB &&
+                         src->PixelFormat() != TRSPixelFormat::rs1g;
+    const bool copied = convert || (src->PixelFormat() == TRSPixelFormat::rs24RGB && src->HasAlphaChannel());
+    TRSBitmap copy;
+    if (copied) {
+        copy.Assign(src);
+        if (convert)
+            copy.SetPixelFormat(TRSPixelFormat::rs24RGB);
+    }
+    TRSBitmap& work = copied ? copy : *src;
+    if (copied && work.PixelFormat() == TRSPixelFormat::rs24RGB && work.HasAlphaChannel()) {
         TRSBitmap* alpha = work.AlphaChannel();
         for (int32_t y = 0; y < work.Height(); ++y) {
             auto* row = static_cast<TRGB*>(work.GetScanLine(y));

@@ -20,6 +20,7 @@
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
 #include "rsxshellthumbnails.h"
+#include "rsxwpd.h"
 #include "shellicons.h"
 
 namespace rs {
@@ -31,6 +32,10 @@ constexpr int32_t kDeferred = 1000000000;
 constexpr int32_t kNoticeCellLoaded = 8036;
 constexpr int32_t kNoticeRemoveUnreadable = 8037;
 constexpr int32_t kNoticeIconWanted = 8040;
+// The desktop's stock icons of device objects: a document, a folder, a device.
+constexpr int32_t kStockIconDocument = 0;
+constexpr int32_t kStockIconFolder = 3;
+constexpr int32_t kStockIconDevice = 99;
 // Loader states besides an entry index.
 constexpr int32_t kLoaderFinished = -1;
 constexpr int32_t kLoaderCancelled = -2;
@@ -162,6 +167,12 @@ int32_t TRSCustomMView::FindRequest(int32_t idx) {
     return -1;
 }
 
+bool TRSCustomMView::LoadPending(int32_t idx) {
+    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    return FindRequest(idx) >= 0 || std::any_of(fThreadPoolIO.begin(), fThreadPoolIO.end(),
+                                                [idx](const auto& l) { return l->Tag == idx; });
+}
+
 void TRSCustomMView::UpdateJobCounters() {
     int32_t active = 0;
     for (const auto& l : fThreadPoolIO)
@@ -238,7 +249,9 @@ bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
         if (l->Tag == idx)
             return true;
     CleanLoaderPool();
-    if (LoadsByID(*info) || info->Filename.empty() || info->Filename.rfind("WPD:", 0) == 0)
+    // Device objects are read at once by painting (ObtainImageNow): the device browser is the
+    // window thread's.
+    if (LoadsByID(*info) || info->Filename.empty() || IsWPDPath(info->Filename))
         return false;
     if (Position < 0)
         fThreadRequests.push_back(idx + kDeferred);
@@ -583,7 +596,22 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
                 io.SetAborting(false);
             }
         }
-        if (!ok && st != TRSSourceType::rsstFolderIcon && st != TRSSourceType::rsstDeviceIcon) {
+        if (!ok && IsWPDPath(name)) {
+            // An object of a portable device: copied by its place in the listing of the device
+            // browser that filled the view (the entry's ID), its thumbnail when only a thumbnail
+            // is kept, and read as what its content is. Without the browser, for a folder or
+            // device entry, or when the copy fails, the entry gets its placeholder.
+            if (st == TRSSourceType::rsstDefault && info->ID >= 0 && fPortableDevices &&
+                IsKnownFileFormat(name, false)) {
+                ++fDecodeCount;
+                PrepareLoadParams(idx, io.Params(), false, false);
+                TMemoryStream object;
+                ok = fPortableDevices->CopyStreamFromDevice(info->ID, &object,
+                                                            fStoreType != TRSStoreType::rstNormal) &&
+                     io.LoadFromStream(object, 0);
+                ok = ok && !io.Aborting() && (bmp.Width() >= 2 || bmp.Height() >= 2);
+            }
+        } else if (!ok && st != TRSSourceType::rsstFolderIcon && st != TRSSourceType::rsstDeviceIcon) {
             ++fDecodeCount;
             PrepareLoadParams(idx, io.Params(), false, false);
             if (frameEntry) {
@@ -735,9 +763,19 @@ void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSou
     }
     if (!folder)
         SourceType = TRSSourceType::rsstFileIcon;
-    const bool exists = PathExists(file);
+    // A device object counts as existing: its icon is the desktop's stock icon of its kind.
+    const bool device = IsWPDPath(file);
+    const bool exists = device || PathExists(file);
     if ((folder || fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat)) &&
-        exists) {
+        device) {
+        const int32_t stock = SourceType == TRSSourceType::rsstDeviceIcon   ? kStockIconDevice
+                              : SourceType == TRSSourceType::rsstFolderIcon ? kStockIconFolder
+                                                                            : kStockIconDocument;
+        if (GetStockIconBitmap(stock, &Bitmap) && Bitmap.Width() > 0)
+            return;
+    } else if ((folder ||
+                fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat)) &&
+               exists) {
         bool pending = false;
         if (DesktopIconToBitmap(file, Bitmap, std::this_thread::get_id() == fMainThread, pending) &&
             Bitmap.Width() > 0) {

@@ -8,6 +8,7 @@
 #include "rsbwshadow.h"
 #include "rsdefs.h"
 #include "rseffects.h"
+#include "rsico.h"
 #include "rsioparams.h"
 #include "rsmath.h"
 #include "rsmcaches.h"
@@ -33,12 +34,25 @@ void TRSCustomMView::SetThumbnailDisplayFilter(TResampleFilter Value) {
 }
 
 void TRSCustomMView::PaintViewArea(TBitmap& Dest, bool Clip, const TRect& Rect) {
-    (void)Clip; // the background painter covers the whole client; cells draw over it
-    (void)Rect;
     TRSViewBackgroundParams p = ThemedBackgroundParams();
     p.Width = Dest.Width();
     p.Height = Dest.Height();
     p.ImageRect = TRect{0, 0, 0, 0};
+    // A plain colour is the same whatever part is filled: a paint of a few cells (each
+    // loaded cell repaints its own) fills only their area. Patterns and gradients depend on
+    // the whole client and are painted whole; cells draw over them.
+    if (Clip && p.Style == TRSBackgroundStyle::rsbsSolid) {
+        const int32_t l = std::clamp(std::min(Rect.Left, Rect.Right), 0, p.Width);
+        const int32_t r = std::clamp(std::max(Rect.Left, Rect.Right), 0, p.Width);
+        const int32_t t = std::clamp(std::min(Rect.Top, Rect.Bottom), 0, p.Height);
+        const int32_t b = std::clamp(std::max(Rect.Top, Rect.Bottom), 0, p.Height);
+        p.X = l;
+        p.Y = t;
+        p.Width = r - l;
+        p.Height = b - t;
+        if (p.Width <= 0 || p.Height <= 0)
+            return;
+    }
     PaintViewBackground(Dest, p);
 }
 
@@ -162,6 +176,46 @@ bool TRSCustomMView::TakeFromDiskCache(int32_t idx, TRSImageInfo& Info, int32_t 
     Info.InternalRect = TRect{0, 0, cached->Width(), cached->Height()};
     CancelImageLoad(idx);
     return Info.cacheImage != nullptr;
+}
+
+std::unique_ptr<TRSBitmap> TRSCustomMView::MakeLoadingIcon(int32_t idx, const TRSImageInfo& Info, int32_t AW,
+                                                           int32_t AH, bool Folder) {
+    using enum TRSRastrumMViewIconSize;
+    // Icons are stretched to the cell when the size setting allows it; otherwise they keep
+    // their size, doubled unless the standard size is asked for.
+    const bool stretch =
+        Folder ? fIconSize == rsicStretchHD || fIconSize == rsicStretchAll : fIconSize == rsicStretchAll;
+    std::string file;
+    int32_t frame = 0;
+    SplitFrameFileName(Info.Filename, file, frame);
+    auto icon = std::make_unique<TRSBitmap>();
+    if (!FileShellIconToBitmap(file, *icon) || icon->Width() < 1 || icon->Height() < 1)
+        return nullptr;
+    if (!stretch && fIconSize != rsicStandardSize)
+        ResampleBitmapInPlace(*icon, TResampleFilter::rfNearest, icon->Width() * 2, icon->Height() * 2);
+    if (OnImageOut) {
+        OnImageOut(this, idx, icon.get());
+        if (icon->Width() < 1 || icon->Height() < 1)
+            return nullptr;
+    }
+    const int32_t sh = ShadowSizeFor(LayoutParams(), Info.SourceType, AH);
+    const int32_t bw = std::max(1, AW - sh), bh = std::max(1, AH - sh);
+    int32_t dw = 1, dh = 1;
+    FitSizeInBox(icon->Width(), icon->Height(), bw, bh, dw, dh);
+    // An icon that fits keeps its size (one that only fits one way is shrunk to the area).
+    if (!stretch && icon->Width() < bw && icon->Height() < bh) {
+        dw = icon->Width();
+        dh = icon->Height();
+    }
+    const TResampleFilter f = fThumbnailDisplayFilter == TResampleFilter::rfNone
+                                  ? TResampleFilter::rfFastLinear
+                                  : fThumbnailDisplayFilter;
+    ResampleBitmapInPlace(*icon, f, std::max(dw, 1), std::max(dh, 1));
+    if (sh >= 1)
+        SoftShadowBitmap(*icon, fSoftShadow.OffsetX(), fSoftShadow.OffsetY(), this, {}, 0,
+                         RGBToColor(fSoftShadow.ShadowColor), true, fSoftShadow.Intensity,
+                         fSoftShadow.Radius);
+    return icon;
 }
 
 void TRSCustomMView::DrawPlaceholder(TCanvas& Canvas, int32_t X, int32_t Y, int32_t AW, int32_t AH) {
@@ -479,10 +533,19 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     TakeFromDiskCache(idx, Info, AW, AH);
     // The image: fresh from the entry's pixels, from the display cache, or a placeholder.
     int32_t xD = 0, yD = 0, dw = 0, dh = 0;
-    bool drawn = false;
+    bool drawn = false, iconShown = false;
     const auto place = [&](int32_t w, int32_t h) {
         xD = X + chk + G.Left + std::abs(AW - w) / 2;
         yD = Y + G.Top + std::abs(AH - h) / 2;
+    };
+    // A prepared picture drawn 1:1, centred.
+    const auto render = [&](TRSBitmap& t) {
+        dw = t.Width();
+        dh = t.Height();
+        place(dw, dh);
+        t.RenderToTBitmap(&Dest, nullptr, nullptr, nullptr, xD, yD, dw, dh, 0, 0, dw, dh, fEnableAlphaChannel,
+                          false, 255, TResampleFilter::rfNone, true, TRSRenderOperation::rslNormal, 1.0);
+        drawn = true;
     };
     if (!Info.cacheImage && Info.image) {
         if (std::unique_ptr<TRSBitmap> t = MakeDisplayThumbnail(idx, Info, AW, AH, dw, dh)) {
@@ -503,15 +566,6 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
             }
         }
     } else if (Info.cacheImage) {
-        const auto render = [&](TRSBitmap& t) {
-            dw = t.Width();
-            dh = t.Height();
-            place(dw, dh);
-            t.RenderToTBitmap(&Dest, nullptr, nullptr, nullptr, xD, yD, dw, dh, 0, 0, dw, dh,
-                              fEnableAlphaChannel, false, 255, TResampleFilter::rfNone, true,
-                              TRSRenderOperation::rslNormal, 1.0);
-            drawn = true;
-        };
         // Drawn from where the cache keeps it (every repaint draws every cell); an image
         // with alpha or a palette is copied out first.
         if (!fCacheList->ViewBitmap(Info.cacheImage, render))
@@ -522,6 +576,26 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     } else if (fThumbnailOptionsEx.Contains(rstxEnableInternalIcons) &&
                !(fThumbnailOptionsEx.Contains(rstxShowIconWhileLoading) && !Info.Filename.empty())) {
         DrawPlaceholder(c, X + chk + G.Left, Y + G.Top, AW, AH);
+    } else if (fThumbnailOptionsEx.Contains(rstxShowIconWhileLoading) && !Info.Filename.empty()) {
+        // Still loading: the file's icon, prepared once per file type.
+        const bool folder = Info.SourceType == TRSSourceType::rsstFolderIcon ||
+                            Info.SourceType == TRSSourceType::rsstDeviceIcon;
+        TRSBitmap* icon = nullptr;
+        std::unique_ptr<TRSBitmap> made;
+        if (!fIconCache->RetrieveFromCache(TCachedIconType::citFullDraw, Info.Filename, folder, icon,
+                                           false)) {
+            made = MakeLoadingIcon(idx, Info, AW, AH, folder);
+            icon = made.get();
+            if (icon) {
+                fIconCache->SetEnabled(fEnableImageCaching);
+                fIconCache->SaveToCache(icon, TCachedIconType::citFullDraw, Info.Filename, folder);
+            }
+        }
+        if (icon) {
+            render(*icon);
+            drawn = false;
+            iconShown = true;
+        }
     }
     if (drawn && fThumbnailsInternalBorder && Info.SourceType == TRSSourceType::rsstDefault) {
         c.Brush().SetStyle(TBrushStyle::bsClear);
@@ -537,7 +611,7 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
         for (int k : {0, 2, 1})
             DrawThumbText(texts[k], *fonts[k], static_cast<TRSMTextPos>(k), false);
     }
-    if (fStyle == TRSMStyle::rsmsACD && drawn) {
+    if (fStyle == TRSMStyle::rsmsACD && (drawn || iconShown)) {
         c.Brush().SetStyle(TBrushStyle::bsClear);
         c.Pen().SetStyle(TPenStyle::psSolid);
         c.Pen().SetWidth(1);
@@ -720,7 +794,10 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                 bool wanted = false;
                 {
                     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-                    if (info && !info->Filtered && !fMBitmap->IsVirtual())
+                    // An entry already queued or being read is left to its loader (painting
+                    // looked in the disk cache before queuing it): every paint would
+                    // otherwise hash its key and look for the file again.
+                    if (info && !info->Filtered && !fMBitmap->IsVirtual() && !LoadPending(i))
                         TakeFromDiskCache(i, *info, area.X, area.Y);
                     wanted = info && !info->image && !info->cacheImage && !info->Filtered;
                     if (wanted)

@@ -117,6 +117,17 @@ int32_t RenderPdfStreamPage(TRSBitmap* Bitmap, TIOParams* Params, TStream& Strea
     }
 }
 
+void SetPdfPageParams(TIOParams& Params, const TRSBitmap& Bitmap, const TRSPdfRenderInfo& Info,
+                      int32_t PageCount) {
+    Params.SetImageCount(PageCount);
+    Params.SetWidth(Bitmap.Width());
+    Params.SetHeight(Bitmap.Height());
+    Params.SetOriginalWidth(Info.Width);
+    Params.SetOriginalHeight(Info.Height);
+    Params.SetDpiX(Info.DpiX);
+    Params.SetDpiY(Info.DpiY);
+}
+
 void RegisterPdfEngine() {
     RegisterPlugInGate(TRSPlugIn::rspiPDFium,
                        [](bool ExeFolderOnly) { return CheckPdfiumAvailable(false, ExeFolderOnly); });
@@ -145,13 +156,7 @@ void RegisterPdfEngine() {
                 SetAbortFlag(Progress.Aborting);
                 return;
             }
-            Params.SetImageCount(count);
-            Params.SetWidth(Bitmap.Width());
-            Params.SetHeight(Bitmap.Height());
-            Params.SetOriginalWidth(info.Width);
-            Params.SetOriginalHeight(info.Height);
-            Params.SetDpiX(info.DpiX);
-            Params.SetDpiY(info.DpiY);
+            SetPdfPageParams(Params, Bitmap, info, count);
         });
 }
 

@@ -774,6 +774,17 @@ TGPARGB TGPImage::Pixel(int32_t X, int32_t Y) const {
 // ---------------------------------------------------------------------------
 // Graphics
 
+// An open batch on a 24-bit bitmap: the 32-bit picture of the bitmap's rows painted so far
+// (a row is widened when a call first touches it) and the painter kept on it.
+struct TGPBatch {
+    bool Open = false;
+    QImage Image;                // Format_RGB32, the bitmap's size
+    std::vector<uint8_t> Loaded; // per row: widened from the bitmap
+    std::unique_ptr<QPainter> Painter;
+    QPainter::RenderHints FreshHints;   // a new painter's hints
+    int DirtyLeft = 0, DirtyRight = -1; // the columns painted, inclusive
+};
+
 struct TGPGraphics::Impl {
     TBitmap* Bitmap = nullptr;         // target bitmap, or
     TGPImage* Image = nullptr;         // target image
@@ -781,6 +792,7 @@ struct TGPGraphics::Impl {
     std::optional<QRegion> DeviceClip; // the canvas's clip at creation
     std::optional<QPainterPath> Clip;  // our clip, in device space
     QSize DeviceSize;
+    TGPBatch Batch;
 };
 
 namespace {
@@ -837,7 +849,70 @@ TGPStatus TGPGraphics::FromImage(TGPImage& Image, std::unique_ptr<TGPGraphics>& 
     return TGPStatus::Ok;
 }
 
-TGPGraphics::~TGPGraphics() = default;
+TGPGraphics::~TGPGraphics() {
+    if (fImpl)
+        EndBatch();
+}
+
+namespace {
+
+// The 3-byte rows (blue, green, red) of a bitmap widened into a 32-bit picture and narrowed
+// back (the bytes keep their order; the fourth byte is opaque).
+void WidenRow(const uint8_t* src, uint8_t* dst, int w) {
+    for (int x = 0; x < w; ++x, src += 3, dst += 4)
+        dst[0] = src[0], dst[1] = src[1], dst[2] = src[2], dst[3] = 0xFF;
+}
+void NarrowRow(const uint8_t* src, uint8_t* dst, int w) {
+    for (int x = 0; x < w; ++x, src += 4, dst += 3)
+        dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+}
+
+// Writes a batch's painted columns of its widened rows back into the bitmap and forgets the
+// rows (the painter ends first, so that everything it drew is in the picture).
+void WriteBackBatch(TGPBatch& b, TBitmap* bitmap) {
+    if (b.Painter)
+        b.Painter->end();
+    b.Painter.reset();
+    if (bitmap && b.DirtyLeft <= b.DirtyRight && bitmap->Width() == b.Image.width() &&
+        bitmap->Height() == b.Image.height()) {
+        const int l = b.DirtyLeft, w = b.DirtyRight - b.DirtyLeft + 1;
+        for (int y = 0; y < b.Image.height(); ++y)
+            if (b.Loaded[static_cast<size_t>(y)])
+                NarrowRow(b.Image.constScanLine(y) + size_t(l) * 4, bitmap->ScanLine(y) + size_t(l) * 3, w);
+        bitmap->Modified();
+    }
+    std::fill(b.Loaded.begin(), b.Loaded.end(), uint8_t{0});
+    b.DirtyLeft = 0, b.DirtyRight = -1;
+}
+
+} // namespace
+
+void TGPGraphics::BeginBatch() {
+    fImpl->Batch.Open = true;
+}
+
+namespace {
+// The picture of the thread's last batch, kept for its next batch of the same size: a view
+// repaints in one batch per frame, and a new picture of a client area costs the page faults
+// of its memory at every frame (a fifth of a fast repaint of a thousand shapes).
+thread_local QImage tSpareBatchImage;
+} // namespace
+
+void TGPGraphics::EndBatch() {
+    TGPBatch& b = fImpl->Batch;
+    if (!b.Open)
+        return;
+    WriteBackBatch(b, fImpl->Bitmap);
+    b.Open = false;
+    if (!b.Image.isNull())
+        tSpareBatchImage = std::move(b.Image);
+    b.Image = QImage();
+    b.Loaded.clear();
+}
+
+bool TGPGraphics::InBatch() const {
+    return fImpl->Batch.Open;
+}
 
 TGPStatus TGPGraphics::SetSmoothingMode(TGPSmoothingMode Mode) {
     if (static_cast<int32_t>(Mode) < 0 || static_cast<int32_t>(Mode) > 4)
@@ -931,6 +1006,8 @@ TGPStatus TGPGraphics::ResetClip() {
 }
 
 TGPStatus TGPGraphics::Flush() {
+    if (fImpl->Batch.Open)
+        WriteBackBatch(fImpl->Batch, fImpl->Bitmap);
     return TGPStatus::Ok;
 }
 
@@ -1079,6 +1156,80 @@ static TGPStatus PaintWith(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMat
         if (rows.isNull())
             return TGPStatus::Ok;
         const int w = devBounds.width(), h = devBounds.height();
+        if (rows.format() == QImage::Format_BGR888 && impl.Batch.Open) {
+            TGPBatch& b = impl.Batch;
+            const int W = impl.Bitmap->Width(), H = impl.Bitmap->Height();
+            if (b.Image.width() != W || b.Image.height() != H) {
+                WriteBackBatch(b, impl.Bitmap);
+                if (tSpareBatchImage.width() == W && tSpareBatchImage.height() == H)
+                    b.Image = std::move(tSpareBatchImage);
+                else
+                    b.Image = QImage(W, H, QImage::Format_RGB32);
+                tSpareBatchImage = QImage();
+                if (b.Image.isNull())
+                    return TGPStatus::OutOfMemory;
+                b.Loaded.assign(static_cast<size_t>(H), 0);
+            }
+            // The rows this call touches come from the bitmap when they are new to the batch
+            // (written through the picture's own pointer: the painter may be active on it).
+            uchar* const bits = b.Image.bits();
+            const qsizetype stride = b.Image.bytesPerLine();
+            for (int y = devBounds.top(); y <= devBounds.bottom(); ++y) {
+                if (b.Loaded[static_cast<size_t>(y)])
+                    continue;
+                WidenRow(impl.Bitmap->ScanLine(y), bits + stride * y, W);
+                b.Loaded[static_cast<size_t>(y)] = 1;
+            }
+            if (b.DirtyLeft > b.DirtyRight)
+                b.DirtyLeft = devBounds.left(), b.DirtyRight = devBounds.right();
+            else
+                b.DirtyLeft = std::min(b.DirtyLeft, devBounds.left()),
+                b.DirtyRight = std::max(b.DirtyRight, devBounds.right());
+            if (!b.Painter) {
+                b.Painter = std::make_unique<QPainter>();
+                if (!b.Painter->begin(&b.Image)) {
+                    b.Painter.reset();
+                    return TGPStatus::GenericError;
+                }
+                b.FreshHints = b.Painter->renderHints();
+            }
+            // Each call finds the painter in the state a new one would be in after the set-up
+            // above; only what differs from the previous call is changed (each change makes Qt
+            // recompute its blending state, which a row of shapes in one state need not pay).
+            // No clip to the call's area: the area bounds what the call paints, and a clip
+            // rectangle takes Qt's clipped blending, which rounds translucent colours a level
+            // differently.
+            QPainter& p = *b.Painter;
+            if (p.hasClipping())
+                p.setClipping(false);
+            if (impl.DeviceClip || impl.Clip) {
+                // Clips are set as on a new painter: device space, the new painter's hints.
+                p.resetTransform();
+                p.setRenderHints(p.renderHints(), false);
+                p.setRenderHints(b.FreshHints, true);
+                if (impl.DeviceClip)
+                    p.setClipRegion(*impl.DeviceClip, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+                if (impl.Clip)
+                    p.setClipPath(*impl.Clip, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+            }
+            QPainter::RenderHints hints = b.FreshHints;
+            hints.setFlag(QPainter::Antialiasing, aa);
+            hints.setFlag(QPainter::SmoothPixmapTransform, interp != TGPInterpolationMode::NearestNeighbor &&
+                                                               interp != TGPInterpolationMode::LowQuality);
+            if (p.renderHints() != hints) {
+                p.setRenderHints(p.renderHints(), false);
+                p.setRenderHints(hints, true);
+            }
+            const QPainter::CompositionMode mode = comp == TGPCompositingMode::SourceCopy
+                                                       ? QPainter::CompositionMode_Source
+                                                       : QPainter::CompositionMode_SourceOver;
+            if (p.compositionMode() != mode)
+                p.setCompositionMode(mode);
+            if (p.transform() != t)
+                p.setTransform(t);
+            Paint(p, t);
+            return TGPStatus::Ok;
+        }
         if (rows.format() == QImage::Format_BGR888) {
             // The area's rows widened straight into the 32-bit picture and narrowed back (the
             // bytes keep their order: blue, green, red, then an opaque fourth byte), without
@@ -1086,24 +1237,17 @@ static TGPStatus PaintWith(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMat
             QImage scratch(w, h, QImage::Format_RGB32);
             if (scratch.isNull())
                 return TGPStatus::OutOfMemory;
-            for (int y = 0; y < h; ++y) {
-                const uint8_t* src =
-                    impl.Bitmap->ScanLine(devBounds.top() + y) + size_t(devBounds.left()) * 3;
-                uint8_t* dst = scratch.scanLine(y);
-                for (int x = 0; x < w; ++x, src += 3, dst += 4)
-                    dst[0] = src[0], dst[1] = src[1], dst[2] = src[2], dst[3] = 0xFF;
-            }
+            for (int y = 0; y < h; ++y)
+                WidenRow(impl.Bitmap->ScanLine(devBounds.top() + y) + size_t(devBounds.left()) * 3,
+                         scratch.scanLine(y), w);
             {
                 QPainter p(&scratch);
                 p.translate(-devBounds.left(), -devBounds.top());
                 setup(p);
             }
-            for (int y = 0; y < h; ++y) {
-                const uint8_t* src = scratch.constScanLine(y);
-                uint8_t* dst = impl.Bitmap->ScanLine(devBounds.top() + y) + size_t(devBounds.left()) * 3;
-                for (int x = 0; x < w; ++x, src += 4, dst += 3)
-                    dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
-            }
+            for (int y = 0; y < h; ++y)
+                NarrowRow(scratch.constScanLine(y),
+                          impl.Bitmap->ScanLine(devBounds.top() + y) + size_t(devBounds.left()) * 3, w);
             impl.Bitmap->Modified();
             return TGPStatus::Ok;
         }

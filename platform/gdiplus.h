@@ -456,8 +456,19 @@ class TGPGraphics {
                          const TGPStringFormat* Format, const TGPBrush* Brush);
     TGPStatus MeasureString(const std::string& Text, const TGPFont* Font, const TGPRectF& Layout,
                             const TGPStringFormat* Format, TGPRectF& Bounds);
-    // Nothing is buffered: returns Ok.
+    // Writes an open batch's drawing to the target (the batch stays open); Ok.
     TGPStatus Flush();
+
+    // A batch of drawing calls on a 24-bit class-library bitmap: while it is open, the calls
+    // paint through one painter into a 32-bit picture of the rows they touch, made from the
+    // bitmap at the first call that touches them, and the bitmap receives the drawing at
+    // EndBatch, Flush or destruction (without a batch every call widens its area to 32 bits,
+    // paints and narrows it back). Meanwhile nothing else may read or write the bitmap's
+    // pixels. The pixels are those of the same calls without a batch. Other targets draw at
+    // once as before. BeginBatch on an open batch and EndBatch without one do nothing.
+    void BeginBatch();
+    void EndBatch();
+    bool InBatch() const;
 
     struct Impl;
 

@@ -102,9 +102,13 @@ void TRSTextControl::Init() {
     InsertingCharInfo = DefaultFormat();
 }
 
-void TRSTextControl::Intern(int32_t i, const TRSCharInfo& Format, bool Replacing) {
+void TRSTextControl::InternFormat(int32_t i, const TRSCharInfo& Format) {
+    if (i < 0 || static_cast<size_t>(i) >= Text.size())
+        return;
+    if (TextFormatRef.size() < Text.size())
+        TextFormatRef.resize(Text.size(), 0);
     int32_t& Ref = TextFormatRef[static_cast<size_t>(i)];
-    if (Replacing && Ref >= 0 && static_cast<size_t>(Ref) < TextFormat.size()) {
+    if (Ref >= 0 && static_cast<size_t>(Ref) < TextFormat.size()) {
         TRSCharInfo& Old = TextFormat[static_cast<size_t>(Ref)];
         Old.refcount = std::max(Old.refcount - 1, 0);
     }
@@ -129,7 +133,7 @@ void TRSTextControl::AddChar(char16_t Key) {
     TextFormatRef.resize(Text.size(), 0);
     Text.insert(At, 1, Key);
     TextFormatRef.insert(TextFormatRef.begin() + static_cast<std::ptrdiff_t>(At), -1);
-    Intern(static_cast<int32_t>(At), InsertingCharInfo, false);
+    InternFormat(static_cast<int32_t>(At), InsertingCharInfo);
     fInsertPos = static_cast<int32_t>(At) + 1;
     fPosX.assign(Text.size() + 1, -1);
     fPosY.assign(Text.size() + 1, -1);
@@ -204,7 +208,7 @@ template <typename F> void TRSTextControl::ChangeSelected(F&& Change) {
     for (int32_t i = fSelStart; i < fSelStop && i < Length(); ++i) {
         TRSCharInfo NewFormat = FormatAt(i);
         Change(NewFormat);
-        Intern(i, NewFormat, true);
+        InternFormat(i, NewFormat);
     }
     Change(InsertingCharInfo);
 }
@@ -571,12 +575,34 @@ void SelectFormat(TRSCanvas& C, const TRSCharInfo& F, double Zoom) {
     Font->SetStyle(F.style);
     Font->SetColor(F.color);
 }
+// Sets a class-library canvas's text alignment to baseline-left for its lifetime.
+class TBaselineAlign {
+  public:
+    explicit TBaselineAlign(TCanvas* Canvas) : fCanvas(Canvas) {
+        if (fCanvas) {
+            fOld = fCanvas->TextAlign();
+            fCanvas->SetTextAlign(TA_LEFT | TA_BASELINE);
+        }
+    }
+    ~TBaselineAlign() {
+        if (fCanvas)
+            fCanvas->SetTextAlign(fOld);
+    }
+    TBaselineAlign(const TBaselineAlign&) = delete;
+    TBaselineAlign& operator=(const TBaselineAlign&) = delete;
+
+  private:
+    TCanvas* fCanvas;
+    uint32_t fOld = 0;
+};
 } // namespace
 
 void TRSTextControl::PaintTo(TRSCanvas* C, int32_t DestX, int32_t DestY, int32_t W, int32_t H,
                              bool DrawingAlpha) {
     if (W < 2 || H < 2)
         return;
+    if (DrawTextMode == TRSDrawTextMode::rsdNoDraw)
+        C = nullptr; // the layout alone
     fFormattedString.clear();
     fIdealHeight = 0;
     fLastLineH = 0;
@@ -628,6 +654,9 @@ void TRSTextControl::PaintTo(TRSCanvas* C, int32_t DestX, int32_t DestY, int32_t
     // Measuring goes through a canvas of its own at zoom 1, so the layout is the same
     // whatever the destination and the zoom.
     TRSEmptyCanvas M;
+    // The text output is aligned at the baseline while the control draws (the canvas's own
+    // alignment comes back at the end).
+    TBaselineAlign Align(C && DrawTextMode == TRSDrawTextMode::rsdWindowsTextOut ? C->GDICanvas() : nullptr);
     std::vector<TFormatMetrics> Cache(TextFormat.size() + 1);
     const TRSCharInfo Locked = DefaultFormat();
     const auto FormatOf = [&](int32_t i) -> const TRSCharInfo& {
@@ -737,10 +766,15 @@ void TRSTextControl::PaintTo(TRSCanvas* C, int32_t DestX, int32_t DestY, int32_t
                 if (Selected && !DrawingAlpha)
                     Color = ~Color & 0xFFFFFF;
                 C->Font()->SetColor(Color);
-                const int32_t Asc = MetricsOf(q).Ascent;
+                // Every character of a line sits on the line's baseline, K - D below its top
+                // (its descent under it): the text output takes that baseline itself, the
+                // canvas's text drawing the top of the character's own cell above it.
                 const int32_t Baseline = Top + K - D;
+                const bool AtBaseline = DrawTextMode == TRSDrawTextMode::rsdWindowsTextOut;
                 const int32_t Dx = DestX + TruncToInt32((x0 + X) * Zoom),
-                              Dy = DestY + TruncToInt32((Baseline - Asc) * Zoom);
+                              Dy = DestY +
+                                   TruncToInt32((AtBaseline ? Baseline : Baseline - MetricsOf(q).Ascent) *
+                                                Zoom);
                 if (!ForceDefaultColors && !DrawingAlpha && F.brushStyle != TBrushStyle::bsClear) {
                     C->Brush().SetColor(Selected ? ~F.brushColor & 0xFFFFFF : F.brushColor);
                     C->Brush().SetStyle(TBrushStyle::bsSolid);
@@ -750,8 +784,13 @@ void TRSTextControl::PaintTo(TRSCanvas* C, int32_t DestX, int32_t DestY, int32_t
                     C->Brush().SetStyle(TBrushStyle::bsClear);
                 }
                 const char16_t Ch = Text[static_cast<size_t>(q)];
-                if (Ch >= 32 && Ch != 127)
-                    C->DrawText(UTF16ToUTF8(std::u16string(1, Ch)), Dx, Dy, 0);
+                if (Ch >= 32 && Ch != 127) {
+                    const std::string One = UTF16ToUTF8(std::u16string(1, Ch));
+                    if (AtBaseline)
+                        C->GDITextOut(Dx, Dy, One);
+                    else
+                        C->DrawText(One, Dx, Dy, 0);
+                }
             }
             if (WriteFormattedString)
                 fFormattedString.push_back(Text[static_cast<size_t>(q)]);

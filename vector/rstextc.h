@@ -37,6 +37,10 @@ std::string TextMemoBlock(const std::u16string& Text, const std::vector<const TR
 std::optional<std::vector<TRSTextMemoChar>> ParseTextMemoBlock(const uint8_t* Data, size_t Size,
                                                                size_t MaxChars = 1 << 20);
 
+// How the control draws its characters: through the class-library canvas's text output,
+// through the drawing canvas's own (antialiased) text drawing, or not at all (laid out only).
+enum class TRSDrawTextMode : uint8_t { rsdWindowsTextOut, rsdGDIPlusDrawText, rsdNoDraw };
+
 // The default font of new text (and of everything while the font is locked).
 struct TRSTextFont {
     std::string Name = "Arial";
@@ -74,6 +78,9 @@ class TRSTextControl {
     bool ForceDefaultColors = false;
     bool IsDrawingAlpha = false;
     bool WriteFormattedString = false;
+    // The class-library text output by default, each character placed at its line's
+    // baseline; the canvas's own text drawing puts the same glyphs at the same place.
+    TRSDrawTextMode DrawTextMode = TRSDrawTextMode::rsdWindowsTextOut;
     int32_t MaxLength = 0; // 0: unlimited
     bool InsMode = true;
     // Called when a character is refused (the beep).
@@ -111,6 +118,11 @@ class TRSTextControl {
     // colour), or the background colour.
     void SetXFont(const TRSTextFont& Font);
     void SetXBackColor(TColor Color);
+    // Character i takes Format from the shared list: the first record equal to it in every
+    // field but refcount, or a copy appended with refcount 0; that record's refcount grows by
+    // 1 and the character's previous record's (if it had one) falls by 1, never below 0.
+    // Nothing for i outside the text.
+    void InternFormat(int32_t i, const TRSCharInfo& Format);
     // Drops formats no character uses.
     void RemoveUnreferenced();
     void DeleteSelection();
@@ -136,10 +148,11 @@ class TRSTextControl {
     // The character's format (the typing format past the text).
     const TRSCharInfo& FormatAt(int32_t i) const;
 
-    // Lays the text out in NonZoomW x NonZoomH unzoomed pixels at (DestX, DestY) and draws
-    // it onto C (only lays out without a canvas). Nothing when a size is below 2.
-    void PaintTo(TRSCanvas* C, int32_t DestX, int32_t DestY, int32_t NonZoomW, int32_t NonZoomH,
-                 bool DrawingAlpha);
+    // Lays the text out in NonZoomDestWidth x NonZoomDestHeight unzoomed pixels at (DestX,
+    // DestY) and draws it onto C (only lays out without a canvas or with DrawTextMode
+    // rsdNoDraw). Nothing when a size is below 2.
+    void PaintTo(TRSCanvas* C, int32_t DestX, int32_t DestY, int32_t NonZoomDestWidth,
+                 int32_t NonZoomDestHeight, bool DrawingAlpha);
 
   private:
     int32_t fInsertPos = 0, fSelStart = 0, fSelStop = 0;
@@ -151,7 +164,6 @@ class TRSTextControl {
     int32_t fMouseDownX = 0, fMouseDownY = 0;
 
     TRSCharInfo DefaultFormat() const;
-    void Intern(int32_t i, const TRSCharInfo& Format, bool Replacing);
     void DeleteChar(int32_t i);
     void ExtendSelection(int32_t From, bool Shift);
     void MoveCaretAfterKey(int32_t From, bool Shift);

@@ -22,6 +22,10 @@ uint32_t TextMemoClipboardFormat() {
     return Id;
 }
 
+void RegisterTextMemoClipboardFormat() {
+    (void)TextMemoClipboardFormat();
+}
+
 bool PutTextMemoClipboard(const std::string& Block, const std::u16string& Plain) {
     TClipboard& Board = Clipboard();
     if (!OpenClipboardRetry(Board))

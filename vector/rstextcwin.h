@@ -15,6 +15,9 @@ class TBitmap;
 
 // The clipboard's id of the private memo format (registered at the first call).
 uint32_t TextMemoClipboardFormat();
+// The formatted text control's step of the start chain: registers the private clipboard
+// format (RegisterVectorEditorUnit fills the step with it).
+void RegisterTextMemoClipboardFormat();
 // Puts the private block and the plain text (line breaks as CR LF) on the process's
 // clipboard, or reads them back (the block empty when the private format is absent); false
 // when the clipboard cannot be opened or, reading, holds neither.

@@ -439,48 +439,10 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
     if (!C)
         return;
     // The grips of the selected objects.
-    C->Pen().SetColor(fObjGripPen.Color());
-    C->Pen().SetWidth(static_cast<float>(fObjGripPen.Width()));
-    C->Pen().SetStyle(fObjGripPen.Style());
-    C->Pen().SetTransparency(180);
-    C->Brush().SetColor(fObjGripBrush.Color());
-    C->Brush().SetStyle(fObjGripBrush.Style());
-    C->Brush().SetTransparency(180);
-    const int32_t g = ObjGripSize;
+    SetGripLook(*C);
     std::vector<TPoint> GripImagePoints;
-    for (const int32_t h : fStore.SelObjects()) {
-        const TRSVObject& O = fStore.GetObjRecord(h);
-        if (O.Style.Contains(TRSVStyleItem::rsvsHideGrips))
-            continue;
-        TPoint A, B;
-        GripCorners(O, A, B);
-        if (UseCentralGrip) { // a diamond at the centre of the box
-            const int32_t cx = std::min(A.X, B.X) + (std::abs(B.X - A.X) + 1) / 2;
-            const int32_t cy = std::min(A.Y, B.Y) + (std::abs(B.Y - A.Y) + 1) / 2;
-            C->Polygon({{cx, cy - g}, {cx + g, cy}, {cx, cy + g}, {cx - g, cy}});
-        }
-        if (!O.Style.Contains(TRSVStyleItem::rsvsSelectable))
-            continue;
-        std::vector<TPoint> Grips;
-        if (O.Kind == rskANGLE) {
-            for (const TPoint& P : O.AnglePoints)
-                Grips.push_back(ToWindow(O.Layer, P.X, P.Y));
-        } else if (O.Kind == rskLINE || O.Kind == rskRULER || O.Kind == rskLINELABEL) {
-            Grips = {A, B};
-        } else {
-            const int32_t mx = (A.X + B.X) / 2, my = (A.Y + B.Y) / 2;
-            Grips = {A, B, {B.X, A.Y}, {A.X, B.Y}, {A.X, my}, {B.X, my}, {mx, A.Y}, {mx, B.Y}};
-        }
-        if (fGripImage) {
-            GripImagePoints.insert(GripImagePoints.end(), Grips.begin(), Grips.end());
-            continue;
-        }
-        for (const TPoint& P : Grips)
-            if (ObjGripShape == TRSGripShape::rsgsBox)
-                C->Rectangle(P.X - g, P.Y - g, P.X + g, P.Y + g);
-            else
-                C->Ellipse(P.X - g, P.Y - g, P.X + g, P.Y + g);
-    }
+    for (const int32_t h : fStore.SelObjects())
+        DrawGripsOf(*C, fStore.GetObjRecord(h), GripImagePoints);
     // The points of the polyline being edited.
     if (PolyMarks) {
         C->Pen().SetTransparency(255);
@@ -536,6 +498,74 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
         C.reset();
         PaintGripImages(ABitmap, GripImagePoints);
     }
+}
+
+void TRastrumVect::SetGripLook(TRSCanvas& C) {
+    C.Pen().SetColor(fObjGripPen.Color());
+    C.Pen().SetWidth(static_cast<float>(fObjGripPen.Width()));
+    C.Pen().SetStyle(fObjGripPen.Style());
+    C.Pen().SetTransparency(180);
+    C.Brush().SetColor(fObjGripBrush.Color());
+    C.Brush().SetStyle(fObjGripBrush.Style());
+    C.Brush().SetTransparency(180);
+}
+
+void TRastrumVect::DrawGripsOf(TRSCanvas& C, const TRSVObject& O, std::vector<TPoint>& ImagePoints) {
+    using enum TRSVObjectKind;
+    if (O.Style.Contains(TRSVStyleItem::rsvsHideGrips))
+        return;
+    TPoint A, B;
+    GripCorners(O, A, B);
+    const TRect Area = LayerArea(O.Layer);
+    if (std::max(A.X, B.X) < Area.Left || std::min(A.X, B.X) >= Area.Right || std::max(A.Y, B.Y) < Area.Top ||
+        std::min(A.Y, B.Y) >= Area.Bottom)
+        return;
+    const int32_t g = ObjGripSize;
+    if (UseCentralGrip) { // a diamond at the centre of the box
+        const int32_t cx = std::min(A.X, B.X) + (std::abs(B.X - A.X) + 1) / 2;
+        const int32_t cy = std::min(A.Y, B.Y) + (std::abs(B.Y - A.Y) + 1) / 2;
+        C.Polygon({{cx, cy - g}, {cx + g, cy}, {cx, cy + g}, {cx - g, cy}});
+    }
+    if (!O.Style.Contains(TRSVStyleItem::rsvsSelectable))
+        return;
+    std::vector<TPoint> Grips;
+    if (O.Kind == rskANGLE) {
+        for (const TPoint& P : O.AnglePoints)
+            Grips.push_back(ToWindow(O.Layer, P.X, P.Y));
+    } else if (O.Kind == rskLINE || O.Kind == rskRULER || O.Kind == rskLINELABEL) {
+        Grips = {A, B};
+    } else {
+        const int32_t mx = (A.X + B.X) / 2, my = (A.Y + B.Y) / 2;
+        Grips = {A, B, {B.X, A.Y}, {A.X, B.Y}, {A.X, my}, {B.X, my}, {mx, A.Y}, {mx, B.Y}};
+    }
+    if (fGripImage) {
+        ImagePoints.insert(ImagePoints.end(), Grips.begin(), Grips.end());
+        return;
+    }
+    for (const TPoint& P : Grips)
+        if (ObjGripShape == TRSGripShape::rsgsBox)
+            C.Rectangle(P.X - g, P.Y - g, P.X + g, P.Y + g);
+        else
+            C.Ellipse(P.X - g, P.Y - g, P.X + g, P.Y + g);
+}
+
+void TRastrumVect::DrawObjectGrips(TRSCanvas& Canvas, int32_t hobj) {
+    const TRSVObject* O = fStore.FindObjRecord(hobj);
+    if (!O || hobj < 0 || fStore.IsDeadObject(hobj))
+        return;
+    SetGripLook(Canvas);
+    std::vector<TPoint> ImagePoints;
+    DrawGripsOf(Canvas, *O, ImagePoints);
+    // The grip picture through the canvas's own (class-library) canvas, blended by its alpha.
+    if (fGripImage && Canvas.GDICanvas())
+        for (const TPoint& P : ImagePoints)
+            fGripImage->DrawToCanvasWithAlpha(Canvas.GDICanvas(), P.X - fGripImage->Width() / 2,
+                                              P.Y - fGripImage->Height() / 2, 255, 1.0);
+}
+
+void TRastrumVect::DrawSelectionGrips(TRSCanvas& Canvas) {
+    for (const int32_t h : std::vector<int32_t>(fStore.SelObjects()))
+        DrawObjectGrips(Canvas, h);
 }
 
 void TRastrumVect::SetObjGripImage(const TRSBitmap* Picture) {
@@ -992,12 +1022,7 @@ void TRastrumVect::DragGrip(TShiftState Shift, int32_t X, int32_t Y) {
     int32_t dx = tx - flx, dy = ty - fly;
     flx = tx, fly = ty;
     // The range of the selection, to keep a translation inside the bitmap.
-    TRect B(RSBitmap()->Width(), RSBitmap()->Height(), 0, 0);
-    for (const int32_t h : fStore.SelObjects()) {
-        const TRSVObject& O = fStore.GetObjRecord(h);
-        B.Left = std::min({B.Left, O.x1, O.x2}), B.Top = std::min({B.Top, O.y1, O.y2});
-        B.Right = std::max({B.Right, O.x1, O.x2}), B.Bottom = std::max({B.Bottom, O.y1, O.y2});
-    }
+    const TRect B = SelectionBounds();
     for (const int32_t h : std::vector<int32_t>(fStore.SelObjects())) {
         DoObjectMoveResize(h, fGripping, dx, dy);
         TRSVObject& O = fStore.GetObjRecord(h);
@@ -1061,15 +1086,33 @@ void TRastrumVect::DragGrip(TShiftState Shift, int32_t X, int32_t Y) {
         } else if (O.Style.Contains(TRSVStyleItem::rsvsMoveable) && fGripping == rsgrTranslation) {
             const int32_t W = RSBitmap()->Width(), H = RSBitmap()->Height();
             const bool Inside = B.Left + dx >= 0 && B.Top + dy >= 0 && B.Right + dx < W && B.Bottom + dy < H;
-            if (Inside || AllowOutOfBitmapMoving) {
-                O.x1 += dx, O.x2 += dx, O.y1 += dy, O.y2 += dy;
-                if (O.Kind == TRSVObjectKind::rskANGLE)
-                    for (TPoint& P : O.AnglePoints)
-                        P.X += dx, P.Y += dy;
-            }
+            if (Inside || AllowOutOfBitmapMoving)
+                MoveObjectBy(h, dx, dy);
         }
     }
     Update();
+}
+
+TRect TRastrumVect::SelectionBounds() {
+    TRSBitmap* Bmp = RSBitmap();
+    TRect B(Bmp ? Bmp->Width() : 0, Bmp ? Bmp->Height() : 0, 0, 0);
+    for (const int32_t h : fStore.SelObjects()) {
+        const TRSVObject& O = fStore.GetObjRecord(h);
+        B.Left = std::min({B.Left, O.x1, O.x2}), B.Top = std::min({B.Top, O.y1, O.y2});
+        B.Right = std::max({B.Right, O.x1, O.x2}), B.Bottom = std::max({B.Bottom, O.y1, O.y2});
+    }
+    return B;
+}
+
+void TRastrumVect::MoveObjectBy(int32_t hobj, int32_t dx, int32_t dy) {
+    TRSVObject* O = fStore.FindObjRecord(hobj);
+    if (!O || hobj < 0 || fStore.IsDeadObject(hobj))
+        return;
+    const auto Add = [](int32_t& v, int32_t d) { v = SatInt32(int64_t{v} + d); };
+    Add(O->x1, dx), Add(O->x2, dx), Add(O->y1, dy), Add(O->y2, dy);
+    if (O->Kind == TRSVObjectKind::rskANGLE)
+        for (TPoint& P : O->AnglePoints)
+            Add(P.X, dx), Add(P.Y, dy);
 }
 
 void TRastrumVect::FinishPolyline(int32_t hobj) {

@@ -73,8 +73,19 @@ enum class TRSVUndoMode : uint8_t { rsumSeparated, rsumShared };
 
 // The clipboard format of copied objects ("RASTRUM VECT"), registered on first use.
 uint32_t VectClipboardFormat();
+// The start of the vector editor's step of the start chain: registers the clipboard format
+// of copied objects and makes the registry of extended-object classes (RegisterVectorEditorUnit
+// fills the step with it).
+void RegisterVectClipboardFormat();
 
 using TRSVObjectEvent = std::function<void(TObject* Sender, int32_t hobj)>;
+// The events of one object by their own names: a new object, a click, double click or the
+// pointer over an object, an object selected or deselected by the user, and the in-place
+// editor of an object (VisualObject: the edit box or the memo editor).
+using TRSVNewObject = TRSVObjectEvent;
+using TRSVObjectClickEvent = TRSVObjectEvent;
+using TRSUserSelectObject = TRSVObjectEvent;
+using TRSVTextEditEvent = std::function<void(TObject* Sender, int32_t hobj, TObject* VisualObject)>;
 using TRSVObjectMoveResizeEvent =
     std::function<void(TObject* Sender, int32_t hobj, int32_t Grip, int32_t& OffsetX, int32_t& OffsetY)>;
 using TRSOnPresentMeasure =
@@ -247,6 +258,22 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // Removes the objects drawn on the layer (from the top down, with the usual automatic
     // undo point), then the layer.
     void LayersRemove(int32_t LyrIndex, bool SwapBackgroundProps = false) override;
+    // The range of the selection in bitmap pixels: the smallest left and top and the largest
+    // right and bottom of the selected objects' corners, starting from (bitmap width, bitmap
+    // height, 0, 0) (so an empty selection gives that box).
+    TRect SelectionBounds();
+    // The grips of an object on a canvas over the window (nothing with rsvsHideGrips or when
+    // its window box misses its layer's window area): its grip positions when it is
+    // selectable (an angle's three points, the two ends of lines, rulers and line labels,
+    // eight positions of the others) and with UseCentralGrip a diamond at its centre. The
+    // grips take ObjGripPen and ObjGripBrush at a transparency of 180, ObjGripShape and
+    // ObjGripSize, or ObjGripImage centred on each position. DrawSelectionGrips: those of
+    // every selected object.
+    void DrawObjectGrips(TRSCanvas& Canvas, int32_t hobj);
+    void DrawSelectionGrips(TRSCanvas& Canvas);
+    // Moves an object's corners (and an angle's three points) by (dx, dy) bitmap pixels, as a
+    // translation with the mouse does; no repaint, no event.
+    void MoveObjectBy(int32_t hobj, int32_t dx, int32_t dy);
 
     // ---- clipboard ----
     // The selected objects, in selection order, on the clipboard as "RASTRUM VECT"; nothing
@@ -343,19 +370,19 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // ---- events ----
     TNotifyEvent OnSelectObject;
     TNotifyEvent OnVectorialChanged;
-    TRSVObjectEvent OnNewObject;
-    TRSVObjectEvent OnObjectClick;
-    TRSVObjectEvent OnObjectDblClick;
+    TRSVNewObject OnNewObject;
+    TRSVObjectClickEvent OnObjectClick;
+    TRSVObjectClickEvent OnObjectDblClick;
     // In-place editing: started (Sender), the editor of an object (Sender, hobj, editor),
     // ended (Sender), and every key the editor gets first (Sender = the editor).
     TNotifyEvent OnActivateTextEdit;
-    std::function<void(TObject* Sender, int32_t hobj, TObject* VisualObject)> OnTextEdit;
+    TRSVTextEditEvent OnTextEdit;
     TNotifyEvent OnDeactivateTextEdit;
     TKeyEvent OnTextKeyDown;
-    TRSVObjectEvent OnUserSelectObject;
-    TRSVObjectEvent OnUserDeselectObject;
+    TRSUserSelectObject OnUserSelectObject;
+    TRSUserSelectObject OnUserDeselectObject;
     TRSVObjectMoveResizeEvent OnObjectMoveResize;
-    TRSVObjectEvent OnObjectOver;
+    TRSVObjectClickEvent OnObjectOver;
     // Once per change, before the first edit of a mouse action.
     TNotifyEvent OnBeforeVectorialChanged;
 
@@ -438,6 +465,10 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void MouseStableTick();
     // The grip picture centred on each point, blended by its alpha channel when it has one.
     void PaintGripImages(TRSBitmap& Dest, const std::vector<TPoint>& Points);
+    // The grip look on a canvas, and an object's grips drawn with it (the grip picture's
+    // positions collected in ImagePoints instead when there is a picture).
+    void SetGripLook(TRSCanvas& C);
+    void DrawGripsOf(TRSCanvas& C, const TRSVObject& O, std::vector<TPoint>& ImagePoints);
     std::unique_ptr<TRSEdit> fTextEdit;
     std::unique_ptr<TRSTextControlWindow> fMemoEdit;
     TNotifyEvent fOnTextEditCursorMoved;

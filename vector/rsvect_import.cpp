@@ -7,6 +7,7 @@
 #include "rsformats.h"
 #include "rssettings.h"
 #include "rsstartup.h"
+#include "rstextcwin.h"
 #include "rsvectdxf.h"
 #include "rsvectextended.h"
 #include "rsviewlayerfiles.h"
@@ -114,11 +115,6 @@ std::vector<std::string> ObjectsAsSVG(IRSLayerOwner* View) {
     return Out;
 }
 
-void StartVectorEditor() {
-    CreateExtendedObjectRegistry();
-    (void)VectClipboardFormat();
-}
-
 } // namespace
 
 bool TRastrumVect::SaveObjectsToTIFF(const std::string& FileName, int32_t PageIndex) {
@@ -194,8 +190,15 @@ bool VectObjectRects(TRastrumView& View, std::vector<TRect>& Rects) {
 
 } // namespace
 
+void RegisterVectClipboardFormat() {
+    CreateExtendedObjectRegistry();
+    (void)VectClipboardFormat();
+}
+
 void RegisterVectorEditorUnit() {
-    RegisterStaticUnit(TRSStaticUnitStep::VectorEditorUnit, &StartVectorEditor, &FreeExtendedObjectRegistry);
+    RegisterStaticUnit(TRSStaticUnitStep::VectorEditorUnit, &RegisterVectClipboardFormat,
+                       &FreeExtendedObjectRegistry);
+    RegisterStaticUnit(TRSStaticUnitStep::FormattedTextUnit, &RegisterTextMemoClipboardFormat, nullptr);
     SetViewObjectRectsQuery(&VectObjectRects);
     SetVectorFileImport(TRSVectorFileImport{&ReadVectorFile, &ObjectsToLayers});
     SetVectorObjectsIO(TRSVectorObjectsIO{&LoadObjectsFile, &SaveObjectsFile, &ObjectsDpiChanged});

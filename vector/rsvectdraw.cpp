@@ -61,6 +61,51 @@ bool IsTextual(TRSVObjectKind K) {
     return K == rskTEXT || K == rskMEMO;
 }
 
+// How far beyond its corners an object's drawing may reach, in target pixels, for the kinds
+// whose reach follows from the record (a pen of width w: its joins, caps and arrowheads); -1
+// for the kinds only their drawing can tell (texts, labels, rulers, angles, memos, extended
+// objects).
+int64_t ShapeReach(const TRSVObject& O, int32_t w, double zx, double zy) {
+    using enum TRSVObjectKind;
+    const int64_t Pen = 6 * int64_t{w} + 2; // a miter reaches 5 half widths at the limit of 10
+    switch (O.Kind) {
+    case rskLINE: {
+        if (!HasArrow(O))
+            return Pen;
+        // Every point of a head lies within its length and half its base of the line's end.
+        const double z = std::max(std::abs(zx), std::abs(zy));
+        const double Head =
+            (std::abs(static_cast<double>(O.ShapeHeight)) + std::abs(static_cast<double>(O.ShapeWidth))) * z;
+        return Head < 1e9 ? Pen + static_cast<int64_t>(std::ceil(Head)) + 2 : -1;
+    }
+    case rskBOX:
+    case rskELLIPSE:
+    case rskARC:
+    case rskPOLYLINE:
+    case rskBITMAP:
+        return Pen;
+    default:
+        return -1;
+    }
+}
+
+// Whether every point of a polyline lies within its base box (then its mapped points lie
+// within its corners).
+bool PolyPointsInBase(const TRSVObject& O) {
+    const int32_t L = std::min(O.PolyBaseX1, O.PolyBaseX2), R = std::max(O.PolyBaseX1, O.PolyBaseX2);
+    const int32_t T = std::min(O.PolyBaseY1, O.PolyBaseY2), B = std::max(O.PolyBaseY1, O.PolyBaseY2);
+    return std::all_of(O.PolyPoints.begin(), O.PolyPoints.end(),
+                       [&](const TPoint& Q) { return Q.X >= L && Q.X <= R && Q.Y >= T && Q.Y <= B; });
+}
+
+// Kinds drawn by the canvas's shape calls alone: a row of them paints in one batch (texts,
+// labels, rulers and angles may draw through the class-library canvas).
+bool BatchesShapes(const TRSVObject& O) {
+    using enum TRSVObjectKind;
+    return O.Kind == rskLINE || (O.Kind == rskBOX && !O.BoxHighlight) || O.Kind == rskELLIPSE ||
+           O.Kind == rskARC || O.Kind == rskPOLYLINE;
+}
+
 } // namespace
 
 TRSDPointArray RadialArcPoints(const TRect& R, TPoint From, TPoint To) {
@@ -340,6 +385,23 @@ void TRSVObjectDrawer::DrawThroughScratch(int32_t hobj, TRSVObject& O, TRSBitmap
     SA->FillRect(Box.Left, Box.Top, Box.Right, Box.Bottom, 0.0);
 }
 
+std::vector<TPoint> TRSVObjectDrawer::MappedPolyline(int32_t hobj, const TRSVObject& O,
+                                                     const TPass& P) const {
+    std::vector<TPoint> Pts;
+    Pts.reserve(O.PolyPoints.size());
+    for (int32_t i = 0; i < O.PolyPointsCount(); ++i) {
+        const TPoint B = fStore.GetObjPolylinePoints(hobj, i);
+        Pts.push_back(P.Map(O.Layer, B.X, B.Y));
+    }
+    return Pts;
+}
+
+std::vector<TPoint> TRSVObjectDrawer::Unsampled(std::vector<TPoint> Pts, int32_t f) {
+    for (TPoint& Q : Pts)
+        Q = {Q.X / f, Q.Y / f};
+    return Pts;
+}
+
 bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target, const TPass& P) {
     using enum TRSVObjectKind;
     if (AllObjectsHidden)
@@ -357,7 +419,11 @@ bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target
         return TPoint{std::clamp(Q.X, -kReach, kReach), std::clamp(Q.Y, -kReach, kReach)};
     };
     const TPoint A = Reach(P.Map(O.Layer, O.x1, O.y1)), B = Reach(P.Map(O.Layer, O.x2, O.y2));
-    const TPoint Next = Reach(P.Map(O.Layer, SatInt32(int64_t{O.x2} + 1), SatInt32(int64_t{O.y2} + 1)));
+    // The window place of the pixel after the far corner: only pictures (and memos over one)
+    // cover their last pixel whole.
+    const bool WholePixels = O.Kind == rskBITMAP || (O.Kind == rskMEMO && O.MemoHasBitmap);
+    const TPoint Next =
+        WholePixels ? Reach(P.Map(O.Layer, SatInt32(int64_t{O.x2} + 1), SatInt32(int64_t{O.y2} + 1))) : B;
     TRect R(A.X, A.Y, B.X, B.Y);
     if (O.Kind == rskBOX && O.BoxHighlight)
         O.PenWidth = 1;
@@ -381,11 +447,32 @@ bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target
             Box.Top >= Area.Bottom)
             return false;
     }
+    // An object whose drawing cannot reach the target is left out before any drawing: at a
+    // high zoom most objects of a large image lie outside a view's client area. A polyline's
+    // points lie within its corners when its base box holds them (they are mapped from it);
+    // otherwise they are mapped to be sure. A polyline left out has no drawn points (the
+    // ones of an earlier place would answer the pointer where it is not).
+    if (const int64_t Reach = ShapeReach(O, w, zx, zy); Reach >= 0) {
+        TRect Box = Ordered(R.Left, R.Top, R.Right, R.Bottom);
+        if (O.Kind == rskPOLYLINE && !PolyPointsInBase(O))
+            for (const TPoint& Q : MappedPolyline(hobj, O, P))
+                Grow(Box, Q.X, Q.Y);
+        InflateSat(Box, Reach);
+        if (Box.Right < 0 || Box.Left >= Target.Width() || Box.Bottom < 0 || Box.Top >= Target.Height()) {
+            if (O.Kind == rskPOLYLINE && !(O.PolyBaseX1 == O.PolyBaseX2 && O.PolyBaseY1 == O.PolyBaseY2))
+                O.DrawnPoints.clear();
+            return false;
+        }
+    }
     O.plim = EmptyLimit;
     O.pwidth = w;
     bool Handled = false;
-    if (OnBeforeDrawObject)
+    // The events may draw on the target: the shared canvas's drawing reaches it first, and
+    // theirs is in the pixels the canvas starts from next.
+    if (OnBeforeDrawObject) {
+        FlushCanvas();
         OnBeforeDrawObject(Sender, hobj, Target, nullptr, R, P.AlphaPass, Handled);
+    }
     Grow(O.plim, R.Left, R.Top);
     Grow(O.plim, R.Right, R.Bottom);
     if (!Handled) {
@@ -414,18 +501,27 @@ bool TRSVObjectDrawer::DrawObject(int32_t hobj, TRSVObject& O, TRSBitmap& Target
                 fSharedTarget = &Target;
                 fSharedAA = AA;
             }
-            if (fShared)
+            if (fShared) {
+                if (BatchesShapes(O))
+                    fShared->BeginBatch();
+                else
+                    fShared->EndBatch();
                 DrawKind(hobj, O, Target, fShared.get(), P, R, w);
+            }
         } else if (ClampInto(Region, Target.Width(), Target.Height())) {
             FlushCanvas();
             std::unique_ptr<TRSCanvas> C = Target.CreateROICanvas(Region, AA, true, false);
+            if (C && BatchesShapes(O))
+                C->BeginBatch();
             if (C)
                 DrawKind(hobj, O, Target, C.get(), P, R, w);
         }
         ++fObjDrawed;
     }
-    if (OnAfterDrawObject)
+    if (OnAfterDrawObject) {
+        FlushCanvas();
         OnAfterDrawObject(Sender, hobj, Target, nullptr, R, P.AlphaPass, Handled);
+    }
     Grow(O.plim, R.Left, R.Top);
     Grow(O.plim, R.Right, R.Bottom);
     return true;
@@ -524,19 +620,12 @@ void TRSVObjectDrawer::DrawKind(int32_t hobj, TRSVObject& O, TRSBitmap& Target, 
         if ((O.PolyBaseX1 == O.PolyBaseX2 && O.PolyBaseY1 == O.PolyBaseY2) || O.PolyPoints.empty())
             break;
         C->Pen().SetLineJoin(TRSCanvasPenLineJoin::rsljRound);
-        std::vector<TPoint> Pts;
-        Pts.reserve(O.PolyPoints.size());
-        for (int32_t i = 0; i < O.PolyPointsCount(); ++i) {
-            const TPoint B = fStore.GetObjPolylinePoints(hobj, i);
-            Pts.push_back(P.Map(O.Layer, B.X, B.Y));
-        }
+        std::vector<TPoint> Pts = MappedPolyline(hobj, O, P);
         if (O.PolyClosed)
             C->Polygon(Pts);
         else
             C->Polyline(Pts);
-        for (TPoint& Q : Pts)
-            Q = {Q.X / P.f, Q.Y / P.f};
-        O.DrawnPoints = std::move(Pts);
+        O.DrawnPoints = Unsampled(std::move(Pts), P.f);
         break;
     }
     case rskANGLE: {

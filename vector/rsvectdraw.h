@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace rs {
 
@@ -169,6 +170,9 @@ class TRSVObjectDrawer {
     void PrepareScratch(const TRSBitmap& Target, int32_t ss);
     // Ends the shared canvas, so that its drawing reaches the pixels.
     void FlushCanvas();
+    // A polyline's points in target pixels, and target pixels back at the pass's scale.
+    std::vector<TPoint> MappedPolyline(int32_t hobj, const TRSVObject& O, const TPass& P) const;
+    static std::vector<TPoint> Unsampled(std::vector<TPoint> Pts, int32_t f);
 };
 
 } // namespace rs

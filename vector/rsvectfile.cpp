@@ -382,8 +382,10 @@ class TBlockReader {
         return idx;
     }
 
+    // The record is built in its place at the end of Out (a failure leaves it there, half
+    // read: the caller drops the whole list).
     void ReadRecord(std::deque<TRSVObject>& Out, bool InGroup) {
-        TRSVObject O;
+        TRSVObject& O = Out.emplace_back();
         if (Since('<'))
             (void)ReadInt32LE(S);
         O.x1 = ReadInt32LE(S);
@@ -439,6 +441,7 @@ class TBlockReader {
                 (void)Bool();
             if (InGroup)
                 Fail("a group header inside a group");
+            Out.pop_back(); // the header is no object
             ReadRecords(Out, members, true);
             return;
         }
@@ -528,9 +531,8 @@ class TBlockReader {
                 Fail("extended object data of class " + cls + " refused");
             O.extendedObject.reset(std::move(X));
         }
-        if (static_cast<int64_t>(Out.size()) >= fMaxRecords)
+        if (static_cast<int64_t>(Out.size()) > fMaxRecords)
             Fail("more objects than the block's size allows");
-        Out.push_back(std::move(O));
     }
 
     void ReadMemo(TRSVObject& O) {
@@ -644,32 +646,40 @@ void ReadAlphaBlock(TStream& S, TRSBitmap& B) {
         std::memcpy(A->GetScanLine(h - 1 - y), rows.data() + size_t(y) * stride, size_t(w));
 }
 
-std::vector<uint8_t> Inflate(const std::string& Z) {
+// An inflated section: its bytes are written by the inflater alone (no zero fill first).
+struct TInflated {
+    std::unique_ptr<uint8_t[]> Data;
+    size_t Size = 0;
+};
+
+TInflated Inflate(const std::string& Z) {
     TZDecompressionStream D(Z.data(), Z.size());
     const int64_t cap = std::max<int64_t>(kMinInflatedCap, int64_t(Z.size()) * kInflatedPerCompressed);
     // Inflated straight into the result, which starts at a few times the compressed size and
     // doubles up to the bound (records deflate to about a sixth).
-    std::vector<uint8_t> out(
-        static_cast<size_t>(std::min<int64_t>(cap, std::max<int64_t>(65536, 8 * int64_t(Z.size())))));
-    size_t used = 0;
+    size_t room =
+        static_cast<size_t>(std::min<int64_t>(cap, std::max<int64_t>(65536, 8 * int64_t(Z.size()))));
+    TInflated out{std::make_unique_for_overwrite<uint8_t[]>(room), 0};
     for (;;) {
-        if (used == out.size()) {
-            if (static_cast<int64_t>(out.size()) >= cap) {
+        if (out.Size == room) {
+            if (static_cast<int64_t>(room) >= cap) {
                 uint8_t more = 0;
                 if (D.Read(&more, 1) > 0)
                     Fail("object section inflates beyond its bound");
                 break;
             }
-            out.resize(static_cast<size_t>(std::min<int64_t>(cap, 2 * static_cast<int64_t>(out.size()))));
+            room = static_cast<size_t>(std::min<int64_t>(cap, 2 * static_cast<int64_t>(room)));
+            auto Bigger = std::make_unique_for_overwrite<uint8_t[]>(room);
+            std::memcpy(Bigger.get(), out.Data.get(), out.Size);
+            out.Data = std::move(Bigger);
         }
-        const int64_t got = D.Read(out.data() + used, static_cast<int64_t>(out.size() - used));
+        const int64_t got = D.Read(out.Data.get() + out.Size, static_cast<int64_t>(room - out.Size));
         if (got <= 0)
             break;
-        used += static_cast<size_t>(got);
+        out.Size += static_cast<size_t>(got);
     }
     if (D.Damaged())
         Fail("object section damaged");
-    out.resize(used);
     return out;
 }
 
@@ -701,8 +711,8 @@ void ParseBlock(TStream& S, uint8_t V, const TRSVObject& Template, TObject* Pare
     if (blockSize > 0 && Start + blockSize > here && Start + blockSize - here <= left)
         left = Start + blockSize - here;
     const std::string z = ReadStreamBytes(S, left);
-    const std::vector<uint8_t> objects = Inflate(z);
-    TBytesReadStream R(objects.data(), objects.size());
+    const TInflated objects = Inflate(z);
+    TBytesReadStream R(objects.Data.get(), objects.Size);
     const int64_t maxRecords =
         std::max(kMinRecordMemory, kRecordMemoryPerByte * static_cast<int64_t>(z.size())) /
         static_cast<int64_t>(sizeof(TRSVObject));
@@ -712,6 +722,16 @@ void ParseBlock(TStream& S, uint8_t V, const TRSVObject& Template, TObject* Pare
 }
 
 } // namespace
+
+void WriteObjectRecord(TRSVObjectStore& Store, TStream& Stream, int32_t hobj) {
+    if (hobj == RSV_ALL || hobj == RSV_NONE) {
+        for (const int32_t h : Store.Objects())
+            WriteRecord(Store, Stream, h);
+        return;
+    }
+    if (hobj >= 0 && hobj < Store.HeapCount() && !Store.IsDeadObject(hobj))
+        WriteRecord(Store, Stream, hobj);
+}
 
 const std::string& LastRSVError() {
     return tLastError;
@@ -737,8 +757,7 @@ void SaveObjectsRSV(TRSVObjectStore& Store, double Scale, TStream& Stream, int32
     TMemoryStream Section;
     if (hobj == RSV_ALL) {
         WriteInt32LE(Section, Store.ObjectsCount());
-        for (int32_t h : Store.Objects())
-            WriteRecord(Store, Section, h);
+        WriteObjectRecord(Store, Section, RSV_ALL);
     } else {
         WriteInt32LE(Section, 1);
         if (hobj >= 0)
@@ -782,12 +801,11 @@ void CommitObjectsRSV(TRSVObjectStore& Store, TRSVParsedBlock& P, bool AppendObj
     if (!AppendObjects)
         Store.RemoveAllObjects(false);
     const int32_t base = Store.AppendBitmapSlots(std::move(P.Slots));
-    for (TRSVObject& O : P.Records) {
-        if (O.BitmapIdx >= 0)
-            O.BitmapIdx += base;
-        Store.AddObjectFromRecord(std::move(O));
-    }
-    P.Records.clear();
+    if (base != 0)
+        for (TRSVObject& O : P.Records)
+            if (O.BitmapIdx >= 0)
+                O.BitmapIdx += base;
+    Store.AddObjectsFromRecords(P.Records);
     Store.ReleaseUnusedSlots(base);
     Store.SetShareBitmaps(share);
     Store.Host()->VectChanged();

@@ -30,6 +30,11 @@ constexpr uint8_t RSVFirstVersion = '1';
 // the block.
 void SaveObjectsRSV(TRSVObjectStore& Store, double Scale, TStream& Stream, int32_t hobj);
 
+// The record of one object as a block stores it (the current form, led by its handle) for
+// hobj >= 0, of every object in drawing order for -3 or -4, nothing for -1 and -2 or a
+// handle that names no object.
+void WriteObjectRecord(TRSVObjectStore& Store, TStream& Stream, int32_t hobj);
+
 // A block read whole and not yet in a store.
 struct TRSVParsedBlock {
     double Scale = 1.0;

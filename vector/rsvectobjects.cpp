@@ -224,14 +224,39 @@ int32_t TRSVObjectStore::AddObjectFromRecord(const TRSVObject& Source, bool From
 }
 
 int32_t TRSVObjectStore::AddObjectFromRecord(TRSVObject&& Source) {
-    using enum TRSVObjectKind;
     const auto h = HeapCount();
-    const TRSVObjectKind K = Source.Kind;
-    const int32_t Slot = Source.BitmapIdx;
-    TRSVObject& O = fHeap.emplace_back(std::move(Source));
+    fHeap.emplace_back(std::move(Source));
     fDead.push_back(false);
     fHeapExists = true;
     fObj.push_back(h);
+    SettleAddedRecord(h);
+    return h;
+}
+
+void TRSVObjectStore::AddObjectsFromRecords(std::deque<TRSVObject>& Records) {
+    if (fHeap.empty() && fObj.empty()) {
+        fHeap.swap(Records);
+        Records.clear();
+        const auto n = HeapCount();
+        fDead.assign(static_cast<size_t>(n), false);
+        fObj.resize(static_cast<size_t>(n));
+        for (int32_t h = 0; h < n; ++h)
+            fObj[static_cast<size_t>(h)] = h;
+        fHeapExists = fHeapExists || n > 0;
+        for (int32_t h = 0; h < n; ++h)
+            SettleAddedRecord(h);
+        return;
+    }
+    for (TRSVObject& O : Records)
+        AddObjectFromRecord(std::move(O));
+    Records.clear();
+}
+
+void TRSVObjectStore::SettleAddedRecord(int32_t h) {
+    using enum TRSVObjectKind;
+    TRSVObject& O = fHeap[static_cast<size_t>(h)];
+    const TRSVObjectKind K = O.Kind;
+    const int32_t Slot = O.BitmapIdx;
     // The blocks each kind keeps stay; the others go.
     O.BitmapIdx = -1;
     O.DrawnPoints.clear();
@@ -273,7 +298,6 @@ int32_t TRSVObjectStore::AddObjectFromRecord(TRSVObject&& Source) {
         O.PolyPoints.clear();
         O.PolyBaseX1 = O.PolyBaseY1 = O.PolyBaseX2 = O.PolyBaseY2 = 0;
     }
-    return h;
 }
 
 void TRSVObjectStore::FreeObjResources(TRSVObject& O) {

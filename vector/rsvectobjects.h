@@ -247,6 +247,10 @@ class TRSVObjectStore {
     // The same for a record no one keeps (a parsed block): its blocks are taken over rather
     // than copied.
     int32_t AddObjectFromRecord(TRSVObject&& Source);
+    // The same for every record of a list no one keeps, in order; Records is left empty. A
+    // store without records takes the list itself, so that no record is built again.
+    // Picture indexes are slots of this store.
+    void AddObjectsFromRecords(std::deque<TRSVObject>& Records);
     void RemoveObject(int32_t hobj);
     // Removes every object; the template keeps its picture. MakeUndo false: no undo entry
     // (the loads replace the objects without one).
@@ -491,6 +495,9 @@ class TRSVObjectStore {
     IRSVectHost fNoHost;
     // Heap records never move: a deque keeps every element in place while it grows and while
     // its last element goes.
+    // Settles the record just put at handle h: what its kind does not keep goes, its picture
+    // slot is taken, its corners ordered (AddObjectFromRecord's work after the record is in).
+    void SettleAddedRecord(int32_t h);
     std::deque<TRSVObject> fHeap;
     std::vector<bool> fDead;
     bool fHeapExists = false;

@@ -605,5 +605,100 @@ TEST_F(BackEndTest, ImagesAndText) {
     EXPECT_GT(ink, 10);
 }
 
+// A batch paints the same pixels as the same calls made one by one (strokes reaching past
+// the bitmap, fills, a clip, a turned transform, copying composition with transparency,
+// text), and the bitmap receives them only at Flush or EndBatch; rows the batch wrote back
+// at Flush come from the bitmap again, so what was put there meanwhile stays.
+TEST_F(BackEndTest, BatchPaintsTheSamePixelsWhenItEnds) {
+    std::unique_ptr<TGPPen> wide, thin;
+    ASSERT_EQ(TGPPen::Create(0xFF2040C0, 5, wide), TGPStatus::Ok);
+    ASSERT_EQ(wide->SetLineJoin(TGPLineJoin::Round), TGPStatus::Ok);
+    ASSERT_EQ(TGPPen::Create(0x80C02000, 1, thin), TGPStatus::Ok);
+    std::unique_ptr<TGPBrush> fill, glass, ink;
+    ASSERT_EQ(TGPBrush::CreateSolid(0xFF30A050, fill), TGPStatus::Ok);
+    ASSERT_EQ(TGPBrush::CreateSolid(0x60FF00FF, glass), TGPStatus::Ok);
+    ASSERT_EQ(TGPBrush::CreateSolid(0xFF000000, ink), TGPStatus::Ok);
+    std::unique_ptr<TGPFontFamily> fam;
+    ASSERT_EQ(TGPFontFamily::Create("DejaVu Sans", fam), TGPStatus::Ok);
+    std::unique_ptr<TGPFont> font;
+    ASSERT_EQ(TGPFont::Create(*fam, 14, GPFontStyleRegular, font), TGPStatus::Ok);
+    const auto Draw = [&](TGPGraphics& g) {
+        g.SetSmoothingMode(TGPSmoothingMode::AntiAlias);
+        g.DrawLines(wide.get(), {{-10, 5}, {40, 50}, {75, 3}, {130, 70}});
+        g.FillEllipse(fill.get(), 20, 20, 50, 30);
+        g.SetClipRect({30, 0, 40, 80});
+        g.DrawEllipse(wide.get(), 10, 10, 70, 50);
+        g.ResetClip();
+        g.RotateWorldTransform(30);
+        g.DrawRectangle(thin.get(), 60, -20, 30, 20);
+        g.ResetWorldTransform();
+        g.SetCompositingMode(TGPCompositingMode::SourceCopy);
+        g.FillRectangle(glass.get(), 85, 40, 20, 25);
+        g.SetCompositingMode(TGPCompositingMode::SourceOver);
+        g.DrawString("Ab", font.get(), {5, 50, 40, 22}, nullptr, ink.get());
+        g.SetSmoothingMode(TGPSmoothingMode::None);
+        g.DrawLine(thin.get(), 0, 79, 119, 60);
+    };
+    TBitmap one(120, 80), batched(120, 80);
+    Clear(one, 230);
+    Clear(batched, 230);
+    {
+        std::unique_ptr<TGPGraphics> g;
+        ASSERT_EQ(TGPGraphics::FromBitmap(one, g), TGPStatus::Ok);
+        Draw(*g);
+    }
+    std::unique_ptr<TGPGraphics> g;
+    ASSERT_EQ(TGPGraphics::FromBitmap(batched, g), TGPStatus::Ok);
+    g->BeginBatch();
+    EXPECT_TRUE(g->InBatch());
+    Draw(*g);
+    const auto Same = [](TBitmap& a, TBitmap& b) {
+        int differ = 0;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x)
+                differ += Px(a, x, y) != Px(b, x, y);
+        return differ;
+    };
+    EXPECT_EQ(Px(batched, 40, 50), 0xE6E6E6u); // not yet written
+    TBitmap untouched(120, 80);
+    Clear(untouched, 230);
+    EXPECT_EQ(Same(batched, untouched), 0);
+    EXPECT_EQ(g->Flush(), TGPStatus::Ok);
+    EXPECT_TRUE(g->InBatch());
+    EXPECT_EQ(Same(batched, one), 0);
+    // Put straight into the bitmap after Flush, then more drawing in the same rows.
+    batched.ScanLine(40)[3 * 2] = 7;
+    g->SetSmoothingMode(TGPSmoothingMode::None);
+    g->FillRectangle(ink.get(), 110, 38, 4, 4);
+    g->EndBatch();
+    EXPECT_FALSE(g->InBatch());
+    EXPECT_EQ(batched.ScanLine(40)[3 * 2], 7);
+    EXPECT_EQ(Px(batched, 111, 40), 0u);
+    // Without a batch the calls paint at once again.
+    g->FillRectangle(ink.get(), 0, 0, 2, 2);
+    EXPECT_EQ(Px(batched, 1, 1), 0u);
+}
+
+// Text drawn through the class-library canvas ends the canvas's batch first, so that what
+// the batch drew is in the pixels the text draws over (and is not written back over it).
+TEST_F(BackEndTest, ClassLibraryTextEndsTheCanvasBatch) {
+    TBitmap bmp(60, 20);
+    Clear(bmp, 255);
+    {
+        TRSCanvas C(bmp.Canvas(), false, true);
+        ASSERT_TRUE(C.UsesGDIPlus());
+        C.BeginBatch();
+        C.Brush().SetColor(clBlack);
+        C.FillRect(TRect(0, 0, 10, 10));
+        EXPECT_EQ(Px(bmp, 5, 5), 0xFFFFFFu);
+        ASSERT_NE(C.Graphics(), nullptr);
+        EXPECT_TRUE(C.Graphics()->InBatch());
+        C.GDITextOut(20, 2, "x");
+        EXPECT_FALSE(C.Graphics()->InBatch());
+        EXPECT_EQ(Px(bmp, 5, 5), 0u);
+    }
+    EXPECT_EQ(Px(bmp, 5, 5), 0u);
+}
+
 } // namespace gdiplus_test
 } // namespace rs

@@ -13,6 +13,7 @@
 #include "mview_test_util.h"
 #include "rsioparams.h"
 #include "rsmview.h"
+#include "rsresample.h"
 #include "rsxbitmaps.h"
 
 namespace rs::test::mview_edit_test {
@@ -199,6 +200,40 @@ TEST_F(MViewStoredThumbs, LeaveTheSourceAlone) {
     idx = v->AppendImage(&small);
     EXPECT_EQ(v->GetImageWidth(idx), 50);
     EXPECT_EQ(v->GetImageHeight(idx), 40);
+}
+
+// A plain 24-bit photo needs no working copy: it is resampled where it is. The caller's
+// bytes stay as they were and the stored thumbnail is exactly the resampler's result over
+// the source (a gradient, so that a hidden change of the source would show).
+TEST_F(MViewStoredThumbs, PlainPhotoResampledWhereItIs) {
+    auto v = ModelView();
+    v->SetShowText(false);
+    v->SetThumbWidth(100);
+    v->SetThumbHeight(75);
+    v->SetStoreType(TRSStoreType::rstThumb);
+    TRSBitmap photo(1600, 1200, TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < photo.Height(); ++y) {
+        auto* row = static_cast<uint8_t*>(photo.GetScanLine(y));
+        for (int32_t x = 0; x < photo.Width(); ++x) {
+            row[3 * x] = static_cast<uint8_t>(x * 255 / 1599);
+            row[3 * x + 1] = static_cast<uint8_t>(y * 255 / 1199);
+            row[3 * x + 2] = static_cast<uint8_t>(((x / 40 + y / 30) % 2) * 200);
+        }
+    }
+    const std::vector<uint8_t> before = AllBytes(photo);
+    for (const TResampleFilter f : {TResampleFilter::rfFastLinear, TResampleFilter::rfLanczos3}) {
+        SCOPED_TRACE(static_cast<int>(f));
+        v->SetThumbnailResampleFilter(f);
+        const int32_t idx = v->AppendImage(&photo);
+        ASSERT_EQ(AllBytes(photo) == before, true) << "the caller's photo was changed";
+        TRSBitmap stored;
+        ASSERT_TRUE(v->CopyImage(idx, stored));
+        ASSERT_EQ(stored.Width(), 100);
+        ASSERT_EQ(stored.Height(), 75);
+        TRSBitmap want(100, 75, TRSPixelFormat::rs24RGB);
+        ResampleBitmap(photo, want, f);
+        EXPECT_EQ(AllBytes(stored) == AllBytes(want), true);
+    }
 }
 
 TEST(MViewEdit, ParametersOnly) {

@@ -19,6 +19,7 @@
 #include "mview_test_util.h"
 #include "rastrumio.h"
 #include "rsmview.h"
+#include "rsxbitmaps.h"
 #include "tbitmap_pixels.h"
 #include "temp_dir.h"
 

@@ -295,4 +295,59 @@ TEST_F(MViewPaint, ScrolledGridShowsEveryCellOnScreen) {
     }
 }
 
+// A paint of part of the client (a loaded cell repaints its own rectangle) draws exactly what
+// the whole paint draws there, and leaves the buffer away from it (and from the cells that
+// meet it, drawn whole) as it was: the plain background is filled only where the paint goes,
+// a pattern still everywhere.
+TEST_F(MViewPaint, PartialPaintMatchesTheWholeInsideItsRectangle) {
+    for (const bool pattern : {false, true}) {
+        SCOPED_TRACE(pattern ? "patterned background" : "plain background");
+        auto v = View();
+        v->SetShowText(false);
+        v->SetThumbHeight(75);
+        if (pattern)
+            v->SetBackgroundStyle(TRSBackgroundStyle::rsbsDiagonals);
+        for (int32_t i = 0; i < 9; ++i)
+            Append(*v, 100, 75, 0x203040u * static_cast<uint32_t>(i + 1));
+        v->SetSelectedImage(4);
+        const auto whole = Paint(*v);
+        struct TCase {
+            TRect R;
+        } cases[] = {
+            {TRect{v->GetImageX(4), v->GetImageY(4), v->GetImageX(4) + 108, v->GetImageY(4) + 83}},
+            {TRect{150, 90, 270, 170}},  // across cells and the gaps between them
+            {TRect{-40, -40, 60, 50}},   // partly left of and above the client
+            {TRect{400, 300, 900, 900}}, // partly right of and below it
+            {TRect{200, 200, 200, 260}}, // empty: nothing at all
+        };
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::to_string(c.R.Left) + "," + std::to_string(c.R.Top));
+            TBitmap part(420, 320);
+            for (int32_t y = 0; y < 320; ++y)
+                std::memset(part.ScanLine(y), 0x5A, 420 * 3);
+            v->PaintToEx(part, c.R);
+            // Cells that meet the rectangle are drawn whole: beyond it by up to a cell.
+            const TPoint outer = v->ThumbSizeInfo(TRSThumbSizeType::itsOuter);
+            const TRect near{c.R.Left - outer.X, c.R.Top - outer.Y, c.R.Right + outer.X,
+                             c.R.Bottom + outer.Y};
+            int32_t inside = 0;
+            for (int32_t y = 0; y < 320; ++y)
+                for (int32_t x = 0; x < 420; ++x) {
+                    const bool in = x >= c.R.Left && x < c.R.Right && y >= c.R.Top && y < c.R.Bottom;
+                    const auto* got = static_cast<const uint8_t*>(part.ScanLine(y)) + 3 * x;
+                    const auto* want = static_cast<const uint8_t*>(whole->ScanLine(y)) + 3 * x;
+                    if (in) {
+                        ++inside;
+                        ASSERT_EQ(std::memcmp(got, want, 3), 0) << "inside at " << x << ", " << y;
+                    } else if (!pattern &&
+                               !(x >= near.Left && x < near.Right && y >= near.Top && y < near.Bottom)) {
+                        ASSERT_TRUE(got[0] == 0x5A && got[1] == 0x5A && got[2] == 0x5A)
+                            << "plain background filled outside at " << x << ", " << y;
+                    }
+                }
+            EXPECT_EQ(inside > 0, !c.R.IsEmpty());
+        }
+    }
+}
+
 } // namespace rs::test::mview_paint_test

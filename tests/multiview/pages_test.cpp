@@ -392,3 +392,67 @@ TEST_F(Pages, OtherProgramsMultiPageTiffsOnDemand) {
 }
 
 } // namespace rs::test::pages_test
+
+namespace rs::test::pages_test {
+
+// A wipe (rsttLeftRight1) through the transition engine: the frames inserted, each pixel of a
+// frame that of one neighbour or the other, the share of the incoming page growing frame by
+// frame; from a blank start the first frame is that blank, towards a blank end the last frame
+// is that blank, and between two pages every frame lies strictly between them.
+TEST_F(Pages, TransitionFramesOfAWipe) {
+    const TRGB red = Rgb(230, 0, 0), blue = Rgb(0, 0, 230), black = Rgb(0, 0, 0);
+    struct Case {
+        int32_t Idx, Frames;
+        int32_t First;    // the first inserted frame
+        TRGB From, To;    // the outgoing and the incoming picture
+        bool FirstIsFrom; // the first frame is the outgoing picture (0 per cent)
+        bool LastIsTo;    // the last frame is the incoming picture (100 per cent)
+    };
+    const Case cases[] = {
+        {1, 3, 1, red, blue, false, false},
+        {0, 4, 0, black, red, true, false},
+        {2, 4, 2, blue, black, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Idx);
+        TRSMultiBitmap m;
+        m.AppendImage(Page(40, 20, red).get());
+        m.AppendImage(Page(40, 20, blue).get());
+        m.InsertTransitionFrames(c.Idx, c.Frames, TRSTransitionType::rsttLeftRight1, -1, -1, clBlack,
+                                 TResampleFilter::rfNone);
+        ASSERT_EQ(m.Count(), 2 + c.Frames);
+        int32_t lastShare = -1;
+        for (int32_t i = 0; i < c.Frames; ++i) {
+            TRSBitmap f;
+            m.CopyToRSBitmap(c.First + i, &f);
+            ASSERT_EQ(f.Width(), 40);
+            ASSERT_EQ(f.Height(), 20);
+            int32_t to = 0, other = 0;
+            for (int32_t y = 0; y < 20; ++y)
+                for (int32_t x = 0; x < 40; ++x) {
+                    const TRGB p = f.GetPixels(x, y);
+                    if (p == c.To)
+                        ++to;
+                    else if (!(p == c.From))
+                        ++other;
+                }
+            EXPECT_EQ(other, 0) << "frame " << i;
+            EXPECT_GT(to, lastShare) << "frame " << i;
+            lastShare = to;
+            if (i == 0) {
+                EXPECT_EQ(to == 0, c.FirstIsFrom) << to;
+            }
+            if (i == c.Frames - 1) {
+                EXPECT_EQ(to == 800, c.LastIsTo) << to;
+            }
+        }
+        // The pages around the frames are the pages, unchanged.
+        TRSBitmap before, after;
+        m.CopyToRSBitmap(c.Idx == 0 ? c.Frames : 0, &before);
+        EXPECT_TRUE(before.GetPixels(20, 10) == red);
+        m.CopyToRSBitmap(c.Idx == 2 ? 1 : 1 + c.Frames, &after);
+        EXPECT_TRUE(after.GetPixels(20, 10) == blue);
+    }
+}
+
+} // namespace rs::test::pages_test

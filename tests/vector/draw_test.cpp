@@ -86,6 +86,75 @@ TEST(VectDraw, HighlighterTintsWhiteAndLeavesBlack) {
     EXPECT_EQ(S.GetObjPenWidth(h), 1);
 }
 
+// What cannot reach the target is left out before drawing: boxes, ellipses and polylines
+// wholly beyond it are not drawn (an off-target polyline keeps no drawn points), while a
+// line whose corners lie outside but whose arrowhead reaches in is drawn, and so is a box
+// whose wide pen reaches in.
+TEST(VectDraw, ObjectsThatCannotReachTheTargetAreLeftOut) {
+    TRSVObjectStore S;
+    TRSVObjectDrawer D(S);
+    auto T = Plain(100, 60, 255);
+    S.AddNewObject(rskBOX, {200, 10, 260, 50}, 0, false);
+    S.AddNewObject(rskELLIPSE, {-80, -80, -20, -20}, 0, false);
+    const int32_t poly = S.AddNewObject(rskPOLYLINE, {0, 0, 10, 10}, 0, false);
+    S.SetObjPolylinePoints(poly, {{300, 300}, {340, 320}, {310, 350}});
+    // A vertical line right of the target; its head's base, 40 wide, reaches 20 to the left.
+    const int32_t line = S.AddNewObject(rskLINE, {110, 10, 110, 50}, 0x0000FF, false);
+    S.SetObjEndShape(line, TRSVArrowShape::rssOutArrow);
+    S.SetObjShapeWidth(line, 40);
+    S.SetObjShapeHeight(line, 30);
+    S.SetObjBrushStyle(line, TBrushStyle::bsSolid);
+    S.SetObjBrushColor(line, 0x0000FF);
+    // A box 2 pixels beyond the bottom edge, its pen 9 wide.
+    const int32_t wide = S.AddNewObject(rskBOX, {10, 62, 40, 90}, 0x00FF00, false);
+    S.SetObjPenWidth(wide, 9);
+    // A polyline with its corners right of the target and a point beyond its base box that
+    // maps into the target: (-30, 5) of the base (0, 0)-(10, 10) goes to (60, 30).
+    const int32_t stray = S.AddNewObject(rskPOLYLINE, {0, 0, 10, 10}, 0xFF0000, false);
+    {
+        TRSVObject& O = S.GetObjRecord(stray);
+        O.PolyPoints = {{-30, 5}, {10, 10}};
+        O.PolyBaseX1 = O.PolyBaseY1 = 0, O.PolyBaseX2 = O.PolyBaseY2 = 10;
+        O.x1 = 120, O.y1 = 20, O.x2 = 140, O.y2 = 40;
+    }
+    D.DrawObjects(*T, false, -1, RSV_ALL, false);
+    EXPECT_EQ(D.ObjDrawed(), 3);
+    int32_t Blue = 0;
+    for (int32_t y = 28; y < 38; ++y)
+        Blue += At(*T, 80, y) == TRGB{255, 0, 0};
+    EXPECT_GT(Blue, 0);
+    EXPECT_TRUE(S.GetObjRecord(poly).DrawnPoints.empty());
+    EXPECT_EQ(At(*T, 95, 22), (TRGB{0, 0, 255})); // the head, red
+    EXPECT_EQ(At(*T, 20, 59), (TRGB{0, 255, 0})); // the pen, green
+    EXPECT_EQ(At(*T, 50, 10), (TRGB{255, 255, 255}));
+}
+
+// A drawing event may draw on the target itself: what it draws stays beside the objects
+// drawn through the canvas over the whole target (the view's way), before and after it.
+TEST(VectDraw, EventsDrawingOnTheTargetKeepTheirPixels) {
+    TRSVObjectStore S;
+    TRSVObjectDrawer D(S);
+    auto T = Plain(60, 20, 255);
+    const int32_t a = S.AddNewObject(rskBOX, {0, 0, 9, 9}, 0, false);
+    const int32_t b = S.AddNewObject(rskELLIPSE, {20, 0, 39, 19}, 0xFF0000, false);
+    const int32_t c = S.AddNewObject(rskLINE, {45, 2, 58, 2}, 0x00FF00, false);
+    D.OnBeforeDrawObject = [&](TObject*, int32_t h, TRSBitmap& Dest, TRSCanvas*, const TRect&, bool, bool&) {
+        if (h == b)
+            Dest.SetPixels_rs24RGB(15, 15, TRGB{1, 2, 3});
+    };
+    D.OnAfterDrawObject = [&](TObject*, int32_t h, TRSBitmap& Dest, TRSCanvas*, const TRect&, bool, bool&) {
+        if (h == b)
+            Dest.SetPixels_rs24RGB(42, 15, TRGB{4, 5, 6});
+    };
+    D.DrawObjects(*T, false, -1, RSV_ALL, true);
+    EXPECT_EQ(At(*T, 15, 15), (TRGB{1, 2, 3}));
+    EXPECT_EQ(At(*T, 42, 15), (TRGB{4, 5, 6}));
+    EXPECT_EQ(At(*T, 0, 5), (TRGB{0, 0, 0}));         // a's pen
+    EXPECT_EQ(At(*T, 50, 2), (TRGB{0, 255, 0}));      // c
+    EXPECT_NE(At(*T, 20, 10), (TRGB{255, 255, 255})); // b's pen
+    (void)a, (void)c;
+}
+
 TEST(VectDraw, ScratchPathOnlyForObjectsThatNeedIt) {
     TRSVObjectStore S;
     TRSVObjectDrawer D(S);

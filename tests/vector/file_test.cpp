@@ -342,6 +342,30 @@ TEST_F(VectFile, RoundTripKeepsEveryFieldAndSharesOnePicture) {
         ASSERT_EQ(std::memcmp(PA.GetScanLine(y), PC.GetScanLine(y), 220 * 3), 0) << "row " << y;
 }
 
+// One object's record, every object's in drawing order (for -3 and -4 alike), nothing for
+// the template, the last-added mark or a removed handle.
+TEST_F(VectFile, WriteObjectRecordWritesOneOrAllInDrawingOrder) {
+    TRSVObjectStore S;
+    const int32_t a = S.AddNewObject(rskBOX, {0, 0, 10, 10}, 0x0000FF, false);
+    const int32_t b = S.AddNewObject(rskLINE, {1, 2, 3, 4}, 0x00FF00, false);
+    const int32_t c = S.AddNewObject(rskELLIPSE, {5, 5, 9, 9}, 0xFF0000, false);
+    S.SetObjBackTo(c, a); // drawing order c, a, b
+    const auto Bytes = [&](int32_t h) {
+        TMemoryStream M;
+        WriteObjectRecord(S, M, h);
+        return std::string(static_cast<const char*>(M.Memory()), static_cast<size_t>(M.Size()));
+    };
+    ASSERT_FALSE(Bytes(a).empty());
+    EXPECT_EQ(Bytes(RSV_ALL), Bytes(c) + Bytes(a) + Bytes(b));
+    EXPECT_EQ(Bytes(RSV_NONE), Bytes(RSV_ALL));
+    EXPECT_TRUE(Bytes(RSV_TEMPLATE).empty());
+    EXPECT_TRUE(Bytes(RSV_LAST).empty());
+    S.RemoveObject(b);
+    EXPECT_TRUE(Bytes(b).empty());
+    EXPECT_TRUE(Bytes(99).empty());
+    EXPECT_EQ(Bytes(RSV_ALL), Bytes(c) + Bytes(a));
+}
+
 TEST_F(VectFile, OneObjectEmptyStoreAndTheTemplatesOwnPicture) {
     TRSVObjectStore A;
     // The template alone holds its default picture: use count 0, no picture stored.

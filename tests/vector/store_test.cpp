@@ -5,16 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "clipboard.h"
 #include "codecs_started.h"
 #include "graphics.h"
 #include "rastrumio.h"
 #include "rsresources.h"
 #include "rsstartup.h"
+#include "rstextcwin.h"
+#include "rsvect.h"
 #include "rsvectcharinfo.h"
 #include "rsvectextended.h"
 #include "rsvectobjects.h"
@@ -394,6 +398,52 @@ TEST(VectStore, DrawingOrderMoves) {
     EXPECT_EQ(S.GetIndexFromObj(9), -1);
 }
 
+// A parsed list of records becomes the objects of an empty store as it is, and is appended
+// to a store that has some; either way each record is settled as one added alone: corners
+// ordered, the blocks its kind does not keep dropped, its picture slot counted, user data
+// kept, handles in list order.
+TEST(VectStore, ListsOfRecordsSettleAsRecordsAddedOneByOne) {
+    const auto List = [] {
+        std::deque<TRSVObject> L(3);
+        L[0].Kind = rskBOX;
+        L[0].x1 = 30, L[0].x2 = 10;
+        L[0].Text = u"dropped";
+        L[0].UserDataBlock = {1, 2, 3};
+        L[1].Kind = rskBITMAP;
+        L[1].BitmapIdx = 0; // set to the first new slot below
+        L[2].Kind = rskPOLYLINE;
+        L[2].PolyPoints = {{0, 0}, {5, 5}};
+        L[2].PolyBaseX2 = L[2].PolyBaseY2 = 5;
+        return L;
+    };
+    for (const bool Empty : {true, false}) {
+        TRSVObjectStore S;
+        if (!Empty)
+            AddBox(S, {0, 0, 4, 4});
+        std::vector<std::unique_ptr<TRSBitmap>> Slots;
+        Slots.push_back(Picture(4, 4, 0x20));
+        const int32_t Base = S.AppendBitmapSlots(std::move(Slots));
+        std::deque<TRSVObject> L = List();
+        L[1].BitmapIdx = Base;
+        S.AddObjectsFromRecords(L);
+        EXPECT_TRUE(L.empty());
+        const int32_t First = Empty ? 0 : 1;
+        ASSERT_EQ(S.ObjectsCount(), First + 3) << Empty;
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(S.GetObjFromIndex(First + i), First + i);
+        const TRSVObject& Box = S.GetObjRecord(First);
+        EXPECT_EQ(Box.x1, 10);
+        EXPECT_EQ(Box.x2, 30);
+        EXPECT_FALSE(Box.Text.has_value());
+        EXPECT_EQ(Box.UserDataBlock, (std::vector<uint8_t>{1, 2, 3}));
+        EXPECT_EQ(S.GetObjRecord(First + 1).BitmapIdx, Base);
+        EXPECT_EQ(S.BitmapRefCount(Base), 1);
+        EXPECT_EQ(S.GetObjPolylinePointsCount(First + 2), 2);
+        // The store goes on as usual: the next handle follows the list.
+        EXPECT_EQ(AddBox(S, {0, 0, 1, 1}), First + 3);
+    }
+}
+
 TEST(VectStore, PolylinePointsFollowTheCornersAndRestoreOnRemoval) {
     TRSVObjectStore S;
     S.SetObjKind(RSV_TEMPLATE, rskPOLYLINE);
@@ -627,6 +677,20 @@ TEST(VectExtended, TheStartChainMakesAndFreesTheRegistry) {
     }
     EXPECT_EQ(CreateExtendedObjectByName("TProbe"), nullptr); // freed with the stop
     UnregisterStaticUnit(TRSStaticUnitStep::VectorEditorUnit);
+    UnregisterStaticUnit(TRSStaticUnitStep::FormattedTextUnit);
+}
+
+// The two steps' start routines: the clipboard formats by their names (and the registry of
+// extended classes with the vector editor's).
+TEST(VectExtended, TheStepsRegisterTheClipboardFormats) {
+    RegisterVectClipboardFormat();
+    RegisterTextMemoClipboardFormat();
+    EXPECT_EQ(GetClipboardFormatName(VectClipboardFormat()), "RASTRUM VECT");
+    EXPECT_EQ(GetClipboardFormatName(TextMemoClipboardFormat()), "RASTRUM TEXTMEMO");
+    EXPECT_EQ(RegisterClipboardFormat("rastrum vect"), VectClipboardFormat());
+    const auto Make = [] { return std::make_unique<Probe>(); };
+    EXPECT_TRUE(RegisterExtendedObjectClass("TProbe", Make));
+    FreeExtendedObjectRegistry();
 }
 
 } // namespace rs::test::store_test

@@ -3,9 +3,13 @@
 // line breaks and justification; memos drawn through it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "rsgdiplus.h"
 #include "rssettings.h"
 #include "rstextc.h"
 #include "rsvectdraw.h"
@@ -66,6 +70,138 @@ TEST(TextControl, TypingSharesFormatsAndBoldToggles) {
     t.T.RemoveUnreferenced();
     ASSERT_EQ(t.T.TextFormat.size(), 1u);
     EXPECT_EQ(t.T.TextFormat[0].refcount, 2);
+}
+
+// A character takes a format from the shared list: an equal record is reused, a new one
+// appended; the record it leaves counts one use less (never below 0); an index outside the
+// text changes nothing.
+TEST(TextControl, InternFormatSharesAndCountsRecords) {
+    Typed t(u"abc");
+    ASSERT_EQ(t.T.TextFormat.size(), 1u);
+    TRSCharInfo Bold = t.T.FormatAt(0);
+    Bold.style = TFontStyles{TFontStyle::fsBold};
+    t.T.InternFormat(1, Bold);
+    ASSERT_EQ(t.T.TextFormat.size(), 2u);
+    EXPECT_EQ(t.T.TextFormat[0].refcount, 2);
+    EXPECT_EQ(t.T.TextFormat[1].refcount, 1);
+    EXPECT_EQ(t.T.TextFormatRef[1], 1);
+    Bold.refcount = 40; // the count is no part of the format
+    t.T.InternFormat(2, Bold);
+    EXPECT_EQ(t.T.TextFormat.size(), 2u);
+    EXPECT_EQ(t.T.TextFormat[1].refcount, 2);
+    EXPECT_EQ(t.T.TextFormat[0].refcount, 1);
+    t.T.InternFormat(3, t.T.TextFormat[0]);
+    t.T.InternFormat(-1, t.T.TextFormat[0]);
+    EXPECT_EQ(t.T.TextFormat[0].refcount, 1);
+    EXPECT_TRUE(t.Bold(1));
+    EXPECT_TRUE(t.Bold(2));
+    EXPECT_FALSE(t.Bold(0));
+}
+
+// The drawing modes lay the text out alike; the two drawing ones put ink inside the box,
+// the third draws nothing.
+TEST(TextControl, DrawTextModesLayOutAlikeAndDrawOrNot) {
+    std::vector<int32_t> FirstPosX, FirstPosY;
+    TPoint FirstCaret;
+    for (const TRSDrawTextMode Mode : {TRSDrawTextMode::rsdGDIPlusDrawText,
+                                       TRSDrawTextMode::rsdWindowsTextOut, TRSDrawTextMode::rsdNoDraw}) {
+        Typed t(u"Ink here");
+        t.T.DrawTextMode = Mode;
+        TRSBitmap B;
+        B.Allocate(200, 60, TRSPixelFormat::rs24RGB);
+        B.Fill(static_cast<double>(RGB(255, 255, 255)));
+        {
+            std::unique_ptr<TRSCanvas> C = B.CreateROICanvas(true, true, false);
+            ASSERT_NE(C, nullptr);
+            t.T.PaintTo(C.get(), 0, 0, 200, 60, false);
+        }
+        if (FirstPosX.empty())
+            FirstPosX = t.T.PosX(), FirstPosY = t.T.PosY(), FirstCaret = t.T.CaretPos();
+        EXPECT_EQ(t.T.PosX(), FirstPosX) << int(Mode);
+        EXPECT_EQ(t.T.PosY(), FirstPosY) << int(Mode);
+        EXPECT_EQ(t.T.CaretPos(), FirstCaret) << int(Mode);
+        int32_t Ink = 0;
+        for (int32_t y = 0; y < 60; ++y) {
+            const auto* Row = static_cast<const uint8_t*>(B.GetScanLine(y));
+            for (int32_t x = 0; x < 200 * 3; ++x)
+                Ink += Row[x] < 128;
+        }
+        if (Mode == TRSDrawTextMode::rsdNoDraw)
+            EXPECT_EQ(Ink, 0);
+        else
+            EXPECT_GT(Ink, 20) << int(Mode);
+    }
+}
+
+TEST(TextControl, DrawsThroughTheTextOutputByDefault) {
+    EXPECT_EQ(TRSTextControl().DrawTextMode, TRSDrawTextMode::rsdWindowsTextOut);
+}
+
+// The ink of a column range of a bitmap (pixels darker than 128 in a channel).
+struct TInkBox {
+    int32_t Left = INT32_MAX, Top = INT32_MAX, Right = -1, Bottom = -1;
+};
+TInkBox InkIn(TRSBitmap& B, int32_t X0, int32_t X1) {
+    TInkBox Box;
+    for (int32_t y = 0; y < B.Height(); ++y) {
+        const auto* Row = static_cast<const uint8_t*>(B.GetScanLine(y));
+        for (int32_t x = std::max(X0, 0); x < std::min(X1, B.Width()); ++x)
+            if (Row[3 * x] < 128 || Row[3 * x + 1] < 128 || Row[3 * x + 2] < 128)
+                Box = {std::min(Box.Left, x), std::min(Box.Top, y), std::max(Box.Right, x),
+                       std::max(Box.Bottom, y)};
+    }
+    return Box;
+}
+
+// A large "H" and a small "x" after it: the text output (at the baseline) and the canvas's
+// text drawing (at the cell's top) put each glyph's ink at the same place, within a pixel,
+// at several zooms; both glyphs stand on one baseline; the canvas's text alignment comes
+// back as it was.
+TEST(TextControl, TextOutputAndCanvasDrawingPutTheGlyphsAlike) {
+    for (const double Zoom : {1.0, 2.0, 0.75}) {
+        TInkBox Ink[2][2]; // [mode][glyph]
+        for (const int Mode : {0, 1}) {
+            Typed t(u"Hx");
+            TRSCharInfo Big = t.T.FormatAt(0), Small = Big;
+            Big.height = -64;
+            Small.height = -24;
+            t.T.InternFormat(0, Big);
+            t.T.InternFormat(1, Small);
+            t.T.Zoom = Zoom;
+            t.T.DrawTextMode =
+                Mode == 0 ? TRSDrawTextMode::rsdWindowsTextOut : TRSDrawTextMode::rsdGDIPlusDrawText;
+            TRSBitmap B;
+            B.Allocate(420, 220, TRSPixelFormat::rs24RGB);
+            B.Fill(static_cast<double>(RGB(255, 255, 255)));
+            {
+                std::unique_ptr<TRSCanvas> C = B.CreateROICanvas(true, true, false);
+                ASSERT_NE(C, nullptr);
+                ASSERT_NE(C->GDICanvas(), nullptr);
+                C->GDICanvas()->SetTextAlign(TA_LEFT | TA_TOP);
+                t.T.PaintTo(C.get(), 4, 6, 200, 100, false);
+                EXPECT_EQ(C->GDICanvas()->TextAlign(), TA_LEFT | TA_TOP) << Zoom << " " << Mode;
+            }
+            // PosX is zoomed already; the destination is 4 pixels right.
+            const int32_t Split = 4 + t.T.PosX()[1], End = 4 + t.T.PosX()[2];
+            Ink[Mode][0] = InkIn(B, 0, Split);
+            Ink[Mode][1] = InkIn(B, Split, End + 2);
+            for (const TInkBox& G : Ink[Mode]) {
+                ASSERT_GE(G.Right, 0) << "no ink at zoom " << Zoom << " mode " << Mode;
+                EXPECT_GE(G.Top, 6) << Zoom << " " << Mode; // nothing above the control
+            }
+            // "H" and "x" share the baseline: their ink ends on the same row.
+            EXPECT_NEAR(Ink[Mode][0].Bottom, Ink[Mode][1].Bottom, 1) << Zoom << " " << Mode;
+        }
+        for (int g = 0; g < 2; ++g) {
+            SCOPED_TRACE(testing::Message() << "zoom " << Zoom << " glyph " << g);
+            EXPECT_NEAR(Ink[0][g].Left, Ink[1][g].Left, 1);
+            EXPECT_NEAR(Ink[0][g].Right, Ink[1][g].Right, 1);
+            EXPECT_NEAR(Ink[0][g].Top, Ink[1][g].Top, 1);
+            EXPECT_NEAR(Ink[0][g].Bottom, Ink[1][g].Bottom, 1);
+        }
+        // The large letter is large: its ink is most of its zoomed height.
+        EXPECT_GT(Ink[0][0].Bottom - Ink[0][0].Top, 40 * Zoom);
+    }
 }
 
 TEST(TextControl, KeysEditTheText) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "offscreen_view.h"
+#include "rsgdiplus.h"
 #include "rssettings.h"
 #include "rsstartup.h"
 #include "rsvect.h"
@@ -44,6 +45,66 @@ class VectView : public ::testing::Test {
   protected:
     TRSStaticUnitsScope Started;
 };
+
+// The range of the selection over the selected objects' corners (an empty selection gives
+// the bitmap's size and 0, 0), and moving an object by a step (an angle's points with it).
+TEST_F(VectView, SelectionBoundsAndMovingAnObject) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    EXPECT_EQ(v->SelectionBounds(), TRect(300, 200, 0, 0));
+    const int32_t a = S.AddNewObject(TRSVObjectKind::rskLINE, {40, 90, 10, 20}, 0, false);
+    const int32_t b = S.AddNewObject(TRSVObjectKind::rskBOX, {50, 30, 70, 60}, 0, false);
+    S.AddNewObject(TRSVObjectKind::rskBOX, {0, 0, 5, 5}, 0, false); // not selected
+    S.AddSelObject(a);
+    S.AddSelObject(b);
+    EXPECT_EQ(v->SelectionBounds(), TRect(10, 20, 70, 90));
+    const int32_t g = S.AddNewObject(TRSVObjectKind::rskANGLE, {0, 0, 60, 60}, 0, false);
+    S.GetObjRecord(g).AnglePoints[0] = {10, 10};
+    const TRSVObject Before = S.GetObjRecord(g);
+    v->MoveObjectBy(g, 5, -3);
+    EXPECT_EQ(S.GetObjRecord(g).AnglePoints[0], TPoint(15, 7));
+    EXPECT_EQ(S.GetObjRecord(g).x1, Before.x1 + 5);
+    EXPECT_EQ(S.GetObjRecord(g).y2, Before.y2 - 3);
+    v->MoveObjectBy(b, INT32_MAX, 0); // saturates
+    EXPECT_EQ(S.GetObjRecord(b).x2, INT32_MAX);
+    v->MoveObjectBy(RSV_NONE, 1, 1); // no object: nothing
+}
+
+// Grips drawn on a canvas: the eight of a selected box, none for an object that hides them
+// or lies beyond the image's window area, a line's two ends only.
+TEST_F(VectView, SelectionGripsOnACanvas) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    const int32_t box = S.AddNewObject(TRSVObjectKind::rskBOX, {50, 30, 70, 60}, 0, false);
+    const int32_t hidden = S.AddNewObject(TRSVObjectKind::rskBOX, {150, 30, 170, 60}, 0, false);
+    S.SetObjStyle(hidden, TRSVStyle{TRSVStyleItem::rsvsVisible, TRSVStyleItem::rsvsHideGrips,
+                                    TRSVStyleItem::rsvsSelectable});
+    const int32_t away = S.AddNewObject(TRSVObjectKind::rskBOX, {400, 30, 420, 60}, 0, false);
+    const int32_t line = S.AddNewObject(TRSVObjectKind::rskLINE, {100, 150, 140, 190}, 0, false);
+    for (const int32_t h : {box, hidden, away, line})
+        S.AddSelObject(h);
+    TRSBitmap B;
+    B.Allocate(300, 200, TRSPixelFormat::rs24RGB);
+    B.Fill(static_cast<double>(0xFFFFFF));
+    {
+        std::unique_ptr<TRSCanvas> C = B.CreateROICanvas(true, true, false);
+        ASSERT_NE(C, nullptr);
+        v->DrawSelectionGrips(*C);
+    }
+    const auto Inked = [&](int32_t x, int32_t y) {
+        const auto* Row = static_cast<const uint8_t*>(B.GetScanLine(y));
+        return Row[3 * x] != 255 || Row[3 * x + 1] != 255 || Row[3 * x + 2] != 255;
+    };
+    for (const TPoint P :
+         {TPoint{50, 30}, TPoint{70, 60}, TPoint{60, 30}, TPoint{50, 45}, TPoint{100, 150}, TPoint{140, 190}})
+        EXPECT_TRUE(Inked(P.X, P.Y)) << P.X << "," << P.Y;
+    EXPECT_FALSE(Inked(150, 30));
+    EXPECT_FALSE(Inked(120, 150)); // a line has no middle grips
+    EXPECT_FALSE(Inked(60, 45));   // nor a box's centre without UseCentralGrip
+    v->UseCentralGrip = true;
+    v->DrawObjectGrips(*B.CreateROICanvas(true, true, false), box);
+    EXPECT_TRUE(Inked(60, 45));
+}
 
 TEST_F(VectView, InteractionSetTable) {
     auto v = MakeView();
