@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     rs::TRSTwainShared shared;
     shared.Loader = [src]() { return std::static_pointer_cast<rs::TwainTransport>(src); };
     rs::TRSTwainRunSettings settings;
-    TW_IDENTITY id;
+    rs::TW_IDENTITY id;
     id.ProductName = "Fake Scanner";
     settings.Sources = {id};
     settings.SourceListValid = settings.CapabilitiesValid = true;
