@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_folder.h"
+#include "bench_gui_start.h"
 #include "graphics.h"
 #include "qtapp.h"
 #include "rastrumio.h"
@@ -37,16 +38,6 @@ struct TDir : TBenchFolder {
     TDir() : TBenchFolder(MemoryBase(), "rs_mview_bench") {}
 };
 
-void Start() {
-    static const bool started = [] {
-        EnsureGuiApplication();
-        RegisterCodecsUnits();
-        static TRSStaticUnitsScope scope;
-        return true;
-    }();
-    (void)started;
-}
-
 double Seconds(Clock::time_point T0) {
     return std::chrono::duration<double>(Clock::now() - T0).count();
 }
@@ -66,7 +57,7 @@ const std::string& BigFolder() {
 }
 
 void BM_FolderViewListing10000(benchmark::State& state) {
-    Start();
+    StartGuiWithCodecs();
     const std::string folder = BigFolder();
     TBitmap screen;
     screen.SetSize(800, 600);
@@ -111,7 +102,7 @@ BENCHMARK(BM_FindPrintf10000)->Unit(benchmark::kMillisecond)->UseManualTime();
 // 1,000 files made by another process while the view watches
 
 void BM_WatchedFolder1000New(benchmark::State& state) {
-    Start();
+    StartGuiWithCodecs();
     for (auto _ : state) {
         state.PauseTiming();
         TDir dir;
@@ -153,7 +144,7 @@ const std::vector<std::string>& SheetImages() {
     static TDir dir;
     static std::vector<std::string> files;
     if (files.empty()) {
-        Start();
+        StartGuiWithCodecs();
         TRSBitmap b(320, 240, TRSPixelFormat::rs24RGB);
         for (int32_t i = 0; i < 1000; ++i) {
             for (int32_t y = 0; y < 240; ++y) {

@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "bench_folder.h"
+#include "bench_gui_start.h"
 #include "graphics.h"
 #include "qtapp.h"
 #include "rastrumio.h"
@@ -90,16 +91,6 @@ int32_t LookAhead() {
 
 double Ms(Clock::time_point T0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - T0).count();
-}
-
-void Start() {
-    static const bool started = [] {
-        EnsureGuiApplication();
-        RegisterCodecsUnits();
-        static TRSStaticUnitsScope scope;
-        return true;
-    }();
-    (void)started;
 }
 
 // The peak resident size since the last reset (VmHWM), in MiB; ResetPeak starts it anew
@@ -148,7 +139,7 @@ struct TPhotos {
     std::vector<std::string> Files;
     std::string Error;
     TPhotos() {
-        Start(); // the peers' rows may come first: the photos are written by our codecs
+        StartGuiWithCodecs(); // the peers' rows may come first: the photos are written by our codecs
         if (const char* kept = std::getenv("RS_MVIEW_LOAD_DIR"); kept && *kept) {
             Folder = kept;
             std::error_code ec;
@@ -322,7 +313,7 @@ void Report(benchmark::State& State, const TRunFigures& R) {
 }
 
 void BM_ThumbnailViewColdRun(benchmark::State& State) {
-    Start();
+    StartGuiWithCodecs();
     if (!Photos().Error.empty()) {
         State.SkipWithError(Photos().Error.c_str());
         return;
@@ -372,7 +363,7 @@ BENCHMARK(BM_ThumbnailViewColdRun)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 // The second run, in a process of its own (this program again, with the child row only).
 void BM_ThumbnailViewDiskCacheRun(benchmark::State& State) {
-    Start();
+    StartGuiWithCodecs();
     if (!Photos().Error.empty()) {
         State.SkipWithError(Photos().Error.c_str());
         return;
@@ -405,7 +396,7 @@ void BM_ThumbnailViewDiskCacheRun(benchmark::State& State) {
 BENCHMARK(BM_ThumbnailViewDiskCacheRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void ChildRun(benchmark::State& State) {
-    Start();
+    StartGuiWithCodecs();
     const std::string cache = std::getenv(kChildVar);
     std::vector<std::string> files;
     std::ifstream in(cache + "/files.txt");

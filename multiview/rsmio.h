@@ -541,6 +541,8 @@ class TRastrumMIO : public TComponent {
                       const std::function<bool(int32_t, TRSBitmap&, TIOParams&)>& ReadPage);
     enum class TLoopFormat : uint8_t { GIF, TIFF, ICO, CUR, DCX, DICOM };
     IRSMIOTarget* Target();
+    // The target a load starts with: Aborting cleared, or set with nullptr when there is none.
+    IRSMIOTarget* LoadTarget();
     void DoFinishWork();
     void SetProgressTask(TRSTask Task);
     bool LoadFrames(TStream& Stream, TLoopFormat Format);

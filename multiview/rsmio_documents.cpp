@@ -107,12 +107,9 @@ void TRastrumMIO::SaveToStreamPDF(TStream& Stream, bool SelectedOnly) {
 
 bool TRastrumMIO::LoadPdfPages(int32_t Count, int32_t Code,
                                const std::function<bool(int32_t, TRSBitmap&, TIOParams&)>& ReadPage) {
-    fAborting = false;
-    IRSMIOTarget* t = Target();
-    if (!t) {
-        fAborting = true; // no container and no view: nothing can be loaded
+    IRSMIOTarget* t = LoadTarget();
+    if (!t)
         return false;
-    }
     TRSCustomMultiBitmap* c = t->TargetContainer();
     mio::TTargetPaintLock paint(t);
     SetProgressTask(TRSTask::rstLoading);

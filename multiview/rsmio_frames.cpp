@@ -91,14 +91,18 @@ uint64_t PixelDigest(TRSBitmap& Bitmap) {
 
 // ---- the common frame loader ----
 
+IRSMIOTarget* TRastrumMIO::LoadTarget() {
+    IRSMIOTarget* t = Target();
+    // No container and no view: nothing can be loaded.
+    fAborting = t == nullptr;
+    return t;
+}
+
 bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
     using enum TLoopFormat;
-    fAborting = false;
-    IRSMIOTarget* t = Target();
-    if (!t) {
-        fAborting = true; // no container and no view: nothing can be loaded
+    IRSMIOTarget* t = LoadTarget();
+    if (!t)
         return false;
-    }
     TRSCustomMultiBitmap* c = t->TargetContainer();
     mio::TTargetPaintLock paint(t);
     SetProgressTask(TRSTask::rstLoading);
