@@ -7,8 +7,18 @@
 // - Parts/deflate+png: what the save cannot do without: the same object section deflated by
 //   zlib alone plus the 8 pictures encoded as PNG alone.
 // - Parts/inflate+png: the same section inflated by zlib alone plus the 8 PNG decoded alone.
+// - Parts/inflate-whole+png: the same, the section inflated in one call by the one-call
+//   deflate library (zwhole.h), as the load inflates it when the library is there.
 // The targets: Save within 1.5 x of deflate+png, Load within 1.5 x of inflate+png. Read the
 // medians of --benchmark_repetitions=5.
+//
+// Every row frees what it made in each round. glibc gives a freed heap top back to the
+// system above a threshold that follows the largest block freed so far: the load's store
+// (about 7 MB with its blocks) goes back at each round and is faulted in again at the next,
+// the baselines' 1.6 MB buffer stays. On a virtual machine where a first touch costs some
+// microseconds a page that decides the figures; run also with
+// GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=268435456
+// (every row then reuses its memory) to compare the work alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -25,6 +35,7 @@
 #include "rsvectobjects.h"
 #include "rsxbitmaps.h"
 #include "zcompress.h"
+#include "zwhole.h"
 
 using namespace rs;
 
@@ -161,7 +172,7 @@ void BM_PartsDeflatePng(benchmark::State& state) {
     state.counters["section_bytes"] = static_cast<double>(sec.size());
 }
 
-void BM_PartsInflatePng(benchmark::State& state) {
+template <bool Whole> void BM_PartsInflatePng(benchmark::State& state) {
     const std::vector<uint8_t> sec = Section();
     const std::vector<uint8_t> z = ZCompress(sec.data(), sec.size());
     std::vector<std::string> pngs;
@@ -175,7 +186,14 @@ void BM_PartsInflatePng(benchmark::State& state) {
     }
     for (auto _ : state) {
         std::vector<uint8_t> out;
-        ZDecompress(z.data(), z.size(), sec.size(), out);
+        if constexpr (Whole) {
+            out.resize(sec.size());
+            size_t made = 0;
+            if (ZInflateWhole(z.data(), z.size(), out.data(), out.size(), made) != TZWholeResult::zwOk)
+                state.SkipWithError("the one-call deflate library is missing");
+        } else {
+            ZDecompress(z.data(), z.size(), sec.size(), out);
+        }
         benchmark::DoNotOptimize(out.data());
         for (const std::string& s : pngs) {
             TRSBitmap b;
@@ -193,6 +211,7 @@ void BM_PartsInflatePng(benchmark::State& state) {
 BENCHMARK(BM_Save)->Name("Save")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Name("Load")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PartsDeflatePng)->Name("Parts/deflate+png")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PartsInflatePng)->Name("Parts/inflate+png")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartsInflatePng<false>)->Name("Parts/inflate+png")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartsInflatePng<true>)->Name("Parts/inflate-whole+png")->Unit(benchmark::kMillisecond);
 
 } // namespace rs::bench::vector_file_bench

@@ -15,7 +15,6 @@
 #include "rastrumio.h"
 #include "rsannot.h"
 #include "rsccitt.h"
-#include "rsdeflate_p.h"
 #include "rsexif.h"
 #include "rsfileframes.h"
 #include "rsfloatsamples_p.h"
@@ -40,6 +39,7 @@
 #include "rsxbitmaps_convert.h"
 #include "rsxclasses.h"
 #include "rsxicc.h"
+#include "zwhole.h"
 
 namespace rs {
 
@@ -1179,8 +1179,8 @@ int64_t InflateRaw(const uint8_t* Src, int64_t SrcLen, uint8_t* Dest, int64_t Li
     if (Limit <= 0 || SrcLen <= 0)
         return 0;
     size_t produced = 0;
-    if (codec_detail::InflateWholeStream(Src, static_cast<size_t>(SrcLen), Dest, static_cast<size_t>(Limit),
-                                         produced))
+    if (ZInflateWhole(Src, static_cast<size_t>(SrcLen), Dest, static_cast<size_t>(Limit), produced) ==
+        TZWholeResult::zwOk)
         return static_cast<int64_t>(produced);
     z_stream z{};
     if (inflateInit(&z) != Z_OK)

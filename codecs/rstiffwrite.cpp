@@ -11,7 +11,6 @@
 
 #include "byteorder.h"
 #include "rsccitt.h"
-#include "rsdeflate_p.h"
 #include "rsdrawhelpers.h"
 #include "rsexactpalette_p.h"
 #include "rsexif.h"
@@ -29,6 +28,7 @@
 #include "rsxbitmaps_convert.h"
 #include "rsxclasses.h"
 #include "rsxclasses_handler.h"
+#include "zwhole.h"
 
 namespace rs {
 
@@ -595,8 +595,7 @@ bool EncodeStrip(const TPagePlan& plan, const std::vector<const uint8_t*>& rows,
         } else if (c == kDeflateCode) {
             // One whole stream per strip, appended to out (its capacity reused from strip to
             // strip); each worker keeps its own compressors.
-            if (!codec_detail::DeflateWholeStream(raw.data(), raw.size(),
-                                                  ZLevel(plan.params->TIFF_ZIPCompression()), out))
+            if (!ZDeflateWhole(raw.data(), raw.size(), ZLevel(plan.params->TIFF_ZIPCompression()), out))
                 return false;
         }
         return true;

@@ -8,6 +8,7 @@
 #include "rsxbitmaps.h"
 #include "sysutils.h"
 #include "zcompress.h"
+#include "zwhole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -661,12 +662,28 @@ struct TInflated {
 };
 
 TInflated Inflate(const std::string& Z) {
-    TZDecompressionStream D(Z.data(), Z.size());
     const int64_t cap = std::max<int64_t>(kMinInflatedCap, int64_t(Z.size()) * kInflatedPerCompressed);
-    // Inflated straight into the result, which starts at a few times the compressed size and
-    // doubles up to the bound (records deflate to about a sixth).
+    // The result starts at a few times the compressed size (records deflate to about a sixth)
+    // and doubles up to the bound.
     size_t room =
         static_cast<size_t>(std::min<int64_t>(cap, std::max<int64_t>(65536, 8 * int64_t(Z.size()))));
+    const auto* src = reinterpret_cast<const uint8_t*>(Z.data());
+    // In one call when the one-call library is there: a sound section inflates at about twice
+    // zlib's speed. Too little room: again in a buffer twice as large (at most three times
+    // from the start room to the bound).
+    for (;;) {
+        TInflated out{std::make_unique_for_overwrite<uint8_t[]>(room), 0};
+        const TZWholeResult r = ZInflateWhole(src, Z.size(), out.Data.get(), room, out.Size);
+        if (r == TZWholeResult::zwOk)
+            return out;
+        if (r != TZWholeResult::zwNoRoom)
+            break; // no library, or damage: zlib below says which and where
+        if (static_cast<int64_t>(room) >= cap)
+            Fail("object section inflates beyond its bound");
+        room = static_cast<size_t>(std::min<int64_t>(cap, 2 * static_cast<int64_t>(room)));
+    }
+    // Through zlib, inflated straight into the result.
+    TZDecompressionStream D(Z.data(), Z.size());
     TInflated out{std::make_unique_for_overwrite<uint8_t[]>(room), 0};
     for (;;) {
         if (out.Size == room) {

@@ -697,6 +697,38 @@ TEST_F(VectFile, ImpossibleBlocksFail) {
     }
 }
 
+// Object sections that inflate to many times their size: the inflater's first room is a few
+// times the compressed size and grows up to the bound, which a sound section within it never
+// meets and a section beyond it always does.
+TEST_F(VectFile, SectionsFarLargerThanTheirCompressedSize) {
+    Bytes8 One;
+    Common(One, '1', rskBOX); // 40 bytes that deflate to almost nothing when repeated
+    const auto Boxes = [&](int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i)
+            r += One.b;
+        return r;
+    };
+    {
+        // About 1,000 times its compressed size, within the 4 MiB every section may take.
+        TRSVObjectStore S;
+        double scale = 0;
+        ASSERT_TRUE(Load(S, Wrap('1', Boxes(40000), 40000), false, scale)) << LastRSVError();
+        ASSERT_EQ(S.Objects().size(), 40000u);
+        EXPECT_EQ(S.GetObjRecord(S.Objects().back()).Kind, rskBOX);
+    }
+    {
+        // 6 MB of records from a few kilobytes: past the bound before any record is read.
+        TRSVObjectStore S;
+        S.AddNewObject(rskLINE, TRect(1, 1, 9, 9), 0, false);
+        const std::string before = Snapshot(S);
+        double scale = 7;
+        EXPECT_FALSE(Load(S, Wrap('1', Boxes(150000), 150000), false, scale));
+        EXPECT_EQ(LastRSVError(), "object section inflates beyond its bound");
+        EXPECT_EQ(Snapshot(S), before);
+    }
+}
+
 TEST_F(VectFile, IsRSVStreamTakesTheKnownVersionsOnly) {
     for (auto [head, want] : std::vector<std::pair<std::string, bool>>{{"RSV1", true},
                                                                        {"RSVW", true},

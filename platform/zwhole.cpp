@@ -1,4 +1,4 @@
-#include "rsdeflate_p.h"
+#include "zwhole.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -7,7 +7,7 @@
 
 #include "systemlib.h"
 
-namespace rs::codec_detail {
+namespace rs {
 
 namespace {
 
@@ -56,13 +56,25 @@ struct TCompressors {
 
 } // namespace
 
-bool InflateWholeStream(const uint8_t* Src, size_t SrcLen, uint8_t* Dest, size_t Limit, size_t& Produced) {
+TZWholeResult ZInflateWhole(const uint8_t* Src, size_t SrcLen, uint8_t* Dest, size_t Limit,
+                            size_t& Produced) {
     Produced = 0;
     thread_local TDecompressor one;
-    return one.d && one.api->ZlibDecompress(one.d, Src, SrcLen, Dest, Limit, &Produced) == LIBDEFLATE_SUCCESS;
+    if (!one.d)
+        return TZWholeResult::zwUnavailable;
+    size_t made = 0;
+    switch (one.api->ZlibDecompress(one.d, Src, SrcLen, Dest, Limit, &made)) {
+    case LIBDEFLATE_SUCCESS:
+        Produced = made;
+        return TZWholeResult::zwOk;
+    case LIBDEFLATE_INSUFFICIENT_SPACE:
+        return TZWholeResult::zwNoRoom;
+    default:
+        return TZWholeResult::zwDamaged;
+    }
 }
 
-bool DeflateWholeStream(const uint8_t* Data, size_t Size, int Level, std::vector<uint8_t>& Out) {
+bool ZDeflateWhole(const uint8_t* Data, size_t Size, int Level, std::vector<uint8_t>& Out) {
     thread_local TCompressors compressors;
     Level = std::clamp(Level, 1, 12);
     const size_t start = Out.size();
@@ -86,4 +98,4 @@ bool DeflateWholeStream(const uint8_t* Data, size_t Size, int Level, std::vector
     return n > 0;
 }
 
-} // namespace rs::codec_detail
+} // namespace rs
