@@ -528,8 +528,8 @@ class TRastrumMIO : public TComponent {
                        double GammaCorrection, bool PrintAnnotations, const std::string& Heading,
                        int32_t HeadingHeight, TColor HeadingColor);
 
-    // The frame-loop machinery (rsmio_frames.cpp).
-    struct TFrameLoop;
+    // A frame or page load's hold on the target (rsmio_p.h).
+    class TFrameLoad;
     // The document writers' loop (rsmio_documents.cpp): WriteFrames with Page per written
     // image and Close after the last; an exception of either (a stream's write error) ends
     // the save with Aborting set instead of leaving it, and a failed page skips Close.
@@ -541,8 +541,6 @@ class TRastrumMIO : public TComponent {
                       const std::function<bool(int32_t, TRSBitmap&, TIOParams&)>& ReadPage);
     enum class TLoopFormat : uint8_t { GIF, TIFF, ICO, CUR, DCX, DICOM };
     IRSMIOTarget* Target();
-    // The target a load starts with: Aborting cleared, or set with nullptr when there is none.
-    IRSMIOTarget* LoadTarget();
     void DoFinishWork();
     void SetProgressTask(TRSTask Task);
     bool LoadFrames(TStream& Stream, TLoopFormat Format);

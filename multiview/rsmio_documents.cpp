@@ -107,13 +107,11 @@ void TRastrumMIO::SaveToStreamPDF(TStream& Stream, bool SelectedOnly) {
 
 bool TRastrumMIO::LoadPdfPages(int32_t Count, int32_t Code,
                                const std::function<bool(int32_t, TRSBitmap&, TIOParams&)>& ReadPage) {
-    IRSMIOTarget* t = LoadTarget();
-    if (!t)
+    TFrameLoad load(*this);
+    if (!load)
         return false;
-    TRSCustomMultiBitmap* c = t->TargetContainer();
-    mio::TTargetPaintLock paint(t);
-    SetProgressTask(TRSTask::rstLoading);
-    TProgressRec prog = mio::ProgressRecord(this, OnProgress, &fAborting);
+    IRSMIOTarget* t = load.Target();
+    TRSCustomMultiBitmap* c = load.Container();
     int32_t idx = t->InsertionIndex();
     int32_t stored = 0;
     for (int32_t k = 0; k < Count && !fAborting; ++k) {
@@ -147,7 +145,7 @@ bool TRastrumMIO::LoadPdfPages(int32_t Count, int32_t Code,
         c->SetImageDelayTime(idx, kPageDelay);
         t->DoImageLoaded(idx);
         ++stored;
-        DoProgress(prog, mio::Percent(k, Count));
+        DoProgress(load.Progress(), mio::Percent(k, Count));
         ++idx;
     }
     return EndFrameLoad(*t, stored);

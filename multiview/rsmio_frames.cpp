@@ -91,22 +91,24 @@ uint64_t PixelDigest(TRSBitmap& Bitmap) {
 
 // ---- the common frame loader ----
 
-IRSMIOTarget* TRastrumMIO::LoadTarget() {
-    IRSMIOTarget* t = Target();
+TRastrumMIO::TFrameLoad::TFrameLoad(TRastrumMIO& IO) : fTarget(IO.Target()) {
     // No container and no view: nothing can be loaded.
-    fAborting = t == nullptr;
-    return t;
+    IO.fAborting = fTarget == nullptr;
+    if (!fTarget)
+        return;
+    fContainer = fTarget->TargetContainer();
+    fPaint.emplace(fTarget);
+    IO.SetProgressTask(TRSTask::rstLoading);
+    fProgress = ProgressRecord(&IO, IO.OnProgress, &IO.fAborting);
 }
 
 bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
     using enum TLoopFormat;
-    IRSMIOTarget* t = LoadTarget();
-    if (!t)
+    TFrameLoad load(*this);
+    if (!load)
         return false;
-    TRSCustomMultiBitmap* c = t->TargetContainer();
-    mio::TTargetPaintLock paint(t);
-    SetProgressTask(TRSTask::rstLoading);
-    TProgressRec prog = ProgressRecord(this, OnProgress, &fAborting);
+    IRSMIOTarget* t = load.Target();
+    TRSCustomMultiBitmap* c = load.Container();
     TProgressRec silent = ProgressRecord(this, {}, &fAborting);
     const int64_t start = Stream.Position();
     const int64_t size = Stream.Size();
@@ -299,7 +301,7 @@ bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
         c->SetImageDelayTime(idx, delay);
         t->DoImageLoaded(idx);
         ++stored;
-        DoProgress(prog, Percent(k, n));
+        DoProgress(load.Progress(), Percent(k, n));
         if (fAborting)
             break;
         ++idx;

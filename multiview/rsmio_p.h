@@ -2,6 +2,7 @@
 // What the files of the multi-image I/O component share.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "rsdefs.h"
@@ -68,3 +69,31 @@ class TTargetPaintLock {
 };
 
 } // namespace rs::mio
+
+namespace rs {
+
+// The start of a frame or page load, held for the load: the target taken with Aborting cleared
+// (none: Aborting set and nothing else done, the guard false), its painting locked until the
+// guard goes, the progress task set to loading and the progress record made. A load that runs
+// through ends with EndFrameLoad while the guard still holds the lock; one left by an exception
+// only has its painting unlocked.
+class TRastrumMIO::TFrameLoad {
+  public:
+    explicit TFrameLoad(TRastrumMIO& IO);
+    TFrameLoad(const TFrameLoad&) = delete;
+    TFrameLoad& operator=(const TFrameLoad&) = delete;
+    explicit operator bool() const { return fTarget != nullptr; }
+    IRSMIOTarget* Target() const { return fTarget; }
+    TRSCustomMultiBitmap* Container() const { return fContainer; }
+    // The progress record of the component's OnProgress and abort flag.
+    TProgressRec& Progress() { return fProgress; }
+
+  private:
+    IRSMIOTarget* fTarget;
+    TRSCustomMultiBitmap* fContainer = nullptr;
+    // Engaged before the progress task is set: whatever raises from there on still unlocks.
+    std::optional<mio::TTargetPaintLock> fPaint;
+    TProgressRec fProgress;
+};
+
+} // namespace rs

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "codecs_started.h"
+#include "device_passthrough.h"
 #include "dialogs.h"
 #include "file_util.h"
 #include "portabledevices.h"
@@ -22,59 +24,24 @@ using namespace rs::test;
 namespace fs = std::filesystem;
 
 // A volume backend whose objects may report another original file name (as a camera can).
-class TRenamingConnection : public IPortableDeviceConnection {
+class TRenamingConnection : public TPassThroughConnection {
   public:
     TRenamingConnection(std::unique_ptr<IPortableDeviceConnection> Inner,
                         const std::map<std::string, std::string>& N)
-        : m_inner(std::move(Inner)), m_names(N) {}
-    bool GetDeviceInfo(TPortableDeviceInfo& Info) override { return m_inner->GetDeviceInfo(Info); }
-    int32_t EnumObjects(const std::string& P, std::vector<std::string>& C) override {
-        return m_inner->EnumObjects(P, C);
-    }
+        : TPassThroughConnection(std::move(Inner)), m_names(N) {}
     bool GetObjectInfo(const std::string& ID, TPortableObjectInfo& Info) override {
-        if (!m_inner->GetObjectInfo(ID, Info))
+        if (!TPassThroughConnection::GetObjectInfo(ID, Info))
             return false;
         if (auto it = m_names.find(ID); it != m_names.end())
             Info.OriginalFileName = it->second;
         return true;
     }
-    int32_t ReadObject(const std::string& ID, bool Thumbnail,
-                       const std::function<bool(const uint8_t*, size_t)>& Sink) override {
-        return m_inner->ReadObject(ID, Thumbnail, Sink);
-    }
-    int32_t CreateObject(const std::string& P, const std::string& Name, uint64_t Size,
-                         std::unique_ptr<IPortableObjectWriter>& W) override {
-        return m_inner->CreateObject(P, Name, Size, W);
-    }
-    int32_t DeleteObjects(const std::vector<std::string>& IDs, bool R, std::vector<int32_t>& Res) override {
-        return m_inner->DeleteObjects(IDs, R, Res);
-    }
-    bool GetCapabilities(TPortableDeviceCapabilities& C) override { return m_inner->GetCapabilities(C); }
-    int32_t Cancel() override { return m_inner->Cancel(); }
 
   private:
-    std::unique_ptr<IPortableDeviceConnection> m_inner;
     const std::map<std::string, std::string>& m_names;
 };
 
-class TRenamingBackend : public IPortableDeviceBackend {
-  public:
-    TRenamingBackend(std::shared_ptr<IPortableDeviceBackend> Inner, std::map<std::string, std::string>& N)
-        : m_inner(std::move(Inner)), m_names(N) {}
-    int32_t ListDevices(std::vector<std::string>& IDs) override { return m_inner->ListDevices(IDs); }
-    int32_t Open(const std::string& ID, bool ReadOnly,
-                 std::unique_ptr<IPortableDeviceConnection>& C) override {
-        std::unique_ptr<IPortableDeviceConnection> inner;
-        const int32_t r = m_inner->Open(ID, ReadOnly, inner);
-        if (inner)
-            C = std::make_unique<TRenamingConnection>(std::move(inner), m_names);
-        return r;
-    }
-
-  private:
-    std::shared_ptr<IPortableDeviceBackend> m_inner;
-    std::map<std::string, std::string>& m_names;
-};
+using TRenamingBackend = TPassThroughBackend<TRenamingConnection, std::map<std::string, std::string>>;
 
 void WriteImage(const std::string& Name, int32_t W, int32_t H, uint8_t Level) {
     TRSBitmap b;

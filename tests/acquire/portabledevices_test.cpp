@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 
+#include "device_passthrough.h"
 #include "file_util.h"
 #include "portabledevices.h"
 #include "rsxwpd.h"
@@ -54,20 +55,17 @@ class TScriptedWriter : public IPortableObjectWriter {
     int64_t m_left;
 };
 
-class TScriptedConnection : public IPortableDeviceConnection {
+class TScriptedConnection : public TPassThroughConnection {
   public:
     TScriptedConnection(std::unique_ptr<IPortableDeviceConnection> Inner, TScript& S)
-        : m_inner(std::move(Inner)), m_s(S) {}
+        : TPassThroughConnection(std::move(Inner)), m_s(S) {}
     bool GetDeviceInfo(TPortableDeviceInfo& Info) override {
-        const bool ok = m_inner->GetDeviceInfo(Info);
+        const bool ok = TPassThroughConnection::GetDeviceInfo(Info);
         Info.DeviceType = 1; // a camera
         return ok;
     }
-    int32_t EnumObjects(const std::string& P, std::vector<std::string>& C) override {
-        return m_inner->EnumObjects(P, C);
-    }
     bool GetObjectInfo(const std::string& ID, TPortableObjectInfo& Info) override {
-        if (!m_inner->GetObjectInfo(ID, Info))
+        if (!TPassThroughConnection::GetObjectInfo(ID, Info))
             return false;
         if (auto it = m_s.OriginalNames.find(ID); it != m_s.OriginalNames.end())
             Info.OriginalFileName = it->second;
@@ -82,12 +80,12 @@ class TScriptedConnection : public IPortableDeviceConnection {
             Sink(reinterpret_cast<const uint8_t*>(it->second.data()), it->second.size());
             return 0;
         }
-        return m_inner->ReadObject(ID, false, Sink);
+        return TPassThroughConnection::ReadObject(ID, false, Sink);
     }
     int32_t CreateObject(const std::string& P, const std::string& N, uint64_t S,
                          std::unique_ptr<IPortableObjectWriter>& W) override {
         std::unique_ptr<IPortableObjectWriter> inner;
-        const int32_t r = m_inner->CreateObject(P, N, S, inner);
+        const int32_t r = TPassThroughConnection::CreateObject(P, N, S, inner);
         if (r == 0)
             W = std::make_unique<TScriptedWriter>(std::move(inner), m_s.FailWriteAfter);
         return r;
@@ -98,41 +96,29 @@ class TScriptedConnection : public IPortableDeviceConnection {
         for (const auto& id : IDs)
             if (id != m_s.FailDeleteID)
                 rest.push_back(id);
-        int32_t r = m_inner->DeleteObjects(rest, Recursive, Results);
+        int32_t r = TPassThroughConnection::DeleteObjects(rest, Recursive, Results);
         if (rest.size() != IDs.size()) {
             Results.insert(Results.begin(), -EBUSY);
             r = -EBUSY;
         }
         return r;
     }
-    bool GetCapabilities(TPortableDeviceCapabilities& C) override { return m_inner->GetCapabilities(C); }
-    int32_t Cancel() override { return m_inner->Cancel(); }
 
   private:
-    std::unique_ptr<IPortableDeviceConnection> m_inner;
     TScript& m_s;
 };
 
-class TScriptedBackend : public IPortableDeviceBackend {
+// Records how each device is opened; a device that refuses write access opens only for reading.
+class TScriptedBackend : public TPassThroughBackend<TScriptedConnection, TScript> {
   public:
-    TScriptedBackend(std::shared_ptr<IPortableDeviceBackend> Inner, TScript& S)
-        : m_inner(std::move(Inner)), m_s(S) {}
-    int32_t ListDevices(std::vector<std::string>& IDs) override { return m_inner->ListDevices(IDs); }
+    using TPassThroughBackend::TPassThroughBackend;
     int32_t Open(const std::string& ID, bool ReadOnly,
                  std::unique_ptr<IPortableDeviceConnection>& C) override {
-        m_s.OpenedReadOnly.push_back(ReadOnly);
-        if (m_s.RefuseWriteAccess && !ReadOnly)
+        State().OpenedReadOnly.push_back(ReadOnly);
+        if (State().RefuseWriteAccess && !ReadOnly)
             return -EACCES;
-        std::unique_ptr<IPortableDeviceConnection> inner;
-        const int32_t r = m_inner->Open(ID, ReadOnly, inner);
-        if (r == 0)
-            C = std::make_unique<TScriptedConnection>(std::move(inner), m_s);
-        return r;
+        return TPassThroughBackend::Open(ID, ReadOnly, C);
     }
-
-  private:
-    std::shared_ptr<IPortableDeviceBackend> m_inner;
-    TScript& m_s;
 };
 
 const TRSWPDObjectTypes kBoth{TRSWPDObjectType::rswFile, TRSWPDObjectType::rswFolder};

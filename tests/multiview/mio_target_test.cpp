@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,6 +169,67 @@ TEST_F(MIOTarget, PdfPagesLoadThroughTheEngine) {
     EXPECT_FALSE(mio->LoadFromStreamPDF(junk, -1, -1, ""));
     EXPECT_TRUE(mio->Aborting());
     EXPECT_EQ(c.Count(), 0);
+}
+
+// ---- the target's paint lock ----
+
+// A container's target that logs what a load asks of it around the images, and raises when
+// given the loading task or told of a loaded image if told to.
+class TLoggingTarget : public TRSMultiBitmapTarget {
+  public:
+    using TRSMultiBitmapTarget::TRSMultiBitmapTarget;
+    void LockTargetPaint() override { Log.push_back("lock"); }
+    void UnlockTargetPaint() override { Log.push_back("unlock"); }
+    void SetTargetProgressTask(TRSTask Task) override {
+        Log.push_back(Task == TRSTask::rstLoading ? "loading"
+                                                  : "task " + std::to_string(static_cast<int>(Task)));
+        if (RaiseOnLoading && Task == TRSTask::rstLoading)
+            throw std::runtime_error("loading refused");
+    }
+    void UpdateTarget() override { Log.push_back("update"); }
+    void DoImageLoaded(int32_t idx) override {
+        if (RaiseOnImage)
+            throw std::runtime_error("image refused");
+        TRSMultiBitmapTarget::DoImageLoaded(idx);
+    }
+    std::vector<std::string> Log;
+    bool RaiseOnLoading = false, RaiseOnImage = false;
+};
+
+// The frame loader (a TIFF's pages) and the page loader (a PDF's) lock the target's painting
+// around the whole load, finishing inside the lock; a load left by an exception, as it starts
+// or from within the loop, unlocks it and finishes nothing.
+TEST_F(MIOTarget, LoadsUnlockTheTargetsPaintingOnEveryWayOut) {
+    RegisterPdfEngine();
+    ASSERT_TRUE(CheckPdfiumAvailable(true));
+    const std::vector<std::string> ranThrough{"lock", "loading", "update",
+                                              "task " + std::to_string(static_cast<int>(TRSTask::rstUnknown)),
+                                              "unlock"};
+    const std::vector<std::string> leftEarly{"lock", "loading", "unlock"};
+    enum class TWayOut { RunsThrough, ImageRaises, TargetRaises };
+    for (const std::string& file : {kThreePageTiff, kSixPagePdf})
+        for (const TWayOut way : {TWayOut::RunsThrough, TWayOut::ImageRaises, TWayOut::TargetRaises}) {
+            SCOPED_TRACE(file + " way " + std::to_string(static_cast<int>(way)));
+            TRSMultiBitmap c;
+            TLoggingTarget target(&c);
+            TRastrumMIO mio;
+            mio.SetAttachedTarget(&target);
+            target.RaiseOnLoading = way == TWayOut::TargetRaises;
+            target.RaiseOnImage = way == TWayOut::ImageRaises;
+            int32_t finished = 0;
+            mio.OnFinishWork = [&](TObject*) { ++finished; };
+            if (way == TWayOut::RunsThrough) {
+                EXPECT_TRUE(mio.LoadFromFile(file, 0));
+                EXPECT_EQ(target.Log, ranThrough);
+                EXPECT_EQ(finished, 1);
+                EXPECT_GT(c.Count(), 1);
+            } else {
+                EXPECT_THROW(mio.LoadFromFile(file, 0), std::runtime_error);
+                EXPECT_EQ(target.Log, leftEarly);
+                EXPECT_EQ(finished, 0);
+            }
+            mio.SetAttachedTarget(nullptr);
+        }
 }
 
 // ---- frame counts ----

@@ -12,6 +12,7 @@
 
 #include "classes.h"
 #include "codecs_started.h"
+#include "device_passthrough.h"
 #include "graphics.h"
 #include "mview_test_util.h"
 #include "portabledevices.h"
@@ -39,17 +40,10 @@ bool EndsWith(const std::string& S, const std::string& End) {
     return !End.empty() && S.size() >= End.size() && S.compare(S.size() - End.size(), End.size(), End) == 0;
 }
 
-class TScriptedConnection : public IPortableDeviceConnection {
+class TScriptedConnection : public TPassThroughConnection {
   public:
     TScriptedConnection(std::unique_ptr<IPortableDeviceConnection> Inner, TDeviceScript& S)
-        : m_inner(std::move(Inner)), m_s(S) {}
-    bool GetDeviceInfo(TPortableDeviceInfo& Info) override { return m_inner->GetDeviceInfo(Info); }
-    int32_t EnumObjects(const std::string& P, std::vector<std::string>& C) override {
-        return m_inner->EnumObjects(P, C);
-    }
-    bool GetObjectInfo(const std::string& ID, TPortableObjectInfo& Info) override {
-        return m_inner->GetObjectInfo(ID, Info);
-    }
+        : TPassThroughConnection(std::move(Inner)), m_s(S) {}
     int32_t ReadObject(const std::string& ID, bool Thumbnail,
                        const std::function<bool(const uint8_t*, size_t)>& Sink) override {
         if (EndsWith(ID, m_s.Fail))
@@ -61,42 +55,14 @@ class TScriptedConnection : public IPortableDeviceConnection {
             Sink(reinterpret_cast<const uint8_t*>(m_s.Thumb.data()), m_s.Thumb.size());
             return 0;
         }
-        return m_inner->ReadObject(ID, false, Sink);
-    }
-    int32_t CreateObject(const std::string& P, const std::string& N, uint64_t S,
-                         std::unique_ptr<IPortableObjectWriter>& W) override {
-        return m_inner->CreateObject(P, N, S, W);
-    }
-    int32_t DeleteObjects(const std::vector<std::string>& IDs, bool Recursive,
-                          std::vector<int32_t>& Results) override {
-        return m_inner->DeleteObjects(IDs, Recursive, Results);
-    }
-    bool GetCapabilities(TPortableDeviceCapabilities& C) override { return m_inner->GetCapabilities(C); }
-    int32_t Cancel() override { return m_inner->Cancel(); }
-
-  private:
-    std::unique_ptr<IPortableDeviceConnection> m_inner;
-    TDeviceScript& m_s;
-};
-
-class TScriptedBackend : public IPortableDeviceBackend {
-  public:
-    TScriptedBackend(std::shared_ptr<IPortableDeviceBackend> Inner, TDeviceScript& S)
-        : m_inner(std::move(Inner)), m_s(S) {}
-    int32_t ListDevices(std::vector<std::string>& IDs) override { return m_inner->ListDevices(IDs); }
-    int32_t Open(const std::string& ID, bool ReadOnly,
-                 std::unique_ptr<IPortableDeviceConnection>& C) override {
-        std::unique_ptr<IPortableDeviceConnection> inner;
-        const int32_t r = m_inner->Open(ID, ReadOnly, inner);
-        if (r == 0)
-            C = std::make_unique<TScriptedConnection>(std::move(inner), m_s);
-        return r;
+        return TPassThroughConnection::ReadObject(ID, false, Sink);
     }
 
   private:
-    std::shared_ptr<IPortableDeviceBackend> m_inner;
     TDeviceScript& m_s;
 };
+
+using TScriptedBackend = TPassThroughBackend<TScriptedConnection, TDeviceScript>;
 
 constexpr uint32_t kRed = 0x0000E0, kBlue = 0xE00000, kGreen = 0x00C000, kYellow = 0x00E0E0;
 
