@@ -31,8 +31,18 @@ void TRSCachedIconList::Clear() {
     fDataList.clear();
 }
 
+namespace {
+// The file an entry name stands for: a frame entry ("a.gif::3") shares its file's icon.
+std::string IconFileOf(const std::string& Name) {
+    std::string file;
+    int32_t frame = 0;
+    SplitFrameFileName(Name, file, frame);
+    return file;
+}
+} // namespace
+
 std::string TRSCachedIconList::MakeKey(TCachedIconType aType, const std::string& sFilename, bool bIsFolder) {
-    std::string key = bIsFolder ? "~FOLDER" : ExtractFileExt(sFilename);
+    std::string key = bIsFolder ? "~FOLDER" : ExtractFileExt(IconFileOf(sFilename));
     if (!key.empty())
         key += aType == TCachedIconType::citIconOnly ? "~I" : "~F";
     return UpperCase(key);
@@ -62,7 +72,7 @@ int32_t TRSCachedIconList::FindIndex(const std::string& Key) {
 
 bool TRSCachedIconList::RetrieveFromCache(TCachedIconType aType, const std::string& sFilename, bool bIsFolder,
                                           TRSBitmap*& Dest, bool bWantCopy) {
-    if (bIsFolder || FileExtInList(sFilename, "*.exe;*.lnk;*.ico;"))
+    if (bIsFolder || FileExtInList(IconFileOf(sFilename), "*.exe;*.lnk;*.ico;"))
         return false;
     const int32_t i = FindIndex(MakeKey(aType, sFilename, bIsFolder));
     if (i < 0)

@@ -58,16 +58,18 @@ class TRSCachedIconList : public TObject {
     TRSCachedIconList& operator=(const TRSCachedIconList&) = delete;
 
     void Clear();
-    // False for a folder and for ".exe", ".lnk" and ".ico" files (they carry icons of their
-    // own) and for a miss. With bWantCopy the icon is copied into Dest (which must exist);
-    // otherwise Dest points at the cached bitmap, valid until the cache next changes.
+    // False for a folder and for ".exe", ".lnk" and ".ico" files and their frames (they carry
+    // icons of their own) and for a miss. With bWantCopy the icon is copied into Dest (which
+    // must exist); otherwise Dest points at the cached bitmap, valid until the cache next
+    // changes.
     bool RetrieveFromCache(TCachedIconType aType, const std::string& sFilename, bool bIsFolder,
                            TRSBitmap*& Dest, bool bWantCopy);
     // Stores a copy of Image under the key (nothing unless Enabled, for an empty key or an
     // image not wider than 1 pixel); a key already there only moves to the front.
     void SaveToCache(TRSBitmap* Image, TCachedIconType aType, const std::string& sFilename, bool bIsFolder);
-    // "~FOLDER" for a folder, else the extension with its dot; "~I" or "~F" after a
-    // non-empty key; upper case.
+    // "~FOLDER" for a folder, else the extension with its dot of the file (a frame entry
+    // "a.gif::3" is keyed by "a.gif", so the frames of a file share one icon); "~I" or "~F"
+    // after a non-empty key; upper case.
     static std::string MakeKey(TCachedIconType aType, const std::string& sFilename, bool bIsFolder);
     // -1 when absent; empties the list first when the owner's shadow changed.
     int32_t FindIndex(const std::string& Key);

@@ -1584,6 +1584,17 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // Draws (or with MeasureOnly measures) one text line of the cell being drawn.
     int32_t DrawThumbText(std::string Text, const TFont& Font, TRSMTextPos Position, bool MeasureOnly);
     void DrawPlaceholder(TCanvas& Canvas, int32_t X, int32_t Y, int32_t AW, int32_t AH);
+    // The desktop's icon of File sized by the IconSize rule, for the icon of a cell still
+    // loading and for the placeholder of a file that is no image. Stretch: the rule fits the
+    // icon to the image area (Large, the placeholder: the desktop's 256-pixel icon then);
+    // otherwise it keeps the desktop's 32 pixels, doubled unless rsicStandardSize. False when
+    // the desktop has no icon; Pending when a loader thread must wait for the window's thread
+    // to render the icon of File's type.
+    bool RuleSizedIcon(const std::string& File, bool Folder, bool Large, TRSBitmap& Icon, bool& Stretch,
+                       bool& Pending);
+    // The IconSize rule for a stored icon of SW x SH drawn into a cell whose fitted size is
+    // FW x FH: Stretch fits it to the area; Double doubles a small icon that fits twice.
+    void IconCellSizing(int32_t SW, int32_t SH, int32_t FW, int32_t FH, bool& Stretch, bool& Double) const;
     // The shell icon of an entry still loading, prepared for an AW x AH image area as the
     // icon cache keeps it (sized, with its shadow), or nullptr.
     std::unique_ptr<TRSBitmap> MakeLoadingIcon(int32_t idx, const TRSImageInfo& Info, int32_t AW, int32_t AH,

@@ -14,6 +14,7 @@
 #include "rsico.h"
 #include "rsioparams.h"
 #include "rsmath.h"
+#include "rsmcaches.h"
 #include "rsmview.h"
 #include "rsresample.h"
 #include "rsutils_sys.h"
@@ -55,17 +56,30 @@ int32_t NextRequestPosition(const std::deque<int32_t>& Queue, bool SkipDeferred)
 
 namespace {
 
-// The desktop's icon of File into Bitmap. Qt renders icons on the window's thread only: any
-// other thread takes the icon of the file's type from those rendered before, and sets
-// Pending when the type's icon still has to be rendered there.
-bool DesktopIconToBitmap(const std::string& File, TRSBitmap& Bitmap, bool WindowThread, bool& Pending) {
+// The desktop's standard and large icon sizes.
+constexpr int32_t kStandardIconSize = 32;
+constexpr int32_t kLargeIconSize = 256;
+
+// The desktop's icon of File at Size into Bitmap; a large icon that the theme has only small
+// (a small picture in the corner of the square) gives way to the standard one. Qt renders
+// icons on the window's thread only: any other thread takes the icon of the file's type from
+// those rendered before, and sets Pending when the type's icon still has to be rendered there.
+bool DesktopIconToBitmap(const std::string& File, int32_t Size, TRSBitmap& Bitmap, bool WindowThread,
+                         bool& Pending) {
     Pending = false;
-    if (WindowThread)
-        return FileShellIconToBitmap(File, Bitmap);
-    TRSIconPixels icon;
-    const TRSIconLookup kept = LookupRenderedFileIcon(File, 32, icon);
-    Pending = kept == TRSIconLookup::NotRendered;
-    return kept == TRSIconLookup::Found && IconHandleToBitmap(&icon, Bitmap, RSIcoNoCheck);
+    const auto take = [&](int32_t S, int32_t Mode) {
+        if (WindowThread) {
+            const std::unique_ptr<TRSIconPixels> icon = GetFileShellIcon(File, S);
+            return IconHandleToBitmap(icon.get(), Bitmap, Mode);
+        }
+        TRSIconPixels icon;
+        const TRSIconLookup kept = LookupRenderedFileIcon(File, S, icon);
+        Pending = kept == TRSIconLookup::NotRendered;
+        return kept == TRSIconLookup::Found && IconHandleToBitmap(&icon, Bitmap, Mode);
+    };
+    if (Size > kStandardIconSize && take(Size, RSIcoFailLarge) && Bitmap.Width() > 10)
+        return true;
+    return !Pending && take(kStandardIconSize, RSIcoNoCheck);
 }
 
 // A file or folder whose attributes can be read.
@@ -743,6 +757,22 @@ bool TRSCustomMView::LoadImageByID(int32_t idx, TRSImageInfo& Info) {
     return true;
 }
 
+bool TRSCustomMView::RuleSizedIcon(const std::string& File, bool Folder, bool Large, TRSBitmap& Icon,
+                                   bool& Stretch, bool& Pending) {
+    using enum TRSRastrumMViewIconSize;
+    // Large icons stretch with both stretching sizes; the standard icon of a file only with
+    // rsicStretchAll (a folder's with both).
+    const bool hd = fIconSize == rsicStretchHD || fIconSize == rsicStretchAll;
+    Stretch = IsWindowsVistaOrLater() && ((Large || Folder) ? hd : fIconSize == rsicStretchAll);
+    const bool window = std::this_thread::get_id() == fMainThread;
+    const int32_t size = Stretch && Large ? kLargeIconSize : kStandardIconSize;
+    if (!DesktopIconToBitmap(File, size, Icon, window, Pending) || Icon.Width() < 1 || Icon.Height() < 1)
+        return false;
+    if (!Stretch && fIconSize != rsicStandardSize)
+        ResampleBitmapInPlace(Icon, TResampleFilter::rfNearest, Icon.Width() * 2, Icon.Height() * 2);
+    return true;
+}
+
 void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSourceType& SourceType) {
     const TPoint A = LoaderSize(false);
     const int32_t W = std::max(1, A.X), H = std::max(1, A.Y);
@@ -776,14 +806,17 @@ void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSou
     } else if ((folder ||
                 fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat)) &&
                exists) {
-        bool pending = false;
-        if (DesktopIconToBitmap(file, Bitmap, std::this_thread::get_id() == fMainThread, pending) &&
-            Bitmap.Width() > 0) {
-            // The desktop's icon, doubled (the standard icon size is 32).
-            ResampleBitmapInPlace(Bitmap, TResampleFilter::rfNearest, Bitmap.Width() * 2,
-                                  Bitmap.Height() * 2);
+        // The bare icon at the IconSize rule's size, fetched once per file type (the frames of
+        // a file share it); the cell fits it when it draws it.
+        TRSBitmap* cached = &Bitmap;
+        if (fIconCache->RetrieveFromCache(TCachedIconType::citIconOnly, name, folder, cached, true))
+            return;
+        bool stretch = false, pending = false;
+        if (RuleSizedIcon(file, folder, true, Bitmap, stretch, pending)) {
             if (OnImageOut)
                 OnImageOut(this, idx, &Bitmap);
+            fIconCache->SetEnabled(fEnableImageCaching);
+            fIconCache->SaveToCache(&Bitmap, TCachedIconType::citIconOnly, name, folder);
             return;
         }
         if (pending)

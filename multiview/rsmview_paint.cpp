@@ -93,7 +93,9 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
     }
     int32_t vw = 0, vh = 0;
     CalcFitFillSize(src.Width(), src.Height(), bw, bh, clip, W, H, vw, vh);
-    const bool stretch = !image || fThumbnailOptionsEx.Contains(rstxStretchSmallImages);
+    bool stretch = image && fThumbnailOptionsEx.Contains(rstxStretchSmallImages), twice = false;
+    if (!image)
+        IconCellSizing(src.Width(), src.Height(), W, H, stretch, twice);
     if (!stretch && src.Width() < bw && src.Height() < bh) {
         W = vw = src.Width();
         H = vh = src.Height();
@@ -121,6 +123,10 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
         t->Crop(x0, y0, x0 + vw - 1, y0 + vh - 1, clNone);
         W = vw;
         H = vh;
+    } else if (twice) {
+        W *= 2;
+        H *= 2;
+        ResampleBitmapInPlace(*t, TResampleFilter::rfNearest, W, H);
     }
     if (fThumbsRounded > 0) {
         const int32_t r = std::min(AW, AH) / fThumbsRounded;
@@ -178,21 +184,28 @@ bool TRSCustomMView::TakeFromDiskCache(int32_t idx, TRSImageInfo& Info, int32_t 
     return Info.cacheImage != nullptr;
 }
 
+void TRSCustomMView::IconCellSizing(int32_t SW, int32_t SH, int32_t FW, int32_t FH, bool& Stretch,
+                                    bool& Double) const {
+    using enum TRSRastrumMViewIconSize;
+    // Large icons are fitted to the area with both stretching sizes, small ones only with
+    // rsicStretchAll; with rsicStretchHD a small icon that fits twice is doubled. The other
+    // sizes keep the icon as stored (fitted only when it is larger than the area).
+    const bool hd = IsWindowsVistaOrLater() && (fIconSize == rsicStretchHD || fIconSize == rsicStretchAll);
+    Stretch = hd && ((SW >= 33 && SH >= 33) || fIconSize == rsicStretchAll);
+    Double = hd && !Stretch && SW * 2 < FW && SH * 2 < FH;
+}
+
 std::unique_ptr<TRSBitmap> TRSCustomMView::MakeLoadingIcon(int32_t idx, const TRSImageInfo& Info, int32_t AW,
                                                            int32_t AH, bool Folder) {
-    using enum TRSRastrumMViewIconSize;
-    // Icons are stretched to the cell when the size setting allows it; otherwise they keep
-    // their size, doubled unless the standard size is asked for.
-    const bool stretch =
-        Folder ? fIconSize == rsicStretchHD || fIconSize == rsicStretchAll : fIconSize == rsicStretchAll;
     std::string file;
     int32_t frame = 0;
     SplitFrameFileName(Info.Filename, file, frame);
+    // Stretched to the cell when the icon size allows it; otherwise its own size, doubled
+    // unless the standard size is asked for.
     auto icon = std::make_unique<TRSBitmap>();
-    if (!FileShellIconToBitmap(file, *icon) || icon->Width() < 1 || icon->Height() < 1)
+    bool stretch = false, pending = false;
+    if (!RuleSizedIcon(file, Folder, false, *icon, stretch, pending))
         return nullptr;
-    if (!stretch && fIconSize != rsicStandardSize)
-        ResampleBitmapInPlace(*icon, TResampleFilter::rfNearest, icon->Width() * 2, icon->Height() * 2);
     if (OnImageOut) {
         OnImageOut(this, idx, icon.get());
         if (icon->Width() < 1 || icon->Height() < 1)

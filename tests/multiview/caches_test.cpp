@@ -55,6 +55,12 @@ TEST_F(Caches, IconCacheKeysOrderAndShadow) {
     EXPECT_FALSE(list.RetrieveFromCache(TCachedIconType::citFullDraw, "/folder", true, got, false));
     EXPECT_EQ(TRSCachedIconList::MakeKey(TCachedIconType::citIconOnly, "/f/a.Png", false), ".PNG~I");
     EXPECT_EQ(TRSCachedIconList::MakeKey(TCachedIconType::citFullDraw, "/f/noext", false), "");
+    // A frame entry is keyed by its file, so the frames of one file share its icon; the frames
+    // of an icon file are refused like the file.
+    EXPECT_EQ(TRSCachedIconList::MakeKey(TCachedIconType::citFullDraw, "/f/a.gif::3", false), ".GIF~F");
+    EXPECT_TRUE(list.RetrieveFromCache(TCachedIconType::citFullDraw, "/b/two.jpg::7", false, got, false));
+    list.SaveToCache(icon.get(), TCachedIconType::citFullDraw, "/c/w.ico::2", false);
+    EXPECT_FALSE(list.RetrieveFromCache(TCachedIconType::citFullDraw, "/c/w.ico::2", false, got, false));
 
     auto thin = Picture(1, 16, 0);
     const int32_t before = list.Count();

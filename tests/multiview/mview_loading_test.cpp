@@ -20,9 +20,12 @@
 #include "qtapp.h"
 #include "rastrumio.h"
 #include "required_tool.h"
+#include "rsico.h"
 #include "rsioparams.h"
 #include "rsmview.h"
+#include "rsresample.h"
 #include "rsxbitmaps.h"
+#include "rsxshellthumbnails.h"
 #include "scoped_env.h"
 #include "tbitmap_pixels.h"
 #include "temp_dir.h"
@@ -212,8 +215,109 @@ TEST_F(MViewLoading, UnreadableEntries) {
     }
 }
 
+// An unreadable file's placeholder is its desktop icon at the icon size's size: the desktop's
+// 32 pixels, doubled, or its large icon where icons stretch. The cell draws it by the same
+// rule: at its size where it fits both ways, fitted to the image area where it does not or
+// where a large icon stretches, and a small icon doubled with rsicStretchHD when it fits twice.
+TEST_F(MViewLoading, AnUnreadableFilesIconFollowsTheIconSize) {
+    const std::string bad = tmp.File("bad.jpg");
+    std::ofstream(bad, std::ios::binary) << std::string(600, '\x5A');
+    TRSBitmap standard, large;
+    ASSERT_TRUE(FileShellIconToBitmap(bad, standard));
+    ASSERT_TRUE(GetFileIconBitmap(bad, &large, 4)); // the desktop's 256-pixel icons
+    ASSERT_EQ(standard.Width(), 32);
+    ASSERT_GT(large.Width(), 150) << "the icon theme has a large icon of the type";
+    using enum TRSRastrumMViewIconSize;
+    struct TCase {
+        TRSRastrumMViewIconSize Size;
+        int32_t AreaW, AreaH;
+        int32_t Small;  // OnImageOut shrinks the icon to this side (0: not at all)
+        int32_t Stored; // side of the stored icon (0: the large icon's)
+        int32_t Drawn;  // side drawn in the cell
+    } cases[] = {
+        {rsicStandardSize, 100, 75, 0, 32, 32},
+        {rsicStandardSize, 20, 75, 0, 32, 20},
+        {rsicDoubleSize, 100, 75, 0, 64, 64},
+        {rsicDoubleSize, 40, 100, 0, 64, 40},
+        {rsicStretchHD, 100, 75, 0, 0, 75},
+        {rsicStretchHD, 200, 150, 0, 0, 150},
+        {rsicStretchAll, 40, 100, 0, 0, 40},
+        // An application's small icon (through OnImageOut).
+        {rsicStretchHD, 100, 75, 24, 24, 48},
+        {rsicStretchHD, 40, 100, 24, 24, 24},
+        {rsicStretchAll, 100, 75, 24, 24, 75},
+        {rsicDoubleSize, 100, 75, 24, 24, 24},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "icon size " << static_cast<int>(c.Size) << ", area " << c.AreaW
+                                        << " x " << c.AreaH << ", small " << c.Small);
+        auto v = View();
+        v->SetThreadPoolSize(0); // loaded at once by the paint
+        v->SetThumbnailOptionsEx({TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat});
+        v->SoftShadow().Enabled = false;
+        v->SetIconSize(c.Size);
+        v->SetThumbWidth(c.AreaW);
+        v->SetThumbHeight(c.AreaH);
+        if (c.Small > 0)
+            v->OnImageOut = [&](TObject*, int32_t, TRSBitmap* Bmp) {
+                ResampleBitmapInPlace(*Bmp, TResampleFilter::rfFastLinear, c.Small, c.Small);
+            };
+        v->AppendImage(bad, true, false);
+        const TPoint area = v->ThumbSizeInfo(TRSThumbSizeType::itsImage);
+        ASSERT_EQ(area.X, c.AreaW);
+        ASSERT_EQ(area.Y, c.AreaH);
+        TBitmap out(420, 320);
+        v->PaintTo(out);
+        const TRSImageInfo* info = v->ImageInfo(0);
+        ASSERT_NE(info->cacheImage, nullptr);
+        EXPECT_EQ(info->SourceType, TRSSourceType::rsstFileIcon);
+        TRSBitmap stored;
+        ASSERT_TRUE(v->CopyImage(0, stored));
+        const int32_t side = c.Stored > 0 ? c.Stored : large.Width();
+        EXPECT_EQ(stored.Width(), side);
+        EXPECT_EQ(stored.Height(), c.Stored > 0 ? c.Stored : large.Height());
+        EXPECT_EQ(info->InternalRect.Right - info->InternalRect.Left, c.Drawn);
+        EXPECT_EQ(info->InternalRect.Bottom - info->InternalRect.Top, c.Drawn);
+    }
+}
+
+// The frames of one unreadable file share one icon: it is fetched once, and the other frames
+// take it from the icon cache.
+TEST_F(MViewLoading, FramesOfAnUnreadableFileFetchTheirIconOnce) {
+    const std::string gif = tmp.File("clip.gif");
+    std::ofstream(gif, std::ios::binary) << "GIF89a" << std::string(300, '\x5A');
+    auto v = View();
+    v->SetThumbnailOptionsEx({TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat});
+    v->SetThumbWidth(60);
+    v->SetThumbHeight(45);
+    constexpr int32_t kFrames = 8;
+    for (int32_t k = 0; k < kFrames; ++k)
+        v->AppendImage(gif + "::" + std::to_string(k), true, false);
+    // OnImageOut sees a fetched icon before the entry has pixels, a stored one after.
+    int32_t fetched = 0;
+    v->OnImageOut = [&](TObject*, int32_t idx, TRSBitmap*) {
+        fetched += v->ImageInfo(idx)->image == nullptr;
+    };
+    TBitmap out(420, 320);
+    v->PaintTo(out);
+    EXPECT_EQ(fetched, 1);
+    EXPECT_EQ(v->IconCacheCount(), 1);
+    TRSBitmap first;
+    ASSERT_TRUE(v->CopyImage(0, first));
+    ASSERT_GT(first.Width(), 10);
+    for (int32_t k = 0; k < kFrames; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(v->ImageInfo(k)->SourceType, TRSSourceType::rsstFileIcon);
+        TRSBitmap icon;
+        ASSERT_TRUE(v->CopyImage(k, icon));
+        EXPECT_EQ(icon.Width(), first.Width());
+        EXPECT_EQ(icon.Height(), first.Height());
+    }
+}
+
 // Files that are no images, shown while the loaders run: their cells get the desktop's
-// icons (32 pixels, doubled) though loader threads may not render icons themselves.
+// icons at the icon size's size (the large icons, or 32 pixels doubled) though loader threads
+// may not render icons themselves.
 TEST_F(MViewLoading, NonImageFilesGetTheirIconsFromBackgroundLoaders) {
     const std::vector<std::pair<std::string, std::string>> files = {
         {"notes.txt", "plain words\n"},
@@ -225,35 +329,51 @@ TEST_F(MViewLoading, NonImageFilesGetTheirIconsFromBackgroundLoaders) {
         {"script.sh", "#!/bin/sh\necho hi\n"},
         {"other.pdf", "%PDF-nothing\n"},
     };
-    auto v = View();
-    v->SetThreadPoolSize(4);
-    v->SetThumbnailOptionsEx({TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat});
-    v->LockUpdate();
-    for (const auto& [name, text] : files) {
+    for (const auto& [name, text] : files)
         std::ofstream(tmp.File(name), std::ios::binary) << text;
-        v->AppendImage(tmp.File(name), true, false);
+    using enum TRSRastrumMViewIconSize;
+    for (const TRSRastrumMViewIconSize size : {rsicStretchHD, rsicDoubleSize}) {
+        SCOPED_TRACE(static_cast<int>(size));
+        auto v = View();
+        v->SetThreadPoolSize(4);
+        v->SetThumbnailOptionsEx({TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat});
+        v->SetIconSize(size);
+        v->LockUpdate();
+        for (const auto& [name, text] : files)
+            v->AppendImage(tmp.File(name), true, false);
+        v->UnlockUpdate();
+        // An icon is square; the page a cell gets meanwhile is not.
+        const auto iconStored = [&](int32_t i) {
+            TRSBitmap stored;
+            return v->CopyImage(i, stored) && stored.Width() > 10 && stored.Width() == stored.Height();
+        };
+        TBitmap out(420, 320);
+        Settle(*v, out, [&] {
+            for (int32_t i = 0; i < v->ImageCount(); ++i)
+                if (!iconStored(i))
+                    return false;
+            return v->JobsRunning() == 0 && v->JobsWaiting() == 0;
+        });
+        ASSERT_EQ(v->ImageCount(), static_cast<int32_t>(files.size()));
+        for (int32_t i = 0; i < v->ImageCount(); ++i) {
+            const std::string name = v->GetImageFileName(i);
+            SCOPED_TRACE(name);
+            EXPECT_EQ(v->ImageInfo(i)->SourceType, TRSSourceType::rsstFileIcon);
+            TRSBitmap stored, want;
+            ASSERT_TRUE(v->CopyImage(i, stored));
+            if (size == rsicStretchHD) {
+                ASSERT_TRUE(GetFileIconBitmap(name, &want, 4)); // the desktop's 256-pixel icons
+            } else {
+                ASSERT_TRUE(FileShellIconToBitmap(name, want));
+                ResampleBitmapInPlace(want, TResampleFilter::rfNearest, want.Width() * 2, want.Height() * 2);
+            }
+            EXPECT_EQ(stored.Width(), want.Width()) << "the desktop's icon, not a page meanwhile";
+            EXPECT_EQ(stored.Height(), want.Height());
+        }
+        // No cell shows the "?" page.
+        const TRect blue = InkBox(out, [](InkRgb p) { return p.b > 200 && p.r < 60 && p.g < 60; });
+        EXPECT_LE(blue.Right - blue.Left, 0);
     }
-    v->UnlockUpdate();
-    const auto iconSized = [&](int32_t i) {
-        TRSBitmap stored;
-        return v->CopyImage(i, stored) && stored.Width() == 64 && stored.Height() == 64;
-    };
-    TBitmap out(420, 320);
-    Settle(*v, out, [&] {
-        for (int32_t i = 0; i < v->ImageCount(); ++i)
-            if (!iconSized(i))
-                return false;
-        return v->JobsRunning() == 0 && v->JobsWaiting() == 0;
-    });
-    ASSERT_EQ(v->ImageCount(), static_cast<int32_t>(files.size()));
-    for (int32_t i = 0; i < v->ImageCount(); ++i) {
-        SCOPED_TRACE(v->GetImageFileName(i));
-        EXPECT_EQ(v->ImageInfo(i)->SourceType, TRSSourceType::rsstFileIcon);
-        EXPECT_TRUE(iconSized(i)) << "the desktop's icon, not a page meanwhile";
-    }
-    // No cell shows the "?" page.
-    const TRect blue = InkBox(out, [](InkRgb p) { return p.b > 200 && p.r < 60 && p.g < 60; });
-    EXPECT_LE(blue.Right - blue.Left, 0);
 }
 
 TEST_F(MViewLoading, RemoveCorruptedInOnePaint) {

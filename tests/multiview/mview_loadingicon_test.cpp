@@ -50,9 +50,11 @@ class MViewLoadingIcon : public CodecsStarted {
         return names;
     }
     // Background loaders (ThreadPoolSize 10), no texts, borders or shadow, nothing selected
-    // (the selected entry is read at once by the paint).
+    // (the selected entry is read at once by the paint). d.xyz's placeholder is not its icon:
+    // a loader may make that at any time, and it would join the icon cache.
     std::unique_ptr<TRastrumMView> View(const std::vector<std::string>& Names) {
         auto v = OffscreenMView(420, 320);
+        v->SetThumbnailOption(TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat, false);
         v->SetBackground(clWhite);
         v->SetShowText(false);
         v->SetThumbnailsBorderWidth(0);
