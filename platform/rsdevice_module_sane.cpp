@@ -68,14 +68,18 @@ int ThreadCount() {
 // cancel that must follow every frame, by cancelling it asynchronously, even when it has
 // already delivered the frame and is on its way out. A thread cancelled there can die holding
 // one of the C library's own locks (the thread-storage lock of the loader was seen), after
-// which the next thread start of the process waits for ever. So once a frame's data has
-// ended, the next start or cancel first waits, at most half a second, until the threads the
-// frame's start added have ended by themselves.
+// which the next thread start of the process waits for ever; one cancelled inside the memory
+// allocator leaves that allocator's lock taken, and the next allocation of that size waits
+// for ever. So once a frame's data has ended, the next start or cancel first waits until the
+// threads the frame's start added have ended by themselves: at most 3 seconds, since on a
+// busy machine the reader may not run again for a good part of a second (half a second was
+// too little with the cores oversubscribed: the scanner tests then hung now and again).
+constexpr int kReaderEndWaitMs = 3000;
 void WaitForReaderEnd(RsDevScanner* S) {
     if (!S->FrameEnded)
         return;
     S->FrameEnded = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaderEndWaitMs);
     while (ThreadCount() > S->ThreadsBeforeStart && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
