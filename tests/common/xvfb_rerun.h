@@ -45,7 +45,8 @@ inline void RerunUnderXvfb(const std::string& Filter, const char* ChildVar,
     EXPECT_EQ(rc, 0) << out << ReadAll(dir.File("err.txt"));
     EXPECT_NE(out.find("PASSED"), std::string::npos) << out;
     // A filter that matches nothing would pass without testing anything.
-    EXPECT_EQ(out.find("PASSED  ] 0 tests"), std::string::npos) << "the re-run ran no test: " << Filter;
+    EXPECT_EQ(out.find("] 0 tests from 0 test suites ran"), std::string::npos)
+        << "the re-run ran no test: " << Filter;
 }
 
 // One xdotool command (the program's name is added), then SettleMs of the window's events so

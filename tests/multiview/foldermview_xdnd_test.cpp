@@ -473,24 +473,46 @@ RS_XVFB_CHILD_TEST_F(FolderXdnd, BrowseSortRenameMoveAndDelete, kChildVar) {
     ASSERT_TRUE(WaitFor([&] { return v->AutoPopupMenu() && v->AutoPopupMenu()->IsShowing(); }, 10));
     const std::string title = "^" + GetMsgWord(TMsgLanguageWords::RSMsg_CreateFolder) + "$";
     int boxRc = -1;
+    std::string boxTrace;
     std::thread box([&] {
-        // (type takes every word after it as text: Return is a run of its own.)
-        boxRc = RunTool({"timeout",     "30",     "xdotool", "key",    "Down",          "sleep",  "0.2",
-                         "key",         "Return", "search",  "--sync", "--onlyvisible", "--name", title,
-                         "windowfocus", "--sync", "%1",      "type",   "--delay",       "40",     "fresh"});
-        if (boxRc == 0)
-            boxRc = RunTool({"xdotool", "key", "Return"});
+        const std::string fresh = root + "/A/fresh";
+        const auto end = Clock::now() + std::chrono::seconds(25);
+        const auto wait = [](int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); };
+        boxRc = RunTool({"timeout", "10", "xdotool", "key", "Down", "sleep", "0.2", "key", "Return"});
+        std::string id, out;
+        while (boxRc == 0 && !fs::is_directory(fresh) && Clock::now() < end) {
+            if (id.empty()) {
+                if (RunToolCapture({"xdotool", "search", "--onlyvisible", "--name", title}, out) == 0)
+                    id = out.substr(0, out.find('\n'));
+                else
+                    wait(100);
+                continue;
+            }
+            // The closing menu hands the keyboard back to the view's window, which can come
+            // after the box took it: type only once the box holds it, and again (over the
+            // whole line) when the first answer went nowhere.
+            RunTool({"xdotool", "windowfocus", id});
+            wait(300);
+            if (RunToolCapture({"xdotool", "getwindowfocus"}, out) != 0 ||
+                out.substr(0, out.find('\n')) != id) {
+                boxTrace += "focus on " + out.substr(0, out.find('\n')) + " not " + id + "; ";
+                continue;
+            }
+            RunTool({"xdotool", "key", "ctrl+a", "type", "--delay", "40", "fresh"});
+            RunTool({"xdotool", "key", "Return"});
+            for (int i = 0; i < 50 && !fs::is_directory(fresh); ++i)
+                wait(100);
+            if (!fs::is_directory(fresh))
+                boxTrace += "typed into " + id + ", no folder; ";
+        }
         // However it went, the box is not left open (its event loop would hold the test).
-        const auto end = Clock::now() + std::chrono::seconds(10);
-        while (!fs::is_directory(root + "/A/fresh") && Clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!fs::is_directory(root + "/A/fresh"))
+        if (!fs::is_directory(fresh))
             RunTool({"timeout", "10", "xdotool", "search", "--onlyvisible", "--name", title, "windowfocus",
                      "%1", "key", "Escape"});
     });
     const bool made = WaitFor([&] { return fs::is_directory(root + "/A/fresh"); }, 30);
     box.join();
-    ASSERT_TRUE(made) << "no new folder; xdotool " << boxRc;
+    ASSERT_TRUE(made) << "no new folder; xdotool " << boxRc << "; " << boxTrace;
     EXPECT_EQ(boxRc, 0);
     EXPECT_TRUE(WaitFor([&] { return v->IndexOfFile(root + "/A/fresh") >= 0; }, 10));
     ExpectWindowMatches(v->WindowId(), "folder_x_new_folder.png", shots);
