@@ -25,6 +25,8 @@ struct RsDevScanner {
     // ended (see WaitForReaderEnd).
     int ThreadsBeforeStart = 0;
     bool FrameEnded = false;
+    // A frame was started and its data has not ended yet (see DrainFrame).
+    bool FrameRunning = false;
 };
 
 namespace rsdevice_sane {
@@ -82,6 +84,33 @@ void WaitForReaderEnd(RsDevScanner* S) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaderEndWaitMs);
     while (ThreadCount() > S->ThreadsBeforeStart && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// A cancel in the middle of a frame would stop the backend's reader wherever it is (see
+// above). So the rest of the frame is read first, and thrown away, for at most 2 seconds: the
+// frame then ends as any other, and its reader leaves by itself. A slower device is cancelled
+// in the middle all the same when that time is up.
+constexpr int kDrainMs = 2000;
+void DrainFrame(RsDevScanner* S) {
+    if (!S->FrameRunning)
+        return;
+    S->FrameRunning = false;
+    std::vector<SANE_Byte> scratch(64 * 1024);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        SANE_Int n = 0;
+        const SANE_Status s = sane_read(S->Handle, scratch.data(), static_cast<SANE_Int>(scratch.size()), &n);
+        if (s == SANE_STATUS_EOF)
+            S->FrameEnded = true;
+        if (s != SANE_STATUS_GOOD)
+            return;
+    }
+}
+
+// Before a start, a cancel or a close: the running frame drained, its reader gone.
+void SettleFrame(RsDevScanner* S) {
+    DrainFrame(S);
+    WaitForReaderEnd(S);
 }
 
 int32_t TextOut(const std::string& S, char** Out, size_t* Length) {
@@ -144,7 +173,7 @@ void Close(RsDevScanner* S) {
     if (!S)
         return;
     if (S->Handle) {
-        WaitForReaderEnd(S);
+        SettleFrame(S);
         sane_cancel(S->Handle);
         sane_close(S->Handle);
     }
@@ -285,9 +314,11 @@ int32_t Start(RsDevScanner* S) {
     return Guard([&]() -> int32_t {
         if (!S || !S->Handle)
             return SANE_STATUS_INVAL;
-        WaitForReaderEnd(S);
+        SettleFrame(S);
         S->ThreadsBeforeStart = ThreadCount();
-        return sane_start(S->Handle);
+        const SANE_Status s = sane_start(S->Handle);
+        S->FrameRunning = s == SANE_STATUS_GOOD;
+        return s;
     });
 }
 
@@ -320,6 +351,8 @@ int32_t Read(RsDevScanner* S, uint8_t* Data, int32_t Max, int32_t* Count) {
         const SANE_Status s = sane_read(S->Handle, Data, Max, &n);
         if (s == SANE_STATUS_EOF)
             S->FrameEnded = true;
+        if (s != SANE_STATUS_GOOD)
+            S->FrameRunning = false;
         *Count = s == SANE_STATUS_GOOD ? std::min<int32_t>(std::max<int32_t>(n, 0), Max) : 0;
         return s;
     });
@@ -327,7 +360,7 @@ int32_t Read(RsDevScanner* S, uint8_t* Data, int32_t Max, int32_t* Count) {
 
 void Cancel(RsDevScanner* S) {
     if (S && S->Handle) {
-        WaitForReaderEnd(S);
+        SettleFrame(S);
         sane_cancel(S->Handle);
     }
 }
