@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "graphics.h"
 #include "rastrumio.h"
@@ -239,9 +240,6 @@ bool TRastrumMIO::LoadFromFileAuto(const std::string& FileName) {
 
 void TRastrumMIO::LoadFromFiles(const std::string& FileNames, bool AutoDetect, bool LoadWhenViewed) {
     SetProgressTask(TRSTask::rstLoading);
-    IRSMIOTarget* t = Target();
-    if (t)
-        t->LockTargetPaint();
     std::vector<std::string> entries;
     size_t start = 0;
     while (start < FileNames.size()) {
@@ -251,17 +249,21 @@ void TRastrumMIO::LoadFromFiles(const std::string& FileNames, bool AutoDetect, b
         entries.push_back(Trim(FileNames.substr(start, end - start)));
         start = end + 1;
     }
-    const int32_t count = static_cast<int32_t>(entries.size());
-    for (int32_t j = 0; j < count; ++j) {
-        if (AutoDetect)
-            LoadFromFileAuto(entries[static_cast<size_t>(j)]);
-        else
-            LoadFromFile(entries[static_cast<size_t>(j)], false);
-        if (OnProgress)
-            OnProgress(this, static_cast<int32_t>(static_cast<double>(j) / count * 100));
+    {
+        // Painting stays locked for the whole list, and is unlocked however the loads end.
+        std::optional<mio::TTargetPaintLock> paint;
+        if (IRSMIOTarget* t = Target())
+            paint.emplace(t);
+        const int32_t count = static_cast<int32_t>(entries.size());
+        for (int32_t j = 0; j < count; ++j) {
+            if (AutoDetect)
+                LoadFromFileAuto(entries[static_cast<size_t>(j)]);
+            else
+                LoadFromFile(entries[static_cast<size_t>(j)], false);
+            if (OnProgress)
+                OnProgress(this, static_cast<int32_t>(static_cast<double>(j) / count * 100));
+        }
     }
-    if (t)
-        t->UnlockTargetPaint();
     DoFinishWork();
 }
 

@@ -3,6 +3,7 @@
 // engine, frame counts of streams and files as the codecs see them, dates stored on a
 // view's entries and read back by its texts, an image list taken in as icons, and the disk
 // cache's backlog written by the caller.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -230,6 +231,23 @@ TEST_F(MIOTarget, LoadsUnlockTheTargetsPaintingOnEveryWayOut) {
             }
             mio.SetAttachedTarget(nullptr);
         }
+
+    // A list of files holds the lock around the whole list, let go as well when a load raises.
+    TRSMultiBitmap c;
+    TLoggingTarget target(&c);
+    TRastrumMIO mio;
+    mio.SetAttachedTarget(&target);
+    EXPECT_NO_THROW(mio.LoadFromFiles(kThreePageTiff + " | " + kThreePageTiff, true, false));
+    EXPECT_EQ(c.Count(), 6);
+    EXPECT_EQ(target.Log.front(), "loading");
+    EXPECT_EQ(std::count(target.Log.begin(), target.Log.end(), "lock"),
+              std::count(target.Log.begin(), target.Log.end(), "unlock"));
+    target.Log.clear();
+    target.RaiseOnImage = true;
+    EXPECT_THROW(mio.LoadFromFiles(kThreePageTiff + "|" + kThreePageTiff, false, false), std::runtime_error);
+    EXPECT_EQ(target.Log,
+              (std::vector<std::string>{"loading", "lock", "lock", "loading", "unlock", "unlock"}));
+    mio.SetAttachedTarget(nullptr);
 }
 
 // ---- frame counts ----
