@@ -11,10 +11,15 @@
 //  Process/reduce<n>/magick         ImageMagick +dither -colors n as a whole process, 1 thread
 //                                   and every core
 //  Process/copy/magick              ImageMagick's read and write alone, to subtract
+//  BM_ReduceSmall/side:<s>          our reduction of an s x s picture to 16 colours, one thread
+//  BM_PillowQuantizeSmall/side:<s>  Pillow's quantize(colors=16) of the same pixels, one thread
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -22,6 +27,7 @@
 #include "rsquantizer.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
+#include "temp_dir.h"
 
 using namespace rs;
 
@@ -166,6 +172,54 @@ BENCHMARK(BM_PillowQuantize)
     ->Arg(256)
     ->Arg(16)
     ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// Small pictures (icons, thumbnails), where setting up costs more than the pixels: the
+// photograph-like picture at side x side, reduced to 16 colours with the default settings and
+// every pixel mapped, ours and Pillow's quantize on the same pixels (read from a PPM outside
+// the timing), one thread each.
+TRSBitmap& SmallPhoto(int32_t side) {
+    static std::map<int32_t, TRSBitmap> pictures;
+    TRSBitmap& b = pictures[side];
+    if (b.IsEmpty())
+        MakePhoto(b, side, side);
+    return b;
+}
+
+void BM_ReduceSmall(benchmark::State& st) {
+    TRSBitmap& b = SmallPhoto(static_cast<int32_t>(st.range(0)));
+    std::vector<TRGB> map(256);
+    std::vector<uint8_t> out(static_cast<size_t>(b.Width()) * b.Height());
+    for (auto _ : st) {
+        TRSQuantizer q(&b, map, 16);
+        for (int32_t y = 0; y < b.Height(); ++y)
+            q.GetRGBIndexes(static_cast<const TRGB*>(b.GetScanLine(y)), out.data() + size_t(y) * b.Width(),
+                            b.Width());
+        benchmark::ClobberMemory();
+    }
+    st.counters["threads"] = 1;
+}
+BENCHMARK(BM_ReduceSmall)->ArgNames({"side"})->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+void BM_PillowQuantizeSmall(benchmark::State& st) {
+    static rs::test::TempDir dir;
+    const auto side = static_cast<int32_t>(st.range(0));
+    TRSBitmap& b = SmallPhoto(side);
+    const std::string file = dir.File("small" + std::to_string(side) + ".ppm");
+    if (!std::filesystem::exists(file)) {
+        std::ofstream f(file, std::ios::binary);
+        f << "P6\n" << side << " " << side << "\n255\n";
+        for (int32_t y = 0; y < side; ++y)
+            f.write(static_cast<const char*>(b.GetScanLine(y)), std::streamsize(side) * 3);
+    }
+    bench::RunPillow(st, file, {"quantize", "16"});
+}
+BENCHMARK(BM_PillowQuantizeSmall)
+    ->ArgNames({"side"})
+    ->Arg(32)
+    ->Arg(128)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(5) // each a process start of its own, timing the call alone
     ->UseManualTime();
 
 const int kProcessRows = bench::RegisterProcessRows({

@@ -40,27 +40,71 @@ int32_t Nearest(const std::vector<TRGB>& list, TRGB cl) {
 
 // ---------------------------------------------------------------------------
 // The image's colours in 64 x 64 x 64 cells (6 bits a channel), with the exact colour sums
-// of each cell: the points the palette refinement works on.
+// of each cell: the points the palette refinement works on. Only the cells that hold a pixel
+// are kept, in the order of their keys (r << 12 | g << 6 | b, 6 bits each).
 struct TRSQuantizer::TColourCells {
     static constexpr int32_t kShift = 2; // 6 bits a channel
+    static constexpr uint32_t kCells = uint32_t(1) << 18;
+    // A picture of at most this many pixels is counted by sorting its pixels: the table of
+    // every cell (8 MB to allocate and clear) would cost far more than the picture.
+    static constexpr uint64_t kSortedUpTo = 16384;
     struct TCell {
         uint64_t n = 0, r = 0, g = 0, b = 0;
     };
-    std::vector<TCell> cells = std::vector<TCell>(size_t(1) << 18);
+    std::vector<uint32_t> keys;
+    std::vector<TCell> cells;
+
+    static uint32_t Key(TRGB c) {
+        return (uint32_t(c.r >> 2) << 12) | (uint32_t(c.g >> 2) << 6) | (c.b >> 2);
+    }
 
     void Count(TRSBitmap& src) {
         const int32_t w = src.Width(), h = src.Height();
+        const uint64_t pixels = static_cast<uint64_t>(std::max(w, 0)) * static_cast<uint64_t>(std::max(h, 0));
+        keys.clear();
+        cells.clear();
+        if (pixels <= kSortedUpTo) {
+            // Each pixel as its cell's key above its colour, sorted: the runs of one key are
+            // the cells.
+            std::vector<uint64_t> px;
+            px.reserve(static_cast<size_t>(pixels));
+            for (int32_t y = 0; y < h; ++y) {
+                const TRGB* p = static_cast<const TRGB*>(src.GetScanLine(y));
+                for (int32_t x = 0; x < w; ++x)
+                    px.push_back((uint64_t(Key(p[x])) << 24) | (uint64_t(p[x].r) << 16) |
+                                 (uint64_t(p[x].g) << 8) | p[x].b);
+            }
+            std::sort(px.begin(), px.end());
+            for (const uint64_t v : px) {
+                const uint32_t key = static_cast<uint32_t>(v >> 24);
+                if (keys.empty() || keys.back() != key) {
+                    keys.push_back(key);
+                    cells.emplace_back();
+                }
+                TCell& c = cells.back();
+                ++c.n;
+                c.r += (v >> 16) & 0xff;
+                c.g += (v >> 8) & 0xff;
+                c.b += v & 0xff;
+            }
+            return;
+        }
+        std::vector<TCell> all(kCells);
         for (int32_t y = 0; y < h; ++y) {
             const TRGB* p = static_cast<const TRGB*>(src.GetScanLine(y));
             for (int32_t x = 0; x < w; ++x) {
-                TCell& c =
-                    cells[(uint32_t(p[x].r >> 2) << 12) | (uint32_t(p[x].g >> 2) << 6) | (p[x].b >> 2)];
+                TCell& c = all[Key(p[x])];
                 ++c.n;
                 c.r += p[x].r;
                 c.g += p[x].g;
                 c.b += p[x].b;
             }
         }
+        for (uint32_t k = 0; k < kCells; ++k)
+            if (all[k].n != 0) {
+                keys.push_back(k);
+                cells.push_back(all[k]);
+            }
     }
 };
 
@@ -222,9 +266,10 @@ struct TRSQuantizer::TBoxSplit {
 
     // The cube from the finer cells of the refinement (each 5-bit cell holds eight of them).
     void CountFrom(const TColourCells& cells) {
-        for (uint32_t k = 0; k < cells.cells.size(); ++k)
-            if (const uint64_t n = cells.cells[k].n)
-                cube[Cell(int32_t(k >> 13), int32_t((k >> 7) & 31), int32_t((k >> 1) & 31))] += n;
+        for (size_t i = 0; i < cells.keys.size(); ++i) {
+            const uint32_t k = cells.keys[i];
+            cube[Cell(int32_t(k >> 13), int32_t((k >> 7) & 31), int32_t((k >> 1) & 31))] += cells.cells[i].n;
+        }
     }
 
     // Splits the counted cube into at most nCol boxes and writes their colours.
@@ -483,6 +528,21 @@ struct TRSQuantizer::TNearestMap {
 
     // used: Cells() flags, non-zero for the cells whose colours will be looked up.
     void Build(std::span<const TRGB> palette, const std::vector<uint8_t>& used) {
+        Build(palette, UsedCells(used));
+    }
+
+    // The cells flagged in used, in ascending order.
+    static std::vector<uint32_t> UsedCells(const std::vector<uint8_t>& used) {
+        std::vector<uint32_t> list;
+        for (uint32_t c = 0; c < used.size(); ++c)
+            if (used[c])
+                list.push_back(c);
+        return list;
+    }
+
+    // usedCells: the cells whose colours will be looked up, in ascending order (a build
+    // costs the cells used, not all of them: a small picture's are few).
+    void Build(std::span<const TRGB> palette, std::span<const uint32_t> usedCells) {
         const auto count = static_cast<int32_t>(palette.size());
         std::array<int32_t, 256> pr{}, pg{}, pb{};
         all.clear();
@@ -511,14 +571,15 @@ struct TRSQuantizer::TNearestMap {
                 }
             }
         const uint32_t cells = Cells();
-        first.assign(size_t(cells) + 1, 0);
+        first.resize(size_t(cells) + 1);
         cand.clear();
         std::vector<int32_t> least(n);
         const uint32_t bits = static_cast<uint32_t>(8 - shift), mask = (1u << bits) - 1;
-        for (uint32_t c = 0; c < cells; ++c) {
-            first[c] = static_cast<uint32_t>(cand.size());
-            if (!used[c])
-                continue;
+        // The cells up to a used one get empty ranges.
+        uint32_t filled = 0;
+        for (const uint32_t c : usedCells) {
+            std::fill(first.begin() + filled, first.begin() + c + 1, static_cast<uint32_t>(cand.size()));
+            filled = c + 1;
             const size_t r = c >> (2 * bits), g = (c >> bits) & mask, b = c & mask;
             const int32_t* lr = &lo[r * n];
             const int32_t* lg = &lo[(sides + g) * n];
@@ -535,7 +596,7 @@ struct TRSQuantizer::TNearestMap {
                 if (least[i] <= bound)
                     cand.push_back(all[i]);
         }
-        first[cells] = static_cast<uint32_t>(cand.size());
+        std::fill(first.begin() + filled, first.end(), static_cast<uint32_t>(cand.size()));
     }
 
     int32_t Index(int32_t r, int32_t g, int32_t b) const {
@@ -583,14 +644,11 @@ void TRSQuantizer::Refine(const TColourCells& Cells, std::span<TRGB> Palette) {
         TRGB mean;
         double n, r, g, b;
     };
-    const auto& all = Cells.cells;
     std::vector<TPoint> pts;
+    pts.reserve(Cells.cells.size());
     TNearestMap map(kLookupShift);
     std::vector<uint8_t> used(map.Cells(), 0);
-    for (uint32_t k = 0; k < all.size(); ++k) {
-        const auto& c = all[k];
-        if (c.n == 0)
-            continue;
+    for (const auto& c : Cells.cells) {
         TPoint p;
         p.n = static_cast<double>(c.n);
         p.r = static_cast<double>(c.r);
@@ -613,9 +671,10 @@ void TRSQuantizer::Refine(const TColourCells& Cells, std::span<TRGB> Palette) {
     const auto loss = [&](size_t k) {
         return pts[k].n * static_cast<double>(Dist2(pts[k].mean, pal[owner[k]]));
     };
+    const std::vector<uint32_t> usedCells = TNearestMap::UsedCells(used);
     for (int round = 0; round < kMaxRounds; ++round) {
         for (int pass = 0; pass < kMaxPasses; ++pass) {
-            map.Build(pal, used);
+            map.Build(pal, usedCells);
             std::fill(sums.begin(), sums.end(), TSum{});
             for (size_t k = 0; k < pts.size(); ++k) {
                 const TPoint& p = pts[k];
@@ -662,7 +721,7 @@ void TRSQuantizer::Refine(const TColourCells& Cells, std::span<TRGB> Palette) {
         if (round + 1 == kMaxRounds || n < 3)
             break;
         // The owners of the settled palette.
-        map.Build(pal, used);
+        map.Build(pal, usedCells);
         std::vector<double> cost(n, 0.0), count(n, 0.0), lost(n, 0.0);
         std::vector<size_t> worstCell(n, SIZE_MAX);
         std::vector<double> worstLoss(n, -1.0);
@@ -771,10 +830,9 @@ TRSQuantizer::TRSQuantizer(TRSBitmap* SrcBitmap, std::span<TRGB> ColorMap, int32
         fMap = std::make_unique<TNearestMap>(kLookupShift);
         std::vector<uint8_t> used(fMap->Cells(), 0);
         if (cells) {
-            for (uint32_t k = 0; k < cells->cells.size(); ++k)
-                if (cells->cells[k].n != 0)
-                    used[fMap->Cell(int32_t(k >> 12) << 2, int32_t((k >> 6) & 63) << 2,
-                                    int32_t(k & 63) << 2)] = 1;
+            for (const uint32_t k : cells->keys)
+                used[fMap->Cell(int32_t(k >> 12) << 2, int32_t((k >> 6) & 63) << 2, int32_t(k & 63) << 2)] =
+                    1;
             cells.reset();
         } else {
             MarkUsedCells(src, *fMap, used);

@@ -481,6 +481,46 @@ TEST(QuantizerRefined, BunchedSeedSpreadsOverTheColours) {
     EXPECT_EQ(grey[1], C(9, 9, 9)) << "another format leaves the palette";
 }
 
+// A small picture's colours are counted by sorting its pixels, a larger one's in a table of
+// every cell: the same picture twice side by side (every count doubled) gives the palette and
+// the indexes of the picture once, on the automatic and on the box split choice.
+TEST(QuantizerRefined, SmallPicturesCountTheirColoursAsLargeOnes) {
+    const int32_t w = 128, h = 128; // the largest picture counted by sorting
+    std::mt19937 rng(11);
+    std::vector<TRGB> once(size_t(w) * h), twice(size_t(2 * w) * h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const auto ch = [&](int v) { return uint8_t(std::clamp(v + int(rng() % 13) - 6, 0, 255)); };
+            const TRGB c = C(ch(2 * x), ch(2 * y), ch(255 - x - y / 2));
+            once[size_t(y) * w + x] = c;
+            twice[size_t(y) * 2 * w + x] = twice[size_t(y) * 2 * w + w + x] = c;
+        }
+    TRSBitmap small, large;
+    Fill24(small, w, h, once);
+    Fill24(large, 2 * w, h, twice);
+    for (const int32_t algorithm : {-1, 1})
+        for (const int32_t n : {2, 16, 100}) {
+            SCOPED_TRACE(std::to_string(algorithm) + " " + std::to_string(n));
+            ReductionSettings s(algorithm, -1);
+            std::vector<TRGB> a(256, kSentinel), b(256, kSentinel);
+            TRSQuantizer qa(&small, a, n), qb(&large, b, n);
+            ASSERT_TRUE(qa.Reduced());
+            EXPECT_EQ(qa.Refined(), algorithm == -1);
+            EXPECT_EQ(qa.BoxCount(), qb.BoxCount());
+            EXPECT_EQ(a, b);
+            for (size_t k = 0; k < once.size(); k += 7)
+                ASSERT_EQ(qa.GetRGBIndex(once[k]), qb.GetRGBIndex(once[k])) << k;
+        }
+    // The refinement of a given palette alike.
+    std::vector<TRGB> a(16), b;
+    for (int32_t i = 0; i < 16; ++i)
+        a[i] = C(uint8_t(16 * i), uint8_t(255 - 16 * i), uint8_t(8 * i));
+    b = a;
+    TRSQuantizer::RefinePalette(small, a);
+    TRSQuantizer::RefinePalette(large, b);
+    EXPECT_EQ(a, b);
+}
+
 // ---------------------------------------------------------------------------
 // Neural network
 
