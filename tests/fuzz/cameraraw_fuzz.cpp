@@ -19,6 +19,19 @@
 using namespace rs;
 using namespace rs::fuzz;
 
+// The camera library's lossy DNG decoder leaks its JPEG decompressor (the JPEG library's memory
+// manager and its pools, 70 to 140 KB) when a tile's JPEG data is damaged: its error handler
+// throws past the decompressor's destruction. That leak is the library's, not ours, and is
+// suppressed in this harness's own fuzzing program only; its reports name nothing above the
+// JPEG library (built without frame pointers). The JPEG harness keeps checking our own use of
+// that library, and the replay program (where the entry points are renamed) suppresses nothing.
+#if !defined(LLVMFuzzerTestOneInput)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:jinit_memory_mgr\n"
+           "leak:libjpeg.so.62\n";
+}
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rs::fuzz::StartFormatsOnce();
     TMemoryStream s;
