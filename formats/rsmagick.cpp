@@ -440,7 +440,7 @@ void ReadSafeSVG(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressRec&
     limits.TimeoutMs = gSVGRenderTimeLimit.load();
     limits.MemoryBytes = (int64_t{512} << 20) + mostPixels * 64;
     int32_t last = -1;
-    bool cancelled = false;
+    bool cancelled = false, allocated = false;
     const bool read = RunIsolatedStreamed(
         [&data, &P, Preview](TRSIsolatedWriter& Out) { return SafeSVGInChild(data, P, Preview, Out); },
         [&](TRSIsolatedReader& In) {
@@ -470,6 +470,7 @@ void ReadSafeSVG(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressRec&
                 if (y == 0) {
                     if (!DoProgressIfChanged(Progress, 50, last))
                         return !(cancelled = true);
+                    allocated = true;
                     Bitmap.FreeImage(true);
                     if (!Bitmap.Allocate(h.Width, h.Height, TRSPixelFormat::rs24RGB))
                         return false;
@@ -492,7 +493,8 @@ void ReadSafeSVG(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressRec&
         limits);
     if (read || cancelled)
         return;
-    Bitmap.FreeImage(true);
+    if (allocated)
+        Bitmap.FreeImage(true); // no half-drawn picture
     SetAbort(Progress);
 }
 
