@@ -408,9 +408,10 @@ TEST_F(ImageMagickBridge, SVGRenderingIsEndedAtItsTimeLimit) {
         EXPECT_TRUE(b.IsEmpty());
         EXPECT_LT(seconds(start), 60.0);
     }
-    // Through the I/O component by its code, with a shorter limit; and a document whose style
-    // sheet alone takes the parser most of a minute (15,000 rules, each matched against 15,000
-    // elements under forty levels of groups): parsing runs under the limit too.
+    // Through the I/O component by the extension and by the content, with a shorter limit; and
+    // a document whose style sheet alone takes the parser most of a minute (15,000 rules, each
+    // matched against 15,000 elements under forty levels of groups): parsing runs under the
+    // limit too.
     TempDir d;
     const std::string sheet = d.File("style-sheet.svg");
     {
@@ -427,21 +428,22 @@ TEST_F(ImageMagickBridge, SVGRenderingIsEndedAtItsTimeLimit) {
         WriteAll(sheet, doc + "</svg>");
     }
     SetSVGRenderTimeLimit(1000);
-    for (const std::string& file : {bomb, sheet}) {
-        SCOPED_TRACE(file);
-        const auto start = TClock::now();
-        TRSBitmap b;
-        TRastrumIO io;
-        io.SetAttachedRSBitmap(&b);
-        bool loaded = false;
-        try {
-            loaded = io.LoadFromFile(file, int32_t{8214});
-        } catch (const std::exception&) {
+    for (const std::string& file : {bomb, sheet})
+        for (const bool byExtension : {true, false}) {
+            SCOPED_TRACE(file + (byExtension ? " by its extension" : " by its content"));
+            const auto start = TClock::now();
+            TRSBitmap b;
+            TRastrumIO io;
+            io.SetAttachedRSBitmap(&b);
+            bool loaded = false;
+            try {
+                loaded = byExtension ? io.LoadFromFile(file, false) : io.LoadFromFileAuto(file);
+            } catch (const std::exception&) {
+            }
+            EXPECT_FALSE(loaded);
+            EXPECT_TRUE(io.Aborting());
+            EXPECT_LT(seconds(start), 60.0);
         }
-        EXPECT_FALSE(loaded);
-        EXPECT_TRUE(io.Aborting());
-        EXPECT_LT(seconds(start), 60.0);
-    }
     SetSVGRenderTimeLimit(0);
     EXPECT_EQ(SVGRenderTimeLimit(), kDefaultSVGRenderTimeLimit);
 }
