@@ -59,6 +59,7 @@ inline std::string DebianPackageOf(const std::string& Tool, bool Python = false)
         {"apngasm", "apngasm"},
         {"trash-cli", "trash-*"},
         {"ffmpegthumbnailer", "ffmpegthumbnailer"},
+        {"bubblewrap", "bwrap"},
         {"libvips-tools", "vips"},
         {"openssl", "openssl"},
         {"libraw-bin", "dcraw_emu raw-identify"},
