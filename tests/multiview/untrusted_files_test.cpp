@@ -1,16 +1,20 @@
 // The folder view over a folder that someone else filled: a FIFO named like a picture neither
-// blocks a loader nor the view's end, and a video's thumbnail comes from our own media reading
+// blocks a loader nor the view's end, a video's thumbnail comes from our own media reading
 // only (an HLS playlist named .mp4 that points at a private video shows no frame of it, and no
-// desktop thumbnailer is started for a video).
+// desktop thumbnailer is started for a video), and a folder of all of these with an SVG that
+// draws for minutes and a PDF of a thousand attachments that decode to gigabytes fills or
+// fails every cell, starts no program and lets the view go at once.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,6 +24,7 @@
 #include "codecs_started.h"
 #include "file_util.h"
 #include "graphics.h"
+#include "hostile_pdf.h"
 #include "qtapp.h"
 #include "required_tool.h"
 #include "rsmview.h"
@@ -199,6 +204,90 @@ TEST_F(UntrustedFolder, VideoThumbnailsComeFromOurOwnReadingOnly) {
     EXPECT_GT(CellPixels(*v, out, real, [](InkRgb p) { return p.b > 200 && p.r < 60 && p.g < 60; }), 1000)
         << "the real video's own frame";
     EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+// The process's peak resident memory so far, in bytes.
+int64_t PeakResident() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return int64_t{u.ru_maxrss} * 1024;
+}
+
+// Everything above in one shown folder, with the usual desktop programs for these types first
+// on PATH as fakes that leave a marker, and thumbnailer entries for every type present: the
+// playlist fails, the real video shows its frame, the FIFO is not listed, the SVG (which draws
+// for minutes) and the PDF of a thousand attachments (each 2 GiB of zeros behind 4 KB) are
+// shown or fail without drawing or decoding for long; no program starts, and the view goes
+// at once. (The SVG's time limit and the attachments' count are the formats' and the PDF
+// document's own tests.)
+TEST_F(UntrustedFolder, AFolderOfHostileFilesFillsOrFailsEveryCellAndStartsNothing) {
+    RS_REQUIRE_TOOLS("ffmpeg");
+    std::filesystem::create_directories(tmp.File("private"));
+    std::filesystem::create_directories(tmp.File("shown"));
+    const std::string secret = tmp.File("private/secret.ts");
+    ASSERT_EQ(
+        RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=c=red:duration=1:size=160x120:rate=10",
+                 "-c:v", "mpeg2video", "-f", "mpegts", secret}),
+        0);
+    ASSERT_EQ(
+        RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=c=blue:duration=1:size=160x120:rate=10",
+                 "-c:v", "mpeg4", tmp.File("shown/real.mp4")}),
+        0);
+    WriteAll(tmp.File("shown/holiday.mp4"),
+             "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\n" + secret + "\n#EXT-X-ENDLIST\n");
+    ASSERT_EQ(::mkfifo(tmp.File("shown/photo.jpg").c_str(), 0600), 0);
+    std::filesystem::copy_file(std::string(RS_TEST_DATA) + "/svg/use-bomb-blur.svg",
+                               tmp.File("shown/drawing.svg"));
+    WriteAll(tmp.File("shown/attachments.pdf"),
+             WithAttachments(999, TwoGiBBomb(), "[/FlateDecode /FlateDecode]"));
+
+    // From here on every program these types could start is a fake that leaves a marker.
+    const TThumbnailDesktop desktop(tmp);
+    const std::string marker = tmp.File("program-ran");
+    for (const char* program :
+         {"ffmpeg", "ffmpegthumbnailer", "totem-video-thumbnailer", "gdk-pixbuf-thumbnailer",
+          "evince-thumbnailer", "rsvg-convert", "inkscape", "gs", "pdftoppm", "convert", "magick", "bwrap"})
+        desktop.Program(program, "#!/bin/sh\necho " + std::string(program) + " >> '" + marker + "'\n");
+    desktop.Thumbnailer("everything", "ffmpegthumbnailer -i %i -o %o -s %s",
+                        "video/mp4;image/svg+xml;application/pdf;image/jpeg;application/vnd.apple.mpegurl;");
+
+    const int64_t peakBefore = PeakResident();
+    TFifoReleaser releaser(tmp.File("shown/photo.jpg"), std::chrono::seconds(60));
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration settled{}, ended{};
+    {
+        auto v = FolderView();
+        v->SetFolder(tmp.File("shown"));
+        EXPECT_EQ(IndexOf(*v, "photo.jpg"), -1) << "a FIFO is no picture to list";
+        ASSERT_EQ(v->ImageCount(), 4);
+        TBitmap out(600, 400);
+        Settle(*v, out);
+        settled = std::chrono::steady_clock::now() - start;
+        for (int32_t i = 0; i < v->ImageCount(); ++i) {
+            SCOPED_TRACE(v->GetImageFileName(i));
+            EXPECT_TRUE(v->ImageInfo(i)->image != nullptr || v->ImageInfo(i)->cacheImage != nullptr)
+                << "the cell is neither filled nor marked failed";
+        }
+        EXPECT_EQ(v->JobsRunning(), 0);
+        EXPECT_EQ(v->ImageInfo(IndexOf(*v, "holiday.mp4"))->SourceType, TRSSourceType::rsstFileIcon);
+        EXPECT_EQ(v->ImageInfo(IndexOf(*v, "drawing.svg"))->SourceType, TRSSourceType::rsstFileIcon);
+        EXPECT_EQ(v->ImageInfo(IndexOf(*v, "real.mp4"))->SourceType, TRSSourceType::rsstDefault);
+        const auto closing = std::chrono::steady_clock::now();
+        v.reset();
+        ended = std::chrono::steady_clock::now() - closing;
+    }
+    releaser.Stop();
+    EXPECT_FALSE(releaser.Released()) << "a loader waited on the FIFO";
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "a program was started: " << ReadAll(marker);
+    // Bounds for a slow machine under the sanitizers, far above what a hang would pass.
+    EXPECT_LT(settled, std::chrono::seconds(60));
+    EXPECT_LT(ended, std::chrono::seconds(20));
+    const int64_t grown = PeakResident() - peakBefore;
+    EXPECT_LT(grown, int64_t{1} << 30) << "an attachment was decoded";
+    std::printf(
+        "hostile folder: every cell settled after %.2f s, the view ended in %.3f s, peak grew %.1f MiB\n",
+        std::chrono::duration<double>(settled).count(), std::chrono::duration<double>(ended).count(),
+        static_cast<double>(grown) / (1 << 20));
 }
 
 } // namespace rs::test::untrusted_files_test
