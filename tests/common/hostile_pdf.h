@@ -11,6 +11,36 @@
 
 namespace rs::test {
 
+// A document written object by object (numbered from 1, the catalogue first), with its
+// cross-reference table and trailer at the end.
+class TPdfBuilder {
+  public:
+    // Adds an object; its reference ("N 0 R").
+    std::string Object(const std::string& Body) {
+        fOffsets.push_back(fOut.size());
+        fOut += std::to_string(fOffsets.size()) + " 0 obj\n" + Body + "\nendobj\n";
+        return std::to_string(fOffsets.size()) + " 0 R";
+    }
+    // The whole file.
+    std::vector<uint8_t> Bytes() const {
+        std::string out = fOut;
+        const size_t xref = out.size();
+        out += "xref\n0 " + std::to_string(fOffsets.size() + 1) + "\n0000000000 65535 f \n";
+        char line[32];
+        for (size_t o : fOffsets) {
+            std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+            out += line;
+        }
+        out += "trailer\n<< /Size " + std::to_string(fOffsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+               std::to_string(xref) + "\n%%EOF\n";
+        return std::vector<uint8_t>(out.begin(), out.end());
+    }
+
+  private:
+    std::string fOut = "%PDF-1.7\n";
+    std::vector<size_t> fOffsets;
+};
+
 // A deflate (zlib) stream of Bytes zeros, built without compressing them all: after a full
 // flush a compressor starts afresh, so every further megabyte of zeros compresses to the same
 // bytes; the stream ends with an empty final block and the zeros' Adler-32 (1 and the count
@@ -61,13 +91,8 @@ inline std::string Deflated(const std::string& Bytes) {
 // attachments all refer to one stream: the file stays small however many there are.
 inline std::vector<uint8_t> WithAttachments(int32_t Files, const std::string& Content,
                                             const std::string& Filter) {
-    std::string out = "%PDF-1.7\n";
-    std::vector<size_t> offsets;
-    auto object = [&](const std::string& Body) {
-        offsets.push_back(out.size());
-        out += std::to_string(offsets.size()) + " 0 obj\n" + Body + "\nendobj\n";
-        return std::to_string(offsets.size()) + " 0 R";
-    };
+    TPdfBuilder pdf;
+    auto object = [&](const std::string& Body) { return pdf.Object(Body); };
     const int32_t first = 6; // the first file specification's object number
     std::string names;
     char name[16];
@@ -87,16 +112,7 @@ inline std::vector<uint8_t> WithAttachments(int32_t Files, const std::string& Co
         object("<< /Type /Filespec /F (" + std::string(name) + ") /EF << /F " + content + " >> >>");
     }
     object("<< /Type /Filespec /F (note.txt) /EF << /F " + note + " >> >>");
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    char line[32];
-    for (size_t o : offsets) {
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return std::vector<uint8_t>(out.begin(), out.end());
+    return pdf.Bytes();
 }
 
 // 2 GiB of zeros compressed twice: about 4 KB.

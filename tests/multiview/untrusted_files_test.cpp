@@ -113,6 +113,23 @@ class UntrustedFolder : public CodecsStarted {
                 return i;
         return -1;
     }
+    // shown/real.mp4 (blue), private/secret.ts (red) and shown/holiday.mp4, an HLS playlist
+    // naming the private one.
+    void MakeVideos() {
+        std::filesystem::create_directories(tmp.File("private"));
+        std::filesystem::create_directories(tmp.File("shown"));
+        const std::string secret = tmp.File("private/secret.ts");
+        ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                           "color=c=red:duration=1:size=160x120:rate=10", "-c:v", "mpeg2video", "-f",
+                           "mpegts", secret}),
+                  0);
+        ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                           "color=c=blue:duration=1:size=160x120:rate=10", "-c:v", "mpeg4",
+                           tmp.File("shown/real.mp4")}),
+                  0);
+        WriteAll(tmp.File("shown/holiday.mp4"),
+                 "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\n" + secret + "\n#EXT-X-ENDLIST\n");
+    }
     TempDir tmp;
 };
 
@@ -174,19 +191,7 @@ TEST_F(UntrustedFolder, VideoThumbnailsComeFromOurOwnReadingOnly) {
     desktop.Program("ffmpegthumbnailer",
                     "#!/bin/sh\necho ran >> '" + marker + "'\nexec /usr/bin/ffmpegthumbnailer \"$@\"\n");
 
-    std::filesystem::create_directories(tmp.File("private"));
-    std::filesystem::create_directories(tmp.File("shown"));
-    const std::string secret = tmp.File("private/secret.ts");
-    ASSERT_EQ(
-        RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=c=red:duration=1:size=160x120:rate=10",
-                 "-c:v", "mpeg2video", "-f", "mpegts", secret}),
-        0);
-    ASSERT_EQ(
-        RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=c=blue:duration=1:size=160x120:rate=10",
-                 "-c:v", "mpeg4", tmp.File("shown/real.mp4")}),
-        0);
-    WriteAll(tmp.File("shown/holiday.mp4"),
-             "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\n" + secret + "\n#EXT-X-ENDLIST\n");
+    ASSERT_NO_FATAL_FAILURE(MakeVideos());
 
     auto v = FolderView();
     v->SetFolder(tmp.File("shown"));
@@ -222,19 +227,7 @@ int64_t PeakResident() {
 // document's own tests.)
 TEST_F(UntrustedFolder, AFolderOfHostileFilesFillsOrFailsEveryCellAndStartsNothing) {
     RS_REQUIRE_TOOLS("ffmpeg");
-    std::filesystem::create_directories(tmp.File("private"));
-    std::filesystem::create_directories(tmp.File("shown"));
-    const std::string secret = tmp.File("private/secret.ts");
-    ASSERT_EQ(
-        RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=c=red:duration=1:size=160x120:rate=10",
-                 "-c:v", "mpeg2video", "-f", "mpegts", secret}),
-        0);
-    ASSERT_EQ(
-        RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=c=blue:duration=1:size=160x120:rate=10",
-                 "-c:v", "mpeg4", tmp.File("shown/real.mp4")}),
-        0);
-    WriteAll(tmp.File("shown/holiday.mp4"),
-             "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\n" + secret + "\n#EXT-X-ENDLIST\n");
+    ASSERT_NO_FATAL_FAILURE(MakeVideos());
     ASSERT_EQ(::mkfifo(tmp.File("shown/photo.jpg").c_str(), 0600), 0);
     std::filesystem::copy_file(std::string(RS_TEST_DATA) + "/svg/use-bomb-blur.svg",
                                tmp.File("shown/drawing.svg"));

@@ -30,29 +30,15 @@ std::vector<uint8_t> Fixture(const std::string& Name) {
 
 // A document of Pages pages of 200 x 200 points, a page tree of one level.
 std::vector<uint8_t> ManyPages(int32_t Pages) {
-    std::string out = "%PDF-1.7\n";
-    std::vector<size_t> offsets;
-    auto object = [&](const std::string& Body) {
-        offsets.push_back(out.size());
-        out += std::to_string(offsets.size()) + " 0 obj\n" + Body + "\nendobj\n";
-    };
-    object("<< /Type /Catalog /Pages 2 0 R >>");
+    TPdfBuilder pdf;
+    pdf.Object("<< /Type /Catalog /Pages 2 0 R >>");
     std::string kids;
     for (int32_t i = 0; i < Pages; ++i)
         kids += std::to_string(3 + i) + " 0 R ";
-    object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(Pages) + " >>");
+    pdf.Object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(Pages) + " >>");
     for (int32_t i = 0; i < Pages; ++i)
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    char line[32];
-    for (size_t o : offsets) {
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return std::vector<uint8_t>(out.begin(), out.end());
+        pdf.Object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    return pdf.Bytes();
 }
 
 void Exercise(const std::vector<uint8_t>& Bytes) {
