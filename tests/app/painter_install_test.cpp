@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "required_tool.h"
+#include "sysinfo.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -13,8 +14,10 @@ namespace rs {
 namespace painter_install_test {
 
 TEST(PainterInstall, AnOutsideProjectBuildsAgainstTheInstalledTreeBothWays) {
-    RS_REQUIRE_TOOLS("cmake", "pkg-config", "g++", "convert", "identify", "desktop-file-validate", "ffmpeg");
-    test::TempDir work;
+    RS_REQUIRE_TOOLS("cmake", "pkg-config", "g++", "convert", "identify", "desktop-file-validate", "ffmpeg",
+                     "strace");
+    // The prefix in a folder chain nobody else may write: our modules load only from such a one.
+    test::TempDir work(GetProgramFolder());
     std::string out;
     const int rc = test::RunToolCapture({"bash", std::string(RS_SOURCE_DIR) + "/scripts/check_install.sh",
                                          RS_BINARY_DIR, work.Path(), RS_SANITIZE_FLAGS},
