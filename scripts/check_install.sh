@@ -159,7 +159,9 @@ done
 installed_rastrum() {
   local wanted=$1 loaded=
   shift
-  strace -f -qq -y -e trace=mmap -o "$WORK/mapped.trace" "$PREFIX/bin/rastrum" "$@" >/dev/null 2>&1 || {
+  # The leak checker of a sanitizer build cannot run under a tracer: it is left out there.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    strace -f -qq -y -e trace=mmap -o "$WORK/mapped.trace" "$PREFIX/bin/rastrum" "$@" >/dev/null 2>&1 || {
     echo "rastrum $*: failed" >&2
     exit 1
   }
