@@ -97,10 +97,6 @@ mode_t CurrentUmask() {
 // allows it, the walk held in the folder's descriptor. False with errno set (EACCES for a link
 // that may not be followed, ELOOP for a chain that does not end).
 bool ResolveTarget(const std::string& FileName, TResolvedPath& Where) {
-    if (FileName.empty()) {
-        errno = ENOENT;
-        return false;
-    }
     return ResolvePath(FileName, SafeSaveMayFollowLink, Where);
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "required_tool.h"
-#include "sysinfo.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -16,8 +15,11 @@ namespace painter_install_test {
 TEST(PainterInstall, AnOutsideProjectBuildsAgainstTheInstalledTreeBothWays) {
     RS_REQUIRE_TOOLS("cmake", "pkg-config", "g++", "convert", "identify", "desktop-file-validate", "ffmpeg",
                      "strace");
-    // The prefix in a folder chain nobody else may write: our modules load only from such a one.
-    test::TempDir work(GetProgramFolder());
+    // Outside the build folder, so the installed programs are no programs of the build (those
+    // look into the build's module folder first). Our modules load only from a folder chain
+    // nobody else may write up to a folder of the superuser's: as the superuser (as CI runs) the
+    // private temporary folder is one; anyone else points TMPDIR at a folder of their own.
+    test::TempDir work;
     std::string out;
     const int rc = test::RunToolCapture({"bash", std::string(RS_SOURCE_DIR) + "/scripts/check_install.sh",
                                          RS_BINARY_DIR, work.Path(), RS_SANITIZE_FLAGS},
