@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -288,6 +289,52 @@ TEST(SafeSaveLinks, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     // The folder holds nothing new.
     EXPECT_EQ(std::filesystem::directory_iterator(shared)->path().filename(), "out.png");
+}
+
+// A folder link that another user planted in a shared sticky folder, leading to a private
+// folder: a save through it (to a file there, existing or new) is refused, as the rule holds
+// for every link of the path, not the last one alone; the private folder gets nothing. The same
+// link, the caller's own, is followed. Only the superuser can give a link to another user: as
+// anyone else the end-to-end case cannot be built (the rule itself is the table above), and the
+// test says so in its output.
+TEST(SafeSaveLinks, AnotherUsersFolderLinkInAStickyFolderIsNotFollowed) {
+    if (::geteuid() != 0) {
+        std::printf("[ NOTE ] not root: a link owned by another user cannot be made; the foreign-link "
+                    "rule is checked through SafeSaveLinks.WhichLinksAreFollowed only\n");
+        RecordProperty("foreign_folder_link_case", "rule table only (not root)");
+        return;
+    }
+    test::TempDir dir;
+    const std::string shared = dir.File("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string secret = dir.File("private");
+    ASSERT_EQ(::mkdir(secret.c_str(), 0700), 0);
+    WriteAll(secret + "/notes.txt", "private bytes");
+    const std::string link = shared + "/docs";
+    ASSERT_EQ(::symlink(secret.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), test::kOrdinaryUser, test::kOrdinaryUser), 0);
+    for (const char* name : {"/notes.txt", "/new.png", "/sub/../notes.txt"}) {
+        SCOPED_TRACE(name);
+        TSafeSaveFile save;
+        errno = 0;
+        EXPECT_FALSE(BeginSafeSave(link + name, save));
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_EQ(FinishSafeSave(save), EBADF);
+    }
+    EXPECT_THROW(TFileStream(link + "/notes.txt", fmCreate), EFCreateError);
+    EXPECT_EQ(ReadAll(secret + "/notes.txt"), "private bytes");
+    EXPECT_EQ(std::filesystem::directory_iterator(secret)->path().filename(), "notes.txt");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(secret), {}), 1);
+
+    // The caller's own link there is followed.
+    ASSERT_EQ(::lchown(link.c_str(), 0, 0), 0);
+    TSafeSaveFile save;
+    ASSERT_TRUE(BeginSafeSave(link + "/notes.txt", save)) << std::strerror(errno);
+    ASSERT_EQ(::write(save.Handle, "new", 3), 3);
+    ASSERT_EQ(FinishSafeSave(save), 0);
+    ::close(save.Handle);
+    EXPECT_EQ(ReadAll(secret + "/notes.txt"), "new");
 }
 
 // Targets that are no regular file: a pipe nobody reads, a socket and a device. A save that
