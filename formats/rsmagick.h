@@ -63,8 +63,9 @@ int32_t GetImageMagickPageCount(TStream& Stream, int32_t FileType);
 // drawing gets a millisecond more for every thousand pixels of the picture (at most 10 minutes
 // in all). The renderer cannot be stopped from outside, so it works in a child process that is
 // ended at the limit, and the read fails (the abort flag). Process-wide; a value of 0 or less
-// restores the default (kDefaultSVGRenderTimeLimit, 10 seconds).
-inline constexpr int32_t kDefaultSVGRenderTimeLimit = 10'000;
+// restores the default (kDefaultSVGRenderTimeLimit, 3 seconds: a shown folder's cells wait for
+// no longer than that; the drawing of a large picture has its extra time all the same).
+inline constexpr int32_t kDefaultSVGRenderTimeLimit = 3'000;
 int32_t SVGRenderTimeLimit();
 void SetSVGRenderTimeLimit(int32_t Milliseconds);
 
