@@ -131,6 +131,10 @@ int main(int argc, char** argv) {
                 std::ofstream(dir + "/rich" + std::to_string(saved) + ".rtf", std::ios::binary)
                     << layer->RichText();
             }
+            // The image comes last and whole (a safe save): once it is there, the test reads
+            // texts already complete.
+            pgm.close();
+            st.close();
             v->IO().SaveToFile(dir + "/image" + std::to_string(saved) + ".ppm", 0);
         } else if (tool) {
             return; // Enter, Escape and the arrows are the tools' keys
