@@ -17,6 +17,7 @@
 #include "component.h"
 #include "filedrag.h"
 #include "rsdefs.h"
+#include "sysutils.h"
 #include "tset.h"
 
 namespace rs {
@@ -82,8 +83,10 @@ std::string GetFileDisplayName(const std::string& FileName);
 bool IsDriveRootPath(const std::string& Path);
 bool IsNetworkRootPath(const std::string& Path);
 
-// The first of Name, "stem (2).ext", "stem (3).ext", ... that Folder does not hold.
-std::string FreeNameInFolder(const std::string& Folder, const std::string& Name);
+// FreeNameInFolder (platform/sysutils.h) gives the free names of RenameOnCollision.
+// Whether moves take the path of a move across file systems (a copy, then the source removed)
+// even on one file system (default false). Tests switch it on; process-wide.
+void SetShellMovesCopyAcrossDevices(bool Value);
 // The user's temporary folder with a final "/".
 std::string GetTempFolder();
 // Sets the file's last-access time to now; errors are ignored.

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "sysutils.h"
+
 namespace rs {
 
 namespace {
@@ -40,21 +42,6 @@ uint32_t KernelMask(uint32_t Filter, bool SubTree) {
         Mask |= IN_ACCESS;
     return Mask;
 }
-
-class TFd {
-  public:
-    explicit TFd(int Fd = -1) : fFd(Fd) {}
-    ~TFd() {
-        if (fFd >= 0)
-            ::close(fFd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return fFd; }
-
-  private:
-    int fFd;
-};
 
 } // namespace
 

@@ -188,6 +188,19 @@ std::string ChangeFileExt(std::string_view FileName, std::string_view Extension)
 std::string IncludeTrailingPathDelimiter(std::string_view S);
 std::string ExcludeTrailingPathDelimiter(std::string_view S);
 
+// Owns a file descriptor (-1: none), closed when destroyed.
+class TFd {
+  public:
+    explicit TFd(int Fd = -1) : fFd(Fd) {}
+    ~TFd();
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Get() const { return fFd; }
+
+  private:
+    int fFd;
+};
+
 // True for an existing entry that is not a folder (links are followed).
 bool FileExists(const std::string& FileName);
 bool DirectoryExists(const std::string& Directory);
@@ -197,6 +210,10 @@ bool CreateDir(const std::string& Dir);
 bool RemoveDir(const std::string& Dir);
 bool DeleteFile(const std::string& FileName);
 bool RenameFile(const std::string& OldName, const std::string& NewName);
+// The first of Name, "stem (2).ext", "stem (3).ext", ... that Folder does not hold (an entry of
+// any kind counts, a dangling link too). The extension is from the last "." on, unless that
+// is the name's first character.
+std::string FreeNameInFolder(const std::string& Folder, const std::string& Name);
 std::string GetCurrentDir();
 
 } // namespace rs
