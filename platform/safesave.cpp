@@ -311,10 +311,10 @@ void SetSafeSaveNamelessFiles(bool Enabled) {
     gNameless = Enabled;
 }
 
-int RemoveStaleSafeSaveFiles(const std::string& FileName) {
-    if (FileName.empty())
-        return 0;
-    const std::string target = ResolveLink(FileName);
+namespace {
+
+// RemoveStaleSafeSaveFiles for the target as named (no link resolved).
+int RemoveStaleBeside(const std::string& target) {
     const std::string prefix = TempPrefix(target);
     DIR* dir = ::opendir(FolderOf(target).c_str());
     if (!dir)
@@ -339,6 +339,14 @@ int RemoveStaleSafeSaveFiles(const std::string& FileName) {
     ::closedir(dir);
     errno = savedErrno;
     return removed;
+}
+
+} // namespace
+
+int RemoveStaleSafeSaveFiles(const std::string& FileName) {
+    if (FileName.empty())
+        return 0;
+    return RemoveStaleBeside(ResolveLink(FileName));
 }
 
 namespace {
@@ -373,6 +381,62 @@ bool BeginRewrite(std::string& Target, int FolderErr, TSafeSaveFile& Save) {
     Save.Rewrite = true;
     Save.Pending = true;
     return true;
+}
+
+// The temporary file of a save of Target: nameless where the file system allows, else named
+// beside it (after removing the stale ones of Target's earlier saves); with Rewrite a folder
+// that takes no new file leaves an existing writable Target to be rewritten in place.
+bool BeginTemporary(std::string& target, TSafeSaveFile& Save, bool Rewrite) {
+    if (gNameless.load() && ::access("/proc/self/fd", X_OK) == 0) {
+        const int fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            Save.Handle = fd;
+            Save.Target = std::move(target);
+            Save.Nameless = true;
+            Save.Pending = true;
+            return true;
+        }
+        // The file system has no nameless files (or refuses them): a named one. Interrupted
+        // saves there leave named files too, so this is where they are looked for (a save
+        // with a nameless file does not list the folder).
+    }
+    RemoveStaleBeside(target);
+    std::string name;
+    const int fd = CreateNamedTemp(target, name);
+    if (fd < 0) {
+        const int err = errno;
+        if (!Rewrite || !RewritableInFixedFolder(target, err))
+            return false;
+        return BeginRewrite(target, err, Save);
+    }
+    Save.Handle = fd;
+    Save.TempName = std::move(name);
+    Save.Target = std::move(target);
+    Save.Pending = true;
+    return true;
+}
+
+// Puts the finished file of an exclusive save under its target name without replacing
+// anything there: 0, EEXIST when the name is taken (a named temporary file stays), or the
+// errno value of another failure.
+int PlaceExclusively(TSafeSaveFile& Save) {
+    if (Save.Nameless) {
+        const std::string self = "/proc/self/fd/" + std::to_string(Save.Handle);
+        int r = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Save.Target.c_str(), AT_SYMLINK_FOLLOW);
+        if (r != 0 && errno != EEXIST) // no /proc: the direct form needs a privilege
+            r = ::linkat(Save.Handle, "", AT_FDCWD, Save.Target.c_str(), AT_EMPTY_PATH);
+        return r == 0 ? 0 : errno;
+    }
+    if (::renameat2(AT_FDCWD, Save.TempName.c_str(), AT_FDCWD, Save.Target.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // A file system without the no-replace rename: a new link fails just the same on a
+    // taken name.
+    if (::link(Save.TempName.c_str(), Save.Target.c_str()) != 0)
+        return errno;
+    ::unlink(Save.TempName.c_str());
+    return 0;
 }
 
 } // namespace
@@ -426,32 +490,33 @@ bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool Replac
         if (!ReplaceReadOnly && ::access(target.c_str(), W_OK) != 0)
             return false;
     }
-    if (gNameless.load() && ::access("/proc/self/fd", X_OK) == 0) {
-        const int fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            Save.Handle = fd;
-            Save.Target = std::move(target);
-            Save.Nameless = true;
-            Save.Pending = true;
-            return true;
-        }
-        // The file system has no nameless files (or refuses them): a named one. Interrupted
-        // saves there leave named files too, so this is where they are looked for (a save
-        // with a nameless file does not list the folder).
+    return BeginTemporary(target, Save, true);
+}
+
+bool BeginNewFileSave(const std::string& FileName, TSafeSaveFile& Save, bool ReplaceExisting) {
+    Save = TSafeSaveFile{};
+    if (FileName.empty()) {
+        errno = ENOENT;
+        return false;
     }
-    RemoveStaleSafeSaveFiles(target);
-    std::string name;
-    const int fd = CreateNamedTemp(target, name);
-    if (fd < 0) {
-        const int err = errno;
-        if (!RewritableInFixedFolder(target, err))
+    struct stat st {};
+    if (::lstat(FileName.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
             return false;
-        return BeginRewrite(target, err, Save);
+        }
+        if (!ReplaceExisting) {
+            errno = EEXIST;
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        return false;
     }
-    Save.Handle = fd;
-    Save.TempName = std::move(name);
-    Save.Target = std::move(target);
-    Save.Pending = true;
+    std::string target = FileName;
+    if (!BeginTemporary(target, Save, false))
+        return false;
+    Save.EntryOnly = true;
+    Save.Exclusive = !ReplaceExisting;
     return true;
 }
 
@@ -472,7 +537,10 @@ int FinishSafeSave(TSafeSaveFile& Save) {
     }
     int err = 0;
     struct stat st {};
-    if (::stat(Save.Target.c_str(), &st) == 0) {
+    const bool replaces =
+        Save.EntryOnly ? !Save.Exclusive && ::lstat(Save.Target.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                       : ::stat(Save.Target.c_str(), &st) == 0;
+    if (replaces) {
         if (::fchown(Save.Handle, st.st_uid, st.st_gid) != 0) {
             // Only a privileged process may give a file away; keep our own ownership.
         }
@@ -485,10 +553,18 @@ int FinishSafeSave(TSafeSaveFile& Save) {
     // The content on the disk before any name points at it.
     if (!err && ::fsync(Save.Handle) != 0)
         err = errno;
-    if (!err && Save.Nameless)
-        err = LinkNameless(Save.Handle, Save.Target, Save.TempName);
-    if (!err && std::rename(Save.TempName.c_str(), Save.Target.c_str()) != 0)
-        err = errno;
+    if (!err && Save.Exclusive) {
+        err = PlaceExclusively(Save);
+        if (err == EEXIST) {
+            Save.Pending = true; // the caller may take another name
+            return err;
+        }
+    } else {
+        if (!err && Save.Nameless)
+            err = LinkNameless(Save.Handle, Save.Target, Save.TempName);
+        if (!err && std::rename(Save.TempName.c_str(), Save.Target.c_str()) != 0)
+            err = errno;
+    }
     if (err) {
         if (!Save.TempName.empty())
             ::unlink(Save.TempName.c_str());

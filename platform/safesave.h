@@ -49,6 +49,12 @@ struct TSafeSaveFile {
     bool Rewrite = false;
     int RewriteHandle = -1; // the target, open for writing without truncation (Rewrite)
     bool Pending = false;   // begun, neither finished nor abandoned
+    // The name itself is the target (BeginNewFileSave): a link there is an entry like any
+    // other, never followed.
+    bool EntryOnly = false;
+    // The finish replaces nothing: it fails with EEXIST, the save still pending, when the
+    // name is taken by then (BeginNewFileSave without ReplaceExisting).
+    bool Exclusive = false;
 };
 
 // Creates the temporary file beside Target: nameless where the file system allows, else
@@ -71,6 +77,18 @@ bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool Replac
 // Target fails with EINVAL.
 bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool ReplaceReadOnly,
                    bool SpecialTargets);
+
+// A save of a file that arrives from elsewhere (an import, a copy off a device) under
+// FileName as it stands: the name is never resolved, so a symbolic link there (a dangling one
+// too) is neither followed nor written through. Without ReplaceExisting nothing is replaced:
+// a taken name fails with EEXIST here and, should the name be taken meanwhile, at the finish,
+// which then leaves the save pending so that the caller may set another Target in the same
+// folder and finish again (or abandon it). With ReplaceExisting an entry of the name that is
+// no folder (a file, a link, a pipe) is replaced whole at the finish, taking the permissions of
+// a regular file it replaces. A folder of the name fails with EISDIR; the folder must take a
+// new file (no rewrite in place). The new file is 0600 while written, NewFileMode less the
+// umask once in place.
+bool BeginNewFileSave(const std::string& FileName, TSafeSaveFile& Save, bool ReplaceExisting);
 
 // Whether a save follows by hand a symbolic link owned by LinkOwner in a folder owned by
 // FolderOwner with mode FolderMode, for the user Caller. In a sticky folder that everyone may

@@ -68,6 +68,54 @@ TEST_P(SafeSaveForms, TargetKeepsItsContentUntilFinishedThenTakesTheNewOneAndIts
     EXPECT_EQ(FinishSafeSave(save), EBADF) << "finished once";
 }
 
+// The form for files that arrive from elsewhere: a link at the name is neither followed nor
+// (unless asked) replaced; a name taken meanwhile fails the finish with the save still pending,
+// and another name finishes it.
+TEST_P(SafeSaveForms, NewFilesNeverFollowALinkAndReplaceOnlyWhenAsked) {
+    const std::string secret = dir.File("secret");
+    WriteAll(secret, "secret");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    const std::string link = dir.File("link.jpg");
+    ASSERT_EQ(::symlink(secret.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::symlink(dir.File("nothing").c_str(), dir.File("dangling.jpg").c_str()), 0);
+    TSafeSaveFile save;
+    for (const char* taken : {"link.jpg", "dangling.jpg", "secret"}) {
+        errno = 0;
+        EXPECT_FALSE(BeginNewFileSave(dir.File(taken), save, false)) << taken;
+        EXPECT_EQ(errno, EEXIST) << taken;
+    }
+    EXPECT_FALSE(BeginNewFileSave(dir.Path(), save, true));
+    EXPECT_EQ(errno, EISDIR);
+
+    // Replacing: the link itself goes, what it names stays.
+    ASSERT_TRUE(BeginNewFileSave(link, save, true));
+    ASSERT_EQ(::write(save.Handle, "new", 3), 3);
+    const mode_t um = ::umask(022);
+    ASSERT_EQ(FinishSafeSave(save), 0);
+    ::umask(um);
+    ::close(save.Handle);
+    EXPECT_EQ(ReadAll(secret), "secret");
+    EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(link)));
+    EXPECT_EQ(ReadAll(link), "new");
+    EXPECT_EQ(ModeOf(link), 0644u) << "a new file's permissions, not those of what the link names";
+
+    // A free name taken while the file was written: EEXIST, nothing replaced, still pending.
+    const std::string fresh = dir.File("fresh.jpg");
+    ASSERT_TRUE(BeginNewFileSave(fresh, save, false));
+    ASSERT_EQ(::write(save.Handle, "arrived", 7), 7);
+    ASSERT_EQ(::symlink(secret.c_str(), fresh.c_str()), 0);
+    EXPECT_EQ(FinishSafeSave(save), EEXIST);
+    EXPECT_TRUE(save.Pending);
+    EXPECT_EQ(ReadAll(secret), "secret");
+    save.Target = dir.File("fresh (2).jpg");
+    ASSERT_EQ(FinishSafeSave(save), 0);
+    ::close(save.Handle);
+    EXPECT_EQ(ReadAll(dir.File("fresh (2).jpg")), "arrived");
+    EXPECT_EQ(dir.Entries(),
+              (std::set<std::string>{"secret", "link.jpg", "dangling.jpg", "fresh.jpg", "fresh (2).jpg"}))
+        << "no temporary file left";
+}
+
 // A name at the file system's limit still has a temporary file beside it.
 TEST_P(SafeSaveForms, LongestNamesSave) {
     const std::string name = dir.File(std::string(255, 'n'));
