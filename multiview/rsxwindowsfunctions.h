@@ -36,6 +36,12 @@ enum class TRSFileOperation : uint8_t { foMove = 1, foCopy = 2, foDelete = 3, fo
 // name and Dest the new full name; an existing target is never replaced (false) unless
 // RenameOnCollision gives the new name a free form. OnProgress gets the share done after
 // each item. True when every item was done.
+//
+// A copy (and a move across file systems, which copies and then removes the source, only
+// after a whole copy) takes symbolic links as links, an item that is one too: it never reads
+// or writes through a link. A replaced file or link is replaced whole, a folder merged into
+// an existing folder (not into a link to one). Pipes, sockets and devices are not copied; a
+// folder copied into itself fails.
 bool ShellFileOperation(TRSFileOperation Op, const std::vector<std::string>& Sources, const std::string& Dest,
                         bool SendToRecycleBin, bool RenameOnCollision, bool ShowConfirmation,
                         bool VerboseErrors, const TRSProgressEvent& OnProgress = {});

@@ -99,6 +99,15 @@ TEST_F(LinkedTree, CopyKeepsLinksAsLinks) {
     EXPECT_EQ(ReadAll(home + "/.ssh/id_rsa"), kSecret);
     EXPECT_FALSE(fs::is_symlink(fs::symlink_status(dir.File("dst/received/b.jpg"))));
     EXPECT_EQ(ReadAll(dir.File("dst/received/b.jpg")), "plain");
+
+    // A folder merged where the copy holds a link of its name: never entered through the link.
+    const std::string third = dir.File("in3/received");
+    fs::create_directories(third + "/keys");
+    WriteAll(third + "/keys/authorized_keys", std::string("planted"));
+    auto merge = List(third);
+    EXPECT_FALSE(CopyFilesToFolder(*merge, dir.File("dst"), false, false, false, false));
+    EXPECT_FALSE(fs::exists(home + "/.ssh/authorized_keys"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.File("dst/received/keys"))));
 }
 
 // A single item that is itself a link arrives as the link, as file managers copy it.
