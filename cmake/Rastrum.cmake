@@ -57,7 +57,8 @@ elseif(RS_TSAN)
 endif()
 
 # Our own modules (shared objects a program opens at first use, platform/ownmodules.h) are
-# built into this folder, which the platform library searches after the program's own.
+# built into this folder, which the platform library searches first for a program that runs
+# from the build's folder, and never for any other program.
 set(RS_OWN_MODULE_DIR ${PROJECT_BINARY_DIR}/modules)
 # `cmake --install` puts them in <libdir>/rastrum of the prefix (cmake/RastrumInstall.cmake).
 # The library looks there relative to the running program (a program installed into the
@@ -146,6 +147,10 @@ function(rs_add_own_module target file)
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${file} LIBRARY_OUTPUT_DIRECTORY
                         ${RS_OWN_MODULE_DIR} C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
   set_property(GLOBAL APPEND PROPERTY RS_OWN_MODULES ${target})
+  # A module is loaded only when neither it nor its folder may be written by others
+  # (platform/trustedfile.h): so it is whatever umask the build runs with.
+  add_custom_command(TARGET ${target} POST_BUILD COMMAND chmod go-w $<TARGET_FILE:${target}> ${RS_OWN_MODULE_DIR}
+                     VERBATIM)
 endfunction()
 
 # rs_light_program(<target>): a command-line program that reads, processes and writes images.

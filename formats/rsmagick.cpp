@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "classes.h"
+#include "isolated.h"
 #include "rsdictionary.h"
 #include "rsformats.h"
 #include "rsimagecheck.h"
@@ -374,63 +376,126 @@ bool MagickSizeAllowed(int64_t W, int64_t H, size_t DataBytes) {
                std::max(kMagickFreeBytes, static_cast<int64_t>(DataBytes) * kMagickBytesPerStoredByte);
 }
 
-// The SVG rows: our renderer, which follows no reference outside the data, at the density the
-// dictionary asks for (the document's own resolution is the CSS one, 96 pixels to the inch),
-// over transparency.
-void ReadSafeSVG(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress, bool Preview) {
+std::atomic<int32_t> gSVGRenderTimeLimit{kDefaultSVGRenderTimeLimit};
+
+// What the SVG child sends first: the picture's size and the density it renders at, as the
+// child worked them out from the document and the parameters (the parent checks them again).
+struct TSVGHead {
+    int32_t Width = 0, Height = 0;
+    double DpiX = 0, DpiY = 0;
+};
+
+// The child's part of an SVG read: parses the document, works out the size the parameters
+// ask for and checks it, sends the head and (unless Preview) renders and sends the rows, 4
+// bytes a pixel (blue, green, red, alpha, not premultiplied), top row first.
+bool SafeSVGInChild(const std::vector<uint8_t>& Data, TIOParams& P, bool Preview, TRSIsolatedWriter& Out) {
     constexpr double kCSSResolution = 96;
-    std::vector<uint8_t> data;
-    if (P.ImageIndex() != 0 || !MagickStage(Stream, data))
-        return SetAbort(Progress);
-    const TRSSafeSVG svg(data);
+    const TRSSafeSVG svg(Data);
     if (!svg.Valid())
-        return SetAbort(Progress);
+        return false;
     std::string density;
     auto head = [&svg](TMagickHead& H) {
         H = {SafeSVGPixels(svg.Width(), 1), SafeSVGPixels(svg.Height(), 1), kCSSResolution, kCSSResolution};
         return true;
     };
-    double dx = kCSSResolution, dy = kCSSResolution;
-    if (!MagickDensity(P, head, density) || (!density.empty() && !MagickDensityValues(density, dx, dy)))
-        return SetAbort(Progress);
-    const double sx = dx / kCSSResolution, sy = dy / kCSSResolution;
-    const int32_t w = SafeSVGPixels(svg.Width(), sx), h = SafeSVGPixels(svg.Height(), sy);
-    if (!MagickSizeAllowed(w, h, data.size()))
-        return SetAbort(Progress);
-    P.SetImageCount(1);
-    P.FreeColorMap();
-    P.SetWidth(w);
-    P.SetHeight(h);
-    P.SetOriginalWidth(w);
-    P.SetOriginalHeight(h);
-    P.SetDpiX(static_cast<int32_t>(Trunc(dx)));
-    P.SetDpiY(static_cast<int32_t>(Trunc(dy)));
-    P.SetBitsPerSample(8);
-    P.SetSamplesPerPixel(3);
+    TSVGHead h;
+    h.DpiX = h.DpiY = kCSSResolution;
+    if (!MagickDensity(P, head, density) ||
+        (!density.empty() && !MagickDensityValues(density, h.DpiX, h.DpiY)))
+        return false;
+    const double sx = h.DpiX / kCSSResolution, sy = h.DpiY / kCSSResolution;
+    h.Width = SafeSVGPixels(svg.Width(), sx);
+    h.Height = SafeSVGPixels(svg.Height(), sy);
+    if (!MagickSizeAllowed(h.Width, h.Height, Data.size()) || !Out.Write(&h, sizeof h))
+        return false;
     if (Preview)
-        return;
-    int32_t last = -1;
+        return true;
     std::vector<uint8_t> bgra;
-    if (!svg.Render(w, h, sx, sy, bgra))
+    return svg.Render(h.Width, h.Height, sx, sy, bgra) && Out.Write(bgra.data(), bgra.size());
+}
+
+// The SVG rows: our renderer, which follows no reference outside the data, at the density the
+// dictionary asks for (the document's own resolution is the CSS one, 96 pixels to the inch),
+// over transparency. The renderer can be neither stopped nor bounded from outside (a small
+// document may draw for hours, or spend minutes on its style sheet), so parsing and drawing
+// run in a child process, ended at the time limit: SVGRenderTimeLimit() for the document and,
+// once the child has told the size, a millisecond more for every thousand pixels, at most 10
+// minutes in all. The child may use 512 MiB besides 64 bytes for each pixel the data may give.
+void ReadSafeSVG(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress, bool Preview) {
+    std::vector<uint8_t> data;
+    if (P.ImageIndex() != 0 || !MagickStage(Stream, data))
         return SetAbort(Progress);
-    if (!DoProgressIfChanged(Progress, 50, last))
+    const int64_t mostPixels =
+        std::max(kMagickFreeBytes, static_cast<int64_t>(data.size()) * kMagickBytesPerStoredByte) /
+        (kMagickBytesPerPixel + 4);
+    // The renderer's types and tables are set up once, here: each child would set them up again.
+    // A document of our own, parsed, not drawn (the renderer's threads start with a drawing, and
+    // threads of the parent are not in a child).
+    static std::once_flag warmed;
+    std::call_once(warmed, [] {
+        static const char kEmpty[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\"/>";
+        const TRSSafeSVG warm(std::vector<uint8_t>(kEmpty, kEmpty + sizeof kEmpty - 1));
+    });
+    TRSIsolationLimits limits;
+    limits.TimeoutMs = gSVGRenderTimeLimit.load();
+    limits.MemoryBytes = (int64_t{512} << 20) + mostPixels * 64;
+    int32_t last = -1;
+    bool cancelled = false, allocated = false;
+    const bool read = RunIsolatedStreamed(
+        [&data, &P, Preview](TRSIsolatedWriter& Out) { return SafeSVGInChild(data, P, Preview, Out); },
+        [&](TRSIsolatedReader& In) {
+            TSVGHead h;
+            if (!In.Read(&h, sizeof h) || h.Width < 1 || h.Height < 1 ||
+                !MagickSizeAllowed(h.Width, h.Height, data.size()) || !(h.DpiX >= 1 && h.DpiX <= 65535) ||
+                !(h.DpiY >= 1 && h.DpiY <= 65535))
+                return false;
+            P.SetImageCount(1);
+            P.FreeColorMap();
+            P.SetWidth(h.Width);
+            P.SetHeight(h.Height);
+            P.SetOriginalWidth(h.Width);
+            P.SetOriginalHeight(h.Height);
+            P.SetDpiX(static_cast<int32_t>(Trunc(h.DpiX)));
+            P.SetDpiY(static_cast<int32_t>(Trunc(h.DpiY)));
+            P.SetBitsPerSample(8);
+            P.SetSamplesPerPixel(3);
+            if (Preview)
+                return true;
+            In.ExtendDeadline(
+                std::min<int64_t>(int64_t{h.Width} * h.Height / 1000, 10 * 60 * 1000 - limits.TimeoutMs));
+            std::vector<uint8_t> row(static_cast<size_t>(h.Width) * 4);
+            for (int32_t y = 0; y < h.Height; ++y) {
+                if (!In.Read(row.data(), row.size()))
+                    return false;
+                if (y == 0) {
+                    if (!DoProgressIfChanged(Progress, 50, last))
+                        return !(cancelled = true);
+                    allocated = true;
+                    Bitmap.FreeImage(true);
+                    if (!Bitmap.Allocate(h.Width, h.Height, TRSPixelFormat::rs24RGB))
+                        return false;
+                }
+                TRSBitmap* alpha = Bitmap.AlphaChannel();
+                auto* out = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
+                auto* a = static_cast<uint8_t*>(alpha->GetScanLine(y));
+                const uint8_t* in = row.data();
+                for (int32_t x = 0; x < h.Width; ++x, in += 4) {
+                    std::memcpy(out + 3 * x, in, 3);
+                    a[x] = in[3];
+                }
+                if (!DoProgressIfChanged(Progress, 50 + static_cast<int32_t>(int64_t{y + 1} * 50 / h.Height),
+                                         last))
+                    return !(cancelled = true);
+            }
+            Bitmap.AlphaChannel()->SyncFull();
+            return true;
+        },
+        limits);
+    if (read || cancelled)
         return;
-    Bitmap.FreeImage(true);
-    if (!Bitmap.Allocate(w, h, TRSPixelFormat::rs24RGB))
-        return SetAbort(Progress);
-    TRSBitmap* alpha = Bitmap.AlphaChannel();
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* in = &bgra[static_cast<size_t>(y) * static_cast<size_t>(w) * 4];
-        auto* out = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
-        auto* a = static_cast<uint8_t*>(alpha->GetScanLine(y));
-        for (int32_t x = 0; x < w; ++x, in += 4) {
-            std::memcpy(out + 3 * x, in, 3);
-            a[x] = in[3];
-        }
-        if (!DoProgressIfChanged(Progress, 50 + static_cast<int32_t>(int64_t{y + 1} * 50 / h), last))
-            return;
-    }
-    alpha->SyncFull();
+    if (allocated)
+        Bitmap.FreeImage(true); // no half-drawn picture
+    SetAbort(Progress);
 }
 
 void ReadMagickCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress, bool Preview) {
@@ -734,6 +799,14 @@ bool TryImageMagickStream(TStream& Stream, int32_t FileType) {
         return false;
     const std::string list = ";" + std::string(row->Extensions) + ";";
     return list.find(";" + name + ";") != std::string::npos;
+}
+
+int32_t SVGRenderTimeLimit() {
+    return gSVGRenderTimeLimit.load();
+}
+
+void SetSVGRenderTimeLimit(int32_t Milliseconds) {
+    gSVGRenderTimeLimit.store(Milliseconds > 0 ? Milliseconds : kDefaultSVGRenderTimeLimit);
 }
 
 int32_t GetImageMagickPageCount(TStream& Stream, int32_t FileType) {

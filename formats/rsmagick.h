@@ -59,6 +59,15 @@ bool TryImageMagickStream(TStream& Stream, int32_t FileType);
 // when unknown.
 int32_t GetImageMagickPageCount(TStream& Stream, int32_t FileType);
 
+// The wall-clock time, in milliseconds, one SVG document may take to be parsed and rendered;
+// drawing gets a millisecond more for every thousand pixels of the picture (at most 10 minutes
+// in all). The renderer cannot be stopped from outside, so it works in a child process that is
+// ended at the limit, and the read fails (the abort flag). Process-wide; a value of 0 or less
+// restores the default (kDefaultSVGRenderTimeLimit, 10 seconds).
+inline constexpr int32_t kDefaultSVGRenderTimeLimit = 10'000;
+int32_t SVGRenderTimeLimit();
+void SetSVGRenderTimeLimit(int32_t Milliseconds);
+
 // The bridge's unit: installs and removes the plug-in gate.
 void RegisterImageMagickBridge();
 void UnregisterImageMagickBridge();

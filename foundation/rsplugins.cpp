@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <fenv.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,6 +15,7 @@
 #include "rsmsgwords.h"
 #include "rssettings.h"
 #include "sysinfo.h"
+#include "trustedfile.h"
 
 namespace rs {
 
@@ -232,48 +232,18 @@ class TFPEnvKeeper {
 };
 } // namespace
 
-namespace {
-// Whether a file or folder may hold code we run: owned by the superuser or by us, and
-// writable by nobody else (world-writable never; group-writable only for our own group).
-bool TrustedEntry(const struct stat& St) {
-    const uid_t me = ::geteuid();
-    if (St.st_uid != 0 && St.st_uid != me)
-        return false;
-    if ((St.st_mode & S_IWOTH) != 0)
-        return false;
-    return (St.st_mode & S_IWGRP) == 0 || St.st_gid == ::getegid() || St.st_gid == 0;
-}
-} // namespace
-
 bool PlugInFileTrusted(const std::string& AbsolutePath, std::string* Reason) {
-    auto refuse = [Reason](const char* Why) {
-        if (Reason)
-            *Reason = Why;
-        return false;
-    };
-    std::error_code ec;
-    const std::filesystem::path real = std::filesystem::canonical(AbsolutePath, ec);
-    if (ec)
-        return refuse("file not found");
-    struct stat file {
-    }, folder{};
-    if (::stat(real.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
-        return refuse("not a regular file");
-    if (::stat(real.parent_path().c_str(), &folder) != 0)
-        return refuse("folder not found");
-    if (!TrustedEntry(folder))
-        return refuse("folder owned or writable by another user");
-    if (!TrustedEntry(file))
-        return refuse("file owned or writable by another user");
-    return true;
+    return OpenTrustedFile(AbsolutePath, Reason).Valid();
 }
 
 std::unique_ptr<TRSSharedLibrary> TRSSharedLibrary::Load(const std::string& AbsolutePath) {
     if (!IsAbsolute(AbsolutePath))
         return nullptr;
-    // Nobody but us or the superuser can change what was checked (the file and its folder).
+    // Nobody but us or the superuser can change what is checked (the file and every folder
+    // above it), and what is checked is what is mapped: the same open descriptor.
     std::string reason;
-    if (!PlugInFileTrusted(AbsolutePath, &reason)) {
+    TFileHandle trusted = OpenTrustedFile(AbsolutePath, &reason);
+    if (!trusted.Valid()) {
         std::error_code ec;
         if (std::filesystem::exists(AbsolutePath, ec))
             LogDLLLoading("Library refused (" + reason + "): " + AbsolutePath);
@@ -282,13 +252,13 @@ std::unique_ptr<TRSSharedLibrary> TRSSharedLibrary::Load(const std::string& Abso
     void* h;
     {
         TFPEnvKeeper keep;
-        h = dlopen(AbsolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        h = LoadLibraryThrough(trusted, RTLD_NOW | RTLD_LOCAL);
     }
     if (!h) {
         dlerror(); // clear the thread's error text
         return nullptr;
     }
-    return std::unique_ptr<TRSSharedLibrary>(new TRSSharedLibrary(h, AbsolutePath));
+    return std::unique_ptr<TRSSharedLibrary>(new TRSSharedLibrary(h, std::move(trusted), AbsolutePath));
 }
 
 TRSSharedLibrary::~TRSSharedLibrary() {

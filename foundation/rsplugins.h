@@ -26,6 +26,7 @@
 
 #include "rssettings_types.h"
 #include "sysutils.h"
+#include "trustedfile.h"
 
 namespace rs {
 
@@ -43,9 +44,10 @@ struct RSVPlugInInterface {
 typedef int32_t (*RSVPlugInCreateProc)(const RSVPlugInInterface** Lib);
 }
 
-// Whether the file (links resolved) may be loaded as code: it and its folder are owned by
-// the superuser or the calling user, and nobody else may write them (world-writable never,
-// group-writable only for the caller's or the superuser's group). Reason, when given, says
+// Whether the file (links resolved) may be loaded as code: it and every folder above it, up
+// to one of the superuser's, are owned by the superuser or the calling user, and nobody else
+// may write them (world-writable never, sticky or not; group-writable only for the caller's or
+// the superuser's group): OpenTrustedFile of platform/trustedfile.h. Reason, when given, says
 // why not.
 bool PlugInFileTrusted(const std::string& AbsolutePath, std::string* Reason = nullptr);
 
@@ -53,9 +55,10 @@ bool PlugInFileTrusted(const std::string& AbsolutePath, std::string* Reason = nu
 class TRSSharedLibrary : public TObject {
   public:
     // Opens the file (RTLD_NOW | RTLD_LOCAL). Nil when the path is not absolute, when the
-    // file or its folder is not trusted (PlugInFileTrusted; logged in the load log), or the
-    // file does not load. The calling thread's floating-point environment is kept across
-    // the library's start-up code, and across its clean-up code when it is closed.
+    // file or a folder above it is not trusted (PlugInFileTrusted; logged in the load log), or
+    // the file does not load. The file is checked on its open descriptor and mapped through
+    // that descriptor, so the one checked is the one loaded. The calling thread's floating-point environment
+    // is kept across the library's start-up code, and across its clean-up code when it is closed.
     static std::unique_ptr<TRSSharedLibrary> Load(const std::string& AbsolutePath);
     ~TRSSharedLibrary() override;
     TRSSharedLibrary(const TRSSharedLibrary&) = delete;
@@ -66,8 +69,12 @@ class TRSSharedLibrary : public TObject {
     const std::string& FileName() const { return fFileName; }
 
   private:
-    TRSSharedLibrary(void* Handle, std::string FileName) : fHandle(Handle), fFileName(std::move(FileName)) {}
+    TRSSharedLibrary(void* Handle, TFileHandle Through, std::string FileName)
+        : fHandle(Handle), fThrough(std::move(Through)), fFileName(std::move(FileName)) {}
     void* fHandle;
+    // The descriptor the library was loaded through, which names it to the loader; closed
+    // after the library.
+    TFileHandle fThrough;
     std::string fFileName;
 };
 

@@ -1,10 +1,12 @@
 #include "rsxplugins.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -25,6 +27,7 @@
 #include "rsxbitmaps_convert.h"
 #include "rsxplugins_p.h"
 #include "sysutils.h"
+#include "trustedfile.h"
 
 namespace rs {
 
@@ -112,12 +115,17 @@ std::string AllowedPluginPath(const std::string& FileName, std::string& Reason) 
 // the first line of "<library>.version" (a file as trusted as the library). Empty when
 // there is none.
 std::string DeclaredPluginVersion(const std::string& Path) {
-    const std::string side = Path + ".version";
-    if (!PlugInFileTrusted(side))
+    // Read through the descriptor its check opened: the file checked is the file read.
+    const TFileHandle side = OpenTrustedFile(Path + ".version");
+    if (!side.Valid())
         return {};
-    std::ifstream in(side, std::ios::binary);
-    std::string line;
-    std::getline(in, line, '\n');
+    char head[80];
+    ssize_t got;
+    do {
+        got = ::read(side.Get(), head, sizeof head);
+    } while (got < 0 && errno == EINTR);
+    std::string line(head, got > 0 ? static_cast<size_t>(got) : 0);
+    line = line.substr(0, line.find('\n'));
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return line.size() <= 64 ? line : std::string();

@@ -106,6 +106,13 @@ void TRSCustomMView::FillFromDirectory(const std::string& Directory, int32_t Lim
         const std::string name = it->path().filename().string();
         const bool hidden = !name.empty() && name[0] == '.';
         const bool folder = it->is_directory(ec);
+        // A FIFO, socket or device named like a picture is no picture (and reading one could
+        // wait for good): only folders and regular files are listed, links followed (a
+        // dangling one stays, as before).
+        std::error_code kindError;
+        if (const auto kind = it->status(kindError);
+            !folder && std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind))
+            continue;
         const std::string full = IncludeTrailingPathDelimiter(Directory) + name;
         if (!rules.Accepts(full, folder))
             continue;

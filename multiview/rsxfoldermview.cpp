@@ -474,6 +474,8 @@ bool TRastrumFolderMView::InsertFile(int32_t idx, const std::string& sFilename, 
     if (Name.empty() || ::stat(Name.c_str(), &St) != 0)
         return false;
     const bool IsFolder = S_ISDIR(St.st_mode);
+    if (bCheckFileType && !IsFolder && !S_ISREG(St.st_mode))
+        return false; // a FIFO, socket or device is listed no more than by the folder's listing
     if (bCheckFileType) {
         const bool Custom = fFileTypes == TRSFolderFileTypes::rsfCustom;
         const TRSFillRules Rules{

@@ -3,7 +3,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "graphics.h"
@@ -20,14 +23,13 @@
 #include "rastrumio.h"
 #include "rsioparams.h"
 #include "rssettings.h"
+#include "rssignatures.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
 #include "shellfiles.h"
 #include "stringlist.h"
 #include "sysinfo.h"
 #include "sysutils.h"
-
-extern char** environ;
 
 namespace rs {
 
@@ -38,8 +40,15 @@ namespace fs = std::filesystem;
 constexpr int32_t kPNG = 8;
 // This program's folder of failure records (the program's name and version).
 constexpr const char* kFailFolder = "rastrum-painter-1.0";
-// How long a thumbnailer may run.
+// How long a thumbnailer may run, and what it may take: address space, processor time and the
+// size of a file it writes (for it and whatever it starts).
 constexpr auto kThumbnailerTime = std::chrono::seconds(10);
+constexpr rlim_t kThumbnailerMemory = rlim_t{2} << 30;
+constexpr rlim_t kThumbnailerCpuSeconds = 10;
+constexpr rlim_t kThumbnailerFileSize = rlim_t{64} << 20;
+// Where the sandbox shows the thumbnailer its input and its output folder.
+constexpr const char* kSandboxInput = "/rs-thumb/input";
+constexpr const char* kSandboxOutput = "/rs-thumb/out";
 
 struct TSizeDir {
     int32_t Size;
@@ -63,10 +72,11 @@ std::string Trimmed(std::string_view S) {
     return Trim(S);
 }
 
-// At most Limit bytes of a file.
+// At most Limit bytes of a regular file.
 std::string ReadFileToString(const std::string& Path, size_t Limit) {
     std::string out;
-    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    const int fd = OpenRegularFile(Path, error);
     if (fd < 0)
         return out;
     char buf[4096];
@@ -79,7 +89,8 @@ std::string ReadFileToString(const std::string& Path, size_t Limit) {
     return out;
 }
 
-// The program Name as PATH finds it, or empty.
+// The program Name as PATH finds it in its absolute folders (never in the current one), or
+// empty.
 std::string FindInPath(const std::string& Name) {
     const char* path = std::getenv("PATH");
     const std::string dirs = path ? path : "/usr/bin:/bin";
@@ -89,7 +100,7 @@ std::string FindInPath(const std::string& Name) {
         if (end == std::string::npos)
             end = dirs.size();
         const std::string cand = dirs.substr(start, end - start) + "/" + Name;
-        if (end > start && ::access(cand.c_str(), X_OK) == 0)
+        if (end > start && dirs[start] == '/' && ::access(cand.c_str(), X_OK) == 0)
             return cand;
         start = end + 1;
     }
@@ -135,32 +146,49 @@ bool LoadValid(const std::string& Path, const std::string& URI, int64_t MTime, T
     return Out.Width() > 0;
 }
 
-// Runs Args with no shell; false when it cannot start, fails or outlives the time limit
-// (it is then killed).
-bool RunWithTimeLimit(const std::vector<std::string>& Args) {
-    if (Args.empty())
+// Runs Argv (Argv[0] an absolute path) with no shell, the environment Env, the standard
+// streams on /dev/null, no other descriptor and the thumbnailer's limits; false when it cannot
+// start, fails or outlives the time limit (it is then killed).
+bool RunLimited(const std::vector<std::string>& Argv, const std::vector<std::string>& Env) {
+    if (Argv.empty() || Argv[0].empty() || Argv[0][0] != '/')
         return false;
-    std::vector<char*> argv;
-    for (const std::string& a : Args)
+    std::vector<char*> argv, envp;
+    for (const std::string& a : Argv)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
+    for (const std::string& e : Env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
         return false;
+    if (pid == 0) {
+        // The child of a threaded process: system calls only, then the program.
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        ::close_range(3, ~0u, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const rlimit core{0, 0}, memory{kThumbnailerMemory, kThumbnailerMemory},
+            cpu{kThumbnailerCpuSeconds, kThumbnailerCpuSeconds + 1},
+            size{kThumbnailerFileSize, kThumbnailerFileSize};
+        ::setrlimit(RLIMIT_CORE, &core);
+        ::setrlimit(RLIMIT_AS, &memory);
+        ::setrlimit(RLIMIT_CPU, &cpu);
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
     const auto deadline = std::chrono::steady_clock::now() + kThumbnailerTime;
     int status = 0;
     for (;;) {
         const pid_t w = ::waitpid(pid, &status, WNOHANG);
         if (w == pid)
             return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (w < 0)
+        if (w < 0 && errno != EINTR)
             return false;
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
@@ -169,6 +197,61 @@ bool RunWithTimeLimit(const std::vector<std::string>& Args) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+// The small, fixed environment of a sandboxed thumbnailer.
+const std::vector<std::string>& SandboxEnvironment() {
+    static const std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=/tmp", "TMPDIR=/tmp",
+                                              "XDG_CACHE_HOME=/tmp/.cache", "LANG=C.UTF-8"};
+    return env;
+}
+
+// The sandbox program's arguments before its own mounts and the command: no network and no
+// other namespace shared, killed with its parent, a session of its own, no capabilities; of
+// the file system only the programs and libraries, read-only, and the linker's and fonts'
+// settings; its own /proc, /dev and an empty /tmp.
+std::vector<std::string> SandboxArguments(const std::string& Bwrap) {
+    std::vector<std::string> a{Bwrap,           "--unshare-all", "--die-with-parent",
+                               "--new-session", "--cap-drop",    "ALL",
+                               "--ro-bind",     "/usr",          "/usr",
+                               "--proc",        "/proc",         "--dev",
+                               "/dev",          "--tmpfs",       "/tmp",
+                               "--chdir",       "/tmp"};
+    for (const char* top : {"/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
+        struct stat st {};
+        if (::lstat(top, &st) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode)) {
+            std::error_code ec;
+            const fs::path target = fs::read_symlink(top, ec);
+            if (!ec)
+                a.insert(a.end(), {"--symlink", target.string(), top});
+        } else if (S_ISDIR(st.st_mode)) {
+            a.insert(a.end(), {"--ro-bind", top, top});
+        }
+    }
+    for (const char* etc :
+         {"/etc/ld.so.cache", "/etc/ld.so.conf", "/etc/ld.so.conf.d", "/etc/alternatives", "/etc/fonts"})
+        a.insert(a.end(), {"--ro-bind-try", etc, etc});
+    return a;
+}
+
+// The sandbox program when it is installed and can make a sandbox here (asked once for each
+// program found: user namespaces may be off); empty otherwise, and then no thumbnailer runs.
+std::string UsableSandbox() {
+    const std::string bwrap = FindInPath("bwrap");
+    if (bwrap.empty())
+        return {};
+    static std::mutex lock;
+    static std::map<std::string, bool> works;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = works.find(bwrap);
+    if (it == works.end()) {
+        std::vector<std::string> probe = SandboxArguments(bwrap);
+        probe.insert(probe.end(), {"--", "/usr/bin/true"});
+        it = works.emplace(bwrap, RunLimited(probe, SandboxEnvironment())).first;
+    }
+    return it->second ? bwrap : std::string();
 }
 
 std::vector<std::string> ThumbnailerFolders() {
@@ -223,18 +306,37 @@ bool FindThumbnailer(const std::string& Mime, TRSThumbnailerEntry& Found) {
     return false;
 }
 
-// The thumbnail a thumbnailer makes of the file, read from a private output file.
-bool RunThumbnailer(const TRSThumbnailerEntry& Entry, const std::string& Input, const std::string& URI,
+// The thumbnail a thumbnailer makes of the file inside the sandbox Bwrap: it sees the input
+// alone, read-only, at a fixed path (with the file's extension), and writes into a private
+// output folder, the one place outside that it can change.
+bool RunThumbnailer(const TRSThumbnailerEntry& Entry, const std::string& Bwrap, const std::string& Input,
                     int32_t Size, TRSBitmap& Out) {
+    std::vector<std::string> command = ThumbnailerArguments(Entry.Exec, "", "", "", 0);
+    if (command.empty())
+        return false;
+    const std::string program =
+        command[0].find('/') == std::string::npos ? FindInPath(command[0]) : command[0];
+    if (program.empty() || program[0] != '/')
+        return false;
+    std::string ext = fs::path(Input).extension().string();
+    if (ext.size() > 11 || !std::all_of(ext.begin() + (ext.empty() ? 0 : 1), ext.end(),
+                                        [](unsigned char c) { return std::isalnum(c) != 0; }))
+        ext.clear();
+    const std::string input = kSandboxInput + ext;
+    const std::string output = std::string(kSandboxOutput) + "/thumbnail.png";
+    command = ThumbnailerArguments(Entry.Exec, input, FileURI(input), output, Size);
+    command[0] = program;
     std::string dir = GetSystemTempFolder() + "rs-thumb-XXXXXX";
     if (!::mkdtemp(dir.data()))
         return false;
-    const std::string output = dir + "/out.png";
-    const bool ran = RunWithTimeLimit(ThumbnailerArguments(Entry.Exec, Input, URI, output, Size));
+    std::vector<std::string> args = SandboxArguments(Bwrap);
+    args.insert(args.end(), {"--ro-bind", program, program, "--ro-bind", Input, input, "--bind", dir,
+                             kSandboxOutput, "--"});
+    args.insert(args.end(), command.begin(), command.end());
     bool ok = false;
-    if (ran) {
+    if (RunLimited(args, SandboxEnvironment())) {
         std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&Out);
-        ok = io->LoadFromFile(output, 0) && !io->Aborting() && Out.Width() > 0;
+        ok = io->LoadFromFile(dir + "/thumbnail.png", 0) && !io->Aborting() && Out.Width() > 0;
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -428,17 +530,22 @@ bool LoadShellThumbnail(const std::string& FileName, TRSBitmap* Bitmap, int32_t 
         if (!ok && LoadValid(FreedesktopFailPath(uri), uri, mtime, thumb))
             return false;
         if (!ok) {
+            // A video's thumbnail is its first frame as our own media reading gives it, and a
+            // type our readers take gets none here (the caller decodes it): neither reaches a
+            // desktop thumbnailer. Any other type goes to its thumbnailer inside the sandbox,
+            // and to none where there is no sandbox.
             const std::string mime = FileMimeType(path);
             const int32_t made = SizeDirFor(size).Size;
             TRSThumbnailerEntry entry;
+            std::string bwrap;
             bool tried = false;
-            if (FindThumbnailer(mime, entry)) {
-                tried = true;
-                ok = RunThumbnailer(entry, path, uri, made, thumb);
-            }
-            if (!ok && IsExplorerThumbnailFile(path)) {
+            if (IsExplorerThumbnailFile(path) || mime.rfind("video/", 0) == 0) {
                 tried = true;
                 ok = FirstVideoFrame(path, made, thumb);
+            } else if (FindThumbnailer(mime, entry) && DetectFileFormat(path, 2) == 0 &&
+                       !(bwrap = UsableSandbox()).empty()) {
+                tried = true;
+                ok = RunThumbnailer(entry, bwrap, path, made, thumb);
             }
             if (ok) {
                 Store(thumb, FreedesktopThumbnailPath(uri, made), uri, mtime, st.st_size, mime);

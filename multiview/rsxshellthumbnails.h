@@ -1,10 +1,12 @@
 #pragma once
 // The desktop's thumbnails of files, as the freedesktop thumbnail standard keeps them:
 // $XDG_CACHE_HOME/thumbnails/{normal,large,x-large,xx-large}/<md5 of the file's URI>.png,
-// valid while its "Thumb::URI" and "Thumb::MTime" texts match the file. A file without one
-// gets it from the desktop's thumbnailer for its MIME type (".thumbnailer" entries under
-// $XDG_DATA_HOME and $XDG_DATA_DIRS), run with an argument vector (never a shell), a time
-// limit and a private output file; a video without a thumbnailer gets its first frame. What
+// valid while its "Thumb::URI" and "Thumb::MTime" texts match the file. A video without one
+// gets its first frame from our own media reading; a type our readers take gets none (the
+// caller decodes it); only another type goes to the desktop's thumbnailer for its MIME type
+// (".thumbnailer" entries under $XDG_DATA_HOME and $XDG_DATA_DIRS), and only inside a sandbox
+// (bwrap: no network, the programs read-only, the one input read-only and a private output
+// folder, a clean environment, time, memory and processor limits), never without one. What
 // is made is stored as that standard asks (PNG with Thumb::URI, Thumb::MTime, Thumb::Size,
 // Thumb::Mimetype and Software; folders 0700, files 0600, written under a temporary name
 // and renamed). Never the file's icon. Rows are taken as they are: images are top-down here.
@@ -53,8 +55,8 @@ std::string FreedesktopFailPath(const std::string& URI);
 // setting MViewExplorerThumbnailExts, video files by default).
 bool IsExplorerThumbnailFile(const std::string& FileName);
 // The desktop's thumbnail of the file for a cell of Width x Height (no side asked below 12):
-// a valid stored one, else one made by a thumbnailer or from a video's first frame (then
-// stored). True when Bitmap holds an image wider than 10 pixels; false leaves it as it was.
+// a valid stored one, else one made from a video's first frame or by a sandboxed thumbnailer
+// (then stored). True when Bitmap holds an image wider than 10 pixels; false leaves it as it was.
 // KeepAlpha false drops the alpha channel. A file whose thumbnailer or first frame failed
 // gets a failure record and is not tried again until it changes.
 bool LoadShellThumbnail(const std::string& FileName, TRSBitmap* Bitmap, int32_t Width, int32_t Height,

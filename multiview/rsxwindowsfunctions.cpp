@@ -20,6 +20,7 @@
 #include "shellfiles.h"
 #include "stringlist.h"
 #include "sysinfo.h"
+#include "trustedfile.h"
 
 namespace rs {
 
@@ -149,7 +150,7 @@ int WriteAllOf(int In, int Out) {
 int CopyFile(int SrcDir, const std::string& SrcName, const struct stat& Was, int DstDir,
              const std::string& DstName) {
     // Not blocking: an entry swapped for a pipe meanwhile is refused below, not waited for.
-    const TFd in(::openat(SrcDir, SrcName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const TFileHandle in(::openat(SrcDir, SrcName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (in.Get() < 0)
         return ErrnoOr(EIO);
     struct stat st {};
@@ -182,14 +183,14 @@ int CopyFolder(int SrcDir, const std::string& SrcName, const struct stat& Was, i
                const std::string& DstName, TTreeCopy& C) {
     if (C.Made.count({Was.st_dev, Was.st_ino}) || C.Depth >= kMaxDepth)
         return ELOOP;
-    const TFd src(::openat(SrcDir, SrcName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const TFileHandle src(::openat(SrcDir, SrcName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (src.Get() < 0)
         return ErrnoOr(EIO);
     const bool made = ::mkdirat(DstDir, DstName.c_str(), 0700) == 0;
     if (!made && errno != EEXIST)
         return ErrnoOr(EIO);
     // An existing folder is merged into; a link of the name is not entered (ELOOP).
-    const TFd dst(::openat(DstDir, DstName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const TFileHandle dst(::openat(DstDir, DstName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dst.Get() < 0)
         return ErrnoOr(EIO);
     struct stat d {};
@@ -247,8 +248,8 @@ bool CopyItem(const fs::path& From, const fs::path& To, std::error_code& ec) {
     const auto folderOf = [](const fs::path& P) {
         return P.has_parent_path() ? P.parent_path() : fs::path(".");
     };
-    const TFd srcDir(::open(folderOf(from).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const TFd dstDir(::open(folderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const TFileHandle srcDir(::open(folderOf(from).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const TFileHandle dstDir(::open(folderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     int err = srcDir.Get() < 0 || dstDir.Get() < 0 ? ErrnoOr(EIO) : 0;
     if (!err && (!from.has_filename() || !to.has_filename()))
         err = EINVAL;

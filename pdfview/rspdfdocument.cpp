@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "codepage.h"
+#include "rsimagecheck.h"
 #include "rsmath.h"
 #include "rspdfium.h"
 #include "rspdfium_p.h"
@@ -637,9 +638,9 @@ const std::vector<TPdfDocument::TFile>& TPdfDocument::Files() {
     CheckActive();
     if (!fFilesLoaded) {
         fFiles.clear();
-        auto add = [](void* Ctx, const char* Name, const uint8_t* Data, uint64_t Size, const char* Desc) {
+        auto add = [](void* Ctx, const char* Name, const char* Desc, uint64_t StoredSize) {
             static_cast<std::vector<TFile>*>(Ctx)->push_back(
-                {Name ? Name : "", std::vector<uint8_t>(Data, Data ? Data + Size : Data), Desc ? Desc : ""});
+                {Name ? Name : "", Desc ? Desc : "", StoredSize});
         };
         if (PdfEngine().Files(fDocument, add, &fFiles) != 0)
             fFiles.clear();
@@ -745,11 +746,37 @@ void TPdfAttachment::LoadFromFile(const std::string& FileName) {
     LoadFromStream(f);
 }
 
-std::vector<uint8_t> TPdfAttachment::GetContentAsBytes() const {
+int64_t AttachmentContentBudget(uint64_t StoredSize) {
+    const int64_t stored = static_cast<int64_t>(std::min<uint64_t>(StoredSize, uint64_t{1} << 40));
+    return std::max(InputMemoryBound(stored), stored * MaxCompressionRatio(TRSCompressionKind::ckDeflate));
+}
+
+int32_t TPdfAttachment::DecodeContent(void (*Proc)(void*, const uint8_t*, uint64_t), void* Context,
+                                      int64_t& Budget) const {
     for (const auto& f : fDocument->Files())
-        if (f.Name == fName)
-            return f.Content;
-    return {};
+        if (f.Name == fName) {
+            Budget = AttachmentContentBudget(f.StoredSize);
+            return PdfEngine().FileContent(fDocument->fDocument, fName.c_str(), static_cast<uint64_t>(Budget),
+                                           Proc, Context);
+        }
+    return RS_PDF_ERR_UNKNOWN;
+}
+
+std::vector<uint8_t> TPdfAttachment::GetContentAsBytes() const {
+    std::vector<uint8_t> out;
+    int64_t budget = 0;
+    const int32_t r = DecodeContent(
+        [](void* Ctx, const uint8_t* Data, uint64_t Size) {
+            static_cast<std::vector<uint8_t>*>(Ctx)->insert(static_cast<std::vector<uint8_t>*>(Ctx)->end(),
+                                                            Data, Data + Size);
+        },
+        &out, budget);
+    if (r == RS_PDF_FILE_OVER_LIMIT)
+        throw EPdfException(Fmt("The PDF attachment \"%s\" decodes to more than ", fName) +
+                            std::to_string(budget) + " bytes");
+    if (r != 0)
+        return {};
+    return out;
 }
 
 std::string TPdfAttachment::GetContentAsRawByteString() const {
@@ -758,7 +785,13 @@ std::string TPdfAttachment::GetContentAsRawByteString() const {
 }
 
 int64_t TPdfAttachment::ContentSize() const {
-    return static_cast<int64_t>(GetContentAsBytes().size());
+    // Counted as it is decoded, nothing kept.
+    uint64_t size = 0;
+    int64_t budget = 0;
+    const int32_t r =
+        DecodeContent([](void* Ctx, const uint8_t*, uint64_t Size) { *static_cast<uint64_t*>(Ctx) += Size; },
+                      &size, budget);
+    return r == 0 ? static_cast<int64_t>(size) : 0;
 }
 
 bool TPdfAttachment::HasContent() const {

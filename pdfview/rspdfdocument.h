@@ -296,6 +296,12 @@ class TPdfAttachment {
     // The bytes from the stream's position to its end.
     void LoadFromStream(TStream& Stream);
     void LoadFromFile(const std::string& FileName);
+    // The content is decoded only when asked for, and never past a budget: what a reader may
+    // commit for its input (max(64 MiB, 1024 bytes a stored byte)) or deflate's own limit (1032
+    // a stored byte), whichever is larger (AttachmentContentBudget). Beyond it the content is
+    // refused: ContentSize gives 0 (as for a content that does not decode), GetContentAs...
+    // and SaveTo... raise EPdfException "The PDF attachment "%s" decodes to more than %d
+    // bytes".
     int64_t ContentSize() const;
     bool HasContent() const;
     std::vector<uint8_t> GetContentAsBytes() const;
@@ -305,9 +311,16 @@ class TPdfAttachment {
     void SaveToFile(const std::string& FileName) const;
 
   private:
+    // Decodes the content into Proc (null: only counted); the engine's answer.
+    int32_t DecodeContent(void (*Proc)(void*, const uint8_t*, uint64_t), void* Context,
+                          int64_t& Budget) const;
+
     TPdfDocument* fDocument;
     std::string fName;
 };
+
+// The most bytes an attachment stored in StoredSize bytes may decode to (see TPdfAttachment).
+int64_t AttachmentContentBudget(uint64_t StoredSize);
 
 class TPdfAttachmentList {
   public:
@@ -419,10 +432,11 @@ class TPdfDocument {
     friend class TPdfPage;
     friend class TPdfAttachment;
     friend class TPdfAttachmentList;
+    // An attachment as the name tree lists it; its content is decoded only when asked for.
     struct TFile {
         std::string Name;
-        std::vector<uint8_t> Content;
         std::string Description;
+        uint64_t StoredSize = 0; // the content's bytes as stored, filters not undone
     };
     void CheckActive() const;
     void OpenBytes(const std::string& Password);

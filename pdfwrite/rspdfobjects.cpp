@@ -26,7 +26,7 @@ std::string PDFRealText(double Value) {
     return FormatDotA("%f", {Value});
 }
 
-std::string PDFEscapeString(const std::string& Value) {
+std::string PDFEscapeString(const std::string& Value, bool SevenBit) {
     std::string out;
     out.reserve(Value.size() + 2);
     out += '(';
@@ -54,7 +54,15 @@ std::string PDFEscapeString(const std::string& Value) {
             out += c;
             break;
         default:
-            out += c;
+            if (SevenBit && (c < ' ' || c > '~')) {
+                const auto b = static_cast<uint8_t>(c);
+                out += '\\';
+                out += static_cast<char>('0' + (b >> 6));
+                out += static_cast<char>('0' + ((b >> 3) & 7));
+                out += static_cast<char>('0' + (b & 7));
+            } else {
+                out += c;
+            }
         }
     }
     out += ')';

@@ -104,8 +104,11 @@ class TRSPDFObject {
 // "." ("0.50", "-2.25"), whatever the locale.
 std::string PDFRealText(double Value);
 // "(" + the escaped bytes + ")": backspace, tab, line feed, form feed and carriage return
-// as \b \t \n \f \r; "(", ")" and "\" behind a backslash; other bytes unchanged.
-std::string PDFEscapeString(const std::string& Value);
+// as \b \t \n \f \r; "(", ")" and "\" behind a backslash; other bytes unchanged, or with
+// SevenBit every other byte outside printable ASCII as a three-digit octal escape (\351).
+// PostScript reads the same string syntax: SevenBit gives the string token of a 7-bit
+// PostScript file, which no byte of Value can end or break into lines.
+std::string PDFEscapeString(const std::string& Value, bool SevenBit = false);
 // "/" + the name with every byte outside "!".."~" (and "#") as "#" and two hex digits.
 std::string PDFNameText(const std::string& Value);
 // A UTF-8 text as a document-information string: PDFDocEncoding (Latin-1) when every

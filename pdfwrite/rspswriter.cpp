@@ -1,12 +1,15 @@
 #include "rspswriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "codepage.h"
 #include "datetime.h"
 #include "rsfaxrows_p.h"
 #include "rsjpeg.h"
+#include "rspdfobjects.h"
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
@@ -50,13 +53,23 @@ TRSBitmap& PageBitmap(TRSBitmap& Bitmap, std::unique_ptr<TRSBitmap>& Copy) {
     return *Copy;
 }
 
+// A text of the caller's (UTF-8) as the value of a comment line of the header: a plain line
+// of printable ASCII as it stands; anything else (a line break, a control or 8-bit character,
+// a leading "(") as one 7-bit PostScript string of its Windows-1252 bytes, the comments' other
+// form. Either way one line that no text can end early or follow with code.
+std::string DSCText(const std::string& Text) {
+    const bool plain = (Text.empty() || Text.front() != '(') &&
+                       std::all_of(Text.begin(), Text.end(), [](char c) { return c >= ' ' && c <= '~'; });
+    return plain ? Text : PDFEscapeString(UTF8ToWin1252(Text), true);
+}
+
 } // namespace
 
 std::unique_ptr<TRSPSContext> BeginPSStream(TStream& Stream, TIOParams& Params) {
     auto ctx = std::make_unique<TRSPSContext>();
     WriteAnsiLine(Stream, "%!PS-Adobe-3.0");
     WriteAnsiLine(Stream, "%%Creator: Rastrum");
-    WriteAnsiLine(Stream, "%%Title: " + Params.PS_Title());
+    WriteAnsiLine(Stream, "%%Title: " + DSCText(Params.PS_Title()));
     // English day and month names whatever the locale: the file is declared 7-bit.
     WriteAnsiLine(Stream, "%%CreationDate: " + FormatDateTime("ddd mmm dd hh:nn:ss yyyy", Now()));
     WriteAnsiLine(Stream, "%%DocumentData: Clean7Bit");

@@ -159,6 +159,8 @@ TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : fFileNam
         fd = -1;
         if (access > 2 || share > fmShareDenyNone) {
             err = EINVAL;
+        } else if (access == 0 && (Mode & fmReadSpecial) == 0) {
+            fd = OpenRegularFile(AFileName, err);
         } else {
             int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC;
             do {
@@ -176,7 +178,7 @@ TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : fFileNam
             }
         }
         if (fd < 0)
-            throw EFOpenError(SFOpenErrorEx(ExpandFileName(AFileName), SysErrorMessage(err)));
+            throw EFOpenError(SFOpenErrorEx(ExpandFileName(AFileName), OpenErrorMessage(err)));
     }
     SetHandle(fd, true);
 }

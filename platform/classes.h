@@ -40,6 +40,10 @@ constexpr uint16_t fmCreate = 0xFF00;
 // With fmCreate: a target that is a device, a pipe or a socket is written in place (without
 // it such a target is refused: a save never writes into one by accident).
 constexpr uint16_t fmWriteSpecial = 0x0008;
+// With fmOpenRead: a device, a pipe or a socket is opened and read as it is (the open may wait
+// for a writer). Without it, opening for reading takes regular files only: anything else is
+// refused at once ("Not a regular file"), so a FIFO with a picture's name never blocks a reader.
+constexpr uint16_t fmReadSpecial = 0x0004;
 constexpr uint16_t fmOpenRead = 0x0000;
 constexpr uint16_t fmOpenWrite = 0x0001;
 constexpr uint16_t fmOpenReadWrite = 0x0002;
@@ -129,7 +133,8 @@ class THandleStream : public TStream {
 // access (fmOpenRead, fmOpenWrite, fmOpenReadWrite) of an existing file; the share bits are checked for
 // validity but do not lock the file (POSIX has no share modes). Failure raises EFCreateError "Cannot create
 // file \"<full path>\". <system text>" or EFOpenError "Cannot open file \"<full path>\". <system text>"; a
-// folder cannot be opened. The descriptor is close-on-exec.
+// folder cannot be opened, and for reading only a regular file can, unless fmReadSpecial is given
+// (OpenRegularFile, sysutils.h). The descriptor is close-on-exec.
 class TFileStream : public THandleStream {
   public:
     TFileStream(const std::string& AFileName, uint16_t Mode);

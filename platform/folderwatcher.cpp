@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "sysutils.h"
+#include "trustedfile.h"
 
 namespace rs {
 
@@ -51,8 +51,8 @@ struct TFolderWatcher::TImpl {
     uint32_t Mask = 0;
     bool SubTree = false;
     TSink Sink;
-    TFd Inotify;
-    TFd Wake;
+    TFileHandle Inotify;
+    TFileHandle Wake;
     std::thread Thread;
     std::atomic<bool> Alive{false};
 

@@ -181,8 +181,8 @@ bool RunIsolatedStreamed(const std::function<bool(TRSIsolatedWriter& Out)>& Work
     }
     ::close(fds[1]);
     bool ok = false;
+    TRSIsolatedReader in(fds[0], deadline);
     try {
-        TRSIsolatedReader in(fds[0], deadline);
         ok = Take(in) && in.AtEnd();
     } catch (...) {
         ok = false;
@@ -200,7 +200,7 @@ bool RunIsolatedStreamed(const std::function<bool(TRSIsolatedWriter& Out)>& Work
         if (r < 0 && errno != EINTR)
             return false;
         if (r == 0) {
-            if (SteadyMs() >= deadline) {
+            if (SteadyMs() >= in.DeadlineMs()) {
                 ::kill(pid, SIGKILL);
                 ok = false;
             } else {

@@ -2,6 +2,7 @@
 // Work in a child process: for libraries that stop the process (a failed assertion, an
 // abort) or run away on data they do not expect. The child is a fork of the caller, so the
 // work sees the caller's memory as it was; what it hands back is bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,10 @@ class TRSIsolatedReader {
     bool Read(void* P, size_t N);
     // True when the child ended its stream here (nothing more to read).
     bool AtEnd();
+    // Moves the deadline Ms milliseconds later: for a parent that learns from the child's first
+    // bytes (a size it has checked) how much work is still to come.
+    void ExtendDeadline(int64_t Ms) { fDeadlineMs += std::max<int64_t>(Ms, 0); }
+    int64_t DeadlineMs() const { return fDeadlineMs; }
 
   private:
     int fFd;
@@ -58,7 +63,8 @@ class TRSIsolatedReader {
 // parent takes it as it comes (Take, reading straight into where the bytes belong: no buffer
 // of the whole result on either side). True when Take returned true, the child wrote nothing
 // after what Take read and returned true itself. Otherwise, or when the child ended abnormally
-// or took more than TimeoutMs (all told), false and the child is gone. Take must read only
+// or took more than TimeoutMs (all told, with what Take added: ExtendDeadline), false and the
+// child is gone. Take must read only
 // what it expects: the bytes come from the work, which is not trusted.
 bool RunIsolatedStreamed(const std::function<bool(TRSIsolatedWriter& Out)>& Work,
                          const std::function<bool(TRSIsolatedReader& In)>& Take, int32_t TimeoutMs);

@@ -21,6 +21,7 @@
 
 #include "ownmodules.h"
 #include "rsmedia_module_p.h"
+#include "sysutils.h"
 
 namespace rs {
 
@@ -117,7 +118,8 @@ TMediaReader::~TMediaReader() {
 
 bool TMediaReader::Open(const std::string& FileName) {
     Close();
-    int h = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    const int h = OpenRegularFile(FileName, error);
     if (h < 0)
         return false;
     return OpenReader(*this, *fImpl, h, nullptr, 0);
@@ -731,7 +733,8 @@ bool TMediaAudio::Open(const std::string& FileName) {
     const TRsMediaTable* t = MediaTable();
     if (!t)
         return false;
-    const int h = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    const int h = OpenRegularFile(FileName, error);
     if (h < 0)
         return false;
     fImpl->Handle = t->AudioOpen(h, AskInterrupt<TMediaAudio>, this);

@@ -43,8 +43,8 @@ class TMediaReader {
     TMediaReader& operator=(const TMediaReader&) = delete;
 
     // Opens the file and indexes its first video stream; false (nothing open) when the file
-    // cannot be read, holds no video the libraries decode, its frame size is beyond
-    // MaxPixels, or Interrupt asked to stop.
+    // is not a regular file (the open never waits on a FIFO) or cannot be read, holds no video the libraries
+    // decode, its frame size is beyond MaxPixels, or Interrupt asked to stop.
     bool Open(const std::string& FileName);
     // The same on Size bytes at Data, which must outlive the reader.
     bool OpenMemory(const uint8_t* Data, size_t Size);

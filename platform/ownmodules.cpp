@@ -1,19 +1,24 @@
 #include "ownmodules.h"
 
-#include <unistd.h>
+#include <dlfcn.h>
+#include <stdlib.h>
 
 #include <cstring>
 #include <mutex>
 #include <optional>
 
 #include "sysinfo.h"
-#include "systemlib.h"
+#include "trustedfile.h"
 
-// The folder the build puts the modules in (absolute), the installed folder relative to the
-// installed programs' folder, and the installed folder of the configured prefix (absolute);
-// given to this file alone.
+// The folder the build puts the modules in (absolute), the build's own folder (absolute: a
+// program inside it is one the build made), the installed folder relative to the installed
+// programs' folder, and the installed folder of the configured prefix (absolute); given to
+// this file alone.
 #ifndef RS_OWN_MODULE_DIR
 #define RS_OWN_MODULE_DIR ""
+#endif
+#ifndef RS_OWN_MODULE_BUILD_TREE
+#define RS_OWN_MODULE_BUILD_TREE ""
 #endif
 #ifndef RS_OWN_MODULE_FROM_PROGRAM
 #define RS_OWN_MODULE_FROM_PROGRAM ""
@@ -56,37 +61,64 @@ void ResetOwnModuleFoldersForTesting() {
     gTestFolders.reset();
 }
 
+namespace {
+
+// Folder (ending with '/') with every link resolved, or empty when it does not exist.
+std::string RealFolder(const std::string& Folder) {
+    char* real = Folder.empty() ? nullptr : ::realpath(Folder.c_str(), nullptr);
+    if (!real)
+        return {};
+    std::string r = real;
+    std::free(real);
+    return r.back() == '/' ? r : r + '/';
+}
+
+} // namespace
+
+bool ProgramRunsFromBuildTree(const std::string& ProgramFolder) {
+    static const std::string tree = RealFolder(RS_OWN_MODULE_BUILD_TREE);
+    const std::string program = RealFolder(ProgramFolder);
+    return !tree.empty() && !program.empty() && program.compare(0, tree.size(), tree) == 0;
+}
+
+std::vector<std::string> OwnModuleFoldersFor(const std::string& ProgramFolder) {
+    std::vector<std::string> r;
+    const std::string fromProgram = RS_OWN_MODULE_FROM_PROGRAM;
+    // A program of the build uses the build's modules; no other program ever looks there.
+    if (ProgramRunsFromBuildTree(ProgramFolder))
+        AddModuleFolder(r, RS_OWN_MODULE_DIR);
+    if (!ProgramFolder.empty() && !fromProgram.empty() && fromProgram.front() != '/')
+        AddModuleFolder(r, ProgramFolder + (ProgramFolder.back() == '/' ? "" : "/") + fromProgram);
+    AddModuleFolder(r, RS_OWN_MODULE_INSTALLED);
+    AddModuleFolder(r, ProgramFolder);
+    return r;
+}
+
 std::vector<std::string> OwnModuleFolders() {
     {
         std::lock_guard<std::mutex> lock(gTestFoldersLock);
         if (gTestFolders)
             return *gTestFolders;
     }
-    std::vector<std::string> r;
-    const std::string program = GetProgramFolder();
-    const std::string fromProgram = RS_OWN_MODULE_FROM_PROGRAM;
-    if (!program.empty()) {
-        AddModuleFolder(r, program);
-        if (!fromProgram.empty() && fromProgram.front() != '/')
-            AddModuleFolder(r, program + fromProgram);
-    }
-    AddModuleFolder(r, RS_OWN_MODULE_DIR);
-    AddModuleFolder(r, RS_OWN_MODULE_INSTALLED);
-    return r;
+    return OwnModuleFoldersFor(GetProgramFolder());
 }
 
 void* OwnModuleEntry(const std::string& File, const char* Name) {
     if (File.empty() || File.find('/') != std::string::npos)
         return nullptr;
     for (const std::string& folder : OwnModuleFolders()) {
-        const std::string path = folder + File;
-        if (::access(path.c_str(), R_OK) != 0)
+        // Checked on its open descriptor and mapped through it (trustedfile.h): a module that
+        // someone else could have put in place or changed is never mapped.
+        TLoadedLibrary module = LoadTrustedLibrary(folder + File, RTLD_NOW | RTLD_LOCAL);
+        if (!module.Handle)
             continue;
-        void* entry = nullptr;
-        TSystemLibraryBinder b(path.c_str());
-        b.Bind(entry, Name);
-        if (b.Done())
+        if (void* entry = ::dlsym(module.Handle, Name)) {
+            // The module stays mapped, and the descriptor that names it stays open with it
+            // (none when it was mapped before).
+            (void)module.File.Release();
             return entry;
+        }
+        ::dlclose(module.Handle);
     }
     return nullptr;
 }

@@ -1,11 +1,15 @@
 #pragma once
 // Modules of our own: shared objects built with the programs that hold code whose libraries
 // a program should map only when it uses them (the 12-bit JPEG decoder and its library
-// chain). A module is opened at first use, always by an absolute path: the folder of the
-// running program first, then the installed module folder as seen from an installed program
-// (<prefix>/<libdir>/rastrum beside <prefix>/<bindir>), the folder the build put the modules
-// in, and the installed module folder of the prefix the build was configured with. An
-// opened module stays mapped for the life of the process.
+// chain). A module is opened at first use, always by an absolute path, and only when it passes
+// the trust rule of trustedfile.h (it and every folder above it, up to one of the superuser's,
+// owned by the superuser or the caller and writable by nobody else); it is checked on its open
+// descriptor and mapped through that descriptor. The folders searched: for a program that runs
+// from the build's own folder, the folder the build put the modules in first; then, for every
+// program, the installed module folder as seen from an installed program (<prefix>/<libdir>/
+// rastrum beside <prefix>/<bindir>), the installed module folder of the prefix the build was
+// configured with, and the folder of the running program. A program outside the build's folder
+// never looks into it. An opened module stays mapped for the life of the process.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +28,11 @@ const void* OwnModuleTable(const std::string& File, const char* Name, uint32_t S
 
 // The folders searched, in order, each ending with '/'.
 std::vector<std::string> OwnModuleFolders();
+// The folders a program in ProgramFolder searches (the order above, without a test's folders).
+std::vector<std::string> OwnModuleFoldersFor(const std::string& ProgramFolder);
+// Whether a program in ProgramFolder is one of the build's own: its folder lies inside the
+// folder the build was made in.
+bool ProgramRunsFromBuildTree(const std::string& ProgramFolder);
 
 // Tests: from now on the folders searched are Folders (absolute ones; the others are left
 // out), in their order, instead of the order above; an empty list finds no module. Modules

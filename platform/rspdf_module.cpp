@@ -2,11 +2,13 @@
 // what changes its structure (see rspdf_module_p.h). Only this shared object links them; their
 // headers stay in this file. Every entry of the table catches what the code inside throws.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 // qpdf's own pointers are plain std::shared_ptr in this code.
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFEFStreamObjectHelper.hh>
 #include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
@@ -398,6 +401,33 @@ int32_t DocInfo(RsPdfDoc* Doc, int32_t* FileVersion, int32_t* Permissions, int32
     }
 }
 
+// Counts what passes and hands it on to a caller's procedure (none: only counted); past Limit
+// bytes it stops the decoding that feeds it.
+class TLimitedPipe : public Pipeline {
+  public:
+    TLimitedPipe(uint64_t Limit, TRsPdfBytesProc Proc, void* Context)
+        : Pipeline("rs content", nullptr), fLimit(Limit), fProc(Proc), fContext(Context) {}
+    void write(unsigned char const* Data, size_t Len) override {
+        if (Len > fLimit - fSize) {
+            fOver = true;
+            throw std::length_error("the content decodes to more than its limit");
+        }
+        fSize += Len;
+        if (fProc && Len > 0)
+            fProc(fContext, Data, Len);
+    }
+    void finish() override {}
+    bool Over() const { return fOver; }
+    uint64_t Size() const { return fSize; }
+
+  private:
+    uint64_t fLimit;
+    TRsPdfBytesProc fProc;
+    void* fContext;
+    uint64_t fSize = 0;
+    bool fOver = false;
+};
+
 int32_t Files(RsPdfDoc* Doc, TRsPdfFileProc Proc, void* Context) {
     try {
         if (!Doc)
@@ -405,14 +435,43 @@ int32_t Files(RsPdfDoc* Doc, TRsPdfFileProc Proc, void* Context) {
         auto q = OpenQpdf(Doc->Data, Doc->Size, Doc->Password.c_str());
         QPDFEmbeddedFileDocumentHelper ef(*q);
         // qpdf gives names and descriptions in UTF-8 whichever encoding the document stores
-        // (PDFDocEncoding, UTF-16 big-endian after its mark, UTF-8 after its mark).
+        // (PDFDocEncoding, UTF-16 big-endian after its mark, UTF-8 after its mark). The stored
+        // bytes are counted as they pass, never decoded nor held.
         for (const auto& [name, spec] : ef.getEmbeddedFiles()) {
-            auto data = spec->getEmbeddedFileStream().getStreamData(qpdf_dl_all);
+            TLimitedPipe stored(UINT64_MAX, nullptr, nullptr);
+            try {
+                spec->getEmbeddedFileStream().pipeStreamData(&stored, 0, qpdf_dl_none, true);
+            } catch (...) {
+            }
             const std::string desc = spec->getDescription();
-            Proc(Context, name.c_str(), data ? data->getBuffer() : nullptr, data ? data->getSize() : 0,
-                 desc.c_str());
+            Proc(Context, name.c_str(), desc.c_str(), stored.Size());
         }
         return 0;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+int32_t FileContent(RsPdfDoc* Doc, const char* Name, uint64_t Limit, TRsPdfBytesProc Proc, void* Context) {
+    try {
+        if (!Doc || !Name)
+            return RS_PDF_ERR_UNKNOWN;
+        auto q = OpenQpdf(Doc->Data, Doc->Size, Doc->Password.c_str());
+        QPDFEmbeddedFileDocumentHelper ef(*q);
+        const auto spec = ef.getEmbeddedFile(Name);
+        if (!spec)
+            return RS_PDF_ERR_UNKNOWN;
+        TLimitedPipe content(Limit, Proc, Context);
+        bool filtered = false;
+        bool ok = false;
+        try {
+            ok = spec->getEmbeddedFileStream().pipeStreamData(&content, &filtered, 0, qpdf_dl_all, true);
+        } catch (...) {
+            ok = false;
+        }
+        if (content.Over())
+            return RS_PDF_FILE_OVER_LIMIT;
+        return ok && filtered ? 0 : RS_PDF_ERR_UNKNOWN;
     } catch (...) {
         return RS_PDF_ERR_UNKNOWN;
     }
@@ -691,6 +750,7 @@ const TRsPdfTable kTable = {
     Edit,
     RenderPageArea,
     FileIdentifier,
+    FileContent,
 };
 
 } // namespace

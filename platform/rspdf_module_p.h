@@ -61,6 +61,9 @@ enum {
     RS_PDF_EDIT_COPY_PREFS = 9     // the viewer preferences of Source copied in (none there: an error)
 };
 
+// FileContent: the content decodes to more than the limit.
+enum { RS_PDF_FILE_OVER_LIMIT = 100 };
+
 // Save flags: 1 incremental (written whole all the same), 2 whole, 3 whole without security.
 enum { RS_PDF_SAVE_NO_SECURITY = 3 };
 
@@ -79,10 +82,9 @@ typedef void (*TRsPdfLinkProc)(void* Context, const char* Url, double Left, doub
 // page it leads to (-1 none), the file it leads into (empty: this one).
 typedef void (*TRsPdfOutlineProc)(void* Context, int32_t Depth, const char* Title, int32_t PageIndex,
                                   const char* File);
-// An attachment: its name, content and description (texts in UTF-8, whatever encoding the
-// document stores them in).
-typedef void (*TRsPdfFileProc)(void* Context, const char* Name, const uint8_t* Data, uint64_t Size,
-                               const char* Description);
+// An attachment: its name and description (texts in UTF-8, whatever encoding the document
+// stores them in) and the bytes its content takes as stored (before its filters are undone).
+typedef void (*TRsPdfFileProc)(void* Context, const char* Name, const char* Description, uint64_t StoredSize);
 // A form field of a page: its id (for SetField), type, qualified name, area in page points,
 // value (text; "1"/"0" for buttons; the chosen indexes joined by "," for choices), its choices
 // (joined by "\n"), read-only flag.
@@ -141,7 +143,8 @@ typedef struct TRsPdfTable {
     // encrypted), form type (0 none, 1 form fields, 2 XFA), security handler revision (-1).
     int32_t (*DocInfo)(RsPdfDoc* Doc, int32_t* FileVersion, int32_t* Permissions, int32_t* FormType,
                        int32_t* Revision);
-    // The embedded files, ordered by name.
+    // The embedded files, ordered by name, from the document's name tree: no content is
+    // decoded (a small file may hold gigabytes behind its filters).
     int32_t (*Files)(RsPdfDoc* Doc, TRsPdfFileProc Proc, void* Context);
     int32_t (*Fields)(RsPdfDoc* Doc, int32_t Index, TRsPdfFieldProc Proc, void* Context);
     // Sets field Id of page Index to Value (as Fields gives it); 0 on success.
@@ -161,6 +164,12 @@ typedef struct TRsPdfTable {
     // The bytes of the trailer's file identifier IdType (0 the permanent one, 1 the one that
     // changes with each save) to Proc; 0 when the document has one.
     int32_t (*FileIdentifier)(RsPdfDoc* Doc, int32_t IdType, TRsPdfBytesProc Proc, void* Context);
+    // Decodes the content of the embedded file Name, handing it to Proc piece by piece, in
+    // order. 0 when all of it came; RS_PDF_FILE_OVER_LIMIT when it decodes to more than Limit
+    // bytes (decoding stops there); RS_PDF_ERR_UNKNOWN when there is no such file or its data
+    // do not decode.
+    int32_t (*FileContent)(RsPdfDoc* Doc, const char* Name, uint64_t Limit, TRsPdfBytesProc Proc,
+                           void* Context);
 } TRsPdfTable;
 
 // The entry answers its TRsPdfTable as every module of ours answers: const void*.
@@ -171,6 +180,6 @@ namespace rs {
 
 inline constexpr const char* kPdfModuleFile = "rspdf.so";
 inline constexpr const char* kPdfTableEntry = "RsPdfTable";
-inline constexpr uint32_t kPdfTableVersion = 4;
+inline constexpr uint32_t kPdfTableVersion = 5;
 
 } // namespace rs

@@ -33,22 +33,9 @@ constexpr size_t kSuffixLen = 6;
 // Attempts at a fresh name before giving up (each collides only by chance).
 constexpr int kNameTries = 100;
 
-std::string FolderOf(const std::string& Path) {
-    size_t slash = Path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : Path.substr(0, slash);
-}
-
 std::string BaseOf(const std::string& Path) {
     size_t slash = Path.find_last_of('/');
     return slash == std::string::npos ? Path : Path.substr(slash + 1);
-}
-
-// Path of the entry Name in the folder of Target.
-std::string Beside(const std::string& Target, const std::string& Name) {
-    size_t slash = Target.find_last_of('/');
-    return slash == std::string::npos ? Name : Target.substr(0, slash + 1) + Name;
 }
 
 // Name of Target's temporary files without their random part. A long target name is cut
@@ -79,11 +66,12 @@ std::string RandomSuffix() {
     return s;
 }
 
-bool SameFile(int Fd, const std::string& Path) {
+// Whether the entry Name of the folder Dir is the file open as Fd.
+bool SameFile(int Fd, int Dir, const std::string& Name) {
     struct stat a {
     }, b{};
-    return ::fstat(Fd, &a) == 0 && ::lstat(Path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+    return ::fstat(Fd, &a) == 0 && ::fstatat(Dir, Name.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // The process's umask, read without changing it where the system tells it (changing it,
@@ -104,53 +92,12 @@ mode_t CurrentUmask() {
     return um;
 }
 
-// Longest chain of symbolic links followed (the kernel's own limit).
-constexpr int kMaxLinks = 40;
-
-// Whether the link at Path (its lstat in Link) may be followed by hand: see
-// SafeSaveMayFollowLink. False with errno EACCES (as the kernel refuses a protected link).
-bool MayFollow(const std::string& Path, const struct stat& Link) {
-    struct stat folder {};
-    if (::stat(FolderOf(Path).c_str(), &folder) != 0)
-        return false;
-    if (SafeSaveMayFollowLink(::geteuid(), Link.st_uid, folder.st_uid, folder.st_mode))
-        return true;
-    errno = EACCES;
-    return false;
-}
-
-// A symbolic link is saved through: the file it names, following a chain of links (a
-// relative link is taken from the folder it lies in), whether that file exists or not,
-// as long as every link of the chain may be followed (MayFollow). FileName itself when it
-// is no link; false with errno ELOOP when the chain does not end, EACCES for a link that
-// may not be followed.
-bool ResolveLink(const std::string& FileName, std::string& Target) {
-    std::string path = FileName;
-    for (int i = 0; i < kMaxLinks; ++i) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            Target = std::move(path);
-            return true;
-        }
-        if (!MayFollow(path, st))
-            return false;
-        std::string link(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
-        if (n <= 0 || static_cast<size_t>(n) >= link.size()) {
-            if (n >= 0)
-                errno = ENAMETOOLONG;
-            return false;
-        }
-        link.resize(static_cast<size_t>(n));
-        path = link[0] == '/' ? link : Beside(path, link);
-    }
-    errno = ELOOP;
-    return false;
-}
-
-std::string ResolveLink(const std::string& FileName) {
-    std::string target;
-    return ResolveLink(FileName, target) ? target : FileName;
+// The folder and name a save of FileName writes: every symbolic link of the path (of a folder
+// on the way as well as the last one) resolved by hand, each only where SafeSaveMayFollowLink
+// allows it, the walk held in the folder's descriptor. False with errno set (EACCES for a link
+// that may not be followed, ELOOP for a chain that does not end).
+bool ResolveTarget(const std::string& FileName, TResolvedPath& Where) {
+    return ResolvePath(FileName, SafeSaveMayFollowLink, Where);
 }
 
 // A nameless 0600 file outside the target's folder for a content staged whole before it
@@ -173,7 +120,7 @@ int FinishRewrite(TSafeSaveFile& Save) {
     }, old{};
     if (::fstat(Save.Handle, &staged) != 0 || ::fstat(fd, &old) != 0)
         return errno;
-    if (!SameFile(fd, Save.Target))
+    if (!SameFile(fd, Save.Folder.Get(), BaseOf(Save.Target)))
         return ESTALE; // the target was replaced meanwhile: its new file is not ours to write
     const off_t size = staged.st_size;
     void* data = nullptr;
@@ -225,10 +172,12 @@ int FinishRewrite(TSafeSaveFile& Save) {
 
 // Whether a folder's refusal of a new file (Err) leaves the existing regular file Target
 // to be rewritten where it is: this process may write it.
-bool RewritableInFixedFolder(const std::string& Target, int Err) {
+bool RewritableInFixedFolder(const TResolvedPath& Where, int Err) {
     struct stat st {};
-    return (Err == EACCES || Err == EPERM) && ::stat(Target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(Target.c_str(), W_OK) == 0;
+    const char* name = Where.Name.c_str();
+    return (Err == EACCES || Err == EPERM) &&
+           ::fstatat(Where.Folder.Get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           ::faccessat(Where.Folder.Get(), name, W_OK, 0) == 0;
 }
 
 void CloseRewrite(TSafeSaveFile& Save) {
@@ -237,44 +186,58 @@ void CloseRewrite(TSafeSaveFile& Save) {
     Save.RewriteHandle = -1;
 }
 
-// A named temporary file beside Target, created exclusively (mode 0600) and locked for as
-// long as the descriptor stays open, which tells RemoveStaleSafeSaveFiles that its creator
-// is alive. -1 with errno set on failure.
-int CreateNamedTemp(const std::string& Target, std::string& Name) {
+// A named temporary file beside the target Where, created exclusively (mode 0600) in its
+// folder and locked for as long as the descriptor stays open, which tells
+// RemoveStaleSafeSaveFiles that its creator is alive. Name is its path. -1 with errno set on
+// failure.
+int CreateNamedTemp(const TResolvedPath& Where, std::string& Name) {
+    const std::string prefix = TempPrefix(Where.Name);
     for (int i = 0; i < kNameTries; ++i) {
-        std::string tmpl = Beside(Target, TempPrefix(Target) + std::string(kSuffixLen, 'X'));
-        const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-        if (fd < 0)
+        const std::string name = prefix + RandomSuffix();
+        const int fd = ::openat(Where.Folder.Get(), name.c_str(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
             return -1;
+        }
         // A cleaner that opened the new name first and holds its lock is about to remove
         // it, and one that got there first has removed it already: take another name.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
             ::close(fd);
             continue;
         }
-        if (!SameFile(fd, tmpl)) {
+        if (!SameFile(fd, Where.Folder.Get(), name)) {
             ::close(fd);
             continue;
         }
-        Name = std::move(tmpl);
+        Name = Where.FolderPath + name;
         return fd;
     }
     errno = EEXIST;
     return -1;
 }
 
-// Gives the nameless file Fd a temporary name beside Target. 0 or the errno value.
-int LinkNameless(int Fd, const std::string& Target, std::string& Name) {
-    // Locked before it has a name, so no cleaner ever takes it for an abandoned one.
-    (void)::flock(Fd, LOCK_EX | LOCK_NB);
+// Gives the nameless file Fd the entry Name in the folder Dir; a taken name fails (EEXIST).
+// 0, or -1 with errno set.
+int LinkNamelessAt(int Fd, int Dir, const std::string& Name) {
     const std::string self = "/proc/self/fd/" + std::to_string(Fd);
+    int r = ::linkat(AT_FDCWD, self.c_str(), Dir, Name.c_str(), AT_SYMLINK_FOLLOW);
+    if (r != 0 && errno != EEXIST) // no /proc: the direct form needs a privilege
+        r = ::linkat(Fd, "", Dir, Name.c_str(), AT_EMPTY_PATH);
+    return r;
+}
+
+// Gives the nameless file of Save a temporary name beside its target, in the target's folder.
+// 0 or the errno value.
+int LinkNameless(TSafeSaveFile& Save) {
+    // Locked before it has a name, so no cleaner ever takes it for an abandoned one.
+    (void)::flock(Save.Handle, LOCK_EX | LOCK_NB);
+    const std::string target = BaseOf(Save.Target);
     for (int i = 0; i < kNameTries; ++i) {
-        std::string name = Beside(Target, TempPrefix(Target) + RandomSuffix());
-        int r = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
-        if (r != 0 && errno != EEXIST) // no /proc: the direct form needs a privilege
-            r = ::linkat(Fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
-        if (r == 0) {
-            Name = std::move(name);
+        const std::string name = TempPrefix(target) + RandomSuffix();
+        if (LinkNamelessAt(Save.Handle, Save.Folder.Get(), name) == 0) {
+            Save.TempName = Save.FolderPath + name;
             return 0;
         }
         if (errno != EEXIST) {
@@ -313,26 +276,32 @@ void SetSafeSaveNamelessFiles(bool Enabled) {
 
 namespace {
 
-// RemoveStaleSafeSaveFiles for the target as named (no link resolved).
-int RemoveStaleBeside(const std::string& target) {
-    const std::string prefix = TempPrefix(target);
-    DIR* dir = ::opendir(FolderOf(target).c_str());
-    if (!dir)
+// Removes the temporary files of interrupted saves of the target Where (see
+// RemoveStaleSafeSaveFiles), listing its folder through the walk's descriptor.
+int RemoveStaleIn(const TResolvedPath& Where) {
+    const int folder = Where.Folder.Get();
+    const std::string prefix = TempPrefix(Where.Name);
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
         return 0;
+    }
     const int savedErrno = errno;
     int removed = 0;
     while (const dirent* e = ::readdir(dir)) {
         const size_t len = std::strlen(e->d_name);
         if (len != prefix.size() + kSuffixLen || std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0)
             continue;
-        const std::string path = Beside(target, e->d_name);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int fd = ::openat(folder, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st {};
         // Only this user's regular files, and only when no live save holds them.
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path) && ::unlink(path.c_str()) == 0)
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, folder, e->d_name) &&
+            ::unlinkat(folder, e->d_name, 0) == 0)
             ++removed;
         ::close(fd);
     }
@@ -341,24 +310,24 @@ int RemoveStaleBeside(const std::string& target) {
     return removed;
 }
 
-} // namespace
-
-int RemoveStaleSafeSaveFiles(const std::string& FileName) {
-    if (FileName.empty())
-        return 0;
-    return RemoveStaleBeside(ResolveLink(FileName));
+// Takes Where's folder and target into Save, whose Handle is open: the save is under way.
+bool Begun(TResolvedPath& Where, TSafeSaveFile& Save) {
+    Save.Target = Where.Path();
+    Save.FolderPath = std::move(Where.FolderPath);
+    Save.Folder = std::move(Where.Folder);
+    Save.Pending = true;
+    return true;
 }
 
-namespace {
-
-// The folder of Target refused a new file (FolderErr): stage the content elsewhere and
-// keep Target open to be written over at the finish.
-bool BeginRewrite(std::string& Target, int FolderErr, TSafeSaveFile& Save) {
+// The folder of the target Where refused a new file (FolderErr): stage the content elsewhere
+// and keep the target open to be written over at the finish.
+bool BeginRewrite(TResolvedPath& Where, int FolderErr, TSafeSaveFile& Save) {
     int target;
     // The target was resolved and found a regular file: a link or a pipe put in its place
     // since is neither followed nor waited for.
     do {
-        target = ::open(Target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        target = ::openat(Where.Folder.Get(), Where.Name.c_str(),
+                          O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     } while (target < 0 && errno == EINTR);
     if (target < 0)
         return false;
@@ -377,69 +346,86 @@ bool BeginRewrite(std::string& Target, int FolderErr, TSafeSaveFile& Save) {
     }
     Save.Handle = staged;
     Save.RewriteHandle = target;
-    Save.Target = std::move(Target);
     Save.Rewrite = true;
-    Save.Pending = true;
-    return true;
+    return Begun(Where, Save);
 }
 
-// The temporary file of a save of Target: nameless where the file system allows, else named
-// beside it (after removing the stale ones of Target's earlier saves); with Rewrite a folder
-// that takes no new file leaves an existing writable Target to be rewritten in place.
-bool BeginTemporary(std::string& target, TSafeSaveFile& Save, bool Rewrite) {
+// The temporary file of a save of the target Where: nameless where the file system allows,
+// else named beside it (after removing the stale ones of the target's earlier saves); with
+// Rewrite a folder that takes no new file leaves an existing writable target to be rewritten
+// in place.
+bool BeginTemporary(TResolvedPath& Where, TSafeSaveFile& Save, bool Rewrite) {
     if (gNameless.load() && ::access("/proc/self/fd", X_OK) == 0) {
-        const int fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        const int fd = ::openat(Where.Folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (fd >= 0) {
             Save.Handle = fd;
-            Save.Target = std::move(target);
             Save.Nameless = true;
-            Save.Pending = true;
-            return true;
+            return Begun(Where, Save);
         }
         // The file system has no nameless files (or refuses them): a named one. Interrupted
         // saves there leave named files too, so this is where they are looked for (a save
         // with a nameless file does not list the folder).
     }
-    RemoveStaleBeside(target);
-    std::string name;
-    const int fd = CreateNamedTemp(target, name);
+    RemoveStaleIn(Where);
+    std::string tempName;
+    const int fd = CreateNamedTemp(Where, tempName);
     if (fd < 0) {
         const int err = errno;
-        if (!Rewrite || !RewritableInFixedFolder(target, err))
+        if (!Rewrite || !RewritableInFixedFolder(Where, err))
             return false;
-        return BeginRewrite(target, err, Save);
+        return BeginRewrite(Where, err, Save);
     }
     Save.Handle = fd;
-    Save.TempName = std::move(name);
-    Save.Target = std::move(target);
-    Save.Pending = true;
-    return true;
+    Save.TempName = std::move(tempName);
+    return Begun(Where, Save);
 }
 
-// Puts the finished file of an exclusive save under its target name without replacing
-// anything there: 0, EEXIST when the name is taken (a named temporary file stays), or the
-// errno value of another failure.
+// Whether the Target of the exclusive save Save names an entry of the folder it holds: the
+// folder part as begun, or another naming the same folder (a Target set after an EEXIST).
+bool TargetInHeldFolder(const TSafeSaveFile& Save) {
+    const std::string& t = Save.Target;
+    const std::string folderPart = t.substr(0, t.size() - BaseOf(t).size());
+    if (folderPart == Save.FolderPath)
+        return true;
+    struct stat named {
+    }, held{};
+    return ::stat(folderPart.empty() ? "." : folderPart.c_str(), &named) == 0 &&
+           ::fstat(Save.Folder.Get(), &held) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
+}
+
+// Puts the finished file of an exclusive save under its target name in the folder held,
+// without replacing anything there: 0, EEXIST when the name is taken (a named temporary file
+// stays), or the errno value of another failure (EINVAL for a Target in another folder).
 int PlaceExclusively(TSafeSaveFile& Save) {
-    if (Save.Nameless) {
-        const std::string self = "/proc/self/fd/" + std::to_string(Save.Handle);
-        int r = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Save.Target.c_str(), AT_SYMLINK_FOLLOW);
-        if (r != 0 && errno != EEXIST) // no /proc: the direct form needs a privilege
-            r = ::linkat(Save.Handle, "", AT_FDCWD, Save.Target.c_str(), AT_EMPTY_PATH);
-        return r == 0 ? 0 : errno;
-    }
-    if (::renameat2(AT_FDCWD, Save.TempName.c_str(), AT_FDCWD, Save.Target.c_str(), RENAME_NOREPLACE) == 0)
+    const std::string target = BaseOf(Save.Target);
+    if (target.empty() || target == "." || target == ".." || !TargetInHeldFolder(Save))
+        return EINVAL;
+    const int folder = Save.Folder.Get();
+    if (Save.Nameless)
+        return LinkNamelessAt(Save.Handle, folder, target) == 0 ? 0 : errno;
+    const std::string temp = BaseOf(Save.TempName);
+    if (::renameat2(folder, temp.c_str(), folder, target.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return errno;
     // A file system without the no-replace rename: a new link fails just the same on a
     // taken name.
-    if (::link(Save.TempName.c_str(), Save.Target.c_str()) != 0)
+    if (::linkat(folder, temp.c_str(), folder, target.c_str(), 0) != 0)
         return errno;
-    ::unlink(Save.TempName.c_str());
+    ::unlinkat(folder, temp.c_str(), 0);
     return 0;
 }
 
 } // namespace
+
+int RemoveStaleSafeSaveFiles(const std::string& FileName) {
+    const int savedErrno = errno;
+    TResolvedPath where;
+    const int removed = ResolveTarget(FileName, where) ? RemoveStaleIn(where) : 0;
+    errno = savedErrno;
+    return removed;
+}
 
 bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save) {
     return BeginSafeSave(FileName, Save, false, false);
@@ -452,17 +438,21 @@ bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool Replac
 bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool ReplaceReadOnly,
                    bool SpecialTargets) {
     Save = TSafeSaveFile{};
-    if (FileName.empty()) {
-        errno = ENOENT;
+    // Everything from here on is done relative to the folder the walk ended in, so the folder
+    // checked is the folder written, whatever is renamed meanwhile.
+    TResolvedPath where;
+    if (!ResolveTarget(FileName, where))
         return false;
-    }
-    std::string target;
-    if (!ResolveLink(FileName, target))
-        return false;
+    const int folder = where.Folder.Get();
+    const char* name = where.Name.c_str();
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(st.st_mode)) {
             errno = EISDIR;
+            return false;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            errno = EACCES; // a link put in place of what the walk found: not followed unchecked
             return false;
         }
         if (!S_ISREG(st.st_mode)) {
@@ -476,31 +466,29 @@ bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool Replac
             }
             int fd;
             do {
-                fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+                fd = ::openat(folder, name, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
             } while (fd < 0 && errno == EINTR);
             if (fd < 0)
                 return false;
             (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             Save.Handle = fd;
-            Save.Target = std::move(target);
             Save.InPlace = true;
-            Save.Pending = true;
-            return true;
+            return Begun(where, Save);
         }
-        if (!ReplaceReadOnly && ::access(target.c_str(), W_OK) != 0)
+        if (!ReplaceReadOnly && ::faccessat(folder, name, W_OK, 0) != 0)
             return false;
     }
-    return BeginTemporary(target, Save, true);
+    return BeginTemporary(where, Save, true);
 }
 
 bool BeginNewFileSave(const std::string& FileName, TSafeSaveFile& Save, bool ReplaceExisting) {
     Save = TSafeSaveFile{};
-    if (FileName.empty()) {
-        errno = ENOENT;
+    // The folder is walked like any save's; the name itself is taken as it stands.
+    TResolvedPath where;
+    if (!ResolvePath(FileName, SafeSaveMayFollowLink, where, false))
         return false;
-    }
     struct stat st {};
-    if (::lstat(FileName.c_str(), &st) == 0) {
+    if (::fstatat(where.Folder.Get(), where.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(st.st_mode)) {
             errno = EISDIR;
             return false;
@@ -512,10 +500,8 @@ bool BeginNewFileSave(const std::string& FileName, TSafeSaveFile& Save, bool Rep
     } else if (errno != ENOENT) {
         return false;
     }
-    std::string target = FileName;
-    if (!BeginTemporary(target, Save, false))
+    if (!BeginTemporary(where, Save, false))
         return false;
-    Save.EntryOnly = true;
     Save.Exclusive = !ReplaceExisting;
     return true;
 }
@@ -525,6 +511,7 @@ int FinishSafeSave(TSafeSaveFile& Save) {
         return EBADF;
     Save.Pending = false;
     if (Save.InPlace) {
+        Save.Folder.Reset();
         // Devices and pipes may not support flushing; what they took is theirs.
         if (::fsync(Save.Handle) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
             return errno;
@@ -533,14 +520,17 @@ int FinishSafeSave(TSafeSaveFile& Save) {
     if (Save.Rewrite) {
         const int err = FinishRewrite(Save);
         CloseRewrite(Save);
+        Save.Folder.Reset();
         return err;
     }
+    const int folder = Save.Folder.Get();
+    const std::string target = BaseOf(Save.Target);
     int err = 0;
     struct stat st {};
-    const bool replaces =
-        Save.EntryOnly ? !Save.Exclusive && ::lstat(Save.Target.c_str(), &st) == 0 && S_ISREG(st.st_mode)
-                       : ::stat(Save.Target.c_str(), &st) == 0;
-    if (replaces) {
+    // A regular file replaced gives its permissions; a link in the name's place is replaced as
+    // an entry, never followed.
+    if (!Save.Exclusive && ::fstatat(folder, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode)) {
         if (::fchown(Save.Handle, st.st_uid, st.st_gid) != 0) {
             // Only a privileged process may give a file away; keep our own ownership.
         }
@@ -561,34 +551,37 @@ int FinishSafeSave(TSafeSaveFile& Save) {
         }
     } else {
         if (!err && Save.Nameless)
-            err = LinkNameless(Save.Handle, Save.Target, Save.TempName);
-        if (!err && std::rename(Save.TempName.c_str(), Save.Target.c_str()) != 0)
+            err = LinkNameless(Save);
+        if (!err && ::renameat(folder, BaseOf(Save.TempName).c_str(), folder, target.c_str()) != 0)
             err = errno;
     }
     if (err) {
         if (!Save.TempName.empty())
-            ::unlink(Save.TempName.c_str());
+            ::unlinkat(folder, BaseOf(Save.TempName).c_str(), 0);
         Save.TempName.clear();
+        Save.Folder.Reset();
         return err;
     }
     // The rename is durable only once the folder is flushed: until then a power cut may bring
     // back the folder naming the old file. A failure here loses nothing already written.
-    int dir = ::open(FolderOf(Save.Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         (void)::fsync(dir);
         ::close(dir);
     }
     (void)::flock(Save.Handle, LOCK_UN);
     Save.TempName.clear();
+    Save.Folder.Reset();
     return 0;
 }
 
 void AbandonSafeSave(TSafeSaveFile& Save) {
     Save.Pending = false;
     CloseRewrite(Save);
-    if (!Save.TempName.empty())
-        ::unlink(Save.TempName.c_str());
+    if (!Save.TempName.empty() && Save.Folder.Valid())
+        ::unlinkat(Save.Folder.Get(), BaseOf(Save.TempName).c_str(), 0);
     Save.TempName.clear();
+    Save.Folder.Reset();
 }
 
 } // namespace rs

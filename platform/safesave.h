@@ -25,12 +25,17 @@
 // A symbolic link is saved through: the file it names (following a chain of links) is
 // replaced or, for a dangling link, created, and the link stays; but only a link that
 // SafeSaveMayFollowLink allows (a link another user planted in a shared sticky folder, or in
-// a folder of someone else that others may write, is refused with EACCES).
+// a folder of someone else that others may write, is refused with EACCES). The rule holds for
+// every link of the path, a folder's as well as the file's: the path is walked one component at
+// a time (trustedfile.h), and the save then works only relative to the folder the walk ended in
+// (held open), so no folder can be put in the place of the one checked.
 //
 // A target that is a device, a pipe or a socket is refused (EINVAL) unless the caller asks
 // for it to be written in place; even then the open never waits for a reader.
 #include <cstdint>
 #include <string>
+
+#include "trustedfile.h"
 
 namespace rs {
 
@@ -49,9 +54,10 @@ struct TSafeSaveFile {
     bool Rewrite = false;
     int RewriteHandle = -1; // the target, open for writing without truncation (Rewrite)
     bool Pending = false;   // begun, neither finished nor abandoned
-    // The name itself is the target (BeginNewFileSave): a link there is an entry like any
-    // other, never followed.
-    bool EntryOnly = false;
+    // The target's folder, as the walk of the path found it: the save works relative to it.
+    // Closed by the finish or the abandon.
+    TFileHandle Folder;
+    std::string FolderPath; // that folder's path as the walk found it (see TResolvedPath)
     // The finish replaces nothing: it fails with EEXIST, the save still pending, when the
     // name is taken by then (BeginNewFileSave without ReplaceExisting).
     bool Exclusive = false;
@@ -64,9 +70,9 @@ struct TSafeSaveFile {
 // (Rewrite). Fails, returning false with errno set, when the folder takes no new file and
 // Target cannot be rewritten, when Target is a folder, when a chain of symbolic links does
 // not end (ELOOP), or when Target exists and may not be written (EACCES), as overwriting
-// it in place would, or when a link of the chain may not be followed (EACCES). An existing
-// Target that is a device, a pipe or a socket fails with EINVAL (see the form with
-// SpecialTargets).
+// it in place would, or when a link of the path (a folder's or the file's) may not be
+// followed (EACCES). An existing Target that is a device, a pipe or a socket fails with
+// EINVAL (see the form with SpecialTargets).
 bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save);
 // The same; with ReplaceReadOnly an existing Target that may not be written is replaced all
 // the same (the folder must take the new file), and the new file gets its permissions: for
@@ -78,23 +84,26 @@ bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool Replac
 bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool ReplaceReadOnly,
                    bool SpecialTargets);
 
-// A save of a file that arrives from elsewhere (an import, a copy off a device) under
-// FileName as it stands: the name is never resolved, so a symbolic link there (a dangling one
-// too) is neither followed nor written through. Without ReplaceExisting nothing is replaced:
-// a taken name fails with EEXIST here and, should the name be taken meanwhile, at the finish,
-// which then leaves the save pending so that the caller may set another Target in the same
-// folder and finish again (or abandon it). With ReplaceExisting an entry of the name that is
-// no folder (a file, a link, a pipe) is replaced whole at the finish, taking the permissions of
-// a regular file it replaces. A folder of the name fails with EISDIR; the folder must take a
-// new file (no rewrite in place). The new file is 0600 while written, NewFileMode less the
-// umask once in place.
+// A save of a file that arrives from elsewhere (an import, a copy off a device) under the name
+// of FileName as it stands: the folder part is walked as for BeginSafeSave (each of its links
+// under the same rule), but the name itself is never resolved, so a symbolic link there (a
+// dangling one too) is neither followed nor written through. Without ReplaceExisting nothing
+// is replaced: a taken name fails with EEXIST here and, should the name be taken meanwhile, at
+// the finish, which then leaves the save pending so that the caller may set another Target in
+// the same folder (the one held; a Target elsewhere fails with EINVAL) and finish again, or
+// abandon it. With ReplaceExisting an entry of the name that is no folder (a file, a link, a
+// pipe) is replaced whole at the finish, taking the permissions of a regular file it replaces.
+// A folder of the name fails with EISDIR; the folder must take a new file (no rewrite in
+// place). The new file is 0600 while written, NewFileMode less the umask once in place.
 bool BeginNewFileSave(const std::string& FileName, TSafeSaveFile& Save, bool ReplaceExisting);
 
 // Whether a save follows by hand a symbolic link owned by LinkOwner in a folder owned by
-// FolderOwner with mode FolderMode, for the user Caller. In a sticky folder that everyone may
-// write, only a link of the caller or of the folder's owner (the kernel's protected-links
-// rule, applied whatever the kernel's setting). Elsewhere a link of the caller or in the
-// caller's folder, or one that the folder's owner put in a folder nobody else may write.
+// FolderOwner with mode FolderMode, for the user Caller (any link of the path). In a sticky
+// folder that everyone may write, only a link of the caller or of the folder's owner (the
+// kernel's protected-links rule, applied whatever the kernel's setting). Elsewhere a link of
+// the caller or in the caller's folder, or one that the folder's owner put in a folder nobody
+// else may write.
+bool SafeSaveMayFollowLink(uint32_t Caller, uint32_t LinkOwner, uint32_t FolderOwner, uint32_t FolderMode);
 
 // Puts the temporary file in place of the target: gives it the permissions (and, where
 // allowed, the owner) of the file it replaces, or NewFileMode less the umask for a new file,
@@ -120,8 +129,6 @@ void AbandonSafeSave(TSafeSaveFile& Save);
 // its folder) that belong to this user and whose creator no longer holds them open.
 // Returns how many were removed.
 int RemoveStaleSafeSaveFiles(const std::string& FileName);
-
-bool SafeSaveMayFollowLink(uint32_t Caller, uint32_t LinkOwner, uint32_t FolderOwner, uint32_t FolderMode);
 
 // Whether the nameless form is used where the file system offers it (default true). Tests
 // switch it off to exercise the named form; process-wide.

@@ -1,9 +1,9 @@
 #pragma once
 // Entries of a C library bound at their first use, for the code that calls it only on some
 // paths (a program that never takes such a path does not map the library, nor what it needs,
-// at start-up). A system library is found by its soname through the system's search path, a
-// module of our own by its absolute path, never by a relative path; a library that was bound
-// stays mapped for the life of the process.
+// at start-up). A system library is found by its soname through the system's search path,
+// never by a relative path (a module of our own goes through ownmodules.h, which checks it
+// first); a library that was bound stays mapped for the life of the process.
 //
 //     TSystemLibraryBinder b("libdeflate.so.0");
 //     b.Bind(api.compress, "libdeflate_zlib_compress");

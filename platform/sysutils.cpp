@@ -61,9 +61,11 @@ std::string ExpandFileName(const std::string& fileName) {
 
 // ======================================================================= numbers and text
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -419,11 +421,6 @@ std::string ExcludeTrailingPathDelimiter(std::string_view S) {
     return r;
 }
 
-TFd::~TFd() {
-    if (fFd >= 0)
-        ::close(fFd);
-}
-
 bool FileExists(const std::string& FileName) {
     struct stat st {};
     return !FileName.empty() && ::stat(FileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -446,6 +443,38 @@ std::string FreeNameInFolder(const std::string& Folder, const std::string& Name)
         if (!taken(candidate))
             return candidate;
     }
+}
+
+int OpenRegularFile(const std::string& FileName, int& Error) {
+    Error = 0;
+    int fd;
+    do {
+        fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        Error = errno;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        Error = errno;
+    else if (!S_ISREG(st.st_mode))
+        Error = S_ISDIR(st.st_mode) ? EISDIR : kErrNotRegularFile;
+    if (Error != 0) {
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        Error = errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string OpenErrorMessage(int Error) {
+    return Error == kErrNotRegularFile ? std::string("Not a regular file") : SysErrorMessage(Error);
 }
 
 bool DirectoryExists(const std::string& Directory) {

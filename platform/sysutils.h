@@ -188,22 +188,19 @@ std::string ChangeFileExt(std::string_view FileName, std::string_view Extension)
 std::string IncludeTrailingPathDelimiter(std::string_view S);
 std::string ExcludeTrailingPathDelimiter(std::string_view S);
 
-// Owns a file descriptor (-1: none), closed when destroyed.
-class TFd {
-  public:
-    explicit TFd(int Fd = -1) : fFd(Fd) {}
-    ~TFd();
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return fFd; }
-
-  private:
-    int fFd;
-};
-
 // True for an existing entry that is not a folder (links are followed).
 bool FileExists(const std::string& FileName);
 bool DirectoryExists(const std::string& Directory);
+// The error OpenRegularFile gives for an entry that is neither a regular file nor a folder (a
+// FIFO, a socket, a device); it is no errno value.
+constexpr int kErrNotRegularFile = -1;
+// Opens FileName (links followed) for reading when it is a regular file. The open itself never
+// waits (a FIFO without a writer, a device that blocks), the opened descriptor is checked, not
+// the name, and reads on it block again as usual. Returns the descriptor (close-on-exec), or -1
+// with Error set: the errno value, EISDIR for a folder, kErrNotRegularFile for the rest.
+int OpenRegularFile(const std::string& FileName, int& Error);
+// The text of an error of OpenRegularFile: "Not a regular file", else SysErrorMessage.
+std::string OpenErrorMessage(int Error);
 // Creates the folder and any missing parents (mode 0777 less the umask); true when it exists afterwards.
 bool ForceDirectories(const std::string& Dir);
 bool CreateDir(const std::string& Dir);

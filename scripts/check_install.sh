@@ -6,7 +6,7 @@
 # module must come from the prefix (the program names the modules it mapped). The README's
 # example program is built both ways too and converts a PNG to JPEG. The installed
 # command-line program decodes a 12-bit lossy DICOM frame and a video frame, each through the
-# installed module (the dynamic loader names the files it opens). Also validates the installed
+# installed module (strace names the files it maps). Also validates the installed
 # desktop file (and that it passes the chosen files on: Exec with %F).
 #   scripts/check_install.sh <build folder> <work folder> [extra compile and link flags]
 set -euo pipefail
@@ -151,19 +151,23 @@ for wanted in rsmedia.so rsjxr.so rsjpeg2000.so rscameraraw.so; do
   test -f "$(dirname "$module")/$wanted"
 done
 
-# The installed command-line program: Wanted must be opened from the prefix, and only from it.
-# The program finds its modules relative to its own folder, so the path may hold "bin/..".
+# The installed command-line program: Wanted must be mapped from the prefix, and only from it.
+# The files mapped as code are named as the kernel knows them (strace -y): a module is loaded
+# through the descriptor its trust check opened (/proc/self/fd/N), a name the dynamic loader's
+# own trace would give instead of the file's. The program finds its modules relative to its own
+# folder, so the path may hold "bin/..".
 installed_rastrum() {
   local wanted=$1 loaded=
   shift
-  local trace
-  trace=$(LD_DEBUG=files "$PREFIX/bin/rastrum" "$@" 2>&1 >/dev/null) || {
+  # The leak checker of a sanitizer build cannot run under a tracer: it is left out there.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    strace -f -qq -y -e trace=mmap -o "$WORK/mapped.trace" "$PREFIX/bin/rastrum" "$@" >/dev/null 2>&1 || {
     echo "rastrum $*: failed" >&2
     exit 1
   }
   while read -r path; do
     loaded+="$(realpath "$path")"$'\n'
-  done < <(grep -o "file=[^ ]*/$wanted " <<<"$trace" | sed 's/^file=//; s/ $//')
+  done < <(grep PROT_EXEC "$WORK/mapped.trace" | grep -o "<[^<>]*/$wanted>" | sed 's/^<//; s/>$//')
   loaded=$(sort -u <<<"$loaded" | sed '/^$/d')
   case "$loaded" in
     "$PREFIX_REAL"/*/rastrum/"$wanted") ;;

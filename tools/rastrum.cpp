@@ -129,17 +129,19 @@ bool CheckOne(int32_t w, int32_t h, int64_t minFileSize) {
     return ok;
 }
 
-// Why a path cannot be read as a file ("" when it can be opened).
-std::string UnreadableReason(const std::string& FileName) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(FileName, ec);
-    if (!std::filesystem::exists(status))
+// Why a path could not be opened as a file, from the error of the platform's opening of
+// regular files (the one check of what may be read).
+std::string UnreadableReason(int Error) {
+    switch (Error) {
+    case ENOENT:
         return "no such file";
-    if (std::filesystem::is_directory(status))
+    case EISDIR:
         return "a folder, not a file";
-    if (!std::filesystem::is_regular_file(status))
+    case kErrNotRegularFile:
         return "not a regular file";
-    return "";
+    default:
+        return "cannot be read: " + OpenErrorMessage(Error);
+    }
 }
 
 // The registry's name of a format ("JPEG Bitmap"), or "image" when it has none.
@@ -168,13 +170,15 @@ std::string UnwritableReason(const std::string& Path) {
 // The format of FileName by its content (or, for formats without a signature, its
 // extension); 0 after printing why there is none.
 int32_t InputFormat(const std::string& FileName) {
-    if (const std::string why = UnreadableReason(FileName); !why.empty()) {
-        std::fprintf(stderr, "%s: %s\n", FileName.c_str(), why.c_str());
+    int error = 0;
+    const int handle = OpenRegularFile(FileName, error);
+    if (handle < 0) {
+        std::fprintf(stderr, "%s: %s\n", FileName.c_str(), UnreadableReason(error).c_str());
         return 0;
     }
     int32_t code = 0;
     try {
-        TRSWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+        THandleStream file(handle, true);
         code = DetectStreamFormat(file);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: cannot be read: %s\n", FileName.c_str(), e.what());

@@ -56,7 +56,7 @@ TEST_F(PainterCommands, TheRibbonIsBuiltFromTheRows) {
         EXPECT_EQ(r, rows.size()) << pages[i]->Name();
     }
     EXPECT_EQ(buttons, 44);
-    // The Parts' component names stay.
+    // The form's published component names stay.
     EXPECT_EQ(W().CommandButton("painter.Undo"), W().Undo2); // the quick-access bar comes first
     EXPECT_EQ(W().Undo1->Caption(), "Undo");
     EXPECT_EQ(W().ToolButton6->Hint(), "Exit Rastrum Painter");

@@ -13,7 +13,12 @@ namespace rs {
 namespace painter_install_test {
 
 TEST(PainterInstall, AnOutsideProjectBuildsAgainstTheInstalledTreeBothWays) {
-    RS_REQUIRE_TOOLS("cmake", "pkg-config", "g++", "convert", "identify", "desktop-file-validate", "ffmpeg");
+    RS_REQUIRE_TOOLS("cmake", "pkg-config", "g++", "convert", "identify", "desktop-file-validate", "ffmpeg",
+                     "strace");
+    // Outside the build folder, so the installed programs are no programs of the build (those
+    // look into the build's module folder first). Our modules load only from a folder chain
+    // nobody else may write up to a folder of the superuser's: as the superuser (as CI runs) the
+    // private temporary folder is one; anyone else points TMPDIR at a folder of their own.
     test::TempDir work;
     std::string out;
     const int rc = test::RunToolCapture({"bash", std::string(RS_SOURCE_DIR) + "/scripts/check_install.sh",

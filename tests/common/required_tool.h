@@ -59,11 +59,13 @@ inline std::string DebianPackageOf(const std::string& Tool, bool Python = false)
         {"apngasm", "apngasm"},
         {"trash-cli", "trash-*"},
         {"ffmpegthumbnailer", "ffmpegthumbnailer"},
+        {"bubblewrap", "bwrap"},
         {"libvips-tools", "vips"},
         {"openssl", "openssl"},
         {"libraw-bin", "dcraw_emu raw-identify"},
         {"libwmf-bin", "wmf2gd wmf2svg"},
         {"librsvg2-bin", "rsvg-convert"},
+        {"strace", "strace"},
     };
     static const std::pair<const char*, const char*> kModules[] = {
         {"python3-pil", "PIL*"},           {"python3-numpy", "numpy*"}, {"python3-pyftpdlib", "pyftpdlib*"},

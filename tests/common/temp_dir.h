@@ -13,8 +13,12 @@ namespace rs::test {
 class TempDir {
   public:
     // A new, empty folder under the system's temporary folder.
-    TempDir() {
-        std::string tmpl = GetSystemTempFolder() + "rs_test_XXXXXX";
+    TempDir() : TempDir(GetSystemTempFolder()) {}
+    // A new, empty folder in Parent (ending with '/'): for files that must lie in a folder chain
+    // nobody else may write, as code this process runs must (the system's temporary folder,
+    // which everyone may write, is no such place), the program's folder.
+    explicit TempDir(const std::string& Parent) {
+        std::string tmpl = Parent + "rs_test_XXXXXX";
         if (::mkdtemp(tmpl.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
         path_ = tmpl;

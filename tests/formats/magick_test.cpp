@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -320,6 +321,133 @@ TEST_F(ImageMagickBridge, GreyKeepsItsLevels) {
     }
 }
 
+// The bitmap B read from the SVG file Svg is the picture the renderer's own program draws at
+// Zoom (its PNG unpacked to RGBA by the imaging library's program): the same size, an alpha
+// channel, and within one level everywhere (no colour counts under full transparency).
+void ExpectAsTheRenderersProgram(TRSBitmap& B, const std::string& Svg, const std::string& Zoom,
+                                 const TempDir& D) {
+    const std::string ref = D.File("ref.png");
+    ASSERT_EQ(RunTool({"rsvg-convert", "-x", Zoom, "-y", Zoom, "-o", ref, Svg}), 0);
+    std::string rgba, size;
+    ASSERT_EQ(RunToolCapture({"convert", ref, "-format", "%w %h", "info:-"}, size), 0);
+    ASSERT_EQ(RunToolCapture({"convert", ref, "-depth", "8", "rgba:-"}, rgba), 0);
+    EXPECT_EQ(std::to_string(B.Width()) + " " + std::to_string(B.Height()), size);
+    ASSERT_TRUE(B.HasAlphaChannel());
+    std::string ours;
+    for (int32_t y = 0; y < B.Height(); ++y)
+        for (int32_t x = 0; x < B.Width(); ++x) {
+            const TRGB px = B.GetPixels(x, y);
+            const uint8_t a = static_cast<uint8_t*>(B.AlphaChannel()->GetScanLine(y))[x];
+            ours += {static_cast<char>(px.r), static_cast<char>(px.g), static_cast<char>(px.b),
+                     static_cast<char>(a)};
+        }
+    ASSERT_EQ(ours.size(), rgba.size());
+    size_t differences = 0;
+    for (size_t i = 0; i < ours.size(); i += 4)
+        for (size_t k = 0; k < 4; ++k)
+            if ((k == 3 || rgba[i + 3] != 0) &&
+                std::abs(int(uint8_t(ours[i + k])) - int(uint8_t(rgba[i + k]))) > 1)
+                ++differences;
+    EXPECT_EQ(differences, 0u);
+}
+
+// A document with what draws in the renderer's threads and through the fonts (a blur, a
+// gradient, a pattern, a group at half opacity, references and text) comes out as the
+// renderer's own program draws it: rendering in a child changes nothing.
+TEST_F(ImageMagickBridge, ARichSVGRendersAsTheRenderersProgramDrawsIt) {
+    RS_REQUIRE_TOOLS("convert", "rsvg-convert");
+    TempDir d;
+    const std::string svg = d.File("rich.svg");
+    WriteAll(
+        svg,
+        std::string(
+            R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="160" height="120">
+<defs>
+<linearGradient id="g"><stop offset="0" stop-color="#f00"/><stop offset="1" stop-color="#00f" stop-opacity="0.5"/></linearGradient>
+<pattern id="p" width="8" height="8" patternUnits="userSpaceOnUse"><rect width="4" height="4" fill="green"/></pattern>
+<filter id="b"><feGaussianBlur stdDeviation="3"/></filter>
+<circle id="c" r="12" fill="orange"/>
+</defs>
+<rect x="4" y="4" width="150" height="40" fill="url(#g)"/>
+<rect x="4" y="50" width="60" height="60" fill="url(#p)"/>
+<g opacity="0.5" filter="url(#b)"><use xlink:href="#c" x="100" y="80"/><use xlink:href="#c" x="130" y="90"/></g>
+<text x="70" y="70" font-family="DejaVu Sans" font-size="14">Rastrum</text>
+</svg>
+)svg"));
+    TMemoryStream s;
+    const std::vector<uint8_t> bytes = ReadBytes(svg);
+    s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    s.SetPosition(0);
+    TRSBitmap b;
+    TIOParams p;
+    ASSERT_TRUE(Read(s, 8214, b, p));
+    ExpectAsTheRenderersProgram(b, svg, "1", d);
+}
+
+// An SVG whose rendering would take more than half an hour (nested references to a large blur,
+// tests/data/svg/use-bomb-blur.svg) is ended at the time limit and the read fails cleanly,
+// whichever way the reader is reached; the limit is a figure of the order of ten seconds, the
+// bound here is generous for a loaded machine.
+TEST_F(ImageMagickBridge, SVGRenderingIsEndedAtItsTimeLimit) {
+    const std::string bomb = std::string(RS_TEST_DATA) + "/svg/use-bomb-blur.svg";
+    ASSERT_TRUE(std::filesystem::exists(bomb));
+    EXPECT_EQ(SVGRenderTimeLimit(), kDefaultSVGRenderTimeLimit);
+    const std::vector<uint8_t> bytes = ReadBytes(bomb);
+    using TClock = std::chrono::steady_clock;
+    auto seconds = [](TClock::time_point Since) {
+        return std::chrono::duration<double>(TClock::now() - Since).count();
+    };
+    {
+        const auto start = TClock::now();
+        TMemoryStream s;
+        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        s.SetPosition(0);
+        TRSBitmap b;
+        TIOParams p;
+        EXPECT_FALSE(Read(s, 8214, b, p));
+        EXPECT_TRUE(b.IsEmpty());
+        EXPECT_LT(seconds(start), 60.0);
+    }
+    // Through the I/O component by the extension and by the content, with a shorter limit; and
+    // a document whose style sheet alone takes the parser most of a minute (15,000 rules, each
+    // matched against 15,000 elements under forty levels of groups): parsing runs under the
+    // limit too.
+    TempDir d;
+    const std::string sheet = d.File("style-sheet.svg");
+    {
+        std::string doc = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><style>";
+        for (int i = 0; i < 15000; ++i)
+            doc += "g g g g g g g g .c" + std::to_string(i) + "{fill:red}\n";
+        doc += "</style>";
+        for (int i = 0; i < 40; ++i)
+            doc += "<g>";
+        for (int i = 0; i < 15000; ++i)
+            doc += "<rect class='x' width='1' height='1'/>";
+        for (int i = 0; i < 40; ++i)
+            doc += "</g>";
+        WriteAll(sheet, doc + "</svg>");
+    }
+    SetSVGRenderTimeLimit(1000);
+    for (const std::string& file : {bomb, sheet})
+        for (const bool byExtension : {true, false}) {
+            SCOPED_TRACE(file + (byExtension ? " by its extension" : " by its content"));
+            const auto start = TClock::now();
+            TRSBitmap b;
+            TRastrumIO io;
+            io.SetAttachedRSBitmap(&b);
+            bool loaded = false;
+            try {
+                loaded = byExtension ? io.LoadFromFile(file, false) : io.LoadFromFileAuto(file);
+            } catch (const std::exception&) {
+            }
+            EXPECT_FALSE(loaded);
+            EXPECT_TRUE(io.Aborting());
+            EXPECT_LT(seconds(start), 60.0);
+        }
+    SetSVGRenderTimeLimit(0);
+    EXPECT_EQ(SVGRenderTimeLimit(), kDefaultSVGRenderTimeLimit);
+}
+
 // SVG renders at the density the dictionary asks for, directly or as a scale or a wanted size
 // (the density that size is at the document's resolution, 96 to the inch), and keeps its
 // uncovered areas transparent; the pixels are those the renderer's own program gives at
@@ -396,33 +524,10 @@ TEST_F(ImageMagickBridge, DensityScaleSizeKeysAndTransparentSVG) {
             continue;
         }
         // The renderer's own program at the zoom that density gives (the document's own
-        // resolution is 96 to the inch); its PNG unpacked to RGBA by the imaging library's.
+        // resolution is 96 to the inch).
         const std::string zoom = std::to_string((*c.Density ? std::atof(c.Density) : 96.0) / 96.0);
-        ASSERT_EQ(RunTool({"rsvg-convert", "-x", zoom, "-y", zoom, "-o", d.File("ref.png"), svg}), 0);
-        std::string rgba, size;
-        ASSERT_EQ(RunToolCapture({"convert", d.File("ref.png"), "-format", "%w %h", "info:-"}, size), 0);
-        ASSERT_EQ(RunToolCapture({"convert", d.File("ref.png"), "-depth", "8", "rgba:-"}, rgba), 0);
-        EXPECT_EQ(std::to_string(b.Width()) + " " + std::to_string(b.Height()), size);
-        // Transparent where nothing was drawn: an alpha channel, red on the left, clear on the right.
-        ASSERT_TRUE(b.HasAlphaChannel());
-        std::string ours;
-        for (int32_t y = 0; y < b.Height(); ++y)
-            for (int32_t x = 0; x < b.Width(); ++x) {
-                const TRGB px = b.GetPixels(x, y);
-                const uint8_t a = static_cast<uint8_t*>(b.AlphaChannel()->GetScanLine(y))[x];
-                ours += {static_cast<char>(px.r), static_cast<char>(px.g), static_cast<char>(px.b),
-                         static_cast<char>(a)};
-            }
-        // No colour counts under full transparency: compare colour where there is coverage and
-        // the transparency everywhere, within one level.
-        ASSERT_EQ(ours.size(), rgba.size());
-        size_t differences = 0;
-        for (size_t i = 0; i < ours.size(); i += 4)
-            for (size_t k = 0; k < 4; ++k)
-                if ((k == 3 || rgba[i + 3] != 0) &&
-                    std::abs(int(uint8_t(ours[i + k])) - int(uint8_t(rgba[i + k]))) > 1)
-                    ++differences;
-        EXPECT_EQ(differences, 0u);
+        ExpectAsTheRenderersProgram(b, svg, zoom, d);
+        // Transparent where nothing was drawn: red on the left, clear on the right.
         EXPECT_EQ(static_cast<uint8_t*>(b.AlphaChannel()->GetScanLine(0))[b.Width() - 1], 0);
         EXPECT_EQ(static_cast<uint8_t*>(b.AlphaChannel()->GetScanLine(0))[0], 255);
     }

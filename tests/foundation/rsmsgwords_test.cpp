@@ -505,7 +505,7 @@ class MsgWordsLibrary : public MsgWords {
         ExecuteCommandCapture({"cc", "-shared", "-fPIC", "-o", out, src}, "", &code);
         return code == 0 && FileExists(out) ? out : std::string();
     }
-    test::TempDir fDir;
+    test::TempDir fDir{GetProgramFolder()}; // in a folder chain nobody else may write
     std::string fLibrary, fNoEntry;
 };
 

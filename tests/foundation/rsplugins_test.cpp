@@ -3,13 +3,16 @@
 #include <dlfcn.h>
 #include <fenv.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "forked_child.h"
 #include "required_tool.h"
 #include "rsdefs.h"
 #include "rssettings.h"
@@ -40,7 +43,14 @@ static void Release(void* i) { (void)i; ++rsv_test_release_count; }
 static const struct RSVPlugInInterface intf = {sizeof(struct RSVPlugInInterface), 0, GetVersion, Release};
 int32_t CREATE(const struct RSVPlugInInterface** lib) { *lib = &intf; return 0; }
 #include <fenv.h>
-__attribute__((constructor)) static void ChangeRounding(void) { fesetround(FE_DOWNWARD); }
+#include <stdio.h>
+#include <stdlib.h>
+__attribute__((constructor)) static void ChangeRounding(void) {
+    fesetround(FE_DOWNWARD);
+    const char* m = getenv("RS_TEST_PLUGIN_MARKER");
+    FILE* f = m ? fopen(m, "w") : NULL;
+    if (f) fclose(f);
+}
 __attribute__((destructor)) static void ChangeRoundingAgain(void) { fesetround(FE_UPWARD); }
 )";
 
@@ -101,7 +111,7 @@ class RSPlugIns : public ::testing::Test {
             std::filesystem::create_symlink(realName, dir.File(linkName));
         return dir.File(linkName);
     }
-    test::TempDir fDir;
+    test::TempDir fDir{GetProgramFolder()}; // in a folder chain nobody else may write
     bool fSkipped = false;
 };
 
@@ -251,7 +261,7 @@ TEST_F(RSPlugIns, AWrongVersionIsUnloadedAndHandsOutNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.RealName + std::string(" reporting ") + c.Reported);
         Reset();
-        test::TempDir dir;
+        test::TempDir dir(GetProgramFolder());
         BuildPlugIn(dir, "rslib.so", c.RealName, "rsv_RSLib_create", c.Reported);
         REQUIRE_COMPILER();
         SetPlugInFolder(dir.Path());
@@ -286,6 +296,51 @@ TEST_F(RSPlugIns, AWrongVersionIsUnloadedAndHandsOutNothing) {
         EXPECT_FALSE(RSLibAvailable(false));
         EXPECT_TRUE(LogHas("Version MISMATCH"));
     }
+}
+
+// A plug-in in a closed folder of the caller's inside a folder everyone may write (where anyone
+// may put another folder in its place): never opened, its start-up code never runs. Every
+// folder up to one of the superuser's is checked, not the nearest alone. The superuser's own
+// folders end that walk at once, so the superuser (as CI runs) runs the check as an ordinary
+// user, in a child.
+TEST_F(RSPlugIns, AFolderAnyoneMayWriteAboveThePlugInRefusesIt) {
+    BuildPlugIn(fDir, "rslib.so", "rslib.so.6.0.1.0", "rsv_RSLib_create", "6.0.1.0");
+    REQUIRE_COMPILER();
+    test::TempDir top(GetProgramFolder());
+    ASSERT_EQ(::chmod(top.Path().c_str(), 0755), 0);
+    ASSERT_TRUE(test::GiveToOrdinaryUser(top.Path()));
+    const std::string pub = top.File("pub"), lib = pub + "/lib", plugIn = lib + "/rslib.so";
+    ASSERT_EQ(::mkdir(pub.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(lib.c_str(), 0755), 0);
+    std::filesystem::copy_file(fDir.File("rslib.so.6.0.1.0"), lib + "/rslib.so.6.0.1.0");
+    std::filesystem::create_symlink("rslib.so.6.0.1.0", plugIn);
+    for (const std::string& p : {lib, lib + "/rslib.so.6.0.1.0"})
+        ASSERT_TRUE(test::GiveToOrdinaryUser(p));
+    const std::string marker = top.File("started");
+    ::setenv("RS_TEST_PLUGIN_MARKER", marker.c_str(), 1);
+    // 1: trusted, 2: loaded, 4: refused in the load log with the folder's reason.
+    auto load = [&] {
+        return test::RunAsOrdinaryUser([&] {
+            std::string reason;
+            const bool trusted = PlugInFileTrusted(plugIn, &reason);
+            const bool loaded = TRSSharedLibrary::Load(plugIn) != nullptr;
+            const bool logged =
+                LogHas("Library refused (folder owned or writable by another user): " + plugIn);
+            return (trusted ? 1 : 0) | (loaded ? 2 : 0) | (logged ? 4 : 0);
+        });
+    };
+    ASSERT_EQ(::chmod(pub.c_str(), 0777), 0);
+    test::ChildOutcome out = load();
+    ASSERT_TRUE(out.Exited);
+    EXPECT_EQ(out.ExitCode, 4);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    // Closed again, the same plug-in loads and runs.
+    ASSERT_EQ(::chmod(pub.c_str(), 0755), 0);
+    out = load();
+    ASSERT_TRUE(out.Exited);
+    EXPECT_EQ(out.ExitCode, 3);
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    ::unsetenv("RS_TEST_PLUGIN_MARKER");
 }
 
 TEST_F(RSPlugIns, AFailingVersionQueryRaisesAndUnloads) {

@@ -3,9 +3,11 @@
 // for the parameters only and whole, from memory and through a pipe; the page count is asked
 // too. Every row is fuzzed, those of programs and documents (PCL, PDF, PostScript, SVG, XPS,
 // the videos) included: the bridge's fixed policy must keep them from starting anything. The
-// harness forbids itself to start a process (a seccomp filter installed before the first
-// input: executing a program, forking or spawning stops the run with a report; the
-// sanitizers' symbolizer is started before it). An image that reads is
+// harness forbids itself to start a program (a seccomp filter installed before the first
+// input: executing a program or spawning one stops the run with a report; the sanitizers'
+// symbolizer is started before it). A copy of the process (fork) is allowed: the SVG rows
+// render in one, under the same filter, and an attempt there is reported by the parent. The
+// SVG time limit is a second (a seed renders for hours). An image that reads is
 // written as MIFF and must read back the same.
 //
 // Build and run: see tests/fuzz/CMakeLists.txt (target magick_fuzz, seeds in corpus/magick:
@@ -15,6 +17,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <stddef.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -37,17 +40,27 @@ extern "C" __attribute__((weak)) void __sanitizer_symbolize_pc(void* Pc, const c
 
 namespace magick_fuzz {
 
+// Set by an attempt in a copy of the process (whose output goes nowhere): shared with it.
+volatile int* gAttempted = nullptr;
+
 [[noreturn]] void ChildProcessAttempt(int, siginfo_t* Info, void*) {
     static const char kText[] = "fuzz harness: the bridge tried to start a process\n";
+    if (gAttempted)
+        *gAttempted = 1;
     (void)!::write(2, kText, sizeof kText - 1);
     (void)Info;
     ::abort();
 }
 
-// No process may start from here on: execve, execveat, fork and vfork trap (SIGSYS, which
-// aborts with a report), and so does a clone that copies the process or spawns one; clone3
-// answers ENOSYS so that thread creation takes the clone path, where its flags can be seen.
+// No program may start from here on: execve, execveat and vfork trap (SIGSYS, which aborts
+// with a report), and so does a clone that spawns (CLONE_VFORK); clone3 answers ENOSYS so that
+// thread creation takes the clone path, where its flags can be seen. A copy of the process
+// (fork, a clone without CLONE_VM) goes on: it runs under the same filter.
 void ForbidChildProcesses() {
+    void* shared = ::mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED)
+        Fail("no shared page for the copies' reports");
+    gAttempted = static_cast<volatile int*>(shared);
     struct sigaction sa {};
     sa.sa_sigaction = ChildProcessAttempt;
     sa.sa_flags = SA_SIGINFO;
@@ -58,21 +71,19 @@ void ForbidChildProcesses() {
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_execve, 6, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_execveat, 5, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fork, 4, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_execve, 5, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_execveat, 4, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_vfork, 3, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 3, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 3, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-        // clone (its flags are the low word of the first argument): a spawn (CLONE_VFORK) or a
-        // copy of the process (no CLONE_VM) traps; threads, and the leak checker's tracer that
-        // shares the memory, go on.
+        // clone (its flags are the low word of the first argument): a spawn (CLONE_VFORK)
+        // traps; threads, the leak checker's tracer that shares the memory and copies of the
+        // process go on.
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_VFORK, 2, 0),
-        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_VM, 0, 1),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_VFORK, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
     };
@@ -153,6 +164,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         Fail("the imaging library is not usable");
     magick_fuzz::StartSymbolizer();
     magick_fuzz::ForbidChildProcesses();
+    SetSVGRenderTimeLimit(1000);
     return 0;
 }
 
@@ -176,7 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const int32_t t : {8195, 8196, 8204, 8208, 8209, 8211, 8214, 8216})
         if (std::find(rows.begin(), rows.end(), t) == rows.end())
             rows.push_back(t);
-    for (const int32_t t : rows)
+    for (const int32_t t : rows) {
         MagickFuzzRow(data, size, t);
+        if (*magick_fuzz::gAttempted)
+            Fail("the bridge tried to start a process in a copy of the process");
+    }
     return 0;
 }

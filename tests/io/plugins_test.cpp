@@ -134,7 +134,7 @@ class Plugins : public ::testing::Test {
     std::string Log() const { return GetGlobalSettings()->DLLLoadingLog(); }
 
     TRegistryScope fRegistry;
-    TempDir fDir;
+    TempDir fDir{GetProgramFolder()}; // in a folder chain nobody else may write
     std::string fSavedFolder;
 };
 

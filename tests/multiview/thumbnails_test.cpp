@@ -1,6 +1,7 @@
 // Desktop thumbnails: the thumbnailer entries and their argument vectors, a thumbnail that
 // Pillow stored per the freedesktop thumbnail standard used as it is (and refused when stale),
-// a video thumbnail made through ffmpegthumbnailer stored so that Pillow reads it back,
+// a video thumbnail made by our own media reading stored so that Pillow reads it back, no
+// desktop thumbnailer for a video or a type our readers take, the others only in the sandbox,
 // failure records, file and stock icons, the computer's name and display names.
 #include <gtest/gtest.h>
 
@@ -18,11 +19,14 @@
 #include "codecs_started.h"
 #include "file_util.h"
 #include "graphics.h"
+#include "rastrumio.h"
 #include "required_tool.h"
 #include "rsxbitmaps.h"
 #include "rsxshellthumbnails.h"
 #include "scoped_env.h"
+#include "shellfiles.h"
 #include "temp_dir.h"
+#include "thumbnail_desktop.h"
 #include "tool_runner.h"
 
 namespace rs::test::thumbnails_test {
@@ -116,9 +120,8 @@ TEST_F(Thumbnails, AStoredThumbnailIsUsedWhileItsTimeMatches) {
 }
 
 TEST_F(Thumbnails, VideoThumbnailsAreMadeAndStoredPerTheDesktopStandard) {
-    std::string ffmpeg, thumbnailer;
+    std::string ffmpeg;
     ASSERT_TRUE(FoundTool("ffmpeg", ffmpeg));
-    ASSERT_TRUE(FoundTool("ffmpegthumbnailer", thumbnailer));
     ScopedEnv cache("XDG_CACHE_HOME", dir.File("cache").c_str());
     const std::string video = dir.File("clip one.mp4");
     ASSERT_EQ(RunTool({ffmpeg, "-v", "error", "-f", "lavfi", "-i", "testsrc=duration=1:size=320x240:rate=10",
@@ -149,28 +152,140 @@ TEST_F(Thumbnails, VideoThumbnailsAreMadeAndStoredPerTheDesktopStandard) {
     EXPECT_EQ(again.Width(), b.Width());
 }
 
+// Base64 of Bytes, for a program that carries a file of its own.
+std::string Base64(const std::string& Bytes) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < Bytes.size(); i += 3) {
+        uint32_t v = 0;
+        const size_t n = std::min<size_t>(3, Bytes.size() - i);
+        for (size_t k = 0; k < 3; ++k)
+            v = v << 8 | (k < n ? static_cast<uint8_t>(Bytes[i + k]) : 0);
+        for (size_t k = 0; k < 4; ++k)
+            out += k <= n ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
+        if (out.size() % 77 == 76)
+            out += '\n';
+    }
+    return out + "\n";
+}
+
+// The desktop's thumbnailers are set up by the test: its own folder first, and a program that
+// marks that it was started. A video, and any type our own readers take, never reaches one:
+// holiday.mp4 is an HLS playlist that names a private video, and no program may start for it
+// (before, the video thumbnailer ran with every demuxer and made the private video's frame the
+// thumbnail). A real video gets its first frame from our own media reading.
+TEST_F(Thumbnails, VideosAndOurOwnTypesNeverReachADesktopThumbnailer) {
+    std::string ffmpeg;
+    ASSERT_TRUE(FoundTool("ffmpeg", ffmpeg));
+    const TThumbnailDesktop desktop(dir);
+    std::filesystem::create_directories(dir.File("private"));
+    const std::string marker = dir.File("ran");
+    const std::string fake =
+        desktop.Program("ffmpegthumbnailer", "#!/bin/sh\necho \"$@\" >> '" + marker + "'\nexit 1\n");
+    desktop.Thumbnailer("any", fake + " %i %o",
+                        "video/mp4;application/vnd.apple.mpegurl;application/x-mpegurl;video/x-msvideo;"
+                        "image/png;image/jpeg;");
+
+    const std::string secret = dir.File("private/secret.ts");
+    ASSERT_EQ(
+        RunTool({ffmpeg, "-v", "error", "-f", "lavfi", "-i", "color=c=red:duration=1:size=160x120:rate=10",
+                 "-c:v", "mpeg2video", "-f", "mpegts", secret}),
+        0);
+    const std::string playlist = dir.File("holiday.mp4");
+    WriteAll(playlist, "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\n" + secret + "\n#EXT-X-ENDLIST\n");
+    const std::string video = dir.File("real.mp4");
+    ASSERT_EQ(RunTool({ffmpeg, "-v", "error", "-f", "lavfi", "-i",
+                       "color=c=blue:duration=1:size=160x120:rate=10", "-c:v", "mpeg4", video}),
+              0);
+    const std::string picture = dir.File("photo.png");
+    WriteColourPicture(picture, 0x00FF00);
+
+    TRSBitmap b;
+    EXPECT_FALSE(LoadShellThumbnail(playlist, &b, 128, 128, true)) << "the playlist is no video of ours";
+    EXPECT_EQ(b.Width(), 0);
+    EXPECT_FALSE(LoadShellThumbnail(picture, &b, 128, 128, true)) << "our reader decodes it instead";
+    ASSERT_TRUE(LoadShellThumbnail(video, &b, 128, 128, true));
+    const TRGB mid = b.GetPixels(b.Width() / 2, b.Height() / 2);
+    EXPECT_TRUE(mid.b > 200 && mid.r < 60 && mid.g < 60) << "its own first frame";
+    EXPECT_FALSE(std::filesystem::exists(marker)) << ReadAll(marker);
+}
+
+// A type our readers do not take goes to its desktop thumbnailer only inside the sandbox: no
+// network, nothing of the file system but the programs, the one input (read-only) and a
+// private output folder. The thumbnailer here tries to leave a mark beside the test and to read
+// a private picture (red) as its thumbnail; confined, both fail and it gives its own (blue).
+// Without the sandbox program, or when it cannot make a sandbox, nothing runs.
+TEST_F(Thumbnails, AThumbnailerRunsConfinedOrNotAtAll) {
+    std::string bwrap;
+    ASSERT_TRUE(FoundTool("bwrap", bwrap));
+    const TThumbnailDesktop desktop(dir);
+    std::filesystem::create_directories(dir.File("none"));
+    std::filesystem::create_directories(dir.File("failing"));
+    const std::string input = dir.File("notes.rsq");
+    WriteAll(input, "plain words, no picture\n");
+    const std::string mime = FileMimeType(input);
+    ASSERT_FALSE(mime.empty());
+    const std::string marker = dir.File("ran"), secret = dir.File("secret.png");
+    WriteColourPicture(secret, 0x0000FF, 32, 24);
+    const std::string own = Base64(WriteColourPicture(dir.File("own.png"), 0xFF0000, 32, 24));
+    const std::string program = desktop.Program(
+        "thumbnailer.sh", "#!/bin/sh\necho ran > '" + marker + "'\n[ -r \"$1\" ] || exit 1\n/bin/cat '" +
+                              secret + "' > \"$2\" || /usr/bin/base64 -d > \"$2\" <<'END'\n" + own + "END\n");
+    desktop.Thumbnailer("notes", program + " %i %o", mime + ";");
+    WriteAll(dir.File("failing/bwrap"), "#!/bin/sh\nexit 1\n");
+    ::chmod(dir.File("failing/bwrap").c_str(), 0755);
+    const std::string usual = TThumbnailDesktop::UsualPath();
+    struct TCase {
+        const char* What;
+        std::string Path;
+        bool Made;
+    } cases[] = {
+        {"confined", usual, true},
+        {"no sandbox program", dir.File("none"), false},
+        {"a sandbox program that cannot make one", dir.File("failing") + ":" + usual, false},
+    };
+    int k = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        ScopedEnv onPath("PATH", c.Path.c_str());
+        ScopedEnv cache("XDG_CACHE_HOME", dir.File("cache" + std::to_string(k++)).c_str());
+        TRSBitmap b;
+        EXPECT_EQ(LoadShellThumbnail(input, &b, 128, 128, true), c.Made);
+        EXPECT_FALSE(std::filesystem::exists(marker)) << "it wrote outside its sandbox";
+        if (c.Made) {
+            ASSERT_EQ(b.Width(), 32);
+            EXPECT_EQ(b.GetPixels(5, 5), (TRGB{0xFF, 0, 0})) << "its own picture, not the private one";
+        } else {
+            EXPECT_EQ(b.Width(), 0);
+        }
+    }
+}
+
+// A thumbnailer that fails is recorded and not run again until the file changes; the runs are
+// counted by a sandbox program in front of the real one.
 TEST_F(Thumbnails, AFailedThumbnailIsRecordedAndNotTriedAgainUntilTheFileChanges) {
-    // Our own thumbnailer for the type, which counts its runs and fails.
-    ScopedEnv cache("XDG_CACHE_HOME", dir.File("cache").c_str());
-    // The user's own folder comes before the system's (whose MIME database stays in use).
-    ScopedEnv dataHome("XDG_DATA_HOME", dir.File("data").c_str());
-    std::filesystem::create_directories(dir.File("data/thumbnailers"));
-    const std::string script = dir.File("fail.sh");
-    // Run through the shell program: a script written just now and executed itself could
-    // meet a descriptor some other thread's child still holds open for writing.
-    WriteAll(script, "echo run >> \"" + dir.File("runs") + "\"\nexit 1\n");
-    WriteAll(dir.File("data/thumbnailers/fail.thumbnailer"),
-             "[Thumbnailer Entry]\nExec=/bin/sh " + script + " %i %o\nMimeType=image/png;\n");
-    const std::string file = dir.File("broken.png");
-    // A PNG by name and signature, with nothing a decoder can use after it.
-    WriteAll(file, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(3000, 'x'));
-    auto runs = [&] {
-        return std::count(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(dir.File("runs"))),
-                          std::istreambuf_iterator<char>(), '\n');
+    std::string bwrap;
+    ASSERT_TRUE(FoundTool("bwrap", bwrap));
+    const TThumbnailDesktop desktop(dir);
+    const std::string runs = dir.File("runs");
+    desktop.Program("bwrap", "#!/bin/sh\necho \"$@\" >> '" + runs + "'\nexec '" + bwrap + "' \"$@\"\n");
+    const std::string file = dir.File("broken.rsq");
+    WriteAll(file, std::string(3000, 'x') + "\n");
+    const std::string mime = FileMimeType(file);
+    ASSERT_FALSE(mime.empty());
+    desktop.Thumbnailer("fail", "/bin/false %i %o", mime + ";");
+    auto count = [&] {
+        const std::string log = std::filesystem::exists(runs) ? ReadAll(runs) : std::string();
+        // One line a start of the sandbox program; the probe runs another command.
+        int n = 0;
+        for (size_t p = log.find("-- /bin/false"); p != std::string::npos;
+             p = log.find("-- /bin/false", p + 1))
+            ++n;
+        return n;
     };
     TRSBitmap b;
     EXPECT_FALSE(LoadShellThumbnail(file, &b, 128, 128, true));
-    EXPECT_EQ(runs(), 1);
+    EXPECT_EQ(count(), 1);
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     const std::string out =
@@ -184,12 +299,12 @@ TEST_F(Thumbnails, AFailedThumbnailIsRecordedAndNotTriedAgainUntilTheFileChanges
            {file, dir.File("cache")});
     EXPECT_EQ(out, "1 True " + std::to_string(st.st_mtime) + "\n");
     EXPECT_FALSE(LoadShellThumbnail(file, &b, 128, 128, true));
-    EXPECT_EQ(runs(), 1) << "the record stops a second run";
+    EXPECT_EQ(count(), 1) << "the record stops a second run";
     // A changed file is tried again.
     const struct timespec later[2] = {{0, UTIME_OMIT}, {st.st_mtime + 10, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
     EXPECT_FALSE(LoadShellThumbnail(file, &b, 128, 128, true));
-    EXPECT_EQ(runs(), 2);
+    EXPECT_EQ(count(), 2);
     EXPECT_EQ(b.Width(), 0);
 }
 

@@ -1,13 +1,17 @@
 // Hostile documents: huge pages, a page tree of 100,000 pages, a claimed count the tree does
-// not hold, a deep outline, and the fuzzing corpus; each is opened, counted, rendered, read
-// and walked in a child that must stay within its memory bound.
+// not hold, a deep outline, attachments that decode to gigabytes, and the fuzzing corpus; each is opened,
+// counted, rendered, read and walked in a child that must stay within its memory bound.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "file_util.h"
+#include "forked_child.h"
+#include "hostile_pdf.h"
 #include "input_memory_bound.h"
 #include "pdf_fixture.h"
 #include "rspdfdocument.h"
@@ -26,32 +30,17 @@ std::vector<uint8_t> Fixture(const std::string& Name) {
 
 // A document of Pages pages of 200 x 200 points, a page tree of one level.
 std::vector<uint8_t> ManyPages(int32_t Pages) {
-    std::string out = "%PDF-1.7\n";
-    std::vector<size_t> offsets;
-    auto object = [&](const std::string& Body) {
-        offsets.push_back(out.size());
-        out += std::to_string(offsets.size()) + " 0 obj\n" + Body + "\nendobj\n";
-    };
-    object("<< /Type /Catalog /Pages 2 0 R >>");
+    TPdfBuilder pdf;
+    pdf.Object("<< /Type /Catalog /Pages 2 0 R >>");
     std::string kids;
     for (int32_t i = 0; i < Pages; ++i)
         kids += std::to_string(3 + i) + " 0 R ";
-    object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(Pages) + " >>");
+    pdf.Object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(Pages) + " >>");
     for (int32_t i = 0; i < Pages; ++i)
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    char line[32];
-    for (size_t o : offsets) {
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return std::vector<uint8_t>(out.begin(), out.end());
+        pdf.Object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    return pdf.Bytes();
 }
 
-// What a viewer does first with a document.
 void Exercise(const std::vector<uint8_t>& Bytes) {
     TPdfDocument doc;
     try {
@@ -118,6 +107,55 @@ TEST_F(PdfHostile, PageTreesAndOutlinesAreReadAsTheyStand) {
         level = std::vector<TRSPdfBookmark>(level.front().Children);
     }
     EXPECT_EQ(depth, 129);
+}
+
+// Attachments are listed from the document's name tree; a content is decoded only when it is
+// asked for, and refused past its budget (max(64 MiB, 1032 x its stored bytes)). Here 50
+// attachments each hold 2 GiB of zeros compressed twice into about 4 KB (the whole file is
+// 8 KB): counting them commits next to nothing, and asking for the content of one fails with
+// a clear error, its size is 0; the small attachment beside them reads as ever.
+TEST_F(PdfHostile, AttachmentsAreCountedWithoutDecodingThem) {
+    const std::string& bomb = TwoGiBBomb();
+    EXPECT_LT(bomb.size(), 8000u);
+    const std::vector<uint8_t> file = WithAttachments(50, bomb, "[/FlateDecode /FlateDecode]");
+    const int64_t bound = int64_t{256} << 20;
+    const ChildOutcome o = RunInChild(
+        [&] {
+            TPdfDocument doc;
+            doc.LoadFromBytes(file);
+            int code = 0;
+            if (doc.Attachments().Count() != 51)
+                code |= 1;
+            const TPdfAttachment note = doc.Attachments().Items(doc.Attachments().IndexOf("note.txt"));
+            if (note.GetContentAsRawByteString() != "a small note" || note.ContentSize() != 12)
+                code |= 2;
+            const TPdfAttachment big = doc.Attachments().Items(0);
+            if (big.Name() != "f0000" || big.ContentSize() != 0)
+                code |= 4;
+            try {
+                (void)big.GetContentAsBytes();
+                code |= 8;
+            } catch (const EPdfException& e) {
+                if (std::string(e.what()).find("f0000") == std::string::npos)
+                    code |= 16;
+            }
+            return code;
+        },
+        4 * bound);
+    ASSERT_TRUE(o.Exited) << "killed by signal " << o.Signal;
+    EXPECT_EQ(o.ExitCode, 0) << (o.ExitCode == kRssCapExit
+                                     ? "grew past four times its bound"
+                                     : "1 count, 2 small content, 4 size, 8 no error, 16 text");
+    EXPECT_LE(o.PeakGrowth, bound);
+    // A thousand attachments count a thousand, at once.
+    const auto start = std::chrono::steady_clock::now();
+    TPdfDocument many;
+    many.LoadFromBytes(WithAttachments(999, "some content", "[]"));
+    EXPECT_EQ(many.Attachments().Count(), 1000);
+    EXPECT_EQ(many.Attachments().Items(998).Name(), "f0998");
+    EXPECT_EQ(many.Attachments().Items(998).GetContentAsRawByteString(), "some content");
+    EXPECT_EQ(many.Attachments().Items(999).Name(), "note.txt");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 TEST_F(PdfHostile, EveryInputStaysWithinItsMemoryBound) {

@@ -81,13 +81,15 @@ TEST_F(PDFBuilder, PagesHaveThePaperSizesAndTheInformationTexts) {
     b.AddPage(300, 200);
     const std::string f = fDir.File("sizes.pdf");
     const std::string title = "Ж\xD0\xB8\xD0\xB2 \xE2\x82\xAC caf\xC3\xA9"; // Cyrillic, euro, Latin-1
-    b.SaveToFile(f, title, "Au", "Su", "Ke", "Cr", "Pr", 0.0);
+    // Texts that would close their string and start entries of their own stay texts.
+    const std::string author = "Au) /Producer (injected", subject = "back\\slash ((";
+    b.SaveToFile(f, title, author, subject, "Ke", "Cr", "Pr", 0.0);
     ExpectQpdfClean(f);
     EXPECT_EQ(PdfInfo(f, "Pages"), "3");
     EXPECT_EQ(PdfInfo(f, "PDF version"), "1.4");
     EXPECT_EQ(PdfInfo(f, "Title"), title);
-    EXPECT_EQ(PdfInfo(f, "Author"), "Au");
-    EXPECT_EQ(PdfInfo(f, "Subject"), "Su");
+    EXPECT_EQ(PdfInfo(f, "Author"), author);
+    EXPECT_EQ(PdfInfo(f, "Subject"), subject);
     EXPECT_EQ(PdfInfo(f, "Keywords"), "Ke");
     EXPECT_EQ(PdfInfo(f, "Creator"), "Cr");
     EXPECT_EQ(PdfInfo(f, "Producer"), "Pr");

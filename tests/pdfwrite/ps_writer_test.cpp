@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -135,6 +136,97 @@ TEST_F(PSWriter, TheCreationDateIsEnglishUnderAnyLocale) {
                                                  "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d\\d "
                                                  "\\d\\d:\\d\\d:\\d\\d \\d{4}\r\n")))
         << ps.substr(0, 200);
+}
+
+// The %%Title line of a written file: the text after "%%Title: " up to the line end.
+std::string TitleLine(const std::string& PS) {
+    const size_t at = PS.find("%%Title: ");
+    if (at == std::string::npos)
+        return {};
+    const size_t end = PS.find("\r\n", at);
+    return PS.substr(at + 9, end == std::string::npos ? std::string::npos : end - at - 9);
+}
+
+// A PostScript string token (the whole of Text) read back: its bytes, or nullopt when Text is
+// not exactly one balanced string.
+std::optional<std::string> ReadPSString(const std::string& Text) {
+    if (Text.size() < 2 || Text.front() != '(' || Text.back() != ')')
+        return std::nullopt;
+    std::string out;
+    int depth = 1;
+    for (size_t i = 1; i < Text.size(); ++i) {
+        const char c = Text[i];
+        if (c == '\\') {
+            if (++i >= Text.size())
+                return std::nullopt;
+            const char e = Text[i];
+            if (e >= '0' && e <= '7') {
+                int v = 0, n = 0;
+                for (; n < 3 && i < Text.size() && Text[i] >= '0' && Text[i] <= '7'; ++n, ++i)
+                    v = v * 8 + (Text[i] - '0');
+                --i;
+                out += static_cast<char>(v);
+            } else {
+                const std::string from = "nrtbf", to = "\n\r\t\b\f";
+                const size_t k = from.find(e);
+                out += k == std::string::npos ? e : to[k];
+            }
+        } else if (c == '(') {
+            ++depth;
+            out += c;
+        } else if (c == ')') {
+            if (--depth == 0)
+                return i + 1 == Text.size() ? std::optional<std::string>(out) : std::nullopt;
+            out += c;
+        } else {
+            out += c;
+        }
+    }
+    return std::nullopt;
+}
+
+// A title is text, never code: a title that closes a string, breaks the line and starts
+// PostScript of its own (here: printing a marker) is written as one string on the %%Title line,
+// and ghostscript running the file prints nothing of it. Plain titles stay as they were.
+TEST_F(PSWriter, TitlesAreTextNeverCode) {
+    struct Case {
+        std::string Title;
+        std::string Line; // the %%Title line as written; empty: one string token holding Back
+        std::string Back; // the string's bytes (Windows-1252)
+    };
+    const Case cases[] = {
+        {"No Title", "No Title", ""},
+        {"Holiday 2026 - beach", "Holiday 2026 - beach", ""},
+        {"x)\nshowpage (INJECTED-MARKER) print flush (", "", "x)\nshowpage (INJECTED-MARKER) print flush ("},
+        {"t\r\n(INJECTED-MARKER) print flush\r\n%", "", "t\r\n(INJECTED-MARKER) print flush\r\n%"},
+        {"%!\n(INJECTED-MARKER) =", "", "%!\n(INJECTED-MARKER) ="},
+        {"back\\slash) (and\tcontrol\x01", "", "back\\slash) (and\tcontrol\x01"},
+        {"(starts with a parenthesis)", "", "(starts with a parenthesis)"},
+        {"Caf\xC3\xA9 \xE2\x82\xAC", "", "Caf\xE9 \x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        TRSBitmap bmp;
+        MakeBilevel(bmp, 8, 8);
+        TIOParams p;
+        p.SetPS_Title(c.Title);
+        const std::string f = Write("title.ps", bmp, p);
+        const std::string ps = ReadAll(f);
+        EXPECT_EQ(ps.find_first_of(std::string("\x80\xFF\0", 3)), std::string::npos); // 7-bit
+        const std::string line = TitleLine(ps);
+        for (const char ch : line)
+            EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << "a control or 8-bit byte on the %%Title line";
+        if (!c.Line.empty()) {
+            EXPECT_EQ(line, c.Line);
+        } else {
+            const std::optional<std::string> back = ReadPSString(line);
+            EXPECT_EQ(back.value_or("(not one string token: " + line + ")"), c.Back);
+        }
+        // The file runs as it should: ghostscript prints nothing of the title.
+        std::string out;
+        EXPECT_EQ(RunToolCapture({"gs", "-q", "-dSAFER", "-dNODISPLAY", "-dBATCH", "-dNOPAUSE", f}, out), 0);
+        EXPECT_EQ(out.find("INJECTED-MARKER"), std::string::npos) << out;
+    }
 }
 
 TEST_F(PSWriter, TheEncodedCountLeavesOutLineBreaksAndEndMarkers) {

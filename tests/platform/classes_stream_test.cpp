@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -256,6 +258,39 @@ TEST_F(FileStreamTest, OpenAndCreateErrorsCarryFullPathAndSystemText) {
 
     EXPECT_EQ(MessageOf<EFOpenError>([&] { TFileStream f(dir.Path(), fmOpenRead); }),
               "Cannot open file \"" + dir.Path() + "\". Is a directory");
+}
+
+// A FIFO with a picture's name: opening it for reading is refused at once, where a plain open
+// waited for a writer for good. The open runs on another thread, bounded: if it is still waiting
+// after 30 s, the test opens the writing end itself so that it ends (and fails).
+TEST_F(FileStreamTest, ReadingTakesRegularFilesOnlyUnlessSpecialFilesAreAsked) {
+    const std::string fifo = dir.File("photo.jpg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto opening = std::async(std::launch::async, [&] {
+        return MessageOf<EFOpenError>([&] { TFileStream f(fifo, fmOpenRead | fmShareDenyWrite); });
+    });
+    const bool prompt = opening.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    while (opening.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        if (const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); w >= 0)
+            ::close(w);
+    EXPECT_TRUE(prompt) << "the open waited for a writer";
+    EXPECT_EQ(opening.get(), "Cannot open file \"" + fifo + "\". Not a regular file");
+
+    // The other special files too, and a link is judged by what it names.
+    ASSERT_EQ(::symlink("/dev/zero", dir.File("zero.png").c_str()), 0);
+    for (const std::string& name : {std::string("/dev/null"), dir.File("zero.png")})
+        EXPECT_EQ(MessageOf<EFOpenError>([&] { TFileStream f(name, fmOpenRead); }),
+                  "Cannot open file \"" + name + "\". Not a regular file");
+    // A regular file behind a link opens; writing modes are as they were.
+    { TFileStream f(dir.File("real.bin"), fmCreate); }
+    ASSERT_EQ(::symlink("real.bin", dir.File("link.bin").c_str()), 0);
+    EXPECT_NO_THROW(TFileStream(dir.File("link.bin"), fmOpenRead));
+    EXPECT_NO_THROW(TFileStream("/dev/null", fmOpenWrite));
+    // Asked for: a device is read as it is.
+    TFileStream zero("/dev/zero", fmOpenRead | fmReadSpecial);
+    uint8_t b[4] = {1, 1, 1, 1};
+    zero.ReadBuffer(b, 4);
+    EXPECT_EQ(b[0] + b[1] + b[2] + b[3], 0);
 }
 
 TEST_F(FileStreamTest, SizesBeyond4GiB) {

@@ -95,5 +95,32 @@ TEST(IsolatedChild, MemoryAndProcessorLimitsEndTheWork) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
+// A parent that learns from the child's first bytes how much work is coming moves the deadline:
+// a child that needs longer than the first limit then finishes; without the move it is ended.
+TEST(IsolatedChild, TheParentMayExtendTheDeadline) {
+    const auto work = [](TRSIsolatedWriter& Out) {
+        const uint8_t first = 1, second = 2;
+        if (!Out.Write(&first, 1))
+            return false;
+        ::usleep(1500 * 1000);
+        return Out.Write(&second, 1);
+    };
+    for (const int64_t more : {int64_t{0}, int64_t{20000}}) {
+        SCOPED_TRACE(more);
+        uint8_t got[2] = {};
+        const bool ok = RunIsolatedStreamed(
+            work,
+            [&](TRSIsolatedReader& In) {
+                if (!In.Read(&got[0], 1))
+                    return false;
+                In.ExtendDeadline(more);
+                return In.Read(&got[1], 1);
+            },
+            500);
+        EXPECT_EQ(ok, more > 0);
+        EXPECT_EQ(got[1], more > 0 ? 2 : 0);
+    }
+}
+
 } // namespace isolated_limits_test
 } // namespace rs

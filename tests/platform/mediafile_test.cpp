@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -149,13 +152,31 @@ TEST(MediaReader, RefusesWhatIsNoVideoAndHonoursLimits) {
     std::ofstream(list) << "ffconcat version 1.0\nfile '" << avi << "'\n";
     std::string m3u = dir.File("list.m3u8");
     std::ofstream(m3u) << "#EXTM3U\n#EXTINF:1,\n" << avi << "\n";
+    // A playlist by any name: the container demuxers do not take it and nothing it names is
+    // opened.
+    std::string hls = dir.File("holiday.mp4");
+    std::ofstream(hls) << "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\n" << avi << "\n#EXT-X-ENDLIST\n";
 
     TMediaReader r;
-    for (const std::string& name : {dir.File("missing.avi"), wav, list, m3u, dir.Path()}) {
+    for (const std::string& name : {dir.File("missing.avi"), wav, list, m3u, hls, dir.Path()}) {
         EXPECT_FALSE(r.Open(name)) << name;
         EXPECT_FALSE(r.IsOpen());
         EXPECT_EQ(r.FrameCount(), 0);
     }
+    // A FIFO named like a video is refused at once, where the open waited for a writer (if it
+    // still waits after 30 s, the test opens the writing end so that it ends, and fails).
+    const std::string fifo = dir.File("clip.mp4");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto opening = std::async(std::launch::async, [&] {
+        TMediaReader f;
+        return f.Open(fifo);
+    });
+    const bool prompt = opening.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    while (opening.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        if (const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); w >= 0)
+            ::close(w);
+    EXPECT_TRUE(prompt) << "the open waited for a writer";
+    EXPECT_FALSE(opening.get());
     static const uint8_t kJunk[] = {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0x7F, 'A', 'V', 'I', ' '};
     EXPECT_FALSE(r.OpenMemory(kJunk, sizeof kJunk));
 

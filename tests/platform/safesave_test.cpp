@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -114,6 +115,49 @@ TEST_P(SafeSaveForms, NewFilesNeverFollowALinkAndReplaceOnlyWhenAsked) {
     EXPECT_EQ(dir.Entries(),
               (std::set<std::string>{"secret", "link.jpg", "dangling.jpg", "fresh.jpg", "fresh (2).jpg"}))
         << "no temporary file left";
+}
+
+// A new file lands in the folder its path was walked to, even when that folder is renamed and
+// another put in its place meanwhile; a Target set after an EEXIST must name an entry of that
+// same folder (another spelling of it will do), else the finish fails and writes nothing.
+TEST_P(SafeSaveForms, NewFilesLandInTheFolderWalked) {
+    const std::string real = dir.File("real"), moved = dir.File("moved"), via = dir.File("via");
+    ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(real.c_str(), via.c_str()), 0);
+    TSafeSaveFile save;
+    ASSERT_TRUE(BeginNewFileSave(via + "/a.jpg", save, false)) << std::strerror(errno);
+    ASSERT_EQ(::write(save.Handle, "a", 1), 1);
+    ASSERT_EQ(::rename(real.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
+    ASSERT_EQ(FinishSafeSave(save), 0);
+    ::close(save.Handle);
+    EXPECT_EQ(ReadAll(moved + "/a.jpg"), "a");
+    EXPECT_TRUE(std::filesystem::is_empty(real));
+
+    struct TCase {
+        std::string Retry; // the Target after the EEXIST
+        int Finish;
+    };
+    ASSERT_EQ(::unlink(via.c_str()), 0);
+    ASSERT_EQ(::symlink(moved.c_str(), via.c_str()), 0);
+    for (const TCase& c : {TCase{real + "/b (2).jpg", EINVAL}, TCase{via + "/b (2).jpg", 0}}) {
+        SCOPED_TRACE(c.Retry);
+        ASSERT_TRUE(BeginNewFileSave(moved + "/b.jpg", save, false)) << std::strerror(errno);
+        ASSERT_EQ(::write(save.Handle, "b", 1), 1);
+        WriteAll(moved + "/b.jpg", "taken");
+        EXPECT_EQ(FinishSafeSave(save), EEXIST);
+        save.Target = c.Retry;
+        EXPECT_EQ(FinishSafeSave(save), c.Finish);
+        EXPECT_FALSE(save.Pending);
+        ::close(save.Handle);
+        ::unlink((moved + "/b.jpg").c_str());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(real));
+    EXPECT_EQ(ReadAll(moved + "/b (2).jpg"), "b");
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(moved))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"a.jpg", "b (2).jpg"})) << "no temporary file left";
 }
 
 // A name at the file system's limit still has a temporary file beside it.
@@ -336,6 +380,55 @@ TEST(SafeSaveLinks, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     // The folder holds nothing new.
     EXPECT_EQ(std::filesystem::directory_iterator(shared)->path().filename(), "out.png");
+}
+
+// A folder link that another user planted in a shared sticky folder, leading to a private
+// folder: a save through it (to a file there, existing or new) is refused, as the rule holds
+// for every link of the path, not the last one alone; the private folder gets nothing. The same
+// link, the caller's own, is followed. Only the superuser can give a link to another user: as
+// anyone else the end-to-end case cannot be built (the rule itself is the table above), and the
+// test says so in its output.
+TEST(SafeSaveLinks, AnotherUsersFolderLinkInAStickyFolderIsNotFollowed) {
+    if (::geteuid() != 0) {
+        std::printf("[ NOTE ] not root: a link owned by another user cannot be made; the foreign-link "
+                    "rule is checked through SafeSaveLinks.WhichLinksAreFollowed only\n");
+        RecordProperty("foreign_folder_link_case", "rule table only (not root)");
+        return;
+    }
+    test::TempDir dir;
+    const std::string shared = dir.File("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string secret = dir.File("private");
+    ASSERT_EQ(::mkdir(secret.c_str(), 0700), 0);
+    WriteAll(secret + "/notes.txt", "private bytes");
+    const std::string link = shared + "/docs";
+    ASSERT_EQ(::symlink(secret.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), test::kOrdinaryUser, test::kOrdinaryUser), 0);
+    for (const char* name : {"/notes.txt", "/new.png", "/sub/../notes.txt"}) {
+        SCOPED_TRACE(name);
+        TSafeSaveFile save;
+        errno = 0;
+        EXPECT_FALSE(BeginSafeSave(link + name, save));
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_EQ(FinishSafeSave(save), EBADF);
+        errno = 0;
+        EXPECT_FALSE(BeginNewFileSave(link + name, save, true)) << "a new file's folder is walked alike";
+        EXPECT_EQ(errno, EACCES);
+    }
+    EXPECT_THROW(TFileStream(link + "/notes.txt", fmCreate), EFCreateError);
+    EXPECT_EQ(ReadAll(secret + "/notes.txt"), "private bytes");
+    EXPECT_EQ(std::filesystem::directory_iterator(secret)->path().filename(), "notes.txt");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(secret), {}), 1);
+
+    // The caller's own link there is followed.
+    ASSERT_EQ(::lchown(link.c_str(), 0, 0), 0);
+    TSafeSaveFile save;
+    ASSERT_TRUE(BeginSafeSave(link + "/notes.txt", save)) << std::strerror(errno);
+    ASSERT_EQ(::write(save.Handle, "new", 3), 3);
+    ASSERT_EQ(FinishSafeSave(save), 0);
+    ::close(save.Handle);
+    EXPECT_EQ(ReadAll(secret + "/notes.txt"), "new");
 }
 
 // Targets that are no regular file: a pipe nobody reads, a socket and a device. A save that

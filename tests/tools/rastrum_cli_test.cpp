@@ -81,6 +81,7 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
     RS_REQUIRE_TOOLS("convert");
     const std::string png = RgbaPng();
     std::filesystem::create_directories(File("folder"));
+    ASSERT_EQ(::mkfifo(File("pipe.png").c_str(), 0600), 0);
     std::filesystem::create_directories(File("locked"));
     ::chmod(File("locked").c_str(), 0500);
     struct TCase {
@@ -121,6 +122,8 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
         {{"--pixel-budget", "384", "convert", png, File("out.ppm")}, 0, "", false},
         {{"load", File("missing.png")}, 1, File("missing.png") + ": no such file", false},
         {{"load", File("folder")}, 1, File("folder") + ": a folder, not a file", false},
+        {{"load", File("pipe.png")}, 1, File("pipe.png") + ": not a regular file", false},
+        {{"convert", "/dev/null", File("out.png")}, 1, "/dev/null: not a regular file", false},
         {{"convert", png, File("folder")}, 1, File("folder") + ": no image format has this extension", false},
         {{"convert", png, File("nowhere/out.png")},
          1,
