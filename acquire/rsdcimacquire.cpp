@@ -182,10 +182,18 @@ bool TRSDcimAcquire::AcquireImage(TRSBitmap* B, TObject* DestIOParams, const TRS
             Skip(File.Filename, "unsafe file name");
             return result;
         }
+        // A local file of the name is never replaced: the copy takes a free name. The object
+        // is deleted only once the file written for it holds its bytes.
         const std::string dest = AddPathDelimiter(sDestPath) + name;
-        if (!dev.CopyFileFromDevice(device, File.ID, dest, false, false))
+        TRSDeviceCopy copy;
+        dev.CopyFileFromDevice(device, File.ID, dest, false, bDeleteFromSource,
+                               TRSDeviceCopyCollision::dccFreeName, copy);
+        if (!copy.Written)
             throw ERSException("Unable to copy to: " + dest);
-        if (bDeleteFromSource && dev.DeleteFromDevice(device, File.ID, true) != 1)
+        if (!copy.Verified)
+            Skip(File.Filename, bDeleteFromSource ? "the copy does not hold the device's bytes; not deleted"
+                                                  : "the copy does not hold the device's bytes");
+        else if (bDeleteFromSource && !copy.Deleted)
             Skip(File.Filename, "copied but not deleted from the device");
         result = true;
     }

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dialogs.h"
+#include "hash.h"
 #include "rsdefs.h"
 #include "rsutils_text.h"
 #include "safesave.h"
@@ -17,6 +19,60 @@
 namespace rs {
 
 namespace {
+
+// The bytes of an object as they arrive: their count and SHA-256, to be found again in the
+// file written for them.
+class TReceivedBytes {
+  public:
+    // False when the digest cannot be computed (the transfer then stops).
+    bool Add(const uint8_t* Data, size_t Size) {
+        try {
+            fHash.Update(Data, Size);
+        } catch (const std::exception&) {
+            fFailed = true;
+            return false;
+        }
+        fCount += Size;
+        return true;
+    }
+    uint64_t Count() const { return fCount; }
+    // Whether FileName is the file open as Written (not a link, nothing put in its place)
+    // and holds exactly the bytes received.
+    bool HeldBy(int Written, const std::string& FileName) {
+        if (fFailed)
+            return false;
+        const int fd = ::open(FileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat a {
+        }, b{};
+        bool same = ::fstat(Written, &a) == 0 && ::fstat(fd, &b) == 0 && S_ISREG(b.st_mode) &&
+                    a.st_dev == b.st_dev && a.st_ino == b.st_ino &&
+                    static_cast<uint64_t>(b.st_size) == fCount;
+        try {
+            THash back(THashAlgorithm::haSHA256);
+            std::vector<uint8_t> buf(1 << 16);
+            for (ssize_t n; same && (n = ::read(fd, buf.data(), buf.size())) != 0;) {
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    same = false;
+                else
+                    back.Update(buf.data(), static_cast<size_t>(n));
+            }
+            same = same && back.Final() == fHash.Final();
+        } catch (const std::exception&) {
+            same = false;
+        }
+        ::close(fd);
+        return same;
+    }
+
+  private:
+    THash fHash{THashAlgorithm::haSHA256};
+    uint64_t fCount = 0;
+    bool fFailed = false;
+};
 
 using enum TWPDObjectFormat;
 using enum TWPDContentType;
@@ -644,8 +700,13 @@ std::string TRSPortableDevices::PathToFolderID(const std::string& sPath) {
 }
 
 bool TRSPortableDevices::ReadInto(const std::string& sDeviceID, const std::string& sObjectID, bool Thumbnail,
-                                  const std::function<bool(const uint8_t*, size_t)>& Sink) {
+                                  const std::function<bool(const uint8_t*, size_t)>& Sink, bool* Whole,
+                                  uint64_t* DeclaredSize) {
     fLastError.clear();
+    if (Whole)
+        *Whole = false;
+    if (DeclaredSize)
+        *DeclaredSize = 0;
     auto c = OpenDevice(sDeviceID);
     if (!c)
         return false;
@@ -656,14 +717,23 @@ bool TRSPortableDevices::ReadInto(const std::string& sDeviceID, const std::strin
         return Sink(Data, Size);
     };
     int32_t r = c->ReadObject(sObjectID, Thumbnail, sink);
+    bool whole = !Thumbnail;
     // An object without a thumbnail is copied itself.
-    if (r != 0 && Thumbnail && !delivered)
+    if (r != 0 && Thumbnail && !delivered) {
         r = c->ReadObject(sObjectID, false, sink);
+        whole = true;
+    }
     if (r != 0) {
         Log("Stream failure: " + IntToStr(r));
         return false;
     }
     Log("Stream: Valid");
+    if (Whole)
+        *Whole = whole;
+    TPortableObjectInfo info;
+    if (DeclaredSize && whole && c->GetObjectInfo(sObjectID, info) &&
+        info.Kind == TPortableObjectKind::pokFile)
+        *DeclaredSize = info.Size;
     return true;
 }
 
@@ -685,29 +755,71 @@ bool TRSPortableDevices::CopyStreamFromDevice(int32_t Index, TStream* DestStream
 
 bool TRSPortableDevices::CopyFileFromDevice(const std::string& sDeviceID, const std::string& sObjectID,
                                             const std::string& sDestFilename, bool Thumbnail, bool MoveFile) {
+    TRSDeviceCopy copy;
+    return CopyFileFromDevice(sDeviceID, sObjectID, sDestFilename, Thumbnail, MoveFile,
+                              TRSDeviceCopyCollision::dccReplace, copy);
+}
+
+bool TRSPortableDevices::CopyFileFromDevice(const std::string& sDeviceID, const std::string& sObjectID,
+                                            const std::string& sDestFilename, bool Thumbnail, bool MoveFile,
+                                            TRSDeviceCopyCollision Collision, TRSDeviceCopy& Result) {
+    Result = TRSDeviceCopy{};
+    const bool freeName = Collision == TRSDeviceCopyCollision::dccFreeName;
+    const size_t slash = sDestFilename.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : sDestFilename.substr(0, slash + 1);
+    const std::string base = sDestFilename.substr(folder.size());
+    std::string dest = freeName ? folder + FreeNameInFolder(folder, base) : sDestFilename;
     TSafeSaveFile save;
-    if (!BeginSafeSave(sDestFilename, save)) {
-        fLastError = "Unable to create file: " + sDestFilename + " (" + std::strerror(errno) + ")";
+    if (!BeginNewFileSave(dest, save, !freeName)) {
+        fLastError = "Unable to create file: " + dest + " (" + std::strerror(errno) + ")";
         return false;
     }
     THandleStream out(save.Handle);
-    bool ok = ReadInto(sDeviceID, sObjectID, Thumbnail, [&](const uint8_t* Data, size_t Size) {
-        return out.Write(Data, static_cast<int64_t>(Size)) == static_cast<int64_t>(Size);
-    });
+    TReceivedBytes received;
+    bool whole = false;
+    uint64_t declared = 0;
+    bool ok = ReadInto(
+        sDeviceID, sObjectID, Thumbnail,
+        [&](const uint8_t* Data, size_t Size) {
+            return received.Add(Data, Size) &&
+                   out.Write(Data, static_cast<int64_t>(Size)) == static_cast<int64_t>(Size);
+        },
+        &whole, &declared);
     if (ok) {
-        if (const int err = FinishSafeSave(save); err != 0) {
-            fLastError = "Unable to write file: " + sDestFilename + " (" + std::strerror(err) + ")";
+        int err = FinishSafeSave(save);
+        // A name taken meanwhile: the next free one.
+        for (int32_t i = 0; err == EEXIST && freeName && i < 100; ++i) {
+            dest = folder + FreeNameInFolder(folder, base);
+            save.Target = dest;
+            err = FinishSafeSave(save);
+        }
+        if (err != 0) {
+            if (save.Pending)
+                AbandonSafeSave(save);
+            fLastError = "Unable to write file: " + dest + " (" + std::strerror(err) + ")";
             ok = false;
         }
     } else
         AbandonSafeSave(save);
+    if (ok) {
+        Result.Written = true;
+        Result.FileName = dest;
+        Result.Verified =
+            received.HeldBy(save.Handle, dest) && (declared == 0 || declared == received.Count());
+        if (!Result.Verified) {
+            fLastError = "The file does not hold the object's bytes: " + dest;
+            Log(fLastError);
+        }
+    }
     if (save.Handle >= 0)
         close(save.Handle);
-    if (ok && MoveFile) {
+    // Only an object whose own bytes are in the file is deleted.
+    if (Result.Verified && MoveFile && whole) {
         std::string text;
-        ok = DeleteIDs(sDeviceID, {sObjectID}, sObjectID, true, text) == 1;
+        Result.Deleted = DeleteIDs(sDeviceID, {sObjectID}, sObjectID, true, text) == 1;
     }
-    return ok;
+    return Result.Written && Result.Verified && (!MoveFile || Result.Deleted);
 }
 
 bool TRSPortableDevices::CopyFileFromDevice(int32_t Index, const std::string& sDestFilename, bool Thumbnail,
@@ -718,9 +830,16 @@ bool TRSPortableDevices::CopyFileFromDevice(int32_t Index, const std::string& sD
 
 int32_t TRSPortableDevices::CopyFileFromDevice(const TStrings& Indexes, const std::string& sDestFolder,
                                                bool Thumbnail, bool MoveFile) {
+    return CopyFileFromDevice(Indexes, sDestFolder, Thumbnail, MoveFile, false, false);
+}
+
+int32_t TRSPortableDevices::CopyFileFromDevice(const TStrings& Indexes, const std::string& sDestFolder,
+                                               bool Thumbnail, bool MoveFile, bool RenameOnCollision,
+                                               bool ShowConfirmation) {
     EnsureListing();
     const std::string folder =
         sDestFolder.empty() || sDestFolder.back() == '/' ? sDestFolder : sDestFolder + "/";
+    int32_t copied = 0;
     for (int32_t i = 0; i < Indexes.Count(); ++i) {
         const TRSWPDObject rec = GetObjects(StrToIntDef(Trim(Indexes[i]), -1));
         const std::string name = SafeDeviceFileName(rec.Filename);
@@ -728,11 +847,30 @@ int32_t TRSPortableDevices::CopyFileFromDevice(const TStrings& Indexes, const st
             fLastError = "Unsafe file name: " + rec.Filename;
             return -1;
         }
-        if (rec.ID.empty() ||
-            !CopyFileFromDevice(fActiveDeviceID, rec.ID, folder + name, Thumbnail, MoveFile))
+        if (rec.ID.empty())
             return -1;
+        const std::string dest = folder + name;
+        TRSDeviceCopyCollision collision = TRSDeviceCopyCollision::dccReplace;
+        struct stat st {};
+        if (::lstat(dest.c_str(), &st) == 0) {
+            if (RenameOnCollision) {
+                collision = TRSDeviceCopyCollision::dccFreeName;
+            } else if (ShowConfirmation) {
+                const TModalResult r =
+                    MessageDlg("Replace the existing \"" + dest + "\"?", TMsgDlgType::mtConfirmation,
+                               {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
+                if (r == TModalResult::mrCancel)
+                    return -1;
+                if (r != TModalResult::mrYes)
+                    continue; // kept, and so is the object on the device
+            }
+        }
+        TRSDeviceCopy copy;
+        if (!CopyFileFromDevice(fActiveDeviceID, rec.ID, dest, Thumbnail, MoveFile, collision, copy))
+            return -1;
+        ++copied;
     }
-    return Indexes.Count();
+    return copied;
 }
 
 bool TRSPortableDevices::CopyFileToDevice(const std::string& sDeviceID, const std::string& sFolderID,

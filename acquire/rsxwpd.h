@@ -163,6 +163,21 @@ struct TRSWPDObjectAdvancedProps {
     uint64_t SizeBytes = 0;
 };
 
+// What a copy off a device does when its destination name is taken.
+enum class TRSDeviceCopyCollision : uint8_t {
+    dccReplace = 0,  // the entry of the name is replaced whole (a link there too, never followed)
+    dccFreeName = 1, // the file takes the first free name, "stem (2).ext", "stem (3).ext", ...
+};
+
+// What one copy off a device did.
+struct TRSDeviceCopy {
+    std::string FileName;  // the file written (a free name when the one asked for was taken)
+    bool Written = false;  // the transfer ended and the file took FileName
+    bool Verified = false; // FileName read back holds the bytes received (size and SHA-256),
+                           // as many as the device says the object has
+    bool Deleted = false;  // a move deleted the object, which happens only once Verified
+};
+
 using TRSPortableDeviceLogEvent = std::function<void(TObject* Sender, const std::string& Msg)>;
 
 // True for a device path: "WPD:" (as written) or "\\?\" not followed by a drive letter's
@@ -225,14 +240,28 @@ class TRSPortableDevices : public TObject {
 
     // The destination is written under a temporary name beside it and takes its name only
     // when the whole object arrived; a failed copy leaves an existing destination as it was
-    // and creates none. A move deletes the object only after that.
+    // and creates none. An existing entry of the name is replaced whole, never written
+    // through (a link there is replaced, not followed). A move deletes the object only once
+    // the file read back holds its bytes (Verified below), and only when it was the object
+    // itself that arrived (not a thumbnail).
     bool CopyFileFromDevice(const std::string& sDeviceID, const std::string& sObjectID,
                             const std::string& sDestFilename, bool Thumbnail, bool MoveFile);
+    // The same with the choice for a taken name; Result tells what was done. True when the
+    // file was written and verified and, for a move, the object deleted.
+    bool CopyFileFromDevice(const std::string& sDeviceID, const std::string& sObjectID,
+                            const std::string& sDestFilename, bool Thumbnail, bool MoveFile,
+                            TRSDeviceCopyCollision Collision, TRSDeviceCopy& Result);
     bool CopyFileFromDevice(int32_t Index, const std::string& sDestFilename, bool Thumbnail, bool MoveFile);
     // Each listed entry to sDestFolder under the safe file-name part of its Filename; -1 at
     // the first failure (or a name that is not safe), else the count.
     int32_t CopyFileFromDevice(const TStrings& Indexes, const std::string& sDestFolder, bool Thumbnail,
                                bool MoveFile);
+    // The same with the file copy's choices for a taken name (ShellFileOperation): a free name
+    // with RenameOnCollision, else with ShowConfirmation the question "Replace the existing
+    // "<file>"?" (No skips the entry, which a move then keeps on the device; Cancel stops with
+    // -1), else the entry of the name replaced. The count of entries copied (moved).
+    int32_t CopyFileFromDevice(const TStrings& Indexes, const std::string& sDestFolder, bool Thumbnail,
+                               bool MoveFile, bool RenameOnCollision, bool ShowConfirmation);
     bool CopyStreamFromDevice(const std::string& sDeviceID, const std::string& sObjectID, TStream* DestStream,
                               bool Thumbnail);
     bool CopyStreamFromDevice(int32_t Index, TStream* DestStream, bool Thumbnail);
@@ -280,8 +309,11 @@ class TRSPortableDevices : public TObject {
     void SortListing();
     int32_t DeleteIDs(const std::string& sDeviceID, const std::vector<std::string>& IDs,
                       const std::string& LogID, bool bDeleteSubObjects, std::string& sResultText);
+    // Whole (when given) is set when the object itself was delivered (not its thumbnail), and
+    // DeclaredSize to the size the device gives for it (0: unknown).
     bool ReadInto(const std::string& sDeviceID, const std::string& sObjectID, bool Thumbnail,
-                  const std::function<bool(const uint8_t*, size_t)>& Sink);
+                  const std::function<bool(const uint8_t*, size_t)>& Sink, bool* Whole = nullptr,
+                  uint64_t* DeclaredSize = nullptr);
 
     std::vector<std::shared_ptr<IPortableDeviceBackend>> m_backends;
     bool m_ownBackends = false;

@@ -74,10 +74,13 @@ bool TRastrumFolderMView::SelectedToFolder(const std::string& Dest, bool Move) {
     if (SelectedFilenames(Files) == 0 || Dest.empty())
         return false;
     if (InDeviceFolder()) {
-        // The files arrive under their own names (not as thumbnails).
+        // The files arrive under their own names (not as thumbnails); a taken name is handled
+        // as the file copy handles it.
         TStringList Indexes;
         SelectedDeviceIndexes(Indexes);
-        const bool Done = PortableDevices().CopyFileFromDevice(Indexes, Dest, false, Move) >= 0;
+        const bool Done = PortableDevices().CopyFileFromDevice(
+                              Indexes, Dest, false, Move, Has(TRSFileOperationOption::rsioRenameOnCollision),
+                              Has(TRSFileOperationOption::rsioShowConfirmation)) == Indexes.Count();
         if (Move)
             RefreshFileList();
         return Done;

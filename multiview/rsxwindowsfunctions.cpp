@@ -1,16 +1,26 @@
 // File operations over std::filesystem, questions and errors through the dialog service.
 #include "rsxwindowsfunctions.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <system_error>
+#include <utility>
 
 #include "dialogs.h"
 #include "shellfiles.h"
 #include "stringlist.h"
 #include "sysinfo.h"
+#include "trustedfile.h"
 
 namespace rs {
 
@@ -37,24 +47,240 @@ void ReportError(bool Verbose, const std::string& Text) {
         MessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
 }
 
-// Copies a file or a folder with its contents; an existing target is replaced.
+// ---- copying a tree without following its links ----
+//
+// A folder is copied entry by entry through descriptors: every entry is looked at as it is
+// (lstat), a symbolic link is copied as a link (its text, never what it names), a folder is
+// entered only when it is one (O_NOFOLLOW), a file is read through O_NOFOLLOW. On the
+// destination side nothing is followed either: a new entry is created exclusively, an entry
+// replaced (a file or a link of the name) is replaced whole by a rename, never written
+// through, and a folder is merged into only when it is a folder and no link to one. A folder
+// of the copy met again in the source (a folder copied into itself) ends the copy with ELOOP,
+// and so does a tree deeper than kMaxDepth. Files get their permission bits (without set-ID
+// bits), folders too once filled; times and owners are not kept.
+
+constexpr int kMaxDepth = 256;
+constexpr int kTempTries = 100;
+
+struct TTreeCopy {
+    std::set<std::pair<dev_t, ino_t>> Made; // the copy's folders
+    int Depth = 0;
+};
+
+int ErrnoOr(int Fallback) {
+    return errno ? errno : Fallback;
+}
+
+// A hidden name beside Name for an entry that replaces it once complete.
+std::string TempNameFor(const std::string& Name) {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device rd;
+    std::string s = "." + Name.substr(0, 200) + ".rscopy-";
+    for (int i = 0; i < 6; ++i)
+        s += kChars[rd() % (sizeof kChars - 1)];
+    return s;
+}
+
+// Makes the entry Name in Dir with Create(Dir, name), which creates it exclusively (0 or an
+// errno value). A free name is created in place; a name taken by anything but a folder is
+// replaced whole: the entry is made under a hidden name and renamed over it. Finish, when set,
+// completes the entry under its hidden name before that rename (0 or an errno value); a
+// failure removes what was made.
+int PlaceEntry(int Dir, const std::string& Name, const std::function<int(const std::string&)>& Create,
+               const std::function<int()>& Finish = {}) {
+    struct stat st {};
+    const bool taken = ::fstatat(Dir, Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (taken && S_ISDIR(st.st_mode))
+        return EISDIR;
+    std::string made = Name;
+    int err = EEXIST;
+    for (int i = 0; i < kTempTries && err == EEXIST; ++i) {
+        if (taken)
+            made = TempNameFor(Name);
+        err = Create(made);
+        if (!taken)
+            break;
+    }
+    if (err)
+        return err;
+    if (Finish)
+        err = Finish();
+    if (!err && taken && ::renameat(Dir, made.c_str(), Dir, Name.c_str()) != 0)
+        err = ErrnoOr(EIO);
+    if (err)
+        ::unlinkat(Dir, made.c_str(), 0);
+    return err;
+}
+
+int CopyLink(int SrcDir, const std::string& SrcName, int DstDir, const std::string& DstName) {
+    std::string text(PATH_MAX, '\0');
+    const ssize_t n = ::readlinkat(SrcDir, SrcName.c_str(), text.data(), text.size());
+    if (n < 0)
+        return ErrnoOr(EIO);
+    if (static_cast<size_t>(n) >= text.size())
+        return ENAMETOOLONG;
+    text.resize(static_cast<size_t>(n));
+    return PlaceEntry(DstDir, DstName, [&](const std::string& Name) {
+        return ::symlinkat(text.c_str(), DstDir, Name.c_str()) == 0 ? 0 : ErrnoOr(EIO);
+    });
+}
+
+int WriteAllOf(int In, int Out) {
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(In, buf.data(), buf.size());
+        if (n == 0)
+            return 0;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return ErrnoOr(EIO);
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(Out, buf.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w < 0 ? ErrnoOr(EIO) : EIO;
+            done += w;
+        }
+    }
+}
+
+int CopyFile(int SrcDir, const std::string& SrcName, const struct stat& Was, int DstDir,
+             const std::string& DstName) {
+    // Not blocking: an entry swapped for a pipe meanwhile is refused below, not waited for.
+    const TFileHandle in(::openat(SrcDir, SrcName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (in.Get() < 0)
+        return ErrnoOr(EIO);
+    struct stat st {};
+    if (::fstat(in.Get(), &st) != 0)
+        return ErrnoOr(EIO);
+    if (!S_ISREG(st.st_mode) || st.st_ino != Was.st_ino || st.st_dev != Was.st_dev)
+        return EAGAIN; // changed while being copied
+    (void)::fcntl(in.Get(), F_SETFL, ::fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK);
+    int out = -1;
+    const int err = PlaceEntry(
+        DstDir, DstName,
+        [&](const std::string& Name) {
+            out = ::openat(DstDir, Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            return out >= 0 ? 0 : ErrnoOr(EIO);
+        },
+        [&] {
+            int e = WriteAllOf(in.Get(), out);
+            if (!e && ::fchmod(out, st.st_mode & 0777) != 0)
+                e = ErrnoOr(EIO);
+            return e;
+        });
+    if (out >= 0 && ::close(out) != 0 && !err)
+        return ErrnoOr(EIO);
+    return err;
+}
+
+int CopyEntry(int SrcDir, const std::string& SrcName, int DstDir, const std::string& DstName, TTreeCopy& C);
+
+int CopyFolder(int SrcDir, const std::string& SrcName, const struct stat& Was, int DstDir,
+               const std::string& DstName, TTreeCopy& C) {
+    if (C.Made.count({Was.st_dev, Was.st_ino}) || C.Depth >= kMaxDepth)
+        return ELOOP;
+    const TFileHandle src(::openat(SrcDir, SrcName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (src.Get() < 0)
+        return ErrnoOr(EIO);
+    const bool made = ::mkdirat(DstDir, DstName.c_str(), 0700) == 0;
+    if (!made && errno != EEXIST)
+        return ErrnoOr(EIO);
+    // An existing folder is merged into; a link of the name is not entered (ELOOP).
+    const TFileHandle dst(::openat(DstDir, DstName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dst.Get() < 0)
+        return ErrnoOr(EIO);
+    struct stat d {};
+    if (::fstat(dst.Get(), &d) != 0)
+        return ErrnoOr(EIO);
+    C.Made.insert({d.st_dev, d.st_ino});
+    std::vector<std::string> names;
+    {
+        const int listFd = ::dup(src.Get());
+        DIR* list = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+        if (!list) {
+            if (listFd >= 0)
+                ::close(listFd);
+            return ErrnoOr(EIO);
+        }
+        errno = 0;
+        while (const dirent* e = ::readdir(list))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.emplace_back(e->d_name);
+        const int listErr = errno;
+        ::closedir(list);
+        if (listErr)
+            return listErr;
+    }
+    ++C.Depth;
+    int err = 0;
+    for (const std::string& name : names)
+        if ((err = CopyEntry(src.Get(), name, dst.Get(), name, C)) != 0)
+            break;
+    --C.Depth;
+    if (!err && made && ::fchmod(dst.Get(), Was.st_mode & 0777) != 0)
+        err = ErrnoOr(EIO);
+    return err;
+}
+
+int CopyEntry(int SrcDir, const std::string& SrcName, int DstDir, const std::string& DstName, TTreeCopy& C) {
+    struct stat st {};
+    if (::fstatat(SrcDir, SrcName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return ErrnoOr(EIO);
+    if (S_ISLNK(st.st_mode))
+        return CopyLink(SrcDir, SrcName, DstDir, DstName);
+    if (S_ISREG(st.st_mode))
+        return CopyFile(SrcDir, SrcName, st, DstDir, DstName);
+    if (S_ISDIR(st.st_mode))
+        return CopyFolder(SrcDir, SrcName, st, DstDir, DstName, C);
+    return ENOTSUP; // a pipe, a socket or a device has no content to copy
+}
+
+// Copies a file, a link (as the link) or a folder with its contents to To. A folder merges into
+// an existing folder; another entry of the name is replaced (never written through).
 bool CopyItem(const fs::path& From, const fs::path& To, std::error_code& ec) {
-    if (fs::is_directory(fs::symlink_status(From, ec)))
-        fs::copy(From, To, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-    else
-        fs::copy(From, To, fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks, ec);
+    ec.clear();
+    const fs::path from = From.has_filename() ? From : From.parent_path();
+    const fs::path to = To.has_filename() ? To : To.parent_path();
+    const auto folderOf = [](const fs::path& P) {
+        return P.has_parent_path() ? P.parent_path() : fs::path(".");
+    };
+    const TFileHandle srcDir(::open(folderOf(from).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const TFileHandle dstDir(::open(folderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int err = srcDir.Get() < 0 || dstDir.Get() < 0 ? ErrnoOr(EIO) : 0;
+    if (!err && (!from.has_filename() || !to.has_filename()))
+        err = EINVAL;
+    TTreeCopy c;
+    if (!err)
+        err = CopyEntry(srcDir.Get(), TextOf(from.filename()), dstDir.Get(), TextOf(to.filename()), c);
+    if (err)
+        ec = std::error_code(err, std::generic_category());
     return !ec;
 }
+
+std::atomic<bool> gMovesCopy{false};
 
 bool MoveItem(const fs::path& From, const fs::path& To, std::error_code& ec) {
     if (Exists(To) && !fs::equivalent(From, To, ec))
         fs::remove_all(To, ec);
-    fs::rename(From, To, ec);
+    if (gMovesCopy)
+        ec = std::make_error_code(std::errc::cross_device_link);
+    else
+        fs::rename(From, To, ec);
     if (ec == std::errc::cross_device_link) {
-        // Another file system: copied, then the original removed.
+        // Another file system: copied (links as links), then the original removed, only once
+        // the copy is whole. A copy that failed is removed again when it made the target.
         ec.clear();
-        if (CopyItem(From, To, ec))
+        const bool madeTarget = !Exists(To);
+        if (CopyItem(From, To, ec)) {
             fs::remove_all(From, ec);
+        } else if (madeTarget) {
+            std::error_code ignored;
+            fs::remove_all(To, ignored);
+        }
     }
     return !ec;
 }
@@ -67,19 +293,6 @@ std::vector<std::string> ListOf(TStrings& Files) {
 }
 
 } // namespace
-
-std::string FreeNameInFolder(const std::string& Folder, const std::string& Name) {
-    const fs::path dir = PathOf(Folder);
-    const fs::path name = PathOf(Name);
-    if (!Exists(dir / name))
-        return Name;
-    const std::string stem = TextOf(name.stem()), ext = TextOf(name.extension());
-    for (int32_t n = 2;; ++n) {
-        const std::string candidate = stem + " (" + std::to_string(n) + ")" + ext;
-        if (!Exists(dir / PathOf(candidate)))
-            return candidate;
-    }
-}
 
 bool ShellFileOperation(TRSFileOperation Op, const std::vector<std::string>& Sources, const std::string& Dest,
                         bool SendToRecycleBin, bool RenameOnCollision, bool ShowConfirmation,
@@ -184,6 +397,10 @@ bool ShellRenameFile(const std::string& OldFullName, const std::string& NewName,
     }
     return ShellFileOperation(TRSFileOperation::foRename, {OldFullName}, TextOf(newFull), false,
                               RenameOnCollision, ShowConfirmation, VerboseErrors);
+}
+
+void SetShellMovesCopyAcrossDevices(bool Value) {
+    gMovesCopy = Value;
 }
 
 std::string GetTempFolder() {

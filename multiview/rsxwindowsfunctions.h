@@ -17,6 +17,7 @@
 #include "component.h"
 #include "filedrag.h"
 #include "rsdefs.h"
+#include "sysutils.h"
 #include "tset.h"
 
 namespace rs {
@@ -35,6 +36,12 @@ enum class TRSFileOperation : uint8_t { foMove = 1, foCopy = 2, foDelete = 3, fo
 // name and Dest the new full name; an existing target is never replaced (false) unless
 // RenameOnCollision gives the new name a free form. OnProgress gets the share done after
 // each item. True when every item was done.
+//
+// A copy (and a move across file systems, which copies and then removes the source, only
+// after a whole copy) takes symbolic links as links, an item that is one too: it never reads
+// or writes through a link. A replaced file or link is replaced whole, a folder merged into
+// an existing folder (not into a link to one). Pipes, sockets and devices are not copied; a
+// folder copied into itself fails.
 bool ShellFileOperation(TRSFileOperation Op, const std::vector<std::string>& Sources, const std::string& Dest,
                         bool SendToRecycleBin, bool RenameOnCollision, bool ShowConfirmation,
                         bool VerboseErrors, const TRSProgressEvent& OnProgress = {});
@@ -82,8 +89,10 @@ std::string GetFileDisplayName(const std::string& FileName);
 bool IsDriveRootPath(const std::string& Path);
 bool IsNetworkRootPath(const std::string& Path);
 
-// The first of Name, "stem (2).ext", "stem (3).ext", ... that Folder does not hold.
-std::string FreeNameInFolder(const std::string& Folder, const std::string& Name);
+// FreeNameInFolder (platform/sysutils.h) gives the free names of RenameOnCollision.
+// Whether moves take the path of a move across file systems (a copy, then the source removed)
+// even on one file system (default false). Tests switch it on; process-wide.
+void SetShellMovesCopyAcrossDevices(bool Value);
 // The user's temporary folder with a final "/".
 std::string GetTempFolder();
 // Sets the file's last-access time to now; errors are ignored.

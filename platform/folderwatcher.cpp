@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "trustedfile.h"
+
 namespace rs {
 
 namespace {
@@ -41,21 +43,6 @@ uint32_t KernelMask(uint32_t Filter, bool SubTree) {
     return Mask;
 }
 
-class TFd {
-  public:
-    explicit TFd(int Fd = -1) : fFd(Fd) {}
-    ~TFd() {
-        if (fFd >= 0)
-            ::close(fFd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return fFd; }
-
-  private:
-    int fFd;
-};
-
 } // namespace
 
 struct TFolderWatcher::TImpl {
@@ -64,8 +51,8 @@ struct TFolderWatcher::TImpl {
     uint32_t Mask = 0;
     bool SubTree = false;
     TSink Sink;
-    TFd Inotify;
-    TFd Wake;
+    TFileHandle Inotify;
+    TFileHandle Wake;
     std::thread Thread;
     std::atomic<bool> Alive{false};
 

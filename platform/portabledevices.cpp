@@ -269,26 +269,54 @@ class TVolumeConnection : public IPortableDeviceConnection {
             return -errno;
         if (!Recursive)
             return -ENOTEMPTY;
-        DIR* d = opendir(Path.c_str());
-        if (!d)
+        const int dirFd = open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dirFd < 0)
             return -errno;
+        int32_t result = RemoveContents(dirFd, 0);
+        close(dirFd);
+        if (result == 0 && rmdir(Path.c_str()) != 0)
+            result = -errno;
+        return result;
+    }
+
+    // Removes what the open folder Dir holds, through descriptors: a link is removed as the
+    // link, and a folder is entered only as itself (O_NOFOLLOW), so nothing outside the folder
+    // is ever removed, even when an entry is swapped for a link meanwhile.
+    static int32_t RemoveContents(int Dir, int32_t Depth) {
+        if (Depth > 256)
+            return -ELOOP;
+        const int listFd = dup(Dir);
+        DIR* d = listFd >= 0 ? fdopendir(listFd) : nullptr;
+        if (!d) {
+            const int32_t err = -errno;
+            if (listFd >= 0)
+                close(listFd);
+            return err;
+        }
+        std::vector<std::string> names;
+        while (dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.emplace_back(e->d_name);
+        closedir(d);
         int32_t result = 0;
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name == "." || name == "..")
-                continue;
-            const std::string child = Path + "/" + name;
+        for (const std::string& name : names) {
             struct stat st {};
-            if (lstat(child.c_str(), &st) != 0)
+            if (fstatat(Dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            const int32_t r =
-                S_ISDIR(st.st_mode) ? RemoveFolder(child, true) : (unlink(child.c_str()) == 0 ? 0 : -errno);
+            int32_t r = 0;
+            if (S_ISDIR(st.st_mode)) {
+                const int child = openat(Dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                r = child < 0 ? -errno : RemoveContents(child, Depth + 1);
+                if (child >= 0)
+                    close(child);
+                if (r == 0 && unlinkat(Dir, name.c_str(), AT_REMOVEDIR) != 0)
+                    r = -errno;
+            } else if (unlinkat(Dir, name.c_str(), 0) != 0) {
+                r = -errno;
+            }
             if (r != 0 && result == 0)
                 result = r;
         }
-        closedir(d);
-        if (result == 0 && rmdir(Path.c_str()) != 0)
-            result = -errno;
         return result;
     }
 

@@ -218,21 +218,26 @@ int CreateNamedTemp(const TResolvedPath& Where, std::string& Name) {
     return -1;
 }
 
+// Gives the nameless file Fd the entry Name in the folder Dir; a taken name fails (EEXIST).
+// 0, or -1 with errno set.
+int LinkNamelessAt(int Fd, int Dir, const std::string& Name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(Fd);
+    int r = ::linkat(AT_FDCWD, self.c_str(), Dir, Name.c_str(), AT_SYMLINK_FOLLOW);
+    if (r != 0 && errno != EEXIST) // no /proc: the direct form needs a privilege
+        r = ::linkat(Fd, "", Dir, Name.c_str(), AT_EMPTY_PATH);
+    return r;
+}
+
 // Gives the nameless file of Save a temporary name beside its target, in the target's folder.
 // 0 or the errno value.
 int LinkNameless(TSafeSaveFile& Save) {
-    const int fd = Save.Handle, dir = Save.Folder.Get();
     // Locked before it has a name, so no cleaner ever takes it for an abandoned one.
-    (void)::flock(fd, LOCK_EX | LOCK_NB);
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    (void)::flock(Save.Handle, LOCK_EX | LOCK_NB);
     const std::string target = BaseOf(Save.Target);
     for (int i = 0; i < kNameTries; ++i) {
         const std::string name = TempPrefix(target) + RandomSuffix();
-        int r = ::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW);
-        if (r != 0 && errno != EEXIST) // no /proc: the direct form needs a privilege
-            r = ::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH);
-        if (r == 0) {
-            Save.TempName = Save.Target.substr(0, Save.Target.size() - target.size()) + name;
+        if (LinkNamelessAt(Save.Handle, Save.Folder.Get(), name) == 0) {
+            Save.TempName = Save.FolderPath + name;
             return 0;
         }
         if (errno != EEXIST) {
@@ -305,6 +310,15 @@ int RemoveStaleIn(const TResolvedPath& Where) {
     return removed;
 }
 
+// Takes Where's folder and target into Save, whose Handle is open: the save is under way.
+bool Begun(TResolvedPath& Where, TSafeSaveFile& Save) {
+    Save.Target = Where.Path();
+    Save.FolderPath = std::move(Where.FolderPath);
+    Save.Folder = std::move(Where.Folder);
+    Save.Pending = true;
+    return true;
+}
+
 // The folder of the target Where refused a new file (FolderErr): stage the content elsewhere
 // and keep the target open to be written over at the finish.
 bool BeginRewrite(TResolvedPath& Where, int FolderErr, TSafeSaveFile& Save) {
@@ -332,19 +346,75 @@ bool BeginRewrite(TResolvedPath& Where, int FolderErr, TSafeSaveFile& Save) {
     }
     Save.Handle = staged;
     Save.RewriteHandle = target;
-    Save.Target = Where.Path();
-    Save.Folder = std::move(Where.Folder);
     Save.Rewrite = true;
-    Save.Pending = true;
-    return true;
+    return Begun(Where, Save);
 }
 
-// Takes Where's folder and target into Save, whose Handle is open: the save is under way.
-bool Begun(TResolvedPath& Where, TSafeSaveFile& Save) {
-    Save.Target = Where.Path();
-    Save.Folder = std::move(Where.Folder);
-    Save.Pending = true;
-    return true;
+// The temporary file of a save of the target Where: nameless where the file system allows,
+// else named beside it (after removing the stale ones of the target's earlier saves); with
+// Rewrite a folder that takes no new file leaves an existing writable target to be rewritten
+// in place.
+bool BeginTemporary(TResolvedPath& Where, TSafeSaveFile& Save, bool Rewrite) {
+    if (gNameless.load() && ::access("/proc/self/fd", X_OK) == 0) {
+        const int fd = ::openat(Where.Folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            Save.Handle = fd;
+            Save.Nameless = true;
+            return Begun(Where, Save);
+        }
+        // The file system has no nameless files (or refuses them): a named one. Interrupted
+        // saves there leave named files too, so this is where they are looked for (a save
+        // with a nameless file does not list the folder).
+    }
+    RemoveStaleIn(Where);
+    std::string tempName;
+    const int fd = CreateNamedTemp(Where, tempName);
+    if (fd < 0) {
+        const int err = errno;
+        if (!Rewrite || !RewritableInFixedFolder(Where, err))
+            return false;
+        return BeginRewrite(Where, err, Save);
+    }
+    Save.Handle = fd;
+    Save.TempName = std::move(tempName);
+    return Begun(Where, Save);
+}
+
+// Whether the Target of the exclusive save Save names an entry of the folder it holds: the
+// folder part as begun, or another naming the same folder (a Target set after an EEXIST).
+bool TargetInHeldFolder(const TSafeSaveFile& Save) {
+    const std::string& t = Save.Target;
+    const std::string folderPart = t.substr(0, t.size() - BaseOf(t).size());
+    if (folderPart == Save.FolderPath)
+        return true;
+    struct stat named {
+    }, held{};
+    return ::stat(folderPart.empty() ? "." : folderPart.c_str(), &named) == 0 &&
+           ::fstat(Save.Folder.Get(), &held) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
+}
+
+// Puts the finished file of an exclusive save under its target name in the folder held,
+// without replacing anything there: 0, EEXIST when the name is taken (a named temporary file
+// stays), or the errno value of another failure (EINVAL for a Target in another folder).
+int PlaceExclusively(TSafeSaveFile& Save) {
+    const std::string target = BaseOf(Save.Target);
+    if (target.empty() || target == "." || target == ".." || !TargetInHeldFolder(Save))
+        return EINVAL;
+    const int folder = Save.Folder.Get();
+    if (Save.Nameless)
+        return LinkNamelessAt(Save.Handle, folder, target) == 0 ? 0 : errno;
+    const std::string temp = BaseOf(Save.TempName);
+    if (::renameat2(folder, temp.c_str(), folder, target.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // A file system without the no-replace rename: a new link fails just the same on a
+    // taken name.
+    if (::linkat(folder, temp.c_str(), folder, target.c_str(), 0) != 0)
+        return errno;
+    ::unlinkat(folder, temp.c_str(), 0);
+    return 0;
 }
 
 } // namespace
@@ -408,29 +478,32 @@ bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool Replac
         if (!ReplaceReadOnly && ::faccessat(folder, name, W_OK, 0) != 0)
             return false;
     }
-    if (gNameless.load() && ::access("/proc/self/fd", X_OK) == 0) {
-        const int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            Save.Handle = fd;
-            Save.Nameless = true;
-            return Begun(where, Save);
-        }
-        // The file system has no nameless files (or refuses them): a named one. Interrupted
-        // saves there leave named files too, so this is where they are looked for (a save
-        // with a nameless file does not list the folder).
-    }
-    RemoveStaleIn(where);
-    std::string tempName;
-    const int fd = CreateNamedTemp(where, tempName);
-    if (fd < 0) {
-        const int err = errno;
-        if (!RewritableInFixedFolder(where, err))
+    return BeginTemporary(where, Save, true);
+}
+
+bool BeginNewFileSave(const std::string& FileName, TSafeSaveFile& Save, bool ReplaceExisting) {
+    Save = TSafeSaveFile{};
+    // The folder is walked like any save's; the name itself is taken as it stands.
+    TResolvedPath where;
+    if (!ResolvePath(FileName, SafeSaveMayFollowLink, where, false))
+        return false;
+    struct stat st {};
+    if (::fstatat(where.Folder.Get(), where.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
             return false;
-        return BeginRewrite(where, err, Save);
+        }
+        if (!ReplaceExisting) {
+            errno = EEXIST;
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        return false;
     }
-    Save.Handle = fd;
-    Save.TempName = std::move(tempName);
-    return Begun(where, Save);
+    if (!BeginTemporary(where, Save, false))
+        return false;
+    Save.Exclusive = !ReplaceExisting;
+    return true;
 }
 
 int FinishSafeSave(TSafeSaveFile& Save) {
@@ -454,7 +527,10 @@ int FinishSafeSave(TSafeSaveFile& Save) {
     const std::string target = BaseOf(Save.Target);
     int err = 0;
     struct stat st {};
-    if (::fstatat(folder, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+    // A regular file replaced gives its permissions; a link in the name's place is replaced as
+    // an entry, never followed.
+    if (!Save.Exclusive && ::fstatat(folder, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode)) {
         if (::fchown(Save.Handle, st.st_uid, st.st_gid) != 0) {
             // Only a privileged process may give a file away; keep our own ownership.
         }
@@ -467,10 +543,18 @@ int FinishSafeSave(TSafeSaveFile& Save) {
     // The content on the disk before any name points at it.
     if (!err && ::fsync(Save.Handle) != 0)
         err = errno;
-    if (!err && Save.Nameless)
-        err = LinkNameless(Save);
-    if (!err && ::renameat(folder, BaseOf(Save.TempName).c_str(), folder, target.c_str()) != 0)
-        err = errno;
+    if (!err && Save.Exclusive) {
+        err = PlaceExclusively(Save);
+        if (err == EEXIST) {
+            Save.Pending = true; // the caller may take another name
+            return err;
+        }
+    } else {
+        if (!err && Save.Nameless)
+            err = LinkNameless(Save);
+        if (!err && ::renameat(folder, BaseOf(Save.TempName).c_str(), folder, target.c_str()) != 0)
+            err = errno;
+    }
     if (err) {
         if (!Save.TempName.empty())
             ::unlinkat(folder, BaseOf(Save.TempName).c_str(), 0);

@@ -57,6 +57,10 @@ struct TSafeSaveFile {
     // The target's folder, as the walk of the path found it: the save works relative to it.
     // Closed by the finish or the abandon.
     TFileHandle Folder;
+    std::string FolderPath; // that folder's path as the walk found it (see TResolvedPath)
+    // The finish replaces nothing: it fails with EEXIST, the save still pending, when the
+    // name is taken by then (BeginNewFileSave without ReplaceExisting).
+    bool Exclusive = false;
 };
 
 // Creates the temporary file beside Target: nameless where the file system allows, else
@@ -79,6 +83,19 @@ bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool Replac
 // Target fails with EINVAL.
 bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool ReplaceReadOnly,
                    bool SpecialTargets);
+
+// A save of a file that arrives from elsewhere (an import, a copy off a device) under the name
+// of FileName as it stands: the folder part is walked as for BeginSafeSave (each of its links
+// under the same rule), but the name itself is never resolved, so a symbolic link there (a
+// dangling one too) is neither followed nor written through. Without ReplaceExisting nothing
+// is replaced: a taken name fails with EEXIST here and, should the name be taken meanwhile, at
+// the finish, which then leaves the save pending so that the caller may set another Target in
+// the same folder (the one held; a Target elsewhere fails with EINVAL) and finish again, or
+// abandon it. With ReplaceExisting an entry of the name that is no folder (a file, a link, a
+// pipe) is replaced whole at the finish, taking the permissions of a regular file it replaces.
+// A folder of the name fails with EISDIR; the folder must take a new file (no rewrite in
+// place). The new file is 0600 while written, NewFileMode less the umask once in place.
+bool BeginNewFileSave(const std::string& FileName, TSafeSaveFile& Save, bool ReplaceExisting);
 
 // Whether a save follows by hand a symbolic link owned by LinkOwner in a folder owned by
 // FolderOwner with mode FolderMode, for the user Caller (any link of the path). In a sticky

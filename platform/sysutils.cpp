@@ -426,6 +426,25 @@ bool FileExists(const std::string& FileName) {
     return !FileName.empty() && ::stat(FileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+std::string FreeNameInFolder(const std::string& Folder, const std::string& Name) {
+    const std::string dir = Folder.empty() || Folder.back() == '/' ? Folder : Folder + "/";
+    const auto taken = [&](const std::string& N) {
+        struct stat st {};
+        return ::lstat((dir + N).c_str(), &st) == 0;
+    };
+    if (!taken(Name))
+        return Name;
+    const size_t dot = Name.rfind('.');
+    const bool hasExt = dot != std::string::npos && dot != 0 && Name != "..";
+    const std::string stem = hasExt ? Name.substr(0, dot) : Name;
+    const std::string ext = hasExt ? Name.substr(dot) : std::string();
+    for (int64_t n = 2;; ++n) {
+        const std::string candidate = stem + " (" + std::to_string(n) + ")" + ext;
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
 int OpenRegularFile(const std::string& FileName, int& Error) {
     Error = 0;
     int fd;

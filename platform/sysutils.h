@@ -207,6 +207,10 @@ bool CreateDir(const std::string& Dir);
 bool RemoveDir(const std::string& Dir);
 bool DeleteFile(const std::string& FileName);
 bool RenameFile(const std::string& OldName, const std::string& NewName);
+// The first of Name, "stem (2).ext", "stem (3).ext", ... that Folder does not hold (an entry of
+// any kind counts, a dangling link too). The extension is from the last "." on, unless that
+// is the name's first character.
+std::string FreeNameInFolder(const std::string& Folder, const std::string& Name);
 std::string GetCurrentDir();
 
 } // namespace rs

@@ -95,7 +95,7 @@ bool ReserveLoaderName(TFileHandle& File) {
 
 } // namespace
 
-bool ResolvePath(const std::string& Path, TLinkRule MayFollow, TResolvedPath& Out) {
+bool ResolvePath(const std::string& Path, TLinkRule MayFollow, TResolvedPath& Out, bool FollowLast) {
     Out = TResolvedPath{};
     if (Path.empty()) {
         errno = ENOENT;
@@ -136,7 +136,7 @@ bool ResolvePath(const std::string& Path, TLinkRule MayFollow, TResolvedPath& Ou
         struct stat st {};
         if (::fstat(entry.Get(), &st) != 0)
             return false;
-        if (S_ISLNK(st.st_mode)) {
+        if (S_ISLNK(st.st_mode) && (FollowLast || !last)) {
             if (++links > kMaxWalkLinks) {
                 errno = ELOOP;
                 return false;

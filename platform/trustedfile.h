@@ -54,7 +54,7 @@ using TLinkRule = bool (*)(uint32_t Caller, uint32_t LinkOwner, uint32_t FolderO
 // A path walked to its end: the folder that holds its last component, and that component.
 struct TResolvedPath {
     TFileHandle Folder; // the real folder (opened O_PATH): no link leads to it any more
-    std::string Name;   // the last component: absent, or an entry of any kind but a link
+    std::string Name;   // the last component: absent, or an entry of any kind (a link only when not followed)
     // The path as given with each link replaced by what it holds (a relative link taken from
     // the folder it lies in): the folder part ends with '/', or is empty for the current folder.
     std::string FolderPath;
@@ -62,12 +62,13 @@ struct TResolvedPath {
 };
 
 // Walks Path (absolute, or from the current folder) component by component, following each
-// symbolic link on the way, the last component's too, by hand, when MayFollow allows it
-// (nullptr: every link). The last component need not exist; every folder before it must.
+// symbolic link on the way, the last component's too unless FollowLast is false (a link there
+// is then the name walked to), by hand, when MayFollow allows it (nullptr: every link). The
+// last component need not exist; every folder before it must.
 // False with errno: ENOENT or ENOTDIR for a missing folder on the way, ELOOP after 40 links,
 // EACCES for a link MayFollow refuses, EISDIR when Path ends in a folder ("/", "." or "..",
 // a trailing '/'), ENOENT for an empty path or link.
-bool ResolvePath(const std::string& Path, TLinkRule MayFollow, TResolvedPath& Out);
+bool ResolvePath(const std::string& Path, TLinkRule MayFollow, TResolvedPath& Out, bool FollowLast = true);
 
 // The trust rule for a file or folder that holds code this process runs (or leads to it), for
 // the user Caller of group CallerGroup: owned by the superuser or by Caller, never writable by

@@ -417,8 +417,14 @@ TEST_F(PortableDevices, DeletesAndProperties) {
     Put("DCIM/100TEST/x.jpg.bak", "2");
     fs::create_directories(card_ + "/Music/sub");
     Put("Music/sub/b.mp3", "b");
+    // Links inside are removed as links: what they name, outside the volume, stays.
+    fs::create_directories(dir_.File("outside"));
+    WriteAll(dir_.File("outside/keep.txt"), "keep");
+    fs::create_directory_symlink(dir_.File("outside"), card_ + "/Music/sub/folder-link");
+    fs::create_symlink(dir_.File("outside/keep.txt"), card_ + "/Music/file-link");
     EXPECT_EQ(devices_->DeleteFromDevice(device_, three, true, text), 3);
     EXPECT_FALSE(fs::exists(card_ + "/Music"));
+    EXPECT_EQ(ReadAll(dir_.File("outside/keep.txt")), "keep");
     Put("DCIM/100TEST/img.jpg", "1");
     Put("DCIM/100TEST/x.jpg.bak", "2");
     script_.FailDeleteID = "/DCIM/100TEST/x.jpg.bak";

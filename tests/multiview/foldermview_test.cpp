@@ -325,6 +325,73 @@ TEST_F(FolderMView, DeviceFoldersOpenAndCopyOff) {
     EXPECT_EQ(fView->LockUpdateCount(), 0);
 }
 
+// Copying and moving off a device honours the collision options as the file copy does: a free
+// name with rename on collision, else the question (No keeps the local file, and a move then
+// keeps the device's object), else the local file replaced. A link at the name is replaced,
+// never written through.
+TEST_F(FolderMView, DeviceCopiesHonourTheCollisionOptions) {
+    struct TBackends {
+        std::vector<std::shared_ptr<IPortableDeviceBackend>> Was = PortableDeviceBackends();
+        ~TBackends() { SetPortableDeviceBackends(Was); }
+    } restore;
+    TScopedDialogs dialogs;
+    const auto read = [](const std::string& Name) {
+        std::ifstream In(Name);
+        return std::string(std::istreambuf_iterator<char>(In), {});
+    };
+    Dir("media/CARD/DCIM");
+    std::ofstream(fRoot + "/media/CARD/DCIM/b.png") << "bytes of b";
+    Dir("out");
+    std::ofstream(fRoot + "/out/b.png") << "mine";
+    std::ofstream(fRoot + "/secret") << "secret";
+    SetPortableDeviceBackends({MakeVolumeDeviceBackend({fRoot + "/media"})});
+    fView->SetFileTypes(TRSFolderFileTypes::rsfAllFiles);
+    fView->SetShowDevices(true);
+    fView->SetFolder("WPD:CARD\\CARD\\DCIM");
+    const auto selectB = [&] {
+        const int32_t B = fView->IndexOfFile("WPD:CARD\\CARD\\DCIM\\b.png");
+        ASSERT_GE(B, 0);
+        fView->SetSelectedImage(B);
+    };
+    using enum TRSFileOperationOption;
+
+    // Rename on collision: a free name, the local file kept.
+    fView->SetFileOperationOptions({rsioRenameOnCollision});
+    selectB();
+    EXPECT_TRUE(fView->CopySelectedFilesToFolder(fRoot + "/out"));
+    EXPECT_EQ(read(fRoot + "/out/b.png"), "mine");
+    EXPECT_EQ(read(fRoot + "/out/b (2).png"), "bytes of b");
+
+    // The question: No keeps the local file and, for a move, the object on the device.
+    fView->SetFileOperationOptions({rsioShowConfirmation});
+    dialogs->AnswerMessage(TModalResult::mrNo);
+    selectB();
+    EXPECT_FALSE(fView->MoveSelectedFilesToFolder(fRoot + "/out"));
+    EXPECT_EQ(read(fRoot + "/out/b.png"), "mine");
+    EXPECT_TRUE(fs::exists(fRoot + "/media/CARD/DCIM/b.png"));
+    ASSERT_EQ(dialogs->Requests().size(), 1u);
+    EXPECT_EQ(dialogs->Requests()[0].Message, "Replace the existing \"" + fRoot + "/out/b.png\"?");
+    // Yes replaces it; the move then deletes the object.
+    dialogs->AnswerMessage(TModalResult::mrYes);
+    selectB();
+    EXPECT_TRUE(fView->MoveSelectedFilesToFolder(fRoot + "/out"));
+    EXPECT_EQ(read(fRoot + "/out/b.png"), "bytes of b");
+    EXPECT_FALSE(fs::exists(fRoot + "/media/CARD/DCIM/b.png"));
+
+    // Neither option: replaced without a question; a link there is replaced, not followed.
+    std::ofstream(fRoot + "/media/CARD/DCIM/b.png") << "bytes of b again";
+    fs::remove(fRoot + "/out/b.png");
+    fs::create_symlink(fRoot + "/secret", fRoot + "/out/b.png");
+    fView->SetFileOperationOptions({});
+    fView->RefreshFileList();
+    selectB();
+    EXPECT_TRUE(fView->CopySelectedFilesToFolder(fRoot + "/out"));
+    EXPECT_EQ(read(fRoot + "/secret"), "secret");
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(fRoot + "/out/b.png")));
+    EXPECT_EQ(read(fRoot + "/out/b.png"), "bytes of b again");
+    EXPECT_EQ(dialogs->Requests().size(), 2u);
+}
+
 // The two Boolean forms of the sort options change only their own option.
 TEST_F(FolderMView, SortAscendingAndCaseSensitive) {
     fView->SetSortOrderEx(TRSRastrumMViewSortBy::rssbFilenameWithoutPath,

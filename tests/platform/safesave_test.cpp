@@ -69,6 +69,97 @@ TEST_P(SafeSaveForms, TargetKeepsItsContentUntilFinishedThenTakesTheNewOneAndIts
     EXPECT_EQ(FinishSafeSave(save), EBADF) << "finished once";
 }
 
+// The form for files that arrive from elsewhere: a link at the name is neither followed nor
+// (unless asked) replaced; a name taken meanwhile fails the finish with the save still pending,
+// and another name finishes it.
+TEST_P(SafeSaveForms, NewFilesNeverFollowALinkAndReplaceOnlyWhenAsked) {
+    const std::string secret = dir.File("secret");
+    WriteAll(secret, "secret");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    const std::string link = dir.File("link.jpg");
+    ASSERT_EQ(::symlink(secret.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::symlink(dir.File("nothing").c_str(), dir.File("dangling.jpg").c_str()), 0);
+    TSafeSaveFile save;
+    for (const char* taken : {"link.jpg", "dangling.jpg", "secret"}) {
+        errno = 0;
+        EXPECT_FALSE(BeginNewFileSave(dir.File(taken), save, false)) << taken;
+        EXPECT_EQ(errno, EEXIST) << taken;
+    }
+    EXPECT_FALSE(BeginNewFileSave(dir.Path(), save, true));
+    EXPECT_EQ(errno, EISDIR);
+
+    // Replacing: the link itself goes, what it names stays.
+    ASSERT_TRUE(BeginNewFileSave(link, save, true));
+    ASSERT_EQ(::write(save.Handle, "new", 3), 3);
+    const mode_t um = ::umask(022);
+    ASSERT_EQ(FinishSafeSave(save), 0);
+    ::umask(um);
+    ::close(save.Handle);
+    EXPECT_EQ(ReadAll(secret), "secret");
+    EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(link)));
+    EXPECT_EQ(ReadAll(link), "new");
+    EXPECT_EQ(ModeOf(link), 0644u) << "a new file's permissions, not those of what the link names";
+
+    // A free name taken while the file was written: EEXIST, nothing replaced, still pending.
+    const std::string fresh = dir.File("fresh.jpg");
+    ASSERT_TRUE(BeginNewFileSave(fresh, save, false));
+    ASSERT_EQ(::write(save.Handle, "arrived", 7), 7);
+    ASSERT_EQ(::symlink(secret.c_str(), fresh.c_str()), 0);
+    EXPECT_EQ(FinishSafeSave(save), EEXIST);
+    EXPECT_TRUE(save.Pending);
+    EXPECT_EQ(ReadAll(secret), "secret");
+    save.Target = dir.File("fresh (2).jpg");
+    ASSERT_EQ(FinishSafeSave(save), 0);
+    ::close(save.Handle);
+    EXPECT_EQ(ReadAll(dir.File("fresh (2).jpg")), "arrived");
+    EXPECT_EQ(dir.Entries(),
+              (std::set<std::string>{"secret", "link.jpg", "dangling.jpg", "fresh.jpg", "fresh (2).jpg"}))
+        << "no temporary file left";
+}
+
+// A new file lands in the folder its path was walked to, even when that folder is renamed and
+// another put in its place meanwhile; a Target set after an EEXIST must name an entry of that
+// same folder (another spelling of it will do), else the finish fails and writes nothing.
+TEST_P(SafeSaveForms, NewFilesLandInTheFolderWalked) {
+    const std::string real = dir.File("real"), moved = dir.File("moved"), via = dir.File("via");
+    ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(real.c_str(), via.c_str()), 0);
+    TSafeSaveFile save;
+    ASSERT_TRUE(BeginNewFileSave(via + "/a.jpg", save, false)) << std::strerror(errno);
+    ASSERT_EQ(::write(save.Handle, "a", 1), 1);
+    ASSERT_EQ(::rename(real.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
+    ASSERT_EQ(FinishSafeSave(save), 0);
+    ::close(save.Handle);
+    EXPECT_EQ(ReadAll(moved + "/a.jpg"), "a");
+    EXPECT_TRUE(std::filesystem::is_empty(real));
+
+    struct TCase {
+        std::string Retry; // the Target after the EEXIST
+        int Finish;
+    };
+    ASSERT_EQ(::unlink(via.c_str()), 0);
+    ASSERT_EQ(::symlink(moved.c_str(), via.c_str()), 0);
+    for (const TCase& c : {TCase{real + "/b (2).jpg", EINVAL}, TCase{via + "/b (2).jpg", 0}}) {
+        SCOPED_TRACE(c.Retry);
+        ASSERT_TRUE(BeginNewFileSave(moved + "/b.jpg", save, false)) << std::strerror(errno);
+        ASSERT_EQ(::write(save.Handle, "b", 1), 1);
+        WriteAll(moved + "/b.jpg", "taken");
+        EXPECT_EQ(FinishSafeSave(save), EEXIST);
+        save.Target = c.Retry;
+        EXPECT_EQ(FinishSafeSave(save), c.Finish);
+        EXPECT_FALSE(save.Pending);
+        ::close(save.Handle);
+        ::unlink((moved + "/b.jpg").c_str());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(real));
+    EXPECT_EQ(ReadAll(moved + "/b (2).jpg"), "b");
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(moved))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"a.jpg", "b (2).jpg"})) << "no temporary file left";
+}
+
 // A name at the file system's limit still has a temporary file beside it.
 TEST_P(SafeSaveForms, LongestNamesSave) {
     const std::string name = dir.File(std::string(255, 'n'));
@@ -321,6 +412,9 @@ TEST(SafeSaveLinks, AnotherUsersFolderLinkInAStickyFolderIsNotFollowed) {
         EXPECT_FALSE(BeginSafeSave(link + name, save));
         EXPECT_EQ(errno, EACCES);
         EXPECT_EQ(FinishSafeSave(save), EBADF);
+        errno = 0;
+        EXPECT_FALSE(BeginNewFileSave(link + name, save, true)) << "a new file's folder is walked alike";
+        EXPECT_EQ(errno, EACCES);
     }
     EXPECT_THROW(TFileStream(link + "/notes.txt", fmCreate), EFCreateError);
     EXPECT_EQ(ReadAll(secret + "/notes.txt"), "private bytes");

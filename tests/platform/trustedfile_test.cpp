@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file_util.h"
@@ -91,6 +92,15 @@ TEST(TrustedFile, PathsAreWalkedLinkByLink) {
     EXPECT_EQ(errno, EACCES);
     EXPECT_TRUE(ResolvePath(
         d + "sub/f", [](uint32_t, uint32_t, uint32_t, uint32_t) { return false; }, r));
+    // Without following the last component, a link there is the name walked to (the folder's
+    // links are still followed), and one that ends the path in a folder is a folder still.
+    for (const auto& [path, shown] :
+         {std::pair{d + "ls/lf", d + "sub/lf"}, std::pair{d + "loop", d + "loop"}}) {
+        ASSERT_TRUE(ResolvePath(path, nullptr, r, false)) << path;
+        EXPECT_EQ(r.Path(), shown);
+    }
+    EXPECT_FALSE(ResolvePath(d + "ls/", nullptr, r, false));
+    EXPECT_EQ(errno, EISDIR);
 }
 
 // What is opened is what was checked: a file that is no regular file, or that is missing, is
