@@ -12,6 +12,7 @@
 #include "rsdrawhelpers.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
+#include "rsrenderops.h"
 #include "rssettings.h"
 #include "rsutils_gui.h"
 #include "rsutils_sys.h"
@@ -454,52 +455,6 @@ const TPropRow kPropRows[] = {
 };
 // clang-format on
 
-// The operation names of the blend list, in operation order.
-const char* const kOperations[] = {"Normal",
-                                   "Additive",
-                                   "Difference",
-                                   "Divide",
-                                   "Multiply",
-                                   "Or",
-                                   "And",
-                                   "XOr",
-                                   "Max (Lighten)",
-                                   "Min (Darken)",
-                                   "Average",
-                                   "Screen",
-                                   "Negation",
-                                   "Exclusion",
-                                   "Overlay",
-                                   "Hard Light",
-                                   "Soft Light",
-                                   "XFader",
-                                   "Color Edge",
-                                   "Color Burn",
-                                   "Inverse Color Dodge",
-                                   "Inverse Color Burn",
-                                   "Soft Dodge",
-                                   "Soft Burn",
-                                   "Reflect",
-                                   "Glow",
-                                   "Freeze",
-                                   "Eat",
-                                   "Subtractive",
-                                   "Interpolation",
-                                   "Stamp",
-                                   "Red",
-                                   "Green",
-                                   "Blue",
-                                   "Hue",
-                                   "Saturation",
-                                   "Color",
-                                   "Luminosity",
-                                   "Stereo B+W",
-                                   "Stereo Color",
-                                   "Stereo Color Dubois",
-                                   "Stereo Even",
-                                   "Stereo Odd",
-                                   "Luminosity 2"};
-
 // The gradients, in their stored order (entry 0: a plain fill).
 const char* const kGradients[] = {
     "None",        "Horizontal",  "Vertical",        "Horizontal Center", "Vertical Center",
@@ -555,7 +510,6 @@ using layerprops::Bit;
 using layerprops::IsTrue;
 using layerprops::Key;
 using layerprops::kGradients;
-using layerprops::kOperations;
 using layerprops::kPictureComboItemHeight;
 using layerprops::kPictureListWidth;
 using layerprops::kPropRows;
@@ -765,9 +719,11 @@ void TRSLayerProps::Build() {
                 UpdateControlStates();
                 ScheduleApply(0, 100);
             };
-        if (name == "cmbOperation")
-            c->Items.assign(std::begin(kOperations), std::end(kOperations));
-        else if (name == "cmbGradient")
+        if (name == "cmbOperation") {
+            c->Items.clear();
+            for (int32_t op = 0; op < TRSRenderOperationCount; ++op)
+                c->Items.push_back(RenderOperationCaption(static_cast<TRSRenderOperation>(op)));
+        } else if (name == "cmbGradient")
             c->Items.assign(std::begin(kGradients), std::end(kGradients));
         else if (name == "lbxShape" || name == "cmbTextShape")
             for (int32_t k = 0; k < TRSShapeCount; ++k)

@@ -10,6 +10,7 @@
 #include "random.h"
 #include "rastrumproc.h"
 #include "rastrumview.h"
+#include "rsrenderops.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers_layer.h"
 #include "sysutils.h"
@@ -19,48 +20,8 @@ namespace rs {
 namespace {
 
 constexpr int32_t kBrushLayer = 1;
-// The operations the list names: the first 38 render operations, in their order.
-constexpr const char* kBrushOperations[] = {"Normal",
-                                            "Add",
-                                            "Sub",
-                                            "Div",
-                                            "Mul",
-                                            "OR",
-                                            "AND",
-                                            "XOR",
-                                            "MAX",
-                                            "MIN",
-                                            "Average",
-                                            "Screen",
-                                            "Negation",
-                                            "Exclusion",
-                                            "Overlay",
-                                            "HardLight",
-                                            "SoftLight",
-                                            "XFader",
-                                            "ColorEdge",
-                                            "ColorBurn",
-                                            "InverseColorDodge",
-                                            "InverseColorBurn",
-                                            "SoftDodge",
-                                            "SoftBurn",
-                                            "Reflect",
-                                            "Glow",
-                                            "Freeze",
-                                            "Eat",
-                                            "Subtractive",
-                                            "Interpolation",
-                                            "Stamp",
-                                            "Red",
-                                            "Green",
-                                            "Blue",
-                                            "Hue",
-                                            "Saturation",
-                                            "Color",
-                                            "Luminosity"};
-constexpr int32_t kBrushOperationCount = static_cast<int32_t>(std::size(kBrushOperations));
-static_assert(kBrushOperationCount == 38);
-static_assert(static_cast<int32_t>(TRSRenderOperation::rslLuminosity) == kBrushOperationCount - 1);
+// The operations the brush list names: the render operations up to Luminosity, in their order.
+constexpr int32_t kBrushOperationCount = static_cast<int32_t>(TRSRenderOperation::rslLuminosity) + 1;
 
 // The brush's alpha at half size for an antialiased brush: each pixel the mean of its 2 x 2
 // block, which is what the fast linear filter paints at exactly half size.
@@ -80,8 +41,8 @@ void HalveAlpha(TRSBitmap& Src, TRSBitmap& Dest) {
 void TFrmMain::FillBrushOperations() {
     if (Operation->ItemCount() != 0)
         return;
-    for (const char* op : kBrushOperations)
-        Operation->AddItem(op);
+    for (int32_t op = 0; op < kBrushOperationCount; ++op)
+        Operation->AddItem(RenderOperationShortName(static_cast<TRSRenderOperation>(op)));
 }
 
 int32_t TFrmMain::BrushOperationIndex() const {
