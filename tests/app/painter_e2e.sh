@@ -170,6 +170,16 @@ settle() {
     sleep 0.4
   done
 }
+# Waits until the file exists (a save puts it in place whole, at its end), at most 30 s: the
+# screen may stand still for a moment while a loaded machine is still saving, and a shot
+# taken then shows the closed dialog's ghost.
+saved() {
+  for _ in $(seq 1 120); do
+    [ -e "$1" ] && return 0
+    sleep 0.25
+  done
+  fail "$1 was not saved"
+}
 shot() {
   wait_alone
   settle
@@ -297,6 +307,7 @@ shot 04-fit
 # Save As a portable pixmap (a format without a parameters page).
 click "$X_SAVEAS" "$Y_QUICK"
 answer_file_dialog '^Save As$' "$FILES/saved.ppm"
+saved "$FILES/saved.ppm"
 shot 05-saved
 
 # Back to 100 % (the photo's top-left at OX, OY); a rectangle from (60, 40) to (260, 200).
@@ -312,6 +323,7 @@ ribbon "$X_TAB_EDIT" "$X_EDIT_CROP"
 shot 07-cropped
 click "$X_SAVEAS" "$Y_QUICK"
 answer_file_dialog '^Save As$' "$FILES/cropped.ppm"
+saved "$FILES/cropped.ppm"
 shot 08-crop-saved
 click "$X_EDIT_UNDO" "$Y_RIBBON"
 shot 09-crop-undone
@@ -371,11 +383,13 @@ PARAMS='^Parameters Preview$'
 save_as_with_parameters "$FILES/result.png"
 dialog_shot 17-png-parameters
 close_dialog_with "$PARAMS" "$X_PARAMS_BUTTON" "$Y_PARAMS_OK"
+saved "$FILES/result.png"
 shot 18-png-saved
 save_as_with_parameters "$FILES/result.jpg"
 type_into "$PARAMS" "$X_PARAMS_QUALITY" "$Y_PARAMS_QUALITY" 50
 dialog_shot 19-jpeg-parameters
 close_dialog_with "$PARAMS" "$X_PARAMS_BUTTON" "$Y_PARAMS_OK"
+saved "$FILES/result.jpg"
 shot 20-jpeg-saved
 
 # Save again with another quality, cancelled: the file stays as it was.
