@@ -134,17 +134,17 @@ TEST_F(LinkedTree, MoveAcrossFileSystemsKeepsLinksAsLinks) {
     EXPECT_EQ(ReadAll(home + "/.ssh/id_rsa"), kSecret) << "removing the source removed no linked file";
 }
 
-// A real second file system where there is one (shared memory is one on most machines).
+// Into shared memory: a second file system on most machines, so the move there is a real
+// copy across devices (the test above forces that form); where /dev/shm is missing or on the
+// same file system, the same move within one, which must keep the links all the same.
 TEST_F(LinkedTree, MoveToAnotherFileSystemKeepsLinksAsLinks) {
-    struct stat a {
-    }, b{};
-    if (::stat(dir.Path().c_str(), &a) != 0 || ::stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev)
-        GTEST_SKIP() << "no second file system at /dev/shm here (the forced form runs above)";
-    std::string other = "/dev/shm/rs_test_XXXXXX";
+    std::error_code ec;
+    std::string other =
+        (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : dir.Path()) +
+        std::string("/rs_test_XXXXXX");
     ASSERT_NE(::mkdtemp(other.data()), nullptr);
     auto files = List(received);
     const bool moved = MoveFilesToFolder(*files, other, false, false, false, false);
-    std::error_code ec;
     if (moved) {
         ExpectLinksAsLinks(other + "/received");
         EXPECT_FALSE(fs::exists(fs::symlink_status(received)));
