@@ -20,6 +20,7 @@
 #include "shellfiles.h"
 #include "stringlist.h"
 #include "sysinfo.h"
+#include "sysutils.h"
 #include "trustedfile.h"
 
 namespace rs {
@@ -149,16 +150,14 @@ int WriteAllOf(int In, int Out) {
 
 int CopyFile(int SrcDir, const std::string& SrcName, const struct stat& Was, int DstDir,
              const std::string& DstName) {
-    // Not blocking: an entry swapped for a pipe meanwhile is refused below, not waited for.
-    const TFileHandle in(::openat(SrcDir, SrcName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (in.Get() < 0)
-        return ErrnoOr(EIO);
+    // An entry swapped for a pipe, a folder or a link meanwhile is refused, not waited for.
+    int error = 0;
     struct stat st {};
-    if (::fstat(in.Get(), &st) != 0)
-        return ErrnoOr(EIO);
-    if (!S_ISREG(st.st_mode) || st.st_ino != Was.st_ino || st.st_dev != Was.st_dev)
+    const TFileHandle in(OpenRegularFileAt(SrcDir, SrcName, false, error, &st));
+    if (in.Get() < 0)
+        return error == kErrNotRegularFile || error == EISDIR ? EAGAIN : error;
+    if (st.st_ino != Was.st_ino || st.st_dev != Was.st_dev)
         return EAGAIN; // changed while being copied
-    (void)::fcntl(in.Get(), F_SETFL, ::fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK);
     int out = -1;
     const int err = PlaceEntry(
         DstDir, DstName,

@@ -446,16 +446,22 @@ std::string FreeNameInFolder(const std::string& Folder, const std::string& Name)
 }
 
 int OpenRegularFile(const std::string& FileName, int& Error) {
+    return OpenRegularFileAt(AT_FDCWD, FileName, true, Error);
+}
+
+int OpenRegularFileAt(int Folder, const std::string& Name, bool FollowLink, int& Error, struct ::stat* Stat) {
     Error = 0;
     int fd;
     do {
-        fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        fd = ::openat(Folder, Name.c_str(),
+                      O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (FollowLink ? 0 : O_NOFOLLOW));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         Error = errno;
         return -1;
     }
-    struct stat st {};
+    struct stat own {};
+    struct stat& st = Stat ? *Stat : own;
     if (::fstat(fd, &st) != 0)
         Error = errno;
     else if (!S_ISREG(st.st_mode))

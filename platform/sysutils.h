@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+struct stat; // <sys/stat.h>
+
 namespace rs {
 
 // Root of the class hierarchy where the library passes "any object" (a Sender, an owner).
@@ -199,6 +201,11 @@ constexpr int kErrNotRegularFile = -1;
 // the name, and reads on it block again as usual. Returns the descriptor (close-on-exec), or -1
 // with Error set: the errno value, EISDIR for a folder, kErrNotRegularFile for the rest.
 int OpenRegularFile(const std::string& FileName, int& Error);
+// The same for the entry Name of the open folder Folder (AT_FDCWD: the current folder),
+// following a link there only with FollowLink (else a link fails with ELOOP); Stat, when given,
+// receives the opened file's status.
+int OpenRegularFileAt(int Folder, const std::string& Name, bool FollowLink, int& Error,
+                      struct ::stat* Stat = nullptr);
 // The text of an error of OpenRegularFile: "Not a regular file", else SysErrorMessage.
 std::string OpenErrorMessage(int Error);
 // Creates the folder and any missing parents (mode 0777 less the umask); true when it exists afterwards.
