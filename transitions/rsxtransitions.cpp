@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "rsmath.h"
 #include "rsxtransitions_p.h"
@@ -42,41 +43,280 @@ std::unique_ptr<IRSTransitionScheduler> CreatePlatformTransitionScheduler() {
     return std::make_unique<TPlatformScheduler>();
 }
 
+namespace {
+
+using F = TRSEffectFamily;
+using enum TRSTransitionType;
+
+// Every type by name, in the order of the type's stored number: its family and the family's
+// arguments (see TRSEffectFamily). The region effects name their routine in their own table.
+constexpr TRSEffectRow kEffectRows[] = {
+    {rsttNone, F::None},
+    {rsttCrossDissolve, F::Blend, 0},
+    {rsttFadeOut, F::Blend, 1},
+    {rsttFadeIn, F::Blend, 2},
+    {rsttFadeOutIn, F::Blend, 3},
+    {rsttLeftRight1, F::Wipe, 0, 0},
+    {rsttLeftRight2, F::Wipe, 0, 1},
+    {rsttRightLeft1, F::Wipe, 1, 0},
+    {rsttRightLeft2, F::Wipe, 1, 1},
+    {rsttUpDown1, F::Wipe, 2, 0},
+    {rsttUpDown2, F::Wipe, 2, 1},
+    {rsttDownUp1, F::Wipe, 3, 0},
+    {rsttDownUp2, F::Wipe, 3, 1},
+    {rsttFromUpLeft, F::CornerSlide, -1, -1},
+    {rsttFromUpRight, F::CornerSlide, 1, -1},
+    {rsttFromBottomLeft, F::CornerSlide, -1, 1},
+    {rsttFromBottomRight, F::CornerSlide, 1, 1},
+    {rsttMoveLeftRight1, F::Move, 0},
+    {rsttMoveLeftRight2, F::Move, 1},
+    {rsttMoveRightLeft1, F::Move, 2},
+    {rsttMoveRightLeft2, F::Move, 3},
+    {rsttMoveUpDown1, F::Move, 4},
+    {rsttMoveUpDown2, F::Move, 5},
+    {rsttMoveDownUp1, F::Move, 6},
+    {rsttMoveDownUp2, F::Move, 7},
+    {rsttRandomPoints, F::RandomPoints},
+    {rsttRandomBoxes, F::RandomBoxes},
+    {rsttCenter1, F::Centre, 0},
+    {rsttCenter2, F::Centre, 1},
+    {rsttCenterZoom1, F::Centre, 2},
+    {rsttCenterZoom2, F::Centre, 3},
+    {rsttExpandFromLeft, F::Region},
+    {rsttExpandFromRight, F::Region},
+    {rsttExpandFromTop, F::Region},
+    {rsttExpandFromBottom, F::Region},
+    {rsttExpandFromTopLeft, F::Region},
+    {rsttExpandFromTopRight, F::Region},
+    {rsttExpandFromBottomLeft, F::Region},
+    {rsttExpandFromBottomRight, F::Region},
+    {rsttExpandInFromLeft, F::Region},
+    {rsttExpandInFromRight, F::Region},
+    {rsttExpandInFromTop, F::Region},
+    {rsttExpandInFromBottom, F::Region},
+    {rsttExpandInToVerticalCenter, F::Region},
+    {rsttExpandInToHorizon, F::Region},
+    {rsttExpandInFromSides, F::Region},
+    {rsttExpandInFromTopAndBottom, F::Region},
+    {rsttExpandOutFromHorizon, F::Region},
+    {rsttExpandOutFromVerticalCenter, F::Region},
+    {rsttWipeFromTopLeft, F::Region},
+    {rsttWipeFromTopRight, F::Region},
+    {rsttWipeFromBottomLeft, F::Region},
+    {rsttWipeFromBottomRight, F::Region},
+    {rsttWipeInFromTopAndBottom, F::Region},
+    {rsttWipeFromHorizon, F::Region},
+    {rsttWipeInFromSides, F::Region},
+    {rsttWipeOutFromVerticalCenter, F::Region},
+    {rsttBuildUpFromLeft, F::Region},
+    {rsttBuildUpFromRight, F::Region},
+    {rsttBuildUpFromTop, F::Region},
+    {rsttBuildUpFromBottom, F::Region},
+    {rsttUnrollFromLeft, F::Region},
+    {rsttUnrollFromRight, F::Region},
+    {rsttUnrollFromTop, F::Region},
+    {rsttUnrollFromBottom, F::Region},
+    {rsttSlideInFromLeft, F::Region},
+    {rsttSlideInFromRight, F::Region},
+    {rsttSlideInFromTop, F::Region},
+    {rsttSlideInFromBottom, F::Region},
+    {rsttShrinkToTopLeft, F::Region},
+    {rsttShrinkToTopRight, F::Region},
+    {rsttShrinkToBottomLeft, F::Region},
+    {rsttShrinkToBottomRight, F::Region},
+    {rsttShrinkToCenter, F::Region},
+    {rsttQuartersWipeInToCenter, F::Region},
+    {rsttQuartersExpandToCenter, F::Region},
+    {rsttQuartersSlideInToCenter, F::Region},
+    {rsttCurvedWipeFromLeft, F::Region},
+    {rsttCurvedWipeFromRight, F::Region},
+    {rsttCurvedWipeFromTop, F::Region},
+    {rsttCurvedWipeFromBottom, F::Region},
+    {rsttCurvedWipeFromTopLeft, F::Region},
+    {rsttCurvedWipeFromTopRight, F::Region},
+    {rsttCurvedWipeFromBottomLeft, F::Region},
+    {rsttCurvedWipeFromBottomRight, F::Region},
+    {rsttBarsInFromLeft, F::Region},
+    {rsttBarsInFromRight, F::Region},
+    {rsttBarsFromTop, F::Region},
+    {rsttBarsFromBottom, F::Region},
+    {rsttBarsLeftThenRight, F::Region},
+    {rsttBarsRightThenLeft, F::Region},
+    {rsttBarsTopThenBottom, F::Region},
+    {rsttBarsBottomThenTop, F::Region},
+    {rsttBarsFromBothSides, F::Region},
+    {rsttBarsFromTopAndBottom, F::Region},
+    {rsttShreddedFromLeft, F::Region},
+    {rsttShreddedFromRight, F::Region},
+    {rsttShreddedFromTop, F::Region},
+    {rsttShreddedFromBottom, F::Region},
+    {rsttShreddedFromTopAndLeft, F::Region},
+    {rsttShreddedFromTopAndRight, F::Region},
+    {rsttShreddedFromBottomAndLeft, F::Region},
+    {rsttShreddedFromBottomAndRight, F::Region},
+    {rsttShreddedFromHorizonAndLeft, F::Region},
+    {rsttShreddedFromHorizonAndRight, F::Region},
+    {rsttShreddedFromTopAndVerticalCenter, F::Region},
+    {rsttShreddedFromBottomAndVerticalCenter, F::Region},
+    {rsttShreddedFromCenter, F::Region},
+    {rsttShreddedToCenter, F::Region},
+    {rsttShreddedInToHorizon, F::Region},
+    {rsttShreddedInToVerticalCenter, F::Region},
+    {rsttShreddedOutFromHorizon, F::Region},
+    {rsttShreddedOutFromVerticalCenter, F::Region},
+    {rsttExpandingRectangles, F::Region},
+    {rsttExpandingTriangles, F::Region},
+    {rsttExpandingCircles, F::Region},
+    {rsttExpandingDiamonds, F::Region},
+    {rsttCircularWipeFromCenter, F::Region},
+    {rsttCircularWipeToCenter, F::Region},
+    {rsttCrisscrossWipeFromTopLeft, F::Region},
+    {rsttCrisscrossWipeFromTopRight, F::Region},
+    {rsttCrisscrossWipeFromBottomLeft, F::Region},
+    {rsttCrisscrossWipeFromBottomRight, F::Region},
+    {rsttCrisscrossWipeBounceFromTopLeft, F::Region},
+    {rsttCrisscrossWipeBounceFromTopRight, F::Region},
+    {rsttCrisscrossWipeBounceFromBottomLeft, F::Region},
+    {rsttCrisscrossWipeBounceFromBottomRight, F::Region},
+    {rsttCrisscrossWipeFromLeftRightAndTop, F::Region},
+    {rsttCrisscrossWipeFromLeftRightAndBottom, F::Region},
+    {rsttCrisscrossWipeFromLeftTopAndBottom, F::Region},
+    {rsttCrisscrossWipeFromTopLeftRightAndBottom, F::Region},
+    {rsttCrisscrossWipeFromRightTopAndBottom, F::Region},
+    {rsttCrisscrossWipeFromBottomLeftTopRight, F::Region},
+    {rsttWipeDiagonalFromTopLeft, F::Region},
+    {rsttWipeDiagonalFromTopRight, F::Region},
+    {rsttWipeDiagonalFromBottomLeft, F::Region},
+    {rsttWipeDiagonalFromBottomRight, F::Region},
+    {rsttDiagonalSweepClockwise, F::Region},
+    {rsttDiagonalSweepCounterClockwise, F::Region},
+    {rsttSweepClockwise, F::Region},
+    {rsttSweepCounterClockwise, F::Region},
+    {rsttStarburstClockwiseFromCenter, F::Region},
+    {rsttStarburstCounterClockwiseFromCenter, F::Region},
+    {rsttRotationalRectangle, F::Region},
+    {rsttRotationalRectangleCounterClockwise, F::Region},
+    {rsttRotationalStar, F::Region},
+    {rsttRotationalStarCounterClockwise, F::Region},
+    {rsttSpeckledWipeFromLeft, F::Region},
+    {rsttSpeckledWipeFromRight, F::Region},
+    {rsttSpeckledWipeFromTop, F::Region},
+    {rsttSpeckledWipeFromBottom, F::Region},
+    {rsttPushLeftAndSlideOut, F::Region},
+    {rsttPushRightAndSlideOut, F::Region},
+    {rsttPushUpAndSlideOut, F::Region},
+    {rsttPushDownAndSlideOut, F::Region},
+    {rsttPushAndSqueezeLeft, F::Region},
+    {rsttPushAndSqueezeRight, F::Region},
+    {rsttPushAndSqueezeUp, F::Region},
+    {rsttPushAndSqueezeDown, F::Region},
+    {rsttHorizontalBlinds, F::Region},
+    {rsttVerticalBlinds, F::Region},
+    {rsttUnevenBlindsFromLeft, F::Region},
+    {rsttUnevenBlindsFromRight, F::Region},
+    {rsttUnevenBlindsFromTop, F::Region},
+    {rsttUnevenBlindsFromBottom, F::Region},
+    {rsttRectanglesFromTheLeft, F::Region},
+    {rsttRectanglesFromTheRight, F::Region},
+    {rsttRectanglesFromTheTop, F::Region},
+    {rsttRectanglesFromTheBottom, F::Region},
+    {rsttSpirallingRectangleClockwise, F::Region},
+    {rsttSpirallingRectangleCounterClockwise, F::Region},
+    {rsttArrowWipeFromLeft, F::Region},
+    {rsttArrowWipeFromRight, F::Region},
+    {rsttArrowWipeFromTop, F::Region},
+    {rsttArrowWipeFromBottom, F::Region},
+    {rsttHorizontalBowTieWipe, F::Region},
+    {rsttVerticalBowTieWipe, F::Region},
+    {rsttDiagonalCrossFromCenter, F::Region},
+    {rsttDiagonalCrossToCenter, F::Region},
+    {rsttZigzagWipeFromHorizon, F::Region},
+    {rsttZigzagWipeFromVerticalCenter, F::Region},
+    {rsttDiamondWipeFromCenter, F::Region},
+    {rsttDiamondWipeToCenter, F::Region},
+    {rsttDiagonalBoxWipe, F::Region},
+    {rsttTriangularWipe, F::Region},
+    {rsttRandomBigBoxes, F::Region},
+    {rsttPageFlip, F::PageFlip, 1, 0},
+    {rsttPageFlip2, F::PageFlip, 1, 1},
+    {rsttReversePageFlip, F::PageFlip, 0, 0},
+    {rsttReversePageFlip2, F::PageFlip, 0, 1},
+    {rsttZigzagWipeToHorizon, F::Region},
+    {rsttZigzagWipeToVerticalCenter, F::Region},
+    {rsttRandomHearts, F::Region},
+    {rsttRandomStar5s, F::Region},
+    {rsttRandomStar6s, F::Region},
+    {rsttRandomExplosions, F::Region},
+    {rsttExpandingHearts, F::Region},
+    {rsttExpandingStar5, F::Region},
+    {rsttExpandingStar6, F::Region},
+    {rsttExpandingExplosions, F::Region},
+    {rsttExpandingLightningBolts, F::Region},
+    {rsttHeartWipeOut, F::Region},
+    {rsttHeartWipeIn, F::Region},
+    {rsttStar5WipeOut, F::Region},
+    {rsttStar5WipeIn, F::Region},
+    {rsttStar6WipeOut, F::Region},
+    {rsttStar6WipeIn, F::Region},
+    {rsttExplosionWipeOut, F::Region},
+    {rsttExplosionWipeIn, F::Region},
+    {rsttCrossWipeOut, F::Region},
+    {rsttCrossWipeIn, F::Region},
+    {rsttHeartWipeInAndOut, F::Region},
+    {rsttStar5WipeInAndOut, F::Region},
+    {rsttStar6WipeInAndOut, F::Region},
+    {rsttExplosionWipeInAndOut, F::Region},
+    {rsttCubeRotateFromLeft, F::Cube, 0, 0},
+    {rsttCubeRotateFromRight, F::Cube, 1, 0},
+    {rsttCubeRotateFromTop, F::Cube, 2, 0},
+    {rsttCubeRotateFromBottom, F::Cube, 3, 0},
+    {rsttSoftWipeFromLeft, F::SoftWipe, 0},
+    {rsttSoftWipeFromRight, F::SoftWipe, 1},
+    {rsttSoftWipeFromTop, F::SoftWipe, 2},
+    {rsttSoftWipeFromBottom, F::SoftWipe, 3},
+    {rsttAngledTwistIn, F::Region},
+    {rsttAngledTwistOut, F::Region},
+    {rsttMultipleAngledTwistIn, F::Region},
+    {rsttMultipleAngledTwistOut, F::Region},
+    {rsttRandomPuzzlePieces, F::Region},
+    {rsttPacmanFromLeft, F::Region},
+    {rsttPacmanFromRight, F::Region},
+    {rsttPacman3Row, F::Region},
+    {rsttPacman4Row, F::Region},
+    {rsttPacman2SimRow, F::Region},
+    {rsttPacman4SimRow, F::Region},
+    {rsttPacman6SimRow, F::Region},
+    {rsttFullSweepClockwise, F::Region},
+    {rsttExpandingSweepClockwise, F::Region},
+    {rsttCubeRotateFromLeft2, F::Cube, 0, 1},
+    {rsttCubeRotateFromRight2, F::Cube, 1, 1},
+    {rsttCubeRotateFromTop2, F::Cube, 2, 1},
+    {rsttCubeRotateFromBottom2, F::Cube, 3, 1},
+    {rsttRandomBoxesWithWord, F::Region},
+    {rsttRandomWord, F::Region},
+    {rsttExpandingWord, F::Region},
+    {rsttWordWipeOut, F::Region},
+    {rsttWordWipeIn, F::Region},
+    {rsttWordWipeInAndOut, F::Region},
+    {rsttWordHalfSweep, F::Region},
+    {rsttWordFullSweep, F::Region},
+    {rsttWordFullExpandingSweep, F::Region},
+    {rsttPanZoom, F::PanZoom},
+};
+
+constexpr bool EffectRowsInOrder() {
+    for (size_t i = 0; i < std::size(kEffectRows); ++i)
+        if (static_cast<size_t>(kEffectRows[i].Type) != i)
+            return false;
+    return std::size(kEffectRows) == TRSTransitionTypeCount;
+}
+static_assert(EffectRowsInOrder(), "one row a type, in the order of the types");
+
+} // namespace
+
 TRSEffectRow TransitionEffectRow(TRSTransitionType Type) {
-    using F = TRSEffectFamily;
-    const int t = static_cast<int>(Type);
-    auto row = [](F f, int a = 0, int b = 0) {
-        return TRSEffectRow{f, static_cast<int8_t>(a), static_cast<int8_t>(b)};
-    };
-    if (t == 0)
-        return row(F::None);
-    if (t <= 4)
-        return row(F::Blend, t - 1);
-    if (t <= 12)
-        return row(F::Wipe, (t - 5) / 2, (t - 5) % 2);
-    if (t <= 16) {
-        static constexpr int8_t sx[4] = {-1, 1, -1, 1}, sy[4] = {-1, -1, 1, 1};
-        return row(F::CornerSlide, sx[t - 13], sy[t - 13]);
-    }
-    if (t <= 24)
-        return row(F::Move, t - 17);
-    if (t == 25)
-        return row(F::RandomPoints);
-    if (t == 26)
-        return row(F::RandomBoxes);
-    if (t <= 30)
-        return row(F::Centre, t - 27);
-    if (t >= 186 && t <= 189)
-        return row(F::PageFlip, t <= 187 ? 1 : 0, (t - 186) % 2);
-    if (t >= 215 && t <= 218)
-        return row(F::Cube, t - 215, 0);
-    if (t >= 237 && t <= 240)
-        return row(F::Cube, t - 237, 1);
-    if (t >= 219 && t <= 222)
-        return row(F::SoftWipe, t - 219);
-    if (t == 250)
-        return row(F::PanZoom);
-    return row(F::Region);
+    const auto t = static_cast<size_t>(Type);
+    return t < std::size(kEffectRows) ? kEffectRows[t] : TRSEffectRow{Type, F::None};
 }
 
 int32_t TransitionTimingStep(TRSTransitionTiming Timing, uint32_t Elapsed, int32_t Duration) {

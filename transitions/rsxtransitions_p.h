@@ -15,7 +15,7 @@ enum class TRSEffectFamily : uint8_t {
     Blend,        // A: 0 dissolve, 1 fade out, 2 fade in, 3 fade out-in
     Wipe,         // A: direction 0 left-right, 1 right-left, 2 up-down, 3 down-up; B: edge line
     CornerSlide,  // A: sign of x (-1, 1), B: sign of y
-    Move,         // A: type index 0..7 (17..24)
+    Move,         // A: left-right 1, 2, right-left 1, 2, up-down 1, 2, down-up 1, 2 (0..7)
     RandomPoints, //
     RandomBoxes,  //
     Centre,       // A: 0 block of T, 1 block of S, 2 zoom T, 3 zoom S
@@ -23,10 +23,11 @@ enum class TRSEffectFamily : uint8_t {
     PageFlip,     // A: forward 1 / backward 0, B: perspective
     Cube,         // A: 0 left, 1 right, 2 top, 3 bottom; B: perspective
     PanZoom,      //
-    Region,       // the region effects, dispatched by type
+    Region,       // the region effects: their routine is a row of their own table
 };
 
 struct TRSEffectRow {
+    TRSTransitionType Type;
     TRSEffectFamily Family;
     int8_t A = 0;
     int8_t B = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "rsmath.h"
@@ -12,6 +13,89 @@
 #include "rsxtransitions_p.h"
 
 namespace rs {
+
+namespace {
+
+// How a camera move goes: between two zoom boxes, along the long side, from the fitted box to
+// the zoom box at one place, or from the whole usable area to its zoom box. A place is one of
+// the nine of a 3 x 3 grid (0 top left, 4 centre, 8 bottom right).
+enum class TPanZoomKind : uint8_t { Zoomed, Along, FitThenZoom, WholeThenArea };
+
+// One camera move by name: its kind, its places (for Along, which of the three pans) and whether
+// it runs the other way (start and end swapped).
+struct TPanZoomRow {
+    TRSPanZoomType Type;
+    TPanZoomKind Kind;
+    int8_t From, To;
+    bool Reverse;
+};
+
+using K = TPanZoomKind;
+using enum TRSPanZoomType;
+
+constexpr TPanZoomRow kPanZoomRows[] = {
+    {rspzPanTopLeftToBottomRight, K::Zoomed, 0, 8, false},
+    {rspzPanTopRightToBottomLeft, K::Zoomed, 2, 6, false},
+    {rspzPanBottomLeftToTopRight, K::Zoomed, 2, 6, true},
+    {rspzPanBottomRightToTopLeft, K::Zoomed, 0, 8, true},
+    {rspzPanTopLeftToCenter, K::Zoomed, 0, 4, false},
+    {rspzPanTopRightToCenter, K::Zoomed, 2, 4, false},
+    {rspzPanBottomLeftToCenter, K::Zoomed, 6, 4, false},
+    {rspzPanBottomRightToCenter, K::Zoomed, 8, 4, false},
+    {rspzPanCenterToTopLeft, K::Zoomed, 0, 4, true},
+    {rspzPanCenterToTopRight, K::Zoomed, 2, 4, true},
+    {rspzPanCenterToBottomLeft, K::Zoomed, 6, 4, true},
+    {rspzPanCenterToBottomRight, K::Zoomed, 8, 4, true},
+    {rspzPanLeftToRightOrTopToBottom, K::Along, 0, 0, false},
+    {rspzPanLeftToCenterOrTopToCenter, K::Along, 1, 0, false},
+    {rspzPanRightToCenterOrBottomToCenter, K::Along, 2, 0, false},
+    {rspzPanRightToLeftOrBottomToTop, K::Along, 0, 0, true},
+    {rspzPanCenterToLeftToOrCenterToTop, K::Along, 1, 0, true},
+    {rspzPanCenterToRightOrCenterToBottom, K::Along, 2, 0, true},
+    {rspzZoomInToTopLeft, K::FitThenZoom, 0, 0, false},
+    {rspzZoomInToTopRight, K::FitThenZoom, 2, 0, false},
+    {rspzZoomInToCenter, K::FitThenZoom, 4, 0, false},
+    {rspzZoomInToBottomLeft, K::FitThenZoom, 6, 0, false},
+    {rspzZoomInToBottomRight, K::FitThenZoom, 8, 0, false},
+    {rspzZoomOutFromTopLeft, K::FitThenZoom, 0, 0, true},
+    {rspzZoomOutFromTopRight, K::FitThenZoom, 2, 0, true},
+    {rspzZoomOutFromCenter, K::FitThenZoom, 4, 0, true},
+    {rspzZoomOutFromBottomLeft, K::FitThenZoom, 6, 0, true},
+    {rspzZoomOutFromBottomRight, K::FitThenZoom, 8, 0, true},
+    {rspzFullZoomInToTopLeft, K::WholeThenArea, 0, 0, false},
+    {rspzFullZoomInToTop, K::WholeThenArea, 1, 0, false},
+    {rspzFullZoomInToTopRight, K::WholeThenArea, 2, 0, false},
+    {rspzFullZoomInToLeft, K::WholeThenArea, 3, 0, false},
+    {rspzFullZoomInToCenter, K::WholeThenArea, 4, 0, false},
+    {rspzFullZoomInToRight, K::WholeThenArea, 5, 0, false},
+    {rspzFullZoomInToBottomLeft, K::WholeThenArea, 6, 0, false},
+    {rspzFullZoomInToBottom, K::WholeThenArea, 7, 0, false},
+    {rspzFullZoomInToBottomRight, K::WholeThenArea, 8, 0, false},
+    {rspzFullZoomOutFromTopLeft, K::WholeThenArea, 0, 0, true},
+    {rspzFullZoomOutFromTop, K::WholeThenArea, 1, 0, true},
+    {rspzFullZoomOutFromTopRight, K::WholeThenArea, 2, 0, true},
+    {rspzFullZoomOutFromLeft, K::WholeThenArea, 3, 0, true},
+    {rspzFullZoomOutFromCenter, K::WholeThenArea, 4, 0, true},
+    {rspzFullZoomOutFromRight, K::WholeThenArea, 5, 0, true},
+    {rspzFullZoomOutFromBottomLeft, K::WholeThenArea, 6, 0, true},
+    {rspzFullZoomOutFromBottom, K::WholeThenArea, 7, 0, true},
+    {rspzFullZoomOutFromBottomRight, K::WholeThenArea, 8, 0, true},
+};
+
+constexpr bool PanZoomRowsInOrder() {
+    for (size_t i = 0; i < std::size(kPanZoomRows); ++i)
+        if (static_cast<size_t>(kPanZoomRows[i].Type) != i)
+            return false;
+    return std::size(kPanZoomRows) == TRSPanZoomTypeCount;
+}
+static_assert(PanZoomRowsInOrder(), "one row a camera move, in the order of the moves");
+
+const TPanZoomRow& PanZoomRowOf(TRSPanZoomType Type) {
+    const auto t = static_cast<size_t>(Type);
+    return kPanZoomRows[t < std::size(kPanZoomRows) ? t : 0];
+}
+
+} // namespace
 
 void CalcPanZoomRects(int32_t ClientWidth, int32_t ClientHeight, int32_t ImageWidth, int32_t ImageHeight,
                       TRSPanZoomType PanZoomType, int32_t ZoomPercent, TRect& StartRect, TRect& EndRect) {
@@ -47,7 +131,6 @@ void CalcPanZoomRects(int32_t ClientWidth, int32_t ClientHeight, int32_t ImageWi
     auto Fit = [&](int32_t p) { return box(FW, FH, p); };
     auto Zoom = [&](int32_t p) { return box(MulDiv(FW, keep, 100), MulDiv(FH, keep, 100), p); };
     auto AreaZoom = [&](int32_t p) { return box(MulDiv(AW, keep, 100), MulDiv(AH, keep, 100), p); };
-    const int t = static_cast<int>(PanZoomType);
     // The pans along the long side: by the zoom box when the image has the window's shape
     // (down a portrait, across a landscape), else by the fitted box along its free axis.
     auto along = [&](int32_t zp1, int32_t zp2, int32_t zl1, int32_t zl2, int32_t f1, int32_t f2, int32_t f3,
@@ -58,48 +141,29 @@ void CalcPanZoomRects(int32_t ClientWidth, int32_t ClientHeight, int32_t ImageWi
             return wide ? std::pair{Fit(f1), Fit(f2)} : std::pair{Fit(f3), Fit(f4)};
         return std::pair{Zoom(zl1), Zoom(zl2)};
     };
+    const TPanZoomRow& row = PanZoomRowOf(PanZoomType);
     std::pair<TRect, TRect> r;
-    bool swap = false;
-    switch (t) {
-    case 0:
-        r = {Zoom(0), Zoom(8)};
+    switch (row.Kind) {
+    case TPanZoomKind::Zoomed:
+        r = {Zoom(row.From), Zoom(row.To)};
         break;
-    case 1:
-        r = {Zoom(2), Zoom(6)};
+    case TPanZoomKind::Along: {
+        // Down a portrait of the window's shape, across a landscape, or along the free axis:
+        // the zoom boxes for portrait and landscape, the fitted boxes for wide and tall.
+        static constexpr int8_t kAlong[3][8] = {
+            {1, 7, 3, 5, 3, 5, 1, 7}, {1, 4, 3, 4, 3, 4, 1, 4}, {7, 4, 5, 4, 5, 4, 7, 4}};
+        const int8_t* a = kAlong[row.From];
+        r = along(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
         break;
-    case 2:
-        r = {Zoom(2), Zoom(6)};
-        swap = true;
-        break;
-    case 3:
-        r = {Zoom(0), Zoom(8)};
-        swap = true;
-        break;
-    default:
-        if (t >= 4 && t <= 11) {
-            static constexpr int32_t from[4] = {0, 2, 6, 8};
-            r = {Zoom(from[(t - 4) % 4]), Zoom(4)};
-            swap = t >= 8;
-        } else if (t >= 12 && t <= 17) {
-            const int k = (t - 12) % 3;
-            swap = t >= 15;
-            if (k == 0)
-                r = along(1, 7, 3, 5, 3, 5, 1, 7);
-            else if (k == 1)
-                r = along(1, 4, 3, 4, 3, 4, 1, 4);
-            else
-                r = along(7, 4, 5, 4, 5, 4, 7, 4);
-        } else if (t >= 18 && t <= 27) {
-            static constexpr int32_t at[5] = {0, 2, 4, 6, 8};
-            const int32_t p = at[(t - 18) % 5];
-            r = {Fit(p), Zoom(p)};
-            swap = t >= 23;
-        } else {
-            const int32_t p = t >= 37 ? t - 37 : t - 28;
-            r = {box(AW, AH, 4), AreaZoom(p)};
-            swap = t >= 37;
-        }
     }
+    case TPanZoomKind::FitThenZoom:
+        r = {Fit(row.From), Zoom(row.From)};
+        break;
+    case TPanZoomKind::WholeThenArea:
+        r = {box(AW, AH, 4), AreaZoom(row.From)};
+        break;
+    }
+    const bool swap = row.Reverse;
     if (swap)
         std::swap(r.first, r.second);
     StartRect = r.first;

@@ -3,6 +3,7 @@
 // bands, zigzags and twists; and the shape, word, random-cell, sweep and pac-man effects.
 // Each draws onto the current view, which holds the previous frame.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
@@ -189,6 +190,33 @@ HRGN CreateWordRegion(const TRect& Rect, int32_t Percent, int32_t Low, int32_t H
     return cr.CreateRegion();
 }
 
+// The shapes the shape rows draw; heart and lightning change with the alternative form, the
+// six-pointed star is the one the settings choose.
+enum class TRSRegionShape : uint8_t {
+    None,
+    Ellipse,
+    Diamond,
+    Word,
+    Heart,
+    Star5,
+    Star6,
+    Explosion,
+    Cross,
+    Lightning
+};
+
+struct TRSRegionDraw;
+
+// One region effect: its type, the routine that draws it and the routine's arguments.
+struct TRSRegionRow {
+    TRSTransitionType Type;
+    void (TRSRegionDraw::*Draw)(const TRSRegionRow&);
+    int8_t A = 0, B = 0, C = 0, D = 0;
+    TRSRegionShape Shape = TRSRegionShape::None;
+    // Quarter turns of the shape in the alternative form; -1: half a turn every other step.
+    int8_t Angle = 0;
+    double Scale = 0, AltScale = 0;
+};
 struct TRSRegionDraw {
     TRSTransitionDraw& D;
     TRSTransitionEffects& E;
@@ -811,22 +839,15 @@ struct TRSRegionDraw {
         Reveal(acc);
     }
 
-    void Run(TRSTransitionType Type);
-};
+    // ---- the routines of the region rows ----
+    // Each takes its row: the routine is named for what it draws, the row's arguments say
+    // which side, corner or shape. Sides are 0 left, 1 right, 2 top, 3 bottom; a corner is
+    // (A, B) = (1 for the right, 1 for the bottom).
 
-void TRSRegionDraw::Run(TRSTransitionType Type) {
-    using enum TRSTransitionType;
-    const int t = static_cast<int>(Type);
-    // Rectangle wipes, expands, slides and shrinks.
-    const int32_t w2 = PW / 2, h2 = PH / 2, sw = W / 2, sh = H / 2;
-    switch (Type) {
-    case rsttExpandFromLeft:
-    case rsttExpandFromRight:
-    case rsttExpandFromTop:
-    case rsttExpandFromBottom: {
+    void ExpandFromSide(const TRSRegionRow& R) {
         if (Alt)
             SourceWhole();
-        const int k = t - 31;
+        const int k = R.A;
         if (k == 0)
             St(0, 0, W, H, 0, 0, PW, H);
         else if (k == 1)
@@ -846,106 +867,67 @@ void TRSRegionDraw::Run(TRSTransitionType Type) {
             else
                 Darken(0, 0, W, H - PH, a);
         }
-        return;
     }
-    case rsttExpandFromTopLeft:
-        St(0, 0, W, H, 0, 0, PW, PH);
-        return;
-    case rsttExpandFromTopRight:
-        St(0, 0, W, H, W - PW, 0, PW, PH);
-        return;
-    case rsttExpandFromBottomLeft:
-        St(0, 0, W, H, 0, H - PH, PW, PH);
-        return;
-    case rsttExpandFromBottomRight:
-        St(0, 0, W, H, W - PW, H - PH, PW, PH);
-        return;
-    case rsttExpandInFromLeft:
-        St(W - PW, 0, PW, H, PW - W, 0, 2 * W - PW, H);
-        return;
-    case rsttExpandInFromRight:
-        St(0, 0, PW, H, 0, 0, 2 * W - PW, H);
-        return;
-    case rsttExpandInFromTop:
-        St(0, H - PH, W, PH, 0, PH - H, W, 2 * H - PH);
-        return;
-    case rsttExpandInFromBottom:
-        St(0, 0, W, PH, 0, 0, W, 2 * H - PH);
-        return;
-    case rsttExpandInToVerticalCenter:
+    void ExpandFromCorner(const TRSRegionRow& R) {
+        St(0, 0, W, H, R.A ? W - PW : 0, R.B ? H - PH : 0, PW, PH);
+    }
+    void ExpandInFromLeft(const TRSRegionRow&) { St(W - PW, 0, PW, H, PW - W, 0, 2 * W - PW, H); }
+    void ExpandInFromRight(const TRSRegionRow&) { St(0, 0, PW, H, 0, 0, 2 * W - PW, H); }
+    void ExpandInFromTop(const TRSRegionRow&) { St(0, H - PH, W, PH, 0, PH - H, W, 2 * H - PH); }
+    void ExpandInFromBottom(const TRSRegionRow&) { St(0, 0, W, PH, 0, 0, W, 2 * H - PH); }
+    void ExpandInToVerticalCenter(const TRSRegionRow&) {
         St((W - PW) / 2, 0, PW, H, PW - W, 0, 3 * W - 2 * PW, H);
-        return;
-    case rsttExpandInToHorizon:
-        St(0, (H - PH) / 2, W, PH, 0, PH - H, W, 3 * H - 2 * PH);
-        return;
-    case rsttExpandInFromSides:
+    }
+    void ExpandInToHorizon(const TRSRegionRow&) { St(0, (H - PH) / 2, W, PH, 0, PH - H, W, 3 * H - 2 * PH); }
+    void ExpandInFromSides(const TRSRegionRow&) {
+        const int32_t w2 = PW / 2, sw = W / 2;
         St(0, 0, sw, H, 0, 0, w2, H);
         St(sw, 0, sw, H, W - w2, 0, w2, H);
-        return;
-    case rsttExpandInFromTopAndBottom:
+    }
+    void ExpandInFromTopAndBottom(const TRSRegionRow&) {
+        const int32_t h2 = PH / 2, sh = H / 2;
         St(0, 0, W, sh, 0, 0, W, h2);
         St(0, sh, W, sh, 0, H - h2, W, h2);
-        return;
-    case rsttExpandOutFromHorizon:
-        St(0, 0, W, H, 0, (H - PH) / 2, W, PH);
-        return;
-    case rsttExpandOutFromVerticalCenter:
-        St(0, 0, W, H, (W - PW) / 2, 0, PW, H);
-        return;
-    case rsttWipeFromTopLeft:
-        Copy(0, 0, PW, PH);
-        return;
-    case rsttWipeFromTopRight:
-        Copy(W - PW, 0, PW, PH);
-        return;
-    case rsttWipeFromBottomLeft:
-        Copy(0, H - PH, PW, PH);
-        return;
-    case rsttWipeFromBottomRight:
-        Copy(W - PW, H - PH, PW, PH);
-        return;
-    case rsttWipeInFromTopAndBottom:
+    }
+    void ExpandOutFromHorizon(const TRSRegionRow&) { St(0, 0, W, H, 0, (H - PH) / 2, W, PH); }
+    void ExpandOutFromVerticalCenter(const TRSRegionRow&) { St(0, 0, W, H, (W - PW) / 2, 0, PW, H); }
+    void WipeFromCorner(const TRSRegionRow& R) { Copy(R.A ? W - PW : 0, R.B ? H - PH : 0, PW, PH); }
+    void WipeInFromTopAndBottom(const TRSRegionRow&) {
+        const int32_t h2 = PH / 2;
         Copy(0, 0, W, h2);
         Copy(0, H - h2, W, h2);
-        return;
-    case rsttWipeFromHorizon:
-        Copy(0, (H - PH) / 2, W, PH);
-        return;
-    case rsttWipeInFromSides:
+    }
+    void WipeFromHorizon(const TRSRegionRow&) { Copy(0, (H - PH) / 2, W, PH); }
+    void WipeInFromSides(const TRSRegionRow&) {
+        const int32_t w2 = PW / 2;
         Copy(0, 0, w2, H);
         Copy(W - w2, 0, w2, H);
-        return;
-    case rsttWipeOutFromVerticalCenter:
-        Copy((W - PW) / 2, 0, PW, H);
-        return;
-    case rsttBuildUpFromLeft: {
+    }
+    void WipeOutFromVerticalCenter(const TRSRegionRow&) { Copy((W - PW) / 2, 0, PW, H); }
+    void BuildUpFromLeft(const TRSRegionRow&) {
         Copy(W - PW, 0, PW, H);
         const int32_t xs = std::max(0, W - PW - W / 10);
         St(xs, 0, W - PW - xs, H, 0, 0, W - PW, H);
-        return;
     }
-    case rsttBuildUpFromRight:
+    void BuildUpFromRight(const TRSRegionRow&) {
         Copy(0, 0, PW, H);
         St(PW, 0, std::min(W - PW, W / 10), H, PW, 0, W - PW, H);
-        return;
-    case rsttBuildUpFromTop: {
+    }
+    void BuildUpFromTop(const TRSRegionRow&) {
         Copy(0, H - PH, W, PH);
         const int32_t ys = std::max(0, H - PH - H / 10);
         St(0, ys, W, H - PH - ys, 0, 0, W, H - PH);
-        return;
     }
-    case rsttBuildUpFromBottom:
+    void BuildUpFromBottom(const TRSRegionRow&) {
         Copy(0, 0, W, PH);
         St(0, PH, W, std::min(H - PH, H / 10), 0, PH, W, H - PH);
-        return;
-    case rsttUnrollFromLeft:
-    case rsttUnrollFromRight:
-    case rsttUnrollFromTop:
-    case rsttUnrollFromBottom: {
-        const bool horizontal = t <= 62;
+    }
+    // A: 1 across (left or right), 0 down or up; B: 1 from the left or top.
+    void Unroll(const TRSRegionRow& R) {
+        const bool horizontal = R.A != 0;
         const int32_t len = horizontal ? W : H, p = horizontal ? PW : PH;
         const int32_t roll = p < len / 5 ? p / 2 : len - p < len / 5 ? (len - p) / 2 : len / 10;
-        if (t == 61 || t == 63) {
+        if (R.B) {
             MirrorStrip(horizontal, p, p + roll, roll);
             if (horizontal)
                 Copy(0, 0, PW, H);
@@ -959,186 +941,128 @@ void TRSRegionDraw::Run(TRSTransitionType Type) {
             else
                 Copy(0, H - PH, W, PH);
         }
-        return;
     }
-    case rsttSlideInFromLeft:
-        CopyTo(0, 0, W, H, PW - W, 0);
-        return;
-    case rsttSlideInFromRight:
-        CopyTo(0, 0, W, H, W - PW, 0);
-        return;
-    case rsttSlideInFromTop:
-        CopyTo(0, 0, W, H, 0, PH - H);
-        return;
-    case rsttSlideInFromBottom:
-        CopyTo(0, 0, W, H, 0, H - PH);
-        return;
-    case rsttShrinkToTopLeft:
-        St(0, 0, PW, PH, 0, 0, 2 * W - PW, 2 * H - PH);
-        return;
-    case rsttShrinkToTopRight:
-        St(W - PW, 0, PW, PH, PW - W, 0, 2 * W - PW, 2 * H - PH);
-        return;
-    case rsttShrinkToBottomLeft:
-        St(0, H - PH, PW, PH, 0, PH - H, 2 * W - PW, 2 * H - PH);
-        return;
-    case rsttShrinkToBottomRight:
-        St(W - PW, H - PH, PW, PH, PW - W, PH - H, 2 * W - PW, 2 * H - PH);
-        return;
-    case rsttShrinkToCenter:
+    void SlideInFromSide(const TRSRegionRow& R) {
+        static constexpr int8_t kX[4] = {-1, 1, 0, 0}, kY[4] = {0, 0, -1, 1};
+        CopyTo(0, 0, W, H, kX[R.A] * (W - PW), kY[R.A] * (H - PH));
+    }
+    void ShrinkToCorner(const TRSRegionRow& R) {
+        St(R.A ? W - PW : 0, R.B ? H - PH : 0, PW, PH, R.A ? PW - W : 0, R.B ? PH - H : 0, 2 * W - PW,
+           2 * H - PH);
+    }
+    void ShrinkToCenter(const TRSRegionRow&) {
         St((W - PW) / 2, (H - PH) / 2, PW, PH, PW - W, PH - H, 3 * W - 2 * PW, 3 * H - 2 * PH);
-        return;
-    case rsttQuartersWipeInToCenter:
+    }
+    void QuartersWipeInToCenter(const TRSRegionRow&) {
+        const int32_t w2 = PW / 2, h2 = PH / 2;
         Copy(0, 0, w2, h2);
         Copy(0, H - h2, w2, h2);
         Copy(W - w2, H - h2, w2, h2);
         Copy(W - w2, 0, w2, h2);
-        return;
-    case rsttQuartersExpandToCenter:
+    }
+    void QuartersExpandToCenter(const TRSRegionRow&) {
+        const int32_t w2 = PW / 2, h2 = PH / 2, sw = W / 2, sh = H / 2;
         St(0, 0, sw, sh, 0, 0, w2, h2);
         St(sw, 0, sw, sh, W - w2, 0, w2, h2);
         St(0, sh, sw, sh, 0, H - h2, w2, h2);
         St(sw, sh, sw, sh, W - w2, H - h2, w2, h2);
-        return;
-    case rsttQuartersSlideInToCenter:
+    }
+    void QuartersSlideInToCenter(const TRSRegionRow&) {
+        const int32_t w2 = PW / 2, h2 = PH / 2, sw = W / 2, sh = H / 2;
         CopyTo(0, 0, sw, sh, w2 - sw, 0);
         CopyTo(sw, 0, sw, sh, sw, h2 - sh);
         CopyTo(sw, sh, sw, sh, W - w2, sh);
         CopyTo(0, sh, sw, sh, 0, H - h2);
-        return;
-    case rsttPushLeftAndSlideOut:
-        D.CopyBlock(CL(), 0, 0, PW, 0, W - PW, H);
-        CopyTo(0, 0, PW, H, W - PW, 0);
-        return;
-    case rsttPushRightAndSlideOut:
-        D.CopyBlock(CL(), PW, 0, 0, 0, W - PW, H);
-        CopyTo(W - PW, 0, PW, H, 0, 0);
-        return;
-    case rsttPushUpAndSlideOut:
-        D.CopyBlock(CL(), 0, 0, 0, PH, W, H - PH);
-        CopyTo(0, 0, W, PH, 0, H - PH);
-        return;
-    case rsttPushDownAndSlideOut:
-        D.CopyBlock(CL(), 0, PH, 0, 0, W, H - PH);
-        CopyTo(0, H - PH, W, PH, 0, 0);
-        return;
-    case rsttPushAndSqueezeLeft:
-        D.Stretch(*E.fCurrentView, 0, 0, W - PW, H, 0, 0, W, H);
-        CopyTo(0, 0, PW, H, W - PW, 0);
-        return;
-    case rsttPushAndSqueezeRight:
-        D.Stretch(*E.fCurrentView, PW, 0, W - PW, H, 0, 0, W, H);
-        CopyTo(W - PW, 0, PW, H, 0, 0);
-        return;
-    case rsttPushAndSqueezeUp:
-        D.Stretch(*E.fCurrentView, 0, 0, W, H - PH, 0, 0, W, H);
-        CopyTo(0, 0, W, PH, 0, H - PH);
-        return;
-    case rsttPushAndSqueezeDown:
-        D.Stretch(*E.fCurrentView, 0, PH, W, H - PH, 0, 0, W, H);
-        CopyTo(0, H - PH, W, PH, 0, 0);
-        return;
-    case rsttCurvedWipeFromLeft:
-        Reveal(RoundRectRgn(-2 * W, 0, 2 * PW, H + 1, 2 * W, 2 * W));
-        return;
-    case rsttCurvedWipeFromRight:
-        Reveal(RoundRectRgn(W - 2 * PW, 0, 3 * W, H + 1, 2 * W, 2 * W));
-        return;
-    case rsttCurvedWipeFromTop:
-        Reveal(RoundRectRgn(0, -2 * H, W + 1, 2 * PH, 2 * H, 2 * H));
-        return;
-    case rsttCurvedWipeFromBottom:
-        Reveal(RoundRectRgn(0, H - 2 * PH, W + 1, 3 * H, 2 * H, 2 * H));
-        return;
-    case rsttCurvedWipeFromTopLeft:
-        Reveal(RoundRectRgn(-W, -H, 3 * PW / 2, 3 * PH / 2, 2 * W, 2 * H));
-        return;
-    case rsttCurvedWipeFromTopRight:
-        Reveal(RoundRectRgn(W - 3 * PW / 2, -H, 2 * W, 3 * PH / 2, 2 * W, 2 * H));
-        return;
-    case rsttCurvedWipeFromBottomLeft:
-        Reveal(RoundRectRgn(-W, H - 3 * PH / 2, 3 * PW / 2, 2 * H, 2 * W, 2 * H));
-        return;
-    case rsttCurvedWipeFromBottomRight:
-        Reveal(RoundRectRgn(W - 3 * PW / 2, H - 3 * PH / 2, 2 * W, 2 * H, 2 * W, 2 * H));
-        return;
-    default:
-        break;
     }
-    // Bars and criss-cross wipes: X, Y (1 = P sizes, 2 = twice), HMode, VMode.
-    struct TBars {
-        int8_t X, Y, HMode, VMode;
-    };
-    static constexpr TBars bars85[10] = {{2, 0, 2, 0}, {2, 0, 1, 0}, {0, 2, 0, 2}, {0, 2, 0, 1},
-                                         {2, 0, 4, 0}, {2, 0, 5, 0}, {0, 2, 0, 4}, {0, 2, 0, 5},
-                                         {1, 0, 3, 0}, {0, 1, 0, 3}};
-    static constexpr TBars bars119[13] = {
-        {2, 2, 2, 2}, {2, 2, 1, 2}, {2, 2, 2, 1}, {2, 2, 1, 1}, {2, 2, 4, 4}, {2, 2, 5, 4}, {2, 2, 4, 5},
-        {2, 2, 5, 5}, {1, 1, 3, 2}, {1, 1, 3, 1}, {1, 1, 2, 3}, {1, 1, 3, 3}, {1, 1, 1, 3}};
-    if ((t >= 85 && t <= 94) || (t >= 119 && t <= 131)) {
-        const TBars& b = t <= 94 ? bars85[t - 85] : bars119[t - 119];
-        Reveal(BarsRegion(b.X * PW, b.Y * PH, b.HMode, b.VMode));
-        return;
+    // The current picture pushed out by the target sliding in from the other side.
+    void PushAndSlideOut(const TRSRegionRow& R) {
+        switch (R.A) {
+        case 0:
+            D.CopyBlock(CL(), 0, 0, PW, 0, W - PW, H);
+            CopyTo(0, 0, PW, H, W - PW, 0);
+            return;
+        case 1:
+            D.CopyBlock(CL(), PW, 0, 0, 0, W - PW, H);
+            CopyTo(W - PW, 0, PW, H, 0, 0);
+            return;
+        case 2:
+            D.CopyBlock(CL(), 0, 0, 0, PH, W, H - PH);
+            CopyTo(0, 0, W, PH, 0, H - PH);
+            return;
+        default:
+            D.CopyBlock(CL(), 0, PH, 0, 0, W, H - PH);
+            CopyTo(0, H - PH, W, PH, 0, 0);
+        }
     }
-    if (t == 132) {
+    void PushAndSqueeze(const TRSRegionRow& R) {
+        switch (R.A) {
+        case 0:
+            D.Stretch(*E.fCurrentView, 0, 0, W - PW, H, 0, 0, W, H);
+            CopyTo(0, 0, PW, H, W - PW, 0);
+            return;
+        case 1:
+            D.Stretch(*E.fCurrentView, PW, 0, W - PW, H, 0, 0, W, H);
+            CopyTo(W - PW, 0, PW, H, 0, 0);
+            return;
+        case 2:
+            D.Stretch(*E.fCurrentView, 0, 0, W, H - PH, 0, 0, W, H);
+            CopyTo(0, 0, W, PH, 0, H - PH);
+            return;
+        default:
+            D.Stretch(*E.fCurrentView, 0, PH, W, H - PH, 0, 0, W, H);
+            CopyTo(0, H - PH, W, PH, 0, 0);
+        }
+    }
+    void CurvedWipeFromSide(const TRSRegionRow& R) {
+        switch (R.A) {
+        case 0:
+            Reveal(RoundRectRgn(-2 * W, 0, 2 * PW, H + 1, 2 * W, 2 * W));
+            return;
+        case 1:
+            Reveal(RoundRectRgn(W - 2 * PW, 0, 3 * W, H + 1, 2 * W, 2 * W));
+            return;
+        case 2:
+            Reveal(RoundRectRgn(0, -2 * H, W + 1, 2 * PH, 2 * H, 2 * H));
+            return;
+        default:
+            Reveal(RoundRectRgn(0, H - 2 * PH, W + 1, 3 * H, 2 * H, 2 * H));
+        }
+    }
+    void CurvedWipeFromCorner(const TRSRegionRow& R) {
+        const int32_t l = R.A ? W - 3 * PW / 2 : -W, r = R.A ? 2 * W : 3 * PW / 2;
+        const int32_t t = R.B ? H - 3 * PH / 2 : -H, b = R.B ? 2 * H : 3 * PH / 2;
+        Reveal(RoundRectRgn(l, t, r, b, 2 * W, 2 * H));
+    }
+    // Bars and criss-cross wipes: A, B = X, Y (1 = the progress sizes, 2 = twice), C, D = HMode, VMode.
+    void Bars(const TRSRegionRow& R) { Reveal(BarsRegion(R.A * PW, R.B * PH, R.C, R.D)); }
+    void CrisscrossFromBottomLeftTopRight(const TRSRegionRow&) {
         HRGN r = BarsRegion(2 * PW, 2 * PH, 1, 1);
         Join(r, BarsRegion(2 * PW, 2 * PH, 2, 2), TRegionCombineMode::RGN_AND);
         Reveal(r);
-        return;
     }
-    // Shredded wipes: X, Y (0 or P sizes), HMode, VMode.
-    static constexpr TBars shred[18] = {{1, 0, 2, 0}, {1, 0, 1, 0}, {0, 1, 0, 2}, {0, 1, 0, 1}, {1, 1, 2, 2},
-                                        {1, 1, 1, 2}, {1, 1, 2, 1}, {1, 1, 1, 1}, {1, 1, 2, 3}, {1, 1, 1, 3},
-                                        {1, 1, 3, 2}, {1, 1, 3, 1}, {1, 1, 3, 3}, {1, 1, 4, 4}, {0, 1, 0, 4},
-                                        {1, 0, 4, 0}, {0, 1, 0, 3}, {1, 0, 3, 0}};
-    if (t >= 95 && t <= 112) {
-        const TBars& b = shred[t - 95];
-        Reveal(ShreddedRegion(b.X * PW, b.Y * PH, b.HMode, b.VMode));
-        return;
+    // Shredded wipes: A, B = X, Y (0 or the progress sizes), C, D = HMode, VMode.
+    void Shredded(const TRSRegionRow& R) { Reveal(ShreddedRegion(R.A * PW, R.B * PH, R.C, R.D)); }
+    void Speckled(const TRSRegionRow& R) { Reveal(SpeckledRegion(R.A * PW, R.B * PH, R.C, R.D)); }
+    void WipeDiagonalFromCorner(const TRSRegionRow& R) {
+        const int32_t x = R.A ? W : 0, y = R.B ? H : 0, dx = R.A ? -2 * PW : 2 * PW,
+                      dy = R.B ? -2 * PH : 2 * PH;
+        Reveal(Poly({{x, y}, {x + dx, y}, {x, y + dy}}));
     }
-    switch (Type) {
-    case rsttSpeckledWipeFromLeft:
-        Reveal(SpeckledRegion(PW, 0, 2, 0));
-        return;
-    case rsttSpeckledWipeFromRight:
-        Reveal(SpeckledRegion(PW, 0, 1, 0));
-        return;
-    case rsttSpeckledWipeFromTop:
-        Reveal(SpeckledRegion(0, PH, 0, 2));
-        return;
-    case rsttSpeckledWipeFromBottom:
-        Reveal(SpeckledRegion(0, PH, 0, 1));
-        return;
-    case rsttWipeDiagonalFromTopLeft:
-        Reveal(Poly({{0, 0}, {2 * PW, 0}, {0, 2 * PH}}));
-        return;
-    case rsttWipeDiagonalFromTopRight:
-        Reveal(Poly({{W, 0}, {W - 2 * PW, 0}, {W, 2 * PH}}));
-        return;
-    case rsttWipeDiagonalFromBottomLeft:
-        Reveal(Poly({{0, H}, {2 * PW, H}, {0, H - 2 * PH}}));
-        return;
-    case rsttWipeDiagonalFromBottomRight:
-        Reveal(Poly({{W, H}, {W - 2 * PW, H}, {W, H - 2 * PH}}));
-        return;
-    case rsttDiagonalSweepClockwise: {
+    void DiagonalSweepClockwise(const TRSRegionRow&) {
         HRGN r = Poly({{W, 0}, {0, 0}, {W, PH}});
         Join(r, Poly({{W, H}, {0, H}, {0, H - PH}}));
         Reveal(r);
-        return;
     }
-    case rsttDiagonalSweepCounterClockwise: {
+    void DiagonalSweepCounterClockwise(const TRSRegionRow&) {
         HRGN r = Poly({{0, H}, {0, 0}, {PW, H}});
         Join(r, Poly({{W, H}, {W, 0}, {W - PW, 0}}));
         Reveal(r);
-        return;
     }
-    case rsttStarburstClockwiseFromCenter:
-    case rsttStarburstCounterClockwiseFromCenter: {
-        const bool cw = Type == rsttStarburstClockwiseFromCenter;
+    // A: 1 clockwise.
+    void StarburstFromCenter(const TRSRegionRow& R) {
         const TPoint c{cx, cy};
         HRGN r;
-        if (cw) {
+        if (R.A) {
             Join(r, Poly({c, {0, 0}, {PW, 0}}));
             Join(r, Poly({c, {0, H}, {0, H - PH}}));
             Join(r, Poly({c, {W, H}, {W - PW, H}}));
@@ -1150,35 +1074,35 @@ void TRSRegionDraw::Run(TRSTransitionType Type) {
             Join(r, Poly({c, {W, 0}, {W - PW, 0}}));
         }
         Reveal(r);
-        return;
     }
-    case rsttArrowWipeFromLeft:
-        Reveal(Poly({{0, cy - PH}, {2 * PW, cy}, {0, cy + PH}}));
-        return;
-    case rsttArrowWipeFromRight:
-        Reveal(Poly({{W, cy - PH}, {W - 2 * PW, cy}, {W, cy + PH}}));
-        return;
-    case rsttArrowWipeFromTop:
-        Reveal(Poly({{cx - PW, 0}, {cx, 2 * PH}, {cx + PW, 0}}));
-        return;
-    case rsttArrowWipeFromBottom:
-        Reveal(Poly({{cx - PW, H}, {cx, H - 2 * PH}, {cx + PW, H}}));
-        return;
-    case rsttHorizontalBowTieWipe: {
+    void ArrowWipeFromSide(const TRSRegionRow& R) {
+        switch (R.A) {
+        case 0:
+            Reveal(Poly({{0, cy - PH}, {2 * PW, cy}, {0, cy + PH}}));
+            return;
+        case 1:
+            Reveal(Poly({{W, cy - PH}, {W - 2 * PW, cy}, {W, cy + PH}}));
+            return;
+        case 2:
+            Reveal(Poly({{cx - PW, 0}, {cx, 2 * PH}, {cx + PW, 0}}));
+            return;
+        default:
+            Reveal(Poly({{cx - PW, H}, {cx, H - 2 * PH}, {cx + PW, H}}));
+        }
+    }
+    void HorizontalBowTieWipe(const TRSRegionRow&) {
         HRGN r = Poly({{0, cy - PH}, {PW, cy}, {0, cy + PH}});
         Join(r, Poly({{W, cy - PH}, {W - PW, cy}, {W, cy + PH}}));
         Reveal(r);
-        return;
     }
-    case rsttVerticalBowTieWipe: {
+    void VerticalBowTieWipe(const TRSRegionRow&) {
         HRGN r = Poly({{cx - PW, 0}, {cx, 2 * PH}, {cx + PW, 0}});
         Join(r, Poly({{cx - PW, H}, {cx, H - 2 * PH}, {cx + PW, H}}));
         Reveal(r);
-        return;
     }
-    case rsttDiagonalCrossFromCenter:
-    case rsttDiagonalCrossToCenter: {
-        const bool from = Type == rsttDiagonalCrossFromCenter;
+    // A: 1 from the centre out.
+    void DiagonalCross(const TRSRegionRow& R) {
+        const bool from = R.A != 0;
         const int32_t u = from ? (W - PW) / 2 : PW / 2, v = from ? (H - PH) / 2 : PH / 2;
         HRGN r;
         Join(r, Poly({{0, cy - v}, {u, cy}, {0, cy + v}}));
@@ -1191,19 +1115,17 @@ void TRSRegionDraw::Run(TRSTransitionType Type) {
             r = std::move(all);
         }
         Reveal(r);
-        return;
     }
-    case rsttDiamondWipeFromCenter:
+    void DiamondWipeFromCenter(const TRSRegionRow&) {
         Reveal(Poly({{cx - PW, cy}, {cx, cy - PH}, {cx + PW, cy}, {cx, cy + PH}}));
-        return;
-    case rsttDiamondWipeToCenter: {
+    }
+    void DiamondWipeToCenter(const TRSRegionRow&) {
         HRGN r = CreateRectRgn(0, 0, W, H);
         Join(r, Poly({{PW - cx, cy}, {cx, PH - cy}, {3 * cx - PW, cy}, {cx, 3 * cy - PH}}),
              TRegionCombineMode::RGN_XOR);
         Reveal(r);
-        return;
     }
-    case rsttExpandingTriangles: {
+    void ExpandingTriangles(const TRSRegionRow&) {
         const int32_t cw = W / 10 + 1, ch = H / 10 + 1, hw = MulDiv(cw, P, 50), hh = MulDiv(ch, P, 50);
         HRGN r;
         for (int32_t x = cw; x - cw < W; x += 2 * cw)
@@ -1211,295 +1133,404 @@ void TRSRegionDraw::Run(TRSTransitionType Type) {
                 Join(r, Alt ? Poly({{x - hw, y + hh}, {x, y - hh}, {x + hw, y + hh}})
                             : Poly({{x - hw, y - hh}, {x, y + hh}, {x + hw, y - hh}}));
         Reveal(r);
-        return;
     }
-    case rsttExpandingDiamonds: {
+    void ExpandingDiamonds(const TRSRegionRow&) {
         const int32_t n = std::min(W, H) / 10 + 1, h = MulDiv(n, P, 50);
         HRGN r;
         for (int32_t x = n; x - n < W; x += 2 * n)
             for (int32_t y = n; y - n < H; y += 2 * n)
                 Join(r, Poly({{x - h, y}, {x, y - h}, {x + h, y}, {x, y + h}}));
         Reveal(r);
-        return;
     }
-    case rsttRotationalRectangle:
-    case rsttRotationalRectangleCounterClockwise:
-    case rsttRotationalStar:
-    case rsttRotationalStarCounterClockwise:
-    case rsttSpirallingRectangleClockwise:
-    case rsttSpirallingRectangleCounterClockwise:
-    case rsttTriangularWipe: {
+    // A rotating polygon. A: 0 rectangle, 1 star, 2 triangle; B: 1 clockwise, -1 counter-clockwise,
+    // 0 clockwise unless drawn in the alternative form; C: 1 turning about the growing corner.
+    void Rotational(const TRSRegionRow& R) {
         std::vector<TPoint> p;
         TPoint centre{cx, cy};
-        bool clockwise = true;
-        if (Type == rsttRotationalStar || Type == rsttRotationalStarCounterClockwise) {
+        if (R.A == 1) {
             p = {{cx - 2 * PW, cy},          {cx - PW / 2, cy - PH / 2}, {cx, cy - 2 * PH},
                  {cx + PW / 2, cy - PH / 2}, {cx + 2 * PW, cy},          {cx + PW / 2, cy + PH / 2},
                  {cx, cy + 2 * PH},          {cx - PW / 2, cy + PH / 2}};
-            clockwise = Type == rsttRotationalStar;
-        } else if (Type == rsttTriangularWipe) {
+        } else if (R.A == 2) {
             const int32_t m = std::max(PW, PH) / 2;
             p = {{cx, cy - m}, {cx + m, cy + m}, {cx - m, cy + m}};
-            clockwise = !Alt;
         } else {
             p = {{cx - PW / 2, cy - PH / 2},
                  {cx + PW / 2, cy - PH / 2},
                  {cx + PW / 2, cy + PH / 2},
                  {cx - PW / 2, cy + PH / 2}};
-            clockwise = Type == rsttRotationalRectangle || Type == rsttSpirallingRectangleClockwise;
-            if (Type == rsttSpirallingRectangleClockwise || Type == rsttSpirallingRectangleCounterClockwise)
+            if (R.C)
                 centre = TPoint{PW, PH};
         }
+        const bool clockwise = R.B == 0 ? !Alt : R.B > 0;
         const double angle = P * 3.6 * std::numbers::pi / 180 * (clockwise ? 1 : -1);
         RotatePolygonPoints(p, centre.X, centre.Y, angle);
         Reveal(Poly(p));
-        return;
     }
-    case rsttHorizontalBlinds:
-    case rsttVerticalBlinds: {
-        const bool horizontal = Type == rsttHorizontalBlinds;
+    // A: 1 horizontal.
+    void Blinds(const TRSRegionRow& R) {
+        const bool horizontal = R.A != 0;
         const int32_t n = (horizontal ? H : W) / 40 + 1, a = MulDiv(n, P, 100);
         TComplexRegion cr;
         for (int32_t y = n; y - n < (horizontal ? H : W); y += 2 * n)
             horizontal ? cr.AddRect(0, y - a, W, y + a) : cr.AddRect(y - a, 0, y + a, H);
         Reveal(cr.CreateRegion());
-        return;
     }
-    case rsttUnevenBlindsFromLeft:
-    case rsttUnevenBlindsFromRight: {
-        if (PW == 0)
+    void UnevenBlinds(const TRSRegionRow& R) {
+        const bool across = R.A < 2;
+        const int32_t pitch = across ? PW : PH;
+        if (pitch == 0)
             return;
-        const int32_t a = MulDiv(PW, P, 100);
+        const int32_t a = MulDiv(pitch, P, 100);
         TComplexRegion cr;
-        if (Type == rsttUnevenBlindsFromLeft)
+        switch (R.A) {
+        case 0:
             for (int32_t x = 0; x < W; x += PW)
                 cr.AddRect(x, 0, x + a, H);
-        else
+            break;
+        case 1:
             for (int32_t x = W; x > 0; x -= PW)
                 cr.AddRect(x - a, 0, x, H);
-        Reveal(cr.CreateRegion());
-        return;
-    }
-    case rsttUnevenBlindsFromTop:
-    case rsttUnevenBlindsFromBottom: {
-        if (PH == 0)
-            return;
-        const int32_t a = MulDiv(PH, P, 100);
-        TComplexRegion cr;
-        if (Type == rsttUnevenBlindsFromTop)
+            break;
+        case 2:
             for (int32_t y = 0; y < H; y += PH)
                 cr.AddRect(0, y, W, y + a);
-        else
+            break;
+        default:
             for (int32_t y = H; y > 0; y -= PH)
                 cr.AddRect(0, y - a, W, y);
+        }
         Reveal(cr.CreateRegion());
-        return;
     }
-    case rsttExpandingRectangles: {
+    void ExpandingRectangles(const TRSRegionRow&) {
         const int32_t n = std::min(W, H) / 10 + 1, a = MulDiv(n, P, 100);
         TComplexRegion cr;
         for (int32_t x = n; x - n < W; x += 2 * n)
             for (int32_t y = n; y - n < H; y += 2 * n)
                 cr.AddRect(x - a, y - a, x + a, y + a);
         Reveal(cr.CreateRegion());
-        return;
     }
-    case rsttRectanglesFromTheLeft:
-        RectanglesWipe(0);
-        return;
-    case rsttRectanglesFromTheRight:
-        RectanglesWipe(1);
-        return;
-    case rsttRectanglesFromTheTop:
-        RectanglesWipe(2);
-        return;
-    case rsttRectanglesFromTheBottom:
-        RectanglesWipe(3);
-        return;
-    case rsttZigzagWipeFromHorizon:
-        Zigzag(true, false);
-        return;
-    case rsttZigzagWipeToHorizon:
-        Zigzag(true, true);
-        return;
-    case rsttZigzagWipeFromVerticalCenter:
-        Zigzag(false, false);
-        return;
-    case rsttZigzagWipeToVerticalCenter:
-        Zigzag(false, true);
-        return;
-    case rsttAngledTwistIn:
-        Twist(true, false);
-        return;
-    case rsttAngledTwistOut:
-        Twist(false, false);
-        return;
-    case rsttMultipleAngledTwistIn:
-        Twist(true, true);
-        return;
-    case rsttMultipleAngledTwistOut:
-        Twist(false, true);
-        return;
-    default:
-        break;
+    void RectanglesFromSide(const TRSRegionRow& R) { RectanglesWipe(R.A); }
+    // A: 1 horizontal; B: 1 towards the centre line.
+    void ZigzagWipe(const TRSRegionRow& R) { Zigzag(R.A != 0, R.B != 0); }
+    // A: 1 in; B: 1 in many cells.
+    void AngledTwist(const TRSRegionRow& R) { Twist(R.A != 0, R.B != 0); }
+
+    // The shape a row names, as the current settings draw it.
+    TEffectShape ShapeOf(const TRSRegionRow& R) {
+        switch (R.Shape) {
+        case TRSRegionShape::Ellipse:
+            return TEffectShape{TShapeKind::Ellipse};
+        case TRSRegionShape::Diamond:
+            return TEffectShape{TShapeKind::Diamond};
+        case TRSRegionShape::Word:
+            return TEffectShape{TShapeKind::Word};
+        case TRSRegionShape::Heart:
+            return Catalogue(Alt ? TRSShape::rssDoubleHeart : TRSShape::rssHeart);
+        case TRSRegionShape::Star5:
+            return Catalogue(TRSShape::rssStar5);
+        case TRSRegionShape::Star6:
+            return Setting();
+        case TRSRegionShape::Explosion:
+            return Catalogue(TRSShape::rssExplosion);
+        case TRSRegionShape::Cross:
+            return Catalogue(TRSShape::rssCross);
+        case TRSRegionShape::Lightning:
+            return Catalogue(Alt ? TRSShape::rssLightningRight : TRSShape::rssLightningLeft);
+        case TRSRegionShape::None:
+            break;
+        }
+        return TEffectShape{};
     }
-    // Shapes, words, random cells, sweeps and pac-man.
-    const TEffectShape heart = Catalogue(Alt ? TRSShape::rssDoubleHeart : TRSShape::rssHeart);
-    const TEffectShape star5 = Catalogue(TRSShape::rssStar5), star6 = Setting();
-    const TEffectShape explosion = Catalogue(TRSShape::rssExplosion), cross = Catalogue(TRSShape::rssCross);
-    const TEffectShape word{TShapeKind::Word}, ellipse{TShapeKind::Ellipse}, diamond{TShapeKind::Diamond};
-    const int32_t a90 = Alt ? 90 : 0, a180 = Alt ? 180 : 0;
-    switch (Type) {
-    case rsttCircularWipeFromCenter:
-        ShapeWipe(ellipse, false, 1, 0);
-        return;
-    case rsttCircularWipeToCenter:
-        ShapeWipe(ellipse, true, 1, 0);
-        return;
-    case rsttHeartWipeOut:
-        ShapeWipe(heart, false, 1.3, 0);
-        return;
-    case rsttHeartWipeIn:
-        ShapeWipe(heart, true, 1.3, 0);
-        return;
-    case rsttStar5WipeOut:
-        ShapeWipe(star5, false, 1.6, 0);
-        return;
-    case rsttStar5WipeIn:
-        ShapeWipe(star5, true, 1.6, 0);
-        return;
-    case rsttStar6WipeOut:
-        ShapeWipe(star6, false, 1.3, a90);
-        return;
-    case rsttStar6WipeIn:
-        ShapeWipe(star6, true, 1.3, a90);
-        return;
-    case rsttExplosionWipeOut:
-        ShapeWipe(explosion, false, 1, a180);
-        return;
-    case rsttExplosionWipeIn:
-        ShapeWipe(explosion, true, 1, a180);
-        return;
-    case rsttCrossWipeOut:
-        ShapeWipe(cross, false, 3.6, 0);
-        return;
-    case rsttCrossWipeIn:
-        ShapeWipe(cross, true, 3.5, 0);
-        return;
-    case rsttWordWipeOut:
-        ShapeWipe(word, false, Alt ? 6 : 3, 0);
-        return;
-    case rsttWordWipeIn:
-        ShapeWipe(word, true, Alt ? 6 : 3, 0);
-        return;
-    case rsttDiagonalBoxWipe:
-        ShapeWipeInAndOut(diamond, 1, 0);
-        return;
-    case rsttHeartWipeInAndOut:
-        ShapeWipeInAndOut(heart, 1.6, 0);
-        return;
-    case rsttStar5WipeInAndOut:
-        ShapeWipeInAndOut(star5, 2.4, 0);
-        return;
-    case rsttStar6WipeInAndOut:
-        ShapeWipeInAndOut(star6, 1.6, a90);
-        return;
-    case rsttExplosionWipeInAndOut:
-        ShapeWipeInAndOut(explosion, 1.1, a180);
-        return;
-    case rsttWordWipeInAndOut:
-        ShapeWipeInAndOut(word, Alt ? 8 : 4, 0);
-        return;
-    case rsttExpandingCircles:
-        ExpandingShapes(ellipse, 3, 0);
-        return;
-    case rsttExpandingHearts:
-        ExpandingShapes(heart, 3, 0);
-        return;
-    case rsttExpandingStar5:
-        ExpandingShapes(star5, 4, 0);
-        return;
-    case rsttExpandingStar6:
-        ExpandingShapes(star6, 4, a90);
-        return;
-    case rsttExpandingExplosions:
-        ExpandingShapes(explosion, 4, a180);
-        return;
-    case rsttExpandingLightningBolts:
-        ExpandingShapes(Catalogue(Alt ? TRSShape::rssLightningRight : TRSShape::rssLightningLeft), 6, 0);
-        return;
-    case rsttExpandingWord:
-        ExpandingShapes(word, Alt ? 12 : 6, 0);
-        return;
-    case rsttRandomHearts:
-        RandomShapes(heart, 12, 0.2, 0);
-        return;
-    case rsttRandomStar5s:
-        RandomShapes(star5, 14, 0.4, 0);
-        return;
-    case rsttRandomStar6s:
-        RandomShapes(star6, 14, 0.4, a90);
-        return;
-    case rsttRandomExplosions:
-        RandomShapes(explosion, 18, 0.5, P % 2 == 0 ? 180 : 0);
-        return;
-    case rsttRandomWord:
-        RandomShapes(word, 14, Alt ? 0.2 : 0.4, 0);
-        return;
-    case rsttRandomBigBoxes:
-        RandomBigBoxes();
-        return;
-    case rsttRandomBoxesWithWord:
-        RandomBoxesWithWord();
-        return;
-    case rsttRandomPuzzlePieces:
-        PuzzlePieces();
-        return;
-    case rsttSweepClockwise:
-        SweepWipe(1, true, false, Alt, false);
-        return;
-    case rsttSweepCounterClockwise:
-        SweepWipe(-1, true, false, Alt, false);
-        return;
-    case rsttFullSweepClockwise:
-        SweepWipe(1, false, true, Alt, false);
-        return;
-    case rsttExpandingSweepClockwise:
-        SweepWipe(1, false, false, Alt, false);
-        return;
-    case rsttWordHalfSweep:
-        SweepWipe(Alt ? -1 : 1, true, false, true, true);
-        return;
-    case rsttWordFullSweep:
-        SweepWipe(Alt ? -1 : 1, false, true, true, true);
-        return;
-    case rsttWordFullExpandingSweep:
-        SweepWipe(1, false, false, true, true);
-        return;
-    case rsttPacmanFromLeft:
-        Pacman(1, false, false);
-        return;
-    case rsttPacmanFromRight:
-        Pacman(1, false, true);
-        return;
-    case rsttPacman3Row:
-        Pacman(3, false, false);
-        return;
-    case rsttPacman4Row:
-        Pacman(4, false, false);
-        return;
-    case rsttPacman2SimRow:
-        Pacman(2, true, false);
-        return;
-    case rsttPacman4SimRow:
-        Pacman(4, true, false);
-        return;
-    case rsttPacman6SimRow:
-        Pacman(6, true, false);
-        return;
-    default:
+    // The row's scale, its alternative one when drawn in the alternative form and it has one.
+    double ScaleOf(const TRSRegionRow& R) const { return Alt && R.AltScale != 0 ? R.AltScale : R.Scale; }
+    // The row's turn: only in the alternative form; -1 turns every other step by half a turn.
+    int32_t AngleOf(const TRSRegionRow& R) const {
+        if (R.Angle < 0)
+            return P % 2 == 0 ? 180 : 0;
+        return Alt ? R.Angle * 90 : 0;
+    }
+    // A: 1 in.
+    void WipeShape(const TRSRegionRow& R) { ShapeWipe(ShapeOf(R), R.A != 0, ScaleOf(R), AngleOf(R)); }
+    void WipeShapeInAndOut(const TRSRegionRow& R) { ShapeWipeInAndOut(ShapeOf(R), ScaleOf(R), AngleOf(R)); }
+    void ExpandShapes(const TRSRegionRow& R) { ExpandingShapes(ShapeOf(R), ScaleOf(R), AngleOf(R)); }
+    // A: the divisor of the cell size.
+    void RandomShapeCells(const TRSRegionRow& R) { RandomShapes(ShapeOf(R), R.A, ScaleOf(R), AngleOf(R)); }
+    void RandomBigBoxCells(const TRSRegionRow&) { RandomBigBoxes(); }
+    void RandomBoxesAndWord(const TRSRegionRow&) { RandomBoxesWithWord(); }
+    void RandomPuzzlePieces(const TRSRegionRow&) { PuzzlePieces(); }
+    // A: direction (1, -1; 0: 1, or -1 when drawn in the alternative form); B: a half sweep;
+    // C: a propeller (full sweep); D: the word in the middle (and always two phases).
+    void Sweep(const TRSRegionRow& R) {
+        const int32_t dir = R.A != 0 ? R.A : Alt ? -1 : 1;
+        SweepWipe(dir, R.B != 0, R.C != 0, R.D != 0 || Alt, R.D != 0);
+    }
+    // A: rows; B: 1 all rows at once; C: 1 from the right.
+    void PacmanRows(const TRSRegionRow& R) { Pacman(R.A, R.B != 0, R.C != 0); }
+
+    void Run(TRSTransitionType Type);
+};
+
+namespace {
+
+using R = TRSRegionDraw;
+using RS = TRSRegionShape;
+using enum TRSTransitionType;
+
+constexpr TRSRegionRow Row(TRSTransitionType Type, void (R::*Draw)(const TRSRegionRow&), int8_t A = 0,
+                           int8_t B = 0, int8_t C = 0, int8_t D = 0) {
+    return TRSRegionRow{Type, Draw, A, B, C, D};
+}
+constexpr TRSRegionRow Shape(TRSTransitionType Type, void (R::*Draw)(const TRSRegionRow&), RS Shape,
+                             double Scale, double AltScale = 0, int8_t Angle = 0, int8_t A = 0) {
+    return TRSRegionRow{Type, Draw, A, 0, 0, 0, Shape, Angle, Scale, AltScale};
+}
+
+// Every region effect by name. Sides: 0 left, 1 right, 2 top, 3 bottom; corners: (1 right, 1 bottom).
+constexpr TRSRegionRow kRegionRows[] = {
+    Row(rsttExpandFromLeft, &R::ExpandFromSide, 0),
+    Row(rsttExpandFromRight, &R::ExpandFromSide, 1),
+    Row(rsttExpandFromTop, &R::ExpandFromSide, 2),
+    Row(rsttExpandFromBottom, &R::ExpandFromSide, 3),
+    Row(rsttExpandFromTopLeft, &R::ExpandFromCorner, 0, 0),
+    Row(rsttExpandFromTopRight, &R::ExpandFromCorner, 1, 0),
+    Row(rsttExpandFromBottomLeft, &R::ExpandFromCorner, 0, 1),
+    Row(rsttExpandFromBottomRight, &R::ExpandFromCorner, 1, 1),
+    Row(rsttExpandInFromLeft, &R::ExpandInFromLeft),
+    Row(rsttExpandInFromRight, &R::ExpandInFromRight),
+    Row(rsttExpandInFromTop, &R::ExpandInFromTop),
+    Row(rsttExpandInFromBottom, &R::ExpandInFromBottom),
+    Row(rsttExpandInToVerticalCenter, &R::ExpandInToVerticalCenter),
+    Row(rsttExpandInToHorizon, &R::ExpandInToHorizon),
+    Row(rsttExpandInFromSides, &R::ExpandInFromSides),
+    Row(rsttExpandInFromTopAndBottom, &R::ExpandInFromTopAndBottom),
+    Row(rsttExpandOutFromHorizon, &R::ExpandOutFromHorizon),
+    Row(rsttExpandOutFromVerticalCenter, &R::ExpandOutFromVerticalCenter),
+    Row(rsttWipeFromTopLeft, &R::WipeFromCorner, 0, 0),
+    Row(rsttWipeFromTopRight, &R::WipeFromCorner, 1, 0),
+    Row(rsttWipeFromBottomLeft, &R::WipeFromCorner, 0, 1),
+    Row(rsttWipeFromBottomRight, &R::WipeFromCorner, 1, 1),
+    Row(rsttWipeInFromTopAndBottom, &R::WipeInFromTopAndBottom),
+    Row(rsttWipeFromHorizon, &R::WipeFromHorizon),
+    Row(rsttWipeInFromSides, &R::WipeInFromSides),
+    Row(rsttWipeOutFromVerticalCenter, &R::WipeOutFromVerticalCenter),
+    Row(rsttBuildUpFromLeft, &R::BuildUpFromLeft),
+    Row(rsttBuildUpFromRight, &R::BuildUpFromRight),
+    Row(rsttBuildUpFromTop, &R::BuildUpFromTop),
+    Row(rsttBuildUpFromBottom, &R::BuildUpFromBottom),
+    Row(rsttUnrollFromLeft, &R::Unroll, 1, 1),
+    Row(rsttUnrollFromRight, &R::Unroll, 1, 0),
+    Row(rsttUnrollFromTop, &R::Unroll, 0, 1),
+    Row(rsttUnrollFromBottom, &R::Unroll, 0, 0),
+    Row(rsttSlideInFromLeft, &R::SlideInFromSide, 0),
+    Row(rsttSlideInFromRight, &R::SlideInFromSide, 1),
+    Row(rsttSlideInFromTop, &R::SlideInFromSide, 2),
+    Row(rsttSlideInFromBottom, &R::SlideInFromSide, 3),
+    Row(rsttShrinkToTopLeft, &R::ShrinkToCorner, 0, 0),
+    Row(rsttShrinkToTopRight, &R::ShrinkToCorner, 1, 0),
+    Row(rsttShrinkToBottomLeft, &R::ShrinkToCorner, 0, 1),
+    Row(rsttShrinkToBottomRight, &R::ShrinkToCorner, 1, 1),
+    Row(rsttShrinkToCenter, &R::ShrinkToCenter),
+    Row(rsttQuartersWipeInToCenter, &R::QuartersWipeInToCenter),
+    Row(rsttQuartersExpandToCenter, &R::QuartersExpandToCenter),
+    Row(rsttQuartersSlideInToCenter, &R::QuartersSlideInToCenter),
+    Row(rsttCurvedWipeFromLeft, &R::CurvedWipeFromSide, 0),
+    Row(rsttCurvedWipeFromRight, &R::CurvedWipeFromSide, 1),
+    Row(rsttCurvedWipeFromTop, &R::CurvedWipeFromSide, 2),
+    Row(rsttCurvedWipeFromBottom, &R::CurvedWipeFromSide, 3),
+    Row(rsttCurvedWipeFromTopLeft, &R::CurvedWipeFromCorner, 0, 0),
+    Row(rsttCurvedWipeFromTopRight, &R::CurvedWipeFromCorner, 1, 0),
+    Row(rsttCurvedWipeFromBottomLeft, &R::CurvedWipeFromCorner, 0, 1),
+    Row(rsttCurvedWipeFromBottomRight, &R::CurvedWipeFromCorner, 1, 1),
+    // Bars: X, Y (1 the progress sizes, 2 twice), HMode, VMode.
+    Row(rsttBarsInFromLeft, &R::Bars, 2, 0, 2, 0),
+    Row(rsttBarsInFromRight, &R::Bars, 2, 0, 1, 0),
+    Row(rsttBarsFromTop, &R::Bars, 0, 2, 0, 2),
+    Row(rsttBarsFromBottom, &R::Bars, 0, 2, 0, 1),
+    Row(rsttBarsLeftThenRight, &R::Bars, 2, 0, 4, 0),
+    Row(rsttBarsRightThenLeft, &R::Bars, 2, 0, 5, 0),
+    Row(rsttBarsTopThenBottom, &R::Bars, 0, 2, 0, 4),
+    Row(rsttBarsBottomThenTop, &R::Bars, 0, 2, 0, 5),
+    Row(rsttBarsFromBothSides, &R::Bars, 1, 0, 3, 0),
+    Row(rsttBarsFromTopAndBottom, &R::Bars, 0, 1, 0, 3),
+    // Shredded: X, Y (0 or the progress sizes), HMode, VMode.
+    Row(rsttShreddedFromLeft, &R::Shredded, 1, 0, 2, 0),
+    Row(rsttShreddedFromRight, &R::Shredded, 1, 0, 1, 0),
+    Row(rsttShreddedFromTop, &R::Shredded, 0, 1, 0, 2),
+    Row(rsttShreddedFromBottom, &R::Shredded, 0, 1, 0, 1),
+    Row(rsttShreddedFromTopAndLeft, &R::Shredded, 1, 1, 2, 2),
+    Row(rsttShreddedFromTopAndRight, &R::Shredded, 1, 1, 1, 2),
+    Row(rsttShreddedFromBottomAndLeft, &R::Shredded, 1, 1, 2, 1),
+    Row(rsttShreddedFromBottomAndRight, &R::Shredded, 1, 1, 1, 1),
+    Row(rsttShreddedFromHorizonAndLeft, &R::Shredded, 1, 1, 2, 3),
+    Row(rsttShreddedFromHorizonAndRight, &R::Shredded, 1, 1, 1, 3),
+    Row(rsttShreddedFromTopAndVerticalCenter, &R::Shredded, 1, 1, 3, 2),
+    Row(rsttShreddedFromBottomAndVerticalCenter, &R::Shredded, 1, 1, 3, 1),
+    Row(rsttShreddedFromCenter, &R::Shredded, 1, 1, 3, 3),
+    Row(rsttShreddedToCenter, &R::Shredded, 1, 1, 4, 4),
+    Row(rsttShreddedInToHorizon, &R::Shredded, 0, 1, 0, 4),
+    Row(rsttShreddedInToVerticalCenter, &R::Shredded, 1, 0, 4, 0),
+    Row(rsttShreddedOutFromHorizon, &R::Shredded, 0, 1, 0, 3),
+    Row(rsttShreddedOutFromVerticalCenter, &R::Shredded, 1, 0, 3, 0),
+    Row(rsttExpandingRectangles, &R::ExpandingRectangles),
+    Row(rsttExpandingTriangles, &R::ExpandingTriangles),
+    Shape(rsttExpandingCircles, &R::ExpandShapes, RS::Ellipse, 3),
+    Row(rsttExpandingDiamonds, &R::ExpandingDiamonds),
+    Shape(rsttCircularWipeFromCenter, &R::WipeShape, RS::Ellipse, 1),
+    Shape(rsttCircularWipeToCenter, &R::WipeShape, RS::Ellipse, 1, 0, 0, 1),
+    Row(rsttCrisscrossWipeFromTopLeft, &R::Bars, 2, 2, 2, 2),
+    Row(rsttCrisscrossWipeFromTopRight, &R::Bars, 2, 2, 1, 2),
+    Row(rsttCrisscrossWipeFromBottomLeft, &R::Bars, 2, 2, 2, 1),
+    Row(rsttCrisscrossWipeFromBottomRight, &R::Bars, 2, 2, 1, 1),
+    Row(rsttCrisscrossWipeBounceFromTopLeft, &R::Bars, 2, 2, 4, 4),
+    Row(rsttCrisscrossWipeBounceFromTopRight, &R::Bars, 2, 2, 5, 4),
+    Row(rsttCrisscrossWipeBounceFromBottomLeft, &R::Bars, 2, 2, 4, 5),
+    Row(rsttCrisscrossWipeBounceFromBottomRight, &R::Bars, 2, 2, 5, 5),
+    Row(rsttCrisscrossWipeFromLeftRightAndTop, &R::Bars, 1, 1, 3, 2),
+    Row(rsttCrisscrossWipeFromLeftRightAndBottom, &R::Bars, 1, 1, 3, 1),
+    Row(rsttCrisscrossWipeFromLeftTopAndBottom, &R::Bars, 1, 1, 2, 3),
+    Row(rsttCrisscrossWipeFromTopLeftRightAndBottom, &R::Bars, 1, 1, 3, 3),
+    Row(rsttCrisscrossWipeFromRightTopAndBottom, &R::Bars, 1, 1, 1, 3),
+    Row(rsttCrisscrossWipeFromBottomLeftTopRight, &R::CrisscrossFromBottomLeftTopRight),
+    Row(rsttWipeDiagonalFromTopLeft, &R::WipeDiagonalFromCorner, 0, 0),
+    Row(rsttWipeDiagonalFromTopRight, &R::WipeDiagonalFromCorner, 1, 0),
+    Row(rsttWipeDiagonalFromBottomLeft, &R::WipeDiagonalFromCorner, 0, 1),
+    Row(rsttWipeDiagonalFromBottomRight, &R::WipeDiagonalFromCorner, 1, 1),
+    Row(rsttDiagonalSweepClockwise, &R::DiagonalSweepClockwise),
+    Row(rsttDiagonalSweepCounterClockwise, &R::DiagonalSweepCounterClockwise),
+    // Sweeps: direction (0: by the form), half, propeller, with the word.
+    Row(rsttSweepClockwise, &R::Sweep, 1, 1, 0, 0),
+    Row(rsttSweepCounterClockwise, &R::Sweep, -1, 1, 0, 0),
+    Row(rsttStarburstClockwiseFromCenter, &R::StarburstFromCenter, 1),
+    Row(rsttStarburstCounterClockwiseFromCenter, &R::StarburstFromCenter, 0),
+    // Rotating polygons: 0 rectangle, 1 star, 2 triangle; turn; about the growing corner.
+    Row(rsttRotationalRectangle, &R::Rotational, 0, 1),
+    Row(rsttRotationalRectangleCounterClockwise, &R::Rotational, 0, -1),
+    Row(rsttRotationalStar, &R::Rotational, 1, 1),
+    Row(rsttRotationalStarCounterClockwise, &R::Rotational, 1, -1),
+    Row(rsttSpeckledWipeFromLeft, &R::Speckled, 1, 0, 2, 0),
+    Row(rsttSpeckledWipeFromRight, &R::Speckled, 1, 0, 1, 0),
+    Row(rsttSpeckledWipeFromTop, &R::Speckled, 0, 1, 0, 2),
+    Row(rsttSpeckledWipeFromBottom, &R::Speckled, 0, 1, 0, 1),
+    Row(rsttPushLeftAndSlideOut, &R::PushAndSlideOut, 0),
+    Row(rsttPushRightAndSlideOut, &R::PushAndSlideOut, 1),
+    Row(rsttPushUpAndSlideOut, &R::PushAndSlideOut, 2),
+    Row(rsttPushDownAndSlideOut, &R::PushAndSlideOut, 3),
+    Row(rsttPushAndSqueezeLeft, &R::PushAndSqueeze, 0),
+    Row(rsttPushAndSqueezeRight, &R::PushAndSqueeze, 1),
+    Row(rsttPushAndSqueezeUp, &R::PushAndSqueeze, 2),
+    Row(rsttPushAndSqueezeDown, &R::PushAndSqueeze, 3),
+    Row(rsttHorizontalBlinds, &R::Blinds, 1),
+    Row(rsttVerticalBlinds, &R::Blinds, 0),
+    Row(rsttUnevenBlindsFromLeft, &R::UnevenBlinds, 0),
+    Row(rsttUnevenBlindsFromRight, &R::UnevenBlinds, 1),
+    Row(rsttUnevenBlindsFromTop, &R::UnevenBlinds, 2),
+    Row(rsttUnevenBlindsFromBottom, &R::UnevenBlinds, 3),
+    Row(rsttRectanglesFromTheLeft, &R::RectanglesFromSide, 0),
+    Row(rsttRectanglesFromTheRight, &R::RectanglesFromSide, 1),
+    Row(rsttRectanglesFromTheTop, &R::RectanglesFromSide, 2),
+    Row(rsttRectanglesFromTheBottom, &R::RectanglesFromSide, 3),
+    Row(rsttSpirallingRectangleClockwise, &R::Rotational, 0, 1, 1),
+    Row(rsttSpirallingRectangleCounterClockwise, &R::Rotational, 0, -1, 1),
+    Row(rsttArrowWipeFromLeft, &R::ArrowWipeFromSide, 0),
+    Row(rsttArrowWipeFromRight, &R::ArrowWipeFromSide, 1),
+    Row(rsttArrowWipeFromTop, &R::ArrowWipeFromSide, 2),
+    Row(rsttArrowWipeFromBottom, &R::ArrowWipeFromSide, 3),
+    Row(rsttHorizontalBowTieWipe, &R::HorizontalBowTieWipe),
+    Row(rsttVerticalBowTieWipe, &R::VerticalBowTieWipe),
+    Row(rsttDiagonalCrossFromCenter, &R::DiagonalCross, 1),
+    Row(rsttDiagonalCrossToCenter, &R::DiagonalCross, 0),
+    // Zigzags: horizontal, towards the centre line.
+    Row(rsttZigzagWipeFromHorizon, &R::ZigzagWipe, 1, 0),
+    Row(rsttZigzagWipeFromVerticalCenter, &R::ZigzagWipe, 0, 0),
+    Row(rsttDiamondWipeFromCenter, &R::DiamondWipeFromCenter),
+    Row(rsttDiamondWipeToCenter, &R::DiamondWipeToCenter),
+    Shape(rsttDiagonalBoxWipe, &R::WipeShapeInAndOut, RS::Diamond, 1),
+    Row(rsttTriangularWipe, &R::Rotational, 2, 0),
+    Row(rsttRandomBigBoxes, &R::RandomBigBoxCells),
+    Row(rsttZigzagWipeToHorizon, &R::ZigzagWipe, 1, 1),
+    Row(rsttZigzagWipeToVerticalCenter, &R::ZigzagWipe, 0, 1),
+    // Shapes: scale, scale in the alternative form, quarter turns in it; cells: divisor.
+    Shape(rsttRandomHearts, &R::RandomShapeCells, RS::Heart, 0.2, 0, 0, 12),
+    Shape(rsttRandomStar5s, &R::RandomShapeCells, RS::Star5, 0.4, 0, 0, 14),
+    Shape(rsttRandomStar6s, &R::RandomShapeCells, RS::Star6, 0.4, 0, 1, 14),
+    Shape(rsttRandomExplosions, &R::RandomShapeCells, RS::Explosion, 0.5, 0, -1, 18),
+    Shape(rsttExpandingHearts, &R::ExpandShapes, RS::Heart, 3),
+    Shape(rsttExpandingStar5, &R::ExpandShapes, RS::Star5, 4),
+    Shape(rsttExpandingStar6, &R::ExpandShapes, RS::Star6, 4, 0, 1),
+    Shape(rsttExpandingExplosions, &R::ExpandShapes, RS::Explosion, 4, 0, 2),
+    Shape(rsttExpandingLightningBolts, &R::ExpandShapes, RS::Lightning, 6),
+    // Shape wipes: out, or in (A 1).
+    Shape(rsttHeartWipeOut, &R::WipeShape, RS::Heart, 1.3),
+    Shape(rsttHeartWipeIn, &R::WipeShape, RS::Heart, 1.3, 0, 0, 1),
+    Shape(rsttStar5WipeOut, &R::WipeShape, RS::Star5, 1.6),
+    Shape(rsttStar5WipeIn, &R::WipeShape, RS::Star5, 1.6, 0, 0, 1),
+    Shape(rsttStar6WipeOut, &R::WipeShape, RS::Star6, 1.3, 0, 1),
+    Shape(rsttStar6WipeIn, &R::WipeShape, RS::Star6, 1.3, 0, 1, 1),
+    Shape(rsttExplosionWipeOut, &R::WipeShape, RS::Explosion, 1, 0, 2),
+    Shape(rsttExplosionWipeIn, &R::WipeShape, RS::Explosion, 1, 0, 2, 1),
+    Shape(rsttCrossWipeOut, &R::WipeShape, RS::Cross, 3.6),
+    Shape(rsttCrossWipeIn, &R::WipeShape, RS::Cross, 3.5, 0, 0, 1),
+    Shape(rsttHeartWipeInAndOut, &R::WipeShapeInAndOut, RS::Heart, 1.6),
+    Shape(rsttStar5WipeInAndOut, &R::WipeShapeInAndOut, RS::Star5, 2.4),
+    Shape(rsttStar6WipeInAndOut, &R::WipeShapeInAndOut, RS::Star6, 1.6, 0, 1),
+    Shape(rsttExplosionWipeInAndOut, &R::WipeShapeInAndOut, RS::Explosion, 1.1, 0, 2),
+    // Twists: in, in many cells.
+    Row(rsttAngledTwistIn, &R::AngledTwist, 1, 0),
+    Row(rsttAngledTwistOut, &R::AngledTwist, 0, 0),
+    Row(rsttMultipleAngledTwistIn, &R::AngledTwist, 1, 1),
+    Row(rsttMultipleAngledTwistOut, &R::AngledTwist, 0, 1),
+    Row(rsttRandomPuzzlePieces, &R::RandomPuzzlePieces),
+    // Pac-man: rows, all rows at once, from the right.
+    Row(rsttPacmanFromLeft, &R::PacmanRows, 1, 0, 0),
+    Row(rsttPacmanFromRight, &R::PacmanRows, 1, 0, 1),
+    Row(rsttPacman3Row, &R::PacmanRows, 3, 0, 0),
+    Row(rsttPacman4Row, &R::PacmanRows, 4, 0, 0),
+    Row(rsttPacman2SimRow, &R::PacmanRows, 2, 1, 0),
+    Row(rsttPacman4SimRow, &R::PacmanRows, 4, 1, 0),
+    Row(rsttPacman6SimRow, &R::PacmanRows, 6, 1, 0),
+    Row(rsttFullSweepClockwise, &R::Sweep, 1, 0, 1, 0),
+    Row(rsttExpandingSweepClockwise, &R::Sweep, 1, 0, 0, 0),
+    Row(rsttRandomBoxesWithWord, &R::RandomBoxesAndWord),
+    Shape(rsttRandomWord, &R::RandomShapeCells, RS::Word, 0.4, 0.2, 0, 14),
+    Shape(rsttExpandingWord, &R::ExpandShapes, RS::Word, 6, 12),
+    Shape(rsttWordWipeOut, &R::WipeShape, RS::Word, 3, 6),
+    Shape(rsttWordWipeIn, &R::WipeShape, RS::Word, 3, 6, 0, 1),
+    Shape(rsttWordWipeInAndOut, &R::WipeShapeInAndOut, RS::Word, 4, 8),
+    Row(rsttWordHalfSweep, &R::Sweep, 0, 1, 0, 1),
+    Row(rsttWordFullSweep, &R::Sweep, 0, 0, 1, 1),
+    Row(rsttWordFullExpandingSweep, &R::Sweep, 1, 0, 0, 1),
+};
+
+// The row of each region type, found once.
+const TRSRegionRow* RegionRowOf(TRSTransitionType Type) {
+    static const auto index = [] {
+        std::array<const TRSRegionRow*, TRSTransitionTypeCount> rows{};
+        for (const TRSRegionRow& r : kRegionRows)
+            rows[static_cast<size_t>(r.Type)] = &r;
+        return rows;
+    }();
+    const auto t = static_cast<size_t>(Type);
+    return t < index.size() ? index[t] : nullptr;
+}
+
+// Every region row names its own type once.
+constexpr bool RegionRowsDistinct() {
+    for (size_t i = 0; i < std::size(kRegionRows); ++i)
+        for (size_t j = i + 1; j < std::size(kRegionRows); ++j)
+            if (kRegionRows[i].Type == kRegionRows[j].Type)
+                return false;
+    return true;
+}
+static_assert(RegionRowsDistinct());
+
+} // namespace
+
+void TRSRegionDraw::Run(TRSTransitionType Type) {
+    const TRSRegionRow* row = RegionRowOf(Type);
+    if (!row)
         throw ERSException("Unknown Transition!");
-    }
+    (this->*row->Draw)(*row);
 }
 
 void TRSTransitionDraw::RegionEffect(TRSTransitionType Type, int32_t s) {
