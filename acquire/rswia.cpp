@@ -111,11 +111,7 @@ bool TRSWia::Connect(int32_t Idx, bool TellOwner) {
     if (!info)
         return false;
     std::unique_ptr<IPortableDeviceConnection> c;
-    // Read-write where the device allows (deleting needs it), else read-only.
-    int32_t r = fDeviceBackends[static_cast<size_t>(Idx)]->Open(info->ID, false, c);
-    if (r == -EACCES)
-        r = fDeviceBackends[static_cast<size_t>(Idx)]->Open(info->ID, true, c);
-    if (r != 0 || !c) {
+    if (OpenPortableDevice(*fDeviceBackends[static_cast<size_t>(Idx)], info->ID, c) != 0) {
         fLastError = "The device cannot be opened";
         return false;
     }

@@ -268,14 +268,9 @@ std::unique_ptr<IPortableDeviceConnection> TRSPortableDevices::OpenDevice(const 
     std::unique_ptr<IPortableDeviceConnection> c;
     int32_t r = -ENODEV;
     if (!DeviceID.empty())
-        for (const auto& b : m_backends) {
-            r = b->Open(DeviceID, false, c);
-            // A device that refuses write access is opened for reading.
-            if (r == -EACCES)
-                r = b->Open(DeviceID, true, c);
-            if (r != -ENODEV)
+        for (const auto& b : m_backends)
+            if ((r = OpenPortableDevice(*b, DeviceID, c)) != -ENODEV)
                 break;
-        }
     if (r != 0 || !c) {
         Log("PortableDev.Open Failure: " + IntToStr(r));
         fLastError = "Unable to open device (" + IntToStr(r) + ")";

@@ -437,6 +437,18 @@ std::vector<std::string> DefaultVolumeRoots() {
     return roots;
 }
 
+int32_t OpenPortableDevice(IPortableDeviceBackend& Backend, const std::string& DeviceID,
+                           std::unique_ptr<IPortableDeviceConnection>& Connection) {
+    int32_t r = Backend.Open(DeviceID, false, Connection);
+    if (r == -EACCES)
+        r = Backend.Open(DeviceID, true, Connection);
+    if (r == 0 && !Connection)
+        r = -EIO;
+    if (r != 0)
+        Connection.reset();
+    return r;
+}
+
 std::vector<std::shared_ptr<IPortableDeviceBackend>> PortableDeviceBackends() {
     std::lock_guard<std::mutex> lock(g_backendsLock);
     if (!g_backendsSet) {

@@ -109,6 +109,12 @@ class IPortableDeviceBackend {
                          std::unique_ptr<IPortableDeviceConnection>& Connection) = 0;
 };
 
+// Opens the device for reading and writing where it allows that (deleting and sending need
+// it), else for reading only. 0 and the connection, or the backend's error (-ENODEV: not a
+// device of this backend). Every caller opens devices through this one function.
+int32_t OpenPortableDevice(IPortableDeviceBackend& Backend, const std::string& DeviceID,
+                           std::unique_ptr<IPortableDeviceConnection>& Connection);
+
 // The mounted volumes below the given folders (each subfolder of a root is one volume, named
 // by its folder name: the label). A volume lists its one storage, "/", and the files and
 // folders below it; object IDs are "/" and the path below the volume. Symbolic links, special

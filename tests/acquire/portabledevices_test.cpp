@@ -487,4 +487,58 @@ TEST_F(PortableDevices, DeletesAndProperties) {
     EXPECT_EQ(devices_->LastError().rfind("Unable to open device (", 0), 0u);
 }
 
+// Every caller opens a device through one function: read-write, read-only when the device
+// refuses writing, another backend's ID left alone, and a backend that answers success
+// without a connection taken as a failure.
+TEST(OpenPortableDevice, WritableFirstThenReadOnlyAndNothingHalfOpen) {
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir.Path() + "/CARD").c_str(), 0755), 0);
+    const auto volumes = MakeVolumeDeviceBackend({dir.Path()});
+    std::vector<std::string> ids;
+    ASSERT_EQ(volumes->ListDevices(ids), 0);
+    ASSERT_EQ(ids.size(), 1u);
+
+    struct TAnswering : IPortableDeviceBackend {
+        IPortableDeviceBackend* Real;
+        int32_t WriteAnswer, ReadAnswer;
+        bool GiveConnection = true;
+        std::vector<bool> Asked;
+        int32_t ListDevices(std::vector<std::string>&) override { return 0; }
+        int32_t Open(const std::string& ID, bool ReadOnly,
+                     std::unique_ptr<IPortableDeviceConnection>& C) override {
+            Asked.push_back(ReadOnly);
+            const int32_t r = ReadOnly ? ReadAnswer : WriteAnswer;
+            if (r == 0 && GiveConnection)
+                return Real->Open(ID, ReadOnly, C);
+            return r;
+        }
+    };
+    struct TCase {
+        const char* Name;
+        int32_t WriteAnswer, ReadAnswer;
+        bool GiveConnection;
+        int32_t Result;
+        std::vector<bool> Asked;
+    };
+    const TCase cases[] = {
+        {"writable", 0, 0, true, 0, {false}},
+        {"refuses writing", -EACCES, 0, true, 0, {false, true}},
+        {"refuses both", -EACCES, -EACCES, true, -EACCES, {false, true}},
+        {"another backend's", -ENODEV, 0, true, -ENODEV, {false}},
+        {"success without a connection", 0, 0, false, -EIO, {false}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TAnswering b;
+        b.Real = volumes.get();
+        b.WriteAnswer = c.WriteAnswer;
+        b.ReadAnswer = c.ReadAnswer;
+        b.GiveConnection = c.GiveConnection;
+        std::unique_ptr<IPortableDeviceConnection> conn;
+        EXPECT_EQ(OpenPortableDevice(b, ids[0], conn), c.Result);
+        EXPECT_EQ(conn != nullptr, c.Result == 0);
+        EXPECT_EQ(b.Asked, c.Asked);
+    }
+}
+
 } // namespace rs::portabledevices_test
