@@ -70,21 +70,21 @@ file(RELATIVE_PATH RS_OWN_MODULE_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}
 
 # Optimisation level of the libraries in the ASan/UBSan/LSan build, after the build type's:
 # -O1, the level these sanitizers are made for, compiles a quarter faster than -O2 (empty:
-# the build type's own). See docs/ARCHITECTURE.md.
+# the build type's own). See docs/decisions/sanitizer-build-shape.md.
 set(RS_SAN_LIB_OPT "-O1" CACHE STRING "Optimisation flag of the libraries in the sanitizer build (empty: the build type's)")
 # Behaviour checks the libraries of that build leave out (empty: none). The same five the test
 # files leave out (tests/CMakeLists.txt): a quarter of a library batch's compile time (six
 # batches: 175 CPU-seconds with every check, 134 without the five, 142 without the behaviour
 # sanitizer at all). A null or wild access still stops under the address sanitizer; the
 # libFuzzer build keeps every check over the readers of outside bytes. See
-# docs/ARCHITECTURE.md, "Tests and benchmarks".
+# docs/decisions/sanitizer-build-shape.md.
 set(RS_SAN_LIB_TRIM "vptr,null,alignment,pointer-overflow,object-size" CACHE STRING
     "Behaviour checks the libraries of the sanitizer build leave out (empty: none)")
 
 # Library files compile in batches (CMake unity build) of this many: the system and our own
 # headers are parsed and instantiated once per batch instead of once per file. 0 compiles each
 # file alone (the normal build; it must keep building too). A file that cannot share a batch is
-# listed in its folder's NO_UNITY (see docs/ARCHITECTURE.md, "Tests and benchmarks").
+# listed in its folder's NO_UNITY (see docs/decisions/unity-batches-and-file-local-names.md).
 set(RS_LIB_UNITY "16" CACHE STRING "Compile each library's files in batches of this many (0: one by one)")
 
 # rs_add_library(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])

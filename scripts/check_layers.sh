@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The layer check: a library folder includes only headers of its own floor and the floors
-# below it (docs/ARCHITECTURE.md, "Layers"). Headers are included by bare name, so each
-# quoted include is looked up among the folders' headers; one that lives on a higher floor
+# below it (docs/ARCHITECTURE.md, "Floors and folders"). Headers are included by bare name, so
+# each quoted include is looked up among the folders' headers; one that lives on a higher floor
 # fails the check, and so does one of a sibling (a folder on the same floor that must not
 # include it). A program-only library is included by programs alone: by no library folder and
 # only by the program and test folders listed for it. A folder with a CMakeLists.txt that has
@@ -53,7 +53,7 @@ for cm in */CMakeLists.txt; do
   d=${cm%%/*}
   case " $TOP " in *" $d "*) continue ;; esac
   if [ -z "${FLOOR_OF[$d]+x}" ]; then
-    echo "layer check: folder $d/ has no floor (scripts/check_layers.sh, docs/ARCHITECTURE.md)"
+    echo "layer check: folder $d/ has no floor (give it one in FLOORS of scripts/check_layers.sh and in docs/ARCHITECTURE.md, \"Floors and folders\")"
     fail=1
   fi
 done

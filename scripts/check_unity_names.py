@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The unity-name check: the files of one library compile in batches (docs/ARCHITECTURE.md,
-"Tests and benchmarks"), so a file-local name (anonymous namespace or `static`) that two files
-of one folder both define either fails the batch that holds both or, with different parameter
-lists, overloads the other file's helper without a word. Which files share a batch changes as
+"""The unity-name check: the files of one library compile in batches
+(docs/decisions/unity-batches-and-file-local-names.md), so a file-local name (anonymous
+namespace or `static`) that two files of one folder both define either fails the batch that
+holds both or, with different parameter lists, overloads the other file's helper without a
+word. Which files share a batch changes as
 files are added, so the check looks at the whole folder, not at today's batches.
 
 Usage: scripts/check_unity_names.py [root]   (prints each name with its files, exits 1 on any)
