@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "rsformats.h"
 #include "rsioparams.h"
+#include "rsmessages.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
 #include "sysutils.h"
@@ -189,7 +190,7 @@ bool TRSDcimAcquire::AcquireImage(TRSBitmap* B, TObject* DestIOParams, const TRS
         dev.CopyFileFromDevice(device, File.ID, dest, false, bDeleteFromSource,
                                TRSDeviceCopyCollision::dccFreeName, copy);
         if (!copy.Written)
-            throw ERSException("Unable to copy to: " + dest);
+            throw ERSException(SUnableToCopyTo(dest));
         if (!copy.Verified)
             Skip(File.Filename, bDeleteFromSource ? "the copy does not hold the device's bytes; not deleted"
                                                   : "the copy does not hold the device's bytes");
@@ -220,7 +221,7 @@ bool TRSDcimAcquire::AcquireEx(bool bMultiple, TRSBitmap* DestBitmap, TObject* D
             fSelectedFolderID = fSources[0].FolderID;
         }
         if (fSelectedDeviceID.empty())
-            throw ERSException("No device available");
+            throw ERSException(SNoDeviceAvailable());
         if (bMultiple && OnProgress)
             OnProgress(this, 0);
         std::string masks = fAcquireFormats;
@@ -228,7 +229,7 @@ bool TRSDcimAcquire::AcquireEx(bool bMultiple, TRSBitmap* DestBitmap, TObject* D
             masks = FormatsExtensionMask(true, true, true);
         TRSPortableDevices& dev = Devices();
         if (!dev.FindFilesOfType(fSelectedDeviceID, fSelectedFolderID, masks, -1))
-            throw ERSException("Cannot access device");
+            throw ERSException(SCannotAccessDevice());
         std::vector<TRSWPDObject> files;
         for (int32_t i = 0; i < dev.ObjectCount(); ++i)
             files.push_back(dev.GetObjects(i));

@@ -6,6 +6,7 @@
 
 #include "mediafile.h"
 #include "rsdefs.h"
+#include "rsmessages.h"
 #include "rsmmf.h"
 #include "rsutils_sys.h"
 
@@ -295,7 +296,7 @@ bool TRSMediaFoundationSourceReader::SetVideoInput(int32_t Index) {
     if (!m_videoInputs.Populated())
         UpdateVideoInputs();
     if (Index < 0 || Index >= static_cast<int32_t>(m_videoInputs.GetCount()))
-        throw ERSException("Invalid video input index");
+        throw ERSException(SInvalidVideoInputIndex());
     const std::string id = m_videoInputs.GetDevice(static_cast<uint32_t>(Index));
     Release();
     auto capture = std::make_unique<TVideoCapture>();

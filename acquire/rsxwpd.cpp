@@ -12,6 +12,7 @@
 #include "dialogs.h"
 #include "hash.h"
 #include "rsdefs.h"
+#include "rsmessages.h"
 #include "rsutils_text.h"
 #include "safesave.h"
 #include "sysutils.h"
@@ -300,7 +301,7 @@ bool TRSPortableDevices::RefreshDevices() {
         for (const auto& b : m_backends) {
             std::vector<std::string> some;
             if (const int32_t r = b->ListDevices(some); r != 0)
-                throw ERSException("Failed to refresh device list (" + IntToStr(r) + ")");
+                throw ERSException(SDeviceListRefreshFailed(r));
             ids.insert(ids.end(), some.begin(), some.end());
         }
         Log("Device count: " + IntToStr(static_cast<int64_t>(ids.size())));

@@ -263,10 +263,10 @@ template <int32_t Bpp> TMapRow MapRowOf(TRSCurveKernel K) {
 }
 
 [[noreturn]] void CurveFormatError() {
-    throw ERSException("Unsupported curve format");
+    throw ERSException(SUnsupportedCurveFormat());
 }
 [[noreturn]] void FileFormatError() {
-    throw ERSException("Unsupported file format");
+    throw ERSException(SUnsupportedFileFormat());
 }
 
 // A big-endian word of the curve file; false at the end of the stream.

@@ -84,6 +84,9 @@ inline constexpr TMsgText<> SUnregisterWhileStarted{
 inline constexpr TMsgText<std::string_view> SPrintLogCreateError{"Cannot create the print log file %s"};
 inline constexpr TMsgText<std::string_view> SPrintLogOpenError{"Cannot open the print log file %s"};
 inline constexpr TMsgText<std::string_view> SPrintLogWriteError{"Cannot write to the print log file %s"};
+// ---- shell links
+// The file name.
+inline constexpr TMsgText<std::string_view> SNotAShortcut{"Not a shortcut: %s"};
 
 // ---------------------------------------------------------------------------
 // bitmap/
@@ -166,6 +169,13 @@ inline constexpr TMsgText<std::string_view> SInvalidExposureTime{"'%s' is not a 
 inline constexpr TMsgText<uint16_t, uint16_t, std::string_view> SDicomTagCannotBe{
     "Tag %.4x,%.4x cannot be %s"};
 inline constexpr TMsgText<uint16_t, uint16_t> SDicomTagTooLong{"Tag %.4x,%.4x value too long"};
+// ---- documents of pages, acquisition, tag injection
+inline constexpr TMsgText<> SPostScriptDocumentAlreadyOpen{"A PostScript document is already open"};
+inline constexpr TMsgText<> SNoPostScriptDocumentOpen{"No PostScript document is open"};
+inline constexpr TMsgText<> SPdfDocumentAlreadyOpen{"A PDF document is already open"};
+inline constexpr TMsgText<> SNoPdfDocumentOpen{"No PDF document is open"};
+inline constexpr TMsgText<> SInjectReadError{"Read Error"};
+inline constexpr TMsgText<> SInvalidRawDeviceString{"Invalid Raw Device String"};
 
 // ---------------------------------------------------------------------------
 // codecs/
@@ -266,6 +276,9 @@ inline constexpr TMsgText<> SUnexpectedPixelFormat{"Unexpected PixelFormat"};
 inline constexpr TMsgText<> SPixelFormatMustBe24{"Pixel format must be 24bit"};
 inline constexpr TMsgText<> SBitmapsNot24Bit{"Bitmaps are not 24bit"};
 inline constexpr TMsgText<> SBitmapsNotSameSize{"Bitmaps are not same size"};
+inline constexpr TMsgText<> SStartBitmapNotAssigned{"StartBitmap not assigned"};
+inline constexpr TMsgText<> SEndBitmapNotAssigned{"EndBitmap not assigned"};
+inline constexpr TMsgText<> SDestBitmapMustBe24RGB{"Dest bitmap must be rs24RGB"};
 
 // ---------------------------------------------------------------------------
 // dialogs/
@@ -288,5 +301,58 @@ inline constexpr TMsgText<> SDicomInjectMultiFrame{"Tags cannot be injected into
 inline constexpr TMsgText<> SDicomImageUnreadable{"Image content could not be read"};
 inline constexpr TMsgText<> SDicomTagOnlyNeedsContent{
     "Tag only dicom files require \"Content Sequence\" attribute"};
+
+// ---------------------------------------------------------------------------
+// transitions/
+inline constexpr TMsgText<> SUnknownTransition{"Unknown Transition!"};
+inline constexpr TMsgText<> STooLargeForRandomArray{"Too large for random array"};
+
+// ---------------------------------------------------------------------------
+// pdfwrite/
+inline constexpr TMsgText<> SInvalidPageIndex{"Invalid page index"};
+inline constexpr TMsgText<> SPdfDocumentHasNoPage{"PDF document has no page"};
+inline constexpr TMsgText<> SPdfDocumentAlreadyWritten{"PDF document already written"};
+inline constexpr TMsgText<> SStreamDataAlreadyCached{"Stream data already cached"};
+inline constexpr TMsgText<> STooManyPostScriptPages{"Too many PostScript pages"};
+
+// ---------------------------------------------------------------------------
+// pdfview/
+inline constexpr TMsgText<> SPdfBitmapNeedsBuffer{"A PDF bitmap needs a buffer"};
+// The attachment's name.
+inline constexpr TMsgText<std::string_view> SPdfAttachmentAddFailed{"Cannot add the PDF attachment, \"%s\""};
+// The attachment's index.
+inline constexpr TMsgText<int32_t> SPdfAttachmentDeleteFailed{"Cannot delete the PDF attachment #%d"};
+inline constexpr TMsgText<> SPdfAttachmentContentFailed{"Cannot set PDF attachment content"};
+// The attachment's name.
+inline constexpr TMsgText<std::string_view> SPdfAttachmentDescriptionFailed{
+    "Cannot set the description of the PDF attachment, \"%s\""};
+// The attachment's name and the decoding budget in bytes.
+inline constexpr TMsgText<std::string_view, int64_t> SPdfAttachmentOverBudget{
+    "The PDF attachment \"%s\" decodes to more than %d bytes"};
+// The file's name ("stream" for a stream).
+inline constexpr TMsgText<std::string_view> SPdfFileTooLarge{"PDF file \"%s\" is too large"};
+inline constexpr TMsgText<> SPdfUnknownError{"Unknown error"};
+inline constexpr TMsgText<> SPdfViewerNotActive{"PdfViewer not active"};
+inline constexpr TMsgText<> SPdfDocumentNotOpen{"PDF document is not open"};
+inline constexpr TMsgText<> SPdfPageAccessError{"Page access error"};
+inline constexpr TMsgText<> SPdfPageTooLarge{"Page too large"};
+inline constexpr TMsgText<> SPdfViewNotAssigned{"TRastrumView not assigned"};
+// The page index.
+inline constexpr TMsgText<int32_t> SPdfPageLoadError{"Load Error on %d"};
+inline constexpr TMsgText<> SClipboardCannotBeAccessed{"Clipboard cannot be accessed"};
+
+// ---------------------------------------------------------------------------
+// acquire/
+// The destination file.
+inline constexpr TMsgText<std::string_view> SUnableToCopyTo{"Unable to copy to: %s"};
+inline constexpr TMsgText<> SNoDeviceAvailable{"No device available"};
+inline constexpr TMsgText<> SCannotAccessDevice{"Cannot access device"};
+inline constexpr TMsgText<> SInvalidVideoInputIndex{"Invalid video input index"};
+// The backend's error number (negative).
+inline constexpr TMsgText<int32_t> SDeviceListRefreshFailed{"Failed to refresh device list (%d)"};
+
+// ---------------------------------------------------------------------------
+// adjustdialogs/
+inline constexpr TMsgText<> SUnsupportedCurveFormat{"Unsupported curve format"};
 
 } // namespace rs

@@ -9,6 +9,7 @@
 
 #include "codepage.h"
 #include "rsdefs.h"
+#include "rsmessages.h"
 
 namespace rs {
 
@@ -198,7 +199,7 @@ void GetShellLinkInfo(const std::string& FileName, TShellLinkInfo& Info) {
     if (fs::is_symlink(FileName, ec)) {
         const fs::path target = fs::read_symlink(FileName, ec);
         if (ec)
-            throw ERSException("Not a shortcut: " + FileName);
+            throw ERSException(SNotAShortcut(FileName));
         Info.PathName = target.string();
         Info.ShowCmd = 1;
         return;
@@ -207,11 +208,11 @@ void GetShellLinkInfo(const std::string& FileName, TShellLinkInfo& Info) {
     struct stat st {};
     if (!f || ::fstat(::fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<uint64_t>(st.st_size) > kMaxFile)
-        throw ERSException("Not a shortcut: " + FileName);
+        throw ERSException(SNotAShortcut(FileName));
     std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
     if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size() ||
         !ParseShellLink(bytes.data(), bytes.size(), Info))
-        throw ERSException("Not a shortcut: " + FileName);
+        throw ERSException(SNotAShortcut(FileName));
 }
 
 std::string ResolveShellLinkFile(const std::string& FileName) {

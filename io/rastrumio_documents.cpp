@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "rastrumio.h"
+#include "rsmessages.h"
 #include "rspdf_module_p.h"
 #include "rsstreams.h"
 #include "rsxbitmaps.h"
@@ -90,7 +91,7 @@ TRSBitmap* TRastrumIO::DocumentPage(std::unique_ptr<TRSBitmap>& Copy, TProgressR
 
 void TRastrumIO::CreatePSFile(const std::string& FileName) {
     if (fPS_handle)
-        throw ERSException("A PostScript document is already open");
+        throw ERSException(SPostScriptDocumentAlreadyOpen());
     const TRSDocumentWriters w = Writers();
     if (!w.BeginPS)
         NoWriter();
@@ -102,7 +103,7 @@ void TRastrumIO::CreatePSFile(const std::string& FileName) {
 
 void TRastrumIO::SaveToPS() {
     if (!fPS_handle)
-        throw ERSException("No PostScript document is open");
+        throw ERSException(SNoPostScriptDocumentOpen());
     TProgressRec prog;
     std::unique_ptr<TRSBitmap> copy;
     TRSBitmap* page = DocumentPage(copy, prog);
@@ -122,7 +123,7 @@ void TRastrumIO::ClosePSFile() {
 
 void TRastrumIO::CreatePDFFile(const std::string& FileName) {
     if (fPDF_handle)
-        throw ERSException("A PDF document is already open");
+        throw ERSException(SPdfDocumentAlreadyOpen());
     const TRSDocumentWriters w = Writers();
     if (!w.NewPDF)
         NoWriter();
@@ -134,7 +135,7 @@ void TRastrumIO::CreatePDFFile(const std::string& FileName) {
 
 void TRastrumIO::SaveToPDF() {
     if (!fPDF_handle)
-        throw ERSException("No PDF document is open");
+        throw ERSException(SNoPdfDocumentOpen());
     TProgressRec prog;
     fAborting = false;
     InitProgress(prog);

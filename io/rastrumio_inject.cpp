@@ -6,6 +6,7 @@
 #include "rastrumio.h"
 #include "rsioinject.h"
 #include "rsmarkers.h"
+#include "rsmessages.h"
 
 namespace rs {
 
@@ -113,7 +114,7 @@ bool TRastrumIO::InjectDICOMTags(const std::string& InputFileName, const std::st
     TMemoryStream in;
     in.LoadFromFile(InputFileName);
     if (in.Size() == 0)
-        throw ERSException("Read Error");
+        throw ERSException(SInjectReadError());
     in.SetPosition(0);
     TMemoryStream out;
     if (!inject(in, Params().DICOM_Tags_Assigned() ? Params().DICOM_Tags() : nullptr, out))

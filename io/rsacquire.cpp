@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "rsdefs.h"
+#include "rsmessages.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -27,7 +28,7 @@ bool SameCode(const std::string& S, const char* Code) {
 }
 
 [[noreturn]] void InvalidDeviceString() {
-    throw ERSException("Invalid Raw Device String");
+    throw ERSException(SInvalidRawDeviceString());
 }
 
 // A whole decimal number with an optional sign that fits 32 bits, as the location is written.

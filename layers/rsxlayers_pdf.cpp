@@ -9,6 +9,7 @@
 #include "rastrumio.h"
 #include "rsgeometry.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rspdfbuilder.h"
 #include "rspdfwrite_register.h"
 #include "rsxcanvasutils_shapes.h"
@@ -66,7 +67,7 @@ class TLayerPage : public IRSPDFLayer {
 } // namespace
 
 bool TRSLayer::AddToPDF(TRSPDFBuilder&) {
-    throw EAbstractError("Abstract Error");
+    throw EAbstractError(SAbstractError());
 }
 
 bool TRSImageLayer::AddToPDF(TRSPDFBuilder& Dest) {

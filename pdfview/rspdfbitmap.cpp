@@ -1,4 +1,5 @@
 // TPdfBitmap: pixels a page is drawn into; TPdfPage::DrawToPdfBitmap puts a page over them.
+#include "rsmessages.h"
 #include "rspdfdocument.h"
 
 #include <algorithm>
@@ -104,7 +105,7 @@ TPdfBitmap::TPdfBitmap(int32_t Width, int32_t Height, TPdfBitmapFormat Format) {
 TPdfBitmap::TPdfBitmap(int32_t Width, int32_t Height, TPdfBitmapFormat Format, void* Buffer,
                        int32_t BytesPerLine) {
     if (!Buffer)
-        throw EPdfException("A PDF bitmap needs a buffer");
+        throw EPdfException(SPdfBitmapNeedsBuffer());
     Init(Width, Height, Format, BytesPerLine);
     fBuffer = static_cast<uint8_t*>(Buffer);
 }

@@ -14,6 +14,7 @@
 #include "codepage.h"
 #include "rsimagecheck.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rspdfium.h"
 #include "rspdfium_p.h"
 #include "safesave.h"
@@ -23,16 +24,8 @@ namespace rs {
 
 namespace {
 
-const char* const SNotOpen = "PDF document is not open";
-
 [[noreturn]] void RaiseOS(int Code) {
     throw EOSError(SysErrorMessage(Code), Code);
-}
-
-std::string Fmt(const char* Pattern, const std::string& A) {
-    std::string s(Pattern);
-    const size_t at = s.find("%s");
-    return at == std::string::npos ? s : s.replace(at, 2, A);
 }
 
 // The text of an engine error code.
@@ -132,7 +125,7 @@ void TPdfPage::Open() {
     if (fLoaded)
         return;
     if (!fDocument->Active())
-        throw EPdfException(SNotOpen);
+        throw EPdfException(SPdfDocumentNotOpen());
     double w = 0, h = 0;
     int32_t rot = 0, transparent = 0;
     const int32_t err = PdfEngine().PageInfo(fDocument->fDocument, fIndex, &w, &h, &rot, &transparent);
@@ -673,12 +666,12 @@ TPdfAttachment TPdfAttachmentList::Add(const std::string& Name) {
     TRsPdfEdit e{};
     e.Kind = RS_PDF_EDIT_ADD_FILE;
     e.Name = Name.c_str();
+    if (Name.empty())
+        throw EPdfException(SPdfAttachmentAddFailed(Name));
     try {
-        if (Name.empty())
-            throw EPdfException("");
         fDocument->RunEdit(e);
     } catch (const std::exception&) {
-        throw EPdfException(Fmt("Cannot add the PDF attachment, \"%s\"", Name));
+        throw EPdfException(SPdfAttachmentAddFailed(Name));
     }
     return TPdfAttachment(*fDocument, Name);
 }
@@ -687,7 +680,7 @@ void TPdfAttachmentList::Delete(int32_t Index) {
     fDocument->CheckActive();
     const auto& files = fDocument->Files();
     if (Index < 0 || Index >= static_cast<int32_t>(files.size()))
-        throw EPdfException("Cannot delete the PDF attachment #" + std::to_string(Index));
+        throw EPdfException(SPdfAttachmentDeleteFailed(Index));
     const std::string name = files[static_cast<size_t>(Index)].Name;
     TRsPdfEdit e{};
     e.Kind = RS_PDF_EDIT_DELETE_FILE;
@@ -695,7 +688,7 @@ void TPdfAttachmentList::Delete(int32_t Index) {
     try {
         fDocument->RunEdit(e);
     } catch (const std::exception&) {
-        throw EPdfException("Cannot delete the PDF attachment #" + std::to_string(Index));
+        throw EPdfException(SPdfAttachmentDeleteFailed(Index));
     }
 }
 
@@ -709,7 +702,7 @@ void TPdfAttachment::SetContent(const void* Buffer, int64_t Count) {
     try {
         fDocument->RunEdit(e);
     } catch (const std::exception&) {
-        throw EPdfException("Cannot set PDF attachment content");
+        throw EPdfException(SPdfAttachmentContentFailed());
     }
 }
 
@@ -729,7 +722,7 @@ void TPdfAttachment::SetDescription(const std::string& Text) {
     try {
         fDocument->RunEdit(e);
     } catch (const std::exception&) {
-        throw EPdfException(Fmt("Cannot set the description of the PDF attachment, \"%s\"", fName));
+        throw EPdfException(SPdfAttachmentDescriptionFailed(fName));
     }
 }
 
@@ -772,8 +765,7 @@ std::vector<uint8_t> TPdfAttachment::GetContentAsBytes() const {
         },
         &out, budget);
     if (r == RS_PDF_FILE_OVER_LIMIT)
-        throw EPdfException(Fmt("The PDF attachment \"%s\" decodes to more than ", fName) +
-                            std::to_string(budget) + " bytes");
+        throw EPdfException(SPdfAttachmentOverBudget(fName, static_cast<int64_t>(budget)));
     if (r != 0)
         return {};
     return out;
@@ -826,7 +818,7 @@ TPdfDocument::~TPdfDocument() {
 
 void TPdfDocument::CheckActive() const {
     if (!Active())
-        throw EPdfException(SNotOpen);
+        throw EPdfException(SPdfDocumentNotOpen());
 }
 
 void TPdfDocument::ReleaseBytes() {
@@ -885,7 +877,7 @@ void TPdfDocument::LoadFromFile(const std::string& FileName, const std::string& 
         if (::fstat(fd, &st) != 0)
             RaiseOS(errno);
         if (st.st_size >= (int64_t{1} << 31))
-            throw EPdfException(Fmt("PDF file \"%s\" is too large", ExtractFileName(FileName)));
+            throw EPdfException(SPdfFileTooLarge(ExtractFileName(FileName)));
         const auto size = static_cast<size_t>(st.st_size);
         if (LoadOption == TPdfDocumentLoadOption::dloMMF) {
             if (size == 0)
@@ -938,7 +930,7 @@ void TPdfDocument::LoadFromStream(TStream& Stream, const std::string& Password) 
     if (left <= 0)
         return;
     if (left >= (int64_t{1} << 31))
-        throw EPdfException(Fmt("PDF file \"%s\" is too large", "stream"));
+        throw EPdfException(SPdfFileTooLarge("stream"));
     fOwned.resize(static_cast<size_t>(left));
     try {
         Stream.ReadBuffer(fOwned.data(), left);
@@ -1005,7 +997,7 @@ void TPdfDocument::CommitForm() {
         return;
     std::vector<uint8_t> out;
     if (PdfEngine().SaveWithChanges(fDocument, CollectBytes, &out) != 0)
-        throw EPdfException("Unknown error");
+        throw EPdfException(SPdfUnknownError());
     AdoptBytes(std::move(out));
     fFormModified = false;
 }
@@ -1078,7 +1070,7 @@ bool TPdfDocument::RunEditFrom(::TRsPdfEdit& Edit, TPdfDocument& Source) {
 
 bool TPdfDocument::ApplyViewerPreferences(TPdfDocument& Source) {
     if (!Active() || !Source.Active())
-        throw EPdfException(SNotOpen);
+        throw EPdfException(SPdfDocumentNotOpen());
     TRsPdfEdit e{};
     e.Kind = RS_PDF_EDIT_COPY_PREFS;
     return RunEditFrom(e, Source);
@@ -1086,7 +1078,7 @@ bool TPdfDocument::ApplyViewerPreferences(TPdfDocument& Source) {
 
 bool TPdfDocument::ImportPages(TPdfDocument& Source, const std::string& Range, int32_t DestIndex) {
     if (!Active() || !Source.Active())
-        throw EPdfException(SNotOpen);
+        throw EPdfException(SPdfDocumentNotOpen());
     const int32_t oldCount = PageCount();
     if (DestIndex < 0 || DestIndex > oldCount)
         DestIndex = oldCount;

@@ -6,6 +6,7 @@
 #include "classes.h"
 #include "rsdefs.h"
 #include "rsioparams.h"
+#include "rsmessages.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -54,7 +55,7 @@ void WritePdfMetaData(TPdfDocument& Document, TIOParams& Params) {
 
 void TRSPdfDocumentEditor::CheckViewer() const {
     if (!Valid())
-        throw ERSException("PdfViewer not active");
+        throw ERSException(SPdfViewerNotActive());
 }
 
 void TRSPdfDocumentEditor::DocChanged() {
@@ -93,7 +94,7 @@ bool TRSPdfDocumentEditor::ImportPages(TStream& Stream, const std::string& Impor
     TPdfDocument source;
     source.LoadFromStream(Stream, Password);
     if (!source.Active())
-        throw EPdfException("PDF document is not open");
+        throw EPdfException(SPdfDocumentNotOpen());
     return ImportFrom(source, ImportRange, InsertIndex, true);
 }
 
@@ -227,7 +228,7 @@ void TRSPdfDocumentEditor::SetPageRotation(int32_t Index, TRSPdfPageRotation Val
     if (!Valid())
         return;
     if (Index < 0 || Index >= fDocument->PageCount())
-        throw ERSException("Page access error");
+        throw ERSException(SPdfPageAccessError());
     TPdfPage& page = fDocument->Pages(Index);
     if (static_cast<int32_t>(page.Rotation()) == static_cast<int32_t>(Value))
         return;

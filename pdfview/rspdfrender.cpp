@@ -11,6 +11,7 @@
 #include "rsimagecheck.h"
 #include "rsioparams.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rspdfediting.h"
 #include "rspdfium.h"
 #include "rspdfpagecount.h"
@@ -42,7 +43,7 @@ void CheckPdfRenderSize(int64_t Width, int64_t Height) {
     header.BitsPerPixel = 32;
     header.Compression = TRSCompressionKind::ckUnbounded;
     if (Width <= 0 || Height <= 0 || CheckImageHeader(header, -1).Result != TRSReadResult::irOK)
-        throw EPdfException("Page too large");
+        throw EPdfException(SPdfPageTooLarge());
 }
 
 bool RenderPdfPage(TRSBitmap* Bitmap, TPdfDocument& Document, int32_t Index, int32_t DrawFlags,
@@ -71,7 +72,7 @@ bool RenderPdfPage(TRSBitmap* Bitmap, TPdfDocument& Document, int32_t Index, int
     // of any renderer at that resolution; a fitted page fills the bitmap.
     const double res = MaxWidth <= 0 || MaxHeight <= 0 ? scale * 72 : 0;
     if (!Bitmap->Allocate(W, H, TRSPixelFormat::rs24RGB))
-        throw EPdfException("Page too large");
+        throw EPdfException(SPdfPageTooLarge());
     // Rows evenly spaced in memory are drawn into as they are: no 32-bit page between.
     const auto* first = static_cast<uint8_t*>(Bitmap->GetScanLine(0));
     const ptrdiff_t stride = H > 1 ? static_cast<uint8_t*>(Bitmap->GetScanLine(1)) - first : W * 3;

@@ -14,6 +14,7 @@
 #include "rsdefs.h"
 #include "rsioparams.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rspdfium.h"
 #include "syscolors.h"
 
@@ -91,12 +92,12 @@ TRSPdfViewerInteraction::~TRSPdfViewerInteraction() {
 bool TRSPdfViewerInteraction::CheckViewer(bool Raise, bool NeedParent) const {
     if (!DocValid()) {
         if (Raise)
-            throw ERSException("PdfViewer not active");
+            throw ERSException(SPdfViewerNotActive());
         return false;
     }
     if (NeedParent && !fParent) {
         if (Raise)
-            throw ERSException("TRastrumView not assigned");
+            throw ERSException(SPdfViewNotAssigned());
         return false;
     }
     return true;
@@ -284,7 +285,7 @@ TPdfPage* TRSPdfViewerInteraction::CurrentPage() {
 TPdfPage& TRSPdfViewerInteraction::GetPage(int32_t Index) {
     TPdfPage* p = GetPageChecked(Index, false, true);
     if (!p)
-        throw ERSException("Load Error on " + std::to_string(Index));
+        throw ERSException(SPdfPageLoadError(Index));
     return *p;
 }
 

@@ -9,6 +9,7 @@
 #include "rastrumview.h"
 #include "rsdefs.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rspdfviewer.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
@@ -166,7 +167,7 @@ void TRSPdfViewerInteraction::PaintPageArea(TRSBitmap& Target, int32_t Index, co
     try {
         TPdfPage* page = GetPageChecked(Index, true, true);
         if (!page)
-            throw ERSException("Load Error on " + std::to_string(Index));
+            throw ERSException(SPdfPageLoadError(Index));
         const int64_t area = static_cast<int64_t>(w) * h;
         const int64_t client = static_cast<int64_t>(fParent->ClientWidth()) * fParent->ClientHeight();
         const bool large = area > client && area > kMaxCachedPagePixels;

@@ -12,6 +12,7 @@
 #include "rastrumview.h"
 #include "rsdefs.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rspdfviewer.h"
 #include "rsutils_enc.h"
 #include "rsutils_gui.h"
@@ -65,7 +66,7 @@ void OpenPdfClipboard() {
         if (i < 5)
             std::this_thread::sleep_for(std::chrono::milliseconds(100 * (i + 1)));
     }
-    throw ERSException("Clipboard cannot be accessed");
+    throw ERSException(SClipboardCannotBeAccessed());
 }
 
 } // namespace

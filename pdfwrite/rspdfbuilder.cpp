@@ -14,6 +14,7 @@
 #include "rsfaxrows_p.h"
 #include "rsjpeg.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsresample.h"
 #include "rsstreams.h"
 #include "rstifflzw.h"
@@ -163,13 +164,13 @@ int32_t TRSPDFBuilder::AddPage(TIOPDFPaperSize Size) {
 
 void TRSPDFBuilder::SetCurrentPageIndex(int32_t Value) {
     if (Value < 0 || Value >= PageCount())
-        throw ERSException("Invalid page index");
+        throw ERSException(SInvalidPageIndex());
     fPageIndex = Value;
 }
 
 TRSPDFObject& TRSPDFBuilder::ContentStream(int32_t PageIndex) {
     if (PageIndex < 0 || PageIndex >= PageCount())
-        throw ERSException("Invalid page index");
+        throw ERSException(SInvalidPageIndex());
     return *fContentStreams[static_cast<size_t>(PageIndex)];
 }
 
@@ -179,14 +180,14 @@ void TRSPDFBuilder::AppendContent(int32_t PageIndex, const std::string& Text) {
 
 void TRSPDFBuilder::FlipY(int32_t PageIndex, double& Y) const {
     if (PageIndex < 0 || PageIndex >= static_cast<int32_t>(fPagesSizes.size()))
-        throw ERSException("Invalid page index");
+        throw ERSException(SInvalidPageIndex());
     Y = fPagesSizes[static_cast<size_t>(PageIndex)].Y - Y;
 }
 
 TRSPDFObject& TRSPDFBuilder::Current() {
     // Drawing needs a page: a caller that forgot AddPage gets an error, not a broken file.
     if (fPages.empty())
-        throw ERSException("PDF document has no page");
+        throw ERSException(SPdfDocumentHasNoPage());
     return ContentStream(fPageIndex);
 }
 
@@ -209,7 +210,7 @@ void TRSPDFBuilder::SaveToStream(TStream& fs, const std::string& PDF_Title, cons
                                  const std::string& PDF_Creator, const std::string& PDF_Producer,
                                  double CreationDateTime) {
     if (fWritten)
-        throw ERSException("PDF document already written");
+        throw ERSException(SPdfDocumentAlreadyWritten());
     fWritten = true;
     const std::pair<const char*, const std::string*> texts[] = {
         {"Title", &PDF_Title},       {"Author", &PDF_Author},   {"Subject", &PDF_Subject},

@@ -5,6 +5,7 @@
 
 #include "rsdefs.h"
 #include "rsfilebuffer.h"
+#include "rsmessages.h"
 #include "rsutils_text.h"
 #include "sysutils.h"
 
@@ -221,7 +222,7 @@ void TRSPDFObject::AddContent(const void* Data, size_t Length) {
 
 void TRSPDFObject::FlushToCache() {
     if (fCache)
-        throw ERSException("Stream data already cached");
+        throw ERSException(SStreamDataAlreadyCached());
     auto cache = std::make_unique<TRSTemporaryFileStream>(RSTempFolder() + "rspdf.tmp");
     Put(*cache, fData);
     fCacheLength = static_cast<int64_t>(fData.size());

@@ -9,6 +9,7 @@
 #include "datetime.h"
 #include "rsfaxrows_p.h"
 #include "rsjpeg.h"
+#include "rsmessages.h"
 #include "rspdfobjects.h"
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
@@ -95,7 +96,7 @@ void AddPSPage(TRSPSContext& Context, TStream& Stream, TRSBitmap& Bitmap, TIOPar
     }
     ++count;
     if (count > kMaxPages || count < 1)
-        throw ERSException("Too many PostScript pages");
+        throw ERSException(STooManyPostScriptPages());
     Stream.SetPosition(Context.PagesPosition);
     const std::string pages = "%%Pages: " + CountField(count);
     Stream.WriteBuffer(pages.data(), static_cast<int64_t>(pages.size()));

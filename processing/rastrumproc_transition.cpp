@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rastrumproc.h"
+#include "rsmessages.h"
 #include "rsxbitmaps.h"
 #include "rsxtransitions.h"
 
@@ -27,9 +28,9 @@ void TRastrumProc::PrepareTransitionBitmaps(TRSBitmap* StartBitmap, TRSBitmap* E
                                             int32_t Smoothing, TRSTransitionTiming Timing) {
     const bool panZoom = Effect == TRSTransitionType::rsttPanZoom;
     if (!StartBitmap)
-        throw ERSException("StartBitmap not assigned");
+        throw ERSException(SStartBitmapNotAssigned());
     if (!panZoom && !EndBitmap)
-        throw ERSException("EndBitmap not assigned");
+        throw ERSException(SEndBitmapNotAssigned());
     if (!fTransition)
         fTransition = std::make_shared<TRSTransitionEffects>(nullptr);
     TRSTransitionEffects& e = *fTransition;
@@ -61,7 +62,7 @@ void TRastrumProc::PrepareTransitionBitmaps(TRSBitmap* StartBitmap, TRSBitmap* E
     TBitmap* start = StartBitmap->VclBitmap();
     TBitmap* end = panZoom ? start : EndBitmap->VclBitmap();
     if (!start || !end)
-        throw ERSException("Dest bitmap must be rs24RGB");
+        throw ERSException(SDestBitmapMustBe24RGB());
     if (panZoom)
         e.SetFullImage(fTransitionFullBitmap.get());
     e.PrepareBitmap(*start, *end);

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsxtransitions_p.h"
 #include "sysinfo.h"
 #include "timers.h"
@@ -504,7 +505,7 @@ void TRSTransitionEffects::CreateBitmap(double TransitionProgress, TBitmap& Dest
 
 void TRSTransitionEffects::DrawFrame(TBitmap* Dest) {
     if (static_cast<int>(fTransition) >= TRSTransitionTypeCount)
-        throw ERSException("Unknown Transition!");
+        throw ERSException(SUnknownTransition());
     const bool ready = fWidth > 0 && fHeight > 0 &&
                        static_cast<int32_t>(fCurrentViewLines.size()) == fHeight &&
                        fCurrentView->Height() == fHeight && fCurrentView->Width() == fWidth;

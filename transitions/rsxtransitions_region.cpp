@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rssettings.h"
 #include "rsutils_fit.h"
 #include "rsxtransitions_p.h"
@@ -417,7 +418,7 @@ struct TRSRegionDraw {
     // The random permutation of 0..N of the band effects, from the engine's generator.
     void MakeRandomOrder(int32_t N) {
         if (N >= 30)
-            throw ERSException("Too large for random array");
+            throw ERSException(STooLargeForRandomArray());
         std::fill(std::begin(E.fOrder), std::end(E.fOrder), -1);
         for (int32_t i = 0; i <= N; ++i) {
             int32_t r = 0;
@@ -1529,7 +1530,7 @@ static_assert(RegionRowsDistinct());
 void TRSRegionDraw::Run(TRSTransitionType Type) {
     const TRSRegionRow* row = RegionRowOf(Type);
     if (!row)
-        throw ERSException("Unknown Transition!");
+        throw ERSException(SUnknownTransition());
     (this->*row->Draw)(*row);
 }
 

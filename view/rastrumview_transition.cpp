@@ -123,7 +123,7 @@ void TRSViewPlayback::RunTransition(int32_t Effect, int32_t Duration) {
     if (cw <= 0 || ch <= 0)
         return;
     if (Effect < 0 || Effect >= TRSTransitionTypeCount)
-        throw ERSException("Unknown Transition!");
+        throw ERSException(SUnknownTransition());
     V.WaitForImageReady();
     TRSTransitionEffects& e = TransitionEngine();
     const auto type = static_cast<TRSTransitionType>(Effect);
