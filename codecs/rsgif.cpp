@@ -1207,6 +1207,22 @@ void UpdateGIFScreenAndLoop(const std::string& FileName, int32_t LoopCount, int3
 
 namespace {
 
+// Inserts the frame, then raises the logical screen to its size and sets the looping block.
+int32_t InsertGIFFrame(TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog) {
+    bool failed = false;
+    TProgressRec prog = Prog;
+    prog.Aborting = &failed;
+    const int64_t start = S.Position();
+    const int32_t count = InsertGIFStream(S, B, P, prog);
+    if (!failed) {
+        S.SetPosition(start);
+        failed = !UpdateGIFScreenAndLoopStream(S, 0, P.GIF_WinWidth(), P.GIF_WinHeight());
+    }
+    if (failed && Prog.Aborting)
+        *Prog.Aborting = true;
+    return count;
+}
+
 // "Interlaced" for an interlaced image.
 std::string GIFInfoDetail(const TIOParams& P) {
     return P.GIF_Interlaced() ? "Interlaced" : "";
@@ -1227,17 +1243,7 @@ void RegisterGIFCodec() {
             WriteGIFStream(S, B, P, Prog);
             return;
         }
-        bool failed = false;
-        TProgressRec prog = Prog;
-        prog.Aborting = &failed;
-        const int64_t start = S.Position();
-        Args.PageCount = InsertGIFStream(S, B, P, prog);
-        if (!failed) {
-            S.SetPosition(start);
-            failed = !UpdateGIFScreenAndLoopStream(S, 0, P.GIF_WinWidth(), P.GIF_WinHeight());
-        }
-        if (failed && Prog.Aborting)
-            *Prog.Aborting = true;
+        Args.PageCount = InsertGIFFrame(S, B, P, Prog);
     };
     c.DeletePage = [](TStream& S, int32_t Index) {
         int32_t seen = 0;
@@ -1247,6 +1253,8 @@ void RegisterGIFCodec() {
         RemoveGIFFrameStream(S, Index, true, &seen);
         return true;
     };
+    c.Frames = GIFFramesCodec();
+    c.Frames.Insert = InsertGIFFrame;
     RegisterFormatRecord(TRSFormatDescriptor{.FileType = ft::GIF,
                                              .FullName = "GIF Image",
                                              .Extensions = "GIF",

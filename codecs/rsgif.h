@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "rsdefs.h"
+#include "rsframes.h"
 
 namespace rs {
 
@@ -120,6 +121,21 @@ bool ReadGIFRawFrames(TStream& Stream, std::vector<uint8_t>& Header, std::vector
 // frame whose delay cannot be set (DelayOffset -2). Stream errors raise.
 int64_t WriteGIFRawFrame(TStream& Stream, const std::vector<uint8_t>* Header, int64_t TrailerPosition,
                          const TGIFRawFrame& Frame, int32_t DelayTime);
+
+// A GIF frame as it was read: its own bytes and the header of its file (shared by the frames
+// of one read, so it also tells the reads apart). Written back as these bytes while its
+// image is unchanged and the frame written before it is the one before it in the same file,
+// written the same way: the picture it is drawn over is then the one it was drawn over there.
+struct TRSGIFFrameSource : TRSFrameSource {
+    std::shared_ptr<const std::vector<uint8_t>> Header;
+    int32_t Index = 0;
+    TGIFRawFrame Frame;
+    bool Follows(const TRSFrameSource* Previous) const override;
+};
+
+// The frames capability of GIF (rsgif_frames.cpp): frames composed over the ones before
+// them and kept as their bytes (files up to 64 MB), written as new frames or those bytes.
+TRSFramesCodec GIFFramesCodec();
 
 // Registers the GIF codec with the I/O component (RegisterIOCodec, type 2: reading,
 // writing, inserting with the screen and looping update, removing frames) and the frame

@@ -1,4 +1,5 @@
 #include "rsico.h"
+#include "rsframereader.h"
 
 #include <algorithm>
 #include <array>
@@ -1103,6 +1104,99 @@ void ICOWrite(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgress
     WriteICOStream(Stream, Bitmap, IOParams, bits, sizes, Progress);
 }
 
+// The images of an icon file: the directory's count, read without resolution or pixel-shape
+// changes (an icon's sizes are its pixels).
+class TICOFrameReader final : public TRSFrameReaderBase {
+  public:
+    TICOFrameReader(TStream& Stream, TProgressRec& Progress, const TRSFrameReadOptions& Options)
+        : TRSFrameReaderBase(Stream, Progress, Options, {.FixesDpi = false, .SquaresPixels = false}) {
+        fCount = Bounded(GetICOImageCount(Stream));
+        Stream.SetPosition(fStart);
+    }
+
+  protected:
+    void Decode(int32_t, TRSBitmap& Bitmap, TIOParams& Params, std::unique_ptr<TRSMask>& Mask) override {
+        ReadICOStream(fStream, Bitmap, Params, fProgress, false, Mask, false);
+    }
+};
+
+// The images of a cursor file: the count its first image's parameters give.
+class TCURFrameReader final : public TRSFrameReaderBase {
+  public:
+    TCURFrameReader(TStream& Stream, TProgressRec& Progress, const TRSFrameReadOptions& Options)
+        : TRSFrameReaderBase(Stream, Progress, Options, {}) {}
+
+  protected:
+    void Decode(int32_t Index, TRSBitmap& Bitmap, TIOParams& Params,
+                std::unique_ptr<TRSMask>& Mask) override {
+        ReadCURStream(fStream, Bitmap, Params, fProgress, false, Mask, false);
+        if (Index == 0)
+            fCount = Bounded(Params.ImageCount());
+    }
+};
+
+// The images of a new icon file, written together when the last one is in.
+class TICOFrameWriter final : public IRSFrameWriter {
+  public:
+    TICOFrameWriter(TStream& Stream, TProgressRec& Progress) : fStream(Stream), fProgress(Progress) {}
+    void Append(TRSBitmap& Bitmap, TIOParams& Params, double, const TRSFrameSource*) override {
+        auto b = std::make_unique<TRSBitmap>();
+        b->Assign(&Bitmap);
+        auto p = std::make_unique<TIOParams>();
+        p->Assign(Params);
+        p->SetImageIndex(static_cast<int32_t>(fImages.size()));
+        fImages.push_back(std::move(b));
+        fParams.push_back(std::move(p));
+    }
+    void Close(const TIOParams&) override {
+        if ((fProgress.Aborting && *fProgress.Aborting) || fImages.empty())
+            return;
+        std::vector<TRSIconEntryImage> entries;
+        for (size_t k = 0; k < fImages.size(); ++k)
+            entries.push_back(TRSIconEntryImage{fImages[k].get(), fParams[k].get()});
+        WriteMultiICOStream(fStream, entries, fProgress);
+    }
+
+  private:
+    TStream& fStream;
+    TProgressRec& fProgress;
+    std::vector<std::unique_ptr<TRSBitmap>> fImages;
+    std::vector<std::unique_ptr<TIOParams>> fParams;
+};
+
+// The frames capabilities of icons and cursors.
+TRSFramesCodec ICOFrames() {
+    TRSFramesCodec f;
+    f.Count = [](TStream& S) { return GetICOImageCount(S); };
+    f.OpenReader = [](TStream& S, TProgressRec& P,
+                      const TRSFrameReadOptions& O) -> std::unique_ptr<IRSFrameReader> {
+        return std::make_unique<TICOFrameReader>(S, P, O);
+    };
+    f.OpenWriter = [](TStream& S, TProgressRec& P,
+                      const TRSFrameWriteOptions&) -> std::unique_ptr<IRSFrameWriter> {
+        return std::make_unique<TICOFrameWriter>(S, P);
+    };
+    return f;
+}
+
+TRSFramesCodec CURFrames() {
+    TRSFramesCodec f;
+    f.Count = [](TStream& S) { return GetCURImageCount(S); };
+    f.OpenReader = [](TStream& S, TProgressRec& P,
+                      const TRSFrameReadOptions& O) -> std::unique_ptr<IRSFrameReader> {
+        return std::make_unique<TCURFrameReader>(S, P, O);
+    };
+    return f;
+}
+
+TRSIOCodec IconCodec(TRSCodecReadProc Read, TRSCodecWriteProc Write, TRSFramesCodec Frames) {
+    TRSIOCodec c;
+    c.Read = std::move(Read);
+    c.Write = std::move(Write);
+    c.Frames = std::move(Frames);
+    return c;
+}
+
 } // namespace
 
 void RegisterICOCodecs() {
@@ -1124,7 +1218,7 @@ void RegisterICOCodecs() {
                             .Place = 70,
                             .Detect = {{90, [](TStream& S, int32_t) { return IsICOStream(S); }}},
                             .YieldsToExtension = true,
-                            .Codec = TRSIOCodec{ICORead, ICOWrite, {}}});
+                            .Codec = IconCodec(ICORead, ICOWrite, ICOFrames())});
     RegisterFormatRecord(
         TRSFormatDescriptor{.FileType = ft::CUR,
                             .FullName = "Windows Cursor",
@@ -1136,7 +1230,7 @@ void RegisterICOCodecs() {
                             .Place = 80,
                             .Detect = {{100, [](TStream& S, int32_t) { return IsCURStream(S); }}},
                             .YieldsToExtension = true,
-                            .Codec = TRSIOCodec{CURRead, {}, {}}});
+                            .Codec = IconCodec(CURRead, {}, CURFrames())});
 }
 
 void UnregisterICOCodecs() {

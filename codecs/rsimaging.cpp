@@ -375,7 +375,8 @@ int32_t StreamFrameCount(TStream& Stream) {
     case TRSFrameCount::rsfcCUR: {
         // Each entry takes a 16-byte directory record after the 6-byte header.
         const int64_t room = std::max<int64_t>(0, (Stream.Size() - Stream.Position() - 6) / 16);
-        const int32_t n = code == 7 ? GetCURImageCount(Stream) : GetICOImageCount(Stream);
+        const int32_t n = format->FrameCount == TRSFrameCount::rsfcCUR ? GetCURImageCount(Stream)
+                                                                       : GetICOImageCount(Stream);
         return static_cast<int32_t>(std::clamp<int64_t>(n, 0, room));
     }
     case TRSFrameCount::rsfcDCX:
@@ -541,6 +542,9 @@ void RegisterImagingLayer() {
         if (code == kImagingDDS || code == kImagingHDP)
             r.Codec.Write = [code](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog,
                                    TRSCodecWriteArgs&) { WriteImagingLayerStream(S, code, B, P, Prog); };
+        // The reader reads frame IOParams.ImageIndex: the count is the whole capability.
+        if (r.FrameCount == TRSFrameCount::rsfcImagingComponent)
+            r.Codec.Frames.Count = [](TStream& S) { return GetImagingLayerFrameCount(S); };
         RegisterFormatRecord(std::move(r));
     }
 }

@@ -1,5 +1,6 @@
 // PCX and DCX reading and writing.
 #include "rspcx.h"
+#include "rsframereader.h"
 
 #include <algorithm>
 #include <array>
@@ -775,6 +776,45 @@ std::string PCXInfoDetail(const TIOParams& P) {
 
 } // namespace
 
+namespace {
+
+// The pages of a DCX: the page table's count (none read when it is 0).
+class TDCXFrameReader final : public TRSFrameReaderBase {
+  public:
+    TDCXFrameReader(TStream& Stream, TProgressRec& Progress, const TRSFrameReadOptions& Options)
+        : TRSFrameReaderBase(Stream, Progress, Options, {.ReadsFirst = false}) {
+        fCount = Bounded(GetDCXImageCount(Stream));
+        Stream.SetPosition(fStart);
+    }
+
+  protected:
+    void Decode(int32_t, TRSBitmap& Bitmap, TIOParams& Params, std::unique_ptr<TRSMask>&) override {
+        ReadDCXStream(fStream, Bitmap, Params, fProgress, false);
+    }
+};
+
+// The pages of a new DCX: each one added after those before it.
+class TDCXFrameWriter final : public IRSFrameWriter {
+  public:
+    TDCXFrameWriter(TStream& Stream, TProgressRec& Progress)
+        : fStream(Stream), fProgress(Progress), fStart(Stream.Position()) {}
+    void Append(TRSBitmap& Bitmap, TIOParams& Params, double, const TRSFrameSource*) override {
+        Params.SetImageIndex(fIndex);
+        fStream.SetPosition(fStart);
+        WriteDCXStream(fStream, Bitmap, Params, fProgress, fIndex > 0);
+        ++fIndex;
+    }
+    void Close(const TIOParams&) override {}
+
+  private:
+    TStream& fStream;
+    TProgressRec& fProgress;
+    int64_t fStart;
+    int32_t fIndex = 0;
+};
+
+} // namespace
+
 void RegisterPCXCodec() {
     TRSIOCodec pcx;
     pcx.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, bool Preview,
@@ -801,6 +841,20 @@ void RegisterPCXCodec() {
                                              .Detect = {{30, IsPCXHeadStream}},
                                              .Codec = pcx});
     TRSIOCodec dcx;
+    dcx.Frames.Count = [](TStream& S) { return GetDCXImageCount(S); };
+    dcx.Frames.OpenReader = [](TStream& S, TProgressRec& P,
+                               const TRSFrameReadOptions& O) -> std::unique_ptr<IRSFrameReader> {
+        return std::make_unique<TDCXFrameReader>(S, P, O);
+    };
+    dcx.Frames.OpenWriter = [](TStream& S, TProgressRec& P,
+                               const TRSFrameWriteOptions&) -> std::unique_ptr<IRSFrameWriter> {
+        return std::make_unique<TDCXFrameWriter>(S, P);
+    };
+    dcx.Frames.Insert = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog) {
+        int32_t count = 0;
+        WriteDCXStream(S, B, P, Prog, true, &count);
+        return count;
+    };
     dcx.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, bool Preview,
                   TRSCodecReadArgs& Args) { ReadDCXStream(S, B, P, Prog, Preview, &Args.PageCount); };
     dcx.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs& Args) {

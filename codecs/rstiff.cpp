@@ -1,4 +1,5 @@
 #include "rstiff.h"
+#include "rsframereader.h"
 
 #include <zlib.h>
 
@@ -2446,8 +2447,60 @@ std::string TIFFInfoDetail(const TIOParams& P) {
 
 } // namespace
 
+namespace {
+
+// The pages of a TIFF, read from the first; a page that decoded in part is kept when malformed
+// pages are allowed.
+class TTIFFFrameReader final : public TRSFrameReaderBase {
+  public:
+    TTIFFFrameReader(TStream& Stream, TProgressRec& Progress, const TRSFrameReadOptions& Options)
+        : TRSFrameReaderBase(Stream, Progress, Options, {.KeepsMalformed = true}) {}
+
+  protected:
+    void Decode(int32_t, TRSBitmap& Bitmap, TIOParams& Params, std::unique_ptr<TRSMask>& Mask) override {
+        int32_t count = fCount;
+        ReadTIFFStream(fStream, Bitmap, count, Params, fProgress, false, Mask, false, false, false, false,
+                       nullptr);
+        fCount = Bounded(count);
+    }
+};
+
+// The pages of a new TIFF: each one linked in after those before it.
+class TTIFFFrameWriter final : public IRSFrameWriter {
+  public:
+    TTIFFFrameWriter(TStream& Stream, TProgressRec& Progress)
+        : fStream(Stream), fProgress(Progress), fStart(Stream.Position()) {}
+    void Append(TRSBitmap& Bitmap, TIOParams& Params, double, const TRSFrameSource*) override {
+        Params.SetImageIndex(fIndex);
+        fStream.SetPosition(fStart);
+        WriteTIFFStream(fStream, fIndex > 0, &Bitmap, fProgress, Params);
+        ++fIndex;
+    }
+    void Close(const TIOParams&) override {}
+
+  private:
+    TStream& fStream;
+    TProgressRec& fProgress;
+    int64_t fStart;
+    int32_t fIndex = 0;
+};
+
+} // namespace
+
 void RegisterTIFFCodec() {
     TRSIOCodec codec;
+    codec.Frames.Count = [](TStream& S) { return GetTIFFImageCount(S); };
+    codec.Frames.OpenReader = [](TStream& S, TProgressRec& P,
+                                 const TRSFrameReadOptions& O) -> std::unique_ptr<IRSFrameReader> {
+        return std::make_unique<TTIFFFrameReader>(S, P, O);
+    };
+    codec.Frames.OpenWriter = [](TStream& S, TProgressRec& P,
+                                 const TRSFrameWriteOptions&) -> std::unique_ptr<IRSFrameWriter> {
+        return std::make_unique<TTIFFFrameWriter>(S, P);
+    };
+    codec.Frames.Insert = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog) {
+        return WriteTIFFStream(S, true, &B, Prog, P);
+    };
     codec.ReadRows = ReadTIFFRows;
     codec.Read = [](TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                     bool Preview, TRSCodecReadArgs& Args) {

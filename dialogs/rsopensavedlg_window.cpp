@@ -27,26 +27,6 @@ namespace {
 
 using FK = TFormControlKind;
 
-// The file types whose preview counts the file's frames (the others show one).
-bool CountsFrames(int32_t FileType) {
-    switch (FileType) {
-    case 1:  // TIFF
-    case 2:  // GIF
-    case 15: // AVI
-    case 19: // DCX
-    case 28: // DICOM
-    case 29: // HD Photo
-    case 32: // DDS
-    case 33: // HEIC
-    case 34: // WebP
-    case 99: // the imaging component's formats
-    case 12: // ICO
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The zoom list's values after "Fit".
 constexpr int32_t kZoomPercents[] = {25, 50, 75, 100, 125, 150, 175, 200, 300, 400};
 
@@ -436,7 +416,6 @@ bool TOpenRastrumDialog::LoadPreview(bool LoadImage, bool FullSize) {
         }
         fView->Blank();
         io.Params().SetDefaultParams();
-        const int32_t type = DetectFileFormat(name, 0);
         fZoomCombo.Enabled = true;
         fPlayButton.Enabled = false;
         // A multi-frame file previews its first frame; the count goes in the lines.
@@ -457,9 +436,9 @@ bool TOpenRastrumDialog::LoadPreview(bool LoadImage, bool FullSize) {
             return false;
         if (fView->LayersCount() > 1)
             fView->LayersMergeAll(true);
-        fFrames = CountsFrames(type) ? std::max(GetFileFrameCount(name), 1) : 1;
+        fFrames = std::max(GetFileFrameCount(name), 1);
         const int32_t loaded = io.Params().FileType();
-        if (loaded != 3 && loaded != 20)
+        if (loaded != ft::JPEG && loaded != ft::RAW)
             fFullSize = true; // only JPEG and camera RAW load reduced
         ShowFileInfo(&io.Params());
         fPreviewButton.Enabled = true;

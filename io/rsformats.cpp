@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -465,6 +466,25 @@ bool IsMultiImageReadableType(int32_t FileType) {
 bool IsMultiImageWritableType(int32_t FileType) {
     const TRSFormatDescriptor* d = FormatRecord(FileType);
     return d && d->MultiImageWrite;
+}
+
+int32_t FormatFrameCount(int32_t FileType, TStream& Stream) {
+    const TRSIOCodec codec = FindIOCodec(FileType);
+    if (!codec.Frames.Count)
+        return 1;
+    const int64_t start = Stream.Position();
+    int32_t count = 0;
+    try {
+        count = codec.Frames.Count(Stream);
+    } catch (const std::exception&) {
+        count = 0;
+    }
+    Stream.SetPosition(start);
+    // No count beyond what the bytes can hold (a header may claim any number).
+    constexpr int64_t kMinFrameBytes = 8;
+    const int64_t size = Stream.Size();
+    const int64_t room = size >= 0 ? std::max<int64_t>(1, (size - start) / kMinFrameBytes) : INT32_MAX;
+    return static_cast<int32_t>(std::clamp<int64_t>(count, 0, room));
 }
 
 // ---------------------------------------------------------------------------

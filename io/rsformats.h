@@ -32,6 +32,7 @@
 
 #include "classes.h"
 #include "rsdefs.h"
+#include "rsframes.h"
 #include "rsmask.h"
 #include "rsrowsink.h"
 
@@ -145,6 +146,9 @@ struct TRSIOCodec {
     // What the writer copies of an attached view before the save starts; empty: the writer
     // reads nothing beyond the bitmap and the parameters.
     TRSCodecSnapshotProc Snapshot = nullptr;
+    // The frames capability of a multi-frame format (rsframes.h): count, read frame by frame,
+    // write frame after frame, insert.
+    TRSFramesCodec Frames{};
 };
 
 // The placeholders of the built-in entries: reading and writing do nothing (they only
@@ -423,6 +427,11 @@ int32_t ActivePDFPlugIn();
 // The codes the multi-image I/O component reads and writes as multi-frame files.
 bool IsMultiImageReadableType(int32_t FileType);
 bool IsMultiImageWritableType(int32_t FileType);
+// The number of frames of the file at the stream's position by the frames capability of the
+// code's record, never more than its bytes can hold; 1 for a format without a count (or
+// without record), 0 for a file the count cannot read. The position is restored; nothing
+// raises.
+int32_t FormatFrameCount(int32_t FileType, TStream& Stream);
 
 // --- Decoders of higher libraries -------------------------------------------------------
 // The system's imaging component lives in a higher library (none on this platform yet); it

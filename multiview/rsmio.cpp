@@ -15,7 +15,7 @@
 #include "rsdownload.h"
 #include "rsfileframes.h"
 #include "rsformats.h"
-#include "rsimaging.h"
+#include "rsframes.h"
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
 #include "rsmio_p.h"
@@ -33,9 +33,27 @@ namespace rs {
 
 namespace {
 
-// Codes the image library reads frame by frame (HD Photo, DDS, HEIF, WebP, its own).
-bool ImagingFrames(int32_t Code) {
-    return Code == 29 || Code == 32 || Code == 33 || Code == 34 || Code == 99;
+// Whether the code's record reads its files frame by frame (its frames capability's reader).
+bool ReadsFrames(int32_t Code) {
+    return static_cast<bool>(FindIOCodec(Code).Frames.OpenReader);
+}
+
+// Whether the code's record counts its frames that way (videos, PDF documents).
+bool CountsFramesBy(int32_t Code, TRSFrameCount How) {
+    const TRSFormatDescriptor* d = FormatRecord(Code);
+    return d && d->FrameCount == How;
+}
+
+// FormatFrameCount of the file read as Code (1 without a count); 0 when it cannot be opened.
+int32_t FileFrameCountAs(int32_t Code, const std::string& FileName) {
+    if (!FindIOCodec(Code).Frames.Count)
+        return 1;
+    try {
+        TRSWideFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
+        return FormatFrameCount(Code, f);
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 } // namespace
@@ -146,43 +164,11 @@ void TRastrumMIO::FixDefaultDpi(TIOParams& Params) {
 }
 
 bool TRastrumMIO::IsMultiReadableFileType(int32_t FileType) {
-    switch (FileType) {
-    case 1:
-    case 2:
-    case 6:
-    case 15:
-    case 18:
-    case 19:
-    case 22:
-    case 23:
-    case 28:
-    case 32:
-    case 33:
-    case 34:
-    case 99:
-    case 8196:
-    case 8222:
-        return true;
-    default:
-        return false;
-    }
+    return IsMultiImageReadableType(FileType);
 }
 
 bool TRastrumMIO::IsMultiWritableFileType(int32_t FileType) {
-    switch (FileType) {
-    case 1:
-    case 2:
-    case 6:
-    case 15:
-    case 17:
-    case 18:
-    case 19:
-    case 28:
-    case 8222:
-        return true;
-    default:
-        return false;
-    }
+    return IsMultiImageWritableType(FileType);
 }
 
 // ---- loading ----
@@ -201,11 +187,11 @@ bool TRastrumMIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) 
         DoFinishWork();
         return false;
     }
-    if (TStreamLoader loader = StreamLoaderOf(code))
-        return LoadFileWith(FileName, loader);
-    if (code == 15)
+    if (ReadsFrames(code))
+        return LoadFramesFromFile(FileName, code);
+    if (CountsFramesBy(code, TRSFrameCount::rsfcMedia))
         return LoadFromFileAVI(FileName);
-    if (code == 18 || code == 8196 || code == 8222)
+    if (CountsFramesBy(code, TRSFrameCount::rsfcPDF))
         return LoadFromFilePDF(FileName, -1, -1, "");
     return LoadImageByImage(nullptr, FileName, code);
 }
@@ -231,9 +217,9 @@ bool TRastrumMIO::LoadFromFileAuto(const std::string& FileName) {
     if (code == 0) {
         const std::string ext = LowerCase(ExtractFileExt(FileName));
         if (ext == ".mpe" || ext == ".mpg" || ext == ".mpeg")
-            code = 23;
+            code = ft::MPEG;
         else if (ext == ".wmv")
-            code = 22;
+            code = ft::WMV;
     }
     return LoadFromFile(FileName, code);
 }
@@ -276,9 +262,9 @@ bool TRastrumMIO::LoadFromStream(TStream& Stream, int32_t FileFormat) {
         if (code == 0)
             return false;
     }
-    if (TStreamLoader loader = StreamLoaderOf(code))
-        return (this->*loader)(Stream);
-    if (code == 18 || code == 8196 || code == 8222)
+    if (ReadsFrames(code))
+        return LoadFrames(Stream, code);
+    if (CountsFramesBy(code, TRSFrameCount::rsfcPDF))
         return LoadFromStreamPDF(Stream, -1, -1, "");
     return LoadImageByImage(&Stream, "", code);
 }
@@ -303,10 +289,8 @@ bool TRastrumMIO::LoadImageByImage(TStream* Stream, const std::string& FileName,
         fAborting = true;
         return false;
     }
-    int32_t n = 1;
-    if (ImagingFrames(FileFormat)) {
-        n = Stream ? GetWICStreamFrameCount(*Stream) : GetWICFileFrameCount(FileName);
-    }
+    // A format whose reader reads frame ImageIndex counts its frames (the imaging component's).
+    const int32_t n = Stream ? FormatFrameCount(FileFormat, *Stream) : FileFrameCountAs(FileFormat, FileName);
     if (n < 1) {
         fAborting = true;
         DoFinishWork();
@@ -360,7 +344,7 @@ bool TRastrumMIO::LoadFromURL(const std::string& URL) {
     if (code == 0)
         code = RegistryFileTypeOfFileName(URL);
     bool ok = false;
-    if (StreamLoaderOf(code)) {
+    if (ReadsFrames(code)) {
         ok = LoadFromStream(ms, code);
     } else {
         // The temporary file takes the server's extension only when it names a format we
@@ -384,10 +368,6 @@ bool TRastrumMIO::LoadFromURL(const std::string& URL) {
     }
     fLoadingFileName.clear();
     return ok;
-}
-
-bool TRastrumMIO::LoadFileWith(const std::string& FileName, TStreamLoader StreamLoader) {
-    return LoadFileWith(FileName, [this, StreamLoader](TStream& S) { return (this->*StreamLoader)(S); });
 }
 
 bool TRastrumMIO::LoadFileWith(const std::string& FileName,
@@ -415,55 +395,6 @@ bool TRastrumMIO::LoadFileWith(const std::string& FileName,
     return ok;
 }
 
-// The stream routines of the formats the frame loops read or write, one row per code.
-const TRastrumMIO::TStreamRoutines* TRastrumMIO::RoutinesOf(int32_t Code) {
-    using M = TRastrumMIO;
-    static const TStreamRoutines kRoutines[] = {
-        {1, &M::LoadFromStreamTIFF, &M::SaveToStreamTIFF},
-        {2, &M::LoadFromStreamGIF, &M::SaveToStreamGIF},
-        {6, &M::LoadFromStreamICO, &M::SaveToStreamICO},
-        {7, &M::LoadFromStreamCUR, nullptr},
-        {17, nullptr, &M::SaveToStreamPS},
-        {18, nullptr, &M::SaveToStreamPDF},
-        {8222, nullptr, &M::SaveToStreamPDF},
-        {19, &M::LoadFromStreamDCX, &M::SaveToStreamDCX},
-        {28, &M::LoadFromStreamDICOM, &M::SaveToStreamDICOM},
-    };
-    for (const TStreamRoutines& r : kRoutines)
-        if (r.Code == Code)
-            return &r;
-    return nullptr;
-}
-
-TRastrumMIO::TStreamLoader TRastrumMIO::StreamLoaderOf(int32_t Code) {
-    const TStreamRoutines* r = RoutinesOf(Code);
-    return r ? r->Load : nullptr;
-}
-
-TRastrumMIO::TStreamWriter TRastrumMIO::StreamWriterOf(int32_t Code) {
-    const TStreamRoutines* r = RoutinesOf(Code);
-    return r ? r->Save : nullptr;
-}
-
-bool TRastrumMIO::LoadFromFileGIF(const std::string& FileName) {
-    return LoadFileWith(FileName, StreamLoaderOf(2));
-}
-bool TRastrumMIO::LoadFromFileTIFF(const std::string& FileName) {
-    return LoadFileWith(FileName, StreamLoaderOf(1));
-}
-bool TRastrumMIO::LoadFromFileICO(const std::string& FileName) {
-    return LoadFileWith(FileName, StreamLoaderOf(6));
-}
-bool TRastrumMIO::LoadFromFileCUR(const std::string& FileName) {
-    return LoadFileWith(FileName, StreamLoaderOf(7));
-}
-bool TRastrumMIO::LoadFromFileDCX(const std::string& FileName) {
-    return LoadFileWith(FileName, StreamLoaderOf(19));
-}
-bool TRastrumMIO::LoadFromFileDICOM(const std::string& FileName) {
-    return LoadFileWith(FileName, StreamLoaderOf(28));
-}
-
 // ---- saving ----
 
 int32_t TRastrumMIO::ChooseSaveCode(const std::string& FileName, int32_t FileFormat, bool AllowAVI) {
@@ -475,7 +406,7 @@ int32_t TRastrumMIO::ChooseSaveCode(const std::string& FileName, int32_t FileFor
     code = rs::FileNameToFileType(fLastFilename, false, false);
     if (code == 0 && ParamsCount() > 0)
         code = GetParams(0)->FileType();
-    return IsMultiWritableFileType(code) ? code : 1;
+    return IsMultiWritableFileType(code) ? code : ft::TIFF;
 }
 
 void TRastrumMIO::SaveToFile(const std::string& FileName, int32_t FileFormat, bool SelectedOnly) {
@@ -485,53 +416,16 @@ void TRastrumMIO::SaveToFile(const std::string& FileName, int32_t FileFormat, bo
     }
     const int32_t code = ChooseSaveCode(FileName, FileFormat, true);
     fAborting = false;
-    if (code == 15)
+    if (CountsFramesBy(code, TRSFrameCount::rsfcMedia))
         SaveToFileAVI(FileName, "", SelectedOnly, "");
-    else if (code == 2)
-        SaveToFileGIF(FileName, SelectedOnly);
-    else if (TStreamWriter writer = StreamWriterOf(code))
-        SaveFileWith(FileName, SelectedOnly, writer);
     else
-        fAborting = true;
+        SaveFramesToFile(FileName, SelectedOnly, code);
 }
 
 void TRastrumMIO::SaveToStream(TStream& Stream, int32_t FileFormat, bool SelectedOnly) {
     const int32_t code = ChooseSaveCode("", FileFormat, false);
     fAborting = false;
-    if (TStreamWriter writer = StreamWriterOf(code))
-        (this->*writer)(Stream, SelectedOnly);
-    else
-        fAborting = true;
-}
-
-void TRastrumMIO::SaveFileWith(const std::string& FileName, bool SelectedOnly, TStreamWriter StreamWriter) {
-    fAborting = false;
-    TRSWideFileStream f(FileName, fmCreate);
-    (this->*StreamWriter)(f, SelectedOnly);
-    if (fAborting)
-        f.Discard();
-    else
-        f.Commit();
-}
-
-void TRastrumMIO::SaveToFileTIFF(const std::string& FileName, bool SelectedOnly) {
-    SaveFileWith(FileName, SelectedOnly, &TRastrumMIO::SaveToStreamTIFF);
-}
-void TRastrumMIO::SaveToFileDCX(const std::string& FileName, bool SelectedOnly) {
-    SaveFileWith(FileName, SelectedOnly, &TRastrumMIO::SaveToStreamDCX);
-}
-void TRastrumMIO::SaveToFileICO(const std::string& FileName, bool SelectedOnly) {
-    SaveFileWith(FileName, SelectedOnly, &TRastrumMIO::SaveToStreamICO);
-}
-void TRastrumMIO::SaveToFileDICOM(const std::string& FileName, bool SelectedOnly) {
-    SaveFileWith(FileName, SelectedOnly, &TRastrumMIO::SaveToStreamDICOM);
-}
-
-void TRastrumMIO::SaveToFilePDF(const std::string& FileName, bool SelectedOnly) {
-    SaveFileWith(FileName, SelectedOnly, &TRastrumMIO::SaveToStreamPDF);
-}
-void TRastrumMIO::SaveToFilePS(const std::string& FileName, bool SelectedOnly) {
-    SaveFileWith(FileName, SelectedOnly, &TRastrumMIO::SaveToStreamPS);
+    SaveFrames(Stream, SelectedOnly, code);
 }
 
 // ---- header-only reads ----

@@ -530,50 +530,34 @@ class TRastrumMIO : public TComponent {
 
     // A frame or page load's hold on the target (rsmio_p.h).
     class TFrameLoad;
-    // The document writers' loop (rsmio_documents.cpp): WriteFrames with Page per written
-    // image and Close after the last; an exception of either (a stream's write error) ends
-    // the save with Aborting set instead of leaving it, and a failed page skips Close.
-    void WriteDocument(bool SelectedOnly, const std::function<void(int32_t, int32_t, TRSBitmap&)>& Page,
-                       const std::function<void()>& Close);
     // Pages 0 .. Count - 1 of a PDF document into the target, ReadPage(k, bitmap, params)
     // rendering page k (false or an exception: a failed page).
     bool LoadPdfPages(int32_t Count, int32_t Code,
                       const std::function<bool(int32_t, TRSBitmap&, TIOParams&)>& ReadPage);
-    enum class TLoopFormat : uint8_t { GIF, TIFF, ICO, CUR, DCX, DICOM };
     IRSMIOTarget* Target();
     void DoFinishWork();
     void SetProgressTask(TRSTask Task);
-    bool LoadFrames(TStream& Stream, TLoopFormat Format);
+    // Every frame of the file at the stream's position into consecutive images of the target,
+    // through the frames capability of the code's record (rsframes.h); none: a failed load.
+    bool LoadFrames(TStream& Stream, int32_t Code);
+    bool LoadFramesFromFile(const std::string& FileName, int32_t Code);
     // The end of a frame loader that stored Stored images: no image is a failed load; the
     // target updated and unmodified, the finish notification; the result.
     bool EndFrameLoad(IRSMIOTarget& Target, int32_t Stored);
     // Read over a stream of the buffer; a nil or empty buffer: Aborting, false.
     bool FromBuffer(const void* Buffer, int32_t BufferSize, const std::function<bool(TStream&)>& Read);
     bool LoadImageByImage(TStream* Stream, const std::string& FileName, int32_t FileFormat);
-    using TStreamLoader = bool (TRastrumMIO::*)(TStream&);
-    using TStreamWriter = void (TRastrumMIO::*)(TStream&, bool);
-    struct TStreamRoutines {
-        int32_t Code;
-        TStreamLoader Load;
-        TStreamWriter Save;
-    };
-    static const TStreamRoutines* RoutinesOf(int32_t Code);
-    // The stream loop of a code (TIFF, GIF, ICO, CUR, DCX, DICOM), else nullptr.
-    static TStreamLoader StreamLoaderOf(int32_t Code);
-    bool LoadFileWith(const std::string& FileName, TStreamLoader StreamLoader);
     bool LoadFileWith(const std::string& FileName, const std::function<bool(TStream&)>& StreamLoader);
-    // The stream writer of a code (TIFF, GIF, ICO, PS, PDF, DCX, DICOM), else nullptr.
-    static TStreamWriter StreamWriterOf(int32_t Code);
-    void SaveFileWith(const std::string& FileName, bool SelectedOnly, TStreamWriter StreamWriter);
+    // The target's images (SelectedOnly: the selected ones) as the frames of one file at the
+    // stream's position, through the frames capability of the code's record; none: Aborting.
+    void SaveFrames(TStream& Stream, bool SelectedOnly, int32_t Code);
+    // SaveFrames into a new file, which replaces FileName only when the save ran through; then
+    // what the format does to a saved file (FinishFile).
+    void SaveFramesToFile(const std::string& FileName, bool SelectedOnly, int32_t Code);
     // The common frame writer: Frame(i, src, work) per output frame, then Close. Frames below
     // Fetched get no pixels (work is left as it is): their writer has what it needs.
     void WriteFrames(bool SelectedOnly, const std::function<void(int32_t, int32_t, TRSBitmap&)>& Frame,
                      const std::function<void()>& Close, int32_t Fetched = 0);
-    // WriteFrames for the formats that rewrite the stream from its start for every frame:
-    // Frame gets the output index, the source index, the copy and the source's params
-    // (ImageIndex set to the output index).
-    void WriteFramesAt(TStream& Stream, bool SelectedOnly,
-                       const std::function<void(int32_t, int32_t, TRSBitmap&, TIOParams&)>& Frame);
     int32_t ChooseSaveCode(const std::string& FileName, int32_t FileFormat, bool AllowAVI);
     bool ParamsFromFileOrStream(TStream* Stream, const std::string& FileName, int32_t Format);
     void FixDefaultDpi(TIOParams& Params);

@@ -1,6 +1,6 @@
-// The document formats of the multi-image I/O component: the target's images written as the
-// pages of one PDF or PostScript document (the library's own writers), and the pages of a PDF
-// document read into the target (a PDF reader plug-in, else the PDF engine).
+// The pages of a PDF document read into the target by the multi-image I/O component (a PDF
+// reader plug-in, else the PDF engine). The PDF and PostScript writers are the frames
+// capability of their records (pdfwrite/).
 #include <algorithm>
 #include <memory>
 
@@ -9,13 +9,11 @@
 #include "rsioparams.h"
 #include "rsmio.h"
 #include "rsmio_p.h"
-#include "rspdfbuilder.h"
 #include "rspdfdocument.h"
 #include "rspdfediting.h"
 #include "rspdfium.h"
 #include "rspdfpagecount.h"
 #include "rspdfrender.h"
-#include "rspswriter.h"
 #include "rssquarepixels.h"
 #include "rsxbitmaps.h"
 
@@ -37,71 +35,6 @@ const TRSFileFormatInfo* PdfReaderPlugIn() {
 }
 
 } // namespace
-
-// ---- writing ----
-
-void TRastrumMIO::WriteDocument(bool SelectedOnly,
-                                const std::function<void(int32_t, int32_t, TRSBitmap&)>& Page,
-                                const std::function<void()>& Close) {
-    // A page or the closing step that raises (a stream that refuses bytes, a document of too
-    // many pages) ends the save as a failure: the rest of the document is not written.
-    bool failed = false;
-    WriteFrames(
-        SelectedOnly,
-        [&](int32_t i, int32_t src, TRSBitmap& work) {
-            try {
-                Page(i, src, work);
-            } catch (const std::exception&) {
-                failed = true;
-                fAborting = true;
-            }
-        },
-        [&] {
-            if (failed)
-                return;
-            try {
-                Close();
-            } catch (const std::exception&) {
-                fAborting = true;
-            }
-        });
-}
-
-void TRastrumMIO::SaveToStreamPS(TStream& Stream, bool SelectedOnly) {
-    TProgressRec silent = mio::ProgressRecord(this, {}, &fAborting);
-    std::unique_ptr<TRSPSContext> ps;
-    WriteDocument(
-        SelectedOnly,
-        [&](int32_t, int32_t src, TRSBitmap& work) {
-            TIOParams& p = *GetParams(src);
-            // The header takes the title and paper of the first written image.
-            if (!ps)
-                ps = BeginPSStream(Stream, p);
-            AddPSPage(*ps, Stream, work, p, silent);
-        },
-        [&] { EndPSStream(ps.get(), Stream); });
-}
-
-void TRastrumMIO::SaveToStreamPDF(TStream& Stream, bool SelectedOnly) {
-    TProgressRec silent = mio::ProgressRecord(this, {}, &fAborting);
-    std::unique_ptr<TRSPDFBuilder> pdf;
-    WriteDocument(
-        SelectedOnly,
-        [&](int32_t, int32_t src, TRSBitmap& work) {
-            if (!pdf)
-                pdf = std::make_unique<TRSPDFBuilder>();
-            pdf->AddPageWithImage(work, *GetParams(src), silent);
-        },
-        [&] {
-            if (!pdf)
-                return;
-            // The document's information is that of image 0 of the target, whichever images
-            // were written; creation time 0 is the time of writing.
-            const TIOParams& p = *GetParams(0);
-            pdf->SaveToStream(Stream, p.PDF_Title(), p.PDF_Author(), p.PDF_Subject(), p.PDF_Keywords(),
-                              p.PDF_Creator(), p.PDF_Producer(), 0);
-        });
-}
 
 // ---- reading ----
 

@@ -1,6 +1,7 @@
-// The format loops of the multi-image I/O component: every frame or page of a GIF, TIFF,
-// icon, cursor, DCX, DICOM file or video into consecutive images of the target, and the
-// target's images written as the frames of one GIF, TIFF, DCX, icon, DICOM or AVI file.
+// The frame loops of the multi-image I/O component: every frame or page of a file into
+// consecutive images of the target, and the target's images written as the frames of one
+// file, through the frames capability of the format's record; videos through the media
+// reading and the AVI writer.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,32 +9,22 @@
 #include <memory>
 
 #include "rastrumio.h"
-#include "rsdicom.h"
-#include "rsgif.h"
-#include "rsgifcompose.h"
-#include "rsico.h"
+#include "rsformats.h"
+#include "rsframes.h"
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
-#include "rsmask.h"
 #include "rsmio.h"
 #include "rsmio_p.h"
-#include "rspcx.h"
-#include "rssignatures.h"
-#include "rssquarepixels.h"
 #include "rsstreams.h"
-#include "rstiff.h"
-#include "rstiffwrite.h"
 #include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
-#include "stringlist.h"
 
 namespace rs {
 
 namespace {
 
 using mio::kDefaultDelay;
-using mio::kMinFrameBytes;
 using mio::Percent;
 using mio::ProgressRecord;
 
@@ -102,211 +93,70 @@ TRastrumMIO::TFrameLoad::TFrameLoad(TRastrumMIO& IO) : fTarget(IO.Target()) {
     fProgress = ProgressRecord(&IO, IO.OnProgress, &IO.fAborting);
 }
 
-bool TRastrumMIO::LoadFrames(TStream& Stream, TLoopFormat Format) {
-    using enum TLoopFormat;
+bool TRastrumMIO::LoadFrames(TStream& Stream, int32_t Code) {
+    const TRSIOCodec codec = FindIOCodec(Code);
     TFrameLoad load(*this);
     if (!load)
         return false;
     IRSMIOTarget* t = load.Target();
     TRSCustomMultiBitmap* c = load.Container();
+    if (!codec.Frames.OpenReader) {
+        fAborting = true; // no frames capability: nothing to read with
+        return EndFrameLoad(*t, 0);
+    }
     TProgressRec silent = ProgressRecord(this, {}, &fAborting);
-    const int64_t start = Stream.Position();
-    const int64_t size = Stream.Size();
-    const int64_t bytes = size >= 0 ? std::max<int64_t>(size - start, 0) : -1;
-    const int64_t maxFrames = bytes >= 0 ? std::max<int64_t>(1, bytes / kMinFrameBytes) : INT32_MAX;
-    auto bounded = [&](int64_t n) { return static_cast<int32_t>(std::clamp<int64_t>(n, 0, maxFrames)); };
-
-    int32_t code = 0, n = 1;
-    bool atLeastOnce = true;
-    switch (Format) {
-    case GIF:
-        code = 2;
-        break;
-    case TIFF:
-        code = 1;
-        break;
-    case ICO:
-        code = 6;
-        n = bounded(GetICOImageCount(Stream));
-        break;
-    case CUR:
-        code = 7;
-        break;
-    case DCX:
-        code = 19;
-        n = bounded(GetDCXImageCount(Stream));
-        atLeastOnce = false;
-        break;
-    case DICOM:
-        code = 28;
-        n = bounded(GetDICOMImageCount(Stream));
-        atLeastOnce = false;
-        break;
-    }
-    Stream.SetPosition(start);
-
-    // A GIF's frames as the file holds them, kept with the entries so that writing them back
-    // unchanged copies them (TRSGIFFrameSource).
-    std::shared_ptr<std::vector<uint8_t>> gifHeader;
-    std::vector<TGIFRawFrame> gifRaw;
-    TStringList gifComments;
-    // A file larger than kKeptGIFBytes (or a stream of unknown size) is read as before: its
-    // compressed frames are not held in memory beside the image list.
-    constexpr int64_t kKeptGIFBytes = int64_t{64} << 20;
-    if (Format == GIF && bytes >= 0 && bytes <= kKeptGIFBytes) {
-        gifHeader = std::make_shared<std::vector<uint8_t>>();
-        if (!ReadGIFRawFrames(Stream, *gifHeader, gifRaw))
-            gifHeader.reset();
-        Stream.SetPosition(start);
-    }
-
+    TRSFrameReadOptions options;
+    options.AutoAdjustDPI = fAutoAdjustDPI;
+    options.FilteredAdjustDPI = fFilteredAdjustDPI;
+    options.AllowMalformedPages = fAllowMalformedPages;
+    options.FixDefaultDpi = [this](TIOParams& P) { FixDefaultDpi(P); };
+    const std::unique_ptr<IRSFrameReader> reader = codec.Frames.OpenReader(Stream, silent, options);
     int32_t idx = t->InsertionIndex();
-    TRSGIFComposeState gif;
-    TRSPixelFormat widest = TRSPixelFormat::rs24RGB;
-    double lastDelay = kDefaultDelay;
-    std::unique_ptr<TDicomReadContext> dicom;
     int32_t stored = 0;
-    for (int32_t k = 0; atLeastOnce || k < n; ++k) {
-        atLeastOnce = false;
+    bool first = reader->ReadsFirstFrame();
+    for (int32_t k = 0; first || k < reader->Count(); ++k) {
+        first = false;
         t->InsertTargetImage(idx);
         TRSBitmap bmp;
-        std::unique_ptr<TRSMask> mask;
         TIOParams& p = *c->GetParams(idx);
-        Stream.SetPosition(start);
         p.SetImageIndex(k);
         p.SetNativePixelFormat(fNativePixelFormat);
-        int32_t count = n;
-        switch (Format) {
-        case GIF:
-            if (k > 0 && gifHeader && static_cast<size_t>(k) < gifRaw.size()) {
-                // A later frame from its own bytes, as a file of that frame alone: reading
-                // frame k of the whole file would walk it from the start every time. Its
-                // parameters are completed as the whole file gives them (every comment of the
-                // file, the frame count).
-                TMemoryStream one;
-                one.WriteBuffer(gifHeader->data(), static_cast<int64_t>(gifHeader->size()));
-                const TGIFRawFrame& raw = gifRaw[static_cast<size_t>(k)];
-                one.WriteBuffer(raw.Bytes.data(), static_cast<int64_t>(raw.Bytes.size()));
-                const uint8_t trailer = 0x3B;
-                one.WriteBuffer(&trailer, 1);
-                one.SetPosition(0);
-                p.SetImageIndex(0);
-                ReadGIFStream(one, bmp, count, p, silent, false, mask, false);
-                p.GIF_Comments()->Assign(gifComments);
-                p.SetImageCount(n);
-                break;
-            }
-            ReadGIFStream(Stream, bmp, count, p, silent, false, mask, false);
-            n = bounded(count);
-            if (k == 0)
-                gifComments.Assign(*p.GIF_Comments());
-            break;
-        case TIFF:
-            ReadTIFFStream(Stream, bmp, count, p, silent, false, mask, false, false, false, false, nullptr);
-            n = bounded(count);
-            break;
-        case ICO:
-            ReadICOStream(Stream, bmp, p, silent, false, mask, false);
-            break;
-        case CUR:
-            ReadCURStream(Stream, bmp, p, silent, false, mask, false);
-            if (k == 0)
-                n = bounded(p.ImageCount());
-            break;
-        case DCX:
-            ReadDCXStream(Stream, bmp, p, silent, false);
-            break;
-        case DICOM:
-            // A frame whose read raises is a failed frame: its slot goes and the load ends.
-            try {
-                if (k == 0) {
-                    dicom = std::make_unique<TDicomReadContext>(Stream, silent);
-                    dicom->ReadHeader();
-                    dicom->ReadTags(p);
-                }
-                dicom->GetImage(bmp, p, false, nullptr);
-            } catch (const std::exception&) {
-                fAborting = true;
-            }
-            break;
-        }
-        const bool empty = bmp.Width() < 1 || bmp.Height() < 1;
-        if (!fAborting && (empty || k >= std::max(n, 1)))
-            fAborting = true; // nothing decoded: a count of 0, or no such frame
-        if (!fAborting) {
-            if (Format != GIF && Format != ICO)
-                FixDefaultDpi(p);
-            if (mask && Format != DCX && Format != DICOM) {
-                bmp.AlphaChannel()->CopyFromTRSMask(mask.get());
-                bmp.SyncAlphaChannel(false);
-            }
-            if (fAutoAdjustDPI && Format != ICO) {
-                const int32_t w = bmp.Width(), h = bmp.Height();
-                ResampleToSquarePixels(bmp, p, fFilteredAdjustDPI);
-                if (bmp.Width() != w || bmp.Height() != h)
-                    gifHeader.reset(); // the pixels are no longer the file's
-            }
-        }
+        TRSFrameExtras extras;
+        reader->ReadFrame(k, bmp, p, extras);
         p.SetImageIndex(idx);
-        p.SetFileType(code);
+        p.SetFileType(Code);
         p.SetFileName(fLoadingFileName);
-        // A TIFF page that decoded in part is kept when malformed pages are allowed.
-        if (fAborting && Format == TIFF && fAllowMalformedPages && !empty)
-            fAborting = false;
-        // What is stored: the frame, or the canvas it was composed on (stored from there, the
-        // target taking its own copy, unless it must change format first).
-        TRSBitmap* frame = &bmp;
-        if (!fAborting && Format == GIF) {
-            if (k == 0 || BitsOf(bmp.PixelFormat()) > BitsOf(widest))
-                widest = bmp.PixelFormat();
-            if (n > 1) {
-                if (!ComposeGIFFrameOnto(gif, bmp, p, bytes))
-                    fAborting = true;
-                else if (gif.Canvas->PixelFormat() == widest)
-                    frame = gif.Canvas.get();
-                else
-                    bmp.Assign(gif.Canvas.get());
-            }
-            if (!fAborting && frame->PixelFormat() != widest)
-                frame->SetPixelFormat(widest);
-        }
         if (fAborting) {
             t->DeleteTargetImage(idx);
             break;
         }
+        // The reader's composed image, when it gives one (the target takes its own copy).
+        TRSBitmap* frame = extras.Image ? extras.Image : &bmp;
         t->SetTargetImage(idx, frame);
-        double delay = kDefaultDelay;
-        if (Format == GIF) {
-            if (TRSImageInfo* info = c->GetImageInfo(idx)) {
-                info->GIFSource.reset();
-                if (gifHeader && static_cast<size_t>(k) < gifRaw.size()) {
-                    auto source = std::make_shared<mio::TRSGIFFrameSource>();
-                    source->Header = gifHeader;
-                    source->Index = k;
-                    source->Frame = std::move(gifRaw[static_cast<size_t>(k)]);
-                    source->Digest = mio::PixelDigest(*frame);
-                    if (!c->IsVirtual() && info->image && c->RS_ImageList())
-                        source->Stamp = c->RS_ImageList()->GetImageStamp(info->image);
-                    info->GIFSource = std::move(source);
-                }
+        if (TRSImageInfo* info = c->GetImageInfo(idx)) {
+            info->FrameSource.reset();
+            if (extras.Source) {
+                extras.Source->Digest = mio::PixelDigest(*frame);
+                if (!c->IsVirtual() && info->image && c->RS_ImageList())
+                    extras.Source->Stamp = c->RS_ImageList()->GetImageStamp(info->image);
+                info->FrameSource = std::move(extras.Source);
             }
-            c->SetImageBackground(idx, RGBToColor(p.GIF_Background()));
-            if (p.GIF_DelayTime() > 0)
-                lastDelay = p.GIF_DelayTime() * 10.0;
-            delay = lastDelay;
-        } else if (Format == DICOM) {
-            const double ft = p.DICOM_FrameTime();
-            delay = ft > 0 ? ft : kDefaultDelay; // also for a time that is no number
         }
-        c->SetImageDelayTime(idx, delay);
+        if (extras.Background != clNone)
+            c->SetImageBackground(idx, extras.Background);
+        c->SetImageDelayTime(idx, extras.Delay > 0 ? extras.Delay : kDefaultDelay);
         t->DoImageLoaded(idx);
         ++stored;
-        DoProgress(load.Progress(), Percent(k, n));
+        DoProgress(load.Progress(), Percent(k, reader->Count()));
         if (fAborting)
             break;
         ++idx;
     }
     return EndFrameLoad(*t, stored);
+}
+
+bool TRastrumMIO::LoadFramesFromFile(const std::string& FileName, int32_t Code) {
+    return LoadFileWith(FileName, [this, Code](TStream& S) { return LoadFrames(S, Code); });
 }
 
 bool TRastrumMIO::EndFrameLoad(IRSMIOTarget& Target, int32_t Stored) {
@@ -320,22 +170,40 @@ bool TRastrumMIO::EndFrameLoad(IRSMIOTarget& Target, int32_t Stored) {
 }
 
 bool TRastrumMIO::LoadFromStreamGIF(TStream& Stream) {
-    return LoadFrames(Stream, TLoopFormat::GIF);
+    return LoadFrames(Stream, ft::GIF);
 }
 bool TRastrumMIO::LoadFromStreamTIFF(TStream& Stream) {
-    return LoadFrames(Stream, TLoopFormat::TIFF);
+    return LoadFrames(Stream, ft::TIFF);
 }
 bool TRastrumMIO::LoadFromStreamICO(TStream& Stream) {
-    return LoadFrames(Stream, TLoopFormat::ICO);
+    return LoadFrames(Stream, ft::ICO);
 }
 bool TRastrumMIO::LoadFromStreamCUR(TStream& Stream) {
-    return LoadFrames(Stream, TLoopFormat::CUR);
+    return LoadFrames(Stream, ft::CUR);
 }
 bool TRastrumMIO::LoadFromStreamDCX(TStream& Stream) {
-    return LoadFrames(Stream, TLoopFormat::DCX);
+    return LoadFrames(Stream, ft::DCX);
 }
 bool TRastrumMIO::LoadFromStreamDICOM(TStream& Stream) {
-    return LoadFrames(Stream, TLoopFormat::DICOM);
+    return LoadFrames(Stream, ft::DICOM);
+}
+bool TRastrumMIO::LoadFromFileGIF(const std::string& FileName) {
+    return LoadFramesFromFile(FileName, ft::GIF);
+}
+bool TRastrumMIO::LoadFromFileTIFF(const std::string& FileName) {
+    return LoadFramesFromFile(FileName, ft::TIFF);
+}
+bool TRastrumMIO::LoadFromFileICO(const std::string& FileName) {
+    return LoadFramesFromFile(FileName, ft::ICO);
+}
+bool TRastrumMIO::LoadFromFileCUR(const std::string& FileName) {
+    return LoadFramesFromFile(FileName, ft::CUR);
+}
+bool TRastrumMIO::LoadFromFileDCX(const std::string& FileName) {
+    return LoadFramesFromFile(FileName, ft::DCX);
+}
+bool TRastrumMIO::LoadFromFileDICOM(const std::string& FileName) {
+    return LoadFramesFromFile(FileName, ft::DICOM);
 }
 
 // ---- video ----
@@ -433,30 +301,16 @@ void TRastrumMIO::WriteFrames(bool SelectedOnly,
     DoFinishWork();
 }
 
-void TRastrumMIO::WriteFramesAt(TStream& Stream, bool SelectedOnly,
-                                const std::function<void(int32_t, int32_t, TRSBitmap&, TIOParams&)>& Frame) {
-    const int64_t start = Stream.Position();
-    WriteFrames(
-        SelectedOnly,
-        [&](int32_t i, int32_t src, TRSBitmap& work) {
-            TIOParams& p = *GetParams(src);
-            p.SetImageIndex(i);
-            Stream.SetPosition(start);
-            Frame(i, src, work, p);
-        },
-        [] {});
-}
-
 namespace {
 
 // The frames, from the first, that are written as the bytes they were read from: each one read
-// from a GIF and unchanged since (its pixels' digest), following its predecessor in the same
-// file, so that every one is drawn over the picture it was drawn over there. The first frame
-// written anew after them is drawn over what they leave: when it has transparent pixels that
-// would show through them, so then none is copied.
-std::vector<const mio::TRSGIFFrameSource*> CopiedGIFFrames(IRSMIOTarget* t, TRSCustomMultiBitmap* c,
-                                                           bool SelectedOnly) {
-    std::vector<const mio::TRSGIFFrameSource*> copied;
+// from a file of the format and unchanged since (its pixels' digest), following its
+// predecessor in the same file, so that every one is drawn over the picture it was drawn over
+// there. The first frame written anew after them is drawn over what they leave: when it has
+// transparent pixels that would show through them, so then none is copied.
+std::vector<const TRSFrameSource*> CopiedFrames(IRSMIOTarget* t, TRSCustomMultiBitmap* c, bool SelectedOnly,
+                                                int32_t Code) {
+    std::vector<const TRSFrameSource*> copied;
     if (!t || !c)
         return copied;
     const int32_t count = SelectedOnly ? t->SelectedCount() : c->Count();
@@ -464,11 +318,8 @@ std::vector<const mio::TRSGIFFrameSource*> CopiedGIFFrames(IRSMIOTarget* t, TRSC
     for (int32_t i = 0; i < count; ++i) {
         const int32_t src = SelectedOnly ? t->SelectedImage(i) : i;
         const TRSImageInfo* info = c->GetImageInfo(src);
-        const mio::TRSGIFFrameSource* s = info ? info->GIFSource.get() : nullptr;
-        const bool follows =
-            s && s->Frame.DelayOffset >= -1 &&
-            (copied.empty() ? s->Index == 0
-                            : copied.back()->Header == s->Header && copied.back()->Index + 1 == s->Index);
+        const TRSFrameSource* s = info ? info->FrameSource.get() : nullptr;
+        const bool follows = s && s->FileType == Code && s->Follows(copied.empty() ? nullptr : copied.back());
         // Untouched since it was read (the list's stamp): equal without reading the pixels back.
         if (follows && s->Stamp != 0 && !c->IsVirtual() && info->image && c->RS_ImageList() &&
             c->RS_ImageList()->GetImageStamp(info->image) == s->Stamp) {
@@ -489,128 +340,92 @@ std::vector<const mio::TRSGIFFrameSource*> CopiedGIFFrames(IRSMIOTarget* t, TRSC
 
 } // namespace
 
-void TRastrumMIO::SaveToStreamGIF(TStream& Stream, bool SelectedOnly) {
+void TRastrumMIO::SaveFrames(TStream& Stream, bool SelectedOnly, int32_t Code) {
+    const TRSIOCodec codec = FindIOCodec(Code);
+    if (!codec.Frames.OpenWriter) {
+        fAborting = true; // no frames capability: nothing to write with
+        return;
+    }
     TProgressRec silent = ProgressRecord(this, {}, &fAborting);
-    TRSCustomMultiBitmap* c = RSMBitmap();
-    const int64_t start = Stream.Position();
-    int64_t trailer = -1;
     IRSMIOTarget* t = Target();
-    const std::vector<const mio::TRSGIFFrameSource*> copied =
-        CopiedGIFFrames(t, t ? t->TargetContainer() : nullptr, SelectedOnly);
+    TRSCustomMultiBitmap* c = t ? t->TargetContainer() : nullptr;
+    const int32_t count = !t ? 0 : SelectedOnly ? t->SelectedCount() : c->Count();
+    const std::vector<const TRSFrameSource*> copied = CopiedFrames(t, c, SelectedOnly, Code);
     const int32_t nCopied = static_cast<int32_t>(copied.size());
+    std::unique_ptr<IRSFrameWriter> writer;
     WriteFrames(
         SelectedOnly,
         [&](int32_t i, int32_t src, TRSBitmap& work) {
-            TIOParams& p = *GetParams(src);
-            p.SetImageIndex(i);
-            // The container's delay is the frame's: a frame stored without GIF parameters
-            // keeps its display time in the file.
-            const double delay = c->GetImageDelayTime(src);
-            if (delay > 0)
-                p.SetGIF_DelayTime(static_cast<int32_t>(std::min(delay / 10.0, 65535.0)));
-            if (i < nCopied) {
-                // Its own bytes: palette, indices, position and disposal as they were read.
-                trailer = WriteGIFRawFrame(Stream, i == 0 ? copied[0]->Header.get() : nullptr, trailer,
-                                           copied[static_cast<size_t>(i)]->Frame, p.GIF_DelayTime());
-                return;
-            }
-            if (work.HasAlphaChannel() && !work.HasAlphaChannel(true))
-                work.RemoveAlphaChannel(false, 0);
-            // The first frame makes the file; each next one takes the place of its trailer.
-            if (i == 0) {
-                WriteGIFStream(Stream, work, p, silent);
-                trailer = Stream.Position() - 1;
-            } else {
-                trailer = AppendGIFFrameStream(Stream, start, trailer, work, p, silent);
-            }
+            if (!writer)
+                writer = codec.Frames.OpenWriter(Stream, silent, TRSFrameWriteOptions{count});
+            writer->Append(work, *GetParams(src), c->GetImageDelayTime(src),
+                           i < nCopied ? copied[static_cast<size_t>(i)] : nullptr);
         },
-        [] {}, nCopied);
+        [&] {
+            if (writer)
+                writer->Close(*GetParams(0));
+        },
+        nCopied);
 }
 
-void TRastrumMIO::SaveToFileGIF(const std::string& FileName, bool SelectedOnly) {
-    SaveFileWith(FileName, SelectedOnly, &TRastrumMIO::SaveToStreamGIF);
+void TRastrumMIO::SaveFramesToFile(const std::string& FileName, bool SelectedOnly, int32_t Code) {
+    fAborting = !FindIOCodec(Code).Frames.OpenWriter;
+    if (fAborting)
+        return; // no frames capability: no file
+    {
+        TRSWideFileStream f(FileName, fmCreate);
+        SaveFrames(f, SelectedOnly, Code);
+        if (fAborting)
+            f.Discard();
+        else
+            f.Commit();
+    }
     if (!fAborting)
-        UpdateGIFScreenAndLoop(FileName, 0, 0, 0);
+        if (const TRSIOCodec codec = FindIOCodec(Code); codec.Frames.FinishFile)
+            codec.Frames.FinishFile(FileName);
 }
 
+void TRastrumMIO::SaveToStreamGIF(TStream& Stream, bool SelectedOnly) {
+    SaveFrames(Stream, SelectedOnly, ft::GIF);
+}
+void TRastrumMIO::SaveToFileGIF(const std::string& FileName, bool SelectedOnly) {
+    SaveFramesToFile(FileName, SelectedOnly, ft::GIF);
+}
 void TRastrumMIO::SaveToStreamTIFF(TStream& Stream, bool SelectedOnly) {
-    TProgressRec silent = ProgressRecord(this, {}, &fAborting);
-    WriteFramesAt(Stream, SelectedOnly, [&](int32_t i, int32_t, TRSBitmap& work, TIOParams& p) {
-        WriteTIFFStream(Stream, i > 0, &work, silent, p);
-    });
+    SaveFrames(Stream, SelectedOnly, ft::TIFF);
 }
-
+void TRastrumMIO::SaveToFileTIFF(const std::string& FileName, bool SelectedOnly) {
+    SaveFramesToFile(FileName, SelectedOnly, ft::TIFF);
+}
 void TRastrumMIO::SaveToStreamDCX(TStream& Stream, bool SelectedOnly) {
-    TProgressRec silent = ProgressRecord(this, {}, &fAborting);
-    WriteFramesAt(Stream, SelectedOnly, [&](int32_t i, int32_t, TRSBitmap& work, TIOParams& p) {
-        WriteDCXStream(Stream, work, p, silent, i > 0);
-    });
+    SaveFrames(Stream, SelectedOnly, ft::DCX);
 }
-
+void TRastrumMIO::SaveToFileDCX(const std::string& FileName, bool SelectedOnly) {
+    SaveFramesToFile(FileName, SelectedOnly, ft::DCX);
+}
 void TRastrumMIO::SaveToStreamICO(TStream& Stream, bool SelectedOnly) {
-    TProgressRec silent = ProgressRecord(this, {}, &fAborting);
-    std::vector<std::unique_ptr<TRSBitmap>> images;
-    std::vector<std::unique_ptr<TIOParams>> params;
-    WriteFrames(
-        SelectedOnly,
-        [&](int32_t i, int32_t src, TRSBitmap& work) {
-            auto b = std::make_unique<TRSBitmap>();
-            b->Assign(&work);
-            auto p = std::make_unique<TIOParams>();
-            p->Assign(*GetParams(src));
-            p->SetImageIndex(i);
-            images.push_back(std::move(b));
-            params.push_back(std::move(p));
-        },
-        [&] {
-            if (fAborting || images.empty())
-                return;
-            std::vector<TRSIconEntryImage> entries;
-            for (size_t k = 0; k < images.size(); ++k)
-                entries.push_back(TRSIconEntryImage{images[k].get(), params[k].get()});
-            WriteMultiICOStream(Stream, entries, silent);
-        });
+    SaveFrames(Stream, SelectedOnly, ft::ICO);
 }
-
+void TRastrumMIO::SaveToFileICO(const std::string& FileName, bool SelectedOnly) {
+    SaveFramesToFile(FileName, SelectedOnly, ft::ICO);
+}
 void TRastrumMIO::SaveToStreamDICOM(TStream& Stream, bool SelectedOnly) {
-    TProgressRec silent = ProgressRecord(this, {}, &fAborting);
-    IRSMIOTarget* t = Target();
-    const int32_t count = !t ? 0 : SelectedOnly ? t->SelectedCount() : t->TargetContainer()->Count();
-    TRSDicomWriteContext* ctx = nullptr;
-    int32_t width = 0, height = 0, bits = 0, samples = 0;
-    WriteFrames(
-        SelectedOnly,
-        [&](int32_t i, int32_t src, TRSBitmap& work) {
-            TIOParams& p = *GetParams(src);
-            p.SetImageIndex(i);
-            using enum TRSPixelFormat;
-            const TRSPixelFormat f = work.PixelFormat();
-            if (f != rs1g && f != rs8g && f != rs16g && f != rs24RGB)
-                throw ERSException("DICOM saving: unsupported pixel format");
-            int32_t b = 0, s = 0;
-            PixelFormatToBitsAndSamples(f, b, s);
-            if (i == 0) {
-                width = work.Width();
-                height = work.Height();
-                bits = b;
-                samples = s;
-                p.SetBitsPerSample(b);
-                p.SetSamplesPerPixel(s);
-                p.SetWidth(width);
-                p.SetHeight(height);
-                ctx = BeginDICOMStream(Stream, p, p.DICOM_ContainsImage() ? count : 0, true, silent);
-            } else {
-                if (work.Width() != width || work.Height() != height)
-                    throw ERSException("DICOM saving: Frame sizes do not match");
-                if (b != bits || s != samples)
-                    throw ERSException("DICOM saving: Frame pixel formats do not match");
-            }
-            AddDICOMFrame(ctx, &work, nullptr);
-        },
-        [&] {
-            EndDICOMStream(ctx);
-            ctx = nullptr;
-        });
+    SaveFrames(Stream, SelectedOnly, ft::DICOM);
+}
+void TRastrumMIO::SaveToFileDICOM(const std::string& FileName, bool SelectedOnly) {
+    SaveFramesToFile(FileName, SelectedOnly, ft::DICOM);
+}
+void TRastrumMIO::SaveToStreamPDF(TStream& Stream, bool SelectedOnly) {
+    SaveFrames(Stream, SelectedOnly, ft::PDF);
+}
+void TRastrumMIO::SaveToFilePDF(const std::string& FileName, bool SelectedOnly) {
+    SaveFramesToFile(FileName, SelectedOnly, ft::PDF);
+}
+void TRastrumMIO::SaveToStreamPS(TStream& Stream, bool SelectedOnly) {
+    SaveFrames(Stream, SelectedOnly, ft::PS);
+}
+void TRastrumMIO::SaveToFilePS(const std::string& FileName, bool SelectedOnly) {
+    SaveFramesToFile(FileName, SelectedOnly, ft::PS);
 }
 
 void TRastrumMIO::SaveToFileAVI(const std::string& FileName, const std::string& Codec, bool SelectedOnly,

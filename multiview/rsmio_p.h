@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "rsdefs.h"
-#include "rsgif.h"
 #include "rsmio.h"
 
 namespace rs {
@@ -20,22 +19,6 @@ namespace rs::mio {
 inline constexpr int64_t kMinFrameBytes = 8;
 // The delay of a frame whose file gives none, in milliseconds.
 inline constexpr double kDefaultDelay = 100;
-
-// A GIF frame as it was read: its own bytes, the header of its file (shared by the frames of
-// one read, so it also tells the reads apart) and a digest of the pixels its entry got. A frame
-// is written back as these bytes while its entry's pixels still have that digest and the
-// frame written before it is the one before it in the same file, written the same way: the
-// picture each frame is drawn over is then the one it was drawn over in the file.
-struct TRSGIFFrameSource {
-    std::shared_ptr<const std::vector<uint8_t>> Header;
-    int32_t Index = 0;
-    TGIFRawFrame Frame;
-    uint64_t Digest = 0;
-    // The image list's stamp of the entry's image right after the frame was stored: while the
-    // list still gives it, the pixels were neither written nor handed out for writing since, so
-    // they are the frame's without reading them back (0: unknown, the digest decides).
-    uint64_t Stamp = 0;
-};
 
 // A 64-bit digest of a bitmap's pixels (every row's bytes, the alpha channel's too), its size
 // and pixel format. Two bitmaps that differ in one 8-byte word of a row never share it.

@@ -43,9 +43,7 @@ class TRSDictionary;
 class TRSVirtualImageList;
 class TRastrumIO;
 class TRSCustomMultiBitmap;
-namespace mio {
-struct TRSGIFFrameSource;
-}
+struct TRSFrameSource;
 class TStrings;
 
 // What an entry shows (one byte in view snapshots).
@@ -130,9 +128,10 @@ class TRSImageInfo : public TObject {
     std::string Hash; // lower-case hex MD5 of the pixels; empty: not computed
     bool Filtered = false;
     int32_t ImageOriginalWidth = 0, ImageOriginalHeight = 0;
-    // The GIF frame the pixels were read from, written back as it is while they are unchanged
-    // (the multi-image I/O component's frame loops); never stored in snapshots.
-    std::shared_ptr<const mio::TRSGIFFrameSource> GIFSource;
+    // The bytes of the frame the pixels were read from (a GIF frame), written back as they are
+    // while the pixels are unchanged (the multi-image I/O component's frame loops); never
+    // stored in snapshots.
+    std::shared_ptr<const TRSFrameSource> FrameSource;
 };
 
 class TRSCustomMultiBitmap : public TObject {

@@ -75,6 +75,91 @@ void SetPDFLayersPage(TRSPDFLayersPage Page) {
 
 namespace {
 
+// The pages of a new document, one per frame. A page or the closing step that raises (a
+// stream that refuses bytes, a document of too many pages) ends the save as a failure, the
+// rest of the document not written.
+class TDocumentFrameWriter : public IRSFrameWriter {
+  public:
+    TDocumentFrameWriter(TStream& Stream, TProgressRec& Progress) : fStream(Stream), fProgress(Progress) {}
+    void Append(TRSBitmap& Bitmap, TIOParams& Params, double, const TRSFrameSource*) override {
+        try {
+            AddPage(Bitmap, Params);
+        } catch (const std::exception&) {
+            Fail();
+        }
+    }
+    void Close(const TIOParams& Document) override {
+        if (fFailed)
+            return;
+        try {
+            Finish(Document);
+        } catch (const std::exception&) {
+            Fail();
+        }
+    }
+
+  protected:
+    virtual void AddPage(TRSBitmap& Bitmap, TIOParams& Params) = 0;
+    virtual void Finish(const TIOParams& Document) = 0;
+    TStream& fStream;
+    TProgressRec& fProgress;
+
+  private:
+    void Fail() {
+        fFailed = true;
+        if (fProgress.Aborting)
+            *fProgress.Aborting = true;
+    }
+    bool fFailed = false;
+};
+
+// PostScript: the header takes the title and paper of the first page.
+class TPSFrameWriter final : public TDocumentFrameWriter {
+  public:
+    using TDocumentFrameWriter::TDocumentFrameWriter;
+
+  protected:
+    void AddPage(TRSBitmap& Bitmap, TIOParams& Params) override {
+        if (!fContext)
+            fContext = BeginPSStream(fStream, Params);
+        AddPSPage(*fContext, fStream, Bitmap, Params, fProgress);
+    }
+    void Finish(const TIOParams&) override { EndPSStream(fContext.get(), fStream); }
+
+  private:
+    std::unique_ptr<TRSPSContext> fContext;
+};
+
+// PDF: the document's information is that of the holder's first image, whichever images were
+// written; creation time 0 is the time of writing.
+class TPDFFrameWriter final : public TDocumentFrameWriter {
+  public:
+    using TDocumentFrameWriter::TDocumentFrameWriter;
+
+  protected:
+    void AddPage(TRSBitmap& Bitmap, TIOParams& Params) override {
+        if (!fBuilder)
+            fBuilder = std::make_unique<TRSPDFBuilder>();
+        fBuilder->AddPageWithImage(Bitmap, Params, fProgress);
+    }
+    void Finish(const TIOParams& Document) override {
+        if (fBuilder)
+            SaveDocument(*fBuilder, fStream, Document);
+    }
+
+  private:
+    std::unique_ptr<TRSPDFBuilder> fBuilder;
+};
+
+template <typename W> TRSFramesCodec DocumentFrames() {
+    TRSFramesCodec f;
+    f.OpenWriter = [](TStream& S, TProgressRec& P,
+                      const TRSFrameWriteOptions&) -> std::unique_ptr<IRSFrameWriter> {
+        return std::make_unique<W>(S, P);
+    };
+    return f;
+}
+
 // The writers of the PostScript and PDF rows. The records are made at each start of the
 // components, so these run then (and now, for records that already exist).
 void RegisterPDFWriteCodecs() {
@@ -82,6 +167,7 @@ void RegisterPDFWriteCodecs() {
     ps.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs&) {
         WritePSStream(S, B, P, Prog);
     };
+    ps.Frames = DocumentFrames<TPSFrameWriter>();
     RegisterIOCodec(ft::PS, ps);
     TRSIOCodec pdf;
     pdf.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs&) {
@@ -90,12 +176,18 @@ void RegisterPDFWriteCodecs() {
             builder.AddPageWithImage(B, P, Prog);
         SaveDocument(builder, S, P);
     };
+    pdf.Frames = DocumentFrames<TPDFFrameWriter>();
     RegisterIOCodec(ft::PDF, pdf);
+    // The plug-in's code that writes pages: its multi-page saves are the library's PDF.
+    TRSIOCodec pages;
+    pages.Frames = pdf.Frames;
+    RegisterIOCodec(ft::PDFPlugInPages, pages);
 }
 
 void UnregisterPDFWriteCodecs() {
     UnregisterIOCodec(ft::PS);
     UnregisterIOCodec(ft::PDF);
+    UnregisterIOCodec(ft::PDFPlugInPages);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "rsvect.h"
 
+#include "rsformats.h"
 #include "rsgdiplus.h"
 #include "rsgeometry.h"
 #include "rsioparams.h"
@@ -185,7 +186,7 @@ bool TRastrumVect::LoadFromFileRSV(const std::string& FileName, bool AppendObjec
         return false;
     if (TIOParams* P = IOParams()) {
         P->SetFileName(FileName);
-        P->SetFileType(25);
+        P->SetFileType(ft::RSV);
     }
     return true;
 }
@@ -238,7 +239,7 @@ bool TRastrumVect::LoadFromFileAll(const std::string& FileName) {
         return false;
     if (TIOParams* P = IOParams()) {
         P->SetFileName(FileName);
-        P->SetFileType(27);
+        P->SetFileType(ft::ALL);
     }
     return true;
 }

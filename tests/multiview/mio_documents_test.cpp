@@ -21,6 +21,7 @@
 #include "rsmultibitmap.h"
 #include "rsmview.h"
 #include "rspdfium.h"
+#include "rspdfwrite_register.h"
 #include "rsxbitmaps.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
@@ -38,6 +39,8 @@ const TPageSize kSizes[] = {{110, 55}, {55, 165}, {220, 110}};
 class MIODocuments : public CodecsStarted {
   protected:
     void SetUp() override {
+        // The PDF and PostScript writers are the frames capability of their records.
+        RegisterPDFWriteUnit();
         CodecsStarted::SetUp();
         RS_REQUIRE_TOOLS("pdfinfo", "pdfimages", "gs");
         RegisterPdfEngine();

@@ -1,0 +1,178 @@
+// The frames capability of GIF: a file's frames read one by one, each composed over the
+// picture the ones before it leave and kept with its own bytes; frames written as a new file,
+// a frame's kept bytes copied back while its image is unchanged.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "rsformats.h"
+#include "rsframereader.h"
+#include "rsgif.h"
+#include "rsgifcompose.h"
+#include "rsioparams.h"
+#include "rsstreams.h"
+#include "rsxbitmaps.h"
+#include "rsxbitmaps_convert.h"
+#include "stringlist.h"
+
+namespace rs {
+
+bool TRSGIFFrameSource::Follows(const TRSFrameSource* Previous) const {
+    if (Frame.DelayOffset < -1)
+        return false;
+    if (!Previous)
+        return Index == 0;
+    const auto* p = dynamic_cast<const TRSGIFFrameSource*>(Previous);
+    return p && p->Header == Header && p->Index + 1 == Index;
+}
+
+namespace {
+
+int32_t GIFBitsOf(TRSPixelFormat F) {
+    return PixelLayout(F).BitsPerPixel;
+}
+
+// A file larger than this (or a stream of unknown size) is read without keeping its
+// compressed frames in memory beside the images.
+constexpr int64_t kKeptGIFBytes = int64_t{64} << 20;
+
+class TGIFFrameReader final : public TRSFrameReaderBase {
+  public:
+    TGIFFrameReader(TStream& Stream, TProgressRec& Progress, const TRSFrameReadOptions& Options)
+        : TRSFrameReaderBase(Stream, Progress, Options, {.FixesDpi = false}) {
+        if (fBytes >= 0 && fBytes <= kKeptGIFBytes) {
+            fHeader = std::make_shared<std::vector<uint8_t>>();
+            if (!ReadGIFRawFrames(Stream, *fHeader, fRaw))
+                fHeader.reset();
+            Stream.SetPosition(fStart);
+        }
+    }
+
+  protected:
+    void Decode(int32_t Index, TRSBitmap& Bitmap, TIOParams& Params,
+                std::unique_ptr<TRSMask>& Mask) override {
+        int32_t count = fCount;
+        if (Index > 0 && fHeader && static_cast<size_t>(Index) < fRaw.size()) {
+            // A later frame from its own bytes, as a file of that frame alone: reading frame k
+            // of the whole file would walk it from the start every time. Its parameters are
+            // completed as the whole file gives them (every comment of the file, the count).
+            TMemoryStream one;
+            one.WriteBuffer(fHeader->data(), static_cast<int64_t>(fHeader->size()));
+            const TGIFRawFrame& raw = fRaw[static_cast<size_t>(Index)];
+            one.WriteBuffer(raw.Bytes.data(), static_cast<int64_t>(raw.Bytes.size()));
+            const uint8_t trailer = 0x3B;
+            one.WriteBuffer(&trailer, 1);
+            one.SetPosition(0);
+            Params.SetImageIndex(0);
+            ReadGIFStream(one, Bitmap, count, Params, fProgress, false, Mask, false);
+            Params.GIF_Comments()->Assign(fComments);
+            Params.SetImageCount(fCount);
+            return;
+        }
+        ReadGIFStream(fStream, Bitmap, count, Params, fProgress, false, Mask, false);
+        fCount = Bounded(count);
+        if (Index == 0)
+            fComments.Assign(*Params.GIF_Comments());
+    }
+
+    void Finish(int32_t Index, TRSBitmap& Bitmap, TIOParams& Params, TRSFrameExtras& Extras,
+                bool Resampled) override {
+        if (Resampled)
+            fHeader.reset(); // the pixels are no longer the file's
+        // What is stored: the frame, or the canvas it was composed on (stored from there, the
+        // holder taking its own copy, unless it must change format first).
+        TRSBitmap* frame = &Bitmap;
+        if (Index == 0 || GIFBitsOf(Bitmap.PixelFormat()) > GIFBitsOf(fWidest))
+            fWidest = Bitmap.PixelFormat();
+        if (fCount > 1) {
+            if (!ComposeGIFFrameOnto(fCompose, Bitmap, Params, fBytes)) {
+                Abort();
+                return;
+            }
+            if (fCompose.Canvas->PixelFormat() == fWidest)
+                frame = fCompose.Canvas.get();
+            else
+                Bitmap.Assign(fCompose.Canvas.get());
+        }
+        if (frame->PixelFormat() != fWidest)
+            frame->SetPixelFormat(fWidest);
+        Extras.Image = frame == &Bitmap ? nullptr : frame;
+        Extras.Background = RGBToColor(Params.GIF_Background());
+        if (Params.GIF_DelayTime() > 0)
+            fLastDelay = Params.GIF_DelayTime() * 10.0;
+        Extras.Delay = fLastDelay;
+        if (fHeader && static_cast<size_t>(Index) < fRaw.size()) {
+            auto source = std::make_shared<TRSGIFFrameSource>();
+            source->FileType = ft::GIF;
+            source->Header = fHeader;
+            source->Index = Index;
+            source->Frame = std::move(fRaw[static_cast<size_t>(Index)]);
+            Extras.Source = std::move(source);
+        }
+    }
+
+  private:
+    std::shared_ptr<std::vector<uint8_t>> fHeader;
+    std::vector<TGIFRawFrame> fRaw;
+    TStringList fComments;
+    TRSGIFComposeState fCompose;
+    TRSPixelFormat fWidest = TRSPixelFormat::rs24RGB;
+    double fLastDelay = 0;
+};
+
+class TGIFFrameWriter final : public IRSFrameWriter {
+  public:
+    TGIFFrameWriter(TStream& Stream, TProgressRec& Progress)
+        : fStream(Stream), fProgress(Progress), fStart(Stream.Position()) {}
+
+    void Append(TRSBitmap& Bitmap, TIOParams& Params, double Delay, const TRSFrameSource* Source) override {
+        Params.SetImageIndex(fIndex);
+        // The holder's delay is the frame's: a frame stored without GIF parameters keeps its
+        // display time in the file.
+        if (Delay > 0)
+            Params.SetGIF_DelayTime(static_cast<int32_t>(std::min(Delay / 10.0, 65535.0)));
+        if (const auto* s = dynamic_cast<const TRSGIFFrameSource*>(Source)) {
+            // Its own bytes: palette, indices, position and disposal as they were read.
+            fTrailer = WriteGIFRawFrame(fStream, fIndex == 0 ? s->Header.get() : nullptr, fTrailer, s->Frame,
+                                        Params.GIF_DelayTime());
+        } else {
+            if (Bitmap.HasAlphaChannel() && !Bitmap.HasAlphaChannel(true))
+                Bitmap.RemoveAlphaChannel(false, 0);
+            // The first frame makes the file; each next one takes the place of its trailer.
+            if (fIndex == 0) {
+                WriteGIFStream(fStream, Bitmap, Params, fProgress);
+                fTrailer = fStream.Position() - 1;
+            } else {
+                fTrailer = AppendGIFFrameStream(fStream, fStart, fTrailer, Bitmap, Params, fProgress);
+            }
+        }
+        ++fIndex;
+    }
+    void Close(const TIOParams&) override {}
+
+  private:
+    TStream& fStream;
+    TProgressRec& fProgress;
+    int64_t fStart;
+    int64_t fTrailer = -1;
+    int32_t fIndex = 0;
+};
+
+} // namespace
+
+TRSFramesCodec GIFFramesCodec() {
+    TRSFramesCodec f;
+    f.Count = [](TStream& S) { return RemoveGIFFrameStream(S, -1, false); };
+    f.OpenReader = [](TStream& S, TProgressRec& P,
+                      const TRSFrameReadOptions& O) -> std::unique_ptr<IRSFrameReader> {
+        return std::make_unique<TGIFFrameReader>(S, P, O);
+    };
+    f.OpenWriter = [](TStream& S, TProgressRec& P,
+                      const TRSFrameWriteOptions&) -> std::unique_ptr<IRSFrameWriter> {
+        return std::make_unique<TGIFFrameWriter>(S, P);
+    };
+    f.FinishFile = [](const std::string& FileName) { UpdateGIFScreenAndLoop(FileName, 0, 0, 0); };
+    return f;
+}
+
+} // namespace rs

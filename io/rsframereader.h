@@ -1,0 +1,56 @@
+#pragma once
+// The shared steps of every frames-capability reader (rsframes.h), which a format's reader
+// derives from.
+#include <cstdint>
+#include <memory>
+
+#include "rsframes.h"
+
+namespace rs {
+
+// The frame read every reader runs: the stream back at the file's start, the format's own
+// decoding (Decode), the frame checked (something decoded, within the count), then finished as
+// the format wants it (Finish: default resolution, transparency, square pixels).
+class TRSFrameReaderBase : public IRSFrameReader {
+  public:
+    int32_t Count() const override { return fCount; }
+    bool ReadsFirstFrame() const override { return fReadsFirst; }
+    void ReadFrame(int32_t Index, TRSBitmap& Bitmap, TIOParams& Params, TRSFrameExtras& Extras) override;
+
+  protected:
+    // What differs between the formats' frames.
+    struct TFacts {
+        bool ReadsFirst = true;      // frame 0 is read whatever the count
+        bool FixesDpi = true;        // the holder's default resolution fills a missing one
+        bool SquaresPixels = true;   // resampled to square pixels with AutoAdjustDPI
+        bool KeepsMalformed = false; // a page that decoded in part is kept with AllowMalformedPages
+    };
+    TRSFrameReaderBase(TStream& Stream, TProgressRec& Progress, const TRSFrameReadOptions& Options,
+                       TFacts Facts);
+    // Reads frame Index from the stream (at the file's start); may update fCount.
+    virtual void Decode(int32_t Index, TRSBitmap& Bitmap, TIOParams& Params,
+                        std::unique_ptr<TRSMask>& Mask) = 0;
+    // After a frame that was read and finished: what the format adds (a composed image, a
+    // delay). Raising nothing; a failure sets the abort flag.
+    virtual void Finish(int32_t Index, TRSBitmap& Bitmap, TIOParams& Params, TRSFrameExtras& Extras,
+                        bool Resampled);
+    // The count clamped to what the bytes from the file's start can hold.
+    int32_t Bounded(int64_t N) const;
+    bool Aborted() const { return fProgress.Aborting && *fProgress.Aborting; }
+    void Abort() {
+        if (fProgress.Aborting)
+            *fProgress.Aborting = true;
+    }
+
+    TStream& fStream;
+    TProgressRec& fProgress;
+    TRSFrameReadOptions fOptions;
+    int64_t fStart = 0, fBytes = -1;
+    int32_t fCount = 1;
+
+  private:
+    TFacts fFacts;
+    bool fReadsFirst = true;
+};
+
+} // namespace rs
