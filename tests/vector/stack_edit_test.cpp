@@ -32,6 +32,9 @@ class TObjectsHost final : public IRSStackEditorHost {
     int32_t EditYBmp2Scr(int32_t Y) override { return Y; }
     double EditZoom() const override { return 100; }
     TRSLayerOptions EditOptions() const override { return Options; }
+    // The objects lie on an image of 400 x 300: no object is the frame.
+    int32_t EditFrameItem() const override { return -1; }
+    TRect EditFrameBox() override { return {0, 0, 400, 300}; }
     TRSStackEditModes EditModes() const override { return Modes; }
     int32_t EditFindItemAt(int32_t X, int32_t Y) override {
         for (int32_t i = S.ObjectsCount() - 1; i >= 0; --i)
@@ -126,6 +129,23 @@ TEST_F(VectStackEdit, GripsResizeAndASegmentKeepsItsDirection) {
     EXPECT_EQ(Rec(Line).y2, 150);
     EXPECT_EQ(Rec(Line).x1, 320);
     EXPECT_EQ(Rec(Line).y1, 220);
+}
+
+// Kept inside, objects stop at the image's edges, the bottom object as much as any other
+// (the frame is the image, not the bottom item as with layers); resizing stops there too.
+TEST_F(VectStackEdit, KeptInsideObjectsStopAtTheImageNotAtTheBottomObject) {
+    H.Modes.Move = true;
+    H.Modes.Resize = true;
+    H.Options.Include(TRSLayerOption::loPreventOutOfBounds);
+    Drag(60, 50, -40, 50);
+    EXPECT_EQ(Rec(Box).x1, 0);
+    EXPECT_EQ(Rec(Box).x2, 99);
+    Drag(60, 50, 500, 50);
+    EXPECT_EQ(Rec(Box).x2, 399);
+    int32_t idx = H.S.GetIndexFromObj(Box);
+    H.EditSelect(idx, false);
+    Drag(Rec(Box).x1, 120, Rec(Box).x1, 400); // the bottom-left grip, far below the image
+    EXPECT_EQ(Rec(Box).y2, 299);
 }
 
 } // namespace rs::test::stack_edit_test
