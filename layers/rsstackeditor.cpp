@@ -234,11 +234,30 @@ TPoint TRSStackEditor::RotationCentreScr(IRSEditItem& Item) {
 // ---------------------------------------------------------------------------------------
 // Snapping
 
+TRSStackEditor::TFrame TRSStackEditor::Frame() {
+    TFrame f;
+    const int32_t i = fHost.EditFrameItem();
+    if (i < 0) {
+        const TRect b = fHost.EditFrameBox();
+        f.Left = b.Left, f.Top = b.Top, f.Right = b.Right, f.Bottom = b.Bottom;
+        f.Found = true;
+    } else if (IRSEditItem* l = Item(i)) {
+        f.Left = l->ItemLeft(), f.Top = l->ItemTop();
+        f.Right = f.Left + l->ItemWidth(), f.Bottom = f.Top + l->ItemHeight();
+        f.Item = l;
+        f.Found = true;
+    }
+    return f;
+}
+
 int32_t TRSStackEditor::SnapPos(double Pos) {
     const int32_t r = RoundToInt32(Pos);
-    if (SnapDistance <= 5 || !fHost.EditOptions().Contains(TRSLayerOption::loSnapToPos) || Count() == 0)
+    if (SnapDistance <= 5 || !fHost.EditOptions().Contains(TRSLayerOption::loSnapToPos))
         return r;
-    return SnapToGrid(0, Item(0)->ItemBorderWidth(), r, SnapDistance);
+    const int32_t frame = fHost.EditFrameItem();
+    if (frame >= 0 && !Item(frame))
+        return r;
+    return SnapToGrid(0, frame >= 0 ? Item(frame)->ItemBorderWidth() : 0, r, SnapDistance);
 }
 
 void TRSStackEditor::SnapPointer(int32_t& X, int32_t& Y) {
@@ -519,9 +538,9 @@ bool TRSStackEditor::Step(const TShiftState& Shift, int32_t X, int32_t Y) {
 void TRSStackEditor::MoveSelected(double dx, double dy) {
     if (dx == 0 && dy == 0)
         return;
-    IRSEditItem* l0 = Item(0);
-    const bool keepInside = fHost.EditOptions().Contains(TRSLayerOption::loPreventOutOfBounds) &&
-                            (l0->ItemWidth() > 1 || l0->ItemHeight() > 1);
+    const TFrame f = Frame();
+    const bool keepInside =
+        fHost.EditOptions().Contains(TRSLayerOption::loPreventOutOfBounds) && f.KeepsInside();
     for (int32_t i = 0; i < Count(); ++i) {
         IRSEditItem* l = Item(i);
         if (!l->StackSelected() || l->ItemLocked())
@@ -529,17 +548,17 @@ void TRSStackEditor::MoveSelected(double dx, double dy) {
         int32_t x = SnapPos(l->ItemLeftD() + dx);
         int32_t y = SnapPos(l->ItemTopD() + dy);
         int32_t w = l->ItemWidth(), h = l->ItemHeight();
-        if (keepInside && l != l0) {
+        if (keepInside && l != f.Item) {
             // Only the side the item moves towards stops it: an item already partly outside
             // is not pulled in by moving away from that side.
-            if (dx < 0 && x < l0->ItemLeft())
-                x = l0->ItemLeft();
-            else if (dx > 0 && int64_t{x} + w > int64_t{l0->ItemLeft()} + l0->ItemWidth())
-                x = l0->ItemLeft() + l0->ItemWidth() - w;
-            if (dy < 0 && y < l0->ItemTop())
-                y = l0->ItemTop();
-            else if (dy > 0 && int64_t{y} + h > int64_t{l0->ItemTop()} + l0->ItemHeight())
-                y = l0->ItemTop() + l0->ItemHeight() - h;
+            if (dx < 0 && x < f.Left)
+                x = static_cast<int32_t>(f.Left);
+            else if (dx > 0 && int64_t{x} + w > f.Right)
+                x = static_cast<int32_t>(f.Right - w);
+            if (dy < 0 && y < f.Top)
+                y = static_cast<int32_t>(f.Top);
+            else if (dy > 0 && int64_t{y} + h > f.Bottom)
+                y = static_cast<int32_t>(f.Bottom - h);
         }
         fHost.EditMoveSize(i, TRSLayerEvent::rslMoving, x, y, w, h);
         l->ItemSetBounds(x, y, w, h);
@@ -687,11 +706,12 @@ void TRSStackEditor::ResizeByGrip(TRSGrip G, int32_t X, int32_t Y, bool Constrai
     if (H < minH)
         sy = std::min(sy, 1.0);
 
-    IRSEditItem* l0 = Item(0);
-    const bool keepInside = fHost.EditOptions().Contains(TRSLayerOption::loPreventOutOfBounds) &&
-                            (l0->ItemWidth() > 1 || l0->ItemHeight() > 1);
-    const double l0x = l0->ItemLeft(), l0y = l0->ItemTop(), l0r = l0x + l0->ItemWidth(),
-                 l0b = l0y + l0->ItemHeight();
+    const TFrame frame = Frame();
+    const bool keepInside =
+        fHost.EditOptions().Contains(TRSLayerOption::loPreventOutOfBounds) && frame.KeepsInside();
+    const IRSEditItem* l0 = frame.Item;
+    const double l0x = static_cast<double>(frame.Left), l0y = static_cast<double>(frame.Top),
+                 l0r = static_cast<double>(frame.Right), l0b = static_cast<double>(frame.Bottom);
     for (int32_t i = 0; i < Count(); ++i) {
         IRSEditItem* l = Item(i);
         if (!l->StackSelected() || l->ItemLocked())

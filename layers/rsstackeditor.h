@@ -54,6 +54,12 @@ class IRSStackEditorHost {
     virtual int32_t EditYBmp2Scr(int32_t Y) = 0;
     virtual double EditZoom() const = 0;
     virtual TRSLayerOptions EditOptions() const = 0;
+    // The frame the items lie in (kept inside with loPreventOutOfBounds; the snapping grid's
+    // origin lies at its border): the index of the item that is the frame, the bottom one by
+    // default (the image view's layer 0). -1: the frame is no item, and EditFrameBox gives it
+    // in stack pixels (the image under a vector view's objects), right and bottom excluded.
+    virtual int32_t EditFrameItem() const { return 0; }
+    virtual TRect EditFrameBox() { return {0, 0, 0, 0}; }
     virtual TRSStackEditModes EditModes() const = 0;
     // The topmost selectable item under a client point (-1: none).
     virtual int32_t EditFindItemAt(int32_t X, int32_t Y) = 0;
@@ -191,6 +197,16 @@ class TRSStackEditor {
     IRSEditItem* Item(int32_t Index) { return fHost.EditItem(Index); }
     int32_t Count() const { return fHost.EditItemCount(); }
     IRSEditItem* Current() { return fHost.EditItem(fHost.EditCurrentIndex()); }
+    // The frame of the items (EditFrameItem): its box in stack pixels, right and bottom
+    // excluded, and the item that is it (nullptr when it is none, or when that item is missing,
+    // and then Found is false).
+    struct TFrame {
+        int64_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+        const IRSEditItem* Item = nullptr;
+        bool Found = false;
+        bool KeepsInside() const { return Found && (Right - Left > 1 || Bottom - Top > 1); }
+    };
+    TFrame Frame();
     void SetHint(int32_t Op, const std::string& Text, const std::string& MinText);
     // The undo entry of the running drag, once.
     void DragUndo(TMsgLanguageWords Word, TRSUndoSource Source, int32_t Op);

@@ -292,6 +292,34 @@ bool TRSAngleLayer::KeyCommand(TRSLayerKeyCommand Command) {
     return true;
 }
 
+bool TRSAngleLayer::PlacePoints(const TDPoint& Start, const TDPoint& Pointer, int32_t& Count,
+                                bool SnapAngles) {
+    if (Count == 0) {
+        Clear();
+        SetPoints(0, RoundToInt32(Start.X), RoundToInt32(Start.Y), TRSPointBase::rspbClientArea, false);
+        Count = 1;
+    }
+    const bool added = PointCount() <= Count;
+    SetPoints(std::min(Count, 2), RoundToInt32(Pointer.X), RoundToInt32(Pointer.Y),
+              TRSPointBase::rspbClientArea, SnapAngles);
+    return added;
+}
+
+void TRSAngleLayer::MovePoint(int32_t Index, const TPoint& Client, const TPoint&, bool SnapAngles) {
+    SetPoints(std::min(Index, 2), Client.X, Client.Y, TRSPointBase::rspbClientArea, SnapAngles);
+}
+
+bool TRSAngleLayer::PointsHint(std::string& Text, std::string& MinText) {
+    double angle = PointCount() >= 3 ? SweepAngle() : std::fmod(StartAngle() + 180, 360.0);
+    if (angle < 0)
+        angle += 360;
+    Text = LabelText();
+    if (const auto at = Text.find("%s"); at != std::string::npos)
+        Text.replace(at, 2, FormatFloatDecimals(LabelDecimalPlaces(), true, angle));
+    MinText = "000.0\xC2\xB0";
+    return true;
+}
+
 void TRSAngleLayer::InvertAngle() {
     if (PointCount() < 3)
         return;

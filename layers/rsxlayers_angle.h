@@ -84,6 +84,12 @@ class TRSAngleLayer : public TRSLayer {
     // Swaps the first and the third point.
     void InvertAngle();
     bool KeyCommand(TRSLayerKeyCommand Command) override;
+    // The vertex first, then the arms' ends, each at the pointer until the next press.
+    bool PlacePoints(const TDPoint& Start, const TDPoint& Pointer, int32_t& Count, bool SnapAngles) override;
+    void MovePoint(int32_t Index, const TPoint& Client, const TPoint& Bitmap, bool SnapAngles) override;
+    // The label with the sweep once both arms exist, else with the first arm's direction.
+    bool PointsHint(std::string& Text, std::string& MinText) override;
+    double MeasuredAngle() override { return SweepAngle(); }
     bool EditsByPoints() const override { return true; }
 
     // ---- label ----

@@ -113,6 +113,28 @@ uint64_t LayerGuidIdentity(const TGUID& Guid);
 class TRSLayerRecordIO;
 template <class Owner> struct TRSFieldInfo;
 
+// A layer that is a path of points a person adds, inserts, moves and removes one by one (the
+// points tool edits it through this, whatever kind it is).
+class IRSPointPath {
+  public:
+    virtual ~IRSPointPath() = default;
+    virtual int32_t PointCount() const = 0;
+    // The point in Base; (-1, -1) for an index outside the points.
+    virtual TPoint GetPoint(int32_t Index, TRSPointBase Base) = 0;
+    // Moves one point; with SnapAngles and Index > 0 it snaps around the previous point.
+    virtual void SetPoint(int32_t Index, int32_t X, int32_t Y, TRSPointBase PointBase, bool SnapAngles) = 0;
+    virtual void AddPoint(int32_t X, int32_t Y, TRSPointBase PointBase, bool SnapAngles) = 0;
+    // AfterIndex -1 inserts before the first point; at or past the last index appends.
+    virtual void InsertPoint(int32_t AfterIndex, int32_t X, int32_t Y, TRSPointBase PointBase) = 0;
+    // An arc of PtCount points bulging by RadiusMult after point AfterIndex.
+    virtual void InsertCurvePoints(int32_t AfterIndex, double RadiusMult, int32_t PtCount) = 0;
+    virtual void RemovePoint(int32_t Index) = 0;
+    virtual void RemovePoint(int32_t FromIndex, int32_t ToIndex) = 0;
+    virtual void ClearAllPoints() = 0;
+    virtual bool PolylineClosed() const = 0;
+    virtual void SetPolylineClosed(bool Value) = 0;
+};
+
 class TRSLayer : public TObject, public IRSEditItem {
   public:
     explicit TRSLayer(IRSLayerOwner* Owner);
@@ -181,6 +203,46 @@ class TRSLayer : public TObject, public IRSEditItem {
     virtual bool KeyCommand(TRSLayerKeyCommand Command) {
         (void)Command;
         return false;
+    }
+
+    // ---- points placed and moved with the pointer (the layer points tool) ----
+    // A layer that is one segment gives its ends in bitmap pixels; false for the others.
+    virtual bool SegmentEnds(TPoint& Start, TPoint& End) {
+        (void)Start, (void)End;
+        return false;
+    }
+    // Bends a segment by a curve value (0: straight).
+    virtual void SetSegmentBend(double Curve) { (void)Curve; }
+    // The path of points the layer is; nullptr for a kind that is none.
+    virtual IRSPointPath* PointPath() { return nullptr; }
+    // One step of placing a new layer's points (client pixels): Start is the first press,
+    // Pointer the pointer now, Count the points placed so far (0: the layer starts afresh),
+    // which the step brings up to date. True when the layer got a point more. A path places
+    // its points through PointPath instead.
+    virtual bool PlacePoints(const TDPoint& Start, const TDPoint& Pointer, int32_t& Count, bool SnapAngles) {
+        (void)Start, (void)Pointer, (void)Count, (void)SnapAngles;
+        return false;
+    }
+    // Moves point Index to the pointer, given in client and in bitmap pixels (each kind takes
+    // the one it keeps its points in).
+    virtual void MovePoint(int32_t Index, const TPoint& Client, const TPoint& Bitmap, bool SnapAngles) {
+        (void)Index, (void)Client, (void)Bitmap, (void)SnapAngles;
+    }
+    // The hint while points are placed or moved, with the widest text it takes; false: the
+    // kind has none (the pointer's position is shown).
+    virtual bool PointsHint(std::string& Text, std::string& MinText) {
+        (void)Text, (void)MinText;
+        return false;
+    }
+    // The angle a measuring layer reports (an angle's sweep).
+    virtual double MeasuredAngle() { return RulerValue(TRSRulerAspect::rsrDefault); }
+    // Whether a layer being created with a kept ratio takes its preferred ratio (else the
+    // ratio it is dragged to).
+    virtual bool CreatesAtPreferredAspect() const { return false; }
+    // Styles the layer as the label of a measurement: its text's colour and height, its
+    // border shape. Nothing for a kind without text.
+    virtual void StyleAsMeasureLabel(TColor Color, int32_t FontHeight, TRSShape Border) {
+        (void)Color, (void)FontHeight, (void)Border;
     }
     // A new random GUID (version 4) for every layer made; Assign never copies it.
     const TGUID& Guid() const { return fGuid; }

@@ -149,6 +149,32 @@ bool TRSLineLayer::KeyCommand(TRSLayerKeyCommand Command) {
     return true;
 }
 
+bool TRSLineLayer::SegmentEnds(TPoint& Start, TPoint& End) {
+    Start = LinePoint1();
+    End = LinePoint2();
+    return true;
+}
+
+bool TRSLineLayer::PlacePoints(const TDPoint& Start, const TDPoint& Pointer, int32_t& Count,
+                               bool SnapAngles) {
+    SetPoints(Start.X, Start.Y, Pointer.X, Pointer.Y, TRSPointBase::rspbClientArea, SnapAngles, true);
+    Count = 2;
+    return false;
+}
+
+void TRSLineLayer::MovePoint(int32_t Index, const TPoint&, const TPoint& Bitmap, bool SnapAngles) {
+    SetPoints(std::min(Index, 1), Bitmap.X, Bitmap.Y, TRSPointBase::rspbBitmap, SnapAngles);
+}
+
+bool TRSLineLayer::PointsHint(std::string& Text, std::string& MinText) {
+    int32_t angle = 270 - RoundToInt32(Rotate());
+    if (angle < 0)
+        angle += 360;
+    Text = std::to_string(LineLength()) + "px " + std::to_string(angle) + "\xC2\xB0";
+    MinText = "0000px 000\xC2\xB0";
+    return true;
+}
+
 double TRSLineLayer::Rotate() const {
     ApplyPendingRotate();
     double a = RadToDeg(LineAngle(fPoints[0].X, fPoints[0].Y, fPoints[1].X, fPoints[1].Y));

@@ -53,6 +53,13 @@ class TRSLineLayer : public TRSLayer {
     // The curve keys: from straight to the strongest bend (8, or -8), then each step 10 %
     // flatter or 10 % stronger, and straight again beyond 8.
     bool KeyCommand(TRSLayerKeyCommand Command) override;
+    bool SegmentEnds(TPoint& Start, TPoint& End) override;
+    void SetSegmentBend(double Curve) override { SetCurve(Curve); }
+    // Both ends at once: the end snaps around the start; Count becomes 2.
+    bool PlacePoints(const TDPoint& Start, const TDPoint& Pointer, int32_t& Count, bool SnapAngles) override;
+    void MovePoint(int32_t Index, const TPoint& Client, const TPoint& Bitmap, bool SnapAngles) override;
+    // The length and the direction ("120px 45°").
+    bool PointsHint(std::string& Text, std::string& MinText) override;
 
     // The common border and fill accessors serve the line: line colour, line width and the
     // fill of closed end shapes (the base's fill is set too).

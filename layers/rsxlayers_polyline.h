@@ -23,7 +23,7 @@ using TRSArrayOfTPoint = std::vector<TPoint>;
 // its squared distance to the span's segment exceeds Tolerance^2).
 std::vector<TPoint> SimplifyPointList(std::span<const TPoint> Points, double Tolerance);
 
-class TRSPolylineLayer : public TRSLayer {
+class TRSPolylineLayer : public TRSLayer, public IRSPointPath {
   public:
     // An empty, open polyline with AutoSize, 100 x 100.
     explicit TRSPolylineLayer(IRSLayerOwner* Owner);
@@ -53,16 +53,16 @@ class TRSPolylineLayer : public TRSLayer {
     void SetLineColor(TColor Value) { SetBorderColor(Value); }
     int32_t LineWidth() const { return BorderWidth(); }
     void SetLineWidth(int32_t Value) { SetBorderWidth(Value); }
-    bool PolylineClosed() const { return fPolylineClosed; }
-    void SetPolylineClosed(bool Value);
+    bool PolylineClosed() const override { return fPolylineClosed; }
+    void SetPolylineClosed(bool Value) override;
     bool AutoSize() const { return fAutoSize; }
     void SetAutoSize(bool Value);
 
     // ---- points ----
-    int32_t PointCount() const { return fPoints.PtCount; }
+    int32_t PointCount() const override { return fPoints.PtCount; }
     // The point in Base; (-1, -1) for an index outside the points.
     TDPoint GetPointEx(int32_t Index, TRSPointBase Base);
-    TPoint GetPoint(int32_t Index, TRSPointBase Base);
+    TPoint GetPoint(int32_t Index, TRSPointBase Base) override;
     void GetPointEx(TRSDPointArrayOf& Pts, TRSPointBase Base);
     void GetPointEx(TRSArrayOfTPoint& Pts, TRSPointBase Base);
     // Runs Update, then the point in range units, rounded.
@@ -70,7 +70,7 @@ class TRSPolylineLayer : public TRSLayer {
     void SetPointR(int32_t Index, const TPoint& Pt);
     // Moves one point (an index outside the points does nothing); with SnapAngles and
     // Index > 0 it snaps around the previous point.
-    void SetPoint(int32_t Index, int32_t X, int32_t Y, TRSPointBase PointBase, bool SnapAngles);
+    void SetPoint(int32_t Index, int32_t X, int32_t Y, TRSPointBase PointBase, bool SnapAngles) override;
     // Replaces the points by the first Count of Points (converted to bitmap pixels).
     void SetPointsD(std::span<const TDPoint> Points, int32_t Count, TRSPointBase PointBase);
     // The first Count points, each point equal to the one kept before it dropped.
@@ -82,17 +82,17 @@ class TRSPolylineLayer : public TRSLayer {
     // Appends an arc in range units (the circle of radius 500 about (500, 500)); PtCount
     // below 2 takes the settings' curve quality.
     void SetPoints(double StartAngle, double SweepAngle, int32_t PtCount);
-    void AddPoint(int32_t X, int32_t Y, TRSPointBase PointBase, bool SnapAngles);
+    void AddPoint(int32_t X, int32_t Y, TRSPointBase PointBase, bool SnapAngles) override;
     void AddPoint(const TPoint& Pt, TRSPointBase PointBase, bool SnapAngles);
     // AfterIndex -1 inserts before the first point; at or past the last index appends.
-    void InsertPoint(int32_t AfterIndex, int32_t X, int32_t Y, TRSPointBase PointBase);
+    void InsertPoint(int32_t AfterIndex, int32_t X, int32_t Y, TRSPointBase PointBase) override;
     void AddCurvePoints(double StartAngle, double SweepAngle, int32_t EllipseWidth, int32_t EllipseHeight,
                         int32_t PtCount);
     void AddCurvePoints(double RadiusMult, const TPoint& EndPoint, int32_t PtCount);
-    void InsertCurvePoints(int32_t AfterIndex, double RadiusMult, int32_t PtCount);
-    void RemovePoint(int32_t Index);
-    void RemovePoint(int32_t FromIndex, int32_t ToIndex);
-    void ClearAllPoints();
+    void InsertCurvePoints(int32_t AfterIndex, double RadiusMult, int32_t PtCount) override;
+    void RemovePoint(int32_t Index) override;
+    void RemovePoint(int32_t FromIndex, int32_t ToIndex) override;
+    void ClearAllPoints() override;
 
     // ---- measurement and editing of the outline ----
     double CalculateLength(TRSUnits Units);
@@ -110,6 +110,10 @@ class TRSPolylineLayer : public TRSLayer {
     }
     bool DrawnPointsClosed() const override { return fPolylineClosed; }
     bool EditsByPoints() const override { return true; }
+    IRSPointPath* PointPath() override { return this; }
+    void MovePoint(int32_t Index, const TPoint& Client, const TPoint&, bool SnapAngles) override {
+        SetPoint(Index, Client.X, Client.Y, TRSPointBase::rspbClientArea, SnapAngles);
+    }
 
     // ---- raw state (the record keeps these) ----
     const TDPointArrayRec& RS_Points() const { return fPoints; }

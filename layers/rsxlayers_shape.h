@@ -27,6 +27,7 @@ class TRSShapeLayer : public TRSLayer {
     std::string GetAsSVG() override;
     bool AddToPDF(TRSPDFBuilder& Dest) override;
     double PreferredAspectRatio() override;
+    bool CreatesAtPreferredAspect() const override { return true; }
     bool GetOutlineShape(TRSShape& Value) override {
         Value = fShape;
         return true;

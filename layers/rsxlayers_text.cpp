@@ -404,6 +404,16 @@ void TRSTextLayer::SetReadOnly(bool Value) {
     LayerChange(false);
 }
 
+void TRSTextLayer::StyleAsMeasureLabel(TColor Color, int32_t FontHeight, TRSShape Border) {
+    Font().SetColor(Color);
+    Font().SetHeight(FontHeight);
+    SetTextOverflow(TRSTextOverflow::rsoShrink);
+    SetWordWrap(false);
+    SetAlignment(TRSAlignment::rsjCenter);
+    SetLayout(TRSLayout::rslCenter);
+    SetBorderShape(Border);
+}
+
 void TRSTextLayer::SetWordWrap(bool Value) {
     fWordWrap = Value;
     LayerChange(false);

@@ -68,6 +68,8 @@ class TRSTextLayer : public TRSLayer {
                       bool UseDisplayAR) override;
     bool SupportsFeature(TRSLayerFeatures Feature) override;
     bool EditsTextInPlace() const override { return true; }
+    // Centred in the border shape on one line, shrunk to fit.
+    void StyleAsMeasureLabel(TColor Color, int32_t FontHeight, TRSShape Border) override;
     bool ConvertsToPolyline() const override { return true; }
     // Alignment, layout and formatting besides the font changes of every layer.
     void SetTextProperties(TRSTextAdjustment Adjust, int32_t Value) override;

@@ -618,7 +618,7 @@ int32_t TRastrumVect::FindObjectAtEx(int32_t X, int32_t Y, bool SelectableOnly, 
     const bool Anchored = fDrawer.ObjAnchorToLayers;
     double Best = 2147483647.0;
     int32_t Result = RSV_ALL;
-    const std::vector<int32_t>& Order = fStore.Objects();
+    const std::vector<int32_t> Order = fStore.Objects();
     for (auto It = Order.rbegin(); It != Order.rend(); ++It) {
         const TRSVObject& O = fStore.GetObjRecord(*It);
         if ((Anchored && O.Layer != L) || !O.Style.Contains(TRSVStyleItem::rsvsVisible) ||
@@ -1106,14 +1106,7 @@ TRect TRastrumVect::SelectionBounds() {
 }
 
 void TRastrumVect::MoveObjectBy(int32_t hobj, int32_t dx, int32_t dy) {
-    TRSVObject* O = fStore.FindObjRecord(hobj);
-    if (!O || hobj < 0 || fStore.IsDeadObject(hobj))
-        return;
-    const auto Add = [](int32_t& v, int32_t d) { v = SatInt32(int64_t{v} + d); };
-    Add(O->x1, dx), Add(O->x2, dx), Add(O->y1, dy), Add(O->y2, dy);
-    if (O->Kind == TRSVObjectKind::rskANGLE)
-        for (TPoint& P : O->AnglePoints)
-            Add(P.X, dx), Add(P.Y, dy);
+    fStore.MoveObjectBy(hobj, dx, dy);
 }
 
 void TRastrumVect::FinishPolyline(int32_t hobj) {

@@ -448,6 +448,8 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     TObject* VectParent() override { return this; }
     void VectRepaintObject(int32_t hobj) override;
     void VectAutoSaveUndo() override { ObjAutoSaveUndo(); }
+    TPoint VectToWindow(int32_t Layer, const TPoint& P) override { return ToWindow(Layer, P.X, P.Y); }
+    TPoint VectToBitmap(int32_t Layer, const TPoint& P) override { return ToBitmap(Layer, P.X, P.Y); }
 
   private:
     std::unique_ptr<TRSBitmap> fGripImage; // with pixels, or none

@@ -136,7 +136,7 @@ std::unique_ptr<TRSImagingObject> AnnotMarkOfObject(TRSVObjectStore& S, int32_t 
 void AnnotMarksFromVect(TObject& View, TRSImagingAnnot& Marks) {
     TRSVObjectStore& S = AnnotVect(View).Objects();
     Marks.Clear();
-    for (const int32_t h : std::vector<int32_t>(S.Objects()))
+    for (const int32_t h : S.Objects())
         if (std::unique_ptr<TRSImagingObject> m = AnnotMarkOfObject(S, h))
             Marks.AddObject(std::move(m));
 }

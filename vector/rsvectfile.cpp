@@ -887,6 +887,17 @@ bool ParseObjectsClip(TRSVObjectStore& Store, TStream& Stream, std::vector<TRSVC
     return true;
 }
 
+void TRSVStackItem::WriteStackRecord(TStream& Stream, bool) {
+    SaveObjectsClip(*fStore, {fHandle}, Stream);
+}
+
+void TRSVStackItem::ReadStackRecord(TStream& Stream) {
+    std::vector<TRSVClipItem> Items;
+    if (!ParseObjectsClip(*fStore, Stream, Items) || Items.size() != 1)
+        itemstack::RaiseCorrupted();
+    fStore->ReplaceRecord(fHandle, std::move(Items.front().Record), std::move(Items.front().Picture));
+}
+
 bool LoadObjectsRSV(TRSVObjectStore& Store, TStream& Stream, bool AppendObjects, double& Scale) {
     auto P = ParseObjectsRSV(Store, Stream);
     if (!P)

@@ -428,7 +428,7 @@ void TRSVMeasure::RotateAllObjects(double angle, TRSRotateCenter center, int32_t
     angle = std::fmod(angle, 360.0);
     if (angle < 0)
         angle += 360;
-    for (const int32_t h : std::vector<int32_t>(fStore.Objects()))
+    for (const int32_t h : fStore.Objects())
         RotateOne(h, angle, center, ImageWidth, ImageHeight);
     fStore.Host()->VectUpdate();
 }

@@ -163,12 +163,12 @@ const TRSVObject& TRSVObjectStore::GetObjRecord(int32_t hobj) const {
     if (hobj >= 0 || hobj == RSV_LAST) {
         if (!fHeapExists)
             throw ERSException("Invalid Object Heap");
-        if (fHeap.empty())
+        if (fHandles.empty())
             ThrowIndex();
         const int32_t h = ResolveLast(hobj);
         if (h >= HeapCount())
             ThrowIndex();
-        return fHeap[static_cast<size_t>(h)];
+        return fHandles[static_cast<size_t>(h)]->Record;
     }
     // -3 and -4 name no record, and nothing below them is a handle.
     ThrowIndex();
@@ -180,7 +180,7 @@ TRSVObject* TRSVObjectStore::FindObjRecord(int32_t hobj) {
     const int32_t h = ResolveLast(hobj);
     if (h < 0 || h >= HeapCount())
         return nullptr;
-    return &fHeap[static_cast<size_t>(h)];
+    return &fHandles[static_cast<size_t>(h)]->Record;
 }
 
 bool TRSVObjectStore::IsDeadObject(int32_t hobj) const {
@@ -225,28 +225,15 @@ int32_t TRSVObjectStore::AddObjectFromRecord(const TRSVObject& Source, bool From
 
 int32_t TRSVObjectStore::AddObjectFromRecord(TRSVObject&& Source) {
     const auto h = HeapCount();
-    fHeap.emplace_back(std::move(Source));
+    fHandles.push_back(fOrder.Add(std::make_unique<TRSVStackItem>(*this, h, std::move(Source))));
     fDead.push_back(false);
     fHeapExists = true;
-    fObj.push_back(h);
     SettleAddedRecord(h);
     return h;
 }
 
 void TRSVObjectStore::AddObjectsFromRecords(std::deque<TRSVObject>& Records) {
-    if (fHeap.empty() && fObj.empty()) {
-        fHeap.swap(Records);
-        Records.clear();
-        const auto n = HeapCount();
-        fDead.assign(static_cast<size_t>(n), false);
-        fObj.resize(static_cast<size_t>(n));
-        for (int32_t h = 0; h < n; ++h)
-            fObj[static_cast<size_t>(h)] = h;
-        fHeapExists = fHeapExists || n > 0;
-        for (int32_t h = 0; h < n; ++h)
-            SettleAddedRecord(h);
-        return;
-    }
+    fHandles.reserve(fHandles.size() + Records.size());
     for (TRSVObject& O : Records)
         AddObjectFromRecord(std::move(O));
     Records.clear();
@@ -254,7 +241,7 @@ void TRSVObjectStore::AddObjectsFromRecords(std::deque<TRSVObject>& Records) {
 
 void TRSVObjectStore::SettleAddedRecord(int32_t h) {
     using enum TRSVObjectKind;
-    TRSVObject& O = fHeap[static_cast<size_t>(h)];
+    TRSVObject& O = fHandles[static_cast<size_t>(h)]->Record;
     const TRSVObjectKind K = O.Kind;
     const int32_t Slot = O.BitmapIdx;
     // The blocks each kind keeps stay; the others go.
@@ -300,6 +287,20 @@ void TRSVObjectStore::SettleAddedRecord(int32_t h) {
     }
 }
 
+void TRSVObjectStore::ReplaceRecord(int32_t h, TRSVObject&& Rec, std::unique_ptr<TRSBitmap> Picture) {
+    TRSVObject& O = GetObjRecord(h);
+    FreeObjResources(O);
+    O = std::move(Rec);
+    O.BitmapIdx = -1; // an index of another table
+    SettleAddedRecord(h);
+    if (Picture)
+        AdoptObjBitmap(h, std::move(Picture));
+}
+
+bool TRSVStackItem::StackSelected() const {
+    return fStore->IsSelObject(fHandle);
+}
+
 void TRSVObjectStore::FreeObjResources(TRSVObject& O) {
     ReleaseBitmap(O.BitmapIdx);
     O.BitmapIdx = -1;
@@ -324,11 +325,13 @@ void TRSVObjectStore::RemoveOneObject(int32_t hobj) {
     TRSVObject& O = GetObjRecord(h);
     UnSelObject(h);
     FreeObjResources(O);
-    if (auto It = std::find(fObj.begin(), fObj.end(), h); It != fObj.end())
-        fObj.erase(It);
+    TRSVStackItem* Item = fHandles[static_cast<size_t>(h)];
+    if (const int32_t At = fOrder.IndexOf(Item); At >= 0)
+        fRemoved.push_back(fOrder.Remove(At));
     fDead[static_cast<size_t>(h)] = true;
     if (h == HeapCount() - 1) {
-        fHeap.pop_back();
+        std::erase_if(fRemoved, [Item](const auto& R) { return R.get() == Item; });
+        fHandles.pop_back();
         fDead.pop_back();
     }
     H().VectChanged();
@@ -359,8 +362,9 @@ void TRSVObjectStore::RemoveAllObjects(bool MakeUndo) {
     if (fNewObj.BitmapIdx >= 0 && fNewObj.BitmapIdx < BitmapSlotCount())
         Keep = std::move(fBitmaps[static_cast<size_t>(fNewObj.BitmapIdx)].fBitmap);
     fSelObj.clear();
-    fObj.clear();
-    fHeap.clear();
+    fOrder.Clear();
+    fHandles.clear();
+    fRemoved.clear();
     fDead.clear();
     fHeapExists = false;
     fBitmaps.clear();
@@ -377,27 +381,35 @@ void TRSVObjectStore::RemoveAllObjects(bool MakeUndo) {
 // Drawing order
 
 int32_t TRSVObjectStore::GetObjFromIndex(int32_t idx) const {
-    if (idx < 0 || idx >= ObjectsCount())
-        return RSV_NONE;
-    return fObj[static_cast<size_t>(idx)];
+    const TRSVStackItem* Item = fOrder.Item(idx);
+    return Item ? Item->Handle() : RSV_NONE;
+}
+
+std::vector<int32_t> TRSVObjectStore::Objects() const {
+    std::vector<int32_t> Handles;
+    Handles.reserve(fOrder.size());
+    for (const auto& Item : fOrder)
+        Handles.push_back(Item->Handle());
+    return Handles;
 }
 
 int32_t TRSVObjectStore::GetIndexFromObj(int32_t hobj) const {
-    const auto It = std::find(fObj.begin(), fObj.end(), hobj);
-    return It == fObj.end() ? -1 : static_cast<int32_t>(It - fObj.begin());
+    if (hobj < 0 || hobj >= HeapCount())
+        return -1;
+    return fOrder.IndexOf(fHandles[static_cast<size_t>(hobj)]);
 }
 
 int32_t TRSVObjectStore::GetObjFromName(const std::string& oName) const {
-    for (auto It = fObj.rbegin(); It != fObj.rend(); ++It)
-        if (fHeap[static_cast<size_t>(*It)].Name == oName)
-            return *It;
+    for (auto It = fOrder.Items().rbegin(); It != fOrder.Items().rend(); ++It)
+        if ((*It)->Record.Name == oName)
+            return (*It)->Handle();
     return RSV_NONE;
 }
 
 int32_t TRSVObjectStore::GetObjFromID(int32_t oID) const {
-    for (auto It = fObj.rbegin(); It != fObj.rend(); ++It)
-        if (fHeap[static_cast<size_t>(*It)].ID == oID)
-            return *It;
+    for (auto It = fOrder.Items().rbegin(); It != fOrder.Items().rend(); ++It)
+        if ((*It)->Record.ID == oID)
+            return (*It)->Handle();
     return RSV_NONE;
 }
 
@@ -405,8 +417,8 @@ TRect TRSVObjectStore::ObjectsExtents() const {
     if (ObjectsCount() == 0)
         return {0, 0, 0, 0};
     int64_t R = INT64_MIN, B = INT64_MIN;
-    for (const int32_t h : fObj) {
-        const TRSVObject& O = GetObjRecord(h);
+    for (const auto& Item : fOrder) {
+        const TRSVObject& O = Item->Record;
         R = std::max<int64_t>(R, std::max(O.x1, O.x2));
         B = std::max<int64_t>(B, std::max(O.y1, O.y2));
     }
@@ -422,12 +434,14 @@ void TRSVObjectStore::MoveInOrder(int32_t hobj, int32_t refobj, bool Above) {
         return;
     if (refobj == RSV_LAST) // the neighbour in the direction of the move
         refobj = GetObjFromIndex(Above ? Pos + 1 : Pos - 1);
-    fObj.erase(fObj.begin() + Pos);
-    const int32_t RefPos = refobj >= 0 ? GetIndexFromObj(refobj) : -1;
+    // Places in the order without the moving object.
+    int32_t RefPos = refobj >= 0 && refobj != hobj ? GetIndexFromObj(refobj) : -1;
+    if (RefPos > Pos)
+        --RefPos;
     if (RefPos < 0)
-        fObj.insert(Above ? fObj.end() : fObj.begin(), hobj);
+        fOrder.Move(Pos, Above ? ObjectsCount() - 1 : 0);
     else
-        fObj.insert(fObj.begin() + RefPos + (Above ? 1 : 0), hobj);
+        fOrder.Move(Pos, RefPos + (Above ? 1 : 0));
 }
 
 void TRSVObjectStore::MoveObjects(int32_t hobj, int32_t refobj, bool Above) {
@@ -449,10 +463,10 @@ void TRSVObjectStore::AddToSelection(int32_t hobj, bool withGroup) {
     if (O.Style.Contains(TRSVStyleItem::rsvsSelectable))
         fSelObj.push_back(h);
     if (withGroup && O.GroupIndex != 0) {
-        for (const int32_t m : fObj) {
+        for (const int32_t m : Objects()) {
             if (m == h || IsSelObject(m))
                 continue;
-            const TRSVObject& M = fHeap[static_cast<size_t>(m)];
+            const TRSVObject& M = GetObjRecord(m);
             if (M.GroupIndex == O.GroupIndex && M.Style.Contains(TRSVStyleItem::rsvsSelectable))
                 fSelObj.push_back(m);
         }
@@ -467,10 +481,10 @@ void TRSVObjectStore::RemoveFromSelection(int32_t hobj, bool withGroup) {
     fSelObj.erase(It);
     const TRSVObject& O = GetObjRecord(h);
     if (withGroup && O.GroupIndex != 0) {
-        for (const int32_t m : std::vector<int32_t>(fObj)) {
+        for (const int32_t m : Objects()) {
             if (m == h)
                 continue;
-            const TRSVObject& M = fHeap[static_cast<size_t>(m)];
+            const TRSVObject& M = GetObjRecord(m);
             if (M.GroupIndex != O.GroupIndex || !M.Style.Contains(TRSVStyleItem::rsvsSelectable))
                 continue;
             if (auto Mi = std::find(fSelObj.begin(), fSelObj.end(), m); Mi != fSelObj.end()) {
@@ -505,8 +519,8 @@ void TRSVObjectStore::UnSelObject(int32_t hobj) {
 
 void TRSVObjectStore::SelAllObjects() {
     UnSelAllObjects();
-    for (const int32_t h : fObj) {
-        const TRSVObject& O = fHeap[static_cast<size_t>(h)];
+    for (const int32_t h : Objects()) {
+        const TRSVObject& O = GetObjRecord(h);
         const auto In = [](int32_t v) { return v >= 0 && v <= 1000000; };
         if (!In(O.x1) || !In(O.y1) || !In(O.x2) || !In(O.y2) || IsSelObject(h))
             continue;
@@ -542,7 +556,7 @@ void TRSVObjectStore::SelectObjectsInRect(int32_t hobj, int32_t Left, int32_t To
             AddToSelection(h, true);
     };
     if (hobj == RSV_ALL) {
-        for (const int32_t h : std::vector<int32_t>(fObj))
+        for (const int32_t h : Objects())
             Try(h);
     } else {
         Try(ResolveLast(hobj));
@@ -554,16 +568,16 @@ void TRSVObjectStore::SelectObjectsInRect(int32_t hobj, int32_t Left, int32_t To
 
 void TRSVObjectStore::GroupObjects(bool bSelectedOnly) {
     int32_t Candidate = 1000;
-    for (const int32_t h : fObj)
-        if (fHeap[static_cast<size_t>(h)].GroupIndex >= Candidate)
-            Candidate = fHeap[static_cast<size_t>(h)].GroupIndex + 1;
-    for (const int32_t h : bSelectedOnly ? fSelObj : fObj)
-        fHeap[static_cast<size_t>(h)].GroupIndex = Candidate;
+    for (const auto& Item : fOrder)
+        if (Item->Record.GroupIndex >= Candidate)
+            Candidate = Item->Record.GroupIndex + 1;
+    for (const int32_t h : bSelectedOnly ? fSelObj : Objects())
+        GetObjRecord(h).GroupIndex = Candidate;
 }
 
 void TRSVObjectStore::UngroupObjects(bool bSelectedOnly) {
-    for (const int32_t h : bSelectedOnly ? fSelObj : fObj)
-        fHeap[static_cast<size_t>(h)].GroupIndex = 0;
+    for (const int32_t h : bSelectedOnly ? fSelObj : Objects())
+        GetObjRecord(h).GroupIndex = 0;
 }
 
 void TRSVObjectStore::SetObjGroupIndex(int32_t hobj, int32_t value) {
@@ -572,15 +586,15 @@ void TRSVObjectStore::SetObjGroupIndex(int32_t hobj, int32_t value) {
         const int32_t h = ResolveLast(hobj);
         if (IsSelObject(h)) {
             // The whole group becomes selected: every selectable member not selected yet.
-            for (const int32_t m : fObj) {
-                const TRSVObject& M = fHeap[static_cast<size_t>(m)];
+            for (const int32_t m : Objects()) {
+                const TRSVObject& M = GetObjRecord(m);
                 if (m != h && M.GroupIndex == value && M.Style.Contains(TRSVStyleItem::rsvsSelectable) &&
                     !IsSelObject(m))
                     fSelObj.push_back(m);
             }
         } else {
-            for (const int32_t m : fObj)
-                if (m != h && fHeap[static_cast<size_t>(m)].GroupIndex == value && IsSelObject(m)) {
+            for (const int32_t m : Objects())
+                if (m != h && GetObjRecord(m).GroupIndex == value && IsSelObject(m)) {
                     AddSelObject(h);
                     break;
                 }
@@ -720,8 +734,8 @@ void TRSVObjectStore::CompactBitmapTable() {
                               : -1;
     };
     Renumber(fNewObj);
-    for (TRSVObject& O : fHeap)
-        Renumber(O);
+    for (TRSVStackItem* Item : fHandles)
+        Renumber(Item->Record);
 }
 
 int32_t TRSVObjectStore::AppendBitmapSlots(std::vector<std::unique_ptr<TRSBitmap>> Bitmaps) {
@@ -1074,6 +1088,17 @@ int32_t Shifted(int32_t v, int64_t d) {
     return static_cast<int32_t>(std::clamp<int64_t>(v + d, INT32_MIN, INT32_MAX));
 }
 } // namespace
+
+void TRSVObjectStore::MoveObjectBy(int32_t hobj, int32_t dx, int32_t dy) {
+    TRSVObject* O = FindObjRecord(hobj);
+    if (!O || hobj < 0 || IsDeadObject(hobj))
+        return;
+    const auto Add = [](int32_t& v, int32_t d) { v = SatInt32(int64_t{v} + d); };
+    Add(O->x1, dx), Add(O->x2, dx), Add(O->y1, dy), Add(O->y2, dy);
+    if (O->Kind == TRSVObjectKind::rskANGLE)
+        for (TPoint& P : O->AnglePoints)
+            Add(P.X, dx), Add(P.Y, dy);
+}
 
 void TRSVObjectStore::MoveCorner(int32_t hobj, int32_t TRSVObject::*Corner, int32_t TRSVObject::*Opposite,
                                  int32_t v) {

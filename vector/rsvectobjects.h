@@ -6,6 +6,8 @@
 // goes through IRSVectHost, so it is tested on its own.
 #include "graphics_types.h"
 #include "rsdefs.h"
+#include "rsedititem.h"
+#include "rsitemstack.h"
 #include "rsstreamrecords.h"
 #include "rsutils_sys.h"
 #include "rsvectcharinfo.h"
@@ -303,11 +305,94 @@ class IRSVectHost {
     virtual TObject* VectParent() { return nullptr; }
     // Repaint the window box of one object.
     virtual void VectRepaintObject(int32_t hobj) { (void)hobj; }
+    // The window point of a bitmap point of the objects drawn on layer Layer, and back (the
+    // same point without a window).
+    virtual TPoint VectToWindow(int32_t Layer, const TPoint& P) {
+        (void)Layer;
+        return P;
+    }
+    virtual TPoint VectToBitmap(int32_t Layer, const TPoint& P) {
+        (void)Layer;
+        return P;
+    }
 };
 
 struct TRSVBitmap {
     std::unique_ptr<TRSBitmap> fBitmap;
     int32_t fRefCount = 0;
+};
+
+class TRSVObjectStore;
+
+// A record on the store's item stack. The stack owns it in drawing order; its identity is its
+// handle + 1 (handles start at 0), and it is selected while its handle is in the store's
+// selection. As an edited item (IRSEditItem, rsvect_stackitem.cpp) its box is the box of its
+// corners in bitmap pixels (width |x2 - x1| + 1), placed in the window through the host's
+// mapping of its layer; it never turns; lines, rulers and line labels resize as segments
+// (keeping their direction), polylines and angles are edited by their points, an object
+// that is not moveable is locked, and moving an angle moves its points.
+class TRSVStackItem final : public IRSEditItem {
+  public:
+    TRSVStackItem(TRSVObjectStore& Store, int32_t Handle, TRSVObject&& Rec)
+        : Record(std::move(Rec)), fStore(&Store), fHandle(Handle) {}
+    TRSVObject Record;
+    int32_t Handle() const { return fHandle; }
+
+    uint64_t StackIdentity() const override { return static_cast<uint64_t>(fHandle) + 1; }
+    bool StackSelected() const override;
+    // The object as the clipboard block holds one (its record, then its picture for the kinds
+    // with one), whatever WithContent says: a record is nothing without its picture.
+    void WriteStackRecord(TStream& Stream, bool WithContent) override;
+    // A record WriteStackRecord wrote in place of this one (the handle stays; the picture takes
+    // a slot of its own). Raises for a record that does not read.
+    void ReadStackRecord(TStream& Stream) override;
+
+    double ItemLeftD() const override { return ItemLeft(); }
+    double ItemTopD() const override { return ItemTop(); }
+    double ItemWidthD() const override { return ItemWidth(); }
+    double ItemHeightD() const override { return ItemHeight(); }
+    int32_t ItemLeft() const override;
+    int32_t ItemTop() const override;
+    int32_t ItemWidth() const override;
+    int32_t ItemHeight() const override;
+    void ItemSetBounds(int32_t X, int32_t Y, int32_t W, int32_t H) override;
+    void ItemSetBoundsD(double X, double Y, double W, double H) override;
+    int32_t ItemMinWidth() const override { return 1; }
+    int32_t ItemMinHeight() const override { return 1; }
+    bool ItemAspectLocked() const override { return Record.AspectRatio; }
+    // A picture's own ratio; 0 for the other kinds.
+    double ItemPreferredAspect() override;
+    void ItemRecordAspect() override {}
+    bool ItemResizesAsSegment() const override;
+    bool ItemScaled() const override { return true; }
+    bool ItemLocked() const override;
+    bool ItemVisible() const override;
+    bool ItemEditsPoints() override;
+    bool ItemRotatable() override { return false; }
+    double ItemRotation() const override { return 0; }
+    double ItemUIRotation(bool) override { return 0; }
+    void ItemChangeUIRotation(double, bool) override {}
+    void ItemKeepUnrotatedSize() override {}
+    bool ItemCentreMovable() override { return false; }
+    double ItemCentreX() const override { return 0.5; }
+    double ItemCentreY() const override { return 0.5; }
+    void ItemSetCentre(double, double) override {}
+    int32_t ItemOriginalWidth() const override { return ItemWidth(); }
+    int32_t ItemOriginalHeight() const override { return ItemHeight(); }
+    bool ItemDrawnTurned() override { return false; }
+    bool ItemTurnedCorners(std::array<TPoint, 4>&) override { return false; }
+    TRect ItemClientBox() override;
+    bool ItemHitAt(int32_t X, int32_t Y, int32_t Tolerance) override;
+    int32_t ItemXScr2Bmp(int32_t X) override;
+    int32_t ItemYScr2Bmp(int32_t Y) override;
+    int32_t ItemXBmp2Scr(int32_t X) override;
+    int32_t ItemYBmp2Scr(int32_t Y) override;
+    bool ItemIsRuler() const override { return Record.Kind == TRSVObjectKind::rskRULER; }
+    bool ItemHasPicture() const override;
+
+  private:
+    TRSVObjectStore* fStore;
+    int32_t fHandle;
 };
 
 class TRSVObjectStore {
@@ -328,7 +413,7 @@ class TRSVObjectStore {
     // Asks the host to repaint one object's window box.
     void RepaintObject(int32_t hobj) { H().VectRepaintObject(hobj); }
     TRSVObject& Template() { return fNewObj; }
-    int32_t HeapCount() const { return static_cast<int32_t>(fHeap.size()); }
+    int32_t HeapCount() const { return static_cast<int32_t>(fHandles.size()); }
     // True for a heap record that has been removed (its handle is not given out again).
     bool IsDeadObject(int32_t hobj) const;
 
@@ -342,9 +427,8 @@ class TRSVObjectStore {
     // The same for a record no one keeps (a parsed block): its blocks are taken over rather
     // than copied.
     int32_t AddObjectFromRecord(TRSVObject&& Source);
-    // The same for every record of a list no one keeps, in order; Records is left empty. A
-    // store without records takes the list itself, so that no record is built again.
-    // Picture indexes are slots of this store.
+    // The same for every record of a list no one keeps, in order (each record's blocks are
+    // taken over); Records is left empty. Picture indexes are slots of this store.
     void AddObjectsFromRecords(std::deque<TRSVObject>& Records);
     void RemoveObject(int32_t hobj);
     // Removes every object; the template keeps its picture. MakeUndo false: no undo entry
@@ -352,8 +436,12 @@ class TRSVObjectStore {
     void RemoveAllObjects(bool MakeUndo = true);
 
     // ---- drawing order ----
-    int32_t ObjectsCount() const { return static_cast<int32_t>(fObj.size()); }
-    const std::vector<int32_t>& Objects() const { return fObj; }
+    int32_t ObjectsCount() const { return fOrder.Count(); }
+    // The handles in drawing order, bottom first.
+    std::vector<int32_t> Objects() const;
+    // The item stack that holds the records in drawing order (the stack editor edits them
+    // through it).
+    const TRSItemStack<TRSVStackItem>& Stack() const { return fOrder; }
     // Handle at position idx of the drawing order; -4 outside it.
     int32_t GetObjFromIndex(int32_t idx) const;
     // (0, 0, greatest max(x1, x2) + 1, greatest max(y1, y2) + 1); all 0 without objects.
@@ -490,6 +578,9 @@ class TRSVObjectStore {
     int32_t GetObjHeight(int32_t h) const { return Extent(h, &TRSVObject::y1, &TRSVObject::y2); }
     void SetObjWidth(int32_t h, int32_t v) { SetExtent(h, &TRSVObject::x1, &TRSVObject::x2, v); }
     void SetObjHeight(int32_t h, int32_t v) { SetExtent(h, &TRSVObject::y1, &TRSVObject::y2, v); }
+    // Moves an object's corners (and an angle's three points) by (dx, dy) bitmap pixels; no
+    // repaint, nothing for the template, a removed object or no object.
+    void MoveObjectBy(int32_t hobj, int32_t dx, int32_t dy);
 
     // ---- fields with nothing beyond storing ----
     void SetObjKind(int32_t hobj, TRSVObjectKind v);
@@ -588,15 +679,21 @@ class TRSVObjectStore {
   private:
     IRSVectHost* fHost;
     IRSVectHost fNoHost;
-    // Heap records never move: a deque keeps every element in place while it grows and while
-    // its last element goes.
     // Settles the record just put at handle h: what its kind does not keep goes, its picture
     // slot is taken, its corners ordered (AddObjectFromRecord's work after the record is in).
     void SettleAddedRecord(int32_t h);
-    std::deque<TRSVObject> fHeap;
+    friend class TRSVStackItem;
+    // Puts Rec (a record read on its own, its picture beside it) in place of handle h's.
+    void ReplaceRecord(int32_t h, TRSVObject&& Rec, std::unique_ptr<TRSBitmap> Picture);
+    // The records in drawing order (the stack owns them) and, by handle, every record made
+    // since the store was last emptied. A removed record moves to fRemoved and stays
+    // reachable by its handle, which is not given out again (but the last handle's, whose
+    // record goes). Records never move in memory while they are in the store.
+    TRSItemStack<TRSVStackItem> fOrder;
+    std::vector<TRSVStackItem*> fHandles;
+    std::vector<std::unique_ptr<TRSVStackItem>> fRemoved;
     std::vector<bool> fDead;
     bool fHeapExists = false;
-    std::vector<int32_t> fObj;
     std::vector<int32_t> fSelObj;
     TRSVObject fNewObj;
     std::vector<TRSVBitmap> fBitmaps;

@@ -178,15 +178,8 @@ void TRSLayerCreateInteraction::SetupRulerLayer(TRSLayer& L) {
     L.SetFillColor(clWhite);
     L.SetBorderColor(kRulerRed);
     L.SetBorderWidth(std::max(1, RoundToInt32(2 * a)));
-    if (auto* t = dynamic_cast<TRSTextLayer*>(&L)) {
-        t->Font().SetColor(kRulerRed);
-        t->Font().SetHeight(std::max(5, TruncToInt32(18 * a)));
-        t->SetTextOverflow(TRSTextOverflow::rsoShrink);
-        t->SetWordWrap(false);
-        t->SetAlignment(TRSAlignment::rsjCenter);
-        t->SetLayout(TRSLayout::rslCenter);
-        t->SetBorderShape(EllipseRuler() ? TRSShape::rssEllipse : TRSShape::rssRectangle);
-    }
+    L.StyleAsMeasureLabel(kRulerRed, std::max(5, TruncToInt32(18 * a)),
+                          EllipseRuler() ? TRSShape::rssEllipse : TRSShape::rssRectangle);
 }
 
 bool TRSLayerCreateInteraction::EllipseRuler() const {
@@ -233,7 +226,7 @@ void TRSLayerCreateInteraction::Move(TShiftState, int32_t X, int32_t Y, bool Sta
         v.LayersInsertEx(idx, kind, SelX(), SelY(), SelWidth(), SelHeight(), nullptr, true, undo, true, true);
         fCreatingLayerIdx = idx;
         TRSLayer* l = v.GetLayer(idx);
-        if (l && kind == TRSLayerKind::rslkImage)
+        if (l && l->IsImage())
             if (TRSBitmap* b = l->GetBitmap())
                 b->Allocate(0, 0, b->PixelFormat());
         if (l && IsRuler())
@@ -288,7 +281,7 @@ void TRSLayerCreateInteraction::Move(TShiftState, int32_t X, int32_t Y, bool Sta
                                std::to_string(RoundToInt32(rw)) + " x " + std::to_string(RoundToInt32(rh)), X,
                                Y, "0000 x 0000", false);
     }
-    if (l->Kind() == TRSLayerKind::rslkShape && l->AspectRatioLocked())
+    if (l->CreatesAtPreferredAspect() && l->AspectRatioLocked())
         l->SetOriginalAspectRatio(l->PreferredAspectRatio());
     else
         l->RecordAspectRatio();
@@ -345,8 +338,12 @@ bool TRSLayerCreateInteraction::Enact() {
         big = SelWidth() > 4 || SelHeight() > 4;
     else
         big = SelWidth() >= 5 && SelHeight() >= 5;
-    if (!IsRuler() && fCreatingLayer && fCreatingLayerIdx >= 0 && big &&
-        LayerKind() == TRSLayerKind::rslkImage && lo.Contains(TRSLayerOption::loAutoPromptForImage)) {
+    // The layer being created (nullptr once a handler took it away).
+    TRSLayer* made = fCreatingLayerIdx >= 0 && fCreatingLayerIdx < v.LayersCount()
+                         ? v.GetLayer(fCreatingLayerIdx)
+                         : nullptr;
+    if (!IsRuler() && fCreatingLayer && made && big && made->IsImage() &&
+        lo.Contains(TRSLayerOption::loAutoPromptForImage)) {
         // The picture is asked for after the input that made the layer is done with: the
         // drag ends here and the layer waits, empty, for the file (or goes on a cancel).
         const TPendingImage pending{fCreatingLayerIdx, fUndoCountBefore, SelX(), SelY()};
@@ -375,7 +372,7 @@ bool TRSLayerCreateInteraction::Enact() {
         v.DoLayerNotify(v.LayersCurrent(), TRSLayerEvent::rslCreated);
         FireUserInteractionEvent(TRSUserInteractionEvent::rsiLayerCreateEnacted, v.LayersCurrent());
         // The text editor opens after the input that made the layer is done with.
-        if (LayerKind() == TRSLayerKind::rslkText && lo.Contains(TRSLayerOption::loAutoTextEditing)) {
+        if (made && made->EditsTextInPlace() && lo.Contains(TRSLayerOption::loAutoTextEditing)) {
             std::weak_ptr<bool> alive = fAlive;
             TRastrumView* view = fParent;
             TThread::Queue([alive, view, idx] {
@@ -398,7 +395,7 @@ bool TRSLayerCreateInteraction::Enact() {
 void TRSLayerCreateInteraction::PromptForImage(const TPendingImage& P) {
     TRastrumView& v = *fParent;
     TRSLayer* l = P.Index < v.LayersCount() ? v.GetLayer(P.Index) : nullptr;
-    if (!l || l->Kind() != TRSLayerKind::rslkImage)
+    if (!l || !l->IsImage())
         return;
     TOpenDialog dlg;
     dlg.SetFilter(BuildFileDialogFilter(false, TRSShowFormats::rssfImagesOnly, 0, 0, ""));

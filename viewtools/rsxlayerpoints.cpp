@@ -12,10 +12,7 @@
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
 #include "rsviewtools_keys.h"
-#include "rsxlayers_angle.h"
 #include "rsxlayers_layer.h"
-#include "rsxlayers_line.h"
-#include "rsxlayers_polyline.h"
 #include "rsxtoolproc.h"
 
 namespace rs {
@@ -133,7 +130,8 @@ bool TRSLayerPointsInteraction::MouseDownExclusive(TMouseButton Button, TShiftSt
     if (CanEdit() && Shift.Contains(TShiftStateItem::ssAlt)) {
         // Alt bends a line layer; the view goes on with the press.
         const int32_t idx = v.FindLayerAt(X, Y, true, false);
-        if (idx > 0 && v.GetLayer(idx)->Kind() == TRSLayerKind::rslkLine) {
+        TPoint a, b;
+        if (idx > 0 && v.GetLayer(idx)->SegmentEnds(a, b)) {
             int32_t sel = idx;
             v.LayersSelectEx(sel, false);
             fCurvingLayerIdx = idx;
@@ -149,9 +147,10 @@ bool TRSLayerPointsInteraction::MouseDownExclusive(TMouseButton Button, TShiftSt
         v.FindLayerPointAt(X, Y, -2, found, point, true, before, false);
         TRSLayer* l = found > 0 ? v.GetLayer(found) : nullptr;
         if (l && point < 0 && before >= 0) {
-            if (l->Kind() == TRSLayerKind::rslkLine)
-                return false; // the line's body: the view moves it
-            if (auto* p = dynamic_cast<TRSPolylineLayer*>(l)) {
+            TPoint a, b;
+            if (l->SegmentEnds(a, b))
+                return false; // the segment's body: the view moves it
+            if (IRSPointPath* p = l->PointPath()) {
                 SaveEditUndo();
                 p->InsertPoint(before, X, Y, TRSPointBase::rspbClientArea);
                 point = before + 1;
@@ -190,8 +189,8 @@ bool TRSLayerPointsInteraction::MouseDownExclusive(TMouseButton Button, TShiftSt
     fEditingLayerIdx = found;
     fEditingLayerPt = point;
     fScreenPt1 = {double(X), double(Y)};
-    if (auto* line = dynamic_cast<TRSLineLayer*>(v.GetLayer(found))) {
-        const TPoint e = point != 0 ? line->LinePoint2() : line->LinePoint1();
+    if (TPoint a, b; v.GetLayer(found)->SegmentEnds(a, b)) {
+        const TPoint e = point != 0 ? b : a;
         fScreenPt1 = {double(v.XBmp2Scr(e.X)), double(v.YBmp2Scr(e.Y))};
     }
     fScreenPt2 = {double(X), double(Y)};
@@ -208,15 +207,14 @@ bool TRSLayerPointsInteraction::CircularCurve(TShiftState Shift) const {
 // The line being bent takes the curve of its ends and the pointer.
 bool TRSLayerPointsInteraction::BendLine(TShiftState Shift, int32_t X, int32_t Y) {
     TRastrumView& v = *fParent;
-    auto* line = fCurvingLayerIdx > 0 && fCurvingLayerIdx < v.LayersCount()
-                     ? dynamic_cast<TRSLineLayer*>(v.GetLayer(fCurvingLayerIdx))
-                     : nullptr;
-    if (!line)
+    TRSLayer* line =
+        fCurvingLayerIdx > 0 && fCurvingLayerIdx < v.LayersCount() ? v.GetLayer(fCurvingLayerIdx) : nullptr;
+    TPoint a, b;
+    if (!line || !line->SegmentEnds(a, b))
         return false;
-    const TPoint a = line->LinePoint1(), b = line->LinePoint2();
     fOwnChanges = true;
-    line->SetCurve(LineCurveValue({v.XBmp2Scr(a.X), v.YBmp2Scr(a.Y)}, {v.XBmp2Scr(b.X), v.YBmp2Scr(b.Y)},
-                                  {X, Y}, CircularCurve(Shift)));
+    line->SetSegmentBend(LineCurveValue({v.XBmp2Scr(a.X), v.YBmp2Scr(a.Y)},
+                                        {v.XBmp2Scr(b.X), v.YBmp2Scr(b.Y)}, {X, Y}, CircularCurve(Shift)));
     fOwnChanges = false;
     Refresh();
     return true;
@@ -254,9 +252,8 @@ void TRSLayerPointsInteraction::Measure(TRSLayer& L, TRSMeasureType Type) {
     if (!OnMeasure)
         return;
     TRSUnits u = Type == TRSMeasureType::rsmAngle ? TRSUnits{} : L.RulerUnits();
-    const double value = Type == TRSMeasureType::rsmAngle && dynamic_cast<TRSAngleLayer*>(&L)
-                             ? static_cast<TRSAngleLayer&>(L).SweepAngle()
-                             : L.RulerValue(TRSRulerAspect::rsrDefault);
+    const double value =
+        Type == TRSMeasureType::rsmAngle ? L.MeasuredAngle() : L.RulerValue(TRSRulerAspect::rsrDefault);
     OnMeasure(fParent, Type, &L, value, u);
     if (Type != TRSMeasureType::rsmAngle)
         L.SetRulerUnits(u);
@@ -315,13 +312,7 @@ void TRSLayerPointsInteraction::CreatingMove(TShiftState Shift) {
         }
     }
     const bool lock = LineLock(Shift);
-    if (auto* line = dynamic_cast<TRSLineLayer*>(l)) {
-        line->SetPoints(fScreenPt1.X, fScreenPt1.Y, fScreenPt2.X, fScreenPt2.Y, TRSPointBase::rspbClientArea,
-                        lock, true);
-        fCreatingPtCount = 2;
-        if (IsRuler())
-            Measure(*l, TRSMeasureType::rsmLength);
-    } else if (auto* p = dynamic_cast<TRSPolylineLayer*>(l)) {
+    if (IRSPointPath* p = l->PointPath()) {
         if (fCreatingPtCount == 0) {
             p->ClearAllPoints();
             p->AddPoint(RoundToInt32(fScreenPt1.X), RoundToInt32(fScreenPt1.Y), TRSPointBase::rspbClientArea,
@@ -345,21 +336,15 @@ void TRSLayerPointsInteraction::CreatingMove(TShiftState Shift) {
         }
         if (IsRuler())
             Measure(*l, TRSMeasureType::rsmPath);
-    } else if (auto* a = dynamic_cast<TRSAngleLayer*>(l)) {
-        if (fCreatingPtCount == 0) {
-            a->Clear();
-            a->SetPoints(0, RoundToInt32(fScreenPt1.X), RoundToInt32(fScreenPt1.Y),
-                         TRSPointBase::rspbClientArea, false);
+    } else {
+        // A segment takes both ends at once, an angle one point after the other.
+        if (fCreatingPtCount == 0)
             fScreenPtPrev = fScreenPt1;
-            fCreatingPtCount = 1;
-        }
-        const bool isNew = a->PointCount() <= fCreatingPtCount;
-        a->SetPoints(std::min(fCreatingPtCount, 2), RoundToInt32(fScreenPt2.X), RoundToInt32(fScreenPt2.Y),
-                     TRSPointBase::rspbClientArea, lock);
-        if (isNew)
+        if (l->PlacePoints(fScreenPt1, fScreenPt2, fCreatingPtCount, lock))
             v.DoLayerNotify(fCreatingLayerIdx, TRSLayerEvent::rslAddedPoint);
         if (IsRuler())
-            Measure(*l, TRSMeasureType::rsmAngle);
+            Measure(*l,
+                    kind == TRSLayerKind::rslkAngle ? TRSMeasureType::rsmAngle : TRSMeasureType::rsmLength);
     }
     PointsHint(*l, kind == TRSLayerKind::rslkLine       ? kHintOpLine
                    : kind == TRSLayerKind::rslkPolyline ? kHintOpPolyline
@@ -378,13 +363,10 @@ void TRSLayerPointsInteraction::EditingMove(TShiftState Shift) {
         return;
     const int32_t x = RoundToInt32(fScreenPt2.X), y = RoundToInt32(fScreenPt2.Y);
     const bool lock = LineLock(Shift);
-    if (auto* line = dynamic_cast<TRSLineLayer*>(l))
-        line->SetPoints(std::min(fEditingLayerPt, 1), v.XScr2Bmp(x), v.YScr2Bmp(y), TRSPointBase::rspbBitmap,
-                        lock);
-    else if (auto* p = dynamic_cast<TRSPolylineLayer*>(l))
+    if (IRSPointPath* p = l->PointPath())
         MovePolylinePoint(*p, Shift, x, y);
-    else if (auto* a = dynamic_cast<TRSAngleLayer*>(l))
-        a->SetPoints(std::min(fEditingLayerPt, 2), x, y, TRSPointBase::rspbClientArea, lock);
+    else
+        l->MovePoint(fEditingLayerPt, {x, y}, {v.XScr2Bmp(x), v.YScr2Bmp(y)}, lock);
     PointsHint(*l, kPointsEditOp);
     v.DoLayerNotify(fEditingLayerIdx, TRSLayerEvent::rslMovedPoint);
     TellMoveSize(-1, TRSLayerEvent::rslMovedPoint,
@@ -397,22 +379,8 @@ void TRSLayerPointsInteraction::PointsHint(TRSLayer& L, int32_t Op) {
     const int32_t x = RoundToInt32(fScreenPt2.X), y = RoundToInt32(fScreenPt2.Y);
     if (IsRuler() || L.RulerMode() != TRSRulerMode::rsrmNone) {
         v.SetInteractionHintEx(kHintOpLayerRuler, L.RulerHint(), x, y, "", false);
-    } else if (auto* line = dynamic_cast<TRSLineLayer*>(&L)) {
-        int32_t angle = 270 - RoundToInt32(line->Rotate());
-        if (angle < 0)
-            angle += 360;
-        v.SetInteractionHintEx(
-            Op, std::to_string(line->LineLength()) + "px " + std::to_string(angle) + "\xC2\xB0", x, y,
-            "0000px 000\xC2\xB0", false);
-    } else if (auto* a = dynamic_cast<TRSAngleLayer*>(&L)) {
-        // The sweep once two arms exist, else the first arm's direction.
-        double angle = a->PointCount() >= 3 ? a->SweepAngle() : std::fmod(a->StartAngle() + 180, 360.0);
-        if (angle < 0)
-            angle += 360;
-        std::string text = a->LabelText();
-        if (const auto at = text.find("%s"); at != std::string::npos)
-            text.replace(at, 2, FormatFloatDecimals(a->LabelDecimalPlaces(), true, angle));
-        v.SetInteractionHintEx(Op, text, x, y, "000.0\xC2\xB0", false);
+    } else if (std::string text, min; L.PointsHint(text, min)) {
+        v.SetInteractionHintEx(Op, text, x, y, min, false);
     } else {
         v.SetInteractionHintEx(Op, std::to_string(v.XScr2Bmp(x)) + "," + std::to_string(v.YScr2Bmp(y)), x, y,
                                "0000,0000", false);
@@ -434,8 +402,7 @@ void TRSLayerPointsInteraction::MouseMove(TShiftState Shift, int32_t X, int32_t 
     }
     const bool del = Shift.Contains(TShiftStateItem::ssCtrl) ||
                      v.ShiftKeyLock().Contains(TRSShiftLockItem::rsssCtrl_DelPoint);
-    const bool segment =
-        point < 0 && before >= 0 && found > 0 && v.GetLayer(found)->Kind() == TRSLayerKind::rslkPolyline;
+    const bool segment = point < 0 && before >= 0 && found > 0 && v.GetLayer(found)->PointPath() != nullptr;
     if (point >= 0 && del)
         SetToolCursor(kCursorRemovePoint);
     else if (segment)
@@ -454,8 +421,7 @@ void TRSLayerPointsInteraction::MouseMove(TShiftState Shift, int32_t X, int32_t 
 // The edited point follows the pointer, or with Alt is bent into an arc of the view's
 // LayersCurvePoints points between its neighbours. The arc of an earlier move goes first, so
 // the point is bent afresh from where it was, and letting Alt go mid-drag straightens it.
-void TRSLayerPointsInteraction::MovePolylinePoint(TRSPolylineLayer& P, TShiftState Shift, int32_t X,
-                                                  int32_t Y) {
+void TRSLayerPointsInteraction::MovePolylinePoint(IRSPointPath& P, TShiftState Shift, int32_t X, int32_t Y) {
     TRastrumView& v = *fParent;
     if (fCurveStartPoint >= 0) {
         P.RemovePoint(fCurveStartPoint, fCurveEndPoint);
@@ -526,7 +492,7 @@ bool TRSLayerPointsInteraction::DoubleClickExclusive(int32_t, int32_t) {
     if (!fActive || Editing())
         return false;
     if (TRSLayer* l = CreatingLayer()) {
-        auto* p = dynamic_cast<TRSPolylineLayer*>(l);
+        IRSPointPath* p = l->PointPath();
         if (!fCreatingPtConfirmed && p && p->PointCount() > fCreatingPtCount) {
             fCreatingPtConfirmed = true;
             ++fCreatingPtCount;
@@ -554,7 +520,8 @@ void TRSLayerPointsInteraction::DeletePoint() {
     TRastrumView& v = *fParent;
     fOwnChanges = true;
     if (!Editing()) {
-        auto* p = dynamic_cast<TRSPolylineLayer*>(CreatingLayer());
+        TRSLayer* l = CreatingLayer();
+        IRSPointPath* p = l ? l->PointPath() : nullptr;
         if (p && p->PointCount() > 2) {
             p->RemovePoint(p->PointCount() - 1);
             --fCreatingPtCount;
@@ -566,7 +533,7 @@ void TRSLayerPointsInteraction::DeletePoint() {
             OnBeep();
         }
     } else {
-        auto* p = dynamic_cast<TRSPolylineLayer*>(v.GetLayer(fEditingLayerIdx));
+        IRSPointPath* p = v.GetLayer(fEditingLayerIdx)->PointPath();
         if (p && p->PointCount() > 2) {
             SaveEditUndo();
             const int32_t removed = fEditingLayerPt;
@@ -581,7 +548,7 @@ void TRSLayerPointsInteraction::DeletePoint() {
 }
 
 void TRSLayerPointsInteraction::ClosePolyline(TRSLayer& L) {
-    auto* p = dynamic_cast<TRSPolylineLayer*>(&L);
+    IRSPointPath* p = L.PointPath();
     if (!p || p->PointCount() <= 2)
         return;
     const int32_t d = GetGlobalSettings()->PolygonAutoCloseDistance();
@@ -603,7 +570,8 @@ bool TRSLayerPointsInteraction::NeedLayerBox(int32_t idx) {
         return true;
     if (CanEdit() && idx == fParent->LayersCurrent())
         if (TRSLayer* l = fParent->GetLayer(idx))
-            return l->Kind() == TRSLayerKind::rslkLine || l->Kind() == TRSLayerKind::rslkPolyline;
+            if (TPoint a, b; l->SegmentEnds(a, b) || l->PointPath())
+                return true;
     return false;
 }
 
@@ -621,7 +589,7 @@ bool TRSLayerPointsInteraction::Enact() {
     if (Editing()) {
         if (TRSLayer* l = fEditingLayerIdx < v.LayersCount() ? v.GetLayer(fEditingLayerIdx) : nullptr) {
             fOwnChanges = true;
-            if (auto* p = dynamic_cast<TRSPolylineLayer*>(l))
+            if (IRSPointPath* p = l->PointPath())
                 if (fEditingLayerPt == 0 || fEditingLayerPt == p->PointCount() - 1)
                     ClosePolyline(*l);
             l->RecordAspectRatio();
@@ -640,7 +608,7 @@ bool TRSLayerPointsInteraction::Enact() {
         return false;
     }
     fOwnChanges = true;
-    if (auto* p = dynamic_cast<TRSPolylineLayer*>(l)) {
+    if (IRSPointPath* p = l->PointPath()) {
         if (!fCreatingPtConfirmed && p->PointCount() > fCreatingPtCount)
             p->RemovePoint(p->PointCount() - 1);
         if (p->PointCount() < 3) {

@@ -19,7 +19,7 @@
 namespace rs {
 
 class TRSLayer;
-class TRSPolylineLayer;
+class IRSPointPath;
 
 // The bend of a line A-B towards P (client pixels): |AB| / (2 |MP|) with M the midpoint,
 // negative on one side of the line; Circular gives 1 up to 4 and 0 beyond. 0 when P is on M.
@@ -70,7 +70,7 @@ class TRSLayerPointsInteraction : public TRSUserInteraction {
     void ClosePolyline(TRSLayer& L);
     bool CircularCurve(TShiftState Shift) const;
     bool BendLine(TShiftState Shift, int32_t X, int32_t Y);
-    void MovePolylinePoint(TRSPolylineLayer& P, TShiftState Shift, int32_t X, int32_t Y);
+    void MovePolylinePoint(IRSPointPath& P, TShiftState Shift, int32_t X, int32_t Y);
     // The hint of the layer's value while its points are placed or moved (Op for a layer
     // without a ruler mode).
     void PointsHint(TRSLayer& L, int32_t Op);

@@ -380,6 +380,57 @@ TEST(VectStore, SelAllObjectsBoundsAndRemovingTheSelection) {
     EXPECT_EQ(S.SelObjectsCount(), 0);
 }
 
+// The records lie on the item stack layers use: in drawing order, each known by its handle
+// + 1 and selected as the store's selection says; a removed record leaves the stack but keeps
+// its handle. A record written as a stack record reads back into another, picture and all.
+class VectStoreStack : public CodecsStarted {}; // the stack record's picture is a PNG
+
+TEST_F(VectStoreStack, TheRecordsLieOnTheItemStack) {
+    TRSVObjectStore S;
+    for (int i = 0; i < 4; ++i)
+        AddBox(S, {i, 0, i + 10, 10});
+    S.SetObjFrontOf(0, RSV_NONE);
+    S.RemoveObject(2);
+    const TRSItemStack<TRSVStackItem>& St = S.Stack();
+    ASSERT_EQ(St.Count(), 3);
+    std::vector<uint64_t> ids;
+    for (const auto& Item : St)
+        ids.push_back(Item->StackIdentity());
+    EXPECT_EQ(ids, (std::vector<uint64_t>{2, 4, 1}));
+    EXPECT_EQ(St.IndexOfIdentity(1), 2);
+    EXPECT_EQ(&St.Item(0)->Record, &S.GetObjRecord(1));
+    EXPECT_TRUE(S.IsDeadObject(2));
+    S.AddSelObject(3);
+    S.AddSelObject(0);
+    EXPECT_EQ(St.SelectedWithRiders(), (std::vector<int32_t>{1, 2}));
+    EXPECT_TRUE(St.Item(2)->StackSelected());
+    EXPECT_FALSE(St.Item(0)->StackSelected());
+
+    TRSBitmap Pic;
+    Pic.Allocate(3, 2, TRSPixelFormat::rs24RGB);
+    Pic.Fill(TRGBA{10, 20, 30, 255});
+    const int32_t p = S.AddNewObject(rskBITMAP, TRect(5, 6, 40, 50), 0x00FF00, false);
+    S.SetObjBitmap(p, &Pic);
+    S.SetObjName(p, "picture");
+    TMemoryStream M;
+    St.Item(St.Count() - 1)->WriteStackRecord(M, false);
+    M.SetPosition(0);
+    St.Item(0)->ReadStackRecord(M);
+    const TRSVObject& Read = S.GetObjRecord(1);
+    EXPECT_EQ(Read.Kind, rskBITMAP);
+    EXPECT_EQ(Read.Name, "picture");
+    EXPECT_EQ(TRect(Read.x1, Read.y1, Read.x2, Read.y2), TRect(5, 6, 40, 50));
+    ASSERT_NE(S.GetObjBitmap(1), nullptr);
+    EXPECT_EQ(S.GetObjBitmap(1)->Width(), 3);
+    EXPECT_EQ(St.Item(0)->StackIdentity(), 2u); // the handle stays
+    // Bytes that are no record raise and leave the record as it was.
+    TMemoryStream Bad;
+    WriteInt32LE(Bad, 7);
+    Bad.SetPosition(0);
+    EXPECT_ANY_THROW(St.Item(0)->ReadStackRecord(Bad));
+    EXPECT_EQ(S.GetObjRecord(1).Name, "picture");
+}
+
 TEST(VectStore, DrawingOrderMoves) {
     TRSVObjectStore S;
     for (int i = 0; i < 4; ++i)

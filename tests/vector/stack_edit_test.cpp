@@ -1,0 +1,151 @@
+// Vector objects edited by the stack editor that edits layers: the store's records on its item
+// stack, a holder that gives the editor the store (client pixels are bitmap pixels here), and
+// drags that move, resize and select objects by the editor's own grips.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "rsstackeditor.h"
+#include "rsvectobjects.h"
+
+namespace rs::test::stack_edit_test {
+
+using enum TRSVObjectKind;
+
+// The holder of a store of objects, as a vector view holds one.
+class TObjectsHost final : public IRSStackEditorHost {
+  public:
+    TRSVObjectStore S;
+    TRSLayerOptions Options;
+    TRSStackEditModes Modes;
+    int32_t Current = -1;
+    std::vector<TRSLayerEvent> Events;
+    int32_t Undos = 0;
+
+    int32_t EditItemCount() const override { return S.ObjectsCount(); }
+    IRSEditItem* EditItem(int32_t Index) override { return S.Stack().Item(Index); }
+    int32_t EditCurrentIndex() const override { return Current; }
+    int32_t EditXScr2Bmp(int32_t X) override { return X; }
+    int32_t EditYScr2Bmp(int32_t Y) override { return Y; }
+    int32_t EditXBmp2Scr(int32_t X) override { return X; }
+    int32_t EditYBmp2Scr(int32_t Y) override { return Y; }
+    double EditZoom() const override { return 100; }
+    TRSLayerOptions EditOptions() const override { return Options; }
+    // The objects lie on an image of 400 x 300: no object is the frame.
+    int32_t EditFrameItem() const override { return -1; }
+    TRect EditFrameBox() override { return {0, 0, 400, 300}; }
+    TRSStackEditModes EditModes() const override { return Modes; }
+    int32_t EditFindItemAt(int32_t X, int32_t Y) override {
+        for (int32_t i = S.ObjectsCount() - 1; i >= 0; --i)
+            if (EditItem(i)->ItemVisible() && EditItem(i)->ItemHitAt(X, Y, 0))
+                return i;
+        return -1;
+    }
+    void EditSelect(int32_t& Index, bool Add) override {
+        if (!Add)
+            S.UnSelAllObjects();
+        S.AddSelObject(S.GetObjFromIndex(Index));
+        Current = Index;
+    }
+    void EditDeselectAll() override { S.UnSelAllObjects(); }
+    void EditSetCurrent(int32_t Index, bool) override { Current = Index; }
+    void EditFixRotations() override {}
+    int32_t EditCopyAbove(int32_t Index) override { return Index; }
+    void EditSaveUndo(TMsgLanguageWords, TRSUndoSource, int32_t) override { ++Undos; }
+    void EditNotify(int32_t, TRSLayerEvent Event) override { Events.push_back(Event); }
+    void EditMoveSize(int32_t, TRSLayerEvent, int32_t&, int32_t&, int32_t&, int32_t&) override {}
+    void EditShowHint(int32_t, const std::string&, const std::string&) override {}
+    void EditMovingCursor() override {}
+    void EditRestoreCursor() override {}
+    void EditAutoScroll() override {}
+    void EditSettle() override {}
+    void EditResizeStep() override {}
+    void EditStepDone(int32_t) override {}
+    void EditDragDone(TRSStackDrag) override {}
+    void EditRepaint() override {}
+};
+
+// A box, a line drawn right to left and an angle.
+struct VectStackEdit : ::testing::Test {
+    TObjectsHost H;
+    TRSStackEditor E{H};
+    int32_t Box = 0, Line = 0, Angle = 0;
+    void SetUp() override {
+        Box = H.S.AddNewObject(rskBOX, TRect(50, 40, 149, 119), 0x0000FF, false);
+        Line = H.S.AddNewObject(rskLINE, TRect(300, 200, 200, 150), 0x00FF00, false);
+        Angle = H.S.AddNewObject(rskANGLE, TRect(0, 0, 10, 10), 0, false);
+        H.S.SetObjAnglePoints(Angle, {{460, 300}, {400, 300}, {400, 360}});
+    }
+    TRSVObject& Rec(int32_t h) { return H.S.GetObjRecord(h); }
+    void Drag(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1) {
+        E.Press(TMouseButton::mbLeft, {}, X0, Y0);
+        E.Step({}, (X0 + X1) / 2, (Y0 + Y1) / 2);
+        E.Step({}, X1, Y1);
+        E.Release(TMouseButton::mbLeft, {}, X1, Y1);
+    }
+};
+
+TEST_F(VectStackEdit, AMoveDragSelectsAndMovesTheObjectUnderThePress) {
+    H.Modes.Move = true;
+    Drag(60, 50, 90, 20);
+    EXPECT_EQ(TRect(Rec(Box).x1, Rec(Box).y1, Rec(Box).x2, Rec(Box).y2), TRect(80, 10, 179, 89));
+    EXPECT_EQ(H.S.SelObjects(), std::vector<int32_t>{Box});
+    EXPECT_TRUE(H.S.Stack().Item(0)->StackSelected());
+    EXPECT_EQ(H.Undos, 1);
+    ASSERT_FALSE(H.Events.empty());
+    EXPECT_EQ(H.Events.back(), TRSLayerEvent::rslMoved);
+    // An angle moves with its three points.
+    Drag(430, 330, 440, 320);
+    EXPECT_EQ(Rec(Angle).AnglePoints[1], TPoint(410, 290));
+    EXPECT_EQ(Rec(Angle).AnglePoints[0], TPoint(470, 290));
+    EXPECT_EQ(Rec(Box).x1, 80); // no longer selected
+    // An object that is not moveable stays.
+    H.S.SetObjStyle(Box, TRSVStyle{TRSVStyleItem::rsvsSelectable, TRSVStyleItem::rsvsVisible});
+    Drag(100, 50, 140, 50);
+    EXPECT_EQ(Rec(Box).x1, 80);
+}
+
+TEST_F(VectStackEdit, GripsResizeAndASegmentKeepsItsDirection) {
+    H.Modes.Resize = true;
+    int32_t idx = H.S.GetIndexFromObj(Box);
+    H.EditSelect(idx, false);
+    std::array<TRect, 10> r;
+    E.GripRects(idx, r);
+    // The bottom-right grip sits on the box's outer corner (150, 120).
+    bool hit = false;
+    EXPECT_EQ(E.GripAt(idx, 150, 120, hit), TRSGrip::rsBottomRight);
+    Drag(150, 120, 170, 130);
+    EXPECT_EQ(TRect(Rec(Box).x1, Rec(Box).y1, Rec(Box).x2, Rec(Box).y2), TRect(50, 40, 169, 129));
+
+    idx = H.S.GetIndexFromObj(Line);
+    H.EditSelect(idx, false);
+    EXPECT_TRUE(H.S.Stack().Item(idx)->ItemResizesAsSegment());
+    Drag(301, 201, 321, 221);
+    // Still drawn from the right to the left, the far end where it was.
+    EXPECT_GT(Rec(Line).x1, Rec(Line).x2);
+    EXPECT_GT(Rec(Line).y1, Rec(Line).y2);
+    EXPECT_EQ(Rec(Line).x2, 200);
+    EXPECT_EQ(Rec(Line).y2, 150);
+    EXPECT_EQ(Rec(Line).x1, 320);
+    EXPECT_EQ(Rec(Line).y1, 220);
+}
+
+// Kept inside, objects stop at the image's edges, the bottom object as much as any other
+// (the frame is the image, not the bottom item as with layers); resizing stops there too.
+TEST_F(VectStackEdit, KeptInsideObjectsStopAtTheImageNotAtTheBottomObject) {
+    H.Modes.Move = true;
+    H.Modes.Resize = true;
+    H.Options.Include(TRSLayerOption::loPreventOutOfBounds);
+    Drag(60, 50, -40, 50);
+    EXPECT_EQ(Rec(Box).x1, 0);
+    EXPECT_EQ(Rec(Box).x2, 99);
+    Drag(60, 50, 500, 50);
+    EXPECT_EQ(Rec(Box).x2, 399);
+    int32_t idx = H.S.GetIndexFromObj(Box);
+    H.EditSelect(idx, false);
+    Drag(Rec(Box).x1, 120, Rec(Box).x1, 400); // the bottom-left grip, far below the image
+    EXPECT_EQ(Rec(Box).y2, 299);
+}
+
+} // namespace rs::test::stack_edit_test
