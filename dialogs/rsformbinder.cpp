@@ -83,9 +83,9 @@ int32_t Scaled(double V, double Scale) {
     return static_cast<int32_t>(std::clamp<int64_t>(Round(V * Scale), INT32_MIN, INT32_MAX));
 }
 
-// The item of a combo box that shows V.
-int32_t ComboIndex(const TRSFormItem& I, double V) {
-    const auto n = static_cast<int32_t>(I.Items.size());
+// The item of a combo box of Count entries that shows V.
+int32_t ComboIndex(const TRSFormItem& I, int32_t Count, double V) {
+    const int32_t n = Count;
     if (n == 0)
         return -1;
     int32_t exact = -1;
@@ -246,7 +246,9 @@ TRSFormPage::TBound& TRSFormPage::Add(TRSFormItem Item) {
             if (!fLoading)
                 UserChanged(b);
         };
-        bounds = TRect{bounds.Left, bounds.Top, bounds.Left + 50, bounds.Top + 22};
+        // A swatch: at most 50 pixels wide, 22 high.
+        bounds = TRect{bounds.Left, bounds.Top, bounds.Left + std::min(50, bounds.Right - bounds.Left),
+                       bounds.Top + 22};
     }
     TFormControl& c = b.C();
     c.Name = it.Name;
@@ -303,7 +305,9 @@ void TRSFormPage::LoadBound(TBound& B) {
     TFormControl& c = B.C();
     switch (it.Kind) {
     case IK::fikEdit:
-        if (f.Kind == TRSFieldKind::fkInteger || f.Kind == TRSFieldKind::fkNumber)
+        if (f.Kind == TRSFieldKind::fkNumber && it.Scale == 1 && it.Digits > 0)
+            c.Text = FloatToStrG(TextNumber(text), it.Digits);
+        else if (f.Kind == TRSFieldKind::fkInteger || f.Kind == TRSFieldKind::fkNumber)
             c.Text = it.Scale == 1 ? text : IntToStr(Round(TextNumber(text) * it.Scale));
         else
             c.Text = text;
@@ -312,11 +316,13 @@ void TRSFormPage::LoadBound(TBound& B) {
         c.Checked = text == "1";
         break;
     case IK::fikComboBox:
-        c.ItemIndex = ComboIndex(it, TextNumber(text));
+        c.ItemIndex = ComboIndex(it, static_cast<int32_t>(c.Items.size()), TextNumber(text));
         break;
     case IK::fikTrackBar:
     case IK::fikSpinEdit:
-        c.Position = Scaled(TextNumber(text), it.Scale);
+        c.Position = std::clamp(Scaled(TextNumber(text), it.Scale), c.Min, std::max(c.Min, c.Max));
+        if (it.Kind == IK::fikSpinEdit)
+            c.Text = IntToStr(c.Position);
         break;
     case IK::fikColor: {
         TColor color = clNone;
@@ -374,7 +380,7 @@ bool TRSFormPage::StoreBound(TBound& B) {
     }
     case IK::fikTrackBar:
     case IK::fikSpinEdit:
-        text = NumberText(c.Position / it.Scale, f.Kind);
+        text = NumberText(std::clamp(c.Position, c.Min, std::max(c.Min, c.Max)) / it.Scale, f.Kind);
         break;
     case IK::fikColor: {
         const TColor color = B.Button->SelectedColor();

@@ -9,7 +9,8 @@
 // - loads every control from its field (Load) and stores the user's changes into the field
 //   (Store), through the field's text form, so the field's limits apply;
 // - takes the ranges of track bars and spin edits from the field's limits (FieldRange, or
-//   .Ordinals), the item's own range only for a field without limits;
+//   .Ordinals), the item's own range only for a field without limits; their positions are
+//   held within that range when loaded and stored (what the control can show);
 // - raises OnChange after the user changed a control (and its field, unless the item has
 //   a handler of its own).
 // Controls that belong to no field (group boxes, labels, lists the dialog fills itself)
@@ -41,7 +42,7 @@ enum class TRSFormItemKind : uint8_t {
     fikComboBox, // an enumeration or a number: the item's index, or the index of its Values entry
     fikTrackBar, // a number: the position (times Scale)
     fikSpinEdit, // a number: the position (times Scale)
-    fikColor,    // a colour (TRGB or TColor) on a colour button
+    fikColor,    // a colour (TRGB or TColor) on a colour button (at most 50 x 22)
     fikLabel,    // no field: a caption
     fikGroupBox, // no field: a frame the items naming it as Parent sit in
 };
@@ -57,18 +58,23 @@ enum class TRSUnmatched : uint8_t {
 struct TRSFormItem {
     std::string Field{}; // the record's field ("" for a control of the page's own)
     TRSFormItemKind Kind = TRSFormItemKind::fikEdit;
-    std::string Name{};               // the control's name ("" : the kind's prefix and the field)
-    int32_t Word = -1;                // the caption's message word (-1: Caption as it stands)
-    std::string Caption{};            // the caption without a word
-    int32_t SubWord = -1;             // a second word, in brackets after the first ("Position (inch)")
-    TRect Bounds{};                   // in the parent; empty: the next row of the page
-    TRect LabelBounds{};              // the caption's label of a placed control (empty: no label)
-    std::string Parent{};             // a group box of the page ("": the page itself)
-    std::vector<std::string> Items{}; // combo boxes
-    std::vector<double> Values{};     // combo boxes: each item's value (empty: its index)
+    std::string Name{};    // the control's name ("" : the kind's prefix and the field)
+    int32_t Word = -1;     // the caption's message word (-1: Caption as it stands)
+    std::string Caption{}; // the caption without a word
+    int32_t SubWord = -1;  // a second word, in brackets after the first ("Position (inch)")
+    TRect Bounds{};        // in the parent; empty: the next row of the page
+    TRect LabelBounds{};   // the caption's label of a placed control (empty: no label)
+    std::string Parent{};  // a group box of the page ("": the page itself)
+    // Combo boxes: the entries the control starts with (a dialog may fill them again, by
+    // language; the index is found among the control's entries).
+    std::vector<std::string> Items{};
+    std::vector<double> Values{}; // combo boxes: each item's value (empty: its index)
     TRSUnmatched Unmatched = TRSUnmatched::umNone;
     double Scale = 1; // numbers: the control shows Round(value x Scale)
-    int32_t Min = 0;  // track bars and spin edits of a field without limits
+    // Number edits of Scale 1: the value in general form with this many significant digits
+    // ("0.3333" for 4); 0: the field's text form (every digit that tells the value apart).
+    int32_t Digits = 0;
+    int32_t Min = 0; // track bars and spin edits of a field without limits
     int32_t Max = 100;
     int32_t LineSize = 1;
     int32_t PageSize = 5;

@@ -160,6 +160,59 @@ TEST(FormBinder, TheUsersChangesThroughTheWidgetsReachTheRecordAndRaiseTheEvent)
     EXPECT_EQ(changed, (std::vector<std::string>{"Radius", "Mode", "Amount"}));
 }
 
+// Numbers shown in general form with a number of digits, and spin edits of a field without
+// limits held within the item's range: what the control shows is what is stored.
+#define RS_TEST_SHEET_FIELDS(F)                                                                              \
+    F(double, Margin, kAnyValue, 1.0)                                                                        \
+    F(int32_t, Columns, kAnyValue, 4)
+
+struct TTestSheetParams {
+    RS_FIELD_DATA_TABLE(TTestSheetParams, RS_TEST_SHEET_FIELDS)
+};
+
+TEST(FormBinder, DigitsAndTheItemsRangeShapeWhatTheControlsShowAndStore) {
+    struct TCase {
+        double Margin;
+        int32_t Digits;
+        const char* Shown;
+        double Stored; // after storing what was shown
+        int32_t Columns, Position, StoredColumns;
+    };
+    const TCase cases[] = {
+        {0.5, 4, "0.5", 0.5, 7, 7, 7},
+        {1.0 / 3, 4, "0.3333", 0.3333, 1, 1, 1},                        // four significant digits
+        {1.0 / 3, 15, "0.333333333333333", 0.333333333333333, 0, 1, 1}, // below the range
+        {2.54, 0, "2.54", 2.54, 250, 100, 100},                         // the field's text; above the range
+        {1234.5678, 4, "1235", 1235, -3, 1, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        TFormHost host;
+        TTestSheetParams params;
+        TRSFormItem margin{.Field = "Margin", .Kind = IK::fikEdit, .Caption = "Margin"};
+        margin.Digits = c.Digits;
+        TRSFormPage page(host, "", TRSFieldRecord(params),
+                         {margin, {.Field = "Columns", .Kind = IK::fikSpinEdit, .Min = 1, .Max = 100}});
+        params.Margin = c.Margin;
+        params.Columns = c.Columns;
+        page.Load();
+        EXPECT_EQ(page.Control("edMargin").Text, c.Shown);
+        EXPECT_EQ(page.Control("edColumns").Position, c.Position);
+        EXPECT_EQ(page.Control("edColumns").Text, std::to_string(c.Position));
+        page.Store();
+        EXPECT_DOUBLE_EQ(params.Margin, c.Stored);
+        EXPECT_EQ(params.Columns, c.StoredColumns);
+    }
+    // A position set beyond the range by the dialog's own code is stored as the control shows it.
+    TFormHost host;
+    TTestSheetParams params;
+    TRSFormPage page(host, "", TRSFieldRecord(params),
+                     {{.Field = "Columns", .Kind = IK::fikSpinEdit, .Min = 1, .Max = 100}});
+    page.Control("edColumns").Position = 1000;
+    page.Store();
+    EXPECT_EQ(params.Columns, 100);
+}
+
 // A page for an operation made from its row alone: the row's parameter record, the default
 // description of its fields, and the user's edits stored into a record of the operation's
 // own type.
