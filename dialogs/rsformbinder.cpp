@@ -195,6 +195,14 @@ TRSFormItem PlacedItem(TRSFormItemKind Kind, std::string Field, std::string Name
     return i;
 }
 
+TRSFormItem LabelItem(std::string Name, TRect Bounds, std::string Parent, int32_t WordIndex,
+                      std::string Caption) {
+    TRSFormItem i = PlacedItem(IK::fikLabel, {}, std::move(Name), Bounds, WordIndex, {}, std::move(Parent));
+    i.Caption = std::move(Caption);
+    i.Colon = WordIndex >= 0;
+    return i;
+}
+
 TRSFormPage::TBound& TRSFormPage::Add(TRSFormItem Item) {
     TBound& b = fBound.emplace_back();
     b.Item = std::move(Item);
@@ -259,6 +267,8 @@ TRSFormPage::TBound& TRSFormPage::Add(TRSFormItem Item) {
         c.Kind = ControlKind(it.Kind);
     if (!labelled)
         c.Caption = CaptionOf(it, it.Kind == IK::fikLabel);
+    if (it.HintWord >= 0)
+        c.Hint = GetMsgWord(static_cast<TMsgLanguageWords>(it.HintWord));
     switch (it.Kind) {
     case IK::fikComboBox:
         c.Items = it.Items;
@@ -443,6 +453,8 @@ bool TRSFormPage::Store(std::string_view Name) {
 
 void TRSFormPage::UpdateLanguage() {
     for (TBound& b : fBound) {
+        if (b.Item.HintWord >= 0)
+            b.C().Hint = GetMsgWord(static_cast<TMsgLanguageWords>(b.Item.HintWord));
         if (b.Item.Word < 0)
             continue;
         if (b.Label)

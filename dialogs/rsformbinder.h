@@ -62,6 +62,7 @@ struct TRSFormItem {
     int32_t Word = -1;     // the caption's message word (-1: Caption as it stands)
     std::string Caption{}; // the caption without a word
     int32_t SubWord = -1;  // a second word, in brackets after the first ("Position (inch)")
+    int32_t HintWord = -1; // the control's hint from a message word (-1: none)
     TRect Bounds{};        // in the parent; empty: the next row of the page
     TRect LabelBounds{};   // the caption's label of a placed control (empty: no label)
     std::string Parent{};  // a group box of the page ("": the page itself)
@@ -89,6 +90,11 @@ struct TRSFormItem {
 // An item placed at Bounds, its caption's label (for a word) at LabelAt, in Parent ("": the page).
 TRSFormItem PlacedItem(TRSFormItemKind Kind, std::string Field, std::string Name, TRect Bounds,
                        int32_t WordIndex = -1, TRect LabelAt = {}, std::string Parent = {});
+
+// A label of no field placed at Bounds in Parent: a word's caption (with its colon) or Caption
+// as it stands (none: the dialog fills it).
+TRSFormItem LabelItem(std::string Name, TRect Bounds, std::string Parent, int32_t WordIndex = -1,
+                      std::string Caption = {});
 
 // The automatic rows: a label at LabelLeft, the control at ControlLeft.
 struct TRSFormLayout {
@@ -132,7 +138,7 @@ class TRSFormPage {
     bool Store();
     // One control (by name) into its field; true when the value changed.
     bool Store(std::string_view Name);
-    // Captions from their words again (after a language change).
+    // Captions and hints from their words again (after a language change).
     void UpdateLanguage();
 
     // A control of the page by its name; ERSException for a name the page does not have.

@@ -47,57 +47,56 @@ namespace {
 using IK = TRSFormItemKind;
 using W = TMsgLanguageWords;
 
-// A spin edit of a field without limits: its own range and step.
+// A spin edit of a field without limits: its own range and step; its hint a word.
 TRSFormItem SpinItem(const char* Field, const char* Name, const char* Parent, TRect Bounds, int32_t Min,
-                     int32_t Max, int32_t Step, W Word = W(-1), TRect LabelAt = {}) {
+                     int32_t Max, int32_t Step, W Hint, W Word = W(-1), TRect LabelAt = {}) {
     TRSFormItem i =
         PlacedItem(IK::fikSpinEdit, Field, Name, Bounds, static_cast<int32_t>(Word), LabelAt, Parent);
     i.Min = Min;
     i.Max = Max;
     i.LineSize = Step;
-    return i;
-}
-
-TRSFormItem LabelItem(const char* Name, const char* Parent, TRect Bounds, std::string Caption = {}) {
-    TRSFormItem i = PlacedItem(IK::fikLabel, "", Name, Bounds, -1, {}, Parent);
-    i.Caption = std::move(Caption);
-    i.Colon = false;
+    i.HintWord = static_cast<int32_t>(Hint);
     return i;
 }
 
 // The contact sheet's page: the sheet's size, margins and spacing in pixels, the cells' style
 // and grid, the heading's size and colour (its text and the background are no fields).
 std::vector<TRSFormItem> SheetItems() {
-    const auto word = [](IK Kind, const char* Field, const char* Name, const char* Parent, TRect Bounds,
-                         W Word, TRect LabelAt) {
-        return PlacedItem(Kind, Field, Name, Bounds, static_cast<int32_t>(Word), LabelAt, Parent);
+    const auto item = [](IK Kind, const char* Field, const char* Name, const char* Parent, TRect Bounds,
+                         W Word, TRect LabelAt, W Hint) {
+        TRSFormItem i = PlacedItem(Kind, Field, Name, Bounds, static_cast<int32_t>(Word), LabelAt, Parent);
+        i.HintWord = static_cast<int32_t>(Hint);
+        return i;
     };
+    const W none = W(-1);
     std::vector<TRSFormItem> r;
-    r.push_back(LabelItem("lblSize", "grpSize", FormBox(8, 22, 60, 17)));
-    r.push_back(
-        SpinItem("ContactSheetWidth", "updWidth", "grpSize", FormBox(70, 18, 80, 22), 100, 10000, 100));
-    r.push_back(LabelItem("lblX", "grpSize", FormBox(152, 22, 12, 17), " x "));
-    r.push_back(
-        SpinItem("ContactSheetHeight", "updHeight", "grpSize", FormBox(166, 18, 80, 22), 100, 10000, 100));
+    r.push_back(LabelItem("lblSize", FormBox(8, 22, 60, 17), "grpSize"));
+    r.push_back(SpinItem("ContactSheetWidth", "updWidth", "grpSize", FormBox(70, 18, 80, 22), 100, 10000, 100,
+                         W::RSMSG_WIDTH));
+    r.push_back(LabelItem("lblX", FormBox(152, 22, 12, 17), "grpSize", -1, " x "));
+    r.push_back(SpinItem("ContactSheetHeight", "updHeight", "grpSize", FormBox(166, 18, 80, 22), 100, 10000,
+                         100, W::RSMSG_HEIGHT));
     r.push_back(SpinItem("ContactSheetMargins", "updMargins", "grpSize", FormBox(70, 46, 55, 22), 0, 100, 1,
-                         W::RSMSG_MARGINS, FormBox(8, 50, 60, 17)));
+                         none, W::RSMSG_MARGINS, FormBox(8, 50, 60, 17)));
     r.push_back(SpinItem("ContactSheetSpacing", "updSpacing", "grpSize", FormBox(190, 46, 55, 22), 0, 100, 1,
-                         W::RSMSG_SPACING, FormBox(130, 50, 55, 17)));
-    r.push_back(word(IK::fikColor, "", "btnBGColor", "grpStyle", FormBox(50, 18, 40, 22), W::RSMSG_COLOR,
-                     FormBox(8, 22, 40, 17)));
-    r.push_back(word(IK::fikComboBox, "ThumbnailStyle", "cmbThumbnailStyle", "grpStyle",
-                     FormBox(142, 18, 130, 22), W::RSMSG_STYLE, FormBox(100, 22, 40, 17)));
+                         none, W::RSMSG_SPACING, FormBox(130, 50, 55, 17)));
+    r.push_back(item(IK::fikColor, "", "btnBGColor", "grpStyle", FormBox(50, 18, 40, 22), W::RSMSG_COLOR,
+                     FormBox(8, 22, 40, 17), W::RSMSG_BACKGROUND));
+    r.push_back(item(IK::fikComboBox, "ThumbnailStyle", "cmbThumbnailStyle", "grpStyle",
+                     FormBox(142, 18, 130, 22), W::RSMSG_STYLE, FormBox(100, 22, 40, 17), none));
     r.push_back(SpinItem("ThumbnailColumns", "updColumns", "grpStyle", FormBox(65, 46, 60, 22), 1, 100, 1,
-                         W::RSMSG_COLUMNS, FormBox(8, 50, 55, 17)));
-    r.push_back(SpinItem("ThumbnailRows", "updRows", "grpStyle", FormBox(182, 46, 60, 22), 1, 100, 1,
+                         none, W::RSMSG_COLUMNS, FormBox(8, 50, 55, 17)));
+    r.push_back(SpinItem("ThumbnailRows", "updRows", "grpStyle", FormBox(182, 46, 60, 22), 1, 100, 1, none,
                          W::RSMSG_ROWS, FormBox(140, 50, 40, 17)));
-    r.push_back(PlacedItem(IK::fikEdit, "", "edtHeading", FormBox(8, 18, 254, 22), -1, {}, "grpHeading"));
-    r.push_back(PlacedItem(IK::fikCheckBox, "", "chkHeadingAppend", FormBox(6, 48, 128, 20),
-                           static_cast<int32_t>(W::RSMsg_AddPageNumber), {}, "grpHeading"));
-    r.push_back(LabelItem("lblHeadingSize", "grpHeading", FormBox(136, 50, 28, 17)));
-    r.push_back(SpinItem("HeadingSize", "updHeadingSize", "grpHeading", FormBox(164, 46, 40, 22), 1, 72, 1));
-    r.push_back(word(IK::fikColor, "HeadingColor", "btnHeadingColor", "grpHeading", FormBox(242, 46, 22, 22),
-                     W::RSMSG_COLOR, FormBox(207, 50, 34, 17)));
+    r.push_back(item(IK::fikEdit, "", "edtHeading", "grpHeading", FormBox(8, 18, 254, 22), none, {},
+                     W::RSMsg_Heading));
+    r.push_back(item(IK::fikCheckBox, "", "chkHeadingAppend", "grpHeading", FormBox(6, 48, 128, 20),
+                     W::RSMsg_AddPageNumber, {}, none));
+    r.push_back(LabelItem("lblHeadingSize", FormBox(136, 50, 28, 17), "grpHeading"));
+    r.push_back(SpinItem("HeadingSize", "updHeadingSize", "grpHeading", FormBox(164, 46, 40, 22), 1, 72, 1,
+                         W::RSMsg_SpecifyTheFontSize));
+    r.push_back(item(IK::fikColor, "HeadingColor", "btnHeadingColor", "grpHeading", FormBox(242, 46, 22, 22),
+                     W::RSMSG_COLOR, FormBox(207, 50, 34, 17), W::RSMsg_FontColor));
     return r;
 }
 
@@ -169,19 +168,13 @@ void TfrsPrnForm4::UpdateLanguage() {
     c.Cancel->Caption = GetMsgWord(W::RSMSG_CANCEL);
     c.Size->Caption = " " + GetMsgWord(W::RSMSG_SIZE) + " (" + GetMsgWord(W::RSMSG_PIXELS) + ") ";
     c.SizeLabel->Caption = english ? "Image Size:" : GetMsgWord(W::RSMSG_SIZE) + ":";
-    c.Width->Hint = GetMsgWord(W::RSMSG_WIDTH);
-    c.Height->Hint = GetMsgWord(W::RSMSG_HEIGHT);
     c.Style->Caption = " " + GetMsgWord(W::RSMSG_STYLE) + " ";
     const std::string border = GetMsgWord(W::RSMsg_Border);
     c.ThumbnailStyle->Items = {GetMsgWord(W::RSMsg_Flat), GetMsgWord(W::RSMsg_SoftShadow),
                                english ? "Image Border" : border + " 1",
                                english ? "Outer Border" : border + " 2"};
-    fBGColor->Control().Hint = GetMsgWord(W::RSMSG_BACKGROUND);
     c.Heading->Caption = " " + GetMsgWord(W::RSMsg_Heading) + " ";
-    c.HeadingText->Hint = GetMsgWord(W::RSMsg_Heading);
     c.HeadingSizeLabel->Caption = english ? "Heading Size:" : GetMsgWord(W::RSMSG_SIZE) + ":";
-    c.HeadingSize->Hint = GetMsgWord(W::RSMsg_SpecifyTheFontSize);
-    fHeadingColor->Control().Hint = GetMsgWord(W::RSMsg_FontColor);
     fSelector->Items = {GetMsgWord(W::RSMSG_PRINTALL), GetMsgWord(W::RSMSG_PRINTSELECTED)};
     fHost.SyncAll();
 }

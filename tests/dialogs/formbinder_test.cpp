@@ -12,6 +12,7 @@
 #include "rsedges.h"
 #include "rsfieldrecord.h"
 #include "rsformbinder.h"
+#include "rsmsgwords.h"
 
 namespace rs::formbinder_test {
 
@@ -211,6 +212,29 @@ TEST(FormBinder, DigitsAndTheItemsRangeShapeWhatTheControlsShowAndStore) {
     page.Control("edColumns").Position = 1000;
     page.Store();
     EXPECT_EQ(params.Columns, 100);
+}
+
+// Labels of no field and hints from message words: what a placed dialog needs beside its
+// fields' controls; a placed colour button narrower than a swatch keeps its width.
+TEST(FormBinder, LabelsHintsAndPlacedColourButtons) {
+    using W = TMsgLanguageWords;
+    TFormHost host;
+    TTestSheetParams params;
+    TRSFormItem margin = PlacedItem(IK::fikEdit, "Margin", "edtMargin", TRect{60, 0, 120, 22});
+    margin.HintWord = static_cast<int32_t>(W::RSMSG_TOPMARGIN);
+    TRSFormPage page(host, "", TRSFieldRecord(params),
+                     {LabelItem("lblTop", TRect{0, 0, 50, 17}, "", static_cast<int32_t>(W::RSMSG_TOP)),
+                      margin, LabelItem("lblX", TRect{0, 30, 10, 17}, "", -1, " x "),
+                      PlacedItem(IK::fikColor, "", "btnSmall", TRect{0, 60, 22, 90}),
+                      PlacedItem(IK::fikColor, "", "btnWide", TRect{0, 90, 130, 112})});
+    EXPECT_EQ(page.Control("lblTop").Caption, GetMsgWord(W::RSMSG_TOP) + ":");
+    EXPECT_EQ(page.Control("lblX").Caption, " x ");
+    EXPECT_EQ(page.Control("edtMargin").Hint, GetMsgWord(W::RSMSG_TOPMARGIN));
+    page.Control("edtMargin").Hint.clear();
+    page.UpdateLanguage();
+    EXPECT_EQ(page.Control("edtMargin").Hint, GetMsgWord(W::RSMSG_TOPMARGIN));
+    EXPECT_EQ(page.Control("btnSmall").Bounds, (TRect{0, 60, 22, 82}));
+    EXPECT_EQ(page.Control("btnWide").Bounds, (TRect{0, 90, 50, 112}));
 }
 
 // A page for an operation made from its row alone: the row's parameter record, the default
