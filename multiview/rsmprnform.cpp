@@ -77,7 +77,7 @@ void TRSMPrnForm::AddListAndPreview(int32_t TopHeight) {
     std::vector<TRSFormItem> items;
     items.push_back(std::move(selector));
     fSelectorPage = std::make_unique<TRSFormPage>(fHost, "", TRSFieldRecord(*fValues), std::move(items));
-    fSelector = &fSelectorPage->Control("cmbPrintSelector");
+    fSelector = &fSelectorPage->ControlOf("PrintSelected");
     fListBox = &Add("RastrumMView1", K::fckWinControl, "", TRect{0, TopHeight + 24, 185, 581});
     fListBox->WinControl = fList.get();
     fPreviewBox = &Add("rsnPreview", K::fckWinControl, "", TRect{189, TopHeight, 856, 581});
@@ -90,6 +90,9 @@ void TRSMPrnForm::AddListAndPreview(int32_t TopHeight) {
 }
 
 TRSFormPage& TRSMPrnForm::BuildPage(std::vector<TRSFormItem> Items) {
+    for (TRSFormItem& i : Items)
+        if (!i.OnChange && i.Kind != TRSFormItemKind::fikLabel && i.Kind != TRSFormItemKind::fikGroupBox)
+            i.OnChange = [this] { DelayedPrintPreview(); };
     fPage = std::make_unique<TRSFormPage>(fHost, "", TRSFieldRecord(*fValues), std::move(Items));
     return *fPage;
 }

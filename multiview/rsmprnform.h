@@ -103,7 +103,8 @@ class TRSMPrnForm {
     void ShowPageButtons(int32_t Index, int32_t Count);
     // The preview view shows its bitmap again, fitted.
     void ShowPreviewPage();
-    // The dialog's page of the print settings' fields, on the form (once, in Build).
+    // The dialog's page of the print settings' fields, on the form (once, in Build); a change
+    // of a control without a handler of its own previews after the timer.
     TRSFormPage& BuildPage(std::vector<TRSFormItem> Items);
     // The working copy from the record, then every page's controls from it.
     void LoadPages();

@@ -120,20 +120,13 @@ void TfrsPrnForm4::Build() {
     c.Cancel->Glyph = TFormGlyph::fgCancel;
     c.Cancel->OnClick = [this] { btnCancelClick(); };
 
-    // Every change of the page previews after the timer; the heading's text also enables its
-    // companions.
+    // The heading's text also enables its companions.
     std::vector<TRSFormItem> items = SheetItems();
     for (TRSFormItem& i : items)
         if (i.Name == "edtHeading")
             i.OnChange = [this] { edtHeadingChange(); };
-        else if (i.Kind != IK::fikLabel)
-            i.OnChange = [this] { DelayedPrintPreview(); };
     TRSFormPage& page = BuildPage(std::move(items));
-    const std::deque<TFormControl*>& made = page.Controls();
-    const auto at = [&made](std::string_view Name) {
-        return *std::find_if(made.begin(), made.end(), [Name](TFormControl* x) { return x->Name == Name; });
-    };
-    c.SizeLabel = at("lblSize");
+    c.SizeLabel = page.Find("lblSize");
     c.Width = &page.ControlOf("ContactSheetWidth");
     c.Height = &page.ControlOf("ContactSheetHeight");
     c.Margins = &page.ControlOf("ContactSheetMargins");
@@ -141,10 +134,10 @@ void TfrsPrnForm4::Build() {
     c.ThumbnailStyle = &page.ControlOf("ThumbnailStyle");
     c.Columns = &page.ControlOf("ThumbnailColumns");
     c.Rows = &page.ControlOf("ThumbnailRows");
-    c.HeadingText = at("edtHeading");
-    c.HeadingAppend = at("chkHeadingAppend");
+    c.HeadingText = page.Find("edtHeading");
+    c.HeadingAppend = page.Find("chkHeadingAppend");
     c.HeadingAppend->Checked = true;
-    c.HeadingSizeLabel = at("lblHeadingSize");
+    c.HeadingSizeLabel = page.Find("lblHeadingSize");
     c.HeadingSize = &page.ControlOf("HeadingSize");
     c.HeadingColorLabel = &page.LabelOf("HeadingColor");
     fBGColor = page.ColorButton("btnBGColor");
