@@ -305,8 +305,14 @@ std::vector<std::string> TRSFormPage::Fields() const {
     return r;
 }
 
+void TRSFormPage::SetRecord(TRSFieldRecord Record) {
+    if (&Record.Type() != &fRecord.Type())
+        throw ERSException(SKeyNotFound(Record.Type().Name));
+    fRecord = Record;
+}
+
 void TRSFormPage::LoadBound(TBound& B) {
-    if (B.Index < 0)
+    if (B.Index < 0 || !fRecord.Object())
         return;
     const auto idx = static_cast<std::size_t>(B.Index);
     const TRSFieldFacts f = fRecord.Facts(idx);
@@ -353,7 +359,7 @@ void TRSFormPage::LoadBound(TBound& B) {
 }
 
 bool TRSFormPage::StoreBound(TBound& B) {
-    if (B.Index < 0 || !B.Item.Stores)
+    if (B.Index < 0 || !B.Item.Stores || !fRecord.Object())
         return false;
     const auto idx = static_cast<std::size_t>(B.Index);
     const TRSFieldFacts f = fRecord.Facts(idx);

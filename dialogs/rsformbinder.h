@@ -127,6 +127,10 @@ class TRSFormPage {
 
     const std::string& Tab() const { return fTab; }
     TRSFieldRecord Record() const { return fRecord; }
+    // Binds the page to another record of the same type (a dialog's record known only when
+    // it opens; the page may be built over TRSFieldRecord(Type, nullptr)). ERSException for
+    // a record of another type. Without a record Load and Store do nothing.
+    void SetRecord(TRSFieldRecord Record);
     // The fields the page edits, in the order of the description (each once).
     std::vector<std::string> Fields() const;
 

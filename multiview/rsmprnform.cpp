@@ -16,6 +16,15 @@
 
 namespace rs {
 
+namespace {
+
+// The print settings' type without a record: the pages are bound when the dialog opens.
+TRSFieldRecord UnboundRecord() {
+    return TRSFieldRecord(RecordTypeOf<TIOPrintPreviewParams>(), nullptr);
+}
+
+} // namespace
+
 void CopyMViewSelection(TRSCustomMView& From, TRSCustomMView& To) {
     To.Deselect();
     const bool was = To.MultiSelecting();
@@ -28,7 +37,7 @@ void CopyMViewSelection(TRSCustomMView& From, TRSCustomMView& To) {
 
 TRSMPrnForm::TRSMPrnForm(const std::string& Caption)
     : fFont(std::make_unique<TFont>()), fList(TRastrumMView::Create()), fView(TRastrumView::Create()),
-      fTimer(std::make_unique<TTimer>()), fValues(std::make_unique<TIOPrintPreviewParams>()) {
+      fTimer(std::make_unique<TTimer>()) {
     fHost.Caption = Caption;
     fHost.Font = fFont.get();
     fHost.ClientWidth = 856;
@@ -76,7 +85,7 @@ void TRSMPrnForm::AddListAndPreview(int32_t TopHeight) {
     selector.OnChange = [this] { DelayedPrintPreview(); };
     std::vector<TRSFormItem> items;
     items.push_back(std::move(selector));
-    fSelectorPage = std::make_unique<TRSFormPage>(fHost, "", TRSFieldRecord(*fValues), std::move(items));
+    fSelectorPage = std::make_unique<TRSFormPage>(fHost, "", UnboundRecord(), std::move(items));
     fSelector = &fSelectorPage->ControlOf("PrintSelected");
     fListBox = &Add("RastrumMView1", K::fckWinControl, "", TRect{0, TopHeight + 24, 185, 581});
     fListBox->WinControl = fList.get();
@@ -93,25 +102,23 @@ TRSFormPage& TRSMPrnForm::BuildPage(std::vector<TRSFormItem> Items) {
     for (TRSFormItem& i : Items)
         if (!i.OnChange && i.Kind != TRSFormItemKind::fikLabel && i.Kind != TRSFormItemKind::fikGroupBox)
             i.OnChange = [this] { DelayedPrintPreview(); };
-    fPage = std::make_unique<TRSFormPage>(fHost, "", TRSFieldRecord(*fValues), std::move(Items));
+    fPage = std::make_unique<TRSFormPage>(fHost, "", UnboundRecord(), std::move(Items));
     return *fPage;
 }
 
 void TRSMPrnForm::LoadPages() {
-    static const TRSFieldCopy<TIOPrintPreviewParams> all;
-    all.Assign(*fValues, *fPrintPreviewParams);
     for (TRSFormPage* p : {fSelectorPage.get(), fPage.get()})
-        if (p)
+        if (p) {
+            p->SetRecord(TRSFieldRecord(*fPrintPreviewParams));
             p->Load();
+        }
 }
 
 void TRSMPrnForm::StorePages() {
     for (TRSFormPage* p : {fSelectorPage.get(), fPage.get()})
         if (p) {
+            p->SetRecord(TRSFieldRecord(*fPrintPreviewParams));
             p->Store();
-            const std::vector<std::string> fields = p->Fields();
-            TRSFieldCopy<TIOPrintPreviewParams>(std::span<const std::string>(fields))
-                .Assign(*fPrintPreviewParams, *fValues);
         }
 }
 

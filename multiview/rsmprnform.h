@@ -5,11 +5,11 @@
 // changes into one preview, the list's zoom, the caption, and the window size written back
 // to the print settings record when the form closes.
 //
-// The settings the user edits are page descriptions on the form binder (rsformbinder.h)
-// over a working copy of the print settings record: the selector of all or the selected
-// images here, each dialog's own fields in its page (BuildPage). LoadPages fills the copy from
-// the record and the controls from the copy; StorePages stores the controls into the copy
-// and writes the pages' fields back to the record. Main thread only.
+// The settings the user edits are page descriptions on the form binder (rsformbinder.h) over
+// the print settings record: the selector of all or the selected images here, each dialog's
+// own fields in its page (BuildPage). The pages are built with the window and bound to the
+// record when it is read (LoadPages); StorePages writes the controls into its fields. Main
+// thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -106,13 +106,11 @@ class TRSMPrnForm {
     // The dialog's page of the print settings' fields, on the form (once, in Build); a change
     // of a control without a handler of its own previews after the timer.
     TRSFormPage& BuildPage(std::vector<TRSFormItem> Items);
-    // The working copy from the record, then every page's controls from it.
+    // Every page's controls from the record's fields.
     void LoadPages();
-    // Every page's controls into the working copy, then the pages' fields into the record.
+    // Every page's controls into the record's fields.
     void StorePages();
     TRSFormPage& Page() { return *fPage; }
-    // The working copy the pages edit.
-    TIOPrintPreviewParams& Values() { return *fValues; }
 
     TFormHost fHost;
     std::vector<std::unique_ptr<TFormControl>> fControls;
@@ -128,7 +126,6 @@ class TRSMPrnForm {
     std::unique_ptr<TRastrumView> fView;
     std::unique_ptr<TTimer> fTimer;
     std::string fDialogCaption;
-    std::unique_ptr<TIOPrintPreviewParams> fValues;
     std::unique_ptr<TRSFormPage> fPage, fSelectorPage;
     bool fHaveActivated = false;
     bool fActivating = false;

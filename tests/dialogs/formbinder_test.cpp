@@ -237,6 +237,30 @@ TEST(FormBinder, LabelsHintsAndPlacedColourButtons) {
     EXPECT_EQ(page.Control("btnWide").Bounds, (TRect{0, 90, 50, 112}));
 }
 
+// A page built before its record is known (a dialog's record arrives when it opens): unbound it
+// loads and stores nothing; bound later it edits that record; a record of another type is refused.
+TEST(FormBinder, APageBuiltUnboundEditsTheRecordItIsBoundToLater) {
+    TFormHost host;
+    TRSFormPage page(host, "", TRSFieldRecord(RecordTypeOf<TTestSheetParams>(), nullptr),
+                     {{.Field = "Columns", .Kind = IK::fikEdit}});
+    page.Control("edColumns").Text = "9";
+    page.Load();
+    EXPECT_EQ(page.Control("edColumns").Text, "9");
+    EXPECT_FALSE(page.Store());
+    TTestSheetParams first, second;
+    TTestBlurParams other;
+    EXPECT_THROW(page.SetRecord(TRSFieldRecord(other)), ERSException);
+    for (TTestSheetParams* p : {&first, &second}) {
+        p->Columns = p == &first ? 3 : 8;
+        page.SetRecord(TRSFieldRecord(*p));
+        page.Load();
+        EXPECT_EQ(page.Control("edColumns").Text, p == &first ? "3" : "8");
+        page.Control("edColumns").Text = "12";
+        EXPECT_TRUE(page.Store());
+        EXPECT_EQ(p->Columns, 12);
+    }
+}
+
 // A page for an operation made from its row alone: the row's parameter record, the default
 // description of its fields, and the user's edits stored into a record of the operation's
 // own type.
