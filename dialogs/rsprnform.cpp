@@ -545,14 +545,20 @@ void TfrsPrnForm::SaveParameters() {
     const TControls& c = *fC;
     fPage->SetRecord(TRSFieldRecord(p));
     fPage->Store();
-    if (p.Size == TIOPrintPreviewSize::psSpecifiedSize) {
-        p.Width = c.Width.Value(6);
-        p.Height = c.Height.Value(4);
-    } else if (p.Size == TIOPrintPreviewSize::psMultiplePages) {
-        p.Width = StrToIntDef(Trim(c.PagesWide.Edit->Text), 6);
-        p.Height = StrToIntDef(Trim(c.PagesHigh.Edit->Text), 4);
+    StorePrintSize(p, c.Width.Edit->Text, c.Height.Edit->Text, c.PagesWide.Edit->Text,
+                   c.PagesHigh.Edit->Text);
+}
+
+void StorePrintSize(TIOPrintPreviewParams& P, const std::string& Width, const std::string& Height,
+                    const std::string& PagesWide, const std::string& PagesHigh) {
+    if (P.Size == TIOPrintPreviewSize::psSpecifiedSize) {
+        P.Width = ParseFloatDefW(Width, 6);
+        P.Height = ParseFloatDefW(Height, 4);
+    } else if (P.Size == TIOPrintPreviewSize::psMultiplePages) {
+        P.Width = StrToIntDef(Trim(PagesWide), 6);
+        P.Height = StrToIntDef(Trim(PagesHigh), 4);
     } else {
-        p.Width = p.Height = -1;
+        P.Width = P.Height = -1;
     }
 }
 

@@ -120,6 +120,12 @@ class TfrsPrnForm {
     int32_t fActivatedW = 0, fActivatedH = 0, fClientW = 0, fClientH = 0;
 };
 
+// Width and Height of the record by its size mode, from the texts of the print dialogs' edits:
+// the lengths for a specified size (6 and 4 for a text that is no number), the page counts for
+// a poster (whole numbers; 6 and 4), -1 each for the other modes.
+void StorePrintSize(TIOPrintPreviewParams& P, const std::string& Width, const std::string& Height,
+                    const std::string& PagesWide, const std::string& PagesHigh);
+
 // Installs the print dialog the I/O component opens (TRastrumIO::DoPrintPreviewDialog).
 void RegisterPrintDialogs();
 

@@ -16,6 +16,7 @@
 #include "rsmsgwords.h"
 #include "rsmview.h"
 #include "rsprintparams.h"
+#include "rsprnform.h"
 #include "rssettings.h"
 #include "rsutils_gui.h"
 #include "rsutils_text.h"
@@ -343,15 +344,8 @@ void TfrsPrnForm3::SaveParameters() {
     p.PrintThumbnails = Thumbnails();
     if (p.PrintThumbnails)
         return;
-    if (p.Size == TIOPrintPreviewSize::psSpecifiedSize) {
-        p.Width = c.Width.Value(6);
-        p.Height = c.Height.Value(4);
-    } else if (p.Size == TIOPrintPreviewSize::psMultiplePages) {
-        p.Width = c.PagesWide.Int(6);
-        p.Height = c.PagesHigh.Int(4);
-    } else {
-        p.Width = p.Height = -1;
-    }
+    StorePrintSize(p, c.Width.Edit->Text, c.Height.Edit->Text, c.PagesWide.Edit->Text,
+                   c.PagesHigh.Edit->Text);
 }
 
 void TfrsPrnForm3::FormActivate() {
