@@ -83,9 +83,9 @@ int32_t Scaled(double V, double Scale) {
     return static_cast<int32_t>(std::clamp<int64_t>(Round(V * Scale), INT32_MIN, INT32_MAX));
 }
 
-// The item of a combo box that shows V.
-int32_t ComboIndex(const TRSFormItem& I, double V) {
-    const auto n = static_cast<int32_t>(I.Items.size());
+// The item of a combo box of Count entries that shows V.
+int32_t ComboIndex(const TRSFormItem& I, int32_t Count, double V) {
+    const int32_t n = Count;
     if (n == 0)
         return -1;
     int32_t exact = -1;
@@ -195,6 +195,14 @@ TRSFormItem PlacedItem(TRSFormItemKind Kind, std::string Field, std::string Name
     return i;
 }
 
+TRSFormItem LabelItem(std::string Name, TRect Bounds, std::string Parent, int32_t WordIndex,
+                      std::string Caption) {
+    TRSFormItem i = PlacedItem(IK::fikLabel, {}, std::move(Name), Bounds, WordIndex, {}, std::move(Parent));
+    i.Caption = std::move(Caption);
+    i.Colon = WordIndex >= 0;
+    return i;
+}
+
 TRSFormPage::TBound& TRSFormPage::Add(TRSFormItem Item) {
     TBound& b = fBound.emplace_back();
     b.Item = std::move(Item);
@@ -246,7 +254,9 @@ TRSFormPage::TBound& TRSFormPage::Add(TRSFormItem Item) {
             if (!fLoading)
                 UserChanged(b);
         };
-        bounds = TRect{bounds.Left, bounds.Top, bounds.Left + 50, bounds.Top + 22};
+        // A swatch: at most 50 pixels wide, 22 high.
+        bounds = TRect{bounds.Left, bounds.Top, bounds.Left + std::min(50, bounds.Right - bounds.Left),
+                       bounds.Top + 22};
     }
     TFormControl& c = b.C();
     c.Name = it.Name;
@@ -257,6 +267,8 @@ TRSFormPage::TBound& TRSFormPage::Add(TRSFormItem Item) {
         c.Kind = ControlKind(it.Kind);
     if (!labelled)
         c.Caption = CaptionOf(it, it.Kind == IK::fikLabel);
+    if (it.HintWord >= 0)
+        c.Hint = GetMsgWord(static_cast<TMsgLanguageWords>(it.HintWord));
     switch (it.Kind) {
     case IK::fikComboBox:
         c.Items = it.Items;
@@ -293,8 +305,14 @@ std::vector<std::string> TRSFormPage::Fields() const {
     return r;
 }
 
+void TRSFormPage::SetRecord(TRSFieldRecord Record) {
+    if (&Record.Type() != &fRecord.Type())
+        throw ERSException(SKeyNotFound(Record.Type().Name));
+    fRecord = Record;
+}
+
 void TRSFormPage::LoadBound(TBound& B) {
-    if (B.Index < 0)
+    if (B.Index < 0 || !fRecord.Object())
         return;
     const auto idx = static_cast<std::size_t>(B.Index);
     const TRSFieldFacts f = fRecord.Facts(idx);
@@ -303,7 +321,9 @@ void TRSFormPage::LoadBound(TBound& B) {
     TFormControl& c = B.C();
     switch (it.Kind) {
     case IK::fikEdit:
-        if (f.Kind == TRSFieldKind::fkInteger || f.Kind == TRSFieldKind::fkNumber)
+        if (f.Kind == TRSFieldKind::fkNumber && it.Scale == 1 && it.Digits > 0)
+            c.Text = FloatToStrG(TextNumber(text), it.Digits);
+        else if (f.Kind == TRSFieldKind::fkInteger || f.Kind == TRSFieldKind::fkNumber)
             c.Text = it.Scale == 1 ? text : IntToStr(Round(TextNumber(text) * it.Scale));
         else
             c.Text = text;
@@ -312,11 +332,13 @@ void TRSFormPage::LoadBound(TBound& B) {
         c.Checked = text == "1";
         break;
     case IK::fikComboBox:
-        c.ItemIndex = ComboIndex(it, TextNumber(text));
+        c.ItemIndex = ComboIndex(it, static_cast<int32_t>(c.Items.size()), TextNumber(text));
         break;
     case IK::fikTrackBar:
     case IK::fikSpinEdit:
-        c.Position = Scaled(TextNumber(text), it.Scale);
+        c.Position = std::clamp(Scaled(TextNumber(text), it.Scale), c.Min, std::max(c.Min, c.Max));
+        if (it.Kind == IK::fikSpinEdit)
+            c.Text = IntToStr(c.Position);
         break;
     case IK::fikColor: {
         TColor color = clNone;
@@ -337,7 +359,7 @@ void TRSFormPage::LoadBound(TBound& B) {
 }
 
 bool TRSFormPage::StoreBound(TBound& B) {
-    if (B.Index < 0 || !B.Item.Stores)
+    if (B.Index < 0 || !B.Item.Stores || !fRecord.Object())
         return false;
     const auto idx = static_cast<std::size_t>(B.Index);
     const TRSFieldFacts f = fRecord.Facts(idx);
@@ -374,7 +396,7 @@ bool TRSFormPage::StoreBound(TBound& B) {
     }
     case IK::fikTrackBar:
     case IK::fikSpinEdit:
-        text = NumberText(c.Position / it.Scale, f.Kind);
+        text = NumberText(std::clamp(c.Position, c.Min, std::max(c.Min, c.Max)) / it.Scale, f.Kind);
         break;
     case IK::fikColor: {
         const TColor color = B.Button->SelectedColor();
@@ -437,6 +459,8 @@ bool TRSFormPage::Store(std::string_view Name) {
 
 void TRSFormPage::UpdateLanguage() {
     for (TBound& b : fBound) {
+        if (b.Item.HintWord >= 0)
+            b.C().Hint = GetMsgWord(static_cast<TMsgLanguageWords>(b.Item.HintWord));
         if (b.Item.Word < 0)
             continue;
         if (b.Label)

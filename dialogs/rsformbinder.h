@@ -9,7 +9,8 @@
 // - loads every control from its field (Load) and stores the user's changes into the field
 //   (Store), through the field's text form, so the field's limits apply;
 // - takes the ranges of track bars and spin edits from the field's limits (FieldRange, or
-//   .Ordinals), the item's own range only for a field without limits;
+//   .Ordinals), the item's own range only for a field without limits; their positions are
+//   held within that range when loaded and stored (what the control can show);
 // - raises OnChange after the user changed a control (and its field, unless the item has
 //   a handler of its own).
 // Controls that belong to no field (group boxes, labels, lists the dialog fills itself)
@@ -41,7 +42,7 @@ enum class TRSFormItemKind : uint8_t {
     fikComboBox, // an enumeration or a number: the item's index, or the index of its Values entry
     fikTrackBar, // a number: the position (times Scale)
     fikSpinEdit, // a number: the position (times Scale)
-    fikColor,    // a colour (TRGB or TColor) on a colour button
+    fikColor,    // a colour (TRGB or TColor) on a colour button (at most 50 x 22)
     fikLabel,    // no field: a caption
     fikGroupBox, // no field: a frame the items naming it as Parent sit in
 };
@@ -57,18 +58,24 @@ enum class TRSUnmatched : uint8_t {
 struct TRSFormItem {
     std::string Field{}; // the record's field ("" for a control of the page's own)
     TRSFormItemKind Kind = TRSFormItemKind::fikEdit;
-    std::string Name{};               // the control's name ("" : the kind's prefix and the field)
-    int32_t Word = -1;                // the caption's message word (-1: Caption as it stands)
-    std::string Caption{};            // the caption without a word
-    int32_t SubWord = -1;             // a second word, in brackets after the first ("Position (inch)")
-    TRect Bounds{};                   // in the parent; empty: the next row of the page
-    TRect LabelBounds{};              // the caption's label of a placed control (empty: no label)
-    std::string Parent{};             // a group box of the page ("": the page itself)
-    std::vector<std::string> Items{}; // combo boxes
-    std::vector<double> Values{};     // combo boxes: each item's value (empty: its index)
+    std::string Name{};    // the control's name ("" : the kind's prefix and the field)
+    int32_t Word = -1;     // the caption's message word (-1: Caption as it stands)
+    std::string Caption{}; // the caption without a word
+    int32_t SubWord = -1;  // a second word, in brackets after the first ("Position (inch)")
+    int32_t HintWord = -1; // the control's hint from a message word (-1: none)
+    TRect Bounds{};        // in the parent; empty: the next row of the page
+    TRect LabelBounds{};   // the caption's label of a placed control (empty: no label)
+    std::string Parent{};  // a group box of the page ("": the page itself)
+    // Combo boxes: the entries the control starts with (a dialog may fill them again, by
+    // language; the index is found among the control's entries).
+    std::vector<std::string> Items{};
+    std::vector<double> Values{}; // combo boxes: each item's value (empty: its index)
     TRSUnmatched Unmatched = TRSUnmatched::umNone;
     double Scale = 1; // numbers: the control shows Round(value x Scale)
-    int32_t Min = 0;  // track bars and spin edits of a field without limits
+    // Number edits of Scale 1: the value in general form with this many significant digits
+    // ("0.3333" for 4); 0: the field's text form (every digit that tells the value apart).
+    int32_t Digits = 0;
+    int32_t Min = 0; // track bars and spin edits of a field without limits
     int32_t Max = 100;
     int32_t LineSize = 1;
     int32_t PageSize = 5;
@@ -83,6 +90,11 @@ struct TRSFormItem {
 // An item placed at Bounds, its caption's label (for a word) at LabelAt, in Parent ("": the page).
 TRSFormItem PlacedItem(TRSFormItemKind Kind, std::string Field, std::string Name, TRect Bounds,
                        int32_t WordIndex = -1, TRect LabelAt = {}, std::string Parent = {});
+
+// A label of no field placed at Bounds in Parent: a word's caption (with its colon) or Caption
+// as it stands (none: the dialog fills it).
+TRSFormItem LabelItem(std::string Name, TRect Bounds, std::string Parent, int32_t WordIndex = -1,
+                      std::string Caption = {});
 
 // The automatic rows: a label at LabelLeft, the control at ControlLeft.
 struct TRSFormLayout {
@@ -115,6 +127,10 @@ class TRSFormPage {
 
     const std::string& Tab() const { return fTab; }
     TRSFieldRecord Record() const { return fRecord; }
+    // Binds the page to another record of the same type (a dialog's record known only when
+    // it opens; the page may be built over TRSFieldRecord(Type, nullptr)). ERSException for
+    // a record of another type. Without a record Load and Store do nothing.
+    void SetRecord(TRSFieldRecord Record);
     // The fields the page edits, in the order of the description (each once).
     std::vector<std::string> Fields() const;
 
@@ -126,7 +142,7 @@ class TRSFormPage {
     bool Store();
     // One control (by name) into its field; true when the value changed.
     bool Store(std::string_view Name);
-    // Captions from their words again (after a language change).
+    // Captions and hints from their words again (after a language change).
     void UpdateLanguage();
 
     // A control of the page by its name; ERSException for a name the page does not have.

@@ -9,6 +9,7 @@
 #include "graphics.h"
 #include "printers.h"
 #include "rastrumview.h"
+#include "rsformbinder.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
@@ -137,13 +138,97 @@ std::string CommonName(const std::string& Name) {
     return Name;
 }
 
-const char* kEditNames[] = {"Edit1",     "Edit2",        "Edit3",        "Edit4",   "edtWidth",
-                            "edtHeight", "edtPagesWide", "edtPagesHigh", "edtGamma"};
+using IK = TRSFormItemKind;
+using W = TMsgLanguageWords;
+
+// Where a label's colon goes: both layouts, the large window only, the dialog only.
+enum class TColon : uint8_t { Both, Maxi, Dialog };
+
+// The controls of the page that are fields of the record, or captioned by a word; the others
+// of the page (the lengths and page counts read by the size mode, the unit list, captions the
+// dialog writes) have none.
+struct TPageRow {
+    const char* Name;
+    const char* Field;
+    W Word;
+    TColon Colon;
+    double BadText; // number edits: a text that is no number
+};
+
+const W kNoWord = W(-1);
+
+const TPageRow kPageRows[] = {
+    {"lblPosition", "", W::RSMSG_POSITION, TColon::Both, 0},
+    {"cmbPosition", "Position", kNoWord, TColon::Both, 0},
+    {"cmbPrintSize", "Size", kNoWord, TColon::Both, 0},
+    {"lblWidth", "", W::RSMSG_WIDTH, TColon::Both, 0},
+    {"lblHeight", "", W::RSMSG_HEIGHT, TColon::Both, 0},
+    {"lblPagesWide", "", W::RSMsg_PagesAcross, TColon::Dialog, 0},
+    {"lblPagesHigh", "", W::RSMsg_PagesDown, TColon::Both, 0},
+    {"lblTop", "", W::RSMSG_TOP, TColon::Maxi, 0},
+    {"Edit1", "MarginTop", kNoWord, TColon::Both, 1},
+    {"lblLeft", "", W::RSMSG_LEFT, TColon::Maxi, 0},
+    {"Edit2", "MarginLeft", kNoWord, TColon::Both, 1},
+    {"lblRight", "", W::RSMSG_RIGHT, TColon::Maxi, 0},
+    {"Edit3", "MarginRight", kNoWord, TColon::Both, 1},
+    {"lblBottom", "", W::RSMSG_BOTTOM, TColon::Maxi, 0},
+    {"Edit4", "MarginBottom", kNoWord, TColon::Both, 1},
+    {"lblGamma", "", W::RSMSG_GAMMACORRECTION, TColon::Both, 0},
+    {"edtGamma", "Gamma", kNoWord, TColon::Both, 1},
+    {"lblMeasurement", "", W::RSMSG_MEASUREUNITS, TColon::Both, 0},
+};
+
+bool Starts(const std::string& Name, const char* Prefix) {
+    return Name.rfind(Prefix, 0) == 0;
+}
+
+// A control of the page: a label, an edit (numbers with the record's general form of 15
+// digits) or a list.
+TRSFormItem PageItem(const std::string& Name, const char* Parent, TRect Bounds, bool Maxi) {
+    const IK kind = Starts(Name, "cmb")                           ? IK::fikComboBox
+                    : Starts(Name, "Edit") || Starts(Name, "edt") ? IK::fikEdit
+                                                                  : IK::fikLabel;
+    TPageRow row{"", "", kNoWord, TColon::Both, 0};
+    for (const TPageRow& r : kPageRows)
+        if (Name == r.Name)
+            row = r;
+    TRSFormItem i = kind == IK::fikLabel ? LabelItem(Name, Bounds, Parent, static_cast<int32_t>(row.Word))
+                                         : PlacedItem(kind, row.Field, Name, Bounds, -1, {}, Parent);
+    if (kind == IK::fikLabel && row.Word != kNoWord)
+        i.Colon = row.Colon == TColon::Both || (row.Colon == TColon::Maxi) == Maxi;
+    if (Name == "lblSize")
+        i.Caption = "Print Size:";
+    if (Name == "cmbMeasurement")
+        i.Items = {"Inches", "cm"};
+    i.Digits = 15;
+    i.BadText = row.BadText;
+    return i;
+}
 
 } // namespace
 
+// An edit and its two arrows.
+struct TfrsPrnForm::TEdit {
+    std::string Name;
+    TFormControl* Edit = nullptr;
+    TFormControl* Up = nullptr;
+    TFormControl* Down = nullptr;
+    double Value(double Default) const { return ParseFloatDefW(Edit->Text, Default); }
+};
+
+// The controls, made once by Build (null: not in this layout).
+struct TfrsPrnForm::TControls {
+    TFormControl *SizeGroup, *MarginsGroup, *OtherGroup, *PreviewGroup;
+    TFormControl *Print, *Cancel, *Setup, *PrevPage, *NextPage, *PreviewBox;
+    TFormControl *Position, *PrintSize, *Measurement, *MeasurementLabel;
+    TFormControl *Dimensions, *ByX, *WidthLabel, *HeightLabel, *WidthUnit, *HeightUnit, *PagesWideLabel,
+        *PagesHighLabel;
+    TEdit Margins[4], Width, Height, PagesWide, PagesHigh, Gamma;
+};
+
 TfrsPrnForm::TfrsPrnForm(TRSPrnFormLayout Layout)
-    : fLayout(Layout), fPreview(std::make_unique<TBitmap>()), fFont(std::make_unique<TFont>()) {
+    : fLayout(Layout), fC(std::make_unique<TControls>()), fPreview(std::make_unique<TBitmap>()),
+      fFont(std::make_unique<TFont>()) {
     fHost.Caption = "Print";
     fHost.Font = fFont.get();
     if (Layout == TRSPrnFormLayout::plMaxi) {
@@ -167,11 +252,10 @@ TfrsPrnForm::TfrsPrnForm(TRSPrnFormLayout Layout)
     fHost.OnResize = [this](int32_t W, int32_t H, bool) {
         fClientW = W;
         fClientH = H;
-        TFormControl& v = Control("rsnPreview");
         if (fLayout == TRSPrnFormLayout::plMaxi) {
-            v.Bounds = TRect{0, 85, W, std::max(86, H - 6)};
-            Control("btnNextPage").Bounds = B(W - 32, H - 33, 24, 22);
-            Control("btnPrevPage").Bounds = B(8, H - 33, 24, 22);
+            fC->PreviewBox->Bounds = TRect{0, 85, W, std::max(86, H - 6)};
+            fC->NextPage->Bounds = B(W - 32, H - 33, 24, 22);
+            fC->PrevPage->Bounds = B(8, H - 33, 24, 22);
         }
         if (fActivated)
             PrintPreview("");
@@ -186,102 +270,136 @@ TFormControl& TfrsPrnForm::Add(const std::string& Name, TFormControlKind Kind, c
 }
 
 TFormControl& TfrsPrnForm::Control(const std::string& Name) {
-    for (auto& c : fControls)
+    for (TFormControl* c : fHost.Controls)
         if (c->Name == Name)
             return *c;
     throw ERSException("No control named " + Name);
 }
 
+TIOPrintPreviewParams& TfrsPrnForm::Params() {
+    return fPrintPreviewParams ? *fPrintPreviewParams : io->PrintPreviewParams();
+}
+
 void TfrsPrnForm::Build() {
     const bool maxi = fLayout == TRSPrnFormLayout::plMaxi;
-    // Group boxes first: the controls name them as parents.
-    std::vector<const TPlace*> order;
-    for (const TPlace& p : Places())
-        if (std::string(p.Name).rfind("grp", 0) == 0)
-            order.push_back(&p);
-    for (const TPlace& p : Places())
-        if (std::string(p.Name).rfind("grp", 0) != 0)
-            order.push_back(&p);
-    for (const TPlace* p : order) {
-        const TRect r = maxi ? p->Maxi : p->Dialog;
-        if (r.Right <= r.Left)
-            continue;
+    TControls& c = *fC;
+    // Group boxes first (the controls name them as parents) and the command buttons; then the
+    // page of labels, edits and lists; then the edits' arrows, the preview and its page buttons.
+    std::vector<std::pair<const TPlace*, TRect>> placed;
+    for (bool groups : {true, false})
+        for (const TPlace& p : Places()) {
+            const TRect r = maxi ? p.Maxi : p.Dialog;
+            if (r.Right > r.Left && Starts(p.Name, "grp") == groups)
+                placed.emplace_back(&p, r);
+        }
+    std::vector<TRSFormItem> items;
+    std::vector<std::pair<std::string, std::pair<const TPlace*, TRect>>> after;
+    for (const auto& [p, r] : placed) {
         const std::string name = CommonName(p->Name);
-        TFormControlKind kind = TFormControlKind::fckLabel;
-        if (name.rfind("grp", 0) == 0)
-            kind = TFormControlKind::fckGroupBox;
-        else if (name.rfind("btn", 0) == 0 || name.rfind("upd", 0) == 0)
-            kind = TFormControlKind::fckButton;
-        else if (name.rfind("cmb", 0) == 0)
-            kind = TFormControlKind::fckComboBox;
-        else if (name.rfind("Edit", 0) == 0 || name.rfind("edt", 0) == 0)
-            kind = TFormControlKind::fckEdit;
-        else if (name == "rsnPreview")
-            kind = fView ? TFormControlKind::fckWinControl : TFormControlKind::fckPaintBox;
-        TFormControl& c = Add(name, kind, p->Parent, r);
-        if (name == "rsnPreview")
-            c.WinControl = fView.get();
-        if (kind == TFormControlKind::fckEdit)
-            c.OnChange = [this, name] {
-                if (!fLoading)
-                    PrintPreview(name);
-            };
-        if (name.rfind("upd", 0) == 0) {
-            const bool up = name.size() > 2 && name.compare(name.size() - 2, 2, "Up") == 0;
-            std::string edit = name.substr(3, name.size() - 3 - (up ? 2 : 4));
-            if (edit.rfind("Edit", 0) != 0 && edit.rfind("Edt", 0) != 0)
-                edit = "edt" + edit;
-            if (edit == "EdtGamma")
-                edit = "edtGamma";
-            c.Caption = up ? "\xE2\x96\xB4" : "\xE2\x96\xBE"; // small up and down triangles
-            c.OnClick = [this, edit, up] { UpDownClick(edit, up); };
+        if (Starts(name, "lbl") || Starts(name, "cmb") || Starts(name, "Edit") || Starts(name, "edt")) {
+            items.push_back(PageItem(name, p->Parent, r, maxi));
+            TRSFormItem& i = items.back();
+            if (name == "cmbPrintSize")
+                i.OnChange = [this] {
+                    if (!fLoading)
+                        cmbPrintSizeChange();
+                };
+            else if (name == "cmbMeasurement")
+                i.OnChange = [this] {
+                    if (!fLoading)
+                        cmbMeasurementChange();
+                };
+            else if (i.Kind != IK::fikLabel)
+                i.OnChange = [this, name] {
+                    if (!fLoading)
+                        PrintPreview(name);
+                };
+        } else if (Starts(name, "grp") || name == "btnPrint" || name == "btnOK" || name == "btnCancel" ||
+                   name == "btnSetup") {
+            Add(name, Starts(name, "grp") ? TFormControlKind::fckGroupBox : TFormControlKind::fckButton,
+                p->Parent, r);
+        } else {
+            after.emplace_back(name, std::make_pair(p, r));
         }
     }
-    for (const char* e : kEditNames)
-        if (TFormControl* c = [&]() -> TFormControl* {
-                for (auto& x : fControls)
-                    if (x->Name == e)
-                        return x.get();
-                return nullptr;
-            }())
-            c->Text = "1";
-    Control("edtWidth").Text = "6";
-    Control("edtHeight").Text = "4";
-    Control("edtPagesWide").Text = "6";
-    Control("edtPagesHigh").Text = "4";
-    Control("cmbPosition").OnChange = [this] {
-        if (!fLoading)
-            PrintPreview("cmbPosition");
-    };
-    Control("cmbPrintSize").OnChange = [this] {
-        if (!fLoading)
-            cmbPrintSizeChange();
-    };
-    Control("btnCancel").ModalResult = TModalResult::mrCancel;
-    Control("btnSetup").OnClick = [this] { btnSetupClick(); };
-    if (maxi) {
-        Control("btnPrint").OnClick = [this] { PrintPreview("btnPrint"); };
-        Control("btnPrint").Default = true;
-    } else {
-        Control("btnOK").OnClick = [this] { btnOKClick(); };
-        Control("btnOK").Default = true;
-        Control("cmbMeasurement").Items = {"Inches", "cm"};
-        Control("cmbMeasurement").OnChange = [this] {
-            if (!fLoading)
-                cmbMeasurementChange();
-        };
+    fPage = std::make_unique<TRSFormPage>(
+        fHost, "", TRSFieldRecord(RecordTypeOf<TIOPrintPreviewParams>(), nullptr), std::move(items));
+    for (const auto& [name, place] : after) {
+        const TFormControlKind kind = name != "rsnPreview" ? TFormControlKind::fckButton
+                                      : fView              ? TFormControlKind::fckWinControl
+                                                           : TFormControlKind::fckPaintBox;
+        Add(name, kind, place.first->Parent, place.second);
     }
+
+    // The handles, once.
+    const auto find = [this](const char* Name) -> TFormControl* {
+        for (TFormControl* x : fHost.Controls)
+            if (x->Name == Name)
+                return x;
+        return nullptr;
+    };
+    c.SizeGroup = find("grpSize");
+    c.MarginsGroup = find("grpMargins");
+    c.OtherGroup = find("grpOther");
+    c.PreviewGroup = find("grpPreview");
+    c.Print = find(maxi ? "btnPrint" : "btnOK");
+    c.Cancel = find("btnCancel");
+    c.Setup = find("btnSetup");
+    c.PrevPage = find("btnPrevPage");
+    c.NextPage = find("btnNextPage");
+    c.PreviewBox = find("rsnPreview");
+    c.Position = find("cmbPosition");
+    c.PrintSize = find("cmbPrintSize");
+    c.Measurement = find("cmbMeasurement");
+    c.MeasurementLabel = find("lblMeasurement");
+    c.Dimensions = find("lblDimensions");
+    c.ByX = find("lblByX");
+    c.WidthLabel = find("lblWidth");
+    c.HeightLabel = find("lblHeight");
+    c.WidthUnit = find("lblWidthUnit");
+    c.HeightUnit = find("lblHeightUnit");
+    c.PagesWideLabel = find("lblPagesWide");
+    c.PagesHighLabel = find("lblPagesHigh");
+    TEdit* edits[] = {&c.Margins[0], &c.Margins[1], &c.Margins[2], &c.Margins[3], &c.Width,
+                      &c.Height,     &c.PagesWide,  &c.PagesHigh,  &c.Gamma};
+    const char* editNames[] = {"Edit1",     "Edit2",        "Edit3",        "Edit4",   "edtWidth",
+                               "edtHeight", "edtPagesWide", "edtPagesHigh", "edtGamma"};
+    const char* texts[] = {"1", "1", "1", "1", "6", "4", "6", "4", "1"};
+    for (size_t k = 0; k < std::size(edits); ++k) {
+        TEdit& e = *edits[k];
+        e.Name = editNames[k];
+        e.Edit = find(editNames[k]);
+        e.Edit->Text = texts[k];
+        // "updEdit1Up", "updWidthDown", "updEdtGammaUp", "updPagesWideUp" ...
+        std::string stem = e.Name.substr(Starts(e.Name, "edt") ? 3 : 0);
+        if (e.Name == "edtGamma")
+            stem = "EdtGamma";
+        for (bool up : {true, false}) {
+            TFormControl* a = find(("upd" + stem + (up ? "Up" : "Down")).c_str());
+            a->Caption = up ? "\xE2\x96\xB4" : "\xE2\x96\xBE"; // small up and down triangles
+            a->OnClick = [this, &e, up] { Step(e, up); };
+            (up ? e.Up : e.Down) = a;
+        }
+    }
+
+    c.Cancel->ModalResult = TModalResult::mrCancel;
+    c.Setup->OnClick = [this] { btnSetupClick(); };
+    c.Print->Default = true;
+    if (maxi)
+        c.Print->OnClick = [this] { PrintPreview("btnPrint"); };
+    else
+        c.Print->OnClick = [this] { btnOKClick(); };
     // The buttons' pictures: a printer on Print, a printer with a cog on the setup.
-    SetDialogButtonGlyphs(
-        {{&Control(maxi ? "btnPrint" : "btnOK"), maxi ? TFormGlyph::fgPrint : TFormGlyph::fgOK},
-         {&Control("btnCancel"), TFormGlyph::fgCancel},
-         {&Control("btnSetup"), TFormGlyph::fgPrinterSetup}});
-    Control("btnPrevPage").OnClick = [this] { rsnPreviewButtonClick(false); };
-    Control("btnNextPage").OnClick = [this] { rsnPreviewButtonClick(true); };
-    Control("btnPrevPage").Caption = "<";
-    Control("btnNextPage").Caption = ">";
-    Control("btnPrevPage").Visible = Control("btnNextPage").Visible = false;
-    Control("rsnPreview").OnPaint = [this](TCanvas& C, int32_t W, int32_t H) {
+    SetDialogButtonGlyphs({{c.Print, maxi ? TFormGlyph::fgPrint : TFormGlyph::fgOK},
+                           {c.Cancel, TFormGlyph::fgCancel},
+                           {c.Setup, TFormGlyph::fgPrinterSetup}});
+    c.PrevPage->OnClick = [this] { rsnPreviewButtonClick(false); };
+    c.NextPage->OnClick = [this] { rsnPreviewButtonClick(true); };
+    c.PrevPage->Caption = "<";
+    c.NextPage->Caption = ">";
+    c.PrevPage->Visible = c.NextPage->Visible = false;
+    c.PreviewBox->WinControl = fView.get();
+    c.PreviewBox->OnPaint = [this](TCanvas& C, int32_t W, int32_t H) {
         C.Brush().SetStyle(TBrushStyle::bsSolid);
         C.Brush().SetColor(fLayout == TRSPrnFormLayout::plMaxi
                                ? clBtnFace
@@ -308,99 +426,82 @@ void TfrsPrnForm::SetDialogCaption(const std::string& Value) {
 }
 
 void TfrsPrnForm::UpdateLanguage() {
-    using W = TMsgLanguageWords;
     const bool maxi = fLayout == TRSPrnFormLayout::plMaxi;
-    const std::string colon = maxi ? ":" : "";
+    TControls& c = *fC;
     fHost.Caption = PrnWord(W::RSMSG_PRINT);
-    if (maxi)
-        Control("btnPrint").Caption = PrnWord(W::RSMSG_PRINT);
-    else
-        Control("btnOK").Caption = PrnWord(W::RSMSG_OK);
-    Control("btnSetup").Caption = PrnWord(W::RSMSG_PRINTSETUP) + "...";
-    Control("btnCancel").Caption = PrnWord(W::RSMSG_CANCEL);
-    Control("lblTop").Caption = PrnWord(W::RSMSG_TOP) + colon;
-    Control("lblLeft").Caption = PrnWord(W::RSMSG_LEFT) + colon;
-    Control("lblRight").Caption = PrnWord(W::RSMSG_RIGHT) + colon;
-    Control("lblBottom").Caption = PrnWord(W::RSMSG_BOTTOM) + colon;
-    Control("lblGamma").Caption = PrnWord(W::RSMSG_GAMMACORRECTION) + ":";
-    Control("lblPagesWide").Caption = PrnWord(W::RSMsg_PagesAcross) + (maxi ? "" : ":");
-    if (!maxi)
-        Control("lblPagesHigh").Caption = PrnWord(W::RSMsg_PagesDown) + ":";
-    Control("lblPosition").Caption = PrnWord(W::RSMSG_POSITION) + ":";
-    TFormControl& pos = Control("cmbPosition");
-    pos.Items.clear();
+    c.Print->Caption = PrnWord(maxi ? W::RSMSG_PRINT : W::RSMSG_OK);
+    c.Setup->Caption = PrnWord(W::RSMSG_PRINTSETUP) + "...";
+    c.Cancel->Caption = PrnWord(W::RSMSG_CANCEL);
+    fPage->UpdateLanguage();
+    c.Position->Items.clear();
     for (int i = 0; i < 9; ++i)
-        pos.Items.push_back(PrnWord(static_cast<W>(static_cast<int>(W::RSMSG_TOPLEFT) + i)));
-    TFormControl& size = Control("cmbPrintSize");
-    size.Items = {PrnWord(W::RSMSG_NORMAL),        PrnWord(W::RSMSG_FITTOPAGE),
-                  PrnWord(W::RSMSG_STRETCHTOPAGE), PrnWord(W::RSMsg_FillPage),
-                  PrnWord(W::RSMSG_SPECIFIEDSIZE), PrnWord(W::RSMsg_MultiplePages)};
-    Control("grpOther").Caption = " Other ";
-    Control("grpSize").Caption =
+        c.Position->Items.push_back(PrnWord(static_cast<W>(static_cast<int>(W::RSMSG_TOPLEFT) + i)));
+    c.PrintSize->Items = {PrnWord(W::RSMSG_NORMAL),        PrnWord(W::RSMSG_FITTOPAGE),
+                          PrnWord(W::RSMSG_STRETCHTOPAGE), PrnWord(W::RSMsg_FillPage),
+                          PrnWord(W::RSMSG_SPECIFIEDSIZE), PrnWord(W::RSMsg_MultiplePages)};
+    c.OtherGroup->Caption = " Other ";
+    c.SizeGroup->Caption =
         maxi ? " " + PrnWord(W::RSMSG_SIZE) + " " : " " + PrnWord(W::RSMSG_LOCATIONSIZE) + " ";
-    Control("grpMargins").Caption = " " + PrnWord(W::RSMSG_MARGINS) + " (" + Unit() + ") ";
-    Control("edtWidth").Hint = PrnWord(W::RSMSG_WIDTH) + " (" + Unit() + ")";
-    Control("edtHeight").Hint = PrnWord(W::RSMSG_HEIGHT) + " (" + Unit() + ")";
-    Control("lblSize").Caption = "Print Size:";
+    c.MarginsGroup->Caption = " " + PrnWord(W::RSMSG_MARGINS) + " (" + Unit() + ") ";
+    c.Width.Edit->Hint = PrnWord(W::RSMSG_WIDTH) + " (" + Unit() + ")";
+    c.Height.Edit->Hint = PrnWord(W::RSMSG_HEIGHT) + " (" + Unit() + ")";
     if (maxi) {
-        Control("lblDimensions").Caption = UnitFactor() != 1.0 ? "Size (cm):" : "Size (inch):";
+        c.Dimensions->Caption = UnitFactor() != 1.0 ? "Size (cm):" : "Size (inch):";
     } else {
-        Control("lblWidth").Caption = PrnWord(W::RSMSG_WIDTH) + ":";
-        Control("lblHeight").Caption = PrnWord(W::RSMSG_HEIGHT) + ":";
-        Control("lblWidthUnit").Caption = Control("lblHeightUnit").Caption = Unit();
-        Control("lblMeasurement").Caption = PrnWord(W::RSMSG_MEASUREUNITS) + ":";
-        Control("grpPreview").Caption = " " + PrnWord(W::RSMSG_PREVIEW) + " ";
+        c.WidthUnit->Caption = c.HeightUnit->Caption = Unit();
+        c.PreviewGroup->Caption = " " + PrnWord(W::RSMSG_PREVIEW) + " ";
     }
     if (!fDialogCaption.empty())
         fHost.Caption = fDialogCaption;
 }
 
 void TfrsPrnForm::FieldStates() {
-    const int32_t mode = Control("cmbPrintSize").ItemIndex;
+    TControls& c = *fC;
+    const int32_t mode = c.PrintSize->ItemIndex;
     const bool specified = mode == static_cast<int32_t>(TRSSize::rssSpecifiedSize);
     const bool poster = mode == static_cast<int32_t>(TRSSize::rssMultiplePages);
-    const bool maxi = fLayout == TRSPrnFormLayout::plMaxi;
-    for (const char* n :
-         {"edtWidth", "updWidthUp", "updWidthDown", "edtHeight", "updHeightUp", "updHeightDown"}) {
-        Control(n).Enabled = specified;
-        Control(n).Visible = !poster;
-    }
-    for (const char* n : {"edtPagesWide", "updPagesWideUp", "updPagesWideDown", "lblPagesWide",
-                          "edtPagesHigh", "updPagesHighUp", "updPagesHighDown"})
-        Control(n).Visible = poster;
-    if (maxi) {
-        Control("lblByX").Enabled = specified;
-        Control("lblDimensions").Visible = !poster;
-    } else {
-        for (const char* n : {"lblWidth", "lblWidthUnit", "lblHeight", "lblHeightUnit"}) {
-            Control(n).Enabled = specified;
-            Control(n).Visible = !poster;
+    for (TEdit* e : {&c.Width, &c.Height})
+        for (TFormControl* n : {e->Edit, e->Up, e->Down}) {
+            n->Enabled = specified;
+            n->Visible = !poster;
         }
-        Control("lblPagesHigh").Visible = poster;
+    for (TEdit* e : {&c.PagesWide, &c.PagesHigh})
+        for (TFormControl* n : {e->Edit, e->Up, e->Down})
+            n->Visible = poster;
+    c.PagesWideLabel->Visible = poster;
+    if (fLayout == TRSPrnFormLayout::plMaxi) {
+        c.ByX->Enabled = specified;
+        c.Dimensions->Visible = !poster;
+    } else {
+        for (TFormControl* n : {c.WidthLabel, c.WidthUnit, c.HeightLabel, c.HeightUnit}) {
+            n->Enabled = specified;
+            n->Visible = !poster;
+        }
+        c.PagesHighLabel->Visible = poster;
     }
     fHost.SyncAll();
 }
 
-void TfrsPrnForm::SetNumber(const std::string& Edit, double Value) {
-    TFormControl& c = Control(Edit);
-    c.Text = Number4(Value);
-    fHost.Sync(c);
+void TfrsPrnForm::SetNumber(TFormControl& Edit, double Value) {
+    Edit.Text = Number4(Value);
+    fHost.Sync(Edit);
 }
 
 void TfrsPrnForm::FormActivate() {
     if (fActivated)
         return;
+    TControls& c = *fC;
     fLoading = true;
     fActivatedW = fClientW = fHost.ClientWidth;
     fActivatedH = fClientH = fHost.ClientHeight;
     LoadParameters();
-    if (Control("cmbPrintSize").ItemIndex < 0)
-        Control("cmbPrintSize").ItemIndex = static_cast<int32_t>(TRSSize::rssFitToPage);
+    if (c.PrintSize->ItemIndex < 0)
+        c.PrintSize->ItemIndex = static_cast<int32_t>(TRSSize::rssFitToPage);
     if (fLayout == TRSPrnFormLayout::plDialog) {
         const bool selectable = fDialogsMeasureUnit == TRSDialogsMeasureUnit::rsduSelectableDefInches ||
                                 fDialogsMeasureUnit == TRSDialogsMeasureUnit::rsduSelectableDefCm;
-        Control("lblMeasurement").Enabled = Control("cmbMeasurement").Enabled = selectable;
-        Control("cmbMeasurement").ItemIndex = UnitFactor() != 1.0 ? 1 : 0;
+        c.MeasurementLabel->Enabled = c.Measurement->Enabled = selectable;
+        c.Measurement->ItemIndex = UnitFactor() != 1.0 ? 1 : 0;
     }
     FieldStates();
     fActivated = true;
@@ -409,28 +510,26 @@ void TfrsPrnForm::FormActivate() {
 }
 
 void TfrsPrnForm::LoadParameters() {
-    TIOPrintPreviewParams& p = fPrintPreviewParams ? *fPrintPreviewParams : io->PrintPreviewParams();
+    TIOPrintPreviewParams& p = Params();
+    TControls& c = *fC;
     const bool was = fLoading;
     fLoading = true;
-    Control("Edit1").Text = FloatToStrDot(p.MarginTop);
-    Control("Edit2").Text = FloatToStrDot(p.MarginLeft);
-    Control("Edit3").Text = FloatToStrDot(p.MarginRight);
-    Control("Edit4").Text = FloatToStrDot(p.MarginBottom);
-    Control("cmbPosition").ItemIndex = static_cast<int32_t>(p.Position);
-    Control("cmbPrintSize").ItemIndex = static_cast<int32_t>(p.Size);
+    fPage->SetRecord(TRSFieldRecord(p));
+    fPage->Load();
+    // Width and Height by the size mode: a length (or none: the image's own size), or a
+    // poster's page count.
     const bool poster = p.Size == TIOPrintPreviewSize::psMultiplePages;
     const TRSBitmap* bmp = io ? io->PrintBitmap() : nullptr;
     const double dpiX = io && io->Params().DpiX() > 0 ? io->Params().DpiX() : 1;
     const double dpiY = io && io->Params().DpiY() > 0 ? io->Params().DpiY() : 1;
     const double natW = bmp ? bmp->Width() / dpiX * UnitFactor() : 6;
     const double natH = bmp ? bmp->Height() / dpiY * UnitFactor() : 4;
-    Control("edtWidth").Text = Number4(p.Width > 0 && !poster ? p.Width : natW);
-    Control("edtHeight").Text = Number4(p.Height > 0 && !poster ? p.Height : natH);
+    c.Width.Edit->Text = Number4(p.Width > 0 && !poster ? p.Width : natW);
+    c.Height.Edit->Text = Number4(p.Height > 0 && !poster ? p.Height : natH);
     if (poster && p.Width > 0)
-        Control("edtPagesWide").Text = std::to_string(Trunc(p.Width));
+        c.PagesWide.Edit->Text = std::to_string(Trunc(p.Width));
     if (poster && p.Height > 0)
-        Control("edtPagesHigh").Text = std::to_string(Trunc(p.Height));
-    Control("edtGamma").Text = FloatToStrDot(p.Gamma);
+        c.PagesHigh.Edit->Text = std::to_string(Trunc(p.Height));
     const int32_t w = fLayout == TRSPrnFormLayout::plMaxi ? p.MaxiDlgWidth : p.DlgWidth;
     const int32_t h = fLayout == TRSPrnFormLayout::plMaxi ? p.MaxiDlgHeight : p.DlgHeight;
     if (w >= 300 && h >= 200 && !fHost.Showing()) {
@@ -442,24 +541,25 @@ void TfrsPrnForm::LoadParameters() {
 }
 
 void TfrsPrnForm::SaveParameters() {
-    TIOPrintPreviewParams& p = fPrintPreviewParams ? *fPrintPreviewParams : io->PrintPreviewParams();
-    auto num = [this](const char* Edit, double Def) { return ParseFloatDefW(Control(Edit).Text, Def); };
-    p.MarginTop = num("Edit1", 1);
-    p.MarginLeft = num("Edit2", 1);
-    p.MarginRight = num("Edit3", 1);
-    p.MarginBottom = num("Edit4", 1);
-    p.Position = static_cast<TIOPrintPreviewPosition>(std::clamp(Control("cmbPosition").ItemIndex, 0, 8));
-    p.Size = static_cast<TIOPrintPreviewSize>(std::clamp(Control("cmbPrintSize").ItemIndex, 0, 5));
-    if (p.Size == TIOPrintPreviewSize::psSpecifiedSize) {
-        p.Width = num("edtWidth", 6);
-        p.Height = num("edtHeight", 4);
-    } else if (p.Size == TIOPrintPreviewSize::psMultiplePages) {
-        p.Width = StrToIntDef(Trim(Control("edtPagesWide").Text), 6);
-        p.Height = StrToIntDef(Trim(Control("edtPagesHigh").Text), 4);
+    TIOPrintPreviewParams& p = Params();
+    const TControls& c = *fC;
+    fPage->SetRecord(TRSFieldRecord(p));
+    fPage->Store();
+    StorePrintSize(p, c.Width.Edit->Text, c.Height.Edit->Text, c.PagesWide.Edit->Text,
+                   c.PagesHigh.Edit->Text);
+}
+
+void StorePrintSize(TIOPrintPreviewParams& P, const std::string& Width, const std::string& Height,
+                    const std::string& PagesWide, const std::string& PagesHigh) {
+    if (P.Size == TIOPrintPreviewSize::psSpecifiedSize) {
+        P.Width = ParseFloatDefW(Width, 6);
+        P.Height = ParseFloatDefW(Height, 4);
+    } else if (P.Size == TIOPrintPreviewSize::psMultiplePages) {
+        P.Width = StrToIntDef(Trim(PagesWide), 6);
+        P.Height = StrToIntDef(Trim(PagesHigh), 4);
     } else {
-        p.Width = p.Height = -1;
+        P.Width = P.Height = -1;
     }
-    p.Gamma = num("edtGamma", 1);
 }
 
 void TfrsPrnForm::PrintPreview(const std::string& Sender) {
@@ -470,38 +570,38 @@ void TfrsPrnForm::PrintPreview(const std::string& Sender) {
     const double factor = UnitFactor();
     TRSVerticalPos v;
     TRSHorizontalPos h;
-    PrintPositionOf(Control("cmbPosition").ItemIndex, v, h);
-    const int32_t modeIndex = Control("cmbPrintSize").ItemIndex;
+    TControls& c = *fC;
+    PrintPositionOf(c.Position->ItemIndex, v, h);
+    const int32_t modeIndex = c.PrintSize->ItemIndex;
     const TRSSize mode =
         modeIndex < 0 || modeIndex > 5 ? TRSSize::rssFitToPage : static_cast<TRSSize>(modeIndex);
-    auto num = [this](const char* Edit, double Def) { return ParseFloatDefW(Control(Edit).Text, Def); };
-    const double top = num("Edit1", 0) / factor, left = num("Edit2", 0) / factor;
-    const double right = num("Edit3", 0) / factor, bottom = num("Edit4", 0) / factor;
+    const double top = c.Margins[0].Value(0) / factor, left = c.Margins[1].Value(0) / factor;
+    const double right = c.Margins[2].Value(0) / factor, bottom = c.Margins[3].Value(0) / factor;
     double specW = 0, specH = 0;
     TRSBitmap* bmp = io->PrintBitmap();
     if (mode == TRSSize::rssMultiplePages) {
         // At least one page each way: a count of 0 would divide by zero.
-        specW = std::max(1.0, num("edtPagesWide", 1));
-        specH = std::max(1.0, num("edtPagesHigh", 1));
+        specW = std::max(1.0, c.PagesWide.Value(1));
+        specH = std::max(1.0, c.PagesHigh.Value(1));
         fPageCount = std::max<int32_t>(1, RoundToInt32(Trunc(specW) * Trunc(specH)));
     } else {
         fPageCount = 1;
-        specW = std::max(0.001, num("edtWidth", 1) / factor);
-        specH = std::max(0.001, num("edtHeight", 1) / factor);
+        specW = std::max(0.001, c.Width.Value(1) / factor);
+        specH = std::max(0.001, c.Height.Value(1) / factor);
         if (fMaintainAR && mode == TRSSize::rssSpecifiedSize && bmp->Width() > 0 && bmp->Height() > 0) {
             fLoading = true;
             if (Sender == "edtWidth") {
-                SetNumber("edtHeight", bmp->Height() * specW / bmp->Width() * factor);
-                specH = std::max(0.001, num("edtHeight", 1) / factor);
+                SetNumber(*c.Height.Edit, bmp->Height() * specW / bmp->Width() * factor);
+                specH = std::max(0.001, c.Height.Value(1) / factor);
             } else if (Sender == "edtHeight") {
-                SetNumber("edtWidth", bmp->Width() * specH / bmp->Height() * factor);
-                specW = std::max(0.001, num("edtWidth", 1) / factor);
+                SetNumber(*c.Width.Edit, bmp->Width() * specH / bmp->Height() * factor);
+                specW = std::max(0.001, c.Width.Value(1) / factor);
             }
             fLoading = false;
         }
     }
     // A gamma of 0 or less has no meaning: at least 0.1.
-    const double gamma = std::max(0.1, num("edtGamma", 1));
+    const double gamma = std::max(0.1, c.Gamma.Value(1));
     TPrinter& prn = PrinterObj ? *PrinterObj : Printer();
 
     if (Sender == "btnPrint" || Sender == "btnOK") {
@@ -524,21 +624,21 @@ void TfrsPrnForm::PrintPreview(const std::string& Sender) {
     }
 
     fPosterPage = std::clamp(fPosterPage, 0, fPageCount - 1);
-    const TFormControl& view = Control("rsnPreview");
+    const TFormControl& view = *c.PreviewBox;
     io->PreviewPrintImageEx(bmp, fPreview.get(), view.Bounds.Right - view.Bounds.Left,
                             view.Bounds.Bottom - view.Bounds.Top, &prn, left, top, right, bottom, v, h, mode,
                             specW, specH, gamma, "", 5, clBlack, fPosterPage);
-    Control("btnPrevPage").Visible = fPosterPage > 0;
-    Control("btnNextPage").Visible = fPosterPage < fPageCount - 1;
-    fHost.Sync(Control("btnPrevPage"));
-    fHost.Sync(Control("btnNextPage"));
+    c.PrevPage->Visible = fPosterPage > 0;
+    c.NextPage->Visible = fPosterPage < fPageCount - 1;
+    fHost.Sync(*c.PrevPage);
+    fHost.Sync(*c.NextPage);
     if (fView) {
         const TRSBitmap page(fPreview.get());
         fView->RSBitmap()->Assign(const_cast<TRSBitmap*>(&page));
         fView->SetAutoShrink(true);
         fView->Update();
     }
-    fHost.Sync(Control("rsnPreview"));
+    fHost.Sync(*c.PreviewBox);
     UpdateCaption();
 }
 
@@ -566,7 +666,8 @@ void TfrsPrnForm::cmbPrintSizeChange() {
 }
 
 void TfrsPrnForm::cmbMeasurementChange() {
-    const TRSDialogsMeasureUnit unit = Control("cmbMeasurement").ItemIndex == 1
+    TControls& c = *fC;
+    const TRSDialogsMeasureUnit unit = c.Measurement->ItemIndex == 1
                                            ? TRSDialogsMeasureUnit::rsduSelectableDefCm
                                            : TRSDialogsMeasureUnit::rsduSelectableDefInches;
     if (unit == fDialogsMeasureUnit)
@@ -575,8 +676,8 @@ void TfrsPrnForm::cmbMeasurementChange() {
     fDialogsMeasureUnit = unit;
     const double k = UnitFactor() / before;
     fLoading = true;
-    for (const char* e : {"Edit1", "Edit2", "Edit3", "Edit4", "edtWidth", "edtHeight"})
-        SetNumber(e, ParseFloatDefW(Control(e).Text, 0) * k);
+    for (TEdit* e : {&c.Margins[0], &c.Margins[1], &c.Margins[2], &c.Margins[3], &c.Width, &c.Height})
+        SetNumber(*e->Edit, e->Value(0) * k);
     fLoading = false;
     UpdateLanguage();
     FieldStates();
@@ -595,27 +696,39 @@ void TfrsPrnForm::btnOKClick() {
 }
 
 void TfrsPrnForm::UpDownClick(const std::string& Edit, bool Up) {
-    TFormControl& c = Control(Edit);
-    if (Edit == "edtPagesWide" || Edit == "edtPagesHigh") {
-        const int32_t n = StrToIntDef(Trim(c.Text), 0) + (Up ? 1 : -1);
-        c.Text = std::to_string(std::max(1, n));
-    } else if (Edit == "edtGamma") {
-        const double g = ParseFloatDefW(c.Text, 1) + (Up ? 0.1 : -0.1);
-        c.Text = Number4(std::max(0.1, g));
+    TControls& c = *fC;
+    for (TEdit* e : {&c.Margins[0], &c.Margins[1], &c.Margins[2], &c.Margins[3], &c.Width, &c.Height,
+                     &c.PagesWide, &c.PagesHigh, &c.Gamma})
+        if (e->Name == Edit) {
+            Step(*e, Up);
+            return;
+        }
+    throw ERSException("No control named " + Edit);
+}
+
+void TfrsPrnForm::Step(TEdit& Edit, bool Up) {
+    const TControls& c = *fC;
+    TFormControl& e = *Edit.Edit;
+    if (&Edit == &c.PagesWide || &Edit == &c.PagesHigh) {
+        const int32_t n = StrToIntDef(Trim(e.Text), 0) + (Up ? 1 : -1);
+        e.Text = std::to_string(std::max(1, n));
+    } else if (&Edit == &c.Gamma) {
+        const double g = ParseFloatDefW(e.Text, 1) + (Up ? 0.1 : -0.1);
+        e.Text = Number4(std::max(0.1, g));
     } else {
         const TRSRastrumGlobalSettings* g = GetGlobalSettings();
         const double step = g->PrintDialogMarginsIncrement();
-        const double v = ParseFloatDefW(c.Text, 0) + (Up ? step : -step);
-        c.Text = Number4(std::max(g->PrintDialogMarginsMinValue(), v));
+        const double v = ParseFloatDefW(e.Text, 0) + (Up ? step : -step);
+        e.Text = Number4(std::max(g->PrintDialogMarginsMinValue(), v));
     }
-    fHost.Sync(c);
-    PrintPreview(Edit);
+    fHost.Sync(e);
+    PrintPreview(Edit.Name);
 }
 
 void TfrsPrnForm::FormClose(TModalResult Result) {
     if (Result != TModalResult::mrCancel)
         SaveParameters();
-    TIOPrintPreviewParams& p = fPrintPreviewParams ? *fPrintPreviewParams : io->PrintPreviewParams();
+    TIOPrintPreviewParams& p = Params();
     if (Result == TModalResult::mrCancel)
         return;
     const bool changed = fClientW != fActivatedW || fClientH != fActivatedH;

@@ -8,8 +8,11 @@
 // (rastrumio_print.cpp), so the preview is the printed page scaled.
 //
 // Lengths in the edits are in the dialog's unit (factor 2.54 for centimetres); the layout
-// gets inches. Every handler is a named member the tests call; the same member is bound to
-// its control. The window is a form host (formhost.h). Main thread only.
+// gets inches. The record's fields are a page on the form binder (rsformbinder.h): the margins,
+// position, size mode and gamma load from and store to them through their text forms; Width and
+// Height, a length, a poster's page count or none by the size mode, are the dialog's. Every handler is a
+// named member the tests call; the same member is bound to its control. The window is a form host
+// (formhost.h). Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +27,7 @@ class TRastrumView;
 
 class TBitmap;
 class TFont;
+class TRSFormPage;
 class TPrinter;
 
 enum class TRSPrnFormLayout : uint8_t { plMaxi = 0, plDialog = 1 };
@@ -84,17 +88,24 @@ class TfrsPrnForm {
     void rsnPreviewButtonClick(bool Next);
 
   private:
+    struct TControls;
+    struct TEdit;
     TFormControl& Add(const std::string& Name, TFormControlKind Kind, const std::string& Parent, TRect Bounds,
                       const std::string& Caption = {});
     void Build();
     void FieldStates();
     void UpdateCaption();
     std::string Unit() const;
-    void SetNumber(const std::string& Edit, double Value);
+    void SetNumber(TFormControl& Edit, double Value);
+    void Step(TEdit& Edit, bool Up);
+    TIOPrintPreviewParams& Params();
 
     TRSPrnFormLayout fLayout;
     TFormHost fHost;
     std::vector<std::unique_ptr<TFormControl>> fControls;
+    std::unique_ptr<TControls> fC;
+    // The record's fields: margins, position, size mode and gamma (bound when it is read).
+    std::unique_ptr<TRSFormPage> fPage;
     std::unique_ptr<TBitmap> fPreview;
     // The large window shows the page in an image view (zoom and scrolling); the dialog
     // paints it in its box.
@@ -108,6 +119,12 @@ class TfrsPrnForm {
     int32_t fPageCount = 1;
     int32_t fActivatedW = 0, fActivatedH = 0, fClientW = 0, fClientH = 0;
 };
+
+// Width and Height of the record by its size mode, from the texts of the print dialogs' edits:
+// the lengths for a specified size (6 and 4 for a text that is no number), the page counts for
+// a poster (whole numbers; 6 and 4), -1 each for the other modes.
+void StorePrintSize(TIOPrintPreviewParams& P, const std::string& Width, const std::string& Height,
+                    const std::string& PagesWide, const std::string& PagesHigh);
 
 // Installs the print dialog the I/O component opens (TRastrumIO::DoPrintPreviewDialog).
 void RegisterPrintDialogs();

@@ -4,6 +4,8 @@
 
 #include "graphics.h"
 #include "rastrumview.h"
+#include "rsfieldrecord.h"
+#include "rsformbinder.h"
 #include "rsmio.h"
 #include "rsmview.h"
 #include "rsprintparams.h"
@@ -13,6 +15,15 @@
 #include "timers.h"
 
 namespace rs {
+
+namespace {
+
+// The print settings' type without a record: the pages are bound when the dialog opens.
+TRSFieldRecord UnboundRecord() {
+    return TRSFieldRecord(RecordTypeOf<TIOPrintPreviewParams>(), nullptr);
+}
+
+} // namespace
 
 void CopyMViewSelection(TRSCustomMView& From, TRSCustomMView& To) {
     To.Deselect();
@@ -68,16 +79,47 @@ TFormControl& TRSMPrnForm::Control(const std::string& Name) {
 void TRSMPrnForm::AddListAndPreview(int32_t TopHeight) {
     using K = TFormControlKind;
     fTopHeight = TopHeight;
-    TFormControl& selector = Add("cmbPrintSelector", K::fckComboBox, "", FormBox(0, TopHeight, 185, 22));
-    selector.ItemIndex = 0;
+    // All images (0) or the selected ones (1): the record's PrintSelected.
+    TRSFormItem selector = PlacedItem(TRSFormItemKind::fikComboBox, "PrintSelected", "cmbPrintSelector",
+                                      FormBox(0, TopHeight, 185, 22));
     selector.OnChange = [this] { DelayedPrintPreview(); };
-    Add("RastrumMView1", K::fckWinControl, "", TRect{0, TopHeight + 24, 185, 581}).WinControl = fList.get();
-    Add("rsnPreview", K::fckWinControl, "", TRect{189, TopHeight, 856, 581}).WinControl = fView.get();
-    TFormControl& back = Add("btnPrevPage", K::fckButton, "", FormBox(197, 549, 24, 22), "<");
-    TFormControl& next = Add("btnNextPage", K::fckButton, "", FormBox(824, 549, 24, 22), ">");
-    back.Visible = next.Visible = false;
-    back.OnClick = [this] { rsnPreviewButtonClick(false); };
-    next.OnClick = [this] { rsnPreviewButtonClick(true); };
+    std::vector<TRSFormItem> items;
+    items.push_back(std::move(selector));
+    fSelectorPage = std::make_unique<TRSFormPage>(fHost, "", UnboundRecord(), std::move(items));
+    fSelector = &fSelectorPage->ControlOf("PrintSelected");
+    fListBox = &Add("RastrumMView1", K::fckWinControl, "", TRect{0, TopHeight + 24, 185, 581});
+    fListBox->WinControl = fList.get();
+    fPreviewBox = &Add("rsnPreview", K::fckWinControl, "", TRect{189, TopHeight, 856, 581});
+    fPreviewBox->WinControl = fView.get();
+    fPrevPage = &Add("btnPrevPage", K::fckButton, "", FormBox(197, 549, 24, 22), "<");
+    fNextPage = &Add("btnNextPage", K::fckButton, "", FormBox(824, 549, 24, 22), ">");
+    fPrevPage->Visible = fNextPage->Visible = false;
+    fPrevPage->OnClick = [this] { rsnPreviewButtonClick(false); };
+    fNextPage->OnClick = [this] { rsnPreviewButtonClick(true); };
+}
+
+TRSFormPage& TRSMPrnForm::BuildPage(std::vector<TRSFormItem> Items) {
+    for (TRSFormItem& i : Items)
+        if (!i.OnChange && i.Kind != TRSFormItemKind::fikLabel && i.Kind != TRSFormItemKind::fikGroupBox)
+            i.OnChange = [this] { DelayedPrintPreview(); };
+    fPage = std::make_unique<TRSFormPage>(fHost, "", UnboundRecord(), std::move(Items));
+    return *fPage;
+}
+
+void TRSMPrnForm::LoadPages() {
+    for (TRSFormPage* p : {fSelectorPage.get(), fPage.get()})
+        if (p) {
+            p->SetRecord(TRSFieldRecord(*fPrintPreviewParams));
+            p->Load();
+        }
+}
+
+void TRSMPrnForm::StorePages() {
+    for (TRSFormPage* p : {fSelectorPage.get(), fPage.get()})
+        if (p) {
+            p->SetRecord(TRSFieldRecord(*fPrintPreviewParams));
+            p->Store();
+        }
 }
 
 void TRSMPrnForm::rsnPreviewButtonClick(bool Next) {
@@ -154,25 +196,25 @@ void TRSMPrnForm::DelayedPrintPreview() {
 void TRSMPrnForm::FormResize(int32_t W, int32_t H) {
     fClientW = W;
     fClientH = H;
-    Control("rsnPreview").Bounds = TRect{189, fTopHeight, std::max(190, W), std::max(fTopHeight + 1, H)};
-    Control("RastrumMView1").Bounds = TRect{0, fTopHeight + 24, 185, std::max(fTopHeight + 25, H)};
-    Control("btnPrevPage").Bounds = FormBox(197, H - 32, 24, 22);
-    Control("btnNextPage").Bounds = FormBox(W - 32, H - 32, 24, 22);
+    fPreviewBox->Bounds = TRect{189, fTopHeight, std::max(190, W), std::max(fTopHeight + 1, H)};
+    fListBox->Bounds = TRect{0, fTopHeight + 24, 185, std::max(fTopHeight + 25, H)};
+    fPrevPage->Bounds = FormBox(197, H - 32, 24, 22);
+    fNextPage->Bounds = FormBox(W - 32, H - 32, 24, 22);
     if (fHaveActivated)
         DelayedPrintPreview();
 }
 
 void TRSMPrnForm::ShowPageButtons(int32_t Index, int32_t Count) {
-    Control("btnPrevPage").Visible = Index > 0;
-    Control("btnNextPage").Visible = Index < Count - 1;
-    fHost.Sync(Control("btnPrevPage"));
-    fHost.Sync(Control("btnNextPage"));
+    fPrevPage->Visible = Index > 0;
+    fNextPage->Visible = Index < Count - 1;
+    fHost.Sync(*fPrevPage);
+    fHost.Sync(*fNextPage);
 }
 
 void TRSMPrnForm::ShowPreviewPage() {
     fView->Update();
     fView->Fit();
-    fHost.Sync(Control("rsnPreview"));
+    fHost.Sync(*fPreviewBox);
 }
 
 void TRSMPrnForm::btnCancelClick() {

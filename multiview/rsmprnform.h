@@ -3,7 +3,13 @@
 // (TfrsPrnForm4) share: a form-host window with a thumbnail list of the source's images on
 // the left and a page preview in an image view, the 750 ms timer that folds a burst of
 // changes into one preview, the list's zoom, the caption, and the window size written back
-// to the print settings record when the form closes. Main thread only.
+// to the print settings record when the form closes.
+//
+// The settings the user edits are page descriptions on the form binder (rsformbinder.h) over
+// the print settings record: the selector of all or the selected images here, each dialog's
+// own fields in its page (BuildPage). The pages are built with the window and bound to the
+// record when it is read (LoadPages); StorePages writes the controls into its fields. Main
+// thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +22,8 @@ namespace rs {
 
 class TFont;
 class TIOPrintPreviewParams;
+class TRSFormPage;
+struct TRSFormItem;
 class TRastrumMIO;
 class TRastrumMView;
 class TRastrumView;
@@ -95,14 +103,30 @@ class TRSMPrnForm {
     void ShowPageButtons(int32_t Index, int32_t Count);
     // The preview view shows its bitmap again, fitted.
     void ShowPreviewPage();
+    // The dialog's page of the print settings' fields, on the form (once, in Build); a change
+    // of a control without a handler of its own previews after the timer.
+    TRSFormPage& BuildPage(std::vector<TRSFormItem> Items);
+    // Every page's controls from the record's fields.
+    void LoadPages();
+    // Every page's controls into the record's fields.
+    void StorePages();
+    TRSFormPage& Page() { return *fPage; }
 
     TFormHost fHost;
     std::vector<std::unique_ptr<TFormControl>> fControls;
+    // Made once by AddListAndPreview: the selector of all or the selected images, the list,
+    // the preview and its page buttons.
+    TFormControl* fSelector = nullptr;
+    TFormControl* fListBox = nullptr;
+    TFormControl* fPreviewBox = nullptr;
+    TFormControl* fPrevPage = nullptr;
+    TFormControl* fNextPage = nullptr;
     std::unique_ptr<TFont> fFont;
     std::unique_ptr<TRastrumMView> fList;
     std::unique_ptr<TRastrumView> fView;
     std::unique_ptr<TTimer> fTimer;
     std::string fDialogCaption;
+    std::unique_ptr<TRSFormPage> fPage, fSelectorPage;
     bool fHaveActivated = false;
     bool fActivating = false;
     bool fSourceHasText = false;

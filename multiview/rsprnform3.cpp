@@ -9,12 +9,14 @@
 #include "printers.h"
 #include "rastrumview.h"
 #include "rsformats.h"
+#include "rsformbinder.h"
 #include "rsioparams.h"
 #include "rsmath.h"
 #include "rsmio.h"
 #include "rsmsgwords.h"
 #include "rsmview.h"
 #include "rsprintparams.h"
+#include "rsprnform.h"
 #include "rssettings.h"
 #include "rsutils_gui.h"
 #include "rsutils_text.h"
@@ -38,76 +40,198 @@ constexpr TColor kGridBorder = 0x808080;
 
 } // namespace
 
+// An edit and its two arrows.
+struct TfrsPrnForm3::TEdit {
+    TFormControl* Edit = nullptr;
+    TFormControl* Up = nullptr;
+    TFormControl* Down = nullptr;
+    double Value(double Default) const { return ParseFloatDefW(Edit->Text, Default); }
+    int32_t Int(int32_t Default) const { return StrToIntDef(Trim(Edit->Text), Default); }
+};
+
+struct TfrsPrnForm3::TControls {
+    TFormControl *SizeGroup, *MarginsGroup, *OtherGroup, *ThumbnailsGroup;
+    TFormControl *Print, *Cancel, *Setup;
+    TFormControl *SizeLabel, *PrintSize, *Dimensions, *ByX, *ThumbnailsByX, *ThumbnailCount, *PagesByX,
+        *PageCount;
+    TFormControl *Position, *ThumbnailStyle;
+    TEdit Width, Height, Columns, Rows, PagesWide, PagesHigh, Margins[4], Gamma, Spacing;
+    // The edits in the order of the form, by name (UpDownClick).
+    std::vector<std::pair<std::string, TEdit*>> Edits;
+};
+
+namespace {
+
+using IK = TRSFormItemKind;
+using W = TMsgLanguageWords;
+
+struct TPrintEditRow {
+    const char* Name;
+    const char* Field; // "" : read by the dialog (Width and Height by the size mode)
+    const char* Parent;
+    TRect Bounds;
+    const char* Text; // before the record is read
+    W Hint;
+    W Word; // the label's (-1: none)
+    TRect LabelAt;
+    double BadText;
+};
+
+// The multi-image print page: the size mode, the grid, the margins, the position, gamma and the
+// grid's style and spacing; numbers with four digits.
+std::vector<TRSFormItem> PrintItems(std::vector<TPrintEditRow>& Edits) {
+    const W none = W(-1);
+    Edits = {
+        {"edtWidth", "", "grpSize", FormBox(82, 46, 36, 22), "6", none, none, {}, 0},
+        {"edtHeight", "", "grpSize", FormBox(146, 46, 36, 22), "4", none, none, {}, 0},
+        {"edtThumbnailColumns",
+         "ThumbnailColumns",
+         "grpSize",
+         FormBox(82, 46, 36, 22),
+         "6",
+         W::RSMSG_COLUMNS,
+         none,
+         {},
+         4},
+        {"edtThumbnailRows",
+         "ThumbnailRows",
+         "grpSize",
+         FormBox(146, 46, 36, 22),
+         "4",
+         W::RSMSG_ROWS,
+         none,
+         {},
+         5},
+        {"edtPagesWide", "", "grpSize", FormBox(82, 46, 36, 22), "6", W::RSMsg_PagesAcross, none, {}, 0},
+        {"edtPagesHigh", "", "grpSize", FormBox(146, 46, 36, 22), "4", W::RSMsg_PagesDown, none, {}, 0},
+    };
+    const char* fields[] = {"MarginTop", "MarginLeft", "MarginRight", "MarginBottom"};
+    const W hints[] = {W::RSMSG_TOPMARGIN, W::RSMSG_LEFTMARGIN, W::RSMSG_RIGHTMARGIN, W::RSMSG_BOTTOMMARGIN};
+    const W labels[] = {W::RSMSG_TOP, W::RSMSG_LEFT, W::RSMSG_RIGHT, W::RSMSG_BOTTOM};
+    const char* labelNames[] = {"lblTop", "lblLeft", "lblRight", "lblBottom"};
+    std::vector<TRSFormItem> r;
+    const auto edit = [&r](const TPrintEditRow& E) {
+        TRSFormItem i = PlacedItem(IK::fikEdit, E.Field, E.Name, E.Bounds, static_cast<int32_t>(E.Word),
+                                   E.LabelAt, E.Parent);
+        i.HintWord = static_cast<int32_t>(E.Hint);
+        i.Digits = 4;
+        i.BadText = E.BadText;
+        r.push_back(std::move(i));
+    };
+    const auto combo = [&r](const char* Field, const char* Name, const char* Parent, TRect Bounds, W Word,
+                            TRect LabelAt, W Hint) {
+        TRSFormItem i =
+            PlacedItem(IK::fikComboBox, Field, Name, Bounds, static_cast<int32_t>(Word), LabelAt, Parent);
+        i.HintWord = static_cast<int32_t>(Hint);
+        r.push_back(std::move(i));
+    };
+    r.push_back(LabelItem("lblSize", FormBox(8, 20, 60, 17), "grpSize"));
+    // Entries 0 to 5 are the sizes; the last, thumbnails, stands for PrintThumbnails.
+    combo("Size", "cmbPrintSize", "grpSize", FormBox(70, 16, 133, 22), none, {}, W::RSMSG_LOCATIONSIZE);
+    r.push_back(LabelItem("lblDimensions", FormBox(8, 50, 74, 17), "grpSize"));
+    r.push_back(LabelItem("lblThumbnailCount", FormBox(8, 50, 74, 17), "grpSize",
+                          static_cast<int32_t>(W::RSMsg_ImageCount)));
+    r.push_back(LabelItem("lblPageCount", FormBox(8, 50, 74, 17), "grpSize",
+                          static_cast<int32_t>(W::RSMsg_PageCount)));
+    for (const TPrintEditRow& e : Edits)
+        edit(e);
+    for (const char* l : {"lblByX", "lblThumbnailsByX", "lblPagesByX"})
+        r.push_back(LabelItem(l, FormBox(135, 50, 10, 17), "grpSize", -1, "x"));
+    for (int32_t i = 0; i < 4; ++i) {
+        const int32_t x = i % 2 == 0 ? 8 : 122, y = i < 2 ? 16 : 46;
+        r.push_back(LabelItem(labelNames[i], FormBox(x, y + 4, 44, 17), "grpMargins",
+                              static_cast<int32_t>(labels[i])));
+        Edits.push_back({i == 0   ? "Edit1"
+                         : i == 1 ? "Edit2"
+                         : i == 2 ? "Edit3"
+                                  : "Edit4",
+                         fields[i],
+                         "grpMargins",
+                         FormBox(x + 46, y, 48, 22),
+                         "1",
+                         hints[i],
+                         none,
+                         {},
+                         1});
+        edit(Edits.back());
+    }
+    combo("Position", "cmbPosition", "grpOther", FormBox(70, 16, 126, 22), W::RSMSG_POSITION,
+          FormBox(8, 20, 60, 17), none);
+    Edits.push_back({"edtGamma", "Gamma", "grpOther", FormBox(120, 46, 50, 22), "1", W::RSMSG_GAMMACORRECTION,
+                     W::RSMSG_GAMMACORRECTION, FormBox(8, 50, 100, 17), 1});
+    edit(Edits.back());
+    combo("ThumbnailStyle", "cmbThumbnailStyle", "grpThumbnailsOther", FormBox(70, 16, 126, 22),
+          W::RSMSG_STYLE, FormBox(8, 20, 60, 17), W::RSMSG_STYLE);
+    Edits.push_back({"edtThumbnailSpacing", "ThumbnailSpacing", "grpThumbnailsOther",
+                     FormBox(120, 46, 50, 22), "1", W::RSMSG_SPACING, W::RSMSG_SPACING,
+                     FormBox(8, 50, 60, 17), 0.1});
+    edit(Edits.back());
+    return r;
+}
+
+} // namespace
+
 TfrsPrnForm3::TfrsPrnForm3()
-    : TRSMPrnForm(GetMsgWord(TMsgLanguageWords::RSMSG_PRINT)), fHidden(TRastrumView::Create()),
-      fPreview(std::make_unique<TBitmap>()) {
+    : TRSMPrnForm(GetMsgWord(TMsgLanguageWords::RSMSG_PRINT)), fC(std::make_unique<TControls>()),
+      fHidden(TRastrumView::Create()), fPreview(std::make_unique<TBitmap>()) {
     fList->OnImageSelect = [this](TObject*, int32_t) { RastrumMView1MouseUp(); };
     Build();
 }
 
 TfrsPrnForm3::~TfrsPrnForm3() = default;
 
-TFormControl& TfrsPrnForm3::AddEdit(const std::string& Name, const std::string& Parent, TRect Bounds,
-                                    const std::string& Text) {
-    TFormControl& e = Add(Name, TFormControlKind::fckEdit, Parent, Bounds);
-    e.Text = Text;
-    e.OnChange = [this] { DelayedPrintPreview(); };
-    const int32_t half = (Bounds.Bottom - Bounds.Top) / 2;
-    for (bool up : {true, false}) {
-        TFormControl& b = Add("upd" + Name + (up ? "Up" : "Down"), TFormControlKind::fckButton, Parent,
-                              TRect{Bounds.Right, up ? Bounds.Top : Bounds.Top + half, Bounds.Right + 14,
-                                    up ? Bounds.Top + half : Bounds.Bottom});
-        b.Caption = up ? "\xE2\x96\xB4" : "\xE2\x96\xBE"; // small up and down triangles
-        b.OnClick = [this, Name, up] { UpDownClick(Name, up); };
-    }
-    return e;
-}
-
 void TfrsPrnForm3::Build() {
     using K = TFormControlKind;
-    Add("grpSize", K::fckGroupBox, "", FormBox(183, 4, 211, 79));
-    Add("grpMargins", K::fckGroupBox, "", FormBox(401, 4, 239, 79));
-    Add("grpOther", K::fckGroupBox, "", FormBox(648, 4, 204, 79));
-    Add("grpThumbnailsOther", K::fckGroupBox, "", FormBox(648, 4, 204, 79)).Visible = false;
-    TFormControl& print = Add("btnPrint", K::fckButton, "", FormBox(10, 16, 77, 26));
-    print.Default = true;
-    print.OnClick = [this] { PrintPreview("btnPrint"); };
-    Add("btnCancel", K::fckButton, "", FormBox(93, 16, 77, 26)).OnClick = [this] { btnCancelClick(); };
-    Add("btnSetup", K::fckButton, "", FormBox(10, 49, 160, 26)).OnClick = [this] { btnSetupClick(); };
+    TControls& c = *fC;
+    c.SizeGroup = &Add("grpSize", K::fckGroupBox, "", FormBox(183, 4, 211, 79));
+    c.MarginsGroup = &Add("grpMargins", K::fckGroupBox, "", FormBox(401, 4, 239, 79));
+    c.OtherGroup = &Add("grpOther", K::fckGroupBox, "", FormBox(648, 4, 204, 79));
+    c.ThumbnailsGroup = &Add("grpThumbnailsOther", K::fckGroupBox, "", FormBox(648, 4, 204, 79));
+    c.ThumbnailsGroup->Visible = false;
+    c.Print = &Add("btnPrint", K::fckButton, "", FormBox(10, 16, 77, 26));
+    c.Print->Default = true;
+    c.Print->OnClick = [this] { PrintPreview("btnPrint"); };
+    c.Cancel = &Add("btnCancel", K::fckButton, "", FormBox(93, 16, 77, 26));
+    c.Cancel->OnClick = [this] { btnCancelClick(); };
+    c.Setup = &Add("btnSetup", K::fckButton, "", FormBox(10, 49, 160, 26));
+    c.Setup->OnClick = [this] { btnSetupClick(); };
 
-    Add("lblSize", K::fckLabel, "grpSize", FormBox(8, 20, 60, 17));
-    TFormControl& size = Add("cmbPrintSize", K::fckComboBox, "grpSize", FormBox(70, 16, 133, 22));
-    size.OnChange = [this] { cmbPrintSizeChange(); };
-    // Width and height, and in their places the grid's columns and rows or the poster's pages.
-    for (const char* l : {"lblDimensions", "lblThumbnailCount", "lblPageCount"})
-        Add(l, K::fckLabel, "grpSize", FormBox(8, 50, 74, 17));
-    AddEdit("edtWidth", "grpSize", FormBox(82, 46, 36, 22), "6");
-    AddEdit("edtHeight", "grpSize", FormBox(146, 46, 36, 22), "4");
-    AddEdit("edtThumbnailColumns", "grpSize", FormBox(82, 46, 36, 22), "6");
-    AddEdit("edtThumbnailRows", "grpSize", FormBox(146, 46, 36, 22), "4");
-    AddEdit("edtPagesWide", "grpSize", FormBox(82, 46, 36, 22), "6");
-    AddEdit("edtPagesHigh", "grpSize", FormBox(146, 46, 36, 22), "4");
-    for (const char* l : {"lblByX", "lblThumbnailsByX", "lblPagesByX"})
-        Add(l, K::fckLabel, "grpSize", FormBox(135, 50, 10, 17), "x");
-
-    const char* marginLabels[] = {"lblTop", "lblLeft", "lblRight", "lblBottom"};
-    for (int32_t i = 0; i < 4; ++i) {
-        const int32_t x = i % 2 == 0 ? 8 : 122, y = i < 2 ? 16 : 46;
-        Add(marginLabels[i], K::fckLabel, "grpMargins", FormBox(x, y + 4, 44, 17));
-        AddEdit("Edit" + std::to_string(i + 1), "grpMargins", FormBox(x + 46, y, 48, 22), "1");
+    std::vector<TPrintEditRow> rows;
+    std::vector<TRSFormItem> items = PrintItems(rows);
+    for (TRSFormItem& i : items)
+        if (i.Name == "cmbPrintSize")
+            i.OnChange = [this] { cmbPrintSizeChange(); };
+    TRSFormPage& page = BuildPage(std::move(items));
+    c.SizeLabel = page.Find("lblSize");
+    c.PrintSize = page.Find("cmbPrintSize");
+    c.Dimensions = page.Find("lblDimensions");
+    c.ThumbnailCount = page.Find("lblThumbnailCount");
+    c.PageCount = page.Find("lblPageCount");
+    c.ByX = page.Find("lblByX");
+    c.ThumbnailsByX = page.Find("lblThumbnailsByX");
+    c.PagesByX = page.Find("lblPagesByX");
+    c.Position = page.Find("cmbPosition");
+    c.ThumbnailStyle = page.Find("cmbThumbnailStyle");
+    TEdit* edits[] = {&c.Width,      &c.Height,     &c.Columns,    &c.Rows,       &c.PagesWide, &c.PagesHigh,
+                      &c.Margins[0], &c.Margins[1], &c.Margins[2], &c.Margins[3], &c.Gamma,     &c.Spacing};
+    // Each edit's two arrows beside it.
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const TPrintEditRow& row = rows[k];
+        TEdit& e = *edits[k];
+        e.Edit = page.Find(row.Name);
+        e.Edit->Text = row.Text;
+        const TRect b = row.Bounds;
+        const int32_t half = (b.Bottom - b.Top) / 2;
+        for (bool up : {true, false}) {
+            TFormControl& a =
+                Add(std::string("upd") + row.Name + (up ? "Up" : "Down"), K::fckButton, row.Parent,
+                    TRect{b.Right, up ? b.Top : b.Top + half, b.Right + 14, up ? b.Top + half : b.Bottom});
+            a.Caption = up ? "\xE2\x96\xB4" : "\xE2\x96\xBE"; // small up and down triangles
+            a.OnClick = [this, &e, up] { Step(e, up); };
+            (up ? e.Up : e.Down) = &a;
+        }
+        c.Edits.emplace_back(row.Name, &e);
     }
-
-    Add("lblPosition", K::fckLabel, "grpOther", FormBox(8, 20, 60, 17));
-    Add("cmbPosition", K::fckComboBox, "grpOther", FormBox(70, 16, 126, 22)).OnChange = [this] {
-        DelayedPrintPreview();
-    };
-    Add("lblGamma", K::fckLabel, "grpOther", FormBox(8, 50, 100, 17));
-    AddEdit("edtGamma", "grpOther", FormBox(120, 46, 50, 22), "1");
-    Add("lblThumbnailStyle", K::fckLabel, "grpThumbnailsOther", FormBox(8, 20, 60, 17));
-    Add("cmbThumbnailStyle", K::fckComboBox, "grpThumbnailsOther", FormBox(70, 16, 126, 22)).OnChange =
-        [this] { DelayedPrintPreview(); };
-    Add("lblThumbnailSpacing", K::fckLabel, "grpThumbnailsOther", FormBox(8, 50, 60, 17));
-    AddEdit("edtThumbnailSpacing", "grpThumbnailsOther", FormBox(120, 46, 50, 22), "1");
 
     AddListAndPreview(89);
     UpdateLanguage();
@@ -115,47 +239,25 @@ void TfrsPrnForm3::Build() {
 }
 
 void TfrsPrnForm3::UpdateLanguage() {
-    using W = TMsgLanguageWords;
     const auto w = [](W Word) { return GetMsgWord(Word); };
     const bool english = GetGlobalSettings()->MsgLanguage() == TMsgLanguage::msEnglish;
+    TControls& c = *fC;
+    Page().UpdateLanguage();
     fHost.Caption = fDialogCaption.empty() ? w(W::RSMSG_PRINT) : fDialogCaption;
-    Control("btnPrint").Caption = w(W::RSMSG_PRINT);
-    Control("btnSetup").Caption = w(W::RSMSG_PRINTSETUP) + "...";
-    Control("btnCancel").Caption = w(W::RSMSG_CANCEL);
-    const W marginHints[] = {W::RSMSG_TOPMARGIN, W::RSMSG_LEFTMARGIN, W::RSMSG_RIGHTMARGIN,
-                             W::RSMSG_BOTTOMMARGIN};
-    const W marginLabels[] = {W::RSMSG_TOP, W::RSMSG_LEFT, W::RSMSG_RIGHT, W::RSMSG_BOTTOM};
-    const char* labels[] = {"lblTop", "lblLeft", "lblRight", "lblBottom"};
-    for (int32_t i = 0; i < 4; ++i) {
-        Control("Edit" + std::to_string(i + 1)).Hint = w(marginHints[i]);
-        Control(labels[i]).Caption = w(marginLabels[i]) + ":";
-    }
-    Control("cmbPrintSize").Hint = w(W::RSMSG_LOCATIONSIZE);
-    Control("edtGamma").Hint = w(W::RSMSG_GAMMACORRECTION);
-    Control("lblGamma").Caption = w(W::RSMSG_GAMMACORRECTION) + ":";
-    Control("cmbPrintSelector").Items = {w(W::RSMSG_PRINTALL), w(W::RSMSG_PRINTSELECTED)};
-    TFormControl& pos = Control("cmbPosition");
-    pos.Items.clear();
+    c.Print->Caption = w(W::RSMSG_PRINT);
+    c.Setup->Caption = w(W::RSMSG_PRINTSETUP) + "...";
+    c.Cancel->Caption = w(W::RSMSG_CANCEL);
+    fSelector->Items = {w(W::RSMSG_PRINTALL), w(W::RSMSG_PRINTSELECTED)};
+    c.Position->Items.clear();
     for (int32_t i = 0; i < 9; ++i)
-        pos.Items.push_back(w(static_cast<W>(static_cast<int32_t>(W::RSMSG_TOPLEFT) + i)));
+        c.Position->Items.push_back(w(static_cast<W>(static_cast<int32_t>(W::RSMSG_TOPLEFT) + i)));
     const std::string border = w(W::RSMsg_Border);
-    Control("cmbThumbnailStyle").Items = {w(W::RSMsg_Flat), w(W::RSMsg_SoftShadow),
-                                          english ? "Image Border" : border + " 1",
-                                          english ? "Outer Border" : border + " 2"};
-    Control("grpSize").Caption = " " + w(W::RSMSG_SIZE) + " ";
-    Control("grpOther").Caption = Control("grpThumbnailsOther").Caption = " " + w(W::RSMSG_OTHER) + " ";
-    Control("lblPosition").Caption = w(W::RSMSG_POSITION) + ":";
-    Control("edtThumbnailColumns").Hint = w(W::RSMSG_COLUMNS);
-    Control("edtThumbnailRows").Hint = w(W::RSMSG_ROWS);
-    Control("edtPagesWide").Hint = w(W::RSMsg_PagesAcross);
-    Control("edtPagesHigh").Hint = w(W::RSMsg_PagesDown);
-    Control("cmbThumbnailStyle").Hint = w(W::RSMSG_STYLE);
-    Control("lblThumbnailStyle").Caption = w(W::RSMSG_STYLE) + ":";
-    Control("edtThumbnailSpacing").Hint = w(W::RSMSG_SPACING);
-    Control("lblThumbnailSpacing").Caption = w(W::RSMSG_SPACING) + ":";
-    Control("lblPageCount").Caption = w(W::RSMsg_PageCount) + ":";
-    Control("lblThumbnailCount").Caption = w(W::RSMsg_ImageCount) + ":";
-    TFormControl& size = Control("cmbPrintSize");
+    c.ThumbnailStyle->Items = {w(W::RSMsg_Flat), w(W::RSMsg_SoftShadow),
+                               english ? "Image Border" : border + " 1",
+                               english ? "Outer Border" : border + " 2"};
+    c.SizeGroup->Caption = " " + w(W::RSMSG_SIZE) + " ";
+    c.OtherGroup->Caption = c.ThumbnailsGroup->Caption = " " + w(W::RSMSG_OTHER) + " ";
+    TFormControl& size = *c.PrintSize;
     const int32_t keep = size.ItemIndex;
     if (english)
         size.Items = {"Normal",         "Fit to page", "Stretch to page", "Fill page",
@@ -165,83 +267,68 @@ void TfrsPrnForm3::UpdateLanguage() {
                       w(W::RSMsg_FillPage),  w(W::RSMSG_SPECIFIEDSIZE), w(W::RSMsg_MultiplePages),
                       w(W::RSMSG_THUMBNAILS)};
     size.ItemIndex = keep;
-    Control("lblSize").Caption = english ? "Print Size:" : w(W::RSMSG_SIZE) + ":";
+    c.SizeLabel->Caption = english ? "Print Size:" : w(W::RSMSG_SIZE) + ":";
     // The unit captions.
-    Control("grpMargins").Caption =
-        " " + w(W::RSMSG_MARGINS) + " (" + MeasureUnitName(fDialogsMeasureUnit) + ") ";
-    Control("edtWidth").Hint = w(W::RSMSG_WIDTH) + " (" + MeasureUnitName(fDialogsMeasureUnit) + ")";
-    Control("edtHeight").Hint = w(W::RSMSG_HEIGHT) + " (" + MeasureUnitName(fDialogsMeasureUnit) + ")";
-    Control("lblDimensions").Caption = !english ? "" : UnitFactor() != 1.0 ? "Size (cm):" : "Size (inch):";
+    c.MarginsGroup->Caption = " " + w(W::RSMSG_MARGINS) + " (" + MeasureUnitName(fDialogsMeasureUnit) + ") ";
+    c.Width.Edit->Hint = w(W::RSMSG_WIDTH) + " (" + MeasureUnitName(fDialogsMeasureUnit) + ")";
+    c.Height.Edit->Hint = w(W::RSMSG_HEIGHT) + " (" + MeasureUnitName(fDialogsMeasureUnit) + ")";
+    c.Dimensions->Caption = !english ? "" : UnitFactor() != 1.0 ? "Size (cm):" : "Size (inch):";
     fHost.SyncAll();
 }
 
 bool TfrsPrnForm3::Thumbnails() {
-    return Control("cmbPrintSize").ItemIndex == kThumbnailsItem;
+    return fC->PrintSize->ItemIndex == kThumbnailsItem;
 }
 
 bool TfrsPrnForm3::Poster() {
-    return Control("cmbPrintSize").ItemIndex == static_cast<int32_t>(TRSSize::rssMultiplePages);
-}
-
-double TfrsPrnForm3::Num(const std::string& Edit, double Default) {
-    return ParseFloatDefW(Control(Edit).Text, Default);
-}
-
-int32_t TfrsPrnForm3::Int(const std::string& Edit, int32_t Default) {
-    return StrToIntDef(Trim(Control(Edit).Text), Default);
+    return fC->PrintSize->ItemIndex == static_cast<int32_t>(TRSSize::rssMultiplePages);
 }
 
 void TfrsPrnForm3::FieldStates() {
-    const bool specified =
-        Control("cmbPrintSize").ItemIndex == static_cast<int32_t>(TRSSize::rssSpecifiedSize);
+    TControls& c = *fC;
+    const bool specified = c.PrintSize->ItemIndex == static_cast<int32_t>(TRSSize::rssSpecifiedSize);
     const bool thumbs = Thumbnails(), poster = Poster();
-    const auto show = [this](const std::string& Edit, bool Visible, bool Enabled) {
-        for (const std::string& n : {Edit, "upd" + Edit + "Up", "upd" + Edit + "Down"}) {
-            Control(n).Visible = Visible;
-            Control(n).Enabled = Enabled;
+    const auto show = [](TEdit& Edit, bool Visible, bool Enabled) {
+        for (TFormControl* n : {Edit.Edit, Edit.Up, Edit.Down}) {
+            n->Visible = Visible;
+            n->Enabled = Enabled;
         }
     };
-    for (const char* e : {"edtWidth", "edtHeight"})
-        show(e, !thumbs && !poster, specified);
-    for (const char* e : {"edtThumbnailColumns", "edtThumbnailRows"})
-        show(e, thumbs, true);
-    for (const char* e : {"edtPagesWide", "edtPagesHigh"})
-        show(e, poster, true);
-    Control("lblByX").Visible = Control("lblDimensions").Visible = !thumbs && !poster;
-    Control("lblByX").Enabled = specified;
-    Control("lblThumbnailsByX").Visible = Control("lblThumbnailCount").Visible = thumbs;
-    Control("lblPagesByX").Visible = Control("lblPageCount").Visible = poster;
-    Control("grpThumbnailsOther").Visible = thumbs;
-    Control("grpOther").Visible = !thumbs;
+    for (TEdit* e : {&c.Width, &c.Height})
+        show(*e, !thumbs && !poster, specified);
+    for (TEdit* e : {&c.Columns, &c.Rows})
+        show(*e, thumbs, true);
+    for (TEdit* e : {&c.PagesWide, &c.PagesHigh})
+        show(*e, poster, true);
+    c.ByX->Visible = c.Dimensions->Visible = !thumbs && !poster;
+    c.ByX->Enabled = specified;
+    c.ThumbnailsByX->Visible = c.ThumbnailCount->Visible = thumbs;
+    c.PagesByX->Visible = c.PageCount->Visible = poster;
+    c.ThumbnailsGroup->Visible = thumbs;
+    c.OtherGroup->Visible = !thumbs;
     if (!thumbs)
-        Control("btnPrevPage").Visible = Control("btnNextPage").Visible = false;
+        fPrevPage->Visible = fNextPage->Visible = false;
     fHost.SyncAll();
 }
 
 void TfrsPrnForm3::LoadParameters() {
     const TIOPrintPreviewParams& p = *fPrintPreviewParams;
+    TControls& c = *fC;
     fView->SetZoomFilter(GetGlobalSettings()->DefaultPreviewsZoomFilter());
-    Control("Edit1").Text = Number4(p.MarginTop);
-    Control("Edit2").Text = Number4(p.MarginLeft);
-    Control("Edit3").Text = Number4(p.MarginRight);
-    Control("Edit4").Text = Number4(p.MarginBottom);
-    Control("cmbPosition").ItemIndex = static_cast<int32_t>(p.Position);
-    Control("cmbPrintSize").ItemIndex = p.PrintThumbnails ? kThumbnailsItem : static_cast<int32_t>(p.Size);
-    Control("cmbPrintSelector").ItemIndex = p.PrintSelected ? 1 : 0;
+    LoadPages();
+    // One list for two fields: its last entry is PrintThumbnails, the others Size.
+    if (p.PrintThumbnails)
+        c.PrintSize->ItemIndex = kThumbnailsItem;
+    // Width and Height by the size mode: a length, a poster's page count, or none (-1).
     const bool poster = p.Size == TIOPrintPreviewSize::psMultiplePages && !p.PrintThumbnails;
     if (p.Width > 0 && !poster)
-        Control("edtWidth").Text = Number4(p.Width);
+        c.Width.Edit->Text = Number4(p.Width);
     if (p.Height > 0 && !poster)
-        Control("edtHeight").Text = Number4(p.Height);
+        c.Height.Edit->Text = Number4(p.Height);
     if (poster && p.Width > 0)
-        Control("edtPagesWide").Text = std::to_string(Trunc(p.Width));
+        c.PagesWide.Edit->Text = std::to_string(Trunc(p.Width));
     if (poster && p.Height > 0)
-        Control("edtPagesHigh").Text = std::to_string(Trunc(p.Height));
-    Control("edtGamma").Text = Number4(p.Gamma);
-    Control("edtThumbnailColumns").Text = std::to_string(p.ThumbnailColumns);
-    Control("edtThumbnailRows").Text = std::to_string(p.ThumbnailRows);
-    Control("cmbThumbnailStyle").ItemIndex = static_cast<int32_t>(p.ThumbnailStyle);
-    Control("edtThumbnailSpacing").Text = Number4(p.ThumbnailSpacing);
+        c.PagesHigh.Edit->Text = std::to_string(Trunc(p.Height));
     if (!p.DlgMaximized && p.DlgWidth >= 300 && p.DlgHeight >= 200 && !fHost.Showing()) {
         fHost.ClientWidth = p.DlgWidth;
         fHost.ClientHeight = p.DlgHeight;
@@ -250,34 +337,15 @@ void TfrsPrnForm3::LoadParameters() {
 }
 
 void TfrsPrnForm3::SaveParameters() {
+    // The thumbnails entry is no size: Size keeps its value then.
+    StorePages();
     TIOPrintPreviewParams& p = *fPrintPreviewParams;
-    p.MarginTop = Num("Edit1", 1);
-    p.MarginLeft = Num("Edit2", 1);
-    p.MarginRight = Num("Edit3", 1);
-    p.MarginBottom = Num("Edit4", 1);
-    p.Position = static_cast<TIOPrintPreviewPosition>(std::clamp(Control("cmbPosition").ItemIndex, 0, 8));
-    if (Thumbnails()) {
-        p.PrintThumbnails = true;
-    } else {
-        p.PrintThumbnails = false;
-        p.Size = static_cast<TIOPrintPreviewSize>(std::clamp(Control("cmbPrintSize").ItemIndex, 0, 5));
-        if (p.Size == TIOPrintPreviewSize::psSpecifiedSize) {
-            p.Width = Num("edtWidth", 6);
-            p.Height = Num("edtHeight", 4);
-        } else if (p.Size == TIOPrintPreviewSize::psMultiplePages) {
-            p.Width = Int("edtPagesWide", 6);
-            p.Height = Int("edtPagesHigh", 4);
-        } else {
-            p.Width = p.Height = -1;
-        }
-    }
-    p.PrintSelected = Control("cmbPrintSelector").ItemIndex == 1;
-    p.Gamma = Num("edtGamma", 1);
-    p.ThumbnailColumns = Int("edtThumbnailColumns", 4);
-    p.ThumbnailRows = Int("edtThumbnailRows", 5);
-    p.ThumbnailStyle = static_cast<TIOPrintPreviewThumbnailStyle>(
-        std::clamp(Control("cmbThumbnailStyle").ItemIndex, 0, kPrintThumbnailStyleCount - 1));
-    p.ThumbnailSpacing = Num("edtThumbnailSpacing", 0.1);
+    const TControls& c = *fC;
+    p.PrintThumbnails = Thumbnails();
+    if (p.PrintThumbnails)
+        return;
+    StorePrintSize(p, c.Width.Edit->Text, c.Height.Edit->Text, c.PagesWide.Edit->Text,
+                   c.PagesHigh.Edit->Text);
 }
 
 void TfrsPrnForm3::FormActivate() {
@@ -344,7 +412,7 @@ bool TfrsPrnForm3::LoadImage(int32_t i) {
 }
 
 void TfrsPrnForm3::SelectedImageChanged() {
-    if (!(Thumbnails() && Control("cmbPrintSelector").ItemIndex == 0))
+    if (!(Thumbnails() && fSelector->ItemIndex == 0))
         LoadImage(fList->SelectedImage());
     DelayedPrintPreview();
 }
@@ -361,27 +429,28 @@ void TfrsPrnForm3::PrintPreview(const std::string& Sender) {
     const double factor = UnitFactor();
     TRSVerticalPos v;
     TRSHorizontalPos h;
-    PrintPositionOf(Control("cmbPosition").ItemIndex, v, h);
-    const int32_t item = Control("cmbPrintSize").ItemIndex;
+    const TControls& c = *fC;
+    PrintPositionOf(c.Position->ItemIndex, v, h);
+    const int32_t item = c.PrintSize->ItemIndex;
     const bool thumbs = Thumbnails();
     const TRSSize mode = item < 0 || item > 5 ? TRSSize::rssFitToPage : static_cast<TRSSize>(item);
-    const double left = Num("Edit2", 0) / factor, top = Num("Edit1", 0) / factor;
-    const double right = Num("Edit3", 0) / factor, bottom = Num("Edit4", 0) / factor;
+    const double left = c.Margins[1].Value(0) / factor, top = c.Margins[0].Value(0) / factor;
+    const double right = c.Margins[2].Value(0) / factor, bottom = c.Margins[3].Value(0) / factor;
     double specW = 0, specH = 0;
     if (mode == TRSSize::rssMultiplePages && !thumbs) {
-        specW = Num("edtPagesWide", 1);
-        specH = Num("edtPagesHigh", 1);
+        specW = c.PagesWide.Value(1);
+        specH = c.PagesHigh.Value(1);
     } else {
-        specW = Num("edtWidth", 1) / factor;
-        specH = Num("edtHeight", 1) / factor;
+        specW = c.Width.Value(1) / factor;
+        specH = c.Height.Value(1) / factor;
     }
-    const double gamma = Num("edtGamma", 1);
-    const int32_t cols = Int("edtThumbnailColumns", 4), rows = Int("edtThumbnailRows", 5);
-    const double spacing = Num("edtThumbnailSpacing", 1) / factor;
-    const int32_t style = Control("cmbThumbnailStyle").ItemIndex;
+    const double gamma = c.Gamma.Value(1);
+    const int32_t cols = c.Columns.Int(4), rows = c.Rows.Int(5);
+    const double spacing = c.Spacing.Value(1) / factor;
+    const int32_t style = c.ThumbnailStyle->ItemIndex;
     const bool cellBorder = style == 3, imageBorder = style == 2, dropShadow = style == 1;
     const bool showText = fSourceHasText && fPrintPreviewParams->ThumbnailShowText;
-    const bool all = Control("cmbPrintSelector").ItemIndex == 0;
+    const bool all = fSelector->ItemIndex == 0;
     TPrinter& prn = PrinterObj ? *PrinterObj : Printer();
     TRSCustomMView* src = SourceView();
     const TScreenCursorScope busy(crHourGlass);
@@ -448,7 +517,7 @@ void TfrsPrnForm3::PrintPreview(const std::string& Sender) {
     const int32_t n = all ? mio->RSMBitmap()->Count() : fList->MultiSelectedImagesCount();
     std::string caption =
         fDialogCaption.empty() ? GetMsgWord(TMsgLanguageWords::RSMSG_PRINT) : fDialogCaption;
-    const TFormControl& view = Control("rsnPreview");
+    const TFormControl& view = *fPreviewBox;
     const int32_t maxW = view.Bounds.Right - view.Bounds.Left, maxH = view.Bounds.Bottom - view.Bounds.Top;
     if (thumbs) {
         const int32_t per = std::max(1, cols) * std::max(1, rows);
@@ -495,19 +564,28 @@ void TfrsPrnForm3::cmbPrintSizeChange() {
 }
 
 void TfrsPrnForm3::UpDownClick(const std::string& Edit, bool Up) {
-    TFormControl& c = Control(Edit);
-    if (Edit == "edtPagesWide" || Edit == "edtPagesHigh" || Edit == "edtThumbnailColumns" ||
-        Edit == "edtThumbnailRows") {
-        c.Text = std::to_string(std::max(1, StrToIntDef(Trim(c.Text), 0) + (Up ? 1 : -1)));
-    } else if (Edit == "edtGamma") {
-        c.Text = Number4(std::max(0.0, ParseFloatDefW(c.Text, 0) + (Up ? 0.1 : -0.1)));
+    for (auto& [name, e] : fC->Edits)
+        if (name == Edit) {
+            Step(*e, Up);
+            return;
+        }
+    throw ERSException("No control named " + Edit);
+}
+
+void TfrsPrnForm3::Step(TEdit& Edit, bool Up) {
+    const TControls& c = *fC;
+    TFormControl& e = *Edit.Edit;
+    if (&Edit == &c.PagesWide || &Edit == &c.PagesHigh || &Edit == &c.Columns || &Edit == &c.Rows) {
+        e.Text = std::to_string(std::max(1, StrToIntDef(Trim(e.Text), 0) + (Up ? 1 : -1)));
+    } else if (&Edit == &c.Gamma) {
+        e.Text = Number4(std::max(0.0, ParseFloatDefW(e.Text, 0) + (Up ? 0.1 : -0.1)));
     } else {
         const TRSRastrumGlobalSettings* g = GetGlobalSettings();
         const double step = g->PrintDialogMarginsIncrement();
-        c.Text = Number4(
-            std::max(g->PrintDialogMarginsMinValue(), ParseFloatDefW(c.Text, 0) + (Up ? step : -step)));
+        e.Text = Number4(
+            std::max(g->PrintDialogMarginsMinValue(), ParseFloatDefW(e.Text, 0) + (Up ? step : -step)));
     }
-    fHost.Sync(c);
+    fHost.Sync(e);
     DelayedPrintPreview();
 }
 

@@ -10,7 +10,10 @@
 // unless it is cancelled.
 //
 // Lengths in the edits are in the dialog's unit (factor 2.54 for centimetres) and reach the
-// layout in inches. Unparsable edits fall back to fixed values. Every handler is a named
+// layout in inches. Unparsable edits fall back to fixed values. The fields are a page on the
+// form binder over the record (see rsmprnform.h); Width and Height, whose meaning depends on
+// the size mode (a length, a poster's page count or none), and PrintThumbnails, the last entry
+// of the size list, are read and written by the dialog. Every handler is a named
 // member the tests call; the same member is bound to its control. Main thread only.
 #include <cstdint>
 #include <memory>
@@ -62,19 +65,18 @@ class TfrsPrnForm3 : public TRSMPrnForm {
     void UpDownClick(const std::string& Edit, bool Up);
 
   private:
-    // An edit with its two arrows.
-    TFormControl& AddEdit(const std::string& Name, const std::string& Parent, TRect Bounds,
-                          const std::string& Text);
+    struct TControls;
+    struct TEdit;
     void Build();
     bool Thumbnails();
     bool Poster();
-    double Num(const std::string& Edit, double Default);
-    int32_t Int(const std::string& Edit, int32_t Default);
     // Image i into the hidden view; false when it cannot be printed (a file of no known
     // format in a folder view).
     bool LoadImage(int32_t i);
     void SelectedImageChanged();
+    void Step(TEdit& Edit, bool Up);
 
+    std::unique_ptr<TControls> fC;         // the controls, made once by Build
     std::unique_ptr<TRastrumView> fHidden; // the image of one-image pages
     std::unique_ptr<TBitmap> fPreview;
     int32_t fHiddenTag = -1;

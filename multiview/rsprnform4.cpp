@@ -7,6 +7,7 @@
 #include "graphics.h"
 #include "rastrumview.h"
 #include "rscolorbutton.h"
+#include "rsformbinder.h"
 #include "rsmio.h"
 #include "rsmsgwords.h"
 #include "rsmview.h"
@@ -26,85 +27,122 @@ constexpr TColor kSheetBorder = 0x808080;
 
 } // namespace
 
+struct TfrsPrnForm4::TControls {
+    TFormControl *Size, *Style, *Heading; // the group boxes
+    TFormControl *BaseFilenameLabel, *BaseFilename, *SelectFilename, *Save, *Cancel;
+    TFormControl *SizeLabel, *Width, *Height, *Margins, *Spacing, *ThumbnailStyle, *Columns, *Rows;
+    TFormControl *HeadingText, *HeadingAppend, *HeadingSizeLabel, *HeadingSize, *HeadingColorLabel;
+};
+
 TfrsPrnForm4::TfrsPrnForm4()
-    : TRSMPrnForm(GetMsgWord(TMsgLanguageWords::RSMsg_SaveContactSheets)),
-      fBGColor(std::make_unique<TRSColorButton>()), fHeadingColor(std::make_unique<TRSColorButton>()) {
+    : TRSMPrnForm(GetMsgWord(TMsgLanguageWords::RSMsg_SaveContactSheets)), fC(std::make_unique<TControls>()) {
     fList->OnImageSelect = [this](TObject*, int32_t) { RastrumMView1ImageSelect(); };
     Build();
 }
 
 TfrsPrnForm4::~TfrsPrnForm4() = default;
 
-TFormControl& TfrsPrnForm4::AddSpin(const std::string& Name, const std::string& Parent, TRect Bounds,
-                                    int32_t Min, int32_t Max, int32_t Step, int32_t Value) {
-    TFormControl& c = Add(Name, TFormControlKind::fckSpinEdit, Parent, Bounds);
-    c.Min = Min;
-    c.Max = Max;
-    c.LineSize = Step;
-    c.Position = Value;
-    c.Text = std::to_string(Value);
-    c.OnChange = [this] { DelayedPrintPreview(); };
-    return c;
+namespace {
+
+using IK = TRSFormItemKind;
+using W = TMsgLanguageWords;
+
+// A spin edit of a field without limits: its own range and step; its hint a word.
+TRSFormItem SpinItem(const char* Field, const char* Name, const char* Parent, TRect Bounds, int32_t Min,
+                     int32_t Max, int32_t Step, W Hint, W Word = W(-1), TRect LabelAt = {}) {
+    TRSFormItem i =
+        PlacedItem(IK::fikSpinEdit, Field, Name, Bounds, static_cast<int32_t>(Word), LabelAt, Parent);
+    i.Min = Min;
+    i.Max = Max;
+    i.LineSize = Step;
+    i.HintWord = static_cast<int32_t>(Hint);
+    return i;
 }
+
+// The contact sheet's page: the sheet's size, margins and spacing in pixels, the cells' style
+// and grid, the heading's size and colour (its text and the background are no fields).
+std::vector<TRSFormItem> SheetItems() {
+    const auto item = [](IK Kind, const char* Field, const char* Name, const char* Parent, TRect Bounds,
+                         W Word, TRect LabelAt, W Hint) {
+        TRSFormItem i = PlacedItem(Kind, Field, Name, Bounds, static_cast<int32_t>(Word), LabelAt, Parent);
+        i.HintWord = static_cast<int32_t>(Hint);
+        return i;
+    };
+    const W none = W(-1);
+    std::vector<TRSFormItem> r;
+    r.push_back(LabelItem("lblSize", FormBox(8, 22, 60, 17), "grpSize"));
+    r.push_back(SpinItem("ContactSheetWidth", "updWidth", "grpSize", FormBox(70, 18, 80, 22), 100, 10000, 100,
+                         W::RSMSG_WIDTH));
+    r.push_back(LabelItem("lblX", FormBox(152, 22, 12, 17), "grpSize", -1, " x "));
+    r.push_back(SpinItem("ContactSheetHeight", "updHeight", "grpSize", FormBox(166, 18, 80, 22), 100, 10000,
+                         100, W::RSMSG_HEIGHT));
+    r.push_back(SpinItem("ContactSheetMargins", "updMargins", "grpSize", FormBox(70, 46, 55, 22), 0, 100, 1,
+                         none, W::RSMSG_MARGINS, FormBox(8, 50, 60, 17)));
+    r.push_back(SpinItem("ContactSheetSpacing", "updSpacing", "grpSize", FormBox(190, 46, 55, 22), 0, 100, 1,
+                         none, W::RSMSG_SPACING, FormBox(130, 50, 55, 17)));
+    r.push_back(item(IK::fikColor, "", "btnBGColor", "grpStyle", FormBox(50, 18, 40, 22), W::RSMSG_COLOR,
+                     FormBox(8, 22, 40, 17), W::RSMSG_BACKGROUND));
+    r.push_back(item(IK::fikComboBox, "ThumbnailStyle", "cmbThumbnailStyle", "grpStyle",
+                     FormBox(142, 18, 130, 22), W::RSMSG_STYLE, FormBox(100, 22, 40, 17), none));
+    r.push_back(SpinItem("ThumbnailColumns", "updColumns", "grpStyle", FormBox(65, 46, 60, 22), 1, 100, 1,
+                         none, W::RSMSG_COLUMNS, FormBox(8, 50, 55, 17)));
+    r.push_back(SpinItem("ThumbnailRows", "updRows", "grpStyle", FormBox(182, 46, 60, 22), 1, 100, 1, none,
+                         W::RSMSG_ROWS, FormBox(140, 50, 40, 17)));
+    r.push_back(item(IK::fikEdit, "", "edtHeading", "grpHeading", FormBox(8, 18, 254, 22), none, {},
+                     W::RSMsg_Heading));
+    r.push_back(item(IK::fikCheckBox, "", "chkHeadingAppend", "grpHeading", FormBox(6, 48, 128, 20),
+                     W::RSMsg_AddPageNumber, {}, none));
+    r.push_back(LabelItem("lblHeadingSize", FormBox(136, 50, 28, 17), "grpHeading"));
+    r.push_back(SpinItem("HeadingSize", "updHeadingSize", "grpHeading", FormBox(164, 46, 40, 22), 1, 72, 1,
+                         W::RSMsg_SpecifyTheFontSize));
+    r.push_back(item(IK::fikColor, "HeadingColor", "btnHeadingColor", "grpHeading", FormBox(242, 46, 22, 22),
+                     W::RSMSG_COLOR, FormBox(207, 50, 34, 17), W::RSMsg_FontColor));
+    return r;
+}
+
+} // namespace
 
 void TfrsPrnForm4::Build() {
     using K = TFormControlKind;
-    Add("grpSize", K::fckGroupBox, "", FormBox(11, 45, 263, 80));
-    Add("grpStyle", K::fckGroupBox, "", FormBox(284, 45, 281, 79));
-    Add("grpHeading", K::fckGroupBox, "", FormBox(575, 45, 270, 79));
-    Add("lblBaseFilename", K::fckLabel, "", FormBox(11, 18, 100, 17));
-    Add("edtBaseFilename", K::fckLabel, "", FormBox(115, 15, 352, 22));
-    Add("btnSelectFilename", K::fckButton, "", FormBox(479, 13, 86, 26)).OnClick = [this] {
-        btnSelectFilenameClick();
-    };
-    TFormControl& save = Add("btnSave", K::fckButton, "", FormBox(686, 13, 77, 26));
-    save.Enabled = false;
-    save.Glyph = TFormGlyph::fgSave;
-    save.OnClick = [this] { PrintPreview("btnSave"); };
-    TFormControl& cancel = Add("btnCancel", K::fckButton, "", FormBox(769, 13, 77, 26));
-    cancel.Glyph = TFormGlyph::fgCancel;
-    cancel.OnClick = [this] { btnCancelClick(); };
+    TControls& c = *fC;
+    c.Size = &Add("grpSize", K::fckGroupBox, "", FormBox(11, 45, 263, 80));
+    c.Style = &Add("grpStyle", K::fckGroupBox, "", FormBox(284, 45, 281, 79));
+    c.Heading = &Add("grpHeading", K::fckGroupBox, "", FormBox(575, 45, 270, 79));
+    c.BaseFilenameLabel = &Add("lblBaseFilename", K::fckLabel, "", FormBox(11, 18, 100, 17));
+    c.BaseFilename = &Add("edtBaseFilename", K::fckLabel, "", FormBox(115, 15, 352, 22));
+    c.SelectFilename = &Add("btnSelectFilename", K::fckButton, "", FormBox(479, 13, 86, 26));
+    c.SelectFilename->OnClick = [this] { btnSelectFilenameClick(); };
+    c.Save = &Add("btnSave", K::fckButton, "", FormBox(686, 13, 77, 26));
+    c.Save->Enabled = false;
+    c.Save->Glyph = TFormGlyph::fgSave;
+    c.Save->OnClick = [this] { PrintPreview("btnSave"); };
+    c.Cancel = &Add("btnCancel", K::fckButton, "", FormBox(769, 13, 77, 26));
+    c.Cancel->Glyph = TFormGlyph::fgCancel;
+    c.Cancel->OnClick = [this] { btnCancelClick(); };
 
-    Add("lblSize", K::fckLabel, "grpSize", FormBox(8, 22, 60, 17));
-    AddSpin("updWidth", "grpSize", FormBox(70, 18, 80, 22), 100, 10000, 100, 800);
-    Add("lblX", K::fckLabel, "grpSize", FormBox(152, 22, 12, 17), " x ");
-    AddSpin("updHeight", "grpSize", FormBox(166, 18, 80, 22), 100, 10000, 100, 1200);
-    Add("lblMargins", K::fckLabel, "grpSize", FormBox(8, 50, 60, 17));
-    AddSpin("updMargins", "grpSize", FormBox(70, 46, 55, 22), 0, 100, 1, 12);
-    Add("lblSpacing", K::fckLabel, "grpSize", FormBox(130, 50, 55, 17));
-    AddSpin("updSpacing", "grpSize", FormBox(190, 46, 55, 22), 0, 100, 1, 6);
-
-    // The colour buttons' controls belong to the buttons.
-    const auto colorButton = [this](TRSColorButton& Button, const char* Name, const char* Parent,
-                                    TRect Bounds) {
-        TFormControl& c = Button.Control();
-        c.Name = Name;
-        c.Parent = Parent;
-        c.Bounds = Bounds;
-        fHost.Controls.push_back(&c);
-        Button.OnChange = [this](TObject*) { DelayedPrintPreview(); };
-    };
-    Add("lblBGColor", K::fckLabel, "grpStyle", FormBox(8, 22, 40, 17));
-    colorButton(*fBGColor, "btnBGColor", "grpStyle", FormBox(50, 18, 40, 22));
-    Add("lblThumbnailStyle", K::fckLabel, "grpStyle", FormBox(100, 22, 40, 17));
-    TFormControl& style = Add("cmbThumbnailStyle", K::fckComboBox, "grpStyle", FormBox(142, 18, 130, 22));
-    style.ItemIndex = 0;
-    style.OnChange = [this] { DelayedPrintPreview(); };
-    Add("lblColumns", K::fckLabel, "grpStyle", FormBox(8, 50, 55, 17));
-    AddSpin("updColumns", "grpStyle", FormBox(65, 46, 60, 22), 1, 100, 1, 4);
-    Add("lblRows", K::fckLabel, "grpStyle", FormBox(140, 50, 40, 17));
-    AddSpin("updRows", "grpStyle", FormBox(182, 46, 60, 22), 1, 100, 1, 6);
-
-    TFormControl& heading = Add("edtHeading", K::fckEdit, "grpHeading", FormBox(8, 18, 254, 22));
-    heading.OnChange = [this] { edtHeadingChange(); };
-    TFormControl& append = Add("chkHeadingAppend", K::fckCheckBox, "grpHeading", FormBox(6, 48, 128, 20));
-    append.Checked = true;
-    append.OnChange = [this] { DelayedPrintPreview(); };
-    Add("lblHeadingSize", K::fckLabel, "grpHeading", FormBox(136, 50, 28, 17));
-    AddSpin("updHeadingSize", "grpHeading", FormBox(164, 46, 40, 22), 1, 72, 1, 5);
-    Add("lblHeadingColor", K::fckLabel, "grpHeading", FormBox(207, 50, 34, 17));
+    // The heading's text also enables its companions.
+    std::vector<TRSFormItem> items = SheetItems();
+    for (TRSFormItem& i : items)
+        if (i.Name == "edtHeading")
+            i.OnChange = [this] { edtHeadingChange(); };
+    TRSFormPage& page = BuildPage(std::move(items));
+    c.SizeLabel = page.Find("lblSize");
+    c.Width = &page.ControlOf("ContactSheetWidth");
+    c.Height = &page.ControlOf("ContactSheetHeight");
+    c.Margins = &page.ControlOf("ContactSheetMargins");
+    c.Spacing = &page.ControlOf("ContactSheetSpacing");
+    c.ThumbnailStyle = &page.ControlOf("ThumbnailStyle");
+    c.Columns = &page.ControlOf("ThumbnailColumns");
+    c.Rows = &page.ControlOf("ThumbnailRows");
+    c.HeadingText = page.Find("edtHeading");
+    c.HeadingAppend = page.Find("chkHeadingAppend");
+    c.HeadingAppend->Checked = true;
+    c.HeadingSizeLabel = page.Find("lblHeadingSize");
+    c.HeadingSize = &page.ControlOf("HeadingSize");
+    c.HeadingColorLabel = &page.LabelOf("HeadingColor");
+    fBGColor = page.ColorButton("btnBGColor");
+    fHeadingColor = page.ColorButton("btnHeadingColor");
     fHeadingColor->SetSelectedColor(clBlack);
-    colorButton(*fHeadingColor, "btnHeadingColor", "grpHeading", FormBox(242, 46, 22, 22));
 
     AddListAndPreview(134);
     UpdateLanguage();
@@ -113,58 +151,31 @@ void TfrsPrnForm4::Build() {
 }
 
 void TfrsPrnForm4::UpdateLanguage() {
-    using W = TMsgLanguageWords;
     const bool english = GetGlobalSettings()->MsgLanguage() == TMsgLanguage::msEnglish;
+    const TControls& c = *fC;
+    Page().UpdateLanguage();
     fHost.Caption = fDialogCaption.empty() ? GetMsgWord(W::RSMsg_SaveContactSheets) : fDialogCaption;
-    Control("lblBaseFilename").Caption = GetMsgWord(W::RSMSG_BaseFilename) + ":";
-    Control("btnSelectFilename").Caption = GetMsgWord(W::RSMsg_Specify) + "...";
-    Control("btnSave").Caption = GetMsgWord(W::RSMSG_SAVE);
-    Control("btnCancel").Caption = GetMsgWord(W::RSMSG_CANCEL);
-    Control("grpSize").Caption = " " + GetMsgWord(W::RSMSG_SIZE) + " (" + GetMsgWord(W::RSMSG_PIXELS) + ") ";
-    Control("lblSize").Caption = english ? "Image Size:" : GetMsgWord(W::RSMSG_SIZE) + ":";
-    Control("updWidth").Hint = GetMsgWord(W::RSMSG_WIDTH);
-    Control("updHeight").Hint = GetMsgWord(W::RSMSG_HEIGHT);
-    Control("lblMargins").Caption = GetMsgWord(W::RSMSG_MARGINS) + ":";
-    Control("lblSpacing").Caption = GetMsgWord(W::RSMSG_SPACING) + ":";
-    Control("grpStyle").Caption = " " + GetMsgWord(W::RSMSG_STYLE) + " ";
-    Control("lblThumbnailStyle").Caption = GetMsgWord(W::RSMSG_STYLE) + ":";
+    c.BaseFilenameLabel->Caption = GetMsgWord(W::RSMSG_BaseFilename) + ":";
+    c.SelectFilename->Caption = GetMsgWord(W::RSMsg_Specify) + "...";
+    c.Save->Caption = GetMsgWord(W::RSMSG_SAVE);
+    c.Cancel->Caption = GetMsgWord(W::RSMSG_CANCEL);
+    c.Size->Caption = " " + GetMsgWord(W::RSMSG_SIZE) + " (" + GetMsgWord(W::RSMSG_PIXELS) + ") ";
+    c.SizeLabel->Caption = english ? "Image Size:" : GetMsgWord(W::RSMSG_SIZE) + ":";
+    c.Style->Caption = " " + GetMsgWord(W::RSMSG_STYLE) + " ";
     const std::string border = GetMsgWord(W::RSMsg_Border);
-    Control("cmbThumbnailStyle").Items = {GetMsgWord(W::RSMsg_Flat), GetMsgWord(W::RSMsg_SoftShadow),
-                                          english ? "Image Border" : border + " 1",
-                                          english ? "Outer Border" : border + " 2"};
-    Control("lblBGColor").Caption = GetMsgWord(W::RSMSG_COLOR) + ":";
-    Control("btnBGColor").Hint = GetMsgWord(W::RSMSG_BACKGROUND);
-    Control("lblColumns").Caption = GetMsgWord(W::RSMSG_COLUMNS) + ":";
-    Control("lblRows").Caption = GetMsgWord(W::RSMSG_ROWS) + ":";
-    Control("grpHeading").Caption = " " + GetMsgWord(W::RSMsg_Heading) + " ";
-    Control("edtHeading").Hint = GetMsgWord(W::RSMsg_Heading);
-    Control("chkHeadingAppend").Caption = GetMsgWord(W::RSMsg_AddPageNumber);
-    Control("lblHeadingSize").Caption = english ? "Heading Size:" : GetMsgWord(W::RSMSG_SIZE) + ":";
-    Control("updHeadingSize").Hint = GetMsgWord(W::RSMsg_SpecifyTheFontSize);
-    Control("lblHeadingColor").Caption = GetMsgWord(W::RSMSG_COLOR) + ":";
-    Control("btnHeadingColor").Hint = GetMsgWord(W::RSMsg_FontColor);
-    Control("cmbPrintSelector").Items = {GetMsgWord(W::RSMSG_PRINTALL), GetMsgWord(W::RSMSG_PRINTSELECTED)};
+    c.ThumbnailStyle->Items = {GetMsgWord(W::RSMsg_Flat), GetMsgWord(W::RSMsg_SoftShadow),
+                               english ? "Image Border" : border + " 1",
+                               english ? "Outer Border" : border + " 2"};
+    c.Heading->Caption = " " + GetMsgWord(W::RSMsg_Heading) + " ";
+    c.HeadingSizeLabel->Caption = english ? "Heading Size:" : GetMsgWord(W::RSMSG_SIZE) + ":";
+    fSelector->Items = {GetMsgWord(W::RSMSG_PRINTALL), GetMsgWord(W::RSMSG_PRINTSELECTED)};
     fHost.SyncAll();
 }
 
 void TfrsPrnForm4::LoadParameters() {
     const TIOPrintPreviewParams& p = *fPrintPreviewParams;
     fView->SetZoomFilter(GetGlobalSettings()->DefaultPreviewsZoomFilter());
-    Control("cmbPrintSelector").ItemIndex = p.PrintSelected ? 1 : 0;
-    Control("cmbThumbnailStyle").ItemIndex = static_cast<int32_t>(p.ThumbnailStyle);
-    const auto set = [this](const char* Name, int32_t V) {
-        TFormControl& c = Control(Name);
-        c.Position = std::clamp(V, c.Min, c.Max);
-        c.Text = std::to_string(c.Position);
-    };
-    set("updColumns", p.ThumbnailColumns);
-    set("updRows", p.ThumbnailRows);
-    set("updWidth", p.ContactSheetWidth);
-    set("updHeight", p.ContactSheetHeight);
-    set("updMargins", p.ContactSheetMargins);
-    set("updSpacing", p.ContactSheetSpacing);
-    set("updHeadingSize", p.HeadingSize);
-    fHeadingColor->SetSelectedColor(p.HeadingColor);
+    LoadPages();
     if (!p.DlgMaximized && p.DlgWidth >= 300 && p.DlgHeight >= 200 && !fHost.Showing()) {
         fHost.ClientWidth = p.DlgWidth;
         fHost.ClientHeight = p.DlgHeight;
@@ -173,18 +184,7 @@ void TfrsPrnForm4::LoadParameters() {
 }
 
 void TfrsPrnForm4::SaveParameters() {
-    TIOPrintPreviewParams& p = *fPrintPreviewParams;
-    p.PrintSelected = Control("cmbPrintSelector").ItemIndex == 1;
-    p.ThumbnailColumns = Spin("updColumns");
-    p.ThumbnailRows = Spin("updRows");
-    p.ThumbnailStyle = static_cast<TIOPrintPreviewThumbnailStyle>(
-        std::clamp(Control("cmbThumbnailStyle").ItemIndex, 0, kPrintThumbnailStyleCount - 1));
-    p.ContactSheetWidth = Spin("updWidth");
-    p.ContactSheetHeight = Spin("updHeight");
-    p.ContactSheetMargins = Spin("updMargins");
-    p.ContactSheetSpacing = Spin("updSpacing");
-    p.HeadingSize = Spin("updHeadingSize");
-    p.HeadingColor = fHeadingColor->SelectedColor();
+    StorePages();
 }
 
 void TfrsPrnForm4::FormActivate() {
@@ -210,34 +210,42 @@ void TfrsPrnForm4::FormActivate() {
 }
 
 void TfrsPrnForm4::edtHeadingChange() {
-    const bool on = !Control("edtHeading").Text.empty();
-    for (const char* n : {"chkHeadingAppend", "lblHeadingSize", "updHeadingSize", "lblHeadingColor"}) {
-        Control(n).Enabled = on;
-        fHost.Sync(Control(n));
+    const TControls& c = *fC;
+    const bool on = !c.HeadingText->Text.empty();
+    for (TFormControl* n : {c.HeadingAppend, c.HeadingSizeLabel, c.HeadingSize, c.HeadingColorLabel}) {
+        n->Enabled = on;
+        fHost.Sync(*n);
     }
     fHeadingColor->SetEnabled(on);
     DelayedPrintPreview();
+}
+
+void TfrsPrnForm4::SetHeading(const std::string& Text) {
+    fC->HeadingText->Text = Text;
+    fHost.Sync(*fC->HeadingText);
+    edtHeadingChange();
 }
 
 void TfrsPrnForm4::PrintPreview(const std::string& Sender) {
     if (fActivating || !mio || fList->ImageCount() == 0 || fClientW < 100 || fClientH < 100)
         return;
     fTimer->SetEnabled(false);
-    const int32_t s = Control("cmbThumbnailStyle").ItemIndex;
+    const TControls& c = *fC;
+    const int32_t s = c.ThumbnailStyle->ItemIndex;
     const bool showText = fSourceHasText && fPrintPreviewParams->ThumbnailShowText;
-    std::string heading = Control("edtHeading").Text;
-    if (!heading.empty() && Control("chkHeadingAppend").Checked)
+    std::string heading = c.HeadingText->Text;
+    if (!heading.empty() && c.HeadingAppend->Checked)
         heading += " ###";
-    const bool selected = Control("cmbPrintSelector").ItemIndex != 0;
-    const int32_t w = Spin("updWidth"), h = Spin("updHeight"), cols = Spin("updColumns"),
-                  rows = Spin("updRows");
-    const int32_t spacing = Spin("updSpacing"), margins = Spin("updMargins"),
-                  headingSize = Spin("updHeadingSize");
+    const bool selected = fSelector->ItemIndex != 0;
+    const int32_t w = c.Width->Position, h = c.Height->Position, cols = c.Columns->Position,
+                  rows = c.Rows->Position;
+    const int32_t spacing = c.Spacing->Position, margins = c.Margins->Position,
+                  headingSize = c.HeadingSize->Position;
     const TColor bg = fBGColor->SelectedColor(), hc = fHeadingColor->SelectedColor();
     const TScreenCursorScope busy(crHourGlass);
 
     if (Sender == "btnSave") {
-        const std::string base = Control("edtBaseFilename").Caption;
+        const std::string base = c.BaseFilename->Caption;
         if (base.empty())
             return;
         TRSCustomMView* src = SourceView();
@@ -280,22 +288,22 @@ void TfrsPrnForm4::PrintPreview(const std::string& Sender) {
 }
 
 void TfrsPrnForm4::SetBaseFilename(const std::string& FileName) {
-    Control("edtBaseFilename").Caption = FileName;
-    Control("btnSave").Enabled = !FileName.empty();
-    fHost.Sync(Control("edtBaseFilename"));
-    fHost.Sync(Control("btnSave"));
+    fC->BaseFilename->Caption = FileName;
+    fC->Save->Enabled = !FileName.empty();
+    fHost.Sync(*fC->BaseFilename);
+    fHost.Sync(*fC->Save);
 }
 
 void TfrsPrnForm4::btnSelectFilenameClick() {
     TSaveRastrumDialog d;
-    d.SetFileName(Control("edtBaseFilename").Caption);
+    d.SetFileName(fC->BaseFilename->Caption);
     d.Title = GetMsgWord(TMsgLanguageWords::RSMsg_SaveContactSheets);
     if (d.Execute() && !d.FileName().empty())
         SetBaseFilename(d.FileName());
 }
 
 void TfrsPrnForm4::RastrumMView1ImageSelect() {
-    if (Control("cmbPrintSelector").ItemIndex == 1)
+    if (fSelector->ItemIndex == 1)
         DelayedPrintPreview();
 }
 
@@ -306,8 +314,7 @@ bool TRastrumMIO::DoSavePreviewDialog(const std::string& Caption, const std::str
     f.UpdateLanguage();
     f.SetDialogCaption(Caption.empty() ? GetMsgWord(TMsgLanguageWords::RSMsg_SaveContactSheets) : Caption);
     f.Announce(TRSDlgType::rsfMultiSavePreview);
-    f.Control("edtHeading").Text = Heading;
-    f.edtHeadingChange();
+    f.SetHeading(Heading);
     return f.ShowModal() == TModalResult::mrOk && f.Saved();
 }
 

@@ -9,8 +9,9 @@
 // component's print settings record when first shown and writes them back unless cancelled.
 //
 // Every number comes from a spin edit's position (kept within its range), never from text.
-// Every handler is a named member the tests call; the same member is bound to its control.
-// Main thread only.
+// The fields are a page on the form binder over the record (see rsmprnform.h); the base name,
+// the heading's text and the background colour are the dialog's own. Every handler is a named member the
+// tests call; the same member is bound to its control. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,15 +47,18 @@ class TfrsPrnForm4 : public TRSMPrnForm {
     // The chosen base name (what the save dialog gives); enables "btnSave".
     void SetBaseFilename(const std::string& FileName);
     void edtHeadingChange();
+    // The heading's text, its companions enabled after it.
+    void SetHeading(const std::string& Text);
     void RastrumMView1ImageSelect();
 
   private:
-    TFormControl& AddSpin(const std::string& Name, const std::string& Parent, TRect Bounds, int32_t Min,
-                          int32_t Max, int32_t Step, int32_t Value);
     void Build();
-    int32_t Spin(const std::string& Name) { return Control(Name).Position; }
 
-    std::unique_ptr<TRSColorButton> fBGColor, fHeadingColor;
+    // The controls, made once by Build (the colour buttons belong to the page).
+    struct TControls;
+    std::unique_ptr<TControls> fC;
+    TRSColorButton* fBGColor = nullptr;
+    TRSColorButton* fHeadingColor = nullptr;
     bool fSaved = false;
 };
 

@@ -12,6 +12,7 @@
 #include "rsedges.h"
 #include "rsfieldrecord.h"
 #include "rsformbinder.h"
+#include "rsmsgwords.h"
 
 namespace rs::formbinder_test {
 
@@ -158,6 +159,106 @@ TEST(FormBinder, TheUsersChangesThroughTheWidgetsReachTheRecordAndRaiseTheEvent)
         if (didChange)
             changed.push_back(field);
     EXPECT_EQ(changed, (std::vector<std::string>{"Radius", "Mode", "Amount"}));
+}
+
+// Numbers shown in general form with a number of digits, and spin edits of a field without
+// limits held within the item's range: what the control shows is what is stored.
+#define RS_TEST_SHEET_FIELDS(F)                                                                              \
+    F(double, Margin, kAnyValue, 1.0)                                                                        \
+    F(int32_t, Columns, kAnyValue, 4)
+
+struct TTestSheetParams {
+    RS_FIELD_DATA_TABLE(TTestSheetParams, RS_TEST_SHEET_FIELDS)
+};
+
+TEST(FormBinder, DigitsAndTheItemsRangeShapeWhatTheControlsShowAndStore) {
+    struct TCase {
+        double Margin;
+        int32_t Digits;
+        const char* Shown;
+        double Stored; // after storing what was shown
+        int32_t Columns, Position, StoredColumns;
+    };
+    const TCase cases[] = {
+        {0.5, 4, "0.5", 0.5, 7, 7, 7},
+        {1.0 / 3, 4, "0.3333", 0.3333, 1, 1, 1},                        // four significant digits
+        {1.0 / 3, 15, "0.333333333333333", 0.333333333333333, 0, 1, 1}, // below the range
+        {2.54, 0, "2.54", 2.54, 250, 100, 100},                         // the field's text; above the range
+        {1234.5678, 4, "1235", 1235, -3, 1, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        TFormHost host;
+        TTestSheetParams params;
+        TRSFormItem margin{.Field = "Margin", .Kind = IK::fikEdit, .Caption = "Margin"};
+        margin.Digits = c.Digits;
+        TRSFormPage page(host, "", TRSFieldRecord(params),
+                         {margin, {.Field = "Columns", .Kind = IK::fikSpinEdit, .Min = 1, .Max = 100}});
+        params.Margin = c.Margin;
+        params.Columns = c.Columns;
+        page.Load();
+        EXPECT_EQ(page.Control("edMargin").Text, c.Shown);
+        EXPECT_EQ(page.Control("edColumns").Position, c.Position);
+        EXPECT_EQ(page.Control("edColumns").Text, std::to_string(c.Position));
+        page.Store();
+        EXPECT_DOUBLE_EQ(params.Margin, c.Stored);
+        EXPECT_EQ(params.Columns, c.StoredColumns);
+    }
+    // A position set beyond the range by the dialog's own code is stored as the control shows it.
+    TFormHost host;
+    TTestSheetParams params;
+    TRSFormPage page(host, "", TRSFieldRecord(params),
+                     {{.Field = "Columns", .Kind = IK::fikSpinEdit, .Min = 1, .Max = 100}});
+    page.Control("edColumns").Position = 1000;
+    page.Store();
+    EXPECT_EQ(params.Columns, 100);
+}
+
+// Labels of no field and hints from message words: what a placed dialog needs beside its
+// fields' controls; a placed colour button narrower than a swatch keeps its width.
+TEST(FormBinder, LabelsHintsAndPlacedColourButtons) {
+    using W = TMsgLanguageWords;
+    TFormHost host;
+    TTestSheetParams params;
+    TRSFormItem margin = PlacedItem(IK::fikEdit, "Margin", "edtMargin", TRect{60, 0, 120, 22});
+    margin.HintWord = static_cast<int32_t>(W::RSMSG_TOPMARGIN);
+    TRSFormPage page(host, "", TRSFieldRecord(params),
+                     {LabelItem("lblTop", TRect{0, 0, 50, 17}, "", static_cast<int32_t>(W::RSMSG_TOP)),
+                      margin, LabelItem("lblX", TRect{0, 30, 10, 17}, "", -1, " x "),
+                      PlacedItem(IK::fikColor, "", "btnSmall", TRect{0, 60, 22, 90}),
+                      PlacedItem(IK::fikColor, "", "btnWide", TRect{0, 90, 130, 112})});
+    EXPECT_EQ(page.Control("lblTop").Caption, GetMsgWord(W::RSMSG_TOP) + ":");
+    EXPECT_EQ(page.Control("lblX").Caption, " x ");
+    EXPECT_EQ(page.Control("edtMargin").Hint, GetMsgWord(W::RSMSG_TOPMARGIN));
+    page.Control("edtMargin").Hint.clear();
+    page.UpdateLanguage();
+    EXPECT_EQ(page.Control("edtMargin").Hint, GetMsgWord(W::RSMSG_TOPMARGIN));
+    EXPECT_EQ(page.Control("btnSmall").Bounds, (TRect{0, 60, 22, 82}));
+    EXPECT_EQ(page.Control("btnWide").Bounds, (TRect{0, 90, 50, 112}));
+}
+
+// A page built before its record is known (a dialog's record arrives when it opens): unbound it
+// loads and stores nothing; bound later it edits that record; a record of another type is refused.
+TEST(FormBinder, APageBuiltUnboundEditsTheRecordItIsBoundToLater) {
+    TFormHost host;
+    TRSFormPage page(host, "", TRSFieldRecord(RecordTypeOf<TTestSheetParams>(), nullptr),
+                     {{.Field = "Columns", .Kind = IK::fikEdit}});
+    page.Control("edColumns").Text = "9";
+    page.Load();
+    EXPECT_EQ(page.Control("edColumns").Text, "9");
+    EXPECT_FALSE(page.Store());
+    TTestSheetParams first, second;
+    TTestBlurParams other;
+    EXPECT_THROW(page.SetRecord(TRSFieldRecord(other)), ERSException);
+    for (TTestSheetParams* p : {&first, &second}) {
+        p->Columns = p == &first ? 3 : 8;
+        page.SetRecord(TRSFieldRecord(*p));
+        page.Load();
+        EXPECT_EQ(page.Control("edColumns").Text, p == &first ? "3" : "8");
+        page.Control("edColumns").Text = "12";
+        EXPECT_TRUE(page.Store());
+        EXPECT_EQ(p->Columns, 12);
+    }
 }
 
 // A page for an operation made from its row alone: the row's parameter record, the default

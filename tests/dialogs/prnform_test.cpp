@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "formhost.h"
 #include "golden_png.h"
 #include "graphics.h"
+#include "print_fields.h"
 #include "printers.h"
 #include "rastrumio.h"
 #include "rsprnform.h"
@@ -92,6 +94,41 @@ TEST_F(PrnForm, LoadsTheRecordAndDrawsThePage) {
         EXPECT_LE(f.PreviewBitmap().Width(), v.Bounds.Right - v.Bounds.Left - 5);
         EXPECT_LE(f.PreviewBitmap().Height(), v.Bounds.Bottom - v.Bounds.Top - 5);
         EXPECT_NEAR(double(f.PreviewBitmap().Width()) / f.PreviewBitmap().Height(), 8.5 / 11, 0.01);
+    }
+}
+
+// Every field the dialog edits, in both layouts: shown by its control, stored unchanged when
+// the user changes nothing, and stored from what the user typed or chose (texts that are no
+// number fall back as before).
+TEST_F(PrnForm, EveryFieldLoadsAndStoresThroughItsControl) {
+    using C = test::TPrintFieldCase;
+    const std::vector<C> cases = {
+        {{{"MarginTop", "0.25"}}, "Edit1", "0.25", "1.5", "MarginTop", "1.5"},
+        {{{"MarginLeft", "2"}}, "Edit2", "2", "0,75", "MarginLeft", "0.75"},
+        {{{"MarginRight", "0.1"}}, "Edit3", "0.1", "x", "MarginRight", "1"},
+        {{{"MarginBottom", "3.125"}}, "Edit4", "3.125", "0", "MarginBottom", "0"},
+        {{{"Position", "2"}}, "cmbPosition", "2", "7", "Position", "7"},
+        {{{"Size", "3"}}, "cmbPrintSize", "3", "0", "Size", "0"},
+        {{{"Gamma", "1.8"}}, "edtGamma", "1.8", "2.2", "Gamma", "2.2"},
+        {{{"Size", "4"}, {"Width", "3"}, {"Height", "1.5"}}, "edtWidth", "3", "5", "Width", "5"},
+        {{{"Size", "4"}, {"Width", "3"}, {"Height", "1.5"}}, "edtHeight", "1.5", "1", "Height", "1"},
+        {{{"Size", "5"}, {"Width", "2"}, {"Height", "4"}}, "edtPagesWide", "2", "3", "Width", "3"},
+        {{{"Size", "5"}, {"Width", "2"}, {"Height", "4"}}, "edtPagesHigh", "4", "x", "Height", "4"},
+        // A length the record does not hold: the image's own (600 x 300 pixels at 300 DPI).
+        {{{"Size", "4"}}, "edtHeight", "1", "2", "Height", "2", false},
+    };
+    for (TRSPrnFormLayout layout : {TRSPrnFormLayout::plDialog, TRSPrnFormLayout::plMaxi}) {
+        SCOPED_TRACE(layout == TRSPrnFormLayout::plMaxi ? "large window" : "dialog");
+        std::unique_ptr<TfrsPrnForm> f;
+        test::TPrintDialogAccess d;
+        d.Open = [&] {
+            f = std::make_unique<TfrsPrnForm>(layout);
+            Open(*f);
+        };
+        d.Shown = [&](const char* Name) { return test::ShownValue(f->Control(Name)); };
+        d.Set = [&](const char* Name, const std::string& V) { test::SetShownValue(f->Control(Name), V); };
+        d.Store = [&] { f->SaveParameters(); };
+        test::CheckPrintFields(io.PrintPreviewParams(), cases, d);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "golden_png.h"
 #include "graphics.h"
 #include "mview_test_util.h"
+#include "print_fields.h"
 #include "printers.h"
 #include "required_tool.h"
 #include "rsmio.h"
@@ -98,6 +99,47 @@ TEST_F(PrintForm, ThumbnailPagesAndNavigation) {
     f.FormClose(TModalResult::mrOk);
     EXPECT_EQ(view->MIO().PrintPreviewParams().ThumbnailColumns, 3);
     EXPECT_TRUE(view->MIO().PrintPreviewParams().PrintThumbnails);
+}
+
+// Every field the dialog edits: shown by its control (numbers in four digits), stored unchanged
+// when the user changes nothing, and stored from what the user typed or chose; the size list's
+// last entry is PrintThumbnails, its others Size.
+TEST_F(PrintForm, EveryFieldLoadsAndStoresThroughItsControl) {
+    using C = TPrintFieldCase;
+    const std::vector<C> cases = {
+        {{{"MarginTop", "0.5"}}, "Edit1", "0.5", "1.25", "MarginTop", "1.25"},
+        {{{"MarginLeft", "0.123456"}}, "Edit2", "0.1235", "2", "MarginLeft", "2", false},
+        {{}, "Edit3", "1", "x", "MarginRight", "1"},
+        {{}, "Edit4", "1", "0.3", "MarginBottom", "0.3"},
+        {{{"Position", "0"}}, "cmbPosition", "0", "4", "Position", "4"},
+        {{{"Size", "4"}, {"Width", "2"}, {"Height", "3"}}, "cmbPrintSize", "4", "2", "Width", "-1"},
+        {{{"Size", "2"}, {"PrintThumbnails", "1"}}, "cmbPrintSize", "6", "1", "PrintThumbnails", "0"},
+        {{{"Size", "2"}, {"PrintThumbnails", "1"}}, "cmbPrintSize", "6", "5", "Size", "5"},
+        {{{"Size", "1"}}, "cmbPrintSize", "1", "6", "PrintThumbnails", "1"},
+        {{{"Size", "3"}}, "cmbPrintSize", "3", "6", "Size", "3"},
+        {{{"Gamma", "2.5"}}, "edtGamma", "2.5", "0.8", "Gamma", "0.8"},
+        {{{"ThumbnailColumns", "7"}}, "edtThumbnailColumns", "7", "3", "ThumbnailColumns", "3"},
+        {{{"ThumbnailColumns", "7"}}, "edtThumbnailColumns", "7", "x", "ThumbnailColumns", "4"},
+        {{{"ThumbnailRows", "9"}}, "edtThumbnailRows", "9", "x", "ThumbnailRows", "5"},
+        {{{"ThumbnailStyle", "2"}}, "cmbThumbnailStyle", "2", "3", "ThumbnailStyle", "3"},
+        {{{"ThumbnailSpacing", "0.25"}}, "edtThumbnailSpacing", "0.25", "x", "ThumbnailSpacing", "0.1"},
+        {{{"PrintSelected", "1"}}, "cmbPrintSelector", "1", "0", "PrintSelected", "0"},
+        {{{"Size", "4"}, {"Width", "2"}, {"Height", "3"}}, "edtWidth", "2", "4.5", "Width", "4.5"},
+        {{{"Size", "5"}, {"Width", "2"}, {"Height", "3"}}, "edtPagesHigh", "3", "6", "Height", "6"},
+    };
+    for (int32_t i = 0; i < 2; ++i)
+        view->AppendImage(30, 20, TRSPixelFormat::rs24RGB);
+    TPrintDialogAccess d;
+    d.Open = [&] {
+        form = std::make_unique<TfrsPrnForm3>();
+        form->mio = &view->MIO();
+        form->fPrintPreviewParams = &view->MIO().PrintPreviewParams();
+        form->FormActivate();
+    };
+    d.Shown = [&](const char* Name) { return ShownValue(form->Control(Name)); };
+    d.Set = [&](const char* Name, const std::string& V) { SetShownValue(form->Control(Name), V); };
+    d.Store = [&] { form->SaveParameters(); };
+    CheckPrintFields(view->MIO().PrintPreviewParams(), cases, d);
 }
 
 TEST_F(PrintForm, PosterPreviewsItsPages) {

@@ -10,6 +10,7 @@
 #include "golden_png.h"
 #include "graphics.h"
 #include "mview_test_util.h"
+#include "print_fields.h"
 #include "rastrumview.h"
 #include "required_tool.h"
 #include "rscolorbutton.h"
@@ -18,6 +19,7 @@
 #include "rsprnform4.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
+#include "syscolors.h"
 #include "sysutils.h"
 #include "temp_dir.h"
 #include "timers.h"
@@ -144,6 +146,48 @@ TEST_F(SheetForm, SelectedImagesReachTheSource) {
     EXPECT_FALSE(view->EnableMultiSelect()); // its setting restored, the selection kept
     view->SetEnableMultiSelect(true);
     EXPECT_EQ(view->MultiSelectedImagesList(), (std::vector<int32_t>{1, 4, 7}));
+}
+
+// Every field the dialog edits: shown by its control (spin edits within their ranges), stored
+// unchanged when the user changes nothing, and stored from what the user set.
+TEST_F(SheetForm, EveryFieldLoadsAndStoresThroughItsControl) {
+    using C = TPrintFieldCase;
+    const std::vector<C> cases = {
+        {{{"ThumbnailColumns", "7"}}, "updColumns", "7", "2", "ThumbnailColumns", "2"},
+        {{{"ThumbnailColumns", "200"}}, "updColumns", "100", "100", "ThumbnailColumns", "100", false},
+        {{{"ThumbnailRows", "3"}}, "updRows", "3", "9", "ThumbnailRows", "9"},
+        {{{"ThumbnailStyle", "1"}}, "cmbThumbnailStyle", "1", "3", "ThumbnailStyle", "3"},
+        {{{"ContactSheetWidth", "640"}}, "updWidth", "640", "2000", "ContactSheetWidth", "2000"},
+        {{{"ContactSheetHeight", "480"}}, "updHeight", "480", "300", "ContactSheetHeight", "300"},
+        {{{"ContactSheetMargins", "0"}}, "updMargins", "0", "20", "ContactSheetMargins", "20"},
+        {{{"ContactSheetSpacing", "10"}}, "updSpacing", "10", "0", "ContactSheetSpacing", "0"},
+        {{{"HeadingSize", "12"}}, "updHeadingSize", "12", "72", "HeadingSize", "72"},
+        {{{"HeadingSize", "0"}}, "updHeadingSize", "1", "5", "HeadingSize", "5", false},
+        {{{"HeadingColor", "clRed"}}, "btnHeadingColor", "clRed", "clBlue", "HeadingColor", "clBlue"},
+        {{{"PrintSelected", "1"}}, "cmbPrintSelector", "1", "0", "PrintSelected", "0"},
+    };
+    for (int32_t i = 0; i < 3; ++i)
+        view->AppendImage(20, 15, TRSPixelFormat::rs24RGB);
+    TPrintDialogAccess d;
+    d.Open = [&] {
+        form = std::make_unique<TfrsPrnForm4>();
+        form->mio = &view->MIO();
+        form->fPrintPreviewParams = &view->MIO().PrintPreviewParams();
+        form->FormActivate();
+    };
+    // The heading's colour is a colour button's: by its colour's name.
+    d.Shown = [&](const char* Name) {
+        return std::string(Name) == "btnHeadingColor" ? ColorToString(form->HeadingColor().SelectedColor())
+                                                      : ShownValue(form->Control(Name));
+    };
+    d.Set = [&](const char* Name, const std::string& V) {
+        if (std::string(Name) == "btnHeadingColor")
+            form->HeadingColor().SetSelectedColor(StringToColor(V));
+        else
+            SetShownValue(form->Control(Name), V);
+    };
+    d.Store = [&] { form->SaveParameters(); };
+    CheckPrintFields(view->MIO().PrintPreviewParams(), cases, d);
 }
 
 TEST_F(SheetForm, CancelKeepsTheRecordButTheSize) {
