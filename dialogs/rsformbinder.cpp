@@ -34,6 +34,8 @@ const char* Prefix(IK Kind) {
         return "lbl";
     case IK::fikGroupBox:
         return "grp";
+    case IK::fikListBox:
+        return "lbx";
     }
     return "";
 }
@@ -56,6 +58,8 @@ FK ControlKind(IK Kind) {
         return FK::fckLabel;
     case IK::fikGroupBox:
         return FK::fckGroupBox;
+    case IK::fikListBox:
+        return FK::fckListBox;
     }
     return FK::fckLabel;
 }
@@ -262,6 +266,9 @@ TRSFormPage::TBound& TRSFormPage::Add(TRSFormItem Item) {
         c.Items = it.Items;
         c.ItemIndex = 0;
         break;
+    case IK::fikListBox:
+        c.Items = it.Items;
+        break;
     case IK::fikTrackBar:
     case IK::fikSpinEdit: {
         const TRSFieldFacts f =
@@ -312,6 +319,7 @@ void TRSFormPage::LoadBound(TBound& B) {
         c.Checked = text == "1";
         break;
     case IK::fikComboBox:
+    case IK::fikListBox:
         c.ItemIndex = ComboIndex(it, TextNumber(text));
         break;
     case IK::fikTrackBar:
@@ -364,7 +372,8 @@ bool TRSFormPage::StoreBound(TBound& B) {
     case IK::fikCheckBox:
         text = c.Checked ? "1" : "0";
         break;
-    case IK::fikComboBox: {
+    case IK::fikComboBox:
+    case IK::fikListBox: {
         const int32_t i = c.ItemIndex;
         if (i < 0 || i >= static_cast<int32_t>(c.Items.size()))
             return false; // no item chosen: the field stays

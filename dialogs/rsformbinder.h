@@ -44,6 +44,7 @@ enum class TRSFormItemKind : uint8_t {
     fikColor,    // a colour (TRGB or TColor) on a colour button
     fikLabel,    // no field: a caption
     fikGroupBox, // no field: a frame the items naming it as Parent sit in
+    fikListBox,  // as a combo box, in a list of its entries
 };
 
 // How a combo box shows a value that none of its items has.
@@ -64,8 +65,8 @@ struct TRSFormItem {
     TRect Bounds{};                   // in the parent; empty: the next row of the page
     TRect LabelBounds{};              // the caption's label of a placed control (empty: no label)
     std::string Parent{};             // a group box of the page ("": the page itself)
-    std::vector<std::string> Items{}; // combo boxes
-    std::vector<double> Values{};     // combo boxes: each item's value (empty: its index)
+    std::vector<std::string> Items{}; // combo and list boxes
+    std::vector<double> Values{};     // combo and list boxes: each item's value (empty: its index)
     TRSUnmatched Unmatched = TRSUnmatched::umNone;
     double Scale = 1; // numbers: the control shows Round(value x Scale)
     int32_t Min = 0;  // track bars and spin edits of a field without limits

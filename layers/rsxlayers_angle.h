@@ -84,6 +84,11 @@ class TRSAngleLayer : public TRSLayer {
     // Swaps the first and the third point.
     void InvertAngle();
     bool KeyCommand(TRSLayerKeyCommand Command) override;
+    bool ArmAngles(double& Start, double& Sweep) override {
+        Start = StartAngle();
+        Sweep = SweepAngle();
+        return true;
+    }
     bool EditsByPoints() const override { return true; }
 
     // ---- label ----
