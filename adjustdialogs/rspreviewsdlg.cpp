@@ -240,8 +240,8 @@ void ColorCurveItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
     c.OnChange = [&D] {
         TRSFormPage& p = K::Page(D, E::peColorCurve);
         p.Store("cmbChannel");
-        D.ColorCurve().SetChannel(
-            static_cast<TRSCurveChannel>(std::clamp(p.Control("cmbChannel").ItemIndex, 0, 3)));
+        D.ColorCurve().SetChannel(static_cast<TRSCurveChannel>(
+            std::clamp(p.ControlOf("ColorCurve_Channel", IK::fikComboBox).ItemIndex, 0, 3)));
     };
     I.push_back(c);
 }
@@ -373,14 +373,14 @@ void LevelsChange(TfPreviews& D, bool Input, int Grip) {
     TIPDialogParams& P = D.Working();
     TRSFormPage& p = K::Page(D, E::peLevels);
     if (Input) {
-        TPreviewsLevelsIn l{PreviewsLevelByte(p.Control("edtInputLow").Text, 0),
-                            PreviewsLevelByte(p.Control("edtInputMid").Text, 128),
-                            PreviewsLevelByte(p.Control("edtInputHigh").Text, 255)};
+        TPreviewsLevelsIn l{PreviewsLevelByte(p.ControlOf("Levels_Shadow", IK::fikEdit).Text, 0),
+                            PreviewsLevelByte(p.ControlOf("Levels_MidTone", IK::fikEdit).Text, 128),
+                            PreviewsLevelByte(p.ControlOf("Levels_Highlight", IK::fikEdit).Text, 255)};
         l = SyncInputLevels(l, Grip);
         P.Levels_Shadow = l.Low, P.Levels_MidTone = l.Mid, P.Levels_Highlight = l.High;
     } else {
-        TPreviewsLevelsOut l{PreviewsLevelByte(p.Control("edtOutputLow").Text, 0),
-                             PreviewsLevelByte(p.Control("edtOutputHigh").Text, 255)};
+        TPreviewsLevelsOut l{PreviewsLevelByte(p.ControlOf("Levels_OutShadow", IK::fikEdit).Text, 0),
+                             PreviewsLevelByte(p.ControlOf("Levels_OutHighlight", IK::fikEdit).Text, 255)};
         l = SyncOutputLevels(l, Grip);
         P.Levels_OutShadow = l.Low, P.Levels_OutHighlight = l.High;
     }
@@ -437,11 +437,11 @@ void LevelsApply(TPreviewsApply& A) {
 void AutoEnhanceChange(TfPreviews& D) {
     TRSFormPage& p = K::Page(D, E::peAutoEnhance);
     const int m = p.Control("cmbAutoEnhance").ItemIndex;
-    p.Control("edtAutoEnhance1Slope").Visible = m == 0;
-    p.Control("edtAutoEnhance1Range").Visible = m == 0;
-    p.Control("edtAutoEnhance1Quality").Visible = m == 0;
-    p.Control("edtAutoEnhance3Gamma").Visible = m != 0;
-    p.Control("edtAutoEnhance3Saturation").Visible = m != 0;
+    p.ControlOf("AutoEnhance1_Slope", IK::fikEdit).Visible = m == 0;
+    p.ControlOf("AutoEnhance1_Range", IK::fikEdit).Visible = m == 0;
+    p.ControlOf("AutoEnhance1_Quality", IK::fikEdit).Visible = m == 0;
+    p.ControlOf("AutoEnhance3_Gamma", IK::fikEdit).Visible = m != 0;
+    p.ControlOf("AutoEnhance3_Saturation", IK::fikEdit).Visible = m != 0;
     for (const char* n : {"updAutoEnhance3GammaUp", "updAutoEnhance3GammaDown"}) {
         TFormControl& b = D.Control(n);
         b.Visible = m != 0;
@@ -456,10 +456,10 @@ void AutoEnhanceChange(TfPreviews& D) {
         if (m != 0) {
             double g = 0;
             int32_t s = 0;
-            if (!TryStrToFloat(Trim(p.Control("edtAutoEnhance3Gamma").Text), g) ||
-                !StrictInt(p.Control("edtAutoEnhance3Saturation").Text, s)) {
-                p.Control("edtAutoEnhance3Gamma").Text = FloatToStr(0.35);
-                p.Control("edtAutoEnhance3Saturation").Text = "80";
+            if (!TryStrToFloat(Trim(p.ControlOf("AutoEnhance3_Gamma", IK::fikEdit).Text), g) ||
+                !StrictInt(p.ControlOf("AutoEnhance3_Saturation", IK::fikEdit).Text, s)) {
+                p.ControlOf("AutoEnhance3_Gamma", IK::fikEdit).Text = FloatToStr(0.35);
+                p.ControlOf("AutoEnhance3_Saturation", IK::fikEdit).Text = "80";
             } else if (g != P.AutoEnhance3_Gamma || s != P.AutoEnhance3_Saturation) {
                 P.AutoEnhance3_Gamma = g;
                 P.AutoEnhance3_Saturation = s;
@@ -469,12 +469,12 @@ void AutoEnhanceChange(TfPreviews& D) {
             }
         } else {
             int32_t sl = 0, rg = 0, q = 0;
-            if (!StrictInt(p.Control("edtAutoEnhance1Slope").Text, sl) ||
-                !StrictInt(p.Control("edtAutoEnhance1Range").Text, rg) ||
-                !StrictInt(p.Control("edtAutoEnhance1Quality").Text, q)) {
-                p.Control("edtAutoEnhance1Slope").Text = "20";
-                p.Control("edtAutoEnhance1Range").Text = "25";
-                p.Control("edtAutoEnhance1Quality").Text = "5";
+            if (!StrictInt(p.ControlOf("AutoEnhance1_Slope", IK::fikEdit).Text, sl) ||
+                !StrictInt(p.ControlOf("AutoEnhance1_Range", IK::fikEdit).Text, rg) ||
+                !StrictInt(p.ControlOf("AutoEnhance1_Quality", IK::fikEdit).Text, q)) {
+                p.ControlOf("AutoEnhance1_Slope", IK::fikEdit).Text = "20";
+                p.ControlOf("AutoEnhance1_Range", IK::fikEdit).Text = "25";
+                p.ControlOf("AutoEnhance1_Quality", IK::fikEdit).Text = "5";
             } else if (sl != P.AutoEnhance1_Slope || rg != P.AutoEnhance1_Range ||
                        q != P.AutoEnhance1_Quality) {
                 P.AutoEnhance1_Slope = sl;
@@ -523,12 +523,12 @@ void AutoEnhanceInit(TfPreviews& D) {
     p.Load();
     if (P.AutoEnhance3_Gamma > 0) {
         p.Control("cmbAutoEnhance").ItemIndex = 1;
-        p.Control("edtAutoEnhance1Slope").Text = "20";
-        p.Control("edtAutoEnhance1Range").Text = "25";
+        p.ControlOf("AutoEnhance1_Slope", IK::fikEdit).Text = "20";
+        p.ControlOf("AutoEnhance1_Range", IK::fikEdit).Text = "25";
     } else {
         p.Control("cmbAutoEnhance").ItemIndex = 0;
-        p.Control("edtAutoEnhance3Gamma").Text = FloatToStr(0.35);
-        p.Control("edtAutoEnhance3Saturation").Text = "80";
+        p.ControlOf("AutoEnhance3_Gamma", IK::fikEdit).Text = FloatToStr(0.35);
+        p.ControlOf("AutoEnhance3_Saturation", IK::fikEdit).Text = "80";
     }
     AutoEnhanceChange(D);
 }
@@ -845,11 +845,13 @@ void RotateBackground(TfPreviews& D) {
     double a = 0;
     if (!TryStrToFloat(Trim(p.Control("edtRotate").Text), a))
         a = 0;
-    p.Control("cmbCropType").Enabled = p.Control("chkRotateAndCrop").Checked;
+    p.ControlOf("ROTATE_CropAlgorithm", IK::fikComboBox).Enabled =
+        p.ControlOf("ROTATE_AndCrop", IK::fikCheckBox).Checked;
     const bool alpha = D.Rastrum1().EnableAlphaChannel() && D.Rastrum1().RSBitmap() &&
                        D.Rastrum1().RSBitmap()->HasAlphaChannel();
     if (!alpha) {
-        const bool show = PreviewsRotateShowsBackground(a, p.Control("chkRotateAndCrop").Checked, false);
+        const bool show =
+            PreviewsRotateShowsBackground(a, p.ControlOf("ROTATE_AndCrop", IK::fikCheckBox).Checked, false);
         D.btnRotateBackground().Control().Visible = show;
         p.Control("lblRotateBackground").Visible = show;
         D.Host.Sync(D.btnRotateBackground().Control());
@@ -931,7 +933,7 @@ void ResizeChange(TfPreviews& D, TPreviewsResizeEdit Changed) {
     TPreviewsResizeEdits e{p.Control("edtNewWidth").Text, p.Control("edtNewHeight").Text,
                            p.Control("edtNewWidthPercent").Text, p.Control("edtNewHeightPercent").Text};
     e = PreviewsResizeChange(e, Changed, D.SourceWidth(), D.SourceHeight(),
-                             p.Control("chkMaintainAR").Checked);
+                             p.ControlOf("Resize_MaintainAR", IK::fikCheckBox).Checked);
     p.Control("edtNewWidth").Text = e.Width;
     p.Control("edtNewHeight").Text = e.Height;
     p.Control("edtNewWidthPercent").Text = e.WidthPercent;
@@ -1110,12 +1112,13 @@ void SoftShadowChange(TfPreviews& D, bool FromList) {
     TRSFormPage& p = K::Page(D, E::peSoftShadow);
     TFormControl& list = p.Control("cmbShadowPosition");
     const bool offsets = list.Enabled && list.ItemIndex != 4 && list.ItemIndex != 5;
-    p.Control("edtShadowOffset").Enabled = offsets;
+    p.ControlOf("Shadow_Offset", IK::fikSpinEdit).Enabled = offsets;
     p.LabelOf("Shadow_Offset").Enabled = offsets;
     if (K::DoChange(D)) {
         TIPDialogParams& P = D.Working();
-        const int32_t radius = p.Control("edtShadowRadius").Position;
-        const int32_t offset = list.ItemIndex == 4 ? 0 : p.Control("edtShadowOffset").Position;
+        const int32_t radius = p.ControlOf("Shadow_Radius", IK::fikSpinEdit).Position;
+        const int32_t offset =
+            list.ItemIndex == 4 ? 0 : p.ControlOf("Shadow_Offset", IK::fikSpinEdit).Position;
         if (FromList || radius != P.Shadow_Radius || offset != P.Shadow_Offset) {
             P.Shadow_Radius = radius;
             P.Shadow_Offset = offset;
@@ -1149,7 +1152,7 @@ void SoftShadowInit(TfPreviews& D) {
             P.Shadow_Position = 3;
         p.Control("cmbShadowPosition").ItemIndex = std::clamp(P.Shadow_Position, 0, 5);
     } else {
-        p.Control("edtShadowOffset").Position = 3;
+        p.ControlOf("Shadow_Offset", IK::fikSpinEdit).Position = 3;
         p.Control("cmbShadowPosition").ItemIndex = 4;
     }
     const bool alpha = D.Rastrum1().EnableAlphaChannel();
@@ -1240,10 +1243,10 @@ TfPreviews::TfPreviews()
         TRSFormPage& p = Page(fActivePage);
         const bool was = fDoChange;
         fDoChange = false;
-        p.Control("edtCropLeft").Text = IntToStr(fRastrum1->SelX1());
-        p.Control("edtCropTop").Text = IntToStr(fRastrum1->SelY1());
-        p.Control("edtCropRight").Text = IntToStr(SourceWidth() - fRastrum1->SelX2() - 1);
-        p.Control("edtCropBottom").Text = IntToStr(SourceHeight() - fRastrum1->SelY2() - 1);
+        p.ControlOf("Crop_Left", IK::fikEdit).Text = IntToStr(fRastrum1->SelX1());
+        p.ControlOf("Crop_Top", IK::fikEdit).Text = IntToStr(fRastrum1->SelY1());
+        p.ControlOf("Crop_Right", IK::fikEdit).Text = IntToStr(SourceWidth() - fRastrum1->SelX2() - 1);
+        p.ControlOf("Crop_Bottom", IK::fikEdit).Text = IntToStr(SourceHeight() - fRastrum1->SelY2() - 1);
         fDoChange = was;
         CropControlChange(*this, true);
     };
@@ -1481,18 +1484,19 @@ void TfPreviews::BuildPages() {
         c->OnClick = std::move(Click);
         place(*c, Page, Name, Bounds);
         fOwnControls.push_back(std::move(c));
+        return fOwnControls.back().get();
     };
     const int filters = PreviewPageOf(E::peUserFilt);
     button(filters, "Button4", 21, At(380, 3, 72, 25), [this] { Button4Click(); });
     button(filters, "Button5", 22, At(458, 3, 72, 25), [this] { Button5Click(); });
     // The auto-enhance gamma's up-down: two buttons stepping the decimal edit by 0.01.
     const int enhance = PreviewPageOf(E::peAutoEnhance);
-    button(enhance, "updAutoEnhance3GammaUp", -1, TRect{230, 32, 252, 43},
-           [this] { updAutoEnhance3GammaClick(true); });
-    button(enhance, "updAutoEnhance3GammaDown", -1, TRect{230, 43, 252, 54},
-           [this] { updAutoEnhance3GammaClick(false); });
-    Control("updAutoEnhance3GammaUp").Caption = "\u25B2";
-    Control("updAutoEnhance3GammaDown").Caption = "\u25BC";
+    button(enhance, "updAutoEnhance3GammaUp", -1, TRect{230, 32, 252, 43}, [this] {
+        updAutoEnhance3GammaClick(true);
+    })->Caption = "\u25B2";
+    button(enhance, "updAutoEnhance3GammaDown", -1, TRect{230, 43, 252, 54}, [this] {
+        updAutoEnhance3GammaClick(false);
+    })->Caption = "\u25BC";
     button(0, "btnResetCurve", 91, At(8, 3, 100, 25),
            [this] { fCurve->ResetChannelCurve(fCurve->Channel()); });
     button(0, "btnResetAllCurves", 225, At(8, 4, 100, 25), [this] { fCurve->ResetAllCurves(); });
@@ -1504,6 +1508,7 @@ void TfPreviews::BuildPages() {
         c->Kind = FK::fckPaintBox;
         c->OnPaint = [this](TCanvas& C, int32_t W, int32_t H) { PaintGammaCurve(C, W, H); };
         place(*c, gamma, "RastrumView2", curveAt);
+        fGammaCurve = c.get();
         fOwnControls.push_back(std::move(c));
         for (const auto& [name, text, at] : {std::tuple{"lblGamma0", "0", TRect{132, 136, 146, 150}},
                                              std::tuple{"lblGamma255", "255", TRect{486, 152, 512, 166}}}) {
@@ -1521,6 +1526,7 @@ void TfPreviews::BuildPages() {
         c->Kind = FK::fckProgressBar;
         c->Visible = false;
         place(*c, fft, "pbrFFT", TRect{148, 164, 148 + 150, 164 + 10});
+        fFFTProgress = c.get();
         fOwnControls.push_back(std::move(c));
     }
     button(fft, "Clear", 90, At(8, 0, 100, 25), [this] { ClearClick(); });
@@ -2047,7 +2053,7 @@ void TfPreviews::Rastrum2MouseUp(TMouseButton Button, int32_t X, int32_t Y) {
 // ---- the FFT page ----
 
 void TfPreviews::rspFFTProgress(int32_t Percent) {
-    TFormControl& bar = Control("pbrFFT");
+    TFormControl& bar = *fFFTProgress;
     bar.Position = std::clamp(Percent, 0, 100);
     bar.Visible = true;
     if (Host.Showing())
@@ -2055,7 +2061,7 @@ void TfPreviews::rspFFTProgress(int32_t Percent) {
 }
 
 void TfPreviews::FFTProgressDone() {
-    TFormControl& bar = Control("pbrFFT");
+    TFormControl& bar = *fFFTProgress;
     bar.Position = 0;
     bar.Visible = false;
     if (Host.Showing())
@@ -2135,12 +2141,12 @@ void TfPreviews::PaintGammaCurve(TCanvas& Canvas, int32_t W, int32_t H) {
 }
 
 void TfPreviews::DrawGammaCurve() {
-    if (Host.Showing())
-        Host.Sync(Control("RastrumView2"));
+    if (Host.Showing() && fGammaCurve)
+        Host.Sync(*fGammaCurve);
 }
 
 void TfPreviews::updAutoEnhance3GammaClick(bool Up) {
-    TFormControl& e = Control("edtAutoEnhance3Gamma");
+    TFormControl& e = Page(PreviewPageOf(E::peAutoEnhance)).ControlOf("AutoEnhance3_Gamma", IK::fikEdit);
     e.Text = PreviewsAutoEnhanceGammaStep(e.Text, Up);
     if (Host.Showing())
         Host.Sync(e);

@@ -224,6 +224,8 @@ class TfPreviews {
     bool fSyncingRulers = false;
     std::vector<std::unique_ptr<TRSFormPage>> fPages;
     std::vector<std::unique_ptr<TFormControl>> fOwnControls;
+    TFormControl* fGammaCurve = nullptr; // the gamma page's curve
+    TFormControl* fFFTProgress = nullptr;
     std::unique_ptr<TTimer> fTimer;
     std::unique_ptr<TTimer> fResizeTimer;
     int64_t fResizeEndAt = -1;
