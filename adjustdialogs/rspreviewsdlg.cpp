@@ -135,6 +135,7 @@ struct TPreviewsPageKit {
     static TFormControl& C(TfPreviews& d, E Effect, const char* Name) {
         return Page(d, Effect).Control(Name);
     }
+    static TfPreviews::TOwnFilled& Own(TfPreviews& d) { return d.fOwn; }
     static bool& DoChange(TfPreviews& d) { return d.fDoChange; }
     static bool& UpdatingSize(TfPreviews& d) { return d.fUpdatingSize; }
     static bool& DoSelecting(TfPreviews& d) { return d.fDoSelecting; }
@@ -436,7 +437,7 @@ void LevelsApply(TPreviewsApply& A) {
 // which method applies (a gamma above 0 is tone mapping).
 void AutoEnhanceChange(TfPreviews& D) {
     TRSFormPage& p = K::Page(D, E::peAutoEnhance);
-    const int m = p.Control("cmbAutoEnhance").ItemIndex;
+    const int m = K::Own(D).AutoEnhanceMode->ItemIndex;
     p.ControlOf("AutoEnhance1_Slope", IK::fikEdit).Visible = m == 0;
     p.ControlOf("AutoEnhance1_Range", IK::fikEdit).Visible = m == 0;
     p.ControlOf("AutoEnhance1_Quality", IK::fikEdit).Visible = m == 0;
@@ -522,11 +523,11 @@ void AutoEnhanceInit(TfPreviews& D) {
         P.AutoEnhance1_Quality = 5;
     p.Load();
     if (P.AutoEnhance3_Gamma > 0) {
-        p.Control("cmbAutoEnhance").ItemIndex = 1;
+        K::Own(D).AutoEnhanceMode->ItemIndex = 1;
         p.ControlOf("AutoEnhance1_Slope", IK::fikEdit).Text = "20";
         p.ControlOf("AutoEnhance1_Range", IK::fikEdit).Text = "25";
     } else {
-        p.Control("cmbAutoEnhance").ItemIndex = 0;
+        K::Own(D).AutoEnhanceMode->ItemIndex = 0;
         p.ControlOf("AutoEnhance3_Gamma", IK::fikEdit).Text = FloatToStr(0.35);
         p.ControlOf("AutoEnhance3_Saturation", IK::fikEdit).Text = "80";
     }
@@ -843,7 +844,7 @@ void WaveApply(TPreviewsApply& A) {
 void RotateBackground(TfPreviews& D) {
     TRSFormPage& p = K::Page(D, E::peRotate);
     double a = 0;
-    if (!TryStrToFloat(Trim(p.Control("edtRotate").Text), a))
+    if (!TryStrToFloat(Trim(K::Own(D).Rotate->Text), a))
         a = 0;
     p.ControlOf("ROTATE_CropAlgorithm", IK::fikComboBox).Enabled =
         p.ControlOf("ROTATE_AndCrop", IK::fikCheckBox).Checked;
@@ -853,7 +854,7 @@ void RotateBackground(TfPreviews& D) {
         const bool show =
             PreviewsRotateShowsBackground(a, p.ControlOf("ROTATE_AndCrop", IK::fikCheckBox).Checked, false);
         D.btnRotateBackground().Control().Visible = show;
-        p.Control("lblRotateBackground").Visible = show;
+        K::Own(D).RotateBackgroundLabel->Visible = show;
         D.Host.Sync(D.btnRotateBackground().Control());
     }
 }
@@ -900,9 +901,8 @@ void RotateItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
     I.push_back(Label("lblRotateBackground", At(8, 3, 136), 61));
 }
 void RotateInit(TfPreviews& D) {
-    TRSFormPage& p = K::Page(D, E::peRotate);
-    p.Control("edtRotate").Text = FloatToStr(D.Working().ROTATE_Angle);
-    TFormControl& bar = p.Control("trkRotate");
+    K::Own(D).Rotate->Text = FloatToStr(D.Working().ROTATE_Angle);
+    TFormControl& bar = *K::Own(D).RotateBar;
     bar.Position =
         std::clamp(static_cast<int32_t>(std::trunc(D.Working().ROTATE_Angle * 100)), bar.Min, bar.Max);
     D.btnRotateBackground().SetSelectedColor(D.Working().BackgroundColor);
@@ -930,14 +930,14 @@ void ResizeChange(TfPreviews& D, TPreviewsResizeEdit Changed) {
         return;
     K::UpdatingSize(D) = true;
     TRSFormPage& p = K::Page(D, E::peResize);
-    TPreviewsResizeEdits e{p.Control("edtNewWidth").Text, p.Control("edtNewHeight").Text,
-                           p.Control("edtNewWidthPercent").Text, p.Control("edtNewHeightPercent").Text};
+    TPreviewsResizeEdits e{K::Own(D).NewWidth->Text, K::Own(D).NewHeight->Text,
+                           K::Own(D).NewWidthPercent->Text, K::Own(D).NewHeightPercent->Text};
     e = PreviewsResizeChange(e, Changed, D.SourceWidth(), D.SourceHeight(),
                              p.ControlOf("Resize_MaintainAR", IK::fikCheckBox).Checked);
-    p.Control("edtNewWidth").Text = e.Width;
-    p.Control("edtNewHeight").Text = e.Height;
-    p.Control("edtNewWidthPercent").Text = e.WidthPercent;
-    p.Control("edtNewHeightPercent").Text = e.HeightPercent;
+    K::Own(D).NewWidth->Text = e.Width;
+    K::Own(D).NewHeight->Text = e.Height;
+    K::Own(D).NewWidthPercent->Text = e.WidthPercent;
+    K::Own(D).NewHeightPercent->Text = e.HeightPercent;
     D.Working().Resize_WidthPercent = IntText(e.WidthPercent, 50);
     D.Working().Resize_HeightPercent = IntText(e.HeightPercent, 50);
     K::Sync(D, E::peResize);
@@ -984,21 +984,18 @@ void ResizeItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
     I.push_back(q);
 }
 void ResizeInit(TfPreviews& D) {
-    TRSFormPage& p = K::Page(D, E::peResize);
     const TIPDialogParams& P = D.Working();
-    p.Control("edtOldWidth").Text = IntToStr(D.SourceWidth());
-    p.Control("edtOldHeight").Text = IntToStr(D.SourceHeight());
-    p.Control("edtOldWidth").Enabled = p.Control("edtOldHeight").Enabled = false;
-    p.Control("edtNewWidthPercent").Text = IntToStr(P.Resize_WidthPercent);
-    p.Control("edtNewHeightPercent").Text = IntToStr(P.Resize_HeightPercent);
-    p.Control("edtNewWidth").Text = IntToStr(RoundToInt32(P.Resize_WidthPercent * D.SourceWidth() / 100.0));
-    p.Control("edtNewHeight").Text =
-        IntToStr(RoundToInt32(P.Resize_HeightPercent * D.SourceHeight() / 100.0));
+    K::Own(D).OldWidth->Text = IntToStr(D.SourceWidth());
+    K::Own(D).OldHeight->Text = IntToStr(D.SourceHeight());
+    K::Own(D).OldWidth->Enabled = K::Own(D).OldHeight->Enabled = false;
+    K::Own(D).NewWidthPercent->Text = IntToStr(P.Resize_WidthPercent);
+    K::Own(D).NewHeightPercent->Text = IntToStr(P.Resize_HeightPercent);
+    K::Own(D).NewWidth->Text = IntToStr(RoundToInt32(P.Resize_WidthPercent * D.SourceWidth() / 100.0));
+    K::Own(D).NewHeight->Text = IntToStr(RoundToInt32(P.Resize_HeightPercent * D.SourceHeight() / 100.0));
 }
 void ResizeApply(TPreviewsApply& A) {
-    TRSFormPage& p = K::Page(A.D, E::peResize);
-    const int32_t w = IntText(p.Control("edtNewWidth").Text, -1);
-    int32_t h = IntText(p.Control("edtNewHeight").Text, -1);
+    const int32_t w = IntText(K::Own(A.D).NewWidth->Text, -1);
+    int32_t h = IntText(K::Own(A.D).NewHeight->Text, -1);
     if (!A.Preview && w == A.D.SourceWidth() && h == A.D.SourceHeight())
         return; // the same size: nothing at all
     if (A.P.Resize_MaintainAR)
@@ -1028,7 +1025,7 @@ void CropControlChange(TfPreviews& D, bool FromSource) {
         }
     const bool negative = m[0] < 0 || m[1] < 0 || m[2] < 0 || m[3] < 0;
     D.btnCropBackground().Control().Visible = negative;
-    p.Control("lblCropBackground").Visible = negative;
+    K::Own(D).CropBackgroundLabel->Visible = negative;
     D.Host.Sync(D.btnCropBackground().Control());
     if (!FromSource) {
         if (auto box = PreviewsCropBox(D.SourceWidth(), D.SourceHeight(), m[0], m[1], m[2], m[3])) {
@@ -1110,7 +1107,7 @@ void PixelizeApply(TPreviewsApply& A) {
 // Soft shadow: the offset controls live only for the four corner positions.
 void SoftShadowChange(TfPreviews& D, bool FromList) {
     TRSFormPage& p = K::Page(D, E::peSoftShadow);
-    TFormControl& list = p.Control("cmbShadowPosition");
+    TFormControl& list = *K::Own(D).ShadowPosition;
     const bool offsets = list.Enabled && list.ItemIndex != 4 && list.ItemIndex != 5;
     p.ControlOf("Shadow_Offset", IK::fikSpinEdit).Enabled = offsets;
     p.LabelOf("Shadow_Offset").Enabled = offsets;
@@ -1150,10 +1147,10 @@ void SoftShadowInit(TfPreviews& D) {
     if (P.Shadow_Offset != 0) {
         if (P.Shadow_Position < 0)
             P.Shadow_Position = 3;
-        p.Control("cmbShadowPosition").ItemIndex = std::clamp(P.Shadow_Position, 0, 5);
+        K::Own(D).ShadowPosition->ItemIndex = std::clamp(P.Shadow_Position, 0, 5);
     } else {
         p.ControlOf("Shadow_Offset", IK::fikSpinEdit).Position = 3;
-        p.Control("cmbShadowPosition").ItemIndex = 4;
+        K::Own(D).ShadowPosition->ItemIndex = 4;
     }
     const bool alpha = D.Rastrum1().EnableAlphaChannel();
     for (const char* n : {"edtShadowRadius", "btnShadowColor", "cmbShadowPosition"})
@@ -1381,6 +1378,26 @@ void TfPreviews::BuildPages() {
         };
         fPages.push_back(std::move(page));
     }
+    // The controls of no field, each bound once.
+    const struct {
+        E Effect;
+        const char* Name;
+        TFormControl* TOwnFilled::*Member;
+    } own[] = {{E::peAutoEnhance, "cmbAutoEnhance", &TOwnFilled::AutoEnhanceMode},
+               {E::peRotate, "edtRotate", &TOwnFilled::Rotate},
+               {E::peRotate, "trkRotate", &TOwnFilled::RotateBar},
+               {E::peRotate, "lblRotateBackground", &TOwnFilled::RotateBackgroundLabel},
+               {E::peResize, "edtNewWidth", &TOwnFilled::NewWidth},
+               {E::peResize, "edtNewHeight", &TOwnFilled::NewHeight},
+               {E::peResize, "edtNewWidthPercent", &TOwnFilled::NewWidthPercent},
+               {E::peResize, "edtNewHeightPercent", &TOwnFilled::NewHeightPercent},
+               {E::peResize, "edtOldWidth", &TOwnFilled::OldWidth},
+               {E::peResize, "edtOldHeight", &TOwnFilled::OldHeight},
+               {E::peCrop, "lblCropBackground", &TOwnFilled::CropBackgroundLabel},
+               {E::peSoftShadow, "cmbShadowPosition", &TOwnFilled::ShadowPosition}};
+    for (const auto& o : own)
+        if (!(fOwn.*o.Member = Page(PreviewPageOf(o.Effect)).Find(o.Name)))
+            throw ERSException("No control " + std::string(o.Name));
     // The colour buttons and the curve editor the dialog keeps as members.
     auto place = [this](TFormControl& C, int Page, const char* Name, TRect Bounds) {
         C.Name = Name;
@@ -1767,7 +1784,7 @@ void TfPreviews::SavePages() {
     if (visited(E::peRotate))
         P.BackgroundColor = fRotateBackground->SelectedColor();
     if (visited(E::peSoftShadow))
-        P.Shadow_Position = Page(PreviewPageOf(E::peSoftShadow)).Control("cmbShadowPosition").ItemIndex;
+        P.Shadow_Position = fOwn.ShadowPosition->ItemIndex;
     if (visited(E::peCrop))
         P.BackgroundColor = fCropBackground->SelectedColor();
 }
@@ -2219,9 +2236,8 @@ void TfPreviews::ApplyEffect(TRastrumView& View, bool Preview) {
     ctx.Width = bmp->Width();
     ctx.Height = bmp->Height();
     if (fActivePage == PreviewPageOf(E::peResize)) {
-        TRSFormPage& p = Page(fActivePage);
-        ctx.ResizeToSameSize = IntText(p.Control("edtNewWidth").Text, -1) == SourceWidth() &&
-                               IntText(p.Control("edtNewHeight").Text, -1) == SourceHeight();
+        ctx.ResizeToSameSize = IntText(fOwn.NewWidth->Text, -1) == SourceWidth() &&
+                               IntText(fOwn.NewHeight->Text, -1) == SourceHeight();
     }
     if (fActivePage == 0 && Preview)
         ctx.CurveText = fCurve->WriteCurveToStr();

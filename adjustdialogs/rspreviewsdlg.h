@@ -226,6 +226,14 @@ class TfPreviews {
     std::vector<std::unique_ptr<TFormControl>> fOwnControls;
     TFormControl* fGammaCurve = nullptr; // the gamma page's curve
     TFormControl* fFFTProgress = nullptr;
+    // Controls of the pages that edit no field (the dialog fills and reads them itself),
+    // bound once when the pages are made.
+    struct TOwnFilled {
+        TFormControl *AutoEnhanceMode = nullptr, *Rotate = nullptr, *RotateBar = nullptr,
+                     *RotateBackgroundLabel = nullptr, *NewWidth = nullptr, *NewHeight = nullptr,
+                     *NewWidthPercent = nullptr, *NewHeightPercent = nullptr, *OldWidth = nullptr,
+                     *OldHeight = nullptr, *CropBackgroundLabel = nullptr, *ShadowPosition = nullptr;
+    } fOwn;
     std::unique_ptr<TTimer> fTimer;
     std::unique_ptr<TTimer> fResizeTimer;
     int64_t fResizeEndAt = -1;
