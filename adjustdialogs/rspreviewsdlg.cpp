@@ -132,9 +132,6 @@ struct TPreviewsApply {
 struct TPreviewsPageKit {
     static TfPreviews& D(TfPreviews& d) { return d; }
     static TRSFormPage& Page(TfPreviews& d, E Effect) { return d.Page(PreviewPageOf(Effect)); }
-    static TFormControl& C(TfPreviews& d, E Effect, const char* Name) {
-        return Page(d, Effect).Control(Name);
-    }
     static TfPreviews::TOwnFilled& Own(TfPreviews& d) { return d.fOwn; }
     static bool& DoChange(TfPreviews& d) { return d.fDoChange; }
     static bool& UpdatingSize(TfPreviews& d) { return d.fUpdatingSize; }
@@ -282,9 +279,8 @@ void EqualizeGrip(TfPreviews& D, bool Threshold, int Grip) {
     if (!K::DoChange(D))
         return;
     TIPDialogParams& P = D.Working();
-    TRSFormPage& p = K::Page(D, E::peEqualize);
-    TFormControl& lo = p.Control(Threshold ? "rulThreshold0" : "rulEqualize0");
-    TFormControl& hi = p.Control(Threshold ? "rulThreshold1" : "rulEqualize1");
+    TFormControl& lo = *K::Own(D).EqualizeGrips[Threshold ? 2 : 0];
+    TFormControl& hi = *K::Own(D).EqualizeGrips[Threshold ? 3 : 1];
     int32_t a = std::clamp(lo.Position, 0, 255), b = std::clamp(hi.Position, 0, 255);
     if (a > b) {
         if (Grip == 0)
@@ -347,9 +343,8 @@ void EqualizeInit(TfPreviews& D) {
     TIPDialogParams& P = D.Working();
     const int32_t v[4] = {P.EQUALIZATION_EqDown.r, P.EQUALIZATION_EqUp.r, P.EQUALIZATION_ThresholdDown.r,
                           P.EQUALIZATION_ThresholdUp.r};
-    const char* names[4] = {"rulEqualize0", "rulEqualize1", "rulThreshold0", "rulThreshold1"};
     for (int k = 0; k < 4; ++k) {
-        TFormControl& c = K::C(D, E::peEqualize, names[k]);
+        TFormControl& c = *K::Own(D).EqualizeGrips[static_cast<size_t>(k)];
         c.Position = v[k];
         c.Text = IntToStr(v[k]);
     }
@@ -698,7 +693,7 @@ void FilterItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
             if (!K::DoChange(D))
                 return;
             TGraphFilter& f = D.Working().USERFILTER_Values;
-            f.Values[k / 3][k % 3] = K::C(D, E::peUserFilt, ("edtFilter" + IntToStr(k)).c_str()).Position;
+            f.Values[k / 3][k % 3] = K::Own(D).Filter[static_cast<size_t>(k)]->Position;
             K::Refresh(D);
         };
         I.push_back(s);
@@ -709,7 +704,7 @@ void FilterItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
     d.OnChange = [&D] {
         if (!K::DoChange(D))
             return;
-        D.Working().USERFILTER_Values.Divisor = K::C(D, E::peUserFilt, "Edit20").Position;
+        D.Working().USERFILTER_Values.Divisor = K::Own(D).Filter[9]->Position;
         K::Refresh(D);
     };
     I.push_back(d);
@@ -717,15 +712,14 @@ void FilterItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
     for (int32_t k = 0; k < PresetFilterCount(); ++k)
         l.Items.push_back(GetPresetFilterName(k));
     l.OnChange = [&D] {
-        const int32_t i = K::C(D, E::peUserFilt, "ListBox1").ItemIndex;
+        const int32_t i = K::Own(D).FilterList->ItemIndex;
         if (i < 0 || i >= PresetFilterCount())
             return;
         D.Working().USERFILTER_Values = GetPresetFilter(i);
         const bool was = K::DoChange(D);
         K::DoChange(D) = false;
         for (int k = 0; k < 10; ++k) {
-            TFormControl& c =
-                K::C(D, E::peUserFilt, (k < 9 ? "edtFilter" + IntToStr(k) : std::string("Edit20")).c_str());
+            TFormControl& c = *K::Own(D).Filter[static_cast<size_t>(k)];
             const TGraphFilter& f = D.Working().USERFILTER_Values;
             c.Position = k < 9 ? f.Values[k / 3][k % 3] : f.Divisor;
             c.Text = IntToStr(c.Position);
@@ -739,12 +733,11 @@ void FilterItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
 void FilterInit(TfPreviews& D) {
     const TGraphFilter& f = D.Working().USERFILTER_Values;
     for (int k = 0; k < 10; ++k) {
-        TFormControl& c =
-            K::C(D, E::peUserFilt, (k < 9 ? "edtFilter" + IntToStr(k) : std::string("Edit20")).c_str());
+        TFormControl& c = *K::Own(D).Filter[static_cast<size_t>(k)];
         c.Position = k < 9 ? f.Values[k / 3][k % 3] : f.Divisor;
         c.Text = IntToStr(c.Position);
     }
-    K::C(D, E::peUserFilt, "ListBox1").ItemIndex = 0;
+    K::Own(D).FilterList->ItemIndex = 0;
 }
 void FilterApply(TPreviewsApply& A) {
     ApplyGraphFilter24(A.Bitmap, A.P.USERFILTER_Values, 0, 0, BW(A), BH(A), A.KernelProgress);
@@ -787,7 +780,7 @@ void LensItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
     r.OnChange = [&D] {
         if (!K::DoChange(D))
             return;
-        const double ref = K::C(D, E::peLens, "Edit31").Position / 10.0 + 1;
+        const double ref = K::Own(D).LensReference->Position / 10.0 + 1;
         if (ref != D.Working().LENS_Ref) {
             D.Working().LENS_Ref = ref;
             K::Refresh(D);
@@ -803,7 +796,7 @@ void LensInit(TfPreviews& D) {
         P.LENS_Width = P.LENS_Height = std::max(D.SourceWidth(), D.SourceHeight()) / 2;
     }
     K::Page(D, E::peLens).Load();
-    TFormControl& r = K::C(D, E::peLens, "Edit31");
+    TFormControl& r = *K::Own(D).LensReference;
     r.Position = RoundToInt32((P.LENS_Ref - 1) * 10);
     r.Text = IntToStr(r.Position);
 }
@@ -865,11 +858,11 @@ void RotateItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
         if (!K::DoChange(D))
             return;
         double a = 0;
-        if (!TryStrToFloat(Trim(K::C(D, E::peRotate, "edtRotate").Text), a))
+        if (!TryStrToFloat(Trim(K::Own(D).Rotate->Text), a))
             a = 0;
         if (a == D.Working().ROTATE_Angle)
             return;
-        TFormControl& bar = K::C(D, E::peRotate, "trkRotate");
+        TFormControl& bar = *K::Own(D).RotateBar;
         bar.Position = std::clamp(static_cast<int32_t>(std::trunc(a * 100)), bar.Min, bar.Max);
         bar.OnChange();
     };
@@ -880,10 +873,10 @@ void RotateItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
     b.LineSize = 100;
     b.PageSize = 1000;
     b.OnChange = [&D] {
-        TFormControl& bar = K::C(D, E::peRotate, "trkRotate");
+        TFormControl& bar = *K::Own(D).RotateBar;
         if (K::DoChange(D) && D.Working().ROTATE_Angle != bar.Position / 100.0) {
             D.Working().ROTATE_Angle = PreviewsRotateDegrees(bar.Position);
-            TFormControl& e = K::C(D, E::peRotate, "edtRotate");
+            TFormControl& e = *K::Own(D).Rotate;
             e.Text = FloatToStr(D.Working().ROTATE_Angle);
             D.Host.Sync(e);
             K::Refresh(D);
@@ -1161,7 +1154,7 @@ void SoftShadowApply(TPreviewsApply& A) {
     if (!A.View.EnableAlphaChannel())
         return;
     const TIPDialogParams& P = A.P;
-    const int32_t p = K::C(A.D, E::peSoftShadow, "cmbShadowPosition").ItemIndex;
+    const int32_t p = K::Own(A.D).ShadowPosition->ItemIndex;
     const int32_t o = P.Shadow_Offset;
     int32_t ox = 0, oy = 0;
     if (p == 0 || p == 2)
@@ -1395,9 +1388,22 @@ void TfPreviews::BuildPages() {
                {E::peResize, "edtOldHeight", &TOwnFilled::OldHeight},
                {E::peCrop, "lblCropBackground", &TOwnFilled::CropBackgroundLabel},
                {E::peSoftShadow, "cmbShadowPosition", &TOwnFilled::ShadowPosition}};
+    const auto bind = [this](E Effect, const std::string& Name) {
+        TFormControl* c = Page(PreviewPageOf(Effect)).Find(Name);
+        if (!c)
+            throw ERSException("No control " + Name);
+        return c;
+    };
     for (const auto& o : own)
-        if (!(fOwn.*o.Member = Page(PreviewPageOf(o.Effect)).Find(o.Name)))
-            throw ERSException("No control " + std::string(o.Name));
+        fOwn.*o.Member = bind(o.Effect, o.Name);
+    fOwn.LensReference = bind(E::peLens, "Edit31");
+    fOwn.FilterList = bind(E::peUserFilt, "ListBox1");
+    for (int k = 0; k < 10; ++k)
+        fOwn.Filter[static_cast<size_t>(k)] =
+            bind(E::peUserFilt, k < 9 ? "edtFilter" + IntToStr(k) : "Edit20");
+    const char* grips[4] = {"rulEqualize0", "rulEqualize1", "rulThreshold0", "rulThreshold1"};
+    for (int k = 0; k < 4; ++k)
+        fOwn.EqualizeGrips[static_cast<size_t>(k)] = bind(E::peEqualize, grips[k]);
     // The colour buttons and the curve editor the dialog keeps as members.
     auto place = [this](TFormControl& C, int Page, const char* Name, TRect Bounds) {
         C.Name = Name;
@@ -1580,7 +1586,7 @@ void TfPreviews::LoadFilterFile(const std::string& FileName) {
     const bool was = fDoChange;
     fDoChange = false;
     FilterInit(*this);
-    K::C(*this, E::peUserFilt, "ListBox1").ItemIndex = -1;
+    fOwn.FilterList->ItemIndex = -1;
     fDoChange = was;
     K::Sync(*this, E::peUserFilt);
     Refresh();

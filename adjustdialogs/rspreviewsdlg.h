@@ -232,7 +232,10 @@ class TfPreviews {
         TFormControl *AutoEnhanceMode = nullptr, *Rotate = nullptr, *RotateBar = nullptr,
                      *RotateBackgroundLabel = nullptr, *NewWidth = nullptr, *NewHeight = nullptr,
                      *NewWidthPercent = nullptr, *NewHeightPercent = nullptr, *OldWidth = nullptr,
-                     *OldHeight = nullptr, *CropBackgroundLabel = nullptr, *ShadowPosition = nullptr;
+                     *OldHeight = nullptr, *CropBackgroundLabel = nullptr, *ShadowPosition = nullptr,
+                     *LensReference = nullptr, *FilterList = nullptr;
+        std::array<TFormControl*, 10> Filter{}; // the matrix's nine cells, then the divisor
+        std::array<TFormControl*, 4> EqualizeGrips{};
     } fOwn;
     std::unique_ptr<TTimer> fTimer;
     std::unique_ptr<TTimer> fResizeTimer;
