@@ -55,10 +55,6 @@ std::string MsgWord(int Index) {
     return GetMsgWord(static_cast<TMsgLanguageWords>(Index));
 }
 
-// The source and result views' cursors: the hand and the magnifier.
-constexpr int32_t kSourceCursor = 1782;
-constexpr int32_t kResultCursor = 1780;
-
 // Places inside a page: columns of labels and controls, rows of 24.
 TRect At(int32_t X, int32_t Row, int32_t W, int32_t H = 22) {
     const int32_t y = 8 + Row * 24;
@@ -1210,7 +1206,7 @@ std::unique_ptr<TRastrumView> NewView(int32_t Cursor) {
 // ---- the dialog ----
 
 TfPreviews::TfPreviews()
-    : fRotateBackground(std::make_unique<TRSColorButton>()),
+    : fPreviewsFrame(clBtnFace), fRotateBackground(std::make_unique<TRSColorButton>()),
       fCropBackground(std::make_unique<TRSColorButton>()), fCurve(std::make_unique<TRSColorCurve>()),
       fHSVBase(std::make_unique<THSVBox>()), fHSVNew(std::make_unique<THSVBox>()),
       fHstEqualize(std::make_unique<THistogramBox>()), fHstLevels(std::make_unique<THistogramBox>()),
@@ -1222,35 +1218,35 @@ TfPreviews::TfPreviews()
     for (size_t i = 0; i < kRows.size(); ++i)
         if (PreviewPages()[i].Effect != kRows[i].Effect)
             throw ERSException("The effects dialog's page rows are out of order");
-    fRastrum1 = NewView(kSourceCursor);
-    fRastrum1->SetMouseInteractGeneral(
+    fPreviewsFrame.Source->SetMouseInteractGeneral(
         TRSMouseInteract{TRSMouseInteractItems::miZoom, TRSMouseInteractItems::miScroll});
-    fRastrum1->OnViewChange = [this](TObject*, int32_t) { Rastrum1ViewChange(); };
-    fRastrum1->OnSelectionChange = [this](TObject*) {
+    fPreviewsFrame.Source->OnViewChange = [this](TObject*, int32_t) { Rastrum1ViewChange(); };
+    fPreviewsFrame.Source->OnSelectionChange = [this](TObject*) {
         if (fDoSelecting || fActivePage != PreviewPageOf(E::peCrop))
             return;
         // The user drew the crop rectangle: the margins follow it.
         TRSFormPage& p = Page(fActivePage);
         const bool was = fDoChange;
         fDoChange = false;
-        p.ControlOf("Crop_Left", IK::fikEdit).Text = IntToStr(fRastrum1->SelX1());
-        p.ControlOf("Crop_Top", IK::fikEdit).Text = IntToStr(fRastrum1->SelY1());
-        p.ControlOf("Crop_Right", IK::fikEdit).Text = IntToStr(SourceWidth() - fRastrum1->SelX2() - 1);
-        p.ControlOf("Crop_Bottom", IK::fikEdit).Text = IntToStr(SourceHeight() - fRastrum1->SelY2() - 1);
+        p.ControlOf("Crop_Left", IK::fikEdit).Text = IntToStr(fPreviewsFrame.Source->SelX1());
+        p.ControlOf("Crop_Top", IK::fikEdit).Text = IntToStr(fPreviewsFrame.Source->SelY1());
+        p.ControlOf("Crop_Right", IK::fikEdit).Text =
+            IntToStr(SourceWidth() - fPreviewsFrame.Source->SelX2() - 1);
+        p.ControlOf("Crop_Bottom", IK::fikEdit).Text =
+            IntToStr(SourceHeight() - fPreviewsFrame.Source->SelY2() - 1);
         fDoChange = was;
         CropControlChange(*this, true);
     };
-    fRastrum2 = NewView(kResultCursor);
     {
-        TRastrumProc& p = ProcOf(*fRastrum2);
+        TRastrumProc& p = ProcOf(*fPreviewsFrame.Result);
         p.SetAutoUndo(false);
         p.SetUndoLocation(TRSLocation::rsMemory);
         p.SetUndoLimit(1);
     }
-    fRastrum2->OnMouseDown = [this](TObject*, TMouseButton B, TShiftState, int32_t X, int32_t Y) {
+    fPreviewsFrame.Result->OnMouseDown = [this](TObject*, TMouseButton B, TShiftState, int32_t X, int32_t Y) {
         Rastrum2MouseUp(B, X, Y);
     };
-    fRastrum2->OnMouseUp = fRastrum2->OnMouseDown;
+    fPreviewsFrame.Result->OnMouseUp = fPreviewsFrame.Result->OnMouseDown;
     // The FFT page's frequency view: the user selects the frequencies to clear on it.
     fRsnFFT = NewView(0);
     fRsnFFT->SetMouseInteractGeneral(TRSMouseInteract{TRSMouseInteractItems::miSelect});
@@ -1261,10 +1257,10 @@ TfPreviews::TfPreviews()
         h->SetLabels({});
         h->SetHistogramStyle(THistogramStyle::hsFilledLines);
         h->SetScale(GetGlobalSettings()->DefaultPreviewHistogramScale());
-        h->SetAttachedRastrumProc(&ProcOf(*fRastrum2));
+        h->SetAttachedRastrumProc(&ProcOf(*fPreviewsFrame.Result));
     }
     fHstLevels->SetCompBar(false);
-    ProcOf(*fRastrum1).SetAutoUndo(false);
+    ProcOf(*fPreviewsFrame.Source).SetAutoUndo(false);
     fTimer->SetEnabled(false);
     fTimer->SetInterval(static_cast<int32_t>(TPreviewsDebounce::kDelayMs));
     fTimer->OnTimer = [this](TObject*) { tmrUpdatePreviewTimer(); };
@@ -1288,8 +1284,8 @@ TfPreviews::TfPreviews()
 
     AddFrame(Label1, "Label1", FK::fckLabel);
     AddFrame(Label2, "Label2", FK::fckLabel);
-    AddFrame(rsnSource, "Rastrum1", FK::fckWinControl).WinControl = fRastrum1.get();
-    AddFrame(rsnResult, "Rastrum2", FK::fckWinControl).WinControl = fRastrum2.get();
+    AddFrame(rsnSource, "Rastrum1", FK::fckWinControl);
+    AddFrame(rsnResult, "Rastrum2", FK::fckWinControl);
     AddFrame(ResultToSourceButton, "ResultToSourceButton", FK::fckButton).Caption = "<<";
     ResultToSourceButton.OnClick = [this] { ResultToSourceButtonClick(); };
     AddFrame(OkButton, "OkButton", FK::fckButton).Default = true;
@@ -1317,10 +1313,7 @@ TfPreviews::TfPreviews()
 TfPreviews::~TfPreviews() = default;
 
 TFormControl& TfPreviews::AddFrame(TFormControl& C, const char* Name, TFormControlKind Kind) {
-    C.Name = Name;
-    C.Kind = Kind;
-    Host.Controls.push_back(&C);
-    return C;
+    return fPreviewsFrame.Add(Host, C, Name, Kind);
 }
 
 TRastrumProc& TfPreviews::ProcOf(TRastrumView& View) {
@@ -1346,17 +1339,17 @@ void TfPreviews::SetParams(TIPDialogParams& Params, std::vector<std::string>& Op
 
 void TfPreviews::SetSource(TRSBitmap& Source) {
     fSource = &Source;
-    fRastrum1->RSBitmap()->Assign(&Source);
-    fRastrum1->Update();
+    fPreviewsFrame.Source->RSBitmap()->Assign(&Source);
+    fPreviewsFrame.Source->Update();
     fCurveSourceStale = true;
     fLevelsStale = true;
 }
 
 int32_t TfPreviews::SourceWidth() const {
-    return fRastrum1->RSBitmap() ? fRastrum1->RSBitmap()->Width() : 0;
+    return fPreviewsFrame.Source->RSBitmap() ? fPreviewsFrame.Source->RSBitmap()->Width() : 0;
 }
 int32_t TfPreviews::SourceHeight() const {
-    return fRastrum1->RSBitmap() ? fRastrum1->RSBitmap()->Height() : 0;
+    return fPreviewsFrame.Source->RSBitmap() ? fPreviewsFrame.Source->RSBitmap()->Height() : 0;
 }
 
 void TfPreviews::BuildPages() {
@@ -1655,9 +1648,7 @@ void TfPreviews::FormResize(int32_t W, int32_t H) {
         TRect{l.ButtonsLeft, l.PreviewTop, l.ButtonsLeft + f.ButtonWidth, l.PreviewTop + f.ButtonHeight};
     chkLockPreview.Bounds = TRect{f.SourceLeft, l.LockTop, f.SourceLeft + 300, l.LockTop + f.LockHeight};
     Host.PageBounds = TRect{l.PagesLeft, l.PagesTop, l.PagesLeft + l.PagesWidth, l.PagesTop + l.PagesHeight};
-    for (const TFormControl* c : {&rsnSource, &rsnResult})
-        c->WinControl->SetBounds(c->Bounds.Left, c->Bounds.Top, std::max(c->Bounds.Width(), 1),
-                                 std::max(c->Bounds.Height(), 1));
+    fPreviewsFrame.PlaceViews();
     if (fSource && fHaveActivated) {
         // While the user drags the window's edge the source is fitted once, at the end: the
         // end of a move or size is the first tick of the resize timer with the button up.
@@ -1676,7 +1667,7 @@ void TfPreviews::FitSource() {
     // A fit that moves the view makes the new preview through the view's change; one that
     // leaves it as it was needs it made here. Either way once.
     const int32_t before = fPreviewCount;
-    fRastrum1->Fit(true, 0);
+    fPreviewsFrame.Source->Fit(true, 0);
     if (fPreviewCount == before)
         MakePreviewImage();
 }
@@ -1717,12 +1708,12 @@ void TfPreviews::FormActivate() {
     if (tabs.Tabless)
         Host.Caption = tabs.Caption;
     const TRSRastrumGlobalSettings* g = GetGlobalSettings();
-    for (TRastrumView* v : {fRastrum1.get(), fRastrum2.get()}) {
+    for (TRastrumView* v : {fPreviewsFrame.Source.get(), fPreviewsFrame.Result.get()}) {
         v->SetChessboardStyle(12, TBrushStyle::bsSolid, clNone, clNone);
         v->SetBackground(g->PreviewImageBackgroundColor());
         v->SetBackgroundStyle(g->PreviewImageBackgroundStyle());
     }
-    fRastrum1->Fit(true, 0);
+    fPreviewsFrame.Source->Fit(true, 0);
     fActivePage = tabs.StartPage;
     Host.ActiveTab = tabs.StartPage;
     PageControl1Change();
@@ -1747,8 +1738,8 @@ void TfPreviews::InitPage(bool ResetAll) {
     // page it opens on) takes the source's mean colours too.
     const size_t page = static_cast<size_t>(fActivePage);
     if (!fInitialised[page]) {
-        if (fActivePage == kContrastPage && fRastrum1->RSBitmap())
-            AverageRGB(*fRastrum1->RSBitmap(), fMedR, fMedG, fMedB);
+        if (fActivePage == kContrastPage && fPreviewsFrame.Source->RSBitmap())
+            AverageRGB(*fPreviewsFrame.Source->RSBitmap(), fMedR, fMedG, fMedB);
         fPages[page]->Load();
         if (kRows[page].Init)
             kRows[page].Init(*this);
@@ -1809,16 +1800,16 @@ void TfPreviews::Rastrum1ViewChange() {
 }
 
 void TfPreviews::MakePreviewImage() {
-    if (!fSession || !fRastrum1->RSBitmap())
+    if (!fSession || !fPreviewsFrame.Source->RSBitmap())
         return;
     TScreenCursorScope hourglass(crHourGlass);
-    TRSBitmap& src = *fRastrum1->RSBitmap();
-    TRSBitmap& res = *fRastrum2->RSBitmap();
-    fRastrum2->LockPaint();
+    TRSBitmap& src = *fPreviewsFrame.Source->RSBitmap();
+    TRSBitmap& res = *fPreviewsFrame.Result->RSBitmap();
+    fPreviewsFrame.Result->LockPaint();
     try {
         int32_t xd = 0, yd = 0, dxd = 0, dyd = 0, xs = 0, ys = 0, dxs = 0, dys = 0;
-        fRastrum1->GetRenderRectangles(xd, yd, dxd, dyd, xs, ys, dxs, dys);
-        int32_t w = fRastrum1->ExtentX(), h = fRastrum1->ExtentY();
+        fPreviewsFrame.Source->GetRenderRectangles(xd, yd, dxd, dyd, xs, ys, dxs, dys);
+        int32_t w = fPreviewsFrame.Source->ExtentX(), h = fPreviewsFrame.Source->ExtentY();
         if (w <= 0 || h <= 0 || dxs <= 0 || dys <= 0) {
             // A view not laid out yet shows the whole image at its own size.
             w = src.Width(), h = src.Height();
@@ -1830,19 +1821,19 @@ void TfPreviews::MakePreviewImage() {
                            GetGlobalSettings()->DefaultPreviewsZoomFilter(), 255, 1.0);
         if (!src.HasAlphaChannel())
             res.RemoveAlphaChannel(false, clWhite);
-        fRastrum2->Update();
+        fPreviewsFrame.Result->Update();
         if (!fSnapshot)
             fSnapshot = std::make_unique<TRSBitmap>();
         fSnapshot->Assign(&res);
         if (fActivePage == PreviewPageOf(E::peFFT))
             BuildFFTImage();
-        ApplyEffect(*fRastrum2, true);
+        ApplyEffect(*fPreviewsFrame.Result, true);
         ++fPreviewCount;
     } catch (const std::exception&) {
         // A preview that fails leaves the result as it is.
     }
-    fRastrum2->UnlockPaint();
-    fRastrum2->Update();
+    fPreviewsFrame.Result->UnlockPaint();
+    fPreviewsFrame.Result->Update();
     UpdateHistograms();
     // The curve editor's histogram is the source's: taken again only when the source changed
     // (a copy of a large original at every preview would cost what the image's size asks).
@@ -1853,7 +1844,7 @@ void TfPreviews::MakePreviewImage() {
 }
 
 TRSBitmap& TfPreviews::PreviewLevel(int32_t& X, int32_t& Y, int32_t& DX, int32_t& DY, int32_t W, int32_t H) {
-    TRSBitmap& src = *fRastrum1->RSBitmap();
+    TRSBitmap& src = *fPreviewsFrame.Source->RSBitmap();
     if (fLevelsStale) {
         fLevels.clear();
         fLevelsStale = false;
@@ -1905,10 +1896,10 @@ void TfPreviews::UpdatePreview(bool Force) {
     }
     if (!fSnapshot)
         return;
-    fRastrum2->RSBitmap()->Assign(fSnapshot.get());
-    ApplyEffect(*fRastrum2, true);
+    fPreviewsFrame.Result->RSBitmap()->Assign(fSnapshot.get());
+    ApplyEffect(*fPreviewsFrame.Result, true);
     ++fPreviewCount;
-    fRastrum2->Update();
+    fPreviewsFrame.Result->Update();
     UpdateHistograms();
 }
 
@@ -2035,10 +2026,10 @@ void TfPreviews::Rastrum2MouseUp(TMouseButton Button, int32_t X, int32_t Y) {
         return;
     if (fActivePage == PreviewPageOf(E::peHSV)) {
         // The base colour: the result's pixel under the mouse.
-        TRSBitmap* b = fRastrum2->RSBitmap();
+        TRSBitmap* b = fPreviewsFrame.Result->RSBitmap();
         if (Button != TMouseButton::mbLeft || !b || b->PixelFormat() != TRSPixelFormat::rs24RGB)
             return;
-        const int32_t bx = fRastrum2->XScr2Bmp(X), by = fRastrum2->YScr2Bmp(Y);
+        const int32_t bx = fPreviewsFrame.Result->XScr2Bmp(X), by = fPreviewsFrame.Result->YScr2Bmp(Y);
         if (bx < 0 || by < 0 || bx >= b->Width() || by >= b->Height())
             return;
         const TRGB c = static_cast<const TRGB*>(b->GetScanLine(by))[bx];
@@ -2056,8 +2047,8 @@ void TfPreviews::Rastrum2MouseUp(TMouseButton Button, int32_t X, int32_t Y) {
     // result shows the source's visible part at the source view's place and zoom, so the
     // source view's own mapping converts the point (its scroll position is in screen
     // pixels, which a sum of bitmap pixels and the scroll position would mix).
-    const int32_t left = fRastrum1->ExtentXScr2Bmp(X);
-    const int32_t top = fRastrum1->ExtentYScr2Bmp(Y);
+    const int32_t left = fPreviewsFrame.Source->ExtentXScr2Bmp(X);
+    const int32_t top = fPreviewsFrame.Source->ExtentYScr2Bmp(Y);
     TIPDialogParams& P = Working();
     (bump ? P.BUMPMAP_Left : P.LENS_Left) = left;
     (bump ? P.BUMPMAP_Top : P.LENS_Top) = top;
@@ -2097,7 +2088,7 @@ void TfPreviews::BuildFFTImage() {
         fFTImage = std::make_unique<TRSFtImage>();
         fFTImage->OnProgress = [this](TObject*, int32_t Percent) { rspFFTProgress(Percent); };
     }
-    TRSBitmap& src = *fRastrum1->RSBitmap();
+    TRSBitmap& src = *fPreviewsFrame.Source->RSBitmap();
     int32_t w = 0, h = 0;
     TRSFtImage::CalcSuitableSourceSize(src.Width(), src.Height(), w, h);
     TRSBitmap reduced;
@@ -2233,9 +2224,9 @@ void TfPreviews::ApplyEffect(TRastrumView& View, bool Preview) {
             return true;
         });
     }
-    a.Z = fRastrum1->ZoomX() / 100.0;
-    a.ViewX = fRastrum1->ViewX();
-    a.ViewY = fRastrum1->ViewY();
+    a.Z = fPreviewsFrame.Source->ZoomX() / 100.0;
+    a.ViewX = fPreviewsFrame.Source->ViewX();
+    a.ViewY = fPreviewsFrame.Source->ViewY();
     TPreviewsLogContext ctx;
     ctx.Final = !Preview;
     ctx.AlphaEnabled = View.EnableAlphaChannel();
@@ -2253,32 +2244,32 @@ void TfPreviews::ApplyEffect(TRastrumView& View, bool Preview) {
     View.Update();
     if (Preview) {
         if (fActivePage == PreviewPageOf(E::peResize))
-            fRastrum2->SetZoom(100);
+            fPreviewsFrame.Result->SetZoom(100);
         else
-            fRastrum2->Fit(true, 0);
+            fPreviewsFrame.Result->Fit(true, 0);
     }
     SetupSourceMouse();
 }
 
 void TfPreviews::SetupSourceMouse() {
-    TRSMouseInteract m = fRastrum1->MouseInteractGeneral();
+    TRSMouseInteract m = fPreviewsFrame.Source->MouseInteractGeneral();
     const bool crop = fActivePage == PreviewPageOf(E::peCrop);
     if (crop) {
         m.Include(TRSMouseInteractItems::miSelect);
     } else {
         m.Exclude(TRSMouseInteractItems::miZoom);
         m.Exclude(TRSMouseInteractItems::miScroll);
-        if (fRastrum1->Selected())
-            fRastrum1->Deselect();
+        if (fPreviewsFrame.Source->Selected())
+            fPreviewsFrame.Source->Deselect();
     }
     if (kRows[static_cast<size_t>(fActivePage)].FitsSource) {
         m.Exclude(TRSMouseInteractItems::miZoom);
-        fRastrum1->MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwNone);
+        fPreviewsFrame.Source->MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwNone);
     } else {
         m.Include(TRSMouseInteractItems::miZoom);
-        fRastrum1->MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwZoom);
+        fPreviewsFrame.Source->MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwZoom);
     }
-    fRastrum1->SetMouseInteractGeneral(m);
+    fPreviewsFrame.Source->SetMouseInteractGeneral(m);
     if (crop)
         CropControlChange(*this, false);
 }
@@ -2288,12 +2279,12 @@ void TfPreviews::SetupSourceMouse() {
 void TfPreviews::ResultToSourceButtonClick() {
     // The line of the latest application (normally the preview's) and the page's caption.
     fRecord->Applied(fActivePage, fCurrentOp);
-    ApplyEffect(*fRastrum1, false);
-    fRastrum1->Update();
+    ApplyEffect(*fPreviewsFrame.Source, false);
+    fPreviewsFrame.Source->Update();
     fCurveSourceStale = true;
     fLevelsStale = true;
     if (fHaveActivated)
-        fRastrum1->Fit(true, 0);
+        fPreviewsFrame.Source->Fit(true, 0);
     // The page returns to the remembered values, so what was copied is not applied twice.
     fSession->Reset(false);
     InitPage(true);
@@ -2304,13 +2295,13 @@ void TfPreviews::OkButtonClick() {
     TScreenCursorScope hourglass(crHourGlass);
     fDoProgress = true;
     try {
-        ApplyEffect(*fRastrum1, false);
+        ApplyEffect(*fPreviewsFrame.Source, false);
     } catch (...) {
         fDoProgress = false;
         throw;
     }
     fDoProgress = false;
-    fRastrum1->Update();
+    fPreviewsFrame.Source->Update();
     SavePages();
     fSession->Commit();
     DefaultLockPreview = chkLockPreview.Checked;
