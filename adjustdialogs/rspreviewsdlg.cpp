@@ -1193,14 +1193,6 @@ const std::array<TPageRow, kPreviewPageCount> kRows = {{
     {E::peSoftShadow, SoftShadowItems, SoftShadowInit, SoftShadowApply, true},
 }};
 
-std::unique_ptr<TRastrumView> NewView(int32_t Cursor) {
-    auto v = TRastrumView::Create();
-    v->SetBackground(clBtnFace);
-    v->SetCursor(Cursor);
-    v->SetZoomFilter(GetGlobalSettings()->DefaultPreviewsZoomFilter());
-    return v;
-}
-
 } // namespace
 
 // ---- the dialog ----
@@ -1248,7 +1240,7 @@ TfPreviews::TfPreviews()
     };
     fPreviewsFrame.Result->OnMouseUp = fPreviewsFrame.Result->OnMouseDown;
     // The FFT page's frequency view: the user selects the frequencies to clear on it.
-    fRsnFFT = NewView(0);
+    fRsnFFT = NewPreviewsView(clBtnFace, 0);
     fRsnFFT->SetMouseInteractGeneral(TRSMouseInteract{TRSMouseInteractItems::miSelect});
     fRsnFFT->SetSelectionBase(TRSSelectionBase::rssbBitmap);
     ProcOf(*fRsnFFT).SetAutoUndo(false);

@@ -13,7 +13,9 @@ namespace {
 constexpr int32_t kSourceViewCursor = 1782;
 constexpr int32_t kResultViewCursor = 1780;
 
-std::unique_ptr<TRastrumView> NewFrameView(TColor Background, int32_t Cursor) {
+} // namespace
+
+std::unique_ptr<TRastrumView> NewPreviewsView(TColor Background, int32_t Cursor) {
     auto v = TRastrumView::Create();
     v->SetBackground(Background);
     v->SetCursor(Cursor);
@@ -21,11 +23,9 @@ std::unique_ptr<TRastrumView> NewFrameView(TColor Background, int32_t Cursor) {
     return v;
 }
 
-} // namespace
-
 TRSPreviewsFrame::TRSPreviewsFrame(TColor ViewBackground)
-    : Source(NewFrameView(ViewBackground, kSourceViewCursor)),
-      Result(NewFrameView(ViewBackground, kResultViewCursor)) {}
+    : Source(NewPreviewsView(ViewBackground, kSourceViewCursor)),
+      Result(NewPreviewsView(ViewBackground, kResultViewCursor)) {}
 
 TRSPreviewsFrame::~TRSPreviewsFrame() = default;
 

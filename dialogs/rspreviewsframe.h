@@ -7,6 +7,7 @@
 // buttons beside them and lays the frame out.
 //
 // Main thread only.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,9 @@
 namespace rs {
 
 class TRastrumView;
+
+// A view of a previews dialog: over Background, with Cursor and the previews' zoom filter.
+std::unique_ptr<TRastrumView> NewPreviewsView(TColor Background, int32_t Cursor);
 
 struct TRSPreviewsFrame {
     // The views over a background of ViewBackground.
