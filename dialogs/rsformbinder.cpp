@@ -319,8 +319,18 @@ void TRSFormPage::LoadBound(TBound& B) {
         c.Checked = text == "1";
         break;
     case IK::fikComboBox:
-    case IK::fikListBox:
         c.ItemIndex = ComboIndex(it, TextNumber(text));
+        break;
+    case IK::fikListBox:
+        if (it.Items.empty()) {
+            // Entries the dialog fills itself: the field is the entry's place among them.
+            const double v = TextNumber(text);
+            c.ItemIndex = v == std::floor(v) && v >= 0 && v < static_cast<double>(c.Items.size())
+                              ? static_cast<int32_t>(v)
+                              : -1;
+        } else {
+            c.ItemIndex = ComboIndex(it, TextNumber(text));
+        }
         break;
     case IK::fikTrackBar:
     case IK::fikSpinEdit:

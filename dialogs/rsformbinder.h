@@ -44,7 +44,7 @@ enum class TRSFormItemKind : uint8_t {
     fikColor,    // a colour (TRGB or TColor) on a colour button
     fikLabel,    // no field: a caption
     fikGroupBox, // no field: a frame the items naming it as Parent sit in
-    fikListBox,  // as a combo box, in a list of its entries
+    fikListBox,  // as a combo box, in a list of its entries (none given: those the dialog puts in)
 };
 
 // How a combo box shows a value that none of its items has.
