@@ -999,16 +999,21 @@ void ResizeApply(TPreviewsApply& A) {
 }
 
 // Crop: four margins; negative ones add borders of the background colour.
+// The crop margins' fields, left, top, right, bottom.
+constexpr const char* kCropFields[4] = {"Crop_Left", "Crop_Top", "Crop_Right", "Crop_Bottom"};
+
 void CropControlChange(TfPreviews& D, bool FromSource) {
     if (D.ActivePage() != PreviewPageOf(E::peCrop))
         return;
     TRSFormPage& p = K::Page(D, E::peCrop);
-    const char* names[4] = {"edtCropLeft", "edtCropTop", "edtCropRight", "edtCropBottom"};
+    TFormControl* margins[4];
+    for (int k = 0; k < 4; ++k)
+        margins[k] = &p.ControlOf(kCropFields[k], IK::fikEdit);
     int32_t m[4];
     for (int k = 0; k < 4; ++k)
-        if (!StrictInt(p.Control(names[k]).Text, m[k])) {
-            for (const char* n : names)
-                p.Control(n).Text = "0";
+        if (!StrictInt(margins[k]->Text, m[k])) {
+            for (TFormControl* c : margins)
+                c->Text = "0";
             K::Sync(D, E::peCrop);
             return;
         }
@@ -1947,9 +1952,9 @@ void TfPreviews::SyncRulers() {
     // The equalisation grips stand where their spin edits say (the red components when the
     // page opens; the values last moved to afterwards, whichever channels took them).
     const TColor grey = static_cast<TColor>(0x808080);
-    const auto at = [this](const char* Name) { return Control(Name).Position; };
-    set(*fRulEqualize, {{at("rulEqualize0"), grey}, {at("rulEqualize1"), grey}});
-    set(*fRulThreshold, {{at("rulThreshold0"), grey}, {at("rulThreshold1"), grey}});
+    const auto at = [this](int Grip) { return fOwn.EqualizeGrips[static_cast<size_t>(Grip)]->Position; };
+    set(*fRulEqualize, {{at(0), grey}, {at(1), grey}});
+    set(*fRulThreshold, {{at(2), grey}, {at(3), grey}});
     for (int32_t g = 0; g < 2; ++g)
         fRulThreshold->SetGripsKind(g, TGripKind::gkArrow2);
     set(*fRulLevelsIn, {{P.Levels_Shadow, clWhite},
@@ -1967,8 +1972,7 @@ void TfPreviews::RulerGripMoved(TRulerBox& Ruler, int32_t Grip, double Pos) {
     if (&Ruler == fRulEqualize.get() || &Ruler == fRulThreshold.get()) {
         // The spin edit of the grip takes the position; the grips then keep their order.
         const bool threshold = &Ruler == fRulThreshold.get();
-        TFormControl& c =
-            Control(std::string(threshold ? "rulThreshold" : "rulEqualize") + (Grip ? "1" : "0"));
+        TFormControl& c = *fOwn.EqualizeGrips[static_cast<size_t>((threshold ? 2 : 0) + (Grip ? 1 : 0))];
         c.Position = t;
         c.Text = IntToStr(t);
         EqualizeGrip(*this, threshold, Grip);
@@ -1977,15 +1981,16 @@ void TfPreviews::RulerGripMoved(TRulerBox& Ruler, int32_t Grip, double Pos) {
     // Levels: the grips' values into the edits (the middle grip rounded, the others
     // truncated), then the levels rules with the moved grip.
     const bool input = &Ruler == fRulLevelsIn.get();
-    const char* names[2][3] = {{"edtOutputLow", "edtOutputHigh", ""},
-                               {"edtInputLow", "edtInputMid", "edtInputHigh"}};
+    const char* fields[2][3] = {{"Levels_OutShadow", "Levels_OutHighlight", ""},
+                                {"Levels_Shadow", "Levels_MidTone", "Levels_Highlight"}};
+    TRSFormPage& levels = Page(PreviewPageOf(E::peLevels));
     const int32_t grips = input ? 3 : 2;
     const bool was = fDoChange;
     fDoChange = false;
     for (int32_t g = 0; g < grips; ++g) {
         const double v = Ruler.GetGripsPos(g);
         const int32_t value = input && g == 1 ? RoundToInt32(v) : static_cast<int32_t>(std::trunc(v));
-        Control(names[input ? 1 : 0][g]).Text = IntToStr(std::clamp(value, 0, 255));
+        levels.ControlOf(fields[input ? 1 : 0][g], IK::fikEdit).Text = IntToStr(std::clamp(value, 0, 255));
     }
     fDoChange = was;
     LevelsChange(*this, input, Grip);
