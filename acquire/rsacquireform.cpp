@@ -7,6 +7,8 @@
 #include "rastrumio.h"
 #include "rsacquire.h"
 #include "rsacquireparams.h"
+#include "rsfieldrecord.h"
+#include "rsformbinder.h"
 #include "rsmsgwords.h"
 #include "rsutils_gui.h"
 #include "rsview.h"
@@ -18,6 +20,17 @@ namespace {
 
 constexpr int32_t kItemHeight = 20;
 constexpr int32_t kIconSide = 18;
+
+// The page: the caption, and the list of sources (its entries are the dialog's) that edits the
+// choice.
+std::vector<TRSFormItem> SourcePage() {
+    using IK = TRSFormItemKind;
+    TRSFormItem caption =
+        PlacedItem(IK::fikLabel, "", "lblCaption", TRect{12, 10, 301, 26},
+                   static_cast<int32_t>(TMsgLanguageWords::RSMSG_SELECTANACQUISITIONDEVICE));
+    TRSFormItem list = PlacedItem(IK::fikListBox, "Source", "lbxSources", TRect{12, 31, 12 + 289, 31 + 185});
+    return {caption, list};
+}
 
 } // namespace
 
@@ -55,7 +68,9 @@ void DrawAcquireSourceItem(TCanvas& Canvas, const TRect& Rect, const std::string
     Canvas.Brush().SetColor(brush);
 }
 
-TRSAcquireForm::TRSAcquireForm() {
+TRSAcquireForm::TRSAcquireForm()
+    : fPage(std::make_unique<TRSFormPage>(fHost, "", TRSFieldRecord(fChoice), SourcePage())),
+      lblCaption(*fPage->Controls()[0]), lbxSources(*fPage->Controls()[1]) {
     using K = TFormControlKind;
     fHost.Caption = "Select Acquire Device";
     fHost.ClientWidth = 314;
@@ -64,16 +79,9 @@ TRSAcquireForm::TRSAcquireForm() {
     fHost.OnShow = [this] { FormActivate(); };
     fHost.OnResize = [this](int32_t, int32_t, bool) { FormResize(); };
 
-    lblCaption.Name = "lblCaption";
-    lblCaption.Kind = K::fckLabel;
-    lblCaption.Caption = "Select an acquisition device:";
-    lblCaption.Bounds = TRect{12, 10, 301, 26};
-
-    lbxSources.Name = "lbxSources";
-    lbxSources.Kind = K::fckListBox;
-    lbxSources.Bounds = TRect{12, 31, 12 + 289, 31 + 185};
+    // The user's choice goes to the record, then OK follows it.
+    fPage->OnChange = [this](const TRSFormItem&, bool) { lbxSourcesClick(); };
     lbxSources.ItemHeight = kItemHeight;
-    lbxSources.OnChange = [this] { lbxSourcesClick(); };
     lbxSources.OnDblClick = [this] { lbxSourcesDblClick(); };
     lbxSources.OnDrawItem = [this](TCanvas& C, int32_t Index, const TRect& R, bool) {
         DrawItem(C, Index, R);
@@ -92,7 +100,8 @@ TRSAcquireForm::TRSAcquireForm() {
     btnCancel.Caption = "Cancel";
     btnCancel.ModalResult = TModalResult::mrCancel;
 
-    fHost.Controls = {&lblCaption, &lbxSources, &btnOK, &btnCancel};
+    fHost.Controls.push_back(&btnOK);
+    fHost.Controls.push_back(&btnCancel);
     SetDialogButtonGlyphs({{&btnOK, TFormGlyph::fgOK}, {&btnCancel, TFormGlyph::fgCancel}});
     // The captions in the current language when made, so that what the owner's view changes
     // before the dialog shows stays.
@@ -100,25 +109,28 @@ TRSAcquireForm::TRSAcquireForm() {
     FormResize();
 }
 
+TRSAcquireForm::~TRSAcquireForm() = default;
+
 std::string TRSAcquireForm::SelectedSource() const {
-    return HasSelection() ? lbxSources.Items[lbxSources.ItemIndex] : std::string();
+    return HasSelection() ? lbxSources.Items[static_cast<size_t>(lbxSources.ItemIndex)] : std::string();
 }
 
 void TRSAcquireForm::SetSelectedSource(const std::string& Value) {
-    lbxSources.ItemIndex = -1;
+    fChoice.Source = -1;
     if (!Value.empty())
         for (size_t i = 0; i < lbxSources.Items.size(); ++i)
             if (lbxSources.Items[i] == Value) {
-                lbxSources.ItemIndex = static_cast<int32_t>(i);
+                fChoice.Source = static_cast<int32_t>(i);
                 break;
             }
+    fPage->Load();
     fHost.Sync(lbxSources);
     lbxSourcesClick();
 }
 
 void TRSAcquireForm::UpdateLanguage() {
     fHost.Caption = GetMsgWord(TMsgLanguageWords::RSMSG_SELECTACQUIREDEVICE);
-    lblCaption.Caption = GetMsgWord(TMsgLanguageWords::RSMSG_SELECTANACQUISITIONDEVICE) + ":";
+    fPage->UpdateLanguage();
     btnOK.Caption = GetMsgWord(TMsgLanguageWords::RSMSG_OK);
     btnCancel.Caption = GetMsgWord(TMsgLanguageWords::RSMSG_CANCEL);
 }

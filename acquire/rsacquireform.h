@@ -7,16 +7,19 @@
 // acquisition front end reaches it through SetAcquireSourceDialog, which
 // RegisterAcquireSourceDialog fills. Main thread only.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "formhost.h"
 #include "imglist.h"
+#include "rsfieldtable.h"
 
 namespace rs {
 
 class TCanvas;
 class TFont;
+class TRSFormPage;
 
 // Resource numbers (RT_RCDATA) of the device icons, 18 x 18 PNG pictures with transparency:
 // a scanner, a camera, a removable drive, a portable device.
@@ -38,11 +41,23 @@ void DrawAcquireSourceItem(TCanvas& Canvas, const TRect& Rect, const std::string
                            const TCustomImageList* ImageList, int16_t ScannerIcon, int16_t CameraIcon,
                            int16_t DriveIcon, int16_t DeviceIcon, int16_t UnknownIcon, bool Enabled = true);
 
+// The source dialog's record: the place of the chosen entry among the sources (-1: none).
+#define RS_ACQUIRESOURCECHOICE_FIELDS(F) F(int32_t, Source, kAnyValue, -1)
+struct TRSAcquireSourceChoice {
+    RS_FIELD_DATA_TABLE(TRSAcquireSourceChoice, RS_ACQUIRESOURCECHOICE_FIELDS)
+};
+
 // "Select Acquisition Device": the list of sources, OK (enabled only with an entry selected;
-// a double click on an entry confirms it) and Cancel.
+// a double click on an entry confirms it) and Cancel. The caption and the list are a page on
+// the form binder over the choice.
 class TRSAcquireForm {
+    TFormHost fHost;
+    TRSAcquireSourceChoice fChoice;
+    std::unique_ptr<TRSFormPage> fPage;
+
   public:
     TRSAcquireForm();
+    ~TRSAcquireForm();
     TRSAcquireForm(const TRSAcquireForm&) = delete;
     TRSAcquireForm& operator=(const TRSAcquireForm&) = delete;
 
@@ -70,8 +85,9 @@ class TRSAcquireForm {
     void btnOKClick();
     void FormResize();
 
-    TFormControl lblCaption;
-    TFormControl lbxSources;
+    // The page's caption and list.
+    TFormControl& lblCaption;
+    TFormControl& lbxSources;
     TFormControl btnOK;
     TFormControl btnCancel;
 
@@ -80,7 +96,6 @@ class TRSAcquireForm {
     void FormActivate();
     void DrawItem(TCanvas& Canvas, int32_t Index, const TRect& Rect);
 
-    TFormHost fHost;
     TImageList imlDevices;
     bool fHaveActivated = false;
     int32_t fDeviceGlyphHue = -999;

@@ -1,5 +1,6 @@
 #include "rsbrushprops.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <string>
@@ -8,6 +9,8 @@
 #include "graphics.h"
 #include "rastrumio.h"
 #include "rastrumview.h"
+#include "rsfieldrecord.h"
+#include "rsformbinder.h"
 #include "rslayerprops.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
@@ -138,6 +141,52 @@ TRSBrushFill FillWithGradient(TRSBrushFill Fill, int32_t Entry) {
     return Fill;
 }
 
+using IK = TRSFormItemKind;
+
+TRSFormItem BrushItem(IK Kind, const char* Field, const char* Name, TRect Bounds) {
+    return PlacedItem(Kind, Field, Name, Bounds);
+}
+
+// The controls above the Load Brush button: the tip's shape, colours and size.
+std::vector<TRSFormItem> SizesPage() {
+    std::vector<TRSFormItem> r = {
+        BrushItem(IK::fikLabel, "", "lblBrushProps", TRect{8, 8, 220, 24}),
+        BrushItem(IK::fikLabel, "", "lblBrushShape", TRect{8, 36, 90, 52}),
+        BrushItem(IK::fikComboBox, "Shape", "cmbBrushShape", TRect{96, 32, 220, 54}),
+        BrushItem(IK::fikLabel, "", "lblBrushColor", TRect{8, 64, 90, 80}),
+        BrushItem(IK::fikColor, "Color", "btnBrushColor", TRect{96, 60, 146, 82}),
+        BrushItem(IK::fikLabel, "", "lblGradient", TRect{8, 92, 90, 108}),
+        BrushItem(IK::fikComboBox, "Gradient", "cmbGradient", TRect{96, 88, 186, 110}),
+        BrushItem(IK::fikColor, "Color2", "btnBrushColor2", TRect{192, 88, 220, 110}),
+        BrushItem(IK::fikLabel, "", "lblBrushWidth", TRect{8, 122, 90, 138}),
+        BrushItem(IK::fikSpinEdit, "Width", "edtBrushWidth", TRect{96, 118, 166, 140}),
+        BrushItem(IK::fikLabel, "", "lblBrushHeight", TRect{8, 150, 90, 166}),
+        BrushItem(IK::fikSpinEdit, "Height", "edtBrushHeight", TRect{96, 146, 166, 168}),
+        BrushItem(IK::fikCheckBox, "Link", "chkLink", TRect{172, 132, 240, 152}),
+    };
+    r[2].Items = {"", "", ""};
+    r[6].Items.assign(TRSGDIPlusGradientCount, "");
+    return r;
+}
+// The controls below it: feathering, turn, the bar, and the preview's frame.
+std::vector<TRSFormItem> OthersPage() {
+    std::vector<TRSFormItem> r = {
+        BrushItem(IK::fikLabel, "", "lblOtherProps", TRect{8, 208, 220, 224}),
+        BrushItem(IK::fikLabel, "", "lblFeathering", TRect{8, 232, 90, 248}),
+        BrushItem(IK::fikSpinEdit, "Feathering", "edtFeathering", TRect{96, 228, 166, 250}),
+        BrushItem(IK::fikLabel, "", "lblRotation", TRect{8, 260, 90, 276}),
+        BrushItem(IK::fikSpinEdit, "Rotate", "edtRotate", TRect{96, 256, 166, 278}),
+        BrushItem(IK::fikLabel, "", "lblTrackbar", TRect{8, 288, 120, 304}),
+        BrushItem(IK::fikTrackBar, "Strength", "Trackbar", TRect{120, 284, 359, 308}),
+        BrushItem(IK::fikGroupBox, "", "grpPreview", TRect{230, 8, 359, 160}),
+    };
+    r[4].LineSize = 15;
+    r[6].Min = 0;
+    r[6].Max = 255;
+    r[6].PageSize = 25;
+    return r;
+}
+
 // The shape entries: circle, rectangle, rounded rectangle.
 constexpr std::array<TRSCursorShape, 3> kShapes{TRSCursorShape::rscsCircle, TRSCursorShape::rscsRectangle,
                                                 TRSCursorShape::rscsRoundRect};
@@ -156,44 +205,43 @@ void TRSBrushProps::Link(TFormControl& C, TFormControlKind Kind, const char* Nam
 }
 
 TRSBrushProps::TRSBrushProps(TRastrumView& View)
-    : fRastrumView(View), fBrushImage(std::make_unique<TRSBitmap>()),
+    : fSizes(std::make_unique<TRSFormPage>(Host, "", TRSFieldRecord(fParams), SizesPage())),
+      fOthers(std::make_unique<TRSFormPage>(Host, "", TRSFieldRecord(fParams), OthersPage())),
+      lblBrushProps(*fSizes->Controls()[0]), lblBrushShape(*fSizes->Controls()[1]),
+      cmbBrushShape(*fSizes->Controls()[2]), lblBrushColor(*fSizes->Controls()[3]),
+      lblGradient(*fSizes->Controls()[5]), cmbGradient(*fSizes->Controls()[6]),
+      lblBrushWidth(*fSizes->Controls()[8]), edtBrushWidth(*fSizes->Controls()[9]),
+      lblBrushHeight(*fSizes->Controls()[10]), edtBrushHeight(*fSizes->Controls()[11]),
+      chkLink(*fSizes->Controls()[12]), lblOtherProps(*fOthers->Controls()[0]),
+      lblFeathering(*fOthers->Controls()[1]), edtFeathering(*fOthers->Controls()[2]),
+      lblRotation(*fOthers->Controls()[3]), edtRotate(*fOthers->Controls()[4]),
+      lblTrackbar(*fOthers->Controls()[5]), Trackbar(*fOthers->Controls()[6]),
+      grpPreview(*fOthers->Controls()[7]), btnBrushColor(*fSizes->ColorButton("btnBrushColor")),
+      btnBrushColor2(*fSizes->ColorButton("btnBrushColor2")), fRastrumView(View),
+      fBrushImage(std::make_unique<TRSBitmap>()),
       fPreview(std::make_unique<TBitmap>(120, 120, TPixelFormat::pf24bit)) {
     using K = TFormControlKind;
     Host.Caption = "Brush Properties";
     Host.ClientWidth = 367;
     Host.ClientHeight = 347;
-    Link(lblBrushProps, K::fckLabel, "lblBrushProps", TRect{8, 8, 220, 24});
-    Link(lblBrushShape, K::fckLabel, "lblBrushShape", TRect{8, 36, 90, 52});
-    Link(cmbBrushShape, K::fckComboBox, "cmbBrushShape", TRect{96, 32, 220, 54});
-    Link(lblBrushColor, K::fckLabel, "lblBrushColor", TRect{8, 64, 90, 80});
-    btnBrushColor.Control().Name = "btnBrushColor";
-    btnBrushColor.Control().Bounds = TRect{96, 60, 146, 82};
-    Host.Controls.push_back(&btnBrushColor.Control());
-    Link(lblGradient, K::fckLabel, "lblGradient", TRect{8, 92, 90, 108});
-    Link(cmbGradient, K::fckComboBox, "cmbGradient", TRect{96, 88, 186, 110});
+    // The Load Brush button stands between the pages; the preview box and the buttons follow.
+    Link(btnLoadBrush, K::fckButton, "btnLoadBrush", TRect{96, 174, 220, 198});
+    Host.Controls.pop_back();
+    Host.Controls.insert(std::find(Host.Controls.begin(), Host.Controls.end(), &lblOtherProps),
+                         &btnLoadBrush);
+    btnLoadBrush.OnClick = [this] { btnLoadBrushClick(); };
+    // Every change of the user's goes to ControlChange (the pages store at OK).
+    for (TFormControl* c : {&cmbBrushShape, &cmbGradient, &edtBrushWidth, &edtBrushHeight, &chkLink,
+                            &edtFeathering, &edtRotate, &Trackbar}) {
+        const TFormControl* self = c;
+        c->OnChange = [this, self] { ControlChange(self); };
+    }
+    chkLink.OnClick = chkLink.OnChange;
     cmbGradient.OnDrawItem = [this](TCanvas& Canvas, int32_t Index, const TRect& Rect, bool) {
         cmbGradientDrawItem(Canvas, Index, Rect);
     };
-    btnBrushColor2.Control().Name = "btnBrushColor2";
+    // The second colour's button is narrower than the page's colour buttons.
     btnBrushColor2.Control().Bounds = TRect{192, 88, 220, 110};
-    Host.Controls.push_back(&btnBrushColor2.Control());
-    Link(lblBrushWidth, K::fckLabel, "lblBrushWidth", TRect{8, 122, 90, 138});
-    Link(edtBrushWidth, K::fckSpinEdit, "edtBrushWidth", TRect{96, 118, 166, 140});
-    Link(lblBrushHeight, K::fckLabel, "lblBrushHeight", TRect{8, 150, 90, 166});
-    Link(edtBrushHeight, K::fckSpinEdit, "edtBrushHeight", TRect{96, 146, 166, 168});
-    Link(chkLink, K::fckCheckBox, "chkLink", TRect{172, 132, 240, 152});
-    chkLink.OnClick = [this] { ControlChange(&chkLink); };
-    chkLink.OnChange = chkLink.OnClick;
-    Link(btnLoadBrush, K::fckButton, "btnLoadBrush", TRect{96, 174, 220, 198});
-    btnLoadBrush.OnClick = [this] { btnLoadBrushClick(); };
-    Link(lblOtherProps, K::fckLabel, "lblOtherProps", TRect{8, 208, 220, 224});
-    Link(lblFeathering, K::fckLabel, "lblFeathering", TRect{8, 232, 90, 248});
-    Link(edtFeathering, K::fckSpinEdit, "edtFeathering", TRect{96, 228, 166, 250});
-    Link(lblRotation, K::fckLabel, "lblRotation", TRect{8, 260, 90, 276});
-    Link(edtRotate, K::fckSpinEdit, "edtRotate", TRect{96, 256, 166, 278});
-    Link(lblTrackbar, K::fckLabel, "lblTrackbar", TRect{8, 288, 120, 304});
-    Link(Trackbar, K::fckTrackBar, "Trackbar", TRect{120, 284, 359, 308});
-    Link(grpPreview, K::fckGroupBox, "grpPreview", TRect{230, 8, 359, 160});
     rsvPreview.Kind = K::fckPaintBox;
     rsvPreview.Name = "rsvPreview";
     rsvPreview.Parent = "grpPreview";
@@ -207,26 +255,9 @@ TRSBrushProps::TRSBrushProps(TRastrumView& View)
     btnCancel.ModalResult = TModalResult::mrCancel;
     SetDialogButtonGlyphs({{&btnOK, TFormGlyph::fgOK}, {&btnCancel, TFormGlyph::fgCancel}});
 
-    edtBrushWidth.Min = edtBrushHeight.Min = 1;
-    edtBrushWidth.Max = edtBrushHeight.Max = 1000;
-    SetInt(edtBrushWidth, 1);
-    SetInt(edtBrushHeight, 1);
-    chkLink.Checked = true;
-    edtFeathering.Min = 0;
-    edtFeathering.Max = 1000;
-    SetInt(edtFeathering, 0);
-    edtRotate.Min = -360;
-    edtRotate.Max = 360;
-    edtRotate.LineSize = 15;
-    SetInt(edtRotate, 0);
-    Trackbar.Min = 0;
-    Trackbar.Max = 255;
-    Trackbar.Position = 255;
-    Trackbar.PageSize = 25;
-    cmbBrushShape.Items = {"", "", ""};
-    cmbBrushShape.ItemIndex = 0;
-    cmbGradient.Items.assign(17, "");
-    cmbGradient.ItemIndex = 0;
+    fSizes->Load();
+    fOthers->Load();
+    SpinTexts();
     for (TRSColorButton* b : {&btnBrushColor, &btnBrushColor2}) {
         b->OnChange = [this, b](TObject*) { ControlChange(&b->Control()); };
         b->OnInvalidate = [this, b] {
@@ -237,6 +268,16 @@ TRSBrushProps::TRSBrushProps(TRastrumView& View)
     // Once the window shows (no nested event loop): change handling starts.
     Host.OnShow = [this] { FormActivate(); };
     UpdateLanguage();
+}
+
+void TRSBrushProps::SpinTexts() {
+    for (TFormControl* c : {&edtBrushWidth, &edtBrushHeight, &edtFeathering, &edtRotate})
+        c->Text = std::to_string(c->Position);
+}
+
+void TRSBrushProps::SpinPositions() {
+    for (TFormControl* c : {&edtBrushWidth, &edtBrushHeight, &edtFeathering, &edtRotate})
+        c->Position = ClampInteger(IntOf(*c), c->Min, c->Max);
 }
 
 TRSBrushProps::~TRSBrushProps() = default;
@@ -264,16 +305,16 @@ void TRSBrushProps::FillFromTool(TRSCursorToolInteraction& Tool) {
     const bool imageBrush = brush && fill == TRSBrushFill::rsbfImage;
     switch (Tool.BrushShape()) {
     case TRSCursorShape::rscsRectangle:
-        cmbBrushShape.ItemIndex = 1;
+        fParams.Shape = 1;
         break;
     case TRSCursorShape::rscsRoundRect:
-        cmbBrushShape.ItemIndex = 2;
+        fParams.Shape = 2;
         break;
     case TRSCursorShape::rscsDefault:
-        cmbBrushShape.ItemIndex = imageBrush ? 1 : 0;
+        fParams.Shape = imageBrush ? 1 : 0;
         break;
     default:
-        cmbBrushShape.ItemIndex = 0;
+        fParams.Shape = 0;
     }
     const bool colourOn = brush && fill != TRSBrushFill::rsbfImage && fill != TRSBrushFill::rsbfEraser &&
                           fill != TRSBrushFill::rsbfSmartEraser;
@@ -285,16 +326,16 @@ void TRSBrushProps::FillFromTool(TRSCursorToolInteraction& Tool) {
     cmbGradient.Enabled = gradientOn;
     btnBrushColor2.SetEnabled(gradientOn && fill == TRSBrushFill::rsbfGradient &&
                               Tool.BrushColor() != Tool.BrushColor2());
-    cmbGradient.ItemIndex = 0;
+    fParams.Gradient = 0;
     if (colourOn)
-        btnBrushColor.SetSelectedColor(Tool.BrushColor());
+        fParams.Color = Tool.BrushColor();
     if (btnBrushColor2.Enabled()) {
-        btnBrushColor2.SetSelectedColor(Tool.BrushColor2());
-        cmbGradient.ItemIndex = static_cast<int32_t>(Tool.BrushGradient());
+        fParams.Color2 = Tool.BrushColor2();
+        fParams.Gradient = static_cast<int32_t>(Tool.BrushGradient());
     }
-    chkLink.Checked = Tool.BrushWidth() == Tool.BrushHeight();
-    SetInt(edtBrushWidth, Tool.BrushWidth());
-    SetInt(edtBrushHeight, Tool.BrushHeight());
+    fParams.Link = Tool.BrushWidth() == Tool.BrushHeight();
+    fParams.Width = ClampInteger(Tool.BrushWidth(), 1, 1000);
+    fParams.Height = ClampInteger(Tool.BrushHeight(), 1, 1000);
     const bool sizeOn = !(imageBrush && Tool.BrushImageSizeLocked());
     for (TFormControl* c : {&lblBrushWidth, &edtBrushWidth, &lblBrushHeight, &edtBrushHeight, &chkLink})
         c->Enabled = sizeOn;
@@ -304,30 +345,38 @@ void TRSBrushProps::FillFromTool(TRSCursorToolInteraction& Tool) {
     for (TFormControl* c : {&lblRotation, &edtRotate})
         c->Enabled = brush;
     if (brush)
-        SetInt(edtRotate, RoundToInt32(Tool.BrushRotate()));
-    SetInt(edtFeathering, Tool.Feathering());
+        fParams.Rotate = ClampInteger(RoundToInt32(Tool.BrushRotate()), -360, 360);
+    fParams.Feathering = ClampInteger(Tool.Feathering(), 0, 1000);
     fTrackbarMode = ModeOf(Tool);
     lblTrackbar.Enabled = Trackbar.Enabled = fTrackbarMode != 0;
     if (fTrackbarMode != 0) {
         const TTrackMode& m = kModes[static_cast<size_t>(fTrackbarMode)];
         Trackbar.Min = m.Min;
         Trackbar.Max = m.Max;
-        Trackbar.Position = ClampInteger(ModeValue(Tool, fTrackbarMode), m.Min, m.Max);
+        fParams.Strength = ClampInteger(ModeValue(Tool, fTrackbarMode), m.Min, m.Max);
     }
+    // The controls from the record (the spin edits' texts from their positions).
+    fSizes->Load();
+    fOthers->Load();
+    SpinTexts();
     UpdateLanguage();
     Sync();
 }
 
 void TRSBrushProps::ApplyToTool(TRSCursorToolInteraction& Tool) {
-    Tool.SetBrushShape(kShapes[static_cast<size_t>(ClampInteger(cmbBrushShape.ItemIndex, 0, 2))]);
+    // The controls into the record (a spin edit's typed text first).
+    SpinPositions();
+    fSizes->Store();
+    fOthers->Store();
+    Tool.SetBrushShape(kShapes[static_cast<size_t>(ClampInteger(fParams.Shape, 0, 2))]);
     const bool brush = dynamic_cast<TRSBrushToolInteraction*>(&Tool) != nullptr;
     if (brush) {
         if (btnBrushColor.Enabled())
-            Tool.SetBrushColor(btnBrushColor.SelectedColor());
+            Tool.SetBrushColor(fParams.Color);
         if (btnBrushColor2.Enabled())
-            Tool.SetBrushColor2(btnBrushColor2.SelectedColor());
+            Tool.SetBrushColor2(fParams.Color2);
         if (cmbGradient.Enabled) {
-            const int32_t entry = ClampInteger(cmbGradient.ItemIndex, 0, 16);
+            const int32_t entry = ClampInteger(fParams.Gradient, 0, 16);
             const TRSBrushFill fill = FillWithGradient(Tool.BrushFill(), entry);
             if (fill != Tool.BrushFill())
                 Tool.SetBrushFill(fill);
@@ -335,19 +384,19 @@ void TRSBrushProps::ApplyToTool(TRSCursorToolInteraction& Tool) {
         }
     }
     if (edtBrushWidth.Enabled)
-        Tool.SetBrushWidth(ClampInteger(IntOf(edtBrushWidth), 1, 1000));
+        Tool.SetBrushWidth(fParams.Width);
     if (edtBrushHeight.Enabled)
-        Tool.SetBrushHeight(ClampInteger(IntOf(edtBrushHeight), 1, 1000));
+        Tool.SetBrushHeight(fParams.Height);
     if (brush && Tool.BrushFill() == TRSBrushFill::rsbfImage && Tool.BrushImage())
         Tool.BrushImage()->Assign(fBrushImage.get());
     if (brush && edtRotate.Enabled) {
-        const int32_t r = ClampInteger(IntOf(edtRotate), -360, 360);
+        const int32_t r = fParams.Rotate;
         if (r != RoundToInt32(Tool.BrushRotate()))
             Tool.SetBrushRotate(r);
     }
-    Tool.SetFeathering(ClampInteger(IntOf(edtFeathering), 0, 1000));
+    Tool.SetFeathering(fParams.Feathering);
     if (Trackbar.Enabled) {
-        const int32_t pos = Trackbar.Position;
+        const int32_t pos = fParams.Strength;
         auto* r = dynamic_cast<TRSRetouchToolInteraction*>(&Tool);
         switch (fTrackbarMode) {
         case 1:

@@ -16,6 +16,8 @@
 
 #include "formhost.h"
 #include "rscolorbutton.h"
+#include "rsdefs.h"
+#include "rsfieldtable.h"
 #include "rspaintedbox.h"
 
 namespace rs {
@@ -25,6 +27,26 @@ class TRSBitmap;
 class TRSCursorToolInteraction;
 class TBitmap;
 class TCanvas;
+class TRSFormPage;
+
+// What the brush dialog edits: the tip's shape (circle, rectangle, rounded rectangle), its
+// colours and gradient, size (and whether the sides go together), feathering, turn, and the
+// value of the bar (what it is depends on the tool: opacity, tolerance, pressure, ...).
+#define RS_BRUSHDIALOG_FIELDS(F)                                                                             \
+    F(int32_t, Shape, FieldRange(0, 2), 0)                                                                   \
+    F(TColor, Color, kColorValue, clWhite)                                                                   \
+    F(int32_t, Gradient, FieldRange(0, TRSGDIPlusGradientCount - 1), 0)                                      \
+    F(TColor, Color2, kColorValue, clWhite)                                                                  \
+    F(int32_t, Width, FieldRange(1, 1000), 1)                                                                \
+    F(int32_t, Height, FieldRange(1, 1000), 1)                                                               \
+    F(bool, Link, kAnyValue, true)                                                                           \
+    F(int32_t, Feathering, FieldRange(0, 1000), 0)                                                           \
+    F(int32_t, Rotate, FieldRange(-360, 360), 0)                                                             \
+    F(int32_t, Strength, kAnyValue, 255)
+
+struct TRSBrushDialogParams {
+    RS_FIELD_DATA_TABLE(TRSBrushDialogParams, RS_BRUSHDIALOG_FIELDS)
+};
 
 class TRSBrushProps {
   public:
@@ -57,15 +79,28 @@ class TRSBrushProps {
     const TBitmap& Preview() const { return *fPreview; }
 
     TFormHost Host;
-    TFormControl lblBrushProps, lblBrushShape, cmbBrushShape, lblBrushColor, lblGradient, cmbGradient,
-        lblBrushWidth, edtBrushWidth, lblBrushHeight, edtBrushHeight, chkLink, btnLoadBrush, lblOtherProps,
-        lblFeathering, edtFeathering, lblRotation, edtRotate, lblTrackbar, Trackbar, grpPreview, rsvPreview,
-        btnOK, btnCancel;
-    TRSColorButton btnBrushColor;
-    TRSColorButton btnBrushColor2;
+
+  private:
+    // What the controls edit, and the two pages of controls over it (the Load Brush button
+    // stands between them).
+    TRSBrushDialogParams fParams;
+    std::unique_ptr<TRSFormPage> fSizes, fOthers;
+
+  public:
+    // The pages' controls.
+    TFormControl &lblBrushProps, &lblBrushShape, &cmbBrushShape, &lblBrushColor, &lblGradient, &cmbGradient,
+        &lblBrushWidth, &edtBrushWidth, &lblBrushHeight, &edtBrushHeight, &chkLink, &lblOtherProps,
+        &lblFeathering, &edtFeathering, &lblRotation, &edtRotate, &lblTrackbar, &Trackbar, &grpPreview;
+    TRSColorButton& btnBrushColor;
+    TRSColorButton& btnBrushColor2;
+    // The dialog's own.
+    TFormControl btnLoadBrush, rsvPreview, btnOK, btnCancel;
 
   private:
     void Link(TFormControl& C, TFormControlKind Kind, const char* Name, TRect Bounds);
+    // The spin edits' texts from their positions (after a load), and back (before a store).
+    void SpinTexts();
+    void SpinPositions();
     void Sync();
     void UpdateBrushPreview();
     void PaintPreview(TCanvas& Canvas, int32_t W, int32_t H);

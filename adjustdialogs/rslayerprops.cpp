@@ -1,7 +1,6 @@
 #include "rslayerprops.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 
@@ -10,6 +9,9 @@
 #include "rastrumview.h"
 #include "richedit.h"
 #include "rsdrawhelpers.h"
+#include "rsformbinder.h"
+#include "rslayerowner.h"
+#include "rslayerproptext.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
 #include "rsrenderops.h"
@@ -20,10 +22,8 @@
 #include "rsviewhooks.h"
 #include "rsxcanvasutils_pickers.h"
 #include "rsxcanvasutils_shapes.h"
-#include "rsxlayers_angle.h"
 #include "rsxlayers_draw.h"
 #include "rsxlayers_layer.h"
-#include "rsxlayers_text.h"
 #include "rsxrichedit.h"
 #include "syscolors.h"
 #include "sysutils.h"
@@ -31,10 +31,11 @@
 
 namespace rs {
 
-// The rows and their readers and writers (a namespace of their own: the folder builds in batches).
+// The rows (a namespace of their own: the folder builds in batches).
 namespace layerprops {
 
 using FK = TFormControlKind;
+using IK = TRSFormItemKind;
 using LK = TRSLayerKind;
 
 constexpr const char* kTabs[TRSLayerProps::kTabCount] = {"tabGeneral", "tabStyle", "tabShape",   "tabLine",
@@ -61,399 +62,102 @@ bool IsTrue(const std::string& V) {
     return SameText(V, "True") || V == "1";
 }
 
-// Numbers of the property text are written with "." whatever the locale.
-double Number(const std::string& V) {
-    double d = 0;
-    const std::string t = Trim(V);
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), d);
-    return r.ec == std::errc() ? d : 0;
-}
-
-std::string Dot(double V) {
-    return FloatToStrDot(V);
-}
-
-// ---- the rows ----
-
-struct TPropRow;
-using TReader = void (*)(TRSLayerProps& E, const TPropRow& R);
-using TWriter = void (*)(TRSLayerProps& E, const TPropRow& R, TRSLayer& L);
-
-struct TPropRow {
-    const char* Name; // the control
-    FK Kind;
-    int Tab;
-    const char* Key; // the property key without its prefix ("" : a row of several keys)
-    int32_t Tag;     // geometry: written only when this tag started the apply
-    uint8_t Kinds;   // the layer kinds it applies to (0: all)
-    TReader Read;
-    TWriter Write;
-    const char* Caption;
-    int32_t Min, Max;
+// How a row stands on its page.
+enum TPlace : uint8_t {
+    plRow,      // a line of its own: its label (caption) at the left, the control beside it
+    plBox,      // a check box on a line of its own
+    plBeside,   // beside the row before it, on its line
+    plStyle,    // a font style box beside the colour button before it
+    plList,     // a list of pictures under its label, across the page
+    plRich,     // the rich-text editor (no field: the editor reads and writes it)
+    plBoxColor, // a colour button beside its box, made after all rows
 };
 
-void ReadText(TRSLayerProps& E, const TPropRow& R) {
-    E.Control(R.Name).Text = E.Value(Key(R.Key));
-}
-void WriteText(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
-    // Only a changed text: setting a formatted text layer's text, even to what it holds,
-    // may drop its formatting.
-    if (E.Control(R.Name).Text != E.Value(Key(R.Key)))
-        L.SetProperties(Key(R.Key), E.Control(R.Name).Text);
-}
-void ReadCheck(TRSLayerProps& E, const TPropRow& R) {
-    E.Control(R.Name).Checked = IsTrue(E.Value(Key(R.Key)));
-}
-void WriteCheck(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
-    L.SetProperties(Key(R.Key), E.Control(R.Name).Checked ? "True" : "False");
-}
-// Whole numbers in an edit with up-down (rounded from the layer's value).
-void ReadInt(TRSLayerProps& E, const TPropRow& R) {
-    TFormControl& c = E.Control(R.Name);
-    c.Position = std::clamp(RoundToInt32(Number(E.Value(Key(R.Key)))), c.Min, c.Max);
-    c.Text = IntToStr(c.Position);
-}
-void WriteInt(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
-    TFormControl& c = E.Control(R.Name);
-    L.SetProperties(Key(R.Key), IntToStr(StrToIntDef(Trim(c.Text), c.Position)));
-}
-// Opacities 0..1 on a bar of 0..100.
-void ReadPercent(TRSLayerProps& E, const TPropRow& R) {
-    E.Control(R.Name).Position = static_cast<int32_t>(std::trunc(Number(E.Value(Key(R.Key))) * 100 + 1e-9));
-}
-void WritePercent(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
-    L.SetProperties(Key(R.Key), Dot(E.Control(R.Name).Position / 100.0));
-}
-void ReadIndex(TRSLayerProps& E, const TPropRow& R) {
-    E.Control(R.Name).ItemIndex = static_cast<int32_t>(Number(E.Value(Key(R.Key))));
-}
-void WriteIndex(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
-    if (E.Control(R.Name).ItemIndex >= 0)
-        L.SetProperties(Key(R.Key), IntToStr(E.Control(R.Name).ItemIndex));
-}
+// One row: its control, page, field of the layer's text, the key the layer must have for the
+// row to apply, geometry tag (written only when this tag started the apply), layer kinds,
+// caption and place. The table's order is the order of the apply (the colour buttons beside
+// their boxes follow their groups, as their groups' last fields write the group).
+struct TPropRow {
+    const char* Name;
+    IK Kind;
+    int Tab;
+    const char* Field;
+    const char* Need;
+    int32_t Tag;
+    uint8_t Kinds;
+    const char* Caption;
+    TPlace Place;
+};
 
-// Border: checked when the colour is a colour and the width above 0.
-void ReadBorder(TRSLayerProps& E, const TPropRow&) {
-    const TColor c = StringToColor(E.Value(Key("BorderColor")));
-    const int32_t w = RoundToInt32(Number(E.Value(Key("BorderWidth"))));
-    const bool on = c != clNone && w > 0;
-    E.Control("chkBorder").Checked = on;
-    E.ColorButton("btnBorderColor").SetSelectedColor(on ? c : clBlack);
-    TFormControl& width = E.Control("edtBorderWidth");
-    width.Position = on ? std::clamp(w, width.Min, width.Max) : 1;
-    width.Text = IntToStr(width.Position);
-}
-void WriteBorder(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
-    if (!E.Control("chkBorder").Checked) {
-        L.SetProperties(Key("BorderColor"), "clNone");
-        return;
-    }
-    L.SetProperties(Key("BorderColor"), ColorToString(E.ColorButton("btnBorderColor").SelectedColor()));
-    TFormControl& width = E.Control("edtBorderWidth");
-    L.SetProperties(Key("BorderWidth"), IntToStr(StrToIntDef(Trim(width.Text), width.Position)));
-}
-void ReadFill(TRSLayerProps& E, const TPropRow&) {
-    const TColor c = StringToColor(E.Value(Key("FillColor")));
-    E.Control("chkFill").Checked = c != clNone;
-    E.ColorButton("btnFillColor").SetSelectedColor(c != clNone ? c : clWhite);
-}
-void WriteFill(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
-    L.SetProperties(Key("FillColor"), E.Control("chkFill").Checked
-                                          ? ColorToString(E.ColorButton("btnFillColor").SelectedColor())
-                                          : std::string("clNone"));
-}
-// The line curve: the bar shows 10 / Curve.
-void ReadCurve(TRSLayerProps& E, const TPropRow&) {
-    const double curve = Number(E.Value(Key("LineCurve")));
-    E.LineCurve() = curve == 0 ? 0 : RoundToInt32(10 / curve);
-    E.Control("trkLineCurve").Position = E.LineCurve();
-    E.Control("chkLineCurve").Checked = E.LineCurve() != 0;
-}
-void WriteCurve(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
-    L.SetProperties(Key("LineCurve"), E.LineCurve() == 0 ? "0" : Dot(10.0 / E.LineCurve()));
-}
-// The soft shadow as an outer glow (no offsets) or as a drop shadow (offsets).
-void ReadShadow(TRSLayerProps& E, const TPropRow&) {
-    const bool on = IsTrue(E.Value(Key("SoftShadowEnabled")));
-    const int32_t ox = RoundToInt32(Number(E.Value(Key("SoftShadowOffsetX"))));
-    const int32_t oy = RoundToInt32(Number(E.Value(Key("SoftShadowOffsetY"))));
-    const bool glow = on && ox == 0 && oy == 0;
-    E.Control("chkOuterGlow").Checked = glow;
-    E.Control("chkSoftShadow").Checked = on && !glow;
-    TFormControl& g = E.Control("edtOuterGlow");
-    g.Position = glow ? RoundToInt32(Number(E.Value(Key("SoftShadowRadius")))) : 10;
-    g.Text = IntToStr(g.Position);
-    if (glow)
-        E.ColorButton("btnOuterGlowColor").SetSelectedColor(StringToColor(E.Value(Key("SoftShadowColor"))));
-    TFormControl& s = E.Control("edtSoftShadow");
-    s.Position = on && !glow ? ox : 10;
-    s.Text = IntToStr(s.Position);
-    TFormControl& i = E.Control("edtSSIntensity");
-    i.Position = on && !glow ? RoundToInt32(Number(E.Value(Key("SoftShadowIntensity")))) : 50;
-    i.Text = IntToStr(i.Position);
-}
-void WriteShadow(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
-    if (E.Control("chkOuterGlow").Checked) {
-        L.SetProperties(Key("SoftShadowEnabled"), "True");
-        L.SetProperties(Key("SoftShadowOffsetX"), "0");
-        L.SetProperties(Key("SoftShadowOffsetY"), "0");
-        L.SetProperties(Key("SoftShadowColor"),
-                        ColorToString(E.ColorButton("btnOuterGlowColor").SelectedColor()));
-        L.SetProperties(Key("SoftShadowRadius"), IntToStr(E.Control("edtOuterGlow").Position));
-        return;
-    }
-    if (!E.Control("chkSoftShadow").Checked) {
-        L.SetProperties(Key("SoftShadowEnabled"), "False");
-        return;
-    }
-    const std::string size = IntToStr(E.Control("edtSoftShadow").Position);
-    L.SetProperties(Key("SoftShadowEnabled"), "True");
-    L.SetProperties(Key("SoftShadowOffsetX"), size);
-    L.SetProperties(Key("SoftShadowOffsetY"), size);
-    L.SetProperties(Key("SoftShadowIntensity"), IntToStr(E.Control("edtSSIntensity").Position));
-}
-// The gradient: entry 0 when the second colour is none (the button then offers blue).
-void ReadGradient(TRSLayerProps& E, const TPropRow&) {
-    const TColor c2 = StringToColor(E.Value(Key("FillColor2")));
-    TFormControl& g = E.Control("cmbGradient");
-    if (c2 == clNone) {
-        g.ItemIndex = 0;
-        E.ColorButton("btnFillColor2").SetSelectedColor(static_cast<TColor>(0xFF0000));
-    } else {
-        g.ItemIndex = std::clamp(static_cast<int32_t>(Number(E.Value(Key("FillGradient")))), 0,
-                                 static_cast<int32_t>(g.Items.size()) - 1);
-        E.ColorButton("btnFillColor2").SetSelectedColor(c2);
-    }
-}
-void WriteGradient(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
-    const int32_t g = E.Control("cmbGradient").ItemIndex;
-    if (g > 0) {
-        L.SetProperties(Key("FillColor2"), ColorToString(E.ColorButton("btnFillColor2").SelectedColor()));
-        L.SetProperties(Key("FillGradient"), IntToStr(g));
-    } else {
-        L.SetProperties(Key("FillColor2"), "clNone");
-    }
-}
-void ReadInnerGlow(TRSLayerProps& E, const TPropRow&) {
-    const bool on = IsTrue(E.Value(Key("InnerGlowEnabled")));
-    E.Control("chkInnerGlow").Checked = on;
-    TFormControl& r = E.Control("edtInnerGlow");
-    if (!on) {
-        // The radius and colour offered when the box is checked.
-        r.Position = 10;
-        r.Text = "10";
-        E.ColorButton("btnInnerGlowColor").SetSelectedColor(clWhite);
-        return;
-    }
-    r.Position = std::clamp(RoundToInt32(Number(E.Value(Key("InnerGlowRadius")))), r.Min, r.Max);
-    r.Text = IntToStr(r.Position);
-    E.ColorButton("btnInnerGlowColor").SetSelectedColor(StringToColor(E.Value(Key("InnerGlowColor"))));
-}
-void WriteInnerGlow(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
-    const bool on = E.Control("chkInnerGlow").Checked;
-    L.SetProperties(Key("InnerGlowEnabled"), on ? "True" : "False");
-    if (!on)
-        return;
-    TFormControl& r = E.Control("edtInnerGlow");
-    L.SetProperties(Key("InnerGlowRadius"), IntToStr(StrToIntDef(Trim(r.Text), r.Position)));
-    L.SetProperties(Key("InnerGlowColor"), ColorToString(E.ColorButton("btnInnerGlowColor").SelectedColor()));
-}
-// Feathered edges: checked when the width is above 0.
-void ReadFeather(TRSLayerProps& E, const TPropRow&) {
-    const int32_t v = RoundToInt32(Number(E.Value(Key("AlphaEdgeFeathering"))));
-    E.Control("chkFeather").Checked = v > 0;
-    // Without feathering the width offered when the box is checked.
-    TFormControl& f = E.Control("edtEdgeFeather");
-    f.Position = std::clamp(v > 0 ? v : 3, f.Min, f.Max);
-    f.Text = IntToStr(f.Position);
-}
-void WriteFeather(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
-    TFormControl& f = E.Control("edtEdgeFeather");
-    L.SetProperties(Key("AlphaEdgeFeathering"),
-                    E.Control("chkFeather").Checked ? IntToStr(StrToIntDef(Trim(f.Text), f.Position)) : "0");
-}
-void ReadColor(TRSLayerProps& E, const TPropRow& R) {
-    E.ColorButton(R.Name).SetSelectedColor(StringToColor(E.Value(Key(R.Key))));
-}
-void WriteColor(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
-    L.SetProperties(Key(R.Key), ColorToString(E.ColorButton(R.Name).SelectedColor()));
-}
-// A line's label: typing one into a line whose label is hidden shows it at the start.
-void WriteLabelText(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
-    const std::string text = E.Control(R.Name).Text;
-    L.SetProperties(Key(R.Key), text);
-    if (!text.empty() && Trim(E.Value(Key("LabelPosition"))) == "0")
-        L.SetProperties(Key("LabelPosition"), "1");
-}
-// The turn: a text layer turns its text, its border shape or both, as the view's text rotate
-// mode says; the field shows the border's turn when only the shape turns.
-TRSRotateMode TextRotateMode(TRSLayerProps& E, const TRSLayer* L) {
-    if (!L || L->Kind() != LK::rslkText || !E.AttachedRastrumView())
-        return TRSRotateMode::rsrmTextOnly;
-    return E.AttachedRastrumView()->LayersTextRotateMode();
-}
-void ReadRotate(TRSLayerProps& E, const TPropRow& R) {
-    TFormControl& c = E.Control(R.Name);
-    const bool shape = TextRotateMode(E, E.EditingLayer()) == TRSRotateMode::rsrmShapeOnly;
-    c.Position = std::clamp(RoundToInt32(Number(E.Value(Key(shape ? "BorderRotate" : R.Key)))), c.Min, c.Max);
-    c.Text = IntToStr(c.Position);
-}
-void WriteRotate(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
-    TFormControl& c = E.Control(R.Name);
-    const std::string v = IntToStr(StrToIntDef(Trim(c.Text), c.Position));
-    const TRSRotateMode m = TextRotateMode(E, &L);
-    if (m != TRSRotateMode::rsrmTextOnly)
-        L.SetProperties(Key("BorderRotate"), v);
-    if (m != TRSRotateMode::rsrmShapeOnly)
-        L.SetProperties(Key(R.Key), v);
-}
-// Ruler mode: checked for the label ruler (1), written as it or as none (0).
-void ReadRulerMode(TRSLayerProps& E, const TPropRow& R) {
-    E.Control(R.Name).Checked = Trim(E.Value(Key(R.Key))) == "1";
-}
-void WriteRulerMode(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
-    L.SetProperties(Key(R.Key), E.Control(R.Name).Checked ? "1" : "0");
-}
-// An angle layer's start and sweep, in whole degrees; written only when the typed value
-// differs from the layer's (rounded), as moving one angle moves the layer's points.
-TRSAngleLayer* AngleOf(TRSLayer* L) {
-    return L && L->Kind() == LK::rslkAngle ? static_cast<TRSAngleLayer*>(L) : nullptr;
-}
-void ReadAngle(TRSLayerProps& E, const TPropRow& R) {
-    TRSAngleLayer* a = AngleOf(E.EditingLayer());
-    if (!a)
-        return;
-    TFormControl& c = E.Control(R.Name);
-    c.Position = RoundToInt32(R.Tag == 5 ? a->StartAngle() : a->SweepAngle());
-    c.Text = IntToStr(c.Position);
-}
-void WriteAngle(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
-    TRSAngleLayer* a = AngleOf(&L);
-    if (!a)
-        return;
-    TFormControl& c = E.Control(R.Name);
-    const int32_t v = StrToIntDef(Trim(c.Text), c.Position);
-    if (R.Tag == 5 && v != RoundToInt32(a->StartAngle()))
-        a->SetStartAngle(v);
-    else if (R.Tag == 6 && v != RoundToInt32(a->SweepAngle()))
-        a->SetSweepAngle(v);
-}
-// A formatted text layer's rich text in the rich-text editor; written back only after the
-// user changed it (the editor's own form of an untouched text is left out).
-TRSTextLayer* FormattedOf(TRSLayer* L) {
-    auto* t = L && L->Kind() == LK::rslkText ? static_cast<TRSTextLayer*>(L) : nullptr;
-    return t && t->EnableFormatting() ? t : nullptr;
-}
-void ReadRich(TRSLayerProps& E, const TPropRow&) {
-    TRSTextLayer* t = FormattedOf(E.EditingLayer());
-    if (!t)
-        return;
-    if (!t->RichText().empty())
-        E.RichEditor().SetRTFText(t->RichText());
-    else
-        E.RichEditor().SetText(t->Text());
-    E.RichChanged() = false;
-}
-void WriteRich(TRSLayerProps& E, const TPropRow&, TRSLayer& L) {
-    TRSTextLayer* t = FormattedOf(&L);
-    if (!t || !E.RichChanged())
-        return;
-    t->SetRichText(E.RichEditor().RTFText());
-    E.RichChanged() = false;
-}
-// Bold and italic: the layer's own font (its property text has no style), other style flags
-// kept. The caption tells which flag.
-TFontStyle StyleOf(const TPropRow& R) {
-    return std::string(R.Caption) == "Bold" ? TFontStyle::fsBold : TFontStyle::fsItalic;
-}
-void ReadFontStyle(TRSLayerProps& E, const TPropRow& R) {
-    TRSLayer* l = E.EditingLayer();
-    const TFont* f = l ? l->RS_Font() : nullptr;
-    E.Control(R.Name).Checked = f && f->Style().Contains(StyleOf(R));
-}
-void WriteFontStyle(TRSLayerProps& E, const TPropRow& R, TRSLayer& L) {
-    TFont* f = L.RS_Font();
-    if (!f)
-        return;
-    TFontStyles style = f->Style();
-    if (E.Control(R.Name).Checked)
-        style.Include(StyleOf(R));
-    else
-        style.Exclude(StyleOf(R));
-    if (style == f->Style())
-        return;
-    f->SetStyle(style);
-    L.LayerChange(true);
-}
-void ReadNothing(TRSLayerProps&, const TPropRow&) {}
-void WriteNothing(TRSLayerProps&, const TPropRow&, TRSLayer&) {}
-
-// Tabs: 0 General, 1 Style, 2 Shape, 3 Line, 4 Text. Rows without a key belong to a compound
-// row; button rows are colour buttons.
 // clang-format off
 const TPropRow kPropRows[] = {
-    {"edtName", FK::fckEdit, 0, "Name", 0, 0, ReadText, WriteText, "Layer Name:", 0, 0},
-    {"chkLayerVisible", FK::fckCheckBox, 0, "Visible", 0, 0, ReadCheck, WriteCheck, "Visible", 0, 0},
-    {"chkLayerCropped", FK::fckCheckBox, 0, "Cropped", 0, 0, ReadCheck, WriteCheck, "Crop to Background", 0, 0},
-    {"chkIsMask", FK::fckCheckBox, 0, "IsMask", 0, 0, ReadCheck, WriteCheck, "Use as Mask", 0, 0},
-    {"chkLayerLocked", FK::fckCheckBox, 0, "Locked", 0, 0, ReadCheck, WriteCheck, "Lock Position", 0, 0},
-    {"chkMaskInverted", FK::fckCheckBox, 0, "MaskInverted", 0, 0, ReadCheck, WriteCheck, "Invert Mask", 0, 0},
-    {"chkAspectRatio", FK::fckCheckBox, 0, "AspectRatioLocked", 0, 0, ReadCheck, WriteCheck, "Lock Aspect Ratio", 0, 0},
-    {"chkPolylineClosed", FK::fckCheckBox, 0, "PolylineClosed", 0, kPolylineOnly, ReadCheck, WriteCheck, "Closed Polyline", 0, 0},
-    {"edtRotate", FK::fckEdit, 0, "Rotate", 0, 0, ReadRotate, WriteRotate, "Rotation:", -1000, 1000},
-    {"edtPosX", FK::fckEdit, 0, "PosX", 1, 0, ReadInt, WriteInt, "Left:", 0, 30000},
-    {"edtPosY", FK::fckEdit, 0, "PosY", 2, 0, ReadInt, WriteInt, "Top:", 0, 30000},
-    {"edtWidth", FK::fckEdit, 0, "Width", 3, 0, ReadInt, WriteInt, "Width:", 1, 30000},
-    {"edtHeight", FK::fckEdit, 0, "Height", 4, 0, ReadInt, WriteInt, "Height:", 1, 30000},
-    {"chkBorder", FK::fckCheckBox, 1, "", 0, 0, ReadBorder, WriteBorder, "Border:", 0, 0},
-    {"edtBorderWidth", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "Thickness:", 1, 100},
-    {"chkFill", FK::fckCheckBox, 1, "", 0, 0, ReadFill, WriteFill, "Fill:", 0, 0},
-    {"cmbGradient", FK::fckComboBox, 1, "FillGradient", 0, 0, ReadGradient, WriteGradient, "Gradient:", 0, 0},
-    {"btnFillColor2", FK::fckButton, 1, "FillColor2", 0, 0, ReadNothing, WriteNothing, "Second Color:", 0, 0},
-    {"trkFillOpacity", FK::fckTrackBar, 1, "FillOpacity", 0, 0, ReadPercent, WritePercent, "Fill Opacity:", 0, 100},
-    {"trkOpacity", FK::fckTrackBar, 1, "Opacity", 0, 0, ReadPercent, WritePercent, "Opacity:", 0, 100},
-    {"cmbOperation", FK::fckComboBox, 1, "Operation", 0, 0, ReadIndex, WriteIndex, "Operation:", 0, 0},
-    {"chkSoftShadow", FK::fckCheckBox, 1, "", 0, 0, ReadShadow, WriteShadow, "Soft Shadow:", 0, 0},
-    {"edtSoftShadow", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", -100, 100},
-    {"edtSSIntensity", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "Intensity:", 0, 100},
-    {"chkOuterGlow", FK::fckCheckBox, 1, "", 0, 0, ReadNothing, WriteNothing, "Outer Glow:", 0, 0},
-    {"edtOuterGlow", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", 0, 100},
-    {"chkInnerGlow", FK::fckCheckBox, 1, "InnerGlowEnabled", 0, 0, ReadInnerGlow, WriteInnerGlow, "Inner Glow:", 0, 0},
-    {"edtInnerGlow", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", 0, 100},
-    {"chkFeather", FK::fckCheckBox, 1, "AlphaEdgeFeathering", 0, 0, ReadFeather, WriteFeather, "Feather Edges:", 0, 0},
-    {"edtEdgeFeather", FK::fckEdit, 1, "", 0, 0, ReadNothing, WriteNothing, "", 1, 100},
-    {"lbxShape", FK::fckListBox, 2, "Shape", 0, kShapeOnly, ReadIndex, WriteNothing, "Shape:", 0, 0},
-    {"edtModifier", FK::fckEdit, 2, "ShapeModifier", 0, kShapeOnly, ReadInt, WriteInt, "Points:", 0, 360},
-    {"cmbLabelPosition", FK::fckComboBox, 3, "LabelPosition", 0, kLineOnly, ReadIndex, WriteIndex, "Label:", 0, 0},
-    {"cmbStartShape", FK::fckComboBox, 3, "LineStartShape", 0, kLineOnly, ReadIndex, WriteIndex, "Start:", 0, 0},
-    {"cmbEndShape", FK::fckComboBox, 3, "LineEndShape", 0, kLineOnly, ReadIndex, WriteIndex, "End:", 0, 0},
-    {"edtShapeSize", FK::fckEdit, 3, "LineShapeSize", 0, kLineOnly, ReadInt, WriteInt, "End Size:", 1, 1000},
-    {"chkRulerMode", FK::fckCheckBox, 3, "RulerMode", 0, kLineOnly, ReadRulerMode, WriteRulerMode, "Ruler", 0, 0},
-    {"chkLineCurve", FK::fckCheckBox, 3, "", 0, kLineOnly, ReadCurve, WriteCurve, "Curve:", 0, 0},
-    {"trkLineCurve", FK::fckTrackBar, 3, "", 0, kLineOnly, ReadNothing, WriteNothing, "", -50, 50},
-    {"memText", FK::fckEdit, 4, "Text", 0, kTextOnly, ReadText, WriteText, "Text:", 0, 0},
-    {"RichEdit", FK::fckWinControl, 4, "RichText", 0, kTextOnly, ReadRich, WriteRich, "", 0, 0},
-    {"edtLabelText", FK::fckEdit, 4, "LabelText", 0, kLineOnly, ReadText, WriteLabelText, "Label:", 0, 0},
-    {"edtFontSize", FK::fckEdit, 4, "FontSize", 0, kTextAndLine, ReadInt, WriteInt, "Font Size:", 1, 1000},
-    {"btnFontColor", FK::fckButton, 4, "FontColor", 0, kTextAndLine, ReadColor, WriteColor, "Font Color:", 0, 0},
-    {"chkFontBold", FK::fckCheckBox, 4, "FontSize", 0, kTextAndLine, ReadFontStyle, WriteFontStyle, "Bold", 0, 0},
-    {"chkFontItalics", FK::fckCheckBox, 4, "FontSize", 0, kTextAndLine, ReadFontStyle, WriteFontStyle, "Italic", 0, 0},
-    {"cmbAlignment", FK::fckComboBox, 4, "TextAlignment", 0, kTextOnly, ReadIndex, WriteIndex, "Alignment:", 0, 0},
-    {"cmbTextLayout", FK::fckComboBox, 4, "TextLayout", 0, kTextOnly, ReadIndex, WriteIndex, "Layout:", 0, 0},
-    {"chkWordWrap", FK::fckCheckBox, 4, "WordWrap", 0, kTextOnly, ReadCheck, WriteCheck, "Word Wrap", 0, 0},
-    {"chkAutoSize", FK::fckCheckBox, 4, "AutoSize", 0, kTextOnly, ReadCheck, WriteCheck, "Auto Size", 0, 0},
-    {"chkReadOnly", FK::fckCheckBox, 4, "ReadOnly", 0, 0, ReadCheck, WriteCheck, "Read Only", 0, 0},
-    {"cmbTextShape", FK::fckComboBox, 4, "BorderShape", 0, kTextAndLine, ReadIndex, WriteIndex, "Text Shape:", 0, 0},
-    {"edtTextBorder", FK::fckEdit, 4, "TextBorderWidth", 0, kTextAndLine, ReadInt, WriteInt, "Text Border:", 0, 100},
-    {"btnTextBorder", FK::fckButton, 4, "TextBorderColor", 0, kTextAndLine, ReadColor, WriteColor, "Text Border Color:", 0, 0},
-    {"edtStartAngle", FK::fckEdit, 5, "", 5, kAngleOnly, ReadAngle, WriteAngle, "Start Angle:", 0, 359},
-    {"edtSweepAngle", FK::fckEdit, 5, "", 6, kAngleOnly, ReadAngle, WriteAngle, "Sweep Angle:", 0, 359},
-    {"edtAngleFontSize", FK::fckEdit, 5, "FontSize", 0, kAngleOnly, ReadInt, WriteInt, "Font Size:", 1, 1000},
-    {"btnAngleFontColor", FK::fckButton, 5, "FontColor", 0, kAngleOnly, ReadColor, WriteColor, "Font Color:", 0, 0},
-    {"chkAngleFontBold", FK::fckCheckBox, 5, "FontSize", 0, kAngleOnly, ReadFontStyle, WriteFontStyle, "Bold", 0, 0},
-    {"chkAngleFontItalics", FK::fckCheckBox, 5, "FontSize", 0, kAngleOnly, ReadFontStyle, WriteFontStyle, "Italic", 0, 0},
+    {"edtName", IK::fikEdit, 0, "Name", "Name", 0, 0, "Layer Name:", plRow},
+    {"chkLayerVisible", IK::fikCheckBox, 0, "Visible", "Visible", 0, 0, "Visible", plBox},
+    {"chkLayerCropped", IK::fikCheckBox, 0, "Cropped", "Cropped", 0, 0, "Crop to Background", plBox},
+    {"chkIsMask", IK::fikCheckBox, 0, "IsMask", "IsMask", 0, 0, "Use as Mask", plBox},
+    {"chkLayerLocked", IK::fikCheckBox, 0, "Locked", "Locked", 0, 0, "Lock Position", plBox},
+    {"chkMaskInverted", IK::fikCheckBox, 0, "MaskInverted", "MaskInverted", 0, 0, "Invert Mask", plBox},
+    {"chkAspectRatio", IK::fikCheckBox, 0, "AspectRatioLocked", "AspectRatioLocked", 0, 0, "Lock Aspect Ratio", plBox},
+    {"chkPolylineClosed", IK::fikCheckBox, 0, "PolylineClosed", "PolylineClosed", 0, kPolylineOnly, "Closed Polyline", plBox},
+    {"edtRotate", IK::fikEdit, 0, "Rotate", "Rotate", 0, 0, "Rotation:", plRow},
+    {"edtPosX", IK::fikEdit, 0, "PosX", "PosX", 1, 0, "Left:", plRow},
+    {"edtPosY", IK::fikEdit, 0, "PosY", "PosY", 2, 0, "Top:", plRow},
+    {"edtWidth", IK::fikEdit, 0, "Width", "Width", 3, 0, "Width:", plRow},
+    {"edtHeight", IK::fikEdit, 0, "Height", "Height", 4, 0, "Height:", plRow},
+    {"chkBorder", IK::fikCheckBox, 1, "Border.On", "BorderColor", 0, 0, "Border:", plBox},
+    {"edtBorderWidth", IK::fikEdit, 1, "Border.Width", "BorderColor", 0, 0, "", plBeside},
+    {"btnBorderColor", IK::fikColor, 1, "Border.Color", "BorderColor", 0, 0, "", plBoxColor},
+    {"chkFill", IK::fikCheckBox, 1, "Fill.On", "FillColor", 0, 0, "Fill:", plBox},
+    {"btnFillColor", IK::fikColor, 1, "Fill.Color", "FillColor", 0, 0, "", plBoxColor},
+    {"cmbGradient", IK::fikComboBox, 1, "Gradient.Index", "FillGradient", 0, 0, "Gradient:", plRow},
+    {"btnFillColor2", IK::fikColor, 1, "Gradient.Color2", "FillColor2", 0, 0, "Second Color:", plRow},
+    {"trkFillOpacity", IK::fikTrackBar, 1, "FillOpacity", "FillOpacity", 0, 0, "Fill Opacity:", plRow},
+    {"trkOpacity", IK::fikTrackBar, 1, "Opacity", "Opacity", 0, 0, "Opacity:", plRow},
+    {"cmbOperation", IK::fikComboBox, 1, "Operation", "Operation", 0, 0, "Operation:", plRow},
+    {"chkSoftShadow", IK::fikCheckBox, 1, "Shadow.On", "SoftShadowEnabled", 0, 0, "Soft Shadow:", plBox},
+    {"edtSoftShadow", IK::fikEdit, 1, "Shadow.Size", "SoftShadowEnabled", 0, 0, "", plBeside},
+    {"edtSSIntensity", IK::fikEdit, 1, "Shadow.Intensity", "SoftShadowEnabled", 0, 0, "", plBeside},
+    {"chkOuterGlow", IK::fikCheckBox, 1, "Glow.On", "SoftShadowEnabled", 0, 0, "Outer Glow:", plBox},
+    {"edtOuterGlow", IK::fikEdit, 1, "Glow.Radius", "SoftShadowEnabled", 0, 0, "", plBeside},
+    {"btnOuterGlowColor", IK::fikColor, 1, "Glow.Color", "SoftShadowEnabled", 0, 0, "", plBoxColor},
+    {"chkInnerGlow", IK::fikCheckBox, 1, "InnerGlow.On", "InnerGlowEnabled", 0, 0, "Inner Glow:", plBox},
+    {"edtInnerGlow", IK::fikEdit, 1, "InnerGlow.Radius", "InnerGlowEnabled", 0, 0, "", plBeside},
+    {"btnInnerGlowColor", IK::fikColor, 1, "InnerGlow.Color", "InnerGlowEnabled", 0, 0, "", plBoxColor},
+    {"chkFeather", IK::fikCheckBox, 1, "Feather.On", "AlphaEdgeFeathering", 0, 0, "Feather Edges:", plBox},
+    {"edtEdgeFeather", IK::fikEdit, 1, "Feather.Width", "AlphaEdgeFeathering", 0, 0, "", plBeside},
+    {"lbxShape", IK::fikListBox, 2, "Shape", "Shape", 0, kShapeOnly, "Shape:", plList},
+    {"edtModifier", IK::fikEdit, 2, "ShapeModifier", "ShapeModifier", 0, kShapeOnly, "Points:", plRow},
+    {"cmbLabelPosition", IK::fikComboBox, 3, "LabelPosition", "LabelPosition", 0, kLineOnly, "Label:", plRow},
+    {"cmbStartShape", IK::fikComboBox, 3, "LineStartShape", "LineStartShape", 0, kLineOnly, "Start:", plRow},
+    {"cmbEndShape", IK::fikComboBox, 3, "LineEndShape", "LineEndShape", 0, kLineOnly, "End:", plRow},
+    {"edtShapeSize", IK::fikEdit, 3, "LineShapeSize", "LineShapeSize", 0, kLineOnly, "End Size:", plRow},
+    {"chkRulerMode", IK::fikCheckBox, 3, "RulerMode", "RulerMode", 0, kLineOnly, "Ruler", plBox},
+    {"chkLineCurve", IK::fikCheckBox, 3, "Curve.On", "LineCurve", 0, kLineOnly, "Curve:", plBox},
+    {"trkLineCurve", IK::fikTrackBar, 3, "Curve.Value", "LineCurve", 0, kLineOnly, "", plBeside},
+    {"memText", IK::fikEdit, 4, "Text", "Text", 0, kTextOnly, "Text:", plRow},
+    {"RichEdit", IK::fikLabel, 4, "", "RichText", 0, kTextOnly, "", plRich},
+    {"edtLabelText", IK::fikEdit, 4, "LabelText", "LabelText", 0, kLineOnly, "Label:", plRow},
+    {"edtFontSize", IK::fikEdit, 4, "FontSize", "FontSize", 0, kTextAndLine, "Font Size:", plRow},
+    {"btnFontColor", IK::fikColor, 4, "FontColor", "FontColor", 0, kTextAndLine, "Font Color:", plRow},
+    {"chkFontBold", IK::fikCheckBox, 4, "FontBold", "FontSize", 0, kTextAndLine, "Bold", plStyle},
+    {"chkFontItalics", IK::fikCheckBox, 4, "FontItalic", "FontSize", 0, kTextAndLine, "Italic", plStyle},
+    {"cmbAlignment", IK::fikComboBox, 4, "TextAlignment", "TextAlignment", 0, kTextOnly, "Alignment:", plRow},
+    {"cmbTextLayout", IK::fikComboBox, 4, "TextLayout", "TextLayout", 0, kTextOnly, "Layout:", plRow},
+    {"chkWordWrap", IK::fikCheckBox, 4, "WordWrap", "WordWrap", 0, kTextOnly, "Word Wrap", plBox},
+    {"chkAutoSize", IK::fikCheckBox, 4, "AutoSize", "AutoSize", 0, kTextOnly, "Auto Size", plBox},
+    {"chkReadOnly", IK::fikCheckBox, 4, "ReadOnly", "ReadOnly", 0, 0, "Read Only", plBox},
+    {"cmbTextShape", IK::fikComboBox, 4, "BorderShape", "BorderShape", 0, kTextAndLine, "Text Shape:", plRow},
+    {"edtTextBorder", IK::fikEdit, 4, "TextBorderWidth", "TextBorderWidth", 0, kTextAndLine, "Text Border:", plRow},
+    {"btnTextBorder", IK::fikColor, 4, "TextBorderColor", "TextBorderColor", 0, kTextAndLine, "Text Border Color:", plRow},
+    {"edtStartAngle", IK::fikEdit, 5, "StartAngle", "AnglePoints", 5, kAngleOnly, "Start Angle:", plRow},
+    {"edtSweepAngle", IK::fikEdit, 5, "SweepAngle", "AnglePoints", 6, kAngleOnly, "Sweep Angle:", plRow},
+    {"edtAngleFontSize", IK::fikEdit, 5, "FontSize", "FontSize", 0, kAngleOnly, "Font Size:", plRow},
+    {"btnAngleFontColor", IK::fikColor, 5, "FontColor", "FontColor", 0, kAngleOnly, "Font Color:", plRow},
+    {"chkAngleFontBold", IK::fikCheckBox, 5, "FontBold", "FontSize", 0, kAngleOnly, "Bold", plStyle},
+    {"chkAngleFontItalics", IK::fikCheckBox, 5, "FontItalic", "FontSize", 0, kAngleOnly, "Italic", plStyle},
 };
 // clang-format on
+constexpr std::size_t kRowCount = std::size(kPropRows);
 
 // The gradients, in their stored order (entry 0: a plain fill).
 const char* const kGradients[] = {
@@ -463,30 +167,37 @@ const char* const kGradients[] = {
     "Bottom Left", "Bottom Right"};
 static_assert(std::size(kGradients) == TRSGDIPlusGradientCount);
 
-// The key a row needs in the layer's text: its own, or the first of its group's.
-std::string NeedKey(const TPropRow& R) {
-    if (R.Key[0] != '\0')
-        return R.Key;
-    const std::string n = R.Name;
-    if (n.find("Border") != std::string::npos)
-        return "BorderColor";
-    if (n.find("Fill") != std::string::npos)
-        return "FillColor";
-    if (n.find("Shadow") != std::string::npos || n.find("SSIntensity") != std::string::npos ||
-        n.find("OuterGlow") != std::string::npos)
-        return "SoftShadowEnabled";
-    if (n.find("InnerGlow") != std::string::npos)
-        return "InnerGlowEnabled";
-    if (n.find("Feather") != std::string::npos)
-        return "AlphaEdgeFeathering";
-    if (n == "edtStartAngle" || n == "edtSweepAngle")
-        return "AnglePoints";
-    return "LineCurve";
+// The entries of the lists that are no picture lists of the layers' own names.
+std::vector<std::string> ItemsOf(std::string_view Name) {
+    std::vector<std::string> r;
+    if (Name == "cmbOperation") {
+        for (int32_t op = 0; op < TRSRenderOperationCount; ++op)
+            r.push_back(RenderOperationCaption(static_cast<TRSRenderOperation>(op)));
+    } else if (Name == "cmbGradient") {
+        r.assign(std::begin(kGradients), std::end(kGradients));
+    } else if (Name == "lbxShape" || Name == "cmbTextShape") {
+        for (int32_t k = 0; k < TRSShapeCount; ++k)
+            r.push_back(GetShapeName(static_cast<TRSShape>(k)));
+    } else if (Name == "cmbLabelPosition") {
+        r = {"Hide", "At Start", "At End", "Above", "Below", "Auto Above", "Auto Below"};
+    } else if (Name == "cmbStartShape" || Name == "cmbEndShape") {
+        r = {"None", "Arrow", "Circle", "Diamond", "Arrow 2", "Reverse Arrow", "Bar", "Dot"};
+    } else if (Name == "cmbAlignment") {
+        r = {"Left", "Right", "Center", "Justify"};
+    } else if (Name == "cmbTextLayout") {
+        r = {"Top", "Bottom", "Center"};
+    }
+    return r;
+}
+
+bool IsPictureList(std::string_view Name) {
+    return Name == "lbxShape" || Name == "cmbTextShape" || Name == "cmbStartShape" || Name == "cmbEndShape" ||
+           Name == "cmbGradient";
 }
 
 // A row edits the layer when the layer is of its kinds and its text has the row's key.
-bool Applies(const TPropRow& R, const TRSLayer& L, const TRSLayerProps& E) {
-    return (R.Kinds == 0 || (R.Kinds & Bit(L.Kind())) != 0) && E.Has(Key(NeedKey(R).c_str()));
+bool Applies(const TPropRow& R, const TRSLayer& L, const TRSLayerPropText& T) {
+    return (R.Kinds == 0 || (R.Kinds & Bit(L.Kind())) != 0) && T.Has(R.Need);
 }
 
 // The shape list's size on its page and the height of one entry.
@@ -506,13 +217,12 @@ int64_t SteadyMs() {
 } // namespace layerprops
 
 using layerprops::Applies;
-using layerprops::Bit;
 using layerprops::IsTrue;
 using layerprops::Key;
-using layerprops::kGradients;
 using layerprops::kPictureComboItemHeight;
 using layerprops::kPictureListWidth;
 using layerprops::kPropRows;
+using layerprops::kRowCount;
 using layerprops::kShapeItemHeight;
 using layerprops::kShapeListHeight;
 using layerprops::kTabCaptions;
@@ -522,10 +232,29 @@ using layerprops::TPropRow;
 using FK = TFormControlKind;
 using LK = TRSLayerKind;
 
+// The controls the editor reaches itself: every row's (and its label's, if it has one), and
+// those of no field.
+struct TRSLayerProps::TControls {
+    std::array<TFormControl*, kRowCount> Row{};
+    std::array<TFormControl*, kRowCount> Label{};
+    TFormControl *Heading = nullptr, *Memo = nullptr, *UpdateProps = nullptr;
+    TFormControl *RestoreSize = nullptr, *ResetAR = nullptr, *InvertAngle = nullptr,
+                 *RemoveFormatting = nullptr, *SetFont = nullptr, *SetAngleFont = nullptr;
+    // The row of a control by its name (the binding of the names to the handles, once).
+    std::size_t At(std::string_view Name) const {
+        for (std::size_t i = 0; i < kRowCount; ++i)
+            if (Name == kPropRows[i].Name)
+                return i;
+        throw ERSException("No layer property row " + std::string(Name));
+    }
+    TFormControl& operator[](std::string_view Name) const { return *Row[At(Name)]; }
+};
+
 // ---- the editor ----
 
 TRSLayerProps::TRSLayerProps(TFormHost& Host)
-    : fHost(Host), fTimer(std::make_unique<TTimer>()), fUpdateTimer(std::make_unique<TTimer>()),
+    : fHost(Host), fText(std::make_unique<TRSLayerPropText>()), fC(std::make_unique<TControls>()),
+      fTimer(std::make_unique<TTimer>()), fUpdateTimer(std::make_unique<TTimer>()),
       fMemProps(std::make_unique<TRichEditBox>()), fRichEditor(std::make_unique<TRSRichEdit>()) {
     // The editor's own change handler stays; a user's change is applied after the pause.
     fRichEditor->OnChange = [this, own = fRichEditor->OnChange](TObject* Sender) {
@@ -582,271 +311,233 @@ void TRSLayerProps::DebugShowAllTabs() {
         fHost.SyncAll();
 }
 
+TRSFormPage& TRSLayerProps::PageOf(std::size_t Row) {
+    static const std::size_t rich = fC->At("RichEdit");
+    const bool first = Row < rich && kPropRows[Row].Place != layerprops::plBoxColor;
+    return *fPages[first ? 0 : 1];
+}
+
 void TRSLayerProps::Build() {
+    using layerprops::TPlace;
+    using IK = TRSFormItemKind;
     ++fInternal;
     for (int t = 0; t < kTabCount; ++t)
         fHost.Tabs.push_back(TFormTab{kTabs[t], kTabCaptions[t], true});
+    // The descriptions of the two pages (before and after the rich-text editor, which is no
+    // control of the binder's), each label an item before its control; the row of each item.
+    std::vector<TRSFormItem> items[2];
+    std::vector<std::pair<std::size_t, bool>> made[2]; // row, label
     std::array<int32_t, kTabCount> rows{};
+    std::array<int32_t, kRowCount> top{};
     int32_t besides = 0;
-    for (const TPropRow& r : kPropRows) {
-        // A row's label and control, one below the other per tab; an edit beside the check box
-        // before it shares its line.
-        // The font's bold and italic boxes stand beside its colour button.
-        const bool styleBox = r.Read == layerprops::ReadFontStyle;
-        const bool beside = r.Caption[0] == '\0' || styleBox ||
-                            (r.Kind != FK::fckCheckBox && std::string(r.Key).empty() && r.Tag == 0);
+    int part = 0;
+    std::vector<std::size_t> late; // the colour buttons beside their boxes, made after the rows
+    for (std::size_t i = 0; i < kRowCount; ++i) {
+        const TPropRow& r = kPropRows[i];
+        if (r.Place == TPlace::plBoxColor) {
+            late.push_back(i);
+            continue;
+        }
+        // A row's label and control, one below the other per tab; a field beside the box
+        // before it shares its line, the font's bold and italic boxes stand beside its colour.
+        const bool beside =
+            r.Place == TPlace::plBeside || r.Place == TPlace::plStyle || r.Place == TPlace::plRich;
         int32_t& row = rows[static_cast<size_t>(r.Tab)];
         if (!beside) {
             ++row;
             besides = 0;
         }
         const int32_t y = 8 + (row - 1) * 26;
+        top[i] = y;
         const std::string tab = kTabs[r.Tab];
-        // The row's caption left of its control.
-        const auto addLabel = [&] {
-            auto l = std::make_unique<TFormControl>();
-            // A colour button's label names the colour (the text border has an edit's label too).
-            l->Name = std::string("lbl") + (r.Name + 3);
-            if (r.Kind == FK::fckButton && !l->Name.ends_with("Color"))
-                l->Name += "Color";
-            l->Kind = FK::fckLabel;
-            l->Parent = tab;
-            l->Caption = r.Caption;
-            l->Bounds = TRect{8, y + 2, 150, y + 20};
-            fHost.Controls.push_back(l.get());
-            fControls.push_back(std::move(l));
-        };
-        if (r.Kind == FK::fckButton) {
-            // A colour button with its label.
-            addLabel();
-            auto btn = std::make_unique<TRSColorButton>();
-            TFormControl& bc = btn->Control();
-            bc.Name = r.Name;
-            bc.Parent = tab;
-            bc.Bounds = TRect{156, y, 206, y + 22};
-            btn->OnChange = [this](TObject*) {
-                if (!Internal()) {
-                    UpdateControlStates();
-                    ScheduleApply(0, 100);
-                }
-            };
-            fHost.Controls.push_back(&bc);
-            fButtons.push_back(std::move(btn));
-            continue;
-        }
-        if (r.Kind == FK::fckWinControl) {
+        if (r.Place == TPlace::plRich) {
             // The rich-text editor at the text's place, as high as the rows it stands over
             // (the rows it covers are hidden while it shows).
             auto c = std::make_unique<TFormControl>();
             c->Name = r.Name;
-            c->Kind = r.Kind;
+            c->Kind = FK::fckWinControl;
             c->Parent = tab;
             c->WinControl = fRichEditor.get();
             c->Visible = false;
             c->Bounds = TRect{156, y, 356, y + 4 * 26 - 4};
+            fPages[0] = std::make_unique<TRSFormPage>(fHost, "", fText->Record(), std::move(items[0]));
             fHost.Controls.push_back(c.get());
+            fC->Row[i] = c.get();
             fControls.push_back(std::move(c));
+            part = 1;
             continue;
         }
-        auto c = std::make_unique<TFormControl>();
-        c->Name = r.Name;
-        c->Kind = r.Kind;
-        c->Parent = tab;
-        c->Min = r.Min;
-        c->Max = r.Max;
-        const std::string name = r.Name;
-        if (styleBox) {
-            c->Caption = r.Caption;
+        // The row's caption left of its control (a colour button's label names the colour).
+        if (r.Place == TPlace::plRow || r.Place == TPlace::plList) {
+            TRSFormItem l;
+            l.Kind = IK::fikLabel;
+            l.Name = std::string("lbl") + (r.Name + 3);
+            if (r.Kind == IK::fikColor && !l.Name.ends_with("Color"))
+                l.Name += "Color";
+            l.Caption = r.Caption;
+            l.Colon = false;
+            l.Parent = tab;
+            l.Bounds = TRect{8, y + 2, 150, y + 20};
+            items[part].push_back(std::move(l));
+            made[part].emplace_back(i, true);
+        }
+        TRSFormItem c;
+        c.Field = r.Field;
+        c.Kind = r.Kind;
+        c.Name = r.Name;
+        c.Parent = tab;
+        c.Items = layerprops::ItemsOf(r.Name);
+        switch (r.Place) {
+        case TPlace::plStyle: {
+            c.Caption = r.Caption;
             const int32_t x = besides++ == 0 ? 216 : 290;
-            c->Bounds = TRect{x, y, x + 68, y + 22};
-        } else if (r.Kind == FK::fckCheckBox) {
-            c->Caption = r.Caption;
-            c->Bounds = TRect{8, y, 150, y + 22};
-        } else if (r.Kind == FK::fckListBox) {
-            // A list of pictures under its label, across the page; the rows after it follow
-            // below it.
-            addLabel();
-            c->Bounds = TRect{8, y + 22, 355, y + 22 + kShapeListHeight};
-            c->ItemHeight = kShapeItemHeight;
+            c.Bounds = TRect{x, y, x + 68, y + 22};
+            break;
+        }
+        case TPlace::plBox:
+            c.Caption = r.Caption;
+            c.Bounds = TRect{8, y, 150, y + 22};
+            break;
+        case TPlace::plList:
+            // The rows after the list follow below it.
+            c.Bounds = TRect{8, y + 22, 355, y + 22 + kShapeListHeight};
             row += (22 + kShapeListHeight) / 26;
-        } else {
-            if (r.Caption[0] != '\0' && !beside) {
-                addLabel();
-            }
+            break;
+        default: {
             // A second field beside the box goes where a colour button would (the soft
             // shadow's intensity after its size; they overlapped).
             const int32_t x = !beside ? 156 : besides++ == 0 ? 160 : 250;
-            const int32_t w = r.Kind == FK::fckTrackBar   ? 170
-                              : r.Kind == FK::fckComboBox ? kPictureListWidth
+            const int32_t w = r.Kind == IK::fikTrackBar   ? 170
+                              : r.Kind == IK::fikComboBox ? kPictureListWidth
+                              : r.Kind == IK::fikColor    ? 50
                                                           : 80;
-            c->Bounds = TRect{x, y, x + w, y + (r.Kind == FK::fckTrackBar ? 26 : 22)};
+            c.Bounds = TRect{x, y, x + w, y + (r.Kind == IK::fikTrackBar ? 26 : 22)};
+            break;
         }
-        // Boxes, lists and bars apply after 100 ms, typed values after 250 ms.
+        }
+        // The user's change is applied after a pause (boxes, lists, colours and bars after
+        // 100 ms, typed values after 250 ms); the binder stores it then.
         const int32_t tag = r.Tag;
-        if (r.Kind == FK::fckEdit)
-            c->OnChange = [this, tag] {
+        const std::string name = r.Name;
+        if (r.Kind == IK::fikEdit)
+            c.OnChange = [this, tag] {
                 if (!Internal())
                     ScheduleApply(tag, 250);
             };
         else if (name == "chkSoftShadow" || name == "chkOuterGlow")
-            c->OnChange = [this, name] { EffectClick(name); };
+            c.OnChange = [this, i] { EffectClick(kPropRows[i].Name); };
         else if (name == "trkLineCurve")
-            c->OnChange = [this] {
+            c.OnChange = [this, i] {
                 if (Internal())
                     return;
-                fLineCurve = Control("trkLineCurve").Position;
-                Control("chkLineCurve").Checked = fLineCurve != 0;
-                fHost.Sync(Control("chkLineCurve"));
+                TFormControl& box = *fC->Row[i - 1];
+                fLineCurve = fC->Row[i]->Position;
+                box.Checked = fLineCurve != 0;
+                fHost.Sync(box);
                 ScheduleApply(0, 100);
             };
         else if (name == "lbxShape")
-            c->OnChange = [this] { ShapeListClick(); };
+            c.OnChange = [this] { ShapeListClick(); };
         else if (name == "chkLineCurve")
-            c->OnChange = [this] {
+            c.OnChange = [this, i] {
                 if (Internal())
                     return;
-                if (!Control("chkLineCurve").Checked) {
+                if (!fC->Row[i]->Checked) {
+                    TFormControl& bar = *fC->Row[i + 1];
                     fLineCurve = 0;
-                    Control("trkLineCurve").Position = 0;
-                    fHost.Sync(Control("trkLineCurve"));
+                    bar.Position = 0;
+                    fHost.Sync(bar);
                 }
                 ScheduleApply(0, 100);
             };
         else
-            c->OnChange = [this] {
+            c.OnChange = [this] {
                 if (Internal())
                     return;
                 UpdateControlStates();
                 ScheduleApply(0, 100);
             };
-        if (name == "cmbOperation") {
-            c->Items.clear();
-            for (int32_t op = 0; op < TRSRenderOperationCount; ++op)
-                c->Items.push_back(RenderOperationCaption(static_cast<TRSRenderOperation>(op)));
-        } else if (name == "cmbGradient")
-            c->Items.assign(std::begin(kGradients), std::end(kGradients));
-        else if (name == "lbxShape" || name == "cmbTextShape")
-            for (int32_t k = 0; k < TRSShapeCount; ++k)
-                c->Items.push_back(GetShapeName(static_cast<TRSShape>(k)));
-        else if (name == "cmbLabelPosition")
-            c->Items = {"Hide", "At Start", "At End", "Above", "Below", "Auto Above", "Auto Below"};
-        else if (name == "cmbStartShape" || name == "cmbEndShape")
-            c->Items = {"None", "Arrow", "Circle", "Diamond", "Arrow 2", "Reverse Arrow", "Bar", "Dot"};
-        else if (name == "cmbAlignment")
-            c->Items = {"Left", "Right", "Center", "Justify"};
-        else if (name == "cmbTextLayout")
-            c->Items = {"Top", "Bottom", "Center"};
-        // The picture lists draw their entries themselves.
-        if (name == "lbxShape" || name == "cmbTextShape" || name == "cmbStartShape" ||
-            name == "cmbEndShape" || name == "cmbGradient") {
-            const TFormControl* list = c.get();
-            c->OnDrawItem = [this, list](TCanvas& Canvas, int32_t Index, const TRect& Rect, bool) {
-                DrawListItem(*list, Canvas, Index, Rect);
-            };
-            if (r.Kind == FK::fckComboBox)
-                c->ItemHeight = kPictureComboItemHeight;
-        }
-        fHost.Controls.push_back(c.get());
-        fControls.push_back(std::move(c));
+        // The shape list's clicks act at once (ShapeListClick); it only shows the field.
+        c.Stores = r.Place != TPlace::plList;
+        items[part].push_back(std::move(c));
+        made[part].emplace_back(i, false);
     }
-    // The colour buttons beside their boxes.
-    struct TB {
-        const char* Name;
-        const char* Beside;
-    };
-    for (const TB& b : {TB{"btnBorderColor", "chkBorder"}, TB{"btnFillColor", "chkFill"},
-                        TB{"btnOuterGlowColor", "chkOuterGlow"}, TB{"btnInnerGlowColor", "chkInnerGlow"}}) {
-        auto btn = std::make_unique<TRSColorButton>();
-        TFormControl& c = btn->Control();
-        const TFormControl& box = Control(b.Beside);
-        c.Name = b.Name;
-        c.Parent = box.Parent;
-        c.Bounds = TRect{250, box.Bounds.Top, 300, box.Bounds.Top + 22};
-        btn->OnChange = [this](TObject*) {
+    // The colour buttons beside their boxes (the nearest box before them in the table).
+    for (const std::size_t i : late) {
+        std::size_t box = i;
+        while (kPropRows[--box].Place != TPlace::plBox) {
+        }
+        TRSFormItem c;
+        c.Field = kPropRows[i].Field;
+        c.Kind = IK::fikColor;
+        c.Name = kPropRows[i].Name;
+        c.Parent = kTabs[kPropRows[i].Tab];
+        c.Bounds = TRect{250, top[box], 300, top[box] + 22};
+        c.OnChange = [this] {
             if (!Internal())
                 ScheduleApply(0, 100);
         };
-        fHost.Controls.push_back(&c);
-        fButtons.push_back(std::move(btn));
+        items[1].push_back(std::move(c));
+        made[1].emplace_back(i, false);
     }
+    fPages[1] = std::make_unique<TRSFormPage>(fHost, "", fText->Record(), std::move(items[1]));
+    // The handles of the rows' controls and labels, in the order the pages made them.
+    for (int p = 0; p < 2; ++p)
+        for (std::size_t k = 0; k < made[p].size(); ++k)
+            (made[p][k].second ? fC->Label : fC->Row)[made[p][k].first] = fPages[p]->Controls()[k];
+    for (std::size_t i = 0; i < kRowCount; ++i) {
+        TFormControl& c = *fC->Row[i];
+        // The picture lists draw their entries themselves.
+        if (layerprops::IsPictureList(c.Name)) {
+            const TFormControl* list = &c;
+            c.OnDrawItem = [this, list](TCanvas& Canvas, int32_t Index, const TRect& Rect, bool) {
+                DrawListItem(*list, Canvas, Index, Rect);
+            };
+            c.ItemHeight = c.Kind == FK::fckListBox ? kShapeItemHeight : kPictureComboItemHeight;
+        }
+    }
+    const auto own = [this](const char* Name, FK Kind, const std::string& Parent, TRect Bounds,
+                            const std::string& Caption) -> TFormControl* {
+        return &AddFormControl(fHost, fControls, Name, Kind, Parent, Bounds, Caption);
+    };
     // The heading above the pages: the layer and its kind, or why there is none (its hint).
-    {
-        auto h = std::make_unique<TFormControl>();
-        h->Name = "lblHeading";
-        h->Kind = FK::fckLabel;
-        h->Bounds = TRect{6, 6, 381, 22};
-        fHost.Controls.push_back(h.get());
-        fControls.push_back(std::move(h));
-    }
+    fC->Heading = own("lblHeading", FK::fckLabel, "", TRect{6, 6, 381, 22}, "");
     // The Advanced page: the property text in a memo and the button that sets it.
-    {
-        fMemProps->SetWordWrap(false);
-        auto m = std::make_unique<TFormControl>();
-        m->Name = "memProps";
-        m->Kind = FK::fckWinControl;
-        m->Parent = kTabs[6];
-        m->Bounds = TRect{8, 8, 360, 306};
-        m->WinControl = fMemProps.get();
-        fHost.Controls.push_back(m.get());
-        fControls.push_back(std::move(m));
-        auto b = std::make_unique<TFormControl>();
-        b->Name = "btnUpdateProps";
-        b->Kind = FK::fckButton;
-        b->Parent = kTabs[6];
-        b->Caption = "Update";
-        b->Bounds = TRect{8, 312, 108, 337};
-        b->OnClick = [this] { btnUpdatePropsClick(); };
-        fHost.Controls.push_back(b.get());
-        fControls.push_back(std::move(b));
-    }
+    fMemProps->SetWordWrap(false);
+    fC->Memo = own("memProps", FK::fckWinControl, kTabs[6], TRect{8, 8, 360, 306}, "");
+    fC->Memo->WinControl = fMemProps.get();
+    fC->UpdateProps = own("btnUpdateProps", FK::fckButton, kTabs[6], TRect{8, 312, 108, 337}, "Update");
+    fC->UpdateProps->OnClick = [this] { btnUpdatePropsClick(); };
     // Actions at once: an image layer back to its picture's size and a layer back to its
     // natural proportions (beside the width and the height), an angle inverted, a text layer
-    // made plain.
-    const int32_t yw = Control("edtWidth").Bounds.Top - 1, yh = Control("edtHeight").Bounds.Top - 1;
+    // made plain, the font dialogs.
+    const TControls& c = *fC;
+    const int32_t yw = c["edtWidth"].Bounds.Top - 1, yh = c["edtHeight"].Bounds.Top - 1;
     const int32_t ya = 8 + rows[5] * 26;
     const int32_t yt = 8 + rows[4] * 26;
-    const int32_t yf = Control("edtFontSize").Bounds.Top - 1,
-                  yaf = Control("edtAngleFontSize").Bounds.Top - 1;
-    const struct {
-        const char* Name;
-        const char* Caption;
-        int Tab;
-        TRect At;
-    } actions[] = {{"btnRestoreSize", "Restore Size", 0, TRect{250, yw, 365, yw + 24}},
-                   {"btnResetAR", "Reset Aspect Ratio", 0, TRect{250, yh, 365, yh + 24}},
-                   {"btnInvertAngle", "Invert Angle", 5, TRect{8, ya, 128, ya + 25}},
-                   {"btnRemoveFormatting", "Remove Formatting", 4, TRect{8, yt, 158, yt + 25}},
-                   {"btnSetFont", "Select Font", 4, TRect{250, yf, 365, yf + 24}},
-                   {"btnSetAngleFont", "Select Font", 5, TRect{250, yaf, 365, yaf + 24}}};
-    for (const auto& a : actions) {
-        auto b = std::make_unique<TFormControl>();
-        b->Name = a.Name;
-        b->Kind = FK::fckButton;
-        b->Parent = kTabs[a.Tab];
-        b->Caption = a.Caption;
-        b->Bounds = a.At;
-        const std::string name = a.Name;
-        b->OnClick = [this, name] {
-            if (name == "btnRestoreSize")
-                RestoreSizeClick();
-            else if (name == "btnResetAR")
-                ResetAspectRatioClick();
-            else if (name == "btnRemoveFormatting")
-                RemoveFormattingClick();
-            else if (name == "btnSetFont" || name == "btnSetAngleFont")
-                SetFontClick(name);
-            else
-                InvertAngleClick();
-        };
-        fHost.Controls.push_back(b.get());
-        fControls.push_back(std::move(b));
-    }
+    const int32_t yf = c["edtFontSize"].Bounds.Top - 1, yaf = c["edtAngleFontSize"].Bounds.Top - 1;
+    fC->RestoreSize =
+        own("btnRestoreSize", FK::fckButton, kTabs[0], TRect{250, yw, 365, yw + 24}, "Restore Size");
+    fC->RestoreSize->OnClick = [this] { RestoreSizeClick(); };
+    fC->ResetAR =
+        own("btnResetAR", FK::fckButton, kTabs[0], TRect{250, yh, 365, yh + 24}, "Reset Aspect Ratio");
+    fC->ResetAR->OnClick = [this] { ResetAspectRatioClick(); };
+    fC->InvertAngle =
+        own("btnInvertAngle", FK::fckButton, kTabs[5], TRect{8, ya, 128, ya + 25}, "Invert Angle");
+    fC->InvertAngle->OnClick = [this] { InvertAngleClick(); };
+    fC->RemoveFormatting =
+        own("btnRemoveFormatting", FK::fckButton, kTabs[4], TRect{8, yt, 158, yt + 25}, "Remove Formatting");
+    fC->RemoveFormatting->OnClick = [this] { RemoveFormattingClick(); };
+    fC->SetFont = own("btnSetFont", FK::fckButton, kTabs[4], TRect{250, yf, 365, yf + 24}, "Select Font");
+    fC->SetFont->OnClick = [this] { SetFontClick("btnSetFont"); };
+    fC->SetAngleFont =
+        own("btnSetAngleFont", FK::fckButton, kTabs[5], TRect{250, yaf, 365, yaf + 24}, "Select Font");
+    fC->SetAngleFont->OnClick = [this] { SetFontClick("btnSetAngleFont"); };
     // What follows the pages' right edge.
     for (const char* n : {"edtName", "memText", "RichEdit", "edtLabelText"})
-        fAnchored.push_back({&Control(n), Control(n).Bounds.Right, true});
-    for (const char* n :
-         {"btnRestoreSize", "btnResetAR", "btnRemoveFormatting", "btnSetFont", "btnSetAngleFont"})
-        fAnchored.push_back({&Control(n), Control(n).Bounds.Right, false});
+        fAnchored.push_back({&c[n], c[n].Bounds.Right, true});
+    for (TFormControl* b : {c.RestoreSize, c.ResetAR, c.RemoveFormatting, c.SetFont, c.SetAngleFont})
+        fAnchored.push_back({b, b->Bounds.Right, false});
     --fInternal;
 }
 
@@ -870,7 +561,7 @@ void TRSLayerProps::FrameResize() {
     }
     // The heading stands above the pages, as wide.
     if (fHost.PageBounds.Width() > 0)
-        Control("lblHeading").Bounds.Right = fHost.PageBounds.Right;
+        fC->Heading->Bounds.Right = fHost.PageBounds.Right;
     UpdateControlStates();
     if (fHost.Showing())
         fHost.SyncAll();
@@ -892,7 +583,7 @@ void TRSLayerProps::SetFontClick(const std::string& Button) {
 void TRSLayerProps::RestoreSizeClick() {
     const TOwnChange own(*this);
     TRSLayer* layer = EditingLayer();
-    if (!layer || layer->Kind() != LK::rslkImage)
+    if (!layer || !layer->IsImage())
         return;
     layer->SetProperties(Key("RestoreSize"), "True");
     fView->Update();
@@ -904,32 +595,39 @@ void TRSLayerProps::ShapeListClick() {
     if (Internal())
         return;
     TRSLayer* layer = EditingLayer();
-    const int32_t shape = Control("lbxShape").ItemIndex;
-    if (!layer || layer->Kind() != LK::rslkShape || shape < 0)
+    const int32_t shape = (*fC)["lbxShape"].ItemIndex;
+    if (!layer || !fText->Has("Shape") || shape < 0)
         return;
     layer->SetProperties(Key("Shape"), IntToStr(shape));
-    if (Control("chkAspectRatio").Checked)
+    if ((*fC)["chkAspectRatio"].Checked)
         layer->RestoreAspectRatio(true);
     fView->Update();
     RefreshControls();
 }
 
+namespace layerprops {
+// A formatted text layer (the one kind with the key) is edited in the rich-text editor.
+bool Formatted(const TRSLayerPropText& T) {
+    return T.Layer() && IsTrue(T.Value("EnableFormatting"));
+}
+} // namespace layerprops
+using layerprops::Formatted;
+
 void TRSLayerProps::RemoveFormattingClick() {
     const TOwnChange own(*this);
-    TRSTextLayer* t = layerprops::FormattedOf(EditingLayer());
-    if (!t)
+    TRSLayer* layer = EditingLayer();
+    if (!layer || !Formatted(*fText))
         return;
-    t->SetEnableFormatting(false);
+    layer->SetTextProperties(TRSTextAdjustment::rstaRemoveFormatting, 0);
     fView->Update();
     RefreshControls();
 }
 
 void TRSLayerProps::InvertAngleClick() {
     const TOwnChange own(*this);
-    TRSAngleLayer* a = layerprops::AngleOf(EditingLayer());
-    if (!a)
+    TRSLayer* layer = EditingLayer();
+    if (!layer || !layer->KeyCommand(TRSLayerKeyCommand::InvertAngle))
         return;
-    a->InvertAngle();
     fView->Update();
     RefreshControls();
 }
@@ -945,20 +643,40 @@ void TRSLayerProps::ResetAspectRatioClick() {
 }
 
 TFormControl& TRSLayerProps::Control(const std::string& Name) {
+    for (const auto& p : fPages)
+        if (TFormControl* c = p->Find(Name))
+            return *c;
     for (const auto& c : fControls)
         if (c->Name == Name)
             return *c;
-    for (const auto& b : fButtons)
-        if (b->Control().Name == Name)
-            return b->Control();
     throw ERSException("No control " + Name);
 }
 
 TRSColorButton& TRSLayerProps::ColorButton(const std::string& Name) {
-    for (const auto& b : fButtons)
-        if (b->Control().Name == Name)
+    for (const auto& p : fPages)
+        if (TRSColorButton* b = p->ColorButton(Name))
             return *b;
     throw ERSException("No colour button " + Name);
+}
+
+// A formatted text layer's rich text in the rich-text editor; written back only after the
+// user changed it (the editor's own form of an untouched text is left out).
+void TRSLayerProps::ReadRich() {
+    if (!Formatted(*fText))
+        return;
+    const std::string rich = UnescapePropLineBreaks(fText->Value("RichText"));
+    if (!rich.empty())
+        fRichEditor->SetRTFText(rich);
+    else
+        fRichEditor->SetText(UnescapePropLineBreaks(fText->Value("Text")));
+    fRichChanged = false;
+}
+
+void TRSLayerProps::WriteRich(TRSLayer& Layer) {
+    if (!Formatted(*fText) || !fRichChanged)
+        return;
+    Layer.SetProperties(Key("RichText"), EscapePropLineBreaks(fRichEditor->RTFText()));
+    fRichChanged = false;
 }
 
 void TRSLayerProps::SetAttachedRastrumView(TRastrumView* View) {
@@ -1037,27 +755,35 @@ TRSLayer* TRSLayerProps::EditingLayer() const {
     return i >= 0 ? fView->GetLayer(i) : nullptr;
 }
 
-std::string TRSLayerProps::Value(const std::string& Key) const {
+namespace layerprops {
+// The value of Key in "key=value" lines; "" when none has it.
+const std::string* LineValue(const std::vector<std::string>& Lines, const std::string& Key, std::size_t& At) {
     const std::string prefix = Key + "=";
-    for (const std::string& line : fCurrent)
-        if (line.size() >= prefix.size() && SameText(line.substr(0, prefix.size()), prefix))
-            return line.substr(prefix.size());
-    return {};
+    for (const std::string& line : Lines)
+        if (line.size() >= prefix.size() && SameText(line.substr(0, prefix.size()), prefix)) {
+            At = prefix.size();
+            return &line;
+        }
+    return nullptr;
+}
+std::string LineText(const std::vector<std::string>& Lines, const std::string& Key) {
+    std::size_t at = 0;
+    const std::string* line = LineValue(Lines, Key, at);
+    return line ? line->substr(at) : std::string();
+}
+} // namespace layerprops
+
+std::string TRSLayerProps::Value(const std::string& Key) const {
+    return layerprops::LineText(fText->Lines(), Key);
 }
 
 std::string TRSLayerProps::Original(const std::string& Key) const {
-    const std::string prefix = Key + "=";
-    for (const std::string& line : fOriginal)
-        if (line.size() >= prefix.size() && SameText(line.substr(0, prefix.size()), prefix))
-            return line.substr(prefix.size());
-    return {};
+    return layerprops::LineText(fOriginal, Key);
 }
 
 bool TRSLayerProps::Has(const std::string& Key) const {
-    const std::string prefix = Key + "=";
-    return std::any_of(fCurrent.begin(), fCurrent.end(), [&](const std::string& Line) {
-        return Line.size() >= prefix.size() && SameText(Line.substr(0, prefix.size()), prefix);
-    });
+    std::size_t at = 0;
+    return layerprops::LineValue(fText->Lines(), Key, at) != nullptr;
 }
 
 void TRSLayerProps::Update() {
@@ -1096,7 +822,7 @@ void TRSLayerProps::Update() {
     }
     if (fHeadingMode == TRSHeadingMode::rshCustom)
         fHeading = fCustomHeading;
-    TFormControl& heading = Control("lblHeading");
+    TFormControl& heading = *fC->Heading;
     heading.Visible = fHeadingMode != TRSHeadingMode::rshNone;
     heading.Caption = " " + fHeading;
     heading.Hint = fHeadingHint;
@@ -1114,10 +840,10 @@ void TRSLayerProps::Update() {
     fHost.Tabs[6].Visible = active && (ShowAdvanced || GetGlobalSettings()->LayerPropertiesAdvancedTab());
     // Pictures without names: the shape list in columns as wide as an entry is high, and the
     // line-end boxes no more than four times their height.
-    TFormControl& shapes = Control("lbxShape");
+    TFormControl& shapes = (*fC)["lbxShape"];
     shapes.Columns = ComboBoxShowText ? 0 : std::max(shapes.Bounds.Width() / shapes.ItemHeight, 1);
     for (const char* n : {"cmbStartShape", "cmbEndShape"}) {
-        TRect& b = Control(n).Bounds;
+        TRect& b = (*fC)[n].Bounds;
         b.Right = b.Left + (ComboBoxShowText ? kPictureListWidth : 4 * b.Height());
     }
     RefreshControls();
@@ -1127,22 +853,25 @@ void TRSLayerProps::RefreshControls() {
     if (fLockUpdateCount > 0)
         return;
     TRSLayer* layer = EditingLayer();
-    fCurrent.clear();
+    fText->TextRotateMode = fView ? fView->LayersTextRotateMode() : TRSRotateMode::rsrmTextOnly;
+    // The controls show the layer as it is now (Cancel goes back to the text kept at Update).
+    fText->Read(layer);
     if (!layer)
         return;
-    // The controls show the layer as it is now (Cancel goes back to the text kept at Update).
-    TStringList props;
-    layer->GetProperties(props);
-    for (int32_t i = 0; i < props.Count(); ++i)
-        fCurrent.push_back(props.Strings(i));
     ++fInternal;
-    for (const TPropRow& r : kPropRows)
-        if (Applies(r, *layer, *this))
-            r.Read(*this, r);
+    for (std::size_t i = 0; i < kRowCount; ++i) {
+        const TPropRow& r = kPropRows[i];
+        if (!Applies(r, *layer, *fText))
+            continue;
+        if (r.Field[0] != '\0')
+            PageOf(i).Load(r.Field);
+        else
+            ReadRich();
+    }
     // The Advanced page: the whole property text, one line each.
     if (fHost.Tabs[6].Visible) {
         std::string text;
-        for (const std::string& line : fCurrent)
+        for (const std::string& line : fText->Lines())
             text += line + "\n";
         fMemProps->SetText(text);
     }
@@ -1183,60 +912,65 @@ void TRSLayerProps::UpdateControlStates() {
     TRSLayer* layer = EditingLayer();
     if (!layer)
         return;
-    for (const TPropRow& r : kPropRows)
-        Control(r.Name).Enabled = Applies(r, *layer, *this);
-    Control("chkLayerCropped").Enabled = EditingLayerIndex() > 0;
-    Control("btnRestoreSize").Enabled = layer->Kind() == LK::rslkImage && !layer->IsOriginalSize();
-    Control("btnResetAR").Enabled = layer->SupportsFeature(TRSLayerFeatures::rslfAspectRatio);
-    Control("chkIsMask").Enabled = EditingLayerIndex() > 0 || IsTrue(Original(Key("IsMask")));
-    const bool border = Control("chkBorder").Checked;
-    Control("edtBorderWidth").Enabled = border;
-    ColorButton("btnBorderColor").Control().Enabled = border;
-    ColorButton("btnFillColor").Control().Enabled = Control("chkFill").Checked;
-    Control("trkFillOpacity").Enabled = Control("chkFill").Checked;
-    Control("edtSoftShadow").Enabled = Control("edtSSIntensity").Enabled = Control("chkSoftShadow").Checked;
-    Control("edtOuterGlow").Enabled = Control("chkOuterGlow").Checked;
-    ColorButton("btnOuterGlowColor").Control().Enabled = Control("chkOuterGlow").Checked;
+    const TControls& c = *fC;
+    for (std::size_t i = 0; i < kRowCount; ++i)
+        c.Row[i]->Enabled = Applies(kPropRows[i], *layer, *fText);
+    c["chkLayerCropped"].Enabled = EditingLayerIndex() > 0;
+    c.RestoreSize->Enabled = layer->IsImage() && !layer->IsOriginalSize();
+    c.ResetAR->Enabled = layer->SupportsFeature(TRSLayerFeatures::rslfAspectRatio);
+    c["chkIsMask"].Enabled = EditingLayerIndex() > 0 || IsTrue(Original(Key("IsMask")));
+    const bool border = c["chkBorder"].Checked;
+    c["edtBorderWidth"].Enabled = border;
+    c["btnBorderColor"].Enabled = border;
+    c["btnFillColor"].Enabled = c["chkFill"].Checked;
+    c["trkFillOpacity"].Enabled = c["chkFill"].Checked;
+    c["edtSoftShadow"].Enabled = c["edtSSIntensity"].Enabled = c["chkSoftShadow"].Checked;
+    c["edtOuterGlow"].Enabled = c["chkOuterGlow"].Checked;
+    c["btnOuterGlowColor"].Enabled = c["chkOuterGlow"].Checked;
     // Fields of a box that takes part only while the box is checked.
-    const auto follow = [this](const char* Box, std::initializer_list<const char*> Names) {
-        const bool on = Control(Box).Enabled && Control(Box).Checked;
+    const auto follow = [&c](const char* Box, std::initializer_list<const char*> Names) {
+        const bool on = c[Box].Enabled && c[Box].Checked;
         for (const char* n : Names)
-            Control(n).Enabled = Control(n).Enabled && on;
+            c[n].Enabled = c[n].Enabled && on;
     };
     follow("chkInnerGlow", {"edtInnerGlow", "btnInnerGlowColor"});
     follow("chkFeather", {"edtEdgeFeather"});
     follow("chkFill", {"cmbGradient"});
-    Control("btnFillColor2").Enabled = Control("cmbGradient").Enabled && Control("cmbGradient").ItemIndex > 0;
+    c["btnFillColor2"].Enabled = c["cmbGradient"].Enabled && c["cmbGradient"].ItemIndex > 0;
     // A formatted text layer is edited in the rich-text editor, which stands over the memo
-    // and the font and text-border controls (the text's own formatting holds those).
-    const bool formatted = layerprops::FormattedOf(layer) != nullptr;
-    Control("RichEdit").Visible = formatted;
-    Control("RichEdit").Enabled = formatted;
-    for (const char* n : {"memText", "lblText", "edtLabelText", "lblLabelText", "edtFontSize", "lblFontSize",
-                          "btnFontColor", "lblFontColor", "chkFontBold", "chkFontItalics", "btnSetFont",
-                          "edtTextBorder", "lblTextBorder", "btnTextBorder", "lblTextBorderColor"})
-        Control(n).Visible = !formatted;
-    Control("btnRemoveFormatting").Visible = formatted;
+    // and the font and text-border controls (the text's own formatting holds those), with
+    // their labels.
+    const bool formatted = Formatted(*fText);
+    c["RichEdit"].Visible = formatted;
+    c["RichEdit"].Enabled = formatted;
+    for (const char* n : {"memText", "edtLabelText", "edtFontSize", "btnFontColor", "chkFontBold",
+                          "chkFontItalics", "edtTextBorder", "btnTextBorder"}) {
+        const std::size_t i = c.At(n);
+        c.Row[i]->Visible = !formatted;
+        if (c.Label[i])
+            c.Label[i]->Visible = !formatted;
+    }
+    c.SetFont->Visible = !formatted;
+    c.RemoveFormatting->Visible = formatted;
     // Room: in a narrow frame what would cross the pages' edge or come within 8 pixels of
-    // the field left of it is hidden (the opacity bar of the fill below 360 pixels).
-    const auto room = [this](const char* Name, bool Fits) {
-        TFormControl& c = Control(Name);
-        // (what the formatted layer's rule hid above stays hidden)
-        const std::string_view n = Name;
-        c.Visible = Fits && ((n != "btnRemoveFormatting" && n != "btnSetFont" && !n.starts_with("chkFont")) ||
-                             c.Visible);
+    // the field left of it is hidden (the opacity bar of the fill below 360 pixels); what the
+    // formatted layer's rule hid above stays hidden.
+    const auto room = [](TFormControl& C, bool Fits, bool KeepHidden = false) {
+        C.Visible = Fits && (!KeepHidden || C.Visible);
     };
-    room("btnRestoreSize",
-         FitsInTab(Control("btnRestoreSize")) && ClearOf(Control("btnRestoreSize"), Control("edtWidth")));
-    room("btnResetAR", ClearOf(Control("btnResetAR"), Control("edtHeight")));
-    room("trkFillOpacity", TabWidth() > 360);
-    room("lblFillOpacity", TabWidth() > 360);
-    for (const char* n :
-         {"btnOuterGlowColor", "btnInnerGlowColor", "edtSSIntensity", "btnInvertAngle", "btnRemoveFormatting",
-          "chkFontBold", "chkFontItalics", "chkAngleFontBold", "chkAngleFontItalics", "btnSetAngleFont"})
-        room(n, FitsInTab(Control(n)));
-    room("btnSetFont",
-         FitsInTab(Control("btnSetFont")) && ClearOf(Control("btnSetFont"), Control("edtFontSize")));
+    room(*c.RestoreSize, FitsInTab(*c.RestoreSize) && ClearOf(*c.RestoreSize, c["edtWidth"]));
+    room(*c.ResetAR, ClearOf(*c.ResetAR, c["edtHeight"]));
+    room(c["trkFillOpacity"], TabWidth() > 360);
+    room(*c.Label[c.At("trkFillOpacity")], TabWidth() > 360);
+    for (const char* n : {"btnOuterGlowColor", "btnInnerGlowColor", "edtSSIntensity", "chkAngleFontBold",
+                          "chkAngleFontItalics"})
+        room(c[n], FitsInTab(c[n]));
+    for (TFormControl* b : {c.InvertAngle, c.SetAngleFont})
+        room(*b, FitsInTab(*b));
+    room(*c.RemoveFormatting, FitsInTab(*c.RemoveFormatting), true);
+    for (const char* n : {"chkFontBold", "chkFontItalics"})
+        room(c[n], FitsInTab(c[n]), true);
+    room(*c.SetFont, FitsInTab(*c.SetFont) && ClearOf(*c.SetFont, c["edtFontSize"]), true);
     if (fHost.Showing())
         fHost.SyncAll();
 }
@@ -1273,15 +1007,18 @@ void TRSLayerProps::EffectClick(const std::string& Name) {
     if (Internal())
         return;
     TRSLayer* layer = EditingLayer();
-    if (layer && Control(Name).Checked) {
+    TFormControl& shadow = (*fC)["chkSoftShadow"];
+    TFormControl& glow = (*fC)["chkOuterGlow"];
+    const bool isShadow = Name == shadow.Name;
+    if (layer && (isShadow ? shadow : glow).Checked) {
         ++fInternal;
-        if (Name == "chkSoftShadow") {
+        if (isShadow) {
             layer->SetProperties(Key("SoftShadowColor"), "clBlack");
             layer->SetProperties(Key("SoftShadowRadius"), "3");
-            Control("chkOuterGlow").Checked = false;
+            glow.Checked = false;
         } else {
             layer->SetProperties(Key("SoftShadowIntensity"), "100");
-            Control("chkSoftShadow").Checked = false;
+            shadow.Checked = false;
         }
         --fInternal;
     }
@@ -1319,11 +1056,17 @@ void TRSLayerProps::ApplyToLayer() {
     TRSLayer& layer = *fView->GetLayer(index);
     const TOwnChange own(*this);
     ++fInternal;
+    // The binder stores each row's control into its field, which writes the layer's keys.
+    fText->SetLayer(&layer);
     try {
-        for (const TPropRow& r : kPropRows) {
-            if (!Applies(r, layer, *this) || (r.Tag != 0 && (tags & (1u << r.Tag)) == 0))
+        for (std::size_t i = 0; i < kRowCount; ++i) {
+            const TPropRow& r = kPropRows[i];
+            if (!Applies(r, layer, *fText) || (r.Tag != 0 && (tags & (1u << r.Tag)) == 0))
                 continue;
-            r.Write(*this, r, layer);
+            if (r.Field[0] != '\0')
+                PageOf(i).Store(r.Name);
+            else
+                WriteRich(layer);
         }
     } catch (...) {
         --fInternal;

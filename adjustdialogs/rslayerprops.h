@@ -3,13 +3,15 @@
 // layer by index), on tabs of a form host; TRSLayerPropertiesDlg: the modal "Layer
 // Properties" dialog around it, which the view opens through its hook.
 //
-// The editor reads the layer's property text (GetProperties) into its controls, and writes a
-// change back a short time after the user stops changing (100 ms for boxes, lists, colours
-// and bars, 250 ms for typed values), so the view shows it at once. Every property is one row
-// of a table (control, property key, geometry tag, layer kinds, reader, writer) that the
-// refresh, the apply and the control states walk. The layer's text as it was at the last
-// refresh is kept, so Cancel puts it back exactly. The apply finds its layer again by
-// identity when it runs: a layer removed meanwhile gets nothing.
+// The editor's pages are page descriptions on the form binder (TRSFormPage) over the layer's
+// property text seen as a record (TRSLayerPropText): the binder loads the controls from the
+// fields and stores them into the fields, which read and write the property keys. A change is
+// written back a short time after the user stops changing (100 ms for boxes, lists, colours
+// and bars, 250 ms for typed values), so the view shows it at once. Every row of the pages is
+// one entry of a table (control, field, the key the layer must have, geometry tag, layer
+// kinds) that the refresh, the apply and the control states walk. The layer's text as it was
+// at the last refresh is kept, so Cancel puts it back exactly. The apply finds its layer again
+// by identity when it runs: a layer removed meanwhile gets nothing.
 //
 // Main thread only.
 #include <array>
@@ -35,6 +37,8 @@ class TRSRichEdit;
 class TCanvas;
 
 class TRSLayerProps;
+class TRSLayerPropText;
+class TRSFormPage;
 enum class TRSHeadingMode : uint8_t { rshNone, rshAuto, rshCustom };
 // (Sender, Frame): the editor and its pages.
 using TRSLayerPropsEvent = std::function<void(TRSLayerProps* Sender, TFormHost& Frame)>;
@@ -174,7 +178,12 @@ class TRSLayerProps {
     void DrawListItem(const TFormControl& List, TCanvas& Canvas, int32_t Index, const TRect& Rect);
 
   private:
+    struct TControls;
     void Build();
+    // The page of a row's control (the rows before the rich-text editor, and after it).
+    TRSFormPage& PageOf(std::size_t Row);
+    void ReadRich();
+    void WriteRich(TRSLayer& Layer);
     // A pause timer: started to run DelayMs from the clock's now; its tick is due once then.
     void Arm(TTimer& Timer, int64_t& DueAt, int32_t DelayMs);
     bool Due(TTimer& Timer, int64_t DueAt);
@@ -191,13 +200,14 @@ class TRSLayerProps {
     // The font's style when the text above was kept (the property text holds no style).
     bool fHasOriginalStyle = false;
     TFontStyles fOriginalStyle;
-    std::vector<std::string> fCurrent;
+    std::unique_ptr<TRSLayerPropText> fText; // the layer's text at the last refresh, as a record
+    std::unique_ptr<TRSFormPage> fPages[2];
+    std::unique_ptr<TControls> fC;
     std::string fHeading, fHeadingHint;
     TRSHeadingMode fHeadingMode = TRSHeadingMode::rshAuto;
     std::string fCustomHeading;
     int32_t fLockUpdateCount = 0;
-    std::vector<std::unique_ptr<TFormControl>> fControls;
-    std::vector<std::unique_ptr<TRSColorButton>> fButtons;
+    std::vector<std::unique_ptr<TFormControl>> fControls; // those of no field
     std::unique_ptr<TTimer> fTimer;
     std::unique_ptr<TTimer> fUpdateTimer;
     // Controls kept at the pages' right edge: their right edge at the designed width, and

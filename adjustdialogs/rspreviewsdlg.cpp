@@ -55,10 +55,6 @@ std::string MsgWord(int Index) {
     return GetMsgWord(static_cast<TMsgLanguageWords>(Index));
 }
 
-// The source and result views' cursors: the hand and the magnifier.
-constexpr int32_t kSourceCursor = 1782;
-constexpr int32_t kResultCursor = 1780;
-
 // Places inside a page: columns of labels and controls, rows of 24.
 TRect At(int32_t X, int32_t Row, int32_t W, int32_t H = 22) {
     const int32_t y = 8 + Row * 24;
@@ -132,9 +128,7 @@ struct TPreviewsApply {
 struct TPreviewsPageKit {
     static TfPreviews& D(TfPreviews& d) { return d; }
     static TRSFormPage& Page(TfPreviews& d, E Effect) { return d.Page(PreviewPageOf(Effect)); }
-    static TFormControl& C(TfPreviews& d, E Effect, const char* Name) {
-        return Page(d, Effect).Control(Name);
-    }
+    static TfPreviews::TOwnFilled& Own(TfPreviews& d) { return d.fOwn; }
     static bool& DoChange(TfPreviews& d) { return d.fDoChange; }
     static bool& UpdatingSize(TfPreviews& d) { return d.fUpdatingSize; }
     static bool& DoSelecting(TfPreviews& d) { return d.fDoSelecting; }
@@ -240,8 +234,8 @@ void ColorCurveItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
     c.OnChange = [&D] {
         TRSFormPage& p = K::Page(D, E::peColorCurve);
         p.Store("cmbChannel");
-        D.ColorCurve().SetChannel(
-            static_cast<TRSCurveChannel>(std::clamp(p.Control("cmbChannel").ItemIndex, 0, 3)));
+        D.ColorCurve().SetChannel(static_cast<TRSCurveChannel>(
+            std::clamp(p.ControlOf("ColorCurve_Channel", IK::fikComboBox).ItemIndex, 0, 3)));
     };
     I.push_back(c);
 }
@@ -281,9 +275,8 @@ void EqualizeGrip(TfPreviews& D, bool Threshold, int Grip) {
     if (!K::DoChange(D))
         return;
     TIPDialogParams& P = D.Working();
-    TRSFormPage& p = K::Page(D, E::peEqualize);
-    TFormControl& lo = p.Control(Threshold ? "rulThreshold0" : "rulEqualize0");
-    TFormControl& hi = p.Control(Threshold ? "rulThreshold1" : "rulEqualize1");
+    TFormControl& lo = *K::Own(D).EqualizeGrips[Threshold ? 2 : 0];
+    TFormControl& hi = *K::Own(D).EqualizeGrips[Threshold ? 3 : 1];
     int32_t a = std::clamp(lo.Position, 0, 255), b = std::clamp(hi.Position, 0, 255);
     if (a > b) {
         if (Grip == 0)
@@ -346,9 +339,8 @@ void EqualizeInit(TfPreviews& D) {
     TIPDialogParams& P = D.Working();
     const int32_t v[4] = {P.EQUALIZATION_EqDown.r, P.EQUALIZATION_EqUp.r, P.EQUALIZATION_ThresholdDown.r,
                           P.EQUALIZATION_ThresholdUp.r};
-    const char* names[4] = {"rulEqualize0", "rulEqualize1", "rulThreshold0", "rulThreshold1"};
     for (int k = 0; k < 4; ++k) {
-        TFormControl& c = K::C(D, E::peEqualize, names[k]);
+        TFormControl& c = *K::Own(D).EqualizeGrips[static_cast<size_t>(k)];
         c.Position = v[k];
         c.Text = IntToStr(v[k]);
     }
@@ -373,14 +365,14 @@ void LevelsChange(TfPreviews& D, bool Input, int Grip) {
     TIPDialogParams& P = D.Working();
     TRSFormPage& p = K::Page(D, E::peLevels);
     if (Input) {
-        TPreviewsLevelsIn l{PreviewsLevelByte(p.Control("edtInputLow").Text, 0),
-                            PreviewsLevelByte(p.Control("edtInputMid").Text, 128),
-                            PreviewsLevelByte(p.Control("edtInputHigh").Text, 255)};
+        TPreviewsLevelsIn l{PreviewsLevelByte(p.ControlOf("Levels_Shadow", IK::fikEdit).Text, 0),
+                            PreviewsLevelByte(p.ControlOf("Levels_MidTone", IK::fikEdit).Text, 128),
+                            PreviewsLevelByte(p.ControlOf("Levels_Highlight", IK::fikEdit).Text, 255)};
         l = SyncInputLevels(l, Grip);
         P.Levels_Shadow = l.Low, P.Levels_MidTone = l.Mid, P.Levels_Highlight = l.High;
     } else {
-        TPreviewsLevelsOut l{PreviewsLevelByte(p.Control("edtOutputLow").Text, 0),
-                             PreviewsLevelByte(p.Control("edtOutputHigh").Text, 255)};
+        TPreviewsLevelsOut l{PreviewsLevelByte(p.ControlOf("Levels_OutShadow", IK::fikEdit).Text, 0),
+                             PreviewsLevelByte(p.ControlOf("Levels_OutHighlight", IK::fikEdit).Text, 255)};
         l = SyncOutputLevels(l, Grip);
         P.Levels_OutShadow = l.Low, P.Levels_OutHighlight = l.High;
     }
@@ -436,12 +428,12 @@ void LevelsApply(TPreviewsApply& A) {
 // which method applies (a gamma above 0 is tone mapping).
 void AutoEnhanceChange(TfPreviews& D) {
     TRSFormPage& p = K::Page(D, E::peAutoEnhance);
-    const int m = p.Control("cmbAutoEnhance").ItemIndex;
-    p.Control("edtAutoEnhance1Slope").Visible = m == 0;
-    p.Control("edtAutoEnhance1Range").Visible = m == 0;
-    p.Control("edtAutoEnhance1Quality").Visible = m == 0;
-    p.Control("edtAutoEnhance3Gamma").Visible = m != 0;
-    p.Control("edtAutoEnhance3Saturation").Visible = m != 0;
+    const int m = K::Own(D).AutoEnhanceMode->ItemIndex;
+    p.ControlOf("AutoEnhance1_Slope", IK::fikEdit).Visible = m == 0;
+    p.ControlOf("AutoEnhance1_Range", IK::fikEdit).Visible = m == 0;
+    p.ControlOf("AutoEnhance1_Quality", IK::fikEdit).Visible = m == 0;
+    p.ControlOf("AutoEnhance3_Gamma", IK::fikEdit).Visible = m != 0;
+    p.ControlOf("AutoEnhance3_Saturation", IK::fikEdit).Visible = m != 0;
     for (const char* n : {"updAutoEnhance3GammaUp", "updAutoEnhance3GammaDown"}) {
         TFormControl& b = D.Control(n);
         b.Visible = m != 0;
@@ -456,10 +448,10 @@ void AutoEnhanceChange(TfPreviews& D) {
         if (m != 0) {
             double g = 0;
             int32_t s = 0;
-            if (!TryStrToFloat(Trim(p.Control("edtAutoEnhance3Gamma").Text), g) ||
-                !StrictInt(p.Control("edtAutoEnhance3Saturation").Text, s)) {
-                p.Control("edtAutoEnhance3Gamma").Text = FloatToStr(0.35);
-                p.Control("edtAutoEnhance3Saturation").Text = "80";
+            if (!TryStrToFloat(Trim(p.ControlOf("AutoEnhance3_Gamma", IK::fikEdit).Text), g) ||
+                !StrictInt(p.ControlOf("AutoEnhance3_Saturation", IK::fikEdit).Text, s)) {
+                p.ControlOf("AutoEnhance3_Gamma", IK::fikEdit).Text = FloatToStr(0.35);
+                p.ControlOf("AutoEnhance3_Saturation", IK::fikEdit).Text = "80";
             } else if (g != P.AutoEnhance3_Gamma || s != P.AutoEnhance3_Saturation) {
                 P.AutoEnhance3_Gamma = g;
                 P.AutoEnhance3_Saturation = s;
@@ -469,12 +461,12 @@ void AutoEnhanceChange(TfPreviews& D) {
             }
         } else {
             int32_t sl = 0, rg = 0, q = 0;
-            if (!StrictInt(p.Control("edtAutoEnhance1Slope").Text, sl) ||
-                !StrictInt(p.Control("edtAutoEnhance1Range").Text, rg) ||
-                !StrictInt(p.Control("edtAutoEnhance1Quality").Text, q)) {
-                p.Control("edtAutoEnhance1Slope").Text = "20";
-                p.Control("edtAutoEnhance1Range").Text = "25";
-                p.Control("edtAutoEnhance1Quality").Text = "5";
+            if (!StrictInt(p.ControlOf("AutoEnhance1_Slope", IK::fikEdit).Text, sl) ||
+                !StrictInt(p.ControlOf("AutoEnhance1_Range", IK::fikEdit).Text, rg) ||
+                !StrictInt(p.ControlOf("AutoEnhance1_Quality", IK::fikEdit).Text, q)) {
+                p.ControlOf("AutoEnhance1_Slope", IK::fikEdit).Text = "20";
+                p.ControlOf("AutoEnhance1_Range", IK::fikEdit).Text = "25";
+                p.ControlOf("AutoEnhance1_Quality", IK::fikEdit).Text = "5";
             } else if (sl != P.AutoEnhance1_Slope || rg != P.AutoEnhance1_Range ||
                        q != P.AutoEnhance1_Quality) {
                 P.AutoEnhance1_Slope = sl;
@@ -522,13 +514,13 @@ void AutoEnhanceInit(TfPreviews& D) {
         P.AutoEnhance1_Quality = 5;
     p.Load();
     if (P.AutoEnhance3_Gamma > 0) {
-        p.Control("cmbAutoEnhance").ItemIndex = 1;
-        p.Control("edtAutoEnhance1Slope").Text = "20";
-        p.Control("edtAutoEnhance1Range").Text = "25";
+        K::Own(D).AutoEnhanceMode->ItemIndex = 1;
+        p.ControlOf("AutoEnhance1_Slope", IK::fikEdit).Text = "20";
+        p.ControlOf("AutoEnhance1_Range", IK::fikEdit).Text = "25";
     } else {
-        p.Control("cmbAutoEnhance").ItemIndex = 0;
-        p.Control("edtAutoEnhance3Gamma").Text = FloatToStr(0.35);
-        p.Control("edtAutoEnhance3Saturation").Text = "80";
+        K::Own(D).AutoEnhanceMode->ItemIndex = 0;
+        p.ControlOf("AutoEnhance3_Gamma", IK::fikEdit).Text = FloatToStr(0.35);
+        p.ControlOf("AutoEnhance3_Saturation", IK::fikEdit).Text = "80";
     }
     AutoEnhanceChange(D);
 }
@@ -697,7 +689,7 @@ void FilterItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
             if (!K::DoChange(D))
                 return;
             TGraphFilter& f = D.Working().USERFILTER_Values;
-            f.Values[k / 3][k % 3] = K::C(D, E::peUserFilt, ("edtFilter" + IntToStr(k)).c_str()).Position;
+            f.Values[k / 3][k % 3] = K::Own(D).Filter[static_cast<size_t>(k)]->Position;
             K::Refresh(D);
         };
         I.push_back(s);
@@ -708,7 +700,7 @@ void FilterItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
     d.OnChange = [&D] {
         if (!K::DoChange(D))
             return;
-        D.Working().USERFILTER_Values.Divisor = K::C(D, E::peUserFilt, "Edit20").Position;
+        D.Working().USERFILTER_Values.Divisor = K::Own(D).Filter[9]->Position;
         K::Refresh(D);
     };
     I.push_back(d);
@@ -716,15 +708,14 @@ void FilterItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
     for (int32_t k = 0; k < PresetFilterCount(); ++k)
         l.Items.push_back(GetPresetFilterName(k));
     l.OnChange = [&D] {
-        const int32_t i = K::C(D, E::peUserFilt, "ListBox1").ItemIndex;
+        const int32_t i = K::Own(D).FilterList->ItemIndex;
         if (i < 0 || i >= PresetFilterCount())
             return;
         D.Working().USERFILTER_Values = GetPresetFilter(i);
         const bool was = K::DoChange(D);
         K::DoChange(D) = false;
         for (int k = 0; k < 10; ++k) {
-            TFormControl& c =
-                K::C(D, E::peUserFilt, (k < 9 ? "edtFilter" + IntToStr(k) : std::string("Edit20")).c_str());
+            TFormControl& c = *K::Own(D).Filter[static_cast<size_t>(k)];
             const TGraphFilter& f = D.Working().USERFILTER_Values;
             c.Position = k < 9 ? f.Values[k / 3][k % 3] : f.Divisor;
             c.Text = IntToStr(c.Position);
@@ -738,12 +729,11 @@ void FilterItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
 void FilterInit(TfPreviews& D) {
     const TGraphFilter& f = D.Working().USERFILTER_Values;
     for (int k = 0; k < 10; ++k) {
-        TFormControl& c =
-            K::C(D, E::peUserFilt, (k < 9 ? "edtFilter" + IntToStr(k) : std::string("Edit20")).c_str());
+        TFormControl& c = *K::Own(D).Filter[static_cast<size_t>(k)];
         c.Position = k < 9 ? f.Values[k / 3][k % 3] : f.Divisor;
         c.Text = IntToStr(c.Position);
     }
-    K::C(D, E::peUserFilt, "ListBox1").ItemIndex = 0;
+    K::Own(D).FilterList->ItemIndex = 0;
 }
 void FilterApply(TPreviewsApply& A) {
     ApplyGraphFilter24(A.Bitmap, A.P.USERFILTER_Values, 0, 0, BW(A), BH(A), A.KernelProgress);
@@ -786,7 +776,7 @@ void LensItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
     r.OnChange = [&D] {
         if (!K::DoChange(D))
             return;
-        const double ref = K::C(D, E::peLens, "Edit31").Position / 10.0 + 1;
+        const double ref = K::Own(D).LensReference->Position / 10.0 + 1;
         if (ref != D.Working().LENS_Ref) {
             D.Working().LENS_Ref = ref;
             K::Refresh(D);
@@ -802,7 +792,7 @@ void LensInit(TfPreviews& D) {
         P.LENS_Width = P.LENS_Height = std::max(D.SourceWidth(), D.SourceHeight()) / 2;
     }
     K::Page(D, E::peLens).Load();
-    TFormControl& r = K::C(D, E::peLens, "Edit31");
+    TFormControl& r = *K::Own(D).LensReference;
     r.Position = RoundToInt32((P.LENS_Ref - 1) * 10);
     r.Text = IntToStr(r.Position);
 }
@@ -843,15 +833,17 @@ void WaveApply(TPreviewsApply& A) {
 void RotateBackground(TfPreviews& D) {
     TRSFormPage& p = K::Page(D, E::peRotate);
     double a = 0;
-    if (!TryStrToFloat(Trim(p.Control("edtRotate").Text), a))
+    if (!TryStrToFloat(Trim(K::Own(D).Rotate->Text), a))
         a = 0;
-    p.Control("cmbCropType").Enabled = p.Control("chkRotateAndCrop").Checked;
+    p.ControlOf("ROTATE_CropAlgorithm", IK::fikComboBox).Enabled =
+        p.ControlOf("ROTATE_AndCrop", IK::fikCheckBox).Checked;
     const bool alpha = D.Rastrum1().EnableAlphaChannel() && D.Rastrum1().RSBitmap() &&
                        D.Rastrum1().RSBitmap()->HasAlphaChannel();
     if (!alpha) {
-        const bool show = PreviewsRotateShowsBackground(a, p.Control("chkRotateAndCrop").Checked, false);
+        const bool show =
+            PreviewsRotateShowsBackground(a, p.ControlOf("ROTATE_AndCrop", IK::fikCheckBox).Checked, false);
         D.btnRotateBackground().Control().Visible = show;
-        p.Control("lblRotateBackground").Visible = show;
+        K::Own(D).RotateBackgroundLabel->Visible = show;
         D.Host.Sync(D.btnRotateBackground().Control());
     }
 }
@@ -862,11 +854,11 @@ void RotateItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
         if (!K::DoChange(D))
             return;
         double a = 0;
-        if (!TryStrToFloat(Trim(K::C(D, E::peRotate, "edtRotate").Text), a))
+        if (!TryStrToFloat(Trim(K::Own(D).Rotate->Text), a))
             a = 0;
         if (a == D.Working().ROTATE_Angle)
             return;
-        TFormControl& bar = K::C(D, E::peRotate, "trkRotate");
+        TFormControl& bar = *K::Own(D).RotateBar;
         bar.Position = std::clamp(static_cast<int32_t>(std::trunc(a * 100)), bar.Min, bar.Max);
         bar.OnChange();
     };
@@ -877,10 +869,10 @@ void RotateItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
     b.LineSize = 100;
     b.PageSize = 1000;
     b.OnChange = [&D] {
-        TFormControl& bar = K::C(D, E::peRotate, "trkRotate");
+        TFormControl& bar = *K::Own(D).RotateBar;
         if (K::DoChange(D) && D.Working().ROTATE_Angle != bar.Position / 100.0) {
             D.Working().ROTATE_Angle = PreviewsRotateDegrees(bar.Position);
-            TFormControl& e = K::C(D, E::peRotate, "edtRotate");
+            TFormControl& e = *K::Own(D).Rotate;
             e.Text = FloatToStr(D.Working().ROTATE_Angle);
             D.Host.Sync(e);
             K::Refresh(D);
@@ -898,9 +890,8 @@ void RotateItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
     I.push_back(Label("lblRotateBackground", At(8, 3, 136), 61));
 }
 void RotateInit(TfPreviews& D) {
-    TRSFormPage& p = K::Page(D, E::peRotate);
-    p.Control("edtRotate").Text = FloatToStr(D.Working().ROTATE_Angle);
-    TFormControl& bar = p.Control("trkRotate");
+    K::Own(D).Rotate->Text = FloatToStr(D.Working().ROTATE_Angle);
+    TFormControl& bar = *K::Own(D).RotateBar;
     bar.Position =
         std::clamp(static_cast<int32_t>(std::trunc(D.Working().ROTATE_Angle * 100)), bar.Min, bar.Max);
     D.btnRotateBackground().SetSelectedColor(D.Working().BackgroundColor);
@@ -928,14 +919,14 @@ void ResizeChange(TfPreviews& D, TPreviewsResizeEdit Changed) {
         return;
     K::UpdatingSize(D) = true;
     TRSFormPage& p = K::Page(D, E::peResize);
-    TPreviewsResizeEdits e{p.Control("edtNewWidth").Text, p.Control("edtNewHeight").Text,
-                           p.Control("edtNewWidthPercent").Text, p.Control("edtNewHeightPercent").Text};
+    TPreviewsResizeEdits e{K::Own(D).NewWidth->Text, K::Own(D).NewHeight->Text,
+                           K::Own(D).NewWidthPercent->Text, K::Own(D).NewHeightPercent->Text};
     e = PreviewsResizeChange(e, Changed, D.SourceWidth(), D.SourceHeight(),
-                             p.Control("chkMaintainAR").Checked);
-    p.Control("edtNewWidth").Text = e.Width;
-    p.Control("edtNewHeight").Text = e.Height;
-    p.Control("edtNewWidthPercent").Text = e.WidthPercent;
-    p.Control("edtNewHeightPercent").Text = e.HeightPercent;
+                             p.ControlOf("Resize_MaintainAR", IK::fikCheckBox).Checked);
+    K::Own(D).NewWidth->Text = e.Width;
+    K::Own(D).NewHeight->Text = e.Height;
+    K::Own(D).NewWidthPercent->Text = e.WidthPercent;
+    K::Own(D).NewHeightPercent->Text = e.HeightPercent;
     D.Working().Resize_WidthPercent = IntText(e.WidthPercent, 50);
     D.Working().Resize_HeightPercent = IntText(e.HeightPercent, 50);
     K::Sync(D, E::peResize);
@@ -982,21 +973,18 @@ void ResizeItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
     I.push_back(q);
 }
 void ResizeInit(TfPreviews& D) {
-    TRSFormPage& p = K::Page(D, E::peResize);
     const TIPDialogParams& P = D.Working();
-    p.Control("edtOldWidth").Text = IntToStr(D.SourceWidth());
-    p.Control("edtOldHeight").Text = IntToStr(D.SourceHeight());
-    p.Control("edtOldWidth").Enabled = p.Control("edtOldHeight").Enabled = false;
-    p.Control("edtNewWidthPercent").Text = IntToStr(P.Resize_WidthPercent);
-    p.Control("edtNewHeightPercent").Text = IntToStr(P.Resize_HeightPercent);
-    p.Control("edtNewWidth").Text = IntToStr(RoundToInt32(P.Resize_WidthPercent * D.SourceWidth() / 100.0));
-    p.Control("edtNewHeight").Text =
-        IntToStr(RoundToInt32(P.Resize_HeightPercent * D.SourceHeight() / 100.0));
+    K::Own(D).OldWidth->Text = IntToStr(D.SourceWidth());
+    K::Own(D).OldHeight->Text = IntToStr(D.SourceHeight());
+    K::Own(D).OldWidth->Enabled = K::Own(D).OldHeight->Enabled = false;
+    K::Own(D).NewWidthPercent->Text = IntToStr(P.Resize_WidthPercent);
+    K::Own(D).NewHeightPercent->Text = IntToStr(P.Resize_HeightPercent);
+    K::Own(D).NewWidth->Text = IntToStr(RoundToInt32(P.Resize_WidthPercent * D.SourceWidth() / 100.0));
+    K::Own(D).NewHeight->Text = IntToStr(RoundToInt32(P.Resize_HeightPercent * D.SourceHeight() / 100.0));
 }
 void ResizeApply(TPreviewsApply& A) {
-    TRSFormPage& p = K::Page(A.D, E::peResize);
-    const int32_t w = IntText(p.Control("edtNewWidth").Text, -1);
-    int32_t h = IntText(p.Control("edtNewHeight").Text, -1);
+    const int32_t w = IntText(K::Own(A.D).NewWidth->Text, -1);
+    int32_t h = IntText(K::Own(A.D).NewHeight->Text, -1);
     if (!A.Preview && w == A.D.SourceWidth() && h == A.D.SourceHeight())
         return; // the same size: nothing at all
     if (A.P.Resize_MaintainAR)
@@ -1011,22 +999,27 @@ void ResizeApply(TPreviewsApply& A) {
 }
 
 // Crop: four margins; negative ones add borders of the background colour.
+// The crop margins' fields, left, top, right, bottom.
+constexpr const char* kCropFields[4] = {"Crop_Left", "Crop_Top", "Crop_Right", "Crop_Bottom"};
+
 void CropControlChange(TfPreviews& D, bool FromSource) {
     if (D.ActivePage() != PreviewPageOf(E::peCrop))
         return;
     TRSFormPage& p = K::Page(D, E::peCrop);
-    const char* names[4] = {"edtCropLeft", "edtCropTop", "edtCropRight", "edtCropBottom"};
+    TFormControl* margins[4];
+    for (int k = 0; k < 4; ++k)
+        margins[k] = &p.ControlOf(kCropFields[k], IK::fikEdit);
     int32_t m[4];
     for (int k = 0; k < 4; ++k)
-        if (!StrictInt(p.Control(names[k]).Text, m[k])) {
-            for (const char* n : names)
-                p.Control(n).Text = "0";
+        if (!StrictInt(margins[k]->Text, m[k])) {
+            for (TFormControl* c : margins)
+                c->Text = "0";
             K::Sync(D, E::peCrop);
             return;
         }
     const bool negative = m[0] < 0 || m[1] < 0 || m[2] < 0 || m[3] < 0;
     D.btnCropBackground().Control().Visible = negative;
-    p.Control("lblCropBackground").Visible = negative;
+    K::Own(D).CropBackgroundLabel->Visible = negative;
     D.Host.Sync(D.btnCropBackground().Control());
     if (!FromSource) {
         if (auto box = PreviewsCropBox(D.SourceWidth(), D.SourceHeight(), m[0], m[1], m[2], m[3])) {
@@ -1108,14 +1101,15 @@ void PixelizeApply(TPreviewsApply& A) {
 // Soft shadow: the offset controls live only for the four corner positions.
 void SoftShadowChange(TfPreviews& D, bool FromList) {
     TRSFormPage& p = K::Page(D, E::peSoftShadow);
-    TFormControl& list = p.Control("cmbShadowPosition");
+    TFormControl& list = *K::Own(D).ShadowPosition;
     const bool offsets = list.Enabled && list.ItemIndex != 4 && list.ItemIndex != 5;
-    p.Control("edtShadowOffset").Enabled = offsets;
+    p.ControlOf("Shadow_Offset", IK::fikSpinEdit).Enabled = offsets;
     p.LabelOf("Shadow_Offset").Enabled = offsets;
     if (K::DoChange(D)) {
         TIPDialogParams& P = D.Working();
-        const int32_t radius = p.Control("edtShadowRadius").Position;
-        const int32_t offset = list.ItemIndex == 4 ? 0 : p.Control("edtShadowOffset").Position;
+        const int32_t radius = p.ControlOf("Shadow_Radius", IK::fikSpinEdit).Position;
+        const int32_t offset =
+            list.ItemIndex == 4 ? 0 : p.ControlOf("Shadow_Offset", IK::fikSpinEdit).Position;
         if (FromList || radius != P.Shadow_Radius || offset != P.Shadow_Offset) {
             P.Shadow_Radius = radius;
             P.Shadow_Offset = offset;
@@ -1147,10 +1141,10 @@ void SoftShadowInit(TfPreviews& D) {
     if (P.Shadow_Offset != 0) {
         if (P.Shadow_Position < 0)
             P.Shadow_Position = 3;
-        p.Control("cmbShadowPosition").ItemIndex = std::clamp(P.Shadow_Position, 0, 5);
+        K::Own(D).ShadowPosition->ItemIndex = std::clamp(P.Shadow_Position, 0, 5);
     } else {
-        p.Control("edtShadowOffset").Position = 3;
-        p.Control("cmbShadowPosition").ItemIndex = 4;
+        p.ControlOf("Shadow_Offset", IK::fikSpinEdit).Position = 3;
+        K::Own(D).ShadowPosition->ItemIndex = 4;
     }
     const bool alpha = D.Rastrum1().EnableAlphaChannel();
     for (const char* n : {"edtShadowRadius", "btnShadowColor", "cmbShadowPosition"})
@@ -1161,7 +1155,7 @@ void SoftShadowApply(TPreviewsApply& A) {
     if (!A.View.EnableAlphaChannel())
         return;
     const TIPDialogParams& P = A.P;
-    const int32_t p = K::C(A.D, E::peSoftShadow, "cmbShadowPosition").ItemIndex;
+    const int32_t p = K::Own(A.D).ShadowPosition->ItemIndex;
     const int32_t o = P.Shadow_Offset;
     int32_t ox = 0, oy = 0;
     if (p == 0 || p == 2)
@@ -1204,20 +1198,12 @@ const std::array<TPageRow, kPreviewPageCount> kRows = {{
     {E::peSoftShadow, SoftShadowItems, SoftShadowInit, SoftShadowApply, true},
 }};
 
-std::unique_ptr<TRastrumView> NewView(int32_t Cursor) {
-    auto v = TRastrumView::Create();
-    v->SetBackground(clBtnFace);
-    v->SetCursor(Cursor);
-    v->SetZoomFilter(GetGlobalSettings()->DefaultPreviewsZoomFilter());
-    return v;
-}
-
 } // namespace
 
 // ---- the dialog ----
 
 TfPreviews::TfPreviews()
-    : fRotateBackground(std::make_unique<TRSColorButton>()),
+    : fPreviewsFrame(clBtnFace), fRotateBackground(std::make_unique<TRSColorButton>()),
       fCropBackground(std::make_unique<TRSColorButton>()), fCurve(std::make_unique<TRSColorCurve>()),
       fHSVBase(std::make_unique<THSVBox>()), fHSVNew(std::make_unique<THSVBox>()),
       fHstEqualize(std::make_unique<THistogramBox>()), fHstLevels(std::make_unique<THistogramBox>()),
@@ -1229,37 +1215,37 @@ TfPreviews::TfPreviews()
     for (size_t i = 0; i < kRows.size(); ++i)
         if (PreviewPages()[i].Effect != kRows[i].Effect)
             throw ERSException("The effects dialog's page rows are out of order");
-    fRastrum1 = NewView(kSourceCursor);
-    fRastrum1->SetMouseInteractGeneral(
+    fPreviewsFrame.Source->SetMouseInteractGeneral(
         TRSMouseInteract{TRSMouseInteractItems::miZoom, TRSMouseInteractItems::miScroll});
-    fRastrum1->OnViewChange = [this](TObject*, int32_t) { Rastrum1ViewChange(); };
-    fRastrum1->OnSelectionChange = [this](TObject*) {
+    fPreviewsFrame.Source->OnViewChange = [this](TObject*, int32_t) { Rastrum1ViewChange(); };
+    fPreviewsFrame.Source->OnSelectionChange = [this](TObject*) {
         if (fDoSelecting || fActivePage != PreviewPageOf(E::peCrop))
             return;
         // The user drew the crop rectangle: the margins follow it.
         TRSFormPage& p = Page(fActivePage);
         const bool was = fDoChange;
         fDoChange = false;
-        p.Control("edtCropLeft").Text = IntToStr(fRastrum1->SelX1());
-        p.Control("edtCropTop").Text = IntToStr(fRastrum1->SelY1());
-        p.Control("edtCropRight").Text = IntToStr(SourceWidth() - fRastrum1->SelX2() - 1);
-        p.Control("edtCropBottom").Text = IntToStr(SourceHeight() - fRastrum1->SelY2() - 1);
+        p.ControlOf("Crop_Left", IK::fikEdit).Text = IntToStr(fPreviewsFrame.Source->SelX1());
+        p.ControlOf("Crop_Top", IK::fikEdit).Text = IntToStr(fPreviewsFrame.Source->SelY1());
+        p.ControlOf("Crop_Right", IK::fikEdit).Text =
+            IntToStr(SourceWidth() - fPreviewsFrame.Source->SelX2() - 1);
+        p.ControlOf("Crop_Bottom", IK::fikEdit).Text =
+            IntToStr(SourceHeight() - fPreviewsFrame.Source->SelY2() - 1);
         fDoChange = was;
         CropControlChange(*this, true);
     };
-    fRastrum2 = NewView(kResultCursor);
     {
-        TRastrumProc& p = ProcOf(*fRastrum2);
+        TRastrumProc& p = ProcOf(*fPreviewsFrame.Result);
         p.SetAutoUndo(false);
         p.SetUndoLocation(TRSLocation::rsMemory);
         p.SetUndoLimit(1);
     }
-    fRastrum2->OnMouseDown = [this](TObject*, TMouseButton B, TShiftState, int32_t X, int32_t Y) {
+    fPreviewsFrame.Result->OnMouseDown = [this](TObject*, TMouseButton B, TShiftState, int32_t X, int32_t Y) {
         Rastrum2MouseUp(B, X, Y);
     };
-    fRastrum2->OnMouseUp = fRastrum2->OnMouseDown;
+    fPreviewsFrame.Result->OnMouseUp = fPreviewsFrame.Result->OnMouseDown;
     // The FFT page's frequency view: the user selects the frequencies to clear on it.
-    fRsnFFT = NewView(0);
+    fRsnFFT = NewPreviewsView(clBtnFace, 0);
     fRsnFFT->SetMouseInteractGeneral(TRSMouseInteract{TRSMouseInteractItems::miSelect});
     fRsnFFT->SetSelectionBase(TRSSelectionBase::rssbBitmap);
     ProcOf(*fRsnFFT).SetAutoUndo(false);
@@ -1268,10 +1254,10 @@ TfPreviews::TfPreviews()
         h->SetLabels({});
         h->SetHistogramStyle(THistogramStyle::hsFilledLines);
         h->SetScale(GetGlobalSettings()->DefaultPreviewHistogramScale());
-        h->SetAttachedRastrumProc(&ProcOf(*fRastrum2));
+        h->SetAttachedRastrumProc(&ProcOf(*fPreviewsFrame.Result));
     }
     fHstLevels->SetCompBar(false);
-    ProcOf(*fRastrum1).SetAutoUndo(false);
+    ProcOf(*fPreviewsFrame.Source).SetAutoUndo(false);
     fTimer->SetEnabled(false);
     fTimer->SetInterval(static_cast<int32_t>(TPreviewsDebounce::kDelayMs));
     fTimer->OnTimer = [this](TObject*) { tmrUpdatePreviewTimer(); };
@@ -1295,8 +1281,8 @@ TfPreviews::TfPreviews()
 
     AddFrame(Label1, "Label1", FK::fckLabel);
     AddFrame(Label2, "Label2", FK::fckLabel);
-    AddFrame(rsnSource, "Rastrum1", FK::fckWinControl).WinControl = fRastrum1.get();
-    AddFrame(rsnResult, "Rastrum2", FK::fckWinControl).WinControl = fRastrum2.get();
+    AddFrame(rsnSource, "Rastrum1", FK::fckWinControl);
+    AddFrame(rsnResult, "Rastrum2", FK::fckWinControl);
     AddFrame(ResultToSourceButton, "ResultToSourceButton", FK::fckButton).Caption = "<<";
     ResultToSourceButton.OnClick = [this] { ResultToSourceButtonClick(); };
     AddFrame(OkButton, "OkButton", FK::fckButton).Default = true;
@@ -1324,10 +1310,7 @@ TfPreviews::TfPreviews()
 TfPreviews::~TfPreviews() = default;
 
 TFormControl& TfPreviews::AddFrame(TFormControl& C, const char* Name, TFormControlKind Kind) {
-    C.Name = Name;
-    C.Kind = Kind;
-    Host.Controls.push_back(&C);
-    return C;
+    return fPreviewsFrame.Add(Host, C, Name, Kind);
 }
 
 TRastrumProc& TfPreviews::ProcOf(TRastrumView& View) {
@@ -1353,17 +1336,17 @@ void TfPreviews::SetParams(TIPDialogParams& Params, std::vector<std::string>& Op
 
 void TfPreviews::SetSource(TRSBitmap& Source) {
     fSource = &Source;
-    fRastrum1->RSBitmap()->Assign(&Source);
-    fRastrum1->Update();
+    fPreviewsFrame.Source->RSBitmap()->Assign(&Source);
+    fPreviewsFrame.Source->Update();
     fCurveSourceStale = true;
     fLevelsStale = true;
 }
 
 int32_t TfPreviews::SourceWidth() const {
-    return fRastrum1->RSBitmap() ? fRastrum1->RSBitmap()->Width() : 0;
+    return fPreviewsFrame.Source->RSBitmap() ? fPreviewsFrame.Source->RSBitmap()->Width() : 0;
 }
 int32_t TfPreviews::SourceHeight() const {
-    return fRastrum1->RSBitmap() ? fRastrum1->RSBitmap()->Height() : 0;
+    return fPreviewsFrame.Source->RSBitmap() ? fPreviewsFrame.Source->RSBitmap()->Height() : 0;
 }
 
 void TfPreviews::BuildPages() {
@@ -1378,6 +1361,39 @@ void TfPreviews::BuildPages() {
         };
         fPages.push_back(std::move(page));
     }
+    // The controls of no field, each bound once.
+    const struct {
+        E Effect;
+        const char* Name;
+        TFormControl* TOwnFilled::*Member;
+    } own[] = {{E::peAutoEnhance, "cmbAutoEnhance", &TOwnFilled::AutoEnhanceMode},
+               {E::peRotate, "edtRotate", &TOwnFilled::Rotate},
+               {E::peRotate, "trkRotate", &TOwnFilled::RotateBar},
+               {E::peRotate, "lblRotateBackground", &TOwnFilled::RotateBackgroundLabel},
+               {E::peResize, "edtNewWidth", &TOwnFilled::NewWidth},
+               {E::peResize, "edtNewHeight", &TOwnFilled::NewHeight},
+               {E::peResize, "edtNewWidthPercent", &TOwnFilled::NewWidthPercent},
+               {E::peResize, "edtNewHeightPercent", &TOwnFilled::NewHeightPercent},
+               {E::peResize, "edtOldWidth", &TOwnFilled::OldWidth},
+               {E::peResize, "edtOldHeight", &TOwnFilled::OldHeight},
+               {E::peCrop, "lblCropBackground", &TOwnFilled::CropBackgroundLabel},
+               {E::peSoftShadow, "cmbShadowPosition", &TOwnFilled::ShadowPosition}};
+    const auto bind = [this](E Effect, const std::string& Name) {
+        TFormControl* c = Page(PreviewPageOf(Effect)).Find(Name);
+        if (!c)
+            throw ERSException("No control " + Name);
+        return c;
+    };
+    for (const auto& o : own)
+        fOwn.*o.Member = bind(o.Effect, o.Name);
+    fOwn.LensReference = bind(E::peLens, "Edit31");
+    fOwn.FilterList = bind(E::peUserFilt, "ListBox1");
+    for (int k = 0; k < 10; ++k)
+        fOwn.Filter[static_cast<size_t>(k)] =
+            bind(E::peUserFilt, k < 9 ? "edtFilter" + IntToStr(k) : "Edit20");
+    const char* grips[4] = {"rulEqualize0", "rulEqualize1", "rulThreshold0", "rulThreshold1"};
+    for (int k = 0; k < 4; ++k)
+        fOwn.EqualizeGrips[static_cast<size_t>(k)] = bind(E::peEqualize, grips[k]);
     // The colour buttons and the curve editor the dialog keeps as members.
     auto place = [this](TFormControl& C, int Page, const char* Name, TRect Bounds) {
         C.Name = Name;
@@ -1481,18 +1497,19 @@ void TfPreviews::BuildPages() {
         c->OnClick = std::move(Click);
         place(*c, Page, Name, Bounds);
         fOwnControls.push_back(std::move(c));
+        return fOwnControls.back().get();
     };
     const int filters = PreviewPageOf(E::peUserFilt);
     button(filters, "Button4", 21, At(380, 3, 72, 25), [this] { Button4Click(); });
     button(filters, "Button5", 22, At(458, 3, 72, 25), [this] { Button5Click(); });
     // The auto-enhance gamma's up-down: two buttons stepping the decimal edit by 0.01.
     const int enhance = PreviewPageOf(E::peAutoEnhance);
-    button(enhance, "updAutoEnhance3GammaUp", -1, TRect{230, 32, 252, 43},
-           [this] { updAutoEnhance3GammaClick(true); });
-    button(enhance, "updAutoEnhance3GammaDown", -1, TRect{230, 43, 252, 54},
-           [this] { updAutoEnhance3GammaClick(false); });
-    Control("updAutoEnhance3GammaUp").Caption = "\u25B2";
-    Control("updAutoEnhance3GammaDown").Caption = "\u25BC";
+    button(enhance, "updAutoEnhance3GammaUp", -1, TRect{230, 32, 252, 43}, [this] {
+        updAutoEnhance3GammaClick(true);
+    })->Caption = "\u25B2";
+    button(enhance, "updAutoEnhance3GammaDown", -1, TRect{230, 43, 252, 54}, [this] {
+        updAutoEnhance3GammaClick(false);
+    })->Caption = "\u25BC";
     button(0, "btnResetCurve", 91, At(8, 3, 100, 25),
            [this] { fCurve->ResetChannelCurve(fCurve->Channel()); });
     button(0, "btnResetAllCurves", 225, At(8, 4, 100, 25), [this] { fCurve->ResetAllCurves(); });
@@ -1504,6 +1521,7 @@ void TfPreviews::BuildPages() {
         c->Kind = FK::fckPaintBox;
         c->OnPaint = [this](TCanvas& C, int32_t W, int32_t H) { PaintGammaCurve(C, W, H); };
         place(*c, gamma, "RastrumView2", curveAt);
+        fGammaCurve = c.get();
         fOwnControls.push_back(std::move(c));
         for (const auto& [name, text, at] : {std::tuple{"lblGamma0", "0", TRect{132, 136, 146, 150}},
                                              std::tuple{"lblGamma255", "255", TRect{486, 152, 512, 166}}}) {
@@ -1521,6 +1539,7 @@ void TfPreviews::BuildPages() {
         c->Kind = FK::fckProgressBar;
         c->Visible = false;
         place(*c, fft, "pbrFFT", TRect{148, 164, 148 + 150, 164 + 10});
+        fFFTProgress = c.get();
         fOwnControls.push_back(std::move(c));
     }
     button(fft, "Clear", 90, At(8, 0, 100, 25), [this] { ClearClick(); });
@@ -1557,7 +1576,7 @@ void TfPreviews::LoadFilterFile(const std::string& FileName) {
     const bool was = fDoChange;
     fDoChange = false;
     FilterInit(*this);
-    K::C(*this, E::peUserFilt, "ListBox1").ItemIndex = -1;
+    fOwn.FilterList->ItemIndex = -1;
     fDoChange = was;
     K::Sync(*this, E::peUserFilt);
     Refresh();
@@ -1626,9 +1645,7 @@ void TfPreviews::FormResize(int32_t W, int32_t H) {
         TRect{l.ButtonsLeft, l.PreviewTop, l.ButtonsLeft + f.ButtonWidth, l.PreviewTop + f.ButtonHeight};
     chkLockPreview.Bounds = TRect{f.SourceLeft, l.LockTop, f.SourceLeft + 300, l.LockTop + f.LockHeight};
     Host.PageBounds = TRect{l.PagesLeft, l.PagesTop, l.PagesLeft + l.PagesWidth, l.PagesTop + l.PagesHeight};
-    for (const TFormControl* c : {&rsnSource, &rsnResult})
-        c->WinControl->SetBounds(c->Bounds.Left, c->Bounds.Top, std::max(c->Bounds.Width(), 1),
-                                 std::max(c->Bounds.Height(), 1));
+    fPreviewsFrame.PlaceViews();
     if (fSource && fHaveActivated) {
         // While the user drags the window's edge the source is fitted once, at the end: the
         // end of a move or size is the first tick of the resize timer with the button up.
@@ -1647,7 +1664,7 @@ void TfPreviews::FitSource() {
     // A fit that moves the view makes the new preview through the view's change; one that
     // leaves it as it was needs it made here. Either way once.
     const int32_t before = fPreviewCount;
-    fRastrum1->Fit(true, 0);
+    fPreviewsFrame.Source->Fit(true, 0);
     if (fPreviewCount == before)
         MakePreviewImage();
 }
@@ -1688,12 +1705,12 @@ void TfPreviews::FormActivate() {
     if (tabs.Tabless)
         Host.Caption = tabs.Caption;
     const TRSRastrumGlobalSettings* g = GetGlobalSettings();
-    for (TRastrumView* v : {fRastrum1.get(), fRastrum2.get()}) {
+    for (TRastrumView* v : {fPreviewsFrame.Source.get(), fPreviewsFrame.Result.get()}) {
         v->SetChessboardStyle(12, TBrushStyle::bsSolid, clNone, clNone);
         v->SetBackground(g->PreviewImageBackgroundColor());
         v->SetBackgroundStyle(g->PreviewImageBackgroundStyle());
     }
-    fRastrum1->Fit(true, 0);
+    fPreviewsFrame.Source->Fit(true, 0);
     fActivePage = tabs.StartPage;
     Host.ActiveTab = tabs.StartPage;
     PageControl1Change();
@@ -1718,8 +1735,8 @@ void TfPreviews::InitPage(bool ResetAll) {
     // page it opens on) takes the source's mean colours too.
     const size_t page = static_cast<size_t>(fActivePage);
     if (!fInitialised[page]) {
-        if (fActivePage == kContrastPage && fRastrum1->RSBitmap())
-            AverageRGB(*fRastrum1->RSBitmap(), fMedR, fMedG, fMedB);
+        if (fActivePage == kContrastPage && fPreviewsFrame.Source->RSBitmap())
+            AverageRGB(*fPreviewsFrame.Source->RSBitmap(), fMedR, fMedG, fMedB);
         fPages[page]->Load();
         if (kRows[page].Init)
             kRows[page].Init(*this);
@@ -1761,7 +1778,7 @@ void TfPreviews::SavePages() {
     if (visited(E::peRotate))
         P.BackgroundColor = fRotateBackground->SelectedColor();
     if (visited(E::peSoftShadow))
-        P.Shadow_Position = Page(PreviewPageOf(E::peSoftShadow)).Control("cmbShadowPosition").ItemIndex;
+        P.Shadow_Position = fOwn.ShadowPosition->ItemIndex;
     if (visited(E::peCrop))
         P.BackgroundColor = fCropBackground->SelectedColor();
 }
@@ -1780,16 +1797,16 @@ void TfPreviews::Rastrum1ViewChange() {
 }
 
 void TfPreviews::MakePreviewImage() {
-    if (!fSession || !fRastrum1->RSBitmap())
+    if (!fSession || !fPreviewsFrame.Source->RSBitmap())
         return;
     TScreenCursorScope hourglass(crHourGlass);
-    TRSBitmap& src = *fRastrum1->RSBitmap();
-    TRSBitmap& res = *fRastrum2->RSBitmap();
-    fRastrum2->LockPaint();
+    TRSBitmap& src = *fPreviewsFrame.Source->RSBitmap();
+    TRSBitmap& res = *fPreviewsFrame.Result->RSBitmap();
+    fPreviewsFrame.Result->LockPaint();
     try {
         int32_t xd = 0, yd = 0, dxd = 0, dyd = 0, xs = 0, ys = 0, dxs = 0, dys = 0;
-        fRastrum1->GetRenderRectangles(xd, yd, dxd, dyd, xs, ys, dxs, dys);
-        int32_t w = fRastrum1->ExtentX(), h = fRastrum1->ExtentY();
+        fPreviewsFrame.Source->GetRenderRectangles(xd, yd, dxd, dyd, xs, ys, dxs, dys);
+        int32_t w = fPreviewsFrame.Source->ExtentX(), h = fPreviewsFrame.Source->ExtentY();
         if (w <= 0 || h <= 0 || dxs <= 0 || dys <= 0) {
             // A view not laid out yet shows the whole image at its own size.
             w = src.Width(), h = src.Height();
@@ -1801,19 +1818,19 @@ void TfPreviews::MakePreviewImage() {
                            GetGlobalSettings()->DefaultPreviewsZoomFilter(), 255, 1.0);
         if (!src.HasAlphaChannel())
             res.RemoveAlphaChannel(false, clWhite);
-        fRastrum2->Update();
+        fPreviewsFrame.Result->Update();
         if (!fSnapshot)
             fSnapshot = std::make_unique<TRSBitmap>();
         fSnapshot->Assign(&res);
         if (fActivePage == PreviewPageOf(E::peFFT))
             BuildFFTImage();
-        ApplyEffect(*fRastrum2, true);
+        ApplyEffect(*fPreviewsFrame.Result, true);
         ++fPreviewCount;
     } catch (const std::exception&) {
         // A preview that fails leaves the result as it is.
     }
-    fRastrum2->UnlockPaint();
-    fRastrum2->Update();
+    fPreviewsFrame.Result->UnlockPaint();
+    fPreviewsFrame.Result->Update();
     UpdateHistograms();
     // The curve editor's histogram is the source's: taken again only when the source changed
     // (a copy of a large original at every preview would cost what the image's size asks).
@@ -1824,7 +1841,7 @@ void TfPreviews::MakePreviewImage() {
 }
 
 TRSBitmap& TfPreviews::PreviewLevel(int32_t& X, int32_t& Y, int32_t& DX, int32_t& DY, int32_t W, int32_t H) {
-    TRSBitmap& src = *fRastrum1->RSBitmap();
+    TRSBitmap& src = *fPreviewsFrame.Source->RSBitmap();
     if (fLevelsStale) {
         fLevels.clear();
         fLevelsStale = false;
@@ -1876,10 +1893,10 @@ void TfPreviews::UpdatePreview(bool Force) {
     }
     if (!fSnapshot)
         return;
-    fRastrum2->RSBitmap()->Assign(fSnapshot.get());
-    ApplyEffect(*fRastrum2, true);
+    fPreviewsFrame.Result->RSBitmap()->Assign(fSnapshot.get());
+    ApplyEffect(*fPreviewsFrame.Result, true);
     ++fPreviewCount;
-    fRastrum2->Update();
+    fPreviewsFrame.Result->Update();
     UpdateHistograms();
 }
 
@@ -1935,9 +1952,9 @@ void TfPreviews::SyncRulers() {
     // The equalisation grips stand where their spin edits say (the red components when the
     // page opens; the values last moved to afterwards, whichever channels took them).
     const TColor grey = static_cast<TColor>(0x808080);
-    const auto at = [this](const char* Name) { return Control(Name).Position; };
-    set(*fRulEqualize, {{at("rulEqualize0"), grey}, {at("rulEqualize1"), grey}});
-    set(*fRulThreshold, {{at("rulThreshold0"), grey}, {at("rulThreshold1"), grey}});
+    const auto at = [this](int Grip) { return fOwn.EqualizeGrips[static_cast<size_t>(Grip)]->Position; };
+    set(*fRulEqualize, {{at(0), grey}, {at(1), grey}});
+    set(*fRulThreshold, {{at(2), grey}, {at(3), grey}});
     for (int32_t g = 0; g < 2; ++g)
         fRulThreshold->SetGripsKind(g, TGripKind::gkArrow2);
     set(*fRulLevelsIn, {{P.Levels_Shadow, clWhite},
@@ -1955,8 +1972,7 @@ void TfPreviews::RulerGripMoved(TRulerBox& Ruler, int32_t Grip, double Pos) {
     if (&Ruler == fRulEqualize.get() || &Ruler == fRulThreshold.get()) {
         // The spin edit of the grip takes the position; the grips then keep their order.
         const bool threshold = &Ruler == fRulThreshold.get();
-        TFormControl& c =
-            Control(std::string(threshold ? "rulThreshold" : "rulEqualize") + (Grip ? "1" : "0"));
+        TFormControl& c = *fOwn.EqualizeGrips[static_cast<size_t>((threshold ? 2 : 0) + (Grip ? 1 : 0))];
         c.Position = t;
         c.Text = IntToStr(t);
         EqualizeGrip(*this, threshold, Grip);
@@ -1965,15 +1981,16 @@ void TfPreviews::RulerGripMoved(TRulerBox& Ruler, int32_t Grip, double Pos) {
     // Levels: the grips' values into the edits (the middle grip rounded, the others
     // truncated), then the levels rules with the moved grip.
     const bool input = &Ruler == fRulLevelsIn.get();
-    const char* names[2][3] = {{"edtOutputLow", "edtOutputHigh", ""},
-                               {"edtInputLow", "edtInputMid", "edtInputHigh"}};
+    const char* fields[2][3] = {{"Levels_OutShadow", "Levels_OutHighlight", ""},
+                                {"Levels_Shadow", "Levels_MidTone", "Levels_Highlight"}};
+    TRSFormPage& levels = Page(PreviewPageOf(E::peLevels));
     const int32_t grips = input ? 3 : 2;
     const bool was = fDoChange;
     fDoChange = false;
     for (int32_t g = 0; g < grips; ++g) {
         const double v = Ruler.GetGripsPos(g);
         const int32_t value = input && g == 1 ? RoundToInt32(v) : static_cast<int32_t>(std::trunc(v));
-        Control(names[input ? 1 : 0][g]).Text = IntToStr(std::clamp(value, 0, 255));
+        levels.ControlOf(fields[input ? 1 : 0][g], IK::fikEdit).Text = IntToStr(std::clamp(value, 0, 255));
     }
     fDoChange = was;
     LevelsChange(*this, input, Grip);
@@ -2006,10 +2023,10 @@ void TfPreviews::Rastrum2MouseUp(TMouseButton Button, int32_t X, int32_t Y) {
         return;
     if (fActivePage == PreviewPageOf(E::peHSV)) {
         // The base colour: the result's pixel under the mouse.
-        TRSBitmap* b = fRastrum2->RSBitmap();
+        TRSBitmap* b = fPreviewsFrame.Result->RSBitmap();
         if (Button != TMouseButton::mbLeft || !b || b->PixelFormat() != TRSPixelFormat::rs24RGB)
             return;
-        const int32_t bx = fRastrum2->XScr2Bmp(X), by = fRastrum2->YScr2Bmp(Y);
+        const int32_t bx = fPreviewsFrame.Result->XScr2Bmp(X), by = fPreviewsFrame.Result->YScr2Bmp(Y);
         if (bx < 0 || by < 0 || bx >= b->Width() || by >= b->Height())
             return;
         const TRGB c = static_cast<const TRGB*>(b->GetScanLine(by))[bx];
@@ -2027,8 +2044,8 @@ void TfPreviews::Rastrum2MouseUp(TMouseButton Button, int32_t X, int32_t Y) {
     // result shows the source's visible part at the source view's place and zoom, so the
     // source view's own mapping converts the point (its scroll position is in screen
     // pixels, which a sum of bitmap pixels and the scroll position would mix).
-    const int32_t left = fRastrum1->ExtentXScr2Bmp(X);
-    const int32_t top = fRastrum1->ExtentYScr2Bmp(Y);
+    const int32_t left = fPreviewsFrame.Source->ExtentXScr2Bmp(X);
+    const int32_t top = fPreviewsFrame.Source->ExtentYScr2Bmp(Y);
     TIPDialogParams& P = Working();
     (bump ? P.BUMPMAP_Left : P.LENS_Left) = left;
     (bump ? P.BUMPMAP_Top : P.LENS_Top) = top;
@@ -2047,7 +2064,7 @@ void TfPreviews::Rastrum2MouseUp(TMouseButton Button, int32_t X, int32_t Y) {
 // ---- the FFT page ----
 
 void TfPreviews::rspFFTProgress(int32_t Percent) {
-    TFormControl& bar = Control("pbrFFT");
+    TFormControl& bar = *fFFTProgress;
     bar.Position = std::clamp(Percent, 0, 100);
     bar.Visible = true;
     if (Host.Showing())
@@ -2055,7 +2072,7 @@ void TfPreviews::rspFFTProgress(int32_t Percent) {
 }
 
 void TfPreviews::FFTProgressDone() {
-    TFormControl& bar = Control("pbrFFT");
+    TFormControl& bar = *fFFTProgress;
     bar.Position = 0;
     bar.Visible = false;
     if (Host.Showing())
@@ -2068,7 +2085,7 @@ void TfPreviews::BuildFFTImage() {
         fFTImage = std::make_unique<TRSFtImage>();
         fFTImage->OnProgress = [this](TObject*, int32_t Percent) { rspFFTProgress(Percent); };
     }
-    TRSBitmap& src = *fRastrum1->RSBitmap();
+    TRSBitmap& src = *fPreviewsFrame.Source->RSBitmap();
     int32_t w = 0, h = 0;
     TRSFtImage::CalcSuitableSourceSize(src.Width(), src.Height(), w, h);
     TRSBitmap reduced;
@@ -2135,12 +2152,12 @@ void TfPreviews::PaintGammaCurve(TCanvas& Canvas, int32_t W, int32_t H) {
 }
 
 void TfPreviews::DrawGammaCurve() {
-    if (Host.Showing())
-        Host.Sync(Control("RastrumView2"));
+    if (Host.Showing() && fGammaCurve)
+        Host.Sync(*fGammaCurve);
 }
 
 void TfPreviews::updAutoEnhance3GammaClick(bool Up) {
-    TFormControl& e = Control("edtAutoEnhance3Gamma");
+    TFormControl& e = Page(PreviewPageOf(E::peAutoEnhance)).ControlOf("AutoEnhance3_Gamma", IK::fikEdit);
     e.Text = PreviewsAutoEnhanceGammaStep(e.Text, Up);
     if (Host.Showing())
         Host.Sync(e);
@@ -2204,18 +2221,17 @@ void TfPreviews::ApplyEffect(TRastrumView& View, bool Preview) {
             return true;
         });
     }
-    a.Z = fRastrum1->ZoomX() / 100.0;
-    a.ViewX = fRastrum1->ViewX();
-    a.ViewY = fRastrum1->ViewY();
+    a.Z = fPreviewsFrame.Source->ZoomX() / 100.0;
+    a.ViewX = fPreviewsFrame.Source->ViewX();
+    a.ViewY = fPreviewsFrame.Source->ViewY();
     TPreviewsLogContext ctx;
     ctx.Final = !Preview;
     ctx.AlphaEnabled = View.EnableAlphaChannel();
     ctx.Width = bmp->Width();
     ctx.Height = bmp->Height();
     if (fActivePage == PreviewPageOf(E::peResize)) {
-        TRSFormPage& p = Page(fActivePage);
-        ctx.ResizeToSameSize = IntText(p.Control("edtNewWidth").Text, -1) == SourceWidth() &&
-                               IntText(p.Control("edtNewHeight").Text, -1) == SourceHeight();
+        ctx.ResizeToSameSize = IntText(fOwn.NewWidth->Text, -1) == SourceWidth() &&
+                               IntText(fOwn.NewHeight->Text, -1) == SourceHeight();
     }
     if (fActivePage == 0 && Preview)
         ctx.CurveText = fCurve->WriteCurveToStr();
@@ -2225,32 +2241,32 @@ void TfPreviews::ApplyEffect(TRastrumView& View, bool Preview) {
     View.Update();
     if (Preview) {
         if (fActivePage == PreviewPageOf(E::peResize))
-            fRastrum2->SetZoom(100);
+            fPreviewsFrame.Result->SetZoom(100);
         else
-            fRastrum2->Fit(true, 0);
+            fPreviewsFrame.Result->Fit(true, 0);
     }
     SetupSourceMouse();
 }
 
 void TfPreviews::SetupSourceMouse() {
-    TRSMouseInteract m = fRastrum1->MouseInteractGeneral();
+    TRSMouseInteract m = fPreviewsFrame.Source->MouseInteractGeneral();
     const bool crop = fActivePage == PreviewPageOf(E::peCrop);
     if (crop) {
         m.Include(TRSMouseInteractItems::miSelect);
     } else {
         m.Exclude(TRSMouseInteractItems::miZoom);
         m.Exclude(TRSMouseInteractItems::miScroll);
-        if (fRastrum1->Selected())
-            fRastrum1->Deselect();
+        if (fPreviewsFrame.Source->Selected())
+            fPreviewsFrame.Source->Deselect();
     }
     if (kRows[static_cast<size_t>(fActivePage)].FitsSource) {
         m.Exclude(TRSMouseInteractItems::miZoom);
-        fRastrum1->MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwNone);
+        fPreviewsFrame.Source->MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwNone);
     } else {
         m.Include(TRSMouseInteractItems::miZoom);
-        fRastrum1->MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwZoom);
+        fPreviewsFrame.Source->MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwZoom);
     }
-    fRastrum1->SetMouseInteractGeneral(m);
+    fPreviewsFrame.Source->SetMouseInteractGeneral(m);
     if (crop)
         CropControlChange(*this, false);
 }
@@ -2260,12 +2276,12 @@ void TfPreviews::SetupSourceMouse() {
 void TfPreviews::ResultToSourceButtonClick() {
     // The line of the latest application (normally the preview's) and the page's caption.
     fRecord->Applied(fActivePage, fCurrentOp);
-    ApplyEffect(*fRastrum1, false);
-    fRastrum1->Update();
+    ApplyEffect(*fPreviewsFrame.Source, false);
+    fPreviewsFrame.Source->Update();
     fCurveSourceStale = true;
     fLevelsStale = true;
     if (fHaveActivated)
-        fRastrum1->Fit(true, 0);
+        fPreviewsFrame.Source->Fit(true, 0);
     // The page returns to the remembered values, so what was copied is not applied twice.
     fSession->Reset(false);
     InitPage(true);
@@ -2276,13 +2292,13 @@ void TfPreviews::OkButtonClick() {
     TScreenCursorScope hourglass(crHourGlass);
     fDoProgress = true;
     try {
-        ApplyEffect(*fRastrum1, false);
+        ApplyEffect(*fPreviewsFrame.Source, false);
     } catch (...) {
         fDoProgress = false;
         throw;
     }
     fDoProgress = false;
-    fRastrum1->Update();
+    fPreviewsFrame.Source->Update();
     SavePages();
     fSession->Commit();
     DefaultLockPreview = chkLockPreview.Checked;

@@ -25,6 +25,7 @@
 #include "rscolorbutton.h"
 #include "rsformbinder.h"
 #include "rspreviews.h"
+#include "rspreviewsframe.h"
 
 namespace rs {
 
@@ -76,8 +77,8 @@ class TfPreviews {
     std::string FiltersInitialDir;
     // Progress of the final application made by OK (none for previews).
     std::function<void(int32_t Percent)> Progress;
-    TRastrumView& Rastrum1() { return *fRastrum1; }
-    TRastrumView& Rastrum2() { return *fRastrum2; }
+    TRastrumView& Rastrum1() { return *fPreviewsFrame.Source; }
+    TRastrumView& Rastrum2() { return *fPreviewsFrame.Result; }
     TRSColorButton& btnRotateBackground() { return *fRotateBackground; }
     TRSColorButton& btnCropBackground() { return *fCropBackground; }
     // The source (the caller's copy: borrowed; the result of OK is written into it).
@@ -185,9 +186,20 @@ class TfPreviews {
     bool PageInitialised(int Page) const { return fInitialised[static_cast<size_t>(Page)]; }
     double Scale = 1.0; // the form's DPI scale
 
-    // The frame's controls.
-    TFormControl Label1, Label2, rsnSource, rsnResult, ResultToSourceButton, OkButton, CancelButton,
-        PreviewButton, ResetButton, chkLockPreview;
+  private:
+    // The views and the frame's controls, as the save-parameters dialog has them (before the
+    // controls that reach the result view's component, which let go of it first).
+    TRSPreviewsFrame fPreviewsFrame;
+
+  public:
+    // The frame's controls: the shared frame's, and the dialog's own two buttons.
+    TFormControl &Label1 = fPreviewsFrame.SourceLabel, &Label2 = fPreviewsFrame.ResultLabel,
+                 &rsnSource = fPreviewsFrame.SourceBox, &rsnResult = fPreviewsFrame.ResultBox;
+    TFormControl ResultToSourceButton;
+    TFormControl &OkButton = fPreviewsFrame.OK, &CancelButton = fPreviewsFrame.Cancel,
+                 &PreviewButton = fPreviewsFrame.Preview;
+    TFormControl ResetButton;
+    TFormControl& chkLockPreview = fPreviewsFrame.Lock;
 
   private:
     friend struct TPreviewsPageKit;
@@ -212,7 +224,7 @@ class TfPreviews {
     int64_t Now() const;
     TRastrumProc& ProcOf(TRastrumView& View);
 
-    std::unique_ptr<TRastrumView> fRastrum1, fRastrum2, fRsnFFT;
+    std::unique_ptr<TRastrumView> fRsnFFT;
     std::unique_ptr<TRSFtImage> fFTImage;
     std::unique_ptr<TRSColorButton> fRotateBackground, fCropBackground;
     std::unique_ptr<TRSColorCurve> fCurve;
@@ -224,6 +236,19 @@ class TfPreviews {
     bool fSyncingRulers = false;
     std::vector<std::unique_ptr<TRSFormPage>> fPages;
     std::vector<std::unique_ptr<TFormControl>> fOwnControls;
+    TFormControl* fGammaCurve = nullptr; // the gamma page's curve
+    TFormControl* fFFTProgress = nullptr;
+    // Controls of the pages that edit no field (the dialog fills and reads them itself),
+    // bound once when the pages are made.
+    struct TOwnFilled {
+        TFormControl *AutoEnhanceMode = nullptr, *Rotate = nullptr, *RotateBar = nullptr,
+                     *RotateBackgroundLabel = nullptr, *NewWidth = nullptr, *NewHeight = nullptr,
+                     *NewWidthPercent = nullptr, *NewHeightPercent = nullptr, *OldWidth = nullptr,
+                     *OldHeight = nullptr, *CropBackgroundLabel = nullptr, *ShadowPosition = nullptr,
+                     *LensReference = nullptr, *FilterList = nullptr;
+        std::array<TFormControl*, 10> Filter{}; // the matrix's nine cells, then the divisor
+        std::array<TFormControl*, 4> EqualizeGrips{};
+    } fOwn;
     std::unique_ptr<TTimer> fTimer;
     std::unique_ptr<TTimer> fResizeTimer;
     int64_t fResizeEndAt = -1;

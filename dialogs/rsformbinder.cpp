@@ -34,6 +34,8 @@ const char* Prefix(IK Kind) {
         return "lbl";
     case IK::fikGroupBox:
         return "grp";
+    case IK::fikListBox:
+        return "lbx";
     }
     return "";
 }
@@ -56,6 +58,8 @@ FK ControlKind(IK Kind) {
         return FK::fckLabel;
     case IK::fikGroupBox:
         return FK::fckGroupBox;
+    case IK::fikListBox:
+        return FK::fckListBox;
     }
     return FK::fckLabel;
 }
@@ -274,6 +278,9 @@ TRSFormPage::TBound& TRSFormPage::Add(TRSFormItem Item) {
         c.Items = it.Items;
         c.ItemIndex = 0;
         break;
+    case IK::fikListBox:
+        c.Items = it.Items;
+        break;
     case IK::fikTrackBar:
     case IK::fikSpinEdit: {
         const TRSFieldFacts f =
@@ -334,6 +341,17 @@ void TRSFormPage::LoadBound(TBound& B) {
     case IK::fikComboBox:
         c.ItemIndex = ComboIndex(it, static_cast<int32_t>(c.Items.size()), TextNumber(text));
         break;
+    case IK::fikListBox:
+        if (it.Items.empty()) {
+            // Entries the dialog fills itself: the field is the entry's place among them.
+            const double v = TextNumber(text);
+            c.ItemIndex = v == std::floor(v) && v >= 0 && v < static_cast<double>(c.Items.size())
+                              ? static_cast<int32_t>(v)
+                              : -1;
+        } else {
+            c.ItemIndex = ComboIndex(it, TextNumber(text));
+        }
+        break;
     case IK::fikTrackBar:
     case IK::fikSpinEdit:
         c.Position = std::clamp(Scaled(TextNumber(text), it.Scale), c.Min, std::max(c.Min, c.Max));
@@ -386,7 +404,8 @@ bool TRSFormPage::StoreBound(TBound& B) {
     case IK::fikCheckBox:
         text = c.Checked ? "1" : "0";
         break;
-    case IK::fikComboBox: {
+    case IK::fikComboBox:
+    case IK::fikListBox: {
         const int32_t i = c.ItemIndex;
         if (i < 0 || i >= static_cast<int32_t>(c.Items.size()))
             return false; // no item chosen: the field stays

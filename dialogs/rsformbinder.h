@@ -45,6 +45,7 @@ enum class TRSFormItemKind : uint8_t {
     fikColor,    // a colour (TRGB or TColor) on a colour button (at most 50 x 22)
     fikLabel,    // no field: a caption
     fikGroupBox, // no field: a frame the items naming it as Parent sit in
+    fikListBox,  // as a combo box, in a list of its entries (none given: those the dialog puts in)
 };
 
 // How a combo box shows a value that none of its items has.
@@ -66,10 +67,10 @@ struct TRSFormItem {
     TRect Bounds{};        // in the parent; empty: the next row of the page
     TRect LabelBounds{};   // the caption's label of a placed control (empty: no label)
     std::string Parent{};  // a group box of the page ("": the page itself)
-    // Combo boxes: the entries the control starts with (a dialog may fill them again, by
-    // language; the index is found among the control's entries).
+    // Combo and list boxes: the entries the control starts with (a dialog may fill them again,
+    // by language; the index is found among the control's entries).
     std::vector<std::string> Items{};
-    std::vector<double> Values{}; // combo boxes: each item's value (empty: its index)
+    std::vector<double> Values{}; // combo and list boxes: each item's value (empty: its index)
     TRSUnmatched Unmatched = TRSUnmatched::umNone;
     double Scale = 1; // numbers: the control shows Round(value x Scale)
     // Number edits of Scale 1: the value in general form with this many significant digits

@@ -129,18 +129,6 @@ TRect Cell(int32_t Col, int32_t Row, int32_t Width = 130) {
     return TRect{x, y, x + Width, y + 22};
 }
 
-// The cursors of the two views: the source's hand, the result's magnifier.
-constexpr int32_t kSourceCursor = 1782;
-constexpr int32_t kResultCursor = 1780;
-
-std::unique_ptr<TRastrumView> NewPreviewView(int32_t Cursor) {
-    auto v = TRastrumView::Create();
-    v->SetBackground(clWhite);
-    v->SetCursor(Cursor);
-    v->SetZoomFilter(GetGlobalSettings()->DefaultPreviewsZoomFilter());
-    return v;
-}
-
 // ---- The page descriptions ----
 
 using IK = TRSFormItemKind;
@@ -374,13 +362,11 @@ std::vector<TRSFormItem> PageItems(TIOPreviewPage Page) {
 
 } // namespace
 
-TfIOPreviews::TfIOPreviews() : fResult(std::make_unique<TRSBitmap>()) {
-    frsnSource = NewPreviewView(kSourceCursor);
-    frsnSource->SetMouseInteractGeneral(
+TfIOPreviews::TfIOPreviews() : fResult(std::make_unique<TRSBitmap>()), fPreviewsFrame(clWhite) {
+    fPreviewsFrame.Source->SetMouseInteractGeneral(
         TRSMouseInteract{TRSMouseInteractItems::miZoom, TRSMouseInteractItems::miScroll});
-    frsnSource->OnViewChange = [this](TObject*, int32_t) { rsnSourceViewChange(); };
-    frsnPreview = NewPreviewView(kResultCursor);
-    frsnPreview->SetExternalBitmap(fResult.get());
+    fPreviewsFrame.Source->OnViewChange = [this](TObject*, int32_t) { rsnSourceViewChange(); };
+    fPreviewsFrame.Result->SetExternalBitmap(fResult.get());
     ftmrApplyAct = std::make_unique<TTimer>();
     ftmrApplyAct->SetEnabled(false);
     ftmrApplyAct->SetInterval(750);
@@ -403,12 +389,8 @@ TfIOPreviews::~TfIOPreviews() = default;
 
 TFormControl& TfIOPreviews::AddFrame(TFormControl& C, const std::string& Name, TFormControlKind Kind,
                                      const std::string& Caption) {
-    C.Name = Name;
-    C.Kind = Kind;
-    C.Caption = Caption;
     fFrame.push_back(&C);
-    fHost.Controls.push_back(&C);
-    return C;
+    return fPreviewsFrame.Add(fHost, C, Name, Kind, Caption);
 }
 
 TFormControl& TfIOPreviews::Control(const std::string& Name) {
@@ -440,24 +422,27 @@ void TfIOPreviews::SyncPage() {
 
 void TfIOPreviews::BuildPages() {
     // The frame: views, labels, progress bar, buttons, the lock.
-    AddFrame(frsnSourceBox, "rsnSource", FK::fckWinControl).WinControl = frsnSource.get();
-    AddFrame(frsnPreviewBox, "rsnPreview", FK::fckWinControl).WinControl = frsnPreview.get();
-    AddFrame(flblSource, "lblSource", FK::fckLabel, "Original:");
-    AddFrame(flblPreview, "lblPreview", FK::fckLabel, "Result:");
+    AddFrame(fPreviewsFrame.SourceBox, "rsnSource", FK::fckWinControl);
+    AddFrame(fPreviewsFrame.ResultBox, "rsnPreview", FK::fckWinControl);
+    AddFrame(fPreviewsFrame.SourceLabel, "lblSource", FK::fckLabel, "Original:");
+    AddFrame(fPreviewsFrame.ResultLabel, "lblPreview", FK::fckLabel, "Result:");
     AddFrame(fpbrPreview, "pbrPreview", FK::fckProgressBar).Visible = false;
-    AddFrame(fbtnOK, "btnOK", FK::fckButton, "OK");
-    fbtnOK.Default = true;
-    fbtnOK.ModalResult = TModalResult::mrOk;
-    fbtnOK.OnClick = [this] { btnOKClick(); };
-    AddFrame(fbtnCancel, "btnCancel", FK::fckButton, "Cancel").ModalResult = TModalResult::mrCancel;
-    AddFrame(fbtnPreview, "btnPreview", FK::fckButton, "Preview").OnClick = [this] { btnPreviewClick(); };
+    AddFrame(fPreviewsFrame.OK, "btnOK", FK::fckButton, "OK");
+    fPreviewsFrame.OK.Default = true;
+    fPreviewsFrame.OK.ModalResult = TModalResult::mrOk;
+    fPreviewsFrame.OK.OnClick = [this] { btnOKClick(); };
+    AddFrame(fPreviewsFrame.Cancel, "btnCancel", FK::fckButton, "Cancel").ModalResult =
+        TModalResult::mrCancel;
+    AddFrame(fPreviewsFrame.Preview, "btnPreview", FK::fckButton, "Preview").OnClick = [this] {
+        btnPreviewClick();
+    };
     AddFrame(fbtnApply, "btnApply", FK::fckButton, "Apply");
     fbtnApply.Enabled = false;
     fbtnApply.Visible = false;
     fbtnApply.OnClick = [this] { btnApplyClick(); };
-    AddFrame(fchkLockPreview, "chkLockPreview", FK::fckCheckBox, "Lock preview");
-    fchkLockPreview.Hint = "Automatically updates your preview with the changes you have selected";
-    fchkLockPreview.OnChange = [this] { chkLockPreviewClick(); };
+    AddFrame(fPreviewsFrame.Lock, "chkLockPreview", FK::fckCheckBox, "Lock preview");
+    fPreviewsFrame.Lock.Hint = "Automatically updates your preview with the changes you have selected";
+    fPreviewsFrame.Lock.OnChange = [this] { chkLockPreviewClick(); };
 
     // The pages, each control's change going to its page's handler.
     const TRSFieldRecord values(static_cast<TIOPreviewValues&>(*this));
@@ -532,10 +517,11 @@ void TfIOPreviews::FormResize(int32_t W, int32_t H, bool User) {
     const int32_t margin = 8;
     const int32_t pageHeight = fSimplified ? 150 : 250;
     const int32_t buttonW = 80;
-    fchkLockPreview.Bounds = TRect{margin, H - 28, margin + 200, H - 6};
+    fPreviewsFrame.Lock.Bounds = TRect{margin, H - 28, margin + 200, H - 6};
     const int32_t right = W - margin - buttonW - margin;
     fHost.PageBounds = TRect{margin, H - 34 - pageHeight, right, H - 34};
-    TFormControl* buttons[] = {&fbtnOK, &fbtnCancel, &fbtnPreview, &fbtnApply};
+    TFormControl* buttons[] = {&fPreviewsFrame.OK, &fPreviewsFrame.Cancel, &fPreviewsFrame.Preview,
+                               &fbtnApply};
     for (int32_t i = 0; i < 4; ++i)
         buttons[i]->Bounds = TRect{W - margin - buttonW, fHost.PageBounds.Top + 4 + i * 32, W - margin,
                                    fHost.PageBounds.Top + 30 + i * 32};
@@ -543,17 +529,13 @@ void TfIOPreviews::FormResize(int32_t W, int32_t H, bool User) {
     fpbrPreview.Bounds = TRect{margin, barTop, right, barTop + 10};
     const int32_t viewsTop = margin + 20;
     const int32_t half = (right - margin - margin) / 2;
-    flblSource.Bounds = TRect{margin, margin, margin + half, viewsTop};
-    frsnSourceBox.Bounds = TRect{margin, viewsTop, margin + half, barTop - 4};
-    flblPreview.Bounds = TRect{right - half, margin, right, viewsTop};
-    frsnPreviewBox.Bounds = TRect{right - half, viewsTop, right, barTop - 4};
-    for (const TFormControl* box : {&frsnSourceBox, &frsnPreviewBox}) {
-        const TFormControl& c = *box;
-        c.WinControl->SetBounds(c.Bounds.Left, c.Bounds.Top, std::max(c.Bounds.Width(), 1),
-                                std::max(c.Bounds.Height(), 1));
-    }
+    fPreviewsFrame.SourceLabel.Bounds = TRect{margin, margin, margin + half, viewsTop};
+    fPreviewsFrame.SourceBox.Bounds = TRect{margin, viewsTop, margin + half, barTop - 4};
+    fPreviewsFrame.ResultLabel.Bounds = TRect{right - half, margin, right, viewsTop};
+    fPreviewsFrame.ResultBox.Bounds = TRect{right - half, viewsTop, right, barTop - 4};
+    fPreviewsFrame.PlaceViews();
     // The source shows all of the image; the result follows it.
-    frsnSource->Fit();
+    fPreviewsFrame.Source->Fit();
     rsnSourceViewChange();
     if (User && fUserSizing) {
         GetGlobalSettings()->SetIOPreviewsDialogWidth(W);
@@ -562,11 +544,7 @@ void TfIOPreviews::FormResize(int32_t W, int32_t H, bool User) {
 }
 
 void TfIOPreviews::rsnSourceViewChange() {
-    TRastrumView& r = *frsnPreview;
-    r.LockPaint();
-    r.SetZoom(frsnSource->Zoom());
-    r.SetViewXY(frsnSource->ViewX(), frsnSource->ViewY());
-    r.UnlockPaint();
+    fPreviewsFrame.ResultFollowsSource();
 }
 
 void TfIOPreviews::FormPaintBackground(TCanvas& Canvas, int32_t W, int32_t H) {
@@ -575,12 +553,12 @@ void TfIOPreviews::FormPaintBackground(TCanvas& Canvas, int32_t W, int32_t H) {
 
 void TfIOPreviews::UpdateLanguage() {
     fHost.Caption = Word(37);
-    fbtnPreview.Caption = Word(0);
-    flblSource.Caption = Word(1) + ":";
-    flblPreview.Caption = Word(2) + ":";
-    fbtnOK.Caption = Word(3);
-    fbtnCancel.Caption = Word(4);
-    fchkLockPreview.Caption = Word(5);
+    fPreviewsFrame.Preview.Caption = Word(0);
+    fPreviewsFrame.SourceLabel.Caption = Word(1) + ":";
+    fPreviewsFrame.ResultLabel.Caption = Word(2) + ":";
+    fPreviewsFrame.OK.Caption = Word(3);
+    fPreviewsFrame.Cancel.Caption = Word(4);
+    fPreviewsFrame.Lock.Caption = Word(5);
     fbtnApply.Caption = Word(124);
     for (const auto& p : fPages)
         p->UpdateLanguage();
@@ -600,8 +578,8 @@ void TfIOPreviews::SetSourceImage(TRSBitmap* Image) {
         };
         fResultIO->OnProgress = fSourceIO->OnProgress;
     }
-    frsnSource->SetExternalBitmap(Image);
-    frsnSource->Update();
+    fPreviewsFrame.Source->SetExternalBitmap(Image);
+    fPreviewsFrame.Source->Update();
 }
 
 bool TfIOPreviews::SetPreviewParams(TPreviewParams pp) {
@@ -666,9 +644,9 @@ void TfIOPreviews::FirstActivation() {
     if (fSourceIO && Params)
         fSourceIO->Params().Assign(*Params);
     fDoChange = true;
-    fchkLockPreview.Checked = DefaultLockPreview;
-    fbtnPreview.Visible = !DefaultLockPreview;
-    fbtnPreview.Enabled = !DefaultLockPreview;
+    fPreviewsFrame.Lock.Checked = DefaultLockPreview;
+    fPreviewsFrame.Preview.Visible = !DefaultLockPreview;
+    fPreviewsFrame.Preview.Enabled = !DefaultLockPreview;
     fHost.PagesVisible = false;
     for (TFormTab& t : fHost.Tabs)
         t.Visible = false;
@@ -705,7 +683,7 @@ void TfIOPreviews::FirstActivation() {
     }
     // Both views: the preview background of the settings, chessboard cells of 12.
     const TRSRastrumGlobalSettings* g = GetGlobalSettings();
-    for (TRastrumView* v : {frsnSource.get(), frsnPreview.get()}) {
+    for (TRastrumView* v : {fPreviewsFrame.Source.get(), fPreviewsFrame.Result.get()}) {
         v->SetChessboardStyle(12, TBrushStyle::bsSolid, clNone, clNone);
         v->SetBackground(g->PreviewImageBackgroundColor());
         v->SetBackgroundStyle(g->PreviewImageBackgroundStyle());
@@ -713,7 +691,7 @@ void TfIOPreviews::FirstActivation() {
     fHost.PagesVisible = true;
     ResetParameters();
     ApplyParameters();
-    frsnSource->Fit();
+    fPreviewsFrame.Source->Fit();
     PageChanged();
     fInitialized = true;
     fUserSizing = true;
@@ -727,7 +705,7 @@ void TfIOPreviews::PageChanged() {
     fDoChange = true;
     ResetParameters();
     ApplyParameters();
-    if (fchkLockPreview.Checked)
+    if (fPreviewsFrame.Lock.Checked)
         DoPreview();
     fbtnApply.Enabled = false;
     SyncPage();
@@ -867,7 +845,7 @@ void TfIOPreviews::Edited(bool Changed) {
 }
 
 void TfIOPreviews::ScheduleOrRun() {
-    if (!fchkLockPreview.Checked)
+    if (!fPreviewsFrame.Lock.Checked)
         return;
     ftmrApplyAct->SetEnabled(false);
     ftmrApplyAct->SetEnabled(true);
@@ -1132,9 +1110,9 @@ void TfIOPreviews::btnPreviewClick() {
 }
 
 void TfIOPreviews::chkLockPreviewClick() {
-    const bool locked = fchkLockPreview.Checked;
-    fbtnPreview.Visible = !locked;
-    fbtnPreview.Enabled = !locked;
+    const bool locked = fPreviewsFrame.Lock.Checked;
+    fPreviewsFrame.Preview.Visible = !locked;
+    fPreviewsFrame.Preview.Enabled = !locked;
     if (locked)
         DoPreview();
     SyncPage();
@@ -1308,7 +1286,7 @@ void TfIOPreviews::DoPreview() {
     }
     bar.Visible = false;
     bar.Position = 0;
-    frsnPreview->Update();
+    fPreviewsFrame.Result->Update();
     rsnSourceViewChange();
     SyncPage();
 }

@@ -27,6 +27,7 @@
 #include "rsfieldtable.h"
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
+#include "rspreviewsframe.h"
 
 namespace rs {
 
@@ -138,8 +139,8 @@ class TfIOPreviews : public TIOPreviewValues {
     // The two image views: the source ("rsnSource": zoom with the wheel and clicks, scroll by
     // dragging) and the result ("rsnPreview"), which follows the source's zoom and origin.
     // Both show their image as an external bitmap.
-    TRastrumView& SourceView() { return *frsnSource; }
-    TRastrumView& ResultView() { return *frsnPreview; }
+    TRastrumView& SourceView() { return *fPreviewsFrame.Source; }
+    TRastrumView& ResultView() { return *fPreviewsFrame.Result; }
     // The source's I/O component (the previews write through it).
     TRastrumIO* SourceIO() { return fSourceIO.get(); }
     // The pages asked for; false when no page can be shown.
@@ -231,8 +232,7 @@ class TfIOPreviews : public TIOPreviewValues {
 
     TFormHost fHost;
     // The frame around the pages.
-    TFormControl frsnSourceBox, frsnPreviewBox, flblSource, flblPreview, fpbrPreview, fbtnOK, fbtnCancel,
-        fbtnPreview, fbtnApply, fchkLockPreview;
+    TFormControl fpbrPreview, fbtnApply;
     std::vector<TFormControl*> fFrame;
     // The pages, in the page control's order, bound to this object's working copies.
     std::array<std::unique_ptr<TRSFormPage>, TIOPreviewPageCount> fPages;
@@ -259,8 +259,8 @@ class TfIOPreviews : public TIOPreviewValues {
     std::unique_ptr<TRastrumIO> fResultIO;
     std::vector<TRGB> fResultPalette;
     std::unique_ptr<TFont> fFont;
-    std::unique_ptr<TRastrumView> frsnSource;
-    std::unique_ptr<TRastrumView> frsnPreview;
+    // The views and the frame's controls (the result view shows fResult: they go first).
+    TRSPreviewsFrame fPreviewsFrame;
 };
 
 // The save-parameters dialog for the images of a multi-image container (their parameters one

@@ -183,6 +183,9 @@ class TOpenRastrumDialog : public TRSCommonDialog {
 
   protected:
     virtual bool IsSaveDialog() const { return false; }
+    // The info panel's "Advanced..." button and preview check box.
+    TFormControl& AdvancedButton() { return fAdvancedButton; }
+    TFormControl& PreviewCheck() { return fPreviewCheck; }
     // The dialog service's plain dialog (ModernDialog) with the settings; D is an open or a
     // save dialog.
     bool ExecutePlain(TOpenDialog& D);

@@ -552,7 +552,7 @@ TSaveRastrumDialog::TSaveRastrumDialog(TComponent* AOwner)
     fTimer->SetEnabled(false);
     fTimer->SetInterval(100);
     fTimer->OnTimer = [this](TObject*) { UpdateAdvancedButton(); };
-    Control("AdvancedButton").OnClick = [this] { AdvancedButtonClick(); };
+    AdvancedButton().OnClick = [this] { AdvancedButtonClick(); };
 }
 
 TSaveRastrumDialog::~TSaveRastrumDialog() {
@@ -602,9 +602,9 @@ bool TSaveRastrumDialog::Execute() {
     LayoutPreviewControls();
     RebuildFilter();
     TRastrumIO* io = AttachedIO();
-    Control("AdvancedButton").Visible = io && ExOptions.Contains(TRSSaveDlgOpt::sdShowAdvanced);
+    AdvancedButton().Visible = io && ExOptions.Contains(TRSSaveDlgOpt::sdShowAdvanced);
     UpdateDialogCaptions();
-    Control("PreviewCheck").Visible = fShowPreview;
+    PreviewCheck().Visible = fShowPreview;
     if (io)
         backup.Assign(io->Params());
     fCurrentExt = LowerCase(ExtractFileExt(backup.FileName()));
@@ -651,7 +651,7 @@ void TSaveRastrumDialog::UpdateAdvancedButton() {
     FileFormatOfDialog(pages, type);
     if (TRastrumIO* io = AttachedIO())
         io->Params().SetFileType(type);
-    TFormControl& button = Control("AdvancedButton");
+    TFormControl& button = AdvancedButton();
     const bool enabled = !pages.Empty();
     if (button.Enabled != enabled) {
         button.Enabled = enabled;

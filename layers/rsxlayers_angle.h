@@ -90,6 +90,11 @@ class TRSAngleLayer : public TRSLayer {
     // The label with the sweep once both arms exist, else with the first arm's direction.
     bool PointsHint(std::string& Text, std::string& MinText) override;
     double MeasuredAngle() override { return SweepAngle(); }
+    bool ArmAngles(double& Start, double& Sweep) override {
+        Start = StartAngle();
+        Sweep = SweepAngle();
+        return true;
+    }
     bool EditsByPoints() const override { return true; }
 
     // ---- label ----

@@ -212,9 +212,6 @@ template <class E> E PropEnum(const std::string& S, int32_t Count) {
         throw TRSPropValueError{};
     return static_cast<E>(v);
 }
-// Line breaks in one-line values: every carriage return and line feed pair is "/**/".
-std::string EscapePropLineBreaks(const std::string& S);
-std::string UnescapePropLineBreaks(const std::string& S);
 // Integers separated by commas; raises the value error for a text that is no integer.
 std::vector<int32_t> ParsePropPoints(const std::string& S);
 std::string PropPointsText(std::span<const int32_t> V);

@@ -377,6 +377,8 @@ std::span<const TRSLayerField> TRSAngleLayer::FieldTable() const {
         FontColorKey(),
         F::InKey("RSLP_StartAngle", TRSFieldKind::fkNumber,
                  [](L_t& L, S_t V) { static_cast<K&>(L).SetStartAngle(PropFloat(V)); }),
+        F::InKey("RSLP_SweepAngle", TRSFieldKind::fkNumber,
+                 [](L_t& L, S_t V) { static_cast<K&>(L).SetSweepAngle(PropFloat(V)); }),
         F::InKey("RSLP_EndAngle", TRSFieldKind::fkNumber,
                  [](L_t& L, S_t V) { static_cast<K&>(L).SetEndAngle(PropFloat(V)); }),
         F::InKey("RSLP_InvertAngle", TRSFieldKind::fkBoolean,

@@ -134,6 +134,10 @@ class IRSPointPath {
     virtual bool PolylineClosed() const = 0;
     virtual void SetPolylineClosed(bool Value) = 0;
 };
+// Line breaks in one-line property values: every carriage return and line feed pair is
+// "/**/" (the text and rich text of a text layer).
+std::string EscapePropLineBreaks(const std::string& S);
+std::string UnescapePropLineBreaks(const std::string& S);
 
 class TRSLayer : public TObject, public IRSEditItem {
   public:
@@ -199,6 +203,14 @@ class TRSLayer : public TObject, public IRSEditItem {
     // Makes the turn part of the drawn points, so the layer is drawn unturned; false for a
     // kind that keeps its turn.
     virtual bool BakeRotation() { return false; }
+    // An angle's arms: where the first arm points and how far the second turns from it, in
+    // degrees (the keys RSLP_StartAngle and RSLP_SweepAngle set them); false for a kind
+    // without arms.
+    virtual bool ArmAngles(double& Start, double& Sweep) {
+        (void)Start;
+        (void)Sweep;
+        return false;
+    }
     // Carries out a key command of the kind; false for a kind without that command.
     virtual bool KeyCommand(TRSLayerKeyCommand Command) {
         (void)Command;

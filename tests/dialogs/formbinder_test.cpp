@@ -261,6 +261,31 @@ TEST(FormBinder, APageBuiltUnboundEditsTheRecordItIsBoundToLater) {
     }
 }
 
+// A list box whose entries the dialog puts in itself: the field is the place of the chosen
+// entry among them, one beyond them (or none) shows no entry and is not stored.
+TEST(FormBinder, AListOfTheDialogsOwnEntriesEditsThePlaceOfTheChosenOne) {
+    TFormHost host;
+    TTestBlurParams params;
+    TRSFormPage page(host, "", TRSFieldRecord(params),
+                     {{.Field = "Radius", .Kind = IK::fikListBox, .Name = "lbxRadius"}});
+    TFormControl& list = page.Control("lbxRadius");
+    EXPECT_EQ(list.Kind, TFormControlKind::fckListBox);
+    list.Items = {"one", "two", "three", "four", "five", "six"};
+    const struct { int32_t Radius, Shown; } cases[] = {{3, 3}, {5, 5}, {6, -1}, {1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Radius);
+        params.Radius = c.Radius;
+        page.Load();
+        EXPECT_EQ(list.ItemIndex, c.Shown);
+    }
+    list.ItemIndex = 4;
+    EXPECT_TRUE(page.Store());
+    EXPECT_EQ(params.Radius, 4);
+    list.ItemIndex = -1;
+    EXPECT_FALSE(page.Store()) << "no entry chosen: the field stays";
+    EXPECT_EQ(params.Radius, 4);
+}
+
 // A page for an operation made from its row alone: the row's parameter record, the default
 // description of its fields, and the user's edits stored into a record of the operation's
 // own type.
