@@ -349,7 +349,7 @@ void TRSFormPage::LoadBound(TBound& B) {
                               ? static_cast<int32_t>(v)
                               : -1;
         } else {
-            c.ItemIndex = ComboIndex(it, TextNumber(text));
+            c.ItemIndex = ComboIndex(it, static_cast<int32_t>(c.Items.size()), TextNumber(text));
         }
         break;
     case IK::fikTrackBar:
