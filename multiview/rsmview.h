@@ -35,6 +35,7 @@
 #include "rsmio.h"
 #include "rsmlayout.h"
 #include "rsmultibitmap.h"
+#include "rsplaybackclock.h"
 #include "rssettings_types.h"
 #include "rsstreamrecords.h"
 #include "rsundostore.h"
@@ -437,12 +438,12 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // divided by PlaySpeed (at least 10 ms; a GIF frame without delay 100 ms). Starting
     // saves the display mode and the current image, stopping restores them; the end of
     // the list without PlayLoop stops on frame 0 without the restore.
-    bool Playing() const { return fPlaying; }
-    void SetPlaying(bool Value);
-    bool PlayLoop() const { return fPlayLoop; }
-    void SetPlayLoop(bool Value) { fPlayLoop = Value; }
-    double PlaySpeed() const { return fPlaySpeed; }
-    void SetPlaySpeed(double Value) { fPlaySpeed = Value; }
+    bool Playing() const { return fPlayClock.Playing(); }
+    void SetPlaying(bool Value) { fPlayClock.SetPlaying(Value); }
+    bool PlayLoop() const { return fPlayClock.Loop(); }
+    void SetPlayLoop(bool Value) { fPlayClock.SetLoop(Value); }
+    double PlaySpeed() const { return fPlayClock.Speed(); }
+    void SetPlaySpeed(double Value) { fPlayClock.SetSpeed(Value); }
     TRSPlayFrameEvent OnPlayFrame;
     // Replaces the window's timer 1 as playback's clock (tests drive a clock of their own);
     // an empty hook gives the window's timer back.
@@ -1684,8 +1685,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // Borrows entry idx at full resolution into an I/O component of its own for Save.
     void SaveImageWith(int32_t idx, const std::function<void(TRastrumIO&)>& Save);
     // One playback step: show the frame, move to the next, arm the clock.
-    void PlayFrame();
-    void ArmPlayTimer(int32_t IntervalMs);
+    void PlayFrame() { fPlayClock.Step(); }
     // Loads entry idx for an access that needs its pixels (under the loader lock).
     void LoadForAccess(int32_t idx, bool FullResolution);
     // The loader's work (rsmview_loader.cpp).
@@ -1920,8 +1920,21 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // column's width then (-1: no grab point).
     int32_t fResizingTextColIdx = -1, fResizingTextColClickX = -1, fResizingTextColWidth = 0;
     int32_t fFrame = 0;
-    bool fPlaying = false, fPlayLoop = true, fTimerInProgress = false;
-    double fPlaySpeed = 1.0;
+    // Playback: the clock (rsplaybackclock.h) and what it asks of the view (rsmview_play.cpp).
+    class TPlayHost final : public IRSPlaybackHost {
+      public:
+        explicit TPlayHost(TRSCustomMView& View) : V(View) {}
+        bool PlayArmTimer(int32_t IntervalMs) override;
+        double PlayFrameDelay() override { return -1; }
+        TRSPlayStep PlayStep(bool Loop) override;
+        void PlayStarting() override;
+        void PlayStopped() override;
+
+      private:
+        TRSCustomMView& V;
+    };
+    TPlayHost fPlayHost{*this};
+    TRSPlaybackClock fPlayClock{fPlayHost, TRSPlaybackClock::TStart::Step, 10};
     TRSMDisplayMode fSaveDM = TRSMDisplayMode::mdGrid;
     int32_t fSaveSel = -1;
     TRSTransitionType fTransitionEffect{};
