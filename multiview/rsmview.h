@@ -31,6 +31,7 @@
 #include "graphics.h"
 #include "menus.h"
 #include "rsanimation.h"
+#include "rsgesturehandler.h"
 #include "rsioview.h"
 #include "rsmio.h"
 #include "rsmlayout.h"
@@ -651,10 +652,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // --- touch gestures (rsmview_touch.cpp) ---
     // Pan moves the view origin, a pinch sets Zoom (limited to Min..Max, then the
     // multiplier, then pulled to 100 % within SnapDelta). Both start disabled.
-    TRSViewerGestures& Gestures();
+    TRSViewerGestures& Gestures() { return fTouch.Gestures(); }
     // The gestures the window asks for, as the options say.
-    std::vector<TGestureConfig> GestureConfigRecords() const;
-    bool GestureMessage(const TGestureInfo& Info) override;
+    std::vector<TGestureConfig> GestureConfigRecords() const { return fTouch.ConfigRecords(); }
+    bool GestureMessage(const TGestureInfo& Info) override { return fTouch.Message(Info); }
     TRSRastrumGestureEvent OnRastrumGesture;
     // Raises OnRastrumGesture for a gesture message (Handled: the view leaves it alone).
     virtual void DoRastrumGesture(const TGestureInfo& Info, bool& Handled);
@@ -1904,8 +1905,24 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     }
 
   private:
-    std::unique_ptr<TRSViewerGestures> fGestures;
-    TRSGestureState fGestureState;
+    // Touch gestures: the handler (rsgesturehandler.h) and what it asks of the view
+    // (rsmview_touch.cpp).
+    class TTouchHost final : public IRSGestureHost {
+      public:
+        explicit TTouchHost(TRSCustomMView& View) : V(View) {}
+        void GestureOffer(const TGestureInfo& Info, bool& Handled) override;
+        void GestureConfigure(const std::vector<TGestureConfig>& Records) override;
+        double GestureZoomNow(bool Vertical) override;
+        void GestureZoomTo(double Zoom, const TPoint& ScreenPos) override;
+        TPoint GestureOrigin() override;
+        void GesturePanTo(int32_t X, int32_t Y) override;
+        void GesturePanStepDone() override;
+
+      private:
+        TRSCustomMView& V;
+    };
+    TTouchHost fTouchHost{*this};
+    TRSGestureHandler fTouch{fTouchHost, {.ItemGestures = false, .LimitsBeforeMultiplier = true}};
     std::unique_ptr<TEdit> fEditor;
     int32_t fEditorIndex = -1;
     TRSMTextPos fEditorField = TRSMTextPos::rsmtpBottom;

@@ -252,7 +252,6 @@ struct TRSViewLayerListRecord {
 
 // Touch gestures and pen input as they run.
 struct TRSViewInputRecord {
-    TRSGestureState fGestureState;
     TRSPenState fPenState;
 };
 
