@@ -1,14 +1,18 @@
-// A view made of the shared parts: a small film-strip window that holds the playback clock and
-// the touch handler, with hosts of its own, and one part of its own (a readout of the shown
-// frame and the zoom behind a host interface of its own). It plays, loops, takes a pinch and
-// a pan, and its readout follows, with no code of the image or thumbnail view.
+// A view made of the shared parts: a small film-strip window that holds the playback clock, the
+// touch handler and the text-edit session, with hosts of its own, and one part of its own (a
+// readout of the shown frame and the zoom behind a host interface of its own). It plays,
+// loops, takes a pinch and a pan, renames a frame in place, and its readout follows, with no
+// code of the image or thumbnail view.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "controls.h"
+#include "graphics.h"
 #include "rsgesturehandler.h"
 #include "rsplaybackclock.h"
+#include "rstexteditsession.h"
 #include "viewcontrol.h"
 
 namespace rs::test::composed_view_test {
@@ -38,7 +42,7 @@ class TStripReadout {
 // The strip: Count frames, each with its delay; timer 1 is the clock's.
 class TFilmStrip : public TCustomViewControl {
   public:
-    explicit TFilmStrip(std::vector<double> Delays) : fDelays(std::move(Delays)) {}
+    explicit TFilmStrip(std::vector<double> Delays) : fDelays(std::move(Delays)), fNames(fDelays.size()) {}
 
     // Public names as one-line forwards to the parts.
     bool Playing() const { return fClock.Playing(); }
@@ -48,6 +52,10 @@ class TFilmStrip : public TCustomViewControl {
     int32_t PlayInterval() const { return fClock.Interval(); }
     TRSViewerGestures& Gestures() { return fTouch.Gestures(); }
     std::string Readout() const { return fReadout.Text(); }
+    // Renames the shown frame in a box over the strip; an empty name is refused.
+    void RenameFrame() { fEdit.Open(TFont(), TRect{0, 0, 100, 20}, fNames[static_cast<size_t>(fFrame)]); }
+    TEdit* NameEditor() const { return fEdit.Box(); }
+    const std::string& FrameName(int32_t I) const { return fNames[static_cast<size_t>(I)]; }
     void TimerMessage(int32_t Id) override {
         if (Id == 1)
             fClock.Step();
@@ -89,6 +97,17 @@ class TFilmStrip : public TCustomViewControl {
         TPoint GestureOrigin() override { return S.fOrigin; }
         void GesturePanTo(int32_t X, int32_t Y) override { S.fOrigin = {X, Y}; }
     };
+    struct TEditHost final : IRSTextEditHost {
+        TFilmStrip& S;
+        explicit TEditHost(TFilmStrip& Strip) : S(Strip) {}
+        TWinControl* TextEditParent() override { return &S; }
+        bool TextEditCommit(const std::string& Text) override {
+            if (Text.empty())
+                return false;
+            S.fNames[static_cast<size_t>(S.fFrame)] = Text;
+            return true;
+        }
+    };
     struct TReadoutHost final : IStripReadoutHost {
         const TFilmStrip& S;
         explicit TReadoutHost(const TFilmStrip& Strip) : S(Strip) {}
@@ -98,6 +117,7 @@ class TFilmStrip : public TCustomViewControl {
     };
 
     std::vector<double> fDelays;
+    std::vector<std::string> fNames;
     int32_t fFrame = 0;
     double fZoom = 100;
     TPoint fOrigin{0, 0};
@@ -105,6 +125,8 @@ class TFilmStrip : public TCustomViewControl {
     TRSPlaybackClock fClock{fPlayHost, TRSPlaybackClock::TStart::ArmTimer, 1};
     TTouchHost fTouchHost{*this};
     TRSGestureHandler fTouch{fTouchHost, {.ItemGestures = false, .LimitsBeforeMultiplier = false}};
+    TEditHost fEditHost{*this};
+    TRSTextEditSession fEdit{fEditHost};
     TReadoutHost fReadoutHost{*this};
     TStripReadout fReadout{fReadoutHost};
 };
@@ -153,6 +175,20 @@ TEST(ComposedView, AFilmStripOfTheSharedPartsAndOneOfItsOwn) {
     EXPECT_TRUE(strip.GestureMessage(Step(kGestureIdPan, 0, 0, {20, 45})));
     EXPECT_EQ(strip.Origin(), (TPoint{30, 5}));
     EXPECT_EQ(strip.Readout(), "frame 3 of 3 at 250%");
+
+    // The text-edit session: the shown frame renamed in place; an empty name stays unwritten.
+    strip.RenameFrame();
+    ASSERT_NE(strip.NameEditor(), nullptr);
+    TEdit& box = *strip.NameEditor();
+    TVirtualKey enter = vkReturn;
+    TShiftState none;
+    box.OnKeyDown(&box, enter, none);
+    EXPECT_NE(strip.NameEditor(), nullptr);
+    box.SetText("last");
+    enter = vkReturn;
+    box.OnKeyDown(&box, enter, none);
+    EXPECT_EQ(strip.NameEditor(), nullptr);
+    EXPECT_EQ(strip.FrameName(2), "last");
 }
 
 } // namespace rs::test::composed_view_test
