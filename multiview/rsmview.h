@@ -39,6 +39,7 @@
 #include "rsplaybackclock.h"
 #include "rssettings_types.h"
 #include "rsstreamrecords.h"
+#include "rstexteditsession.h"
 #include "rsundostore.h"
 #include "rsview.h"
 #include "rsviewgestures.h"
@@ -706,9 +707,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // OnEditText refuses it or, for a file-name line, it is no valid file name: the
     // editor then stays open.
     void HideTextEditor(bool EnactChanges);
-    bool TextEditorShown() const { return fEditor != nullptr; }
+    bool TextEditorShown() const { return fEdit.Active(); }
     // The edit box while editing (nullptr otherwise).
-    TEdit* TextEditor() const { return fEditor.get(); }
+    TEdit* TextEditor() const { return fEdit.Box(); }
     int32_t TextEditorIndex() const { return fEditorIndex; }
     // Where line Position of entry idx lies (document coordinates, 2 pixels more above and
     // below), as the last drawn cell placed it; empty when it was not drawn.
@@ -1923,7 +1924,22 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     };
     TTouchHost fTouchHost{*this};
     TRSGestureHandler fTouch{fTouchHost, {.ItemGestures = false, .LimitsBeforeMultiplier = true}};
-    std::unique_ptr<TEdit> fEditor;
+    // The in-place editor: the session (rstexteditsession.h) and what it asks of the view
+    // (rsmview_editor.cpp); the entry and the line being edited.
+    class TEditHost final : public IRSTextEditHost {
+      public:
+        explicit TEditHost(TRSCustomMView& View) : V(View) {}
+        TWinControl* TextEditParent() override { return &V; }
+        TRSTextEditKey TextEditKey(TVirtualKey, const TShiftState&) override { return TRSTextEditKey::None; }
+        bool TextEditCommit(const std::string& Text) override;
+        void TextEditOpened(TEdit& Box) override;
+        void TextEditClosed(TEdit& Box, bool Committed) override;
+
+      private:
+        TRSCustomMView& V;
+    };
+    TEditHost fEditHost{*this};
+    TRSTextEditSession fEdit{fEditHost};
     int32_t fEditorIndex = -1;
     TRSMTextPos fEditorField = TRSMTextPos::rsmtpBottom;
     int32_t fEditAfterClick = -1; // the image the editing timer was armed for
