@@ -110,6 +110,7 @@ TGUID NewLayerGuid();
 // A layer's identity in its view: the GUID folded to 64 bits, never 0.
 uint64_t LayerGuidIdentity(const TGUID& Guid);
 
+class IRSInPlaceText;
 class TRSLayerRecordIO;
 template <class Owner> struct TRSFieldInfo;
 
@@ -194,6 +195,9 @@ class TRSLayer : public TObject, public IRSEditItem {
     virtual bool ConvertsToPolyline() const { return false; }
     // Whether a double click edits the layer's text in place.
     virtual bool EditsTextInPlace() const { return false; }
+    // What an in-place text editor edits of the layer (a text layer's text, a line layer's
+    // label), else nullptr.
+    virtual IRSInPlaceText* InPlaceText() { return nullptr; }
     // Whether the grips resize the layer as the segment between its ends: never with a kept
     // ratio, and by the steps the pointer makes.
     virtual bool ResizesAsSegment() const { return false; }

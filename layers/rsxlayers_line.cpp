@@ -760,3 +760,14 @@ void TRSLineLayer::SwapKindData(TRSLayer* OtherLayer) {
 }
 
 } // namespace rs
+
+namespace rs {
+
+int32_t TRSLineLayer::InPlaceFontHeight(double Zoom) const {
+    // A shrunk label shows at the height it was last drawn at.
+    if (fTextOverflow == TRSTextOverflow::rsoShrink && fTextDrawFontH != 0)
+        return fTextDrawFontH;
+    return Scaled() ? RoundToInt32(fFont->Height() * Zoom) : fFont->Height();
+}
+
+} // namespace rs

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "rsinplacetext.h"
 #include "rsxlayers_layer.h"
 
 namespace rs {
@@ -17,7 +18,7 @@ namespace rs {
 using TRSLinePoints = std::array<TDPoint, 2>;
 using TRSLineIPoints = std::array<TPoint, 2>;
 
-class TRSLineLayer : public TRSLayer {
+class TRSLineLayer : public TRSLayer, private IRSInPlaceText {
   public:
     // A horizontal line from (0, 0) to (100, 0).
     explicit TRSLineLayer(IRSLayerOwner* Owner);
@@ -159,6 +160,7 @@ class TRSLineLayer : public TRSLayer {
     // The layer's own font and styling; the setters copy the given object's settings into
     // them (the caller keeps its object).
     TFont& LabelFont() { return *fFont; }
+    IRSInPlaceText* InPlaceText() override { return this; }
     void SetLabelFont(const TFont& Value);
     TRSCanvasTextStyling& LabelTextStyling() { return *fTextStyling; }
     void SetLabelTextStyling(const TRSCanvasTextStyling& Value);
@@ -192,6 +194,16 @@ class TRSLineLayer : public TRSLayer {
     void KindResizing(bool SetW, bool SetH, double& W, double& H) override;
     void KindResized(bool SetW, bool SetH, double W, double H) override;
     void KindRotated(double Value) override;
+    // The in-place editor's view of the layer (IRSInPlaceText): the label.
+    std::string InPlaceString() const override { return fLabelText; }
+    void SetInPlaceString(const std::string& Value) override { SetLabelText(Value); }
+    const TFont& InPlaceFont() const override { return *fFont; }
+    int32_t InPlaceFontHeight(double Zoom) const override;
+    bool InPlaceRect(TRect& R) const override {
+        R = fLabelDrawRect;
+        return true;
+    }
+    TRSInPlaceGrowth InPlaceGrowth() const override { return TRSInPlaceGrowth::Editor; }
 
     // The points' bounding rectangle (reals).
     TDRect PointsBounds() const;

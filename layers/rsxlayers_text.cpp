@@ -918,3 +918,26 @@ void TRSTextLayer::LoadTextFromFile(const std::string& FileName) {
 }
 
 } // namespace rs
+
+namespace rs {
+
+// ---------------------------------------------------------------------------------------
+// The in-place editor's view of the layer
+
+int32_t TRSTextLayer::InPlaceFontHeight(double Zoom) const {
+    // A shrunk text shows at the height it was last drawn at, zoomed.
+    if (fTextOverflow == TRSTextOverflow::rsoShrink && fTextDrawFontH != 0)
+        return RoundToInt32(fTextDrawFontH * Zoom);
+    return Scaled() ? RoundToInt32(fFont->Height() * Zoom) : fFont->Height();
+}
+
+bool TRSTextLayer::InPlaceFormatted() const {
+    return fEnableFormatting && RulerMode() != TRSRulerMode::rsrmLabel;
+}
+
+void TRSTextLayer::SetInPlaceFormatted(const std::string& Text, const std::string& RTF) {
+    SetText(Text);
+    SetRichText(RTF);
+}
+
+} // namespace rs

@@ -16,6 +16,7 @@
 
 #include "graphics_types.h"
 #include "rsdefs.h"
+#include "rsinplacetext.h"
 #include "rsxlayers_draw.h"
 #include "rsxlayers_layer.h"
 
@@ -56,7 +57,7 @@ using TRSRichTextEngineMaker = std::function<std::unique_ptr<IRSRichTextEngine>(
 void SetRichTextEngineMaker(TRSRichTextEngineMaker Maker);
 bool HasRichTextEngine();
 
-class TRSTextLayer : public TRSLayer {
+class TRSTextLayer : public TRSLayer, private IRSInPlaceText {
   public:
     explicit TRSTextLayer(IRSLayerOwner* Owner);
     ~TRSTextLayer() override;
@@ -70,6 +71,7 @@ class TRSTextLayer : public TRSLayer {
     bool EditsTextInPlace() const override { return true; }
     // Centred in the border shape on one line, shrunk to fit.
     void StyleAsMeasureLabel(TColor Color, int32_t FontHeight, TRSShape Border) override;
+    IRSInPlaceText* InPlaceText() override { return this; }
     bool ConvertsToPolyline() const override { return true; }
     // Alignment, layout and formatting besides the font changes of every layer.
     void SetTextProperties(TRSTextAdjustment Adjust, int32_t Value) override;
@@ -176,6 +178,22 @@ class TRSTextLayer : public TRSLayer {
     IRSRichTextEngine* RichEngine();
     // What DrawLayer hands the text routine.
     TRSLayerTextParams TextParams(double ZoomX, double ZoomY, int32_t Angle, uint8_t Mode, bool Smooth);
+
+    // The in-place editor's view of the layer (IRSInPlaceText).
+    std::string InPlaceString() const override { return fText; }
+    void SetInPlaceString(const std::string& Value) override { SetText(Value); }
+    const TFont& InPlaceFont() const override { return *fFont; }
+    int32_t InPlaceFontHeight(double Zoom) const override;
+    bool InPlaceRect(TRect& R) const override {
+        (void)R;
+        return false;
+    }
+    TRSInPlaceGrowth InPlaceGrowth() const override {
+        return fAutoSize ? TRSInPlaceGrowth::Item : TRSInPlaceGrowth::None;
+    }
+    bool InPlaceFormatted() const override;
+    std::string InPlaceRTF() const override { return fRichText; }
+    void SetInPlaceFormatted(const std::string& Text, const std::string& RTF) override;
 
     std::string fText;
     std::string fRichText;

@@ -31,12 +31,15 @@
 #include "graphics.h"
 #include "menus.h"
 #include "rsanimation.h"
+#include "rsgesturehandler.h"
 #include "rsioview.h"
 #include "rsmio.h"
 #include "rsmlayout.h"
 #include "rsmultibitmap.h"
+#include "rsplaybackclock.h"
 #include "rssettings_types.h"
 #include "rsstreamrecords.h"
+#include "rstexteditsession.h"
 #include "rsundostore.h"
 #include "rsview.h"
 #include "rsviewgestures.h"
@@ -437,12 +440,12 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // divided by PlaySpeed (at least 10 ms; a GIF frame without delay 100 ms). Starting
     // saves the display mode and the current image, stopping restores them; the end of
     // the list without PlayLoop stops on frame 0 without the restore.
-    bool Playing() const { return fPlaying; }
-    void SetPlaying(bool Value);
-    bool PlayLoop() const { return fPlayLoop; }
-    void SetPlayLoop(bool Value) { fPlayLoop = Value; }
-    double PlaySpeed() const { return fPlaySpeed; }
-    void SetPlaySpeed(double Value) { fPlaySpeed = Value; }
+    bool Playing() const { return fPlayClock.Playing(); }
+    void SetPlaying(bool Value) { fPlayClock.SetPlaying(Value); }
+    bool PlayLoop() const { return fPlayClock.Loop(); }
+    void SetPlayLoop(bool Value) { fPlayClock.SetLoop(Value); }
+    double PlaySpeed() const { return fPlayClock.Speed(); }
+    void SetPlaySpeed(double Value) { fPlayClock.SetSpeed(Value); }
     TRSPlayFrameEvent OnPlayFrame;
     // Replaces the window's timer 1 as playback's clock (tests drive a clock of their own);
     // an empty hook gives the window's timer back.
@@ -650,10 +653,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // --- touch gestures (rsmview_touch.cpp) ---
     // Pan moves the view origin, a pinch sets Zoom (limited to Min..Max, then the
     // multiplier, then pulled to 100 % within SnapDelta). Both start disabled.
-    TRSViewerGestures& Gestures();
+    TRSViewerGestures& Gestures() { return fTouch.Gestures(); }
     // The gestures the window asks for, as the options say.
-    std::vector<TGestureConfig> GestureConfigRecords() const;
-    bool GestureMessage(const TGestureInfo& Info) override;
+    std::vector<TGestureConfig> GestureConfigRecords() const { return fTouch.ConfigRecords(); }
+    bool GestureMessage(const TGestureInfo& Info) override { return fTouch.Message(Info); }
     TRSRastrumGestureEvent OnRastrumGesture;
     // Raises OnRastrumGesture for a gesture message (Handled: the view leaves it alone).
     virtual void DoRastrumGesture(const TGestureInfo& Info, bool& Handled);
@@ -704,9 +707,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // OnEditText refuses it or, for a file-name line, it is no valid file name: the
     // editor then stays open.
     void HideTextEditor(bool EnactChanges);
-    bool TextEditorShown() const { return fEditor != nullptr; }
+    bool TextEditorShown() const { return fEdit.Active(); }
     // The edit box while editing (nullptr otherwise).
-    TEdit* TextEditor() const { return fEditor.get(); }
+    TEdit* TextEditor() const { return fEdit.Box(); }
     int32_t TextEditorIndex() const { return fEditorIndex; }
     // Where line Position of entry idx lies (document coordinates, 2 pixels more above and
     // below), as the last drawn cell placed it; empty when it was not drawn.
@@ -1684,8 +1687,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // Borrows entry idx at full resolution into an I/O component of its own for Save.
     void SaveImageWith(int32_t idx, const std::function<void(TRastrumIO&)>& Save);
     // One playback step: show the frame, move to the next, arm the clock.
-    void PlayFrame();
-    void ArmPlayTimer(int32_t IntervalMs);
+    void PlayFrame() { fPlayClock.Step(); }
     // Loads entry idx for an access that needs its pixels (under the loader lock).
     void LoadForAccess(int32_t idx, bool FullResolution);
     // The loader's work (rsmview_loader.cpp).
@@ -1904,9 +1906,40 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     }
 
   private:
-    std::unique_ptr<TRSViewerGestures> fGestures;
-    TRSGestureState fGestureState;
-    std::unique_ptr<TEdit> fEditor;
+    // Touch gestures: the handler (rsgesturehandler.h) and what it asks of the view
+    // (rsmview_touch.cpp).
+    class TTouchHost final : public IRSGestureHost {
+      public:
+        explicit TTouchHost(TRSCustomMView& View) : V(View) {}
+        void GestureOffer(const TGestureInfo& Info, bool& Handled) override;
+        void GestureConfigure(const std::vector<TGestureConfig>& Records) override;
+        double GestureZoomNow(bool Vertical) override;
+        void GestureZoomTo(double Zoom, const TPoint& ScreenPos) override;
+        TPoint GestureOrigin() override;
+        void GesturePanTo(int32_t X, int32_t Y) override;
+        void GesturePanStepDone() override;
+
+      private:
+        TRSCustomMView& V;
+    };
+    TTouchHost fTouchHost{*this};
+    TRSGestureHandler fTouch{fTouchHost, {.ItemGestures = false, .LimitsBeforeMultiplier = true}};
+    // The in-place editor: the session (rstexteditsession.h) and what it asks of the view
+    // (rsmview_editor.cpp); the entry and the line being edited.
+    class TEditHost final : public IRSTextEditHost {
+      public:
+        explicit TEditHost(TRSCustomMView& View) : V(View) {}
+        TWinControl* TextEditParent() override { return &V; }
+        TRSTextEditKey TextEditKey(TVirtualKey, const TShiftState&) override { return TRSTextEditKey::None; }
+        bool TextEditCommit(const std::string& Text) override;
+        void TextEditOpened(TEdit& Box) override;
+        void TextEditClosed(TEdit& Box, bool Committed) override;
+
+      private:
+        TRSCustomMView& V;
+    };
+    TEditHost fEditHost{*this};
+    TRSTextEditSession fEdit{fEditHost};
     int32_t fEditorIndex = -1;
     TRSMTextPos fEditorField = TRSMTextPos::rsmtpBottom;
     int32_t fEditAfterClick = -1; // the image the editing timer was armed for
@@ -1920,8 +1953,21 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // column's width then (-1: no grab point).
     int32_t fResizingTextColIdx = -1, fResizingTextColClickX = -1, fResizingTextColWidth = 0;
     int32_t fFrame = 0;
-    bool fPlaying = false, fPlayLoop = true, fTimerInProgress = false;
-    double fPlaySpeed = 1.0;
+    // Playback: the clock (rsplaybackclock.h) and what it asks of the view (rsmview_play.cpp).
+    class TPlayHost final : public IRSPlaybackHost {
+      public:
+        explicit TPlayHost(TRSCustomMView& View) : V(View) {}
+        bool PlayArmTimer(int32_t IntervalMs) override;
+        double PlayFrameDelay() override { return -1; }
+        TRSPlayStep PlayStep(bool Loop) override;
+        void PlayStarting() override;
+        void PlayStopped() override;
+
+      private:
+        TRSCustomMView& V;
+    };
+    TPlayHost fPlayHost{*this};
+    TRSPlaybackClock fPlayClock{fPlayHost, TRSPlaybackClock::TStart::Step, 10};
     TRSMDisplayMode fSaveDM = TRSMDisplayMode::mdGrid;
     int32_t fSaveSel = -1;
     TRSTransitionType fTransitionEffect{};

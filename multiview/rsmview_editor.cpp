@@ -103,71 +103,68 @@ bool TRSCustomMView::ShowTextEditorAt(const TPoint& ClientPt, bool AtPoint) {
 void TRSCustomMView::ShowTextEditor(int32_t idx, TRSMTextPos Position) {
     if (idx < 0 || idx >= ImageCount())
         return;
-    if (!fEditor) {
-        fEditor = std::make_unique<TEdit>(nullptr);
-        fEditor->SetParent(this);
-        fEditor->OnKeyPress = [this](TObject*, char& Key) {
-            if (Key == '\r' || Key == '\x1b') {
-                Key = 0; // closed at the release, without a beep
-                return;
-            }
-            if (IsFileNameKind(DefaultTextOf(fEditorField)) && static_cast<unsigned char>(Key) >= 32 &&
-                RefusedInFileName(Key)) {
-                MessageBeep(kHandBeep);
-                Key = 0;
-            }
-        };
-        fEditor->OnKeyUp = [this](TObject*, TVirtualKey& Key, const TShiftState&) {
-            if (Key == vkReturn || Key == vkTab || Key == vkEscape) {
-                PostNotice(kNoticeCloseEditor, Key == vkEscape ? 0 : 1);
-                Key = 0;
-            }
-        };
-    }
     const TFont& font = Position == TRSMTextPos::rsmtpTop    ? fTopTextFont
                         : Position == TRSMTextPos::rsmtpInfo ? fInfoTextFont
                                                              : fBottomTextFont;
     TFont f;
     f.Assign(font);
     f.SetHeight(TruncToInt32((fParentFont ? 1.0 : DPIFactor()) * font.Height()));
-    fEditor->SetFont(f);
     const TRect r = GetTextRect(idx, Position);
-    fEditor->SetBounds(r.Left - fViewX, r.Top - fViewY, r.Right - r.Left, r.Bottom - r.Top);
     fEditorIndex = idx;
     fEditorField = Position;
     const std::string text = GetDisplayText(idx, Position, false, true);
-    fEditor->SetText(text);
-    fEditor->SetSelStart(0);
+    // A file name is selected without its extension.
     int32_t length = EditLength(text);
     if (DefaultTextOf(Position) == TRSRastrumMViewDefaultText::rsdtFilename)
         length -= EditLength(ExtractFileExt(text));
-    fEditor->SetSelLength(length);
-    fEditor->Show();
-    fEditor->SetFocus();
+    fEdit.Open(f, TRect{r.Left - fViewX, r.Top - fViewY, r.Right - fViewX, r.Bottom - fViewY}, text, 0,
+               length);
 }
 
 void TRSCustomMView::HideTextEditor(bool EnactChanges) {
-    if (!fEditor)
-        return;
-    if (EnactChanges) {
-        std::string text = fEditor->Text();
-        bool allow = true;
-        if (OnEditText)
-            OnEditText(this, fEditorIndex, fEditorField, text, allow);
-        if (allow && IsFileNameKind(DefaultTextOf(fEditorField)) && !ValidFileNameText(text)) {
-            // Wherever the text becomes a file name it may not name another folder.
-            MessageBeep(kHandBeep);
-            allow = false;
-        }
-        if (!allow)
+    fEdit.Close(EnactChanges);
+}
+
+void TRSCustomMView::TEditHost::TextEditOpened(TEdit& Box) {
+    // Enter, Esc and Tab close the editor at their release (Enter and Esc without a beep).
+    Box.OnKeyPress = [this](TObject*, char& Key) {
+        if (Key == '\r' || Key == '\x1b') {
+            Key = 0;
             return;
-        SetDisplayText(fEditorIndex, fEditorField, text);
+        }
+        if (IsFileNameKind(V.DefaultTextOf(V.fEditorField)) && static_cast<unsigned char>(Key) >= 32 &&
+            RefusedInFileName(Key)) {
+            MessageBeep(kHandBeep);
+            Key = 0;
+        }
+    };
+    Box.OnKeyUp = [this](TObject*, TVirtualKey& Key, const TShiftState&) {
+        if (Key == vkReturn || Key == vkTab || Key == vkEscape) {
+            V.PostNotice(kNoticeCloseEditor, Key == vkEscape ? 0 : 1);
+            Key = 0;
+        }
+    };
+}
+
+bool TRSCustomMView::TEditHost::TextEditCommit(const std::string& Typed) {
+    std::string text = Typed;
+    bool allow = true;
+    if (V.OnEditText)
+        V.OnEditText(&V, V.fEditorIndex, V.fEditorField, text, allow);
+    if (allow && IsFileNameKind(V.DefaultTextOf(V.fEditorField)) && !ValidFileNameText(text)) {
+        // Wherever the text becomes a file name it may not name another folder.
+        MessageBeep(kHandBeep);
+        allow = false;
     }
-    fEditor->Hide();
-    fEditor.reset();
-    fEditorIndex = -1;
-    if (Visible() && !fDestroying)
-        SetFocus();
+    if (allow)
+        V.SetDisplayText(V.fEditorIndex, V.fEditorField, text);
+    return allow;
+}
+
+void TRSCustomMView::TEditHost::TextEditClosed(TEdit&, bool) {
+    V.fEditorIndex = -1;
+    if (V.Visible() && !V.fDestroying)
+        V.SetFocus();
 }
 
 // ---------------------------------------------------------------------------------------

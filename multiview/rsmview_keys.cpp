@@ -202,7 +202,7 @@ bool TRSCustomMView::SelectSeek(char C) {
 void TRSCustomMView::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
     TRSView::KeyDown(Key, Shift);
     TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeKeyDown));
-    if (fPlaying)
+    if (Playing())
         return;
     const TShortCut sc = ShortCut(Key, Shift);
     const auto& settings = *GetGlobalSettings();

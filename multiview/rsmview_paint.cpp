@@ -715,7 +715,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         bool prev = fAllDisplayed;
         fAllDisplayed = true;
         const int32_t n = fDisplayMode == TRSMDisplayMode::mdSingle && count > 0 ? 1 : count;
-        const int32_t start = fDisplayMode == TRSMDisplayMode::mdSingle || fPlaying
+        const int32_t start = fDisplayMode == TRSMDisplayMode::mdSingle || Playing()
                                   ? std::clamp(fFrame, 0, std::max(count - 1, 0))
                                   : 0;
         int32_t first = -1, last = count - 1, drawn = 0;

@@ -36,7 +36,7 @@ int32_t TRSCustomMView::UnlockUpdateEx() {
 void TRSCustomMView::SetDisplayMode(TRSMDisplayMode Value) {
     if (fShowThumbnailHint)
         SetHint("");
-    if (fPlaying) {
+    if (Playing()) {
         fSaveDM = Value;
         return;
     }
@@ -88,29 +88,25 @@ void TRSCustomMView::CenterFrame() {
 // ---------------------------------------------------------------------------------------
 // Playback
 
-void TRSCustomMView::SetPlaying(bool Value) {
-    if (Value == fPlaying)
-        return;
-    if (Value) {
-        fSaveDM = fDisplayMode;
-        fSaveSel = fSelectedImage;
-        Deselect();
-    }
-    fPlaying = Value;
-    PlayFrame();
-    if (!Value) {
-        SetDisplayMode(fSaveDM);
-        SetSelectedImage(fSaveSel);
-    }
+void TRSCustomMView::TPlayHost::PlayStarting() {
+    V.fSaveDM = V.fDisplayMode;
+    V.fSaveSel = V.fSelectedImage;
+    V.Deselect();
 }
 
-void TRSCustomMView::ArmPlayTimer(int32_t IntervalMs) {
-    if (fPlayTimerHook)
-        fPlayTimerHook(IntervalMs);
+void TRSCustomMView::TPlayHost::PlayStopped() {
+    V.SetDisplayMode(V.fSaveDM);
+    V.SetSelectedImage(V.fSaveSel);
+}
+
+bool TRSCustomMView::TPlayHost::PlayArmTimer(int32_t IntervalMs) {
+    if (V.fPlayTimerHook)
+        V.fPlayTimerHook(IntervalMs);
     else if (IntervalMs > 0)
-        SetWindowTimer(kPlayTimerId, IntervalMs);
+        return V.SetWindowTimer(kPlayTimerId, IntervalMs);
     else
-        KillWindowTimer(kPlayTimerId);
+        V.KillWindowTimer(kPlayTimerId);
+    return true;
 }
 
 void TRSCustomMView::TimerMessage(int32_t Id) {
@@ -130,58 +126,42 @@ void TRSCustomMView::TimerMessage(int32_t Id) {
     }
 }
 
-void TRSCustomMView::PlayFrame() {
-    if (fTimerInProgress || fDestroying)
-        return;
-    fTimerInProgress = true;
-    struct TStepMark {
-        bool& Mark;
-        ~TStepMark() { Mark = false; }
-    } mark{fTimerInProgress};
-    ArmPlayTimer(0);
-    if (!fPlaying)
-        return;
-    if (fDisplayMode != TRSMDisplayMode::mdSingle) {
-        fDisplayMode = TRSMDisplayMode::mdSingle;
-        UpdateEx(true, false);
+TRSPlayStep TRSCustomMView::TPlayHost::PlayStep(bool Loop) {
+    if (V.fDestroying)
+        return TRSPlayStep::Hold();
+    if (V.fDisplayMode != TRSMDisplayMode::mdSingle) {
+        V.fDisplayMode = TRSMDisplayMode::mdSingle;
+        V.UpdateEx(true, false);
     }
-    const int32_t n = ImageCount();
+    const int32_t n = V.ImageCount();
     if (n == 0)
-        return;
-    fFrame = std::clamp(fFrame, 0, n - 1);
+        return TRSPlayStep::Hold();
+    V.fFrame = std::clamp(V.fFrame, 0, n - 1);
     bool show = true;
-    if (OnPlayFrame)
-        OnPlayFrame(this, fFrame, show);
+    if (V.OnPlayFrame)
+        V.OnPlayFrame(&V, V.fFrame, show);
     if (show)
-        RepaintNow();
-    const int32_t shown = fFrame;
-    if (const int32_t next = FindVisibleImage(fFrame, +1, 1); next > fFrame) {
-        fFrame = next;
+        V.RepaintNow();
+    const int32_t shown = V.fFrame;
+    if (const int32_t next = V.FindVisibleImage(V.fFrame, +1, 1); next > V.fFrame) {
+        V.fFrame = next;
     } else {
-        fFrame = 0;
-        CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-        if (!fPlayLoop) {
-            fPlaying = false;
-            return;
-        }
+        V.fFrame = 0;
+        V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+        if (!Loop)
+            return TRSPlayStep::Stop();
     }
     if (!show) {
-        PostNotice(kNoticePlayNext, 0);
-        return;
+        V.PostNotice(kNoticePlayNext, 0);
+        return TRSPlayStep::Hold();
     }
-    if (fPlaySpeed == 0)
-        fPlaySpeed = 1;
-    const TRSImageInfo* info = ImageInfo(shown);
-    int64_t interval = Round(info->DTime / fPlaySpeed);
-    if (interval < 1) {
-        // The extension of the file, not of a frame name "file.gif::3".
-        std::string file;
-        int32_t frame = 0;
-        SplitFrameFileName(info->Filename, file, frame);
-        if (LowerCase(ExtractFileExt(file)) == ".gif")
-            interval = 100;
-    }
-    ArmPlayTimer(static_cast<int32_t>(std::clamp<int64_t>(interval, 10, INT32_MAX)));
+    // The extension of the file, not of a frame name "file.gif::3": a GIF frame whose delay
+    // comes to nothing shows for 100 ms.
+    const TRSImageInfo* info = V.ImageInfo(shown);
+    std::string file;
+    int32_t frame = 0;
+    SplitFrameFileName(info->Filename, file, frame);
+    return TRSPlayStep::Next(info->DTime, LowerCase(ExtractFileExt(file)) == ".gif" ? 100 : 0);
 }
 
 // ---------------------------------------------------------------------------------------

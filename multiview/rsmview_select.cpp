@@ -63,7 +63,7 @@ void TRSCustomMView::InvalidateImage(int32_t idx) {
 void TRSCustomMView::AddToSelection(int32_t idx, bool Invalidate) {
     fChangedSel = false;
     // Playback owns the view until it stops.
-    if (fPlaying)
+    if (Playing())
         return;
     HideTextEditor(false);
     if (idx < 0 || idx >= ImageCount() || GetImageFiltered(idx))
@@ -146,7 +146,7 @@ void TRSCustomMView::Deselect() {
 }
 
 void TRSCustomMView::SetSelectedImageEx(int32_t idx, bool Invalidate) {
-    if (fPlaying || idx < 0 || idx >= ImageCount() || (!fMultiSelecting && idx == fSelectedImage))
+    if (Playing() || idx < 0 || idx >= ImageCount() || (!fMultiSelecting && idx == fSelectedImage))
         return;
     if (Invalidate && fSelectedImage >= 0)
         InvalidateImage(fSelectedImage);
@@ -967,7 +967,7 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     if (!fMDown)
         return;
     fMDown = false;
-    if (fPlaying || fDragging)
+    if (Playing() || fDragging)
         return;
     if (fAnimation) {
         fAnimSliderDrag = false;

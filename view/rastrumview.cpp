@@ -1311,7 +1311,7 @@ void TRastrumView::ImageChange(int32_t ChangeSource) {
         if (held)
             return;
     }
-    if (ChangeSource == 0 && !fPlaying)
+    if (ChangeSource == 0 && !Playing())
         fTempDisableAutoFit = false;
     if (OnImageChange)
         OnImageChange(this);
@@ -1320,7 +1320,7 @@ void TRastrumView::ImageChange(int32_t ChangeSource) {
     ToolsImageChanged();
     fNeedUpdateLiveBackground = true;
     // A new frame keeps the rhythm of its own delay.
-    if (fPlaying)
+    if (Playing())
         StartPlayTimer();
     // A change while the component is being loaded or read from a form stream (no form streams
     // here yet), or while it shows the blank design view, is not content of its own.

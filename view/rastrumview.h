@@ -22,6 +22,7 @@
 #include "menus.h"
 #include "rastrumview_records.h"
 #include "rsbitmapowner.h"
+#include "rsgesturehandler.h"
 #include "rsinteracttypes.h"
 #include "rsitemstack.h"
 #include "rslayerowner.h"
@@ -656,20 +657,20 @@ class TRastrumView : public TRSView,
     // --- touch gestures and pen input (rastrumview_gestures.cpp) ---
     // The gesture options (made on first use); switching a kind on or off asks the window
     // system for the gestures anew.
-    TRSViewerGestures& Gestures();
+    TRSViewerGestures& Gestures() { return fTouch.Gestures(); }
     TRSRastrumGestureEvent OnRastrumGesture;
     TRSPointerEvent OnPointer;
     TRSPointerExEvent OnPointerEx;
     // Offers a gesture step to OnRastrumGesture; Handled ends the view's own handling.
     virtual void DoGestureEvent(const TGestureInfo& Info, bool& Handled);
     // The gestures the options ask for (empty while every kind is off).
-    std::vector<TGestureConfig> GestureConfigRecords() const;
-    const TRSGestureState& GestureState() const { return fGestureState; }
+    std::vector<TGestureConfig> GestureConfigRecords() const { return fTouch.ConfigRecords(); }
+    const TRSGestureState& GestureState() const { return fTouch.State(); }
     const TRSPenState& PenState() const { return fPenState; }
     // A pen update: OnPointer, OnPointerEx and the first enabled cursor tool hear of it.
     void PointerUpdateMessage(const TPenPointerInfo& Info) override;
     // A gesture step: zoom, pan, layer move and layer turn by the options; true when taken.
-    bool GestureMessage(const TGestureInfo& Info) override;
+    bool GestureMessage(const TGestureInfo& Info) override { return fTouch.Message(Info); }
 
     // Mouse events of the selection modes.
     std::function<void(TObject* Sender, TRSGrip Grip)> OnMouseInResizingGrip;
@@ -779,7 +780,26 @@ class TRastrumView : public TRSView,
     void ReleaseNavigator();
 
   private:
-    std::unique_ptr<TRSViewerGestures> fGestures;
+    // Touch gestures: the handler (rsgesturehandler.h) and what it asks of the view
+    // (rastrumview_gestures.cpp).
+    class TTouchHost final : public IRSGestureHost {
+      public:
+        explicit TTouchHost(TRastrumView& View) : V(View) {}
+        void GestureOffer(const TGestureInfo& Info, bool& Handled) override;
+        void GestureConfigure(const std::vector<TGestureConfig>& Records) override;
+        double GestureZoomNow(bool Vertical) override;
+        void GestureZoomTo(double Zoom, const TPoint& ScreenPos) override;
+        TPoint GestureOrigin() override;
+        void GesturePanTo(int32_t X, int32_t Y) override;
+        bool GestureItem(TPoint& Pos, double& Angle) override;
+        void GestureMoveItem(const TPoint& Pos) override;
+        void GestureTurnItem(double Angle) override;
+
+      private:
+        TRastrumView& V;
+    };
+    TTouchHost fTouchHost{*this};
+    TRSGestureHandler fTouch{fTouchHost, {}};
     void ApplyScrollBars();
 };
 

@@ -1,4 +1,4 @@
-// Frame playback of multi-image files.
+// Frame playback of multi-image files: what the playback clock asks of the image view.
 #include <algorithm>
 
 #include "rastrumio.h"
@@ -16,46 +16,25 @@ constexpr int32_t kPdfFileType = ft::PDF;
 
 } // namespace
 
-void TRSViewPlayback::SetPlaying(bool Value) {
-    if (Value == fPlaying)
-        return;
-    fPlaying = Value;
-    if (fPlaying)
-        StartPlayTimer();
-    else
-        StopPlayTimer();
+bool TRSViewPlayback::TPlayHost::PlayArmTimer(int32_t IntervalMs) {
+    TRastrumView& V = P.View();
+    if (IntervalMs <= 0) {
+        V.KillWindowTimer(kPlayTimerId);
+        return true;
+    }
+    return V.CanPaint() && V.SetWindowTimer(kPlayTimerId, IntervalMs);
 }
 
-void TRSViewPlayback::StartPlayTimer() {
-    TRastrumView& V = View();
-    StopPlayTimer();
-    if (!fPlaying)
-        return;
-    int32_t interval = 0;
+double TRSViewPlayback::TPlayHost::PlayFrameDelay() {
+    TRastrumView& V = P.View();
     // Only a file of two or more images plays; asking creates no I/O component.
-    if (V.fRastrumIO && V.fRastrumIO->Params().ImageCount() >= 2) {
-        TIOParams& p = V.fRastrumIO->Params();
-        if (fPlaySpeed == 0)
-            fPlaySpeed = 1;
-        int32_t delay = p.ImageDelayTime();
-        if (delay <= 0)
-            delay = (p.FileType() == kTiffFileType || p.FileType() == kPdfFileType) ? 1000 : 100;
-        // A negative speed would give a negative interval: the frame then shows at once.
-        const double ms = static_cast<double>(delay) / fPlaySpeed;
-        interval = static_cast<int32_t>(std::clamp<double>(Round(ms), 1.0, 0x7FFFFFFF));
-    }
-    if (interval > 0 && V.CanPaint() && V.SetWindowTimer(kPlayTimerId, interval)) {
-        fPlayTimer = kPlayTimerId;
-        fPlayInterval = interval;
-    }
-}
-
-void TRSViewPlayback::StopPlayTimer() {
-    if (fPlayTimer != 0) {
-        View().KillWindowTimer(kPlayTimerId);
-        fPlayTimer = 0;
-        fPlayInterval = 0;
-    }
+    if (!V.fRastrumIO || V.fRastrumIO->Params().ImageCount() < 2)
+        return -1;
+    const TIOParams& p = V.fRastrumIO->Params();
+    const int32_t delay = p.ImageDelayTime();
+    if (delay > 0)
+        return delay;
+    return (p.FileType() == kTiffFileType || p.FileType() == kPdfFileType) ? 1000 : 100;
 }
 
 void TRastrumView::TimerMessage(int32_t Id) {
@@ -67,12 +46,8 @@ void TRastrumView::TimerMessage(int32_t Id) {
         HandedWorkNotice();
 }
 
-void TRSViewPlayback::PlayFrame() {
-    TRastrumView& V = View();
-    StopPlayTimer();
-    if (!fPlaying)
-        return;
-    TRastrumIO& io = V.IO();
+TRSPlayStep TRSViewPlayback::TPlayHost::PlayStep(bool Loop) {
+    TRastrumIO& io = P.View().IO();
     // Frame loads report no progress: the handler is put back however the step ends.
     TRSProgressEvent progress = std::move(io.OnProgress);
     io.OnProgress = nullptr;
@@ -85,20 +60,17 @@ void TRSViewPlayback::PlayFrame() {
     const TIOParams& p = io.Params();
     const bool last = p.ImageIndex() >= p.ImageCount() - 1;
     // Without looping, playback ends on the last frame, which stays shown.
-    if (last && !fPlayLoop) {
-        SetPlaying(false);
-        return;
-    }
+    if (last && !Loop)
+        return TRSPlayStep::Stop();
     const int32_t index =
         io.Seek(last ? TRSIOSeekDestination::rsioSeekFirst : TRSIOSeekDestination::rsioSeekNext, "");
     // A frame that failed to load ends playback (the timer stays stopped and Playing says
     // so): the next tick would fail the same way.
-    if (index < 0 || io.Aborting()) {
-        StopPlayTimer();
-        fPlaying = false;
-        return;
-    }
-    StartPlayTimer();
+    if (index < 0 || io.Aborting())
+        return TRSPlayStep::Stop();
+    // The new frame keeps the rhythm of its own delay.
+    const double delay = PlayFrameDelay();
+    return delay < 0 ? TRSPlayStep::Hold() : TRSPlayStep::Next(delay);
 }
 
 void TRastrumView::DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) {

@@ -139,11 +139,6 @@ struct TRSViewOverlayRecord {
 // Playback of frames and transitions.
 struct TRSViewPlaybackRecord {
     TRSTransitionTiming fTransitionTiming = TRSTransitionTiming::rsttLinear;
-    bool fPlaying = false;
-    bool fPlayLoop = true;
-    double fPlaySpeed = 1.0;
-    int32_t fPlayTimer = 0;
-    int32_t fPlayInterval = 0;
 };
 
 // The in-place text editor.
@@ -257,7 +252,6 @@ struct TRSViewLayerListRecord {
 
 // Touch gestures and pen input as they run.
 struct TRSViewInputRecord {
-    TRSGestureState fGestureState;
     TRSPenState fPenState;
 };
 

@@ -46,7 +46,7 @@ TRichEditBox* TRSViewTextEditing::LayersRichTextEditor() {
     return fRichEditing && fEditingLayer > 0 ? fRichEditor.get() : nullptr;
 }
 
-void TRSViewTextEditing::ActivateRichEditor(TRSTextLayer& Layer) {
+void TRSViewTextEditing::ActivateRichEditor(TRSLayer& Layer) {
     TRastrumView& V = View();
     // Only one editor at a time: the plain box goes.
     fTextEditor.reset();
@@ -64,11 +64,12 @@ void TRSViewTextEditing::ActivateRichEditor(TRSTextLayer& Layer) {
     ed.OnKeyDown = nullptr;
     PositionRichEditor();
     ed.SetColor(Layer.FillColor() == clNone ? clWhite : Layer.FillColor());
-    ed.SetCharFormat(TRichScope::rsDefault, DefaultFormatOf(Layer.Font()), richcf::All);
-    if (!Layer.RichText().empty())
-        ed.SetDocument(ParseRTF(Layer.RichText()));
+    const IRSInPlaceText& text = *Layer.InPlaceText();
+    ed.SetCharFormat(TRichScope::rsDefault, DefaultFormatOf(text.InPlaceFont()), richcf::All);
+    if (const std::string rtf = text.InPlaceRTF(); !rtf.empty())
+        ed.SetDocument(ParseRTF(rtf));
     else
-        ed.SetText(Layer.Text());
+        ed.SetText(text.InPlaceString());
     ed.SetZoom(Layer.Scaled() ? RoundToInt32(V.fZoomX) : 100);
     ed.ClearUndo();
     fRichEditStart = WriteRTF(ed.Document());
@@ -97,14 +98,15 @@ void TRSViewTextEditing::RichEditorChange() {
     TRastrumView& V = View();
     if (!fRichEditing || fEditingLayer < 0 || fEditingLayer >= V.LayersCount() || !fRichEditor)
         return;
-    auto* text = dynamic_cast<TRSTextLayer*>(V.GetLayer(fEditingLayer));
-    if (text && text->AutoSize() && V.fZoomY > 0) {
+    TRSLayer* layer = V.GetLayer(fEditingLayer);
+    const IRSInPlaceText* text = layer->InPlaceText();
+    if (text && text->InPlaceGrowth() == TRSInPlaceGrowth::Item && V.fZoomY > 0) {
         // The box grows to the text's height at the layer's width.
-        const int32_t h = fRichEditor->TextHeight(std::max(1, text->Width())) + 4;
+        const int32_t h = fRichEditor->TextHeight(std::max(1, layer->Width())) + 4;
         const int32_t shown =
-            std::max(RoundToInt32(text->Height() * V.fZoomY / 100), RoundToInt32(h * V.fZoomY / 100));
+            std::max(RoundToInt32(layer->Height() * V.fZoomY / 100), RoundToInt32(h * V.fZoomY / 100));
         fRichEditor->SetHeight(shown);
-        text->SetHeight(TruncToInt32(shown / (V.fZoomY / 100)));
+        layer->SetHeight(TruncToInt32(shown / (V.fZoomY / 100)));
         V.Update();
     }
     V.DoLayerNotify(fEditingLayer, TRSLayerEvent::rslTextEditorChange);
@@ -114,19 +116,17 @@ void TRSViewTextEditing::EndRichEditor(TRSLayer* Layer, bool SaveChanges) {
     TRastrumView& V = View();
     if (!fRichEditor)
         return;
-    auto* text = dynamic_cast<TRSTextLayer*>(Layer);
-    if (text) {
+    if (IRSInPlaceText* text = Layer ? Layer->InPlaceText() : nullptr) {
         // Typing grew an auto-sized layer: it takes its height back first, so that the undo
         // entry holds the layer as it was and a cancelled edit leaves it unchanged.
-        if (text->Height() != fRichEditStartHeight)
-            text->SetHeight(fRichEditStartHeight);
+        if (Layer->Height() != fRichEditStartHeight)
+            Layer->SetHeight(fRichEditStartHeight);
         const std::string rtf = WriteRTF(fRichEditor->Document());
         if (SaveChanges && rtf != fRichEditStart) {
             V.LayersSaveUndo(V.fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser),
                              GetMsgWord(TMsgLanguageWords::RSMsg_EditLayerText), TRSUndoSource::rsuLayer,
                              125);
-            text->SetText(fRichEditor->Text());
-            text->SetRichText(rtf);
+            text->SetInPlaceFormatted(fRichEditor->Text(), rtf);
         }
     }
     fRichEditor->OnChange = nullptr;

@@ -26,19 +26,6 @@ namespace {
 // The private notice that places the editor once after the origin or the zoom changed.
 constexpr int32_t WM_VIEWPLACETEXTEDITOR = 8090;
 
-// The edited text of a text layer or the label of a line layer; nullptr for other kinds.
-std::string* EditedText(TRSLayer* Layer, std::string& Scratch) {
-    if (auto* t = dynamic_cast<TRSTextLayer*>(Layer)) {
-        Scratch = t->Text();
-        return &Scratch;
-    }
-    if (auto* l = dynamic_cast<TRSLineLayer*>(Layer)) {
-        Scratch = l->LabelText();
-        return &Scratch;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 int32_t TRastrumView::LayersEditingLayer() const {
@@ -147,17 +134,17 @@ void TRastrumView::LayersActivateTextEditor(int32_t LayerIdx) {
     if (LayerIdx < 0 || LayerIdx >= LayersCount())
         return;
     TRSLayer* layer = GetLayer(LayerIdx);
-    auto* text = dynamic_cast<TRSTextLayer*>(layer);
-    auto* line = dynamic_cast<TRSLineLayer*>(layer);
-    if (text == nullptr && line == nullptr)
+    // A text layer's text or a line layer's label; other kinds have none.
+    IRSInPlaceText* text = layer->InPlaceText();
+    if (text == nullptr)
         return;
     // Another layer's edit is written back before the box is taken for this one.
     if (fEditingLayer >= 0 && fEditingLayer != LayerIdx)
         LayersCancelEditor(true);
     // Formatted text opens in the rich editor: the plain box would drop the formatting.
-    if (text && text->EnableFormatting() && text->RulerMode() != TRSRulerMode::rsrmLabel) {
+    if (text->InPlaceFormatted()) {
         fEditingLayer = LayerIdx;
-        ActivateRichEditor(*text);
+        ActivateRichEditor(*layer);
         return;
     }
     // Only one editor at a time: the rich one goes.
@@ -177,17 +164,10 @@ void TRastrumView::LayersActivateTextEditor(int32_t LayerIdx) {
     PositionTextEditor();
 
     TFont font;
-    const double zoom = fZoomX / 100;
-    const TRSTextOverflow overflow = text ? text->TextOverflow() : line->TextOverflow();
-    const int32_t drawn = text ? text->TextDrawFontHeight() : line->TextDrawFontHeight();
-    font.Assign(text ? text->Font() : line->LabelFont());
-    if (overflow == TRSTextOverflow::rsoShrink && drawn != 0)
-        font.SetHeight(text ? RoundToInt32(drawn * zoom) : drawn);
-    else if (layer->Scaled())
-        font.SetHeight(RoundToInt32(font.Height() * zoom));
+    font.Assign(text->InPlaceFont());
+    font.SetHeight(text->InPlaceFontHeight(fZoomX / 100));
     ed.SetFont(font);
-    std::string scratch;
-    ed.SetText(*EditedText(layer, scratch));
+    ed.SetText(text->InPlaceString());
 
     ed.OnKeyDown = [this](TObject* Sender, TVirtualKey& Key, const TShiftState& Shift) {
         TextEditorKeyDown(Sender, Key, Shift);
@@ -221,8 +201,8 @@ void TRSViewTextEditing::PositionTextEditor() {
     const TRect b = layer->ClientAreaBox();
     // The box is a child of the window, whose client area starts inside the border.
     const int32_t o = V.BorderWidth();
-    if (auto* line = dynamic_cast<TRSLineLayer*>(layer)) {
-        const TRect& l = line->LabelRect();
+    TRect l;
+    if (IRSInPlaceText* text = layer->InPlaceText(); text && text->InPlaceRect(l)) {
         fTextEditor->SetBounds(o + b.Left + RoundToInt32(l.Left * V.fZoomX / 100),
                                o + b.Top + RoundToInt32(l.Top * V.fZoomY / 100),
                                RoundToInt32((l.Right - l.Left) * V.fZoomX / 100),
@@ -279,13 +259,15 @@ void TRSViewTextEditing::TextEditorChange(TObject* Sender) {
     TEdit& ed = *fTextEditor;
     TRSLayer* layer = V.GetLayer(fEditingLayer);
     const int32_t w = ed.TextWidth(ed.Text());
-    if (auto* text = dynamic_cast<TRSTextLayer*>(layer)) {
-        if (text->AutoSize() && V.fZoomX > 0) {
+    const IRSInPlaceText* text = layer->InPlaceText();
+    const TRSInPlaceGrowth growth = text ? text->InPlaceGrowth() : TRSInPlaceGrowth::Editor;
+    if (growth == TRSInPlaceGrowth::Item) {
+        if (V.fZoomX > 0) {
             ed.SetWidth(w);
-            text->SetWidth(TruncToInt32((w + ed.TextWidth("M")) / (V.fZoomX / 100)));
+            layer->SetWidth(TruncToInt32((w + ed.TextWidth("M")) / (V.fZoomX / 100)));
             V.Update();
         }
-    } else {
+    } else if (growth == TRSInPlaceGrowth::Editor) {
         ed.SetWidth(w);
     }
     V.DoLayerNotify(fEditingLayer, TRSLayerEvent::rslTextEditorChange);
@@ -310,15 +292,12 @@ void TRastrumView::LayersCancelEditor(bool SaveChanges) {
         // undo entry holds the layer as it was and a cancelled edit leaves it unchanged.
         if (layer->Width() != fEditStartWidth)
             layer->SetWidth(fEditStartWidth);
-        std::string scratch;
         const std::string typed = fTextEditor->Text();
-        if (SaveChanges && *EditedText(layer, scratch) != typed) {
+        IRSInPlaceText* text = layer->InPlaceText();
+        if (SaveChanges && text && text->InPlaceString() != typed) {
             LayersSaveUndo(fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser),
                            GetMsgWord(TMsgLanguageWords::RSMsg_EditLayerText), TRSUndoSource::rsuLayer, 125);
-            if (auto* text = dynamic_cast<TRSTextLayer*>(layer))
-                text->SetText(typed);
-            else if (auto* line = dynamic_cast<TRSLineLayer*>(layer))
-                line->SetLabelText(typed);
+            text->SetInPlaceString(typed);
         }
     }
     if (fTextEditor && !fRichEditor) {

@@ -10,6 +10,7 @@
 
 #include "graphics_types.h"
 #include "rastrumview_records.h"
+#include "rsplaybackclock.h"
 #include "rsviewpart.h"
 #include "rsviewtypes.h"
 
@@ -30,16 +31,16 @@ class TRSViewPlayback : public TRSViewPart<TRSViewPlayback>, protected TRSViewPl
     // unless PlayLoop is off, where the last frame stops playback. The frame's own delay
     // (or 1000 ms for TIFF and PDF pages, 100 ms otherwise) is divided by PlaySpeed. A file
     // of one image sets no timer; a failed frame load stops playback.
-    bool Playing() const { return fPlaying; }
-    void SetPlaying(bool Value);
-    bool PlayLoop() const { return fPlayLoop; }
-    void SetPlayLoop(bool Value) { fPlayLoop = Value; }
-    double PlaySpeed() const { return fPlaySpeed; }
-    void SetPlaySpeed(double Value) { fPlaySpeed = Value; }
+    bool Playing() const { return fPlayClock.Playing(); }
+    void SetPlaying(bool Value) { fPlayClock.SetPlaying(Value); }
+    bool PlayLoop() const { return fPlayClock.Loop(); }
+    void SetPlayLoop(bool Value) { fPlayClock.SetLoop(Value); }
+    double PlaySpeed() const { return fPlayClock.Speed(); }
+    void SetPlaySpeed(double Value) { fPlayClock.SetSpeed(Value); }
     // The running playback timer's interval in milliseconds, 0 when none is set.
-    int32_t PlayInterval() const { return fPlayTimer != 0 ? fPlayInterval : 0; }
+    int32_t PlayInterval() const { return fPlayClock.Interval(); }
     // One playback step, as the timer runs it.
-    void PlayFrame();
+    void PlayFrame() { fPlayClock.Step(); }
     // --- transitions (rastrumview_play.cpp) ---
     // An animated change from the prepared start picture to the view's current look, drawn
     // by the view's transition engine (made on first use with the view as owner). While it
@@ -76,10 +77,23 @@ class TRSViewPlayback : public TRSViewPart<TRSViewPlayback>, protected TRSViewPl
     TRSViewPlayback();
     ~TRSViewPlayback();
 
-    // Playback: the timer's identifier (0: none) and interval.
+    // Playback: the clock (rsplaybackclock.h) on window timer kPlayTimerId, and what it asks
+    // of the view (rastrumview_play.cpp).
     static constexpr int32_t kPlayTimerId = 1;
-    void StartPlayTimer();
-    void StopPlayTimer();
+    class TPlayHost final : public IRSPlaybackHost {
+      public:
+        explicit TPlayHost(TRSViewPlayback& Part) : P(Part) {}
+        bool PlayArmTimer(int32_t IntervalMs) override;
+        double PlayFrameDelay() override;
+        TRSPlayStep PlayStep(bool Loop) override;
+
+      private:
+        TRSViewPlayback& P;
+    };
+    TPlayHost fPlayHost{*this};
+    TRSPlaybackClock fPlayClock{fPlayHost, TRSPlaybackClock::TStart::ArmTimer, 1};
+    void StartPlayTimer() { fPlayClock.Rearm(); }
+    void StopPlayTimer() { fPlayClock.Halt(); }
 
     // Transitions: the engine and the frame the view shows while its painting is locked.
     friend class TRSViewTransitionOwner;

@@ -21,7 +21,6 @@ class TObject;
 class TRastrumView;
 class TRichEditBox;
 class TRSLayer;
-class TRSTextLayer;
 class TWinControl;
 
 class TRSViewTextEditing : public TRSViewPart<TRSViewTextEditing>, protected TRSViewTextEditorRecord {
@@ -60,7 +59,7 @@ class TRSViewTextEditing : public TRSViewPart<TRSViewTextEditing>, protected TRS
     bool fRichEditing = false;
     std::string fRichEditStart; // the editor's RTF when editing began
     int32_t fRichEditStartHeight = 0;
-    void ActivateRichEditor(TRSTextLayer& Layer);
+    void ActivateRichEditor(TRSLayer& Layer);
     void PositionRichEditor();
     void EndRichEditor(TRSLayer* Layer, bool SaveChanges);
     void RichEditorChange();
