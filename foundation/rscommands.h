@@ -128,6 +128,8 @@ struct TRSCommand {
     std::function<bool(const TRSCommandContext&)> Enabled;
     // Runs the command; false when it ran and failed (a file that could not be loaded).
     std::function<bool(TRSCommandContext&)> Execute;
+    // Whether a toggle or a choice is on for the context's target (empty: never).
+    std::function<bool(const TRSCommandContext&)> Checked;
     // A fresh parameter record with its defaults (empty: the command takes none).
     std::function<std::unique_ptr<TRSCommandParams>()> MakeParams;
 
@@ -162,6 +164,8 @@ TRSCommandRegistry& Commands();
 
 // Whether the row can run on Context's target.
 bool CommandEnabled(const TRSCommand& Row, const TRSCommandContext& Context);
+// Whether a toggle or a choice is on for Context's target.
+bool CommandChecked(const TRSCommand& Row, const TRSCommandContext& Context);
 // Runs the row when it is enabled; a row with a parameter record and no Params in Context
 // runs with its defaults. False when it was not enabled or when it ran and failed. Raises
 // ERSException when Params is a record of another kind than the row's.
