@@ -901,5 +901,9 @@
     W(RSMsg_UpOneLevel, 892, "Up One Level") \
     W(RSMsg_NewFolderEllipsis, 893, "New Folder...") \
     W(RSMsg_FolderProperties, 894, "Folder Properties") \
-    W(RSMsg_Open, 895, "Open")
+    W(RSMsg_Open, 895, "Open") \
+    W(RSMsg_FirstPage, 896, "First Page") \
+    W(RSMsg_PreviousPage, 897, "Previous Page") \
+    W(RSMsg_NextPage, 898, "Next Page") \
+    W(RSMsg_LastPage, 899, "Last Page")
 // clang-format on
