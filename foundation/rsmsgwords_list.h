@@ -905,5 +905,7 @@
     W(RSMsg_FirstPage, 896, "First Page") \
     W(RSMsg_PreviousPage, 897, "Previous Page") \
     W(RSMsg_NextPage, 898, "Next Page") \
-    W(RSMsg_LastPage, 899, "Last Page")
+    W(RSMsg_LastPage, 899, "Last Page") \
+    W(RSMsg_GroupObjects, 900, "Group Objects") \
+    W(RSMsg_UngroupObjects, 901, "Ungroup Objects")
 // clang-format on
