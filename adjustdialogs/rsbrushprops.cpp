@@ -8,6 +8,7 @@
 #include "graphics.h"
 #include "rastrumio.h"
 #include "rastrumview.h"
+#include "rsadjustcommands.h"
 #include "rslayerprops.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
@@ -578,6 +579,7 @@ void RegisterAdjustDialogsUnit() {
     (void)gPrevious;
     RegisterPreviewsDialog();
     RegisterLayerPropertiesDialog();
+    RegisterAdjustCommands();
 }
 
 } // namespace rs
