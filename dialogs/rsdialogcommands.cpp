@@ -1,7 +1,7 @@
 // The I/O component's dialogs' command rows (see rsdialogcommands.h).
 #include "rsdialogcommands.h"
 
-#include <functional>
+#include <vector>
 
 #include "rastrumio.h"
 #include "rastrumview.h"
@@ -41,26 +41,17 @@ TRastrumIO* IOWithImage(TObject* Target) {
     return dynamic_cast<TRastrumIO*>(Target);
 }
 
-void Register(const char* Name, W Caption, std::function<bool(TRastrumIO&)> Run) {
-    TRSCommand r;
-    r.Name = Name;
-    r.CaptionWord = Caption;
-    r.Category = "iodialogs";
-    r.Enabled = [](const TRSCommandContext& C) { return HasImage(C.Target); };
-    r.Execute = [Run = std::move(Run)](TRSCommandContext& C) {
-        TRastrumIO* io = IOWithImage(C.Target);
-        return io != nullptr && Run(*io);
-    };
-    Commands().Register(std::move(r));
-}
-
 } // namespace
 
 void RegisterDialogCommands() {
-    Register("iodialogs.ImageSaveProperties", W::RSMsg_ImageSaveProperties,
-             [](TRastrumIO& IO) { return IO.DoPreviews(TPreviewParams{}); });
-    Register("iodialogs.PrintPreview", W::RSMsg_PrintPreviewEllipsis,
-             [](TRastrumIO& IO) { return IO.DoPrintPreviewDialog(); });
+    using enum TRSCommandStyle;
+    const std::vector<TRSCommandOn<TRastrumIO>> rows{
+        {"iodialogs.ImageSaveProperties", W::RSMsg_ImageSaveProperties, "iodialogs", rscmdButton,
+         [](TRastrumIO& IO) { return IO.DoPreviews(TPreviewParams{}); }},
+        {"iodialogs.PrintPreview", W::RSMsg_PrintPreviewEllipsis, "iodialogs", rscmdButton,
+         [](TRastrumIO& IO) { return IO.DoPrintPreviewDialog(); }},
+    };
+    RegisterCommandsOn(rows, &IOWithImage);
 }
 
 } // namespace rs

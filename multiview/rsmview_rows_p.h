@@ -16,47 +16,16 @@ namespace rs::mview_rows {
 using W = TMsgLanguageWords;
 using enum TRSCommandStyle;
 
-// One command of a view of class V: what it is called, its caption word, its group (a
-// category name after the owner), and what it does to the view; Enabled and Checked are
-// optional (empty: always enabled, never checked).
-template <class V> struct TViewRow {
-    std::string Command;
-    W Caption;
-    std::string Group;
-    TRSCommandStyle Style = rscmdButton;
-    std::function<bool(V&)> Run;
-    std::function<bool(V&)> Enabled = {};
-    std::function<bool(V&)> Checked = {};
-    TRSCommandKeys Keys = {};
-};
+// A view's command rows are written with the command's name and the group's name after the
+// owner ("SelectAll", "Select"); RegisterViewRows puts the owner before both.
+template <class V> using TViewRow = TRSCommandOn<V>;
 
-template <class V> V* ViewOf(const TRSCommandContext& C) {
-    return dynamic_cast<V*>(C.Target);
-}
-
-template <class V> void RegisterViewRows(std::string_view Owner, const std::vector<TViewRow<V>>& Rows) {
-    for (const TViewRow<V>& r : Rows) {
-        TRSCommand c;
-        c.Name = std::string(Owner) + "." + r.Command;
-        c.CaptionWord = r.Caption;
-        c.Category = std::string(Owner) + "." + r.Group;
-        c.Style = r.Style;
-        c.Keys = r.Keys;
-        c.Enabled = [f = r.Enabled](const TRSCommandContext& C) {
-            V* v = ViewOf<V>(C);
-            return v != nullptr && (!f || f(*v));
-        };
-        c.Execute = [f = r.Run](TRSCommandContext& C) {
-            V* v = ViewOf<V>(C);
-            return v != nullptr && f(*v);
-        };
-        if (r.Checked)
-            c.Checked = [f = r.Checked](const TRSCommandContext& C) {
-                V* v = ViewOf<V>(C);
-                return v != nullptr && f(*v);
-            };
-        Commands().Register(std::move(c));
+template <class V> void RegisterViewRows(std::string_view Owner, std::vector<TViewRow<V>> Rows) {
+    for (TViewRow<V>& r : Rows) {
+        r.Name = std::string(Owner) + "." + r.Name;
+        r.Category = std::string(Owner) + "." + r.Category;
     }
+    RegisterCommandsOn(Rows);
 }
 
 inline bool AnySelected(TRSCustomMView& V) {

@@ -1,8 +1,9 @@
 // The PDF viewer's commands as rows of the command registry (see rspdfviewer.h).
-#include <functional>
 #include <string>
 
 #include "rastrumview.h"
+#include <vector>
+
 #include "rscommands.h"
 #include "rsmsgwords.h"
 #include "rspdfviewer.h"
@@ -15,24 +16,13 @@ using W = TMsgLanguageWords;
 
 // The viewer a row acts on: the target itself, or the viewer an image view shows a document
 // with; null without a shown document.
-TRSPdfViewerInteraction* ShownViewer(const TRSCommandContext& C) {
-    auto* viewer = dynamic_cast<TRSPdfViewerInteraction*>(C.Target);
+TRSPdfViewerInteraction* ShownViewer(TObject* Target) {
+    auto* viewer = dynamic_cast<TRSPdfViewerInteraction*>(Target);
     if (viewer == nullptr)
-        if (auto* view = dynamic_cast<TRastrumView*>(C.Target))
+        if (auto* view = dynamic_cast<TRastrumView*>(Target))
             viewer = dynamic_cast<TRSPdfViewerInteraction*>(view->EnabledPdfViewer());
     return viewer != nullptr && viewer->DocValid() && viewer->PageCount() > 0 ? viewer : nullptr;
 }
-
-struct TPdfRow {
-    const char* Name;
-    W Caption;
-    const char* Category;
-    std::function<bool(TRSPdfViewerInteraction&)> Run;
-    std::function<bool(TRSPdfViewerInteraction&)> Enabled = {};
-    std::function<bool(TRSPdfViewerInteraction&)> Checked = {};
-    TRSCommandStyle Style = TRSCommandStyle::rscmdButton;
-    TStandardKey Key = TStandardKey::skNone;
-};
 
 bool ShowPage(TRSPdfViewerInteraction& V, int32_t Index) {
     V.SetPageIndex(Index);
@@ -49,77 +39,60 @@ bool TurnView(TRSPdfViewerInteraction& V, int Quarters) {
 
 void RegisterPdfViewerCommands() {
     using V = TRSPdfViewerInteraction;
+    using enum TRSCommandStyle;
     const auto notFirst = [](V& v) { return v.PageIndex() > 0; };
     const auto notLast = [](V& v) { return v.PageIndex() < v.PageCount() - 1; };
-    const TPdfRow rows[] = {
-        {"pdf.FirstPage", W::RSMsg_FirstPage, "pdf.Pages", [](V& v) { return ShowPage(v, 0); }, notFirst},
-        {"pdf.PreviousPage", W::RSMsg_PreviousPage, "pdf.Pages",
+    const auto key = [](TStandardKey K) { return TRSCommandKeys{K, {}}; };
+    const std::vector<TRSCommandOn<V>> rows{
+        {"pdf.FirstPage", W::RSMsg_FirstPage, "pdf.Pages", rscmdButton, [](V& v) { return ShowPage(v, 0); },
+         notFirst},
+        {"pdf.PreviousPage", W::RSMsg_PreviousPage, "pdf.Pages", rscmdButton,
          [](V& v) { return ShowPage(v, v.PageIndex() - 1); }, notFirst},
-        {"pdf.NextPage", W::RSMsg_NextPage, "pdf.Pages", [](V& v) { return ShowPage(v, v.PageIndex() + 1); },
-         notLast},
-        {"pdf.LastPage", W::RSMsg_LastPage, "pdf.Pages", [](V& v) { return ShowPage(v, v.PageCount() - 1); },
-         notLast},
-        {"pdf.RotateLeft", W::RSMsg_RotateLeft, "pdf.View", [](V& v) { return TurnView(v, 3); }},
-        {"pdf.RotateRight", W::RSMsg_RotateRight, "pdf.View", [](V& v) { return TurnView(v, 1); }},
+        {"pdf.NextPage", W::RSMsg_NextPage, "pdf.Pages", rscmdButton,
+         [](V& v) { return ShowPage(v, v.PageIndex() + 1); }, notLast},
+        {"pdf.LastPage", W::RSMsg_LastPage, "pdf.Pages", rscmdButton,
+         [](V& v) { return ShowPage(v, v.PageCount() - 1); }, notLast},
+        {"pdf.RotateLeft", W::RSMsg_RotateLeft, "pdf.View", rscmdButton, [](V& v) { return TurnView(v, 3); }},
+        {"pdf.RotateRight", W::RSMsg_RotateRight, "pdf.View", rscmdButton,
+         [](V& v) { return TurnView(v, 1); }},
         {"pdf.ShowAllPages",
          W::RSMsg_ShowAllPages,
          "pdf.View",
+         rscmdCheck,
          [](V& v) {
              v.SetShowAllPages(!v.ShowAllPages());
              return true;
          },
          {},
-         [](V& v) { return v.ShowAllPages(); },
-         TRSCommandStyle::rscmdCheck},
+         [](V& v) { return v.ShowAllPages(); }},
         {"pdf.SelectAll",
          W::RSMsg_SelectAll,
          "pdf.Edit",
+         rscmdButton,
          [](V& v) {
              v.SelectAll();
              return true;
          },
          {},
          {},
-         TRSCommandStyle::rscmdButton,
-         TStandardKey::skSelectAll},
+         key(TStandardKey::skSelectAll)},
         {"pdf.Copy",
          W::RSMsg_Copy,
          "pdf.Edit",
+         rscmdButton,
          [](V& v) { return v.CopyToClipboard(); },
          [](V& v) { return v.CanCopyToClipboard(); },
          {},
-         TRSCommandStyle::rscmdButton,
-         TStandardKey::skCopy},
-        {"pdf.MovePageForward", W::RSMsg_MovePageForward, "pdf.Edit",
+         key(TStandardKey::skCopy)},
+        {"pdf.MovePageForward", W::RSMsg_MovePageForward, "pdf.Edit", rscmdButton,
          [](V& v) { return v.MovePages(v.PageIndex(), v.PageIndex() - 1); }, notFirst},
-        {"pdf.MovePageBack", W::RSMsg_MovePageBack, "pdf.Edit",
+        {"pdf.MovePageBack", W::RSMsg_MovePageBack, "pdf.Edit", rscmdButton,
          [](V& v) { return v.MovePages(v.PageIndex(), v.PageIndex() + 1); }, notLast},
-        {"pdf.DeletePage", W::RSMsg_DeletePage, "pdf.Edit", [](V& v) { return v.DeletePages(v.PageIndex()); },
-         [](V& v) { return v.PageCount() > 1; }},
-        {"pdf.Print", W::RSMSG_PRINT, "pdf.File", [](V& v) { return v.Print(true); }},
+        {"pdf.DeletePage", W::RSMsg_DeletePage, "pdf.Edit", rscmdButton,
+         [](V& v) { return v.DeletePages(v.PageIndex()); }, [](V& v) { return v.PageCount() > 1; }},
+        {"pdf.Print", W::RSMSG_PRINT, "pdf.File", rscmdButton, [](V& v) { return v.Print(true); }},
     };
-    for (const TPdfRow& p : rows) {
-        TRSCommand r;
-        r.Name = p.Name;
-        r.CaptionWord = p.Caption;
-        r.Category = p.Category;
-        r.Style = p.Style;
-        r.Keys = {p.Key, {}};
-        r.Enabled = [f = p.Enabled](const TRSCommandContext& C) {
-            V* v = ShownViewer(C);
-            return v != nullptr && (!f || f(*v));
-        };
-        r.Execute = [f = p.Run](TRSCommandContext& C) {
-            V* v = ShownViewer(C);
-            return v != nullptr && f(*v);
-        };
-        if (p.Checked)
-            r.Checked = [f = p.Checked](const TRSCommandContext& C) {
-                V* v = ShownViewer(C);
-                return v != nullptr && f(*v);
-            };
-        Commands().Register(std::move(r));
-    }
+    RegisterCommandsOn(rows, &ShownViewer);
 }
 
 } // namespace rs
