@@ -34,7 +34,8 @@ using TRSAcquireSourceDialog = std::function<bool(TRSAcquireSourceDialogArgs& Ar
 void SetAcquireSourceDialog(TRSAcquireSourceDialog Dialog);
 
 // Installs the I/O component's maker of its acquisition front end (rsioacquire.h): each
-// component gets a front end with scanner parameters and camera folders of its own.
+// component gets a front end with scanner parameters and camera folders of its own. Registers
+// the acquisition command rows too (rsacquirecommands.h).
 void RegisterIOAcquisition();
 
 class TRSAcquireParams : public TObject, public TRSAcquireFrameEdges<TRSAcquireParams> {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "rastrumio.h"
+#include "rsacquirecommands.h"
 #include "rsacquireparams.h"
 #include "rsxbitmaps.h"
 #include "threads.h"
@@ -124,6 +125,7 @@ bool TIOAcquisition::OpenRun(bool NativePixelFormat, TRSAcquirePageEvent OnPage,
 
 void RegisterIOAcquisition() {
     SetIOAcquisitionMaker([](TRastrumIO& IO) { return std::make_unique<TIOAcquisition>(IO); });
+    RegisterAcquireCommands();
 }
 
 } // namespace rs

@@ -9,6 +9,7 @@
 #include "graphics.h"
 #include "rastrumio.h"
 #include "rastrumview.h"
+#include "rsadjustcommands.h"
 #include "rsfieldrecord.h"
 #include "rsformbinder.h"
 #include "rslayerprops.h"
@@ -627,6 +628,7 @@ void RegisterAdjustDialogsUnit() {
     (void)gPrevious;
     RegisterPreviewsDialog();
     RegisterLayerPropertiesDialog();
+    RegisterAdjustCommands();
 }
 
 } // namespace rs

@@ -9,6 +9,7 @@
 #include "rastrumio.h"
 #include "rastrumproc.h"
 #include "rastrumview.h"
+#include "rsdialogcommands.h"
 #include "rsfieldrecord.h"
 #include "rsformats.h"
 #include "rsformbinder.h"
@@ -1368,6 +1369,7 @@ bool DoMultiImagePreviews(TIOMultiPreviewsRequest& Request, int32_t Index, TPrev
 
 void RegisterDialogsUnit() {
     RegisterPrintDialogs();
+    RegisterDialogCommands();
     SetIOPreviewsDialog([](TRastrumIO& IO, TPreviewParams Pages, TRSBitmap& Image) {
         auto* view = dynamic_cast<TRSView*>(IO.AttachedRastrum());
         return RunPreviews(

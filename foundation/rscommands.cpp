@@ -77,6 +77,10 @@ bool CommandEnabled(const TRSCommand& Row, const TRSCommandContext& Context) {
     return !Row.Enabled || Row.Enabled(Context);
 }
 
+bool CommandChecked(const TRSCommand& Row, const TRSCommandContext& Context) {
+    return Row.Checked && Row.Checked(Context);
+}
+
 bool RunCommand(const TRSCommand& Row, TRSCommandContext Context) {
     if (!CommandEnabled(Row, Context))
         return false;

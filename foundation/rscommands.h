@@ -24,6 +24,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "keyseq.h"
@@ -128,6 +129,8 @@ struct TRSCommand {
     std::function<bool(const TRSCommandContext&)> Enabled;
     // Runs the command; false when it ran and failed (a file that could not be loaded).
     std::function<bool(TRSCommandContext&)> Execute;
+    // Whether a toggle or a choice is on for the context's target (empty: never).
+    std::function<bool(const TRSCommandContext&)> Checked;
     // A fresh parameter record with its defaults (empty: the command takes none).
     std::function<std::unique_ptr<TRSCommandParams>()> MakeParams;
 
@@ -160,8 +163,56 @@ class TRSCommandRegistry {
 // The process's registry.
 TRSCommandRegistry& Commands();
 
+// A command on objects of class T, as a library's table of rows writes it: the row's name,
+// caption word and category, its style, what it does to the object and, optionally, when it
+// can run and whether it is on (empty: whenever there is an object; never), and its keys.
+template <class T> struct TRSCommandOn {
+    std::string Name;
+    TMsgLanguageWords Caption;
+    std::string Category;
+    TRSCommandStyle Style = TRSCommandStyle::rscmdButton;
+    std::function<bool(T&)> Run;
+    std::function<bool(T&)> Enabled = {};
+    std::function<bool(T&)> Checked = {};
+    TRSCommandKeys Keys = {};
+};
+
+// Registers each row of Rows. Resolve gives the object a row acts on for a context's target,
+// null where there is none (the row is then neither enabled nor checked, and does nothing);
+// empty: the target itself when it is a T.
+template <class T>
+void RegisterCommandsOn(const std::vector<TRSCommandOn<T>>& Rows,
+                        std::type_identity_t<std::function<T*(TObject*)>> Resolve = {}) {
+    if (!Resolve)
+        Resolve = [](TObject* Target) { return dynamic_cast<T*>(Target); };
+    for (const TRSCommandOn<T>& row : Rows) {
+        TRSCommand r;
+        r.Name = row.Name;
+        r.CaptionWord = row.Caption;
+        r.Category = row.Category;
+        r.Style = row.Style;
+        r.Keys = row.Keys;
+        r.Enabled = [Resolve, f = row.Enabled](const TRSCommandContext& C) {
+            T* t = Resolve(C.Target);
+            return t != nullptr && (!f || f(*t));
+        };
+        r.Execute = [Resolve, f = row.Run](TRSCommandContext& C) {
+            T* t = Resolve(C.Target);
+            return t != nullptr && f(*t);
+        };
+        if (row.Checked)
+            r.Checked = [Resolve, f = row.Checked](const TRSCommandContext& C) {
+                T* t = Resolve(C.Target);
+                return t != nullptr && f(*t);
+            };
+        Commands().Register(std::move(r));
+    }
+}
+
 // Whether the row can run on Context's target.
 bool CommandEnabled(const TRSCommand& Row, const TRSCommandContext& Context);
+// Whether a toggle or a choice is on for Context's target.
+bool CommandChecked(const TRSCommand& Row, const TRSCommandContext& Context);
 // Runs the row when it is enabled; a row with a parameter record and no Params in Context
 // runs with its defaults. False when it was not enabled or when it ran and failed. Raises
 // ERSException when Params is a record of another kind than the row's.

@@ -35,7 +35,7 @@ constexpr std::size_t kMaxLibraryText = 1 << 16;
 struct TWordState {
     std::mutex Lock;
     // The words, one per slot; empty until the first word is set, so that a program that
-    // never asks for a word does not build (or fault in) the 881 strings.
+    // never asks for a word does not build (or fault in) the word strings.
     std::vector<std::string> Table;
     uint8_t LoadedLanguage = kNoLanguage;
     std::vector<TCustomizedWord> Customized;

@@ -886,5 +886,26 @@
     W(RSMsg_AdjustTheCurvatureOfTheLine, 877, "Adjust the curvature of the line") \
     W(RSMsg_AndCropAs, 878, "And Crop as") \
     W(RSMsg_Document, 879, "Document") \
-    W(RSMsg_Photo, 880, "Photo")
+    W(RSMsg_Photo, 880, "Photo") \
+    W(RSMsg_SelectNone, 881, "Select None") \
+    W(RSMsg_FramedThumbnails, 882, "Framed Thumbnails") \
+    W(RSMsg_Tiles, 883, "Tiles") \
+    W(RSMsg_Details, 884, "Details") \
+    W(RSMsg_List, 885, "List") \
+    W(RSMsg_SortBy, 886, "Sort By") \
+    W(RSMsg_PrintPreviewEllipsis, 887, "Print Preview...") \
+    W(RSMsg_EditImageEllipsis, 888, "Edit Image...") \
+    W(RSMsg_AdjustColorsEllipsis, 889, "Adjust Colors...") \
+    W(RSMsg_Rename, 890, "Rename") \
+    W(RSMsg_OpenFolder, 891, "Open Folder") \
+    W(RSMsg_UpOneLevel, 892, "Up One Level") \
+    W(RSMsg_NewFolderEllipsis, 893, "New Folder...") \
+    W(RSMsg_FolderProperties, 894, "Folder Properties") \
+    W(RSMsg_Open, 895, "Open") \
+    W(RSMsg_FirstPage, 896, "First Page") \
+    W(RSMsg_PreviousPage, 897, "Previous Page") \
+    W(RSMsg_NextPage, 898, "Next Page") \
+    W(RSMsg_LastPage, 899, "Last Page") \
+    W(RSMsg_GroupObjects, 900, "Group Objects") \
+    W(RSMsg_UngroupObjects, 901, "Ungroup Objects")
 // clang-format on

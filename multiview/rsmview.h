@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -305,7 +306,8 @@ using TRSProcessStreamEvent = std::function<void(TObject* Sender, TStream& Strea
 
 class TRastrumFolderMView;
 class TRSCustomMView;
-enum class TRSVButton : uint8_t; // an image view's overlay buttons (rsxbuttons.h)
+enum class TRSVButton : uint8_t;         // an image view's overlay buttons (rsxbuttons.h)
+enum class TMsgLanguageWords : uint16_t; // the message words (rsmsgwords.h)
 
 // Which right clicks open a view's built-in context menu: impDefault anywhere, impSelection
 // on an image (PopupMenus).
@@ -333,6 +335,19 @@ struct TRSMPopupSortKey {
     TRSRastrumMViewSortBy By;
 };
 const std::vector<TRSMPopupSortKey>& MViewPopupSortKeys();
+// The built-in menus' items are command rows (rscommands.h; rsmviewcommands.h tells the
+// scheme): the thumbnail view's rows are named "mview.<command>" and run on a thumbnail view.
+inline constexpr std::string_view kMViewCommandOwner = "mview";
+// Registers (again) the thumbnail view's rows (rsmview_commands.cpp); the first built-in
+// menu registers them when they are not registered.
+void RegisterThumbnailViewCommands();
+// The category of Owner's rows of a menu group ("mview.Select").
+std::string MViewPopupCategory(std::string_view Owner, TRastrumMViewButton Group);
+// Adds the items of Owner's rows of Group bound to View to Menu (the columns and the sort
+// keys in a sub-menu, the sort direction below a line in it); false when Owner has no row of
+// that group.
+bool AddMViewPopupGroup(TMenuItem& Menu, TRSCustomMView& View, std::string_view Owner,
+                        TRastrumMViewButton Group);
 
 class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyledControl {
     friend class TRastrumFolderMView;
@@ -760,6 +775,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t ColumnWidth(int32_t Col) const { return rs::ColumnWidth(LayoutParams(), Col); }
     // The caption of a column showing Kind.
     static std::string DefaultTextCaption(TRSRastrumMViewDefaultText Kind);
+    // The message word of that caption.
+    static TMsgLanguageWords DefaultTextCaptionWord(TRSRastrumMViewDefaultText Kind);
     // Where each column caption ended when the header row was last drawn (0: none).
     int32_t TextColumnRight(int32_t Col) const {
         return Col >= 0 && Col < 3 ? fTextColsCurrentRight[Col] : 0;

@@ -198,7 +198,7 @@ void TRSCustomMView::SetTextColumnWidths(int32_t Col, int32_t Value) {
     UpdateEx(true, false);
 }
 
-std::string TRSCustomMView::DefaultTextCaption(TRSRastrumMViewDefaultText Kind) {
+TMsgLanguageWords TRSCustomMView::DefaultTextCaptionWord(TRSRastrumMViewDefaultText Kind) {
     using W = TMsgLanguageWords;
     // The caption word of each kind, in the order of the enumeration.
     static constexpr W kCaption[TRSRastrumMViewDefaultTextCount] = {
@@ -210,7 +210,11 @@ std::string TRSCustomMView::DefaultTextCaption(TRSRastrumMViewDefaultText Kind) 
         W::RSMSG_POSITION,     W::RSMSG_SIZE,        W::RSMSG_POSITION,     W::RSMsg_Caption,
     };
     const int k = static_cast<uint8_t>(Kind) & 127;
-    return GetMsgWord(k < TRSRastrumMViewDefaultTextCount ? kCaption[k] : W::RSMsg_Caption);
+    return k < TRSRastrumMViewDefaultTextCount ? kCaption[k] : W::RSMsg_Caption;
+}
+
+std::string TRSCustomMView::DefaultTextCaption(TRSRastrumMViewDefaultText Kind) {
+    return GetMsgWord(DefaultTextCaptionWord(Kind));
 }
 
 // ---------------------------------------------------------------------------------------

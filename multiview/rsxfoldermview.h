@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "rsmview.h"
 #include "rsxwindowsfunctions.h"
@@ -137,6 +138,8 @@ class TRastrumFolderMView : public TRastrumMView {
     // --- navigation ---
     // Opens entry idx (-999: the selected one) when it is a folder; false otherwise.
     bool OpenFolder(int32_t idx);
+    // Whether entry idx is a folder.
+    bool IsFolderIndex(int32_t idx);
     // The parent of the current folder, or "" when it has none.
     std::string ParentFolder() const;
     bool OpenParentFolder();
@@ -289,7 +292,6 @@ class TRastrumFolderMView : public TRastrumMView {
     int32_t EntryIndex(int32_t idx);
     // Whether text column Column (0 top, 1 bottom, 2 info) shows what the view is sorted by.
     bool ColumnCarriesSortKey(int32_t Column) const;
-    bool IsFolderIndex(int32_t idx);
 
     std::string fFolder, fPreviousFolder;
     TRSFolderFileTypes fFileTypes = TRSFolderFileTypes::rsfAllImages;
@@ -341,5 +343,11 @@ class TRastrumFolderMView : public TRastrumMView {
     void FilesDropped(int32_t X, int32_t Y, TStrings& Files, int32_t Effect);
     bool Has(TRSFileOperationOption O) const { return fFileOperationOptions.Contains(O); }
 };
+
+// The folder view's commands as rows of the command registry, "foldermview.<command>", run
+// on a folder view (rsmviewcommands.h tells the scheme). Registers them (again); the folder
+// view's first built-in menu registers them when they are not registered.
+inline constexpr std::string_view kFolderMViewCommandOwner = "foldermview";
+void RegisterFolderViewCommands();
 
 } // namespace rs

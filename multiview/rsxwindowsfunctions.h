@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "clipboard.h"
@@ -131,9 +132,26 @@ using TShellMenuCommandEvent =
 // Fills Menu with the files' commands (Open; Cut, Copy, Paste; Delete, Rename; Properties),
 // each handing its verb to OnVerb. AnyFile enables the commands on files, CanPaste the Paste
 // command; Flags as the context menu's (0 stands for 0x14): bit 0x01 keeps only Open, Rename
-// is there only with bit 0x10.
+// is there only with bit 0x10. The items are the command rows "shellmenu.<verb>" of the
+// categories "shellmenu.Open", "shellmenu.Clipboard", "shellmenu.Edit", "shellmenu.Rename"
+// (with bit 0x10) and "shellmenu.Properties", parted by lines, bound to a TShellMenuTarget
+// the menu owns.
 void FillShellMenu(TPopupMenu& Menu, bool AnyFile, bool CanPaste, uint32_t Flags,
                    const std::function<void(const std::string& Verb)>& OnVerb);
+
+// What the files' menu's rows run on: whether there are files, whether the clipboard holds
+// files to paste, and where a chosen verb goes.
+class TShellMenuTarget : public TComponent {
+  public:
+    using TComponent::TComponent;
+    bool AnyFile = false;
+    bool CanPaste = false;
+    std::function<void(const std::string& Verb)> OnVerb;
+};
+// Registers (again) the files' menu's rows; the first menu registers them when they are not
+// registered.
+inline constexpr std::string_view kShellMenuCommandOwner = "shellmenu";
+void RegisterShellMenuCommands();
 
 // The context menu of Files at client point (X, Y) of Wnd (a screen point without Wnd): our
 // own menu of file commands, the desktop having none to lend. Shows it and returns at once;

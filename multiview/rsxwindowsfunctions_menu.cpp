@@ -10,7 +10,9 @@
 #include "clipboard.h"
 #include "controls.h"
 #include "dialogs.h"
+#include "keyseq.h"
 #include "menus.h"
+#include "rscommandmenus.h"
 #include "rsmsgwords.h"
 #include "rsxwindowsfunctions.h"
 #include "stringlist.h"
@@ -87,32 +89,91 @@ bool BrowseForFolder(const std::string& Title, std::string& Folder, TWinControl*
 
 // ---- the context menu ----
 
+namespace {
+
+struct TShellVerbRow {
+    const char* Verb;
+    const char* Command;
+    TMsgLanguageWords Caption;
+    const char* Category;
+    bool OnFiles; // enabled with files (else: with files to paste)
+    TStandardKey Key;
+};
+constexpr TShellVerbRow kShellVerbRows[] = {
+    {"open", "Open", TMsgLanguageWords::RSMsg_Open, "Open", true, TStandardKey::skNone},
+    {"cut", "Cut", TMsgLanguageWords::RSMsg_Cut, "Clipboard", true, TStandardKey::skCut},
+    {"copy", "Copy", TMsgLanguageWords::RSMsg_Copy, "Clipboard", true, TStandardKey::skCopy},
+    {"paste", "Paste", TMsgLanguageWords::RSMsg_Paste, "Clipboard", false, TStandardKey::skPaste},
+    {"delete", "Delete", TMsgLanguageWords::RSMsg_Delete, "Edit", true, TStandardKey::skDelete},
+    {"rename", "Rename", TMsgLanguageWords::RSMsg_RenameFile, "Rename", true, TStandardKey::skNone},
+    {"properties", "Properties", TMsgLanguageWords::RSMsg_Properties, "Properties", true,
+     TStandardKey::skNone},
+};
+
+TShellMenuTarget* ShellTargetOf(const TRSCommandContext& C) {
+    return dynamic_cast<TShellMenuTarget*>(C.Target);
+}
+
+// The menu's target, made once per menu.
+TShellMenuTarget& MenuTarget(TPopupMenu& Menu) {
+    for (int32_t i = 0; i < Menu.ComponentCount(); ++i)
+        if (auto* t = dynamic_cast<TShellMenuTarget*>(Menu.Components(i)))
+            return *t;
+    return *new TShellMenuTarget(&Menu);
+}
+
+} // namespace
+
+void RegisterShellMenuCommands() {
+    for (const TShellVerbRow& v : kShellVerbRows) {
+        TRSCommand r;
+        r.Name = std::string(kShellMenuCommandOwner) + "." + v.Command;
+        r.CaptionWord = v.Caption;
+        r.Category = std::string(kShellMenuCommandOwner) + "." + v.Category;
+        r.Keys = {v.Key, {}};
+        r.Enabled = [OnFiles = v.OnFiles](const TRSCommandContext& C) {
+            const TShellMenuTarget* t = ShellTargetOf(C);
+            return t != nullptr && (OnFiles ? t->AnyFile : t->CanPaste);
+        };
+        r.Execute = [Verb = std::string(v.Verb)](TRSCommandContext& C) {
+            TShellMenuTarget* t = ShellTargetOf(C);
+            if (t == nullptr)
+                return false;
+            if (t->OnVerb)
+                t->OnVerb(Verb);
+            return true;
+        };
+        Commands().Register(std::move(r));
+    }
+}
+
 void FillShellMenu(TPopupMenu& Menu, bool AnyFile, bool CanPaste, uint32_t Flags,
                    const std::function<void(const std::string& Verb)>& OnVerb) {
+    if (Commands().Find(std::string(kShellMenuCommandOwner) + ".Open") == nullptr)
+        RegisterShellMenuCommands();
     if (Flags == 0)
         Flags = 0x14;
     TMenuItem& Items = Menu.Items();
     Items.Clear();
-    const auto Add = [&](const std::string& Caption, const char* Verb, bool Enabled) {
-        TMenuItem* I = Items.Add(Caption, [OnVerb, Verb](TObject*) {
-            if (OnVerb)
-                OnVerb(Verb);
-        });
-        I->SetEnabled(Enabled);
+    TShellMenuTarget& target = MenuTarget(Menu);
+    target.AnyFile = AnyFile;
+    target.CanPaste = CanPaste;
+    target.OnVerb = OnVerb;
+    const auto section = [&](const char* Category) {
+        const std::string category = std::string(kShellMenuCommandOwner) + "." + Category;
+        if (Items.Count() > 0 && !Commands().InCategory(category).empty() &&
+            !Items.Items(Items.Count() - 1)->IsLine())
+            Items.Add("-");
+        AddCommandItems(Items, category, &target);
     };
-    Add("Open", "open", AnyFile);
+    section("Open");
     if (Flags & 0x01)
         return; // the default command only
-    Items.Add("-");
-    Add("Cut", "cut", AnyFile);
-    Add("Copy", "copy", AnyFile);
-    Add("Paste", "paste", CanPaste);
-    Items.Add("-");
-    Add(GetMsgWord(TMsgLanguageWords::RSMsg_Delete), "delete", AnyFile);
+    section("Clipboard");
+    section("Edit");
     if (Flags & 0x10)
-        Add(GetMsgWord(TMsgLanguageWords::RSMsg_RenameFile), "rename", AnyFile);
-    Items.Add("-");
-    Add("Properties", "properties", AnyFile);
+        AddCommandItems(Items, std::string(kShellMenuCommandOwner) + "." + "Rename", &target);
+    section("Properties");
 }
 
 namespace {

@@ -769,6 +769,7 @@ TRSPdfViewerInteraction* PdfViewerOf(TRastrumView& View, TRSInteractionTool Tool
 }
 
 void RegisterPdfViewer(TRSInteractionTool Tool) {
+    RegisterPdfViewerCommands();
     RegisterUserInteraction(Tool, [](TRastrumView* View) -> std::unique_ptr<TRSUserInteraction> {
         return std::make_unique<TRSPdfViewerInteraction>(View);
     });

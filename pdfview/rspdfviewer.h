@@ -450,8 +450,16 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
 // The viewer of a view (made and registered under Tool on first use), or null when no
 // factory is registered for Tool.
 TRSPdfViewerInteraction* PdfViewerOf(TRastrumView& View, TRSInteractionTool Tool);
-// Registers the viewer's factory under Tool (the view tools' PDF viewer key).
+// Registers the viewer's factory under Tool (the view tools' PDF viewer key), and the
+// viewer's command rows.
 void RegisterPdfViewer(TRSInteractionTool Tool);
+// The viewer's commands as rows of the command registry (rscommands.h), "pdf.<command>" in
+// the categories "pdf.Pages" (first, previous, next, last page), "pdf.View" (the view turned
+// a quarter, all pages shown), "pdf.Edit" (text selected and copied, the current page moved
+// or deleted) and "pdf.File" (printing), captioned with message words. A row runs on a
+// viewer or on an image view with an enabled viewer (EnabledPdfViewer), while it shows a
+// document.
+void RegisterPdfViewerCommands();
 
 // Page Index of the viewer's document with its render flags, page colour and rotation (see
 // RenderPdfPage); returns the viewer's page count.

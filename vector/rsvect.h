@@ -580,4 +580,11 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void PaintGadgets(TRSBitmap& ABitmap);
 };
 
+// The vector view's object commands as rows of the command registry (rscommands.h),
+// "vect.<command>" in the categories "vect.Edit" (undo, cut, copy, paste, delete),
+// "vect.Select" (all, none) and "vect.Arrange" (the selected objects brought to the front or
+// forward, sent backward or to the back, grouped, ungrouped), captioned with message words,
+// run on a vector view. RegisterVectorEditorUnit registers them.
+void RegisterVectorCommands();
+
 } // namespace rs

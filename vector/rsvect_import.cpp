@@ -204,6 +204,7 @@ void RegisterVectorEditorUnit() {
     SetVectorObjectsIO(TRSVectorObjectsIO{&LoadObjectsFile, &SaveObjectsFile, &ObjectsDpiChanged});
     SetSVGOverlayMaker(&ObjectsAsSVG);
     RegisterAnnotationVectOps();
+    RegisterVectorCommands();
 }
 
 } // namespace rs

@@ -2,6 +2,7 @@
 
 #include "rastrumview.h"
 #include "rscommands.h"
+#include "rsmsgwords.h"
 
 namespace rs {
 
@@ -107,36 +108,46 @@ void RegisterViewToolKinds() {
 }
 
 void RegisterViewToolCommands() {
+    using W = TMsgLanguageWords;
     struct TModeRow {
         const char* Name;
-        const char* Caption;
+        W Caption;
+        W Hint;
         TRSMouseInteractItems Item;
     };
     static const TModeRow kRows[] = {
-        {"tool.Crop", "Crop", miCropTool},
-        {"tool.Brush", "Brush", miBrushTool},
-        {"tool.Retouch", "Retouch", miRetouchTool},
-        {"tool.Clone", "Clone", miCloneTool},
-        {"tool.Rotate", "Rotate", miRotateTool},
-        {"tool.ColorFill", "Fill", miColorFill},
-        {"tool.AlphaFill", "Alpha Fill", miAlphaFill},
-        {"tool.ColorPicker", "Pick Color", miColorPicker},
-        {"tool.MeasureLength", "Measure Length", miMeasureLength},
-        {"tool.MeasurePath", "Measure Path", miMeasurePath},
-        {"tool.MeasureAngle", "Measure Angle", miMeasureAngle},
-        {"tool.MeasureRect", "Measure Rectangle", miMeasureRect},
-        {"tool.MeasureEllipse", "Measure Ellipse", miMeasureEllipse},
+        {"tool.Crop", W::RSMSG_Crop, W::RSMSG_CropImage, miCropTool},
+        {"tool.Brush", W::RSMsg_PaintBrush, W::RSMsg_PaintBrush, miBrushTool},
+        {"tool.Retouch", W::RSMsg_Retouch, W::RSMsg_Retouch, miRetouchTool},
+        {"tool.Clone", W::RSMsg_CloneBrushTool, W::RSMsg_CloneBrushTool, miCloneTool},
+        {"tool.Rotate", W::RSMSG_ROTATE, W::RSMSG_ROTATE, miRotateTool},
+        {"tool.ColorFill", W::RSMsg_FILL, W::RSMsg_FloodFill, miColorFill},
+        {"tool.AlphaFill", W::RSMsg_AlphaFill, W::RSMsg_AlphaFill, miAlphaFill},
+        {"tool.ColorPicker", W::RSMsg_ColorPicker, W::RSMsg_ColorPicker, miColorPicker},
+        {"tool.MeasureLength", W::RSMsg_MeasureLength, W::RSMsg_MeasureTheDistanceBetweenTwoPoints,
+         miMeasureLength},
+        {"tool.MeasurePath", W::RSMsg_MeasurePath, W::RSMsg_MeasureAPathOrAreaWithMultipleClicks,
+         miMeasurePath},
+        {"tool.MeasureAngle", W::RSMsg_MeasureAngle, W::RSMsg_MeasureAnAngleByClickingThreePoints,
+         miMeasureAngle},
+        {"tool.MeasureRect", W::RSMsg_MeasureArea, W::RSMsg_MeasureARectangularArea, miMeasureRect},
+        {"tool.MeasureEllipse", W::RSMsg_MeasureEllipse, W::RSMsg_MeasureACircularArea, miMeasureEllipse},
     };
     for (const TModeRow& m : kRows) {
         TRSCommand r;
         r.Name = m.Name;
-        r.Caption = m.Caption;
+        r.CaptionWord = m.Caption;
+        r.Hint = GetMsgWord(m.Hint);
         r.Category = "view tools";
         r.Style = TRSCommandStyle::rscmdChoice;
         const TRSMouseInteractItems item = m.Item;
         r.Enabled = [item](const TRSCommandContext& C) {
             auto* v = dynamic_cast<TRastrumView*>(C.Target);
             return v && v->AvailableMouseInteract({item}).Contains(item);
+        };
+        r.Checked = [item](const TRSCommandContext& C) {
+            auto* v = dynamic_cast<TRastrumView*>(C.Target);
+            return v && v->MouseInteractGeneral().Contains(item);
         };
         r.Execute = [item](TRSCommandContext& C) {
             auto* v = dynamic_cast<TRastrumView*>(C.Target);

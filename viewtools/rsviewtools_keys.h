@@ -40,8 +40,9 @@ inline constexpr int kFirstFreeToolKey = 32;
 void RegisterViewToolKinds();
 
 // The modes the tools serve as rows of the command registry (rscommands.h), "tool.<mode>",
-// category "view tools": each puts an image view (the target) into its mode; enabled when
-// the mode's tool is at hand. RegisterViewTools registers them.
+// category "view tools", captioned with message words: each puts an image view (the target)
+// into its mode; enabled when the mode's tool is at hand, checked while the view is in it.
+// RegisterViewTools registers them.
 void RegisterViewToolCommands();
 
 } // namespace rs

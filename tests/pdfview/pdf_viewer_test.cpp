@@ -28,6 +28,7 @@
 #include "rastrumview.h"
 #include "required_tool.h"
 #include "rscodecs_register.h"
+#include "rscommands.h"
 #include "rspdfium.h"
 #include "rspdfrender.h"
 #include "rspdfviewer.h"
@@ -1128,6 +1129,68 @@ TEST_F(PdfViewer, TheViewsLayerCoordinatesAreCountedOnTheCurrentPage) {
     EXPECT_EQ(v->YBmp2Scr(0), pdf->GetPageRect(pdf->PageIndex()).Top);
     pdf->SetEnabled(false);
     EXPECT_EQ(v->LayerMapper(), nullptr);
+}
+
+} // namespace pdf_viewer_test
+
+namespace pdf_viewer_test {
+
+// The viewer's command rows, run on the image view that shows the document: the pages and the
+// page edits enabled where they make sense, the view's quarter turns, the all-pages toggle
+// checked as shown; nothing enabled without a document or on another target.
+TEST_F(PdfViewer, CommandRowsActOnTheShownDocument) {
+    const auto enabled = [&](const char* Name) { return CommandEnabled(*Commands().Find(Name), {v.get()}); };
+    for (const TRSCommand* r : Commands().WithPrefix("pdf.")) {
+        SCOPED_TRACE(r->Name);
+        EXPECT_TRUE(r->CaptionWord.has_value());
+        EXPECT_FALSE(CommandEnabled(*r, {v.get()})) << "no document yet";
+    }
+    LoadFixture("gs_6pages.pdf");
+    ASSERT_EQ(pdf->PageCount(), 6);
+    struct Step {
+        const char* Row;
+        int32_t Page; // the current page after it
+    };
+    const Step steps[] = {
+        {"pdf.NextPage", 1}, {"pdf.LastPage", 5}, {"pdf.PreviousPage", 4}, {"pdf.FirstPage", 0}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.Row);
+        ASSERT_TRUE(RunCommand(s.Row, {v.get()}));
+        EXPECT_EQ(pdf->PageIndex(), s.Page);
+    }
+    // On the first page: nothing before it.
+    EXPECT_FALSE(enabled("pdf.FirstPage"));
+    EXPECT_FALSE(enabled("pdf.PreviousPage"));
+    EXPECT_FALSE(enabled("pdf.MovePageForward"));
+    EXPECT_TRUE(enabled("pdf.MovePageBack"));
+    EXPECT_TRUE(enabled("pdf.NextPage"));
+
+    // A page moved back and deleted: the document has its pages in the new order.
+    const std::string firstText = pdf->GetText(0, 20);
+    ASSERT_TRUE(RunCommand("pdf.MovePageBack", {v.get()}));
+    EXPECT_NE(pdf->GetText(0, 20), firstText);
+    ASSERT_TRUE(RunCommand("pdf.DeletePage", {v.get()}));
+    EXPECT_EQ(pdf->PageCount(), 5);
+
+    // The view turned a quarter each way, the all-pages layout toggled and checked.
+    ASSERT_TRUE(RunCommand("pdf.RotateRight", {v.get()}));
+    EXPECT_EQ(pdf->ViewRotation(), TRSPdfPageRotation::rspr90Clockwise);
+    ASSERT_TRUE(RunCommand("pdf.RotateLeft", {v.get()}));
+    ASSERT_TRUE(RunCommand("pdf.RotateLeft", {v.get()}));
+    EXPECT_EQ(pdf->ViewRotation(), TRSPdfPageRotation::rspr270Clockwise);
+    const TRSCommand& all = *Commands().Find("pdf.ShowAllPages");
+    EXPECT_FALSE(CommandChecked(all, {v.get()}));
+    ASSERT_TRUE(RunCommand(all, {v.get()}));
+    EXPECT_TRUE(pdf->ShowAllPages());
+    EXPECT_TRUE(CommandChecked(all, {pdf})) << "the viewer itself is a target too";
+
+    // Copy needs a selection.
+    EXPECT_FALSE(enabled("pdf.Copy"));
+    ASSERT_TRUE(RunCommand("pdf.SelectAll", {v.get()}));
+    EXPECT_TRUE(enabled("pdf.Copy"));
+    // Another target: nothing.
+    TObject other;
+    EXPECT_FALSE(CommandEnabled(*Commands().Find("pdf.NextPage"), {&other}));
 }
 
 } // namespace pdf_viewer_test

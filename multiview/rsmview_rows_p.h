@@ -1,0 +1,53 @@
+#pragma once
+// The shape of the thumbnail and folder views' command rows (rsmview_commands.cpp,
+// rsxfoldermview_commands.cpp): a table of commands of one view class, registered as rows
+// named "<owner>.<command>" in the categories "<owner>.<group>".
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rscommands.h"
+#include "rsmview.h"
+
+namespace rs::mview_rows {
+
+using W = TMsgLanguageWords;
+using enum TRSCommandStyle;
+
+// A view's command rows are written with the command's name and the group's name after the
+// owner ("SelectAll", "Select"); RegisterViewRows puts the owner before both.
+template <class V> using TViewRow = TRSCommandOn<V>;
+
+template <class V> void RegisterViewRows(std::string_view Owner, std::vector<TViewRow<V>> Rows) {
+    for (TViewRow<V>& r : Rows) {
+        r.Name = std::string(Owner) + "." + r.Name;
+        r.Category = std::string(Owner) + "." + r.Category;
+    }
+    RegisterCommandsOn(Rows);
+}
+
+inline bool AnySelected(TRSCustomMView& V) {
+    return V.SelectedImage() >= 0 || V.MultiSelectedImagesCount() > 0;
+}
+
+// The sort keys the menus offer, in menu order.
+struct TSortRow {
+    const char* Command;
+    W Caption;
+    TRSRastrumMViewSortBy By;
+};
+inline constexpr std::array<TSortRow, 6> kSortKeys{{
+    {"SortByName", W::RSMSG_NAME, TRSRastrumMViewSortBy::rssbFilenameWithoutPath},
+    {"SortBySize", W::RSMSG_SIZE, TRSRastrumMViewSortBy::rssbFileSize},
+    {"SortByType", W::RSMSG_Type, TRSRastrumMViewSortBy::rssbFileType},
+    {"SortByDateModified", W::RSMSG_DateModified, TRSRastrumMViewSortBy::rssbEditDate},
+    {"SortByDateCreated", W::RSMSG_DateCreated, TRSRastrumMViewSortBy::rssbCreateDate},
+    {"SortByDimensions", W::RSMSG_Dimensions, TRSRastrumMViewSortBy::rssbImageSize},
+}};
+
+// The sort direction's part of the sort group (a folder view's).
+inline constexpr const char* kSortDirection = "SortDirection";
+
+} // namespace rs::mview_rows

@@ -1,0 +1,109 @@
+// The folder view's command rows (see rsxfoldermview.h).
+#include <string>
+#include <vector>
+
+#include "keyseq.h"
+#include "rsmview_rows_p.h"
+#include "rsxfoldermview.h"
+
+namespace rs {
+
+namespace {
+
+using namespace mview_rows;
+
+std::vector<TViewRow<TRastrumFolderMView>> FolderRows() {
+    using F = TRastrumFolderMView;
+    const auto any = [](F& f) { return AnySelected(f); };
+    const auto current = [](F& f) { return f.SelectedImage() >= 0; };
+    std::vector<TViewRow<F>> rows;
+    // The sort order stays for the next listings.
+    for (const TSortRow& s : kSortKeys)
+        rows.push_back({s.Command,
+                        s.Caption,
+                        "Sorting",
+                        rscmdChoice,
+                        [by = s.By](F& f) {
+                            f.SetSortOrderEx(by, f.SortOptions());
+                            return true;
+                        },
+                        {},
+                        [by = s.By](F& f) { return f.SortOrder() == by; }});
+    rows.push_back({"SortDescending",
+                    W::RSMsg_Descending,
+                    kSortDirection,
+                    rscmdCheck,
+                    [](F& f) {
+                        f.SetSortAscending(!f.SortAscending());
+                        return true;
+                    },
+                    {},
+                    [](F& f) { return !f.SortAscending(); }});
+    rows.push_back({"Refresh", W::RSMsg_Refresh, "FolderRefresh", rscmdButton, [](F& f) {
+                        f.RefreshFileList();
+                        return true;
+                    }});
+    rows.push_back({"OpenFolder", W::RSMsg_OpenFolder, "FolderOpen", rscmdButton,
+                    [](F& f) { return f.OpenFolder(-999); },
+                    [](F& f) { return f.SelectedImage() >= 0 && f.IsFolderIndex(f.SelectedImage()); }});
+    rows.push_back({"UpOneLevel", W::RSMsg_UpOneLevel, "FolderOpen", rscmdButton,
+                    [](F& f) { return f.OpenParentFolder(); }, [](F& f) { return f.CanOpenParentFolder(); }});
+    rows.push_back({"NewFolder", W::RSMsg_NewFolderEllipsis, "FolderEdit", rscmdButton,
+                    [](F& f) { return f.CreateNewFolder("", true); },
+                    [](F& f) { return f.CreateNewFolder(""); }});
+    rows.push_back({"FolderProperties", W::RSMsg_FolderProperties, "FolderProperties", rscmdButton,
+                    [](F& f) { return f.ExecuteFolder(TShellExecuteVerb::sevProperties); }});
+    rows.push_back({"Open", W::RSMsg_Open, "FileExecute", rscmdButton,
+                    [](F& f) { return f.ExecuteFile(-999, TShellExecuteVerb::sevOpen); }, current});
+    rows.push_back({"Cut",
+                    W::RSMsg_Cut,
+                    "FileClipboard",
+                    rscmdButton,
+                    [](F& f) { return f.CutSelectedFilesToClipboard() > 0; },
+                    any,
+                    {},
+                    {TStandardKey::skCut, {}}});
+    rows.push_back({"Copy",
+                    W::RSMsg_Copy,
+                    "FileClipboard",
+                    rscmdButton,
+                    [](F& f) { return f.CopySelectedFilesToClipboard() > 0; },
+                    any,
+                    {},
+                    {TStandardKey::skCopy, {}}});
+    rows.push_back({"Paste",
+                    W::RSMsg_Paste,
+                    "FileClipboard",
+                    rscmdButton,
+                    [](F& f) { return f.PasteFilesFromClipboard(); },
+                    [](F& f) { return f.CanPasteFilesFromClipboard(); },
+                    {},
+                    {TStandardKey::skPaste, {}}});
+    rows.push_back({"Delete",
+                    W::RSMsg_Delete,
+                    "FileEdit",
+                    rscmdButton,
+                    [](F& f) { return f.DeleteSelectedFilesFromFolder(); },
+                    any,
+                    {},
+                    {TStandardKey::skDelete, {}}});
+    rows.push_back({"Rename",
+                    W::RSMsg_Rename,
+                    "FileEdit",
+                    rscmdButton,
+                    [](F& f) { return f.RenameFile(true); },
+                    current,
+                    {},
+                    {TStandardKey::skNone, {"F2"}}});
+    rows.push_back({"Properties", W::RSMsg_Properties, "FileProperties", rscmdButton,
+                    [](F& f) { return f.ExecuteFile(-999, TShellExecuteVerb::sevProperties); }, current});
+    return rows;
+}
+
+} // namespace
+
+void RegisterFolderViewCommands() {
+    RegisterViewRows(kFolderMViewCommandOwner, FolderRows());
+}
+
+} // namespace rs
