@@ -6,6 +6,7 @@
 #include "rastrumio.h"
 #include "rscodecs_register.h"
 #include "rspdfbuilder.h"
+#include "rspdfwrite_records.h"
 #include "rspswriter.h"
 
 namespace rs {
@@ -193,6 +194,8 @@ void UnregisterPDFWriteCodecs() {
 } // namespace
 
 void RegisterPDFWriteUnit() {
+    // The records first: the writers bind to them.
+    RegisterPDFWriteRecordUnit();
     RegisterFormatUnit(RegisterPDFWriteCodecs, UnregisterPDFWriteCodecs);
     RegisterPDFWriteCodecs();
     TRSDocumentWriters w;
