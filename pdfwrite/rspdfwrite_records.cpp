@@ -5,16 +5,21 @@
 
 #include "rscodecs_register.h"
 #include "rsformats.h"
+#include "rspdfpagecount.h"
 #include "rssignatures.h"
 
 namespace rs {
 
 namespace {
 
+int32_t PDFPageCount(TStream& Stream) {
+    return GetPDFPageCount(Stream, "");
+}
+
 // PostScript is written only; PDF is read through the PDF engine (a page at the load size)
 // and written by this library. Both save 24-bit pages and take many images.
 std::vector<TRSFormatDescriptor> PDFWriteRecords() {
-    return {
+    std::vector<TRSFormatDescriptor> r = {
         {.FileType = ft::PS,
          .FullName = "PostScript",
          .Extensions = "PS;EPS",
@@ -43,6 +48,9 @@ std::vector<TRSFormatDescriptor> PDFWriteRecords() {
          .Place = 190,
          .Detect = {{280, [](TStream& S, int32_t) { return IsPDFStream(S); }}}},
     };
+    // A document's pages are its frames, counted without its writer (PDFPageCount).
+    r[1].Codec.Frames.Count = PDFPageCount;
+    return r;
 }
 
 } // namespace
