@@ -1,12 +1,16 @@
 #include "rscodecs_register.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "rastrumio.h"
 #include "rsbmp.h"
 #include "rsconvertcolor.h"
 #include "rsdownload.h"
+#include "rsfileframes.h"
 #include "rsformats.h"
 #include "rsgdiplus.h"
 #include "rsgif.h"
@@ -48,6 +52,17 @@ std::vector<std::pair<TRSFormatUnitProc, TRSFormatUnitProc>>& HigherFormatUnits(
     return units;
 }
 
+// A video's frame count as the I/O component's media reading opens the file (the count of the
+// records that count by the media hook); 0 for a file it cannot read.
+int32_t MediaFileFrameCount(const std::string& FileName) {
+    try {
+        TRastrumIO io;
+        return io.OpenMediaFile(FileName);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
 } // namespace
 
 void RegisterFormatUnit(TRSFormatUnitProc Register, TRSFormatUnitProc Unregister) {
@@ -81,6 +96,7 @@ void BitmapUnitStart() {
     GetGlobalSettings()->SetConvertColorFunction(DefaultConvertColor);
     InstallPixelFormatConversion();
     RegisterFormatRecords();
+    SetMediaFrameCountHook(MediaFileFrameCount);
     StartBitmapsUnit();
     BindWinInet();
     RegisterIOCommands();
@@ -90,6 +106,7 @@ void BitmapUnitStop() {
     UnregisterIOCommands();
     UnbindWinInet();
     StopBitmapsUnit();
+    SetMediaFrameCountHook(nullptr);
     UnregisterFormatRecords();
     // Only when the settings still exist: the stop must not create them again.
     if (auto* settings = GlobalSettingsIfCreated()) {

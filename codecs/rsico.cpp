@@ -1164,10 +1164,17 @@ class TICOFrameWriter final : public IRSFrameWriter {
     std::vector<std::unique_ptr<TIOParams>> fParams;
 };
 
+// An icon or cursor directory's count, no more than the 16-byte entries after the 6-byte
+// header that the bytes at the stream's position can hold.
+int32_t IconEntriesHeld(TStream& S, int32_t (*Count)(TStream&)) {
+    const int64_t room = std::max<int64_t>(0, (S.Size() - S.Position() - 6) / 16);
+    return static_cast<int32_t>(std::clamp<int64_t>(Count(S), 0, room));
+}
+
 // The frames capabilities of icons and cursors.
 TRSFramesCodec ICOFrames() {
     TRSFramesCodec f;
-    f.Count = [](TStream& S) { return GetICOImageCount(S); };
+    f.Count = [](TStream& S) { return IconEntriesHeld(S, GetICOImageCount); };
     f.OpenReader = [](TStream& S, TProgressRec& P,
                       const TRSFrameReadOptions& O) -> std::unique_ptr<IRSFrameReader> {
         return std::make_unique<TICOFrameReader>(S, P, O);
@@ -1181,7 +1188,7 @@ TRSFramesCodec ICOFrames() {
 
 TRSFramesCodec CURFrames() {
     TRSFramesCodec f;
-    f.Count = [](TStream& S) { return GetCURImageCount(S); };
+    f.Count = [](TStream& S) { return IconEntriesHeld(S, GetCURImageCount); };
     f.OpenReader = [](TStream& S, TProgressRec& P,
                       const TRSFrameReadOptions& O) -> std::unique_ptr<IRSFrameReader> {
         return std::make_unique<TCURFrameReader>(S, P, O);

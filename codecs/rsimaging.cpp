@@ -358,45 +358,23 @@ int32_t GetImagingLayerFileFrameCount(const std::string& FileName) {
 
 namespace {
 
-// The fewest bytes a frame or page of any format takes in its file.
-constexpr int64_t kMinFrameBytes = 8;
-
+// The count of the record of the detected format (1 for a format without one); a video's
+// frames are counted by file name only (the media hook), so a stream has none.
 int32_t StreamFrameCount(TStream& Stream) {
     const int32_t code = DetectStreamFormat(Stream);
     if (code == 0)
         return 0;
     const TRSFormatDescriptor* format = FormatRecord(code);
-    switch (format ? format->FrameCount : TRSFrameCount::rsfcOne) {
-    case TRSFrameCount::rsfcTIFF:
-        return GetTIFFImageCount(Stream);
-    case TRSFrameCount::rsfcGIF:
-        return RemoveGIFFrameStream(Stream, -1, false);
-    case TRSFrameCount::rsfcICO:
-    case TRSFrameCount::rsfcCUR: {
-        // Each entry takes a 16-byte directory record after the 6-byte header.
-        const int64_t room = std::max<int64_t>(0, (Stream.Size() - Stream.Position() - 6) / 16);
-        const int32_t n = format->FrameCount == TRSFrameCount::rsfcCUR ? GetCURImageCount(Stream)
-                                                                       : GetICOImageCount(Stream);
-        return static_cast<int32_t>(std::clamp<int64_t>(n, 0, room));
-    }
-    case TRSFrameCount::rsfcDCX:
-        return GetDCXImageCount(Stream);
-    case TRSFrameCount::rsfcPDF:
-        return GetPDFPageCount(Stream, "");
-    case TRSFrameCount::rsfcImagingComponent:
-        return GetImagingLayerFrameCount(Stream);
-    case TRSFrameCount::rsfcDICOM:
-    case TRSFrameCount::rsfcMedia:
+    if (format && format->FrameCount == TRSFrameCount::rsfcMedia)
         return 0;
-    case TRSFrameCount::rsfcOne:
-        break;
-    }
-    return 1;
+    return FormatFrameCount(code, Stream);
 }
 
 } // namespace
 
 int32_t GetWICStreamFrameCount(TStream& Stream) {
+    // The record's count is bounded by the bytes and restores the position; detection may
+    // raise on a stream that fails to read.
     const int64_t start = Stream.Position();
     int32_t count = 0;
     try {
@@ -405,10 +383,7 @@ int32_t GetWICStreamFrameCount(TStream& Stream) {
         count = 0;
     }
     Stream.SetPosition(start);
-    // No count beyond what the bytes can hold (a PDF's page tree, say, may claim any number).
-    const int64_t size = Stream.Size();
-    const int64_t room = size >= 0 ? std::max<int64_t>(1, (size - start) / kMinFrameBytes) : INT32_MAX;
-    return static_cast<int32_t>(std::clamp<int64_t>(count, 0, room));
+    return count;
 }
 
 int32_t GetWICFileFrameCount(const std::string& FileName) {
@@ -418,8 +393,8 @@ int32_t GetWICFileFrameCount(const std::string& FileName) {
         if (code == 0)
             return 0;
         const TRSFormatDescriptor* format = FormatRecord(code);
-        const TRSFrameCount kind = format ? format->FrameCount : TRSFrameCount::rsfcOne;
-        if (kind == TRSFrameCount::rsfcDICOM || kind == TRSFrameCount::rsfcMedia)
+        // A video by name (the media hook); every other format by its record.
+        if (format && format->FrameCount == TRSFrameCount::rsfcMedia)
             return std::max(GetFileFrameCount(FileName), 0);
         TRSWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
         return GetWICStreamFrameCount(file);

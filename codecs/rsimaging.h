@@ -43,11 +43,12 @@ int32_t GetImagingLayerFrameCount(TStream& Stream);
 int32_t GetImagingLayerFileFrameCount(const std::string& FileName);
 
 // The frame count of whatever image file the stream holds at its position, as the codecs
-// read it (the system imaging component's count on a desktop that has one): TIFF pages, GIF
-// frames, icon and cursor entries (no more than the bytes can hold), DCX pages, PDF pages,
-// the imaging layer's frames, 1 for any other readable format; 0 for content no codec
-// reads, and for video and DICOM, whose counts are taken by file name only. Never more than
-// one per 8 bytes after the position, which is restored; never raises.
+// read it (the system imaging component's count on a desktop that has one): the count of the
+// detected format's record (FormatFrameCount: TIFF pages, GIF frames, icon and cursor
+// entries, DCX pages, PDF pages, DICOM frames, the imaging layer's frames), 1 for any other
+// format; 0 for content no record detects, and for video, whose frames are counted by file
+// name only. Never more than one per 8 bytes after the position, which is restored; never
+// raises.
 int32_t GetWICStreamFrameCount(TStream& Stream);
 // The same for a file (DICOM and video counted too); 0 when it cannot be read.
 int32_t GetWICFileFrameCount(const std::string& FileName);

@@ -793,26 +793,6 @@ class TDCXFrameReader final : public TRSFrameReaderBase {
     }
 };
 
-// The pages of a new DCX: each one added after those before it.
-class TDCXFrameWriter final : public IRSFrameWriter {
-  public:
-    TDCXFrameWriter(TStream& Stream, TProgressRec& Progress)
-        : fStream(Stream), fProgress(Progress), fStart(Stream.Position()) {}
-    void Append(TRSBitmap& Bitmap, TIOParams& Params, double, const TRSFrameSource*) override {
-        Params.SetImageIndex(fIndex);
-        fStream.SetPosition(fStart);
-        WriteDCXStream(fStream, Bitmap, Params, fProgress, fIndex > 0);
-        ++fIndex;
-    }
-    void Close(const TIOParams&) override {}
-
-  private:
-    TStream& fStream;
-    TProgressRec& fProgress;
-    int64_t fStart;
-    int32_t fIndex = 0;
-};
-
 } // namespace
 
 void RegisterPCXCodec() {
@@ -846,10 +826,9 @@ void RegisterPCXCodec() {
                                const TRSFrameReadOptions& O) -> std::unique_ptr<IRSFrameReader> {
         return std::make_unique<TDCXFrameReader>(S, P, O);
     };
-    dcx.Frames.OpenWriter = [](TStream& S, TProgressRec& P,
-                               const TRSFrameWriteOptions&) -> std::unique_ptr<IRSFrameWriter> {
-        return std::make_unique<TDCXFrameWriter>(S, P);
-    };
+    // Each page added after those before it.
+    dcx.Frames.OpenWriter = PageAppendingWriter([](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog,
+                                                   bool Append) { WriteDCXStream(S, B, P, Prog, Append); });
     dcx.Frames.Insert = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog) {
         int32_t count = 0;
         WriteDCXStream(S, B, P, Prog, true, &count);

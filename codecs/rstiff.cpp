@@ -2465,26 +2465,6 @@ class TTIFFFrameReader final : public TRSFrameReaderBase {
     }
 };
 
-// The pages of a new TIFF: each one linked in after those before it.
-class TTIFFFrameWriter final : public IRSFrameWriter {
-  public:
-    TTIFFFrameWriter(TStream& Stream, TProgressRec& Progress)
-        : fStream(Stream), fProgress(Progress), fStart(Stream.Position()) {}
-    void Append(TRSBitmap& Bitmap, TIOParams& Params, double, const TRSFrameSource*) override {
-        Params.SetImageIndex(fIndex);
-        fStream.SetPosition(fStart);
-        WriteTIFFStream(fStream, fIndex > 0, &Bitmap, fProgress, Params);
-        ++fIndex;
-    }
-    void Close(const TIOParams&) override {}
-
-  private:
-    TStream& fStream;
-    TProgressRec& fProgress;
-    int64_t fStart;
-    int32_t fIndex = 0;
-};
-
 } // namespace
 
 void RegisterTIFFCodec() {
@@ -2494,10 +2474,11 @@ void RegisterTIFFCodec() {
                                  const TRSFrameReadOptions& O) -> std::unique_ptr<IRSFrameReader> {
         return std::make_unique<TTIFFFrameReader>(S, P, O);
     };
-    codec.Frames.OpenWriter = [](TStream& S, TProgressRec& P,
-                                 const TRSFrameWriteOptions&) -> std::unique_ptr<IRSFrameWriter> {
-        return std::make_unique<TTIFFFrameWriter>(S, P);
-    };
+    // Each page linked in after those before it.
+    codec.Frames.OpenWriter =
+        PageAppendingWriter([](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, bool Append) {
+            WriteTIFFStream(S, Append, &B, Prog, P);
+        });
     codec.Frames.Insert = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog) {
         return WriteTIFFStream(S, true, &B, Prog, P);
     };

@@ -10,6 +10,7 @@
 #include "rsimagetext.h"
 #include "rsjpeg2000.h"
 #include "rsmetafile_remote.h"
+#include "rspdfwrite_records.h"
 #include "rspsd.h"
 #include "rsstartup.h"
 
@@ -33,6 +34,9 @@ constexpr std::pair<TRSFormatUnitProc, TRSFormatUnitProc> kFormatsUnits[] = {
 void RegisterFormatsUnits() {
     // The records first: the units bind their routines to them.
     RegisterFormatsRecordUnit();
+    // PostScript and PDF, whose writers (RegisterPDFWriteUnit) and reader (the PDF engine) a
+    // program may add: a program that registers the formats knows them.
+    RegisterPDFWriteRecordUnit();
     for (const auto& unit : kFormatsUnits)
         RegisterFormatUnit(unit.first, unit.second);
     RegisterStaticUnit(TRSStaticUnitStep::JPEG2000Glue, nullptr, DoneJ2000Library);

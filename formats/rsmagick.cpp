@@ -39,7 +39,7 @@ constexpr TRSImageMagickFormat kMagickFormats[ImageMagickFormatCount] = {
     {8193, "Flexible Image Transport System", "FITS;FTS"},
     {8194, "Photo CD Image", "PCD;PCDS"},
     {8195, "Printer Control Language", "PCL"},
-    {8196, "Portable Document Format", "PDF;PDFA;EPDF"},
+    {ft::PDFPlugIn, "Portable Document Format", "PDF;PDFA;EPDF"},
     {8197, "Joint Bi-level Image Experts Group Interchange Format", "BIE"},
     {8198, "Cineon Image File", "CIN"},
     {8199, "High Dynamic Range File", "EXR"},
@@ -57,7 +57,7 @@ constexpr TRSImageMagickFormat kMagickFormats[ImageMagickFormatCount] = {
     {8211, "PostScript", "PS;EPS;EPSF;EPSI;EPI;EPT"},
     {8212, "Continuous Acquisition and Life-cycle Support Image", "CALS"},
     {8213, "Pyramid Encoded TIFF", "PTIF"},
-    {8214, "Scalable Vector Graphics", "SVG;SVGZ"},
+    {ft::SVGImageLibrary, "Scalable Vector Graphics", "SVG;SVGZ"},
     {8215, "GIMP image", "XCF"},
     {8216, "Microsoft XML Paper Specification", "XPS"},
 };
@@ -80,9 +80,9 @@ TMagickRoute MagickRouteOf(int32_t FileType) {
     case 8195: // PCL
         return TMagickRoute::mrWriteOnly;
     case 8209: // MSVG
-    case 8214: // SVG
+    case ft::SVGImageLibrary:
         return TMagickRoute::mrRendered;
-    case 8196: // PDF
+    case ft::PDFPlugIn:
     case 8211: // PostScript
     case 8216: // XPS
         return TMagickRoute::mrRefused;

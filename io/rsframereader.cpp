@@ -15,6 +15,27 @@ namespace {
 // a header is never believed beyond the bytes left over this.
 constexpr int64_t kMinFrameBytes = 8;
 
+// The pages of a new file: each one added after those before it.
+class TPageAppendingWriter final : public IRSFrameWriter {
+  public:
+    TPageAppendingWriter(TStream& Stream, TProgressRec& Progress, const TRSPageWrite& Write)
+        : fStream(Stream), fProgress(Progress), fWrite(Write), fStart(Stream.Position()) {}
+    void Append(TRSBitmap& Bitmap, TIOParams& Params, double, const TRSFrameSource*) override {
+        Params.SetImageIndex(fIndex);
+        fStream.SetPosition(fStart);
+        fWrite(fStream, Bitmap, Params, fProgress, fIndex > 0);
+        ++fIndex;
+    }
+    void Close(const TIOParams&) override {}
+
+  private:
+    TStream& fStream;
+    TProgressRec& fProgress;
+    TRSPageWrite fWrite;
+    int64_t fStart;
+    int32_t fIndex = 0;
+};
+
 } // namespace
 
 TRSFrameReaderBase::TRSFrameReaderBase(TStream& Stream, TProgressRec& Progress,
@@ -60,5 +81,14 @@ void TRSFrameReaderBase::ReadFrame(int32_t Index, TRSBitmap& Bitmap, TIOParams& 
 }
 
 void TRSFrameReaderBase::Finish(int32_t, TRSBitmap&, TIOParams&, TRSFrameExtras&, bool) {}
+
+std::function<std::unique_ptr<IRSFrameWriter>(TStream& Stream, TProgressRec& Progress,
+                                              const TRSFrameWriteOptions& Options)>
+PageAppendingWriter(TRSPageWrite Write) {
+    return [Write = std::move(Write)](TStream& S, TProgressRec& P,
+                                      const TRSFrameWriteOptions&) -> std::unique_ptr<IRSFrameWriter> {
+        return std::make_unique<TPageAppendingWriter>(S, P, Write);
+    };
+}
 
 } // namespace rs

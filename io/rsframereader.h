@@ -1,7 +1,8 @@
 #pragma once
 // The shared steps of every frames-capability reader (rsframes.h), which a format's reader
-// derives from.
+// derives from, and the writer of the formats whose own writer adds a page to a file.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "rsframes.h"
@@ -52,5 +53,15 @@ class TRSFrameReaderBase : public IRSFrameReader {
     TFacts fFacts;
     bool fReadsFirst = true;
 };
+
+// Writes one frame into the file that starts at the stream's position (the stream is there):
+// as its only page, or with Append after the pages it has.
+using TRSPageWrite = std::function<void(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params,
+                                        TProgressRec& Progress, bool Append)>;
+// The OpenWriter of a format whose writer adds a page (TIFF, DCX): frame i gets ImageIndex i
+// and is written from the file's start, appended after the first.
+std::function<std::unique_ptr<IRSFrameWriter>(TStream& Stream, TProgressRec& Progress,
+                                              const TRSFrameWriteOptions& Options)>
+PageAppendingWriter(TRSPageWrite Write);
 
 } // namespace rs

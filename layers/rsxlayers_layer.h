@@ -91,6 +91,12 @@ class TRSScopedFlag {
     bool& fFlag;
 };
 
+// The compression value (TRSLayer::SaveToStream, stored in layer files) that writes an opaque
+// layer bitmap as JPEG and any other one as a file of FileType.
+inline constexpr int32_t LayerCompressionOpaqueJPEG(int32_t FileType) {
+    return FileType + 10000;
+}
+
 // Special values of the PosX and PosY setters: align to layer 0 (start, centre, end); the
 // values above them up to the largest Integer are ignored.
 inline constexpr int32_t LayerPosAlignStart = 2147483636;

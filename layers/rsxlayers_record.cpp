@@ -400,12 +400,13 @@ void TRSLayer::SaveToStream(TStream& Stream, bool MetaOnly, int32_t CompressionF
     if (fKind == TRSLayerKind::rslkPolyline)
         Update(); // pending moves and rescales belong in the written points
     int32_t format = CompressionFormat;
-    if (format == 1 || format == 10001)
+    // TIFF, as a file or beside JPEG, is stored as a zlib-compressed raw bitmap.
+    if (format == ft::TIFF || format == LayerCompressionOpaqueJPEG(ft::TIFF))
         format = kImageRawZlib;
     if (format > 9997) {
         TRSBitmap* b = GetBitmap();
         TRSBitmap* a = fKind == TRSLayerKind::rslkImage && b ? b->AlphaChannelOpt() : nullptr;
-        format = !a || a->SyncFull() ? ft::JPEG : format - 10000;
+        format = !a || a->SyncFull() ? ft::JPEG : format - LayerCompressionOpaqueJPEG(0);
     }
     const int64_t start = Stream.Position();
     TRSLayerRecordIO io(Stream, TRSLayerRecordIO::TMode::Write, LayerRecordVersion, 0);

@@ -134,7 +134,8 @@ class TRSMDiskCache : public TObject {
     int32_t MinWidth = 800;
     int32_t MinHeight = 800;
     std::string ExcludedTypes = "*.bmp";
-    int32_t SaveFormat = 3;
+    // The file type thumbnails are stored as (JPEG unless set).
+    int32_t SaveFormat;
     const std::string& Folder() const { return fFolder; }
     void SetFolder(const std::string& Value);
 

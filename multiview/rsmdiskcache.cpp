@@ -12,6 +12,7 @@
 #include "hash.h"
 #include "rastrumio.h"
 #include "rsdirlist.h"
+#include "rsformats.h"
 #include "rsmcaches.h"
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
@@ -53,7 +54,7 @@ void SetFileAccessTimeToNow(const std::string& FileName) {
 
 // ---- the disk cache ----
 
-TRSMDiskCache::TRSMDiskCache() : fWriter([this] { WriterLoop(); }) {}
+TRSMDiskCache::TRSMDiskCache() : SaveFormat(ft::JPEG), fWriter([this] { WriterLoop(); }) {}
 
 TRSMDiskCache::~TRSMDiskCache() {
     {

@@ -6,6 +6,7 @@
 #include "rastrumio.h"
 #include "rscodecs_register.h"
 #include "rspdfbuilder.h"
+#include "rspdfwrite_records.h"
 #include "rspswriter.h"
 
 namespace rs {
@@ -169,14 +170,15 @@ void RegisterPDFWriteCodecs() {
     };
     ps.Frames = DocumentFrames<TPSFrameWriter>();
     RegisterIOCodec(ft::PS, ps);
-    TRSIOCodec pdf;
+    // The record's page count stays beside the writers.
+    TRSIOCodec pdf = FindIOCodec(ft::PDF);
     pdf.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs&) {
         TRSPDFBuilder builder;
         if (!AddLayersPage(builder, P, Prog))
             builder.AddPageWithImage(B, P, Prog);
         SaveDocument(builder, S, P);
     };
-    pdf.Frames = DocumentFrames<TPDFFrameWriter>();
+    pdf.Frames.OpenWriter = DocumentFrames<TPDFFrameWriter>().OpenWriter;
     RegisterIOCodec(ft::PDF, pdf);
     // The plug-in's code that writes pages: its multi-page saves are the library's PDF.
     TRSIOCodec pages;
@@ -193,6 +195,8 @@ void UnregisterPDFWriteCodecs() {
 } // namespace
 
 void RegisterPDFWriteUnit() {
+    // The records first: the writers bind to them.
+    RegisterPDFWriteRecordUnit();
     RegisterFormatUnit(RegisterPDFWriteCodecs, UnregisterPDFWriteCodecs);
     RegisterPDFWriteCodecs();
     TRSDocumentWriters w;

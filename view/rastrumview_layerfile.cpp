@@ -133,8 +133,9 @@ void TRSViewLayerFiles::LayersSaveToStream(TStream& Stream, int32_t CompressionF
         ProgressEvent(sender, 0);
     int32_t format = CompressionFormat;
     const TRSRastrumGlobalSettings* st = GetGlobalSettings();
-    if ((format == 8 || format == 10008) && (st->PNGEngine() == TRSImagingEngine::rsenWIC ||
-                                             st->ResolvedPNGEngine() == TRSImagingEngine::rsenWIC))
+    if ((format == ft::PNG || format == LayerCompressionOpaqueJPEG(ft::PNG)) &&
+        (st->PNGEngine() == TRSImagingEngine::rsenWIC ||
+         st->ResolvedPNGEngine() == TRSImagingEngine::rsenWIC))
         format = -1;
 
     // The current layer and the selection constraint come back however the save ends.

@@ -25,6 +25,7 @@
 #include "rscodecs_register.h"
 #include "rsformats.h"
 #include "rsformats_records.h"
+#include "rspdfwrite_records.h"
 #include "rssettings.h"
 #include "rssignatures.h"
 
@@ -58,6 +59,7 @@ bool KnownCode(int32_t Code) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (!FileFormatsFilled()) {
         RegisterFormatsRecordUnit();
+        RegisterPDFWriteRecordUnit();
         RegisterFormatRecords();
         FillFileFormats();
     }

@@ -1,9 +1,9 @@
 // libFuzzer target for the frame count of a stream as the codecs read it
 // (GetWICStreamFrameCount): arbitrary bytes, from a start position taken from the first byte,
 // are detected and counted by their type's own routine (TIFF directories, GIF frames, icon
-// entries, DCX table, PDF page tree, the imaging layer's containers). Nothing may raise, read
-// outside the data or allocate much; the stream is left where it was; the count is never
-// negative and never more than one per 8 bytes after the start (at least 1 allowed).
+// entries, DCX table, PDF page tree, the imaging layer's containers): their records' counts. Nothing may
+// raise, read outside the data or allocate much; the stream is left where it was; the count is never negative
+// and never more than one per 8 bytes after the start (at least 1 allowed).
 //
 // Build and run (from the repository root), see tests/fuzz/CMakeLists.txt:
 //   cmake --build build/fuzz --target framecount_fuzz
@@ -18,6 +18,7 @@
 #include "classes.h"
 #include "fuzz_check.h"
 #include "rsimaging.h"
+#include "rspdfwrite_records.h"
 #include "rsstartup.h"
 #include "rsstreams.h"
 
@@ -26,6 +27,7 @@ using namespace rs;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     static const bool started = [] {
         RegisterCodecsUnits();
+        RegisterPDFWriteRecordUnit(); // the PDF record counts the page tree
         static TRSStaticUnitsScope units;
         return true;
     }();

@@ -31,6 +31,7 @@
 #include "rsformats.h"
 #include "rsformats_records.h"
 #include "rsioparams.h"
+#include "rspdfwrite_records.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
 #include "rsxplugins.h"
@@ -174,6 +175,7 @@ void FakeAddParameter(void*, const char*) {}
 int32_t Setup() {
     InstallPixelFormatConversion();
     RegisterFormatsRecordUnit();
+    RegisterPDFWriteRecordUnit();
     RegisterFormatRecords();
     FillFileFormats();
     TRSXEntryPoints ep;

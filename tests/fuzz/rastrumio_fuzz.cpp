@@ -27,6 +27,7 @@
 #include "rsformats.h"
 #include "rsformats_records.h"
 #include "rsmarkers.h"
+#include "rspdfwrite_records.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
 
@@ -86,6 +87,7 @@ void CheckPosition(TStream& S) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Every format's record, and the stand-in as the only routines (of TIFF, JPEG and PCX).
     RegisterFormatsRecordUnit();
+    RegisterPDFWriteRecordUnit();
     RegisterFormatRecords();
     for (const TRSFormatDescriptor* r : FormatRecords())
         UnregisterIOCodec(r->FileType);

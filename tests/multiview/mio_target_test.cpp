@@ -253,6 +253,7 @@ TEST_F(MIOTarget, LoadsUnlockTheTargetsPaintingOnEveryWayOut) {
 // ---- frame counts ----
 
 TEST_F(MIOTarget, FrameCountsOfStreamsAndFiles) {
+    RegisterPdfEngine(); // the PDF's page tree is in a compressed object stream
     TempDir dir;
     // Four pages written by the TIFF writer, the others from the test files.
     TRSMultiBitmap pages(40, 30, 4, TRSPixelFormat::rs24RGB);
@@ -267,6 +268,17 @@ TEST_F(MIOTarget, FrameCountsOfStreamsAndFiles) {
         single.GetImageToFile(0, dir.File("one.png"));
     }
     WriteAll(dir.File("garbage.tif"), std::string(300, '\x5a'));
+    // Three DICOM frames: a multi-frame stream has its frames, counted by its record as every
+    // other format's are (only a video is counted by file name alone).
+    {
+        TRSMultiBitmap three;
+        for (uint8_t v : {10, 120, 240}) {
+            TRSBitmap g(8, 6, TRSPixelFormat::rs8g);
+            g.Fill(v);
+            three.AppendImage(&g);
+        }
+        ASSERT_TRUE(three.Write(dir.File("three.dcm")));
+    }
 
     const struct {
         std::string File;
@@ -277,6 +289,8 @@ TEST_F(MIOTarget, FrameCountsOfStreamsAndFiles) {
         {kData + "/gif/im_anim_disposal.gif", 3},
         {kData + "/ico/icotool_pal4_pal8_rgba.ico", 3},
         {dir.File("one.png"), 1},
+        {dir.File("three.dcm"), 3},
+        {kSixPagePdf, 6},
         {dir.File("garbage.tif"), 0},
         {dir.File("missing.tif"), 0},
     };

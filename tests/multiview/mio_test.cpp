@@ -15,6 +15,8 @@
 #include "file_util.h"
 #include "rastrumio.h"
 #include "required_tool.h"
+#include "rsfileframes.h"
+#include "rsformats.h"
 #include "rsformats_register.h"
 #include "rsgif.h"
 #include "rsiomultiparams.h"
@@ -287,6 +289,34 @@ TEST_F(MIO, VideosInAndAviOut) {
             EXPECT_NE(probe.find("nb_read_frames=10"), std::string::npos) << probe;
             EXPECT_NE(probe.find("r_frame_rate=25/1"), std::string::npos) << probe;
         }
+    }
+}
+
+// A video's frame count: AVI, MPEG and Windows Media files made by ffmpeg are counted through
+// the media reading (their records count by it, and the multi-image component loads them
+// through it), as the open dialog and the on-demand lists ask; ffprobe decodes as many.
+TEST_F(MIO, VideosAreCountedByTheMediaReading) {
+    std::string ffmpeg, ffprobe;
+    ASSERT_TRUE(FoundTool("ffmpeg", ffmpeg));
+    ASSERT_TRUE(FoundTool("ffprobe", ffprobe));
+    const struct {
+        const char* Name;
+        const char* Codec;
+        int32_t Code; // the record the name gives
+    } cases[] = {{"v.avi", "mpeg4", ft::AVI}, {"v.mpg", "mpeg1video", ft::MPEG}, {"v.wmv", "wmv2", ft::WMV}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string f = dir.File(c.Name);
+        ASSERT_EQ(RunTool({ffmpeg, "-v", "error", "-f", "lavfi", "-i",
+                           "testsrc=duration=1:size=64x48:rate=25", "-c:v", c.Codec, f}),
+                  0);
+        const TRSFormatDescriptor* record = FormatRecord(c.Code);
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(record->MultiImageRead);
+        EXPECT_EQ(record->FrameCount, TRSFrameCount::rsfcMedia);
+        const std::string probe = FfprobeStream(f, "v:0", "nb_read_frames");
+        EXPECT_NE(probe.find("nb_read_frames=25"), std::string::npos) << probe;
+        EXPECT_EQ(GetFileFrameCount(f), 25);
     }
 }
 
