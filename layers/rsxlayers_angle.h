@@ -91,6 +91,7 @@ class TRSAngleLayer : public TRSLayer {
     bool PointsHint(std::string& Text, std::string& MinText) override;
     double MeasuredAngle() override { return SweepAngle(); }
     bool EditsByPoints() const override { return true; }
+    bool CreatesWithKeptRatio() const override { return false; }
 
     // ---- label ----
     // "%s" takes the angle.
