@@ -7,6 +7,7 @@
 
 #include "graphics_types.h"
 #include "rsitemstack.h"
+#include "rsstackedittypes.h"
 
 namespace rs {
 
@@ -77,6 +78,13 @@ class IRSEditItem : public IRSStackItem {
     virtual int32_t ItemBorderWidth() const { return 0; }
     // Holds a picture of its own (a rider over an item without one repaints everything).
     virtual bool ItemHasPicture() const { return false; }
+    // Moves the corner or side under grip G by (dx, dy) stack pixels as the item's own grips
+    // do (KeepRatio: the item's ratio at the press is kept); false for an item resized by its
+    // box only, which then stays as it is.
+    virtual bool ItemMoveGrip(TRSGrip G, int32_t dx, int32_t dy, bool KeepRatio) {
+        (void)G, (void)dx, (void)dy, (void)KeepRatio;
+        return false;
+    }
 };
 
 } // namespace rs

@@ -539,8 +539,18 @@ void TRSStackEditor::MoveSelected(double dx, double dy) {
     if (dx == 0 && dy == 0)
         return;
     const TFrame f = Frame();
-    const bool keepInside =
-        fHost.EditOptions().Contains(TRSLayerOption::loPreventOutOfBounds) && f.KeepsInside();
+    bool keepInside = fHost.EditOptions().Contains(TRSLayerOption::loPreventOutOfBounds) && f.KeepsInside();
+    if (keepInside && KeepSelectionWhole) {
+        for (int32_t i = 0; i < Count(); ++i) {
+            const IRSEditItem* l = Item(i);
+            if (l->StackSelected() && l != f.Item &&
+                (l->ItemLeftD() + dx < f.Left || l->ItemTopD() + dy < f.Top ||
+                 l->ItemLeftD() + dx + l->ItemWidth() > f.Right ||
+                 l->ItemTopD() + dy + l->ItemHeight() > f.Bottom))
+                return;
+        }
+        keepInside = false; // every item stays inside as it is
+    }
     for (int32_t i = 0; i < Count(); ++i) {
         IRSEditItem* l = Item(i);
         if (!l->StackSelected() || l->ItemLocked())
@@ -586,6 +596,17 @@ void TRSStackEditor::RotateTo(double v, bool Snap) {
         IRSEditItem* l = Item(i);
         if ((l->StackSelected() || i == fRotating) && !l->ItemLocked())
             l->ItemChangeUIRotation(v - c, fRotatingAlternate);
+    }
+}
+
+void TRSStackEditor::ResizeSelectedBy(TRSGrip G, int32_t dx, int32_t dy, bool KeepRatio) {
+    for (int32_t i = 0; i < Count(); ++i) {
+        IRSEditItem* l = Item(i);
+        if (!l->StackSelected())
+            continue;
+        int32_t ix = dx, iy = dy;
+        fHost.EditGripStep(i, G, ix, iy);
+        l->ItemMoveGrip(G, ix, iy, KeepRatio);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "rsioparams.h"
 #include "rsmath.h"
 #include "rssettings.h"
+#include "rsstackeditor.h"
 #include "rsutils_text.h"
 #include "rsvectfile.h"
 #include "rsvecthit.h"
@@ -21,6 +22,30 @@ using enum TRSMouseInteractVtItem;
 using enum TRSVGripping;
 
 namespace {
+// The editor's grip of a corner or side grip.
+TRSGrip StackGrip(TRSVGripping G) {
+    switch (G) {
+    case rsgrTopLeft:
+        return TRSGrip::rsTopLeft;
+    case rsgrTopRight:
+        return TRSGrip::rsTopRight;
+    case rsgrBottomRight:
+        return TRSGrip::rsBottomRight;
+    case rsgrBottomLeft:
+        return TRSGrip::rsBottomLeft;
+    case rsgrLeft:
+        return TRSGrip::rsLeftSide;
+    case rsgrRight:
+        return TRSGrip::rsRightSide;
+    case rsgrUpper:
+        return TRSGrip::rsTopSide;
+    case rsgrBottom:
+        return TRSGrip::rsBottomSide;
+    default:
+        return TRSGrip::rsNone;
+    }
+}
+
 bool TwoGripKind(TRSVObjectKind K) {
     using enum TRSVObjectKind;
     return K == rskLINE || K == rskRULER || K == rskLINELABEL;
@@ -58,6 +83,9 @@ TRastrumVect::TRastrumVect(TComponent* AOwner)
     fMouseStableTimer->SetEnabled(false);
     fMouseStableTimer->SetInterval(50);
     fMouseStableTimer->OnTimer = [this](TObject*) { MouseStableTick(); };
+    fEditHost = NewEditHost(*this);
+    fEditor = std::make_unique<TRSStackEditor>(*fEditHost);
+    fEditor->KeepSelectionWhole = true;
 }
 
 void TRastrumVect::SetViewUnstable() {
@@ -1022,74 +1050,27 @@ void TRastrumVect::DragGrip(TShiftState Shift, int32_t X, int32_t Y) {
                   ty = TruncToInt32((Y - fStartY) * 100 / ZoomY());
     int32_t dx = tx - flx, dy = ty - fly;
     flx = tx, fly = ty;
-    // The range of the selection, to keep a translation inside the bitmap.
-    const TRect B = SelectionBounds();
-    for (const int32_t h : std::vector<int32_t>(fStore.SelObjects())) {
-        DoObjectMoveResize(h, fGripping, dx, dy);
-        TRSVObject& O = fStore.GetObjRecord(h);
-        if (O.Style.Contains(TRSVStyleItem::rsvsSizeable) && fGripping != rsgrTranslation) {
-            switch (fGripping) {
-            case rsgrTopLeft:
-                O.x1 += dx, O.y1 += dy;
-                break;
-            case rsgrBottomRight:
-                O.x2 += dx, O.y2 += dy;
-                break;
-            case rsgrTopRight:
-                O.x2 += dx, O.y1 += dy;
-                break;
-            case rsgrBottomLeft:
-                O.x1 += dx, O.y2 += dy;
-                break;
-            case rsgrLeft:
-                O.x1 += dx;
-                break;
-            case rsgrRight:
-                O.x2 += dx;
-                break;
-            case rsgrUpper:
-                O.y1 += dy;
-                break;
-            case rsgrBottom:
-                O.y2 += dy;
-                break;
-            case rsgrAngle0:
-            case rsgrAngle1:
-            case rsgrAngle2: {
+    if (fGripping == rsgrTranslation) {
+        // The editor moves the moveable selected objects, all or none inside the image.
+        fEditor->MoveSelected(dx, dy);
+        Update();
+        return;
+    }
+    if (fGripping == rsgrAngle0 || fGripping == rsgrAngle1 || fGripping == rsgrAngle2) {
+        for (const int32_t h : std::vector<int32_t>(fStore.SelObjects())) {
+            DoObjectMoveResize(h, fGripping, dx, dy);
+            TRSVObject& O = fStore.GetObjRecord(h);
+            if (O.Style.Contains(TRSVStyleItem::rsvsSizeable) && O.Kind == TRSVObjectKind::rskANGLE) {
                 TPoint& P = O.AnglePoints[static_cast<int>(fGripping) - static_cast<int>(rsgrAngle0)];
                 P.X += dx, P.Y += dy;
                 TRSVObjectStore::CalcAngleBounds(O);
-                break;
             }
-            default:
-                break;
-            }
-            if (KeepAspect(Shift, O) && fGripping < rsgrAngle0) {
-                const int64_t w0 = int64_t{O.lx2} - O.lx1, h0 = int64_t{O.ly2} - O.ly1;
-                if (fGripping == rsgrUpper || fGripping == rsgrBottom) {
-                    const int64_t m = (int64_t{O.y2} - O.y1) * w0;
-                    if (m != 0 && h0 != 0) {
-                        if (fGripping == rsgrUpper)
-                            O.x1 = RoundToInt32(O.x2 - double(m) / h0);
-                        else
-                            O.x2 = RoundToInt32(O.x1 + double(m) / h0);
-                    }
-                } else {
-                    const int64_t m = (int64_t{O.x2} - O.x1) * h0;
-                    if (m != 0 && w0 != 0) {
-                        if (fGripping == rsgrTopLeft || fGripping == rsgrTopRight)
-                            O.y1 = RoundToInt32(O.y2 - double(m) / w0);
-                        else
-                            O.y2 = RoundToInt32(O.y1 + double(m) / w0);
-                    }
-                }
-            }
-        } else if (O.Style.Contains(TRSVStyleItem::rsvsMoveable) && fGripping == rsgrTranslation) {
-            const int32_t W = RSBitmap()->Width(), H = RSBitmap()->Height();
-            const bool Inside = B.Left + dx >= 0 && B.Top + dy >= 0 && B.Right + dx < W && B.Bottom + dy < H;
-            if (Inside || AllowOutOfBitmapMoving)
-                MoveObjectBy(h, dx, dy);
         }
+    } else {
+        // The editor moves the same corner or side of every selected object.
+        fEditor->ResizeSelectedBy(StackGrip(fGripping), dx, dy,
+                                  Shift.Contains(TShiftStateItem::ssAlt) ||
+                                      ShiftKeyLock().Contains(TRSShiftLockItem::rsssAlt_MaintainAR));
     }
     Update();
 }

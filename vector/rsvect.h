@@ -20,6 +20,9 @@
 
 namespace rs {
 
+class IRSStackEditorHost;
+class TRSStackEditor;
+
 // The character format at the memo editor's caret: its font and its paragraph's alignment.
 struct TRSMemoEditCharInfo : TObject {
     TFont Font;
@@ -115,6 +118,9 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     TRSVObjectStore& Objects() { return fStore; }
     TRSVObjectDrawer& Drawer() { return fDrawer; }
     TRSVMeasure& Measure() { return fMeasure; }
+    // The stack editor of the objects (the view holds it): a translation with the mouse moves
+    // the selection through it.
+    TRSStackEditor& Editor() { return *fEditor; }
 
     // ---- interactions ----
     TRSMouseInteractVt MouseInteractVt() const { return fMouseInteractVt; }
@@ -452,6 +458,11 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     TPoint VectToBitmap(int32_t Layer, const TPoint& P) override { return ToBitmap(Layer, P.X, P.Y); }
 
   private:
+    // What the stack editor asks of the view (rsvect_stackhost.cpp).
+    class TEditHost;
+    static std::unique_ptr<IRSStackEditorHost> NewEditHost(TRastrumVect& View);
+    std::unique_ptr<IRSStackEditorHost> fEditHost;
+    std::unique_ptr<TRSStackEditor> fEditor;
     std::unique_ptr<TRSBitmap> fGripImage; // with pixels, or none
     std::unique_ptr<TTimer> fMouseStableTimer;
     bool fLeftDown = false; // between a left press and its release

@@ -389,6 +389,10 @@ class TRSVStackItem final : public IRSEditItem {
     int32_t ItemYBmp2Scr(int32_t Y) override;
     bool ItemIsRuler() const override { return Record.Kind == TRSVObjectKind::rskRULER; }
     bool ItemHasPicture() const override;
+    // A sizeable object's grips move its corners (x1, y1) and (x2, y2), or one coordinate of
+    // them, by the step; corners may cross. The ratio kept is the one of the corners at the
+    // press (lx1 .. ly2), as the object's own AspectRatio asks too.
+    bool ItemMoveGrip(TRSGrip G, int32_t dx, int32_t dy, bool KeepRatio) override;
 
   private:
     TRSVObjectStore* fStore;

@@ -148,4 +148,37 @@ TEST_F(VectStackEdit, KeptInsideObjectsStopAtTheImageNotAtTheBottomObject) {
     EXPECT_EQ(Rec(Box).y2, 299);
 }
 
+// Kept whole (the vector view's rule), a move that would take any selected object out of the
+// image moves none of them, a selected object that is not moveable counting too; otherwise
+// each object stops at the edge it moves towards.
+TEST_F(VectStackEdit, AMoveKeptWholeMovesEverySelectedObjectOrNone) {
+    H.Options.Include(TRSLayerOption::loPreventOutOfBounds);
+    H.S.AddSelObject(Box);
+    H.S.AddSelObject(Line);
+    E.KeepSelectionWhole = true;
+    const auto Lefts = [&] { return std::array<int32_t, 2>{Rec(Box).x1, Rec(Line).x2}; };
+    E.MoveSelected(-51, 0); // the box would start at -1
+    EXPECT_EQ(Lefts(), (std::array<int32_t, 2>{50, 200}));
+    E.MoveSelected(-50, 0);
+    EXPECT_EQ(Lefts(), (std::array<int32_t, 2>{0, 150}));
+    E.MoveSelected(0, 100); // the line would end at 300, below the image
+    EXPECT_EQ(Rec(Line).y1, 200);
+    E.MoveSelected(0, 99);
+    EXPECT_EQ(Rec(Line).y1, 299);
+    EXPECT_EQ(Rec(Box).y1, 139);
+    // The line is not moveable: it stays, yet it still keeps the box from moving down.
+    H.S.SetObjStyle(Line, TRSVStyle{TRSVStyleItem::rsvsSelectable, TRSVStyleItem::rsvsVisible});
+    E.MoveSelected(0, 1);
+    EXPECT_EQ(Rec(Box).y1, 139);
+    E.MoveSelected(10, -10);
+    EXPECT_EQ(Rec(Box).x1, 10);
+    EXPECT_EQ(Rec(Line).x2, 150);
+    // Not kept whole, the box stops at the left edge and the rest goes on.
+    E.KeepSelectionWhole = false;
+    H.S.SetObjStyle(Line, TRSVStyle{TRSVStyleItem::rsvsSelectable, TRSVStyleItem::rsvsMoveable,
+                                    TRSVStyleItem::rsvsVisible});
+    E.MoveSelected(-20, 0);
+    EXPECT_EQ(Lefts(), (std::array<int32_t, 2>{0, 130}));
+}
+
 } // namespace rs::test::stack_edit_test
