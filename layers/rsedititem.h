@@ -65,6 +65,10 @@ class IRSEditItem : public IRSStackItem {
     // In client coordinates: the box as last placed, whether a point lies over the item
     // (Tolerance pixels around it), and the item's own conversions to and from its pixels.
     virtual TRect ItemClientBox() = 0;
+    // The box the size grips sit on: its (Left, Top) carries rsTopLeft, its (Right, Bottom)
+    // rsBottomRight. The client box by default; an item whose grips move its own corners may
+    // give them unordered, so that each grip stays with the corner it moves.
+    virtual TRect ItemGripBox() { return ItemClientBox(); }
     virtual bool ItemHitAt(int32_t X, int32_t Y, int32_t Tolerance) = 0;
     virtual int32_t ItemXScr2Bmp(int32_t X) = 0;
     virtual int32_t ItemYScr2Bmp(int32_t Y) = 0;

@@ -385,7 +385,7 @@ TPoint TRastrumVect::ClampToLayer(int32_t L, int32_t X, int32_t Y) {
             std::clamp(Y, A.Top, std::max(A.Top, A.Bottom - 1))};
 }
 
-void TRastrumVect::GripCorners(const TRSVObject& O, TPoint& A, TPoint& B) {
+void TRastrumVect::VectGripCorners(const TRSVObject& O, TPoint& A, TPoint& B) {
     A = ToWindow(O.Layer, O.x1, O.y1);
     // A picture drawn at another zoom covers its last pixel whole: its far corner is the
     // pixel before the window place of the pixel after it.
@@ -471,7 +471,7 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
     SetGripLook(*C);
     std::vector<TPoint> GripImagePoints;
     for (const int32_t h : fStore.SelObjects())
-        DrawGripsOf(*C, fStore.GetObjRecord(h), GripImagePoints);
+        DrawGripsOf(*C, h, GripImagePoints);
     // The points of the polyline being edited.
     if (PolyMarks) {
         C->Pen().SetTransparency(255);
@@ -539,12 +539,24 @@ void TRastrumVect::SetGripLook(TRSCanvas& C) {
     C.Brush().SetTransparency(180);
 }
 
-void TRastrumVect::DrawGripsOf(TRSCanvas& C, const TRSVObject& O, std::vector<TPoint>& ImagePoints) {
+std::array<TPoint, 8> TRastrumVect::BoxGrips(int32_t hobj) {
+    fEditor->GripStyle.Size = ObjGripSize;
+    fEditor->GripStyle.Shape = ObjGripShape;
+    std::array<TRect, 10> R;
+    fEditor->GripRects(fStore.GetIndexFromObj(hobj), R);
+    std::array<TPoint, 8> P;
+    for (size_t i = 0; i < P.size(); ++i)
+        P[i] = StackGripMidpoint({R[i].Left, R[i].Top}, {R[i].Right, R[i].Bottom});
+    return P;
+}
+
+void TRastrumVect::DrawGripsOf(TRSCanvas& C, int32_t hobj, std::vector<TPoint>& ImagePoints) {
     using enum TRSVObjectKind;
+    const TRSVObject& O = fStore.GetObjRecord(hobj);
     if (O.Style.Contains(TRSVStyleItem::rsvsHideGrips))
         return;
     TPoint A, B;
-    GripCorners(O, A, B);
+    VectGripCorners(O, A, B);
     const TRect Area = LayerArea(O.Layer);
     if (std::max(A.X, B.X) < Area.Left || std::min(A.X, B.X) >= Area.Right || std::max(A.Y, B.Y) < Area.Top ||
         std::min(A.Y, B.Y) >= Area.Bottom)
@@ -561,11 +573,16 @@ void TRastrumVect::DrawGripsOf(TRSCanvas& C, const TRSVObject& O, std::vector<TP
     if (O.Kind == rskANGLE) {
         for (const TPoint& P : O.AnglePoints)
             Grips.push_back(ToWindow(O.Layer, P.X, P.Y));
-    } else if (O.Kind == rskLINE || O.Kind == rskRULER || O.Kind == rskLINELABEL) {
-        Grips = {A, B};
     } else {
-        const int32_t mx = (A.X + B.X) / 2, my = (A.Y + B.Y) / 2;
-        Grips = {A, B, {B.X, A.Y}, {A.X, B.Y}, {A.X, my}, {B.X, my}, {mx, A.Y}, {mx, B.Y}};
+        // The editor's grips in the order they are drawn: the two corners first.
+        using enum TRSGrip;
+        const std::array<TPoint, 8> G = BoxGrips(hobj);
+        const auto At = [&](TRSGrip g) { return G[static_cast<size_t>(g) - 1]; };
+        Grips = {At(rsTopLeft), At(rsBottomRight)};
+        if (!TwoGripKind(O.Kind))
+            for (const TRSGrip g :
+                 {rsTopRight, rsBottomLeft, rsLeftSide, rsRightSide, rsTopSide, rsBottomSide})
+                Grips.push_back(At(g));
     }
     if (fGripImage) {
         ImagePoints.insert(ImagePoints.end(), Grips.begin(), Grips.end());
@@ -584,7 +601,7 @@ void TRastrumVect::DrawObjectGrips(TRSCanvas& Canvas, int32_t hobj) {
         return;
     SetGripLook(Canvas);
     std::vector<TPoint> ImagePoints;
-    DrawGripsOf(Canvas, *O, ImagePoints);
+    DrawGripsOf(Canvas, hobj, ImagePoints);
     // The grip picture through the canvas's own (class-library) canvas, blended by its alpha.
     if (fGripImage && Canvas.GDICanvas())
         for (const TPoint& P : ImagePoints)
@@ -693,11 +710,13 @@ int32_t TRastrumVect::FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip) {
         if (fDrawer.ObjAnchorToLayers && O.Layer != L)
             continue;
         TPoint A, B;
-        GripCorners(O, A, B);
+        VectGripCorners(O, A, B);
+        const std::array<TPoint, 8> Box = BoxGrips(h);
+        const auto At = [&](TRSVGripping G) { return Box[static_cast<size_t>(StackGrip(G)) - 1]; };
         Grip = rsgrNone;
-        if (Hits(A)) {
+        if (Hits(At(rsgrTopLeft))) {
             Grip = rsgrTopLeft;
-        } else if (Hits(B)) {
+        } else if (Hits(At(rsgrBottomRight))) {
             Grip = rsgrBottomRight;
         } else if (!UseCentralGrip) {
             const TPoint P = ToBitmap(O.Layer, X, Y);
@@ -709,12 +728,10 @@ int32_t TRastrumVect::FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip) {
             Grip = rsgrTranslation;
         }
         if (!TwoGripKind(O.Kind) && O.Kind != TRSVObjectKind::rskANGLE) {
-            const int32_t mx = (A.X + B.X) / 2, my = (A.Y + B.Y) / 2;
-            const std::pair<TPoint, TRSVGripping> Sides[] = {
-                {{B.X, A.Y}, rsgrTopRight}, {{A.X, B.Y}, rsgrBottomLeft}, {{A.X, my}, rsgrLeft},
-                {{B.X, my}, rsgrRight},     {{mx, A.Y}, rsgrUpper},       {{mx, B.Y}, rsgrBottom}};
-            for (const auto& [P, G] : Sides)
-                if (Hits(P)) {
+            // The other corners and the sides win over the two corners.
+            for (const TRSVGripping G :
+                 {rsgrTopRight, rsgrBottomLeft, rsgrLeft, rsgrRight, rsgrUpper, rsgrBottom})
+                if (Hits(At(G))) {
                     Grip = G;
                     break;
                 }

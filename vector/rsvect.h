@@ -12,6 +12,7 @@
 #include "timers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -456,6 +457,10 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void VectAutoSaveUndo() override { ObjAutoSaveUndo(); }
     TPoint VectToWindow(int32_t Layer, const TPoint& P) override { return ToWindow(Layer, P.X, P.Y); }
     TPoint VectToBitmap(int32_t Layer, const TPoint& P) override { return ToBitmap(Layer, P.X, P.Y); }
+    // The window places of an object's corners for its grips: a picture drawn at another zoom
+    // covers its last pixel whole, so its far grip is the pixel before the place of the pixel
+    // after it.
+    void VectGripCorners(const TRSVObject& O, TPoint& A, TPoint& B) override;
 
   private:
     // What the stack editor asks of the view (rsvect_stackhost.cpp).
@@ -481,7 +486,7 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // The grip look on a canvas, and an object's grips drawn with it (the grip picture's
     // positions collected in ImagePoints instead when there is a picture).
     void SetGripLook(TRSCanvas& C);
-    void DrawGripsOf(TRSCanvas& C, const TRSVObject& O, std::vector<TPoint>& ImagePoints);
+    void DrawGripsOf(TRSCanvas& C, int32_t hobj, std::vector<TPoint>& ImagePoints);
     std::unique_ptr<TRSEdit> fTextEdit;
     std::unique_ptr<TRSTextControlWindow> fMemoEdit;
     TNotifyEvent fOnTextEditCursorMoved;
@@ -541,8 +546,9 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     TPoint ClampToLayer(int32_t L, int32_t X, int32_t Y);
     // The layer under a window point, 0 for none.
     int32_t LayerUnder(int32_t X, int32_t Y);
-    // The window places of an object's corners for its grips.
-    void GripCorners(const TRSVObject& O, TPoint& A, TPoint& B);
+    // The centres of the editor's eight size grips of an object (in TRSGrip order, from
+    // rsTopLeft at (x1, y1)), at ObjGripSize and ObjGripShape.
+    std::array<TPoint, 8> BoxGrips(int32_t hobj);
     bool Constrained(TShiftState Shift) const;
     bool KeepAspect(TShiftState Shift, const TRSVObject& O) const;
     int32_t FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip);

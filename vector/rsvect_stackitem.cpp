@@ -98,6 +98,12 @@ TRect TRSVStackItem::ItemClientBox() {
     return {A.X, A.Y, B.X, B.Y};
 }
 
+TRect TRSVStackItem::ItemGripBox() {
+    TPoint A, B;
+    fStore->Host()->VectGripCorners(Record, A, B);
+    return {A.X, A.Y, B.X, B.Y};
+}
+
 bool TRSVStackItem::ItemHitAt(int32_t X, int32_t Y, int32_t Tolerance) {
     const TRect b = ItemClientBox();
     return int64_t{X} >= int64_t{b.Left} - Tolerance && int64_t{X} < int64_t{b.Right} + Tolerance &&

@@ -112,7 +112,7 @@ TEST_F(VectStackEdit, GripsResizeAndASegmentKeepsItsDirection) {
     H.EditSelect(idx, false);
     std::array<TRect, 10> r;
     E.GripRects(idx, r);
-    // The bottom-right grip sits on the box's outer corner (150, 120).
+    // The bottom-right grip sits on the box's last pixel (149, 119), as the view draws it.
     bool hit = false;
     EXPECT_EQ(E.GripAt(idx, 150, 120, hit), TRSGrip::rsBottomRight);
     Drag(150, 120, 170, 130);
@@ -121,6 +121,10 @@ TEST_F(VectStackEdit, GripsResizeAndASegmentKeepsItsDirection) {
     idx = H.S.GetIndexFromObj(Line);
     H.EditSelect(idx, false);
     EXPECT_TRUE(H.S.Stack().Item(idx)->ItemResizesAsSegment());
+    // Its grips stay with its ends: the one of (x1, y1) is its first grip though it lies at
+    // the bottom right, and dragging it moves that end.
+    EXPECT_EQ(E.GripAt(idx, 300, 200, hit), TRSGrip::rsTopLeft);
+    EXPECT_EQ(E.GripAt(idx, 200, 150, hit), TRSGrip::rsBottomRight);
     Drag(301, 201, 321, 221);
     // Still drawn from the right to the left, the far end where it was.
     EXPECT_GT(Rec(Line).x1, Rec(Line).x2);
