@@ -7,6 +7,7 @@
 
 #include "graphics_types.h"
 #include "rsitemstack.h"
+#include "rsstackedittypes.h"
 
 namespace rs {
 
@@ -64,6 +65,10 @@ class IRSEditItem : public IRSStackItem {
     // In client coordinates: the box as last placed, whether a point lies over the item
     // (Tolerance pixels around it), and the item's own conversions to and from its pixels.
     virtual TRect ItemClientBox() = 0;
+    // The box the size grips sit on: its (Left, Top) carries rsTopLeft, its (Right, Bottom)
+    // rsBottomRight. The client box by default; an item whose grips move its own corners may
+    // give them unordered, so that each grip stays with the corner it moves.
+    virtual TRect ItemGripBox() { return ItemClientBox(); }
     virtual bool ItemHitAt(int32_t X, int32_t Y, int32_t Tolerance) = 0;
     virtual int32_t ItemXScr2Bmp(int32_t X) = 0;
     virtual int32_t ItemYScr2Bmp(int32_t Y) = 0;
@@ -77,6 +82,13 @@ class IRSEditItem : public IRSStackItem {
     virtual int32_t ItemBorderWidth() const { return 0; }
     // Holds a picture of its own (a rider over an item without one repaints everything).
     virtual bool ItemHasPicture() const { return false; }
+    // Moves the corner or side under grip G by (dx, dy) stack pixels as the item's own grips
+    // do (KeepRatio: the item's ratio at the press is kept); false for an item resized by its
+    // box only, which then stays as it is.
+    virtual bool ItemMoveGrip(TRSGrip G, int32_t dx, int32_t dy, bool KeepRatio) {
+        (void)G, (void)dx, (void)dy, (void)KeepRatio;
+        return false;
+    }
 };
 
 } // namespace rs

@@ -31,6 +31,25 @@ bool SizeGrip(TRSGrip G) {
     return G >= TRSGrip::rsTopLeft && G <= TRSGrip::rsBottomSide;
 }
 
+// The grip as its place names it: on an item whose grip box runs right to left (or bottom to
+// top) the grip at its Left sits on the right edge, and a resize moves the edge it sits on.
+TRSGrip PlacedGrip(TRSGrip G, const TRect& GripBox) {
+    using enum TRSGrip;
+    if (GripBox.Left > GripBox.Right) {
+        static constexpr TRSGrip Mirror[] = {rsNone,      rsTopRight, rsTopLeft, rsBottomLeft, rsBottomRight,
+                                             rsRightSide, rsLeftSide, rsTopSide, rsBottomSide};
+        if (SizeGrip(G))
+            G = Mirror[static_cast<size_t>(G)];
+    }
+    if (GripBox.Top > GripBox.Bottom) {
+        static constexpr TRSGrip Flip[] = {rsNone,     rsBottomLeft, rsBottomRight, rsTopRight, rsTopLeft,
+                                           rsLeftSide, rsRightSide,  rsBottomSide,  rsTopSide};
+        if (SizeGrip(G))
+            G = Flip[static_cast<size_t>(G)];
+    }
+    return G;
+}
+
 // Which edges a grip moves on an item turned by Angle degrees (0 <= Angle < 360): the left
 // edge (else the right one) and the top edge (else the bottom one). Turned items swap the
 // roles by quadrant so that the edge under the pointer follows it.
@@ -110,7 +129,7 @@ void TRSStackEditor::GripRects(int32_t Index, std::array<TRect, 10>& Rects) {
         Rects[7] = StackGripSquare(StackGripMidpoint(p[2], p[3]), s);
         start = StackGripMidpoint(p[2], p[3]);
     } else {
-        const TRect b = l.ItemClientBox();
+        const TRect b = l.ItemGripBox();
         const TPoint tl{b.Left, b.Top}, br{b.Right, b.Bottom};
         const TPoint m = StackGripMidpoint(tl, br);
         Rects[0] = StackGripSquare(tl, s);
@@ -121,7 +140,7 @@ void TRSStackEditor::GripRects(int32_t Index, std::array<TRect, 10>& Rects) {
         Rects[5] = StackGripSquare(TPoint{b.Right, m.Y}, s);
         Rects[6] = StackGripSquare(TPoint{m.X, b.Top}, s);
         Rects[7] = StackGripSquare(TPoint{m.X, b.Bottom}, s);
-        RectBorderPointAtAngle(b, start, a);
+        RectBorderPointAtAngle(l.ItemClientBox(), start, a);
     }
     const TPoint centre{l.ItemXBmp2Scr(RoundToInt32(l.ItemOriginalWidth() * l.ItemCentreX())),
                         l.ItemYBmp2Scr(RoundToInt32(l.ItemOriginalHeight() * l.ItemCentreY()))};
@@ -333,7 +352,7 @@ bool TRSStackEditor::Press(TMouseButton Button, const TShiftState& Shift, int32_
             fHost.EditFixRotations();
         if (IRSEditItem* cur = Current()) {
             fResizeBox = cur->ItemClientBox();
-            fResizing = grip;
+            fResizing = PlacedGrip(grip, cur->ItemGripBox());
             fHost.EditNotify(fHost.EditCurrentIndex(), TRSLayerEvent::rslBeginResizing);
             return true;
         }
@@ -539,8 +558,18 @@ void TRSStackEditor::MoveSelected(double dx, double dy) {
     if (dx == 0 && dy == 0)
         return;
     const TFrame f = Frame();
-    const bool keepInside =
-        fHost.EditOptions().Contains(TRSLayerOption::loPreventOutOfBounds) && f.KeepsInside();
+    bool keepInside = fHost.EditOptions().Contains(TRSLayerOption::loPreventOutOfBounds) && f.KeepsInside();
+    if (keepInside && KeepSelectionWhole) {
+        for (int32_t i = 0; i < Count(); ++i) {
+            const IRSEditItem* l = Item(i);
+            if (l->StackSelected() && l != f.Item &&
+                (l->ItemLeftD() + dx < f.Left || l->ItemTopD() + dy < f.Top ||
+                 l->ItemLeftD() + dx + l->ItemWidth() > f.Right ||
+                 l->ItemTopD() + dy + l->ItemHeight() > f.Bottom))
+                return;
+        }
+        keepInside = false; // every item stays inside as it is
+    }
     for (int32_t i = 0; i < Count(); ++i) {
         IRSEditItem* l = Item(i);
         if (!l->StackSelected() || l->ItemLocked())
@@ -586,6 +615,17 @@ void TRSStackEditor::RotateTo(double v, bool Snap) {
         IRSEditItem* l = Item(i);
         if ((l->StackSelected() || i == fRotating) && !l->ItemLocked())
             l->ItemChangeUIRotation(v - c, fRotatingAlternate);
+    }
+}
+
+void TRSStackEditor::ResizeSelectedBy(TRSGrip G, int32_t dx, int32_t dy, bool KeepRatio) {
+    for (int32_t i = 0; i < Count(); ++i) {
+        IRSEditItem* l = Item(i);
+        if (!l->StackSelected())
+            continue;
+        int32_t ix = dx, iy = dy;
+        fHost.EditGripStep(i, G, ix, iy);
+        l->ItemMoveGrip(G, ix, iy, KeepRatio);
     }
 }
 

@@ -78,6 +78,10 @@ class IRSStackEditorHost {
     // May change every new place and size of a drag before it applies.
     virtual void EditMoveSize(int32_t Index, TRSLayerEvent Event, int32_t& X, int32_t& Y, int32_t& W,
                               int32_t& H) = 0;
+    // May change the offsets of a grip step (ResizeSelectedBy) before the item at Index takes it.
+    virtual void EditGripStep(int32_t Index, TRSGrip Grip, int32_t& dx, int32_t& dy) {
+        (void)Index, (void)Grip, (void)dx, (void)dy;
+    }
     // The hint of the running drag at the pointer.
     virtual void EditShowHint(int32_t Operation, const std::string& Text, const std::string& MinText) = 0;
     // The moving cursor while a move runs; the cursor before it.
@@ -120,6 +124,10 @@ class TRSStackEditor {
     // The snapping grid's step (loSnapToPos; a step of 5 or less does not snap).
     int32_t SnapDistance = 10;
     TRSLayersResizeAspectRatio ResizeAspectRatio = TRSLayersResizeAspectRatio::rsarALTKey;
+    // Kept inside (loPreventOutOfBounds), a move keeps the selection whole: when the box of
+    // every selected item, locked ones included, would not lie wholly inside the frame after
+    // the move, nothing moves. Off, each item stops at the side of the frame it moves towards.
+    bool KeepSelectionWhole = false;
 
     // ---- grips ----
     // The ten grip rectangles of an item in client coordinates, in grip order (rsTopLeft ..
@@ -192,6 +200,9 @@ class TRSStackEditor {
     void RotateTo(double v, bool Snap);
     // Resizes the selected unlocked items by grip G to the client point (X, Y).
     void ResizeByGrip(TRSGrip G, int32_t X, int32_t Y, bool Constrain);
+    // Moves grip G of every selected item that moves its own grips (IRSEditItem::ItemMoveGrip)
+    // by (dx, dy) stack pixels, each step offered to the holder first (EditGripStep).
+    void ResizeSelectedBy(TRSGrip G, int32_t dx, int32_t dy, bool KeepRatio);
 
   private:
     IRSEditItem* Item(int32_t Index) { return fHost.EditItem(Index); }

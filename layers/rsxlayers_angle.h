@@ -96,6 +96,7 @@ class TRSAngleLayer : public TRSLayer {
         return true;
     }
     bool EditsByPoints() const override { return true; }
+    bool CreatesWithKeptRatio() const override { return false; }
 
     // ---- label ----
     // "%s" takes the angle.

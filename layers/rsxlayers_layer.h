@@ -261,6 +261,9 @@ class TRSLayer : public TObject, public IRSEditItem {
     // Whether a layer being created with a kept ratio takes its preferred ratio (else the
     // ratio it is dragged to).
     virtual bool CreatesAtPreferredAspect() const { return false; }
+    // Whether a layer being created keeps a ratio when one is asked for; false for the kinds
+    // placed end by end (lines and angles), whose box follows the points.
+    virtual bool CreatesWithKeptRatio() const { return true; }
     // Styles the layer as the label of a measurement: its text's colour and height, its
     // border shape. Nothing for a kind without text.
     virtual void StyleAsMeasureLabel(TColor Color, int32_t FontHeight, TRSShape Border) {

@@ -50,6 +50,7 @@ class TRSLineLayer : public TRSLayer, private IRSInPlaceText {
     double Rotate() const override;
     bool ResizesAsSegment() const override { return true; }
     bool EditsByPoints() const override { return true; }
+    bool CreatesWithKeptRatio() const override { return false; }
     bool ConvertsToPolyline() const override { return true; }
     // The curve keys: from straight to the strongest bend (8, or -8), then each step 10 %
     // flatter or 10 % stronger, and straight again beyond 8.

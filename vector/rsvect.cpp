@@ -6,6 +6,7 @@
 #include "rsioparams.h"
 #include "rsmath.h"
 #include "rssettings.h"
+#include "rsstackeditor.h"
 #include "rsutils_text.h"
 #include "rsvectfile.h"
 #include "rsvecthit.h"
@@ -21,6 +22,30 @@ using enum TRSMouseInteractVtItem;
 using enum TRSVGripping;
 
 namespace {
+// The editor's grip of a corner or side grip.
+TRSGrip StackGrip(TRSVGripping G) {
+    switch (G) {
+    case rsgrTopLeft:
+        return TRSGrip::rsTopLeft;
+    case rsgrTopRight:
+        return TRSGrip::rsTopRight;
+    case rsgrBottomRight:
+        return TRSGrip::rsBottomRight;
+    case rsgrBottomLeft:
+        return TRSGrip::rsBottomLeft;
+    case rsgrLeft:
+        return TRSGrip::rsLeftSide;
+    case rsgrRight:
+        return TRSGrip::rsRightSide;
+    case rsgrUpper:
+        return TRSGrip::rsTopSide;
+    case rsgrBottom:
+        return TRSGrip::rsBottomSide;
+    default:
+        return TRSGrip::rsNone;
+    }
+}
+
 bool TwoGripKind(TRSVObjectKind K) {
     using enum TRSVObjectKind;
     return K == rskLINE || K == rskRULER || K == rskLINELABEL;
@@ -58,6 +83,9 @@ TRastrumVect::TRastrumVect(TComponent* AOwner)
     fMouseStableTimer->SetEnabled(false);
     fMouseStableTimer->SetInterval(50);
     fMouseStableTimer->OnTimer = [this](TObject*) { MouseStableTick(); };
+    fEditHost = NewEditHost(*this);
+    fEditor = std::make_unique<TRSStackEditor>(*fEditHost);
+    fEditor->KeepSelectionWhole = true;
 }
 
 void TRastrumVect::SetViewUnstable() {
@@ -357,7 +385,7 @@ TPoint TRastrumVect::ClampToLayer(int32_t L, int32_t X, int32_t Y) {
             std::clamp(Y, A.Top, std::max(A.Top, A.Bottom - 1))};
 }
 
-void TRastrumVect::GripCorners(const TRSVObject& O, TPoint& A, TPoint& B) {
+void TRastrumVect::VectGripCorners(const TRSVObject& O, TPoint& A, TPoint& B) {
     A = ToWindow(O.Layer, O.x1, O.y1);
     // A picture drawn at another zoom covers its last pixel whole: its far corner is the
     // pixel before the window place of the pixel after it.
@@ -443,7 +471,7 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
     SetGripLook(*C);
     std::vector<TPoint> GripImagePoints;
     for (const int32_t h : fStore.SelObjects())
-        DrawGripsOf(*C, fStore.GetObjRecord(h), GripImagePoints);
+        DrawGripsOf(*C, h, GripImagePoints);
     // The points of the polyline being edited.
     if (PolyMarks) {
         C->Pen().SetTransparency(255);
@@ -511,12 +539,24 @@ void TRastrumVect::SetGripLook(TRSCanvas& C) {
     C.Brush().SetTransparency(180);
 }
 
-void TRastrumVect::DrawGripsOf(TRSCanvas& C, const TRSVObject& O, std::vector<TPoint>& ImagePoints) {
+std::array<TPoint, 8> TRastrumVect::BoxGrips(int32_t hobj) {
+    fEditor->GripStyle.Size = ObjGripSize;
+    fEditor->GripStyle.Shape = ObjGripShape;
+    std::array<TRect, 10> R;
+    fEditor->GripRects(fStore.GetIndexFromObj(hobj), R);
+    std::array<TPoint, 8> P;
+    for (size_t i = 0; i < P.size(); ++i)
+        P[i] = StackGripMidpoint({R[i].Left, R[i].Top}, {R[i].Right, R[i].Bottom});
+    return P;
+}
+
+void TRastrumVect::DrawGripsOf(TRSCanvas& C, int32_t hobj, std::vector<TPoint>& ImagePoints) {
     using enum TRSVObjectKind;
+    const TRSVObject& O = fStore.GetObjRecord(hobj);
     if (O.Style.Contains(TRSVStyleItem::rsvsHideGrips))
         return;
     TPoint A, B;
-    GripCorners(O, A, B);
+    VectGripCorners(O, A, B);
     const TRect Area = LayerArea(O.Layer);
     if (std::max(A.X, B.X) < Area.Left || std::min(A.X, B.X) >= Area.Right || std::max(A.Y, B.Y) < Area.Top ||
         std::min(A.Y, B.Y) >= Area.Bottom)
@@ -533,11 +573,16 @@ void TRastrumVect::DrawGripsOf(TRSCanvas& C, const TRSVObject& O, std::vector<TP
     if (O.Kind == rskANGLE) {
         for (const TPoint& P : O.AnglePoints)
             Grips.push_back(ToWindow(O.Layer, P.X, P.Y));
-    } else if (O.Kind == rskLINE || O.Kind == rskRULER || O.Kind == rskLINELABEL) {
-        Grips = {A, B};
     } else {
-        const int32_t mx = (A.X + B.X) / 2, my = (A.Y + B.Y) / 2;
-        Grips = {A, B, {B.X, A.Y}, {A.X, B.Y}, {A.X, my}, {B.X, my}, {mx, A.Y}, {mx, B.Y}};
+        // The editor's grips in the order they are drawn: the two corners first.
+        using enum TRSGrip;
+        const std::array<TPoint, 8> G = BoxGrips(hobj);
+        const auto At = [&](TRSGrip g) { return G[static_cast<size_t>(g) - 1]; };
+        Grips = {At(rsTopLeft), At(rsBottomRight)};
+        if (!TwoGripKind(O.Kind))
+            for (const TRSGrip g :
+                 {rsTopRight, rsBottomLeft, rsLeftSide, rsRightSide, rsTopSide, rsBottomSide})
+                Grips.push_back(At(g));
     }
     if (fGripImage) {
         ImagePoints.insert(ImagePoints.end(), Grips.begin(), Grips.end());
@@ -556,7 +601,7 @@ void TRastrumVect::DrawObjectGrips(TRSCanvas& Canvas, int32_t hobj) {
         return;
     SetGripLook(Canvas);
     std::vector<TPoint> ImagePoints;
-    DrawGripsOf(Canvas, *O, ImagePoints);
+    DrawGripsOf(Canvas, hobj, ImagePoints);
     // The grip picture through the canvas's own (class-library) canvas, blended by its alpha.
     if (fGripImage && Canvas.GDICanvas())
         for (const TPoint& P : ImagePoints)
@@ -665,11 +710,13 @@ int32_t TRastrumVect::FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip) {
         if (fDrawer.ObjAnchorToLayers && O.Layer != L)
             continue;
         TPoint A, B;
-        GripCorners(O, A, B);
+        VectGripCorners(O, A, B);
+        const std::array<TPoint, 8> Box = BoxGrips(h);
+        const auto At = [&](TRSVGripping G) { return Box[static_cast<size_t>(StackGrip(G)) - 1]; };
         Grip = rsgrNone;
-        if (Hits(A)) {
+        if (Hits(At(rsgrTopLeft))) {
             Grip = rsgrTopLeft;
-        } else if (Hits(B)) {
+        } else if (Hits(At(rsgrBottomRight))) {
             Grip = rsgrBottomRight;
         } else if (!UseCentralGrip) {
             const TPoint P = ToBitmap(O.Layer, X, Y);
@@ -681,12 +728,10 @@ int32_t TRastrumVect::FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip) {
             Grip = rsgrTranslation;
         }
         if (!TwoGripKind(O.Kind) && O.Kind != TRSVObjectKind::rskANGLE) {
-            const int32_t mx = (A.X + B.X) / 2, my = (A.Y + B.Y) / 2;
-            const std::pair<TPoint, TRSVGripping> Sides[] = {
-                {{B.X, A.Y}, rsgrTopRight}, {{A.X, B.Y}, rsgrBottomLeft}, {{A.X, my}, rsgrLeft},
-                {{B.X, my}, rsgrRight},     {{mx, A.Y}, rsgrUpper},       {{mx, B.Y}, rsgrBottom}};
-            for (const auto& [P, G] : Sides)
-                if (Hits(P)) {
+            // The other corners and the sides win over the two corners.
+            for (const TRSVGripping G :
+                 {rsgrTopRight, rsgrBottomLeft, rsgrLeft, rsgrRight, rsgrUpper, rsgrBottom})
+                if (Hits(At(G))) {
                     Grip = G;
                     break;
                 }
@@ -1022,74 +1067,27 @@ void TRastrumVect::DragGrip(TShiftState Shift, int32_t X, int32_t Y) {
                   ty = TruncToInt32((Y - fStartY) * 100 / ZoomY());
     int32_t dx = tx - flx, dy = ty - fly;
     flx = tx, fly = ty;
-    // The range of the selection, to keep a translation inside the bitmap.
-    const TRect B = SelectionBounds();
-    for (const int32_t h : std::vector<int32_t>(fStore.SelObjects())) {
-        DoObjectMoveResize(h, fGripping, dx, dy);
-        TRSVObject& O = fStore.GetObjRecord(h);
-        if (O.Style.Contains(TRSVStyleItem::rsvsSizeable) && fGripping != rsgrTranslation) {
-            switch (fGripping) {
-            case rsgrTopLeft:
-                O.x1 += dx, O.y1 += dy;
-                break;
-            case rsgrBottomRight:
-                O.x2 += dx, O.y2 += dy;
-                break;
-            case rsgrTopRight:
-                O.x2 += dx, O.y1 += dy;
-                break;
-            case rsgrBottomLeft:
-                O.x1 += dx, O.y2 += dy;
-                break;
-            case rsgrLeft:
-                O.x1 += dx;
-                break;
-            case rsgrRight:
-                O.x2 += dx;
-                break;
-            case rsgrUpper:
-                O.y1 += dy;
-                break;
-            case rsgrBottom:
-                O.y2 += dy;
-                break;
-            case rsgrAngle0:
-            case rsgrAngle1:
-            case rsgrAngle2: {
+    if (fGripping == rsgrTranslation) {
+        // The editor moves the moveable selected objects, all or none inside the image.
+        fEditor->MoveSelected(dx, dy);
+        Update();
+        return;
+    }
+    if (fGripping == rsgrAngle0 || fGripping == rsgrAngle1 || fGripping == rsgrAngle2) {
+        for (const int32_t h : std::vector<int32_t>(fStore.SelObjects())) {
+            DoObjectMoveResize(h, fGripping, dx, dy);
+            TRSVObject& O = fStore.GetObjRecord(h);
+            if (O.Style.Contains(TRSVStyleItem::rsvsSizeable) && O.Kind == TRSVObjectKind::rskANGLE) {
                 TPoint& P = O.AnglePoints[static_cast<int>(fGripping) - static_cast<int>(rsgrAngle0)];
                 P.X += dx, P.Y += dy;
                 TRSVObjectStore::CalcAngleBounds(O);
-                break;
             }
-            default:
-                break;
-            }
-            if (KeepAspect(Shift, O) && fGripping < rsgrAngle0) {
-                const int64_t w0 = int64_t{O.lx2} - O.lx1, h0 = int64_t{O.ly2} - O.ly1;
-                if (fGripping == rsgrUpper || fGripping == rsgrBottom) {
-                    const int64_t m = (int64_t{O.y2} - O.y1) * w0;
-                    if (m != 0 && h0 != 0) {
-                        if (fGripping == rsgrUpper)
-                            O.x1 = RoundToInt32(O.x2 - double(m) / h0);
-                        else
-                            O.x2 = RoundToInt32(O.x1 + double(m) / h0);
-                    }
-                } else {
-                    const int64_t m = (int64_t{O.x2} - O.x1) * h0;
-                    if (m != 0 && w0 != 0) {
-                        if (fGripping == rsgrTopLeft || fGripping == rsgrTopRight)
-                            O.y1 = RoundToInt32(O.y2 - double(m) / w0);
-                        else
-                            O.y2 = RoundToInt32(O.y1 + double(m) / w0);
-                    }
-                }
-            }
-        } else if (O.Style.Contains(TRSVStyleItem::rsvsMoveable) && fGripping == rsgrTranslation) {
-            const int32_t W = RSBitmap()->Width(), H = RSBitmap()->Height();
-            const bool Inside = B.Left + dx >= 0 && B.Top + dy >= 0 && B.Right + dx < W && B.Bottom + dy < H;
-            if (Inside || AllowOutOfBitmapMoving)
-                MoveObjectBy(h, dx, dy);
         }
+    } else {
+        // The editor moves the same corner or side of every selected object.
+        fEditor->ResizeSelectedBy(StackGrip(fGripping), dx, dy,
+                                  Shift.Contains(TShiftStateItem::ssAlt) ||
+                                      ShiftKeyLock().Contains(TRSShiftLockItem::rsssAlt_MaintainAR));
     }
     Update();
 }

@@ -12,6 +12,7 @@
 #include "timers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,9 @@
 #include <vector>
 
 namespace rs {
+
+class IRSStackEditorHost;
+class TRSStackEditor;
 
 // The character format at the memo editor's caret: its font and its paragraph's alignment.
 struct TRSMemoEditCharInfo : TObject {
@@ -115,6 +119,9 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     TRSVObjectStore& Objects() { return fStore; }
     TRSVObjectDrawer& Drawer() { return fDrawer; }
     TRSVMeasure& Measure() { return fMeasure; }
+    // The stack editor of the objects (the view holds it): a translation with the mouse moves
+    // the selection through it.
+    TRSStackEditor& Editor() { return *fEditor; }
 
     // ---- interactions ----
     TRSMouseInteractVt MouseInteractVt() const { return fMouseInteractVt; }
@@ -450,8 +457,17 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void VectAutoSaveUndo() override { ObjAutoSaveUndo(); }
     TPoint VectToWindow(int32_t Layer, const TPoint& P) override { return ToWindow(Layer, P.X, P.Y); }
     TPoint VectToBitmap(int32_t Layer, const TPoint& P) override { return ToBitmap(Layer, P.X, P.Y); }
+    // The window places of an object's corners for its grips: a picture drawn at another zoom
+    // covers its last pixel whole, so its far grip is the pixel before the place of the pixel
+    // after it.
+    void VectGripCorners(const TRSVObject& O, TPoint& A, TPoint& B) override;
 
   private:
+    // What the stack editor asks of the view (rsvect_stackhost.cpp).
+    class TEditHost;
+    static std::unique_ptr<IRSStackEditorHost> NewEditHost(TRastrumVect& View);
+    std::unique_ptr<IRSStackEditorHost> fEditHost;
+    std::unique_ptr<TRSStackEditor> fEditor;
     std::unique_ptr<TRSBitmap> fGripImage; // with pixels, or none
     std::unique_ptr<TTimer> fMouseStableTimer;
     bool fLeftDown = false; // between a left press and its release
@@ -470,7 +486,7 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // The grip look on a canvas, and an object's grips drawn with it (the grip picture's
     // positions collected in ImagePoints instead when there is a picture).
     void SetGripLook(TRSCanvas& C);
-    void DrawGripsOf(TRSCanvas& C, const TRSVObject& O, std::vector<TPoint>& ImagePoints);
+    void DrawGripsOf(TRSCanvas& C, int32_t hobj, std::vector<TPoint>& ImagePoints);
     std::unique_ptr<TRSEdit> fTextEdit;
     std::unique_ptr<TRSTextControlWindow> fMemoEdit;
     TNotifyEvent fOnTextEditCursorMoved;
@@ -530,8 +546,9 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     TPoint ClampToLayer(int32_t L, int32_t X, int32_t Y);
     // The layer under a window point, 0 for none.
     int32_t LayerUnder(int32_t X, int32_t Y);
-    // The window places of an object's corners for its grips.
-    void GripCorners(const TRSVObject& O, TPoint& A, TPoint& B);
+    // The centres of the editor's eight size grips of an object (in TRSGrip order, from
+    // rsTopLeft at (x1, y1)), at ObjGripSize and ObjGripShape.
+    std::array<TPoint, 8> BoxGrips(int32_t hobj);
     bool Constrained(TShiftState Shift) const;
     bool KeepAspect(TShiftState Shift, const TRSVObject& O) const;
     int32_t FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip);

@@ -98,6 +98,12 @@ TRect TRSVStackItem::ItemClientBox() {
     return {A.X, A.Y, B.X, B.Y};
 }
 
+TRect TRSVStackItem::ItemGripBox() {
+    TPoint A, B;
+    fStore->Host()->VectGripCorners(Record, A, B);
+    return {A.X, A.Y, B.X, B.Y};
+}
+
 bool TRSVStackItem::ItemHitAt(int32_t X, int32_t Y, int32_t Tolerance) {
     const TRect b = ItemClientBox();
     return int64_t{X} >= int64_t{b.Left} - Tolerance && int64_t{X} < int64_t{b.Right} + Tolerance &&
@@ -118,6 +124,49 @@ int32_t TRSVStackItem::ItemXBmp2Scr(int32_t X) {
 
 int32_t TRSVStackItem::ItemYBmp2Scr(int32_t Y) {
     return fStore->Host()->VectToWindow(Record.Layer, {0, SatInt32(int64_t{ItemTop()} + Y)}).Y;
+}
+
+bool TRSVStackItem::ItemMoveGrip(TRSGrip G, int32_t dx, int32_t dy, bool KeepRatio) {
+    using enum TRSGrip;
+    TRSVObject& O = Record;
+    if (!O.Style.Contains(TRSVStyleItem::rsvsSizeable))
+        return false;
+    const bool Left = G == rsTopLeft || G == rsBottomLeft || G == rsLeftSide;
+    const bool Right = G == rsTopRight || G == rsBottomRight || G == rsRightSide;
+    const bool Top = G == rsTopLeft || G == rsTopRight || G == rsTopSide;
+    const bool Bottom = G == rsBottomLeft || G == rsBottomRight || G == rsBottomSide;
+    if (!Left && !Right && !Top && !Bottom)
+        return false;
+    if (Left)
+        O.x1 += dx;
+    if (Right)
+        O.x2 += dx;
+    if (Top)
+        O.y1 += dy;
+    if (Bottom)
+        O.y2 += dy;
+    if (!KeepRatio && !O.AspectRatio)
+        return true;
+    const int64_t w0 = int64_t{O.lx2} - O.lx1, h0 = int64_t{O.ly2} - O.ly1;
+    if (G == rsTopSide || G == rsBottomSide) {
+        // The width follows the height, from the side that does not move with the grip.
+        const int64_t m = (int64_t{O.y2} - O.y1) * w0;
+        if (m != 0 && h0 != 0) {
+            if (G == rsTopSide)
+                O.x1 = RoundToInt32(O.x2 - double(m) / h0);
+            else
+                O.x2 = RoundToInt32(O.x1 + double(m) / h0);
+        }
+    } else {
+        const int64_t m = (int64_t{O.x2} - O.x1) * h0;
+        if (m != 0 && w0 != 0) {
+            if (Top)
+                O.y1 = RoundToInt32(O.y2 - double(m) / w0);
+            else
+                O.y2 = RoundToInt32(O.y1 + double(m) / w0);
+        }
+    }
+    return true;
 }
 
 } // namespace rs

@@ -315,6 +315,11 @@ class IRSVectHost {
         (void)Layer;
         return P;
     }
+    // The window places of an object's grips at (x1, y1) and (x2, y2).
+    virtual void VectGripCorners(const TRSVObject& O, TPoint& A, TPoint& B) {
+        A = VectToWindow(O.Layer, {O.x1, O.y1});
+        B = VectToWindow(O.Layer, {O.x2, O.y2});
+    }
 };
 
 struct TRSVBitmap {
@@ -382,6 +387,8 @@ class TRSVStackItem final : public IRSEditItem {
     bool ItemDrawnTurned() override { return false; }
     bool ItemTurnedCorners(std::array<TPoint, 4>&) override { return false; }
     TRect ItemClientBox() override;
+    // Unordered: (x1, y1) to (x2, y2) as the view places their grips.
+    TRect ItemGripBox() override;
     bool ItemHitAt(int32_t X, int32_t Y, int32_t Tolerance) override;
     int32_t ItemXScr2Bmp(int32_t X) override;
     int32_t ItemYScr2Bmp(int32_t Y) override;
@@ -389,6 +396,10 @@ class TRSVStackItem final : public IRSEditItem {
     int32_t ItemYBmp2Scr(int32_t Y) override;
     bool ItemIsRuler() const override { return Record.Kind == TRSVObjectKind::rskRULER; }
     bool ItemHasPicture() const override;
+    // A sizeable object's grips move its corners (x1, y1) and (x2, y2), or one coordinate of
+    // them, by the step; corners may cross. The ratio kept is the one of the corners at the
+    // press (lx1 .. ly2), as the object's own AspectRatio asks too.
+    bool ItemMoveGrip(TRSGrip G, int32_t dx, int32_t dy, bool KeepRatio) override;
 
   private:
     TRSVObjectStore* fStore;

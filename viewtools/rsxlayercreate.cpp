@@ -58,7 +58,7 @@ int32_t TRSLayerCreateInteraction::SelY() {
 
 double TRSLayerCreateInteraction::KeptRatio() {
     TRSLayer* l = fCreatingLayerIdx >= 0 ? fParent->GetLayer(fCreatingLayerIdx) : nullptr;
-    if (!l || IsLineLike(l->Kind()))
+    if (!l || !l->CreatesWithKeptRatio())
         return 0;
     using enum TRSLayersResizeAspectRatio;
     const bool alt = fShift.Contains(TShiftStateItem::ssAlt) ||

@@ -112,7 +112,7 @@ TEST_F(VectStackEdit, GripsResizeAndASegmentKeepsItsDirection) {
     H.EditSelect(idx, false);
     std::array<TRect, 10> r;
     E.GripRects(idx, r);
-    // The bottom-right grip sits on the box's outer corner (150, 120).
+    // The bottom-right grip sits on the box's last pixel (149, 119), as the view draws it.
     bool hit = false;
     EXPECT_EQ(E.GripAt(idx, 150, 120, hit), TRSGrip::rsBottomRight);
     Drag(150, 120, 170, 130);
@@ -121,6 +121,10 @@ TEST_F(VectStackEdit, GripsResizeAndASegmentKeepsItsDirection) {
     idx = H.S.GetIndexFromObj(Line);
     H.EditSelect(idx, false);
     EXPECT_TRUE(H.S.Stack().Item(idx)->ItemResizesAsSegment());
+    // Its grips stay with its ends: the one of (x1, y1) is its first grip though it lies at
+    // the bottom right, and dragging it moves that end.
+    EXPECT_EQ(E.GripAt(idx, 300, 200, hit), TRSGrip::rsTopLeft);
+    EXPECT_EQ(E.GripAt(idx, 200, 150, hit), TRSGrip::rsBottomRight);
     Drag(301, 201, 321, 221);
     // Still drawn from the right to the left, the far end where it was.
     EXPECT_GT(Rec(Line).x1, Rec(Line).x2);
@@ -146,6 +150,39 @@ TEST_F(VectStackEdit, KeptInsideObjectsStopAtTheImageNotAtTheBottomObject) {
     H.EditSelect(idx, false);
     Drag(Rec(Box).x1, 120, Rec(Box).x1, 400); // the bottom-left grip, far below the image
     EXPECT_EQ(Rec(Box).y2, 299);
+}
+
+// Kept whole (the vector view's rule), a move that would take any selected object out of the
+// image moves none of them, a selected object that is not moveable counting too; otherwise
+// each object stops at the edge it moves towards.
+TEST_F(VectStackEdit, AMoveKeptWholeMovesEverySelectedObjectOrNone) {
+    H.Options.Include(TRSLayerOption::loPreventOutOfBounds);
+    H.S.AddSelObject(Box);
+    H.S.AddSelObject(Line);
+    E.KeepSelectionWhole = true;
+    const auto Lefts = [&] { return std::array<int32_t, 2>{Rec(Box).x1, Rec(Line).x2}; };
+    E.MoveSelected(-51, 0); // the box would start at -1
+    EXPECT_EQ(Lefts(), (std::array<int32_t, 2>{50, 200}));
+    E.MoveSelected(-50, 0);
+    EXPECT_EQ(Lefts(), (std::array<int32_t, 2>{0, 150}));
+    E.MoveSelected(0, 100); // the line would end at 300, below the image
+    EXPECT_EQ(Rec(Line).y1, 200);
+    E.MoveSelected(0, 99);
+    EXPECT_EQ(Rec(Line).y1, 299);
+    EXPECT_EQ(Rec(Box).y1, 139);
+    // The line is not moveable: it stays, yet it still keeps the box from moving down.
+    H.S.SetObjStyle(Line, TRSVStyle{TRSVStyleItem::rsvsSelectable, TRSVStyleItem::rsvsVisible});
+    E.MoveSelected(0, 1);
+    EXPECT_EQ(Rec(Box).y1, 139);
+    E.MoveSelected(10, -10);
+    EXPECT_EQ(Rec(Box).x1, 10);
+    EXPECT_EQ(Rec(Line).x2, 150);
+    // Not kept whole, the box stops at the left edge and the rest goes on.
+    E.KeepSelectionWhole = false;
+    H.S.SetObjStyle(Line, TRSVStyle{TRSVStyleItem::rsvsSelectable, TRSVStyleItem::rsvsMoveable,
+                                    TRSVStyleItem::rsvsVisible});
+    E.MoveSelected(-20, 0);
+    EXPECT_EQ(Lefts(), (std::array<int32_t, 2>{0, 130}));
 }
 
 } // namespace rs::test::stack_edit_test

@@ -236,6 +236,34 @@ TEST_F(VectView, GripsResizeKeepAspectAndMovesStayInside) {
     EXPECT_EQ(Corners(*v, h), TRect(10, 5, 70, 35));
 }
 
+// A grip drag moves the same corner of every selected object, each object offered to the move
+// handler at each step; an angle's arm grip moves only the angle's point (a box selected with
+// it keeps its corners).
+TEST_F(VectView, AGripDragMovesThatGripOfEverySelectedObject) {
+    auto v = MakeView();
+    TRSVObjectStore& S = v->Objects();
+    const int32_t a = S.AddNewObject(rskBOX, {20, 20, 60, 60}, 0, false);
+    const int32_t b = S.AddNewObject(rskBOX, {100, 20, 140, 60}, 0, false);
+    const int32_t g = S.AddNewObject(rskANGLE, {0, 0, 10, 10}, 0, false);
+    S.SetObjAnglePoints(g, {{250, 150}, {200, 150}, {200, 100}});
+    std::vector<int32_t> Asked;
+    v->OnObjectMoveResize = [&](TObject*, int32_t h, int32_t, int32_t&, int32_t&) { Asked.push_back(h); };
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    S.AddSelObject(a);
+    S.AddSelObject(b);
+    Drag(*v, {60, 60}, {70, 80}); // a's bottom-right grip
+    EXPECT_EQ(Corners(*v, a), TRect(20, 20, 70, 80));
+    EXPECT_EQ(Corners(*v, b), TRect(100, 20, 150, 80));
+    EXPECT_EQ(Asked, (std::vector<int32_t>{a, b, a, b}));
+    S.UnSelAllObjects();
+    S.AddSelObject(a);
+    S.AddSelObject(g);
+    Drag(*v, {250, 150}, {260, 140}); // the angle's first arm
+    EXPECT_EQ(S.GetObjAnglePoints(g, 0), TPoint(260, 140));
+    EXPECT_EQ(S.GetObjAnglePoints(g, 1), TPoint(200, 150));
+    EXPECT_EQ(Corners(*v, a), TRect(20, 20, 70, 80));
+}
+
 TEST_F(VectView, PolylinesEndCloseAndLosePoints) {
     auto v = MakeView();
     TRSVObjectStore& S = v->Objects();
