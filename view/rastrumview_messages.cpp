@@ -131,7 +131,7 @@ void TRastrumView::MoveByArrowKey(TVirtualKey Key, const TShiftState& Shift) {
     } else if (fLayers.CurrentIndex() > 0 && fLayerOptions.Contains(TRSLayerOption::loKeyboardShortcuts)) {
         MoveLayersByKeyboard(*this, dx, dy, sizing);
     } else if (byKeyboard) {
-        SetViewXY(fViewX + dx, fViewY + dy);
+        SetViewXY(ViewX() + dx, ViewY() + dy);
     }
 }
 

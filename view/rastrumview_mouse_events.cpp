@@ -51,7 +51,7 @@ bool TRSViewMouse::MouseConstraining(const TShiftState& Shift) const {
 
 TPoint TRSViewMouse::ClampToLayerBox(int32_t X, int32_t Y) {
     TRastrumView& V = View();
-    TRect box{V.fOffX, V.fOffY, V.fOffX + V.fExtX, V.fOffY + V.fExtY};
+    TRect box{V.OffsetX(), V.OffsetY(), V.OffsetX() + V.ExtentX(), V.OffsetY() + V.ExtentY()};
     if (TRSLayer* cur = V.CurrentLayerOrNull())
         box = cur->ClientAreaBox();
     return TPoint{std::clamp(X, box.Left, std::max(box.Left, box.Right)),
@@ -122,8 +122,8 @@ void TRSViewMouse::ZoomSelection(bool AspectRatio) {
         V.SetZoomY(zy);
     }
     V.SetViewXY(
-        TruncToInt32(x1 * V.fZoomX / 100) - (V.ImageAreaWidth() - TruncToInt32(w * V.fZoomX / 100)) / 2,
-        TruncToInt32(y1 * V.fZoomY / 100) - (V.ImageAreaHeight() - TruncToInt32(h * V.fZoomY / 100)) / 2);
+        TruncToInt32(x1 * V.ZoomX() / 100) - (V.ImageAreaWidth() - TruncToInt32(w * V.ZoomX() / 100)) / 2,
+        TruncToInt32(y1 * V.ZoomY() / 100) - (V.ImageAreaHeight() - TruncToInt32(h * V.ZoomY() / 100)) / 2);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -167,20 +167,20 @@ void TRastrumView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     if (picked)
         allowed = allowed && FindLayerGrip(X, Y) == TRSGrip::rsNone;
     // 5.
-    if (fDelayZoomFilter)
-        fActualZoomFilter = TResampleFilter::rfNone;
+    if (fViewport->DelayZoomFilter)
+        fViewport->ActualZoomFilter = TResampleFilter::rfNone;
     TRestore<TRSSelectionBase> base{fSelectionBase, fSelectionBase};
     fSelectionBase = TRSSelectionBase::rssbClientArea;
     // 6.
-    fHSX0 = std::clamp(X, fOffX, fOffX + fExtX);
-    fHSY0 = std::clamp(Y, fOffY, fOffY + fExtY);
+    fHSX0 = std::clamp(X, OffsetX(), OffsetX() + ExtentX());
+    fHSY0 = std::clamp(Y, OffsetY(), OffsetY() + ExtentY());
     const TPoint p = ClampToLayerBox(X, Y);
     fMouseDownX = fPredLX = fLastMouseMoveX = X;
     fMouseDownY = fPredLY = fLastMouseMoveY = Y;
     fPredX = fHSX1 = fMMoveX = p.X;
     fPredY = fHSY1 = fMMoveY = p.Y;
-    fHSVX1 = fViewX;
-    fHSVY1 = fViewY;
+    fHSVX1 = ViewX();
+    fHSVY1 = ViewY();
     fStartingPolyCount = PolySelCount();
     // 7.
     if (fRSBitmapValid) {
@@ -297,8 +297,8 @@ void TRSViewMouse::TrackRectangle(TShiftState Shift, int32_t x, int32_t y) {
     MouseAutoScroll();
     int32_t ax = V.fHSX1, ay = V.fHSY1, ex = x, ey = y;
     if (V.fSelectionAspectRatio == 0) {
-        const int32_t w2 = RoundToInt32(V.fSelectionAbsWidth * V.fZoomX / 100) / 2;
-        const int32_t h2 = RoundToInt32(V.fSelectionAbsHeight * V.fZoomY / 100) / 2;
+        const int32_t w2 = RoundToInt32(V.fSelectionAbsWidth * V.ZoomX() / 100) / 2;
+        const int32_t h2 = RoundToInt32(V.fSelectionAbsHeight * V.ZoomY() / 100) / 2;
         ax = x - w2;
         ay = y - h2;
         ex = x + w2 - 1;
@@ -325,8 +325,8 @@ void TRSViewMouse::TrackEllipse(TShiftState Shift, int32_t x, int32_t y) {
     if (V.fSelectionAspectRatio == 0) {
         ax = x;
         ay = y;
-        x += RoundToInt32(V.fSelectionAbsWidth * V.fZoomX / 100) / 2;
-        y += RoundToInt32(V.fSelectionAbsHeight * V.fZoomY / 100) / 2;
+        x += RoundToInt32(V.fSelectionAbsWidth * V.ZoomX() / 100) / 2;
+        y += RoundToInt32(V.fSelectionAbsHeight * V.ZoomY() / 100) / 2;
     }
     TRSVectorizedSelection& v = *V.fVectorizedSelection;
     int32_t value = V.fSelectionIntensity;
@@ -347,8 +347,8 @@ void TRSViewMouse::TrackEllipse(TShiftState Shift, int32_t x, int32_t y) {
         rx = std::max(dx, dy);
         ry = RoundToInt32(rx * V.fSelectionAspectRatio);
     }
-    rx = TruncToInt32(rx * 100.0 / V.fZoomX);
-    ry = TruncToInt32(ry * 100.0 / V.fZoomY);
+    rx = TruncToInt32(rx * 100.0 / V.ZoomX());
+    ry = TruncToInt32(ry * 100.0 / V.ZoomY());
     V.fSelected = true;
     V.AddEllipseSelPoints(V.XScr2Bmp(ax), V.YScr2Bmp(ay), 0, 2 * ry, 2 * rx);
     v.Layout = RS_SEL_LAYOUT_ELLIPSE;
@@ -706,7 +706,8 @@ bool TRSViewMouse::MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t 
         return false;
     }
     if (G.Contains(miSelectZoom)) {
-        ZoomSelection(V.fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoMaintainAROnZoomSelect));
+        ZoomSelection(
+            V.fViewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoMaintainAROnZoomSelect));
         V.fRectSelecting = false;
         V.RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt);
         return false;
@@ -849,13 +850,13 @@ void TRSViewMouse::MouseUpEnd(TMouseButton Button, TShiftState Shift, int32_t X,
         if (rightEnds || nearFirst)
             EndPolySelection(Shift, false);
     }
-    if (V.fActualZoomFilter != V.fZoomFilter) {
-        V.fActualZoomFilter = V.fZoomFilter;
+    if (V.fViewport->ActualZoomFilter != V.fViewport->ZoomFilter) {
+        V.fViewport->ActualZoomFilter = V.fViewport->ZoomFilter;
         V.Update();
     }
     if (V.fStackEditor->RubberBand()) {
         V.fStackEditor->EndRubberBand();
-        const int32_t sx = fMouseDownX + V.fHSVX1 - V.fViewX, sy = fMouseDownY + V.fHSVY1 - V.fViewY;
+        const int32_t sx = fMouseDownX + V.fHSVX1 - V.ViewX(), sy = fMouseDownY + V.fHSVY1 - V.ViewY();
         V.LayersSelectRange(TRect{std::min(sx, fLastMouseMoveX), std::min(sy, fLastMouseMoveY),
                                   std::max(sx, fLastMouseMoveX), std::max(sy, fLastMouseMoveY)});
     }
@@ -907,7 +908,8 @@ void TRSViewMouse::MouseAutoScroll() {
     if (V.fMouseMoveScrolling || !fMousePressPending)
         return;
     const int32_t x = fLastMouseMoveX, y = fLastMouseMoveY;
-    if (x >= V.fOffX && x < V.fOffX + V.fExtX && y >= V.fOffY && y < V.fOffY + V.fExtY)
+    if (x >= V.OffsetX() && x < V.OffsetX() + V.ExtentX() && y >= V.OffsetY() &&
+        y < V.OffsetY() + V.ExtentY())
         return;
     V.fMouseMoveScrolling = true;
     V.SetWindowTimer(kAutoScrollTimerId, kAutoScrollInterval);
@@ -927,17 +929,17 @@ void TRSViewMouse::MouseAutoScrollStep() {
         return;
     }
     const int32_t x = fLastMouseMoveX, y = fLastMouseMoveY;
-    const int32_t right = V.fOffX + V.fExtX - 1, bottom = V.fOffY + V.fExtY - 1;
-    const int32_t dx = x < V.fOffX ? x - V.fOffX : x > right ? x - right : 0;
-    const int32_t dy = y < V.fOffY ? y - V.fOffY : y > bottom ? y - bottom : 0;
+    const int32_t right = V.OffsetX() + V.ExtentX() - 1, bottom = V.OffsetY() + V.ExtentY() - 1;
+    const int32_t dx = x < V.OffsetX() ? x - V.OffsetX() : x > right ? x - right : 0;
+    const int32_t dy = y < V.OffsetY() ? y - V.OffsetY() : y > bottom ? y - bottom : 0;
     if (dx == 0 && dy == 0) {
         stop();
         return;
     }
-    const int32_t ox = V.fViewX, oy = V.fViewY;
+    const int32_t ox = V.ViewX(), oy = V.ViewY();
     V.SetViewXY(ox + dx, oy + dy);
     V.BuildLuts();
-    const int32_t chx = ox - V.fViewX, chy = oy - V.fViewY;
+    const int32_t chx = ox - V.ViewX(), chy = oy - V.ViewY();
     if (chx == 0 && chy == 0) {
         stop();
         return;

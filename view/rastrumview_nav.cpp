@@ -99,9 +99,10 @@ void TRastrumView::UpdateNavigatorSelection() {
     if (srcWidth <= 0 || navWidth <= 0)
         return;
     const double ratio = static_cast<double>(navWidth) / srcWidth;
-    const int32_t x1 = RoundToInt32(XScr2Bmp(fOffX) * ratio), y1 = RoundToInt32(YScr2Bmp(fOffY) * ratio);
-    const int32_t x2 = RoundToInt32(XScr2Bmp(fOffX + fExtX) * ratio),
-                  y2 = RoundToInt32(YScr2Bmp(fOffY + fExtY) * ratio);
+    const int32_t x1 = RoundToInt32(XScr2Bmp(OffsetX()) * ratio),
+                  y1 = RoundToInt32(YScr2Bmp(OffsetY()) * ratio);
+    const int32_t x2 = RoundToInt32(XScr2Bmp(OffsetX() + ExtentX()) * ratio),
+                  y2 = RoundToInt32(YScr2Bmp(OffsetY() + ExtentY()) * ratio);
     TRastrumView& nav = *fNavigator;
     nav.SetSelectionAbsWidth(x2 - x1);
     nav.SetSelectionAbsHeight(y2 - y1);
@@ -130,8 +131,8 @@ void TRastrumView::NavigatorSelectionChanging() {
     if (srcWidth <= 0 || navWidth <= 0)
         return;
     const double ratio = static_cast<double>(srcWidth) / navWidth;
-    SetViewXY(RoundToInt32(fNavigator->SelX1() * ratio * fZoomX / 100),
-              RoundToInt32(fNavigator->SelY1() * ratio * fZoomY / 100));
+    SetViewXY(RoundToInt32(fNavigator->SelX1() * ratio * ZoomX() / 100),
+              RoundToInt32(fNavigator->SelY1() * ratio * ZoomY() / 100));
 }
 
 void TRastrumView::NavigatorMouseWheel(int32_t WheelDelta, const TPoint& MousePos, bool& Handled) {
@@ -141,14 +142,14 @@ void TRastrumView::NavigatorMouseWheel(int32_t WheelDelta, const TPoint& MousePo
     int32_t direction = WheelDelta < 1 ? 1 : -1;
     if (wp.InvertDirection)
         direction = -direction;
-    double z = fZoomX;
+    double z = ZoomX();
     if (wp.Variation == TRSMouseWheelParamsVariation::rsmwAbsolute)
-        z = fZoomX + direction * wp.Value;
+        z = ZoomX() + direction * wp.Value;
     else
-        z = fZoomX + direction * std::max<double>(Round(wp.Value * fZoomX / 100), 1);
-    if (z > fZoomX && OnZoomIn)
+        z = ZoomX() + direction * std::max<double>(Round(wp.Value * ZoomX() / 100), 1);
+    if (z > ZoomX() && OnZoomIn)
         OnZoomIn(this, z);
-    else if (z < fZoomX && OnZoomOut)
+    else if (z < ZoomX() && OnZoomOut)
         OnZoomOut(this, z);
     if (wp.ZoomPosition == TRSMouseWheelParamsZoomPosition::rsmwMouse) {
         // The navigator's client point, through its bitmap, to this view's client.

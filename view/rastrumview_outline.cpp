@@ -206,7 +206,7 @@ void TRSViewSelection::DrawSelectionOutline(TObject* Sender, bool SkipWhenCanvas
 void TRSViewSelection::SetRS_SelIsStable(bool Value) {
     TRastrumView& V = View();
     (void)Value;
-    fSelStable = V.fDelayAniSelTicks;
+    fSelStable = V.fViewport->DelayAniSelTicks;
     UpkeepSelectionTimer();
 }
 

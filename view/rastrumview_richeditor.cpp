@@ -69,7 +69,7 @@ void TRSViewTextEditing::ActivateRichEditor(TRSTextLayer& Layer) {
         ed.SetDocument(ParseRTF(Layer.RichText()));
     else
         ed.SetText(Layer.Text());
-    ed.SetZoom(Layer.Scaled() ? RoundToInt32(V.fZoomX) : 100);
+    ed.SetZoom(Layer.Scaled() ? RoundToInt32(V.ZoomX()) : 100);
     ed.ClearUndo();
     fRichEditStart = WriteRTF(ed.Document());
     ed.OnKeyDown = [this](TObject* Sender, TVirtualKey& Key, const TShiftState& Shift) {
@@ -98,13 +98,13 @@ void TRSViewTextEditing::RichEditorChange() {
     if (!fRichEditing || fEditingLayer < 0 || fEditingLayer >= V.LayersCount() || !fRichEditor)
         return;
     auto* text = dynamic_cast<TRSTextLayer*>(V.GetLayer(fEditingLayer));
-    if (text && text->AutoSize() && V.fZoomY > 0) {
+    if (text && text->AutoSize() && V.ZoomY() > 0) {
         // The box grows to the text's height at the layer's width.
         const int32_t h = fRichEditor->TextHeight(std::max(1, text->Width())) + 4;
         const int32_t shown =
-            std::max(RoundToInt32(text->Height() * V.fZoomY / 100), RoundToInt32(h * V.fZoomY / 100));
+            std::max(RoundToInt32(text->Height() * V.ZoomY() / 100), RoundToInt32(h * V.ZoomY() / 100));
         fRichEditor->SetHeight(shown);
-        text->SetHeight(TruncToInt32(shown / (V.fZoomY / 100)));
+        text->SetHeight(TruncToInt32(shown / (V.ZoomY() / 100)));
         V.Update();
     }
     V.DoLayerNotify(fEditingLayer, TRSLayerEvent::rslTextEditorChange);

@@ -143,12 +143,12 @@ TPoint TRSViewSelection::SelToBmp(int32_t x, int32_t y, bool Clamp) {
 
 int32_t TRSViewSelection::SelSizeToBmpX(int32_t v) const {
     const TRastrumView& V = View();
-    return fSelectionBase == TRSSelectionBase::rssbClientArea ? TruncToInt32(v * 100.0 / V.fZoomX) : v;
+    return fSelectionBase == TRSSelectionBase::rssbClientArea ? TruncToInt32(v * 100.0 / V.ZoomX()) : v;
 }
 
 int32_t TRSViewSelection::SelSizeToBmpY(int32_t v) const {
     const TRastrumView& V = View();
-    return fSelectionBase == TRSSelectionBase::rssbClientArea ? TruncToInt32(v * 100.0 / V.fZoomY) : v;
+    return fSelectionBase == TRSSelectionBase::rssbClientArea ? TruncToInt32(v * 100.0 / V.ZoomY()) : v;
 }
 
 void TRSViewSelection::BeginSelShape(TRSSelOp Op) {

@@ -177,7 +177,7 @@ void TRastrumView::LayersActivateTextEditor(int32_t LayerIdx) {
     PositionTextEditor();
 
     TFont font;
-    const double zoom = fZoomX / 100;
+    const double zoom = ZoomX() / 100;
     const TRSTextOverflow overflow = text ? text->TextOverflow() : line->TextOverflow();
     const int32_t drawn = text ? text->TextDrawFontHeight() : line->TextDrawFontHeight();
     font.Assign(text ? text->Font() : line->LabelFont());
@@ -223,10 +223,10 @@ void TRSViewTextEditing::PositionTextEditor() {
     const int32_t o = V.BorderWidth();
     if (auto* line = dynamic_cast<TRSLineLayer*>(layer)) {
         const TRect& l = line->LabelRect();
-        fTextEditor->SetBounds(o + b.Left + RoundToInt32(l.Left * V.fZoomX / 100),
-                               o + b.Top + RoundToInt32(l.Top * V.fZoomY / 100),
-                               RoundToInt32((l.Right - l.Left) * V.fZoomX / 100),
-                               RoundToInt32((l.Bottom - l.Top) * V.fZoomY / 100));
+        fTextEditor->SetBounds(o + b.Left + RoundToInt32(l.Left * V.ZoomX() / 100),
+                               o + b.Top + RoundToInt32(l.Top * V.ZoomY() / 100),
+                               RoundToInt32((l.Right - l.Left) * V.ZoomX() / 100),
+                               RoundToInt32((l.Bottom - l.Top) * V.ZoomY() / 100));
     } else {
         fTextEditor->SetBounds(o + b.Left, o + b.Top, b.Right - b.Left, b.Bottom - b.Top);
     }
@@ -280,9 +280,9 @@ void TRSViewTextEditing::TextEditorChange(TObject* Sender) {
     TRSLayer* layer = V.GetLayer(fEditingLayer);
     const int32_t w = ed.TextWidth(ed.Text());
     if (auto* text = dynamic_cast<TRSTextLayer*>(layer)) {
-        if (text->AutoSize() && V.fZoomX > 0) {
+        if (text->AutoSize() && V.ZoomX() > 0) {
             ed.SetWidth(w);
-            text->SetWidth(TruncToInt32((w + ed.TextWidth("M")) / (V.fZoomX / 100)));
+            text->SetWidth(TruncToInt32((w + ed.TextWidth("M")) / (V.ZoomX() / 100)));
             V.Update();
         }
     } else {
