@@ -68,9 +68,7 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     fLayers.Add(std::move(layer0));
     fPendingLayersChange = false; // setting up layer 0 changes no image
     fViewport->SetLayersRect(TRSRectangle{0, 0, fRSBitmap->Width(), fRSBitmap->Height()});
-    fSelectionMask = std::make_unique<TRSMask>();
-    fSelectionMask->AllocateBits(fRSBitmap->Width(), fRSBitmap->Height(), fSelectionMaskDepth, true);
-    fVectorizedSelection = std::make_unique<TRSVectorizedSelection>();
+    fSelection->Mask().AllocateBits(fRSBitmap->Width(), fRSBitmap->Height(), fSelection->MaskDepth(), true);
     fChromaKeyOptions = std::make_unique<TRSChromaKeyOptions>();
     fBackBuffer = std::make_unique<TRSBitmap>();
     fBackBuffer->Allocate(10, 10, TRSPixelFormat::rs24RGB);
@@ -1576,7 +1574,7 @@ bool TRastrumView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDes
         // The selection follows the current layer: kept on the stack, then placed on the new
         // layer's pixels by the two layers' positions.
         const bool carried =
-            fSelected && fLayers.CurrentIndex() >= 0 && fLayers.CurrentIndex() < LayersCount();
+            fSelection->Selected() && fLayers.CurrentIndex() >= 0 && fLayers.CurrentIndex() < LayersCount();
         if (carried)
             SaveSelection();
         // A layer that cannot be selected hands the current role to the nearest selectable

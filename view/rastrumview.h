@@ -493,8 +493,8 @@ class TRastrumView : public TRSView,
 
   public:
     // --- selection (rsviewselection.h; the view answers the image contract's part) ---
-    bool Selected() override { return fSelected; }
-    TRSMask* SelectionMask() override { return fSelectionMask.get(); }
+    bool Selected() override { return fSelection->Selected(); }
+    TRSMask* SelectionMask() override { return &fSelection->Mask(); }
     // The polygon points in bitmap coordinates, separators included.
     std::vector<TPoint> PolySelection() override;
     void Deselect() override;

@@ -82,14 +82,14 @@ void TRSViewMouse::FinishPolygonShape(TShiftState Shift) {
     // Adding and subtracting keep what the mask holds: a value-0 polygon carves out of it,
     // also where the selection exists in the mask alone (a magic wand, a colour selection).
     if (!((MouseAdding(Shift) && fEnableShiftKey) || MouseSubtracting(Shift)))
-        V.fSelectionMask->Empty();
+        V.fSelection->Mask().Empty();
     V.EndSelect();
 }
 
 void TRSViewMouse::EndPolySelection(TShiftState Shift, bool RemoveLast) {
     TRastrumView& V = View();
     if (RemoveLast)
-        V.fVectorizedSelection->RemoveLastPoint();
+        V.fSelection->Outline().RemoveLastPoint();
     FinishPolygonShape(Shift);
     V.fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
     V.Update();
@@ -102,7 +102,7 @@ void TRSViewMouse::EndPolySelection(TShiftState Shift, bool RemoveLast) {
 
 void TRSViewMouse::ZoomSelection(bool AspectRatio) {
     TRastrumView& V = View();
-    if (!V.fSelected && !V.OutlineBeingEdited())
+    if (!V.fSelection->Selected() && !V.OutlineBeingEdited())
         return;
     const int32_t x1 = V.SelX1(), y1 = V.SelY1();
     const int32_t w = V.SelX2() - x1 + 1, h = V.SelY2() - y1 + 1;
@@ -158,7 +158,7 @@ void TRastrumView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     // 4.
     fStackEditor->ClearMoved();
     const bool noNewSelection =
-        fSelectionOptions.Contains(TRSSelectionOption::rssoDisableNewSelection) && fSelected;
+        fSelectionOptions.Contains(TRSSelectionOption::rssoDisableNewSelection) && fSelection->Selected();
     bool allowed = true;
     if (fSelectionOptions.Contains(TRSSelectionOption::rssoSelectOnlyImageLayers)) {
         TRSLayer* cur = CurrentLayerOrNull();
@@ -234,7 +234,7 @@ void TRSViewMouse::MouseDownModes(TMouseButton Button, TShiftState Shift, int32_
     const bool pdfRgn = G.Contains(miPdfSelectRgn) && IsPdfViewerEnabled();
     if (left && (G.Contains(miSelectPolygon) || G.Contains(miSelectLasso)) && SelectionAllowed) {
         if (prepare()) {
-            TRSVectorizedSelection& v = *V.fVectorizedSelection;
+            TRSVectorizedSelection& v = V.fSelection->Outline();
             if (MouseConstraining(Shift) && !v.IsEmpty() &&
                 !TRSVectorizedSelection::IsSeparator(v.Point(v.PointsCount() - 1))) {
                 const TPoint last = v.Point(v.PointsCount() - 1);
@@ -244,14 +244,14 @@ void TRSViewMouse::MouseDownModes(TMouseButton Button, TShiftState Shift, int32_
             }
             if (!V.fPolySelecting) {
                 if (MouseAdding(Shift) && fEnableShiftKey) {
-                    v.BeginNewPolygon(V.fSelectionIntensity);
+                    v.BeginNewPolygon(V.fSelection->Intensity());
                 } else if (MouseSubtracting(Shift)) {
                     v.BeginNewPolygon(0);
                 } else if (!V.fSelectionOptions.Contains(TRSSelectionOption::rssoDisableOneClickDeselect)) {
                     V.Deselect();
-                    V.fVectorizedSelection->BeginNewPolygon(V.fSelectionIntensity);
+                    V.fSelection->Outline().BeginNewPolygon(V.fSelection->Intensity());
                 } else if (v.IsEmpty()) {
-                    v.BeginNewPolygon(V.fSelectionIntensity);
+                    v.BeginNewPolygon(V.fSelection->Intensity());
                 }
             }
             AddMouseSelPoint(px, py);
@@ -307,7 +307,7 @@ void TRSViewMouse::TrackRectangle(TShiftState Shift, int32_t x, int32_t y) {
     TRSSelOp op = TRSSelOp::rsspReplace;
     if ((MouseAdding(Shift) && fEnableShiftKey) || MouseSubtracting(Shift)) {
         if (V.PolySelCount() > V.fStartingPolyCount)
-            V.fVectorizedSelection->RemoveLastPolygon();
+            V.fSelection->Outline().RemoveLastPolygon();
         op = MouseAdding(Shift) && fEnableShiftKey ? TRSSelOp::rsspAdd : TRSSelOp::rsspSubtract;
     }
     V.SelectRectCore(ax, ay, ex, ey, op, MouseConstraining(Shift),
@@ -328,8 +328,8 @@ void TRSViewMouse::TrackEllipse(TShiftState Shift, int32_t x, int32_t y) {
         x += RoundToInt32(V.fSelectionAbsWidth * V.ZoomX() / 100) / 2;
         y += RoundToInt32(V.fSelectionAbsHeight * V.ZoomY() / 100) / 2;
     }
-    TRSVectorizedSelection& v = *V.fVectorizedSelection;
-    int32_t value = V.fSelectionIntensity;
+    TRSVectorizedSelection& v = V.fSelection->Outline();
+    int32_t value = V.fSelection->Intensity();
     if ((MouseAdding(Shift) && fEnableShiftKey) || MouseSubtracting(Shift)) {
         if (V.PolySelCount() > V.fStartingPolyCount)
             v.RemoveLastPolygon();
@@ -349,7 +349,7 @@ void TRSViewMouse::TrackEllipse(TShiftState Shift, int32_t x, int32_t y) {
     }
     rx = TruncToInt32(rx * 100.0 / V.ZoomX());
     ry = TruncToInt32(ry * 100.0 / V.ZoomY());
-    V.fSelected = true;
+    V.fSelection->SetSelected(true);
     V.AddEllipseSelPoints(V.XScr2Bmp(ax), V.YScr2Bmp(ay), 0, 2 * ry, 2 * rx);
     v.Layout = RS_SEL_LAYOUT_ELLIPSE;
     V.ShowSelectionOutline();
@@ -402,10 +402,10 @@ void TRastrumView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     if (!claimed)
         MouseMoveHints(X, Y);
     // 11.
-    if (OnMouseInSel && fSelected && fRSBitmapValid) {
+    if (OnMouseInSel && fSelection->Selected() && fRSBitmapValid) {
         const int32_t bx = XScr2Bmp(c.X), by = YScr2Bmp(c.Y);
-        if (bx >= 0 && by >= 0 && bx < fSelectionMask->Width() && by < fSelectionMask->Height() &&
-            fSelectionMask->GetPixel(bx, by) != 0)
+        if (bx >= 0 && by >= 0 && bx < fSelection->Mask().Width() && by < fSelection->Mask().Height() &&
+            fSelection->Mask().GetPixel(bx, by) != 0)
             OnMouseInSel(this);
     }
     // 12.
@@ -451,7 +451,7 @@ void TRSViewMouse::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32
     TRastrumView& V = View();
     if (V.fPolySelecting && !V.fLassoSelecting) {
         // The rubber band from the last point to the pointer.
-        const TRSVectorizedSelection& v = *V.fVectorizedSelection;
+        const TRSVectorizedSelection& v = V.fSelection->Outline();
         if (!v.IsEmpty() && !TRSVectorizedSelection::IsSeparator(v.Point(v.PointsCount() - 1))) {
             const TPoint last = v.Point(v.PointsCount() - 1);
             if (MouseConstraining(Shift)) {
@@ -718,7 +718,7 @@ bool TRSViewMouse::MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t 
         if (!still || V.fSelectResizing != TRSGrip::rsNone || V.fSelectMoving >= 0) {
             if ((V.fRectSelecting || V.fCircSelecting || V.fSelectResizing != TRSGrip::rsNone) &&
                 !(adding || MouseSubtracting(Shift)))
-                V.fSelectionMask->Empty();
+                V.fSelection->Mask().Empty();
             if (V.fSelectResizing != TRSGrip::rsNone)
                 V.fSelectResizing = TRSGrip::rsNone;
             V.EndSelect();
@@ -783,7 +783,8 @@ bool TRSViewMouse::MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t 
             selectionChanged();
             return true;
         }
-        if (V.fSelectionOptions.Contains(TRSSelectionOption::rssoDisableNewSelection) && V.fSelected)
+        if (V.fSelectionOptions.Contains(TRSSelectionOption::rssoDisableNewSelection) &&
+            V.fSelection->Selected())
             return false;
         const TRSSelOp op = adding                    ? TRSSelOp::rsspAdd
                             : MouseSubtracting(Shift) ? TRSSelOp::rsspSubtract
@@ -809,7 +810,7 @@ void TRSViewMouse::MouseUpEnd(TMouseButton Button, TShiftState Shift, int32_t X,
     if (Button == TMouseButton::mbLeft) {
         if (V.fRectMoving) {
             V.fRectMoving = false;
-            V.fSelectionMask->Empty();
+            V.fSelection->Mask().Empty();
             V.EndSelect();
         }
         V.LayerMouseUp(Button, Shift, X, Y);
@@ -836,7 +837,7 @@ void TRSViewMouse::MouseUpEnd(TMouseButton Button, TShiftState Shift, int32_t X,
             V.fSelectionOptions.Contains(TRSSelectionOption::rssoAutoTerminatePolySelect) &&
             V.PolySelCount() > 1) {
             // The first point of the polygon being drawn (after its last separator).
-            const TRSVectorizedSelection& v = *V.fVectorizedSelection;
+            const TRSVectorizedSelection& v = V.fSelection->Outline();
             int32_t first = v.PointsCount() - 1;
             while (first > 0 && !TRSVectorizedSelection::IsSeparator(v.Point(first - 1)))
                 --first;

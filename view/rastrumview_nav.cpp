@@ -81,8 +81,8 @@ void TRastrumView::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 TRect TRastrumView::NavigatorFrame() const {
-    const TRSVectorizedSelection& v = *fVectorizedSelection;
-    if (!fIsNavigator || !fSelected || v.PointsCount() < 2)
+    const TRSVectorizedSelection& v = fSelection->Outline();
+    if (!fIsNavigator || !fSelection->Selected() || v.PointsCount() < 2)
         return TRect{0, 0, 0, 0};
     return TRect{v.RX1, v.RY1, v.RX2, v.RY2};
 }
@@ -173,11 +173,11 @@ void TRastrumView::SetExternalBitmap(TRSBitmap* Bmp) {
         return;
     if (!CurrentLayer()->IsImage())
         SetLayersCurrent(0);
-    auto* layer = dynamic_cast<TRSImageLayer*>(CurrentLayerOrNull());
-    if (!layer)
+    TRSLayer* layer = CurrentLayerOrNull();
+    if (!layer || !layer->IsImage())
         return;
-    TRSBitmap* old = layer->Bitmap();
-    const bool ownedOld = layer->RS_FreeBitmapOnDestroy();
+    TRSBitmap* old = layer->ImageBitmap();
+    const bool ownedOld = layer->OwnsImageBitmap();
     if (old && old->RS_Owner() == this)
         old->RS_SetOwner(nullptr);
     if (Bmp == old) {
@@ -191,8 +191,7 @@ void TRastrumView::SetExternalBitmap(TRSBitmap* Bmp) {
         now->SetLocation(TRSLocation::rsFile);
         now->Allocate(1, 1, TRSPixelFormat::rs24RGB);
     }
-    layer->SetBitmapEx(now, false);
-    layer->RS_SetFreeBitmapOnDestroy(Bmp == nullptr);
+    layer->ReplaceImageBitmap(now, Bmp == nullptr);
     if (Bmp)
         Bmp->RS_SetOwner(this);
     if (fRSBitmap == old)
@@ -338,8 +337,8 @@ bool TRastrumView::ChangeResolution(int32_t NewDPI, TResampleFilter ResampleFilt
         for (int32_t i = 0; i < LayersCount(); ++i) {
             fLayers.SetCurrentIndex(i);
             TRSLayer* layer = fLayers[static_cast<size_t>(i)].get();
-            if (auto* image = dynamic_cast<TRSImageLayer*>(layer)) {
-                TRSBitmap* bmp = image->Bitmap();
+            if (layer->IsImage()) {
+                TRSBitmap* bmp = layer->ImageBitmap();
                 if (!bmp || bmp->Width() <= 0 || bmp->Height() <= 0)
                     continue;
                 const int32_t h = std::max(1, scaled(bmp->Height()));

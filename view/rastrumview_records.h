@@ -49,10 +49,6 @@ struct TRSViewSelectionRecord {
     bool fSelChangedByMouse = false;
     // The grip or selection drag of this press happened.
     bool fSelGripDragged = false;
-    // Selection state (rastrumview_select*.cpp).
-    bool fSelected = false;
-    int32_t fSelectionMaskDepth = 1;
-    int32_t fSelectionIntensity = 1;
     TRSSelectionBase fSelectionBase = TRSSelectionBase::rssbClientArea;
     int32_t fMagicWandSize = 1;
     int32_t fMagicWandTolerance = 15;

@@ -135,7 +135,7 @@ void TRSViewStackHost::EditSettle() {
 }
 
 void TRSViewStackHost::EditResizeStep() {
-    if (V.SelectionModeSet() && V.fSelected)
+    if (V.SelectionModeSet() && V.fSelection->Selected())
         V.Deselect();
 }
 
