@@ -68,6 +68,12 @@ class TRSImageLayer : public TRSLayer {
     void SetBitmapEx(TRSBitmap* bmp, bool DoCopy);
     bool RS_FreeBitmapOnDestroy() const { return fFreeBitmapOnDestroy; }
     void RS_SetFreeBitmapOnDestroy(bool Value) { fFreeBitmapOnDestroy = Value; }
+    bool ReplaceImageBitmap(TRSBitmap* Bitmap, bool Owned) override {
+        SetBitmapEx(Bitmap, false);
+        fFreeBitmapOnDestroy = Owned;
+        return true;
+    }
+    bool OwnsImageBitmap() const override { return fFreeBitmapOnDestroy; }
     // Re-allocates the bitmap at max(Width, 1) x max(Height, 1) filled with FillColor.
     void Clear(TColor FillColor, int32_t Width, int32_t Height);
     // Crops the bitmap to its non-transparent pixels; False (nothing changed) when there are none.

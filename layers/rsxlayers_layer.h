@@ -194,6 +194,11 @@ class TRSLayer : public TObject, public IRSEditItem {
     virtual bool IsImage() const { return false; }
     // The bitmap of a layer that is a picture (IsImage), else nullptr.
     TRSBitmap* ImageBitmap() { return IsImage() ? Bitmap() : nullptr; }
+    // A picture layer shows Bitmap instead of its own bitmap, freeing it with itself when
+    // Owned (the old one is the caller's to free or keep); false, nothing changed, for a
+    // layer that is no picture. Whether the layer frees its bitmap with itself.
+    virtual bool ReplaceImageBitmap(TRSBitmap* Bitmap, bool Owned) { return false; }
+    virtual bool OwnsImageBitmap() const { return false; }
     // Whether the layer is edited by its points (grips on each point, points added and
     // moved by the mouse).
     virtual bool EditsByPoints() const { return false; }

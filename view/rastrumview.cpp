@@ -15,6 +15,7 @@
 #include "rsviewcursors.h"
 #include "rsviewhooks.h"
 #include "rsviewlutinfo.h"
+#include "rsviewport.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 #include "rsxsvg.h"
@@ -46,7 +47,8 @@ void SetViewSelectionCopy(TRSViewSelectionCopy Copy) {
 }
 
 TRastrumView::TRastrumView(TComponent* AOwner)
-    : TRSView(AOwner), fBuffers(std::make_unique<TRSViewBuffers>()) {
+    : TRSView(AOwner), fBuffers(std::make_unique<TRSViewBuffers>()), fViewportHost(NewViewportHost(*this)),
+      fViewport(std::make_unique<TRSViewport>(*fViewportHost)) {
     fStackHost = NewStackHost(*this);
     fStackEditor = std::make_unique<TRSStackEditor>(*fStackHost);
     LockUpdate();
@@ -54,7 +56,7 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     if (AOwner)
         LoadViewCursors();
     fAutoCursors = AOwner != nullptr;
-    fDisplayOptions.Include(TRSDisplayOptionsItem::rsdoMaintainAROnZoomSelect);
+    fViewport->DisplayOptions.Include(TRSDisplayOptionsItem::rsdoMaintainAROnZoomSelect);
     // Layer 0: an image layer over the view's own bitmap, without box, locked.
     auto bmp = std::make_unique<TRSBitmap>();
     bmp->SetLocation(TRSLocation::rsFile);
@@ -65,10 +67,8 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     fRSBitmap = layer0->Bitmap();
     fLayers.Add(std::move(layer0));
     fPendingLayersChange = false; // setting up layer 0 changes no image
-    fLayersRect = TRSRectangle{0, 0, fRSBitmap->Width(), fRSBitmap->Height()};
-    fSelectionMask = std::make_unique<TRSMask>();
-    fSelectionMask->AllocateBits(fRSBitmap->Width(), fRSBitmap->Height(), fSelectionMaskDepth, true);
-    fVectorizedSelection = std::make_unique<TRSVectorizedSelection>();
+    fViewport->SetLayersRect(TRSRectangle{0, 0, fRSBitmap->Width(), fRSBitmap->Height()});
+    fSelection->Mask().AllocateBits(fRSBitmap->Width(), fRSBitmap->Height(), fSelection->MaskDepth(), true);
     fChromaKeyOptions = std::make_unique<TRSChromaKeyOptions>();
     fBackBuffer = std::make_unique<TRSBitmap>();
     fBackBuffer->Allocate(10, 10, TRSPixelFormat::rs24RGB);
@@ -250,7 +250,7 @@ void TRastrumView::UpdateImageRect(const TRect& Rect) {
 // Client and image area
 
 int32_t TRastrumView::ClientWidth() const {
-    if (fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
+    if (fViewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
         return Width();
     if (!CanPaint())
         return 50;
@@ -258,7 +258,7 @@ int32_t TRastrumView::ClientWidth() const {
 }
 
 int32_t TRastrumView::ClientHeight() const {
-    if (fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
+    if (fViewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
         return Height();
     if (!CanPaint())
         return 50;
@@ -298,29 +298,12 @@ void TRastrumView::DoViewChanging(int32_t Change, int32_t& Value) {
 // ---------------------------------------------------------------------------------------
 // Zoom
 
-namespace {
-
-// The zoom and the ratios derived from it.
-void SetZoomFields(TRSViewZoomRecord& Z) {
-    Z.fZoomD100X = Z.fZoomX / 100;
-    Z.f100DZoomX = 100 / Z.fZoomX;
-    Z.fZoomD100Y = Z.fZoomY / 100;
-    Z.f100DZoomY = 100 / Z.fZoomY;
-}
-
-void SetZoomFields(TRSViewZoomRecord& Z, double ZX, double ZY) {
-    Z.fZoomX = ZX;
-    Z.fZoomY = ZY;
-    SetZoomFields(Z);
-}
-
-} // namespace
-
 void TRastrumView::RestartViewStable(bool Now) {
     if (!Now) {
-        if (fDelayZoomFilter && fZoomFilter != TResampleFilter::rfNone && (fZoomX != 100 || fZoomY != 100))
-            fViewStable = fDelayZoomTicks;
-        fSelStable = fDelayAniSelTicks;
+        if (fViewport->DelayZoomFilter && fViewport->ZoomFilter != TResampleFilter::rfNone &&
+            (ZoomX() != 100 || ZoomY() != 100))
+            fViewStable = fViewport->DelayZoomTicks;
+        fSelStable = fViewport->DelayAniSelTicks;
         return;
     }
     fSelStable = 0;
@@ -330,63 +313,27 @@ void TRastrumView::RestartViewStable(bool Now) {
     }
 }
 
-namespace {
-
-// The zoom applied keeping the bitmap point under the image area's centre.
-void ApplyZoomKeepCentre(TRastrumView& V, TRSViewZoomRecord& Z, double v, TScrollStyle UpdateDir) {
-    const int32_t h = V.ImageAreaWidth() / 2, k = V.ImageAreaHeight() / 2;
-    const int32_t cx = RoundToInt32((V.RulerAreaLeft() + h + Z.fViewX - Z.fOffX) * 100.0 / Z.fZoomX);
-    const int32_t cy = RoundToInt32((V.RulerAreaTop() + k + Z.fViewY - Z.fOffY) * 100.0 / Z.fZoomY);
-    const int32_t nx = TruncToInt32(cx * v / 100 - h), ny = TruncToInt32(cy * v / 100 - k);
-    int32_t minX, minY, maxX, maxY;
-    switch (UpdateDir) {
-    case TScrollStyle::ssBoth:
-        SetZoomFields(Z, v, v);
-        V.GetMinViewXY(minX, minY, true);
-        V.GetMaxViewXY(maxX, maxY);
-        Z.fViewX = std::clamp(nx, minX, std::max(minX, maxX));
-        Z.fViewY = std::clamp(ny, minY, std::max(minY, maxY));
-        break;
-    case TScrollStyle::ssHorizontal:
-        V.GetMinViewXY(minX, minY, true);
-        V.GetMaxViewXY(maxX, maxY);
-        Z.fViewX = std::clamp(nx, minX, std::max(minX, maxX));
-        SetZoomFields(Z, v, Z.fZoomY);
-        break;
-    case TScrollStyle::ssVertical:
-        V.GetMinViewXY(minX, minY, true);
-        V.GetMaxViewXY(maxX, maxY);
-        Z.fViewY = std::clamp(ny, minY, std::max(minY, maxY));
-        SetZoomFields(Z, Z.fZoomX, v);
-        break;
-    default:
-        break;
-    }
-}
-
-} // namespace
-
 void TRastrumView::SetZoomEx(double v, TScrollStyle UpdateDir, bool ResetViewY) {
     DoViewChanging(2, v);
     bool changed;
     if (UpdateDir == TScrollStyle::ssHorizontal)
-        changed = v != fZoomX;
+        changed = v != ZoomX();
     else if (UpdateDir == TScrollStyle::ssVertical)
-        changed = v != fZoomY;
+        changed = v != ZoomY();
     else
-        changed = v != fZoomX || v != fZoomY;
+        changed = v != ZoomX() || v != ZoomY();
     if (!(v > 0) || !changed)
         return;
-    if (fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoDisableAutoFitWhenZoom)) {
-        fAutoShrink = false;
-        fAutoStretch = false;
+    if (fViewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoDisableAutoFitWhenZoom)) {
+        fViewport->AutoShrink = false;
+        fViewport->AutoStretch = false;
     } else {
-        fTempDisableAutoFit = true;
+        fViewport->TempDisableAutoFit = true;
     }
     RestartViewStable(false);
     {
         TPaintLockGuard lock(*this);
-        ApplyZoomKeepCentre(*this, *this, v, UpdateDir);
+        fViewport->ZoomKeepCentre(v, UpdateDir);
         fUpdateReason = TRSUpdateReason::rsurZoomed;
         Update();
         fUpdateReason = TRSUpdateReason::rsurZoomed;
@@ -405,7 +352,7 @@ void TRastrumView::ZoomAt(int32_t X, int32_t Y, double ZoomVal, bool Center) {
     // not of its current page) stays under X, Y.
     const int32_t bx = ExtentXScr2Bmp(X), by = ExtentYScr2Bmp(Y);
     SetZoom(ZoomVal);
-    const double f = fZoomX / 100;
+    const double f = ZoomX() / 100;
     if (Center)
         SetViewXY(TruncToInt32(bx * f - ImageAreaWidth() / 2), TruncToInt32(by * f - ImageAreaHeight() / 2));
     else
@@ -419,14 +366,14 @@ void TRastrumView::ZoomIn(bool FitAndFullOnly, int32_t X, int32_t Y) {
     double z;
     const double fit = GetIdealZoom(0);
     if (FitAndFullOnly) {
-        if (fit > fZoomX)
+        if (fit > ZoomX())
             z = fit;
-        else if (fZoomX < 100)
+        else if (ZoomX() < 100)
             z = 100;
         else
             return;
     } else {
-        z = NextZoomValue(true, fZoomX, fit);
+        z = NextZoomValue(true, ZoomX(), fit);
     }
     if (OnZoomIn)
         OnZoomIn(this, z);
@@ -434,7 +381,7 @@ void TRastrumView::ZoomIn(bool FitAndFullOnly, int32_t X, int32_t Y) {
         SetZoom(z);
         return;
     }
-    if (z == fZoomX && z == fZoomY)
+    if (z == ZoomX() && z == ZoomY())
         return;
     ZoomStepAt(X, Y, z);
 }
@@ -443,14 +390,14 @@ void TRastrumView::ZoomOut(bool FitAndFullOnly, int32_t X, int32_t Y) {
     double z;
     const double fit = GetIdealZoom(0);
     if (FitAndFullOnly) {
-        if (fit < fZoomX)
+        if (fit < ZoomX())
             z = fit;
-        else if (fZoomX > 100)
+        else if (ZoomX() > 100)
             z = 100;
         else
             return;
     } else {
-        z = NextZoomValue(false, fZoomX, 0);
+        z = NextZoomValue(false, ZoomX(), 0);
     }
     if (OnZoomOut)
         OnZoomOut(this, z);
@@ -458,7 +405,7 @@ void TRastrumView::ZoomOut(bool FitAndFullOnly, int32_t X, int32_t Y) {
         SetZoom(z);
         return;
     }
-    if (z == fZoomX || z == fZoomY)
+    if (z == ZoomX() || z == ZoomY())
         return;
     ZoomStepAt(X, Y, z);
 }
@@ -550,17 +497,17 @@ double TRastrumView::AutoFitZoom() {
     const int32_t w = MaxLayerWidth(), h = MaxLayerHeight();
     if (aw <= 0 || ah <= 0 || w <= 1 || h <= 1)
         return 100;
-    const double z = GetIdealZoom(fFitCropping);
+    const double z = GetIdealZoom(fViewport->FitCropping);
     if (!std::isfinite(z))
         return 100;
     if (static_cast<double>(w) / aw > static_cast<double>(h) / ah) {
         if (aw < w)
-            return fAutoShrink ? z : 100;
-        return fAutoStretch ? z : 100;
+            return fViewport->AutoShrink ? z : 100;
+        return fViewport->AutoStretch ? z : 100;
     }
     if (ah < h)
-        return fAutoShrink ? z : 100;
-    return fAutoStretch ? z : 100;
+        return fViewport->AutoShrink ? z : 100;
+    return fViewport->AutoStretch ? z : 100;
 }
 
 void TRastrumView::Fit(bool StretchSmall, double Cropping) {
@@ -591,40 +538,40 @@ void TRastrumView::Stretch() {
 void TRastrumView::SetAutoFit(bool V) {
     if (V == AutoFit())
         return;
-    fAutoShrink = fAutoStretch = V;
-    fTempDisableAutoFit = false;
+    fViewport->AutoShrink = fViewport->AutoStretch = V;
+    fViewport->TempDisableAutoFit = false;
 }
 
 void TRastrumView::SetAutoShrink(bool V) {
-    if (V == fAutoShrink && !fTempDisableAutoFit)
+    if (V == fViewport->AutoShrink && !fViewport->TempDisableAutoFit)
         return;
-    fAutoShrink = V;
-    fTempDisableAutoFit = false;
-    if (fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoDisableAutoFitWhenZoom)) {
+    fViewport->AutoShrink = V;
+    fViewport->TempDisableAutoFit = false;
+    if (fViewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoDisableAutoFitWhenZoom)) {
         if (V)
             Update();
-        else if (fZoomX < 100)
+        else if (ZoomX() < 100)
             SetZoomEx(100, TScrollStyle::ssBoth, true);
     }
 }
 
 void TRastrumView::SetAutoStretch(bool V) {
-    if (V == fAutoStretch && !fTempDisableAutoFit)
+    if (V == fViewport->AutoStretch && !fViewport->TempDisableAutoFit)
         return;
-    fAutoStretch = V;
-    fTempDisableAutoFit = false;
-    if (fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoDisableAutoFitWhenZoom)) {
+    fViewport->AutoStretch = V;
+    fViewport->TempDisableAutoFit = false;
+    if (fViewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoDisableAutoFitWhenZoom)) {
         if (V)
             Update();
-        else if (fZoomX > 100)
+        else if (ZoomX() > 100)
             SetZoomEx(100, TScrollStyle::ssBoth, true);
     }
 }
 
 void TRastrumView::SetZoomFilter(TResampleFilter V) {
-    if (V == fZoomFilter)
+    if (V == fViewport->ZoomFilter)
         return;
-    fZoomFilter = fActualZoomFilter = V;
+    fViewport->ZoomFilter = fViewport->ActualZoomFilter = V;
     Update();
 }
 
@@ -632,17 +579,17 @@ void TRastrumView::SetZoomFilter(TResampleFilter V) {
 // Placement and scrolling
 
 void TRastrumView::SetImageHorizAlignment(TRSHAlign V) {
-    if (V == fImageHorizAlignment)
+    if (V == fViewport->HorizAlignment)
         return;
-    fImageHorizAlignment = V;
+    fViewport->HorizAlignment = V;
     fUpdateReason = TRSUpdateReason::rsurScrolled;
     Update();
 }
 
 void TRastrumView::SetImageVertAlignment(TRSVAlign V) {
-    if (V == fImageVertAlignment)
+    if (V == fViewport->VertAlignment)
         return;
-    fImageVertAlignment = V;
+    fViewport->VertAlignment = V;
     fUpdateReason = TRSUpdateReason::rsurScrolled;
     Update();
 }
@@ -656,7 +603,8 @@ bool TRastrumView::DragBelowCached() const {
 }
 
 bool TRastrumView::Center() const {
-    return fImageHorizAlignment == TRSHAlign::rshCenter && fImageVertAlignment == TRSVAlign::rsvCenter;
+    return fViewport->HorizAlignment == TRSHAlign::rshCenter &&
+           fViewport->VertAlignment == TRSVAlign::rsvCenter;
 }
 
 void TRastrumView::SetCenter(bool V) {
@@ -666,82 +614,20 @@ void TRastrumView::SetCenter(bool V) {
 
 void TRastrumView::CenterImage() {
     // Centred on the image area in both directions (the area less the rulers).
-    SetViewXY(TruncToInt32((fRSBitmap->Width() * fZoomX / 100 - ImageAreaWidth()) / 2),
-              TruncToInt32((fRSBitmap->Height() * fZoomY / 100 - ImageAreaHeight()) / 2));
+    SetViewXY(TruncToInt32((fRSBitmap->Width() * ZoomX() / 100 - ImageAreaWidth()) / 2),
+              TruncToInt32((fRSBitmap->Height() * ZoomY() / 100 - ImageAreaHeight()) / 2));
 }
 
 void TRastrumView::PlaceImage() {
-    const int32_t a = ImageAreaWidth(), b = ImageAreaHeight();
-    fZZWW = RoundToInt32(fLayersRect.width * fZoomX / 100);
-    fZZHH = RoundToInt32(fLayersRect.height * fZoomY / 100);
-    fOffX = fOffY = 0;
-    fExtX = std::min(fZZWW, a);
-    fExtY = std::min(fZZHH, b);
-    switch (fImageHorizAlignment) {
-    case TRSHAlign::rshCenter:
-        fOffX = fZZWW < a ? (a - fExtX) / 2 - fLayersRect.x : -fLayersRect.x;
-        break;
-    case TRSHAlign::rshRight:
-        if (fZZWW < a)
-            fOffX = std::min(a - fZZWW, a - RulerAreaRight());
-        break;
-    case TRSHAlign::rshLeft:
-        break;
-    }
-    switch (fImageVertAlignment) {
-    case TRSVAlign::rsvCenter:
-        fOffY = fZZHH < b ? (b - fExtY) / 2 - fLayersRect.y : -fLayersRect.y;
-        break;
-    case TRSVAlign::rsvBottom:
-        if (fZZHH < b)
-            fOffY = std::min(b - fZZHH, b - RulerAreaBottom());
-        break;
-    case TRSVAlign::rsvTop:
-        break;
-    }
-    fOffX += RulerAreaLeft();
-    fOffY += RulerAreaTop();
+    fViewport->Place();
 }
 
 void TRastrumView::GetMinViewXY(int32_t& mx, int32_t& my, bool AllowNegative) const {
-    mx = my = 0;
-    (void)AllowNegative; // layers left of or above layer 0 come with the layer list
+    fViewport->MinOrigin(mx, my, AllowNegative);
 }
 
 void TRastrumView::GetMaxViewXY(int32_t& mx, int32_t& my) {
-    const int32_t lw = fLayersRect.width, lh = fLayersRect.height;
-    int32_t w = TruncToInt32(lw * fZoomX / 100), h = TruncToInt32(lh * fZoomY / 100);
-    const int32_t aw = ImageAreaWidth(), ah = ImageAreaHeight();
-    if (fZoomX != fZoomY) {
-        if (w > aw + 10)
-            w = TruncToInt32((lw + 1) * fZoomX / 100);
-        if (h > ah + 10)
-            h = TruncToInt32((lh + 1) * fZoomY / 100);
-    } else if (w > aw + 10 && h > ah + 10 && ScrollBars() != TScrollStyle::ssNone) {
-        w = TruncToInt32((lw + 1) * fZoomX / 100);
-        h = TruncToInt32((lh + 1) * fZoomY / 100);
-    }
-    if (w < 1 || h < 1) {
-        mx = my = 0;
-        return;
-    }
-    mx = w - aw;
-    my = h - ah;
-    // Less than one bitmap pixel to scroll is nothing to scroll.
-    if (mx < 0 || TruncToInt32(mx * 100.0 / fZoomX) == 0)
-        mx = 0;
-    if (my < 0 || TruncToInt32(my * 100.0 / fZoomY) == 0)
-        my = 0;
-    const int32_t cw = Width() - RulerAreaLeft() - RulerAreaRight();
-    const int32_t ch = Height() - RulerAreaTop() - RulerAreaBottom();
-    if (fZoomX != fZoomY) {
-        if (w <= cw)
-            mx = 0;
-        if (h <= ch)
-            my = 0;
-    } else if (w <= cw && h <= ch) {
-        mx = my = 0;
-    }
+    fViewport->MaxOrigin(mx, my);
 }
 
 bool TRastrumView::HasScrollableExtent() {
@@ -753,37 +639,36 @@ bool TRastrumView::HasScrollableExtent() {
 void TRastrumView::SetViewXY(int32_t X, int32_t Y) {
     DoViewChanging(0, X);
     DoViewChanging(1, Y);
-    if (X == fViewX && Y == fViewY)
+    if (X == ViewX() && Y == ViewY())
         return;
     int32_t minX, minY, maxX, maxY;
     GetMinViewXY(minX, minY, true);
     GetMaxViewXY(maxX, maxY);
     const int32_t nx = std::clamp(X, minX, std::max(minX, maxX));
     const int32_t ny = std::clamp(Y, minY, std::max(minY, maxY));
-    if (nx == fViewX && ny == fViewY)
+    if (nx == ViewX() && ny == ViewY())
         return;
-    const int32_t oldY = fViewY;
-    fViewX = nx;
-    fViewY = ny;
+    const int32_t oldY = ViewY();
+    fViewport->SetOrigin(nx, ny);
     RestartViewStable(false);
     fUpdateBackBuffer = true;
     fFullUpdateRequest = true;
     InvalidateClient();
     if (ScrollBars() == TScrollStyle::ssHorizontal || ScrollBars() == TScrollStyle::ssBoth)
-        SetScrollBarPosition(TScrollBarKind::sbHorizontal, TruncToInt32(fViewX / fRXScroll));
+        SetScrollBarPosition(TScrollBarKind::sbHorizontal, TruncToInt32(ViewX() / fRXScroll));
     if (ScrollBars() == TScrollStyle::ssVertical || ScrollBars() == TScrollStyle::ssBoth)
-        SetScrollBarPosition(TScrollBarKind::sbVertical, TruncToInt32(fViewY / fRYScroll));
+        SetScrollBarPosition(TScrollBarKind::sbVertical, TruncToInt32(ViewY() / fRYScroll));
     DoViewChange(0);
     if (ny != oldY)
         ToolsViewScrolled(ny > oldY);
 }
 
 void TRastrumView::SetViewX(int32_t V) {
-    SetViewXY(V, fViewY);
+    SetViewXY(V, ViewY());
 }
 
 void TRastrumView::SetViewY(int32_t V) {
-    SetViewXY(fViewX, V);
+    SetViewXY(ViewX(), V);
 }
 
 namespace {
@@ -818,15 +703,15 @@ int32_t ScrollTarget(TRastrumView& V, TRSScrollCommand Command, int32_t Position
 } // namespace
 
 bool TRastrumView::DoVertScroll(TRSScrollCommand Command, int32_t Position) {
-    const int32_t old = fViewY;
+    const int32_t old = ViewY();
     SetViewY(ScrollTarget(*this, Command, Position, true));
-    return fViewY != old;
+    return ViewY() != old;
 }
 
 bool TRastrumView::DoHorizScroll(TRSScrollCommand Command, int32_t Position) {
-    const int32_t old = fViewX;
+    const int32_t old = ViewX();
     SetViewX(ScrollTarget(*this, Command, Position, false));
-    return fViewX != old;
+    return ViewX() != old;
 }
 
 void TRastrumView::ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) {
@@ -863,7 +748,7 @@ void TRastrumView::ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t 
         break;
     default:
         cmd = TRSScrollCommand::rsscPosition;
-        pos = vert ? fViewY : fViewX;
+        pos = vert ? ViewY() : ViewX();
         break;
     }
     if (vert)
@@ -890,25 +775,25 @@ void TRastrumView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
         GetMaxViewXY(mx, my);
         if (mx > 0 && my == 0)
             horiz = true;
-        const double zoom = horiz ? fZoomX : fZoomY;
+        const double zoom = horiz ? ZoomX() : ZoomY();
         const int32_t extent = horiz ? ImageAreaWidth() : ImageAreaHeight();
         const int32_t step = p.Variation == TRSMouseWheelParamsVariation::rsmwAbsolute
                                  ? p.Value * d * std::max(TruncToInt32(zoom / 100), 1)
                                  : d * std::max(RoundToInt32(extent * p.Value / 100.0), 1);
         if (horiz)
-            SetViewX(fViewX + step);
+            SetViewX(ViewX() + step);
         else
-            SetViewY(fViewY + step);
+            SetViewY(ViewY() + step);
         break;
     }
     case TRSMouseWheelParamsAction::rsmwZoom:
     case TRSMouseWheelParamsAction::rsmwZoomView: {
         double z = p.Variation == TRSMouseWheelParamsVariation::rsmwAbsolute
-                       ? fZoomX + p.Value * d
-                       : fZoomX + d * std::max(RoundToInt32(fZoomX * p.Value / 100), 1);
-        if (z > fZoomX && OnZoomIn)
+                       ? ZoomX() + p.Value * d
+                       : ZoomX() + d * std::max(RoundToInt32(ZoomX() * p.Value / 100), 1);
+        if (z > ZoomX() && OnZoomIn)
             OnZoomIn(this, z);
-        else if (z < fZoomX && OnZoomOut)
+        else if (z < ZoomX() && OnZoomOut)
             OnZoomOut(this, z);
         if (p.ZoomPosition == TRSMouseWheelParamsZoomPosition::rsmwCenter)
             SetZoom(z);
@@ -927,154 +812,12 @@ void TRastrumView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
 // ---------------------------------------------------------------------------------------
 // Coordinates and tables
 
-namespace {
-
-// An entry of a whole client-to-bitmap or bitmap-to-client table, from the table when the
-// axis holds one, else computed.
-int32_t ScrTableEntry(const TRSViewZoomRecord& Z, bool Vertical, int32_t Index) {
-    const auto& t = Vertical ? Z.fGYScr2Bmp : Z.fGXScr2Bmp;
-    return t.empty() ? (Vertical ? Z.fYAxis : Z.fXAxis).Column(Index) : t[static_cast<size_t>(Index)];
-}
-
-int32_t BmpTableEntry(const TRSViewZoomRecord& Z, bool Vertical, int32_t Index) {
-    const auto& t = Vertical ? Z.fGYBmp2Scr : Z.fGXBmp2Scr;
-    return t.empty() ? (Vertical ? Z.fYAxis : Z.fXAxis).Offset(Index) : t[static_cast<size_t>(Index)];
-}
-
-// The client offset snapped to the first offset that shows the same bitmap column.
-int32_t Snapped(const TRSViewZoomRecord& Z, int32_t Offset, bool Vertical) {
-    const TRSViewAxis& axis = Vertical ? Z.fYAxis : Z.fXAxis;
-    const int32_t zz = Vertical ? Z.fZZHH : Z.fZZWW;
-    const int32_t size = Vertical ? Z.fGYScr2BmpSize : Z.fGXScr2BmpSize;
-    if (Offset < 0)
-        return 0;
-    if (Offset < zz && Offset < size) {
-        const int32_t c = ScrTableEntry(Z, Vertical, Offset);
-        if (c >= 0 && c < axis.BitmapEntries())
-            return BmpTableEntry(Z, Vertical, c);
-    }
-    return Offset;
-}
-
-// One axis of the visible source window of the layers: its first layer pixel O1, its width
-// O2 and the client pixels R they cover, from the zoom, the origin and the extents.
-void SourceWindowAxis(const TRSViewZoomRecord& Z, bool Vertical, int32_t& O1, int32_t& O2, int32_t& R) {
-    const int32_t size = Vertical ? Z.fLayersRect.height : Z.fLayersRect.width;
-    const int32_t zz = Vertical ? Z.fZZHH : Z.fZZWW, ext = Vertical ? Z.fExtY : Z.fExtX;
-    const double zoom = Vertical ? Z.fZoomY : Z.fZoomX;
-    O1 = O2 = 0;
-    if (zz != 0) {
-        const double r = static_cast<double>(size) / zz;
-        O1 = RoundToInt32(Snapped(Z, Vertical ? Z.fViewY : Z.fViewX, Vertical) * r);
-        O2 = RoundToInt32(r * ext);
-        if (O1 + O2 > size)
-            O2 -= 1;
-    }
-    if (zoom <= 100) {
-        R = ext;
-    } else {
-        R = TruncToInt32(O2 * zoom / 100);
-        if (R < ext && O1 + O2 + 1 <= size) {
-            ++O2;
-            R = TruncToInt32(O2 * zoom / 100);
-        }
-    }
-}
-
-void SourceWindow(TRSViewZoomRecord& Z) {
-    SourceWindowAxis(Z, false, Z.fo1x, Z.fo2x, Z.frx);
-    SourceWindowAxis(Z, true, Z.fo1y, Z.fo2y, Z.fry);
-}
-
-// One axis of the tables: the whole tables while they are small (see TRSViewAxis), none
-// otherwise (every entry is then answered on its own), and the extents of the windows.
-TRSViewAxis FillAxis(double Zoom, int32_t ZZ, int32_t R, int32_t LayersSize, std::vector<int32_t>& S2B,
-                     std::vector<int32_t>& B2S, int32_t& S2BSize, int32_t& Scr2BmpSize,
-                     int32_t& Bmp2ScrSize) {
-    const TRSViewAxis axis(Zoom, ZZ, R, LayersSize);
-    Scr2BmpSize = R;
-    Bmp2ScrSize = TruncToInt32(R * 100.0 / Zoom);
-    S2BSize = axis.ClientEntries();
-    if (axis.Small())
-        axis.Fill(S2B, B2S);
-    return axis;
-}
-
-} // namespace
-
 void TRastrumView::BuildLuts() {
-    SourceWindow(*this);
-    const int32_t lw = fLayersRect.width, lh = fLayersRect.height;
-    if (fZoomX != fLutLastZoomX || fZoomY != fLutLastZoomY || frx != fLutLastFRX || fry != fLutLastFRY ||
-        lw != fLutLastMaxLayerWidth || lh != fLutLastMaxLayerHeight) {
-        // Freed, not only emptied: an axis too long for whole tables holds none.
-        for (std::vector<int32_t>* t : {&fGXScr2Bmp, &fGYScr2Bmp, &fGXBmp2Scr, &fGYBmp2Scr})
-            std::vector<int32_t>().swap(*t);
-        fGXScr2BmpSize = fGYScr2BmpSize = 0;
-        fXAxis = fYAxis = TRSViewAxis();
-        fXScr2BmpSize = fYScr2BmpSize = fXBmp2ScrSize = fYBmp2ScrSize = 0;
-        fXScr2BmpStart = fYScr2BmpStart = fXBmp2ScrStart = fYBmp2ScrStart = 0;
-        if (frx != 0 && fry != 0 && lw != 0 && lh != 0) {
-            fXAxis = FillAxis(fZoomX, fZZWW, frx, lw, fGXScr2Bmp, fGXBmp2Scr, fGXScr2BmpSize, fXScr2BmpSize,
-                              fXBmp2ScrSize);
-            fYAxis = FillAxis(fZoomY, fZZHH, fry, lh, fGYScr2Bmp, fGYBmp2Scr, fGYScr2BmpSize, fYScr2BmpSize,
-                              fYBmp2ScrSize);
-        }
-        fLutLastZoomX = fZoomX;
-        fLutLastZoomY = fZoomY;
-        fLutLastFRX = frx;
-        fLutLastFRY = fry;
-        fLutLastMaxLayerWidth = lw;
-        fLutLastMaxLayerHeight = lh;
-    }
-    if (fXScr2BmpSize > 0) {
-        const int32_t cx = std::min(Snapped(*this, fViewX, false), fGXScr2BmpSize - 1);
-        const int32_t cy = std::min(Snapped(*this, fViewY, true), fGYScr2BmpSize - 1);
-        fXScr2BmpStart = cx;
-        fYScr2BmpStart = cy;
-        // The bitmap-to-client window starts at the first visible column and counts from the
-        // snapped origin: the whole table holds offsets from the image's left edge, which at
-        // a fractional zoom are not the same from every column on.
-        fXBmp2ScrStart = std::max(0, fo1x);
-        fYBmp2ScrStart = std::max(0, fo1y);
-        fXBmp2ScrBase = cx;
-        fYBmp2ScrBase = cy;
-        // The windows never reach past their tables.
-        fXScr2BmpSize = std::min(fXScr2BmpSize, fGXScr2BmpSize - cx);
-        fYScr2BmpSize = std::min(fYScr2BmpSize, fGYScr2BmpSize - cy);
-        // Every visible column is in the window: the last one, partly shown, would otherwise
-        // go through the rounding formula and land on the column before it.
-        fXBmp2ScrSize = std::min(std::max(fXBmp2ScrSize, fo2x + 1), fXAxis.BitmapEntries() - fXBmp2ScrStart);
-        fYBmp2ScrSize = std::min(std::max(fYBmp2ScrSize, fo2y + 1), fYAxis.BitmapEntries() - fYBmp2ScrStart);
-    }
+    fViewport->BuildTables();
 }
 
 TRastrumView::TLutInfo TRastrumView::LutInfo() const {
-    TLutInfo i{};
-    i.GXScr2Bmp = &fGXScr2Bmp;
-    i.GYScr2Bmp = &fGYScr2Bmp;
-    i.GXBmp2Scr = &fGXBmp2Scr;
-    i.GYBmp2Scr = &fGYBmp2Scr;
-    // Windows into whole tables only: an axis too long to hold whole has none.
-    const bool has = fXScr2BmpSize > 0;
-    const auto window = [has](const std::vector<int32_t>& t, int32_t Start) {
-        return has && !t.empty() ? t.data() + Start : nullptr;
-    };
-    i.XScr2Bmp = window(fGXScr2Bmp, fXScr2BmpStart);
-    i.YScr2Bmp = window(fGYScr2Bmp, fYScr2BmpStart);
-    i.XBmp2Scr = window(fGXBmp2Scr, fXBmp2ScrStart);
-    i.YBmp2Scr = window(fGYBmp2Scr, fYBmp2ScrStart);
-    i.XScr2BmpSize = fXScr2BmpSize;
-    i.YScr2BmpSize = fYScr2BmpSize;
-    i.XBmp2ScrSize = fXBmp2ScrSize;
-    i.YBmp2ScrSize = fYBmp2ScrSize;
-    i.o1x = fo1x;
-    i.o1y = fo1y;
-    i.o2x = fo2x;
-    i.o2y = fo2y;
-    i.rx = frx;
-    i.ry = fry;
-    return i;
+    return fViewport->LutInfo();
 }
 
 int32_t TRastrumView::XScr2Bmp(int32_t x, bool CurrentLayer) {
@@ -1086,10 +829,7 @@ int32_t TRastrumView::XScr2Bmp(int32_t x, bool CurrentLayer) {
 }
 
 int32_t TRastrumView::ExtentXScr2Bmp(int32_t x) const {
-    const int32_t d = x - fOffX;
-    if (d >= 0 && d < fXScr2BmpSize)
-        return ScrTableEntry(*this, false, fXScr2BmpStart + d);
-    return TruncToInt32(d * 100.0 / fZoomX + fo1x);
+    return fViewport->XScr2Bmp(x);
 }
 
 int32_t TRastrumView::YScr2Bmp(int32_t y, bool CurrentLayer) {
@@ -1101,10 +841,7 @@ int32_t TRastrumView::YScr2Bmp(int32_t y, bool CurrentLayer) {
 }
 
 int32_t TRastrumView::ExtentYScr2Bmp(int32_t y) const {
-    const int32_t d = y - fOffY;
-    if (d >= 0 && d < fYScr2BmpSize)
-        return ScrTableEntry(*this, true, fYScr2BmpStart + d);
-    return TruncToInt32(d * 100.0 / fZoomY + fo1y);
+    return fViewport->YScr2Bmp(y);
 }
 
 int32_t TRastrumView::XBmp2Scr(int32_t x, bool CurrentLayer) {
@@ -1112,11 +849,7 @@ int32_t TRastrumView::XBmp2Scr(int32_t x, bool CurrentLayer) {
         return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvXBmp2Scr(x) : 0;
     if (int32_t r = 0; fLayerMapper && fLayerMapper->MapLayerCoord(false, true, x, r))
         return r;
-    const int32_t d = x - fo1x;
-    if (d >= 0 && d < fXBmp2ScrSize)
-        return fOffX + BmpTableEntry(*this, false, fXBmp2ScrStart + d) - fXBmp2ScrBase;
-    const int32_t s = Snapped(*this, fViewX, false);
-    return RoundToInt32((static_cast<double>(x) - RoundToInt32(s * 100.0 / fZoomX)) * fZoomX / 100 + fOffX);
+    return fViewport->XBmp2Scr(x);
 }
 
 int32_t TRastrumView::YBmp2Scr(int32_t y, bool CurrentLayer) {
@@ -1124,11 +857,7 @@ int32_t TRastrumView::YBmp2Scr(int32_t y, bool CurrentLayer) {
         return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvYBmp2Scr(y) : 0;
     if (int32_t r = 0; fLayerMapper && fLayerMapper->MapLayerCoord(true, true, y, r))
         return r;
-    const int32_t d = y - fo1y;
-    if (d >= 0 && d < fYBmp2ScrSize)
-        return fOffY + BmpTableEntry(*this, true, fYBmp2ScrStart + d) - fYBmp2ScrBase;
-    const int32_t s = Snapped(*this, fViewY, true);
-    return RoundToInt32((static_cast<double>(y) - RoundToInt32(s * 100.0 / fZoomY)) * fZoomY / 100 + fOffY);
+    return fViewport->YBmp2Scr(y);
 }
 
 bool TRastrumView::RefreshLayersRect() {
@@ -1139,9 +868,7 @@ bool TRastrumView::RefreshLayersRect() {
                            : fLayerOptions.Contains(TRSLayerOption::loDynamicCanvas)
                                ? LayersRect(false, false)
                                : TRSRectangle{0, 0, l0->Width(), l0->Height()};
-    const bool changed = !(r == fLayersRect);
-    fLayersRect = r;
-    return changed;
+    return fViewport->SetLayersRect(r);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1205,19 +932,19 @@ void TRastrumView::Update() {
     }
     fUpdate_MaskCache = -1;
     RefreshLayersRect();
-    if ((fAutoStretch || fAutoShrink) && !fTempDisableAutoFit && MaxLayerWidth() != 0 &&
-        MaxLayerHeight() != 0) {
-        double z = fZoomX;
+    if ((fViewport->AutoStretch || fViewport->AutoShrink) && !fViewport->TempDisableAutoFit &&
+        MaxLayerWidth() != 0 && MaxLayerHeight() != 0) {
+        double z = ZoomX();
         DoViewChanging(2, z);
         z = AutoFitZoom();
         if (z < 0.01)
             z = 0.01;
         PlaceImage();
-        ApplyZoomKeepCentre(*this, *this, z, TScrollStyle::ssBoth);
+        fViewport->ZoomKeepCentre(z, TScrollStyle::ssBoth);
         PlaceImage();
         BuildLuts();
         DoViewChange(0);
-        if (fUpdateReason == TRSUpdateReason::rsurIO && fFitCropping != 0 && Center())
+        if (fUpdateReason == TRSUpdateReason::rsurIO && fViewport->FitCropping != 0 && Center())
             CenterImage();
         fViewStable = fSelStable = 0;
     }
@@ -1226,21 +953,21 @@ void TRastrumView::Update() {
         fBitmapHeight = fRSBitmap->Height();
         SyncSelectionMaskSize();
     }
-    if (CanPaint() || fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen)) {
+    if (CanPaint() || fViewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen)) {
         const int32_t cw = ClientWidth(), ch = ClientHeight();
         PlaceImage();
         BuildLuts();
         int32_t mx, my;
         GetMaxViewXY(mx, my);
         bool moved = false;
-        if (fViewX > mx) {
+        if (ViewX() > mx) {
             DoViewChanging(0, mx);
-            fViewX = mx;
+            fViewport->SetOrigin(mx, ViewY());
             moved = true;
         }
-        if (fViewY > my) {
+        if (ViewY() > my) {
             DoViewChanging(1, my);
-            fViewY = my;
+            fViewport->SetOrigin(ViewX(), my);
             moved = true;
         }
         if (moved)
@@ -1284,7 +1011,7 @@ void TRastrumView::ApplyScrollBars() {
                 SetScrollBarVisibility(TScrollStyle::ssHorizontal, false);
         } else {
             fRXScroll = (ImageAreaWidth() + mx) / 65535.0;
-            SetScrollBarState(TScrollStyle::ssHorizontal, true, fViewX / fRXScroll,
+            SetScrollBarState(TScrollStyle::ssHorizontal, true, ViewX() / fRXScroll,
                               ImageAreaWidth() / fRXScroll);
         }
     }
@@ -1296,7 +1023,7 @@ void TRastrumView::ApplyScrollBars() {
                 SetScrollBarVisibility(TScrollStyle::ssVertical, false);
         } else {
             fRYScroll = (ImageAreaHeight() + my) / 65535.0;
-            SetScrollBarState(TScrollStyle::ssVertical, true, fViewY / fRYScroll,
+            SetScrollBarState(TScrollStyle::ssVertical, true, ViewY() / fRYScroll,
                               ImageAreaHeight() / fRYScroll);
         }
     }
@@ -1312,7 +1039,7 @@ void TRastrumView::ImageChange(int32_t ChangeSource) {
             return;
     }
     if (ChangeSource == 0 && !Playing())
-        fTempDisableAutoFit = false;
+        fViewport->TempDisableAutoFit = false;
     if (OnImageChange)
         OnImageChange(this);
     if (OnImageChangeEx)
@@ -1399,7 +1126,7 @@ void TRastrumView::FocusChanged(bool Gained) {
 void TRastrumView::PaintWindow(const TRect& Rect) {
     const int32_t cw = ClientWidth(), ch = ClientHeight();
     if ((!CanPaint() || cw == 0 || ch == 0) &&
-        !fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
+        !fViewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
         return;
     // A load on a worker of the view's component writes the image now: nothing of it is read
     // until the load has ended, whose notices update and repaint the whole view.
@@ -1497,30 +1224,31 @@ int32_t TRastrumView::DragCacheLayer() const {
 }
 
 std::vector<double> TRastrumView::DragCacheKey(const TRSBitmap& ABitmap, int32_t Below) {
+    const TRSViewport::TSourceWindow w = fViewport->SourceWindow();
     std::vector<double> k{static_cast<double>(ABitmap.Width()),
                           static_cast<double>(ABitmap.Height()),
                           static_cast<double>(LayersCount()),
                           static_cast<double>(Below),
-                          static_cast<double>(fOffX),
-                          static_cast<double>(fOffY),
-                          static_cast<double>(frx),
-                          static_cast<double>(fry),
-                          static_cast<double>(fo1x),
-                          static_cast<double>(fo1y),
-                          static_cast<double>(fo2x),
-                          static_cast<double>(fo2y),
-                          fZoomX,
-                          fZoomY,
+                          static_cast<double>(OffsetX()),
+                          static_cast<double>(OffsetY()),
+                          static_cast<double>(w.rx),
+                          static_cast<double>(w.ry),
+                          static_cast<double>(w.o1x),
+                          static_cast<double>(w.o1y),
+                          static_cast<double>(w.o2x),
+                          static_cast<double>(w.o2y),
+                          ZoomX(),
+                          ZoomY(),
                           static_cast<double>(fViewStable >= 1),
-                          static_cast<double>(fActualZoomFilter),
+                          static_cast<double>(fViewport->ActualZoomFilter),
                           static_cast<double>(fEnableAlphaChannel),
                           static_cast<double>(BackgroundStyle()),
                           static_cast<double>(fSoftCrop),
                           static_cast<double>(fSoftCropValue),
                           static_cast<double>(fLayers[0]->OriginalWidth()),
                           static_cast<double>(fLayers[0]->OriginalHeight()),
-                          static_cast<double>(fLayersRect.width),
-                          static_cast<double>(fLayersRect.height),
+                          static_cast<double>(fViewport->LayersRect().width),
+                          static_cast<double>(fViewport->LayersRect().height),
                           static_cast<double>(LayersFastDrawingActive()),
                           static_cast<double>(fMinBitmapSize)};
     for (int32_t i = 0; i < Below; ++i) {
@@ -1545,6 +1273,7 @@ std::vector<double> TRastrumView::DragCacheKey(const TRSBitmap& ABitmap, int32_t
 
 void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground,
                              bool drawGadgets) {
+    const TRSViewport::TSourceWindow w = fViewport->SourceWindow();
     // Whatever made this recomposition may have touched the mask too.
     DropMaskOutline();
     RefreshLayersRect();
@@ -1560,7 +1289,7 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
         TRSViewBackgroundParams p = BackgroundParams();
         p.CanvasOnly = true;
         p.Blurred = fBuffers->fLiveBackground.get();
-        p.ImageRect = TRect{fOffX, fOffY, fOffX + frx, fOffY + fry};
+        p.ImageRect = TRect{OffsetX(), OffsetY(), OffsetX() + w.rx, OffsetY() + w.ry};
         p.Width = Dest.Width();
         p.Height = Dest.Height();
         PaintViewBackground(*Dest.VclBitmap(), p);
@@ -1595,19 +1324,20 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
                     layer->Operation() == TRSRenderOperation::rslNormal && b &&
                     (!fEnableAlphaChannel || !b->HasAlphaChannel() || b->AlphaChannel()->Full());
                 const bool covers = layer->PosX() == 0 && layer->PosY() == 0 && layer->Rotate() == 0 &&
-                                    fOffX <= 0 && fOffY <= 0 && frx >= Dest.Width() && fry >= Dest.Height() &&
-                                    fLayers[0]->OriginalWidth() == fLayersRect.width &&
-                                    fLayers[0]->OriginalHeight() == fLayersRect.height;
+                                    OffsetX() <= 0 && OffsetY() <= 0 && w.rx >= Dest.Width() &&
+                                    w.ry >= Dest.Height() &&
+                                    fLayers[0]->OriginalWidth() == fViewport->LayersRect().width &&
+                                    fLayers[0]->OriginalHeight() == fViewport->LayersRect().height;
                 if (!(opaque && covers))
                     paintBackground(Dest);
             }
             const TResampleFilter filter = fViewStable >= 1 ? TResampleFilter::rfNone
-                                           : (layer->IsOriginalSize() && fZoomX == 100 && fZoomY == 100)
+                                           : (layer->IsOriginalSize() && ZoomX() == 100 && ZoomY() == 100)
                                                ? TResampleFilter::rfNone
-                                               : fActualZoomFilter;
+                                               : fViewport->ActualZoomFilter;
             // OnBeforeDrawLayer fires inside PaintTo, just before the layer is composited.
             layer->PaintTo(
-                &Dest, i, nullptr, nullptr, Upd, fOffX, fOffY, frx, fry, fo1x, fo1y, fo2x, fo2y,
+                &Dest, i, nullptr, nullptr, Upd, OffsetX(), OffsetY(), w.rx, w.ry, w.o1x, w.o1y, w.o2x, w.o2y,
                 fEnableAlphaChannel, !Drawn && BackgroundStyle() == TRSBackgroundStyle::rsbsSolid, filter,
                 fLayersRotationUseFilterOnPreview ? fLayersRotationFilter : TRSAntialiasMode::rsrNone,
                 LayerResizing() != TRSGrip::rsNone);
@@ -1844,7 +1574,7 @@ bool TRastrumView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDes
         // The selection follows the current layer: kept on the stack, then placed on the new
         // layer's pixels by the two layers' positions.
         const bool carried =
-            fSelected && fLayers.CurrentIndex() >= 0 && fLayers.CurrentIndex() < LayersCount();
+            fSelection->Selected() && fLayers.CurrentIndex() >= 0 && fLayers.CurrentIndex() < LayersCount();
         if (carried)
             SaveSelection();
         // A layer that cannot be selected hands the current role to the nearest selectable

@@ -58,6 +58,8 @@ class TStream;
 class TMemoryStream;
 struct TRSViewLutInfo;
 struct TRSViewBuffers;
+class IRSViewportHost;
+class TRSViewport;
 
 class TRastrumView : public TRSView,
                      public IRSLayerOwner,
@@ -168,13 +170,13 @@ class TRastrumView : public TRSView,
     std::unique_ptr<IRSViewRulers> fRulerParams;
 
   public:
-    TRSDisplayOptions DisplayOptions() const { return fDisplayOptions; }
-    void SetDisplayOptions(const TRSDisplayOptions& V) { fDisplayOptions = V; }
+    TRSDisplayOptions DisplayOptions() const;
+    void SetDisplayOptions(const TRSDisplayOptions& V);
 
     // --- zoom ---
-    double Zoom() const { return fZoomX; }
-    double ZoomX() const override { return fZoomX; }
-    double ZoomY() const override { return fZoomY; }
+    double Zoom() const { return ZoomX(); }
+    double ZoomX() const override;
+    double ZoomY() const override;
     void SetZoom(double V) { SetZoomEx(V, TScrollStyle::ssBoth, false); }
     void SetZoomX(double V) { SetZoomEx(V, TScrollStyle::ssHorizontal, false); }
     void SetZoomY(double V) { SetZoomEx(V, TScrollStyle::ssVertical, false); }
@@ -191,35 +193,35 @@ class TRastrumView : public TRSView,
     void CalcEdges(int32_t& LeftEdge, int32_t& TopEdge, int32_t& RightEdge, int32_t& BottomEdge,
                    bool NoVertSB, bool NoHorizSB) const;
     double AutoFitZoom();
-    bool AutoFit() const { return fAutoShrink && fAutoStretch; }
+    bool AutoFit() const { return AutoShrink() && AutoStretch(); }
     void SetAutoFit(bool V);
-    bool AutoShrink() const { return fAutoShrink; }
+    bool AutoShrink() const;
     void SetAutoShrink(bool V);
-    bool AutoStretch() const { return fAutoStretch; }
+    bool AutoStretch() const;
     void SetAutoStretch(bool V);
-    double FitCropping() const { return fFitCropping; }
-    void SetFitCropping(double V) { fFitCropping = V; }
-    TResampleFilter ZoomFilter() const { return fZoomFilter; }
+    double FitCropping() const;
+    void SetFitCropping(double V);
+    TResampleFilter ZoomFilter() const;
     void SetZoomFilter(TResampleFilter V);
-    bool DelayZoomFilter() const { return fDelayZoomFilter; }
-    void SetDelayZoomFilter(bool V) { fDelayZoomFilter = V; }
-    int32_t DelayZoomTime() const { return fDelayZoomTicks; }
+    bool DelayZoomFilter() const;
+    void SetDelayZoomFilter(bool V);
+    int32_t DelayZoomTime() const;
 
     // --- placement and scrolling ---
-    TRSHAlign ImageHorizAlignment() const { return fImageHorizAlignment; }
+    TRSHAlign ImageHorizAlignment() const;
     void SetImageHorizAlignment(TRSHAlign V);
-    TRSVAlign ImageVertAlignment() const { return fImageVertAlignment; }
+    TRSVAlign ImageVertAlignment() const;
     void SetImageVertAlignment(TRSVAlign V);
     bool Center() const;
     void SetCenter(bool V);
     void CenterImage();
     virtual void PlaceImage();
-    int32_t OffsetX() const override { return fOffX; }
-    int32_t OffsetY() const override { return fOffY; }
-    int32_t ExtentX() const { return fExtX; }
-    int32_t ExtentY() const { return fExtY; }
-    int32_t ViewX() const override { return fViewX; }
-    int32_t ViewY() const override { return fViewY; }
+    int32_t OffsetX() const override;
+    int32_t OffsetY() const override;
+    int32_t ExtentX() const;
+    int32_t ExtentY() const;
+    int32_t ViewX() const override;
+    int32_t ViewY() const override;
     void SetViewX(int32_t V);
     void SetViewY(int32_t V);
     void SetViewXY(int32_t X, int32_t Y);
@@ -252,8 +254,8 @@ class TRastrumView : public TRSView,
     TLutInfo LutInfo() const;
     // Recomputes the visible source window and, when zoom or extent changed, the tables.
     void BuildLuts();
-    int32_t MaxLayerWidth() const { return fLayersRect.width; }
-    int32_t MaxLayerHeight() const { return fLayersRect.height; }
+    int32_t MaxLayerWidth() const;
+    int32_t MaxLayerHeight() const;
     bool RefreshLayersRect();
 
     // --- update and locks ---
@@ -492,8 +494,8 @@ class TRastrumView : public TRSView,
 
   public:
     // --- selection (rsviewselection.h; the view answers the image contract's part) ---
-    bool Selected() override { return fSelected; }
-    TRSMask* SelectionMask() override { return fSelectionMask.get(); }
+    bool Selected() override { return fSelection->Selected(); }
+    TRSMask* SelectionMask() override { return &fSelection->Mask(); }
     // The polygon points in bitmap coordinates, separators included.
     std::vector<TPoint> PolySelection() override;
     void Deselect() override;
@@ -778,6 +780,11 @@ class TRastrumView : public TRSView,
 
     // Both ends of the navigator link dropped, from whichever side.
     void ReleaseNavigator();
+
+    // The viewport (rsviewport.h): zoom, placement, scroll origin and coordinate tables, and
+    // the view's side of it.
+    std::unique_ptr<IRSViewportHost> fViewportHost;
+    std::unique_ptr<TRSViewport> fViewport;
 
   private:
     // Touch gestures: the handler (rsgesturehandler.h) and what it asks of the view

@@ -47,14 +47,14 @@ void TRastrumView::FitToHeight() {
 }
 
 int32_t TRastrumView::IdealComponentWidth() const {
-    int32_t r = static_cast<int32_t>(Trunc(MaxLayerWidth() * fZoomX / 100)) + 1;
+    int32_t r = static_cast<int32_t>(Trunc(MaxLayerWidth() * ZoomX() / 100)) + 1;
     if (HasHorizontalBar(ScrollBars()) || RulerAreaLeft() + RulerAreaRight() > 0)
         r += Width() - ImageAreaWidth();
     return r;
 }
 
 int32_t TRastrumView::IdealComponentHeight() const {
-    int32_t r = static_cast<int32_t>(Trunc(MaxLayerHeight() * fZoomY / 100)) + 1;
+    int32_t r = static_cast<int32_t>(Trunc(MaxLayerHeight() * ZoomY() / 100)) + 1;
     if (HasVerticalBar(ScrollBars()) || RulerAreaTop() + RulerAreaBottom() > 0)
         r += Height() - ImageAreaHeight();
     return r;

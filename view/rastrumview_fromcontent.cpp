@@ -106,7 +106,7 @@ int32_t TRSViewLayerOps::LayersCreateFromSelection(int32_t idx) {
     int32_t px = cur->PosX(), py = cur->PosY();
     const int32_t W = cur->Width(), H = cur->Height();
     const int32_t OW = cur->OriginalWidth(), OH = cur->OriginalHeight();
-    if (V.fSelected) {
+    if (V.fSelection->Selected()) {
         V.CopySelectionToBitmap(bmp.get(), !V.fEnableAlphaChannel);
         px = ContentScaledRound(V.SelX1(), W, OW) + cur->PosX();
         py = ContentScaledRound(V.SelY1(), H, OH) + cur->PosY();
@@ -152,8 +152,8 @@ int32_t TRSViewLayerOps::AddPolylineFromPoints(std::vector<TPoint>& Points, int3
 
 int32_t TRSViewLayerOps::LayersCreatePolylineFromSelection(int32_t idx, bool ClosePolygon) {
     TRastrumView& V = View();
-    TRSMask* mask = V.fSelectionMask.get();
-    if (!V.fSelected || mask == nullptr || mask->IsEmpty())
+    TRSMask* mask = &V.fSelection->Mask();
+    if (!V.fSelection->Selected() || mask == nullptr || mask->IsEmpty())
         return -1;
     if (!ContentKernelStore().TraceMaskOutlines)
         throw ERSException(SProcessingNotAvailable());

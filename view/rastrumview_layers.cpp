@@ -114,7 +114,8 @@ int32_t TRSViewLayerOps::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int
         layer->SetPosX(PosX);
         layer->SetPosY(PosY);
     } else {
-        const double vw = V.ImageAreaWidth() / (V.fZoomX / 100), vh = V.ImageAreaHeight() / (V.fZoomY / 100);
+        const double vw = V.ImageAreaWidth() / (V.ZoomX() / 100),
+                     vh = V.ImageAreaHeight() / (V.ZoomY() / 100);
         const int32_t w = layer->Width(), h = layer->Height();
         if (!(w + 90 >= vw || h + 90 >= vh)) {
             fNextLayerPosition += 40;

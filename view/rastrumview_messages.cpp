@@ -126,12 +126,12 @@ void TRastrumView::MoveByArrowKey(TVirtualKey Key, const TShiftState& Shift) {
     else
         dy = step;
     const bool byKeyboard = fSelectionOptions.Contains(TRSSelectionOption::rssoAllowMoveByKeyboard);
-    if (fSelected && byKeyboard) {
+    if (fSelection->Selected() && byKeyboard) {
         MoveSelection(dx, dy, sizing);
     } else if (fLayers.CurrentIndex() > 0 && fLayerOptions.Contains(TRSLayerOption::loKeyboardShortcuts)) {
         MoveLayersByKeyboard(*this, dx, dy, sizing);
     } else if (byKeyboard) {
-        SetViewXY(fViewX + dx, fViewY + dy);
+        SetViewXY(ViewX() + dx, ViewY() + dy);
     }
 }
 
@@ -148,9 +148,9 @@ bool TRastrumView::PopupMenuMode(const TPoint& MousePos, TRSViewMode& Mode) {
             return true;
         }
     }
-    if (fPopupMenus.Contains(rsvSelection) && fSelected && CurrentLayerOrNull() != nullptr) {
+    if (fPopupMenus.Contains(rsvSelection) && fSelection->Selected() && CurrentLayerOrNull() != nullptr) {
         const int32_t bx = XScr2Bmp(MousePos.X, true), by = YScr2Bmp(MousePos.Y, true);
-        if (fSelectionMask && fSelectionMask->IsPointInside(bx, by)) {
+        if (fSelection->Mask().IsPointInside(bx, by)) {
             Mode = rsvSelection;
             return true;
         }

@@ -141,8 +141,8 @@ void TRSViewMouse::ApplyMouseInteract(const TRSMouseInteract& NewG, const TRSMou
     // 1. Tools and a click polygon in progress are cancelled.
     CancelTools();
     if (V.fPolySelecting && !V.fLassoSelecting && fMsInteractGeneral.Contains(miSelectPolygon)) {
-        V.fVectorizedSelection->RemoveLastPoint();
-        V.fSelectionMask->Empty();
+        V.fSelection->Outline().RemoveLastPoint();
+        V.fSelection->Mask().Empty();
         V.EndSelect();
         V.fPolySelecting = false;
         V.SelectionRepaint();
@@ -193,7 +193,7 @@ void TRSViewMouse::ApplyMouseInteract(const TRSMouseInteract& NewG, const TRSMou
     fMsInteractLayers = L;
     if (G.Contains(miSelectMagicWand) && V.fMagicWandSize > 1)
         V.SetCurrentZoneCursor(TRSCursorShape::rscsCircle, V.fMagicWandSize, V.fMagicWandSize);
-    if (removesSelection && V.fSelected)
+    if (removesSelection && V.fSelection->Selected())
         V.Deselect();
     if (!L.Empty() && (L - TRSMouseInteractLayers{mlMoveLayers, mlResizeLayers, mlRotateLayers}).Empty() &&
         !(G * SelectionModes()).Empty() && L.Contains(mlRotateLayers))

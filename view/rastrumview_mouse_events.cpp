@@ -51,7 +51,7 @@ bool TRSViewMouse::MouseConstraining(const TShiftState& Shift) const {
 
 TPoint TRSViewMouse::ClampToLayerBox(int32_t X, int32_t Y) {
     TRastrumView& V = View();
-    TRect box{V.fOffX, V.fOffY, V.fOffX + V.fExtX, V.fOffY + V.fExtY};
+    TRect box{V.OffsetX(), V.OffsetY(), V.OffsetX() + V.ExtentX(), V.OffsetY() + V.ExtentY()};
     if (TRSLayer* cur = V.CurrentLayerOrNull())
         box = cur->ClientAreaBox();
     return TPoint{std::clamp(X, box.Left, std::max(box.Left, box.Right)),
@@ -82,14 +82,14 @@ void TRSViewMouse::FinishPolygonShape(TShiftState Shift) {
     // Adding and subtracting keep what the mask holds: a value-0 polygon carves out of it,
     // also where the selection exists in the mask alone (a magic wand, a colour selection).
     if (!((MouseAdding(Shift) && fEnableShiftKey) || MouseSubtracting(Shift)))
-        V.fSelectionMask->Empty();
+        V.fSelection->Mask().Empty();
     V.EndSelect();
 }
 
 void TRSViewMouse::EndPolySelection(TShiftState Shift, bool RemoveLast) {
     TRastrumView& V = View();
     if (RemoveLast)
-        V.fVectorizedSelection->RemoveLastPoint();
+        V.fSelection->Outline().RemoveLastPoint();
     FinishPolygonShape(Shift);
     V.fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
     V.Update();
@@ -102,7 +102,7 @@ void TRSViewMouse::EndPolySelection(TShiftState Shift, bool RemoveLast) {
 
 void TRSViewMouse::ZoomSelection(bool AspectRatio) {
     TRastrumView& V = View();
-    if (!V.fSelected && !V.OutlineBeingEdited())
+    if (!V.fSelection->Selected() && !V.OutlineBeingEdited())
         return;
     const int32_t x1 = V.SelX1(), y1 = V.SelY1();
     const int32_t w = V.SelX2() - x1 + 1, h = V.SelY2() - y1 + 1;
@@ -122,8 +122,8 @@ void TRSViewMouse::ZoomSelection(bool AspectRatio) {
         V.SetZoomY(zy);
     }
     V.SetViewXY(
-        TruncToInt32(x1 * V.fZoomX / 100) - (V.ImageAreaWidth() - TruncToInt32(w * V.fZoomX / 100)) / 2,
-        TruncToInt32(y1 * V.fZoomY / 100) - (V.ImageAreaHeight() - TruncToInt32(h * V.fZoomY / 100)) / 2);
+        TruncToInt32(x1 * V.ZoomX() / 100) - (V.ImageAreaWidth() - TruncToInt32(w * V.ZoomX() / 100)) / 2,
+        TruncToInt32(y1 * V.ZoomY() / 100) - (V.ImageAreaHeight() - TruncToInt32(h * V.ZoomY() / 100)) / 2);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -158,7 +158,7 @@ void TRastrumView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     // 4.
     fStackEditor->ClearMoved();
     const bool noNewSelection =
-        fSelectionOptions.Contains(TRSSelectionOption::rssoDisableNewSelection) && fSelected;
+        fSelectionOptions.Contains(TRSSelectionOption::rssoDisableNewSelection) && fSelection->Selected();
     bool allowed = true;
     if (fSelectionOptions.Contains(TRSSelectionOption::rssoSelectOnlyImageLayers)) {
         TRSLayer* cur = CurrentLayerOrNull();
@@ -167,20 +167,20 @@ void TRastrumView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     if (picked)
         allowed = allowed && FindLayerGrip(X, Y) == TRSGrip::rsNone;
     // 5.
-    if (fDelayZoomFilter)
-        fActualZoomFilter = TResampleFilter::rfNone;
+    if (fViewport->DelayZoomFilter)
+        fViewport->ActualZoomFilter = TResampleFilter::rfNone;
     TRestore<TRSSelectionBase> base{fSelectionBase, fSelectionBase};
     fSelectionBase = TRSSelectionBase::rssbClientArea;
     // 6.
-    fHSX0 = std::clamp(X, fOffX, fOffX + fExtX);
-    fHSY0 = std::clamp(Y, fOffY, fOffY + fExtY);
+    fHSX0 = std::clamp(X, OffsetX(), OffsetX() + ExtentX());
+    fHSY0 = std::clamp(Y, OffsetY(), OffsetY() + ExtentY());
     const TPoint p = ClampToLayerBox(X, Y);
     fMouseDownX = fPredLX = fLastMouseMoveX = X;
     fMouseDownY = fPredLY = fLastMouseMoveY = Y;
     fPredX = fHSX1 = fMMoveX = p.X;
     fPredY = fHSY1 = fMMoveY = p.Y;
-    fHSVX1 = fViewX;
-    fHSVY1 = fViewY;
+    fHSVX1 = ViewX();
+    fHSVY1 = ViewY();
     fStartingPolyCount = PolySelCount();
     // 7.
     if (fRSBitmapValid) {
@@ -234,7 +234,7 @@ void TRSViewMouse::MouseDownModes(TMouseButton Button, TShiftState Shift, int32_
     const bool pdfRgn = G.Contains(miPdfSelectRgn) && IsPdfViewerEnabled();
     if (left && (G.Contains(miSelectPolygon) || G.Contains(miSelectLasso)) && SelectionAllowed) {
         if (prepare()) {
-            TRSVectorizedSelection& v = *V.fVectorizedSelection;
+            TRSVectorizedSelection& v = V.fSelection->Outline();
             if (MouseConstraining(Shift) && !v.IsEmpty() &&
                 !TRSVectorizedSelection::IsSeparator(v.Point(v.PointsCount() - 1))) {
                 const TPoint last = v.Point(v.PointsCount() - 1);
@@ -244,14 +244,14 @@ void TRSViewMouse::MouseDownModes(TMouseButton Button, TShiftState Shift, int32_
             }
             if (!V.fPolySelecting) {
                 if (MouseAdding(Shift) && fEnableShiftKey) {
-                    v.BeginNewPolygon(V.fSelectionIntensity);
+                    v.BeginNewPolygon(V.fSelection->Intensity());
                 } else if (MouseSubtracting(Shift)) {
                     v.BeginNewPolygon(0);
                 } else if (!V.fSelectionOptions.Contains(TRSSelectionOption::rssoDisableOneClickDeselect)) {
                     V.Deselect();
-                    V.fVectorizedSelection->BeginNewPolygon(V.fSelectionIntensity);
+                    V.fSelection->Outline().BeginNewPolygon(V.fSelection->Intensity());
                 } else if (v.IsEmpty()) {
-                    v.BeginNewPolygon(V.fSelectionIntensity);
+                    v.BeginNewPolygon(V.fSelection->Intensity());
                 }
             }
             AddMouseSelPoint(px, py);
@@ -297,8 +297,8 @@ void TRSViewMouse::TrackRectangle(TShiftState Shift, int32_t x, int32_t y) {
     MouseAutoScroll();
     int32_t ax = V.fHSX1, ay = V.fHSY1, ex = x, ey = y;
     if (V.fSelectionAspectRatio == 0) {
-        const int32_t w2 = RoundToInt32(V.fSelectionAbsWidth * V.fZoomX / 100) / 2;
-        const int32_t h2 = RoundToInt32(V.fSelectionAbsHeight * V.fZoomY / 100) / 2;
+        const int32_t w2 = RoundToInt32(V.fSelectionAbsWidth * V.ZoomX() / 100) / 2;
+        const int32_t h2 = RoundToInt32(V.fSelectionAbsHeight * V.ZoomY() / 100) / 2;
         ax = x - w2;
         ay = y - h2;
         ex = x + w2 - 1;
@@ -307,7 +307,7 @@ void TRSViewMouse::TrackRectangle(TShiftState Shift, int32_t x, int32_t y) {
     TRSSelOp op = TRSSelOp::rsspReplace;
     if ((MouseAdding(Shift) && fEnableShiftKey) || MouseSubtracting(Shift)) {
         if (V.PolySelCount() > V.fStartingPolyCount)
-            V.fVectorizedSelection->RemoveLastPolygon();
+            V.fSelection->Outline().RemoveLastPolygon();
         op = MouseAdding(Shift) && fEnableShiftKey ? TRSSelOp::rsspAdd : TRSSelOp::rsspSubtract;
     }
     V.SelectRectCore(ax, ay, ex, ey, op, MouseConstraining(Shift),
@@ -325,11 +325,11 @@ void TRSViewMouse::TrackEllipse(TShiftState Shift, int32_t x, int32_t y) {
     if (V.fSelectionAspectRatio == 0) {
         ax = x;
         ay = y;
-        x += RoundToInt32(V.fSelectionAbsWidth * V.fZoomX / 100) / 2;
-        y += RoundToInt32(V.fSelectionAbsHeight * V.fZoomY / 100) / 2;
+        x += RoundToInt32(V.fSelectionAbsWidth * V.ZoomX() / 100) / 2;
+        y += RoundToInt32(V.fSelectionAbsHeight * V.ZoomY() / 100) / 2;
     }
-    TRSVectorizedSelection& v = *V.fVectorizedSelection;
-    int32_t value = V.fSelectionIntensity;
+    TRSVectorizedSelection& v = V.fSelection->Outline();
+    int32_t value = V.fSelection->Intensity();
     if ((MouseAdding(Shift) && fEnableShiftKey) || MouseSubtracting(Shift)) {
         if (V.PolySelCount() > V.fStartingPolyCount)
             v.RemoveLastPolygon();
@@ -347,9 +347,9 @@ void TRSViewMouse::TrackEllipse(TShiftState Shift, int32_t x, int32_t y) {
         rx = std::max(dx, dy);
         ry = RoundToInt32(rx * V.fSelectionAspectRatio);
     }
-    rx = TruncToInt32(rx * 100.0 / V.fZoomX);
-    ry = TruncToInt32(ry * 100.0 / V.fZoomY);
-    V.fSelected = true;
+    rx = TruncToInt32(rx * 100.0 / V.ZoomX());
+    ry = TruncToInt32(ry * 100.0 / V.ZoomY());
+    V.fSelection->SetSelected(true);
     V.AddEllipseSelPoints(V.XScr2Bmp(ax), V.YScr2Bmp(ay), 0, 2 * ry, 2 * rx);
     v.Layout = RS_SEL_LAYOUT_ELLIPSE;
     V.ShowSelectionOutline();
@@ -402,10 +402,10 @@ void TRastrumView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     if (!claimed)
         MouseMoveHints(X, Y);
     // 11.
-    if (OnMouseInSel && fSelected && fRSBitmapValid) {
+    if (OnMouseInSel && fSelection->Selected() && fRSBitmapValid) {
         const int32_t bx = XScr2Bmp(c.X), by = YScr2Bmp(c.Y);
-        if (bx >= 0 && by >= 0 && bx < fSelectionMask->Width() && by < fSelectionMask->Height() &&
-            fSelectionMask->GetPixel(bx, by) != 0)
+        if (bx >= 0 && by >= 0 && bx < fSelection->Mask().Width() && by < fSelection->Mask().Height() &&
+            fSelection->Mask().GetPixel(bx, by) != 0)
             OnMouseInSel(this);
     }
     // 12.
@@ -451,7 +451,7 @@ void TRSViewMouse::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32
     TRastrumView& V = View();
     if (V.fPolySelecting && !V.fLassoSelecting) {
         // The rubber band from the last point to the pointer.
-        const TRSVectorizedSelection& v = *V.fVectorizedSelection;
+        const TRSVectorizedSelection& v = V.fSelection->Outline();
         if (!v.IsEmpty() && !TRSVectorizedSelection::IsSeparator(v.Point(v.PointsCount() - 1))) {
             const TPoint last = v.Point(v.PointsCount() - 1);
             if (MouseConstraining(Shift)) {
@@ -706,7 +706,8 @@ bool TRSViewMouse::MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t 
         return false;
     }
     if (G.Contains(miSelectZoom)) {
-        ZoomSelection(V.fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoMaintainAROnZoomSelect));
+        ZoomSelection(
+            V.fViewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoMaintainAROnZoomSelect));
         V.fRectSelecting = false;
         V.RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt);
         return false;
@@ -717,7 +718,7 @@ bool TRSViewMouse::MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t 
         if (!still || V.fSelectResizing != TRSGrip::rsNone || V.fSelectMoving >= 0) {
             if ((V.fRectSelecting || V.fCircSelecting || V.fSelectResizing != TRSGrip::rsNone) &&
                 !(adding || MouseSubtracting(Shift)))
-                V.fSelectionMask->Empty();
+                V.fSelection->Mask().Empty();
             if (V.fSelectResizing != TRSGrip::rsNone)
                 V.fSelectResizing = TRSGrip::rsNone;
             V.EndSelect();
@@ -782,7 +783,8 @@ bool TRSViewMouse::MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t 
             selectionChanged();
             return true;
         }
-        if (V.fSelectionOptions.Contains(TRSSelectionOption::rssoDisableNewSelection) && V.fSelected)
+        if (V.fSelectionOptions.Contains(TRSSelectionOption::rssoDisableNewSelection) &&
+            V.fSelection->Selected())
             return false;
         const TRSSelOp op = adding                    ? TRSSelOp::rsspAdd
                             : MouseSubtracting(Shift) ? TRSSelOp::rsspSubtract
@@ -808,7 +810,7 @@ void TRSViewMouse::MouseUpEnd(TMouseButton Button, TShiftState Shift, int32_t X,
     if (Button == TMouseButton::mbLeft) {
         if (V.fRectMoving) {
             V.fRectMoving = false;
-            V.fSelectionMask->Empty();
+            V.fSelection->Mask().Empty();
             V.EndSelect();
         }
         V.LayerMouseUp(Button, Shift, X, Y);
@@ -835,7 +837,7 @@ void TRSViewMouse::MouseUpEnd(TMouseButton Button, TShiftState Shift, int32_t X,
             V.fSelectionOptions.Contains(TRSSelectionOption::rssoAutoTerminatePolySelect) &&
             V.PolySelCount() > 1) {
             // The first point of the polygon being drawn (after its last separator).
-            const TRSVectorizedSelection& v = *V.fVectorizedSelection;
+            const TRSVectorizedSelection& v = V.fSelection->Outline();
             int32_t first = v.PointsCount() - 1;
             while (first > 0 && !TRSVectorizedSelection::IsSeparator(v.Point(first - 1)))
                 --first;
@@ -849,13 +851,13 @@ void TRSViewMouse::MouseUpEnd(TMouseButton Button, TShiftState Shift, int32_t X,
         if (rightEnds || nearFirst)
             EndPolySelection(Shift, false);
     }
-    if (V.fActualZoomFilter != V.fZoomFilter) {
-        V.fActualZoomFilter = V.fZoomFilter;
+    if (V.fViewport->ActualZoomFilter != V.fViewport->ZoomFilter) {
+        V.fViewport->ActualZoomFilter = V.fViewport->ZoomFilter;
         V.Update();
     }
     if (V.fStackEditor->RubberBand()) {
         V.fStackEditor->EndRubberBand();
-        const int32_t sx = fMouseDownX + V.fHSVX1 - V.fViewX, sy = fMouseDownY + V.fHSVY1 - V.fViewY;
+        const int32_t sx = fMouseDownX + V.fHSVX1 - V.ViewX(), sy = fMouseDownY + V.fHSVY1 - V.ViewY();
         V.LayersSelectRange(TRect{std::min(sx, fLastMouseMoveX), std::min(sy, fLastMouseMoveY),
                                   std::max(sx, fLastMouseMoveX), std::max(sy, fLastMouseMoveY)});
     }
@@ -907,7 +909,8 @@ void TRSViewMouse::MouseAutoScroll() {
     if (V.fMouseMoveScrolling || !fMousePressPending)
         return;
     const int32_t x = fLastMouseMoveX, y = fLastMouseMoveY;
-    if (x >= V.fOffX && x < V.fOffX + V.fExtX && y >= V.fOffY && y < V.fOffY + V.fExtY)
+    if (x >= V.OffsetX() && x < V.OffsetX() + V.ExtentX() && y >= V.OffsetY() &&
+        y < V.OffsetY() + V.ExtentY())
         return;
     V.fMouseMoveScrolling = true;
     V.SetWindowTimer(kAutoScrollTimerId, kAutoScrollInterval);
@@ -927,17 +930,17 @@ void TRSViewMouse::MouseAutoScrollStep() {
         return;
     }
     const int32_t x = fLastMouseMoveX, y = fLastMouseMoveY;
-    const int32_t right = V.fOffX + V.fExtX - 1, bottom = V.fOffY + V.fExtY - 1;
-    const int32_t dx = x < V.fOffX ? x - V.fOffX : x > right ? x - right : 0;
-    const int32_t dy = y < V.fOffY ? y - V.fOffY : y > bottom ? y - bottom : 0;
+    const int32_t right = V.OffsetX() + V.ExtentX() - 1, bottom = V.OffsetY() + V.ExtentY() - 1;
+    const int32_t dx = x < V.OffsetX() ? x - V.OffsetX() : x > right ? x - right : 0;
+    const int32_t dy = y < V.OffsetY() ? y - V.OffsetY() : y > bottom ? y - bottom : 0;
     if (dx == 0 && dy == 0) {
         stop();
         return;
     }
-    const int32_t ox = V.fViewX, oy = V.fViewY;
+    const int32_t ox = V.ViewX(), oy = V.ViewY();
     V.SetViewXY(ox + dx, oy + dy);
     V.BuildLuts();
-    const int32_t chx = ox - V.fViewX, chy = oy - V.fViewY;
+    const int32_t chx = ox - V.ViewX(), chy = oy - V.ViewY();
     if (chx == 0 && chy == 0) {
         stop();
         return;

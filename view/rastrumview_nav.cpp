@@ -81,8 +81,8 @@ void TRastrumView::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 TRect TRastrumView::NavigatorFrame() const {
-    const TRSVectorizedSelection& v = *fVectorizedSelection;
-    if (!fIsNavigator || !fSelected || v.PointsCount() < 2)
+    const TRSVectorizedSelection& v = fSelection->Outline();
+    if (!fIsNavigator || !fSelection->Selected() || v.PointsCount() < 2)
         return TRect{0, 0, 0, 0};
     return TRect{v.RX1, v.RY1, v.RX2, v.RY2};
 }
@@ -99,9 +99,10 @@ void TRastrumView::UpdateNavigatorSelection() {
     if (srcWidth <= 0 || navWidth <= 0)
         return;
     const double ratio = static_cast<double>(navWidth) / srcWidth;
-    const int32_t x1 = RoundToInt32(XScr2Bmp(fOffX) * ratio), y1 = RoundToInt32(YScr2Bmp(fOffY) * ratio);
-    const int32_t x2 = RoundToInt32(XScr2Bmp(fOffX + fExtX) * ratio),
-                  y2 = RoundToInt32(YScr2Bmp(fOffY + fExtY) * ratio);
+    const int32_t x1 = RoundToInt32(XScr2Bmp(OffsetX()) * ratio),
+                  y1 = RoundToInt32(YScr2Bmp(OffsetY()) * ratio);
+    const int32_t x2 = RoundToInt32(XScr2Bmp(OffsetX() + ExtentX()) * ratio),
+                  y2 = RoundToInt32(YScr2Bmp(OffsetY() + ExtentY()) * ratio);
     TRastrumView& nav = *fNavigator;
     nav.SetSelectionAbsWidth(x2 - x1);
     nav.SetSelectionAbsHeight(y2 - y1);
@@ -130,8 +131,8 @@ void TRastrumView::NavigatorSelectionChanging() {
     if (srcWidth <= 0 || navWidth <= 0)
         return;
     const double ratio = static_cast<double>(srcWidth) / navWidth;
-    SetViewXY(RoundToInt32(fNavigator->SelX1() * ratio * fZoomX / 100),
-              RoundToInt32(fNavigator->SelY1() * ratio * fZoomY / 100));
+    SetViewXY(RoundToInt32(fNavigator->SelX1() * ratio * ZoomX() / 100),
+              RoundToInt32(fNavigator->SelY1() * ratio * ZoomY() / 100));
 }
 
 void TRastrumView::NavigatorMouseWheel(int32_t WheelDelta, const TPoint& MousePos, bool& Handled) {
@@ -141,14 +142,14 @@ void TRastrumView::NavigatorMouseWheel(int32_t WheelDelta, const TPoint& MousePo
     int32_t direction = WheelDelta < 1 ? 1 : -1;
     if (wp.InvertDirection)
         direction = -direction;
-    double z = fZoomX;
+    double z = ZoomX();
     if (wp.Variation == TRSMouseWheelParamsVariation::rsmwAbsolute)
-        z = fZoomX + direction * wp.Value;
+        z = ZoomX() + direction * wp.Value;
     else
-        z = fZoomX + direction * std::max<double>(Round(wp.Value * fZoomX / 100), 1);
-    if (z > fZoomX && OnZoomIn)
+        z = ZoomX() + direction * std::max<double>(Round(wp.Value * ZoomX() / 100), 1);
+    if (z > ZoomX() && OnZoomIn)
         OnZoomIn(this, z);
-    else if (z < fZoomX && OnZoomOut)
+    else if (z < ZoomX() && OnZoomOut)
         OnZoomOut(this, z);
     if (wp.ZoomPosition == TRSMouseWheelParamsZoomPosition::rsmwMouse) {
         // The navigator's client point, through its bitmap, to this view's client.
@@ -172,11 +173,11 @@ void TRastrumView::SetExternalBitmap(TRSBitmap* Bmp) {
         return;
     if (!CurrentLayer()->IsImage())
         SetLayersCurrent(0);
-    auto* layer = dynamic_cast<TRSImageLayer*>(CurrentLayerOrNull());
-    if (!layer)
+    TRSLayer* layer = CurrentLayerOrNull();
+    if (!layer || !layer->IsImage())
         return;
-    TRSBitmap* old = layer->Bitmap();
-    const bool ownedOld = layer->RS_FreeBitmapOnDestroy();
+    TRSBitmap* old = layer->ImageBitmap();
+    const bool ownedOld = layer->OwnsImageBitmap();
     if (old && old->RS_Owner() == this)
         old->RS_SetOwner(nullptr);
     if (Bmp == old) {
@@ -190,8 +191,7 @@ void TRastrumView::SetExternalBitmap(TRSBitmap* Bmp) {
         now->SetLocation(TRSLocation::rsFile);
         now->Allocate(1, 1, TRSPixelFormat::rs24RGB);
     }
-    layer->SetBitmapEx(now, false);
-    layer->RS_SetFreeBitmapOnDestroy(Bmp == nullptr);
+    layer->ReplaceImageBitmap(now, Bmp == nullptr);
     if (Bmp)
         Bmp->RS_SetOwner(this);
     if (fRSBitmap == old)
@@ -337,8 +337,8 @@ bool TRastrumView::ChangeResolution(int32_t NewDPI, TResampleFilter ResampleFilt
         for (int32_t i = 0; i < LayersCount(); ++i) {
             fLayers.SetCurrentIndex(i);
             TRSLayer* layer = fLayers[static_cast<size_t>(i)].get();
-            if (auto* image = dynamic_cast<TRSImageLayer*>(layer)) {
-                TRSBitmap* bmp = image->Bitmap();
+            if (layer->IsImage()) {
+                TRSBitmap* bmp = layer->ImageBitmap();
                 if (!bmp || bmp->Width() <= 0 || bmp->Height() <= 0)
                     continue;
                 const int32_t h = std::max(1, scaled(bmp->Height()));

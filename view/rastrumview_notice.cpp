@@ -67,14 +67,15 @@ void TRastrumView::GetRenderRectangles(int32_t& xDst, int32_t& yDst, int32_t& dx
                                        int32_t& xSrc, int32_t& ySrc, int32_t& dxSrc, int32_t& dySrc) {
     RefreshLayersRect();
     BuildLuts();
-    xDst = fOffX;
-    yDst = fOffY;
-    dxDst = frx;
-    dyDst = fry;
-    xSrc = fo1x;
-    ySrc = fo1y;
-    dxSrc = fo2x;
-    dySrc = fo2y;
+    const TRSViewport::TSourceWindow w = fViewport->SourceWindow();
+    xDst = OffsetX();
+    yDst = OffsetY();
+    dxDst = w.rx;
+    dyDst = w.ry;
+    xSrc = w.o1x;
+    ySrc = w.o1y;
+    dxSrc = w.o2x;
+    dySrc = w.o2y;
 }
 
 void TRastrumView::DoAfterPaintLayer(int32_t LayerIndex, TRSBitmap& Dest, const TRect* UpdRect) {

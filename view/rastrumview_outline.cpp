@@ -85,12 +85,12 @@ bool MovesBottom(TRSGrip G) {
 // Settings
 
 void TRSViewSelection::SetSelColor1(TColor Value) {
-    fVectorizedSelection->Color1 = Value;
+    fSelection->Outline().Color1 = Value;
     InvalidateOutline();
 }
 
 void TRSViewSelection::SetSelColor2(TColor Value) {
-    fVectorizedSelection->Color2 = Value;
+    fSelection->Outline().Color2 = Value;
     InvalidateOutline();
 }
 
@@ -139,17 +139,17 @@ void TRastrumView::ShownChanged(bool Shown) {
 // Drawing
 
 bool TRSViewSelection::OutlineIsVector() const {
-    return fSelectionMask->IsEmpty() || OutlineBeingEdited();
+    return fSelection->Mask().IsEmpty() || OutlineBeingEdited();
 }
 
 bool TRSViewSelection::OutlineShown() const {
     const TRastrumView& V = View();
-    const TRSVectorizedSelection& v = *fVectorizedSelection;
+    const TRSVectorizedSelection& v = fSelection->Outline();
     if (!v.Enabled || !V.Visible())
         return false;
     if (OutlineIsVector())
         return v.PointsCount() > 1;
-    return fSelected;
+    return fSelection->Selected();
 }
 
 TRect TRSViewSelection::OutlineClientRect() {
@@ -159,7 +159,7 @@ TRect TRSViewSelection::OutlineClientRect() {
         const TMaskOutlineTrace* t = V.fLockPaint == 0 ? MaskOutlineTrace() : nullptr;
         return t != nullptr ? t->Bounds : TRect{0, 0, V.ClientWidth(), V.ClientHeight()};
     }
-    const TRSVectorizedSelection& v = *fVectorizedSelection;
+    const TRSVectorizedSelection& v = fSelection->Outline();
     const int32_t m = fGripStyle.Size + 12; // grips and the centre cross reach past the box
     return TRect{V.XBmp2Scr(v.RX1) - m, V.YBmp2Scr(v.RY1) - m, V.XBmp2Scr(v.RX2) + m + 1,
                  V.YBmp2Scr(v.RY2) + m + 1};
@@ -184,7 +184,7 @@ void TRSViewSelection::DrawSelectionOutline(TObject* Sender, bool SkipWhenCanvas
     (void)SkipWhenCanvasLocked;
     if (!V.CanPaint() || !V.Visible())
         return;
-    TRSVectorizedSelection& v = *fVectorizedSelection;
+    TRSVectorizedSelection& v = fSelection->Outline();
     const bool fromTimer = fAnimPolyTimer && Sender == fAnimPolyTimer.get();
     const bool interacting = fRectSelecting || fPolySelecting || fCircSelecting ||
                              fSelectResizing != TRSGrip::rsNone || fSelectMoving == 0;
@@ -206,7 +206,7 @@ void TRSViewSelection::DrawSelectionOutline(TObject* Sender, bool SkipWhenCanvas
 void TRSViewSelection::SetRS_SelIsStable(bool Value) {
     TRastrumView& V = View();
     (void)Value;
-    fSelStable = V.fDelayAniSelTicks;
+    fSelStable = V.fViewport->DelayAniSelTicks;
     UpkeepSelectionTimer();
 }
 
@@ -214,7 +214,7 @@ void TRSViewSelection::UpkeepSelectionTimer() {
     TRastrumView& V = View();
     if (!V.HasParentWindow())
         return;
-    const TRSVectorizedSelection& v = *fVectorizedSelection;
+    const TRSVectorizedSelection& v = fSelection->Outline();
     const bool want =
         V.Visible() && (V.fViewStable != 0 || fSelStable != 0 || (v.Animated && OutlineShown()));
     if (want || fAnimPolyTimer)
@@ -276,7 +276,7 @@ void TRSViewSelection::PaintSelectionOutline(TBitmap& Dest, const TRect& Clip) {
         px[2] = rgb.r;
     };
     auto stamp = [&](int32_t x, int32_t y, TColor c) { stampRgb(x, y, ColorToTRGB(c)); };
-    TRSVectorizedSelection& v = *fVectorizedSelection;
+    TRSVectorizedSelection& v = fSelection->Outline();
     if (OutlineIsVector()) {
         v.C1 = v.AniFt;
         // Four pixels of each colour, the phase shifting the start.
@@ -356,7 +356,7 @@ const TRSViewSelection::TMaskOutlineTrace* TRSViewSelection::MaskOutlineTrace() 
     if (layer == nullptr)
         return nullptr;
     const TRSDrawingInfo& d = layer->DrawingInfo();
-    const TRSMask& m = *fSelectionMask;
+    const TRSMask& m = fSelection->Mask();
     const std::array<int32_t, 15> key{d.XDst,           d.YDst,     d.WidthDst,  d.HeightDst, d.XSrc,
                                       d.YSrc,           d.WidthSrc, d.HeightSrc, m.Width(),   m.Height(),
                                       m.BitsPerPixel(), m.X1(),     m.Y1(),      m.X2(),      m.Y2()};
@@ -366,15 +366,15 @@ const TRSViewSelection::TMaskOutlineTrace* TRSViewSelection::MaskOutlineTrace() 
     t.Points.clear();
     t.Scanned = TRect{0, 0, 0, 0};
     int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
-    fSelectionMask->EnumOutline(d.XDst, d.YDst, d.WidthDst, d.HeightDst, d.XSrc, d.YSrc, d.WidthSrc,
-                                d.HeightSrc, 0, clBlack, clBlack, &t.Scanned,
-                                [&](int32_t x, int32_t y, TColor) {
-                                    t.Points.push_back(TPoint(x, y));
-                                    x1 = std::min(x1, x);
-                                    y1 = std::min(y1, y);
-                                    x2 = std::max(x2, x);
-                                    y2 = std::max(y2, y);
-                                });
+    fSelection->Mask().EnumOutline(d.XDst, d.YDst, d.WidthDst, d.HeightDst, d.XSrc, d.YSrc, d.WidthSrc,
+                                   d.HeightSrc, 0, clBlack, clBlack, &t.Scanned,
+                                   [&](int32_t x, int32_t y, TColor) {
+                                       t.Points.push_back(TPoint(x, y));
+                                       x1 = std::min(x1, x);
+                                       y1 = std::min(y1, y);
+                                       x2 = std::max(x2, x);
+                                       y2 = std::max(y2, y);
+                                   });
     t.Bounds = t.Points.empty() ? TRect{0, 0, 0, 0} : TRect{x1, y1, x2 + 1, y2 + 1};
     // The tiles the ants cross, each row of tiles as runs of neighbouring tiles.
     t.Rects.clear();
@@ -406,7 +406,7 @@ const TRSViewSelection::TMaskOutlineTrace* TRSViewSelection::MaskOutlineTrace() 
 }
 
 bool TRSViewSelection::SideGrips() const {
-    const TRSVectorizedSelection& v = *fVectorizedSelection;
+    const TRSVectorizedSelection& v = fSelection->Outline();
     if (v.IsRectangle())
         return fExtendedGrips;
     if (v.Layout == RS_SEL_LAYOUT_ELLIPSE)
@@ -416,7 +416,7 @@ bool TRSViewSelection::SideGrips() const {
 
 void TRSViewSelection::PaintSelectionGrips(TBitmap& Dest) {
     TRastrumView& V = View();
-    const TRSVectorizedSelection& v = *fVectorizedSelection;
+    const TRSVectorizedSelection& v = fSelection->Outline();
     const bool rect = v.IsRectangle();
     if (!v.Sizeable || !(rect || SideGrips()) || fRectSelecting || fPolySelecting || fCircSelecting ||
         fSelectMoving == 0 || v.PointsCount() < 2)
@@ -483,7 +483,7 @@ void TRSViewSelection::DoDrawPolygon(int32_t Polygon, int32_t Point, int32_t x, 
 
 TRSGrip TRSViewSelection::GetGripAt(int32_t x, int32_t y) {
     TRastrumView& V = View();
-    const TRSVectorizedSelection& v = *fVectorizedSelection;
+    const TRSVectorizedSelection& v = fSelection->Outline();
     const bool rect = v.IsRectangle();
     if (!v.Enabled || !v.Sizeable || !(rect || SideGrips()) || fRectSelecting || fPolySelecting ||
         fCircSelecting || v.PointsCount() < 2)
@@ -522,10 +522,10 @@ TRSGrip TRSViewSelection::SelectionGripAt(int32_t x, int32_t y, const TShiftStat
 int32_t TRSViewSelection::CanMoveSelectionAt(int32_t x, int32_t y, const TShiftState& Shift) {
     TRastrumView& V = View();
     if (Shift.Contains(TShiftStateItem::ssShift) || Shift.Contains(TShiftStateItem::ssCtrl) ||
-        fSelectionMask->IsEmpty() || fRectSelecting || fPolySelecting || fCircSelecting)
+        fSelection->Mask().IsEmpty() || fRectSelecting || fPolySelecting || fCircSelecting)
         return -1;
     const int32_t bx = V.XScr2Bmp(x), by = V.YScr2Bmp(y);
-    if (fSelectionMask->GetPixel(bx, by) == 0)
+    if (fSelection->Mask().GetPixel(bx, by) == 0)
         return -1;
     return fSelectionOptions.Contains(TRSSelectionOption::rssoMoveable) ? 0 : -1;
 }
@@ -534,7 +534,7 @@ int32_t TRSViewSelection::CanMoveSelectionAt(int32_t x, int32_t y, const TShiftS
 // Resizing by a grip
 
 void TRSViewSelection::BeginSelectionGripDrag(TRSGrip Grip) {
-    const TRSVectorizedSelection& v = *fVectorizedSelection;
+    const TRSVectorizedSelection& v = fSelection->Outline();
     fSelectResizing = Grip;
     flx1 = v.RX1;
     fly1 = v.RY1;
@@ -546,7 +546,7 @@ void TRSViewSelection::EndSelectionGripDrag() {
     if (fSelectResizing == TRSGrip::rsNone)
         return;
     fSelectResizing = TRSGrip::rsNone;
-    fSelectionMask->Empty();
+    fSelection->Mask().Empty();
     EndSelect();
     SelectionRepaint();
 }
@@ -555,7 +555,7 @@ TRSGrip TRSViewSelection::SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y
                                               bool KeepAspect) {
     TRastrumView& V = View();
     TRSBitmap* bmp = SelectionBitmap();
-    TRSVectorizedSelection& v = *fVectorizedSelection;
+    TRSVectorizedSelection& v = fSelection->Outline();
     if (bmp == nullptr || v.PointsCount() < 2 || Grip == TRSGrip::rsNone)
         return Grip;
     const int32_t W = bmp->Width(), H = bmp->Height();
@@ -691,8 +691,8 @@ TRSGrip TRSViewSelection::SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y
 }
 
 void TRSViewSelection::RebuildSelectionBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    TRSVectorizedSelection& v = *fVectorizedSelection;
-    const int32_t value = v.Values.empty() ? fSelectionIntensity : v.Values.back();
+    TRSVectorizedSelection& v = fSelection->Outline();
+    const int32_t value = v.Values.empty() ? fSelection->Intensity() : v.Values.back();
     if (v.IsRectangle()) {
         v.Clear();
         v.Values.assign(1, value);
@@ -763,19 +763,19 @@ void TRSViewSelection::PaintSelectionOverlay(TRSBitmap& ABitmap) {
     TRastrumView& V = View();
     const bool filled = fSelectionOptions.Contains(TRSSelectionOption::rssoFilled);
     const bool outer = fSelectionOptions.Contains(TRSSelectionOption::rssoMarkOuter);
-    if ((!filled && !outer) || !fSelected || !fVectorizedSelection->Enabled || !fSelectionMask ||
-        fSelectionMask->IsEmpty())
+    if ((!filled && !outer) || !fSelection->Selected() || !fSelection->Outline().Enabled ||
+        fSelection->Mask().IsEmpty())
         return;
     TRSLayer* layer = V.CurrentLayerOrNull();
     if (layer == nullptr)
         return;
     const TRSDrawingInfo& d = layer->DrawingInfo();
     if (filled)
-        fSelectionMask->InvertCanvas(ABitmap.Canvas(), d.XDst, d.YDst, d.WidthDst, d.HeightDst, d.XSrc,
-                                     d.YSrc, d.WidthSrc, d.HeightSrc);
+        fSelection->Mask().InvertCanvas(ABitmap.Canvas(), d.XDst, d.YDst, d.WidthDst, d.HeightDst, d.XSrc,
+                                        d.YSrc, d.WidthSrc, d.HeightSrc);
     if (outer)
-        fSelectionMask->DrawOuter(&ABitmap, d.XDst, d.YDst, d.WidthDst, d.HeightDst, d.XSrc, d.YSrc,
-                                  d.WidthSrc, d.HeightSrc, fMarkOuterAlpha, fMarkOuterColor);
+        fSelection->Mask().DrawOuter(&ABitmap, d.XDst, d.YDst, d.WidthDst, d.HeightDst, d.XSrc, d.YSrc,
+                                     d.WidthSrc, d.HeightSrc, fMarkOuterAlpha, fMarkOuterColor);
 }
 
 } // namespace rs

@@ -61,7 +61,7 @@ TRSGridKind TRastrumView::DisplayGridKindInEffect() const {
     if (fDisplayGridKind != TRSGridKind::rsdgAuto)
         return fDisplayGridKind;
     const double minZoom = GetGlobalSettings()->MinZoomDisplayGrid();
-    if (fZoomX >= minZoom || fZoomY >= minZoom)
+    if (ZoomX() >= minZoom || ZoomY() >= minZoom)
         return TRSGridKind::rsdgPixelGrid;
     return fRulerParams && !fShowRulers.Empty() ? TRSGridKind::rsdgRulerGuides : TRSGridKind::rsdgGuideLines;
 }
@@ -118,8 +118,10 @@ void TRastrumView::SetCurrentZoneCursor(TRSCursorShape Value, int32_t Width, int
 
 TRect TRastrumView::ZoneCursorClientRect(const TPoint& ClientPos) const {
     // Wide enough for the outline at this zoom and for the cross of half-length 13.
-    const int32_t hx = static_cast<int32_t>(std::ceil(std::max(fCurrZoneCursorSize.cx * fZoomX / 100, 13.0)));
-    const int32_t hy = static_cast<int32_t>(std::ceil(std::max(fCurrZoneCursorSize.cy * fZoomY / 100, 13.0)));
+    const int32_t hx =
+        static_cast<int32_t>(std::ceil(std::max(fCurrZoneCursorSize.cx * ZoomX() / 100, 13.0)));
+    const int32_t hy =
+        static_cast<int32_t>(std::ceil(std::max(fCurrZoneCursorSize.cy * ZoomY() / 100, 13.0)));
     return TRect{ClientPos.X - hx, ClientPos.Y - hy, ClientPos.X + hx + 1, ClientPos.Y + hy + 1};
 }
 
@@ -152,7 +154,8 @@ void TRastrumView::PaintPixelGrid(TRSBitmap& ABitmap) {
     TRSLayer* layer = fLayers[static_cast<size_t>(index)].get();
     const double minZoom = GetGlobalSettings()->MinZoomDisplayGrid();
     if (DisplayGridKindInEffect() != TRSGridKind::rsdgPixelGrid || !layer->Visible() ||
-        (fZoomX < minZoom && fZoomY < minZoom) || (fLayersRect.width <= 1 && fLayersRect.height <= 1))
+        (ZoomX() < minZoom && ZoomY() < minZoom) ||
+        (fViewport->LayersRect().width <= 1 && fViewport->LayersRect().height <= 1))
         return;
     const TRSDrawingInfo& d = layer->DrawingInfo();
     if (d.WidthSrc <= 0 || d.HeightSrc <= 0)
@@ -284,23 +287,23 @@ void TRastrumView::PaintWindowOverlays(TBitmap& Front, const TRect& Rect) {
         ~TUnclip() { C.SelectClipRect(nullptr); }
     } unclip{Canvas};
     const TRSGridKind kind = DisplayGridKindInEffect();
-    if (kind == TRSGridKind::rsdgGuideLines && fExtX > 0 && fExtY > 0) {
+    if (kind == TRSGridKind::rsdgGuideLines && ExtentX() > 0 && ExtentY() > 0) {
         TGridPen pen(Canvas);
         const int32_t cw = std::max(1, ClientWidth()), ch = std::max(1, ClientHeight());
         const int32_t n = GetGlobalSettings()->GuidelineCount();
-        const int32_t nx = RoundToInt32(static_cast<double>(n) * fExtX / cw);
-        const int32_t ny = RoundToInt32(static_cast<double>(n) * fExtY / ch);
+        const int32_t nx = RoundToInt32(static_cast<double>(n) * ExtentX() / cw);
+        const int32_t ny = RoundToInt32(static_cast<double>(n) * ExtentY() / ch);
         int32_t vcount = std::max(std::max(nx, ny), 1);
         if (cw >= ch)
-            vcount = std::max(1, RoundToInt32(static_cast<double>(vcount) * fExtX / fExtY));
+            vcount = std::max(1, RoundToInt32(static_cast<double>(vcount) * ExtentX() / ExtentY()));
         const int32_t hcount = std::max(ny, 1);
         for (int32_t i = 1; i <= vcount; ++i) {
-            const int32_t x = fOffX + RoundToInt32(static_cast<double>(i) * fExtX / (vcount + 1));
-            pen.Line(i, x, fOffY, x, fOffY + fExtY);
+            const int32_t x = OffsetX() + RoundToInt32(static_cast<double>(i) * ExtentX() / (vcount + 1));
+            pen.Line(i, x, OffsetY(), x, OffsetY() + ExtentY());
         }
         for (int32_t j = 1; j <= hcount; ++j) {
-            const int32_t y = fOffY + RoundToInt32(static_cast<double>(j) * fExtY / (hcount + 1));
-            pen.Line(j, fOffX, y, fOffX + fExtX, y);
+            const int32_t y = OffsetY() + RoundToInt32(static_cast<double>(j) * ExtentY() / (hcount + 1));
+            pen.Line(j, OffsetX(), y, OffsetX() + ExtentX(), y);
         }
     } else if (kind == TRSGridKind::rsdgRulerGuides && fRulerParams) {
         // A line at every label of each shown ruler, across the image area.
@@ -317,13 +320,13 @@ void TRastrumView::PaintWindowOverlays(TBitmap& Front, const TRect& Rect) {
         TGridPen pen(Canvas);
         const int32_t d = fStackEditor->SnapDistance;
         const int32_t b = fLayers[0]->BorderWidth();
-        for (int32_t a = (b + fOffX) / d + 1; a <= (fOffX + fExtX) / d; ++a)
-            for (int32_t i = (b + fOffY) / d + 1; i <= (fOffY + fExtY) / d; ++i)
+        for (int32_t a = (b + OffsetX()) / d + 1; a <= (OffsetX() + ExtentX()) / d; ++a)
+            for (int32_t i = (b + OffsetY()) / d + 1; i <= (OffsetY() + ExtentY()) / d; ++i)
                 pen.Line(1, a * d, i * d, a * d + 1, i * d);
     }
     if (fCurrZoneCursor != TRSCursorShape::rscsDefault) {
-        const int32_t sx = static_cast<int32_t>(Trunc(fCurrZoneCursorSize.cx * fZoomX / 100));
-        const int32_t sy = static_cast<int32_t>(Trunc(fCurrZoneCursorSize.cy * fZoomY / 100));
+        const int32_t sx = static_cast<int32_t>(Trunc(fCurrZoneCursorSize.cx * ZoomX() / 100));
+        const int32_t sy = static_cast<int32_t>(Trunc(fCurrZoneCursorSize.cy * ZoomY() / 100));
         fLastZoneCursorRect = PaintZoneCursor(Canvas, fCurrZoneCursor, fZoneCursorPos, sx, sy, true);
     }
     if (OnDrawCanvas)
@@ -346,9 +349,10 @@ void TRastrumView::PaintWindowOverlays(TBitmap& Front, const TRect& Rect) {
         Canvas.Pen().SetWidth(1);
         Canvas.Pen().SetColor(SelColor1());
         Canvas.Brush().SetStyle(TBrushStyle::bsClear);
-        Canvas.Rectangle(
-            fOffX + RoundToInt32(f.Left * fZoomX / 100), fOffY + RoundToInt32(f.Top * fZoomY / 100),
-            fOffX + RoundToInt32(f.Right * fZoomX / 100), fOffY + RoundToInt32(f.Bottom * fZoomY / 100));
+        Canvas.Rectangle(OffsetX() + RoundToInt32(f.Left * ZoomX() / 100),
+                         OffsetY() + RoundToInt32(f.Top * ZoomY() / 100),
+                         OffsetX() + RoundToInt32(f.Right * ZoomX() / 100),
+                         OffsetY() + RoundToInt32(f.Bottom * ZoomY() / 100));
     }
     // The enabled tools draw their marks (the clone source, for one) over the image and
     // under the hint.

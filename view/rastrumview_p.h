@@ -9,6 +9,7 @@
 #include "rastrumview.h"
 #include "rsmath.h"
 #include "rsselectiontypes.h"
+#include "rsviewport.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -79,6 +80,9 @@ template <class F> void TRSViewMouse::ForEachEnabledTool(F&& Fn) {
 }
 
 class TCanvas;
+
+// The view's side of its viewport (rastrumview_viewport.cpp).
+std::unique_ptr<IRSViewportHost> NewViewportHost(TRastrumView& View);
 
 // One grip of a selection or a layer: Rect drawn in Style's colours with a solid one-pixel
 // pen in copy mode, as a rectangle (rsgsBox) or an ellipse (rsgsCircle).

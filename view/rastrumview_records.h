@@ -16,7 +16,6 @@
 #include "rsselectiontypes.h"
 #include "rsundostore.h"
 #include "rsview.h"
-#include "rsviewaxis.h"
 #include "rsviewgestures.h"
 #include "rsviewrulers.h"
 #include "rsviewtypes.h"
@@ -28,36 +27,6 @@ class TCanvas;
 class TMemoryStream;
 class TRastrumView;
 class TRSBitmap;
-
-// Zoom and placement: the zoom and its filter, the image's alignment and fit, the
-// offsets and extents of the drawn image, the coordinate tables and what they were made for.
-struct TRSViewZoomRecord {
-    TRSHAlign fImageHorizAlignment = TRSHAlign::rshCenter;
-    TRSVAlign fImageVertAlignment = TRSVAlign::rsvCenter;
-    TResampleFilter fZoomFilter = TResampleFilter::rfNone;
-    TResampleFilter fActualZoomFilter = TResampleFilter::rfNone;
-    bool fDelayZoomFilter = false;
-    int32_t fDelayZoomTicks = 4, fDelayAniSelTicks = 2;
-    double fZoomX = 100, fZoomY = 100;
-    double fZoomD100X = 1, f100DZoomX = 1, fZoomD100Y = 1, f100DZoomY = 1;
-    int32_t fOffX = 0, fOffY = 0, fExtX = 0, fExtY = 0, fZZWW = 0, fZZHH = 0, fViewX = 0, fViewY = 0;
-    bool fAutoStretch = false, fAutoShrink = false;
-    double fFitCropping = 0;
-    bool fTempDisableAutoFit = false;
-    TRSDisplayOptions fDisplayOptions;
-    TRSRectangle fLayersRect{0, 0, 1, 1};
-    // Coordinate tables: whole-image tables and the windows into them (offsets). The axes
-    // answer any entry; the vectors cache them while they are small.
-    TRSViewAxis fXAxis, fYAxis;
-    std::vector<int32_t> fGXScr2Bmp, fGYScr2Bmp, fGXBmp2Scr, fGYBmp2Scr;
-    int32_t fGXScr2BmpSize = 0, fGYScr2BmpSize = 0;
-    int32_t fXScr2BmpStart = 0, fYScr2BmpStart = 0, fXBmp2ScrStart = 0, fYBmp2ScrStart = 0;
-    int32_t fXBmp2ScrBase = 0, fYBmp2ScrBase = 0;
-    int32_t fXScr2BmpSize = 0, fYScr2BmpSize = 0, fXBmp2ScrSize = 0, fYBmp2ScrSize = 0;
-    double fLutLastZoomX = -1, fLutLastZoomY = -1;
-    int32_t fLutLastFRX = -1, fLutLastFRY = -1, fLutLastMaxLayerWidth = -1, fLutLastMaxLayerHeight = -1;
-    int32_t fo1x = 0, fo1y = 0, fo2x = 0, fo2y = 0, frx = 0, fry = 0;
-};
 
 // Scrolling: the scroll-bar ratios, smooth scrolling and zooming, the pointer's scrolling.
 struct TRSViewScrollRecord {
@@ -80,10 +49,6 @@ struct TRSViewSelectionRecord {
     bool fSelChangedByMouse = false;
     // The grip or selection drag of this press happened.
     bool fSelGripDragged = false;
-    // Selection state (rastrumview_select*.cpp).
-    bool fSelected = false;
-    int32_t fSelectionMaskDepth = 1;
-    int32_t fSelectionIntensity = 1;
     TRSSelectionBase fSelectionBase = TRSSelectionBase::rssbClientArea;
     int32_t fMagicWandSize = 1;
     int32_t fMagicWandTolerance = 15;
@@ -255,8 +220,7 @@ struct TRSViewInputRecord {
     TRSPenState fPenState;
 };
 
-struct TRSViewState : TRSViewZoomRecord,
-                      TRSViewOverlayRecord,
+struct TRSViewState : TRSViewOverlayRecord,
                       TRSViewPaintRecord,
                       TRSViewNavigatorRecord,
                       TRSViewImageRecord,

@@ -70,7 +70,7 @@ void TRSViewTextEditing::ActivateRichEditor(TRSLayer& Layer) {
         ed.SetDocument(ParseRTF(rtf));
     else
         ed.SetText(text.InPlaceString());
-    ed.SetZoom(Layer.Scaled() ? RoundToInt32(V.fZoomX) : 100);
+    ed.SetZoom(Layer.Scaled() ? RoundToInt32(V.ZoomX()) : 100);
     ed.ClearUndo();
     fRichEditStart = WriteRTF(ed.Document());
     ed.OnKeyDown = [this](TObject* Sender, TVirtualKey& Key, const TShiftState& Shift) {
@@ -100,13 +100,13 @@ void TRSViewTextEditing::RichEditorChange() {
         return;
     TRSLayer* layer = V.GetLayer(fEditingLayer);
     const IRSInPlaceText* text = layer->InPlaceText();
-    if (text && text->InPlaceGrowth() == TRSInPlaceGrowth::Item && V.fZoomY > 0) {
+    if (text && text->InPlaceGrowth() == TRSInPlaceGrowth::Item && V.ZoomY() > 0) {
         // The box grows to the text's height at the layer's width.
         const int32_t h = fRichEditor->TextHeight(std::max(1, layer->Width())) + 4;
         const int32_t shown =
-            std::max(RoundToInt32(layer->Height() * V.fZoomY / 100), RoundToInt32(h * V.fZoomY / 100));
+            std::max(RoundToInt32(layer->Height() * V.ZoomY() / 100), RoundToInt32(h * V.ZoomY() / 100));
         fRichEditor->SetHeight(shown);
-        layer->SetHeight(TruncToInt32(shown / (V.fZoomY / 100)));
+        layer->SetHeight(TruncToInt32(shown / (V.ZoomY() / 100)));
         V.Update();
     }
     V.DoLayerNotify(fEditingLayer, TRSLayerEvent::rslTextEditorChange);

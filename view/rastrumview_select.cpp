@@ -72,7 +72,7 @@ const TRSViewSelectionKernels& ViewSelectionKernels() {
 // ---------------------------------------------------------------------------------------
 // The selection as a part of its view
 
-TRSViewSelection::TRSViewSelection() = default;
+TRSViewSelection::TRSViewSelection() : fSelection(std::make_unique<TRSSelectionModel>()) {}
 TRSViewSelection::~TRSViewSelection() = default;
 
 // ---------------------------------------------------------------------------------------
@@ -94,27 +94,16 @@ void TRSViewSelection::SyncSelectionMaskSize() {
     TRastrumView& V = View();
     if (!V.fRSBitmapValid || V.fRSBitmap == nullptr)
         return;
-    const int32_t w = V.fRSBitmap->Width(), h = V.fRSBitmap->Height();
-    TRSMask& m = *fSelectionMask;
-    if (m.Width() == w && m.Height() == h)
-        return;
-    if (!m.IsEmpty()) {
-        m.Resize(w, h);
-        m.SyncFull();
-        m.SyncRect();
-    } else {
-        m.AllocateBits(w, h, fSelectionMaskDepth, true);
-    }
-    fVectorizedSelection->ClampTo(w, h);
+    fSelection->FitTo(V.fRSBitmap->Width(), V.fRSBitmap->Height());
 }
 
 void TRSViewSelection::ShowSelectionOutline() {
-    fVectorizedSelection->Enabled = true;
+    fSelection->Outline().Enabled = true;
 }
 
 void TRSViewSelection::HideSelectionOutline() {
     TRastrumView& V = View();
-    fVectorizedSelection->Enabled = false;
+    fSelection->Outline().Enabled = false;
     if (V.fLockPaint == 0)
         V.InvalidateClient();
 }
@@ -143,60 +132,30 @@ TPoint TRSViewSelection::SelToBmp(int32_t x, int32_t y, bool Clamp) {
 
 int32_t TRSViewSelection::SelSizeToBmpX(int32_t v) const {
     const TRastrumView& V = View();
-    return fSelectionBase == TRSSelectionBase::rssbClientArea ? TruncToInt32(v * 100.0 / V.fZoomX) : v;
+    return fSelectionBase == TRSSelectionBase::rssbClientArea ? TruncToInt32(v * 100.0 / V.ZoomX()) : v;
 }
 
 int32_t TRSViewSelection::SelSizeToBmpY(int32_t v) const {
     const TRastrumView& V = View();
-    return fSelectionBase == TRSSelectionBase::rssbClientArea ? TruncToInt32(v * 100.0 / V.fZoomY) : v;
+    return fSelectionBase == TRSSelectionBase::rssbClientArea ? TruncToInt32(v * 100.0 / V.ZoomY()) : v;
 }
 
 void TRSViewSelection::BeginSelShape(TRSSelOp Op) {
-    switch (Op) {
-    case TRSSelOp::rsspReplace:
-        fVectorizedSelection->Clear();
-        fSelectionMask->Empty();
-        fVectorizedSelection->BeginNewPolygon(fSelectionIntensity);
-        break;
-    case TRSSelOp::rsspAdd:
-        fVectorizedSelection->BeginNewPolygon(fSelectionIntensity);
-        break;
-    case TRSSelOp::rsspSubtract:
-        fVectorizedSelection->BeginNewPolygon(0);
-        break;
-    }
+    fSelection->BeginShape(Op);
 }
 
 void TRSViewSelection::AddClampedSelPoint(int32_t x, int32_t y) {
     TRastrumView& V = View();
-    fVectorizedSelection->AddPt(std::clamp(x, 0, V.fRSBitmap->Width()),
+    fSelection->Outline().AddPt(std::clamp(x, 0, V.fRSBitmap->Width()),
                                 std::clamp(y, 0, V.fRSBitmap->Height()));
 }
 
 int32_t TRSViewSelection::PrepareMaskOp(TRSSelOp Op) {
-    switch (Op) {
-    case TRSSelOp::rsspReplace:
-        fVectorizedSelection->Clear();
-        fSelectionMask->Empty();
-        return fSelectionIntensity;
-    case TRSSelOp::rsspAdd:
-        // The polygons are in the mask already (EndSelect): the selection goes on as a mask.
-        fVectorizedSelection->Clear();
-        return fSelectionIntensity;
-    case TRSSelOp::rsspSubtract:
-        fVectorizedSelection->Rasterize(*fSelectionMask);
-        fVectorizedSelection->Clear();
-        return 0;
-    }
-    return fSelectionIntensity;
+    return fSelection->PrepareOp(Op);
 }
 
 void TRSViewSelection::FinishMaskOp() {
-    fSelectionMask->SyncRect();
-    fSelectionMask->SyncFull();
-    fSelected = !fSelectionMask->IsEmpty();
-    if (!fSelected)
-        fVectorizedSelection->Clear();
+    fSelection->FinishOp();
     ShowSelectionOutline();
     SelectionRepaint();
 }
@@ -205,49 +164,27 @@ void TRSViewSelection::FinishMaskOp() {
 // Properties
 
 std::vector<TPoint> TRastrumView::PolySelection() {
-    const auto pts = fVectorizedSelection->PointSpan();
+    const auto pts = fSelection->Outline().PointSpan();
     return std::vector<TPoint>(pts.begin(), pts.end());
 }
 
 void TRSViewSelection::SetSelectionMaskDepth(int32_t Value) {
-    if ((Value != 1 && Value != 8) || Value == fSelectionMaskDepth)
-        return;
-    fSelectionMaskDepth = Value;
-    fSelectionMask->SetBitsPerPixel(Value);
-    fSelectionIntensity = Value == 1 ? 1 : 255;
     // The fill shows 1-bit masks only: what is shown may change.
-    if (fSelected)
+    if (fSelection->SetMaskDepth(Value) && fSelection->Selected())
         SelectionRepaint();
 }
 
 void TRSViewSelection::SetSelectionIntensity(int32_t Value) {
-    // 0 would turn every added shape into a cut, values above 255 would wrap.
-    fSelectionIntensity = std::clamp(Value, 1, 255);
-    TRSMask& m = *fSelectionMask;
-    if (!fSelected || m.BitsPerPixel() != 8 || m.IsEmpty())
-        return;
-    for (int32_t y = m.Y1(); y <= m.Y2(); ++y) {
-        auto* row = static_cast<uint8_t*>(m.GetScanLine(y));
-        if (row == nullptr)
-            continue;
-        for (int32_t x = m.X1(); x <= m.X2(); ++x)
-            if (row[x] != 0)
-                row[x] = static_cast<uint8_t>(fSelectionIntensity);
-    }
-    m.SyncFull();
-    // The polygons paint the same strength when they are rasterised again.
-    for (int32_t& v : fVectorizedSelection->Values)
-        if (v != 0)
-            v = fSelectionIntensity;
-    SelectionRepaint();
+    if (fSelection->SetIntensity(Value))
+        SelectionRepaint();
 }
 
 void TRSViewSelection::SetSelectionOptions(const TRSSelectionOptions& Value) {
     TRastrumView& V = View();
     fSelectionOptions = Value;
-    fVectorizedSelection->Animated = Value.Contains(TRSSelectionOption::rssoAnimated);
-    fVectorizedSelection->Sizeable = Value.Contains(TRSSelectionOption::rssoSizeable);
-    fVectorizedSelection->ShowCenter = Value.Contains(TRSSelectionOption::rssoShowCenter);
+    fSelection->Outline().Animated = Value.Contains(TRSSelectionOption::rssoAnimated);
+    fSelection->Outline().Sizeable = Value.Contains(TRSSelectionOption::rssoSizeable);
+    fSelection->Outline().ShowCenter = Value.Contains(TRSSelectionOption::rssoShowCenter);
     V.fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
     V.Update();
 }
@@ -263,15 +200,11 @@ void TRSViewSelection::SetVisibleSelection(bool Value) {
 }
 
 TPoint TRSViewSelection::GetPolySel(int32_t idx) const {
-    if (idx < 0 || idx >= fVectorizedSelection->PointsCount())
-        return TPoint(0, 0);
-    return fVectorizedSelection->Point(idx);
+    return fSelection->Point(idx);
 }
 
 int32_t TRSViewSelection::SelectionShape() const {
-    if (fVectorizedSelection->IsRectangle())
-        return RS_SEL_LAYOUT_RECTANGLE;
-    return fVectorizedSelection->Layout == RS_SEL_LAYOUT_ELLIPSE ? RS_SEL_LAYOUT_ELLIPSE : RS_SEL_LAYOUT_FREE;
+    return fSelection->Shape();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -284,15 +217,7 @@ void TRSViewSelection::EndSelect() {
     // not end it.
     if (V.fIsNavigator)
         return;
-    if (!fVectorizedSelection->IsEmpty()) {
-        fVectorizedSelection->Rasterize(*fSelectionMask);
-        // Value-0 polygons carve: the box must shrink with them.
-        fSelectionMask->SyncRect();
-    }
-    if (fSelectionMask->IsEmpty()) {
-        fSelected = false;
-        fVectorizedSelection->Clear();
-    }
+    fSelection->Rasterize();
     // The fill and the dimming are drawn into the composed image from the mask.
     if (fSelectionOptions.Contains(TRSSelectionOption::rssoMarkOuter) ||
         fSelectionOptions.Contains(TRSSelectionOption::rssoFilled)) {
@@ -303,15 +228,13 @@ void TRSViewSelection::EndSelect() {
 }
 
 void TRastrumView::Deselect() {
-    if (fSelected) {
-        fSelected = false;
+    if (fSelection->Selected()) {
+        fSelection->SetSelected(false);
         HideSelectionOutline();
     }
-    fVectorizedSelection->Clear();
+    fSelection->Outline().Clear();
     SelectionRepaint();
-    fSelectionMask->Empty();
-    fSelectionMask->SetFull(false);
-    fSelected = false;
+    fSelection->Clear();
     fPolySelecting = fLassoSelecting = fRectSelecting = fCircSelecting = false;
     fSelectMoving = -1;
     fRectMoving = false;
@@ -341,7 +264,7 @@ void TRSViewSelection::SelectRectCore(int32_t x1, int32_t y1, int32_t x2, int32_
     y1 = a.Y;
     x2 = b.X;
     y2 = b.Y;
-    fSelected = true;
+    fSelection->SetSelected(true);
     BeginSelShape(Op);
     const double ratio = fSelectionAspectRatio;
     if (Square && ratio == -1) {
@@ -375,7 +298,7 @@ void TRSViewSelection::SelectRectCore(int32_t x1, int32_t y1, int32_t x2, int32_
     y1 = std::clamp(y1, 0, h - 1);
     x2 = std::clamp(x2, 0, w);
     y2 = std::clamp(y2, 0, h);
-    TRSVectorizedSelection& v = *fVectorizedSelection;
+    TRSVectorizedSelection& v = fSelection->Outline();
     v.AddPt(x1, y1);
     v.AddPt(x2, y1);
     v.AddPt(x2, y2);
@@ -395,7 +318,7 @@ void TRSViewSelection::Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TR
 }
 
 void TRSViewSelection::AddEllipseSelPoints(int32_t cx, int32_t cy, int32_t n, int32_t Height, int32_t Width) {
-    TRSVectorizedSelection& v = *fVectorizedSelection;
+    TRSVectorizedSelection& v = fSelection->Outline();
     const bool wasEmpty = v.IsEmpty();
     const int32_t rx = Width / 2, ry = Height / 2;
     if (n <= 0)
@@ -407,7 +330,7 @@ void TRSViewSelection::AddEllipseSelPoints(int32_t cx, int32_t cy, int32_t n, in
     }
     if (wasEmpty)
         v.Layout = RS_SEL_LAYOUT_ELLIPSE;
-    fSelected = true;
+    fSelection->SetSelected(true);
 }
 
 void TRSViewSelection::SelectEllipse(int32_t CenterX, int32_t CenterY, int32_t Width, int32_t Height,
@@ -419,13 +342,13 @@ void TRSViewSelection::SelectEllipse(int32_t CenterX, int32_t CenterY, int32_t W
     Height = SelSizeToBmpY(Height);
     if (Width <= 0 || Height <= 0)
         return;
-    fSelected = true;
+    fSelection->SetSelected(true);
     BeginSelShape(Op);
     const int32_t n = EllipsePointCount(Width / 2, Height / 2, 4, 3);
     AddEllipseSelPoints(c.X, c.Y, n, Height, Width);
     EndSelect();
     SelectionRepaint();
-    if (fSelected)
+    if (fSelection->Selected())
         ShowSelectionOutline();
 }
 
@@ -435,7 +358,7 @@ void TRSViewSelection::SelectRoundRect(int32_t Left, int32_t Top, int32_t Right,
         return;
     const TPoint a = SelToBmp(Left, Top, false), b = SelToBmp(Right, Bottom, false);
     const int32_t rw = SelSizeToBmpX(RoundWidth), rh = SelSizeToBmpY(RoundHeight);
-    fSelected = true;
+    fSelection->SetSelected(true);
     BeginSelShape(Op);
     // Each corner is a Bezier curve of rw x rh points: at least one (no rounding gives the
     // corner itself), and no more than a curve can show.
@@ -449,14 +372,14 @@ void TRSViewSelection::SelectRoundRect(int32_t Left, int32_t Top, int32_t Right,
         for (const TPoint& p : pts)
             AddClampedSelPoint(p.X, p.Y);
     };
-    fVectorizedSelection->EnsureCapacity(fVectorizedSelection->PointsCount() + 4 * n);
+    fSelection->Outline().EnsureCapacity(fSelection->Outline().PointsCount() + 4 * n);
     corner({L, T + rh}, {L, T}, {L + rw, T}, {L + rw, T}, false);
     corner({R, T + rh}, {R, T}, {R - rw, T}, {R - rw, T}, true);
     corner({R, B - rh}, {R, B}, {R - rw, B}, {R - rw, B}, false);
     corner({L, B - rh}, {L, B}, {L + rw, B}, {L + rw, B}, true);
     EndSelect();
     SelectionRepaint();
-    if (fSelected)
+    if (fSelection->Selected())
         ShowSelectionOutline();
 }
 
@@ -473,20 +396,20 @@ void TRSViewSelection::SelectMagicWand(int32_t x, int32_t y, TRSSelOp Op) {
     const TRSViewSelectionKernels& k = RequireKernels();
     if (fMagicWandMode == TRSMagicWandMode::rswInclusive) {
         if (Op == TRSSelOp::rsspSubtract) {
-            fVectorizedSelection->Rasterize(*fSelectionMask);
-            fVectorizedSelection->Clear();
+            fSelection->Outline().Rasterize(fSelection->Mask());
+            fSelection->Outline().Clear();
         }
         const std::vector<TPoint> pts =
             k.MagicWandTrace(*bmp, p.X, p.Y, fMagicWandMaxFilter, fMagicWandTolerance, fMagicWandSize);
         if (!pts.empty()) {
-            fSelected = true;
+            fSelection->SetSelected(true);
             BeginSelShape(Op);
-            fVectorizedSelection->EnsureCapacity(fVectorizedSelection->PointsCount() +
+            fSelection->Outline().EnsureCapacity(fSelection->Outline().PointsCount() +
                                                  static_cast<int32_t>(pts.size()));
             for (const TPoint& q : pts)
                 AddClampedSelPoint(q.X, q.Y);
             EndSelect();
-            if (fSelected)
+            if (fSelection->Selected())
                 ShowSelectionOutline();
         }
         SelectionRepaint();
@@ -494,10 +417,10 @@ void TRSViewSelection::SelectMagicWand(int32_t x, int32_t y, TRSSelOp Op) {
     }
     const int32_t value = PrepareMaskOp(Op);
     if (fMagicWandMode == TRSMagicWandMode::rswExclusive)
-        k.MagicWandFillMask(*bmp, p.X, p.Y, fMagicWandMaxFilter, fMagicWandTolerance, *fSelectionMask, value,
-                            fMagicWandSize);
+        k.MagicWandFillMask(*bmp, p.X, p.Y, fMagicWandMaxFilter, fMagicWandTolerance, fSelection->Mask(),
+                            value, fMagicWandSize);
     else
-        k.MagicWandGlobalMask(*bmp, p.X, p.Y, fMagicWandTolerance, *fSelectionMask, value, fMagicWandSize);
+        k.MagicWandGlobalMask(*bmp, p.X, p.Y, fMagicWandTolerance, fSelection->Mask(), value, fMagicWandSize);
     FinishMaskOp();
 }
 
@@ -508,7 +431,7 @@ void TRSViewSelection::SelectColors(TRGB StartColor, TRGB EndColor, TRSSelOp Op)
     const int32_t value = PrepareMaskOp(Op);
     auto in = [](uint8_t v, uint8_t lo, uint8_t hi) { return v >= lo && v <= hi; };
     const bool rgb24 = bmp->PixelFormat() == TRSPixelFormat::rs24RGB;
-    TRSMask& m = *fSelectionMask;
+    TRSMask& m = fSelection->Mask();
     for (int32_t y = 0; y < bmp->Height(); ++y) {
         const auto* row = rgb24 ? static_cast<const TRGB*>(bmp->GetScanLine(y)) : nullptr;
         for (int32_t x = 0; x < bmp->Width(); ++x) {
@@ -533,7 +456,7 @@ void TRSViewSelection::SelectColors(int32_t ColorIndex, TRSSelOp Op) {
     for (int32_t y = 0; y < bmp->Height(); ++y)
         for (int32_t x = 0; x < bmp->Width(); ++x)
             if (bmp->GetPixels_rs8(x, y) == ColorIndex)
-                fSelectionMask->SetPixel(x, y, value);
+                fSelection->Mask().SetPixel(x, y, value);
     FinishMaskOp();
 }
 
@@ -543,7 +466,7 @@ void TRSViewSelection::SelectNonAlpha(TRSSelOp Op) {
     if (bmp == nullptr || !V.fEnableAlphaChannel)
         return;
     PrepareMaskOp(Op);
-    TRSMask& m = *fSelectionMask;
+    TRSMask& m = fSelection->Mask();
     TRSBitmap* alpha = bmp->AlphaChannelOpt();
     for (int32_t y = 0; y < bmp->Height(); ++y) {
         const auto* arow = alpha != nullptr ? static_cast<const uint8_t*>(alpha->GetScanLine(y)) : nullptr;
@@ -570,7 +493,7 @@ void TRSViewSelection::SelectChromaKey(TRSSelOp Op) {
     const TRGB key = o.KeyColor() == TRSChromaKeyOptions::DetectKeyColor ? k.DetectChromaKeyColor(*bmp)
                                                                          : ColorToTRGB(o.KeyColor());
     const int32_t value = PrepareMaskOp(Op);
-    k.BuildChromaKeyMask(*bmp, *fSelectionMask, key, o.Tolerance(), o.Saturation(),
+    k.BuildChromaKeyMask(*bmp, fSelection->Mask(), key, o.Tolerance(), o.Saturation(),
                          o.Mode() == TRSChromaKeySelectionMode::rscSubject, value);
     FinishMaskOp();
 }
@@ -593,36 +516,36 @@ void TRSViewSelection::SelectChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, TRS
 
 void TRSViewSelection::AddSelPointBmp(int32_t x, int32_t y) {
     AddClampedSelPoint(x, y);
-    fSelected = true;
+    fSelection->SetSelected(true);
     ShowSelectionOutline();
 }
 
 void TRSViewSelection::AddSelPoint(int32_t x, int32_t y) {
     if (SelectionBitmap() == nullptr)
         return;
-    if (fVectorizedSelection->IsEmpty())
-        fVectorizedSelection->BeginNewPolygon(fSelectionIntensity);
+    if (fSelection->Outline().IsEmpty())
+        fSelection->Outline().BeginNewPolygon(fSelection->Intensity());
     const TPoint p = SelToBmp(x, y, true);
     AddSelPointBmp(p.X, p.Y);
     SelectionRepaint();
 }
 
 void TRSViewSelection::AddSelBreak() {
-    fVectorizedSelection->BeginNewPolygon(fSelectionIntensity);
+    fSelection->Outline().BeginNewPolygon(fSelection->Intensity());
 }
 
 void TRSViewSelection::DelLastSelPoint() {
-    if (fVectorizedSelection->IsEmpty())
+    if (fSelection->Outline().IsEmpty())
         return;
-    fVectorizedSelection->RemoveLastPoint();
+    fSelection->Outline().RemoveLastPoint();
     SelectionRepaint();
 }
 
 void TRSViewSelection::AddSelCurve(int32_t EndX, int32_t EndY, double RadiusMult, int32_t PtCount) {
     TRastrumView& V = View();
-    if (SelectionBitmap() == nullptr || fVectorizedSelection->IsEmpty())
+    if (SelectionBitmap() == nullptr || fSelection->Outline().IsEmpty())
         return;
-    const TPoint from = fVectorizedSelection->Point(fVectorizedSelection->PointsCount() - 1);
+    const TPoint from = fSelection->Outline().Point(fSelection->Outline().PointsCount() - 1);
     if (TRSVectorizedSelection::IsSeparator(from))
         return;
     const TPoint to = SelToBmp(EndX, EndY, true);
@@ -646,8 +569,8 @@ void TRSViewSelection::AddSelCurve(int32_t EndX, int32_t EndY, double RadiusMult
 
 void TRSViewSelection::MoveSelectionBy(int32_t ox, int32_t oy) {
     TRastrumView& V = View();
-    TRSVectorizedSelection& v = *fVectorizedSelection;
-    TRSMask& m = *fSelectionMask;
+    TRSVectorizedSelection& v = fSelection->Outline();
+    TRSMask& m = fSelection->Mask();
     const bool cut = fSelectionOptions.Contains(TRSSelectionOption::rssoCutBorders);
     fRectMoving = v.IsRectangle();
     // A rectangle is rasterised again where it lands. The mask is emptied for it only when
@@ -666,12 +589,12 @@ void TRSViewSelection::MoveSelectionBy(int32_t ox, int32_t oy) {
 
 void TRSViewSelection::MoveSelection(int32_t MoveX, int32_t MoveY, bool Sizing) {
     TRastrumView& V = View();
-    if (SelectionBitmap() == nullptr || !fSelected)
+    if (SelectionBitmap() == nullptr || !fSelection->Selected())
         return;
     if (Sizing) {
         // Only a drawn shape has a corner to drag: a selection that lives only in the mask
         // (magic wand, colours, feathering) would be emptied and lost, so it stays as it is.
-        const TRSVectorizedSelection& v = *fVectorizedSelection;
+        const TRSVectorizedSelection& v = fSelection->Outline();
         if (v.PointsCount() < 2)
             return;
         BeginSelectionGripDrag(TRSGrip::rsBottomRight);
@@ -690,15 +613,15 @@ bool TRSViewSelection::IsPointInsideSelection(int32_t x, int32_t y) {
     if (SelectionBitmap() == nullptr)
         return false;
     const TPoint p = SelToBmp(x, y, false);
-    return fSelectionMask->IsPointInside(p.X, p.Y);
+    return fSelection->Mask().IsPointInside(p.X, p.Y);
 }
 
 void TRSViewSelection::MakeSelectionFeather(double radius) {
-    if (!fSelected || !(radius > 0) || SelectionBitmap() == nullptr)
+    if (!fSelection->Selected() || !(radius > 0) || SelectionBitmap() == nullptr)
         return;
     SetSelectionMaskDepth(8);
-    fVectorizedSelection->Clear();
-    TRSMask& m = *fSelectionMask;
+    fSelection->Outline().Clear();
+    TRSMask& m = fSelection->Mask();
     if (m.IsEmpty())
         m.SyncRect();
     if (m.IsEmpty())
@@ -716,11 +639,11 @@ void TRSViewSelection::MakeSelectionFeather(double radius) {
 }
 
 void TRSViewSelection::MakeSelectionAntiAliased(TResampleFilter Filter) {
-    if (!fSelected || SelectionBitmap() == nullptr)
+    if (!fSelection->Selected() || SelectionBitmap() == nullptr)
         return;
     SetSelectionMaskDepth(8);
-    fVectorizedSelection->Clear();
-    TRSMask& m = *fSelectionMask;
+    fSelection->Outline().Clear();
+    TRSMask& m = fSelection->Mask();
     const int32_t w = m.Width(), h = m.Height();
     TRSBitmap work;
     work.Allocate(w, h, TRSPixelFormat::rs8g);
@@ -735,18 +658,12 @@ void TRSViewSelection::InvertSelection() {
     TRastrumView& V = View();
     if (SelectionBitmap() == nullptr)
         return;
-    TRSMask& m = *fSelectionMask;
-    m.SyncRect();
-    if (m.SyncFull()) {
+    if (!fSelection->Invert()) {
         V.Deselect();
         return;
     }
-    fVectorizedSelection->Clear();
-    if (m.IsEmpty())
-        m.Fill(fSelectionIntensity);
-    else
-        m.Negative(fSelectionIntensity);
-    FinishMaskOp();
+    ShowSelectionOutline();
+    SelectionRepaint();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -790,98 +707,18 @@ double TRSViewSelection::CalcSelectionArea(TRSUnits Units) {
     TRastrumView& V = View();
     double ux = 1, uy = 1;
     GetUnitsPerPixel(Units, ux, uy, V.DpiX(), V.DpiY());
-    TRSMask& m = *fSelectionMask;
-    const TRSVectorizedSelection& v = *fVectorizedSelection;
-    if (m.IsEmpty() && v.PointsCount() > 2) {
-        // A polygon still being drawn is not in the mask yet: its area as drawn.
-        double sum = 0;
-        const auto pts = v.PointSpan();
-        size_t start = 0;
-        for (size_t i = 0; i <= pts.size(); ++i) {
-            if (i < pts.size() && !TRSVectorizedSelection::IsSeparator(pts[i]))
-                continue;
-            for (size_t k = start; k < i; ++k) {
-                const TPoint& a = pts[k];
-                const TPoint& b = pts[k + 1 < i ? k + 1 : start];
-                sum += static_cast<double>(a.X) * b.Y - static_cast<double>(b.X) * a.Y;
-            }
-            start = i + 1;
-        }
-        return std::abs(sum / 2) * ux * uy;
-    }
-    if (m.IsEmpty())
-        return 0;
-    int64_t n = 0;
-    for (int32_t y = m.Y1(); y <= m.Y2(); ++y)
-        for (int32_t x = m.X1(); x <= m.X2(); ++x)
-            if (m.GetPixel(x, y) != 0)
-                ++n;
-    return static_cast<double>(n) * ux * uy;
+    return fSelection->Area(ux, uy);
 }
 
 TPoint TRSViewSelection::CalcSelectionCentroid() {
-    const TRSVectorizedSelection& v = *fVectorizedSelection;
-    if (v.PointsCount() >= 3) {
-        int32_t end = 0;
-        while (end < v.PointsCount() && !TRSVectorizedSelection::IsSeparator(v.Point(end)))
-            ++end;
-        double sx = 0, sy = 0, sc = 0;
-        for (int32_t i = 0; i < end; ++i) {
-            const int32_t j = i == 0 ? end - 1 : i - 1;
-            const TPoint &pi = v.Point(i), &pj = v.Point(j);
-            const double c = static_cast<double>(pi.Y) * pj.X - static_cast<double>(pi.X) * pj.Y;
-            sx += (pi.X + pj.X) * c;
-            sy += (pi.Y + pj.Y) * c;
-            sc += c;
-        }
-        if (sc == 0)
-            return TPoint(0, 0);
-        return TPoint(TruncToInt32(sx / (3 * sc)), TruncToInt32(sy / (3 * sc)));
-    }
-    TRSMask& m = *fSelectionMask;
-    if (m.IsEmpty())
-        return TPoint(0, 0);
-    double sx = 0, sy = 0;
-    int64_t n = 0;
-    for (int32_t y = m.Y1(); y <= m.Y2(); ++y)
-        for (int32_t x = m.X1(); x <= m.X2(); ++x)
-            if (m.GetPixel(x, y) != 0) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-    if (n == 0)
-        return TPoint(0, 0);
-    // Pixel coordinates counted from 1, as the selection's callers have always had them.
-    return TPoint(RoundToInt32(sx / n + 1), RoundToInt32(sy / n + 1));
+    return fSelection->Centroid();
 }
 
 double TRSViewSelection::CalcSelectionLen(TRSUnits Units) {
     TRastrumView& V = View();
-    const TRSVectorizedSelection& v = *fVectorizedSelection;
-    const int32_t n = v.PointsCount();
-    if (n < 2)
-        return 0;
     double ux = 1, uy = 1;
     GetUnitsPerPixel(Units, ux, uy, V.DpiX(), V.DpiY());
-    auto seg = [&](const TPoint& a, const TPoint& b) {
-        return std::hypot((b.X - a.X) * ux, (b.Y - a.Y) * uy);
-    };
-    double len = 0;
-    int32_t start = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        if (TRSVectorizedSelection::IsSeparator(v.Point(i))) {
-            if (i > start)
-                len += seg(v.Point(i - 1), v.Point(start));
-            start = i + 1;
-            continue;
-        }
-        if (i > start)
-            len += seg(v.Point(i - 1), v.Point(i));
-    }
-    if (!fPolySelecting && n >= 3 && start < n)
-        len += seg(v.Point(n - 1), v.Point(start));
-    return len;
+    return fSelection->Length(ux, uy, fPolySelecting);
 }
 
 } // namespace rs

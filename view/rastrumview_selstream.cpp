@@ -107,13 +107,13 @@ bool ReadSelBlock(TStream& Stream, TSelBlock& B) {
 
 void TRSViewSelection::SaveSelectionToStream(TStream& Stream) {
     TRastrumView& V = View();
-    TRSMask& m = *fSelectionMask;
-    const TRSVectorizedSelection& v = *fVectorizedSelection;
+    TRSMask& m = fSelection->Mask();
+    const TRSVectorizedSelection& v = fSelection->Outline();
     WriteInt32LE(Stream, kSelVersion);
     WriteInt32LE(Stream, m.Width());
     WriteInt32LE(Stream, m.Height());
     v.SavePointsToStream(Stream);
-    WriteByte(Stream, fSelected ? 1 : 0);
+    WriteByte(Stream, fSelection->Selected() ? 1 : 0);
     TRSLayer* layer = V.CurrentLayer();
     WriteInt32LE(Stream, layer != nullptr ? layer->PosX() : 0);
     WriteInt32LE(Stream, layer != nullptr ? layer->PosY() : 0);
@@ -140,17 +140,15 @@ bool TRSViewSelection::LoadSelectionFromStream(TStream& Stream, TRSRSOptions Opt
     const int32_t iw = bmp->Width(), ih = bmp->Height();
     TRSMask& sm = B.Mask;
     const int32_t sw = sm.Width(), sh = sm.Height();
-    fVectorizedSelection->AssignPolygons(B.Polygons);
-    fSelected = B.Selected;
-    if (sm.BitsPerPixel() != fSelectionMaskDepth) {
-        fSelectionMaskDepth = sm.BitsPerPixel();
-        fSelectionIntensity = fSelectionMaskDepth == 1 ? 1 : 255;
-    }
-    fSelectionMask->Assign(&sm);
-    TRSMask& m = *fSelectionMask;
+    fSelection->Outline().AssignPolygons(B.Polygons);
+    fSelection->SetSelected(B.Selected);
+    if (sm.BitsPerPixel() != fSelection->MaskDepth())
+        fSelection->TakeDepth(sm.BitsPerPixel());
+    fSelection->Mask().Assign(&sm);
+    TRSMask& m = fSelection->Mask();
     V.LockUpdate();
     if (Options == TRSRSOptions::rsrsSyncLayers) {
-        fVectorizedSelection->Clear();
+        fSelection->Outline().Clear();
         // Stored pixel (x, y) lands on (x + LayerPosX - PosX, y + LayerPosY - PosY) of the
         // image; what falls left of or above the stored layer's origin is cut, as is what
         // leaves the image.
@@ -184,7 +182,7 @@ bool TRSViewSelection::LoadSelectionFromStream(TStream& Stream, TRSRSOptions Opt
                 if (ox != 0 || oy != 0) {
                     const bool cut = fSelectionOptions.Contains(TRSSelectionOption::rssoCutBorders);
                     m.TranslateBitmap(ox, oy, cut);
-                    fVectorizedSelection->Move(ox, oy, sw, sh, cut);
+                    fSelection->Outline().Move(ox, oy, sw, sh, cut);
                 }
             }
             m.Resize(iw, ih);
@@ -193,14 +191,14 @@ bool TRSViewSelection::LoadSelectionFromStream(TStream& Stream, TRSRSOptions Opt
         }
     }
     // The polygons and their box (kept by an emptied list too) stay inside the image.
-    fVectorizedSelection->ClampTo(iw, ih);
+    fSelection->Outline().ClampTo(iw, ih);
     if (m.IsEmpty()) {
-        fSelected = true; // Deselect hides the outline of a selection
+        fSelection->SetSelected(true); // Deselect hides the outline of a selection
         V.UnlockUpdateEx();
         V.Deselect();
         return true;
     }
-    fSelected = true;
+    fSelection->SetSelected(true);
     ShowSelectionOutline();
     SelectionRepaint();
     V.UnlockUpdate();
@@ -213,8 +211,8 @@ bool TRSViewSelection::MergeSelectionFromStream(TStream& Stream) {
     TSelBlock B;
     if (!ReadSelBlock(Stream, B))
         return false;
-    fVectorizedSelection->Clear();
-    TRSMask& m = *fSelectionMask;
+    fSelection->Outline().Clear();
+    TRSMask& m = fSelection->Mask();
     TRSMask& sm = B.Mask;
     const bool bothFull = m.Full() && sm.Full();
     if (!sm.IsEmpty()) {
@@ -262,24 +260,24 @@ bool TRSViewSelection::MergeSelectionFromFile(const std::string& FileName) {
 void TRSViewSelection::SaveSelection() {
     auto s = std::make_unique<TMemoryStream>();
     SaveSelectionToStream(*s);
-    fSavedSelection.push_back(std::move(s));
+    fSelection->Saved().push_back(std::move(s));
 }
 
 bool TRSViewSelection::RestoreSelection(bool Remove, TRSRSOptions Options) {
-    if (fSavedSelection.empty())
+    if (fSelection->Saved().empty())
         return false;
-    TMemoryStream& s = *fSavedSelection.back();
+    TMemoryStream& s = *fSelection->Saved().back();
     s.SetPosition(0);
     const bool r = LoadSelectionFromStream(s, Options);
     if (Remove)
-        fSavedSelection.pop_back();
+        fSelection->Saved().pop_back();
     return r;
 }
 
 bool TRSViewSelection::DiscardSavedSelection() {
-    if (fSavedSelection.empty())
+    if (fSelection->Saved().empty())
         return false;
-    fSavedSelection.pop_back();
+    fSelection->Saved().pop_back();
     return true;
 }
 

@@ -49,31 +49,31 @@ bool TRSViewSelection::SelBoundsFromOutline() const {
 
 int32_t TRSViewSelection::SelX1() {
     if (SelBoundsFromOutline())
-        return fVectorizedSelection->RX1;
-    return fSelectionMask->X1();
+        return fSelection->Outline().RX1;
+    return fSelection->Mask().X1();
 }
 
 int32_t TRSViewSelection::SelY1() {
     if (SelBoundsFromOutline())
-        return fVectorizedSelection->RY1;
-    return fSelectionMask->Y1();
+        return fSelection->Outline().RY1;
+    return fSelection->Mask().Y1();
 }
 
 int32_t TRSViewSelection::SelX2() {
     if (SelBoundsFromOutline())
-        return fVectorizedSelection->RX2 - 1;
-    return fSelectionMask->X2();
+        return fSelection->Outline().RX2 - 1;
+    return fSelection->Mask().X2();
 }
 
 int32_t TRSViewSelection::SelY2() {
     if (SelBoundsFromOutline())
-        return fVectorizedSelection->RY2 - 1;
-    return fSelectionMask->Y2();
+        return fSelection->Outline().RY2 - 1;
+    return fSelection->Mask().Y2();
 }
 
 TRSRectangle TRSViewSelection::SelectedRect() {
     TRastrumView& V = View();
-    if (fSelected) {
+    if (fSelection->Selected()) {
         const int32_t x1 = SelX1(), y1 = SelY1();
         return TRSRectangle{x1, y1, SelX2() - x1 + 1, SelY2() - y1 + 1};
     }
@@ -96,7 +96,7 @@ void TRSViewSelection::SetSelectedAreaAlpha(int32_t Alpha) {
     TRSBitmap* alpha = bmp->AlphaChannel();
     if (alpha == nullptr)
         return;
-    TRSMask& m = *fSelectionMask;
+    TRSMask& m = fSelection->Mask();
     if (m.IsEmpty()) {
         alpha->Fill(static_cast<double>(v));
         alpha->SyncFull();
@@ -133,11 +133,11 @@ void TRSViewSelection::ApplyBitmapToSelection(TRSBitmap* SrcBitmap, bool MergeAl
     TRSBitmap* bmp = SelectionBitmap();
     if (bmp == nullptr || SrcBitmap == nullptr || SrcBitmap->IsEmpty())
         return;
-    TRSMask& sel = *fSelectionMask;
+    TRSMask& sel = fSelection->Mask();
     // Without a selection the bitmap is pasted over the whole image, through a mask that
     // selects it all.
     TRSMask whole;
-    const bool hasSel = fSelected && !sel.IsEmpty();
+    const bool hasSel = fSelection->Selected() && !sel.IsEmpty();
     if (!hasSel) {
         whole.AllocateBits(bmp->Width(), bmp->Height(), 1, true);
         whole.SetRectangle(0, 0, bmp->Width() - 1, bmp->Height() - 1, 1);
@@ -182,11 +182,11 @@ void TRSViewSelection::CopySelectionToBitmap(TRSBitmap* DestBitmap, bool FillBac
     // An outline being dragged or drawn as a rectangle is what the caller sees: it goes
     // into the mask first.
     if (fSelectResizing != TRSGrip::rsNone || fSelectMoving == 0 || fRectSelecting) {
-        fSelectionMask->Empty();
+        fSelection->Mask().Empty();
         EndSelect();
     }
-    TRSMask& m = *fSelectionMask;
-    if (!fSelected || m.IsEmpty()) {
+    TRSMask& m = fSelection->Mask();
+    if (!fSelection->Selected() || m.IsEmpty()) {
         // Nothing selected: the whole image goes out.
         DestBitmap->Assign(bmp);
         return;
@@ -215,7 +215,7 @@ void TRSViewSelection::CopySelectionToBitmap(TBitmap* DestBitmap, bool FillBackg
 void TRSViewSelection::AssignSelTo(TObject* Dest) {
     TRastrumView& V = View();
     TRSBitmap* bmp = ImageLayerBitmapOrRaise();
-    const bool masked = fSelected && !fSelectionMask->IsEmpty();
+    const bool masked = fSelection->Selected() && !fSelection->Mask().IsEmpty();
     if (auto* view = dynamic_cast<TRastrumView*>(Dest)) {
         TRSBitmap* target = view->RSBitmap();
         if (target == nullptr || view == this)
@@ -262,8 +262,8 @@ void TRSViewSelection::SetSelectedPixelsColor(TRGB Color) {
     TRSBitmap* bmp = ImageLayerBitmapOrRaise();
     if (bmp->PixelFormat() != TRSPixelFormat::rs24RGB)
         return;
-    TRSMask& m = *fSelectionMask;
-    if (!fSelected || m.IsEmpty())
+    TRSMask& m = fSelection->Mask();
+    if (!fSelection->Selected() || m.IsEmpty())
         return;
     bool changed = false;
     for (int32_t y = m.Y1(); y <= m.Y2(); ++y)

@@ -64,11 +64,11 @@ void TRSViewServices::SmoothScrollStep() {
     TRastrumView& V = View();
     if (!SmoothScrolling())
         return;
-    const int32_t ox = V.fViewX, oy = V.fViewY;
+    const int32_t ox = V.ViewX(), oy = V.ViewY();
     const double d = std::max(1, fSmoothScrollValue);
     V.SetViewXY(RoundToInt32(ox - (ox - fSmoothScrollDestX) / d),
                 RoundToInt32(oy - (oy - fSmoothScrollDestY) / d));
-    if ((V.fViewX == ox && V.fViewY == oy) || PrimaryMouseButtonDown())
+    if ((V.ViewX() == ox && V.ViewY() == oy) || PrimaryMouseButtonDown())
         StopSmoothScroll();
 }
 
@@ -106,16 +106,16 @@ void TRSViewServices::SmoothZoomStep() {
     if (!SmoothZooming())
         return;
     const double v = std::max(1, fSmoothZoomValue);
-    const double d = (V.fZoomX - fSmoothZoomDest) / v;
+    const double d = (V.ZoomX() - fSmoothZoomDest) / v;
     const bool last = std::fabs(d) <= 1.0 / v;
-    const double old = V.fZoomX;
-    const double z = last ? fSmoothZoomDest : V.fZoomX - d;
+    const double old = V.ZoomX();
+    const double z = last ? fSmoothZoomDest : V.ZoomX() - d;
     if (fSmoothZoomPos.X == -1 && fSmoothZoomPos.Y == -1)
         V.SetZoom(z);
     else
         V.ZoomAt(fSmoothZoomPos.X, fSmoothZoomPos.Y, z, false);
     // A zoom the view refuses or limits would never come closer: that ends it too.
-    if (last || V.fZoomX == old || PrimaryMouseButtonDown())
+    if (last || V.ZoomX() == old || PrimaryMouseButtonDown())
         StopSmoothZoom();
 }
 
@@ -236,7 +236,8 @@ void TRSViewServices::DrawBackgroundToCanvas(TCanvas& ACanvas, int32_t iWidth, i
     b.SetSize(iWidth, iHeight);
     TRSViewBackgroundParams p = V.BackgroundParams();
     p.CanvasOnly = true;
-    p.ImageRect = TRect{V.fOffX, V.fOffY, V.fOffX + V.frx, V.fOffY + V.fry};
+    const TRSViewport::TSourceWindow w = V.fViewport->SourceWindow();
+    p.ImageRect = TRect{V.OffsetX(), V.OffsetY(), V.OffsetX() + w.rx, V.OffsetY() + w.ry};
     p.Width = iWidth;
     p.Height = iHeight;
     PaintViewBackground(b, p);
@@ -265,8 +266,8 @@ TRect TRSViewServices::VisibleBitmapRect() {
     TRastrumView& V = View();
     // The part of the client the image is drawn on, from OffsetX for ExtentX pixels: that
     // is the shown part however the image is aligned or scrolled.
-    return TRect{V.XScr2Bmp(V.fOffX), V.YScr2Bmp(V.fOffY), V.XScr2Bmp(V.fOffX + V.fExtX) - 1,
-                 V.YScr2Bmp(V.fOffY + V.fExtY) - 1};
+    return TRect{V.XScr2Bmp(V.OffsetX()), V.YScr2Bmp(V.OffsetY()), V.XScr2Bmp(V.OffsetX() + V.ExtentX()) - 1,
+                 V.YScr2Bmp(V.OffsetY() + V.ExtentY()) - 1};
 }
 
 void TRSViewServices::SetVisibleBitmapRect(const TRect& Value) {
@@ -290,7 +291,7 @@ void TRSViewServices::SetVisibleBitmapRect(const TRect& Value) {
 
 void TRSViewServices::VisibleClientRect(TRect& Rect) {
     TRastrumView& V = View();
-    const int32_t a = std::abs(std::min(V.fOffX, 0)), b = std::abs(std::min(V.fOffY, 0));
+    const int32_t a = std::abs(std::min(V.OffsetX(), 0)), b = std::abs(std::min(V.OffsetY(), 0));
     Rect = TRect{a, b, V.ImageAreaWidth() - a - 1, V.ImageAreaHeight() - b - 1};
 }
 

@@ -66,7 +66,7 @@ int32_t TRSViewStackHost::EditCurrentIndex() const {
 }
 
 double TRSViewStackHost::EditZoom() const {
-    return V.fZoomX;
+    return V.ZoomX();
 }
 
 TRSLayerOptions TRSViewStackHost::EditOptions() const {
@@ -131,11 +131,11 @@ void TRSViewStackHost::EditMovingCursor() {
 
 void TRSViewStackHost::EditSettle() {
     if (V.fLayersFastDrawing == TRSFastDrawing::rsfDelayed)
-        V.fViewStable = V.fDelayZoomTicks;
+        V.fViewStable = V.DelayZoomTime();
 }
 
 void TRSViewStackHost::EditResizeStep() {
-    if (V.SelectionModeSet() && V.fSelected)
+    if (V.SelectionModeSet() && V.fSelection->Selected())
         V.Deselect();
 }
 

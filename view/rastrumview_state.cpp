@@ -152,25 +152,25 @@ void TRSViewLayerFiles::SaveState(TStream& Stream) {
     Stream.WriteBuffer(kStateMagic, kStateMagicLen);
     WriteInt32LE(Stream, kStateVersion);
     V.SaveSelectionToStream(Stream);
-    WriteDoubleLE(Stream, V.fZoomX);
-    WriteDoubleLE(Stream, V.fZoomY);
-    WriteInt32LE(Stream, V.fViewX);
-    WriteInt32LE(Stream, V.fViewY);
+    WriteDoubleLE(Stream, V.ZoomX());
+    WriteDoubleLE(Stream, V.ZoomY());
+    WriteInt32LE(Stream, V.ViewX());
+    WriteInt32LE(Stream, V.ViewY());
     WriteByte(Stream, V.LegacyBitmap() ? 1 : 0);
-    WriteByte(Stream, static_cast<uint8_t>(V.fImageHorizAlignment));
-    WriteByte(Stream, static_cast<uint8_t>(V.fImageVertAlignment));
-    WriteByte(Stream, static_cast<uint8_t>(V.fZoomFilter));
+    WriteByte(Stream, static_cast<uint8_t>(V.ImageHorizAlignment()));
+    WriteByte(Stream, static_cast<uint8_t>(V.ImageVertAlignment()));
+    WriteByte(Stream, static_cast<uint8_t>(V.ZoomFilter()));
     WriteByte(Stream, static_cast<uint8_t>(V.BackgroundStyle()));
     WriteByte(Stream, static_cast<uint8_t>(V.fDisplayGridKind));
-    WriteByte(Stream, V.fAutoStretch ? 1 : 0);
-    WriteByte(Stream, V.fAutoShrink ? 1 : 0);
+    WriteByte(Stream, V.AutoStretch() ? 1 : 0);
+    WriteByte(Stream, V.AutoShrink() ? 1 : 0);
     WriteInt32LE(Stream, static_cast<int32_t>(V.fSelectionOptions.ToBits()));
     WriteInt32LE(Stream, static_cast<int32_t>(V.fMsInteractGeneral.ToBits()));
     WriteInt16LE(Stream, static_cast<int16_t>(V.fMsInteractLayers.ToBits()));
     WriteByte(Stream, V.ScrollBarsAlwaysVisible() ? 1 : 0);
     WriteByte(Stream, V.fEnableAlphaChannel ? 1 : 0);
     WriteByte(Stream, static_cast<uint8_t>(V.ScrollBars()));
-    WriteByte(Stream, static_cast<uint8_t>(V.fDisplayOptions.ToBits()));
+    WriteByte(Stream, static_cast<uint8_t>(V.DisplayOptions().ToBits()));
     WriteInt32LE(Stream, V.ClientWidth());
     WriteInt32LE(Stream, V.ClientHeight());
     WriteInt32LE(Stream, V.Width());
@@ -269,7 +269,7 @@ bool TRSViewLayerFiles::LoadState(TStream& Stream) {
     V.SetEnableAlphaChannel(values.EnableAlphaChannel);
     V.SetScrollBars(values.ScrollBars);
     if (values.DisplayOptions)
-        V.fDisplayOptions = *values.DisplayOptions;
+        V.SetDisplayOptions(*values.DisplayOptions);
     V.RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt);
     return true;
 }

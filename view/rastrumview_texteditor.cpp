@@ -165,7 +165,7 @@ void TRastrumView::LayersActivateTextEditor(int32_t LayerIdx) {
 
     TFont font;
     font.Assign(text->InPlaceFont());
-    font.SetHeight(text->InPlaceFontHeight(fZoomX / 100));
+    font.SetHeight(text->InPlaceFontHeight(ZoomX() / 100));
     ed.SetFont(font);
     ed.SetText(text->InPlaceString());
 
@@ -203,10 +203,10 @@ void TRSViewTextEditing::PositionTextEditor() {
     const int32_t o = V.BorderWidth();
     TRect l;
     if (IRSInPlaceText* text = layer->InPlaceText(); text && text->InPlaceRect(l)) {
-        fTextEditor->SetBounds(o + b.Left + RoundToInt32(l.Left * V.fZoomX / 100),
-                               o + b.Top + RoundToInt32(l.Top * V.fZoomY / 100),
-                               RoundToInt32((l.Right - l.Left) * V.fZoomX / 100),
-                               RoundToInt32((l.Bottom - l.Top) * V.fZoomY / 100));
+        fTextEditor->SetBounds(o + b.Left + RoundToInt32(l.Left * V.ZoomX() / 100),
+                               o + b.Top + RoundToInt32(l.Top * V.ZoomY() / 100),
+                               RoundToInt32((l.Right - l.Left) * V.ZoomX() / 100),
+                               RoundToInt32((l.Bottom - l.Top) * V.ZoomY() / 100));
     } else {
         fTextEditor->SetBounds(o + b.Left, o + b.Top, b.Right - b.Left, b.Bottom - b.Top);
     }
@@ -262,9 +262,9 @@ void TRSViewTextEditing::TextEditorChange(TObject* Sender) {
     const IRSInPlaceText* text = layer->InPlaceText();
     const TRSInPlaceGrowth growth = text ? text->InPlaceGrowth() : TRSInPlaceGrowth::Editor;
     if (growth == TRSInPlaceGrowth::Item) {
-        if (V.fZoomX > 0) {
+        if (V.ZoomX() > 0) {
             ed.SetWidth(w);
-            layer->SetWidth(TruncToInt32((w + ed.TextWidth("M")) / (V.fZoomX / 100)));
+            layer->SetWidth(TruncToInt32((w + ed.TextWidth("M")) / (V.ZoomX() / 100)));
             V.Update();
         }
     } else if (growth == TRSInPlaceGrowth::Editor) {

@@ -25,6 +25,7 @@
 #include "graphics_types.h"
 #include "rastrumview_records.h"
 #include "rsdefs.h"
+#include "rsselectionmodel.h"
 #include "rsselectiontypes.h"
 #include "rsvectorizedselection.h"
 #include "rsviewpart.h"
@@ -42,11 +43,11 @@ class TTimer;
 
 class TRSViewSelection : public TRSViewPart<TRSViewSelection>, protected TRSViewSelectionRecord {
   public:
-    TRSVectorizedSelection& VectorizedSelection() { return *fVectorizedSelection; }
-    int32_t SelectionMaskDepth() const { return fSelectionMaskDepth; }
+    TRSVectorizedSelection& VectorizedSelection() { return fSelection->Outline(); }
+    int32_t SelectionMaskDepth() const { return fSelection->MaskDepth(); }
     // 1 or 8 (anything else is ignored): converts the mask and sets the intensity to 1 or 255.
     void SetSelectionMaskDepth(int32_t Value);
-    int32_t SelectionIntensity() const { return fSelectionIntensity; }
+    int32_t SelectionIntensity() const { return fSelection->Intensity(); }
     // Limited to 1..255 (1 on a 1-bit mask); an 8-bit selection takes the new strength.
     void SetSelectionIntensity(int32_t Value);
     TRSSelectionBase SelectionBase() const { return fSelectionBase; }
@@ -59,7 +60,7 @@ class TRSViewSelection : public TRSViewPart<TRSViewSelection>, protected TRSView
     int32_t MarkOuterAlpha() const { return fMarkOuterAlpha; }
     void SetMarkOuterAlpha(int32_t Value);
     void SetSelectionOptions(const TRSSelectionOptions& Value);
-    bool VisibleSelection() const { return fVectorizedSelection->Enabled; }
+    bool VisibleSelection() const { return fSelection->Outline().Enabled; }
     void SetVisibleSelection(bool Value);
     int32_t MagicWandSize() const { return fMagicWandSize; }
     void SetMagicWandSize(int32_t V) { fMagicWandSize = V; }
@@ -106,8 +107,8 @@ class TRSViewSelection : public TRSViewPart<TRSViewSelection>, protected TRSView
     void DelLastSelPoint();
     // Raises ERSException "Cannot generate selection curve" for an arc radius below 1.
     void AddSelCurve(int32_t EndX, int32_t EndY, double RadiusMult, int32_t PtCount);
-    int32_t PolySelCount() const { return fVectorizedSelection->PointsCount(); }
-    const TPoint* PolySelPoints() const { return fVectorizedSelection->Points(); }
+    int32_t PolySelCount() const { return fSelection->Outline().PointsCount(); }
+    const TPoint* PolySelPoints() const { return fSelection->Outline().Points(); }
     TPoint GetPolySel(int32_t idx) const;
     // Moves the selection by (MoveX, MoveY) bitmap pixels; with Sizing its bottom-right grip
     // is dragged by (MoveX, MoveY) client pixels instead.
@@ -141,7 +142,7 @@ class TRSViewSelection : public TRSViewPart<TRSViewSelection>, protected TRSView
     void SaveSelection();
     bool RestoreSelection(bool Remove = true, TRSRSOptions Options = TRSRSOptions::rsrsNone);
     bool DiscardSavedSelection();
-    int32_t SavedSelectionsCount() const { return static_cast<int32_t>(fSavedSelection.size()); }
+    int32_t SavedSelectionsCount() const { return static_cast<int32_t>(fSelection->Saved().size()); }
 
     // Transfers (rastrumview_seltransfer.cpp). Bounds are bitmap coordinates, inclusive:
     // the outline's box while it is being drawn or resized, else the mask's box.
@@ -183,9 +184,9 @@ class TRSViewSelection : public TRSViewPart<TRSViewSelection>, protected TRSView
     // Outline, grips and animation (rastrumview_outline.cpp). The outline is drawn into the
     // front buffer (the back buffer with the outline over it) while the view paints; the
     // selection timer moves the dashes and asks for a paint of the outline's rectangle.
-    TColor SelColor1() const { return fVectorizedSelection->Color1; }
+    TColor SelColor1() const { return fSelection->Outline().Color1; }
     void SetSelColor1(TColor Value);
-    TColor SelColor2() const { return fVectorizedSelection->Color2; }
+    TColor SelColor2() const { return fSelection->Outline().Color2; }
     void SetSelColor2(TColor Value);
     // Positive: fixed timer interval in ms; negative: the interval follows the time a mask
     // outline takes (max (210, time x 100 / -DelayTimer)).
@@ -239,8 +240,8 @@ class TRSViewSelection : public TRSViewPart<TRSViewSelection>, protected TRSView
     TRSViewSelection();
     ~TRSViewSelection();
 
-    std::unique_ptr<TRSMask> fSelectionMask;
-    std::unique_ptr<TRSVectorizedSelection> fVectorizedSelection;
+    // The mask, the polygons and what is selected (rsselectionmodel.h).
+    std::unique_ptr<TRSSelectionModel> fSelection;
     TRSSelectionOptions fSelectionOptions{TRSSelectionOption::rssoAnimated,
                                           TRSSelectionOption::rssoSizeable,
                                           TRSSelectionOption::rssoMoveable,
@@ -251,7 +252,6 @@ class TRSViewSelection : public TRSViewPart<TRSViewSelection>, protected TRSView
     std::unique_ptr<TTimer> fAnimPolyTimer;
     int32_t flx1 = 0, fly1 = 0, flx2 = 0, fly2 = 0;
     std::unique_ptr<TBitmap> fFrontBuffer;
-    std::vector<std::unique_ptr<TMemoryStream>> fSavedSelection;
 
     // Selection helpers (rastrumview_select*.cpp).
     // The bitmap the selection works on, or nullptr when there is none or it is too large.

@@ -615,6 +615,9 @@ TEST_F(Selection, InvertSelection) {
     v->Select(0, 0, 20, 10);
     v->InvertSelection(); // a full selection deselects
     EXPECT_FALSE(v->Selected());
+    v->InvertSelection(); // nothing selected: every pixel is
+    EXPECT_TRUE(v->Selected());
+    EXPECT_DOUBLE_EQ(v->CalcSelectionArea(), 200);
 }
 
 TEST_F(Selection, AreaCentroidAndLength) {
