@@ -307,13 +307,16 @@ bool J2000LayoutOf(const opj_image_t& Image, TJ2000Layout& L) {
         }
     // One component more than the colours and nothing saying what it is (a code stream has
     // no channel definitions): the opacity, as grey + alpha and RGBA pictures store it, when it
-    // covers the picture as the first colour component does.
+    // covers the picture as one of the colour components does (on that component's grid: a
+    // 4th component subsampled as the 3rd is).
     const auto extra = static_cast<uint32_t>(L.ColourCount);
     if (L.Alpha < 0 && n == extra + 1) {
         const opj_image_comp_t& a = Image.comps[extra];
-        const opj_image_comp_t& c = Image.comps[0];
-        if (a.dx == c.dx && a.dy == c.dy && a.w == c.w && a.h == c.h)
-            L.Alpha = extra;
+        for (uint32_t i = 0; i < extra && L.Alpha < 0; ++i) {
+            const opj_image_comp_t& c = Image.comps[i];
+            if (a.dx == c.dx && a.dy == c.dy && a.w == c.w && a.h == c.h)
+                L.Alpha = extra;
+        }
     }
     return true;
 }
@@ -544,7 +547,12 @@ bool J2000TilePartsHeld(TStream& S, int64_t Start, int64_t Length) {
             return true; // the library finds what is wrong
     }
     int64_t at = cs + 2;
+    bool tileParts = false;
     for (int n = 0; n < (1 << 20); ++n) {
+        // Tile-parts that end with the data, without the end-of-code-stream marker: the
+        // decoder takes what they hold (as OpenJPEG's own tools do).
+        if (at == end && tileParts)
+            return true;
         if (!read(at, b, 2) || b[0] != 0xFF)
             return false;
         const uint16_t marker = static_cast<uint16_t>(be(b, 2));
@@ -563,6 +571,7 @@ bool J2000TilePartsHeld(TStream& S, int64_t Start, int64_t Length) {
             if (psot < 14 || psot > end - at)
                 return false;
             at += psot;
+            tileParts = true;
             continue;
         }
         const int64_t len = static_cast<int64_t>(be(b, 2));

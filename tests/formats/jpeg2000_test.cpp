@@ -457,6 +457,39 @@ std::string RgbaSha256(TRSBitmap& B) {
     return HashToHex(THashAlgorithm::haSHA256, v.data(), v.size());
 }
 
+// Shapes other readers take, made by tests/data/jp2/made/make_shapes.py:
+//  - four components whose 3rd and 4th are sampled 2 x 2, in a code stream (no channel
+//    definitions): the 4th is the opacity, sampled up as the 3rd is, as ImageMagick (through
+//    OpenJPEG) gives the picture;
+//  - tiles whose tile-parts leave their count unsaid (0) and a code stream without its end
+//    marker: decoded as OpenJPEG's own tool decodes it.
+TEST_F(JPEG2000, ShapesOtherReadersTakeDecodeAsTheyDecodeThem) {
+    RS_REQUIRE_TOOLS("convert", "opj_decompress");
+    const std::string dir = std::string(RS_TEST_DATA) + "/jp2/made/";
+    {
+        SCOPED_TRACE("four_comps_34_subsampled");
+        const std::string file = dir + "four_comps_34_subsampled.j2k";
+        TRSBitmap b;
+        TIOParams p;
+        ASSERT_TRUE(OurDecode(FileBytes(file), b, p));
+        EXPECT_EQ(p.SamplesPerPixel(), 4);
+        std::string magick;
+        ASSERT_EQ(RunToolCapture({"convert", file, "-depth", "8", "rgba:-"}, magick), 0);
+        EXPECT_EQ(RgbaSha256(b), HashToHex(THashAlgorithm::haSHA256, magick.data(), magick.size()));
+    }
+    {
+        SCOPED_TRACE("tiled_tnsot0_no_eoc");
+        const std::string file = dir + "tiled_tnsot0_no_eoc.j2k";
+        TempDir d;
+        const std::vector<Plane> planes = ToolDecode(d, file);
+        ASSERT_EQ(planes.size(), 1u);
+        TRSBitmap b;
+        TIOParams p;
+        ASSERT_TRUE(OurDecode(FileBytes(file), b, p));
+        EXPECT_EQ(CompareWithTool(b, planes, false, false, false), "");
+    }
+}
+
 // Files whose decode differs from their reference, and why.
 struct Difference {
     const char* Path;
