@@ -583,7 +583,7 @@ bool J2000TilePartsHeld(TStream& S, int64_t Start, int64_t Length) {
 }
 
 void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool ParamsOnly,
-                   TProgressRec& Progress) {
+                   TProgressRec& Progress, bool* Signed) {
     TJ2000Source src;
     std::unique_ptr<TMemoryStream> staged;
     if (!J2000SourceOf(Stream, src, staged))
@@ -697,6 +697,8 @@ void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool P
         return SetAbort(Progress);
     const TRSPixelFormat pf = J2000PixelFormatOf(
         decoded, static_cast<int32_t>(image->comps[decoded.Colour[0]].prec), Params.NativePixelFormat());
+    if (Signed)
+        *Signed = image->comps[decoded.Colour[0]].sgnd != 0;
     if (decoded.Space != layout.Space || (decoded.Alpha >= 0) != (layout.Alpha >= 0))
         FillJ2000Params(Params, static_cast<int32_t>(image->comps[decoded.Colour[0]].prec),
                         decoded.ColourCount + (decoded.Alpha >= 0 ? 1 : 0), decoded.Space, fullW, fullH, w,
@@ -918,15 +920,29 @@ const int32_t* J2000YCbCrTable(int32_t Index) {
     return gJ2000YCbCr[static_cast<size_t>(std::clamp(Index, 0, 3))].data();
 }
 
-void ReadJ2000Stream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool ParamsOnly,
-                     TProgressRec& Progress) {
+namespace {
+
+void ReadJ2000Guarded(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool ParamsOnly,
+                      TProgressRec& Progress, bool* Signed) {
     RequireJ2000Engine();
     try {
-        ReadJ2000Core(Stream, Bitmap, Params, ParamsOnly, Progress);
+        ReadJ2000Core(Stream, Bitmap, Params, ParamsOnly, Progress, Signed);
     } catch (const std::bad_alloc&) {
         Bitmap.FreeImage(true);
         SetAbort(Progress);
     }
+}
+
+} // namespace
+
+void ReadJ2000Stream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool ParamsOnly,
+                     TProgressRec& Progress) {
+    ReadJ2000Guarded(Stream, Bitmap, Params, ParamsOnly, Progress, nullptr);
+}
+
+void ReadJ2000StreamAndSign(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress,
+                            bool& Signed) {
+    ReadJ2000Guarded(Stream, Bitmap, Params, false, Progress, &Signed);
 }
 
 void WriteJ2000Stream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, int32_t Format,
