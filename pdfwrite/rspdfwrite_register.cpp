@@ -7,6 +7,7 @@
 #include "rscodecs_register.h"
 #include "rspdfbuilder.h"
 #include "rspswriter.h"
+#include "rsutils_text.h"
 
 namespace rs {
 
@@ -164,8 +165,11 @@ template <typename W> TRSFramesCodec DocumentFrames() {
 // components, so these run then (and now, for records that already exist).
 void RegisterPDFWriteCodecs() {
     TRSIOCodec ps;
-    ps.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs&) {
-        WritePSStream(S, B, P, Prog);
+    ps.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs& A) {
+        if (FileExtInList(A.FileName, "*.eps"))
+            WriteEPSStream(S, B, P, Prog);
+        else
+            WritePSStream(S, B, P, Prog);
     };
     ps.Frames = DocumentFrames<TPSFrameWriter>();
     RegisterIOCodec(ft::PS, ps);
