@@ -535,6 +535,7 @@ bool J2000TilePartsHeld(TStream& S, int64_t Start, int64_t Length) {
             }
             if (len < head)
                 return false;
+            len = std::min(len, end - at); // a box past the end ends with the data
             if (std::memcmp(b + 4, "jp2c", 4) == 0) {
                 cs = at + head;
                 end = std::min(end, at + len);

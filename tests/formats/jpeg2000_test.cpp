@@ -490,6 +490,26 @@ TEST_F(JPEG2000, ShapesOtherReadersTakeDecodeAsTheyDecodeThem) {
     }
 }
 
+// A JP2 whose code-stream box declares a 64-bit length near 2^63 (its data are the file's
+// own): the box walk bounds the box by the data instead of adding the length to its place, and
+// the picture decodes as the file with its true length does.
+TEST_F(JPEG2000, ABoxLengthNear2To63EndsWithTheData) {
+    const std::vector<uint8_t> file =
+        FileBytes(std::string(RS_TEST_DATA) + "/jp2/generated/opj_lossless.jp2");
+    const auto at = std::search(file.begin(), file.end(), std::begin("jp2c"), std::end("jp2c") - 1);
+    ASSERT_NE(at, file.end());
+    std::vector<uint8_t> huge(file.begin(), at - 4);
+    for (const uint8_t v : std::initializer_list<uint8_t>{0, 0, 0, 1, 'j', 'p', '2', 'c', 0x7F, 0xFF, 0xFF,
+                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xF0})
+        huge.push_back(v);
+    huge.insert(huge.end(), at + 4, file.end());
+    TRSBitmap whole, b;
+    TIOParams p, q;
+    ASSERT_TRUE(OurDecode(file, whole, p));
+    ASSERT_TRUE(OurDecode(huge, b, q));
+    EXPECT_EQ(RgbaSha256(b), RgbaSha256(whole));
+}
+
 // Files whose decode differs from their reference, and why.
 struct Difference {
     const char* Path;
