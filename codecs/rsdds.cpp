@@ -171,6 +171,10 @@ TDdsLayout DdsLayoutOf(const uint8_t* D, size_t Size) {
         // Writers that leave a luminance layout's masks empty store the grey level in the low
         // byte (or both bytes of a 16-bit pixel without alpha), alpha in the high byte.
         uint32_t l = DdsField(D, 92);
+        // A mask beyond the pixel's bits (8-bit grey named 0xff000000, the high byte of a
+        // word) names nothing the pixel holds: the pixel's bits are the grey, as if unsaid.
+        if (bits < 32)
+            l &= (uint32_t{1} << bits) - 1;
         if (bits == 16 && a == 0 && l == 0 && (flags & kDdsAlphaPixels))
             a = 0xFF00;
         if (l == 0)

@@ -817,7 +817,10 @@ bool TFrameReader::JPEG2000(int64_t FragmentLen) {
     bool aborting = false;
     TProgressRec prog;
     prog.Aborting = &aborting;
-    ReadJ2000Stream(m, B, fresh, false, prog);
+    // The stream's own signedness undoes the reader's offset, whatever Pixel Representation
+    // says: the coded bits are the stored values, which the tag then reads (as GDCM does).
+    bool coded = Signed;
+    ReadJ2000StreamAndSign(m, B, fresh, prog, coded);
     if (aborting || B.IsEmpty())
         return false;
     const int32_t p = fresh.BitsPerSample();
@@ -829,25 +832,27 @@ bool TFrameReader::JPEG2000(int64_t FragmentLen) {
             auto* r = static_cast<uint16_t*>(B.GetScanLine(y));
             for (int32_t x = 0; x < B.Width(); ++x) {
                 uint32_t v = r[x] >> (16 - p);
-                if (Signed)
+                if (coded)
                     v = (v - half) & ((1u << p) - 1);
                 r[x] = static_cast<uint16_t>(v);
             }
         }
-    } else if (B.PixelFormat() == rs16g && p == 16 && Signed) {
+    } else if (B.PixelFormat() == rs16g && p == 16 && coded) {
         for (int32_t y = 0; y < B.Height(); ++y) {
             auto* r = static_cast<uint16_t*>(B.GetScanLine(y));
             for (int32_t x = 0; x < B.Width(); ++x)
                 r[x] = static_cast<uint16_t>(r[x] - 0x8000u);
         }
-    } else if (B.PixelFormat() == rs8g && Signed) {
+    } else if (B.PixelFormat() == rs8g && coded) {
         for (int32_t y = 0; y < B.Height(); ++y) {
             auto* r = static_cast<uint8_t*>(B.GetScanLine(y));
             for (int32_t x = 0; x < B.Width(); ++x)
                 r[x] = static_cast<uint8_t>(r[x] - 0x80u);
         }
     }
-    if (p > 0 && p <= 16)
+    // A stream of fewer bits than the tag says holds only those; one of more (16 for 12 stored)
+    // holds the stored values in its low bits, which the tag's count keeps.
+    if (p > 0 && p <= 16 && p < BS)
         BS = C.BitsStored = p;
     if (B.PixelFormat() == rs16g) {
         MapValues<uint16_t>(true, B.Width());

@@ -307,13 +307,16 @@ bool J2000LayoutOf(const opj_image_t& Image, TJ2000Layout& L) {
         }
     // One component more than the colours and nothing saying what it is (a code stream has
     // no channel definitions): the opacity, as grey + alpha and RGBA pictures store it, when it
-    // covers the picture as the first colour component does.
+    // covers the picture as one of the colour components does (on that component's grid: a
+    // 4th component subsampled as the 3rd is).
     const auto extra = static_cast<uint32_t>(L.ColourCount);
     if (L.Alpha < 0 && n == extra + 1) {
         const opj_image_comp_t& a = Image.comps[extra];
-        const opj_image_comp_t& c = Image.comps[0];
-        if (a.dx == c.dx && a.dy == c.dy && a.w == c.w && a.h == c.h)
-            L.Alpha = extra;
+        for (uint32_t i = 0; i < extra && L.Alpha < 0; ++i) {
+            const opj_image_comp_t& c = Image.comps[i];
+            if (a.dx == c.dx && a.dy == c.dy && a.w == c.w && a.h == c.h)
+                L.Alpha = extra;
+        }
     }
     return true;
 }
@@ -532,6 +535,7 @@ bool J2000TilePartsHeld(TStream& S, int64_t Start, int64_t Length) {
             }
             if (len < head)
                 return false;
+            len = std::min(len, end - at); // a box past the end ends with the data
             if (std::memcmp(b + 4, "jp2c", 4) == 0) {
                 cs = at + head;
                 end = std::min(end, at + len);
@@ -544,7 +548,12 @@ bool J2000TilePartsHeld(TStream& S, int64_t Start, int64_t Length) {
             return true; // the library finds what is wrong
     }
     int64_t at = cs + 2;
+    bool tileParts = false;
     for (int n = 0; n < (1 << 20); ++n) {
+        // Tile-parts that end with the data, without the end-of-code-stream marker: the
+        // decoder takes what they hold (as OpenJPEG's own tools do).
+        if (at == end && tileParts)
+            return true;
         if (!read(at, b, 2) || b[0] != 0xFF)
             return false;
         const uint16_t marker = static_cast<uint16_t>(be(b, 2));
@@ -563,6 +572,7 @@ bool J2000TilePartsHeld(TStream& S, int64_t Start, int64_t Length) {
             if (psot < 14 || psot > end - at)
                 return false;
             at += psot;
+            tileParts = true;
             continue;
         }
         const int64_t len = static_cast<int64_t>(be(b, 2));
@@ -574,7 +584,7 @@ bool J2000TilePartsHeld(TStream& S, int64_t Start, int64_t Length) {
 }
 
 void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool ParamsOnly,
-                   TProgressRec& Progress) {
+                   TProgressRec& Progress, bool* Signed) {
     TJ2000Source src;
     std::unique_ptr<TMemoryStream> staged;
     if (!J2000SourceOf(Stream, src, staged))
@@ -688,6 +698,8 @@ void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool P
         return SetAbort(Progress);
     const TRSPixelFormat pf = J2000PixelFormatOf(
         decoded, static_cast<int32_t>(image->comps[decoded.Colour[0]].prec), Params.NativePixelFormat());
+    if (Signed)
+        *Signed = image->comps[decoded.Colour[0]].sgnd != 0;
     if (decoded.Space != layout.Space || (decoded.Alpha >= 0) != (layout.Alpha >= 0))
         FillJ2000Params(Params, static_cast<int32_t>(image->comps[decoded.Colour[0]].prec),
                         decoded.ColourCount + (decoded.Alpha >= 0 ? 1 : 0), decoded.Space, fullW, fullH, w,
@@ -909,15 +921,29 @@ const int32_t* J2000YCbCrTable(int32_t Index) {
     return gJ2000YCbCr[static_cast<size_t>(std::clamp(Index, 0, 3))].data();
 }
 
-void ReadJ2000Stream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool ParamsOnly,
-                     TProgressRec& Progress) {
+namespace {
+
+void ReadJ2000Guarded(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool ParamsOnly,
+                      TProgressRec& Progress, bool* Signed) {
     RequireJ2000Engine();
     try {
-        ReadJ2000Core(Stream, Bitmap, Params, ParamsOnly, Progress);
+        ReadJ2000Core(Stream, Bitmap, Params, ParamsOnly, Progress, Signed);
     } catch (const std::bad_alloc&) {
         Bitmap.FreeImage(true);
         SetAbort(Progress);
     }
+}
+
+} // namespace
+
+void ReadJ2000Stream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool ParamsOnly,
+                     TProgressRec& Progress) {
+    ReadJ2000Guarded(Stream, Bitmap, Params, ParamsOnly, Progress, nullptr);
+}
+
+void ReadJ2000StreamAndSign(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress,
+                            bool& Signed) {
+    ReadJ2000Guarded(Stream, Bitmap, Params, false, Progress, &Signed);
 }
 
 void WriteJ2000Stream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, int32_t Format,

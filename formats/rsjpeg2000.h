@@ -43,6 +43,10 @@ class ERSJPEG2000Exception : public Exception {
 // Progress.Aborting.
 void ReadJ2000Stream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool ParamsOnly,
                      TProgressRec& Progress);
+// The same read of the whole picture, telling whether its samples are signed in the stream
+// (the bitmap holds them offset to mid-range); Signed is left alone when the read fails.
+void ReadJ2000StreamAndSign(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress,
+                            bool& Signed);
 
 // Writes Bitmap at the stream's position: Format 0 a JP2 file, 1 a bare code stream.
 // Sets BitsPerSample and J2000_ColorSpace of Params for the grey pixel formats.

@@ -500,10 +500,12 @@ struct TCodecWrite {
     TIOParams* Params;
     bool TruncateStream;            // DCX stream form: the stream's content is discarded first
     std::shared_ptr<void> Snapshot; // TRastrumIO::WriteSnapshot
+    std::string FileName;           // the file form's file
 
     void operator()(TStream& S, TRSBitmap& Bitmap, TProgressRec& Progress) const {
         TRSCodecWriteArgs args;
         args.Snapshot = Snapshot;
+        args.FileName = FileName;
         std::unique_ptr<TRSMask> mask;
         if (FormatRecord(Code)->WriteAlphaMask && Bitmap.HasAlphaChannel()) {
             mask = std::make_unique<TRSMask>();
@@ -529,7 +531,7 @@ void TRastrumIO::SaveFileForm(const TFormatSpec& Spec, const std::string& FileNa
         Params().SetPSD_LargeDocumentFormat(FileExtInList(FileName, "*.psb"));
     const TConv convert = Spec.Code == ft::PXM ? ChoosePXMKind(FileName) : Spec.FileConvert;
     RunSave(Spec.Code, convert, Spec.Adapt, nullptr, nullptr, &FileName,
-            TCodecWrite{Spec.Code, codec, &Params(), false, WriteSnapshot(codec)});
+            TCodecWrite{Spec.Code, codec, &Params(), false, WriteSnapshot(codec), FileName});
 }
 
 void TRastrumIO::SaveStreamForm(const TFormatSpec& Spec, TStream& Stream, std::function<void()> Reenter) {
@@ -537,7 +539,7 @@ void TRastrumIO::SaveStreamForm(const TFormatSpec& Spec, TStream& Stream, std::f
     if (!StartSave(Spec, K::rsLoadSaveStream, Reenter, codec))
         return;
     RunSave(Spec.Code, Spec.StreamConvert, Spec.Adapt, Spec.BlockMagic, &Stream, nullptr,
-            TCodecWrite{Spec.Code, codec, &Params(), Spec.Code == ft::DCX, WriteSnapshot(codec)});
+            TCodecWrite{Spec.Code, codec, &Params(), Spec.Code == ft::DCX, WriteSnapshot(codec), {}});
 }
 
 int32_t TRastrumIO::InsertPage(const TFormatSpec& Spec, TStream* Stream, const std::string* FileName,

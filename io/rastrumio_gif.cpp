@@ -158,7 +158,14 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
             for (int32_t k = first; !sameFrame && k <= n; ++k) {
                 Stream.SetPosition(start);
                 p.SetImageIndex(k);
-                auto frame = std::make_unique<TRSBitmap>();
+                // The frame asked for is read into the bitmap itself: shown as it is, it is
+                // held once (a large single frame is no copy of itself).
+                std::unique_ptr<TRSBitmap> own;
+                TRSBitmap* frame = fRSBitmap;
+                if (k < n) {
+                    own = std::make_unique<TRSBitmap>();
+                    frame = own.get();
+                }
                 TRSCodecReadArgs args;
                 codec.Read(Stream, *frame, p, frameProg, false, args);
                 count = args.PageCount;
@@ -190,8 +197,8 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
                     fRSBitmap->Assign(st.Canvas.get());
                     if (pf != TRSPixelFormat::rs24RGB)
                         fRSBitmap->SetPixelFormat(pf);
-                } else {
-                    fRSBitmap->Assign(frame.get());
+                } else if (frame != fRSBitmap) {
+                    fRSBitmap->Assign(frame);
                 }
                 last = k;
                 if (count > 0)

@@ -115,6 +115,9 @@ struct TRSCodecWriteArgs {
     // In. What the codec's Snapshot took for this save on the thread that asked for it, or
     // nullptr (the codec has none, or there was nothing to take).
     std::shared_ptr<void> Snapshot;
+    // In. A save to a file: its name (PostScript writes an encapsulated picture for ".eps");
+    // empty for a stream.
+    std::string FileName;
 };
 
 // A reader reads one image from the stream's position into Bitmap and fills IOParams

@@ -63,21 +63,29 @@ void DrawFrame(TRSBitmap& Canvas, TRSBitmap& Frame, int32_t X, int32_t Y) {
 }
 
 // Whether a canvas of W x H stays within the readers' limits. The logical screen is only a
-// number in the file: the canvas is bounded like a frame, by the pixel budget and by what
-// the file's data can fill (its bytes, DataBytes, at the LZW ratio, counted at the
-// canvas's four bytes a pixel), so a tiny file never makes a huge canvas.
-bool CanvasFits(int32_t W, int32_t H, int64_t DataBytes) {
+// number in the file: the canvas is bounded by the pixel budget, and may be as large as the
+// frame drawn on it (Frame: its declared size, which its own read checked against its data,
+// so a flat frame of a few kilobytes of LZW codes gets its canvas); a canvas larger than the
+// frame is bounded like a frame by what the file's data can fill (DataBytes at the LZW
+// ratio, counted at the canvas's four bytes a pixel), so a tiny file never makes a huge one.
+bool CanvasFits(int32_t W, int32_t H, const TRSBitmap& Frame, int64_t DataBytes) {
     TRSImageHeader h;
     h.Width = W;
     h.Height = H;
     h.BitsPerPixel = 32;
+    h.Compression = TRSCompressionKind::ckUnbounded; // the pixel budget only
+    if (CheckImageHeader(h, DataBytes).Result == TRSReadResult::irFailed)
+        return false;
+    if (int64_t{W} * H <= int64_t{Frame.Width()} * Frame.Height())
+        return true;
     h.Compression = TRSCompressionKind::ckLZW;
     return CheckImageHeader(h, DataBytes).Result != TRSReadResult::irFailed;
 }
 
 // A new canvas of W x H filled with the background, alpha 0.
-std::unique_ptr<TRSBitmap> NewCanvas(int32_t W, int32_t H, TRGB Background, int64_t DataBytes) {
-    if (!CanvasFits(W, H, DataBytes))
+std::unique_ptr<TRSBitmap> NewCanvas(int32_t W, int32_t H, TRGB Background, const TRSBitmap& Frame,
+                                     int64_t DataBytes) {
+    if (!CanvasFits(W, H, Frame, DataBytes))
         return nullptr;
     auto c = std::make_unique<TRSBitmap>();
     if (!c->Allocate(W, H, TRSPixelFormat::rs24RGB))
@@ -88,11 +96,11 @@ std::unique_ptr<TRSBitmap> NewCanvas(int32_t W, int32_t H, TRGB Background, int6
 
 // The canvas enlarged to W x H, kept at the top-left; the new area background, opaque.
 bool EnlargeCanvas(std::unique_ptr<TRSBitmap>& Canvas, int32_t W, int32_t H, TRGB Background,
-                   int64_t DataBytes) {
+                   const TRSBitmap& Frame, int64_t DataBytes) {
     if (Canvas->Width() >= W && Canvas->Height() >= H)
         return true;
     const int32_t ow = Canvas->Width(), oh = Canvas->Height();
-    if (!CanvasFits(std::max(W, ow), std::max(H, oh), DataBytes))
+    if (!CanvasFits(std::max(W, ow), std::max(H, oh), Frame, DataBytes))
         return false;
     auto c = std::make_unique<TRSBitmap>();
     if (!c->Allocate(std::max(W, ow), std::max(H, oh), TRSPixelFormat::rs24RGB))
@@ -125,10 +133,10 @@ bool ComposeGIFFrameOnto(TRSGIFComposeState& State, TRSBitmap& Frame, TIOParams&
             State.Saved->Assign(canvas.get());
     }
     if (!canvas || canvas->IsEmpty()) {
-        canvas = NewCanvas(cw, ch, bg, DataBytes);
+        canvas = NewCanvas(cw, ch, bg, Frame, DataBytes);
         if (!canvas)
             return false;
-    } else if (!EnlargeCanvas(canvas, cw, ch, bg, DataBytes)) {
+    } else if (!EnlargeCanvas(canvas, cw, ch, bg, Frame, DataBytes)) {
         return false;
     }
     if (Frame.PixelFormat() != TRSPixelFormat::rs24RGB && !ConvertPixelFormat(Frame, TRSPixelFormat::rs24RGB))

@@ -26,8 +26,9 @@ struct TRSGIFComposeState {
 // disposal, background and logical screen; its alpha channel, if any, is its transparency)
 // on State's canvas, which a new canvas starts transparent in the background colour and a
 // larger frame enlarges (the new area opaque background). Params then describe a full-screen
-// frame (ioGIF_DrawBackground at 0, 0). False when the canvas would exceed what DataBytes of
-// file data can fill or the readers' pixel budget, or Frame cannot become rs24RGB.
+// frame (ioGIF_DrawBackground at 0, 0). False when the canvas would exceed the readers' pixel
+// budget or, larger than Frame, what DataBytes of file data can fill, or Frame cannot become
+// rs24RGB.
 bool ComposeGIFFrameOnto(TRSGIFComposeState& State, TRSBitmap& Frame, TIOParams& Params, int64_t DataBytes);
 
 } // namespace rs

@@ -8,6 +8,7 @@
 #include "rspdfbuilder.h"
 #include "rspdfwrite_records.h"
 #include "rspswriter.h"
+#include "rsutils_text.h"
 
 namespace rs {
 
@@ -165,8 +166,11 @@ template <typename W> TRSFramesCodec DocumentFrames() {
 // components, so these run then (and now, for records that already exist).
 void RegisterPDFWriteCodecs() {
     TRSIOCodec ps;
-    ps.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs&) {
-        WritePSStream(S, B, P, Prog);
+    ps.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs& A) {
+        if (FileExtInList(A.FileName, "*.eps"))
+            WriteEPSStream(S, B, P, Prog);
+        else
+            WritePSStream(S, B, P, Prog);
     };
     ps.Frames = DocumentFrames<TPSFrameWriter>();
     RegisterIOCodec(ft::PS, ps);

@@ -66,20 +66,38 @@ std::string DSCText(const std::string& Text) {
 
 } // namespace
 
-std::unique_ptr<TRSPSContext> BeginPSStream(TStream& Stream, TIOParams& Params) {
-    auto ctx = std::make_unique<TRSPSContext>();
-    WriteAnsiLine(Stream, "%!PS-Adobe-3.0");
+namespace {
+
+// The header's comments: an EPS file says so on its first line and bounds its one picture,
+// a document bounds the paper. Returns the position of the page-count line.
+int64_t WriteHeader(TStream& Stream, TIOParams& Params, bool Encapsulated, int32_t BoxWidth,
+                    int32_t BoxHeight) {
+    WriteAnsiLine(Stream, Encapsulated ? "%!PS-Adobe-3.0 EPSF-3.0" : "%!PS-Adobe-3.0");
     WriteAnsiLine(Stream, "%%Creator: Rastrum");
     WriteAnsiLine(Stream, "%%Title: " + DSCText(Params.PS_Title()));
     // English day and month names whatever the locale: the file is declared 7-bit.
     WriteAnsiLine(Stream, "%%CreationDate: " + FormatDateTime("ddd mmm dd hh:nn:ss yyyy", Now()));
     WriteAnsiLine(Stream, "%%DocumentData: Clean7Bit");
     WriteAnsiLine(Stream, "%%LanguageLevel: 2");
-    ctx->PagesPosition = Stream.Position();
-    WriteAnsiLine(Stream, "%%Pages: " + CountField(0));
-    WriteAnsiLine(Stream, "%%BoundingBox: 0 0 " + std::to_string(Params.PS_PaperWidth() - 1) + " " +
-                              std::to_string(Params.PS_PaperHeight() - 1));
+    const int64_t pages = Stream.Position();
+    WriteAnsiLine(Stream, "%%Pages: " + CountField(Encapsulated ? 1 : 0));
+    WriteAnsiLine(Stream, "%%BoundingBox: 0 0 " + std::to_string(BoxWidth) + " " + std::to_string(BoxHeight));
     WriteAnsiLine(Stream, "%%EndComments");
+    return pages;
+}
+
+// A side of Pixels at Dpi (none: 72) in whole points, at least 1.
+int32_t PointsOf(int32_t Pixels, int32_t Dpi) {
+    const int64_t dpi = Dpi > 0 ? Dpi : 72;
+    return static_cast<int32_t>(std::max<int64_t>(1, (int64_t{Pixels} * 72 + dpi - 1) / dpi));
+}
+
+} // namespace
+
+std::unique_ptr<TRSPSContext> BeginPSStream(TStream& Stream, TIOParams& Params) {
+    auto ctx = std::make_unique<TRSPSContext>();
+    ctx->PagesPosition =
+        WriteHeader(Stream, Params, false, Params.PS_PaperWidth() - 1, Params.PS_PaperHeight() - 1);
     ctx->EndPosition = Stream.Position();
     return ctx;
 }
@@ -117,6 +135,14 @@ void WritePSStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgr
     const auto ctx = BeginPSStream(Stream, Params);
     AddPSPage(*ctx, Stream, Bitmap, Params, Progress);
     EndPSStream(ctx.get(), Stream);
+}
+
+void WriteEPSStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress) {
+    const int32_t w = PointsOf(Bitmap.Width(), Params.DpiX()), h = PointsOf(Bitmap.Height(), Params.DpiY());
+    WriteHeader(Stream, Params, true, w, h);
+    WritePSPage(Stream, Bitmap, Params, Progress, 1, w, h);
+    WriteAnsiLine(Stream, "%%Trailer");
+    WriteAnsiLine(Stream, "%%EOF");
 }
 
 void WritePSPage(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress,

@@ -34,6 +34,10 @@ void AddPSPage(TRSPSContext& Context, TStream& Stream, TRSBitmap& Bitmap, TIOPar
 void EndPSStream(const TRSPSContext* Context, TStream& Stream);
 // A one-page document.
 void WritePSStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress);
+// A one-picture encapsulated document (an .eps file): "EPSF-3.0" on the first line, the
+// bounding box the picture's size in points at its resolution (DpiX, DpiY; none: 72), the
+// picture filling it.
+void WriteEPSStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress);
 // One page at the stream's position.
 void WritePSPage(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress,
                  int32_t PageNumber, int32_t PaperWidth, int32_t PaperHeight);

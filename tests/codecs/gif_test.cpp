@@ -261,6 +261,28 @@ TEST_F(GIFFiles, EveryValidFixtureDecodesAsItsReferenceAndEveryBadOneFailsCleanl
     }
 }
 
+// A valid animation whose first frame is a large flat colour coded with a deferred clear
+// (the table full, the encoder goes on with 12-bit codes of its longest string): 4096 x 4096
+// pixels from 8.8 KB of codes. Both frames compose on the screen as Pillow composes them;
+// the canvas is bounded by the pixel budget and the frames' sizes, not by a guess of how
+// far LZW may compress.
+TEST_F(GIFFiles, DeferredClearAnimationComposesAsPillowComposesIt) {
+    const std::string python = FindPython();
+    ASSERT_FALSE(python.empty()) << "Pillow is missing";
+    const std::string file = CodecDataDir("gif") + "deferred_clear_4096.gif";
+    for (int32_t frame : {0, 1}) {
+        SCOPED_TRACE(frame);
+        TRastrumIO io;
+        io.Params().SetGIF_ImageIndex(frame);
+        ASSERT_EQ(io.LoadFromFileGIF(file), 2);
+        ASSERT_FALSE(io.Aborting());
+        ASSERT_EQ(io.RSBitmap()->Width(), 4096);
+        const std::vector<uint8_t> ours = RGBA8(*io.RSBitmap());
+        const std::vector<uint8_t> ref = PillowRGBA(python, file, frame);
+        EXPECT_TRUE(ours == ref) << FirstDifference(ours, ref, 4096);
+    }
+}
+
 TEST_F(GIFFiles, FrameCountsAndParametersOfFixtures) {
     struct {
         const char* Name;

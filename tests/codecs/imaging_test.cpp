@@ -542,6 +542,21 @@ TEST_F(ImagingLayer, OurDDSFilesOpenInImageMagick) {
     EXPECT_TRUE(io.Aborting());
 }
 
+// 8-bit luminance whose masks name the high byte of a 32-bit word, as some writers store
+// them: the mask lies outside the pixel, so the grey is the pixel's byte (as Pillow and
+// ImageMagick read it), not black.
+TEST_F(ImagingLayer, DDSLuminanceWithItsMaskOutsideThePixelIsThePixelsByte) {
+    std::string python;
+    ASSERT_TRUE(FoundPython("PIL.Image", python));
+    const std::string file = CodecDataDir("dds") + "made/luminance8_high_mask.dds";
+    TRSBitmap b;
+    TIOParams p;
+    ASSERT_TRUE(ReadFile(file, 0, b, p));
+    const std::vector<uint8_t> ours = RGBA8(b);
+    EXPECT_EQ(ours, PillowRGBA(python, file));
+    EXPECT_EQ(ours, MagickRGBA(FindTool("convert"), file));
+}
+
 // ---------------------------------------------------------------------------
 // Hostile headers
 

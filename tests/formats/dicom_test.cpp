@@ -1329,6 +1329,29 @@ std::string WriteTwoFrames(const TempDir& D, TRSPixelFormat Pf, TRSDicomCompress
     return D.File(Name);
 }
 
+// JPEG 2000 frames whose Pixel Representation disagrees with the code stream's signedness
+// (tests/data/dicom/made/make_j2k_pixelrep.sh): the coded bits are the stored values and the
+// tag says how to read them, as GDCM decodes them (DCMTK's free tools have no JPEG 2000
+// decoder): each reads as GDCM's uncompressed copy of it reads.
+TEST_F(Dicom, JPEG2000SignednessDisagreeingWithTheTagReadsAsGDCMDecodesIt) {
+    RS_REQUIRE_TOOLS("gdcmconv");
+    TempDir d;
+    for (const char* name : {"j2k_unsigned_stream_pixelrep1.dcm", "j2k_signed_stream_pixelrep0.dcm"}) {
+        SCOPED_TRACE(name);
+        const std::string file = std::string(RS_TEST_DATA) + "/dicom/made/" + name;
+        const std::string raw = d.File(std::string(name) + ".raw.dcm");
+        ASSERT_EQ(RunTool({"gdcmconv", "--raw", file, raw}), 0);
+        for (const TRSDicomRange range : {TRSDicomRange::rsdrSetBlackWhite, TRSDicomRange::rsdrAdjust}) {
+            Read ours, gdcm;
+            ReadFile(file, ours, 0, range);
+            ReadFile(raw, gdcm, 0, range);
+            ASSERT_FALSE(ours.Aborted);
+            ASSERT_FALSE(gdcm.Aborted);
+            EXPECT_EQ(Values(ours.B), Values(gdcm.B));
+        }
+    }
+}
+
 TEST_F(Dicom, OurFilesInEveryLayoutAndSyntaxReadBack) {
     RS_REQUIRE_TOOLS("dcmdump", "dcmj2pnm", "dcmdrle", "dcmdjpeg", "gdcmconv", "dciodvfy");
     using enum TRSPixelFormat;

@@ -457,6 +457,59 @@ std::string RgbaSha256(TRSBitmap& B) {
     return HashToHex(THashAlgorithm::haSHA256, v.data(), v.size());
 }
 
+// Shapes other readers take, made by tests/data/jp2/made/make_shapes.py:
+//  - four components whose 3rd and 4th are sampled 2 x 2, in a code stream (no channel
+//    definitions): the 4th is the opacity, sampled up as the 3rd is, as ImageMagick (through
+//    OpenJPEG) gives the picture;
+//  - tiles whose tile-parts leave their count unsaid (0) and a code stream without its end
+//    marker: decoded as OpenJPEG's own tool decodes it.
+TEST_F(JPEG2000, ShapesOtherReadersTakeDecodeAsTheyDecodeThem) {
+    RS_REQUIRE_TOOLS("convert", "opj_decompress");
+    const std::string dir = std::string(RS_TEST_DATA) + "/jp2/made/";
+    {
+        SCOPED_TRACE("four_comps_34_subsampled");
+        const std::string file = dir + "four_comps_34_subsampled.j2k";
+        TRSBitmap b;
+        TIOParams p;
+        ASSERT_TRUE(OurDecode(FileBytes(file), b, p));
+        EXPECT_EQ(p.SamplesPerPixel(), 4);
+        std::string magick;
+        ASSERT_EQ(RunToolCapture({"convert", file, "-depth", "8", "rgba:-"}, magick), 0);
+        EXPECT_EQ(RgbaSha256(b), HashToHex(THashAlgorithm::haSHA256, magick.data(), magick.size()));
+    }
+    {
+        SCOPED_TRACE("tiled_tnsot0_no_eoc");
+        const std::string file = dir + "tiled_tnsot0_no_eoc.j2k";
+        TempDir d;
+        const std::vector<Plane> planes = ToolDecode(d, file);
+        ASSERT_EQ(planes.size(), 1u);
+        TRSBitmap b;
+        TIOParams p;
+        ASSERT_TRUE(OurDecode(FileBytes(file), b, p));
+        EXPECT_EQ(CompareWithTool(b, planes, false, false, false), "");
+    }
+}
+
+// A JP2 whose code-stream box declares a 64-bit length near 2^63 (its data are the file's
+// own): the box walk bounds the box by the data instead of adding the length to its place, and
+// the picture decodes as the file with its true length does.
+TEST_F(JPEG2000, ABoxLengthNear2To63EndsWithTheData) {
+    const std::vector<uint8_t> file =
+        FileBytes(std::string(RS_TEST_DATA) + "/jp2/generated/opj_lossless.jp2");
+    const auto at = std::search(file.begin(), file.end(), std::begin("jp2c"), std::end("jp2c") - 1);
+    ASSERT_NE(at, file.end());
+    std::vector<uint8_t> huge(file.begin(), at - 4);
+    for (const uint8_t v : std::initializer_list<uint8_t>{0, 0, 0, 1, 'j', 'p', '2', 'c', 0x7F, 0xFF, 0xFF,
+                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xF0})
+        huge.push_back(v);
+    huge.insert(huge.end(), at + 4, file.end());
+    TRSBitmap whole, b;
+    TIOParams p, q;
+    ASSERT_TRUE(OurDecode(file, whole, p));
+    ASSERT_TRUE(OurDecode(huge, b, q));
+    EXPECT_EQ(RgbaSha256(b), RgbaSha256(whole));
+}
+
 // Files whose decode differs from their reference, and why.
 struct Difference {
     const char* Path;

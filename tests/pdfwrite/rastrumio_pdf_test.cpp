@@ -90,12 +90,44 @@ TEST_F(IOPDF, MultiPagePostScriptAndOneImageFiles) {
     EXPECT_EQ(PdfInfo(one, "Pages"), "1");
     fIO.SaveToFilePS(fDir.File("one.eps"));
     EXPECT_EQ(fIO.Params().FileType(), 17);
-    EXPECT_EQ(ReadAll(fDir.File("one.eps")).substr(0, 16), "%!PS-Adobe-3.0\r\n");
+    EXPECT_EQ(ReadAll(fDir.File("one.eps")).substr(0, 25), "%!PS-Adobe-3.0 EPSF-3.0\r\n");
     TBytesStream s;
     fIO.SaveToStreamPDF(s);
     EXPECT_GT(s.Size(), 100);
     EXPECT_TRUE(fIO.CanWriteFileType(17, false));
     EXPECT_TRUE(fIO.CanWriteFileType(18, false));
+}
+
+// A PostScript save named .eps is an encapsulated picture: it says EPSF on its first line and
+// its bounding box is the picture (its size in points at its resolution), which ghostscript
+// crops to and file(1) tells as EPS (ImageMagick's PostScript coders are shut by the
+// distribution's policy); a .ps keeps the paper.
+TEST_F(IOPDF, EPSFilesBoundThePictureAndReadAsEPS) {
+    RS_REQUIRE_TOOLS("file");
+    TIOParams& p = fIO.Params();
+    p.SetDpiX(144);
+    p.SetDpiY(144);
+    p.SetPS_Compression(TIOPSCompression::ioPS_RLE);
+    const std::string eps = fDir.File("picture.eps"), ps = fDir.File("paper.ps");
+    fIO.SaveToFilePS(eps);
+    ASSERT_FALSE(fIO.Aborting());
+    fIO.SaveToFilePS(ps);
+    const std::string text = ReadAll(eps);
+    EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0\r\n", 0), 0u);
+    EXPECT_NE(text.find("\r\n%%BoundingBox: 0 0 50 20\r\n"), std::string::npos); // 100 x 40 at 144 dpi
+    EXPECT_EQ(ReadAll(ps).rfind("%!PS-Adobe-3.0\r\n", 0), 0u);
+    std::string out;
+    ASSERT_EQ(RunToolCapture({"file", "-b", eps}, out), 0);
+    EXPECT_NE(out.find("type EPS"), std::string::npos) << out;
+    // Cropped to its box at 144 dpi, the picture comes back at its own size, pixel for pixel.
+    const std::string ppm = fDir.File("eps.ppm");
+    ASSERT_EQ(RunTool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=ppmraw", "-r144",
+                       "-o", ppm, eps}),
+              0);
+    TPicture got;
+    ASSERT_TRUE(ReadPPM(ppm, got));
+    std::string where;
+    EXPECT_EQ(MaxDiff(got, PictureOf(fBitmap), &where), 0) << where;
 }
 
 TEST_F(IOPDF, AnOpenDocumentIsFinishedWhenTheComponentGoes) {
