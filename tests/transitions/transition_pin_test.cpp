@@ -99,8 +99,8 @@ TEST(TransitionPin, EveryCameraMoveHasThePinnedWindows) {
             for (int32_t zoom : {20, 35}) {
                 TRect s, e;
                 CalcPanZoomRects(sh.CW, sh.CH, sh.IW, sh.IH, static_cast<TRSPanZoomType>(t), zoom, s, e);
-                got << '\t' << s.Left << ',' << s.Top << ',' << s.Right << ',' << s.Bottom << ' ' << e.Left << ','
-                    << e.Top << ',' << e.Right << ',' << e.Bottom;
+                got << '\t' << s.Left << ',' << s.Top << ',' << s.Right << ',' << s.Bottom << ' ' << e.Left
+                    << ',' << e.Top << ',' << e.Right << ',' << e.Bottom;
             }
         got << '\n';
     }
