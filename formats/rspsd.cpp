@@ -336,12 +336,14 @@ uint8_t PSDSampleByte(const uint8_t* Row, int32_t X, int32_t Depth) {
 // (-1), or nowhere (-2).
 // In the merged picture the channel after the colours is the transparency (not in a
 // multichannel document, whose channels are all inks); a layer names its transparency -1.
+// An indexed picture keeps such a channel too (an editor stores an indexed layer with
+// transparency so), beside its transparent entry; a bitmap picture has none.
 int32_t PSDChannelRole(int32_t Id, const TPSDHeaderInfo& H, TRSPixelFormat Format, bool Merged) {
     const int32_t colours = PSDColourChannels(H.Mode);
     if (Id >= 0 && Id < colours)
         return Id;
     const bool transparency = Merged ? Id == colours && H.Mode != 7 : Id == -1;
-    return transparency && Format != rs1g && Format != rs8p ? -1 : -2;
+    return transparency && Format != rs1g ? -1 : -2;
 }
 
 // Puts one decoded row of channel Role into row Y of B (its format is the document's).
@@ -442,16 +444,18 @@ bool PSDDecodeChannel(TPSDRowSource& Src, TRSBitmap& B, int32_t Role, const TPSD
     return ok;
 }
 
-// An indexed image's transparent entry: alpha 0 where the index is it.
+// An indexed image's transparent entry: alpha 0 where the index is it; elsewhere the
+// transparency its own channel gave, or opaque without one.
 void PSDApplyTranspIndex(TRSBitmap& B, int32_t Index) {
     if (Index < 0 || Index > 255 || B.PixelFormat() != rs8p)
         return;
+    const bool channel = B.HasAlphaChannel();
     TRSBitmap* a = B.AlphaChannel();
     for (int32_t y = 0; y < B.Height(); ++y) {
         const auto* s = static_cast<const uint8_t*>(B.GetScanLine(y));
         auto* d = static_cast<uint8_t*>(a->GetScanLine(y));
         for (int32_t x = 0; x < B.Width(); ++x)
-            d[x] = s[x] == Index ? 0 : 255;
+            d[x] = s[x] == Index ? 0 : channel ? d[x] : 255;
     }
     a->SetFull(false);
 }

@@ -29,6 +29,7 @@
 #include "rsmarkers.h"
 #include "rspsd.h"
 #include "rspsd_view.h"
+#include "rssettings.h"
 #include "rsstreams.h"
 #include "rsxbitmaps.h"
 #include "rsxicc.h"
@@ -1577,6 +1578,45 @@ TEST_F(PSDView, AnAsynchronousSaveWritesTheLayersAsTheyWereAtTheCall) {
     EXPECT_FALSE(queued->IO().Aborting());
     EXPECT_EQ(queued->LayersCount(), 2);
     EXPECT_EQ(bytesOf(behind), bytesOf(sync));
+}
+
+// An indexed picture saved with transparency, as an image editor lays it out (the colour
+// count, the transparent entry after the colours, an sRGB profile, PackBits rows), also kept
+// as one layer with a transparency channel of its own (with and without the entry): the
+// transparent pixels are transparent on every load path. The documents come from
+// tests/data/psd/indexed/make_indexed.py; before the mend the layer's channel was dropped.
+TEST_F(PSD, TheTransparentIndexOfAnEditorsIndexedPictureOnEveryLoadPath) {
+    const uint8_t kIndices[3][5] = {{0, 1, 2, 3, 4}, {4, 4, 1, 1, 0}, {3, 4, 2, 4, 3}};
+    const TRGB kColours[4] = {{0, 0, 255}, {0, 128, 0}, {255, 0, 0}, {40, 250, 250}}; // b, g, r
+    for (const char* name : {"indexed_transparent.psd", "indexed_transparent_noicc.psd",
+                             "indexed_transparent_layer.psd", "indexed_transparent_layer_noindex.psd"}) {
+        const std::string path = std::string(RS_TEST_DATA) + "/psd/indexed/" + name;
+        // Routes: the display format, the file's own layout, layers asked for, colour
+        // management on (the profile converts the colours).
+        for (int route = 0; route < 4; ++route) {
+            SCOPED_TRACE(std::string(name) + ", route " + std::to_string(route));
+            GetGlobalSettings()->SetEnableCMS(route == 3);
+            TRSBitmap b;
+            TRastrumIO io;
+            io.SetAttachedRSBitmap(&b);
+            io.Params().SetNativePixelFormat(route == 1);
+            if (route == 2)
+                io.Params().SetPSD_LoadLayers(true);
+            ASSERT_TRUE(io.LoadFromFile(path, 0));
+            ASSERT_EQ(b.Width(), 5);
+            ASSERT_EQ(b.Height(), 3);
+            ASSERT_TRUE(b.HasAlphaChannel());
+            for (int32_t y = 0; y < 3; ++y)
+                for (int32_t x = 0; x < 5; ++x) {
+                    const uint8_t i = kIndices[y][x];
+                    EXPECT_EQ(b.AlphaChannel()->GetPixels_rs8(x, y), i == 4 ? 0 : 255) << x << "," << y;
+                    if (i < 4) {
+                        EXPECT_EQ(b.GetPixels(x, y), kColours[i]) << x << "," << y;
+                    }
+                }
+        }
+    }
+    GetGlobalSettings()->SetEnableCMS(false);
 }
 
 } // namespace psd_test
