@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "rastrumio.h"
+#include "rsalphaflatten.h"
 #include "rsdibhelpers.h"
 #include "rsdrawhelpers.h"
 #include "rsexactpalette_p.h"
@@ -523,6 +524,15 @@ void WriteBMPStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, boo
     // The core header has no 32-bit pixels: the alpha is merged there too.
     const bool keepAlpha = SaveAlpha && hasAlpha && !core;
     const bool mergeAlpha = hasAlpha && !keepAlpha;
+    if (mergeAlpha) {
+        // Transparency not kept: the picture goes over white, as in every format without it.
+        std::unique_ptr<TRSBitmap> flat;
+        TRSBitmap* opaque = FlattenedOntoWhite(Bitmap, flat);
+        if (!opaque)
+            return SetAbort(Progress);
+        if (opaque != &Bitmap)
+            return WriteBMPStream(Stream, *opaque, IOParams, false, Progress);
+    }
 
     int32_t bits;
     if (IOParams.BitsPerSample() == 1 || IOParams.BitsPerSample() == 4)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rastrumio.h"
+#include "rsalphaflatten.h"
 #include "rsannot.h"
 #include "rsbufstreams.h"
 #include "rsexif.h"
@@ -936,10 +937,19 @@ void WriteJPEGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TP
     std::unique_ptr<TRSBitmap> copy;
     TRSBitmap* src = &Bitmap;
     if (!direct) {
-        copy = std::make_unique<TRSBitmap>();
-        copy->Assign(&Bitmap);
-        if (copy->HasAlphaChannel())
-            copy->RemoveAlphaChannel(true, 0x00FFFFFF);
+        // JPEG has no transparency: the picture goes over white (FlattenedOntoWhite), as a
+        // copy of its own.
+        const TRSBitmap* opaque = FlattenedOntoWhite(Bitmap, copy);
+        if (!opaque) {
+            SetAbortFlag(Progress.Aborting);
+            return;
+        }
+        if (opaque == &Bitmap) {
+            copy = std::make_unique<TRSBitmap>();
+            copy->Assign(&Bitmap);
+            if (copy->HasAlphaChannel())
+                copy->RemoveAlphaChannel(false, 0x00FFFFFF); // opaque everywhere
+        }
         if (!(cmykOut && copy->PixelFormat() == TRSPixelFormat::rsCMYK))
             copy->SetPixelFormat(TRSPixelFormat::rs24RGB);
         src = copy.get();

@@ -1,5 +1,6 @@
 // PCX and DCX reading and writing.
 #include "rspcx.h"
+#include "rsalphaflatten.h"
 #include "rsframereader.h"
 
 #include <algorithm>
@@ -482,11 +483,15 @@ void PutRGB(uint8_t* p, TRGB c) {
     p[2] = c.b;
 }
 
-void WritePCXCore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress) {
-    if (Bitmap.IsEmpty()) {
+void WritePCXCore(TStream& S, TRSBitmap& Picture, TIOParams& P, TProgressRec& Progress) {
+    // PCX has no transparency: the picture goes over white.
+    std::unique_ptr<TRSBitmap> flat;
+    TRSBitmap* opaque = Picture.IsEmpty() ? nullptr : FlattenedOntoWhite(Picture, flat);
+    if (!opaque) {
         SetAbort(Progress);
         return;
     }
+    TRSBitmap& Bitmap = *opaque;
     if (P.SamplesPerPixel() > 3)
         P.SetSamplesPerPixel(3);
     int32_t depth = P.BitsPerSample() * P.SamplesPerPixel();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rastrumio.h"
+#include "rsalphaflatten.h"
 #include "rsconvertcolor.h"
 #include "rsdibhelpers.h"
 #include "rsimagecheck.h"
@@ -472,13 +473,17 @@ void ReadPXMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
     ReadPXM(in, Bitmap, IOParams, Progress, Preview);
 }
 
-void WritePXMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress) {
+void WritePXMStream(TStream& Stream, TRSBitmap& Picture, TIOParams& IOParams, TProgressRec& Progress) {
     bool dummy = false;
     bool& failed = Progress.Aborting ? *Progress.Aborting : dummy;
-    if (Bitmap.IsEmpty()) {
+    // The portable maps have no transparency: the picture goes over white.
+    std::unique_ptr<TRSBitmap> flat;
+    TRSBitmap* opaque = Picture.IsEmpty() ? nullptr : FlattenedOntoWhite(Picture, flat);
+    if (!opaque) {
         failed = true;
         return;
     }
+    TRSBitmap& Bitmap = *opaque;
     TRSPixelFormat need;
     const TPnmOut out = PnmKind(IOParams, Bitmap.PixelFormat(), need);
     std::unique_ptr<TRSBitmap> copy;

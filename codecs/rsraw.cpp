@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "rastrumio.h"
+#include "rsalphaflatten.h"
 #include "rsioparams.h"
 #include "rsmessages.h"
 #include "rsrasterio_p.h"
@@ -354,12 +356,20 @@ void ReadBMPRAWStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, T
         SetAbort(Progress);
 }
 
-void WriteBMPRAWStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress) {
+void WriteBMPRAWStream(TStream& Stream, TRSBitmap& Picture, TIOParams& IOParams, TProgressRec& Progress) {
     bool dummy = false;
     bool& failed = Progress.Aborting ? *Progress.Aborting : dummy;
+    // Raw pixels have no transparency: the picture goes over white.
+    std::unique_ptr<TRSBitmap> flat;
+    TRSBitmap* opaque = Picture.IsEmpty() ? nullptr : FlattenedOntoWhite(Picture, flat);
+    if (!opaque) {
+        failed = true;
+        return;
+    }
+    TRSBitmap& Bitmap = *opaque;
     const TRSPixelFormat pf = Bitmap.PixelFormat();
     const TRawLayout l = RawLayoutOf(pf, IOParams);
-    if (Bitmap.IsEmpty() || !l.Valid) {
+    if (!l.Valid) {
         failed = true;
         return;
     }

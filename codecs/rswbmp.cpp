@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rastrumio.h"
+#include "rsalphaflatten.h"
 #include "rsimagecheck.h"
 #include "rsioparams.h"
 #include "rsrasterio_p.h"
@@ -120,13 +121,17 @@ void ReadWBMPStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
     ReadWBMP(in, Bitmap, IOParams, Progress, Preview);
 }
 
-void WriteWBMPStream(TStream& Stream, TRSBitmap& Bitmap, TProgressRec& Progress) {
+void WriteWBMPStream(TStream& Stream, TRSBitmap& Picture, TProgressRec& Progress) {
     bool dummy = false;
     bool& failed = Progress.Aborting ? *Progress.Aborting : dummy;
-    if (Bitmap.IsEmpty()) {
+    // WBMP has no transparency: the picture goes over white.
+    std::unique_ptr<TRSBitmap> flat;
+    TRSBitmap* opaque = Picture.IsEmpty() ? nullptr : FlattenedOntoWhite(Picture, flat);
+    if (!opaque) {
         failed = true;
         return;
     }
+    TRSBitmap& Bitmap = *opaque;
     std::unique_ptr<TRSBitmap> copy;
     TRSBitmap* src = &Bitmap;
     if (Bitmap.PixelFormat() != TRSPixelFormat::rs1g) {

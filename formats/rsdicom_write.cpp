@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "rsalphaflatten.h"
 #include "rsdicom.h"
 #include "rsdicom_p.h"
 #include "rsioparams.h"
@@ -553,10 +554,18 @@ bool InjectDICOMTags(TStream& InputStream, const TRSDicomTags* Tags, TStream& Ou
     return true;
 }
 
-void WriteDICOMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress) {
-    const TRSPixelFormat pf = Bitmap.PixelFormat();
+void WriteDICOMStream(TStream& Stream, TRSBitmap& Picture, TIOParams& Params, TProgressRec& Progress) {
+    const TRSPixelFormat pf = Picture.PixelFormat();
     if (pf != rs1g && pf != rs8g && pf != rs16g && pf != rs24RGB)
         throw ERSException(SDicomSaveFormat());
+    // DICOM pictures have no transparency: the picture goes over white (in its own layout).
+    std::unique_ptr<TRSBitmap> flat;
+    TRSBitmap* opaque = FlattenedOntoWhite(Picture, flat);
+    if (!opaque) {
+        SetAbort(Progress);
+        return;
+    }
+    TRSBitmap& Bitmap = *opaque;
     Params.SetBitsPerSample(pf == rs1g ? 1 : pf == rs16g ? 16 : 8);
     Params.SetSamplesPerPixel(pf == rs24RGB ? 3 : 1);
     Params.SetWidth(Bitmap.Width());

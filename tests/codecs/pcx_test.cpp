@@ -728,7 +728,8 @@ std::vector<uint8_t> RGB8(TRSBitmap& B) {
 // Sources of 16 bits a sample, grey with alpha and 5-bit colour, made at test time, are
 // loaded and saved as PCX and as DCX (the way the painter saves): the files hold the
 // loaded colours (16-bit samples are v x 257, so every reduction gives v; PCX holds no
-// alpha) and read so in ImageMagick and Pillow.
+// alpha, so a source with alpha is stored merged over white) and read so in ImageMagick and
+// Pillow.
 TEST_F(PCXSave, SixteenBitGreyAlphaAndFiveBitSourcesAreSavedAsOtherProgramsRead) {
     std::string python;
     ASSERT_TRUE(FoundPython("PIL.Image", python));
@@ -796,6 +797,15 @@ TEST_F(PCXSave, SixteenBitGreyAlphaAndFiveBitSourcesAreSavedAsOtherProgramsRead)
         if (std::string(src.Name) != "c5.bmp") {
             EXPECT_EQ(loaded, MagickRGB(file)); // 5-bit fields: ImageMagick rounds its own way
         }
+        // What the file holds: the colours over white, 255 + floor((v - 255) x alpha / 256).
+        std::vector<uint8_t> stored = loaded;
+        if (io.RSBitmap()->HasAlphaChannel())
+            for (size_t i = 0; i < stored.size(); ++i) {
+                const int a = io.RSBitmap()->AlphaChannel()->GetPixels_rs8(static_cast<int32_t>(i / 3 % w),
+                                                                           static_cast<int32_t>(i / 3 / w));
+                const int d = (stored[i] - 255) * a;
+                stored[i] = static_cast<uint8_t>(255 + d / 256 - (d % 256 != 0 ? 1 : 0));
+            }
         for (const int type : {4, 19}) {
             SCOPED_TRACE(type == 4 ? "PCX" : "DCX");
             TRastrumIO saver;
@@ -808,11 +818,11 @@ TEST_F(PCXSave, SixteenBitGreyAlphaAndFiveBitSourcesAreSavedAsOtherProgramsRead)
             const size_t pcx = type == 4 ? 0 : GetCardinalLE(bytes.data() + 4);
             ASSERT_GT(bytes.size(), pcx + 128);
             EXPECT_EQ(bytes[pcx + 65], src.Planes);
-            EXPECT_EQ(MagickRGB(out), loaded);
+            EXPECT_EQ(MagickRGB(out), stored);
             // Pillow reads the rows of a one-plane 8-bit page from byte 128 of the file, not
             // of the page, so it reads no such DCX page (ImageMagick's own neither).
             if (type == 4 || src.Planes == 3) {
-                EXPECT_EQ(PillowRGB(python, out), loaded);
+                EXPECT_EQ(PillowRGB(python, out), stored);
             }
         }
     }

@@ -5,6 +5,7 @@
 // names.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -81,6 +82,96 @@ TEST_F(RegistryWalk, EveryWritableFormatRoundTripsASmallImage) {
             }
     }
     EXPECT_GT(written, 0);
+}
+
+// Every writer stores a picture's transparency or, where its format has none, the picture
+// merged over white (docs/decisions/alpha-on-save-to-formats-without-alpha.md): never the
+// colour under a transparent pixel. Three blocks of 8 x 8 of one dark red, fully
+// transparent, opaque and half transparent; the block centres are compared.
+TEST_F(RegistryWalk, EveryWriterKeepsTransparencyOrFlattensOntoWhite) {
+    constexpr int32_t kW = 24, kH = 8;
+    const TRGB red{0, 0, 128}; // b, g, r
+    const uint8_t alphas[3] = {0, 255, 128};
+    // Over white: 255 + floor((c - 255) x a / 256).
+    auto over = [](int c, int a) { return 255 + static_cast<int>(std::floor((c - 255) * a / 256.0)); };
+    int32_t written = 0;
+    for (const TRSFileFormatInfo* info : Entries()) {
+        if (!info->WriteFunction)
+            continue;
+        const int32_t code = info->FileType;
+        TRastrumIO out;
+        TRSBitmap& b = *out.AttachedRSBitmap();
+        b.Allocate(kW, kH, TRSPixelFormat::rs24RGB);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                b.SetPixels_rs24RGB(x, y, red);
+                b.AlphaChannel()->SetPixels_rs8(x, y, alphas[x / 8]);
+            }
+        b.AlphaChannel()->SetFull(false);
+        TMemoryStream s;
+        try {
+            out.SaveToStream(s, code);
+        } catch (const ERSException&) {
+            continue; // a subsystem this build does not have
+        }
+        if (out.Aborting())
+            continue;
+        ++written;
+        SCOPED_TRACE(info->FullName);
+        // The caller's picture keeps its transparency.
+        ASSERT_TRUE(b.HasAlphaChannel());
+        EXPECT_EQ(b.AlphaChannel()->GetPixels_rs8(4, 4), 0);
+        EXPECT_EQ(b.GetPixels(4, 4), red);
+        s.SetPosition(0);
+        TRastrumIO in;
+        in.Params().Assign(out.Params());
+        in.AttachedRSBitmap()->Allocate(kW, kH, TRSPixelFormat::rs24RGB);
+        ASSERT_TRUE(in.LoadFromStream(s, code));
+        TRSBitmap& r = *in.AttachedRSBitmap();
+        ASSERT_EQ(r.Width(), kW);
+        ASSERT_EQ(r.Height(), kH);
+        const bool kept = r.HasAlphaChannel() && r.AlphaChannel()->GetPixels_rs8(4, 4) < 128;
+        const bool bilevel = r.PixelFormat() == TRSPixelFormat::rs1g;
+        const int tolerance = code == ft::JPEG ? 12 : code == ft::HDP ? 6 : bilevel ? 0 : 3;
+        for (int block = 0; block < 3; ++block) {
+            const int32_t x = 8 * block + 4;
+            SCOPED_TRACE(testing::Message() << "alpha " << int(alphas[block]));
+            if (kept) {
+                // Transparency kept: the opaque block keeps its colour, the transparent one
+                // stays transparent (a palette's one transparent entry may take the half one
+                // either way).
+                if (block == 0) {
+                    EXPECT_LT(r.AlphaChannel()->GetPixels_rs8(x, 4), 128);
+                }
+                if (block == 1) {
+                    EXPECT_EQ(r.AlphaChannel()->GetPixels_rs8(x, 4), 255);
+                    EXPECT_LE(std::abs(r.GetPixels(x, 4).r - 128), tolerance);
+                }
+                continue;
+            }
+            int want[3] = {over(red.r, alphas[block]), over(red.g, alphas[block]),
+                           over(red.b, alphas[block])};
+            if (bilevel) {
+                const int grey = (want[0] * 299 + want[1] * 587 + want[2] * 114) / 1000;
+                if (grey > 96 && grey < 160)
+                    continue; // either side of a two-colour threshold
+                want[0] = want[1] = want[2] = grey >= 128 ? 255 : 0;
+            }
+            const TRGB got = r.GetPixels(x, 4);
+            if (r.PixelFormat() == TRSPixelFormat::rs8g || r.PixelFormat() == TRSPixelFormat::rs16g) {
+                // A grey format keeps the brightness by its own weights: the transparent
+                // block is white whatever they are.
+                if (block == 0) {
+                    EXPECT_GE(got.r, 255 - tolerance);
+                }
+                continue;
+            }
+            EXPECT_LE(std::abs(got.r - want[0]), tolerance);
+            EXPECT_LE(std::abs(got.g - want[1]), tolerance);
+            EXPECT_LE(std::abs(got.b - want[2]), tolerance);
+        }
+    }
+    EXPECT_GT(written, 10);
 }
 
 // The fixtures of the test data: every file under a format folder whose extension the

@@ -1443,6 +1443,51 @@ TEST_F(Dicom, OurFilesInEveryLayoutAndSyntaxReadBack) {
     std::cout << "[ figure ] dciodvfy asks the caller for:\n" << callers;
 }
 
+// DICOM pictures have no transparency: a picture with it is stored merged over white in its
+// own layout (grey stays grey), as every writer of a format without transparency stores it;
+// the caller's picture keeps its alpha.
+TEST_F(Dicom, TransparencyIsFlattenedOntoWhiteInTheOwnLayout) {
+    using enum TRSPixelFormat;
+    struct Case {
+        TRSPixelFormat Pf;
+        int64_t Transparent, Half; // values of a black pixel at alpha 0 and 128
+    };
+    const Case cases[] = {{rs8g, 255, 127}, {rs16g, 65535, 32639}, {rs24RGB, 255, 127}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Pf));
+        TRSBitmap b;
+        b.Allocate(3, 1, c.Pf);
+        b.Fill(0.0);
+        b.AlphaChannel()->SetPixels_rs8(0, 0, 0);
+        b.AlphaChannel()->SetPixels_rs8(1, 0, 128);
+        b.AlphaChannel()->SetPixels_rs8(2, 0, 255);
+        b.AlphaChannel()->SetFull(false);
+        TIOParams p;
+        TMemoryStream m;
+        TProgressRec prog;
+        WriteDICOMStream(m, b, p, prog);
+        ASSERT_TRUE(b.HasAlphaChannel());
+        EXPECT_EQ(b.AlphaChannel()->GetPixels_rs8(0, 0), 0);
+        m.SetPosition(0);
+        Read r;
+        r.P.SetDICOM_Range(TRSDicomRange::rsdrSetBlackWhite);
+        bool aborting = false;
+        TProgressRec rp;
+        rp.Aborting = &aborting;
+        ReadDICOMStream(m, r.P, r.B, false, rp);
+        ASSERT_FALSE(aborting);
+        ASSERT_EQ(r.B.PixelFormat(), c.Pf);
+        const std::vector<int64_t> v = Values(r.B);
+        const size_t n = c.Pf == rs24RGB ? 3 : 1;
+        ASSERT_EQ(v.size(), 3 * n);
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(v[i], c.Transparent);
+            EXPECT_EQ(v[n + i], c.Half);
+            EXPECT_EQ(v[2 * n + i], 0);
+        }
+    }
+}
+
 TEST_F(Dicom, PackBitsRowsAsTheLayoutSays) {
     // A row of 130 equal bytes: a run of 128 and a literal of 2, read back by dcmdrle.
     RS_REQUIRE_TOOLS("dcmdrle", "dcmdump");
