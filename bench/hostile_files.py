@@ -188,12 +188,7 @@ def pcx(width, height, bits, planes, data):
 
 def j2k(width, height):
     """A code stream of one 8-bit grey component in one tile, with an empty tile part."""
-    siz = struct.pack(">HHIIIIIIIIHBBB", 41, 0, width, height, 0, 0, width, height, 0, 0, 1, 7, 1, 1)
-    cod = struct.pack(">HBBHBBBBBB", 12, 0, 0, 1, 0, 5, 4, 4, 0, 1)
-    qcd = struct.pack(">HB", 19, 0x40) + b"\x40" * 16
-    sot = struct.pack(">HHIBB", 10, 0, 0, 0, 1)
-    return (b"\xff\x4f\xff\x51" + siz + b"\xff\x52" + cod + b"\xff\x5c" + qcd + b"\xff\x90" + sot +
-            b"\xff\x93\xff\xd9")
+    return j2k_grid(width, height, width, height)
 
 
 def jp2(codestream):
@@ -231,6 +226,16 @@ def psd_layer(top, left, bottom, right, channels, name=b"L"):
     rec += b"8BIMnorm" + bytes([255, 0, 0, 0]) + struct.pack(">I", len(extra)) + extra
     data = b"".join(struct.pack(">H", comp) + d for _, comp, d in channels)
     return rec, data
+
+
+def j2k_grid(width, height, tile_w, tile_h):
+    """A grey code stream of width x height in tiles of tile_w x tile_h, one empty tile-part."""
+    siz = struct.pack(">HHIIIIIIIIHBBB", 41, 0, width, height, 0, 0, tile_w, tile_h, 0, 0, 1, 7, 1, 1)
+    cod = struct.pack(">HBBHBBBBBB", 12, 0, 0, 1, 0, 5, 4, 4, 0, 1)
+    qcd = struct.pack(">HB", 19, 0x40) + b"\x40" * 16
+    sot = struct.pack(">HHIBB", 10, 0, 0, 0, 1)
+    return (b"\xff\x4f\xff\x51" + siz + b"\xff\x52" + cod + b"\xff\x5c" + qcd + b"\xff\x90" + sot +
+            b"\xff\x93\xff\xd9")
 
 
 def j2k_cut(width, height, tile, data_len, claimed_len):
@@ -357,6 +362,8 @@ def build():
     add("j2k-8000sq.j2k", j2k(8000, 8000), "8000x8000 grey code stream, one empty tile")
     add("j2k-2^31x1.j2k", j2k(0x7FFFFFFF, 1), "2^31-1 x 1 grey code stream")
     add("jp2-8000sq.jp2", jp2(j2k(8000, 8000)), "8000x8000 grey JP2, one empty tile")
+    add("j2k-grid-13799-tiles.j2k", j2k_grid(203, 2097304, 203, 152),
+        "203x2097304 grey code stream in 13,799 tiles of 203x152, one empty tile-part")
     add("j2k-tile-part-cut.j2k", j2k_cut(8000, 8000, 1024, 31000, 400000),
         "8000x8000 grey code stream in 1024 tiles, the first tile-part cut at 31 KB of 400 KB")
 

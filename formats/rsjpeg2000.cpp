@@ -495,8 +495,9 @@ bool J2000StoreRows(const TJ2000Layout& L, const TJ2000Plane* Planes, const TJ20
 // tile-part's length, before the library commits anything for the tiles. A tile-part that
 // reaches past the end, or bytes where a marker belongs, make the answer false; a last
 // tile-part of length 0 (up to the end) and a walk of very many tile-parts end it true (the
-// library's strict reading judges the rest). The stream's position is kept.
-bool J2000TilePartsHeld(TStream& S, int64_t Start, int64_t Length) {
+// library's strict reading judges the rest). A tile grid the data cannot hold (below) makes
+// it false too; with GridOnly only the grid is checked. The stream's position is kept.
+bool J2000TilePartsHeld(TStream& S, int64_t Start, int64_t Length, bool GridOnly) {
     const int64_t keep = S.Position();
     struct TRestore {
         TStream& S;
@@ -547,6 +548,26 @@ bool J2000TilePartsHeld(TStream& S, int64_t Start, int64_t Length) {
         if (!found)
             return true; // the library finds what is wrong
     }
+    // The tile grid the image and tile sizes declare: every tile has a tile-part, of 14 bytes
+    // at least (its start and data markers), so a grid of more tiles than that the data can
+    // hold is refused before the library sets up a record for each tile.
+    if (read(cs, b, 2) && b[0] == 0xFF && b[1] == 0x4F) {
+        uint8_t siz[38];
+        if (!read(cs + 2, siz, 38) || siz[0] != 0xFF || siz[1] != 0x51)
+            return false;
+        const int64_t xs = static_cast<int64_t>(be(siz + 6, 4)), ys = static_cast<int64_t>(be(siz + 10, 4));
+        const int64_t xo = static_cast<int64_t>(be(siz + 14, 4)), yo = static_cast<int64_t>(be(siz + 18, 4));
+        const int64_t xt = static_cast<int64_t>(be(siz + 22, 4)), yt = static_cast<int64_t>(be(siz + 26, 4));
+        const int64_t xto = static_cast<int64_t>(be(siz + 30, 4)),
+                      yto = static_cast<int64_t>(be(siz + 34, 4));
+        if (xt == 0 || yt == 0 || xs <= xto || ys <= yto || xs <= xo || ys <= yo)
+            return false;
+        const int64_t across = (xs - xto + xt - 1) / xt, down = (ys - yto + yt - 1) / yt;
+        if (across > (end - cs) / 14 || down > (end - cs) / 14 || across * down > (end - cs) / 14)
+            return false;
+    }
+    if (GridOnly)
+        return true;
     int64_t at = cs + 2;
     bool tileParts = false;
     for (int n = 0; n < (1 << 20); ++n) {
@@ -618,6 +639,9 @@ void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool P
     // The size is not known yet: the thread count the setting allows.
     J2000Lib().codec_set_threads(codec.get(), J2000Threads(-1));
 
+    // The library sets up every tile while it reads the header.
+    if (!J2000TilePartsHeld(*src.Stream, src.Start, src.Length, true))
+        return SetAbort(Progress);
     opj_image_t* raw = nullptr;
     if (!J2000Lib().read_header(stream.get(), codec.get(), &raw)) {
         J2000Lib().image_destroy(raw);
@@ -682,7 +706,7 @@ void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool P
     if (commit > std::max(kJ2000FreeBytes, src.Length * kJ2000BytesPerStoredByte))
         return SetAbort(Progress);
 
-    if (!J2000TilePartsHeld(*src.Stream, src.Start, src.Length))
+    if (!J2000TilePartsHeld(*src.Stream, src.Start, src.Length, false))
         return SetAbort(Progress);
     InitJ2000Library();
     if (reduce > 0 && !J2000Lib().set_decoded_resolution_factor(codec.get(), static_cast<OPJ_UINT32>(reduce)))

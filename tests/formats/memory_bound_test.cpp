@@ -23,6 +23,7 @@
 #include "rscameraraw.h"
 #include "rscrw.h"
 #include "rsioparams.h"
+#include "rsjpeg2000.h"
 #include "rsplugins.h"
 #include "rssettings.h"
 #include "rsutils_enc.h"
@@ -111,6 +112,44 @@ TEST_F(MemoryBound, CrwHeaps) {
         ParseCRWHeap(s, p);
         TRSBitmap b;
         LoadCRWLargestJPEG(b, s);
+    });
+}
+
+// A grey code stream of W x H in tiles of TW x TH, with one empty tile-part and the end.
+std::vector<uint8_t> J2000Grid(uint32_t W, uint32_t H, uint32_t TW, uint32_t TH) {
+    std::vector<uint8_t> b = {0xFF, 0x4F, 0xFF, 0x51};
+    auto be = [&](uint64_t V, int N) {
+        for (int k = N - 1; k >= 0; --k)
+            b.push_back(static_cast<uint8_t>(V >> (8 * k)));
+    };
+    be(41, 2), be(0, 2), be(W, 4), be(H, 4), be(0, 4), be(0, 4), be(TW, 4), be(TH, 4), be(0, 4), be(0, 4);
+    be(1, 2), be(7, 1), be(1, 1), be(1, 1);
+    be(0xFF52, 2), be(12, 2), be(0, 1), be(0, 1), be(1, 2), be(0, 1), be(5, 1), be(4, 1), be(4, 1), be(0, 1),
+        be(1, 1);
+    be(0xFF5C, 2), be(19, 2), be(0x40, 1);
+    for (int i = 0; i < 16; ++i)
+        be(0x40, 1);
+    be(0xFF90, 2), be(10, 2), be(0, 2), be(0, 4), be(0, 1), be(1, 1), be(0xFF93, 2), be(0xFFD9, 2);
+    return b;
+}
+
+// The library sets up a record for every tile of the grid while it reads the header: a grid
+// of more tiles than the data hold tile-parts for is refused before.
+TEST_F(MemoryBound, JPEG2000TileGrids) {
+    std::vector<Input> inputs;
+    inputs.push_back({"13,799 tiles of 203 x 152", J2000Grid(203, 2097304, 203, 152)});
+    inputs.push_back({"65,536 tiles of 1 x 1", J2000Grid(256, 256, 1, 1)});
+    inputs.push_back({"2^31 x 2 in tiles of 1 x 1", J2000Grid(0x7FFFFFFF, 2, 1, 1)});
+    ExpectEachInputWithinItsMemoryBound("JPEG 2000 tile grid", inputs, [](const std::vector<uint8_t>& Bytes) {
+        for (const bool paramsOnly : {true, false}) {
+            TBytesStream s(Bytes);
+            TRSBitmap b;
+            TIOParams p;
+            bool aborting = false;
+            TProgressRec prog;
+            prog.Aborting = &aborting;
+            ReadJ2000Stream(s, b, p, paramsOnly, prog);
+        }
     });
 }
 
