@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -34,6 +35,16 @@ namespace {
 
 constexpr int kIOBufferSize = 64 * 1024;
 constexpr int kMaxFrameSide = 32767;
+
+// The integer an enumeration field of the library holds, read as its bytes: a decoder copies
+// a stream's value there unchecked, and loading a value outside the enumeration as the
+// enumeration is undefined.
+template <class E> std::underlying_type_t<E> EnumFieldValue(const E& Field) {
+    static_assert(std::is_enum_v<E>);
+    std::underlying_type_t<E> v;
+    std::memcpy(&v, &Field, sizeof v);
+    return v;
+}
 
 // Where the bytes of a container come from or go to.
 struct TByteSource {
@@ -216,15 +227,17 @@ bool ConvertFrame(SwsContext*& Sws, const AVFrame* Frame, int64_t MaxPixels, TRs
                                nullptr, nullptr, nullptr);
     if (!Sws)
         return false;
-    // The stream's matrix and range, as the command-line tools take them.
-    int cs = Frame->colorspace;
+    // The stream's matrix and range, as the command-line tools take them. The library hands
+    // over what the stream says, which need not be one of the enumerations' values: the
+    // fields are read as the integers they hold.
+    int cs = EnumFieldValue(Frame->colorspace);
     if (cs == AVCOL_SPC_UNSPECIFIED || cs == AVCOL_SPC_RGB || cs >= AVCOL_SPC_NB)
         cs = SWS_CS_DEFAULT;
     int* invTable;
     int srcRange, *table, dstRange, brightness, contrast, saturation;
     if (sws_getColorspaceDetails(Sws, &invTable, &srcRange, &table, &dstRange, &brightness, &contrast,
                                  &saturation) >= 0) {
-        if (Frame->color_range == AVCOL_RANGE_JPEG)
+        if (EnumFieldValue(Frame->color_range) == AVCOL_RANGE_JPEG)
             srcRange = 1;
         sws_setColorspaceDetails(Sws, sws_getCoefficients(cs), srcRange, table, dstRange, brightness,
                                  contrast, saturation);

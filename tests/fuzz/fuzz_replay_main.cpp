@@ -1,10 +1,10 @@
 // Replays libFuzzer inputs through a harness without libFuzzer:
 //   <program> <harness> <file or folder>...
-// every file named on the command line (or found in a folder named there) is read and handed
-// to the harness's entry point once. The regular sanitizer build links many harnesses into one
-// program with this driver (their entry points renamed after the harness), so the seed files
-// and past crashers of every harness run in CI at the cost of a single link; the long fuzzing
-// runs use the libFuzzer build (RS_FUZZ=ON, clang), one program per harness.
+// the empty input and every file named on the command line (or found in a folder named there)
+// are handed to the harness's entry point once each. The regular sanitizer build links many harnesses into
+// one program with this driver (their entry points renamed after the harness), so the seed files and past
+// crashers of every harness run in CI at the cost of a single link; the long fuzzing runs use the libFuzzer
+// build (RS_FUZZ=ON, clang), one program per harness.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +52,10 @@ int main(int argc, char** argv) {
     }
     if (harness->Initialize)
         harness->Initialize(&argc, &argv);
-    size_t count = 0;
+    // Every harness takes the empty input (libFuzzer starts every run with it): it runs first,
+    // whatever the files.
+    harness->TestOneInput(nullptr, 0);
+    size_t count = 1;
     for (int i = 2; i < argc; ++i) {
         const std::filesystem::path arg(argv[i]);
         std::error_code ec;
