@@ -68,7 +68,11 @@ step_end
 BUILD=${RS_TEST_BUILD_DIR:-$ROOT/build/test}
 TSAN_BUILD=${RS_TSAN_BUILD_DIR:-$ROOT/build/tsan}
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+# A freed block waits in a 32 MiB quarantine (the default is 256 MiB) before its memory is
+# handed out again: a use after free of anything freed since is still caught, and the tests
+# touch a fifth fewer fresh pages (on these machines a page's first touch costs 12-17 us: the
+# codecs shard, 24 against 16 system seconds).
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:quarantine_size_mb=32:thread_local_quarantine_size_kb=256
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # The tests' python3 is the system's, for which scripts/deps.txt installs the modules: a
