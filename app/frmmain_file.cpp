@@ -59,9 +59,15 @@ void TFrmMain::New1Click() {
     // A new document starts without history (the old steps belong to the old image) and
     // without a file: Save asks for a name rather than writing over the last file.
     proc.ClearUndoAndRedo();
-    IO().Params().SetWidth(v.RSBitmap()->Width());
-    IO().Params().SetHeight(v.RSBitmap()->Height());
-    IO().Params().SetFileName("");
+    // Nothing of the previous file reaches the new picture or its saved file: no camera,
+    // dates, places, profiles or comments; it is 8 bits a sample in three samples.
+    TIOParams& p = IO().Params();
+    p.ResetInfo({});
+    p.SetBitsPerSample(8);
+    p.SetSamplesPerPixel(3);
+    p.SetWidth(v.RSBitmap()->Width());
+    p.SetHeight(v.RSBitmap()->Height());
+    p.SetFileName("");
     FilePath.clear();
     PointsButton->SetDown(false);
     if (AutoFitOnLoad1->Checked())
@@ -114,6 +120,11 @@ bool TFrmMain::LoadImageFile(const std::string& FileName) {
     before.Swap(v.RSBitmap());
     TIOParams paramsBefore;
     paramsBefore.Assign(IO().Params());
+    // The file opens at its own size: a page or drawing without one (PDF at the default
+    // resolution, metafiles at their frame) is not fitted to the size of the picture before,
+    // which writing the size of every picture also made the size to load to.
+    IO().Params().SetLoadToWidth(0);
+    IO().Params().SetLoadToHeight(0);
     bool loaded = false;
     std::string error;
     try {
@@ -154,16 +165,10 @@ void TFrmMain::LoadPostProcessing() {
         p.SetPNG_Background(c);
     else if (ext == ".tga")
         p.SetTGA_Background(c);
+    // The bottom-left colour is offered as the transparent colour, and only offered: opening
+    // never changes a pixel. Making it transparent is the user's command (the Transparent
+    // Color panel, Pick Transparent), a step of its own that marks the image changed.
     TransparentColor->SetColor(RGB(c.r, c.g, c.b));
-    if (p.BitsPerSample() == 8 && p.SamplesPerPixel() == 4) {
-        // The transparency the painter makes is a step of its own, so it can be undone.
-        TRastrumProc& proc = Proc();
-        proc.SaveUndo("Transparency " + std::to_string(proc.UndoCount()), TRSUndoSource::rsuImage, true, 0);
-        proc.SetTransparentColors(c, c, 0);
-        v.Update();
-    }
-    // The load itself has updated the view with the new image; only the transparency above
-    // changed it since.
     MoveZoomBar(static_cast<int32_t>(Round(v.Zoom())));
     if (AutoFitOnLoad1->Checked()) {
         v.Fit(true, 0);

@@ -480,7 +480,8 @@ press ctrl+1
 status_strip zoom100-again
 same_picture "$WORK/shots/status-zoom100.png" "$WORK/shots/status-zoom100-again.png" || fail "Ctrl+1 is not 100 %"
 xdotool mousemove $((PHOTO_X + 10)) $((PHOTO_Y + 10))
-xdotool keydown ctrl click 4 keyup ctrl
+# A notch towards the user zooms in, with Ctrl as without it (the view's wheel settings).
+xdotool keydown ctrl click 5 keyup ctrl
 status_strip wheel
 same_picture "$WORK/shots/status-zoomin.png" "$WORK/shots/status-wheel.png" || fail "Ctrl+wheel did not zoom in"
 press ctrl+1
