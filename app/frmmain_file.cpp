@@ -1,5 +1,6 @@
 // The File commands: New, Open (also from the recent-files menu), Save, Save As and Exit.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "dialogs.h"
@@ -10,6 +11,7 @@
 #include "rastrumproc.h"
 #include "rastrumview.h"
 #include "rsformats.h"
+#include "rsimagecheck.h"
 #include "rsmath.h"
 #include "rsopensavedlg.h"
 #include "rsxbitmaps.h"
@@ -30,6 +32,22 @@ bool HasSaveParametersPage(int32_t FileType) {
 
 void ReportError(const std::string& Text) {
     MessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+}
+
+// Why FileName did not open, after ": " ("" when nobody said): the pixel budget's refusal
+// with the image's size, else the reader's own words about the data of the format its
+// extension names ("damaged PNG data: IDAT: CRC error").
+std::string UnreadableReason(const std::string& FileName, const std::string& ReaderReason) {
+    if (const TRSBudgetRefusal r = LastPixelBudgetRefusal(); r.Width > 0)
+        return ": " + PixelBudgetRefusalText(r);
+    if (ReaderReason.empty())
+        return {};
+    const TRSFileFormatInfo* info =
+        FileFormatInfoByType(RegistryFileTypeOfExtension(LowerExtension(FileName)));
+    std::string format = info ? info->SuitableExtension() : std::string();
+    for (char& c : format)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ": damaged " + (format.empty() ? std::string("image") : format) + " data: " + ReaderReason;
 }
 
 } // namespace
@@ -127,17 +145,22 @@ bool TFrmMain::LoadImageFile(const std::string& FileName) {
     IO().Params().SetLoadToHeight(0);
     bool loaded = false;
     std::string error;
+    ClearReadFailureReason();
+    ClearPixelBudgetRefusal();
     try {
         loaded = IO().LoadFromFile(FileName, true) && !IO().Aborting();
     } catch (const std::exception& e) {
         error = e.what();
     }
+    const std::string reason = LastReadFailureReason();
     if (!loaded) {
         v.RSBitmap()->Swap(&before);
         IO().Params().Assign(paramsBefore);
         v.Update();
         FilePath = paramsBefore.FileName();
-        ReportError(error.empty() ? "Cannot open the image \"" + FileName + "\"." : error);
+        ReportError(error.empty() ? "Cannot open the image \"" + FileName + "\"" +
+                                        UnreadableReason(FileName, reason) + "."
+                                  : error);
         return false;
     }
     // The opened file starts its own history: no step of the previous image may be undone
@@ -145,6 +168,12 @@ bool TFrmMain::LoadImageFile(const std::string& FileName) {
     Proc().ClearUndoAndRedo();
     WithHourglass([this] { LoadPostProcessing(); });
     SetModified(false);
+    // A reader that stopped early (a JPEG cut short) shows what it could read: the user is
+    // told that the rest is missing.
+    if (!reason.empty())
+        MessageDlg("\"" + PathFileName(FileName) + "\": " + reason +
+                       "; the part that could be read is shown.",
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     return true;
 }
 

@@ -219,6 +219,40 @@ TEST_F(PainterWindow, TheOpenDialogTakesTheRegistrysFilterAndAFailedLoadKeepsThe
     EXPECT_EQ(w.MRUFiles->Count(), 1);
 }
 
+// A damaged file's message names the file and the reader's reason: a PNG whose image data's
+// check sum is wrong does not open and says so; a JPEG cut in half opens as far as
+// its data go and says that it was truncated.
+TEST_F(PainterWindow, ADamagedFilesMessageNamesTheReadersReason) {
+    const std::string png = fFiles.File("badcrc.png"), jpg = fFiles.File("cut.jpg");
+    Pillow("import io\n"
+           "b=io.BytesIO(); Image.new('RGB',(64,48),(20,140,60)).save(b,'PNG'); d=bytearray(b.getvalue())\n"
+           "i=d.find(b'IDAT'); n=int.from_bytes(d[i-4:i],'big'); d[i+4+n]^=0xFF\n"
+           "open(sys.argv[1],'wb').write(d)\n"
+           "b=io.BytesIO(); Image.effect_noise((256,192),60).convert('RGB').save(b,'JPEG',quality=90)\n"
+           "open(sys.argv[2],'wb').write(b.getvalue()[:len(b.getvalue())//2])\n",
+           {png, jpg});
+    struct TCase {
+        std::string File;
+        bool Opens;
+        std::vector<std::string> Words;
+    };
+    const TCase cases[] = {{png, false, {"badcrc.png", "damaged PNG data", "CRC"}},
+                           {jpg, true, {"cut.jpg", "truncated"}}};
+    TFrmMain& w = Start();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        w.New1Click();
+        const size_t asked = Dlg().Requests().size();
+        EXPECT_EQ(w.LoadImageFile(c.File), c.Opens);
+        EXPECT_EQ(Image().Width(), c.Opens ? 256 : 640);
+        ASSERT_EQ(Dlg().Requests().size(), asked + 1);
+        const TDialogRequest& r = Dlg().Requests()[asked];
+        EXPECT_EQ(r.Kind, TDialogKind::dkMessage);
+        for (const std::string& word : c.Words)
+            EXPECT_NE(r.Message.find(word), std::string::npos) << word << " in: " << r.Message;
+    }
+}
+
 TEST_F(PainterWindow, SaveShowsTheParametersDialogOnlyForFormatsWithAPage) {
     struct TCase {
         const char* Name;
