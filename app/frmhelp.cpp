@@ -1,5 +1,8 @@
 #include "frmhelp.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "dialogs.h"
 #include "painterfiles.h"
 #include "paintericons.h"
@@ -7,9 +10,29 @@
 
 namespace rs {
 
+namespace {
+
+// The texts name the program's version where they hold "@VERSION@": the one version the
+// About box and --version show too.
+std::string WithVersion(std::string Text) {
+    static const std::string kMark = "@VERSION@";
+    const std::string version = GetGlobalSettings()->RastrumVersion().VersionStr;
+    for (size_t at = Text.find(kMark); at != std::string::npos; at = Text.find(kMark, at + version.size()))
+        Text.replace(at, kMark.size(), version);
+    return Text;
+}
+
+} // namespace
+
 void LoadPainterText(TRichEdit& Box, const std::string& DataFolder, const std::string& FileName) {
     try {
-        Box.LoadFromFile(DataFolder + FileName);
+        const std::string path = DataFolder + FileName;
+        std::ifstream file(path, std::ios::binary);
+        std::ostringstream bytes;
+        if (file && (bytes << file.rdbuf()))
+            Box.LoadFromRTF(WithVersion(bytes.str()));
+        else
+            Box.LoadFromFile(path); // the platform's file-open error names the file
     } catch (const std::exception& e) {
         Box.Clear();
         MessageDlg(e.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});

@@ -45,8 +45,10 @@ TFrmMain::TFrmMain(const TPainterOptions& Options) : fOptions(Options) {
     // The bottom bars before the side and client areas (the order the alignment follows).
     StatusBar1 = Named(new TStatusBar(this), "StatusBar1");
     StatusBar1->SetParent(this);
-    // Wide enough for their texts ("12345 x 12345", "Colors: 16,777,216", "Zoom: 1234.5%").
-    StatusBar1->SetPanelWidths({200, 125, 110, 60, 150, 120, 110, 100, 100, 50, 50});
+    // Wide enough for their texts ("12345 x 12345", "Colors: 16,777,216", "Zoom: 1234.5%",
+    // "Undo Count: 100") and all within the default 800-pixel window; the last three stay
+    // empty and take no room.
+    StatusBar1->SetPanelWidths({120, 100, 95, 45, 125, 100, 110, 105, 0, 0, 0});
     StatusBar1->SetAlign(TAlign::alBottom);
     ScrollBar1 = Named(new TScrollBar(this), "ScrollBar1");
     ScrollBar1->SetParent(this);
@@ -253,7 +255,7 @@ void TFrmMain::BuildOptionPages() {
     g = Group(*this, *TabSheet7, "GroupBoxNew", "New Image Dimensions", 134, 104);
     NewWidth1 = EditWithArrows(*this, *g, "NewWidth1", "Width", "640", 20, 0, 5000, 10, NewWidth1UpDown);
     NewHeight1 = EditWithArrows(*this, *g, "NewHeight1", "Height", "480", 46, 0, 5000, 10, NewHeight1UpDown);
-    BackGroundColor = ColorPanel(*this, *g, "BackGroundColor", "Background Color", clBtnFace, 72);
+    BackGroundColor = ColorPanel(*this, *g, "BackGroundColor", "Background Color", clWhite, 72);
     g = Group(*this, *TabSheet7, "GroupBoxUndo", "Undo", 242, 52);
     UndoLimit1 = EditWithArrows(*this, *g, "UndoLimit1", "Undo Limit", "25", 20, 0, 100, 1, UndoLimit1UpDown);
 
@@ -352,8 +354,7 @@ void TFrmMain::ApplySettings(const TMemIniFile& Ini) {
     AutoFitOnLoad1->SetChecked(Ini.ReadBool(s, "AutoFitOnLoad", true));
     NewWidth1->SetText(Ini.ReadString(s, "New Image Width", "640"));
     NewHeight1->SetText(Ini.ReadString(s, "New Image Height", "480"));
-    BackGroundColor->SetColor(
-        static_cast<TColor>(Ini.ReadInteger(s, "New Image BackGround Color", clBtnFace)));
+    BackGroundColor->SetColor(static_cast<TColor>(Ini.ReadInteger(s, "New Image BackGround Color", clWhite)));
     // A limit that is no whole number counts as the default rather than stopping the start.
     std::string limit = Ini.ReadString(s, "Undo Limit", "25");
     if (!StrToIntStrict(limit))

@@ -1,7 +1,8 @@
 // The brushes of the Paint page: the brush layer (layer 1 of the canvas view) holds a small
 // bitmap in the brush colour whose alpha channel is the brush's shape; it follows the
 // pointer, and while the left button is held every move stamps it into the image with the
-// chosen render operation and records one undo image of the image before the stamp.
+// chosen render operation. The press records one undo image of the image: a stroke is one
+// step, however many stamps it makes.
 #include <algorithm>
 
 #include "frmmain.h"
@@ -156,7 +157,8 @@ void TFrmMain::PaintBrushMove(TShiftState Shift, int32_t X, int32_t Y) {
     layer->SetPosY(py);
     layer->SetOperation(static_cast<TRSRenderOperation>(k));
     if (v.MouseCapture() && w > 0 && h > 0) {
-        RecordChange("", false);
+        // The press recorded the stroke's one undo step; the stamp marks the image changed.
+        SetModified(true);
         brush->RenderToTRSBitmapEx(image, px, py, dw, dh, 0, 0, w, h, true, 255,
                                    antialias ? TResampleFilter::rfFastLinear : TResampleFilter::rfNone,
                                    static_cast<TRSRenderOperation>(k), 1.0);

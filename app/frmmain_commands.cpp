@@ -574,13 +574,16 @@ void TFrmMain::BindCommandKeys() {
         for (const std::string& s : KeySequences(row->Keys.Standard, row->Keys.Sequences))
             fKeys->Add(s, [this, command] { RunCommandKey(command); });
     }
-    // Ctrl with the wheel zooms about the pointer.
+    // Ctrl with the wheel zooms about the pointer, in the direction the plain wheel zooms
+    // (the view's wheel settings: a notch away from the user zooms out unless they invert it).
     RastrumView1->OnMouseWheel = [this](TObject*, const TShiftState& Shift, int32_t Delta, const TPoint& Pos,
                                         bool& Handled) {
         if (!Shift.Contains(TShiftStateItem::ssCtrl) || Delta == 0 || !HasImage())
             return;
         Handled = true;
-        if (Delta > 0)
+        const int32_t direction =
+            (Delta > 0 ? -1 : 1) * (RastrumView1->MouseWheelParams().InvertDirection ? -1 : 1);
+        if (direction > 0)
             RastrumView1->ZoomIn(false, Pos.X, Pos.Y);
         else
             RastrumView1->ZoomOut(false, Pos.X, Pos.Y);

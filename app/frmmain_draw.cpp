@@ -198,8 +198,10 @@ void TFrmMain::MakeColorTransparent(TColor Color) {
     TRSBitmap* img = ImageBitmap();
     if (img == nullptr || img->Width() == 0)
         return;
+    // A step of its own, so it can be undone.
+    RecordChange(UndoCaption(Proc(), "Transparent Color "), true);
+    UpdateUndoRedoButtons();
     img->SetTransparentColors(Color, Color, 0);
-    SetModified(true);
     RastrumView1->Update();
 }
 
@@ -249,7 +251,7 @@ void TFrmMain::RastrumView1MouseDown(TMouseButton Button, TShiftState Shift, int
         TRSBitmap& img = *ImageBitmap();
         TRastrumProc& proc = Proc();
         if (DrawPageShown() && PaintPoint->Down()) {
-            RecordChange("", false);
+            RecordChange(UndoCaption(proc, "Draw "), false);
             const TPoint p = ViewToBitmap(X, Y);
             fLastPointX = p.X;
             fLastPointY = p.Y;
@@ -257,10 +259,13 @@ void TFrmMain::RastrumView1MouseDown(TMouseButton Button, TShiftState Shift, int
             RastrumView1->Update();
             UpdateUndoRedoButtons();
         } else if (DrawPageShown() && (PaintLine->Down() || PaintRectangle->Down() || PaintEllipse->Down())) {
-            RecordChange("", false);
+            RecordChange(UndoCaption(proc, PaintLine->Down()        ? "Line "
+                                           : PaintRectangle->Down() ? "Rectangle "
+                                                                    : "Ellipse "),
+                         false);
             UpdateUndoRedoButtons();
         } else if (DrawPageShown() && Fill1->Down()) {
-            RecordChange("", false);
+            RecordChange(UndoCaption(proc, "Fill "), false);
             proc.CastColor(RastrumView1->XScr2Bmp(X, true), RastrumView1->YScr2Bmp(Y, true),
                            FillColor->Color(), StrToInt(FillTolerance1->Text()), 1, false);
             RastrumView1->Update();
@@ -270,11 +275,17 @@ void TFrmMain::RastrumView1MouseDown(TMouseButton Button, TShiftState Shift, int
             PaintColor->SetColor(c);
             BrushColor->SetColor(c);
         } else if (DrawPageShown() && Erase1->Down()) {
-            RecordChange("", false);
+            RecordChange(UndoCaption(proc, "Erase "), false);
             ErasePoint(X, Y);
             UpdateUndoRedoButtons();
         } else if (PaintPageShown()) {
-            RecordChange("", false);
+            // The whole stroke, press to release, is one step named after the brush: the
+            // stamps of the moves record none of their own.
+            RecordChange(UndoCaption(proc, RectangleButton->Down() ? "Rectangle Brush "
+                                           : CircleButton->Down()  ? "Circle Brush "
+                                           : PointsButton->Down()  ? "Spray Brush "
+                                                                   : "Brush "),
+                         false);
             UpdateUndoRedoButtons();
             RastrumView1MouseMove(Shift, X, Y);
         }

@@ -1,5 +1,6 @@
 // The File commands: New, Open (also from the recent-files menu), Save, Save As and Exit.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "dialogs.h"
@@ -10,6 +11,7 @@
 #include "rastrumproc.h"
 #include "rastrumview.h"
 #include "rsformats.h"
+#include "rsimagecheck.h"
 #include "rsmath.h"
 #include "rsopensavedlg.h"
 #include "rsxbitmaps.h"
@@ -30,6 +32,22 @@ bool HasSaveParametersPage(int32_t FileType) {
 
 void ReportError(const std::string& Text) {
     MessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+}
+
+// Why FileName did not open, after ": " ("" when nobody said): the pixel budget's refusal
+// with the image's size, else the reader's own words about the data of the format its
+// extension names ("damaged PNG data: IDAT: CRC error").
+std::string UnreadableReason(const std::string& FileName, const std::string& ReaderReason) {
+    if (const TRSBudgetRefusal r = LastPixelBudgetRefusal(); r.Width > 0)
+        return ": " + PixelBudgetRefusalText(r);
+    if (ReaderReason.empty())
+        return {};
+    const TRSFileFormatInfo* info =
+        FileFormatInfoByType(RegistryFileTypeOfExtension(LowerExtension(FileName)));
+    std::string format = info ? info->SuitableExtension() : std::string();
+    for (char& c : format)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ": damaged " + (format.empty() ? std::string("image") : format) + " data: " + ReaderReason;
 }
 
 } // namespace
@@ -59,9 +77,15 @@ void TFrmMain::New1Click() {
     // A new document starts without history (the old steps belong to the old image) and
     // without a file: Save asks for a name rather than writing over the last file.
     proc.ClearUndoAndRedo();
-    IO().Params().SetWidth(v.RSBitmap()->Width());
-    IO().Params().SetHeight(v.RSBitmap()->Height());
-    IO().Params().SetFileName("");
+    // Nothing of the previous file reaches the new picture or its saved file: no camera,
+    // dates, places, profiles or comments; it is 8 bits a sample in three samples.
+    TIOParams& p = IO().Params();
+    p.ResetInfo({});
+    p.SetBitsPerSample(8);
+    p.SetSamplesPerPixel(3);
+    p.SetWidth(v.RSBitmap()->Width());
+    p.SetHeight(v.RSBitmap()->Height());
+    p.SetFileName("");
     FilePath.clear();
     PointsButton->SetDown(false);
     if (AutoFitOnLoad1->Checked())
@@ -114,19 +138,29 @@ bool TFrmMain::LoadImageFile(const std::string& FileName) {
     before.Swap(v.RSBitmap());
     TIOParams paramsBefore;
     paramsBefore.Assign(IO().Params());
+    // The file opens at its own size: a page or drawing without one (PDF at the default
+    // resolution, metafiles at their frame) is not fitted to the size of the picture before,
+    // which writing the size of every picture also made the size to load to.
+    IO().Params().SetLoadToWidth(0);
+    IO().Params().SetLoadToHeight(0);
     bool loaded = false;
     std::string error;
+    ClearReadFailureReason();
+    ClearPixelBudgetRefusal();
     try {
         loaded = IO().LoadFromFile(FileName, true) && !IO().Aborting();
     } catch (const std::exception& e) {
         error = e.what();
     }
+    const std::string reason = LastReadFailureReason();
     if (!loaded) {
         v.RSBitmap()->Swap(&before);
         IO().Params().Assign(paramsBefore);
         v.Update();
         FilePath = paramsBefore.FileName();
-        ReportError(error.empty() ? "Cannot open the image \"" + FileName + "\"." : error);
+        ReportError(error.empty() ? "Cannot open the image \"" + FileName + "\"" +
+                                        UnreadableReason(FileName, reason) + "."
+                                  : error);
         return false;
     }
     // The opened file starts its own history: no step of the previous image may be undone
@@ -134,6 +168,12 @@ bool TFrmMain::LoadImageFile(const std::string& FileName) {
     Proc().ClearUndoAndRedo();
     WithHourglass([this] { LoadPostProcessing(); });
     SetModified(false);
+    // A reader that stopped early (a JPEG cut short) shows what it could read: the user is
+    // told that the rest is missing.
+    if (!reason.empty())
+        MessageDlg("\"" + PathFileName(FileName) + "\": " + reason +
+                       "; the part that could be read is shown.",
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     return true;
 }
 
@@ -154,16 +194,10 @@ void TFrmMain::LoadPostProcessing() {
         p.SetPNG_Background(c);
     else if (ext == ".tga")
         p.SetTGA_Background(c);
+    // The bottom-left colour is offered as the transparent colour, and only offered: opening
+    // never changes a pixel. Making it transparent is the user's command (the Transparent
+    // Color panel, Pick Transparent), a step of its own that marks the image changed.
     TransparentColor->SetColor(RGB(c.r, c.g, c.b));
-    if (p.BitsPerSample() == 8 && p.SamplesPerPixel() == 4) {
-        // The transparency the painter makes is a step of its own, so it can be undone.
-        TRastrumProc& proc = Proc();
-        proc.SaveUndo("Transparency " + std::to_string(proc.UndoCount()), TRSUndoSource::rsuImage, true, 0);
-        proc.SetTransparentColors(c, c, 0);
-        v.Update();
-    }
-    // The load itself has updated the view with the new image; only the transparency above
-    // changed it since.
     MoveZoomBar(static_cast<int32_t>(Round(v.Zoom())));
     if (AutoFitOnLoad1->Checked()) {
         v.Fit(true, 0);

@@ -11,6 +11,7 @@
 
 #include <jerror.h>
 
+#include "rsimagecheck.h"
 #include "rsjpegfilt_p.h"
 #include "rsmessages.h"
 #include "rsplugins.h"
@@ -82,6 +83,8 @@ boolean FillInputBuffer(j_decompress_ptr cinfo) {
     if (got <= 0) {
         if (src->startOfFile)
             SetAbortFlag(src->aborting);
+        else
+            SetReadFailureReason("the file is truncated: its data end before the image does");
         // A synthetic end-of-image marker: the library ends the image there.
         src->buffer[0] = 0xFF;
         src->buffer[1] = JPEG_EOI;

@@ -74,6 +74,7 @@ void ReadErrorFn(png_structp Png, png_const_charp Message) {
     } else {
         info->Severity = TPngSeverity::pngesError;
         *info->Aborting = true;
+        SetReadFailureReason(Message);
     }
     png_longjmp(Png, 1);
 }

@@ -19,6 +19,7 @@ namespace {
 std::atomic<int64_t> gPixelBudget{RSDefaultImagePixelBudget};
 std::mutex gRefusalLock;
 TRSBudgetRefusal gRefusal;
+std::string gReadFailureReason;
 
 constexpr int64_t kMaxSide = std::numeric_limits<int32_t>::max();
 constexpr int64_t kFirstChunk = int64_t{64} << 10;
@@ -50,6 +51,21 @@ TRSBudgetRefusal LastPixelBudgetRefusal() {
 void ClearPixelBudgetRefusal() {
     std::lock_guard lock(gRefusalLock);
     gRefusal = {};
+}
+
+std::string LastReadFailureReason() {
+    std::lock_guard lock(gRefusalLock);
+    return gReadFailureReason;
+}
+
+void SetReadFailureReason(const std::string& Reason) {
+    std::lock_guard lock(gRefusalLock);
+    gReadFailureReason = Reason;
+}
+
+void ClearReadFailureReason() {
+    std::lock_guard lock(gRefusalLock);
+    gReadFailureReason.clear();
 }
 
 std::string PixelBudgetRefusalText(const TRSBudgetRefusal& Refusal) {

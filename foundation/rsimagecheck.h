@@ -68,6 +68,13 @@ struct TRSBudgetRefusal {
 };
 TRSBudgetRefusal LastPixelBudgetRefusal();
 void ClearPixelBudgetRefusal();
+// Why the last read failed or came out short, in the reader's words ("IDAT: CRC error", "the
+// file is truncated: ..."), process-wide (empty: no reader gave a reason since the last clear),
+// so that a program can tell its user more than that the data are damaged. A reader that
+// fails or stops early sets it; readers still answer with the abort flag and false.
+std::string LastReadFailureReason();
+void SetReadFailureReason(const std::string& Reason);
+void ClearReadFailureReason();
 // "Image exceeds the pixel budget: W x H is P pixels, the budget B pixels" for a refusal.
 std::string PixelBudgetRefusalText(const TRSBudgetRefusal& Refusal);
 

@@ -21,6 +21,7 @@
 #include "rspdfwrite_register.h"
 #include "rsproc_register.h"
 #include "rspsd_view.h"
+#include "rssettings.h"
 #include "rsstartup.h"
 #include "rsutils_gui.h"
 #include "rsviewtools_keys.h"
@@ -60,10 +61,27 @@ std::string FirstFileArgument(int argc, char** argv) {
     return {};
 }
 
+// "--version" among the options (before "--"): the program prints its version and ends
+// without opening a window.
+bool VersionAsked(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--")
+            return false;
+        if (a == "--version")
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     try {
+        if (VersionAsked(argc, argv)) {
+            std::printf("rastrum-painter %s\n", rs::GetGlobalSettings()->RastrumVersion().VersionStr.c_str());
+            return 0;
+        }
         rs::RegisterFoundationGui();
         rs::RegisterCodecsUnits();
         rs::RegisterFormatsUnits();

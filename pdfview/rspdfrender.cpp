@@ -121,6 +121,9 @@ int32_t RenderPdfStreamPage(TRSBitmap* Bitmap, TIOParams* Params, TStream& Strea
 void SetPdfPageParams(TIOParams& Params, const TRSBitmap& Bitmap, const TRSPdfRenderInfo& Info,
                       int32_t PageCount) {
     Params.SetImageCount(PageCount);
+    // A page is drawn as 24-bit colour: the depth the picture read before had does not stay.
+    Params.SetBitsPerSample(8);
+    Params.SetSamplesPerPixel(3);
     Params.SetWidth(Bitmap.Width());
     Params.SetHeight(Bitmap.Height());
     Params.SetOriginalWidth(Info.Width);

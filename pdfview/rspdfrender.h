@@ -34,8 +34,9 @@ bool RenderPdfPage(TRSBitmap* Bitmap, TPdfDocument& Document, int32_t Index, int
                    uint32_t PageColor, TPdfPageRotation Rotation, TRSPdfRenderInfo& Info,
                    int32_t MaxWidth = 0, int32_t MaxHeight = 0, int32_t Dpi = 0);
 
-// A rendered page's parameters: PageCount, the bitmap's size in Width/Height, the page's size
-// in points in OriginalWidth/OriginalHeight and the resolution it was drawn at.
+// A rendered page's parameters: PageCount, 8 bits in three samples, the bitmap's size in
+// Width/Height, the page's size in points in OriginalWidth/OriginalHeight and the resolution it
+// was drawn at.
 void SetPdfPageParams(TIOParams& Params, const TRSBitmap& Bitmap, const TRSPdfRenderInfo& Info,
                       int32_t PageCount);
 

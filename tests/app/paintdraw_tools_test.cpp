@@ -293,13 +293,17 @@ TEST_F(Brushes, RectangleAndCircleButtonsTurnTheGridAndAntialiasingOff) {
     }
 }
 
-// "Mul" of a red circle on grey; every stamp records one undo image of the image (layer
-// 0, although the brush layer is current), and undoing them one at a time steps back
-// stamp by stamp to the exact original.
-TEST_F(Brushes, CircleMulStampsUndoOneByOneToTheExactOriginal) {
-    W().Proc().SetUndoLimit(100);
-    Paint(RGB(128, 128, 128), 255);
-    std::vector<uint8_t> original;
+// A stroke of any brush, press to release over several stamps, is one undo step named after
+// the brush (the Undo buttons' hint): undoing it gives back the exact original, redoing it the
+// whole stroke, and a second stroke is one step more. "Mul" of a red circle on grey as well.
+TEST_F(Brushes, AStrokeIsOneNamedUndoStepBackToTheExactOriginal) {
+    struct TCase {
+        const char* Name;
+        TToolButton* TFrmMain::*Button;
+    };
+    const TCase cases[] = {{"Rectangle Brush", &TFrmMain::RectangleButton},
+                           {"Circle Brush", &TFrmMain::CircleButton},
+                           {"Spray Brush", &TFrmMain::PointsButton}};
     auto snapshot = [&] {
         std::vector<uint8_t> s;
         for (int32_t y = 0; y < 120; ++y) {
@@ -310,41 +314,51 @@ TEST_F(Brushes, CircleMulStampsUndoOneByOneToTheExactOriginal) {
         }
         return s;
     };
-    original = snapshot();
-    PaintPage();
-    W().BrushSize->SetText("20");
-    W().Operation->Select(4);
-    ASSERT_EQ(W().Operation->Item(4), "Mul");
-    W().CircleButton->Click();
-    const int32_t undo0 = W().Proc().UndoCount();
-    std::vector<std::vector<uint8_t>> states{original};
-    Press(40, 50);
-    states.push_back(snapshot());
-    for (const int32_t x : {100, 160, 220}) {
-        Drag(x, 50);
-        states.push_back(snapshot());
-    }
-    Release(220, 50);
-    // Mul of red on grey: red 128 x 255 scaled back (127 or 128), green and blue 0 at the
-    // stamp's centre.
-    EXPECT_NEAR(Px(100, 50).r, 128, 1);
-    EXPECT_EQ(Px(100, 50).g, 0);
-    EXPECT_EQ(Px(100, 50).b, 0);
-    EXPECT_EQ(Px(100, 70), (TRGB{128, 128, 128}));
-    // The press records one image, then each of the four stamps one more.
-    ASSERT_EQ(W().Proc().UndoCount(), undo0 + 5);
-    for (size_t i = states.size() - 1; i > 0; --i) {
+    auto stroke = [&](int32_t Y) {
+        Press(40, Y);
+        for (const int32_t x : {100, 160, 220})
+            Drag(x, Y);
+        Release(220, Y);
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Paint(RGB(128, 128, 128), 255);
+        W().Proc().ClearUndoAndRedo();
+        const std::vector<uint8_t> original = snapshot();
+        PaintPage();
+        W().BrushSize->SetText("20");
+        W().Operation->Select(4);
+        ASSERT_EQ(W().Operation->Item(4), "Mul");
+        (W().*c.Button)->Click();
+        ASSERT_TRUE((W().*c.Button)->Down());
+        stroke(50);
+        ASSERT_EQ(W().Proc().UndoCount(), 1);
+        EXPECT_EQ(W().Undo1->Hint(), std::string("Undo ") + c.Name + " 0");
+        EXPECT_EQ(W().Undo2->Hint(), W().Undo1->Hint());
+        EXPECT_EQ(W().StatusBar1->PanelText(6), "Undo Count: 1");
+        if (c.Button == &TFrmMain::CircleButton) {
+            // Mul of red on grey: red 128 x 255 scaled back (127 or 128), green and blue 0 at
+            // a stamp's centre.
+            EXPECT_NEAR(Px(100, 50).r, 128, 1);
+            EXPECT_EQ(Px(100, 50).g, 0);
+            EXPECT_EQ(Px(100, 50).b, 0);
+            EXPECT_EQ(Px(100, 70), (TRGB{128, 128, 128}));
+        }
+        const std::vector<uint8_t> painted = snapshot();
+        ASSERT_NE(painted, original);
+        stroke(90);
+        EXPECT_EQ(W().Proc().UndoCount(), 2);
+        EXPECT_EQ(W().Undo1->Hint(), std::string("Undo ") + c.Name + " 1");
         W().Undo1Click();
-        EXPECT_EQ(snapshot(), states[i - 1]) << "after undoing stamp " << i;
+        EXPECT_EQ(snapshot(), painted);
+        W().Undo1Click();
+        EXPECT_EQ(snapshot(), original);
         EXPECT_EQ(W().View().LayersCount(), 2);
         EXPECT_EQ(Brush().Width(), 20); // the brush is no undo entry
+        W().Redo1Click();
+        EXPECT_EQ(snapshot(), painted);
+        (W().*c.Button)->Click(); // up again for the next brush
     }
-    W().Undo1Click(); // the press's own image
-    EXPECT_EQ(snapshot(), original);
-    // And forward again.
-    W().Redo1Click();
-    W().Redo1Click();
-    EXPECT_EQ(snapshot(), states[1]);
 }
 
 TEST_F(Brushes, StampsMergeAlphaByMaximum) {

@@ -14,7 +14,11 @@
 # has no history of the first (Undo changes nothing, Save writes its own pixels); Open, New,
 # Save asks for a name (cancelled: the opened file is untouched); a change, then the window's
 # close button asks (Cancel keeps the window, Discard quits and the file is untouched); a
-# change, then Exit asks (Save writes the file and quits). A screenshot after each step goes
+# change, then Exit asks (Save writes the file and quits). Then what opening does: an opaque
+# RGBA PNG saved again as opaque-again.png without an edit; a GIF, then a PDF page saved as
+# doc-after-gif.png (and as doc-first.png from a start with it on the command line); a JPEG
+# with a camera's tags, New, a pen line saved as new.tif; one brush stroke against one pen dot
+# in the status bar's undo count. A screenshot after each step goes
 # to <work>/shots/<step>.png. Settings, data and cache folders start empty in the work
 # folder; the style is Fusion and the only fonts are DejaVu.
 set -Eeuo pipefail
@@ -480,7 +484,8 @@ press ctrl+1
 status_strip zoom100-again
 same_picture "$WORK/shots/status-zoom100.png" "$WORK/shots/status-zoom100-again.png" || fail "Ctrl+1 is not 100 %"
 xdotool mousemove $((PHOTO_X + 10)) $((PHOTO_Y + 10))
-xdotool keydown ctrl click 4 keyup ctrl
+# A notch towards the user zooms in, with Ctrl as without it (the view's wheel settings).
+xdotool keydown ctrl click 5 keyup ctrl
 status_strip wheel
 same_picture "$WORK/shots/status-zoomin.png" "$WORK/shots/status-wheel.png" || fail "Ctrl+wheel did not zoom in"
 press ctrl+1
@@ -490,6 +495,7 @@ press ctrl+a
 press Delete
 xdotool key --clearmodifiers ctrl+shift+s
 answer_file_dialog '^Save As$' "$FILES/keys.ppm"
+saved "$FILES/keys.ppm"
 wait_alone
 [ "$(colours "$FILES/keys.ppm")" = 1 ] || fail "Ctrl+A, Delete did not clear the picture: $(colours "$FILES/keys.ppm") colours"
 # Undo and save by their keys: the pasted picture again.
@@ -639,5 +645,95 @@ close_dialog_with "$QUESTION" "$X_QUESTION_SAVE" "$Y_QUESTION"
 wait_dialog "$PARAMS" >/dev/null
 close_dialog_with "$PARAMS" "$X_PARAMS_BUTTON" "$Y_PARAMS_OK"
 wait_exit
-trap - EXIT
 echo "document checks done"
+
+# --- Opening changes nothing; a PDF at its own size; New starts clean; a stroke is a step --
+# The files: an opaque RGBA picture that is mostly its bottom-left colour (white), a small
+# GIF, a PDF page of 300 x 200 points, a JPEG with a camera's tags.
+/usr/bin/python3 - "$FILES" <<'PY'
+import sys
+from PIL import Image
+d = sys.argv[1]
+im = Image.new('RGBA', (320, 240), (255, 255, 255, 255))
+for y in range(60, 120):
+    for x in range(40, 200):
+        im.putpixel((x, y), (30 + x % 200, 90, 200 - y, 255))
+im.save(d + '/opaque.png')
+Image.new('P', (50, 40), 3).save(d + '/small.gif')
+Image.new('RGB', (300, 200), (40, 120, 200)).save(d + '/doc.pdf', resolution=72)
+Image.new('RGB', (320, 240), (90, 120, 150)).save(d + '/camera.jpg', quality=95)
+PY
+exiftool -q -overwrite_original -Make=TestCam -Model=X1000 '-DateTimeOriginal=2021:02:03 04:05:06' \
+  -GPSLatitude=48.5 -GPSLatitudeRef=N "$FILES/camera.jpg"
+# The status bar's Undo Count panel (the seventh: 585 to 695 on the 800-pixel window).
+undo_panel() {
+  wait_alone
+  settle
+  import -window root -crop 110x20+585+580 +repage "$WORK/shots/undo-$1.png"
+}
+start_painter '^Rastrum Painter$'
+# An opaque RGBA PNG opened and saved again as PNG without an edit.
+click "$X_OPEN" "$Y_QUICK"
+answer_file_dialog '^Open$' "$FILES/opaque.png"
+wait_dialog '^opaque.png - Rastrum Painter$' >/dev/null
+save_as_with_parameters "$FILES/opaque-again.png"
+close_dialog_with "$PARAMS" "$X_PARAMS_BUTTON" "$Y_PARAMS_OK"
+saved "$FILES/opaque-again.png"
+# A GIF, then the PDF page: the page comes at its own size, saved as PNG.
+click "$X_OPEN" "$Y_QUICK"
+answer_file_dialog '^Open$' "$FILES/small.gif"
+wait_dialog '^small.gif - Rastrum Painter$' >/dev/null
+click "$X_OPEN" "$Y_QUICK"
+answer_file_dialog '^Open$' "$FILES/doc.pdf"
+wait_dialog '^doc.pdf - Rastrum Painter$' >/dev/null
+shot 29-pdf-after-gif
+save_as_with_parameters "$FILES/doc-after-gif.png"
+close_dialog_with "$PARAMS" "$X_PARAMS_BUTTON" "$Y_PARAMS_OK"
+saved "$FILES/doc-after-gif.png"
+# The JPEG with the camera's tags, then New: a pen line, saved as TIFF.
+click "$X_OPEN" "$Y_QUICK"
+answer_file_dialog '^Open$' "$FILES/camera.jpg"
+wait_dialog '^camera.jpg - Rastrum Painter$' >/dev/null
+ribbon "$X_TAB_FILE" "$X_FILE_NEW"
+wait_dialog '^Rastrum Painter$' >/dev/null
+shot 30-new
+ribbon "$X_TAB_DRAW" "$X_DRAW_PEN"
+settle
+drag 460 339 560 339 8
+wait_dialog '^\*Rastrum Painter$' >/dev/null
+save_as_with_parameters "$FILES/new.tif"
+close_dialog_with "$PARAMS" "$X_PARAMS_BUTTON" "$Y_PARAMS_OK"
+saved "$FILES/new.tif"
+# One stroke of the round brush over eight moves is one step: its count is that of one pen
+# dot from the same state, and one Undo brings the count back.
+undo_panel before-stroke
+ribbon "$X_TAB_PAINT" "$X_PAINT_CIRCLE"
+settle
+drag 440 300 580 380 8
+undo_panel after-stroke
+click "$X_UNDO" "$Y_QUICK"
+undo_panel stroke-undone
+# The pen is still down on the Draw page (a click on its button would put it up).
+click "$X_TAB_DRAW" "$Y_TABS"
+settle
+click 509 420
+undo_panel after-dot
+same_picture "$WORK/shots/undo-before-stroke.png" "$WORK/shots/undo-after-stroke.png" &&
+  fail "the stroke recorded no step"
+same_picture "$WORK/shots/undo-before-stroke.png" "$WORK/shots/undo-stroke-undone.png" ||
+  fail "one Undo did not take the whole stroke back"
+same_picture "$WORK/shots/undo-after-stroke.png" "$WORK/shots/undo-after-dot.png" ||
+  fail "the stroke recorded more than one step"
+click "$X_EXIT" "$Y_QUICK"
+wait_dialog "$QUESTION" >/dev/null
+close_dialog_with "$QUESTION" "$X_QUESTION_DISCARD" "$Y_QUESTION"
+wait_exit
+# The PDF as the first file of a start: the same size as after the GIF.
+start_painter '^doc.pdf - Rastrum Painter$' "$FILES/doc.pdf"
+save_as_with_parameters "$FILES/doc-first.png"
+close_dialog_with "$PARAMS" "$X_PARAMS_BUTTON" "$Y_PARAMS_OK"
+saved "$FILES/doc-first.png"
+click "$X_EXIT" "$Y_QUICK"
+wait_exit
+trap - EXIT
+echo "opening checks done"

@@ -2,8 +2,9 @@
 // (tests/app/painter_e2e.sh): open a photo through the real file dialog, zoom, select, crop,
 // undo, redo, draw, paint, resample, save through the real save and parameters dialogs,
 // cancel, copy to and paste from another program, exit; then with a file on the command line,
-// the questions before Open, New, the close button and Exit. The files it wrote are read by
-// Pillow, ImageMagick and Python's configparser; the X screenshots after each step are
+// the questions before Open, New, the close button and Exit; then an open and save that change
+// nothing, a PDF after a GIF, New after a camera's JPEG and a brush stroke's one undo step. The files it
+// wrote are read by Pillow, ImageMagick and Python's configparser; the X screenshots after each step are
 // compared with golden pictures.
 #include <gtest/gtest.h>
 
@@ -48,7 +49,8 @@ class PainterEndToEnd : public ::testing::Test {
     static void TearDownTestSuite() { work.reset(); }
 
     void SetUp() override {
-        RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "xclip", "import", "convert", "identify", "cmake");
+        RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "xclip", "import", "convert", "identify", "cmake",
+                         "exiftool");
         ASSERT_TRUE(test::FoundPython("PIL.Image, numpy, configparser", python));
         ASSERT_EQ(rc, 0) << log;
     }
@@ -75,6 +77,7 @@ class PainterEndToEnd : public ::testing::Test {
     void ClipboardWithAnotherProgram();
     void ScreenshotsAfterEachStepMatchTheGoldens();
     void NoFileWasOverwrittenAndSaveWroteTheChange();
+    void OpeningChangesNothingAndNewStartsClean();
 
     static inline std::unique_ptr<test::TempDir> work;
     static inline int rc = -1;
@@ -97,7 +100,9 @@ void PainterEndToEnd::OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart() {
     // dialog's and the command line's, each start's) are added in turn.
     EXPECT_EQ(test::ReadAll(work->File("run/config/RastrumPainter/RastrumPainterMRU.txt")),
               File("photo.png") + "\r\n" + File("cmdline.png") + "\r\n" + File("victim.png") + "\r\n" +
-                  File("big.jpg") + "\r\n" + File("target.png") + "\r\n" + File("target.png") + "\r\n");
+                  File("big.jpg") + "\r\n" + File("target.png") + "\r\n" + File("target.png") + "\r\n" +
+                  File("opaque.png") + "\r\n" + File("small.gif") + "\r\n" + File("doc.pdf") + "\r\n" +
+                  File("camera.jpg") + "\r\n" + File("doc.pdf") + "\r\n");
 }
 
 // The rectangle dragged from (60, 40) to (260, 200) of the photo crops to 200 x 160 there.
@@ -207,6 +212,33 @@ void PainterEndToEnd::NoFileWasOverwrittenAndSaveWroteTheChange() {
               "(240, 320, 3) 0 0\n");
 }
 
+// An opaque RGBA PNG opened and saved as PNG without an edit holds every sample it had (its
+// bottom-left colour, white, most of the picture, stays opaque); a PDF page of 300 x 200
+// points opens at the default 72 dpi and in 24-bit colour after a GIF of 50 x 40 as when it is
+// the first file; the TIFF saved after New over a camera's JPEG has none of the camera's tags.
+// (The script checked that a brush stroke is one undo step.)
+void PainterEndToEnd::OpeningChangesNothingAndNewStartsClean() {
+    EXPECT_EQ(Python("a=np.asarray(Image.open(sys.argv[1]).convert('RGBA'));"
+                     " b=np.asarray(Image.open(sys.argv[2]).convert('RGBA'))\n"
+                     "print(Image.open(sys.argv[2]).mode, a.shape, (a==b).all(), int(b[...,3].min()))\n",
+                     {File("opaque.png"), File("opaque-again.png")}),
+              "RGBA (240, 320, 4) True 255\n");
+    EXPECT_EQ(Python("for f in sys.argv[1:]: print(Image.open(f).size, Image.open(f).mode)\n",
+                     {File("doc-after-gif.png"), File("doc-first.png")}),
+              "(300, 200) RGB\n(300, 200) RGB\n");
+    std::string out;
+    ASSERT_EQ(test::RunToolCapture({"exiftool", "-s", "-s", "-Make", "-Model", "-DateTimeOriginal",
+                                    "-GPSLatitude", File("camera.jpg")},
+                                   out),
+              0);
+    EXPECT_NE(out.find("Make: TestCam"), std::string::npos) << out;
+    ASSERT_EQ(test::RunToolCapture({"exiftool", "-s", "-s", "-Make", "-Model", "-DateTimeOriginal",
+                                    "-GPSLatitude", File("new.tif")},
+                                   out),
+              0);
+    EXPECT_EQ(out, "");
+}
+
 void PainterEndToEnd::ScreenshotsAfterEachStepMatchTheGoldens() {
     for (const char* step : {"01-started",        "02-opened",       "03-zoom100",         "04-fit",
                              "05-saved",          "06-selected",     "07-cropped",         "08-crop-saved",
@@ -243,6 +275,10 @@ TEST_F(PainterEndToEnd, ThePhotoEditedWithRealInputInTheInstalledProgram) {
     {
         SCOPED_TRACE("NoFileWasOverwrittenAndSaveWroteTheChange");
         NoFileWasOverwrittenAndSaveWroteTheChange();
+    }
+    {
+        SCOPED_TRACE("OpeningChangesNothingAndNewStartsClean");
+        OpeningChangesNothingAndNewStartsClean();
     }
     {
         SCOPED_TRACE("ScreenshotsAfterEachStepMatchTheGoldens");

@@ -12,6 +12,7 @@
 #include "rsformats.h"
 #include "rsopensavedlg.h"
 #include "stringlist.h"
+#include "syscolors.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -38,15 +39,6 @@ std::string FileBytes(const std::string& Path) {
     return s.str();
 }
 
-// A 4 x 3 RGBA picture: white except a red top row; the bottom-left pixel is white.
-void MakeRgbaPng(const std::string& Path) {
-    Pillow("im=Image.new('RGBA',(4,3),(255,255,255,255))\n"
-           "for x in range(4): im.putpixel((x,0),(255,0,0,255))\n"
-           "im.putpixel((2,1),(254,255,255,255))\n"
-           "im.save(sys.argv[1])\n",
-           {Path});
-}
-
 // The recent-files file is outside data: only plain absolute paths come back from it, never an
 // address (the component would download it) or a relative name.
 TEST(PainterRecentFiles, OnlyPlainAbsolutePathsAreRead) {
@@ -62,34 +54,119 @@ TEST(PainterRecentFiles, OnlyPlainAbsolutePathsAreRead) {
     EXPECT_EQ(list.Strings(1), "/srv/http:/odd but plain.png");
 }
 
-TEST_F(PainterWindow, OpenMakesTheBottomLeftColourOfA32BitImageTransparentAsAStepOfItsOwn) {
-    const std::string src = fFiles.File("rgba.png");
-    MakeRgbaPng(src);
+// Opening changes no pixel: an opaque RGBA picture whose bottom-left colour (white) fills most
+// of it, and one with alpha of its own, saved again under the same format without an edit
+// hold every sample of the file opened (Pillow reads both). The bottom-left colour is only
+// offered in the Transparent Color panel; the image is not marked changed and has no step.
+TEST_F(PainterWindow, OpenThenSaveWithoutAnEditWritesEverySampleAsOpened) {
+    const char* make = "w,h=9,7\n"
+                       "im=Image.new('RGBA',(w,h),(255,255,255,255))\n"
+                       "for x in range(w): im.putpixel((x,0),(200,30,40,255))\n"
+                       "im.putpixel((4,3),(254,255,255,255))\n"
+                       "if sys.argv[2]=='alpha':\n"
+                       "    for x in range(w): im.putpixel((x,5),(10,200,90,17*x))\n"
+                       "im.save(sys.argv[1])\n";
+    const char* samples = "im=Image.open(sys.argv[1]).convert('RGBA')\n"
+                          "print(im.size, list(im.getdata()))\n";
     TFrmMain& w = Start();
     CountPreviews();
-    Dlg().AcceptFile(src);
-    w.Open1Click();
-    ASSERT_EQ(Image().Width(), 4);
-    EXPECT_EQ(w.Caption(), "rgba.png - Rastrum Painter");
-    EXPECT_EQ(w.TransparentColor->Color(), RGB(255, 255, 255));
+    for (const char* ext : {"png", "tif", "bmp", "tga"})
+        for (const char* kind : {"opaque", "alpha"}) {
+            SCOPED_TRACE(std::string(ext) + " " + kind);
+            const std::string src = fFiles.File(std::string(kind) + "." + ext);
+            const std::string out = fFiles.File(std::string(kind) + "-again." + ext);
+            Pillow(make, {src, kind});
+            Dlg().AcceptFile(src);
+            w.Open1Click();
+            ASSERT_EQ(Image().Width(), 9);
+            EXPECT_EQ(w.TransparentColor->Color(), RGB(255, 255, 255));
+            EXPECT_FALSE(w.Modified());
+            EXPECT_EQ(w.Proc().UndoCount(), 0);
+            EXPECT_EQ(w.Caption(), PathFileName(src) + " - Rastrum Painter");
+            Dlg().AcceptFile(out);
+            w.SaveAsClick();
+            ASSERT_TRUE(std::filesystem::exists(out));
+            const std::string opened = Pillow(samples, {src});
+            EXPECT_EQ(Pillow(samples, {out}), opened);
+            // An opaque picture stays opaque whatever its colours.
+            if (std::string(kind) == "opaque") {
+                EXPECT_EQ(opened.find(", 0)"), std::string::npos) << opened;
+            }
+        }
+}
+
+// Making a colour transparent is the user's command: a step of its own, named, that marks the
+// image changed and is undone like any other.
+TEST_F(PainterWindow, TheTransparentColourCommandIsANamedStepThatMarksTheImageChanged) {
+    const std::string src = fFiles.File("rgba.png");
+    Pillow("im=Image.new('RGBA',(4,3),(255,255,255,255))\n"
+           "for x in range(4): im.putpixel((x,0),(255,0,0,255))\n"
+           "im.save(sys.argv[1])\n",
+           {src});
+    TFrmMain& w = Start();
+    ASSERT_TRUE(w.LoadImageFile(src));
+    ASSERT_EQ(Image().GetAlpha(0, 2), 255);
+    Dlg().AcceptColor(clWhite);
+    w.TransparentColorClick();
     EXPECT_EQ(Image().GetAlpha(0, 2), 0);
     EXPECT_EQ(Image().GetAlpha(0, 0), 255);
-    EXPECT_EQ(Image().GetAlpha(2, 1), 255); // nearly white stays
+    EXPECT_TRUE(w.Modified());
+    EXPECT_EQ(w.Caption(), "*rgba.png - Rastrum Painter");
     EXPECT_EQ(w.Proc().UndoCount(), 1);
-    EXPECT_EQ(w.Undo2->Hint(), "Undo Transparency 0");
-    // Saved again and read by Pillow: every pure-white pixel transparent.
-    const std::string out = fFiles.File("again.png");
-    Dlg().AcceptFile(out);
-    w.SaveAsClick();
-    EXPECT_EQ(Previews(), 1);
-    EXPECT_EQ(Pillow("im=Image.open(sys.argv[1]).convert('RGBA')\n"
-                     "print([im.getpixel((x,y))[3] for y in range(3) for x in range(4)])\n",
-                     {out}),
-              "[255, 255, 255, 255, 0, 0, 255, 0, 0, 0, 0, 0]\n");
-    EXPECT_EQ(w.Caption(), "again.png - Rastrum Painter");
-    // The transparency is undone like any step.
-    w.Proc().Undo(true);
+    EXPECT_EQ(w.Undo2->Hint(), "Undo Transparent Color 0");
+    w.Undo1Click();
     EXPECT_EQ(Image().GetAlpha(0, 2), 255);
+}
+
+// New starts clean: nothing of the file opened before (a camera's make and model, the dates,
+// the place, the image description) reaches the new picture's saved files, as exiftool reads
+// them; the new picture is 24 bits whatever the file before was (a GIF: 8), and its colour
+// is not the view's background around it.
+TEST_F(PainterWindow, NewStartsCleanOfThePreviousFilesMetadata) {
+    RS_REQUIRE_TOOLS("exiftool");
+    const std::string photo = fFiles.File("camera.jpg");
+    const std::string gif = fFiles.File("small.gif");
+    Pillow("Image.new('RGB',(32,24),(90,120,150)).save(sys.argv[1], quality=95)\n"
+           "Image.new('P',(5,4),0).save(sys.argv[2])\n",
+           {photo, gif});
+    std::string out;
+    ASSERT_EQ(
+        test::RunToolCapture({"exiftool", "-overwrite_original", "-Make=TestCam", "-Model=X1000",
+                              "-DateTimeOriginal=2021:02:03 04:05:06", "-CreateDate=2021:02:03 04:05:06",
+                              "-GPSLatitude=48.5", "-GPSLatitudeRef=N", "-ImageDescription=holiday",
+                              "-Artist=someone", photo},
+                             out),
+        0)
+        << out;
+    // The tags exiftool finds among those, "Name: value" a line.
+    auto tags = [&](const std::string& File) {
+        std::string found;
+        EXPECT_EQ(test::RunToolCapture({"exiftool", "-s", "-s", "-Make", "-Model", "-DateTimeOriginal",
+                                        "-CreateDate", "-GPSLatitude", "-ImageDescription", "-Artist", File},
+                                       found),
+                  0)
+            << found;
+        return found;
+    };
+    ASSERT_NE(tags(photo).find("Make: TestCam"), std::string::npos) << tags(photo);
+    TFrmMain& w = Start();
+    CountPreviews();
+    for (const std::string& before : {photo, gif}) {
+        SCOPED_TRACE(before);
+        ASSERT_TRUE(w.LoadImageFile(before));
+        w.New1Click();
+        EXPECT_EQ(w.StatusBar1->PanelText(3), "24 bit");
+        const TRGB c = Image().GetPixels(10, 10);
+        EXPECT_NE(RGB(c.r, c.g, c.b), ColorToRGB(w.View().Background()));
+        for (const char* name : {"new.tif", "new.jpg", "new.png"}) {
+            const std::string saved = fFiles.File(name);
+            Dlg().AcceptFile(saved);
+            w.SaveAsClick();
+            ASSERT_TRUE(std::filesystem::exists(saved)) << name;
+            EXPECT_EQ(tags(saved), "") << name;
+            std::filesystem::remove(saved);
+        }
+    }
 }
 
 TEST_F(PainterWindow, OpenLeavesAlphaAndTransparencyFlagsOfOtherImagesAlone) {
@@ -140,6 +217,40 @@ TEST_F(PainterWindow, TheOpenDialogTakesTheRegistrysFilterAndAFailedLoadKeepsThe
     EXPECT_EQ(w.StatusBar1->PanelText(2), "33 x 480");
     // The path is in the recent files all the same (it was chosen).
     EXPECT_EQ(w.MRUFiles->Count(), 1);
+}
+
+// A damaged file's message names the file and the reader's reason: a PNG whose image data's
+// check sum is wrong does not open and says so; a JPEG cut in half opens as far as
+// its data go and says that it was truncated.
+TEST_F(PainterWindow, ADamagedFilesMessageNamesTheReadersReason) {
+    const std::string png = fFiles.File("badcrc.png"), jpg = fFiles.File("cut.jpg");
+    Pillow("import io\n"
+           "b=io.BytesIO(); Image.new('RGB',(64,48),(20,140,60)).save(b,'PNG'); d=bytearray(b.getvalue())\n"
+           "i=d.find(b'IDAT'); n=int.from_bytes(d[i-4:i],'big'); d[i+4+n]^=0xFF\n"
+           "open(sys.argv[1],'wb').write(d)\n"
+           "b=io.BytesIO(); Image.effect_noise((256,192),60).convert('RGB').save(b,'JPEG',quality=90)\n"
+           "open(sys.argv[2],'wb').write(b.getvalue()[:len(b.getvalue())//2])\n",
+           {png, jpg});
+    struct TCase {
+        std::string File;
+        bool Opens;
+        std::vector<std::string> Words;
+    };
+    const TCase cases[] = {{png, false, {"badcrc.png", "damaged PNG data", "CRC"}},
+                           {jpg, true, {"cut.jpg", "truncated"}}};
+    TFrmMain& w = Start();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        w.New1Click();
+        const size_t asked = Dlg().Requests().size();
+        EXPECT_EQ(w.LoadImageFile(c.File), c.Opens);
+        EXPECT_EQ(Image().Width(), c.Opens ? 256 : 640);
+        ASSERT_EQ(Dlg().Requests().size(), asked + 1);
+        const TDialogRequest& r = Dlg().Requests()[asked];
+        EXPECT_EQ(r.Kind, TDialogKind::dkMessage);
+        for (const std::string& word : c.Words)
+            EXPECT_NE(r.Message.find(word), std::string::npos) << word << " in: " << r.Message;
+    }
 }
 
 TEST_F(PainterWindow, SaveShowsTheParametersDialogOnlyForFormatsWithAPage) {

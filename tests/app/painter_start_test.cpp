@@ -6,10 +6,13 @@
 #include <sstream>
 
 #include "file_util.h"
+#include "frmhelp.h"
+#include "graphics.h"
 #include "menus.h"
 #include "painter_window.h"
 #include "painterfiles.h"
 #include "required_tool.h"
+#include "rssettings.h"
 #include "scoped_env.h"
 #include "stringlist.h"
 #include "syscolors.h"
@@ -62,15 +65,18 @@ TEST_F(PainterWindow, FirstStartShowsTheDefaultWindowAndWritesTwelveKeys) {
     EXPECT_EQ(w.View().BackgroundStyle(), TRSBackgroundStyle::rsbsSolid);
     EXPECT_TRUE(w.BMP_HandleTransparency1->Checked());
     EXPECT_TRUE(w.AutoFitOnLoad1->Checked());
-    EXPECT_EQ(w.BackGroundColor->Color(), clBtnFace);
+    // New images are white: the view's background around them is the button face.
+    EXPECT_EQ(w.BackGroundColor->Color(), clWhite);
+    EXPECT_EQ(w.View().Background(), clBtnFace);
     // The status bar, its colour count made once the event loop runs.
     EXPECT_EQ(ColorsPanel(), "Colors: 1");
     const std::vector<std::string> panels = {
         "", "", "640 x 480", "24 bit", "Colors: 1", "Zoom: 100.0%", "Undo Count: 0", "Undo Limit: 25",
         "", "", ""};
     ASSERT_EQ(w.StatusBar1->PanelCount(), 11);
-    // Wider than designed where the texts need it ("Colors: 16,777,216", "Zoom: 1234.5%").
-    const std::vector<int32_t> widths = {200, 125, 110, 60, 150, 120, 110, 100, 100, 50, 50};
+    // Each as wide as its longest text ("Colors: 16,777,216", "Zoom: 1234.5%"), all within the
+    // default window.
+    const std::vector<int32_t> widths = {120, 100, 95, 45, 125, 100, 110, 105, 0, 0, 0};
     for (int32_t i = 0; i < 11; ++i) {
         EXPECT_EQ(w.StatusBar1->PanelText(i), panels[static_cast<size_t>(i)]) << "panel " << i;
         EXPECT_EQ(w.StatusBar1->PanelWidth(i), widths[static_cast<size_t>(i)]) << "panel " << i;
@@ -84,7 +90,72 @@ TEST_F(PainterWindow, FirstStartShowsTheDefaultWindowAndWritesTwelveKeys) {
     EXPECT_EQ(ConfigParserView(ini), "Left=0\nTop=0\nHeight=600\nWidth=800\nDisplay Grid=0\n"
                                      "BMP HandleTransparency=1\nEnable AlphaChannel=0\nAutoFitOnLoad=1\n"
                                      "New Image Width=640\nNew Image Height=480\n"
-                                     "New Image BackGround Color=-16777201\nUndo Limit=25\n");
+                                     "New Image BackGround Color=16777215\nUndo Limit=25\n");
+}
+
+// At the default size the status bar shows every panel whole: each panel as wide as the
+// longest text it shows, and all of them within the window.
+TEST_F(PainterWindow, TheStatusBarFitsTheDefaultWindow) {
+    TFrmMain& w = Start();
+    ASSERT_EQ(w.Width(), 800);
+    w.Show();
+    ProcessGuiEvents(10);
+    int32_t total = 0;
+    for (int32_t i = 0; i < w.StatusBar1->PanelCount(); ++i)
+        total += w.StatusBar1->PanelWidth(i);
+    EXPECT_LE(total, w.StatusBar1->Width());
+    const std::vector<std::pair<int32_t, std::string>> longest = {
+        {2, "12345 x 12345"}, {3, "64 bit"},          {4, "Colors: 16,777,216"},
+        {5, "Zoom: 8000.0%"}, {6, "Undo Count: 100"}, {7, "Undo Limit: 100"}};
+    TBitmap measure;
+    measure.SetSize(1, 1);
+    // The bitmap's canvas measures in the application's font, which the panels show.
+    TCanvas* canvas = measure.Canvas();
+    ASSERT_NE(canvas, nullptr);
+    for (const auto& [panel, text] : longest)
+        EXPECT_LE(canvas->TextWidth(text) + 4, w.StatusBar1->PanelWidth(panel)) << text;
+}
+
+// One version everywhere: the About box, the help text and the program's --version.
+TEST_F(PainterWindow, OneVersionInTheAboutBoxTheHelpAndVersionOption) {
+    const std::string version = GetGlobalSettings()->RastrumVersion().VersionStr;
+    ASSERT_FALSE(version.empty());
+    TFrmMain& w = Start();
+    TfrmAbout about(&w, w.Options().DataFolder);
+    EXPECT_EQ(about.Version->Caption(), "Version " + version);
+    TFrmHelp help(&w, w.Options().DataFolder);
+    help.FormActivate();
+    const std::string text = help.RichEdit1->PlainText();
+    EXPECT_NE(text.find("Version " + version), std::string::npos) << text;
+    EXPECT_EQ(text.find("@VERSION@"), std::string::npos);
+    EXPECT_EQ(text.find("Version 2.0"), std::string::npos);
+    std::string out;
+    EXPECT_EQ(test::RunToolCapture({RS_PAINTER_PROGRAM, "--version"}, out), 0) << out;
+    EXPECT_EQ(out, "rastrum-painter " + version + "\n");
+}
+
+// The plain wheel and Ctrl with the wheel zoom in the same direction: a notch away from the
+// user zooms out as the view's wheel settings say, towards the user in; inverted settings turn
+// both. (Ctrl zooms about the pointer, the plain wheel about the centre.)
+TEST_F(PainterWindow, ThePlainWheelAndCtrlWheelZoomTheSameWay) {
+    TFrmMain& w = Start();
+    TRastrumView& v = w.View();
+    const TPoint at{100, 80};
+    auto zoomAfter = [&](int32_t Delta, const TShiftState& Shift) {
+        v.SetZoom(100);
+        v.WheelMessage(Delta, at, Shift);
+        return v.Zoom();
+    };
+    for (const bool inverted : {false, true}) {
+        v.MouseWheelParams().InvertDirection = inverted;
+        for (const int32_t delta : {120, -120}) {
+            const bool zoomsIn = (delta < 0) != inverted;
+            SCOPED_TRACE(std::string(inverted ? "inverted, " : "") + (delta > 0 ? "away" : "towards"));
+            EXPECT_EQ(zoomAfter(delta, {}) > 100, zoomsIn);
+            EXPECT_EQ(zoomAfter(delta, {TShiftStateItem::ssCtrl}) > 100, zoomsIn);
+            EXPECT_NE(zoomAfter(delta, {TShiftStateItem::ssCtrl}), 100);
+        }
+    }
 }
 
 TEST_F(PainterWindow, SettingsComeBackAfterARestart) {
