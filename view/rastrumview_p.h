@@ -9,6 +9,7 @@
 #include "rastrumview.h"
 #include "rsmath.h"
 #include "rsselectiontypes.h"
+#include "rsstackeditor.h"
 #include "rsviewport.h"
 #include "rsxbitmaps.h"
 
