@@ -51,6 +51,8 @@ TRastrumView::TRastrumView(TComponent* AOwner)
       fViewport(std::make_unique<TRSViewport>(*fViewportHost)) {
     fStackHost = NewStackHost(*this);
     fStackEditor = std::make_unique<TRSStackEditor>(*fStackHost);
+    fSmoothHost = NewSmoothHost(*this);
+    fSmooth = std::make_unique<TRSSmoothMotion>(*fSmoothHost);
     LockUpdate();
     // A view with an owner (on a form) brings its cursors; each such view loads them again.
     if (AOwner)
