@@ -11,6 +11,7 @@
 #include "rastrumview_p.h"
 #include "rsmath.h"
 #include "rsmessages.h"
+#include "rstexteditsession.h"
 #include "rsutils_fit.h"
 #include "rsviewcursors.h"
 #include "rsviewhooks.h"
@@ -98,7 +99,7 @@ TRastrumView::~TRastrumView() {
     // Frame copies from and into this view end; the text editor closes without saving.
     ReleasePostFrames();
     fEditingLayer = -1;
-    fTextEditor.reset();
+    fEdit->Drop();
     // A navigator link and a lent bitmap are let go of before anything is freed: the
     // bitmap stays its owner's and is no longer told about this view.
     ReleaseNavigator();

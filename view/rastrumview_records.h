@@ -106,7 +106,6 @@ struct TRSViewTextEditorRecord {
     // Text editor state.
     int32_t fEditingLayer = -1;
     bool fTextEditorPlacementQueued = false;
-    int32_t fEditStartWidth = 0;
 };
 
 // (The view's TRSViewLayerOps holds this record.) Editing the layer stack beyond what the stack editor keeps
