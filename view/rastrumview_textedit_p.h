@@ -17,7 +17,7 @@ class TRSLayer;
 
 class TRSViewTextEditing::TEditHost final : public IRSTextEditHost {
   public:
-    explicit TEditHost(TRSViewTextEditing& Part) : fPart(Part) {}
+    explicit TEditHost(TRSViewTextEditing& Editing) : fEditing(Editing) {}
 
     // Opens the session of the layer being edited (the view's fEditingLayer): the one-line
     // box, or the rich box when the layer's text is formatted.
@@ -39,7 +39,7 @@ class TRSViewTextEditing::TEditHost final : public IRSTextEditHost {
     void TextEditRichClosed(TRichEditBox& Box, bool Committed) override;
 
   private:
-    TRastrumView& View() { return fPart.View(); }
+    TRastrumView& View() { return fEditing.View(); }
     // The layer being edited, nullptr when it has gone.
     TRSLayer* Edited();
     // Typing grew an auto-sized layer: it takes its size from before the edit back, so that
@@ -50,7 +50,7 @@ class TRSViewTextEditing::TEditHost final : public IRSTextEditHost {
     void Opened(TWinControl& Box);
     void Closed(TWinControl& Box, bool Committed);
 
-    TRSViewTextEditing& fPart;
+    TRSViewTextEditing& fEditing;
     // The edited layer's size when the session opened, and the rich box's content then.
     bool fRich = false;
     int32_t fStartWidth = 0, fStartHeight = 0;
