@@ -27,6 +27,7 @@
 #include "rsmorph.h"
 #include "rsmsnapshot_p.h"
 #include "rsmview.h"
+#include "rsstatestream.h"
 #include "rsstreamrecords.h"
 #include "rsstreams.h"
 #include "rsviewshapes.h"
@@ -76,7 +77,8 @@ bool SnapshotGeometryOk(const TViewSnapshotHead& H) {
 }
 
 // Fields 5 to 14 present in version V; false for a value out of its range.
-bool ReadViewHead(TStream& S, int32_t V, TViewSnapshotHead& H) {
+bool ReadViewHead(TRSStateReader& R, int32_t V, TViewSnapshotHead& H) {
+    TStream& S = R.Stream();
     H.ThumbWidth = ReadInt32LE(S);
     H.ThumbHeight = ReadInt32LE(S);
     if (V >= 3) {
@@ -93,20 +95,9 @@ bool ReadViewHead(TStream& S, int32_t V, TViewSnapshotHead& H) {
         H.TextMargin = ReadInt32LE(S);
     if (V >= 90)
         ReadWideStringFromStream(S, H.Filter);
-    if (V >= 4) {
-        const uint8_t st = ReadByte(S);
-        if (st > static_cast<uint8_t>(TRSStoreType::rstFastThumb))
-            return false;
-        H.StoreType = static_cast<TRSStoreType>(st);
-    }
+    if (V >= 4)
+        H.StoreType = R.Ordinal<TRSStoreType>(static_cast<int>(TRSStoreType::rstFastThumb) + 1);
     return SnapshotGeometryOk(H);
-}
-
-// A byte that must be 0 or 1.
-bool ReadFlag(TStream& S, bool& Value) {
-    const uint8_t b = ReadByte(S);
-    Value = b == 1;
-    return b <= 1;
 }
 
 } // namespace
@@ -153,6 +144,7 @@ void TRSCustomMView::SaveSnapshotEx(TStream& Stream, int32_t ClassID, bool SaveC
 
     TMemoryStream packed;
     TStream& body = Compressed ? static_cast<TStream&>(packed) : Stream;
+    TRSStateWriter out(body);
     WriteInt32LE(body, fThumbWidth);
     WriteInt32LE(body, fThumbHeight);
     WriteInt32LE(body, fUpperGap);
@@ -161,12 +153,12 @@ void TRSCustomMView::SaveSnapshotEx(TStream& Stream, int32_t ClassID, bool SaveC
     WriteInt32LE(body, fRightGap);
     WriteInt32LE(body, fTextMargin);
     WriteWideStringToStream(body, fFilter);
-    WriteByte(body, static_cast<uint8_t>(fStoreType));
+    out.Ordinal(fStoreType);
     if (GetExtraParams)
         GetExtraParams(this, body, kViewVersion);
     TRSVirtualImageList* images = fMBitmap->RS_ImageList();
     images->SaveToStream(body, OnProgress, this);
-    WriteByte(body, SaveCache ? 1 : 0);
+    out.Flag(SaveCache);
     if (SaveCache)
         fCacheList->SaveToStream(body, nullptr, this);
     const int32_t n = fMBitmap->IsVirtual() ? 0 : ImageCount();
@@ -174,7 +166,7 @@ void TRSCustomMView::SaveSnapshotEx(TStream& Stream, int32_t ClassID, bool SaveC
     for (int32_t i = 0; i < n; ++i) {
         ImageInfo(i)->SaveToStream(body, SaveCache, images, fCacheList.get());
         TIOParams* params = SaveParams ? fMBitmap->GetParams(i) : nullptr;
-        WriteByte(body, params ? 1 : 0);
+        out.Flag(params != nullptr);
         if (params)
             params->SaveToStream(body);
     }
@@ -198,29 +190,29 @@ bool TRSCustomMView::LoadSnapshotEx(TStream& Stream, int32_t ClassID,
     std::vector<std::unique_ptr<TRSImageInfo>> records;
     std::vector<std::unique_ptr<TIOParams>> params;
     bool cacheSaved = false;
+    TRSStateReader reader(Stream);
     try {
-        bool compressed = false;
-        if (!ReadFlag(Stream, compressed))
-            return false;
+        const bool compressed = reader.Flag();
         // The body in memory when it is compressed or its length unknown: every count below is
         // weighed against the bytes really there.
         std::unique_ptr<TMemoryStream> held;
-        if (compressed)
+        if (compressed) {
             held = snapshot::InflateRest(Stream);
-        else if (StreamBytesLeft(Stream) < 0)
-            held = snapshot::CopyRest(Stream);
-        if ((compressed || StreamBytesLeft(Stream) < 0) && !held)
+            if (!held)
+                return false;
+        } else if (!reader.HoldUnsized(snapshot::kMaxInflatedBody)) {
             return false;
-        TStream& body = held ? *held : Stream;
+        }
+        TRSStateReader bodyReader(held ? *held : reader.Stream());
+        TStream& body = bodyReader.Stream();
 
-        if (!ReadViewHead(body, V, head))
+        if (!ReadViewHead(bodyReader, V, head))
             return false;
         if (SetExtraParams)
             SetExtraParams(this, body, static_cast<uint8_t>(V));
         if (!images->LoadFromStream(body, OnProgress, this))
             return false;
-        if (!ReadFlag(body, cacheSaved))
-            return false;
+        cacheSaved = bodyReader.Flag();
         if (cacheSaved && !caches->LoadFromStream(body, nullptr, this))
             return false;
         const int32_t count = ReadInt32LE(body);
@@ -238,14 +230,9 @@ bool TRSCustomMView::LoadSnapshotEx(TStream& Stream, int32_t ClassID,
                 return false;
             records.push_back(std::move(r));
             params.emplace_back();
-            if (V >= 4) {
-                bool hasParams = false;
-                if (!ReadFlag(body, hasParams))
-                    return false;
-                if (hasParams) {
-                    params.back() = std::make_unique<TIOParams>();
-                    params.back()->LoadFromStream(body, true);
-                }
+            if (V >= 4 && bodyReader.Flag()) {
+                params.back() = std::make_unique<TIOParams>();
+                params.back()->LoadFromStream(body, true);
             }
         }
     } catch (const std::exception&) {

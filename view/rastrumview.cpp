@@ -11,6 +11,7 @@
 #include "rastrumview_p.h"
 #include "rsmath.h"
 #include "rsmessages.h"
+#include "rstexteditsession.h"
 #include "rsutils_fit.h"
 #include "rsviewcursors.h"
 #include "rsviewhooks.h"
@@ -51,6 +52,8 @@ TRastrumView::TRastrumView(TComponent* AOwner)
       fViewport(std::make_unique<TRSViewport>(*fViewportHost)) {
     fStackHost = NewStackHost(*this);
     fStackEditor = std::make_unique<TRSStackEditor>(*fStackHost);
+    fSmoothHost = NewSmoothHost(*this);
+    fSmooth = std::make_unique<TRSSmoothMotion>(*fSmoothHost);
     LockUpdate();
     // A view with an owner (on a form) brings its cursors; each such view loads them again.
     if (AOwner)
@@ -96,7 +99,7 @@ TRastrumView::~TRastrumView() {
     // Frame copies from and into this view end; the text editor closes without saving.
     ReleasePostFrames();
     fEditingLayer = -1;
-    fTextEditor.reset();
+    fEdit->Drop();
     // A navigator link and a lent bitmap are let go of before anything is freed: the
     // bitmap stays its owner's and is no longer told about this view.
     ReleaseNavigator();

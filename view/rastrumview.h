@@ -27,9 +27,7 @@
 #include "rsitemstack.h"
 #include "rslayerowner.h"
 #include "rsmouseinteract.h"
-#include "rsmsgwords.h"
 #include "rsselectiontypes.h"
-#include "rsstackeditor.h"
 #include "rsundostore.h"
 #include "rsvectorizedselection.h"
 #include "rsview.h"
@@ -414,8 +412,8 @@ class TRastrumView : public TRSView,
     void SetLayersCaching(int32_t Value);
     bool LayersFastOutput() const override { return false; }
     bool LayersFastDrawingActive() override;
-    int32_t LayersRotateStep() const override { return fStackEditor->RotateStep; }
-    void SetLayersRotateStep(int32_t Value) { fStackEditor->RotateStep = Value; }
+    int32_t LayersRotateStep() const override;
+    void SetLayersRotateStep(int32_t Value);
     bool HasBeforeDrawLayer() const override { return static_cast<bool>(OnBeforeDrawLayer); }
     void DoBeforeDrawLayer(TRSBitmap* Bitmap, int32_t LayerIndex) override;
     void RS_SetLayerChangePending(bool v) override { fPendingLayersChange = v; }
@@ -559,7 +557,7 @@ class TRastrumView : public TRSView,
     void SetHighlightedPixel(const TPoint& Value);
     TColor HighlightedPixelColor() const { return fHighlightedPixelColor; }
     void SetHighlightedPixelColor(TColor Value);
-    int32_t LayersSnapDist() const { return fStackEditor->SnapDistance; }
+    int32_t LayersSnapDist() const;
     void SetLayersSnapDist(int32_t Value);
     // The zone (brush) cursor: its shape and size in bitmap pixels. The size reads as the
     // width when square, else height + width x 10000, and is written the same way.

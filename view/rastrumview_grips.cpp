@@ -12,6 +12,7 @@
 #include "rastrumview_p.h"
 #include "rsgeometry.h"
 #include "rssettings.h"
+#include "rsstackeditor.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
@@ -275,6 +276,102 @@ bool TRastrumView::LayersFastDrawingActive() {
     if (active && !(fMsInteractGeneral * measuring).Empty())
         active = false;
     return active;
+}
+
+// ---------------------------------------------------------------------------------------
+// The stack editor's values under the view's names
+
+TRSStackEditor& TRSViewLayerEditing::StackEditor() {
+    return *fStackEditor;
+}
+
+int32_t TRSViewLayerEditing::MovingLayer() const {
+    return fStackEditor->MovingItem();
+}
+
+int32_t TRSViewLayerEditing::RotatingLayer() const {
+    return fStackEditor->RotatingItem();
+}
+
+TRSGrip TRSViewLayerEditing::LayerResizing() const {
+    return fStackEditor->Resizing();
+}
+
+void TRSViewLayerEditing::RS_SetMovingLayer(int32_t idx) {
+    fStackEditor->SetMovingItem(idx);
+}
+
+TRSLayersResizeAspectRatio TRSViewLayerEditing::LayersResizeAspectRatio() const {
+    return fStackEditor->ResizeAspectRatio;
+}
+
+void TRSViewLayerEditing::SetLayersResizeAspectRatio(TRSLayersResizeAspectRatio V) {
+    fStackEditor->ResizeAspectRatio = V;
+}
+
+bool TRSViewLayerEditing::RotatingLayerAlternate() const {
+    return fStackEditor->RotatingAlternate();
+}
+
+int32_t TRSViewLayerEditing::LayerEditHintOp() const {
+    return fStackEditor->HintOp();
+}
+
+const std::string& TRSViewLayerEditing::LayerEditHintText() const {
+    return fStackEditor->HintText();
+}
+
+const std::string& TRSViewLayerEditing::LayerEditHintMinText() const {
+    return fStackEditor->HintMinText();
+}
+
+void TRSViewLayerEditing::GetLayerGripRects(int32_t Index, std::array<TRect, 10>& Rects) {
+    fStackEditor->GripRects(Index, Rects);
+}
+
+TRSGrip TRSViewLayerEditing::FindLayerGrip(int32_t X, int32_t Y) {
+    return fStackEditor->CurrentGripAt(X, Y);
+}
+
+TRSGrip TRSViewLayerEditing::FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& LayerIndex,
+                                                   bool InclPointLayers) {
+    return fStackEditor->GripOfAnySelected(x, y, LayerIndex, InclPointLayers);
+}
+
+double TRSViewLayerEditing::NearestLayerGrip(int32_t Index, int32_t X, int32_t Y, TRSGrip& Grip) {
+    return fStackEditor->NearestGrip(Index, X, Y, Grip);
+}
+
+bool TRSViewLayerEditing::IsPointOverLayer(int32_t X, int32_t Y, int32_t Tolerance, int32_t Index) {
+    return fStackEditor->PointOverItem(X, Y, Tolerance, Index);
+}
+
+void TRSViewLayerEditing::SetLayersGripStyle(const TRSGripStyle& Style) {
+    fStackEditor->GripStyle = Style;
+}
+
+const TRSGripStyle& TRSViewLayerEditing::GetLayersGripStyle() const {
+    return fStackEditor->GripStyle;
+}
+
+int32_t TRSViewLayerEditing::LayerSnapPos(double Pos) {
+    return fStackEditor->SnapPos(Pos);
+}
+
+void TRSViewLayerEditing::LayerSnapPointer(int32_t& X, int32_t& Y) {
+    fStackEditor->SnapPointer(X, Y);
+}
+
+int32_t TRastrumView::LayersRotateStep() const {
+    return fStackEditor->RotateStep;
+}
+
+void TRastrumView::SetLayersRotateStep(int32_t Value) {
+    fStackEditor->RotateStep = Value;
+}
+
+int32_t TRastrumView::LayersSnapDist() const {
+    return fStackEditor->SnapDistance;
 }
 
 } // namespace rs

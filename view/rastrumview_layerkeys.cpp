@@ -10,6 +10,7 @@
 #include "rsmessages.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
+#include "rsstackeditor.h"
 #include "rsviewcontent.h"
 #include "rsxlayers.h"
 

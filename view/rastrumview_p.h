@@ -9,6 +9,8 @@
 #include "rastrumview.h"
 #include "rsmath.h"
 #include "rsselectiontypes.h"
+#include "rssmoothmotion.h"
+#include "rsstackeditor.h"
 #include "rsviewport.h"
 #include "rsxbitmaps.h"
 
@@ -83,6 +85,8 @@ class TCanvas;
 
 // The view's side of its viewport (rastrumview_viewport.cpp).
 std::unique_ptr<IRSViewportHost> NewViewportHost(TRastrumView& View);
+// The view's side of its smooth motion (rastrumview_smooth.cpp).
+std::unique_ptr<IRSSmoothHost> NewSmoothHost(TRastrumView& View);
 
 // One grip of a selection or a layer: Rect drawn in Style's colours with a solid one-pixel
 // pen in copy mode, as a rectangle (rsgsBox) or an ellipse (rsgsCircle).

@@ -30,11 +30,6 @@ class TRSBitmap;
 
 // Scrolling: the scroll-bar ratios, smooth scrolling and zooming, the pointer's scrolling.
 struct TRSViewScrollRecord {
-    // Smooth scrolling and zooming.
-    int32_t fSmoothScrollValue = 8, fSmoothZoomValue = 8;
-    int32_t fSmoothScrollDestX = 0, fSmoothScrollDestY = 0;
-    double fSmoothZoomDest = 0;
-    TPoint fSmoothZoomPos{-1, -1};
     int32_t fHSX0 = 0, fHSY0 = 0, fHSX1 = 0, fHSY1 = 0, fHSVX1 = 0, fHSVY1 = 0;
     bool fMouseMoveScrolling = false;
     double fMouseScrollRate = 1.0;
@@ -111,7 +106,6 @@ struct TRSViewTextEditorRecord {
     // Text editor state.
     int32_t fEditingLayer = -1;
     bool fTextEditorPlacementQueued = false;
-    int32_t fEditStartWidth = 0;
 };
 
 // (The view's TRSViewLayerOps holds this record.) Editing the layer stack beyond what the stack editor keeps

@@ -6,6 +6,7 @@
 #include "graphics.h"
 #include "rastrumview.h"
 #include "rastrumview_p.h"
+#include "rastrumview_textedit_p.h"
 #include "richedit.h"
 #include "rsmsgwords.h"
 #include "rsxlayers.h"
@@ -43,97 +44,81 @@ void TRSViewTextEditing::SetRichEditorMaker(TRichEditorMaker Maker) {
 }
 
 TRichEditBox* TRSViewTextEditing::LayersRichTextEditor() {
-    return fRichEditing && fEditingLayer > 0 ? fRichEditor.get() : nullptr;
+    return fEditingLayer > 0 ? fEdit->RichBox() : nullptr;
 }
 
-void TRSViewTextEditing::ActivateRichEditor(TRSLayer& Layer) {
-    TRastrumView& V = View();
-    // Only one editor at a time: the plain box goes.
-    fTextEditor.reset();
-    if (!fRichEditor) {
-        fRichEditor = RichEditorMaker() ? RichEditorMaker()() : std::make_unique<TRichEditBox>(nullptr);
-        fRichEditor->SetVisible(false);
-        fRichEditor->SetFrame(false);
-        fRichEditor->SetScrollBars(false);
-    }
-    TRichEditBox& ed = *fRichEditor;
-    fRichEditing = true;
-    fRichEditStartHeight = Layer.Height();
-    ed.SetParent(&V);
-    ed.OnChange = nullptr;
-    ed.OnKeyDown = nullptr;
-    PositionRichEditor();
-    ed.SetColor(Layer.FillColor() == clNone ? clWhite : Layer.FillColor());
-    const IRSInPlaceText& text = *Layer.InPlaceText();
-    ed.SetCharFormat(TRichScope::rsDefault, DefaultFormatOf(text.InPlaceFont()), richcf::All);
-    if (const std::string rtf = text.InPlaceRTF(); !rtf.empty())
-        ed.SetDocument(ParseRTF(rtf));
-    else
-        ed.SetText(text.InPlaceString());
-    ed.SetZoom(Layer.Scaled() ? RoundToInt32(V.ZoomX()) : 100);
-    ed.ClearUndo();
-    fRichEditStart = WriteRTF(ed.Document());
-    ed.OnKeyDown = [this](TObject* Sender, TVirtualKey& Key, const TShiftState& Shift) {
-        TextEditorKeyDown(Sender, Key, Shift);
-    };
-    ed.OnChange = [this](TObject*) { RichEditorChange(); };
-    if (ed.Text() == GetGlobalSettings()->DefaultLayerText())
-        ed.SelectAll();
-    ed.SetVisible(true);
-    ed.SetFocus();
-    if (OnActivateTextEditor)
-        OnActivateTextEditor(&V, fEditingLayer, &ed);
+std::unique_ptr<TRichEditBox> TRSViewTextEditing::TEditHost::TextEditMakeRichBox() {
+    std::unique_ptr<TRichEditBox> box =
+        RichEditorMaker() ? RichEditorMaker()() : std::make_unique<TRichEditBox>(nullptr);
+    box->SetFrame(false);
+    box->SetScrollBars(false);
+    return box;
 }
 
-void TRSViewTextEditing::PositionRichEditor() {
+void TRSViewTextEditing::TEditHost::OpenRich(TRSLayer& Layer) {
     TRastrumView& V = View();
-    if (!fRichEditing || !fRichEditor || fEditingLayer < 0 || fEditingLayer >= V.LayersCount())
-        return;
-    const TRect b = V.GetLayer(fEditingLayer)->ClientAreaBox();
-    const int32_t o = V.BorderWidth();
-    fRichEditor->SetBounds(o + b.Left, o + b.Top, b.Right - b.Left, b.Bottom - b.Top);
+    fRich = true;
+    fStartHeight = Layer.Height();
+    V.fEdit->OpenRich(RichBounds(Layer), [&](TRichEditBox& ed) {
+        ed.SetColor(Layer.FillColor() == clNone ? clWhite : Layer.FillColor());
+        const IRSInPlaceText& text = *Layer.InPlaceText();
+        ed.SetCharFormat(TRichScope::rsDefault, DefaultFormatOf(text.InPlaceFont()), richcf::All);
+        if (const std::string rtf = text.InPlaceRTF(); !rtf.empty())
+            ed.SetDocument(ParseRTF(rtf));
+        else
+            ed.SetText(text.InPlaceString());
+        ed.SetZoom(Layer.Scaled() ? RoundToInt32(V.ZoomX()) : 100);
+        ed.ClearUndo();
+        fStartRTF = WriteRTF(ed.Document());
+        if (ed.Text() == GetGlobalSettings()->DefaultLayerText())
+            ed.SelectAll();
+    });
 }
 
-void TRSViewTextEditing::RichEditorChange() {
+TRect TRSViewTextEditing::TEditHost::RichBounds(TRSLayer& Layer) {
+    const TRect b = Layer.ClientAreaBox();
+    const int32_t o = View().BorderWidth();
+    return TRect{o + b.Left, o + b.Top, o + b.Right, o + b.Bottom};
+}
+
+void TRSViewTextEditing::TEditHost::RichChanged(TRSLayer& Layer) {
     TRastrumView& V = View();
-    if (!fRichEditing || fEditingLayer < 0 || fEditingLayer >= V.LayersCount() || !fRichEditor)
-        return;
-    TRSLayer* layer = V.GetLayer(fEditingLayer);
-    const IRSInPlaceText* text = layer->InPlaceText();
+    TRichEditBox& ed = *V.fEdit->RichBox();
+    const IRSInPlaceText* text = Layer.InPlaceText();
     if (text && text->InPlaceGrowth() == TRSInPlaceGrowth::Item && V.ZoomY() > 0) {
         // The box grows to the text's height at the layer's width.
-        const int32_t h = fRichEditor->TextHeight(std::max(1, layer->Width())) + 4;
+        const int32_t h = ed.TextHeight(std::max(1, Layer.Width())) + 4;
         const int32_t shown =
-            std::max(RoundToInt32(layer->Height() * V.ZoomY() / 100), RoundToInt32(h * V.ZoomY() / 100));
-        fRichEditor->SetHeight(shown);
-        layer->SetHeight(TruncToInt32(shown / (V.ZoomY() / 100)));
+            std::max(RoundToInt32(Layer.Height() * V.ZoomY() / 100), RoundToInt32(h * V.ZoomY() / 100));
+        ed.SetHeight(shown);
+        Layer.SetHeight(TruncToInt32(shown / (V.ZoomY() / 100)));
         V.Update();
     }
-    V.DoLayerNotify(fEditingLayer, TRSLayerEvent::rslTextEditorChange);
+    V.DoLayerNotify(V.fEditingLayer, TRSLayerEvent::rslTextEditorChange);
 }
 
-void TRSViewTextEditing::EndRichEditor(TRSLayer* Layer, bool SaveChanges) {
+bool TRSViewTextEditing::TEditHost::CommitRich(TRSLayer& Layer) {
     TRastrumView& V = View();
-    if (!fRichEditor)
-        return;
-    if (IRSInPlaceText* text = Layer ? Layer->InPlaceText() : nullptr) {
-        // Typing grew an auto-sized layer: it takes its height back first, so that the undo
-        // entry holds the layer as it was and a cancelled edit leaves it unchanged.
-        if (Layer->Height() != fRichEditStartHeight)
-            Layer->SetHeight(fRichEditStartHeight);
-        const std::string rtf = WriteRTF(fRichEditor->Document());
-        if (SaveChanges && rtf != fRichEditStart) {
-            V.LayersSaveUndo(V.fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser),
-                             GetMsgWord(TMsgLanguageWords::RSMsg_EditLayerText), TRSUndoSource::rsuLayer,
-                             125);
-            text->SetInPlaceFormatted(fRichEditor->Text(), rtf);
-        }
+    IRSInPlaceText* text = Layer.InPlaceText();
+    if (text == nullptr)
+        return true;
+    RestoreSize(Layer);
+    TRichEditBox& ed = *V.fEdit->RichBox();
+    const std::string rtf = WriteRTF(ed.Document());
+    if (rtf != fStartRTF) {
+        V.LayersSaveUndo(V.UndoByUser(), GetMsgWord(TMsgLanguageWords::RSMsg_EditLayerText),
+                         TRSUndoSource::rsuLayer, 125);
+        text->SetInPlaceFormatted(ed.Text(), rtf);
     }
-    fRichEditor->OnChange = nullptr;
-    fRichEditor->SetVisible(false);
-    fRichEditing = false;
-    if (OnDeactivateTextEditor)
-        OnDeactivateTextEditor(&V, fEditingLayer, fRichEditor.get());
+    return true;
+}
+
+void TRSViewTextEditing::TEditHost::TextEditRichOpened(TRichEditBox& Box) {
+    Opened(Box);
+}
+
+void TRSViewTextEditing::TEditHost::TextEditRichClosed(TRichEditBox& Box, bool Committed) {
+    Closed(Box, Committed);
 }
 
 } // namespace rs

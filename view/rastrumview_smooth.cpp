@@ -7,6 +7,7 @@
 #include "rastrumview.h"
 #include "rastrumview_p.h"
 #include "rsmessages.h"
+#include "rssmoothmotion.h"
 #include "rsutils_enc.h"
 #include "rsutils_fit.h"
 #include "rsxbitmaps.h"
@@ -19,113 +20,84 @@ TRSViewServices::~TRSViewServices() = default;
 
 namespace {
 
-constexpr int32_t kSmoothStepInterval = 30;
-
-// Starts the 30 ms main-thread timer of a smooth scroll or zoom (made on first use). An
-// ended one is only stopped, never freed inside its own tick; the view frees it.
-void StartSmoothTimer(std::unique_ptr<TTimer>& Timer, std::function<void()> Step) {
-    if (!Timer) {
-        Timer = std::make_unique<TTimer>(nullptr);
-        Timer->SetEnabled(false);
-        Timer->SetInterval(kSmoothStepInterval);
-        Timer->OnTimer = [Step = std::move(Step)](TObject*) { Step(); };
+// The view's side of its smooth motion.
+class TRSViewSmoothHost final : public IRSSmoothHost {
+  public:
+    explicit TRSViewSmoothHost(TRastrumView& View) : fView(View) {}
+    TPoint SmoothOrigin() const override { return TPoint{fView.ViewX(), fView.ViewY()}; }
+    void SmoothSetOrigin(int32_t X, int32_t Y) override { fView.SetViewXY(X, Y); }
+    double SmoothZoom() const override { return fView.ZoomX(); }
+    void SmoothSetZoom(double Zoom, const TPoint& About) override {
+        if (About.X == -1 && About.Y == -1)
+            fView.SetZoom(Zoom);
+        else
+            fView.ZoomAt(About.X, About.Y, Zoom, false);
     }
-    Timer->SetEnabled(true);
-}
+    bool SmoothButtonDown() const override { return PrimaryMouseButtonDown(); }
+    void SmoothFinished(TRSSmoothTask Task) override {
+        if (fView.OnFinishSmoothTask)
+            fView.OnFinishSmoothTask(&fView, Task);
+    }
+
+  private:
+    TRastrumView& fView;
+};
 
 } // namespace
 
+std::unique_ptr<IRSSmoothHost> NewSmoothHost(TRastrumView& View) {
+    return std::make_unique<TRSViewSmoothHost>(View);
+}
+
 // ---------------------------------------------------------------------------------------
-// Smooth scrolling
+// Smooth scrolling and zooming (rssmoothmotion.h) under the view's names
+
+int32_t TRSViewServices::SmoothScrollValue() const {
+    return fSmooth->ScrollValue();
+}
+
+void TRSViewServices::SetSmoothScrollValue(int32_t V) {
+    fSmooth->SetScrollValue(V);
+}
+
+int32_t TRSViewServices::SmoothZoomValue() const {
+    return fSmooth->ZoomValue();
+}
+
+void TRSViewServices::SetSmoothZoomValue(int32_t V) {
+    fSmooth->SetZoomValue(V);
+}
 
 bool TRSViewServices::SmoothScrolling() const {
-    return fSmoothScrollTimer && fSmoothScrollTimer->Enabled();
+    return fSmooth->Scrolling();
 }
 
 bool TRSViewServices::SmoothZooming() const {
-    return fSmoothZoomTimer && fSmoothZoomTimer->Enabled();
+    return fSmooth->Zooming();
 }
 
 void TRSViewServices::SetViewXYSmooth(int32_t x, int32_t y) {
-    TRastrumView& V = View();
-    if (fSmoothScrollValue == 0) {
-        V.SetViewXY(x, y);
-        return;
-    }
-    fSmoothScrollDestX = x;
-    fSmoothScrollDestY = y;
-    if (SmoothScrolling())
-        return;
-    StartSmoothTimer(fSmoothScrollTimer, [this] { SmoothScrollStep(); });
-    SmoothScrollStep();
+    fSmooth->ScrollTo(x, y);
 }
 
 void TRSViewServices::SmoothScrollStep() {
-    TRastrumView& V = View();
-    if (!SmoothScrolling())
-        return;
-    const int32_t ox = V.ViewX(), oy = V.ViewY();
-    const double d = std::max(1, fSmoothScrollValue);
-    V.SetViewXY(RoundToInt32(ox - (ox - fSmoothScrollDestX) / d),
-                RoundToInt32(oy - (oy - fSmoothScrollDestY) / d));
-    if ((V.ViewX() == ox && V.ViewY() == oy) || PrimaryMouseButtonDown())
-        StopSmoothScroll();
+    fSmooth->ScrollStep();
 }
 
 void TRSViewServices::StopSmoothScroll() {
-    TRastrumView& V = View();
-    if (!SmoothScrolling())
-        return;
-    fSmoothScrollTimer->SetEnabled(false);
-    if (OnFinishSmoothTask)
-        OnFinishSmoothTask(&V, TRSSmoothTask::rsstScroll);
+    fSmooth->StopScroll();
 }
 
-// ---------------------------------------------------------------------------------------
-// Smooth zooming
-
 void TRSViewServices::SetZoomSmooth(double Zoom, int32_t ZoomX, int32_t ZoomY) {
-    TRastrumView& V = View();
-    fSmoothZoomPos = TPoint{ZoomX, ZoomY};
-    if (fSmoothZoomValue == 0) {
-        if (ZoomX == -1 && ZoomY == -1)
-            V.SetZoom(Zoom);
-        else
-            V.ZoomAt(ZoomX, ZoomY, Zoom, false);
-        return;
-    }
-    fSmoothZoomDest = Zoom;
-    if (SmoothZooming())
-        return;
-    StartSmoothTimer(fSmoothZoomTimer, [this] { SmoothZoomStep(); });
-    SmoothZoomStep();
+    fSmooth->ZoomTo(Zoom, ZoomX, ZoomY);
 }
 
 void TRSViewServices::SmoothZoomStep() {
-    TRastrumView& V = View();
-    if (!SmoothZooming())
-        return;
-    const double v = std::max(1, fSmoothZoomValue);
-    const double d = (V.ZoomX() - fSmoothZoomDest) / v;
-    const bool last = std::fabs(d) <= 1.0 / v;
-    const double old = V.ZoomX();
-    const double z = last ? fSmoothZoomDest : V.ZoomX() - d;
-    if (fSmoothZoomPos.X == -1 && fSmoothZoomPos.Y == -1)
-        V.SetZoom(z);
-    else
-        V.ZoomAt(fSmoothZoomPos.X, fSmoothZoomPos.Y, z, false);
-    // A zoom the view refuses or limits would never come closer: that ends it too.
-    if (last || V.ZoomX() == old || PrimaryMouseButtonDown())
-        StopSmoothZoom();
+    fSmooth->ZoomStep();
 }
 
 void TRSViewServices::StopSmoothZoom() {
-    TRastrumView& V = View();
-    if (!SmoothZooming())
-        return;
-    fSmoothZoomTimer->SetEnabled(false);
-    if (OnFinishSmoothTask)
-        OnFinishSmoothTask(&V, TRSSmoothTask::rsstZoom);
+    fSmooth->StopZoom();
 }
 
 // ---------------------------------------------------------------------------------------

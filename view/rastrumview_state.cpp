@@ -14,7 +14,6 @@
 // Reading takes everything in and checks it (Booleans 0 or 1, ordinals inside their
 // enumerations, no set bits beyond a set's elements, zooms from 0.01 to 100000, the
 // selection block and the whole layers stream) before the view is touched.
-#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -22,6 +21,7 @@
 #include "rastrumio.h"
 #include "rastrumview.h"
 #include "rastrumview_layers_p.h"
+#include "rsstatestream.h"
 #include "rsstreamrecords.h"
 #include "rsundostore.h"
 #include "rsxbitmaps.h"
@@ -68,79 +68,49 @@ struct TStateValues {
     std::optional<TRSDisplayOptions> DisplayOptions;
 };
 
-// Thrown by the field readers on a value outside its range (caught with the short reads).
-struct EStateRefused {};
-
-bool StateFlag(TStream& S) {
-    const uint8_t b = ReadByte(S);
-    if (b > 1)
-        throw EStateRefused{};
-    return b != 0;
-}
-
-template <class E> E StateOrdinal(TStream& S, int Count) {
-    const uint8_t b = ReadByte(S);
-    if (b >= Count)
-        throw EStateRefused{};
-    return static_cast<E>(b);
-}
-
-// A set image of Bits bits whose bits beyond the set's Count elements must be clear.
-template <class TSetType> TSetType StateSet(uint32_t Image, int Count) {
-    if (Count < 32 && (Image >> Count) != 0)
-        throw EStateRefused{};
-    return TSetType::FromBits(Image);
-}
-
 // Zooms from 1/10000 to 1000 times: the view's coordinate tables grow with the client size
 // divided by the zoom and with the zoomed size of the layers, so a stored zoom beyond these
 // (no zoom step reaches them) is damage, not a setting.
 constexpr double kStateMinZoom = 0.01;
 constexpr double kStateMaxZoom = 100000;
 
-double StateZoom(TStream& S) {
-    const double z = ReadDoubleLE(S);
-    if (!std::isfinite(z) || z < kStateMinZoom || z > kStateMaxZoom)
-        throw EStateRefused{};
-    return z;
-}
-
 // Fields 4 to 27 of a stream of Version.
-void ReadStateFields(TStream& S, int32_t Version, TStateValues& V) {
-    V.ZoomX = StateZoom(S);
-    V.ZoomY = StateZoom(S);
+void ReadStateFields(TRSStateReader& R, int32_t Version, TStateValues& V) {
+    TStream& S = R.Stream();
+    V.ZoomX = R.Number(kStateMinZoom, kStateMaxZoom);
+    V.ZoomY = R.Number(kStateMinZoom, kStateMaxZoom);
     V.ViewX = ReadInt32LE(S);
     V.ViewY = ReadInt32LE(S);
-    V.LegacyBitmap = StateFlag(S);
+    V.LegacyBitmap = R.Flag();
     if (Version >= kStateAlignments) {
-        V.HAlign = StateOrdinal<TRSHAlign>(S, kStateHAligns);
-        V.VAlign = StateOrdinal<TRSVAlign>(S, kStateVAligns);
+        V.HAlign = R.Ordinal<TRSHAlign>(kStateHAligns);
+        V.VAlign = R.Ordinal<TRSVAlign>(kStateVAligns);
     } else {
-        const bool centre = StateFlag(S);
+        const bool centre = R.Flag();
         V.HAlign = centre ? TRSHAlign::rshCenter : TRSHAlign::rshLeft;
         V.VAlign = centre ? TRSVAlign::rsvCenter : TRSVAlign::rsvTop;
     }
-    V.ZoomFilter = StateOrdinal<TResampleFilter>(S, TResampleFilterCount);
-    V.BackgroundStyle = StateOrdinal<TRSBackgroundStyle>(S, kStateBackgroundStyles);
+    V.ZoomFilter = R.Ordinal<TResampleFilter>(TResampleFilterCount);
+    V.BackgroundStyle = R.Ordinal<TRSBackgroundStyle>(kStateBackgroundStyles);
     if (Version >= kStateGridKind)
-        V.GridKind = StateOrdinal<TRSGridKind>(S, kStateGridKinds);
+        V.GridKind = R.Ordinal<TRSGridKind>(kStateGridKinds);
     else
         ReadByte(S); // the old grid byte
     if (Version < kStateNoFitByte)
-        V.Fit = StateFlag(S);
-    V.AutoStretch = StateFlag(S);
-    V.AutoShrink = StateFlag(S);
+        V.Fit = R.Flag();
+    V.AutoStretch = R.Flag();
+    V.AutoShrink = R.Flag();
     V.SelectionOptions =
-        StateSet<TRSSelectionOptions>(static_cast<uint32_t>(ReadInt32LE(S)), TRSSelectionOptionCount);
-    V.General = StateSet<TRSMouseInteract>(static_cast<uint32_t>(ReadInt32LE(S)), TRSMouseInteractItemsCount);
+        R.Set<TRSSelectionOptions>(static_cast<uint32_t>(ReadInt32LE(S)), TRSSelectionOptionCount);
+    V.General = R.Set<TRSMouseInteract>(static_cast<uint32_t>(ReadInt32LE(S)), TRSMouseInteractItemsCount);
     if (Version >= kStateNoFitByte)
-        V.Layers = StateSet<TRSMouseInteractLayers>(static_cast<uint16_t>(ReadInt16LE(S)),
-                                                    TRSMouseInteractLayerItemsCount);
-    V.ScrollBarsAlwaysVisible = StateFlag(S);
-    V.EnableAlphaChannel = StateFlag(S);
-    V.ScrollBars = StateOrdinal<TScrollStyle>(S, kStateScrollStyles);
+        V.Layers = R.Set<TRSMouseInteractLayers>(static_cast<uint16_t>(ReadInt16LE(S)),
+                                                 TRSMouseInteractLayerItemsCount);
+    V.ScrollBarsAlwaysVisible = R.Flag();
+    V.EnableAlphaChannel = R.Flag();
+    V.ScrollBars = R.Ordinal<TScrollStyle>(kStateScrollStyles);
     if (Version >= kStateDisplayOptions)
-        V.DisplayOptions = StateSet<TRSDisplayOptions>(ReadByte(S), kStateDisplayOptionCount);
+        V.DisplayOptions = R.Set<TRSDisplayOptions>(ReadByte(S), kStateDisplayOptionCount);
     for (int i = 0; i < 4; ++i)
         ReadInt32LE(S); // client and control sizes at saving time
 }
@@ -149,6 +119,7 @@ void ReadStateFields(TStream& S, int32_t Version, TStateValues& V) {
 
 void TRSViewLayerFiles::SaveState(TStream& Stream) {
     TRastrumView& V = View();
+    TRSStateWriter W(Stream);
     Stream.WriteBuffer(kStateMagic, kStateMagicLen);
     WriteInt32LE(Stream, kStateVersion);
     V.SaveSelectionToStream(Stream);
@@ -156,20 +127,20 @@ void TRSViewLayerFiles::SaveState(TStream& Stream) {
     WriteDoubleLE(Stream, V.ZoomY());
     WriteInt32LE(Stream, V.ViewX());
     WriteInt32LE(Stream, V.ViewY());
-    WriteByte(Stream, V.LegacyBitmap() ? 1 : 0);
-    WriteByte(Stream, static_cast<uint8_t>(V.ImageHorizAlignment()));
-    WriteByte(Stream, static_cast<uint8_t>(V.ImageVertAlignment()));
-    WriteByte(Stream, static_cast<uint8_t>(V.ZoomFilter()));
-    WriteByte(Stream, static_cast<uint8_t>(V.BackgroundStyle()));
-    WriteByte(Stream, static_cast<uint8_t>(V.fDisplayGridKind));
-    WriteByte(Stream, V.AutoStretch() ? 1 : 0);
-    WriteByte(Stream, V.AutoShrink() ? 1 : 0);
+    W.Flag(V.LegacyBitmap());
+    W.Ordinal(V.ImageHorizAlignment());
+    W.Ordinal(V.ImageVertAlignment());
+    W.Ordinal(V.ZoomFilter());
+    W.Ordinal(V.BackgroundStyle());
+    W.Ordinal(V.fDisplayGridKind);
+    W.Flag(V.AutoStretch());
+    W.Flag(V.AutoShrink());
     WriteInt32LE(Stream, static_cast<int32_t>(V.fSelectionOptions.ToBits()));
     WriteInt32LE(Stream, static_cast<int32_t>(V.fMsInteractGeneral.ToBits()));
     WriteInt16LE(Stream, static_cast<int16_t>(V.fMsInteractLayers.ToBits()));
-    WriteByte(Stream, V.ScrollBarsAlwaysVisible() ? 1 : 0);
-    WriteByte(Stream, V.fEnableAlphaChannel ? 1 : 0);
-    WriteByte(Stream, static_cast<uint8_t>(V.ScrollBars()));
+    W.Flag(V.ScrollBarsAlwaysVisible());
+    W.Flag(V.fEnableAlphaChannel);
+    W.Ordinal(V.ScrollBars());
     WriteByte(Stream, static_cast<uint8_t>(V.DisplayOptions().ToBits()));
     WriteInt32LE(Stream, V.ClientWidth());
     WriteInt32LE(Stream, V.ClientHeight());
@@ -193,39 +164,31 @@ void TRSViewLayerFiles::SaveState(const std::string& FileName) {
 
 bool TRSViewLayerFiles::LoadState(TStream& Stream) {
     TRastrumView& V = View();
-    std::unique_ptr<TMemoryStream> buffered;
-    TStream* src = &Stream;
+    TRSStateReader reader(Stream);
     TStateValues values;
     int32_t version = 0;
     int64_t selStart = 0, selEnd = 0;
-    try {
+    const bool read = reader.Read([&] {
         char magic[kStateMagicLen];
         if (Stream.Read(magic, kStateMagicLen) != static_cast<int64_t>(kStateMagicLen) ||
             std::memcmp(magic, kStateMagic, kStateMagicLen) != 0)
-            return false;
+            throw ERSStateRefused{};
         version = ReadInt32LE(Stream);
         if (version < 1 || version > kStateVersion)
-            return false;
-        if (StreamBytesLeft(Stream) < 0) {
-            // A stream that cannot tell its size is taken into memory (growing with the
-            // bytes that arrive): the selection block is read twice.
-            buffered = std::make_unique<TMemoryStream>();
-            std::string chunk(1 << 16, '\0');
-            for (int64_t n; (n = Stream.Read(chunk.data(), static_cast<int64_t>(chunk.size()))) > 0;)
-                buffered->WriteBuffer(chunk.data(), n);
-            buffered->SetPosition(0);
-            src = buffered.get();
-        }
-        selStart = src->Position();
-        if (!CheckSelectionBlock(*src))
-            return false;
-        selEnd = src->Position();
-        ReadStateFields(*src, version, values);
-    } catch (const EStreamError&) {
+            throw ERSStateRefused{};
+        // A stream that cannot tell its size is taken into memory (growing with the bytes
+        // that arrive): the selection block is read twice.
+        reader.HoldUnsized();
+        TStream& src = reader.Stream();
+        selStart = src.Position();
+        if (!CheckSelectionBlock(src))
+            throw ERSStateRefused{};
+        selEnd = src.Position();
+        ReadStateFields(reader, version, values);
+    });
+    if (!read)
         return false;
-    } catch (const EStateRefused&) {
-        return false;
-    }
+    TStream* src = &reader.Stream();
     TParsedLayers parsed;
     if (!ParseLayersStream(*src, false, parsed, nullptr))
         return false;

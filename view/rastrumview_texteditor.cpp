@@ -10,6 +10,7 @@
 #include "graphics.h"
 #include "rastrumview.h"
 #include "rastrumview_p.h"
+#include "rastrumview_textedit_p.h"
 #include "richedit.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
@@ -18,7 +19,9 @@
 
 namespace rs {
 
-TRSViewTextEditing::TRSViewTextEditing() = default;
+TRSViewTextEditing::TRSViewTextEditing()
+    : fEditHost(std::make_unique<TEditHost>(*this)), fEdit(std::make_unique<TRSTextEditSession>(*fEditHost)) {
+}
 TRSViewTextEditing::~TRSViewTextEditing() = default;
 
 namespace {
@@ -127,7 +130,7 @@ bool TRastrumView::BrushShowPropertiesDialog(bool ApplyAll) {
 }
 
 TEdit* TRSViewTextEditing::LayersTextEditor() {
-    return fEditingLayer > 0 ? fTextEditor.get() : nullptr;
+    return fEditingLayer > 0 ? fEdit->Box() : nullptr;
 }
 
 void TRastrumView::LayersActivateTextEditor(int32_t LayerIdx) {
@@ -141,75 +144,24 @@ void TRastrumView::LayersActivateTextEditor(int32_t LayerIdx) {
     // Another layer's edit is written back before the box is taken for this one.
     if (fEditingLayer >= 0 && fEditingLayer != LayerIdx)
         LayersCancelEditor(true);
-    // Formatted text opens in the rich editor: the plain box would drop the formatting.
-    if (text->InPlaceFormatted()) {
-        fEditingLayer = LayerIdx;
-        ActivateRichEditor(*layer);
-        return;
-    }
-    // Only one editor at a time: the rich one goes.
-    fRichEditor.reset();
-    fRichEditing = false;
     fEditingLayer = LayerIdx;
-    fEditStartWidth = layer->Width();
-    if (!fTextEditor) {
-        fTextEditor = std::make_unique<TEdit>(nullptr);
-        fTextEditor->SetVisible(false);
-        fTextEditor->SetFrame(false);
-    }
-    TEdit& ed = *fTextEditor;
-    ed.SetParent(this);
-    ed.OnChange = nullptr;
-    ed.OnKeyDown = nullptr;
-    PositionTextEditor();
-
-    TFont font;
-    font.Assign(text->InPlaceFont());
-    font.SetHeight(text->InPlaceFontHeight(ZoomX() / 100));
-    ed.SetFont(font);
-    ed.SetText(text->InPlaceString());
-
-    ed.OnKeyDown = [this](TObject* Sender, TVirtualKey& Key, const TShiftState& Shift) {
-        TextEditorKeyDown(Sender, Key, Shift);
-    };
-    ed.OnChange = [this](TObject* Sender) { TextEditorChange(Sender); };
-    if (ed.Text() == GetGlobalSettings()->DefaultLayerText())
-        ed.SelectAll();
-    ed.SetVisible(true);
-    ed.SetFocus();
-    if (OnActivateTextEditor)
-        OnActivateTextEditor(this, fEditingLayer, &ed);
+    // Formatted text opens in the rich editor: the plain box would drop the formatting.
+    if (text->InPlaceFormatted())
+        fEditHost->OpenRich(*layer);
+    else
+        fEditHost->OpenPlain(*layer);
 }
 
 void TRSViewTextEditing::PositionTextEditor() {
     TRastrumView& V = View();
     if (fEditingLayer >= V.LayersCount()) {
-        if (fTextEditor)
-            fTextEditor->SetVisible(false);
-        if (fRichEditor)
-            fRichEditor->SetVisible(false);
-        fRichEditing = false;
+        fEdit->Drop();
         fEditingLayer = -1;
     }
-    if (fRichEditing) {
-        PositionRichEditor();
+    if (fEditingLayer < 0 || !fEdit->Active())
         return;
-    }
-    if (fEditingLayer < 0 || !fTextEditor)
-        return;
-    TRSLayer* layer = V.GetLayer(fEditingLayer);
-    const TRect b = layer->ClientAreaBox();
-    // The box is a child of the window, whose client area starts inside the border.
-    const int32_t o = V.BorderWidth();
-    TRect l;
-    if (IRSInPlaceText* text = layer->InPlaceText(); text && text->InPlaceRect(l)) {
-        fTextEditor->SetBounds(o + b.Left + RoundToInt32(l.Left * V.ZoomX() / 100),
-                               o + b.Top + RoundToInt32(l.Top * V.ZoomY() / 100),
-                               RoundToInt32((l.Right - l.Left) * V.ZoomX() / 100),
-                               RoundToInt32((l.Bottom - l.Top) * V.ZoomY() / 100));
-    } else {
-        fTextEditor->SetBounds(o + b.Left, o + b.Top, b.Right - b.Left, b.Bottom - b.Top);
-    }
+    TRSLayer& layer = *V.GetLayer(fEditingLayer);
+    fEdit->Place(fEdit->RichBox() ? fEditHost->RichBounds(layer) : fEditHost->PlainBounds(layer));
 }
 
 void TRSViewTextEditing::QueueTextEditorPlacement() {
@@ -228,36 +180,116 @@ bool TRSViewTextEditing::TextEditorNotice(int32_t Msg) {
     return true;
 }
 
-void TRSViewTextEditing::TextEditorKeyDown(TObject* Sender, TVirtualKey& Key, const TShiftState& Shift) {
-    TRastrumView& V = View();
-    if (OnTextEditorKeyDown)
-        OnTextEditorKeyDown(Sender, Key, Shift);
-    if (!V.fKeyboardShortcuts)
+void TRastrumView::LayersCancelEditor(bool SaveChanges) {
+    if (fEditingLayer < 0)
         return;
-    bool save;
+    // The view's host never refuses a text: a false close means no box was open.
+    if (!fEdit->Close(SaveChanges)) {
+        fEditingLayer = -1;
+        Update();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The view's side of the session
+
+TWinControl* TRSViewTextEditing::TEditHost::TextEditParent() {
+    return &View();
+}
+
+TRSLayer* TRSViewTextEditing::TEditHost::Edited() {
+    TRastrumView& V = View();
+    const int32_t idx = V.fEditingLayer;
+    return idx >= 0 && idx < V.LayersCount() ? V.GetLayer(idx) : nullptr;
+}
+
+void TRSViewTextEditing::TEditHost::OpenPlain(TRSLayer& Layer) {
+    TRastrumView& V = View();
+    IRSInPlaceText& text = *Layer.InPlaceText();
+    fRich = false;
+    fStartWidth = Layer.Width();
+    TFont font;
+    font.Assign(text.InPlaceFont());
+    font.SetHeight(text.InPlaceFontHeight(V.ZoomX() / 100));
+    const std::string s = text.InPlaceString();
+    // Only the default text is selected, for replacing; else the caret follows the text.
+    const bool replace = s == GetGlobalSettings()->DefaultLayerText();
+    V.fEdit->Frame = false;
+    V.fEdit->Open(font, PlainBounds(Layer), s, -1, replace ? -1 : 0);
+}
+
+TRect TRSViewTextEditing::TEditHost::PlainBounds(TRSLayer& Layer) {
+    TRastrumView& V = View();
+    const TRect b = Layer.ClientAreaBox();
+    // The box is a child of the window, whose client area starts inside the border.
+    const int32_t o = V.BorderWidth();
+    TRect l;
+    if (IRSInPlaceText* text = Layer.InPlaceText(); text && text->InPlaceRect(l)) {
+        const int32_t left = o + b.Left + RoundToInt32(l.Left * V.ZoomX() / 100);
+        const int32_t top = o + b.Top + RoundToInt32(l.Top * V.ZoomY() / 100);
+        return TRect{left, top, left + RoundToInt32((l.Right - l.Left) * V.ZoomX() / 100),
+                     top + RoundToInt32((l.Bottom - l.Top) * V.ZoomY() / 100)};
+    }
+    return TRect{o + b.Left, o + b.Top, o + b.Right, o + b.Bottom};
+}
+
+void TRSViewTextEditing::TEditHost::TextEditKeyDown(TWinControl& Box, TVirtualKey& Key,
+                                                    const TShiftState& Shift) {
+    if (View().OnTextEditorKeyDown)
+        View().OnTextEditorKeyDown(&Box, Key, Shift);
+}
+
+TRSTextEditKey TRSViewTextEditing::TEditHost::TextEditKey(TVirtualKey Key, const TShiftState& Shift) {
+    TRastrumView& V = View();
+    if (!V.fKeyboardShortcuts)
+        return TRSTextEditKey::None;
     if (Key == vkReturn) {
         // With returns allowed, a modified Enter, or any Enter in the rich editor, is a line
         // break for the editor.
         if (V.fLayerOptions.Contains(TRSLayerOption::loAllowReturnsInRichText) &&
-            (!Shift.Empty() || (fRichEditing && Sender == fRichEditor.get())))
-            return;
-        save = true;
-    } else if (Key == vkEscape) {
-        save = false;
-    } else {
-        return;
+            (!Shift.Empty() || V.fEdit->RichBox() != nullptr))
+            return TRSTextEditKey::None;
+        return TRSTextEditKey::Commit;
     }
-    Key = 0;
-    V.LayersCancelEditor(save);
+    return Key == vkEscape ? TRSTextEditKey::Cancel : TRSTextEditKey::None;
 }
 
-void TRSViewTextEditing::TextEditorChange(TObject* Sender) {
+void TRSViewTextEditing::TEditHost::RestoreSize(TRSLayer& Layer) {
+    if (fRich) {
+        if (Layer.Height() != fStartHeight)
+            Layer.SetHeight(fStartHeight);
+    } else if (Layer.Width() != fStartWidth) {
+        Layer.SetWidth(fStartWidth);
+    }
+}
+
+bool TRSViewTextEditing::TEditHost::TextEditCommit(const std::string& Typed) {
     TRastrumView& V = View();
-    (void)Sender;
-    if (fEditingLayer < 0 || fEditingLayer >= V.LayersCount() || !fTextEditor)
+    TRSLayer* layer = Edited();
+    if (layer == nullptr)
+        return true;
+    if (V.fEdit->RichBox())
+        return CommitRich(*layer);
+    RestoreSize(*layer);
+    IRSInPlaceText* text = layer->InPlaceText();
+    if (text && text->InPlaceString() != Typed) {
+        V.LayersSaveUndo(V.UndoByUser(), GetMsgWord(TMsgLanguageWords::RSMsg_EditLayerText),
+                         TRSUndoSource::rsuLayer, 125);
+        text->SetInPlaceString(Typed);
+    }
+    return true;
+}
+
+void TRSViewTextEditing::TEditHost::TextEditChanged() {
+    TRastrumView& V = View();
+    TRSLayer* layer = Edited();
+    if (layer == nullptr)
         return;
-    TEdit& ed = *fTextEditor;
-    TRSLayer* layer = V.GetLayer(fEditingLayer);
+    if (V.fEdit->RichBox()) {
+        RichChanged(*layer);
+        return;
+    }
+    TEdit& ed = *V.fEdit->Box();
     const int32_t w = ed.TextWidth(ed.Text());
     const IRSInPlaceText* text = layer->InPlaceText();
     const TRSInPlaceGrowth growth = text ? text->InPlaceGrowth() : TRSInPlaceGrowth::Editor;
@@ -270,48 +302,37 @@ void TRSViewTextEditing::TextEditorChange(TObject* Sender) {
     } else if (growth == TRSInPlaceGrowth::Editor) {
         ed.SetWidth(w);
     }
-    V.DoLayerNotify(fEditingLayer, TRSLayerEvent::rslTextEditorChange);
+    V.DoLayerNotify(V.fEditingLayer, TRSLayerEvent::rslTextEditorChange);
 }
 
-void TRSViewTextEditing::TextEditorClick(TObject* Sender) {
+void TRSViewTextEditing::TEditHost::TextEditOpened(TEdit& Box) {
+    Opened(Box);
+}
+
+void TRSViewTextEditing::TEditHost::TextEditClosed(TEdit& Box, bool Committed) {
+    Closed(Box, Committed);
+}
+
+void TRSViewTextEditing::TEditHost::Opened(TWinControl& Box) {
     TRastrumView& V = View();
-    (void)Sender;
-    if (fEditingLayer >= 0)
-        V.DoLayerNotify(fEditingLayer, TRSLayerEvent::rslTextEditorClick);
+    if (V.OnActivateTextEditor)
+        V.OnActivateTextEditor(&V, V.fEditingLayer, &Box);
 }
 
-void TRastrumView::LayersCancelEditor(bool SaveChanges) {
-    if (fEditingLayer < 0)
-        return;
-    const int32_t idx = fEditingLayer;
-    TRSLayer* layer = idx < LayersCount() ? GetLayer(idx) : nullptr;
-    if (fRichEditing) {
-        EndRichEditor(layer, SaveChanges);
-    } else if (layer && fTextEditor) {
-        // Typing widened an auto-sized layer: it takes its width back first, so that the
-        // undo entry holds the layer as it was and a cancelled edit leaves it unchanged.
-        if (layer->Width() != fEditStartWidth)
-            layer->SetWidth(fEditStartWidth);
-        const std::string typed = fTextEditor->Text();
-        IRSInPlaceText* text = layer->InPlaceText();
-        if (SaveChanges && text && text->InPlaceString() != typed) {
-            LayersSaveUndo(fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser),
-                           GetMsgWord(TMsgLanguageWords::RSMsg_EditLayerText), TRSUndoSource::rsuLayer, 125);
-            text->SetInPlaceString(typed);
-        }
-    }
-    if (fTextEditor && !fRichEditor) {
-        fTextEditor->OnChange = nullptr;
-        fTextEditor->SetVisible(false);
-        if (OnDeactivateTextEditor)
-            OnDeactivateTextEditor(this, idx, fTextEditor.get());
-    }
-    if (!fDestroying)
-        SetFocus();
-    if (SaveChanges && layer)
-        DoLayerNotify(idx, TRSLayerEvent::rslEdited);
-    fEditingLayer = -1;
-    Update();
+void TRSViewTextEditing::TEditHost::Closed(TWinControl& Box, bool Committed) {
+    TRastrumView& V = View();
+    const int32_t idx = V.fEditingLayer;
+    TRSLayer* layer = Edited();
+    if (layer && !Committed)
+        RestoreSize(*layer);
+    if (V.OnDeactivateTextEditor)
+        V.OnDeactivateTextEditor(&V, idx, &Box);
+    if (!V.fDestroying)
+        V.SetFocus();
+    if (Committed && layer)
+        V.DoLayerNotify(idx, TRSLayerEvent::rslEdited);
+    V.fEditingLayer = -1;
+    V.Update();
 }
 
 } // namespace rs

@@ -20,17 +20,18 @@
 #include <string>
 
 #include "graphics_types.h"
-#include "rsstackeditor.h"
 #include "rsstackedittypes.h"
 #include "rsviewpart.h"
 #include "uitypes.h"
 
 namespace rs {
 
+class IRSStackEditorHost;
 class TCanvas;
 class TObject;
 class TRastrumView;
 class TRSBitmap;
+class TRSStackEditor;
 
 // When a polyline layer made point by point closes: never, when it ends near its first
 // point, always.
@@ -38,11 +39,11 @@ enum class TRSPolylineClosingMode : uint8_t { rscmNever, rscmOnNearFinish, rscmA
 
 class TRSViewLayerEditing : public TRSViewPart<TRSViewLayerEditing> {
   public:
-    TRSStackEditor& StackEditor() { return *fStackEditor; }
-    int32_t MovingLayer() const { return fStackEditor->MovingItem(); }
-    int32_t RotatingLayer() const { return fStackEditor->RotatingItem(); }
-    TRSGrip LayerResizing() const { return fStackEditor->Resizing(); }
-    void RS_SetMovingLayer(int32_t idx) { fStackEditor->SetMovingItem(idx); }
+    TRSStackEditor& StackEditor();
+    int32_t MovingLayer() const;
+    int32_t RotatingLayer() const;
+    TRSGrip LayerResizing() const;
+    void RS_SetMovingLayer(int32_t idx);
     // Moves the unlocked layers (SelectedOnly: the selected ones) by MoveX, MoveY, or with
     // Sizing changes their sizes by them. The special values $7FFFFFF4 (left/top),
     // $7FFFFFF5 (centre) and $7FFFFFF6 (right/bottom) align each layer to layer 0, or with
@@ -56,16 +57,16 @@ class TRSViewLayerEditing : public TRSViewPart<TRSViewLayerEditing> {
     // centre or, with ScalePosition, scaling the positions too; bFixSizes bakes them in.
     void LayersSizeAll(double HorzSizing, double VertSizing, bool bSelectedOnly, bool bFixSizes,
                        bool ScalePosition);
-    TRSLayersResizeAspectRatio LayersResizeAspectRatio() const { return fStackEditor->ResizeAspectRatio; }
-    void SetLayersResizeAspectRatio(TRSLayersResizeAspectRatio V) { fStackEditor->ResizeAspectRatio = V; }
+    TRSLayersResizeAspectRatio LayersResizeAspectRatio() const;
+    void SetLayersResizeAspectRatio(TRSLayersResizeAspectRatio V);
     void SetAutoFixRotationBorders(bool Value);
     // While Alt is held with mlRotateLayers: the alternate rotation value is shown and dragged.
-    bool RotatingLayerAlternate() const { return fStackEditor->RotatingAlternate(); }
+    bool RotatingLayerAlternate() const;
     // The last hint of a layer drag or key edit: its operation code (119 move, 120 resize,
     // 121 rotate, 800 a ruler layer's hint), text and minimum text.
-    int32_t LayerEditHintOp() const { return fStackEditor->HintOp(); }
-    const std::string& LayerEditHintText() const { return fStackEditor->HintText(); }
-    const std::string& LayerEditHintMinText() const { return fStackEditor->HintMinText(); }
+    int32_t LayerEditHintOp() const;
+    const std::string& LayerEditHintText() const;
+    const std::string& LayerEditHintMinText() const;
     // May change every new position and size of a drag or a reposition before it applies.
     std::function<void(TObject* Sender, int32_t Layer, TRSLayerEvent Event, int32_t& PosX, int32_t& PosY,
                        int32_t& Width, int32_t& Height)>
@@ -91,25 +92,17 @@ class TRSViewLayerEditing : public TRSViewPart<TRSViewLayerEditing> {
     // --- layer grips (the stack editor's), point handles and snapping (rastrumview_grips.cpp) ---
     // The ten grip rectangles of a layer in client coordinates, in grip order (rsTopLeft ..
     // rsRotate); an empty rotation handle has Left and Right -1.
-    void GetLayerGripRects(int32_t Index, std::array<TRect, 10>& Rects) {
-        fStackEditor->GripRects(Index, Rects);
-    }
+    void GetLayerGripRects(int32_t Index, std::array<TRect, 10>& Rects);
     // The grip of the current layer under a client point.
-    TRSGrip FindLayerGrip(int32_t X, int32_t Y) { return fStackEditor->CurrentGripAt(X, Y); }
-    TRSGrip FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& LayerIndex, bool InclPointLayers) {
-        return fStackEditor->GripOfAnySelected(x, y, LayerIndex, InclPointLayers);
-    }
+    TRSGrip FindLayerGrip(int32_t X, int32_t Y);
+    TRSGrip FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& LayerIndex, bool InclPointLayers);
     // The distance from the point to the centre of the nearest size grip.
-    double NearestLayerGrip(int32_t Index, int32_t X, int32_t Y, TRSGrip& Grip) {
-        return fStackEditor->NearestGrip(Index, X, Y, Grip);
-    }
+    double NearestLayerGrip(int32_t Index, int32_t X, int32_t Y, TRSGrip& Grip);
     // The point (LayerPoint) or segment (LayerPointBeforeLine) of a line, polyline or angle
     // layer under a client point; LayerIndex -2 the current layer, -3 the topmost that has one.
     void FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, int32_t& FoundIndex, int32_t& LayerPoint,
                           bool CheckIntraLines, int32_t& LayerPointBeforeLine, bool CheckInsideLayer);
-    bool IsPointOverLayer(int32_t X, int32_t Y, int32_t Tolerance, int32_t Index) {
-        return fStackEditor->PointOverItem(X, Y, Tolerance, Index);
-    }
+    bool IsPointOverLayer(int32_t X, int32_t Y, int32_t Tolerance, int32_t Index);
     // The painters of boxes, grips and point handles (the paint pipeline calls them).
     void DrawLayerGrips(TRSBitmap& Bitmap, int32_t Index);
     void DrawLayerRotateGrip(TRSBitmap& Bitmap, int32_t Index);
@@ -121,13 +114,13 @@ class TRSViewLayerEditing : public TRSViewPart<TRSViewLayerEditing> {
     void SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode, int32_t PenWidth, TColor PenColor);
     void SetLayersGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
                             int32_t GripSize, TRSGripShape Shape);
-    void SetLayersGripStyle(const TRSGripStyle& Style) { fStackEditor->GripStyle = Style; }
-    const TRSGripStyle& GetLayersGripStyle() const { return fStackEditor->GripStyle; }
+    void SetLayersGripStyle(const TRSGripStyle& Style);
+    const TRSGripStyle& GetLayersGripStyle() const;
     // Pos rounded, snapped with loSnapToPos to the grid of step LayersSnapDist (above 5)
     // whose origin is layer 0's border width.
-    int32_t LayerSnapPos(double Pos) { return fStackEditor->SnapPos(Pos); }
+    int32_t LayerSnapPos(double Pos);
     // A client point passed through LayerSnapPos in bitmap pixels (with loSnapToPos).
-    void LayerSnapPointer(int32_t& X, int32_t& Y) { fStackEditor->SnapPointer(X, Y); }
+    void LayerSnapPointer(int32_t& X, int32_t& Y);
     void SetLayersDrawBox(bool Value);
     std::function<void(TObject* Sender, TRSBitmap& ABitmap, int32_t LayerIndex, int32_t Grip,
                        const TRect& Rect)>

@@ -23,6 +23,8 @@ namespace rs {
 class TCanvas;
 class TObject;
 class TRastrumView;
+class IRSSmoothHost;
+class TRSSmoothMotion;
 class TTimer;
 
 class TRSViewServices : public TRSViewPart<TRSViewServices>, protected TRSViewScrollRecord {
@@ -31,10 +33,10 @@ class TRSViewServices : public TRSViewPart<TRSViewServices>, protected TRSViewSc
     // Each step of a smooth scroll or zoom (30 ms timer) covers 1/value of what is left; 0
     // jumps at once. A step that changes nothing, or the primary button held down, ends it
     // (OnFinishSmoothTask). A call while one runs only changes the target.
-    int32_t SmoothScrollValue() const { return fSmoothScrollValue; }
-    void SetSmoothScrollValue(int32_t V) { fSmoothScrollValue = std::max(0, V); }
-    int32_t SmoothZoomValue() const { return fSmoothZoomValue; }
-    void SetSmoothZoomValue(int32_t V) { fSmoothZoomValue = std::max(0, V); }
+    int32_t SmoothScrollValue() const;
+    void SetSmoothScrollValue(int32_t V);
+    int32_t SmoothZoomValue() const;
+    void SetSmoothZoomValue(int32_t V);
     void SetViewXYSmooth(int32_t x, int32_t y);
     // ZoomX, ZoomY: the client point to zoom about, (-1, -1) the view's centre.
     void SetZoomSmooth(double Zoom, int32_t ZoomX, int32_t ZoomY);
@@ -106,7 +108,9 @@ class TRSViewServices : public TRSViewPart<TRSViewServices>, protected TRSViewSc
     // Runs the handed work, or polls again while an I/O call still runs.
     void HandedWorkNotice();
 
-    std::unique_ptr<TTimer> fSmoothScrollTimer, fSmoothZoomTimer;
+    // Smooth scrolling and zooming (rssmoothmotion.h) and the view's side of it.
+    std::unique_ptr<IRSSmoothHost> fSmoothHost;
+    std::unique_ptr<TRSSmoothMotion> fSmooth;
     std::vector<std::unique_ptr<TRSPostFramesTarget>> fPostFrames;
     // Posts of other views that copy into this one (ended when this view goes).
     std::vector<TRastrumView*> fPostFrameSources;

@@ -2,8 +2,9 @@
 // The image view's in-place text editors (TRSViewTextEditing): the one-line box over a line
 // layer's label or a plain text layer, and the rich box over a formatted text layer. A public
 // base of TRastrumView, so the view keeps each name (View->LayersTextEditor,
-// View->PositionTextEditor) while this header holds them; the definitions live in
-// rastrumview_texteditor.cpp and rastrumview_richeditor.cpp and reach the view through View().
+// View->PositionTextEditor) while this header holds them. Both boxes live in the view's
+// text-edit session (rstexteditsession.h, as the thumbnail view's rename box does); the view's
+// side of it is in rastrumview_texteditor.cpp and rastrumview_richeditor.cpp.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,7 +21,7 @@ class TEdit;
 class TObject;
 class TRastrumView;
 class TRichEditBox;
-class TRSLayer;
+class TRSTextEditSession;
 class TWinControl;
 
 class TRSViewTextEditing : public TRSViewPart<TRSViewTextEditing>, protected TRSViewTextEditorRecord {
@@ -55,18 +56,11 @@ class TRSViewTextEditing : public TRSViewPart<TRSViewTextEditing>, protected TRS
     TRSViewTextEditing();
     ~TRSViewTextEditing();
 
-    std::unique_ptr<TRichEditBox> fRichEditor;
-    bool fRichEditing = false;
-    std::string fRichEditStart; // the editor's RTF when editing began
-    int32_t fRichEditStartHeight = 0;
-    void ActivateRichEditor(TRSLayer& Layer);
-    void PositionRichEditor();
-    void EndRichEditor(TRSLayer* Layer, bool SaveChanges);
-    void RichEditorChange();
-    std::unique_ptr<TEdit> fTextEditor;
-    void TextEditorKeyDown(TObject* Sender, TVirtualKey& Key, const TShiftState& Shift);
-    void TextEditorChange(TObject* Sender);
-    void TextEditorClick(TObject* Sender);
+    // The in-place boxes' session (rstexteditsession.h) and the view's side of it
+    // (rastrumview_textedit_p.h).
+    class TEditHost;
+    std::unique_ptr<TEditHost> fEditHost;
+    std::unique_ptr<TRSTextEditSession> fEdit;
     // Called when the origin or the zoom changed: one placement of the editor, queued.
     void QueueTextEditorPlacement();
     // The queued placement arriving; false for other notices.

@@ -174,6 +174,15 @@ settle() {
     sleep 0.4
   done
 }
+# Waits (about 15 s at most) until the file's state is no longer State (file_state): a save
+# of a file that exists has put the new one in place.
+rewritten() {
+  for _ in $(seq 1 60); do
+    [ "$(file_state "$1")" != "$2" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
 # Waits until the file exists (a save puts it in place whole, at its end), at most 30 s: the
 # screen may stand still for a moment while a loaded machine is still saving, and a shot
 # taken then shows the closed dialog's ghost.
@@ -432,6 +441,7 @@ close_dialog_with "$PASTE" "$X_PASTE_OK" "$Y_PASTE_OK"
 shot 23-pasted
 click "$X_SAVEAS" "$Y_QUICK"
 answer_file_dialog '^Save As$' "$FILES/pasted.ppm"
+saved "$FILES/pasted.ppm"
 wait_alone
 
 # The keys, pressed on the main window (the canvas view has the focus; a focused edit would
@@ -451,11 +461,7 @@ save_by_key() {
   local before
   before=$(file_state "$FILES/keys.ppm")
   press ctrl+s
-  for _ in $(seq 1 60); do
-    [ "$(file_state "$FILES/keys.ppm")" != "$before" ] && return 0
-    sleep 0.25
-  done
-  fail "Ctrl+S did not write keys.ppm"
+  rewritten "$FILES/keys.ppm" "$before" || fail "Ctrl+S did not write keys.ppm"
 }
 status_strip() {
   wait_alone
@@ -495,6 +501,7 @@ press ctrl+a
 press Delete
 xdotool key --clearmodifiers ctrl+shift+s
 answer_file_dialog '^Save As$' "$FILES/keys.ppm"
+# The main window is alone as soon as the dialog has gone, while the save may still run.
 saved "$FILES/keys.ppm"
 wait_alone
 [ "$(colours "$FILES/keys.ppm")" = 1 ] || fail "Ctrl+A, Delete did not clear the picture: $(colours "$FILES/keys.ppm") colours"
@@ -585,10 +592,12 @@ wait_dialog '^victim.png - Rastrum Painter$' >/dev/null
 # Undo has nothing of the photo to bring back; Save writes the picture's own pixels.
 click "$X_UNDO" "$Y_QUICK"
 shot 26-victim-undo
+STATE_VICTIM=$(file_state "$FILES/victim.png")
 click "$X_SAVE" "$Y_QUICK"
 PARAMS='^Parameters Preview$'
 wait_dialog "$PARAMS" >/dev/null
 close_dialog_with "$PARAMS" "$X_PARAMS_BUTTON" "$Y_PARAMS_OK"
+rewritten "$FILES/victim.png" "$STATE_VICTIM" || fail "Save did not write victim.png"
 wait_alone
 
 # Open a JPEG, New, Save: a name is asked for (the dialog cancelled), the JPEG is untouched.

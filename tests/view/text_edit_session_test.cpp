@@ -1,6 +1,7 @@
 // The text-edit session on its own, over a host that records what the session asks of it:
 // opening with a selection, keys that commit or cancel (the host's or the default mapping),
-// a commit the host refuses, typing, and a session replaced by another.
+// a key the host takes first, a commit the host refuses, typing, a session replaced by
+// another, the rich box's session and a session dropped without a word.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "controls.h"
 #include "graphics.h"
+#include "richedit.h"
 #include "rstexteditsession.h"
 #include "viewcontrol.h"
 
@@ -18,6 +20,8 @@ struct FakeEditHost : IRSTextEditHost {
     std::vector<std::string> Log;
     bool Refuse = false;
     bool ShiftEnterIsText = false; // the host's own mapping: Shift+Enter types a line break
+    TVirtualKey TakenKey = 0;      // a key the host takes before the session looks at it
+    TWinControl* KeyBox = nullptr; // the box the last key was pressed in
 
     // A shown parent, so that the box shows while a session runs.
     FakeEditHost() {
@@ -26,6 +30,11 @@ struct FakeEditHost : IRSTextEditHost {
     }
 
     TWinControl* TextEditParent() override { return &Parent; }
+    void TextEditKeyDown(TWinControl& Box, TVirtualKey& Key, const TShiftState&) override {
+        KeyBox = &Box;
+        if (Key == TakenKey)
+            Key = 0;
+    }
     TRSTextEditKey TextEditKey(TVirtualKey Key, const TShiftState& Shift) override {
         if (ShiftEnterIsText && Key == vkReturn && Shift.Contains(TShiftStateItem::ssShift))
             return TRSTextEditKey::None;
@@ -39,6 +48,10 @@ struct FakeEditHost : IRSTextEditHost {
     void TextEditOpened(TEdit&) override { Log.push_back("opened"); }
     void TextEditClosed(TEdit&, bool Committed) override {
         Log.push_back(Committed ? "closed saved" : "closed");
+    }
+    void TextEditRichOpened(TRichEditBox&) override { Log.push_back("rich opened"); }
+    void TextEditRichClosed(TRichEditBox&, bool Committed) override {
+        Log.push_back(Committed ? "rich closed saved" : "rich closed");
     }
 };
 
@@ -144,6 +157,90 @@ TEST(TextEditSession, ARefusedTextCanBeMended) {
     host.Log.clear();
     EXPECT_FALSE(s.Close(false));
     EXPECT_TRUE(host.Log.empty());
+}
+
+TEST(TextEditSession, TheHostTakesAKeyFirst) {
+    // A key the host sets to 0 neither commits nor cancels; the host sees the box it came from.
+    FakeEditHost host;
+    host.TakenKey = vkReturn;
+    TRSTextEditSession s(host);
+    s.Open(Font(-12), TRect{0, 0, 80, 20}, "old");
+    TEdit* box = s.Box();
+    TVirtualKey key = vkReturn;
+    box->OnKeyDown(box, key, TShiftState{});
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(host.KeyBox, box);
+    EXPECT_TRUE(s.Active());
+    key = vkEscape;
+    box->OnKeyDown(box, key, TShiftState{});
+    EXPECT_FALSE(s.Active());
+    EXPECT_EQ(host.Log, (Log{"opened", "closed"}));
+}
+
+TEST(TextEditSession, CaretAfterTheTextAndTheFrame) {
+    // SelStart < 0 leaves the caret where setting the text puts it: after the text, nothing
+    // selected. A box made after Frame was turned off is flat.
+    FakeEditHost host;
+    TRSTextEditSession s(host);
+    s.Frame = false;
+    s.Open(Font(-12), TRect{0, 0, 80, 20}, "label", -1, 0);
+    TEdit& box = *s.Box();
+    EXPECT_EQ(box.SelLength(), 0);
+    EXPECT_EQ(box.SelStart(), 5);
+    EXPECT_FALSE(box.Frame());
+}
+
+TEST(TextEditSession, TheRichBoxLivesAsTheOneLineBoxDoes) {
+    FakeEditHost host;
+    TRSTextEditSession s(host);
+    s.Open(Font(-12), TRect{0, 0, 80, 20}, "plain");
+    TEdit* plain = s.Box();
+    ASSERT_NE(plain, nullptr);
+    // The rich box replaces the one-line box; filling it is not typing.
+    s.OpenRich(TRect{5, 6, 105, 56}, [](TRichEditBox& Box) { Box.SetText("rich"); });
+    EXPECT_EQ(s.Box(), nullptr);
+    TRichEditBox* rich = s.RichBox();
+    ASSERT_NE(rich, nullptr);
+    EXPECT_EQ(rich->Parent(), &host.Parent);
+    EXPECT_EQ(rich->BoundsRect(), (TRect{5, 6, 105, 56}));
+    EXPECT_TRUE(rich->Visible());
+    EXPECT_EQ(s.Text(), "rich");
+    EXPECT_EQ(host.Log, (Log{"opened", "rich opened"}));
+    s.Place(TRect{10, 6, 110, 80});
+    EXPECT_EQ(rich->BoundsRect(), (TRect{10, 6, 110, 80}));
+    // Typing is followed; Enter commits the box's text.
+    rich->SetText("richer");
+    TVirtualKey key = vkReturn;
+    rich->OnKeyDown(rich, key, TShiftState{});
+    EXPECT_EQ(host.KeyBox, rich);
+    EXPECT_EQ(host.Log, (Log{"opened", "rich opened", "changed", "commit richer", "rich closed saved"}));
+    EXPECT_FALSE(rich->Visible());
+    EXPECT_EQ(s.RichBox(), nullptr);
+    // The one-line box comes back for the next session of its kind.
+    s.Open(Font(-12), TRect{0, 0, 80, 20}, "again");
+    EXPECT_EQ(s.RichBox(), nullptr);
+    ASSERT_NE(s.Box(), nullptr);
+    EXPECT_EQ(s.Text(), "again");
+}
+
+TEST(TextEditSession, ADroppedSessionTellsNoOne) {
+    for (bool rich : {false, true}) {
+        SCOPED_TRACE(rich);
+        FakeEditHost host;
+        TRSTextEditSession s(host);
+        if (rich)
+            s.OpenRich(TRect{0, 0, 80, 40}, nullptr);
+        else
+            s.Open(Font(-12), TRect{0, 0, 80, 20}, "text");
+        TWinControl* box = rich ? static_cast<TWinControl*>(s.RichBox()) : s.Box();
+        ASSERT_NE(box, nullptr);
+        host.Log.clear();
+        s.Drop();
+        EXPECT_FALSE(s.Active());
+        EXPECT_FALSE(box->Visible());
+        EXPECT_FALSE(s.Close(true));
+        EXPECT_TRUE(host.Log.empty());
+    }
 }
 
 } // namespace rs::test::text_edit_session_test

@@ -164,6 +164,88 @@ TEST_F(TextEditor, EndingWithoutAChangeRecordsNothing) {
     }
 }
 
+// Each end of an edit, in either box: the box that OnActivateTextEditor named is the one
+// OnDeactivateTextEditor names, once, for the edited layer; keys reach OnTextEditorKeyDown from
+// that box; only a commit tells rslEdited; the view has the focus again and edits nothing.
+TEST_F(TextEditor, EventsAroundEachEndInEitherBox) {
+    enum class End { Enter, Escape, CancelSaving, CancelDropping };
+    struct TCase {
+        const char* Name;
+        bool Rich;
+        End How;
+        bool Edited;
+    } cases[] = {
+        {"plain, Enter", false, End::Enter, true},
+        {"plain, Escape", false, End::Escape, false},
+        {"plain, ended saving", false, End::CancelSaving, true},
+        {"plain, ended without saving", false, End::CancelDropping, false},
+        {"rich, Enter", true, End::Enter, true},
+        {"rich, Escape", true, End::Escape, false},
+        {"rich, ended saving", true, End::CancelSaving, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto v = Shown();
+        if (c.Rich) {
+            Text(*v, 1)->SetEnableFormatting(true);
+            Text(*v, 1)->SetRichText("{\\rtf1 {\\b Hello}}");
+            ASSERT_TRUE(Text(*v, 1)->IsFormatted());
+            // Enter ends the rich box's edit only where returns are not line breaks.
+            TRSLayerOptions o = v->LayerOptions();
+            o.Exclude(TRSLayerOption::loAllowReturnsInRichText);
+            v->SetLayerOptions(o);
+        }
+        std::vector<std::string> log;
+        TWinControl* opened = nullptr;
+        TObject* keyFrom = nullptr;
+        v->OnActivateTextEditor = [&](TObject*, int32_t Layer, TWinControl* Box) {
+            log.push_back("activate " + std::to_string(Layer));
+            opened = Box;
+        };
+        v->OnDeactivateTextEditor = [&](TObject*, int32_t Layer, TWinControl* Box) {
+            log.push_back("deactivate " + std::to_string(Layer) + (Box == opened ? "" : " another box"));
+        };
+        v->OnTextEditorKeyDown = [&](TObject* Sender, TVirtualKey&, const TShiftState&) { keyFrom = Sender; };
+        v->OnLayerNotify = [&](TObject*, int32_t Layer, TRSLayerEvent E) {
+            if (E == TRSLayerEvent::rslEdited)
+                log.push_back("edited " + std::to_string(Layer));
+        };
+        v->LayersActivateTextEditor(1);
+        TWinControl* box =
+            c.Rich ? static_cast<TWinControl*>(v->LayersRichTextEditor()) : v->LayersTextEditor();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box, opened);
+        switch (c.How) {
+        case End::Enter:
+            box->SendKey(vkReturn);
+            EXPECT_EQ(keyFrom, box);
+            break;
+        case End::Escape:
+            box->SendKey(vkEscape);
+            EXPECT_EQ(keyFrom, box);
+            break;
+        case End::CancelSaving:
+            v->LayersCancelEditor(true);
+            break;
+        case End::CancelDropping:
+            v->LayersCancelEditor(false);
+            break;
+        }
+        std::vector<std::string> expected = {"activate 1", "deactivate 1"};
+        if (c.Edited)
+            expected.push_back("edited 1");
+        EXPECT_EQ(log, expected);
+        EXPECT_EQ(v->LayersEditingLayer(), -1);
+        EXPECT_FALSE(box->Visible());
+        EXPECT_EQ(v->LayersTextEditor(), nullptr);
+        EXPECT_EQ(v->LayersRichTextEditor(), nullptr);
+        EXPECT_EQ(ProcOf(*v).UndoCount(), 0); // nothing was typed
+        // A second end changes nothing.
+        v->LayersCancelEditor(true);
+        EXPECT_EQ(log, expected);
+    }
+}
+
 TEST_F(TextEditor, ShortcutsOffLeaveEnterToTheBox) {
     auto v = Shown();
     v->SetKeyboardShortcuts(false);

@@ -15,6 +15,7 @@
 #include "offscreen_view.h"
 #include "rastrumio.h"
 #include "rsxlayers.h"
+#include "trickle_stream.h"
 #include "view_snapshot.h"
 
 namespace rs {
@@ -159,6 +160,14 @@ TEST_F(ViewState, RoundTripIntoAFreshViewReproducesEverything) {
     EXPECT_EQ(LayersStream(*w), layers);
     EXPECT_EQ(w->LayersCount(), 3);
     EXPECT_EQ(w->RSBitmap()->Width(), 600);
+    // From a pipe, which can tell neither its size nor seek back: the same view.
+    test::PipeStream pipe(bytes, 1000);
+    auto p = test::OffscreenView(200, 150, TScrollStyle::ssBoth);
+    p->SetSelectionBase(TRSSelectionBase::rssbBitmap);
+    ASSERT_TRUE(p->LoadState(pipe));
+    EXPECT_EQ(Carried(*p), want);
+    EXPECT_EQ(SelectionBlock(*p), selection);
+    EXPECT_EQ(LayersStream(*p), layers);
 }
 
 TEST_F(ViewState, FitFlagsTravel) {
