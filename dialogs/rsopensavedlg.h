@@ -23,6 +23,7 @@ namespace rs {
 class TFont;
 class TIOParams;
 class TRastrumIO;
+struct TIOFileDialogRequest;
 class TRastrumView;
 class TTimer;
 
@@ -290,5 +291,15 @@ class TSaveRastrumDialog : public TOpenRastrumDialog {
     TComponent* fAttached = nullptr;
     std::unique_ptr<TTimer> fTimer;
 };
+
+// What the components' ExecuteOpenDialog and ExecuteSaveDialog set on a dialog: the plain
+// dialog of the dialog service when the global UseWindowsOpenSaveDialogs says so, the start
+// folder and name, resizing, the formats, a given filter (which stops the registry's), the
+// entries, the title when one is given, and the component's resolution fix-ups.
+void SetUpComponentFileDialog(TOpenRastrumDialog& D, const TIOFileDialogRequest& Request, bool AutoAdjustDPI,
+                              bool FilteredAdjustDPI);
+// Installs the dialogs above as the I/O component's (SetIOFileDialog); RegisterDialogsUnit
+// calls it.
+void RegisterIOFileDialogs();
 
 } // namespace rs
