@@ -106,7 +106,7 @@ void TRSDirectShow::Refresh() {
     fVideoInputs.clear();
     fVideoCodecs.clear();
     fAudioCodecs.clear();
-    fListsRead = fInputsRead = fSoundInputsRead = false;
+    fListsRead = fInputsRead = fSoundInputsRead = fSoundCodecsRead = false;
     fVideoInputIds.clear();
     fAudioInputIds.clear();
     fCurVideoInput = fCurAudioInput = fCurVideoCodec = fCurAudioCodec = -1;
@@ -160,6 +160,10 @@ const std::vector<std::string>& TRSDirectShow::VideoCodecs() {
 }
 
 const std::vector<std::string>& TRSDirectShow::AudioCodecs() {
+    if (fAudioCodecs.empty() && !fSoundCodecsRead) {
+        fSoundCodecsRead = true;
+        fAudioCodecs = SoundEncoders();
+    }
     return fAudioCodecs;
 }
 
@@ -382,7 +386,7 @@ bool TRSDirectShow::ConnectCapture() {
 
 bool TRSDirectShow::StartOutput() {
     const std::string container = OutputContainer(FileOutput);
-    if (container.empty() || fWriter)
+    if (container.empty() || fWriter || CaptureMode == TRSDSCapturemode::rsdscPreview)
         return true;
     // Without a codec the frames go in as they are, as the system's capture writes them.
     const std::string codec =
@@ -977,6 +981,7 @@ void TRSDirectShow::StartNotices() {
         fNoticeThread = std::thread([this, frames] { CaptureLoop(frames); });
         return;
     }
+    StartSound();
     if (fNotifyWindow == 0 || !fFile || fState != TRSDirectShowState::gsRunning)
         return;
     {
@@ -988,7 +993,46 @@ void TRSDirectShow::StartNotices() {
     fNoticeThread = std::thread([this, frames] { NoticeLoop(frames); });
 }
 
+void TRSDirectShow::StartSound() {
+    StopSound();
+    if (!RenderAudio || !fFile || fState != TRSDirectShowState::gsRunning || fRate != 1.0)
+        return;
+    fSoundStop = false;
+    fSoundThread = std::thread([this, file = FileInput, from = MediaTime()] { SoundLoop(file, from); });
+}
+
+void TRSDirectShow::StopSound() {
+    if (!fSoundThread.joinable())
+        return;
+    fSoundStop = true;
+    fSoundThread.join();
+}
+
+void TRSDirectShow::SoundLoop(std::string FileName, int64_t From) {
+    TMediaAudio sound;
+    sound.Interrupt = [this] { return fSoundStop.load(); };
+    if (!sound.Open(FileName) || (From > 0 && !sound.Seek(From)))
+        return;
+    const int32_t rate = sound.SampleRate(), channels = sound.Channels();
+    TSoundOutput out;
+    if (!out.Open(rate, channels))
+        return;
+    std::vector<int16_t> block;
+    int64_t time = 0;
+    while (!fSoundStop.load() && sound.ReadBlock(block, time)) {
+        // A seek lands at or before From: the samples before it are not played.
+        int64_t skip = 0;
+        if (time < From)
+            skip = std::min<int64_t>((From - time) * rate / 10000000,
+                                     static_cast<int64_t>(block.size()) / channels);
+        const auto frames = static_cast<int32_t>(static_cast<int64_t>(block.size()) / channels - skip);
+        if (frames > 0 && !out.Write(block.data() + skip * channels, frames))
+            return;
+    }
+}
+
 void TRSDirectShow::StopNotices() {
+    StopSound();
     if (!fNoticeThread.joinable())
         return;
     fCaptureStop = true; // a capture waiting for its device gives up at once

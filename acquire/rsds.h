@@ -137,9 +137,16 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     std::string FileOutput;
     bool EnableSampleGrabber = false;
     bool RenderVideo = false;
+    // While a file plays at rate 1: its first sound stream is played on the system's sound
+    // output (the sound library's default device) from the position where it started. Taken
+    // at Run.
     bool RenderAudio = false;
+    // Playback keeps to the one steady clock of this engine (there is no graph of filters
+    // whose clocks could be chosen or drift apart): these two are kept and not used.
     TRSReferenceClock ReferenceClock = TRSReferenceClock::rcDefault;
     int32_t ClockErrorTolerance = -1;
+    // rsdscPreview: a video input's frames go to the grabber and the renderer only, no file
+    // is written whatever FileOutput says.
     TRSDSCapturemode CaptureMode = TRSDSCapturemode::rsdscCapture;
     std::u16string DVDInputPath;
     // The pixel format the grabber hands frames in: "RGB32" (default) or "RGB24"; any other
@@ -294,7 +301,7 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     size_t GrabberRowBytes(int32_t Bits) const;
 
     std::vector<std::string> fAudioInputs, fVideoInputs, fVideoCodecs, fAudioCodecs;
-    bool fListsRead = false, fInputsRead = false, fSoundInputsRead = false;
+    bool fListsRead = false, fInputsRead = false, fSoundInputsRead = false, fSoundCodecsRead = false;
     std::vector<std::string> fAudioInputIds;
     // The devices behind VideoInputs and the one selected with the capture format asked.
     std::vector<std::string> fVideoInputIds;
@@ -346,6 +353,13 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     std::condition_variable fNoticeWake;
     bool fNoticeStop = false; // guarded by fNoticeLock
     std::thread fNoticeThread;
+    // RenderAudio: the file's sound played from the position at the start, on a thread of
+    // its own (started and stopped with the notices).
+    std::thread fSoundThread;
+    std::atomic<bool> fSoundStop{false};
+    void StartSound();
+    void StopSound();
+    void SoundLoop(std::string FileName, int64_t From);
     int64_t fGrabbedIndex = -1;
     int32_t fFrameWidth = 0, fFrameHeight = 0;
     // The stream's frame count and rate, read once at Connect (the notice thread reads them).

@@ -6,9 +6,11 @@
 #include <exception>
 #include <set>
 
+#include "dialogs.h"
 #include "portabledevices.h"
 #include "rsformats.h"
 #include "rsioparams.h"
+#include "rsmsgwords.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
 #include "sysutils.h"
@@ -137,7 +139,22 @@ bool TRSWia::ConnectTo(const std::string& sName) {
 }
 
 bool TRSWia::ConnectToUsingDialog() {
-    return false;
+    FillDevicesInfo();
+    if (fDevicesInfo.empty())
+        return false;
+    fRoot.reset();
+    fConnection.reset();
+    TDialogRequest r;
+    r.Kind = TDialogKind::dkChoice;
+    r.Title = GetMsgWord(TMsgLanguageWords::RSMSG_SELECTACQUIREDEVICE);
+    r.Message = GetMsgWord(TMsgLanguageWords::RSMSG_SELECTANACQUISITIONDEVICE);
+    for (const TRSWiaDeviceInfo& d : fDevicesInfo)
+        r.Items.push_back(d.Name);
+    r.ItemIndex = std::clamp(fCurrentIndex, 0, static_cast<int32_t>(fDevicesInfo.size()) - 1);
+    const TDialogAnswer a = Dialogs().Execute(r);
+    if (!a.Accepted || a.ItemIndex < 0 || a.ItemIndex >= static_cast<int32_t>(fDevicesInfo.size()))
+        return false;
+    return ConnectTo(a.ItemIndex);
 }
 
 int32_t TRSWia::SourceNameToIndex(const std::string& sName) {
@@ -248,8 +265,53 @@ TRSWiaItem* TRSWia::LastImageItem() {
     return fRoot ? SearchImage(*fRoot, false) : nullptr;
 }
 
+namespace {
+
+// The image items below Item in the tree's order, each with its path of names from the root.
+void CollectImageItems(TRSWiaItem& Item, const std::string& Path, std::vector<TRSWiaItem*>& Items,
+                       std::vector<std::string>& Paths) {
+    for (auto& c : Item.Children) {
+        if (c->ItemType.Contains(TRSWiaItemKind::witDeleted))
+            continue;
+        const std::string path = Path.empty() ? c->Name : Path + "/" + c->Name;
+        if (c->ItemType.Contains(TRSWiaItemKind::witImage)) {
+            Items.push_back(c.get());
+            Paths.push_back(path);
+        }
+        CollectImageItems(*c, path, Items, Paths);
+    }
+}
+
+} // namespace
+
+// The item picker: the device's pictures by their paths; the one chosen is left alone below
+// the root, so that it is the first image item a transfer takes.
 bool TRSWia::ShowAcquireDialog(bool) {
-    return EnsureRoot();
+    if (!EnsureRoot())
+        return false;
+    UpdateItems();
+    std::vector<TRSWiaItem*> items;
+    TDialogRequest r;
+    r.Kind = TDialogKind::dkChoice;
+    r.Title = GetMsgWord(TMsgLanguageWords::RSMsg_Acquire);
+    r.Message = GetMsgWord(TMsgLanguageWords::RSMsg_SelectImage);
+    CollectImageItems(*fRoot, "", items, r.Items);
+    if (items.empty())
+        return false;
+    const TDialogAnswer a = Dialogs().Execute(r);
+    if (!a.Accepted || a.ItemIndex < 0 || a.ItemIndex >= static_cast<int32_t>(items.size())) {
+        UpdateItems();
+        return false;
+    }
+    TRSWiaItem* chosen = items[static_cast<size_t>(a.ItemIndex)];
+    auto& siblings = chosen->Parent->Children;
+    const auto at =
+        std::find_if(siblings.begin(), siblings.end(), [chosen](const auto& c) { return c.get() == chosen; });
+    std::unique_ptr<TRSWiaItem> kept = std::move(*at);
+    fRoot->Children.clear();
+    kept->Parent = fRoot.get();
+    fRoot->Children.push_back(std::move(kept));
+    return true;
 }
 
 TRSWiaItem* TRSWia::FindItem(const std::string& ID) {

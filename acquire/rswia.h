@@ -5,9 +5,9 @@
 // processing bitmap page by page, item thumbnails, deletion, and the few properties a camera
 // offers by their standard numbers.
 //
-// What the camera library does not have stays neutral: there is no system device or acquisition
-// dialog (connecting through a dialog answers false; the acquisition dialog confirms the whole
-// tree), and properties a camera does not offer read empty and are not written. With
+// What the camera library does not have stays neutral: the device and acquisition dialogs are
+// our own choices through the dialog service, and properties a camera does not offer read empty
+// and are not written. With
 // TakePicture a transfer has the camera take a picture and transfers that one (the camera's
 // own text of a failure in LastError). Main thread only.
 #include <cstdint>
@@ -137,7 +137,9 @@ class TRSWia : public TObject {
     // item tree and makes the device interface the owner front end's selection (OnSelect).
     bool ConnectTo(int32_t Idx);
     bool ConnectTo(const std::string& sName);
-    // There is no system device dialog: false, nothing connected.
+    // The device chooser (the dialog service's choice of the listed devices' names): the
+    // device chosen is connected as ConnectTo connects it. False without devices, and when
+    // the user cancels (nothing connected then).
     bool ConnectToUsingDialog();
     int32_t SourceNameToIndex(const std::string& sName);
     int32_t ConnectedDeviceIndex() const { return fCurrentIndex; }
@@ -150,7 +152,10 @@ class TRSWia : public TObject {
     TRSWiaItem* LastImageItem();
     // The item of an object ID in the connected device's tree, or nullptr.
     TRSWiaItem* FindItem(const std::string& ID);
-    // No system acquisition dialog: with a device connected the whole tree counts as chosen (true).
+    // The item picker (the dialog service's choice of the device's pictures, each by its path
+    // of names, the tree read again first): the picture chosen becomes the root's only child,
+    // so FirstImageItem and a transfer take it. False without a device or a picture, and
+    // when the user cancels (the whole tree read again). SystemDialog changes nothing here.
     bool ShowAcquireDialog(bool SystemDialog);
 
     // Properties by number (see the constants above); nullptr item: the first image item.

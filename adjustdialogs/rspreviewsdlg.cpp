@@ -2341,6 +2341,10 @@ bool ShowPreviewsDialog(TRastrumProc& Proc, TProcPreviewsRequest& R) {
         PreviewsOpeningSide(R.FormHeight, params.DialogHeight, kPreviewsDesignClientHeight, d.Scale);
     d.Host.ClientWidth = w.Value;
     d.Host.ClientHeight = h.Value;
+    // The border asked for, and the place: centred unless a corner is given.
+    d.Host.Sizeable = R.IsResizeable;
+    d.Host.Left = R.FormLeft;
+    d.Host.Top = R.FormTop;
     const TPreviewsOptions o = PreviewsOptions(Proc.PreviewsParams());
     d.DefaultLockPreview = o.DefaultLockPreview;
     d.ShowReset = o.ShowReset;
@@ -2360,6 +2364,20 @@ bool ShowPreviewsDialog(TRastrumProc& Proc, TProcPreviewsRequest& R) {
         Proc.OnPreview(&Proc, d.Host);
     if (view && view->OnShowDialog)
         view->OnShowDialog(view, TRSDlgType::rsfProcPreview, d.Host);
+    // The view paints nothing of its own while the dialog works on its picture.
+    struct TPaintLock {
+        TRSView* View;
+        explicit TPaintLock(TRSView* V) : View(V) {
+            if (View)
+                View->LockPaint();
+        }
+        ~TPaintLock() {
+            if (View)
+                View->UnlockPaint();
+        }
+        TPaintLock(const TPaintLock&) = delete;
+        TPaintLock& operator=(const TPaintLock&) = delete;
+    } paintLock(dynamic_cast<TRSView*>(Proc.AttachedRastrum()));
     const bool ok = d.ShowModal() == TModalResult::mrOk;
     if (ok) {
         Proc.SetPreviewsParams(WithDefaultLockPreview(Proc.PreviewsParams(), d.DefaultLockPreview));

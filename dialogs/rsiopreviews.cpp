@@ -16,6 +16,7 @@
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rsmsgwords.h"
+#include "rsopensavedlg.h"
 #include "rsprnform.h"
 #include "rssettings.h"
 #include "rsstreams.h"
@@ -1370,6 +1371,7 @@ bool DoMultiImagePreviews(TIOMultiPreviewsRequest& Request, int32_t Index, TPrev
 void RegisterDialogsUnit() {
     RegisterPrintDialogs();
     RegisterDialogCommands();
+    RegisterIOFileDialogs();
     SetIOPreviewsDialog([](TRastrumIO& IO, TPreviewParams Pages, TRSBitmap& Image) {
         auto* view = dynamic_cast<TRSView*>(IO.AttachedRastrum());
         return RunPreviews(

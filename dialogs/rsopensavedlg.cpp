@@ -2,7 +2,9 @@
 
 #include "rastrumio.h"
 #include "rsformats.h"
+#include "rsioparams.h"
 #include "rsmath.h"
+#include "rssettings.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -103,6 +105,48 @@ std::string WritableFilterOnly(const std::string& Filter) {
         out += (out.empty() ? "" : "|") + desc + "|" + kept;
     }
     return out;
+}
+
+void SetUpComponentFileDialog(TOpenRastrumDialog& D, const TIOFileDialogRequest& Request, bool AutoAdjustDPI,
+                              bool FilteredAdjustDPI) {
+    D.ModernDialog = GetGlobalSettings()->UseWindowsOpenSaveDialogs();
+    D.SetInitialDir(Request.InitialDir);
+    D.SetFileName(Request.InitialFileName);
+    D.SetAlwaysAnimate(Request.AlwaysAnimate);
+    D.Options.Include(TOpenOption::ofEnableSizing);
+    D.SetShowFormats(Request.ShowFormats);
+    if (!Request.Filter.empty()) {
+        D.SetAutoSetFilter(false);
+        D.SetFilter(Request.Filter);
+    }
+    D.SetAutoSetFilterFileType(Request.LimitToFileType);
+    D.FilterDefault = Request.DefaultFileType;
+    D.SetFilterIndex(Request.FilterIndex);
+    D.AutoAdjustDPI = AutoAdjustDPI;
+    D.FilteredAdjustDPI = FilteredAdjustDPI;
+    D.ExtendedFilters = Request.ExtendedFilters;
+    if (!Request.Title.empty())
+        D.Title = Request.Title;
+}
+
+void RegisterIOFileDialogs() {
+    SetIOFileDialog([](TRastrumIO& IO, const TIOFileDialogRequest& R, int32_t& SelectedFrame) {
+        SelectedFrame = 0;
+        if (R.Save) {
+            TSaveRastrumDialog d;
+            SetUpComponentFileDialog(d, R, IO.AutoAdjustDPI(), IO.FilteredAdjustDPI());
+            if (R.OverwritePrompt)
+                d.Options.Include(TOpenOption::ofOverwritePrompt);
+            d.SetAttachedRastrumIO(&IO);
+            return d.Execute() ? d.FileName() : std::string();
+        }
+        TOpenRastrumDialog d;
+        SetUpComponentFileDialog(d, R, IO.AutoAdjustDPI(), IO.FilteredAdjustDPI());
+        if (!d.Execute())
+            return std::string();
+        SelectedFrame = d.SelectedFrame;
+        return d.FileName();
+    });
 }
 
 } // namespace rs

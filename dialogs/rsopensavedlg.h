@@ -23,6 +23,7 @@ namespace rs {
 class TFont;
 class TIOParams;
 class TRastrumIO;
+struct TIOFileDialogRequest;
 class TRastrumView;
 class TTimer;
 
@@ -109,6 +110,33 @@ class TRSCommonDialog : public TComponent {
     std::unique_ptr<TFont> fFont; // the dialog font, pinned
 };
 
+class TWinControl;
+
+// The preview's thumbnail strip for a file of several frames: its frames in a row, read when
+// shown, one selected, played one after the other. The multi-image view makes it (a floor
+// above this one installs the maker at start-up: RegisterOpenDialogStrip); without a maker the
+// preview shows a file's first frame.
+class IRSFrameStrip {
+  public:
+    virtual ~IRSFrameStrip() = default;
+    // The control the dialog places where its view is.
+    virtual TWinControl& StripControl() = 0;
+    // Lists FileName's frames (the resolution fix-ups as given); the frame count.
+    virtual int32_t ShowFrames(const std::string& FileName, bool AutoAdjustDPI, bool FilteredAdjustDPI) = 0;
+    virtual void ClearFrames() = 0;
+    virtual int32_t FrameCount() = 0;
+    virtual void SelectFrame(int32_t Index) = 0;
+    // Frame Index's parameters, the frame read first (nullptr when there is no such frame).
+    virtual const TIOParams* FrameParams(int32_t Index) = 0;
+    virtual bool Playing() const = 0;
+    virtual void SetPlaying(bool Value) = 0;
+    // A frame was selected (by the user, or by SelectFrame).
+    std::function<void(int32_t Index)> OnFrameSelect;
+};
+using TRSFrameStripMaker = std::function<std::unique_ptr<IRSFrameStrip>()>;
+// Installs the maker of the strip dialogs made from now on show, and returns the previous one.
+TRSFrameStripMaker SetOpenDialogStripMaker(TRSFrameStripMaker Maker);
+
 class TOpenRastrumDialog : public TRSCommonDialog {
   public:
     explicit TOpenRastrumDialog(TComponent* AOwner = nullptr);
@@ -162,7 +190,7 @@ class TOpenRastrumDialog : public TRSCommonDialog {
     TStringList& Files() { return fFiles; }
     const TStringList& Files() const { return fFiles; }
     TStringList& HistoryList() { return fHistoryList; }
-    // The frame last chosen in the thumbnail strip (0: the strip is not shown here).
+    // The frame last chosen in the thumbnail strip (0 when none was).
     int32_t SelectedFrame = 0;
 
     // The filter for the current settings, from the format registry.
@@ -171,8 +199,12 @@ class TOpenRastrumDialog : public TRSCommonDialog {
 
     // The preview's view, the panels' control records (by their names: "ZoomCombo",
     // "PicLabel1".."PicLabel3", "InfoLabel1", "InfoLabel2", "PreviewCheck",
-    // "AdvancedButton", "PreviewButton", "PlayButton").
+    // "AdvancedButton", "PreviewButton", "PlayButton", "RastrumMView" the strip's place).
     TRastrumView& View() { return *fView; }
+    // The thumbnail strip a file of several frames is shown in with ShowAllFrames (nullptr
+    // without a maker). The play button plays it while down; a frame selected there becomes
+    // SelectedFrame and fills the lines.
+    IRSFrameStrip* Strip() { return fStrip.get(); }
     TFormControl& Control(const std::string& Name);
     // Whether the preview holds the file at its full size (not a reduced load).
     bool PreviewFullSize() const { return fFullSize; }
@@ -224,6 +256,13 @@ class TOpenRastrumDialog : public TRSCommonDialog {
     void AddControl(TFormControl& C, std::string Name, TFormControlKind Kind, std::string Parent,
                     TRect Bounds);
     void PreviewCheckClick();
+    // The strip (rsopensavedlg_strip.cpp): made with the dialog; shown for Name in the view's
+    // place when it lists several frames (true), else hidden.
+    void MakeStrip();
+    bool ShowStripOf(const std::string& Name);
+    void HideStrip();
+    void PlayButtonClick();
+    void StripFrameSelect(int32_t Index);
 
     std::string fFilter;
     int32_t fFilterIndex = 1;
@@ -247,6 +286,8 @@ class TOpenRastrumDialog : public TRSCommonDialog {
     std::unique_ptr<TRastrumView> fView;
     TFormControl fInfoLabel1, fInfoLabel2, fAdvancedButton, fPreviewCheck;
     TFormControl fPicLabel1, fPicLabel2, fPicLabel3, fZoomCombo, fPreviewButton, fPlayButton, fViewBox;
+    std::unique_ptr<IRSFrameStrip> fStrip;
+    TFormControl fStripBox;
     std::vector<int32_t> fZoomValues;
 };
 
@@ -290,5 +331,15 @@ class TSaveRastrumDialog : public TOpenRastrumDialog {
     TComponent* fAttached = nullptr;
     std::unique_ptr<TTimer> fTimer;
 };
+
+// What the components' ExecuteOpenDialog and ExecuteSaveDialog set on a dialog: the plain
+// dialog of the dialog service when the global UseWindowsOpenSaveDialogs says so, the start
+// folder and name, resizing, the formats, a given filter (which stops the registry's), the
+// entries, the title when one is given, and the component's resolution fix-ups.
+void SetUpComponentFileDialog(TOpenRastrumDialog& D, const TIOFileDialogRequest& Request, bool AutoAdjustDPI,
+                              bool FilteredAdjustDPI);
+// Installs the dialogs above as the I/O component's (SetIOFileDialog); RegisterDialogsUnit
+// calls it.
+void RegisterIOFileDialogs();
 
 } // namespace rs

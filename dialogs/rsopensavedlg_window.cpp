@@ -68,13 +68,14 @@ TOpenRastrumDialog::TOpenRastrumDialog(TComponent* AOwner)
     fPreviewButton.Caption = "\u25A3";
     fPreviewButton.Enabled = false;
     fPreviewButton.OnClick = [this] { ShowLargePreview(); };
-    // The animation of multi-frame files belongs to the thumbnail strip, which this
-    // preview does not have: the button stays disabled.
+    // The animation of multi-frame files belongs to the thumbnail strip.
     AddControl(fPlayButton, "PlayButton", FK::fckButton, "", {});
     fPlayButton.Caption = "\u25B6";
     fPlayButton.Enabled = false;
+    fPlayButton.OnClick = [this] { PlayButtonClick(); };
     AddControl(fViewBox, "RastrumView", FK::fckWinControl, "", {});
     fViewBox.WinControl = fView.get();
+    MakeStrip();
     AddControl(fPicLabel1, "PicLabel1", FK::fckLabel, "", {});
     AddControl(fPicLabel2, "PicLabel2", FK::fckLabel, "", {});
     AddControl(fPicLabel3, "PicLabel3", FK::fckLabel, "", {});
@@ -329,6 +330,7 @@ void TOpenRastrumDialog::DoShow() {
 
 void TOpenRastrumDialog::DoClose() {
     TRSCommonDialog::DoClose();
+    HideStrip();
     fView->Blank();
 }
 
@@ -355,6 +357,7 @@ void TOpenRastrumDialog::ClearPreview() {
     fPreviewButton.Enabled = false;
     fZoomCombo.Enabled = false;
     fPlayButton.Enabled = false;
+    HideStrip();
     fView->Blank();
 }
 
@@ -429,6 +432,8 @@ bool TOpenRastrumDialog::LoadPreview(bool LoadImage, bool FullSize) {
         }
         io.SetAutoAdjustDPI(AutoAdjustDPI);
         io.SetFilteredAdjustDPI(FilteredAdjustDPI);
+        if (ShowAllFrames && ShowStripOf(name))
+            return true;
         fView->LayersClear(false);
         if (OnPreviewFile)
             OnPreviewFile(this, fView.get(), name, false);

@@ -384,6 +384,30 @@ using TIOPreviewsDialog = std::function<bool(TRastrumIO& IO, TPreviewParams Page
 // Installs the dialog DoPreviews opens and returns the previous one (empty: none).
 TIOPreviewsDialog SetIOPreviewsDialog(TIOPreviewsDialog Dialog);
 
+// What ExecuteOpenDialog and ExecuteSaveDialog hand the file dialog: the arguments of their
+// long forms. Save asks for the save dialog, with OverwritePrompt.
+struct TIOFileDialogRequest {
+    bool Save = false;
+    std::string InitialDir;
+    std::string InitialFileName;
+    bool AlwaysAnimate = false;
+    int32_t FilterIndex = 0;
+    std::string ExtendedFilters;
+    std::string Title;
+    std::string Filter;
+    int32_t DefaultFileType = 0;
+    int32_t LimitToFileType = -1;
+    TRSShowFormats ShowFormats = TRSShowFormats::rssfImagesAndVideos;
+    bool OverwritePrompt = true;
+};
+// The open or save dialog with its preview (a floor above this one installs it at start-up):
+// the chosen name, empty when cancelled; SelectedFrame the frame chosen in the preview's
+// thumbnail strip (0 when none was).
+using TIOFileDialog =
+    std::function<std::string(TRastrumIO& IO, const TIOFileDialogRequest& Request, int32_t& SelectedFrame)>;
+// Installs the dialog and returns the previous one (empty: none).
+TIOFileDialog SetIOFileDialog(TIOFileDialog Dialog);
+
 // The choice of a video compressor for CreateAVIFile with an empty code (a floor above this
 // one installs it at start-up): Encoders are the four-character codes the media module can
 // write; it sets FourCC to the one chosen and answers false when the user cancelled.
@@ -429,7 +453,7 @@ struct TRSVectorObjectsIO {
 void SetVectorObjectsIO(TRSVectorObjectsIO IO);
 
 // What CaptureFromScreen reads: the whole desktop over all monitors, the primary monitor,
-// the focused window (whole, client area, inner area), a window given by its handle (the
+// the active window (whole, client area, without side and bottom borders), a window given by its handle (the
 // same three) or a monitor given by its index.
 enum class TRSCSSource : uint8_t {
     rscsScreen = 0,
@@ -670,6 +694,34 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // copy of the working bitmap, so the image itself never changes; pp empty means all
     // pages. False without an installed dialog (nothing was confirmed).
     virtual bool DoPreviews(TPreviewParams pp);
+    // The open dialog with its preview (SetIOFileDialog): the chosen name, empty when
+    // cancelled or when no dialog is installed. Confirmed, the parameters' ImageIndex becomes
+    // the frame chosen in the preview. A non-empty Filter replaces the registry's.
+    std::string ExecuteOpenDialog(const std::string& InitialDir, const std::string& InitialFileName,
+                                  bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                  const std::string& Title, const std::string& Filter,
+                                  int32_t DefaultFileType, int32_t LimitToFileType,
+                                  TRSShowFormats ShowFormats);
+    std::string ExecuteOpenDialog(const std::string& Title = std::string(), int32_t DefaultFileType = 0,
+                                  int32_t LimitToFileType = -1, bool AlwaysAnimate = false,
+                                  TRSShowFormats ShowFormats = TRSShowFormats::rssfImagesAndVideos) {
+        return ExecuteOpenDialog("", "", AlwaysAnimate, 0, "", Title, "", DefaultFileType, LimitToFileType,
+                                 ShowFormats);
+    }
+    // The save dialog, whose "Advanced..." edits this component's parameters; the parameters'
+    // ImageIndex stays. Empty when cancelled or when no dialog is installed.
+    std::string ExecuteSaveDialog(const std::string& InitialDir, const std::string& InitialFileName,
+                                  bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                  const std::string& Title, const std::string& Filter,
+                                  int32_t DefaultFileType, int32_t LimitToFileType,
+                                  TRSShowFormats ShowFormats, bool OverwritePrompt);
+    std::string ExecuteSaveDialog(const std::string& Title = std::string(), int32_t DefaultFileType = 0,
+                                  int32_t LimitToFileType = -1, bool AlwaysAnimate = false,
+                                  TRSShowFormats ShowFormats = TRSShowFormats::rssfImagesAndVideos,
+                                  bool OverwritePrompt = true) {
+        return ExecuteSaveDialog("", "", AlwaysAnimate, 0, "", Title, "", DefaultFileType, LimitToFileType,
+                                 ShowFormats, OverwritePrompt);
+    }
     // Shell thumbnails are not in this build (raises).
     bool LoadThumbnailFromExplorer(const std::string& FileName, int32_t DesiredWidth, int32_t DesiredHeight);
     // Object (25) and combined (27) files through the vector-object library: into the
@@ -880,9 +932,13 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // resolution, the arrow pointer drawn at the pointer's place unless MouseCursor is
     // crNone (-1). Window is the window handle of the specified-window sources and the
     // monitor index of rscsSpecifiedMonitor. A window is read as the screen area it covers
-    // (a window cannot be asked to paint itself here); an X11 window has no frame of its
-    // own, so its three forms give the same area. The focused window is one of this
-    // program's. False, the bitmap unchanged, for a missing window or monitor and where
+    // (a window cannot be asked to paint itself here): the whole window with the window
+    // manager's frame (rscs...Window), its client area (...Client), or the frame without
+    // its side and bottom borders, the title bar kept (...2), by the frame widths the window
+    // manager reports (_NET_FRAME_EXTENTS on X11; none reported: the three are the client
+    // area). The foreground window is the window manager's active window, of whatever
+    // program (_NET_ACTIVE_WINDOW; without one, this program's focused window). False,
+    // the bitmap unchanged, for a missing window or monitor and where
     // the screen cannot be read (Wayland). Runs on the caller's thread also with AsyncMode
     // (the window system's connection belongs to the main thread).
     bool CaptureFromScreen(TRSCSSource Source, int32_t MouseCursor, uintptr_t Window);

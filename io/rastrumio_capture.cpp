@@ -11,7 +11,31 @@ namespace rs {
 
 namespace {
 
-// The desktop rectangle Source reads, false when its window or monitor is missing.
+// The one of a window's rectangles Source reads: the whole window with the window manager's
+// frame, its client area, or the frame without its side and bottom borders.
+bool WindowArea(TRSCSSource Source, uintptr_t Window, TRect& Area) {
+    using enum TRSCSSource;
+    TWindowRects r;
+    if (!WindowScreenRects(Window, r))
+        return false;
+    switch (Source) {
+    case rscsForegroundWindowClient:
+    case rscsSpecifiedWindowClient:
+        Area = r.Client;
+        break;
+    case rscsForegroundWindow2:
+    case rscsSpecifiedWindow2:
+        Area = r.Frameless;
+        break;
+    default:
+        Area = r.Frame;
+        break;
+    }
+    return true;
+}
+
+// The desktop rectangle Source reads, false when its window or monitor is missing. The
+// foreground window is the window manager's active window, whichever program it belongs to.
 bool CaptureArea(TRSCSSource Source, uintptr_t Window, TRect& Area) {
     using enum TRSCSSource;
     switch (Source) {
@@ -30,11 +54,11 @@ bool CaptureArea(TRSCSSource Source, uintptr_t Window, TRect& Area) {
     case rscsForegroundWindow:
     case rscsForegroundWindowClient:
     case rscsForegroundWindow2:
-        return WindowScreenRect(FocusedWindowHandle(), Area);
+        return WindowArea(Source, ActiveWindowHandle(), Area);
     case rscsSpecifiedWindow:
     case rscsSpecifiedWindowClient:
     case rscsSpecifiedWindow2:
-        return WindowScreenRect(Window, Area);
+        return WindowArea(Source, Window, Area);
     }
     return false;
 }

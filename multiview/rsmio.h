@@ -331,11 +331,16 @@ class TRastrumMIO : public TComponent {
     std::function<void(TObject* Sender, TRSBitmap* Bitmap, int32_t DpiX, int32_t DpiY, bool& Handled)>
         OnAcquireBitmap;
     TRSAfterAcquireBitmapEvent OnAfterAcquireBitmap;
-    // A non-modal acquisition, whose source's own window delivers the images: this build has
-    // no such source (the scanners here are driven modally), so opening answers false with
-    // Aborting set and closing does nothing.
+    // A non-modal acquisition on the selected scanner, run as the single-image component
+    // runs one: its pages are read on a worker and each goes through DoAcquireBitmap on the
+    // main thread (through the main thread's queue), in front of the view's selected image or
+    // at the end, keeping their order; DoAcquireClose follows once when the run ends. False
+    // when one is open or the scanners are not the selected interface. While a run is open
+    // Acquire answers true without acquiring.
     bool TwainAcquireOpen();
     bool AcquireOpen() { return TwainAcquireOpen(); }
+    bool TwainAcquireIsOpen() const;
+    // Asks the open run to end after the page being read (DoAcquireClose follows).
     void TwainAcquireClose();
     void AcquireClose() { TwainAcquireClose(); }
     // Called when a non-modal acquisition ends.

@@ -5,6 +5,7 @@
 #include "rsioparams.h"
 #include "rsmio.h"
 #include "rsmultibitmap.h"
+#include "rsscannerrun.h"
 #include "rssquarepixels.h"
 #include "rstwainparams.h"
 
@@ -20,6 +21,8 @@ struct TRSMIOAcquisition {
     TRSWia Wia;
     TRSDcimAcquire Dcim;
     TRSAcquireParams Front;
+    // Last: a run still reading is stopped and joined before the parameters it uses go.
+    TRSScannerRun Run;
 };
 
 TRSAcquireParams& TRastrumMIO::AcquireParams() {
@@ -44,6 +47,8 @@ TRSWia& TRastrumMIO::WIAParams() {
 }
 
 bool TRastrumMIO::Acquire(bool AppendAtEnd) {
+    if (TwainAcquireIsOpen())
+        return true;
     fAborting = false;
     bool Done = false;
     try {
@@ -119,12 +124,28 @@ TRSAcquireSource TRastrumMIO::SelectedAcquireSource() {
     return AcquireParams().SelectedSource();
 }
 
-bool TRastrumMIO::TwainAcquireOpen() {
-    fAborting = true;
-    return false;
+bool TRastrumMIO::TwainAcquireIsOpen() const {
+    return fAcquisition && fAcquisition->Run.IsOpen();
 }
 
-void TRastrumMIO::TwainAcquireClose() {}
+bool TRastrumMIO::TwainAcquireOpen() {
+    AcquireParams();
+    if (fAcquisition->Run.IsOpen())
+        return false;
+    IRSMIOTarget* T = Target();
+    TRSCustomMultiBitmap* C = T ? T->TargetContainer() : nullptr;
+    fNextToInsert = T ? T->InsertionIndex() : (C ? C->Count() : 0);
+    fAborting = false;
+    return fAcquisition->Run.Open(
+        fAcquisition->Front, fAcquisition->Twain, fNativePixelFormat,
+        [this](TRSBitmap* B, TObject*& P, int32_t DpiX, int32_t DpiY) { DoAcquireBitmap(B, P, DpiX, DpiY); },
+        [this] { DoAcquireClose(); });
+}
+
+void TRastrumMIO::TwainAcquireClose() {
+    if (fAcquisition)
+        fAcquisition->Run.Close();
+}
 
 void TRastrumMIO::DoAcquireClose() {
     if (OnAcquireClose)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "rastrumio.h"
 #include "rsiomultiparams.h"
 #include "rsiopreviews.h"
 #include "rsmio.h"
@@ -14,29 +15,22 @@ namespace rs {
 
 namespace {
 
-// What the open and save dialogs take alike.
 void SetUpFileDialog(TOpenRastrumDialog& D, const TRastrumMIO& MIO, const std::string& InitialDir,
                      const std::string& InitialFileName, bool AlwaysAnimate, int32_t FilterIndex,
                      const std::string& ExtendedFilters, const std::string& Title, const std::string& Filter,
                      int32_t DefaultFilter, int32_t LimitToFileType, TRSShowFormats ShowFormats) {
-    D.ModernDialog = GetGlobalSettings()->UseWindowsOpenSaveDialogs();
-    D.SetInitialDir(InitialDir);
-    D.SetFileName(InitialFileName);
-    D.SetAlwaysAnimate(AlwaysAnimate);
-    D.Options.Include(TOpenOption::ofEnableSizing);
-    D.SetShowFormats(ShowFormats);
-    if (!Filter.empty()) {
-        D.SetAutoSetFilter(false);
-        D.SetFilter(Filter);
-    }
-    D.SetAutoSetFilterFileType(LimitToFileType);
-    D.FilterDefault = DefaultFilter;
-    D.SetFilterIndex(FilterIndex);
-    D.AutoAdjustDPI = MIO.AutoAdjustDPI();
-    D.FilteredAdjustDPI = MIO.FilteredAdjustDPI();
-    D.ExtendedFilters = ExtendedFilters;
-    if (!Title.empty())
-        D.Title = Title;
+    TIOFileDialogRequest r;
+    r.InitialDir = InitialDir;
+    r.InitialFileName = InitialFileName;
+    r.AlwaysAnimate = AlwaysAnimate;
+    r.FilterIndex = FilterIndex;
+    r.ExtendedFilters = ExtendedFilters;
+    r.Title = Title;
+    r.Filter = Filter;
+    r.DefaultFileType = DefaultFilter;
+    r.LimitToFileType = LimitToFileType;
+    r.ShowFormats = ShowFormats;
+    SetUpComponentFileDialog(D, r, MIO.AutoAdjustDPI(), MIO.FilteredAdjustDPI());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 // acts as none), the full selection model (one selected index plus a list when
 // EnableMultiSelect is set), keys, styles and the in-place editor.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -288,12 +289,14 @@ using TRSGetHintEvent = std::function<void(TObject* Sender, TRSHintSource HintSo
                                            int32_t ButtonIdx, std::string& HintStr)>;
 
 // What a folder fill lists (the long form of FillFromDirectory): extensions lower case
-// without dots, compared whole; hidden entries are the dot-files.
+// without dots, compared whole; hidden entries are the dot-files. DetectContent also takes a
+// file whose content is of a known format whatever its name.
 struct TRSFillRules {
     bool AllowUnknownFormats = false;
     std::vector<std::string> Exclude, Mask;
     bool IncludeVideoFiles = false, ShowHidden = false, ShowFolders = false;
     std::string FilenameFilter;
+    bool DetectContent = false;
     bool Accepts(const std::string& FullName, bool IsFolder) const;
 };
 // "jpg, PNG,," -> {"jpg", "png"}.
@@ -839,13 +842,24 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
 
     // --- filling (rsmview_order.cpp) ---
     // Appends the entries of a folder (never clears; the same folder twice lists its files
-    // twice), in the order the file system gives them. ExcludeExtensions and FilterMask are
-    // comma-separated extensions without dots; FilenameFilter a name pattern with "*".
-    // Hidden files are the dot-files. Selects the last shown entry.
+    // twice), in the order the file system gives them, at most Limit of them (-1: all).
+    // ExcludeExtensions and FilterMask are comma-separated extensions without dots;
+    // FilenameFilter a name pattern with "*". A file is listed when its extension is a
+    // readable format, or with AllowUnknownFormats, or with DetectFileFormat when its content
+    // is of a known format. Hidden files are the dot-files. Each entry's top, info and
+    // bottom texts are the tokens of the three kinds (its display name for rsdtFilename).
+    // "RSF_DRIVES_FOLDER" lists the drives (FillWithDrives). With LoadOnDemand false and
+    // OnProgress set, the folder's entries are counted first and OnProgress tells the share
+    // handled before each; the fill stops at the first entry it would add once the
+    // multi-image I/O component's Aborting is set (cleared at the start); then OnProgress
+    // 100 and OnFinishWork. Selects the last shown entry.
     void FillFromDirectory(const std::string& Directory, int32_t Limit, bool AllowUnknownFormats,
                            const std::string& ExcludeExtensions, bool DetectFileFormat,
                            const std::string& FilterMask, bool IncludeVideoFiles, bool LoadOnDemand,
-                           bool bShowHiddenFiles, bool bShowFolders, const std::string& FilenameFilter);
+                           TRSRastrumMViewDefaultText DefaultTopText,
+                           TRSRastrumMViewDefaultText DefaultInfoText,
+                           TRSRastrumMViewDefaultText DefaultBottomText, bool bShowHiddenFiles,
+                           bool bShowFolders, const std::string& FilenameFilter);
     // A portable-device folder ("WPD:device\\storage\\folder") lists its objects through
     // the view's device browser instead (files by the same rules, hidden ones by their flag;
     // each entry named Directory\\friendly name, its ID the object's place in the listing);
@@ -854,9 +868,13 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // The device browser the view lists device folders with (made on first use).
     TRSPortableDevices& PortableDevices();
     // The short form: FilterMask ("*.jpg;*.png") only with rsfCustom.
-    void FillFromDirectory(const std::string& Directory, TRSFolderFileTypes FileTypes,
-                           const std::string& FilterMask = "", bool LoadOnDemand = true,
-                           bool bShowHiddenFiles = false, bool bShowFolders = false);
+    void
+    FillFromDirectory(const std::string& Directory, TRSFolderFileTypes FileTypes,
+                      const std::string& FilterMask = "", bool LoadOnDemand = true,
+                      TRSRastrumMViewDefaultText DefaultTopText = TRSRastrumMViewDefaultText::rsdtNone,
+                      TRSRastrumMViewDefaultText DefaultInfoText = TRSRastrumMViewDefaultText::rsdtNone,
+                      TRSRastrumMViewDefaultText DefaultBottomText = TRSRastrumMViewDefaultText::rsdtNone,
+                      bool bShowHiddenFiles = false, bool bShowFolders = false);
     TRSImageAddEvent OnImageAdd;
     // Appends one entry per line (Directory, when given, in front of each); no extension,
     // mask or existence test. With GetFileInfo the file is looked up for the folder flag,
@@ -1470,8 +1488,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // The reading parameters of one load of entry idx: in thumbnail mode (thumbnails stored
     // and not FullResolution) the reader decodes at about the cells' image size (widened by
     // ThumbnailClipping, doubled for rstFastThumb) and takes an embedded thumbnail when
-    // AllowThumbnail or EnableLoadEXIFThumbnails; otherwise at full size. Then
-    // OnCreateParams. Called on the thread that loads (see the events below).
+    // AllowThumbnail or EnableLoadEXIFThumbnails; otherwise at full size. Metadata is read at
+    // full size, and in thumbnail mode only where something asks for it: rsixWantParams,
+    // EnableLoadEXIFThumbnails, EnableAdjustOrientation or the rstThumb store (rstFastThumb
+    // skips it). Then OnCreateParams. Called on the thread that loads (see the events below).
     void PrepareLoadParams(int32_t idx, TIOParams& Params, bool FullResolution, bool AllowThumbnail);
     // Events of background loads run on a loader's thread while the loader lock is held:
     // handlers must not touch widgets. OnWrongImage: Handled keeps the handler's picture.
@@ -2016,8 +2036,13 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     std::unique_ptr<TRSAnimation> fAnimation;
     bool fDragging = false;
     std::unique_ptr<TRSPortableDevices> fPortableDevices;
+    // The three text kinds of a fill's entries (top, info, bottom).
+    using TFillTexts = std::array<TRSRastrumMViewDefaultText, 3>;
     void FillFromDevice(const std::string& Directory, int32_t Limit, const TRSFillRules& Rules,
-                        bool LoadOnDemand);
+                        bool LoadOnDemand, const TFillTexts& Texts);
+    // Entry idx's top, info and bottom texts: the tokens of Texts (the display name of Name
+    // for rsdtFilename).
+    void SetEntryTexts(int32_t idx, const TFillTexts& Texts, const std::string& Name);
     bool fAnimSliderDrag = false; // the animation's scroll-bar slider is held
     int32_t fDragScrollInterval = 250, fDragScrollCount = 0;
     // The current image as held for attached components: its entry's image handle.

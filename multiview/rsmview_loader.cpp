@@ -341,6 +341,7 @@ void TRSCustomMView::PrepareLoadParams(int32_t idx, TIOParams& Params, bool Full
     if (FullResolution || fStoreType == TRSStoreType::rstNormal) {
         Params.OptimizeLoadingParams(0, 0, true);
         Params.SetGetThumbnail(false);
+        Params.SetGetMetaData(true);
     } else {
         const TPoint A = LoaderSize(false);
         const int32_t scale = fStoreType == TRSStoreType::rstFastThumb ? 2 : 1;
@@ -349,6 +350,9 @@ void TRSCustomMView::PrepareLoadParams(int32_t idx, TIOParams& Params, bool Full
         const bool thumbnails = AllowThumbnail || fEnableLoadEXIFThumbnails;
         Params.OptimizeLoadingParams(w, h, thumbnails);
         Params.SetGetThumbnail(thumbnails);
+        Params.SetGetMetaData(fIOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) ||
+                              fEnableLoadEXIFThumbnails || fEnableAdjustOrientation ||
+                              fStoreType == TRSStoreType::rstThumb);
     }
     Params.SetEnableAdjustOrientation(fEnableAdjustOrientation);
     if (OnCreateParams)
@@ -416,6 +420,20 @@ void TRSCustomMView::StartOneRequest() {
                 return;
             }
         }
+        if (fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons)) {
+            // No picture is decoded: the completion gives the entry its icon, and the file's
+            // header is read (here) only for rsixWantParams.
+            if (fIOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams)) {
+                l->IO->SetAsyncMode(false);
+                l->IO->ParamsFromFile(name, true);
+                l->IO->SetAsyncMode(true);
+            } else {
+                l->IO->Params().SetDefaultParams();
+            }
+            ImageLoadFinished(l);
+            UpdateJobCounters();
+            return;
+        }
         ++fDecodeCount;
         if (UsesDesktopThumbnail(name)) {
             // Made at once on this thread; the completion stores it.
@@ -454,15 +472,19 @@ void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
         ResumeStarter();
         return;
     }
-    bool failed = Loader->IO->Aborting() || Loader->Bitmap.Width() == 0;
+    // Icons only: nothing was decoded, and the entry shows its icon with the parameters of
+    // its header when they were read.
+    const bool iconOnly = fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons);
+    const bool failed = !iconOnly && (Loader->IO->Aborting() || Loader->Bitmap.Width() == 0);
     TRSSourceType st = TRSSourceType::rsstDefault;
     const bool removeUnreadable = fIOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted);
-    if (failed && Loader->Tag >= 0 && !removeUnreadable) {
+    if (((failed && !removeUnreadable) || iconOnly) && Loader->Tag >= 0) {
         std::lock_guard<std::recursive_mutex> lock(fThreadCS);
         LoadPlaceholderImage(Loader->Bitmap, Loader->Tag, st);
     }
+    const bool keepParams = !failed && (!iconOnly || Loader->IO->Params().FileType() != 0);
     std::unique_ptr<TRSBitmap> thumb;
-    if (!failed)
+    if (!failed && !iconOnly)
         thumb = MakeStoredThumbnail(&Loader->Bitmap);
     int32_t noted = -1, notice = kNoticeCellLoaded;
     bool iconWanted = false;
@@ -481,7 +503,7 @@ void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
                     info->SourceType != TRSSourceType::rsstDeviceIcon)
                     info->SourceType = st;
                 SetRSBitmapEx(idx, thumb ? thumb.get() : &Loader->Bitmap,
-                              failed ? nullptr : &Loader->IO->Params(), false, true);
+                              keepParams ? &Loader->IO->Params() : nullptr, false, true);
             }
             noted = idx;
         }
@@ -601,7 +623,17 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
     bool ok = false, keepParams = true;
     int32_t delay = -1;
     try {
-        if (TriesDesktopThumbnailFirst(st) && name == file) {
+        if (fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons) &&
+            st != TRSSourceType::rsstFolderIcon && st != TRSSourceType::rsstDeviceIcon) {
+            // No picture is decoded: the entry's icon, and its header's parameters with
+            // rsixWantParams.
+            LoadPlaceholderImage(bmp, idx, st);
+            keepParams =
+                fIOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) && io.ParamsFromFile(file, true);
+            io.SetAborting(false);
+            ok = true;
+        }
+        if (!ok && TriesDesktopThumbnailFirst(st) && name == file) {
             const TPoint A = LoaderSize(false);
             if (LoadShellThumbnail(name, &bmp, A.X, A.Y, true)) {
                 ok = true;

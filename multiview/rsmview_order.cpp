@@ -10,7 +10,10 @@
 #include "rsdefs.h"
 #include "rsfileframes.h"
 #include "rsformats.h"
+#include "rsmath.h"
+#include "rsmio.h"
 #include "rsmview.h"
+#include "rssignatures.h"
 #include "rsxwpd.h"
 #include "shellfiles.h"
 #include "stringlist.h"
@@ -78,59 +81,112 @@ bool TRSFillRules::Accepts(const std::string& FullName, bool IsFolder) const {
     auto listed = [&ext](const std::vector<std::string>& L) {
         return std::find(L.begin(), L.end(), ext) != L.end();
     };
-    return (AllowUnknownFormats || IsKnownFileFormat(FullName, IncludeVideoFiles)) && !listed(Exclude) &&
-           (Mask.empty() || listed(Mask)) && (FilenameFilter.empty() || MatchesMask(name, FilenameFilter));
+    if (listed(Exclude) || (!Mask.empty() && !listed(Mask)) ||
+        (!FilenameFilter.empty() && !MatchesMask(name, FilenameFilter)))
+        return false;
+    return AllowUnknownFormats || IsKnownFileFormat(FullName, IncludeVideoFiles) ||
+           (DetectContent && DetectFileFormat(FullName, 0) != 0);
 }
 
 void TRSCustomMView::FillFromDirectory(const std::string& Directory, int32_t Limit, bool AllowUnknownFormats,
                                        const std::string& ExcludeExtensions, bool DetectFileFormat,
                                        const std::string& FilterMask, bool IncludeVideoFiles,
-                                       bool LoadOnDemand, bool bShowHiddenFiles, bool bShowFolders,
-                                       const std::string& FilenameFilter) {
-    (void)DetectFileFormat;
-    const TRSFillRules rules{AllowUnknownFormats,
-                             SplitExtensionList(ExcludeExtensions),
-                             SplitExtensionList(FilterMask),
-                             IncludeVideoFiles,
-                             bShowHiddenFiles,
-                             bShowFolders,
-                             FilenameFilter};
+                                       bool LoadOnDemand, TRSRastrumMViewDefaultText DefaultTopText,
+                                       TRSRastrumMViewDefaultText DefaultInfoText,
+                                       TRSRastrumMViewDefaultText DefaultBottomText, bool bShowHiddenFiles,
+                                       bool bShowFolders, const std::string& FilenameFilter) {
+    TRSFillRules rules{AllowUnknownFormats,
+                       SplitExtensionList(ExcludeExtensions),
+                       SplitExtensionList(FilterMask),
+                       IncludeVideoFiles,
+                       bShowHiddenFiles,
+                       bShowFolders,
+                       FilenameFilter};
+    rules.DetectContent = DetectFileFormat;
+    const TFillTexts texts{DefaultTopText, DefaultInfoText, DefaultBottomText};
     if (IsWPDPath(Directory)) {
-        FillFromDevice(Directory, Limit, rules, LoadOnDemand);
+        FillFromDevice(Directory, Limit, rules, LoadOnDemand, texts);
         return;
     }
-    TFillScope scope(*this, true);
-    int32_t added = 0;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(Directory, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const bool hidden = !name.empty() && name[0] == '.';
-        const bool folder = it->is_directory(ec);
-        // A FIFO, socket or device named like a picture is no picture (and reading one could
-        // wait for good): only folders and regular files are listed, links followed (a
-        // dangling one stays, as before).
-        std::error_code kindError;
-        if (const auto kind = it->status(kindError);
-            !folder && std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind))
-            continue;
-        const std::string full = IncludeTrailingPathDelimiter(Directory) + name;
-        if (!rules.Accepts(full, folder))
-            continue;
-        if (Limit >= 0 && added >= Limit)
-            break;
-        if (AppendFileEntry(full, folder, hidden, true, LoadOnDemand) >= 0)
-            ++added;
+    if (SameText(ExcludeTrailingPathDelimiter(Directory), "RSF_DRIVES_FOLDER")) {
+        TFillScope scope(*this, false);
+        FillWithDrives();
+        return;
     }
-    ArrangeThumbnails();
-    int32_t last = ImageCount() - 1;
-    while (last >= 0 && GetImageFiltered(last))
-        --last;
-    if (last >= 0) {
-        DeselectNoUpdate(false);
-        AddToSelection(last, false);
+    // Only folders and regular files are listed, links followed (a dangling one stays): a
+    // FIFO, socket or device named like a picture is no picture, and reading one could wait
+    // for good. Hidden entries and folders as the rules show them.
+    const auto listable = [&rules](const std::filesystem::directory_entry& E, bool& Folder) {
+        std::error_code ec;
+        const std::string name = E.path().filename().string();
+        Folder = E.is_directory(ec);
+        if (const auto kind = E.status(ec);
+            !Folder && std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind))
+            return false;
+        return (rules.ShowHidden || name.empty() || name[0] != '.') && (rules.ShowFolders || !Folder);
+    };
+    const bool reporting = !LoadOnDemand && OnProgress;
+    // The abort flag is the multi-image I/O component's (none made: nobody can set it).
+    if (HasMIO())
+        MIO().SetAborting(false);
+    {
+        TFillScope scope(*this, true);
+        // The count first, for the progress: the entries listed, up to Limit.
+        int32_t counted = 0;
+        std::error_code ec;
+        if (reporting)
+            for (std::filesystem::directory_iterator it(Directory, ec), end;
+                 !ec && it != end && (Limit < 0 || counted < Limit); it.increment(ec)) {
+                bool folder = false;
+                counted += listable(*it, folder);
+            }
+        int32_t added = 0, seen = 0;
+        for (std::filesystem::directory_iterator it(Directory, ec), end; !ec && it != end; it.increment(ec)) {
+            bool folder = false;
+            if (!listable(*it, folder))
+                continue;
+            if (reporting)
+                OnProgress(this, MulDiv(std::min(seen, counted), 100, std::max(counted, 1)));
+            ++seen;
+            const std::string name = it->path().filename().string();
+            const std::string full = IncludeTrailingPathDelimiter(Directory) + name;
+            if (!rules.Accepts(full, folder))
+                continue;
+            if ((Limit >= 0 && added >= Limit) || (HasMIO() && MIO().Aborting()))
+                break;
+            const int32_t idx =
+                AppendFileEntry(full, folder, !name.empty() && name[0] == '.', true, LoadOnDemand);
+            if (idx >= 0) {
+                SetEntryTexts(idx, texts, full);
+                ++added;
+            }
+        }
+        ArrangeThumbnails();
+        int32_t last = ImageCount() - 1;
+        while (last >= 0 && GetImageFiltered(last))
+            --last;
+        if (last >= 0) {
+            DeselectNoUpdate(false);
+            AddToSelection(last, false);
+        }
+        fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
+        fCurrentSortOptions.Clear();
     }
-    fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
-    fCurrentSortOptions.Clear();
+    if (!LoadOnDemand) {
+        if (OnProgress)
+            OnProgress(this, 100);
+        if (OnFinishWork)
+            OnFinishWork(this);
+    }
+}
+
+void TRSCustomMView::SetEntryTexts(int32_t idx, const TFillTexts& Texts, const std::string& Name) {
+    const auto text = [&Name](TRSRastrumMViewDefaultText Kind) {
+        return Kind == TRSRastrumMViewDefaultText::rsdtFilename ? DisplayFileName(Name) : TextTokenOf(Kind);
+    };
+    SetImageTopText(idx, text(Texts[0]));
+    SetImageInfoText(idx, text(Texts[1]));
+    SetImageBottomText(idx, text(Texts[2]));
 }
 
 TRSPortableDevices& TRSCustomMView::PortableDevices() {
@@ -140,7 +196,7 @@ TRSPortableDevices& TRSCustomMView::PortableDevices() {
 }
 
 void TRSCustomMView::FillFromDevice(const std::string& Directory, int32_t Limit, const TRSFillRules& Rules,
-                                    bool LoadOnDemand) {
+                                    bool LoadOnDemand, const TFillTexts& Texts) {
     (void)LoadOnDemand; // device objects always load when shown
     std::string dir = Directory;
     while (dir.size() > 4 && (dir.back() == '\\' || dir.back() == '/'))
@@ -174,6 +230,7 @@ void TRSCustomMView::FillFromDevice(const std::string& Directory, int32_t Limit,
                 info->SourceType = TRSSourceType::rsstFolderIcon;
         }
         SetImageID(idx, i);
+        SetEntryTexts(idx, Texts, dir + "\\" + o.FriendlyName);
         ++added;
     }
     ArrangeThumbnails();
@@ -225,9 +282,6 @@ void TRSCustomMView::FillFromList(const TStrings& ssFiles, const std::string& Di
                                   TRSRastrumMViewDefaultText DefaultBottomText, bool GetFileInfo) {
     TFillScope scope(*this, false);
     const std::string dir = Directory.empty() ? std::string() : IncludeTrailingPathDelimiter(Directory);
-    const auto text = [](TRSRastrumMViewDefaultText Kind, const std::string& Name) {
-        return Kind == TRSRastrumMViewDefaultText::rsdtFilename ? DisplayFileName(Name) : TextTokenOf(Kind);
-    };
     for (int32_t i = 0; i < ssFiles.Count(); ++i) {
         const std::string name = dir + ssFiles[i];
         std::error_code ec;
@@ -238,9 +292,7 @@ void TRSCustomMView::FillFromList(const TStrings& ssFiles, const std::string& Di
         const int32_t idx = AppendFileEntry(name, folder, hidden, GetFileInfo, LoadOnDemand);
         if (idx < 0)
             continue;
-        SetImageTopText(idx, text(DefaultTopText, name));
-        SetImageInfoText(idx, text(DefaultInfoText, name));
-        SetImageBottomText(idx, text(DefaultBottomText, name));
+        SetEntryTexts(idx, {DefaultTopText, DefaultInfoText, DefaultBottomText}, name);
     }
     fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
     fCurrentSortOptions.Clear();
@@ -345,12 +397,15 @@ void TRSCustomMView::DisplayImageAt(int32_t idx, int32_t x, int32_t y) {
 
 void TRSCustomMView::FillFromDirectory(const std::string& Directory, TRSFolderFileTypes FileTypes,
                                        const std::string& FilterMask, bool LoadOnDemand,
-                                       bool bShowHiddenFiles, bool bShowFolders) {
+                                       TRSRastrumMViewDefaultText DefaultTopText,
+                                       TRSRastrumMViewDefaultText DefaultInfoText,
+                                       TRSRastrumMViewDefaultText DefaultBottomText, bool bShowHiddenFiles,
+                                       bool bShowFolders) {
     const bool custom = FileTypes == TRSFolderFileTypes::rsfCustom;
     const std::string mask = custom ? MaskListToExtensions(FilterMask) : std::string();
     FillFromDirectory(Directory, -1, custom || FileTypes == TRSFolderFileTypes::rsfAllFiles, "", false, mask,
-                      FileTypes != TRSFolderFileTypes::rsfAllImages, LoadOnDemand, bShowHiddenFiles,
-                      bShowFolders, "");
+                      FileTypes != TRSFolderFileTypes::rsfAllImages, LoadOnDemand, DefaultTopText,
+                      DefaultInfoText, DefaultBottomText, bShowHiddenFiles, bShowFolders, "");
 }
 
 void TRSCustomMView::ProbeLastSort(TRSRastrumMViewSortBy& OrderBy, bool& Ascending,

@@ -376,10 +376,12 @@ void TRSCustomMView::ShowDesignPreview(TRSDesignTimeView PreviewMode, int32_t Co
         TUpdateScope locked(*this);
         Clear();
         const int32_t limit = Count <= 0 ? 20 : Count;
-        FillFromDirectory(GetPicturesFolderPath(), limit, false, "", false, "", false, true, false, false,
-                          "");
+        using enum TRSRastrumMViewDefaultText;
+        FillFromDirectory(GetPicturesFolderPath(), limit, false, "", false, "", false, true, rsdtNone,
+                          rsdtNone, rsdtNone, false, false, "");
         if (ImageCount() < 5)
-            FillFromDirectory(GetCurrentDir(), limit, false, "", false, "", false, true, false, false, "");
+            FillFromDirectory(GetCurrentDir(), limit, false, "", false, "", false, true, rsdtNone, rsdtNone,
+                              rsdtNone, false, false, "");
         SetSelectedImage(0);
         return;
     }

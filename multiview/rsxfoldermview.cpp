@@ -222,7 +222,9 @@ void TRastrumFolderMView::ReadFileList(bool NewFolder) {
     auto FillFolder = [&](const std::string& Dir) {
         FillFromDirectory(Dir, fFileLimit, Custom || fFileTypes == TRSFolderFileTypes::rsfAllFiles,
                           fExclusionMask, false, Mask, fFileTypes != TRSFolderFileTypes::rsfAllImages,
-                          fLoadOnDemand, fShowHiddenFiles, fShowFolders, "");
+                          fLoadOnDemand, TRSRastrumMViewDefaultText::rsdtNone,
+                          TRSRastrumMViewDefaultText::rsdtNone, TRSRastrumMViewDefaultText::rsdtNone,
+                          fShowHiddenFiles, fShowFolders, "");
     };
     auto FillPart = [&](const std::string& Part) {
         const std::string Dir = ExcludeTrailingPathDelimiter(Part);

@@ -787,8 +787,11 @@ TModalResult TFormHost::ShowModal() {
         return TModalResult::mrCancel; // nobody could answer
 
     QDialog dlg;
-    TModalGuard::PrepareDialog(dlg, Caption);
-    dlg.setSizeGripEnabled(true);
+    // A file dialog always sizes; another window as Sizeable says.
+    const bool sizeable = Sizeable || FileDialog;
+    TModalGuard::PrepareDialog(dlg, Caption,
+                               sizeable ? Qt::WindowMaximizeButtonHint : Qt::MSWindowsFixedSizeDialogHint);
+    dlg.setSizeGripEnabled(sizeable);
     if (Font)
         dlg.setFont(ToQFont(*Font));
     fImpl->dialog = &dlg; // the controls' handlers built below may look at the window
@@ -873,7 +876,9 @@ TModalResult TFormHost::ShowModal() {
     }
     const QSize size =
         FileDialog ? QSize(FileDialog->Width, FileDialog->Height) : QSize(ClientWidth, ClientHeight);
-    if (!FileDialog)
+    if (!sizeable)
+        dlg.setFixedSize(size);
+    else if (!FileDialog)
         dlg.setMinimumSize(MinClientWidth, MinClientHeight);
     dlg.resize(size);
     area->OnResized = [this](int W, int H) {
@@ -886,7 +891,10 @@ TModalResult TFormHost::ShowModal() {
         SyncAll();
     };
     SyncAll();
-    TModalGuard::CenterOnScreen(dlg, size);
+    if (Left < 0 && Top < 0)
+        TModalGuard::CenterOnScreen(dlg, size);
+    else
+        dlg.move(Left, Top);
     if (!FileDialog) {
         // The client area follows the dialog's size.
         class TFollow : public QObject {
@@ -965,6 +973,13 @@ TPoint TFormHost::ClientOrigin(const TFormControl& Control) const {
         return TPoint{0, 0};
     const QPoint p = it->second->mapToGlobal(QPoint(0, 0));
     return TPoint{p.x(), p.y()};
+}
+
+TRect TFormHost::WindowBounds() const {
+    if (!fImpl->dialog || !fImpl->dialog->isVisible())
+        return TRect{};
+    const QRect r = fImpl->dialog->frameGeometry();
+    return TRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
 }
 
 bool TFormHost::Grab(TBitmap& Into) const {

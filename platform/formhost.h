@@ -161,6 +161,13 @@ class TFormHost {
     int32_t ClientHeight = 300;
     int32_t MinClientWidth = 0;
     int32_t MinClientHeight = 0;
+    // False: a dialog border of the client size that the user cannot resize (no size grip, no
+    // maximize button). True: a resizable border with a maximize button.
+    bool Sizeable = true;
+    // The window's outer top-left corner on the screen; centred on the screen while both are
+    // below 0.
+    int32_t Left = -1;
+    int32_t Top = -1;
     const TFont* Font = nullptr;         // the controls' font (nullptr: the application's)
     std::vector<TFormControl*> Controls; // not owned; they outlive the window
     // The page control (none without tabs).
@@ -197,6 +204,8 @@ class TFormHost {
     TPoint ClientOrigin(const TFormControl& Control) const;
     // The client area as the user sees it now (false while not shown).
     bool Grab(TBitmap& Into) const;
+    // While shown: the window's outer rectangle on the screen; empty while not shown.
+    TRect WindowBounds() const;
     // The entries of a list as the user sees them: a list box's widget, or a combo box's list
     // opened for the picture and closed again (false while not shown or for other controls).
     bool GrabList(const std::string& Name, TBitmap& Into);

@@ -188,6 +188,49 @@ bool TAviWriter::HasEncoder(const std::string& FourCC) {
     return t && t->HasEncoder(FourCC.c_str()) != 0;
 }
 
+struct TSoundOutput::TImpl {
+    RsMediaSoundOut* Handle = nullptr;
+};
+
+TSoundOutput::TSoundOutput() : fImpl(std::make_unique<TImpl>()) {}
+TSoundOutput::~TSoundOutput() {
+    Close();
+}
+
+bool TSoundOutput::Open(int32_t SampleRate, int32_t Channels) {
+    Close();
+    const TRsMediaTable* t = MediaTable();
+    if (!t)
+        return false;
+    fImpl->Handle = t->SoundOutOpen(SampleRate, Channels);
+    return fImpl->Handle != nullptr;
+}
+
+bool TSoundOutput::Write(const int16_t* Samples, int32_t Frames) {
+    return fImpl->Handle && MediaTable()->SoundOutWrite(fImpl->Handle, Samples, Frames) == 0;
+}
+
+void TSoundOutput::Close() {
+    if (fImpl->Handle)
+        MediaTable()->SoundOutClose(std::exchange(fImpl->Handle, nullptr));
+}
+
+bool TSoundOutput::IsOpen() const {
+    return fImpl->Handle != nullptr;
+}
+
+std::vector<std::string> SoundEncoders() {
+    const TRsMediaTable* t = MediaTable();
+    if (!t)
+        return {};
+    std::string names(static_cast<size_t>(std::max(t->AudioEncoders(nullptr, 0), 1)), '\0');
+    t->AudioEncoders(names.data(), static_cast<int32_t>(names.size()));
+    std::vector<std::string> r;
+    for (size_t start = 0, end; (end = names.find('\n', start)) != std::string::npos; start = end + 1)
+        r.push_back(names.substr(start, end - start));
+    return r;
+}
+
 std::vector<std::string> TAviWriter::Encoders() {
     // Every code the writer knows; the module answers which it can encode on this machine.
     static const char* const kCodes[] = {"DIB ", "MJPG", "XVID", "MSVC", "CVID", "HFYU", "FFV1"};

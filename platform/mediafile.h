@@ -251,6 +251,32 @@ class TVideoCapture {
     std::unique_ptr<TImpl> fImpl;
 };
 
+// The sound encoders the media module's libraries have, by their names ("aac", "flac",
+// "pcm_s16le" ...) in the libraries' order; empty without the module.
+std::vector<std::string> SoundEncoders();
+
+// The system's sound output (the sound library's default device) through the media module:
+// 16-bit samples with the channels interleaved, played as they are written.
+class TSoundOutput {
+  public:
+    TSoundOutput();
+    ~TSoundOutput();
+    TSoundOutput(const TSoundOutput&) = delete;
+    TSoundOutput& operator=(const TSoundOutput&) = delete;
+
+    // False without the module or a device that takes SampleRate and Channels (1 to 8).
+    bool Open(int32_t SampleRate, int32_t Channels);
+    // Frames samples of every channel; returns once the device has taken them. False when
+    // not open or the device failed.
+    bool Write(const int16_t* Samples, int32_t Frames);
+    void Close();
+    bool IsOpen() const;
+
+  private:
+    struct TImpl;
+    std::unique_ptr<TImpl> fImpl;
+};
+
 // The first sound stream of a media file, decoded block by block into 16-bit samples with the
 // channels interleaved.
 class TMediaAudio {

@@ -1532,6 +1532,106 @@ int32_t ReaderReadFrame(RsMediaReader* Reader, int64_t Index, int64_t MaxPixels,
     }
 }
 
+// The sound library's default device through the libraries' output device, fed packets of
+// native 16-bit PCM.
+struct TSoundOut {
+    AVFormatContext* Fmt = nullptr;
+    AVStream* St = nullptr;
+    AVPacket* Pkt = nullptr;
+    int32_t Channels = 0;
+    int64_t Written = 0; // sample frames
+    bool Started = false;
+    ~TSoundOut() {
+        if (Fmt && Started)
+            av_write_trailer(Fmt);
+        av_packet_free(&Pkt);
+        avformat_free_context(Fmt);
+    }
+    bool Open(int32_t SampleRate, int32_t Channels_) {
+        if (SampleRate < 1000 || SampleRate > 384000 || Channels_ < 1 || Channels_ > 8)
+            return false;
+        RegisterDevices();
+        const AVOutputFormat* alsa = av_guess_format("alsa", nullptr, nullptr);
+        if (!alsa || avformat_alloc_output_context2(&Fmt, alsa, nullptr, "default") < 0 || !Fmt)
+            return false;
+        St = avformat_new_stream(Fmt, nullptr);
+        Pkt = av_packet_alloc();
+        if (!St || !Pkt)
+            return false;
+        Channels = Channels_;
+        AVCodecParameters* par = St->codecpar;
+        par->codec_type = AVMEDIA_TYPE_AUDIO;
+        par->codec_id = AV_NE(AV_CODEC_ID_PCM_S16BE, AV_CODEC_ID_PCM_S16LE);
+        par->sample_rate = SampleRate;
+        av_channel_layout_default(&par->ch_layout, Channels);
+        St->time_base = AVRational{1, SampleRate};
+        Started = avformat_write_header(Fmt, nullptr) >= 0;
+        return Started;
+    }
+    bool Write(const int16_t* Samples, int32_t Frames) {
+        if (Frames <= 0)
+            return true;
+        const int size = Frames * Channels * 2;
+        if (Frames > (INT32_MAX / 2) / Channels || av_new_packet(Pkt, size) < 0)
+            return false;
+        std::memcpy(Pkt->data, Samples, static_cast<size_t>(size));
+        Pkt->pts = Pkt->dts = Written;
+        Pkt->duration = Frames;
+        Pkt->stream_index = St->index;
+        const int r = av_write_frame(Fmt, Pkt);
+        av_packet_unref(Pkt);
+        Written += Frames;
+        return r >= 0;
+    }
+};
+
+RsMediaSoundOut* SoundOutOpen(int32_t SampleRate, int32_t Channels) {
+    TSoundOut* o = nullptr;
+    try {
+        o = new TSoundOut;
+        if (o->Open(SampleRate, Channels))
+            return reinterpret_cast<RsMediaSoundOut*>(o);
+    } catch (...) {
+    }
+    delete o;
+    return nullptr;
+}
+
+int32_t SoundOutWrite(RsMediaSoundOut* Out, const int16_t* Samples, int32_t Frames) {
+    try {
+        return reinterpret_cast<TSoundOut*>(Out)->Write(Samples, Frames) ? 0 : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+void SoundOutClose(RsMediaSoundOut* Out) {
+    delete reinterpret_cast<TSoundOut*>(Out);
+}
+
+int32_t AudioEncoders(char* Names, int32_t Size) {
+    try {
+        std::string list;
+        void* it = nullptr;
+        while (const AVCodec* c = av_codec_iterate(&it))
+            if (c->type == AVMEDIA_TYPE_AUDIO && av_codec_is_encoder(c) && c->name)
+                list += std::string(c->name) + "\n";
+        if (Names && Size > 0) {
+            // Whole names only.
+            size_t n = std::min(list.size(), static_cast<size_t>(Size - 1));
+            while (n > 0 && list[n - 1] != '\n')
+                --n;
+            std::memcpy(Names, list.data(), n);
+            Names[n] = '\0';
+        }
+        return static_cast<int32_t>(std::min<size_t>(list.size() + 1, INT32_MAX));
+    } catch (...) {
+        if (Names && Size > 0)
+            Names[0] = '\0';
+        return 1;
+    }
+}
+
 int32_t HasEncoder(const char* FourCC) {
     try {
         return FindEncoder(FourCC, nullptr) != nullptr ? 1 : 0;
@@ -1669,6 +1769,10 @@ const TRsMediaTable kTable = {
     SoundCaptureOpen,
     WriterAddSound,
     WriterWriteSound,
+    AudioEncoders,
+    SoundOutOpen,
+    SoundOutWrite,
+    SoundOutClose,
 };
 
 } // namespace

@@ -14,6 +14,7 @@ typedef struct RsMediaReader RsMediaReader;
 typedef struct RsMediaWriter RsMediaWriter;
 typedef struct RsMediaCapture RsMediaCapture;
 typedef struct RsMediaAudio RsMediaAudio;
+typedef struct RsMediaSoundOut RsMediaSoundOut;
 
 // Asked at every blocking step; nonzero stops the work (the call fails).
 typedef int32_t (*TRsMediaInterruptProc)(void* Context);
@@ -50,7 +51,7 @@ enum {
 // The version of the table's calls: raised whenever a call's meaning or parameters change
 // while the table keeps its size (a module of another build is then refused, as a missing one
 // is, instead of being called wrongly).
-#define RS_MEDIA_TABLE_VERSION 7
+#define RS_MEDIA_TABLE_VERSION 8
 
 // Kinds of capture source: a video device node, a test pattern the libraries draw, or a
 // stream at an http or https address.
@@ -161,6 +162,17 @@ typedef struct TRsMediaTable {
     // Appends Frames samples of every channel to the sound track (held until the first frame
     // starts the file); 0 on success.
     int32_t (*WriterWriteSound)(RsMediaWriter* Writer, const int16_t* Samples, int32_t Frames);
+    // The names of the sound encoders the libraries have ("aac", "flac", "pcm_s16le" ...), in
+    // the libraries' order, each ended by '\n', into Names (Size bytes, zero-ended, cut at a
+    // whole name); the bytes the whole list needs with its zero.
+    int32_t (*AudioEncoders)(char* Names, int32_t Size);
+    // The sound output of the system: the sound library's "default" device, played 16-bit PCM
+    // at SampleRate with Channels (1 to 8) interleaved. Null when it does not open.
+    RsMediaSoundOut* (*SoundOutOpen)(int32_t SampleRate, int32_t Channels);
+    // Plays Frames samples of every channel (returns once the device has taken them); 0 on
+    // success.
+    int32_t (*SoundOutWrite)(RsMediaSoundOut* Out, const int16_t* Samples, int32_t Frames);
+    void (*SoundOutClose)(RsMediaSoundOut* Out);
 } TRsMediaTable;
 
 // The module's one entry: its table.

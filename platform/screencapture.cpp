@@ -1,5 +1,6 @@
 // Screen pictures over Qt's screens: the desktop read through the primary screen's window
-// grab, windows found by their native handle.
+// grab, windows found by their native handle; on X11 the window manager's active window and
+// frame widths asked of the X server through Qt's own connection (libxcb, bound at first use).
 #include "screencapture.h"
 
 #include "qtapp.h"
@@ -10,8 +11,14 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <xcb/xcb.h>
+
+#include "systemlib.h"
 
 namespace rs {
 
@@ -27,6 +34,112 @@ const char* const kArrow[ArrowPointerHeight] = {
 
 bool PlatformIsWayland() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// The few X requests the window questions need, bound from the library Qt's xcb platform
+// already maps.
+struct TXcbApi {
+    const xcb_setup_t* (*get_setup)(xcb_connection_t*);
+    xcb_screen_iterator_t (*setup_roots_iterator)(const xcb_setup_t*);
+    xcb_intern_atom_cookie_t (*intern_atom)(xcb_connection_t*, uint8_t, uint16_t, const char*);
+    xcb_intern_atom_reply_t* (*intern_atom_reply)(xcb_connection_t*, xcb_intern_atom_cookie_t,
+                                                  xcb_generic_error_t**);
+    xcb_get_property_cookie_t (*get_property)(xcb_connection_t*, uint8_t, xcb_window_t, xcb_atom_t,
+                                              xcb_atom_t, uint32_t, uint32_t);
+    xcb_get_property_reply_t* (*get_property_reply)(xcb_connection_t*, xcb_get_property_cookie_t,
+                                                    xcb_generic_error_t**);
+    void* (*get_property_value)(const xcb_get_property_reply_t*);
+    int (*get_property_value_length)(const xcb_get_property_reply_t*);
+    xcb_get_geometry_cookie_t (*get_geometry)(xcb_connection_t*, xcb_drawable_t);
+    xcb_get_geometry_reply_t* (*get_geometry_reply)(xcb_connection_t*, xcb_get_geometry_cookie_t,
+                                                    xcb_generic_error_t**);
+    xcb_translate_coordinates_cookie_t (*translate_coordinates)(xcb_connection_t*, xcb_window_t, xcb_window_t,
+                                                                int16_t, int16_t);
+    xcb_translate_coordinates_reply_t* (*translate_coordinates_reply)(xcb_connection_t*,
+                                                                      xcb_translate_coordinates_cookie_t,
+                                                                      xcb_generic_error_t**);
+};
+
+const TXcbApi* XcbApi() {
+    return BindSystemLibraryOnce<TXcbApi>("libxcb.so.1", [](TSystemLibraryBinder& B, TXcbApi& A) {
+        B.Bind(A.get_setup, "xcb_get_setup");
+        B.Bind(A.setup_roots_iterator, "xcb_setup_roots_iterator");
+        B.Bind(A.intern_atom, "xcb_intern_atom");
+        B.Bind(A.intern_atom_reply, "xcb_intern_atom_reply");
+        B.Bind(A.get_property, "xcb_get_property");
+        B.Bind(A.get_property_reply, "xcb_get_property_reply");
+        B.Bind(A.get_property_value, "xcb_get_property_value");
+        B.Bind(A.get_property_value_length, "xcb_get_property_value_length");
+        B.Bind(A.get_geometry, "xcb_get_geometry");
+        B.Bind(A.get_geometry_reply, "xcb_get_geometry_reply");
+        B.Bind(A.translate_coordinates, "xcb_translate_coordinates");
+        B.Bind(A.translate_coordinates_reply, "xcb_translate_coordinates_reply");
+    });
+}
+
+// A reply the library allocated with malloc.
+template <class T> using TXcbReply = std::unique_ptr<T, decltype(&std::free)>;
+template <class T> TXcbReply<T> XcbReply(T* Reply) {
+    return TXcbReply<T>(Reply, &std::free);
+}
+
+// Qt's connection to the X server, with the root window of its first screen; empty on the
+// other platforms and when the library is missing.
+struct TXcbLink {
+    const TXcbApi* Api = nullptr;
+    xcb_connection_t* Connection = nullptr;
+    xcb_window_t Root = 0;
+    explicit operator bool() const { return Api && Connection && Root; }
+};
+
+TXcbLink XcbLink() {
+    TXcbLink l;
+    if (!ScreenCaptureAvailable() || !QGuiApplication::platformName().startsWith(QLatin1String("xcb")))
+        return l;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !(l.Api = XcbApi()) || !(l.Connection = x11->connection()))
+        return l;
+    const xcb_setup_t* setup = l.Api->get_setup(l.Connection);
+    if (setup) {
+        const xcb_screen_iterator_t it = l.Api->setup_roots_iterator(setup);
+        if (it.rem > 0 && it.data)
+            l.Root = it.data->root;
+    }
+    return l;
+}
+
+// The 32-bit items of a window's property Name of type Type (none when it is absent).
+std::vector<uint32_t> XcbProperty(const TXcbLink& L, xcb_window_t Window, const char* Name, xcb_atom_t Type,
+                                  uint32_t MaxItems) {
+    const TXcbApi& a = *L.Api;
+    auto atom = XcbReply(a.intern_atom_reply(
+        L.Connection, a.intern_atom(L.Connection, 1, static_cast<uint16_t>(std::strlen(Name)), Name),
+        nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return {};
+    auto prop = XcbReply(a.get_property_reply(
+        L.Connection, a.get_property(L.Connection, 0, Window, atom->atom, Type, 0, MaxItems), nullptr));
+    if (!prop || prop->type != Type || prop->format != 32)
+        return {};
+    const int bytes = a.get_property_value_length(prop.get());
+    std::vector<uint32_t> items(static_cast<size_t>(std::max(bytes, 0)) / 4);
+    if (!items.empty())
+        std::memcpy(items.data(), a.get_property_value(prop.get()), items.size() * 4);
+    return items;
+}
+
+// The window's own area on the desktop, asked of the X server.
+bool XcbClientRect(const TXcbLink& L, xcb_window_t Window, TRect& Out) {
+    const TXcbApi& a = *L.Api;
+    auto geo = XcbReply(a.get_geometry_reply(L.Connection, a.get_geometry(L.Connection, Window), nullptr));
+    if (!geo)
+        return false;
+    auto at = XcbReply(a.translate_coordinates_reply(
+        L.Connection, a.translate_coordinates(L.Connection, Window, L.Root, 0, 0), nullptr));
+    if (!at)
+        return false;
+    Out = TRect(at->dst_x, at->dst_y, at->dst_x + geo->width, at->dst_y + geo->height);
+    return Out.Width() > 0 && Out.Height() > 0;
 }
 
 } // namespace
@@ -94,6 +207,41 @@ bool WindowScreenRect(uintptr_t Window, TRect& Out) {
 uintptr_t FocusedWindowHandle() {
     QWindow* w = QGuiApplication::focusWindow();
     return w && w->handle() ? static_cast<uintptr_t>(w->winId()) : 0;
+}
+
+uintptr_t ActiveWindowHandle() {
+    if (const TXcbLink l = XcbLink()) {
+        const std::vector<uint32_t> active = XcbProperty(l, l.Root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, 1);
+        if (!active.empty() && active[0] != 0)
+            return active[0];
+    }
+    return FocusedWindowHandle();
+}
+
+bool WindowScreenRects(uintptr_t Window, TWindowRects& Out) {
+    TRect client;
+    int32_t left = 0, right = 0, top = 0, bottom = 0;
+    const TXcbLink l = Window != 0 && Window <= UINT32_MAX ? XcbLink() : TXcbLink{};
+    if (l) {
+        const auto w = static_cast<xcb_window_t>(Window);
+        if (!XcbClientRect(l, w, client))
+            return false;
+        // left, right, top, bottom; a window manager that reports none leaves them 0.
+        const std::vector<uint32_t> ext = XcbProperty(l, w, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 4);
+        if (ext.size() == 4 && std::all_of(ext.begin(), ext.end(), [](uint32_t v) { return v < 4096; })) {
+            left = static_cast<int32_t>(ext[0]);
+            right = static_cast<int32_t>(ext[1]);
+            top = static_cast<int32_t>(ext[2]);
+            bottom = static_cast<int32_t>(ext[3]);
+        }
+    } else if (!WindowScreenRect(Window, client)) {
+        return false;
+    }
+    Out.Client = client;
+    Out.Frame = TRect(client.Left - left, client.Top - top, client.Right + right, client.Bottom + bottom);
+    Out.Frameless =
+        TRect(Out.Frame.Left + left, Out.Frame.Top, Out.Frame.Right - right, Out.Frame.Bottom - bottom);
+    return true;
 }
 
 TPoint PointerPosition() {

@@ -33,6 +33,22 @@ bool WindowScreenRect(uintptr_t Window, TRect& Out);
 // The window of this program that has the input focus, else 0 (the windows of other
 // programs are not asked).
 uintptr_t FocusedWindowHandle();
+// The window the window manager calls active, of whatever program (_NET_ACTIVE_WINDOW of
+// the root window on X11); FocusedWindowHandle when the window manager names none or the
+// window system has no such notion; 0 when there is none.
+uintptr_t ActiveWindowHandle();
+// The three rectangles of a window on the desktop. Client: the window's own area (as
+// WindowScreenRect). Frame: with the window manager's frame around it, by the frame's widths
+// the window manager reports (_NET_FRAME_EXTENTS on X11; none reported: the client area).
+// Frameless: the frame less its left, right and bottom borders, the title bar and top border
+// kept.
+struct TWindowRects {
+    TRect Client;
+    TRect Frame;
+    TRect Frameless;
+};
+// False as WindowScreenRect.
+bool WindowScreenRects(uintptr_t Window, TWindowRects& Out);
 // Where the pointer is, in desktop pixels.
 TPoint PointerPosition();
 // The arrow pointer (tip at its hot spot (0, 0)): a black outline around a white body.

@@ -8,6 +8,7 @@
 #include "classes.h"
 #include "controls.h"
 #include "graphics.h"
+#include "rastrumio.h"
 #include "rastrumview.h"
 #include "rastrumview_p.h"
 #include "rastrumview_textedit_p.h"
@@ -15,6 +16,7 @@
 #include "rsmsgwords.h"
 #include "rssettings.h"
 #include "rsviewhooks.h"
+#include "rsxbitmaps.h"
 #include "rsxlayers.h"
 
 namespace rs {
@@ -85,11 +87,20 @@ bool TRastrumView::LayersShowPropertiesDialog(int32_t LayerIdx) {
 }
 
 // The insertion is recorded only once the dialog was confirmed, handed the layers from before
-// it: a cancelled new layer leaves neither an insertion nor a removal entry.
+// it: a cancelled new layer leaves neither an insertion nor a removal entry. The option
+// loAutoPromptForImage alone decides whether an image layer asks for its picture first
+// (PromptForImage is not consulted).
 bool TRastrumView::LayersNewLayerDialog(TRSLayerKind LayerKind, bool PromptForImage, int32_t InsertPos) {
     (void)PromptForImage;
     if (gLayerPropertiesDialog == nullptr)
         return false;
+    std::string picture;
+    if (LayerKind == TRSLayerKind::rslkImage &&
+        LayerOptions().Contains(TRSLayerOption::loAutoPromptForImage)) {
+        picture = IO().ExecuteOpenDialog();
+        if (picture.empty())
+            return false;
+    }
     const bool doSaveUndo = UndoByUser();
     if (InsertPos < 0)
         InsertPos = std::min(LayersCurrent() + 1, LayersCount());
@@ -99,6 +110,12 @@ bool TRastrumView::LayersNewLayerDialog(TRSLayerKind LayerKind, bool PromptForIm
         SaveUndoSnapshot(TRSUndoSource::rsuObjectsAndLayers, before);
     const int32_t idx = LayersInsertEx(InsertPos, LayerKind, -1, -1, 0, 0, nullptr, false, false, true, true);
     DoNewLayer(idx, LayerKind);
+    if (!picture.empty()) {
+        TRSLayer* layer = GetLayer(idx);
+        if (TRSBitmap* b = layer->GetBitmap())
+            TRastrumIO::CreateFromBitmap(b)->LoadFromFile(picture, true);
+        layer->RestoreAspectRatio(true);
+    }
     static constexpr int kCaptions[TRSLayerKindCount] = {310, 311, 312, 313, 315, 314};
     const std::string caption =
         GetMsgWord(static_cast<TMsgLanguageWords>(kCaptions[static_cast<size_t>(LayerKind)]));

@@ -218,6 +218,59 @@ TEST_F(Capture, CurrentFormatOfAStoppedCapture) {
     ds.Stop();
 }
 
+// The sound encoders are the libraries' own: the names ffmpeg's encoder list marks as audio
+// (listed in another order there); Refresh reads them again.
+TEST_F(Capture, SoundEncodersAreTheLibrariesAudioEncoders) {
+    std::string listed;
+    ASSERT_EQ(RunToolCapture({"ffmpeg", "-hide_banner", "-encoders"}, listed), 0);
+    std::vector<std::string> want;
+    bool table = false;
+    for (size_t start = 0, end; (end = listed.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = listed.substr(start, end - start);
+        if (line.find("------") != std::string::npos) {
+            table = true;
+            continue;
+        }
+        // " A....D aac    AAC (Advanced Audio Coding)": the kind, flags, the name.
+        if (table && line.size() > 8 && line[1] == 'A') {
+            const size_t name = line.find_first_not_of(' ', 8);
+            want.push_back(line.substr(name, line.find(' ', name) - name));
+        }
+    }
+    ASSERT_GT(want.size(), 3u) << listed;
+    std::sort(want.begin(), want.end());
+    const auto sorted = [](std::vector<std::string> Names) {
+        std::sort(Names.begin(), Names.end());
+        return Names;
+    };
+    TRSDirectShow ds;
+    EXPECT_EQ(sorted(ds.AudioCodecs()), want);
+    EXPECT_NE(std::find(want.begin(), want.end(), "pcm_s16le"), want.end());
+    ds.Refresh();
+    EXPECT_EQ(sorted(ds.AudioCodecs()), want);
+}
+
+// In preview mode a capture feeds the grabber and writes no file, whatever FileOutput says.
+TEST_F(Capture, PreviewModeWritesNoFile) {
+    TRSDirectShow ds;
+    SelectPattern(ds);
+    ds.EnableSampleGrabber = true;
+    ds.CaptureMode = TRSDSCapturemode::rsdscPreview;
+    ds.FileOutput = dir_.File("preview.avi");
+    ASSERT_TRUE(ds.Connect()) << ds.LastError();
+    CaptureFrames(ds, 3);
+    EXPECT_FALSE(std::filesystem::exists(ds.FileOutput));
+    EXPECT_EQ(ds.FramesWritten(), 0);
+    TRSBitmap b;
+    EXPECT_TRUE(ds.GetSample(&b));
+    EXPECT_EQ(b.Width(), W);
+    ds.CaptureMode = TRSDSCapturemode::rsdscCapture;
+    ASSERT_TRUE(ds.Connect()) << ds.LastError();
+    CaptureFrames(ds, 3);
+    EXPECT_TRUE(std::filesystem::exists(ds.FileOutput));
+    EXPECT_GT(ds.FramesWritten(), 0);
+}
+
 TEST_F(Capture, CodecsAndContainers) {
     TRSDirectShow ds;
     SelectPattern(ds);

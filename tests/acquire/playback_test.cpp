@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "clip_tools.h"
+#include "file_util.h"
 #include "rastrumio.h"
 #include "required_tool.h"
 #include "rsds.h"
 #include "rsmmf.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 #include "video_tools.h"
@@ -547,6 +550,50 @@ TEST_F(PlaybackNotices, ObjectsMadeForAViewTellIt) {
     const size_t count = got.size();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(log.Take().size(), count);
+}
+
+// RenderAudio plays the file's sound on the system's sound output: with the sound library's
+// default device made a file (its "file" plugin over the null device), what the device took
+// is the file's sound track as ffmpeg decodes it. Without RenderAudio nothing is played.
+TEST(PlaybackSound, RenderAudioPlaysTheFilesSoundOnTheSoundOutput) {
+    RS_REQUIRE_TOOLS("ffmpeg");
+    TempDir dir;
+    const std::string clip = dir.File("tone.avi");
+    ASSERT_EQ(RunTool({"ffmpeg",   "-v",       "error", "-y",
+                       "-f",       "lavfi",    "-i",    "testsrc=size=64x48:rate=25",
+                       "-f",       "lavfi",    "-i",    "sine=frequency=440:sample_rate=8000",
+                       "-t",       "0.6",      "-c:v",  "mjpeg",
+                       "-pix_fmt", "yuvj420p", "-c:a",  "pcm_s16le",
+                       clip}),
+              0);
+    const std::string want = dir.File("want.raw");
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-i", clip, "-map", "0:a", "-f", "s16le", "-c:a",
+                       "pcm_s16le", want}),
+              0);
+    const std::vector<uint8_t> track = ReadBytes(want);
+    ASSERT_GT(track.size(), 8000u);
+    const std::string played = dir.File("played.raw");
+    WriteAll(dir.File("asound.conf"), "pcm.!default { type file; slave.pcm { type null }; file \"" + played +
+                                          "\"; format \"raw\" }\n");
+    ScopedEnv alsa("ALSA_CONFIG_PATH", dir.File("asound.conf").c_str());
+    for (const bool render : {false, true}) {
+        SCOPED_TRACE(render);
+        TRSDirectShow ds;
+        ds.FileInput = clip;
+        ds.RenderAudio = render;
+        ASSERT_TRUE(ds.Connect()) << ds.LastError();
+        ASSERT_EQ(ds.Run(), TRSDSRunResult::rsdsSuccess);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(render ? 30 : 1);
+        while (std::chrono::steady_clock::now() < deadline &&
+               (!std::filesystem::exists(played) || std::filesystem::file_size(played) < track.size()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ds.Stop();
+        if (!render) {
+            EXPECT_FALSE(std::filesystem::exists(played)) << "nothing played";
+            continue;
+        }
+        EXPECT_EQ(ReadBytes(played), track);
+    }
 }
 
 } // namespace rs::playback_test

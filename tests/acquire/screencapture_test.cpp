@@ -7,6 +7,13 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QWidget>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
 
 #include "forms.h"
 #include "qtapp.h"
@@ -141,6 +148,166 @@ RS_XVFB_CHILD_TEST_F(ScreenCapture, EqualsImportOfTheRootAndTheWindow, "RS_CAPTU
 TEST(CaptureOnXvfb, TheCaptureTestsOnAVirtualXDisplay) {
     RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import");
     test::RerunUnderXvfb("ScreenCaptureXChild.*", "RS_CAPTURE_X_CHILD", {"-s", "-screen 0 640x480x24"});
+}
+
+// A program left running for a test's span: stopped (SIGTERM, then reaped) when it ends.
+class TRunningProgram {
+  public:
+    explicit TRunningProgram(const std::vector<std::string>& Args) {
+        std::vector<char*> argv = tool_detail::Argv(Args);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        if (::posix_spawnp(&fPid, argv[0], &fa, nullptr, argv.data(), environ) != 0)
+            fPid = 0;
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    ~TRunningProgram() {
+        if (fPid > 0) {
+            ::kill(fPid, SIGTERM);
+            ::waitpid(fPid, nullptr, 0);
+        }
+    }
+    TRunningProgram(const TRunningProgram&) = delete;
+    TRunningProgram& operator=(const TRunningProgram&) = delete;
+    bool Started() const { return fPid > 0; }
+
+  private:
+    pid_t fPid = 0;
+};
+
+// What a tool prints, with its exit status checked.
+std::string ToolOutput(const std::vector<std::string>& Args) {
+    std::string out;
+    EXPECT_EQ(RunToolCapture(Args, out), 0) << Args[0];
+    return out;
+}
+
+// The number after Label in Text ("Absolute upper-left X:  12"), -1 when absent; hexadecimal
+// after "0x".
+int64_t NumberAfter(const std::string& Text, const std::string& Label) {
+    const size_t at = Text.find(Label);
+    if (at == std::string::npos)
+        return -1;
+    return std::strtoll(Text.c_str() + at + Label.size(), nullptr, 0);
+}
+
+// A window's own rectangle on the desktop as xwininfo tells it.
+TRect XwininfoRect(uint64_t Window) {
+    const std::string info = ToolOutput({"xwininfo", "-id", std::to_string(Window)});
+    const int64_t x = NumberAfter(info, "Absolute upper-left X:"),
+                  y = NumberAfter(info, "Absolute upper-left Y:");
+    return TRect(static_cast<int32_t>(x), static_cast<int32_t>(y),
+                 static_cast<int32_t>(x + NumberAfter(info, "Width:")),
+                 static_cast<int32_t>(y + NumberAfter(info, "Height:")));
+}
+
+// The window manager's frame of a client window: its ancestor that is a child of the root.
+uint64_t TopLevelFrame(uint64_t Window) {
+    for (int depth = 0; depth < 8; ++depth) {
+        const std::string tree = ToolOutput({"xwininfo", "-tree", "-id", std::to_string(Window)});
+        const int64_t root = NumberAfter(tree, "Root window id: "),
+                      parent = NumberAfter(tree, "Parent window id: ");
+        if (parent <= 0 || parent == root)
+            return Window;
+        Window = static_cast<uint64_t>(parent);
+    }
+    return Window;
+}
+
+class OtherProgramCapture : public ::testing::Test {};
+
+// Another program's window (xmessage) in openbox's frame, made the active window by xdotool:
+// the foreground sources read it, not a window of this program; the whole window equals
+// ImageMagick's picture of openbox's frame window, the client area its picture of xmessage's
+// window, and the frameless form the frame less the side and bottom widths xprop reports.
+RS_XVFB_CHILD_TEST_F(OtherProgramCapture, ForegroundWindowOfAnotherProgram, "RS_CAPTURE_WM_CHILD") {
+    RS_REQUIRE_TOOLS("openbox", "xmessage", "xprop", "xwininfo", "xdotool", "import");
+    EnsureGuiApplication();
+    TRunningProgram wm({"openbox", "--sm-disable"});
+    ASSERT_TRUE(wm.Started());
+    TRunningProgram message(
+        {"xmessage", "-name", "rscapture", "-geometry", "+120+90", "Captured by its frame"});
+    ASSERT_TRUE(message.Started());
+    std::string found;
+    ASSERT_EQ(RunToolCapture({"xdotool", "search", "--sync", "--classname", "rscapture"}, found), 0);
+    const uint64_t id = std::strtoull(found.c_str(), nullptr, 10);
+    ASSERT_NE(id, 0u) << found;
+    // The frame is drawn once the window manager reports its widths.
+    std::string extents;
+    for (int i = 0; i < 100 && extents.find(" = ") == std::string::npos; ++i) {
+        ProcessGuiEvents(50);
+        extents = ToolOutput({"xprop", "-id", std::to_string(id), "_NET_FRAME_EXTENTS"});
+    }
+    ASSERT_NE(extents.find(" = "), std::string::npos) << extents;
+    Xdo({"windowactivate", "--sync", std::to_string(id)}, 200);
+    Xdo({"mousemove", "630", "470"}, 300); // the pointer away from the window
+    EXPECT_EQ(ActiveWindowHandle(), id);
+
+    // left, right, top, bottom, as xprop prints them.
+    int32_t ext[4] = {};
+    {
+        std::string list = extents.substr(extents.find(" = ") + 3);
+        for (int32_t& e : ext) {
+            e = static_cast<int32_t>(std::strtol(list.c_str(), nullptr, 10));
+            list = list.substr(std::min(
+                list.size(), list.find(',') == std::string::npos ? list.size() : list.find(',') + 1));
+        }
+    }
+    EXPECT_GT(ext[2], ext[3]) << "openbox's title bar is above the window";
+    const TRect client = XwininfoRect(id);
+    const uint64_t frameId = TopLevelFrame(id);
+    ASSERT_NE(frameId, id) << "xmessage was not reparented into a frame";
+    const TRect frame = XwininfoRect(frameId);
+    EXPECT_EQ(frame, TRect(client.Left - ext[0], client.Top - ext[2], client.Right + ext[1],
+                           client.Bottom + ext[3]));
+
+    TempDir dir;
+    TRSBitmap bitmap;
+    TRastrumIO io;
+    io.SetAttachedRSBitmap(&bitmap);
+    const auto shotOf = [&](uint64_t Window, const std::string& Name) {
+        TPnm p;
+        EXPECT_EQ(RunTool({"import", "-window", std::to_string(Window), dir.File(Name)}), 0);
+        EXPECT_TRUE(ReadPnm(dir.File(Name), p));
+        return p;
+    };
+    // The whole window, as the frame window's picture.
+    ASSERT_TRUE(io.CaptureFromScreen(rscsForegroundWindow, crNone, 0));
+    EXPECT_EQ(bitmap.Width(), frame.Width());
+    EXPECT_EQ(bitmap.Height(), frame.Height());
+    ExpectSamePixels(bitmap, shotOf(frameId, "frame.ppm"));
+    // The client area, as xmessage's own window's picture.
+    const TPnm clientShot = shotOf(id, "client.ppm");
+    ASSERT_TRUE(io.CaptureFromScreen(rscsForegroundWindowClient, crNone, 0));
+    EXPECT_EQ(bitmap.Width(), client.Width());
+    EXPECT_EQ(bitmap.Height(), client.Height());
+    ExpectSamePixels(bitmap, clientShot);
+    // The same window by its handle.
+    ASSERT_TRUE(io.CaptureFromScreen(rscsSpecifiedWindowClient, crNone, static_cast<uintptr_t>(id)));
+    ExpectSamePixels(bitmap, clientShot);
+    // Without the side and bottom borders: the frame's picture cut to that area.
+    const TRect frameless(frame.Left + ext[0], frame.Top, frame.Right - ext[1], frame.Bottom - ext[3]);
+    ASSERT_TRUE(io.CaptureFromScreen(rscsForegroundWindow2, crNone, 0));
+    ASSERT_EQ(RunTool({"convert", dir.File("frame.ppm"), "-crop",
+                       std::to_string(frameless.Width()) + "x" + std::to_string(frameless.Height()) + "+" +
+                           std::to_string(ext[0]) + "+0",
+                       "+repage", dir.File("frameless.ppm")}),
+              0);
+    TPnm framelessShot;
+    ASSERT_TRUE(ReadPnm(dir.File("frameless.ppm"), framelessShot));
+    ExpectSamePixels(bitmap, framelessShot);
+    // Three distinct areas.
+    EXPECT_NE(frame, client);
+    EXPECT_NE(frameless, client);
+    EXPECT_NE(frameless, frame);
+}
+
+TEST(CaptureOnXvfb, AnotherProgramsWindowUnderAWindowManager) {
+    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import", "openbox", "xmessage");
+    test::RerunUnderXvfb("OtherProgramCaptureXChild.*", "RS_CAPTURE_WM_CHILD",
+                         {"-s", "-screen 0 640x480x24"});
 }
 
 } // namespace rs::screencapture_test

@@ -223,6 +223,9 @@ TEST_F(WiaCamera, FrontEndListsSelectsAndAcquires) {
     EXPECT_EQ(front.FindSourceByName("directory browse").Api, TRSAcquireApi::rsaWIA);
     EXPECT_TRUE(front.VisibleDialog());
 
+    // The visible dialog is the item picker: the first picture chosen each time.
+    dialogs_->AnswerChoice(0);
+    dialogs_->AnswerChoice(0);
     TRSBitmap b;
     TIOParams params;
     ASSERT_TRUE(front.Acquire(&b, &params, nullptr, false)) << front.LastError();
@@ -236,6 +239,54 @@ TEST_F(WiaCamera, FrontEndListsSelectsAndAcquires) {
     front.RS_SetSelectedSourceApi(TRSAcquireApi::rsaNone);
     ASSERT_TRUE(wia_->ConnectTo(0));
     EXPECT_EQ(front.SelectedSourceApi(), TRSAcquireApi::rsaWIA);
+}
+
+// The device chooser lists the devices by name and connects the one chosen (the device
+// interface becomes the front end's selection); Cancel leaves nothing connected.
+TEST_F(WiaCamera, TheDeviceChooserConnectsTheDeviceChosen) {
+    TRSAcquireParams front;
+    front.SetAttachedWIAParams(wia_.get());
+    dialogs_->AnswerChoice(0);
+    ASSERT_TRUE(wia_->ConnectToUsingDialog());
+    ASSERT_EQ(dialogs_->Requests().size(), 1u);
+    EXPECT_EQ(dialogs_->Requests()[0].Kind, TDialogKind::dkChoice);
+    EXPECT_EQ(dialogs_->Requests()[0].Items, std::vector<std::string>{"Directory Browse"});
+    ASSERT_NE(wia_->Device(), nullptr);
+    EXPECT_EQ(wia_->ConnectedDeviceIndex(), 0);
+    EXPECT_EQ(front.SelectedSourceApi(), TRSAcquireApi::rsaWIA);
+    EXPECT_EQ(OurListing(), ClientListing());
+    dialogs_->Cancel();
+    EXPECT_FALSE(wia_->ConnectToUsingDialog());
+    EXPECT_EQ(wia_->Device(), nullptr);
+    // Without devices there is nothing to choose from and nothing is asked.
+    TRSWia none(nullptr, std::vector<std::shared_ptr<IPortableDeviceBackend>>{});
+    EXPECT_FALSE(none.ConnectToUsingDialog());
+    EXPECT_EQ(dialogs_->Requests().size(), 2u);
+}
+
+// The item picker lists the device's pictures by their paths; the one chosen is the one a
+// transfer reads, its bytes decoded as the client downloads them; Cancel keeps the whole tree.
+TEST_F(WiaCamera, TheItemPickerChoosesThePictureTransferred) {
+    dialogs_->AnswerChoice(1);
+    ASSERT_TRUE(wia_->ShowAcquireDialog(false));
+    ASSERT_EQ(dialogs_->Requests().size(), 1u);
+    const std::vector<std::string>& items = dialogs_->Requests()[0].Items;
+    ASSERT_EQ(items.size(), 3u) << "the pictures only, not memo.wav";
+    for (const auto& [k, name] : {std::pair{0, "100TEST/a.jpg"}, {1, "100TEST/b.png"}, {2, "101TEST/z.jpg"}})
+        EXPECT_TRUE(items[static_cast<size_t>(k)].ends_with(name)) << items[static_cast<size_t>(k)];
+    ASSERT_EQ(wia_->FirstImageItem(), Find("/DCIM/100TEST/b.png"));
+    EXPECT_EQ(wia_->LastImageItem(), Find("/DCIM/100TEST/b.png"));
+    TRSBitmap b;
+    wia_->ProcessingBitmap = &b;
+    ASSERT_TRUE(wia_->Transfer(nullptr, false)) << wia_->LastError();
+    EXPECT_EQ(b.Width(), 7);
+    EXPECT_EQ(b.Height(), 5);
+    wia_->ProcessingBitmap = nullptr;
+
+    dialogs_->Cancel();
+    EXPECT_FALSE(wia_->ShowAcquireDialog(true));
+    EXPECT_EQ(OurListing(), ClientListing());
+    EXPECT_EQ(wia_->FirstImageItem(), Find("/DCIM/100TEST/a.jpg"));
 }
 
 // A device that lists what it likes: a folder holding itself and its parent, and below "/deep"

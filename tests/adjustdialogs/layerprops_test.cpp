@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "graphics.h"
 #include "layer_stack_util.h"
 #include "offscreen_view.h"
+#include "rastrumio.h"
 #include "rastrumview.h"
 #include "richedit.h"
 #include "rsbrushprops.h"
@@ -25,12 +27,14 @@
 #include "rsmath.h"
 #include "rssettings.h"
 #include "rsviewhooks.h"
+#include "rsxbitmaps.h"
 #include "rsxcanvasutils_pickers.h"
 #include "rsxlayers_angle.h"
 #include "rsxlayers_layer.h"
 #include "rsxlayers_text.h"
 #include "rsxrichedit.h"
 #include "syscolors.h"
+#include "temp_dir.h"
 
 namespace rs::layerprops_test {
 
@@ -832,6 +836,68 @@ TEST_F(LayerProps, ANewLayerCancelledLeavesLayersAndUndoAsBefore) {
     ASSERT_EQ(proc.UndoCount(), undos + 1);
     proc.Undo(false);
     EXPECT_EQ(v->LayersCount(), count) << "the entry undoes the insertion";
+}
+
+// With loAutoPromptForImage a new image layer asks for its picture through the I/O component's
+// open dialog before the properties dialog: the file chosen becomes the layer's picture, the
+// layer at the picture's aspect ratio; no file chosen makes no layer and shows nothing. Without
+// the option nothing is asked.
+TEST_F(LayerProps, ANewImageLayerAsksForItsPicture) {
+    RegisterAdjustDialogsUnit();
+    RegisterRastrumIOForBitmaps();
+    test::TempDir dir;
+    const std::string png = dir.File("wide.png");
+    uint8_t colour[3] = {};
+    {
+        TRSBitmap b(40, 10, TRSPixelFormat::rs24RGB);
+        b.Fill(static_cast<double>(0x2040C0));
+        std::memcpy(colour, b.GetScanLine(5), 3);
+        ASSERT_TRUE(b.Write(png, -1, nullptr));
+    }
+    std::string picked;
+    int32_t asked = 0, shown = 0;
+    const TIOFileDialog previous =
+        SetIOFileDialog([&](TRastrumIO& IO, const TIOFileDialogRequest& R, int32_t& Frame) {
+            ++asked;
+            EXPECT_EQ(&IO, &v->IO());
+            EXPECT_FALSE(R.Save);
+            Frame = 0;
+            return picked;
+        });
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        ++shown;
+        H.UserClick("btnOK");
+    });
+    TRSLayerOptions options = v->LayerOptions();
+    options.Include(TRSLayerOption::loAutoPromptForImage);
+    v->SetLayerOptions(options);
+    const int32_t count = v->LayersCount();
+    EXPECT_FALSE(v->LayersNewLayerDialog(TRSLayerKind::rslkImage, false, -1));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(v->LayersCount(), count);
+
+    picked = png;
+    EXPECT_TRUE(v->LayersNewLayerDialog(TRSLayerKind::rslkImage, false, -1));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(v->LayersCount(), count + 1);
+    TRSLayer* made = v->GetLayer(v->LayersCurrent());
+    ASSERT_NE(made->GetBitmap(), nullptr);
+    EXPECT_EQ(made->GetBitmap()->Width(), 40);
+    EXPECT_EQ(made->GetBitmap()->Height(), 10);
+    EXPECT_EQ(std::memcmp(made->GetBitmap()->GetScanLine(5), colour, 3), 0) << "the file's picture";
+    ASSERT_GT(made->Height(), 0);
+    EXPECT_NEAR(static_cast<double>(made->Width()) / made->Height(), 4.0, 0.15);
+
+    // Shapes never ask; nor does an image layer without the option.
+    EXPECT_TRUE(v->LayersNewLayerDialog(TRSLayerKind::rslkShape, false, -1));
+    options.Exclude(TRSLayerOption::loAutoPromptForImage);
+    v->SetLayerOptions(options);
+    EXPECT_TRUE(v->LayersNewLayerDialog(TRSLayerKind::rslkImage, true, -1));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(shown, 3);
+    SetIOFileDialog(previous);
 }
 
 // Per layer kind, edits through the shown dialog's widgets, then OK: the layer's property text

@@ -13,6 +13,7 @@
 
 #include "classes.h"
 #include "formhost.h"
+#include "forms.h"
 #include "golden_png.h"
 #include "graphics.h"
 #include "histogrambox.h"
@@ -1317,6 +1318,51 @@ TEST_F(PreviewsDriver, EveryPageOnASelectionGivesTheOperationOnTheSelectedBox) {
         }
         EXPECT_EQ(wrong, 0);
         v->Deselect();
+    }
+}
+
+// The border and the place asked for: a resizable border follows the user's resizing and a
+// fixed one keeps its size; a given corner places the window there, none centres it on the
+// screen's free area. The view paints nothing of its own while the dialog is up.
+TEST_F(PreviewsDriver, TheBorderAndThePlaceAskedFor) {
+    struct Case {
+        bool Resizeable;
+        int32_t Left, Top;
+    };
+    const TRect work = Screen().Monitors(0).WorkareaRect;
+    for (const Case c : {Case{true, 40, 30}, Case{false, 60, 50}, Case{false, -1, -1}}) {
+        SCOPED_TRACE(std::to_string(c.Resizeable) + " " + std::to_string(c.Left));
+        TRect placed;
+        int32_t w0 = 0, h0 = 0, w1 = 0, h1 = 0, locked = -1;
+        TFormHost::SetAutomation([&](TFormHost& H) {
+            placed = H.WindowBounds();
+            w0 = H.ClientWidth;
+            h0 = H.ClientHeight;
+            locked = v->LockPaintCount();
+            H.UserResize(w0 + 60, h0 + 40);
+            H.UserWait([] { return false; }, 100);
+            w1 = H.ClientWidth;
+            h1 = H.ClientHeight;
+            H.UserClick("CancelButton");
+        });
+        EXPECT_FALSE(proc->DoPreviews({}, c.Resizeable, 640, 480, c.Left, c.Top));
+        ASSERT_FALSE(placed.IsEmpty());
+        if (c.Left >= 0) {
+            EXPECT_EQ(placed.Left, c.Left);
+            EXPECT_EQ(placed.Top, c.Top);
+        } else {
+            EXPECT_NEAR((placed.Left + placed.Right) / 2, (work.Left + work.Right) / 2, 1);
+            EXPECT_NEAR((placed.Top + placed.Bottom) / 2, (work.Top + work.Bottom) / 2, 1);
+        }
+        if (c.Resizeable) {
+            EXPECT_EQ(w1, w0 + 60);
+            EXPECT_EQ(h1, h0 + 40);
+        } else {
+            EXPECT_EQ(w1, w0);
+            EXPECT_EQ(h1, h0);
+        }
+        EXPECT_GT(locked, 0);
+        EXPECT_EQ(v->LockPaintCount(), 0);
     }
 }
 

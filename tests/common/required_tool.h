@@ -44,6 +44,8 @@ inline std::string DebianPackageOf(const std::string& Tool, bool Python = false)
         {"gifsicle", "gifsicle"},
         {"xvfb", "xvfb-run"},
         {"xdotool", "xdotool"},
+        {"openbox", "openbox"},
+        {"x11-utils", "xmessage xprop xwininfo"},
         {"xclip", "xclip"},
         {"coreutils", "md5sum sha*"},
         {"build-essential", "cc"},

@@ -5,6 +5,7 @@
 // Cancel undoing what it set, and the watch timer ending with the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -268,6 +269,60 @@ TEST_F(FileDialogWindow, AdvancedOpensTheChosenFormatsPageAndCancelUndoesIt) {
         EXPECT_EQ(io.Params().FileType(), 0);
         io.Params().SetJPEG_Quality(80);
     }
+}
+
+// The I/O component's own dialogs: the open one names the chosen file and sets the frame to
+// read (none chosen in a strip: frame 0), Cancel names nothing and leaves the parameters; the
+// save one's "Advanced..." edits this component's parameters and keeps its frame.
+TEST_F(FileDialogWindow, TheIOComponentsDialogsNameTheFileAndEditItsParameters) {
+    const std::string png = Picture("pick.png", 16, 12);
+    TRastrumIO io;
+    io.RSBitmap()->Allocate(8, 8, TRSPixelFormat::rs24RGB);
+    io.Params().SetJPEG_Quality(80);
+    std::string filter;
+    TFormHost::SetAutomation([&](TFormHost& h) {
+        ASSERT_TRUE(h.FileDialog);
+        filter = h.FileDialog->Filter;
+        h.UserSelectFile(png);
+        h.UserAccept();
+    });
+    io.Params().SetImageIndex(4);
+    EXPECT_EQ(io.ExecuteOpenDialog(dir.Path(), "", false, 0, "", "Pick one", "PNG|*.png", 0, -1,
+                                   TRSShowFormats::rssfImagesOnly),
+              png);
+    EXPECT_EQ(filter, "PNG|*.png");
+    EXPECT_EQ(io.Params().ImageIndex(), 0);
+    TFormHost::SetAutomation([&](TFormHost& h) { h.Close(TModalResult::mrCancel); });
+    io.Params().SetImageIndex(4);
+    EXPECT_EQ(io.ExecuteOpenDialog("Pick"), "");
+    EXPECT_EQ(io.Params().ImageIndex(), 4);
+
+    TFormHost::SetAutomation([&](TFormHost& h) {
+        if (!h.FileDialog) { // the save-parameters dialog of the component
+            h.UserSetText("edJPEGQuality", "50");
+            h.UserClick("btnOK");
+            return;
+        }
+        h.UserTypeFileName("out.jpg");
+        const auto advanced = std::find_if(h.Controls.begin(), h.Controls.end(),
+                                           [](const TFormControl* C) { return C->Name == "AdvancedButton"; });
+        ASSERT_NE(advanced, h.Controls.end());
+        h.UserWait([&] { return (*advanced)->Enabled; }, 2000);
+        h.UserClick("AdvancedButton");
+        h.UserAccept();
+    });
+    EXPECT_EQ(io.ExecuteSaveDialog(dir.Path(), "", false, 0, "", "", "", 0, -1,
+                                   TRSShowFormats::rssfImagesAndVideos, true),
+              dir.File("out.jpg"));
+    EXPECT_EQ(io.Params().JPEG_Quality(), 50);
+    EXPECT_EQ(io.Params().ImageIndex(), 4);
+    TFormHost::SetAutomation([&](TFormHost& h) { h.Close(TModalResult::mrCancel); });
+    EXPECT_EQ(io.ExecuteSaveDialog(), "");
+    // Without an installed dialog nothing is shown and nothing named.
+    const TIOFileDialog installed = SetIOFileDialog(nullptr);
+    EXPECT_EQ(io.ExecuteOpenDialog(), "");
+    EXPECT_EQ(io.ExecuteSaveDialog(), "");
+    SetIOFileDialog(installed);
 }
 
 } // namespace rs::opensavedlg_window_test

@@ -3,9 +3,11 @@
 // source the component answers false with Aborting set.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "../acquire/sane_test_util.h"
@@ -21,6 +23,7 @@
 #include "rsstartup.h"
 #include "rsxbitmaps.h"
 #include "temp_dir.h"
+#include "threads.h"
 #include "tool_runner.h"
 
 namespace rs {
@@ -161,6 +164,81 @@ TEST(MIOAcquire, FeederPagesOfTheTestScanner) {
     EXPECT_EQ(W[6], 4);
     for (int32_t I : {2, 3, 4})
         EXPECT_GT(W[I], 4) << I;
+}
+
+// A non-modal run on the test scanner's feeder, through the same run as the single-image
+// component's: the pages reach the view on the main thread in front of the selected image in
+// their order, a modal call meanwhile answers without acquiring, and the close comes once.
+TEST(MIOAcquire, ANonModalRunPutsTheFeedersPagesInFrontOfTheSelectedImage) {
+    RS_REQUIRE_TOOLS("scanimage");
+    test::ConfigFolder();
+    auto V = FourImages();
+    V->SelectImage(2);
+    TRastrumMIO& M = V->MIO();
+    ASSERT_TRUE(M.SetAcquireSource(TRSAcquireApi::rsaTwain, 0));
+    M.AcquireParams().SetFeederEnabled(true);
+    M.AcquireParams().SetXResolution(10);
+    M.AcquireParams().SetYResolution(10);
+    std::vector<int32_t> Stored;
+    bool OnMain = true;
+    int32_t Closed = 0;
+    M.OnAfterAcquireBitmap = [&](TObject*, int32_t Idx) {
+        Stored.push_back(Idx);
+        OnMain = OnMain && TThread::IsMainThread();
+        if (Stored.size() == 3)
+            M.TwainAcquireClose();
+    };
+    M.OnAcquireClose = [&](TObject* Sender) {
+        Closed += Sender == &M;
+        EXPECT_FALSE(M.TwainAcquireIsOpen());
+    };
+    ASSERT_TRUE(M.TwainAcquireOpen());
+    EXPECT_TRUE(M.TwainAcquireIsOpen());
+    EXPECT_FALSE(M.TwainAcquireOpen()) << "one run at a time";
+    EXPECT_TRUE(M.Acquire(true)) << "a modal call while a run is open answers without acquiring";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Closed == 0 && std::chrono::steady_clock::now() < end)
+        CheckSynchronize(20);
+    ASSERT_EQ(Closed, 1);
+    EXPECT_TRUE(OnMain);
+    EXPECT_EQ(Stored, (std::vector<int32_t>{2, 3, 4}));
+    ASSERT_EQ(V->ImageCount(), 7);
+    const std::vector<int32_t> W = Widths(*V);
+    EXPECT_EQ(W[1], 2);
+    EXPECT_EQ(W[5], 3); // the image that was selected, after the pages
+    EXPECT_EQ(W[6], 4);
+    for (int32_t I : {2, 3, 4})
+        EXPECT_GT(W[I], 4) << I;
+    for (int32_t I = 0; I < 5; ++I)
+        CheckSynchronize(10);
+    EXPECT_EQ(Closed, 1);
+    // Not the scanners: no run.
+    M.AcquireParams().RS_SetSelectedSourceApi(TRSAcquireApi::rsaDCIM);
+    EXPECT_FALSE(M.TwainAcquireOpen());
+    EXPECT_FALSE(M.TwainAcquireIsOpen());
+}
+
+// A view destroyed with its run open: the worker is stopped and joined, and what the run had
+// queued does nothing.
+TEST(MIOAcquire, AViewGoesWithItsRunOpen) {
+    RS_REQUIRE_TOOLS("scanimage");
+    test::ConfigFolder();
+    int32_t Told = 0;
+    {
+        auto V = FourImages();
+        TRastrumMIO& M = V->MIO();
+        ASSERT_TRUE(M.SetAcquireSource(TRSAcquireApi::rsaTwain, 0));
+        M.AcquireParams().SetFeederEnabled(true);
+        M.AcquireParams().SetXResolution(10);
+        M.AcquireParams().SetYResolution(10);
+        M.OnAcquireBitmap = [&](TObject*, TRSBitmap*, int32_t, int32_t, bool&) { ++Told; };
+        M.OnAcquireClose = [&](TObject*) { ++Told; };
+        ASSERT_TRUE(M.TwainAcquireOpen());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (int32_t I = 0; I < 10; ++I)
+        CheckSynchronize(10);
+    EXPECT_EQ(Told, 0);
 }
 
 } // namespace mio_acquire_test

@@ -9,6 +9,7 @@
 #include "codecs_started.h"
 #include "dialogs.h"
 #include "mview_test_util.h"
+#include "rsacquireparams.h"
 #include "rsmio.h"
 #include "rsmultibitmap.h"
 #include "rssettings.h"
@@ -70,9 +71,12 @@ TEST_F(MIODialogs, ParameterDialogCasesWithoutADialog) {
     EXPECT_TRUE(dlg->Requests().empty());
 }
 
-TEST_F(MIODialogs, NoNonModalAcquisitionHere) {
+// Without the scanners as the selected interface there is no non-modal run; the close
+// notice is the component's own.
+TEST_F(MIODialogs, NoNonModalRunWithoutTheScanners) {
+    mio->AcquireParams().RS_SetSelectedSourceApi(TRSAcquireApi::rsaDCIM);
     EXPECT_FALSE(mio->TwainAcquireOpen());
-    EXPECT_TRUE(mio->Aborting());
+    EXPECT_FALSE(mio->TwainAcquireIsOpen());
     int32_t closed = 0;
     mio->OnAcquireClose = [&](TObject*) { ++closed; };
     mio->AcquireClose();

@@ -27,6 +27,9 @@
 
 namespace rs::test::mview_device_test {
 
+// The fills here set no entry texts.
+constexpr TRSRastrumMViewDefaultText kNoText = TRSRastrumMViewDefaultText::rsdtNone;
+
 // A device over mounted volumes whose objects named in Fail cannot be read, and which offers
 // the bytes in Thumbs as the thumbnails of the objects ending so.
 struct TDeviceScript {
@@ -107,8 +110,8 @@ class MViewDevice : public CodecsStarted {
         v->SetThumbnailsBorderWidth(0);
         v->SetThumbHeight(75);
         v->SetStoreType(Store);
-        v->FillFromDirectory("WPD:CARD\\CARD\\DCIM\\", -1, false, "", false, "", false, true, false, true,
-                             "");
+        v->FillFromDirectory("WPD:CARD\\CARD\\DCIM\\", -1, false, "", false, "", false, true, kNoText,
+                             kNoText, kNoText, false, true, "");
         for (int i = 0; i < 10; ++i) {
             v->PaintTo(Out);
             ProcessGuiEvents(10);
@@ -200,7 +203,8 @@ TEST_F(MViewDevice, AFailedDeviceObjectShowsTheBlankPage) {
     script.Fail = "green.png";
     auto v = OffscreenMView(460, 320);
     v->SetThumbnailOptionsEx({TRSMThumbnailOptionEx::rstxEnableInternalIcons});
-    v->FillFromDirectory("WPD:CARD\\CARD\\DCIM\\", -1, false, "", false, "", false, true, false, true, "");
+    v->FillFromDirectory("WPD:CARD\\CARD\\DCIM\\", -1, false, "", false, "", false, true, kNoText, kNoText,
+                         kNoText, false, true, "");
     const int32_t green = Find(*v, "green.png");
     ASSERT_GE(green, 0);
     TRSBitmap device;
@@ -225,7 +229,8 @@ TEST_F(MViewDevice, AFailedDeviceObjectShowsTheBlankPage) {
 TEST_F(MViewDevice, FailedObjectsAndFoldersShowStockIcons) {
     auto v = OffscreenMView(460, 320);
     v->SetThumbnailOptionsEx({TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat});
-    v->FillFromDirectory("WPD:CARD\\CARD\\DCIM\\", -1, false, "", false, "", false, true, false, true, "");
+    v->FillFromDirectory("WPD:CARD\\CARD\\DCIM\\", -1, false, "", false, "", false, true, kNoText, kNoText,
+                         kNoText, false, true, "");
     const int32_t green = Find(*v, "green.png"), sub = Find(*v, "sub");
     ASSERT_GE(green, 0);
     ASSERT_GE(sub, 0);

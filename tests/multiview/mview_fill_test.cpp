@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,12 +17,19 @@
 #include "mview_test_util.h"
 #include "portabledevices.h"
 #include "qtapp.h"
+#include "rastrumio.h"
 #include "rsfileframes.h"
+#include "rsmio.h"
 #include "rsmview.h"
+#include "rsxbitmaps.h"
 #include "rsxwpd.h"
 #include "stringlist.h"
+#include "temp_dir.h"
 
 namespace rs::test::mview_fill_test {
+
+// The fills here set no entry texts.
+constexpr TRSRastrumMViewDefaultText kNoText = TRSRastrumMViewDefaultText::rsdtNone;
 
 using enum TRSRastrumMViewDefaultText;
 
@@ -161,7 +169,8 @@ TEST_F(MViewFillCodecs, DeviceFoldersListTheirObjects) {
     std::vector<std::string> asked;
     v->OnImageAdd = [&](TObject*, int32_t, const std::string& Name, bool, bool, int64_t, TDateTime, TDateTime,
                         bool&) { asked.push_back(Name); };
-    v->FillFromDirectory("WPD:CARD\\CARD\\DCIM\\", -1, false, "", false, "", false, true, false, true, "");
+    v->FillFromDirectory("WPD:CARD\\CARD\\DCIM\\", -1, false, "", false, "", false, true, kNoText, kNoText,
+                         kNoText, false, true, "");
     std::vector<std::string> names;
     for (int32_t i = 1; i < v->ImageCount(); ++i)
         names.push_back(v->GetImageFileName(i));
@@ -174,12 +183,129 @@ TEST_F(MViewFillCodecs, DeviceFoldersListTheirObjects) {
 
     const int32_t before = v->ImageCount();
     try {
-        v->FillFromDirectory("WPD:CARD\\CARD\\Nope", -1, false, "", false, "", false, true, false, true, "");
+        v->FillFromDirectory("WPD:CARD\\CARD\\Nope", -1, false, "", false, "", false, true, kNoText, kNoText,
+                             kNoText, false, true, "");
         FAIL() << "no exception";
     } catch (const ERSException& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Unable to navigate to folder: ", 0), 0u) << e.what();
     }
     EXPECT_EQ(v->ImageCount(), before);
+}
+
+// A folder fill with codecs: a picture named .png, the same picture named .dat, a text file
+// and a sub-folder.
+class MViewFillFolder : public CodecsStarted {
+  protected:
+    void SetUp() override {
+        CodecsStarted::SetUp();
+        RegisterRastrumIOForBitmaps();
+        TRSBitmap b(6, 4, TRSPixelFormat::rs24RGB);
+        for (const char* name : {"a.png", "b.dat"}) {
+            const std::string path = folder.File("p.png");
+            ASSERT_TRUE(b.Write(path, -1, nullptr));
+            std::filesystem::rename(path, folder.File(name));
+        }
+        std::ofstream(folder.File("c.txt")) << "words";
+        std::filesystem::create_directory(folder.File("sub"));
+    }
+    static std::vector<std::string> Names(TRastrumMView& V) {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < V.ImageCount(); ++i)
+            out.push_back(DisplayFileName(V.GetImageFileName(i)));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    rs::test::TempDir folder;
+};
+
+// Content detection takes a picture whatever its name; the entries get the texts of the kinds.
+TEST_F(MViewFillFolder, DetectedContentAndTheEntriesTexts) {
+    struct Case {
+        bool Detect;
+        std::vector<std::string> Listed;
+    };
+    for (const Case& c : {Case{false, {"a.png"}}, Case{true, {"a.png", "b.dat"}}}) {
+        SCOPED_TRACE(c.Detect);
+        auto v = ShownGrid({});
+        v->FillFromDirectory(folder.Path(), -1, false, "", c.Detect, "", false, true, rsdtFilename, rsdtNone,
+                             rsdtFileSize, false, false, "");
+        EXPECT_EQ(Names(*v), c.Listed);
+        for (int32_t i = 0; i < v->ImageCount(); ++i) {
+            EXPECT_EQ(v->GetImageTopText(i), DisplayFileName(v->GetImageFileName(i)));
+            EXPECT_EQ(v->GetImageInfoText(i), "");
+            EXPECT_EQ(v->GetImageBottomText(i), "$RSM_FILESIZE$");
+        }
+    }
+    // Excluded or masked away, detected content does not come back.
+    auto v = ShownGrid({});
+    v->FillFromDirectory(folder.Path(), -1, false, "dat", true, "", false, true, rsdtNone, rsdtNone, rsdtNone,
+                         false, false, "");
+    EXPECT_EQ(Names(*v), std::vector<std::string>{"a.png"});
+}
+
+// The drives folder's name lists the drives, as FillWithDrives does.
+TEST_F(MViewFillFolder, TheDrivesFolderListsTheDrives) {
+    auto drives = ShownGrid({});
+    ASSERT_TRUE(drives->FillWithDrives());
+    for (const char* name : {"RSF_DRIVES_FOLDER", "rsf_drives_folder/"}) {
+        SCOPED_TRACE(name);
+        auto v = ShownGrid({});
+        v->FillFromDirectory(name, -1, false, "", false, "", false, true, rsdtNone, rsdtNone, rsdtNone, false,
+                             false, "");
+        ASSERT_EQ(v->ImageCount(), drives->ImageCount());
+        for (int32_t i = 0; i < v->ImageCount(); ++i) {
+            EXPECT_EQ(v->GetImageFileName(i), drives->GetImageFileName(i));
+            EXPECT_EQ(v->ImageInfo(i)->SourceType, TRSSourceType::rsstFolderIcon);
+        }
+    }
+}
+
+// Loading at once with a progress handler: the folder's entries are counted first, the
+// progress climbs by the share handled, and the finish is told; Aborting set from the
+// handler stops the fill at the next entry it would add. Loading on demand reports nothing.
+TEST_F(MViewFillFolder, CountsFirstReportsProgressAndStopsOnAbort) {
+    for (int k = 0; k < 4; ++k)
+        std::filesystem::copy_file(folder.File("a.png"), folder.File("more" + std::to_string(k) + ".png"));
+    // Listed: a.png, b.dat, c.txt and four more (the sub-folder is not shown): 7 entries.
+    auto v = ShownGrid({});
+    std::vector<int32_t> steps;
+    int32_t finished = 0;
+    v->OnProgress = [&](TObject* Sender, int32_t Percent) {
+        EXPECT_EQ(Sender, v.get());
+        steps.push_back(Percent);
+    };
+    v->OnFinishWork = [&](TObject*) { ++finished; };
+    v->FillFromDirectory(folder.Path(), -1, false, "", false, "", false, false, rsdtNone, rsdtNone, rsdtNone,
+                         false, false, "");
+    EXPECT_EQ(v->ImageCount(), 5);
+    EXPECT_EQ(steps, (std::vector<int32_t>{0, 14, 29, 43, 57, 71, 86, 100}));
+    EXPECT_EQ(finished, 1);
+
+    auto stopped = ShownGrid({});
+    stopped->OnProgress = [&](TObject*, int32_t Percent) {
+        if (Percent >= 50)
+            stopped->MIO().SetAborting(true);
+    };
+    stopped->FillFromDirectory(folder.Path(), -1, false, "", false, "", false, false, rsdtNone, rsdtNone,
+                               rsdtNone, false, false, "");
+    EXPECT_LT(stopped->ImageCount(), 5);
+    EXPECT_GE(stopped->ImageCount(), 1);
+    // The next fill starts with Aborting cleared.
+    stopped->OnProgress = nullptr;
+    stopped->FillFromDirectory(folder.Path(), 2, false, "", false, "", false, true, rsdtNone, rsdtNone,
+                               rsdtNone, false, false, "");
+    EXPECT_FALSE(stopped->MIO().Aborting());
+
+    steps.clear();
+    finished = 0;
+    auto onDemand = ShownGrid({});
+    onDemand->OnProgress = v->OnProgress;
+    onDemand->OnFinishWork = v->OnFinishWork;
+    onDemand->FillFromDirectory(folder.Path(), -1, false, "", false, "", false, true, rsdtNone, rsdtNone,
+                                rsdtNone, false, false, "");
+    EXPECT_EQ(onDemand->ImageCount(), 5);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(finished, 0);
 }
 
 } // namespace rs::test::mview_fill_test

@@ -576,4 +576,93 @@ TEST_F(MViewLoading, DesktopThumbnailsFirstWhenEnabled) {
     }
 }
 
+// With icons only (the list styles set it) no file is decoded, at once or in the background:
+// each entry shows its file's icon, and keeps the parameters of its file's header only when
+// rsixWantParams asks for them.
+TEST_F(MViewLoading, IconsOnlyDecodeNothing) {
+    const std::vector<std::string> names = MakeFiles(4);
+    struct Case {
+        int32_t Pool;
+        bool WantParams;
+    };
+    for (const Case c : {Case{0, false}, Case{0, true}, Case{4, false}, Case{4, true}}) {
+        SCOPED_TRACE(std::to_string(c.Pool) + (c.WantParams ? " with parameters" : ""));
+        auto v = View();
+        v->SetThreadPoolSize(c.Pool);
+        v->SetThumbnailOptionsEx({TRSMThumbnailOptionEx::rstxOnlyShowIcons});
+        if (c.WantParams)
+            v->SetIOOptionsEx({TRSMIOOptionEx::rsixWantParams});
+        v->LockUpdate();
+        for (const std::string& n : names)
+            v->AppendImage(n, true, false);
+        v->UnlockUpdate();
+        TBitmap out(420, 320);
+        Settle(*v, out, [&] {
+            for (int32_t i = 0; i < v->ImageCount(); ++i)
+                if (!v->ImageInfo(i)->image && !v->ImageInfo(i)->cacheImage)
+                    return false;
+            return v->JobsRunning() == 0 && v->JobsWaiting() == 0;
+        });
+        EXPECT_EQ(v->DecodeCount(), 0);
+        ASSERT_EQ(v->ImageCount(), 4);
+        for (int32_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NE(v->ImageInfo(i)->SourceType, TRSSourceType::rsstDefault) << "an icon, not the picture";
+            TRSBitmap stored;
+            ASSERT_TRUE(v->CopyImage(i, stored));
+            EXPECT_NE(stored.Width(), 64);
+            const TIOParams* p = v->RSMBitmap().GetParams(i);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->FileType() != 0, c.WantParams);
+            if (c.WantParams) {
+                EXPECT_EQ(p->OriginalWidth(), 64);
+                EXPECT_EQ(p->OriginalHeight(), 48);
+            }
+        }
+    }
+}
+
+// A thumbnail load reads a file's metadata only where something asks for it: the parameters
+// kept (rsixWantParams), the stored thumbnails, embedded thumbnails or the upright turn; a full
+// load always does.
+TEST_F(MViewLoading, ThumbnailLoadsReadMetadataOnlyWhenAskedFor) {
+    RS_REQUIRE_TOOLS("exiftool");
+    const std::string jpeg = MakeFiles(2)[1];
+    // The make written by an independent writer.
+    ASSERT_EQ(RunTool({"exiftool", "-q", "-overwrite_original", "-Make=Rastrum Camera", jpeg}), 0);
+    {
+        TRSBitmap back;
+        auto reader = TRastrumIO::CreateFromBitmap(&back);
+        ASSERT_TRUE(reader->LoadFromFile(jpeg, 0));
+        ASSERT_EQ(reader->Params().EXIF_Make(), "Rastrum Camera") << "the file holds the make";
+    }
+    struct Case {
+        TRSStoreType Store;
+        bool WantParams, ExifThumbnails, Upright;
+        bool Read;
+    };
+    using enum TRSStoreType;
+    for (const Case c :
+         {Case{rstFastThumb, false, false, false, false}, Case{rstFastThumb, true, false, false, true},
+          Case{rstFastThumb, false, true, false, true}, Case{rstFastThumb, false, false, true, true},
+          Case{rstThumb, false, false, false, true}, Case{rstNormal, false, false, false, true}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.Store)) + " " + std::to_string(c.WantParams) +
+                     std::to_string(c.ExifThumbnails) + std::to_string(c.Upright));
+        auto v = View();
+        v->SetThreadPoolSize(0);
+        v->SetStoreType(c.Store);
+        if (c.WantParams)
+            v->SetIOOptionsEx({TRSMIOOptionEx::rsixWantParams});
+        v->SetEnableLoadEXIFThumbnails(c.ExifThumbnails);
+        v->SetEnableAdjustOrientation(c.Upright);
+        v->AppendImage(jpeg, true, false);
+        TBitmap out(420, 320);
+        v->PaintTo(out);
+        ASSERT_TRUE(v->ImageInfo(0)->image || v->ImageInfo(0)->cacheImage);
+        const TIOParams* p = v->RSMBitmap().GetParams(0);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->EXIF_Make(), c.Read ? "Rastrum Camera" : "");
+    }
+}
+
 } // namespace rs::test::mview_loading_test

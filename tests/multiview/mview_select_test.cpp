@@ -737,7 +737,9 @@ TEST(MViewOrder, FolderFillByMaskAppends) {
     // when asked, and OnImageAdd may refuse.
     v->OnImageAdd = [](TObject*, int32_t, const std::string& Name, bool, bool, int64_t, TDateTime, TDateTime,
                        bool& Allow) { Allow = Name.find("c.png") == std::string::npos; };
-    v->FillFromDirectory(dir.string(), TRSFolderFileTypes::rsfCustom, "*.png", true, true, true);
+    v->FillFromDirectory(dir.string(), TRSFolderFileTypes::rsfCustom, "*.png", true,
+                         TRSRastrumMViewDefaultText::rsdtNone, TRSRastrumMViewDefaultText::rsdtNone,
+                         TRSRastrumMViewDefaultText::rsdtNone, true, true);
     got = order::Names(*v);
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::string>{".hidden.png", "a.JPG", "c.png", "sub"}));
